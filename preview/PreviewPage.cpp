@@ -456,8 +456,8 @@ void tOutputEntry(const tsPreviewContext& ctx, tcOutputGenerator& out, tcEntry* 
     return row && row->GetValAttr() && row->GetValAttr() == ctx.indexBy;
   };
   auto writeSorted = [&]() {
-    x->WriteEntrySorted(e, rowIndex);
     tcNode* vn = row->GetValNode();
+    x->WriteEntrySorted(e, rowIndex, vn);
     if (g_bTermSynonymsAsXRefs && vn && vn->GetElement() && tGetFirstNodeOfTypeInTree(e, vn->GetElementTypeID()) != vn)
       x->WriteArticle(e);
   };

@@ -30,6 +30,9 @@
 #include "export/FormattedFileExport.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/misc/Shell.h"
+#include "fendcore/render/TermExports.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/props/Properties.h"
 #include "import/ImportCEDICT.h"
 #include "import/ImportCSV.h"
 #include "import/ImportExcel.h"
@@ -69,9 +72,6 @@ tGUID G(const wchar_t* s) { return tGUIDFromString(s); }
 using loc::Tr;
 
 tGUID g_guidIATE;
-
-// ---------------------------------------------------------------------------
-// Stand-ins
 
 // ---------------------------------------------------------------------------
 // The core's file exporters, behind the export-procedure signature
@@ -151,10 +151,14 @@ int ExportProc_Index(tcDocument* d, const SExportOptions&, void*) {
 // Formatted exporters
 
 tcExportFormatted* AllocDefaultFormatted() { return new tcExportFormatted; }
-// The terminology exporters render as the default exporter until the core
-// provides their own layouts.
-tcExportFormatted* AllocTermFormatted() { return new tcExportFormatted; }
-tcExportFormatted* AllocTermbaseFormatted() { return new tcExportFormatted; }
+tcExportFormatted* AllocTermFormatted() { return new tcTermExport; }
+// Each new termbase exporter reads the settings as they are now.
+tcExportFormatted* AllocTermbaseFormatted() {
+  tcProperties* prefs = tOptions();
+  const std::wstring arrow =
+      prefs ? prefs->GetString(L"/TermDisplay", L"ReferenceArrowString", kDefaultReferenceArrow) : kDefaultReferenceArrow;
+  return new tcTermbaseExport(g_bTermSynonymsAsXRefs, arrow);
+}
 
 void E(const wchar_t* guid, int flags, const wchar_t* tag, const std::wstring& name, IO_EXPORTPROC f) {
   g_pIORegistry->RegisterExporter(G(guid), flags, tag, name, f);

@@ -142,7 +142,7 @@ bool tcExportFormatted::WriteArticle(const tcEntry* entry) {
   return ok;
 }
 
-bool tcExportFormatted::WriteEntrySorted(const tcEntry* entry, int) { return WriteArticle(entry); }
+bool tcExportFormatted::WriteEntrySorted(const tcEntry* entry, int, const tcNode*) { return WriteArticle(entry); }
 
 bool tcExportFormatted::WriteEntry(const tcEntry* entry) {
   m_pGen->ArticleBegin(entry);
@@ -462,13 +462,14 @@ class tcOwningExporter : public tcExportFormatted {
   std::unique_ptr<tcOutputGenerator> m_pOwnGen;
 };
 
+// exporter null: the plain one.
 bool ExportWith(tcOutputGenerator* gen, tcDocument* doc, const std::wstring& path, int section,
-                const SExportOptions& options) {
+                const SExportOptions& options, tcExportFormatted* exporter = nullptr) {
   std::unique_ptr<tcOutputGenerator> g(gen);
-  tcExportFormatted x;
-  if (!x.Init(doc, path, options, g.get())) return false;
-  bool ok = x.Export(section);
-  return x.Done() && ok;
+  std::unique_ptr<tcExportFormatted> x(exporter ? exporter : new tcExportFormatted);
+  if (!x->Init(doc, path, options, g.get())) return false;
+  bool ok = x->Export(section);
+  return x->Done() && ok;
 }
 
 bool WriteLines(tcDocument* doc, const std::wstring& path, int section, bool withID) {
@@ -528,7 +529,8 @@ std::string tEntryToHTML(tcDocument* doc, const tcEntry* entry, std::vector<tsHi
 }
 
 bool Export_HTML(tcDocument* doc, const std::wstring& path, int section, const SExportOptions& options) {
-  return ExportWith(new tcHTMLGenerator, doc, path, section, options);
+  // A web page has the layout the previews have (columns, termbase).
+  return ExportWith(new tcHTMLGenerator, doc, path, section, options, tAllocCurrentSelectedExporter());
 }
 bool Export_RTF(tcDocument* doc, const std::wstring& path, int section, const SExportOptions& options) {
   return ExportWith(new tcRTFGenerator, doc, path, section, options);

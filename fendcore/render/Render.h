@@ -211,7 +211,9 @@ class tcExportFormatted {
   virtual bool EntryRequiresLoadAfterIncludeCheck(const tcEntry*) { return false; }
   virtual bool IncludeArticle(const tcEntry* entry);
   virtual bool WriteArticle(const tcEntry* entry);
-  virtual bool WriteEntrySorted(const tcEntry* entry, int row);
+  // The entry as reached through row of a sorted list, whose value node
+  // (the node the row is sorted by; null for none) the layout may show.
+  virtual bool WriteEntrySorted(const tcEntry* entry, int row, const tcNode* valueNode = nullptr);
   virtual bool WriteEntry(const tcEntry* entry);
   virtual void WriteLemmaNode(const tcNode* node);
   virtual void WriteChildElementsOfType(const tcNode* node, uint32_t elementID);

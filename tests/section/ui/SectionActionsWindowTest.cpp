@@ -15,12 +15,14 @@
 #include "app/Preferences.h"
 #include "common/TextUtils.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/misc/Snapshots.h"
+#include "fendcore/sort/SortedEntry.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/registry/LiveObjects.h"
@@ -33,6 +35,7 @@
 #include "section/ui/SectionMenus.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
 #include "DictWindow.h"
 #include "SampleInMainWindow.h"
 
@@ -288,6 +291,69 @@ TEST(SectionActions, EndToEndOnTheSample) {
 }  // namespace
 
 namespace {
+// The terminology layouts from the preview's menu on the sample termbase:
+// the columns toggle shows every language in its own column, the arrow
+// items choose the text of a later synonym's cross-reference.
+TEST(SectionActions, TerminologyLayoutsOnTheSample) {
+  tsSampleInMainWindow s;
+  ASSERT_NE(s.window, nullptr);
+  tcServiceDoubles services;
+  CSection* w = s.window;
+  const bool xrefs = g_bTermSynonymsAsXRefs;
+  ASSERT_EQ(g_idCurrentFormattedExporter, 2) << "a termbase starts with its own layout";
+  auto page = [&] {
+    w->RefreshPreview();
+    w->DoIdleWork();
+    return w->GetPreviewPage();
+  };
+  // A synonym for the first concept: the list gets a row for it.
+  w->UpdateSelectedEntry(0, true);
+  tcEntry* concept = w->GetSelectedEntry();
+  ASSERT_NE(concept, nullptr);
+  tcNode* firstTerm = concept->GetChild(0);
+  ASSERT_NE(firstTerm->GetElement(), nullptr);
+  const std::wstring first = firstTerm->GetAttributeSByName(L"Term");
+  tcNode* synonym = w->GetDocument()->AllocateElement(firstTerm->GetElement());
+  synonym->SetAttributeSByName(L"Term", L"zz synonym");
+  concept->InsertChild(synonym, 1);
+  w->RefreshEverything();
+  w->DoIdleWork();  // the list's selection comes back
+  int synonymRow = -1;
+  for (int i = 0; i < w->GetNumSortedEntries(); ++i)
+    if (w->GetSortedRow(i)->GetValNode() == synonym) synonymRow = i;
+  ASSERT_GE(synonymRow, 0) << "the synonym has its own row";
+
+  // Synonyms as cross-references with the double arrow.
+  if (!g_bTermSynonymsAsXRefs) w->DoCommand2(12401);
+  w->DoCommand2(12404);
+  // A click on the synonym's row.
+  w->GetEntryList()->SetItemState(synonymRow, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                  wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  ASSERT_EQ(w->GetCurrentEntryListIndex(), synonymRow);
+  std::string html = page();
+  EXPECT_NE(html.find("zz synonym"), std::string::npos);
+  EXPECT_NE(html.find(" \xe2\x87\x92 "), std::string::npos) << "the chosen arrow";
+  EXPECT_NE(html.find(tToUTF8(first)), std::string::npos);
+  w->DoCommand2(12403);
+  html = page();
+  EXPECT_NE(html.find(" \xe2\x86\x92 "), std::string::npos);
+  EXPECT_EQ(html.find("\xe2\x87\x92"), std::string::npos);
+
+  // The columns: the selected concept in a table, one heading per language.
+  w->UpdateSelectedEntry(0, true);
+  w->DoCommand2(12407);
+  EXPECT_EQ(g_idCurrentFormattedExporter, 1);
+  html = page();
+  const size_t table = html.find("<table class=\"TermColumns\"");
+  ASSERT_NE(table, std::string::npos);
+  for (const char* language : {">English</th>", ">German</th>", ">French</th>"})
+    EXPECT_NE(html.find(language, table), std::string::npos) << language;
+  w->DoCommand2(12407);
+  EXPECT_EQ(g_idCurrentFormattedExporter, 2);
+  EXPECT_EQ(page().find("TermColumns"), std::string::npos);
+  if (g_bTermSynonymsAsXRefs != xrefs) w->DoCommand2(12401);
+}
+
 TEST(SectionActions, WindowStepsWrap) {
   tsSampleInMainWindow s;
   ASSERT_NE(s.window, nullptr);

@@ -10,11 +10,6 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
 
-tcExportInfo* tGetExportInfo() {
-  static tcExportInfo s_Info;
-  return &s_Info;
-}
-
 std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc) {
   std::vector<std::wstring> out;
   tcProperties* props = doc ? doc->GetProperties() : nullptr;

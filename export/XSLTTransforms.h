@@ -1,6 +1,7 @@
 #pragma once
-// The document's optional XSLT transforms of exported XML files, and the
-// export information that the XML exporters publish while they run.
+// The document's optional XSLT transforms of exported XML files. The
+// export information that the XML exporters publish while they run is the
+// core's (fendcore/render/ExportInfo.h).
 //
 // A document lists its transforms in the document property "/Exporters/XSLT"
 // "Transforms": style sheet paths separated by ";" (relative paths count from
@@ -8,29 +9,12 @@
 // F + "_transformed.xml", the next transforms that result into its name +
 // "_transformed.xml", and so on. xsltproc runs with an argument vector, with
 // network access, file writes and folder creation by the style sheet refused.
-#include <map>
 #include <string>
 #include <vector>
 
+#include "fendcore/render/ExportInfo.h"
+
 class tcDocument;
-
-class tcExportInfo {
- public:
-  void SetProperty(const std::wstring& name, const std::wstring& value) { m_Props[name] = value; }
-  std::wstring GetProperty(const std::wstring& name) const {
-    auto it = m_Props.find(name);
-    return it == m_Props.end() ? std::wstring() : it->second;
-  }
-  // Set while an export renders a preview rather than a file.
-  void SetPreviewExport(bool preview) { m_bPreview = preview; }
-  bool IsPreviewExport() const { return m_bPreview; }
-
- private:
-  std::map<std::wstring, std::wstring> m_Props;
-  bool m_bPreview = false;
-};
-// The process-wide export information.
-tcExportInfo* tGetExportInfo();
 
 // The style sheets the document lists, as full paths.
 std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc);

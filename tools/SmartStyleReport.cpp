@@ -11,6 +11,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/render/ExportInfo.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/script/Trust.h"
 #include "fendcore/styles/Styles.h"
@@ -76,6 +77,8 @@ std::wstring tSmartStyleReportHTML(const tcSmartStyleRows& rows, bool untrusted)
 
 void Tool_GenerateSmartStyleReport() {
   GetImprovementProgram().LogUsageEvent("func,Tool_GenerateSmartStyleReport");
+  // The styles render as the preview renders them (modifiers may ask).
+  tcPreviewExportScope preview;
   tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc || tRequestLoadAll(nullptr, true) <= 0) return;
   // Style modifiers came with the document: they run only when it is trusted.

@@ -1,0 +1,6 @@
+#include "fendcore/render/ExportInfo.h"
+
+tcExportInfo* tGetExportInfo() {
+  static tcExportInfo s_Info;
+  return &s_Info;
+}

@@ -164,3 +164,35 @@ bool tSaveWordlist(const tCorpusWordList& words, const std::wstring& path) {
   tCloseTextFile(f);
   return ok;
 }
+
+std::vector<std::wstring> tCorpusFolderTextTypes() {
+  const std::wstring text = g_LocEngine.FindTranslation("FILETYPE_TEXT");
+  return {text + L" (*.txt)",
+          L"HTML (*.html;*.htm)",
+          L"PDF (*.pdf)",
+          L"Microsoft Word (*.doc;*.docx;*.rtf)",
+          text + L" (*.txt;*.pdf;*.htm;*.html;*.doc;*.docx;*.rtf;*.mobi;*.chm;*.epub;*.odt;*.fb2;*.srt)",
+          g_LocEngine.FindTranslation("FILETYPE_CORPUS_ENCRYPTED") + L" (*.tecrypt)",
+          g_LocEngine.FindTranslation("FILETYPE_CORPUS_TAGGED") + L" (*.pos)",
+          L"MOBI (*.mobi)",
+          L"CHM (*.chm)",
+          L"EPUB (*.epub)",
+          L"FictionBook (*.fb2)",
+          L"OpenDocument Text (*.odt)",
+          L"SRT Subtitles (*.srt)",
+          g_LocEngine.FindTranslation("FILETYPE_ALL") + L" (*.*)"};
+}
+
+std::wstring tCorpusTextTypePatternList(const std::wstring& choice) {
+  const size_t open = choice.find(L'(');
+  if (open == std::wstring::npos || choice.size() < open + 2) return std::wstring();
+  return choice.substr(open + 1, choice.size() - open - 2);
+}
+
+std::vector<std::wstring> tCorpusSplitPatterns(const std::wstring& list) {
+  std::vector<std::wstring> fields, out;
+  tStrTok(list, fields, L";");
+  for (const std::wstring& f : fields)
+    if (!f.empty()) out.push_back(f);
+  return out;
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 class CCorpus;
 class tcProperties;
@@ -38,3 +39,12 @@ bool tGenerateWordlist(CCorpus* corpus, tCorpusWordList& out, int minCount);
 bool ConvertToSortedWordlist(tcWordCounter& counter, tCorpusWordList& out, bool showProgress, int minCount);
 // Writes "word,count" lines (UTF-8); false when the file can't be made.
 bool tSaveWordlist(const tCorpusWordList& words, const std::wstring& path);
+
+// The text types offered when a folder is added: "<description>
+// (<patterns>)", plain texts first and all files last (descriptions from the
+// current catalog where it has them).
+std::vector<std::wstring> tCorpusFolderTextTypes();
+// The pattern list of one of them: what its parentheses hold.
+std::wstring tCorpusTextTypePatternList(const std::wstring& choice);
+// A pattern list split at ";" ("*.txt;*.pdf" gives two; empty parts go).
+std::vector<std::wstring> tCorpusSplitPatterns(const std::wstring& list);

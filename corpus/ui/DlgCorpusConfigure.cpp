@@ -3,7 +3,6 @@
 #include <wx/busyinfo.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/grid.h>
@@ -18,6 +17,7 @@
 #include "common/Services.h"
 #include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
+#include "common/ui/SmallDialogs.h"
 #include "corpus/Corpus.h"
 #include "corpus/CorpusOptions.h"
 #include "corpus/CorpusPage.h"
@@ -27,6 +27,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/settings/Config.h"
 
 namespace {
 
@@ -237,23 +238,26 @@ void CDlgCorpusConfigure::AddFolder(const std::wstring& folder, const std::wstri
   kwLog(L"AddMulti: %ls,%ls", folder.c_str(), patterns.c_str());
   std::wstring password;
   bool show = true;
-  size_t start = 0;
-  for (;;) {
-    const size_t semi = patterns.find(L';', start);
-    const std::wstring mask = patterns.substr(start, semi == std::wstring::npos ? std::wstring::npos : semi - start);
-    if (!mask.empty()) m_pCorpus->AddTexts(folder, nullptr, mask, subfolders, password, show);
-    if (semi == std::wstring::npos) break;
-    start = semi + 1;
-  }
+  for (const std::wstring& mask : tCorpusSplitPatterns(patterns))
+    m_pCorpus->AddTexts(folder, nullptr, mask, subfolders, password, show);
   InitTextList();
 }
 
 void CDlgCorpusConfigure::OnAddMulti() {
   kwLog(L"CDlgCorpConfigure::OnAddMulti");
-  std::wstring last = tPreferenceStore()->GetString(L"/CorpusConfigure", L"LastFolderAddMulti", L"");
-  if (last.empty() || !tFolderExists(last)) last = wxGetHomeDir().ToStdWstring();
-  wxDirDialog dlg(this, tLocLabel("CORPUS_TEXTS_ADD_MULTIPLE"), last, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  std::vector<wxString> types;
+  for (const std::wstring& t : tCorpusFolderTextTypes()) types.push_back(t);
+  // The last folder used, else the project folder.
+  std::wstring start = tPreferenceStore()->GetString(L"/CorpusConfigure", L"LastFolderAddMulti", L"");
+  if (start.empty() || !tFolderExists(start)) {
+    wxString project;
+    if (g_pConfig) g_pConfig->Read(wxT("/Projects/ProjectFolder"), &project);
+    start = project.ToStdWstring();
+  }
+  if (start.empty() || !tFolderExists(start)) start = wxGetHomeDir().ToStdWstring();
+  CDlgSelectDirectory dlg(this, types, start);
   if (dlg.ShowModal() != wxID_OK) return;
   wxBusyCursor busy;
-  AddFolder(dlg.GetPath().ToStdWstring(), kAllTextTypes, true);
+  AddFolder(dlg.GetDirectory().ToStdWstring(), tCorpusTextTypePatternList(dlg.GetChoiceSelection().ToStdWstring()),
+            dlg.GetRecursive());
 }

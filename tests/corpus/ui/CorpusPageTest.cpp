@@ -8,6 +8,8 @@
 #include <set>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/grid.h>
@@ -19,6 +21,8 @@
 #include "corpus/CorpusSearch.h"
 #include "corpus/ui/DlgCorpSearch.h"
 #include "corpus/ui/DlgCorpusConfigure.h"
+#include "common/PreferenceStore.h"
+#include "common/ui/SmallDialogs.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/base/Text.h"
@@ -60,6 +64,64 @@ TEST(CorpusConfigure, LooksRight) {
   dlg.GetSortList()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
   dlg.MoveKey(-1);
   EXPECT_FALSE(dlg.SortOrderChanged());
+}
+
+// "Add folder": the chooser offers the text types; the chosen one decides
+// which files of the folder come in, the subfolder box whether it looks
+// below, and the folder is remembered as the next start.
+TEST(CorpusConfigure, AddFolderOffersTheTextTypes) {
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+  testsupport::TempDir texts;
+  for (const char* f : {"a.txt", "b.html", "c.htm", "d.srt", "e.pos"}) testsupport::WriteFile(texts.file(f), "words");
+  ASSERT_EQ(0, system(("mkdir -p '" + texts.path() + "/sub'").c_str()));
+  testsupport::WriteFile(texts.file("sub/f.html"), "words");
+  struct Case {
+    const wchar_t* type;  // the start of the chosen entry
+    bool subfolders;
+    std::set<std::wstring> added;
+  };
+  const Case cases[] = {
+      {L"HTML (", false, {L"b.html", L"c.htm"}},
+      {L"HTML (", true, {L"b.html", L"c.htm", L"f.html"}},
+      {L"SRT Subtitles", true, {L"d.srt"}},
+      {L"Part-of-speech tagged texts", true, {L"e.pos"}},
+      {L"All files", false, {L"a.txt", L"b.html", L"c.htm", L"d.srt", L"e.pos"}},
+  };
+  for (const Case& c : cases) {
+    CCorpus corpus(nullptr, nullptr, L"");
+    CDlgCorpusConfigure dlg(nullptr, &corpus);
+    dlg.Show();
+    std::vector<wxString> offered;
+    uitest::ModalAnswers answers({[&](wxDialog* d) {
+      wxChoice* types = nullptr;
+      wxCheckBox* below = nullptr;
+      for (wxWindow* w : d->GetChildren()) {
+        if (!types) types = dynamic_cast<wxChoice*>(w);
+        if (!below) below = dynamic_cast<wxCheckBox*>(w);
+      }
+      ASSERT_NE(types, nullptr);
+      ASSERT_NE(below, nullptr);
+      for (unsigned i = 0; i < types->GetCount(); ++i) offered.push_back(types->GetString(i));
+      for (unsigned i = 0; i < types->GetCount(); ++i)
+        if (types->GetString(i).StartsWith(c.type)) types->SetSelection(static_cast<int>(i));
+      below->SetValue(c.subfolders);
+      static_cast<CDlgSelectDirectory*>(d)->GetFolderCtrl()->SetValue(texts.path());
+      d->EndModal(wxID_OK);
+    }});
+    wxCommandEvent click(wxEVT_BUTTON, 19052);
+    dlg.GetEventHandler()->ProcessEvent(click);
+    ASSERT_EQ(answers.titles.size(), 1u) << "the folder chooser was shown";
+    ASSERT_EQ(offered.size(), 14u);
+    EXPECT_EQ(offered.front(), wxT("Text files (*.txt)"));
+    EXPECT_EQ(offered.back(), wxT("All files (*.*)"));
+    std::set<std::wstring> added;
+    for (int i = 0; i < corpus.GetNumTexts(); ++i) {
+      const std::wstring path = corpus.GetText(i)->GetFilePath();
+      added.insert(path.substr(path.find_last_of(L'/') + 1));
+    }
+    EXPECT_EQ(added, c.added) << tToUTF8(c.type) << " subfolders=" << c.subfolders;
+    EXPECT_EQ(tPreferenceStore()->GetString(L"/CorpusConfigure", L"LastFolderAddMulti", L""), texts.wpath());
+  }
 }
 
 // Ctrl+F7: each selected row's sentence goes to the window as a usage

@@ -34,17 +34,18 @@ namespace {
 
 CController* g_pController = nullptr;
 
-// A named interface whose commands are not part of this build: it knows
-// no method, so every call by name is answered as unknown and logged.
+// A named interface that the main window serves once it exists (it then
+// registers its own under the name): until then every call by name is
+// answered as unknown and logged.
 class tcInterfaceStandIn : public tcInterface {
  public:
   explicit tcInterfaceStandIn(const char* name) : m_sName(name) {}
   bool ICallMethod(const char* method, const std::vector<std::wstring>&) override {
-    kwLog(L"Interface %hs: %hs not available yet", m_sName.c_str(), method ? method : "");
+    kwLog(L"Interface %hs: no window serves %hs", m_sName.c_str(), method ? method : "");
     return false;
   }
   tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>&) override {
-    kwLog(L"Interface %hs: %hs not available yet", m_sName.c_str(), method ? method : "");
+    kwLog(L"Interface %hs: no window serves %hs", m_sName.c_str(), method ? method : "");
     return tcVariant();
   }
   bool ICallMethod0(const char* method) override { return ICallMethod(method, {}); }

@@ -178,9 +178,8 @@ bool tcWindowOpeners::Open(const std::string& window, const std::vector<std::wst
   if (tApp()->GetNoUserInteraction()) return tUnattended().windows->Open(window, args);
   for (const auto& o : m_openers)
     if (o.first == window && o.second) return o.second(args);
-  kwLog(L"Window not available yet: %hs", window.c_str());
-  tMessageBox(g_LocEngine.FindTranslation("FEATURE_NOT_AVAILABLE_YET"), g_LocEngine.FindTranslation("MESSAGETITLE_INFO"),
-              tMB_ICON_INFORMATION);
+  kwLog(L"Window without an opener: %hs", window.c_str());
+  tSOFTASSERT(false, L"a window request without an opener");
   return false;
 }
 

@@ -143,16 +143,15 @@ class tiFileChoosers : public tiService {
 
 // Requests to open a window of another subsystem, by name, with text
 // arguments. True when the window was opened (or, for a modal dialog, was
-// shown). A window that is not part of the program yet is answered by one
-// stand-in that tells the user so.
+// shown).
 class tiWindowRequests : public tiService {
  public:
   virtual bool Open(const std::string& window, const std::vector<std::wstring>& args) = 0;
 };
 
 // The window requests as a table of openers by name. A name without an
-// opener is a window not built yet: the user is told so in a message and
-// in the log ("Window not available yet: <name>"), and the request fails.
+// opener is a fault of the caller: it is logged ("Window without an
+// opener: <name>") with a soft assertion, and the request fails.
 class tcWindowOpeners : public tiWindowRequests {
  public:
   typedef std::function<bool(const std::vector<std::wstring>& args)> tOpener;

@@ -418,7 +418,14 @@ int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context
   x.Output.Close();
   RestoreStyleSet(x);
   if (OutputFailed(x)) return -1;
-  if (result > 0) x.UploadSQLFiles();
+  // A run that sends its files ends in the upload's own report; one that
+  // only writes them says where they are.
+  if (result > 0 && x.UploadSQLFiles() == 0) {
+    const size_t files = x.Output.GetFilePaths().size();
+    tMessageBox(L"Online publishing completed: " + std::to_wstring(files) + (files == 1 ? L" SQL file" : L" SQL files") +
+                    L" written to " + o.sOutputFolder,
+                g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION);
+  }
   return result;
 }
 
@@ -429,7 +436,7 @@ void Init_OnlineExporter() {
 
 void Done_OnlineExporter() { g_pIORegistry->Unregister(tGUIDFromString(kGuidOnline)); }
 
-void COnlineExporter::UploadSQLFiles() {
+unsigned COnlineExporter::UploadSQLFiles() {
   SOnlineExportOptions o = Options;
-  tUploadSQLFiles(Output.GetFilePaths(), o);
+  return tUploadSQLFiles(Output.GetFilePaths(), o);
 }

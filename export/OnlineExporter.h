@@ -31,7 +31,8 @@ class COnlineExporter {
   // The index rebuild and optimisation statements.
   void ExportLast();
   // Sends the files to PublishURL (nothing without one).
-  void UploadSQLFiles();
+  // Posts the files to the receiving script; the number of files sent.
+  unsigned UploadSQLFiles();
 
   const std::string& GetTablePrefix() const { return TablePrefixUTF8; }
   // "`" + prefix + suffix + "`".

@@ -54,7 +54,7 @@ const tsPage* FindPage(teStatsCommand command) {
 bool tStatsOpenPage(CStatisticsView* view, const tsStatsLink& link) {
   const tsPage* p = FindPage(link.command);
   if (!p) {
-    kwLog(L"Statistics page %d: not available", static_cast<int>(link.command));
+    kwLog(L"Statistics page %d: no such page", static_cast<int>(link.command));
     return true;
   }
   if (p->load && tRequestLoadAll(nullptr, true) <= 0) return true;

@@ -112,14 +112,7 @@ void CFrameWindow::RecreateSectionWindows() { OnSectionsChanged(); }
 void CFrameWindow::SectionCommand(CZVWindowBase* window, int id) {
   CSection* s = AsSection(window);
   if (!s) return;
-  if (Call_DoCommand2(s, 0, id)) return;
-  // Until the window runs its own commands: show and focus its tree view.
-  if (id == kViewTreeView) {
-    if (!s->GetTree()) s->ToggleTreeView();
-    if (s->GetTree()) s->GetTree()->SetFocus();
-    return;
-  }
-  NotAvailable("DoCommand2");
+  s->DoCommand2(id);
 }
 
 void CFrameWindow::SetMenuCheck(int id, bool on) {
@@ -178,38 +171,38 @@ const CFrameWindow::tFrameCommandHandler* CFrameWindow::FindFrameCommandHandler(
       tcIO* io = tApp()->GetCurrentIO();
       if (!io || !io->CanRestore()) return;
       kwLog(L"Frm: Restore");
-      SECTION_CALL(s, LemmaRestore);
+      s->LemmaRestore();
     });
     add(kEditNextFilterMatch, [](CFrameWindow&, CSection* s, int) {
       if (s) s->SelectNextFilterMatch(s->GetCurrentFilter(), true);
     });
     add(kEditTag, [](CFrameWindow& f, CSection*, int) { f.ToggleTagOfCurrentNode(); });
-    add(kEditNextTagged, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, SelectNextTagged); });
-    add(kEditViewTagged, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, ViewTagged); });
-    add(kEditBold, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, DoBold); });
-    add(kEditItalics, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, DoItalics); });
-    add(kEditUnderline, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, DoUnderline); });
-    add(kEditPasteExamples, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, DoCommand1, 5); });
-    add(kEditCopyEntryList, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, DoCommand1, 1); });
-    add(kEditCopyEntryXML, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, DoCommand1, 3); });
+    add(kEditNextTagged, [](CFrameWindow&, CSection* s, int) { s->SelectNextTagged(); });
+    add(kEditViewTagged, [](CFrameWindow&, CSection* s, int) { s->ViewTagged(); });
+    add(kEditBold, [](CFrameWindow&, CSection* s, int) { s->DoBold(); });
+    add(kEditItalics, [](CFrameWindow&, CSection* s, int) { s->DoItalics(); });
+    add(kEditUnderline, [](CFrameWindow&, CSection* s, int) { s->DoUnderline(); });
+    add(kEditPasteExamples, [](CFrameWindow&, CSection* s, int) { s->DoCommand1(5); });
+    add(kEditCopyEntryList, [](CFrameWindow&, CSection* s, int) { s->DoCommand1(1); });
+    add(kEditCopyEntryXML, [](CFrameWindow&, CSection* s, int) { s->DoCommand1(3); });
     add(kEditCopyLemmaSign, [](CFrameWindow&, CSection* s, int) {
       tCopyTextToClipboard(s->GetSelectedEntryTerm().ToStdWstring());
     });
-    add(kEditCopyArticle, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, CopySelectedArticleToClipboard); });
+    add(kEditCopyArticle, [](CFrameWindow&, CSection* s, int) { s->CopySelectedArticleToClipboard(); });
     add(kEditCopyArticleHTML, [](CFrameWindow& f, CSection*, int) { f.CopyEntryHTML(); });
-    add(kEntryNew, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, EntryNew, L""); });
-    add(kEntryDuplicate, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, EntryDuplicate); });
-    add(kEntryDelete, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, EntryDeleteSelected); });
+    add(kEntryNew, [](CFrameWindow&, CSection* s, int) { s->EntryNew(L""); });
+    add(kEntryDuplicate, [](CFrameWindow&, CSection* s, int) { s->EntryDuplicate(); });
+    add(kEntryDelete, [](CFrameWindow&, CSection* s, int) { s->EntryDeleteSelected(); });
     add(kEntryDeleteTagged, [](CFrameWindow&, CSection*, int) {
       if (tController()) tController()->DeleteTaggedEntries(g_pDoc);
     });
-    add(kEntryToggleIncomplete, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, LemmaToggleIncomplete); });
-    add(kEntryFirst, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, EntryFirst); });
-    add(kEntryPrevious, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, EntryPrevious); });
-    add(kEntryNext, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, EntryNext); });
-    add(kEntryLast, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, EntryLast); });
-    add(kEntryWebSearch, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, EntryWebSearch); });
-    add(kEntryImageSearch, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, EntryWebImageSearch); });
+    add(kEntryToggleIncomplete, [](CFrameWindow&, CSection* s, int) { s->LemmaToggleIncomplete(); });
+    add(kEntryFirst, [](CFrameWindow&, CSection* s, int) { s->EntryFirst(); });
+    add(kEntryPrevious, [](CFrameWindow&, CSection* s, int) { s->EntryPrevious(); });
+    add(kEntryNext, [](CFrameWindow&, CSection* s, int) { s->EntryNext(); });
+    add(kEntryLast, [](CFrameWindow&, CSection* s, int) { s->EntryLast(); });
+    add(kEntryWebSearch, [](CFrameWindow&, CSection* s, int) { s->EntryWebSearch(); });
+    add(kEntryImageSearch, [](CFrameWindow&, CSection* s, int) { s->EntryWebImageSearch(); });
 
     // Format.
     add(kFormatStyles, [](CFrameWindow&, CSection*, int) {
@@ -249,7 +242,7 @@ const CFrameWindow::tFrameCommandHandler* CFrameWindow::FindFrameCommandHandler(
     add(kViewTreeView, [](CFrameWindow&, CSection* s, int) {
       if (tController()) tController()->DocSignal(g_pDoc, kViewTreeView, s->GetSectionNode());
     });
-    add(kViewFocusPreview, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, DoCommand2, kViewFocusPreview); });
+    add(kViewFocusPreview, [](CFrameWindow&, CSection* s, int) { s->DoCommand2(kViewFocusPreview); });
     for (int zoom : {kViewZoomDefault, kViewZoomIn, kViewZoomOut})
       add(zoom, [](CFrameWindow& f, CSection*, int id) {
         if (!tFrameZoom(id)) return;
@@ -388,7 +381,7 @@ void CFrameWindow::ToggleSpellCheck() {
   ForEachSection([](CSection* w) {
     if (!w->GetDocument()) return;
     w->RefreshPreview();
-    Call_UpdateToolbar2Status(w, 0);
+    w->UpdateToolbar2Status();
   });
 }
 

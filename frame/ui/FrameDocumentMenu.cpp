@@ -1,7 +1,6 @@
 // The Database menu of the main window: commands on the open document as a
 // whole (properties, structure, structure file, lock, users, sorting,
-// statistics, error check). Dialogs of parts this build does not have yet
-// open as stand-in windows that say so.
+// statistics, error check).
 #include <algorithm>
 
 #include <wx/filefn.h>

@@ -119,35 +119,6 @@ void CFrameWindow::BindIOHandlers() {
   Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryErrorCheck, this, kDatabaseErrorCheck);
 }
 
-wxWindow* CFrameWindow::ShowStandInWindow(const wxString& title, const wxString& text, bool modal, const wxSize& size,
-                                          std::function<void()> onClose) {
-  if (modal && tNoUserInteraction()) {
-    kwLog(L"%ls: %ls", title.wc_str(), text.wc_str());
-    return nullptr;
-  }
-  wxDialog* dlg = new wxDialog(this, wxID_ANY, title, wxDefaultPosition, size,
-                               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
-  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-  wxStaticText* label = new wxStaticText(dlg, wxID_ANY, text);
-  label->Wrap(size.GetWidth() > 80 ? size.GetWidth() - 40 : 400);
-  sizer->Add(label, 1, wxALL | wxEXPAND, 16);
-  wxButton* close = new wxButton(dlg, wxID_CANCEL, wxString(Tr("DIALOG_CLOSE")));
-  sizer->Add(close, 0, wxALL | wxALIGN_RIGHT, 8);
-  dlg->SetSizer(sizer);
-  if (modal) {
-    dlg->ShowModal();
-    dlg->Destroy();
-    return nullptr;
-  }
-  close->Bind(wxEVT_BUTTON, [dlg](wxCommandEvent&) { dlg->Close(); });
-  dlg->Bind(wxEVT_CLOSE_WINDOW, [dlg, onClose](wxCloseEvent&) {
-    if (onClose) onClose();
-    dlg->Destroy();
-  });
-  dlg->Show();
-  return dlg;
-}
-
 // ---------------------------------------------------------------- export
 
 namespace {

@@ -250,10 +250,6 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   // 1 merged, 0 cancelled or refused, negative: the IO failed.
   int MergeDatasource(const std::wstring& datasource, const tGUID& type, bool keepRecentList);
   void DoFileCompare(bool textOutput);
-  // A window standing in for a dialog this build does not have yet: the
-  // title and a short text; modal ones return when closed.
-  wxWindow* ShowStandInWindow(const wxString& title, const wxString& text, bool modal, const wxSize& size,
-                              std::function<void()> onClose = nullptr);
   void OnFileIO_Import(wxCommandEvent& e);
   void OnFileIO_Export(wxCommandEvent& e);
   void OnFileIO_ExportEntry(wxCommandEvent& e);

@@ -91,7 +91,7 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
   // The spreadsheet program is not reachable by automation here.
   void ExcelInsertText(const std::wstring&) override { kwLog(L"Insert into Excel: not available on this platform"); }
   void SectionNewEntry(const std::wstring& headword) override {
-    if (CSection* s = SelectedSection()) SECTION_CALL(s, EntryNew, headword.c_str());
+    if (CSection* s = SelectedSection()) s->EntryNew(headword.c_str());
   }
   void SectionLoadTagged() override { LoadTaggedEntries(); }
   void SearchF3(const std::wstring& text) override {

@@ -6,6 +6,8 @@
 #include <wx/dcscreen.h>
 
 #include "app/AppProperties.h"
+#include "app/Controller.h"
+#include "app/DocController.h"
 #include "app/ControllerCommands.h"
 #include "app/LaunchInterfaces.h"
 #include "app/Preferences.h"
@@ -266,6 +268,13 @@ void Tools_LuaEntry() {
   tLuaEntry(path);
 }
 
+// The duplicate finder of the open document (started afresh each time).
+void Tools_DuplicateFinder() {
+  GetImprovementProgram().LogUsageEvent("func,Tools_DuplicateFinder");
+  if (!g_pDoc || !tController()) return;
+  if (CDocController* dc = tController()->GetDocController(g_pDoc)) dc->ToggleDuplicateFinder();
+}
+
 // ---- The table
 
 enum teCondition { kAlways, kStress, kExperimental, kDeveloper, kDevOrStress };
@@ -346,18 +355,19 @@ const tsToolRow kRows[] = {
     {L"Automatically substitute hex entities with their Unicode characters", nullptr, L"", &tHexEntityCollapse,
      kAlways, L""},
     {L"Toolbox import [Tlingit]", nullptr, L"", &tToolboxImport, kAlways, L""},
+    {L"Terminology Duplicate Finder [beta]", nullptr, L"", &Tools_DuplicateFinder, kAlways, L""},
 };
 
 std::wstring RowLabel(const tsToolRow& row) {
   return row.label ? std::wstring(row.label) : g_LocEngine.FindTranslation(row.key);
 }
 
-// A tool whose work is not part of this version yet: the user is told, and
-// the log says which.
-void NotAvailable(int row) {
+// A stress-test tool in a program without the stress tester: the user is
+// told, and the log says which.
+void NoStressTester(int row) {
   const std::wstring label = RowLabel(kRows[row - 1]);
-  kwLog(L"Tool not available yet: %ls", label.c_str());
-  tMessageBox(L"'" + label + L"' is not available in this version.",
+  kwLog(L"Tool refused, no stress tester: %ls", label.c_str());
+  tMessageBox(L"'" + label + L"' can't run: this program has no stress tester.",
               g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
 }
 
@@ -367,7 +377,7 @@ template <int Row>
 void StressTool() {
   tiStressTester& stress = tService<tiStressTester>();
   const bool done = Row == 19 ? stress.Start() : Row == 20 ? stress.Stop() : stress.Options();
-  if (!done) NotAvailable(Row);
+  if (!done) NoStressTester(Row);
 }
 
 bool Applies(teCondition c, const tsToolConditions& on) {

@@ -39,38 +39,6 @@ using namespace framecalls;
 
 namespace {
 
-// A modeless window standing in for a tool of a subsystem this program
-// does not have yet. With a settings group it remembers where it was.
-class CToolWindowStandIn : public wxDialog {
- public:
-  CToolWindowStandIn(wxWindow* parent, const wxString& title, const wxString& text, const wxPoint& pos,
-                     const wxSize& size, const wxString& group = wxString())
-      : wxDialog(parent, wxID_ANY, title, pos, size, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER), m_sGroup(group) {
-    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    wxStaticText* label = new wxStaticText(this, wxID_ANY, text);
-    label->Wrap(size.GetWidth() > 60 ? size.GetWidth() - 40 : 300);
-    sizer->Add(label, 1, wxALL | wxEXPAND, 15);
-    sizer->Add(new wxButton(this, wxID_CLOSE), 0, wxALL | wxALIGN_RIGHT, 10);
-    SetSizer(sizer);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
-    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
-      if (!m_sGroup.empty() && g_pConfig) {
-        g_pConfig->SetPath(m_sGroup);
-        tWriteWindowPosition(g_pConfig, this);
-        g_pConfig->SetPath("/");
-      }
-      Destroy();
-    });
-  }
-
- private:
-  wxString m_sGroup;
-};
-
-wxString NotAvailableText(const wxString& what) {
-  return what + " is not available in this version of the program.";
-}
-
 void DestroyToolWindow(wxWindow*& w) {
   if (w) w->Destroy();
   w = nullptr;
@@ -149,7 +117,7 @@ void CFrameWindow::ErrorCheck() {
   tcDebugInfo scope("ErrorCheck");
   // A refused or cancelled load ends the command; the request has said why.
   if (tRequestLoadAll(nullptr, true, nullptr, nullptr) <= 0) return;
-  ForEachSection([](CSection* s) { SECTION_CALL(s, DoErrorCheck); });
+  ForEachSection([](CSection* s) { s->DoErrorCheck(); });
 }
 
 // ---------------------------------------------------------------- word-processor integration

@@ -34,6 +34,10 @@ TEST_F(FrameOnlinePublishTest, ExportWritesTheFilesAndPostsThemForATrustedDocume
   EXPECT_TRUE(tFileExists(out + L"/styles.css"));
   EXPECT_TRUE(server.Requests().empty());
   EXPECT_TRUE(WarnedAbout(L"Upload skipped: the document is not trusted"));
+  // The run says that it is done and where its files are.
+  size_t written = 0;
+  while (tFileExists(out + L"/" + CSQLOutputFiles::FileName(static_cast<int>(written) + 1))) ++written;
+  EXPECT_TRUE(WarnedAbout(L"Online publishing completed: " + std::to_wstring(written) + L" SQL files written to " + out));
   EXPECT_TRUE(WarnedAbout(L"Table name prefix: pub_"));
   std::string all;
   for (int n = 1; tFileExists(out + L"/" + CSQLOutputFiles::FileName(n)); ++n)
@@ -47,6 +51,14 @@ TEST_F(FrameOnlinePublishTest, ExportWritesTheFilesAndPostsThemForATrustedDocume
   EXPECT_FALSE(server.Requests().empty());
   EXPECT_TRUE(WarnedAbout(L"PUBLISH COMPLETED SUCCESSFULLY"));
   EXPECT_EQ(tCurrentUploadMonitor(), nullptr);
+
+  // Without an address the files are only written, and the run says so.
+  Warnings().clear();
+  tOptions()->SetString(kOnlineGroup, L"PublishURL", L"");
+  const size_t requests = server.Requests().size();
+  frame->DoExportByIOTag(L"online");
+  EXPECT_EQ(server.Requests().size(), requests);
+  EXPECT_TRUE(WarnedAbout(L"Online publishing completed: ")) << "files only";
 }
 
 }  // namespace

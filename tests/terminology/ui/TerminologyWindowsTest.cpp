@@ -20,6 +20,7 @@
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "frame/AppServices.h"
 #include "frame/Termbase.h"
 #include "app/main/WindowServices.h"
 #include "frame/ui/FrameTestFixture.h"
@@ -89,7 +90,8 @@ TEST_F(TerminologyWindowsTest, DuplicateFinderFiltersTheWindowToTheSharedTerm) {
   ASSERT_EQ(window->GetNumSortedEntries(), 3);
   CDocController* dc = tController()->GetDocController(g_pDoc);
   ASSERT_NE(dc, nullptr);
-  dc->ToggleDuplicateFinder();
+  // The Tools menu's entry starts it.
+  ASSERT_TRUE(tRunToolPluginByName(L"Terminology Duplicate Finder [beta]"));
   wxYield();
   EXPECT_EQ(window->GetNumSortedEntries(), 2);
   EXPECT_EQ(tcDupResults::Get().m_MatchEntries.count(L"house"), 1u);

@@ -16,6 +16,11 @@
 #include "common/ui/TextInputDialogs.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/render/ExportInfo.h"
+#include "fendcore/script/Trust.h"
+#include "lua/LuaAPI.h"
+#include "fendcore/styles/Styles.h"
 #include "frame/AppServices.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "frame/ui/SectionHost.h"
@@ -53,19 +58,20 @@ class ToolsMenuTest : public FrameTestFixture {
 
 TEST_F(ToolsMenuTest, RegisteredToolsAndTheirItems) {
   ASSERT_NE(Tools(), nullptr);
-  EXPECT_EQ(tRegisteredToolPluginGUIDs().size(), 41u);
+  EXPECT_EQ(tRegisteredToolPluginGUIDs().size(), 42u);
   std::vector<wxString> labels = ToolLabels();
-  ASSERT_EQ(labels.size(), 41u);
+  ASSERT_EQ(labels.size(), 42u);
   EXPECT_EQ(labels[0], "&1. Sarvio");
   EXPECT_EQ(labels[8].BeforeFirst('\t'), "&9. Copy entry as JSON (structured)");
   EXPECT_EQ(labels[9], "&0. Import JSON [beta]");
   EXPECT_EQ(labels[10], "Import JSON BATCH each file into new section [beta]");
-  EXPECT_NE(Tools()->FindItem(kToolsPluginFirst + 40), nullptr);
-  EXPECT_EQ(Tools()->FindItem(kToolsPluginFirst + 41), nullptr);
+  EXPECT_EQ(labels.back(), "Terminology Duplicate Finder [beta]");
+  EXPECT_NE(Tools()->FindItem(kToolsPluginFirst + 41), nullptr);
+  EXPECT_EQ(Tools()->FindItem(kToolsPluginFirst + 42), nullptr);
   // The tools stand after the menu's first nine items, followed by one separator.
   const wxMenuItemList& items = Tools()->GetMenuItems();
   EXPECT_EQ(items[9]->GetId(), kToolsPluginFirst);
-  EXPECT_TRUE(items[9 + 41]->IsSeparator());
+  EXPECT_TRUE(items[9 + 42]->IsSeparator());
 
   // Every condition met.
   tUnregisterToolPlugins();
@@ -74,8 +80,8 @@ TEST_F(ToolsMenuTest, RegisteredToolsAndTheirItems) {
   tsToolConditions all;
   all.stressTests = all.experimental = all.developerTools = all.devBuild = true;
   tRegisterToolPlugins(all);
-  EXPECT_EQ(tRegisteredToolPluginGUIDs().size(), 58u);
-  EXPECT_EQ(ToolLabels().size(), 58u);
+  EXPECT_EQ(tRegisteredToolPluginGUIDs().size(), 59u);
+  EXPECT_EQ(ToolLabels().size(), 59u);
 
   // Names run exactly as registered, the accelerator part included.
   // Without a stress tester the row reaches the service and tells the user.
@@ -85,7 +91,7 @@ TEST_F(ToolsMenuTest, RegisteredToolsAndTheirItems) {
     EXPECT_FALSE(tRunToolPluginByName(L"Start Million-monkey Stress-tests"));
     EXPECT_TRUE(tRunToolPluginByName(L"Start Million-monkey Stress-tests\tCtrl+Alt+Shift+F1"));
     EXPECT_EQ(none.stress->calls, std::vector<std::wstring>{L"start"});
-    EXPECT_TRUE(WarnedAbout(L"is not available in this version"));
+    EXPECT_TRUE(WarnedAbout(L"can't run: this program has no stress tester"));
   }
   EXPECT_FALSE(tRunToolPluginByName(L"copy field"));
   EXPECT_TRUE(tRunToolPluginByName(L"Copy field"));
@@ -95,8 +101,8 @@ TEST_F(ToolsMenuTest, RegisteredToolsAndTheirItems) {
   for (int i = 0; i < 30; ++i) ASSERT_TRUE(tRegisterToolPlugin(&Dummy, L"Extra " + std::to_wstring(i), L"", L""));
   labels = ToolLabels();
   ASSERT_EQ(labels.size(), 80u);
-  EXPECT_EQ(labels[58], "Fish && Chips");
-  EXPECT_EQ(labels[79], "Extra 20");
+  EXPECT_EQ(labels[59], "Fish && Chips");
+  EXPECT_EQ(labels[79], "Extra 19");
   gDummyRuns = 0;
   EXPECT_TRUE(tRunToolPluginByName(L"Fish & Chips"));
   EXPECT_TRUE(tRunToolPluginByName(L"Extra 29"));
@@ -104,6 +110,32 @@ TEST_F(ToolsMenuTest, RegisteredToolsAndTheirItems) {
   tUnregisterToolPlugins();
   EXPECT_TRUE(tRegisteredToolPluginGUIDs().empty());
   tRegisterToolPlugins();
+}
+
+// The smart-style report from the Tools menu renders as the preview does: a
+// modifier that asks the export information sees preview-export mode, which
+// is off again afterwards.
+TEST_F(ToolsMenuTest, SmartStyleReportRendersInPreviewExportMode) {
+  ASSERT_EQ(1, tInitLuaAPI());  // the script API, as start-up registers it
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  const tcElement* english = g_pDoc->GetDTD()->FindElementByName(L"English");
+  ASSERT_NE(english, nullptr);
+  tcStyleElement* style = g_pDoc->GetCurrentStyles()->FindElementStyle(static_cast<int32_t>(english->GetID()));
+  ASSERT_NE(style, nullptr);
+  style->SetLuaModifier(L"if tGetExportInfo():IsPreviewExport() then gCurrentStyle:SetBeforeI('preview') "
+                        L"else gCurrentStyle:SetBeforeI('file') end");
+  tcLuaTrust::SetTrustAllDocuments(true);
+  ASSERT_TRUE(tRunToolPluginByName(
+      L"Generate a report of before/after/between styling with Lua smart-styling accounted for. [beta]"));
+  tcLuaTrust::SetTrustAllDocuments(false);
+  EXPECT_FALSE(WarnedAbout(L"[SmartStyle]"));
+  ASSERT_EQ(services->html->popups.size(), 1u);
+  EXPECT_EQ(services->html->popups[0].title, L"Smart Style Report");
+  const std::wstring& html = services->html->popups[0].html;
+  EXPECT_NE(html.find(L"<td>English</td><td></td><td>preview</td>"), std::wstring::npos) << tToUTF8(html);
+  EXPECT_EQ(html.find(L"<td>file</td>"), std::wstring::npos);
+  EXPECT_FALSE(tGetExportInfo()->IsPreviewExport());
 }
 
 TEST_F(ToolsMenuTest, CopyFieldThroughItsDialog) {

@@ -13,7 +13,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/render/TermExports.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "RenderFixture.h"
 
 namespace {

@@ -160,16 +160,16 @@ TEST_F(LemmaTreeTest, TermLineLookupTextsAndTheQueryPrompt) {
   std::vector<std::wstring> lookups;
   const wxTreeItemId item = tree->FindItemForNode(line);
   ASSERT_TRUE(item.IsOk());
-  tLemmaTreePopupHook() = [&](wxMenu* menu) {
+  tree->SetMenuChooser([&](wxMenu* menu) {
     std::vector<std::pair<int, std::wstring>> all;
     Labels(menu, all);
     for (const auto& l : all)
       if (l.second.rfind(L"Search / AI / Text Commands for: ", 0) == 0) lookups.push_back(l.second);
     return 0;
-  };
+  });
   wxTreeEvent event(wxEVT_TREE_ITEM_MENU, tree, item);
   tree->GetEventHandler()->ProcessEvent(event);
-  tLemmaTreePopupHook() = nullptr;
+  tree->SetMenuChooser(nullptr);
   // Each submenu shows its title again inside: one row per lookup text.
   lookups.erase(std::unique(lookups.begin(), lookups.end()), lookups.end());
   ASSERT_FALSE(lookups.empty());

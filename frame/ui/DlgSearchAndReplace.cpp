@@ -507,7 +507,7 @@ void CDlgSearchAndReplace::FilterAll(bool keep) {
   if (CFrameWindow* frame = tFrameWindow()) frame->EnsureNotInExpandedView();
   m_Engine.InitSearchContext();
   for (int s = 0; m_pDoc && s < m_pDoc->GetNumSections(); ++s)
-    if (CSection* w = SectionWindow(s)) w->ApplySearchFilter(m_Engine.sFind, m_Engine.ctx, keep);
+    if (CSection* w = SectionWindow(s)) w->Search().ApplySearchFilter(m_Engine.sFind, m_Engine.ctx, keep);
 }
 
 void CDlgSearchAndReplace::OnFilterReveal(wxCommandEvent&) { FilterAll(true); }

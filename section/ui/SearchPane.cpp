@@ -91,7 +91,7 @@ void CSearch::Init() {
   m_pRegEx = new wxCheckBox(this, ID_SEARCH_REGEX, Plain("SEARCH_REGULAR_EXPRESSION"));
   m_pUseFilters = new wxCheckBox(this, ID_SEARCH_USEFILTERS, Plain("GENERIC_USE_FILTERS"));
   if (m_pSection) {
-    const tsSearchContext& ctx = m_pSection->GetSearchContext();
+    const tsSearchContext& ctx = m_pSection->Search().GetContext();
     m_pCaseSensitive->SetValue(ctx.bCaseSensitive);
     m_pWholeWordOnly->SetValue(ctx.bWholeWordOnly);
     m_pRegEx->SetValue(ctx.bRegEx);
@@ -187,20 +187,20 @@ void CSearch::ToggleFields() {
 void CSearch::OnTextEnter(wxCommandEvent&) {
   tcDebugContext scope("CSearch::OnTextEnter");
   Trace("CSearch::OnTextEnter");
-  if (m_pSection) m_pSection->DoSearch(GetSearchText(), false);
+  if (m_pSection) m_pSection->Search().DoSearch(GetSearchText(), false);
 }
 
 void CSearch::OnSearchButton(wxCommandEvent&) {
   tcDebugContext scope("CSearch::OnSearchButton");
   Trace("CSearch::OnSearchButton");
-  if (m_pSection) m_pSection->DoSearch(GetSearchText(), false);
+  if (m_pSection) m_pSection->Search().DoSearch(GetSearchText(), false);
 }
 
 void CSearch::OnSearchCaseSensitive(wxCommandEvent& event) {
   tcDebugContext scope("CSearch::OnSearchCaseSensitive");
   Trace("CSearch::OnSearchCaseSensitive");
   if (!m_pSection) return;
-  m_pSection->GetSearchContext().bCaseSensitive = event.IsChecked();
+  m_pSection->Search().GetContext().bCaseSensitive = event.IsChecked();
   m_pSection->SavePerDatasourceSettings();
 }
 
@@ -208,7 +208,7 @@ void CSearch::OnSearchWholeWordOnly(wxCommandEvent& event) {
   tcDebugContext scope("CSearch::OnSearchWholeWordOnly");
   Trace("CSearch::OnSearchWholeWordOnly");
   if (!m_pSection) return;
-  m_pSection->GetSearchContext().bWholeWordOnly = event.IsChecked();
+  m_pSection->Search().GetContext().bWholeWordOnly = event.IsChecked();
   m_pSection->SavePerDatasourceSettings();
 }
 
@@ -216,7 +216,7 @@ void CSearch::OnSearchRegEx(wxCommandEvent& event) {
   tcDebugContext scope("CSearch::OnSearchRegEx");
   Trace("CSearch::OnSearchRegEx");
   if (!m_pSection) return;
-  m_pSection->GetSearchContext().bRegEx = event.IsChecked();
+  m_pSection->Search().GetContext().bRegEx = event.IsChecked();
   m_pSection->SavePerDatasourceSettings();
 }
 
@@ -255,7 +255,7 @@ void CSearch::ApplyQuickset(int index) {
   if (!m_pSearchText || !m_pSection) return;
   const tsQuicksetOutcome q = tSearchQuickset(index);
   if (q.bSetText) m_pSearchText->ChangeValue(wxString(q.sText));
-  tsSearchContext& ctx = m_pSection->GetSearchContext();
+  tsSearchContext& ctx = m_pSection->Search().GetContext();
   const std::pair<int, std::pair<bool*, wxCheckBox*>> options[] = {
       {q.nRegEx, {&ctx.bRegEx, m_pRegEx}},
       {q.nWholeWord, {&ctx.bWholeWordOnly, m_pWholeWordOnly}},

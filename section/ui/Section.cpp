@@ -227,7 +227,7 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   BindSectionCommands();
   RebuildAllFilters();
   m_pFilter->UpdateFilterControls();
-  RefreshSearchResultsHTML();
+  m_Search.RefreshResultsHTML();
   OnPrivilegesChanged();
   OnFontsChanged();
   RegisterEventHandlers();
@@ -311,8 +311,7 @@ void CSection::CreateNotebook() {
   m_pF1->CreateIncompleteCheckBox();
   m_pNotebook->AddPage(m_pF1, TrPlatform("F1_ATTRIBUTES"), true);
   m_pNotebook->AddPage(m_pF2, TrPlatform("F2_ATTRIBUTES"), true);
-  CreateSearchPane(m_pNotebook);
-  m_pNotebook->AddPage(m_pSearch, TrPlatform("F3_SEARCH"), true);
+  m_pNotebook->AddPage(m_Search.CreatePane(m_pNotebook), TrPlatform("F3_SEARCH"), true);
   m_pFormatPane = new CFormat(this, m_pNotebook);
   m_pNotebook->AddPage(m_pFormatPane, TrPlatform("F4_FORMAT"), true);
   CreateFilterPane(m_pNotebook);
@@ -1411,7 +1410,7 @@ void CSection::OnNotebookPage(wxCommandEvent& event) {
   if (page < 0 || page >= static_cast<int>(m_pNotebook->GetPageCount())) return;
   m_pNotebook->SetSelection(static_cast<size_t>(page));
   if (page == 0) m_pNotebook->SetFocus();
-  if (page == 2 && m_pSearch) m_pSearch->OnSelected();
+  if (page == 2) m_Search.OnPageSelected();
   if (m_pCorpusPage && m_pNotebook->GetPage(static_cast<size_t>(page)) == m_pCorpusPage) m_pCorpusPage->OnSelected();
 }
 
@@ -1432,11 +1431,11 @@ void CSection::OnNotebookRightClick(wxMouseEvent& event) {
 
 void CSection::LoadPerDatasourceSettings() {
   tLoadSectionSettings(m_pDoc, m_pNode, m_Settings);
-  tSearchFlagsToContext(m_Settings, m_SearchContext);
+  tSearchFlagsToContext(m_Settings, m_Search.GetContext());
 }
 
 void CSection::SavePerDatasourceSettings() {
-  tSearchFlagsFromContext(m_SearchContext, m_Settings);
+  tSearchFlagsFromContext(m_Search.GetContext(), m_Settings);
   tSaveSectionSettings(m_pNode, m_Settings);
 }
 

@@ -31,6 +31,7 @@
 #include "common/EntrySets.h"
 #include "section/BilingualRefs.h"
 #include "section/SectionCommands.h"
+#include "section/ui/SectionSearch.h"
 #include "section/EntryActions.h"
 #include "section/FilterElementActions.h"
 #include "search/FilterConditions.h"
@@ -126,6 +127,8 @@ class CSection : public CZVWindow,
   tcNode* GetSectionNode() const { return m_pNode; }
   const SFormat& GetFormat() const { return m_Settings.format; }
   bool IsSectionNode() const { return m_bSectionNode; }
+  // The section's index in the document (0 for the document root).
+  int SectionIndex() const;
 
   // Layout.
   void UpdateLayout();
@@ -209,6 +212,7 @@ class CSection : public CZVWindow,
   void Untag(tcEntry* e) { m_Tags.Untag(e); }
   bool IsTagged(const tcEntry* e) const { return m_Tags.IsTagged(e); }
   void ClearAllTags() { m_Tags.ClearAllTags(); }
+  tcTagSet& TagSet() { return m_Tags; }
   size_t GetNumTagged() const { return m_Tags.GetNumTagged(); }
   void GetEntriesAll(std::vector<tcEntry*>& out) const { tGetEntriesAll(m_pNode, out); }
   void GetEntriesFiltered(std::vector<tcEntry*>& out) const { tGetEntriesFiltered(m_pDoc, m_pNode, out); }
@@ -421,7 +425,6 @@ class CSection : public CZVWindow,
   void TreeCreate();
   void TreeDestroy();
   void PublishSelection();
-  int SectionIndex() const;
   void OnOptionChanged(const tcVar& var, const std::wstring& value);
   tsPreviewContext MakePreviewContext() const;
   void SetListSelection(int row);
@@ -460,7 +463,6 @@ class CSection : public CZVWindow,
   int m_nListRow = -1;  // the entry list's selected row as last set or reported
   // The selected row when a bulk removal took the selected entry (-1: it did not).
   int m_nBulkRemovedSelectedRow = -1;
-  tsSearchContext m_SearchContext;
   tcEntryRows m_Rows;
   tsSectionSettings m_Settings;
   std::string m_sPreviewPage;
@@ -550,40 +552,15 @@ class CSection : public CZVWindow,
   tcFilterTool m_FilterTool;
   bool m_bRealTimeFilter = false;
 
-  // The section search (SectionSearch.cpp): the F3 pane, the window's
-  // search options, the results of its last search and their page.
+  // The parts of the window.
  public:
-  CSearch* GetSearchPane() const { return m_pSearch; }
-  tsSearchContext& GetSearchContext() { return m_SearchContext; }
-  const tcSectionSearchResults& GetSearchResults() const { return m_SearchResults; }
-  uint32_t GetSearchResultsFirst() const { return m_nSearchResultsFirst; }
-  // The results page last handed to the pane's view.
-  const std::string& GetSearchResultsPage() const { return m_sSearchResultsPage; }
-  // Searches the section (the listed entries while "UseFilters" is on) and
-  // shows the results page; an empty text searches nothing.
-  void DoSearch(const wxString& text, bool showFieldBreakdown);
-  // Tags (untags) every entry that matches the pane's text.
-  void DoSearchTag(bool tag);
-  // Shows (hides) the entries that match text as the window's filter.
-  void ApplySearchFilter(const std::wstring& text, const tsSearchContext& context, bool show);
-  void RefreshSearchResultsHTML();
-  // The main window's F3 search: the search page, then the search.
-  void SearchF3(const std::wstring& text) override;
+  CSearchPart& Search() { return m_Search; }
+  const CSearchPart& Search() const { return m_Search; }
+  // The main window's F3 search.
+  void SearchF3(const std::wstring& text) override { m_Search.SearchF3(text); }
 
  private:
-  void CreateSearchPane(wxWindow* parent);
-  void SearchTag(bool tag, const std::wstring& text);
-  // The field restriction of the pane's list into a search context.
-  void FillInSearchExcludes(tsSearchContext& ctx) const;
-  // The entries a search walks; all holds them when the run needs a copy.
-  void SetSearchedEntries(tsSectionSearchRun& run, std::vector<tcEntry*>& all) const;
-  // The search links of the results page.
-  void LinkSearchAsFilter(const tsLink& link);
-  void LinkSearchResultsPage(const std::wstring& args);
-  CSearch* m_pSearch = nullptr;
-  tcSectionSearchResults m_SearchResults;
-  uint32_t m_nSearchResultsFirst = 0;
-  std::string m_sSearchResultsPage;
+  CSearchPart m_Search{*this};
 
   // The filter builder (SectionFilter.cpp): the F5 pane, the condition
   // list, applying the ticked conditions, and acting on their matches.

@@ -44,7 +44,7 @@ void CSection::DoErrorCheck() {
   const std::string page = tErrCheckReport(m_pDoc, section, results, options);
   format.bTimestamps = timestamps;
   kwLog(L"ErrCheck:GenerateHTML:SetPage");
-  if (m_pSearch && m_pSearch->GetResultsView()) m_pSearch->GetResultsView()->SetPage8(page);
+  m_Search.ShowPageInResults(page);
   progress.Update(100, std::wstring(18, L' '));
   kwLog(L"ErrCheck:DONE");
 }

@@ -245,7 +245,7 @@ void CSection::DoQuickFilter_SearchQuickset(int index) {
   if (!f) return;
   // The search pane's field restriction; the selection of conditions and
   // the real-time check stay as they are.
-  FillInSearchExcludes(f->m_Context);
+  m_Search.FillInSearchExcludes(f->m_Context);
   f->ApplySearchSettings();
   ApplyNewUserFilter(f);
 }

@@ -151,15 +151,15 @@ bool CSection::DispatchLink(const std::wstring& link, bool fromPage) {
     case LINK_PCATTR: LinkSelectNode(l); break;
     case LINK_SEARCH_TAG_ENTRY: LinkToggleTag(static_cast<uint32_t>(tStringToID(l.args))); break;
     case LINK_SEARCH_SHOW_FIELDS:
-      if (m_pSearch) DoSearch(m_pSearch->GetSearchText(), true);
+      m_Search.SearchWithFieldBreakdown();
       break;
     case LINK_SEARCH_AS_FILTER_HIDE:
-    case LINK_SEARCH_AS_FILTER: LinkSearchAsFilter(l); break;
-    case LINK_SEARCH_RESULTS_PAGE: LinkSearchResultsPage(l.args); break;
+    case LINK_SEARCH_AS_FILTER: m_Search.LinkSearchAsFilter(l); break;
+    case LINK_SEARCH_RESULTS_PAGE: m_Search.LinkSearchResultsPage(l.args); break;
     case LINK_SEARCH_TAG_ALL:
     case LINK_SEARCH_UNTAG_ALL:
       // The page's own text, which later typing in the box does not change.
-      SearchTag(l.word == LINK_SEARCH_TAG_ALL, m_SearchResults.m_sSearchText);
+      m_Search.SearchTag(l.word == LINK_SEARCH_TAG_ALL, m_Search.GetResults().m_sSearchText);
       break;
     case LINK_FIX_REDUNDANTWHITESPACE: LinkFixRedundantWhitespace(l.args); break;
     case LINK_COMMAND_LAYOUT: GenericCommandExperimentDo_Layout(l.args); break;
@@ -321,7 +321,7 @@ void CSection::LinkToggleTag(uint32_t id) {
   else
     Untag(entry);
   // The results page shows the tag as its cell's border.
-  CHtmlProvider* view = m_pSearch ? m_pSearch->GetResultsView() : nullptr;
+  CHtmlProvider* view = m_Search.GetPane() ? m_Search.GetPane()->GetResultsView() : nullptr;
   if (view && view->CanRunScripts())
     view->RunScript(L"document.getElementById('srs" + std::to_wstring(id) + L"').className='" +
                         (tagged ? L"tagged" : L"") + L"';",

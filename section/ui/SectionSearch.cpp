@@ -33,6 +33,7 @@
 #include "search/ui/FieldList.h"
 #include "section/ui/SearchPane.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionSearch.h"
 
 namespace {
 
@@ -57,24 +58,37 @@ struct tsSearchProgress {
 
 }  // namespace
 
-void CSection::CreateSearchPane(wxWindow* parent) {
-  m_pSearch = new CSearch(this, parent);
+CSearch* CSearchPart::CreatePane(wxWindow* parent) {
+  m_pSearch = new CSearch(&Host(), parent);
   m_pSearch->Init();
+  return m_pSearch;
 }
 
-void CSection::SetSearchedEntries(tsSectionSearchRun& run, std::vector<tcEntry*>& all) const {
+void CSearchPart::OnPageSelected() {
+  if (m_pSearch) m_pSearch->OnSelected();
+}
+
+void CSearchPart::ShowPageInResults(const std::string& page) {
+  if (m_pSearch && m_pSearch->GetResultsView()) m_pSearch->GetResultsView()->SetPage8(page);
+}
+
+void CSearchPart::SearchWithFieldBreakdown() {
+  if (m_pSearch) DoSearch(m_pSearch->GetSearchText(), true);
+}
+
+void CSearchPart::SetSearchedEntries(tsSectionSearchRun& run, std::vector<tcEntry*>& all) const {
   // With "UseFilters" the listed rows (the filter's entries), else every entry.
   if (UseFilters()) {
-    run.nEntries = GetNumSortedEntries();
-    run.entryAt = [this](int i) { return GetLemmaListEntry(i); };
+    run.nEntries = Host().GetNumSortedEntries();
+    run.entryAt = [this](int i) { return Host().GetLemmaListEntry(i); };
   } else {
-    GetEntriesAll(all);
+    Host().GetEntriesAll(all);
     run.nEntries = static_cast<int>(all.size());
     run.entryAt = [&all](int i) { return all[static_cast<size_t>(i)]; };
   }
 }
 
-void CSection::FillInSearchExcludes(tsSearchContext& ctx) const {
+void CSearchPart::FillInSearchExcludes(tsSearchContext& ctx) const {
   CFieldList* list = m_pSearch ? m_pSearch->GetFieldList() : nullptr;
   if (!list) return;
   tcLog::LogStr("DoSearch: FillInExcludes");
@@ -91,11 +105,11 @@ void CSection::FillInSearchExcludes(tsSearchContext& ctx) const {
   tcLog::LogStr("DoSearch: FillInExcludes Done");
 }
 
-void CSection::DoSearch(const wxString& searchText, bool showFieldBreakdown) {
+void CSearchPart::DoSearch(const wxString& searchText, bool showFieldBreakdown) {
   const std::wstring text = searchText.ToStdWstring();
-  if (!m_bSectionNode || tDocIsGenericXML(m_pDoc) || text.empty()) return;
+  if (!Host().IsSectionNode() || tDocIsGenericXML(Host().GetDocument()) || text.empty()) return;
   tcLog::Log(L"DoSearch: %ls", text.c_str());
-  tcLanguage* section = static_cast<tcLanguage*>(m_pNode);
+  tcLanguage* section = static_cast<tcLanguage*>(Host().GetSectionNode());
   if (!m_pSearch || tRequestLoadAll(section, true) <= 0) return;
 
   m_SearchResults.Clear();
@@ -120,7 +134,7 @@ void CSection::DoSearch(const wxString& searchText, bool showFieldBreakdown) {
 
   tsSectionSearchRun run;
   run.bFieldBreakdown = showFieldBreakdown;
-  run.pDTD = m_pDoc ? m_pDoc->GetDTD() : nullptr;
+  run.pDTD = Host().GetDocument() ? Host().GetDocument()->GetDTD() : nullptr;
   if (showFieldBreakdown) tcLog::LogStr("DoSearch: ShowFieldBreakdown");
   tcLog::LogStr("DoSearch: Searching");
   std::vector<tcEntry*> all;
@@ -140,15 +154,15 @@ void CSection::DoSearch(const wxString& searchText, bool showFieldBreakdown) {
     FillInSearchExcludes(ctx);
     done = tRunSectionSearch(text, ctx, run, m_SearchResults);
   }
-  if (done) RefreshSearchResultsHTML();
+  if (done) RefreshResultsHTML();
 }
 
-void CSection::DoSearchTag(bool tag) { SearchTag(tag, m_pSearch ? m_pSearch->GetSearchText().ToStdWstring() : L""); }
+void CSearchPart::DoSearchTag(bool tag) { SearchTag(tag, m_pSearch ? m_pSearch->GetSearchText().ToStdWstring() : L""); }
 
-void CSection::SearchTag(bool tag, const std::wstring& text) {
+void CSearchPart::SearchTag(bool tag, const std::wstring& text) {
   tcLog::LogStr("CSection::DoSearchTag");
-  if (!m_bSectionNode || tDocIsGenericXML(m_pDoc) || !m_pSearch) return;
-  if (tRequestLoadAll(static_cast<tcLanguage*>(m_pNode), true) <= 0) return;
+  if (!Host().IsSectionNode() || tDocIsGenericXML(Host().GetDocument()) || !m_pSearch) return;
+  if (tRequestLoadAll(static_cast<tcLanguage*>(Host().GetSectionNode()), true) <= 0) return;
   tsSearchContext ctx;
   ctx.bAllHits = false;
   ctx.bCaseSensitive = m_SearchContext.bCaseSensitive;
@@ -162,7 +176,7 @@ void CSection::SearchTag(bool tag, const std::wstring& text) {
     if (re && !re->IsCompiled()) {
       if (!tApp() || !tApp()->GetNoUserInteraction())
         tMessages().Message(tStrFormat(L"Bad expression: %ls", re->GetErrorText().c_str()), Tr("MESSAGETITLE_ERROR"),
-                            wxOK, this);
+                            wxOK, &Host());
       re.reset();
     }
     ctx.bRegEx = re != nullptr;
@@ -182,18 +196,18 @@ void CSection::SearchTag(bool tag, const std::wstring& text) {
   }
   // Even a cancelled run keeps what it tagged.
   if (tag)
-    m_Tags.TagAll(matches);
+    Host().TagSet().TagAll(matches);
   else
-    m_Tags.UntagAll(matches);
+    Host().TagSet().UntagAll(matches);
   if (!matches.empty()) {
-    RefreshPreview();
-    RequestListRedraw();
+    Host().RefreshPreview();
+    Host().RequestListRedraw();
   }
 }
 
-void CSection::ApplySearchFilter(const std::wstring& text, const tsSearchContext& context, bool show) {
+void CSearchPart::ApplySearchFilter(const std::wstring& text, const tsSearchContext& context, bool show) {
   tcDebugContext scope("CSection::ApplySearchFilter");
-  if (!m_bSectionNode) return;
+  if (!Host().IsSectionNode()) return;
   tcFilterSearchSection* f = new tcFilterSearchSection();
   f->m_bHideMatches = !show;
   f->m_sText = text;
@@ -205,33 +219,33 @@ void CSection::ApplySearchFilter(const std::wstring& text, const tsSearchContext
   f->m_Context.bSearchAllText = context.bSearchAllText;
   f->m_Context.aTextElements = context.aTextElements;
   f->ApplySearchSettings();
-  ApplyNewUserFilter(f);
+  Host().ApplyNewUserFilter(f);
 }
 
-void CSection::RefreshSearchResultsHTML() {
+void CSearchPart::RefreshResultsHTML() {
   if (!m_pSearch || !m_pSearch->GetResultsView()) return;
   wxBusyCursor busy;
   const int perPage = tSearchResultsPerPage(tOptions()->GetInt(kSearchGroup, L"ResultsPerPage", 200));
   tcLog::Log(L"SearchDisplayMax %d", perPage);
-  SFormat format = m_Settings.format;
+  SFormat format = Host().GetFormat();
   format.bHyperlink = true;
   format.bNoTransforms = true;
   format.LabelSetMap.Clear();
   tsSearchResultsPage in;
   in.pResults = &m_SearchResults;
-  in.pDTD = m_pDoc ? m_pDoc->GetDTD() : nullptr;
+  in.pDTD = Host().GetDocument() ? Host().GetDocument()->GetDTD() : nullptr;
   in.nFirst = m_nSearchResultsFirst;
   in.nPerPage = perPage;
-  in.bFilterOn = UseFilters() && m_bSectionNode && m_pDoc && m_pDoc->GetCurrentFilter(SectionIndex());
-  in.bIsSection = m_bSectionNode;
+  in.bFilterOn = UseFilters() && Host().IsSectionNode() && Host().GetCurrentFilter();
+  in.bIsSection = Host().IsSectionNode();
   in.bArialUnicode = kwFontExists(L"Arial Unicode MS");
   in.imageURL = [](const std::wstring& file) {
     const std::wstring path = tDataImageFile(g_sDataPath, file);
     return path.empty() ? std::string() : tToUTF8(tMakeHTMLFileURL(path));
   };
-  tcLanguage* section = m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr;
+  tcLanguage* section = Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode()) : nullptr;
   in.findEntry = [section](uint32_t id) { return section ? section->FindEntryByID(id) : nullptr; };
-  in.isTagged = [this](const tcEntry* e) { return IsTagged(e); };
+  in.isTagged = [this](const tcEntry* e) { return Host().IsTagged(e); };
   in.render = [&format](std::string& page, const tcEntry* e, std::vector<tsHighlight>* highlights) {
     Entry2HTML(page, e, &format, highlights, g_Options.ClickToSelect, g_Options.ShowAll, true, nullptr, nullptr);
   };
@@ -239,9 +253,9 @@ void CSection::RefreshSearchResultsHTML() {
   m_pSearch->GetResultsView()->SetPage8(m_sSearchResultsPage);
 }
 
-void CSection::SearchF3(const std::wstring& text) {
-  if (m_pNotebook && m_pSearch && m_pNotebook->GetPageCount() > kSearchPage) {
-    m_pNotebook->SetSelection(kSearchPage);
+void CSearchPart::SearchF3(const std::wstring& text) {
+  if (Host().GetNotebook() && m_pSearch && Host().GetNotebook()->GetPageCount() > kSearchPage) {
+    Host().GetNotebook()->SetSelection(kSearchPage);
     m_pSearch->OnSelected();
   }
   DoSearch(wxString(text), false);
@@ -249,8 +263,8 @@ void CSection::SearchF3(const std::wstring& text) {
 
 // ---------------------------------------------------------------- links
 
-void CSection::LinkSearchAsFilter(const tsLink& link) {
-  if (!m_bSectionNode || !m_pSearch) return;
+void CSearchPart::LinkSearchAsFilter(const tsLink& link) {
+  if (!Host().IsSectionNode() || !m_pSearch) return;
   tcFilterSearchSection* f = new tcFilterSearchSection();
   // The page's own text: what the user sees above the link.
   f->m_sText = m_SearchResults.m_sSearchText;
@@ -260,17 +274,17 @@ void CSection::LinkSearchAsFilter(const tsLink& link) {
   f->m_Context.bRegEx = m_SearchContext.bRegEx;
   f->m_bHideMatches = link.word == LINK_SEARCH_AS_FILTER_HIDE;
   if (link.word == LINK_SEARCH_AS_FILTER && !link.args.empty())
-    tApplySearchFieldRestriction(m_pDoc ? m_pDoc->GetDTD() : nullptr, link.args, *f);
+    tApplySearchFieldRestriction(Host().GetDocument() ? Host().GetDocument()->GetDTD() : nullptr, link.args, *f);
   else
     FillInSearchExcludes(f->m_Context);
   f->ApplySearchSettings();
-  ApplyNewUserFilter(f);
+  Host().ApplyNewUserFilter(f);
 }
 
-void CSection::LinkSearchResultsPage(const std::wstring& args) {
+void CSearchPart::LinkSearchResultsPage(const std::wstring& args) {
   long long n = -1;
   if (!args.empty() && args.size() < 12 && args.find_first_not_of(L"0123456789") == std::wstring::npos)
     n = std::stoll(args);
   m_nSearchResultsFirst = tSearchResultsPageFirst(n, m_SearchResults.m_nEntriesFound);
-  RefreshSearchResultsHTML();
+  RefreshResultsHTML();
 }

@@ -505,7 +505,7 @@ void tTickF3Search() {
   CSection* w = GetSectionWindowForAction();
   if (!w) return;
   ShowPage(w, 2);
-  w->DoSearch(SearchText(), false);
+  w->Search().DoSearch(SearchText(), false);
 }
 
 void tTickF6Search() {

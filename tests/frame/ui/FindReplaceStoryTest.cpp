@@ -139,7 +139,7 @@ TEST_F(FindReplaceStoryTest, ErrorCheckReportInTheSearchPane) {
   english->SetAttributeS(note, L"two  spaces");
 
   w->DoErrorCheck();
-  ASSERT_NE(w->GetSearchPane(), nullptr);
+  ASSERT_NE(w->Search().GetPane(), nullptr);
   EXPECT_EQ(w->GetNotebook()->GetSelection(), 2);
   frame->Raise();
   frame->Refresh();

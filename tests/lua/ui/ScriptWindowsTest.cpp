@@ -221,7 +221,7 @@ TEST_F(ScriptWindows, AScriptSearchesTagsAndShowsTheResults) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->GetLemmaListEntry(4), window->GetSelectedEntry());
   EXPECT_TRUE(window->IsTagged(window->GetLemmaListEntry(0)));
-  EXPECT_FALSE(window->GetSearchResultsPage().empty());
+  EXPECT_FALSE(window->Search().GetResultsPage().empty());
   uitest::Screenshot(frame, "script-windows-search.png");
 }
 

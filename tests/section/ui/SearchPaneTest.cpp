@@ -66,10 +66,10 @@ TEST(SearchPane, TheStoryOnTheSample) {
   ASSERT_NE(nullptr, w);
   tcServiceDoubles doubles;
   tOptions()->SetInt(L"/SectionSearch", L"ResultsPerPage", 2);
-  CSearch* pane = w->GetSearchPane();
+  CSearch* pane = w->Search().GetPane();
   ASSERT_NE(nullptr, pane);
   ASSERT_NE(nullptr, dynamic_cast<CHtmlProviderWXWebkit*>(pane->GetResultsView())) << "the results page is a web view";
-  EXPECT_TRUE(Has(w->GetSearchResultsPage(), "plov://SEARCH_TAG_ALL/")) << "a new window shows the empty page";
+  EXPECT_TRUE(Has(w->Search().GetResultsPage(), "plov://SEARCH_TAG_ALL/")) << "a new window shows the empty page";
   EXPECT_EQ(pane->GetFieldList(), pane->FindWindow(ID_SEARCH_FIELDLIST));
   EXPECT_EQ(pane->GetFieldList()->GetCheckList(),
             pane->GetFieldList()->GetControlMap().GetControl(L"checklist_fields"));
@@ -79,21 +79,21 @@ TEST(SearchPane, TheStoryOnTheSample) {
   const int total = w->GetNumSortedEntries();
   ASSERT_TRUE(ICallMethodInNamedInterface("TmpWasFrm", "search_f3", {L"language"}));
   EXPECT_EQ(2, w->GetNotebook()->GetSelection()) << "the search page comes to the front";
-  EXPECT_EQ(3, w->GetSearchResults().m_nEntriesFound);
-  EXPECT_EQ(3, w->GetSearchResults().m_nHitsFound);
+  EXPECT_EQ(3, w->Search().GetResults().m_nEntriesFound);
+  EXPECT_EQ(3, w->Search().GetResults().m_nHitsFound);
 
   // The same from the box and the button.
   pane->GetTextCtrl()->ChangeValue(wxT("language"));
   Press(pane->FindWindow(ID_SEARCH_BUTTON), wxEVT_BUTTON, ID_SEARCH_BUTTON);
-  EXPECT_EQ(3, w->GetSearchResults().m_nEntriesFound);
-  EXPECT_TRUE(Has(w->GetSearchResultsPage(), "Showing 1 - 2"));
+  EXPECT_EQ(3, w->Search().GetResults().m_nEntriesFound);
+  EXPECT_TRUE(Has(w->Search().GetResultsPage(), "Showing 1 - 2"));
   wxString text = uitest::HtmlViewText(pane->GetResultsView());
   EXPECT_TRUE(text.Contains("Searched for: language")) << text;
 
   // The second page.
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_RESULTS_PAGE:2"));
-  EXPECT_TRUE(PumpUntil([&] { return w->GetSearchResultsFirst() == 2; }, 30000));
-  EXPECT_TRUE(Has(w->GetSearchResultsPage(), "Showing 3 - 3"));
+  EXPECT_TRUE(PumpUntil([&] { return w->Search().GetResultsFirst() == 2; }, 30000));
+  EXPECT_TRUE(Has(w->Search().GetResultsPage(), "Showing 3 - 3"));
 
   // Tag all hits, with other text in the box meanwhile: the page's text counts.
   pane->GetTextCtrl()->ChangeValue(wxT("folder"));
@@ -102,10 +102,10 @@ TEST(SearchPane, TheStoryOnTheSample) {
   EXPECT_TRUE(PumpUntil([&] { return w->GetNumTagged() == 3; }, 30000)) << w->GetNumTagged();
 
   // Untag the entry of the page's row: its cell loses the red border.
-  const uint32_t id = w->GetSearchResults().m_Entries[2].nID;
+  const uint32_t id = w->Search().GetResults().m_Entries[2].nID;
   const std::wstring cell = L"document.getElementById('srs" + std::to_wstring(id) + L"').className";
   // Tagging all leaves the page as it was; its next rebuild shows the tags.
-  w->RefreshSearchResultsHTML();
+  w->Search().RefreshResultsHTML();
   EXPECT_TRUE(PumpUntil([&] { return pane->GetResultsView()->RunScriptWithResult(cell) == L"tagged"; }, 30000));
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_TAG_ENTRY:" + std::to_wstring(id)));
   EXPECT_TRUE(PumpUntil([&] { return w->GetNumTagged() == 2; }, 30000));
@@ -120,9 +120,9 @@ TEST(SearchPane, TheStoryOnTheSample) {
   tcAttribute* note = english->FindAttributeByName(L"Note");
   tcAttribute* term = english->FindAttributeByName(L"Term");
   ASSERT_TRUE(note && term);
-  EXPECT_TRUE(PumpUntil([&] { return w->GetSearchResults().m_AttributeHits.count(note) == 1; }, 30000));
-  EXPECT_EQ(1, w->GetSearchResults().m_AttributeHits.at(note));
-  EXPECT_EQ(2, w->GetSearchResults().m_AttributeHits.at(term));
+  EXPECT_TRUE(PumpUntil([&] { return w->Search().GetResults().m_AttributeHits.count(note) == 1; }, 30000));
+  EXPECT_EQ(1, w->Search().GetResults().m_AttributeHits.at(note));
+  EXPECT_EQ(2, w->Search().GetResults().m_AttributeHits.at(term));
   text = uitest::HtmlViewText(pane->GetResultsView());
   EXPECT_TRUE(text.Contains("English::Note")) << text;
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_AS_FILTER:" + std::to_wstring(english->GetID()) + L"," +
@@ -141,13 +141,13 @@ TEST(SearchPane, TheStoryOnTheSample) {
   // With "UseFilters" on, a search walks the listed entries only.
   w->OnLinkClicked(L"plov://SEARCH_AS_FILTER/");
   ASSERT_EQ(3, w->GetNumSortedEntries());
-  w->DoSearch(wxT("e"), false);
-  EXPECT_EQ(3, w->GetSearchResults().m_nEntriesFound);
-  EXPECT_TRUE(Has(w->GetSearchResultsPage(), "<i>(Filter on)</i>"));
+  w->Search().DoSearch(wxT("e"), false);
+  EXPECT_EQ(3, w->Search().GetResults().m_nEntriesFound);
+  EXPECT_TRUE(Has(w->Search().GetResultsPage(), "<i>(Filter on)</i>"));
   Press(pane->GetUseFiltersBox(), wxEVT_CHECKBOX, ID_SEARCH_USEFILTERS);  // unticks: the event carries 0
   EXPECT_FALSE(tOptions()->GetBool(L"/SectionSearch", L"UseFilters", true));
-  w->DoSearch(wxT("e"), false);
-  EXPECT_EQ(total, w->GetSearchResults().m_nEntriesFound);
+  w->Search().DoSearch(wxT("e"), false);
+  EXPECT_EQ(total, w->Search().GetResults().m_nEntriesFound);
   tOptions()->SetBool(L"/SectionSearch", L"UseFilters", true);
   w->UnapplyFilterIfAny();
 
@@ -157,29 +157,29 @@ TEST(SearchPane, TheStoryOnTheSample) {
   wxCommandEvent tick(wxEVT_CHECKBOX, ID_SEARCH_REGEX);
   tick.SetInt(1);
   pane->GetEventHandler()->ProcessEvent(tick);
-  EXPECT_TRUE(w->GetSearchContext().bRegEx);
-  w->DoSearch(wxT("(term"), false);
+  EXPECT_TRUE(w->Search().GetContext().bRegEx);
+  w->Search().DoSearch(wxT("(term"), false);
   ASSERT_EQ(1u, doubles.messages->shown.size());
   EXPECT_EQ(0u, doubles.messages->shown[0].text.find(L"Bad expression: "));
-  EXPECT_FALSE(w->GetSearchContext().bRegEx);
+  EXPECT_FALSE(w->Search().GetContext().bRegEx);
   EXPECT_FALSE(regex->GetValue());
-  EXPECT_EQ(0, w->GetSearchResults().m_nEntriesFound) << "no entry holds the text itself";
+  EXPECT_EQ(0, w->Search().GetResults().m_nEntriesFound) << "no entry holds the text itself";
 
   // An empty box tags nothing.
   pane->GetTextCtrl()->ChangeValue(wxEmptyString);
   const size_t tagged = w->GetNumTagged();
-  w->DoSearchTag(true);
+  w->Search().DoSearchTag(true);
   EXPECT_EQ(tagged, w->GetNumTagged());
 
   // A quick-set fills the box; "Reset settings" leaves it.
   pane->ApplyQuickset(12);
   EXPECT_FALSE(pane->GetSearchText().empty());
-  EXPECT_TRUE(w->GetSearchContext().bRegEx);
+  EXPECT_TRUE(w->Search().GetContext().bRegEx);
   EXPECT_TRUE(regex->GetValue());
   const wxString before = pane->GetSearchText();
   pane->ApplyQuickset(27);
   EXPECT_EQ(before, pane->GetSearchText());
-  EXPECT_FALSE(w->GetSearchContext().bRegEx);
+  EXPECT_FALSE(w->Search().GetContext().bRegEx);
   EXPECT_FALSE(regex->GetValue());
 
   // The field restriction beside the results.
@@ -195,6 +195,6 @@ TEST(SearchPane, TheStoryOnTheSample) {
   w->GetNotebook()->SetSelection(2);
   w->SetSize(w->GetSize().x + 1, w->GetSize().y);
   w->UpdateLayout();
-  w->DoSearch(wxT("language"), true);
+  w->Search().DoSearch(wxT("language"), true);
   uitest::Screenshot(s.frame, "search_pane_breakdown.png");
 }

@@ -1,0 +1,61 @@
+#pragma once
+// The search part of a section window: the F3 pane, the search runs behind
+// it, the results page and the page's links (SectionSearch.cpp).
+#include <string>
+#include <vector>
+
+#include "fendcore/search/Search.h"
+#include "search/SectionSearch.h"
+#include "section/ui/SectionPart.h"
+
+class wxString;
+class wxWindow;
+class CSearch;
+struct tsLink;
+
+class CSearchPart : public CSectionPart {
+ public:
+  explicit CSearchPart(CSection& host) : CSectionPart(host) {}
+
+  // Creates the F3 pane on parent (once).
+  CSearch* CreatePane(wxWindow* parent);
+  CSearch* GetPane() const { return m_pSearch; }
+  // The options the pane's boxes set (kept per data source).
+  tsSearchContext& GetContext() { return m_SearchContext; }
+  const tcSectionSearchResults& GetResults() const { return m_SearchResults; }
+  uint32_t GetResultsFirst() const { return m_nSearchResultsFirst; }
+  // The results page last handed to the pane's view.
+  const std::string& GetResultsPage() const { return m_sSearchResultsPage; }
+  // Searches the section (the listed entries while "UseFilters" is on) and
+  // shows the results page; an empty text searches nothing.
+  void DoSearch(const wxString& text, bool showFieldBreakdown);
+  // Tags (untags) every entry that matches the pane's text.
+  void DoSearchTag(bool tag);
+  // Tags (untags) every entry that matches text.
+  void SearchTag(bool tag, const std::wstring& text);
+  // Shows (hides) the entries that match text as the window's filter.
+  void ApplySearchFilter(const std::wstring& text, const tsSearchContext& context, bool show);
+  void RefreshResultsHTML();
+  // Shows a page (the error check's report) in the results view.
+  void ShowPageInResults(const std::string& page);
+  // The main window's F3 search: the search page, then the search.
+  void SearchF3(const std::wstring& text);
+  // The pane's page was selected.
+  void OnPageSelected();
+  // The field restriction of the pane's list into a search context.
+  void FillInSearchExcludes(tsSearchContext& ctx) const;
+  // The search links of the results page.
+  void LinkSearchAsFilter(const tsLink& link);
+  void LinkSearchResultsPage(const std::wstring& args);
+  // The search again with the field breakdown (the page's link).
+  void SearchWithFieldBreakdown();
+
+ private:
+  // The entries a search walks; all holds them when the run needs a copy.
+  void SetSearchedEntries(tsSectionSearchRun& run, std::vector<tcEntry*>& all) const;
+  CSearch* m_pSearch = nullptr;
+  tsSearchContext m_SearchContext;
+  tcSectionSearchResults m_SearchResults;
+  uint32_t m_nSearchResultsFirst = 0;
+  std::string m_sSearchResultsPage;
+};

@@ -47,7 +47,7 @@ class tcEditingWindows : public tiEditingWindows {
     CSection* w = SectionWindowOf(node);
     if (!w) return;
     w->SelectedEntryHasChanged(content);
-    if (rebuildAttributes) w->RebuildAttributes(false);
+    if (rebuildAttributes) w->Attributes().RebuildAttributes(false);
   }
   void SelectedNodeHasBeenDeleted(tcNode* node) override {
     if (CSection* w = WindowShowing(node)) w->SelectedNodeHasBeenDeleted();
@@ -56,7 +56,7 @@ class tcEditingWindows : public tiEditingWindows {
     if (CSection* w = SectionWindowOf(node)) w->UpdateSectionUIIfEntryChanged(w->GetSelectedEntry(), reason);
   }
   void RecreateBilingualRefs(tcNode* node) override {
-    if (CSection* w = SectionWindowOf(node)) w->RecreateBilingualRefs();
+    if (CSection* w = SectionWindowOf(node)) w->Bilingual().RecreateBilingualRefs();
   }
   void EntriesSwapped(tcEntry* entry, tcEntry* other) override {
     CSection* w = SectionWindowOf(entry);
@@ -68,7 +68,7 @@ class tcEditingWindows : public tiEditingWindows {
   bool NodeCommand(tcDocument* doc, tcNode* node, int id) override {
     CSection* w = WindowShowing(node);
     if (!w) return false;
-    CLemmaTree* tree = w->GetTree();
+    CLemmaTree* tree = w->Tree().GetTree();
     std::unique_ptr<CEdit> edit(CEdit::Create(doc, node));
     if (!edit) return true;
     edit->m_pTree = tree;
@@ -79,12 +79,12 @@ class tcEditingWindows : public tiEditingWindows {
     std::unique_ptr<wxWindowUpdateLocker> freeze;
     if (wxTheApp && wxTheApp->GetTopWindow()) freeze.reset(new wxWindowUpdateLocker(wxTheApp->GetTopWindow()));
     CSection* window = SectionWindowOf(node);
-    wxTreeCtrl* tree = window ? window->GetTree() : nullptr;
+    wxTreeCtrl* tree = window ? window->Tree().GetTree() : nullptr;
     const int scroll = tree ? tree->GetScrollPos(wxVERTICAL) : 0;
     step();
     // The window may have gone while the edit ran.
     for (int i = 0; tree && i < tGetNumZVWindows(); ++i)
-      if (tGetZVWindow(static_cast<uint32_t>(i)) == window && window->GetTree() == tree) {
+      if (tGetZVWindow(static_cast<uint32_t>(i)) == window && window->Tree().GetTree() == tree) {
         tree->SetScrollPos(wxVERTICAL, scroll, true);
         break;
       }
@@ -108,7 +108,7 @@ std::shared_ptr<tiEditingWindows> tEditingWindows() { return std::make_shared<tc
 void tSectionWindowNodeReplaced(tcNode* parent, tcNode* fresh) {
   CSection* w = WindowShowing(parent);
   if (!w) return;
-  w->RecreateLemmaTree();
-  if (w->GetTree()) w->GetTree()->SelectNode(fresh);
+  w->Tree().RecreateLemmaTree();
+  if (w->Tree().GetTree()) w->Tree().GetTree()->SelectNode(fresh);
   w->SetSelectedNode(fresh, true);
 }

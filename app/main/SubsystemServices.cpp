@@ -44,7 +44,7 @@ class tcDocumentWindows : public tiDocumentWindows {
   bool ExecJavascript(const std::wstring& script, std::wstring& result) override {
     CFrameWindow* frame = tFrameWindow();
     CSection* section = frame ? AsSection(frame->GetSelectedSectionWindow()) : nullptr;
-    CPreviewAreaController* preview = section ? section->GetPreviewArea() : nullptr;
+    CPreviewAreaController* preview = section ? section->Preview().GetArea() : nullptr;
     CPreviewViewPage* page = preview ? preview->GetPage() : nullptr;
     if (!page) return false;
     result = page->RunScriptResult(script, "ExecJavascript");
@@ -76,11 +76,11 @@ class tcSectionWindows : public tiSectionWindows {
   bool TakeFilter(tcFilter* filter) override {
     CSection* section = SelectedSection();
     if (!section) return false;
-    section->ApplyNewUserFilter(filter);
+    section->Filters().ApplyNewUserFilter(filter);
     return true;
   }
   void TakeFilterEach(const std::function<tcFilter*()>& make) override {
-    framecalls::ForEachSection([&make](CSection* section) { section->ApplyNewUserFilter(make()); });
+    framecalls::ForEachSection([&make](CSection* section) { section->Filters().ApplyNewUserFilter(make()); });
   }
   void NodeReplaced(tcNode* parent, tcNode* fresh) override { tSectionWindowNodeReplaced(parent, fresh); }
 };

@@ -189,8 +189,8 @@ bool CDlgAdmin::OnLinkClicked(const std::wstring& url) {
     for (CZVWindowBase* w : windows)
       if (CSection* s = dynamic_cast<CSection*>(CZVWindow::FromBase(w))) {
         tcFilter* f = new tcFilterNodeID(id);
-        s->AddTemporaryUserFilter(f);
-        s->ApplySpecialFilter(f);
+        s->Filters().AddTemporaryUserFilter(f);
+        s->Filters().ApplySpecialFilter(f);
       }
     return true;
   }

@@ -171,17 +171,17 @@ const CFrameWindow::tFrameCommandHandler* CFrameWindow::FindFrameCommandHandler(
       tcIO* io = tApp()->GetCurrentIO();
       if (!io || !io->CanRestore()) return;
       kwLog(L"Frm: Restore");
-      s->LemmaRestore();
+      s->Snapshots().LemmaRestore();
     });
     add(kEditNextFilterMatch, [](CFrameWindow&, CSection* s, int) {
-      if (s) s->SelectNextFilterMatch(s->GetCurrentFilter(), true);
+      if (s) s->Tags().SelectNextFilterMatch(s->Filters().GetCurrentFilter(), true);
     });
     add(kEditTag, [](CFrameWindow& f, CSection*, int) { f.ToggleTagOfCurrentNode(); });
-    add(kEditNextTagged, [](CFrameWindow&, CSection* s, int) { s->SelectNextTagged(); });
-    add(kEditViewTagged, [](CFrameWindow&, CSection* s, int) { s->ViewTagged(); });
-    add(kEditBold, [](CFrameWindow&, CSection* s, int) { s->DoBold(); });
-    add(kEditItalics, [](CFrameWindow&, CSection* s, int) { s->DoItalics(); });
-    add(kEditUnderline, [](CFrameWindow&, CSection* s, int) { s->DoUnderline(); });
+    add(kEditNextTagged, [](CFrameWindow&, CSection* s, int) { s->Tags().SelectNextTagged(); });
+    add(kEditViewTagged, [](CFrameWindow&, CSection* s, int) { s->Tags().ViewTagged(); });
+    add(kEditBold, [](CFrameWindow&, CSection* s, int) { s->Attributes().DoBold(); });
+    add(kEditItalics, [](CFrameWindow&, CSection* s, int) { s->Attributes().DoItalics(); });
+    add(kEditUnderline, [](CFrameWindow&, CSection* s, int) { s->Attributes().DoUnderline(); });
     add(kEditPasteExamples, [](CFrameWindow&, CSection* s, int) { s->DoCommand1(5); });
     add(kEditCopyEntryList, [](CFrameWindow&, CSection* s, int) { s->DoCommand1(1); });
     add(kEditCopyEntryXML, [](CFrameWindow&, CSection* s, int) { s->DoCommand1(3); });
@@ -237,7 +237,7 @@ const CFrameWindow::tFrameCommandHandler* CFrameWindow::FindFrameCommandHandler(
     });
     add(kViewFullscreen, [](CFrameWindow& f, CSection*, int) { f.ToggleFullScreen(); });
     add(kViewToggleTree, [](CFrameWindow&, CSection*, int) {
-      ForEachSection([](CSection* w) { w->ToggleTreeView(); });
+      ForEachSection([](CSection* w) { w->Tree().ToggleTreeView(); });
     });
     add(kViewTreeView, [](CFrameWindow&, CSection* s, int) {
       if (tController()) tController()->DocSignal(g_pDoc, kViewTreeView, s->GetSectionNode());

@@ -47,7 +47,7 @@ class tcDupFinderWindows : public tiDupFinderWindows {
   const char* ImplementationName() const override { return "window"; }
   void ApplyFilterToWindows(tcDocument* doc, const std::function<tcFilter*()>& makeFilter) override {
     framecalls::ForEachSection([&](CSection* s) {
-      if (s->GetDocument() == doc) s->ApplyDuplicatesFilter(makeFilter());
+      if (s->GetDocument() == doc) s->Filters().ApplyDuplicatesFilter(makeFilter());
     });
   }
 };

@@ -220,7 +220,7 @@ void tLuaEntry(const std::wstring& path) {
                                   CSection* window = frame ? AsSectionWindow(frame->GetSectionWindow(
                                                                  const_cast<tcLanguage*>(section)))
                                                            : nullptr;
-                                  return window && window->IsEntryVisible(entry);
+                                  return window && window->Tags().IsEntryVisible(entry);
                                 },
                                 error);
   if (runs == 0) ShowScriptFailure(error);

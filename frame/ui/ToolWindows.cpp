@@ -117,7 +117,7 @@ void CFrameWindow::ErrorCheck() {
   tcDebugInfo scope("ErrorCheck");
   // A refused or cancelled load ends the command; the request has said why.
   if (tRequestLoadAll(nullptr, true, nullptr, nullptr) <= 0) return;
-  ForEachSection([](CSection* s) { s->DoErrorCheck(); });
+  ForEachSection([](CSection* s) { s->ErrorCheck().DoErrorCheck(); });
 }
 
 // ---------------------------------------------------------------- word-processor integration

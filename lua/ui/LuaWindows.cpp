@@ -88,7 +88,7 @@ wxBitmap tlGetBitmap(int number) {
 
 namespace {
 bool IsCondition(CSection* window, const tcFilter* filter) {
-  return filter && window->GetFilterConditions().Contains(filter);
+  return filter && window->Filters().GetFilterConditions().Contains(filter);
 }
 }  // namespace
 
@@ -103,7 +103,7 @@ void tlApplyWindowFilter(lua_State* L, CSection* window, tcFilter* filter) {
     tlError(L, "the filter is not one of the window's conditions", nullptr);
     return;
   }
-  window->ApplySpecialFilter(filter);
+  window->Filters().ApplySpecialFilter(filter);
 }
 
 void tlSelectFilterCondition(lua_State* L, CSection* window, tcFilter* filter, bool include, bool select) {
@@ -111,17 +111,17 @@ void tlSelectFilterCondition(lua_State* L, CSection* window, tcFilter* filter, b
     tlError(L, "the filter is not one of the window's conditions", nullptr);
     return;
   }
-  tcFilterTool& tool = window->GetFilterTool();
+  tcFilterTool& tool = window->Filters().GetFilterTool();
   if (include)
     tool.SelectFilterConditionI(filter, select);
   else
     tool.SelectFilterConditionE(filter, select);
-  if (CFilter* pane = window->GetFilterPane()) pane->UpdateFilterControls();
+  if (CFilter* pane = window->Filters().GetPane()) pane->UpdateFilterControls();
 }
 
 void tlSetFilterModes(CSection* window, int include, int exclude) {
-  tcFilterTool& tool = window->GetFilterTool();
+  tcFilterTool& tool = window->Filters().GetFilterTool();
   tool.m_nModeI = std::clamp(include, 0, 3);
   tool.m_nModeE = std::clamp(exclude, 0, 3);
-  if (CFilter* pane = window->GetFilterPane()) pane->UpdateFilterControls();
+  if (CFilter* pane = window->Filters().GetPane()) pane->UpdateFilterControls();
 }

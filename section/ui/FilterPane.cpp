@@ -137,7 +137,7 @@ void CFilter::Init() {
   m_pButtonReset = new wxButton(this, ID_FILTER_RESET, Tr("FILTER_RESET"));
   auto* advanced = new wxButton(this, ID_FILTER_ADVANCED, "Advanced");
   auto* autocheck = new wxCheckBox(this, ID_FILTER_AUTOCHECK, "Auto-check");
-  autocheck->SetValue(m_pSection && m_pSection->GetRealTimeFilter());
+  autocheck->SetValue(m_pSection && m_pSection->Filters().GetRealTimeFilter());
   auto* quick = new wxButton(this, ID_FILTER_QUICK, "Quick-filter >>");
   m_pButtonGoto = new wxButton(this, ID_FILTER_GOTO, "Go to next");
   m_pButtonTag = new wxButton(this, ID_FILTER_TAG, "Tag matches");
@@ -289,7 +289,7 @@ void CFilter::RebuildFilterConditionsListUI() {
     if (m_pFilterTreeI) {
       if (m_pFilterToolModel && m_pFilterToolModel->m_pRoot) BuildFilterSelectionTreeView(m_pFilterToolModel->m_pRoot);
     } else if (m_pSection) {
-      const tcFilterConditions& list = m_pSection->GetFilterConditions();
+      const tcFilterConditions& list = m_pSection->Filters().GetFilterConditions();
       wxArrayString rows;
       for (size_t i = 0; i < list.GetCount(); ++i)
         rows.Add(wxString(std::wstring(4 * static_cast<size_t>(list.GetIndent(i)), L' ') +
@@ -458,7 +458,7 @@ void CFilter::TreeOnMouseDoubleClick(wxMouseEvent& event) {
 
 void CFilter::OnFields(bool include, int row) {
   if (m_nUpdatingControls > 0 || !m_pSection || !m_pFilterToolModel) return;
-  tcFilter* filter = m_pSection->GetFilterConditions().GetFilter(static_cast<size_t>(row));
+  tcFilter* filter = m_pSection->Filters().GetFilterConditions().GetFilter(static_cast<size_t>(row));
   if (tSOFTASSERT(filter != nullptr, nullptr)) return;
   wxCheckListBox* box = include ? m_pFilterFieldsI : m_pFilterFieldsE;
   const bool ticked = box && box->IsChecked(static_cast<unsigned>(row));
@@ -485,7 +485,7 @@ void CFilter::UpdateFilterControls() {
     ++m_nUpdatingControls;
     if (m_pFilterFieldsI->GetCount() != m_pFilterFieldsE->GetCount())
       tAssert(__FILE__, __LINE__, "m_pFilterFieldsI->GetCount() == m_pFilterFieldsE->GetCount()");
-    const tcFilterConditions& list = m_pSection->GetFilterConditions();
+    const tcFilterConditions& list = m_pSection->Filters().GetFilterConditions();
     for (unsigned i = 0; i < m_pFilterFieldsI->GetCount() && i < m_pFilterFieldsE->GetCount(); ++i) {
       tcFilter* f = list.GetFilter(i);
       m_pFilterFieldsI->Check(i, f && OnList(m_pFilterToolModel->m_FilterConditionsI, f));
@@ -502,7 +502,7 @@ void CFilter::UpdateFilterControls() {
   }
   for (int id : {ID_FILTER_APPLY, ID_FILTER_ADVANCED, ID_FILTER_GOTO, ID_FILTER_TAG, ID_FILTER_UNTAG, ID_FILTER_RESET})
     if (wxWindow* w = GetControl(id)) w->Enable();
-  if (m_pButtonUnapply) m_pButtonUnapply->Enable(m_pSection && m_pSection->IsFiltered());
+  if (m_pButtonUnapply) m_pButtonUnapply->Enable(m_pSection && m_pSection->Filters().IsFiltered());
 }
 
 void CFilter::UpdateTreeItemStates(wxTreeCtrl* tree, const wxTreeItemId& item, const std::vector<tcFilter*>& list) {
@@ -533,27 +533,27 @@ void CFilter::OnApply(wxCommandEvent&) {
   tcLog::LogStr("OnApply");
   if (!m_pSection) return;
   wxStopWatch watch;
-  m_pSection->ApplyFilter();
+  m_pSection->Filters().ApplyFilter();
   kwLog(L"FILTER:");
   kwLog(L"ApplyFilter: Took %d ms", static_cast<int>(watch.Time()));
 }
 
 void CFilter::OnUnapply(wxCommandEvent&) {
   tcLog::LogStr("OnUnapply");
-  if (!m_pSection || tSOFTASSERT(m_pSection->GetCurrentFilter() != nullptr, nullptr)) return;
+  if (!m_pSection || tSOFTASSERT(m_pSection->Filters().GetCurrentFilter() != nullptr, nullptr)) return;
   wxBusyCursor busy;
-  m_pSection->UnapplyFilterIfAny();
+  m_pSection->Filters().UnapplyFilterIfAny();
   UpdateFilterControls();
 }
 
 void CFilter::OnReset(wxCommandEvent&) {
   tcLog::LogStr("OnReset");
-  if (m_pSection) m_pSection->DoResetFilter();
+  if (m_pSection) m_pSection->Filters().DoResetFilter();
 }
 
 void CFilter::OnCommand(wxCommandEvent& event) {
   if (event.GetId() == ID_FILTER_AUTOCHECK) {
-    if (m_pSection) m_pSection->SetRealtimeFilterCheck(event.IsChecked(), true);
+    if (m_pSection) m_pSection->Filters().SetRealtimeFilterCheck(event.IsChecked(), true);
     return;
   }
   DoCommand(event.GetId());
@@ -565,13 +565,13 @@ void CFilter::DoCommand(int id) {
   if (id >= ID_FILTER_ACTION_FIRST && id < ID_FILTER_MORE_FIRST) {
     kwLog(L"FILTER:");
     kwLog(L"OnFilterAction:%d", id - ID_FILTER_ACTION_FIRST);
-    m_pSection->Do_Filter_Action(static_cast<unsigned>(id - ID_FILTER_ACTION_FIRST));
+    m_pSection->Filters().Do_Filter_Action(static_cast<unsigned>(id - ID_FILTER_ACTION_FIRST));
     return;
   }
   if (id >= ID_FILTER_MORE_FIRST && id < ID_FILTER_QUICK) {
     kwLog(L"FILTER:");
     kwLog(L"OnMoreFilters:%d", id - ID_FILTER_MORE_FIRST);
-    m_pSection->CallSpecialFilterPlugin(id - ID_FILTER_MORE_FIRST);
+    m_pSection->Filters().CallSpecialFilterPlugin(id - ID_FILTER_MORE_FIRST);
     return;
   }
   if (id == ID_FILTER_INSTALL_LUA || id == ID_FILTER_INSTALL_QUERY) {
@@ -591,20 +591,20 @@ void CFilter::DoCommand(int id) {
     return;
   }
   if (id >= ID_FILTER_QUICK_FIRST && id <= ID_FILTER_QUICK_FIRST + 20) {
-    m_pSection->DoQuickFilter(id - ID_FILTER_QUICK_FIRST);
+    m_pSection->Filters().DoQuickFilter(id - ID_FILTER_QUICK_FIRST);
     return;
   }
   if (id >= ID_FILTER_QUICKSET_FIRST && id <= ID_FILTER_QUICKSET_FIRST + 100) {
-    m_pSection->DoQuickFilter_SearchQuickset(id - ID_FILTER_QUICKSET_FIRST);
+    m_pSection->Filters().DoQuickFilter_SearchQuickset(id - ID_FILTER_QUICKSET_FIRST);
     return;
   }
   switch (id) {
     case ID_FILTER_ADVANCED: ShowAdvancedMenu(); break;
     case ID_FILTER_QUICK: ShowQuickFiltersMenu(); break;
     case ID_FILTER_SAVE: Filter_Save(); break;
-    case ID_FILTER_GOTO: m_pSection->Filter_Goto(); break;
-    case ID_FILTER_TAG: m_pSection->Filter_Tag(); break;
-    case ID_FILTER_UNTAG: m_pSection->Filter_Untag(); break;
+    case ID_FILTER_GOTO: m_pSection->Filters().Filter_Goto(); break;
+    case ID_FILTER_TAG: m_pSection->Filters().Filter_Tag(); break;
+    case ID_FILTER_UNTAG: m_pSection->Filters().Filter_Untag(); break;
     default: break;
   }
 }
@@ -715,7 +715,7 @@ void CFilter::InstallLuaFilter(const std::wstring& subfolder) {
     kwLogVisibleWarning(L"Sorry, failed to copy file [%ls] into folder [%ls]", file.c_str(), folder.c_str());
     return;
   }
-  m_pSection->RecreateFilter();
+  m_pSection->Filters().RecreateFilter();
 }
 
 // ---------------------------------------------------------------- saved filters
@@ -783,8 +783,8 @@ void CFilter::LoadSavedFilter(const std::wstring& path) {
     kwLogVisibleWarning(L"%ls", tSavedFilterCheckMessage(check).c_str());
     return;
   }
-  m_pSection->UnapplyFilterIfAny();
-  m_pSection->DoResetFilter();
+  m_pSection->Filters().UnapplyFilterIfAny();
+  m_pSection->Filters().DoResetFilter();
   std::vector<std::wstring> unmatched;
   tLoadSavedFilterInto(file, *m_pFilterToolModel, unmatched);
   for (const std::wstring& p : unmatched)

@@ -1180,7 +1180,7 @@ void CLemmaTree::OnLeftDown(wxMouseEvent& event) {
       if (g_bShowDebugInfo)
         kwLogVisibleWarning(L"TreeView:Click:SetFocusToAttributesWindow:EnsureVisibleOnly(%ls)",
                             tPointerToStringHex(node).c_str());
-      m_pSection->SetFocusToAttributesWindow(node, true);
+      m_pSection->Attributes().SetFocusToAttributesWindow(node, true);
     }
   }
   event.Skip();
@@ -1194,7 +1194,7 @@ void CLemmaTree::Activate(const wchar_t* done, const wchar_t* focus) {
   if (g_bShowDebugInfo) kwLogVisibleWarning(L"%ls", done);
   if (!e->DoDCCmd() && e->GetNode() && m_pSection) {
     if (g_bShowDebugInfo) kwLogVisibleWarning(L"%ls", focus);
-    m_pSection->SetFocusToAttributesWindow(e->GetNode(), false);
+    m_pSection->Attributes().SetFocusToAttributesWindow(e->GetNode(), false);
   }
 }
 

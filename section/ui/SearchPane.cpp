@@ -36,7 +36,7 @@ void Trace(const char* name) {
 }
 
 bool ResultsLinkCallback(void* owner, const wchar_t* link) {
-  return owner && link && CSection::SectionLinkClick(static_cast<CSection*>(owner), link);
+  return owner && link && CLinksPart::SectionLinkClick(static_cast<CSection*>(owner), link);
 }
 
 }  // namespace

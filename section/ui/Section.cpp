@@ -113,7 +113,6 @@ wxBEGIN_EVENT_TABLE(CSection, CZVWindow)
   EVT_MENU(frameid::kEntryLua, CSection::OnEntryLua)
   EVT_BUTTON(ID_NEWENTRY, CSection::OnNewEntry)
   EVT_LIST_ITEM_SELECTED(ID_MRULIST, CSection::OnMRU)
-  EVT_LIST_ITEM_SELECTED(ID_BILINGUALREFS, CSection::OnBilingualRefs)
   EVT_LIST_ITEM_ACTIVATED(ID_MRULIST, CSection::OnMRU)
   EVT_SASH_DRAGGED_RANGE(ID_PREVIEW_SASH, ID_EDITPANELS_SASH, CSection::OnSashEvent)
   EVT_TIMER(ID_SELECT_BY_SEARCH_TIMER, CSection::OnSelectBySearchStringTimer)
@@ -130,7 +129,6 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   tcLiveObjects::Register(this, tLiveDocWindow);
   m_pSectionInterface = new tcInterfaceSection(this);
   m_pPreviewInterface = new tcInterfaceSectionPreview(this);
-  m_pSnapshots = new tcSnapshots;
   wxStopWatch loadWatch;
 
   m_pDoc = doc;
@@ -191,11 +189,11 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   CreateSidePanel();
   m_pSelectedNode = nullptr;
   PublishSelection();
-  TreeCreate();
+  m_Tree.Create();
   CreateNotebook();
 
   tcLog::LogStr("<CreatePreviewWindow>");
-  CreatePreview();
+  m_Preview.CreatePanel(m_pPreviewSash);
   CreateStatisticsView();
 
   tcLog::LogStr("<SetupAccelerators>");
@@ -225,8 +223,8 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
       opt->AddChangeListener([this](const tcVar& var, const std::wstring& value) { OnOptionChanged(var, value); });
   m_pNotebook->Bind(wxEVT_RIGHT_UP, &CSection::OnNotebookRightClick, this);
   BindSectionCommands();
-  RebuildAllFilters();
-  m_pFilter->UpdateFilterControls();
+  m_Filters.RebuildAllFilters();
+  m_Filters.GetPane()->UpdateFilterControls();
   m_Search.RefreshResultsHTML();
   OnPrivilegesChanged();
   OnFontsChanged();
@@ -269,11 +267,7 @@ void CSection::CreateSidePanel() {
     m_pEntryList->AppendColumn(wxT("Entries"), align, std::max(320, m_nSidePanelWidth));
   }
 
-  if (m_pDoc && m_pDoc->GetNumSections() == 2) {
-    m_pBilingualRefs = new wxListCtrl(m_pSidePanel, ID_BILINGUALREFS, wxDefaultPosition, wxSize(-1, 100),
-                                      wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, wxT("List"));
-    m_pBilingualRefs->AppendColumn(TrPlatform("SECTION_BILINGUAL_REFERENCES"), wxLIST_FORMAT_LEFT, 320);
-  }
+  wxListCtrl* bilingualRefs = m_Bilingual.CreateList(m_pSidePanel);
   m_pMRU = new wxListCtrl(m_pSidePanel, ID_MRULIST, wxDefaultPosition, wxSize(-1, 100),
                           wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL, wxDefaultValidator, wxT("List"));
   m_pMRU->AppendColumn(wxT("MRU:"), wxLIST_FORMAT_LEFT, 320);
@@ -283,7 +277,7 @@ void CSection::CreateSidePanel() {
   const int lr = wxEXPAND | wxLEFT | wxRIGHT;
   s->Add(newEntry, 0, lr, 1);
   if (deleteEntry) s->Add(deleteEntry, 0, lr, 1);
-  if (m_pBilingualRefs) s->Add(m_pBilingualRefs, 0, lr, 1);
+  if (bilingualRefs) s->Add(bilingualRefs, 0, lr, 1);
   s->Add(new wxStaticText(m_pSidePanel, wxID_ANY, wxT("Quick-search (Esc):")), 0, lr, 1);
   s->Add(m_pQuickSearch, 0, lr, 1);
   s->Add(new wxStaticText(m_pSidePanel, wxID_ANY, wxT("Entry List: (Esc, Tab)")), 0, wxLEFT | wxRIGHT, 1);
@@ -304,20 +298,13 @@ void CSection::CreateNotebook() {
   s->Add(m_pNotebook, 1, wxEXPAND | wxALL, 0);
   panel->SetSizer(s);
 
-  m_pF1 = new CAttributes1(this, m_pNotebook, wxID_ANY);
-  m_pF2 = new CAttributes2(this, m_pF1, m_pNotebook, wxID_ANY);
-  m_pF1Controller = new CF1Controller;
-  m_pF1Controller->InitF1Controller(m_pDoc, m_pF1, m_pF2);
-  m_pF1->CreateIncompleteCheckBox();
-  m_pNotebook->AddPage(m_pF1, TrPlatform("F1_ATTRIBUTES"), true);
-  m_pNotebook->AddPage(m_pF2, TrPlatform("F2_ATTRIBUTES"), true);
+  m_Attributes.CreatePanes(m_pNotebook);
   m_pNotebook->AddPage(m_Search.CreatePane(m_pNotebook), TrPlatform("F3_SEARCH"), true);
   m_pFormatPane = new CFormat(this, m_pNotebook);
   m_pNotebook->AddPage(m_pFormatPane, TrPlatform("F4_FORMAT"), true);
-  CreateFilterPane(m_pNotebook);
-  m_pNotebook->AddPage(m_pFilter, TrPlatform("F5_FILTER"), true);
+  m_pNotebook->AddPage(m_Filters.CreatePane(m_pNotebook), TrPlatform("F5_FILTER"), true);
   CreateCorpus();
-  if (ShouldEnableXML_F7()) SetupXMLEditControl();
+  if (m_Attributes.ShouldEnableXML_F7()) m_Attributes.SetupXMLEditControl();
   m_pNotebook->SetSelection(0);
   m_pFormatPane->Init();
 }
@@ -367,43 +354,10 @@ void CSection::DoCorpusSearch(const std::wstring& text) {
   m_pCorpusPage->SearchFor(text);
 }
 
-void CSection::SetupXMLEditControl() {
-  tcDebugContext scope("CSection::SetupXMLEditControl");
-  if (ShouldEnableXML_F7() && !m_pXMLPage) {
-    tcLog::LogStr("SetupXMLEditControl: Creating tab");
-    ZVXMLEditor* editor = new ZVXMLEditor(m_pNotebook, wxID_ANY, m_pDoc, false, false, true, UI_ID_DEFAULT,
-                                          wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
-    // The notebook takes the page's size as its own minimum otherwise.
-    editor->SetMinSize(wxSize(20, 20));
-    editor->SetOverlayHandler(
-        [](wxWindow*, void* data) { return static_cast<CSection*>(data)->OnAttemptEditCallback(); }, this);
-    m_pXMLPage = editor;
-    m_pNotebook->AddPage(m_pXMLPage, wxT("XML editor (F7)"), true);
-    editor->SetEditNode(m_pSelectedNode, 0);
-  } else if (!ShouldEnableXML_F7() && m_pXMLPage) {
-    tcLog::LogStr("SetupXMLEditControl: Deleting tab");
-    m_pNotebook->DeletePage(6);
-    m_pXMLPage = nullptr;
-  }
-  tcLog::LogStr("SetupXMLEditControl: Done");
-}
 
-ZVXMLEditor* CSection::GetXMLEditor() const { return dynamic_cast<ZVXMLEditor*>(m_pXMLPage); }
 
-void CSection::DoBold() {
-  tcDebugContext scope("CSection::DoBold");
-  tSendFormattingKey(2);
-}
 
-void CSection::DoItalics() {
-  tcDebugContext scope("CSection::DoItalics");
-  tSendFormattingKey(9);
-}
 
-void CSection::DoUnderline() {
-  tcDebugContext scope("CSection::DoUnderline");
-  tSendFormattingKey(21);
-}
 
 bool g_bXMLEditControl = false;
 
@@ -411,44 +365,11 @@ void tToggleXMLEditControl() {
   tcLog::Log(L"tToggleXMLEditControl");
   g_bXMLEditControl = !g_bXMLEditControl;
   for (int i = 0; CZVWindowBase* w = tGetZVWindowOfType(i, 0); ++i)
-    if (CSection* s = dynamic_cast<CSection*>(w)) s->SetupXMLEditControl();
+    if (CSection* s = dynamic_cast<CSection*>(w)) s->Attributes().SetupXMLEditControl();
 }
 
-void CSection::TreeCreate() {
-  tcDebugContext scope("CSection::TreeCreate");
-  m_pTree = new CLemmaTree(this, m_pNode);
-  m_pTreeHeader = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
-  wxBoxSizer* s = new wxBoxSizer(wxHORIZONTAL);
-  m_pTreeTitle = new wxStaticText(m_pTreeHeader, wxID_ANY,
-                                  wxT("Tree View: Entry Structure (Right-click to Edit): (Focus: Ctrl+1)"));
-  wxFont f = m_pTreeTitle->GetFont();
-  f.SetPointSize(8);
-  m_pTreeTitle->SetFont(f);
-  m_pTreeTitle->SetToolTip(
-      wxT("The Tree View is where most editing of an entry's structure takes place (e.g. add/remove/re-order "
-          "elements). Right-click on nodes for editing options."));
-  AddTreeSettingsButton(s);
-  s->Add(m_pTreeTitle, 1, wxEXPAND | wxLEFT | wxRIGHT, 0);
-  m_pTreeHeader->SetSizer(s);
-}
 
-void CSection::TreeDestroy() {
-  if (m_pTree) m_pTree->Destroy();
-  m_pTree = nullptr;
-  if (m_pTreeHeader) m_pTreeHeader->Destroy();
-  m_pTreeHeader = nullptr;
-  m_pTreeTitle = nullptr;
-}
 
-void CSection::ToggleTreeView() {
-  if (m_pTree) {
-    TreeDestroy();
-  } else {
-    TreeCreate();
-    RecreateLemmaTree();
-  }
-  UpdateLayout();
-}
 
 CSection::~CSection() {
   tcDebugContext scope("CSection::~CSection");
@@ -456,17 +377,11 @@ CSection::~CSection() {
   tSoftAssert(m_nDebugInOnIdle == 0, "Section", 1110, "m_nDebugInOnIdle==0");
   UnregisterEventHandlers();
   UnbindSectionCommands();
-  FiltersNew_Delete();
-  for (tcFilter* f : m_BuiltFilters) delete f;
-  m_BuiltFilters.clear();
   if (m_hOptionListener) tOptions()->RemoveChangeListener(m_hOptionListener);
   m_SelectBySearchStringTimer.Stop();
-  if (m_pF1) m_pF1->ClearControls();
-  if (m_pF2) m_pF2->ClearControls();
-  delete m_pF1Controller;
-  m_pF1Controller = nullptr;
+  m_Attributes.Release();
   DelToolbar2();
-  DestroyPreviewArea();
+  m_Preview.Destroy();
   m_pStatsView.reset();
   if (m_pDoc && m_bSectionNode && m_pDoc->GetCurrentFilter(SectionIndex())) m_pDoc->SetFilter(SectionIndex(), nullptr);
   m_pSelectedEntry = nullptr;
@@ -476,8 +391,6 @@ CSection::~CSection() {
   tcLog::LogStr("~Section:Delete corpus");
   DestroyCorpus();
   tcLog::LogStr("~Section:Delete snapshots manager");
-  delete m_pSnapshots;
-  m_pSnapshots = nullptr;
   tcLog::LogStr("~Section:Cleanup interfaces");
   delete m_pSectionInterface;
   m_pSectionInterface = nullptr;
@@ -532,11 +445,11 @@ void CSection::UpdateLayout() {
   in.previewWidth = m_dPreviewWidth;
   in.editPanelsHeight = m_dEditPanelsHeight;
   in.wasBeside = m_bPreviewBeside;
-  in.hasTree = m_pTree != nullptr;
-  in.hasTreeHeader = m_pTreeHeader && m_pTreeTitle;
+  in.hasTree = m_Tree.GetTree() != nullptr;
+  in.hasTreeHeader = m_Tree.GetHeader() && m_Tree.GetTitle();
   // The header row is as tall as its tallest control (the settings button
   // is taller than the small title): nothing in it is cut off.
-  in.treeTitleHeight = m_pTreeTitle ? std::max(m_pTreeTitle->GetBestSize().y, m_pTreeHeader->GetBestSize().y) : 0;
+  in.treeTitleHeight = m_Tree.GetTitle() ? std::max(m_Tree.GetTitle()->GetBestSize().y, m_Tree.GetHeader()->GetBestSize().y) : 0;
   in.wideToolsWindow = g_Options.WideToolsWindow;
   const tsSectionLayout l = tComputeSectionLayout(in);
   if (l.modeChanged) m_bRefreshPreview = true;
@@ -548,8 +461,8 @@ void CSection::UpdateLayout() {
     if (w) w->SetSize(r.x, r.y, std::max(0, r.w), std::max(0, r.h));
   };
   place(m_pSideSash, l.sidePanel);
-  if (l.treeHeaderSet) place(m_pTreeHeader, l.treeHeader);
-  if (l.treeSet) place(m_pTree, l.tree);
+  if (l.treeHeaderSet) place(m_Tree.GetHeader(), l.treeHeader);
+  if (l.treeSet) place(m_Tree.GetTree(), l.tree);
   place(m_pEditSash, l.notebook);
   place(m_pPreviewSash, l.preview);
   m_bCorpusRelayout = true;
@@ -577,7 +490,7 @@ void CSection::OnSashEvent(wxSashEvent& event) {
       SetSidePanelWidth(r.width);
       break;
     case ID_EDITPANELS_SASH:
-      if (!tEditPanelsHeightFromDrag(r.height, ch, !m_bPreviewBeside, m_pTree != nullptr, v)) return;
+      if (!tEditPanelsHeightFromDrag(r.height, ch, !m_bPreviewBeside, m_Tree.GetTree() != nullptr, v)) return;
       tOptions()->SetDouble(kSectionGroup, L"EditPanelsHeight", v);
       break;
   }
@@ -640,33 +553,21 @@ void CSection::RebuildLemmaList() {
   if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
   {
     tcDebugContext scope("CSection::RefreshControls");
-    RecreateLemmaTree();
+    m_Tree.RecreateLemmaTree();
     m_bRefreshPreview = true;
     m_bRefreshList = true;
   }
   tcLog::Log(L"SECTION: RebuildEntryList(): %d ms [Load time]", static_cast<int>(watch.Time()));
 }
 
-void CSection::RecreateLemmaTree() {
-  if (!m_pTree) return;
-  const bool nodeRows = m_pDoc && tDocIsGenericXML(m_pDoc);
-  tcNode* root = nodeRows ? m_pSelectedNode : m_pSelectedEntry;
-  const tcStyles* styles = m_pDoc ? m_pDoc->GetCurrentStyles() : nullptr;
-  if (styles) m_pTree->SetBackgroundColour(HexToColour(wxString(tGetColourB(styles))));
-  if (!root) {
-    m_pTree->BuildTree(nullptr);
-    return;
-  }
-  m_pTree->RebuildTree(root);
-}
 
 void CSection::OnNodeAdded(tcNode* node) {
   tcDebugContext scope("CSection::OnNodeAdded");
   if (!node || !m_pSelectedEntry || !m_pSelectedEntry->FindDescendant(node)) return;
-  RecreateLemmaTree();
-  if (m_pTree) m_pTree->SelectNode(node);
+  m_Tree.RecreateLemmaTree();
+  if (m_Tree.GetTree()) m_Tree.GetTree()->SelectNode(node);
   SetSelectedNode(node, true);
-  RebuildAttributes(false);
+  m_Attributes.RebuildAttributes(false);
   PreviewRefreshEntryTmp(m_pSelectedEntry, true);
 }
 
@@ -752,7 +653,7 @@ void CSection::CheckIfEntryListSortByAttrChanged(tcEntry* entry, tcNode* node, t
 
 void CSection::CheckIfShouldAutoSortElement(tcNode* node) {
   const bool disabled = tOptions()->GetBool(L"/EditOptions", L"DisableAutoSortElements", false);
-  if (tCheckIfShouldAutoSortElement(m_pDoc, node, disabled) >= 0) RecreateLemmaTree();
+  if (tCheckIfShouldAutoSortElement(m_pDoc, node, disabled) >= 0) m_Tree.RecreateLemmaTree();
 }
 
 void CSection::UpdateSectionUIIfEntryChanged(tcEntry* entry, int code) {
@@ -767,7 +668,7 @@ void CSection::UpdateSectionUIIfEntryChanged(tcEntry* entry, int code) {
 
 void CSection::RefreshAfterEntryChanged(tcEntry* entry) {
   UpdateLemmaListOnEntryChange(entry);
-  if (entry && entry == m_pSelectedEntry) RecreateLemmaTree();
+  if (entry && entry == m_pSelectedEntry) m_Tree.RecreateLemmaTree();
   RefreshPreview();
   RequestListRedraw();
 }
@@ -777,9 +678,9 @@ const tsEntryListCellContext& CSection::GetCellContext() const {
   c.doc = m_pDoc;
   c.windowNode = m_pNode;
   c.rows = &m_Rows;
-  c.tags = &m_Tags;
+  c.tags = &m_Tags.Set();
   c.checkouts = &m_CheckoutChanges;
-  c.snapshots = m_pSnapshots;
+  c.snapshots = m_Snapshots.GetSnapshots();
   c.io = g_App.GetCurrentIO();
   c.indexBy = tGetIndexBy();
   if (c.markers.tagged.empty()) c.markers = tEntryListMarkersFor(tGetOSVersion());
@@ -825,7 +726,7 @@ void CSection::DoIdleWork() {
   if (saved) DoUIHandlingForDocumentWasSaved();
   if (m_bRebuildAttributes) {
     tcLog::Log(L"DoAsyncRebuildAttributes");
-    RebuildAttributes(false);
+    m_Attributes.RebuildAttributes(false);
     m_bRebuildAttributes = false;
     tcLog::Log(L"DoAsyncRebuildAttributes:Done");
   }
@@ -858,9 +759,9 @@ void CSection::DoIdleWork() {
   }
   if (m_pCorpus) m_pCorpus->OnIdle();
   if (m_pCorpusManager) m_pCorpusManager->Poll();
-  if (m_bSmartPreview && !m_bRefreshPreview) RedrawPreviewWidgets();
+  if (m_Preview.SmartPreviewOn() && !m_bRefreshPreview) m_Preview.RedrawPreviewWidgets();
   if (m_bRefreshPreview) {
-    if (m_pHtml) {
+    if (m_Preview.GetHtmlView()) {
       CreatePreviewHtml(false, false);
       DisplayHTML(m_sPreviewPage);
       ++m_nPreviewBuilds;
@@ -921,10 +822,10 @@ void CSection::UpdateSelectedEntry(int row, bool force) {
     // selection (published nowhere).
     m_pSelectedNode = r->GetValNode();
     m_pSelectedEntry = nullptr;
-    RecreateLemmaTree();
-    RebuildAttributes(false);
+    m_Tree.RecreateLemmaTree();
+    m_Attributes.RebuildAttributes(false);
     m_bRefreshPreview = true;
-    if (ZVXMLEditor* editor = GetXMLEditor()) editor->SetEditNode(m_pSelectedNode, 0);
+    if (ZVXMLEditor* editor = m_Attributes.GetXMLEditor()) editor->SetEditNode(m_pSelectedNode, 0);
     return;
   }
   tcEntry* e = r ? r->GetEntry() : nullptr;
@@ -945,7 +846,7 @@ void CSection::UpdateSelectedEntry(int row, bool force) {
   if (!work) return;
   // The node's change rebuilds the attribute panes; without one they are
   // rebuilt with the other controls.
-  const int rebuildsBefore = m_nAttributeRebuilds;
+  const int rebuildsBefore = m_Attributes.GetAttributeRebuildCount();
   if (row < 0 || !e || !tRequestLoad(e)) {
     tcDebugContext deselect("Deselect");
     m_pSelectedEntry = nullptr;
@@ -963,7 +864,12 @@ void CSection::UpdateSelectedEntry(int row, bool force) {
   }
   tcDebugContext refresh("CSection::RefreshControls");
   m_bWordCount = true;
-  RefreshControls(true, true, m_nAttributeRebuilds == rebuildsBefore, true);
+  RefreshControls(true, true, m_Attributes.GetAttributeRebuildCount() == rebuildsBefore, true);
+}
+
+void CSection::SelectEntryAgain(uint32_t id) {
+  m_nDeferredReselect = 0;
+  SetSelectedEntry(id, false);
 }
 
 void CSection::SetSelectedEntry(uint32_t id, bool force) {
@@ -998,7 +904,7 @@ void CSection::SetSelectedNode(tcNode* node, bool emit) {
   }
   m_pSelectedNode = node;
   PublishSelection();
-  if (ZVXMLEditor* editor = GetXMLEditor()) editor->SetEditNode(node, 0);
+  if (ZVXMLEditor* editor = m_Attributes.GetXMLEditor()) editor->SetEditNode(node, 0);
   if (emit) {
     Evt_CLang_SelectedNodeChanged.Trigger(this, node);
     SelectedNodeChanged();
@@ -1013,23 +919,23 @@ void CSection::SelectedNodeChanged() {
     tcLog::Log(L"Suppressing RebuildAttributes (ZVXMLEDITOR_DELETED_FROM_TIMER_WORKAROUND activating)");
     m_bRebuildAttributes = true;  // at the next idle time, once the node has gone
   } else {
-    RebuildAttributes(false);
+    m_Attributes.RebuildAttributes(false);
   }
   tcOptions* opt = tOptions();
   const bool noHighlights = opt && opt->GetBool(L"/Preview", L"NoPreviewHighlights", false);
   if (!g_Options.HighlightSelected || !m_pSelectedNode || noHighlights) return;
-  if (!EditPreviewOn() || g_Options.PreviewSelectedSubtree)
-    PreviewRefreshEntry(m_pSelectedEntry);
-  else if (m_pPreviewArea)
-    m_pPreviewArea->SetFocusNode1(m_pSelectedNode);
+  if (!m_Preview.EditPreviewOn() || g_Options.PreviewSelectedSubtree)
+    m_Preview.PreviewRefreshEntry(m_pSelectedEntry);
+  else if (m_Preview.GetArea())
+    m_Preview.GetArea()->SetFocusNode1(m_pSelectedNode);
 }
 
 void CSection::SoftHighlightNode(tcNode* node, bool deferred) {
   tcDebugContext scope("CSection::SoftHighlightNode");
-  if (!m_pPreviewArea) return;
+  if (!m_Preview.GetArea()) return;
   tcOptions* opt = tOptions();
   if (!node || (opt && opt->GetBool(L"/Preview", L"NoPreviewHighlights", false))) {
-    m_pPreviewArea->SetSoftFocusNode(nullptr);
+    m_Preview.GetArea()->SetSoftFocusNode(nullptr);
     return;
   }
   if (deferred) {
@@ -1037,7 +943,7 @@ void CSection::SoftHighlightNode(tcNode* node, bool deferred) {
     m_pDeferredSoftHighlight->AddNode(node);
     return;
   }
-  m_pPreviewArea->SetSoftFocusNode(node);
+  m_Preview.GetArea()->SetSoftFocusNode(node);
 }
 
 bool CSection::SetNodeSelection(tcEntry* entry, tcNode* node, uint32_t attrID, bool focusAttribute,
@@ -1062,20 +968,20 @@ bool CSection::SetNodeSelection(tcEntry* entry, tcNode* node, uint32_t attrID, b
   }
   if (node) {
     SetSelectedNode(node, true);
-    if (m_pTree) {
+    if (m_Tree.GetTree()) {
       // The node's row in the entry tree (a lone text child has none: its parent's).
-      wxTreeItemId item = m_pTree->FindItemForNode(node);
+      wxTreeItemId item = m_Tree.GetTree()->FindItemForNode(node);
       tcNode* parent = node->GetParent();
       if (!item.IsOk() && node->IsClass(NODE_TEXTNODE) && parent && parent->GetNumChildren() == 1)
-        item = m_pTree->FindItemForNode(parent);
-      if (item.IsOk()) m_pTree->SelectItem(item);
+        item = m_Tree.GetTree()->FindItemForNode(parent);
+      if (item.IsOk()) m_Tree.GetTree()->SelectItem(item);
     }
     tcAttribute* attr = (attrID && node->GetElement()) ? node->GetElement()->FindAttributeByID(attrID) : nullptr;
     if (focusAttribute || focusWindow) {
       if (!attr)
-        SetFocusToAttributesWindow(node, false);
+        m_Attributes.SetFocusToAttributesWindow(node, false);
       else if (focusAttribute)
-        SetFocusToAttribute(node, attr);
+        m_Attributes.SetFocusToAttribute(node, attr);
     }
   }
   return true;
@@ -1097,7 +1003,7 @@ void CSection::SelectedNodeHasBeenDeleted() {
 }
 
 void CSection::ShowStatistics(bool extended) {
-  if (!m_pHtml) return;
+  if (!m_Preview.GetHtmlView()) return;
   if (m_bSectionNode && tRequestLoadAll(static_cast<tcLanguage*>(m_pNode), true) <= 0) return;
   wxBusyCursor busy;
   m_bStatisticsPage = true;
@@ -1111,19 +1017,16 @@ void CSection::OnDocumentSaved() {
 }
 
 void CSection::ApplySettingsChange_AttributesWindow() {
-  if (m_pF1) {
-    m_pF1->ClearControls();
-    m_pF1->LoadF1Settings(m_pDoc);
-  }
-  RebuildAttributes(false);
-  RecreateLemmaTree();
+  m_Attributes.ReloadSettings();
+  m_Attributes.RebuildAttributes(false);
+  m_Tree.RecreateLemmaTree();
   RefreshPreview();
   RequestListRedraw();
 }
 
 void CSection::ApplySettingsChange_TreeView() {
-  if (m_pTree) m_pTree->ReinitTreeView();
-  RecreateLemmaTree();
+  if (m_Tree.GetTree()) m_Tree.GetTree()->ReinitTreeView();
+  m_Tree.RecreateLemmaTree();
   RefreshPreview();
   RequestListRedraw();
 }
@@ -1356,7 +1259,7 @@ void CSection::OnGotoLemmaList(wxCommandEvent&) {
 
 bool CSection::HandleEscapeKey(wxKeyEvent& event) {
   if (event.GetKeyCode() != WXK_ESCAPE) return false;
-  if (m_pTree) m_pTree->CancelDrag();
+  if (m_Tree.GetTree()) m_Tree.GetTree()->CancelDrag();
   wxCommandEvent dummy;
   if (event.ShiftDown())
     OnGotoLemmaList(dummy);
@@ -1365,39 +1268,14 @@ bool CSection::HandleEscapeKey(wxKeyEvent& event) {
   return true;
 }
 
-void CSection::SetFocusToAttribute(tcNode* node, tcAttribute* attr) {
-  tcAttrPaneFocus(m_pDoc, m_pF1, m_pF2, m_pNotebook).FocusAttribute(node, attr);
-}
 
-void CSection::SetFocusToAttributesWindow(tcNode* node, bool scrollOnly) {
-  tcAttrPaneFocus(m_pDoc, m_pF1, m_pF2, m_pNotebook).FocusAttributesWindow(node, scrollOnly);
-}
 
-tcNode* CSection::AttrPane_NodeToShow() const {
-  if (m_pDoc && tDocIsGenericXML(m_pDoc)) return m_pSelectedNode ? m_pSelectedNode : m_pSelectedEntry;
-  return m_pSelectedEntry;
-}
 
-bool CSection::AttrPane_CanEditEntries() const { return tCanEditEntries(m_pDoc); }
 
-bool CSection::AttrPane_FieldRight(uint32_t elementID, uint32_t attributeID, int mode) const {
-  return tHasAttrPrivileges(elementID, attributeID, mode);
-}
 
-std::wstring CSection::AttrPane_FontFace(const std::wstring& element, const std::wstring& attribute) const {
-  const std::wstring section = m_pNode ? m_pNode->GetAttributeSByID(1) : std::wstring();
-  return tFindUseFontFace(g_aUseFonts, section, element, attribute, L"");
-}
 
-bool CSection::AttrPane_UseColours() const { return g_Options.UseColoursInAttributesWindow; }
 
-bool CSection::AttrPane_WideColumns() const { return g_Options.WideToolsWindow && m_bPreviewBeside; }
 
-void CSection::ShowHiddenAttributes() {
-  if (!m_pF1) return;
-  m_pF1->GetConfig().bShowHidden = !m_pF1->GetConfig().bShowHidden;
-  RebuildAttributes(true);
-}
 
 void CSection::SetSelectedTab(wxWindow* page, bool focus) {
   for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i)
@@ -1442,7 +1320,7 @@ void CSection::SavePerDatasourceSettings() {
 void CSection::OnFormatSettingsChanged() {
   UpdateToolbar2Status();
   SavePerDatasourceSettings();
-  RecreateLemmaTree();
+  m_Tree.RecreateLemmaTree();
   RefreshPreview();
 }
 
@@ -1475,13 +1353,13 @@ tsPreviewContext CSection::MakePreviewContext() const {
   c.termbase = m_bTermbase;
   c.besideTools = m_bPreviewBeside;
   c.screenHeight = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
-  c.tags = &m_Tags;
-  c.snapshots = m_pSnapshots;
+  c.tags = &m_Tags.Set();
+  c.snapshots = m_Snapshots.GetSnapshots();
   c.io = g_App.GetCurrentIO();
   c.multiUser = (GetIOFlags(c.io) & IOFLAG_NETWORK) != 0;
   c.backupsFolder = g_Options.BackupFolder;
   c.dataFolder = g_sDataPath;
-  FillPreviewViewContext(c);
+  m_Preview.FillPreviewViewContext(c);
   c.sw.previewSelectedOnly = g_Options.PreviewSelectedOnly;
   c.sw.previewSelectedSubtree = g_Options.PreviewSelectedSubtree;
   c.sw.underlineLinks = g_Options.UnderlineLinks;
@@ -1510,10 +1388,10 @@ tsPreviewContext CSection::MakePreviewContext() const {
     const_cast<CSection*>(this)->Preview_GenerateStats(page, statistics, extended);
   };
   c.snapshotsMode = static_cast<int>(opt->GetInt(L"/UserInterface", L"Snapshots", 0));
-  c.canRestore = CanRestoreEntries();
+  c.canRestore = m_Snapshots.CanRestoreEntries();
   c.headerToolbar = [this](std::string& page) { const_cast<CSection*>(this)->AppendPreviewHeaderToolbar(page); };
   c.entryErrors = [this](const tcEntry* e, std::vector<tcError>& errors) {
-    const_cast<CSection*>(this)->GetEntryProblems(e, errors);
+    const_cast<CSection*>(this)->m_Filters.GetEntryProblems(e, errors);
   };
   return c;
 }
@@ -1570,7 +1448,7 @@ void CSection::DisplayHTML(const std::string& page) {
   // A page made elsewhere (the other section's linked view) is the page
   // shown now.
   if (&page != &m_sPreviewPage) m_sPreviewPage = page;
-  if (m_pHtml) m_pHtml->SetPage8(page);
+  if (m_Preview.GetHtmlView()) m_Preview.GetHtmlView()->SetPage8(page);
 }
 
 void CSection::GetEntryHTML(std::string& out, tcEntry* entry, bool bare) {

@@ -31,6 +31,16 @@
 #include "common/EntrySets.h"
 #include "section/BilingualRefs.h"
 #include "section/SectionCommands.h"
+#include "section/ui/SectionAttributes.h"
+#include "section/ui/SectionBilingual.h"
+#include "section/ui/SectionErrorCheck.h"
+#include "section/ui/SectionFilter.h"
+#include "section/ui/SectionIndexBy.h"
+#include "section/ui/SectionLinks.h"
+#include "section/ui/SectionPreview.h"
+#include "section/ui/SectionSnapshots.h"
+#include "section/ui/SectionTags.h"
+#include "section/ui/SectionTree.h"
 #include "section/ui/SectionSearch.h"
 #include "section/EntryActions.h"
 #include "section/FilterElementActions.h"
@@ -105,7 +115,6 @@ class CSection : public CZVWindow,
                  public tcSectionWindowOps,
                  public tiStatsFilterTarget,
                  public tiActionWindow,
-                 public tiAttrPaneHost,
                  public tiFilterWindow {
  public:
   CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode);
@@ -143,7 +152,6 @@ class CSection : public CZVWindow,
   // Builds and shows the normal preview page now.
   void ShowDefaultPreviewPage();
   void RequestListRedraw() { m_bRefreshList = true; }
-  void RecreateLemmaTree();
   // Does the deferred work now (the idle handler calls it).
   void DoIdleWork();
 
@@ -171,12 +179,17 @@ class CSection : public CZVWindow,
   void UpdateSectionUIIfEntryChanged(tcEntry* entry, int code);
   void RefreshAfterEntryChanged(tcEntry* entry);
   void SetSortByAttribute(tcAttribute* attr) { m_Rows.m_pSortBy = attr; }
+  // The rows of the entry list.
+  tcEntryRows& Rows() { return m_Rows; }
+  const tcEntryRows& Rows() const { return m_Rows; }
   tcAttribute* GetSortByAttribute() const { return m_Rows.m_pSortBy; }
   const tsEntryListCellContext& GetCellContext() const;
 
   // Selection.
   void UpdateSelectedEntry(int row, bool force);
   void SetSelectedEntry(uint32_t id, bool force);
+  // Selects the entry again now, dropping a reselection left to idle time.
+  void SelectEntryAgain(uint32_t id);
   void SetSelectedNode(tcNode* node, bool emit);
   void SelectedNodeChanged();
   tcEntry* GetSelectedEntry() const { return m_pSelectedEntry; }
@@ -191,14 +204,11 @@ class CSection : public CZVWindow,
   // the panes and the preview follow.
   void OnNodeAdded(tcNode* node);
   void ShowStatistics(bool extended);
-  // The document error check of the section: its report goes to the
-  // search pane.
-  void DoErrorCheck();
   // The window's statistics view: the figures of its last statistics page
   // and the pages its links open.
   CStatisticsView* GetStatisticsView() const { return m_pStatsView.get(); }
   // The statistics interface hands a sibling-pattern filter over.
-  void TakeStatsFilter(tcFilter* filter) override { ApplyNewUserFilter(filter); }
+  void TakeStatsFilter(tcFilter* filter) override { m_Filters.ApplyNewUserFilter(filter); }
   // After a save (any thread): the idle pass refreshes texts and marks.
   void OnDocumentSaved();
   void ApplySettingsChange_AttributesWindow();
@@ -208,18 +218,18 @@ class CSection : public CZVWindow,
   wxString GetSelectedEntryTerm() const;
 
   // Tags and entry sets.
-  void Tag(tcEntry* e) { m_Tags.Tag(e); }
-  void Untag(tcEntry* e) { m_Tags.Untag(e); }
-  bool IsTagged(const tcEntry* e) const { return m_Tags.IsTagged(e); }
-  void ClearAllTags() { m_Tags.ClearAllTags(); }
-  tcTagSet& TagSet() { return m_Tags; }
-  size_t GetNumTagged() const { return m_Tags.GetNumTagged(); }
+  void Tag(tcEntry* e) { m_Tags.Set().Tag(e); }
+  void Untag(tcEntry* e) { m_Tags.Set().Untag(e); }
+  bool IsTagged(const tcEntry* e) const { return m_Tags.Set().IsTagged(e); }
+  void ClearAllTags() { m_Tags.Set().ClearAllTags(); }
+  tcTagSet& TagSet() { return m_Tags.Set(); }
+  size_t GetNumTagged() const { return m_Tags.Set().GetNumTagged(); }
   void GetEntriesAll(std::vector<tcEntry*>& out) const { tGetEntriesAll(m_pNode, out); }
   void GetEntriesFiltered(std::vector<tcEntry*>& out) const { tGetEntriesFiltered(m_pDoc, m_pNode, out); }
   void GetEntriesSelected(std::vector<tcEntry*>& out) const {
     tGetEntriesSelected(m_pNode, m_pSelectedEntry, out);
   }
-  void GetEntriesTagged(std::vector<tcEntry*>& out) const { tGetEntriesTagged(m_pNode, m_Tags, out); }
+  void GetEntriesTagged(std::vector<tcEntry*>& out) const { tGetEntriesTagged(m_pNode, m_Tags.Set(), out); }
   wxString GetEntryAsText(tcNode* node) const;
 
   // Recent entries and quick search.
@@ -237,8 +247,6 @@ class CSection : public CZVWindow,
   // Focus moves.
   void SetFocusToQuickSearch();
   bool HandleEscapeKey(wxKeyEvent& event);
-  void SetFocusToAttribute(tcNode* node, tcAttribute* attr);
-  void SetFocusToAttributesWindow(tcNode* node, bool scrollOnly);
   void SetSelectedTab(wxWindow* page, bool focus);
 
   // Preview.
@@ -248,6 +256,10 @@ class CSection : public CZVWindow,
   void Preview_GenerateStats(std::string& page, bool statistics, bool extended);
   void DisplayHTML(const std::string& page);
   const std::string& GetPreviewPage() const { return m_sPreviewPage; }
+  // The context the page builder reads from this window.
+  tsPreviewContext MakePreviewContext() const;
+  // The word count follows at the next idle pass.
+  void RequestWordCount() { m_bWordCount = true; }
   void GetEntryHTML(std::string& out, tcEntry* entry, bool bare);
 
   // Settings kept per data source.
@@ -258,15 +270,11 @@ class CSection : public CZVWindow,
   CZVListCtrl* GetEntryList() const { return m_pEntryList; }
   wxTextCtrl* GetQuickSearch() const { return m_pQuickSearch; }
   wxListCtrl* GetRecentList() const { return m_pMRU; }
-  wxListCtrl* GetBilingualRefsList() const { return m_pBilingualRefs; }
   wxNotebook* GetNotebook() const { return m_pNotebook; }
   CFormat* GetFormatPane() const { return m_pFormatPane; }
-  CHtmlProvider* GetHtmlView() const { return m_pHtml; }
   wxSashWindow* GetPreviewSash() const { return m_pPreviewSash; }
   wxSashWindow* GetSidePanelSash() const { return m_pSideSash; }
   wxSashWindow* GetEditPanelsSash() const { return m_pEditSash; }
-  CLemmaTree* GetTree() const { return m_pTree; }
-  void ToggleTreeView();
   int GetSidePanelWidth() const { return m_nSidePanelWidth; }
   double GetPreviewWidth() const { return m_dPreviewWidth; }
   double GetEditPanelsHeight() const { return m_dEditPanelsHeight; }
@@ -274,45 +282,8 @@ class CSection : public CZVWindow,
   bool PreviewRebuildPending() const { return m_bRefreshPreview; }
   // Tooltip texts of commands and controls by name.
   const std::map<std::wstring, std::wstring>& GetCommandDescriptions() const { return m_CommandDescriptions; }
-  // The F7 page: whether it is shown (always) and its creation.
-  bool ShouldEnableXML_F7() const { return true; }
-  void SetupXMLEditControl();
   void CreateCorpus();
   void DestroyCorpus();
-  ZVXMLEditor* GetXMLEditor() const;
-  // The attribute panes (F1, F2) and their controller.
-  CAttributes1* GetAttributes1() const { return m_pF1; }
-  CAttributes2* GetAttributes2() const { return m_pF2; }
-  CF1Controller* GetF1Controller() const { return m_pF1Controller; }
-  // Flips the show-hidden flag of the F1 pane and rebuilds it in place.
-  void ShowHiddenAttributes();
-  // tiAttrPaneHost.
-  tcDocument* AttrPane_Document() const override { return m_pDoc; }
-  tcEntry* AttrPane_SelectedEntry() const override { return m_pSelectedEntry; }
-  tcNode* AttrPane_NodeToShow() const override;
-  bool AttrPane_CanEditEntries() const override;
-  bool AttrPane_FieldRight(uint32_t elementID, uint32_t attributeID, int mode) const override;
-  std::wstring AttrPane_FontFace(const std::wstring& element, const std::wstring& attribute) const override;
-  bool AttrPane_UseColours() const override;
-  bool AttrPane_WideColumns() const override;
-  void AttrPane_AttributeEdited(tcEntry* entry, tcNode* node, tcAttribute* attribute) override {
-    OnAttributeEdited(entry, node, attribute);
-  }
-  bool AttrPane_SetAttributeI(tcEntry* entry, tcNode* node, tcAttribute* attribute, int value) override {
-    return DoEdit_SetAttributeI(entry, node, attribute, value);
-  }
-  bool AttrPane_SetSingleListItem(tcEntry* entry, tcNode* node, tcAttribute* attribute, uint32_t id) override {
-    return DoEdit_SetSingleListItem(entry, node, attribute, id);
-  }
-  bool AttrPane_SetMultiListItem(tcEntry* entry, tcNode* node, tcAttribute* attribute, uint32_t id,
-                                 bool add) override {
-    return DoEdit_SetMultiListItem(entry, node, attribute, id, add);
-  }
-  void AttrPane_RequestRefused(tcEntry* entry, int status) override { UpdateSectionUIIfEntryChanged(entry, status); }
-  // Edit > Bold, Italics, Underline: mark up the focused field.
-  void DoBold();
-  void DoItalics();
-  void DoUnderline();
 
   // Event handlers.
   void OnSize(wxSizeEvent& event);
@@ -331,102 +302,25 @@ class CSection : public CZVWindow,
   void OnSelectBySearchStringTimer(wxTimerEvent& event);
   void OnNotebookRightClick(wxMouseEvent& event);
 
-  // Internal links (SectionLinks.cpp). The link callback of every HTML view
-  // of the window: the section's click script (run for trusted documents
-  // only) may decline the link, else OnLinkClicked decides. True when the
-  // link was handled and the view must not navigate.
-  static bool SectionLinkClick(CSection* window, const std::wstring& link);
-  // Carries out a link word in this window, in every section window or
-  // through the document's controller. A command script of a link runs as
-  // the caller's own, except for a page click or a document's script (a
-  // trusted document's script only, sandboxed).
-  bool OnLinkClicked(const std::wstring& link) override { return DispatchLink(link, false); }
-  void StatsElemDetailsTagged(tcElement* element) override;
-  // The window's user filters: conditions shown under "User filters:",
-  // owned by the window's condition list. A filter is added while the list
-  // holds at most 10000 conditions; true when it was (the window then owns
-  // it).
-  bool AddTemporaryUserFilter(tcFilter* filter);
-  std::vector<tcFilter*> GetUserFilters() const;
-  static const size_t kMaxUserFilters = 10000;
-  // Adds the filter to the list and applies it; a filter the full list
-  // refused stays with the window while it is applied. Takes the filter.
-  void ApplyNewUserFilter(tcFilter* filter);
-  void AddAndApplyUserFilter(tcFilter* filter) override { ApplyNewUserFilter(filter); }
+  // A link of one of the window's views (the links part carries it out).
+  bool OnLinkClicked(const std::wstring& link) override { return m_Links.DispatchLink(link, false); }
+  void StatsElemDetailsTagged(tcElement* element) override { m_Tags.StatsElemDetailsTagged(element); }
+  void AddAndApplyUserFilter(tcFilter* filter) override { m_Filters.ApplyNewUserFilter(filter); }
 
-  // Tagging and match navigation (SectionLinks.cpp).
-  // Selects the next row with a tagged entry; false at the end of the list.
-  bool SelectNextTagged();
-  // Shows every tagged entry of the section on one page.
-  void ViewTagged();
-  // Selects the next node the filter highlights, from the selected node on
-  // and through the following rows (wrapping); without a filter the filter
-  // pane's next-match step.
-  void SelectNextFilterMatch(tcFilter* filter, bool focus);
-  // Whether one of the rows shows the entry.
-  bool IsEntryVisible(const tcEntry* entry) const;
-  // The section's current filter, or null.
-  tcFilter* GetCurrentFilter() const;
 
-  // Preview view, smart preview and the preview's own commands (SectionPreview.cpp).
-  void ReinitializePreviewArea() override;
-  void PreviewViewCommand(tePreviewViewCommand command) override;
-  // Flip the program-wide XML view (XML tree view) below the selected entry
-  // and rebuild this window's preview.
-  void TogglePreviewXML();
-  void TogglePreviewXMLTree();
-  // Smart preview: rewrites one element of the page with the entry's HTML
-  // drawn with styles; redraws an entry's widgets (else rebuilds the page).
-  void SmartPreview_DoRefreshEntry(tcEntry* entry, tcStyles* styles, const std::string& elementID);
-  void PreviewRefreshEntry(tcEntry* entry);
-  CPreviewAreaController* GetPreviewArea() const { return m_pPreviewArea; }
-  bool SmartPreviewOn() const { return m_bSmartPreview; }
-  bool EditPreviewOn() const { return m_bSmartPreview && m_bEditPreview; }
-  // The preferences the bridge's marks follow.
-  void ApplyPreviewEditPreferences();
+  // The preview part's view commands (tcSectionWindowOps).
+  void ReinitializePreviewArea() override { m_Preview.Reinitialize(); }
+  void PreviewViewCommand(tePreviewViewCommand command) override { m_Preview.PreviewViewCommand(command); }
 
  private:
-  void FillPreviewViewContext(tsPreviewContext& c) const;
-  void ReadPreviewSwitches();
-  void RedrawPreviewWidgets();
-  // The edit-in-preview bridge's notices and the page's questions.
-  void ConnectPreviewEditing();
-  void DestroyPreviewArea();
-  static bool PreviewLinkCallback(void* owner, const wchar_t* link);
-  bool DispatchLink(const std::wstring& link, bool fromPage);
-  bool DispatchWord(const tsLink& link, bool fromPage);
-  void RunLinkScript(const std::wstring& script, bool fromPage);
-  void LinkDocCommand(const std::wstring& args);
-  void LinkSelectNode(const tsLink& link);
-  void LinkSelectEntry(uint32_t id);
-  void LinkQuickFilter(const tsLink& link);
-  void LinkFixChildRelation(const std::wstring& args);
-  void LinkFixElementOrder(const std::wstring& args);
-  void LinkOpenMedia(const std::wstring& text);
-  void LinkToggleTag(uint32_t id);
-  // "FIX_REDUNDANTWHITESPACE:<entry ID>" or ":ALL".
-  void LinkFixRedundantWhitespace(const std::wstring& args);
-  tcEntry* LinkEntry(uint32_t id) const;
-  bool OwnsFilter(const tcFilter* filter) const;
-  std::unique_ptr<tcFilter> m_pUnlistedFilter;  // applied, refused by the full list
-  CPreviewAreaController* m_pPreviewArea = nullptr;
   std::unique_ptr<tcNodeSet> m_pDeferredSoftHighlight;
-  tSignalHandle m_hPreviewNodeSelected = nullptr, m_hPreviewEntryChanged = nullptr, m_hPreviewEditRefused = nullptr;
-  bool m_bSmartPreview = false;
-  bool m_bEditPreview = false;
 
  private:
   void CreateSidePanel();
   void CreateNotebook();
-  void CreatePreview();
   void CreateStatisticsView();
-  // Asks for a file and writes the statistics text file of every section.
-  void SaveStatistics();
-  void TreeCreate();
-  void TreeDestroy();
   void PublishSelection();
   void OnOptionChanged(const tcVar& var, const std::wstring& value);
-  tsPreviewContext MakePreviewContext() const;
   void SetListSelection(int row);
   int SelectedListRow() const;
   void RefreshMRUList();
@@ -435,19 +329,12 @@ class CSection : public CZVWindow,
   bool m_bDocumentSaved = false;
   tcMutex m_Mutex;
   bool m_bSectionNode = true;
-  wxStaticText* m_pTreeTitle = nullptr;
-  wxPanel* m_pTreeHeader = nullptr;
-  tcTagSet m_Tags;
   CFormat* m_pFormatPane = nullptr;
   wxSashWindow* m_pPreviewSash = nullptr;
-  tcSnapshots* m_pSnapshots = nullptr;
   std::unique_ptr<CStatisticsView> m_pStatsView;
   std::set<tcEntry*> m_CheckoutChanges;
   CZVListCtrl* m_pEntryList = nullptr;
   wxTextCtrl* m_pQuickSearch = nullptr;
-  CLemmaTree* m_pTree = nullptr;
-  CHtmlProvider* m_pHtml = nullptr;
-  wxListCtrl* m_pBilingualRefs = nullptr;
   wxListCtrl* m_pMRU = nullptr;
   bool m_bSelectingFromMRU = false;
   wxSashWindow* m_pEditSash = nullptr;
@@ -485,28 +372,14 @@ class CSection : public CZVWindow,
   tcRecentEntries m_Recent;
   mutable tsEntryListCellContext m_CellContext;
   std::map<std::wstring, std::wstring> m_CommandDescriptions;
-  wxWindow* m_pXMLPage = nullptr;
-  CAttributes1* m_pF1 = nullptr;
-  CAttributes2* m_pF2 = nullptr;
-  CF1Controller* m_pF1Controller = nullptr;
 
   // Tag, filter and entry-deletion commands (SectionTags.cpp) and the named
   // command interface (SectionInterface.cpp).
  public:
-  void TagRangeToSelectedEntry() override;
-  void InvertTagged() override;
+  void TagRangeToSelectedEntry() override { m_Tags.TagRangeToSelectedEntry(); }
+  void InvertTagged() override { m_Tags.InvertTagged(); }
   // Shows only the tagged entries (the document's filter of this section).
-  void FilterTagged() override;
-  // Makes the filter the section's current filter and rebuilds the list;
-  // null does nothing. The window keeps owning filters it made.
-  void ApplySpecialFilter(tcFilter* filter);
-  // Applies the duplicate finder's filter; the window keeps it, replacing
-  // the one of the last search.
-  void ApplyDuplicatesFilter(tcFilter* filter);
-  // Removes the section's current filter, rebuilds the list and selects the
-  // selected entry again.
-  void UnapplyFilterIfAny();
-  bool IsFiltered() const;
+  void FilterTagged() override { m_Filters.FilterTagged(); }
   // Checks the delete privilege and deletes the entry; silent asks nothing.
   bool EntryDelete(tcEntry* entry, bool silent) override;
   // The selected entry, after the confirmations.
@@ -516,94 +389,56 @@ class CSection : public CZVWindow,
   void RefreshAllControls() override;
   // The section's named command interface (tcInterfaceSection).
   tcInterface* GetSectionInterface() const { return m_pSectionInterface; }
-  // Tags the entries whose IDs a tag-set file lists (first field of a line).
-  void LoadTagset();
   // The settings menu of the tree view, entry list and quick search, and
   // its items for the hamburger menu and the notebook's menu.
-  void MiniConfig_TreeView();
-  void PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items) override;
+  void PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items) override {
+    m_Tree.PopulateMenuMiniConfigTreeView(items);
+  }
   void PopulateAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler) override;
-  // Quick filters of this section's entries: checked out by this user since
-  // the last save, new, changed (not new), new or changed, with a snapshot.
-  // Nothing when the window shows no section.
-  void QuickFilterCheckedOutToSelf();
-  void QuickFilterNew();
-  void QuickFilterModified();
-  void QuickFilterNewOrModified();
-  void QuickFilterSnapshots();
-  // The filter pane's model, and its real-time check of the selected entry
-  // in the preview (off at start).
-  tcFilterTool& GetFilterTool() { return m_FilterTool; }
-  void SetRealTimeFilter(bool on);
-  bool GetRealTimeFilter() const { return m_bRealTimeFilter; }
-  // The problems the preview's error box lists for the entry: the
-  // real-time filter check's, then the entry's own.
-  void GetEntryProblems(const tcEntry* entry, std::vector<tcError>& errors);
 
  private:
   void BindSectionCommands();
   void UnbindSectionCommands();
-  void AddTreeSettingsButton(wxSizer* sizer);
-  // The main toolbar chose another index-by attribute (or TMX language).
-  void OnIndexBy();
-  std::unique_ptr<tcFilterTagged> m_pTaggedFilter;
-  std::unique_ptr<tcFilter> m_pDuplicatesFilter;  // the duplicate finder's last filter
-  void ApplyQuickFilter(const std::function<bool(const tcEntry*)>& keep);
-  tcFilterTool m_FilterTool;
-  bool m_bRealTimeFilter = false;
 
   // The parts of the window.
  public:
   CSearchPart& Search() { return m_Search; }
   const CSearchPart& Search() const { return m_Search; }
+  CFilterPart& Filters() { return m_Filters; }
+  const CFilterPart& Filters() const { return m_Filters; }
+  CBilingualPart& Bilingual() { return m_Bilingual; }
+  CErrorCheckPart& ErrorCheck() { return m_ErrorCheck; }
+  CIndexByPart& IndexBy() { return m_IndexBy; }
+  CSnapshotPart& Snapshots() { return m_Snapshots; }
+  CTagsPart& Tags() { return m_Tags; }
+  const CTagsPart& Tags() const { return m_Tags; }
+  CLinksPart& Links() { return m_Links; }
+  CPreviewPart& Preview() { return m_Preview; }
+  CAttributesPart& Attributes() { return m_Attributes; }
+  CTreePart& Tree() { return m_Tree; }
+  const CTreePart& Tree() const { return m_Tree; }
+  const CAttributesPart& Attributes() const { return m_Attributes; }
+  const CPreviewPart& Preview() const { return m_Preview; }
+  const CSnapshotPart& Snapshots() const { return m_Snapshots; }
+  // tiActionWindow's snapshots.
+  void CreateSnapshotOfEntry(tcEntry* entry) override { m_Snapshots.CreateSnapshotOfEntry(entry); }
+  tcSnapshots* GetSnapshots() const override { return m_Snapshots.GetSnapshots(); }
   // The main window's F3 search.
   void SearchF3(const std::wstring& text) override { m_Search.SearchF3(text); }
 
  private:
+  CTagsPart m_Tags{*this};
   CSearchPart m_Search{*this};
+  CFilterPart m_Filters{*this};
+  CBilingualPart m_Bilingual{*this};
+  CErrorCheckPart m_ErrorCheck{*this};
+  CIndexByPart m_IndexBy{*this};
+  CSnapshotPart m_Snapshots{*this};
+  CLinksPart m_Links{*this};
+  CPreviewPart m_Preview{*this};
+  CAttributesPart m_Attributes{*this};
+  CTreePart m_Tree{*this};
 
-  // The filter builder (SectionFilter.cpp): the F5 pane, the condition
-  // list, applying the ticked conditions, and acting on their matches.
- public:
-  CFilter* GetFilterPane() const { return m_pFilter; }
-  const tcFilterConditions& GetFilterConditions() const { return m_FilterConditions; }
-  // Appends a condition (owned from now on) under parent (the tree's root
-  // when null); its tree item, or null.
-  tcTreeItem_FilterCondition* AddFilter(tcFilter* filter, int indent, tcTreeItem* parent);
-  // Applies the ticked conditions as the section's filter. When the filter
-  // needs every entry and they can't be loaded, the applied filter stays.
-  void ApplyFilter();
-  // Unticks everything (both modes 0) and switches the real-time check off;
-  // an applied filter stays.
-  void DoResetFilter();
-  // After a structure change: unapplies, unticks and rebuilds the
-  // conditions.
-  void RecreateFilter();
-  void RebuildAllFilters();
-  void FiltersNew_Recreate();
-  void FiltersNew_Delete();
-  // The real-time check ("Auto-check"); fromControl: the pane's box changed
-  // it (the box is then left alone).
-  void SetRealtimeFilterCheck(bool on, bool fromControl);
-  // On what the ticked conditions match (applied or not): select the next
-  // match, tag or untag every matching entry, run action row on the
-  // matching nodes.
-  void Filter_Goto();
-  void Filter_Tag();
-  void Filter_Untag();
-  void Do_Filter_Action(unsigned row);
-  void CallSpecialFilterPlugin(int row);
-  // The filter the ticked conditions build, as an HTML page of nested lists.
-  void ShowFilterVisualisation();
-  // The built filters of the last apply (owned).
-  const std::vector<tcFilter*>& GetBuiltFilters() const { return m_BuiltFilters; }
-
- private:
-  void CreateFilterPane(wxWindow* parent);
-  void TagMatches(bool tag);
-  tcFilterConditions m_FilterConditions;
-  std::vector<tcFilter*> m_BuiltFilters;
-  CFilter* m_pFilter = nullptr;
 
   // Entry creation, duplication and restore, navigation, lookups, the
   // guarded edits and the reactions to edits (SectionEntries.cpp).
@@ -616,13 +451,9 @@ class CSection : public CZVWindow,
   // selection.
   void OnInsertNewLemma(tcEntry* entry);
   void EntryDuplicate();
-  // Replaces the selected (changed, not new) entry by its stored state.
-  void LemmaRestore();
   // After rows were inserted or removed: the list selects the selected
   // entry's row again (previousRow: the row selected before, -1 none).
   void KeepListSelectionOnSelectedEntry(int previousRow);
-  // The current document's IO can restore entries (as Edit > Restore asks).
-  bool CanRestoreEntries() const;
   void EntryFirst();
   void EntryPrevious();
   void EntryNext();
@@ -631,19 +462,8 @@ class CSection : public CZVWindow,
   void EntryWebImageSearch();
   void CopySelectedArticleToClipboard();
   void LemmaToggleIncomplete();
-  // Guarded edits: the entry is checked out first. True when the edit was
-  // made, or refused because the entry was changed elsewhere (the panes
-  // were rebuilt); false tells the calling control to revert.
-  bool DoEdit_SetAttributeI(tcEntry* entry, tcNode* node, tcAttribute* attr, int value);
-  bool DoEdit_SetSingleListItem(tcEntry* entry, tcNode* node, tcAttribute* attr, uint32_t itemID);
-  bool DoEdit_SetMultiListItem(tcEntry* entry, tcNode* node, tcAttribute* attr, uint32_t itemID, bool add);
-  // The raw-XML editor asks before it changes the selected entry.
-  bool OnAttemptEditCallback();
   // Runs "Entry.lua" of the application folder on the selected entry.
   void OnEntryLua(wxCommandEvent& event);
-  // The tagged entries the section still has, in ID order; their IDs.
-  void GetTaggedEntries(std::vector<tcEntry*>& out) const;
-  void GetTaggedEntryIDSet(std::set<uint32_t>& out) const;
   // After a value of node (inside entry) was changed through the window.
   void OnAttributeEdited(tcEntry* entry, tcNode* node, tcAttribute* attr);
   void OnAttributeEdited_CheckIfLemmaSignEdited(tcNode* node, tcAttribute* attr);
@@ -653,15 +473,6 @@ class CSection : public CZVWindow,
   void LemmaSignHasChanged(tcEntry* entry);
   void OnLemmaSignHasChanged(tcEntry* entry, const std::vector<tcEntry*>& affected, bool resortAll);
 
-  // Bilingual references (SectionBilingual.cpp): the list of the other
-  // section's entries that the selected entry's translation equivalents
-  // name, and the linked views in the other window's preview.
-  void RecreateBilingualRefs();
-  void OnBilingualRefs(wxListEvent& event);
-  // The window of the dictionary's other section; null when it has none.
-  CSection* FindOtherSectionWindow() const;
-  // Forgets the index of the other section's translation equivalents.
-  void ClearTEIndex();
 
   // Core events (SectionEvents.cpp). The events the window follows, in the
   // order it subscribes to them.
@@ -680,7 +491,6 @@ class CSection : public CZVWindow,
   void OnFontsChanged();
   void OnInterfaceLanguageChanged();
   void OnPropertiesEdited();
-  void RebuildAttributes(bool keepScroll);
   // The idle pass's saved-document work.
   void DoUIHandlingForDocumentWasSaved();
   // Entries checked out by this user since the last save.
@@ -688,7 +498,6 @@ class CSection : public CZVWindow,
   int GetWordCount() const { return m_nWordCount; }
   // Preview pages built by the idle pass since the window was made.
   int GetPreviewBuildCount() const { return m_nPreviewBuilds; }
-  int GetAttributeRebuildCount() const { return m_nAttributeRebuilds; }
 
  private:
   void RegisterEventHandlers();
@@ -707,7 +516,6 @@ class CSection : public CZVWindow,
   static void CheckoutPreChange(tcEntry* entry, void* owner);
   static void CheckoutStatusChange(tcEntry* entry, void* owner);
   bool m_bRebuildAttributes = false;
-  int m_nAttributeRebuilds = 0;  // how often the panes were rebuilt
   // Raised while a node leaves the selected entry: a node change then
   // leaves the panes' rebuild to the next idle time (all windows).
   static int s_nSuppressAttributeRebuild;
@@ -721,11 +529,7 @@ class CSection : public CZVWindow,
   void OnEntryNavigation(wxCommandEvent& event);
   void SelectListRow(int row);
   void Navigate(int where, const char* scopeName);
-  bool RefusedEdit(tcEntry* entry, int status);
   void WebSearchSelected(bool images);
-  tcLanguage* OtherSection() const;
-  void ShowLinkedView(CSection* other, const tsBilingualRefs& refs);
-  tcTEIndex m_TEIndex;
 
   // Coded commands, the preview's command interface, snapshots and batch
   // actions (SectionActions.cpp).
@@ -744,19 +548,6 @@ class CSection : public CZVWindow,
   bool GenericCommandExperimentDo_Layout(const std::wstring& command);
   tcInterface* GetPreviewInterface() const { return m_pPreviewInterface; }
   bool ApplyActionToEntries(const std::vector<std::wstring>& params);
-  // Snapshots.
-  void CreateSnapshotOfEntry(tcEntry* entry) override;
-  bool SelectFirstWithSnapshot();
-  bool SelectNextWithSnapshot();
-  void TogglePauseSnapshots();
-  void SnapshotSettings();
-  void DiffOriginal();
-  void LoadSnapshots();
-  void QuickFilterTextDiffs();
-  tcSnapshots* GetSnapshots() const override { return m_pSnapshots; }
-  // The page the last DiffOriginal showed, and its title.
-  const std::string& GetLastDiffPage() const { return m_sLastDiffPage; }
-  const std::wstring& GetLastDiffTitle() const { return m_sLastDiffTitle; }
   // Preview commands.
   void Preview_TerminologySynonymsAsXRefs();
   void Preview_TerminologyToggleColumnsMode();
@@ -784,11 +575,6 @@ class CSection : public CZVWindow,
   // headword, then its field values; each with its language tag.
   void EntryTextCommandTexts(std::vector<std::wstring>& texts, std::vector<std::wstring>& languages) const;
   std::vector<struct tsSectionMenuRow> PreviewConfigMenuRows();
-  // Quick filters: 0 incomplete entries, 1 complete ones, 2 none, 3 the
-  // selected entry, 4 the filter visualisation page.
-  void DoQuickFilter(int index);
-  // Applies the entries that search quick-set index matches as a filter.
-  void DoQuickFilter_SearchQuickset(int index);
   // Usage examples: one under the selected node (or its nearest ancestor
   // that may hold one); the interchange text of the corpus tool.
   tcNode* AddExample(std::wstring example, const std::wstring& source);
@@ -808,8 +594,6 @@ class CSection : public CZVWindow,
   tcEvtHandlerTest* m_pToolbar2Handler = nullptr;
   std::map<std::wstring, int> m_Toolbar2Controls;  // tool ids by command name
   std::map<std::wstring, std::wstring> m_Toolbar2Icons;
-  std::string m_sLastDiffPage;
-  std::wstring m_sLastDiffTitle;
 
   wxDECLARE_EVENT_TABLE();
 };

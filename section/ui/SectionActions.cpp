@@ -65,11 +65,9 @@
 #include "section/ui/SectionInterface.h"
 #include "section/ui/ZVListCtrl.h"
 
-
 namespace {
 
 using loc::Tr;
-
 
 void RefreshAllPreviews() {
   tForEachSectionWindow([](tcSectionWindowOps* s) { s->RefreshPreview(); });
@@ -106,7 +104,7 @@ void CSection::DoCommand1(int code) {
   tcDebugContext scope("CSection::DoCommand1");
   switch (code) {
     case 0:
-      SelectNextFilterMatch(GetCurrentFilter(), true);
+      m_Tags.SelectNextFilterMatch(m_Filters.GetCurrentFilter(), true);
       break;
     case 1: {
       std::wstring text;
@@ -156,7 +154,7 @@ void CSection::DoCommand2(int id) {
   kwLog(L"CSection::DoCommand2");
   if (id >= 12263 && id <= 12283) {
     tcDebugContext quick("ENTRYLIST_RIGHTCLICK_QUICKFILTERS");
-    DoQuickFilter(id - 12263);
+    m_Filters.DoQuickFilter(id - 12263);
     return;
   }
   tcOptions* opt = tOptions();
@@ -195,12 +193,12 @@ void CSection::DoCommand2(int id) {
       break;
     case 26072:
       GetImprovementProgram().LogUsageEvent("cmd,View_TreeView");
-      if (!m_pTree) ToggleTreeView();
-      if (m_pTree) m_pTree->SetFocus();
+      if (!m_Tree.GetTree()) m_Tree.ToggleTreeView();
+      if (m_Tree.GetTree()) m_Tree.GetTree()->SetFocus();
       break;
     case 26073:
       GetImprovementProgram().LogUsageEvent("cmd,View_FocusPreview");
-      if (m_pHtml && m_pHtml->GetWindow()) m_pHtml->GetWindow()->SetFocus();
+      if (m_Preview.GetHtmlView() && m_Preview.GetHtmlView()->GetWindow()) m_Preview.GetHtmlView()->GetWindow()->SetFocus();
       break;
     default:
       break;
@@ -271,8 +269,8 @@ void CSection::Preview_TerminologyToggleColumnsMode() {
 void CSection::Preview_Print() {
   kwLog(L"CSection::Preview_Print");
   GetImprovementProgram().LogUsageEvent("cmd,PREVIEW_PRINT");
-  if (m_pHtml && m_pHtml->CanRunScripts()) {
-    m_pHtml->RunScript(L"window.print();", L"Print");
+  if (m_Preview.GetHtmlView() && m_Preview.GetHtmlView()->CanRunScripts()) {
+    m_Preview.GetHtmlView()->RunScript(L"window.print();", L"Print");
     return;
   }
   kwLogVisibleWarning(L"The Preview Area print command requires the web view: please select 'wxWebView' in the "
@@ -314,116 +312,9 @@ void CSection::ShowDocumentInfo() {
   tcNode* node = m_pSelectedNode;
   m_pSelectedEntry = nullptr;
   m_pSelectedNode = nullptr;
-  if (m_pHtml && CreatePreviewHtml(false, false)) DisplayHTML(m_sPreviewPage);
+  if (m_Preview.GetHtmlView() && CreatePreviewHtml(false, false)) DisplayHTML(m_sPreviewPage);
   m_pSelectedEntry = entry;
   m_pSelectedNode = node;
-}
-
-// ---------------------------------------------------------------- snapshots
-
-void CSection::CreateSnapshotOfEntry(tcEntry* entry) {
-  if (!entry || !m_pSnapshots || m_pSnapshots->m_nPauseCounter > 0) return;
-  std::string html;
-  GetEntryHTML(html, entry, true);
-  m_pSnapshots->CreateSnapshot(entry->GetID(), html, L"html", L"Original");
-  if (entry == m_pSelectedEntry && m_pHtml && !html.empty()) {
-    if (m_bSmartPreview && m_pHtml->CanRunScripts())
-      tScriptSetElementContent(m_pHtml, tStrFormat(L"wp_entry-%d", static_cast<int>(entry->GetID())).c_str(), html);
-    else
-      RefreshPreview();
-  }
-  RequestListRedraw();
-}
-
-namespace {
-bool SelectSnapshotRow(CSection* w, tcSnapshots* store, int start) {
-  if (!store) return false;
-  const int row = tFindRowWithSnapshot(w->GetNumSortedEntries(), start, [&](int r) {
-    tcEntry* e = w->GetLemmaListEntry(r);
-    if (!e) {
-      tSoftAssert(false, __FILE__, __LINE__, "pEntry!=NULL", nullptr);
-      return false;
-    }
-    return store->HaveSnapshot(e->GetID());
-  });
-  if (row < 0) return false;
-  CZVListCtrl* list = w->GetEntryList();
-  list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  list->EnsureVisible(row);
-  w->UpdateSelectedEntry(row, false);
-  return true;
-}
-}  // namespace
-
-bool CSection::SelectFirstWithSnapshot() { return SelectSnapshotRow(this, m_pSnapshots, 0); }
-
-bool CSection::SelectNextWithSnapshot() {
-  if (!m_pSnapshots || m_Rows.GetNum() == 0) return false;
-  const int current = GetCurrentEntryListIndex();
-  return SelectSnapshotRow(this, m_pSnapshots, current < 0 ? 0 : current + 1);
-}
-
-void CSection::TogglePauseSnapshots() {
-  if (!m_pSnapshots) return;
-  const bool paused = tTogglePauseCounter(m_pSnapshots->m_nPauseCounter);
-  if (tAppUnattended()) return;
-  wxBusyInfo notice(paused ? wxT("Paused") : wxT("Unpaused"), this);
-  wxSleep(2);
-}
-
-void CSection::SnapshotSettings() {
-  if (!tAppUnattended())
-    ShowSettingsPage(this, wxT("Change local user settings for the snapshot system"), L"/Snapshots");
-  g_bSnapshotDiffStripPunctuation = tOptions() && tOptions()->GetBool(L"/Snapshots", L"DiffStripPunctation", false);
-}
-
-void CSection::DiffOriginal() {
-  if (!m_pSelectedEntry) return;
-  std::string snapshot;
-  if (!m_pSnapshots || !m_pSnapshots->GetSnapshot(m_pSelectedEntry->GetID(), snapshot)) {
-    tMessageBox(L"No 'original version' snapshot to compare to (this feature highlights the differences when you "
-                L"have local unsaved changes)",
-                std::wstring(), 0, this);
-    return;
-  }
-  std::string current;
-  GetEntryHTML(current, m_pSelectedEntry, true);
-  const tsSnapshotDiffPage page =
-      tBuildSnapshotDiffPage(tSnapshotDiffFolder(), snapshot, current, g_bSnapshotDiffStripPunctuation);
-  m_sLastDiffPage = page.page;
-  m_sLastDiffTitle = page.title;
-  tcDebugContext scope("ShowDiffsPopup");
-  kwLog(L"ShowDiffs popup");
-  const wxRect screen = wxDisplay(0u).GetGeometry();
-  tHtmlWindows().Popup(tFromUTF8(page.page), page.title, screen.width * 3 / 5, screen.height / 2 - 30);
-}
-
-void CSection::LoadSnapshots() {
-  const std::wstring path = tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), L"*.html", this);
-  if (path.empty() || !tFileExists(path) || !m_bSectionNode || !m_pSnapshots) return;
-  const bool paused = m_pSnapshots->Paused();
-  while (m_pSnapshots->Paused()) m_pSnapshots->Unpause();
-  const int counter = m_pSnapshots->m_nPauseCounter;
-  std::vector<std::pair<uint32_t, std::string>> lines;
-  tReadSnapshotFile(path, lines);
-  tcLanguage* section = static_cast<tcLanguage*>(m_pNode);
-  for (const auto& l : lines)
-    if (section->FindEntryByID(l.first)) m_pSnapshots->CreateSnapshot(l.first, l.second, L"html", L"Original");
-  (void)counter;
-  RefreshPreview();
-  RequestListRedraw();
-  if (paused) m_pSnapshots->Pause();
-}
-
-void CSection::QuickFilterTextDiffs() {
-  const bool strip = g_bSnapshotDiffStripPunctuation;
-  ApplyQuickFilter([this, strip](const tcEntry* e) {
-    std::string snapshot;
-    if (!m_pSnapshots || !m_pSnapshots->GetSnapshot(e->GetID(), snapshot)) return false;
-    std::string current;
-    GetEntryHTML(current, const_cast<tcEntry*>(e), true);
-    return tSnapshotDiffText(snapshot, strip) != tSnapshotDiffText(current, strip);
-  });
 }
 
 // ---------------------------------------------------------------- batch actions
@@ -529,7 +420,7 @@ void CSection::AppendPreviewHeaderToolbar(std::string& page) {
   in.controller = tPointerToStringDec(FindNamedInterface("controller"));
   in.document = tPointerToStringDec(m_pDoc);
   in.snapshots = opt ? static_cast<int>(opt->GetInt(L"/UserInterface", L"Snapshots", 0)) : 0;
-  in.canRestore = CanRestoreEntries();
+  in.canRestore = m_Snapshots.CanRestoreEntries();
   in.advancedSearch = opt ? static_cast<int>(opt->GetInt(L"/UserInterface", L"AdvancedSearch", 1)) : 1;
   in.adminFeatures = g_bAdminFeaturesEnabled;
   in.plovDocument = m_pDoc && m_pDoc->DocumentTypeIs(L"Plov");
@@ -543,9 +434,9 @@ void CSection::AppendPreviewHeaderToolbar(std::string& page) {
                     sortBy->GetName();
   }
   in.sideBySide = tController() && tController()->IsSideBySideView();
-  if (m_pPreviewArea && m_pPreviewArea->GetNumQuicklinks() > 0) {
-    const int width = m_pHtml && m_pHtml->GetWindow() ? m_pHtml->GetWindow()->GetClientSize().x : 1000;
-    m_pPreviewArea->AppendAlphabetQuicklinksHTML(in.quickLinks, width, in.sideBySide);
+  if (m_Preview.GetArea() && m_Preview.GetArea()->GetNumQuicklinks() > 0) {
+    const int width = m_Preview.GetHtmlView() && m_Preview.GetHtmlView()->GetWindow() ? m_Preview.GetHtmlView()->GetWindow()->GetClientSize().x : 1000;
+    m_Preview.GetArea()->AppendAlphabetQuicklinksHTML(in.quickLinks, width, in.sideBySide);
   }
   in.sectionName = m_pNode ? m_pNode->GetAttributeSByID(1) : std::wstring();
   if (m_pDoc && tDocIsGenericXML(m_pDoc))
@@ -571,7 +462,7 @@ void CSection::AppendPreviewHeaderToolbar(std::string& page) {
         !result.empty())
       in.customRow = tToUTF8(result);
   }
-  if (tcFilter* filter = GetCurrentFilter()) {
+  if (tcFilter* filter = m_Filters.GetCurrentFilter()) {
     (void)filter;
     in.filtered = true;
     in.matches = m_Rows.m_bCountMatches ? m_Rows.m_nFilterMatches : 0;

@@ -15,6 +15,7 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/log/Debug.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -22,43 +23,60 @@
 #include "fendcore/model/NodeSet.h"
 #include "preview/Format.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionBilingual.h"
 
 namespace {
 const wchar_t* const kSeparator = L"-----------------";
 }  // namespace
 
-tcLanguage* CSection::OtherSection() const {
-  if (!m_bSectionNode || !m_pDoc || m_pDoc->GetNumSections() != 2) return nullptr;
-  return m_pDoc->GetSection(SectionIndex() == 0 ? 1 : 0);
+wxListCtrl* CBilingualPart::CreateList(wxWindow* parent) {
+  tcDocument* doc = Host().GetDocument();
+  if (!doc || doc->GetNumSections() != 2) return nullptr;
+  m_pBilingualRefs = new wxListCtrl(parent, ID_BILINGUALREFS, wxDefaultPosition, wxSize(-1, 100),
+                                    wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, wxT("List"));
+  m_pBilingualRefs->AppendColumn(TrPlatform("SECTION_BILINGUAL_REFERENCES"), wxLIST_FORMAT_LEFT, 320);
+  m_pBilingualRefs->Bind(wxEVT_LIST_ITEM_SELECTED, &CBilingualPart::OnBilingualRefs, this);
+  return m_pBilingualRefs;
 }
 
-CSection* CSection::FindOtherSectionWindow() const {
+void CBilingualPart::ForgetEntry(const tcEntry* entry) {
+  if (!m_pBilingualRefs) return;
+  for (long i = m_pBilingualRefs->GetItemCount() - 1; i >= 0; --i)
+    if (m_pBilingualRefs->GetItemData(i) == reinterpret_cast<wxUIntPtr>(entry)) m_pBilingualRefs->DeleteItem(i);
+}
+
+tcLanguage* CBilingualPart::OtherSection() const {
+  if (!Host().IsSectionNode() || !Host().GetDocument() || Host().GetDocument()->GetNumSections() != 2) return nullptr;
+  return Host().GetDocument()->GetSection(Host().SectionIndex() == 0 ? 1 : 0);
+}
+
+CSection* CBilingualPart::FindOtherSectionWindow() const {
   tcLanguage* other = OtherSection();
   if (!other) return nullptr;
   for (int i = 0; i < tGetNumZVWindows(); ++i) {
     CZVWindowBase* w = tGetZVWindow(static_cast<uint32_t>(i));
     if (!w || w->GetWindowType() != 0) continue;
     CSection* s = dynamic_cast<CSection*>(w);
-    if (s && s != this && s->GetSectionNode() == other) return s;
+    if (s && s != &Host() && s->GetSectionNode() == other) return s;
   }
   return nullptr;
 }
 
-void CSection::ClearTEIndex() { m_TEIndex.Clear(); }
+void CBilingualPart::ClearTEIndex() { m_TEIndex.Clear(); }
 
-void CSection::RecreateBilingualRefs() {
+void CBilingualPart::RecreateBilingualRefs() {
   tcDebugContext scope("bRefs");
-  if (!m_bSectionNode || !m_pBilingualRefs) return;
+  if (!Host().IsSectionNode() || !m_pBilingualRefs) return;
   tsBilingualRefs refs;
   tcLanguage* other = OtherSection();
   {
     wxWindowUpdateLocker freeze(m_pBilingualRefs);
     m_pBilingualRefs->DeleteAllItems();
-    if (!m_pSelectedEntry || !other) return;
-    refs = tFindBilingualReferences(m_pDoc, static_cast<tcLanguage*>(m_pNode), m_pSelectedEntry, other);
+    if (!Host().GetSelectedEntry() || !other) return;
+    refs = tFindBilingualReferences(Host().GetDocument(), static_cast<tcLanguage*>(Host().GetSectionNode()), Host().GetSelectedEntry(), other);
     long row = 0;
     for (tcEntry* e : refs.exact) {
-      m_pBilingualRefs->InsertItem(row, wxString(tEntryDisplayText(e, m_Rows, nullptr, false)));
+      m_pBilingualRefs->InsertItem(row, wxString(tEntryDisplayText(e, Host().Rows(), nullptr, false)));
       m_pBilingualRefs->SetItemPtrData(row++, reinterpret_cast<wxUIntPtr>(e));
     }
     m_pBilingualRefs->InsertItem(row++, wxString(kSeparator));
@@ -71,14 +89,14 @@ void CSection::RecreateBilingualRefs() {
     if (CSection* w = FindOtherSectionWindow()) ShowLinkedView(w, refs);
 }
 
-void CSection::ShowLinkedView(CSection* other, const tsBilingualRefs& refs) {
+void CBilingualPart::ShowLinkedView(CSection* other, const tsBilingualRefs& refs) {
   tcDebugContext scope("bRefs2");
   std::string page;
   tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr);
-  std::string font = GetStyleFont(m_pDoc->GetCurrentStyles(), 4, 1);
+  std::string font = GetStyleFont(Host().GetDocument()->GetCurrentStyles(), 4, 1);
   if (font.empty()) font = "Arial";
   page += "<b><font face=\"" + tToUTF8(tEscapeHTMLChars(tFromUTF8(font))) + "\" size=\"+2\">[" +
-          tToUTF8(tEscapeHTMLChars(m_pSelectedEntry->GetLemmaSignL())) + "]</font></b><p>";
+          tToUTF8(tEscapeHTMLChars(Host().GetSelectedEntry()->GetLemmaSignL())) + "]</font></b><p>";
   tcIO* io = g_App.GetCurrentIO();
   auto render = [&](tcEntry* e, bool load) {
     if (load && io) {
@@ -99,21 +117,21 @@ void CSection::ShowLinkedView(CSection* other, const tsBilingualRefs& refs) {
     for (tcEntry* e : refs.inexact)
       if (alive.NodeInSet(e)) render(e, true);
   }
-  if (g_bLinkedViewModeTE && m_pSelectedEntry) {
+  if (g_bLinkedViewModeTE && Host().GetSelectedEntry()) {
     tcDebugContext te("bRefs2b");
     wxBusyCursor busy;
     tcLanguage* otherSection = OtherSection();
     tcNodeSet alive;
-    alive.AddNode(m_pSelectedEntry);
-    tcEntry* selected = m_pSelectedEntry;
+    alive.AddNode(Host().GetSelectedEntry());
+    tcEntry* selected = Host().GetSelectedEntry();
     const int loaded = tRequestLoadAll(otherSection, false);
     if (loaded >= 1 && otherSection->GetNumEntries() > 0) {
-      if (alive.NodeNotInSet(selected) || m_pSelectedEntry != selected) {
+      if (alive.NodeNotInSet(selected) || Host().GetSelectedEntry() != selected) {
         kwLogVisibleWarning(L"Selected entry appears to have been deleted while generating linked view");
         return;
       }
       const std::vector<tcEntry*> matches =
-          m_TEIndex.Find(m_pDoc, otherSection, static_cast<tcLanguage*>(m_pNode), selected->GetLemmaSignL());
+          m_TEIndex.Find(Host().GetDocument(), otherSection, static_cast<tcLanguage*>(Host().GetSectionNode()), selected->GetLemmaSignL());
       page += "<br><b>TE-Linked-View matches:</b><br>";
       for (tcEntry* e : matches) render(e, false);
     } else {
@@ -124,7 +142,7 @@ void CSection::ShowLinkedView(CSection* other, const tsBilingualRefs& refs) {
   other->DisplayHTML(page);
 }
 
-void CSection::OnBilingualRefs(wxListEvent& event) {
+void CBilingualPart::OnBilingualRefs(wxListEvent& event) {
   GetImprovementProgram().LogUsageEvent("ui,CSection::OnBilingualRefs");
   const long row = event.GetIndex();
   if (row < 0 || row >= m_pBilingualRefs->GetItemCount()) return;

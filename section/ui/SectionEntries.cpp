@@ -50,18 +50,6 @@ const wchar_t* kNewEntryGroup = L"/UserInterface/NewEntry";
 
 using loc::Tr;
 
-
-
-// Makes the change when the entry's check-out is granted and tells the
-// window; false with the refusal status otherwise.
-bool EditGranted(CSection* w, tcEntry* entry, tcNode* node, tcAttribute* attr, const std::function<void()>& change,
-                 teChangedStatus& status) {
-  if (!tRequestModify(entry, status, 0, w)) return false;
-  change();
-  w->OnAttributeEdited(entry, node, attr);
-  return true;
-}
-
 bool StressTestRunning() { return tIsStressTestRunning(); }
 
 }  // namespace
@@ -171,27 +159,7 @@ void CSection::EntryDuplicate() {
   if (dup) OnInsertNewLemma(dup);
 }
 
-bool CSection::CanRestoreEntries() const {
-  tcIO* io = g_App.GetCurrentIO();
-  return io && io->CanRestore() && tCanEditEntries(m_pDoc);
-}
 
-void CSection::LemmaRestore() {
-  class tcView : public tiRestoreView {
-   public:
-    explicit tcView(CSection* w) : m_w(w) {}
-    void ClearSelection() override { m_w->UpdateSelectedEntry(-1, true); }
-    void LemmaSignChanged(tcEntry* e) override { m_w->LemmaSignHasChanged(e); }
-    void Select(tcEntry* e, bool force) override { m_w->SetSelectedEntry(e->GetID(), force); }
-    void DeleteSilently(tcEntry* e) override { m_w->EntryDeleteInternal(e, true); }
-    void InsertNewLemma(tcEntry* e) override { m_w->OnInsertNewLemma(e); }
-
-   private:
-    CSection* m_w;
-  } view(this);
-  tRestoreEntry(g_App.GetCurrentIO(), m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr,
-                m_pSelectedEntry, tAppUnattended(), view);
-}
 
 // ---------------------------------------------------------------- navigation
 
@@ -252,54 +220,10 @@ void CSection::CopySelectedArticleToClipboard() {
 
 // ---------------------------------------------------------------- guarded edits
 
-bool CSection::RefusedEdit(tcEntry* entry, int status) {
-  // Status 2: the entry changed elsewhere and was read again; the panes are
-  // rebuilt, so the calling control may be gone and must not revert.
-  UpdateSectionUIIfEntryChanged(entry, status);
-  return status == CHANGED_DELETED;
-}
 
-bool CSection::DoEdit_SetAttributeI(tcEntry* entry, tcNode* node, tcAttribute* attr, int value) {
-  teChangedStatus status = CHANGED_NONE;
-  if (EditGranted(this, entry, node, attr, [&] { node->SetAttributeI(attr, value); }, status)) return true;
-  if (!tAppUnattended()) tMessageBox(L"Edit failed (possibly externally modified)", std::wstring(), 0, this);
-  return RefusedEdit(entry, status);
-}
 
-bool CSection::DoEdit_SetSingleListItem(tcEntry* entry, tcNode* node, tcAttribute* attr, uint32_t itemID) {
-  teChangedStatus status = CHANGED_NONE;
-  // Value 0 ("-") clears the list value: the core takes only list items.
-  auto change = [&] {
-    if (itemID)
-      node->SetAttributeListID(attr, itemID);
-    else
-      node->SetAttributeListIDs(attr, {});
-  };
-  if (EditGranted(this, entry, node, attr, change, status)) return true;
-  tMessageBox(L"Edit failed (entry was possibly externally modified, e.g. by another user - please reselect and try "
-              L"again, if entry still present)",
-              L"Edit failed due to entry-changed detection", tMB_ICON_INFORMATION, this);
-  return RefusedEdit(entry, status);
-}
 
-bool CSection::DoEdit_SetMultiListItem(tcEntry* entry, tcNode* node, tcAttribute* attr, uint32_t itemID, bool add) {
-  teChangedStatus status = CHANGED_NONE;
-  auto change = [&] {
-    if (!add)
-      node->RemoveAttributeListID(attr, itemID);
-    else if (!node->HasAttributeListID(attr, itemID))
-      node->AddAttributeListID(attr, itemID);
-  };
-  return EditGranted(this, entry, node, attr, change, status) || RefusedEdit(entry, status);
-}
 
-bool CSection::OnAttemptEditCallback() {
-  tcDebugContext scope("XMLF7_OnAttemptEditCallback");
-  teChangedStatus status = CHANGED_NONE;
-  if (tRequestModify(m_pSelectedEntry, status, 0, this)) return true;
-  UpdateSectionUIIfEntryChanged(m_pSelectedEntry, status);
-  return false;
-}
 
 void CSection::LemmaToggleIncomplete() {
   tcEntry* entry = m_pSelectedEntry;
@@ -307,7 +231,7 @@ void CSection::LemmaToggleIncomplete() {
   if (!flag) return;
   const int value = entry->GetAttributeI(flag);
   // The same request and message as any integer field.
-  DoEdit_SetAttributeI(entry, entry, flag, value ? 0 : 1);
+  m_Attributes.DoEdit_SetAttributeI(entry, entry, flag, value ? 0 : 1);
 }
 
 // ---------------------------------------------------------------- script and tags
@@ -325,20 +249,7 @@ void CSection::OnEntryLua(wxCommandEvent&) {
   gCurrentEntry = nullptr;
 }
 
-void CSection::GetTaggedEntries(std::vector<tcEntry*>& out) const {
-  if (!m_bSectionNode || !m_pNode) return;
-  const tcLanguage* section = static_cast<const tcLanguage*>(m_pNode);
-  const std::vector<uint32_t>& ids = m_Tags.GetIDs();
-  out.reserve(out.size() + ids.size());
-  for (uint32_t id : ids)
-    if (tcEntry* e = section->FindEntryByID(id)) out.push_back(e);
-}
 
-void CSection::GetTaggedEntryIDSet(std::set<uint32_t>& out) const {
-  if (!m_bSectionNode || !m_pNode) return;
-  const std::vector<uint32_t>& ids = m_Tags.GetIDs();
-  out.insert(ids.begin(), ids.end());
-}
 
 // ---------------------------------------------------------------- edit reactions
 
@@ -348,7 +259,7 @@ void CSection::OnAttributeEdited(tcEntry* entry, tcNode* node, tcAttribute* attr
       !(attr && node->GetElement() && node->GetElement()->GetID() == 4 && attr->GetID() == 8);
   entry->SetChanged(true, content);
   UpdateLemmaListOnEntryChange(entry);
-  PreviewRefreshEntry(entry);
+  m_Preview.PreviewRefreshEntry(entry);
   if (m_pDoc) m_pDoc->SetDirty();
   tcNodeSet alive;
   alive.AddNode(entry);
@@ -363,10 +274,10 @@ void CSection::OnAttributeEdited(tcEntry* entry, tcNode* node, tcAttribute* attr
   }
   Evt_EntryChanged.Trigger(this, entry);
   tNodeModified(m_pDoc, node, content, true);
-  if (entry == m_pSelectedEntry) RecreateLemmaTree();
+  if (entry == m_pSelectedEntry) m_Tree.RecreateLemmaTree();
   // The XML editor page shows the change, so that its text never holds an
   // older value it could write back.
-  ZVXMLEditor* editor = GetXMLEditor();
+  ZVXMLEditor* editor = m_Attributes.GetXMLEditor();
   if (editor && editor->GetEditNode() && wxWindow::FindFocus() != editor &&
       tGetNodeEntry(editor->GetEditNode()) == entry)
     editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
@@ -384,7 +295,7 @@ void CSection::OnAttributeEdited_CheckIfTEEdited(tcNode* node, tcAttribute* attr
   if (!node || !attr || !m_bSectionNode || !node->GetElement()) return;
   const tcAttributeDesc pair(node->GetElement()->GetID(), attr->GetID());
   const auto& fields = static_cast<tcLanguage*>(m_pNode)->m_aTEFields;
-  if (std::find(fields.begin(), fields.end(), pair) != fields.end()) RecreateBilingualRefs();
+  if (std::find(fields.begin(), fields.end(), pair) != fields.end()) m_Bilingual.RecreateBilingualRefs();
 }
 
 void CSection::LemmaSignHasChanged(tcEntry* entry) {

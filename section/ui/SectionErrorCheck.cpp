@@ -18,33 +18,34 @@
 #include "section/ErrorCheckReport.h"
 #include "section/ui/SearchPane.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionErrorCheck.h"
 
-void CSection::DoErrorCheck() {
-  tcLanguage* section = dynamic_cast<tcLanguage*>(m_pNode);
-  if (!section || !m_pDoc) return;
-  if (m_pNotebook && m_pNotebook->GetPageCount() > 2) m_pNotebook->SetSelection(2);
+void CErrorCheckPart::DoErrorCheck() {
+  tcLanguage* section = dynamic_cast<tcLanguage*>(Host().GetSectionNode());
+  if (!section || !Host().GetDocument()) return;
+  if (Host().GetNotebook() && Host().GetNotebook()->GetPageCount() > 2) Host().GetNotebook()->SetSelection(2);
   wxBusyCursor busy;
   tcProgressDialog progress;
   progress.Init(g_LocEngine.FindTranslation("ERRORCHECK_PROGRESS_TITLE"),
                 g_LocEngine.FindTranslation("ERRORCHECK_PROGRESS_MESSAGE") + std::wstring(81, L' '), 100, 239);
   tsErrCheckResults results;
-  tRunErrorChecks(m_pDoc, section, &progress, results);
+  tRunErrorChecks(Host().GetDocument(), section, &progress, results);
 
   tsErrCheckReportOptions options;
   // Entries are rendered with their timestamps for the report only.
-  SFormat& format = m_Settings.format;
+  SFormat& format = Host().GetFormatRecord();
   const bool timestamps = format.bTimestamps;
   format.bTimestamps = true;
   options.format = &format;
   options.bClickToSelect = g_Options.ClickToSelect;
   options.bCanFix =
-      tUserHasPrivilege(100, m_pDoc) && (GetIOFlags(tApp()->GetCurrentIO()) & IOFLAG_NETWORK) == 0;
-  const std::wstring colour = tGetColourF(m_pDoc->GetCurrentStyles());
+      tUserHasPrivilege(100, Host().GetDocument()) && (GetIOFlags(tApp()->GetCurrentIO()) & IOFLAG_NETWORK) == 0;
+  const std::wstring colour = tGetColourF(Host().GetDocument()->GetCurrentStyles());
   if (!colour.empty()) options.sLinkColour = colour;
-  const std::string page = tErrCheckReport(m_pDoc, section, results, options);
+  const std::string page = tErrCheckReport(Host().GetDocument(), section, results, options);
   format.bTimestamps = timestamps;
   kwLog(L"ErrCheck:GenerateHTML:SetPage");
-  m_Search.ShowPageInResults(page);
+  Host().Search().ShowPageInResults(page);
   progress.Update(100, std::wstring(18, L' '));
   kwLog(L"ErrCheck:DONE");
 }

@@ -105,9 +105,9 @@ void CSection::EventHandler(tcEvent* evt, void* owner, void* p1, void* p2) {
 // ---------------------------------------------------------------- refresh requests
 
 void CSection::RefreshControls(bool tree, bool linked, bool attributes, bool preview) {
-  if (tree) RecreateLemmaTree();
-  if (linked) RecreateBilingualRefs();
-  if (attributes) RebuildAttributes(false);
+  if (tree) m_Tree.RecreateLemmaTree();
+  if (linked) m_Bilingual.RecreateBilingualRefs();
+  if (attributes) m_Attributes.RebuildAttributes(false);
   if (preview) RefreshPreview();
   RequestListRedraw();
 }
@@ -116,30 +116,24 @@ void CSection::RefreshControls(tcEntry* entry, bool content) {
   if (tSoftAssert(entry != nullptr, __FILE__, __LINE__, "pEntry!=NULL")) return;
   entry->SetChanged(true, content);
   UpdateLemmaListOnEntryChange(entry);
-  RecreateLemmaTree();
-  RecreateBilingualRefs();
-  RebuildAttributes(false);
+  m_Tree.RecreateLemmaTree();
+  m_Bilingual.RecreateBilingualRefs();
+  m_Attributes.RebuildAttributes(false);
   RefreshPreview();
   RequestListRedraw();
   if (m_pDoc) m_pDoc->SetDirty();
 }
 
-void CSection::RebuildAttributes(bool keepScroll) {
-  if (!m_pF1 || !m_pF2) return;
-  ++m_nAttributeRebuilds;
-  m_pF1->Rebuild(m_pF2, keepScroll);
-  if (wxCheckBox* box = m_pF1->GetIncompleteBox()) box->Enable(m_pSelectedEntry && tCanEditEntries(m_pDoc));
-}
 
 void CSection::PreviewRefreshEntryTmp(tcNode* node, bool alsoList) {
-  if (!m_pHtml || !m_pPreviewArea) return;
+  if (!m_Preview.GetHtmlView() || !m_Preview.GetArea()) return;
   m_bWordCount = true;
-  if (!m_bSmartPreview || !m_pHtml->CanRunScripts() || !node) {
+  if (!m_Preview.SmartPreviewOn() || !m_Preview.GetHtmlView()->CanRunScripts() || !node) {
     RefreshPreview();
     return;
   }
-  if (m_pPreviewArea->BlockUpdates()) return;
-  if (tcEntry* e = tGetNodeEntry(node)) m_pPreviewArea->MarkEntryWidgets(e->GetID());
+  if (m_Preview.GetArea()->BlockUpdates()) return;
+  if (tcEntry* e = tGetNodeEntry(node)) m_Preview.GetArea()->MarkEntryWidgets(e->GetID());
   if (alsoList) RequestListRedraw();
 }
 
@@ -152,7 +146,7 @@ bool CSection::InThisSection(const tcNode* node) const {
 bool CSection::IsOwnEditor(const void* sender) const {
   if (!sender || !m_pNotebook) return false;
   // The XML fields of the attribute pane report their own edits.
-  if (m_pF1 && m_pF1->HasControlForNode(static_cast<const wxWindow*>(sender))) return true;
+  if (m_Attributes.GetAttributes1() && m_Attributes.GetAttributes1()->HasControlForNode(static_cast<const wxWindow*>(sender))) return true;
   for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i)
     if (static_cast<const void*>(m_pNotebook->GetPage(i)) == sender) return true;
   return false;
@@ -162,12 +156,11 @@ void CSection::OnEvent(tcEvent* evt, void* p1, void* p2) {
   tcDebugContext scope("CSection::OnEvent");
   // The attribute pane's configuration points into the structure: it is
   // read again before the panes are rebuilt.
-  if (m_pF1 && Is(evt, {&Evt_ElementDeleted, &Evt_ElementsReordered, &Evt_ElementChildRelationsChanged,
+  if (m_Attributes.GetAttributes1() && Is(evt, {&Evt_ElementDeleted, &Evt_ElementsReordered, &Evt_ElementChildRelationsChanged,
                         &Evt_ElementChildOrderChanged, &Evt_ElementChildRemoved, &Evt_ElementRenamed,
                         &Evt_ElementAdded, &Evt_ElementAttributesChanged, &Evt_ElementAttributeDeleted,
                         &Evt_ElementAttributeRenamed, &Evt_ElementAttributeIDChanged})) {
-    m_pF1->ClearControls();
-    m_pF1->LoadF1Settings(m_pDoc);
+    m_Attributes.ReloadSettings();
   }
   if (evt == &Evt_LemmasResorted) {
     if (p1 != m_pNode) return;
@@ -176,16 +169,15 @@ void CSection::OnEvent(tcEvent* evt, void* p1, void* p2) {
     RefreshEverything();
   } else if (evt == &Evt_OptionsFontsChanged) {
     OnFontsChanged();
-    if (m_pF1) m_pF1->ClearControls();
-    RebuildAttributes(false);
+    if (m_Attributes.GetAttributes1()) m_Attributes.GetAttributes1()->ClearControls();
+    m_Attributes.RebuildAttributes(false);
   } else if (evt == &Evt_OptionsLayoutChanged) {
     UpdateLayout();
   } else if (evt == &Evt_DTDStructureHasChanged) {
-    ClearTEIndex();
+    m_Bilingual.ClearTEIndex();
     // The pane's configuration points into the structure.
-    if (m_pF1) {
-      m_pF1->ClearControls();
-      m_pF1->LoadF1Settings(m_pDoc);
+    if (m_Attributes.GetAttributes1()) {
+      m_Attributes.ReloadSettings();
     }
     RefreshControls(true, true, true, true);
   } else if (Is(evt, {&Evt_ElementAttributeIDChanged, &Evt_StylesChanged})) {
@@ -234,59 +226,59 @@ void CSection::OnEvent(tcEvent* evt, void* p1, void* p2) {
     if (io && io->GetDoc() == m_pDoc) OnIODelete();
   } else if (evt == &Evt_LinkedViewModeChanged) {
     if (SectionIndex() == g_App.nSelectedSection) {
-      if (g_bLinkedViewMode || g_bLinkedViewModeTE) RecreateBilingualRefs();
+      if (g_bLinkedViewMode || g_bLinkedViewModeTE) m_Bilingual.RecreateBilingualRefs();
     } else if (!g_bLinkedViewMode && !g_bLinkedViewModeTE) {
       RefreshPreview();
     }
   } else if (evt == &Evt_IndexBy) {
-    OnIndexBy();
+    m_IndexBy.OnIndexBy();
   } else if (evt == &Evt_NodeModified) {
     tcNode* node = static_cast<tcNode*>(p2);
     if (!node || !m_pSelectedEntry || !InThisSection(node) || !m_pSelectedEntry->FindDescendant(node)) return;
-    RecreateLemmaTree();
-    PreviewRefreshEntry(m_pSelectedEntry);
+    m_Tree.RecreateLemmaTree();
+    m_Preview.PreviewRefreshEntry(m_pSelectedEntry);
     // A change made elsewhere shows in the XML editor; its own typing is
     // left alone while it has the focus.
     wxWindow* focus = wxWindow::FindFocus();
-    ZVXMLEditor* editor = GetXMLEditor();
+    ZVXMLEditor* editor = m_Attributes.GetXMLEditor();
     if (editor && editor->GetEditNode() && focus != editor)
       editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
     // The attribute pane shows the change too, unless it was typed into one
     // of its own XML fields (which keep what the user types).
-    if (m_pF1 && !m_pF1->IsRebuilding() && !m_pF1->HasControlForNode(focus)) RebuildAttributes(true);
+    if (m_Attributes.GetAttributes1() && !m_Attributes.GetAttributes1()->IsRebuilding() && !m_Attributes.GetAttributes1()->HasControlForNode(focus)) m_Attributes.RebuildAttributes(true);
   } else if (evt == &Evt_NodePostRemove) {
     tcNode* parent = static_cast<tcNode*>(p1);
     // The tree shows the entry as it is now that the node has gone; the
     // fields of removed nodes turn disabled until the next rebuild.
     if (parent && m_pSelectedEntry && m_pSelectedEntry->FindDescendant(parent)) {
-      RecreateLemmaTree();
-      if (m_pF1Controller) m_pF1Controller->CheckForRemovedNodeControls(m_pSelectedEntry);
+      m_Tree.RecreateLemmaTree();
+      if (m_Attributes.GetF1Controller()) m_Attributes.GetF1Controller()->CheckForRemovedNodeControls(m_pSelectedEntry);
     }
   } else if (evt == &Evt_NodeRemoved) {
     OnNodeRemoved(static_cast<tcNode*>(p1), static_cast<tcNode*>(p2));
   } else if (evt == &Evt_NodeDeleteFromDoc) {
     OnNodeDeleteFromDoc(static_cast<tcNode*>(p2));
   } else if (evt == &Evt_EntryChanged) {
-    ClearTEIndex();
+    m_Bilingual.ClearTEIndex();
     OnEntryChangedEvent(p1, static_cast<tcEntry*>(p2));
   } else if (evt == &Evt_EntryPreDelete) {
-    ClearTEIndex();
+    m_Bilingual.ClearTEIndex();
     OnEntryPreDelete(p1, static_cast<tcEntry*>(p2));
   } else if (evt == &Evt_SelectEntry) {
     tcNode* node = static_cast<tcNode*>(p2);
     tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
     if (entry && InThisSection(node)) SetSelectedEntry(entry->GetID(), false);
   } else if (evt == &Evt_LemmaInserted) {
-    ClearTEIndex();
+    m_Bilingual.ClearTEIndex();
     OnLemmaInsertedEvent(static_cast<tcEntry*>(p2));
   } else if (evt == &Evt_LemmaHomNumChanged) {
     tcEntry* entry = static_cast<tcEntry*>(p2);
     if (InThisSection(entry)) UpdateLemmaListOnEntryChange(entry);
   } else if (evt == &Evt_LemmasInserted) {
     if (p2 && p2 != m_pNode) return;
-    ClearTEIndex();
-    if (IsFiltered())
-      UnapplyFilterIfAny();
+    m_Bilingual.ClearTEIndex();
+    if (m_Filters.IsFiltered())
+      m_Filters.UnapplyFilterIfAny();
     else
       RefreshEverything();
   } else if (evt == &Evt_UserAdded) {
@@ -294,7 +286,7 @@ void CSection::OnEvent(tcEvent* evt, void* p1, void* p2) {
     tcUserManager* users = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
     for (int i = 0; users && i < users->GetNumUsers(); ++i)
       if (users->GetUser(i) == p2) {
-        RecreateFilter();
+        m_Filters.RecreateFilter();
         break;
       }
   }
@@ -322,7 +314,7 @@ void CSection::OnNodeRemoved(tcNode* parent, tcNode* removed) {
 void CSection::OnNodeDeleteFromDoc(tcNode* node) {
   if (!node) return;
   // The XML editor never keeps a node that left the document.
-  if (ZVXMLEditor* editor = GetXMLEditor()) {
+  if (ZVXMLEditor* editor = m_Attributes.GetXMLEditor()) {
     tcNode* shown = editor->GetEditNode();
     if (shown && (shown == node || node->FindDescendant(shown))) editor->SetEditNode(nullptr, 0);
   }
@@ -353,8 +345,8 @@ void CSection::OnEntryChangedEvent(void* sender, tcEntry* entry) {
   if (entry->GetParent() != m_pNode) return;
   UpdateLemmaListOnEntryChange(entry);
   if (entry == m_pSelectedEntry) {
-    RecreateLemmaTree();
-    RebuildAttributes(false);
+    m_Tree.RecreateLemmaTree();
+    m_Attributes.RebuildAttributes(false);
   }
   RefreshPreview();
   RequestListRedraw();
@@ -382,9 +374,7 @@ void CSection::OnEntryPreDelete(void* sender, tcEntry* entry) {
     }
     return;
   }
-  if (m_pBilingualRefs)
-    for (long i = m_pBilingualRefs->GetItemCount() - 1; i >= 0; --i)
-      if (m_pBilingualRefs->GetItemData(i) == reinterpret_cast<wxUIntPtr>(entry)) m_pBilingualRefs->DeleteItem(i);
+  m_Bilingual.ForgetEntry(entry);
 }
 
 void CSection::OnLemmaInsertedEvent(tcEntry* entry) {
@@ -411,7 +401,7 @@ void CSection::OnEvent_NodeInserted(tcNode* node) {
     m_pLockedReselect = m_pSelectedEntry;
     return;
   }
-  RecreateLemmaTree();
+  m_Tree.RecreateLemmaTree();
   PreviewRefreshEntryTmp(m_pSelectedEntry, true);
 }
 
@@ -421,8 +411,8 @@ void CSection::OnEvent_AttributeModified(tcNode* node) {
     m_pLockedReselect = m_pSelectedEntry;
     return;
   }
-  RecreateLemmaTree();
-  PreviewRefreshEntry(m_pSelectedEntry);
+  m_Tree.RecreateLemmaTree();
+  m_Preview.PreviewRefreshEntry(m_pSelectedEntry);
 }
 
 // ---------------------------------------------------------------- check-out notices
@@ -430,7 +420,7 @@ void CSection::OnEvent_AttributeModified(tcNode* node) {
 void CSection::CheckoutPreChange(tcEntry* entry, void* owner) {
   CSection* self = static_cast<CSection*>(owner);
   // The entry's state before its first change: the "Original" snapshot.
-  if (self) self->CreateSnapshotOfEntry(entry);
+  if (self) self->Snapshots().CreateSnapshotOfEntry(entry);
 }
 
 void CSection::CheckoutStatusChange(tcEntry* entry, void* owner) {
@@ -438,9 +428,9 @@ void CSection::CheckoutStatusChange(tcEntry* entry, void* owner) {
   if (!self || !entry) return;
   self->m_CheckoutChanges.insert(entry);
   self->RequestListRedraw();
-  if (entry == self->m_pSelectedEntry && self->m_pHtml) {
-    if (self->m_bSmartPreview && self->m_pHtml->CanRunScripts() && self->m_pPreviewArea) {
-      self->m_pPreviewArea->MarkWidgetsOfType({L"tcWidgetEntryStatus"});
+  if (entry == self->m_pSelectedEntry && self->Preview().GetHtmlView()) {
+    if (self->Preview().SmartPreviewOn() && self->Preview().GetHtmlView()->CanRunScripts() && self->Preview().GetArea()) {
+      self->Preview().GetArea()->MarkWidgetsOfType({L"tcWidgetEntryStatus"});
     } else {
       self->RefreshPreview();
     }
@@ -454,7 +444,7 @@ void CSection::OnDTDChanged() {
   tcLog::Log(L"CSection::OnDTDChanged");
   // The conditions name element types, attributes and lists that may be
   // gone: the tree is built anew and the applied filter removed.
-  RecreateFilter();
+  m_Filters.RecreateFilter();
 }
 
 void CSection::OnIODelete() {
@@ -471,15 +461,15 @@ void CSection::OnPrivilegesChanged() {
 void CSection::OnFontsChanged() {
   if (g_Options.m_aUIConfig.empty()) return;  // no interface fonts set up
   // The tree takes its own font item again.
-  if (m_pTree) {
-    m_pTree->ReinitTreeView();
-    RecreateLemmaTree();
+  if (m_Tree.GetTree()) {
+    m_Tree.GetTree()->ReinitTreeView();
+    m_Tree.RecreateLemmaTree();
   }
   const UIConfigItem item = g_Options.GetUIConfig(UI_ID_ENTRYLIST);
   const wxFont font(static_cast<int>(item.fSize), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
                     false, wxString(item.sFace), kwGetEncoding(g_nEncoding));
   m_pEntryList->SetFont(font);
-  if (m_pBilingualRefs) m_pBilingualRefs->SetFont(font);
+  if (m_Bilingual.GetList()) m_Bilingual.GetList()->SetFont(font);
   if (m_pMRU) m_pMRU->SetFont(font);
 }
 
@@ -493,8 +483,8 @@ void CSection::OnInterfaceLanguageChanged() {
 }
 
 void CSection::OnPropertiesEdited() {
-  RecreateLemmaTree();
-  RecreateBilingualRefs();
+  m_Tree.RecreateLemmaTree();
+  m_Bilingual.RecreateBilingualRefs();
   RefreshPreview();
   RequestListRedraw();
 }
@@ -514,8 +504,8 @@ void CSection::DoUIHandlingForDocumentWasSaved() {
     m_CheckoutChanges.clear();
     if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
     RefreshMRUStrings();
-    if (m_bSmartPreview && m_pPreviewArea) {
-      m_pPreviewArea->MarkWidgetsOfType({L"tcWidgetEntryEditStatus", L"tcWidgetEntryStatus"});
+    if (m_Preview.SmartPreviewOn() && m_Preview.GetArea()) {
+      m_Preview.GetArea()->MarkWidgetsOfType({L"tcWidgetEntryEditStatus", L"tcWidgetEntryStatus"});
     } else {
       RefreshPreview();
     }

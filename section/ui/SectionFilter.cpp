@@ -21,11 +21,13 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "preview/EntryErrors.h"
 #include "search/FilterKinds.h"
 #include "search/FilterVisualisation.h"
 #include "search/SectionSearch.h"
 #include "section/ui/FilterPane.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionFilter.h"
 
 namespace {
 
@@ -42,36 +44,48 @@ struct tsBuilt {
 
 }  // namespace
 
-tcTreeItem_FilterCondition* CSection::AddFilter(tcFilter* filter, int indent, tcTreeItem* parent) {
+tcTreeItem_FilterCondition* CFilterPart::AddFilter(tcFilter* filter, int indent, tcTreeItem* parent) {
   tcDebugContext scope("CSection::AddFilter");
   return m_FilterConditions.AddFilter(m_FilterTool, filter, indent, parent);
 }
 
-void CSection::CreateFilterPane(wxWindow* parent) {
+CFilter* CFilterPart::CreatePane(wxWindow* parent) {
+  m_pTaggedFilter.reset(new tcFilterTagged(&Host().TagSet()));
   m_FilterTool.m_bUseFilterSelectTree = tOptions()->GetBool(L"/Filter", L"TreeSelectionList", true);
-  m_pFilter = new CFilter(this, &m_FilterTool, parent);
+  m_pFilter = new CFilter(&Host(), &m_FilterTool, parent);
   m_pFilter->Init();
+  return m_pFilter;
 }
 
-void CSection::FiltersNew_Delete() { m_FilterConditions.Delete(m_FilterTool); }
+CFilterPart::~CFilterPart() {
+  FiltersNew_Delete();
+  for (tcFilter* f : m_BuiltFilters) delete f;
+  m_BuiltFilters.clear();
+}
 
-void CSection::FiltersNew_Recreate() {
+void CFilterPart::ReleaseSectionFilter() {
+  if (OwnsFilter(GetCurrentFilter())) Host().GetDocument()->SetFilter(Host().SectionIndex(), nullptr);
+}
+
+void CFilterPart::FiltersNew_Delete() { m_FilterConditions.Delete(m_FilterTool); }
+
+void CFilterPart::FiltersNew_Recreate() {
   tsConditionSources sources;
   sources.taggedFilter = m_pTaggedFilter.get();
   sources.appFolder = g_sAppPath;
   sources.userDocumentsFolder = tGetUserDocumentsFolder();
   sources.appName = tcAppContext::GetAppName();
-  tBuildFilterConditions(m_pDoc, m_FilterTool, m_FilterConditions, sources);
+  tBuildFilterConditions(Host().GetDocument(), m_FilterTool, m_FilterConditions, sources);
 }
 
-void CSection::RebuildAllFilters() {
+void CFilterPart::RebuildAllFilters() {
   tcDebugContext scope("CSection::RebuildAllFilters");
   FiltersNew_Delete();
   FiltersNew_Recreate();
   if (m_pFilter) m_pFilter->RebuildFilterConditionsListUI();
 }
 
-void CSection::RecreateFilter() {
+void CFilterPart::RecreateFilter() {
   tcDebugContext scope("CSection::RecreateFilter");
   tcLog::LogStr("RecreateFilter");
   if (IsFiltered()) UnapplyFilterIfAny();
@@ -80,31 +94,31 @@ void CSection::RecreateFilter() {
   m_FilterTool.m_FilterConditionsE.clear();
   m_FilterTool.m_nModeI = 0;
   m_FilterTool.m_nModeE = 0;
-  if (OwnsFilter(GetCurrentFilter()) && !m_pTaggedFilter) m_pDoc->SetFilter(SectionIndex(), nullptr);
+  if (OwnsFilter(GetCurrentFilter()) && !m_pTaggedFilter) Host().GetDocument()->SetFilter(Host().SectionIndex(), nullptr);
   for (tcFilter* f : m_BuiltFilters) delete f;
   m_BuiltFilters.clear();
   RebuildAllFilters();
   if (m_pFilter) m_pFilter->UpdateFilterControls();
 }
 
-void CSection::ApplyFilter() {
+void CFilterPart::ApplyFilter() {
   tcDebugContext scope("ApplyFilter");
   wxBusyCursor busy;
   wxStopWatch watch;
   tsBuilt built;
   tcFilter* filter = m_FilterTool.BuildFilterTree(built.list);
-  if (filter->RequiresLoadedEntries() && m_bSectionNode &&
-      tRequestLoadAll(static_cast<tcLanguage*>(m_pNode), true) <= 0)
+  if (filter->RequiresLoadedEntries() && Host().IsSectionNode() &&
+      tRequestLoadAll(static_cast<tcLanguage*>(Host().GetSectionNode()), true) <= 0)
     return;  // the filter applied before stays, with its built filters
-  m_pDoc->SetFilter(SectionIndex(), filter);
+  Host().GetDocument()->SetFilter(Host().SectionIndex(), filter);
   // Only now may the previous apply's filters go (with built, at the end).
   m_BuiltFilters.swap(built.list);
-  RefreshEverything();
+  Host().RefreshEverything();
   if (g_bShowDebugInfo) kwLogVisibleWarning(L"ApplyFilter time %d ms", static_cast<int>(watch.Time()));
   if (m_pFilter) m_pFilter->UpdateFilterControls();
 }
 
-void CSection::DoResetFilter() {
+void CFilterPart::DoResetFilter() {
   tcDebugContext scope("DoResetFilter");
   m_FilterTool.m_FilterConditionsI.clear();
   m_FilterTool.m_FilterConditionsE.clear();
@@ -114,37 +128,37 @@ void CSection::DoResetFilter() {
   SetRealtimeFilterCheck(false, false);
 }
 
-void CSection::SetRealtimeFilterCheck(bool on, bool fromControl) {
+void CFilterPart::SetRealtimeFilterCheck(bool on, bool fromControl) {
   tcDebugContext scope("CSection::SetRealtimeFilterCheck");
   tcLog::LogStr("CSection::SetRealtimeFilterCheck");
   if (m_bRealTimeFilter == on) return;
   m_bRealTimeFilter = on;
   if (!fromControl && m_pFilter)
     if (auto* box = dynamic_cast<wxCheckBox*>(m_pFilter->GetControl(ID_FILTER_AUTOCHECK))) box->SetValue(on);
-  RefreshPreview();
+  Host().RefreshPreview();
 }
 
 // ---------------------------------------------------------------- actions on the matches
 
-void CSection::Filter_Goto() {
+void CFilterPart::Filter_Goto() {
   tcDebugContext scope("CSection::Filter_Goto");
   tcLog::LogStr("CSection::Filter_Goto");
-  if (m_bSectionNode && tRequestLoadAll(static_cast<tcLanguage*>(m_pNode), true) <= 0) return;
+  if (Host().IsSectionNode() && tRequestLoadAll(static_cast<tcLanguage*>(Host().GetSectionNode()), true) <= 0) return;
   tsBuilt built;
   tcFilter* filter = m_FilterTool.BuildFilterTree(built.list);
   if (!filter) return;
   wxBusyCursor busy;
-  SelectNextFilterMatch(filter, false);
+  Host().Tags().SelectNextFilterMatch(filter, false);
 }
 
-void CSection::Filter_Tag() { TagMatches(true); }
-void CSection::Filter_Untag() { TagMatches(false); }
+void CFilterPart::Filter_Tag() { TagMatches(true); }
+void CFilterPart::Filter_Untag() { TagMatches(false); }
 
-void CSection::TagMatches(bool tag) {
+void CFilterPart::TagMatches(bool tag) {
   tcDebugContext scope(tag ? "CSection::Filter_Tag" : "CSection::Filter_Untag");
   tcLog::LogStr(tag ? "CSection::Filter_Tag" : "CSection::Filter_Untag");
-  if (!m_bSectionNode) return;
-  tcLanguage* section = static_cast<tcLanguage*>(m_pNode);
+  if (!Host().IsSectionNode()) return;
+  tcLanguage* section = static_cast<tcLanguage*>(Host().GetSectionNode());
   if (tRequestLoadAll(section, true) <= 0) return;
   tsBuilt built;
   tcFilter* filter = m_FilterTool.BuildFilterTree(built.list);
@@ -162,17 +176,17 @@ void CSection::TagMatches(bool tag) {
     if (filter->Pass(entry, nullptr)) matches.push_back(entry);
   }
   if (tag) {
-    m_Tags.TagAll(matches);
+    Host().TagSet().TagAll(matches);
   } else {
-    for (tcEntry* e : matches) m_Tags.Untag(e);
+    for (tcEntry* e : matches) Host().TagSet().Untag(e);
   }
   if (!matches.empty()) {
-    RefreshPreview();
-    RequestListRedraw();
+    Host().RefreshPreview();
+    Host().RequestListRedraw();
   }
 }
 
-void CSection::Do_Filter_Action(unsigned row) {
+void CFilterPart::Do_Filter_Action(unsigned row) {
   const auto& actions = tFilterElementActions();
   if (row >= actions.size()) return;
   tcLog::LogStr("CSection::Do_Filter_Action");
@@ -181,34 +195,34 @@ void CSection::Do_Filter_Action(unsigned row) {
   teFilterActionRun result;
   {
     wxBusyCursor busy;
-    result = tRunFilterElementAction(actions[row], m_pDoc, m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr,
-                                     filter, this);
+    result = tRunFilterElementAction(actions[row], Host().GetDocument(), Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode()) : nullptr,
+                                     filter, &Host());
   }
   if (result == FILTERACTION_NO_PRIVILEGE) {
     const std::wstring text = L"Sorry, you do not have the required privileges to perform this action";
     if (tAppUnattended()) {
       kwLogVisibleWarning(L"%ls", text.c_str());
     } else {
-      tMessageBox(text, Tr("MESSAGETITLE_INFO"), tMB_ICON_WARNING, this);
+      tMessageBox(text, Tr("MESSAGETITLE_INFO"), tMB_ICON_WARNING, &Host());
     }
   } else if (result == FILTERACTION_NO_MATCHES && !tAppUnattended()) {
-    tMessageBox(L"No matching elements", Tr("MESSAGETITLE_INFO"), tMB_ICON_WARNING, this);
+    tMessageBox(L"No matching elements", Tr("MESSAGETITLE_INFO"), tMB_ICON_WARNING, &Host());
   }
 }
 
-void CSection::CallSpecialFilterPlugin(int row) {
+void CFilterPart::CallSpecialFilterPlugin(int row) {
   tcDebugContext scope("CSection::CallSpecialFilterPlugin");
   tcLog::LogStr("CSection::CallSpecialFilterPlugin");
   const auto& rows = tSpecialFilters();
   if (row < 0 || static_cast<size_t>(row) >= rows.size()) return;
   kwLog(L"FILTER:");
   kwLog(L"SpecialFilter:%ls", rows[static_cast<size_t>(row)].sLabel.c_str());
-  if (rows[static_cast<size_t>(row)].fnCreate) rows[static_cast<size_t>(row)].fnCreate(m_pDoc, this);
+  if (rows[static_cast<size_t>(row)].fnCreate) rows[static_cast<size_t>(row)].fnCreate(Host().GetDocument(), &Host());
 }
 
 // ---------------------------------------------------------------- quick filters
 
-void CSection::DoQuickFilter(int index) {
+void CFilterPart::DoQuickFilter(int index) {
   tcDebugContext scope("CSection::DoQuickFilter");
   GetImprovementProgram().LogUsageEvent("func,CSection::DoQuickFilter");
   kwLog(L"FILTER:");
@@ -217,7 +231,7 @@ void CSection::DoQuickFilter(int index) {
   switch (index) {
     case 0:
     case 1: {
-      tcAttribute* incomplete = FindIncompleteAttributeHelper(m_pDoc);
+      tcAttribute* incomplete = FindIncompleteAttributeHelper(Host().GetDocument());
       if (!incomplete) return;
       tcFilter* marked = new tcFilterAttribute(incomplete->GetElement(), incomplete, false);
       filter = index == 0 ? marked : new tcFilterNotOwning(marked);
@@ -225,8 +239,8 @@ void CSection::DoQuickFilter(int index) {
     }
     case 2: filter = new tcFilterNeverMatch(); break;
     case 3:
-      if (!m_pSelectedEntry) return;
-      filter = new tcFilterEntrySetID(std::set<int>{static_cast<int>(m_pSelectedEntry->GetID())});
+      if (!Host().GetSelectedEntry()) return;
+      filter = new tcFilterEntrySetID(std::set<int>{static_cast<int>(Host().GetSelectedEntry()->GetID())});
       break;
     case 4: ShowFilterVisualisation(); return;
     default: return;
@@ -236,7 +250,7 @@ void CSection::DoQuickFilter(int index) {
   ApplyNewUserFilter(filter);
 }
 
-void CSection::DoQuickFilter_SearchQuickset(int index) {
+void CFilterPart::DoQuickFilter_SearchQuickset(int index) {
   tcDebugContext scope("CSection::DoQuickFilter_SearchQuickset");
   GetImprovementProgram().LogUsageEvent("func,CSection::DoQuickFilter_SearchQuickset");
   kwLog(L"FILTER:");
@@ -245,12 +259,12 @@ void CSection::DoQuickFilter_SearchQuickset(int index) {
   if (!f) return;
   // The search pane's field restriction; the selection of conditions and
   // the real-time check stay as they are.
-  m_Search.FillInSearchExcludes(f->m_Context);
+  Host().Search().FillInSearchExcludes(f->m_Context);
   f->ApplySearchSettings();
   ApplyNewUserFilter(f);
 }
 
-void CSection::ShowFilterVisualisation() {
+void CFilterPart::ShowFilterVisualisation() {
   tcDebugContext scope("DoFilterGraph");
   tcLog::LogStr("DoFilterGraph");
   tsBuilt built;
@@ -259,3 +273,104 @@ void CSection::ShowFilterVisualisation() {
   tcLog::LogStr("DoFilterGraph:Show");
   tHtmlWindows().Popup(page, L"Filter visualization", 900, 600);
 }
+
+void CFilterPart::FilterTagged() { ApplySpecialFilter(m_pTaggedFilter.get()); }
+
+bool CFilterPart::IsFiltered() const { return Host().GetDocument() && Host().GetDocument()->GetCurrentFilter(Host().SectionIndex()) != nullptr; }
+
+void CFilterPart::ApplySpecialFilter(tcFilter* filter) {
+  tcDebugContext scope("CSection::ApplySpecialFilter");
+  if (!filter || !Host().GetDocument()) return;
+  if (IsFiltered()) UnapplyFilterIfAny();
+  m_FilterTool.m_FilterConditionsI = {filter};
+  m_FilterTool.m_FilterConditionsE.clear();
+  m_FilterTool.m_nModeI = 1;
+  m_FilterTool.m_nModeE = 0;
+  if (m_pFilter) m_pFilter->UpdateFilterControls();
+  ApplyFilter();
+}
+
+void CFilterPart::UnapplyFilterIfAny() {
+  if (!IsFiltered()) return;
+  const uint32_t id = Host().GetSelectedEntry() ? Host().GetSelectedEntry()->GetID() : 0;
+  Host().GetDocument()->SetFilter(Host().SectionIndex(), nullptr);
+  Host().RefreshEverything();
+  Host().SelectEntryAgain(id);
+  if (m_pFilter) m_pFilter->UpdateFilterControls();
+  Host().SetFocus();
+}
+
+void CFilterPart::ApplyQuickFilter(const std::function<bool(const tcEntry*)>& keep) {
+  if (tcFilter* filter = tNewEntrySetFilter(Host().IsSectionNode() ? Host().GetSectionNode() : nullptr, keep)) ApplyNewUserFilter(filter);
+}
+
+void CFilterPart::ApplyDuplicatesFilter(tcFilter* filter) {
+  std::unique_ptr<tcFilter> owned(filter);
+  if (!owned) return;
+  ApplySpecialFilter(owned.get());
+  m_pDuplicatesFilter = std::move(owned);  // the one it replaces is no longer applied
+}
+
+void CFilterPart::QuickFilterCheckedOutToSelf() {
+  ApplyQuickFilter([this](const tcEntry* e) { return Host().GetCheckoutChanges().count(const_cast<tcEntry*>(e)) != 0; });
+}
+
+void CFilterPart::QuickFilterNew() {
+  ApplyQuickFilter([](const tcEntry* e) { return e->IsNew(); });
+}
+
+void CFilterPart::QuickFilterModified() {
+  ApplyQuickFilter([](const tcEntry* e) { return e->HasChanged() && !e->IsNew(); });
+}
+
+void CFilterPart::QuickFilterNewOrModified() {
+  ApplyQuickFilter([](const tcEntry* e) { return e->IsNew() || e->HasChanged(); });
+}
+
+void CFilterPart::QuickFilterSnapshots() {
+  ApplyQuickFilter([this](const tcEntry* e) { return Host().GetSnapshots() && Host().GetSnapshots()->HaveSnapshot(e->GetID()); });
+}
+
+void CFilterPart::GetEntryProblems(const tcEntry* entry, std::vector<tcError>& errors) {
+  if (!entry) return;
+  if (m_bRealTimeFilter) tRealTimeFilterCheck(m_FilterTool, const_cast<tcEntry*>(entry), errors);
+  GetEntryErrors(Host().GetDocument(), entry, errors);
+}
+
+bool CFilterPart::AddTemporaryUserFilter(tcFilter* filter) {
+  tcDebugContext scope("CSection::AddTemporaryUserFilter");
+  tcLog::LogStr("CSection::AddTemporaryUserFilter");
+  if (!filter || m_FilterConditions.GetCount() > kMaxUserFilters) return false;
+  tcTreeItem_FilterCondition* item = AddFilter(filter, 0, m_FilterTool.m_pUserFiltersCategory);
+  if (m_pFilter && item) m_pFilter->AddUserFilter(item);
+  return true;
+}
+
+std::vector<tcFilter*> CFilterPart::GetUserFilters() const {
+  std::vector<tcFilter*> out;
+  const tcTreeItem* user = m_FilterTool.m_pUserFiltersCategory;
+  for (int i = 0; user && i < user->GetNumChildren(); ++i)
+    if (user->GetChild(i)->GetNodeType() == tcTreeItem::NODE_CONDITION)
+      out.push_back(static_cast<const tcTreeItem_FilterCondition*>(user->GetChild(i))->m_pFilter);
+  return out;
+}
+
+void CFilterPart::ApplyNewUserFilter(tcFilter* filter) {
+  if (!filter) return;
+  if (AddTemporaryUserFilter(filter)) {
+    ApplySpecialFilter(filter);
+    return;
+  }
+  ApplySpecialFilter(filter);
+  m_pUnlistedFilter.reset(filter);  // the one it replaces is no longer applied
+}
+
+bool CFilterPart::OwnsFilter(const tcFilter* filter) const {
+  if (!filter) return false;
+  if (filter == m_pTaggedFilter.get() || filter == m_pUnlistedFilter.get() || filter == m_pDuplicatesFilter.get())
+    return true;
+  return m_FilterConditions.Contains(filter) ||
+         std::find(m_BuiltFilters.begin(), m_BuiltFilters.end(), filter) != m_BuiltFilters.end();
+}
+
+tcFilter* CFilterPart::GetCurrentFilter() const { return Host().GetDocument() ? Host().GetDocument()->GetCurrentFilter(Host().SectionIndex()) : nullptr; }

@@ -11,22 +11,23 @@
 #include "fendcore/model/Language.h"
 #include "common/EntryList.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionIndexBy.h"
 
-void CSection::OnIndexBy() {
-  if (!m_pDoc) return;
-  if (tDocIsTMX(m_pDoc)) {
-    if (!tGetTMXLanguage().empty()) RebuildLemmaList();
+void CIndexByPart::OnIndexBy() {
+  if (!Host().GetDocument()) return;
+  if (tDocIsTMX(Host().GetDocument())) {
+    if (!tGetTMXLanguage().empty()) Host().RebuildLemmaList();
     return;
   }
-  const int index = SectionIndex();
+  const int index = Host().SectionIndex();
   tcLog::Log(L"CSection::OnIndexBy(%d)", index);
   wxBusyCursor busy;
-  const uint32_t selected = m_pSelectedEntry ? m_pSelectedEntry->GetID() : 0;
-  const bool hadSelection = m_pSelectedEntry != nullptr;
-  m_Rows.m_pSortBy = tGetIndexBy();
-  if (m_bSectionNode) tRequestLoadAll(static_cast<tcLanguage*>(m_pNode), false);
-  RefreshEverything();
-  RefreshMRUStrings();
-  if (index == 0) SavePerDatasourceSettings();
-  if (hadSelection) SetSelectedEntry(selected, false);
+  const uint32_t selected = Host().GetSelectedEntry() ? Host().GetSelectedEntry()->GetID() : 0;
+  const bool hadSelection = Host().GetSelectedEntry() != nullptr;
+  Host().SetSortByAttribute(tGetIndexBy());
+  if (Host().IsSectionNode()) tRequestLoadAll(static_cast<tcLanguage*>(Host().GetSectionNode()), false);
+  Host().RefreshEverything();
+  Host().RefreshMRUStrings();
+  if (index == 0) Host().SavePerDatasourceSettings();
+  if (hadSelection) Host().SetSelectedEntry(selected, false);
 }

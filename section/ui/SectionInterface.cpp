@@ -47,27 +47,27 @@ const std::vector<std::pair<std::string, tMethod>>& Methods() {
            c->DoSectionCommand(w, SECTIONCMD_FILTER_TAGGED);
          }
        }},
-      {"TogglePreviewXML", [](CSection* w, const std::vector<std::wstring>&) { w->TogglePreviewXML(); }},
-      {"TogglePreviewXMLTree", [](CSection* w, const std::vector<std::wstring>&) { w->TogglePreviewXMLTree(); }},
+      {"TogglePreviewXML", [](CSection* w, const std::vector<std::wstring>&) { w->Preview().TogglePreviewXML(); }},
+      {"TogglePreviewXMLTree", [](CSection* w, const std::vector<std::wstring>&) { w->Preview().TogglePreviewXMLTree(); }},
       {"QuickFilterCheckedOutToSelf",
-       [](CSection* w, const std::vector<std::wstring>&) { w->QuickFilterCheckedOutToSelf(); }},
-      {"QuickFilterNew", [](CSection* w, const std::vector<std::wstring>&) { w->QuickFilterNew(); }},
-      {"QuickFilterModified", [](CSection* w, const std::vector<std::wstring>&) { w->QuickFilterModified(); }},
+       [](CSection* w, const std::vector<std::wstring>&) { w->Filters().QuickFilterCheckedOutToSelf(); }},
+      {"QuickFilterNew", [](CSection* w, const std::vector<std::wstring>&) { w->Filters().QuickFilterNew(); }},
+      {"QuickFilterModified", [](CSection* w, const std::vector<std::wstring>&) { w->Filters().QuickFilterModified(); }},
       {"QuickFilterNewOrModified",
-       [](CSection* w, const std::vector<std::wstring>&) { w->QuickFilterNewOrModified(); }},
-      {"QuickFilterSnapshots", [](CSection* w, const std::vector<std::wstring>&) { w->QuickFilterSnapshots(); }},
-      {"QuickFilterTextDiffs", [](CSection* w, const std::vector<std::wstring>&) { w->QuickFilterTextDiffs(); }},
-      {"FirstSnapshot", [](CSection* w, const std::vector<std::wstring>&) { w->SelectFirstWithSnapshot(); }},
-      {"NextSnapshot", [](CSection* w, const std::vector<std::wstring>&) { w->SelectNextWithSnapshot(); }},
-      {"TogglePauseSnapshots", [](CSection* w, const std::vector<std::wstring>&) { w->TogglePauseSnapshots(); }},
-      {"SnapshotSettings", [](CSection* w, const std::vector<std::wstring>&) { w->SnapshotSettings(); }},
+       [](CSection* w, const std::vector<std::wstring>&) { w->Filters().QuickFilterNewOrModified(); }},
+      {"QuickFilterSnapshots", [](CSection* w, const std::vector<std::wstring>&) { w->Filters().QuickFilterSnapshots(); }},
+      {"QuickFilterTextDiffs", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().QuickFilterTextDiffs(); }},
+      {"FirstSnapshot", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().SelectFirstWithSnapshot(); }},
+      {"NextSnapshot", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().SelectNextWithSnapshot(); }},
+      {"TogglePauseSnapshots", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().TogglePauseSnapshots(); }},
+      {"SnapshotSettings", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().SnapshotSettings(); }},
       {"ToggleNoPreviewHighlights",
        [](CSection*, const std::vector<std::wstring>&) {
          FlipPreference(L"/Preview", L"NoPreviewHighlights", true);
          tForEachSectionWindow([](tcSectionWindowOps* s) {
            if (CSection* w = dynamic_cast<CSection*>(s)) {
              w->SoftHighlightNode(nullptr, true);
-             w->ApplyPreviewEditPreferences();
+             w->Preview().ApplyPreviewEditPreferences();
            }
            s->RefreshPreview();
          });
@@ -77,7 +77,7 @@ const std::vector<std::pair<std::string, tMethod>>& Methods() {
          FlipPreference(L"/Preview", L"ShowOriginalSnapshot", true);
          w->RefreshPreview();
        }},
-      {"DiffOriginal", [](CSection* w, const std::vector<std::wstring>&) { w->DiffOriginal(); }},
+      {"DiffOriginal", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().DiffOriginal(); }},
       {"CheckoutSelectedEntry",
        [](CSection* w, const std::vector<std::wstring>&) {
          if (w->GetSelectedEntry() && w->GetDocument())
@@ -85,12 +85,12 @@ const std::vector<std::pair<std::string, tMethod>>& Methods() {
        }},
       {"CreateSnapshotNow",
        [](CSection* w, const std::vector<std::wstring>&) {
-         if (w->GetSelectedEntry()) w->CreateSnapshotOfEntry(w->GetSelectedEntry());
+         if (w->GetSelectedEntry()) w->Snapshots().CreateSnapshotOfEntry(w->GetSelectedEntry());
        }},
-      {"RebuildTree", [](CSection* w, const std::vector<std::wstring>&) { w->RecreateLemmaTree(); }},
-      {"MiniConfig_TreeView", [](CSection* w, const std::vector<std::wstring>&) { w->MiniConfig_TreeView(); }},
-      {"MiniConfig_QuickSearch", [](CSection* w, const std::vector<std::wstring>&) { w->MiniConfig_TreeView(); }},
-      {"MiniConfig_EntryList", [](CSection* w, const std::vector<std::wstring>&) { w->MiniConfig_TreeView(); }},
+      {"RebuildTree", [](CSection* w, const std::vector<std::wstring>&) { w->Tree().RecreateLemmaTree(); }},
+      {"MiniConfig_TreeView", [](CSection* w, const std::vector<std::wstring>&) { w->Tree().MiniConfig_TreeView(); }},
+      {"MiniConfig_QuickSearch", [](CSection* w, const std::vector<std::wstring>&) { w->Tree().MiniConfig_TreeView(); }},
+      {"MiniConfig_EntryList", [](CSection* w, const std::vector<std::wstring>&) { w->Tree().MiniConfig_TreeView(); }},
       {"XSLTConfigure",
        [](CSection* w, const std::vector<std::wstring>&) {
          tOptions()->AddProperty(tTYPE_STRING, L"/Custom/XSLT", L"ScriptFolder", L"",
@@ -100,13 +100,13 @@ const std::vector<std::pair<std::string, tMethod>>& Methods() {
          // A modal dialog with no one to answer it would stop the program.
          if (!tAppUnattended()) ShowSettings(w, L"/Custom/XSLT");
        }},
-      {"LoadSnapshots", [](CSection* w, const std::vector<std::wstring>&) { w->LoadSnapshots(); }},
-      {"LoadTagset", [](CSection* w, const std::vector<std::wstring>&) { w->LoadTagset(); }},
+      {"LoadSnapshots", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().LoadSnapshots(); }},
+      {"LoadTagset", [](CSection* w, const std::vector<std::wstring>&) { w->Tags().LoadTagset(); }},
       {"ExportSettings",
        [](CSection* w, const std::vector<std::wstring>&) {
          if (!tAppUnattended()) ShowSettings(w, L"/Exporters/Options");
        }},
-      {"ShowHiddenAttributes", [](CSection* s, const std::vector<std::wstring>&) { s->ShowHiddenAttributes(); }},
+      {"ShowHiddenAttributes", [](CSection* s, const std::vector<std::wstring>&) { s->Attributes().ShowHiddenAttributes(); }},
   };
   return methods;
 }

@@ -48,6 +48,7 @@
 #include "section/ui/SearchPane.h"
 #include "common/ui/HtmlProvider.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionLinks.h"
 #include "section/ui/ZVListCtrl.h"
 #include "statistics/Statistics.h"
 #include "statistics/StatsController.h"
@@ -96,54 +97,54 @@ bool Confirm(const wchar_t* question, wxWindow* parent) {
 
 // ---------------------------------------------------------------- the click
 
-bool CSection::SectionLinkClick(CSection* window, const std::wstring& link) {
+bool CLinksPart::SectionLinkClick(CSection* window, const std::wstring& link) {
   if (!window) return false;
-  const tcLanguage* section = window->m_bSectionNode ? static_cast<tcLanguage*>(window->m_pNode) : nullptr;
+  const tcLanguage* section = window->IsSectionNode() ? static_cast<tcLanguage*>(window->GetSectionNode()) : nullptr;
   std::wstring script = section ? section->GetClickScript() : std::wstring();
   // The click script comes with the document: an untrusted document's
   // links dispatch as if it had none.
-  const std::wstring source = DocumentSource(window->m_pDoc);
-  if (script.empty() || !tcLuaTrust::IsTrusted(source)) return window->DispatchLink(link, true);
+  const std::wstring source = DocumentSource(window->GetDocument());
+  if (script.empty() || !tcLuaTrust::IsTrusted(source)) return window->Links().DispatchLink(link, true);
   size_t p = 0;
   while ((p = script.find(L"%n", p)) != std::wstring::npos) script.replace(p, 2, L"\n");
   std::wstring result;
   tLuaExecuteDocumentScript(source, script, result, "main", 2, "CSection", window, "string", link.c_str());
-  return result == L"true" && window->DispatchLink(link, true);
+  return result == L"true" && window->Links().DispatchLink(link, true);
 }
 
-bool CSection::PreviewLinkCallback(void* owner, const wchar_t* link) {
+bool CLinksPart::PreviewLinkCallback(void* owner, const wchar_t* link) {
   return owner && link && SectionLinkClick(static_cast<CSection*>(owner), link);
 }
 
 // ---------------------------------------------------------------- the dispatcher
 
-bool CSection::DispatchLink(const std::wstring& link, bool fromPage) {
+bool CLinksPart::DispatchLink(const std::wstring& link, bool fromPage) {
   tcDebugContext scope("CSection::OnLinkClicked");
-  if (m_pStatsView && StatsViewClick(m_pStatsView.get(), link)) return true;
+  if (Host().GetStatisticsView() && StatsViewClick(Host().GetStatisticsView(), link)) return true;
   if (tHandleCommonLink(link)) return true;
   const tsLink l = tParseLink(link);
   // A script a document carries counts as the page it came with.
   fromPage = fromPage || tLuaIsSandboxed();
   switch (l.word) {
     case LINK_FILTERED:
-      if (m_pNotebook && m_pNotebook->GetPageCount() > 4) m_pNotebook->SetSelection(4);
+      if (Host().GetNotebook() && Host().GetNotebook()->GetPageCount() > 4) Host().GetNotebook()->SetSelection(4);
       break;
     case LINK_FILTER_UNAPPLY:
-      for (CSection* w : TargetWindows(this)) w->UnapplyFilterIfAny();
+      for (CSection* w : TargetWindows(&Host())) w->Filters().UnapplyFilterIfAny();
       break;
     case LINK_LUA_CMD: RunLinkScript(l.args, fromPage); break;
     case LINK_UI_CMD: {
       const int id = tStringToInt(l.args);
       kwLog(L"UI_CMD:%d", id);
-      if (wxWindow* frame = dynamic_cast<wxWindow*>(FrameOf(this)))
+      if (wxWindow* frame = dynamic_cast<wxWindow*>(FrameOf(&Host())))
         frame->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_MENU, id));
       break;
     }
     case LINK_DOC_CMD: LinkDocCommand(l.args); break;
     case LINK_ELEMENT_COLLAPSED:
-      if (m_pSelectedEntry)
-        if (tcNode* node = m_pSelectedEntry->FindDescendantByID(static_cast<uint32_t>(tStringToID(l.args))))
-          SetSelectedNode(node, true);
+      if (Host().GetSelectedEntry())
+        if (tcNode* node = Host().GetSelectedEntry()->FindDescendantByID(static_cast<uint32_t>(tStringToID(l.args))))
+          Host().SetSelectedNode(node, true);
       break;
     case LINK_ELEMENT:
     case LINK_ATTR:
@@ -151,19 +152,19 @@ bool CSection::DispatchLink(const std::wstring& link, bool fromPage) {
     case LINK_PCATTR: LinkSelectNode(l); break;
     case LINK_SEARCH_TAG_ENTRY: LinkToggleTag(static_cast<uint32_t>(tStringToID(l.args))); break;
     case LINK_SEARCH_SHOW_FIELDS:
-      m_Search.SearchWithFieldBreakdown();
+      Host().Search().SearchWithFieldBreakdown();
       break;
     case LINK_SEARCH_AS_FILTER_HIDE:
-    case LINK_SEARCH_AS_FILTER: m_Search.LinkSearchAsFilter(l); break;
-    case LINK_SEARCH_RESULTS_PAGE: m_Search.LinkSearchResultsPage(l.args); break;
+    case LINK_SEARCH_AS_FILTER: Host().Search().LinkSearchAsFilter(l); break;
+    case LINK_SEARCH_RESULTS_PAGE: Host().Search().LinkSearchResultsPage(l.args); break;
     case LINK_SEARCH_TAG_ALL:
     case LINK_SEARCH_UNTAG_ALL:
       // The page's own text, which later typing in the box does not change.
-      m_Search.SearchTag(l.word == LINK_SEARCH_TAG_ALL, m_Search.GetResults().m_sSearchText);
+      Host().Search().SearchTag(l.word == LINK_SEARCH_TAG_ALL, Host().Search().GetResults().m_sSearchText);
       break;
     case LINK_FIX_REDUNDANTWHITESPACE: LinkFixRedundantWhitespace(l.args); break;
-    case LINK_COMMAND_LAYOUT: GenericCommandExperimentDo_Layout(l.args); break;
-    case LINK_COMMAND_PREVIEW_AREA: ICallMethod_Preview(tToUTF8(l.args).c_str(), {}); break;
+    case LINK_COMMAND_LAYOUT: Host().GenericCommandExperimentDo_Layout(l.args); break;
+    case LINK_COMMAND_PREVIEW_AREA: Host().ICallMethod_Preview(tToUTF8(l.args).c_str(), {}); break;
     case LINK_FILTER_CHILD:
     case LINK_FILTER_PARSEERRORTYPE:
     case LINK_FILTER_CHILD_NUM:
@@ -183,7 +184,7 @@ bool CSection::DispatchLink(const std::wstring& link, bool fromPage) {
     case LINK_FIX_MISSINGCHILDRELATIONINDTD: LinkFixChildRelation(l.args); break;
     case LINK_FIX_ELEMENTORDERINDTD: LinkFixElementOrder(l.args); break;
     case LINK_ENTRY: LinkSelectEntry(static_cast<uint32_t>(tStringToID(l.args))); break;
-    case LINK_SEARCH_STRING: SelectBySearchString(wxString(l.args)); break;
+    case LINK_SEARCH_STRING: Host().SelectBySearchString(wxString(l.args)); break;
     case LINK_STATS_FILTER_SUBTREE_EXCEPT:
     case LINK_STATS_FILTER_SUBTREE:
       DoFilterTest(static_cast<unsigned>(tStringToInt(l.args)), l.word == LINK_STATS_FILTER_SUBTREE_EXCEPT);
@@ -191,8 +192,8 @@ bool CSection::DispatchLink(const std::wstring& link, bool fromPage) {
     case LINK_STATS_SAVE: SaveStatistics(); break;
     case LINK_STATS_EXTENDED:
     case LINK_STATS:
-      if (m_pStatsView) m_pStatsView->SetStatsFlag(tStringToInt(l.args) == 1 ? 1 : 0);
-      ShowStatistics(l.word == LINK_STATS_EXTENDED);
+      if (Host().GetStatisticsView()) Host().GetStatisticsView()->SetStatsFlag(tStringToInt(l.args) == 1 ? 1 : 0);
+      Host().ShowStatistics(l.word == LINK_STATS_EXTENDED);
       break;
     case LINK_COMMANDS_HEX: tDoCommandsHex(l.args); break;
     case LINK_MEDIA: LinkOpenMedia(l.text); break;
@@ -211,30 +212,30 @@ bool CSection::DispatchLink(const std::wstring& link, bool fromPage) {
   return true;
 }
 
-void CSection::SaveStatistics() {
+void CLinksPart::SaveStatistics() {
   tcLog::LogStr("STATS_SAVE");
-  if (!m_pDoc || !m_pDoc->GetDictionary()) return;
+  if (!Host().GetDocument() || !Host().GetDocument()->GetDictionary()) return;
   const std::wstring path =
-      tFileChoosers().SaveFile(std::wstring(), std::wstring(), L"Statistics.txt", L"*.txt|*.txt", this);
+      tFileChoosers().SaveFile(std::wstring(), std::wstring(), L"Statistics.txt", L"*.txt|*.txt", &Host());
   if (path.empty()) return;
   tcBusyNoticeScope busy(Tr("GENERIC_PLEASEWAIT"));
-  if (!tStatsSaveText(m_pDoc->GetDictionary(), m_pNode, m_bSectionNode, path))
+  if (!tStatsSaveText(Host().GetDocument()->GetDictionary(), Host().GetSectionNode(), Host().IsSectionNode(), path))
     tMessageBox(tStrFormat(L"%ls: %ls", Tr("FILE_COULD_NOT_SAVE").c_str(), path.c_str()), Tr("MESSAGETITLE_ERROR"),
                 wxOK | wxICON_ERROR);
 }
 
-void CSection::RunLinkScript(const std::wstring& script, bool fromPage) {
+void CLinksPart::RunLinkScript(const std::wstring& script, bool fromPage) {
   tcDebugContext scope("LUA_CMD");
   tcLog::LogStr("LUA_CMD:");
   std::wstring result;
   if (fromPage)
-    tLuaExecuteDocumentScript(DocumentSource(m_pDoc), script, result, "main", 0);
+    tLuaExecuteDocumentScript(DocumentSource(Host().GetDocument()), script, result, "main", 0);
   else
     tLuaExecuteScriptFromString(script, result, "main", 0);
   kwLog(L"RET[%ls]", result.c_str());
 }
 
-void CSection::LinkDocCommand(const std::wstring& args) {
+void CLinksPart::LinkDocCommand(const std::wstring& args) {
   tcLog::LogStr("DOC_CMD");
   const std::vector<std::wstring> items = tSplitLinkArgs(args);
   if (items.empty()) return;
@@ -242,22 +243,22 @@ void CSection::LinkDocCommand(const std::wstring& args) {
   std::vector<tcVariant> values;
   for (size_t i = 1; i < items.size(); ++i) values.emplace_back(tStringToInt(items[i]));
   kwLog(L"DOC_CMD:%d", command);
-  CDocController* dc = tController() ? tController()->GetDocController(m_pDoc) : nullptr;
+  CDocController* dc = tController() ? tController()->GetDocController(Host().GetDocument()) : nullptr;
   if (dc) dc->DoDocCommand(command, values);
 }
 
-tcEntry* CSection::LinkEntry(uint32_t id) const {
-  if (m_pSelectedEntry && m_pSelectedEntry->GetID() == id) return m_pSelectedEntry;
-  return m_bSectionNode ? static_cast<tcLanguage*>(m_pNode)->FindEntryByID(id) : nullptr;
+tcEntry* CLinksPart::LinkEntry(uint32_t id) const {
+  if (Host().GetSelectedEntry() && Host().GetSelectedEntry()->GetID() == id) return Host().GetSelectedEntry();
+  return Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode())->FindEntryByID(id) : nullptr;
 }
 
-void CSection::LinkSelectNode(const tsLink& l) {
+void CLinksPart::LinkSelectNode(const tsLink& l) {
   if (l.word == LINK_ELEMENT) {
     const uint32_t id = static_cast<uint32_t>(tStringToID(l.args));
-    tcNode* node = m_pSelectedEntry ? m_pSelectedEntry->FindDescendantByID(id) : nullptr;
-    if (!node && m_pNode) node = m_pNode->FindDescendantByID(id);
+    tcNode* node = Host().GetSelectedEntry() ? Host().GetSelectedEntry()->FindDescendantByID(id) : nullptr;
+    if (!node && Host().GetSectionNode()) node = Host().GetSectionNode()->FindDescendantByID(id);
     tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
-    if (entry) SetNodeSelection(entry, node, 0, true, true);
+    if (entry) Host().SetNodeSelection(entry, node, 0, true, true);
     return;
   }
   int entryID = 0, nodeID = 0;
@@ -267,28 +268,28 @@ void CSection::LinkSelectNode(const tsLink& l) {
   if (l.word == LINK_ATTR) {
     if (tSoftAssert(nodeID != 0, __FILE__, __LINE__, "idElem!=0") || !entry) return;
     if (tcNode* node = entry->FindDescendantByID(static_cast<uint32_t>(nodeID)))
-      SetNodeSelection(entry, node, static_cast<uint32_t>(tStringToID(rest)), true, true);
+      Host().SetNodeSelection(entry, node, static_cast<uint32_t>(tStringToID(rest)), true, true);
     return;
   }
   if (l.word == LINK_PCATTR) {
     tcNode* node = entry ? entry->FindDescendantByID(static_cast<uint32_t>(nodeID)) : nullptr;
-    if (node) SetNodeSelection(entry, node, 0, true, true);
+    if (node) Host().SetNodeSelection(entry, node, 0, true, true);
     return;
   }
   // SELECTTEXT: the k-th text child of the node, else the entry.
   if (entry) {
     tcNode* node = nodeID ? entry->FindDescendantByID(static_cast<uint32_t>(nodeID)) : nullptr;
     tcNode* text = node ? node->GetNthChildOfClassType(NODE_TEXTNODE, tStringToInt(rest)) : nullptr;
-    SetNodeSelection(entry, text ? text : entry, 0, true, true);
+    Host().SetNodeSelection(entry, text ? text : entry, 0, true, true);
     return;
   }
-  if (m_bSectionNode && m_pDoc) {
-    for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
-      tcLanguage* section = m_pDoc->GetSection(i);
-      if (section == m_pNode || !section->FindEntryByID(static_cast<uint32_t>(entryID))) continue;
+  if (Host().IsSectionNode() && Host().GetDocument()) {
+    for (int i = 0; i < Host().GetDocument()->GetNumSections(); ++i) {
+      tcLanguage* section = Host().GetDocument()->GetSection(i);
+      if (section == Host().GetSectionNode() || !section->FindEntryByID(static_cast<uint32_t>(entryID))) continue;
       if (CSection* w = WindowOfSection(section)) {
         w->SetSelectedEntry(static_cast<uint32_t>(entryID), true);
-        if (CFrameWindowBase* frame = FrameOf(this)) frame->SetSelectedTabBySectionWindow(w);
+        if (CFrameWindowBase* frame = FrameOf(&Host())) frame->SetSelectedTabBySectionWindow(w);
       }
       return;
     }
@@ -296,42 +297,42 @@ void CSection::LinkSelectNode(const tsLink& l) {
   tcLog::LogStr("Failed to find entry");
 }
 
-void CSection::LinkSelectEntry(uint32_t id) {
-  tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr;
+void CLinksPart::LinkSelectEntry(uint32_t id) {
+  tcProperties* props = Host().GetDocument() ? Host().GetDocument()->GetProperties() : nullptr;
   if (props && props->GetBool(L"References", L"AllowRefsToAllSections", false)) {
-    for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
-      tcLanguage* section = m_pDoc->GetSection(i);
+    for (int i = 0; i < Host().GetDocument()->GetNumSections(); ++i) {
+      tcLanguage* section = Host().GetDocument()->GetSection(i);
       if (!section->FindEntryByID(id)) continue;
       CSection* w = WindowOfSection(section);
       if (!w) break;
       w->SetSelectedEntry(id, true);
-      if (CFrameWindowBase* frame = FrameOf(this)) frame->SetSelectedTabBySectionWindow(w);
+      if (CFrameWindowBase* frame = FrameOf(&Host())) frame->SetSelectedTabBySectionWindow(w);
       return;
     }
   }
-  SetSelectedEntry(id, true);
+  Host().SetSelectedEntry(id, true);
 }
 
-void CSection::LinkToggleTag(uint32_t id) {
-  tcEntry* entry = m_bSectionNode ? static_cast<tcLanguage*>(m_pNode)->FindEntryByID(id) : nullptr;
+void CLinksPart::LinkToggleTag(uint32_t id) {
+  tcEntry* entry = Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode())->FindEntryByID(id) : nullptr;
   if (!entry) return;
-  const bool tagged = !IsTagged(entry);
+  const bool tagged = !Host().IsTagged(entry);
   if (tagged)
-    Tag(entry);
+    Host().Tag(entry);
   else
-    Untag(entry);
+    Host().Untag(entry);
   // The results page shows the tag as its cell's border.
-  CHtmlProvider* view = m_Search.GetPane() ? m_Search.GetPane()->GetResultsView() : nullptr;
+  CHtmlProvider* view = Host().Search().GetPane() ? Host().Search().GetPane()->GetResultsView() : nullptr;
   if (view && view->CanRunScripts())
     view->RunScript(L"document.getElementById('srs" + std::to_wstring(id) + L"').className='" +
                         (tagged ? L"tagged" : L"") + L"';",
                     L"UpdateSearchResultsStatus");
-  RefreshPreview();
-  RequestListRedraw();
+  Host().RefreshPreview();
+  Host().RequestListRedraw();
 }
 
-void CSection::LinkOpenMedia(const std::wstring& text) {
-  const tcDictionary* root = m_pDoc ? m_pDoc->GetDictionary() : nullptr;
+void CLinksPart::LinkOpenMedia(const std::wstring& text) {
+  const tcDictionary* root = Host().GetDocument() ? Host().GetDocument()->GetDictionary() : nullptr;
   const std::wstring path = root ? tMediaLinkPath(root->GetDocumentSoundPath(), text) : std::wstring();
   if (path.empty()) {
     kwLog(L"Media link refused: %ls", text.c_str());
@@ -342,28 +343,28 @@ void CSection::LinkOpenMedia(const std::wstring& text) {
 
 // ---------------------------------------------------------------- structure fixes
 
-void CSection::LinkFixChildRelation(const std::wstring& args) {
-  if (!m_pDoc || !tUserHasPrivilege(PRIV_STRUCTURE, m_pDoc)) return;
+void CLinksPart::LinkFixChildRelation(const std::wstring& args) {
+  if (!Host().GetDocument() || !tUserHasPrivilege(PRIV_STRUCTURE, Host().GetDocument())) return;
   int parentID = 0, childID = 0;
   tParseChildRelationArgs(args, parentID, childID);
-  tcDTD* dtd = m_pDoc->GetDTD();
+  tcDTD* dtd = Host().GetDocument()->GetDTD();
   tcElement* pParent = dtd->GetElementByID(static_cast<uint32_t>(parentID));
   tcElement* pChild = dtd->GetElementByID(static_cast<uint32_t>(childID));
   if (tSoftAssert(pParent != nullptr, __FILE__, __LINE__, "pParent!=NULL")) return;
   if (tSoftAssert(pChild != nullptr, __FILE__, __LINE__, "pChild!=NULL")) return;
-  if (!Confirm(L"Are you sure you want to change this child relation in the DTD?", this)) return;
+  if (!Confirm(L"Are you sure you want to change this child relation in the DTD?", &Host())) return;
   kwLog(L"FixMissingChildRelation: %d %d", parentID, childID);
   if (pParent->FindChildByID(pChild->GetID()) >= 0) return;
   pParent->AddChildElement(pChild, CHILD_ZEROORMORE, 0);
   Evt_ElementChildRelationsChanged.Trigger(nullptr, pParent);
-  tDTDStructureHasChanged(m_pDoc, true, dtd);
+  tDTDStructureHasChanged(Host().GetDocument(), true, dtd);
 }
 
-void CSection::LinkFixElementOrder(const std::wstring& args) {
-  if (!m_pDoc || !tUserHasPrivilege(PRIV_STRUCTURE, m_pDoc)) return;
+void CLinksPart::LinkFixElementOrder(const std::wstring& args) {
+  if (!Host().GetDocument() || !tUserHasPrivilege(PRIV_STRUCTURE, Host().GetDocument())) return;
   int parentID = 0, afterID = 0, moveID = 0;
   tParseElementOrderArgs(args, parentID, afterID, moveID);
-  tcDTD* dtd = m_pDoc->GetDTD();
+  tcDTD* dtd = Host().GetDocument()->GetDTD();
   tcElement* pParent = dtd->GetElementByID(static_cast<uint32_t>(parentID));
   tcElement* pMoveThis = dtd->GetElementByID(static_cast<uint32_t>(moveID));
   tcElement* pAfterThis = dtd->GetElementByID(static_cast<uint32_t>(afterID));
@@ -374,71 +375,38 @@ void CSection::LinkFixElementOrder(const std::wstring& args) {
   const int nOtherIndex = pParent->FindChildByID(pAfterThis->GetID());
   if (tSoftAssert(nCurIndex != -1, __FILE__, __LINE__, "nCurIndex!=-1")) return;
   if (tSoftAssert(nOtherIndex != -1, __FILE__, __LINE__, "nOtherIndex!=-1")) return;
-  if (!Confirm(L"Are you sure you want to change child element ordering in the DTD?", this)) return;
+  if (!Confirm(L"Are you sure you want to change child element ordering in the DTD?", &Host())) return;
   kwLog(L"%d %d (%d)", nCurIndex, nOtherIndex, pParent->GetNumChildElements());
   if (nCurIndex > nOtherIndex) return;
   for (; nCurIndex < nOtherIndex; ++nCurIndex) pParent->SwopChildElements(nCurIndex, nCurIndex + 1);
   // The new order must reach the next save.
-  tDTDStructureHasChanged(m_pDoc, true, dtd);
+  tDTDStructureHasChanged(Host().GetDocument(), true, dtd);
 }
 
 // ---------------------------------------------------------------- quick filters
 
-bool CSection::AddTemporaryUserFilter(tcFilter* filter) {
-  tcDebugContext scope("CSection::AddTemporaryUserFilter");
-  tcLog::LogStr("CSection::AddTemporaryUserFilter");
-  if (!filter || m_FilterConditions.GetCount() > kMaxUserFilters) return false;
-  tcTreeItem_FilterCondition* item = AddFilter(filter, 0, m_FilterTool.m_pUserFiltersCategory);
-  if (m_pFilter && item) m_pFilter->AddUserFilter(item);
-  return true;
-}
 
-std::vector<tcFilter*> CSection::GetUserFilters() const {
-  std::vector<tcFilter*> out;
-  const tcTreeItem* user = m_FilterTool.m_pUserFiltersCategory;
-  for (int i = 0; user && i < user->GetNumChildren(); ++i)
-    if (user->GetChild(i)->GetNodeType() == tcTreeItem::NODE_CONDITION)
-      out.push_back(static_cast<const tcTreeItem_FilterCondition*>(user->GetChild(i))->m_pFilter);
-  return out;
-}
 
-void CSection::ApplyNewUserFilter(tcFilter* filter) {
-  if (!filter) return;
-  if (AddTemporaryUserFilter(filter)) {
-    ApplySpecialFilter(filter);
-    return;
-  }
-  ApplySpecialFilter(filter);
-  m_pUnlistedFilter.reset(filter);  // the one it replaces is no longer applied
-}
 
-bool CSection::OwnsFilter(const tcFilter* filter) const {
-  if (!filter) return false;
-  if (filter == m_pTaggedFilter.get() || filter == m_pUnlistedFilter.get() || filter == m_pDuplicatesFilter.get())
-    return true;
-  return m_FilterConditions.Contains(filter) ||
-         std::find(m_BuiltFilters.begin(), m_BuiltFilters.end(), filter) != m_BuiltFilters.end();
-}
 
-tcFilter* CSection::GetCurrentFilter() const { return m_pDoc ? m_pDoc->GetCurrentFilter(SectionIndex()) : nullptr; }
 
-void CSection::LinkQuickFilter(const tsLink& l) {
-  const std::vector<CSection*> targets = TargetWindows(this);
+void CLinksPart::LinkQuickFilter(const tsLink& l) {
+  const std::vector<CSection*> targets = TargetWindows(&Host());
   if (tIsBuildingFilterWord(l.word)) {
     for (CSection* w : targets) {
-      tcFilter* f = tNewLinkFilter(m_pDoc, l);
+      tcFilter* f = tNewLinkFilter(Host().GetDocument(), l);
       if (!f) return;  // the arguments do not resolve: no window gets one
-      w->ApplyNewUserFilter(f);
+      w->Filters().ApplyNewUserFilter(f);
     }
     return;
   }
   if (tIsReadyFilterWord(l.word)) {
     for (CSection* w : targets) {
-      tcFilter* f = tFindReadyFilter(m_pDoc, l, w->GetFilterConditions().GetFilters());
+      tcFilter* f = tFindReadyFilter(Host().GetDocument(), l, w->Filters().GetFilterConditions().GetFilters());
       if (f) {
-        w->ApplySpecialFilter(f);
-      } else if ((f = tNewReadyFilter(m_pDoc, l))) {
-        w->ApplyNewUserFilter(f);  // the window's list did not have it yet
+        w->Filters().ApplySpecialFilter(f);
+      } else if ((f = tNewReadyFilter(Host().GetDocument(), l))) {
+        w->Filters().ApplyNewUserFilter(f);  // the window's list did not have it yet
       } else {
         kwLog(L"Link %ls: no ready filter for %ls", tLinkWordName(l.word), l.args.c_str());
       }
@@ -451,14 +419,14 @@ void CSection::LinkQuickFilter(const tsLink& l) {
     for (CSection* w : targets)
       g_StatsController.ICallMethodNew(
           "FilterSiblingPatternAdjacent",
-          {tcVariant(m_pDoc), tcVariant(static_cast<tiStatsFilterTarget*>(w)), tcVariant(tStringToInt(items[0])),
+          {tcVariant(Host().GetDocument()), tcVariant(static_cast<tiStatsFilterTarget*>(w)), tcVariant(tStringToInt(items[0])),
            tcVariant(tStringToID(items[1])), tcVariant(tStringToInt(items[2])), tcVariant(tStringToID(items[3]))});
     return;
   }
   if (l.word == LINK_FILTER_SIBLING_PATTERN) {
     if (items.empty()) return;
     for (CSection* w : targets) {
-      std::vector<tcVariant> args = {tcVariant(m_pDoc), tcVariant(static_cast<tiStatsFilterTarget*>(w)),
+      std::vector<tcVariant> args = {tcVariant(Host().GetDocument()), tcVariant(static_cast<tiStatsFilterTarget*>(w)),
                                      tcVariant(static_cast<int>(items.size()))};
       for (const std::wstring& id : items) args.emplace_back(tStringToID(id));
       g_StatsController.ICallMethodNew("FilterSiblingPattern", args);
@@ -474,26 +442,26 @@ void CSection::LinkQuickFilter(const tsLink& l) {
       else if (l.args == L"tcFilterRedundantWhitespace")
         f = new tcFilterRedundantWhitespace();
       if (!f) return;
-      w->ApplyNewUserFilter(f);
+      w->Filters().ApplyNewUserFilter(f);
     }
     return;
   }
   NotAvailable(l);
 }
 
-void CSection::LinkFixRedundantWhitespace(const std::wstring& args) {
+void CLinksPart::LinkFixRedundantWhitespace(const std::wstring& args) {
   tcDebugContext scope("FixRedundantWhitespace");
-  if (!m_bSectionNode) return;
-  tcLanguage* section = static_cast<tcLanguage*>(m_pNode);
+  if (!Host().IsSectionNode()) return;
+  tcLanguage* section = static_cast<tcLanguage*>(Host().GetSectionNode());
   const bool all = args == L"ALL";
   auto fix = [&](tcEntry* entry) {
-    if (!entry || !tCheckRedundantWhitespace(m_pDoc, entry, false)) return;
+    if (!entry || !tCheckRedundantWhitespace(Host().GetDocument(), entry, false)) return;
     teChangedStatus status = CHANGED_NONE;
-    if (!tRequestModify(entry, status, all ? 1 : 0, this)) {
-      UpdateSectionUIIfEntryChanged(entry, status);
+    if (!tRequestModify(entry, status, all ? 1 : 0, &Host())) {
+      Host().UpdateSectionUIIfEntryChanged(entry, status);
       return;
     }
-    if (tCheckRedundantWhitespace(m_pDoc, entry, true)) RefreshControls(entry, true);
+    if (tCheckRedundantWhitespace(Host().GetDocument(), entry, true)) Host().RefreshControls(entry, true);
   };
   if (!all) {
     fix(LinkEntry(static_cast<uint32_t>(tStringToID(args))));
@@ -506,88 +474,6 @@ void CSection::LinkFixRedundantWhitespace(const std::wstring& args) {
 
 // ---------------------------------------------------------------- tags and matches
 
-bool CSection::IsEntryVisible(const tcEntry* entry) const {
-  for (int i = 0; i < m_Rows.GetNum(); ++i)
-    if (m_Rows.GetLemmaListEntry(i) == entry) return true;
-  return false;
-}
 
-bool CSection::SelectNextTagged() {
-  tcDebugContext scope("CSection::SelectNextTagged");
-  if (m_Rows.GetNum() <= 0) return false;
-  const int row = tFindNextTaggedRow(m_Rows, GetCurrentEntryListIndex(),
-                                     [this](const tcEntry* e) { return m_Tags.IsTagged(e); });
-  if (row < 0) return false;
-  m_pEntryList->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                             wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  m_pEntryList->EnsureVisible(row);
-  return true;
-}
 
-void CSection::SelectNextFilterMatch(tcFilter* filter, bool focus) {
-  tcDebugContext scope("tCMD_SELECT_NEXT_FILTER_MATCH");
-  tcLog::LogStr("tCMD_SELECT_NEXT_FILTER_MATCH");
-  GetImprovementProgram().LogUsageEvent("cmd,tCMD_SELECT_NEXT_FILTER_MATCH");
-  if (tDocIsGenericXML(m_pDoc)) return;
-  if (!filter) {
-    // The filter pane's ticked conditions, whether applied or not.
-    Filter_Goto();
-    return;
-  }
-  if (m_Rows.GetNum() <= 0) return;
-  int row = GetCurrentEntryListIndex();
-  if (!m_pSelectedEntry || row < 0) {
-    tcLog::LogStr("Select first");
-    tcEntry* first = m_Rows.GetLemmaListEntry(0);
-    row = 0;
-    if (!first || !SetNodeSelection(first, first, 0, focus, true)) {
-      kwLog(L"Next-filter-match: Skipping, please try again");
-      return;
-    }
-  }
-  tcNode* start = m_pSelectedNode ? m_pSelectedNode : m_pSelectedEntry;
-  tsFilterMatch match;
-  if (!tFindNextFilterMatch(filter, m_Rows, row, start, match)) {
-    tcLog::LogStr("Infinite loop protection");
-    return;
-  }
-  const uint32_t attrID = match.attr ? match.attr->GetID() : 0;
-  kwLog(L"Set next match: %d %d %d", static_cast<int>(match.entry->GetID()),
-        match.node ? static_cast<int>(match.node->GetID()) : 0, static_cast<int>(attrID));
-  if (!SetNodeSelection(match.entry, match.node, attrID, focus, true)) {
-    kwLog(L"Next-filter-match: Unselecting entry due to remote changes, please try again");
-    return;
-  }
-  SoftHighlightNode(match.node, false);
-}
 
-void CSection::ViewTagged() {
-  tcDebugContext scope("CSection::ViewTagged");
-  if (m_Tags.GetNumTagged() == 0) return;
-  tcSortedEntryList list;
-  if (m_bSectionNode) {
-    tcLanguage* section = static_cast<tcLanguage*>(m_pNode);
-    const tcLemmaCmp cmp(section);
-    for (uint32_t id : m_Tags.GetIDs())
-      if (tcEntry* e = section->FindEntryByID(id)) list.AddEntry(e, &cmp);
-  }
-  const int total = static_cast<int>(list.size());
-  tcProgressDialog progress;
-  progress.Init(Tr("GENERIC_PLEASEWAIT"), std::wstring(126, L' '), total + 1, 237);
-  std::string body;
-  for (int i = 0; i < total; ++i) {
-    if (!progress.Update(i, tStrFormat(L"%d/%d", i, total))) break;
-    tcEntry* e = list[static_cast<size_t>(i)];
-    if (!tRequestLoadSafe(e)) continue;
-    std::string html;
-    GetEntryHTML(html, e, true);
-    body += "<p style=\"font-size:6px;margin:0;padding:0\">&nbsp;</p>";
-    body += html;
-  }
-  std::string page;
-  tHTMLPageHeader(page, nullptr, false, "style=\"font-family: Arial; margin: 6px; font-size: 1em\"", nullptr, nullptr,
-                  nullptr, nullptr);
-  page += body;
-  page += "</body></html>";
-  DisplayHTML(page);
-}

@@ -402,7 +402,7 @@ std::vector<tsSectionMenuRow> CSection::PreviewConfigMenuRows() {
                                   tsSuperuserSettings::EditEventsSuspended()));
   }
   rows.push_back(Separator());
-  if (m_pHtml && m_pHtml->CanRunScripts()) {
+  if (m_Preview.GetHtmlView() && m_Preview.GetHtmlView()->CanRunScripts()) {
     auto it = m_CommandDescriptions.find(L"preview_area/print");
     rows.push_back(Item(12412, L"Print Preview Area contents",
                         it != m_CommandDescriptions.end() ? it->second : L"Print Preview Area contents", L"Print.png"));

@@ -4,7 +4,14 @@
 // (CSection) owns its parts and lays them out; a part reaches the document,
 // the selection and the other parts through the window's public interface
 // only (host.Search(), host.GetDocument(), ...), never through its members.
+#include <string>
+
 class CSection;
+class wxBitmap;
+
+// A picture of the window's controls: the PNG file under the data folder's
+// relative path; an invalid bitmap when the file is missing or unreadable.
+wxBitmap tSectionImage(const std::wstring& relative);
 
 class CSectionPart {
  public:

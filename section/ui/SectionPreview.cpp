@@ -29,50 +29,52 @@
 #include "fendcore/model/Node.h"
 #include "preview/ui/PreviewAreaController.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionPreview.h"
 
-void CSection::CreatePreview() {
+wxPanel* CPreviewPart::CreatePanel(wxWindow* parent) {
   tcDebugContext scope("CSection::CreatePreview");
-  wxPanel* panel = new wxPanel(m_pPreviewSash, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
-  m_pHtml = CreateHTMLWindow(panel, this, &CSection::PreviewLinkCallback, nullptr, -1);
+  wxPanel* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
+  m_pHtml = CreateHTMLWindow(panel, &Host(), &CLinksPart::PreviewLinkCallback, nullptr, -1);
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
   ReadPreviewSwitches();
   m_pPreviewArea = new CPreviewAreaController;
-  m_pPreviewArea->Init(m_pDoc, m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr, m_pHtml);
+  m_pPreviewArea->Init(Host().GetDocument(), Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode()) : nullptr, m_pHtml);
   m_pPreviewArea->refreshEntry = [this](tcEntry* e, tcStyles* styles, const std::string& id) {
     SmartPreview_DoRefreshEntry(e, styles, id);
   };
   m_pPreviewArea->statusMarkers = [this](tcEntry* e) {
     std::string t;
-    tGetEntryStatusHTML(MakePreviewContext(), t, e, true);
+    tGetEntryStatusHTML(Host().MakePreviewContext(), t, e, true);
     return t;
   };
   ConnectPreviewEditing();
   if (m_pHtml) {
     tsPreviewToolbarSlots slots = m_pPreviewArea->ToolbarSlots();
-    slots.showTags = [this] { PreviewRefreshEntry(m_pSelectedEntry); };
+    slots.showTags = [this] { PreviewRefreshEntry(Host().GetSelectedEntry()); };
     if (wxWindow* bar = tService<tiPreviewToolbars>().Make(panel, m_pHtml->GetWindow(), slots))
       s->Add(bar, 0, wxEXPAND | wxALL, 0);
   }
   panel->SetSizer(s);
-  CreateToolbar2(panel);
+  Host().CreateToolbar2(panel);
   if (m_pHtml) s->Add(m_pHtml->GetWindow(), 1, wxEXPAND | wxALL, 0);
+  return panel;
 }
 
-void CSection::ConnectPreviewEditing() {
+void CPreviewPart::ConnectPreviewEditing() {
   CPreviewEditController* bridge = m_pPreviewArea ? m_pPreviewArea->GetEditController() : nullptr;
   CPreviewViewPage* page = m_pPreviewArea ? m_pPreviewArea->GetPage() : nullptr;
   if (!bridge || !page) return;
   ApplyPreviewEditPreferences();
   page->requestModify = [this, bridge](tcEntry* entry) {
-    return tRequestModifyNoOut(m_pDoc, g_App.GetCurrentIO(), entry, 0, m_pHtml ? m_pHtml->GetWindow() : nullptr,
+    return tRequestModifyNoOut(Host().GetDocument(), g_App.GetCurrentIO(), entry, 0, m_pHtml ? m_pHtml->GetWindow() : nullptr,
                                bridge);
   };
   page->elementMenu = [this](tcEntry*, tcNode* node) {
     // The tree's own menu for the node, left of the mouse.
-    if (!m_pTree) return;
+    if (!Host().Tree().GetTree()) return;
     wxPoint at = wxGetMousePosition();
     at.x -= 210;
-    m_pTree->PopupNodeMenuAt(node, at);
+    Host().Tree().GetTree()->PopupNodeMenuAt(node, at);
   };
   page->editReferences = [this](tcEntry* entry, tcNode* node) {
     if (!node || !node->IsClass(NODE_REFERENCES)) return false;
@@ -87,18 +89,18 @@ void CSection::ConnectPreviewEditing() {
     return dlg.m_bChangesMade;
   };
   m_hPreviewNodeSelected = bridge->m_NodeSelected.Connect([this](tcEntry* entry, tcNode* node, uint32_t attrID) {
-    if (EditPreviewOn()) SetNodeSelection(entry, node, attrID, false, true);
+    if (EditPreviewOn()) Host().SetNodeSelection(entry, node, attrID, false, true);
   });
   m_hPreviewEntryChanged = bridge->m_EntryChanged.Connect([this](tcEntry* entry) {
-    if (EditPreviewOn()) UpdateLemmaListOnEntryChange(entry);
+    if (EditPreviewOn()) Host().UpdateLemmaListOnEntryChange(entry);
   });
   m_hPreviewEditRefused = bridge->m_EditRefused.Connect([this](tcEntry* entry) {
     // The page shows an edit the document did not take: draw the entry again.
-    if (m_pPreviewArea && entry && !m_pPreviewArea->MarkEntryWidgets(entry->GetID())) RefreshPreview();
+    if (m_pPreviewArea && entry && !m_pPreviewArea->MarkEntryWidgets(entry->GetID())) Host().RefreshPreview();
   });
 }
 
-void CSection::ApplyPreviewEditPreferences() {
+void CPreviewPart::ApplyPreviewEditPreferences() {
   CPreviewEditController* bridge = m_pPreviewArea ? m_pPreviewArea->GetEditController() : nullptr;
   if (!bridge) return;
   m_pPreviewArea->SetEditing(EditPreviewOn());
@@ -107,7 +109,7 @@ void CSection::ApplyPreviewEditPreferences() {
   bridge->m_bNoPreviewHighlights = opt && opt->GetBool(L"/Preview", L"NoPreviewHighlights", false);
 }
 
-void CSection::DestroyPreviewArea() {
+void CPreviewPart::Destroy() {
   if (CPreviewEditController* bridge = m_pPreviewArea ? m_pPreviewArea->GetEditController() : nullptr) {
     bridge->m_NodeSelected.Disconnect(m_hPreviewNodeSelected);
     bridge->m_EntryChanged.Disconnect(m_hPreviewEntryChanged);
@@ -119,13 +121,13 @@ void CSection::DestroyPreviewArea() {
   DeleteHTMLWindow(m_pHtml);
 }
 
-void CSection::ReadPreviewSwitches() {
+void CPreviewPart::ReadPreviewSwitches() {
   tcOptions* opt = tOptions();
   m_bSmartPreview = opt && opt->GetBool(L"/Preview", L"SmartPreview", false);
   m_bEditPreview = opt && opt->GetBool(L"/Preview", L"EditPreview", false);
 }
 
-void CSection::FillPreviewViewContext(tsPreviewContext& c) const {
+void CPreviewPart::FillPreviewViewContext(tsPreviewContext& c) const {
   // The engine of the view this window actually has.
   if (m_pHtml)
     c.htmlEngine = dynamic_cast<CHtmlProviderWX*>(m_pHtml) ? 0 : 2;
@@ -135,52 +137,52 @@ void CSection::FillPreviewViewContext(tsPreviewContext& c) const {
   c.sw.xmlView = g_bPreviewShowXML;
   c.sw.xmlTreeView = g_bPreviewShowXMLTree;
   c.widgets = (m_pPreviewArea && m_pPreviewArea->WidgetsPossible()) ? m_pPreviewArea : nullptr;
-  CSection* self = const_cast<CSection*>(this);
+  CSection* self = &Host();
   c.selectedEntryInvalidated = [self]() { self->SetSelectedEntry(0, true); };
 }
 
-void CSection::ReinitializePreviewArea() {
+void CPreviewPart::Reinitialize() {
   tcLog::Log(L"CSection::ReinitializePreviewArea");
   // The smart-preview and edit-in-preview switches may have changed.
   ReadPreviewSwitches();
-  if (m_pPreviewArea && m_bSectionNode) m_pPreviewArea->ClearAllObjects();
+  if (m_pPreviewArea && Host().IsSectionNode()) m_pPreviewArea->ClearAllObjects();
   ApplyPreviewEditPreferences();
-  RefreshPreview();
+  Host().RefreshPreview();
 }
 
-void CSection::TogglePreviewXML() {
+void CPreviewPart::TogglePreviewXML() {
   g_bPreviewShowXML = !g_bPreviewShowXML;
-  RefreshPreview();
+  Host().RefreshPreview();
 }
 
-void CSection::TogglePreviewXMLTree() {
+void CPreviewPart::TogglePreviewXMLTree() {
   g_bPreviewShowXMLTree = !g_bPreviewShowXMLTree;
-  RefreshPreview();
+  Host().RefreshPreview();
 }
 
-void CSection::PreviewRefreshEntry(tcEntry* entry) {
+void CPreviewPart::PreviewRefreshEntry(tcEntry* entry) {
   if (!m_pHtml || !m_pPreviewArea) return;
-  m_bWordCount = true;
+  Host().RequestWordCount();
   if (!m_bSmartPreview || !m_pHtml->CanRunScripts() || !entry) {
-    RefreshPreview();
+    Host().RefreshPreview();
     return;
   }
   if (!m_pPreviewArea->BlockUpdates()) m_pPreviewArea->MarkEntryWidgets(entry->GetID());
 }
 
-void CSection::RedrawPreviewWidgets() {
+void CPreviewPart::RedrawPreviewWidgets() {
   if (m_pPreviewArea) m_pPreviewArea->RedrawMarkedWidgets();
 }
 
-void CSection::SmartPreview_DoRefreshEntry(tcEntry* entry, tcStyles* styles, const std::string& elementID) {
-  if (!entry || !m_pDoc) return;
-  if (entry != m_pSelectedEntry && !tRequestLoad(entry)) return;
-  tDoEntryRealTimeDuplicateIDCheck(m_pDoc, entry, "SmartPreview_DoRefreshEntry");
-  const int current = m_pDoc->GetCurrentStyleSet();
-  const int index = styles ? m_pDoc->GetStyleSetIndex(styles) : -1;
-  if (index >= 0) m_pDoc->SetCurrentStyleSet(index);
+void CPreviewPart::SmartPreview_DoRefreshEntry(tcEntry* entry, tcStyles* styles, const std::string& elementID) {
+  if (!entry || !Host().GetDocument()) return;
+  if (entry != Host().GetSelectedEntry() && !tRequestLoad(entry)) return;
+  tDoEntryRealTimeDuplicateIDCheck(Host().GetDocument(), entry, "SmartPreview_DoRefreshEntry");
+  const int current = Host().GetDocument()->GetCurrentStyleSet();
+  const int index = styles ? Host().GetDocument()->GetStyleSetIndex(styles) : -1;
+  if (index >= 0) Host().GetDocument()->SetCurrentStyleSet(index);
   std::string html;
-  tPreviewGenerateEntry(MakePreviewContext(), html, entry);
+  tPreviewGenerateEntry(Host().MakePreviewContext(), html, entry);
   if (g_bShowDebugInfo) {
     static int s_nDebugCounter = 0;
     html += "<div id=\"DebugEntry\">[debugcounter=" + std::to_string(s_nDebugCounter++) + "]" +
@@ -193,10 +195,10 @@ void CSection::SmartPreview_DoRefreshEntry(tcEntry* entry, tcStyles* styles, con
       const std::wstring type = w->GetTypeName();
       if (type == L"tcWidgetEntryStatus" || type == L"tcWidgetEntryEditStatus") w->m_bRedraw = true;
     }
-  m_pDoc->SetCurrentStyleSet(current);
+  Host().GetDocument()->SetCurrentStyleSet(current);
 }
 
-void CSection::PreviewViewCommand(tePreviewViewCommand command) {
+void CPreviewPart::PreviewViewCommand(tePreviewViewCommand command) {
   tcDebugContext scope("CSection::PreviewViewCommand");
   // The web view prints, copies and shows its source; the wxHtmlWindow
   // view has none of these.

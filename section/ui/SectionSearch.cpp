@@ -219,7 +219,7 @@ void CSearchPart::ApplySearchFilter(const std::wstring& text, const tsSearchCont
   f->m_Context.bSearchAllText = context.bSearchAllText;
   f->m_Context.aTextElements = context.aTextElements;
   f->ApplySearchSettings();
-  Host().ApplyNewUserFilter(f);
+  Host().Filters().ApplyNewUserFilter(f);
 }
 
 void CSearchPart::RefreshResultsHTML() {
@@ -236,7 +236,7 @@ void CSearchPart::RefreshResultsHTML() {
   in.pDTD = Host().GetDocument() ? Host().GetDocument()->GetDTD() : nullptr;
   in.nFirst = m_nSearchResultsFirst;
   in.nPerPage = perPage;
-  in.bFilterOn = UseFilters() && Host().IsSectionNode() && Host().GetCurrentFilter();
+  in.bFilterOn = UseFilters() && Host().IsSectionNode() && Host().Filters().GetCurrentFilter();
   in.bIsSection = Host().IsSectionNode();
   in.bArialUnicode = kwFontExists(L"Arial Unicode MS");
   in.imageURL = [](const std::wstring& file) {
@@ -278,7 +278,7 @@ void CSearchPart::LinkSearchAsFilter(const tsLink& link) {
   else
     FillInSearchExcludes(f->m_Context);
   f->ApplySearchSettings();
-  Host().ApplyNewUserFilter(f);
+  Host().Filters().ApplyNewUserFilter(f);
 }
 
 void CSearchPart::LinkSearchResultsPage(const std::wstring& args) {

@@ -71,7 +71,7 @@ const std::vector<tsAttrControl>* F1RowsOf(const CF1Controller* controller) {
   if (!controller) return nullptr;
   for (int i = 0; i < tGetNumZVWindowsOfType(0); ++i) {
     CSection* w = dynamic_cast<CSection*>(tGetZVWindowOfType(i, 0));
-    if (w && w->GetF1Controller() == controller && w->GetAttributes1()) return &w->GetAttributes1()->GetRows();
+    if (w && w->Attributes().GetF1Controller() == controller && w->Attributes().GetAttributes1()) return &w->Attributes().GetAttributes1()->GetRows();
   }
   return nullptr;
 }
@@ -288,7 +288,7 @@ void tcMonkey::DoSetAttr() {
   tcDebugInfo scope("tcMonkey::DoSetAttr");
   tcLog::Log(L"tcMonkey::DoSetAttr");
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w && w->GetF1Controller() ? w->GetSelectedEntry() : nullptr;
+  tcEntry* e = w && w->Attributes().GetF1Controller() ? w->GetSelectedEntry() : nullptr;
   if (!e) return;
   if (!tRequestModify(e, 0, nullptr)) {
     tcLog::LogStr("!ReqModify");
@@ -315,13 +315,13 @@ void tcMonkey::DoF1Attr() {
   tcDebugInfo scope("tcMonkey::DoF1Attr");
   tcLog::Log(L"tcMonkey::DoF1Attr");
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w && w->GetF1Controller() ? w->GetSelectedEntry() : nullptr;
-  if (!e || !w->GetAttributes1()) return;
+  tcEntry* e = w && w->Attributes().GetF1Controller() ? w->GetSelectedEntry() : nullptr;
+  if (!e || !w->Attributes().GetAttributes1()) return;
   if (!tRequestModify(e, 0, nullptr)) {
     tcLog::LogStr("F1ATTR!ReqModify");
     return;
   }
-  const std::vector<tsAttrControl>& rows = w->GetAttributes1()->GetRows();
+  const std::vector<tsAttrControl>& rows = w->Attributes().GetAttributes1()->GetRows();
   std::vector<int> usable;
   for (size_t i = 0; i < rows.size(); ++i)
     if (TextUsable(rows[i]) || XMLUsable(rows[i])) usable.push_back(static_cast<int>(i));
@@ -344,7 +344,7 @@ void tcMonkey::DoF1Attr() {
     if (Chance(40)) text = xml->GetText().ToStdWstring();
     tMonkeyRandomText(text, m_nMaxAttrLen);
     xml->SetText(text);
-    if (std::rand() % 100 < 20 && key) XMLStressTestTick(key, w->GetF1Controller(), xml);
+    if (std::rand() % 100 < 20 && key) XMLStressTestTick(key, w->Attributes().GetF1Controller(), xml);
   }
   kwLog(L"F1Edit:%d:Done", f);
 }
@@ -358,13 +358,13 @@ void tcMonkey::Test_F1XML() {
   const int i = RandomBelow(windows.size());
   kwLog(L"Test_F1XML:Section%d", i);
   CSection* w = windows[i];
-  if (!w->GetF1Controller() || !w->GetAttributes1()) return;
+  if (!w->Attributes().GetF1Controller() || !w->Attributes().GetAttributes1()) return;
   std::vector<std::pair<tcNode*, ZVXMLEditor*>> fields;
-  for (const tsAttrControl& r : w->GetAttributes1()->GetRows())
+  for (const tsAttrControl& r : w->Attributes().GetAttributes1()->GetRows())
     if (XMLUsable(r) && r.pNode) fields.emplace_back(r.pNode, r.pXML);
   if (fields.empty()) return;
   const auto& [key, control] = fields[RandomBelow(fields.size())];
-  XMLStressTestTick(key, w->GetF1Controller(), control);
+  XMLStressTestTick(key, w->Attributes().GetF1Controller(), control);
 }
 
 void tcMonkey::XMLStressTestTick(tcNode* key, CF1Controller* controller, ZVXMLEditor* control) {
@@ -408,7 +408,7 @@ void tcMonkey::TrimLongLemmaSigns() {
   tcDebugInfo scope("tcMonkey::TrimLongLemmaSigns");
   tcLog::Log(L"tcMonkey::TrimLongLemmaSigns");
   CSection* w = GetSectionWindowForAction();
-  tcLanguage* section = w && w->GetF1Controller() ? WindowSection(w) : nullptr;
+  tcLanguage* section = w && w->Attributes().GetF1Controller() ? WindowSection(w) : nullptr;
   if (!section) return;
   if (!tCanEditEntries(w->GetDocument())) {
     tcLog::LogStr("!MayEditEntries");

@@ -124,7 +124,7 @@ std::wstring SearchText() {
 
 CFilter* FilterPane(CSection*& w) {
   w = GetSectionWindowForAction();
-  return w ? w->GetFilterPane() : nullptr;
+  return w ? w->Filters().GetPane() : nullptr;
 }
 
 void RandomizeMode(CFilter* f, bool include) {
@@ -325,7 +325,7 @@ void tTickF2Attr() {
     const uint32_t item = list->GetItemID(TickRandomBelow(list->GetNumItems()));
     const std::vector<uint32_t> held = e->GetAttributeListIDs(a);
     const bool absent = std::find(held.begin(), held.end(), item) == held.end();
-    w->DoEdit_SetMultiListItem(e, e, a, item, absent);
+    w->Attributes().DoEdit_SetMultiListItem(e, e, a, item, absent);
   }
 }
 
@@ -345,11 +345,11 @@ void tTickDeleteSubElement() {
   const std::vector<tcNode*> nodes = EntryAndDescendants(e);
   if (nodes.size() < 2) return;
   tcNode* node = nodes[TickRandomBelow(nodes.size() - 1) + 1];
-  if (!w->SetNodeSelection(e, node, 0, true, true) || !w->GetTree()) return;
+  if (!w->SetNodeSelection(e, node, 0, true, true) || !w->Tree().GetTree()) return;
   wxKeyEvent key(wxEVT_CHAR);
   key.m_keyCode = WXK_DELETE;
-  key.SetEventObject(w->GetTree());
-  w->GetTree()->GetEventHandler()->QueueEvent(key.Clone());
+  key.SetEventObject(w->Tree().GetTree());
+  w->Tree().GetTree()->GetEventHandler()->QueueEvent(key.Clone());
 }
 
 void tTickSetZeroID() {
@@ -369,7 +369,7 @@ void tTickNodeMenu(bool editMenu) {
   if (nodes.size() < 2) return;
   tcNode* picked = nodes[TickRandomBelow(nodes.size())];
   if (!w->SetNodeSelection(e, picked, 0, true, true)) return;
-  CLemmaTree* tree = w->GetTree();
+  CLemmaTree* tree = w->Tree().GetTree();
   std::unique_ptr<CEdit> owned;
   CEdit* editor = nullptr;
   if (editMenu) {
@@ -453,7 +453,7 @@ static void ApplyFilter(bool include) {
   if (CFilter* f = FilterPane(w)) {
     RandomizeMode(f, include);
     ShowPage(w, 4);
-    if (w->GetCurrentFilter()) f->DoCommand(ID_FILTER_UNAPPLY);
+    if (w->Filters().GetCurrentFilter()) f->DoCommand(ID_FILTER_UNAPPLY);
     f->DoCommand(ID_FILTER_APPLY);
   }
   tcLog::LogStr("FILTER:Done apply Filter");
@@ -465,7 +465,7 @@ void tTickFilterUnapply() {
   tcLog::LogStr("FILTER:Unapply filter");
   CSection* w = nullptr;
   CFilter* f = FilterPane(w);
-  if (f && w->GetCurrentFilter()) {
+  if (f && w->Filters().GetCurrentFilter()) {
     f->DoCommand(ID_FILTER_UNAPPLY);
     ShowPage(w, 4);
   }
@@ -478,7 +478,7 @@ void tTickFilterGoto() {
   if (CFilter* f = FilterPane(w)) {
     RandomizeMode(f, true);
     ShowPage(w, 4);
-    w->Filter_Goto();
+    w->Filters().Filter_Goto();
   }
   tcLog::LogStr("FILTER:Done apply goto filter");
 }
@@ -489,14 +489,14 @@ static void TagFiltered(bool tag) {
   if (!f) return;
   RandomizeMode(f, true);
   ShowPage(w, 4);
-  tag ? w->Filter_Tag() : w->Filter_Untag();
+  tag ? w->Filters().Filter_Tag() : w->Filters().Filter_Untag();
 }
 void tTickFilterTag() { TagFiltered(true); }
 void tTickFilterUntag() { TagFiltered(false); }
 
 void tTickFilterToggleAutocheck() {
   CSection* w = nullptr;
-  if (FilterPane(w)) w->SetRealtimeFilterCheck(!w->GetRealTimeFilter(), false);
+  if (FilterPane(w)) w->Filters().SetRealtimeFilterCheck(!w->Filters().GetRealTimeFilter(), false);
 }
 
 // ---- searches and sort-by ------------------------------------------------------

@@ -130,7 +130,7 @@ void tcMonkey::ChangeOption() {
 void tcMonkey::TreeViewDragAndDrop() {
   tcDebugInfo scope("tcMonkey::TreeViewDragAndDrop");
   CSection* w = GetSectionWindowForAction();
-  CLemmaTree* tree = w ? w->GetTree() : nullptr;
+  CLemmaTree* tree = w ? w->Tree().GetTree() : nullptr;
   if (!tree) return;
   std::vector<wxTreeItemId> items;
   GetTreeItems(tree, tree->GetRootItem(), items);

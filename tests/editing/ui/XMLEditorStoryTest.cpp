@@ -46,7 +46,7 @@ TEST_F(XMLEditorStoryTest, TypeMarkUpSaveAndReopen) {
     frame->OpenDocument(sample, true, true);
     CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
     ASSERT_NE(w, nullptr);
-    ZVXMLEditor* editor = w->GetXMLEditor();
+    ZVXMLEditor* editor = w->Attributes().GetXMLEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(w->GetNotebook()->GetPageText(w->GetNotebook()->GetPageCount() - 1), "XML editor (F7)");
     w->SetSelectedEntry(w->GetLemmaListEntry(0)->GetID(), false);
@@ -69,7 +69,7 @@ TEST_F(XMLEditorStoryTest, TypeMarkUpSaveAndReopen) {
     const int from = tIndexToUTF8Byte(text, static_cast<int>(end + 1));
     editor->SetSelection(from, from + static_cast<int>(word.size()));
     if (wxWindow::FindFocus() == editor) {
-      w->DoBold();
+      w->Attributes().DoBold();
     } else {
       wxKeyEvent bold(wxEVT_CHAR);
       bold.m_keyCode = 2;
@@ -95,7 +95,7 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
   CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
   ASSERT_NE(w, nullptr);
   w->SetSelectedEntry(w->GetLemmaListEntry(1)->GetID(), false);
-  CAttributes1* f1 = w->GetAttributes1();
+  CAttributes1* f1 = w->Attributes().GetAttributes1();
   ASSERT_NE(f1, nullptr);
   w->GetNotebook()->SetSelection(0);
   uitest::Screenshot(frame, "attributes_f1_sample.png", 1000);
@@ -114,7 +114,7 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
   EXPECT_EQ(term->pNode->GetAttributeSByName(L"Term"), before + L" typed");
   EXPECT_TRUE(w->GetSelectedEntry()->HasChanged());
   // The XML editor page follows, and its edits show in the pane.
-  ZVXMLEditor* editor = w->GetXMLEditor();
+  ZVXMLEditor* editor = w->Attributes().GetXMLEditor();
   std::wstring xml = editor->GetWholeText();
   const size_t at = xml.find(L"Term=\"" + before + L" typed\"");
   ASSERT_NE(at, std::wstring::npos);
@@ -126,8 +126,8 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
   // idle pass.
   tcNode* edited = editor->GetEditNode();
   ASSERT_NE(edited, nullptr);
-  ASSERT_NE(w->GetPreviewArea(), nullptr);
-  CPreviewEditController* bridge = w->GetPreviewArea()->GetEditController();
+  ASSERT_NE(w->Preview().GetArea(), nullptr);
+  CPreviewEditController* bridge = w->Preview().GetArea()->GetEditController();
   ASSERT_NE(bridge, nullptr);
   EXPECT_NE(bridge->GetSoftFocusID(), CPreviewEditController::GetIDOfNode(edited));
   w->DoIdleWork();
@@ -155,7 +155,7 @@ TEST_F(XMLEditorStoryTest, TypingAndPastingReplaceTheSelection) {
   frame->OpenDocument(sample, true, true);
   CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
   ASSERT_NE(w, nullptr);
-  ZVXMLEditor* editor = w->GetXMLEditor();
+  ZVXMLEditor* editor = w->Attributes().GetXMLEditor();
   ASSERT_NE(editor, nullptr);
   w->SetSelectedEntry(w->GetLemmaListEntry(0)->GetID(), false);
   tcEntry* entry = w->GetSelectedEntry();

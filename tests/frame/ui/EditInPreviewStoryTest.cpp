@@ -70,7 +70,7 @@ class EditInPreviewStoryTest : public FrameTestFixture {
   wxString Show(CSection* w) {
     w->DoIdleWork();
     w->DoIdleWork();
-    return uitest::HtmlViewText(w->GetHtmlView());
+    return uitest::HtmlViewText(w->Preview().GetHtmlView());
   }
 };
 
@@ -79,7 +79,7 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
   frame->OpenDocument(sample, true, true);
   CSection* w = Window();
   ASSERT_NE(w, nullptr);
-  CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(w->GetHtmlView())->GetWebWindow();
+  CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(w->Preview().GetHtmlView())->GetWebWindow();
   ASSERT_TRUE(web && web->GetWebView()) << "the web view is needed";
 
   // A typo in the English term of "spell checker".
@@ -120,11 +120,11 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
   tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
   tOptions()->SetBool(L"/Preview", L"EditPreview", true);
   w->ReinitializePreviewArea();
-  ASSERT_TRUE(w->EditPreviewOn());
+  ASSERT_TRUE(w->Preview().EditPreviewOn());
   shown = Show(w);
   const std::wstring id = ValueID(entry, term, termAttr);
   ASSERT_NE(w->GetPreviewPage().find(tToUTF8(id)), std::string::npos) << w->GetPreviewPage();
-  CPreviewEditController* bridge = w->GetPreviewArea()->GetEditController();
+  CPreviewEditController* bridge = w->Preview().GetArea()->GetEditController();
   ASSERT_NE(bridge, nullptr);
   ASSERT_TRUE(uitest::PumpUntil([&] { return bridge->IsStarted(); }, 20000)) << "the bridge starts with the page";
   entry->ClearEditedFlags();
@@ -207,7 +207,7 @@ TEST_F(EditInPreviewStoryTest, APageTheViewNavigatedToWritesNothing) {
   SelectSpellChecker(w, entry, term, termAttr);
   if (HasFatalFailure()) return;
   Show(w);
-  CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(w->GetHtmlView())->GetWebWindow();
+  CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(w->Preview().GetHtmlView())->GetWebWindow();
   ASSERT_TRUE(web && web->GetWebView());
   // A page of its own (as a "file://" link would open), calling the host.
   const std::wstring id = ValueID(entry, term, termAttr);

@@ -138,7 +138,7 @@ TEST_F(FindReplaceStoryTest, ErrorCheckReportInTheSearchPane) {
   ASSERT_NE(note, nullptr);
   english->SetAttributeS(note, L"two  spaces");
 
-  w->DoErrorCheck();
+  w->ErrorCheck().DoErrorCheck();
   ASSERT_NE(w->Search().GetPane(), nullptr);
   EXPECT_EQ(w->GetNotebook()->GetSelection(), 2);
   frame->Raise();

@@ -118,7 +118,7 @@ class FirstUseTest : public FrameTestFixture {
     for (size_t i = 0; i < rows.size(); ++i)
       if (rows[i].rfind(term, 0) == 0) w->UpdateSelectedEntry((int)i, true);
     w->DoIdleWork();
-    return uitest::HtmlViewText(w->GetHtmlView());
+    return uitest::HtmlViewText(w->Preview().GetHtmlView());
   }
 
   // The questions asked so far.

@@ -366,14 +366,14 @@ TEST_F(FrameCommandsTest, StatisticsReachEverySectionWindowOnlyWithADocument) {
 TEST_F(FrameCommandsTest, TreeViewCommandsReachTheSectionWindows) {
   OpenSample();
   CSection* s = Section();
-  const bool hadTree = s->GetTree() != nullptr;
+  const bool hadTree = s->Tree().GetTree() != nullptr;
   Command(kViewToggleTree);
-  EXPECT_NE(hadTree, s->GetTree() != nullptr);
-  if (s->GetTree()) Command(kViewToggleTree);
-  ASSERT_EQ(nullptr, s->GetTree());
+  EXPECT_NE(hadTree, s->Tree().GetTree() != nullptr);
+  if (s->Tree().GetTree()) Command(kViewToggleTree);
+  ASSERT_EQ(nullptr, s->Tree().GetTree());
   // View > Tree view goes through the document controller to the window.
   Command(kViewTreeView);
-  EXPECT_NE(nullptr, s->GetTree());
+  EXPECT_NE(nullptr, s->Tree().GetTree());
 }
 
 TEST_F(FrameCommandsTest, EditAndEntryCommandsReachTheSectionWindow) {

@@ -38,7 +38,7 @@ class ListStatusStoryTest : public DailyFixture {
   // typed in and carried out.
   void EditInF7(const std::wstring& from, const std::wstring& to) {
     CSection* w = Window();
-    ZVXMLEditor* editor = w->GetXMLEditor();
+    ZVXMLEditor* editor = w->Attributes().GetXMLEditor();
     ASSERT_NE(editor, nullptr);
     w->GetNotebook()->SetSelection(w->GetNotebook()->GetPageCount() - 1);
     editor->SetFocus();
@@ -97,7 +97,7 @@ TEST_F(ListStatusStoryTest, ListAndStatusBarFollowTheEdits) {
   const long pumpRow = SelectedRow();
   ASSERT_GE(pumpRow, 0);
   {
-    ZVXMLEditor* editor = Window()->GetXMLEditor();
+    ZVXMLEditor* editor = Window()->Attributes().GetXMLEditor();
     editor->SetFocus();
     std::wstring text = editor->GetWholeText();
     text = L"<en xml:lang=\"en\" Term=\"aaa synonym pump\"></en>" + text;

@@ -84,7 +84,7 @@ class PreviewViewTest : public ::testing::TestWithParam<int> {
     EXPECT_FALSE(w->PreviewRebuildPending());
     return Text();
   }
-  wxString Text() { return uitest::HtmlViewText(w->GetHtmlView()); }
+  wxString Text() { return uitest::HtmlViewText(w->Preview().GetHtmlView()); }
   void Select(const wxString& quick) {
     w->GetQuickSearch()->SetValue(quick);
     ASSERT_NE(w->GetSelectedEntry(), nullptr);
@@ -99,22 +99,22 @@ class PreviewViewTest : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(PreviewViewTest, SelectedEntryIsShownInTheView) {
-  ASSERT_NE(w->GetHtmlView(), nullptr);
-  EXPECT_EQ(w->GetHtmlView()->CanRunScripts(), Web());
+  ASSERT_NE(w->Preview().GetHtmlView(), nullptr);
+  EXPECT_EQ(w->Preview().GetHtmlView()->CanRunScripts(), Web());
   Select(wxT("spell"));
   const wxString shown = ShowAndRead();
   EXPECT_NE(shown.Find(wxT("spell checker")), wxNOT_FOUND) << shown;
   EXPECT_NE(shown.Find(wxString(L"Rechtschreibpr\u00fcfung")), wxNOT_FOUND) << shown;
   EXPECT_NE(shown.Find(wxT("correcteur orthographique")), wxNOT_FOUND) << shown;
   // The page is written for the engine the view has.
-  const bool widgets = w->GetPreviewArea()->GetWidgetManager()->GetNumWidgets() > 0;
+  const bool widgets = w->Preview().GetArea()->GetWidgetManager()->GetNumWidgets() > 0;
   EXPECT_EQ(widgets, Web()) << "page widgets need a view that runs scripts";
 }
 
 TEST_P(PreviewViewTest, LinksGoToTheSection) {
   Select(wxT("spell"));
   ShowAndRead();
-  CHtmlProvider* view = w->GetHtmlView();
+  CHtmlProvider* view = w->Preview().GetHtmlView();
   EXPECT_EQ(view->GetOwner(), w);
   // A command link of the page, run by the section: the error box's "hide"
   // link switches the real-time checks off.
@@ -152,10 +152,10 @@ TEST_P(PreviewViewTest, XMLViewsFollowTheirSwitches) {
   ASSERT_NE(end, std::string::npos);
   const size_t start = page.rfind("href=\"", end) + 6;
   const std::wstring link = tFromUTF8(page.substr(start, end - start));
-  EXPECT_TRUE(w->GetHtmlView()->GetLinkCallback()(w->GetHtmlView()->GetOwner(), link.c_str()));
+  EXPECT_TRUE(w->Preview().GetHtmlView()->GetLinkCallback()(w->Preview().GetHtmlView()->GetOwner(), link.c_str()));
   EXPECT_FALSE(g_bPreviewShowXML);
   EXPECT_TRUE(w->PreviewRebuildPending());
-  w->TogglePreviewXMLTree();
+  w->Preview().TogglePreviewXMLTree();
   shown = ShowAndRead();
   EXPECT_EQ(shown.Find(wxT("Close XML View")), wxNOT_FOUND);
   EXPECT_NE(shown.Find(wxT("Close XML-Tree View")), wxNOT_FOUND) << shown;
@@ -164,14 +164,14 @@ TEST_P(PreviewViewTest, XMLViewsFollowTheirSwitches) {
 TEST_P(PreviewViewTest, ReinitialisingReadsTheSmartPreviewSwitches) {
   Select(wxT("spell"));
   ShowAndRead();
-  EXPECT_FALSE(w->SmartPreviewOn());
+  EXPECT_FALSE(w->Preview().SmartPreviewOn());
   tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
   tOptions()->SetBool(L"/Preview", L"EditPreview", true);
   w->ReinitializePreviewArea();
-  EXPECT_TRUE(w->SmartPreviewOn());
-  EXPECT_TRUE(w->EditPreviewOn());
+  EXPECT_TRUE(w->Preview().SmartPreviewOn());
+  EXPECT_TRUE(w->Preview().EditPreviewOn());
   EXPECT_TRUE(w->PreviewRebuildPending());
-  EXPECT_EQ(w->GetPreviewArea()->GetWidgetManager()->GetNumWidgets(), 0u);
+  EXPECT_EQ(w->Preview().GetArea()->GetWidgetManager()->GetNumWidgets(), 0u);
   ShowAndRead();
   tOptions()->SetBool(L"/Preview", L"SmartPreview", false);
   tOptions()->SetBool(L"/Preview", L"EditPreview", false);
@@ -186,7 +186,7 @@ TEST_P(PreviewViewTest, SmartPreviewRedrawsOneEntryInPlace) {
   Select(wxT("spell"));
   ShowAndRead();
   tcEntry* e = w->GetSelectedEntry();
-  ASSERT_FALSE(w->GetPreviewArea()->GetEntryWidgets(e->GetID()).empty());
+  ASSERT_FALSE(w->Preview().GetArea()->GetEntryWidgets(e->GetID()).empty());
   // Change a term of the entry behind the page's back, then ask for the
   // entry's redraw.
   std::vector<tcNode*> nodes;
@@ -203,7 +203,7 @@ TEST_P(PreviewViewTest, SmartPreviewRedrawsOneEntryInPlace) {
     }
   ASSERT_TRUE(changed);
   e->SetChanged(true, false);
-  w->PreviewRefreshEntry(e);
+  w->Preview().PreviewRefreshEntry(e);
   EXPECT_FALSE(w->PreviewRebuildPending());
   const std::string before = w->GetPreviewPage();
   ShowAndRead();
@@ -212,7 +212,7 @@ TEST_P(PreviewViewTest, SmartPreviewRedrawsOneEntryInPlace) {
   std::wstring shown;
   EXPECT_TRUE(uitest::PumpUntil(
       [&] {
-        shown = w->GetHtmlView()->RunScriptWithResult(L"document.body.innerText");
+        shown = w->Preview().GetHtmlView()->RunScriptWithResult(L"document.body.innerText");
         return shown.find(L"v\u00e9rificateur") != std::wstring::npos &&
                shown.find(L"correcteur orthographique") == std::wstring::npos;
       },

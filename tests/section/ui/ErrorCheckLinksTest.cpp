@@ -12,7 +12,7 @@
 TEST(ErrorCheckLinks, FilterByClassAndFixWhitespace) {
   DictWindow dw({L"alpha", L"two  words", L"beta ", L"gamma"});
   CSection* w = dw.w;
-  const auto& filters = w->GetFilterConditions().GetFilters();
+  const auto& filters = w->Filters().GetFilterConditions().GetFilters();
   EXPECT_TRUE(std::any_of(filters.begin(), filters.end(),
                           [](tcFilter* f) { return dynamic_cast<tcFilterRedundantWhitespace*>(f) != nullptr; }));
   EXPECT_TRUE(std::any_of(filters.begin(), filters.end(),
@@ -22,7 +22,7 @@ TEST(ErrorCheckLinks, FilterByClassAndFixWhitespace) {
   EXPECT_EQ(2, w->GetNumSortedEntries());
   w->OnLinkClicked(L"plov://FILTER/tcFilterNoSuchCheck/");
   EXPECT_EQ(2, w->GetNumSortedEntries()) << "an unknown class builds no filter";
-  w->UnapplyFilterIfAny();
+  w->Filters().UnapplyFilterIfAny();
 
   tcEntry* two = dw.d.Find(L"two  words");
   ASSERT_NE(nullptr, two);

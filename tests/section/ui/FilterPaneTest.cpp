@@ -47,7 +47,7 @@ TEST(FilterPane, TheStoryOnTheSample) {
   ASSERT_NE(nullptr, s.window);
   tcServiceDoubles doubles;
   CSection* w = s.window;
-  CFilter* pane = w->GetFilterPane();
+  CFilter* pane = w->Filters().GetPane();
   ASSERT_NE(nullptr, pane);
   ASSERT_NE(nullptr, pane->GetTreeI()) << "tree mode by default";
   tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
@@ -56,7 +56,7 @@ TEST(FilterPane, TheStoryOnTheSample) {
   EXPECT_FALSE(pane->GetControl(ID_FILTER_UNAPPLY)->IsEnabled());
 
   // A node condition that some entries meet and others don't.
-  tcFilterTool& tool = w->GetFilterTool();
+  tcFilterTool& tool = w->Filters().GetFilterTool();
   const tcTreeItem* chosen = nullptr;
   int expected = 0;
   std::function<void(const tcTreeItem*)> look = [&](const tcTreeItem* t) {
@@ -102,7 +102,7 @@ TEST(FilterPane, TheStoryOnTheSample) {
   const std::string text = testsupport::ReadFile(tToUTF8(saved));
   EXPECT_EQ(0u, text.find("Format:Plov_Saved_Filter\nVersion:1\n")) << text;
   EXPECT_NE(std::string::npos, text.find("FilterConditionsI[0]:Root/Attribute-")) << text;
-  w->DoResetFilter();
+  w->Filters().DoResetFilter();
   EXPECT_TRUE(tool.m_FilterConditionsI.empty());
   EXPECT_EQ(0, pane->GetTreeI()->GetItemState(item));
   EXPECT_EQ(expected, w->GetNumSortedEntries()) << "a reset leaves the applied filter";
@@ -149,33 +149,33 @@ TEST(FilterPane, TheStoryOnTheSample) {
 TEST(FilterPane, ReadyFilterLinksUseTheTreesConditions) {
   DictWindow t({L"ant", L"bee"});
   tcDocument* doc = t.d.doc.get();
-  const tcFilterConditions& list = t.w->GetFilterConditions();
+  const tcFilterConditions& list = t.w->Filters().GetFilterConditions();
   const std::wstring lemma = std::to_wstring(doc->GetDTD()->GetElementByID(4)->GetID());
   tcAttrList* colours = doc->GetDTD()->AddAttrList(L"Colours");
   colours->AddListItem(L"red");
-  t.w->RecreateFilter();  // the tree learns of the list
+  t.w->Filters().RecreateFilter();  // the tree learns of the list
   const std::wstring links[] = {L"plov://FILTER_ELEMENT:" + lemma, L"plov://FILTER_REFTYPE:0",
                                 L"plov://FILTER_ATTRIBUTE:" + lemma + L",1",
                                 L"plov://FILTER_LIST:" + std::to_wstring(colours->GetID()) + L",0"};
   for (const std::wstring& link : links) {
     EXPECT_TRUE(t.w->OnLinkClicked(link)) << link;
-    EXPECT_TRUE(list.Contains(t.w->GetCurrentFilter())) << link;
-    EXPECT_TRUE(t.w->GetUserFilters().empty()) << link;
+    EXPECT_TRUE(list.Contains(t.w->Filters().GetCurrentFilter())) << link;
+    EXPECT_TRUE(t.w->Filters().GetUserFilters().empty()) << link;
   }
   // Hide all entries: the list is empty, the condition is listed.
-  t.w->DoQuickFilter(2);
+  t.w->Filters().DoQuickFilter(2);
   EXPECT_EQ(0, t.w->GetNumSortedEntries());
-  ASSERT_FALSE(t.w->GetUserFilters().empty());
-  EXPECT_EQ(L"[No entries]", t.w->GetUserFilters().back()->GetFilterString());
-  CFilter* pane = t.w->GetFilterPane();
-  const tcTreeItem* user = t.w->GetFilterTool().m_pUserFiltersCategory;
+  ASSERT_FALSE(t.w->Filters().GetUserFilters().empty());
+  EXPECT_EQ(L"[No entries]", t.w->Filters().GetUserFilters().back()->GetFilterString());
+  CFilter* pane = t.w->Filters().GetPane();
+  const tcTreeItem* user = t.w->Filters().GetFilterTool().m_pUserFiltersCategory;
   ASSERT_NE(nullptr, user);
   EXPECT_TRUE(pane->FindTreeItem(pane->GetTreeE(), user->GetChild(user->GetNumChildren() - 1)).IsOk());
   // A structure change rebuilds the conditions: nothing applied or ticked.
-  t.w->RecreateFilter();
-  EXPECT_EQ(nullptr, t.w->GetCurrentFilter());
-  EXPECT_TRUE(t.w->GetUserFilters().empty());
-  EXPECT_TRUE(t.w->GetFilterTool().m_FilterConditionsI.empty());
+  t.w->Filters().RecreateFilter();
+  EXPECT_EQ(nullptr, t.w->Filters().GetCurrentFilter());
+  EXPECT_TRUE(t.w->Filters().GetUserFilters().empty());
+  EXPECT_TRUE(t.w->Filters().GetFilterTool().m_FilterConditionsI.empty());
   EXPECT_EQ(2, t.w->GetNumSortedEntries());
 }
 
@@ -190,8 +190,8 @@ class RefusingIO : public tcIO {
 
 TEST(FilterPane, ARefusedApplyKeepsTheAppliedFilter) {
   DictWindow t({L"ant", L"bee", L"cat"});
-  tcFilterTool& tool = t.w->GetFilterTool();
-  const tcFilterConditions& list = t.w->GetFilterConditions();
+  tcFilterTool& tool = t.w->Filters().GetFilterTool();
+  const tcFilterConditions& list = t.w->Filters().GetFilterConditions();
   tcFilter* all = nullptr;
   tcFilter* none = nullptr;
   for (size_t i = 0; i < list.GetCount(); ++i) {
@@ -201,8 +201,8 @@ TEST(FilterPane, ARefusedApplyKeepsTheAppliedFilter) {
   ASSERT_TRUE(all && none);
   tool.m_FilterConditionsI = {all, none};
   tool.m_nModeI = 1;
-  t.w->ApplyFilter();
-  tcFilter* applied = t.w->GetCurrentFilter();
+  t.w->Filters().ApplyFilter();
+  tcFilter* applied = t.w->Filters().GetCurrentFilter();
   ASSERT_NE(nullptr, applied);
   EXPECT_EQ(3, t.w->GetNumSortedEntries());
   // The next apply needs every entry loaded, and the loader refuses.
@@ -210,12 +210,12 @@ TEST(FilterPane, ARefusedApplyKeepsTheAppliedFilter) {
   RefusingIO refusing;
   tcIO* before = tApp()->GetCurrentIO();
   tApp()->AppSetIO(&refusing);
-  t.w->ApplyFilter();
+  t.w->Filters().ApplyFilter();
   tApp()->AppSetIO(before);
-  EXPECT_EQ(applied, t.w->GetCurrentFilter());
-  EXPECT_EQ(applied->GetFilterString(), t.w->GetBuiltFilters().back()->GetFilterString()) << "still alive";
-  t.w->ApplyFilter();
-  EXPECT_EQ(none, t.w->GetCurrentFilter());
+  EXPECT_EQ(applied, t.w->Filters().GetCurrentFilter());
+  EXPECT_EQ(applied->GetFilterString(), t.w->Filters().GetBuiltFilters().back()->GetFilterString()) << "still alive";
+  t.w->Filters().ApplyFilter();
+  EXPECT_EQ(none, t.w->Filters().GetCurrentFilter());
   EXPECT_EQ(0, t.w->GetNumSortedEntries());
 }
 
@@ -229,7 +229,7 @@ TEST(FilterPane, SearchQuicksetsFilterTheSample) {
   ASSERT_NE(nullptr, s.window);
   tcServiceDoubles doubles;
   CSection* w = s.window;
-  CFilter* pane = w->GetFilterPane();
+  CFilter* pane = w->Filters().GetPane();
   tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
   const int total = w->GetNumSortedEntries();
   // The submenu and its 27 items.
@@ -255,19 +255,19 @@ TEST(FilterPane, SearchQuicksetsFilterTheSample) {
     }
   }
   ASSERT_GE(chosen, 0) << "a quick-set matches part of the sample";
-  w->SetRealtimeFilterCheck(true, false);
-  tcFilterTool& tool = w->GetFilterTool();
-  tool.m_FilterConditionsI = {w->GetFilterConditions().GetFilter(0)};
+  w->Filters().SetRealtimeFilterCheck(true, false);
+  tcFilterTool& tool = w->Filters().GetFilterTool();
+  tool.m_FilterConditionsI = {w->Filters().GetFilterConditions().GetFilter(0)};
   pane->DoCommand(ID_FILTER_QUICKSET_FIRST + chosen);
-  ASSERT_NE(nullptr, w->GetCurrentFilter());
+  ASSERT_NE(nullptr, w->Filters().GetCurrentFilter());
   EXPECT_EQ(expected, w->GetNumSortedEntries());
-  EXPECT_NE(std::wstring::npos, w->GetCurrentFilter()->GetFilterString().find(L"Search")) << "a search filter";
-  EXPECT_TRUE(w->GetRealTimeFilter()) << "the real-time check stays on";
+  EXPECT_NE(std::wstring::npos, w->Filters().GetCurrentFilter()->GetFilterString().find(L"Search")) << "a search filter";
+  EXPECT_TRUE(w->Filters().GetRealTimeFilter()) << "the real-time check stays on";
   EXPECT_EQ(1u, tool.m_FilterConditionsI.size()) << "the selection of conditions is not reset";
   // Out of range: nothing.
-  tcFilter* applied = w->GetCurrentFilter();
+  tcFilter* applied = w->Filters().GetCurrentFilter();
   pane->DoCommand(ID_FILTER_QUICKSET_FIRST + 99);
-  EXPECT_EQ(applied, w->GetCurrentFilter());
+  EXPECT_EQ(applied, w->Filters().GetCurrentFilter());
 }
 
 // Runs a script and its function; the function's result.
@@ -303,9 +303,9 @@ TEST(FilterPane, LuaActionsOnTheMatchesSaveAsTheyGo) {
   DictWindow t({L"ant", L"bee", L"cat", L"dog", L"eel"});
   tcServiceDoubles doubles;
   testsupport::TempDir dir;
-  tcFilterTool& tool = t.w->GetFilterTool();
+  tcFilterTool& tool = t.w->Filters().GetFilterTool();
   tcFilter* everyEntry = nullptr;
-  const tcFilterConditions& list = t.w->GetFilterConditions();
+  const tcFilterConditions& list = t.w->Filters().GetFilterConditions();
   for (size_t i = 0; i < list.GetCount(); ++i)
     if (list.GetFilter(i)->GetFilterString() == L"[true][match every node]") everyEntry = list.GetFilter(i);
   ASSERT_NE(nullptr, everyEntry);
@@ -340,7 +340,7 @@ TEST(FilterPane, LuaActionsOnTheMatchesSaveAsTheyGo) {
     } else {
       doubles.files->answers.push_back(tFromUTF8(script));
     }
-    t.w->GetFilterPane()->DoCommand(ID_FILTER_ACTION_FIRST + static_cast<int>(row));
+    t.w->Filters().GetPane()->DoCommand(ID_FILTER_ACTION_FIRST + static_cast<int>(row));
     tApp()->SetNoUserInteraction(true);
     tApp()->AppSetIO(before);
     size_t nodes = 0;
@@ -358,9 +358,9 @@ TEST(FilterPane, CheckListMode) {
   tOptions()->SetBool(L"/Filter", L"TreeSelectionList", false);
   {
     DictWindow t({L"ant", L"bee"});
-    CFilter* pane = t.w->GetFilterPane();
-    tcFilterTool& tool = t.w->GetFilterTool();
-    const tcFilterConditions& list = t.w->GetFilterConditions();
+    CFilter* pane = t.w->Filters().GetPane();
+    tcFilterTool& tool = t.w->Filters().GetFilterTool();
+    const tcFilterConditions& list = t.w->Filters().GetFilterConditions();
     ASSERT_EQ(nullptr, pane->GetTreeI());
     ASSERT_NE(nullptr, pane->GetListI());
     EXPECT_EQ(list.GetCount(), pane->GetListI()->GetCount());
@@ -382,7 +382,7 @@ TEST(FilterPane, CheckListMode) {
     EXPECT_TRUE(pane->GetListE()->IsChecked(3));
     EXPECT_EQ(1u, tool.m_FilterConditionsE.size());
     // User filters come as marked rows in both boxes.
-    ASSERT_TRUE(t.w->AddTemporaryUserFilter(new tcFilterText(L"q")));
+    ASSERT_TRUE(t.w->Filters().AddTemporaryUserFilter(new tcFilterText(L"q")));
     const unsigned last = pane->GetListE()->GetCount() - 1;
     EXPECT_EQ("*  [Text:q]", pane->GetListE()->GetString(last));
     EXPECT_EQ(pane->GetListI()->GetCount(), pane->GetListE()->GetCount());
@@ -400,7 +400,7 @@ TEST(FilterPane, SavedFilterMenuLists100) {
   testsupport::WriteFile(tToUTF8(folder) + "/a.b.txt", "");
   int loads = 0;
   bool dotted = false;
-  for (const CFilter::tsMenuRow& r : t.w->GetFilterPane()->QuickFiltersMenuRows()) {
+  for (const CFilter::tsMenuRow& r : t.w->Filters().GetPane()->QuickFiltersMenuRows()) {
     if (r.id >= ID_FILTER_LOAD_FIRST && r.id < ID_FILTER_QUICK_FIRST) ++loads;
     dotted = dotted || r.label == L"a.b";
   }

@@ -63,9 +63,9 @@ class LemmaTreeTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(s.window, nullptr);
-    tree = s.window->GetTree();
-    if (!tree) s.window->ToggleTreeView();
-    tree = s.window->GetTree();
+    tree = s.window->Tree().GetTree();
+    if (!tree) s.window->Tree().ToggleTreeView();
+    tree = s.window->Tree().GetTree();
     ASSERT_NE(tree, nullptr);
     s.window->SetSelectedEntry(s.window->GetLemmaListEntry(0)->GetID(), true);
     tree->ThawNow();

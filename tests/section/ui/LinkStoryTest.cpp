@@ -41,7 +41,7 @@ void Menu(wxEvtHandler* target, int id) {
 }
 
 CHtmlWXWebkit* WebOf(CSection* w) {
-  auto* provider = dynamic_cast<CHtmlProviderWXWebkit*>(w->GetHtmlView());
+  auto* provider = dynamic_cast<CHtmlProviderWXWebkit*>(w->Preview().GetHtmlView());
   return provider ? provider->GetWebWindow() : nullptr;
 }
 
@@ -49,7 +49,7 @@ CHtmlWXWebkit* WebOf(CSection* w) {
 // is built at idle time first).
 wxString PreviewText(CSection* w) {
   w->DoIdleWork();
-  return uitest::HtmlViewText(w->GetHtmlView());
+  return uitest::HtmlViewText(w->Preview().GetHtmlView());
 }
 
 // Selects a row of the entry list as a click on it does.
@@ -66,7 +66,7 @@ void SelectRow(CSection* w, int row) {
 // navigation, the view). The pointer and the keyboard of the display are
 // not used: the suite's GUI tests share one display and run side by side.
 ::testing::AssertionResult ClickLink(CSection* w, const std::wstring& prefix) {
-  if (uitest::HtmlViewText(w->GetHtmlView()).empty()) return ::testing::AssertionFailure() << "the page did not load";
+  if (uitest::HtmlViewText(w->Preview().GetHtmlView()).empty()) return ::testing::AssertionFailure() << "the page did not load";
   const std::wstring find =
       L"var l=document.getElementsByTagName('a'),a=null;for(var i=0;i<l.length&&!a;++i)"
       L"if((l[i].getAttribute('href')||'').indexOf('" +
@@ -74,12 +74,12 @@ void SelectRow(CSection* w, int row) {
   std::wstring found;
   // A script's result may come back one call late: ask until it is ours.
   if (!PumpUntil([&] {
-        found = w->GetHtmlView()->RunScriptWithResult(L"(function(){" + find + L"return a?'link:yes':'link:no';})()");
+        found = w->Preview().GetHtmlView()->RunScriptWithResult(L"(function(){" + find + L"return a?'link:yes':'link:no';})()");
         return found.rfind(L"link:", 0) == 0;
       }, 30000))
     return ::testing::AssertionFailure() << "the page did not answer";
   if (found != L"link:yes") return ::testing::AssertionFailure() << "no link " << tToUTF8(prefix) << " on the page";
-  w->GetHtmlView()->RunScript(L"(function(){" + find + L"a.scrollIntoView();a.click();})()", L"click");
+  w->Preview().GetHtmlView()->RunScript(L"(function(){" + find + L"a.scrollIntoView();a.click();})()", L"click");
   return ::testing::AssertionSuccess();
 }
 
@@ -109,7 +109,7 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
 
   // View tagged entries: the five, one after the other, and no other.
   Menu(frame, frameid::kEditViewTagged);
-  wxString shown = uitest::HtmlViewText(w->GetHtmlView());
+  wxString shown = uitest::HtmlViewText(w->Preview().GetHtmlView());
   for (int i = 0; i < 12; ++i)
     EXPECT_EQ(shown.Find(Term(rows[i])) != wxNOT_FOUND, i >= 3 && i <= 7) << Term(rows[i]) << " in: " << shown;
 
@@ -208,13 +208,13 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   ASSERT_TRUE(ClickLink(first, tFromUTF8(link)));
   ASSERT_TRUE(PumpUntil([&] {
     for (CSection* s : windows)
-      if (!s || !s->GetCurrentFilter()) return false;
+      if (!s || !s->Filters().GetCurrentFilter()) return false;
     return true;
   }, 30000)) << "not every window was filtered";
   EXPECT_EQ(windows[0]->GetNumSortedEntries(), 12);
   EXPECT_EQ(windows[1]->GetNumSortedEntries(), 2);
   EXPECT_EQ(windows[2]->GetNumSortedEntries(), 2);
-  EXPECT_NE(windows[1]->GetCurrentFilter(), windows[2]->GetCurrentFilter()) << "a filter of its own in each";
+  EXPECT_NE(windows[1]->Filters().GetCurrentFilter(), windows[2]->Filters().GetCurrentFilter()) << "a filter of its own in each";
 }
 
 }  // namespace

@@ -128,15 +128,15 @@ TEST(SearchPane, TheStoryOnTheSample) {
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_AS_FILTER:" + std::to_wstring(english->GetID()) + L"," +
                                          std::to_wstring(note->GetID()) + L"/"));
   EXPECT_TRUE(PumpUntil([&] { return w->GetNumSortedEntries() == 1; }, 30000)) << w->GetNumSortedEntries();
-  w->UnapplyFilterIfAny();
+  w->Filters().UnapplyFilterIfAny();
 
   // The whole search as a filter that shows, then one that hides the matches.
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_AS_FILTER/"));
   EXPECT_TRUE(PumpUntil([&] { return w->GetNumSortedEntries() == 3; }, 30000)) << w->GetNumSortedEntries();
-  w->UnapplyFilterIfAny();
+  w->Filters().UnapplyFilterIfAny();
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_AS_FILTER_HIDE/"));
   EXPECT_TRUE(PumpUntil([&] { return w->GetNumSortedEntries() == total - 3; }, 30000)) << w->GetNumSortedEntries();
-  w->UnapplyFilterIfAny();
+  w->Filters().UnapplyFilterIfAny();
 
   // With "UseFilters" on, a search walks the listed entries only.
   w->OnLinkClicked(L"plov://SEARCH_AS_FILTER/");
@@ -149,7 +149,7 @@ TEST(SearchPane, TheStoryOnTheSample) {
   w->Search().DoSearch(wxT("e"), false);
   EXPECT_EQ(total, w->Search().GetResults().m_nEntriesFound);
   tOptions()->SetBool(L"/SectionSearch", L"UseFilters", true);
-  w->UnapplyFilterIfAny();
+  w->Filters().UnapplyFilterIfAny();
 
   // A bad expression: one message, a plain-text search, the box unticked.
   wxCheckBox* regex = pane->GetRegExBox();

@@ -92,7 +92,7 @@ TEST(SectionActions, SnapshotsThroughMenusAndLinks) {
   tcServiceDoubles services;
   tcInterface* s = t.w->GetSectionInterface();
   // Snapshots of bee and cat.
-  for (tcEntry* e : {t.d.Find(L"bee"), t.d.Find(L"cat")}) t.w->CreateSnapshotOfEntry(e);
+  for (tcEntry* e : {t.d.Find(L"bee"), t.d.Find(L"cat")}) t.w->Snapshots().CreateSnapshotOfEntry(e);
   // A command list naming the interface by handle reaches the same method.
   const std::string link =
       tPlovCommandsHexLink(L"," + tPointerToStringDec(s) + L",FirstSnapshot");
@@ -102,11 +102,11 @@ TEST(SectionActions, SnapshotsThroughMenusAndLinks) {
   EXPECT_EQ(t.ListSelection(), 1);
   EXPECT_TRUE(s->ICallMethod0("NextSnapshot"));
   EXPECT_EQ(t.ListSelection(), 2);
-  EXPECT_FALSE(t.w->SelectNextWithSnapshot());  // on the last row: no wrap
+  EXPECT_FALSE(t.w->Snapshots().SelectNextWithSnapshot());  // on the last row: no wrap
   EXPECT_EQ(t.ListSelection(), 2);
   // Paused creation stores nothing.
   EXPECT_TRUE(s->ICallMethod0("TogglePauseSnapshots"));
-  t.w->CreateSnapshotOfEntry(t.d.Find(L"ant"));
+  t.w->Snapshots().CreateSnapshotOfEntry(t.d.Find(L"ant"));
   EXPECT_FALSE(t.w->GetSnapshots()->HaveSnapshot(t.d.Find(L"ant")->GetID()));
   EXPECT_TRUE(s->ICallMethod0("TogglePauseSnapshots"));
   // Unchanged: IDENTICAL.
@@ -133,7 +133,7 @@ TEST(SectionActions, RestoreLinkOnlyWhereTheDocumentCanRestore) {
     t.w->AppendPreviewHeaderToolbar(page);
     EXPECT_EQ(page.find(">Restore</a>") != std::string::npos, can) << page;
     EXPECT_NE(page.find(">All with diffs</a>"), std::string::npos);
-    EXPECT_EQ(t.w->CanRestoreEntries(), can);
+    EXPECT_EQ(t.w->Snapshots().CanRestoreEntries(), can);
   }
   g_App.AppSetIO(nullptr);
   tOptions()->SetInt(L"/UserInterface", L"Snapshots", 0);
@@ -282,7 +282,7 @@ TEST(SectionActions, EndToEndOnTheSample) {
   EXPECT_TRUE(s.window->GetSectionInterface()->ICallMethod0("LoadTagset"));
   EXPECT_EQ(s.window->GetNumTagged(), 2u);
   std::vector<tcEntry*> now;
-  s.window->GetTaggedEntries(now);
+  s.window->Tags().GetTaggedEntries(now);
   std::set<uint32_t> ids;
   for (tcEntry* t : now) ids.insert(t->GetID());
   EXPECT_EQ(ids, tagged);

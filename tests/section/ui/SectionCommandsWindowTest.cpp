@@ -79,7 +79,7 @@ TEST(SectionCommands, InterfaceAnswersItsMethodsOnly) {
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee"}));
   EXPECT_TRUE(iface->ICallMethod0("QuickFilterCheckedOutToSelf"));
   EXPECT_TRUE(t.Rows().empty());
-  t.w->UnapplyFilterIfAny();
+  t.w->Filters().UnapplyFilterIfAny();
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee"}));
   // The XSLT folder setting is declared even when no dialog is shown.
   EXPECT_TRUE(tOptions()->PropertyExists(L"/Custom/XSLT", L"ScriptFolder"));
@@ -131,11 +131,11 @@ TEST(SectionCommands, DeletingEntriesUpdatesTheListAndSelection) {
 TEST(SectionCommands, RealTimeFilterCheckInThePreview) {
   DictWindow t({L"ant", L"bee"});
   tcFilterText bee(L"bee");
-  t.w->GetFilterTool().SelectFilterConditionI(&bee, true);
+  t.w->Filters().GetFilterTool().SelectFilterConditionI(&bee, true);
   t.w->SetSelectedEntry(t.d.Find(L"bee")->GetID(), false);
   t.w->DoIdleWork();
   EXPECT_EQ(t.w->GetPreviewPage().find("Filter auto-check condition match"), std::string::npos);
-  t.w->SetRealTimeFilter(true);
+  t.w->Filters().SetRealTimeFilter(true);
   EXPECT_TRUE(t.w->PreviewRebuildPending());
   t.w->DoIdleWork();
   EXPECT_NE(t.w->GetPreviewPage().find("Filter auto-check condition match"), std::string::npos);
@@ -151,7 +151,7 @@ TEST(SectionCommands, AdministrationBannerWhileTheSwitchIsOn) {
   t.w->DoIdleWork();
   EXPECT_EQ(t.w->GetPreviewPage().find(banner), std::string::npos);
   g_bAdminFeaturesEnabled = true;
-  t.w->SetRealTimeFilter(true);  // any change that rebuilds the page
+  t.w->Filters().SetRealTimeFilter(true);  // any change that rebuilds the page
   t.w->DoIdleWork();
   g_bAdminFeaturesEnabled = false;
   EXPECT_NE(t.w->GetPreviewPage().find(banner), std::string::npos);
@@ -189,7 +189,7 @@ TEST(SectionCommands, BilingualListOnlyWithTwoSections) {
   t.d.doc->GetDictionary()->AddLanguage(L"de");
   t.d.doc->GetDictionary()->AddLanguage(L"fr");
   CSection* w = new CSection(t.frame, 16001, t.d.doc.get(), t.d.doc->GetSection(2));
-  EXPECT_EQ(w->GetBilingualRefsList(), nullptr);
+  EXPECT_EQ(w->Bilingual().GetList(), nullptr);
   w->Destroy();
 }
 
@@ -250,12 +250,12 @@ TEST(SectionCommands, SampleTermbaseTagRangeInvertFilterAndDelete) {
 
   // Only the tagged entries are listed; then everything again.
   controller->DoSectionCommand(w, SECTIONCMD_FILTER_TAGGED);
-  EXPECT_TRUE(w->IsFiltered());
+  EXPECT_TRUE(w->Filters().IsFiltered());
   ASSERT_GT(w->GetNumSortedEntries(), 0);
   for (int r = 0; r < w->GetNumSortedEntries(); ++r) EXPECT_TRUE(w->IsTagged(w->GetLemmaListEntry(r))) << r;
   EXPECT_EQ(w->GetEntryList()->GetItemCount(), w->GetNumSortedEntries());
-  w->UnapplyFilterIfAny();
-  EXPECT_FALSE(w->IsFiltered());
+  w->Filters().UnapplyFilterIfAny();
+  EXPECT_FALSE(w->Filters().IsFiltered());
   EXPECT_EQ(w->GetNumSortedEntries(), rows);
 
   // Delete the tagged entries: the ranged ones stay.

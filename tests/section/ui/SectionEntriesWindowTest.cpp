@@ -69,7 +69,7 @@ TEST(SectionEvents, EntryChangesInsertionsAndBulkInsertions) {
   ASSERT_EQ(t.Rows(), std::vector<std::wstring>{L"ant"});
   t.d.Add(L"fox");
   Evt_LemmasInserted.Trigger(nullptr, t.d.section);
-  EXPECT_FALSE(w->IsFiltered());
+  EXPECT_FALSE(w->Filters().IsFiltered());
   EXPECT_EQ(t.Rows().size(), 6u);
 }
 
@@ -101,7 +101,7 @@ TEST(SectionEvents, RemovedSubtreeMovesTheSelectedNodeToItsParent) {
 TEST(SectionIdle, RequestsAreCarriedOutOnceAndSavedNoticesCrossThreads) {
   DictWindow t({L"ant", L"bee"});
   CSection* w = t.w;
-  ASSERT_NE(w->GetHtmlView(), nullptr);
+  ASSERT_NE(w->Preview().GetHtmlView(), nullptr);
   w->DoIdleWork();
   const int builds = w->GetPreviewBuildCount();
   for (int i = 0; i < 5; ++i) w->RefreshPreview();
@@ -198,20 +198,20 @@ TEST(SectionEntries, CopyWebSearchAndGuardedEdits) {
 
   // Granted; refused as changed elsewhere (the panes were rebuilt, the
   // control keeps its state); refused otherwise (the control reverts).
-  EXPECT_TRUE(w->DoEdit_SetAttributeI(bee, bee, incomplete, 1));
+  EXPECT_TRUE(w->Attributes().DoEdit_SetAttributeI(bee, bee, incomplete, 1));
   EXPECT_TRUE(bee->IsIncomplete());
   controller.refuse = bee;
   controller.status = CHANGED_DELETED;
   w->DoIdleWork();
-  EXPECT_TRUE(w->DoEdit_SetAttributeI(bee, bee, incomplete, 0));
+  EXPECT_TRUE(w->Attributes().DoEdit_SetAttributeI(bee, bee, incomplete, 0));
   EXPECT_TRUE(w->PreviewRebuildPending());
   EXPECT_TRUE(bee->IsIncomplete());
   controller.status = CHANGED_CONTENT;
-  EXPECT_FALSE(w->DoEdit_SetAttributeI(bee, bee, incomplete, 0));
-  EXPECT_FALSE(w->DoEdit_SetMultiListItem(bee, bee, incomplete, 1, true));
+  EXPECT_FALSE(w->Attributes().DoEdit_SetAttributeI(bee, bee, incomplete, 0));
+  EXPECT_FALSE(w->Attributes().DoEdit_SetMultiListItem(bee, bee, incomplete, 1, true));
   controller.status = CHANGED_DELETED;
-  EXPECT_TRUE(w->DoEdit_SetMultiListItem(bee, bee, incomplete, 1, true));
-  EXPECT_FALSE(w->OnAttemptEditCallback());
+  EXPECT_TRUE(w->Attributes().DoEdit_SetMultiListItem(bee, bee, incomplete, 1, true));
+  EXPECT_FALSE(w->Attributes().OnAttemptEditCallback());
 
   tApp()->AppSetIO(nullptr);
   g_pConfig = oldConfig;
@@ -261,7 +261,7 @@ struct BilingualWindows {
   }
   std::vector<std::wstring> References() const {
     std::vector<std::wstring> rows;
-    wxListCtrl* list = nl->GetBilingualRefsList();
+    wxListCtrl* list = nl->Bilingual().GetList();
     for (int i = 0; i < list->GetItemCount(); ++i) rows.push_back(list->GetItemText(i).ToStdWstring());
     return rows;
   }
@@ -269,9 +269,9 @@ struct BilingualWindows {
 
 TEST(BilingualReferencesWindow, ListFollowsTheSelectionAndSelectsInTheOtherWindow) {
   BilingualWindows b;
-  ASSERT_NE(b.nl->GetBilingualRefsList(), nullptr);
-  EXPECT_EQ(b.nl->FindOtherSectionWindow(), b.other);
-  EXPECT_EQ(b.other->FindOtherSectionWindow(), b.nl);
+  ASSERT_NE(b.nl->Bilingual().GetList(), nullptr);
+  EXPECT_EQ(b.nl->Bilingual().FindOtherSectionWindow(), b.other);
+  EXPECT_EQ(b.other->Bilingual().FindOtherSectionWindow(), b.nl);
   tcEntry* huis = b.d.Find(L"huis");
   b.AddTE(huis, L"house");
   b.AddTE(huis, L"home");
@@ -285,10 +285,10 @@ TEST(BilingualReferencesWindow, ListFollowsTheSelectionAndSelectsInTheOtherWindo
   b.nl->SetSelectedEntry(huis->GetID(), false);
   wxListEvent pick(wxEVT_LIST_ITEM_SELECTED, ID_BILINGUALREFS);
   pick.m_itemIndex = 1;
-  b.nl->OnBilingualRefs(pick);
+  b.nl->Bilingual().OnBilingualRefs(pick);
   EXPECT_EQ(b.other->GetSelectedEntry(), b.English(L"home"));
   pick.m_itemIndex = 2;  // the separator selects nothing
-  b.nl->OnBilingualRefs(pick);
+  b.nl->Bilingual().OnBilingualRefs(pick);
   EXPECT_EQ(b.other->GetSelectedEntry(), b.English(L"home"));
 
   // An entry of the other section that goes leaves the list at once.

@@ -97,7 +97,7 @@ TEST(SectionLinks, WhatTheViewIsToldAndWhereLinksGo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(tToUTF8(c.link));
     nb->SetSelection(0);
-    EXPECT_EQ(CSection::SectionLinkClick(t.w, c.link), c.handled);
+    EXPECT_EQ(CLinksPart::SectionLinkClick(t.w, c.link), c.handled);
     EXPECT_EQ(nb->GetSelection(), c.page < 0 ? 0 : c.page);
   }
   // Only the web address and the media file inside the sound folder went
@@ -123,7 +123,7 @@ TEST(SectionLinks, CommandScriptsRunForTrustedDocumentsFromPages) {
     TrustScope trust(c.trusted);
     LogCapture log;
     const std::wstring link = L"plov://LUA_CMD:return 6*7";
-    EXPECT_TRUE(c.fromPage ? CSection::SectionLinkClick(t.w, link) : t.w->OnLinkClicked(link));
+    EXPECT_TRUE(c.fromPage ? CLinksPart::SectionLinkClick(t.w, link) : t.w->OnLinkClicked(link));
     EXPECT_EQ(log.Has(L"RET[42]"), c.runs) << tToUTF8(log.Text());
     EXPECT_TRUE(log.Has(L"LUA_CMD:"));
   }
@@ -148,7 +148,7 @@ TEST(SectionLinks, TheClickScriptMayDeclineALink) {
     TrustScope trust(c.trusted);
     t.d.section->SetClickScript(c.script);
     nb->SetSelection(0);
-    EXPECT_EQ(CSection::SectionLinkClick(t.w, L"plov://FILTERED"), c.handled);
+    EXPECT_EQ(CLinksPart::SectionLinkClick(t.w, L"plov://FILTERED"), c.handled);
     EXPECT_EQ(nb->GetSelection(), c.page);
   }
   t.d.section->SetClickScript(L"");
@@ -271,43 +271,43 @@ TEST(SectionLinks, QuickFiltersInEveryTargetWindow) {
   const std::wstring link = L"plov://FILTER_CHILD:" + std::to_wstring(t.d.lemma->GetID()) + L",0,13/";
   // One window: only the dispatching one.
   EXPECT_TRUE(t.w[1]->OnLinkClicked(link));
-  EXPECT_EQ(t.w[0]->GetUserFilters().size(), 0u);
-  EXPECT_EQ(t.w[1]->GetUserFilters().size(), 1u);
-  EXPECT_EQ(t.w[1]->GetCurrentFilter(), t.w[1]->GetUserFilters()[0]);
+  EXPECT_EQ(t.w[0]->Filters().GetUserFilters().size(), 0u);
+  EXPECT_EQ(t.w[1]->Filters().GetUserFilters().size(), 1u);
+  EXPECT_EQ(t.w[1]->Filters().GetCurrentFilter(), t.w[1]->Filters().GetUserFilters()[0]);
   // Every section window: each gets a filter of its own, applied.
   tcSettings::bAllSections = true;
   EXPECT_TRUE(t.w[0]->OnLinkClicked(L"plov://FILTER_PARSEERRORTYPE:0"));
   for (CSection* w : t.w) {
-    ASSERT_EQ(w->GetUserFilters().size(), w == t.w[1] ? 2u : 1u);
-    EXPECT_EQ(w->GetCurrentFilter(), w->GetUserFilters().back());
-    EXPECT_NE(dynamic_cast<tcFilterDTDValidate*>(w->GetCurrentFilter()), nullptr);
+    ASSERT_EQ(w->Filters().GetUserFilters().size(), w == t.w[1] ? 2u : 1u);
+    EXPECT_EQ(w->Filters().GetCurrentFilter(), w->Filters().GetUserFilters().back());
+    EXPECT_NE(dynamic_cast<tcFilterDTDValidate*>(w->Filters().GetCurrentFilter()), nullptr);
   }
-  EXPECT_NE(t.w[0]->GetCurrentFilter(), t.w[2]->GetCurrentFilter());
+  EXPECT_NE(t.w[0]->Filters().GetCurrentFilter(), t.w[2]->Filters().GetCurrentFilter());
   // Arguments that do not resolve give no filter anywhere.
   EXPECT_TRUE(t.w[0]->OnLinkClicked(L"plov://FILTER_CHILD:12"));
-  EXPECT_EQ(t.w[0]->GetUserFilters().size(), 1u);
+  EXPECT_EQ(t.w[0]->Filters().GetUserFilters().size(), 1u);
   // Undone everywhere; the filters stay listed.
   EXPECT_TRUE(t.w[2]->OnLinkClicked(L"plov://FILTER_UNAPPLY/"));
   for (CSection* w : t.w) {
-    EXPECT_EQ(w->GetCurrentFilter(), nullptr);
-    EXPECT_FALSE(w->GetUserFilters().empty());
+    EXPECT_EQ(w->Filters().GetCurrentFilter(), nullptr);
+    EXPECT_FALSE(w->Filters().GetUserFilters().empty());
   }
 }
 
 TEST(SectionLinks, AFullUserFilterListStillAppliesTheFilter) {
   DictWindow t({L"ant", L"bee"});
   // The limit counts every condition of the window, the tree's own too.
-  while (t.w->GetFilterConditions().GetCount() <= CSection::kMaxUserFilters)
-    ASSERT_TRUE(t.w->AddTemporaryUserFilter(new tcFilterText(L"x")));
-  EXPECT_EQ(t.w->GetFilterConditions().GetCount(), 10001u);
-  const size_t full = t.w->GetUserFilters().size();
-  EXPECT_FALSE(t.w->AddTemporaryUserFilter(nullptr));
+  while (t.w->Filters().GetFilterConditions().GetCount() <= CFilterPart::kMaxUserFilters)
+    ASSERT_TRUE(t.w->Filters().AddTemporaryUserFilter(new tcFilterText(L"x")));
+  EXPECT_EQ(t.w->Filters().GetFilterConditions().GetCount(), 10001u);
+  const size_t full = t.w->Filters().GetUserFilters().size();
+  EXPECT_FALSE(t.w->Filters().AddTemporaryUserFilter(nullptr));
   for (const wchar_t* link : {L"plov://FILTER_NUMREFSCOUNT/-2,4", L"plov://FILTER_NUMREFSCOUNT/1,0"}) {
     EXPECT_TRUE(t.w->OnLinkClicked(link));
-    EXPECT_EQ(t.w->GetUserFilters().size(), full);
-    ASSERT_NE(dynamic_cast<tcFilterNumRefsCount*>(t.w->GetCurrentFilter()), nullptr);
+    EXPECT_EQ(t.w->Filters().GetUserFilters().size(), full);
+    ASSERT_NE(dynamic_cast<tcFilterNumRefsCount*>(t.w->Filters().GetCurrentFilter()), nullptr);
   }
-  EXPECT_EQ(dynamic_cast<tcFilterNumRefsCount*>(t.w->GetCurrentFilter())->m_nMode, 1);
+  EXPECT_EQ(dynamic_cast<tcFilterNumRefsCount*>(t.w->Filters().GetCurrentFilter())->m_nMode, 1);
   EXPECT_EQ(t.w->GetNumSortedEntries(), 2) << "no entry has fewer than 4 references";
 }
 
@@ -323,16 +323,16 @@ TEST(SectionLinks, TagsFromResultsNextTaggedAndViewTagged) {
 
   t.w->SetSelectedEntry(t.w->GetLemmaListEntry(0)->GetID(), true);
   wxYield();
-  ASSERT_TRUE(t.w->SelectNextTagged());
+  ASSERT_TRUE(t.w->Tags().SelectNextTagged());
   EXPECT_EQ(t.ListSelection(), 1);
   wxYield();
-  ASSERT_TRUE(t.w->SelectNextTagged());
+  ASSERT_TRUE(t.w->Tags().SelectNextTagged());
   EXPECT_EQ(t.ListSelection(), 3);
   wxYield();
-  EXPECT_FALSE(t.w->SelectNextTagged()) << "no wrap-around";
+  EXPECT_FALSE(t.w->Tags().SelectNextTagged()) << "no wrap-around";
   EXPECT_EQ(t.ListSelection(), 3);
 
-  t.w->ViewTagged();
+  t.w->Tags().ViewTagged();
   const std::string page = t.w->GetPreviewPage();
   EXPECT_NE(page.find("a1"), std::string::npos);
   EXPECT_NE(page.find("a3"), std::string::npos);
@@ -341,7 +341,7 @@ TEST(SectionLinks, TagsFromResultsNextTaggedAndViewTagged) {
   EXPECT_NE(page.find("font-family: Arial; margin: 6px; font-size: 1em"), std::string::npos);
   t.w->ClearAllTags();
   t.w->DisplayHTML("<html><body>before</body></html>");
-  t.w->ViewTagged();
+  t.w->Tags().ViewTagged();
   EXPECT_EQ(t.w->GetPreviewPage(), "<html><body>before</body></html>") << "an empty set shows nothing";
 }
 
@@ -350,10 +350,10 @@ TEST(SectionLinks, NextFilterMatchMovesTheSelection) {
   LogCapture log;
   tcFilterText filter(L"o");  // dog only
   t.w->SetSelectedEntry(t.d.Find(L"bee")->GetID(), true);
-  t.w->SelectNextFilterMatch(&filter, false);
+  t.w->Tags().SelectNextFilterMatch(&filter, false);
   EXPECT_EQ(t.w->GetSelectedEntry(), t.d.Find(L"dog"));
   tcFilterText none(L"zzz");
-  t.w->SelectNextFilterMatch(&none, false);
+  t.w->Tags().SelectNextFilterMatch(&none, false);
   EXPECT_EQ(t.w->GetSelectedEntry(), t.d.Find(L"dog"));
   EXPECT_TRUE(log.Has(L"Infinite loop protection"));
   EXPECT_TRUE(log.Has(L"tCMD_SELECT_NEXT_FILTER_MATCH"));

@@ -92,7 +92,7 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
   EXPECT_EQ(w->GetWindowType(), 0);
   EXPECT_EQ(tGetNumZVWindowsOfType(0), 1);
   EXPECT_EQ(w->GetId(), 15999);
-  EXPECT_EQ(w->GetBilingualRefsList(), nullptr);
+  EXPECT_EQ(w->Bilingual().GetList(), nullptr);
 
   // A termbase lists the terms of its first language until another index
   // is chosen; a later term names the concept's first one.
@@ -114,7 +114,7 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
   EXPECT_TRUE(w->PreviewRebuildPending());
   w->DoIdleWork();
   EXPECT_FALSE(w->PreviewRebuildPending());
-  const wxString shown = uitest::HtmlViewText(w->GetHtmlView());
+  const wxString shown = uitest::HtmlViewText(w->Preview().GetHtmlView());
   EXPECT_NE(shown.Find(wxT("Kirsche")), wxNOT_FOUND) << shown;
   EXPECT_NE(shown.Find(wxT("sour cherry")), wxNOT_FOUND) << shown;
   // Following entries: the next row is written too.
@@ -169,7 +169,7 @@ TEST(SectionWindow, TwoSectionsTileAboveAndPublishTheirSelection) {
   CSection* a = f.windows[0];
   CSection* b = f.windows[1];
   EXPECT_EQ(b->GetId(), 16000);
-  ASSERT_NE(a->GetBilingualRefsList(), nullptr);
+  ASSERT_NE(a->Bilingual().GetList(), nullptr);
   EXPECT_EQ(a->GetEntryList()->GetColumnCount(), 1);
   EXPECT_EQ(b->GetEntryList()->GetItemCount(), 2);
 
@@ -288,7 +288,7 @@ TEST(SectionWindow, SampleTermbaseInTheMainWindow) {
   EXPECT_EQ(w->GetEntryList()->CellText(w->GetCurrentEntryListIndex(), 1),
             wxString(L"[Rechtschreibpr\u00fcfung, correcteur orthographique]"));
   w->DoIdleWork();
-  const wxString shown = uitest::HtmlViewText(w->GetHtmlView());
+  const wxString shown = uitest::HtmlViewText(w->Preview().GetHtmlView());
   EXPECT_NE(shown.Find(wxString(L"Rechtschreibpr\u00fcfung")), wxNOT_FOUND) << shown;
   EXPECT_NE(shown.Find(wxT("correcteur orthographique")), wxNOT_FOUND) << shown;
 }

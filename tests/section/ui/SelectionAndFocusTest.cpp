@@ -56,8 +56,8 @@ struct SampleWindow {
   SampleWindow() {
     w = s.window;
     if (!w) return;
-    if (!w->GetTree()) w->ToggleTreeView();
-    tree = w->GetTree();
+    if (!w->Tree().GetTree()) w->Tree().ToggleTreeView();
+    tree = w->Tree().GetTree();
   }
 };
 
@@ -66,9 +66,9 @@ TEST(SelectionAndFocus, NextFilterMatchWithoutAFilterGoesToTheTickedConditionsMa
   ASSERT_NE(t.w, nullptr);
   ASSERT_NE(t.tree, nullptr);
   CSection* w = t.w;
-  ASSERT_EQ(w->GetCurrentFilter(), nullptr) << "no filter is applied";
+  ASSERT_EQ(w->Filters().GetCurrentFilter(), nullptr) << "no filter is applied";
   // Tick the German term lines' condition of the filter pane (not applied).
-  tcFilterTool& tool = w->GetFilterTool();
+  tcFilterTool& tool = w->Filters().GetFilterTool();
   const tcElement* german = w->GetDocument()->GetDTD()->FindElementByName(L"German");
   ASSERT_NE(german, nullptr);
   tcFilter* condition = nullptr;
@@ -98,7 +98,7 @@ TEST(SelectionAndFocus, NextFilterMatchWithoutAFilterGoesToTheTickedConditionsMa
   EXPECT_EQ(node->GetElement(), german) << "the first German line after the entry itself";
   EXPECT_EQ(tGetNodeEntry(node), first);
   EXPECT_EQ(TreeSelection(t.tree), node) << "its row in the entry tree";
-  CPreviewEditController* edit = w->GetPreviewArea()->GetEditController();
+  CPreviewEditController* edit = w->Preview().GetArea()->GetEditController();
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->GetSoftFocusID(), CPreviewEditController::GetIDOfNode(node)) << "soft-highlighted in the preview";
 
@@ -121,19 +121,19 @@ TEST(SelectionAndFocus, ANodeSelectionReachesTheTreeAndThePanes) {
   ASSERT_NE(other, entry);
   // A node of another entry, as a preview or link click gives it.
   tcNode* french = other->GetChild(2);
-  const int rebuilds = w->GetAttributeRebuildCount();
+  const int rebuilds = w->Attributes().GetAttributeRebuildCount();
   ASSERT_TRUE(w->SetNodeSelection(other, french, 0, false, false));
   EXPECT_EQ(w->GetSelectedEntry(), other);
   EXPECT_EQ(w->GetSelectedNode(), french);
   EXPECT_EQ(TreeSelection(t.tree), french);
-  EXPECT_GT(w->GetAttributeRebuildCount(), rebuilds) << "the panes show the new node";
-  EXPECT_NE(F1Field(w->GetAttributes1(), french, french->GetElement()->FindAttributeByName(L"Term")->GetID()),
+  EXPECT_GT(w->Attributes().GetAttributeRebuildCount(), rebuilds) << "the panes show the new node";
+  EXPECT_NE(F1Field(w->Attributes().GetAttributes1(), french, french->GetElement()->FindAttributeByName(L"Term")->GetID()),
             nullptr);
   // Another node of the same entry: the panes are rebuilt once, the tree follows.
-  const int before = w->GetAttributeRebuildCount();
+  const int before = w->Attributes().GetAttributeRebuildCount();
   tcNode* english = other->GetChild(0);
   ASSERT_TRUE(w->SetNodeSelection(other, english, 0, false, false));
-  EXPECT_EQ(w->GetAttributeRebuildCount(), before + 1);
+  EXPECT_EQ(w->Attributes().GetAttributeRebuildCount(), before + 1);
   EXPECT_EQ(TreeSelection(t.tree), english);
 }
 
@@ -151,7 +151,7 @@ TEST(SelectionAndFocus, FocusMovesSkipSelfFilledFieldsAndPutTheCaretAtTheEnd) {
   ASSERT_NE(created, nullptr);
   ASSERT_EQ(created->GetDefaultType(), ATTRDEF_DATECREATED);
   w->DoIdleWork();
-  const tsAttrControl* field = F1Field(w->GetAttributes1(), line, term->GetID());
+  const tsAttrControl* field = F1Field(w->Attributes().GetAttributes1(), line, term->GetID());
   ASSERT_NE(field, nullptr);
   ASSERT_NE(field->pText, nullptr);
   wxNotebook* nb = w->GetNotebook();
@@ -163,12 +163,12 @@ TEST(SelectionAndFocus, FocusMovesSkipSelfFilledFieldsAndPutTheCaretAtTheEnd) {
     bool caretEnd;   // the term's caret was moved to the end
   };
   const Case cases[] = {
-      {"a date the program fills: nothing", [&] { w->SetFocusToAttribute(line, const_cast<tcAttribute*>(created)); },
+      {"a date the program fills: nothing", [&] { w->Attributes().SetFocusToAttribute(line, const_cast<tcAttribute*>(created)); },
        2, false},
-      {"the term: F1, caret at the end", [&] { w->SetFocusToAttribute(line, const_cast<tcAttribute*>(term)); }, 0,
+      {"the term: F1, caret at the end", [&] { w->Attributes().SetFocusToAttribute(line, const_cast<tcAttribute*>(term)); }, 0,
        true},
-      {"scroll only: the page and the caret stay", [&] { w->SetFocusToAttributesWindow(line, true); }, 2, false},
-      {"the node: its first typed field, the term", [&] { w->SetFocusToAttributesWindow(line, false); }, 0, true},
+      {"scroll only: the page and the caret stay", [&] { w->Attributes().SetFocusToAttributesWindow(line, true); }, 2, false},
+      {"the node: its first typed field, the term", [&] { w->Attributes().SetFocusToAttributesWindow(line, false); }, 0, true},
   };
   for (const Case& c : cases) {
     nb->SetSelection(2);
@@ -188,10 +188,10 @@ TEST(SelectionAndFocus, FocusMovesSkipSelfFilledFieldsAndPutTheCaretAtTheEnd) {
   w->UpdateSelectedEntry(0, true);
   w->DoIdleWork();
   bool column = false;
-  for (const tsAttrCheckList& c : w->GetAttributes2()->GetColumns()) column = column || c.idAttr == domains->GetID();
+  for (const tsAttrCheckList& c : w->Attributes().GetAttributes2()->GetColumns()) column = column || c.idAttr == domains->GetID();
   ASSERT_TRUE(column) << "F2 shows the list";
   nb->SetSelection(0);
-  w->SetFocusToAttribute(line, domains);
+  w->Attributes().SetFocusToAttribute(line, domains);
   EXPECT_EQ(nb->GetSelection(), 1);
 }
 
@@ -213,14 +213,14 @@ TEST(SelectionAndFocus, ARowOfATranslationMemoryLoadsThePanesAndTheXMLEditor) {
   CSection* w = tGetNumZVWindows() > 0 ? dynamic_cast<CSection*>(tGetZVWindow(0)) : nullptr;
   ASSERT_NE(w, nullptr);
   ASSERT_GE(w->GetNumSortedEntries(), 2);
-  const int rebuilds = w->GetAttributeRebuildCount();
+  const int rebuilds = w->Attributes().GetAttributeRebuildCount();
   w->UpdateSelectedEntry(1, true);
   tcNode* row = w->GetSortedRow(1)->GetValNode();
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(w->GetSelectedNode(), row);
   EXPECT_EQ(w->GetSelectedEntry(), nullptr);
-  EXPECT_GT(w->GetAttributeRebuildCount(), rebuilds) << "the attribute pane shows the row";
-  ZVXMLEditor* editor = w->GetXMLEditor();
+  EXPECT_GT(w->Attributes().GetAttributeRebuildCount(), rebuilds) << "the attribute pane shows the row";
+  ZVXMLEditor* editor = w->Attributes().GetXMLEditor();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->GetEditNode(), row) << "the XML editor holds the row";
 }

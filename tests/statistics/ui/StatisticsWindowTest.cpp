@@ -52,7 +52,7 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   EXPECT_EQ(std::string::npos, page.find("href=\"#pach\""));
   EXPECT_FALSE(w->GetStatisticsView()->m_aElementStats.empty());
   // What the user reads: translated texts, no catalog keys.
-  const wxString shown = uitest::HtmlViewText(w->GetHtmlView());
+  const wxString shown = uitest::HtmlViewText(w->Preview().GetHtmlView());
   EXPECT_NE(wxNOT_FOUND, shown.Find(L"Element\u00A0statistics")) << shown;
   EXPECT_NE(wxNOT_FOUND, shown.Find("Number of nodes")) << shown;
   EXPECT_EQ(wxNOT_FOUND, shown.Find("STATISTICS_")) << shown;
@@ -64,7 +64,7 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   page = w->GetPreviewPage();
   EXPECT_NE(std::string::npos, page.find("href=\"#pach\""));
   EXPECT_NE(std::string::npos, page.find("plov://STATS_EXTENDED:0/"));
-  EXPECT_NE(wxNOT_FOUND, uitest::HtmlViewText(w->GetHtmlView()).Find("PARENT->CHILD"));
+  EXPECT_NE(wxNOT_FOUND, uitest::HtmlViewText(w->Preview().GetHtmlView()).Find("PARENT->CHILD"));
   uitest::Screenshot(sample.frame, "statistics-extended.png", 4000);
   EXPECT_TRUE(w->OnLinkClicked(L"plov://STATS:0/"));
   EXPECT_EQ(0, w->GetStatisticsView()->m_nSortByCount);
@@ -98,7 +98,7 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   ASSERT_NE(std::string::npos, page.find(link));
   EXPECT_TRUE(w->OnLinkClicked(tFromUTF8(link)));
   EXPECT_EQ(having, w->GetNumSortedEntries());
-  w->UnapplyFilterIfAny();
+  w->Filters().UnapplyFilterIfAny();
   EXPECT_EQ(all, w->GetNumSortedEntries());
 
   // The details page of that element type, and its parent filter link.
@@ -121,8 +121,8 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
       tStrFormat8("plov://FILTER_CHILD:%u,%u/", parentNode->GetElementTypeID(), element->GetID());
   ASSERT_NE(std::string::npos, page.find(parentLink));
   EXPECT_TRUE(w->OnLinkClicked(tFromUTF8(parentLink)));
-  EXPECT_TRUE(w->IsFiltered());
-  w->UnapplyFilterIfAny();
+  EXPECT_TRUE(w->Filters().IsFiltered());
+  w->Filters().UnapplyFilterIfAny();
   EXPECT_EQ(all, w->GetNumSortedEntries());
 
   // The child-values and sibling-patterns pages of that element type.

@@ -216,7 +216,7 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
     const char* route;
     std::function<void()> restore;
   } routes[] = {
-      {"Edit > Restore", [&] { section->LemmaRestore(); }},
+      {"Edit > Restore", [&] { section->Snapshots().LemmaRestore(); }},
       {"io:Restore",
        [&] {
          ASSERT_EQ(1, tInitLuaAPI());

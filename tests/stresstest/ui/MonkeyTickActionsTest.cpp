@@ -84,7 +84,7 @@ TEST(MonkeyTickActions, DeleteSubElementNeverTheEntry) {
 TEST(MonkeyTickActions, FilterTickConditionsPicksUpToTwoNeverTheRoot) {
   DictInMainWindow s({L"alpha", L"beta"});
   ASSERT_NE(s.window, nullptr);
-  CFilter* pane = s.window->GetFilterPane();
+  CFilter* pane = s.window->Filters().GetPane();
   ASSERT_NE(pane, nullptr);
   wxTreeCtrl* tree = pane->GetTreeI();
   ASSERT_NE(tree, nullptr);

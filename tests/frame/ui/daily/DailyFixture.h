@@ -140,7 +140,7 @@ class DailyFixture : public FrameTestFixture {
   // The labels of the entry tree, depth first.
   std::vector<std::wstring> TreeLabels() {
     std::vector<std::wstring> out;
-    CLemmaTree* tree = Window() ? Window()->GetTree() : nullptr;
+    CLemmaTree* tree = Window() ? Window()->Tree().GetTree() : nullptr;
     if (!tree) return out;
     tree->ThawNow();
     std::function<void(const wxTreeItemId&)> walk = [&](const wxTreeItemId& item) {

@@ -23,7 +23,7 @@ class PlainTextTest : public DailyFixture {
  protected:
   // The F1 text field of the attribute on the node (null when none).
   CTextCtrl* Field(const tcNode* node, const wchar_t* attribute) {
-    CAttributes1* f1 = Window() ? Window()->GetAttributes1() : nullptr;
+    CAttributes1* f1 = Window() ? Window()->Attributes().GetAttributes1() : nullptr;
     if (!f1) return nullptr;
     for (const tsAttrControl& r : f1->GetRows()) {
       if (r.pNode != node || !r.pText) continue;
@@ -94,7 +94,7 @@ TEST_F(PlainTextTest, TermsReadAsPlainTextInEveryWindow) {
   // A changed entry carries its date of change: the tree shows a date.
   tcEntry* e = Window()->GetSelectedEntry();
   e->SetChanged(true, true);
-  Window()->GetTree()->RebuildTree(e);
+  Window()->Tree().GetTree()->RebuildTree(e);
   const std::string tree = Joined(TreeLabels());
   const size_t modified = tree.find("Modified=");
   ASSERT_NE(modified, std::string::npos) << tree;
@@ -183,7 +183,7 @@ TEST_F(PlainTextTest, TreeClicksMarkThePreviewWithoutAMessageBox) {
     OpenFile(Write("plant.tbx", TermbaseTBX()));
     ASSERT_NE(Window(), nullptr);
     ClickRowOf(L"100% stacked column chart");
-    CLemmaTree* tree = Window()->GetTree();
+    CLemmaTree* tree = Window()->Tree().GetTree();
     tree->ThawNow();
     std::vector<wxTreeItemId> items;
     std::function<void(const wxTreeItemId&)> walk = [&](const wxTreeItemId& item) {
@@ -200,13 +200,13 @@ TEST_F(PlainTextTest, TreeClicksMarkThePreviewWithoutAMessageBox) {
     }
     EXPECT_TRUE(log.boxes.empty()) << Told();
     if (editInPreview) {
-      ASSERT_TRUE(Window()->EditPreviewOn());
-      CPreviewEditController* bridge = Window()->GetPreviewArea()->GetEditController();
+      ASSERT_TRUE(Window()->Preview().EditPreviewOn());
+      CPreviewEditController* bridge = Window()->Preview().GetArea()->GetEditController();
       ASSERT_TRUE(bridge && bridge->IsStarted());
-      const std::wstring marked = Window()->GetHtmlView()->RunScriptWithResult(
+      const std::wstring marked = Window()->Preview().GetHtmlView()->RunScriptWithResult(
           L"document.querySelectorAll('.editfocusnode,.editfocusnodeelem').length");
       EXPECT_EQ(marked, L"1") << "the selected node is marked once; elements with ids: "
-                              << Window()->GetHtmlView()->RunScriptWithResult(
+                              << Window()->Preview().GetHtmlView()->RunScriptWithResult(
                                      L"document.querySelectorAll('[id^=X]').length");
     }
     uitest::Screenshot(frame, editInPreview ? "daily-tree-click-edit.png" : "daily-tree-click.png");

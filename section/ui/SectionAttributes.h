@@ -1,0 +1,88 @@
+#pragma once
+// The attribute panes part of a section window: the F1 and F2 panes and
+// their controller, the F7 XML editor page, focus moves into them, the
+// guarded edits they make and the host interface they read the window
+// through (SectionAttributes.cpp).
+#include <cstdint>
+#include <string>
+
+#include "editing/AttrPaneHost.h"
+#include "section/ui/SectionPart.h"
+
+class wxNotebook;
+class wxWindow;
+class CAttributes1;
+class CAttributes2;
+class CF1Controller;
+class ZVXMLEditor;
+class tcAttribute;
+class tcEntry;
+class tcNode;
+
+class CAttributesPart : public CSectionPart, public tiAttrPaneHost {
+ public:
+  explicit CAttributesPart(CSection& host) : CSectionPart(host) {}
+
+  // Creates the F1 and F2 pages of the notebook (once).
+  void CreatePanes(wxNotebook* notebook);
+  // Lets go of the panes' controls and the controller (the window goes).
+  void Release();
+  CAttributes1* GetAttributes1() const { return m_pF1; }
+  CAttributes2* GetAttributes2() const { return m_pF2; }
+  CF1Controller* GetF1Controller() const { return m_pF1Controller; }
+  // Rebuilds the panes for the node to show; how often they were rebuilt.
+  void RebuildAttributes(bool keepScroll);
+  int GetAttributeRebuildCount() const { return m_nAttributeRebuilds; }
+  // Clears the panes and reads the F1 settings of the document again.
+  void ReloadSettings();
+  // Flips the show-hidden flag of the F1 pane and rebuilds it in place.
+  void ShowHiddenAttributes();
+  void SetFocusToAttribute(tcNode* node, tcAttribute* attr);
+  void SetFocusToAttributesWindow(tcNode* node, bool scrollOnly);
+  // Edit > Bold, Italics, Underline: mark up the focused field.
+  void DoBold();
+  void DoItalics();
+  void DoUnderline();
+  // The F7 page: whether it is shown (always) and its creation.
+  bool ShouldEnableXML_F7() const { return true; }
+  void SetupXMLEditControl();
+  ZVXMLEditor* GetXMLEditor() const;
+  // The raw-XML editor asks before it changes the selected entry.
+  bool OnAttemptEditCallback();
+  // Guarded edits: the entry is checked out first. True when the edit was
+  // made, or refused because the entry was changed elsewhere (the panes
+  // were rebuilt); false tells the calling control to revert.
+  bool DoEdit_SetAttributeI(tcEntry* entry, tcNode* node, tcAttribute* attr, int value);
+  bool DoEdit_SetSingleListItem(tcEntry* entry, tcNode* node, tcAttribute* attr, uint32_t itemID);
+  bool DoEdit_SetMultiListItem(tcEntry* entry, tcNode* node, tcAttribute* attr, uint32_t itemID, bool add);
+
+  // tiAttrPaneHost.
+  tcDocument* AttrPane_Document() const override;
+  tcEntry* AttrPane_SelectedEntry() const override;
+  tcNode* AttrPane_NodeToShow() const override;
+  bool AttrPane_CanEditEntries() const override;
+  bool AttrPane_FieldRight(uint32_t elementID, uint32_t attributeID, int mode) const override;
+  std::wstring AttrPane_FontFace(const std::wstring& element, const std::wstring& attribute) const override;
+  bool AttrPane_UseColours() const override;
+  bool AttrPane_WideColumns() const override;
+  void AttrPane_AttributeEdited(tcEntry* entry, tcNode* node, tcAttribute* attribute) override;
+  bool AttrPane_SetAttributeI(tcEntry* entry, tcNode* node, tcAttribute* attribute, int value) override {
+    return DoEdit_SetAttributeI(entry, node, attribute, value);
+  }
+  bool AttrPane_SetSingleListItem(tcEntry* entry, tcNode* node, tcAttribute* attribute, uint32_t id) override {
+    return DoEdit_SetSingleListItem(entry, node, attribute, id);
+  }
+  bool AttrPane_SetMultiListItem(tcEntry* entry, tcNode* node, tcAttribute* attribute, uint32_t id,
+                                 bool add) override {
+    return DoEdit_SetMultiListItem(entry, node, attribute, id, add);
+  }
+  void AttrPane_RequestRefused(tcEntry* entry, int status) override;
+
+ private:
+  bool RefusedEdit(tcEntry* entry, int status);
+  CAttributes1* m_pF1 = nullptr;
+  CAttributes2* m_pF2 = nullptr;
+  CF1Controller* m_pF1Controller = nullptr;
+  wxWindow* m_pXMLPage = nullptr;
+  int m_nAttributeRebuilds = 0;  // how often the panes were rebuilt
+};

@@ -1,0 +1,127 @@
+#pragma once
+// The filter part of a section window: the F5 pane and its condition list,
+// the filters the window owns (the tagged-entries filter, the user filters,
+// the duplicate finder's), applying and removing the section's filter, the
+// quick filters, the real-time check and the actions on the matches
+// (SectionFilter.cpp).
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "fendcore/filter/Filter.h"
+#include "search/FilterConditions.h"
+#include "section/ui/SectionPart.h"
+
+class wxWindow;
+class CFilter;
+class tcEntry;
+class tcTreeItem;
+class tcTreeItem_FilterCondition;
+struct tcError;
+
+class CFilterPart : public CSectionPart {
+ public:
+  explicit CFilterPart(CSection& host) : CSectionPart(host) {}
+  ~CFilterPart() override;
+
+  // Creates the F5 pane on parent (once) and the filter of the tagged entries.
+  CFilter* CreatePane(wxWindow* parent);
+  CFilter* GetPane() const { return m_pFilter; }
+  // The pane's model and the condition list.
+  tcFilterTool& GetFilterTool() { return m_FilterTool; }
+  const tcFilterConditions& GetFilterConditions() const { return m_FilterConditions; }
+  // The built filters of the last apply (owned).
+  const std::vector<tcFilter*>& GetBuiltFilters() const { return m_BuiltFilters; }
+  // Appends a condition (owned from now on) under parent (the tree's root
+  // when null); its tree item, or null.
+  tcTreeItem_FilterCondition* AddFilter(tcFilter* filter, int indent, tcTreeItem* parent);
+
+  // The section's current filter, or null; whether there is one.
+  tcFilter* GetCurrentFilter() const;
+  bool IsFiltered() const;
+  // Whether the filter is one this window made and owns.
+  bool OwnsFilter(const tcFilter* filter) const;
+  // Applies the ticked conditions as the section's filter. When the filter
+  // needs every entry and they can't be loaded, the applied filter stays.
+  void ApplyFilter();
+  // Makes the filter the section's current filter and rebuilds the list;
+  // null does nothing. The window keeps owning filters it made.
+  void ApplySpecialFilter(tcFilter* filter);
+  // Applies the duplicate finder's filter; the window keeps it, replacing
+  // the one of the last search.
+  void ApplyDuplicatesFilter(tcFilter* filter);
+  // Removes the section's current filter, rebuilds the list and selects the
+  // selected entry again.
+  void UnapplyFilterIfAny();
+  // Shows only the tagged entries.
+  void FilterTagged();
+  // Unticks everything (both modes 0) and switches the real-time check off;
+  // an applied filter stays.
+  void DoResetFilter();
+  // After a structure change: unapplies, unticks and rebuilds the
+  // conditions.
+  void RecreateFilter();
+  void RebuildAllFilters();
+  // Drops the section's filter when the window owns it (the window goes).
+  void ReleaseSectionFilter();
+
+  // The window's user filters: conditions shown under "User filters:",
+  // owned by the window's condition list. A filter is added while the list
+  // holds at most 10000 conditions; true when it was (the window then owns
+  // it).
+  bool AddTemporaryUserFilter(tcFilter* filter);
+  std::vector<tcFilter*> GetUserFilters() const;
+  static const size_t kMaxUserFilters = 10000;
+  // Adds the filter to the list and applies it; a filter the full list
+  // refused stays with the window while it is applied. Takes the filter.
+  void ApplyNewUserFilter(tcFilter* filter);
+
+  // The real-time check ("Auto-check"); fromControl: the pane's box changed
+  // it (the box is then left alone).
+  void SetRealtimeFilterCheck(bool on, bool fromControl);
+  void SetRealTimeFilter(bool on) { SetRealtimeFilterCheck(on, false); }
+  bool GetRealTimeFilter() const { return m_bRealTimeFilter; }
+  // The problems the preview's error box lists for the entry: the
+  // real-time filter check's, then the entry's own.
+  void GetEntryProblems(const tcEntry* entry, std::vector<tcError>& errors);
+
+  // On what the ticked conditions match (applied or not): select the next
+  // match, tag or untag every matching entry, run action row on the
+  // matching nodes.
+  void Filter_Goto();
+  void Filter_Tag();
+  void Filter_Untag();
+  void Do_Filter_Action(unsigned row);
+  void CallSpecialFilterPlugin(int row);
+  // The filter the ticked conditions build, as an HTML page of nested lists.
+  void ShowFilterVisualisation();
+
+  // Quick filters: 0 incomplete entries, 1 complete ones, 2 none, 3 the
+  // selected entry, 4 the filter visualisation page.
+  void DoQuickFilter(int index);
+  // Applies the entries that search quick-set index matches as a filter.
+  void DoQuickFilter_SearchQuickset(int index);
+  // Quick filters of this section's entries: checked out by this user since
+  // the last save, new, changed (not new), new or changed, with a snapshot.
+  // Nothing when the window shows no section.
+  void QuickFilterCheckedOutToSelf();
+  void QuickFilterNew();
+  void QuickFilterModified();
+  void QuickFilterNewOrModified();
+  void QuickFilterSnapshots();
+  // Applies the entries of the section that keep passes as a user filter.
+  void ApplyQuickFilter(const std::function<bool(const tcEntry*)>& keep);
+
+ private:
+  void FiltersNew_Delete();
+  void FiltersNew_Recreate();
+  void TagMatches(bool tag);
+  tcFilterTool m_FilterTool;
+  tcFilterConditions m_FilterConditions;
+  std::vector<tcFilter*> m_BuiltFilters;
+  CFilter* m_pFilter = nullptr;
+  bool m_bRealTimeFilter = false;
+  std::unique_ptr<tcFilterTagged> m_pTaggedFilter;
+  std::unique_ptr<tcFilter> m_pDuplicatesFilter;  // the duplicate finder's last filter
+  std::unique_ptr<tcFilter> m_pUnlistedFilter;    // applied, refused by the full list
+};

@@ -1,0 +1,46 @@
+#pragma once
+// The snapshot and restore part of a section window: the entries' "original
+// version" snapshots (taken, paused, loaded, compared, navigated) and the
+// restore of the selected entry from its stored state
+// (SectionSnapshots.cpp).
+#include <memory>
+#include <string>
+
+#include "section/ui/SectionPart.h"
+
+class tcEntry;
+class tcSnapshots;
+
+class CSnapshotPart : public CSectionPart {
+ public:
+  explicit CSnapshotPart(CSection& host);
+  ~CSnapshotPart() override;
+
+  tcSnapshots* GetSnapshots() const { return m_pSnapshots.get(); }
+  // Takes the entry's snapshot (unless paused); the preview and list show it.
+  void CreateSnapshotOfEntry(tcEntry* entry);
+  // Selects the first (next) row whose entry has a snapshot; false for none.
+  bool SelectFirstWithSnapshot();
+  bool SelectNextWithSnapshot();
+  void TogglePauseSnapshots();
+  void SnapshotSettings();
+  // Shows the differences of the selected entry to its snapshot.
+  void DiffOriginal();
+  // Reads snapshots from a file the user chooses.
+  void LoadSnapshots();
+  // Shows the entries whose text differs from their snapshot.
+  void QuickFilterTextDiffs();
+  // The page the last DiffOriginal showed, and its title.
+  const std::string& GetLastDiffPage() const { return m_sLastDiffPage; }
+  const std::wstring& GetLastDiffTitle() const { return m_sLastDiffTitle; }
+
+  // The current document's IO can restore entries (as Edit > Restore asks).
+  bool CanRestoreEntries() const;
+  // Replaces the selected (changed, not new) entry by its stored state.
+  void LemmaRestore();
+
+ private:
+  std::unique_ptr<tcSnapshots> m_pSnapshots;
+  std::string m_sLastDiffPage;
+  std::wstring m_sLastDiffTitle;
+};

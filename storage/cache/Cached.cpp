@@ -316,7 +316,20 @@ bool tcCached::SaveReferenceTypes() { return RewriteAfter(tcODBC::SaveReferenceT
 
 int tcCached::SaveDTD() {
   const int result = tcODBC::SaveDTD();
-  if (result == 1) Rewrite(PENDING_DTD);
+  if (result != 1) return result;
+  // The file keeps the structure's stamp as an open will read it from the
+  // info row: a driver may hand the time it wrote back more precisely than
+  // a read of the row gives it (SQLite's gives no milliseconds), and the
+  // open compares exactly. Read inside the save, whose lock keeps the row
+  // this save's own.
+  if (m_File.IsOpen() && m_pInfo && m_pInfo->StartRead("", "")) {
+    if (m_pInfo->GetRow()) {
+      const wxDateTime stored = m_pInfo->GetDateTime(4);
+      if (stored.IsValid()) m_tPendingDTD = stored;
+    }
+    m_pInfo->EndRead(true);
+  }
+  Rewrite(PENDING_DTD);
   return result;
 }
 

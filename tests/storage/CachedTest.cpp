@@ -101,6 +101,25 @@ bool HasMember(const std::wstring& path, tcCacheFile::teGroup group, const std::
   return f.Open(path) == tcCacheFile::OPEN_OK && f.Exists(group, name);
 }
 
+// A save that changed the structure, by a cached open of ds whose file is
+// complete: the reopened cache is used (its structure stamp is the
+// database's) and has the new structure.
+void ExpectOwnStructureSaveKeepsTheCache(const std::wstring& ds) {
+  {
+    CachedOpen d(ds);
+    ASSERT_TRUE(d.Ok()) << d.Errors();
+    EXPECT_EQ(0, d.io.GetCachePhase()) << "the first open filled the cache";
+    d.doc.GetDTD()->AddEntity(L"reg", L"\u00ae");
+    d.doc.m_cStructureChanged = 1;
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(0, d.io.Save(saved)) << d.Errors();
+  }
+  CachedOpen again(ds);
+  ASSERT_TRUE(again.Ok()) << again.Errors();
+  EXPECT_EQ(0, again.io.GetCachePhase()) << "the cache was rebuilt: its structure stamp was not the database's";
+  EXPECT_TRUE(again.doc.GetDTD()->FindEntity(L"reg"));
+}
+
 class CachedIO : public PgTestSuite {
  protected:
   void SetUp() override {
@@ -633,6 +652,58 @@ TEST_F(CachedIO, OwnSaveKeepsTheFileCurrent) {
   EXPECT_EQ(0, again.io.GetCachePhase()) << "the structure's new stamp went into the file";
   EXPECT_FALSE(again.Entry(101));
   EXPECT_TRUE(again.doc.GetDTD()->FindEntity(L"reg"));
+}
+
+// The same while the database's clock moves on at every reading (each
+// read of the clock expression a few milliseconds after the one before):
+// a stamp taken from a second reading would never match the row's.
+TEST_F(CachedIO, OwnStructureSaveKeepsTheCacheWhileTheClockMoves) {
+  tcServiceDoubles doubles;
+  ASSERT_EQ(0, server->Psql("CREATE SEQUENCE public.clock_steps; "
+                            "CREATE FUNCTION public.timeofday() RETURNS text LANGUAGE sql AS "
+                            "$$ SELECT (clock_timestamp() + nextval('public.clock_steps') * interval '3 ms')::text $$; "
+                            "ALTER ROLE nomyra SET search_path = public, pg_catalog;"));
+  struct Undo {
+    PgServer* pg;
+    ~Undo() {
+      pg->Psql("ALTER ROLE nomyra RESET search_path; DROP FUNCTION IF EXISTS public.timeofday(); "
+               "DROP SEQUENCE IF EXISTS public.clock_steps;");
+    }
+  } undo{server};
+  const std::wstring ds = L"NomyraTest|clk_";
+  Prepared(ds);
+  if (HasFatalFailure()) return;
+  // The moving clock is the one the program's sessions see.
+  ASSERT_EQ(0, server->Psql("SELECT 1 / (SELECT count(*)::int FROM pg_proc WHERE proname = 'timeofday' AND "
+                            "pronamespace = 'public'::regnamespace)"));
+  ExpectOwnStructureSaveKeepsTheCache(ds);
+}
+
+// A SQLite database, whose driver hands a written time back more precisely
+// than a read of the row gives it.
+TEST(CachedSQLite, OwnStructureSaveKeepsTheCache) {
+  TempDir cacheDir, dataDir, dbDir;
+  if (!HaveSQLite(dbDir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  ScopedEnv cacheEnv{"NOMYRA_USER_CACHE_DIR", cacheDir.path()};
+  ScopedEnv dataEnv{"NOMYRA_USER_DATA_DIR", dataDir.path()};
+  ScopedSettings settings;
+  tcProperties store;
+  tSetPreferenceStore(&store);
+  struct Unset {
+    ~Unset() { tSetPreferenceStore(nullptr); }
+  } unset;
+  tsScopedStorageWindows storage;
+  tcServiceDoubles doubles;
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dbDir.wpath() + L"/cached.sqlite|sq_";
+  WriteFixture(ds);
+  if (::testing::Test::HasFatalFailure()) return;
+  {
+    CachedOpen first(ds);
+    ASSERT_TRUE(first.Ok()) << first.Errors();
+    EXPECT_EQ(3, first.io.GetCachePhase()) << "a full load";
+    EXPECT_TRUE(first.LoadAll());
+  }
+  ExpectOwnStructureSaveKeepsTheCache(ds);
 }
 
 // A failed dataset write ends the program; the file goes with the IO.

@@ -2,15 +2,18 @@
 // A test suite whose tests share one private MariaDB server (started before
 // its first test, stopped after its last), reached through MariaDB
 // Connector/ODBC. The tests are skipped when MariaDB or its ODBC driver is
-// not installed; a server that is installed and fails to start fails them.
+// not installed (under CI they fail, naming it); a server that is installed
+// and fails to start fails them.
 #include <gtest/gtest.h>
 
 #include <wx/string.h>
 
 #include <string>
 
+#include "fendcore/base/Text.h"
 #include "storage/odbc/Db.h"
 #include "support/MariaDbServer.h"
+#include "support/TestSupport.h"
 
 class MariaDbTestSuite : public ::testing::Test {
  protected:
@@ -20,13 +23,13 @@ class MariaDbTestSuite : public ::testing::Test {
     server = nullptr;
   }
   void SetUp() override {
-    if (server->Absent()) GTEST_SKIP() << server->Why();
+    if (server->Absent()) NOMYRA_SKIP_WITHOUT("MariaDB (" + server->Why() + ")");
     ASSERT_TRUE(server->Running()) << server->Why();
     std::wstring error;
     if (!Connects(error)) {
       // The driver manager's own states (IM...): no driver to load.
       if (error.find(L"IM0") != std::wstring::npos)
-        GTEST_SKIP() << "the MariaDB ODBC driver is not installed (odbc-mariadb): " << wxString(error);
+        NOMYRA_SKIP_WITHOUT("the MariaDB ODBC driver (odbc-mariadb): " + tToUTF8(error));
       FAIL() << "no connection to the private server: " << wxString(error);
     }
   }

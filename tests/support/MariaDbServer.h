@@ -32,9 +32,12 @@ class tsMariaDbServer {
               "scripts/install-deps installs them)";
       return;
     }
-    const std::string run = m_dir.file("run"), data = m_dir.file("data");
+    // Temporary tables go into a folder of this server's own: servers of
+    // test programs running side by side would meet in the shared /tmp.
+    const std::string run = m_dir.file("run"), data = m_dir.file("data"), tmp = m_dir.file("tmp");
     std::filesystem::create_directory(run);
     std::filesystem::create_directory(data);
+    std::filesystem::create_directory(tmp);
     std::vector<std::string> user;
     // The server's own account for this system user (socket login, no
     // password): root under root, otherwise one of the user's name.
@@ -52,7 +55,7 @@ class tsMariaDbServer {
         return;
       }
       chmod(m_dir.path().c_str(), 0755);
-      for (const std::string& d : {run, data})
+      for (const std::string& d : {run, data, tmp})
         if (chown(d.c_str(), pw->pw_uid, pw->pw_gid) != 0) {
           m_why = "could not hand " + d + " to the mysql user";
           return;
@@ -63,7 +66,7 @@ class tsMariaDbServer {
     if (m_login != "root") account = {"--auth-root-socket-user=" + m_login};
     m_socket = run + "/mysqld.sock";
     m_log = run + "/server.log";
-    std::vector<std::string> install = {m_install, "--no-defaults", "--datadir=" + data,
+    std::vector<std::string> install = {m_install, "--no-defaults", "--datadir=" + data, "--tmpdir=" + tmp,
                                         "--auth-root-authentication-method=socket", "--skip-test-db",
                                         "--skip-name-resolve", "--innodb-log-file-size=8M"};
     install.insert(install.end(), user.begin(), user.end());
@@ -76,6 +79,7 @@ class tsMariaDbServer {
     std::vector<std::string> argv = {m_server,
                                      "--no-defaults",
                                      "--datadir=" + data,
+                                     "--tmpdir=" + tmp,
                                      "--socket=" + m_socket,
                                      "--pid-file=" + run + "/mysqld.pid",
                                      "--log-error=" + m_log,

@@ -242,7 +242,8 @@ TEST_F(FirstUseTest, TBXFromTheCommandLineReadsCleanly) {
 // The sample termbase exported to HTML reads as a glossary in a browser:
 // shown by the web engine the program uses, and photographed.
 TEST_F(FirstUseTest, HTMLExportReadsAsAGlossaryInABrowser) {
-  if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) GTEST_SKIP() << "no web engine";
+  if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault))
+    NOMYRA_SKIP_WITHOUT("the web view (libwxgtk-webview3.2-dev)");
   frame->OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   const std::string path = m_dir.file("glossary.html");

@@ -99,7 +99,7 @@ class DatabasePasswordInWindow : public FrameTestFixture {
   }
   void SetUp() override {
     FrameTestFixture::SetUp();
-    if (server->Absent()) GTEST_SKIP() << server->Why();
+    if (server->Absent()) NOMYRA_SKIP_WITHOUT("MariaDB (" + server->Why() + ")");
     ASSERT_TRUE(server->Running()) << server->Why();
   }
   inline static tsMariaDbServer* server = nullptr;

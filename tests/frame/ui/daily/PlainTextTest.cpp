@@ -174,7 +174,8 @@ TEST_F(PlainTextTest, NewEntryTakesTypedPercentAndEnterPressesOK) {
 // Clicks and hovers in the entry tree mark the node in the preview, with
 // editing in the preview on and off, and no script error reaches the user.
 TEST_F(PlainTextTest, TreeClicksMarkThePreviewWithoutAMessageBox) {
-  if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) GTEST_SKIP() << "no web engine";
+  if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault))
+    NOMYRA_SKIP_WITHOUT("the web view (libwxgtk-webview3.2-dev)");
   g_Options.HighlightSelected = true;  // as the program's settings have it
   for (bool editInPreview : {false, true}) {
     SCOPED_TRACE(editInPreview ? "editing in the preview" : "preview only");

@@ -28,6 +28,11 @@ class tiStressTester : public tiService {
                                    const std::wstring& /*parameter*/) {
     return false;
   }
+  // Lets the program run (its events, timers and idle time) until every
+  // queued action has been performed and no action is still at work in
+  // the background, for at most ms milliseconds: 1 when that was reached,
+  // 0 when the time ran out, -1 when the program has no stress tester.
+  virtual int WaitUntilDone(uint32_t /*ms*/) { return -1; }
 
   // One step of the main tick; whether a stress test runs (the title then
   // follows its status).

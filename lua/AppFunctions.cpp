@@ -56,6 +56,16 @@ int tlStressTestsAddProgrammedAction(lua_State* L) {
   return 0;
 }
 
+int tlStressTestsWaitUntilDone(lua_State* L) {
+  tiStressTester* stress = StressTester();
+  if (!stress) return tlNotAvailable(L, "stress testing");
+  const double ms = tlToNumber(L, 1, 0);
+  const int done = stress->WaitUntilDone(ms <= 0 ? 0u : ms >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(ms));
+  if (done < 0) return tlNotAvailable(L, "stress testing");
+  lua_pushboolean(L, done);
+  return 1;
+}
+
 std::string tlGetURL(const std::wstring& url, std::vector<std::string>* headers, int connectTimeout) {
   if (tSoftAssert(tCURLIsInitialized(), __FILE__, __LINE__, "g_bCURLInitialized")) return std::string();
   if (!tIsHttpURL(url)) {

@@ -18,12 +18,15 @@ class wxWindow;
 void tlMessageBox(const std::wstring& message, const std::wstring& caption, int style, wxWindow* parent);
 
 // The stress tester's controls (tStressTestsStart, tStressTestsStop,
-// tStressTests_AddProgrammedAction(due ms, action name, parameter)), through
-// the stress tester's service (common/StressTester.h). Unless stress testing
-// was enabled at start-up each raises "stress testing is not available".
+// tStressTests_AddProgrammedAction(due ms, action name, parameter),
+// tStressTests_WaitUntilDone(at most ms) -> whether every queued action was
+// performed in that time), through the stress tester's service
+// (common/StressTester.h). Unless stress testing was enabled at start-up
+// each raises "stress testing is not available".
 int tlStressTestsStart(lua_State* L);
 int tlStressTestsStop(lua_State* L);
 int tlStressTestsAddProgrammedAction(lua_State* L);
+int tlStressTestsWaitUntilDone(lua_State* L);
 
 // One GET of an http or https address (anything else is refused and logged):
 // the time-out to connect in seconds (kept within 1..300), the default

@@ -532,6 +532,10 @@ void tStressTests_AddProgrammedAction(uint32_t dueMs, const std::wstring& name, 
   g_aProgrammedActions.insert(at, SProgrammedAction{id, dueMs, parameter});
 }
 
+bool tStressTestsQueueDone() {
+  return g_aProgrammedActions.empty() && !g_bMonkeyBusy && g_StackModalSubStressTests.empty();
+}
+
 int tTakeDueProgrammedAction(uint32_t runTimeMs) {
   if (g_aProgrammedActions.empty()) return -1;
   const SProgrammedAction& first = g_aProgrammedActions.front();

@@ -55,6 +55,9 @@ void tStressTestPop(tcStressTest* tester);
 void tStressTestClearStack();
 
 bool tStressTestsIsRunning();
+// Whether every programmed action has been performed and none is at work
+// (no action running, no dialog tester on the stack).
+bool tStressTestsQueueDone();
 bool tStressTestsIsEnabled();
 
 // ---- Random numbers -----------------------------------------------------

@@ -1,6 +1,8 @@
 #include "stresstest/ui/StressTesterWindows.h"
 
 #include <wx/datetime.h>
+#include <wx/evtloop.h>
+#include <wx/stopwatch.h>
 
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
@@ -220,6 +222,8 @@ class tcStressTester : public tiStressTester {
     return true;
   }
   bool Stop() override {
+    // An action's background work keeps its results.
+    tTickCollectBackgroundWork(true);
     tStressTestsStop();
     return true;
   }
@@ -232,8 +236,38 @@ class tcStressTester : public tiStressTester {
     return true;
   }
   bool Tick() override {
+    tTickCollectBackgroundWork(false);
     StressTestTick();
     return tStressTestsIsRunning();
+  }
+  int WaitUntilDone(uint32_t ms) override {
+    // The program's own loop when one runs, else one of this wait's. Each
+    // round hands out a few events only, then looks again: a loop that is
+    // drained until nothing is pending never returns while the main timer
+    // fires again during each (slow) step.
+    std::unique_ptr<wxGUIEventLoop> own;
+    std::unique_ptr<wxEventLoopActivator> active;
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!loop) {
+      own = std::make_unique<wxGUIEventLoop>();
+      active = std::make_unique<wxEventLoopActivator>(own.get());
+      loop = own.get();
+    }
+    wxStopWatch watch;
+    for (;;) {
+      tTickCollectBackgroundWork(false);
+      if (!tTickBackgroundWorkPending() && tStressTestsQueueDone()) return 1;
+      if (watch.TimeInMicro() >= static_cast<wxLongLong>(ms) * 1000 || !tFrameWindow()) {
+        kwLog(L"tStressTests_WaitUntilDone: after %u ms %d actions are still queued%ls", ms,
+              static_cast<int>(g_aProgrammedActions.size()),
+              tTickBackgroundWorkPending() ? L", background work still pending" : L"");
+        return 0;
+      }
+      if (wxTheApp) wxTheApp->ProcessPendingEvents();
+      for (int i = 0; i < 8 && loop->Pending(); ++i) loop->Dispatch();
+      if (wxTheApp) wxTheApp->ProcessIdle();
+      wxMilliSleep(5);
+    }
   }
   std::wstring StatusText() override {
     return tStressTestsIsRunning() ? tStressTestGetStatusText() : std::wstring();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+class CSection;
 class tiStressTester;
 class tiStressTestWindows;
 
@@ -17,6 +18,25 @@ bool tInstallStressTester(const std::wstring& configPath, bool force);
 
 // Performs the action with the id (the tick's dispatch).
 void tPerformMonkeyAction(int id);
+
+// Work an action leaves running in the background. The corpus action's
+// encrypted text: its password's key derivations (slow on purpose) and the
+// encryption run on a worker thread, so the GUI thread keeps handling
+// events meanwhile; the text joins the corpus of the window (when it is
+// still there) once the work is collected on the GUI thread. One at a
+// time: false (and nothing started) while one is pending or without a
+// corpus.
+bool tTickStartEncryptedText(CSection* window, const std::wstring& path, const std::wstring& name);
+// Whether background work is running or finished and not yet collected.
+bool tTickBackgroundWorkPending();
+// Whether the pending work's worker is through (its results wait for the
+// collection).
+bool tTickBackgroundWorkFinished();
+// Collects finished background work (with wait: waits for it first).
+void tTickCollectBackgroundWork(bool wait);
+// For tests: a worker that starts while held waits before its first step
+// until the hold ends.
+void tTickHoldBackgroundWork(bool hold);
 
 // The implementations of the two services that the composition root
 // installs.

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/treectrl.h>
 
 #include "StressUiTestSupport.h"
+#include "corpus/Corpus.h"
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/styles/Styles.h"
 #include "preview/ui/FormatPane.h"
@@ -17,6 +19,8 @@
 #include "section/ui/SampleInMainWindow.h"
 #include "stresstest/Monkey.h"
 #include "stresstest/TickActions.h"
+#include "stresstest/ui/StressTesterWindows.h"
+#include "support/WxTestEnvironment.h"
 
 namespace {
 
@@ -175,6 +179,54 @@ TEST(MonkeyTickActions, StylesLightColour) {
     }
   }
   EXPECT_GT(light, 0);
+}
+
+// The corpus action's encrypted text: its key derivations run on a worker,
+// so the GUI thread handles events while they run (the worker is held at
+// its start to show it); once collected, the text is in the corpus with its
+// password, and every key check passed. A second one waits its turn, and
+// work whose window went is collected without adding anything.
+TEST(MonkeyTickActions, EncryptedTextIsPreparedOffTheGuiThread) {
+  DictInMainWindow d({L"alpha"});
+  ASSERT_TRUE(d.window);
+  CCorpus* corpus = d.window->GetCorpus();
+  ASSERT_TRUE(corpus);
+  LogCapture log;
+  RunningScope running(7);
+  const std::wstring path = d.dir.wpath() + L"/Plain text.txt";
+  testsupport::WriteFile(tToUTF8(path), "A few words to hide.\nAnd a second line.\n");
+  const int before = corpus->GetNumTexts();
+
+  tTickHoldBackgroundWork(true);
+  ASSERT_TRUE(tTickStartEncryptedText(d.window, path, L"Plain text"));
+  EXPECT_FALSE(tTickStartEncryptedText(d.window, path, L"Other")) << "one at a time";
+  bool handled = false;
+  wxTheApp->CallAfter([&handled] { handled = true; });
+  EXPECT_TRUE(uitest::PumpUntil([&] { return handled; }, 10000)) << "the GUI thread handled no event";
+  EXPECT_TRUE(tTickBackgroundWorkPending());
+  EXPECT_FALSE(tTickBackgroundWorkFinished()) << "the worker ran although held";
+  EXPECT_EQ(before, corpus->GetNumTexts());
+  tTickHoldBackgroundWork(false);
+  ASSERT_TRUE(uitest::PumpUntil([] { return tTickBackgroundWorkFinished(); }, 120000))
+      << "the key derivations did not finish within two minutes";
+  tTickCollectBackgroundWork(false);
+  EXPECT_FALSE(tTickBackgroundWorkPending());
+  ASSERT_EQ(before + 1, corpus->GetNumTexts());
+  CText* text = corpus->GetText(before);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(path + L".tecrypt", text->GetFilePath());
+  EXPECT_TRUE(log.Has(L"ROUNDTRIP TEST PASSED!")) << log.Text();
+  EXPECT_TRUE(log.Has(L"[DONE DOING GenerateKeyFromPassword TESTS]")) << log.Text();
+  EXPECT_EQ(0, log.Count(L"_ERROR_FAIL_")) << log.Text();
+
+  // The window goes while the work is held: nothing is added, nothing fails.
+  tTickHoldBackgroundWork(true);
+  ASSERT_TRUE(tTickStartEncryptedText(d.window, path, L"Gone"));
+  ASSERT_TRUE(d.frame->TryCloseCurrentDocument());
+  tTickHoldBackgroundWork(false);
+  tTickCollectBackgroundWork(true);
+  EXPECT_FALSE(tTickBackgroundWorkPending());
+  EXPECT_TRUE(log.Has(L"ADDTEXT:ENCRYPTED:Gone: the corpus window went meanwhile")) << log.Text();
 }
 
 }  // namespace

@@ -17,9 +17,10 @@ using namespace testsupport;
 
 namespace {
 
-// Each step also runs the thread-safety tests, which take long on a busy
-// machine: the scripts idle for 60 rounds only, enough for the queued
-// actions (one a step, a step every 100 ms).
+// The scripts wait for the queued actions to have been performed (the
+// stress tester's own wait, bounded: it prints false when the time ran
+// out), not for a number of rounds: each step also runs the thread-safety
+// tests, which take long on a busy machine.
 
 // A configuration in which no action is drawn at random (every row weighs
 // 0), only the queued ones run; the seed is fixed.
@@ -60,7 +61,7 @@ TEST(StressEndToEnd, AScriptedRunPerformsItsActionsAndLogsTheSummary) {
             "tStressTests_AddProgrammedAction(0, 'TOGGLEINCOMPLETE', '')\n"
             "tStressTests_AddProgrammedAction(0, 'LOADALL', '')\n"
             "tStressTestsStart()\n"
-            "tFakeIdleProcessMessageLoop(600)\n"
+            "print('done ' .. tostring(tStressTests_WaitUntilDone(150000)))\n"
             "tStressTestsStop()\n");
 
   const std::vector<std::string> argv = {std::string(NOMYRA_BINARY_DIR) + "/bin/nomyra",
@@ -75,6 +76,7 @@ TEST(StressEndToEnd, AScriptedRunPerformsItsActionsAndLogsTheSummary) {
                                          "--autoexit"};
   ASSERT_EQ(RunProgram(argv, 240), 0) << "the program did not exit by itself within 240 s";
   const std::string log = ReadFile(home.file("data/Log64.txt"));
+  EXPECT_EQ(std::vector<std::string>{"done true"}, Printed(log)) << "the queued actions did not all run\n" << log;
   EXPECT_NE(log.find("MONKEYS         : Compiled,Enabled"), std::string::npos) << log;
   for (const char* action : {"DO:SAVE", "DO:TOGGLEINCOMPLETE", "DO:LOADALL"})
     EXPECT_NE(log.find(action), std::string::npos) << action << "\n" << log;
@@ -106,7 +108,7 @@ TEST(StressEndToEnd, MonkeyEditsAreSavedAndReadBack) {
             "  tStressTests_AddProgrammedAction(0, a, '')\n"
             "end\n"
             "tStressTestsStart()\n"
-            "tFakeIdleProcessMessageLoop(600)\n"
+            "print('done ' .. tostring(tStressTests_WaitUntilDone(150000)))\n"
             "tStressTestsStop()\n"
             "local d = tApp():GetCurrentDoc()\n"
             "local entries, nodes = 0, 0\n"
@@ -135,6 +137,9 @@ TEST(StressEndToEnd, MonkeyEditsAreSavedAndReadBack) {
                                          "--autoexit"};
   ASSERT_EQ(RunProgram(argv, 240), 0) << "the program did not exit by itself within 240 s";
   const std::string log = ReadFile(home.file("data/Log64.txt"));
+  const std::vector<std::string> printed = Printed(log);
+  ASSERT_EQ(printed.size(), 3u) << log;
+  EXPECT_EQ(printed[0], "done true") << "the queued actions did not all run\n" << log;
   size_t last = 0;
   for (const char* action : {"DO:NEWENTRY", "DO:SETATTR", "DO:CREATEXREF", "DO:DELETEENTRY", "DO:EXPORT_TEXT"}) {
     const size_t at = log.find(action);
@@ -147,9 +152,7 @@ TEST(StressEndToEnd, MonkeyEditsAreSavedAndReadBack) {
   EXPECT_EQ(log.find("ASSERT: "), std::string::npos) << log;
   EXPECT_EQ(log.find("FATAL EXCEPTION"), std::string::npos) << log;
 
-  const std::vector<std::string> printed = Printed(log);
-  ASSERT_EQ(printed.size(), 2u) << log;
-  EXPECT_EQ(printed[1], "saved true");
+  EXPECT_EQ(printed[2], "saved true");
 
   // The export, and the saved document read back with what the walk saw.
   EXPECT_FALSE(ReadFile(home.file("Documents/_zvStressTestExport_/MonkeyDelmeTestExport.txt")).empty());
@@ -169,5 +172,5 @@ TEST(StressEndToEnd, MonkeyEditsAreSavedAndReadBack) {
       nodes += 1 + static_cast<int>(all.size());
     }
   }
-  EXPECT_EQ(printed[0], "entries=" + std::to_string(entries) + " nodes=" + std::to_string(nodes));
+  EXPECT_EQ(printed[1], "entries=" + std::to_string(entries) + " nodes=" + std::to_string(nodes));
 }

@@ -1,6 +1,7 @@
 #include "frame/MenuPlan.h"
 
 #include "common/DocHelpers.h"
+#include "frame/FrameCommandTable.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
@@ -141,7 +142,7 @@ tsMenuStates tComputeMenuStates(const tsMenuStateInput& in) {
 }
 
 std::vector<std::pair<int, bool>> tComputeEntryMenuStates(const tsEntryStateInput& in) {
-  return {
+  std::vector<std::pair<int, bool>> states = {
       {kEntryNew, in.bSectionWindow && in.bCanAdd},
       {kEntryDuplicate, in.bEntry && in.bCanEdit && in.bCanAdd},
       {kEntryDelete, in.bEntry && in.bCanDelete},
@@ -151,6 +152,16 @@ std::vector<std::pair<int, bool>> tComputeEntryMenuStates(const tsEntryStateInpu
       {kEntryWebSearch, in.bEntry},
       {kEntryImageSearch, in.bEntry},
   };
+  // The other commands that act on the section window or its entry do
+  // nothing without them: their items are greyed then.
+  const size_t own = states.size();
+  for (const tsFrameCommandRow& row : tFrameCommandRows()) {
+    if (row.need != tFrameNeedSectionWindow && row.need != tFrameNeedEntry) continue;
+    bool listed = false;
+    for (size_t i = 0; i < own && !listed; ++i) listed = states[i].first == row.id;
+    if (!listed) states.push_back({row.id, row.need == tFrameNeedEntry ? in.bEntry : in.bSectionWindow});
+  }
+  return states;
 }
 
 bool tPopupItemChecked(const std::vector<uint32_t>& checks, size_t i) {

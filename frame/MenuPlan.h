@@ -69,7 +69,9 @@ struct tsMenuStates {
 };
 tsMenuStates tComputeMenuStates(const tsMenuStateInput& in);
 
-// Entry menu and Restore states.
+// Entry menu and Restore states; with them every command of the main
+// window's command table that needs the section window or its entry
+// (frame/FrameCommandTable.h) is enabled only when it has it.
 struct tsEntryStateInput {
   bool bSectionWindow = false;
   bool bEntry = false;

@@ -16,41 +16,18 @@
 
 using namespace frameid;
 
-TEST(FrameCommandTable, RowsNameHandlerUsageScopeAndNeed) {
-  struct {
-    int id;
-    const char* usage;
-    const char* scope;
-    teFrameNeed need;
-  } cases[] = {
-      {kEntryNew, "ui,CFrameWindow::OnEntryNew", "ENew", tFrameNeedSectionWindow},
-      {kEntryPrevious, "", "EPre", tFrameNeedSectionWindow},
-      {kEntryFirst, "ui,CFrameWindow::OnEntryFirst", "EFir", tFrameNeedSectionWindow},
-      {kEntryDeleteTagged, "ui,CFrameWindow::OnCmdDeleteTagged", "DelT", tFrameNeedDocument},
-      {kEditCopyLemmaSign, "ui,CFrameWindow::OnEditCopyLemmaSign", "CopyLS", tFrameNeedEntry},
-      {kEditRestore, "ui,CFrameWindow::OnEditRestore", "Restore", tFrameNeedEntry},
-      {kEditFind, "ui,CFrameWindow::OnEditFind", "Find", tFrameNeedNothing},
-      {kEditTagAllSections + 3, "", nullptr, tFrameNeedNothing},
-      {kEditTagCommandLast, "", nullptr, tFrameNeedNothing},
-      {kViewFanouts, "ui,CFrameWindow::OnViewFanouts", "Fanouts", tFrameNeedNothing},
-      {kViewHtmlWebView, "ui,CFrameWindow::OnViewHtmlWXWebkit", nullptr, tFrameNeedNothing},
-      {kToolsCharacterWebsite, "cmd,unicode-table.com", nullptr, tFrameNeedNothing},
-      {kPreferences, "ui,CFrameWindow::OnToolsOptions", nullptr, tFrameNeedNothing},
-      {kFormatToggleStyleSet, "ui,CFrameWindow::OnFormatToggleStyleSet", nullptr, tFrameNeedDocument},
-      {kHamburgerMenu, "", nullptr, tFrameNeedNothing},
-  };
-  for (const auto& c : cases) {
-    const tsFrameCommandRow* row = tFindFrameCommand(c.id);
-    ASSERT_NE(nullptr, row) << c.id;
-    EXPECT_EQ(c.usage, tFrameCommandUsageLine(*row)) << c.id;
-    EXPECT_STREQ(c.scope ? c.scope : "", row->scope ? row->scope : "") << c.id;
-    EXPECT_EQ(c.need, row->need) << c.id;
+// Each id has one row, found by its id; ids with handlers of their own
+// elsewhere have none. What the rows do in the main window (menu items,
+// their states and what invoking them reaches) is tested there
+// (tests/frame/ui/FrameCommandsTest.cpp).
+TEST(FrameCommandTable, EachIdHasOneRowAndOthersNone) {
+  std::set<int> ids;
+  for (const tsFrameCommandRow& row : tFrameCommandRows()) {
+    EXPECT_TRUE(ids.insert(row.id).second) << row.id;
+    EXPECT_EQ(&row, tFindFrameCommand(row.id)) << row.id;
   }
-  // Ids with handlers of their own elsewhere are not rows here.
   for (int id : {kViewStatusBar, kWindowNext, kWindowAlwaysOnTop, kFileSave, kToolsWordCount, kUICommand})
     EXPECT_EQ(nullptr, tFindFrameCommand(id)) << id;
-  std::set<int> ids;
-  for (const tsFrameCommandRow& row : tFrameCommandRows()) EXPECT_TRUE(ids.insert(row.id).second) << row.id;
 }
 
 class FrameOptionsTest : public ::testing::Test {

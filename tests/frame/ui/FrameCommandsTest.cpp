@@ -9,6 +9,7 @@
 #include <wx/statusbr.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "app/CommandRouting.h"
@@ -414,4 +415,104 @@ TEST_F(FrameCommandsTest, EditAndEntryCommandsReachTheSectionWindow) {
   EXPECT_NE(log.find(L"CSection::EntryWebSearch"), std::wstring::npos);
   EXPECT_TRUE(services.messages->shown.empty());
   g_pDoc->ClearDirty();
+}
+
+namespace {
+
+// The menu item of a command on the main window's menu bar, or null.
+wxMenuItem* MenuItem(CFrameWindow* frame, int id) {
+  wxMenuBar* bar = frame->GetMenuBar();
+  return bar ? bar->FindItem(id) : nullptr;
+}
+
+}  // namespace
+
+// Every row of the command table as the user meets it. While what the
+// command needs is missing (here: no document) choosing it does nothing: no
+// document, window, dialog, message or clipboard text appears; and when it
+// is an item of the main window's menu bar (the others are reached from
+// the toolbar, keys or a window's own menu) the item is greyed. With the
+// sample open and an entry selected those items are enabled, but for
+// commands with a condition of their own: Restore needs an IO that can
+// restore (a file cannot), the style-set toggle two style sets.
+TEST_F(FrameCommandsTest, CommandsWithoutWhatTheyNeedAreGreyedAndDoNothing) {
+  ASSERT_EQ(nullptr, g_pDoc);
+  frame->UpdateMenuStates(false);
+  int onTheBar = 0;
+  for (const tsFrameCommandRow& row : tFrameCommandRows()) {
+    SCOPED_TRACE(std::string(row.handler) + " " + std::to_string(row.id));
+    wxMenuItem* item = MenuItem(frame, row.id);
+    if (item) {
+      ++onTheBar;
+      EXPECT_FALSE(item->GetItemLabelText().empty());
+    }
+    if (row.need == tFrameNeedNothing) continue;
+    if (item) EXPECT_FALSE(item->IsEnabled()) << "enabled without a document";
+    Command(row.id);
+    EXPECT_EQ(nullptr, g_pDoc);
+    EXPECT_EQ(0, tGetNumZVWindows());
+    EXPECT_EQ(nullptr, frame->GetFindDialog());
+    EXPECT_EQ(nullptr, frame->GetAdminDialog());
+    EXPECT_TRUE(services.messages->shown.empty());
+    EXPECT_TRUE(services.messages->asked.empty());
+    EXPECT_EQ(0, services.clipboard->sets);
+  }
+  EXPECT_GT(onTheBar, static_cast<int>(tFrameCommandRows().size()) / 2);
+
+  OpenSample();
+  Section()->UpdateSelectedEntry(1, true);
+  frame->UpdateMenuStates(true);
+  for (const tsFrameCommandRow& row : tFrameCommandRows()) {
+    if (row.need == tFrameNeedNothing || row.id == kEditRestore || row.id == kFormatToggleStyleSet) continue;
+    SCOPED_TRACE(std::string(row.handler) + " " + std::to_string(row.id));
+    if (wxMenuItem* item = MenuItem(frame, row.id))
+      EXPECT_TRUE(item->IsEnabled()) << "greyed with the sample open and an entry selected";
+  }
+}
+
+// Choosing a command reaches its handler exactly when what it needs is
+// there: each case is chosen without a document and again with the sample
+// open and its second entry selected, and its effect is looked for.
+TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) {
+  const int zoom = g_nZoom;
+  struct {
+    int id;
+    std::function<bool()> reached;
+  } cases[] = {
+      {kEntryLast,
+       [this] {
+         CSection* s = Section();
+         return s && s->GetSelectedEntry() == s->GetLemmaListEntry(s->GetNumSortedEntries() - 1);
+       }},
+      {kEditTag, [this] { return Section() && Section()->GetNumTagged() == 1; }},
+      {kEditCopyLemmaSign,
+       [this] {
+         return Section() && !services.clipboard->text.empty() &&
+                services.clipboard->text == Section()->GetSelectedEntryTerm().ToStdWstring();
+       }},
+      {kToolsAdministration, [this] { return frame->GetAdminDialog() != nullptr; }},
+      {kViewZoomIn, [zoom] { return g_nZoom == zoom + 1; }},
+  };
+  for (bool withDocument : {false, true}) {
+    for (const auto& c : cases) {
+      const tsFrameCommandRow* row = tFindFrameCommand(c.id);
+      ASSERT_NE(nullptr, row) << c.id;
+      SCOPED_TRACE(std::string(row->handler) + (withDocument ? " with the sample" : " without a document"));
+      if (withDocument) {
+        if (!g_pDoc) OpenSample();
+        Section()->UpdateSelectedEntry(1, true);
+      }
+      g_nZoom = zoom;
+      services.clipboard->text.clear();
+      EXPECT_FALSE(c.reached()) << "before the command";
+      Command(c.id);
+      EXPECT_EQ(withDocument || row->need == tFrameNeedNothing, c.reached());
+      if (wxWindow* admin = frame->GetAdminDialog()) admin->Hide();
+      if (withDocument && Section()) {
+        Command(kEditTagAllSections + 2);  // clears the tags
+        Section()->UpdateSelectedEntry(1, true);
+      }
+    }
+  }
+  g_nZoom = zoom;
 }

@@ -296,15 +296,20 @@ void tcAdminPages::GenerateReport() {
         const tcElement* element = ea ? ea->GetElement() : nullptr;
         for (int i = 0; element && i < element->GetNumAttributes(); ++i) {
           const tcAttribute* attr = element->GetAttribute(i);
-          const int def = attr->GetDefaultType(), type = attr->GetType();
+          const int def = attr->GetDefaultType();
           const std::optional<std::wstring> value = ea->GetStoredValue(attr->GetID());
           if (def == 8 || def == 9) {
-            // The user as an ID or, as the core stores it, by name.
+            // The user as an ID (a user the document does not know shows
+            // nothing) or by name, as the core stamps an edit; either in
+            // an integer or a text attribute.
             std::wstring name;
-            if (value && type == 1) {
-              if (tcUser* u = users ? users->FindUserByID((uint32_t)tStringToID(*value)) : nullptr) name = u->GetName();
-            } else if (value) {
-              name = *value;
+            if (value && !value->empty()) {
+              const int id = tStringToID(*value);
+              if (id > 0 && std::to_wstring(id) == *value) {
+                if (tcUser* u = users ? users->FindUserByID((uint32_t)id) : nullptr) name = u->GetName();
+              } else {
+                name = *value;
+              }
             }
             p += name.empty() ? std::string("<td>&nbsp;</td>")
                               : (def == 8 ? "<td>+" : "<td>Edited:") + tEscapeHTMLUTF8(name) + "</td>";

@@ -1,8 +1,12 @@
 // The administration window's checks, report and repair, headless.
 #include <gtest/gtest.h>
 
+#include "common/HtmlPages.h"
 #include "common/Services.h"
+#include "fendcore/base/StampTime.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
@@ -72,6 +76,58 @@ TEST_F(AdminAnalysisTest, ThreeNodesSharingAnIDGiveTwoPairsAndZeroIDsNeverPair) 
   EXPECT_EQ(2u, zero.size());
   tFindDuplicateIDPairs(&m_doc, pairs);
   EXPECT_EQ(4u, pairs.size());
+}
+
+// The user cells of a pair's row: a user given by ID shows the user's name
+// when the document knows the user and nothing otherwise; a user stored by
+// name (as an edit stamps it) shows that name, in an integer attribute
+// too; an empty value shows nothing. Date cells show the stamp as a date.
+TEST_F(AdminAnalysisTest, UserAndDateCellsOfAPair) {
+  tcElement* entry = m_doc.GetDTD()->FindElementByID(4);
+  ASSERT_TRUE(entry);
+  tcAttribute* createdBy = entry->AddAttribute(L"CreatedBy", ATTR_NDATA, ATTRDEF_USERCREATED);
+  const tcAttribute* changedBy = entry->FindAttributeByDefType(ATTRDEF_USERCHANGED);
+  const tcAttribute* created = entry->FindAttributeByDefType(ATTRDEF_DATECREATED);
+  ASSERT_TRUE(createdBy && changedBy && created);
+  tcUser* anna = m_doc.GetUserManager()->AddUser(L"anna", L"pw");
+  ASSERT_TRUE(anna);
+  const std::wstring annaID = std::to_wstring(anna->GetID());
+  struct {
+    std::wstring createdBy, changedBy;
+    std::string createdCell, changedCell;
+  } cases[] = {
+      {annaID, L"anna", "<td>+anna</td>", "<td>Edited:anna</td>"},
+      {L"999", L"", "<td>&nbsp;</td>", "<td>&nbsp;</td>"},
+      {L"bert", annaID, "<td>+bert</td>", "<td>Edited:anna</td>"},
+      {L"", L"<b>", "<td>&nbsp;</td>", "<td>Edited:&lt;b&gt;</td>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.createdBy + L" / " + c.changedBy));
+    while (m_section->GetNumEntries() > 0) {
+      tcEntry* old = m_section->GetEntry(0);
+      m_doc.DeleteTreeFromDoc(old);
+      m_doc.DeleteTreeFromMem(old);
+    }
+    tcEntry* a = Add(L"alpha");
+    tcEntry* b = Add(L"beta");
+    for (tcEntry* e : {a, b}) {
+      e->SetStoredValue(createdBy->GetID(), c.createdBy);
+      e->SetStoredValue(changedBy->GetID(), c.changedBy);
+      e->SetStoredValue(created->GetID(), L"1700000000");
+    }
+    testsupport::ForceNodeID(b, a->GetID());
+    tcAdminPages pages(&m_doc);
+    pages.Analyze();
+    const std::string& r = pages.Report();
+    const size_t row = r.find("<tr><td>1</td>");
+    ASSERT_NE(std::string::npos, row) << r;
+    const std::string cells = r.substr(row, r.find("</tr>", row) - row);
+    EXPECT_NE(std::string::npos, cells.find(c.createdCell)) << cells;
+    EXPECT_NE(std::string::npos, cells.find(c.changedCell)) << cells;
+    EXPECT_NE(std::string::npos, cells.find("<td>+" + tEscapeHTMLUTF8(tFormatStampTime(L"1700000000")) + "</td>"))
+        << cells;
+    EXPECT_NE(std::string::npos, cells.find("2023")) << cells;
+  }
 }
 
 TEST_F(AdminAnalysisTest, HomonymNumbers) {
@@ -155,7 +211,7 @@ TEST_F(AdminAnalysisTest, PagesEscapeDocumentTextAndShortenNodeTexts) {
 // database hands out (its counter plus one), not the copy's own.
 TEST(AdminInformation, DatabaseDocumentShowsTheDatabaseCounter) {
   testsupport::TempDir dir;
-  if (!dbtest::HaveSQLite(dir.wpath())) GTEST_SKIP() << "no SQLite ODBC driver";
+  if (!dbtest::HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   dbtest::ScopedSettings settings;
   const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/info.sqlite|in_";
   dbtest::CreateDatabase(ds, 3.1f, 4800);

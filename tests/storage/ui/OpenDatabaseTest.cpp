@@ -10,8 +10,13 @@
 #include <wx/checkbox.h>
 #include <wx/statusbr.h>
 
+#include "common/CommandIds.h"
 #include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
+#include "common/HtmlPages.h"
+#include "common/Modify.h"
 #include "common/RequestLoad.h"
+#include "fendcore/base/StampTime.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IORegistry.h"
@@ -19,6 +24,7 @@
 #include "lua/LuaAPI.h"
 #include "fendcore/model/Users.h"
 #include "frame/ToolbarPlan.h"
+#include "frame/ui/DlgAdmin.h"
 #include "frame/ui/TermbaseDialogs.h"
 #include "preview/Format.h"
 #include "section/EntryListCells.h"
@@ -170,7 +176,7 @@ void ExportSample(const std::wstring& sample, const std::wstring& ds) {
 // again with its terms, and the list, repainted, shows rows that all point
 // at live nodes.
 TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
-  if (!HaveSQLiteDriver(m_dir.wpath())) GTEST_SKIP() << "no SQLite ODBC driver";
+  if (!HaveSQLiteDriver(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/terms.sqlite|tb_";
   ExportSample(sample, ds);
   frame->OpenDocument(L"anna:secret?odbc|" + ds, true, true);
@@ -278,7 +284,7 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
 // dialog comes up with user management on, the first administrator is set
 // up there and logs on; no other account appears.
 TEST_F(OpenDatabase, FirstSaveAsIntoADatabaseSetsTheUsersUp) {
-  if (!HaveSQLiteDriver(m_dir.wpath())) GTEST_SKIP() << "no SQLite ODBC driver";
+  if (!HaveSQLiteDriver(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   frame->OpenDocument(sample, true, true);
   ASSERT_TRUE(g_pDoc);
   tcUserManager* users = g_pDoc->GetUserManager();
@@ -329,6 +335,154 @@ TEST_F(OpenDatabase, FirstSaveAsIntoADatabaseSetsTheUsersUp) {
   table->EndRead(true);
   w.CommitAll();
   EXPECT_EQ(std::vector<std::wstring>{L"cleo"}, names);
+}
+
+// The cells of one table row of a report page ("<td>" .. "</td>"), the
+// markup inside a cell kept.
+std::vector<std::string> ReportRowCells(const std::string& report, size_t row) {
+  std::vector<std::string> cells;
+  size_t at = report.find("<table");
+  for (size_t r = 0; at != std::string::npos && r <= row; ++r) at = report.find("<tr>", at + 1);
+  if (at == std::string::npos) return cells;
+  const size_t end = report.find("</tr>", at);
+  for (size_t p = report.find("<td>", at); p != std::string::npos && p < end; p = report.find("<td>", p + 1)) {
+    const size_t close = report.find("</td>", p);
+    cells.push_back(report.substr(p + 4, close - p - 4));
+  }
+  return cells;
+}
+
+// The administration report of a database document, as an administrator
+// meets it: two entries edited and saved by anna (their creator given by
+// user ID, their last editor stamped by the program, by name), read again
+// from the database; one entry given the other's node ID. Tools >
+// Administration > Analyse lists the pair, and its row has every cell:
+// number, filter link, both IDs, both entries' headwords and homonym
+// numbers, both element names and texts, and for the first entry's element
+// the creator, the last editor and both dates.
+TEST_F(OpenDatabase, AdministrationReportRowHasEveryCell) {
+  if (!HaveSQLiteDriver(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/admin.sqlite|ad_";
+  {
+    ScopedSettings settings;
+    tcDocument doc;
+    ASSERT_TRUE(LoadNative(sample, doc));
+    tcUserManager* users = doc.GetUserManager();
+    while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
+    tCreateUserTrackingAttributesIfNotExist(&doc);
+    tcODBC out;
+    out.AttachDoc(&doc);
+    out.SetAuthCredentials(L"anna", L"secret");
+    ASSERT_EQ(1, out.ExportDictionary(ds, SExportOptions(), nullptr));
+    out.DetachDoc();
+  }
+  const std::wstring source = L"anna:secret?odbc|" + ds;
+  frame->OpenDocument(source, true, true);
+  ASSERT_TRUE(g_pDoc) << (Warnings().empty() ? std::wstring() : Warnings().back());
+  ASSERT_EQ(1, tRequestLoadAll(nullptr, true));
+  tcUser* anna = g_pDoc->GetUserManager()->FindUserByName(L"anna");
+  ASSERT_TRUE(anna);
+  const tcElement* entryType = g_pDoc->GetDTD()->FindElementByID(4);
+  ASSERT_TRUE(entryType);
+  const tcAttribute* createdBy = entryType->FindAttributeByDefType(8);
+  const tcAttribute* created = entryType->FindAttributeByDefType(10);
+  ASSERT_TRUE(createdBy && entryType->FindAttributeByDefType(9) && created && entryType->FindAttributeByDefType(11));
+
+  // Two entries edited as the user edits them, and saved.
+  tcLanguage* section = g_pDoc->GetSection(0);
+  ASSERT_GE(section->GetNumEntries(), 2);
+  const wchar_t* createdOn[] = {L"1700000000", L"1700086400"};  // 2023-11-14 and 2023-11-15
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < 2; ++i) {
+    tcEntry* e = section->GetEntry(i);
+    ids.push_back(e->GetID());
+    ASSERT_TRUE(tRequestModify(e, 1, nullptr));
+    e->SetStoredValue(createdBy->GetID(), std::to_wstring(anna->GetID()));
+    e->SetStoredValue(created->GetID(), createdOn[i]);
+    tNodeModified(g_pDoc, e, true, true);
+  }
+  wxCommandEvent save(wxEVT_MENU, frameid::kFileSave);
+  frame->GetEventHandler()->ProcessEvent(save);
+  ASSERT_FALSE(g_pDoc->IsDirty()) << "saved";
+  ASSERT_TRUE(frame->TryCloseCurrentDocument());
+
+  // Opened again: what the cells show comes from the database.
+  frame->OpenDocument(source, true, true);
+  ASSERT_TRUE(g_pDoc);
+  ASSERT_EQ(1, tRequestLoadAll(nullptr, true));
+  std::vector<tcEntry*> entries;
+  for (uint32_t id : ids) {
+    tcNode* n = g_pDoc->FindNodeInTree(id);
+    ASSERT_TRUE(n && n->IsKindOfClass(NODE_ENTRY)) << id;
+    entries.push_back(static_cast<tcEntry*>(n));
+  }
+  testsupport::ForceNodeID(entries[1], ids[0]);
+  entryType = g_pDoc->GetDTD()->FindElementByID(4);  // the reopened document's
+  ASSERT_TRUE(entryType);
+
+  wxCommandEvent admin(wxEVT_MENU, frameid::kToolsAdministration);
+  frame->GetEventHandler()->ProcessEvent(admin);
+  auto* dialog = dynamic_cast<CDlgAdmin*>(frame->GetAdminDialog());
+  ASSERT_TRUE(dialog);
+  wxWindow* analyse = dialog->FindWindow(ID_ADMIN_ANALYSE);
+  ASSERT_TRUE(analyse);
+  wxCommandEvent click(wxEVT_BUTTON, ID_ADMIN_ANALYSE);
+  click.SetEventObject(analyse);
+  analyse->GetEventHandler()->ProcessEvent(click);
+  const std::string report = dialog->GetPages().Report();
+  EXPECT_NE(std::string::npos, report.find("<p>Duplicate ID pairs found: 1\n")) << report;
+
+  const std::vector<std::string> cells = ReportRowCells(report, 0);
+  ASSERT_GE(cells.size(), 12u) << report;
+  EXPECT_EQ(std::string::npos, report.find("<tr>", report.find("</tr>"))) << "one row";
+  // The pair's order in the row is the analysis' own: A is the entry whose
+  // headword stands in the fifth cell.
+  const int a = cells[4] == tEscapeHTMLUTF8(entries[0]->GetLemmaSignL()) ? 0 : 1;
+  tcEntry* A = entries[a];
+  tcEntry* B = entries[1 - a];
+  const std::string id = std::to_string(ids[0]);
+  const std::vector<std::string> fixed = {
+      "1",
+      "<a href=\"plov://FILTER_NODE_ID/" + id + "\">FilterID</a>",
+      id,
+      id,
+      tEscapeHTMLUTF8(A->GetLemmaSignL()),
+      std::to_string(A->GetHomNum()),
+      tEscapeHTMLUTF8(B->GetLemmaSignL()),
+      std::to_string(B->GetHomNum()),
+      "Node1=" + tEscapeHTMLUTF8(entryType->GetName()),
+      "Node2=" + tEscapeHTMLUTF8(entryType->GetName()),
+  };
+  for (size_t i = 0; i < fixed.size(); ++i) EXPECT_EQ(fixed[i], cells[i]) << "cell " << i;
+  // Cells 10 and 11: the nodes' own texts (an entry node holds none).
+  // Then one cell per tracking attribute, in the element's order.
+  std::vector<std::string> tracking;
+  for (int i = 0; i < entryType->GetNumAttributes(); ++i) {
+    const tcAttribute* attr = entryType->GetAttribute(i);
+    const std::optional<std::wstring> value = A->GetStoredValue(attr->GetID());
+    switch (attr->GetDefaultType()) {
+      case 8: tracking.push_back("+anna"); break;
+      case 9: tracking.push_back("Edited:anna"); break;
+      case 10:
+        ASSERT_TRUE(value) << "the creation date read back";
+        EXPECT_EQ(createdOn[a], *value);
+        tracking.push_back("+" + tEscapeHTMLUTF8(tFormatStampTime(*value)));
+        EXPECT_NE(std::string::npos, tracking.back().find("2023")) << tracking.back();
+        break;
+      case 11:
+        ASSERT_TRUE(value && !value->empty()) << "the change date read back";
+        tracking.push_back("Edited:" + tEscapeHTMLUTF8(tFormatStampTime(*value)));
+        break;
+      default: break;
+    }
+  }
+  ASSERT_EQ(4u, tracking.size());
+  EXPECT_EQ(tracking, std::vector<std::string>(cells.begin() + 12, cells.end())) << report;
+  frame->Hide();
+  dialog->SetSize(1000, 420);
+  uitest::Screenshot(dialog, "admin_database_report.png", 2500);
+  frame->Show();
+  dialog->Hide();
 }
 
 // A database on a private PostgreSQL cluster, in the main window.

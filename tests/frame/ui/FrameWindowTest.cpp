@@ -105,12 +105,13 @@ TEST_F(FrameWindowTest, MenuBarIdsAndLabels) {
 }
 
 TEST_F(FrameWindowTest, StatesFollowTheOpenDocument) {
-  for (int id : {kFileClose, kFileSave, kFileBackup, kEditReplace, kDatabaseProperties, kFormatStyles})
+  // Copying the entry list needs a section window.
+  for (int id : {kFileClose, kFileSave, kFileBackup, kEditReplace, kDatabaseProperties, kFormatStyles, kEditCopyEntryList})
     EXPECT_FALSE(Enabled(id)) << id;
-  for (int id : {kFileNew, kEditFind, kExit, kEditCopyEntryList}) EXPECT_TRUE(Enabled(id)) << id;
+  for (int id : {kFileNew, kEditFind, kExit}) EXPECT_TRUE(Enabled(id)) << id;
   frame->OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
-  for (int id : {kFileClose, kFileSave, kFileBackup, kEditReplace, kDatabaseProperties, kFormatStyles})
+  for (int id : {kFileClose, kFileSave, kFileBackup, kEditReplace, kDatabaseProperties, kFormatStyles, kEditCopyEntryList})
     EXPECT_TRUE(Enabled(id)) << id;
   EXPECT_FALSE(Enabled(kEditTagCurrentSection));  // one section
   EXPECT_FALSE(Enabled(kDatabaseLock));           // a file, not a shared database

@@ -387,6 +387,7 @@ TEST_F(OpenDatabase, AdministrationReportRowHasEveryCell) {
   const tcAttribute* createdBy = entryType->FindAttributeByDefType(8);
   const tcAttribute* created = entryType->FindAttributeByDefType(10);
   ASSERT_TRUE(createdBy && entryType->FindAttributeByDefType(9) && created && entryType->FindAttributeByDefType(11));
+  const uint32_t createdByID = createdBy->GetID(), createdID = created->GetID();
 
   // Two entries edited as the user edits them, and saved.
   tcLanguage* section = g_pDoc->GetSection(0);
@@ -455,29 +456,35 @@ TEST_F(OpenDatabase, AdministrationReportRowHasEveryCell) {
   };
   for (size_t i = 0; i < fixed.size(); ++i) EXPECT_EQ(fixed[i], cells[i]) << "cell " << i;
   // Cells 10 and 11: the nodes' own texts (an entry node holds none).
-  // Then one cell per tracking attribute, in the element's order.
+  // Then one cell per tracking attribute (user or date, created or
+  // changed), in the element's order: the ones the edits set name anna and
+  // give the dates; a tracking attribute without a value has an empty cell.
+  const uint32_t changedByID = entryType->FindAttributeByDefType(9)->GetID();
+  const uint32_t changedID = entryType->FindAttributeByDefType(11)->GetID();
   std::vector<std::string> tracking;
   for (int i = 0; i < entryType->GetNumAttributes(); ++i) {
     const tcAttribute* attr = entryType->GetAttribute(i);
+    const int def = attr->GetDefaultType();
+    if (def < 8 || def > 11) continue;
     const std::optional<std::wstring> value = A->GetStoredValue(attr->GetID());
-    switch (attr->GetDefaultType()) {
-      case 8: tracking.push_back("+anna"); break;
-      case 9: tracking.push_back("Edited:anna"); break;
-      case 10:
-        ASSERT_TRUE(value) << "the creation date read back";
-        EXPECT_EQ(createdOn[a], *value);
-        tracking.push_back("+" + tEscapeHTMLUTF8(tFormatStampTime(*value)));
-        EXPECT_NE(std::string::npos, tracking.back().find("2023")) << tracking.back();
-        break;
-      case 11:
-        ASSERT_TRUE(value && !value->empty()) << "the change date read back";
-        tracking.push_back("Edited:" + tEscapeHTMLUTF8(tFormatStampTime(*value)));
-        break;
-      default: break;
+    const std::string prefix = def == 8 || def == 10 ? "+" : "Edited:";
+    if (attr->GetID() == createdByID || attr->GetID() == changedByID) {
+      tracking.push_back(prefix + "anna");
+    } else if (attr->GetID() == createdID || attr->GetID() == changedID) {
+      ASSERT_TRUE(value && !value->empty()) << "the date read back: " << tToUTF8(attr->GetName());
+      if (attr->GetID() == createdID) EXPECT_EQ(createdOn[a], *value);
+      tracking.push_back(prefix + tEscapeHTMLUTF8(tFormatStampTime(*value)));
+    } else if (!value || value->empty()) {
+      tracking.push_back("&nbsp;");
+    } else {
+      tracking.push_back(prefix + tEscapeHTMLUTF8(def >= 10 ? tFormatStampTime(*value) : *value));
     }
   }
-  ASSERT_EQ(4u, tracking.size());
+  ASSERT_GE(tracking.size(), 4u);
   EXPECT_EQ(tracking, std::vector<std::string>(cells.begin() + 12, cells.end())) << report;
+  const std::string createdCell = "<td>+" + tEscapeHTMLUTF8(tFormatStampTime(createdOn[a])) + "</td>";
+  EXPECT_NE(std::string::npos, report.find(createdCell)) << report;
+  EXPECT_NE(std::string::npos, createdCell.find("2023")) << createdCell;
   frame->Hide();
   dialog->SetSize(1000, 420);
   uitest::Screenshot(dialog, "admin_database_report.png", 2500);

@@ -36,6 +36,16 @@
 // aligned to 2 MiB and their pages asked for at once when mapped (and a
 // reused slab's 2 MiB around it), in large pages where the system has them:
 // a fault per 4 KiB page was most of the time of building a large document.
+//
+// Built with AddressSanitizer, every block is a heap block of its own
+// instead. The sanitizer then sees each node, list and text: it reports one
+// used after it was freed or beyond its end, and one never freed. Its leak
+// checker searches heap blocks, not mapped slabs, for pointers: with the
+// slabs, the heap blocks a live document's nodes own (a reference node's
+// records, long lists) looked leaked whenever it checked while the document
+// was open, and a node never freed went unseen. A long packed text's address
+// may lie 4 bytes off an 8-byte boundary in its owner, where the checker
+// does not look: the text block is not reported, its owner is.
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -51,6 +61,17 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeCompact.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define NOMYRA_NODE_STORE_ON_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NOMYRA_NODE_STORE_ON_HEAP 1
+#endif
+#endif
+#ifdef NOMYRA_NODE_STORE_ON_HEAP
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 constexpr size_t kSlabBytes = 64 * 1024;
@@ -58,6 +79,12 @@ constexpr size_t kGrain = 8;
 // Larger blocks (long lists and texts) come from the heap.
 constexpr size_t kMaxPooled = 256;
 constexpr size_t kClasses = kMaxPooled / kGrain;
+
+#ifdef NOMYRA_NODE_STORE_ON_HEAP
+constexpr bool kHeapBlocksOnly = true;
+#else
+constexpr bool kHeapBlocksOnly = false;
+#endif
 
 struct tsFreeSlot {
   tsFreeSlot* next;
@@ -376,7 +403,7 @@ inline tsThreadShare* ShareOfThisThread() {
 }  // namespace
 
 void* tNodeStoreAllocate(size_t bytes) {
-  if (bytes == 0 || bytes > kMaxPooled) return ::operator new(bytes);
+  if (kHeapBlocksOnly || bytes == 0 || bytes > kMaxPooled) return ::operator new(bytes);
   const size_t c = ClassOf(bytes);
   void* p;
   if (tsThreadShare* t = ShareOfThisThread()) {
@@ -395,7 +422,7 @@ void* tNodeStoreAllocate(size_t bytes) {
 
 void tNodeStoreFree(void* p, size_t bytes) noexcept {
   if (!p) return;
-  if (bytes == 0 || bytes > kMaxPooled) {
+  if (kHeapBlocksOnly || bytes == 0 || bytes > kMaxPooled) {
     ::operator delete(p);
     return;
   }
@@ -412,6 +439,17 @@ void tNodeStoreFree(void* p, size_t bytes) noexcept {
 }
 
 // ---------------------------------------------------------------- packed values
+
+namespace {
+// A long packed text's block (see AddressSanitizer above).
+char* NewPackedTextBlock(size_t bytes) {
+  void* p = tNodeStoreAllocate(bytes);
+#ifdef NOMYRA_NODE_STORE_ON_HEAP
+  __lsan_ignore_object(p);
+#endif
+  return static_cast<char*>(p);
+}
+}  // namespace
 
 size_t tcPackedValue::Room(size_t n) noexcept {
   // Exact to 8 bytes for the short texts most values are; longer ones round
@@ -441,7 +479,7 @@ void tcPackedValue::Assign(std::string_view s) {
     SetLong(p, s.size());
     return;
   }
-  char* p = static_cast<char*>(tNodeStoreAllocate(Room(s.size())));
+  char* p = NewPackedTextBlock(Room(s.size()));
   std::memcpy(p, s.data(), s.size());
   Release();
   SetLong(p, s.size());
@@ -462,7 +500,7 @@ void tcPackedValue::Append(std::string_view s) {
     SetLong(p, total);
     return;
   }
-  char* p = static_cast<char*>(tNodeStoreAllocate(Room(total)));
+  char* p = NewPackedTextBlock(Room(total));
   std::memcpy(p, data(), n);
   std::memcpy(p + n, s.data(), s.size());
   Release();

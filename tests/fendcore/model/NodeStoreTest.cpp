@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -14,6 +15,18 @@
 
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeCompact.h"
+#include "tests/fendcore/io/IOFixture.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NOMYRA_TEST_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NOMYRA_TEST_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef NOMYRA_TEST_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -288,4 +301,25 @@ TEST(NodeStore, TextNodesAndValuesKeepWhatTheyAreGiven) {
     n.SetStoredPacked(3, n.GetStoredPacked(9) ? n.GetStoredPacked(9)->view() : std::string_view());
     EXPECT_EQ(n.GetStoredValue(3), std::optional<std::wstring>(L"x"));
   }
+}
+
+// The leak checker may look while a document is open (a fuzz target checks
+// after every input, its test document kept for the whole run): what the
+// open document's nodes own must not look leaked. A reference node's records
+// and senses, long texts of text, error and attribute values, and a section
+// list past the store's largest pooled block.
+TEST(NodeStore, WhatAnOpenDocumentOwnsIsNotALeak) {
+#ifndef NOMYRA_TEST_LEAK_CHECKER
+  GTEST_SKIP() << "needs the leak checker (scripts/sanitize)";
+#else
+  auto rich = std::make_unique<tsRichDoc>();
+  const std::wstring longText(200, L'w');
+  for (int i = 0; i < 100; ++i) {
+    tcEntry* e = rich->NewEntry(rich->en, longText + std::to_wstring(i));
+    e->AddChildLast(rich->doc.AllocateTextNodeWithValue(longText));
+    e->AddChildLast(rich->doc.AllocateErrorNode(PARSEERROR_BAD_TAG, longText));
+  }
+  ASSERT_EQ(2, rich->refs->GetNumRefEntries());
+  EXPECT_EQ(0, __lsan_do_recoverable_leak_check()) << "see the leak report above";
+#endif
 }

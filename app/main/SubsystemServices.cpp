@@ -27,6 +27,7 @@
 #include "stresstest/StressTests.h"
 #include "stresstest/ui/StressTesterWindows.h"
 #include "common/StressTester.h"
+#include "fendcore/app/UnattendedScope.h"
 
 using framecalls::AsSection;
 
@@ -107,10 +108,8 @@ class tcWatchFolderWindows : public tiWatchFolderWindows {
   int MergeDatasource(const std::wstring& path, const tGUID& ioType) override {
     CFrameWindow* frame = tFrameWindow();
     if (!frame) return 0;
-    ++g_nNoInteractionDepth;
-    const int result = frame->MergeDatasource(path, ioType, true);
-    --g_nNoInteractionDepth;
-    return result;
+    const tcUnattendedScope quiet;
+    return frame->MergeDatasource(path, ioType, true);
   }
   void Save() override {
     if (CFrameWindow* frame = tFrameWindow()) frame->Save();

@@ -69,6 +69,7 @@
 #include "preview/Format.h"
 #include "frame/ui/SectionHost.h"
 #include "frame/ui/TermbaseDialogs.h"
+#include "fendcore/app/UnattendedScope.h"
 
 using namespace frameid;
 
@@ -85,19 +86,6 @@ std::wstring RunDocumentScript(const char* scope, const std::wstring& script) {
   return result;
 }
 
-// Raises the no-interaction depth for a scope.
-class tcNoInteractionScope {
- public:
-  explicit tcNoInteractionScope(bool on) : m_on(on) {
-    if (m_on) ++g_nNoInteractionDepth;
-  }
-  ~tcNoInteractionScope() {
-    if (m_on) --g_nNoInteractionDepth;
-  }
-
- private:
-  bool m_on;
-};
 }  // namespace
 
 // ---------------------------------------------------------------- opening
@@ -110,7 +98,7 @@ void CFrameWindow::OpenDocument(std::wstring name, bool noInteraction, bool addT
     kwLog(L"Abandoning OpenDocument as we are in the middle of a LoadAll and can't abandon it safely");
     return;
   }
-  tcNoInteractionScope quiet(noInteraction || tApp()->GetNoUserInteraction());
+  tcUnattendedScope quiet(noInteraction);
   tsDocumentName parsed = tParseDocumentName(name);
   tWipeText(name);
   tGUID type;

@@ -54,7 +54,6 @@
 using namespace frameid;
 
 tcDocument* g_pDoc = nullptr;
-int g_nNoInteractionDepth = 0;
 
 namespace {
 CFrameWindow* g_pFrameWindow = nullptr;
@@ -115,7 +114,7 @@ bool tcInterfaceFrameProgressTest::ICallMethod(const char* method, const std::ve
 
 CFrameWindow* tFrameWindow() { return g_pFrameWindow; }
 
-bool tNoUserInteraction() { return g_nNoInteractionDepth > 0 || tApp()->GetNoUserInteraction(); }
+bool tNoUserInteraction() { return tAppUnattended(); }
 
 void tPostFrameCommand(int id) {
   if (!g_pFrameWindow) return;

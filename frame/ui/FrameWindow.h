@@ -427,8 +427,7 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
 CFrameWindow* tFrameWindow();
 // The open document (null when none).
 extern tcDocument* g_pDoc;
-// Raised while OpenDocument runs without user interaction.
-extern int g_nNoInteractionDepth;
+// Whether nobody can be asked (the context's one flag, tAppUnattended).
 bool tNoUserInteraction();
 // Queues a menu command on the main window (handled later, as if chosen).
 void tPostFrameCommand(int id);

@@ -295,19 +295,26 @@ TEST_F(FrameWindowTest, FrameInterfaceHelpersAndLanguageChange) {
   g_LocEngine.ResetLocStrings();
 }
 
-TEST_F(FrameWindowTest, NoInteractionDepthOnlyInsideOpenDocument) {
+TEST_F(FrameWindowTest, NoInteractionOnlyInsideOpenDocument) {
   tApp()->SetNoUserInteraction(false);
   EXPECT_FALSE(tNoUserInteraction());
+  // The windows and the logic read the one flag: both see it raised while
+  // the document opens unattended, and both see it dropped afterwards.
   static bool inside = false;
-  inside = false;
-  Evt_DocumentLoaded.AddHandler(&inside, [](tcEvent*, void*, void*, void*) { inside = tNoUserInteraction(); });
+  static bool logicInside = false;
+  inside = logicInside = false;
+  Evt_DocumentLoaded.AddHandler(&inside, [](tcEvent*, void*, void*, void*) {
+    inside = tNoUserInteraction();
+    logicInside = tAppUnattended();
+  });
   frame->OpenDocument(sample, true, true);
   Evt_DocumentLoaded.RemoveHandler(&inside);
   EXPECT_TRUE(inside);
+  EXPECT_TRUE(logicInside);
   EXPECT_FALSE(tNoUserInteraction());
+  EXPECT_FALSE(tAppUnattended());
   EXPECT_TRUE(frame->TryCloseCurrentDocument());
 }
-
 
 TEST_F(FrameWindowTest, TitleAndStatusBarFollowTheDocument) {
   ASSERT_NE(frame->GetStatusBar(), nullptr);

@@ -9,6 +9,8 @@
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/base/Threads.h"
+#include "fendcore/io/IO.h"
+#include "common/Reporters.h"
 
 bool tiMessages::AskPassword(const std::wstring& prompt, const std::wstring&, std::wstring&, wxWindow*) {
   kwLogVisibleWarning(L"MSG:QUESTION:%ls => Cancel", prompt.c_str());
@@ -233,6 +235,44 @@ void tMessageBoxWithCaption(const std::wstring& message, const std::wstring& cap
 
 bool tAskYesNo(const std::wstring& message, const std::wstring& caption, wxWindow* parent) {
   return tMessages().Ask(message, caption, wxYES_NO | wxNO_DEFAULT | tMB_ICON_WARNING, parent) == wxYES;
+}
+
+namespace {
+int ReporterSeverityStyle(teReportSeverity severity) {
+  switch (severity) {
+    case teReportSeverity::Info:
+      return tMB_ICON_INFORMATION;
+    case teReportSeverity::Warning:
+      return tMB_ICON_WARNING;
+    case teReportSeverity::Error:
+      return tMB_ICON_ERROR;
+    case teReportSeverity::Plain:
+      break;
+  }
+  return 0;
+}
+}  // namespace
+
+void tcMessagesReporter::Message(teReportSeverity severity, const std::wstring& text, const std::wstring& caption) {
+  tMessageBox(text, caption, ReporterSeverityStyle(severity));
+}
+
+bool tcMessagesReporter::Ask(const std::wstring& text, const std::wstring& caption, bool unattended) {
+  if (tAppUnattended()) {
+    kwLogVisibleWarning(L"MSG:QUESTION:%ls => %ls", text.c_str(), unattended ? L"Yes" : L"No");
+    return unattended;
+  }
+  return tAskYesNo(text, caption.empty() ? g_LocEngine.FindTranslation("APPLICATION_NAME") : caption);
+}
+
+tiReporter& tMessagesReporter() {
+  static tcMessagesReporter reporter;
+  return reporter;
+}
+
+tiReporter& tReporterOf(const tcIO* io) {
+  tiReporter* own = io ? io->GetReporter() : nullptr;
+  return own ? *own : tMessagesReporter();
 }
 
 tcBusyNoticeScope::tcBusyNoticeScope(const std::wstring& text) : m_pNotice(tProgress().BusyBegin(text)) {}

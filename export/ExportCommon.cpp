@@ -11,7 +11,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/render/Render.h"
-
+#include "common/Reporters.h"
 
 bool tExportChooseSaveFile(const std::wstring& title, const std::wstring& defaultName, const std::wstring& wildcard,
                            std::wstring& path) {
@@ -61,6 +61,7 @@ int tExportCurrentSection(tcDocument* doc) {
   return i >= 0 && i < doc->GetNumSections() ? i : 0;
 }
 
-void tExportMessage(const std::wstring& text) {
-  tMessageBox(text, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
+void tExportMessage(const std::wstring& text, tiReporter* reporter) {
+  (reporter ? *reporter : tMessagesReporter())
+      .Message(teReportSeverity::Plain, text, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
 }

@@ -12,7 +12,7 @@ class tcProperties;
 class tcDocument;
 class tcEntry;
 struct SExportOptions;
-
+class tiReporter;
 
 // The choices the exporters ask for, through the services
 // (common/Services.h). The save-file choice: title, default file name,
@@ -41,4 +41,5 @@ bool tExportEntryPassesDataOptions(tcDocument* doc, int section, const tcEntry* 
 int tExportCurrentSection(tcDocument* doc);
 
 // The information message box of the exporters ("MESSAGETITLE_INFO").
-void tExportMessage(const std::wstring& text);
+// The message goes to the reporter given, or to the windows' one.
+void tExportMessage(const std::wstring& text, tiReporter* reporter = nullptr);

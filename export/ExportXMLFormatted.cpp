@@ -21,6 +21,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/render/InlineMarkup.h"
 #include "fendcore/styles/Styles.h"
+#include "common/Reporters.h"
 
 namespace {
 
@@ -200,8 +201,8 @@ int Export_XMLF(tcDocument* doc, const SExportOptions& options, void*) {
   int total = 0;
   for (int s = 0; s < doc->GetNumSections(); ++s) total += doc->GetSection(s)->GetNumEntries();
   if (total == 0) {
-    tMessageBox(g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"),
-                   g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"));
+    tMessagesReporter().Message(teReportSeverity::Plain, g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"),
+                                g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"));
     return 1;
   }
   std::wstring docName = doc->GetDictionary()->GetName();

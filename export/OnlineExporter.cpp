@@ -24,6 +24,7 @@
 #include "fendcore/model/Query.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"
+#include "common/Reporters.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ bool COnlineExporter::Init(tcDocument* doc, const SOnlineExportOptions* settings
   tStrPathAddBackslash(Options.sOutputFolder);
   if (!tFolderExists(Options.sOutputFolder)) tMkdir(Options.sOutputFolder);
   if (!tFolderExists(Options.sOutputFolder)) {
-    tMessageBox(L"Error: Output folder does not exist");
+    tMessagesReporter().Message(teReportSeverity::Plain, L"Error: Output folder does not exist");
     return false;
   }
   NumLanguageConfigs = Options.LanguageConfigs.empty() ? 1u : (uint32_t)Options.LanguageConfigs.size();
@@ -377,8 +378,9 @@ void RestoreStyleSet(COnlineExporter& x) {
 
 bool OutputFailed(COnlineExporter& x) {
   if (x.Output.GetFailedPath().empty()) return false;
-  tMessageBox(L"Error: could not create the output file " + x.Output.GetFailedPath(),
-              g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), tMB_ICON_ERROR);
+  tMessagesReporter().Message(teReportSeverity::Error,
+                              L"Error: could not create the output file " + x.Output.GetFailedPath(),
+                              g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
   return true;
 }
 
@@ -395,10 +397,11 @@ int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context
   const SOnlineExportOptions& o = x.Options;
   if (!o.sPublishURL.empty() && !NoUser()) {
     const std::wstring title = g_LocEngine.FindTranslation("MESSAGETITLE_WARNING");
-    bool yes = tMessages().Ask(x.ConfirmationText(), title, wxYES_NO | wxNO_DEFAULT, nullptr) == wxYES;
+    tiReporter& reporter = tMessagesReporter();
+    bool yes = reporter.Ask(x.ConfirmationText(), title, false);
     if (yes && (o.bDropTables || o.bCreateTables))
-      yes = tMessages().Ask(WarningBlock() + kCRLF + g_LocEngine.FindTranslation("GENERIC_CONFIRM_DANGEROUS"), title,
-                            wxYES_NO | wxNO_DEFAULT, nullptr) == wxYES;
+      yes =
+          reporter.Ask(WarningBlock() + kCRLF + g_LocEngine.FindTranslation("GENERIC_CONFIRM_DANGEROUS"), title, false);
     if (!yes) {
       x.Output.Close();
       RestoreStyleSet(x);
@@ -422,9 +425,10 @@ int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context
   // only writes them says where they are.
   if (result > 0 && x.UploadSQLFiles() == 0) {
     const size_t files = x.Output.GetFilePaths().size();
-    tMessageBox(L"Online publishing completed: " + std::to_wstring(files) + (files == 1 ? L" SQL file" : L" SQL files") +
-                    L" written to " + o.sOutputFolder,
-                g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION);
+    tMessagesReporter().Message(teReportSeverity::Info,
+                                L"Online publishing completed: " + std::to_wstring(files) +
+                                    (files == 1 ? L" SQL file" : L" SQL files") + L" written to " + o.sOutputFolder,
+                                g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
   }
   return result;
 }

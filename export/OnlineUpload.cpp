@@ -22,6 +22,7 @@
 #include "fendcore/script/Lua.h"
 #include "fendcore/script/Trust.h"
 #include "fendcore/work/WorkQueue.h"
+#include "common/Reporters.h"
 
 const char* const kOnlinePublishMagic = "NomyraPublish01";
 
@@ -79,9 +80,7 @@ bool MaySend(const SOnlineExportOptions& o) {
     const std::wstring q = L"The publish address " + o.sPublishURL +
                            L" is not encrypted: the publish password and the data travel readable by others on the "
                            L"network.\r\n\r\nSend the files anyway?";
-    if (tMessages().Ask(q, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), wxYES_NO | wxNO_DEFAULT, nullptr) !=
-        wxYES)
-      return false;
+    if (!tMessagesReporter().Ask(q, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), false)) return false;
   }
   if (noUser && !tcLuaTrust::GetTrustAllDocuments() &&
       tcLuaTrust::GetRemembered(o.sDatasource) != tcLuaTrust::ANSWER_YES) {
@@ -200,8 +199,8 @@ void COnlineUploadMonitor::ReportCompletion() {
     for (size_t i = 0; i < m_Messages.size(); ++i)
       kwLogVisibleWarning(L"%d/%d: %ls", (int)i + 1, (int)m_Messages.size(), m_Messages[i].c_str());
   } else if (!tApp()->GetNoUserInteraction()) {
-    tMessageBox(L"Publish completed successfully!", g_LocEngine.FindTranslation("MESSAGETITLE_INFO"),
-                wxOK | tMB_ICON_INFORMATION);
+    tMessagesReporter().Message(teReportSeverity::Info, L"Publish completed successfully!",
+                                g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
   }
   const std::wstring script =
       tPreferenceStore() ? tPreferenceStore()->GetString(kOnlineGroupOnExport, L"LuaScript", L"") : std::wstring();

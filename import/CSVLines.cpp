@@ -20,6 +20,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"
 #include "import/ImportUIHooks.h"
+#include "common/Reporters.h"
 
 const wchar_t* const kCSVOptRowNumberColumn = L"TreatRowNumberAsExtraFirstColumn";
 const wchar_t* const kCSVOptRowNumberOffset = L"RowNumberAsExtraFirstColumnOffset";
@@ -467,10 +468,12 @@ void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std:
     }
   }
   if (state.nRefused > 0)
-    tMessageBox(tFormatCatalogText(L"Some entries could not be modified (probably checked out by another user). "
-                                   L"Entries: %d",
-                                   {std::to_wstring(state.nRefused)}),
-                Tr("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);
+    (state.pReporter ? *state.pReporter : tMessagesReporter())
+        .Message(teReportSeverity::Warning,
+                 tFormatCatalogText(L"Some entries could not be modified (probably checked out by another user). "
+                                    L"Entries: %d",
+                                    {std::to_wstring(state.nRefused)}),
+                 Tr("MESSAGETITLE_WARNING"));
 }
 
 FILE* csvOpenFile(const std::wstring& path, int chosen, int& encoding) {

@@ -14,6 +14,7 @@
 #include "fendcore/props/Properties.h"
 
 class tcDTD;
+class tiReporter;
 class tcElement;
 class tcAttribute;
 class tcLanguage;
@@ -75,6 +76,7 @@ struct tsCSVRunState {
   int nLines = 0;                        // lines seen, empty ones included
   std::vector<std::wstring> aColumnNames;  // from a header row
   int nRefused = 0;                      // entries refused by the last line
+  tiReporter* pReporter = nullptr;       // the run's reporter (null: the windows')
 };
 
 // Cross-reference node -> texts collected for it, in the order met.

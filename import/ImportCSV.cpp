@@ -18,6 +18,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Query.h"
 #include "import/ImportUIHooks.h"
+#include "common/Reporters.h"
 
 const wchar_t* const kGuidCSVImporter = L"{E829BFD6-E40C-4EEA-8010-E6B6181CB3A4}";
 
@@ -37,7 +38,9 @@ std::wstring SectionLabel(tcDocument* doc, tcLanguage* section) {
 
 using loc::Tr;
 
-void ErrorBox(const char* key) { tMessageBox(Tr(key), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR); }
+void CsvReportError(tiReporter& reporter, const char* key) {
+  reporter.Message(teReportSeverity::Error, Tr(key), Tr("MESSAGETITLE_ERROR"));
+}
 
 // Closes the file when the run leaves.
 struct tsFileCloser {
@@ -118,20 +121,21 @@ int CImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std
     AddLoadErrorText(L"No section to import into");
     return -1;
   }
+  tiReporter& reporter = tReporterOf(this);
   tsCSVImportSettings s = dialogSettings;
   bool rowNumberColumn = false;
   int rowNumberOffset = 0;
   s.ReadAdvancedOptions(rowNumberColumn, rowNumberOffset);
 
   if (s.bSplitIntoFields && s.aColumns.empty() && !s.bRescueDiscarded && !s.bRescueIntoAttributes) {
-    ErrorBox("IMPORTCSV_NOFIELDS");
+    CsvReportError(reporter, "IMPORTCSV_NOFIELDS");
     return 0;
   }
 
   int encoding = 0;
   tsFileCloser file{csvOpenFile(GetImportFilePath(), s.nEncoding, encoding)};
   if (!file.f) {
-    ErrorBox("FILE_COULD_NOT_OPEN");
+    CsvReportError(reporter, "FILE_COULD_NOT_OPEN");
     return 0;
   }
   tcTextFileLineReader reader(file.f, encoding, g_nEncoding);
@@ -151,11 +155,12 @@ int CImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std
   }
   if (firstLineHeader) --nonEmpty;
   if (nonEmpty == 0) {
-    ErrorBox("IMPORTCSV_FILE_EMPTY");
+    CsvReportError(reporter, "IMPORTCSV_FILE_EMPTY");
     return 0;
   }
-  if (!tAskYesNo(tFormatCatalogText(Tr("IMPORTCSV_WARN"), {std::to_wstring(nonEmpty), SectionLabel(doc, section)}),
-                 Tr("MESSAGETITLE_CONFIRM")))
+  // Whoever runs the import without a user asked for it: it goes ahead.
+  if (!reporter.Ask(tFormatCatalogText(Tr("IMPORTCSV_WARN"), {std::to_wstring(nonEmpty), SectionLabel(doc, section)}),
+                    Tr("MESSAGETITLE_CONFIRM"), true))
     return 0;
 
   int headwordColumn = csvFindHeadwordColumn(doc->GetDTD(), s);
@@ -171,6 +176,7 @@ int CImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std
   std::wstring separator = csvTranslateSeparator(typedSeparator);
   wchar_t qualifier = qualifierText.empty() ? 0 : qualifierText[0];
   tsCSVRunState state;
+  state.pReporter = &reporter;
   tcCSVPendingRefs pending;
   int entries = 0;
   std::wstring line;
@@ -198,7 +204,8 @@ int CImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std
     tFixLangHomonymNumbers(section);
     Evt_LemmasInserted.Trigger(nullptr, section);
   }
-  tMessageBox(tFormatCatalogText(Tr("IMPORTCSV_SUMMARY"), {std::to_wstring(entries), std::to_wstring(nonEmpty)}));
+  reporter.Message(teReportSeverity::Plain,
+                   tFormatCatalogText(Tr("IMPORTCSV_SUMMARY"), {std::to_wstring(entries), std::to_wstring(nonEmpty)}));
   return 0;
 }
 

@@ -13,7 +13,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"
-
+#include "common/Reporters.h"
 
 std::wstring tImportFileOpen(const std::wstring& filter) {
   return tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), filter, nullptr);
@@ -39,7 +39,7 @@ bool tConfirmSaveOverIncompleteLoad(tcIO& io, const std::wstring& path) {
   const std::wstring text = L"Only part of " + path +
                             L" was loaded (see the load report). Saving over it would lose the rest of the file.\n\n"
                             L"Save over it anyway?";
-  if (tAskYesNo(text, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), nullptr)) return true;
+  if (tReporterOf(&io).Ask(text, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)) return true;
   io.AddSaveErrorText(L"Only part of " + path +
                       L" was loaded; saving would lose the rest of it. Save the document under another name.");
   return false;

@@ -23,6 +23,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/script/Lua.h"
+#include "common/Reporters.h"
 
 namespace xp = boost::xpressive;
 
@@ -202,7 +203,7 @@ void tcXpressiveSteps::Message(const std::wstring& text) const {
   if (m_Message)
     m_Message(text);
   else
-    tMessageBox(text);
+    tMessagesReporter().Message(teReportSeverity::Plain, text);
 }
 
 bool tcXpressiveSteps::Load(tcDocument* doc) {

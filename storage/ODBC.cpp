@@ -25,6 +25,7 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/settings/Config.h"
 #include "storage/StorageUI.h"
+#include "common/Reporters.h"
 
 namespace {
 
@@ -242,17 +243,18 @@ bool tcODBC::Connect(bool silent) {
     std::fill(password.begin(), password.end(), L'D');
     if (!m_pDb) {
       kwLog(L"Connection failed: %ls", error.c_str());
-      tMessageBox(L"Error: Could not access the DSN, or incorrect Username or Password", L"Error",
-                  wxOK | tMB_ICON_ERROR);
+      tReporterOf(this).Message(teReportSeverity::Error,
+                                L"Error: Could not access the DSN, or incorrect Username or Password", L"Error");
       return false;
     }
     WriteSetting(userPath, L"ODBCUsername", info.user);
     if (!tSetCredential(CredentialName(m_sDSN, info.user), info.password)) {
       m_sSessionUser = info.user;
       m_sSessionPassword = info.password;
-      tMessageBox(L"The database password could not be stored in the credential file (" + tGetCredentialFile() +
-                      L"); it is kept until the program ends.",
-                  L"Warning", wxOK | tMB_ICON_WARNING);
+      tReporterOf(this).Message(teReportSeverity::Warning,
+                                L"The database password could not be stored in the credential file (" +
+                                    tGetCredentialFile() + L"); it is kept until the program ends.",
+                                L"Warning");
     }
   }
   if (m_pDb) {
@@ -625,8 +627,8 @@ bool tAskForDatasource(wchar_t* buffer, bool recommendCache) {
   const std::wstring pre = fields[1].m_sResult.ToStdWstring();
   if (pre.empty()) return false;
   if (!tcODBC::IsValidPrefix(pre)) {
-    tMessageBox(L"The table prefix may hold at most 32 letters (A-Z), digits or \"_\".", L"Error",
-                wxOK | tMB_ICON_ERROR);
+    tMessagesReporter().Message(teReportSeverity::Error,
+                                L"The table prefix may hold at most 32 letters (A-Z), digits or \"_\".", L"Error");
     return false;
   }
   const std::wstring text = name + L"|" + pre;

@@ -27,6 +27,7 @@
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"
 #include "storage/StorageUI.h"
+#include "common/Reporters.h"
 
 namespace {
 
@@ -287,13 +288,14 @@ void tcODBC::ForceLogoffUsers(const std::vector<std::wstring>& names) {
   tcUserManager* users = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
   if (!users || names.empty()) return;
   if (users->IsEnabled() && !users->CurrentUserHasPrivilege(PRIV_USERMANAGEMENT)) {
-    tMessageBox(g_LocEngine.FindTranslation("ODBC_FORCE_LOGOFF_PRIVILEGE"), L"Warning", wxOK | tMB_ICON_INFORMATION);
+    tReporterOf(this).Message(teReportSeverity::Info, g_LocEngine.FindTranslation("ODBC_FORCE_LOGOFF_PRIVILEGE"),
+                              L"Warning");
     return;
   }
-  if (!tAppUnattended() &&
-      tMessages().Ask(L"NB: You should only do this if you are sure these are genuinely stale logons and not active "
-                      L"logons. Are you sure you wish to proceed?",
-                      g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, nullptr) != wxYES)
+  // Unattended, the caller's request stands.
+  if (!tReporterOf(this).Ask(L"NB: You should only do this if you are sure these are genuinely stale logons and not "
+                             L"active logons. Are you sure you wish to proceed?",
+                             g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), true))
     return;
   // A stale logon's check-outs are stale too: they go with it.
   for (const std::wstring& name : names)
@@ -419,8 +421,9 @@ bool tcODBC::RequestDocUnlock() {
   tcDebugInfo scope("ReqDocUnlock");
   while (m_bDocLocked) {
     if (m_pDoc && m_pDoc->m_cStructureChanged) {
-      tMessageBox(L"The DTD has changed, cannot unlock the document without first saving changes", L"Warning",
-                  wxOK | tMB_ICON_INFORMATION);
+      tReporterOf(this).Message(teReportSeverity::Info,
+                                L"The DTD has changed, cannot unlock the document without first saving changes",
+                                L"Warning");
       return false;
     }
     tcDbTable* info = m_pInfo.get();
@@ -524,11 +527,13 @@ bool tcODBC::CheckForDocLock() {
   const int64_t now = Now();
   if (m_nLastLockWarning < 0 || now - m_nLastLockWarning > kLockWarningIntervalMs) {
     m_nLastLockWarning = now;
-    tMessageBox(L"Sorry, this database has been locked for maintenance (by user: " + name +
-                    L"). If you have unsaved work, please save now, and log out in order for them to finish their "
-                    L"maintenance work. If this persists, or you think it is in error, please contact your "
-                    L"administrator.",
-                L"Warning", wxOK | tMB_ICON_INFORMATION);
+    tReporterOf(this).Message(
+        teReportSeverity::Info,
+        L"Sorry, this database has been locked for maintenance (by user: " + name +
+            L"). If you have unsaved work, please save now, and log out in order for them to finish their "
+            L"maintenance work. If this persists, or you think it is in error, please contact your "
+            L"administrator.",
+        L"Warning");
   }
   return true;
 }
@@ -766,9 +771,11 @@ bool tcODBC::CheckIfUsersModified(const wxDateTime& stamp) {
       std::fill(password.begin(), password.end(), L'D');
     }
     if (!done)
-      tMessageBox(L"Failed to log on with your supplied username and password; you have been logged out and may have "
-                  L"reduced access privileges as a result",
-                  L"Warning", wxOK | tMB_ICON_INFORMATION);
+      tReporterOf(this).Message(
+          teReportSeverity::Info,
+          L"Failed to log on with your supplied username and password; you have been logged out and may have "
+          L"reduced access privileges as a result",
+          L"Warning");
   }
   SetUsersModifiedTime(stamp);
   return true;

@@ -19,6 +19,7 @@
 #include "fendcore/model/References.h"
 #include "fendcore/work/Locks.h"
 #include "storage/ODBC.h"
+#include "common/Reporters.h"
 
 void tcODBC::GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) {
   // Own check-outs are in memory too (kept apart from the loaded set).
@@ -434,12 +435,14 @@ bool tcODBC::LoadEntryAndRelated(tcNode* node, bool& invalidated, bool force, bo
         if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
         return false;
       }
-      tMessageBox(L"Failed to retrieve entry information from database.\n Please ensure with your database "
-                  L"administrator that the database is functioning correctly.\nIf this problem is persistent then it "
-                  L"could be the result of an unsupported database configuration, or a migration to a newer DBMS that "
-                  L"has been performed via a database dump instead of via a saved .zvdict file.\nPlease contact "
-                  L"Quennell support for further information.",
-                  L"Error", wxOK | tMB_ICON_ERROR);
+      tReporterOf(this).Message(
+          teReportSeverity::Error,
+          L"Failed to retrieve entry information from database.\n Please ensure with your database "
+          L"administrator that the database is functioning correctly.\nIf this problem is persistent then it "
+          L"could be the result of an unsupported database configuration, or a migration to a newer DBMS that "
+          L"has been performed via a database dump instead of via a saved .zvdict file.\nPlease contact "
+          L"Quennell support for further information.",
+          L"Error");
       EndMainReadTransaction();
       return false;
     }

@@ -30,6 +30,7 @@
 #include "storage/SchemaVersion.h"
 #include "fendcore/model/DTDEdit.h"
 #include "storage/StorageUI.h"
+#include "common/Reporters.h"
 
 namespace {
 
@@ -98,10 +99,12 @@ uint32_t tcODBC::CurrentUserID() const {
 
 void tcODBC::TerminateOnCacheError(const char* what, int line) {
   kwLog(L"%hs failed [%ls] [%d], saving automatic backup and terminating.", what, L"ODBC", line);
-  tMessageBox(L"An error occurred attempting to write to the cache file, a corrupted cache file can cause data "
-              L"loss.\nThe program will now save an automatic backup of your work and close so that the corrupted "
-              L"cache file can be removed.\nPlease contact support for further assistance.",
-              L"Error", wxOK | tMB_ICON_ERROR);
+  tReporterOf(this).Message(
+      teReportSeverity::Error,
+      L"An error occurred attempting to write to the cache file, a corrupted cache file can cause data "
+      L"loss.\nThe program will now save an automatic backup of your work and close so that the corrupted "
+      L"cache file can be removed.\nPlease contact support for further assistance.",
+      L"Error");
   tiStorageWindows& windows = tService<tiStorageWindows>();
   windows.CreateAutoBackup();
   kwSaveErrorLog(0, L"ODBC");
@@ -820,15 +823,14 @@ bool tcODBC::LoadCheckouts() {
     // session unless the user takes them over (that session's next save of
     // them is then refused).
     if (!ids.empty() && m_bAccountLoggedOnElsewhere) {
-      const bool takeOver =
-          !(tApp() && tApp()->GetNoUserInteraction()) &&
-          tMessages().Ask(L"This user is logged on to the database in another session too (or the last session ended "
-                          L"without logging off), which holds " +
-                              std::to_wstring(ids.size()) +
-                              L" entries checked out. Take them over here? Only do this if that other session is no "
-                              L"longer running: its changes to these entries will not be saved.",
-                          g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, nullptr) ==
-              wxYES;
+      // Unattended, the other session keeps them.
+      const bool takeOver = tReporterOf(this).Ask(
+          L"This user is logged on to the database in another session too (or the last session ended without "
+          L"logging off), which holds " +
+              std::to_wstring(ids.size()) +
+              L" entries checked out. Take them over here? Only do this if that other session is no longer running: "
+              L"its changes to these entries will not be saved.",
+          g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false);
       if (!takeOver) {
         kwLog(L"LoadCheckouts: %d check-outs left to the other session", static_cast<int>(ids.size()));
         return true;

@@ -8,6 +8,7 @@
 #include "fendcore/log/Log.h"
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"
+#include "common/Reporters.h"
 
 namespace {
 
@@ -147,9 +148,11 @@ bool tcODBC::SetupTables() {
   kwLog(L"Database version: %d,%d,%d", server[0], server[1], server[2]);
   kwLog(L"ODBC Driver version: %d,%d,%d", driver[0], driver[1], driver[2]);
   if (db->Dbms() == dbmsACCESS) {
-    tMessageBox(L"Unfortunately we do not support Microsoft Access as a database backend. We recommend PostgreSQL "
-                L"as a good free database backend or Microsoft SQL Server as a commercial backend.",
-                L"Error", wxOK | tMB_ICON_ERROR);
+    tReporterOf(this).Message(
+        teReportSeverity::Error,
+        L"Unfortunately we do not support Microsoft Access as a database backend. We recommend PostgreSQL "
+        L"as a good free database backend or Microsoft SQL Server as a commercial backend.",
+        L"Error");
     return false;
   }
   if (db->Dbms() == dbmsMS_SQL_SERVER) {
@@ -366,7 +369,7 @@ bool tcODBC::LoadSchema() {
       if (tApp() && tApp()->GetNoUserInteraction())
         AddLoadErrorText(text);
       else
-        tMessageBox(text, L"Warning", wxOK | tMB_ICON_INFORMATION);
+        tReporterOf(this).Message(teReportSeverity::Info, text, L"Warning");
       return false;
     }
     case SCHEMA_ACCEPT_OLDER: {
@@ -379,7 +382,7 @@ bool tcODBC::LoadSchema() {
       if (tApp() && tApp()->GetNoUserInteraction())
         kwLogVisibleWarning(L"%ls", text);
       else
-        tMessageBox(text, L"Warning", wxOK | tMB_ICON_INFORMATION);
+        tReporterOf(this).Message(teReportSeverity::Info, text, L"Warning");
       return true;
     }
     case SCHEMA_REFUSE_NEWER:
@@ -396,7 +399,8 @@ int tcODBC::OpenDatabase(bool openExisting) {
   if (!SetupTables()) return -1;
   if (!openExisting) {
     if (OpenTables(true)) {
-      tMessageBox(L"There is an existing database which cannot be overwritten.", L"Error", wxOK | tMB_ICON_ERROR);
+      tReporterOf(this).Message(teReportSeverity::Error, L"There is an existing database which cannot be overwritten.",
+                                L"Error");
       return -1;
     }
     if (!CreateTables()) {

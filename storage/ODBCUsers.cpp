@@ -15,6 +15,7 @@
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"
 #include "storage/StorageUI.h"
+#include "common/Reporters.h"
 
 std::vector<int> tParseIntList(const std::wstring& text) {
   std::vector<int> out;
@@ -140,27 +141,31 @@ int tcODBC::LogOn() {
   }
   m_bAccountLoggedOnElsewhere = loggedIn == 1;
   if (loggedIn == 1 && interactive)
-    tMessageBox(L"There is already a user with this name logged into the database. This could be because your "
-                L"previous session did not terminate normally, or because you are logged on with another computer. "
-                L"This is not recommended.",
-                L"Warning", wxOK | tMB_ICON_WARNING);
+    tReporterOf(this).Message(
+        teReportSeverity::Warning,
+        L"There is already a user with this name logged into the database. This could be because your "
+        L"previous session did not terminate normally, or because you are logged on with another computer. "
+        L"This is not recommended.",
+        L"Warning");
   if (tSchemaHasOldTextHandling(m_fSchemaVersion)) {
     if (current->HasPrivilege(PRIV_STRUCTURE)) {
       const std::wstring question =
           L"The database you are loading uses the old method of handling PCDATA.\nThis version of this application "
           L"uses the new method of handling PCDATA.\nIf you continue loading the database in this version of this "
           L"application then the database will be updated to use the new method of handling PCDATA and all users "
-          L"will be required to have a version of this application that can handle this.\nSelect 'cancel' if you "
-          L"want to continue using the old method of handling PCDATA.\n";
-      // Nobody to answer counts as Cancel.
-      if (tMessages().Ask(question, L"Warning", wxOK | wxCANCEL | tMB_ICON_WARNING, nullptr) != wxOK) return 0;
+          L"will be required to have a version of this application that can handle this.\nAnswer 'No' if you "
+          L"want to continue using the old method of handling PCDATA.\n\nContinue loading?";
+      // Nobody to answer counts as No.
+      if (!tReporterOf(this).Ask(question, L"Warning", false)) return 0;
     } else {
-      tMessageBox(L"The database you are loading uses the old method of handling PCDATA.\nThis version of this "
-                  L"application uses the new method of handling PCDATA.\nThe database must be updated by an "
-                  L"administrator user before you can load it using this version of this application.\n"
-                  L"Alternatively you can continue using the database using an older version of this software "
-                  L"instead.\nContact your database administrator for further advice.",
-                  L"Warning", wxOK | tMB_ICON_INFORMATION);
+      tReporterOf(this).Message(
+          teReportSeverity::Info,
+          L"The database you are loading uses the old method of handling PCDATA.\nThis version of this "
+          L"application uses the new method of handling PCDATA.\nThe database must be updated by an "
+          L"administrator user before you can load it using this version of this application.\n"
+          L"Alternatively you can continue using the database using an older version of this software "
+          L"instead.\nContact your database administrator for further advice.",
+          L"Warning");
       return 0;
     }
   }

@@ -5,6 +5,8 @@
 
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/io/Reporter.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/Interface.h"
 
@@ -46,6 +48,66 @@ void tIOSetStatus(wchar_t* buffer, const std::wstring& text) {
   text.copy(buffer, n);
   buffer[n] = 0;
 }
+
+// ---------------------------------------------------------------- reporters
+
+tiReporter::~tiReporter() = default;
+void tiReporter::Progress(int, const std::wstring&) {}
+bool tiReporter::IsCancelled() const { return false; }
+
+std::wstring tReportLogLine(teReportSeverity severity, const std::wstring& text) {
+  const wchar_t* prefix = severity == teReportSeverity::Info      ? L"INFO:"
+                          : severity == teReportSeverity::Warning ? L"WARNING:"
+                          : severity == teReportSeverity::Error   ? L"ERROR:"
+                                                                  : L"";
+  return std::wstring(L"MSG:") + prefix + text;
+}
+
+void tcUnattendedReporter::Message(teReportSeverity severity, const std::wstring& text, const std::wstring&) {
+  kwLogVisibleWarning(L"%ls", tReportLogLine(severity, text).c_str());
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_aReports.push_back({severity, text, false, false});
+}
+
+bool tcUnattendedReporter::Ask(const std::wstring& text, const std::wstring&, bool unattended) {
+  kwLogVisibleWarning(L"MSG:QUESTION:%ls => %ls", text.c_str(), unattended ? L"Yes" : L"No");
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_aReports.push_back({teReportSeverity::Plain, text, true, unattended});
+  return unattended;
+}
+
+void tcUnattendedReporter::Progress(int percent, const std::wstring& status) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_nPercent = percent;
+  m_sStatus = status;
+}
+
+bool tcUnattendedReporter::IsCancelled() const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_bCancelled;
+}
+
+void tcUnattendedReporter::Cancel() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_bCancelled = true;
+}
+
+std::vector<tcUnattendedReporter::tsReport> tcUnattendedReporter::Reports() const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_aReports;
+}
+
+int tcUnattendedReporter::LastPercent() const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_nPercent;
+}
+
+std::wstring tcUnattendedReporter::LastStatus() const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_sStatus;
+}
+
+// ---------------------------------------------------------------- tcIO
 
 tcIO::tcIO() = default;
 

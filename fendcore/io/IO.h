@@ -12,6 +12,9 @@
 //                    holds at least kIOStatusBufferSize wide characters.
 //   Save / SaveAs / ExportDictionary   >=0 success, <0 failure
 // Problems go to the load and save error lists; no exception leaves a call.
+// Messages and questions go to the reporter the caller handed in
+// (SetReporter; fendcore/io/Reporter.h): without one, to the windows'
+// message boxes (tReporterOf in common/Services.h).
 #include <cstdint>
 #include <map>
 #include <string>
@@ -27,6 +30,7 @@ class tcEntry;
 class tcLanguage;
 class tcProgress;
 class tcInterface;
+class tiReporter;
 class wxDateTime;
 struct SExportOptions;
 
@@ -127,6 +131,11 @@ class tcIO {
   const std::wstring& GetAuthUser() const { return m_sAuthUser; }
   const std::wstring& GetAuthPassword() const { return m_sAuthPassword; }
 
+  // The reporter of this back-end's calls (not owned; null: the caller's
+  // default, the windows' message boxes).
+  void SetReporter(tiReporter* reporter) { m_pReporter = reporter; }
+  tiReporter* GetReporter() const { return m_pReporter; }
+
   // Load and save errors, in the order they were added.
   void AddLoadError(const char* fmt, ...);
   void AddLoadErrorW(const wchar_t* fmt, ...);
@@ -160,6 +169,7 @@ class tcIO {
   std::wstring m_sAuthUser, m_sAuthPassword;
   std::vector<std::wstring> m_aLoadErrors;
   std::vector<std::wstring> m_aSaveErrors;
+  tiReporter* m_pReporter = nullptr;
 };
 
 // The data source whose trust decides over a document's scripts: the path

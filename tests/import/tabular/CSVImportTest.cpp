@@ -7,7 +7,9 @@
 #include "common/Modify.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/Reporter.h"
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
 #include "support/ImportDoubles.h"
@@ -15,6 +17,7 @@
 #include "import/ImportCSV.h"
 #include "import/ImportUIHooks.h"
 #include "tests/import/tabular/ImportTestDoc.h"
+#include "common/Reporters.h"
 
 using namespace importtest;
 
@@ -298,6 +301,41 @@ TEST_F(CSVImportTest, CrossReferencesAreResolvedAtTheEnd) {
   EXPECT_EQ(L"a,b", Attr(hutRefs, L"Error"));
   ASSERT_EQ(1, io.GetNumLoadErrors());
   EXPECT_NE(std::wstring::npos, io.GetLoadError(0).find(L"(2)"));
+}
+
+// A script or the document server runs the import with a reporter of its
+// own: the confirmation in the middle of the run is answered by that
+// reporter (go ahead: whoever runs it asked for the import), nobody is
+// asked, and the program-wide no-user-interaction switch stays off.
+TEST_F(CSVImportTest, AScriptReporterAnswersTheConfirmationWithoutTheUnattendedSwitch) {
+  Columns({L"Lemma::LemmaSign"});
+  ASSERT_FALSE(tAppUnattended());
+  ScopedConfirm no(false);  // a user would have declined
+  tcUnattendedReporter script;
+  io.SetReporter(&script);
+  ASSERT_EQ(0, Run("a\n\nb\n"));
+  io.SetReporter(nullptr);
+  EXPECT_FALSE(tAppUnattended());
+  EXPECT_EQ(2, Section()->GetNumEntries());
+  EXPECT_EQ(L"", no.Last()) << "the user was asked";
+  EXPECT_TRUE(no.services.messages->shown.empty()) << "a message box was shown";
+  const std::vector<tcUnattendedReporter::tsReport> reports = script.Reports();
+  ASSERT_EQ(2u, reports.size());
+  EXPECT_TRUE(reports[0].question);
+  EXPECT_TRUE(reports[0].answer);
+  EXPECT_EQ(L"2 lines will be imported into the section \"English\". Continue?", reports[0].text);
+  EXPECT_FALSE(reports[1].question) << "the summary follows the run";
+
+  // Its errors go to it too.
+  settings.aColumns.clear();
+  settings.pAdvanced->SetBool(L"", kCSVOptRescueDiscarded, false);
+  settings.pAdvanced->SetBool(L"", kCSVOptRescueIntoAttributes, false);
+  io.SetReporter(&script);
+  EXPECT_EQ(0, Run("x\n"));
+  io.SetReporter(nullptr);
+  ASSERT_EQ(3u, script.Reports().size());
+  EXPECT_EQ(teReportSeverity::Error, script.Reports()[2].severity);
+  EXPECT_TRUE(no.services.messages->shown.empty());
 }
 
 TEST_F(CSVImportTest, MissingOrEmptyFilesAndNoColumns) {

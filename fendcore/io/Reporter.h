@@ -1,0 +1,75 @@
+#pragma once
+// tiReporter: how an IO call (an import, an export, a save or load, a
+// database or document-server call) tells whoever runs it what happens, and
+// asks what it cannot decide alone. The caller hands one in (tcIO::SetReporter,
+// or a parameter of a call that is not made on an IO); each question carries
+// the answer to give when nobody can be asked.
+//
+// The windows' reporter shows message boxes (common/Services.h,
+// tcMessagesReporter); scripts, the document server and other runs without
+// a user hand in a tcUnattendedReporter, which logs and answers every
+// question with its unattended answer, with or without the program-wide
+// no-user-interaction flag.
+#include <mutex>
+#include <string>
+#include <vector>
+
+enum class teReportSeverity {
+  Plain,  // a note without an icon
+  Info,
+  Warning,
+  Error,
+};
+
+class tiReporter {
+ public:
+  virtual ~tiReporter();
+  // A message; an empty caption stands for the program's name.
+  virtual void Message(teReportSeverity severity, const std::wstring& text,
+                       const std::wstring& caption = std::wstring()) = 0;
+  // A Yes/No question (No being the default); true for Yes. `unattended` is
+  // the answer when nobody can be asked.
+  virtual bool Ask(const std::wstring& text, const std::wstring& caption, bool unattended) = 0;
+  // How far the call is: percent from 0 to 100 (-1: not known) and a status
+  // text. Nothing by default.
+  virtual void Progress(int percent, const std::wstring& status);
+  // Whether whoever runs the call asked it to stop. False by default.
+  virtual bool IsCancelled() const;
+};
+
+// "MSG:" + "INFO:", "WARNING:" or "ERROR:" (nothing for a plain note) +
+// text: the log line of a message nobody sees.
+std::wstring tReportLogLine(teReportSeverity severity, const std::wstring& text);
+
+// The reporter of runs without a user. Every message is logged as a
+// visible warning (tReportLogLine); every question as "MSG:QUESTION:" +
+// text + " => Yes" (or " => No") and answered with its unattended answer.
+// It keeps what it reported, and the last progress, for the caller to read,
+// and can be cancelled from another thread. Safe to call from any thread.
+class tcUnattendedReporter : public tiReporter {
+ public:
+  struct tsReport {
+    teReportSeverity severity = teReportSeverity::Plain;
+    std::wstring text;
+    bool question = false;
+    bool answer = false;  // the answer given to a question
+  };
+
+  void Message(teReportSeverity severity, const std::wstring& text, const std::wstring& caption) override;
+  bool Ask(const std::wstring& text, const std::wstring& caption, bool unattended) override;
+  void Progress(int percent, const std::wstring& status) override;
+  bool IsCancelled() const override;
+
+  // Asks the running call to stop at its next check.
+  void Cancel();
+  std::vector<tsReport> Reports() const;
+  int LastPercent() const;
+  std::wstring LastStatus() const;
+
+ private:
+  mutable std::mutex m_lock;
+  std::vector<tsReport> m_aReports;
+  int m_nPercent = -1;
+  std::wstring m_sStatus;
+  bool m_bCancelled = false;
+};

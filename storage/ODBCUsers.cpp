@@ -153,10 +153,11 @@ int tcODBC::LogOn() {
           L"The database you are loading uses the old method of handling PCDATA.\nThis version of this application "
           L"uses the new method of handling PCDATA.\nIf you continue loading the database in this version of this "
           L"application then the database will be updated to use the new method of handling PCDATA and all users "
-          L"will be required to have a version of this application that can handle this.\nAnswer 'No' if you "
-          L"want to continue using the old method of handling PCDATA.\n\nContinue loading?";
-      // Nobody to answer counts as No.
-      if (!tReporterOf(this).Ask(question, L"Warning", false)) return 0;
+          L"will be required to have a version of this application that can handle this.\nSelect 'cancel' if you "
+          L"want to continue using the old method of handling PCDATA.\n";
+      // An OK/Cancel question (a dialog of its own, not a report): nobody to
+      // answer counts as Cancel.
+      if (tMessages().Ask(question, L"Warning", wxOK | wxCANCEL | tMB_ICON_WARNING, nullptr) != wxOK) return 0;
     } else {
       tReporterOf(this).Message(
           teReportSeverity::Info,

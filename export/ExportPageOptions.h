@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "fendcore/io/ExportXML.h"
+
 class tcProperties;
 
 struct tsHTMLExportOptions {
@@ -28,10 +30,4 @@ struct tsRTFOptions {
   tcProperties* pPreferences = nullptr;
 };
 
-struct tsXMLExportOptions {
-  bool bCrossReferencesAsText = false;
-  bool bListAttributesAsText = false;
-  bool bXSLStyleSheet = false;
-  bool bHiddenCharactersForText = false;
-  bool bExportEmptyAttributes = false;
-};
+// The XML page's record belongs to the program's own XML exporter.

@@ -17,6 +17,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Query.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/render/Headword.h"
 #include "fendcore/render/Render.h"
@@ -78,8 +79,17 @@ class tcChoiceExporter : public tcExportFormatted {
 
   void WriteAttributeValue(const tcNode* node, const tcAttribute* a, const std::wstring& value) override {
     if (node->IsClass(NODE_ENTRY)) m_Written.insert(a);
+    if (m_ImageSource && a->GetDefType() == ATTRDEF_IMAGEFILE && !value.empty()) {
+      const std::wstring file = tPercentMarkupToText(value);
+      m_pGen->WriteStr("<img src=\"" + tToUTF8(tEscapeHTML(m_ImageSource(file))) + "\" alt=\"" +
+                       tToUTF8(tEscapeHTML(file)) + "\">");
+      return;
+    }
     tcExportFormatted::WriteAttributeValue(node, a, value);
   }
+
+  // HTML: image fields as images whose address this gives for the file.
+  std::function<std::wstring(const std::wstring&)> m_ImageSource;
 
   void WriteElement(const tcNode* node, const tcStyle* style, int flags, int depth) override {
     if (node && depth > 0 && !m_Options.bNotes && node->IsElementNode() && IsNotes(node->GetElement(), nullptr)) return;
@@ -156,16 +166,45 @@ class tcStyleSheetHTMLGenerator : public tcHTMLGenerator {
 
 const char kRTFColourTable[] = "{\\colortbl;\\red255\\green255\\blue0;}";
 
-// RTF with a running header and the styles' text colours.
+// RTF with a running header, the styles' text colours and, with paragraph
+// styles, a style sheet entry per paragraph style (named by its element,
+// and attribute) that its paragraphs name.
 class tcChoiceRTFGenerator : public tcRTFGenerator {
  public:
-  tcChoiceRTFGenerator(bool header, bool colours) : m_bHeader(header), m_bColours(colours) {}
+  tcChoiceRTFGenerator(bool header, bool colours, const tcDTD* paragraphStyles = nullptr)
+      : m_bHeader(header), m_bColours(colours), m_pParagraphStyles(paragraphStyles) {}
+  void ParagraphBegin(const tcStyle& style) override {
+    const size_t start = m_sOut.size();
+    tcRTFGenerator::ParagraphBegin(style);
+    if (!m_pParagraphStyles) return;
+    // "\par " and the paragraph's format: the style's number goes between.
+    const size_t format = start + 5;
+    const std::string name = StyleName(style);
+    size_t k = std::find(m_aParagraphStyles.begin(), m_aParagraphStyles.end(), name) - m_aParagraphStyles.begin();
+    if (k == m_aParagraphStyles.size()) {
+      m_aParagraphStyles.push_back(name);
+      m_aParagraphFormats.push_back(m_sOut.substr(format));
+    }
+    m_sOut.insert(format, "\\s" + std::to_string(k + 1));
+  }
   void Header(const std::wstring& title, bool rtl) override {
     tcRTFGenerator::Header(title, rtl);
     if (m_bHeader) m_sOut += "{\\header\\pard\\qc\\fs18 " + tEscapeRTF(title) + "\\par}\n";
   }
   void Footer() override {
     tcRTFGenerator::Footer();
+    if (!m_aParagraphStyles.empty()) {
+      // The style sheet follows the colour table.
+      std::string sheet = "{\\stylesheet{\\s0 Normal;}";
+      for (size_t k = 0; k < m_aParagraphStyles.size(); ++k) {
+        std::string format = m_aParagraphFormats[k];
+        while (!format.empty() && format.back() == ' ') format.pop_back();
+        sheet += "{\\s" + std::to_string(k + 1) + format + " " + m_aParagraphStyles[k] + ";}";
+      }
+      sheet += "}";
+      const size_t at = m_sOut.find(kRTFColourTable);
+      if (at != std::string::npos) m_sOut.insert(at + sizeof kRTFColourTable - 1, sheet);
+    }
     if (m_aColours.empty()) return;
     // The styles' colours follow the highlight colour in the table.
     std::string table = "{\\colortbl;\\red255\\green255\\blue0;";
@@ -188,8 +227,28 @@ class tcChoiceRTFGenerator : public tcRTFGenerator {
   }
 
  private:
+  // The element's name, with the attribute's for an attribute style; as
+  // RTF text without the characters that end a style name.
+  std::string StyleName(const tcStyle& style) const {
+    std::wstring name;
+    if (style.GetType() == STYLE_ELEMENT) {
+      const tcElement* e = m_pParagraphStyles->GetElementByID((uint32_t)static_cast<const tcStyleElement&>(style).nElementID);
+      name = e ? e->GetName() : std::wstring();
+    } else if (style.GetType() == STYLE_ATTRIBUTE) {
+      const tcStyleAttribute& s = static_cast<const tcStyleAttribute&>(style);
+      const tcElement* e = m_pParagraphStyles->GetElementByID((uint32_t)s.nElementID);
+      const tcAttribute* a = e ? e->FindAttributeByID((uint32_t)s.nAttributeID) : nullptr;
+      name = e ? e->GetName() + (a ? L" " + a->GetName() : std::wstring()) : std::wstring();
+    }
+    for (wchar_t& c : name)
+      if (c == L';' || c == L'{' || c == L'}' || c == L'\\') c = L' ';
+    return tEscapeRTF(name.empty() ? std::wstring(L"Paragraph") : name);
+  }
+
   bool m_bHeader, m_bColours;
+  const tcDTD* m_pParagraphStyles;
   std::vector<std::wstring> m_aColours;  // RRGGBB of colour table entries 2, 3 ...
+  std::vector<std::string> m_aParagraphStyles, m_aParagraphFormats;  // of style sheet entries 1, 2 ...
 };
 
 // ---------------------------------------------------------------- writing
@@ -210,9 +269,10 @@ std::wstring PageTitle(const tcDocument* doc, const std::wstring& path) {
 // starts with a heading of it.
 void WriteEntries(tcDocument* doc, tcOutputGenerator& gen, const std::wstring& title, const SExportOptions& options,
                   const tcStyles* styles, int section, const std::function<bool(const tcEntry*)>& which,
-                  teLetters letters) {
+                  teLetters letters, const std::function<std::wstring(const std::wstring&)>& imageSource = nullptr) {
   tcChoiceExporter x;
   x.Init(doc, (wxOutputStream*)nullptr, options, &gen);
+  x.m_ImageSource = imageSource;
   if (styles) x.SetStyles(styles);
   gen.Header(title, false);
   bool firstLetter = true;
@@ -241,6 +301,21 @@ void WriteEntries(tcDocument* doc, tcOutputGenerator& gen, const std::wstring& t
     gen.SectionEnd();
   }
   gen.Footer();
+}
+
+// The entries that go out, per section.
+std::vector<std::vector<const tcEntry*>> IncludedEntries(tcDocument* doc, const SExportOptions& options) {
+  std::vector<std::vector<const tcEntry*>> out((size_t)doc->GetNumSections());
+  tcHTMLGenerator scratch;
+  tcChoiceExporter x;
+  x.Init(doc, (wxOutputStream*)nullptr, options, &scratch);
+  for (int s = 0; s < doc->GetNumSections(); ++s) {
+    x.SetLanguage(s);
+    const tcLanguage* sec = doc->GetSection(s);
+    for (int i = 0; i < sec->GetNumEntries(); ++i)
+      if (x.IncludeArticle(sec->GetEntry(i))) out[(size_t)s].push_back(sec->GetEntry(i));
+  }
+  return out;
 }
 
 bool WriteFile(const std::wstring& file, const std::string& bytes, std::vector<std::wstring>& written,
@@ -285,6 +360,7 @@ class tcHTMLPages {
         return Fail(L"The template file " + m_Page.sTemplateFile + L" has no {{content}} placeholder for the entries.");
       m_bTemplate = true;
     }
+    m_bHeader = Preferences().GetBool(L"/Exporters/HTML", L"GenerateHTMLHeader", true);
     switch (m_Page.nOutputMode) {
       case 1: return PerLetter();
       case 2: return PerEntry();
@@ -298,11 +374,35 @@ class tcHTMLPages {
     return false;
   }
 
+  // The settings of the "/Exporters/HTML" group (their defaults without a store).
+  tcProperties& Preferences() const {
+    static tcProperties s_None;
+    return m_Page.pPreferences ? *m_Page.pPreferences : s_None;
+  }
+
+  // An image's address: the page's image path, else the image path
+  // setting, in place of the file's folder; the file as it stands without
+  // either.
+  std::wstring ImageSource(const std::wstring& file) const {
+    std::wstring folder = m_Page.bOverrideImagePath ? m_Page.sImageFilesPath : std::wstring();
+    if (folder.empty()) folder = Preferences().GetString(L"/Exporters/HTML", L"OverridePathImages", L"");
+    if (folder.empty()) return file;
+    const size_t slash = file.find_last_of(L"/\\");
+    return tPathCombineW(folder, slash == std::wstring::npos ? file : file.substr(slash + 1));
+  }
+
   bool Page(const std::wstring& file, int section, const std::function<bool(const tcEntry*)>& which, bool letters) {
-    tcStyleSheetHTMLGenerator gen(m_Page.bUseStyleSheets, m_bTemplate);
+    tcStyleSheetHTMLGenerator gen(m_Page.bUseStyleSheets, m_bTemplate || !m_bHeader);
     const std::wstring title = PageTitle(m_pDoc, m_sPath);
-    WriteEntries(m_pDoc, gen, title, m_Options, nullptr, section, which, letters ? teLetters::HTML : teLetters::None);
-    const std::string bytes = m_bTemplate ? FromTemplate(title, gen.GetOutput(), gen.Rules()) : gen.GetOutput();
+    WriteEntries(m_pDoc, gen, title, m_Options, nullptr, section, which, letters ? teLetters::HTML : teLetters::None,
+                 [this](const std::wstring& f) { return ImageSource(f); });
+    std::string bytes;
+    if (m_bTemplate)
+      bytes = FromTemplate(title, gen.GetOutput(), gen.Rules());
+    else if (!m_bHeader && !gen.Rules().empty())
+      bytes = "<style>\n" + gen.Rules() + "</style>\n" + gen.GetOutput();  // the body's content needs its classes
+    else
+      bytes = gen.GetOutput();
     return WriteFile(file, bytes, m_Written, m_sError);
   }
 
@@ -315,6 +415,7 @@ class tcHTMLPages {
     list += "</ul>\n";
     const std::wstring title = PageTitle(m_pDoc, m_sPath);
     if (m_bTemplate) return WriteFile(m_sPath, FromTemplate(title, list, std::string()), m_Written, m_sError);
+    if (!m_bHeader) return WriteFile(m_sPath, list, m_Written, m_sError);
     tcHTMLGenerator gen;
     gen.Header(title, false);
     gen.WriteStr(list);
@@ -338,20 +439,7 @@ class tcHTMLPages {
     return page;
   }
 
-  // The entries that go out, per section.
-  std::vector<std::vector<const tcEntry*>> Entries() {
-    std::vector<std::vector<const tcEntry*>> out((size_t)m_pDoc->GetNumSections());
-    tcHTMLGenerator scratch;
-    tcChoiceExporter x;
-    x.Init(m_pDoc, (wxOutputStream*)nullptr, m_Options, &scratch);
-    for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
-      x.SetLanguage(s);
-      const tcLanguage* sec = m_pDoc->GetSection(s);
-      for (int i = 0; i < sec->GetNumEntries(); ++i)
-        if (x.IncludeArticle(sec->GetEntry(i))) out[(size_t)s].push_back(sec->GetEntry(i));
-    }
-    return out;
-  }
+  std::vector<std::vector<const tcEntry*>> Entries() { return IncludedEntries(m_pDoc, m_Options); }
 
   bool PerLetter() {
     const std::wstring stem = Stem(m_sPath);
@@ -377,18 +465,39 @@ class tcHTMLPages {
     return Index(links);
   }
 
+  // The file of an entry: "<stem>_<entry ID>.html", or with the file name
+  // query the text it gives on the entry, as a valid file name beside the
+  // index ("_<entry ID>" added when that name is taken or empty).
+  std::wstring EntryFile(const tcEntry* e, const std::wstring& stem, std::set<std::wstring>& taken) const {
+    const std::wstring id = std::to_wstring(e->GetID());
+    const std::wstring query = Preferences().GetString(L"/Exporters/HTML", L"FilenameQuery", L"");
+    std::wstring file;
+    if (!query.empty()) {
+      std::wstring name = tMakeValidFilenameW(tPercentMarkupToText(tQueryS(e, query)));
+      tStrTrim(name);
+      const std::wstring folder = wxFileName(m_sPath).GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR).ToStdWstring();
+      file = folder + (name.empty() ? id : name) + L".html";
+      if (name.empty() || file == m_sPath || taken.count(file)) file = folder + name + L"_" + id + L".html";
+    } else {
+      file = stem + L"_" + id + L".html";
+    }
+    taken.insert(file);
+    return file;
+  }
+
   bool PerEntry() {
     const std::wstring stem = Stem(m_sPath);
     std::vector<std::pair<std::wstring, std::wstring>> links;
+    std::set<std::wstring> taken;
     const auto entries = Entries();
     for (int s = 0; s < (int)entries.size(); ++s)
       for (const tcEntry* e : entries[(size_t)s]) {
-        const std::wstring file = stem + L"_" + std::to_wstring(e->GetID()) + L".html";
+        const std::wstring file = EntryFile(e, stem, taken);
         if (!Page(file, s, [e](const tcEntry* x) { return x == e; }, false)) return false;
         const std::wstring text = tPercentMarkupToText(tEntryHeadwordText(m_pDoc, e));
         links.push_back({file, text.empty() ? std::to_wstring(e->GetID()) : text});
       }
-    const bool index = !m_Page.pPreferences || m_Page.pPreferences->GetBool(L"/Exporters/HTML", L"GenerateIndex", true);
+    const bool index = Preferences().GetBool(L"/Exporters/HTML", L"GenerateIndex", true);
     return index ? Index(links) : true;
   }
 
@@ -400,6 +509,7 @@ class tcHTMLPages {
   std::wstring& m_sError;
   std::string m_sTemplate;
   bool m_bTemplate = false;
+  bool m_bHeader = true;
 };
 
 bool Nothing(tcDocument* doc, const std::wstring& path, std::wstring& error) {
@@ -418,12 +528,47 @@ bool tExportHTMLFiles(tcDocument* doc, const std::wstring& path, const SExportOp
 
 bool tExportRTFFile(tcDocument* doc, const std::wstring& path, const SExportOptions& options,
                     const tsRTFOptions& page, std::wstring& error) {
-  if (Nothing(doc, path, error)) return false;
-  tcChoiceRTFGenerator gen(page.bRunningHeader, page.bColours);
-  WriteEntries(doc, gen, PageTitle(doc, path), options, nullptr, -1, nullptr,
-               page.bSplitAlphabet ? teLetters::RTF : teLetters::None);
   std::vector<std::wstring> written;
-  return WriteFile(path, gen.GetOutput(), written, error);
+  return tExportRTFFiles(doc, path, options, page, written, error);
+}
+
+bool tExportRTFFiles(tcDocument* doc, const std::wstring& path, const SExportOptions& options,
+                     const tsRTFOptions& page, std::vector<std::wstring>& written, std::wstring& error) {
+  if (Nothing(doc, path, error)) return false;
+  static tcProperties s_None;
+  tcProperties& prefs = page.pPreferences ? *page.pPreferences : s_None;
+  const tcDTD* paragraphStyles =
+      prefs.GetBool(L"/Exporters/RichTextFormat", L"GenerateParagraphStyles", false) ? doc->GetDTD() : nullptr;
+  const int32_t nFiles = (int32_t)prefs.GetInt(L"/Exporters/RichTextFormat", L"SplitIntoNFiles", 0);
+  const int32_t perFile = (int32_t)prefs.GetInt(L"/Exporters/RichTextFormat", L"SplitIntoFilesOfNEntriesEach", 0);
+  const std::wstring title = PageTitle(doc, path);
+  if (nFiles <= 0 && perFile <= 0) {
+    tcChoiceRTFGenerator gen(page.bRunningHeader, page.bColours, paragraphStyles);
+    WriteEntries(doc, gen, title, options, nullptr, -1, nullptr,
+                 page.bSplitAlphabet ? teLetters::RTF : teLetters::None);
+    return WriteFile(path, gen.GetOutput(), written, error);
+  }
+  // Split: the entries in document order into "<stem>_1.rtf", "<stem>_2.rtf"
+  // ... either N files as even as can be, or files of N entries each (the
+  // first setting wins; no alphabetic sections then).
+  std::vector<const tcEntry*> all;
+  for (const auto& section : IncludedEntries(doc, options)) all.insert(all.end(), section.begin(), section.end());
+  size_t size = 0;
+  if (nFiles > 0)
+    size = std::max<size_t>(1, (all.size() + (size_t)nFiles - 1) / (size_t)nFiles);
+  else
+    size = (size_t)perFile;
+  const std::wstring stem = Stem(path);
+  int number = 0;
+  for (size_t from = 0; from < all.size() || number == 0; from += size) {
+    const size_t to = std::min(all.size(), from + size);
+    const std::set<const tcEntry*> part(all.begin() + (long)from, all.begin() + (long)to);
+    tcChoiceRTFGenerator gen(page.bRunningHeader, page.bColours, paragraphStyles);
+    WriteEntries(doc, gen, title, options, nullptr, -1, [&part](const tcEntry* e) { return part.count(e) > 0; },
+                 teLetters::None);
+    if (!WriteFile(stem + L"_" + std::to_wstring(++number) + L".rtf", gen.GetOutput(), written, error)) return false;
+  }
+  return true;
 }
 
 bool tExportTextFiles(tcDocument* doc, const std::wstring& path, const SExportOptions& options, bool allStyleSets,

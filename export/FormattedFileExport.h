@@ -26,15 +26,32 @@ struct tsRTFOptions;
 // "/Exporters/HTML" "GenerateIndex" (default on) is off. With a template
 // file each page is the template with "{{title}}" replaced by the
 // escaped title and "{{content}}" by the entries; with style sheets the
-// styles are classes whose rules the page's head holds. written gets every
-// file written, in order. False with a reason in error (nothing more is
+// styles are classes whose rules the page's head holds. The settings of
+// "/Exporters/HTML" in the page's store: "GenerateHTMLHeader" off writes
+// the body's content only (no head, no body element; the style sheet's
+// rules in a style block before it); "FilenameQuery", a query on each
+// entry (fendcore/model/Query.h), names the entry's file in mode 2
+// ("<text>.html" beside path, "_<entry ID>" added to an empty or taken
+// name); "OverridePathImages" is the folder or address of the images.
+// Image fields go out as images; the page's image path, when its override
+// is on, else that setting, takes the place of the image file's folder.
+// written gets every file written, in order. False with a reason in error (nothing more is
 // written after a failure).
 bool tExportHTMLFiles(tcDocument* doc, const std::wstring& path, const SExportOptions& options,
                       const tsHTMLExportOptions& page, std::vector<std::wstring>& written, std::wstring& error);
 
 // RTF to path with the running header (the title on every page), the
 // styles' text colours and, with bSplitAlphabet, an RTF section with a
-// heading per initial letter.
+// heading per initial letter. The settings of "/Exporters/RichTextFormat"
+// in the page's store: "GenerateParagraphStyles" gives every paragraph
+// style an entry in the RTF style sheet (named by its element and
+// attribute) that its paragraphs name; "SplitIntoNFiles" (else
+// "SplitIntoFilesOfNEntriesEach") above 0 writes the entries, in order,
+// into N files of even size (else files of N entries each) named
+// "<stem>_1.rtf", "<stem>_2.rtf" ... instead of path, without alphabetic
+// sections. written gets every file written, in order.
+bool tExportRTFFiles(tcDocument* doc, const std::wstring& path, const SExportOptions& options,
+                     const tsRTFOptions& page, std::vector<std::wstring>& written, std::wstring& error);
 bool tExportRTFFile(tcDocument* doc, const std::wstring& path, const SExportOptions& options,
                     const tsRTFOptions& page, std::wstring& error);
 

@@ -779,6 +779,9 @@ void CXMLImporter::characters(const XMLCh* chars, const XMLSize_t length) {
     return;
   }
   if (m_nParsePosition != POS_ENTRY && m_nParsePosition != POS_NODE) return;
+  // A cross-reference group may name its target as text (for readers of
+  // the file); the references are its IDs.
+  if (m_bInReferences) return;
   const bool preserveTop = !m_PreserveSpaceStack.empty() && m_PreserveSpaceStack.back();
   if (m_bPlainTextFile && (m_bTextIsData || preserveTop) && !m_bZeroWidthSpaces && !DoubleUnescaping()) {
     // Plain text whose white space is data: straight into the percent

@@ -123,14 +123,15 @@ int ExportProc_HTML(tcDocument* d, const SExportOptions& o, void* record) {
 int ExportProc_RTF(tcDocument* d, const SExportOptions& o, void* record) {
   tsRTFOptions defaults;
   const tsRTFOptions& page = record ? *static_cast<tsRTFOptions*>(record) : defaults;
-  std::wstring written;
-  const int result = RunFileExport(d, L"rtf", [&](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>&,
+  std::wstring first;
+  const int result = RunFileExport(d, L"rtf", [&](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>& w,
                                                   std::wstring& e) {
-    written = p;
-    return tExportRTFFile(doc, p, o, page, e);
+    const bool ok = tExportRTFFiles(doc, p, o, page, w, e);
+    first = w.empty() ? p : w.front();
+    return ok;
   });
-  // The user asked to see the file (never without a user).
-  if (result == 0 && page.bOpenFile && !tApp()->GetNoUserInteraction()) tShellExecute(written);
+  // The user asked to see the file, the first of a split (never without a user).
+  if (result == 0 && page.bOpenFile && !tApp()->GetNoUserInteraction()) tShellExecute(first);
   return result;
 }
 int ExportProc_Text(tcDocument* d, const SExportOptions& o, void* record) {

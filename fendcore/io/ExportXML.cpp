@@ -43,13 +43,19 @@ std::wstring CommentSafe(std::wstring s) {
   return s;
 }
 
+// The zero-width space that encloses texts with the hidden-characters choice.
+const wchar_t kHiddenTextMark = 0x200B;
+
 class tcOwnXMLWriter {
  public:
-  explicit tcOwnXMLWriter(const tcDocument& doc) : m_doc(doc), m_dtd(*doc.GetDTD()) {}
+  tcOwnXMLWriter(const tcDocument& doc, const tsXMLExportOptions& options, const std::wstring& styleSheet)
+      : m_doc(doc), m_dtd(*doc.GetDTD()), m_opt(options), m_sStyleSheet(styleSheet) {}
 
   std::wstring Run() {
     m_out.reserve(1 << 20);
     m_out += L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    if (m_opt.bXSLStyleSheet && !m_sStyleSheet.empty())
+      m_out += L"<?xml-stylesheet type=\"text/xsl\" href=\"" + Value(m_sStyleSheet) + L"\"?>\n";
     WriteDoctype();
     m_out += L"<halvorlexicon" + NamespaceDeclarations() + L">\n";
     WriteDTDBlock();
@@ -123,6 +129,9 @@ class tcOwnXMLWriter {
     // Marks the reader takes before any declaration: values are escaped
     // once, and the document type of the document.
     m_out += L"<!-- PlainTextEscaping: ON -->\n";
+    if (m_opt.bListAttributesAsText) m_out += L"<!-- ExportListValuesByText: ON -->\n";
+    if (m_opt.bHiddenCharactersForText)
+      m_out += L"<!-- UseZeroWidthSpacesToPreventConversionOfPCDataToElements: ON -->\n";
     if (!m_doc.GetDocumentType().empty())
       m_out += L"<!-- DocumentType: " + CommentSafe(m_doc.GetDocumentType()) + L" -->\n";
     m_out += L"<!ELEMENT halvorlexicon (dtd?,styleset*," + ElementName(1) + L")>\n";
@@ -136,7 +145,8 @@ class tcOwnXMLWriter {
       if (e->GetID() != 1 && e->GetID() != 2 && e->GetID() != 4) order.push_back(e);
     }
     for (const tcElement* e : order) m_out += L"<!ELEMENT " + Name(e) + L" " + ContentModel(e) + L">\n";
-    m_out += L"<!ELEMENT reflemma (refsense*)>\n<!ELEMENT refsense EMPTY>\n";
+    m_out += m_opt.bCrossReferencesAsText ? L"<!ELEMENT reflemma (#PCDATA|refsense)*>\n" : L"<!ELEMENT reflemma (refsense*)>\n";
+    m_out += L"<!ELEMENT refsense EMPTY>\n";
     for (const tcElement* e : order)
       for (int k = 0; k < e->GetNumAttributes(); ++k) {
         const tcAttribute* a = e->GetAttribute(k);
@@ -361,18 +371,29 @@ class tcOwnXMLWriter {
   }
 
   // The value of one stored attribute as the reader's text form: list
-  // items by ID joined by the separator's text, other values as stored.
+  // items by ID (by text with that choice) joined by the separator's text,
+  // other values as stored. Without a value nothing, or name="" when empty
+  // attributes go out.
   void AppendAttribute(const tcNode& n, const tcAttribute* a, std::set<std::wstring>& used) {
     const std::wstring name = Name(a);
     if (name == L"id" || !used.insert(name).second) return;
     const std::optional<std::wstring> stored = n.GetStoredValue(a->GetID());
-    if (!stored || stored->empty()) return;
+    if (!stored || stored->empty()) {
+      if (m_opt.bExportEmptyAttributes) m_out += L" " + name + L"=\"\"";
+      return;
+    }
     m_out += L" " + name + L"=\"";
     if (a->IsList()) {
       bool first = true;
       for (uint32_t id : n.GetAttributeListIDs(a)) {
+        const tcAttrList* list = a->GetList();
+        const std::wstring item = m_opt.bListAttributesAsText && list ? list->GetTextFromID(id) : std::to_wstring(id);
+        if (item.empty()) continue;
         if (!first) m_out += kListSeparatorText;
-        m_out += std::to_wstring(id);
+        if (m_opt.bListAttributesAsText)
+          AppendValue(m_out, item);
+        else
+          m_out += item;
         first = false;
       }
     } else {
@@ -421,7 +442,9 @@ class tcOwnXMLWriter {
   void WriteNode(const tcNode& n) {
     const int c = n.GetClassType();
     if (c == NODE_TEXTNODE) {
+      if (m_opt.bHiddenCharactersForText) m_out += kHiddenTextMark;
       AppendValue(m_out, static_cast<const tcText&>(n).GetTextW());
+      if (m_opt.bHiddenCharactersForText) m_out += kHiddenTextMark;
       return;
     }
     if (c == NODE_CDATA || c == NODE_ERROR) {
@@ -441,9 +464,12 @@ class tcOwnXMLWriter {
     m_out += L">";
     if (c == NODE_REFERENCES) {
       const tcReferences& r = static_cast<const tcReferences&>(n);
-      for (const tcRef& ref : r.GetRefs()) {
+      for (int i = 0; i < r.GetNumRefEntries(); ++i) {
+        const tcRef& ref = *r.GetRef(i);
         m_out += L"<reflemma lemmaid=\"" + std::to_wstring(ref.idEntry) + L"\" type=\"" +
                  std::to_wstring(ref.idRefType) + L"\">";
+        if (m_opt.bCrossReferencesAsText)
+          if (const tcEntry* target = r.GetRefEntry(i)) AppendValue(m_out, target->GetLemmaSignL());
         for (uint32_t s : ref.aidSenses) m_out += L"<refsense senseid=\"" + std::to_wstring(s) + L"\"/>";
         m_out += L"</reflemma>";
       }
@@ -454,8 +480,39 @@ class tcOwnXMLWriter {
 
   const tcDocument& m_doc;
   const tcDTD& m_dtd;
+  const tsXMLExportOptions m_opt;
+  const std::wstring m_sStyleSheet;
   std::wstring m_out;
 };
+
+// The style sheet written beside a file with the style sheet choice: the
+// dictionary as nested blocks, each with its element name and values.
+const char kOwnXMLStyleSheet[] = R"XSL(<?xml version="1.0" encoding="UTF-8"?>
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:output method="html" encoding="UTF-8" indent="yes"/>
+<xsl:template match="/halvorlexicon">
+<html><head><meta charset="UTF-8"/><title><xsl:value-of select="*[last()]/@Name"/></title>
+<style>
+.node{margin-left:1.5em} .name{color:#777;font-size:smaller;margin-right:.5em}
+.value{margin-right:.5em} .value:before{content:attr(title) ": ";color:#777;font-size:smaller}
+.entry{border-top:1px solid #ccc;padding:.3em 0;margin-left:0}
+</style></head>
+<body><h1><xsl:value-of select="*[last()]/@Name"/></h1><xsl:apply-templates select="*[last()]/*"/></body></html>
+</xsl:template>
+<xsl:template match="*">
+<div class="node"><span class="name"><xsl:value-of select="name()"/></span>
+<xsl:for-each select="@*[name()!='id' and name()!='lemmaid' and name()!='senseid' and name()!='type']">
+<span class="value" title="{name()}"><xsl:value-of select="."/></span>
+</xsl:for-each>
+<xsl:apply-templates/></div>
+</xsl:template>
+<xsl:template match="/halvorlexicon/*[last()]/*/*">
+<div class="node entry"><span class="name"><xsl:value-of select="name()"/></span>
+<xsl:for-each select="@*[name()!='id']"><span class="value" title="{name()}"><xsl:value-of select="."/></span></xsl:for-each>
+<xsl:apply-templates/></div>
+</xsl:template>
+</xsl:stylesheet>
+)XSL";
 
 }  // namespace
 
@@ -465,15 +522,28 @@ bool tIsOwnXMLCarriedProperty(const std::wstring& group) {
   return false;
 }
 
-std::string tGenerateOwnXML(const tcDocument& doc) {
+std::string tGenerateOwnXML(const tcDocument& doc, const tsXMLExportOptions& options, const std::wstring& styleSheet) {
   tcDebugInfo scope("tGenerateOwnXML");
-  tcOwnXMLWriter w(doc);
+  tcOwnXMLWriter w(doc, options, styleSheet);
   return tToUTF8(w.Run());
 }
 
-bool tExportOwnXML(const tcDocument& doc, const std::wstring& path, std::wstring& error) {
-  const std::string xml = tGenerateOwnXML(doc);
-  return tWriteFileAtomically(path, xml, error);
+bool tExportOwnXML(const tcDocument& doc, const std::wstring& path, std::wstring& error,
+                   const tsXMLExportOptions& options) {
+  // "<folder>/<name>.xml" names "<name>.xsl" beside it.
+  std::wstring sheetPath, sheetName;
+  if (options.bXSLStyleSheet) {
+    const std::wstring ext = tFilenameGetExt(path);
+    sheetPath = (ext.empty() ? path : path.substr(0, path.size() - ext.size() - 1)) + L".xsl";
+    const size_t slash = sheetPath.find_last_of(L'/');
+    sheetName = slash == std::wstring::npos ? sheetPath : sheetPath.substr(slash + 1);
+  }
+  const std::string xml = tGenerateOwnXML(doc, options, sheetName);
+  if (!tWriteFileAtomically(path, xml, error)) return false;
+  // A style sheet the user has there already (perhaps made for the data)
+  // stays as it is.
+  if (sheetPath.empty() || tFileExists(sheetPath)) return true;
+  return tWriteFileAtomically(sheetPath, std::string(kOwnXMLStyleSheet), error);
 }
 
 int Export_XML(tcDocument* doc, const SExportOptions& options, void* context) {
@@ -482,7 +552,8 @@ int Export_XML(tcDocument* doc, const SExportOptions& options, void* context) {
   const std::wstring path = tService<tiOwnXMLExportFile>().Choose();
   if (path.empty()) return -1;
   std::wstring error;
-  if (!tExportOwnXML(*doc, path, error)) {
+  const tsXMLExportOptions page = context ? *static_cast<const tsXMLExportOptions*>(context) : tsXMLExportOptions();
+  if (!tExportOwnXML(*doc, path, error, page)) {
     kwLogVisibleWarning(L"XML export failed: %ls", error.c_str());
     return -1;
   }

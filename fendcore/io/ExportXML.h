@@ -15,6 +15,22 @@
 // reader). The comment "DocumentType: ..." carries the document type.
 // Element and attribute names with a namespace prefix (extension elements
 // of interchange files) have the prefix declared on the document element.
+//
+// The choices of the export dialog's XML page (tsXMLExportOptions, all off
+// by default) change the file so that the reader still takes it back:
+// - cross-references as text: each "reflemma" also holds the target
+//   entry's headword as its text (the IDs stay);
+// - list attributes as text: list values are the items' texts, not their
+//   IDs, marked by the comment "ExportListValuesByText: ON";
+// - XSL style sheet: an "xml-stylesheet" instruction names "<file>.xsl",
+//   written beside the file (a readable HTML view of the entries) unless
+//   that file exists already;
+// - hidden characters for text content: every text of an element is
+//   enclosed in zero-width spaces (U+200B), so that no reader takes it for
+//   layout, marked by the comment
+//   "UseZeroWidthSpacesToPreventConversionOfPCDataToElements: ON";
+// - export empty attributes: every attribute the element type declares
+//   goes out, those without a value as name="".
 #include <string>
 
 #include "fendcore/base/Guid.h"
@@ -24,6 +40,14 @@
 
 class tcDocument;
 struct SExportOptions;
+
+struct tsXMLExportOptions {
+  bool bCrossReferencesAsText = false;
+  bool bListAttributesAsText = false;
+  bool bXSLStyleSheet = false;
+  bool bHiddenCharactersForText = false;
+  bool bExportEmptyAttributes = false;
+};
 
 extern const tGUID g_guidExportXML;  // {BD21346A-D449-4E96-B4A9-E1E1D9F12D97}
 #define EXPORTXML_TAG L"xml"
@@ -37,10 +61,14 @@ extern const wchar_t* const kOwnXMLIDAttributeName;  // "id-attribute"
 // ("/TBX", "/TMX", "/XLIFF").
 bool tIsOwnXMLCarriedProperty(const std::wstring& group);
 
-// The whole file as UTF-8.
-std::string tGenerateOwnXML(const tcDocument& doc);
-// Writes the file safely (temporary file, sync, rename). False with a reason.
-bool tExportOwnXML(const tcDocument& doc, const std::wstring& path, std::wstring& error);
+// The whole file as UTF-8; styleSheet is the address the style sheet
+// instruction names (with bXSLStyleSheet).
+std::string tGenerateOwnXML(const tcDocument& doc, const tsXMLExportOptions& options = tsXMLExportOptions(),
+                            const std::wstring& styleSheet = std::wstring());
+// Writes the file safely (temporary file, sync, rename), and with
+// bXSLStyleSheet the style sheet beside it. False with a reason.
+bool tExportOwnXML(const tcDocument& doc, const std::wstring& path, std::wstring& error,
+                   const tsXMLExportOptions& options = tsXMLExportOptions());
 
 // The output file of Export_XML: the composition root installs the export
 // file chooser. The body here is the answer without one: nowhere to write.
@@ -52,5 +80,6 @@ class tiOwnXMLExportFile : public tiService {
   virtual std::wstring Choose() { return std::wstring(); }
 };
 // The registered export procedure: 0 on success, -1 on failure or when no
-// file was chosen.
+// file was chosen. The context is the XML page's tsXMLExportOptions (null:
+// all off).
 int Export_XML(tcDocument* doc, const SExportOptions& options, void* context);

@@ -254,6 +254,170 @@ TEST(FormattedFileExport, EveryRTFChoiceChangesTheRTF) {
   EXPECT_LT(sections.find("{\\b\\fs32 B}"), sections.find("bank"));
 }
 
+// The HTML settings of the page's property list and the image path
+// override, each off and on.
+TEST(FormattedFileExport, HTMLSettingsAndImagePathChangeTheFiles) {
+  tsGlossary g;
+  tcAttribute* picture = g.lemma->AddAttribute(L"Picture", ATTR_CDATA, ATTRDEF_IMAGEFILE);
+  g.set->GetOrder().AddElementOrderAttribute((int32_t)g.lemma->GetID(), (int32_t)picture->GetID());
+  g.en->GetEntry(0)->SetAttributeS(picture, L"img/apple 1.png");
+  tcProperties prefs;
+  prefs.AddProperty(tTYPE_BOOL, L"/Exporters/HTML", L"GenerateHTMLHeader", L"1", L"");
+  prefs.AddProperty(tTYPE_STRING, L"/Exporters/HTML", L"FilenameQuery", L"", L"");
+  prefs.AddProperty(tTYPE_STRING, L"/Exporters/HTML", L"OverridePathImages", L"", L"");
+  tsHTMLExportOptions page;
+  page.pPreferences = &prefs;
+
+  // Images: the file as stored; the setting's folder; the page's path wins.
+  const struct {
+    const char* name;
+    bool override;
+    const wchar_t* pagePath;
+    const wchar_t* setting;
+    const char* src;
+  } images[] = {
+      {"no override", false, L"", L"", "<img src=\"img/apple 1.png\" alt=\"img/apple 1.png\">"},
+      {"page path off", false, L"https://cdn.example/pics", L"", "<img src=\"img/apple 1.png\""},
+      {"page path", true, L"https://cdn.example/pics", L"", "<img src=\"https://cdn.example/pics/apple 1.png\""},
+      {"setting", false, L"", L"/srv/media", "<img src=\"/srv/media/apple 1.png\""},
+      {"page path over setting", true, L"pics/", L"/srv/media", "<img src=\"pics/apple 1.png\""},
+      {"override without a path", true, L"", L"", "<img src=\"img/apple 1.png\""},
+  };
+  for (const auto& c : images) {
+    page.bOverrideImagePath = c.override;
+    page.sImageFilesPath = c.pagePath;
+    prefs.SetString(L"/Exporters/HTML", L"OverridePathImages", c.setting);
+    const std::string html = HTML(g, DialogOptions(), page);
+    EXPECT_NE(html.find(c.src), std::string::npos) << c.name << "\n" << html;
+    EXPECT_EQ(Count(html, "<img "), 1u) << c.name;
+  }
+  page.bOverrideImagePath = false;
+  prefs.SetString(L"/Exporters/HTML", L"OverridePathImages", L"");
+
+  // Without header and footer: the body's content only, its class rules
+  // before it.
+  const std::string full = HTML(g, DialogOptions(), page);
+  prefs.SetBool(L"/Exporters/HTML", L"GenerateHTMLHeader", false);
+  const std::string body = HTML(g, DialogOptions(), page);
+  for (const char* tag : {"<html", "<head", "<body", "</html>"}) {
+    EXPECT_NE(full.find(tag), std::string::npos) << tag;
+    EXPECT_EQ(body.find(tag), std::string::npos) << tag << "\n" << body;
+  }
+  EXPECT_EQ(Count(body, "class=\"entry\""), 5u);
+  EXPECT_EQ(body.rfind("<div class=\"section\"", 0), 0u) << body;
+  page.bUseStyleSheets = true;
+  const std::string bodySheets = HTML(g, DialogOptions(), page);
+  EXPECT_EQ(bodySheets.rfind("<style>\n.s1{font-weight:bold;color:#8B0000;}\n</style>\n<div", 0), 0u) << bodySheets;
+  page.bUseStyleSheets = false;
+  // The index of one file per entry too.
+  testsupport::TempDir dir;
+  page.nOutputMode = 2;
+  std::vector<std::wstring> written;
+  std::wstring error;
+  ASSERT_TRUE(tExportHTMLFiles(&g.doc, dir.wpath() + L"/g.html", DialogOptions(), page, written, error));
+  EXPECT_EQ(ReadFile(dir.file("g.html")).rfind("<ul class=\"index\">", 0), 0u);
+  prefs.SetBool(L"/Exporters/HTML", L"GenerateHTMLHeader", true);
+
+  // The file name query names each entry's file; an empty or taken name
+  // gets the entry ID.
+  const std::wstring apple = std::to_wstring(g.en->GetEntry(0)->GetID());
+  const std::wstring bank = std::to_wstring(g.en->GetEntry(1)->GetID());
+  g.en->GetEntry(1)->SetAttributeS(g.def, L"a fruit");  // the same text as apple's
+  g.en->GetEntry(3)->SetAttributeS(g.def, L"");         // cash: none
+  const std::wstring cash = std::to_wstring(g.en->GetEntry(3)->GetID());
+  const std::wstring stem = dir.wpath() + L"/";
+  const struct {
+    const wchar_t* query;
+    std::vector<std::wstring> files;
+  } queries[] = {
+      {L"", {stem + L"q_" + apple + L".html", stem + L"q_" + bank + L".html"}},
+      {L"@Definition", {stem + L"a fruit.html", stem + L"a fruit_" + bank + L".html", stem + L"_" + cash + L".html"}},
+      {L"@LemmaSign", {stem + L"apple.html", stem + L"bank.html", stem + L"\u00E9cu.html"}},
+  };
+  for (const auto& c : queries) {
+    prefs.SetString(L"/Exporters/HTML", L"FilenameQuery", c.query);
+    written.clear();
+    ASSERT_TRUE(tExportHTMLFiles(&g.doc, stem + L"q.html", DialogOptions(), page, written, error)) << tToUTF8(error);
+    ASSERT_EQ(written.size(), 6u) << tToUTF8(c.query);
+    EXPECT_EQ(written.back(), stem + L"q.html");
+    for (const std::wstring& f : c.files)
+      EXPECT_NE(std::find(written.begin(), written.end(), f), written.end()) << tToUTF8(c.query) << " " << tToUTF8(f);
+    const std::string index = ReadFile(dir.file("q.html"));
+    EXPECT_NE(index.find(tToUTF8(L"href=\"" + tEscapeHTML(c.files[1].substr(stem.size())) + L"\">bank</a>")),
+              std::string::npos)
+        << index;
+  }
+}
+
+// The RTF settings of the page's property list: paragraph styles, and the
+// output split into N files or into files of N entries.
+TEST(FormattedFileExport, RTFSettingsChangeTheFiles) {
+  tsGlossary g;
+  tcProperties prefs;
+  prefs.AddProperty(tTYPE_BOOL, L"/Exporters/RichTextFormat", L"GenerateParagraphStyles", L"OFF", L"");
+  prefs.AddProperty(tTYPE_INTEGER, L"/Exporters/RichTextFormat", L"SplitIntoNFiles", L"0", L"");
+  prefs.AddProperty(tTYPE_INTEGER, L"/Exporters/RichTextFormat", L"SplitIntoFilesOfNEntriesEach", L"0", L"");
+  tsRTFOptions page;
+  page.bRunningHeader = false;
+  page.pPreferences = &prefs;
+  testsupport::TempDir dir;
+  const std::wstring path = dir.wpath() + L"/r.rtf";
+  auto rtf = [&](std::vector<std::wstring>& written) {
+    written.clear();
+    std::wstring error;
+    EXPECT_TRUE(tExportRTFFiles(&g.doc, path, DialogOptions(), page, written, error)) << tToUTF8(error);
+  };
+  std::vector<std::wstring> written;
+  rtf(written);
+  ASSERT_EQ(written, std::vector<std::wstring>{path});
+  const std::string plain = ReadFile(tToUTF8(path));
+  EXPECT_EQ(plain.find("\\stylesheet"), std::string::npos);
+  EXPECT_EQ(plain.find("\\s1"), std::string::npos);
+
+  // Paragraph styles: the entry's paragraph style in the style sheet, each
+  // entry's paragraph naming it.
+  prefs.SetBool(L"/Exporters/RichTextFormat", L"GenerateParagraphStyles", true);
+  rtf(written);
+  const std::string styled = ReadFile(tToUTF8(path));
+  const std::string name = tToUTF8(g.lemma->GetName());
+  EXPECT_NE(styled.find("\\blue0;}{\\stylesheet{\\s0 Normal;}{\\s1\\ql " + name + ";}}"), std::string::npos) << styled;
+  EXPECT_EQ(Count(styled, "\\par \\s1\\ql {"), 5u) << styled;
+  prefs.SetBool(L"/Exporters/RichTextFormat", L"GenerateParagraphStyles", false);
+
+  // Splits: the five complete entries, in order, without alphabetic sections.
+  page.bSplitAlphabet = true;
+  const std::wstring stem = dir.wpath() + L"/r_";
+  const struct {
+    int nFiles, perFile;
+    std::vector<size_t> entries;  // per file
+  } splits[] = {{2, 0, {3, 2}}, {5, 0, {1, 1, 1, 1, 1}}, {9, 0, {1, 1, 1, 1, 1}}, {0, 2, {2, 2, 1}},
+                {0, 9, {5}},     {3, 1, {2, 2, 1}}};
+  for (const auto& c : splits) {
+    SCOPED_TRACE(std::to_string(c.nFiles) + " files, " + std::to_string(c.perFile) + " entries each");
+    prefs.SetInt(L"/Exporters/RichTextFormat", L"SplitIntoNFiles", (uint32_t)c.nFiles);
+    prefs.SetInt(L"/Exporters/RichTextFormat", L"SplitIntoFilesOfNEntriesEach", (uint32_t)c.perFile);
+    tRmFile(path);
+    rtf(written);
+    ASSERT_EQ(written.size(), c.entries.size());
+    EXPECT_FALSE(tFileExists(path));
+    std::string all;
+    for (size_t i = 0; i < written.size(); ++i) {
+      EXPECT_EQ(written[i], stem + std::to_wstring(i + 1) + L".rtf");
+      const std::string part = ReadFile(tToUTF8(written[i]));
+      EXPECT_EQ(Count(part, "\\par\n"), c.entries[i]) << part;
+      EXPECT_EQ(part.find("\\sect"), std::string::npos);
+      all += part;
+    }
+    size_t last = 0;
+    for (const char* w : {"apple", "bank", "bond", "cash", "\\u233?cu"}) {
+      const size_t at = all.find(w);
+      EXPECT_NE(at, std::string::npos) << w;
+      EXPECT_GE(at, last) << w << " in document order";
+      last = at;
+    }
+  }
+}
+
 // Every style set to a file of its own.
 TEST(FormattedFileExport, TextOfEveryStyleSet) {
   tsGlossary g;

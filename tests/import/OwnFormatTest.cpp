@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "ImportTestSupport.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/io/ExportXML.h"
 #include "fendcore/io/IOFixture.h"
 #include "fendcore/model/DTDEdit.h"
@@ -176,6 +177,108 @@ TEST(OwnFormat, TermbaseRoundTripKeepsTreeListsStylesAndReferences) {
   EXPECT_EQ(set->FindElementStyleByName(L"en")->sColourF, L"FF0000");
   EXPECT_EQ(doc.GetDTD()->GetRefLabelSet(0)->GetLabel(3), L"see");
   ExpectSameLines(NormaliseIDs(xml), NormaliseIDs(tGenerateOwnXML(doc)));
+}
+
+// Each choice of the export dialog's XML page, off and on: the file
+// changes as the choice says, and still loads back into the same tree with
+// its cross-reference.
+TEST(OwnFormat, EveryXMLPageChoiceChangesTheFileAndItLoadsBack) {
+  tsTermbase src;
+  // A field no concept fills: it goes out only with empty attributes.
+  src.doc.GetDTD()->GetElementByID(4)->AddAttribute(L"Reviewer", ATTR_CDATA);
+  tcDTD* d = src.doc.GetDTD();
+  const std::string gender = "Gender=\"" + std::to_string(d->FindListByName(L"Gender")->GetItemID(1)) + "\"";
+  const std::string target = std::to_string(src.doc.GetSection(0)->GetEntry(1)->GetID());
+  const struct {
+    const char* name;
+    void (*on)(tsXMLExportOptions&);
+    std::vector<std::string> onlyOn, onlyOff;
+  } cases[] = {
+      {"cross-references as text", [](tsXMLExportOptions& o) { o.bCrossReferencesAsText = true; },
+       {"<reflemma lemmaid=\"" + target + "\" type=\"3\">c2</reflemma>", "<!ELEMENT reflemma (#PCDATA|refsense)*>"},
+       {"<reflemma lemmaid=\"" + target + "\" type=\"3\"></reflemma>"}},
+      {"list attributes as text", [](tsXMLExportOptions& o) { o.bListAttributesAsText = true; },
+       {"<!-- ExportListValuesByText: ON -->", "Gender=\"f\""},
+       {gender}},
+      {"XSL style sheet", [](tsXMLExportOptions& o) { o.bXSLStyleSheet = true; },
+       {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"terms.xsl\"?>\n"},
+       {}},
+      {"hidden characters for text", [](tsXMLExportOptions& o) { o.bHiddenCharactersForText = true; },
+       {"<!-- UseZeroWidthSpacesToPreventConversionOfPCDataToElements: ON -->",
+        "\xE2\x80\x8Bnote &amp;lt;i&amp;gt;x&amp;lt;/i&amp;gt; &amp;quot;q&amp;quot;\xE2\x80\x8B</en>"},
+       {}},
+      {"export empty attributes", [](tsXMLExportOptions& o) { o.bExportEmptyAttributes = true; },
+       {" Reviewer=\"\""},
+       {}},
+  };
+  const std::string off = tGenerateOwnXML(src.doc, tsXMLExportOptions(), L"terms.xsl");
+  EXPECT_EQ(off.find("\xE2\x80\x8B"), std::string::npos);
+  EXPECT_EQ(off.find("xml-stylesheet"), std::string::npos);
+  EXPECT_EQ(off.find("Reviewer=\""), std::string::npos);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsXMLExportOptions options;
+    c.on(options);
+    const std::string on = tGenerateOwnXML(src.doc, options, L"terms.xsl");
+    EXPECT_NE(on, off);
+    for (const std::string& part : c.onlyOn) {
+      EXPECT_NE(on.find(part), std::string::npos) << part << "\n" << on;
+      EXPECT_EQ(off.find(part), std::string::npos) << part;
+    }
+    for (const std::string& part : c.onlyOff) {
+      EXPECT_NE(off.find(part), std::string::npos) << part;
+      EXPECT_EQ(on.find(part), std::string::npos) << part;
+    }
+
+    // The reader takes the file back: the same concepts, terms, lists and
+    // text, the cross-reference to the same concept.
+    tcDocument doc;
+    tsImportRun run;
+    ASSERT_EQ(Import(doc, on, run), 0) << run.ErrorText();
+    EXPECT_TRUE(run.errors.empty()) << run.ErrorText();
+    tcLanguage* s = doc.GetSection(0);
+    ASSERT_EQ(s->GetNumEntries(), 2);
+    tcNode* en = s->GetEntry(0)->GetChild(0);
+    EXPECT_EQ(en->GetAttributeSByName(L"Gender"), L"f");
+    EXPECT_EQ(TextOf(en), L"note &lt;i&gt;x&lt;/i&gt; &quot;q&quot;");
+    const tcReferences* r = static_cast<const tcReferences*>(s->GetEntry(0)->GetFirstChildOfClass(NODE_REFERENCES));
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->GetNumRefEntries(), 1);
+    EXPECT_EQ(r->GetRefEntry(0), s->GetEntry(1));
+    EXPECT_TRUE(r->GetChildren().empty()) << "the target's text is no text of the references";
+    EXPECT_EQ(d->FindListByName(L"Gender")->GetNumItems(), doc.GetDTD()->FindListByName(L"Gender")->GetNumItems());
+    // Written again without the choice, the file is the plain one.
+    ExpectSameLines(NormaliseIDs(off), NormaliseIDs(tGenerateOwnXML(doc, tsXMLExportOptions(), L"terms.xsl")));
+  }
+}
+
+// The style sheet goes beside the file, unless one is there already, and
+// renders the concepts.
+TEST(OwnFormat, StyleSheetChoiceWritesTheSheetBesideTheFile) {
+  tsTermbase src;
+  testsupport::TempDir dir;
+  tsXMLExportOptions options;
+  options.bXSLStyleSheet = true;
+  std::wstring error;
+  ASSERT_TRUE(tExportOwnXML(src.doc, tFromUTF8(dir.file("terms.xml")), error, options)) << tToUTF8(error);
+  const std::string xml = testsupport::ReadFile(dir.file("terms.xml"));
+  EXPECT_NE(xml.find("<?xml-stylesheet type=\"text/xsl\" href=\"terms.xsl\"?>"), std::string::npos);
+  const std::string sheet = testsupport::ReadFile(dir.file("terms.xsl"));
+  ASSERT_NE(sheet.find("<xsl:stylesheet"), std::string::npos);
+  const testsupport::ProgramOutput html =
+      testsupport::RunProgramOutput({"/usr/bin/xsltproc", dir.file("terms.xsl"), dir.file("terms.xml")}, 60);
+  ASSERT_EQ(html.code, 0) << html.err;
+  for (const char* part : {"<h1>Terms</h1>", "Bank", "Ufer", "shore", "finance &amp; &lt;law&gt;"})
+    EXPECT_NE(html.out.find(part), std::string::npos) << part << "\n" << html.out;
+
+  // The user's own sheet stays.
+  testsupport::WriteFile(dir.file("terms.xsl"), "<mine/>");
+  ASSERT_TRUE(tExportOwnXML(src.doc, tFromUTF8(dir.file("terms.xml")), error, options)) << tToUTF8(error);
+  EXPECT_EQ(testsupport::ReadFile(dir.file("terms.xsl")), "<mine/>");
+  // Without the choice no sheet is named or written.
+  ASSERT_TRUE(tExportOwnXML(src.doc, tFromUTF8(dir.file("plain.xml")), error));
+  EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("plain.xsl"))));
+  EXPECT_EQ(testsupport::ReadFile(dir.file("plain.xml")).find("xml-stylesheet"), std::string::npos);
 }
 
 }  // namespace

@@ -18,7 +18,9 @@
 #include "export/ui/DlgExportOptions.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/io/ExportXML.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
@@ -332,4 +334,73 @@ TEST(DlgExportOptions, ChoicesMadeInTheDialogChangeTheExportedFiles) {
   EXPECT_TRUE(p.store.GetBool(L"/Exporters/DataOptions", L"UseFilters", false));
   EXPECT_TRUE(p.store.GetBool(L"/Exporters/RTF", L"Colors", false));
   f.doc.SetFilter(0, nullptr);
+}
+
+namespace {
+
+// The file the XML export writes to.
+class tcXMLFileChoice : public tiOwnXMLExportFile {
+ public:
+  explicit tcXMLFileChoice(std::wstring path) : m_sPath(std::move(path)) {}
+  const char* ImplementationName() const override { return "test"; }
+  std::wstring Choose() override { return m_sPath; }
+
+ private:
+  std::wstring m_sPath;
+};
+
+}  // namespace
+
+// The XML page's boxes and the HTML page's image path, ticked and typed in
+// the dialog, reach the files the exporters write.
+TEST(DlgExportOptions, XMLPageAndImagePathChangeTheExportedFiles) {
+  tsPrefs p;
+  tsTermbaseFixture f;
+  tcAttribute* picture = f.lemma->AddAttribute(L"Picture", ATTR_CDATA, ATTRDEF_IMAGEFILE);
+  f.set->GetOrder().AddElementOrderAttribute((int32_t)f.lemma->GetID(), (int32_t)picture->GetID());
+  f.Add(f.en, L"apple", nullptr, L"a fruit")->SetAttributeS(picture, L"pics/apple.png");
+  testsupport::TempDir dir;
+
+  auto run = [&](bool tick, const std::string& name) {
+    SExportOptions options;
+    tsExportPageRecords pages;
+    pages.html.pPreferences = &p.store;
+    CDlgExportOptions dlg(&options, &f.doc, kFormatted, nullptr, wxSize(500, 500), L"", L"");
+    CHTMLOptions* html = new CHTMLOptions(dlg.m_pNotebook, &pages.html);
+    CXMLOptions* xml = new CXMLOptions(dlg.m_pNotebook, &pages.xml);
+    dlg.AddPage(html, "HTML");
+    dlg.AddPage(xml, "XML");
+    if (tick) {
+      for (int i = 0; i < 5; ++i) Click(wxDynamicCast(xml->FindWindow(ID_EXPORTXML_FLAG1 + i), wxCheckBox), true);
+      Click(wxDynamicCast(html->FindWindow(ID_EXPORTHTML_OVERRIDEIMAGEPATH), wxCheckBox), true);
+      wxTextCtrl* path = wxDynamicCast(html->FindWindow(ID_EXPORTHTML_IMAGEPATH), wxTextCtrl);
+      ASSERT_NE(path, nullptr);
+      path->SetValue("https://media.example/terms");  // sends the text event as typing does
+    }
+    dlg.SaveOptions();
+    options = dlg.m_ExportOptions;
+    const std::wstring base = dir.wpath() + L"/" + tFromUTF8(name);
+    {
+      tcScopedService<tiOwnXMLExportFile> chosen(std::make_shared<tcXMLFileChoice>(base + L".xml"));
+      EXPECT_EQ(Export_XML(&f.doc, options, &pages.xml), 0);
+    }
+    std::vector<std::wstring> written;
+    std::wstring error;
+    EXPECT_TRUE(tExportHTMLFiles(&f.doc, base + L".html", options, pages.html, written, error)) << tToUTF8(error);
+  };
+  run(false, "plain");
+  run(true, "chosen");
+  const std::string plainXML = testsupport::ReadFile(dir.file("plain.xml"));
+  const std::string chosenXML = testsupport::ReadFile(dir.file("chosen.xml"));
+  for (const char* part : {"<?xml-stylesheet type=\"text/xsl\" href=\"chosen.xsl\"?>", "ExportListValuesByText: ON",
+                           "UseZeroWidthSpacesToPreventConversionOfPCDataToElements: ON", " Note=\"\"",
+                           "<!ELEMENT reflemma (#PCDATA|refsense)*>"}) {
+    EXPECT_NE(chosenXML.find(part), std::string::npos) << part;
+    EXPECT_EQ(plainXML.find(part), std::string::npos) << part;
+  }
+  EXPECT_TRUE(tFileExists(tFromUTF8(dir.file("chosen.xsl"))));
+  EXPECT_FALSE(tFileExists(tFromUTF8(dir.file("plain.xsl"))));
+  EXPECT_NE(testsupport::ReadFile(dir.file("plain.html")).find("<img src=\"pics/apple.png\""), std::string::npos);
+  EXPECT_NE(testsupport::ReadFile(dir.file("chosen.html")).find("<img src=\"https://media.example/terms/apple.png\""),
+            std::string::npos);
 }

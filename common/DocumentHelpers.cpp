@@ -6,6 +6,7 @@
 #include "common/Modify.h"
 #include "common/RequestLoad.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/misc/Shell.h"
@@ -377,8 +378,10 @@ std::wstring genAndShowSearchMatches(tcDocument* doc, const std::wstring& text, 
     kwLogVisibleWarning(L"Failed to create temporary file to save the results");
     return std::wstring();
   }
+  // Field matches as the user reads them; XML matches as they stand.
   for (const auto& kv : counts)
-    std::fprintf(f, "%d,%s\n", kv.second, tToUTF8(kv.first).c_str());
+    std::fprintf(f, "%d,%s\n", kv.second,
+                 tToUTF8(regex ? kv.first : tMarkupToUserText(kv.first, teUserText::Line)).c_str());
   tCloseTextFile(f);
   tShellExecute(path);
   return path;

@@ -14,6 +14,7 @@
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
@@ -489,8 +490,9 @@ std::wstring tcCompareSession::GetLemmaSignF(const tcDocument* doc, const tcEntr
     const bool left = doc == m_pDocLeft;
     BuildTermCompareString(text, doc, entry, left ? m_CompareMerge.m_pTermAttrLeft : m_CompareMerge.m_pTermAttrRight,
                            left ? m_CompareMerge.m_pTermSpecialLeft : m_CompareMerge.m_pTermSpecialRight);
+    text = tMarkupToUserText(text, teUserText::Line);
   } else {
-    text = entry->GetLemmaSignL();
+    text = tMarkupToUserText(entry->GetLemmaSignL(), teUserText::Line);
     if (entry->GetHomNum() != 0) text += L" [" + std::to_wstring(entry->GetHomNum()) + L"]";
     if (text.empty()) text = L"-";
   }

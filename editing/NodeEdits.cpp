@@ -13,6 +13,7 @@
 #include "editing/F1Config.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/loc/Localisation.h"
@@ -415,7 +416,7 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
       std::wstring message = g_LocEngine.FindTranslation("TREEVIEW_DELETE_REFCHECK");
       for (tcReferences* r : referrers) {
         const tcEntry* e = tGetNodeEntry(r);
-        message += L"\n" + (e ? e->GetLemmaSignL() : std::wstring());
+        message += L"\n" + (e ? tMarkupToUserText(e->GetLemmaSignL(), teUserText::Line) : std::wstring());
       }
       message += L"\n\n" + g_LocEngine.FindTranslation("TREEVIEW_DELETE_REFCHECK_ARE_YOU_SURE");
       if (tMessages().Ask(message, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT,

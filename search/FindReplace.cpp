@@ -12,6 +12,7 @@
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
@@ -173,6 +174,10 @@ bool tcFindReplace::InitSearchContext() {
   return valid;
 }
 
+std::wstring tcFindReplace::FieldText(const std::wstring& typed) const {
+  return ctx.bRegEx ? typed : tUserTextToMarkup(typed);
+}
+
 bool tcFindReplace::UsesNodeRestriction() const {
   return nSearchMode == FINDMODE_FIELDS && ((bUseFilters && nFilterMode == 2) || bUseMasks);
 }
@@ -228,7 +233,7 @@ bool tcFindReplace::GetEntryMatches(tcEntry* entry, std::vector<tsSearchResult>&
   tcReadLocker lock(m_pDoc->GetLock());
   switch (nSearchMode) {
     case FINDMODE_FIELDS:
-      if (!tSearch(sFind, entry, results, ctx)) return false;
+      if (!tSearch(FieldText(sFind), entry, results, ctx)) return false;
       if (UsesNodeRestriction()) KeepAllowedResults(results);
       return !results.empty();
     case FINDMODE_XML:
@@ -263,7 +268,7 @@ bool tcFindReplace::EntryHasMatch(tcEntry* entry) {
       ctx.pRegEx = re;
       ctx.bRegEx = bRegEx && re;
       std::vector<tsSearchResult> results;
-      found = tSearch(m_Bulk[i].sFind, entry, results, ctx);
+      found = tSearch(FieldText(m_Bulk[i].sFind), entry, results, ctx);
     }
     ctx.pRegEx = saved;
     ctx.bRegEx = savedRegEx;
@@ -401,8 +406,12 @@ std::wstring tcFindReplace::GetAttributeText(const tcNode* node, const tcAttribu
 bool tcFindReplace::ReplaceText(std::wstring& text, bool all) {
   tcRegEx* re = m_pActiveRegEx;
   const bool useRegEx = re && re->IsCompiled();
+  // The field holds model text: the typed texts in its markup, so that a
+  // typed "100%" meets a stored "100%%" and goes in as one.
+  const std::wstring find = useRegEx ? sFind : tUserTextToMarkup(sFind);
+  const std::wstring replace = tUserTextToMarkup(sReplace);
   if (all && useRegEx) {
-    std::wstring out = boost::regex_replace(text, static_cast<const boost::wregex&>(*re), sReplace,
+    std::wstring out = boost::regex_replace(text, static_cast<const boost::wregex&>(*re), replace,
                                             boost::format_default);
     if (out == text) return false;
     text = out;
@@ -413,17 +422,17 @@ bool tcFindReplace::ReplaceText(std::wstring& text, bool all) {
     std::vector<size_t> found;
     size_t pos = 0;
     while (pos <= text.size()) {
-      size_t at = bCaseSensitive ? teStrstr(text, sFind, pos) : kwStrIStrU(text, sFind, pos);
-      if (at == std::wstring::npos || sFind.empty()) break;
-      if (!bWholeWord || CheckWholeWordOnlyU(text, at, sFind.size())) {
+      size_t at = bCaseSensitive ? teStrstr(text, find, pos) : kwStrIStrU(text, find, pos);
+      if (at == std::wstring::npos || find.empty()) break;
+      if (!bWholeWord || CheckWholeWordOnlyU(text, at, find.size())) {
         found.push_back(at);
-        pos = at + sFind.size();
+        pos = at + find.size();
       } else {
         pos = at + 1;  // a failed occurrence does not end the scan
       }
     }
     for (auto it = found.rbegin(); it != found.rend(); ++it)
-      text = text.substr(0, *it) + sReplace + text.substr(*it + sFind.size());
+      text = text.substr(0, *it) + replace + text.substr(*it + find.size());
     return !found.empty();
   }
   if (nMatchPos < 0 || static_cast<size_t>(nMatchPos) > text.size()) return false;
@@ -436,15 +445,15 @@ bool tcFindReplace::ReplaceText(std::wstring& text, bool all) {
     boost::wsmatch m;
     if (!boost::regex_search(text.cbegin() + from, text.cend(), m, rx, flags)) return false;
     std::wstring tail;
-    boost::regex_replace(std::back_inserter(tail), text.cbegin() + from, text.cend(), rx, sReplace,
+    boost::regex_replace(std::back_inserter(tail), text.cbegin() + from, text.cend(), rx, replace,
                          flags | boost::format_first_only);
     text = text.substr(0, from) + tail;
     return true;
   }
-  size_t at = bCaseSensitive ? teStrstr(text, sFind, from) : kwStrIStrU(text, sFind, from);
-  if (at == std::wstring::npos || sFind.empty()) return false;
-  if (bWholeWord && !CheckWholeWordOnlyU(text, at, sFind.size())) return false;
-  text = text.substr(0, at) + sReplace + text.substr(at + sFind.size());
+  size_t at = bCaseSensitive ? teStrstr(text, find, from) : kwStrIStrU(text, find, from);
+  if (at == std::wstring::npos || find.empty()) return false;
+  if (bWholeWord && !CheckWholeWordOnlyU(text, at, find.size())) return false;
+  text = text.substr(0, at) + replace + text.substr(at + find.size());
   return true;
 }
 

@@ -128,6 +128,11 @@ class tcFindReplace {
   // regular expression does not compile: its error was shown and the
   // search runs literally.
   bool InitSearchContext();
+  // The model text that a typed find or replacement text stands for in the
+  // field search: "%" and line breaks in the model's markup, as the user
+  // text converts (fendcore/base/UserText.h); a regular expression (of a
+  // compiled context) as typed.
+  std::wstring FieldText(const std::wstring& typed) const;
   bool UsesNodeRestriction() const;
   // Whether the entry is in scope; under node restriction the allowed
   // nodes are left in aAllowed (the caller empties it after the entry).

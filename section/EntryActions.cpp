@@ -22,6 +22,7 @@
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/CharText.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
@@ -159,7 +160,9 @@ void tDoStuff_Generic(tcDocument* doc, const std::vector<tcEntry*>& entries, tcA
       if (progress->ShouldUpdate()) {
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        if (!progress->Update(done, tActionProgressText(name, done, total, ms, entry->GetLemmaSignL()))) break;
+        if (!progress->Update(done, tActionProgressText(name, done, total, ms,
+                                                        tMarkupToUserText(entry->GetLemmaSignL(), teUserText::Line))))
+          break;
       }
       tsHeldEvents held(entry != protectedEntry);
       const bool wasChanged = entry->HasChanged();
@@ -240,7 +243,7 @@ bool tcActionEntriesReparseXML::ReplaceContent(tcDocument* doc, tcEntry* entry, 
     }
   }
   if (!probe || errors > 0) {
-    m_aRefused.push_back(entry->GetLemmaSignL());
+    m_aRefused.push_back(tMarkupToUserText(entry->GetLemmaSignL(), teUserText::Line));
     kwLogVisibleWarning(L"XML of entry %d (%ls) does not parse; left unchanged", static_cast<int>(entry->GetID()),
                  entry->GetLemmaSignL().c_str());
     return false;

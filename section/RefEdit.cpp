@@ -6,6 +6,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/search/Highlight.h"
 #include "fendcore/loc/Localisation.h"
@@ -115,7 +116,7 @@ int tcRefEditModel::GetTypeListIndexFromTypeID(int id) const {
 
 std::wstring tcRefEditModel::FormatLBString(const tcEntry* entry) const {
   if (!entry) return std::wstring();
-  std::wstring s = entry->GetLemmaSignL();
+  std::wstring s = tMarkupToUserText(entry->GetLemmaSignL(), teUserText::Line);
   const int hom = entry->GetAttributeIByID(6);
   if (hom != 0) s += L" [" + std::to_wstring(hom) + L"]";
   return s;
@@ -205,7 +206,9 @@ std::vector<tsSenseRow> tcRefEditModel::BuildSenseRows(tcEntry* entry) const {
   if (!entry) return rows;
   entry->ForAllNodes([&](tcNode* n) {
     if (n->IsClass(NODE_SUBENTRY))
-      rows.push_back(tsSenseRow{n->GetElementName() + L": " + static_cast<tcEntry*>(n)->GetLemmaSignL(), nullptr});
+      rows.push_back(tsSenseRow{
+          n->GetElementName() + L": " + tMarkupToUserText(static_cast<tcEntry*>(n)->GetLemmaSignL(), teUserText::Line),
+          nullptr});
     if (IsSenseNode(n)) {
       rows.push_back(tsSenseRow{GetSenseString(n), n});
     } else if (m_bAllNodeTypes && n->GetElement() && n != entry) {

@@ -11,6 +11,7 @@
 #include "common/Services.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/TextFile.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/search/Highlight.h"
@@ -129,7 +130,9 @@ int tRowAfterDelete(int selectedRow, const std::vector<int>& removedRows, int ro
   return std::min(std::max(row, 0), rowCount - 1);
 }
 
-std::wstring tiEntryDeleteView::DisplayText(tcEntry* entry) { return entry->GetLemmaSignL(); }
+std::wstring tiEntryDeleteView::DisplayText(tcEntry* entry) {
+  return tMarkupToUserText(entry->GetLemmaSignL(), teUserText::Line);
+}
 
 bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, tiEntryDeleteView& view) {
   tcDocument* doc = req.doc;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -188,7 +189,7 @@ std::vector<tsDupRow> tDupResultRows(const tcDocument* doc) {
       r.bShaded = group % 2 == 1;
       if (j == 1) {
         r.sGroup = tStrFormat(L"%d", group);
-        r.sMatch = m.first;
+        r.sMatch = tMarkupToUserText(m.first, teUserText::Line);
       }
       r.sPosition = tStrFormat(L"%d/%d", j, n);
       const tcNode* entry = tcDupResults::Resolve(h);
@@ -209,7 +210,7 @@ std::vector<tsDupRow> tDupResultRows(const tcDocument* doc) {
         entry->FindDescendantsOfElementType(a->GetOwnerElement()->GetID(), lines);
         std::wstring joined;
         for (const tcNode* line : lines) {
-          const std::wstring v = line->GetAttributeDisplayAsString(a, L",");
+          const std::wstring v = tMarkupToUserText(line->GetAttributeDisplayAsString(a, L","), teUserText::Line);
           if (v.empty()) continue;
           if (!joined.empty()) joined += L",";
           joined += v;

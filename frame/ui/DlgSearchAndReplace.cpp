@@ -507,7 +507,8 @@ void CDlgSearchAndReplace::FilterAll(bool keep) {
   if (CFrameWindow* frame = tFrameWindow()) frame->EnsureNotInExpandedView();
   m_Engine.InitSearchContext();
   for (int s = 0; m_pDoc && s < m_pDoc->GetNumSections(); ++s)
-    if (CSection* w = SectionWindow(s)) w->Search().ApplySearchFilter(m_Engine.sFind, m_Engine.ctx, keep);
+    if (CSection* w = SectionWindow(s))
+      w->Search().ApplySearchFilter(m_Engine.FieldText(m_Engine.sFind), m_Engine.ctx, keep);
 }
 
 void CDlgSearchAndReplace::OnFilterReveal(wxCommandEvent&) { FilterAll(true); }
@@ -520,7 +521,8 @@ void CDlgSearchAndReplace::OnMatches(wxCommandEvent&) {
   GetImprovementProgram().LogUsageEvent("ui,SearchMatches");
   wxBusyCursor busy;
   m_Engine.InitSearchContext();
-  genAndShowSearchMatches(m_pDoc, m_Engine.sFind, m_Engine.ctx, m_Engine.nSearchMode == FINDMODE_XML);
+  const bool xml = m_Engine.nSearchMode == FINDMODE_XML;
+  genAndShowSearchMatches(m_pDoc, xml ? m_Engine.sFind : m_Engine.FieldText(m_Engine.sFind), m_Engine.ctx, xml);
 }
 
 void CDlgSearchAndReplace::OnHelpTip(wxCommandEvent&) { new wxTipWindow(this, kHelpTip, 500); }

@@ -1041,9 +1041,9 @@ wxString CSection::GetSelectedEntryTerm() const {
     tcAttribute* a = tGetIndexBy();
     if (!a || !a->GetOwnerElement()) return wxString();
     tcNode* n = tGetFirstNodeOfTypeInTree(m_pSelectedEntry, a->GetOwnerElement()->GetID());
-    return n ? wxString(n->GetAttributeDisplayAsString(a)) : wxString();
+    return n ? wxString(tMarkupToUserText(n->GetAttributeDisplayAsString(a), teUserText::Line)) : wxString();
   }
-  return wxString::FromUTF8(m_pSelectedEntry->GetLemmaSign());
+  return wxString(tMarkupToUserText(m_pSelectedEntry->GetLemmaSignL(), teUserText::Line));
 }
 
 void CSection::OnListEntry(wxListEvent& event) {

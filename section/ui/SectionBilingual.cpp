@@ -12,6 +12,7 @@
 #include "common/UsageLog.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/log/Debug.h"
@@ -81,7 +82,7 @@ void CBilingualPart::RecreateBilingualRefs() {
     }
     m_pBilingualRefs->InsertItem(row++, wxString(kSeparator));
     for (tcEntry* e : refs.inexact) {
-      m_pBilingualRefs->InsertItem(row, wxString(e->GetLemmaSignL()));
+      m_pBilingualRefs->InsertItem(row, wxString(tMarkupToUserText(e->GetLemmaSignL(), teUserText::Line)));
       m_pBilingualRefs->SetItemPtrData(row++, reinterpret_cast<wxUIntPtr>(e));
     }
   }
@@ -96,7 +97,8 @@ void CBilingualPart::ShowLinkedView(CSection* other, const tsBilingualRefs& refs
   std::string font = GetStyleFont(Host().GetDocument()->GetCurrentStyles(), 4, 1);
   if (font.empty()) font = "Arial";
   page += "<b><font face=\"" + tToUTF8(tEscapeHTMLChars(tFromUTF8(font))) + "\" size=\"+2\">[" +
-          tToUTF8(tEscapeHTMLChars(Host().GetSelectedEntry()->GetLemmaSignL())) + "]</font></b><p>";
+          tToUTF8(tEscapeHTMLChars(tMarkupToUserText(Host().GetSelectedEntry()->GetLemmaSignL(), teUserText::Line))) +
+          "]</font></b><p>";
   tcIO* io = g_App.GetCurrentIO();
   auto render = [&](tcEntry* e, bool load) {
     if (load && io) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/filter/Filter.h"
@@ -329,6 +330,47 @@ TEST(FindReplace, ReplaceAllAsksAndLeavesFixedAttributes) {
   EXPECT_EQ(L"a lion", d.Text(1));
   EXPECT_EQ(L"cat", d.Sense(2)->GetAttributeS(d.fixed));
   EXPECT_TRUE(d.doc.IsDirty());
+}
+
+// The fields hold the model's markup ("%%" a "%", "%n" a line break); the
+// find and replacement texts are what the user typed and read.
+TEST(FindReplace, TypedPercentFindsAndReplacesTheStoredMarkupOnce) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  const std::vector<std::wstring> stored = {L"100%% stacked column chart", L"printf %%n specifier",
+                                            L"two-line%nlabel", L"100 stacked"};
+  const struct {
+    const wchar_t *find, *replace;
+    std::vector<std::wstring> want;
+  } cases[] = {
+      {L"100%", L"50%", {L"50%% stacked column chart", stored[1], stored[2], stored[3]}},
+      {L"100%", L"100 percent", {L"100 percent stacked column chart", stored[1], stored[2], stored[3]}},
+      {L"%n", L"%d", {stored[0], L"printf %%d specifier", stored[2], stored[3]}},
+      {L"-line\nlabel", L" lines", {stored[0], stored[1], L"two lines", stored[3]}},
+      {L"stacked", L"a\nb 5%", {L"100%% a%nb 5%% column chart", stored[1], stored[2], L"100 a%nb 5%%"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.find) + " -> " + tToUTF8(c.replace));
+    tsDoc d(stored);
+    tcFindReplace f(&d.doc);
+    f.sLiveFind = c.find;
+    f.sReplace = c.replace;
+    f.ReplaceAll(nullptr);
+    for (int i = 0; i < (int)stored.size(); ++i) EXPECT_EQ(d.Text(i), c.want[(size_t)i]) << i;
+  }
+
+  // Find next and Replace: the typed "%" is found where the model has it,
+  // the highlight covers the stored markup.
+  tsDoc d(stored);
+  tcFindReplace f(&d.doc);
+  f.sLiveFind = L"%n";
+  ASSERT_TRUE(f.DoFind());
+  EXPECT_EQ(f.pFoundEntry, d.Entry(1)) << "the typed \"%n\", not the line break";
+  EXPECT_EQ(f.nMatchLen, 3);
+  f.sReplace = L"%s";
+  f.Replace(nullptr);
+  EXPECT_EQ(d.Text(1), L"printf %%s specifier");
+  EXPECT_EQ(d.Text(2), stored[2]);
 }
 
 TEST(FindReplace, ReplaceAllRemovesEmptiedTextAndParsesMarkup) {

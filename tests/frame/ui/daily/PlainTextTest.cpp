@@ -12,6 +12,8 @@
 #include "common/ui/HtmlProvider.h"
 #include "common/ui/TextCtrl.h"
 #include "editing/ui/AttrPanes.h"
+#include "fendcore/search/Highlight.h"
+#include "frame/ui/DlgSearchAndReplace.h"
 #include "fendcore/dtd/DTD.h"
 #include "preview/PreviewEditController.h"
 #include "preview/ui/PreviewAreaController.h"
@@ -138,6 +140,91 @@ TEST_F(PlainTextTest, TypingStoresMarkupOnceAndQuickSearchFindsPercent) {
   EXPECT_EQ(german->GetAttributeSByName(L"Term"), L"50%% Rabatt %%n");
   EXPECT_EQ(Term(e, L"en"), L"printf %%n specifier") << "the untouched term keeps its markup";
   EXPECT_TRUE(e->HasChanged());
+}
+
+// Find and replace with a typed "100%": the stored "100%%" is found and
+// highlighted whole, the replacement goes in with the markup once, and the
+// status bar and window title show no markup meanwhile.
+TEST_F(PlainTextTest, FindAndReplaceTakeTypedPercentAndNothingShowsMarkup) {
+  OpenFile(Write("plant.tbx", TermbaseTBX()));
+  ASSERT_NE(Window(), nullptr);
+  tOptions()->SetBool(L"/Find", L"CaseSensitive", true);
+  tOptions()->SetBool(L"/Find", L"WholeWordOnly", false);
+  tOptions()->SetBool(L"/Find", L"RegularExpression", false);
+  tOptions()->SetInt(L"/Find", L"SearchMode", 0);
+  frame->OpenFindDialog(1);
+  CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->GetFindDialog());
+  ASSERT_NE(dialog, nullptr);
+  dialog->Raise();
+  dialog->GetFindCtrl()->SetFocus();
+  Settle();
+  Type("100%");
+  ASSERT_TRUE(uitest::PumpUntil([&] { return dialog->GetFindCtrl()->GetValue() == "100%"; }, 5000))
+      << dialog->GetFindCtrl()->GetValue();
+  dialog->GetReplaceCtrl()->SetFocus();
+  Settle();
+  Type("99.5%");
+  ASSERT_TRUE(uitest::PumpUntil([&] { return dialog->GetReplaceCtrl()->GetValue() == "99.5%"; }, 5000))
+      << dialog->GetReplaceCtrl()->GetValue();
+  auto press = [&](int id) {
+    wxCommandEvent e(wxEVT_BUTTON, id);
+    e.SetEventObject(dialog);
+    dialog->GetEventHandler()->ProcessEvent(e);
+    Settle();
+  };
+
+  // Find next: the concept with the stored "100%%", the highlight over the
+  // whole markup (a highlight ending inside "%%" splits it in the preview).
+  press(ID_FIND_NEXT);
+  tcEntry* found = dialog->GetEngine().pMatchEntry;
+  ASSERT_NE(found, nullptr) << "a typed \"100%\" finds the stored \"100%%\"";
+  EXPECT_EQ(Term(found, L"en"), L"100%% stacked column chart");
+  ASSERT_FALSE(g_FindHighlights.empty());
+  EXPECT_EQ(g_FindHighlights[0].nStart, 0);
+  EXPECT_EQ(g_FindHighlights[0].nLength, 5);
+  EXPECT_EQ(Window()->GetSelectedEntry(), found);
+  CHtmlProvider* preview = Window()->GetHtmlView();
+  if (preview && preview->CanRunScripts()) {
+    std::wstring shown;
+    ASSERT_TRUE(uitest::PumpUntil(
+        [&] {
+          shown = preview->RunScriptWithResult(L"document.body ? document.body.innerText : ''");
+          return shown.find(L"stacked column chart") != std::wstring::npos;
+        },
+        10000))
+        << "the preview never showed the concept: " << tToUTF8(shown);
+    EXPECT_NE(shown.find(L"100% stacked column chart"), std::wstring::npos) << tToUTF8(shown);
+    EXPECT_EQ(shown.find(L"%%"), std::wstring::npos) << tToUTF8(shown);
+  }
+  frame->Hide();
+  dialog->Show();
+  uitest::Screenshot(dialog, "daily-find-percent.png");
+  frame->Show();
+
+  // The window title and every status bar field: plain text only.
+  frame->UpdateTitle();
+  frame->UpdateStatusBar1();
+  frame->UpdateStatusBar2();
+  std::vector<wxString> shownTexts = {frame->GetTitle(), dialog->GetTitle()};
+  for (int i = 0; frame->GetStatusBar() && i < frame->GetStatusBar()->GetFieldsCount(); ++i)
+    shownTexts.push_back(frame->GetStatusBar()->GetStatusText(i));
+  for (const wxString& t : shownTexts) {
+    EXPECT_EQ(t.Find("%%"), wxNOT_FOUND) << t;
+    EXPECT_EQ(t.Find("%n"), wxNOT_FOUND) << t;
+  }
+
+  // Replace: the replacement's "%" goes in once, as an imported one would.
+  press(ID_FIND_REPLACE);
+  EXPECT_EQ(Term(found, L"en"), L"99.5%% stacked column chart");
+  EXPECT_GE(RowOf(L"99.5% stacked column chart"), 0) << Joined(Column(0));
+  // Replace all with a typed "%n": the literal "%n" term, not a line break.
+  dialog->GetFindCtrl()->SetValue("%n");
+  dialog->GetReplaceCtrl()->SetValue("%d");
+  services->messages->answer = wxYES;
+  press(ID_FIND_REPLACEALL);
+  EXPECT_NE(Concept(L"printf %%d specifier"), nullptr) << Told();
+  EXPECT_NE(Concept(L"two-line%nlabel"), nullptr) << "the line break stays";
+  press(wxID_CANCEL);
 }
 
 // The New entry dialog takes a typed headword with a "%"; Enter presses OK.

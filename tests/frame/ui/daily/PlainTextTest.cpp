@@ -183,7 +183,7 @@ TEST_F(PlainTextTest, FindAndReplaceTakeTypedPercentAndNothingShowsMarkup) {
   EXPECT_EQ(g_FindHighlights[0].nStart, 0);
   EXPECT_EQ(g_FindHighlights[0].nLength, 5);
   EXPECT_EQ(Window()->GetSelectedEntry(), found);
-  CHtmlProvider* preview = Window()->GetHtmlView();
+  CHtmlProvider* preview = Window()->Preview().GetHtmlView();
   if (preview && preview->CanRunScripts()) {
     std::wstring shown;
     ASSERT_TRUE(uitest::PumpUntil(
@@ -196,6 +196,19 @@ TEST_F(PlainTextTest, FindAndReplaceTakeTypedPercentAndNothingShowsMarkup) {
     EXPECT_NE(shown.find(L"100% stacked column chart"), std::wstring::npos) << tToUTF8(shown);
     EXPECT_EQ(shown.find(L"%%"), std::wstring::npos) << tToUTF8(shown);
   }
+  uitest::Screenshot(frame, "daily-find-percent-preview.png");
+
+  // Replace: the replacement's "%" goes in once, as an imported one would.
+  // (The match is the concept's first term that begins so: English or German.)
+  tcNode* matched = dialog->GetEngine().pMatchNode;
+  tcAttribute* term = dialog->GetEngine().pMatchAttr;
+  ASSERT_TRUE(matched && term);
+  const std::wstring before = matched->GetAttributeS(term);
+  ASSERT_EQ(before.substr(0, 5), L"100%%");
+  press(ID_FIND_REPLACE);
+  EXPECT_EQ(matched->GetAttributeS(term), L"99.5%%" + before.substr(5));
+  const std::string list = Joined(Column(0)) + Joined(Column(1));
+  EXPECT_EQ(list.find("%%"), std::string::npos) << list;
   frame->Hide();
   dialog->Show();
   uitest::Screenshot(dialog, "daily-find-percent.png");
@@ -213,10 +226,6 @@ TEST_F(PlainTextTest, FindAndReplaceTakeTypedPercentAndNothingShowsMarkup) {
     EXPECT_EQ(t.Find("%n"), wxNOT_FOUND) << t;
   }
 
-  // Replace: the replacement's "%" goes in once, as an imported one would.
-  press(ID_FIND_REPLACE);
-  EXPECT_EQ(Term(found, L"en"), L"99.5%% stacked column chart");
-  EXPECT_GE(RowOf(L"99.5% stacked column chart"), 0) << Joined(Column(0));
   // Replace all with a typed "%n": the literal "%n" term, not a line break.
   dialog->GetFindCtrl()->SetValue("%n");
   dialog->GetReplaceCtrl()->SetValue("%d");

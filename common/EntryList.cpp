@@ -183,6 +183,27 @@ tcNode* tcEntryRows::GetSortedEntry(int i) const {
   return r ? r->GetNode() : nullptr;
 }
 
+tcNode* tcEntryRows::GetRowUnit(int i) const {
+  tcSortedEntry* r = GetRow(i);
+  if (!r || r->GetEntry()) return nullptr;
+  if (auto* tmx = dynamic_cast<tcExperimentalTMX*>(r)) return tmx->m_pTU;
+  if (auto* xliff = dynamic_cast<tcExperimentalXLIFF*>(r)) return xliff->m_pUnit;
+  if (dynamic_cast<tcExperimentalXML*>(r)) return r->GetValNode();
+  return nullptr;
+}
+
+int tcEntryRows::FindUnitRow(uint32_t nodeID) const {
+  for (int i = 0; nodeID != 0 && i < GetNum(); ++i)
+    if (const tcNode* unit = GetRowUnit(i))
+      if (unit->GetID() == nodeID) return i;
+  return -1;
+}
+
+tcNode* tcEntryRows::GetRowFile(int i) const {
+  tcSortedEntry* r = GetRow(i);
+  return dynamic_cast<tcExperimentalXLIFFFile*>(r) ? r->GetValNode() : nullptr;
+}
+
 tcEntry* tcEntryRows::GetLemmaListEntry(int i) const {
   tcSortedEntry* r = GetRow(i);
   if (!r || !r->GetEntry()) return nullptr;

@@ -64,6 +64,14 @@ class tcEntryRows {
   int FindFirstRow(const tcEntry* entry) const;
   // The row's value text (GetVal), empty outside the list.
   std::wstring GetRowValue(int i) const;
+  // What a row of a list of nodes stands for: the "tu" of a TMX row, the
+  // unit of an XLIFF row, the element of an XML row; null for entry rows,
+  // for the heading row of an XLIFF file and outside the list.
+  tcNode* GetRowUnit(int i) const;
+  // The first row whose unit has that node ID, or -1.
+  int FindUnitRow(uint32_t nodeID) const;
+  // The XLIFF file a heading row stands for; null for every other row.
+  tcNode* GetRowFile(int i) const;
 
   // Inserts the entry's rows at their sorted places; returns the first
   // position (-1 for a null entry). filterActive counts it under a filter.

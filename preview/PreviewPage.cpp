@@ -193,6 +193,41 @@ std::wstring SegmentText(const tcNode* n) {
   return tPercentMarkupToText(out);
 }
 
+bool IsXLIFFFile(const tcNode* n) { return n && n->GetElement() && n->GetElementName() == L"file"; }
+
+// An XLIFF file's row: the file's name and attributes, then what its header
+// says (the tools that made it, its notes).
+void XLIFFFileHeading(const tcNode* file, std::string& page) {
+  std::wstring name = file->GetAttributeSByName(L"original");
+  page += "<p style=\"font-weight:bold;margin:0.5em 0.3em 0 0.3em\">File: " + Esc8(name.empty() ? L"(no name)" : name) +
+          "</p>";
+  std::vector<tsLineInfo> lines;
+  // An attribute of a header element is named after its element unless its
+  // name says so already ("tool-id" of "tool", "note-from" of "note").
+  auto attributes = [&lines](const tcNode* n, const std::wstring& element) {
+    const tcElement* e = n->GetElement();
+    for (int k = 0; e && k < e->GetNumAttributes(); ++k) {
+      tcAttribute* a = e->GetAttribute(k);
+      if (!n->HasAttribute(a)) continue;
+      const std::wstring& name = a->GetName();
+      const bool named = element.empty() || name.compare(0, element.size(), element) == 0;
+      lines.push_back(Line(tPercentMarkupToText(n->GetAttributeDisplayAsString(a, L",")),
+                           named ? name : element + L"-" + name));
+    }
+  };
+  attributes(file, L"");
+  for (const tcNode* c : file->GetChildren()) {
+    if (!c->GetElement() || c->GetElementName() != L"header") continue;
+    for (const tcNode* h : c->GetChildren()) {
+      if (!h->GetElement()) continue;
+      attributes(h, h->GetElementName());
+      const std::wstring text = SegmentText(h);
+      if (!text.empty()) lines.push_back(Line(text, h->GetElementName()));
+    }
+  }
+  SegmentLines(page, lines);
+}
+
 void XLIFFSegments(const tsPreviewContext& ctx, std::string& page) {
   auto unit = [&](tcNode* n) {
     tcNode* u = EnclosingNamed(n, L"trans-unit");
@@ -212,13 +247,19 @@ void XLIFFSegments(const tsPreviewContext& ctx, std::string& page) {
     }
     SegmentLines(page, lines);
   };
-  unit(ctx.selectedNode);
+  // A file's row shows the file, then the first units it holds.
+  const bool fileRow = IsXLIFFFile(ctx.selectedNode);
+  if (fileRow)
+    XLIFFFileHeading(ctx.selectedNode, page);
+  else
+    unit(ctx.selectedNode);
   if (ctx.sw.previewSelectedOnly || !ctx.rows) return;
   int count = 1;
   for (int i = ctx.currentRow + 1; i < ctx.rows->GetNum() && count < 10; ++i) {
     tcNode* n = ctx.rows->GetSortedEntry(i);
     if (!n) continue;
-    if (!(n->GetElement() && n->GetElementName() == L"file")) unit(n);
+    if (IsXLIFFFile(n) && fileRow) break;
+    if (!IsXLIFFFile(n)) unit(n);
     ++count;
   }
 }

@@ -7,6 +7,7 @@
 #include "common/PageHeader.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/search/Highlight.h"
@@ -40,19 +41,32 @@ void CountHit(const tsSearchResult& hit, tcSectionSearchResults& r) {
       if (tcElement* e = parent->GetElement()) ++r.m_ElementTextHits[e];
 }
 
-// Walks the run's entries, each once, calling found for every match.
+// A hit of an element's own: on its attributes or a text directly inside.
+bool IsOwnHit(const tsSearchResult& hit, const tcNode* unit) {
+  if (hit.pNode == unit) return true;
+  const int cls = hit.pNode ? hit.pNode->GetClassType() : 0;
+  return (cls == NODE_TEXTNODE || cls == NODE_CDATA) && hit.pNode->GetParent() == unit;
+}
+
+// Walks the run's entries (or units), each once, calling found for every
+// match.
 template <class Found>
 bool Walk(const std::wstring& text, const tsSearchContext& ctx, const tsSectionSearchRun& run, Found found) {
-  std::unordered_set<const tcEntry*> seen;
+  std::unordered_set<const tcNode*> seen;
   seen.reserve(static_cast<size_t>(std::max(0, run.nEntries)));
   std::vector<tsSearchResult> hits;
   for (int i = 0; i < run.nEntries; ++i) {
     if (run.keepGoing && !run.keepGoing(i)) return false;
-    tcEntry* entry = run.entryAt ? run.entryAt(i) : nullptr;
-    if (!entry || !seen.insert(entry).second) continue;
+    tcNode* node = run.unitAt ? run.unitAt(i) : run.entryAt ? run.entryAt(i) : nullptr;
+    if (!node || !seen.insert(node).second) continue;
     hits.clear();
-    const bool match = run.search ? run.search(text, entry, hits, ctx) : tSearch(text, entry, hits, ctx);
-    if (match) found(entry, hits);
+    bool match = run.search ? run.search(text, node, hits, ctx) : tSearch(text, node, hits, ctx);
+    if (match && run.unitAt && run.bOwnTextOnly) {
+      hits.erase(std::remove_if(hits.begin(), hits.end(), [node](const tsSearchResult& h) { return !IsOwnHit(h, node); }),
+                 hits.end());
+      match = !hits.empty();
+    }
+    if (match) found(node, hits);
   }
   return true;
 }
@@ -88,24 +102,53 @@ void AppendBreakdown(std::string& page, const tsSearchResultsPage& in, const std
     const tcElement* e = row.first->GetOwnerElement();
     page += tStrFormat8("<tr><td>%s::%s</td><td align=\"right\">%d</td><td>", tEscapeHTMLUTF8(e ? e->GetName() : L"").c_str(),
                         tEscapeHTMLUTF8(row.first->GetName()).c_str(), row.second);
-    page += tStrFormat8("(<a href=\"plov://SEARCH_AS_FILTER:%u,%u/\">%s</a>)", e ? e->GetID() : 0u,
-                        row.first->GetID(), f.c_str());
+    if (!r.m_bUnits)
+      page += tStrFormat8("(<a href=\"plov://SEARCH_AS_FILTER:%u,%u/\">%s</a>)", e ? e->GetID() : 0u,
+                          row.first->GetID(), f.c_str());
     page += "</td></tr>";
   }
-  if (r.m_nTextHits > 0)
+  // Units are not filtered: their rows count without the filter links.
+  if (r.m_nTextHits > 0 && r.m_bUnits)
+    page += tStrFormat8("<tr><td>%s</td><td align=\"right\">%d</td><td></td></tr>", "[text]", r.m_nTextHits);
+  else if (r.m_nTextHits > 0)
     page += tStrFormat8(
         "<tr><td>%s</td><td align=\"right\">%d</td><td>(<a href=\"plov://SEARCH_AS_FILTER:0,0/\">%s</a>)</td></tr>",
         "[text]", r.m_nTextHits, f.c_str());
   for (const auto& row : InStructureOrder<tcElement>(r.m_ElementTextHits, rank))
-    page += tStrFormat8(
-        "<tr><td>%s->%s</td><td align=\"right\">%d</td><td><a href=\"plov://SEARCH_AS_FILTER:%u,0/\">%s</a></td></tr>",
-        tEscapeHTMLUTF8(row.first->GetName()).c_str(), "[text]", row.second, row.first->GetID(), f.c_str());
+    page += r.m_bUnits
+                ? tStrFormat8("<tr><td>%s->%s</td><td align=\"right\">%d</td><td></td></tr>",
+                              tEscapeHTMLUTF8(row.first->GetName()).c_str(), "[text]", row.second)
+                : tStrFormat8("<tr><td>%s->%s</td><td align=\"right\">%d</td><td><a "
+                              "href=\"plov://SEARCH_AS_FILTER:%u,0/\">%s</a></td></tr>",
+                              tEscapeHTMLUTF8(row.first->GetName()).c_str(), "[text]", row.second,
+                              row.first->GetID(), f.c_str());
   page += "</table>";
+}
+
+// Rows of units: the unit's list row as a link that shows it, then the unit.
+void AppendUnitRows(std::string& page, const tsSearchResultsPage& in) {
+  const tcSectionSearchResults& r = *in.pResults;
+  const size_t end = std::min(static_cast<size_t>(in.nFirst) + static_cast<size_t>(in.nPerPage), r.m_Entries.size());
+  for (size_t k = in.nFirst; k < end; ++k) {
+    const tsSectionSearchEntry& record = r.m_Entries[k];
+    int row = -1;
+    const tcNode* unit = in.findUnit ? in.findUnit(record.nID, row) : nullptr;
+    if (!unit) continue;
+    page += tStrFormat8("<tr><td valign=top align=right id=\"sru%u\">", record.nID);
+    page += tStrFormat8("<a href=\"plov://SEARCH_SHOW_UNIT:%u/\" title=\"Show this unit\">%d</a></td><td>", record.nID,
+                        row + 1);
+    tAppendSearchUnitHTML(page, unit, record.hits, in.bOwnTextOnly);
+    page += "</td></tr>\r\n";
+  }
 }
 
 void AppendRows(std::string& page, const tsSearchResultsPage& in) {
   const tcSectionSearchResults& r = *in.pResults;
   page += "<table border=1 cellpadding=2 cellspacing=0>\r\n";
+  if (r.m_bUnits) {
+    AppendUnitRows(page, in);
+    return;
+  }
   if (!in.bIsSection) return;
   const std::string tagImage = in.imageURL ? in.imageURL(L"Images/Menu/Tag.png") : std::string();
   const size_t end = std::min(static_cast<size_t>(in.nFirst) + static_cast<size_t>(in.nPerPage), r.m_Entries.size());
@@ -140,7 +183,8 @@ bool tRunSectionSearch(const std::wstring& text, const tsSearchContext& ctx, con
       for (int k = 0; k < e->GetNumAttributes(); ++k) results.m_AttributeHits[e->GetAttribute(k)] = 0;
     }
   }
-  return Walk(text, ctx, run, [&](tcEntry* entry, std::vector<tsSearchResult>& hits) {
+  results.m_bUnits = static_cast<bool>(run.unitAt);
+  return Walk(text, ctx, run, [&](tcNode* entry, std::vector<tsSearchResult>& hits) {
     if (run.bFieldBreakdown)
       for (const tsSearchResult& hit : hits) CountHit(hit, results);
     ++results.m_nEntriesFound;
@@ -154,7 +198,9 @@ bool tRunSectionSearch(const std::wstring& text, const tsSearchContext& ctx, con
 
 bool tFindSectionSearchMatches(const std::wstring& text, const tsSearchContext& ctx, const tsSectionSearchRun& run,
                                std::vector<tcEntry*>& matches) {
-  return Walk(text, ctx, run, [&](tcEntry* entry, std::vector<tsSearchResult>&) { matches.push_back(entry); });
+  if (run.unitAt) return true;
+  return Walk(text, ctx, run,
+              [&](tcNode* entry, std::vector<tsSearchResult>&) { matches.push_back(static_cast<tcEntry*>(entry)); });
 }
 
 int tSearchResultsPerPage(int64_t preference) {
@@ -224,7 +270,10 @@ std::string tBuildSearchResultsPage(const tsSearchResultsPage& in) {
     page += "<b>" + TrHtml("SEARCH_SEARCHED_FOR") + ": " + tEscapeHTMLUTF8(r.m_sSearchText) + "<br>";
     if (in.bFilterOn) page += "<i>(Filter on)</i><br>";
     const std::string found = TrHtml("SEARCH_RESULTS_FOUND");
-    if (r.m_nHitsFound > 0)
+    if (r.m_nHitsFound > 0 && r.m_bUnits)
+      page += tStrFormat8("%s: <a href=\"plov://SEARCH_SHOW_FIELDS/\">%d [in %d unit(s)]</a>.", found.c_str(),
+                          r.m_nHitsFound, r.m_nEntriesFound);
+    else if (r.m_nHitsFound > 0)
       page += tStrFormat8("%s: <a href=\"plov://SEARCH_SHOW_FIELDS/\">%d [in %d entry/ies]</a>.", found.c_str(),
                           r.m_nHitsFound, r.m_nEntriesFound);
     else
@@ -232,15 +281,21 @@ std::string tBuildSearchResultsPage(const tsSearchResultsPage& in) {
     page += "</b>";
   }
   const std::string f = TrHtml("STATISTICS_FILTER");
-  page += "&nbsp;&nbsp;[ ";
-  page += "<a href=\"plov://SEARCH_TAG_ALL/\" title=\"Tag all matching entries\">Tag all</a> | ";
-  page += "<a href=\"plov://SEARCH_UNTAG_ALL/\" title=\"Untag all matching entries\">Untag all</a> | ";
-  page += "<a href=\"plov://SEARCH_AS_FILTER/\" title=\"Create a search filter of the search results that shows "
-          "matching entries\">" + f + " +</a> | ";
-  page += "<a href=\"plov://SEARCH_AS_FILTER_HIDE/\" title=\"Create a search filter of the search results that "
-          "hides matching entries\">" + f + " -</a> | ";
-  page += "<a href=\"plov://SEARCH_SHOW_FIELDS/\" title=\"Show a breakdown of occurence counts per field\">Show "
-          "fields breakdown</a> ]</span>";
+  if (r.m_bUnits) {
+    // Units are neither tagged nor filtered: the breakdown is what applies.
+    page += "&nbsp;&nbsp;[ <a href=\"plov://SEARCH_SHOW_FIELDS/\" title=\"Show a breakdown of occurence counts per "
+            "field\">Show fields breakdown</a> ]</span>";
+  } else {
+    page += "&nbsp;&nbsp;[ ";
+    page += "<a href=\"plov://SEARCH_TAG_ALL/\" title=\"Tag all matching entries\">Tag all</a> | ";
+    page += "<a href=\"plov://SEARCH_UNTAG_ALL/\" title=\"Untag all matching entries\">Untag all</a> | ";
+    page += "<a href=\"plov://SEARCH_AS_FILTER/\" title=\"Create a search filter of the search results that shows "
+            "matching entries\">" + f + " +</a> | ";
+    page += "<a href=\"plov://SEARCH_AS_FILTER_HIDE/\" title=\"Create a search filter of the search results that "
+            "hides matching entries\">" + f + " -</a> | ";
+    page += "<a href=\"plov://SEARCH_SHOW_FIELDS/\" title=\"Show a breakdown of occurence counts per field\">Show "
+            "fields breakdown</a> ]</span>";
+  }
   AppendBreakdown(page, in, f);
   page += "<br>";
   tAppendSearchResultsNav(page, r.m_nEntriesFound, in.nFirst, in.nPerPage, in.imageURL);
@@ -250,6 +305,114 @@ std::string tBuildSearchResultsPage(const tsSearchResultsPage& in) {
   tAppendSearchResultsNav(page, r.m_nEntriesFound, in.nFirst, in.nPerPage, in.imageURL);
   page += "</body></html>";
   return page;
+}
+
+namespace {
+
+bool IsTextNode(const tcNode* n) {
+  const int cls = n->GetClassType();
+  return cls == NODE_TEXTNODE || cls == NODE_CDATA;
+}
+
+std::wstring NodeLanguage(const tcNode* n) {
+  std::wstring l = n->GetAttributeSByName(L"xml:lang");
+  return l.empty() ? n->GetAttributeSByName(L"lang") : l;
+}
+
+// The language a line of the unit is in: the element's or an enclosing
+// one's up to the unit, for XLIFF's source and target that of their file.
+std::wstring UnitLineLanguage(const tcNode* holder, const tcNode* unit) {
+  for (const tcNode* n = holder; n; n = n->GetParent()) {
+    if (!n->GetElement()) continue;
+    const std::wstring l = NodeLanguage(n);
+    if (!l.empty()) return l;
+    if (n == unit) break;
+  }
+  const std::wstring& name = holder->GetElementName();
+  if (name != L"source" && name != L"target") return std::wstring();
+  for (const tcNode* f = unit; f; f = f->GetParent())
+    if (f->GetElement() && f->GetElementName() == L"file")
+      return f->GetAttributeSByName(name == L"source" ? L"source-language" : L"target-language");
+  return std::wstring();
+}
+
+// Model text as the page shows it, with the ranges marked: a range that
+// starts or ends inside a two-character code ("%%", "%n") takes the code in.
+std::string MarkedUserTextHTML(const std::wstring& markup, std::vector<std::pair<int, int>> ranges) {
+  const int n = static_cast<int>(markup.size());
+  std::vector<bool> boundary(static_cast<size_t>(n) + 1, true);
+  for (int i = 0; i + 1 < n; ++i)
+    if (markup[static_cast<size_t>(i)] == L'%') boundary[static_cast<size_t>(++i)] = false;
+  std::sort(ranges.begin(), ranges.end());
+  std::string out;
+  auto piece = [&](int from, int to, bool marked) {
+    if (to <= from) return;
+    std::string html = tEscapeHTMLUTF8(tMarkupToUserText(markup.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)),
+                                                         teUserText::Show));
+    tStrReplace8(html, "\n", "<br>");
+    out += marked ? "<span style=\"background-color:#FFE066\">" + html + "</span>" : html;
+  };
+  int at = 0;
+  for (const auto& r : ranges) {
+    int from = std::max(at, std::min(n, r.first));
+    int to = std::min(n, r.first + r.second);
+    while (from > at && !boundary[static_cast<size_t>(from)]) --from;
+    while (to < n && !boundary[static_cast<size_t>(to)]) ++to;
+    if (to <= from) continue;
+    piece(at, from, false);
+    piece(from, to, true);
+    at = to;
+  }
+  piece(at, n, false);
+  return out;
+}
+
+}  // namespace
+
+void tAppendSearchUnitHTML(std::string& page, const tcNode* unit, const std::vector<tsSearchResult>& hits,
+                           bool ownTextOnly) {
+  if (!unit) return;
+  auto rangesOf = [&hits](const tcNode* n, const tcAttribute* a) {
+    std::vector<std::pair<int, int>> ranges;
+    for (const tsSearchResult& h : hits)
+      if (h.pNode == n && h.pAttr == a) ranges.emplace_back(h.nStart, h.nLength);
+    return ranges;
+  };
+  // The elements that hold text directly, in document order.
+  std::vector<tcNode*> all;
+  if (!ownTextOnly) unit->GetAllDescendants(all);
+  std::vector<const tcNode*> holders{unit};
+  for (const tcNode* n : all)
+    if (n->GetElement()) holders.push_back(n);
+  bool first = true;
+  for (const tcNode* holder : holders) {
+    std::string line;
+    bool hasText = false;
+    for (const tcNode* c : holder->GetChildren()) {
+      if (!IsTextNode(c)) continue;
+      const std::wstring text = static_cast<const tcText*>(c)->GetTextW();
+      if (text.find_first_not_of(L" \t\r\n") != std::wstring::npos) hasText = true;
+      line += MarkedUserTextHTML(text, rangesOf(c, nullptr));
+    }
+    if (!hasText) continue;
+    std::wstring label = UnitLineLanguage(holder, unit);
+    if (label.empty()) label = holder->GetElementName();
+    page += first ? "" : "<br>";
+    page += "<b>" + tEscapeHTMLUTF8(label) + "</b>: " + line;
+    first = false;
+  }
+  // Matched attributes, each once.
+  std::vector<std::pair<const tcNode*, const tcAttribute*>> shown;
+  for (const tsSearchResult& h : hits) {
+    if (!h.pAttr || !h.pNode) continue;
+    const std::pair<const tcNode*, const tcAttribute*> key(h.pNode, h.pAttr);
+    if (std::find(shown.begin(), shown.end(), key) != shown.end()) continue;
+    shown.push_back(key);
+    page += first ? "" : "<br>";
+    page += "<i>" + tEscapeHTMLUTF8(h.pNode->GetElementName() + L" " + h.pAttr->GetName()) + "</i>: " +
+            MarkedUserTextHTML(h.pNode->GetAttributeS(h.pAttr), rangesOf(h.pNode, h.pAttr));
+    first = false;
+  }
 }
 
 bool tApplySearchFieldRestriction(const tcDTD* dtd, const std::wstring& args, tcFilterSearchSection& filter) {

@@ -42,6 +42,9 @@ class tcSectionSearchResults {
   std::map<tcElement*, int32_t> m_ElementTextHits;
   int32_t m_nTextHits = 0;
   std::wstring m_sSearchText;
+  // The records are units (node IDs of translation units, XLIFF units or
+  // XML elements), not entries.
+  bool m_bUnits = false;
 };
 
 // The search itself, replaceable for tests: tSearch's signature.
@@ -54,6 +57,13 @@ struct tsSectionSearchRun {
   // The n entries to search, by position (a position may give null).
   int nEntries = 0;
   std::function<tcEntry*(int position)> entryAt;
+  // Instead of entries, the rows of a list of nodes: the unit at each
+  // position (a translation unit, an XLIFF unit, an XML element; null for
+  // none). With bOwnTextOnly a unit matches by its own attributes and the
+  // texts directly inside it, not by those of the elements it holds (each
+  // of them is a row of its own).
+  std::function<tcNode*(int position)> unitAt;
+  bool bOwnTextOnly = false;
   // With the field breakdown, every attribute of every element type of dtd
   // (except the dictionary and section types) starts at 0.
   bool bFieldBreakdown = false;
@@ -63,14 +73,15 @@ struct tsSectionSearchRun {
   tSearchFunction search;  // empty: tSearch
 };
 
-// Searches each entry once (an entry listed twice is searched once) and
-// counts matches and hits into results (which the caller cleared). False
-// when cancelled; results then hold what was found so far.
+// Searches each entry (or unit) once (one listed twice is searched once)
+// and counts matches and hits into results (which the caller cleared).
+// False when cancelled; results then hold what was found so far.
 bool tRunSectionSearch(const std::wstring& text, const tsSearchContext& ctx, const tsSectionSearchRun& run,
                        tcSectionSearchResults& results);
 
-// The entries that match, each once, in the given order, for tagging. False
-// when cancelled (matches then hold those found so far).
+// The entries that match, each once, in the given order, for tagging
+// (none for a run over units). False when cancelled (matches then hold
+// those found so far).
 bool tFindSectionSearchMatches(const std::wstring& text, const tsSearchContext& ctx, const tsSectionSearchRun& run,
                                std::vector<tcEntry*>& matches);
 
@@ -101,10 +112,22 @@ struct tsSearchResultsPage {
   std::function<bool(const tcEntry*)> isTagged;
   // Appends the entry's rendering with the highlights (null: none).
   std::function<void(std::string& page, const tcEntry*, std::vector<tsHighlight>*)> render;
+  // For results of units: the unit of a node ID and its list row (null
+  // when it is gone).
+  std::function<const tcNode*(uint32_t id, int& row)> findUnit;
+  bool bOwnTextOnly = false;  // the units are XML elements (see tsSectionSearchRun)
   // Appends the page head (UTF-8).
   std::function<void(std::string& page)> header;
 };
 std::string tBuildSearchResultsPage(const tsSearchResultsPage& in);
+
+// One unit as a results row shows it: a line per element that holds text
+// ("en: Open the valve."; the language of the element or its unit, else the
+// element's name), or only the unit's own text with ownTextOnly, then a
+// line per matched attribute ("tu tuid: 3"), the hits highlighted, text as
+// the user reads it (line breaks kept).
+void tAppendSearchUnitHTML(std::string& page, const tcNode* unit, const std::vector<tsSearchResult>& hits,
+                           bool ownTextOnly);
 
 // The field restriction of a "SEARCH_AS_FILTER:e,a" link into the filter:
 // args is the text after the colon. False (nothing more set than the

@@ -71,10 +71,23 @@ std::wstring TermColumn(const tsEntryListCellContext& ctx, tcSortedEntry* row) {
 
 }  // namespace
 
+std::wstring tXLIFFFileHeading(const tcNode* file) {
+  if (!file) return std::wstring();
+  std::wstring name = file->GetAttributeSByName(L"original");
+  if (name.empty()) name = L"(no name)";
+  std::wstring text = L"File: " + name;
+  const std::wstring from = file->GetAttributeSByName(L"source-language");
+  const std::wstring to = file->GetAttributeSByName(L"target-language");
+  if (!from.empty() || !to.empty()) text += L"  (" + from + (to.empty() ? L"" : L" \u2192 " + to) + L")";
+  return Cap(tMarkupToUserText(text, teUserText::Line));
+}
+
 std::wstring tEntryListCellText(const tsEntryListCellContext& ctx, long item, long column) {
   tcSortedEntry* row = ctx.rows ? ctx.rows->GetRow(static_cast<int>(item)) : nullptr;
   if (!row || item < 0) return L"(?)";
   if (column == 1) return TermColumn(ctx, row);
+  // An XLIFF file heads the rows of its units.
+  if (const tcNode* file = ctx.rows->GetRowFile(static_cast<int>(item))) return tXLIFFFileHeading(file);
 
   std::wstring text;
   row->GetVal(text);
@@ -117,6 +130,10 @@ std::wstring tEntryListCellText(const tsEntryListCellContext& ctx, long item, lo
     if (!e->IsNew() && NotLoaded(ctx, e)) text += L" \x00B7";
   }
   return text;
+}
+
+bool tEntryListRowIsHeading(const tsEntryListCellContext& ctx, long item) {
+  return ctx.rows && ctx.rows->GetRowFile(static_cast<int>(item)) != nullptr;
 }
 
 bool tEntryListRowChanged(const tsEntryListCellContext& ctx, long item) {

@@ -38,5 +38,11 @@ struct tsEntryListCellContext {
 
 // The text of a cell; "(?)" outside the rows.
 std::wstring tEntryListCellText(const tsEntryListCellContext& ctx, long item, long column);
+// The row of an XLIFF file, which heads the rows of its units: "File:",
+// the file's "original" name and its languages ("File: guide.docx  (en →
+// de)").
+std::wstring tXLIFFFileHeading(const tcNode* file);
+// True when the row is such a heading (painted bold on a shaded ground).
+bool tEntryListRowIsHeading(const tsEntryListCellContext& ctx, long item);
 // True when the row shows a changed entry (painted dark red).
 bool tEntryListRowChanged(const tsEntryListCellContext& ctx, long item);

@@ -46,6 +46,7 @@ enum teLinkWord {
   LINK_FILTER_CLASS,  // FILTER/<class name>
   LINK_FIX_MISSINGCHILDRELATIONINDTD,
   LINK_FIX_ELEMENTORDERINDTD,
+  LINK_SEARCH_SHOW_UNIT,  // SEARCH_SHOW_UNIT:<node ID>, a unit of the search results
   LINK_ENTRY,  // first character L
   LINK_SEARCH_STRING,  // first character A
   LINK_STATS_FILTER_SUBTREE_EXCEPT,

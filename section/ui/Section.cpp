@@ -1188,12 +1188,7 @@ int CSection::FindRowByShownText(const std::wstring& typed) const {
     if (containing >= 0) continue;
     // The row's whole text: every variant of a translation unit, also the
     // languages the list does not show.
-    if (tcNode* node = m_Rows.GetSortedEntry(row)) {
-      for (tcNode* p = node; p; p = p->GetParent())
-        if (p->IsElementNode() && p->GetElementName() == L"tu") {
-          node = p;
-          break;
-        }
+    if (tcNode* node = m_Rows.GetRowUnit(row)) {
       std::vector<tcNode*> all{node};
       node->GetAllDescendants(all);
       for (const tcNode* n : all)
@@ -1216,7 +1211,11 @@ void CSection::SelectBySearchString(const wxString& text) {
   const int row = documentOrder ? FindRowByShownText(text.ToStdWstring())
                                 : m_Rows.QuickSearch(tUserTextToMarkup(text.ToStdWstring()),
                                                      static_cast<tcLanguage*>(m_pNode));
-  if (row < 0) return;
+  SelectRowFromSearch(row);
+}
+
+void CSection::SelectRowFromSearch(int row) {
+  if (row < 0 || row >= m_Rows.GetNum()) return;
   {
     wxEventBlocker block(this);
     SetListSelection(row);

@@ -238,6 +238,9 @@ class CSection : public CZVWindow,
   void LoadSelection();
   void SaveSelection();
   void SelectBySearchString(const wxString& text);
+  // Selects the list row (and shows its entry or unit) as a search's
+  // choice does; nothing for a row outside the list.
+  void SelectRowFromSearch(int row);
   // The first row whose first cell starts with the typed text, else the
   // first with a cell that holds it (case ignored); -1 for none.
   int FindRowByShownText(const std::wstring& typed) const;

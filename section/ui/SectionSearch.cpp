@@ -1,6 +1,7 @@
 // The section search of a document window: its F3 pane, the search runs
 // behind the pane and the results page's links, and the page itself.
 #include <memory>
+#include <unordered_map>
 
 #include <wx/checkbox.h>
 #include <wx/notebook.h>
@@ -21,12 +22,14 @@
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
 #include "fendcore/unicode/Fonts.h"
 #include "preview/Format.h"
 #include "search/SectionSearch.h"
@@ -77,6 +80,16 @@ void CSearchPart::SearchWithFieldBreakdown() {
 }
 
 void CSearchPart::SetSearchedEntries(tsSectionSearchRun& run, std::vector<tcEntry*>& all) const {
+  // A translation memory, an XLIFF or an XML document: the units of the
+  // list's rows, in the list's order.
+  tcDocument* doc = Host().GetDocument();
+  if (!Host().IsSectionNode() && doc && tDocIsGenericXML(doc)) {
+    const tcEntryRows& rows = Host().Rows();
+    run.nEntries = rows.GetNum();
+    run.unitAt = [&rows](int i) { return rows.GetRowUnit(i); };
+    run.bOwnTextOnly = doc->DocumentTypeIs(L"XML");
+    return;
+  }
   // With "UseFilters" the listed rows (the filter's entries), else every entry.
   if (UseFilters()) {
     run.nEntries = Host().GetNumSortedEntries();
@@ -107,10 +120,14 @@ void CSearchPart::FillInSearchExcludes(tsSearchContext& ctx) const {
 
 void CSearchPart::DoSearch(const wxString& searchText, bool showFieldBreakdown) {
   const std::wstring text = searchText.ToStdWstring();
-  if (!Host().IsSectionNode() || tDocIsGenericXML(Host().GetDocument()) || text.empty()) return;
+  // Termbases search their section's entries; documents listed by their
+  // nodes (TMX, XLIFF, XML) the units of their rows.
+  tcDocument* doc = Host().GetDocument();
+  const bool units = !Host().IsSectionNode() && doc && tDocIsGenericXML(doc);
+  if ((!Host().IsSectionNode() && !units) || (Host().IsSectionNode() && tDocIsGenericXML(doc)) || text.empty()) return;
   tcLog::Log(L"DoSearch: %ls", text.c_str());
-  tcLanguage* section = static_cast<tcLanguage*>(Host().GetSectionNode());
-  if (!m_pSearch || tRequestLoadAll(section, true) <= 0) return;
+  if (!m_pSearch) return;
+  if (!units && tRequestLoadAll(static_cast<tcLanguage*>(Host().GetSectionNode()), true) <= 0) return;
 
   m_SearchResults.Clear();
   m_SearchResults.m_sSearchText = text;
@@ -152,7 +169,9 @@ void CSearchPart::DoSearch(const wxString& searchText, bool showFieldBreakdown) 
     ctx.bRegEx = re != nullptr;
     ctx.pRegEx = re.get();
     FillInSearchExcludes(ctx);
-    done = tRunSectionSearch(text, ctx, run, m_SearchResults);
+    // Model text holds a "%" as "%%" and a line break as "%n": a typed
+    // "%" is searched as the "%" the user sees.
+    done = tRunSectionSearch(re ? text : tUserTextToMarkup(text), ctx, run, m_SearchResults);
   }
   if (done) RefreshResultsHTML();
 }
@@ -192,7 +211,7 @@ void CSearchPart::SearchTag(bool tag, const std::wstring& text) {
   {
     tsSearchProgress progress(run.nEntries);
     run.keepGoing = [&progress](int i) { return progress(i); };
-    tFindSectionSearchMatches(text, ctx, run, matches);
+    tFindSectionSearchMatches(ctx.bRegEx ? text : tUserTextToMarkup(text), ctx, run, matches);
   }
   // Even a cancelled run keeps what it tagged.
   if (tag)
@@ -246,6 +265,18 @@ void CSearchPart::RefreshResultsHTML() {
   tcLanguage* section = Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode()) : nullptr;
   in.findEntry = [section](uint32_t id) { return section ? section->FindEntryByID(id) : nullptr; };
   in.isTagged = [this](const tcEntry* e) { return Host().IsTagged(e); };
+  // The rows of the units, looked up once for the page.
+  const tcEntryRows& rows = Host().Rows();
+  std::unordered_map<uint32_t, int> unitRows;
+  if (m_SearchResults.m_bUnits)
+    for (int i = rows.GetNum() - 1; i >= 0; --i)
+      if (const tcNode* unit = rows.GetRowUnit(i)) unitRows[unit->GetID()] = i;
+  in.findUnit = [&rows, &unitRows](uint32_t id, int& row) -> const tcNode* {
+    const auto it = unitRows.find(id);
+    row = it == unitRows.end() ? -1 : it->second;
+    return rows.GetRowUnit(row);
+  };
+  in.bOwnTextOnly = Host().GetDocument() && Host().GetDocument()->DocumentTypeIs(L"XML");
   in.render = [&format](std::string& page, const tcEntry* e, std::vector<tsHighlight>* highlights) {
     Entry2HTML(page, e, &format, highlights, g_Options.ClickToSelect, g_Options.ShowAll, true, nullptr, nullptr);
   };

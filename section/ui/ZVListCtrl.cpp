@@ -28,6 +28,7 @@ CZVListCtrl::CZVListCtrl(CSection* owner, wxWindow* parent, wxWindowID id, const
       m_pOwner(owner),
       m_pDoc(owner ? owner->GetDocument() : nullptr),
       m_pChangedAttr(new wxItemAttr(ChangedColour(), wxNullColour, wxNullFont)),
+      m_pHeadingAttr(new wxItemAttr(wxNullColour, wxColour(228, 232, 240), wxNullFont)),
       m_bTerm(tIsTermDocument(m_pDoc)) {
   tcDebugContext scope("CZVListCtrl::CZVListCtrl");
   tcLog::Log(L"CZVListCtrl::CZVListCtrl");
@@ -37,6 +38,7 @@ CZVListCtrl::~CZVListCtrl() {
   tcDebugContext scope("CZVListCtrl::~CZVListCtrl");
   tcLog::Log(L"CZVListCtrl::~CZVListCtrl");
   delete m_pChangedAttr;
+  delete m_pHeadingAttr;
 }
 
 wxString CZVListCtrl::OnGetItemText(long item, long column) const {
@@ -47,6 +49,11 @@ wxString CZVListCtrl::OnGetItemText(long item, long column) const {
 
 wxItemAttr* CZVListCtrl::OnGetItemAttr(long item) const {
   if (!m_pOwner) return nullptr;
+  if (tEntryListRowIsHeading(m_pOwner->GetCellContext(), item)) {
+    // The list's own font made bold, once it is known.
+    if (!m_pHeadingAttr->HasFont()) m_pHeadingAttr->SetFont(GetFont().Bold());
+    return m_pHeadingAttr;
+  }
   return tEntryListRowChanged(m_pOwner->GetCellContext(), item) ? m_pChangedAttr : nullptr;
 }
 

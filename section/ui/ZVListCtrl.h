@@ -17,6 +17,8 @@ class CZVListCtrl : public wxListCtrl {
   // The cell text the control paints (public for the window and tests).
   wxString CellText(long item, long column) const { return OnGetItemText(item, column); }
   bool IsTermbase() const { return m_bTerm; }
+  // The look the control paints a row with (null: the list's own).
+  wxItemAttr* RowAttr(long item) const { return OnGetItemAttr(item); }
 
  protected:
   wxString OnGetItemText(long item, long column) const override;
@@ -28,6 +30,7 @@ class CZVListCtrl : public wxListCtrl {
   CSection* m_pOwner;
   tcDocument* m_pDoc;
   wxItemAttr* m_pChangedAttr;
+  wxItemAttr* m_pHeadingAttr;  // an XLIFF file's row
   bool m_bTerm;
 
   wxDECLARE_EVENT_TABLE();

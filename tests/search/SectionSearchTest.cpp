@@ -341,3 +341,119 @@ TEST(SectionSearch, HelpTextLines) {
   EXPECT_EQ(0u, help.find(L"Regular Expression Quick-help:\n\n^   Beginning of field\n"));
   EXPECT_NE(std::wstring::npos, help.find(L"\n\n\\w+   Word (/ word count)\n\n^$   Empty field"));
 }
+
+// A search over the rows of a list of nodes (a translation memory, an XML
+// document): each unit once, in list order; its page rows link to the unit
+// and show its texts with the hits marked, as the user reads them.
+TEST(SectionSearch, UnitsOfAListOfNodes) {
+  tcDocument doc;
+  doc.CreateEmptyPlovDTD();
+  tcDTD* dtd = doc.GetDTD();
+  tcElement* tu = dtd->AddElement(L"tu");
+  tcElement* tuv = dtd->AddElement(L"tuv");
+  tcAttribute* lang = tuv->AddAttribute(L"xml:lang");
+  tcElement* seg = dtd->AddElement(L"seg", NODE_NODE, 0, ELEMENTFLAG_PCDATA);
+  tcElement* item = dtd->AddElement(L"item", NODE_NODE, 0, ELEMENTFLAG_PCDATA);
+  tcAttribute* code = item->AddAttribute(L"code");
+  tcElement* name = dtd->AddElement(L"name", NODE_NODE, 0, ELEMENTFLAG_PCDATA);
+  doc.CreateDoc(L"Memory");
+  tcNode* root = doc.GetDictionary();
+  auto unit = [&](const std::vector<std::pair<std::wstring, std::wstring>>& variants) {
+    tcNode* u = doc.AllocateElement(tu);
+    for (const auto& v : variants) {
+      tcNode* t = doc.AllocateElement(tuv);
+      t->SetAttributeS(lang, v.first);
+      tcNode* s = doc.AllocateElement(seg);
+      s->AddChildLast(doc.AllocateTextNodeWithValue(v.second));
+      t->AddChildLast(s);
+      u->AddChildLast(t);
+    }
+    root->AddChildLast(u);
+    return u;
+  };
+  // Model text: "%%" is a "%", "%n" a line break.
+  tcNode* tank = unit({{L"en", L"Fill the tank to 100%%.%nClose the lid."}, {L"de", L"Tank zu 100%% f\u00fcllen."}});
+  tcNode* valve = unit({{L"en", L"Open the valve."}});
+  tcNode* pump = doc.AllocateElement(item);
+  pump->SetAttributeS(code, L"pump-7");
+  pump->AddChildLast(doc.AllocateTextNodeWithValue(L"Pump"));
+  tcNode* housing = doc.AllocateElement(name);
+  housing->AddChildLast(doc.AllocateTextNodeWithValue(L"pump housing"));
+  pump->AddChildLast(housing);
+  root->AddChildLast(pump);
+
+  auto search = [](const std::wstring& text, const std::vector<tcNode*>& rows, bool ownText, tcSectionSearchResults& r) {
+    tsSectionSearchRun run;
+    run.nEntries = static_cast<int>(rows.size());
+    run.unitAt = [&rows](int i) { return rows[static_cast<size_t>(i)]; };
+    run.bOwnTextOnly = ownText;
+    r.Clear();
+    r.m_sSearchText = text;
+    EXPECT_TRUE(tRunSectionSearch(text, tsSearchContext(), run, r));
+    std::vector<tcEntry*> matches;
+    EXPECT_TRUE(tFindSectionSearchMatches(text, tsSearchContext(), run, matches));
+    EXPECT_TRUE(matches.empty()) << "units are not tagged";
+  };
+  const std::vector<tcNode*> memory = {valve, tank, tank};  // a unit listed twice counts once
+  tsSearchResultsPage in;
+  tcSectionSearchResults r;
+  in.pResults = &r;
+  in.header = [](std::string& p) { p += "<html><body>"; };
+  in.findUnit = [&memory](uint32_t id, int& row) -> const tcNode* {
+    for (size_t i = 0; i < memory.size(); ++i)
+      if (memory[i]->GetID() == id) {
+        row = static_cast<int>(i);
+        return memory[i];
+      }
+    row = -1;
+    return nullptr;
+  };
+  const std::string mark = "<span style=\"background-color:#FFE066\">";
+  struct Case {
+    const wchar_t* text;
+    int units, hits;
+    std::vector<std::string> shown;
+  } cases[] = {
+      // A "%" as typed: the mark takes the whole "%%" of the model text.
+      {L"100%", 1, 2,
+       {"<b>en</b>: Fill the tank to " + mark + "100%</span>.<br>Close the lid.",
+        "<b>de</b>: Tank zu " + mark + "100%</span> f\xC3\xBCllen.", "SEARCH_SHOW_UNIT:" + std::to_string(tank->GetID()) + "/",
+        "title=\"Show this unit\">2</a>", "2 [in 1 unit(s)]"}},
+      // A "%" typed is "%%" in model text (the window searches for that):
+      // not the code of a line break.
+      {L"%%", 1, 2, {"to 100" + mark + "%</span>.<br>"}},
+      // Across the line break, and in list order.
+      {L"the", 2, 3, {"Open " + mark + "the</span> valve.", "Fill " + mark + "the</span> tank"}},
+      {L"nothing", 0, 0, {": 0 [0]."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.text));
+    search(c.text, memory, false, r);
+    EXPECT_TRUE(r.m_bUnits);
+    EXPECT_EQ(r.m_nEntriesFound, c.units);
+    EXPECT_EQ(r.m_nHitsFound, c.hits);
+    const std::string page = tBuildSearchResultsPage(in);
+    for (const std::string& s : c.shown) EXPECT_TRUE(Has(page, s)) << s << "\n" << page;
+    EXPECT_FALSE(Has(page, "100%%")) << page;
+    EXPECT_FALSE(Has(page, "SEARCH_TAG_ALL")) << "no tag links for units";
+    EXPECT_FALSE(Has(page, "SEARCH_AS_FILTER")) << "no filter links for units";
+  }
+  // "the" in list order: the valve (row 1) before the tank (row 2).
+  search(L"the", memory, false, r);
+  ASSERT_EQ(r.m_Entries.size(), 2u);
+  EXPECT_EQ(r.m_Entries[0].nID, valve->GetID());
+
+  // Rows of elements: an element matches by its attributes and its own
+  // text; the text of an element inside it is that element's row.
+  const std::vector<tcNode*> xml = {pump, housing};
+  search(L"pump", xml, true, r);
+  ASSERT_EQ(r.m_Entries.size(), 2u);
+  EXPECT_EQ(r.m_Entries[0].hits.size(), 2u) << "its code and its own text";
+  EXPECT_EQ(r.m_Entries[1].hits.size(), 1u);
+  std::string row;
+  tAppendSearchUnitHTML(row, pump, r.m_Entries[0].hits, true);
+  EXPECT_EQ(row, "<b>item</b>: " + mark + "Pump</span><br><i>item code</i>: " + mark + "pump</span>-7");
+  // Searched as a whole, the element holds the inner text too.
+  search(L"pump", xml, false, r);
+  EXPECT_EQ(r.m_Entries[0].hits.size(), 3u);
+}

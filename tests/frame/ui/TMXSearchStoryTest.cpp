@@ -1,12 +1,58 @@
-// Quick search in a translation memory: the list holds the units in their
-// file order, and typing in the quick-search box selects the first unit that
-// starts with the text, else the first that holds it, in either language.
+// Search in a translation memory and an XLIFF catalog. Quick search: the
+// list holds the units in their file order, and typing in the quick-search
+// box selects the first unit that starts with the text, else the first that
+// holds it, in either language. The search page (F3) lists every unit that
+// matches, its hits marked, and a result's link shows that unit.
+#include <wx/button.h>
+#include <wx/notebook.h>
+
+#include <regex>
+
 #include "daily/DailyFixture.h"
+#include "section/ui/SearchPane.h"
+#include "support/HtmlViewText.h"
 
 namespace daily {
 namespace {
 
-class TMXSearchStoryTest : public DailyFixture {};
+class TMXSearchStoryTest : public DailyFixture {
+ protected:
+  // F3, the text typed into the search box and the Search button pressed.
+  void SearchPage(const wxString& text) {
+    CSection* w = Window();
+    ASSERT_NE(w, nullptr);
+    wxCommandEvent f3(wxEVT_MENU, ID_NOTEBOOK_PAGE0 + 2);
+    f3.SetEventObject(w);
+    w->ProcessWindowEvent(f3);
+    Settle();
+    ASSERT_EQ(w->GetNotebook()->GetSelection(), 2) << "F3 did not show the search page";
+    CSearch* pane = w->GetSearchPane();
+    ASSERT_NE(pane, nullptr);
+    pane->SetSearchText(text);
+    wxCommandEvent press(wxEVT_BUTTON, ID_SEARCH_BUTTON);
+    press.SetEventObject(pane);
+    pane->ProcessWindowEvent(press);
+    Settle();
+  }
+  struct Result {
+    uint32_t id;
+    int row;           // the list row, from 1
+    std::string html;  // what the row shows
+  };
+  std::vector<Result> Results() {
+    std::vector<Result> out;
+    const std::string page = Window()->GetSearchResultsPage();
+    const std::regex row("id=\"sru(\\d+)\"><a href=\"plov://SEARCH_SHOW_UNIT:(\\d+)/\" title=\"Show this unit\">(\\d+)</a>"
+                         "</td><td>(.*?)</td></tr>");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), row); it != std::sregex_iterator(); ++it) {
+      EXPECT_EQ((*it)[1], (*it)[2]) << "the link names another unit than its row";
+      out.push_back({static_cast<uint32_t>(std::stoul((*it)[1])), std::stoi((*it)[3]), (*it)[4]});
+    }
+    return out;
+  }
+};
+
+const std::string kMark = "<span style=\"background-color:#FFE066\">";
 
 TEST_F(TMXSearchStoryTest, QuickSearchFindsUnitsOfATranslationMemory) {
   OpenFile(Write("memory.tmx", MemoryTMX()));
@@ -41,6 +87,69 @@ TEST_F(TMXSearchStoryTest, QuickSearchFindsUnitsOfATranslationMemory) {
   Settle();
   EXPECT_EQ(SelectedRow(), before);
   uitest::Screenshot(frame, "tmx-quick-search.png", 300);
+  EXPECT_EQ(Told(), "");
+}
+
+TEST_F(TMXSearchStoryTest, SearchPageListsTheUnitsThatMatch) {
+  struct Case {
+    const char* file;
+    std::string (*content)();
+    const char* searched;
+    const char* count;  // the page's count line
+    // Each result in list order: its list row (from 1) and what it shows.
+    std::vector<std::pair<int, std::vector<std::string>>> results;
+  };
+  const Case cases[] = {
+      // Both languages hold the word; a multi-line segment keeps its break.
+      {"memory.tmx", MemoryTMX, "pump", "4 [in 2 unit(s)]",
+       {{3, {"<b>en</b>: Open the valve.<br>Then start the " + kMark + "pump</span>.",
+             "<b>de</b>: \xC3\x96" "ffnen Sie das Ventil.<br>Starten Sie dann die " + kMark + "Pump</span>e."}},
+        {4, {"<b>en</b>: Replace the seal of the " + kMark + "pump</span>.", "<b>de</b>: Ersetzen Sie die Dichtung der " + kMark + "Pump</span>e."}}}},
+      // A "%" as typed and as shown.
+      {"memory.tmx", MemoryTMX, "100%", "2 [in 1 unit(s)]",
+       {{2, {"<b>en</b>: Fill the tank to " + kMark + "100%</span>.<br>Close the lid.",
+             "<b>de</b>: F\xC3\xBCllen Sie den Tank zu " + kMark + "100%</span>.<br>"}}}},
+      // The language the list does not show.
+      {"memory.tmx", MemoryTMX, "Druckanzeige", "1 [in 1 unit(s)]",
+       {{1, {"<b>de</b>: Pr\xC3\xBC" "fen Sie die " + kMark + "Druckanzeige</span>."}}}},
+      // XLIFF: the units of both files, their languages from the file; the
+      // file rows ahead of them are no results.
+      {"catalog.xlf", CatalogXLIFF, "pump", "4 [in 2 unit(s)]",
+       {{2, {"<b>en</b>: Open the valve.<br>Then start the " + kMark + "pump</span>."}},
+        {3, {"<b>en</b>: Replace the seal of the " + kMark + "pump</span>.", "<b>de</b>: Ersetzen Sie die Dichtung der " + kMark + "Pump</span>e."}}}},
+      {"catalog.xlf", CatalogXLIFF, "100%", "2 [in 1 unit(s)]",
+       {{5, {"<b>en</b>: Fill the tank to " + kMark + "100%</span>."}}}},
+      // A file's header is not a unit.
+      {"catalog.xlf", CatalogXLIFF, "Converter", "0 [0]", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.searched);
+    OpenFile(Write(c.file, c.content()));
+    ASSERT_NE(Window(), nullptr);
+    SearchPage(wxString::FromUTF8(c.searched));
+    const std::string page = Window()->GetSearchResultsPage();
+    EXPECT_NE(page.find(c.count), std::string::npos) << page.substr(0, 2000);
+    const std::vector<Result> found = Results();
+    ASSERT_EQ(found.size(), c.results.size()) << page;
+    for (size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(found[i].row, c.results[i].first) << found[i].html;
+      for (const std::string& shown : c.results[i].second)
+        EXPECT_NE(found[i].html.find(shown), std::string::npos) << "wanted: " << shown << "\nrow: " << found[i].html;
+    }
+    // The results page as the user reads it.
+    const wxString text = uitest::HtmlViewText(Window()->GetSearchPane()->GetResultsView());
+    EXPECT_TRUE(text.Contains(wxString::FromUTF8(c.count))) << text;
+    // A result's link selects its unit in the list.
+    for (const Result& r : found) {
+      Window()->OnLinkClicked(L"plov://SEARCH_SHOW_UNIT:" + std::to_wstring(r.id) + L"/");
+      Settle();
+      EXPECT_EQ(SelectedRow(), r.row - 1);
+    }
+    if (std::string(c.file) == "memory.tmx" && std::string(c.searched) == "pump")
+      uitest::Screenshot(frame, "tmx-f3-search.png", 300);
+    ASSERT_TRUE(frame->TryCloseCurrentDocument());
+    Settle();
+  }
   EXPECT_EQ(Told(), "");
 }
 

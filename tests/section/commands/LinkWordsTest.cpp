@@ -46,6 +46,8 @@ TEST(LinkWords, WordAndArgumentsOfEachLink) {
       {L"plov://ELEMENT:7", LINK_ELEMENT, L"7", true},
       {L"plov://SEARCH_AS_FILTER_HIDE", LINK_SEARCH_AS_FILTER_HIDE, L"", true},
       {L"plov://SEARCH_AS_FILTER:4,1", LINK_SEARCH_AS_FILTER, L"4,1", true},
+      {L"plov://SEARCH_SHOW_UNIT:812/", LINK_SEARCH_SHOW_UNIT, L"812", true},
+      {L"plov://SEARCH_SHOW_FIELDS/", LINK_SEARCH_SHOW_FIELDS, L"", true},
       {L"plov://FILTER_CHILD:12,0,13/", LINK_FILTER_CHILD, L"12,0,13", true},
       {L"plov://FILTER_CHILD_NUM:0,0,3,1", LINK_FILTER_CHILD_NUM, L"0,0,3,1", true},
       {L"plov://FILTER_CHILD_SECTION:3", LINK_UNKNOWN, L"", true},  // the statistics view's

@@ -118,6 +118,31 @@ inline std::string MemoryTMX() {
          "</body>\n</tmx>\n";
 }
 
+// An XLIFF catalog of two files, each with its header (the tool and a
+// note), one with a multi-line unit.
+inline std::string CatalogXLIFF() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n"
+         "<file original=\"manual/pump.docx\" source-language=\"en\" target-language=\"de\" datatype=\"x-docx\">\n"
+         "<header><tool tool-id=\"conv\" tool-name=\"Converter\" tool-version=\"2.1\"/>"
+         "<note>Pump manual, chapter 3</note></header>\n"
+         "<body>\n"
+         "<trans-unit id=\"p1\"><source>Open the valve.\nThen start the pump.</source>"
+         "<target>\xC3\x96" "ffnen Sie das Ventil.\nStarten Sie dann die Pumpe.</target></trans-unit>\n"
+         "<trans-unit id=\"p2\"><source>Replace the seal of the pump.</source>"
+         "<target>Ersetzen Sie die Dichtung der Pumpe.</target></trans-unit>\n"
+         "</body>\n</file>\n"
+         "<file original=\"manual/tank.docx\" source-language=\"en\" target-language=\"de\" datatype=\"x-docx\">\n"
+         "<header><tool tool-id=\"conv\" tool-name=\"Converter\" tool-version=\"2.1\"/></header>\n"
+         "<body>\n"
+         "<trans-unit id=\"t1\"><source>Fill the tank to 100%.</source>"
+         "<target>F\xC3\xBCllen Sie den Tank zu 100%.</target></trans-unit>\n"
+         "<trans-unit id=\"t2\"><source>Check the pressure gauge.</source>"
+         "<target>Pr\xC3\xBC" "fen Sie die Druckanzeige.</target></trans-unit>\n"
+         "</body>\n</file>\n"
+         "</xliff>\n";
+}
+
 // A CEDICT excerpt: header comments and eight entries, one without pinyin
 // tones on every syllable.
 inline std::string CedictExcerpt() {

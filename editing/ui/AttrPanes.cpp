@@ -11,6 +11,7 @@
 #include <wx/combobox.h>
 #include <wx/filename.h>
 #include <wx/settings.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
@@ -900,6 +901,9 @@ CAttributes2::CAttributes2(tiAttrPaneHost* host, CAttributes1* f1, wxWindow* par
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxHSCROLL), m_pHost(host), m_pF1(f1) {
   m_nScrollbarHeight = wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, this);
   SetScrollbar(wxHORIZONTAL, 0, 0, 0);
+  m_pStrip = new wxPanel(this, wxID_ANY);
+  m_pStripSizer = new wxBoxSizer(wxHORIZONTAL);
+  m_pStrip->SetSizer(m_pStripSizer);
   Bind(wxEVT_SIZE, &CAttributes2::OnSize, this);
   for (const auto& t : kScrollEvents) Bind(t, &CAttributes2::OnScroll, this);
   Bind(wxEVT_CHECKLISTBOX, &CAttributes2::OnCheckLists, this, kF2FirstControlID,
@@ -911,15 +915,20 @@ CAttributes2::~CAttributes2() { m_Columns.clear(); }
 void CAttributes2::AddCheckList(tcNode* node, tcAttribute* attribute, bool readOnly) {
   if (m_Columns.size() >= static_cast<size_t>(kF2MaxColumns) || !node || !attribute) return;
   const int n = static_cast<int>(m_Columns.size());
-  const int x = n * m_nColumnWidth - m_nScrollPos;
-  const int height = GetClientSize().GetHeight();
   tsAttrCheckList c;
   c.pNode = node;
   c.idAttr = attribute->GetID();
-  c.pCaption = new wxStaticText(this, wxID_ANY, wxString(tF2Caption(m_pHost->AttrPane_Document(), node, attribute)),
-                                wxPoint(x, 0), wxSize(m_nColumnWidth, 22), wxST_NO_AUTORESIZE | wxBORDER_STATIC);
-  c.pList = new wxCheckListBox(this, kF2FirstControlID + n, wxPoint(x, 22),
-                               wxSize(m_nColumnWidth, std::max(10, height - 22)), 0, nullptr, 0);
+  // A caption longer than its column ends in "..." and shows whole as the
+  // column's tip.
+  const wxString caption(tF2Caption(m_pHost->AttrPane_Document(), node, attribute));
+  c.pCaption = new wxStaticText(m_pStrip, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize,
+                                wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END | wxBORDER_STATIC);
+  c.pCaption->SetToolTip(caption);
+  c.pList = new wxCheckListBox(m_pStrip, kF2FirstControlID + n, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0);
+  wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(c.pCaption, 0, wxEXPAND);
+  column->Add(c.pList, 1, wxEXPAND);
+  m_pStripSizer->Add(column, 0, wxEXPAND);
   c.pList->Enable(!readOnly);
   m_Columns.push_back(c);
   if (m_pF1) m_pF1->SetLabelColours(c.pCaption, node->GetElementTypeID(), c.idAttr);
@@ -936,7 +945,12 @@ void CAttributes2::AddCheckList(tcNode* node, tcAttribute* attribute, bool readO
 }
 
 void CAttributes2::ClearControls() {
+  // The column sizers go now; the controls, out of the strip's layout and
+  // hidden, when the events queued for them are done.
+  m_pStripSizer->Clear(false);
   for (tsAttrCheckList& c : m_Columns) {
+    c.pCaption->Hide();
+    c.pList->Hide();
     DestroyLater(c.pCaption);
     DestroyLater(c.pList);
   }
@@ -962,15 +976,18 @@ bool CAttributes2::UpdateScrollbar(bool keepPosition) {
 }
 
 void CAttributes2::LayoutControls() {
-  if (m_Columns.empty()) return;
   const int h = GetClientSize().GetHeight();
   const int w = std::max(10, GetClientSize().GetWidth());
-  m_nColumnWidth = tF2LayoutColumnWidth(m_nColumnWidth, w, static_cast<int>(m_Columns.size()));
-  for (size_t i = 0; i < m_Columns.size(); ++i) {
-    const int x = static_cast<int>(i) * m_nColumnWidth - m_nScrollPos;
-    m_Columns[i].pCaption->SetSize(x, 0, m_nColumnWidth, 22);
-    m_Columns[i].pList->SetSize(x, 22, m_nColumnWidth, std::max(10, h - 22));
+  if (!m_Columns.empty()) m_nColumnWidth = tF2LayoutColumnWidth(m_nColumnWidth, w, static_cast<int>(m_Columns.size()));
+  // Every column as wide as the others; the strip as wide as the columns
+  // (at least the pane) and moved left by the scroll position.
+  for (tsAttrCheckList& c : m_Columns) {
+    c.pCaption->SetMinSize(wxSize(m_nColumnWidth, -1));
+    c.pList->SetMinSize(wxSize(m_nColumnWidth, 10));
   }
+  const int content = static_cast<int>(m_Columns.size()) * m_nColumnWidth;
+  m_pStrip->SetSize(-m_nScrollPos, 0, std::max(w, content), std::max(10, h));
+  m_pStrip->Layout();
 }
 
 void CAttributes2::OnSize(wxSizeEvent& event) {

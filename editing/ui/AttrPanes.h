@@ -23,6 +23,7 @@ class tcDocument;
 class tcEntry;
 class tcNode;
 class tiAttrPaneHost;
+class wxBoxSizer;
 class wxButton;
 class wxCheckBox;
 class wxCheckListBox;
@@ -162,6 +163,10 @@ class CAttributes2 : public wxPanel {
   void SetScrollbarNow();
   tiAttrPaneHost* m_pHost;
   CAttributes1* m_pF1;
+  // The columns side by side in a strip, laid out by its sizer; scrolling
+  // moves the strip.
+  wxPanel* m_pStrip = nullptr;
+  wxBoxSizer* m_pStripSizer = nullptr;
   int m_nScrollbarHeight = 16;
   int m_nColumnWidth = 120;
   int m_nScrollPos = 0;

@@ -45,10 +45,13 @@ CDlgImportProperties::CDlgImportProperties(wxWindow* parent, tcProperties* store
     noteText->Wrap(width);
     top->Add(noteText, 0, wxALL | wxEXPAND, 8);
   }
+  // One option under the other: its box or its label and field, then what
+  // it does, wrapped within the list (the scroll bar's room left free), so
+  // no text is cut off at any size the dialog allows.
   wxScrolledWindow* list = new wxScrolledWindow(this, wxID_ANY);
   list->SetScrollRate(0, 10);
-  wxFlexGridSizer* grid = new wxFlexGridSizer(2, 4, 12);
-  grid->AddGrowableCol(1, 1);
+  const int textWidth = width - FromDIP(40);
+  wxBoxSizer* grid = new wxBoxSizer(wxVERTICAL);
   for (uint32_t i = 0; store && i < store->GetNumProperties(); ++i) {
     const tcProperty p = store->GetProperty(i);
     const tcVar& v = p.GetVar();
@@ -59,17 +62,15 @@ CDlgImportProperties::CDlgImportProperties(wxWindow* parent, tcProperties* store
     if (v.GetType() == tTYPE_BOOL) {
       row.check = new wxCheckBox(list, wxID_ANY, label);
       row.check->SetValue(tStrIsTrueHelper(p.GetValue()));
-      grid->Add(row.check, 0, wxALIGN_CENTER_VERTICAL);
+      grid->Add(row.check, 0, wxTOP | wxRIGHT, FromDIP(8));
     } else {
-      wxBoxSizer* field = new wxBoxSizer(wxVERTICAL);
-      field->Add(new wxStaticText(list, wxID_ANY, label), 0, wxBOTTOM, 2);
+      grid->Add(new wxStaticText(list, wxID_ANY, label), 0, wxTOP, FromDIP(8));
       row.text = new wxTextCtrl(list, wxID_ANY, p.GetValue());
-      field->Add(row.text, 0, wxEXPAND);
-      grid->Add(field, 0, wxEXPAND);
+      grid->Add(row.text, 0, wxEXPAND | wxTOP | wxRIGHT, 2);
     }
     wxStaticText* description = new wxStaticText(list, wxID_ANY, v.GetDescription());
-    description->Wrap(width / 2);
-    grid->Add(description, 1, wxEXPAND);
+    description->Wrap(textWidth);
+    grid->Add(description, 0, wxLEFT | wxTOP | wxBOTTOM, FromDIP(4));
     m_Rows.push_back(row);
   }
   list->SetSizer(grid);

@@ -1,0 +1,95 @@
+#pragma once
+// What a user would see wrong in a window's layout, found from the
+// controls' own rectangles: a control that sticks out of the area its parent
+// shows (cut off), two shown controls of one parent on top of each other,
+// a label, box or button narrower or lower than its text needs. Returns one
+// line per fault (empty: none).
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/scrolwin.h>
+#include <wx/statbox.h>
+#include <wx/toplevel.h>
+#include <wx/stattext.h>
+
+#include <string>
+#include <vector>
+
+namespace uitest {
+
+inline std::string Describe(wxWindow* w) {
+  std::string name = w->GetClassInfo() ? std::string(wxString(w->GetClassInfo()->GetClassName()).utf8_str()) : "?";
+  const wxString label = w->GetLabel();
+  if (!label.empty()) name += " \"" + std::string(label.Left(60).utf8_str()) + "\"";
+  return name;
+}
+
+// Windows whose children are laid out by the program (not a control's own
+// parts).
+inline bool IsContainer(wxWindow* w) {
+  return dynamic_cast<wxPanel*>(w) || dynamic_cast<wxBookCtrlBase*>(w) || dynamic_cast<wxTopLevelWindow*>(w);
+}
+
+inline void CollectLayoutFaults(wxWindow* parent, std::vector<std::string>& faults) {
+  const wxSize client = parent->GetClientSize();
+  wxScrolledWindow* scrolled = dynamic_cast<wxScrolledWindow*>(parent);
+  const bool scrolls = scrolled != nullptr;
+  const bool book = dynamic_cast<wxBookCtrlBase*>(parent) != nullptr;
+  const wxSize area = scrolls ? wxSize(client.x, std::max(client.y, parent->GetVirtualSize().y)) : client;
+  std::vector<wxWindow*> shown;
+  for (wxWindow* c : parent->GetChildren()) {
+    if (!c->IsShown() || c->IsTopLevel()) continue;
+    shown.push_back(c);
+    wxRect r = c->GetRect();
+    if (scrolled) r.Offset(scrolled->CalcUnscrolledPosition(wxPoint(0, 0)));
+    // A book's pages are placed by the toolkit beside the tabs; only what
+    // lies inside a page is checked.
+    if (!book && (r.x < 0 || r.y < 0 || r.GetRight() >= area.x || r.GetBottom() >= area.y))
+      faults.push_back(Describe(c) + " is cut off: " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
+                       std::to_string(r.width) + "x" + std::to_string(r.height) + " in " + Describe(parent) + " of " +
+                       std::to_string(area.x) + "x" + std::to_string(area.y));
+    const bool text = dynamic_cast<wxStaticText*>(c) || dynamic_cast<wxCheckBox*>(c) || dynamic_cast<wxButton*>(c) ||
+                      dynamic_cast<wxRadioButton*>(c);
+    const bool ellipsized = (c->GetWindowStyle() & (wxST_ELLIPSIZE_START | wxST_ELLIPSIZE_MIDDLE | wxST_ELLIPSIZE_END)) &&
+                            dynamic_cast<wxStaticText*>(c);
+    if (dynamic_cast<wxButton*>(c)) {
+      // The toolkit's best size of a button has a minimum width; the text
+      // itself is what must fit.
+      const wxSize need = c->GetTextExtent(wxStripMenuCodes(c->GetLabel()));
+      if (c->GetSize().x < need.x + 8 || c->GetSize().y < need.y)
+        faults.push_back(Describe(c) + " is smaller than its text: " + std::to_string(c->GetSize().x) + "x" +
+                         std::to_string(c->GetSize().y) + " of " + std::to_string(need.x + 8) + "x" +
+                         std::to_string(need.y));
+    } else if (text && !ellipsized) {
+      const wxSize best = c->GetBestSize();
+      if (c->GetSize().x + 1 < best.x || c->GetSize().y + 1 < best.y)
+        faults.push_back(Describe(c) + " is smaller than its text: " + std::to_string(c->GetSize().x) + "x" +
+                         std::to_string(c->GetSize().y) + " of " + std::to_string(best.x) + "x" +
+                         std::to_string(best.y));
+    }
+    if (IsContainer(c)) CollectLayoutFaults(c, faults);
+  }
+  // A static box holds its controls as its siblings: it is left out.
+  for (size_t i = 0; i < shown.size(); ++i)
+    for (size_t k = i + 1; k < shown.size(); ++k) {
+      if (dynamic_cast<wxStaticBox*>(shown[i]) || dynamic_cast<wxStaticBox*>(shown[k])) continue;
+      if (shown[i]->GetRect().Intersects(shown[k]->GetRect()))
+        faults.push_back(Describe(shown[i]) + " overlaps " + Describe(shown[k]));
+    }
+}
+
+inline std::vector<std::string> LayoutFaults(wxWindow* top) {
+  std::vector<std::string> faults;
+  CollectLayoutFaults(top, faults);
+  return faults;
+}
+
+inline std::string Lines(const std::vector<std::string>& v) {
+  std::string s;
+  for (const std::string& line : v) s += line + "\n";
+  return s;
+}
+
+}  // namespace uitest

@@ -59,10 +59,12 @@ std::wstring TermColumn(const tsEntryListCellContext& ctx, tcSortedEntry* row) {
     if (!child || !child->GetElement()) continue;
     tcAttribute* a = child->GetElement()->FindAttributeByID(d.attr_id);
     if (!a) continue;
-    if (any) text += L", ";
     // A right-to-left term in its own isolate: the brackets and commas
-    // around it keep their places.
+    // around it keep their places. A language without its term yet adds
+    // nothing (no empty place between commas).
     const std::wstring term = tMarkupToUserText(child->GetAttributeDisplayAsString(a, L","), teUserText::Line);
+    if (term.empty()) continue;
+    if (any) text += L", ";
     text += a->HasFlag(ATTRFLAG_RTL) ? RightToLeftIsolate(term) : term;
     any = true;
   }

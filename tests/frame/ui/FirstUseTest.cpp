@@ -236,6 +236,9 @@ TEST_F(FirstUseTest, TBXFromTheCommandLineReadsCleanly) {
   EXPECT_FALSE(HoldsRawKey(about->GetTitle())) << about->GetTitle();
   EXPECT_FALSE(HoldsRawKey(wxString::FromUTF8(about->GetPage()))) << about->GetPage();
   EXPECT_EQ(about->GetPage().find("<img"), std::string::npos) << "no image the data folder lacks";
+  // The box as the user reads it: the page shown, not an empty view.
+  const wxString shown = uitest::HtmlViewText(about->GetView());
+  EXPECT_NE(shown.Find(wxString(tcApp::GetAppName())), wxNOT_FOUND) << shown;
   Screenshot(about, "about-box.png");
 }
 

@@ -40,6 +40,7 @@
 #include "support/ImportDoubles.h"
 #include "tests/export/ExportFixture.h"
 #include "support/TestSupport.h"
+#include "section/ui/ZVListCtrl.h"
 #include "support/WxTestEnvironment.h"
 #include "FrameTestFixture.h"
 
@@ -316,6 +317,14 @@ TEST_F(FrameImportExportTest, ACEDICTFileNamedAsADocumentIsImported) {
   if (CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow())) {
     w->SetSelectedEntry(thanks->GetID(), true);
     w->DoIdleWork();
+    // The other languages' column names the terms there are: the Arabic
+    // language without a term leaves no empty place.
+    CZVListCtrl* list = w->GetEntryList();
+    ASSERT_GE(list->GetColumnCount(), 2);
+    for (long i = 0; i < list->GetItemCount(); ++i) {
+      const wxString other = list->CellText(i, 1);
+      EXPECT_FALSE(other.StartsWith("[, ") || other.Contains(", ,") || other.EndsWith(", ]")) << other;
+    }
   }
   uitest::Screenshot(frame, "cedict_termbase.png", 4000);
   g_pDoc->ClearDirty();

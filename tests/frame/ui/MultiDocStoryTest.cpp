@@ -94,6 +94,9 @@ TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
   EXPECT_NE(page.find("Documents: 4<br><b>Results: 3 (Entries: 1 Field matches: 1)</b>"), std::string::npos) << page;
   EXPECT_NE(page.find("Result 2/3: <a href=\"plov://TEXT_COMMAND_MENU/1\">Open &lt;b&gt;file&lt;/b&gt;</a>"),
             std::string::npos);
+  // The timings are no part of what the user reads.
+  EXPECT_EQ(page.find("Timing stats"), std::string::npos) << page;
+  EXPECT_EQ(page.find("_Search:"), std::string::npos) << page;
   // The page as the view shows it.
   CHtmlProvider* view = panel->GetView();
   ASSERT_NE(view, nullptr);

@@ -151,7 +151,9 @@ bool CLinksPart::DispatchLink(const std::wstring& link, bool fromPage) {
     case LINK_SELECTTEXT:
     case LINK_PCATTR: LinkSelectNode(l); break;
     case LINK_SEARCH_TAG_ENTRY: LinkToggleTag(static_cast<uint32_t>(tStringToID(l.args))); break;
-    case LINK_SEARCH_SHOW_UNIT: SelectRowFromSearch(m_Rows.FindUnitRow(static_cast<uint32_t>(tStringToID(l.args)))); break;
+    case LINK_SEARCH_SHOW_UNIT:
+      Host().SelectRowFromSearch(Host().Rows().FindUnitRow(static_cast<uint32_t>(tStringToID(l.args))));
+      break;
     case LINK_SEARCH_SHOW_FIELDS:
       Host().Search().SearchWithFieldBreakdown();
       break;

@@ -95,7 +95,7 @@ TEST_F(DialogLayoutStoryTest, ListsPageHeaders) {
   f2.SetEventObject(Window());
   Window()->ProcessWindowEvent(f2);
   Settle();
-  CAttributes2* lists = Window()->GetAttributes2();
+  CAttributes2* lists = Window()->Attributes().GetAttributes2();
   ASSERT_NE(lists, nullptr);
   const std::vector<tsAttrCheckList>& columns = lists->GetColumns();
   ASSERT_EQ(columns.size(), 6u);

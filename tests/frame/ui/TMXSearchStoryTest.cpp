@@ -26,7 +26,7 @@ class TMXSearchStoryTest : public DailyFixture {
     w->ProcessWindowEvent(f3);
     Settle();
     ASSERT_EQ(w->GetNotebook()->GetSelection(), 2) << "F3 did not show the search page";
-    CSearch* pane = w->GetSearchPane();
+    CSearch* pane = w->Search().GetPane();
     ASSERT_NE(pane, nullptr);
     pane->SetSearchText(text);
     wxCommandEvent press(wxEVT_BUTTON, ID_SEARCH_BUTTON);
@@ -41,7 +41,7 @@ class TMXSearchStoryTest : public DailyFixture {
   };
   std::vector<Result> Results() {
     std::vector<Result> out;
-    const std::string page = Window()->GetSearchResultsPage();
+    const std::string page = Window()->Search().GetResultsPage();
     const std::regex row("id=\"sru(\\d+)\"><a href=\"plov://SEARCH_SHOW_UNIT:(\\d+)/\" title=\"Show this unit\">(\\d+)</a>"
                          "</td><td>(.*?)</td></tr>");
     for (auto it = std::sregex_iterator(page.begin(), page.end(), row); it != std::sregex_iterator(); ++it) {
@@ -127,7 +127,7 @@ TEST_F(TMXSearchStoryTest, SearchPageListsTheUnitsThatMatch) {
     OpenFile(Write(c.file, c.content()));
     ASSERT_NE(Window(), nullptr);
     SearchPage(wxString::FromUTF8(c.searched));
-    const std::string page = Window()->GetSearchResultsPage();
+    const std::string page = Window()->Search().GetResultsPage();
     EXPECT_NE(page.find(c.count), std::string::npos) << page.substr(0, 2000);
     const std::vector<Result> found = Results();
     ASSERT_EQ(found.size(), c.results.size()) << page;
@@ -137,7 +137,7 @@ TEST_F(TMXSearchStoryTest, SearchPageListsTheUnitsThatMatch) {
         EXPECT_NE(found[i].html.find(shown), std::string::npos) << "wanted: " << shown << "\nrow: " << found[i].html;
     }
     // The results page as the user reads it.
-    const wxString text = uitest::HtmlViewText(Window()->GetSearchPane()->GetResultsView());
+    const wxString text = uitest::HtmlViewText(Window()->Search().GetPane()->GetResultsView());
     EXPECT_TRUE(text.Contains(wxString::FromUTF8(c.count))) << text;
     // A result's link selects its unit in the list.
     for (const Result& r : found) {

@@ -10,6 +10,7 @@
 # while working on it).
 option(NOMYRA_UNITY "Compile each target's sources in batches (unity build)" ON)
 set(NOMYRA_UNITY_BATCH 16 CACHE STRING "Source files per unity batch")
+set(NOMYRA_UNITY_TEST_BATCH 8 CACHE STRING "Test source files per unity batch")
 if(NOMYRA_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${NOMYRA_UNITY_BATCH})

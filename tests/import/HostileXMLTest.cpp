@@ -68,7 +68,7 @@ std::string Kinds(const std::string& open, int n, const std::string& close) {
 }
 
 // n attributes of different names.
-std::string Attributes(int n) {
+std::string ManyAttributes(int n) {
   std::string s;
   for (int i = 0; i < n; ++i) s += " a" + std::to_string(i) + "=\"\"";
   return s;
@@ -156,10 +156,10 @@ const std::vector<tsHostileCase>& Cases() {
          L"more than 1000 kinds of element"},
         // The same for attributes, on one element or over many.
         {"TbxManyKindsOfAttribute", tbx,
-         "<martif type=\"TBX\"><text><body><termEntry" + Attributes(4001) + "/></body></text></martif>",
+         "<martif type=\"TBX\"><text><body><termEntry" + ManyAttributes(4001) + "/></body></text></martif>",
          L"more than 4000 kinds of attribute"},
         {"TmxManyKindsOfAttribute", tmx,
-         "<tmx><header/><body><tu" + Attributes(4001) + "><tuv xml:lang=\"en\"><seg>x</seg></tuv></tu></body></tmx>",
+         "<tmx><header/><body><tu" + ManyAttributes(4001) + "><tuv xml:lang=\"en\"><seg>x</seg></tuv></tu></body></tmx>",
          L"more than 4000 kinds of attribute"},
         {"XliffManyKindsOfAttribute", xliff,
          [] {

@@ -23,7 +23,7 @@
 
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + name; }
+std::string FixtureInterchangeFidelity(const std::string& name) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + name; }
 
 enum class tKind { TBX, TMX, XLIFF };
 
@@ -142,7 +142,7 @@ TEST_F(InterchangeFidelity, TBXInTheCurrentISOFormIsReadAndSavedInItsForm) {
     std::string path;
     int concepts;
     int terms;  // term lines
-  } files[] = {{Fixture("iso-basic.tbx"), 3, 7}, {Fixture("iso-min-dct.tbx"), 2, 4}, {core, 1, 2}, {prefixed, 1, 1}};
+  } files[] = {{FixtureInterchangeFidelity("iso-basic.tbx"), 3, 7}, {FixtureInterchangeFidelity("iso-min-dct.tbx"), 2, 4}, {core, 1, 2}, {prefixed, 1, 1}};
   for (const auto& f : files) {
     SCOPED_TRACE(f.path);
     ASSERT_EQ(Open(tKind::TBX, f.path), 0) << run.ErrorText();
@@ -165,12 +165,12 @@ TEST_F(InterchangeFidelity, TBXInTheCurrentISOFormIsReadAndSavedInItsForm) {
   }
   // The term text, a field with its own language and the data categories
   // in their own namespace reach the document as they were.
-  ASSERT_EQ(Open(tKind::TBX, Fixture("iso-basic.tbx")), 0);
+  ASSERT_EQ(Open(tKind::TBX, FixtureInterchangeFidelity("iso-basic.tbx")), 0);
   tcDTD* dtd = doc->GetDTD();
   ASSERT_NE(dtd->FindElementByName(L"note"), nullptr);
   EXPECT_NE(dtd->FindElementByName(L"note")->FindAttributeByName(L"xml:lang"), nullptr);
   EXPECT_EQ(dtd->FindElementByName(L"note")->FindAttributeByName(L"lang"), nullptr);
-  ASSERT_EQ(Open(tKind::TBX, Fixture("iso-min-dct.tbx")), 0);
+  ASSERT_EQ(Open(tKind::TBX, FixtureInterchangeFidelity("iso-min-dct.tbx")), 0);
   EXPECT_NE(doc->GetDTD()->FindElementByName(L"min:partOfSpeech"), nullptr);
   EXPECT_EQ(doc->GetDTD()->FindElementByName(L"partOfSpeech"), nullptr);
 }
@@ -179,10 +179,10 @@ TEST_F(InterchangeFidelity, TBXInTheCurrentISOFormIsReadAndSavedInItsForm) {
 // reader takes as the target depends on it); two terms in one set stay in
 // one; the DOCTYPE is written back.
 TEST_F(InterchangeFidelity, TBXLanguageSetsOfOneLanguageAreNotMerged) {
-  ASSERT_EQ(Open(tKind::TBX, Fixture("two-langsets.tbx")), 0) << run.ErrorText();
+  ASSERT_EQ(Open(tKind::TBX, FixtureInterchangeFidelity("two-langsets.tbx")), 0) << run.ErrorText();
   EXPECT_EQ(NonWarnings(run.errors), "");
   const std::string saved = SaveAs("saved.tbx");
-  ExpectSameUnits(tKind::TBX, Fixture("two-langsets.tbx"), saved, false);
+  ExpectSameUnits(tKind::TBX, FixtureInterchangeFidelity("two-langsets.tbx"), saved, false);
   const std::string text = testsupport::ReadFile(saved);
   EXPECT_EQ(text.find("<!DOCTYPE martif SYSTEM \"TBXBasiccoreStructV02.dtd\">"), text.find('\n') + 1) << text;
 }
@@ -191,7 +191,7 @@ TEST_F(InterchangeFidelity, TBXLanguageSetsOfOneLanguageAreNotMerged) {
 // its files: every unit is read, the elements stay where they stood with
 // their prefixes, and the rows of the document are the files.
 TEST_F(InterchangeFidelity, XLIFFExtensionElementsBeforeTheFilesKeepTheirPlace) {
-  const std::string in = Fixture("extension-before-file.xlf");
+  const std::string in = FixtureInterchangeFidelity("extension-before-file.xlf");
   ASSERT_EQ(Open(tKind::XLIFF, in), 0) << run.ErrorText();
   EXPECT_EQ(run.ErrorText(), "");
   EXPECT_FALSE(io->IsIncompleteLoad());
@@ -208,11 +208,11 @@ TEST_F(InterchangeFidelity, XLIFFExtensionElementsBeforeTheFilesKeepTheirPlace) 
 TEST_F(InterchangeFidelity, XLIFFPrefixesModulesAndWhiteSpaceSegmentsAreKept) {
   for (const char* name : {"prefixed.xlf", "metadata20.xlf"}) {
     SCOPED_TRACE(name);
-    ASSERT_EQ(Open(tKind::XLIFF, Fixture(name)), 0) << run.ErrorText();
+    ASSERT_EQ(Open(tKind::XLIFF, FixtureInterchangeFidelity(name)), 0) << run.ErrorText();
     EXPECT_EQ(run.ErrorText(), "");
     const std::string saved = SaveAs("saved.xlf");
-    ExpectSameUnits(tKind::XLIFF, Fixture(name), saved, true);
-    const tsReferenceFile a = reader.Read(Fixture(name), {}), b = reader.Read(saved, {});
+    ExpectSameUnits(tKind::XLIFF, FixtureInterchangeFidelity(name), saved, true);
+    const tsReferenceFile a = reader.Read(FixtureInterchangeFidelity(name), {}), b = reader.Read(saved, {});
     EXPECT_EQ(a.children, b.children);
   }
   EXPECT_NE(testsupport::ReadFile(run.dir.file("saved.xlf")).find("<target> </target>"), std::string::npos);
@@ -221,7 +221,7 @@ TEST_F(InterchangeFidelity, XLIFFPrefixesModulesAndWhiteSpaceSegmentsAreKept) {
 // TMX with a DOCTYPE, inline codes, a segment of codes only and one of a
 // blank: unit by unit the same, the DOCTYPE written back.
 TEST_F(InterchangeFidelity, TMXKeepsItsDoctypeInlineCodesAndBlankSegments) {
-  const std::string in = Fixture("doctype-inline.tmx");
+  const std::string in = FixtureInterchangeFidelity("doctype-inline.tmx");
   ASSERT_EQ(Open(tKind::TMX, in), 0) << run.ErrorText();
   EXPECT_EQ(NonWarnings(run.errors), "");
   ExpectSameUnits(tKind::TMX, in, SaveAs("saved.tmx"), true);
@@ -254,7 +254,7 @@ TEST_F(InterchangeFidelity, UTF16AndCodePageFilesKeepEveryCharacter) {
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
-    ASSERT_EQ(Open(f.kind, Fixture(f.name)), 0) << run.ErrorText();
+    ASSERT_EQ(Open(f.kind, FixtureInterchangeFidelity(f.name)), 0) << run.ErrorText();
     EXPECT_EQ(NonWarnings(run.errors), "");
     EXPECT_FALSE(io->IsIncompleteLoad());
     std::wstring text;
@@ -263,7 +263,7 @@ TEST_F(InterchangeFidelity, UTF16AndCodePageFilesKeepEveryCharacter) {
     const std::string saved = SaveAs("saved.xml");
     const std::string out = testsupport::ReadFile(saved);
     EXPECT_EQ(out.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << out.substr(0, 80);
-    ExpectSameUnits(f.kind, Fixture(f.name), saved, true);
+    ExpectSameUnits(f.kind, FixtureInterchangeFidelity(f.name), saved, true);
     ASSERT_EQ(Open(f.kind, saved), 0) << run.ErrorText();
     EXPECT_EQ(out, testsupport::ReadFile(SaveAs("again.xml")));
   }
@@ -275,7 +275,7 @@ TEST_F(InterchangeFidelity, UTF16AndCodePageFilesKeepEveryCharacter) {
 TEST_F(InterchangeFidelity, TBXThroughOwnXMLKeepsWhatTheFormHolds) {
   for (const char* name : {"iso-basic.tbx", "iso-min-dct.tbx", "two-langsets.tbx"}) {
     SCOPED_TRACE(name);
-    ASSERT_EQ(Open(tKind::TBX, Fixture(name)), 0) << run.ErrorText();
+    ASSERT_EQ(Open(tKind::TBX, FixtureInterchangeFidelity(name)), 0) << run.ErrorText();
     tcDocument back;
     ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(back));
     const std::string a = run.dir.file("direct.tbx"), b = run.dir.file("through-own.tbx");
@@ -290,12 +290,12 @@ TEST_F(InterchangeFidelity, TBXThroughOwnXMLKeepsWhatTheFormHolds) {
 TEST_F(InterchangeFidelity, XLIFFThroughOwnXMLKeepsPrefixesAndExtensions) {
   for (const char* name : {"extension-before-file.xlf", "prefixed.xlf", "metadata20.xlf"}) {
     SCOPED_TRACE(name);
-    ASSERT_EQ(Open(tKind::XLIFF, Fixture(name)), 0) << run.ErrorText();
+    ASSERT_EQ(Open(tKind::XLIFF, FixtureInterchangeFidelity(name)), 0) << run.ErrorText();
     tcDocument back;
     ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(back));
     const std::string b = run.dir.file("through-own.xlf");
     testsupport::WriteFile(b, tGenerateTMXXLIFF(back));
-    ExpectSameUnits(tKind::XLIFF, Fixture(name), b, true);
+    ExpectSameUnits(tKind::XLIFF, FixtureInterchangeFidelity(name), b, true);
   }
 }
 

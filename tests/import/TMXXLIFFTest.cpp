@@ -21,10 +21,10 @@ tcNode* Find(tcNode* n, const wchar_t* name, int skip = 0) {
 }
 
 // The node's text and the text of its descendants, in order.
-std::wstring AllText(const tcNode* n) {
+std::wstring AllTextTMXXLIFF(const tcNode* n) {
   std::wstring s;
   for (const tcNode* c : n->GetChildren())
-    s += c->IsElementNode() ? AllText(c) : static_cast<const tcText*>(c)->GetTextW();
+    s += c->IsElementNode() ? AllTextTMXXLIFF(c) : static_cast<const tcText*>(c)->GetTextW();
   return s;
 }
 
@@ -79,13 +79,13 @@ TEST(TMXImport, InlineMarkupElementsBecomeNodes) {
   EXPECT_EQ(seg->GetChild(1)->GetElementName(), L"bpt");
   EXPECT_EQ(seg->GetChild(1)->GetAttributeSByName(L"type"), L"bold");
   EXPECT_EQ(TextOf(seg->GetChild(1)), L"<b>");
-  EXPECT_EQ(AllText(seg), L"Press <b>Enter</b> now<br/>");
+  EXPECT_EQ(AllTextTMXXLIFF(seg), L"Press <b>Enter</b> now<br/>");
   EXPECT_TRUE(doc.GetDTD()->FindElementByName(L"seg")->AllowsPCDATA());
   // Saving writes the tree back as TMX that loads the same.
   tcDocument again;
   SaveAndReopen(io, doc, again, run.dir.file("saved.tmx"));
-  EXPECT_EQ(AllText(Find(again.GetDictionary(), L"seg")), AllText(seg));
-  EXPECT_EQ(AllText(again.GetDictionary()), AllText(doc.GetDictionary()));
+  EXPECT_EQ(AllTextTMXXLIFF(Find(again.GetDictionary(), L"seg")), AllTextTMXXLIFF(seg));
+  EXPECT_EQ(AllTextTMXXLIFF(again.GetDictionary()), AllTextTMXXLIFF(doc.GetDictionary()));
 }
 
 TEST(XLIFFImport, ToolkitFileEntriesAttributesAndPreservedSpace) {
@@ -121,7 +121,7 @@ TEST(XLIFFImport, InlineElementsCDATAAndSeveralFiles) {
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(Find(source, L"g")->GetAttributeSByName(L"id"), L"1");
   EXPECT_NE(Find(source, L"x"), nullptr);
-  EXPECT_EQ(AllText(source), L"Click here to continue & save");
+  EXPECT_EQ(AllTextTMXXLIFF(source), L"Click here to continue & save");
   tcNode* code = Find(s, L"source", 1);
   ASSERT_EQ(code->GetNumChildren(), 2);
   EXPECT_TRUE(code->GetChild(1)->IsClass(NODE_CDATA));
@@ -129,7 +129,7 @@ TEST(XLIFFImport, InlineElementsCDATAAndSeveralFiles) {
   // Written back and read again, the tree is the same.
   tcDocument again;
   SaveAndReopen(io, doc, again, run.dir.file("saved.xlf"));
-  EXPECT_EQ(AllText(again.GetDictionary()), AllText(doc.GetDictionary()));
+  EXPECT_EQ(AllTextTMXXLIFF(again.GetDictionary()), AllTextTMXXLIFF(doc.GetDictionary()));
   EXPECT_EQ(again.GetSection(0)->GetAttributeSByName(L"version"), L"1.2");
 }
 

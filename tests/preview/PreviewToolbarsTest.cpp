@@ -7,7 +7,7 @@
 
 namespace {
 
-int Count(const std::string& text, const std::string& what) {
+int CountPreviewToolbars(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
   return n;
@@ -18,15 +18,15 @@ TEST(PreviewToolbars, WaypointToolbarModes) {
   tAppendWaypointToolbar(page, L"", 1, true, L"7", L"8");
   EXPECT_TRUE(page.empty());
   tAppendWaypointToolbar(page, L"", 3, true, L"7", L"8");
-  EXPECT_EQ(Count(page, "<a "), 2);
+  EXPECT_EQ(CountPreviewToolbars(page, "<a "), 2);
   EXPECT_NE(page.find(">All with diffs<"), std::string::npos);
   EXPECT_NE(page.find("<b>Show Differences</b>"), std::string::npos);
   // "Restore" only where the document can restore an entry.
   for (bool canRestore : {true, false}) {
     page.clear();
     tAppendWaypointToolbar(page, L"Original", 2, canRestore, L"7", L"8");
-    EXPECT_EQ(Count(page, "<a "), canRestore ? 11 : 10);
-    EXPECT_EQ(Count(page, ">Restore</a>"), canRestore ? 1 : 0);
+    EXPECT_EQ(CountPreviewToolbars(page, "<a "), canRestore ? 11 : 10);
+    EXPECT_EQ(CountPreviewToolbars(page, ">Restore</a>"), canRestore ? 1 : 0);
     EXPECT_EQ(page.find("<div class=\"waypoint-toolbar\"><b>Original:</b>"), 0u);
   }
 }
@@ -42,19 +42,19 @@ TEST(PreviewToolbars, AdvancedSearchAndStyleSets) {
   page.clear();
   tAppendPreviewHeaderToolbar(page, in);
   EXPECT_NE(page.find("<b>Advanced-Search</b>"), std::string::npos);
-  EXPECT_EQ(Count(page, "Apply Actions ("), 3);
+  EXPECT_EQ(CountPreviewToolbars(page, "Apply Actions ("), 3);
 
   in.styleSets = {L"A", L"B", L"C", L"D"};
   in.currentStyleSet = 1;
   page.clear();
   tAppendPreviewHeaderToolbar(page, in);
-  EXPECT_EQ(Count(page, "plov://DOC_CMD/6,"), 3);
+  EXPECT_EQ(CountPreviewToolbars(page, "plov://DOC_CMD/6,"), 3);
   EXPECT_NE(page.find("text-shadow:1px 1px black\">B<"), std::string::npos);
   in.styleSets.push_back(L"E");
   page.clear();
   tAppendPreviewHeaderToolbar(page, in);
-  EXPECT_EQ(Count(page, "plov://DOC_CMD/6,"), 0);
-  EXPECT_EQ(Count(page, "Select next styleset"), 1);
+  EXPECT_EQ(CountPreviewToolbars(page, "plov://DOC_CMD/6,"), 0);
+  EXPECT_EQ(CountPreviewToolbars(page, "Select next styleset"), 1);
 }
 
 TEST(PreviewToolbars, Dashboard) {
@@ -79,11 +79,11 @@ TEST(PreviewToolbars, CustomRowOnlyWhenNotEmpty) {
   tsPreviewHeaderInput in;
   std::string page;
   tAppendPreviewHeaderToolbar(page, in);
-  EXPECT_EQ(Count(page, "<tr>"), 1);
+  EXPECT_EQ(CountPreviewToolbars(page, "<tr>"), 1);
   in.customRow = "<b>mine</b>";
   page.clear();
   tAppendPreviewHeaderToolbar(page, in);
-  EXPECT_EQ(Count(page, "<tr>"), 2);
+  EXPECT_EQ(CountPreviewToolbars(page, "<tr>"), 2);
   EXPECT_NE(page.find("<b>mine</b>"), std::string::npos);
 }
 

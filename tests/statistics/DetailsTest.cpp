@@ -11,9 +11,9 @@
 namespace {
 
 // A progress that remembers its texts and cancels after a number of updates.
-class tcRecordingProgress : public tcProgressDialog {
+class tcRecordingProgressDetails : public tcProgressDialog {
  public:
-  explicit tcRecordingProgress(int cancelAfter = -1) : m_nCancelAfter(cancelAfter) { SetUpdateInterval(0); }
+  explicit tcRecordingProgressDetails(int cancelAfter = -1) : m_nCancelAfter(cancelAfter) { SetUpdateInterval(0); }
   bool Update(int position, const std::wstring& message) override {
     texts.push_back(message);
     positions.push_back(position);
@@ -73,7 +73,7 @@ TEST(StatsTally, CharactersAndValues) {
 TEST(StatsTally, ProgressTextsAndCancel) {
   tsStatsFixture f;
   {
-    tcRecordingProgress p;
+    tcRecordingProgressDetails p;
     tcValueTally v;
     EXPECT_TRUE(statsGAV(&f.doc, 0, 1, 4, f.term, f.pos, v, &p));
     ASSERT_FALSE(p.texts.empty());
@@ -82,21 +82,21 @@ TEST(StatsTally, ProgressTextsAndCancel) {
     EXPECT_EQ(100, p.positions.back());
   }
   {
-    tcRecordingProgress p;
+    tcRecordingProgressDetails p;
     tcValueTally v;
     EXPECT_TRUE(statsGAV(&f.doc, 1, 2, 4, f.term, f.pos, v, &p));
     EXPECT_EQ(L"2/2 Term::pos [0 / 4]", p.texts.front());
     EXPECT_EQ(50, p.positions.back());  // moves only from pass to pass
   }
   {
-    tcRecordingProgress p;
+    tcRecordingProgressDetails p;
     tcValueTally v;
     EXPECT_TRUE(statsGAC(&f.doc, 1, 2, 10, f.term, f.pos, v, &p));
     EXPECT_EQ(L"2/2 Term::pos [1 / 10]", p.texts.front());
     EXPECT_EQ(55, p.positions.front());  // (10 + 1) of 20
   }
   // A cancel stops the walk and keeps what was counted.
-  tcRecordingProgress cancel(12);
+  tcRecordingProgressDetails cancel(12);
   tcValueTally partial;
   EXPECT_FALSE(statsGAC(&f.doc, 0, 1, 100, nullptr, nullptr, partial, &cancel));
   tcValueTally whole;

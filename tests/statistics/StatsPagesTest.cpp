@@ -32,7 +32,7 @@ std::vector<size_t> CellsPerRow(const std::string& html) {
 }
 
 // The table row whose first cell contains text.
-std::string RowWith(const std::string& html, const std::string& text) {
+std::string RowWithStatsPages(const std::string& html, const std::string& text) {
   const size_t at = html.find(text);
   if (at == std::string::npos) return std::string();
   const size_t start = html.rfind("<tr>", at);
@@ -164,19 +164,19 @@ TEST(StatsMainPage, ElementRows) {
   const std::string html = p.Main(false, true);
   // The entry element: no filter link, only the details link.
   EXPECT_EQ(std::string::npos, html.find("FILTER_ELEMENT:4/"));
-  const std::string lemma = RowWith(html, "<b>Lemma</b>");
+  const std::string lemma = RowWithStatsPages(html, "<b>Lemma</b>");
   EXPECT_NE(std::string::npos, lemma.find("plov://SHOW_DETAILS:4/"));
   EXPECT_EQ(std::string::npos, lemma.find("SHOW_SIBLING_PATTERNS"));
   // Term: a filter link, counts in the scope and in the document, PCDATA mark.
   const int term = static_cast<int>(p.f.term->GetID());
-  const std::string t = RowWith(html, "<b>Term</b>");
+  const std::string t = RowWithStatsPages(html, "<b>Term</b>");
   EXPECT_NE(std::string::npos, t.find("plov://FILTER_ELEMENT:" + std::to_string(term) + "/"));
   EXPECT_NE(std::string::npos, t.find("<b>Term</b><sup>#</sup>"));
   EXPECT_NE(std::string::npos, t.find("<b>3</b>"));
   EXPECT_NE(std::string::npos, t.find("<b>4</b>"));
   // Note: none in the scope, one in the document: italics, no filter link,
   // but its detail links.
-  const std::string n = RowWith(html, "<b>Note</b>");
+  const std::string n = RowWithStatsPages(html, "<b>Note</b>");
   EXPECT_NE(std::string::npos, n.find("<i><b>Note</b></i>"));
   EXPECT_NE(std::string::npos, n.find("<i><b>0</b></i>"));
   EXPECT_EQ(std::string::npos, n.find("FILTER_ELEMENT"));
@@ -199,7 +199,7 @@ TEST(StatsMainPage, SortLinkSwitchesTheOrder) {
   EXPECT_NE(std::string::npos, html.find("plov://STATS_EXTENDED:0/"));
   EXPECT_LT(html.find("<b>Term</b>"), html.find("<b>Lemma</b>"));  // 4 before 3
   // The child tables still name the right child types after the sort.
-  const std::string row = RowWith(html, "<b>Lemma</b></font>-&gt;<font size=\"-1\" color=\"#\"><b>Term</b>");
+  const std::string row = RowWithStatsPages(html, "<b>Lemma</b></font>-&gt;<font size=\"-1\" color=\"#\"><b>Term</b>");
   EXPECT_NE(std::string::npos, row.find("2/2"));
 }
 
@@ -224,7 +224,7 @@ TEST(StatsMainPage, UnreadableColourTurnsGrey) {
     tcStyleElement* term = new tcStyleElement(static_cast<int32_t>(p.f.term->GetID()));
     term->SetColourF(c.text);
     set->AddStyle(term);
-    const std::string row = RowWith(p.Main(false, true), "<b>Term</b>");
+    const std::string row = RowWithStatsPages(p.Main(false, true), "<b>Term</b>");
     EXPECT_NE(std::string::npos, row.find(std::string("color=\"#") + c.shown + "\"")) << c.shown;
   }
 }
@@ -238,7 +238,7 @@ TEST(StatsMainPage, ExtendedRows) {
   EXPECT_NE(std::string::npos, html.find(tStrFormat8("plov://FILTER_ATTRIBUTE:%d,%d/", term, pos)));
   EXPECT_NE(std::string::npos, html.find(tStrFormat8("plov://FILTER_LIST_ITEM:%d,%d,%u/", term, pos, p.f.noun)));
   // verb is used only in the other section: a link, count 0 in italics, total 1.
-  const std::string verb = RowWith(html, tStrFormat8("plov://FILTER_LIST_ITEM:%d,%d,%u/", term, pos, p.f.verb));
+  const std::string verb = RowWithStatsPages(html, tStrFormat8("plov://FILTER_LIST_ITEM:%d,%d,%u/", term, pos, p.f.verb));
   EXPECT_NE(std::string::npos, verb.find("<i>&bull; verb </i>"));
   EXPECT_NE(std::string::npos, verb.find("<i>0</i>"));
   // The number of items of the multiple list, 0 for an instance with none.
@@ -246,7 +246,7 @@ TEST(StatsMainPage, ExtendedRows) {
   EXPECT_NE(std::string::npos, html.find(tStrFormat8("plov://FILTER_NUM_LIST_ITEMS_COUNT:%d,%d,2/", term, tags)));
   // Cross-reference rows under the references element.
   EXPECT_NE(std::string::npos, html.find(tStrFormat8("plov://FILTER_REFTYPE/%d\"", p.f.refType)));
-  const std::string numrefs = RowWith(html, "numrefs=1");
+  const std::string numrefs = RowWithStatsPages(html, "numrefs=1");
   EXPECT_NE(std::string::npos, numrefs.find("plov://FILTER_NUMREFSCOUNT/-2,1\">(&lt;)</a>"));
   EXPECT_NE(std::string::npos, numrefs.find("plov://FILTER_NUMREFSCOUNT/2,1\">(&gt;)</a>"));
 }
@@ -255,11 +255,11 @@ TEST(StatsTables, ListsAndParentChild) {
   tsPage p;
   const std::string html = p.Main(true, true);
   const std::string lists = html.substr(html.find("<a name=\"list\"></a>"));
-  const std::string posHead = RowWith(lists, "<b>POS</b>");
+  const std::string posHead = RowWithStatsPages(lists, "<b>POS</b>");
   EXPECT_NE(std::string::npos, posHead.find("[Term::pos | Term::tags]"));
   EXPECT_NE(std::string::npos, posHead.find("FILTER_LIST:"));
   // Numbers: 7 used once in the scope, 8 never: no link, count 0.
-  const std::string eight = RowWith(lists, "</font>8</font>");
+  const std::string eight = RowWithStatsPages(lists, "</font>8</font>");
   EXPECT_EQ(std::string::npos, eight.find("FILTER_LIST:"));
   EXPECT_NE(std::string::npos, eight.find(">0</font>"));
 
@@ -267,25 +267,25 @@ TEST(StatsTables, ListsAndParentChild) {
   const int term = static_cast<int>(p.f.term->GetID()), extra = static_cast<int>(p.f.extra->GetID());
   // Extra under Term is not in the structure: red mark on the child row and
   // on its count rows.
-  const std::string bad = RowWith(pc, "<span style=\"color:red\">(!)</span><font size=\"-1\" color=\"#\"><b>Term</b>");
+  const std::string bad = RowWithStatsPages(pc, "<span style=\"color:red\">(!)</span><font size=\"-1\" color=\"#\"><b>Term</b>");
   EXPECT_NE(std::string::npos, bad.find(tStrFormat8("FILTER_CHILD:%d,%d/", term, extra)));
   const size_t badCount = pc.find(tStrFormat8("FILTER_CHILD_NUM:%d,%d,1,0/", term, extra));
   ASSERT_NE(std::string::npos, badCount);
   EXPECT_NE(std::string::npos, pc.rfind("(!)</span>", badCount));
   // Terms under Lemma: keys 1 and 2; the last key has no >= or > link, and
   // the count rows use bare < and >.
-  const std::string k1 = RowWith(pc, tStrFormat8("FILTER_CHILD_NUM:4,%d,1,0/", term));
+  const std::string k1 = RowWithStatsPages(pc, tStrFormat8("FILTER_CHILD_NUM:4,%d,1,0/", term));
   EXPECT_NE(std::string::npos, k1.find(tStrFormat8("FILTER_CHILD_NUM:4,%d,1,2/", term)));
   EXPECT_EQ(std::string::npos, k1.find(">&lt;</a>"));
   EXPECT_NE(std::string::npos, k1.find("\"><</a>"));
-  const std::string k2 = RowWith(pc, tStrFormat8("FILTER_CHILD_NUM:4,%d,2,0/", term));
+  const std::string k2 = RowWithStatsPages(pc, tStrFormat8("FILTER_CHILD_NUM:4,%d,2,0/", term));
   EXPECT_EQ(std::string::npos, k2.find(tStrFormat8("FILTER_CHILD_NUM:4,%d,2,1/", term)));
   EXPECT_EQ(std::string::npos, k2.find(tStrFormat8("FILTER_CHILD_NUM:4,%d,2,2/", term)));
   EXPECT_NE(std::string::npos, k2.find(tStrFormat8("FILTER_CHILD_NUM:4,%d,2,-2/", term)));
   // The overview names parents and children with their counts.
   const std::string ov = html.substr(html.find("<a name=\"pach\"></a>"));
-  EXPECT_NE(std::string::npos, RowWith(ov, ">Term</font>").find("Lemma(3)"));
-  EXPECT_NE(std::string::npos, RowWith(ov, ">Term</font>").find("Extra(1)"));
+  EXPECT_NE(std::string::npos, RowWithStatsPages(ov, ">Term</font>").find("Lemma(3)"));
+  EXPECT_NE(std::string::npos, RowWithStatsPages(ov, ">Term</font>").find("Extra(1)"));
 }
 
 TEST(StatsTables, OneSectionHasNoTotalColumn) {

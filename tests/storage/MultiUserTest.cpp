@@ -100,7 +100,7 @@ wxDateTime InfoStamp(const std::wstring& ds) {
 }
 
 // One number a statement answers, on a connection of its own (-1: none).
-int32_t QueryInt(const std::wstring& ds, const std::wstring& sql) {
+int32_t QueryIntMultiUser(const std::wstring& ds, const std::wstring& sql) {
   std::wstring name, prefix, error;
   tcODBC::SplitDatasource(ds, name, prefix);
   tsDbConnectInfo info;
@@ -337,7 +337,7 @@ void Restore(const std::wstring& ds) {
 
 // The document lock: refused while bob is on and nobody can wait; the wait
 // window's "Force logoff" gets it; bob's poll warns, at most every 20 s.
-void DocumentLock(const std::wstring& ds) {
+void DocumentLockMultiUser(const std::wstring& ds) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   tcServiceDoubles doubles;
   User anna(ds, L"anna", L"secret");
@@ -747,7 +747,7 @@ TEST_F(PostgreSQLMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(L"Nomyr
 TEST_F(PostgreSQLMultiUser, OlderSchemaKeepsItsLayouts) { OlderSchemaKeepsItsLayouts(L"NomyraTest|os_"); }
 TEST_F(PostgreSQLMultiUser, ConflictingChange) { ConflictingChange(L"NomyraTest|cc_"); }
 TEST_F(PostgreSQLMultiUser, Restore) { Restore(L"NomyraTest|rs_"); }
-TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLock(L"NomyraTest|dl_"); }
+TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLockMultiUser(L"NomyraTest|dl_"); }
 TEST_F(PostgreSQLMultiUser, BusySaver) { BusySaver(L"NomyraTest|bs_"); }
 TEST_F(PostgreSQLMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(L"NomyraTest|oa_"); }
 TEST_F(PostgreSQLMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(L"NomyraTest|rp_"); }
@@ -856,7 +856,7 @@ TEST_F(PostgreSQLMultiUser, SaveCutAtEachStep) {
     tSetUnattendedReconnectSeconds(300);
     tApp()->SetNoUserInteraction(false);
     ASSERT_EQ(0, server->Psql("ALTER DATABASE postgres ALLOW_CONNECTIONS true", "template1"));
-    EXPECT_EQ(1, QueryInt(ds, L"SELECT CAST(is_called AS integer) FROM " + std::wstring(prefix.begin(), prefix.end()) +
+    EXPECT_EQ(1, QueryIntMultiUser(ds, L"SELECT CAST(is_called AS integer) FROM " + std::wstring(prefix.begin(), prefix.end()) +
                                   L"once"))
         << "the server cut the save";
     const std::wstring note = [&] {
@@ -910,7 +910,7 @@ TEST_F(SQLiteMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(Source(L"so
 TEST_F(SQLiteMultiUser, OlderSchemaKeepsItsLayouts) { OlderSchemaKeepsItsLayouts(Source(L"os_")); }
 TEST_F(SQLiteMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_")); }
 TEST_F(SQLiteMultiUser, Restore) { Restore(Source(L"rs_")); }
-TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLock(Source(L"dl_")); }
+TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
 TEST_F(SQLiteMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(SQLiteMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
 TEST_F(SQLiteMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"rp_")); }
@@ -927,7 +927,7 @@ TEST_F(MariaDbMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(Source
 TEST_F(MariaDbMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(Source(L"so_")); }
 TEST_F(MariaDbMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_")); }
 TEST_F(MariaDbMultiUser, Restore) { Restore(Source(L"rs_")); }
-TEST_F(MariaDbMultiUser, DocumentLock) { DocumentLock(Source(L"dl_")); }
+TEST_F(MariaDbMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
 TEST_F(MariaDbMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(MariaDbMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
 TEST_F(MariaDbMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"rp_")); }

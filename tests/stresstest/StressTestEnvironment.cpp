@@ -2,5 +2,5 @@
 #include "PrivateCredentials.h"
 
 namespace {
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new PrivateCredentialsEnvironment);
+const auto* const g_envStressTestEnvironment = ::testing::AddGlobalTestEnvironment(new PrivateCredentialsEnvironment);
 }

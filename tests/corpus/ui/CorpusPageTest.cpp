@@ -34,7 +34,7 @@
 
 namespace {
 
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironmentWithSettings);
+const auto* const g_envCorpusPageTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironmentWithSettings);
 
 std::string Lines(int n, const std::string& line) {
   std::string s;

@@ -24,7 +24,7 @@
 #include "support/WxTestEnvironment.h"
 
 namespace {
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+const auto* const g_envStructureEditorTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
 class StructureEditorTest : public FrameTestFixture {
  protected:

@@ -32,7 +32,7 @@
 #include "support/WxTestEnvironment.h"
 
 namespace {
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+const auto* const g_envStylesPageTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
 class StylesPageTest : public FrameTestFixture {
  protected:

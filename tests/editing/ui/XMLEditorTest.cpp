@@ -25,7 +25,7 @@
 
 namespace {
 
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironmentWithSettings);
+const auto* const g_envXMLEditorTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironmentWithSettings);
 
 using editingtest::Dict;
 

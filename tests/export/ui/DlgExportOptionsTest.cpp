@@ -32,7 +32,7 @@
 
 namespace {
 
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+const auto* const g_envDlgExportOptionsTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
 const tGUID kPlain = tGUIDFromString(L"{11111111-2222-3333-4444-555555555501}");
 const tGUID kFormatted = tGUIDFromString(L"{11111111-2222-3333-4444-555555555502}");

@@ -15,11 +15,11 @@ std::wstring Join(const std::vector<std::wstring>& v) {
   for (size_t i = 0; i < v.size(); ++i) s += (i ? L"|" : L"") + (L"[" + v[i] + L"]");
   return s;
 }
-std::wstring Astral(char32_t c) { return std::wstring(1, static_cast<wchar_t>(c)); }
+std::wstring AstralStrUtil(char32_t c) { return std::wstring(1, static_cast<wchar_t>(c)); }
 }  // namespace
 
 TEST(Encoding, ConvertsInEachEncoding) {
-  const std::wstring text = L"A\u00e9\u4e2d" + Astral(0x1F600);
+  const std::wstring text = L"A\u00e9\u4e2d" + AstralStrUtil(0x1F600);
   struct Case { int enc; std::string bytes; std::wstring back; };
   const Case cases[] = {
       {kwENCODING_UTF8, "A\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", text},
@@ -49,7 +49,7 @@ TEST(Encoding, ConvertsInEachEncoding) {
 }
 
 TEST(Format, WideAndNarrowFormatsAgree) {
-  const std::wstring s = L"x\u00e9" + Astral(0x1F600);
+  const std::wstring s = L"x\u00e9" + AstralStrUtil(0x1F600);
   const std::string u = "x\xC3\xA9\xF0\x9F\x98\x80";
   const std::wstring expectW = L"a(42)-7" + s;
   const std::string expect8 = "a(42)-7" + u;
@@ -258,7 +258,7 @@ TEST(Case, MapsByCodePoint) {
       {L"\u00c9t\u00e9", L"\u00e9t\u00e9", L"\u00c9T\u00c9"},
       {L"\u0392\u03b5\u03c4\u03b1", L"\u03b2\u03b5\u03c4\u03b1", L"\u0392\u0395\u03a4\u0391"},
       {L"\u0416\u0436", L"\u0436\u0436", L"\u0416\u0416"},
-      {Astral(0x10400) + Astral(0x10428), Astral(0x10428) + Astral(0x10428), Astral(0x10400) + Astral(0x10400)},
+      {AstralStrUtil(0x10400) + AstralStrUtil(0x10428), AstralStrUtil(0x10428) + AstralStrUtil(0x10428), AstralStrUtil(0x10400) + AstralStrUtil(0x10400)},
       {L"\u4e2d", L"\u4e2d", L"\u4e2d"},
   };
   const char* old = std::setlocale(LC_CTYPE, nullptr);
@@ -287,17 +287,17 @@ TEST(Chars, ClassesAndCodePoints) {
   EXPECT_FALSE(tIsSurrogateHi(L'a'));
 
   struct CP { uint32_t c; std::wstring want; };
-  const CP cps[] = {{0x41, L"A"}, {0x1F334, Astral(0x1F334)}, {0x10FFFF, Astral(0x10FFFF)}, {0, L""},
+  const CP cps[] = {{0x41, L"A"}, {0x1F334, AstralStrUtil(0x1F334)}, {0x10FFFF, AstralStrUtil(0x10FFFF)}, {0, L""},
                     {0xD800, L""}, {0xDFFF, L""}, {0x110000, L""}, {0xFFFFFFFF, L""}};
   for (const auto& c : cps) EXPECT_EQ(tUTF32ToStr(c.c), c.want) << c.c;
   const uint32_t text[] = {0x1F334, 0x20, 0xD800, 0x110000, 0x41, 0};
-  EXPECT_EQ(tUTF32ToStr(text), Astral(0x1F334) + L" A");
+  EXPECT_EQ(tUTF32ToStr(text), AstralStrUtil(0x1F334) + L" A");
   EXPECT_EQ(tUTF32ToStr(static_cast<const uint32_t*>(nullptr)), L"");
 
   // Pairs that slipped into wide text from UTF-16 data are joined.
   std::wstring pair{static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)};
   EXPECT_EQ(tUTF16StringCharToUTF32(pair, 0), 0x1F600u);
-  EXPECT_EQ(tUTF16StringCharToUTF32(Astral(0x1F334) + L"a", 0), 0x1F334u);
+  EXPECT_EQ(tUTF16StringCharToUTF32(AstralStrUtil(0x1F334) + L"a", 0), 0x1F334u);
   EXPECT_EQ(tUTF16StringCharToUTF32(L"a", 5), 0u);
   EXPECT_EQ(tSurrogatePairToChar(static_cast<wchar_t>(0xDBFF), static_cast<wchar_t>(0xDFFF)), 0x10FFFFu);
   EXPECT_EQ(tSurrogatePairToChar(L'a', static_cast<wchar_t>(0xDC00)), 0xFFFDu);
@@ -367,8 +367,8 @@ TEST(Entities, ExpandsValidReferencesOnly) {
   struct Case { std::wstring in, out; };
   const Case cases[] = {
       {L"caf&eacute; &amp; &lt;&gt;&quot;&apos;", L"caf\u00e9 AND <>\"'"},  // the map wins over predefined
-      {L"&#65;&#x42;&#X43;&#x1F600;", L"ABC" + Astral(0x1F600)},
-      {L"&#x10FFFF;", Astral(0x10FFFF)},
+      {L"&#65;&#x42;&#X43;&#x1F600;", L"ABC" + AstralStrUtil(0x1F600)},
+      {L"&#x10FFFF;", AstralStrUtil(0x10FFFF)},
       {L"&#x110000;&#1114112;&#xD800;&#55296;&#0;&#x;&#;&#12a;", L"&#x110000;&#1114112;&#xD800;&#55296;&#0;&#x;&#;&#12a;"},
       {L"&#99999999999999999999;", L"&#99999999999999999999;"},
       {L"&unknown; & alone &; &", L"&unknown; & alone &; &"},

@@ -37,7 +37,7 @@ class UnsizedStream : public wxInputStream {
   size_t m_pos = 0;
 };
 
-std::wstring Astral(char32_t c) { return std::wstring(1, static_cast<wchar_t>(c)); }
+std::wstring AstralStream(char32_t c) { return std::wstring(1, static_cast<wchar_t>(c)); }
 
 }  // namespace
 
@@ -45,7 +45,7 @@ TEST(Stream, ByteFormsAreFixed) {
   wxMemoryOutputStream out;
   ASSERT_TRUE(Str_WriteInt32(out, -2));
   ASSERT_TRUE(Str_WriteByte(out, 0xAB));
-  ASSERT_TRUE(Str_WriteString(out, L"A" + Astral(0x1F600)));
+  ASSERT_TRUE(Str_WriteString(out, L"A" + AstralStream(0x1F600)));
   ASSERT_TRUE(Str_WriteFloat(out, 2.4f));
   ASSERT_TRUE(Str_WriteInt64(out, 0x0102030405060708LL));
   ASSERT_TRUE(Str_WriteDateTime(out, wxDateTime()));
@@ -63,7 +63,7 @@ TEST(Stream, ByteFormsAreFixed) {
 
 TEST(Stream, ValuesRoundTrip) {
   const std::wstring texts[] = {L"", L"plain", L"\u00e9\u4e2d\uFFFF",
-                                Astral(0x10000) + L"x" + Astral(0x10FFFF) + Astral(0x1F600)};
+                                AstralStream(0x10000) + L"x" + AstralStream(0x10FFFF) + AstralStream(0x1F600)};
   const int32_t ints[] = {0, 1, -1, INT32_MIN, INT32_MAX};
   const float floats[] = {0.0f, -1.5f, 2.4f, std::numeric_limits<float>::infinity()};
   const wxDateTime times[] = {wxDateTime(wxLongLong(0)), wxDateTime(wxLongLong(1797206400123LL)),
@@ -129,7 +129,7 @@ TEST(Stream, MalformedUnitsAndCodePointsBecomeReplacement) {
       {std::string("\x3D\xD8" "A\x00", 4), L"\xFFFD" L"A"},      // high surrogate, then a letter
       {std::string("\x00\xDE", 2), L"\xFFFD"},                   // lone low surrogate
       {std::string("\x3D\xD8", 2), L"\xFFFD"},                   // high surrogate at the end
-      {std::string("\x3D\xD8\x3D\xD8\x00\xDE", 6), L"\xFFFD" + Astral(0x1F600)},
+      {std::string("\x3D\xD8\x3D\xD8\x00\xDE", 6), L"\xFFFD" + AstralStream(0x1F600)},
   };
   for (const auto& c : cases) {
     std::string bytes(4, '\0');

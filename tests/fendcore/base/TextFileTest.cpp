@@ -14,7 +14,7 @@ using testsupport::WriteFile;
 
 namespace {
 
-std::wstring Astral(char32_t c) { return std::wstring(1, static_cast<wchar_t>(c)); }
+std::wstring AstralTextFile(char32_t c) { return std::wstring(1, static_cast<wchar_t>(c)); }
 
 // Reads the way callers do: read a line, then test for the end.
 std::vector<std::wstring> ReadAllLines(FILE* f, int enc) {
@@ -46,12 +46,12 @@ std::vector<FileCase> Cases() {
       {"empty lines", "\n\r\n\r", kwENCODING_UTF8, {L"", L"", L""}},
       {"CR then CRLF", "a\r\r\n", kwENCODING_UTF8, {L"a", L""}},
       {"empty file", "", kwENCODING_UTF8, {}},
-      {"UTF-8 without mark", "caf\xC3\xA9 \xF0\x9F\x98\x80\n", kwENCODING_UTF8, {L"caf\u00e9 " + Astral(0x1F600)}},
+      {"UTF-8 without mark", "caf\xC3\xA9 \xF0\x9F\x98\x80\n", kwENCODING_UTF8, {L"caf\u00e9 " + AstralTextFile(0x1F600)}},
       {"UTF-8 mark", "\xEF\xBB\xBF\xC3\xA9\n", kwENCODING_UTF8, {L"\u00e9"}},
       {"Latin-1", "caf\xE9\r\nna\xEFve", kwENCODING_LATIN1, {L"caf\u00e9", L"na\u00efve"}},
       {"broken UTF-8 is Latin-1", "ok\n\xC3(", kwENCODING_LATIN1, {L"ok", L"\u00c3("}},
       {"UTF-16LE mark", kBomLE + std::string("a\0\r\0\n\0=\xD8\0\xDE", 10), kwENCODING_UTF16LE,
-       {L"a", Astral(0x1F600)}},
+       {L"a", AstralTextFile(0x1F600)}},
       {"UTF-16BE mark", kBomBE + std::string("\0x\0\n\0y", 6), kwENCODING_UTF16BE, {L"x", L"y"}},
       {"UTF-16LE odd last byte", kBomLE + std::string("a\0b", 3), kwENCODING_UTF16LE, {L"a"}},
   };
@@ -169,7 +169,7 @@ TEST(TextFile, StreamReaderOverMemory) {
   const Case cases[] = {
       {"a\r\n\xC3\xA9\nlast", kwENCODING_UTF8, {L"a", L"\u00e9", L"last"}, {3, 3, 4}},
       {"\xEF\xBB\xBFx\r", kwENCODING_UTF8, {L"x"}, {2}},
-      {std::string("\xFF\xFEh\0i\0\r\0\n\0=\xD8\0\xDE", 14), kwENCODING_UTF16LE, {L"hi", Astral(0x1F600)}, {8, 4}},
+      {std::string("\xFF\xFEh\0i\0\r\0\n\0=\xD8\0\xDE", 14), kwENCODING_UTF16LE, {L"hi", AstralTextFile(0x1F600)}, {8, 4}},
       {std::string("a\0\n\0", 4), kwENCODING_UTF16LE, {L"a"}, {4}},
       {"caf\xE9", kwENCODING_LATIN1, {L"caf\u00e9"}, {4}},
       {"", kwENCODING_UTF8, {}, {}},
@@ -196,7 +196,7 @@ TEST(TextFile, StreamReaderAcrossBufferRefills) {
   std::vector<std::wstring> want;
   std::wstring all;
   for (int i = 0; i < 12000; ++i) {
-    std::wstring line = std::wstring(i % 7, L'\u00e9') + Astral(0x1F600) + std::to_wstring(i);
+    std::wstring line = std::wstring(i % 7, L'\u00e9') + AstralTextFile(0x1F600) + std::to_wstring(i);
     want.push_back(line);
     all += line + (i % 3 == 0 ? L"\r\n" : i % 3 == 1 ? L"\n" : L"\r");
   }

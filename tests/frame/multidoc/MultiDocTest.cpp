@@ -41,7 +41,7 @@ std::string Tmx(const std::vector<std::pair<std::string, std::string>>& units, c
   return s + "</body></tmx>";
 }
 
-size_t Count(const std::string& text, const std::string& part) {
+size_t CountMultiDoc(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
   return n;
@@ -228,11 +228,11 @@ TEST_F(MultiDoc, ResultsPageHeaderAndBlocks) {
   EXPECT_NE(page.find("<a href=\"plov://TEXT_COMMAND_MENU_SEARCHSTRING/\">q&amp;</a></strong> Documents: 3<br>"
                       "<b>Results: 1,234</b>"),
             std::string::npos);
-  EXPECT_EQ(Count(page, "box-shadow"), 200u);
+  EXPECT_EQ(CountMultiDoc(page, "box-shadow"), 200u);
   EXPECT_NE(page.find("Result 1/1234: &middot;</strong>"), std::string::npos);
   EXPECT_NE(page.find("Result 200/1234: <a href=\"plov://TEXT_COMMAND_MENU/199\">a&lt;b</a>"), std::string::npos);
   EXPECT_EQ(page.find("Result 201/"), std::string::npos);
-  EXPECT_EQ(Count(page, tToUTF8(tmx)), 200u) << "each block names its document's path";
+  EXPECT_EQ(CountMultiDoc(page, tToUTF8(tmx)), 200u) << "each block names its document's path";
   EXPECT_NE(page.find("<div>Partial matches: OFF</div>"), std::string::npos);
   EXPECT_EQ(iface.GetMatches().size(), 1234u);
   // The tag links call the page's interface by its handle.

@@ -14,14 +14,14 @@
 
 namespace {
 // The shipped English texts.
-void LoadCatalog() {
+void LoadCatalogStartPage() {
   static const bool loaded =
       g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
   (void)loaded;
 }
 
 
-size_t Count(const std::string& text, const std::string& part) {
+size_t CountStartPage(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
   return n;
@@ -55,11 +55,11 @@ struct tsRecorder {
 }  // namespace
 
 TEST(StartPage, FifteenRecentDocumentsGiveTwelveEscapedRows) {
-  LoadCatalog();
+  LoadCatalogStartPage();
   tsStartPageData d;
   for (int i = 1; i <= 15; ++i) d.recent.push_back(L"zvdict|/docs/Terms <" + std::to_wstring(i) + L"> & co.nomyra");
   const std::string page = tStartPageHTML(d);
-  EXPECT_EQ(12u, Count(page, "class=\"mru\""));
+  EXPECT_EQ(12u, CountStartPage(page, "class=\"mru\""));
   EXPECT_NE(std::string::npos, page.find("<td valign=\"top\">12.</td>"));
   EXPECT_EQ(std::string::npos, page.find("<td valign=\"top\">13.</td>"));
   EXPECT_NE(std::string::npos,
@@ -95,10 +95,10 @@ TEST(StartPage, TabsAndTheirHighlight) {
   for (const auto& c : cases) {
     d.nSelected = c.first;
     const std::string page = tStartPageHTML(d);
-    EXPECT_EQ(c.second.size(), Count(page, "title_selected")) << c.first;
+    EXPECT_EQ(c.second.size(), CountStartPage(page, "title_selected")) << c.first;
     for (const std::string& link : c.second)
       EXPECT_NE(std::string::npos, page.find("title_selected\" href=\"" + link)) << c.first;
-    EXPECT_EQ(6u, Count(page, "class=\"tasksectionheader ")) << c.first;
+    EXPECT_EQ(6u, CountStartPage(page, "class=\"tasksectionheader ")) << c.first;
   }
   d.nSelected = 7;  // an unknown tab shows the Tasks page
   EXPECT_NE(std::string::npos, tStartPageHTML(d).find("plov://NEW/"));
@@ -109,7 +109,7 @@ TEST(StartPage, TabsAndTheirHighlight) {
 }
 
 TEST(StartPage, TasksOpenItemsInRegistryOrderWithCommandsAndCorpusTool) {
-  LoadCatalog();
+  LoadCatalogStartPage();
   tsStartPageData d;
   const tGUID a = tGUIDFromString(L"00112233445566778899AABBCCDDEEFF"), b = tCreateGUID();
   d.openTypes = {{L"TBX (TermBase eXchange)", a}, {L"Plain <file>", b}};
@@ -232,16 +232,16 @@ TEST(StartPage, HelpTabListsOnlyWebPagesWithAnAddress) {
   EXPECT_NE(std::string::npos, page.find(" [Advanced] Lua scripting</a>"));
   EXPECT_EQ(std::string::npos, page.find(" Home</a>"));
   EXPECT_NE(std::string::npos, page.find("<a href=\"plov://UI_CMD:26342/\" class=\"task\">"));
-  EXPECT_EQ(1u, Count(page, "This is the 64-bit version of this application.<br/>"));
+  EXPECT_EQ(1u, CountStartPage(page, "This is the 64-bit version of this application.<br/>"));
   // Eighteen lines, each ended by a break and all but lines 1 and 3 led by one.
   const size_t box = page.find("dotted grey");
-  EXPECT_EQ(34u, Count(page.substr(box, page.find("</div>", box) - box), "<br/>"));
+  EXPECT_EQ(34u, CountStartPage(page.substr(box, page.find("</div>", box) - box), "<br/>"));
 }
 
 // Every picture the start page shows exists: the data folder's own, or the
 // icon theme's stand-in; none is left to show as broken.
 TEST(StartPage, EveryPictureExists) {
-  LoadCatalog();
+  LoadCatalogStartPage();
   tsStartPageData d;
   d.sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
   d.sAppDataPath = d.sDataPath;

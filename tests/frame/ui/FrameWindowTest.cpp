@@ -62,7 +62,7 @@ using namespace frameid;
 using testsupport::TempDir;
 
 namespace {
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+const auto* const g_envFrameWindowTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
 class FrameWindowTest : public FrameTestFixture {
  protected:

@@ -28,7 +28,7 @@
 
 namespace {
 
-std::wstring Fixture(const char* name) { return tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/import/" + name); }
+std::wstring FixtureMultiDocStory(const char* name) { return tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/import/" + name); }
 
 class MultiDocStoryTest : public FrameTestFixture {
  protected:
@@ -66,12 +66,12 @@ TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
 
   // One TMX file, then a folder holding an XLIFF and a TBX file.
   const std::wstring tmx = m_dir.wpath() + L"/memory.tmx";
-  ASSERT_TRUE(wxCopyFile(Fixture("sample.tmx"), tmx));
+  ASSERT_TRUE(wxCopyFile(FixtureMultiDocStory("sample.tmx"), tmx));
   CMultiDocumentController::LoadDocuments({tmx});
   const std::wstring folder = m_dir.wpath() + L"/more";
   ASSERT_TRUE(wxMkdir(folder));
-  ASSERT_TRUE(wxCopyFile(Fixture("sample.xlf"), folder + L"/strings.xliff"));
-  ASSERT_TRUE(wxCopyFile(Fixture("csv2tbx_terms.tbx"), folder + L"/terms.tbx"));
+  ASSERT_TRUE(wxCopyFile(FixtureMultiDocStory("sample.xlf"), folder + L"/strings.xliff"));
+  ASSERT_TRUE(wxCopyFile(FixtureMultiDocStory("csv2tbx_terms.tbx"), folder + L"/terms.tbx"));
   services->files->answers.push_back(folder);
   wxButton* addFolder = nullptr;
   for (wxWindow* c : dlg->GetDocumentList()->GetParent()->GetChildren())

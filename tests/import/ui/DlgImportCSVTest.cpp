@@ -20,7 +20,7 @@
 #include "support/WxTestEnvironment.h"
 
 namespace {
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+const auto* const g_envDlgImportCSVTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
 class DlgImportCSVTest : public ::testing::Test {
  protected:

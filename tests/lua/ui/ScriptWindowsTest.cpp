@@ -28,7 +28,7 @@
 
 
 namespace {
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+const auto* const g_envScriptWindowsTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
 wxMenu* g_menu = nullptr;
 int TestMenu(lua_State* L) {

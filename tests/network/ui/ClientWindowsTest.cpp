@@ -17,7 +17,7 @@
 
 namespace {
 
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+const auto* const g_envClientWindowsTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
 void TextControls(wxWindow* w, std::vector<wxTextCtrl*>& out) {
   for (wxWindow* c : w->GetChildren()) {

@@ -28,7 +28,7 @@
 
 namespace {
 
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+const auto* const g_envServerWindowsTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
 std::string Fetch(int port, const std::string& target) {
   Poco::Net::HTTPClientSession session("127.0.0.1", (Poco::UInt16)port);

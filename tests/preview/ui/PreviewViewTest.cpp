@@ -36,7 +36,7 @@
 
 namespace {
 
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+const auto* const g_envPreviewViewTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
 // The sample termbase in the main window, with the HTML engine given.
 class PreviewViewTest : public ::testing::TestWithParam<int> {

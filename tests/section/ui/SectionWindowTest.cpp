@@ -40,7 +40,7 @@
 
 namespace {
 
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironmentWithSettings);
+const auto* const g_envSectionWindowTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironmentWithSettings);
 
 // The document windows the main window makes for the document.
 std::vector<CSection*> tCreateSectionWindows(wxWindow* parent, tcDocument* doc) {

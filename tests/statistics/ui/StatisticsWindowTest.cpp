@@ -26,7 +26,7 @@
 #include "../../section/ui/SampleInMainWindow.h"
 
 namespace {
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+const auto* const g_envStatisticsWindowTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
 }  // namespace
 

@@ -22,7 +22,7 @@
 
 namespace {
 
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+const auto* const g_envUserStatsWindowTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
 class UserStatsWindowTest : public FrameTestFixture {
  protected:

@@ -1,5 +1,5 @@
 #include "support/WxTestEnvironment.h"
 
 namespace {
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+const auto* const g_envMain = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 }

@@ -4,6 +4,6 @@
 #include "support/WxTestEnvironment.h"
 
 namespace {
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironmentWithSettings);
+const auto* const g_envStressUiTestEnvironment = ::testing::AddGlobalTestEnvironment(new WxTestEnvironmentWithSettings);
 const auto* const g_credentials = ::testing::AddGlobalTestEnvironment(new PrivateCredentialsEnvironment);
 }

@@ -40,7 +40,7 @@
 #include "terminology/ui/DupFinderDialog.h"
 
 namespace {
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+const auto* const g_envTerminologyWindowsTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
 class TerminologyWindowsTest : public FrameTestFixture {
  protected:

@@ -33,7 +33,7 @@
 using namespace frameid;
 
 namespace {
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+const auto* const g_envToolsMenuTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
 using uitest::ModalAnswers;
 

@@ -45,7 +45,7 @@ class WxEnvironment : public ::testing::Environment {
   }
   void TearDown() override { EndWxForTests(); }
 };
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+const auto* const g_envAppWiringTest = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
 
 // A main window as the controller sees it.
 class tcTestFrame : public wxFrame, public tcFakeFrame {

@@ -23,9 +23,9 @@
 #include "fendcore/unicode/LanguageDB.h"
 
 namespace {
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+const auto* const g_envToolWindowsTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
-void Click(wxWindow* w, int id) {
+void ClickToolWindows(wxWindow* w, int id) {
   wxCommandEvent ev(wxEVT_BUTTON, id);
   ev.SetEventObject(w);
   w->GetEventHandler()->ProcessEvent(ev);
@@ -78,9 +78,9 @@ TEST(ViewSource, OkHandsTheTextAsUtf8ToEveryCallbackInOrderCancelToNone) {
     EXPECT_EQ(dlg->GetEditor()->GetLexer(), wxSTC_LEX_HTML);
     dlg->AddCallback([&](const std::string& t) { got.push_back("1:" + t); });
     dlg->AddCallback([&](const std::string& t) { got.push_back("2:" + t); });
-    Click(dlg, wxID_CANCEL);
+    ClickToolWindows(dlg, wxID_CANCEL);
     EXPECT_TRUE(got.empty());
-    Click(dlg, wxID_OK);
+    ClickToolWindows(dlg, wxID_OK);
     dlg->Destroy();
   }
   ASSERT_EQ(got.size(), 2u);
@@ -88,7 +88,7 @@ TEST(ViewSource, OkHandsTheTextAsUtf8ToEveryCallbackInOrderCancelToNone) {
   EXPECT_EQ(got[1], "2:<p>caf\xC3\xA9</p>");
 
   CDlgViewSource* none = new CDlgViewSource(nullptr, "x");
-  Click(none, wxID_OK);  // nothing registered: just closes
+  ClickToolWindows(none, wxID_OK);  // nothing registered: just closes
   none->Destroy();
 }
 
@@ -215,7 +215,7 @@ TEST(ViewSource, ShowingTheSourceOpensTheViewerAndHandsBackTheEditedPage) {
   ASSERT_NE(dlg, nullptr);
   EXPECT_TRUE(dlg->IsShown());
   dlg->GetEditor()->SetText("<p>y</p>");
-  Click(dlg, wxID_OK);
+  ClickToolWindows(dlg, wxID_OK);
   EXPECT_EQ(edited, "<p>y</p>");
   wxTheApp->ProcessIdle();
 }

@@ -10,7 +10,7 @@
 #include "support/WxTestEnvironment.h"
 
 namespace {
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+const auto* const g_envTabsTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
 struct tsStrip {
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "tabs", wxDefaultPosition, wxSize(1200, 300));

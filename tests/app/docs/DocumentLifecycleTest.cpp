@@ -74,7 +74,9 @@ class DocumentLifecycleTest : public ::testing::Test {
   void SetUp() override {
     m_config = tcConfig::CreateInMemory(L"[UserInterface]\nAutoCheckout=1\n");
     g_pConfig = m_config.get();
-    m_controller = tStartController(nullptr);
+    // A store of this test's own: the program's one store keeps what an
+    // earlier test's settings declared.
+    m_controller = tStartController(&m_store);
     m_controller->ControllerFrameInit(&m_frame);
   }
   void TearDown() override {
@@ -84,6 +86,7 @@ class DocumentLifecycleTest : public ::testing::Test {
   CDocumentManager* Manager() { return m_controller->GetDocumentManager(); }
 
   std::unique_ptr<tcConfig> m_config;
+  tcOptions m_store;
   tcFakeFrame m_frame;
   CController* m_controller = nullptr;
 };

@@ -33,6 +33,7 @@
 #include "storage/PgServer.h"
 #include "storage/StorageUI.h"
 #include "storage/cache/Cached.h"
+#include "support/ProgressWindowsDouble.h"
 #include "support/ServiceDoubles.h"
 #include "support/StorageDoubles.h"
 #include "support/StressTesterDouble.h"
@@ -500,6 +501,9 @@ TEST_F(CachedIO, DocumentWithoutSortMethodsOpensWithoutAssertion) {
   tcAssertHandler* old = tcErrorHandlers::GetAssertHandler();
   tcErrorHandlers::RegisterAssertHandler(&asserts);
   tcServiceDoubles doubles;
+  // A slow open (a loaded machine, a sanitizer build) puts a progress window
+  // up; the program has a maker of them, and so has this test.
+  tcScopedProgressWindows progressWindows([]() -> tcProgressWindow* { return nullptr; });
   const std::wstring ds = L"NomyraTest|nosort_";
   WriteFixture(ds);
   EXPECT_EQ(0, server->Psql("DELETE FROM nosort_sortorders; UPDATE nosort_sections SET sortmethod_index = -1"));

@@ -30,7 +30,7 @@ struct Fixture {
     t.reset(new bench::Termbase(100000));
     std::string pattern = (std::filesystem::temp_directory_path() / "nomyra-stressbench-XXXXXX").string();
     dir = mkdtemp(pattern.data()) ? pattern : std::filesystem::temp_directory_path().string();
-    g_sStressTestExportFolder = tFromUTF8(dir);
+    tStressRun().sStressTestExportFolder = tFromUTF8(dir);
   }
   ~Fixture() {
     std::error_code ec;

@@ -30,24 +30,24 @@ void NoDocumentStep() {
 void PerformAction() {
   const int picked = tActionPickIndex(g_aActions, static_cast<unsigned>(tStressRand()));
   int id = picked >= 0 ? g_aActions[picked].id : -1;
-  const int programmed = tTakeDueProgrammedAction(static_cast<uint32_t>(g_StressTestRunTime.Time()));
+  const int programmed = tTakeDueProgrammedAction(static_cast<uint32_t>(tStressRun().StressTestRunTime.Time()));
   if (programmed >= 0) id = programmed;
   if (id < 0) {
     tcLog::LogStr("MONKEY: no weighted action");
     return;
   }
 
-  g_nMonkeyAction = id;
+  tStressRun().nMonkeyAction = id;
   kwLogN(L"[%d]", id);
   std::wstring name;
   if (const SMonkeyAction* a = tActionFindByID(id)) {
     name = a->name;
   } else {
     name = L"? ERROR [" + std::to_wstring(id) + L"]";
-    g_nMonkeyAction = -1;
+    tStressRun().nMonkeyAction = -1;
   }
-  ++g_nStressTestTicks;
-  g_sMonkeyLastAction = name;
+  ++tStressRun().nStressTestTicks;
+  tStressRun().sMonkeyLastAction = name;
   const std::string name8 = tToUTF8(name);
   tcLog::LogStr(("DO:" + name8).c_str());
   tService<tiStressTestWindows>().ShowActionName(name);
@@ -55,7 +55,7 @@ void PerformAction() {
     tcDebugContext scope(name8.c_str());
     tcLog::LogStr("{");
     kwLogIndentInc();
-    if (g_nMonkeyAction >= 0) tService<tiStressTestWindows>().Perform(g_nMonkeyAction);
+    if (tStressRun().nMonkeyAction >= 0) tService<tiStressTestWindows>().Perform(tStressRun().nMonkeyAction);
     kwLogIndentDec();
     tcLog::LogStr("}");
   }
@@ -74,41 +74,41 @@ void StressTestTick() {
     tStressTestsStop();
     return;
   }
-  if (!tStressTestsIsRunning() || g_nStressTestOptionsOpen > 0 || g_aActions.empty()) return;
+  if (!tStressTestsIsRunning() || tStressRun().nStressTestOptionsOpen > 0 || g_aActions.empty()) return;
   tcDebugInfo scope("StressTestTick");
   const long idle = tService<tiStressTestWindows>().IdleMs();
-  kwLog(L"StressTestTick[%d/%d][%d][threads=%d]", static_cast<int>(idle), static_cast<int>(g_nFakeIdleMS),
-        static_cast<int>(g_StackModalSubStressTests.size()), static_cast<int>(g_aTestThreads.size()));
+  kwLog(L"StressTestTick[%d/%d][%d][threads=%d]", static_cast<int>(idle), static_cast<int>(tStressRun().nFakeIdleMS),
+        static_cast<int>(tStressRun().StackModalSubStressTests.size()), static_cast<int>(g_aTestThreads.size()));
 
   if (tStressRand() % 100 < 10) tStresstestThreadsafeness_Log(4);
   tStresstestThreadsafeness_StrHelpers(50);
   tStresstestThreadsafeness_Stream(50);
 
-  if (!g_StackModalSubStressTests.empty()) {
-    ++g_nStressTestTicks;
-    tcStressTest* top = g_StackModalSubStressTests.back();
+  if (!tStressRun().StackModalSubStressTests.empty()) {
+    ++tStressRun().nStressTestTicks;
+    tcStressTest* top = tStressRun().StackModalSubStressTests.back();
     if (top->Tick() == -1) tStressTestPop(top);
     return;
   }
-  if (g_nFakeIdleMS > 0) {
-    if (g_FakeIdleTimer.Time() >= g_nFakeIdleMS) {
-      g_nFakeIdleMS = -1;
-      g_FakeIdleTimer.Pause();
+  if (tStressRun().nFakeIdleMS > 0) {
+    if (tStressRun().FakeIdleTimer.Time() >= tStressRun().nFakeIdleMS) {
+      tStressRun().nFakeIdleMS = -1;
+      tStressRun().FakeIdleTimer.Pause();
     }
     return;
   }
 
   tcBackgroundProcessingLocker lock;
-  if (tStressRand() % 100 >= g_nMonkeySpeedPercent) return;
-  if (g_bMonkeyBusy) {
-    kwLog(L"MONKEYBUSY:%ls", ActionName(g_nMonkeyAction).c_str());
+  if (tStressRand() % 100 >= tStressRun().nMonkeySpeedPercent) return;
+  if (tStressRun().bMonkeyBusy) {
+    kwLog(L"MONKEYBUSY:%ls", ActionName(tStressRun().nMonkeyAction).c_str());
     return;
   }
-  g_bMonkeyBusy = true;
+  tStressRun().bMonkeyBusy = true;
   if (!tApp()->GetCurrentDoc())
     NoDocumentStep();
   else
     PerformAction();
-  g_bMonkeyBusy = false;
-  g_nMonkeyAction = -1;
+  tStressRun().bMonkeyBusy = false;
+  tStressRun().nMonkeyAction = -1;
 }

@@ -39,49 +39,36 @@
 #include "stresstest/Monkey.h"
 #include "stresstest/TestThreads.h"
 
-bool g_bStressTestsEnabled = false;
-std::atomic<bool> g_bStressTestsRunning{false};
-std::wstring g_sMonkeyUsername = L"Bob";
-std::wstring g_sMonkeyPassword;
-std::wstring g_sMonkeyDatasource;
-int g_nMonkeySpeedPercent = 100;
-int g_nStressTestOptionsOpen = 0;
-int g_nStressTestTicks = 0;
-tcStopWatch g_StressTestRunTime(false);
-long g_nFakeIdleMS = -1;
-tcStopWatch g_FakeIdleTimer(false);
-bool g_bMonkeyBusy = false;
-int g_nMonkeyAction = -1;
-std::wstring g_sMonkeyLastAction;
-std::wstring g_sStressTestExportFolder;
-std::vector<SProgrammedAction> g_aProgrammedActions;
-std::vector<tcStressTest*> g_StackModalSubStressTests;
+tsStressRunState& tStressRun() {
+  static tsStressRunState state;
+  return state;
+}
 
 // ---- Sub-tester stack -------------------------------------------------------
 
 void tStressTestPush(tcStressTest* tester) {
   if (!tester) return;
-  g_StackModalSubStressTests.push_back(tester);
-  tASSERT(g_StackModalSubStressTests.size() <= 1);
+  tStressRun().StackModalSubStressTests.push_back(tester);
+  tASSERT(tStressRun().StackModalSubStressTests.size() <= 1);
 }
 
 void tStressTestPop(tcStressTest* tester) {
-  tASSERT(g_StackModalSubStressTests.size() <= 1);
-  if (g_StackModalSubStressTests.empty() || g_StackModalSubStressTests.back() != tester) return;
-  g_StackModalSubStressTests.pop_back();
+  tASSERT(tStressRun().StackModalSubStressTests.size() <= 1);
+  if (tStressRun().StackModalSubStressTests.empty() || tStressRun().StackModalSubStressTests.back() != tester) return;
+  tStressRun().StackModalSubStressTests.pop_back();
   delete tester;
 }
 
 void tStressTestClearStack() {
-  while (!g_StackModalSubStressTests.empty()) {
-    tcStressTest* t = g_StackModalSubStressTests.back();
-    g_StackModalSubStressTests.pop_back();
+  while (!tStressRun().StackModalSubStressTests.empty()) {
+    tcStressTest* t = tStressRun().StackModalSubStressTests.back();
+    tStressRun().StackModalSubStressTests.pop_back();
     delete t;
   }
 }
 
-bool tStressTestsIsRunning() { return g_bStressTestsRunning.load(); }
-bool tStressTestsIsEnabled() { return g_bStressTestsEnabled; }
+bool tStressTestsIsRunning() { return tStressRun().bStressTestsRunning.load(); }
+bool tStressTestsIsEnabled() { return tStressRun().bStressTestsEnabled; }
 
 // ---- Random numbers ---------------------------------------------------------
 
@@ -230,13 +217,13 @@ void tStressTestConfigLine(const std::wstring& line) {
   kwLog(L"MONKEY CONFIG: %ls=%ls", key.c_str(), secret ? L"***" : value.c_str());
   long long n;
   if (KeyIs(key, L"user") || KeyIs(key, L"username")) {
-    g_sMonkeyUsername = value;
+    tStressRun().sMonkeyUsername = value;
   } else if (secret) {
-    g_sMonkeyPassword = value;
+    tStressRun().sMonkeyPassword = value;
   } else if (KeyIs(key, L"datasource")) {
-    g_sMonkeyDatasource = value;
+    tStressRun().sMonkeyDatasource = value;
   } else if (KeyIs(key, L"speedpercent")) {
-    if (WholeInteger(value, n) && n >= 0 && n <= 100) g_nMonkeySpeedPercent = static_cast<int>(n);
+    if (WholeInteger(value, n) && n >= 0 && n <= 100) tStressRun().nMonkeySpeedPercent = static_cast<int>(n);
   } else if (KeyIs(key, L"srand")) {
     if (WholeInteger(value, n)) {
       tStressSeed(static_cast<unsigned>(n));
@@ -271,7 +258,7 @@ void InitStressTestSystem(const std::wstring& path, bool force) {
   tInitActionTable();
   g_aConfiguredWeights.clear();
   // Each start decides afresh: the file (or the force) of this start.
-  g_bStressTestsEnabled = false;
+  tStressRun().bStressTestsEnabled = false;
   if (!force && (path.empty() || !tFileExists(path))) return;
   int encoding = 0;
   FILE* f = path.empty() ? nullptr : tOpenTextFile(path, encoding);
@@ -279,7 +266,7 @@ void InitStressTestSystem(const std::wstring& path, bool force) {
     kwLog(L"StressTests[%ls] Error opening file", path.c_str());
     return;
   }
-  g_bStressTestsEnabled = true;
+  tStressRun().bStressTestsEnabled = true;
   kwLog(L"StressTests[%ls] Enabling", path.c_str());
   tStressTestLoadPasswordSetting();
   if (!f) return;
@@ -388,10 +375,10 @@ void tStressTestOptions_Apply() {
 void tStressTestOptions() {
   kwLog(L"tStressTestOptions");
   tStressTestOptions_SetupOptions();
-  ++g_nStressTestOptionsOpen;
+  ++tStressRun().nStressTestOptionsOpen;
   tService<tiStressTestWindows>().ShowOptionsDialog();
   tStressTestOptions_Apply();
-  --g_nStressTestOptionsOpen;
+  --tStressRun().nStressTestOptionsOpen;
 }
 
 namespace {
@@ -436,9 +423,9 @@ tsStartState g_StartState;
 const wchar_t kSectionLayout[] = L"/UserInterface/Section";
 
 void EndFakeIdle() {
-  if (g_nFakeIdleMS > 0) {
-    g_nFakeIdleMS = -1;
-    g_FakeIdleTimer.Pause();
+  if (tStressRun().nFakeIdleMS > 0) {
+    tStressRun().nFakeIdleMS = -1;
+    tStressRun().FakeIdleTimer.Pause();
   }
 }
 
@@ -458,12 +445,12 @@ std::wstring ExportFolder() {
 void tStressTestsStart() {
   kwLog(L"tStressTestsStart");
   RecordUsage("tStressTestsStart");
-  if (!g_bStressTestsEnabled || g_bStressTestsRunning.load()) return;
+  if (!tStressRun().bStressTestsEnabled || tStressRun().bStressTestsRunning.load()) return;
   g_StartState.noUserInteraction = tApp()->GetNoUserInteraction();
   tApp()->SetNoUserInteraction(true);
-  g_bStressTestsRunning.store(true);
+  tStressRun().bStressTestsRunning.store(true);
   tSetStressTestRunning(true);
-  g_StressTestRunTime.Resume();
+  tStressRun().StressTestRunTime.Resume();
   EndFakeIdle();
 
   errno = 0;
@@ -478,7 +465,7 @@ void tStressTestsStart() {
   g_StartState.sidePanelWidth = tOptions()->GetInt(kSectionLayout, L"SidePanelWidth", 140);
   g_StartState.saved = true;
 
-  g_sStressTestExportFolder = ExportFolder();
+  tStressRun().sStressTestExportFolder = ExportFolder();
   tStressTestOptions_SetupOptions();
   tStressTestOptions_Apply();
   // wxWidgets' own assertion handler is removed for the whole run of the
@@ -490,15 +477,15 @@ void tStressTestsStart() {
 void tStressTestsStop() {
   kwLog(L"tStressTestsStop");
   RecordUsage("tStressTestsStop");
-  if (!g_bStressTestsEnabled || !g_bStressTestsRunning.load()) return;
-  g_bStressTestsRunning.store(false);
+  if (!tStressRun().bStressTestsEnabled || !tStressRun().bStressTestsRunning.load()) return;
+  tStressRun().bStressTestsRunning.store(false);
   tSetStressTestRunning(false);
   tcTestThreads::ThreadsStop();
 
   const std::string line = "|" + std::string(35, '-');
   tcLog::LogStr(line.c_str());
-  const std::wstring summary =
-      L"NUMTICKS=" + std::to_wstring(g_nStressTestTicks) + tStressRunTimeText(g_StressTestRunTime.Time(), true);
+  const std::wstring summary = L"NUMTICKS=" + std::to_wstring(tStressRun().nStressTestTicks) +
+                               tStressRunTimeText(tStressRun().StressTestRunTime.Time(), true);
   kwLog(L"|%ls", summary.c_str());
   tcLog::LogStr(line.c_str());
 
@@ -510,7 +497,7 @@ void tStressTestsStop() {
     tService<tiStressTestWindows>().RestoreMainWindow();  // refreshed below
   }
   tApp()->SetNoUserInteraction(g_StartState.noUserInteraction);
-  g_StressTestRunTime.Pause();
+  tStressRun().StressTestRunTime.Pause();
   EndFakeIdle();
   tService<tiStressTestWindows>().RefreshMainWindow();
   if (g_StartState.priorityKnown && getpriority(PRIO_PROCESS, 0) != g_StartState.priority &&
@@ -527,21 +514,22 @@ void tStressTests_AddProgrammedAction(uint32_t dueMs, const std::wstring& name, 
     kwLogError(L"Unknown action specified (%ls)", name.c_str());
     return;
   }
-  auto at = std::upper_bound(g_aProgrammedActions.begin(), g_aProgrammedActions.end(), dueMs,
+  auto at = std::upper_bound(tStressRun().aProgrammedActions.begin(), tStressRun().aProgrammedActions.end(), dueMs,
                              [](uint32_t due, const SProgrammedAction& a) { return due < a.dueMs; });
-  g_aProgrammedActions.insert(at, SProgrammedAction{id, dueMs, parameter});
+  tStressRun().aProgrammedActions.insert(at, SProgrammedAction{id, dueMs, parameter});
 }
 
 bool tStressTestsQueueDone() {
-  return g_aProgrammedActions.empty() && !g_bMonkeyBusy && g_StackModalSubStressTests.empty();
+  const tsStressRunState& run = tStressRun();
+  return run.aProgrammedActions.empty() && !run.bMonkeyBusy && run.StackModalSubStressTests.empty();
 }
 
 int tTakeDueProgrammedAction(uint32_t runTimeMs) {
-  if (g_aProgrammedActions.empty()) return -1;
-  const SProgrammedAction& first = g_aProgrammedActions.front();
+  if (tStressRun().aProgrammedActions.empty()) return -1;
+  const SProgrammedAction& first = tStressRun().aProgrammedActions.front();
   if (first.dueMs != 0 && runTimeMs < first.dueMs) return -1;
   const int id = first.id;
-  g_aProgrammedActions.erase(g_aProgrammedActions.begin());
+  tStressRun().aProgrammedActions.erase(tStressRun().aProgrammedActions.begin());
   return id;
 }
 
@@ -574,8 +562,8 @@ std::wstring tStressTestStatusText(const tsStressStatusFacts& f) {
 
 std::wstring tStressTestGetStatusText() {
   tsStressStatusFacts f;
-  f.ticks = g_nStressTestTicks;
-  f.runTimeMs = g_StressTestRunTime.Time();
+  f.ticks = tStressRun().nStressTestTicks;
+  f.runTimeMs = tStressRun().StressTestRunTime.Time();
   if (tcDocument* doc = tApp()->GetCurrentDoc()) {
     f.hasDocument = true;
     for (int i = 0; i < doc->GetNumSections(); ++i)
@@ -590,7 +578,7 @@ std::wstring tStressTestGetStatusText() {
   f.threads = g_aTestThreads.size();
   tService<tiStressTestWindows>().Corpora(f.corpora);
   f.hhmm = wxDateTime::Now().FormatISOTime().Left(5).ToStdWstring();
-  f.lastAction = g_sMonkeyLastAction;
+  f.lastAction = tStressRun().sMonkeyLastAction;
   return tStressTestStatusText(f);
 }
 
@@ -617,4 +605,4 @@ void tCreateSomeMonkeyUsers(tcDocument* doc) {
   }
 }
 
-void tStressTestLoadPasswordSetting() { g_sMonkeyPassword = MonkeyPasswordSetting(); }
+void tStressTestLoadPasswordSetting() { tStressRun().sMonkeyPassword = MonkeyPasswordSetting(); }

@@ -23,31 +23,36 @@ class tcNode;
 class tcStressTest;
 
 // ---- State --------------------------------------------------------------
-extern bool g_bStressTestsEnabled;
-extern std::atomic<bool> g_bStressTestsRunning;
-extern std::wstring g_sMonkeyUsername;     // default "Bob"
-extern std::wstring g_sMonkeyPassword;     // default: setting "/App/StressTest" "MonkeyPassword"
-extern std::wstring g_sMonkeyDatasource;   // default ""
-extern int g_nMonkeySpeedPercent;          // 0..100, default 100
-extern int g_nStressTestOptionsOpen;
-extern int g_nStressTestTicks;
-extern tcStopWatch g_StressTestRunTime;
-extern long g_nFakeIdleMS;                 // above 0 while a fake-idle period runs
-extern tcStopWatch g_FakeIdleTimer;
-extern bool g_bMonkeyBusy;
-extern int g_nMonkeyAction;                // -1 when idle
-extern std::wstring g_sMonkeyLastAction;
-extern std::wstring g_sStressTestExportFolder;  // "" when it could not be made
-
 struct SProgrammedAction {
   int id = 0;
   uint32_t dueMs = 0;  // run time in ms; 0 = at once
   std::wstring parameter;
 };
-extern std::vector<SProgrammedAction> g_aProgrammedActions;
 
-// The stack of modal sub-testers (owned; at most one entry).
-extern std::vector<tcStressTest*> g_StackModalSubStressTests;
+// The state of the stress-test run, one object owned by the stress-test
+// system (tStressRun). Start-up and the options fill the first part.
+struct tsStressRunState {
+  bool bStressTestsEnabled = false;
+  std::atomic<bool> bStressTestsRunning{false};
+  std::wstring sMonkeyUsername = L"Bob";
+  std::wstring sMonkeyPassword;    // default: setting "/App/StressTest" "MonkeyPassword"
+  std::wstring sMonkeyDatasource;  // default ""
+  int nMonkeySpeedPercent = 100;   // 0..100
+  int nStressTestOptionsOpen = 0;
+  int nStressTestTicks = 0;
+  tcStopWatch StressTestRunTime{false};
+  long nFakeIdleMS = -1;  // above 0 while a fake-idle period runs
+  tcStopWatch FakeIdleTimer{false};
+  bool bMonkeyBusy = false;
+  int nMonkeyAction = -1;  // -1 when idle
+  std::wstring sMonkeyLastAction;
+  std::wstring sStressTestExportFolder;  // "" when it could not be made
+  std::vector<SProgrammedAction> aProgrammedActions;
+  // The stack of modal sub-testers (owned; at most one entry).
+  std::vector<tcStressTest*> StackModalSubStressTests;
+};
+tsStressRunState& tStressRun();
+
 void tStressTestPush(tcStressTest* tester);
 // Deletes and pops the tester when it is the top entry; else nothing.
 void tStressTestPop(tcStressTest* tester);
@@ -88,7 +93,7 @@ void tStressTestOptions();
 // "/App/StressTest" ("TestUserPassword", "MonkeyPassword"). An empty one is
 // given a random value when first asked for, kept in the credential store.
 std::wstring tStressTestUserPassword();
-// Sets g_sMonkeyPassword from its setting (a "password" line overrides it).
+// Sets tStressRun().sMonkeyPassword from its setting (a "password" line overrides it).
 void tStressTestLoadPasswordSetting();
 
 // ---- Starting and stopping ------------------------------------------------

@@ -249,14 +249,15 @@ void* tAttachStressDialogTester(const std::string& kind, wxDialog* dialog) {
 // Only the stack's current tester is removed: a stop that emptied the stack
 // has deleted the dialog's tester already.
 void tDetachStressDialogTester(void* tester) {
-  if (tester && !g_StackModalSubStressTests.empty() && g_StackModalSubStressTests.back() == tester)
+  if (tester && !tStressRun().StackModalSubStressTests.empty() &&
+      tStressRun().StackModalSubStressTests.back() == tester)
     tStressTestPop(static_cast<tcStressTest*>(tester));
   if (tester && g_pStressTestRefEdit == tester) g_pStressTestRefEdit = nullptr;
 }
 
 static void OpenFindUnderTest(int mode, const char* openLog, const char* doneLog) {
   CFrameWindow* frame = tFrameWindow();
-  if (!frame || !g_StackModalSubStressTests.empty()) return;
+  if (!frame || !tStressRun().StackModalSubStressTests.empty()) return;
   tcLog::LogStr(openLog);
   frame->OpenFindDialog(mode);
   tcLog::LogStr("Create tester");
@@ -285,7 +286,7 @@ void tcMonkey::DlgReplaceAttachOnly() {
   CFrameWindow* frame = tFrameWindow();
   if (!frame) return;
   CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->GetFindDialog());
-  if (g_StackModalSubStressTests.empty() && dialog) {
+  if (tStressRun().StackModalSubStressTests.empty() && dialog) {
     tcLog::LogStr("Create tester");
     tcStressTestDlgReplace* tester = new tcStressTestDlgReplace;
     tester->InitTester(dialog);

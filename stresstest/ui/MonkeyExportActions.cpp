@@ -22,11 +22,11 @@ namespace {
 // The file of the export folder, or "" when there is no folder: the exports
 // then write nothing rather than into the working directory.
 std::wstring ExportPath(const wchar_t* name) {
-  if (g_sStressTestExportFolder.empty()) {
+  if (tStressRun().sStressTestExportFolder.empty()) {
     tcLog::LogStr("DoExport: no export folder, nothing written");
     return std::wstring();
   }
-  return tPathCombineW(g_sStressTestExportFolder, name);
+  return tPathCombineW(tStressRun().sStressTestExportFolder, name);
 }
 
 // The window whose section the headword exports write, or null.

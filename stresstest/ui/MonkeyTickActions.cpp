@@ -713,8 +713,8 @@ void tTickExportXML() {
   tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) return;
   tRequestLoadAll(nullptr, false);
-  if (!g_sStressTestExportFolder.empty())
-    Test_ExportXML(doc, tPathCombineW(g_sStressTestExportFolder, L"MonkeyDelmeTestExport.xml"));
+  if (!tStressRun().sStressTestExportFolder.empty())
+    Test_ExportXML(doc, tPathCombineW(tStressRun().sStressTestExportFolder, L"MonkeyDelmeTestExport.xml"));
 }
 
 static void ExportSection(bool html) {
@@ -722,9 +722,9 @@ static void ExportSection(bool html) {
   if (!w) return;
   tcLanguage* section = TickWindowSection(w);
   tRequestLoadAll(section, false);
-  if (g_sStressTestExportFolder.empty()) return;
-  const std::wstring path =
-      tPathCombineW(g_sStressTestExportFolder, html ? L"MonkeyDelmeTestExport.html" : L"MonkeyDelmeTestExport.rtf");
+  if (tStressRun().sStressTestExportFolder.empty()) return;
+  const std::wstring path = tPathCombineW(tStressRun().sStressTestExportFolder,
+                                          html ? L"MonkeyDelmeTestExport.html" : L"MonkeyDelmeTestExport.rtf");
   html ? Test_ExportHTML(w->GetDocument(), section, path) : Test_ExportRTF(w->GetDocument(), section, path);
 }
 void tTickExportHTML() { ExportSection(true); }
@@ -733,8 +733,8 @@ void tTickExportRTF() { ExportSection(false); }
 // ---- fake idle, styles, users, check-outs --------------------------------------
 
 void tTickFakeIdle() {
-  g_nFakeIdleMS = ((std::rand() % 118) + 2) * 1000;
-  g_FakeIdleTimer.Start(0);
+  tStressRun().nFakeIdleMS = ((std::rand() % 118) + 2) * 1000;
+  tStressRun().FakeIdleTimer.Start(0);
 }
 
 // The fifth choice of MONKEY_STYLES: a light colour, each channel ec..ff.

@@ -147,12 +147,12 @@ void tcMonkey::TreeViewDragAndDrop() {
 }
 
 void tQueueScriptedActions() {
-  g_aProgrammedActions.clear();
+  tStressRun().aProgrammedActions.clear();
   for (int id : {11, 13, 11, 13, 11, 13, 13, 11}) {
     SProgrammedAction a;
     a.id = id;
     a.dueMs = 0;
-    g_aProgrammedActions.push_back(a);
+    tStressRun().aProgrammedActions.push_back(a);
   }
 }
 

@@ -44,11 +44,11 @@ bool DatasourceAllowed(const std::wstring& name) {
 void NoDocument() {
   CFrameWindow* f = tFrameWindow();
   if (!f || !f->TakeCareOfDirtyDocument(f)) return;
-  if (!g_sMonkeyDatasource.empty()) {
-    if (!DatasourceAllowed(g_sMonkeyDatasource)) return;
+  if (!tStressRun().sMonkeyDatasource.empty()) {
+    if (!DatasourceAllowed(tStressRun().sMonkeyDatasource)) return;
     tcLog::LogStr("MONKEY:DO:LOAD_DOC");
     tcDebugContext ctx("Monkey_Load");
-    f->OpenDocument(g_sMonkeyDatasource, true, true);
+    f->OpenDocument(tStressRun().sMonkeyDatasource, true, true);
     tcLog::LogStr("MONKEY:LOAD_DOC:DONE");
   } else {
     tcLog::LogStr("MONKEY:DO:NEW_DOC");
@@ -259,7 +259,7 @@ class tcStressTester : public tiStressTester {
       if (!tTickBackgroundWorkPending() && tStressTestsQueueDone()) return 1;
       if (watch.TimeInMicro() >= static_cast<wxLongLong>(ms) * 1000 || !tFrameWindow()) {
         kwLog(L"tStressTests_WaitUntilDone: after %u ms %d actions are still queued%ls", ms,
-              static_cast<int>(g_aProgrammedActions.size()),
+              static_cast<int>(tStressRun().aProgrammedActions.size()),
               tTickBackgroundWorkPending() ? L", background work still pending" : L"");
         return 0;
       }
@@ -273,11 +273,11 @@ class tcStressTester : public tiStressTester {
     return tStressTestsIsRunning() ? tStressTestGetStatusText() : std::wstring();
   }
   void CreateTestUsers(tcDocument* doc) override { tCreateSomeMonkeyUsers(doc); }
-  void AutoSaved(const std::wstring& path) override { g_sMonkeyDatasource = path; }
+  void AutoSaved(const std::wstring& path) override { tStressRun().sMonkeyDatasource = path; }
   bool LogonUser(std::wstring& user, std::wstring& password) override {
-    if (g_sMonkeyUsername.empty()) return false;
-    user = g_sMonkeyUsername;
-    password = g_sMonkeyPassword;
+    if (tStressRun().sMonkeyUsername.empty()) return false;
+    user = tStressRun().sMonkeyUsername;
+    password = tStressRun().sMonkeyPassword;
     return true;
   }
   void* AttachDialogTester(const std::string& kind, wxDialog* dialog) override {

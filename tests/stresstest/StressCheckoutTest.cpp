@@ -39,13 +39,13 @@ TEST_F(StressCheckoutChecks, ADatabaseDocumentGetsItsBlockAfterEachAction) {
 
   LogCapture log;
   InitStressTestSystem(L"", true);
-  g_nMonkeySpeedPercent = 100;
-  g_aProgrammedActions.clear();
+  tStressRun().nMonkeySpeedPercent = 100;
+  tStressRun().aProgrammedActions.clear();
   for (SMonkeyAction& a : g_aActions) a.weight = 0;
-  g_bStressTestsRunning = true;
+  tStressRun().bStressTestsRunning = true;
   tStressTests_AddProgrammedAction(0, L"SAVE", L"");
   StressTestTick();
-  g_bStressTestsRunning = false;
+  tStressRun().bStressTestsRunning = false;
   tApp()->AppSetIO(nullptr);
   tApp()->AppSetDoc(nullptr);
   g_pIORegistry->Unregister(tGetODBCIOType());

@@ -55,8 +55,8 @@ TEST(StressConfig, LinesSetTheirValuesAndMalformedOnesChangeNothing) {
   };
   for (const Case& c : cases) {
     tStressTestConfigLine(c.line);
-    EXPECT_EQ(g_sMonkeyUsername, c.user) << tToUTF8(c.line);
-    EXPECT_EQ(g_nMonkeySpeedPercent, c.speed) << tToUTF8(c.line);
+    EXPECT_EQ(tStressRun().sMonkeyUsername, c.user) << tToUTF8(c.line);
+    EXPECT_EQ(tStressRun().nMonkeySpeedPercent, c.speed) << tToUTF8(c.line);
   }
 
   tStressTestConfigLine(L"actionweight=SAVE,5");
@@ -74,7 +74,7 @@ TEST(StressConfig, LinesSetTheirValuesAndMalformedOnesChangeNothing) {
 
   tStressTestConfigLine(L"Password = s3cret-value");
   tStressTestConfigLine(L"pass=other-secret");
-  EXPECT_EQ(g_sMonkeyPassword, L"other-secret");
+  EXPECT_EQ(tStressRun().sMonkeyPassword, L"other-secret");
   const std::string text = log.Text();
   EXPECT_EQ(text.find("s3cret-value"), std::string::npos);
   EXPECT_EQ(text.find("other-secret"), std::string::npos);
@@ -92,9 +92,9 @@ TEST(StressConfig, OnlyAnExistingFileOrTheForceEnables) {
   testsupport::WriteFile(dir.file("monkey.txt"), "srand=77\nuser=eve\ndatasource=x.nomyra\nspeedpercent=40");
   InitStressTestSystem(tFromUTF8(dir.file("monkey.txt")), false);
   EXPECT_TRUE(tStressTestsIsEnabled());
-  EXPECT_EQ(g_sMonkeyUsername, L"eve");
-  EXPECT_EQ(g_sMonkeyDatasource, L"x.nomyra");
-  EXPECT_EQ(g_nMonkeySpeedPercent, 40);  // the last line, without a line end, counts too
+  EXPECT_EQ(tStressRun().sMonkeyUsername, L"eve");
+  EXPECT_EQ(tStressRun().sMonkeyDatasource, L"x.nomyra");
+  EXPECT_EQ(tStressRun().nMonkeySpeedPercent, 40);  // the last line, without a line end, counts too
   EXPECT_EQ(tStressTestSeed(), 77u);
 }
 
@@ -170,12 +170,12 @@ TEST(StressActionTable, SeededPicksFollowTheWeights) {
 TEST(StressProgrammedActions, SortedByDueTimeInOrderOfAdding) {
   LogCapture log;
   tInitActionTable();
-  g_aProgrammedActions.clear();
+  tStressRun().aProgrammedActions.clear();
   tStressTests_AddProgrammedAction(5000, L"SAVE", L"");
   tStressTests_AddProgrammedAction(0, L"TOGGLEINCOMPLETE", L"");
   tStressTests_AddProgrammedAction(0, L"MONKEY_LOADALL", L"p");
   tStressTests_AddProgrammedAction(10, L"x", L"");
-  ASSERT_EQ(g_aProgrammedActions.size(), 3u);
+  ASSERT_EQ(tStressRun().aProgrammedActions.size(), 3u);
   EXPECT_EQ(tTakeDueProgrammedAction(0), 14);
   EXPECT_EQ(tTakeDueProgrammedAction(0), 0);
   EXPECT_EQ(tTakeDueProgrammedAction(4999), -1);
@@ -262,7 +262,7 @@ TEST(StressPasswords, GeneratedOnceStoredAndUsedByTheTestUsers) {
       {L"MonkeyPassword",
        [] {
          tStressTestLoadPasswordSetting();
-         return g_sMonkeyPassword;
+         return tStressRun().sMonkeyPassword;
        }},
   };
   std::vector<std::wstring> made;

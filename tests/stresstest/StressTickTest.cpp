@@ -88,9 +88,9 @@ class RecordingWindows : public tiStressTestWindows {
 // Starts a run in this process's state (no windows).
 void EnableAndRun() {
   InitStressTestSystem(L"", true);
-  g_nMonkeySpeedPercent = 100;
-  g_nStressTestTicks = 0;
-  g_aProgrammedActions.clear();
+  tStressRun().nMonkeySpeedPercent = 100;
+  tStressRun().nStressTestTicks = 0;
+  tStressRun().aProgrammedActions.clear();
   tStressTestClearStack();
 }
 
@@ -99,29 +99,29 @@ void EnableAndRun() {
 TEST(StressTick, BusyStepsOnlyLogAndSubTestersLeaveOnMinusOne) {
   LogCapture log;
   EnableAndRun();
-  g_bStressTestsRunning = true;
-  g_bMonkeyBusy = true;
-  g_nMonkeyAction = 27;
+  tStressRun().bStressTestsRunning = true;
+  tStressRun().bMonkeyBusy = true;
+  tStressRun().nMonkeyAction = 27;
   StressTestTick();
   EXPECT_NE(log.Text().find("MONKEYBUSY:SAVE"), std::string::npos);
-  EXPECT_EQ(g_nStressTestTicks, 0);
-  g_bMonkeyBusy = false;
+  EXPECT_EQ(tStressRun().nStressTestTicks, 0);
+  tStressRun().bMonkeyBusy = false;
 
   int deleted = 0;
   tStressTestPush(new FinishingTester(deleted));
   StressTestTick();
   EXPECT_EQ(deleted, 1);
-  EXPECT_TRUE(g_StackModalSubStressTests.empty());
-  EXPECT_EQ(g_nStressTestTicks, 1);
+  EXPECT_TRUE(tStressRun().StackModalSubStressTests.empty());
+  EXPECT_EQ(tStressRun().nStressTestTicks, 1);
 
   // Popping a tester that is not on top changes nothing.
   FinishingTester other(deleted);
   tStressTestPush(new FinishingTester(deleted));
   tStressTestPop(&other);
-  EXPECT_EQ(g_StackModalSubStressTests.size(), 1u);
+  EXPECT_EQ(tStressRun().StackModalSubStressTests.size(), 1u);
   tStressTestClearStack();
   EXPECT_EQ(deleted, 2);
-  g_bStressTestsRunning = false;
+  tStressRun().bStressTestsRunning = false;
 }
 
 TEST(StressTick, ProgrammedActionsAreAnnouncedPerformedAndChecked) {
@@ -131,35 +131,35 @@ TEST(StressTick, ProgrammedActionsAreAnnouncedPerformedAndChecked) {
   tApp()->AppSetDoc(&d.doc);
   auto windows = std::make_shared<RecordingWindows>();
   tcScopedService<tiStressTestWindows> scoped(windows);
-  g_bStressTestsRunning = true;
+  tStressRun().bStressTestsRunning = true;
   tStressTests_AddProgrammedAction(0, L"SAVE", L"");
   tStressTests_AddProgrammedAction(0, L"NEWTE", L"");
   StressTestTick();
   StressTestTick();
-  g_bStressTestsRunning = false;
+  tStressRun().bStressTestsRunning = false;
   EXPECT_EQ(windows->performed, (std::vector<int>{27, 19}));
   EXPECT_EQ(windows->shown, (std::vector<std::wstring>{L"SAVE", L"NEWTE"}));
   const std::string t = log.Text();
   EXPECT_NE(t.find("DO:SAVE"), std::string::npos);
   EXPECT_NE(t.find("DO:NEWTE"), std::string::npos);
   EXPECT_EQ(log.Count("DoRefCacheConsistencyChecks{"), 2u);
-  EXPECT_EQ(g_nStressTestTicks, 2);
-  EXPECT_EQ(g_sMonkeyLastAction, L"NEWTE");
+  EXPECT_EQ(tStressRun().nStressTestTicks, 2);
+  EXPECT_EQ(tStressRun().sMonkeyLastAction, L"NEWTE");
 
   // With speed 0 a step only logs its line and runs the thread tests.
-  g_nMonkeySpeedPercent = 0;
-  g_bStressTestsRunning = true;
+  tStressRun().nMonkeySpeedPercent = 0;
+  tStressRun().bStressTestsRunning = true;
   StressTestTick();
-  g_bStressTestsRunning = false;
-  EXPECT_EQ(g_nStressTestTicks, 2);
+  tStressRun().bStressTestsRunning = false;
+  EXPECT_EQ(tStressRun().nStressTestTicks, 2);
   EXPECT_EQ(log.Count("StressTestTick["), 3u);
 
   // Nothing to draw: no action, a log line.
-  g_nMonkeySpeedPercent = 100;
+  tStressRun().nMonkeySpeedPercent = 100;
   for (SMonkeyAction& a : g_aActions) a.weight = 0;
-  g_bStressTestsRunning = true;
+  tStressRun().bStressTestsRunning = true;
   StressTestTick();
-  g_bStressTestsRunning = false;
+  tStressRun().bStressTestsRunning = false;
   EXPECT_NE(log.Text().find("MONKEY: no weighted action"), std::string::npos);
   tApp()->AppSetDoc(nullptr);
 }
@@ -259,7 +259,7 @@ TEST(StressThreads, WorkersRunTheirChecksBesideTheGUIThread) {
   EnableAndRun();
   tStressSeed(7);
   for (SMonkeyAction& a : g_aActions) a.weight = 0;
-  g_bStressTestsRunning = true;
+  tStressRun().bStressTestsRunning = true;
   tSetStressTestRunning(true);
   const size_t n = 2;
   tcTestThreads::ThreadsStart(n);
@@ -281,7 +281,7 @@ TEST(StressThreads, WorkersRunTheirChecksBesideTheGUIThread) {
     cycles = logTests();
   }
   EXPECT_GE(cycles, n) << "the workers did not get through their tests";
-  g_bStressTestsRunning = false;
+  tStressRun().bStressTestsRunning = false;
   tSetStressTestRunning(false);
   tcTestThreads::ThreadsStop();
   tcErrorHandlers::RegisterAssertHandler(nullptr);

@@ -55,8 +55,8 @@ struct ModalTicker {
         if (d->IsModal()) d->EndModal(wxID_CANCEL);
       return;
     }
-    if (g_StackModalSubStressTests.empty()) return;
-    tcStressTest* t = g_StackModalSubStressTests.back();
+    if (tStressRun().StackModalSubStressTests.empty()) return;
+    tcStressTest* t = tStressRun().StackModalSubStressTests.back();
     if (t->Tick() == -1) tStressTestPop(t);
   }
 };
@@ -78,8 +78,9 @@ TEST(DialogTesters, StructureDialogClosesItselfWithOK) {
   // Notes the dialog the tester drives (nothing but the tester closes it).
   wxTimer watcher;
   watcher.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    auto* t = g_StackModalSubStressTests.empty() ? nullptr
-                                                 : dynamic_cast<tcStressTest_DlgDTD*>(g_StackModalSubStressTests.back());
+    auto* t = tStressRun().StackModalSubStressTests.empty()
+                  ? nullptr
+                  : dynamic_cast<tcStressTest_DlgDTD*>(tStressRun().StackModalSubStressTests.back());
     if (t && t->GetDialog()) open = t->GetDialog();
   });
   watcher.Start(1);
@@ -87,7 +88,7 @@ TEST(DialogTesters, StructureDialogClosesItselfWithOK) {
   watcher.Stop();
   EXPECT_FALSE(ticker.gaveUp) << "the dialog did not close itself in " << ticker.maxTicks << " ticks";
   EXPECT_NE(open, nullptr) << "no tester was attached";
-  EXPECT_TRUE(g_StackModalSubStressTests.empty());
+  EXPECT_TRUE(tStressRun().StackModalSubStressTests.empty());
 }
 
 // The find tester in find mode: no Replace action, no replace field; it
@@ -97,8 +98,8 @@ TEST(DialogTesters, FindTesterEndsWithinItsTimeLimit) {
   ASSERT_NE(s.window, nullptr);
   RunningScope running(4);
   g_Monkey.DlgFind();
-  ASSERT_EQ(g_StackModalSubStressTests.size(), 1u);
-  auto* tester = dynamic_cast<tcStressTestDlgReplace*>(g_StackModalSubStressTests.back());
+  ASSERT_EQ(tStressRun().StackModalSubStressTests.size(), 1u);
+  auto* tester = dynamic_cast<tcStressTestDlgReplace*>(tStressRun().StackModalSubStressTests.back());
   ASSERT_NE(tester, nullptr);
   CDlgSearchAndReplace* dialog = tester->GetDialog();
   ASSERT_NE(dialog, nullptr);
@@ -112,9 +113,9 @@ TEST(DialogTesters, FindTesterEndsWithinItsTimeLimit) {
   int64_t now = 0;
   tester->SetClock([&] { return now; });
   int ticks = 0;
-  while (!g_StackModalSubStressTests.empty()) {
+  while (!tStressRun().StackModalSubStressTests.empty()) {
     ASSERT_LE(now, 30000) << "still attached at " << now << " ms";
-    tcStressTest* t = g_StackModalSubStressTests.back();
+    tcStressTest* t = tStressRun().StackModalSubStressTests.back();
     if (t->Tick() == -1) tStressTestPop(t);
     now += 100;
     if (++ticks == 5 && dialog->IsShown()) uitest::Screenshot(dialog, "stresstest_find_dialog.png", 300);
@@ -122,10 +123,10 @@ TEST(DialogTesters, FindTesterEndsWithinItsTimeLimit) {
   EXPECT_GT(ticks, 0);
   // Opening again while a tester is attached does nothing.
   g_Monkey.DlgReplace();
-  ASSERT_EQ(g_StackModalSubStressTests.size(), 1u);
+  ASSERT_EQ(tStressRun().StackModalSubStressTests.size(), 1u);
   g_Monkey.DlgFind();
-  EXPECT_EQ(g_StackModalSubStressTests.size(), 1u);
-  auto* replace = dynamic_cast<tcStressTestDlgReplace*>(g_StackModalSubStressTests.back());
+  EXPECT_EQ(tStressRun().StackModalSubStressTests.size(), 1u);
+  auto* replace = dynamic_cast<tcStressTestDlgReplace*>(tStressRun().StackModalSubStressTests.back());
   ASSERT_NE(replace, nullptr);
   EXPECT_TRUE(replace->GetDialog()->IsReplaceMode());
   EXPECT_EQ(TotalWeight(*replace), 40u);
@@ -144,27 +145,27 @@ TEST(DialogTesters, FindTesterAttachCloseAndStop) {
     g_Monkey.DlgReplaceAttachOnly();
     EXPECT_TRUE(log.Has(L"DlgReplaceAttachOnly:Done"));
     EXPECT_FALSE(log.Has(L"Create tester"));
-    EXPECT_TRUE(g_StackModalSubStressTests.empty());
+    EXPECT_TRUE(tStressRun().StackModalSubStressTests.empty());
   }
   {
     RunningScope running(9);
     g_Monkey.DlgReplace();
-    ASSERT_EQ(g_StackModalSubStressTests.size(), 1u);
+    ASSERT_EQ(tStressRun().StackModalSubStressTests.size(), 1u);
     auto* dialog = dynamic_cast<CDlgSearchAndReplace*>(s.frame->GetFindDialog());
     ASSERT_NE(dialog, nullptr);
     wxCommandEvent close(wxEVT_BUTTON, wxID_CANCEL);
     dialog->OnCloseButton(close);
-    EXPECT_TRUE(g_StackModalSubStressTests.empty());
+    EXPECT_TRUE(tStressRun().StackModalSubStressTests.empty());
     EXPECT_EQ(dialog->GetStressTest(), nullptr);
     // Attach to the open (hidden) dialog again, then stop.
     g_Monkey.DlgReplaceAttachOnly();
-    ASSERT_EQ(g_StackModalSubStressTests.size(), 1u);
+    ASSERT_EQ(tStressRun().StackModalSubStressTests.size(), 1u);
     EXPECT_NE(dialog->GetStressTest(), nullptr);
     tStressTestClearStack();
     EXPECT_EQ(dialog->GetStressTest(), nullptr);
     s.frame->CloseOpenDialogs();
     wxYield();
-    EXPECT_TRUE(g_StackModalSubStressTests.empty());
+    EXPECT_TRUE(tStressRun().StackModalSubStressTests.empty());
   }
 }
 
@@ -181,7 +182,7 @@ TEST(DialogTesters, CrossReferenceEditor) {
   {
     CDlgRefEdit dialog(frame, wxSize(700, 500), d.section, refs, SFormat());
     EXPECT_EQ(g_pStressTestRefEdit, nullptr);
-    EXPECT_TRUE(g_StackModalSubStressTests.empty());
+    EXPECT_TRUE(tStressRun().StackModalSubStressTests.empty());
   }
   {
     RunningScope running(12);
@@ -189,16 +190,16 @@ TEST(DialogTesters, CrossReferenceEditor) {
     {
       CDlgRefEdit dialog(frame, wxSize(700, 500), d.section, refs, SFormat());
       ASSERT_NE(g_pStressTestRefEdit, nullptr);
-      ASSERT_EQ(g_StackModalSubStressTests.size(), 1u);
+      ASSERT_EQ(tStressRun().StackModalSubStressTests.size(), 1u);
       EXPECT_EQ(g_pStressTestRefEdit->GetActionList().GetNumActions(), 4u);
       ModalTicker ticker(4000, [&] { return &dialog; });
       result = dialog.ShowModal();
       EXPECT_FALSE(ticker.gaveUp);
-      EXPECT_EQ(g_StackModalSubStressTests.size(), 1u) << "the editor removes its tester when it goes";
+      EXPECT_EQ(tStressRun().StackModalSubStressTests.size(), 1u) << "the editor removes its tester when it goes";
     }
     EXPECT_EQ(result, wxID_OK);
     EXPECT_EQ(g_pStressTestRefEdit, nullptr);
-    EXPECT_TRUE(g_StackModalSubStressTests.empty());
+    EXPECT_TRUE(tStressRun().StackModalSubStressTests.empty());
   }
   {
     RunningScope running(13);
@@ -208,7 +209,7 @@ TEST(DialogTesters, CrossReferenceEditor) {
       tStressTestClearStack();  // what stopping does to the stack
       EXPECT_EQ(g_pStressTestRefEdit, nullptr);
     }
-    EXPECT_TRUE(g_StackModalSubStressTests.empty());
+    EXPECT_TRUE(tStressRun().StackModalSubStressTests.empty());
   }
   frame->Destroy();
   wxYield();

@@ -138,8 +138,8 @@ TEST(MonkeyExportActions, WriteIntoTheExportFolderOnly) {
   ASSERT_NE(s.window, nullptr);
   RunningScope running(5);
   testsupport::TempDir out;
-  const std::wstring saved = g_sStressTestExportFolder;
-  g_sStressTestExportFolder = out.wpath();
+  const std::wstring saved = tStressRun().sStressTestExportFolder;
+  tStressRun().sStressTestExportFolder = out.wpath();
   const char* names[] = {"MonkeyDelmeTestExport.txt", "MonkeyDelmeTestExportLemmaSigns.txt",
                          "MonkeyDelmeTestExportIndex.txt"};
   for (int round = 0; round < 2; ++round) {
@@ -162,12 +162,12 @@ TEST(MonkeyExportActions, WriteIntoTheExportFolderOnly) {
   testsupport::TempDir cwd;
   const wxString oldCwd = wxGetCwd();
   wxSetWorkingDirectory(wxString(cwd.wpath()));
-  g_sStressTestExportFolder.clear();
+  tStressRun().sStressTestExportFolder.clear();
   LogCapture log;
   g_Monkey.ExportText();
   g_Monkey.ExportIndex();
   wxSetWorkingDirectory(oldCwd);
-  g_sStressTestExportFolder = saved;
+  tStressRun().sStressTestExportFolder = saved;
   for (const char* n : names) EXPECT_FALSE(wxFileName::FileExists(cwd.file(n))) << n;
   EXPECT_EQ(log.Count(L"DoExportDone"), 0);
 }

@@ -143,13 +143,13 @@ TEST(MonkeyTickActions, FakeIdleLength) {
   for (unsigned seed = 1; seed <= 300; ++seed) {
     RunningScope running(seed);
     tTickFakeIdle();
-    EXPECT_GE(g_nFakeIdleMS, 2000);
-    EXPECT_LE(g_nFakeIdleMS, 119000);
-    EXPECT_EQ(g_nFakeIdleMS % 1000, 0);
-    lengths.insert(g_nFakeIdleMS);
+    EXPECT_GE(tStressRun().nFakeIdleMS, 2000);
+    EXPECT_LE(tStressRun().nFakeIdleMS, 119000);
+    EXPECT_EQ(tStressRun().nFakeIdleMS % 1000, 0);
+    lengths.insert(tStressRun().nFakeIdleMS);
   }
   EXPECT_GT(lengths.size(), 50u);
-  g_nFakeIdleMS = -1;
+  tStressRun().nFakeIdleMS = -1;
 }
 
 // The background colour of the entry style becomes one of the four fixed

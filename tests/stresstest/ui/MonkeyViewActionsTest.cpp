@@ -22,21 +22,21 @@ using stresstest::RunningScope;
 
 // The scripted sequence replaces whatever was queued, all due at once.
 TEST(MonkeyViewActions, QueueScriptedActionsReplacesTheQueue) {
-  g_aProgrammedActions.clear();
+  tStressRun().aProgrammedActions.clear();
   SProgrammedAction queued;
   queued.id = 27;
   queued.dueMs = 5000;
   queued.parameter = L"kept?";
-  g_aProgrammedActions.push_back(queued);
+  tStressRun().aProgrammedActions.push_back(queued);
   tQueueScriptedActions();
   std::vector<int> ids;
-  for (const SProgrammedAction& a : g_aProgrammedActions) {
+  for (const SProgrammedAction& a : tStressRun().aProgrammedActions) {
     ids.push_back(a.id);
     EXPECT_EQ(a.dueMs, 0u);
     EXPECT_TRUE(a.parameter.empty());
   }
   EXPECT_EQ(ids, (std::vector<int>{11, 13, 11, 13, 11, 13, 13, 11}));
-  g_aProgrammedActions.clear();
+  tStressRun().aProgrammedActions.clear();
 }
 
 // The enabled-command collector takes enabled commands only, walking into

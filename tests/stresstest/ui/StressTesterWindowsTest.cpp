@@ -34,7 +34,7 @@ class StressTesterWindowsTest : public FrameTestFixture {
     // Enabled before the main window is made, as start-up does.
     ASSERT_TRUE(tInstallStressTester(L"", true));
     FrameTestFixture::SetUp();
-    g_nMonkeySpeedPercent = 100;
+    tStressRun().nMonkeySpeedPercent = 100;
   }
   void TearDown() override {
     tStressTestsStop();
@@ -58,7 +58,8 @@ TEST_F(StressTesterWindowsTest, ToolsMenuTitleAndActionsOfTheMainTimer) {
   ASSERT_TRUE(tStressTestsIsRunning());
   tStressTests_AddProgrammedAction(0, L"SAVE", L"");
   tStressTests_AddProgrammedAction(0, L"TOGGLEINCOMPLETE", L"");
-  ASSERT_TRUE(uitest::PumpUntil([] { return g_nStressTestTicks >= 2; }, 20000)) << "the main timer performed no actions";
+  ASSERT_TRUE(uitest::PumpUntil([] { return tStressRun().nStressTestTicks >= 2; }, 20000))
+      << "the main timer performed no actions";
   ASSERT_TRUE(uitest::PumpUntil([&] { return Title().find(L"lastaction[") != std::wstring::npos; }, 30000)) << Title();
   // Two ticks, then the run time in days and hh:mm:ss (any length: a loaded machine may take minutes).
   EXPECT_TRUE(std::regex_search(Title(), std::wregex(L"\\|2 runtime 0 \\d\\d:\\d\\d:\\d\\d"))) << Title();
@@ -96,7 +97,7 @@ TEST_F(StressTesterWindowsTest, SettingsDialogListsTheOptions) {
   uitest::ModalAnswers answers({[&](wxDialog* d) {
     auto* dialog = dynamic_cast<CDlgProperties*>(d);
     ASSERT_NE(dialog, nullptr);
-    openWhileShown = g_nStressTestOptionsOpen;
+    openWhileShown = tStressRun().nStressTestOptionsOpen;
     rows = dialog->GetPanel()->GetRowCount();
     auto* list = dynamic_cast<wxListCtrl*>(dialog->FindWindow(ID_PROPERTIES_LIST));
     ASSERT_NE(list, nullptr);
@@ -110,7 +111,7 @@ TEST_F(StressTesterWindowsTest, SettingsDialogListsTheOptions) {
   EXPECT_EQ(answers.titles[0], "Stresstest Options");
   EXPECT_EQ(openWhileShown, 1);
   EXPECT_EQ(rows, 17);
-  EXPECT_EQ(g_nStressTestOptionsOpen, 0);
+  EXPECT_EQ(tStressRun().nStressTestOptionsOpen, 0);
 }
 
 // A database document opened while a stress test runs logs on as the

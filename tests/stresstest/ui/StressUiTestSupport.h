@@ -38,12 +38,12 @@ struct LogCapture {
 struct RunningScope {
   explicit RunningScope(unsigned seed = 1) {
     std::srand(seed);
-    g_bStressTestsRunning = true;
+    tStressRun().bStressTestsRunning = true;
     tSetStressTestRunning(true);
   }
   ~RunningScope() {
     tStressTestClearStack();
-    g_bStressTestsRunning = false;
+    tStressRun().bStressTestsRunning = false;
     tSetStressTestRunning(false);
   }
 };

@@ -11,6 +11,8 @@
 #include "editing/ui/XMLEditor.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/search/Highlight.h"
+#include "frame/ui/DlgSearchAndReplace.h"
 
 namespace daily {
 namespace {
@@ -125,6 +127,52 @@ TEST_F(ListStatusStoryTest, ListAndStatusBarFollowTheEdits) {
   EXPECT_EQ(marked(), "");
   uitest::Screenshot(frame, "list-after-save.png", 300);
   EXPECT_EQ(Told(), "");
+}
+
+// Replacing a term through find and replace, one match at a time: the
+// concept's headword (an attribute of the entry, a copy of its first term)
+// matches first, then the term itself; once the term is replaced its row
+// shows the new term in its sorted place at once, as an edit in the XML
+// editor does.
+TEST_F(ListStatusStoryTest, ReplacedTermMovesItsRow) {
+  OpenFile(Write("plant.tbx", TermbaseTBX()));
+  ASSERT_NE(Window(), nullptr);
+  ASSERT_GE(RowOf(L"thermal valve"), 2) << Joined(Column(0));
+  tOptions()->SetBool(L"/Find", L"CaseSensitive", true);
+  tOptions()->SetBool(L"/Find", L"WholeWordOnly", false);
+  tOptions()->SetBool(L"/Find", L"RegularExpression", false);
+  tOptions()->SetInt(L"/Find", L"SearchMode", 0);
+  frame->OpenFindDialog(1);
+  auto* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->GetFindDialog());
+  ASSERT_NE(dialog, nullptr);
+  dialog->GetFindCtrl()->SetValue(L"thermal valve");
+  dialog->GetReplaceCtrl()->SetValue(L"aardvark valve");
+  auto press = [&](int id) {
+    wxCommandEvent e(wxEVT_BUTTON, id);
+    e.SetEventObject(dialog);
+    dialog->GetEventHandler()->ProcessEvent(e);
+    Settle();
+  };
+  press(ID_FIND_NEXT);
+  tcEntry* valve = dialog->GetEngine().pMatchEntry;
+  ASSERT_NE(valve, nullptr);
+  auto termOf = [&] {
+    const std::wstring xml = valve->GenerateXML(false, true, false);
+    const size_t at = xml.find(L"<en Term=\"");
+    return at == std::wstring::npos ? std::wstring() : xml.substr(at + 10, xml.find(L'"', at + 10) - at - 10);
+  };
+  // Replace, then Replace again (which finds the next match), until the
+  // term is replaced; the headword and the term are the entry's two matches.
+  int presses = 0;
+  for (; presses < 6 && termOf() == L"thermal valve"; ++presses) press(ID_FIND_REPLACE);
+  ASSERT_EQ(termOf(), L"aardvark valve") << "still not replaced after " << presses << " presses";
+  EXPECT_NE(valve->GenerateXML(false, true, false).find(L"LemmaSign=\"aardvark valve\""), std::wstring::npos);
+  EXPECT_EQ(RowOf(L"thermal valve"), -1) << Joined(Column(0));
+  EXPECT_EQ(RowOf(L"aardvark valve"), 1) << Joined(Column(0));
+  EXPECT_EQ(Window()->GetSelectedEntry(), valve);
+  EXPECT_EQ(SelectedRow(), 1);
+  press(wxID_CANCEL);
+  EXPECT_TRUE(g_FindHighlights.empty());
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ void BM_LemmaListWalk_Cpp(benchmark::State& state) {
     int k = 0;
     const int n = w->GetNumSortedEntries();
     for (int i = 0; i < n; ++i)
-      if (w->GetLemmaListEntry(i)) ++k;
+      if (w->Entries().GetLemmaListEntry(i)) ++k;
     if (k != 100000) state.SkipWithError("the walk missed rows");
     benchmark::DoNotOptimize(k);
   }

@@ -61,8 +61,8 @@ class tcEditingWindows : public tiEditingWindows {
   void EntriesSwapped(tcEntry* entry, tcEntry* other) override {
     CSection* w = SectionWindowOf(entry);
     if (!w) return;
-    w->EnsureEntryInLemmaList(other);
-    w->SwapLemmasInList(entry, other);
+    w->Entries().EnsureEntryInLemmaList(other);
+    w->Entries().SwapLemmasInList(entry, other);
     w->SetSelectedEntry(entry->GetID(), true);
   }
   bool NodeCommand(tcDocument* doc, tcNode* node, int id) override {
@@ -90,7 +90,7 @@ class tcEditingWindows : public tiEditingWindows {
       }
   }
   void EntryRowChanged(tcEntry* entry) override {
-    if (CSection* window = SectionWindowOf(entry)) window->UpdateLemmaListOnEntryChange(entry);
+    if (CSection* window = SectionWindowOf(entry)) window->Entries().UpdateLemmaListOnEntryChange(entry);
   }
   void SoftHighlight(tcNode* node, bool deferred) override {
     if (CSection* window = dynamic_cast<CSection*>(tSelectedSectionWindow())) window->SoftHighlightNode(node, deferred);

@@ -318,8 +318,8 @@ void CFrameWindow::ToggleTagOfCurrentNode() {
   else
     s->Tag(key);
   // The rows show the tag mark at once.
-  if (s->GetNumSortedEntries() > 0 && s->GetEntryList() && s->GetEntryList()->GetItemCount() > 0)
-    s->GetEntryList()->RefreshItems(0, s->GetEntryList()->GetItemCount() - 1);
+  if (s->GetNumSortedEntries() > 0 && s->Entries().GetEntryList() && s->Entries().GetEntryList()->GetItemCount() > 0)
+    s->Entries().GetEntryList()->RefreshItems(0, s->Entries().GetEntryList()->GetItemCount() - 1);
   s->RefreshPreview();
 }
 

@@ -85,7 +85,7 @@ std::vector<const tcAttribute*> SectionSortBys() {
   if (!g_pDoc || !tFrameWindow()) return out;
   for (int i = 0; i < g_pDoc->GetNumSections(); ++i)
     if (CSection* s = SectionOf(tFrameWindow()->GetSectionWindowByIndex(i)))
-      if (const tcAttribute* a = s->GetSortByAttribute()) out.push_back(a);
+      if (const tcAttribute* a = s->Entries().GetSortByAttribute()) out.push_back(a);
   return out;
 }
 

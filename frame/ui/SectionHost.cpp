@@ -23,5 +23,5 @@ void tSectionWindowDocumentSaved(CZVWindowBase* w) {
 
 bool tSectionWindowEscapeKey(CZVWindowBase* w, wxKeyEvent& event) {
   CSection* s = dynamic_cast<CSection*>(w);
-  return s && s->HandleEscapeKey(event);
+  return s && s->Entries().HandleEscapeKey(event);
 }

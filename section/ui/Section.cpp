@@ -99,23 +99,14 @@ int CSection::s_nSuppressAttributeRebuild = 0;
 
 wxBEGIN_EVENT_TABLE(CSection, CZVWindow)
   EVT_SIZE(CSection::OnSize)
-  EVT_LIST_ITEM_SELECTED(ID_ENTRYLIST, CSection::OnListEntry)
-  EVT_LIST_ITEM_ACTIVATED(ID_ENTRYLIST, CSection::OnEntryListActivate)
-  EVT_LIST_COL_END_DRAG(ID_ENTRYLIST, CSection::OnEntryListColumnUserResized)
   EVT_IDLE(CSection::OnIdle)
-  EVT_TEXT(ID_QUICKSEARCH, CSection::OnQuickSearchChange)
   EVT_MENU_RANGE(ID_NOTEBOOK_PAGE0, ID_NOTEBOOK_PAGE0 + 6, CSection::OnNotebookPage)
-  EVT_MENU(ID_GOTO_QUICKSEARCH, CSection::OnGotoQuickSearch)
-  EVT_MENU(ID_GOTO_ENTRYLIST, CSection::OnGotoLemmaList)
   EVT_MENU(ID_ENTRYLIST_WIDTH_DEC, CSection::OnEntryListWidthDec)
   EVT_MENU(ID_ENTRYLIST_WIDTH_INC, CSection::OnEntryListWidthInc)
   EVT_MENU_RANGE(frameid::kEntryFirst, frameid::kEntryLast, CSection::OnEntryNavigation)
   EVT_MENU(frameid::kEntryLua, CSection::OnEntryLua)
   EVT_BUTTON(ID_NEWENTRY, CSection::OnNewEntry)
-  EVT_LIST_ITEM_SELECTED(ID_MRULIST, CSection::OnMRU)
-  EVT_LIST_ITEM_ACTIVATED(ID_MRULIST, CSection::OnMRU)
   EVT_SASH_DRAGGED_RANGE(ID_PREVIEW_SASH, ID_EDITPANELS_SASH, CSection::OnSashEvent)
-  EVT_TIMER(ID_SELECT_BY_SEARCH_TIMER, CSection::OnSelectBySearchStringTimer)
   EVT_MENU_RANGE(12263, 12283, CSection::OnCommand)
   EVT_MENU_RANGE(12401, 12414, CSection::OnCommand)
 wxEND_EVENT_TABLE()
@@ -145,7 +136,7 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   m_bSectionNode = sectionNode && sectionNode->IsKindOfClass(NODE_SECTION);
   m_pSelectedEntry = nullptr;
   PublishSelection();
-  m_Rows.m_pSortBy = nullptr;
+  m_Entries.SetSortByAttribute(nullptr);
   m_bPreviewBeside = false;
 
   m_pPreviewSash = new wxSashWindow(this, ID_PREVIEW_SASH, wxDefaultPosition, wxDefaultSize,
@@ -212,7 +203,7 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
 
   if (tGetIndexBy() && m_bSectionNode) {
     tcLog::LogStr("<SortByRequestLoadAll>");
-    m_Rows.m_pSortBy = tGetIndexBy();
+    m_Entries.SetSortByAttribute(tGetIndexBy());
     tRequestLoadAll(static_cast<tcLanguage*>(m_pNode), false);
   }
   tcLog::LogStr("Section::Section:<RefreshEverything>");
@@ -231,9 +222,8 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   RegisterEventHandlers();
 
   tcLog::LogStr("<LoadSelection>");
-  LoadSelection();
+  m_Entries.LoadSelection();
   tcLog::LogStr("</LoadSelection>");
-  m_SelectBySearchStringTimer.SetOwner(this, ID_SELECT_BY_SEARCH_TIMER);
   tcLog::Log(L"[Load time] General: %d ms", static_cast<int>(loadWatch.Time()));
 }
 
@@ -248,30 +238,10 @@ void CSection::CreateSidePanel() {
   wxButton* deleteEntry = nullptr;
   if (tOptions()->GetBool(kSectionGroup, L"ShowDeleteEntryButton", true))
     deleteEntry = new wxButton(m_pSidePanel, ID_DELETEENTRY, TrPlatform("SECTION_ENTRY_DELETE"));
-  m_pQuickSearch = new wxTextCtrl(m_pSidePanel, ID_QUICKSEARCH, wxEmptyString);
-  m_nListSelectionSuppress = 0;
-
-  m_pEntryList = new CZVListCtrl(this, m_pSidePanel, ID_ENTRYLIST);
-  // A right-to-left section's headwords align right.
-  const wxListColumnFormat align =
-      m_pNode && (m_pNode->GetAttributeIByID(2) & LANG_RTL) ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT;
-  if (m_pEntryList->IsTermbase()) {
-    tcOptions* opt = tOptions();
-    m_pEntryList->AppendColumn(wxT("Terms"), align,
-                               tEntryListColumnWidth(0, opt->GetInt(kSectionGroup, L"EntryListWidthCol0", 0),
-                                                     m_nSidePanelWidth));
-    m_pEntryList->AppendColumn(wxT("Other languages"), wxLIST_FORMAT_LEFT,
-                               tEntryListColumnWidth(1, opt->GetInt(kSectionGroup, L"EntryListWidthCol1", 320),
-                                                     m_nSidePanelWidth));
-  } else {
-    m_pEntryList->AppendColumn(wxT("Entries"), align, std::max(320, m_nSidePanelWidth));
-  }
+  m_Entries.CreateControls(m_pSidePanel);
 
   wxListCtrl* bilingualRefs = m_Bilingual.CreateList(m_pSidePanel);
-  m_pMRU = new wxListCtrl(m_pSidePanel, ID_MRULIST, wxDefaultPosition, wxSize(-1, 100),
-                          wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL, wxDefaultValidator, wxT("List"));
-  m_pMRU->AppendColumn(wxT("MRU:"), wxLIST_FORMAT_LEFT, 320);
-  m_bSelectingFromMRU = false;
+  m_Entries.CreateRecentList(m_pSidePanel);
 
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
   const int lr = wxEXPAND | wxLEFT | wxRIGHT;
@@ -279,11 +249,11 @@ void CSection::CreateSidePanel() {
   if (deleteEntry) s->Add(deleteEntry, 0, lr, 1);
   if (bilingualRefs) s->Add(bilingualRefs, 0, lr, 1);
   s->Add(new wxStaticText(m_pSidePanel, wxID_ANY, wxT("Quick-search (Esc):")), 0, lr, 1);
-  s->Add(m_pQuickSearch, 0, lr, 1);
+  s->Add(m_Entries.GetQuickSearch(), 0, lr, 1);
   s->Add(new wxStaticText(m_pSidePanel, wxID_ANY, wxT("Entry List: (Esc, Tab)")), 0, wxLEFT | wxRIGHT, 1);
-  s->Add(m_pEntryList, 8, wxEXPAND | wxALL, 1);
+  s->Add(m_Entries.GetEntryList(), 8, wxEXPAND | wxALL, 1);
   s->Add(new wxStaticText(m_pSidePanel, wxID_ANY, wxT("Recent Entries:")), 0, lr, 1);
-  s->Add(m_pMRU, 0, wxEXPAND | wxALL, 1);
+  s->Add(m_Entries.GetRecentList(), 0, wxEXPAND | wxALL, 1);
   m_pSidePanel->SetSizer(s);
 }
 
@@ -378,7 +348,6 @@ CSection::~CSection() {
   UnregisterEventHandlers();
   UnbindSectionCommands();
   if (m_hOptionListener) tOptions()->RemoveChangeListener(m_hOptionListener);
-  m_SelectBySearchStringTimer.Stop();
   m_Attributes.Release();
   DelToolbar2();
   m_Preview.Destroy();
@@ -387,7 +356,7 @@ CSection::~CSection() {
   m_pSelectedEntry = nullptr;
   m_pSelectedNode = nullptr;
   PublishSelection();
-  m_Rows.Clear();
+  m_Entries.Rows().Clear();
   tcLog::LogStr("~Section:Delete corpus");
   DestroyCorpus();
   tcLog::LogStr("~Section:Delete snapshots manager");
@@ -405,7 +374,7 @@ void CSection::RefreshControls() { RefreshControls(true, true, false, true); }
 
 void CSection::OnWindowClosing() {
   CZVWindowBase::OnWindowClosing();
-  SaveSelection();
+  m_Entries.SaveSelection();
 }
 
 int CSection::SectionIndex() const {
@@ -526,8 +495,8 @@ void CSection::RefreshEverything() {
   {
     tcDebugContext inner("RefreshEverythingRebuildLemmaList");
     tcLog::Log(L"RefreshEverything:RebuildLemmaList");
-    wxWindowUpdateLocker freeze(m_pEntryList);
-    RebuildLemmaList();
+    wxWindowUpdateLocker freeze(m_Entries.GetEntryList());
+    m_Entries.RebuildLemmaList();
     tcLog::Log(L"RefreshEverything:RebuildLemmaList:Done");
   }
   tcLog::Log(L"RefreshEverything:RebuildRefCache");
@@ -539,26 +508,6 @@ void CSection::RefreshEverything() {
   SelectedNodeChanged();
 }
 
-void CSection::RebuildLemmaList() {
-  wxStopWatch watch;
-  CFrameWindowBase* frame = dynamic_cast<CFrameWindowBase*>(GetParent());
-  wxFrame* wxframe = dynamic_cast<wxFrame*>(GetParent());
-  m_Rows.Rebuild(m_pDoc, m_pNode, [&](int done, int total, int ms) {
-    if (wxframe && wxframe->GetStatusBar()) wxframe->SetStatusText(wxString(tEntryListProgressText(done, total, ms)), 0);
-  });
-  (void)frame;
-  m_pSelectedEntry = nullptr;
-  PublishSelection();
-  m_pEntryList->SetItemCount(m_Rows.GetNum());
-  if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
-  {
-    tcDebugContext scope("CSection::RefreshControls");
-    m_Tree.RecreateLemmaTree();
-    m_bRefreshPreview = true;
-    m_bRefreshList = true;
-  }
-  tcLog::Log(L"SECTION: RebuildEntryList(): %d ms [Load time]", static_cast<int>(watch.Time()));
-}
 
 
 void CSection::OnNodeAdded(tcNode* node) {
@@ -571,85 +520,12 @@ void CSection::OnNodeAdded(tcNode* node) {
   PreviewRefreshEntryTmp(m_pSelectedEntry, true);
 }
 
-void CSection::RefreshListFrom(int row) {
-  wxStopWatch w;
-  m_pEntryList->SetItemCount(m_Rows.GetNum());
-  if (row >= 0 && row < m_Rows.GetNum()) m_pEntryList->RefreshItems(row, m_Rows.GetNum() - 1);
-  tcLog::Log(L"REFRESHITEMS: %d ms", static_cast<int>(w.Time()));
-}
 
-int CSection::InsertEntryIntoList(tcEntry* entry) {
-  tcLanguage* section = m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr;
-  const bool filtered = m_pDoc && m_pDoc->GetCurrentFilter(SectionIndex()) != nullptr;
-  const int pos = m_Rows.InsertEntry(entry, section, filtered);
-  RefreshListFrom(pos);
-  return pos;
-}
 
-void CSection::UpdateLemmaListOnEntryChange(tcEntry* entry) {
-  if (!entry) return;
-  if (tGetIndexBy() || m_Rows.m_pSortBy) {
-    // The rows hold the entry's index values, whose nodes an edit may have
-    // made anew: the entry is listed again, and the selection stays on the
-    // selected entry wherever its row moved.
-    const int selected = SelectedListRow();
-    RefreshListFrom(std::max(0, m_Rows.RemoveEntry(entry)));
-    InsertEntryIntoList(entry);
-    KeepListSelectionOnSelectedEntry(selected);
-  } else {
-    std::vector<int> rows;
-    m_Rows.GetLBCurrentIndexes(entry, rows);
-    for (int r : rows) m_pEntryList->RefreshItem(r);
-  }
-  const int i = m_Recent.Find(entry);
-  if (i >= 0) m_pMRU->SetItemText(i, wxString(tEntryDisplayText(entry, m_Rows, tGetIndexBy(), true)));
-}
 
-void CSection::KeepListSelectionOnSelectedEntry(int previousRow) {
-  if (!m_pSelectedEntry || tDocIsGenericXML(m_pDoc)) return;
-  if (previousRow >= 0 && previousRow < m_Rows.GetNum() && m_Rows.GetLemmaListEntry(previousRow) == m_pSelectedEntry)
-    return;
-  const int row = m_Rows.FindFirstRow(m_pSelectedEntry);
-  if (row < 0) return;
-  if (previousRow >= 0 && previousRow < m_pEntryList->GetItemCount())
-    m_pEntryList->SetItemState(previousRow, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  SetListSelection(row);
-}
 
-void CSection::EnsureEntryInLemmaList(tcEntry* entry) {
-  if (entry && m_pDoc && m_pDoc->GetCurrentFilter(SectionIndex()) && m_Rows.FindFirstRow(entry) < 0)
-    InsertEntryIntoList(entry);
-}
 
-void CSection::SwapLemmasInList(tcEntry* a, tcEntry* b) {
-  tcDebugContext scope("CSection::SwapLemmasInList");
-  int ra = -1, rb = -1;
-  bool exact = false;
-  const bool swapped = m_Rows.Swap(a, b, ra, rb, exact);
-  if (!exact) tAssert(__FILE__, __LINE__, "anIndexes1.size()==1 && anIndexes2.size()==1");
-  if (!swapped) return;
-  m_pEntryList->RefreshItem(ra);
-  m_pEntryList->RefreshItem(rb);
-  for (tcEntry* e : {a, b}) {
-    const int i = m_Recent.Find(e);
-    if (i >= 0) m_pMRU->SetItemText(i, wxString(tEntryDisplayText(e, m_Rows, tGetIndexBy(), true)));
-  }
-}
 
-void CSection::CheckIfEntryListSortByAttrChanged(tcEntry* entry, tcNode* node, tcAttribute* attr) {
-  if (!m_Rows.m_pSortBy || attr != m_Rows.m_pSortBy) return;
-  if (tSoftAssert(entry != nullptr, __FILE__, __LINE__, "pEntry!=NULL")) return;
-  tcLog::Log(L"CheckIfEntryListSortByAttrChanged: Re-insert");
-  const int selected = static_cast<int>(SelectedListRow());
-  const int row = m_Rows.ResortRow(entry, node, selected, m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr);
-  if (row < 0) {
-    kwLogVisibleWarning(L"Sort-by attribute edited, but it's not in the Entry List");
-    tSoftAssert(false, __FILE__, __LINE__, "nListSel>=0");
-    return;
-  }
-  RefreshListFrom(0);
-  SetListSelection(row);
-}
 
 void CSection::CheckIfShouldAutoSortElement(tcNode* node) {
   const bool disabled = tOptions()->GetBool(L"/EditOptions", L"DisableAutoSortElements", false);
@@ -663,30 +539,16 @@ void CSection::UpdateSectionUIIfEntryChanged(tcEntry* entry, int code) {
     SetSelectedNode(entry, true);
     RefreshControls(true, true, true, true);
   }
-  if (entry) UpdateLemmaListOnEntryChange(entry);
+  if (entry) m_Entries.UpdateLemmaListOnEntryChange(entry);
 }
 
 void CSection::RefreshAfterEntryChanged(tcEntry* entry) {
-  UpdateLemmaListOnEntryChange(entry);
+  m_Entries.UpdateLemmaListOnEntryChange(entry);
   if (entry && entry == m_pSelectedEntry) m_Tree.RecreateLemmaTree();
   RefreshPreview();
   RequestListRedraw();
 }
 
-const tsEntryListCellContext& CSection::GetCellContext() const {
-  tsEntryListCellContext& c = m_CellContext;
-  c.doc = m_pDoc;
-  c.windowNode = m_pNode;
-  c.rows = &m_Rows;
-  c.tags = &m_Tags.Set();
-  c.checkouts = &m_CheckoutChanges;
-  c.snapshots = m_Snapshots.GetSnapshots();
-  c.io = g_App.GetCurrentIO();
-  c.indexBy = tGetIndexBy();
-  if (c.markers.tagged.empty()) c.markers = tEntryListMarkersFor(tGetOSVersion());
-  c.termbase = m_bTermbase;
-  return c;
-}
 
 // ---------------------------------------------------------------- idle
 
@@ -740,13 +602,10 @@ void CSection::DoIdleWork() {
       CZVWindowBase* selected = tGetZVWindow(static_cast<uint32_t>(std::max(g_App.nSelectedSection, 0)));
       if (CSection* s = dynamic_cast<CSection*>(selected)) s->SetFocus();
     }
-    if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
+    m_Entries.RedrawAllRows();
     --countdown;
   }
-  if (m_bRefreshList) {
-    m_bRefreshList = false;
-    if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
-  }
+  m_Entries.DoIdleWork();
   if (m_bCorpusRelayout) {
     m_bCorpusRelayout = false;
     if (m_pCorpusPage) m_pCorpusPage->ResizeColumns();
@@ -754,7 +613,7 @@ void CSection::DoIdleWork() {
   if (m_pCorpusPage && m_pSelectedEntry != m_pLastCorpusEntry) {
     m_pLastCorpusEntry = m_pSelectedEntry;
     if (m_pSelectedEntry)
-      m_pCorpusPage->SetSearchQuery(tEntryDisplayText(m_pSelectedEntry, m_Rows, tGetIndexBy(), false),
+      m_pCorpusPage->SetSearchQuery(tEntryDisplayText(m_pSelectedEntry, m_Entries.Rows(), tGetIndexBy(), false),
                                     m_pSelectedEntry);
   }
   if (m_pCorpus) m_pCorpus->OnIdle();
@@ -788,35 +647,13 @@ void CSection::DoIdleWork() {
 
 // ---------------------------------------------------------------- selection
 
-int CSection::GetCurrentEntryListIndex() const {
-  tcDebugContext scope("CSection::GetCurrentEntryListIndex");
-  const long sel = SelectedListRow();
-  return tCurrentEntryListIndex(m_Rows, m_pSelectedEntry, static_cast<int>(sel),
-                                m_pDoc && tDocIsGenericXML(m_pDoc));
-}
 
-int CSection::SelectedListRow() const {
-  // The row last selected, checked against the control (asking the control
-  // to search for it costs a walk over the whole list).
-  if (m_nListRow >= 0 && m_nListRow < m_pEntryList->GetItemCount() &&
-      m_pEntryList->GetItemState(m_nListRow, wxLIST_STATE_SELECTED))
-    return m_nListRow;
-  return -1;
-}
 
-void CSection::SetListSelection(int row) {
-  m_nListRow = row;
-  ++m_nListSelectionSuppress;
-  m_pEntryList->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                             wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  m_pEntryList->EnsureVisible(row);
-  --m_nListSelectionSuppress;
-}
 
 void CSection::UpdateSelectedEntry(int row, bool force) {
   tcDebugContext scope("CSection::UpdateSelectedEntry");
-  if (row >= m_Rows.GetNum()) row = m_Rows.GetNum() - 1;
-  tcSortedEntry* r = m_Rows.GetRow(row);
+  if (row >= m_Entries.Rows().GetNum()) row = m_Entries.Rows().GetNum() - 1;
+  tcSortedEntry* r = m_Entries.Rows().GetRow(row);
   if (r && !r->GetEntry() && r->GetValNode()) {
     // A row of a TMX, XLIFF or generic XML document: its node is the
     // selection (published nowhere).
@@ -860,11 +697,16 @@ void CSection::UpdateSelectedEntry(int row, bool force) {
     PublishSelection();
     if ((force || changed) && m_pSelectedNode == e) m_pSelectedNode = nullptr;
     SetSelectedNode(e, true);
-    if (!m_bSelectingFromMRU) AddEntryToMRU(e);
+    m_Entries.AddEntryToMRU(e);
   }
   tcDebugContext refresh("CSection::RefreshControls");
   m_bWordCount = true;
   RefreshControls(true, true, m_Attributes.GetAttributeRebuildCount() == rebuildsBefore, true);
+}
+
+void CSection::DropSelectedEntry() {
+  m_pSelectedEntry = nullptr;
+  PublishSelection();
 }
 
 void CSection::SelectEntryAgain(uint32_t id) {
@@ -881,17 +723,17 @@ void CSection::SetSelectedEntry(uint32_t id, bool force) {
   if (!m_bSectionNode) return;
   tcLanguage* section = static_cast<tcLanguage*>(m_pNode);
   int row = -1;
-  for (int i = 0; i < m_Rows.GetNum() && row < 0; ++i) {
-    tcEntry* e = m_Rows.GetRow(i)->GetEntry();
+  for (int i = 0; i < m_Entries.Rows().GetNum() && row < 0; ++i) {
+    tcEntry* e = m_Entries.Rows().GetRow(i)->GetEntry();
     if (e && e->GetID() == id) row = i;
   }
   if (row < 0) {
     tcEntry* e = section->FindEntryByID(id);
     if (!e || !m_pDoc->GetCurrentFilter(SectionIndex())) return;
-    row = InsertEntryIntoList(e);
+    row = m_Entries.InsertEntryIntoList(e);
     force = true;
   }
-  SetListSelection(row);
+  m_Entries.SetListSelection(row);
   UpdateSelectedEntry(row, force);
 }
 
@@ -991,7 +833,7 @@ void CSection::SelectedEntryHasChanged(bool flag) {
   tcDebugContext scope("CSection::SelectedEntryHasChanged");
   if (!m_pSelectedEntry) return;
   m_pSelectedEntry->SetChanged(true, flag);
-  UpdateLemmaListOnEntryChange(m_pSelectedEntry);
+  m_Entries.UpdateLemmaListOnEntryChange(m_pSelectedEntry);
   RefreshPreview();
   if (m_pDoc) m_pDoc->SetDirty();
 }
@@ -1046,30 +888,8 @@ wxString CSection::GetSelectedEntryTerm() const {
   return wxString(tMarkupToUserText(m_pSelectedEntry->GetLemmaSignL(), teUserText::Line));
 }
 
-void CSection::OnListEntry(wxListEvent& event) {
-  m_nListRow = static_cast<int>(event.GetIndex());
-  if (m_nListSelectionSuppress > 0) return;
-  tLogUiUsage("EntryList");
-  UpdateSelectedEntry(static_cast<int>(event.GetIndex()), false);
-}
 
-void CSection::OnEntryListActivate(wxListEvent& event) {
-  m_nListRow = static_cast<int>(event.GetIndex());
-  tLogUiUsage("EntryListActivate");
-  UpdateSelectedEntry(static_cast<int>(event.GetIndex()), true);
-}
 
-void CSection::OnEntryListColumnUserResized(wxListEvent& event) {
-  tcDebugContext scope("CSection::OnEntryListColumnUserResized");
-  tcLog::Log(L"CSection::OnEntryListColumnUserResized");
-  const int col = event.GetColumn();
-  if (col >= 0) {
-    wchar_t key[32];
-    std::swprintf(key, 32, L"EntryListWidthCol%d", col);
-    tOptions()->SetInt(kSectionGroup, key, static_cast<uint32_t>(m_pEntryList->GetColumnWidth(col)));
-  }
-  event.Skip();
-}
 
 void CSection::OnEntryListWidthDec(wxCommandEvent&) {
   tLogUiUsage("CSection::OnEntryListWidthDec");
@@ -1083,189 +903,25 @@ void CSection::OnEntryListWidthInc(wxCommandEvent&) {
 
 // ---------------------------------------------------------------- recent entries
 
-void CSection::RefreshMRUList() {
-  wxWindowUpdateLocker freeze(m_pMRU);
-  m_pMRU->DeleteAllItems();
-  for (int i = 0; i < m_Recent.GetNum(); ++i)
-    m_pMRU->InsertItem(i, wxString(tEntryDisplayText(m_Recent.Get(i), m_Rows, tGetIndexBy(), true)));
-}
 
-void CSection::AddEntryToMRU(tcEntry* entry) {
-  tcDebugContext scope("CSection::AddEntryToMRU");
-  if (m_bSelectingFromMRU || !entry) return;
-  const int old = m_Recent.Add(entry);
-  if (old >= 0) m_pMRU->DeleteItem(old);
-  m_pMRU->InsertItem(0, wxString(tEntryDisplayText(entry, m_Rows, tGetIndexBy(), true)));
-  while (m_pMRU->GetItemCount() > m_Recent.GetNum()) m_pMRU->DeleteItem(m_pMRU->GetItemCount() - 1);
-}
 
-void CSection::OnMRU(wxListEvent& event) {
-  tcDebugContext scope("CSection::OnMRU");
-  tLogUiUsage("CSection::OnMRU");
-  tcEntry* e = m_Recent.Get(static_cast<int>(event.GetIndex()));
-  if (!e) return;
-  m_bSelectingFromMRU = true;
-  SetSelectedEntry(e->GetID(), true);
-  m_bSelectingFromMRU = false;
-}
 
-void CSection::RefreshMRUStrings() {
-  tcDebugContext scope("CSection::RefreshMRUStrings");
-  tcLog::Log(L"RefreshMRUStrings");
-  for (int i = 0; i < m_Recent.GetNum() && i < m_pMRU->GetItemCount(); ++i) {
-    const wxString t(tEntryDisplayText(m_Recent.Get(i), m_Rows, tGetIndexBy(), true));
-    if (m_pMRU->GetItemText(i) != t) m_pMRU->SetItemText(i, t);
-  }
-}
 
-void CSection::SaveSelection() {
-  tcDebugContext scope("CSection::SaveSelection");
-  tcLog::Log(L"CSection::SaveSelection");
-  std::wstring path;
-  if (!g_pConfig || !GetPerDatasourceSettingsPath(path, m_pNode)) return;
-  g_pConfig->SetPath(wxString(path));
-  g_pConfig->Write(wxT("Selected"), m_pSelectedEntry ? wxString::Format(wxT("%u"), m_pSelectedEntry->GetID())
-                                                     : wxString());
-  g_pConfig->Write(wxT("MRU"), wxString(m_Recent.ToConfigString()));
-  g_pConfig->Flush();
-}
 
-void CSection::LoadSelection() {
-  tcDebugContext scope("CSection::LoadSelection");
-  tcLog::Log(L"CSection::LoadSelection");
-  wxStopWatch w;
-  std::wstring path;
-  if (!g_pConfig || !GetPerDatasourceSettingsPath(path, m_pNode)) return;
-  g_pConfig->SetPath(wxString(path));
-  wxString selected, mru;
-  g_pConfig->Read(wxT("Selected"), &selected);
-  g_pConfig->Read(wxT("MRU"), &mru);
-  if (!m_bSectionNode) return;
-  tcLanguage* section = static_cast<tcLanguage*>(m_pNode);
-  m_Recent.Clear();
-  m_Recent.LoadFromConfigString(mru.ToStdWstring(), section);
-  RefreshMRUList();
-  unsigned long id = 0;
-  if (selected.ToULong(&id) && id && section->FindEntryByID(static_cast<uint32_t>(id)))
-    SetSelectedEntry(static_cast<uint32_t>(id), false);
-  tcLog::Log(L"LoadSelection: %d ms [Load time]", static_cast<int>(w.Time()));
-}
 
 // ---------------------------------------------------------------- quick search
 
-void CSection::OnQuickSearchChange(wxCommandEvent&) {
-  tcDebugContext scope("CSection::OnQuickSearchChange");
-  if (!m_bSectionNode) {
-    SelectBySearchString(m_pQuickSearch->GetValue());
-    return;
-  }
-  tcLanguage* section = static_cast<tcLanguage*>(m_pNode);
-  std::wstring script = section->GetSearchScript();
-  if (!script.empty()) {
-    // The section's own search script: a document script, run only for a
-    // trusted document and then sandboxed.
-    size_t p = 0;
-    while ((p = script.find(L"%n", p)) != std::wstring::npos) script.replace(p, 2, L"\n");
-    std::wstring result;
-    tLuaExecuteDocumentScript(tDocumentScriptSource(m_pDoc), script, result, "main", 0);
-    return;
-  }
-  SelectBySearchString(m_pQuickSearch->GetValue());
-}
 
-int CSection::FindRowByShownText(const std::wstring& typed) const {
-  const std::wstring wanted = tStrToLower(typed);
-  if (wanted.empty()) return -1;
-  const tsEntryListCellContext& cells = GetCellContext();
-  const int columns = std::max(1, m_pEntryList->GetColumnCount());
-  int containing = -1;
-  for (int row = 0; row < m_Rows.GetNum(); ++row) {
-    for (int column = 0; column < columns; ++column) {
-      const std::wstring shown = tStrToLower(tEntryListCellText(cells, row, column));
-      if (column == 0 && shown.compare(0, wanted.size(), wanted) == 0) return row;
-      if (containing < 0 && shown.find(wanted) != std::wstring::npos) containing = row;
-    }
-    if (containing >= 0) continue;
-    // The row's whole text: every variant of a translation unit, also the
-    // languages the list does not show.
-    if (tcNode* node = m_Rows.GetRowUnit(row)) {
-      std::vector<tcNode*> all{node};
-      node->GetAllDescendants(all);
-      for (const tcNode* n : all)
-        if (n->IsElementNode() && tStrToLower(tMarkupToUserText(n->GetText(), teUserText::Show)).find(wanted) != std::wstring::npos) {
-          containing = row;
-          break;
-        }
-    }
-  }
-  return containing;
-}
 
-void CSection::SelectBySearchString(const wxString& text) {
-  tcDebugContext scope("CSection::SelectBySearchString");
-  // Rows in document order (a translation memory, an XML document): the
-  // first row that starts with the text, else the first that holds it.
-  const bool documentOrder = m_pDoc && tDocIsGenericXML(m_pDoc);
-  if (!m_bSectionNode && !documentOrder) return;
-  // The sorted rows hold the model's markup: "100%" typed is "100%%" there.
-  const int row = documentOrder ? FindRowByShownText(text.ToStdWstring())
-                                : m_Rows.QuickSearch(tUserTextToMarkup(text.ToStdWstring()),
-                                                     static_cast<tcLanguage*>(m_pNode));
-  SelectRowFromSearch(row);
-}
 
-void CSection::SelectRowFromSearch(int row) {
-  if (row < 0 || row >= m_Rows.GetNum()) return;
-  {
-    wxEventBlocker block(this);
-    SetListSelection(row);
-  }
-  if (GetIOFlags(g_App.GetCurrentIO()) & IOFLAG_NETWORK) {
-    m_SelectBySearchStringTimer.Stop();
-    m_SelectBySearchStringTimer.StartOnce(500);
-  } else {
-    UpdateSelectedEntry(row, false);
-  }
-}
 
-void CSection::OnSelectBySearchStringTimer(wxTimerEvent&) {
-  tcDebugContext scope("CSection::OnSelectBySearchStringTimer");
-  UpdateSelectedEntry(static_cast<int>(SelectedListRow()), false);
-}
 
-void CSection::ClearQuickSearch() {
-  tcDebugContext scope("CSection::ClearQuickSearch");
-  m_pQuickSearch->Clear();
-}
 
 // ---------------------------------------------------------------- focus
 
-void CSection::SetFocusToQuickSearch() { m_pQuickSearch->SetFocus(); }
 
-void CSection::OnGotoQuickSearch(wxCommandEvent&) {
-  tLogUiUsage("CSection::OnGotoQuickSearch");
-  {
-    tcDebugContext scope("CSection::SetFocusToQuickSearch");
-    m_pQuickSearch->SetFocus();
-  }
-  m_pQuickSearch->SelectAll();
-}
 
-void CSection::OnGotoLemmaList(wxCommandEvent&) {
-  tLogUiUsage("CSection::OnGotoLemmaList");
-  m_pEntryList->SetFocus();
-}
 
-bool CSection::HandleEscapeKey(wxKeyEvent& event) {
-  if (event.GetKeyCode() != WXK_ESCAPE) return false;
-  if (m_Tree.GetTree()) m_Tree.GetTree()->CancelDrag();
-  wxCommandEvent dummy;
-  if (event.ShiftDown())
-    OnGotoLemmaList(dummy);
-  else
-    OnGotoQuickSearch(dummy);
-  return true;
-}
 
 
 
@@ -1326,7 +982,7 @@ void CSection::OnFormatSettingsChanged() {
 void CSection::DoSortBy(const std::wstring& text) {
   wxBusyCursor busy;
   if (m_bSectionNode && tRequestLoadAll(static_cast<tcLanguage*>(m_pNode), true) <= 0) return;
-  m_Rows.m_pSortBy = m_pDoc ? tSortByAttributeFromChoice(m_pDoc->GetDTD(), text) : nullptr;
+  m_Entries.SetSortByAttribute(m_pDoc ? tSortByAttributeFromChoice(m_pDoc->GetDTD(), text) : nullptr);
   RefreshEverything();
 }
 
@@ -1339,8 +995,8 @@ tsPreviewContext CSection::MakePreviewContext() const {
   c.sectionNode = m_bSectionNode;
   c.selectedEntry = m_pSelectedEntry;
   c.selectedNode = m_pSelectedNode;
-  c.rows = &m_Rows;
-  c.currentRow = GetCurrentEntryListIndex();
+  c.rows = &m_Entries.Rows();
+  c.currentRow = m_Entries.GetCurrentEntryListIndex();
   // Rows sorted by the index-by attribute reach their entry through a value
   // node (a termbase's synonyms are written as cross-references).
   c.indexBy = tGetIndexBy();
@@ -1438,9 +1094,6 @@ void CSection::ShowDefaultPreviewPage() {
   m_bRefreshPreview = false;
 }
 
-std::wstring CSection::GetQuickSearchText() const {
-  return m_pQuickSearch ? m_pQuickSearch->GetValue().ToStdWstring() : std::wstring();
-}
 
 void CSection::DisplayHTML(const std::string& page) {
   tcDebugContext scope("CSection::DisplayHTML");

@@ -31,6 +31,7 @@
 #include "common/EntrySets.h"
 #include "section/BilingualRefs.h"
 #include "section/SectionCommands.h"
+#include "section/ui/EntryListPart.h"
 #include "section/ui/SectionAttributes.h"
 #include "section/ui/SectionBilingual.h"
 #include "section/ui/SectionErrorCheck.h"
@@ -102,8 +103,7 @@ enum {
   ID_ENTRYLIST_WIDTH_INC = 12395,
   ID_PREVIEW_SASH = 20999,
   ID_SIDEPANEL_SASH = 21001,
-  ID_EDITPANELS_SASH = 21002,
-  ID_SELECT_BY_SEARCH_TIMER = 26989
+  ID_EDITPANELS_SASH = 21002
 };
 
 class CCorpus;
@@ -151,47 +151,29 @@ class CSection : public CZVWindow,
   void RefreshWindow() { RefreshControls(true, true, false, true); }
   // Builds and shows the normal preview page now.
   void ShowDefaultPreviewPage();
-  void RequestListRedraw() { m_bRefreshList = true; }
+  void RequestListRedraw() override { m_Entries.RequestListRedraw(); }
   // Does the deferred work now (the idle handler calls it).
   void DoIdleWork();
 
-  // Rows.
-  void RebuildLemmaList();
-  int GetNumSortedEntries() const { return m_Rows.GetNum(); }
-  tcNode* GetSortedEntry(int i) const { return m_Rows.GetSortedEntry(i); }
-  // The row object and its display text; null and "" outside the list.
-  tcSortedEntry* GetSortedRow(int i) const { return m_Rows.GetRow(i); }
-  std::wstring GetEntryVal(int i) const { return m_Rows.GetRowValue(i); }
-  tcEntry* GetLemmaListEntry(int i) const { return m_Rows.GetLemmaListEntry(i); }
-  int GetCurrentEntryListIndex() const;
-  int InsertEntryIntoList(tcEntry* entry);
-  void RefreshListFrom(int row);
-  void UpdateLemmaListOnEntryChange(tcEntry* entry);
-  // Removes the entry's rows, keeping the list's selection on a row; the
-  // removed rows go to removed (ascending) when given.
-  void LC_EntryPreDelete(tcEntry* entry, std::vector<int>* removed = nullptr);
-  void BeginEntryListBulkRemoval() override;
-  void EndEntryListBulkRemoval() override;
-  void EnsureEntryInLemmaList(tcEntry* entry);
-  void SwapLemmasInList(tcEntry* a, tcEntry* b);
-  void CheckIfEntryListSortByAttrChanged(tcEntry* entry, tcNode* node, tcAttribute* attr);
+  // The entry list (tcSectionWindowOps and tiActionWindow ask for it).
+  int GetNumSortedEntries() const override { return m_Entries.GetNumSortedEntries(); }
+  tcNode* GetSortedEntry(int i) const override { return m_Entries.GetSortedEntry(i); }
+  void BeginEntryListBulkRemoval() override { m_Entries.BeginBulkRemoval(); }
+  void EndEntryListBulkRemoval() override { m_Entries.EndBulkRemoval(); }
   void CheckIfShouldAutoSortElement(tcNode* node);
   void UpdateSectionUIIfEntryChanged(tcEntry* entry, int code);
   void RefreshAfterEntryChanged(tcEntry* entry);
-  void SetSortByAttribute(tcAttribute* attr) { m_Rows.m_pSortBy = attr; }
-  // The rows of the entry list.
-  tcEntryRows& Rows() { return m_Rows; }
-  const tcEntryRows& Rows() const { return m_Rows; }
-  tcAttribute* GetSortByAttribute() const { return m_Rows.m_pSortBy; }
-  const tsEntryListCellContext& GetCellContext() const;
 
   // Selection.
   void UpdateSelectedEntry(int row, bool force);
-  void SetSelectedEntry(uint32_t id, bool force);
+  void SetSelectedEntry(uint32_t id, bool force) override;
   // Selects the entry again now, dropping a reselection left to idle time.
   void SelectEntryAgain(uint32_t id);
   void SetSelectedNode(tcNode* node, bool emit);
   void SelectedNodeChanged();
+  // The entry list's rows were built anew: no entry is selected (the
+  // selected node stays until the next selection).
+  void DropSelectedEntry();
   tcEntry* GetSelectedEntry() const { return m_pSelectedEntry; }
   tcNode* GetSelectedNode() const { return m_pSelectedNode; }
   bool SetNodeSelection(tcEntry* entry, tcNode* node, uint32_t attrID, bool focusAttribute, bool focusWindow);
@@ -232,24 +214,7 @@ class CSection : public CZVWindow,
   void GetEntriesTagged(std::vector<tcEntry*>& out) const { tGetEntriesTagged(m_pNode, m_Tags.Set(), out); }
   wxString GetEntryAsText(tcNode* node) const;
 
-  // Recent entries and quick search.
-  void AddEntryToMRU(tcEntry* entry);
-  void RefreshMRUStrings();
-  void LoadSelection();
-  void SaveSelection();
-  void SelectBySearchString(const wxString& text);
-  // Selects the list row (and shows its entry or unit) as a search's
-  // choice does; nothing for a row outside the list.
-  void SelectRowFromSearch(int row);
-  // The first row whose first cell starts with the typed text, else the
-  // first with a cell that holds it (case ignored); -1 for none.
-  int FindRowByShownText(const std::wstring& typed) const;
-  void ClearQuickSearch();
-  std::wstring GetQuickSearchText() const;
-
   // Focus moves.
-  void SetFocusToQuickSearch();
-  bool HandleEscapeKey(wxKeyEvent& event);
   void SetSelectedTab(wxWindow* page, bool focus);
 
   // Preview.
@@ -270,9 +235,6 @@ class CSection : public CZVWindow,
   void SavePerDatasourceSettings();
 
   // Pieces for tests and the main window.
-  CZVListCtrl* GetEntryList() const { return m_pEntryList; }
-  wxTextCtrl* GetQuickSearch() const { return m_pQuickSearch; }
-  wxListCtrl* GetRecentList() const { return m_pMRU; }
   wxNotebook* GetNotebook() const { return m_pNotebook; }
   CFormat* GetFormatPane() const { return m_pFormatPane; }
   wxSashWindow* GetPreviewSash() const { return m_pPreviewSash; }
@@ -281,7 +243,6 @@ class CSection : public CZVWindow,
   int GetSidePanelWidth() const { return m_nSidePanelWidth; }
   double GetPreviewWidth() const { return m_dPreviewWidth; }
   double GetEditPanelsHeight() const { return m_dEditPanelsHeight; }
-  const tcRecentEntries& GetRecentEntries() const { return m_Recent; }
   bool PreviewRebuildPending() const { return m_bRefreshPreview; }
   // Tooltip texts of commands and controls by name.
   const std::map<std::wstring, std::wstring>& GetCommandDescriptions() const { return m_CommandDescriptions; }
@@ -290,19 +251,11 @@ class CSection : public CZVWindow,
 
   // Event handlers.
   void OnSize(wxSizeEvent& event);
-  void OnListEntry(wxListEvent& event);
-  void OnEntryListActivate(wxListEvent& event);
-  void OnEntryListColumnUserResized(wxListEvent& event);
   void OnIdle(wxIdleEvent& event);
-  void OnQuickSearchChange(wxCommandEvent& event);
   void OnNotebookPage(wxCommandEvent& event);
-  void OnGotoQuickSearch(wxCommandEvent& event);
-  void OnGotoLemmaList(wxCommandEvent& event);
   void OnEntryListWidthDec(wxCommandEvent& event);
   void OnEntryListWidthInc(wxCommandEvent& event);
-  void OnMRU(wxListEvent& event);
   void OnSashEvent(wxSashEvent& event);
-  void OnSelectBySearchStringTimer(wxTimerEvent& event);
   void OnNotebookRightClick(wxMouseEvent& event);
 
   // A link of one of the window's views (the links part carries it out).
@@ -324,9 +277,6 @@ class CSection : public CZVWindow,
   void CreateStatisticsView();
   void PublishSelection();
   void OnOptionChanged(const tcVar& var, const std::wstring& value);
-  void SetListSelection(int row);
-  int SelectedListRow() const;
-  void RefreshMRUList();
 
   tcInterface* m_pSectionInterface = nullptr;
   bool m_bDocumentSaved = false;
@@ -336,10 +286,6 @@ class CSection : public CZVWindow,
   wxSashWindow* m_pPreviewSash = nullptr;
   std::unique_ptr<CStatisticsView> m_pStatsView;
   std::set<tcEntry*> m_CheckoutChanges;
-  CZVListCtrl* m_pEntryList = nullptr;
-  wxTextCtrl* m_pQuickSearch = nullptr;
-  wxListCtrl* m_pMRU = nullptr;
-  bool m_bSelectingFromMRU = false;
   wxSashWindow* m_pEditSash = nullptr;
   wxSashWindow* m_pSideSash = nullptr;
   wxPanel* m_pSidePanel = nullptr;
@@ -349,15 +295,9 @@ class CSection : public CZVWindow,
   tcProperties::tListenerHandle m_hOptionListener = nullptr;
   tcNode* m_pSelectedNode = nullptr;
   wxNotebook* m_pNotebook = nullptr;
-  int m_nListSelectionSuppress = 0;
-  int m_nListRow = -1;  // the entry list's selected row as last set or reported
-  // The selected row when a bulk removal took the selected entry (-1: it did not).
-  int m_nBulkRemovedSelectedRow = -1;
-  tcEntryRows m_Rows;
   tsSectionSettings m_Settings;
   std::string m_sPreviewPage;
   bool m_bRefreshPreview = false;
-  bool m_bRefreshList = false;
   bool m_bCorpusRelayout = false;
   CCorpus* m_pCorpus = nullptr;
   tcCorpusManager* m_pCorpusManager = nullptr;
@@ -370,10 +310,7 @@ class CSection : public CZVWindow,
   bool m_bPreviewBeside = false;
   uint32_t m_nDeferredReselect = 0;  // entry ID to reselect at the next idle pass
   bool m_bTermbase = false;
-  wxTimer m_SelectBySearchStringTimer;
   int m_nDebugInOnIdle = 0;
-  tcRecentEntries m_Recent;
-  mutable tsEntryListCellContext m_CellContext;
   std::map<std::wstring, std::wstring> m_CommandDescriptions;
 
   // Tag, filter and entry-deletion commands (SectionTags.cpp) and the named
@@ -413,6 +350,8 @@ class CSection : public CZVWindow,
   CErrorCheckPart& ErrorCheck() { return m_ErrorCheck; }
   CIndexByPart& IndexBy() { return m_IndexBy; }
   CSnapshotPart& Snapshots() { return m_Snapshots; }
+  CEntryListPart& Entries() { return m_Entries; }
+  const CEntryListPart& Entries() const { return m_Entries; }
   CTagsPart& Tags() { return m_Tags; }
   const CTagsPart& Tags() const { return m_Tags; }
   CLinksPart& Links() { return m_Links; }
@@ -430,6 +369,7 @@ class CSection : public CZVWindow,
   void SearchF3(const std::wstring& text) override { m_Search.SearchF3(text); }
 
  private:
+  CEntryListPart m_Entries{*this};
   CTagsPart m_Tags{*this};
   CSearchPart m_Search{*this};
   CFilterPart m_Filters{*this};
@@ -454,9 +394,6 @@ class CSection : public CZVWindow,
   // selection.
   void OnInsertNewLemma(tcEntry* entry);
   void EntryDuplicate();
-  // After rows were inserted or removed: the list selects the selected
-  // entry's row again (previousRow: the row selected before, -1 none).
-  void KeepListSelectionOnSelectedEntry(int previousRow);
   void EntryFirst();
   void EntryPrevious();
   void EntryNext();

@@ -108,9 +108,9 @@ void CSection::DoCommand1(int code) {
       break;
     case 1: {
       std::wstring text;
-      for (int i = 0; i < m_Rows.GetNum(); ++i) {
+      for (int i = 0; i < m_Entries.Rows().GetNum(); ++i) {
         if (i) text += L"\r\n";
-        text += m_pEntryList->CellText(i, 0).ToStdWstring();
+        text += m_Entries.GetEntryList()->CellText(i, 0).ToStdWstring();
       }
       tCopyTextToClipboard(text);
       break;
@@ -322,10 +322,10 @@ void CSection::ShowDocumentInfo() {
 void CSection::ForgetMovedEntry(tcEntry* entry) {
   if (!InThisSection(entry)) return;
   Untag(entry);
-  m_Recent.Remove(entry);
-  RefreshMRUList();
+  m_Entries.RemoveRecent(entry);
+  m_Entries.RefreshMRUList();
   m_CheckoutChanges.erase(entry);
-  LC_EntryPreDelete(entry);
+  m_Entries.LC_EntryPreDelete(entry);
   if (entry == m_pSelectedEntry) {
     m_pSelectedEntry = nullptr;
     PublishSelection();
@@ -425,7 +425,7 @@ void CSection::AppendPreviewHeaderToolbar(std::string& page) {
   in.adminFeatures = g_bAdminFeaturesEnabled;
   in.plovDocument = m_pDoc && m_pDoc->DocumentTypeIs(L"Plov");
   in.termbase = m_bTermbase;
-  if (tcAttribute* sortBy = m_Rows.m_pSortBy) {
+  if (tcAttribute* sortBy = m_Entries.Rows().m_pSortBy) {
     const tcElement* owner = sortBy->GetElement();
     // The label may end with its own colon.
     std::wstring label = Tr("GENERIC_SORTBY");
@@ -465,9 +465,9 @@ void CSection::AppendPreviewHeaderToolbar(std::string& page) {
   if (tcFilter* filter = m_Filters.GetCurrentFilter()) {
     (void)filter;
     in.filtered = true;
-    in.matches = m_Rows.m_bCountMatches ? m_Rows.m_nFilterMatches : 0;
-    in.passed = m_Rows.m_nRowsCounted;
-    in.overrides = m_Rows.m_nAddedUnderFilter;
+    in.matches = m_Entries.Rows().m_bCountMatches ? m_Entries.Rows().m_nFilterMatches : 0;
+    in.passed = m_Entries.Rows().m_nRowsCounted;
+    in.overrides = m_Entries.Rows().m_nAddedUnderFilter;
     std::vector<tcEntry*> all;
     GetEntriesAll(all);
     in.entries = static_cast<int>(all.size());
@@ -476,7 +476,7 @@ void CSection::AppendPreviewHeaderToolbar(std::string& page) {
   if (in.tagged > 0) {
     std::vector<tcEntry*> all;
     GetEntriesAll(all);
-    in.tagTotal = m_pDoc && tDocIsGenericXML(m_pDoc) ? m_Rows.GetNum() : static_cast<int>(all.size());
+    in.tagTotal = m_pDoc && tDocIsGenericXML(m_pDoc) ? m_Entries.Rows().GetNum() : static_cast<int>(all.size());
   }
   in.showAll = g_Options.ShowAll;
   wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this));

@@ -77,7 +77,7 @@ void CBilingualPart::RecreateBilingualRefs() {
     refs = tFindBilingualReferences(Host().GetDocument(), static_cast<tcLanguage*>(Host().GetSectionNode()), Host().GetSelectedEntry(), other);
     long row = 0;
     for (tcEntry* e : refs.exact) {
-      m_pBilingualRefs->InsertItem(row, wxString(tEntryDisplayText(e, Host().Rows(), nullptr, false)));
+      m_pBilingualRefs->InsertItem(row, wxString(tEntryDisplayText(e, Host().Entries().Rows(), nullptr, false)));
       m_pBilingualRefs->SetItemPtrData(row++, reinterpret_cast<wxUIntPtr>(e));
     }
     m_pBilingualRefs->InsertItem(row++, wxString(kSeparator));

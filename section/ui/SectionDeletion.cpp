@@ -99,7 +99,7 @@ bool CSection::EntryDeleteInternal(tcEntry* entry, bool silent) {
   class tcView : public tiEntryDeleteView {
    public:
     explicit tcView(CSection* w) : m_w(w) {}
-    void RefreshRow(tcEntry* e) override { m_w->UpdateLemmaListOnEntryChange(e); }
+    void RefreshRow(tcEntry* e) override { m_w->Entries().UpdateLemmaListOnEntryChange(e); }
     void ChangedElsewhere(tcEntry* e) override {
       if (e != m_w->m_pSelectedEntry) return;
       m_w->SetSelectedNode(e, true);
@@ -107,11 +107,11 @@ bool CSection::EntryDeleteInternal(tcEntry* entry, bool silent) {
       m_w->RefreshPreview();
       m_w->RequestListRedraw();
     }
-    std::wstring DisplayText(tcEntry* e) override { return tEntryDisplayText(e, m_w->m_Rows, tGetIndexBy(), false); }
+    std::wstring DisplayText(tcEntry* e) override { return tEntryDisplayText(e, m_w->m_Entries.Rows(), tGetIndexBy(), false); }
     void RemoveRows(tcEntry* e) override {
       m_bWasSelected = e == m_w->m_pSelectedEntry;
-      if (m_bWasSelected) m_nSelectedRow = m_w->GetCurrentEntryListIndex();
-      m_w->LC_EntryPreDelete(e, &m_aRemoved);
+      if (m_bWasSelected) m_nSelectedRow = m_w->Entries().GetCurrentEntryListIndex();
+      m_w->Entries().LC_EntryPreDelete(e, &m_aRemoved);
       if (m_bWasSelected) {
         // Nothing may point at the entry once it is gone.
         m_w->m_pSelectedEntry = nullptr;
@@ -121,14 +121,14 @@ bool CSection::EntryDeleteInternal(tcEntry* entry, bool silent) {
     }
     void AfterDelete() override {
       if (!m_bWasSelected) return;
-      if (m_w->m_Rows.InBulkRemoval()) {
+      if (m_w->m_Entries.Rows().InBulkRemoval()) {
         // The row to select is known once the rows are closed up.
-        m_w->m_nBulkRemovedSelectedRow = std::max(m_nSelectedRow, 0);
+        m_w->Entries().SetBulkRemovedSelectedRow(std::max(m_nSelectedRow, 0));
         return;
       }
       tcLog::Log(L"DelSelected;");
-      const int row = tRowAfterDelete(m_nSelectedRow, m_aRemoved, m_w->m_Rows.GetNum());
-      tcEntry* next = m_w->m_Rows.GetLemmaListEntry(row);
+      const int row = tRowAfterDelete(m_nSelectedRow, m_aRemoved, m_w->m_Entries.Rows().GetNum());
+      tcEntry* next = m_w->m_Entries.Rows().GetLemmaListEntry(row);
       m_w->SetSelectedEntry(next ? next->GetID() : 0, true);
     }
 
@@ -141,64 +141,9 @@ bool CSection::EntryDeleteInternal(tcEntry* entry, bool silent) {
   return tEntryDeleteInternal(req, view);
 }
 
-void CSection::LC_EntryPreDelete(tcEntry* entry, std::vector<int>* removed) {
-  if (m_Rows.InBulkRemoval()) {
-    // Emptied now, closed up at the end of the bulk removal.
-    const int first = m_Rows.RemoveEntry(entry);
-    if (removed && first >= 0) removed->push_back(first);
-    if (entry == m_pSelectedEntry && m_nBulkRemovedSelectedRow < 0) m_nBulkRemovedSelectedRow = std::max(first, 0);
-    return;
-  }
-  std::vector<int> rows;
-  m_Rows.GetLBCurrentIndexes(entry, rows);
-  if (removed) *removed = rows;
-  if (rows.empty()) return;
-  int selected = SelectedListRow();
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-    if (*it < selected) --selected;
-  m_Rows.RemoveEntry(entry);
-  m_pEntryList->SetItemCount(m_Rows.GetNum());
-  selected = std::min(selected, m_Rows.GetNum() - 1);
-  if (selected >= 0) {
-    SetListSelection(selected);
-  } else {
-    m_nListRow = -1;
-  }
-  if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
-}
 
 
-void CSection::BeginEntryListBulkRemoval() {
-  if (!m_Rows.InBulkRemoval()) {
-    m_nBulkRemovedSelectedRow = -1;
-    m_pEntryList->Freeze();
-  }
-  m_Rows.BeginBulkRemoval();
-}
 
-void CSection::EndEntryListBulkRemoval() {
-  if (!m_Rows.InBulkRemoval()) return;
-  const std::vector<int> removed = m_Rows.EndBulkRemoval();
-  if (m_Rows.InBulkRemoval()) return;
-  m_pEntryList->SetItemCount(m_Rows.GetNum());
-  if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
-  m_pEntryList->Thaw();
-  if (m_nBulkRemovedSelectedRow >= 0) {
-    // The selected entry went: the row that took its place is selected.
-    const int row = tRowAfterDelete(m_nBulkRemovedSelectedRow, removed, m_Rows.GetNum());
-    m_nBulkRemovedSelectedRow = -1;
-    tcEntry* next = m_Rows.GetLemmaListEntry(row);
-    SetSelectedEntry(next ? next->GetID() : 0, true);
-  } else {
-    // Rows above the selected one may have gone.
-    const int selected = m_pSelectedEntry ? m_Rows.FindFirstRow(m_pSelectedEntry) : -1;
-    if (selected >= 0)
-      SetListSelection(selected);
-    else
-      m_nListRow = -1;
-  }
-  RequestListRedraw();
-}
 
 void CSection::RefreshAllControls() { RefreshControls(true, true, true, true); }
 
@@ -206,7 +151,7 @@ void CSection::RefreshAllControls() { RefreshControls(true, true, true, true); }
 
 void CSection::BindSectionCommands() {
   Bind(wxEVT_BUTTON, &CSection::OnDeleteEntry, this, ID_DELETEENTRY);
-  m_pEntryList->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { OnEntryListRightClick(); });
+  m_Entries.GetEntryList()->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { OnEntryListRightClick(); });
 
   // Button images.
   tApplyButtonImages(tPathCombine(g_sDataPath, L"Images/Menu/"),

@@ -122,7 +122,7 @@ void CSection::EntryNew(const std::wstring& headword) {
   req.noUserInteraction = tAppUnattended();
   tCreateNewEntries(req, [this](tcEntry* e) {
     if (StressTestRunning()) tcLog::Log(L"NEWENTRY_ID:%d", static_cast<int>(e->GetID()));
-    m_pEntryList->SetFocus();
+    m_Entries.GetEntryList()->SetFocus();
     OnInsertNewLemma(e);
   });
 }
@@ -137,14 +137,14 @@ void CSection::OnInsertNewLemma(tcEntry* entry) {
   if (tDocIsGenericXML(m_pDoc)) {
     // Rows of an XML document are its nodes in document order.
     m_pDoc->SetDirty();
-    RebuildLemmaList();
+    m_Entries.RebuildLemmaList();
     return;
   }
   class tcView : public tiInsertLemmaView {
    public:
     explicit tcView(CSection* w) : m_w(w) {}
-    void InsertRows(tcEntry* e) override { m_w->InsertEntryIntoList(e); }
-    void RefreshRow(tcEntry* e) override { m_w->UpdateLemmaListOnEntryChange(e); }
+    void InsertRows(tcEntry* e) override { m_w->Entries().InsertEntryIntoList(e); }
+    void RefreshRow(tcEntry* e) override { m_w->Entries().UpdateLemmaListOnEntryChange(e); }
     void Select(tcEntry* e) override { m_w->SetSelectedEntry(e->GetID(), true); }
 
    private:
@@ -164,17 +164,17 @@ void CSection::EntryDuplicate() {
 // ---------------------------------------------------------------- navigation
 
 void CSection::SelectListRow(int row) {
-  if (row < 0 || row >= m_Rows.GetNum()) return;
+  if (row < 0 || row >= m_Entries.Rows().GetNum()) return;
   // Not every list control reports a selection made by the program: the
   // row's entry is selected here, the list's own report suppressed.
-  SetListSelection(row);
+  m_Entries.SetListSelection(row);
   UpdateSelectedEntry(row, false);
 }
 
 void CSection::Navigate(int where, const char* scopeName) {
   tcDebugContext scope(scopeName);
-  SelectListRow(tEntryNavigationTarget(static_cast<teEntryNavigation>(where), m_Rows.GetNum(), SelectedListRow(),
-                                       GetCurrentEntryListIndex()));
+  SelectListRow(tEntryNavigationTarget(static_cast<teEntryNavigation>(where), m_Entries.Rows().GetNum(), m_Entries.SelectedListRow(),
+                                       m_Entries.GetCurrentEntryListIndex()));
 }
 
 void CSection::EntryFirst() { Navigate(tNavFirst, "CSection::EntryFirst"); }
@@ -201,9 +201,9 @@ void CSection::OnEntryNavigation(wxCommandEvent& event) {
 
 void CSection::WebSearchSelected(bool images) {
   tcLog::Log(images ? L"CSection::EntryWebImageSearch" : L"CSection::EntryWebSearch");
-  const int row = GetCurrentEntryListIndex();
-  if (!m_pSelectedEntry || row < 0 || row >= m_Rows.GetNum()) return;
-  const std::wstring text = tWebSearchTextOfValue(m_pDoc ? m_pDoc->GetDTD() : nullptr, m_Rows.GetRowValue(row));
+  const int row = m_Entries.GetCurrentEntryListIndex();
+  if (!m_pSelectedEntry || row < 0 || row >= m_Entries.Rows().GetNum()) return;
+  const std::wstring text = tWebSearchTextOfValue(m_pDoc ? m_pDoc->GetDTD() : nullptr, m_Entries.Rows().GetRowValue(row));
   if (images)
     tWebImageSearch(text);
   else
@@ -258,7 +258,7 @@ void CSection::OnAttributeEdited(tcEntry* entry, tcNode* node, tcAttribute* attr
   const bool content =
       !(attr && node->GetElement() && node->GetElement()->GetID() == 4 && attr->GetID() == 8);
   entry->SetChanged(true, content);
-  UpdateLemmaListOnEntryChange(entry);
+  m_Entries.UpdateLemmaListOnEntryChange(entry);
   m_Preview.PreviewRefreshEntry(entry);
   if (m_pDoc) m_pDoc->SetDirty();
   tcNodeSet alive;
@@ -282,7 +282,7 @@ void CSection::OnAttributeEdited(tcEntry* entry, tcNode* node, tcAttribute* attr
       tGetNodeEntry(editor->GetEditNode()) == entry)
     editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
   if (attr) {
-    CheckIfEntryListSortByAttrChanged(entry, node, attr);
+    m_Entries.CheckIfEntryListSortByAttrChanged(entry, node, attr);
     CheckIfShouldAutoSortElement(node);
   }
 }
@@ -310,31 +310,31 @@ void CSection::OnLemmaSignHasChanged(tcEntry* entry, const std::vector<tcEntry*>
   if (!entry) return;
   if (entry == m_pSelectedEntry) {
     tcLog::Log(L"OnLemmaSignHasChanged: Re-insert selected");
-    const int row = GetCurrentEntryListIndex();
-    if (tSoftAssert(row >= 0 && row < m_Rows.GetNum(), __FILE__, __LINE__,
+    const int row = m_Entries.GetCurrentEntryListIndex();
+    if (tSoftAssert(row >= 0 && row < m_Entries.Rows().GetNum(), __FILE__, __LINE__,
                     "nEntryListIndex>=0 && nEntryListIndex<m_apSorted.size()")) {
       // Not in the list: nothing to move.
     } else {
-      m_Rows.RemoveEntry(entry);
-      const int at = InsertEntryIntoList(entry);
-      if (at >= 0) SetListSelection(at);
+      m_Entries.Rows().RemoveEntry(entry);
+      const int at = m_Entries.InsertEntryIntoList(entry);
+      if (at >= 0) m_Entries.SetListSelection(at);
     }
   }
   if (resortAll) {
     for (tcEntry* e : affected) {
-      if (e == entry || m_Rows.FindFirstRow(e) < 0) continue;
-      m_Rows.RemoveEntry(e);
-      InsertEntryIntoList(e);
+      if (e == entry || m_Entries.Rows().FindFirstRow(e) < 0) continue;
+      m_Entries.Rows().RemoveEntry(e);
+      m_Entries.InsertEntryIntoList(e);
     }
     if (m_pSelectedEntry) {
-      const int sel = m_Rows.FindFirstRow(m_pSelectedEntry);
-      if (sel >= 0) SetListSelection(sel);
+      const int sel = m_Entries.Rows().FindFirstRow(m_pSelectedEntry);
+      if (sel >= 0) m_Entries.SetListSelection(sel);
     }
   }
   bool refused = false;
   for (tcEntry* e : affected) {
     if (!resortAll && e != entry && !tRequestModify(e, 1, this)) refused = true;
-    UpdateLemmaListOnEntryChange(e);
+    m_Entries.UpdateLemmaListOnEntryChange(e);
   }
   if (refused) {
     if (!tAppUnattended())
@@ -343,5 +343,5 @@ void CSection::OnLemmaSignHasChanged(tcEntry* entry, const std::vector<tcEntry*>
     tcLog::Log(L"OnLSChanged: Some failed");
   }
   RequestListRedraw();
-  if (!m_bTermbase && m_pEntryList->GetColumnCount() > 0) m_pEntryList->SetColumnWidth(0, -1);
+  if (!m_bTermbase && m_Entries.GetEntryList()->GetColumnCount() > 0) m_Entries.GetEntryList()->SetColumnWidth(0, -1);
 }

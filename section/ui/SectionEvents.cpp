@@ -115,7 +115,7 @@ void CSection::RefreshControls(bool tree, bool linked, bool attributes, bool pre
 void CSection::RefreshControls(tcEntry* entry, bool content) {
   if (tSoftAssert(entry != nullptr, __FILE__, __LINE__, "pEntry!=NULL")) return;
   entry->SetChanged(true, content);
-  UpdateLemmaListOnEntryChange(entry);
+  m_Entries.UpdateLemmaListOnEntryChange(entry);
   m_Tree.RecreateLemmaTree();
   m_Bilingual.RecreateBilingualRefs();
   m_Attributes.RebuildAttributes(false);
@@ -273,7 +273,7 @@ void CSection::OnEvent(tcEvent* evt, void* p1, void* p2) {
     OnLemmaInsertedEvent(static_cast<tcEntry*>(p2));
   } else if (evt == &Evt_LemmaHomNumChanged) {
     tcEntry* entry = static_cast<tcEntry*>(p2);
-    if (InThisSection(entry)) UpdateLemmaListOnEntryChange(entry);
+    if (InThisSection(entry)) m_Entries.UpdateLemmaListOnEntryChange(entry);
   } else if (evt == &Evt_LemmasInserted) {
     if (p2 && p2 != m_pNode) return;
     m_Bilingual.ClearTEIndex();
@@ -324,12 +324,12 @@ void CSection::OnNodeDeleteFromDoc(tcNode* node) {
   }
   // A node that indexes rows of the list takes its rows along, in this
   // section as in others (an entry's own rows go before its deletion).
-  tcAttribute* sortBy = m_Rows.m_pSortBy;
+  tcAttribute* sortBy = m_Entries.Rows().m_pSortBy;
   if (!sortBy || node->IsClass(NODE_ENTRY) || !node->GetElement() || sortBy->GetOwnerElement() != node->GetElement())
     return;
-  const int removed = m_Rows.RemoveNodeRows(node, m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr);
+  const int removed = m_Entries.Rows().RemoveNodeRows(node, m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr);
   if (removed > 0) {
-    m_pEntryList->SetItemCount(m_Rows.GetNum());
+    m_Entries.GetEntryList()->SetItemCount(m_Entries.Rows().GetNum());
     RequestListRedraw();
   }
 }
@@ -338,12 +338,12 @@ void CSection::OnEntryChangedEvent(void* sender, tcEntry* entry) {
   if (m_pDoc) m_pDoc->SetDirty();
   if (!entry) return;
   if (IsOwnEditor(sender)) {
-    UpdateLemmaListOnEntryChange(entry);
+    m_Entries.UpdateLemmaListOnEntryChange(entry);
     return;
   }
   if (sender == this) return;
   if (entry->GetParent() != m_pNode) return;
-  UpdateLemmaListOnEntryChange(entry);
+  m_Entries.UpdateLemmaListOnEntryChange(entry);
   if (entry == m_pSelectedEntry) {
     m_Tree.RecreateLemmaTree();
     m_Attributes.RebuildAttributes(false);
@@ -358,10 +358,10 @@ void CSection::OnEntryPreDelete(void* sender, tcEntry* entry) {
   if (InThisSection(entry)) {
     Untag(entry);
     m_CheckoutChanges.erase(entry);
-    if (m_Recent.Remove(entry) >= 0) RefreshMRUList();
+    if (m_Entries.RemoveRecent(entry) >= 0) m_Entries.RefreshMRUList();
     if (sender == this) return;  // its own deletion updates the list itself
     tcLog::Log(L"b");
-    LC_EntryPreDelete(entry);
+    m_Entries.LC_EntryPreDelete(entry);
     tcLog::Log(L"c");
     if (entry == m_pSelectedEntry) {
       m_pSelectedEntry = nullptr;
@@ -380,19 +380,19 @@ void CSection::OnEntryPreDelete(void* sender, tcEntry* entry) {
 void CSection::OnLemmaInsertedEvent(tcEntry* entry) {
   if (!entry || !entry->IsKindOfClass(NODE_ENTRY)) return;
   if (!InThisSection(entry)) return;
-  const int selected = SelectedListRow();
-  const int row = InsertEntryIntoList(entry);
-  if (selected >= 0 && row >= 0 && row <= selected && selected + 1 < m_Rows.GetNum()) SetListSelection(selected + 1);
+  const int selected = m_Entries.SelectedListRow();
+  const int row = m_Entries.InsertEntryIntoList(entry);
+  if (selected >= 0 && row >= 0 && row <= selected && selected + 1 < m_Entries.Rows().GetNum()) m_Entries.SetListSelection(selected + 1);
 }
 
 void CSection::OnEvent_NodeInserted(tcNode* node) {
   if (!node) return;
   if (node->IsKindOfClass(NODE_REFERENCES) && m_bSectionNode) static_cast<tcLanguage*>(m_pNode)->m_bRebuildRefCache = true;
   // A node that the list is sorted by (a synonym's term line) gets its row.
-  tcAttribute* sortBy = m_Rows.m_pSortBy;
+  tcAttribute* sortBy = m_Entries.Rows().m_pSortBy;
   if (sortBy && node->GetElement() && sortBy->GetOwnerElement() == node->GetElement() && InThisSection(node) &&
       !(m_pDoc && m_pDoc->LockedForWriting()))
-    if (tcEntry* entry = tGetNodeEntry(node)) UpdateLemmaListOnEntryChange(entry);
+    if (tcEntry* entry = tGetNodeEntry(node)) m_Entries.UpdateLemmaListOnEntryChange(entry);
   if (!m_pSelectedEntry || !m_pSelectedEntry->FindDescendant(node)) {
     if (node->GetParent() == m_pNode) RequestListRedraw();
     return;
@@ -449,7 +449,7 @@ void CSection::OnDTDChanged() {
 
 void CSection::OnIODelete() {
   tcLog::Log(L"CSection::OnIODelete");
-  SaveSelection();
+  m_Entries.SaveSelection();
 }
 
 void CSection::OnPrivilegesChanged() {
@@ -468,9 +468,9 @@ void CSection::OnFontsChanged() {
   const UIConfigItem item = g_Options.GetUIConfig(UI_ID_ENTRYLIST);
   const wxFont font(static_cast<int>(item.fSize), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
                     false, wxString(item.sFace), kwGetEncoding(g_nEncoding));
-  m_pEntryList->SetFont(font);
+  m_Entries.GetEntryList()->SetFont(font);
   if (m_Bilingual.GetList()) m_Bilingual.GetList()->SetFont(font);
-  if (m_pMRU) m_pMRU->SetFont(font);
+  if (m_Entries.GetRecentList()) m_Entries.GetRecentList()->SetFont(font);
 }
 
 void CSection::OnInterfaceLanguageChanged() {
@@ -502,8 +502,8 @@ void CSection::DoUIHandlingForDocumentWasSaved() {
       m_bDocumentSaved = false;
     }
     m_CheckoutChanges.clear();
-    if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
-    RefreshMRUStrings();
+    m_Entries.RedrawAllRows();
+    m_Entries.RefreshMRUStrings();
     if (m_Preview.SmartPreviewOn() && m_Preview.GetArea()) {
       m_Preview.GetArea()->MarkWidgetsOfType({L"tcWidgetEntryEditStatus", L"tcWidgetEntryStatus"});
     } else {

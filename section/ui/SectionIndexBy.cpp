@@ -16,7 +16,7 @@
 void CIndexByPart::OnIndexBy() {
   if (!Host().GetDocument()) return;
   if (tDocIsTMX(Host().GetDocument())) {
-    if (!tGetTMXLanguage().empty()) Host().RebuildLemmaList();
+    if (!tGetTMXLanguage().empty()) Host().Entries().RebuildLemmaList();
     return;
   }
   const int index = Host().SectionIndex();
@@ -24,10 +24,10 @@ void CIndexByPart::OnIndexBy() {
   wxBusyCursor busy;
   const uint32_t selected = Host().GetSelectedEntry() ? Host().GetSelectedEntry()->GetID() : 0;
   const bool hadSelection = Host().GetSelectedEntry() != nullptr;
-  Host().SetSortByAttribute(tGetIndexBy());
+  Host().Entries().SetSortByAttribute(tGetIndexBy());
   if (Host().IsSectionNode()) tRequestLoadAll(static_cast<tcLanguage*>(Host().GetSectionNode()), false);
   Host().RefreshEverything();
-  Host().RefreshMRUStrings();
+  Host().Entries().RefreshMRUStrings();
   if (index == 0) Host().SavePerDatasourceSettings();
   if (hadSelection) Host().SetSelectedEntry(selected, false);
 }

@@ -152,7 +152,7 @@ bool CLinksPart::DispatchLink(const std::wstring& link, bool fromPage) {
     case LINK_PCATTR: LinkSelectNode(l); break;
     case LINK_SEARCH_TAG_ENTRY: LinkToggleTag(static_cast<uint32_t>(tStringToID(l.args))); break;
     case LINK_SEARCH_SHOW_UNIT:
-      Host().SelectRowFromSearch(Host().Rows().FindUnitRow(static_cast<uint32_t>(tStringToID(l.args))));
+      Host().Entries().SelectRowFromSearch(Host().Entries().Rows().FindUnitRow(static_cast<uint32_t>(tStringToID(l.args))));
       break;
     case LINK_SEARCH_SHOW_FIELDS:
       Host().Search().SearchWithFieldBreakdown();
@@ -187,7 +187,7 @@ bool CLinksPart::DispatchLink(const std::wstring& link, bool fromPage) {
     case LINK_FIX_MISSINGCHILDRELATIONINDTD: LinkFixChildRelation(l.args); break;
     case LINK_FIX_ELEMENTORDERINDTD: LinkFixElementOrder(l.args); break;
     case LINK_ENTRY: LinkSelectEntry(static_cast<uint32_t>(tStringToID(l.args))); break;
-    case LINK_SEARCH_STRING: Host().SelectBySearchString(wxString(l.args)); break;
+    case LINK_SEARCH_STRING: Host().Entries().SelectBySearchString(wxString(l.args)); break;
     case LINK_STATS_FILTER_SUBTREE_EXCEPT:
     case LINK_STATS_FILTER_SUBTREE:
       DoFilterTest(static_cast<unsigned>(tStringToInt(l.args)), l.word == LINK_STATS_FILTER_SUBTREE_EXCEPT);

@@ -148,7 +148,7 @@ std::vector<std::wstring> tSectionMenuLabels(const std::vector<tsSectionMenuRow>
 
 std::vector<tsSectionMenuRow> CSection::EntryListMenuRows() {
   tcInterface* S = m_pSectionInterface;
-  const bool rowSelected = GetCurrentEntryListIndex() >= 0 && GetCurrentEntryListIndex() < m_Rows.GetNum();
+  const bool rowSelected = m_Entries.GetCurrentEntryListIndex() >= 0 && m_Entries.GetCurrentEntryListIndex() < m_Entries.Rows().GetNum();
   std::vector<tsSectionMenuRow> rows;
   rows.push_back(Item(frameid::kEditTag, Tr("MENU_EDIT_TAG"), Tr("MENU_EDIT_TAG2"), L"Tag.png", rowSelected));
   rows.push_back(Item(26041, Tr("MENU_EDIT_TAG_RANGE"), Tr("MENU_EDIT_TAG_RANGE2"), L"", rowSelected));
@@ -252,7 +252,7 @@ std::vector<tsSectionMenuRow> CSection::EntryListMenuRows() {
   std::vector<tsScope> scopes = {
       {tStrFormat(L"Apply action to selected entry(ies) (%d)", m_pSelectedEntry ? 1 : 0), L"selected"},
       {tStrFormat(L"Apply action to tagged entries (%d)", static_cast<int>(GetNumTagged())), L"tagged"},
-      {tStrFormat(L"Apply action to filtered entries (~%d)", m_Rows.GetNum()), L"filtered"},
+      {tStrFormat(L"Apply action to filtered entries (~%d)", m_Entries.Rows().GetNum()), L"filtered"},
       {tStrFormat(L"Apply action to all entries (%d)", static_cast<int>(sectionEntries.size())), L"all"}};
   if (m_pDoc && m_pDoc->GetNumSections() > 1)
     scopes.push_back({L"[All sections] Apply action to all entries", L"allsections:all"});

@@ -92,7 +92,7 @@ void CPreviewPart::ConnectPreviewEditing() {
     if (EditPreviewOn()) Host().SetNodeSelection(entry, node, attrID, false, true);
   });
   m_hPreviewEntryChanged = bridge->m_EntryChanged.Connect([this](tcEntry* entry) {
-    if (EditPreviewOn()) Host().UpdateLemmaListOnEntryChange(entry);
+    if (EditPreviewOn()) Host().Entries().UpdateLemmaListOnEntryChange(entry);
   });
   m_hPreviewEditRefused = bridge->m_EditRefused.Connect([this](tcEntry* entry) {
     // The page shows an edit the document did not take: draw the entry again.

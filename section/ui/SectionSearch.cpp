@@ -84,7 +84,7 @@ void CSearchPart::SetSearchedEntries(tsSectionSearchRun& run, std::vector<tcEntr
   // list's rows, in the list's order.
   tcDocument* doc = Host().GetDocument();
   if (!Host().IsSectionNode() && doc && tDocIsGenericXML(doc)) {
-    const tcEntryRows& rows = Host().Rows();
+    const tcEntryRows& rows = Host().Entries().Rows();
     run.nEntries = rows.GetNum();
     run.unitAt = [&rows](int i) { return rows.GetRowUnit(i); };
     run.bOwnTextOnly = doc->DocumentTypeIs(L"XML");
@@ -93,7 +93,7 @@ void CSearchPart::SetSearchedEntries(tsSectionSearchRun& run, std::vector<tcEntr
   // With "UseFilters" the listed rows (the filter's entries), else every entry.
   if (UseFilters()) {
     run.nEntries = Host().GetNumSortedEntries();
-    run.entryAt = [this](int i) { return Host().GetLemmaListEntry(i); };
+    run.entryAt = [this](int i) { return Host().Entries().GetLemmaListEntry(i); };
   } else {
     Host().GetEntriesAll(all);
     run.nEntries = static_cast<int>(all.size());
@@ -266,7 +266,7 @@ void CSearchPart::RefreshResultsHTML() {
   in.findEntry = [section](uint32_t id) { return section ? section->FindEntryByID(id) : nullptr; };
   in.isTagged = [this](const tcEntry* e) { return Host().IsTagged(e); };
   // The rows of the units, looked up once for the page.
-  const tcEntryRows& rows = Host().Rows();
+  const tcEntryRows& rows = Host().Entries().Rows();
   std::unordered_map<uint32_t, int> unitRows;
   if (m_SearchResults.m_bUnits)
     for (int i = rows.GetNum() - 1; i >= 0; --i)

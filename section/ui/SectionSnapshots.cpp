@@ -32,7 +32,7 @@ namespace {
 bool SelectSnapshotRow(CSection* w, tcSnapshots* store, int start) {
   if (!store) return false;
   const int row = tFindRowWithSnapshot(w->GetNumSortedEntries(), start, [&](int r) {
-    tcEntry* e = w->GetLemmaListEntry(r);
+    tcEntry* e = w->Entries().GetLemmaListEntry(r);
     if (!e) {
       tSoftAssert(false, __FILE__, __LINE__, "pEntry!=NULL", nullptr);
       return false;
@@ -40,7 +40,7 @@ bool SelectSnapshotRow(CSection* w, tcSnapshots* store, int start) {
     return store->HaveSnapshot(e->GetID());
   });
   if (row < 0) return false;
-  CZVListCtrl* list = w->GetEntryList();
+  CZVListCtrl* list = w->Entries().GetEntryList();
   list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
   list->EnsureVisible(row);
   w->UpdateSelectedEntry(row, false);
@@ -69,8 +69,8 @@ void CSnapshotPart::CreateSnapshotOfEntry(tcEntry* entry) {
 bool CSnapshotPart::SelectFirstWithSnapshot() { return SelectSnapshotRow(&Host(), m_pSnapshots.get(), 0); }
 
 bool CSnapshotPart::SelectNextWithSnapshot() {
-  if (!m_pSnapshots || Host().Rows().GetNum() == 0) return false;
-  const int current = Host().GetCurrentEntryListIndex();
+  if (!m_pSnapshots || Host().Entries().Rows().GetNum() == 0) return false;
+  const int current = Host().Entries().GetCurrentEntryListIndex();
   return SelectSnapshotRow(&Host(), m_pSnapshots.get(), current < 0 ? 0 : current + 1);
 }
 

@@ -32,7 +32,7 @@
 
 using loc::Tr;
 
-void CTagsPart::TagRangeToSelectedEntry() { tTagRangeToRow(Host().Rows(), Host().GetCurrentEntryListIndex(), m_Tags); }
+void CTagsPart::TagRangeToSelectedEntry() { tTagRangeToRow(Host().Entries().Rows(), Host().Entries().GetCurrentEntryListIndex(), m_Tags); }
 
 void CTagsPart::InvertTagged() {
   tInvertSectionTags(Host().IsSectionNode() ? Host().GetSectionNode() : nullptr, m_Tags);
@@ -57,20 +57,20 @@ void CTagsPart::StatsElemDetailsTagged(tcElement* element) {
 }
 
 bool CTagsPart::IsEntryVisible(const tcEntry* entry) const {
-  for (int i = 0; i < Host().Rows().GetNum(); ++i)
-    if (Host().Rows().GetLemmaListEntry(i) == entry) return true;
+  for (int i = 0; i < Host().Entries().Rows().GetNum(); ++i)
+    if (Host().Entries().Rows().GetLemmaListEntry(i) == entry) return true;
   return false;
 }
 
 bool CTagsPart::SelectNextTagged() {
   tcDebugContext scope("CSection::SelectNextTagged");
-  if (Host().Rows().GetNum() <= 0) return false;
-  const int row = tFindNextTaggedRow(Host().Rows(), Host().GetCurrentEntryListIndex(),
+  if (Host().Entries().Rows().GetNum() <= 0) return false;
+  const int row = tFindNextTaggedRow(Host().Entries().Rows(), Host().Entries().GetCurrentEntryListIndex(),
                                      [this](const tcEntry* e) { return m_Tags.IsTagged(e); });
   if (row < 0) return false;
-  Host().GetEntryList()->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+  Host().Entries().GetEntryList()->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                              wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  Host().GetEntryList()->EnsureVisible(row);
+  Host().Entries().GetEntryList()->EnsureVisible(row);
   return true;
 }
 
@@ -84,11 +84,11 @@ void CTagsPart::SelectNextFilterMatch(tcFilter* filter, bool focus) {
     Host().Filters().Filter_Goto();
     return;
   }
-  if (Host().Rows().GetNum() <= 0) return;
-  int row = Host().GetCurrentEntryListIndex();
+  if (Host().Entries().Rows().GetNum() <= 0) return;
+  int row = Host().Entries().GetCurrentEntryListIndex();
   if (!Host().GetSelectedEntry() || row < 0) {
     tcLog::LogStr("Select first");
-    tcEntry* first = Host().Rows().GetLemmaListEntry(0);
+    tcEntry* first = Host().Entries().Rows().GetLemmaListEntry(0);
     row = 0;
     if (!first || !Host().SetNodeSelection(first, first, 0, focus, true)) {
       kwLog(L"Next-filter-match: Skipping, please try again");
@@ -97,7 +97,7 @@ void CTagsPart::SelectNextFilterMatch(tcFilter* filter, bool focus) {
   }
   tcNode* start = Host().GetSelectedNode() ? Host().GetSelectedNode() : Host().GetSelectedEntry();
   tsFilterMatch match;
-  if (!tFindNextFilterMatch(filter, Host().Rows(), row, start, match)) {
+  if (!tFindNextFilterMatch(filter, Host().Entries().Rows(), row, start, match)) {
     tcLog::LogStr("Infinite loop protection");
     return;
   }

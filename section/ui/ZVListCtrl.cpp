@@ -44,17 +44,17 @@ CZVListCtrl::~CZVListCtrl() {
 wxString CZVListCtrl::OnGetItemText(long item, long column) const {
   tcDebugContext scope("CZVListCtrl::OnGetItemText");
   if (!m_pOwner) return wxT("(?)");
-  return wxString(tEntryListCellText(m_pOwner->GetCellContext(), item, column));
+  return wxString(tEntryListCellText(m_pOwner->Entries().GetCellContext(), item, column));
 }
 
 wxItemAttr* CZVListCtrl::OnGetItemAttr(long item) const {
   if (!m_pOwner) return nullptr;
-  if (tEntryListRowIsHeading(m_pOwner->GetCellContext(), item)) {
+  if (tEntryListRowIsHeading(m_pOwner->Entries().GetCellContext(), item)) {
     // The list's own font made bold, once it is known.
     if (!m_pHeadingAttr->HasFont()) m_pHeadingAttr->SetFont(GetFont().Bold());
     return m_pHeadingAttr;
   }
-  return tEntryListRowChanged(m_pOwner->GetCellContext(), item) ? m_pChangedAttr : nullptr;
+  return tEntryListRowChanged(m_pOwner->Entries().GetCellContext(), item) ? m_pChangedAttr : nullptr;
 }
 
 void CZVListCtrl::OnEraseBackground(wxEraseEvent& event) {

@@ -49,7 +49,7 @@ TEST_F(XMLEditorStoryTest, TypeMarkUpSaveAndReopen) {
     ZVXMLEditor* editor = w->Attributes().GetXMLEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(w->GetNotebook()->GetPageText(w->GetNotebook()->GetPageCount() - 1), "XML editor (F7)");
-    w->SetSelectedEntry(w->GetLemmaListEntry(0)->GetID(), false);
+    w->SetSelectedEntry(w->Entries().GetLemmaListEntry(0)->GetID(), false);
     tcEntry* entry = w->GetSelectedEntry();
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(editor->GetEditNode(), entry);
@@ -94,7 +94,7 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
   frame->OpenDocument(sample, true, true);
   CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
   ASSERT_NE(w, nullptr);
-  w->SetSelectedEntry(w->GetLemmaListEntry(1)->GetID(), false);
+  w->SetSelectedEntry(w->Entries().GetLemmaListEntry(1)->GetID(), false);
   CAttributes1* f1 = w->Attributes().GetAttributes1();
   ASSERT_NE(f1, nullptr);
   w->GetNotebook()->SetSelection(0);
@@ -157,7 +157,7 @@ TEST_F(XMLEditorStoryTest, TypingAndPastingReplaceTheSelection) {
   ASSERT_NE(w, nullptr);
   ZVXMLEditor* editor = w->Attributes().GetXMLEditor();
   ASSERT_NE(editor, nullptr);
-  w->SetSelectedEntry(w->GetLemmaListEntry(0)->GetID(), false);
+  w->SetSelectedEntry(w->Entries().GetLemmaListEntry(0)->GetID(), false);
   tcEntry* entry = w->GetSelectedEntry();
   ASSERT_NE(entry, nullptr);
   w->GetNotebook()->SetSelection(w->GetNotebook()->GetPageCount() - 1);

@@ -56,7 +56,7 @@ class EditInPreviewStoryTest : public FrameTestFixture {
   }
   // The entry of "spell checker" selected, with its English term.
   void SelectSpellChecker(CSection* w, tcEntry*& entry, tcNode*& term, tcAttribute*& attr) {
-    w->GetQuickSearch()->SetValue(wxT("spell"));
+    w->Entries().GetQuickSearch()->SetValue(wxT("spell"));
     entry = w->GetSelectedEntry();
     ASSERT_NE(entry, nullptr);
     term = NodeWithValue(entry, L"spell checker", attr);

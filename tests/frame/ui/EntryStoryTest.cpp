@@ -60,14 +60,14 @@ TEST_F(EntryStoryTest, PasteDuplicateEditDeleteAndStepThroughTheSample) {
 
   // The navigation keys of the window.
   Menu(w, frameid::kEntryFirst);
-  EXPECT_EQ(w->GetSelectedEntry(), w->GetLemmaListEntry(0));
+  EXPECT_EQ(w->GetSelectedEntry(), w->Entries().GetLemmaListEntry(0));
   Menu(w, frameid::kEntryNext);
-  EXPECT_EQ(w->GetSelectedEntry(), w->GetLemmaListEntry(1));
+  EXPECT_EQ(w->GetSelectedEntry(), w->Entries().GetLemmaListEntry(1));
   Menu(w, frameid::kEntryPrevious);
   Menu(w, frameid::kEntryPrevious);  // at the start: stays
-  EXPECT_EQ(w->GetSelectedEntry(), w->GetLemmaListEntry(0));
+  EXPECT_EQ(w->GetSelectedEntry(), w->Entries().GetLemmaListEntry(0));
   Menu(w, frameid::kEntryLast);
-  EXPECT_EQ(w->GetSelectedEntry(), w->GetLemmaListEntry(w->GetNumSortedEntries() - 1));
+  EXPECT_EQ(w->GetSelectedEntry(), w->Entries().GetLemmaListEntry(w->GetNumSortedEntries() - 1));
   w->DoIdleWork();
   EXPECT_GE(w->GetWordCount(), 1);
 

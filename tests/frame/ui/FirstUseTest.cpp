@@ -106,7 +106,7 @@ class FirstUseTest : public FrameTestFixture {
   CSection* Section() { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
   std::vector<std::wstring> RowTexts() {
     std::vector<std::wstring> rows;
-    CZVListCtrl* list = Section() ? Section()->GetEntryList() : nullptr;
+    CZVListCtrl* list = Section() ? Section()->Entries().GetEntryList() : nullptr;
     for (long i = 0; list && i < list->GetItemCount(); ++i) rows.push_back(list->CellText(i, 0).ToStdWstring());
     return rows;
   }

@@ -393,7 +393,7 @@ TEST_F(FrameCommandsTest, EditAndEntryCommandsReachTheSectionWindow) {
   Command(kEntryPrevious);
   EXPECT_EQ(s->GetSelectedEntry(), first);
   Command(kEntryLast);
-  EXPECT_EQ(s->GetSelectedEntry(), s->GetLemmaListEntry(s->GetNumSortedEntries() - 1));
+  EXPECT_EQ(s->GetSelectedEntry(), s->Entries().GetLemmaListEntry(s->GetNumSortedEntries() - 1));
   Command(kEditCopyArticle);
   EXPECT_FALSE(services.clipboard->text.empty());
   const int rows = s->GetNumSortedEntries();
@@ -482,7 +482,7 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
       {kEntryLast,
        [this] {
          CSection* s = Section();
-         return s && s->GetSelectedEntry() == s->GetLemmaListEntry(s->GetNumSortedEntries() - 1);
+         return s && s->GetSelectedEntry() == s->Entries().GetLemmaListEntry(s->GetNumSortedEntries() - 1);
        }},
       {kEditTag, [this] { return Section() && Section()->GetNumTagged() == 1; }},
       {kEditCopyLemmaSign,

@@ -319,7 +319,7 @@ TEST_F(FrameImportExportTest, ACEDICTFileNamedAsADocumentIsImported) {
     w->DoIdleWork();
     // The other languages' column names the terms there are: the Arabic
     // language without a term leaves no empty place.
-    CZVListCtrl* list = w->GetEntryList();
+    CZVListCtrl* list = w->Entries().GetEntryList();
     ASSERT_GE(list->GetColumnCount(), 2);
     for (long i = 0; i < list->GetItemCount(); ++i) {
       const wxString other = list->CellText(i, 1);

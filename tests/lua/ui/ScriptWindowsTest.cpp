@@ -124,8 +124,8 @@ TEST_F(ScriptWindows, SectionWindowReadsAndDrivesTheEntryList) {
   // Tags from the script stay with the window; the selection too.
   Run(L"w:Tag(w:GetLemmaListEntry(5)) w:Tag(w:GetLemmaListEntry(7))");
   EXPECT_EQ(2u, window->GetNumTagged());
-  EXPECT_TRUE(window->IsTagged(window->GetLemmaListEntry(5)));
-  EXPECT_EQ(window->GetLemmaListEntry(3), window->GetSelectedEntry());
+  EXPECT_TRUE(window->IsTagged(window->Entries().GetLemmaListEntry(5)));
+  EXPECT_EQ(window->Entries().GetLemmaListEntry(3), window->GetSelectedEntry());
 }
 
 TEST_F(ScriptWindows, WindowValuesFailOnceTheWindowsAreMadeAgain) {
@@ -219,8 +219,8 @@ TEST_F(ScriptWindows, AScriptSearchesTagsAndShowsTheResults) {
   ASSERT_EQ(L"2", Run(script));
   CSection* window = Window();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->GetLemmaListEntry(4), window->GetSelectedEntry());
-  EXPECT_TRUE(window->IsTagged(window->GetLemmaListEntry(0)));
+  EXPECT_EQ(window->Entries().GetLemmaListEntry(4), window->GetSelectedEntry());
+  EXPECT_TRUE(window->IsTagged(window->Entries().GetLemmaListEntry(0)));
   EXPECT_FALSE(window->Search().GetResultsPage().empty());
   uitest::Screenshot(frame, "script-windows-search.png");
 }

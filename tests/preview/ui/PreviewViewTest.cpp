@@ -86,7 +86,7 @@ class PreviewViewTest : public ::testing::TestWithParam<int> {
   }
   wxString Text() { return uitest::HtmlViewText(w->Preview().GetHtmlView()); }
   void Select(const wxString& quick) {
-    w->GetQuickSearch()->SetValue(quick);
+    w->Entries().GetQuickSearch()->SetValue(quick);
     ASSERT_NE(w->GetSelectedEntry(), nullptr);
   }
 

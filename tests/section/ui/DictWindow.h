@@ -46,11 +46,11 @@ struct DictWindow {
   std::vector<std::wstring> Rows() const {
     std::vector<std::wstring> out;
     for (int i = 0; i < w->GetNumSortedEntries(); ++i)
-      out.push_back(w->GetLemmaListEntry(i) ? w->GetLemmaListEntry(i)->GetLemmaSignL() : L"?");
+      out.push_back(w->Entries().GetLemmaListEntry(i) ? w->Entries().GetLemmaListEntry(i)->GetLemmaSignL() : L"?");
     return out;
   }
   int ListSelection() const {
-    return static_cast<int>(w->GetEntryList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+    return static_cast<int>(w->Entries().GetEntryList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
   }
 };
 

@@ -67,7 +67,7 @@ class LemmaTreeTest : public testing::Test {
     if (!tree) s.window->Tree().ToggleTreeView();
     tree = s.window->Tree().GetTree();
     ASSERT_NE(tree, nullptr);
-    s.window->SetSelectedEntry(s.window->GetLemmaListEntry(0)->GetID(), true);
+    s.window->SetSelectedEntry(s.window->Entries().GetLemmaListEntry(0)->GetID(), true);
     tree->ThawNow();
   }
   tcEntry* Entry() const { return s.window->GetSelectedEntry(); }
@@ -213,7 +213,7 @@ TEST_F(LemmaTreeTest, TheDocumentControllerReachesTheTreeOfTheWindowShowingTheNo
   dc->DoNodeCommand(german, Node_AssignNewID);
   EXPECT_NE(german->GetID(), id);
   // A node of an entry no window shows is left alone.
-  tcEntry* other = s.window->GetLemmaListEntry(1);
+  tcEntry* other = s.window->Entries().GetLemmaListEntry(1);
   ASSERT_NE(other, Entry());
   tcNode* term = other->GetChild(0);
   const uint32_t otherID = term->GetID();
@@ -246,7 +246,7 @@ TEST_F(LemmaTreeTest, CutPasteIntoAnotherEntryAndMoveWithKeys) {
   tree->ThawNow();
   EXPECT_EQ(RowText(german).substr(0, 5), L"[8<] ") << "a cut row is marked and stays";
   // Another entry: its concept row takes the German term (Ctrl+V).
-  s.window->SetSelectedEntry(s.window->GetLemmaListEntry(1)->GetID(), true);
+  s.window->SetSelectedEntry(s.window->Entries().GetLemmaListEntry(1)->GetID(), true);
   tree->ThawNow();
   tcEntry* second = Entry();
   ASSERT_NE(second, first);
@@ -318,7 +318,7 @@ TEST_F(LemmaTreeTest, DragAndDropBehindItsSwitch) {
   EXPECT_TRUE(tree->IsDragging());
   wxKeyEvent esc(wxEVT_CHAR_HOOK);
   esc.m_keyCode = WXK_ESCAPE;
-  s.window->HandleEscapeKey(esc);
+  s.window->Entries().HandleEscapeKey(esc);
   EXPECT_FALSE(tree->IsDragging());
   g_Options.TreeViewDragAndDrop = false;
 }

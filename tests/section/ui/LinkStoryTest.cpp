@@ -54,9 +54,9 @@ wxString PreviewText(CSection* w) {
 
 // Selects a row of the entry list as a click on it does.
 void SelectRow(CSection* w, int row) {
-  w->GetEntryList()->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+  w->Entries().GetEntryList()->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  ASSERT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == w->GetLemmaListEntry(row); }, 30000))
+  ASSERT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == w->Entries().GetLemmaListEntry(row); }, 30000))
       << "row " << row << " was not selected";
 }
 
@@ -98,7 +98,7 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   tcDocument* doc = g_pDoc;
   ASSERT_EQ(w->GetNumSortedEntries(), 12);
   std::vector<tcEntry*> rows;
-  for (int i = 0; i < 12; ++i) rows.push_back(w->GetLemmaListEntry(i));
+  for (int i = 0; i < 12; ++i) rows.push_back(w->Entries().GetLemmaListEntry(i));
 
   // Tag row 3, then select row 7 and tag the range up to it.
   SelectRow(w, 3);

@@ -320,16 +320,16 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   w->DoIdleWork();  // the list's selection comes back
   int synonymRow = -1;
   for (int i = 0; i < w->GetNumSortedEntries(); ++i)
-    if (w->GetSortedRow(i)->GetValNode() == synonym) synonymRow = i;
+    if (w->Entries().GetSortedRow(i)->GetValNode() == synonym) synonymRow = i;
   ASSERT_GE(synonymRow, 0) << "the synonym has its own row";
 
   // Synonyms as cross-references with the double arrow.
   if (!g_bTermSynonymsAsXRefs) w->DoCommand2(12401);
   w->DoCommand2(12404);
   // A click on the synonym's row.
-  w->GetEntryList()->SetItemState(synonymRow, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+  w->Entries().GetEntryList()->SetItemState(synonymRow, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  ASSERT_EQ(w->GetCurrentEntryListIndex(), synonymRow);
+  ASSERT_EQ(w->Entries().GetCurrentEntryListIndex(), synonymRow);
   std::string html = page();
   EXPECT_NE(html.find("zz synonym"), std::string::npos);
   EXPECT_NE(html.find(" \xe2\x87\x92 "), std::string::npos) << "the chosen arrow";

@@ -93,7 +93,7 @@ TEST(SectionCommands, DeletingEntriesUpdatesTheListAndSelection) {
   w->Tag(t.d.Find(L"cat"));
   EXPECT_TRUE(w->EntryDelete(w->GetSelectedEntry(), false));  // no user interaction: no question
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"dog", L"eel"}));
-  EXPECT_EQ(w->GetEntryList()->GetItemCount(), 4);
+  EXPECT_EQ(w->Entries().GetEntryList()->GetItemCount(), 4);
   ASSERT_NE(w->GetSelectedEntry(), nullptr);
   EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"dog");
   EXPECT_EQ(t.ListSelection(), 2);
@@ -101,14 +101,14 @@ TEST(SectionCommands, DeletingEntriesUpdatesTheListAndSelection) {
   EXPECT_EQ(g_App.aSections.at(0).pSelectedEntry, w->GetSelectedEntry());
   // The last row: the new last row is selected; the recent list forgets it.
   w->SetSelectedEntry(t.d.Find(L"eel")->GetID(), false);
-  ASSERT_EQ(w->GetRecentList()->GetItemText(0), wxT("eel"));
+  ASSERT_EQ(w->Entries().GetRecentList()->GetItemText(0), wxT("eel"));
   wxCommandEvent button(wxEVT_BUTTON, ID_DELETEENTRY);
   w->GetEventHandler()->ProcessEvent(button);
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"dog"}));
   EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"dog");
-  EXPECT_EQ(w->GetRecentList()->GetItemText(0), wxT("dog"));
-  for (int i = 0; i < w->GetRecentList()->GetItemCount(); ++i)
-    EXPECT_NE(w->GetRecentList()->GetItemText(i), wxT("eel"));
+  EXPECT_EQ(w->Entries().GetRecentList()->GetItemText(0), wxT("dog"));
+  for (int i = 0; i < w->Entries().GetRecentList()->GetItemCount(); ++i)
+    EXPECT_NE(w->Entries().GetRecentList()->GetItemText(i), wxT("eel"));
 
   // Deleted by other code: the window drops its row and the selection.
   tcEntry* dog = t.d.Find(L"dog");
@@ -116,7 +116,7 @@ TEST(SectionCommands, DeletingEntriesUpdatesTheListAndSelection) {
   tDeleteEntry(t.d.doc.get(), dog);
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee"}));
   EXPECT_EQ(w->GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->GetEntryList()->CellText(1, 0), wxT("bee"));
+  EXPECT_EQ(w->Entries().GetEntryList()->CellText(1, 0), wxT("bee"));
 
   // Documents that are not edited entry by entry refuse; the delete button
   // is off there.
@@ -230,30 +230,30 @@ TEST(SectionCommands, SampleTermbaseTagRangeInvertFilterAndDelete) {
   ASSERT_GE(rows, 6);
 
   // Rows 1 to 4: row 1 is tagged, row 4 selected.
-  w->Tag(w->GetLemmaListEntry(1));
-  w->SetSelectedEntry(w->GetLemmaListEntry(4)->GetID(), false);
-  ASSERT_EQ(w->GetCurrentEntryListIndex(), 4);
+  w->Tag(w->Entries().GetLemmaListEntry(1));
+  w->SetSelectedEntry(w->Entries().GetLemmaListEntry(4)->GetID(), false);
+  ASSERT_EQ(w->Entries().GetCurrentEntryListIndex(), 4);
   controller->DoSectionCommand(w, SECTIONCMD_TAG_RANGE);
   std::set<uint32_t> ranged;
   for (int r = 1; r <= 4; ++r) {
-    EXPECT_TRUE(w->IsTagged(w->GetLemmaListEntry(r))) << r;
-    ranged.insert(w->GetLemmaListEntry(r)->GetID());
+    EXPECT_TRUE(w->IsTagged(w->Entries().GetLemmaListEntry(r))) << r;
+    ranged.insert(w->Entries().GetLemmaListEntry(r)->GetID());
   }
-  EXPECT_FALSE(w->IsTagged(w->GetLemmaListEntry(0)));
+  EXPECT_FALSE(w->IsTagged(w->Entries().GetLemmaListEntry(0)));
   EXPECT_EQ(w->GetNumTagged(), ranged.size());
-  EXPECT_NE(w->GetEntryList()->CellText(2, 0).Find(wxString(w->GetCellContext().markers.tagged)), wxNOT_FOUND);
+  EXPECT_NE(w->Entries().GetEntryList()->CellText(2, 0).Find(wxString(w->Entries().GetCellContext().markers.tagged)), wxNOT_FOUND);
 
   controller->DoSectionCommand(w, SECTIONCMD_INVERT_TAGS);
   EXPECT_EQ(static_cast<int>(w->GetNumTagged()), entries - static_cast<int>(ranged.size()));
   for (int r = 0; r < rows; ++r)
-    EXPECT_EQ(w->IsTagged(w->GetLemmaListEntry(r)), ranged.count(w->GetLemmaListEntry(r)->GetID()) == 0) << r;
+    EXPECT_EQ(w->IsTagged(w->Entries().GetLemmaListEntry(r)), ranged.count(w->Entries().GetLemmaListEntry(r)->GetID()) == 0) << r;
 
   // Only the tagged entries are listed; then everything again.
   controller->DoSectionCommand(w, SECTIONCMD_FILTER_TAGGED);
   EXPECT_TRUE(w->Filters().IsFiltered());
   ASSERT_GT(w->GetNumSortedEntries(), 0);
-  for (int r = 0; r < w->GetNumSortedEntries(); ++r) EXPECT_TRUE(w->IsTagged(w->GetLemmaListEntry(r))) << r;
-  EXPECT_EQ(w->GetEntryList()->GetItemCount(), w->GetNumSortedEntries());
+  for (int r = 0; r < w->GetNumSortedEntries(); ++r) EXPECT_TRUE(w->IsTagged(w->Entries().GetLemmaListEntry(r))) << r;
+  EXPECT_EQ(w->Entries().GetEntryList()->GetItemCount(), w->GetNumSortedEntries());
   w->Filters().UnapplyFilterIfAny();
   EXPECT_FALSE(w->Filters().IsFiltered());
   EXPECT_EQ(w->GetNumSortedEntries(), rows);
@@ -262,17 +262,17 @@ TEST(SectionCommands, SampleTermbaseTagRangeInvertFilterAndDelete) {
   ASSERT_TRUE(tCanDeleteEntries(doc)) << doc->GetDocumentType();
   doc->SetDirty(false);
   // The selected entry goes too: the first remaining row takes its place.
-  w->SetSelectedEntry(w->GetLemmaListEntry(0)->GetID(), false);
+  w->SetSelectedEntry(w->Entries().GetLemmaListEntry(0)->GetID(), false);
   controller->DeleteTaggedEntries(doc, true);
   ASSERT_NE(w->GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->GetSelectedEntry(), w->GetLemmaListEntry(0));
-  EXPECT_EQ(w->GetCurrentEntryListIndex(), 0);
+  EXPECT_EQ(w->GetSelectedEntry(), w->Entries().GetLemmaListEntry(0));
+  EXPECT_EQ(w->Entries().GetCurrentEntryListIndex(), 0);
   EXPECT_EQ(section->GetNumEntries(), static_cast<int>(ranged.size()));
   EXPECT_EQ(w->GetNumTagged(), 0u);
   EXPECT_TRUE(doc->IsDirty());
-  EXPECT_EQ(w->GetEntryList()->GetItemCount(), w->GetNumSortedEntries());
+  EXPECT_EQ(w->Entries().GetEntryList()->GetItemCount(), w->GetNumSortedEntries());
   for (int r = 0; r < w->GetNumSortedEntries(); ++r)
-    EXPECT_EQ(ranged.count(w->GetLemmaListEntry(r)->GetID()), 1u) << r;
+    EXPECT_EQ(ranged.count(w->Entries().GetLemmaListEntry(r)->GetID()), 1u) << r;
   w->DoIdleWork();
 }
 

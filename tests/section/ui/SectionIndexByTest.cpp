@@ -31,20 +31,20 @@ TEST(SectionIndexBy, PreviewHasItsToolbarAndTheListFollowsTheIndexByChoice) {
   tcDocument* doc = w->GetDocument();
   tcAttribute* term = tTermbaseSortAttribute(doc, 0);
   ASSERT_NE(term, nullptr);
-  tcEntry* selected = w->GetLemmaListEntry(2);
+  tcEntry* selected = w->Entries().GetLemmaListEntry(2);
   ASSERT_NE(selected, nullptr);
   w->SetSelectedEntry(selected->GetID(), false);
 
   tSetIndexByOfDocument(doc, term);
   Evt_IndexBy.Trigger(nullptr, term);
-  EXPECT_EQ(w->GetSortByAttribute(), term);
+  EXPECT_EQ(w->Entries().GetSortByAttribute(), term);
   EXPECT_GT(w->GetNumSortedEntries(), 0);
   ASSERT_NE(w->GetSelectedEntry(), nullptr);
   EXPECT_EQ(w->GetSelectedEntry()->GetID(), selected->GetID());
 
   tSetIndexByOfDocument(doc, nullptr);
   Evt_IndexBy.Trigger(nullptr, nullptr);
-  EXPECT_EQ(w->GetSortByAttribute(), nullptr);
+  EXPECT_EQ(w->Entries().GetSortByAttribute(), nullptr);
   EXPECT_EQ(w->GetNumSortedEntries(), static_cast<tcLanguage*>(w->GetSectionNode())->GetNumEntries());
   ASSERT_NE(w->GetSelectedEntry(), nullptr);
   EXPECT_EQ(w->GetSelectedEntry()->GetID(), selected->GetID());

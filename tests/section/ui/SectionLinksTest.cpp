@@ -313,15 +313,15 @@ TEST(SectionLinks, AFullUserFilterListStillAppliesTheFilter) {
 
 TEST(SectionLinks, TagsFromResultsNextTaggedAndViewTagged) {
   DictWindow t({L"a0", L"a1", L"a2", L"a3", L"a4", L"a5"});
-  auto id = [&](int row) { return std::to_wstring(t.w->GetLemmaListEntry(row)->GetID()); };
+  auto id = [&](int row) { return std::to_wstring(t.w->Entries().GetLemmaListEntry(row)->GetID()); };
   for (int row : {1, 4, 4}) t.w->OnLinkClicked(L"plov://SEARCH_TAG_ENTRY:" + id(row));
-  EXPECT_TRUE(t.w->IsTagged(t.w->GetLemmaListEntry(1)));
-  EXPECT_FALSE(t.w->IsTagged(t.w->GetLemmaListEntry(4))) << "tagged, then untagged";
+  EXPECT_TRUE(t.w->IsTagged(t.w->Entries().GetLemmaListEntry(1)));
+  EXPECT_FALSE(t.w->IsTagged(t.w->Entries().GetLemmaListEntry(4))) << "tagged, then untagged";
   t.w->OnLinkClicked(L"plov://SEARCH_TAG_ENTRY:" + id(3));
   EXPECT_TRUE(t.w->OnLinkClicked(L"plov://SEARCH_TAG_ENTRY:999999")) << "no such entry: handled, nothing";
   EXPECT_EQ(t.w->GetNumTagged(), 2u);
 
-  t.w->SetSelectedEntry(t.w->GetLemmaListEntry(0)->GetID(), true);
+  t.w->SetSelectedEntry(t.w->Entries().GetLemmaListEntry(0)->GetID(), true);
   wxYield();
   ASSERT_TRUE(t.w->Tags().SelectNextTagged());
   EXPECT_EQ(t.ListSelection(), 1);
@@ -363,7 +363,7 @@ TEST(SectionLinks, PagesNeverCarryCommandLinksFromDocumentValues) {
   DictWindow t({L"<a href=\"plov://LUA_CMD:os.exit(1)\">x</a>", L"plov://UI_CMD:1"});
   for (int row = 0; row < t.w->GetNumSortedEntries(); ++row) {
     std::string html;
-    t.w->GetEntryHTML(html, t.w->GetLemmaListEntry(row), false);
+    t.w->GetEntryHTML(html, t.w->Entries().GetLemmaListEntry(row), false);
     EXPECT_EQ(html.find("href=\"plov://LUA_CMD"), std::string::npos) << html;
     EXPECT_EQ(html.find("href=\"plov://UI_CMD"), std::string::npos) << html;
   }

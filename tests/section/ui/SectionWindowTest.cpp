@@ -96,9 +96,9 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
 
   // A termbase lists the terms of its first language until another index
   // is chosen; a later term names the concept's first one.
-  CZVListCtrl* list = w->GetEntryList();
+  CZVListCtrl* list = w->Entries().GetEntryList();
   ASSERT_EQ(list->GetItemCount(), 5);
-  EXPECT_EQ(w->GetSortByAttribute(), t.enTerm);
+  EXPECT_EQ(w->Entries().GetSortByAttribute(), t.enTerm);
   EXPECT_EQ(list->GetColumnCount(), 2);
   EXPECT_EQ(list->CellText(2, 0), wxT("cherry"));
   EXPECT_EQ(list->CellText(2, 1), wxT("[Kirsche]"));
@@ -106,7 +106,7 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
   EXPECT_EQ(list->CellText(5, 0), wxT("(?)"));
 
   // Typing selects the first row the text names, and the preview follows.
-  w->GetQuickSearch()->SetValue(wxT("che"));
+  w->Entries().GetQuickSearch()->SetValue(wxT("che"));
   ASSERT_NE(w->GetSelectedEntry(), nullptr);
   EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cherry");
   EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 2);
@@ -121,34 +121,34 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
   EXPECT_NE(shown.Find(wxT("Dattel")), wxNOT_FOUND) << shown;
 
   // Recent entries: newest first, a pick from the list keeps the order.
-  w->GetQuickSearch()->SetValue(wxT("a"));
+  w->Entries().GetQuickSearch()->SetValue(wxT("a"));
   EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"apple");
-  wxListCtrl* mru = w->GetRecentList();
+  wxListCtrl* mru = w->Entries().GetRecentList();
   ASSERT_EQ(mru->GetItemCount(), 2);
   EXPECT_EQ(mru->GetItemText(0), wxT("apple"));
   EXPECT_EQ(mru->GetItemText(1), wxT("cherry"));
   wxListEvent pick(wxEVT_LIST_ITEM_SELECTED, ID_MRULIST);
   pick.m_itemIndex = 1;
-  w->OnMRU(pick);
+  w->Entries().OnMRU(pick);
   EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cherry");
   EXPECT_EQ(mru->GetItemText(0), wxT("apple"));
 
   // A text after every row selects the last one.
-  w->GetQuickSearch()->SetValue(wxT("zzz"));
+  w->Entries().GetQuickSearch()->SetValue(wxT("zzz"));
   EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 4);
   EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cherry");
 
   // Sorted by the German terms through the format pane: the quick search
   // follows the list's own order.
   w->DoSortBy(L"de::Term");
-  ASSERT_EQ(w->GetSortByAttribute(), t.deTerm);
+  ASSERT_EQ(w->Entries().GetSortByAttribute(), t.deTerm);
   EXPECT_EQ(list->CellText(0, 0), wxT("Apfel"));
-  w->GetQuickSearch()->SetValue(wxT("Kir"));
+  w->Entries().GetQuickSearch()->SetValue(wxT("Kir"));
   ASSERT_NE(w->GetSelectedEntry(), nullptr);
   EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cherry");
   // Back to headword order: the idle pass selects the entry again.
   w->DoSortBy(L"- [clear sort-by]");
-  EXPECT_EQ(w->GetSortByAttribute(), nullptr);
+  EXPECT_EQ(w->Entries().GetSortByAttribute(), nullptr);
   EXPECT_EQ(w->GetSelectedEntry(), nullptr);
   w->DoIdleWork();
   ASSERT_NE(w->GetSelectedEntry(), nullptr);
@@ -170,8 +170,8 @@ TEST(SectionWindow, TwoSectionsTileAboveAndPublishTheirSelection) {
   CSection* b = f.windows[1];
   EXPECT_EQ(b->GetId(), 16000);
   ASSERT_NE(a->Bilingual().GetList(), nullptr);
-  EXPECT_EQ(a->GetEntryList()->GetColumnCount(), 1);
-  EXPECT_EQ(b->GetEntryList()->GetItemCount(), 2);
+  EXPECT_EQ(a->Entries().GetEntryList()->GetColumnCount(), 1);
+  EXPECT_EQ(b->Entries().GetEntryList()->GetItemCount(), 2);
 
   // Two windows tiled without tabs: the preview stands above the tools.
   EXPECT_FALSE(a->IsPreviewBesideTools());
@@ -240,10 +240,10 @@ TEST(SectionWindow, PageKeysEscapeAndTheFormatPane) {
   // Esc: quick search; anything else is not handled.
   wxKeyEvent esc(wxEVT_KEY_DOWN);
   esc.m_keyCode = WXK_ESCAPE;
-  EXPECT_TRUE(w->HandleEscapeKey(esc));
+  EXPECT_TRUE(w->Entries().HandleEscapeKey(esc));
   wxKeyEvent other(wxEVT_KEY_DOWN);
   other.m_keyCode = 'A';
-  EXPECT_FALSE(w->HandleEscapeKey(other));
+  EXPECT_FALSE(w->Entries().HandleEscapeKey(other));
 
   // The label sets of the POS list: row 0 stores "no alternatives" (-1).
   CFormat* fmt = w->GetFormatPane();
@@ -281,11 +281,11 @@ TEST(SectionWindow, SampleTermbaseInTheMainWindow) {
   CSection* w = sample.window;
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->GetId(), 15999);
-  EXPECT_EQ(w->GetEntryList()->GetItemCount(), 12);
-  w->GetQuickSearch()->SetValue(wxT("spell"));
+  EXPECT_EQ(w->Entries().GetEntryList()->GetItemCount(), 12);
+  w->Entries().GetQuickSearch()->SetValue(wxT("spell"));
   ASSERT_NE(w->GetSelectedEntry(), nullptr);
   EXPECT_EQ(w->GetSelectedEntryTerm(), wxT("spell checker"));
-  EXPECT_EQ(w->GetEntryList()->CellText(w->GetCurrentEntryListIndex(), 1),
+  EXPECT_EQ(w->Entries().GetEntryList()->CellText(w->Entries().GetCurrentEntryListIndex(), 1),
             wxString(L"[Rechtschreibpr\u00fcfung, correcteur orthographique]"));
   w->DoIdleWork();
   const wxString shown = uitest::HtmlViewText(w->Preview().GetHtmlView());
@@ -315,7 +315,7 @@ TEST(SectionWindow, SelectionAndRecentEntriesComeBackForTheDataSource) {
     CSection* w = f.windows[0];
     ASSERT_NE(w->GetSelectedEntry(), nullptr);
     EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cat");
-    wxListCtrl* mru = w->GetRecentList();
+    wxListCtrl* mru = w->Entries().GetRecentList();
     ASSERT_EQ(mru->GetItemCount(), 3);
     EXPECT_EQ(mru->GetItemText(0), wxT("cat"));
     EXPECT_EQ(mru->GetItemText(1), wxT("dog"));
@@ -339,7 +339,7 @@ TEST(SectionWindow, SelectingAnEntryHiddenByTheFilterAddsItsRow) {
   d.doc->SetFilter(0, nullptr);
   // Without a filter an entry missing from the list is not selected.
   w->RefreshEverything();
-  w->LC_EntryPreDelete(d.Find(L"cow"));
+  w->Entries().LC_EntryPreDelete(d.Find(L"cow"));
   EXPECT_EQ(w->GetNumSortedEntries(), 2);
   w->SetSelectedEntry(d.Find(L"cow")->GetID(), false);
   EXPECT_EQ(w->GetSelectedEntry(), nullptr);

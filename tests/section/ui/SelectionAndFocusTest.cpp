@@ -117,7 +117,7 @@ TEST(SelectionAndFocus, ANodeSelectionReachesTheTreeAndThePanes) {
   w->UpdateSelectedEntry(0, true);
   tcEntry* entry = w->GetSelectedEntry();
   ASSERT_NE(entry, nullptr);
-  tcEntry* other = w->GetLemmaListEntry(1);
+  tcEntry* other = w->Entries().GetLemmaListEntry(1);
   ASSERT_NE(other, entry);
   // A node of another entry, as a preview or link click gives it.
   tcNode* french = other->GetChild(2);
@@ -215,7 +215,7 @@ TEST(SelectionAndFocus, ARowOfATranslationMemoryLoadsThePanesAndTheXMLEditor) {
   ASSERT_GE(w->GetNumSortedEntries(), 2);
   const int rebuilds = w->Attributes().GetAttributeRebuildCount();
   w->UpdateSelectedEntry(1, true);
-  tcNode* row = w->GetSortedRow(1)->GetValNode();
+  tcNode* row = w->Entries().GetSortedRow(1)->GetValNode();
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(w->GetSelectedNode(), row);
   EXPECT_EQ(w->GetSelectedEntry(), nullptr);

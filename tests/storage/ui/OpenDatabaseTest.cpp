@@ -190,11 +190,11 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
   ASSERT_TRUE(term);
   tSetIndexByOfDocument(g_pDoc, term);
   Evt_IndexBy.Trigger(nullptr, term);
-  ASSERT_EQ(term, section->GetSortByAttribute());
+  ASSERT_EQ(term, section->Entries().GetSortByAttribute());
   ASSERT_GT(section->GetNumSortedEntries(), 0);
 
   // The entry of the first row, checked out.
-  tcEntry* entry = section->GetLemmaListEntry(0);
+  tcEntry* entry = section->Entries().GetLemmaListEntry(0);
   ASSERT_TRUE(entry);
   const uint32_t id = entry->GetID();
   section->SetSelectedEntry(id, true);
@@ -264,14 +264,14 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
     EXPECT_EQ(count, terms(entry, &restored)) << "every term read again";
     EXPECT_EQ(stored, restored);
     // The list repainted: every row's node is a live node of the document.
-    section->GetEntryList()->Refresh();
+    section->Entries().GetEntryList()->Refresh();
     uitest::PumpUntil([] { return false; }, 300);
     bool found = false;
     for (int row = 0; row < section->GetNumSortedEntries(); ++row) {
-      tcEntry* e = section->GetLemmaListEntry(row);
+      tcEntry* e = section->Entries().GetLemmaListEntry(row);
       ASSERT_TRUE(e) << row;
       EXPECT_TRUE(g_pDoc->FindNodeInTree(e->GetID())) << row;
-      tEntryListRowChanged(section->GetCellContext(), row);
+      tEntryListRowChanged(section->Entries().GetCellContext(), row);
       found = found || e == entry;
     }
     EXPECT_TRUE(found) << "the restored entry is listed";

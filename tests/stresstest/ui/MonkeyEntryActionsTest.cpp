@@ -87,7 +87,7 @@ TEST(MonkeySectionActions, DeleteMultiSoleEntryOnce) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     w.d.Add(L"solo");
-    w.w->RebuildLemmaList();
+    w.w->Entries().RebuildLemmaList();
     RunningScope running(seed);
     LogCapture log;
     tcMonkeySection s(w.d.doc.get(), w.w);

@@ -119,7 +119,7 @@ TEST_F(TerminologyWindowsTest, HeadwordTextCommandsCopyTheHeadword) {
   CSection* window = OpenTermbase();
   ASSERT_NE(window, nullptr);
   // A click on the first row.
-  window->GetEntryList()->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+  window->Entries().GetEntryList()->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                        wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
   ASSERT_TRUE(uitest::PumpUntil([&] { return window->GetSelectedEntry() != nullptr; }, 30000)) << "no entry selected";
   std::vector<std::wstring> texts, languages;

@@ -84,7 +84,7 @@ class DailyFixture : public FrameTestFixture {
     Settle();
   }
   CSection* Window() { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
-  CZVListCtrl* List() { return Window() ? Window()->GetEntryList() : nullptr; }
+  CZVListCtrl* List() { return Window() ? Window()->Entries().GetEntryList() : nullptr; }
   // The list's cells of a column, top to bottom.
   std::vector<std::wstring> Column(int column = 0) {
     std::vector<std::wstring> rows;

@@ -89,7 +89,7 @@ TEST_F(PlainTextTest, TermsReadAsPlainTextInEveryWindow) {
     CTextCtrl* field = Field(TermLine(e, L"en"), L"Term");
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->GetValue().ToStdWstring(), c.english);
-    EXPECT_EQ(Window()->GetRecentList()->GetItemText(0).ToStdWstring(), c.english);
+    EXPECT_EQ(Window()->Entries().GetRecentList()->GetItemText(0).ToStdWstring(), c.english);
   }
   EXPECT_EQ(Told(), "");
 
@@ -112,7 +112,7 @@ TEST_F(PlainTextTest, TypingStoresMarkupOnceAndQuickSearchFindsPercent) {
   ASSERT_NE(Window(), nullptr);
 
   // The quick search, typed.
-  wxTextCtrl* quick = Window()->GetQuickSearch();
+  wxTextCtrl* quick = Window()->Entries().GetQuickSearch();
   quick->SetFocus();
   Settle();
   Type("100% st");

@@ -496,16 +496,65 @@ void BM_CacheFileSizeOverRounds(benchmark::State& state) {
 // median of the pairs' ratios) and with ten, the count a server database
 // gets on an eight-processor machine ("ten_workers_s", "ten_x_native"); the
 // processor time of every thread of each ("sqlite_cpu_s", "ten_workers_cpu_s").
+// Closing either document is not timed. The floor the driver sets: its
+// tree table read in one statement through bare ODBC with bound column
+// arrays, no document built ("bare_tree_read_s", "bare_x_native").
 // Also the database save beside the native save, and both files' sizes.
-bool OpenSQLiteWhole(const std::wstring& ds, size_t& entries) {
+struct tsOpenedWhole {
   tcDocument doc;
   tcODBC io;
-  bool invalidated = false, cancelled = false;
-  const bool ok = OpenCached(doc, io, ds) && io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
-  entries = io.GetNumLoaded();
-  io.DetachDoc();
-  doc.Destroy();
-  return ok;
+  size_t entries = 0;
+  bool Open(const std::wstring& ds) {
+    bool invalidated = false, cancelled = false;
+    const bool ok = OpenCached(doc, io, ds) && io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
+    entries = io.GetNumLoaded();
+    return ok;
+  }
+  ~tsOpenedWhole() {
+    io.DetachDoc();
+    doc.Destroy();
+  }
+};
+
+// Every row of the SQLite database's tree table through bare ODBC in
+// blocks of bound columns (texts cut at 1,024 characters); the rows read.
+size_t BareSQLiteTreeRead(const std::wstring& file) {
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  size_t rows = 0;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  const std::string cs = "Driver=SQLite3;StepAPI=1;Database=" + tToUTF8(file);
+  SQLCHAR out[1024];
+  SQLSMALLINT outLen = 0;
+  if (SQL_SUCCEEDED(SQLDriverConnectA(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(cs.c_str())),
+                                      SQL_NTS, out, sizeof(out), &outLen, SQL_DRIVER_NOPROMPT))) {
+    const SQLULEN block = 256;
+    const SQLLEN width = 1024;
+    std::vector<SQLINTEGER> node(block), type(block), order(block);
+    std::vector<SQLWCHAR> entry(block * 32), data(block * width);
+    std::vector<SQLLEN> ind(5 * block);
+    SQLULEN fetched = 0;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    SQLSetStmtAttr(st, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+    SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(block), 0);
+    SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    SQLBindCol(st, 1, SQL_C_SLONG, node.data(), 0, &ind[0]);
+    SQLBindCol(st, 2, SQL_C_WCHAR, entry.data(), 32 * sizeof(SQLWCHAR), &ind[block]);
+    SQLBindCol(st, 3, SQL_C_SLONG, type.data(), 0, &ind[2 * block]);
+    SQLBindCol(st, 4, SQL_C_WCHAR, data.data(), width * sizeof(SQLWCHAR), &ind[3 * block]);
+    SQLBindCol(st, 5, SQL_C_SLONG, order.data(), 0, &ind[4 * block]);
+    const char* sql = "SELECT node_id,entry_id,type_id,data,sortorder FROM tree ORDER BY entry_id";
+    if (SQL_SUCCEEDED(SQLExecDirectA(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS)))
+      while (SQL_SUCCEEDED(SQLFetchScroll(st, SQL_FETCH_NEXT, 0))) rows += fetched;
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    SQLDisconnect(dbc);
+  }
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return rows;
 }
 
 // The processor time of the whole process (every thread) so far.
@@ -542,7 +591,7 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
       return state.SkipWithError(why.c_str());
     }
   }
-  std::vector<double> nativeTimes, sqliteTimes, tenTimes, ratio, tenRatio, oneCpu, tenCpu;
+  std::vector<double> nativeTimes, sqliteTimes, tenTimes, ratio, tenRatio, oneCpu, tenCpu, bareTimes, bareRatio;
   tcServiceDoubles doubles;
   for (auto _ : state) {
     std::unique_ptr<tcDocument> doc;
@@ -554,18 +603,27 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
     double one = 0, ten = 0;
     {
       dbtest::ScopedSettings settings(L"");
+      tsOpenedWhole opened;
       const double cpu = ProcessCpuSeconds();
-      one = bench::Seconds([&] { ok = OpenSQLiteWhole(ds, entries); });
+      one = bench::Seconds([&] { ok = opened.Open(ds); });
       oneCpu.push_back(ProcessCpuSeconds() - cpu);
+      entries = opened.entries;
     }
     if (!ok || entries < static_cast<size_t>(concepts)) return state.SkipWithError("database open failed");
     {
       dbtest::ScopedSettings settings(L"[Settings]\nODBCNumThreads=10\n");
+      tsOpenedWhole opened;
       const double cpu = ProcessCpuSeconds();
-      ten = bench::Seconds([&] { ok = OpenSQLiteWhole(ds, entries); });
+      ten = bench::Seconds([&] { ok = opened.Open(ds); });
       tenCpu.push_back(ProcessCpuSeconds() - cpu);
     }
     if (!ok) return state.SkipWithError("database open with ten workers failed");
+    size_t treeRows = 0;
+    const double bare = bench::Seconds([&] { treeRows = BareSQLiteTreeRead(dir.wpath() + L"/termbase.sqlite"); });
+    if (treeRows == 0) return state.SkipWithError("the bare read of the tree table failed");
+    bareTimes.push_back(bare);
+    bareRatio.push_back(bare / n);
+    state.counters["tree_rows"] = static_cast<double>(treeRows);
     nativeTimes.push_back(n);
     sqliteTimes.push_back(one);
     tenTimes.push_back(ten);
@@ -577,6 +635,8 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
   state.counters["x_native"] = bench::Median(ratio);
   state.counters["x_native_min"] = *std::min_element(ratio.begin(), ratio.end());
   state.counters["x_native_max"] = *std::max_element(ratio.begin(), ratio.end());
+  state.counters["bare_tree_read_s"] = bench::Median(bareTimes);
+  state.counters["bare_x_native"] = bench::Median(bareRatio);
   state.counters["ten_workers_s"] = bench::Median(tenTimes);
   state.counters["ten_x_native"] = bench::Median(tenRatio);
   state.counters["sqlite_cpu_s"] = bench::Median(oneCpu);
@@ -597,4 +657,4 @@ BENCHMARK(BM_OpenFromCache)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 BENCHMARK(BM_CacheFileSizeOverRounds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BarePreparedInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TableLayerBulkInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SQLiteOpenBesideNative)->Arg(5783)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SQLiteOpenBesideNative)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <unordered_set>
 
 #include "fendcore/log/Log.h"
 #include "storage/odbc/DbTable.h"
@@ -13,6 +14,10 @@ namespace {
 // The calling worker's table (not owned).
 thread_local tcDbTable* t_pWorkerTable = nullptr;
 }  // namespace
+
+// Ends a worker's read: its transaction, then the rows go on to the
+// loading thread, or the failure is recorded and the load stops.
+static void tEndBulkRead(tsBulkLoadJob& job, tcDbTable& tableRef, bool ok, std::vector<tsTreeRow>&& rows);
 
 int32_t tTreeRowNumber(const std::wstring& text) {
   uint32_t v = 0;
@@ -23,14 +28,24 @@ int32_t tTreeRowNumber(const std::wstring& text) {
   return static_cast<int32_t>(v);
 }
 
-tsTreeRow tReadTreeRow(const tcDbTable& tree) {
+tsTreeRow tReadTreeRow(tcDbTable& tree) {
   tsTreeRow r;
   r.nodeID = tree.GetInt(0);
-  r.entryID = tTreeRowNumber(tree.GetString(1).ToStdWstring());
+  r.entryID = tTreeRowNumber(tree.GetText(1));
   r.typeID = tree.GetInt(2);
-  r.data = tree.GetString(3).ToStdWstring();
+  r.data = tree.TakeText(3);
   r.sortOrder = tree.GetInt(4);
   return r;
+}
+
+bool tBulkQueryWholeTable(size_t ids, size_t documentEntries, int batchSize, bool streamsRows) {
+  return streamsRows && ids > static_cast<size_t>(std::max(1, batchSize)) && ids * 2 >= documentEntries;
+}
+
+void tSortEntryRows(std::vector<tsTreeRow>::iterator begin, std::vector<tsTreeRow>::iterator end) {
+  std::stable_sort(begin, end, [](const tsTreeRow& a, const tsTreeRow& b) {
+    return a.nodeID != b.nodeID ? a.nodeID < b.nodeID : a.sortOrder < b.sortOrder;
+  });
 }
 
 int tBulkQueryThreadCount(size_t ids, size_t tables, int batchSize) {
@@ -63,6 +78,57 @@ void tBulkQueryBatch(tsBulkLoadJob& job, const std::wstring& where, std::vector<
     // A batch cut short by a cancel is not handed on.
     ok = !table->GetDb()->IsConnectionLost() && !table->IsCancelled();
   }
+  tEndBulkRead(job, *table, ok, std::move(rows));
+}
+
+void tWholeTableQuery(tsBulkLoadJob& job, const std::wstring& orderBy) {
+  tcDbTable* table = t_pWorkerTable;
+  if (job.abort.load() || !table) return;
+  const std::unordered_set<int32_t> wanted(job.ids.begin(), job.ids.end());
+  const size_t perBatch = static_cast<size_t>(std::max(1, job.batchSize));
+  std::vector<tsTreeRow> rows;
+  size_t entries = 0, entryStart = 0;
+  // Closes the entry whose rows start at entryStart; a full batch goes on
+  // to the loading thread.
+  auto endEntry = [&]() {
+    if (entryStart == rows.size()) return;
+    tSortEntryRows(rows.begin() + static_cast<std::ptrdiff_t>(entryStart), rows.end());
+    if (++entries == perBatch) {
+      {
+        std::lock_guard<std::mutex> lock(job.mutex);
+        job.results.push_back(std::move(rows));
+      }
+      job.ready.notify_all();
+      rows = std::vector<tsTreeRow>();
+      entries = 0;
+    }
+    entryStart = rows.size();
+  };
+  bool ok = table->StartRead(orderBy, L"");
+  if (ok) {
+    int32_t current = 0;
+    bool first = true, keep = false;
+    while (table->GetRow()) {
+      const int32_t id = tTreeRowNumber(table->GetText(1));
+      if (first || id != current) {
+        endEntry();
+        first = false;
+        current = id;
+        // Rows of entries not asked for (loaded already, checked out, new
+        // in the database since the document was read) are left out.
+        keep = wanted.count(id) != 0;
+      }
+      if (keep) rows.push_back(tReadTreeRow(*table));
+    }
+    table->EndRead(true);
+    ok = !table->GetDb()->IsConnectionLost() && !table->IsCancelled();
+    if (ok) endEntry();
+  }
+  tEndBulkRead(job, *table, ok, std::move(rows));
+}
+
+void tEndBulkRead(tsBulkLoadJob& job, tcDbTable& tableRef, bool ok, std::vector<tsTreeRow>&& rows) {
+  tcDbTable* table = &tableRef;
   // The read's transaction ends with the batch: an idle worker holds no
   // snapshot.
   if (!table->GetDb()->IsConnectionLost()) table->GetDb()->RollbackTrans();
@@ -101,7 +167,7 @@ void tRunBulkQueryThreads(tsBulkLoadJob& job) {
   const size_t tables = job.tables.size();
   kwLog(L"RUNTHREADS:NumThreadsIN:%d,Tables=%d", static_cast<int>(tables), static_cast<int>(tables));
   const int threads =
-      tables ? tBulkQueryThreadCount(job.ids.size(), tables, job.batchSize) : 0;
+      tables ? (job.wholeTable ? 1 : tBulkQueryThreadCount(job.ids.size(), tables, job.batchSize)) : 0;
   kwLog(L"RUNTHREADS:NumThreads:%d,Tables=%d", threads, static_cast<int>(tables));
   if (threads == 0) {
     job.failed = true;
@@ -118,8 +184,10 @@ void tRunBulkQueryThreads(tsBulkLoadJob& job) {
       workers.emplace_back(tBulkQueryWorkerLoop, std::ref(job), job.tables[i]);
       ++job.threadsStarted;
     }
+    if (job.wholeTable)
+      boost::asio::post(job.io, [&job, orderBy = first.Col("entry_id").ToStdWstring()] { tWholeTableQuery(job, orderBy); });
     const size_t step = static_cast<size_t>(std::max(1, job.batchSize));
-    for (size_t at = 0; at < job.ids.size(); at += step) {
+    for (size_t at = 0; at < job.ids.size() && !job.wholeTable; at += step) {
       const size_t n = std::min(step, job.ids.size() - at);
       std::vector<int32_t> batch(job.ids.begin() + at, job.ids.begin() + at + n);
       std::wstring where = tBulkQueryWhere(first, batch.data(), n);

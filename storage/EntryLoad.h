@@ -2,7 +2,9 @@
 // The threaded side of loading entries of a database document: a feeder
 // thread cuts the entry ids into batches and posts one query job per batch
 // to an event loop that up to ODBCNumThreads worker threads run, each on
-// its own connection and tree table. Finished batches wait in a
+// its own connection and tree table. Where nearly every entry is wanted and
+// the connection streams its rows, one worker reads the whole tree table in
+// one statement instead and cuts the rows into batches of entries. Finished batches wait in a
 // mutex-guarded queue; the loading thread is woken through a condition
 // variable and builds the entries (tcODBC::ProcessLoad). Only the loading
 // thread touches the document.
@@ -35,8 +37,9 @@ struct tsTreeRow {
 // the first character that is not a digit.
 int32_t tTreeRowNumber(const std::wstring& text);
 
-// The current row of a read of the tree table.
-tsTreeRow tReadTreeRow(const tcDbTable& tree);
+// The current row of a read of the tree table; its text is moved out of
+// the table's column.
+tsTreeRow tReadTreeRow(tcDbTable& tree);
 
 // One bulk load, shared by the loading thread, the feeder and the workers.
 struct tsBulkLoadJob {
@@ -55,6 +58,9 @@ struct tsBulkLoadJob {
   std::vector<int32_t> ids;
   std::vector<tcDbTable*> tables;  // one per worker connection, not owned
   int batchSize = 200;
+  // One statement reads the whole tree table on one worker; the rows of
+  // the wanted entries are handed on batchSize entries at a time.
+  bool wholeTable = false;
   // Worker threads the feeder started (for the log and the tests).
   std::atomic<int> threadsStarted{0};
 };
@@ -66,11 +72,22 @@ int tBulkQueryThreadCount(size_t ids, size_t tables, int batchSize);
 // as the table wants) and its values.
 std::wstring tBulkQueryWhere(const tcDbTable& table, const int32_t* ids, size_t n);
 
+// Whether a load of ids entries out of a document's entries reads the whole
+// tree table in one statement: where the connection hands rows out as they
+// are fetched, more than one batch is wanted and at least half of the
+// document's entries are.
+bool tBulkQueryWholeTable(size_t ids, size_t documentEntries, int batchSize, bool streamsRows);
+// Sorts one entry's rows into the order the batches' statement gives them:
+// by node, then by sort order (rows equal in both keep their order).
+void tSortEntryRows(std::vector<tsTreeRow>::iterator begin, std::vector<tsTreeRow>::iterator end);
+
 // The feeder: starts the workers, posts the batches, waits for the
 // workers, sets done.
 void tRunBulkQueryThreads(tsBulkLoadJob& job);
 // The body of a worker thread with its table.
 void tBulkQueryWorkerLoop(tsBulkLoadJob& job, tcDbTable* table);
+// The whole tree table on the calling worker's table, ordered by entry.
+void tWholeTableQuery(tsBulkLoadJob& job, const std::wstring& orderBy);
 // One batch on the calling worker's table.
 void tBulkQueryBatch(tsBulkLoadJob& job, const std::wstring& where, std::vector<int32_t> batch,
                      const std::wstring& orderBy);

@@ -261,11 +261,16 @@ bool tcODBC::Connect(bool silent) {
     ++m_nConnectionGeneration;
     m_nThreads = ThreadCountFor(m_pDb->Dbms());
     kwLog(L"Worker connections: %d", m_nThreads);
+    // The workers only read the tree table, a whole one at a time when
+    // nearly every entry is wanted.
+    tsDbConnectInfo workerInfo = info;
+    workerInfo.streamRows = true;
     for (int i = 0; i < m_nThreads; ++i) {
       std::wstring e;
-      auto worker = tOpenOdbcConnection(info, e);
+      auto worker = tOpenOdbcConnection(workerInfo, e);
       if (worker) m_aWorkerDbs.push_back(std::move(worker));
     }
+    std::fill(workerInfo.password.begin(), workerInfo.password.end(), L'D');
     if (m_pDb->Dbms() == dbmsMY_SQL) {
       // Each read sees what was committed before it, on every connection
       // and again after a reconnect.

@@ -101,8 +101,9 @@ class tcODBC : public tcIO {
   bool LoadEntryAndRelated(tcNode* node, bool& invalidated, bool force, bool checkUpToDate);
   // Builds the entries whose tree rows the range holds (rows grouped by
   // entry, ordered by node id and sort order). False only when the
-  // up-to-date check failed or marking an entry loaded failed.
-  bool ProcessLoad(bool& invalidated, bool force, tcNode* node, const tsTreeRow* begin, const tsTreeRow* end);
+  // up-to-date check failed or marking an entry loaded failed. Texts are
+  // moved out of the rows into the nodes.
+  bool ProcessLoad(bool& invalidated, bool force, tcNode* node, tsTreeRow* begin, tsTreeRow* end);
 
   // The load steps, in the order the load runs them.
   virtual bool LoadSO();

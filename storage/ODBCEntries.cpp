@@ -30,8 +30,7 @@ void tcODBC::GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) {
 // ---------------------------------------------------------------------------
 // Building entries from tree rows
 
-bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, const tsTreeRow* begin,
-                         const tsTreeRow* end) {
+bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, tsTreeRow* begin, tsTreeRow* end) {
   tcStopWatch watch;
   kwLogN(L"<%ls>", L"ProcLoad");
   invalidated = false;
@@ -65,7 +64,7 @@ bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, const tsTr
     tcNode* n = m_pDoc->FindNodeInTree(static_cast<uint32_t>(id));
     return n && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
   };
-  for (const tsTreeRow* r = begin; r != end; ++r) {
+  for (tsTreeRow* r = begin; r != end; ++r) {
     const uint32_t entryID = static_cast<uint32_t>(r->entryID);
     if ((!force && m_CheckedOut.count(entryID)) || m_Loaded.count(entryID)) continue;
     if (r->entryID != previous) {
@@ -111,7 +110,7 @@ bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, const tsTr
         case NODE_TEXTNODE:
         case NODE_CDATA:
           // Text carries no id of its own in the database.
-          n = m_pDoc->AllocateTextNodeWithID(r->typeID, 0, std::wstring(r->data));
+          n = m_pDoc->AllocateTextNodeWithID(r->typeID, 0, std::move(r->data));
           break;
         case NODE_ERROR: n = m_pDoc->AllocateTextNodeWithID(NODE_ERROR, 0, std::wstring(), tTreeRowNumber(r->data)); break;
         default: {
@@ -221,6 +220,12 @@ bool tcODBC::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tc
     const int total = static_cast<int>(job->ids.size());
     for (auto& t : m_aThreadTrees) job->tables.push_back(t.get());
     job->batchSize = m_nBatchSize;
+    size_t documentEntries = 0;
+    for (int i = 0; m_pDoc && i < m_pDoc->GetNumSections(); ++i)
+      documentEntries += static_cast<size_t>(m_pDoc->GetSection(i)->GetNumEntries());
+    job->wholeTable = !job->tables.empty() &&
+                      tBulkQueryWholeTable(job->ids.size(), documentEntries, job->batchSize,
+                                           job->tables[0]->GetDb()->StreamsRows());
 
     std::unique_ptr<tcProgressDialog> progress;
     if (showProgress) {

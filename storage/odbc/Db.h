@@ -4,7 +4,9 @@
 // put a recording connection in its place.
 //
 // A connection never commits on its own (manual commit); CommitTrans and
-// RollbackTrans end its one open transaction. A call that failed because the
+// RollbackTrans end its one open transaction. The exception is a connection
+// opened to stream its rows (tsDbConnectInfo::streamRows on SQLite), which
+// only reads: each of its statements is a transaction of its own. A call that failed because the
 // link to the server broke sets the lost-connection flag, which stays set
 // until a new connection is made.
 #include <cstdint>
@@ -149,6 +151,12 @@ class tcDb {
   // Whether the named table exists (catalog lookup).
   virtual bool TableExists(const std::wstring& table) = 0;
 
+  // Rows of a read come as they are fetched, not the whole result first
+  // (the SQLite driver's step mode, outside a transaction): one statement
+  // may read a whole table.
+  bool StreamsRows() const { return m_bStreamsRows; }
+  void SetStreamsRows(bool on) { m_bStreamsRows = on; }
+
   bool IsConnectionLost() const { return m_bConnectionLost; }
   void SetConnectionLost(bool lost) { m_bConnectionLost = lost; }
 
@@ -167,6 +175,7 @@ class tcDb {
 
  protected:
   bool m_bConnectionLost = false;
+  bool m_bStreamsRows = false;
   bool m_bSqlLogging = false;
   std::wstring m_sSqlLogFile;
   int m_nRetryPauseMs = 100;
@@ -179,6 +188,10 @@ struct tsDbConnectInfo {
   std::wstring datasource;
   std::wstring user;
   std::wstring password;
+  // Asks for rows as they are fetched where the driver can be told (a
+  // SQLite connection string): for connections that only read, whole
+  // tables at a time; such a connection commits each statement itself.
+  bool streamRows = false;
 };
 
 

@@ -424,6 +424,17 @@ bool tcDbTable::EndRead(bool clearBuffers) {
   return true;
 }
 
+const std::wstring& tcDbTable::GetText(int column) const {
+  static const std::wstring none;
+  if (column < 0 || column >= (int)m_aColumns.size()) return none;
+  return m_aColumns[column].value.text;
+}
+
+std::wstring tcDbTable::TakeText(int column) {
+  if (column < 0 || column >= (int)m_aColumns.size()) return std::wstring();
+  return std::move(m_aColumns[column].value.text);
+}
+
 wxString tcDbTable::GetString(int column) const {
   if (column < 0 || column >= (int)m_aColumns.size()) return wxString();
   return wxString(m_aColumns[column].value.text);

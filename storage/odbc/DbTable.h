@@ -69,6 +69,10 @@ class tcDbTable {
   void ClearReading() { m_bReading = false; }
 
   wxString GetString(int column) const;
+  // The text of the current row's column as read (empty for a column out
+  // of range); TakeText moves it out, leaving the column empty.
+  const std::wstring& GetText(int column) const;
+  std::wstring TakeText(int column);
   // A copy the caller frees with delete[].
   wchar_t* GetStringCopy(int column) const;
   wxString GetBinary(int column) const;

@@ -33,16 +33,17 @@ tSqlWString ToSql(const std::wstring& s) {
 }
 
 std::wstring FromSql(const SQLWCHAR* s, size_t n) {
-  std::wstring out;
-  out.reserve(n);
+  std::wstring out(n, L'\0');
+  size_t k = 0;
   for (size_t i = 0; i < n; ++i) {
     uint32_t u = s[i];
     if (u >= 0xD800 && u < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
       u = 0x10000 + ((u - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
     }
-    out.push_back(static_cast<wchar_t>(u));
+    out[k++] = static_cast<wchar_t>(u);
   }
+  out.resize(k);
   return out;
 }
 
@@ -138,6 +139,11 @@ class tcOdbcDb : public tcDb {
   }
 
   bool Init();
+  bool SetAutocommit(bool on) {
+    return SQL_SUCCEEDED(SQLSetConnectAttr(m_hDbc, SQL_ATTR_AUTOCOMMIT,
+                                           reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
+                                           SQL_IS_UINTEGER));
+  }
 
   teDbms Dbms() const override { return m_dbms; }
   std::wstring DbmsName() const override { return m_sDbmsName; }
@@ -466,6 +472,9 @@ bool tcOdbcStatement::GetValue(int column, int kind, tsDbValue& value) {
   SQLLEN ind = 0;
   SQLRETURN rc;
   if (tDbKindIsText(kind)) {
+    // A value that fits one chunk is decoded straight from it; a longer
+    // one is gathered first (a character's two halves may fall into two
+    // chunks).
     tSqlWString all;
     SQLWCHAR chunk[4096];
     for (;;) {
@@ -479,6 +488,10 @@ bool tcOdbcStatement::GetValue(int column, int kind, tsDbValue& value) {
       size_t got = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof(chunk)))
                        ? sizeof(chunk) / sizeof(SQLWCHAR) - 1
                        : static_cast<size_t>(ind) / sizeof(SQLWCHAR);
+      if (rc == SQL_SUCCESS && all.empty()) {
+        value.text = FromSql(chunk, got);
+        return true;
+      }
       all.append(chunk, got);
       if (rc == SQL_SUCCESS) break;
     }
@@ -520,6 +533,7 @@ std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstr
   }
   SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
   SQLRETURN rc;
+  bool streams = false;
   if (tIsConnectionString(info.datasource)) {
     std::wstring cs = info.datasource;
     // The SQLite driver waits 100 s for another writer unless told: a
@@ -528,6 +542,13 @@ std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstr
     std::transform(lower.begin(), lower.end(), lower.begin(), ::towlower);
     if (lower.find(L"sqlite") != std::wstring::npos && lower.find(L"timeout=") == std::wstring::npos)
       cs += L";Timeout=5000";
+    // Without step mode the SQLite driver reads a whole result into memory
+    // before the first row is handed out.
+    if (lower.find(L"sqlite") != std::wstring::npos && info.streamRows) {
+      const size_t given = lower.find(L"stepapi=");
+      if (given == std::wstring::npos) cs += L";StepAPI=1";
+      streams = given == std::wstring::npos || lower.compare(given + 8, 1, L"1") == 0;
+    }
     if (!info.user.empty()) cs += L";UID=" + info.user;
     if (!info.password.empty()) cs += L";PWD=" + tQuoteConnectionValue(info.password);
     tSqlWString s = ToSql(cs);
@@ -554,6 +575,11 @@ std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstr
     error = db->GetLastError();
     return nullptr;
   }
+  // The driver steps through a result only outside a transaction it
+  // opened itself: a streaming connection, which only reads, commits each
+  // statement on its own (a statement still reads one snapshot).
+  if (streams && !db->SetAutocommit(true)) streams = false;
+  db->SetStreamsRows(streams);
   return db;
 }
 

@@ -11,8 +11,11 @@
 
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/collate/Sort.h"
+#include "fendcore/model/References.h"
+#include "fendcore/render/Render.h"
 #include "storage/EntryLoad.h"
 #include "storage/FakeDb.h"
 #include "storage/LoadFixture.h"
@@ -419,6 +422,111 @@ void StalledLoadIsCancelled(const std::wstring& ds, const std::wstring& lockTree
   EXPECT_EQ(3u, d.io.GetNumLoaded());
 }
 
+// A termbase of some hundred entries in two sections: attributes, senses
+// with plain, CDATA and error texts (characters beyond the first plane,
+// markup characters, an empty text), cross-references to entries and
+// senses, entries with no content.
+void BuildRoundTripDocument(tcDocument& doc, int count) {
+  BuildStructure(doc.GetDTD());
+  tcDTD* dtd = doc.GetDTD();
+  auto* dic = static_cast<tcDictionary*>(doc.AllocateElementWithID(dtd->GetElementByID(1), 1));
+  doc.SetDictionary(dic);
+  tcLanguage* sections[2];
+  for (int s = 0; s < 2; ++s) {
+    sections[s] = static_cast<tcLanguage*>(doc.AllocateElementWithID(dtd->GetElementByID(2), 10 + 10 * s));
+    dic->AddChildLast(sections[s]);
+  }
+  uint32_t next = 100000;
+  auto entryID = [](int i) { return static_cast<uint32_t>(1000 + 7 * i); };
+  for (int i = 0; i < count; ++i) {
+    auto* e = static_cast<tcEntry*>(doc.AllocateElementWithID(dtd->GetElementByID(4), entryID(i)));
+    e->SetStoredValue(1, L"term " + std::to_wstring(i) + (i % 5 == 0 ? L" \U0001F600 <&>" : L""));
+    if (i % 3) e->SetAttributeS(dtd->FindAttribute(4, 7), i % 2 ? L"noun" : L"verb");
+    if (i % 4 == 0) e->SetHomNum(i % 9 + 1);
+    sections[i % 2]->AddChildLast(e);
+    if (i % 11 == 10) continue;  // no content
+    for (int k = 0; k <= i % 3; ++k) {
+      tcNode* sense = doc.AllocateElementWithID(dtd->GetElementByID(5), next++);
+      e->AddChildLast(sense);
+      sense->AddChildLast(doc.AllocateTextNodeWithID(NODE_TEXTNODE, 0,
+                                                     L"sense " + std::to_wstring(k) + L" of " + std::to_wstring(i)));
+      if ((i + k) % 4 == 0) sense->AddChildLast(doc.AllocateTextNodeWithID(NODE_CDATA, 0, std::wstring(L"<b>x</b>")));
+      if (i % 13 == 0) sense->AddChildLast(doc.AllocateTextNodeWithID(NODE_ERROR, 0, std::wstring(), PARSEERROR_BAD_TAG));
+      if (k == 1) sense->SetAttributeSByID(3, L"note \u00e9 " + std::to_wstring(i));
+    }
+    if (i % 6 == 0 && i + 1 < count) {
+      auto* refs = static_cast<tcReferences*>(doc.AllocateElementWithID(dtd->GetElementByID(6), next++));
+      e->AddChildLast(refs);
+      refs->AddRefEntry(entryID(i + 1), 3);
+      if (i > 0) refs->AddRefEntry(entryID(i - 1), 1);
+    }
+  }
+}
+
+// A termbase saved into the database and opened again, every entry
+// loaded, equals the native file's entries one by one: loaded all at once,
+// and after a first part was loaded on its own (the rest then comes in
+// batches, and rows of entries in memory already are left alone).
+void SavedAndReopenedEqualsNative(const std::wstring& ds) {
+  const int count = 450;
+  tcServiceDoubles doubles;
+  tcDocument native;
+  {
+    tcDocument source;
+    BuildRoundTripDocument(source, count);
+    std::vector<uint8_t> bytes;
+    std::wstring error;
+    ASSERT_TRUE(tHalvorFileWrite(source, bytes, error)) << error;
+    ASSERT_TRUE(tHalvorFileRead(bytes, native, error)) << error;
+    tcODBC out;
+    out.AttachDoc(&source);
+    out.SetAuthCredentials(L"anna", L"secret");
+    SExportOptions options;
+    ASSERT_EQ(1, out.ExportDictionary(ds, options, nullptr)) << out.GetNumSaveErrors();
+    out.DetachDoc();
+  }
+  struct {
+    size_t first;  // entries loaded on their own before the rest
+  } cases[] = {{0}, {300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    OpenedDoc d(ds);
+    ASSERT_EQ(0, d.loaded) << d.Errors();
+    std::vector<tcNode*> entries;
+    for (int s = 0; s < d.doc.GetNumSections(); ++s)
+      for (int j = 0; j < d.doc.GetSection(s)->GetNumEntries(); ++j) entries.push_back(d.doc.GetSection(s)->GetEntry(j));
+    ASSERT_EQ(static_cast<size_t>(count), entries.size());
+    bool invalidated = false, cancelled = false;
+    if (c.first) {
+      std::vector<tcNode*> part(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(c.first));
+      ASSERT_TRUE(d.io.LoadEntries(part, false, nullptr, invalidated, cancelled, false));
+      for (size_t j = 0; j < entries.size(); ++j)
+        if (!entries[j]->GetChildren().empty()) EXPECT_EQ(j < c.first, d.io.IsNodeLoaded(entries[j])) << j;
+    }
+    ASSERT_TRUE(d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled)) << d.Errors();
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(L"", d.Errors());
+    int compared = 0;
+    for (int s = 0; s < native.GetNumSections(); ++s)
+      for (int j = 0; j < native.GetSection(s)->GetNumEntries(); ++j) {
+        tcEntry* want = native.GetSection(s)->GetEntry(j);
+        SCOPED_TRACE(want->GetID());
+        tcEntry* got = d.Entry(want->GetID());
+        ASSERT_TRUE(got);
+        // An entry without rows in the tree table (no content, its values
+        // all in the entry table) is never marked loaded.
+        if (!want->GetChildren().empty()) EXPECT_TRUE(d.io.IsNodeLoaded(got));
+        EXPECT_EQ(static_cast<tcNode*>(d.doc.GetSection(s)), got->GetParent());
+        tsCompareContext ctx;
+        ctx.bNodeIDs = true;
+        EXPECT_TRUE(got->CompareTree(want, ctx));
+        EXPECT_EQ(want->GenerateXML(false), got->GenerateXML(false));
+        ++compared;
+      }
+    EXPECT_EQ(count, compared);
+  }
+}
+
 class PostgreSQLLoad : public PgTestSuite {
  protected:
   ScopedSettings settings;
@@ -428,6 +536,7 @@ TEST_F(PostgreSQLLoad, OpensCompletely) { OpensCompletely(L"NomyraTest|zv_"); }
 TEST_F(PostgreSQLLoad, DocumentLock) { DocumentLock(L"NomyraTest|"); }
 TEST_F(PostgreSQLLoad, NearlyEmpty) { NearlyEmpty(L"NomyraTest|ne_"); }
 TEST_F(PostgreSQLLoad, SchemaVersions) { SchemaVersions(L"NomyraTest|"); }
+TEST_F(PostgreSQLLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(L"NomyraTest|rt_"); }
 TEST_F(PostgreSQLLoad, StalledLoadIsCancelled) {
   StalledLoadIsCancelled(L"NomyraTest|st_", L"LOCK TABLE st_tree IN ACCESS EXCLUSIVE MODE", L"");
 }
@@ -453,6 +562,7 @@ TEST_F(SQLiteLoad, DocumentLock) { DocumentLock(Source(L"")); }
 TEST_F(SQLiteLoad, NearlyEmpty) { NearlyEmpty(Source(L"ne_")); }
 TEST_F(SQLiteLoad, SchemaVersions) { SchemaVersions(Source(L"")); }
 TEST_F(SQLiteLoad, BulkLoadCancel) { BulkLoad(Source(L"bulk_"), nullptr); }
+TEST_F(SQLiteLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(Source(L"rt_")); }
 
 class MariaDbLoad : public MariaDbTestSuite {
  protected:
@@ -462,6 +572,7 @@ class MariaDbLoad : public MariaDbTestSuite {
 TEST_F(MariaDbLoad, OpensCompletely) { OpensCompletely(Source(L"zv_")); }
 TEST_F(MariaDbLoad, NearlyEmpty) { NearlyEmpty(Source(L"ne_")); }
 TEST_F(MariaDbLoad, DocumentLock) { DocumentLock(Source(L"")); }
+TEST_F(MariaDbLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(Source(L"rt_")); }
 // A few thousand entries on three worker connections, cancelled, cut and
 // loaded to the end.
 TEST_F(MariaDbLoad, StalledLoadIsCancelled) {
@@ -520,6 +631,66 @@ TEST(EntryLoad, BatchesOfTwoHundredInRowOrder) {
       if (call.params.size() == 200) sql = call.sql;
   EXPECT_NE(std::wstring::npos, sql.find(L"WHERE entry_id IN(?,?")) << sql;
   EXPECT_NE(std::wstring::npos, sql.find(L"ORDER BY entry_id,node_id,sortorder")) << sql;
+}
+
+TEST(EntryLoad, WholeTableWhenMostEntriesAreWantedAndRowsStream) {
+  struct {
+    size_t ids, entries;
+    bool streams, whole;
+  } cases[] = {{450, 450, true, true},   {300, 450, true, true},   {225, 450, true, true},
+               {224, 450, true, false},  {200, 300, true, false},  {201, 300, true, true},
+               {450, 450, false, false}, {5000, 100000, true, false}};
+  for (auto& c : cases)
+    EXPECT_EQ(c.whole, tBulkQueryWholeTable(c.ids, c.entries, 200, c.streams))
+        << c.ids << " of " << c.entries << (c.streams ? " streamed" : "");
+}
+
+TEST(EntryLoad, WholeTableReadKeepsTheWantedEntriesInBatchesOfEntries) {
+  // Rows as the table holds them, ordered by entry only: entry 3's rows
+  // out of node order, entry 4 not wanted, entry 5 with one row.
+  FakeDb db;
+  db.onExecute = [](const std::wstring&, const std::vector<tsDbValue>&, tFakeRows& rows) {
+    auto row = [&](int32_t node, const wchar_t* entry, int32_t type, const wchar_t* data, int32_t order) {
+      rows.push_back({tsDbValue::Int(node), tsDbValue::Text(entry), tsDbValue::Int(type), tsDbValue::Text(data),
+                      tsDbValue::Int(order)});
+    };
+    row(3, L"3", 5, L"31", -1);
+    row(31, L"3", 13, L"b", -2);
+    row(31, L"3", 13, L"a", -1);
+    row(3, L"3", 7, L"noun", 0);
+    row(4, L"4", 5, L"41", -1);
+    row(5, L"5", 5, L"51", -1);
+    row(6, L"6", 5, L"61", -1);
+    row(6, L"6", 6, L"62", -1);
+    return true;
+  };
+  tcDbTable table("zv_tree", 5, &db);
+  for (const char* c : {"node_id", "entry_id", "type_id", "data", "sortorder"})
+    table.AddColumn(c, std::string(c) == "entry_id" || std::string(c) == "data" ? DBCOL_TEXT : DBCOL_INTEGER);
+  tsBulkLoadJob job;
+  job.ids = {3, 5, 6};
+  job.tables.push_back(&table);
+  job.batchSize = 2;
+  job.wholeTable = true;
+  tRunBulkQueryThreads(job);
+  EXPECT_TRUE(job.done);
+  EXPECT_FALSE(job.failed);
+  EXPECT_EQ(1, job.threadsStarted.load());
+  // One statement for the whole table, its read ended after it.
+  ASSERT_EQ(2u, db.calls.size());
+  EXPECT_EQ(L"SELECT node_id,entry_id,type_id,data,sortorder FROM zv_tree ORDER BY entry_id", db.calls[0].sql);
+  EXPECT_TRUE(db.calls[0].params.empty());
+  EXPECT_EQ(L"<rollback>", db.calls[1].sql);
+  auto text = [](const std::vector<tsTreeRow>& rows) {
+    std::wstring all;
+    for (const tsTreeRow& r : rows)
+      all += std::to_wstring(r.entryID) + L":" + std::to_wstring(r.nodeID) + L"/" + std::to_wstring(r.sortOrder) +
+             L"=" + r.data + L" ";
+    return all;
+  };
+  ASSERT_EQ(2u, job.results.size());
+  EXPECT_EQ(L"3:3/-1=31 3:3/0=noun 3:31/-2=b 3:31/-1=a 5:5/-1=51 ", text(job.results[0]));
+  EXPECT_EQ(L"6:6/-1=61 6:6/-1=62 ", text(job.results[1]));
 }
 
 TEST(EntryLoad, AFailedBatchEmptiesTheQueueAndStops) {

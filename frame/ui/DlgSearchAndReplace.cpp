@@ -486,7 +486,7 @@ void CDlgSearchAndReplace::TagAll(bool tag) {
   for (const auto& m : matches) {
     CSection* w = SectionWindow(m.first);
     if (!w) continue;
-    tag ? w->Tag(m.second) : w->Untag(m.second);
+    tag ? w->Tags().Tag(m.second) : w->Tags().Untag(m.second);
     touched.insert(w);
   }
   for (CSection* w : touched) {

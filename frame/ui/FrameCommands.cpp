@@ -313,10 +313,10 @@ void CFrameWindow::ToggleTagOfCurrentNode() {
   tcNode* node = s ? s->GetCurrentNodeForCommands() : nullptr;
   if (!g_pDoc || !node) return;
   tcEntry* key = static_cast<tcEntry*>(node);
-  if (s->IsTagged(key))
-    s->Untag(key);
+  if (s->Tags().IsTagged(key))
+    s->Tags().Untag(key);
   else
-    s->Tag(key);
+    s->Tags().Tag(key);
   // The rows show the tag mark at once.
   if (s->GetNumSortedEntries() > 0 && s->Entries().GetEntryList() && s->Entries().GetEntryList()->GetItemCount() > 0)
     s->Entries().GetEntryList()->RefreshItems(0, s->Entries().GetEntryList()->GetItemCount() - 1);

@@ -443,7 +443,7 @@ class tcFrameCompareHost : public tiCompareHost {
   }
   bool Tag(tcLanguage* section, tcEntry* entry) override {
     CSection* s = Find(section);
-    if (s) s->Tag(entry);
+    if (s) s->Tags().Tag(entry);
     return s != nullptr;
   }
   void RefreshPreviewAndList(tcLanguage* section) override {

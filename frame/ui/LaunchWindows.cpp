@@ -47,7 +47,7 @@ void LoadTaggedEntries() {
   if (!s) return;
   wxBusyCursor busy;
   std::vector<tcEntry*> tagged;
-  s->GetEntriesTagged(tagged);
+  s->Tags().GetEntriesTagged(tagged);
   if (!tagged.empty()) {
     const int count = static_cast<int>(tagged.size());
     kwLog(L"LoadTagged:Loading %d entries", count);

@@ -94,7 +94,7 @@ class tcFrameToolHost : public tiToolHost {
     if (frame) frame->SetSelectedTabBySectionWindow(frame->GetSectionWindowByIndex(section));
   }
   void TagEntry(void* window, tcEntry* entry) override {
-    if (CSection* s = AsSectionWindow(window)) s->Tag(entry);
+    if (CSection* s = AsSectionWindow(window)) s->Tags().Tag(entry);
   }
   void RefreshTaggedWindow(void* window) override {
     if (CSection* s = AsSectionWindow(window)) {

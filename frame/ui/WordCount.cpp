@@ -101,7 +101,7 @@ void CFrameWindow::DoWordCountToolTagged() {
   for (CSection* window : SectionWindowList()) {
     if (!window->IsSectionNode()) continue;
     std::vector<tcEntry*> tagged;
-    window->GetEntriesTagged(tagged);
+    window->Tags().GetEntriesTagged(tagged);
     if (tagged.empty()) continue;
     const tcLemmaCmp cmp(dynamic_cast<tcLanguage*>(window->GetSectionNode()));
     tcSortedEntryList sorted;

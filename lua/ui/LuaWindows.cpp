@@ -56,16 +56,16 @@ std::string tlEntryHTML(CSection* window, tcEntry* entry, bool bare) {
 
 bool tlIsTagged(CSection* window, tcNode* node) {
   tcEntry* entry = dynamic_cast<tcEntry*>(node);
-  return entry && window->IsTagged(entry);
+  return entry && window->Tags().IsTagged(entry);
 }
 
 void tlTag(CSection* window, tcNode* node, bool tag) {
   tcEntry* entry = dynamic_cast<tcEntry*>(node);
   if (!entry) return;
   if (tag)
-    window->Tag(entry);
+    window->Tags().Tag(entry);
   else
-    window->Untag(entry);
+    window->Tags().Untag(entry);
 }
 
 void tlFakeIdleProcessMessageLoop(uint32_t milliseconds) {

@@ -199,19 +199,12 @@ class CSection : public CZVWindow,
   tcNode* GetCurrentNodeForCommands() const;
   wxString GetSelectedEntryTerm() const;
 
-  // Tags and entry sets.
-  void Tag(tcEntry* e) { m_Tags.Set().Tag(e); }
-  void Untag(tcEntry* e) { m_Tags.Set().Untag(e); }
-  bool IsTagged(const tcEntry* e) const { return m_Tags.Set().IsTagged(e); }
-  void ClearAllTags() { m_Tags.Set().ClearAllTags(); }
-  tcTagSet& TagSet() { return m_Tags.Set(); }
-  size_t GetNumTagged() const { return m_Tags.Set().GetNumTagged(); }
+  // Entry sets.
   void GetEntriesAll(std::vector<tcEntry*>& out) const { tGetEntriesAll(m_pNode, out); }
   void GetEntriesFiltered(std::vector<tcEntry*>& out) const { tGetEntriesFiltered(m_pDoc, m_pNode, out); }
   void GetEntriesSelected(std::vector<tcEntry*>& out) const {
     tGetEntriesSelected(m_pNode, m_pSelectedEntry, out);
   }
-  void GetEntriesTagged(std::vector<tcEntry*>& out) const { tGetEntriesTagged(m_pNode, m_Tags.Set(), out); }
   wxString GetEntryAsText(tcNode* node) const;
 
   // Focus moves.
@@ -369,6 +362,15 @@ class CSection : public CZVWindow,
   void SearchF3(const std::wstring& text) override { m_Search.SearchF3(text); }
 
  private:
+  // The tags as the application core and the entry actions ask for them
+  // (tcSectionWindowOps, tiActionWindow); callers that hold the window
+  // use its tags part.
+  bool IsTagged(const tcEntry* e) const override { return m_Tags.IsTagged(e); }
+  void Tag(tcEntry* e) override { m_Tags.Tag(e); }
+  void Untag(tcEntry* e) override { m_Tags.Untag(e); }
+  void ClearAllTags() override { m_Tags.ClearAllTags(); }
+  void GetEntriesTagged(std::vector<tcEntry*>& out) const override { m_Tags.GetEntriesTagged(out); }
+
   CEntryListPart m_Entries{*this};
   CTagsPart m_Tags{*this};
   CSearchPart m_Search{*this};

@@ -321,7 +321,7 @@ void CSection::ShowDocumentInfo() {
 
 void CSection::ForgetMovedEntry(tcEntry* entry) {
   if (!InThisSection(entry)) return;
-  Untag(entry);
+  m_Tags.Untag(entry);
   m_Entries.RemoveRecent(entry);
   m_Entries.RefreshMRUList();
   m_CheckoutChanges.erase(entry);
@@ -472,7 +472,7 @@ void CSection::AppendPreviewHeaderToolbar(std::string& page) {
     GetEntriesAll(all);
     in.entries = static_cast<int>(all.size());
   }
-  in.tagged = static_cast<int>(GetNumTagged());
+  in.tagged = static_cast<int>(m_Tags.GetNumTagged());
   if (in.tagged > 0) {
     std::vector<tcEntry*> all;
     GetEntriesAll(all);

@@ -356,7 +356,7 @@ void CSection::OnEntryPreDelete(void* sender, tcEntry* entry) {
   if (!entry) return;
   if (entry == m_pLockedReselect) m_pLockedReselect = nullptr;
   if (InThisSection(entry)) {
-    Untag(entry);
+    m_Tags.Untag(entry);
     m_CheckoutChanges.erase(entry);
     if (m_Entries.RemoveRecent(entry) >= 0) m_Entries.RefreshMRUList();
     if (sender == this) return;  // its own deletion updates the list itself

@@ -50,7 +50,7 @@ tcTreeItem_FilterCondition* CFilterPart::AddFilter(tcFilter* filter, int indent,
 }
 
 CFilter* CFilterPart::CreatePane(wxWindow* parent) {
-  m_pTaggedFilter.reset(new tcFilterTagged(&Host().TagSet()));
+  m_pTaggedFilter.reset(new tcFilterTagged(&Host().Tags().Set()));
   m_FilterTool.m_bUseFilterSelectTree = tOptions()->GetBool(L"/Filter", L"TreeSelectionList", true);
   m_pFilter = new CFilter(&Host(), &m_FilterTool, parent);
   m_pFilter->Init();
@@ -176,9 +176,9 @@ void CFilterPart::TagMatches(bool tag) {
     if (filter->Pass(entry, nullptr)) matches.push_back(entry);
   }
   if (tag) {
-    Host().TagSet().TagAll(matches);
+    Host().Tags().Set().TagAll(matches);
   } else {
-    for (tcEntry* e : matches) Host().TagSet().Untag(e);
+    for (tcEntry* e : matches) Host().Tags().Set().Untag(e);
   }
   if (!matches.empty()) {
     Host().RefreshPreview();

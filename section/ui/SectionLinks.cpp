@@ -319,11 +319,11 @@ void CLinksPart::LinkSelectEntry(uint32_t id) {
 void CLinksPart::LinkToggleTag(uint32_t id) {
   tcEntry* entry = Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode())->FindEntryByID(id) : nullptr;
   if (!entry) return;
-  const bool tagged = !Host().IsTagged(entry);
+  const bool tagged = !Host().Tags().IsTagged(entry);
   if (tagged)
-    Host().Tag(entry);
+    Host().Tags().Tag(entry);
   else
-    Host().Untag(entry);
+    Host().Tags().Untag(entry);
   // The results page shows the tag as its cell's border.
   CHtmlProvider* view = Host().Search().GetPane() ? Host().Search().GetPane()->GetResultsView() : nullptr;
   if (view && view->CanRunScripts())

@@ -251,7 +251,7 @@ std::vector<tsSectionMenuRow> CSection::EntryListMenuRows() {
   };
   std::vector<tsScope> scopes = {
       {tStrFormat(L"Apply action to selected entry(ies) (%d)", m_pSelectedEntry ? 1 : 0), L"selected"},
-      {tStrFormat(L"Apply action to tagged entries (%d)", static_cast<int>(GetNumTagged())), L"tagged"},
+      {tStrFormat(L"Apply action to tagged entries (%d)", static_cast<int>(m_Tags.GetNumTagged())), L"tagged"},
       {tStrFormat(L"Apply action to filtered entries (~%d)", m_Entries.Rows().GetNum()), L"filtered"},
       {tStrFormat(L"Apply action to all entries (%d)", static_cast<int>(sectionEntries.size())), L"all"}};
   if (m_pDoc && m_pDoc->GetNumSections() > 1)

@@ -215,9 +215,9 @@ void CSearchPart::SearchTag(bool tag, const std::wstring& text) {
   }
   // Even a cancelled run keeps what it tagged.
   if (tag)
-    Host().TagSet().TagAll(matches);
+    Host().Tags().Set().TagAll(matches);
   else
-    Host().TagSet().UntagAll(matches);
+    Host().Tags().Set().UntagAll(matches);
   if (!matches.empty()) {
     Host().RefreshPreview();
     Host().RequestListRedraw();
@@ -264,7 +264,7 @@ void CSearchPart::RefreshResultsHTML() {
   };
   tcLanguage* section = Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode()) : nullptr;
   in.findEntry = [section](uint32_t id) { return section ? section->FindEntryByID(id) : nullptr; };
-  in.isTagged = [this](const tcEntry* e) { return Host().IsTagged(e); };
+  in.isTagged = [this](const tcEntry* e) { return Host().Tags().IsTagged(e); };
   // The rows of the units, looked up once for the page.
   const tcEntryRows& rows = Host().Entries().Rows();
   std::unordered_map<uint32_t, int> unitRows;

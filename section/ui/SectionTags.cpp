@@ -32,6 +32,10 @@
 
 using loc::Tr;
 
+void CTagsPart::GetEntriesTagged(std::vector<tcEntry*>& out) const {
+  tGetEntriesTagged(Host().GetSectionNode(), m_Tags, out);
+}
+
 void CTagsPart::TagRangeToSelectedEntry() { tTagRangeToRow(Host().Entries().Rows(), Host().Entries().GetCurrentEntryListIndex(), m_Tags); }
 
 void CTagsPart::InvertTagged() {

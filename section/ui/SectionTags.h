@@ -19,6 +19,13 @@ class CTagsPart : public CSectionPart {
 
   tcTagSet& Set() { return m_Tags; }
   const tcTagSet& Set() const { return m_Tags; }
+  void Tag(tcEntry* entry) { m_Tags.Tag(entry); }
+  void Untag(tcEntry* entry) { m_Tags.Untag(entry); }
+  bool IsTagged(const tcEntry* entry) const { return m_Tags.IsTagged(entry); }
+  void ClearAllTags() { m_Tags.ClearAllTags(); }
+  size_t GetNumTagged() const { return m_Tags.GetNumTagged(); }
+  // The section's tagged entries in the section's order.
+  void GetEntriesTagged(std::vector<tcEntry*>& out) const;
   // Tags every row from the selected one to the last tagged one before it.
   void TagRangeToSelectedEntry();
   void InvertTagged();

@@ -133,16 +133,16 @@ TEST_F(FindDialogTest, TagAllTagsTheMatchingEntriesAndUntagAllClearsThem) {
     if (section->GetEntry(i)->GenerateXMLChildren(false).find(L"term") == std::wstring::npos)
       other = section->GetEntry(i);
   ASSERT_NE(other, nullptr);
-  w->Tag(other);
+  w->Tags().Tag(other);
   CDlgSearchAndReplace* d = Open(false);
   ASSERT_NE(d, nullptr);
   d->GetFindCtrl()->SetValue(L"term");
   Press(d, ID_FIND_TAG);
-  EXPECT_GE(w->GetNumTagged(), 3u);
-  EXPECT_TRUE(w->IsTagged(section->GetEntry(0)));
+  EXPECT_GE(w->Tags().GetNumTagged(), 3u);
+  EXPECT_TRUE(w->Tags().IsTagged(section->GetEntry(0)));
   Press(d, ID_FIND_UNTAG);
-  EXPECT_EQ(1u, w->GetNumTagged()) << "the other entry's tag stays";
-  EXPECT_TRUE(w->IsTagged(other));
+  EXPECT_EQ(1u, w->Tags().GetNumTagged()) << "the other entry's tag stays";
+  EXPECT_TRUE(w->Tags().IsTagged(other));
 }
 
 TEST_F(FindDialogTest, QuickSets) {

@@ -169,21 +169,21 @@ TEST_F(FrameCommandsTest, TagCommandsAndDeletingTaggedEntriesGoThroughTheControl
   const int entries = s->GetNumSortedEntries();
   // Tag all in every section (the first command of the tag block).
   Command(kEditTagAllSections);
-  EXPECT_EQ(static_cast<size_t>(entries), s->GetNumTagged());
+  EXPECT_EQ(static_cast<size_t>(entries), s->Tags().GetNumTagged());
   Command(kEditTagAllSections + 2);  // clear
-  EXPECT_EQ(0u, s->GetNumTagged());
+  EXPECT_EQ(0u, s->Tags().GetNumTagged());
 
   // The tag toggle works on the window's current entry.
   s->UpdateSelectedEntry(1, true);
   ASSERT_NE(nullptr, s->GetCurrentNodeForCommands());
   Command(kEditTag);
-  EXPECT_EQ(1u, s->GetNumTagged());
+  EXPECT_EQ(1u, s->Tags().GetNumTagged());
   Command(kEditTag);
-  EXPECT_EQ(0u, s->GetNumTagged());
+  EXPECT_EQ(0u, s->Tags().GetNumTagged());
   Command(kEditTag);
 
   // Deleting the tagged entries asks first; answered No, nothing goes.
-  ASSERT_EQ(1u, s->GetNumTagged());
+  ASSERT_EQ(1u, s->Tags().GetNumTagged());
   ASSERT_TRUE(tCanDeleteEntries(g_pDoc));
   tApp()->SetNoUserInteraction(false);
   services.messages->answer = wxNO;
@@ -484,7 +484,7 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
          CSection* s = Section();
          return s && s->GetSelectedEntry() == s->Entries().GetLemmaListEntry(s->GetNumSortedEntries() - 1);
        }},
-      {kEditTag, [this] { return Section() && Section()->GetNumTagged() == 1; }},
+      {kEditTag, [this] { return Section() && Section()->Tags().GetNumTagged() == 1; }},
       {kEditCopyLemmaSign,
        [this] {
          return Section() && !services.clipboard->text.empty() &&

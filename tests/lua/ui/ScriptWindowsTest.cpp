@@ -123,8 +123,8 @@ TEST_F(ScriptWindows, SectionWindowReadsAndDrivesTheEntryList) {
 
   // Tags from the script stay with the window; the selection too.
   Run(L"w:Tag(w:GetLemmaListEntry(5)) w:Tag(w:GetLemmaListEntry(7))");
-  EXPECT_EQ(2u, window->GetNumTagged());
-  EXPECT_TRUE(window->IsTagged(window->Entries().GetLemmaListEntry(5)));
+  EXPECT_EQ(2u, window->Tags().GetNumTagged());
+  EXPECT_TRUE(window->Tags().IsTagged(window->Entries().GetLemmaListEntry(5)));
   EXPECT_EQ(window->Entries().GetLemmaListEntry(3), window->GetSelectedEntry());
 }
 
@@ -220,7 +220,7 @@ TEST_F(ScriptWindows, AScriptSearchesTagsAndShowsTheResults) {
   CSection* window = Window();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Entries().GetLemmaListEntry(4), window->GetSelectedEntry());
-  EXPECT_TRUE(window->IsTagged(window->Entries().GetLemmaListEntry(0)));
+  EXPECT_TRUE(window->Tags().IsTagged(window->Entries().GetLemmaListEntry(0)));
   EXPECT_FALSE(window->Search().GetResultsPage().empty());
   uitest::Screenshot(frame, "script-windows-search.png");
 }

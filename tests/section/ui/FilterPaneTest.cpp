@@ -119,14 +119,14 @@ TEST(FilterPane, TheStoryOnTheSample) {
   EXPECT_EQ(total, w->GetNumSortedEntries()) << "loading unapplies; the user applies";
 
   // Tag the matches, then step to the next match.
-  w->ClearAllTags();
+  w->Tags().ClearAllTags();
   pane->DoCommand(ID_FILTER_TAG);
-  EXPECT_EQ(static_cast<size_t>(expected), w->GetNumTagged());
+  EXPECT_EQ(static_cast<size_t>(expected), w->Tags().GetNumTagged());
   pane->DoCommand(ID_FILTER_GOTO);
   ASSERT_NE(nullptr, w->GetSelectedEntry());
   EXPECT_TRUE(condition->Pass(w->GetSelectedEntry(), nullptr));
   pane->DoCommand(ID_FILTER_UNTAG);
-  EXPECT_EQ(0u, w->GetNumTagged());
+  EXPECT_EQ(0u, w->Tags().GetNumTagged());
 
   // Move the matching nodes to the end of their parents.
   const auto& actions = tFilterElementActions();

@@ -105,7 +105,7 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   Menu(frame, frameid::kEditTag);
   SelectRow(w, 7);
   Menu(frame, frameid::kEditTagCurrentSection + SECTIONCMD_TAG_RANGE);
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(w->IsTagged(rows[i]), i >= 3 && i <= 7) << "row " << i;
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(w->Tags().IsTagged(rows[i]), i >= 3 && i <= 7) << "row " << i;
 
   // View tagged entries: the five, one after the other, and no other.
   Menu(frame, frameid::kEditViewTagged);

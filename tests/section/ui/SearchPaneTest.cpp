@@ -97,9 +97,9 @@ TEST(SearchPane, TheStoryOnTheSample) {
 
   // Tag all hits, with other text in the box meanwhile: the page's text counts.
   pane->GetTextCtrl()->ChangeValue(wxT("folder"));
-  w->ClearAllTags();
+  w->Tags().ClearAllTags();
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_TAG_ALL/"));
-  EXPECT_TRUE(PumpUntil([&] { return w->GetNumTagged() == 3; }, 30000)) << w->GetNumTagged();
+  EXPECT_TRUE(PumpUntil([&] { return w->Tags().GetNumTagged() == 3; }, 30000)) << w->Tags().GetNumTagged();
 
   // Untag the entry of the page's row: its cell loses the red border.
   const uint32_t id = w->Search().GetResults().m_Entries[2].nID;
@@ -108,7 +108,7 @@ TEST(SearchPane, TheStoryOnTheSample) {
   w->Search().RefreshResultsHTML();
   EXPECT_TRUE(PumpUntil([&] { return pane->GetResultsView()->RunScriptWithResult(cell) == L"tagged"; }, 30000));
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_TAG_ENTRY:" + std::to_wstring(id)));
-  EXPECT_TRUE(PumpUntil([&] { return w->GetNumTagged() == 2; }, 30000));
+  EXPECT_TRUE(PumpUntil([&] { return w->Tags().GetNumTagged() == 2; }, 30000));
   EXPECT_TRUE(PumpUntil([&] { return pane->GetResultsView()->RunScriptWithResult(cell).empty(); }, 30000));
 
   // The field breakdown, then a filter on the note field alone.
@@ -167,9 +167,9 @@ TEST(SearchPane, TheStoryOnTheSample) {
 
   // An empty box tags nothing.
   pane->GetTextCtrl()->ChangeValue(wxEmptyString);
-  const size_t tagged = w->GetNumTagged();
+  const size_t tagged = w->Tags().GetNumTagged();
   w->Search().DoSearchTag(true);
-  EXPECT_EQ(tagged, w->GetNumTagged());
+  EXPECT_EQ(tagged, w->Tags().GetNumTagged());
 
   // A quick-set fills the box; "Reset settings" leaves it.
   pane->ApplyQuickset(12);

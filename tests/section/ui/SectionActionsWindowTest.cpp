@@ -234,7 +234,7 @@ TEST(SectionActions, EndToEndOnTheSample) {
       EXPECT_TRUE(iface->ICallMethod("ApplyActionToEntries", {L"Tag", L"selected"}));
       tagged.insert(w->GetSelectedEntry()->GetID());
     }
-    EXPECT_EQ(w->GetNumTagged(), 2u);
+    EXPECT_EQ(w->Tags().GetNumTagged(), 2u);
     // An instant full snapshot of the tagged entries, as the menu sends it.
     services.messages->textAnswer.reset(new std::wstring(L"story"));
     EXPECT_TRUE(iface->ICallMethod("ApplyActionToEntries", {L"ExportInstaSnapshots", L"xml,text,html", L"tagged"}));
@@ -277,10 +277,10 @@ TEST(SectionActions, EndToEndOnTheSample) {
   tsSampleInMainWindow s;
   ASSERT_NE(s.window, nullptr);
   tcServiceDoubles services;
-  EXPECT_EQ(s.window->GetNumTagged(), 0u);
+  EXPECT_EQ(s.window->Tags().GetNumTagged(), 0u);
   services.files->answers.push_back(tagset);
   EXPECT_TRUE(s.window->GetSectionInterface()->ICallMethod0("LoadTagset"));
-  EXPECT_EQ(s.window->GetNumTagged(), 2u);
+  EXPECT_EQ(s.window->Tags().GetNumTagged(), 2u);
   std::vector<tcEntry*> now;
   s.window->Tags().GetTaggedEntries(now);
   std::set<uint32_t> ids;

@@ -90,14 +90,14 @@ TEST(SectionCommands, DeletingEntriesUpdatesTheListAndSelection) {
   CSection* w = t.w;
   // The selected entry: the row that takes its place is selected.
   w->SetSelectedEntry(t.d.Find(L"cat")->GetID(), false);
-  w->Tag(t.d.Find(L"cat"));
+  w->Tags().Tag(t.d.Find(L"cat"));
   EXPECT_TRUE(w->EntryDelete(w->GetSelectedEntry(), false));  // no user interaction: no question
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"dog", L"eel"}));
   EXPECT_EQ(w->Entries().GetEntryList()->GetItemCount(), 4);
   ASSERT_NE(w->GetSelectedEntry(), nullptr);
   EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"dog");
   EXPECT_EQ(t.ListSelection(), 2);
-  EXPECT_EQ(w->GetNumTagged(), 0u);
+  EXPECT_EQ(w->Tags().GetNumTagged(), 0u);
   EXPECT_EQ(g_App.aSections.at(0).pSelectedEntry, w->GetSelectedEntry());
   // The last row: the new last row is selected; the recent list forgets it.
   w->SetSelectedEntry(t.d.Find(L"eel")->GetID(), false);
@@ -230,29 +230,29 @@ TEST(SectionCommands, SampleTermbaseTagRangeInvertFilterAndDelete) {
   ASSERT_GE(rows, 6);
 
   // Rows 1 to 4: row 1 is tagged, row 4 selected.
-  w->Tag(w->Entries().GetLemmaListEntry(1));
+  w->Tags().Tag(w->Entries().GetLemmaListEntry(1));
   w->SetSelectedEntry(w->Entries().GetLemmaListEntry(4)->GetID(), false);
   ASSERT_EQ(w->Entries().GetCurrentEntryListIndex(), 4);
   controller->DoSectionCommand(w, SECTIONCMD_TAG_RANGE);
   std::set<uint32_t> ranged;
   for (int r = 1; r <= 4; ++r) {
-    EXPECT_TRUE(w->IsTagged(w->Entries().GetLemmaListEntry(r))) << r;
+    EXPECT_TRUE(w->Tags().IsTagged(w->Entries().GetLemmaListEntry(r))) << r;
     ranged.insert(w->Entries().GetLemmaListEntry(r)->GetID());
   }
-  EXPECT_FALSE(w->IsTagged(w->Entries().GetLemmaListEntry(0)));
-  EXPECT_EQ(w->GetNumTagged(), ranged.size());
+  EXPECT_FALSE(w->Tags().IsTagged(w->Entries().GetLemmaListEntry(0)));
+  EXPECT_EQ(w->Tags().GetNumTagged(), ranged.size());
   EXPECT_NE(w->Entries().GetEntryList()->CellText(2, 0).Find(wxString(w->Entries().GetCellContext().markers.tagged)), wxNOT_FOUND);
 
   controller->DoSectionCommand(w, SECTIONCMD_INVERT_TAGS);
-  EXPECT_EQ(static_cast<int>(w->GetNumTagged()), entries - static_cast<int>(ranged.size()));
+  EXPECT_EQ(static_cast<int>(w->Tags().GetNumTagged()), entries - static_cast<int>(ranged.size()));
   for (int r = 0; r < rows; ++r)
-    EXPECT_EQ(w->IsTagged(w->Entries().GetLemmaListEntry(r)), ranged.count(w->Entries().GetLemmaListEntry(r)->GetID()) == 0) << r;
+    EXPECT_EQ(w->Tags().IsTagged(w->Entries().GetLemmaListEntry(r)), ranged.count(w->Entries().GetLemmaListEntry(r)->GetID()) == 0) << r;
 
   // Only the tagged entries are listed; then everything again.
   controller->DoSectionCommand(w, SECTIONCMD_FILTER_TAGGED);
   EXPECT_TRUE(w->Filters().IsFiltered());
   ASSERT_GT(w->GetNumSortedEntries(), 0);
-  for (int r = 0; r < w->GetNumSortedEntries(); ++r) EXPECT_TRUE(w->IsTagged(w->Entries().GetLemmaListEntry(r))) << r;
+  for (int r = 0; r < w->GetNumSortedEntries(); ++r) EXPECT_TRUE(w->Tags().IsTagged(w->Entries().GetLemmaListEntry(r))) << r;
   EXPECT_EQ(w->Entries().GetEntryList()->GetItemCount(), w->GetNumSortedEntries());
   w->Filters().UnapplyFilterIfAny();
   EXPECT_FALSE(w->Filters().IsFiltered());
@@ -268,7 +268,7 @@ TEST(SectionCommands, SampleTermbaseTagRangeInvertFilterAndDelete) {
   EXPECT_EQ(w->GetSelectedEntry(), w->Entries().GetLemmaListEntry(0));
   EXPECT_EQ(w->Entries().GetCurrentEntryListIndex(), 0);
   EXPECT_EQ(section->GetNumEntries(), static_cast<int>(ranged.size()));
-  EXPECT_EQ(w->GetNumTagged(), 0u);
+  EXPECT_EQ(w->Tags().GetNumTagged(), 0u);
   EXPECT_TRUE(doc->IsDirty());
   EXPECT_EQ(w->Entries().GetEntryList()->GetItemCount(), w->GetNumSortedEntries());
   for (int r = 0; r < w->GetNumSortedEntries(); ++r)

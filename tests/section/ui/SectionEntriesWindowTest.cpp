@@ -64,7 +64,7 @@ TEST(SectionEvents, EntryChangesInsertionsAndBulkInsertions) {
   EXPECT_EQ(t.ListSelection(), 3);
 
   // Entries inserted in bulk under a filter: the filter goes, all rows show.
-  w->Tag(t.d.Find(L"ant"));
+  w->Tags().Tag(t.d.Find(L"ant"));
   w->FilterTagged();
   ASSERT_EQ(t.Rows(), std::vector<std::wstring>{L"ant"});
   t.d.Add(L"fox");

@@ -315,11 +315,11 @@ TEST(SectionLinks, TagsFromResultsNextTaggedAndViewTagged) {
   DictWindow t({L"a0", L"a1", L"a2", L"a3", L"a4", L"a5"});
   auto id = [&](int row) { return std::to_wstring(t.w->Entries().GetLemmaListEntry(row)->GetID()); };
   for (int row : {1, 4, 4}) t.w->OnLinkClicked(L"plov://SEARCH_TAG_ENTRY:" + id(row));
-  EXPECT_TRUE(t.w->IsTagged(t.w->Entries().GetLemmaListEntry(1)));
-  EXPECT_FALSE(t.w->IsTagged(t.w->Entries().GetLemmaListEntry(4))) << "tagged, then untagged";
+  EXPECT_TRUE(t.w->Tags().IsTagged(t.w->Entries().GetLemmaListEntry(1)));
+  EXPECT_FALSE(t.w->Tags().IsTagged(t.w->Entries().GetLemmaListEntry(4))) << "tagged, then untagged";
   t.w->OnLinkClicked(L"plov://SEARCH_TAG_ENTRY:" + id(3));
   EXPECT_TRUE(t.w->OnLinkClicked(L"plov://SEARCH_TAG_ENTRY:999999")) << "no such entry: handled, nothing";
-  EXPECT_EQ(t.w->GetNumTagged(), 2u);
+  EXPECT_EQ(t.w->Tags().GetNumTagged(), 2u);
 
   t.w->SetSelectedEntry(t.w->Entries().GetLemmaListEntry(0)->GetID(), true);
   wxYield();
@@ -339,7 +339,7 @@ TEST(SectionLinks, TagsFromResultsNextTaggedAndViewTagged) {
   EXPECT_EQ(page.find("a5"), std::string::npos);
   EXPECT_LT(page.find("a1"), page.find("a3"));
   EXPECT_NE(page.find("font-family: Arial; margin: 6px; font-size: 1em"), std::string::npos);
-  t.w->ClearAllTags();
+  t.w->Tags().ClearAllTags();
   t.w->DisplayHTML("<html><body>before</body></html>");
   t.w->Tags().ViewTagged();
   EXPECT_EQ(t.w->GetPreviewPage(), "<html><body>before</body></html>") << "an empty set shows nothing";

@@ -8,13 +8,19 @@
 // Opening the 100,000-entry document from a valid local cache beside opening
 // it from the database with every entry loaded; the cache file's size over
 // ten rounds of unloading and loading every entry of 10,000. A generated
-// termbase opened from SQLite beside its native file.
+// termbase opened from SQLite beside its native file. The same termbase
+// saved into a new SQLite database beside the sqlite3 shell's CSV import of
+// the same tables, and saved into PostgreSQL and MariaDB.
 #include <benchmark/benchmark.h>
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +33,7 @@
 #include "storage/odbc/DbTable.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/model/Users.h"
+#include "../tests/support/MariaDbServer.h"
 #include "../tests/support/TestSupport.h"
 #include "../tests/support/ServiceDoubles.h"
 #include "BenchSupport.h"
@@ -647,6 +654,164 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
   state.counters["native_MB"] = static_cast<double>(tGetFileSize(native)) / 1e6;
 }
 
+// ---------------------------------------------------------------------------
+// Saving a whole termbase into a new database
+
+// Saves the document into a new database; the seconds it took, or a
+// negative number with the reason in `why`.
+double SaveIntoNewDatabase(tcDocument& doc, const std::wstring& ds, std::string& why, int* updates = nullptr) {
+  dbtest::ScopedSettings settings;
+  tcODBC out;
+  out.AttachDoc(&doc);
+  out.SetAuthCredentials(L"anna", L"secret");  // the first administrator
+  dbtest::tcReportCounter progress;
+  int saved = 0;
+  const double s = bench::Seconds([&] { saved = out.ExportDictionary(ds, SExportOptions(), &progress); });
+  out.DetachDoc();
+  if (updates) *updates = progress.reports;
+  if (saved == 1) return s;
+  why = "the database save failed: " + (out.GetNumSaveErrors() ? tToUTF8(out.GetSaveError(0)) : std::string());
+  return -1;
+}
+
+// The sqlite3 shell on a script; true when every statement succeeded.
+bool RunSqliteShell(const std::string& db, const std::string& script) {
+  const std::string command = "sqlite3 -bail '" + db + "' < '" + script + "' > /dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The reference of a database save: a script for the sqlite3 shell that
+// creates the tables of a database the program saved, imports their rows
+// from CSV files (written here from that database) and creates the same
+// indexes after the import, then gathers the statistics as the save does.
+bool MakeImportScript(const std::string& saved, const std::string& dir, std::string& script) {
+  const std::string ask = dir + "/ask.sql";
+  std::ofstream(ask) << ".mode list\n.output " << dir << "/tables.sql\n"
+                     << "SELECT sql || ';' FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%';\n"
+                     << ".output " << dir << "/indexes.sql\n"
+                     << "SELECT sql || ';' FROM sqlite_master WHERE type='index' AND sql IS NOT NULL;\n"
+                     << ".output " << dir << "/names.txt\n"
+                     << "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%';\n"
+                     << ".output " << dir << "/space.txt\n"
+                     << "SELECT name, SUM(pgsize) FROM dbstat GROUP BY name ORDER BY 2 DESC LIMIT 8;\n"
+                     << "SELECT 'tree rows', COUNT(*) FROM tree;\n"
+                     << "SELECT 'tree data bytes', SUM(LENGTH(CAST(data AS BLOB))) FROM tree;\n"
+                     << "SELECT 'tree text rows', COUNT(*) FROM tree WHERE type_id = 13;\n"
+                     << "SELECT 'page size', * FROM pragma_page_size;\n"
+                     << "SELECT 'free pages', * FROM pragma_freelist_count;\n"
+                     << "SELECT 'encoding', * FROM pragma_encoding;\n";
+  if (!RunSqliteShell(saved, ask)) return false;
+  // Where the file's bytes are: the largest tables and indexes.
+  std::printf("space of the saved database (bytes):\n%s", ReadWholeFile(dir + "/space.txt").c_str());
+  std::istringstream names(ReadWholeFile(dir + "/names.txt"));
+  std::ostringstream dump, import;
+  import << "PRAGMA journal_mode=WAL;\n" << ReadWholeFile(dir + "/tables.sql");
+  dump << ".mode csv\n";
+  for (std::string name; std::getline(names, name);) {
+    if (name.empty()) continue;
+    dump << ".output " << dir << "/" << name << ".csv\nSELECT * FROM " << name << ";\n";
+    import << ".import --csv " << dir << "/" << name << ".csv " << name << "\n";
+  }
+  import << ReadWholeFile(dir + "/indexes.sql") << "ANALYZE;\n";
+  std::ofstream(dir + "/dump.sql") << dump.str();
+  if (!RunSqliteShell(saved, dir + "/dump.sql")) return false;
+  script = dir + "/import.sql";
+  std::ofstream(script) << import.str();
+  return true;
+}
+
+// The generated termbase saved into a new SQLite database and, in the same
+// round, the sqlite3 shell importing the same tables from CSV into a new
+// database (same schema and indexes): "save_s" and "import_s" are their
+// medians, "x_import" the median of the rounds' ratios with its range.
+// Also the database file beside the native file and the progress reports
+// of one save.
+void BM_SQLiteSaveBesideImport(benchmark::State& state) {
+  const int concepts = static_cast<int>(state.range(0));
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) return state.SkipWithError("the SQLite ODBC driver is not installed");
+  if (std::system("sqlite3 -version > /dev/null 2>&1") != 0)
+    return state.SkipWithError("the sqlite3 shell is not installed (scripts/install-deps installs it)");
+  tcServiceDoubles doubles;
+  auto doc = bench::ImportTbx(bench::TbxFile(concepts).path);
+  if (!doc) return state.SkipWithError("import failed");
+  const std::wstring native = dir.wpath() + L"/termbase.nomyra";
+  std::wstring error;
+  if (!tHalvorFileSave(*doc, native, error)) return state.SkipWithError("native save failed");
+  std::vector<double> ours, theirs, ratio;
+  std::string script, why;
+  int round = 0, updates = 0;
+  double dbBytes = 0;
+  for (auto _ : state) {
+    const std::string db = dir.file("saved" + std::to_string(round) + ".sqlite");
+    const double s = SaveIntoNewDatabase(*doc, L"Driver=SQLite3;Database=" + tFromUTF8(db) + L"|", why, &updates);
+    if (s < 0) return state.SkipWithError(why.c_str());
+    dbBytes = static_cast<double>(tGetFileSize(tFromUTF8(db)));
+    if (script.empty() && !MakeImportScript(db, dir.path(), script))
+      return state.SkipWithError("the sqlite3 shell could not read the saved database");
+    const std::string ref = dir.file("imported" + std::to_string(round) + ".sqlite");
+    bool imported = false;
+    const double t = bench::Seconds([&] { imported = RunSqliteShell(ref, script); });
+    if (!imported) return state.SkipWithError("the sqlite3 shell's import failed");
+    ours.push_back(s);
+    theirs.push_back(t);
+    ratio.push_back(s / t);
+    ++round;
+  }
+  state.counters["save_s"] = bench::Median(ours);
+  state.counters["save_min_s"] = *std::min_element(ours.begin(), ours.end());
+  state.counters["save_max_s"] = *std::max_element(ours.begin(), ours.end());
+  state.counters["import_s"] = bench::Median(theirs);
+  state.counters["x_import"] = bench::Median(ratio);
+  state.counters["x_import_min"] = *std::min_element(ratio.begin(), ratio.end());
+  state.counters["x_import_max"] = *std::max_element(ratio.begin(), ratio.end());
+  state.counters["db_MB"] = dbBytes / 1e6;
+  state.counters["native_MB"] = static_cast<double>(tGetFileSize(native)) / 1e6;
+  state.counters["x_native_file"] = dbBytes / static_cast<double>(tGetFileSize(native));
+  state.counters["progress_updates"] = updates;
+}
+
+tsMariaDbServer& MariaDb() {
+  static tsMariaDbServer server;
+  return server;
+}
+
+// The generated termbase saved into a new PostgreSQL (0) or MariaDB (1)
+// database, a new table prefix each round: medians and ranges.
+void BM_ServerSaveAs(benchmark::State& state) {
+  const bool maria = state.range(1) == 1;
+  std::wstring connection;
+  if (maria) {
+    if (!MariaDb().Running()) return state.SkipWithError(MariaDb().Why().c_str());
+    connection = MariaDb().ConnectionString();
+  } else {
+    if (!Server().Running()) return state.SkipWithError(Server().Why().c_str());
+    connection = L"NomyraTest";
+  }
+  tcServiceDoubles doubles;
+  auto doc = bench::ImportTbx(bench::TbxFile(static_cast<int>(state.range(0))).path);
+  if (!doc) return state.SkipWithError("import failed");
+  std::vector<double> times;
+  std::string why;
+  static int prefix = 0;
+  for (auto _ : state) {
+    const std::wstring ds = connection + L"|sa" + std::to_wstring(prefix++) + L"_";
+    const double s = SaveIntoNewDatabase(*doc, ds, why);
+    if (s < 0) return state.SkipWithError(why.c_str());
+    times.push_back(s);
+  }
+  state.counters["save_s"] = bench::Median(times);
+  state.counters["save_min_s"] = *std::min_element(times.begin(), times.end());
+  state.counters["save_max_s"] = *std::max_element(times.begin(), times.end());
+}
+
 BENCHMARK(BM_BareEntryInsert)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ExportTermbase)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SaveOneChangedEntry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -658,3 +823,5 @@ BENCHMARK(BM_CacheFileSizeOverRounds)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_BarePreparedInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TableLayerBulkInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SQLiteOpenBesideNative)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SQLiteSaveBesideImport)->Arg(5783)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ServerSaveAs)->Args({5783, 0})->Args({5783, 1})->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

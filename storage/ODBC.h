@@ -231,11 +231,14 @@ class tcODBC : public tcIO {
 
   bool SetupTables();
   bool OpenTables(bool checkExistence);
-  bool CreateTables();
+  // Creates the tables of a new database; without their indexes when
+  // asked (CreateIndexes makes them after the rows are in).
+  bool CreateTables(bool withIndexes = true);
+  bool CreateIndexes();
   // Reads and checks the stored schema version.
   bool LoadSchema();
   // 1 open and logged on, 0 not logged on or declined, -1 failure.
-  int OpenDatabase(bool openExisting);
+  int OpenDatabase(bool openExisting, bool indexesLater = false);
 
   // Splits "name|prefix" at the first "|" from index 1 on that is not
   // inside a value in braces.

@@ -115,15 +115,21 @@ std::unique_ptr<tcDbTable> tcODBC::MakeInfo(bool withDTD) {
 
 std::unique_ptr<tcDbTable> tcODBC::MakeTree(tcDb* db, bool worker) {
   auto t = NewTable(L"tree", 5, db);
-  AddColumns(*t, {{L"node_id", I, DBKEY_INDEX},
+  // Rows are looked up by their entry, and cross-reference rows (sort
+  // order above 0) by the entry they name; nothing searches the other rows'
+  // data (texts, attribute values, node ids) or the remaining columns, so
+  // a new database indexes only that. Databases made with an index on
+  // every column keep theirs.
+  AddColumns(*t, {{L"node_id", I, 0},
                   {L"entry_id", T, DBKEY_INDEX},
-                  {L"type_id", I, DBKEY_INDEX},
+                  {L"type_id", I, 0},
                   {L"data", L, DBKEY_INDEX},
-                  {L"sortorder", I, DBKEY_INDEX}});
+                  {L"sortorder", I, 0}});
+  t->SetIndexCondition(L"data", t->Col(L"sortorder") + " > 0");
   if (worker)
     Batch(*t, 0, 100);
   else
-    Batch(*t, 200, 200, 1);
+    Batch(*t, 200, 200);
   return t;
 }
 
@@ -234,7 +240,7 @@ bool tcODBC::SetupTables() {
   make(T_ENTRIES, L"entries", 6,
        {{L"node_id", I, DBKEY_PRIMARY}, {L"section_id", I, DBKEY_INDEX}, {L"name", T, DBKEY_INDEX},
         {L"number", I, 0}, {L"deleted", I, DBKEY_INDEX}, {L"modified", S, DBKEY_INDEX}},
-       1, 10000);
+       200, 10000);
   Replace(m_pNextID, NewTable(L"nextid", 1, db));
   m_pNextID->AddColumn("nextnodeid", I);
   Batch(*m_pNextID, 1, 1);
@@ -322,7 +328,7 @@ bool tcODBC::OpenTables(bool checkExistence) {
   return true;
 }
 
-bool tcODBC::CreateTables() {
+bool tcODBC::CreateTables(bool withIndexes) {
   tcStopWatch watch;
   kwLog(L"<%ls>", L"CREATETABLES");
   kwLog(L"Attempting to create tables");
@@ -337,9 +343,21 @@ bool tcODBC::CreateTables() {
       m_aTables[T_ENTRIES].get(),      m_aTables[T_TREE].get(),         m_pNextID.get(),
       m_pUsers.get(),                  m_pInfo.get(),                   m_pCheckouts.get()};
   for (tcDbTable* t : order)
-    if (!t || !t->CreateTable()) return false;
+    if (!t || !t->CreateTable(withIndexes)) return false;
   const long ms = watch.Time();
   kwLog(L"<~%ls:%d,%d>", L"CREATETABLES", static_cast<int>(ms), static_cast<int>(ms * 1000));
+  return true;
+}
+
+bool tcODBC::CreateIndexes() {
+  tcStopWatch watch;
+  std::vector<tcDbTable*> tables;
+  for (auto& t : m_aTables) tables.push_back(t.get());
+  for (tcDbTable* t : {m_pNextID.get(), m_pUsers.get(), m_pInfo.get(), m_pCheckouts.get()}) tables.push_back(t);
+  for (tcDbTable* t : tables)
+    if (t && t->AreIndexesPending() && !t->CreateIndexes()) return false;
+  const long ms = watch.Time();
+  kwLog(L"<~%ls:%d,%d>", L"CREATEINDEXES", static_cast<int>(ms), static_cast<int>(ms * 1000));
   return true;
 }
 
@@ -394,7 +412,7 @@ bool tcODBC::LoadSchema() {
   }
 }
 
-int tcODBC::OpenDatabase(bool openExisting) {
+int tcODBC::OpenDatabase(bool openExisting, bool indexesLater) {
   tcDebugInfo scope("OpenDatabase");
   if (!SetupTables()) return -1;
   if (!openExisting) {
@@ -403,7 +421,7 @@ int tcODBC::OpenDatabase(bool openExisting) {
                                 L"Error");
       return -1;
     }
-    if (!CreateTables()) {
+    if (!CreateTables(!indexesLater)) {
       AddSaveErrorText(tLocAboutDatasource("ODBC_EXPORT_FAILED", m_sDSN));
       return -1;
     }

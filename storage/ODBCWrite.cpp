@@ -521,7 +521,7 @@ bool tcODBC::WriteDictionary(tcProgress* progress) {
     return Fail(all);
   const int numSections = m_pDoc->GetNumSections();
   const tsDbTimestamp when = tcDbTable::DateTimeToTimestamp(m_tDocumentModified);
-  int total = 0, running = 0;
+  int total = 0, running = 0, lastPosition = -1;
   for (int i = 0; i < numSections; ++i) total += m_pDoc->GetSection(i)->GetNumEntries();
   for (int si = 0; si < numSections; ++si) {
     tcLanguage* s = m_pDoc->GetSection(si);
@@ -539,8 +539,13 @@ bool tcODBC::WriteDictionary(tcProgress* progress) {
         int position = 6;
         if (si >= 1) position += si * (94 / numSections);
         if (i >= 1) position += static_cast<int>(94.0 / numSections / n * i);
-        progress->Update(position, L"Writing data [" + std::to_wstring(running) + L" / " + std::to_wstring(total) +
-                                       L"]");
+        // Reported when the position moves, at most a few times a second,
+        // not per entry: in the program each report repaints the window.
+        if (position != lastPosition && progress->ShouldUpdate()) {
+          lastPosition = position;
+          progress->Update(position, L"Writing data [" + std::to_wstring(running) + L" / " +
+                                         std::to_wstring(total) + L"]");
+        }
       }
       if (!m_bExportIncludeIncomplete && e->IsIncomplete()) continue;
       if (filter && !filter->Pass(e, nullptr)) continue;
@@ -604,27 +609,39 @@ bool tcODBC::WriteAll(tcProgress* progress) {
       {5, L"Writing styles", [this] { return WriteStyles(); }, L"Error: Could not write the Styles",
        {t(T_STYLESETS), t(T_STYLES), t(T_STYLESORDER), t(T_STYLESMASKS), t(T_STYLESAUTONUMBER)}},
   };
+  // The whole document goes in as one transaction: the steps' tables leave
+  // it as they finish, and the check-outs table (which an export does not
+  // write) holds it open until the last step; its commit is the save's.
+  tcDbTable* whole = m_pCheckouts.get();
+  if (!whole || !whole->StartAtomicTransaction()) return false;
+  auto failed = [&](const wchar_t* error) {
+    AddSaveErrorText(error);
+    RollBack({whole});
+    return false;
+  };
   for (const tsStep& s : steps) {
     step(s.position, s.text);
     for (tcDbTable* table : s.tables) table->StartAtomicTransaction();
     const bool ok = s.run();
     bool committed = true;
     for (tcDbTable* table : s.tables) committed = table->EndAtomicTransaction(ok) && committed;
-    if (!ok || !committed) {
-      AddSaveErrorText(s.error);
-      return false;
-    }
+    if (!ok || !committed) return failed(s.error);
   }
   step(6, L"Writing database information");
-  if (!WriteInfo()) {
-    AddSaveErrorText(L"Error: Could not write database info");
-    return false;
-  }
+  if (!WriteInfo()) return failed(L"Error: Could not write database info");
   step(6, L"Writing data");
   if (!WriteDictionary(progress)) {
-    AddSaveErrorText(L"Error: Could not write database");
     RollBack({m_aTables[T_DOCUMENT].get(), m_aTables[T_SECTIONS].get(), m_aTables[T_ENTRIES].get(),
               m_aTables[T_TREE].get(), m_pNextID.get()});
+    return failed(L"Error: Could not write database");
+  }
+  if (!whole->EndAtomicTransaction(true)) {
+    AddSaveErrorText(L"Error: Could not write database");
+    return false;
+  }
+  // The indexes of the new tables, built once over their rows.
+  if (!CreateIndexes()) {
+    AddSaveErrorText(L"Error: Could not create the indexes");
     return false;
   }
   if (!OptimiseIndexes())
@@ -653,12 +670,13 @@ int tcODBC::ExportDictionary(const std::wstring& path, const SExportOptions& opt
     return -1;
   }
   if (progress) progress->Update(0, L"Creating Tables");
-  if (OpenDatabase(false) != 1) return -1;
+  if (OpenDatabase(false, true) != 1) return -1;
   if (!WriteAll(progress)) {
     // Nothing half-written stays behind: the new tables go again.
     tcLog::LogStr("Export failed: dropping the tables it created");
     for (tcDbTable* t : {m_aTables[T_DOCUMENT].get(), m_aTables[T_SECTIONS].get(), m_aTables[T_ENTRIES].get(),
-                         m_aTables[T_TREE].get(), m_pNextID.get(), m_pUsers.get(), m_pInfo.get()})
+                         m_aTables[T_TREE].get(), m_pNextID.get(), m_pUsers.get(), m_pInfo.get(),
+                         m_pCheckouts.get()})
       RollBack({t});
     if (m_pDb && !m_pDb->IsConnectionLost()) {
       m_pDb->RollbackTrans();

@@ -15,6 +15,9 @@
 namespace {
 
 const int kMaxWidth = 500000;
+// Parameters of one statement of many rows: below the products' limits
+// (SQLite 32766, PostgreSQL and MariaDB 65535).
+const size_t kMaxParamsPerStatement = 30000;
 const int kReadAttempts = 51;
 
 // Per connection: the tables whose atomic transaction is open, and whether
@@ -243,7 +246,13 @@ void tcDbTable::AddColumn(const wxString& name, int kind, int keyKind) {
   m_sInsertSql.clear();
 }
 
-bool tcDbTable::CreateTable() {
+void tcDbTable::SetIndexCondition(const wxString& column, const wxString& condition) {
+  const wxString c = Col(column);
+  for (size_t i = 0; i < m_aColumns.size(); ++i)
+    if (m_aColumns[i].name == c) m_IndexCondition[static_cast<int>(i)] = condition;
+}
+
+bool tcDbTable::CreateTable(bool withIndexes) {
   if (m_bRetired) return false;
   DbLog(L"Creating Table: %ls", m_sName);
   if (m_bCreatedOrOpened) return true;
@@ -268,7 +277,16 @@ bool tcDbTable::CreateTable() {
     return false;
   }
   m_bCreatedOrOpened = true;
+  if (!withIndexes) {
+    m_bIndexesPending = true;
+    return m_pDb->CommitTrans();
+  }
+  return CreateIndexes();
+}
 
+bool tcDbTable::CreateIndexes() {
+  if (m_bRetired) return false;
+  m_bIndexesPending = false;
   auto isText = [](int kind) { return kind == DBCOL_TEXT || kind == DBCOL_BINARYTEXT; };
   auto skipped = [&](int kind) {
     return (isText(kind) && !m_bTextIndexable) || (kind == DBCOL_LONGTEXT && !m_bLongTextIndexable);
@@ -280,9 +298,13 @@ bool tcDbTable::CreateTable() {
     const bool textual = tDbKindIsText(kind);
     wxString c = name;
     if (m_bMySQLIndexPrefixes && textual) c += wxString::Format("(%d)", m_nMySQLIndexPrefix);
+    wxString where;
+    auto condition = m_IndexCondition.find(pos);
+    if (condition != m_IndexCondition.end() && (m_dbms == dbmsSQLITE || m_dbms == dbmsPOSTGRES))
+      where = " WHERE " + condition->second;
     if (textual && m_dbms == dbmsPOSTGRES) {
       wxString stmt = wxString::Format("CREATE INDEX idx_%s_%d ON %s %s", m_sName, n, m_sName,
-                                       wxString::Format("((substr(%s,1,500)))", c));
+                                       wxString::Format("((substr(%s,1,500)))", c)) + where;
       if (!m_pDb->ExecSql(stmt.ToStdWstring())) {
         DbLog(L"Could not create index on table: %ls", m_sName);
         return false;
@@ -290,7 +312,7 @@ bool tcDbTable::CreateTable() {
       continue;
     }
     if (skipped(kind)) continue;
-    wxString stmt = wxString::Format("CREATE INDEX idx_%s_%d ON %s (%s)", m_sName, n, m_sName, c);
+    wxString stmt = wxString::Format("CREATE INDEX idx_%s_%d ON %s (%s)", m_sName, n, m_sName, c) + where;
     if (!m_pDb->ExecSql(stmt.ToStdWstring())) {
       DbLog(L"Could not create index on  table: %ls", m_sName);
       return false;
@@ -649,11 +671,16 @@ bool tcDbTable::InsertRow(const char* pattern, ...) {
 bool tcDbTable::InsertRowV(const char* pattern, va_list args) {
   const size_t n = std::strlen(pattern);
   if (n != m_aColumns.size()) tAssert(__FILE__, __LINE__, "strlen(pattern) == number of columns");
-  wxString values;
+  // The values part of the statement; rows of one pattern without
+  // literals share it, and it is made once for them.
+  const bool sameShape = !m_sInsertSql.empty() && !m_sInsertPattern.empty() && m_sInsertPattern == pattern;
+  std::wstring values;
+  if (!sameShape) values.reserve(2 * n);
   std::vector<tsDbValue> params;
   params.reserve(n);
+  bool literals = false;
   for (size_t i = 0; i < n && i < m_aColumns.size(); ++i) {
-    if (i) values += ",";
+    if (i && !sameShape) values += L',';
     const char letter = pattern[i];
     if (letter == '?') {
       tsDbValue v;
@@ -668,7 +695,7 @@ bool tcDbTable::InsertRowV(const char* pattern, va_list args) {
           if (const wchar_t* text = va_arg(args, const wchar_t*)) v.text = text;
           break;
       }
-      values += "?";
+      if (!sameShape) values += L'?';
       params.push_back(std::move(v));
     } else if (letter == '-') {
       const wchar_t* text = va_arg(args, const wchar_t*);
@@ -678,35 +705,62 @@ bool tcDbTable::InsertRowV(const char* pattern, va_list args) {
         m_sLastFailedInsert = values;
         return false;
       }
-      values += literal;
+      literals = true;
+      values += literal.ToStdWstring();
     } else if (letter == 'N' || letter == 'n') {
-      values += m_sNowExpr;
+      if (!sameShape) values += m_sNowExpr.ToStdWstring();
     } else {
       tAssert(__FILE__, __LINE__, "InsertRow pattern letter");
-      values += "NULL";
+      if (!sameShape) values += L"NULL";
     }
   }
-  // The statement is made again only when the row's values part differs
-  // from the last row's (bulk rows of one pattern share it).
-  if (m_sInsertSql.empty() || values != m_sInsertValues) {
+  // A pattern with literals never counts as the same shape: its values
+  // part is compared with the last row's.
+  if (!sameShape && (m_sInsertSql.empty() || values != m_sInsertValues)) {
     // The rows of the statement before go first.
     if (m_bBulk && !FlushBulk()) return false;
     m_sInsertValues = values;
-    m_sInsertSql = ("INSERT INTO " + m_sName + " (" + m_sColumnList + ") VALUES (" + values + ")").ToStdWstring();
+    m_sInsertSql = ("INSERT INTO " + m_sName + " (" + m_sColumnList + ") VALUES (").ToStdWstring() + values + L")";
   }
+  m_sInsertPattern = literals ? std::string() : std::string(pattern);
   if (m_bBulk) {
     m_aBulkRows.push_back(std::move(params));
     if ((int)m_aBulkRows.size() >= std::max(1, m_nWriteBatchRows)) return FlushBulk();
     return true;
   }
   if (m_pWrite && m_pWrite->Execute(m_sInsertSql, params)) return true;
-  m_sLastFailedInsert = values;
+  m_sLastFailedInsert = m_sInsertValues;
   return false;
 }
 
 bool tcDbTable::FlushBulk() {
   if (m_aBulkRows.empty()) return true;
-  bool ok = m_pWrite && m_pWrite->ExecuteArray(m_sInsertSql, m_aBulkRows);
+  bool ok = m_pWrite != nullptr;
+  const size_t rows = m_aBulkRows.size(), perRow = m_aBulkRows[0].size();
+  const bool multiRow = m_dbms == dbmsSQLITE || m_dbms == dbmsPOSTGRES || m_dbms == dbmsMY_SQL;
+  if (ok && multiRow && rows > 1 && perRow > 0) {
+    // One statement of many rows ("VALUES (...),(...)"), prepared once for
+    // every full batch: drivers that run a parameter array row by row
+    // (parsing the statement again for each, or one round trip each) get
+    // one execution per batch.
+    const size_t most = std::max<size_t>(1, kMaxParamsPerStatement / perRow);
+    for (size_t at = 0; ok && at < rows; at += most) {
+      const size_t n = std::min(most, rows - at);
+      std::vector<tsDbValue> flat;
+      flat.reserve(n * perRow);
+      for (size_t r = at; r < at + n; ++r)
+        for (tsDbValue& v : m_aBulkRows[r]) flat.push_back(std::move(v));
+      if (n != m_nMultiRowRows || m_sMultiRowSql.compare(0, m_sInsertSql.size(), m_sInsertSql) != 0) {
+        m_nMultiRowRows = n;
+        m_sMultiRowSql = m_sInsertSql;
+        m_sMultiRowSql.reserve(m_sInsertSql.size() + (n - 1) * (m_sInsertValues.size() + 3));
+        for (size_t r = 1; r < n; ++r) m_sMultiRowSql += L",(" + m_sInsertValues + L")";
+      }
+      ok = m_pWrite->Execute(m_sMultiRowSql, flat);
+    }
+  } else {
+    ok = ok && m_pWrite->ExecuteArray(m_sInsertSql, m_aBulkRows);
+  }
   if (!ok) m_sLastFailedInsert = m_sInsertSql;
   m_aBulkRows.clear();
   return ok;

@@ -44,7 +44,17 @@ class tcDbTable {
   // Defines the next column (kind 1-6, key kind 0-3). Before CreateTable or
   // Open only.
   void AddColumn(const wxString& name, int kind, int keyKind = DBKEY_NONE);
-  bool CreateTable();
+  // Creates the table and commits; its indexes too unless asked to leave
+  // them for CreateIndexes (a new table filled in bulk first: building
+  // them once over the rows is cheaper than keeping them up row by row).
+  bool CreateTable(bool withIndexes = true);
+  // Indexes only the rows that meet the condition (plain SQL over the
+  // table's own columns) where the product knows partial indexes (SQLite,
+  // PostgreSQL); elsewhere the column's index covers every row. Queries
+  // that are to use it must state the condition.
+  void SetIndexCondition(const wxString& column, const wxString& condition);
+  bool CreateIndexes();
+  bool AreIndexesPending() const { return m_bIndexesPending; }
   bool Open(bool checkTableExists);
   bool IsOpen() const { return m_bCreatedOrOpened; }
 
@@ -179,7 +189,7 @@ class tcDbTable {
   wxString Expand(const wxString& statement) const;
 
   std::unique_ptr<wxDateTime> m_pNow;
-  std::map<int, wxString> m_Index, m_UniqueIndex;
+  std::map<int, wxString> m_Index, m_UniqueIndex, m_IndexCondition;
   int m_nTextLimit = 0, m_nLongTextLimit = 0;
   int m_nMySQLIndexPrefix = 20;
   wxString m_sLockHint = "FOR UPDATE";
@@ -207,6 +217,7 @@ class tcDbTable {
   bool m_bServerTimeReturning = true;
   bool m_bReadBackAfterUpdate = false;
   bool m_bRetired = false;
+  bool m_bIndexesPending = false;
   tcDb* m_pDb;
   teDbms m_dbms = dbmsUNIDENTIFIED;
   std::unique_ptr<tcDbStatement> m_pRead, m_pWrite;
@@ -217,7 +228,13 @@ class tcDbTable {
   // The column names joined by ",", as SELECT and INSERT name them.
   wxString m_sColumnList;
   // The last INSERT statement and the values part it was made from.
-  wxString m_sInsertValues;
+  std::wstring m_sInsertValues;
+  // The pattern the last row's values part was made from ("" after a
+  // pattern with literals, whose values part differs from row to row).
+  std::string m_sInsertPattern;
+  // The statement of many rows last made, and its row count.
+  std::wstring m_sMultiRowSql;
+  size_t m_nMultiRowRows = 0;
   std::wstring m_sInsertSql;
   bool m_bBulk = false;
   std::vector<std::vector<tsDbValue>> m_aBulkRows;

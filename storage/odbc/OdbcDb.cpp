@@ -118,6 +118,8 @@ class tcOdbcStatement : public tcDbStatement {
 
   tcOdbcDb* m_pDb;
   SQLHSTMT m_hStmt;
+  // The statement the handle holds prepared ("" when none).
+  std::wstring m_sPrepared;
   // Parameter storage, alive while a statement runs.
   std::vector<tSqlWString> m_texts;
   std::vector<std::vector<SQLWCHAR>> m_textArrays;
@@ -376,6 +378,7 @@ bool tcOdbcStatement::Execute(const std::wstring& sql, const std::vector<tsDbVal
   if (params.empty()) {
     Close();
     m_pDb->LogSql(sql);
+    m_sPrepared.clear();
     tSqlWString s = ToSql(sql);
     return Run(SQLExecDirectW(m_hStmt, const_cast<SQLWCHAR*>(s.c_str()), SQL_NTS), sql);
   }
@@ -388,8 +391,14 @@ bool tcOdbcStatement::ExecuteArray(const std::wstring& sql, const std::vector<st
   if (rows.empty()) return true;
   const size_t nRows = rows.size();
   const size_t nParams = rows[0].size();
-  tSqlWString s = ToSql(sql);
-  if (!Run(SQLPrepareW(m_hStmt, const_cast<SQLWCHAR*>(s.c_str()), SQL_NTS), sql)) return false;
+  // A statement run again (the next batch of a bulk insert, the next read
+  // of the same shape) keeps its preparation: the driver parses it once.
+  if (sql != m_sPrepared) {
+    m_sPrepared.clear();
+    tSqlWString s = ToSql(sql);
+    if (!Run(SQLPrepareW(m_hStmt, const_cast<SQLWCHAR*>(s.c_str()), SQL_NTS), sql)) return false;
+    m_sPrepared = sql;
+  }
   SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAM_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0);
   SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(nRows), 0);
   m_textArrays.assign(nParams, {});
@@ -449,9 +458,13 @@ bool tcOdbcStatement::ExecuteArray(const std::wstring& sql, const std::vector<st
   SQLRETURN rc = SQLExecute(m_hStmt);
   SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
   SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
-  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) return Fail(rc, sql);
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+    m_sPrepared.clear();
+    return Fail(rc, sql);
+  }
   for (SQLUSMALLINT st : status)
     if (st == SQL_PARAM_ERROR) {
+      m_sPrepared.clear();
       m_pDb->NoteFailure(SQL_HANDLE_STMT, m_hStmt, sql);
       return false;
     }

@@ -80,10 +80,14 @@ class PostgreSQLDatabase : public PgTestSuite {
 TEST_F(PostgreSQLDatabase, CreateOpenLogOnAndLogOff) {
   CreateDatabase(L"NomyraTest|zv_", 3.1f, 1000);
   OpenAndLogOn(L"NomyraTest|zv_", L"zv_");
-  // The indexes are the product's: text columns on their first 500 characters.
+  // The indexes are the product's: text columns on their first 500
+  // characters; the tree's data only where a row is a cross-reference.
   std::wstring cs = server->ConnectionString();
-  EXPECT_EQ(1, QueryInt(cs + L"|", L"SELECT count(*) FROM pg_indexes WHERE indexname = 'idx_zv_tree_2' AND "
+  EXPECT_EQ(1, QueryInt(cs + L"|", L"SELECT count(*) FROM pg_indexes WHERE indexname = 'idx_zv_tree_1' AND "
                                    L"indexdef LIKE '%substr(%entry_id%1, 500)%'"));
+  EXPECT_EQ(1, QueryInt(cs + L"|", L"SELECT count(*) FROM pg_indexes WHERE indexname = 'idx_zv_tree_2' AND "
+                                   L"indexdef LIKE '%substr(%data%1, 500)%WHERE (sortorder > 0)'"));
+  EXPECT_EQ(2, QueryInt(cs + L"|", L"SELECT count(*) FROM pg_indexes WHERE tablename = 'zv_tree'"));
   // A second creation under the same prefix is refused.
   tcDocument doc;
   Creator again;

@@ -70,6 +70,40 @@ TEST(DbTable, IndexStatementsPerProduct) {
   }
 }
 
+// A table filled in bulk first: created and committed without its indexes,
+// which come later in one go; a condition limits an index to the rows that
+// meet it where the product has partial indexes.
+TEST(DbTable, IndexesAfterTheRowsAndPartialIndexes) {
+  struct Case {
+    teDbms dbms;
+    std::wstring dataIndex;
+  };
+  const Case cases[] = {
+      {dbmsSQLITE, L"CREATE INDEX idx_zv_t_2 ON zv_t (data) WHERE sortorder > 0"},
+      {dbmsPOSTGRES, L"CREATE INDEX idx_zv_t_2 ON zv_t ((substr(data,1,500))) WHERE sortorder > 0"},
+      {dbmsMY_SQL, L"CREATE INDEX idx_zv_t_2 ON zv_t (data(20))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(tDbmsDisplayName(c.dbms));
+    FakeDb db(c.dbms);
+    auto t = IndexedTable(db);
+    t->SetIndexCondition("data", "sortorder > 0");
+    ASSERT_TRUE(t->CreateTable(false));
+    auto sql = db.Sql();
+    ASSERT_EQ(2u, sql.size()) << "the table and its commit, no index";
+    EXPECT_EQ(0u, sql[0].find(L"CREATE TABLE zv_t"));
+    EXPECT_EQ(L"<commit>", sql[1]);
+    EXPECT_TRUE(t->AreIndexesPending());
+    ASSERT_TRUE(t->CreateIndexes());
+    EXPECT_FALSE(t->AreIndexesPending());
+    sql = db.Sql();
+    EXPECT_TRUE(Has(sql, c.dataIndex));
+    EXPECT_EQ(L"<commit>", sql.back()) << "the indexes are committed";
+    for (const std::wstring& s : sql)
+      if (s.find(L"idx_zv_t_2") == std::wstring::npos) EXPECT_EQ(std::wstring::npos, s.find(L"WHERE")) << wxString(s);
+  }
+}
+
 TEST(DbTable, FailedIndexFailsTheCreation) {
   FakeDb db(dbmsPOSTGRES);
   db.onExecute = [](const std::wstring& sql, const std::vector<tsDbValue>&, tFakeRows&) {
@@ -200,28 +234,53 @@ TEST(DbTable, InsertRowBindsValuesAndTakesOnlyNumbersAndDatesAsLiterals) {
   EXPECT_EQ(before, db.calls.size());
 }
 
-TEST(DbTable, BulkInsertSendsParameterArraysOfTheBatchSize) {
-  FakeDb db(dbmsPOSTGRES);
-  int arrays = 0;
-  auto t = UsersTable(db);
-  t->SetWriteBatchRows(3);
-  tsDbTimestamp ts;
-  ASSERT_TRUE(t->StartBulkInsert());
-  for (int i = 0; i < 7; ++i) ASSERT_TRUE(t->InsertRow("???", i, L"n", &ts));
-  arrays = db.Count(L"INSERT INTO");
-  EXPECT_EQ(6, arrays) << "two full arrays of three rows sent";
-  ASSERT_TRUE(t->EndBulkInsert());
-  EXPECT_EQ(7, db.Count(L"INSERT INTO"));
+// Bulk rows go in batches of the batch size: on SQLite, PostgreSQL and
+// MySQL as one statement of many rows (its values in row order), elsewhere
+// as a parameter array (one execution per row on the recording
+// connection).
+TEST(DbTable, BulkInsertSendsBatchesOfTheBatchSize) {
+  struct Case {
+    teDbms dbms;
+    bool manyRows;
+  };
+  for (const Case& c : {Case{dbmsPOSTGRES, true}, Case{dbmsSQLITE, true}, Case{dbmsMY_SQL, true},
+                        Case{dbmsMS_SQL_SERVER, false}}) {
+    SCOPED_TRACE(tDbmsDisplayName(c.dbms));
+    FakeDb db(c.dbms);
+    auto t = UsersTable(db);
+    t->SetWriteBatchRows(3);
+    tsDbTimestamp ts;
+    ASSERT_TRUE(t->StartBulkInsert());
+    for (int i = 0; i < 7; ++i) ASSERT_TRUE(t->InsertRow("???", i, L"n", &ts));
+    const std::wstring three = L"(?,?,?),(?,?,?),(?,?,?)";
+    if (c.manyRows) {
+      ASSERT_EQ(2, db.Count(L"INSERT INTO")) << "two full batches of three rows sent";
+      EXPECT_EQ(2, db.Count(L"VALUES " + three));
+      std::vector<int32_t> ids;
+      for (const auto& call : db.calls)
+        if (call.sql.find(L"INSERT INTO") == 0)
+          for (size_t p = 0; p < call.params.size(); p += 3) ids.push_back(call.params[p].i);
+      EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3, 4, 5}), ids) << "the rows in order";
+    } else {
+      EXPECT_EQ(6, db.Count(L"INSERT INTO")) << "two full arrays of three rows sent";
+      EXPECT_EQ(0, db.Count(three));
+    }
+    const int before = db.Count(L"INSERT INTO");
+    ASSERT_TRUE(t->EndBulkInsert());
+    EXPECT_EQ(before + 1, db.Count(L"INSERT INTO")) << "the last row";
+    EXPECT_EQ(6, db.calls.back().params[0].i);
 
-  // A row of another statement sends the rows before it first.
-  ASSERT_TRUE(t->StartBulkInsert());
-  ASSERT_TRUE(t->InsertRow("???", 8, L"n", &ts));
-  ASSERT_TRUE(t->InsertRow("??N", 9, L"n"));
-  EXPECT_EQ(8, db.Count(L"VALUES (?,?,?)"));
-  EXPECT_EQ(0, db.Count(L"VALUES (?,?,CAST(timeofday() AS timestamp))"));
-  ASSERT_TRUE(t->EndBulkInsert());
-  EXPECT_EQ(1, db.Count(L"VALUES (?,?,CAST(timeofday() AS timestamp))"));
-  EXPECT_EQ(9, db.calls.back().params[0].i);
+    // A row of another statement sends the rows before it first.
+    ASSERT_TRUE(t->StartBulkInsert());
+    ASSERT_TRUE(t->InsertRow("???", 8, L"n", &ts));
+    ASSERT_TRUE(t->InsertRow("??N", 9, L"n"));
+    EXPECT_EQ(8, db.calls.back().params[0].i);
+    EXPECT_EQ(0, db.Count(L"CAST(timeofday() AS timestamp))"));
+    ASSERT_TRUE(t->EndBulkInsert());
+    EXPECT_NE(std::wstring::npos, db.calls.back().sql.find(L"VALUES (?,?,"));
+    EXPECT_EQ(std::wstring::npos, db.calls.back().sql.find(L"),(")) << "one row";
+    EXPECT_EQ(9, db.calls.back().params[0].i);
+  }
 
   FakeDb oracle(dbmsORACLE);
   tcDbTable o("zv_o", 1, &oracle);

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "fendcore/app/Progress.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/Text.h"
@@ -26,6 +27,17 @@
 #include "storage/DatabaseSupport.h"
 
 namespace dbtest {
+
+// Counts the progress reports of a save (in the program each one repaints
+// the progress window).
+class tcReportCounter : public tcProgress {
+ public:
+  bool Update(int position, const std::wstring& message) override {
+    ++reports;
+    return tcProgress::Update(position, message);
+  }
+  int reports = 0;
+};
 
 inline const wchar_t* kBlockGUID = L"{11111111-2222-3333-4444-555555555555}";
 inline const wchar_t* kSortGUID = L"{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}";

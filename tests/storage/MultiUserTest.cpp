@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <sstream>
 
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
@@ -633,6 +636,110 @@ void BuildRichDocument(tcDocument& doc, bool withUsers) {
   doc.GetSection(0)->m_aNotesDesc.push_back(tcAttributeDesc(5, 3));
 }
 
+bool OpenNativeFile(tcDocument& doc, const std::wstring& path) {
+  tcHalvorFile io;
+  io.AttachDoc(&doc);
+  if (io.OpenDatasource(path) < 0) return false;
+  std::vector<wchar_t> text(kIOStatusBufferSize);
+  int step = 0, result;
+  do result = io.LoadDictionary(step, text.data());
+  while (result > 0);
+  io.DetachDoc();
+  return result == 0;
+}
+
+// The ids of an entry's elements in document order.
+std::vector<uint32_t> ElementIDs(const tcNode* node) {
+  std::vector<uint32_t> ids;
+  std::function<void(const tcNode*)> walk = [&](const tcNode* n) {
+    if (n->IsElementNode()) ids.push_back(n->GetID());
+    for (int i = 0; i < n->GetNumChildren(); ++i) walk(n->GetChild(i));
+  };
+  walk(node);
+  return ids;
+}
+
+// An imported termbase kept as a native file, saved into a new database
+// and opened again with every entry loaded: each section holds the same
+// entries as the native file, each equal to it node for node (ids,
+// attributes, texts, references), headword and homonym number included.
+void SavedDatabaseEqualsNativeFile(const std::wstring& ds) {
+  tcServiceDoubles doubles;
+  const std::wstring native = tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/import/termbase.tbx.nomyra");
+  tcDocument file, saved;
+  ASSERT_TRUE(OpenNativeFile(file, native));
+  ASSERT_TRUE(OpenNativeFile(saved, native));
+  {
+    tcODBC out;
+    out.AttachDoc(&saved);
+    out.SetAuthCredentials(L"anna", L"secret");
+    tcReportCounter progress;
+    ASSERT_EQ(1, out.ExportDictionary(ds, SExportOptions(), &progress)) << (out.GetNumSaveErrors() ? wxString(out.GetSaveError(0)) : wxString());
+    out.DetachDoc();
+  }
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  bool invalidated = false, cancelled = false;
+  ASSERT_TRUE(anna.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
+  ASSERT_EQ(file.GetNumSections(), anna.doc.GetNumSections());
+  int compared = 0;
+  for (int i = 0; i < file.GetNumSections(); ++i) {
+    const tcLanguage* a = file.GetSection(i);
+    const tcLanguage* b = anna.doc.GetSection(i);
+    SCOPED_TRACE(a->GetName());
+    EXPECT_EQ(a->GetName(), b->GetName());
+    EXPECT_EQ(a->GetID(), b->GetID());
+    ASSERT_EQ(a->GetNumEntries(), b->GetNumEntries());
+    for (int j = 0; j < a->GetNumEntries(); ++j) {
+      const tcEntry* e = a->GetEntry(j);
+      SCOPED_TRACE(e->GetID());
+      const tcEntry* d = anna.Entry(e->GetID());
+      ASSERT_TRUE(d) << "the entry is in the database";
+      EXPECT_EQ(b, d->GetParent()) << "in the same section";
+      EXPECT_EQ(e->GetLemmaSignL(), d->GetLemmaSignL());
+      EXPECT_EQ(e->GetHomNum(), d->GetHomNum());
+      tsCompareContext ctx;
+      EXPECT_TRUE(e->CompareTree(d, ctx));
+      EXPECT_EQ(e->GenerateXML(false), d->GenerateXML(false));
+      // Elements keep their ids (text nodes have none in a database).
+      EXPECT_EQ(ElementIDs(e), ElementIDs(d));
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 5) << "the fixture's entries were compared";
+}
+
+// A save of many entries reports its progress a bounded number of times,
+// not once per entry: in the program every report repaints the window.
+void ProgressReportsDoNotGrowWithTheEntries(const std::wstring& ds) {
+  tcServiceDoubles doubles;
+  tcDocument doc;
+  BuildStructure(doc.GetDTD());
+  tcDTD* dtd = doc.GetDTD();
+  auto* dic = static_cast<tcDictionary*>(doc.AllocateElementWithID(dtd->GetElementByID(1), 1));
+  doc.SetDictionary(dic);
+  auto* en = static_cast<tcLanguage*>(doc.AllocateElementWithID(dtd->GetElementByID(2), 10));
+  dic->AddChildLast(en);
+  const int n = 3000;
+  {
+    tcSectionBulkInsert bulk(en);
+    for (int i = 0; i < n; ++i) {
+      auto* e = static_cast<tcEntry*>(doc.AllocateElementWithID(dtd->GetElementByID(4), 1000 + i));
+      e->SetStoredValue(1, L"w" + std::to_wstring(i));
+      en->InsertEntry(e);
+    }
+  }
+  tcODBC out;
+  out.AttachDoc(&doc);
+  out.SetAuthCredentials(L"anna", L"secret");
+  tcReportCounter progress;
+  ASSERT_EQ(1, out.ExportDictionary(ds, SExportOptions(), &progress));
+  out.DetachDoc();
+  EXPECT_GE(progress.reports, 5) << "the steps are reported";
+  EXPECT_LE(progress.reports, 120) << "at most one report per percent, not one per entry";
+  EXPECT_EQ(100, progress.GetPosition()) << "the save ends at 100";
+}
+
 // Export, then open: the same document.
 void ExportThenOpen(const std::wstring& ds, const std::wstring& failing) {
   tcServiceDoubles doubles;
@@ -754,6 +861,7 @@ TEST_F(PostgreSQLMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(L"Nom
 TEST_F(PostgreSQLMultiUser, StatusCache) { StatusCache(L"NomyraTest|sc_"); }
 TEST_F(PostgreSQLMultiUser, NextIDs) { NextIDs(L"NomyraTest|ni_"); }
 TEST_F(PostgreSQLMultiUser, ExportThenOpen) { ExportThenOpen(L"NomyraTest|ex_", L"NomyraTest|nu_"); }
+TEST_F(PostgreSQLMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(L"NomyraTest|nf_"); }
 
 TEST_F(PostgreSQLMultiUser, LostConnectionBeforeSaveRestartsOnce) {
   const std::wstring ds = L"NomyraTest|lc_";
@@ -917,6 +1025,8 @@ TEST_F(SQLiteMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(SQLiteMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
 TEST_F(SQLiteMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
+TEST_F(SQLiteMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(Source(L"nf_")); }
+TEST_F(SQLiteMultiUser, ProgressReportsDoNotGrowWithTheEntries) { ProgressReportsDoNotGrowWithTheEntries(Source(L"pr_")); }
 
 class MariaDbMultiUser : public MariaDbTestSuite {
  protected:
@@ -934,5 +1044,6 @@ TEST_F(MariaDbMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L
 TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(MariaDbMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
 TEST_F(MariaDbMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
+TEST_F(MariaDbMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(Source(L"nf_")); }
 
 }  // namespace

@@ -81,7 +81,7 @@ void BM_LemmaListWalk_Cpp(benchmark::State& state) {
   }
   for (auto _ : state) {
     int k = 0;
-    const int n = w->GetNumSortedEntries();
+    const int n = w->Entries().GetNumSortedEntries();
     for (int i = 0; i < n; ++i)
       if (w->Entries().GetLemmaListEntry(i)) ++k;
     if (k != 100000) state.SkipWithError("the walk missed rows");

@@ -470,7 +470,7 @@ void CDlgSearchAndReplace::OnReplaceAll(wxCommandEvent&) {
   if (r.nChanged > 0)
     for (int i = 0; i < tGetNumZVWindows(); ++i)
       if (CSection* w = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(i)))) {
-        w->RequestListRedraw();
+        w->Entries().RequestListRedraw();
         w->RefreshPreview();
       }
 }
@@ -491,7 +491,7 @@ void CDlgSearchAndReplace::TagAll(bool tag) {
   }
   for (CSection* w : touched) {
     w->RefreshPreview();
-    w->RequestListRedraw();
+    w->Entries().RequestListRedraw();
   }
 }
 

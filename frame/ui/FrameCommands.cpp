@@ -318,7 +318,7 @@ void CFrameWindow::ToggleTagOfCurrentNode() {
   else
     s->Tags().Tag(key);
   // The rows show the tag mark at once.
-  if (s->GetNumSortedEntries() > 0 && s->Entries().GetEntryList() && s->Entries().GetEntryList()->GetItemCount() > 0)
+  if (s->Entries().GetNumSortedEntries() > 0 && s->Entries().GetEntryList() && s->Entries().GetEntryList()->GetItemCount() > 0)
     s->Entries().GetEntryList()->RefreshItems(0, s->Entries().GetEntryList()->GetItemCount() - 1);
   s->RefreshPreview();
 }

@@ -449,7 +449,7 @@ class tcFrameCompareHost : public tiCompareHost {
   void RefreshPreviewAndList(tcLanguage* section) override {
     if (CSection* s = Find(section)) {
       s->RefreshPreview();
-      s->RequestListRedraw();
+      s->Entries().RequestListRedraw();
     }
   }
   void SelectEntry(tcLanguage* section, uint32_t id) override {

@@ -377,7 +377,7 @@ CZVWindowBase* CFrameWindow::GetSectionWindowByIndex(int section) {
 }
 
 void CFrameWindow::SectionLinkClicked(CZVWindowBase* window, const std::wstring& link) {
-  if (CSection* s = dynamic_cast<CSection*>(window)) s->OnLinkClicked(link);
+  if (CSection* s = dynamic_cast<CSection*>(window)) s->Links().DispatchLink(link, false);
 }
 
 void CFrameWindow::GetFrameSize(int& width, int& height) const { GetSize(&width, &height); }

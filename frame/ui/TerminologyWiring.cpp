@@ -87,8 +87,8 @@ class tcWordWindowLinks : public tiWordWindowLinks {
   int SectionLink(int section, uint32_t entry, const std::wstring& link) override {
     CSection* s = framecalls::AsSection(tGetZVWindowOfType(section, 0));
     if (!s) return 0;
-    if (entry) s->OnLinkClicked(L"plov://L:" + std::to_wstring(entry));
-    const bool handled = s->OnLinkClicked(link);
+    if (entry) s->Links().DispatchLink(L"plov://L:" + std::to_wstring(entry), false);
+    const bool handled = s->Links().DispatchLink(link, false);
     if (handled)
       if (CFrameWindow* f = tFrameWindow()) f->EnsureNotInExpandedView();
     return handled ? 1 : 0;

@@ -99,7 +99,7 @@ class tcFrameToolHost : public tiToolHost {
   void RefreshTaggedWindow(void* window) override {
     if (CSection* s = AsSectionWindow(window)) {
       s->RefreshPreview();
-      s->RequestListRedraw();
+      s->Entries().RequestListRedraw();
     }
   }
   void EnsureNotInExpandedView() override {

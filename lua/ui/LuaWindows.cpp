@@ -94,7 +94,7 @@ bool IsCondition(CSection* window, const tcFilter* filter) {
 
 void tlAddAndApplyUserFilter(lua_State* L, CSection* window, tcFilter* filter, int lo) {
   if (!filter || !tlMayAdopt(L, lo)) return;
-  window->AddAndApplyUserFilter(filter);
+  window->Filters().ApplyNewUserFilter(filter);
   tlAdopted(L, lo);
 }
 

@@ -546,7 +546,7 @@ void CSection::RefreshAfterEntryChanged(tcEntry* entry) {
   m_Entries.UpdateLemmaListOnEntryChange(entry);
   if (entry && entry == m_pSelectedEntry) m_Tree.RecreateLemmaTree();
   RefreshPreview();
-  RequestListRedraw();
+  m_Entries.RequestListRedraw();
 }
 
 
@@ -863,14 +863,14 @@ void CSection::ApplySettingsChange_AttributesWindow() {
   m_Attributes.RebuildAttributes(false);
   m_Tree.RecreateLemmaTree();
   RefreshPreview();
-  RequestListRedraw();
+  m_Entries.RequestListRedraw();
 }
 
 void CSection::ApplySettingsChange_TreeView() {
   if (m_Tree.GetTree()) m_Tree.GetTree()->ReinitTreeView();
   m_Tree.RecreateLemmaTree();
   RefreshPreview();
-  RequestListRedraw();
+  m_Entries.RequestListRedraw();
 }
 
 tcNode* CSection::GetCurrentNodeForCommands() const {

@@ -151,15 +151,9 @@ class CSection : public CZVWindow,
   void RefreshWindow() { RefreshControls(true, true, false, true); }
   // Builds and shows the normal preview page now.
   void ShowDefaultPreviewPage();
-  void RequestListRedraw() override { m_Entries.RequestListRedraw(); }
   // Does the deferred work now (the idle handler calls it).
   void DoIdleWork();
 
-  // The entry list (tcSectionWindowOps and tiActionWindow ask for it).
-  int GetNumSortedEntries() const override { return m_Entries.GetNumSortedEntries(); }
-  tcNode* GetSortedEntry(int i) const override { return m_Entries.GetSortedEntry(i); }
-  void BeginEntryListBulkRemoval() override { m_Entries.BeginBulkRemoval(); }
-  void EndEntryListBulkRemoval() override { m_Entries.EndBulkRemoval(); }
   void CheckIfShouldAutoSortElement(tcNode* node);
   void UpdateSectionUIIfEntryChanged(tcEntry* entry, int code);
   void RefreshAfterEntryChanged(tcEntry* entry);
@@ -189,8 +183,6 @@ class CSection : public CZVWindow,
   // The window's statistics view: the figures of its last statistics page
   // and the pages its links open.
   CStatisticsView* GetStatisticsView() const { return m_pStatsView.get(); }
-  // The statistics interface hands a sibling-pattern filter over.
-  void TakeStatsFilter(tcFilter* filter) override { m_Filters.ApplyNewUserFilter(filter); }
   // After a save (any thread): the idle pass refreshes texts and marks.
   void OnDocumentSaved();
   void ApplySettingsChange_AttributesWindow();
@@ -251,15 +243,6 @@ class CSection : public CZVWindow,
   void OnSashEvent(wxSashEvent& event);
   void OnNotebookRightClick(wxMouseEvent& event);
 
-  // A link of one of the window's views (the links part carries it out).
-  bool OnLinkClicked(const std::wstring& link) override { return m_Links.DispatchLink(link, false); }
-  void StatsElemDetailsTagged(tcElement* element) override { m_Tags.StatsElemDetailsTagged(element); }
-  void AddAndApplyUserFilter(tcFilter* filter) override { m_Filters.ApplyNewUserFilter(filter); }
-
-
-  // The preview part's view commands (tcSectionWindowOps).
-  void ReinitializePreviewArea() override { m_Preview.Reinitialize(); }
-  void PreviewViewCommand(tePreviewViewCommand command) override { m_Preview.PreviewViewCommand(command); }
 
  private:
   std::unique_ptr<tcNodeSet> m_pDeferredSoftHighlight;
@@ -306,13 +289,8 @@ class CSection : public CZVWindow,
   int m_nDebugInOnIdle = 0;
   std::map<std::wstring, std::wstring> m_CommandDescriptions;
 
-  // Tag, filter and entry-deletion commands (SectionTags.cpp) and the named
-  // command interface (SectionInterface.cpp).
+  // Entry deletion and the named command interface (SectionInterface.cpp).
  public:
-  void TagRangeToSelectedEntry() override { m_Tags.TagRangeToSelectedEntry(); }
-  void InvertTagged() override { m_Tags.InvertTagged(); }
-  // Shows only the tagged entries (the document's filter of this section).
-  void FilterTagged() override { m_Filters.FilterTagged(); }
   // Checks the delete privilege and deletes the entry; silent asks nothing.
   bool EntryDelete(tcEntry* entry, bool silent) override;
   // The selected entry, after the confirmations.
@@ -322,11 +300,6 @@ class CSection : public CZVWindow,
   void RefreshAllControls() override;
   // The section's named command interface (tcInterfaceSection).
   tcInterface* GetSectionInterface() const { return m_pSectionInterface; }
-  // The settings menu of the tree view, entry list and quick search, and
-  // its items for the hamburger menu and the notebook's menu.
-  void PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items) override {
-    m_Tree.PopulateMenuMiniConfigTreeView(items);
-  }
   void PopulateAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler) override;
 
  private:
@@ -355,21 +328,38 @@ class CSection : public CZVWindow,
   const CAttributesPart& Attributes() const { return m_Attributes; }
   const CPreviewPart& Preview() const { return m_Preview; }
   const CSnapshotPart& Snapshots() const { return m_Snapshots; }
-  // tiActionWindow's snapshots.
-  void CreateSnapshotOfEntry(tcEntry* entry) override { m_Snapshots.CreateSnapshotOfEntry(entry); }
-  tcSnapshots* GetSnapshots() const override { return m_Snapshots.GetSnapshots(); }
-  // The main window's F3 search.
-  void SearchF3(const std::wstring& text) override { m_Search.SearchF3(text); }
 
  private:
-  // The tags as the application core and the entry actions ask for them
-  // (tcSectionWindowOps, tiActionWindow); callers that hold the window
-  // use its tags part.
+  // What the application core, the entry actions, the statistics view and
+  // the filter element commands ask of the window through their interfaces
+  // (tcSectionWindowOps, tiActionWindow, tiStatsFilterTarget,
+  // tiFilterWindow): the parts answer. Callers that hold the window use its
+  // parts.
   bool IsTagged(const tcEntry* e) const override { return m_Tags.IsTagged(e); }
   void Tag(tcEntry* e) override { m_Tags.Tag(e); }
   void Untag(tcEntry* e) override { m_Tags.Untag(e); }
   void ClearAllTags() override { m_Tags.ClearAllTags(); }
   void GetEntriesTagged(std::vector<tcEntry*>& out) const override { m_Tags.GetEntriesTagged(out); }
+  void TagRangeToSelectedEntry() override { m_Tags.TagRangeToSelectedEntry(); }
+  void InvertTagged() override { m_Tags.InvertTagged(); }
+  void StatsElemDetailsTagged(tcElement* element) override { m_Tags.StatsElemDetailsTagged(element); }
+  void FilterTagged() override { m_Filters.FilterTagged(); }
+  void TakeStatsFilter(tcFilter* filter) override { m_Filters.ApplyNewUserFilter(filter); }
+  void AddAndApplyUserFilter(tcFilter* filter) override { m_Filters.ApplyNewUserFilter(filter); }
+  int GetNumSortedEntries() const override { return m_Entries.GetNumSortedEntries(); }
+  tcNode* GetSortedEntry(int i) const override { return m_Entries.GetSortedEntry(i); }
+  void RequestListRedraw() override { m_Entries.RequestListRedraw(); }
+  void BeginEntryListBulkRemoval() override { m_Entries.BeginBulkRemoval(); }
+  void EndEntryListBulkRemoval() override { m_Entries.EndBulkRemoval(); }
+  bool OnLinkClicked(const std::wstring& link) override { return m_Links.DispatchLink(link, false); }
+  void ReinitializePreviewArea() override { m_Preview.Reinitialize(); }
+  void PreviewViewCommand(tePreviewViewCommand command) override { m_Preview.PreviewViewCommand(command); }
+  void PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items) override {
+    m_Tree.PopulateMenuMiniConfigTreeView(items);
+  }
+  void CreateSnapshotOfEntry(tcEntry* entry) override { m_Snapshots.CreateSnapshotOfEntry(entry); }
+  tcSnapshots* GetSnapshots() const override { return m_Snapshots.GetSnapshots(); }
+  void SearchF3(const std::wstring& text) override { m_Search.SearchF3(text); }
 
   CEntryListPart m_Entries{*this};
   CTagsPart m_Tags{*this};

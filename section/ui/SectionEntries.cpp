@@ -342,6 +342,6 @@ void CSection::OnLemmaSignHasChanged(tcEntry* entry, const std::vector<tcEntry*>
                   this);
     tcLog::Log(L"OnLSChanged: Some failed");
   }
-  RequestListRedraw();
+  m_Entries.RequestListRedraw();
   if (!m_bTermbase && m_Entries.GetEntryList()->GetColumnCount() > 0) m_Entries.GetEntryList()->SetColumnWidth(0, -1);
 }

@@ -109,7 +109,7 @@ void CSection::RefreshControls(bool tree, bool linked, bool attributes, bool pre
   if (linked) m_Bilingual.RecreateBilingualRefs();
   if (attributes) m_Attributes.RebuildAttributes(false);
   if (preview) RefreshPreview();
-  RequestListRedraw();
+  m_Entries.RequestListRedraw();
 }
 
 void CSection::RefreshControls(tcEntry* entry, bool content) {
@@ -120,7 +120,7 @@ void CSection::RefreshControls(tcEntry* entry, bool content) {
   m_Bilingual.RecreateBilingualRefs();
   m_Attributes.RebuildAttributes(false);
   RefreshPreview();
-  RequestListRedraw();
+  m_Entries.RequestListRedraw();
   if (m_pDoc) m_pDoc->SetDirty();
 }
 
@@ -134,7 +134,7 @@ void CSection::PreviewRefreshEntryTmp(tcNode* node, bool alsoList) {
   }
   if (m_Preview.GetArea()->BlockUpdates()) return;
   if (tcEntry* e = tGetNodeEntry(node)) m_Preview.GetArea()->MarkEntryWidgets(e->GetID());
-  if (alsoList) RequestListRedraw();
+  if (alsoList) m_Entries.RequestListRedraw();
 }
 
 // ---------------------------------------------------------------- dispatcher
@@ -330,7 +330,7 @@ void CSection::OnNodeDeleteFromDoc(tcNode* node) {
   const int removed = m_Entries.Rows().RemoveNodeRows(node, m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr);
   if (removed > 0) {
     m_Entries.GetEntryList()->SetItemCount(m_Entries.Rows().GetNum());
-    RequestListRedraw();
+    m_Entries.RequestListRedraw();
   }
 }
 
@@ -349,7 +349,7 @@ void CSection::OnEntryChangedEvent(void* sender, tcEntry* entry) {
     m_Attributes.RebuildAttributes(false);
   }
   RefreshPreview();
-  RequestListRedraw();
+  m_Entries.RequestListRedraw();
 }
 
 void CSection::OnEntryPreDelete(void* sender, tcEntry* entry) {
@@ -394,7 +394,7 @@ void CSection::OnEvent_NodeInserted(tcNode* node) {
       !(m_pDoc && m_pDoc->LockedForWriting()))
     if (tcEntry* entry = tGetNodeEntry(node)) m_Entries.UpdateLemmaListOnEntryChange(entry);
   if (!m_pSelectedEntry || !m_pSelectedEntry->FindDescendant(node)) {
-    if (node->GetParent() == m_pNode) RequestListRedraw();
+    if (node->GetParent() == m_pNode) m_Entries.RequestListRedraw();
     return;
   }
   if (m_pDoc && m_pDoc->LockedForWriting()) {
@@ -486,7 +486,7 @@ void CSection::OnPropertiesEdited() {
   m_Tree.RecreateLemmaTree();
   m_Bilingual.RecreateBilingualRefs();
   RefreshPreview();
-  RequestListRedraw();
+  m_Entries.RequestListRedraw();
 }
 
 // ---------------------------------------------------------------- saved notice

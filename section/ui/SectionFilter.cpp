@@ -182,7 +182,7 @@ void CFilterPart::TagMatches(bool tag) {
   }
   if (!matches.empty()) {
     Host().RefreshPreview();
-    Host().RequestListRedraw();
+    Host().Entries().RequestListRedraw();
   }
 }
 
@@ -328,7 +328,7 @@ void CFilterPart::QuickFilterNewOrModified() {
 }
 
 void CFilterPart::QuickFilterSnapshots() {
-  ApplyQuickFilter([this](const tcEntry* e) { return Host().GetSnapshots() && Host().GetSnapshots()->HaveSnapshot(e->GetID()); });
+  ApplyQuickFilter([this](const tcEntry* e) { return Host().Snapshots().GetSnapshots() && Host().Snapshots().GetSnapshots()->HaveSnapshot(e->GetID()); });
 }
 
 void CFilterPart::GetEntryProblems(const tcEntry* entry, std::vector<tcError>& errors) {

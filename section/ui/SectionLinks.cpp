@@ -331,7 +331,7 @@ void CLinksPart::LinkToggleTag(uint32_t id) {
                         (tagged ? L"tagged" : L"") + L"';",
                     L"UpdateSearchResultsStatus");
   Host().RefreshPreview();
-  Host().RequestListRedraw();
+  Host().Entries().RequestListRedraw();
 }
 
 void CLinksPart::LinkOpenMedia(const std::wstring& text) {

@@ -92,7 +92,7 @@ void CSearchPart::SetSearchedEntries(tsSectionSearchRun& run, std::vector<tcEntr
   }
   // With "UseFilters" the listed rows (the filter's entries), else every entry.
   if (UseFilters()) {
-    run.nEntries = Host().GetNumSortedEntries();
+    run.nEntries = Host().Entries().GetNumSortedEntries();
     run.entryAt = [this](int i) { return Host().Entries().GetLemmaListEntry(i); };
   } else {
     Host().GetEntriesAll(all);
@@ -220,7 +220,7 @@ void CSearchPart::SearchTag(bool tag, const std::wstring& text) {
     Host().Tags().Set().UntagAll(matches);
   if (!matches.empty()) {
     Host().RefreshPreview();
-    Host().RequestListRedraw();
+    Host().Entries().RequestListRedraw();
   }
 }
 

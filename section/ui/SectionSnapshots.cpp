@@ -31,7 +31,7 @@ namespace {
 // Selects the first row from start on whose entry has a snapshot.
 bool SelectSnapshotRow(CSection* w, tcSnapshots* store, int start) {
   if (!store) return false;
-  const int row = tFindRowWithSnapshot(w->GetNumSortedEntries(), start, [&](int r) {
+  const int row = tFindRowWithSnapshot(w->Entries().GetNumSortedEntries(), start, [&](int r) {
     tcEntry* e = w->Entries().GetLemmaListEntry(r);
     if (!e) {
       tSoftAssert(false, __FILE__, __LINE__, "pEntry!=NULL", nullptr);
@@ -63,7 +63,7 @@ void CSnapshotPart::CreateSnapshotOfEntry(tcEntry* entry) {
     else
       Host().RefreshPreview();
   }
-  Host().RequestListRedraw();
+  Host().Entries().RequestListRedraw();
 }
 
 bool CSnapshotPart::SelectFirstWithSnapshot() { return SelectSnapshotRow(&Host(), m_pSnapshots.get(), 0); }
@@ -124,7 +124,7 @@ void CSnapshotPart::LoadSnapshots() {
     if (section->FindEntryByID(l.first)) m_pSnapshots->CreateSnapshot(l.first, l.second, L"html", L"Original");
   (void)counter;
   Host().RefreshPreview();
-  Host().RequestListRedraw();
+  Host().Entries().RequestListRedraw();
   if (paused) m_pSnapshots->Pause();
 }
 

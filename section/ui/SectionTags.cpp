@@ -41,7 +41,7 @@ void CTagsPart::TagRangeToSelectedEntry() { tTagRangeToRow(Host().Entries().Rows
 void CTagsPart::InvertTagged() {
   tInvertSectionTags(Host().IsSectionNode() ? Host().GetSectionNode() : nullptr, m_Tags);
   Host().RefreshPreview();
-  Host().RequestListRedraw();
+  Host().Entries().RequestListRedraw();
 }
 
 void CTagsPart::LoadTagset() {
@@ -50,7 +50,7 @@ void CTagsPart::LoadTagset() {
   bool selected = false;
   tTagEntriesByID(Host().GetSectionNode(), tReadTagsetFile(path), m_Tags, Host().GetSelectedEntry(), &selected);
   if (selected) Host().RefreshPreview();
-  Host().RequestListRedraw();
+  Host().Entries().RequestListRedraw();
 }
 
 void CTagsPart::StatsElemDetailsTagged(tcElement* element) {

@@ -294,8 +294,8 @@ void tTickSelectEntry() {
     tcEntry* s = w->GetSelectedEntry();
     kwLog(L"MONKEY: SELECT: %ls ID=%d [%ls]", s ? s->GetLemmaSignL().c_str() : L"NULL", s ? (int)s->GetID() : 0,
           Hex(s).c_str());
-  } else if (w->GetNumSortedEntries() > 0) {
-    const int size = w->GetNumSortedEntries();
+  } else if (w->Entries().GetNumSortedEntries() > 0) {
+    const int size = w->Entries().GetNumSortedEntries();
     kwLog(L"MONKEY: XMLMODE SELECT: %d/%d", TickRandomBelow(size), size);
   }
 }

@@ -65,7 +65,7 @@ void tcMonkey::PreviewClick() {
     tcLog::LogStr("CLICK_LINK:external link left alone");
     return;
   }
-  w->OnLinkClicked(link);
+  w->Links().DispatchLink(link, false);
 }
 
 void tcMonkey::SectionCmd() {
@@ -74,7 +74,7 @@ void tcMonkey::SectionCmd() {
   if (!w || m_aSectionCommands.empty()) return;
   const std::wstring& command = m_aSectionCommands[ViewRandomBelow(m_aSectionCommands.size())];
   kwLog(L"SectionCmd:%ls", command.c_str());
-  w->OnLinkClicked(L"plov://" + command + L"/");
+  w->Links().DispatchLink(L"plov://" + command + L"/", false);
 }
 
 void tcMonkey::IndexBy() {

@@ -119,7 +119,7 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
   g_FindHighlights.clear();
   tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
   tOptions()->SetBool(L"/Preview", L"EditPreview", true);
-  w->ReinitializePreviewArea();
+  w->Preview().Reinitialize();
   ASSERT_TRUE(w->Preview().EditPreviewOn());
   shown = Show(w);
   const std::wstring id = ValueID(entry, term, termAttr);

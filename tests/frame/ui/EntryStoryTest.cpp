@@ -67,7 +67,7 @@ TEST_F(EntryStoryTest, PasteDuplicateEditDeleteAndStepThroughTheSample) {
   Menu(w, frameid::kEntryPrevious);  // at the start: stays
   EXPECT_EQ(w->GetSelectedEntry(), w->Entries().GetLemmaListEntry(0));
   Menu(w, frameid::kEntryLast);
-  EXPECT_EQ(w->GetSelectedEntry(), w->Entries().GetLemmaListEntry(w->GetNumSortedEntries() - 1));
+  EXPECT_EQ(w->GetSelectedEntry(), w->Entries().GetLemmaListEntry(w->Entries().GetNumSortedEntries() - 1));
   w->DoIdleWork();
   EXPECT_GE(w->GetWordCount(), 1);
 

@@ -146,7 +146,7 @@ TEST_F(FindReplaceStoryTest, ErrorCheckReportInTheSearchPane) {
   uitest::Screenshot(frame, "error_check_report.png");
 
   // The fix link removes the space.
-  w->OnLinkClicked(L"plov://FIX_REDUNDANTWHITESPACE:" + std::to_wstring(e->GetID()) + L"/");
+  w->Links().DispatchLink(L"plov://FIX_REDUNDANTWHITESPACE:" + std::to_wstring(e->GetID()) + L"/", false);
   EXPECT_EQ(english->GetAttributeS(note), L"two spaces");
 }
 

@@ -166,7 +166,7 @@ TEST_F(FirstUseTest, NewTermbaseTakesACSVFileAndSortsByTheLanguage) {
   ASSERT_NE(Section(), nullptr);
   std::vector<std::wstring> rows = RowTexts();
   ASSERT_EQ(rows.size(), 6u) << "the list shows the imported entries at once; rows: "
-                             << Section()->GetNumSortedEntries();
+                             << Section()->Entries().GetNumSortedEntries();
   std::vector<std::wstring> firstWords;
   for (const std::wstring& r : rows) {
     EXPECT_EQ(r.find(L"["), std::wstring::npos) << "no homonym number: " << tToUTF8(r);

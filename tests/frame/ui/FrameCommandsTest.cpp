@@ -86,7 +86,7 @@ class FrameCommandsTest : public ::testing::Test {
     frame->OpenDocument(sample, true, true);
     ASSERT_NE(g_pDoc, nullptr);
     ASSERT_NE(Section(), nullptr);
-    ASSERT_GT(Section()->GetNumSortedEntries(), 2);
+    ASSERT_GT(Section()->Entries().GetNumSortedEntries(), 2);
   }
   std::wstring WriteScript(const std::wstring& name, const std::wstring& marker) {
     const std::wstring path = m_env->dir.wpath() + L"/" + name;
@@ -166,7 +166,7 @@ TEST_F(FrameCommandsTest, OptionsDialogAndOptionTogglesReachTheirTargets) {
 TEST_F(FrameCommandsTest, TagCommandsAndDeletingTaggedEntriesGoThroughTheController) {
   OpenSample();
   CSection* s = Section();
-  const int entries = s->GetNumSortedEntries();
+  const int entries = s->Entries().GetNumSortedEntries();
   // Tag all in every section (the first command of the tag block).
   Command(kEditTagAllSections);
   EXPECT_EQ(static_cast<size_t>(entries), s->Tags().GetNumTagged());
@@ -191,7 +191,7 @@ TEST_F(FrameCommandsTest, TagCommandsAndDeletingTaggedEntriesGoThroughTheControl
   tApp()->SetNoUserInteraction(true);
   ASSERT_EQ(1u, services.messages->asked.size());
   EXPECT_EQ(g_LocEngine.FindTranslation("GENERIC_CONFIRM_DANGEROUS"), services.messages->asked[0].text);
-  EXPECT_EQ(entries, s->GetNumSortedEntries());
+  EXPECT_EQ(entries, s->Entries().GetNumSortedEntries());
 }
 
 TEST_F(FrameCommandsTest, DroppedScriptRunsOnlyAfterTheUserSaysYes) {
@@ -393,18 +393,18 @@ TEST_F(FrameCommandsTest, EditAndEntryCommandsReachTheSectionWindow) {
   Command(kEntryPrevious);
   EXPECT_EQ(s->GetSelectedEntry(), first);
   Command(kEntryLast);
-  EXPECT_EQ(s->GetSelectedEntry(), s->Entries().GetLemmaListEntry(s->GetNumSortedEntries() - 1));
+  EXPECT_EQ(s->GetSelectedEntry(), s->Entries().GetLemmaListEntry(s->Entries().GetNumSortedEntries() - 1));
   Command(kEditCopyArticle);
   EXPECT_FALSE(services.clipboard->text.empty());
-  const int rows = s->GetNumSortedEntries();
+  const int rows = s->Entries().GetNumSortedEntries();
   Command(kEntryDuplicate);
-  const int withCopy = s->GetNumSortedEntries();
+  const int withCopy = s->Entries().GetNumSortedEntries();
   EXPECT_GT(withCopy, rows);
   EXPECT_TRUE(s->GetSelectedEntry()->IsIncomplete());
   Command(kEntryToggleIncomplete);
   EXPECT_FALSE(s->GetSelectedEntry()->IsIncomplete());
   Command(kEntryNew);  // unattended with no headword: nothing is made
-  EXPECT_EQ(s->GetNumSortedEntries(), withCopy);
+  EXPECT_EQ(s->Entries().GetNumSortedEntries(), withCopy);
   Command(kEntryWebSearch);
   Command(kEntryImageSearch);
   Command(kEditRestore);  // the native file keeps no stored states
@@ -482,7 +482,7 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
       {kEntryLast,
        [this] {
          CSection* s = Section();
-         return s && s->GetSelectedEntry() == s->Entries().GetLemmaListEntry(s->GetNumSortedEntries() - 1);
+         return s && s->GetSelectedEntry() == s->Entries().GetLemmaListEntry(s->Entries().GetNumSortedEntries() - 1);
        }},
       {kEditTag, [this] { return Section() && Section()->Tags().GetNumTagged() == 1; }},
       {kEditCopyLemmaSign,

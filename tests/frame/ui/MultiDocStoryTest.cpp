@@ -126,13 +126,13 @@ TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
   ASSERT_NE(page.find(filter), std::string::npos);
   EXPECT_TRUE(panel->LinkClicked(tFromUTF8(filter)));
   w->DoIdleWork();
-  EXPECT_EQ(w->GetNumSortedEntries(), 1);
+  EXPECT_EQ(w->Entries().GetNumSortedEntries(), 1);
 
   // The TMX units auto-added: two new concepts, the last one selected.
   ASSERT_TRUE(ICallMethodInNamedInterface("multidoc", "auto_add_all_from_selected_documents", {tmx}));
   w->DoIdleWork();
   EXPECT_EQ(g_pDoc->GetSection(0)->GetNumEntries(), concepts + 2);
-  EXPECT_EQ(w->GetNumSortedEntries(), concepts + 2) << "the entry list shows them all again";
+  EXPECT_EQ(w->Entries().GetNumSortedEntries(), concepts + 2) << "the entry list shows them all again";
   ASSERT_NE(w->GetSelectedEntry(), nullptr);
   EXPECT_EQ(tGetTermLines(g_pDoc, w->GetSelectedEntry()).at(0).sText, L"Save & close");
   const std::vector<std::wstring> all = tTermbaseConceptTerms(g_pDoc);

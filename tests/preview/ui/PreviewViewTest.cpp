@@ -167,7 +167,7 @@ TEST_P(PreviewViewTest, ReinitialisingReadsTheSmartPreviewSwitches) {
   EXPECT_FALSE(w->Preview().SmartPreviewOn());
   tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
   tOptions()->SetBool(L"/Preview", L"EditPreview", true);
-  w->ReinitializePreviewArea();
+  w->Preview().Reinitialize();
   EXPECT_TRUE(w->Preview().SmartPreviewOn());
   EXPECT_TRUE(w->Preview().EditPreviewOn());
   EXPECT_TRUE(w->PreviewRebuildPending());
@@ -182,7 +182,7 @@ TEST_P(PreviewViewTest, ReinitialisingReadsTheSmartPreviewSwitches) {
 TEST_P(PreviewViewTest, SmartPreviewRedrawsOneEntryInPlace) {
   if (!Web()) GTEST_SKIP() << "the wxHtmlWindow view runs no scripts";
   tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
-  w->ReinitializePreviewArea();
+  w->Preview().Reinitialize();
   Select(wxT("spell"));
   ShowAndRead();
   tcEntry* e = w->GetSelectedEntry();

@@ -45,7 +45,7 @@ struct DictWindow {
   ~DictWindow() { CloseSectionWindows({w}, frame); }
   std::vector<std::wstring> Rows() const {
     std::vector<std::wstring> out;
-    for (int i = 0; i < w->GetNumSortedEntries(); ++i)
+    for (int i = 0; i < w->Entries().GetNumSortedEntries(); ++i)
       out.push_back(w->Entries().GetLemmaListEntry(i) ? w->Entries().GetLemmaListEntry(i)->GetLemmaSignL() : L"?");
     return out;
   }

@@ -96,7 +96,7 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   ASSERT_NE(WebOf(w), nullptr) << "the preview is the web view";
   CFrameWindow* frame = sample.frame;
   tcDocument* doc = g_pDoc;
-  ASSERT_EQ(w->GetNumSortedEntries(), 12);
+  ASSERT_EQ(w->Entries().GetNumSortedEntries(), 12);
   std::vector<tcEntry*> rows;
   for (int i = 0; i < 12; ++i) rows.push_back(w->Entries().GetLemmaListEntry(i));
 
@@ -116,15 +116,15 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   // Filter the tagged entries and step through them with Ctrl+G: from the
   // last one on, the steps wrap to the first.
   Menu(frame, frameid::kEditTagCurrentSection + SECTIONCMD_FILTER_TAGGED);
-  ASSERT_EQ(w->GetNumSortedEntries(), 5);
+  ASSERT_EQ(w->Entries().GetNumSortedEntries(), 5);
   ASSERT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == rows[7]; }, 30000))
       << "the selected entry stays selected in the filtered list";
   for (int step : {3, 4, 5, 6, 7, 3}) {
     Menu(frame, frameid::kEditNextFilterMatch);  // Ctrl+G
     EXPECT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == rows[step]; }, 30000)) << "Ctrl+G to row " << step;
   }
-  w->OnLinkClicked(L"plov://FILTER_UNAPPLY/");
-  ASSERT_EQ(w->GetNumSortedEntries(), 12);
+  w->Links().DispatchLink(L"plov://FILTER_UNAPPLY/", false);
+  ASSERT_EQ(w->Entries().GetNumSortedEntries(), 12);
 
   // A cross-reference from the second concept to the third: the document
   // gets a cross-reference element under the concept, shown after its terms.
@@ -167,11 +167,11 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   second->SetDTD(dtd);
   doc->AddStyleSet(second);
   ASSERT_EQ(doc->GetNumStyleSets(), 2);
-  EXPECT_TRUE(w->OnLinkClicked(L"plov://DOC_CMD/6,1/"));
+  EXPECT_TRUE(w->Links().DispatchLink(L"plov://DOC_CMD/6,1/", false));
   EXPECT_EQ(doc->GetCurrentStyleSet(), 1);
-  EXPECT_TRUE(w->OnLinkClicked(L"plov://DOC_CMD/6,7/"));
+  EXPECT_TRUE(w->Links().DispatchLink(L"plov://DOC_CMD/6,7/", false));
   EXPECT_EQ(doc->GetCurrentStyleSet(), 1);
-  w->OnLinkClicked(L"plov://DOC_CMD/6,0/");
+  w->Links().DispatchLink(L"plov://DOC_CMD/6,0/", false);
   EXPECT_EQ(doc->GetCurrentStyleSet(), 0);
 
   // Two more sections, each in its own window, and the all-section-windows
@@ -211,9 +211,9 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
       if (!s || !s->Filters().GetCurrentFilter()) return false;
     return true;
   }, 30000)) << "not every window was filtered";
-  EXPECT_EQ(windows[0]->GetNumSortedEntries(), 12);
-  EXPECT_EQ(windows[1]->GetNumSortedEntries(), 2);
-  EXPECT_EQ(windows[2]->GetNumSortedEntries(), 2);
+  EXPECT_EQ(windows[0]->Entries().GetNumSortedEntries(), 12);
+  EXPECT_EQ(windows[1]->Entries().GetNumSortedEntries(), 2);
+  EXPECT_EQ(windows[2]->Entries().GetNumSortedEntries(), 2);
   EXPECT_NE(windows[1]->Filters().GetCurrentFilter(), windows[2]->Filters().GetCurrentFilter()) << "a filter of its own in each";
 }
 

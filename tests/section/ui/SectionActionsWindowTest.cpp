@@ -83,7 +83,7 @@ TEST(SectionActions, CodedCommandsAndPreviewToggles) {
   const bool notes = t.w->GetFormat().ExportOptions.bNotes;
   EXPECT_TRUE(p->ICallMethod0("ToggleNotes"));
   EXPECT_NE(t.w->GetFormat().ExportOptions.bNotes, notes);
-  EXPECT_TRUE(t.w->OnLinkClicked(L"plov://COMMAND/preview_area/ToggleNotes"));
+  EXPECT_TRUE(t.w->Links().DispatchLink(L"plov://COMMAND/preview_area/ToggleNotes", false));
   EXPECT_EQ(t.w->GetFormat().ExportOptions.bNotes, notes);
 }
 
@@ -107,7 +107,7 @@ TEST(SectionActions, SnapshotsThroughMenusAndLinks) {
   // Paused creation stores nothing.
   EXPECT_TRUE(s->ICallMethod0("TogglePauseSnapshots"));
   t.w->Snapshots().CreateSnapshotOfEntry(t.d.Find(L"ant"));
-  EXPECT_FALSE(t.w->GetSnapshots()->HaveSnapshot(t.d.Find(L"ant")->GetID()));
+  EXPECT_FALSE(t.w->Snapshots().GetSnapshots()->HaveSnapshot(t.d.Find(L"ant")->GetID()));
   EXPECT_TRUE(s->ICallMethod0("TogglePauseSnapshots"));
   // Unchanged: IDENTICAL.
   EXPECT_TRUE(s->ICallMethod0("DiffOriginal"));
@@ -227,7 +227,7 @@ TEST(SectionActions, EndToEndOnTheSample) {
     tcServiceDoubles services;
     CSection* w = s.window;
     tcInterface* iface = w->GetSectionInterface();
-    ASSERT_GE(w->GetNumSortedEntries(), 3);
+    ASSERT_GE(w->Entries().GetNumSortedEntries(), 3);
     // Tag two entries through the batch action on the selected entry.
     for (int row : {0, 2}) {
       w->UpdateSelectedEntry(row, true);
@@ -243,7 +243,7 @@ TEST(SectionActions, EndToEndOnTheSample) {
     tcEntry* e = w->GetSelectedEntry();
     ASSERT_NE(e, nullptr);
     iface->ICallMethod0("CreateSnapshotNow");
-    ASSERT_TRUE(w->GetSnapshots()->HaveSnapshot(e->GetID()));
+    ASSERT_TRUE(w->Snapshots().GetSnapshots()->HaveSnapshot(e->GetID()));
     iface->ICallMethod0("DiffOriginal");
     ASSERT_EQ(services.html->popups.size(), 1u);
     EXPECT_EQ(services.html->popups.back().title, L"IDENTICAL");
@@ -319,7 +319,7 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   w->RefreshEverything();
   w->DoIdleWork();  // the list's selection comes back
   int synonymRow = -1;
-  for (int i = 0; i < w->GetNumSortedEntries(); ++i)
+  for (int i = 0; i < w->Entries().GetNumSortedEntries(); ++i)
     if (w->Entries().GetSortedRow(i)->GetValNode() == synonym) synonymRow = i;
   ASSERT_GE(synonymRow, 0) << "the synonym has its own row";
 

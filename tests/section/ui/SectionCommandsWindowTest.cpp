@@ -226,7 +226,7 @@ TEST(SectionCommands, SampleTermbaseTagRangeInvertFilterAndDelete) {
   tcDocument* doc = w->GetDocument();
   tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
   const int entries = section->GetNumEntries();
-  const int rows = w->GetNumSortedEntries();
+  const int rows = w->Entries().GetNumSortedEntries();
   ASSERT_GE(rows, 6);
 
   // Rows 1 to 4: row 1 is tagged, row 4 selected.
@@ -251,12 +251,12 @@ TEST(SectionCommands, SampleTermbaseTagRangeInvertFilterAndDelete) {
   // Only the tagged entries are listed; then everything again.
   controller->DoSectionCommand(w, SECTIONCMD_FILTER_TAGGED);
   EXPECT_TRUE(w->Filters().IsFiltered());
-  ASSERT_GT(w->GetNumSortedEntries(), 0);
-  for (int r = 0; r < w->GetNumSortedEntries(); ++r) EXPECT_TRUE(w->Tags().IsTagged(w->Entries().GetLemmaListEntry(r))) << r;
-  EXPECT_EQ(w->Entries().GetEntryList()->GetItemCount(), w->GetNumSortedEntries());
+  ASSERT_GT(w->Entries().GetNumSortedEntries(), 0);
+  for (int r = 0; r < w->Entries().GetNumSortedEntries(); ++r) EXPECT_TRUE(w->Tags().IsTagged(w->Entries().GetLemmaListEntry(r))) << r;
+  EXPECT_EQ(w->Entries().GetEntryList()->GetItemCount(), w->Entries().GetNumSortedEntries());
   w->Filters().UnapplyFilterIfAny();
   EXPECT_FALSE(w->Filters().IsFiltered());
-  EXPECT_EQ(w->GetNumSortedEntries(), rows);
+  EXPECT_EQ(w->Entries().GetNumSortedEntries(), rows);
 
   // Delete the tagged entries: the ranged ones stay.
   ASSERT_TRUE(tCanDeleteEntries(doc)) << doc->GetDocumentType();
@@ -270,8 +270,8 @@ TEST(SectionCommands, SampleTermbaseTagRangeInvertFilterAndDelete) {
   EXPECT_EQ(section->GetNumEntries(), static_cast<int>(ranged.size()));
   EXPECT_EQ(w->Tags().GetNumTagged(), 0u);
   EXPECT_TRUE(doc->IsDirty());
-  EXPECT_EQ(w->Entries().GetEntryList()->GetItemCount(), w->GetNumSortedEntries());
-  for (int r = 0; r < w->GetNumSortedEntries(); ++r)
+  EXPECT_EQ(w->Entries().GetEntryList()->GetItemCount(), w->Entries().GetNumSortedEntries());
+  for (int r = 0; r < w->Entries().GetNumSortedEntries(); ++r)
     EXPECT_EQ(ranged.count(w->Entries().GetLemmaListEntry(r)->GetID()), 1u) << r;
   w->DoIdleWork();
 }

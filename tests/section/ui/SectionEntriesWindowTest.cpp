@@ -65,7 +65,7 @@ TEST(SectionEvents, EntryChangesInsertionsAndBulkInsertions) {
 
   // Entries inserted in bulk under a filter: the filter goes, all rows show.
   w->Tags().Tag(t.d.Find(L"ant"));
-  w->FilterTagged();
+  w->Filters().FilterTagged();
   ASSERT_EQ(t.Rows(), std::vector<std::wstring>{L"ant"});
   t.d.Add(L"fox");
   Evt_LemmasInserted.Trigger(nullptr, t.d.section);

@@ -38,14 +38,14 @@ TEST(SectionIndexBy, PreviewHasItsToolbarAndTheListFollowsTheIndexByChoice) {
   tSetIndexByOfDocument(doc, term);
   Evt_IndexBy.Trigger(nullptr, term);
   EXPECT_EQ(w->Entries().GetSortByAttribute(), term);
-  EXPECT_GT(w->GetNumSortedEntries(), 0);
+  EXPECT_GT(w->Entries().GetNumSortedEntries(), 0);
   ASSERT_NE(w->GetSelectedEntry(), nullptr);
   EXPECT_EQ(w->GetSelectedEntry()->GetID(), selected->GetID());
 
   tSetIndexByOfDocument(doc, nullptr);
   Evt_IndexBy.Trigger(nullptr, nullptr);
   EXPECT_EQ(w->Entries().GetSortByAttribute(), nullptr);
-  EXPECT_EQ(w->GetNumSortedEntries(), static_cast<tcLanguage*>(w->GetSectionNode())->GetNumEntries());
+  EXPECT_EQ(w->Entries().GetNumSortedEntries(), static_cast<tcLanguage*>(w->GetSectionNode())->GetNumEntries());
   ASSERT_NE(w->GetSelectedEntry(), nullptr);
   EXPECT_EQ(w->GetSelectedEntry()->GetID(), selected->GetID());
 }

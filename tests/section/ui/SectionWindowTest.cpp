@@ -331,16 +331,16 @@ TEST(SectionWindow, SelectingAnEntryHiddenByTheFilterAddsItsRow) {
   tcFilterText filter(L"c");
   d.doc->SetFilter(0, &filter);
   w->RefreshEverything();
-  ASSERT_EQ(w->GetNumSortedEntries(), 2);
+  ASSERT_EQ(w->Entries().GetNumSortedEntries(), 2);
   w->SetSelectedEntry(d.Find(L"dog")->GetID(), false);
-  EXPECT_EQ(w->GetNumSortedEntries(), 3);
+  EXPECT_EQ(w->Entries().GetNumSortedEntries(), 3);
   ASSERT_NE(w->GetSelectedEntry(), nullptr);
   EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"dog");
   d.doc->SetFilter(0, nullptr);
   // Without a filter an entry missing from the list is not selected.
   w->RefreshEverything();
   w->Entries().LC_EntryPreDelete(d.Find(L"cow"));
-  EXPECT_EQ(w->GetNumSortedEntries(), 2);
+  EXPECT_EQ(w->Entries().GetNumSortedEntries(), 2);
   w->SetSelectedEntry(d.Find(L"cow")->GetID(), false);
   EXPECT_EQ(w->GetSelectedEntry(), nullptr);
 }

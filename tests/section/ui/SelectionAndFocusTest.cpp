@@ -212,7 +212,7 @@ TEST(SelectionAndFocus, ARowOfATranslationMemoryLoadsThePanesAndTheXMLEditor) {
   wxYield();
   CSection* w = tGetNumZVWindows() > 0 ? dynamic_cast<CSection*>(tGetZVWindow(0)) : nullptr;
   ASSERT_NE(w, nullptr);
-  ASSERT_GE(w->GetNumSortedEntries(), 2);
+  ASSERT_GE(w->Entries().GetNumSortedEntries(), 2);
   const int rebuilds = w->Attributes().GetAttributeRebuildCount();
   w->UpdateSelectedEntry(1, true);
   tcNode* row = w->Entries().GetSortedRow(1)->GetValNode();

@@ -59,19 +59,19 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   uitest::Screenshot(sample.frame, "statistics-main.png", 4000);
 
   // The count header switches to sorting by count and back.
-  EXPECT_TRUE(w->OnLinkClicked(L"plov://STATS_EXTENDED:1/"));
+  EXPECT_TRUE(w->Links().DispatchLink(L"plov://STATS_EXTENDED:1/", false));
   EXPECT_EQ(1, w->GetStatisticsView()->m_nSortByCount);
   page = w->GetPreviewPage();
   EXPECT_NE(std::string::npos, page.find("href=\"#pach\""));
   EXPECT_NE(std::string::npos, page.find("plov://STATS_EXTENDED:0/"));
   EXPECT_NE(wxNOT_FOUND, uitest::HtmlViewText(w->Preview().GetHtmlView()).Find("PARENT->CHILD"));
   uitest::Screenshot(sample.frame, "statistics-extended.png", 4000);
-  EXPECT_TRUE(w->OnLinkClicked(L"plov://STATS:0/"));
+  EXPECT_TRUE(w->Links().DispatchLink(L"plov://STATS:0/", false));
   EXPECT_EQ(0, w->GetStatisticsView()->m_nSortByCount);
 
   // A field that only some entries fill: its filter link on the page
   // narrows the entry list to them.
-  const int all = w->GetNumSortedEntries();
+  const int all = w->Entries().GetNumSortedEntries();
   ASSERT_GT(all, 1);
   const tcDTD* dtd = doc->GetDTD();
   const tcElement* element = nullptr;
@@ -96,13 +96,13 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   ASSERT_NE(nullptr, attr) << "the sample has no field that only some entries fill";
   const std::string link = tStrFormat8("plov://FILTER_ATTRIBUTE:%u,%u/", element->GetID(), attr->GetID());
   ASSERT_NE(std::string::npos, page.find(link));
-  EXPECT_TRUE(w->OnLinkClicked(tFromUTF8(link)));
-  EXPECT_EQ(having, w->GetNumSortedEntries());
+  EXPECT_TRUE(w->Links().DispatchLink(tFromUTF8(link), false));
+  EXPECT_EQ(having, w->Entries().GetNumSortedEntries());
   w->Filters().UnapplyFilterIfAny();
-  EXPECT_EQ(all, w->GetNumSortedEntries());
+  EXPECT_EQ(all, w->Entries().GetNumSortedEntries());
 
   // The details page of that element type, and its parent filter link.
-  EXPECT_TRUE(w->OnLinkClicked(tStrFormat(L"plov://SHOW_DETAILS:%u/", element->GetID())));
+  EXPECT_TRUE(w->Links().DispatchLink(tStrFormat(L"plov://SHOW_DETAILS:%u/", element->GetID()), false));
   page = w->GetPreviewPage();
   EXPECT_NE(std::string::npos, page.find("(Parents of: "));
   EXPECT_NE(std::string::npos, page.find("Occurring Attribute Patterns"));
@@ -120,23 +120,23 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   const std::string parentLink =
       tStrFormat8("plov://FILTER_CHILD:%u,%u/", parentNode->GetElementTypeID(), element->GetID());
   ASSERT_NE(std::string::npos, page.find(parentLink));
-  EXPECT_TRUE(w->OnLinkClicked(tFromUTF8(parentLink)));
+  EXPECT_TRUE(w->Links().DispatchLink(tFromUTF8(parentLink), false));
   EXPECT_TRUE(w->Filters().IsFiltered());
   w->Filters().UnapplyFilterIfAny();
-  EXPECT_EQ(all, w->GetNumSortedEntries());
+  EXPECT_EQ(all, w->Entries().GetNumSortedEntries());
 
   // The child-values and sibling-patterns pages of that element type.
-  EXPECT_TRUE(w->OnLinkClicked(tStrFormat(L"plov://SHOW_CHILD_VALUES:%u/", element->GetID())));
+  EXPECT_TRUE(w->Links().DispatchLink(tStrFormat(L"plov://SHOW_CHILD_VALUES:%u/", element->GetID()), false));
   page = w->GetPreviewPage();
   EXPECT_NE(std::string::npos, page.find("<h2 id=\"h5\">"));
   EXPECT_NE(std::string::npos, page.find("-&gt;(X)</b>"));
   // The same page asked for by element type through "ElementCommand", as the
   // element commands of other windows do.
-  EXPECT_TRUE(w->OnLinkClicked(L"plov://STATS:0/"));
+  EXPECT_TRUE(w->Links().DispatchLink(L"plov://STATS:0/", false));
   ASSERT_EQ(std::string::npos, w->GetPreviewPage().find("<h2 id=\"h5\">"));
   EXPECT_TRUE(ICallMethodInNamedInterface("ElementCommand", "ChildValuesFiltered", {std::to_wstring(element->GetID())}));
   EXPECT_NE(std::string::npos, w->GetPreviewPage().find("-&gt;(X)</b>"));
-  EXPECT_TRUE(w->OnLinkClicked(tStrFormat(L"plov://SHOW_SIBLING_PATTERNS:%u/", element->GetID())));
+  EXPECT_TRUE(w->Links().DispatchLink(tStrFormat(L"plov://SHOW_SIBLING_PATTERNS:%u/", element->GetID()), false));
   EXPECT_NE(std::string::npos, w->GetPreviewPage().find("(X)&lt;" + element->GetName8() + "&gt;"));
 
   // A text just before an instance gets a copy link on the left-sibling
@@ -153,7 +153,7 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   int index = 0;
   while (parent->GetChildren()[index] != instance) ++index;
   parent->InsertChild(doc->AllocateTextNodeWithValue(L"see, also"), index);
-  EXPECT_TRUE(w->OnLinkClicked(tStrFormat(L"plov://SHOW_CHILD_VALUES_L:%u/", element->GetID())));
+  EXPECT_TRUE(w->Links().DispatchLink(tStrFormat(L"plov://SHOW_CHILD_VALUES_L:%u/", element->GetID()), false));
   page = w->GetPreviewPage();
   const size_t linkAt = page.find("plov://COMMANDS_HEX/");
   ASSERT_NE(std::string::npos, linkAt) << "no copy link on the child-values page";
@@ -165,7 +165,7 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   ASSERT_NE(std::string::npos, copyAt) << command;
   {
     tcServiceDoubles doubles;  // a clipboard that records what it is given
-    EXPECT_TRUE(w->OnLinkClicked(tFromUTF8(copyLink)));
+    EXPECT_TRUE(w->Links().DispatchLink(tFromUTF8(copyLink), false));
     ASSERT_EQ(1, doubles.clipboard->sets);
     const std::wstring& copied = doubles.clipboard->text;
     EXPECT_NE(std::wstring::npos, copied.find(L"textnode:\"see, also\"")) << copied;
@@ -179,7 +179,7 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
     const std::wstring file = sample.dir.wpath() + L"/StatsFieldDistribution.html";
     doubles.files->answers.push_back(file);
     tApp()->SetNoUserInteraction(false);
-    EXPECT_TRUE(w->OnLinkClicked(L"plov://STATS_FIELD_DISTRIBUTION/"));
+    EXPECT_TRUE(w->Links().DispatchLink(L"plov://STATS_FIELD_DISTRIBUTION/", false));
     tApp()->SetNoUserInteraction(true);
     ASSERT_TRUE(wxFileName::FileExists(file)) << "the field distribution was not saved";
     EXPECT_TRUE(doubles.messages->shown.empty());
@@ -198,7 +198,7 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
 
   // A popup page leaves the window's page as it is.
   const std::string before = w->GetPreviewPage();
-  EXPECT_TRUE(w->OnLinkClicked(L"plov://STATS_LUA/"));
+  EXPECT_TRUE(w->Links().DispatchLink(L"plov://STATS_LUA/", false));
   EXPECT_EQ(before, w->GetPreviewPage());
   w->DoIdleWork();
   delete wxLog::SetActiveTarget(oldLog);

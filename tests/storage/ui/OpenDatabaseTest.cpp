@@ -191,7 +191,7 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
   tSetIndexByOfDocument(g_pDoc, term);
   Evt_IndexBy.Trigger(nullptr, term);
   ASSERT_EQ(term, section->Entries().GetSortByAttribute());
-  ASSERT_GT(section->GetNumSortedEntries(), 0);
+  ASSERT_GT(section->Entries().GetNumSortedEntries(), 0);
 
   // The entry of the first row, checked out.
   tcEntry* entry = section->Entries().GetLemmaListEntry(0);
@@ -267,7 +267,7 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
     section->Entries().GetEntryList()->Refresh();
     uitest::PumpUntil([] { return false; }, 300);
     bool found = false;
-    for (int row = 0; row < section->GetNumSortedEntries(); ++row) {
+    for (int row = 0; row < section->Entries().GetNumSortedEntries(); ++row) {
       tcEntry* e = section->Entries().GetLemmaListEntry(row);
       ASSERT_TRUE(e) << row;
       EXPECT_TRUE(g_pDoc->FindNodeInTree(e->GetID())) << row;

@@ -40,13 +40,13 @@ TEST(MonkeyTickActions, SelectEntryInXMLModeOnlyLogs) {
   CSection* w = new CSection(frame, tSectionWindowID(d.doc->GetDictionary()), d.doc.get(), d.doc->GetDictionary());
   tAddZVWindow(w);
   ASSERT_FALSE(w->IsSectionNode());
-  ASSERT_GT(w->GetNumSortedEntries(), 0) << "the window lists no rows";
+  ASSERT_GT(w->Entries().GetNumSortedEntries(), 0) << "the window lists no rows";
   for (unsigned seed = 1; seed <= 5; ++seed) {
     RunningScope running(seed);
     LogCapture log;
     tTickSelectEntry();
     EXPECT_EQ(log.Count(L"MONKEY: SELECT:"), 0);
-    EXPECT_EQ(log.Count(L"MONKEY: XMLMODE SELECT: "), w->GetNumSortedEntries() > 0 ? 1 : 0);
+    EXPECT_EQ(log.Count(L"MONKEY: XMLMODE SELECT: "), w->Entries().GetNumSortedEntries() > 0 ? 1 : 0);
     EXPECT_EQ(w->GetSelectedEntry(), nullptr);
   }
   CloseSectionWindows({w}, frame);

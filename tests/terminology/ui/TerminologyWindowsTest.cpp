@@ -87,13 +87,13 @@ wxMenuItem* FindItem(wxMenu* menu, const wxString& label) {
 TEST_F(TerminologyWindowsTest, DuplicateFinderFiltersTheWindowToTheSharedTerm) {
   CSection* window = OpenTermbase();
   ASSERT_NE(window, nullptr);
-  ASSERT_EQ(window->GetNumSortedEntries(), 3);
+  ASSERT_EQ(window->Entries().GetNumSortedEntries(), 3);
   CDocController* dc = tController()->GetDocController(g_pDoc);
   ASSERT_NE(dc, nullptr);
   // The Tools menu's entry starts it.
   ASSERT_TRUE(tRunToolPluginByName(L"Terminology Duplicate Finder [beta]"));
   wxYield();
-  EXPECT_EQ(window->GetNumSortedEntries(), 2);
+  EXPECT_EQ(window->Entries().GetNumSortedEntries(), 2);
   EXPECT_EQ(tcDupResults::Get().m_MatchEntries.count(L"house"), 1u);
 
   wxDialog* dialog = nullptr;
@@ -112,7 +112,7 @@ TEST_F(TerminologyWindowsTest, DuplicateFinderFiltersTheWindowToTheSharedTerm) {
   // A second toggle opens a fresh dialog; the window keeps one filter.
   dc->ToggleDuplicateFinder();
   wxYield();
-  EXPECT_EQ(window->GetNumSortedEntries(), 2);
+  EXPECT_EQ(window->Entries().GetNumSortedEntries(), 2);
 }
 
 TEST_F(TerminologyWindowsTest, HeadwordTextCommandsCopyTheHeadword) {
@@ -230,7 +230,7 @@ TEST_F(TerminologyWindowsTest, AddLanguagesCommandExtendsTheOpenTermbase) {
   for (int i = 0; i < section->GetNumChildren(); ++i)
     EXPECT_NE(section->GetChild(i)->GetNthChildOfElementType(spanish->GetID(), 0), nullptr) << i;
   EXPECT_TRUE(g_pDoc->IsDirty());
-  EXPECT_EQ(window->GetNumSortedEntries(), 3);
+  EXPECT_EQ(window->Entries().GetNumSortedEntries(), 3);
 }
 
 TEST_F(TerminologyWindowsTest, AIAnswerEntriesBecomeNewEntriesOfTheWindow) {
@@ -250,6 +250,6 @@ TEST_F(TerminologyWindowsTest, AIAnswerEntriesBecomeNewEntriesOfTheWindow) {
   ASSERT_EQ(server.Requests().size(), 1u);
   ASSERT_FALSE(services->html->popups.empty());
   EXPECT_NE(services->html->popups.back().html.find(L"&lt;headword&gt;kennel"), std::wstring::npos);
-  EXPECT_EQ(window->GetNumSortedEntries(), 4);
+  EXPECT_EQ(window->Entries().GetNumSortedEntries(), 4);
   EXPECT_TRUE(g_pDoc->IsDirty());
 }

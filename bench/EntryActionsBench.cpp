@@ -57,6 +57,7 @@ struct Section : tiActionWindow {
   void CreateSnapshotOfEntry(tcEntry*) override {}
   void RefreshPreview() override {}
   void RequestListRedraw() override {}
+  void RecreateLemmaTree() override {}
   void GetEntriesAll(std::vector<tcEntry*>& out) const override { out = entries; }
   void GetEntriesFiltered(std::vector<tcEntry*>& out) const override { out = entries; }
   void GetEntriesTagged(std::vector<tcEntry*>& out) const override { tGetEntriesTagged(section, tags, out); }

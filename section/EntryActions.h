@@ -47,8 +47,9 @@ class tiActionWindow {
   virtual void GetEntriesFiltered(std::vector<tcEntry*>& out) const = 0;
   virtual void GetEntriesTagged(std::vector<tcEntry*>& out) const = 0;
   virtual void GetEntriesSelected(std::vector<tcEntry*>& out) const = 0;
-  // Rebuilds the entry tree (after parser actions).
-  virtual void RecreateLemmaTree() {}
+  // Rebuilds the entry tree (after parser actions). No default: a window
+  // that forgot it would silently keep a stale tree.
+  virtual void RecreateLemmaTree() = 0;
   // Drops a moved entry's rows, tag and recent-entry row (as a deletion).
   virtual void ForgetMovedEntry(tcEntry* entry) { (void)entry; }
 };

@@ -360,6 +360,7 @@ class CSection : public CZVWindow,
   void CreateSnapshotOfEntry(tcEntry* entry) override { m_Snapshots.CreateSnapshotOfEntry(entry); }
   tcSnapshots* GetSnapshots() const override { return m_Snapshots.GetSnapshots(); }
   void SearchF3(const std::wstring& text) override { m_Search.SearchF3(text); }
+  void RecreateLemmaTree() override { m_Tree.RecreateLemmaTree(); }
 
   CEntryListPart m_Entries{*this};
   CTagsPart m_Tags{*this};

@@ -103,7 +103,7 @@ bool CSection::EntryDeleteInternal(tcEntry* entry, bool silent) {
     void ChangedElsewhere(tcEntry* e) override {
       if (e != m_w->m_pSelectedEntry) return;
       m_w->SetSelectedNode(e, true);
-      m_w->RecreateLemmaTree();
+      m_w->Tree().RecreateLemmaTree();
       m_w->RefreshPreview();
       m_w->RequestListRedraw();
     }

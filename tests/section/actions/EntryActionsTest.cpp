@@ -54,6 +54,7 @@ struct FakeWindow : tiActionWindow {
   }
   void RefreshPreview() override { ++previews; }
   void RequestListRedraw() override { ++redraws; }
+  void RecreateLemmaTree() override {}
   void GetEntriesAll(std::vector<tcEntry*>& out) const override { tGetEntriesAll(d.section, out); }
   void GetEntriesFiltered(std::vector<tcEntry*>& out) const override { tGetEntriesAll(d.section, out); }
   void GetEntriesTagged(std::vector<tcEntry*>& out) const override { tGetEntriesTagged(d.section, tags, out); }

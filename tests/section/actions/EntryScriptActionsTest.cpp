@@ -199,6 +199,7 @@ TEST(EntryScriptActions, ConversionCommandAsksForItsLabel) {
     void CreateSnapshotOfEntry(tcEntry*) override {}
     void RefreshPreview() override {}
     void RequestListRedraw() override {}
+    void RecreateLemmaTree() override {}
     void GetEntriesAll(std::vector<tcEntry*>& out) const override { out = All(d.section); }
     void GetEntriesFiltered(std::vector<tcEntry*>& out) const override { out = All(d.section); }
     void GetEntriesTagged(std::vector<tcEntry*>&) const override {}

@@ -14,6 +14,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "section/EntryActions.h"
 #include "section/ui/LemmaTree.h"
 #include "app/Options.h"
 #include "app/DocController.h"
@@ -84,6 +85,26 @@ std::vector<std::wstring> Children(const tcNode* n) {
   std::vector<std::wstring> out;
   for (const tcNode* c : n->GetChildren()) out.push_back(c->GetElement() ? c->GetElementName() : L"#text");
   return out;
+}
+
+// The entry actions rebuild the tree through the window's action interface
+// (after parser actions, or an entry changed elsewhere): a node the model
+// gained without an event gets its row.
+TEST_F(LemmaTreeTest, TheActionsTreeRebuildReachesTheTree) {
+  tcEntry* e = Entry();
+  ASSERT_NE(e, nullptr);
+  ASSERT_GT(e->GetNumChildren(), 0);
+  tcNode* added = g_pDoc->AllocateElement(e->GetChild(0)->GetElement());
+  e->AddChildLast(added);
+  tree->ThawNow();
+  ASSERT_FALSE(tree->FindItemForNode(added).IsOk()) << "no row before the rebuild";
+  static_cast<tiActionWindow*>(s.window)->RecreateLemmaTree();
+  tree->ThawNow();
+  EXPECT_TRUE(tree->FindItemForNode(added).IsOk()) << "the rebuilt tree shows the new node";
+  e->RemoveChild(added);
+  g_pDoc->DeleteTreeFromMem(added);
+  static_cast<tiActionWindow*>(s.window)->RecreateLemmaTree();
+  tree->ThawNow();
 }
 
 TEST_F(LemmaTreeTest, ANewUserEditsTheSampleFromTheRightClickMenu) {

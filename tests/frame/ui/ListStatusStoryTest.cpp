@@ -147,12 +147,7 @@ TEST_F(ListStatusStoryTest, ReplacedTermMovesItsRow) {
   ASSERT_NE(dialog, nullptr);
   dialog->GetFindCtrl()->SetValue(L"thermal valve");
   dialog->GetReplaceCtrl()->SetValue(L"aardvark valve");
-  auto press = [&](int id) {
-    wxCommandEvent e(wxEVT_BUTTON, id);
-    e.SetEventObject(dialog);
-    dialog->GetEventHandler()->ProcessEvent(e);
-    Settle();
-  };
+  auto press = [&](int id) { Press(dialog, id); };
   press(ID_FIND_NEXT);
   tcEntry* valve = dialog->GetEngine().pMatchEntry;
   ASSERT_NE(valve, nullptr);

@@ -77,6 +77,13 @@ class DailyFixture : public FrameTestFixture {
       return ++rounds > 4;
     });
   }
+  // A button of the dialog pressed, then the user's pause.
+  void Press(wxWindow* dialog, int id) {
+    wxCommandEvent e(wxEVT_BUTTON, id);
+    e.SetEventObject(dialog);
+    dialog->GetEventHandler()->ProcessEvent(e);
+    Settle();
+  }
   void Menu(int id) {
     wxCommandEvent e(wxEVT_MENU, id);
     e.SetEventObject(frame);

@@ -166,12 +166,7 @@ TEST_F(PlainTextTest, FindAndReplaceTakeTypedPercentAndNothingShowsMarkup) {
   Type("99.5%");
   ASSERT_TRUE(uitest::PumpUntil([&] { return dialog->GetReplaceCtrl()->GetValue() == "99.5%"; }, 5000))
       << dialog->GetReplaceCtrl()->GetValue();
-  auto press = [&](int id) {
-    wxCommandEvent e(wxEVT_BUTTON, id);
-    e.SetEventObject(dialog);
-    dialog->GetEventHandler()->ProcessEvent(e);
-    Settle();
-  };
+  auto press = [&](int id) { Press(dialog, id); };
 
   // Find next: the concept with the stored "100%%", the highlight over the
   // whole markup (a highlight ending inside "%%" splits it in the preview).

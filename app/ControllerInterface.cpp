@@ -131,7 +131,7 @@ bool tcInterfaceController::ICallMethod(const char* method, const std::vector<st
     return true;
   }
   if (tIs(method, "ToggleNoUpdateTimestamps")) {
-    g_bAdminNoUpdateTimestamps = !g_bAdminNoUpdateTimestamps;
+    tApp()->Switches().bAdminNoUpdateTimestamps = !tApp()->Switches().bAdminNoUpdateTimestamps;
     RefreshAllSectionWindows();
     return true;
   }
@@ -149,7 +149,7 @@ bool tcInterfaceController::ICallMethod(const char* method, const std::vector<st
     return true;
   }
   if (tIs(method, "ToggleRepairDupIDsOnSave")) {
-    g_bRepairDupIDsOnSave = !g_bRepairDupIDsOnSave;
+    tApp()->Switches().bRepairDupIDsOnSave = !tApp()->Switches().bRepairDupIDsOnSave;
     return true;
   }
   if (tIs(method, "ToggleAllowAddChildWithNoChildRelation")) {
@@ -157,8 +157,8 @@ bool tcInterfaceController::ICallMethod(const char* method, const std::vector<st
     return true;
   }
   if (tIs(method, "ToggleNewEditController")) {
-    g_bUseNewEditController = !g_bUseNewEditController;
-    if (store) store->SetBool(L"/App", L"UseNewerEditController", g_bUseNewEditController);
+    tApp()->Switches().bUseNewEditController = !tApp()->Switches().bUseNewEditController;
+    if (store) store->SetBool(L"/App", L"UseNewerEditController", tApp()->Switches().bUseNewEditController);
     RefreshAllSectionWindows();
     return true;
   }

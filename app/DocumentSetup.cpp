@@ -79,7 +79,7 @@ void CDocController::OnDocumentLoaded() {
   tUpgradeSectionLanguageCodes(m_pDoc);
   m_pDocInfo->InitDocInfo(m_pDoc);
   tDeclareDocumentSettings(m_pDoc);
-  if (g_bUseSearchIndex) {
+  if (tApp()->Switches().bUseSearchIndex) {
     tcLog::Log(L"InitSearchIndexes for doc");
     g_SearchIndexManager.InitSearchIndexes(m_pDoc);
     tcLog::Log(L"InitSearchIndexes for doc:Done");

@@ -7,6 +7,7 @@
 #include "app/Preferences.h"
 #include "app/SectionWindowOps.h"
 #include "fendcore/app/CoreSwitches.h"
+#include "fendcore/app/AppContext.h"
 
 const char* const kChatPageAddress = "https://chatgpt.com/";
 
@@ -72,7 +73,7 @@ void PreviewViewSource() { PreviewCommand(tPreviewViewSource); }
 void PreviewDevTools() { PreviewCommand(tPreviewDevTools); }
 
 void ToggleAudioTags() {
-  g_bNewHTMLAudioTags = !g_bNewHTMLAudioTags;
+  tApp()->Switches().bNewHTMLAudioTags = !tApp()->Switches().bNewHTMLAudioTags;
   RefreshPreviews();
 }
 
@@ -163,7 +164,7 @@ std::vector<tsHamburgerEntry> tHamburgerMenuPlan() {
   plan.push_back(Entry(L"Preview Area view source HTML", L"", PreviewViewSource));
   plan.push_back(Entry(L"Preview Area dev tools", L"", PreviewDevTools));
   plan.push_back(Separator());
-  plan.push_back(Check(L"Use new HTML audio tags instead of old Plov audio embedding", L"", g_bNewHTMLAudioTags,
+  plan.push_back(Check(L"Use new HTML audio tags instead of old Plov audio embedding", L"", tApp()->Switches().bNewHTMLAudioTags,
                        ToggleAudioTags));
   plan.push_back(Separator());
   plan.push_back(Check(lowPower, lowPower, g_bLowPowerMode, ToggleLowPower));

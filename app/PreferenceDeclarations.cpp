@@ -8,6 +8,7 @@
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/app/AppContext.h"
 
 bool g_bSnapshotDiffStripPunctuation = false;
 
@@ -221,12 +222,12 @@ void tInitUserPreferenceProperties(tcProperties* store) {
   Declare(store, 36, 101);
   tRegisterCompareSettings(*store);
   Declare(store, 102, 111);
-  g_bShowSenseNumbersIfAllSensesReferenced =
+  tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced =
       store->GetBool(L"/Output", L"ShowSenseNumbersIfAllSensesReferenced", true);
   Declare(store, 112, 112);
-  g_bUseSearchIndex = store->GetBool(L"/App", L"UseBetaSearchIndex", false);
+  tApp()->Switches().bUseSearchIndex = store->GetBool(L"/App", L"UseBetaSearchIndex", false);
   Declare(store, 113, 113);
-  g_bUseNewEditController = store->GetBool(L"/App", L"UseNewerEditController", true);
+  tApp()->Switches().bUseNewEditController = store->GetBool(L"/App", L"UseNewerEditController", true);
   Declare(store, 114, 119);
   g_Options.GetSomeSettingsFromOptions(store);
 }

@@ -110,7 +110,7 @@ std::wstring COnlineExporter::ConfirmationText() const {
   t += L"Table prefix: " + o.sTablePrefix + kCRLF;
   t += L"Title ID [base]: " + std::to_wstring(o.nTitleID) + kCRLF;
   t += L"Entry ID [base]: " + std::to_wstring((uint32_t)o.nEntryIDBase) + kCRLF;
-  if (g_bEnableExperimentalXRefs) t += L"EXPERIMENTAL_XREFS: ON";
+  if (tApp()->Switches().bEnableExperimentalXRefs) t += L"EXPERIMENTAL_XREFS: ON";
   t += kCRLF;
   if (o.bDropTables) t += L"Drop tables: ON";
   t += kCRLF;

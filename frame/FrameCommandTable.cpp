@@ -9,6 +9,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
 #include "common/CommandIds.h"
+#include "fendcore/app/AppContext.h"
 
 using namespace frameid;
 
@@ -172,14 +173,15 @@ bool tFlipFrameOption(const tsFrameOption& option) {
 }
 
 bool tFrameZoom(int id) {
-  const int before = g_nZoom;
-  if (id == kViewZoomIn && g_nZoom < g_nZoomMax) ++g_nZoom;
-  if (id == kViewZoomOut && g_nZoom > g_nZoomMin) --g_nZoom;
-  if (id == kViewZoomDefault) g_nZoom = g_nZoomDefault;
-  return g_nZoom != before;
+  tsCoreSwitches& sw = tApp()->Switches();
+  const int before = sw.nZoom;
+  if (id == kViewZoomIn && sw.nZoom < sw.nZoomMax) ++sw.nZoom;
+  if (id == kViewZoomOut && sw.nZoom > sw.nZoomMin) --sw.nZoom;
+  if (id == kViewZoomDefault) sw.nZoom = sw.nZoomDefault;
+  return sw.nZoom != before;
 }
 
-int tGetZoomLevelPercentage() { return 100 + 10 * g_nZoom; }
+int tGetZoomLevelPercentage() { return 100 + 10 * tApp()->Switches().nZoom; }
 
 bool tToggleStyleSet(tcDocument* doc) {
   if (!doc || doc->GetNumStyleSets() <= 1) return false;

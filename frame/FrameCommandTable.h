@@ -62,7 +62,7 @@ const tsFrameOption* tFindFrameOption(int id);
 bool tFlipFrameOption(const tsFrameOption& option);
 
 // Zoom of the previews (ids 26074 default, 26075 in, 26076 out): moves
-// g_nZoom within g_nZoomMin..g_nZoomMax. True when the level changed.
+// the context's nZoom within nZoomMin..nZoomMax. True when the level changed.
 bool tFrameZoom(int id);
 // The zoom level as a percentage of the normal size: 10 % per step.
 int tGetZoomLevelPercentage();

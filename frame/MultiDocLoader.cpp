@@ -16,6 +16,7 @@
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
 #include "search/MultiDocManager.h"
+#include "fendcore/app/AppContext.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ bool CMultiDocumentController::LoadDocument(const std::wstring& path) {
   std::unique_ptr<tcDocument> doc = std::make_unique<tcDocument>();
   reader->AttachDoc(doc.get());
   reader->OpenDatasource(path);
-  g_bTreePCDATAUpgradeWarning = false;
+  tApp()->Switches().bTreePCDATAUpgradeWarning = false;
   tDTDEventsSuppress();
   tDocLoadEventsSuppress();
   int result = 0;
@@ -78,11 +79,11 @@ bool CMultiDocumentController::LoadDocument(const std::wstring& path) {
   } else {
     doc->SetDocumentType(kind->kind);
     doc->OnLoaded();
-    if (kind->buildIndexes && g_bUseSearchIndex) g_SearchIndexManager.InitSearchIndexes(doc.get());
+    if (kind->buildIndexes && tApp()->Switches().bUseSearchIndex) g_SearchIndexManager.InitSearchIndexes(doc.get());
   }
   tDocLoadEventsAllow();
   tDTDEventsAllow();
-  g_bTreePCDATAUpgradeWarning = true;
+  tApp()->Switches().bTreePCDATAUpgradeWarning = true;
   reader->DetachDoc();
   reader.reset();
   if (result < 0) return false;

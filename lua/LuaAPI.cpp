@@ -91,6 +91,36 @@ struct BoolVar {
   }
 };
 
+// The core switches scripts know by their old variable names; they live in
+// the application context.
+template <bool tsCoreSwitches::*M>
+struct SwitchBool {
+  static int Get(lua_State* L) {
+    tlPushBoolean(L, tApp()->Switches().*M);
+    return 1;
+  }
+  static int Set(lua_State* L) {
+    tsLuaError err;
+    if (!tlIsBoolean(L, 2, 0, &err)) return tlError(L, kAssign, &err);
+    tApp()->Switches().*M = tlToBoolean(L, 2);
+    return 0;
+  }
+};
+
+template <int tsCoreSwitches::*M>
+struct SwitchInt {
+  static int Get(lua_State* L) {
+    tlPushInteger(L, static_cast<int64_t>(tApp()->Switches().*M));
+    return 1;
+  }
+  static int Set(lua_State* L) {
+    tsLuaError err;
+    if (!tlIsNumber(L, 2, 0, &err)) return tlError(L, kAssign, &err);
+    tApp()->Switches().*M = static_cast<int>(static_cast<int64_t>(tlToInt(L, 2)));
+    return 0;
+  }
+};
+
 // g_pDoc and g_pIORegistry name what the program holds: a script reads
 // them, and may assign only the value they have.
 int GetDoc(lua_State* L) {
@@ -256,12 +286,15 @@ void tlRegisterVariables(lua_State* L) {
                  NumVar<uint32_t, &gCurrentGroupItemIndex>::Set);
   tlBindVariable(L, "gCurrentGroupItemCount", NumVar<uint32_t, &gCurrentGroupItemCount>::Get,
                  NumVar<uint32_t, &gCurrentGroupItemCount>::Set);
-  tlBindVariable(L, "g_bAdminNoUpdateTimestamps", BoolVar<&g_bAdminNoUpdateTimestamps>::Get,
-                 BoolVar<&g_bAdminNoUpdateTimestamps>::Set);
-  tlBindVariable(L, "g_nZoom", NumVar<int, &g_nZoom>::Get, NumVar<int, &g_nZoom>::Set);
-  tlBindVariable(L, "g_nZoomDefault", NumVar<int, &g_nZoomDefault>::Get, NumVar<int, &g_nZoomDefault>::Set);
-  tlBindVariable(L, "g_nZoomMin", NumVar<int, &g_nZoomMin>::Get, NumVar<int, &g_nZoomMin>::Set);
-  tlBindVariable(L, "g_nZoomMax", NumVar<int, &g_nZoomMax>::Get, NumVar<int, &g_nZoomMax>::Set);
+  tlBindVariable(L, "g_bAdminNoUpdateTimestamps", SwitchBool<&tsCoreSwitches::bAdminNoUpdateTimestamps>::Get,
+                 SwitchBool<&tsCoreSwitches::bAdminNoUpdateTimestamps>::Set);
+  tlBindVariable(L, "g_nZoom", SwitchInt<&tsCoreSwitches::nZoom>::Get, SwitchInt<&tsCoreSwitches::nZoom>::Set);
+  tlBindVariable(L, "g_nZoomDefault", SwitchInt<&tsCoreSwitches::nZoomDefault>::Get,
+                 SwitchInt<&tsCoreSwitches::nZoomDefault>::Set);
+  tlBindVariable(L, "g_nZoomMin", SwitchInt<&tsCoreSwitches::nZoomMin>::Get,
+                 SwitchInt<&tsCoreSwitches::nZoomMin>::Set);
+  tlBindVariable(L, "g_nZoomMax", SwitchInt<&tsCoreSwitches::nZoomMax>::Get,
+                 SwitchInt<&tsCoreSwitches::nZoomMax>::Set);
   tlBindVariable(L, "g_pIORegistry", GetRegistry, SetRegistry);
   tlBindVariable(L, "g_pDoc", GetDoc, SetDoc);
   tlBindVariable(L, "g_bInRequestLoad", BoolVar<&g_bInRequestLoad>::Get, BoolVar<&g_bInRequestLoad>::Set);

@@ -53,6 +53,7 @@
 #include "preview/PreviewHighlights.h"
 #include "fendcore/search/Highlight.h"
 #include "statistics/StatisticsView.h"
+#include "fendcore/app/AppContext.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ std::wstring Slashes(std::wstring s) {
 void Notices(const tsPreviewContext& ctx, std::string& page) {
   if (ctx.io && ctx.multiUser && ctx.io->CheckDocLock())
     page += Fmt(kNoticeStyle, "3px solid red", "[Database lock is set]");
-  if (g_bAdminNoUpdateTimestamps) page += Fmt(kNoticeStyle, "1px solid red", "[SUPERUSER NO-UPDATE-TIMESTAMPS IS ON!]");
+  if (tApp()->Switches().bAdminNoUpdateTimestamps) page += Fmt(kNoticeStyle, "1px solid red", "[SUPERUSER NO-UPDATE-TIMESTAMPS IS ON!]");
   if (tsSuperuserSettings::EditEventsSuspended())
     page += Fmt(kNoticeStyle, "1px solid red", "[SUPERUSER Edit Events Suspended]");
   if (ctx.io && !ctx.backupsFolder.empty()) {
@@ -499,7 +500,7 @@ void tOutputEntry(const tsPreviewContext& ctx, tcOutputGenerator& out, tcEntry* 
   auto writeSorted = [&]() {
     tcNode* vn = row->GetValNode();
     x->WriteEntrySorted(e, rowIndex, vn);
-    if (g_bTermSynonymsAsXRefs && vn && vn->GetElement() && tGetFirstNodeOfTypeInTree(e, vn->GetElementTypeID()) != vn)
+    if (tApp()->Switches().bTermSynonymsAsXRefs && vn && vn->GetElement() && tGetFirstNodeOfTypeInTree(e, vn->GetElementTypeID()) != vn)
       x->WriteArticle(e);
   };
 

@@ -274,7 +274,7 @@ void Tools_EditMonkeyConfig() {
 
 void Tool_EnableExperimentalXRefs() {
   tcLog::LogStr("Tool_EnableExperimentalXRefs");
-  g_bEnableExperimentalXRefs = true;
+  tApp()->Switches().bEnableExperimentalXRefs = true;
   tMessageBox(L"Warning: Experimental XRefs enabled");
 }
 

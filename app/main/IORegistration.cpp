@@ -158,7 +158,7 @@ tcExportFormatted* AllocTermbaseFormatted() {
   tcProperties* prefs = tOptions();
   const std::wstring arrow =
       prefs ? prefs->GetString(L"/TermDisplay", L"ReferenceArrowString", kDefaultReferenceArrow) : kDefaultReferenceArrow;
-  return new tcTermbaseExport(g_bTermSynonymsAsXRefs, arrow);
+  return new tcTermbaseExport(tApp()->Switches().bTermSynonymsAsXRefs, arrow);
 }
 
 void E(const wchar_t* guid, int flags, const wchar_t* tag, const std::wstring& name, IO_EXPORTPROC f) {

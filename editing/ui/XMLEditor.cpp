@@ -29,6 +29,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeSet.h"
+#include "fendcore/app/AppContext.h"
 
 bool g_bXMLEditorLoading = false;
 
@@ -217,7 +218,7 @@ void ZVXMLEditor::DisplayNode() {
 }
 
 void ZVXMLEditor::ReportEdit(int delay, int interval, const wchar_t* logFormat) {
-  if (g_bUseNewEditController) {
+  if (tApp()->Switches().bUseNewEditController) {
     EditEvent e;
     e.m_pDoc = m_pDoc;
     e.m_pNode = m_pNode;

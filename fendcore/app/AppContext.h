@@ -1,6 +1,6 @@
 #pragma once
 // The application context: the one object that holds the current document
-// and IO, the no-user-interaction mode, the time of the last user activity,
+// and IO, the core switches, the no-user-interaction mode, the time of the last user activity,
 // the protected entries, the assertion and fatal-exception marks and the
 // background-processing state. tApp() returns it (also reachable as g_App).
 // The context does not own the document or the IO: the main window creates
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <wx/datetime.h>
+
+#include "fendcore/app/CoreSwitches.h"
 
 class tcDocument;
 class tcIO;
@@ -41,6 +43,11 @@ class tcAppContext : public tcApplication {
   // The current document (null: none).
   tcDocument* GetCurrentDoc() const { return m_pDoc; }
   tcIO* GetCurrentIO() const { return m_pIO; }
+
+  // The switches of this program (options the preferences, the menus and
+  // scripts set; logic reads them here).
+  tsCoreSwitches& Switches() { return m_Switches; }
+  const tsCoreSwitches& Switches() const { return m_Switches; }
 
   bool GetNoUserInteraction() const { return m_bNoUserInteraction.load(); }
   void SetNoUserInteraction(bool noUserInteraction) {
@@ -79,6 +86,7 @@ class tcAppContext : public tcApplication {
  private:
   tcDocument* m_pDoc = nullptr;
   tcIO* m_pIO = nullptr;
+  tsCoreSwitches m_Switches;
   std::atomic<bool> m_bNoUserInteraction{false};
   std::atomic<bool> m_bInAssertionReport{false};
   std::atomic<bool> m_bFatalException{false};

@@ -1,23 +1,10 @@
 #include "fendcore/app/CoreSwitches.h"
 
+#include "fendcore/app/AppContext.h"
+
 #include <atomic>
 
-bool g_bMDI = false;
-bool g_bAdminNoUpdateTimestamps = false;
-bool g_bAdminFeaturesEnabled = false;
-bool g_bRepairDupIDsOnSave = false;
-bool g_bUseNewEditController = false;
-bool g_bUseSearchIndex = false;
-bool g_bShowSenseNumbersIfAllSensesReferenced = false;
-bool g_bEnableExperimentalXRefs = false;
-bool g_bTermSynonymsAsXRefs = false;
-bool g_bNewHTMLAudioTags = false;
-bool g_bTreePCDATAUpgradeWarning = false;
-
-int g_nZoom = 0;
-int g_nZoomDefault = 0;
-int g_nZoomMin = -4;
-int g_nZoomMax = 8;
+tcKeepTimestamps::tcKeepTimestamps() : tcKeepTimestamps(tApp()->Switches()) {}
 
 bool tsSuperuserSettings::bAllowAddChildWithNoChildRelation = false;
 bool tcSettings::bAllSections = false;

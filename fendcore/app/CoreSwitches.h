@@ -1,40 +1,51 @@
 #pragma once
-// Program-wide switches of the core. Scripts read and write most of them, so
-// they are plain variables. All are set on the GUI thread; start-up sets
-// most of them from the preferences.
+// Switches of the core.
 
-extern bool g_bMDI;                      // several documents open at once
-extern bool g_bAdminNoUpdateTimestamps;  // superuser: edits keep the change timestamps
+// The switches of one running program, held by the application context
+// (tApp()->Switches()); logic reads them from there. All are set on the GUI
+// thread; start-up sets most of them from the preferences, and scripts read
+// and write some of them under their old names (g_nZoom ...).
+struct tsCoreSwitches {
+  bool bMDI = false;                      // several documents open at once
+  bool bAdminNoUpdateTimestamps = false;  // superuser: edits keep the change timestamps
+  // The database administration dialog's switch (off at start, cleared when
+  // that dialog closes); the preview header shows a banner while it is on.
+  bool bAdminFeaturesEnabled = false;
+  bool bRepairDupIDsOnSave = false;
+  bool bUseNewEditController = false;
+  bool bUseSearchIndex = false;
+  bool bShowSenseNumbersIfAllSensesReferenced = false;
+  bool bEnableExperimentalXRefs = false;
+  bool bTermSynonymsAsXRefs = false;
+  bool bNewHTMLAudioTags = false;
+  bool bTreePCDATAUpgradeWarning = false;
+
+  // Zoom steps of the HTML views: nZoom moves between nZoomMin and nZoomMax;
+  // the reset goes back to nZoomDefault.
+  int nZoom = 0;
+  int nZoomDefault = 0;
+  int nZoomMin = -4;
+  int nZoomMax = 8;
+};
+
 // Edits in a scope keep the entries' change timestamps (batch actions,
-// merges); the switch is put back as it was.
+// merges): raises the switch of the given set, by default the context's, and
+// puts it back as it was.
 class tcKeepTimestamps {
  public:
-  tcKeepTimestamps() : m_bWas(g_bAdminNoUpdateTimestamps) { g_bAdminNoUpdateTimestamps = true; }
-  ~tcKeepTimestamps() { g_bAdminNoUpdateTimestamps = m_bWas; }
+  tcKeepTimestamps();
+  explicit tcKeepTimestamps(tsCoreSwitches& switches)
+      : m_Switches(switches), m_bWas(switches.bAdminNoUpdateTimestamps) {
+    switches.bAdminNoUpdateTimestamps = true;
+  }
+  ~tcKeepTimestamps() { m_Switches.bAdminNoUpdateTimestamps = m_bWas; }
   tcKeepTimestamps(const tcKeepTimestamps&) = delete;
   tcKeepTimestamps& operator=(const tcKeepTimestamps&) = delete;
 
  private:
+  tsCoreSwitches& m_Switches;
   bool m_bWas;
 };
-// The database administration dialog's switch (off at start, cleared when
-// that dialog closes); the preview header shows a banner while it is on.
-extern bool g_bAdminFeaturesEnabled;
-extern bool g_bRepairDupIDsOnSave;
-extern bool g_bUseNewEditController;
-extern bool g_bUseSearchIndex;
-extern bool g_bShowSenseNumbersIfAllSensesReferenced;
-extern bool g_bEnableExperimentalXRefs;
-extern bool g_bTermSynonymsAsXRefs;
-extern bool g_bNewHTMLAudioTags;
-extern bool g_bTreePCDATAUpgradeWarning;
-
-// Zoom steps of the HTML views: g_nZoom moves between g_nZoomMin and
-// g_nZoomMax; the reset goes back to g_nZoomDefault.
-extern int g_nZoom;
-extern int g_nZoomDefault;
-extern int g_nZoomMin;
-extern int g_nZoomMax;
 
 struct tsSuperuserSettings {
   // May add children that the structure definition does not provide for.

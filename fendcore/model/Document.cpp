@@ -16,6 +16,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/collate/SortMethod.h"
+#include "fendcore/app/AppContext.h"
 
 tiModifyGate::~tiModifyGate() {
   if (m_pGateDoc) m_pGateDoc->SetModifyGate(nullptr);
@@ -696,7 +697,7 @@ std::vector<std::pair<tcDocument*, tcDTD*>> g_PendingNotices;
 void tNodeModified(tcDocument* doc, tcNode* node, bool updateTimestamps, bool updateModifiedBy) {
   if (!doc || !node) return;
   tcEntry* e = tGetNodeEntry(node);
-  if (e && !g_bAdminNoUpdateTimestamps && e->GetElement()) {
+  if (e && !tApp()->Switches().bAdminNoUpdateTimestamps && e->GetElement()) {
     if (updateTimestamps)
       if (tcAttribute* a = e->GetElement()->FindAttributeByDefType(ATTRDEF_DATECHANGED))
         e->SetStoredValue(a->GetID(), std::to_wstring((long long)std::time(nullptr)));

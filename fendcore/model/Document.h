@@ -356,13 +356,12 @@ class tcDocument {
 };
 
 // Notes a change of a node for its entry: stamps the entry's date-changed
-// and user-changed attributes (unless g_bAdminNoUpdateTimestamps) and marks
+// and user-changed attributes (unless the core switch bAdminNoUpdateTimestamps) and marks
 // the document dirty. Triggers no event.
 void tNodeModified(tcDocument* doc, tcNode* node, bool updateTimestamps, bool updateModifiedBy);
 // After a change of an entry's content: the entry is marked changed, the
 // document dirty, and Evt_EntryChanged goes out (no sender). Nothing for null.
 void tEntryHasChanged(tcEntry* entry);
-extern bool g_bAdminNoUpdateTimestamps;  // defined with the core switches (app/CoreSwitches.h)
 // Marks the structure changed and triggers Evt_DTDStructureHasChanged (p1
 // the document, p2 the structure). Notices sent while a coalescing scope
 // is open are delivered once when the outermost scope closes.

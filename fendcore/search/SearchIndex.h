@@ -80,4 +80,4 @@ class tcSearchIndexManager {
 };
 
 extern tcSearchIndexManager g_SearchIndexManager;
-// Whether callers use the indexes is g_bUseSearchIndex (app/CoreSwitches.h).
+// Whether callers use the indexes is the core switch bUseSearchIndex (app/CoreSwitches.h).

@@ -57,7 +57,7 @@ CDlgAdmin::CDlgAdmin(wxWindow* parent, tcDocument* doc)
   m_pShowIDsCheck->SetValue(g_bShowIDs);
   main->Add(m_pShowIDsCheck, 0, wxALL, 2);
   m_pAdvancedCheck = new wxCheckBox(this, ID_ADMIN_ADVANCED, Tr("ADMIN_ADVANCED"));
-  m_pAdvancedCheck->SetValue(g_bAdminFeaturesEnabled);
+  m_pAdvancedCheck->SetValue(tApp()->Switches().bAdminFeaturesEnabled);
   main->Add(m_pAdvancedCheck, 0, wxALL, 2);
   m_pHTML = CreateHTMLWindow(this, this, LinkCallback, nullptr, -1);
   main->Add(m_pHTML->GetWindow(), 1, wxEXPAND | wxALL, 2);
@@ -91,7 +91,7 @@ CDlgAdmin::CDlgAdmin(wxWindow* parent, tcDocument* doc)
 
 CDlgAdmin::~CDlgAdmin() {
   g_bShowIDs = false;
-  g_bAdminFeaturesEnabled = false;
+  tApp()->Switches().bAdminFeaturesEnabled = false;
   DeleteHTMLWindow(m_pHTML);
 }
 
@@ -166,7 +166,7 @@ void CDlgAdmin::OnShowNodeIDs(wxCommandEvent&) {
 }
 
 void CDlgAdmin::OnAdvanced(wxCommandEvent&) {
-  g_bAdminFeaturesEnabled = !g_bAdminFeaturesEnabled;
+  tApp()->Switches().bAdminFeaturesEnabled = !tApp()->Switches().bAdminFeaturesEnabled;
   tRefreshAllZVWindows();
 }
 

@@ -165,7 +165,7 @@ bool CFrameWindow::Save() {
   }
   int result = -1;
   if (!io->GetDatasource().empty()) {
-    if (g_bRepairDupIDsOnSave && tIsOutsideDictionary(doc)) RepairDuplicateIDsBeforeSave(doc);
+    if (tApp()->Switches().bRepairDupIDsOnSave && tIsOutsideDictionary(doc)) RepairDuplicateIDsBeforeSave(doc);
     if (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK) {
       std::vector<tcEntry*> saved;
       result = io->Save(saved);

@@ -47,6 +47,7 @@
 #include "section/ui/RefEditDialog.h"
 #include "section/ui/Section.h"
 #include "terminology/TextCommands.h"
+#include "fendcore/app/AppContext.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ void CEdit::PCM(wxMenu* menu, tcEvtHandlerTest* handler) {
   PrepareMenu(menu, true, handler);
   AddClipboardItems(menu);
   if (GetNode() && !GetNode()->IsClass(NODE_ENTRY)) AddDeleteItem(menu);
-  if (g_bAdminFeaturesEnabled) {
+  if (tApp()->Switches().bAdminFeaturesEnabled) {
     menu->AppendSeparator();
     const bool edit = tCanEditEntries(m_pDoc);
     Item(menu, Node_AssignNewID, Tr("TREEVIEW_MENU_ADMIN_ASSIGN_ID"), nullptr, edit);

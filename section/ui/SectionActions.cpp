@@ -174,9 +174,9 @@ void CSection::DoCommand2(int id) {
       break;
     case 12407: Preview_TerminologyToggleColumnsMode(); break;
     case 12408:
-      g_bShowSenseNumbersIfAllSensesReferenced = !g_bShowSenseNumbersIfAllSensesReferenced;
+      tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced = !tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced;
       if (opt)
-        opt->SetBool(L"/Output", L"ShowSenseNumbersIfAllSensesReferenced", g_bShowSenseNumbersIfAllSensesReferenced);
+        opt->SetBool(L"/Output", L"ShowSenseNumbersIfAllSensesReferenced", tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced);
       RefreshPreview();
       break;
     case 12409:
@@ -252,8 +252,8 @@ bool CSection::GenericCommandExperimentDo_Layout(const std::wstring& command) {
 
 void CSection::Preview_TerminologySynonymsAsXRefs() {
   kwLog(L"CSection::Preview_TerminologySynonymsAsXRefs");
-  g_bTermSynonymsAsXRefs = !g_bTermSynonymsAsXRefs;
-  if (tOptions()) tOptions()->SetBool(L"/TermDisplay", L"SynonymsAsXRefs", g_bTermSynonymsAsXRefs);
+  tApp()->Switches().bTermSynonymsAsXRefs = !tApp()->Switches().bTermSynonymsAsXRefs;
+  if (tOptions()) tOptions()->SetBool(L"/TermDisplay", L"SynonymsAsXRefs", tApp()->Switches().bTermSynonymsAsXRefs);
   RefreshAllPreviews();
 }
 
@@ -422,7 +422,7 @@ void CSection::AppendPreviewHeaderToolbar(std::string& page) {
   in.snapshots = opt ? static_cast<int>(opt->GetInt(L"/UserInterface", L"Snapshots", 0)) : 0;
   in.canRestore = m_Snapshots.CanRestoreEntries();
   in.advancedSearch = opt ? static_cast<int>(opt->GetInt(L"/UserInterface", L"AdvancedSearch", 1)) : 1;
-  in.adminFeatures = g_bAdminFeaturesEnabled;
+  in.adminFeatures = tApp()->Switches().bAdminFeaturesEnabled;
   in.plovDocument = m_pDoc && m_pDoc->DocumentTypeIs(L"Plov");
   in.termbase = m_bTermbase;
   if (tcAttribute* sortBy = m_Entries.Rows().m_pSortBy) {

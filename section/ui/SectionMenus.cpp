@@ -334,7 +334,7 @@ std::vector<tsSectionMenuRow> CSection::PreviewConfigMenuRows() {
   rows.push_back(Separator());
   rows.push_back(Check(12401, L"Display second synonym onwards as a cross-reference",
                        L"Display second synonym and onwards as a cross-reference instead of full entry",
-                       g_bTermSynonymsAsXRefs, L"TerminologyReferencesOff.png", L"TerminologyReferencesOn.png"));
+                       tApp()->Switches().bTermSynonymsAsXRefs, L"TerminologyReferencesOff.png", L"TerminologyReferencesOn.png"));
   tsSectionMenuRow arrows;
   arrows.kind = tsSectionMenuRow::kSubmenu;
   arrows.id = 12402;
@@ -374,7 +374,7 @@ std::vector<tsSectionMenuRow> CSection::PreviewConfigMenuRows() {
   rows.push_back(Separator());
   rows.push_back(Check(12408, L"Show x-ref sense numbers always even if all senses referenced",
                        L"Show x-ref sense numbers always even if all senses referenced",
-                       g_bShowSenseNumbersIfAllSensesReferenced));
+                       tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced));
   rows.push_back(Separator());
   if (m_pDoc && m_pDoc->GetNumSections() == 2) {
     rows.push_back(Item(frameid::kWindowExpanded, Tr("MENU_WINDOW_EXPANDED"), Tr("MENU_WINDOW_EXPANDED2"),
@@ -390,14 +390,14 @@ std::vector<tsSectionMenuRow> CSection::PreviewConfigMenuRows() {
   rows.push_back(checkedCommand(Command(C, "ToggleBenchmarkInfo", L"ADMIN: Show Benchmark Info"), g_bShowBenchmarkInfo));
   rows.push_back(checkedCommand(Command(C, "ToggleDebugInfo", L"ADMIN: Show Debug Info"), g_bShowDebugInfo));
   rows.push_back(
-      checkedCommand(Command(C, "ToggleRepairDupIDsOnSave", L"ADMIN: RepairDupIDsOnSave"), g_bRepairDupIDsOnSave));
+      checkedCommand(Command(C, "ToggleRepairDupIDsOnSave", L"ADMIN: RepairDupIDsOnSave"), tApp()->Switches().bRepairDupIDsOnSave));
   // The superuser switches: only for a user who may change the structure.
   if (tUserHasPrivilege(100, m_pDoc)) {
     rows.push_back(checkedCommand(Command(C, "ToggleAllowAddChildWithNoChildRelation",
                                           L"SUPERUSER: AllowAddChildWithNoChildRelation"),
                                   tsSuperuserSettings::bAllowAddChildWithNoChildRelation));
     rows.push_back(checkedCommand(Command(C, "ToggleNoUpdateTimestamps", L"SUPERUSER: Toggle No-Update-Timestamps"),
-                                  g_bAdminNoUpdateTimestamps));
+                                  tApp()->Switches().bAdminNoUpdateTimestamps));
     rows.push_back(checkedCommand(Command(C, "SuspendEditEvents", L"SUPERUSER: Suspend Edit Events"),
                                   tsSuperuserSettings::EditEventsSuspended()));
   }
@@ -503,7 +503,7 @@ void tPopulateAttributesMenuItems(std::vector<tcCommandItem>& items, CSection* w
                                 L"Attributes F1 Show hidden attributes"));
   items.push_back(toggle(L"Attributes F1 Show heading hierarchy", L"/AttrWindow", L"ShowHeadingHierarchy"));
   items.push_back(Checked(Callback(&tToggleXMLEditControl, L"Use F7 XML edit control"), g_bXMLEditControl));
-  items.push_back(Checked(CommandItem(C, "ToggleNewEditController", L"Use new edit controller"), g_bUseNewEditController));
+  items.push_back(Checked(CommandItem(C, "ToggleNewEditController", L"Use new edit controller"), tApp()->Switches().bUseNewEditController));
   items.push_back(toggle(L"Tree View always-expand-elements (i.e. disable smart auto-collapse of certain elements)",
                          L"/TreeView", L"NoIntelliCollapse"));
   items.push_back(tcCommandItem());

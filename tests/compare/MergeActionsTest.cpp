@@ -7,6 +7,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 #include "support/TestSupport.h"
+#include "fendcore/app/AppContext.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ TEST(CompareMerge, MergedEntriesKeepTheirChangeDate) {
     EXPECT_EQ(l->GetAttributeSByName(L"Modified"), L"1600000000") << (replace ? "replace" : "merge");
     EXPECT_TRUE(l->HasChanged());
     EXPECT_EQ(item->nResult, 0) << (replace ? "replace" : "merge");
-    EXPECT_FALSE(g_bAdminNoUpdateTimestamps) << "the switch is put back";
+    EXPECT_FALSE(tApp()->Switches().bAdminNoUpdateTimestamps) << "the switch is put back";
   }
 }
 

@@ -191,6 +191,8 @@ TEST_F(LuaAPI, NumbersConstantsAndVariables) {
   });
   EXPECT_EQ(0u, gCurrentGroupItemIndex);
   EXPECT_FALSE(g_bInRequestLoad);
+  EXPECT_EQ(100, tApp()->Switches().nZoom) << "a script's g_nZoom is the context's zoom";
+  tApp()->Switches().nZoom = tApp()->Switches().nZoomDefault;
 }
 
 TEST_F(LuaAPI, IdentityRetypingAndCasts) {

@@ -8,6 +8,7 @@
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/app/AppContext.h"
 
 namespace {
 // A section window that counts preview-area rebuilds.
@@ -85,8 +86,8 @@ TEST_F(ControllerInterfaceTest, FlagsAndUserSettings) {
     bool* flag;
   } flags[] = {{"ToggleBenchmarkInfo", &g_bShowBenchmarkInfo},
                {"ToggleDebugInfo", &g_bShowDebugInfo},
-               {"ToggleRepairDupIDsOnSave", &g_bRepairDupIDsOnSave},
-               {"ToggleNoUpdateTimestamps", &g_bAdminNoUpdateTimestamps},
+               {"ToggleRepairDupIDsOnSave", &tApp()->Switches().bRepairDupIDsOnSave},
+               {"ToggleNoUpdateTimestamps", &tApp()->Switches().bAdminNoUpdateTimestamps},
                {"ToggleAllowAddChildWithNoChildRelation", &tsSuperuserSettings::bAllowAddChildWithNoChildRelation}};
   for (const auto& f : flags) {
     const bool before = *f.flag;

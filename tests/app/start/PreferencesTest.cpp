@@ -11,6 +11,7 @@
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/app/AppContext.h"
 
 using namespace testsupport;
 
@@ -127,9 +128,9 @@ TEST(PreferenceDeclarations, FirstRunWritesDefaultsAndSetsTheFlags) {
   tInitUserPreferenceProperties(&store);
   EXPECT_TRUE(cfg->HasEntry(L"/UserInterface/Section/PreviewWidth"));
   EXPECT_TRUE(cfg->HasEntry(L"/Exporters/RTF/GroupConsecutiveParagraphBorders"));
-  EXPECT_FALSE(g_bUseNewEditController) << "the machine-wide default of 0 applies";
-  EXPECT_TRUE(g_bShowSenseNumbersIfAllSensesReferenced);
-  EXPECT_FALSE(g_bUseSearchIndex);
+  EXPECT_FALSE(tApp()->Switches().bUseNewEditController) << "the machine-wide default of 0 applies";
+  EXPECT_TRUE(tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced);
+  EXPECT_FALSE(tApp()->Switches().bUseSearchIndex);
   EXPECT_FALSE(g_bSnapshotDiffStripPunctuation);
   EXPECT_TRUE(g_Options.ShowWordCount);
   EXPECT_FALSE(g_Options.AutoCheckout);

@@ -17,6 +17,7 @@
 #include "fendcore/registry/Interface.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/script/Lua.h"
+#include "fendcore/app/AppContext.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ TEST_F(HamburgerTest, ContentsInOrderWithCurrentStates) {
       L"Preview Area view source HTML",
       L"Preview Area dev tools",
       L"-",
-      std::wstring(g_bNewHTMLAudioTags ? L"[x] " : L"") + L"Use new HTML audio tags instead of old Plov audio embedding",
+      std::wstring(tApp()->Switches().bNewHTMLAudioTags ? L"[x] " : L"") + L"Use new HTML audio tags instead of old Plov audio embedding",
       L"-",
       std::wstring(g_bLowPowerMode ? L"[x] " : L"") +
           L"Low-power mode (this may help extend battery life if running on battery)",
@@ -166,11 +167,11 @@ TEST_F(HamburgerTest, EntriesStoreTheirValueAndRefreshWhatDependsOnIt) {
   Choose(L"", L"Preview Area print");  // no section window: nothing
   EXPECT_TRUE(Journal().empty());
 
-  const bool audio = g_bNewHTMLAudioTags;
+  const bool audio = tApp()->Switches().bNewHTMLAudioTags;
   Choose(L"", L"Use new HTML audio tags instead of old Plov audio embedding");
-  EXPECT_NE(g_bNewHTMLAudioTags, audio);
+  EXPECT_NE(tApp()->Switches().bNewHTMLAudioTags, audio);
   EXPECT_EQ(Journal(), (Lines{"A: apply preview", "B: apply preview"}));
-  g_bNewHTMLAudioTags = audio;
+  tApp()->Switches().bNewHTMLAudioTags = audio;
 
   Choose(L"", L"Enable force-low-power-mode-always [application restart required]");
   EXPECT_TRUE(store->GetBool(L"/App", L"ForceLowPowerMode", false));

@@ -23,13 +23,14 @@
 #include "frame/ui/FrameTestFixture.h"
 #include "section/ui/Section.h"
 #include "support/WxTestEnvironment.h"
+#include "fendcore/app/AppContext.h"
 
 namespace {
 
 class XMLEditorStoryTest : public FrameTestFixture {
  protected:
   void TearDown() override {
-    g_bUseNewEditController = false;
+    tApp()->Switches().bUseNewEditController = false;
     FrameTestFixture::TearDown();
   }
   bool HasText(const std::wstring& xml) {
@@ -42,7 +43,7 @@ class XMLEditorStoryTest : public FrameTestFixture {
 
 TEST_F(XMLEditorStoryTest, TypeMarkUpSaveAndReopen) {
   for (bool queue : {true, false}) {
-    g_bUseNewEditController = queue;
+    tApp()->Switches().bUseNewEditController = queue;
     frame->OpenDocument(sample, true, true);
     CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
     ASSERT_NE(w, nullptr);
@@ -119,7 +120,7 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
   const size_t at = xml.find(L"Term=\"" + before + L" typed\"");
   ASSERT_NE(at, std::wstring::npos);
   xml.insert(at + 6 + before.size() + 6, L" again");
-  g_bUseNewEditController = true;
+  tApp()->Switches().bUseNewEditController = true;
   editor->SetText(wxString(xml));
   tFlushEditEvents();
   // The edited node is marked softly in the window's preview at its next
@@ -151,7 +152,7 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
 // Over a selection, typing and pasting replace it, hidden node IDs and all,
 // from the keyboard and from the control's own menu, as in any text editor.
 TEST_F(XMLEditorStoryTest, TypingAndPastingReplaceTheSelection) {
-  g_bUseNewEditController = true;
+  tApp()->Switches().bUseNewEditController = true;
   frame->OpenDocument(sample, true, true);
   CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
   ASSERT_NE(w, nullptr);

@@ -22,6 +22,7 @@
 #include "fendcore/settings/Config.h"
 #include "support/ServiceDoubles.h"
 #include "support/WxTestEnvironment.h"
+#include "fendcore/app/AppContext.h"
 
 namespace {
 
@@ -70,13 +71,13 @@ class XMLEditorTest : public ::testing::Test {
     o.raytRules = &Rules;
     tSetTextFieldOptions(o);
     tFillDefaultMarkupKeys();
-    g_bUseNewEditController = true;
+    tApp()->Switches().bUseNewEditController = true;
     g_EditController.Clear();
   }
   void TearDown() override {
     g_EditController.Clear();
     tSetTextFieldOptions(tsTextFieldOptions());
-    g_bUseNewEditController = false;
+    tApp()->Switches().bUseNewEditController = false;
     frame->Destroy();
     wxTheApp->ProcessPendingEvents();
   }
@@ -174,7 +175,7 @@ TEST_F(XMLEditorTest, KeysEditAndReportWithTheirOwnDelays) {
 }
 
 TEST_F(XMLEditorTest, WithoutTheQueueTheTimerRunsWithTheKeysInterval) {
-  g_bUseNewEditController = false;
+  tApp()->Switches().bUseNewEditController = false;
   struct Case {
     int key;
     bool ctrl;

@@ -172,7 +172,26 @@ TEST(CoreSwitches, EditEventSuspensionIsCounted) {
   EXPECT_TRUE(tsSuperuserSettings::EditEventsSuspended());
   tsSuperuserSettings::PopSuspendEditEvents();
   EXPECT_FALSE(tsSuperuserSettings::EditEventsSuspended());
-  EXPECT_LE(g_nZoomMin, g_nZoomDefault);
-  EXPECT_LE(g_nZoomDefault, g_nZoomMax);
-  EXPECT_EQ(g_nZoom, g_nZoomDefault);
+  EXPECT_LE(tApp()->Switches().nZoomMin, tApp()->Switches().nZoomDefault);
+  EXPECT_LE(tApp()->Switches().nZoomDefault, tApp()->Switches().nZoomMax);
+  EXPECT_EQ(tApp()->Switches().nZoom, tApp()->Switches().nZoomDefault);
+}
+
+// A scope keeps timestamps on the switches it is handed (the context's by
+// default) and puts back what was there, nested or not.
+TEST(CoreSwitches, KeepTimestampsScopeRestoresTheSwitchItWasHanded) {
+  tsCoreSwitches own;
+  {
+    tcKeepTimestamps keep(own);
+    EXPECT_TRUE(own.bAdminNoUpdateTimestamps);
+    EXPECT_FALSE(tApp()->Switches().bAdminNoUpdateTimestamps) << "another set of switches is left alone";
+    {
+      tcKeepTimestamps inner;
+      EXPECT_TRUE(tApp()->Switches().bAdminNoUpdateTimestamps);
+      tcKeepTimestamps again(own);
+    }
+    EXPECT_FALSE(tApp()->Switches().bAdminNoUpdateTimestamps);
+    EXPECT_TRUE(own.bAdminNoUpdateTimestamps) << "the inner scope found it on and left it on";
+  }
+  EXPECT_FALSE(own.bAdminNoUpdateTimestamps);
 }

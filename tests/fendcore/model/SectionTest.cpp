@@ -5,6 +5,7 @@
 #include "ModelFixture.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/app/AppContext.h"
 
 namespace {
 std::vector<std::wstring> Order(const tcLanguage* s) {
@@ -227,11 +228,11 @@ TEST(Document, NodeModifiedStampsAndStructureNoticesCoalesce) {
   EXPECT_GT(tGetChangedTimestamp(e), 0);
   EXPECT_EQ(e->GetAttributeSByID(9), L"ed");
   EXPECT_TRUE(e->HasChanged());
-  g_bAdminNoUpdateTimestamps = true;
+  tApp()->Switches().bAdminNoUpdateTimestamps = true;
   e->RemoveAttribute(11);
   tNodeModified(&f.doc, s, true, true);
   EXPECT_EQ(tGetChangedTimestamp(e), 0);
-  g_bAdminNoUpdateTimestamps = false;
+  tApp()->Switches().bAdminNoUpdateTimestamps = false;
 
   int notices = 0;
   Evt_DTDStructureHasChanged.AddHandler(&notices, [](tcEvent*, void* o, void*, void*) { ++*static_cast<int*>(o); });

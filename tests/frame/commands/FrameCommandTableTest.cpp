@@ -13,6 +13,7 @@
 #include "frame/FrameCommandTable.h"
 #include "common/CommandIds.h"
 #include "frame/WindowPosition.h"
+#include "fendcore/app/AppContext.h"
 
 using namespace frameid;
 
@@ -78,21 +79,21 @@ TEST(FrameCommandTable, EachOptionTriggersItsEvent) {
 }
 
 TEST(FrameCommandTable, ZoomStaysWithinItsLimits) {
-  const int saved = g_nZoom;
-  g_nZoom = g_nZoomMax;
+  const int saved = tApp()->Switches().nZoom;
+  tApp()->Switches().nZoom = tApp()->Switches().nZoomMax;
   EXPECT_FALSE(tFrameZoom(kViewZoomIn));
-  EXPECT_EQ(g_nZoomMax, g_nZoom);
+  EXPECT_EQ(tApp()->Switches().nZoomMax, tApp()->Switches().nZoom);
   EXPECT_TRUE(tFrameZoom(kViewZoomOut));
-  EXPECT_EQ(g_nZoomMax - 1, g_nZoom);
+  EXPECT_EQ(tApp()->Switches().nZoomMax - 1, tApp()->Switches().nZoom);
   EXPECT_TRUE(tFrameZoom(kViewZoomDefault));
-  EXPECT_EQ(g_nZoomDefault, g_nZoom);
+  EXPECT_EQ(tApp()->Switches().nZoomDefault, tApp()->Switches().nZoom);
   EXPECT_EQ(100, tGetZoomLevelPercentage());
   EXPECT_FALSE(tFrameZoom(kViewZoomDefault));
-  g_nZoom = g_nZoomMin;
+  tApp()->Switches().nZoom = tApp()->Switches().nZoomMin;
   EXPECT_FALSE(tFrameZoom(kViewZoomOut));
   EXPECT_TRUE(tFrameZoom(kViewZoomIn));
-  EXPECT_EQ(100 + 10 * (g_nZoomMin + 1), tGetZoomLevelPercentage());
-  g_nZoom = saved;
+  EXPECT_EQ(100 + 10 * (tApp()->Switches().nZoomMin + 1), tGetZoomLevelPercentage());
+  tApp()->Switches().nZoom = saved;
 }
 
 TEST(FrameCommandTable, StyleSetToggleCyclesOnlyWithSeveralSets) {

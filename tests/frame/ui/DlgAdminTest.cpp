@@ -14,6 +14,7 @@
 #include "fendcore/model/Node.h"
 #include "frame/ui/DlgAdmin.h"
 #include "support/WxTestEnvironment.h"
+#include "fendcore/app/AppContext.h"
 
 namespace {
 
@@ -82,11 +83,11 @@ TEST_F(DlgAdminTest, AnalysesRepairsAndSavesItsReport) {
   Click(ID_ADMIN_SHOW_IDS, 1);
   Click(ID_ADMIN_ADVANCED, 1);
   EXPECT_NE(ids, g_bShowIDs);
-  EXPECT_TRUE(g_bAdminFeaturesEnabled);
+  EXPECT_TRUE(tApp()->Switches().bAdminFeaturesEnabled);
   frame->Show();
   Command(kEditFind);  // closes the administration window
   EXPECT_EQ(nullptr, frame->GetAdminDialog());
-  EXPECT_TRUE(uitest::PumpUntil([] { return !g_bAdminFeaturesEnabled; }, 30000)) << "the window was not destroyed";
+  EXPECT_TRUE(uitest::PumpUntil([] { return !tApp()->Switches().bAdminFeaturesEnabled; }, 30000)) << "the window was not destroyed";
   EXPECT_FALSE(g_bShowIDs);
 }
 

@@ -139,15 +139,15 @@ TEST_F(FrameCommandsTest, OptionsDialogAndOptionTogglesReachTheirTargets) {
   EXPECT_EQ(1, g_previewEvents);
 
   // Zoom: a step shows its percentage; at the limit nothing happens.
-  g_nZoom = g_nZoomMax - 1;
+  tApp()->Switches().nZoom = tApp()->Switches().nZoomMax - 1;
   Command(kViewZoomIn);
-  EXPECT_EQ(wxString::Format("%d%%", 100 + 10 * g_nZoomMax), frame->GetStatusBar()->GetStatusText(0));
+  EXPECT_EQ(wxString::Format("%d%%", 100 + 10 * tApp()->Switches().nZoomMax), frame->GetStatusBar()->GetStatusText(0));
   frame->GetStatusBar()->SetStatusText("", 0);
   Command(kViewZoomIn);
   EXPECT_EQ(wxString(), frame->GetStatusBar()->GetStatusText(0));
   EXPECT_EQ(2, g_previewEvents);
   Evt_PreviewOptionChanged.RemoveHandler(this);
-  g_nZoom = g_nZoomDefault;
+  tApp()->Switches().nZoom = tApp()->Switches().nZoomDefault;
 
   // The HTML engine is stored for the next start and checked alone.
   Command(kViewHtmlWX);
@@ -474,7 +474,7 @@ TEST_F(FrameCommandsTest, CommandsWithoutWhatTheyNeedAreGreyedAndDoNothing) {
 // there: each case is chosen without a document and again with the sample
 // open and its second entry selected, and its effect is looked for.
 TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) {
-  const int zoom = g_nZoom;
+  const int zoom = tApp()->Switches().nZoom;
   struct {
     int id;
     std::function<bool()> reached;
@@ -491,7 +491,7 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
                 services.clipboard->text == Section()->GetSelectedEntryTerm().ToStdWstring();
        }},
       {kToolsAdministration, [this] { return frame->GetAdminDialog() != nullptr; }},
-      {kViewZoomIn, [zoom] { return g_nZoom == zoom + 1; }},
+      {kViewZoomIn, [zoom] { return tApp()->Switches().nZoom == zoom + 1; }},
   };
   for (bool withDocument : {false, true}) {
     for (const auto& c : cases) {
@@ -502,7 +502,7 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
         if (!g_pDoc) OpenSample();
         Section()->UpdateSelectedEntry(1, true);
       }
-      g_nZoom = zoom;
+      tApp()->Switches().nZoom = zoom;
       services.clipboard->text.clear();
       EXPECT_FALSE(c.reached()) << "before the command";
       Command(c.id);
@@ -514,5 +514,5 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
       }
     }
   }
-  g_nZoom = zoom;
+  tApp()->Switches().nZoom = zoom;
 }

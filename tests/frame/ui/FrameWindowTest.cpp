@@ -460,10 +460,10 @@ TEST_F(FrameWindowTest, OutsideDictionaryGetsItsPresetAndDuplicateIDRepair) {
   tcNode* b = g_pDoc->GetSection(0)->GetEntry(1)->GetChild(0);
   testsupport::ForceNodeID(b, a->GetID());
   g_pDoc->SetDirty(true);
-  const bool repair = g_bRepairDupIDsOnSave;
-  g_bRepairDupIDsOnSave = true;
+  const bool repair = tApp()->Switches().bRepairDupIDsOnSave;
+  tApp()->Switches().bRepairDupIDsOnSave = true;
   EXPECT_TRUE(frame->Save());
-  g_bRepairDupIDsOnSave = repair;
+  tApp()->Switches().bRepairDupIDsOnSave = repair;
   EXPECT_TRUE(tFindDuplicateIDs(g_pDoc).empty());
   EXPECT_TRUE(WarnedAbout(L"Duplicate IDs found in pre-save check: 2 [pairs*2]"));
   const tcDocument* closing = g_pDoc;

@@ -13,6 +13,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/search/Highlight.h"
 #include "frame/ui/DlgSearchAndReplace.h"
+#include "fendcore/app/AppContext.h"
 
 namespace daily {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 class ListStatusStoryTest : public DailyFixture {
  protected:
   void TearDown() override {
-    g_bUseNewEditController = false;
+    tApp()->Switches().bUseNewEditController = false;
     DailyFixture::TearDown();
   }
   // The status bar's counts field once the main window's timer refreshed it.
@@ -55,7 +56,7 @@ class ListStatusStoryTest : public DailyFixture {
 };
 
 TEST_F(ListStatusStoryTest, ListAndStatusBarFollowTheEdits) {
-  g_bUseNewEditController = true;
+  tApp()->Switches().bUseNewEditController = true;
   OpenFile(Write("plant.tbx", TermbaseTBX()));
   ASSERT_NE(Window(), nullptr);
   const int concepts = TermbaseConcepts();

@@ -299,7 +299,7 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   ASSERT_NE(s.window, nullptr);
   tcServiceDoubles services;
   CSection* w = s.window;
-  const bool xrefs = g_bTermSynonymsAsXRefs;
+  const bool xrefs = tApp()->Switches().bTermSynonymsAsXRefs;
   ASSERT_EQ(g_idCurrentFormattedExporter, 2) << "a termbase starts with its own layout";
   auto page = [&] {
     w->RefreshPreview();
@@ -324,7 +324,7 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   ASSERT_GE(synonymRow, 0) << "the synonym has its own row";
 
   // Synonyms as cross-references with the double arrow.
-  if (!g_bTermSynonymsAsXRefs) w->DoCommand2(12401);
+  if (!tApp()->Switches().bTermSynonymsAsXRefs) w->DoCommand2(12401);
   w->DoCommand2(12404);
   // A click on the synonym's row.
   w->Entries().GetEntryList()->SetItemState(synonymRow, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
@@ -351,7 +351,7 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   w->DoCommand2(12407);
   EXPECT_EQ(g_idCurrentFormattedExporter, 2);
   EXPECT_EQ(page().find("TermColumns"), std::string::npos);
-  if (g_bTermSynonymsAsXRefs != xrefs) w->DoCommand2(12401);
+  if (tApp()->Switches().bTermSynonymsAsXRefs != xrefs) w->DoCommand2(12401);
 }
 
 TEST(SectionActions, WindowStepsWrap) {

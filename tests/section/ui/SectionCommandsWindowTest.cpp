@@ -150,10 +150,10 @@ TEST(SectionCommands, AdministrationBannerWhileTheSwitchIsOn) {
   t.w->SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
   t.w->DoIdleWork();
   EXPECT_EQ(t.w->GetPreviewPage().find(banner), std::string::npos);
-  g_bAdminFeaturesEnabled = true;
+  tApp()->Switches().bAdminFeaturesEnabled = true;
   t.w->Filters().SetRealTimeFilter(true);  // any change that rebuilds the page
   t.w->DoIdleWork();
-  g_bAdminFeaturesEnabled = false;
+  tApp()->Switches().bAdminFeaturesEnabled = false;
   EXPECT_NE(t.w->GetPreviewPage().find(banner), std::string::npos);
 }
 

@@ -7,7 +7,6 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/settings/Config.h"
 
-bool g_bLowPowerMode = false;
 
 namespace {
 std::wstring WithSlash(std::wstring s) {

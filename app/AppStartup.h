@@ -38,7 +38,6 @@ tsWindowGeometry tRepairWindowGeometry(tsWindowGeometry g, int displayWidth, int
 // Low-power mode applies when asked for on the command line, forced by the
 // preference, or when the machine runs on battery or its battery is low.
 bool tDecideLowPowerMode(bool commandLine, bool forced, bool onBattery, bool batteryLow);
-extern bool g_bLowPowerMode;
 
 // The executable's full folder, the folder it runs from and the log file.
 extern std::wstring g_sAppPathFull;

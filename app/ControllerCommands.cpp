@@ -28,9 +28,6 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeSet.h"
 
-bool g_bLinkedViewMode = false;
-bool g_bLinkedViewModeTE = false;
-bool g_bPreviewShowXML = false;
 
 const wchar_t* const kRemotelyDeletedWarning =
     L"Skipping entry that appears to have been remotely deleted (the most likely reason for this is if another user "
@@ -91,7 +88,7 @@ void tiControllerWindows::PropertiesDialog(const std::wstring&, const std::wstri
 bool tiControllerWindows::ServerIsRunning() { return false; }
 void tiControllerWindows::StartServer(bool) {}
 void tiControllerWindows::StopServer() {}
-void tiControllerWindows::ToggleLowPowerMode() { g_bLowPowerMode = !g_bLowPowerMode; }
+void tiControllerWindows::ToggleLowPowerMode() { tApp()->Switches().bLowPowerMode = !tApp()->Switches().bLowPowerMode; }
 void tiControllerWindows::PostFrameCommand(int) {}
 tcDupFinder* tiControllerWindows::NewDupFinder() { return nullptr; }
 
@@ -193,12 +190,12 @@ void CController::DoCommand(int code) {
   if (code == tCMD_TOGGLE_LINKED_VIEW_TE) {
     tLogCommandUsage("tCMD_TOGGLE_LINKED_VIEW_TE");
     tcDebugContext ctx("Linked2");
-    g_bLinkedViewModeTE = !g_bLinkedViewModeTE;
+    tApp()->Switches().bLinkedViewModeTE = !tApp()->Switches().bLinkedViewModeTE;
     Evt_LinkedViewModeChanged.Trigger(this, nullptr);
   } else if (code == tCMD_TOGGLE_PREVIEW_XML) {
     tLogCommandUsage("tCMD_TOGGLE_PREVIEW_XML");
     tcDebugContext ctx("TogglePreviewXML");
-    g_bPreviewShowXML = !g_bPreviewShowXML;
+    tApp()->Switches().bPreviewShowXML = !tApp()->Switches().bPreviewShowXML;
     Evt_PreviewOptionChanged.Trigger(this, nullptr);
   }
 }

@@ -33,12 +33,6 @@ enum {
 // The document-status refresh of CController::DoUICommand.
 enum { UICMD_IOUPDATE = 26985, MENUID_HAMBURGER = 26986 };
 
-// The linked view (View menu) and the linked view of translation
-// equivalents (read by the section windows).
-extern bool g_bLinkedViewMode;
-extern bool g_bLinkedViewModeTE;
-// The preview shows the entry as XML (read by the entry preview).
-extern bool g_bPreviewShowXML;
 
 // The usage text of a tag command ("TAG_ALLSECTIONS_TAGALL" ...), "" when
 // the code is none.

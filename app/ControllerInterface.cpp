@@ -26,8 +26,6 @@
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/render/Render.h"
 
-bool g_bPreviewShowAllFieldsDuringFind = false;
-bool g_bPreviewShowMaskedEntries = false;
 
 
 namespace {
@@ -53,7 +51,7 @@ void RefreshAllSectionWindows() {
 void tcInterfaceController::PreviewToggled() {
   tForEachSectionWindow([](tcSectionWindowOps* w) { w->ReinitializePreviewArea(); });
   // The web view takes the new setting at once.
-  if (g_nWebLayoutEngine != 2)
+  if (tApp()->Switches().nWebLayoutEngine != 2)
     tMessageBox(L"You may have to restart the application for the changes to take effect. Please note you should "
                 L"also use the CEF3 or or WebKit or Edge HTML layout engine, if the option is available under your "
                 L"View menu");
@@ -209,13 +207,13 @@ tcVariant tcInterfaceController::ICallMethodNew(const char* method, const std::v
     return tcVariant(true);
   }
   if (tIs(method, "SetOptionShowAllFieldsDuringFind")) {
-    if (!args.empty()) g_bPreviewShowAllFieldsDuringFind = args[0].GetBool();
+    if (!args.empty()) tApp()->Switches().bPreviewShowAllFieldsDuringFind = args[0].GetBool();
     CUserInterfaceController::RefreshAllPreviewWindows();
     return tcVariant(true);
   }
   if (tIs(method, "TogglePreviewMaskedEntries")) {
-    g_bPreviewShowMaskedEntries = !g_bPreviewShowMaskedEntries;
-    SExportOptions::bShowMaskedEntries = g_bPreviewShowMaskedEntries;
+    tApp()->Switches().bPreviewShowMaskedEntries = !tApp()->Switches().bPreviewShowMaskedEntries;
+    SExportOptions::bShowMaskedEntries = tApp()->Switches().bPreviewShowMaskedEntries;
     CUserInterfaceController::RefreshAllPreviewWindows();
     return tcVariant(true);
   }

@@ -17,9 +17,6 @@ class CController;
 // text-commands menu and the termbase's languages chooser are window
 // requests (common/Services.h).
 
-// The preview's rendering flags.
-extern bool g_bPreviewShowAllFieldsDuringFind;
-extern bool g_bPreviewShowMaskedEntries;
 
 class tcInterfaceController : public tcInterface {
  public:

@@ -138,9 +138,6 @@ class CDocController {
 
 // Loads the spell checkers the document's languages need. Null: nothing.
 void tSetupCheckersForDocHelper(tcDocument* doc);
-// The spell-checking switch of the interface options (the main window's
-// spell-check command toggles it).
-extern bool g_bSpellCheckEnabled;
 // Size of the styles dialog for a main window of width x height.
 void tStylesDialogSize(int frameWidth, int frameHeight, int& width, int& height);
 // The title of the one document for which the set-up after loading presets

@@ -15,7 +15,6 @@
 #include "fendcore/spell/Spellchecker.h"
 #include "fendcore/unicode/LanguageDB.h"
 
-bool g_bSpellCheckEnabled = false;
 const wchar_t* const g_szRefsToAllSectionsPresetTitle = L"Harnvik Comprehensive Dictionary";
 
 namespace {
@@ -84,7 +83,7 @@ void CDocController::OnDocumentLoaded() {
     g_SearchIndexManager.InitSearchIndexes(m_pDoc);
     tcLog::Log(L"InitSearchIndexes for doc:Done");
   }
-  if (g_bSpellCheckEnabled) tSetupCheckersForDocHelper(m_pDoc);
+  if (tApp()->Switches().bSpellCheckEnabled) tSetupCheckersForDocHelper(m_pDoc);
 }
 
 void tSetupCheckersForDocHelper(tcDocument* doc) {

@@ -167,7 +167,7 @@ std::vector<tsHamburgerEntry> tHamburgerMenuPlan() {
   plan.push_back(Check(L"Use new HTML audio tags instead of old Plov audio embedding", L"", tApp()->Switches().bNewHTMLAudioTags,
                        ToggleAudioTags));
   plan.push_back(Separator());
-  plan.push_back(Check(lowPower, lowPower, g_bLowPowerMode, ToggleLowPower));
+  plan.push_back(Check(lowPower, lowPower, tApp()->Switches().bLowPowerMode, ToggleLowPower));
   plan.push_back(Check(L"Enable force-low-power-mode-always [application restart required]",
                        L"Toggle forcing of low-power mode always when application starts", forceLowPower,
                        ToggleForceLowPower));

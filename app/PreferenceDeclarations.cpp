@@ -10,7 +10,6 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/app/AppContext.h"
 
-bool g_bSnapshotDiffStripPunctuation = false;
 
 namespace {
 // AI completion servers. Only servers on this computer are active by default;
@@ -216,7 +215,7 @@ void tInitUserPreferenceProperties(tcProperties* store) {
   tcLog::Log(L"CController::InitUserPreferenceProperties");
   tDeclareOpenAIOptions(store);
   Declare(store, 1, 10);
-  g_bSnapshotDiffStripPunctuation = store->GetBool(L"/Snapshots", L"DiffStripPunctation", false);
+  tApp()->Switches().bSnapshotDiffStripPunctuation = store->GetBool(L"/Snapshots", L"DiffStripPunctation", false);
   Declare(store, 11, 35);
   tcOnlineExportController::InitLocalSettings(store, tGetDefaultAppDocumentsFolder());
   Declare(store, 36, 101);

@@ -29,5 +29,3 @@ void tDeclareOpenAIOptions(tcProperties* store);
 // automatic check-out preferences into the general options.
 void tInitUserPreferenceProperties(tcProperties* store);
 
-// Read by the snapshot comparison of document windows.
-extern bool g_bSnapshotDiffStripPunctuation;

@@ -15,8 +15,8 @@
 #include "fendcore/render/Render.h"
 #include "fendcore/settings/Config.h"
 #include "fendcore/work/Locks.h"
+#include "fendcore/app/AppContext.h"
 
-int g_nWebLayoutEngine = 2;
 
 int tMapWebLayoutEngine(long stored) { return stored == 0 ? 0 : 2; }
 
@@ -24,7 +24,7 @@ bool tInitWebLayoutEngineSelection() {
   if (!g_pConfig) return false;
   long stored = 2;
   g_pConfig->Read(wxT("/WebLayoutEngine/SelectedBrowserComponent"), &stored, 2L);
-  g_nWebLayoutEngine = tMapWebLayoutEngine(stored);
+  tApp()->Switches().nWebLayoutEngine = tMapWebLayoutEngine(stored);
   return true;
 }
 
@@ -64,7 +64,7 @@ std::wstring tMakeHTMLFileURLFor(const std::wstring& path, int engine) {
   return url;
 }
 
-std::wstring tMakeHTMLFileURL(const std::wstring& path) { return tMakeHTMLFileURLFor(path, g_nWebLayoutEngine); }
+std::wstring tMakeHTMLFileURL(const std::wstring& path) { return tMakeHTMLFileURLFor(path, tApp()->Switches().nWebLayoutEngine); }
 
 std::wstring tWebViewURLForTarget(const std::wstring& target) {
   if (target.compare(0, 8, L"https://") == 0 || target.compare(0, 7, L"http://") == 0 ||

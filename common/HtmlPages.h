@@ -16,14 +16,11 @@ namespace loc {
 std::string TrHtml(const char* key);
 }  // namespace loc
 
-// Web layout engine: 0 wxHtmlWindow, 2 the web view.
-// Program-wide selection; 2 until read from the settings.
-extern int g_nWebLayoutEngine;
 // The engine for a stored setting: 0 stays wxHtmlWindow; every other value
 // (the old Edge and Internet Explorer choices included) is the web view.
 int tMapWebLayoutEngine(long stored);
 // Reads "/WebLayoutEngine/SelectedBrowserComponent" (absent: 2) into
-// g_nWebLayoutEngine. False when there is no settings object.
+// tApp()->Switches().nWebLayoutEngine. False when there is no settings object.
 bool tInitWebLayoutEngineSelection();
 
 // True when the link goes to the mail handler: it starts with "mailto:"

@@ -13,7 +13,6 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
 
-bool g_bRequestModifyAutoCheckout = false;
 
 bool tMayEditEntries(const tcDocument* doc) {
   if (!doc) return true;
@@ -29,7 +28,7 @@ bool tRequestModifyHelper(tcDocument* doc, tcIO* io, tcNode* node, teChangedStat
   changed = CHANGED_NONE;
   if (!node) return false;
   if (!io || !doc) return true;
-  const int requestFlag = flag | (g_bRequestModifyAutoCheckout ? 1 : 0);
+  const int requestFlag = flag | (tApp()->Switches().bRequestModifyAutoCheckout ? 1 : 0);
   if (!tMayEditEntries(doc)) return false;
   tcCheckoutController* controller = tFindCheckoutController(doc);
   if (!controller) return true;

@@ -16,9 +16,6 @@ class tcIO;
 class tcNode;
 class tcEntry;
 
-// The automatic check-out setting; ORed into every request's flag. The
-// options layer keeps it in step with its AutoCheckout preference.
-extern bool g_bRequestModifyAutoCheckout;
 
 // Whether the current user may edit entries of the document: refused for
 // XLIFF, TMX and generic XML documents; allowed for everyone when user

@@ -27,8 +27,8 @@
 #include "fendcore/styles/Numbering.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
+#include "fendcore/app/AppContext.h"
 
-bool g_bTreeMarkerSymbols = false;
 
 namespace {
 
@@ -312,9 +312,9 @@ std::wstring tGenerateTreeLabel(const tcTreeViewConfig& config, const tcNode* no
       if (mode == kNodeClipCopy)
         label = L"[C] " + label;
       else
-        label = (g_bTreeMarkerSymbols ? L"\u2702 " : L"[8<] ") + label;
+        label = (tApp()->Switches().bTreeMarkerSymbols ? L"\u2702 " : L"[8<] ") + label;
     }
-    if (marks.tagged) label = (g_bTreeMarkerSymbols ? L"\U0001F3F7\uFE0F " : L"[tag] ") + label;
+    if (marks.tagged) label = (tApp()->Switches().bTreeMarkerSymbols ? L"\U0001F3F7\uFE0F " : L"[tag] ") + label;
     if (node->GetElement() && tIsMasked(node, StylesOf(node))) label += L" [Excluded]";
   }
   return Cut(label, kTreeLabelMax);

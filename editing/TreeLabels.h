@@ -108,9 +108,6 @@ struct tsTreeLabelMarks {
 // The parser analyzer's marks of the node (the tree adds its tag).
 tsTreeLabelMarks tTreeParseMarks(const tcNode* node);
 
-// Whether the tree's font draws the scissors and label symbols; else the
-// markers are "[8<] " and "[tag] ". Set by the tree control.
-extern bool g_bTreeMarkerSymbols;
 
 // The row label with its markers, cut to kTreeLabelMax.
 std::wstring tGenerateTreeLabel(const tcTreeViewConfig& config, const tcNode* node, const tsTreeLabelMarks& marks);

@@ -14,6 +14,7 @@
 #include "fendcore/search/Search.h"
 #include "fendcore/settings/Config.h"
 #include "fendcore/work/Locks.h"
+#include "fendcore/app/AppContext.h"
 
 void tInitSectionFormat(SFormat& f) {
   f = SFormat();
@@ -218,7 +219,7 @@ std::wstring tEntryAsText(tcDocument* doc, const tcEntry* entry, const SFormat& 
   SExportOptions options;
   FillInSettingsFromFormatSettings(options, format);
   options.LSMap = format.LabelSetMap;
-  options.nHTMLProvider = g_nWebLayoutEngine;
+  options.nHTMLProvider = tApp()->Switches().nWebLayoutEngine;
   tcTextGenerator gen;
   tcExportFormatted x;
   if (!x.Init(doc, (wxOutputStream*)nullptr, options, &gen)) return std::wstring();
@@ -250,14 +251,14 @@ bool Entry2HTML(std::string& page, const tcEntry* entry, const SFormat* format, 
   tApplyFormatToOptions(options, format ? *format : defaults);
   options.bShowAll = showAll;
   options.bClickToSelect = clickToSelect;
-  options.nHTMLProvider = g_nWebLayoutEngine;
+  options.nHTMLProvider = tApp()->Switches().nWebLayoutEngine;
   if (conditions) options.pConditions = conditions;
 
   tcLanguage* section = entry->GetSection();
   int sectionIndex = (section && section->GetParent()) ? section->FindOurIndex() : 0;
 
   tcHTMLGenerator gen;
-  gen.InitGenerator(g_nWebLayoutEngine);
+  gen.InitGenerator(tApp()->Switches().nWebLayoutEngine);
   tcExportFormatted* x = exporter ? exporter : tAllocCurrentSelectedExporter();
   if (!x) return false;
   bool ok = x->Init(tGetNodeDoc(entry), (wxOutputStream*)nullptr, options, &gen);

@@ -361,7 +361,6 @@ std::string ColourB(const tcStyles* s) { return tToUTF8(tGetColourB(s)); }
 
 }  // namespace
 
-bool g_bPreviewShowXMLTree = false;
 
 std::string tMakeHTMLFileURL(const std::wstring& path, int engine) {
   return tToUTF8(tMakeHTMLFileURLFor(path, engine));

@@ -28,9 +28,6 @@ class tcTagSet;
 class tcPreviewWidgetSink;
 struct SFormat;
 
-// The preview's XML tree view below the selected entry (program-wide; the
-// plain XML view's switch is the controller's g_bPreviewShowXML).
-extern bool g_bPreviewShowXMLTree;
 
 // Program-wide display switches the page reads (the stored ones come from
 // the options of "/UserInterface", the others start off every run).

@@ -20,6 +20,7 @@
 #include "fendcore/styles/Styles.h"
 #include "fendcore/unicode/Fonts.h"
 #include "statistics/StatsPages.h"
+#include "fendcore/app/AppContext.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ void StatsViewAppendCommandBar(CStatisticsView*, std::string& page) {
   };
   // The web view spaces the links by the style sheet; a line break keeps
   // them apart where it doesn't apply.
-  const char* separator = g_nWebLayoutEngine == 0 ? " | " : "\n";
+  const char* separator = tApp()->Switches().nWebLayoutEngine == 0 ? " | " : "\n";
   for (int i = 0; i < 10; ++i) {
     page += links[i];
     if (i < 9) page += separator;

@@ -166,7 +166,7 @@ bool PlovdarApp::OnInit() {
   tApplyServerCommandLine(m_cmd.asServerSettings);
 
   if (tDecideLowPowerMode(m_cmd.bLowPower, forceLowPower, g_PowerStatus.IsOnBattery(), g_PowerStatus.IsBatteryLow())) {
-    g_bLowPowerMode = true;
+    tApp()->Switches().bLowPowerMode = true;
     kwLog(L"timeEndPeriod");
     tcTimers::DoneTimerPeriod();
   }
@@ -498,6 +498,6 @@ PlovdarApp::~PlovdarApp() {
 void tToggleLowPowerMode() {
   tcDebugInfo scope("tToggleLowPowerMode");
   kwLog(L"tToggleLowPowerMode");
-  g_bLowPowerMode = !g_bLowPowerMode;
+  tApp()->Switches().bLowPowerMode = !tApp()->Switches().bLowPowerMode;
   if (CFrameWindow* frame = tFrameWindow()) frame->ApplyPowerMode();
 }

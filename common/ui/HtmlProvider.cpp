@@ -13,6 +13,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/app/AppContext.h"
 
 namespace {
 
@@ -461,7 +462,7 @@ CHtmlProvider* CreateHTMLWindow(wxWindow* parent, void* owner, tHtmlLinkCallback
                                 int kind) {
   tcDebugInfo scope("CreateHTMLWindow");
   kwLog(L"CreateHTMLWindow");
-  if (kind == 2 || g_nWebLayoutEngine == 2) return new CHtmlProviderWXWebkit(parent, owner, callback, userData);
+  if (kind == 2 || tApp()->Switches().nWebLayoutEngine == 2) return new CHtmlProviderWXWebkit(parent, owner, callback, userData);
   return new CHtmlProviderWX(parent, owner, callback, userData);
 }
 

@@ -198,7 +198,7 @@ class CHtmlProviderWXWebkit : public CHtmlProvider {
 };
 
 // kind 2 asks for the web view whatever the selection; -1 follows the web
-// layout engine selection (g_nWebLayoutEngine).
+// layout engine selection (tApp()->Switches().nWebLayoutEngine).
 CHtmlProvider* CreateHTMLWindow(wxWindow* parent, void* owner, tHtmlLinkCallback callback, void* userData,
                                 int kind = -1);
 // Deletes the provider (not null) and clears the pointer.

@@ -26,6 +26,39 @@ struct tsCoreSwitches {
   int nZoomDefault = 0;
   int nZoomMin = -4;
   int nZoomMax = 8;
+
+  // Views and windows.
+  bool bLowPowerMode = false;  // command line, preference or battery (tDecideLowPowerMode)
+  // The linked view (View menu) and the linked view of translation
+  // equivalents (read by the section windows).
+  bool bLinkedViewMode = false;
+  bool bLinkedViewModeTE = false;
+  // The preview shows the entry as XML, or as an XML tree below the selected
+  // entry; the preview's rendering flags.
+  bool bPreviewShowXML = false;
+  bool bPreviewShowXMLTree = false;
+  bool bPreviewShowAllFieldsDuringFind = false;
+  bool bPreviewShowMaskedEntries = false;
+  // The spell-checking switch of the interface options (the main window's
+  // spell-check command toggles it).
+  bool bSpellCheckEnabled = false;
+  // Read by the snapshot comparison of document windows.
+  bool bSnapshotDiffStripPunctuation = false;
+  // Whether the tree's font draws the scissors and label symbols; else the
+  // markers are "[8<] " and "[tag] ". Set by the tree control.
+  bool bTreeMarkerSymbols = false;
+  // The large-icon flag, set by the main toolbar and read by the section
+  // windows for their second preview toolbar.
+  int nToolbarLargeIcons = 0;
+  // The attributes menu's XML editor item; each section window then sets up
+  // its F7 page again.
+  bool bXMLEditControl = false;
+  // Web layout engine: 0 wxHtmlWindow, 2 the web view; 2 until read from the
+  // settings.
+  int nWebLayoutEngine = 2;
+  // The automatic check-out setting; ORed into every request's flag. The
+  // options layer keeps it in step with its AutoCheckout preference.
+  bool bRequestModifyAutoCheckout = false;
 };
 
 // Edits in a scope keep the entries' change timestamps (batch actions,

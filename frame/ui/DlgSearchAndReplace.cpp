@@ -216,7 +216,7 @@ void CDlgSearchAndReplace::BuildControls() {
       m_Engine.bUseMasks);
   line();
   wxCheckBox* showAll = new wxCheckBox(panel, wxID_ANY, "Show-hidden-fields in Preview Area when iterating search results");
-  showAll->SetValue(g_bPreviewShowAllFieldsDuringFind);
+  showAll->SetValue(tApp()->Switches().bPreviewShowAllFieldsDuringFind);
   s->Add(showAll, 0, wxLEFT | wxRIGHT | wxTOP, 5);
   m_ControlMap.AddControl(L"OptionShowAllFieldsDuringFind", showAll, showAll->GetId());
   if (tcInterface* controller = tcInterfaceRegistry::FindNamedInterface("controller")) {
@@ -361,7 +361,7 @@ void CDlgSearchAndReplace::OnSearchModeChanged() {
     m_Engine.aAllowed.clear();
     RefreshPreviewOfSection(m_Engine.nSection);
   }
-  if ((mode == FINDMODE_XML) != g_bPreviewShowXML) tPostFrameCommand(MENUID_TOGGLE_PREVIEW_XML);
+  if ((mode == FINDMODE_XML) != tApp()->Switches().bPreviewShowXML) tPostFrameCommand(MENUID_TOGGLE_PREVIEW_XML);
 }
 
 // ---------------------------------------------------------------- handlers
@@ -585,7 +585,7 @@ void CDlgSearchAndReplace::OnClosing() {
   DetachStressTest();
   if (m_bClosed) return;
   m_bClosed = true;
-  if (m_Engine.nSearchMode == FINDMODE_XML && g_bPreviewShowXML) tPostFrameCommand(MENUID_TOGGLE_PREVIEW_XML);
+  if (m_Engine.nSearchMode == FINDMODE_XML && tApp()->Switches().bPreviewShowXML) tPostFrameCommand(MENUID_TOGGLE_PREVIEW_XML);
   if (g_pConfig) {
     g_pConfig->SetPath("/Find/WindowSize");
     tWriteWindowPosition(g_pConfig, this);

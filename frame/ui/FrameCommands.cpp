@@ -223,17 +223,17 @@ const CFrameWindow::tFrameCommandHandler* CFrameWindow::FindFrameCommandHandler(
 
     // View.
     add(kViewToggleLinkedView, [](CFrameWindow& f, CSection*, int id) {
-      g_bLinkedViewMode = !g_bLinkedViewMode;
-      f.SetMenuCheck(id, g_bLinkedViewMode);
+      tApp()->Switches().bLinkedViewMode = !tApp()->Switches().bLinkedViewMode;
+      f.SetMenuCheck(id, tApp()->Switches().bLinkedViewMode);
       Evt_LinkedViewModeChanged.Trigger(nullptr, nullptr);
     });
     add(kViewLinkedViewTE, [](CFrameWindow& f, CSection*, int id) {
       if (tController()) tController()->DoCommand(tCMD_TOGGLE_LINKED_VIEW_TE);
-      f.SetMenuCheck(id, g_bLinkedViewModeTE);
+      f.SetMenuCheck(id, tApp()->Switches().bLinkedViewModeTE);
     });
     add(kViewToggleXML, [](CFrameWindow& f, CSection*, int id) {
       if (tController()) tController()->DoCommand(tCMD_TOGGLE_PREVIEW_XML);
-      f.SetMenuCheck(id, g_bPreviewShowXML);
+      f.SetMenuCheck(id, tApp()->Switches().bPreviewShowXML);
     });
     add(kViewFullscreen, [](CFrameWindow& f, CSection*, int) { f.ToggleFullScreen(); });
     add(kViewToggleTree, [](CFrameWindow&, CSection*, int) {
@@ -375,8 +375,8 @@ void CFrameWindow::SelectHtmlEngine(int id) {
 }
 
 void CFrameWindow::ToggleSpellCheck() {
-  const bool wasOn = g_bSpellCheckEnabled;
-  g_bSpellCheckEnabled = !g_bSpellCheckEnabled;
+  const bool wasOn = tApp()->Switches().bSpellCheckEnabled;
+  tApp()->Switches().bSpellCheckEnabled = !tApp()->Switches().bSpellCheckEnabled;
   if (!wasOn && g_pDoc) tSetupCheckersForDocHelper(g_pDoc);
   ForEachSection([](CSection* w) {
     if (!w->GetDocument()) return;

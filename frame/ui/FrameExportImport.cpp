@@ -93,7 +93,7 @@ int CurrentHTMLProvider() {
   long stored = 0;
   if (g_pConfig && g_pConfig->Read(wxString("/WebLayoutEngine/SelectedBrowserComponent"), &stored))
     return tMapWebLayoutEngine(stored);
-  return g_nWebLayoutEngine;
+  return tApp()->Switches().nWebLayoutEngine;
 }
 
 const wchar_t* const kIndexExporterName = L"Index (Entry List with sort-by if applied)";

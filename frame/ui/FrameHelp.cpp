@@ -20,6 +20,7 @@
 #include "common/CommandIds.h"
 #include "frame/Help.h"
 #include "frame/ui/FrameWindow.h"
+#include "fendcore/app/AppContext.h"
 
 using namespace frameid;
 
@@ -123,5 +124,5 @@ void CFrameWindow::OnToolsShowRAYTHelp(wxCommandEvent&) {
   const std::wstring faces =
       kwFontExists(L"Arial Unicode MS") ? L"Arial Unicode MS,Arial,Times New Roman" : L"Arial,Times New Roman";
   dlg->SetHtml(tRAYTHelpPage(g_Options.m_aRAYT, g_LocEngine.FindTranslation("APPLICATION_NAME"), faces,
-                             g_nWebLayoutEngine != 0));
+                             tApp()->Switches().nWebLayoutEngine != 0));
 }

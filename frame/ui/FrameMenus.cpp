@@ -151,9 +151,9 @@ void CFrameWindow::BuildViewMenu() {
                   Tr("MENU_VIEW_HTMLPROVIDER_IE"));
   const wxString webView = wxString("wxWebView [Edge / Internet Explorer]") + " [recommended default]";
   AppendCheckItem(m_pEngineMenu, kViewHtmlWebView, webView, webView);
-  m_pEngineMenu->Check(kViewHtmlWX, g_nWebLayoutEngine == 0);
-  m_pEngineMenu->Check(kViewHtmlIE, g_nWebLayoutEngine == 1);
-  m_pEngineMenu->Check(kViewHtmlWebView, g_nWebLayoutEngine == 2);
+  m_pEngineMenu->Check(kViewHtmlWX, tApp()->Switches().nWebLayoutEngine == 0);
+  m_pEngineMenu->Check(kViewHtmlIE, tApp()->Switches().nWebLayoutEngine == 1);
+  m_pEngineMenu->Check(kViewHtmlWebView, tApp()->Switches().nWebLayoutEngine == 2);
   v->Append(kViewHtmlProviderMenu, Tr("MENU_VIEW_HTMLPROVIDER"), m_pEngineMenu, Tr2("MENU_VIEW_HTMLPROVIDER"));
   v->AppendSeparator();
   Check(v, kViewAttributeColours, "MENU_VIEW_ATTRIBUTECOLOURS", g_Options.UseColoursInAttributesWindow);

@@ -41,7 +41,7 @@ void CFrameWindow::UpdateTitle() {
   s.timerPeriod = tcTimers::GetTimerPeriod();
   s.onBattery = g_PowerStatus.IsOnBattery();
   s.batteryLow = g_PowerStatus.IsBatteryLow();
-  s.lowPowerMode = g_bLowPowerMode;
+  s.lowPowerMode = tApp()->Switches().bLowPowerMode;
   const wxString title(tBuildFrameTitle(s));
   if (title != GetTitle()) SetTitle(title);
 }

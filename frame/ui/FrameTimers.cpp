@@ -103,11 +103,11 @@ int CFrameWindow::GetTimerPeriod(int timerId) const {
 
 void CFrameWindow::ApplyPowerMode() {
   tcDebugInfo scope("CFrameWindow::ApplyPowerMode");
-  tcTimers::SetTimerPeriod(g_bLowPowerMode ? 0 : 1);
+  tcTimers::SetTimerPeriod(tApp()->Switches().bLowPowerMode ? 0 : 1);
   const bool dev = tIsDevBuild();
-  m_TimerMain.Start(tFrameTimerPeriod(teFrameTimer::Main, g_bLowPowerMode, dev));
-  m_TimerUserIdle.Start(tFrameTimerPeriod(teFrameTimer::UserIdle, g_bLowPowerMode, dev));
-  m_TimerEditQueue.Start(tFrameTimerPeriod(teFrameTimer::EditQueue, g_bLowPowerMode, dev));
+  m_TimerMain.Start(tFrameTimerPeriod(teFrameTimer::Main, tApp()->Switches().bLowPowerMode, dev));
+  m_TimerUserIdle.Start(tFrameTimerPeriod(teFrameTimer::UserIdle, tApp()->Switches().bLowPowerMode, dev));
+  m_TimerEditQueue.Start(tFrameTimerPeriod(teFrameTimer::EditQueue, tApp()->Switches().bLowPowerMode, dev));
   UpdateTitle();
 }
 
@@ -117,9 +117,9 @@ void CFrameWindow::PowerCheck() {
   m_swPowerCheck.Start();
   g_PowerStatus.CheckSystemPowerStatus();
   // Going on battery enters low-power mode; mains power does not leave it.
-  if (tEnterLowPowerMode(g_PowerStatus.IsOnBattery(), g_bLowPowerMode)) {
+  if (tEnterLowPowerMode(g_PowerStatus.IsOnBattery(), tApp()->Switches().bLowPowerMode)) {
     kwLog(L"Running on battery: low-power mode");
-    g_bLowPowerMode = true;
+    tApp()->Switches().bLowPowerMode = true;
     ApplyPowerMode();
   }
   UpdateTitle();
@@ -215,7 +215,7 @@ void CFrameWindow::OnUserIdleTick(wxTimerEvent&) {
 
 void CFrameWindow::OnEditQueueTick(wxTimerEvent&) {
   tcDebugInfo scope("CFrameWindow::OnTimerQ");
-  tProcessEditEvents(tEditQueueElapsed(g_bLowPowerMode));
+  tProcessEditEvents(tEditQueueElapsed(tApp()->Switches().bLowPowerMode));
 }
 
 // ---------------------------------------------------------------- closing
@@ -242,7 +242,7 @@ void CFrameWindow::OnClose(wxCloseEvent& e) {
   if (!TakeCareOfDirtyDocument(this)) {
     kwLog(L"OnCloseWindow: Cancelled");
     m_bClosing = false;
-    m_TimerMain.Start(tFrameTimerPeriod(teFrameTimer::Main, g_bLowPowerMode, tIsDevBuild()));
+    m_TimerMain.Start(tFrameTimerPeriod(teFrameTimer::Main, tApp()->Switches().bLowPowerMode, tIsDevBuild()));
     if (e.CanVeto()) e.Veto();
     return;
   }

@@ -27,7 +27,6 @@
 #include "preview/Format.h"
 #include "common/EntryList.h"
 
-int g_nToolbarLargeIcons = 0;
 
 namespace {
 constexpr long kToolbarStyle = wxTB_HORIZONTAL | wxTB_FLAT | wxTB_DOCKABLE | wxBORDER_NONE;
@@ -70,7 +69,7 @@ void CZVToolbar::InitToolbar(int width, int height, const std::wstring& iconSize
   const long preference = options ? (long)options->GetInt(L"/UserInterface", iconSizeKey, 0) : 0;
   const tsToolbarIconSizing sizing = tToolbarIconSizing(width, scale, preference);
   m_nIconSize = sizing.iconSize;
-  g_nToolbarLargeIcons = sizing.largeIconFlag;
+  tApp()->Switches().nToolbarLargeIcons = sizing.largeIconFlag;
   SetToolBitmapSize(wxSize(sizing.toolBitmapSize, sizing.toolBitmapSize));
   m_sImageFolder = g_sAppDataPath + sizing.imageFolder;
 }

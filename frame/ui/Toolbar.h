@@ -20,9 +20,6 @@ class tcEvtHandlerTest;
 class wxChoice;
 class wxSearchCtrl;
 
-// The program-wide large-icon flag, set by CZVToolbar::InitToolbar and read
-// by the section windows for their second preview toolbar.
-extern int g_nToolbarLargeIcons;
 
 class CZVToolbar : public wxToolBar {
  public:

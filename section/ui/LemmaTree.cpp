@@ -688,7 +688,7 @@ void CLemmaTree::ApplyFont() {
                      false, wxString(item.sFace), kwGetEncoding(g_nEncoding)));
   }
   // The scissors and label symbols only where the font draws them.
-  g_bTreeMarkerSymbols = kwFontCoversChars(GetFont().GetFaceName().ToStdWstring(), {0x2702, 0x1F3F7});
+  tApp()->Switches().bTreeMarkerSymbols = kwFontCoversChars(GetFont().GetFaceName().ToStdWstring(), {0x2702, 0x1F3F7});
 }
 
 void CLemmaTree::ReinitTreeView() {

@@ -329,11 +329,10 @@ void CSection::DoCorpusSearch(const std::wstring& text) {
 
 
 
-bool g_bXMLEditControl = false;
 
 void tToggleXMLEditControl() {
   tcLog::Log(L"tToggleXMLEditControl");
-  g_bXMLEditControl = !g_bXMLEditControl;
+  tApp()->Switches().bXMLEditControl = !tApp()->Switches().bXMLEditControl;
   for (int i = 0; CZVWindowBase* w = tGetZVWindowOfType(i, 0); ++i)
     if (CSection* s = dynamic_cast<CSection*>(w)) s->Attributes().SetupXMLEditControl();
 }
@@ -1028,7 +1027,7 @@ tsPreviewContext CSection::MakePreviewContext() const {
   c.sw.highlightUndefinedEx = g_Options.HighlightUndefinedEx;
   c.sw.highlightDuplicates = g_Options.HighlightDuplicates;
   c.sw.highlightSelected = g_Options.HighlightSelected;
-  c.sw.spellCheck = g_bSpellCheckEnabled;
+  c.sw.spellCheck = tApp()->Switches().bSpellCheckEnabled;
   c.sectionInterface = tPointerToStringDec(m_pSectionInterface);
   c.controllerInterface = tPointerToStringDec(FindNamedInterface("controller"));
   c.indexBy = tGetIndexBy();

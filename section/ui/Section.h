@@ -531,9 +531,6 @@ class CSection : public CZVWindow,
   wxDECLARE_EVENT_TABLE();
 };
 
-// The program-wide switch behind the attributes menu's XML editor item; each
-// section window then sets up its F7 page again.
-extern bool g_bXMLEditControl;
 void tToggleXMLEditControl();
 
 // The preview's formatting and search toolbar: the toolbar lives with the

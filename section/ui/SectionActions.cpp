@@ -299,7 +299,7 @@ void CSection::UpdateToolbar2Status() {
       {L"preview_area/ToggleSelectedEntryOnly", g_Options.PreviewSelectedOnly},
       {L"preview_area/toggle_multiple_style_sets_columns_view",
        opt && opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false)},
-      {L"preview_area/toggle_spellchecking", g_bSpellCheckEnabled}};
+      {L"preview_area/toggle_spellchecking", tApp()->Switches().bSpellCheckEnabled}};
   for (const auto& s : states) {
     auto it = m_Toolbar2Controls.find(s.first);
     if (it != m_Toolbar2Controls.end()) m_pToolbar2->ToggleTool(it->second, s.second);

@@ -86,7 +86,7 @@ void CBilingualPart::RecreateBilingualRefs() {
       m_pBilingualRefs->SetItemPtrData(row++, reinterpret_cast<wxUIntPtr>(e));
     }
   }
-  if (g_bLinkedViewMode || g_bLinkedViewModeTE)
+  if (tApp()->Switches().bLinkedViewMode || tApp()->Switches().bLinkedViewModeTE)
     if (CSection* w = FindOtherSectionWindow()) ShowLinkedView(w, refs);
 }
 
@@ -108,7 +108,7 @@ void CBilingualPart::ShowLinkedView(CSection* other, const tsBilingualRefs& refs
     Entry2HTML(page, e, &other->GetFormat(), nullptr, false, false, false, nullptr, nullptr);
     page += "<br>";
   };
-  if (g_bLinkedViewMode) {
+  if (tApp()->Switches().bLinkedViewMode) {
     tcDebugContext linked("bRefs2a");
     tcNodeSet alive;
     for (tcEntry* e : refs.exact) alive.AddNode(e);
@@ -119,7 +119,7 @@ void CBilingualPart::ShowLinkedView(CSection* other, const tsBilingualRefs& refs
     for (tcEntry* e : refs.inexact)
       if (alive.NodeInSet(e)) render(e, true);
   }
-  if (g_bLinkedViewModeTE && Host().GetSelectedEntry()) {
+  if (tApp()->Switches().bLinkedViewModeTE && Host().GetSelectedEntry()) {
     tcDebugContext te("bRefs2b");
     wxBusyCursor busy;
     tcLanguage* otherSection = OtherSection();

@@ -226,8 +226,8 @@ void CSection::OnEvent(tcEvent* evt, void* p1, void* p2) {
     if (io && io->GetDoc() == m_pDoc) OnIODelete();
   } else if (evt == &Evt_LinkedViewModeChanged) {
     if (SectionIndex() == g_App.nSelectedSection) {
-      if (g_bLinkedViewMode || g_bLinkedViewModeTE) m_Bilingual.RecreateBilingualRefs();
-    } else if (!g_bLinkedViewMode && !g_bLinkedViewModeTE) {
+      if (tApp()->Switches().bLinkedViewMode || tApp()->Switches().bLinkedViewModeTE) m_Bilingual.RecreateBilingualRefs();
+    } else if (!tApp()->Switches().bLinkedViewMode && !tApp()->Switches().bLinkedViewModeTE) {
       RefreshPreview();
     }
   } else if (evt == &Evt_IndexBy) {

@@ -323,7 +323,7 @@ std::vector<tsSectionMenuRow> CSection::PreviewConfigMenuRows() {
     return r;
   };
   std::vector<tsSectionMenuRow> rows;
-  rows.push_back(Check(frameid::kToolsSpellCheck, L"Spellcheck", L"Toggle spellchecking on/off", g_bSpellCheckEnabled,
+  rows.push_back(Check(frameid::kToolsSpellCheck, L"Spellcheck", L"Toggle spellchecking on/off", tApp()->Switches().bSpellCheckEnabled,
                        L"Spelling.png", L"Spelling.png"));
   rows.push_back(Item(frameid::kToolsInstallExtensions, L"Install extensions/spellcheckers",
                       L"Install extensions/spellcheckers"));
@@ -364,11 +364,11 @@ std::vector<tsSectionMenuRow> CSection::PreviewConfigMenuRows() {
                                 pref(L"/Preview", L"SmartPreview", false) && pref(L"/Preview", L"EditPreview", false)));
   rows.push_back(checkedCommand(Command(S, "ToggleNoPreviewHighlights", L"Disable Preview-Area node highlights"),
                                 pref(L"/Preview", L"NoPreviewHighlights", false)));
-  rows.push_back(checkedCommand(Command(S, "TogglePreviewXML", L"Preview XML View"), g_bPreviewShowXML));
-  rows.push_back(checkedCommand(Command(S, "TogglePreviewXMLTree", L"Preview Tree-XML View"), g_bPreviewShowXMLTree));
+  rows.push_back(checkedCommand(Command(S, "TogglePreviewXML", L"Preview XML View"), tApp()->Switches().bPreviewShowXML));
+  rows.push_back(checkedCommand(Command(S, "TogglePreviewXMLTree", L"Preview Tree-XML View"), tApp()->Switches().bPreviewShowXMLTree));
   tsSectionMenuRow masked = checkedCommand(
       Command(C, "TogglePreviewMaskedEntries", L"Preview/Export masked entries always, even if hidden by styleset mask"),
-      g_bPreviewShowMaskedEntries);
+      tApp()->Switches().bPreviewShowMaskedEntries);
   masked.command.m_bVariantCall = true;
   rows.push_back(masked);
   rows.push_back(Separator());
@@ -502,7 +502,7 @@ void tPopulateAttributesMenuItems(std::vector<tcCommandItem>& items, CSection* w
     items.push_back(CommandItem(window->GetSectionInterface(), "ShowHiddenAttributes",
                                 L"Attributes F1 Show hidden attributes"));
   items.push_back(toggle(L"Attributes F1 Show heading hierarchy", L"/AttrWindow", L"ShowHeadingHierarchy"));
-  items.push_back(Checked(Callback(&tToggleXMLEditControl, L"Use F7 XML edit control"), g_bXMLEditControl));
+  items.push_back(Checked(Callback(&tToggleXMLEditControl, L"Use F7 XML edit control"), tApp()->Switches().bXMLEditControl));
   items.push_back(Checked(CommandItem(C, "ToggleNewEditController", L"Use new edit controller"), tApp()->Switches().bUseNewEditController));
   items.push_back(toggle(L"Tree View always-expand-elements (i.e. disable smart auto-collapse of certain elements)",
                          L"/TreeView", L"NoIntelliCollapse"));

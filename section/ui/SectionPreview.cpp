@@ -132,10 +132,10 @@ void CPreviewPart::FillPreviewViewContext(tsPreviewContext& c) const {
   if (m_pHtml)
     c.htmlEngine = dynamic_cast<CHtmlProviderWX*>(m_pHtml) ? 0 : 2;
   else
-    c.htmlEngine = g_nWebLayoutEngine == 0 ? 0 : 2;
+    c.htmlEngine = tApp()->Switches().nWebLayoutEngine == 0 ? 0 : 2;
   c.sw.editInPreview = EditPreviewOn();
-  c.sw.xmlView = g_bPreviewShowXML;
-  c.sw.xmlTreeView = g_bPreviewShowXMLTree;
+  c.sw.xmlView = tApp()->Switches().bPreviewShowXML;
+  c.sw.xmlTreeView = tApp()->Switches().bPreviewShowXMLTree;
   c.widgets = (m_pPreviewArea && m_pPreviewArea->WidgetsPossible()) ? m_pPreviewArea : nullptr;
   CSection* self = &Host();
   c.selectedEntryInvalidated = [self]() { self->SetSelectedEntry(0, true); };
@@ -151,12 +151,12 @@ void CPreviewPart::Reinitialize() {
 }
 
 void CPreviewPart::TogglePreviewXML() {
-  g_bPreviewShowXML = !g_bPreviewShowXML;
+  tApp()->Switches().bPreviewShowXML = !tApp()->Switches().bPreviewShowXML;
   Host().RefreshPreview();
 }
 
 void CPreviewPart::TogglePreviewXMLTree() {
-  g_bPreviewShowXMLTree = !g_bPreviewShowXMLTree;
+  tApp()->Switches().bPreviewShowXMLTree = !tApp()->Switches().bPreviewShowXMLTree;
   Host().RefreshPreview();
 }
 

@@ -87,7 +87,7 @@ void CSnapshotPart::SnapshotSettings() {
     CDlgProperties dlg(&Host(), tOptions(), wxT("Change local user settings for the snapshot system"), L"/Snapshots");
     dlg.ShowModal();
   }
-  g_bSnapshotDiffStripPunctuation = tOptions() && tOptions()->GetBool(L"/Snapshots", L"DiffStripPunctation", false);
+  tApp()->Switches().bSnapshotDiffStripPunctuation = tOptions() && tOptions()->GetBool(L"/Snapshots", L"DiffStripPunctation", false);
 }
 
 void CSnapshotPart::DiffOriginal() {
@@ -102,7 +102,7 @@ void CSnapshotPart::DiffOriginal() {
   std::string current;
   Host().GetEntryHTML(current, Host().GetSelectedEntry(), true);
   const tsSnapshotDiffPage page =
-      tBuildSnapshotDiffPage(tSnapshotDiffFolder(), snapshot, current, g_bSnapshotDiffStripPunctuation);
+      tBuildSnapshotDiffPage(tSnapshotDiffFolder(), snapshot, current, tApp()->Switches().bSnapshotDiffStripPunctuation);
   m_sLastDiffPage = page.page;
   m_sLastDiffTitle = page.title;
   tcDebugContext scope("ShowDiffsPopup");
@@ -129,7 +129,7 @@ void CSnapshotPart::LoadSnapshots() {
 }
 
 void CSnapshotPart::QuickFilterTextDiffs() {
-  const bool strip = g_bSnapshotDiffStripPunctuation;
+  const bool strip = tApp()->Switches().bSnapshotDiffStripPunctuation;
   Host().Filters().ApplyQuickFilter([this, strip](const tcEntry* e) {
     std::string snapshot;
     if (!m_pSnapshots || !m_pSnapshots->GetSnapshot(e->GetID(), snapshot)) return false;

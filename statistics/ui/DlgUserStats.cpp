@@ -16,6 +16,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/app/AppContext.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void CDlgUserStats::UpdateStats() {
   o.days = m_nDays;
   o.cap = m_nCap;
   o.width = GetClientSize().GetWidth();
-  o.engine = g_nWebLayoutEngine;
+  o.engine = tApp()->Switches().nWebLayoutEngine;
   o.dataPath = g_sDataPath;
   m_sReport = tUserStatsPage(m_pDoc, m_aSectionStats, o);
   kwLog(L"USERSTATS: took %d ms", (int)watch.Time());

@@ -8,6 +8,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/References.h"
 #include "fendcore/styles/Styles.h"
+#include "fendcore/app/AppContext.h"
 
 class TreeFixture : public testing::Test {
  protected:
@@ -34,7 +35,7 @@ class TreeFixture : public testing::Test {
     tApp()->AppSetIO(&io);
     controller = new tcRecordingController(&doc);
     services.reset(new tcServiceDoubles);
-    g_bRequestModifyAutoCheckout = false;
+    tApp()->Switches().bRequestModifyAutoCheckout = false;
   }
   void TearDown() override {
     delete controller;

@@ -7,6 +7,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/registry/LiveObjects.h"
+#include "fendcore/app/AppContext.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ class TreeLabelsTest : public TreeFixture {
  protected:
   void TearDown() override {
     g_bShowIDs = false;
-    g_bTreeMarkerSymbols = false;
+    tApp()->Switches().bTreeMarkerSymbols = false;
     TreeFixture::TearDown();
   }
   std::wstring Label(const tcNode* n, bool tagged = false) {
@@ -125,7 +126,7 @@ TEST_F(TreeLabelsTest, MarkersAndTheLengthCut) {
   EXPECT_EQ(s->GetParent(), e) << "a cut node stays where it is until pasted";
   EXPECT_EQ(Label(s), L"[8<] Sense -> " + g_LocEngine.FindTranslation("TEXTNODE") + L": 'x'");
   EXPECT_EQ(Label(s, true).substr(0, 11), L"[tag] [8<] ") << "the tag marker comes first";
-  g_bTreeMarkerSymbols = true;
+  tApp()->Switches().bTreeMarkerSymbols = true;
   EXPECT_EQ(Label(s, true).substr(0, 5), L"\U0001F3F7\uFE0F \u2702 ");
   tcNode* copied = Add(e, sense);
   tSetNodeClipboard(&doc, copied, kNodeClipCopy);

@@ -116,13 +116,13 @@ TEST(StatsViewLinks, ChildParentFilterReachesTheWindows) {
 }
 
 TEST(StatsViewPage, CommandBarSeparatorsFollowTheEngine) {
-  const int engine = g_nWebLayoutEngine;
+  const int engine = tApp()->Switches().nWebLayoutEngine;
   std::string simple, web;
-  g_nWebLayoutEngine = 0;
+  tApp()->Switches().nWebLayoutEngine = 0;
   StatsViewAppendCommandBar(nullptr, simple);
-  g_nWebLayoutEngine = 2;
+  tApp()->Switches().nWebLayoutEngine = 2;
   StatsViewAppendCommandBar(nullptr, web);
-  g_nWebLayoutEngine = engine;
+  tApp()->Switches().nWebLayoutEngine = engine;
   EXPECT_EQ(9u, Count(simple, " | "));
   EXPECT_EQ(0u, Count(web, " | "));
   EXPECT_EQ(10u, Count(simple, "<a class=\"tCmd\""));

@@ -109,7 +109,7 @@ class ToolsFixture : public testing::Test, public tsCollectedWarnings {
     tApp()->AppSetDoc(&doc);
     tApp()->AppSetIO(&io);
     controller = new tcAnsweringController(&doc);
-    g_bRequestModifyAutoCheckout = false;
+    tApp()->Switches().bRequestModifyAutoCheckout = false;
     tSetPreferenceStore(&store);
     tSetToolHost(&host);
     host.selectedSection = section;

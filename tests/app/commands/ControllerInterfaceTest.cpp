@@ -27,7 +27,7 @@ class ControllerInterfaceTest : public ::testing::Test {
     store->AddProperty(tTYPE_BOOL, L"/Preview", L"EditPreview", L"false", L"");
     store->SetBool(L"/Preview", L"SmartPreview", false);
     store->SetBool(L"/Preview", L"EditPreview", false);
-    g_nWebLayoutEngine = 2;  // the web view: no restart notice
+    tApp()->Switches().nWebLayoutEngine = 2;  // the web view: no restart notice
     tAddZVWindow(&preview);
   }
   void TearDown() override {
@@ -55,9 +55,9 @@ TEST_F(ControllerInterfaceTest, KnownMethodsTrueUnknownFalse) {
   EXPECT_TRUE(ic.ICallMethodNew("AttributeSetFlags", {}).GetBool());  // null attribute: nothing
   EXPECT_TRUE(ic.ICallMethodNew("TogglePreviewMaskedEntries", {}).GetBool());
   EXPECT_TRUE(ic.ICallMethodNew("SetOptionShowAllFieldsDuringFind", {tcVariant(true)}).GetBool());
-  EXPECT_TRUE(g_bPreviewShowAllFieldsDuringFind);
+  EXPECT_TRUE(tApp()->Switches().bPreviewShowAllFieldsDuringFind);
   EXPECT_TRUE(ic.ICallMethodNew("SetOptionShowAllFieldsDuringFind", {}).GetBool());
-  EXPECT_TRUE(g_bPreviewShowAllFieldsDuringFind);  // unchanged without an argument
+  EXPECT_TRUE(tApp()->Switches().bPreviewShowAllFieldsDuringFind);  // unchanged without an argument
 }
 
 TEST_F(ControllerInterfaceTest, PreviewToggleTruthTable) {

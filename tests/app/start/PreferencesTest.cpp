@@ -131,7 +131,7 @@ TEST(PreferenceDeclarations, FirstRunWritesDefaultsAndSetsTheFlags) {
   EXPECT_FALSE(tApp()->Switches().bUseNewEditController) << "the machine-wide default of 0 applies";
   EXPECT_TRUE(tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced);
   EXPECT_FALSE(tApp()->Switches().bUseSearchIndex);
-  EXPECT_FALSE(g_bSnapshotDiffStripPunctuation);
+  EXPECT_FALSE(tApp()->Switches().bSnapshotDiffStripPunctuation);
   EXPECT_TRUE(g_Options.ShowWordCount);
   EXPECT_FALSE(g_Options.AutoCheckout);
   // The table, the AI options, and the online publishing and comparison

@@ -115,7 +115,7 @@ TEST_F(HamburgerTest, ContentsInOrderWithCurrentStates) {
       L"-",
       std::wstring(tApp()->Switches().bNewHTMLAudioTags ? L"[x] " : L"") + L"Use new HTML audio tags instead of old Plov audio embedding",
       L"-",
-      std::wstring(g_bLowPowerMode ? L"[x] " : L"") +
+      std::wstring(tApp()->Switches().bLowPowerMode ? L"[x] " : L"") +
           L"Low-power mode (this may help extend battery life if running on battery)",
       L"Enable force-low-power-mode-always [application restart required]",
       L"-",

@@ -11,6 +11,7 @@
 #include "fendcore/registry/Interface.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "support/ServiceDoubles.h"
+#include "fendcore/app/AppContext.h"
 
 namespace {
 
@@ -77,14 +78,14 @@ TEST_F(WindowCommandsTest, ViewTogglesFlipTheirSwitchAndFireTheirEvent) {
   Evt_LinkedViewModeChanged.AddHandler(&owner, CountEvents);
   Evt_PreviewOptionChanged.AddHandler(&owner, CountEvents);
   g_linked = g_previewXML = 0;
-  const bool linked = g_bLinkedViewModeTE, xml = g_bPreviewShowXML;
+  const bool linked = tApp()->Switches().bLinkedViewModeTE, xml = tApp()->Switches().bPreviewShowXML;
   controller.DoCommand(tCMD_TOGGLE_LINKED_VIEW_TE);
-  EXPECT_NE(g_bLinkedViewModeTE, linked);
+  EXPECT_NE(tApp()->Switches().bLinkedViewModeTE, linked);
   controller.DoCommand(tCMD_TOGGLE_LINKED_VIEW_TE);
-  EXPECT_EQ(g_bLinkedViewModeTE, linked);
+  EXPECT_EQ(tApp()->Switches().bLinkedViewModeTE, linked);
   EXPECT_EQ(g_linked, 2);
   controller.DoCommand(tCMD_TOGGLE_PREVIEW_XML);
-  EXPECT_NE(g_bPreviewShowXML, xml);
+  EXPECT_NE(tApp()->Switches().bPreviewShowXML, xml);
   EXPECT_EQ(g_previewXML, 1);
   for (int other : {0, 1, 3, 5, 26059}) controller.DoCommand(other);
   EXPECT_EQ(g_linked, 2);

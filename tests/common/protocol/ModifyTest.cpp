@@ -1,5 +1,6 @@
 #include "ProtocolFixture.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/app/AppContext.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST_F(ModifyTest, RequestAnswers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     doc.SetDocumentType(c.docType);
-    g_bRequestModifyAutoCheckout = c.autoCheckout;
+    tApp()->Switches().bRequestModifyAutoCheckout = c.autoCheckout;
     controller->calls = 0;
     controller->lastFlag = -1;
     teChangedStatus st = CHANGED_CONTENT;

@@ -58,7 +58,7 @@ class ProtocolFixture : public testing::Test {
     tApp()->AppSetIO(&io);
     controller = new tcRecordingController(&doc);
     services.reset(new tcServiceDoubles);
-    g_bRequestModifyAutoCheckout = false;
+    tApp()->Switches().bRequestModifyAutoCheckout = false;
   }
   void TearDown() override {
     delete controller;  // leaves the document

@@ -8,6 +8,7 @@
 #include "fendcore/base/Text.h"
 #include "support/HtmlViewText.h"
 #include "support/TestSupport.h"
+#include "fendcore/app/AppContext.h"
 
 namespace {
 
@@ -28,14 +29,14 @@ class HtmlViewTest : public ::testing::Test {
   void TearDown() override {
     frame->Destroy();
     wxTheApp->ProcessPendingEvents();
-    g_nWebLayoutEngine = 2;
+    tApp()->Switches().nWebLayoutEngine = 2;
   }
   wxFrame* frame = nullptr;
   LinkLog log;
 };
 
 TEST_F(HtmlViewTest, CreateFollowsTheEngineSelection) {
-  g_nWebLayoutEngine = 0;
+  tApp()->Switches().nWebLayoutEngine = 0;
   CHtmlProvider* view = CreateHTMLWindow(frame, &log, &RecordLink, nullptr);
   ASSERT_NE(dynamic_cast<CHtmlProviderWX*>(view), nullptr);
   EXPECT_EQ(view->GetWindow()->GetName(), "htmlWindow");
@@ -49,7 +50,7 @@ TEST_F(HtmlViewTest, CreateFollowsTheEngineSelection) {
   view = CreateHTMLWindow(frame, &log, &RecordLink, nullptr, 2);
   EXPECT_NE(dynamic_cast<CHtmlProviderWXWebkit*>(view), nullptr) << "kind 2 asks for the web view";
   DeleteHTMLWindow(view);
-  g_nWebLayoutEngine = 2;
+  tApp()->Switches().nWebLayoutEngine = 2;
   view = CreateHTMLWindow(frame, &log, &RecordLink, nullptr);
   EXPECT_NE(dynamic_cast<CHtmlProviderWXWebkit*>(view), nullptr);
   EXPECT_TRUE(view->CanRunScripts());
@@ -57,7 +58,7 @@ TEST_F(HtmlViewTest, CreateFollowsTheEngineSelection) {
 }
 
 TEST_F(HtmlViewTest, OwnerAndCallbackAreKeptOnlyTogether) {
-  g_nWebLayoutEngine = 0;
+  tApp()->Switches().nWebLayoutEngine = 0;
   int data = 0;
   CHtmlProvider* a = CreateHTMLWindow(frame, nullptr, &RecordLink, &data);
   EXPECT_EQ(a->GetLinkCallback(), nullptr);
@@ -70,7 +71,7 @@ TEST_F(HtmlViewTest, OwnerAndCallbackAreKeptOnlyTogether) {
 }
 
 TEST_F(HtmlViewTest, WxHtmlWindowShowsPagesAndAsksTheOwnerAboutLinks) {
-  g_nWebLayoutEngine = 0;
+  tApp()->Switches().nWebLayoutEngine = 0;
   CHtmlProvider* view = CreateHTMLWindow(frame, &log, &RecordLink, nullptr);
   auto* html = static_cast<CHtmlProviderWX*>(view)->GetHtmlWindow();
   view->SetPage(L"<html><body><p>Gr\u00fc\u00dfe</p><a href=\"mailto:a@b.example\">m</a></body></html>");

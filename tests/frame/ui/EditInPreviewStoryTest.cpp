@@ -28,6 +28,7 @@
 #include "section/ui/Section.h"
 #include "support/HtmlViewText.h"
 #include "support/WxTestEnvironment.h"
+#include "fendcore/app/AppContext.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class EditInPreviewStoryTest : public FrameTestFixture {
  protected:
   void TearDown() override {
     g_FindHighlights.clear();
-    g_bSpellCheckEnabled = false;
+    tApp()->Switches().bSpellCheckEnabled = false;
     g_CheckerManager.DestroyCheckers();
     FrameTestFixture::TearDown();
   }
@@ -75,7 +76,7 @@ class EditInPreviewStoryTest : public FrameTestFixture {
 };
 
 TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
-  g_nWebLayoutEngine = 2;
+  tApp()->Switches().nWebLayoutEngine = 2;
   frame->OpenDocument(sample, true, true);
   CSection* w = Window();
   ASSERT_NE(w, nullptr);
@@ -96,7 +97,7 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
   // Spell checking on and a find match in the German term.
   ASSERT_TRUE(g_CheckerManager.LoadSpellchecker(L"en-US"));
   ASSERT_TRUE(g_CheckerManager.LoadSpellchecker(L"de-DE"));
-  g_bSpellCheckEnabled = true;
+  tApp()->Switches().bSpellCheckEnabled = true;
   tsHighlight match;
   match.pNode = german;
   match.pAttr = germanAttr;
@@ -195,7 +196,7 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
 }
 
 TEST_F(EditInPreviewStoryTest, APageTheViewNavigatedToWritesNothing) {
-  g_nWebLayoutEngine = 2;
+  tApp()->Switches().nWebLayoutEngine = 2;
   tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
   tOptions()->SetBool(L"/Preview", L"EditPreview", true);
   frame->OpenDocument(sample, true, true);

@@ -157,10 +157,10 @@ TEST_F(FrameCommandsTest, OptionsDialogAndOptionTogglesReachTheirTargets) {
   EXPECT_TRUE(frame->GetMenuBar()->IsChecked(kViewHtmlWX));
   EXPECT_FALSE(frame->GetMenuBar()->IsChecked(kViewHtmlWebView));
 
-  const bool spell = g_bSpellCheckEnabled;
+  const bool spell = tApp()->Switches().bSpellCheckEnabled;
   Command(kToolsSpellCheck);
-  EXPECT_NE(spell, g_bSpellCheckEnabled);
-  g_bSpellCheckEnabled = spell;
+  EXPECT_NE(spell, tApp()->Switches().bSpellCheckEnabled);
+  tApp()->Switches().bSpellCheckEnabled = spell;
 }
 
 TEST_F(FrameCommandsTest, TagCommandsAndDeletingTaggedEntriesGoThroughTheController) {
@@ -276,11 +276,11 @@ TEST_F(FrameCommandsTest, SectionWindowsAreRecreatedAndTheLinkedViewFlips) {
   EXPECT_NE(nullptr, Section());
   EXPECT_NE(nullptr, g_pDoc);
   // The linked view flips the program-wide switch and the menu check.
-  const bool linked = g_bLinkedViewMode;
+  const bool linked = tApp()->Switches().bLinkedViewMode;
   Command(kViewToggleLinkedView);
-  EXPECT_NE(linked, g_bLinkedViewMode);
+  EXPECT_NE(linked, tApp()->Switches().bLinkedViewMode);
   Command(kViewToggleLinkedView);
-  EXPECT_EQ(linked, g_bLinkedViewMode);
+  EXPECT_EQ(linked, tApp()->Switches().bLinkedViewMode);
 }
 
 namespace {

@@ -51,11 +51,11 @@ namespace {
 class ToolbarTest : public FrameTestFixture {
  protected:
   void SetUp() override {
-    g_bLowPowerMode = false;
+    tApp()->Switches().bLowPowerMode = false;
     FrameTestFixture::SetUp();
   }
   void TearDown() override {
-    g_bLowPowerMode = false;
+    tApp()->Switches().bLowPowerMode = false;
     tOptions()->SetBool(L"/Preview", L"EditPreview", false);
     tOptions()->SetBool(L"/Preview", L"SmartPreview", false);
     FrameTestFixture::TearDown();
@@ -135,14 +135,14 @@ TEST_F(ToolbarTest, LowPowerModeRetimesTheTimersAndShowsInTheTitle) {
   EXPECT_EQ(100, frame->GetTimerPeriod(kTimerEditQueue));
 
   tToggleLowPowerMode();
-  EXPECT_TRUE(g_bLowPowerMode);
+  EXPECT_TRUE(tApp()->Switches().bLowPowerMode);
   EXPECT_EQ(250, frame->GetTimerPeriod(kTimerMain));
   EXPECT_EQ(500, frame->GetTimerPeriod(kTimerUserIdle));
   EXPECT_EQ(500, frame->GetTimerPeriod(kTimerEditQueue));
   EXPECT_TRUE(frame->GetTitle().EndsWith(" [low power mode]"));
 
   tToggleLowPowerMode();
-  EXPECT_FALSE(g_bLowPowerMode);
+  EXPECT_FALSE(tApp()->Switches().bLowPowerMode);
   EXPECT_EQ(100, frame->GetTimerPeriod(kTimerEditQueue));
   EXPECT_FALSE(frame->GetTitle().Contains("low power"));
 }
@@ -294,7 +294,7 @@ TEST_F(ToolbarTest, UnpluggingEntersLowPowerModeAndPluggingInKeepsIt) {
   g_PowerStatus.SetRoot(supplies.path());
 
   frame->PowerCheck();
-  EXPECT_TRUE(g_bLowPowerMode);
+  EXPECT_TRUE(tApp()->Switches().bLowPowerMode);
   EXPECT_TRUE(frame->GetTitle().EndsWith(" [battery]\U0001F50B [low power mode]")) << frame->GetTitle();
   EXPECT_EQ(250, frame->GetTimerPeriod(kTimerMain));
   EXPECT_EQ(500, frame->GetTimerPeriod(kTimerUserIdle));
@@ -303,7 +303,7 @@ TEST_F(ToolbarTest, UnpluggingEntersLowPowerModeAndPluggingInKeepsIt) {
   write("AC/online", "1\n");
   write("BAT0/status", "Charging\n");
   frame->PowerCheck();
-  EXPECT_TRUE(g_bLowPowerMode);
+  EXPECT_TRUE(tApp()->Switches().bLowPowerMode);
   EXPECT_TRUE(frame->GetTitle().EndsWith("Nomyra [low power mode]")) << frame->GetTitle();
   EXPECT_EQ(250, frame->GetTimerPeriod(kTimerMain));
 

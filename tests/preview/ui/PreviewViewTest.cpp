@@ -42,7 +42,7 @@ const auto* const g_envPreviewViewTest = ::testing::AddGlobalTestEnvironment(new
 class PreviewViewTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    g_nWebLayoutEngine = GetParam();
+    tApp()->Switches().nWebLayoutEngine = GetParam();
     m_old = g_pConfig;
     m_cfg = tcConfig::CreateInMemory();
     g_pConfig = m_cfg.get();
@@ -67,9 +67,9 @@ class PreviewViewTest : public ::testing::TestWithParam<int> {
     tUnregisterAllIOTypes();
     tApp()->SetNoUserInteraction(false);
     g_pConfig = m_old;
-    g_nWebLayoutEngine = 2;
-    g_bPreviewShowXML = false;
-    g_bPreviewShowXMLTree = false;
+    tApp()->Switches().nWebLayoutEngine = 2;
+    tApp()->Switches().bPreviewShowXML = false;
+    tApp()->Switches().bPreviewShowXMLTree = false;
   }
 
   bool Web() const { return GetParam() != 0; }
@@ -153,7 +153,7 @@ TEST_P(PreviewViewTest, XMLViewsFollowTheirSwitches) {
   const size_t start = page.rfind("href=\"", end) + 6;
   const std::wstring link = tFromUTF8(page.substr(start, end - start));
   EXPECT_TRUE(w->Preview().GetHtmlView()->GetLinkCallback()(w->Preview().GetHtmlView()->GetOwner(), link.c_str()));
-  EXPECT_FALSE(g_bPreviewShowXML);
+  EXPECT_FALSE(tApp()->Switches().bPreviewShowXML);
   EXPECT_TRUE(w->PreviewRebuildPending());
   w->Preview().TogglePreviewXMLTree();
   shown = ShowAndRead();

@@ -19,6 +19,7 @@
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 #include "DictWindow.h"
+#include "fendcore/app/AppContext.h"
 
 namespace {
 
@@ -302,12 +303,12 @@ TEST(BilingualReferencesWindow, LinkedViewsShowTheMatchesInTheOtherPreview) {
   b.AddTE(huis, L"house");
   b.en->m_aTEFields.push_back(tcAttributeDesc(b.sense->GetID(), b.te->GetID()));
   b.AddTE(b.English(L"tree"), L"huis");  // names "huis" back
-  g_bLinkedViewMode = true;
-  g_bLinkedViewModeTE = true;
+  tApp()->Switches().bLinkedViewMode = true;
+  tApp()->Switches().bLinkedViewModeTE = true;
   b.other->DoIdleWork();
   b.nl->SetSelectedEntry(huis->GetID(), false);
-  g_bLinkedViewMode = false;
-  g_bLinkedViewModeTE = false;
+  tApp()->Switches().bLinkedViewMode = false;
+  tApp()->Switches().bLinkedViewModeTE = false;
   const std::wstring page = tFromUTF8(b.other->GetPreviewPage());
   EXPECT_NE(page.find(L"[huis]"), std::wstring::npos) << page;
   EXPECT_NE(page.find(L"Inexact matches:"), std::wstring::npos) << page;

@@ -150,8 +150,8 @@ TEST_F(TerminologyWindowsTest, HeadwordTextCommandsCopyTheHeadword) {
 
 TEST_F(TerminologyWindowsTest, IntegrationWindowTogglesWithItsCommand) {
   // The simple engine draws into the screen the picture is taken from.
-  const int engine = g_nWebLayoutEngine;
-  g_nWebLayoutEngine = 0;
+  const int engine = tApp()->Switches().nWebLayoutEngine;
+  tApp()->Switches().nWebLayoutEngine = 0;
   OpenTermbase();
   ASSERT_EQ(frame->GetWordWindow(), nullptr);
   frame->ToggleWordIntegration();
@@ -176,7 +176,7 @@ TEST_F(TerminologyWindowsTest, IntegrationWindowTogglesWithItsCommand) {
   frame->ToggleWordIntegration();
   EXPECT_EQ(frame->GetWordWindow(), nullptr);
   EXPECT_FALSE(tOptions()->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", true));
-  g_nWebLayoutEngine = engine;
+  tApp()->Switches().nWebLayoutEngine = engine;
 }
 
 // The integration window reads the source it is made with, and inserts

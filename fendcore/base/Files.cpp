@@ -549,8 +549,6 @@ long RealFileSystemType(const std::string& path) {
   return static_cast<long>(info.f_type);
 }
 
-long (*g_pfnFileSystemType)(const std::string&) = RealFileSystemType;
-
 // The FUSE type of the mount that holds path ("fuse.sshfs"), from the
 // mount table: the longest mount point that is a prefix of the path.
 std::string FuseMountType(const std::string& path) {
@@ -575,11 +573,7 @@ std::string FuseMountType(const std::string& path) {
 
 }  // namespace
 
-void tSetFileSystemTypeForTests(long (*fn)(const std::string& path)) {
-  g_pfnFileSystemType = fn ? fn : RealFileSystemType;
-}
-
-bool tIsNetworkPath(const std::wstring& path) {
+bool tIsNetworkPath(const std::wstring& path, tFileSystemTypeProbe fileSystemType) {
   if (path.empty()) return false;
   std::filesystem::path p(tToUTF8(path));
   std::error_code ec;
@@ -588,7 +582,7 @@ bool tIsNetworkPath(const std::wstring& path) {
   // The nearest part of the path that exists.
   while (!std::filesystem::exists(p, ec) && p.has_parent_path() && p.parent_path() != p) p = p.parent_path();
   const std::string existing = p.string();
-  const long type = g_pfnFileSystemType(existing);
+  const long type = (fileSystemType ? fileSystemType : RealFileSystemType)(existing);
   switch (type) {
     case 0x6969:       // NFS
     case 0x517B:       // SMB

@@ -15,11 +15,11 @@ std::wstring tMakeValidFilename(const std::wstring& name);
 // Whether a path lies on a network file system (NFS, SMB/CIFS, AFS, Ceph,
 // 9P, or a FUSE file system that reaches over the network such as sshfs).
 // A path that does not exist yet is judged by its nearest existing parent;
-// a path that cannot be examined counts as local.
-bool tIsNetworkPath(const std::wstring& path);
-// Tests replace the file-system query: fn(path) gives the statfs f_type of
-// an existing path (or -1 when it cannot be read); null restores the real one.
-void tSetFileSystemTypeForTests(long (*fn)(const std::string& path));
+// a path that cannot be examined counts as local. fileSystemType(path)
+// gives the statfs f_type of an existing path (or -1 when it cannot be
+// read); null asks the system.
+typedef long (*tFileSystemTypeProbe)(const std::string& path);
+bool tIsNetworkPath(const std::wstring& path, tFileSystemTypeProbe fileSystemType = nullptr);
 
 // Creates a folder and its parents. True when it exists afterwards.
 bool tEnsureFolderTreeExists(const std::wstring& path);

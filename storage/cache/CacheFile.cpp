@@ -20,8 +20,6 @@
 
 namespace {
 
-std::atomic<bool> g_bFailWrites{false};
-
 // Members below this size live in their dataset's header (one allocation
 // instead of two, and no separate block to free when rewritten).
 constexpr size_t kCompactLimit = 30000;
@@ -503,7 +501,7 @@ bool tcCacheFile::Read(teGroup group, const std::string& name, std::vector<uint8
 bool tcCacheFile::Write(teGroup group, const std::string& name, const void* data, size_t size) {
   const hid_t parent = Handle(group);
   if (parent <= 0) return Fail(L"WriteBinaryStream failed, hParent <= 0");
-  if (g_bFailWrites) return Fail(L"WriteBinaryStream failed (test)");
+  if (m_bFailWrites) return Fail(L"WriteBinaryStream failed");
   if (H5Lexists(parent, name.c_str(), H5P_DEFAULT) > 0 && H5Ldelete(parent, name.c_str(), H5P_DEFAULT) < 0)
     return Fail(L"WriteBinaryStream failed, the old member could not be removed");
   tsHandle type(H5Tcreate(H5T_OPAQUE, 1));
@@ -567,7 +565,6 @@ int64_t tcCacheFile::LiveSize() {
   return size - static_cast<int64_t>(free);
 }
 
-void tcCacheFile::SetFailWritesForTests(bool fail) { g_bFailWrites = fail; }
 
 bool tcCacheFile::Compact(const std::wstring& path) {
   if (!tHDF5Ready()) return false;

@@ -69,14 +69,16 @@ class tcCacheFile {
   // through the library.
   int64_t GetNumImageReads() const { return m_nImageReads; }
   int64_t GetNumLibraryReads() const { return m_nLibraryReads; }
-  // Tests: every later write fails while set.
-  static void SetFailWritesForTests(bool fail);
+  // Every later write of this file fails while set (a full disk, a
+  // failing device).
+  void SetFailWrites(bool fail) { m_bFailWrites = fail; }
 
  private:
   long long Handle(teGroup group) const;
   long long m_hFile = -1, m_hPartial = -1, m_hCached = -1;
   std::wstring m_sPath;
   int64_t m_nImageReads = 0, m_nLibraryReads = 0;
+  bool m_bFailWrites = false;
 };
 
 // Checks that the HDF5 library matches the headers this program was built

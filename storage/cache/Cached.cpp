@@ -51,7 +51,7 @@ std::string MemberName(const tcNode* node) { return std::to_string(node->GetID()
 // ---------------------------------------------------------------------------
 // Construction and closing
 
-tcCached::tcCached() {
+tcCached::tcCached(tFileSystemTypeProbe fileSystemType) : m_pfnFileSystemType(fileSystemType) {
   tcDebugInfo scope("Cached::Cached");
   std::wstring base = tPreferenceStore()->GetString(L"/ODBC", L"CachePath", L"");
   if (base.empty()) base = tGetUserCacheFolder();

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "fendcore/base/Files.h"
 #include "storage/ODBC.h"
 #include "storage/cache/CacheFile.h"
 
@@ -23,7 +24,9 @@ class wxMemoryOutputStream;
 
 class tcCached : public tcODBC {
  public:
-  tcCached();
+  // fileSystemType tells network folders, where no cache file is made, from
+  // local ones (null: the system's answer).
+  explicit tcCached(tFileSystemTypeProbe fileSystemType = nullptr);
   ~tcCached() override;
 
   // tcIO
@@ -132,6 +135,7 @@ class tcCached : public tcODBC {
   std::wstring m_sCacheFileName;
   std::wstring m_sCacheFolderName = L"ODBCCache64__";
   int m_nCachePhase = 0;
+  tFileSystemTypeProbe m_pfnFileSystemType = nullptr;
   tcCacheFile m_File;
   bool m_bDiscardCache = false;
   bool m_bWithoutCache = false;

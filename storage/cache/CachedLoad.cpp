@@ -338,7 +338,7 @@ bool tcCached::RecreateCacheFile() {
   const std::wstring folderName = m_sCacheFileName.substr(0, slash);
   tEnsureFolderTreeExists(m_sCacheFolder + folderName);
   kwLog(L"Trying to create cache file [%ls]", m_sCacheFilePath.c_str());
-  bool created = !tIsNetworkPath(m_sCacheFilePath) && m_File.Create(m_sCacheFilePath);
+  bool created = !tIsNetworkPath(m_sCacheFilePath, m_pfnFileSystemType) && m_File.Create(m_sCacheFilePath);
   if (!created) {
     kwLog(L"Failed to create cache file [%ls]", m_sCacheFilePath.c_str());
     // Elsewhere on this computer, in this order; the temporary folder last
@@ -353,7 +353,7 @@ bool tcCached::RecreateCacheFile() {
       tStrPathAddBackslash(base);
       const std::wstring root = base + L"PlovCache/";
       path = root + m_sCacheFolderName + L"/" + m_sCacheFileName;
-      if (tIsNetworkPath(path)) {
+      if (tIsNetworkPath(path, m_pfnFileSystemType)) {
         kwLog(L"Failed to create cache file [%ls]", path.c_str());
         continue;
       }

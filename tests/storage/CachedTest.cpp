@@ -132,8 +132,6 @@ class CachedIO : public PgTestSuite {
   }
   void TearDown() override {
     tSetPreferenceStore(nullptr);
-    tcCacheFile::SetFailWritesForTests(false);
-    tSetFileSystemTypeForTests(nullptr);
   }
   // A database of the fixture and a first cached open that fills the
   // cache with every entry; returns the cache file's path.
@@ -719,9 +717,9 @@ TEST_F(CachedIO, FailedWriteEndsTheProgramAndRemovesTheFile) {
     CachedOpen d(ds);
     ASSERT_TRUE(d.Ok()) << d.Errors();
     const size_t before = doubles.messages->shown.size();
-    tcCacheFile::SetFailWritesForTests(true);
+    d.io.GetCacheFile().SetFailWrites(true);
     EXPECT_FALSE(d.io.RewriteDTD());
-    tcCacheFile::SetFailWritesForTests(false);
+    d.io.GetCacheFile().SetFailWrites(false);
     EXPECT_TRUE(d.io.IsDiscarding());
     ASSERT_EQ(before + 1, doubles.messages->shown.size());
     EXPECT_EQ(L"An error occurred attempting to write to the cache file, a corrupted cache file can cause data "
@@ -745,6 +743,10 @@ std::string g_networkRoot;
 long NetworkBelow(const std::string& path) {
   return path.compare(0, g_networkRoot.size(), g_networkRoot) == 0 ? 0x6969 : 0xEF53;
 }
+// The cache of a program that sees the network share below g_networkRoot.
+struct tcCachedOnNetworkShare : tcCached {
+  tcCachedOnNetworkShare() : tcCached(NetworkBelow) {}
+};
 }  // namespace
 
 // A cache folder on a network share: the first fallback is used and
@@ -754,16 +756,14 @@ TEST_F(CachedIO, NetworkCacheFolderFallsBack) {
   TempDir home;
   ScopedEnv h("HOME", home.path()), x("XDG_CONFIG_HOME", home.file("config"));
   g_networkRoot = cacheDir.path();
-  tSetFileSystemTypeForTests(NetworkBelow);
   const std::wstring ds = L"NomyraTest|net_";
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
-  CachedOpen d(ds);
+  Opened<tcCachedOnNetworkShare> d(ds);
   ASSERT_TRUE(d.Ok()) << d.Errors();
   const std::wstring root = home.wpath() + L"/PlovCache/";
   EXPECT_EQ(0u, d.io.GetCacheFilePath().find(root + L"ODBCCache64__/")) << d.io.GetCacheFilePath();
   EXPECT_TRUE(d.io.IsCacheOpen());
   EXPECT_EQ(root, m_store.GetString(L"/ODBC", L"CachePath", L""));
-  tSetFileSystemTypeForTests(nullptr);
   tcCached next;
   EXPECT_EQ(root + L"ODBCCache64__/", next.GetCacheFolder()) << "the next open starts there";
 }

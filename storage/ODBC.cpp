@@ -53,8 +53,6 @@ std::wstring tLocAboutDatasource(const char* key, const std::wstring& datasource
   return text;
 }
 
-std::atomic<int> g_nStressTestReconnects{0};
-
 namespace {
 std::atomic<int> g_nUnattendedReconnectSeconds{300};
 }
@@ -430,12 +428,12 @@ teReconnect tcODBC::HandleReconnect(const char* file, int line) {
     return RECONNECT_ABORTED;
   }
   const bool stress = tIsStressTestRunning();
-  if (stress) ++g_nStressTestReconnects;
+  if (stress) tBeginStressTestReconnect();
   struct Guard {
     bool stress;
     bool& flag;
     ~Guard() {
-      if (stress) --g_nStressTestReconnects;
+      if (stress) tEndStressTestReconnect();
       flag = false;
     }
   } guard{stress, m_bInReconnect};

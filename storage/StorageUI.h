@@ -53,10 +53,6 @@ class tiStorageWindows : public tiService {
   virtual void SetUpUsers(tcDocument* doc) {}
 };
 
-// Reconnects in progress while the stress tester runs (it skips its ticks
-// while this is above zero).
-extern std::atomic<int> g_nStressTestReconnects;
-
 // How long a reconnect without user interaction keeps trying (seconds;
 // default 300).
 int tGetUnattendedReconnectSeconds();

@@ -2,9 +2,8 @@
 
 #include "fendcore/log/Log.h"
 #include "app/Preferences.h"
+#include "stresstest/StressTests.h"
 
-std::vector<SMonkeyAction> g_aActions;
-std::vector<SMonkeyAction> g_aMonkeyMenuCommands;
 
 namespace {
 
@@ -185,40 +184,40 @@ const tsCommand kCommandsAfterFullscreen[] = {
 
 template <size_t N>
 void AppendRows(const tsRow (&rows)[N]) {
-  for (const tsRow& r : rows) g_aActions.push_back(SMonkeyAction{r.id, r.name, r.weight, false});
+  for (const tsRow& r : rows) tStressRun().aActions.push_back(SMonkeyAction{r.id, r.name, r.weight, false});
 }
 
 template <size_t N>
 void AppendCommands(const tsCommand (&rows)[N]) {
   for (const tsCommand& c : rows)
-    for (int i = 0; i < c.count; ++i) g_aMonkeyMenuCommands.push_back(SMonkeyAction{c.id, c.name, 1, false});
+    for (int i = 0; i < c.count; ++i) tStressRun().aMonkeyMenuCommands.push_back(SMonkeyAction{c.id, c.name, 1, false});
 }
 
 }  // namespace
 
 void tInitActionTable() {
-  g_aActions.clear();
+  tStressRun().aActions.clear();
   AppendRows(kRowsBeforeFrame);
   if (tOptions()->GetBool(L"/StressTest/Tests/Frame", L"Maximize", true)) AppendRows(kMaximizeRows);
   if (tOptions()->GetBool(L"/StressTest/Tests/Frame", L"Minimize", true)) AppendRows(kMinimizeRows);
   AppendRows(kRowsAfterFrame);
 
-  g_aMonkeyMenuCommands.clear();
+  tStressRun().aMonkeyMenuCommands.clear();
   AppendCommands(kCommandsBeforeFullscreen);
   if (tOptions()->GetBool(L"/StressTest/Tests", L"Fullscreen", true))
-    g_aMonkeyMenuCommands.push_back(SMonkeyAction{kFullscreenCommand.id, kFullscreenCommand.name, 1, false});
+    tStressRun().aMonkeyMenuCommands.push_back(SMonkeyAction{kFullscreenCommand.id, kFullscreenCommand.name, 1, false});
   AppendCommands(kCommandsAfterFullscreen);
-  g_aMonkeyMenuCommands.push_back(SMonkeyAction{26986, L"tCMD_HAMBURGERMENU", 20, false});
+  tStressRun().aMonkeyMenuCommands.push_back(SMonkeyAction{26986, L"tCMD_HAMBURGERMENU", 20, false});
 }
 
 int tActionGetIDByName(const std::wstring& name) {
-  for (const SMonkeyAction& a : g_aActions)
+  for (const SMonkeyAction& a : tStressRun().aActions)
     if (a.name == name || L"MONKEY_" + a.name == name) return a.id;
   return -1;
 }
 
 SMonkeyAction* tActionFindByID(int id) {
-  for (SMonkeyAction& a : g_aActions)
+  for (SMonkeyAction& a : tStressRun().aActions)
     if (a.id == id) return &a;
   return nullptr;
 }

@@ -12,8 +12,8 @@ struct SMonkeyAction {
   bool disabled = false;
 };
 
-extern std::vector<SMonkeyAction> g_aActions;
-extern std::vector<SMonkeyAction> g_aMonkeyMenuCommands;
+// The action table and the menu-command list are the run state's
+// (tStressRun().aActions, .aMonkeyMenuCommands).
 
 // The action ids the tick dispatches on.
 enum teMonkeyAction {

@@ -28,8 +28,8 @@ void NoDocumentStep() {
 }
 
 void PerformAction() {
-  const int picked = tActionPickIndex(g_aActions, static_cast<unsigned>(tStressRand()));
-  int id = picked >= 0 ? g_aActions[picked].id : -1;
+  const int picked = tActionPickIndex(tStressRun().aActions, static_cast<unsigned>(tStressRand()));
+  int id = picked >= 0 ? tStressRun().aActions[picked].id : -1;
   const int programmed = tTakeDueProgrammedAction(static_cast<uint32_t>(tStressRun().StressTestRunTime.Time()));
   if (programmed >= 0) id = programmed;
   if (id < 0) {
@@ -74,11 +74,15 @@ void StressTestTick() {
     tStressTestsStop();
     return;
   }
-  if (!tStressTestsIsRunning() || tStressRun().nStressTestOptionsOpen > 0 || g_aActions.empty()) return;
+  // Nothing while the options are open or a database reconnects.
+  const tsStressRunState& run = tStressRun();
+  if (!tStressTestsIsRunning() || run.nStressTestOptionsOpen > 0 || run.aActions.empty() ||
+      tGetStressTestReconnects() > 0)
+    return;
   tcDebugInfo scope("StressTestTick");
   const long idle = tService<tiStressTestWindows>().IdleMs();
-  kwLog(L"StressTestTick[%d/%d][%d][threads=%d]", static_cast<int>(idle), static_cast<int>(tStressRun().nFakeIdleMS),
-        static_cast<int>(tStressRun().StackModalSubStressTests.size()), static_cast<int>(g_aTestThreads.size()));
+  kwLog(L"StressTestTick[%d/%d][%d][threads=%d]", static_cast<int>(idle), static_cast<int>(run.nFakeIdleMS),
+        static_cast<int>(run.StackModalSubStressTests.size()), static_cast<int>(run.aTestThreads.size()));
 
   if (tStressRand() % 100 < 10) tStresstestThreadsafeness_Log(4);
   tStresstestThreadsafeness_StrHelpers(50);

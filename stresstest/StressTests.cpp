@@ -186,9 +186,9 @@ bool WholeInteger(const std::wstring& s, long long& out) {
 SMonkeyAction* ConfiguredRow(const std::wstring& action) {
   if (!tRegSearch(action, L"[1-9][0-9]*", true).empty()) {
     long long index;
-    if (!WholeInteger(action, index) || index < 0 || index >= static_cast<long long>(g_aActions.size()))
+    if (!WholeInteger(action, index) || index < 0 || index >= static_cast<long long>(tStressRun().aActions.size()))
       return nullptr;
-    return &g_aActions[static_cast<size_t>(index)];
+    return &tStressRun().aActions[static_cast<size_t>(index)];
   }
   const int id = tActionGetIDByName(action);
   return id < 0 ? nullptr : tActionFindByID(id);
@@ -362,7 +362,7 @@ const tsSwitch kSwitches[] = {
 void tStressTestOptions_Apply() {
   kwLog(L"tStressTestOptions_Apply");
   tInitActionTable();
-  tASSERT(g_aActions.size() > 0);
+  tASSERT(tStressRun().aActions.size() > 0);
   tStressTestApplyConfiguredWeights();
   const uint32_t maxAttr = tOptions()->GetInt(L"/StressTest", L"MaxAttrLen", 1000000);
   g_Monkey.m_nMaxAttrLen = std::min<uint32_t>(std::max<uint32_t>(maxAttr, 100), 1000000000);
@@ -575,7 +575,7 @@ std::wstring tStressTestGetStatusText() {
     f.mem1 = mem.workingSet;
     f.mem2 = mem.peakWorkingSet;
   }
-  f.threads = g_aTestThreads.size();
+  f.threads = tStressRun().aTestThreads.size();
   tService<tiStressTestWindows>().Corpora(f.corpora);
   f.hhmm = wxDateTime::Now().FormatISOTime().Left(5).ToStdWstring();
   f.lastAction = tStressRun().sMonkeyLastAction;

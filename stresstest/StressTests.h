@@ -11,16 +11,19 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/Services.h"
 #include "fendcore/base/System.h"
+#include "stresstest/ActionTable.h"
 
 class tcAttribute;
 class tcDocument;
 class tcNode;
 class tcStressTest;
+class tcStressTest_RefEdit;
 
 // ---- State --------------------------------------------------------------
 struct SProgrammedAction {
@@ -50,6 +53,14 @@ struct tsStressRunState {
   std::vector<SProgrammedAction> aProgrammedActions;
   // The stack of modal sub-testers (owned; at most one entry).
   std::vector<tcStressTest*> StackModalSubStressTests;
+  // The tester of the open cross-reference editor (on that stack), or null.
+  tcStressTest_RefEdit* pRefEditTester = nullptr;
+  // The action table the step draws from, and the main-window commands
+  // MONKEY_MENUCOMMAND draws from.
+  std::vector<SMonkeyAction> aActions;
+  std::vector<SMonkeyAction> aMonkeyMenuCommands;
+  // The worker threads of the run.
+  std::vector<std::thread> aTestThreads;
 };
 tsStressRunState& tStressRun();
 

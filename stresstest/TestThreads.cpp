@@ -12,7 +12,6 @@
 #include "fendcore/base/Threads.h"
 #include "stresstest/StressTests.h"
 
-std::vector<std::thread> g_aTestThreads;
 
 namespace {
 
@@ -48,18 +47,18 @@ void tcTestThreads::ThreadsStart(unsigned n) {
   tcLog::Log(L"tcTestThreads::ThreadsStart");
   for (unsigned i = 0; i < n; ++i) {
     tcLog::LogStr("StressTests:Start thread");
-    g_aTestThreads.emplace_back(tTestThreadMain, static_cast<int>(i));
+    tStressRun().aTestThreads.emplace_back(tTestThreadMain, static_cast<int>(i));
   }
   tcLog::LogStr("Thread start DONE");
 }
 
 void tcTestThreads::ThreadsStop() {
   tcLog::Log(L"tcTestThreads::ThreadsStop");
-  for (std::thread& t : g_aTestThreads) {
+  for (std::thread& t : tStressRun().aTestThreads) {
     tcLog::LogStr("Thread join");
     if (t.joinable()) t.join();
   }
-  g_aTestThreads.clear();
+  tStressRun().aTestThreads.clear();
   tcLog::LogStr("Thread stop DONE");
 }
 

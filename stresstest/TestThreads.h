@@ -7,7 +7,7 @@
 
 class tcDocument;
 
-extern std::vector<std::thread> g_aTestThreads;
+// The workers are the run state's (tStressRun().aTestThreads).
 
 class tcTestThreads {
  public:

@@ -7,6 +7,7 @@ std::atomic<bool> g_bRunning{false};
 std::atomic<bool> g_bStopRequested{false};
 std::atomic<int> g_nStarts{0};
 std::atomic<bool> g_bEnabled{false};
+std::atomic<int> g_nReconnects{0};
 }  // namespace
 
 void tSetStressTestRunning(bool on) {
@@ -27,3 +28,13 @@ int tGetStressTestStarts() { return g_nStarts.load(); }
 void tRequestStressTestStop() { g_bStopRequested.store(true); }
 
 bool tTakeStressTestStopRequest() { return g_bStopRequested.exchange(false); }
+
+void tBeginStressTestReconnect() { ++g_nReconnects; }
+
+void tEndStressTestReconnect() {
+  int n = g_nReconnects.load();
+  while (n > 0 && !g_nReconnects.compare_exchange_weak(n, n - 1)) {
+  }
+}
+
+int tGetStressTestReconnects() { return g_nReconnects.load(); }

@@ -14,3 +14,8 @@ int tGetStressTestStarts();
 void tRequestStressTestStop();
 // True once after each request.
 bool tTakeStressTestStopRequest();
+// Database reconnects in progress while a stress test runs: the stress
+// tester takes no step while one is (an end without a begin is ignored).
+void tBeginStressTestReconnect();
+void tEndStressTestReconnect();
+int tGetStressTestReconnects();

@@ -19,8 +19,6 @@
 const wchar_t kStressSharedStyleChars[] = L"'\"= &;,.`\u25C6\u2022\u2043\u25E6\u2765";
 const wchar_t kStressLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz<>'\"= &;,.`";
 
-tcStressTest_RefEdit* g_pStressTestRefEdit = nullptr;
-
 namespace {
 
 void Add(tcActionList& list, unsigned id, unsigned weight, const wchar_t* name, const wchar_t* description,
@@ -195,7 +193,7 @@ tcStressTest_RefEdit::tcStressTest_RefEdit(wxDialog* dialog) : m_pDlg(dialog) {
 }
 
 tcStressTest_RefEdit::~tcStressTest_RefEdit() {
-  if (g_pStressTestRefEdit == this) g_pStressTestRefEdit = nullptr;
+  if (tStressRun().pRefEditTester == this) tStressRun().pRefEditTester = nullptr;
 }
 
 void tcStressTest_RefEdit::InitTester() {
@@ -233,15 +231,15 @@ void* tAttachStressDialogTester(const std::string& kind, wxDialog* dialog) {
     return tester;
   }
   if (kind == "refedit") {
-    if (g_pStressTestRefEdit) {
-      tAssert("RefEdit", 407, "g_pStressTestRefEdit==NULL");
-      tStressTestPop(g_pStressTestRefEdit);
-      g_pStressTestRefEdit = nullptr;
+    if (tStressRun().pRefEditTester) {
+      tAssert("RefEdit", 407, "no other cross-reference editor tester");
+      tStressTestPop(tStressRun().pRefEditTester);
+      tStressRun().pRefEditTester = nullptr;
       if (!tStressTestsIsRunning()) return nullptr;  // the assertion stopped the stress test
     }
-    g_pStressTestRefEdit = new tcStressTest_RefEdit(dialog);
-    tStressTestPush(g_pStressTestRefEdit);
-    return g_pStressTestRefEdit;
+    tStressRun().pRefEditTester = new tcStressTest_RefEdit(dialog);
+    tStressTestPush(tStressRun().pRefEditTester);
+    return tStressRun().pRefEditTester;
   }
   return nullptr;
 }
@@ -252,7 +250,7 @@ void tDetachStressDialogTester(void* tester) {
   if (tester && !tStressRun().StackModalSubStressTests.empty() &&
       tStressRun().StackModalSubStressTests.back() == tester)
     tStressTestPop(static_cast<tcStressTest*>(tester));
-  if (tester && g_pStressTestRefEdit == tester) g_pStressTestRefEdit = nullptr;
+  if (tester && tStressRun().pRefEditTester == tester) tStressRun().pRefEditTester = nullptr;
 }
 
 static void OpenFindUnderTest(int mode, const char* openLog, const char* doneLog) {

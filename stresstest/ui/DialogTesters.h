@@ -69,8 +69,8 @@ class tcStressTest_RefEdit : public tcStressTestGenericActionList {
   wxDialog* m_pDlg;
 };
 
-// The tester of the open cross-reference editor, or null.
-extern tcStressTest_RefEdit* g_pStressTestRefEdit;
+// The tester of the open cross-reference editor, or null, is the run
+// state's (tStressRun().pRefEditTester).
 
 // A modal dialog that opens while stress testing runs gets the tester of
 // its kind ("dtd": the structure dialog, "refedit": the cross-reference

@@ -683,8 +683,8 @@ void tTickF6CreateFile() {
 // ---- main window -------------------------------------------------------------
 
 void tTickMenuCommand() {
-  if (g_aMonkeyMenuCommands.empty()) return;
-  const SMonkeyAction& row = g_aMonkeyMenuCommands[TickRandomBelow(g_aMonkeyMenuCommands.size())];
+  if (tStressRun().aMonkeyMenuCommands.empty()) return;
+  const SMonkeyAction& row = tStressRun().aMonkeyMenuCommands[TickRandomBelow(tStressRun().aMonkeyMenuCommands.size())];
   kwLog(L"MenuCommand:%ls", row.name.c_str());
   tcDebugContext context(L"MenuCommand_" + row.name);
   tPostFrameCommand(row.id);

@@ -41,7 +41,7 @@ TEST_F(StressCheckoutChecks, ADatabaseDocumentGetsItsBlockAfterEachAction) {
   InitStressTestSystem(L"", true);
   tStressRun().nMonkeySpeedPercent = 100;
   tStressRun().aProgrammedActions.clear();
-  for (SMonkeyAction& a : g_aActions) a.weight = 0;
+  for (SMonkeyAction& a : tStressRun().aActions) a.weight = 0;
   tStressRun().bStressTestsRunning = true;
   tStressTests_AddProgrammedAction(0, L"SAVE", L"");
   StressTestTick();

@@ -23,8 +23,8 @@ namespace {
 using testsupport::TempDir;
 
 int RowIndex(const std::wstring& name) {
-  for (size_t i = 0; i < g_aActions.size(); ++i)
-    if (g_aActions[i].name == name) return static_cast<int>(i);
+  for (size_t i = 0; i < tStressRun().aActions.size(); ++i)
+    if (tStressRun().aActions[i].name == name) return static_cast<int>(i);
   return -1;
 }
 
@@ -63,14 +63,14 @@ TEST(StressConfig, LinesSetTheirValuesAndMalformedOnesChangeNothing) {
   tStressTestConfigLine(L"actionweight=F1ATTR,5");  // a digit in the name: read as a number, fails
   tStressTestConfigLine(L"actionweight=3,-7");
   tStressTestConfigLine(L"actionweight=SAVE");      // no comma
-  EXPECT_EQ(g_aActions[save].weight, 5);
-  EXPECT_EQ(g_aActions[f1].weight, 35);
-  EXPECT_EQ(g_aActions[3].weight, 0);
+  EXPECT_EQ(tStressRun().aActions[save].weight, 5);
+  EXPECT_EQ(tStressRun().aActions[f1].weight, 35);
+  EXPECT_EQ(tStressRun().aActions[3].weight, 0);
 
   // A rebuild of the table (applying the options) keeps the configured weights.
   tStressTestOptions_Apply();
-  EXPECT_EQ(g_aActions[RowIndex(L"SAVE")].weight, 5);
-  EXPECT_EQ(g_aActions[3].weight, 0);
+  EXPECT_EQ(tStressRun().aActions[RowIndex(L"SAVE")].weight, 5);
+  EXPECT_EQ(tStressRun().aActions[3].weight, 0);
 
   tStressTestConfigLine(L"Password = s3cret-value");
   tStressTestConfigLine(L"pass=other-secret");
@@ -100,27 +100,27 @@ TEST(StressConfig, OnlyAnExistingFileOrTheForceEnables) {
 
 TEST(StressActionTable, RowsWeightsAndSwitches) {
   tInitActionTable();
-  ASSERT_EQ(g_aActions.size(), 79u);
-  EXPECT_EQ(tActionTotalWeight(g_aActions), 1056);
+  ASSERT_EQ(tStressRun().aActions.size(), 79u);
+  EXPECT_EQ(tActionTotalWeight(tStressRun().aActions), 1056);
   EXPECT_EQ(tActionGetIDByName(L"SAVE"), 27);
   EXPECT_EQ(tActionGetIDByName(L"MONKEY_SAVE"), 27);
   EXPECT_EQ(tActionGetIDByName(L"MONKEY_USERS"), 75);
   EXPECT_EQ(tActionGetIDByName(L"save"), -1);
-  EXPECT_EQ(g_aActions[76].id, 29);
+  EXPECT_EQ(tStressRun().aActions[76].id, 29);
   EXPECT_EQ(RowIndex(L"FRAME_MINIMIZE"), 58);
 
   // Every draw walks to one row: over all draws each row is picked as often
   // as its weight says, rows of weight 0 never.
   std::map<int, long> picked;
-  for (unsigned d = 0; d < 1056; ++d) ++picked[tActionPickIndex(g_aActions, d)];
-  for (size_t i = 0; i < g_aActions.size(); ++i)
-    EXPECT_EQ(picked[static_cast<int>(i)], g_aActions[i].weight) << tToUTF8(g_aActions[i].name);
+  for (unsigned d = 0; d < 1056; ++d) ++picked[tActionPickIndex(tStressRun().aActions, d)];
+  for (size_t i = 0; i < tStressRun().aActions.size(); ++i)
+    EXPECT_EQ(picked[static_cast<int>(i)], tStressRun().aActions[i].weight) << tToUTF8(tStressRun().aActions[i].name);
   EXPECT_EQ(picked.count(-1), 0u);
 
   // The menu commands: 106 rows; a command listed ten times is ten times as likely.
-  ASSERT_EQ(g_aMonkeyMenuCommands.size(), 106u);
+  ASSERT_EQ(tStressRun().aMonkeyMenuCommands.size(), 106u);
   int clearAll = 0, hamburger = 0;
-  for (const SMonkeyAction& c : g_aMonkeyMenuCommands) {
+  for (const SMonkeyAction& c : tStressRun().aMonkeyMenuCommands) {
     clearAll += c.name == L"TAG_ALLSECTIONS_CLEARALLTAGS";
     hamburger += c.name == L"tCMD_HAMBURGERMENU";
   }
@@ -130,9 +130,9 @@ TEST(StressActionTable, RowsWeightsAndSwitches) {
   tOptions()->SetBool(L"/StressTest/Tests/Frame", L"Maximize", false);
   tOptions()->SetBool(L"/StressTest/Tests", L"Fullscreen", false);
   tInitActionTable();
-  EXPECT_EQ(g_aActions.size(), 77u);
+  EXPECT_EQ(tStressRun().aActions.size(), 77u);
   EXPECT_EQ(RowIndex(L"FRAME_MINIMIZE"), 56);
-  EXPECT_EQ(g_aMonkeyMenuCommands.size(), 105u);
+  EXPECT_EQ(tStressRun().aMonkeyMenuCommands.size(), 105u);
 
   // Applying the options switches groups of rows off; a rebuild restores them.
   tOptions()->SetBool(L"/StressTest/Tests/Filters", L"Enable", false);

@@ -124,6 +124,32 @@ TEST(StressTick, BusyStepsOnlyLogAndSubTestersLeaveOnMinusOne) {
   tStressRun().bStressTestsRunning = false;
 }
 
+// While a database reconnects the step does nothing, not even the
+// sub-tester's tick; it goes on once the reconnect ends. An end without a
+// begin does not take the count below zero.
+TEST(StressTick, NoStepWhileADatabaseReconnects) {
+  LogCapture log;
+  EnableAndRun();
+  tStressRun().bStressTestsRunning = true;
+  int deleted = 0;
+  tStressTestPush(new FinishingTester(deleted));
+  tBeginStressTestReconnect();
+  tBeginStressTestReconnect();
+  tEndStressTestReconnect();
+  StressTestTick();
+  EXPECT_EQ(deleted, 0) << "a step ran during the reconnect";
+  EXPECT_EQ(tStressRun().nStressTestTicks, 0);
+  EXPECT_EQ(log.Text().find("StressTestTick["), std::string::npos) << log.Text();
+  tEndStressTestReconnect();
+  tEndStressTestReconnect();
+  EXPECT_EQ(tGetStressTestReconnects(), 0);
+  StressTestTick();
+  EXPECT_EQ(deleted, 1);
+  EXPECT_EQ(tStressRun().nStressTestTicks, 1);
+  tStressTestClearStack();
+  tStressRun().bStressTestsRunning = false;
+}
+
 TEST(StressTick, ProgrammedActionsAreAnnouncedPerformedAndChecked) {
   LogCapture log;
   EnableAndRun();
@@ -156,7 +182,7 @@ TEST(StressTick, ProgrammedActionsAreAnnouncedPerformedAndChecked) {
 
   // Nothing to draw: no action, a log line.
   tStressRun().nMonkeySpeedPercent = 100;
-  for (SMonkeyAction& a : g_aActions) a.weight = 0;
+  for (SMonkeyAction& a : tStressRun().aActions) a.weight = 0;
   tStressRun().bStressTestsRunning = true;
   StressTestTick();
   tStressRun().bStressTestsRunning = false;
@@ -203,7 +229,7 @@ TEST(StressChecks, ACacheWithNodesNotInTheTreeIsReportedAndRebuilt) {
 TEST(StressThreads, NoneForZeroHardwareThreads) {
   LogCapture log;
   tcTestThreads::ThreadsStart(0);
-  EXPECT_TRUE(g_aTestThreads.empty());
+  EXPECT_TRUE(tStressRun().aTestThreads.empty());
   tcTestThreads::ThreadsStop();
   EXPECT_EQ(log.Count("StressTests:Start thread"), 0u);
   EXPECT_EQ(log.Count("Thread start DONE"), 1u);
@@ -218,7 +244,7 @@ TEST(StressThreads, StartStopAndAWorkerAssertionStopsFromTheGUIThread) {
   tStressTestsStart();
   ASSERT_TRUE(tStressTestsIsRunning());
   EXPECT_TRUE(tIsStressTestRunning());
-  EXPECT_EQ(g_aTestThreads.size(), n);
+  EXPECT_EQ(tStressRun().aTestThreads.size(), n);
   EXPECT_EQ(log.Count("StressTests:Start thread"), n);
   EXPECT_EQ(log.Count("Thread start DONE"), 1u);
   EXPECT_TRUE(tApp()->GetNoUserInteraction());
@@ -230,7 +256,7 @@ TEST(StressThreads, StartStopAndAWorkerAssertionStopsFromTheGUIThread) {
   EXPECT_EQ(tDeliverQueuedAssertions(), 1u);
   StressTestTick();
   EXPECT_FALSE(tStressTestsIsRunning());
-  EXPECT_TRUE(g_aTestThreads.empty());
+  EXPECT_TRUE(tStressRun().aTestThreads.empty());
   EXPECT_EQ(log.Count("THREADEXIT"), n);
   EXPECT_FALSE(tApp()->GetNoUserInteraction());
   tcErrorHandlers::RegisterAssertHandler(nullptr);
@@ -258,7 +284,7 @@ TEST(StressThreads, WorkersRunTheirChecksBesideTheGUIThread) {
   tcErrorHandlers::RegisterAssertHandler(&handler);
   EnableAndRun();
   tStressSeed(7);
-  for (SMonkeyAction& a : g_aActions) a.weight = 0;
+  for (SMonkeyAction& a : tStressRun().aActions) a.weight = 0;
   tStressRun().bStressTestsRunning = true;
   tSetStressTestRunning(true);
   const size_t n = 2;
@@ -287,7 +313,7 @@ TEST(StressThreads, WorkersRunTheirChecksBesideTheGUIThread) {
   tcErrorHandlers::RegisterAssertHandler(nullptr);
   EXPECT_EQ(tDeliverQueuedAssertions(), 0u);
   EXPECT_FALSE(tApp()->GetAssertionReportMark());
-  EXPECT_TRUE(g_aTestThreads.empty());
+  EXPECT_TRUE(tStressRun().aTestThreads.empty());
   EXPECT_EQ(log.Count("THREADEXIT"), n);
 }
 

@@ -13,6 +13,7 @@
 #include "section/ui/RefEditDialog.h"
 #include "section/ui/SampleInMainWindow.h"
 #include "stresstest/Monkey.h"
+#include "stresstest/StressTests.h"
 #include "stresstest/TickActions.h"
 #include "stresstest/ui/DialogTesters.h"
 
@@ -181,7 +182,7 @@ TEST(DialogTesters, CrossReferenceEditor) {
   tApp()->SetNoUserInteraction(true);
   {
     CDlgRefEdit dialog(frame, wxSize(700, 500), d.section, refs, SFormat());
-    EXPECT_EQ(g_pStressTestRefEdit, nullptr);
+    EXPECT_EQ(tStressRun().pRefEditTester, nullptr);
     EXPECT_TRUE(tStressRun().StackModalSubStressTests.empty());
   }
   {
@@ -189,25 +190,25 @@ TEST(DialogTesters, CrossReferenceEditor) {
     int result = 0;
     {
       CDlgRefEdit dialog(frame, wxSize(700, 500), d.section, refs, SFormat());
-      ASSERT_NE(g_pStressTestRefEdit, nullptr);
+      ASSERT_NE(tStressRun().pRefEditTester, nullptr);
       ASSERT_EQ(tStressRun().StackModalSubStressTests.size(), 1u);
-      EXPECT_EQ(g_pStressTestRefEdit->GetActionList().GetNumActions(), 4u);
+      EXPECT_EQ(tStressRun().pRefEditTester->GetActionList().GetNumActions(), 4u);
       ModalTicker ticker(4000, [&] { return &dialog; });
       result = dialog.ShowModal();
       EXPECT_FALSE(ticker.gaveUp);
       EXPECT_EQ(tStressRun().StackModalSubStressTests.size(), 1u) << "the editor removes its tester when it goes";
     }
     EXPECT_EQ(result, wxID_OK);
-    EXPECT_EQ(g_pStressTestRefEdit, nullptr);
+    EXPECT_EQ(tStressRun().pRefEditTester, nullptr);
     EXPECT_TRUE(tStressRun().StackModalSubStressTests.empty());
   }
   {
     RunningScope running(13);
     {
       CDlgRefEdit dialog(frame, wxSize(700, 500), d.section, refs, SFormat());
-      ASSERT_NE(g_pStressTestRefEdit, nullptr);
+      ASSERT_NE(tStressRun().pRefEditTester, nullptr);
       tStressTestClearStack();  // what stopping does to the stack
-      EXPECT_EQ(g_pStressTestRefEdit, nullptr);
+      EXPECT_EQ(tStressRun().pRefEditTester, nullptr);
     }
     EXPECT_TRUE(tStressRun().StackModalSubStressTests.empty());
   }

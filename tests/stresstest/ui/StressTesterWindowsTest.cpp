@@ -44,7 +44,7 @@ class StressTesterWindowsTest : public FrameTestFixture {
   // Starts with no action drawn at random.
   void StartQuiet() {
     tStressTestsStart();
-    for (SMonkeyAction& a : g_aActions) a.weight = 0;
+    for (SMonkeyAction& a : tStressRun().aActions) a.weight = 0;
   }
   std::wstring Title() const { return frame->GetTitle().ToStdWstring(); }
 };
@@ -76,7 +76,7 @@ TEST_F(StressTesterWindowsTest, ToolsMenuTitleAndActionsOfTheMainTimer) {
 TEST_F(StressTesterWindowsTest, NewDocumentsGetTheTestUsersAndClosingTheWindowStops) {
   ASSERT_TRUE(tRunToolPluginByName(L"Start Million-monkey Stress-tests\tCtrl+Alt+Shift+F1"));
   ASSERT_TRUE(tStressTestsIsRunning());
-  for (SMonkeyAction& a : g_aActions) a.weight = 0;
+  for (SMonkeyAction& a : tStressRun().aActions) a.weight = 0;
   frame->DoFileNew();
   ASSERT_NE(g_pDoc, nullptr);
   tcUserManager* users = g_pDoc->GetUserManager();

@@ -54,7 +54,7 @@ CDlgSelectSortMethod::CDlgSelectSortMethod(tcDocument* doc, wxWindow* parent, in
   tcDebugInfo scope("CDlgSelectSortMethod::CDlgSelectSortMethod");
   const bool plugins = mode == MODE_PLUGINS;
   const wxString text = help ? wxString(help) : Tr(plugins ? "SORTPLUGIN_HELP" : "SORTMETHOD_HELP");
-  m_pList = BuildChooser(this, text, ID_LIST);
+  m_pList = BuildChooser(this, text, Id(ID_LIST));
   m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgSelectSortMethod::OnList, this);
   if (plugins) {
     m_pList->AppendColumn(Tr("SORT_PLUGIN"), wxLIST_FORMAT_LEFT, 180);
@@ -88,7 +88,7 @@ void CDlgSelectSortMethod::OnList(wxListEvent& event) { m_nChosen = (int)event.G
 CDlgSelectList::CDlgSelectList(tcDocument* doc, wxWindow* parent)
     : wxDialog(parent, wxID_ANY, Tr("SELECTLIST_TITLE"), wxDefaultPosition, wxSize(320, 460), kChooserStyle),
       m_pDoc(doc) {
-  m_pList = BuildChooser(this, Tr("SELECTLIST_HELP"), ID_LIST);
+  m_pList = BuildChooser(this, Tr("SELECTLIST_HELP"), Id(ID_LIST));
   m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgSelectList::OnListSelected, this);
   m_pList->AppendColumn(Tr("SELECTLIST_LIST"), wxLIST_FORMAT_LEFT, 320);
   m_pList->InsertItem(0, Tr("SELECTLIST_CREATE_NEW"));
@@ -108,4 +108,14 @@ bool tChooseListInDialog(tcDocument* doc, uint32_t& listID) {
   if (dialog.ShowModal() == wxID_CANCEL) return false;
   listID = dialog.GetListID();
   return true;
+}
+
+const CControlIds& CDlgSelectSortMethod::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
+}
+
+const CControlIds& CDlgSelectList::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
 }

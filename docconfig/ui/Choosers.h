@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include "common/ui/ControlIds.h"
 
 class tcDocument;
 class wxListCtrl;
@@ -15,7 +16,14 @@ class wxListEvent;
 // (any other mode).
 class CDlgSelectSortMethod : public wxDialog {
  public:
-  enum { ID_LIST = 9199, MODE_PLUGINS = 2, MODE_METHODS = 1 };
+  // Offsets into the block of control ids (see Ids()).
+  enum {
+    ID_LIST,
+    ID_COUNT
+  };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
+  enum { MODE_PLUGINS = 2, MODE_METHODS = 1 };
   // preselect below 0 counts as 0; help null: the mode's own help text.
   CDlgSelectSortMethod(tcDocument* doc, wxWindow* parent, int mode, int preselect, const wchar_t* help);
   // The row last selected, -1 when none was.
@@ -32,7 +40,13 @@ class CDlgSelectSortMethod : public wxDialog {
 // A value list of the document's structure, or a new one (ID 0).
 class CDlgSelectList : public wxDialog {
  public:
-  enum { ID_LIST = 8999 };
+  // Offsets into the block of control ids (see Ids()).
+  enum {
+    ID_LIST,
+    ID_COUNT
+  };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
   CDlgSelectList(tcDocument* doc, wxWindow* parent);
   // The chosen list's ID; 0 asks for a new list.
   uint32_t GetListID() const { return m_nListID; }

@@ -63,7 +63,7 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
   if (!icon.empty()) tSetWindowIcon(this, icon);
 
   wxBoxSizer* left = new wxBoxSizer(wxVERTICAL);
-  m_pElementList = new wxListCtrl(this, ID_ELEMENT_LIST, wxDefaultPosition, wxSize(160, -1),
+  m_pElementList = new wxListCtrl(this, Id(ID_ELEMENT_LIST), wxDefaultPosition, wxSize(160, -1),
                                   wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pElementList->SetMinSize(wxSize(160, -1));
   m_pElementList->AppendColumn(Tr("DTD_ELEMENT_ELEMENTS"), wxLIST_FORMAT_LEFT, 120);
@@ -72,14 +72,14 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
   m_pElementList->SetFont(tStructureListFont());
   left->Add(m_pElementList, 1, wxEXPAND | wxALL, 2);
   if (mode == MODE_STRUCTURE) {
-    m_pAdd = new wxButton(this, ID_ELEMENT_ADD, Tr("DTD_ELEMENT_ADD"));
-    m_pRename = new wxButton(this, ID_ELEMENT_RENAME, Tr("DTD_ELEMENT_RENAME"));
-    m_pRemove = new wxButton(this, ID_ELEMENT_REMOVE, Tr("DTD_ELEMENT_REMOVE"));
-    m_pMoveUp = new wxButton(this, ID_ELEMENT_MOVEUP, Tr("DTD_ELEMENT_MOVE_UP"));
-    m_pMoveDown = new wxButton(this, ID_ELEMENT_MOVEDOWN, Tr("DTD_ELEMENT_MOVE_DOWN"));
-    m_pSort = new wxButton(this, ID_ELEMENTS_SORT, Tr("DTD_ELEMENTS_SORT"));
-    wxButton* copy = new wxButton(this, ID_COPY, Tr("GENERIC_COPY"));
-    wxButton* copyFull = new wxButton(this, ID_COPY_FULL, Tr("GENERIC_COPY") + L" (Full)");
+    m_pAdd = new wxButton(this, Id(ID_ELEMENT_ADD), Tr("DTD_ELEMENT_ADD"));
+    m_pRename = new wxButton(this, Id(ID_ELEMENT_RENAME), Tr("DTD_ELEMENT_RENAME"));
+    m_pRemove = new wxButton(this, Id(ID_ELEMENT_REMOVE), Tr("DTD_ELEMENT_REMOVE"));
+    m_pMoveUp = new wxButton(this, Id(ID_ELEMENT_MOVEUP), Tr("DTD_ELEMENT_MOVE_UP"));
+    m_pMoveDown = new wxButton(this, Id(ID_ELEMENT_MOVEDOWN), Tr("DTD_ELEMENT_MOVE_DOWN"));
+    m_pSort = new wxButton(this, Id(ID_ELEMENTS_SORT), Tr("DTD_ELEMENTS_SORT"));
+    wxButton* copy = new wxButton(this, Id(ID_COPY), Tr("GENERIC_COPY"));
+    wxButton* copyFull = new wxButton(this, Id(ID_COPY_FULL), Tr("GENERIC_COPY") + L" (Full)");
     for (wxButton* b : {m_pAdd, m_pRename, m_pRemove}) left->Add(b, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2);
     wxBoxSizer* moves = new wxBoxSizer(wxHORIZONTAL);
     moves->Add(m_pMoveUp, 1, wxEXPAND | wxRIGHT, 1);
@@ -87,11 +87,11 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
     left->Add(moves, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2);
     for (wxButton* b : {m_pSort, copy, copyFull}) left->Add(b, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2);
     for (wxButton* b : {m_pMoveUp, m_pMoveDown, m_pRename, m_pRemove}) b->Disable();
-    m_ControlMap.AddControl(L"elements_copy", copy, ID_COPY);
-    m_ControlMap.AddControl(L"elements_copy_full", copyFull, ID_COPY_FULL);
+    m_ControlMap.AddControl(L"elements_copy", copy, Id(ID_COPY));
+    m_ControlMap.AddControl(L"elements_copy_full", copyFull, Id(ID_COPY_FULL));
   }
 
-  m_pNotebook = new wxNotebook(this, ID_NOTEBOOK);
+  m_pNotebook = new wxNotebook(this, Id(ID_NOTEBOOK));
   // The tab pictures, when this installation has them (no blank squares).
   int structureImage = -1;
   const std::wstring tab = tDataImageFile(g_sDataPath, L"Images/DtdStructure.png");
@@ -140,26 +140,26 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
   m_pElementList->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgDTD::OnListSelect, this);
   m_pElementList->Bind(wxEVT_LIST_ITEM_DESELECTED, &CDlgDTD::OnListDeselect, this);
   m_pElementList->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CDlgDTD::OnListElemRightClick, this);
-  Bind(wxEVT_BUTTON, &CDlgDTD::OnElementAdd, this, ID_ELEMENT_ADD);
-  Bind(wxEVT_BUTTON, &CDlgDTD::OnElementRename, this, ID_ELEMENT_RENAME);
-  Bind(wxEVT_BUTTON, &CDlgDTD::OnElementRemove, this, ID_ELEMENT_REMOVE);
-  Bind(wxEVT_BUTTON, &CDlgDTD::OnElemMoveU, this, ID_ELEMENT_MOVEUP);
-  Bind(wxEVT_BUTTON, &CDlgDTD::OnElemMoveD, this, ID_ELEMENT_MOVEDOWN);
-  Bind(wxEVT_BUTTON, &CDlgDTD::OnSortElements, this, ID_ELEMENTS_SORT);
-  Bind(wxEVT_BUTTON, &CDlgDTD::OnDTDEditorCommand, this, ID_COPY, ID_COPY_FULL);
-  Bind(wxEVT_MENU, &CDlgDTD::OnElemCommand, this, ID_NEW_ELEMENT_ID, ID_SET_ELEMENT_ID);
+  Bind(wxEVT_BUTTON, &CDlgDTD::OnElementAdd, this, Id(ID_ELEMENT_ADD));
+  Bind(wxEVT_BUTTON, &CDlgDTD::OnElementRename, this, Id(ID_ELEMENT_RENAME));
+  Bind(wxEVT_BUTTON, &CDlgDTD::OnElementRemove, this, Id(ID_ELEMENT_REMOVE));
+  Bind(wxEVT_BUTTON, &CDlgDTD::OnElemMoveU, this, Id(ID_ELEMENT_MOVEUP));
+  Bind(wxEVT_BUTTON, &CDlgDTD::OnElemMoveD, this, Id(ID_ELEMENT_MOVEDOWN));
+  Bind(wxEVT_BUTTON, &CDlgDTD::OnSortElements, this, Id(ID_ELEMENTS_SORT));
+  Bind(wxEVT_BUTTON, &CDlgDTD::OnDTDEditorCommand, this, Id(ID_COPY), Id(ID_COPY_FULL));
+  Bind(wxEVT_MENU, &CDlgDTD::OnElemCommand, this, Id(ID_NEW_ELEMENT_ID), Id(ID_SET_ELEMENT_ID));
   Bind(wxEVT_CLOSE_WINDOW, &CDlgDTD::OnClose, this);
 
   for (int i = 0; m_pDTD && i < m_pDTD->GetNumElements(); ++i) List_InsertElement(i, m_pDTD->GetElement(i));
   FitElementListColumns();
   if (preselect && m_pDTD) SelectElementRow(m_pDTD->GetElementIndex(preselect));
 
-  m_ControlMap.AddControl(L"elements_new", m_pAdd, ID_ELEMENT_ADD);
-  m_ControlMap.AddControl(L"elements_rename", m_pRename, ID_ELEMENT_RENAME);
-  m_ControlMap.AddControl(L"elements_delete", m_pRemove, ID_ELEMENT_REMOVE);
-  m_ControlMap.AddControl(L"elements_moveup", m_pMoveUp, ID_ELEMENT_MOVEUP);
-  m_ControlMap.AddControl(L"elements_movedn", m_pMoveDown, ID_ELEMENT_MOVEDOWN);
-  m_ControlMap.AddControl(L"elements_sort", m_pSort, ID_ELEMENTS_SORT);
+  m_ControlMap.AddControl(L"elements_new", m_pAdd, Id(ID_ELEMENT_ADD));
+  m_ControlMap.AddControl(L"elements_rename", m_pRename, Id(ID_ELEMENT_RENAME));
+  m_ControlMap.AddControl(L"elements_delete", m_pRemove, Id(ID_ELEMENT_REMOVE));
+  m_ControlMap.AddControl(L"elements_moveup", m_pMoveUp, Id(ID_ELEMENT_MOVEUP));
+  m_ControlMap.AddControl(L"elements_movedn", m_pMoveDown, Id(ID_ELEMENT_MOVEDOWN));
+  m_ControlMap.AddControl(L"elements_sort", m_pSort, Id(ID_ELEMENTS_SORT));
   m_ToolTips[L"elements_new"] = L"Add a new element type to the DTD";
   m_ToolTips[L"elements_rename"] =
       L"Rename the selected element type (this change automatically applies to all existing occurrences of the "
@@ -320,16 +320,16 @@ void CDlgDTD::OnSortElements(wxCommandEvent&) {
 
 void CDlgDTD::OnDTDEditorCommand(wxCommandEvent& event) {
   tcLog::LogStr("CDlgDTD::OnDTDEditorCommand");
-  if (event.GetId() == ID_COPY) tCopyElementListToClipboard(m_pDTD);
-  if (event.GetId() == ID_COPY_FULL) tCopyFullElementListToClipboard(m_pDTD);
+  if (event.GetId() == Id(ID_COPY)) tCopyElementListToClipboard(m_pDTD);
+  if (event.GetId() == Id(ID_COPY_FULL)) tCopyFullElementListToClipboard(m_pDTD);
 }
 
 void CDlgDTD::OnListElemRightClick(wxListEvent&) {
   LogHandler("CDlgDTD::OnListElemRightClick");
   if (m_nMode != MODE_STRUCTURE || !m_pSelectedElement) return;
   wxMenu menu;
-  menu.Append(ID_NEW_ELEMENT_ID, L"[Advanced] Generate a new element type ID");
-  menu.Append(ID_SET_ELEMENT_ID, L"[Advanced] Set the element type ID");
+  menu.Append(Id(ID_NEW_ELEMENT_ID), L"[Advanced] Generate a new element type ID");
+  menu.Append(Id(ID_SET_ELEMENT_ID), L"[Advanced] Set the element type ID");
   menu.AppendSeparator();
   menu.Append(wxID_CANCEL, L"Cancel");
   PopupMenu(&menu);
@@ -339,8 +339,13 @@ void CDlgDTD::OnElemCommand(wxCommandEvent& event) {
   tcLog::LogStr("CDlgDTD::OnElemCommand");
   if (m_nMode != MODE_STRUCTURE || !m_pSelectedElement || m_nSelectedElement < 0) return;
   const tsStructureEdit edit{m_pDoc, m_pStructure, this};
-  const bool changed = event.GetId() == ID_NEW_ELEMENT_ID ? tStructGenerateElementTypeID(edit, m_pSelectedElement)
+  const bool changed = event.GetId() == Id(ID_NEW_ELEMENT_ID) ? tStructGenerateElementTypeID(edit, m_pSelectedElement)
                                                           : tStructSetElementTypeID(edit, m_pSelectedElement);
   if (changed)
     m_pElementList->SetItem(m_nSelectedElement, 2, wxString::Format("%u", (unsigned)m_pSelectedElement->GetID()));
+}
+
+const CControlIds& CDlgDTD::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fendcore/misc/UIControlMap.h"
+#include "common/ui/ControlIds.h"
 
 class tcDocument;
 class tcDTD;
@@ -28,20 +29,24 @@ class wxNotebook;
 
 class CDlgDTD : public wxDialog {
  public:
+  // Offsets into the block of control ids (see Ids()).
   enum {
-    ID_ELEMENT_ADD = 7049,
-    ID_ELEMENT_RENAME = 7050,
-    ID_ELEMENT_REMOVE = 7051,
-    ID_ELEMENT_MOVEUP = 7052,
-    ID_ELEMENT_MOVEDOWN = 7053,
-    ID_ELEMENTS_SORT = 7054,
-    ID_COPY = 7060,
-    ID_COPY_FULL = 7061,
-    ID_NEW_ELEMENT_ID = 7109,
-    ID_SET_ELEMENT_ID = 7110,
-    ID_ELEMENT_LIST = 7148,
-    ID_NOTEBOOK = 7149,
+    ID_ELEMENT_ADD,
+    ID_ELEMENT_RENAME,
+    ID_ELEMENT_REMOVE,
+    ID_ELEMENT_MOVEUP,
+    ID_ELEMENT_MOVEDOWN,
+    ID_ELEMENTS_SORT,
+    ID_COPY,
+    ID_COPY_FULL,
+    ID_NEW_ELEMENT_ID,
+    ID_SET_ELEMENT_ID,
+    ID_ELEMENT_LIST,
+    ID_NOTEBOOK,
+    ID_COUNT
   };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
   enum { MODE_STRUCTURE = 0, MODE_STYLES = 1 };
 
   // names: the friendly element-type names of the document, or null.

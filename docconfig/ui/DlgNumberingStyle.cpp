@@ -32,7 +32,7 @@ CDlgNumberingStyle::CDlgNumberingStyle(tcDocument*, wxWindow* parent, tcElement*
     if (tcStyleAttribute* s = set->FindAttributeStyle((int32_t)element->GetID(), (int32_t)attribute->GetID()))
       m_aLevels = s->aAutoNumber;
 
-  m_pLevels = new wxListCtrl(this, ID_LEVELS, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pLevels = new wxListCtrl(this, Id(ID_LEVELS), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pLevels->AppendColumn(Tr("NUMBERING_DEPTH"), wxLIST_FORMAT_LEFT, 50);
   m_pLevels->AppendColumn(Tr("NUMBERING_STYLE"), wxLIST_FORMAT_LEFT, std::min(size.GetWidth() / 2, 200));
   for (size_t i = 0; i < m_aLevels.size(); ++i) {
@@ -40,13 +40,13 @@ CDlgNumberingStyle::CDlgNumberingStyle(tcDocument*, wxWindow* parent, tcElement*
     m_pLevels->SetItem((long)i, 1, wxString(tGetAutoNumberStyleName(m_aLevels[i].eStyle)));
   }
   m_pShow = new wxStaticText(this, wxID_ANY, Tr("NUMBERING_SHOW"));
-  m_pAlways = new wxCheckBox(this, ID_ALWAYS, Tr("NUMBERING_SHOW_ALWAYS"));
-  m_pBreadth = new wxCheckBox(this, ID_BREADTH, Tr("NUMBERING_SHOW_TWO_OR_MORE"));
-  m_pDepth = new wxCheckBox(this, ID_DEPTH, Tr("NUMBERING_SHOW_TWO_OR_MORE_DEEP"));
-  m_pAdd = new wxButton(this, ID_ADD, Tr("NUMBERING_ADD"));
-  m_pReplace = new wxButton(this, ID_REPLACE, Tr("NUMBERING_REPLACE"));
-  m_pRemove = new wxButton(this, ID_REMOVE, Tr("NUMBERING_REMOVE"));
-  m_pSchemes = new wxListCtrl(this, ID_SCHEMES, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pAlways = new wxCheckBox(this, Id(ID_ALWAYS), Tr("NUMBERING_SHOW_ALWAYS"));
+  m_pBreadth = new wxCheckBox(this, Id(ID_BREADTH), Tr("NUMBERING_SHOW_TWO_OR_MORE"));
+  m_pDepth = new wxCheckBox(this, Id(ID_DEPTH), Tr("NUMBERING_SHOW_TWO_OR_MORE_DEEP"));
+  m_pAdd = new wxButton(this, Id(ID_ADD), Tr("NUMBERING_ADD"));
+  m_pReplace = new wxButton(this, Id(ID_REPLACE), Tr("NUMBERING_REPLACE"));
+  m_pRemove = new wxButton(this, Id(ID_REMOVE), Tr("NUMBERING_REMOVE"));
+  m_pSchemes = new wxListCtrl(this, Id(ID_SCHEMES), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pSchemes->AppendColumn(Tr("NUMBERING_SCHEMES"), wxLIST_FORMAT_LEFT, 225);
   m_pSchemes->AppendColumn(Tr("NUMBERING_SCHEMES_DESCRIPTION"), wxLIST_FORMAT_LEFT, 225);
   m_pSchemes->AppendColumn(Tr("NUMBERING_SCHEMES_SAMPLE"), wxLIST_FORMAT_LEFT, 150);
@@ -92,12 +92,12 @@ CDlgNumberingStyle::CDlgNumberingStyle(tcDocument*, wxWindow* parent, tcElement*
 
   m_pLevels->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgNumberingStyle::OnListLevels, this);
   m_pSchemes->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgNumberingStyle::OnListSchemes, this);
-  Bind(wxEVT_BUTTON, &CDlgNumberingStyle::OnAddLevel, this, ID_ADD);
-  Bind(wxEVT_BUTTON, &CDlgNumberingStyle::OnReplaceLevel, this, ID_REPLACE);
-  Bind(wxEVT_BUTTON, &CDlgNumberingStyle::OnRemoveLevel, this, ID_REMOVE);
-  Bind(wxEVT_CHECKBOX, &CDlgNumberingStyle::OnCheckAlways, this, ID_ALWAYS);
-  Bind(wxEVT_CHECKBOX, &CDlgNumberingStyle::OnCheckBreadth, this, ID_BREADTH);
-  Bind(wxEVT_CHECKBOX, &CDlgNumberingStyle::OnCheckDepth, this, ID_DEPTH);
+  Bind(wxEVT_BUTTON, &CDlgNumberingStyle::OnAddLevel, this, Id(ID_ADD));
+  Bind(wxEVT_BUTTON, &CDlgNumberingStyle::OnReplaceLevel, this, Id(ID_REPLACE));
+  Bind(wxEVT_BUTTON, &CDlgNumberingStyle::OnRemoveLevel, this, Id(ID_REMOVE));
+  Bind(wxEVT_CHECKBOX, &CDlgNumberingStyle::OnCheckAlways, this, Id(ID_ALWAYS));
+  Bind(wxEVT_CHECKBOX, &CDlgNumberingStyle::OnCheckBreadth, this, Id(ID_BREADTH));
+  Bind(wxEVT_CHECKBOX, &CDlgNumberingStyle::OnCheckDepth, this, Id(ID_DEPTH));
   UpdateControlStates();
   Select(m_pSchemes, 0);
   Select(m_pLevels, 0);
@@ -161,4 +161,9 @@ void CDlgNumberingStyle::OnCheckBreadth(wxCommandEvent& event) {
 }
 void CDlgNumberingStyle::OnCheckDepth(wxCommandEvent& event) {
   tNumberingSetFlag(m_aLevels, m_nLevel, NUMBERING_DEPTH, event.IsChecked());
+}
+
+const CControlIds& CDlgNumberingStyle::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fendcore/styles/Styles.h"
+#include "common/ui/ControlIds.h"
 
 class tcAttribute;
 class tcDocument;
@@ -19,16 +20,20 @@ class wxStaticText;
 
 class CDlgNumberingStyle : public wxDialog {
  public:
+  // Offsets into the block of control ids (see Ids()).
   enum {
-    ID_LEVELS = 9980,
-    ID_SCHEMES = 9981,
-    ID_ADD = 9982,
-    ID_REPLACE = 9983,
-    ID_REMOVE = 9984,
-    ID_ALWAYS = 9985,
-    ID_BREADTH = 9986,
-    ID_DEPTH = 9987,
+    ID_LEVELS,
+    ID_SCHEMES,
+    ID_ADD,
+    ID_REPLACE,
+    ID_REMOVE,
+    ID_ALWAYS,
+    ID_BREADTH,
+    ID_DEPTH,
+    ID_COUNT
   };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
   CDlgNumberingStyle(tcDocument* doc, wxWindow* parent, tcElement* element, tcAttribute* attribute, tcStyles* set);
 
   const std::vector<tcAutoNumber>& GetLevels() const { return m_aLevels; }

@@ -18,15 +18,15 @@ CDlgStyleSets::CDlgStyleSets(tcDocument* doc, wxWindow* parent)
     : wxDialog(parent, wxID_ANY, Tr("STYLESETS_TITLE"), wxDefaultPosition, wxSize(384, 288),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_pDoc(doc) {
-  m_pList = new wxListCtrl(this, ID_LIST, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pList = new wxListCtrl(this, Id(ID_LIST), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pList->AppendColumn(Tr("STYLESETS_LIST_HEADER"), wxLIST_FORMAT_LEFT, 230);
   wxString clone = Tr("STYLESETS_CLONE");
   if (!doc || doc->GetNumStyleSets() == 0) clone += L" / Add New";
-  m_pClone = new wxButton(this, ID_CLONE, clone);
-  m_pRename = new wxButton(this, ID_RENAME, Tr("STYLESETS_RENAME"));
-  m_pDelete = new wxButton(this, ID_DELETE, Tr("STYLESETS_DELETE"));
-  m_pMoveUp = new wxButton(this, ID_MOVE_UP, Tr("STYLESETS_MOVE_UP"));
-  m_pMoveDown = new wxButton(this, ID_MOVE_DOWN, Tr("STYLESETS_MOVE_DOWN"));
+  m_pClone = new wxButton(this, Id(ID_CLONE), clone);
+  m_pRename = new wxButton(this, Id(ID_RENAME), Tr("STYLESETS_RENAME"));
+  m_pDelete = new wxButton(this, Id(ID_DELETE), Tr("STYLESETS_DELETE"));
+  m_pMoveUp = new wxButton(this, Id(ID_MOVE_UP), Tr("STYLESETS_MOVE_UP"));
+  m_pMoveDown = new wxButton(this, Id(ID_MOVE_DOWN), Tr("STYLESETS_MOVE_DOWN"));
   wxButton* close = new wxButton(this, wxID_OK, Tr("DIALOG_CLOSE"));
   close->SetDefault();
 
@@ -44,11 +44,11 @@ CDlgStyleSets::CDlgStyleSets(tcDocument* doc, wxWindow* parent)
 
   for (int i = 0; doc && i < doc->GetNumStyleSets(); ++i) m_pList->InsertItem(i, wxString(doc->GetStyleSet(i)->GetName()));
   m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgStyleSets::OnListStyleSets, this);
-  Bind(wxEVT_BUTTON, &CDlgStyleSets::OnAddStyleSet, this, ID_CLONE);
-  Bind(wxEVT_BUTTON, &CDlgStyleSets::OnRenStyleSet, this, ID_RENAME);
-  Bind(wxEVT_BUTTON, &CDlgStyleSets::OnDelStyleSet, this, ID_DELETE);
-  Bind(wxEVT_BUTTON, &CDlgStyleSets::OnStyleSetMoveU, this, ID_MOVE_UP);
-  Bind(wxEVT_BUTTON, &CDlgStyleSets::OnStyleSetMoveD, this, ID_MOVE_DOWN);
+  Bind(wxEVT_BUTTON, &CDlgStyleSets::OnAddStyleSet, this, Id(ID_CLONE));
+  Bind(wxEVT_BUTTON, &CDlgStyleSets::OnRenStyleSet, this, Id(ID_RENAME));
+  Bind(wxEVT_BUTTON, &CDlgStyleSets::OnDelStyleSet, this, Id(ID_DELETE));
+  Bind(wxEVT_BUTTON, &CDlgStyleSets::OnStyleSetMoveU, this, Id(ID_MOVE_UP));
+  Bind(wxEVT_BUTTON, &CDlgStyleSets::OnStyleSetMoveD, this, Id(ID_MOVE_DOWN));
   m_nCurrent = 0;
   if (m_pList->GetItemCount() > 0) SelectRow(0);
   UpdateControlStates();
@@ -140,4 +140,9 @@ void CDlgStyleSets::OnStyleSetMoveU(wxCommandEvent&) {
   SelectRow(moved);
   if (moved > 0) m_pList->EnsureVisible(moved - 1);
   UpdateControlStates();
+}
+
+const CControlIds& CDlgStyleSets::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
 }

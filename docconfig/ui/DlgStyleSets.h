@@ -3,6 +3,7 @@
 // document's style sets. Every action changes the document at once; the
 // dialog only closes.
 #include <wx/dialog.h>
+#include "common/ui/ControlIds.h"
 
 class tcDocument;
 class wxButton;
@@ -11,14 +12,18 @@ class wxListEvent;
 
 class CDlgStyleSets : public wxDialog {
  public:
+  // Offsets into the block of control ids (see Ids()).
   enum {
-    ID_LIST = 9970,
-    ID_CLONE = 9971,
-    ID_RENAME = 9972,
-    ID_DELETE = 9973,
-    ID_MOVE_UP = 9974,
-    ID_MOVE_DOWN = 9975,
+    ID_LIST,
+    ID_CLONE,
+    ID_RENAME,
+    ID_DELETE,
+    ID_MOVE_UP,
+    ID_MOVE_DOWN,
+    ID_COUNT
   };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
   CDlgStyleSets(tcDocument* doc, wxWindow* parent);
 
   void OnListStyleSets(wxListEvent& event);

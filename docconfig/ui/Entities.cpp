@@ -41,15 +41,15 @@ void CEntities::Init(tcDocument* doc) {
   m_pDoc = doc;
   m_pDTD = doc ? doc->GetDTD() : nullptr;
   wxBoxSizer* sizer = new wxBoxSizer(wxHORIZONTAL);
-  m_pList = new wxListCtrl(this, ID_LIST, wxDefaultPosition, wxSize(240, -1), wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pList = new wxListCtrl(this, Id(ID_LIST), wxDefaultPosition, wxSize(240, -1), wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pList->SetFont(tStructureListFont());
   m_pList->AppendColumn(Tr("ENTITIES_ENTITY"), wxLIST_FORMAT_LEFT, 140);
   m_pList->AppendColumn(Tr("ENTITIES_VALUE"), wxLIST_FORMAT_LEFT, 140);
   sizer->Add(m_pList, 0, wxEXPAND | wxTOP | wxBOTTOM, 1);
   wxFlexGridSizer* right = new wxFlexGridSizer(5, 1, 2, 2);
   right->AddGrowableCol(0, 1);
-  m_pName = new wxTextCtrl(this, ID_NAME);
-  m_pValue = new wxTextCtrl(this, ID_VALUE);
+  m_pName = new wxTextCtrl(this, Id(ID_NAME));
+  m_pValue = new wxTextCtrl(this, Id(ID_VALUE));
   right->Add(new wxStaticText(this, wxID_ANY, Tr("ENTITIES_ENTITY")), 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
   right->Add(m_pName, 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
   right->Add(new wxStaticText(this, wxID_ANY, Tr("ENTITIES_VALUE")), 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
@@ -60,10 +60,10 @@ void CEntities::Init(tcDocument* doc) {
     const char* key;
     const wchar_t* name;
     const wchar_t* image;
-  } kButtons[] = {{ID_ADD, "ENTITIES_ADD", L"entity/new", L"Add.png"},
-                  {ID_REMOVE, "ENTITIES_REMOVE", L"entity/delete", L"Dustbin.png"},
-                  {ID_LOAD, "GENERIC_LOAD", L"entity/load", L"OpenDocument.png"},
-                  {ID_SAVE, "GENERIC_SAVE", L"entity/save", L"Save.png"}};
+  } kButtons[] = {{Id(ID_ADD), "ENTITIES_ADD", L"entity/new", L"Add.png"},
+                  {Id(ID_REMOVE), "ENTITIES_REMOVE", L"entity/delete", L"Dustbin.png"},
+                  {Id(ID_LOAD), "GENERIC_LOAD", L"entity/load", L"OpenDocument.png"},
+                  {Id(ID_SAVE), "GENERIC_SAVE", L"entity/save", L"Save.png"}};
   std::map<std::wstring, std::wstring> images;
   for (const auto& b : kButtons) {
     wxButton* button = new wxButton(this, b.id, Tr(b.key));
@@ -81,10 +81,10 @@ void CEntities::Init(tcDocument* doc) {
   m_pValue->Bind(wxEVT_TEXT, &CEntities::OnTextValue, this);
   m_pName->Bind(wxEVT_KILL_FOCUS, &CEntities::OnKillFocus, this);
   m_pValue->Bind(wxEVT_KILL_FOCUS, &CEntities::OnKillFocus, this);
-  Bind(wxEVT_BUTTON, &CEntities::OnAdd, this, ID_ADD);
-  Bind(wxEVT_BUTTON, &CEntities::OnRem, this, ID_REMOVE);
-  Bind(wxEVT_BUTTON, &CEntities::OnLoad, this, ID_LOAD);
-  Bind(wxEVT_BUTTON, &CEntities::OnSave, this, ID_SAVE);
+  Bind(wxEVT_BUTTON, &CEntities::OnAdd, this, Id(ID_ADD));
+  Bind(wxEVT_BUTTON, &CEntities::OnRem, this, Id(ID_REMOVE));
+  Bind(wxEVT_BUTTON, &CEntities::OnLoad, this, Id(ID_LOAD));
+  Bind(wxEVT_BUTTON, &CEntities::OnSave, this, Id(ID_SAVE));
   Bind(wxEVT_TIMER, &CEntities::OnTimer, this);
   Refill();
 }
@@ -231,4 +231,9 @@ void CEntities::OnSave(wxCommandEvent&) {
   if (path.empty()) return;
   if (!tSaveEntitiesFile(m_pDTD, path))
     tMessages().Message(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
+}
+
+const CControlIds& CEntities::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
 }

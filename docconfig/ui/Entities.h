@@ -8,6 +8,7 @@
 #include <wx/timer.h>
 
 #include "fendcore/misc/UIControlMap.h"
+#include "common/ui/ControlIds.h"
 
 class tcDocument;
 class tcDTD;
@@ -18,15 +19,19 @@ class wxTextCtrl;
 
 class CEntities : public wxPanel {
  public:
+  // Offsets into the block of control ids (see Ids()).
   enum {
-    ID_LIST = 7141,
-    ID_NAME = 7142,
-    ID_VALUE = 7143,
-    ID_ADD = 7144,
-    ID_REMOVE = 7145,
-    ID_LOAD = 7146,
-    ID_SAVE = 7147,
+    ID_LIST,
+    ID_NAME,
+    ID_VALUE,
+    ID_ADD,
+    ID_REMOVE,
+    ID_LOAD,
+    ID_SAVE,
+    ID_COUNT
   };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
   explicit CEntities(wxWindow* parent);
   ~CEntities() override;
   void Init(tcDocument* doc);

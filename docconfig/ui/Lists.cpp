@@ -67,35 +67,35 @@ void CLists::Init(tcDocument* doc) {
   grid->AddGrowableCol(3, 1);
   grid->AddGrowableRow(1, 1);
   grid->AddGrowableRow(3, 1);
-  m_pLists = MakeList(this, ID_LISTS, "DTD_LISTS_LISTS_LIST", "DTD_LISTS_LISTS_INTERNAL_ID");
-  m_pItems = MakeList(this, ID_ITEMS, "DTD_LISTS_LISTITEMS_ITEM", "DTD_LISTS_LISTITEMS_INTERNAL_ID");
-  m_pLabelSets = MakeList(this, ID_LABELSETS, "DTD_LISTS_LABELSETS_LABELSET", nullptr);
-  m_pLabels = MakeList(this, ID_LABELS, "DTD_LISTS_LABELS_LABEL", "DTD_LISTS_LISTITEMS_ITEM");
+  m_pLists = MakeList(this, Id(ID_LISTS), "DTD_LISTS_LISTS_LIST", "DTD_LISTS_LISTS_INTERNAL_ID");
+  m_pItems = MakeList(this, Id(ID_ITEMS), "DTD_LISTS_LISTITEMS_ITEM", "DTD_LISTS_LISTITEMS_INTERNAL_ID");
+  m_pLabelSets = MakeList(this, Id(ID_LABELSETS), "DTD_LISTS_LABELSETS_LABELSET", nullptr);
+  m_pLabels = MakeList(this, Id(ID_LABELS), "DTD_LISTS_LABELS_LABEL", "DTD_LISTS_LISTITEMS_ITEM");
   m_pItemsHeading = new wxStaticText(this, wxID_ANY, Tr("DTD_LISTS_LISTITEMS"));
   m_pLabelSetsHeading = new wxStaticText(this, wxID_ANY, Tr("DTD_LISTS_LABELSETS"));
   m_pLabelsHeading = new wxStaticText(this, wxID_ANY, Tr("DTD_LISTS_LABELS"));
-  wxBoxSizer* listButtons = Buttons(this, {{ID_LIST_ADD, Tr("DTD_LISTS_LISTS_ADD")},
-                                           {ID_LIST_RENAME, Tr("DTD_LISTS_LISTS_RENAME")},
-                                           {ID_LIST_REMOVE, Tr("DTD_LISTS_LISTS_REMOVE")},
-                                           {ID_LIST_UP, Tr("DTD_LISTS_LISTITEMS_MOVE_UP")},
-                                           {ID_LIST_DOWN, Tr("DTD_LISTS_LISTITEMS_MOVE_DOWN")}});
-  wxBoxSizer* itemButtons = Buttons(this, {{ID_ITEM_ADD, Tr("DTD_LISTS_LISTITEMS_ADD")},
-                                           {ID_ITEM_RENAME, Tr("DTD_LISTS_LISTITEMS_RENAME")},
-                                           {ID_ITEM_REMOVE, Tr("DTD_LISTS_LISTITEMS_REMOVE")},
-                                           {ID_ITEM_UP, Tr("DTD_LISTS_LISTITEMS_MOVE_UP")},
-                                           {ID_ITEM_DOWN, Tr("DTD_LISTS_LISTITEMS_MOVE_DOWN")},
-                                           {ID_ITEM_LOAD, Tr("DTD_LISTS_LISTITEMS_LOAD")},
-                                           {ID_ITEM_SAVE, Tr("DTD_LISTS_LISTITEMS_SAVE")},
-                                           {ID_ITEM_COPY, L"Copy"},
-                                           {ID_ITEM_COPY_IDS, L"Copy with IDs"},
-                                           {ID_ITEM_SORT, Tr("DTD_LISTS_LISTITEMS_SORT")}});
-  wxBoxSizer* setButtons = Buttons(this, {{ID_LABELSET_ADD, Tr("DTD_LISTS_LABELSETS_ADD")},
-                                          {ID_LABELSET_RENAME, Tr("DTD_LISTS_LABELSETS_RENAME")},
-                                          {ID_LABELSET_REMOVE, Tr("DTD_LISTS_LABELSETS_REMOVE")}});
-  wxBoxSizer* labelButtons = Buttons(this, {{ID_LABEL_RENAME, Tr("DTD_LISTS_LABELS_RENAME")},
-                                            {ID_LABEL_LOAD, Tr("GENERIC_LOAD")},
-                                            {ID_LABEL_SAVE, Tr("GENERIC_SAVE")},
-                                            {ID_LABEL_COPY, L"Copy"}});
+  wxBoxSizer* listButtons = Buttons(this, {{Id(ID_LIST_ADD), Tr("DTD_LISTS_LISTS_ADD")},
+                                           {Id(ID_LIST_RENAME), Tr("DTD_LISTS_LISTS_RENAME")},
+                                           {Id(ID_LIST_REMOVE), Tr("DTD_LISTS_LISTS_REMOVE")},
+                                           {Id(ID_LIST_UP), Tr("DTD_LISTS_LISTITEMS_MOVE_UP")},
+                                           {Id(ID_LIST_DOWN), Tr("DTD_LISTS_LISTITEMS_MOVE_DOWN")}});
+  wxBoxSizer* itemButtons = Buttons(this, {{Id(ID_ITEM_ADD), Tr("DTD_LISTS_LISTITEMS_ADD")},
+                                           {Id(ID_ITEM_RENAME), Tr("DTD_LISTS_LISTITEMS_RENAME")},
+                                           {Id(ID_ITEM_REMOVE), Tr("DTD_LISTS_LISTITEMS_REMOVE")},
+                                           {Id(ID_ITEM_UP), Tr("DTD_LISTS_LISTITEMS_MOVE_UP")},
+                                           {Id(ID_ITEM_DOWN), Tr("DTD_LISTS_LISTITEMS_MOVE_DOWN")},
+                                           {Id(ID_ITEM_LOAD), Tr("DTD_LISTS_LISTITEMS_LOAD")},
+                                           {Id(ID_ITEM_SAVE), Tr("DTD_LISTS_LISTITEMS_SAVE")},
+                                           {Id(ID_ITEM_COPY), L"Copy"},
+                                           {Id(ID_ITEM_COPY_IDS), L"Copy with IDs"},
+                                           {Id(ID_ITEM_SORT), Tr("DTD_LISTS_LISTITEMS_SORT")}});
+  wxBoxSizer* setButtons = Buttons(this, {{Id(ID_LABELSET_ADD), Tr("DTD_LISTS_LABELSETS_ADD")},
+                                          {Id(ID_LABELSET_RENAME), Tr("DTD_LISTS_LABELSETS_RENAME")},
+                                          {Id(ID_LABELSET_REMOVE), Tr("DTD_LISTS_LABELSETS_REMOVE")}});
+  wxBoxSizer* labelButtons = Buttons(this, {{Id(ID_LABEL_RENAME), Tr("DTD_LISTS_LABELS_RENAME")},
+                                            {Id(ID_LABEL_LOAD), Tr("GENERIC_LOAD")},
+                                            {Id(ID_LABEL_SAVE), Tr("GENERIC_SAVE")},
+                                            {Id(ID_LABEL_COPY), L"Copy"}});
   auto line = [this] { return new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL); };
   const int cell = wxEXPAND | wxLEFT | wxRIGHT;
   grid->Add(new wxStaticText(this, wxID_ANY, Tr("DTD_LISTS_LISTS")), 1, cell, 1);
@@ -126,7 +126,7 @@ void CLists::Init(tcDocument* doc) {
   m_pLabels->Bind(wxEVT_LIST_ITEM_SELECTED, &CLists::OnLabels, this);
   m_pItems->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CLists::OnActivateI, this);
   m_pLabels->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CLists::OnActivateB, this);
-  Bind(wxEVT_BUTTON, &CLists::OnButton, this, ID_LIST_ADD, ID_LABEL_COPY);
+  Bind(wxEVT_BUTTON, &CLists::OnButton, this, Id(ID_LIST_ADD), Id(ID_LABEL_COPY));
   RefreshListList();
 }
 
@@ -286,7 +286,7 @@ void CLists::OnEvent(tcEvent* evt, void* owner, void* p1, void* p2) {
 
 void CLists::OnButton(wxCommandEvent& event) {
   tcAttrList* list = GetSelectedList();
-  switch (event.GetId()) {
+  switch (Ids().Index(event.GetId())) {
     case ID_LIST_ADD:
       if (tListAdd(Edit()) && m_pDTD) SelectRow(m_pLists, m_pDTD->GetNumLists() - 1);
       break;
@@ -305,7 +305,7 @@ void CLists::OnButton(wxCommandEvent& event) {
     }
     case ID_LIST_UP:
     case ID_LIST_DOWN: {
-      const int to = tListMove(Edit(), m_nList, event.GetId() == ID_LIST_UP);
+      const int to = tListMove(Edit(), m_nList, event.GetId() == Id(ID_LIST_UP));
       if (to < 0) break;
       RefreshListList();
       SelectRow(m_pLists, to);
@@ -332,7 +332,7 @@ void CLists::OnButton(wxCommandEvent& event) {
     case ID_ITEM_UP:
     case ID_ITEM_DOWN: {
       wxBusyCursor busy;
-      const int to = tListMoveItem(Edit(), list, m_nItem, event.GetId() == ID_ITEM_UP);
+      const int to = tListMoveItem(Edit(), list, m_nItem, event.GetId() == Id(ID_ITEM_UP));
       if (to >= 0) SelectRow(m_pItems, to);
       break;
     }
@@ -346,7 +346,7 @@ void CLists::OnButton(wxCommandEvent& event) {
     case ID_ITEM_COPY_IDS:
       tcLog::LogStr("CLists::OnCommand");
       LogCommand("CLists::DoCopyI", true);
-      if (list) tCopyTextToClipboard(tListItemsClipboardText(list, event.GetId() == ID_ITEM_COPY_IDS));
+      if (list) tCopyTextToClipboard(tListItemsClipboardText(list, event.GetId() == Id(ID_ITEM_COPY_IDS)));
       break;
     case ID_ITEM_SORT:
       DoSortI();
@@ -368,7 +368,7 @@ void CLists::OnButton(wxCommandEvent& event) {
     }
     case ID_LABEL_RENAME: {
       LogCommand("CLists::OnRenB", true);
-      wxListEvent e(wxEVT_LIST_ITEM_ACTIVATED, ID_LABELS);
+      wxListEvent e(wxEVT_LIST_ITEM_ACTIVATED, Id(ID_LABELS));
       e.m_itemIndex = m_nLabel;
       if (m_nLabel >= 0) OnActivateB(e);
       break;
@@ -460,4 +460,9 @@ void CLists::DoLoadB() {
   const int changed = tLoadLabelsFile(Edit(), set, path);
   if (changed < 0) CouldNot("FILE_COULD_NOT_OPEN", this);
   if (changed > 0) RefreshLabelList();
+}
+
+const CControlIds& CLists::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
 }

@@ -4,6 +4,7 @@
 // set. The edits are those of docconfig/ListEdit.h; the rows follow the
 // core's list events, so changes made elsewhere show at once.
 #include <wx/panel.h>
+#include "common/ui/ControlIds.h"
 
 class tcAttrList;
 class tcDocument;
@@ -17,34 +18,38 @@ struct tsStructureEdit;
 
 class CLists : public wxPanel {
  public:
+  // Offsets into the block of control ids (see Ids()).
   enum {
-    ID_LISTS = 7112,
-    ID_ITEMS = 7113,
-    ID_LABELSETS = 7114,
-    ID_LABELS = 7115,
-    ID_LIST_ADD = 7116,
-    ID_LIST_RENAME = 7117,
-    ID_LIST_REMOVE = 7118,
-    ID_LIST_UP = 7119,
-    ID_LIST_DOWN = 7120,
-    ID_ITEM_ADD = 7121,
-    ID_ITEM_RENAME = 7122,
-    ID_ITEM_REMOVE = 7123,
-    ID_ITEM_UP = 7124,
-    ID_ITEM_DOWN = 7125,
-    ID_ITEM_LOAD = 7126,
-    ID_ITEM_SAVE = 7127,
-    ID_ITEM_COPY = 7128,
-    ID_ITEM_COPY_IDS = 7129,
-    ID_ITEM_SORT = 7130,
-    ID_LABELSET_ADD = 7131,
-    ID_LABELSET_RENAME = 7132,
-    ID_LABELSET_REMOVE = 7133,
-    ID_LABEL_RENAME = 7134,
-    ID_LABEL_LOAD = 7135,
-    ID_LABEL_SAVE = 7136,
-    ID_LABEL_COPY = 7137,
+    ID_LISTS,
+    ID_ITEMS,
+    ID_LABELSETS,
+    ID_LABELS,
+    ID_LIST_ADD,
+    ID_LIST_RENAME,
+    ID_LIST_REMOVE,
+    ID_LIST_UP,
+    ID_LIST_DOWN,
+    ID_ITEM_ADD,
+    ID_ITEM_RENAME,
+    ID_ITEM_REMOVE,
+    ID_ITEM_UP,
+    ID_ITEM_DOWN,
+    ID_ITEM_LOAD,
+    ID_ITEM_SAVE,
+    ID_ITEM_COPY,
+    ID_ITEM_COPY_IDS,
+    ID_ITEM_SORT,
+    ID_LABELSET_ADD,
+    ID_LABELSET_RENAME,
+    ID_LABELSET_REMOVE,
+    ID_LABEL_RENAME,
+    ID_LABEL_LOAD,
+    ID_LABEL_SAVE,
+    ID_LABEL_COPY,
+    ID_COUNT
   };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
   explicit CLists(wxWindow* parent);
   ~CLists() override;
   void Init(tcDocument* doc);

@@ -25,15 +25,15 @@ const long kMaskSelected = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
 
 CMasks::CMasks(wxWindow* parent, tcDocument* doc)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_pDoc(doc) {
-  m_pStyleSets = new wxListCtrl(this, ID_STYLESETS, wxDefaultPosition, wxSize(240, 140), wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pStyleSets = new wxListCtrl(this, Id(ID_STYLESETS), wxDefaultPosition, wxSize(240, 140), wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pStyleSets->AppendColumn(Tr("STYLESETS_LIST_HEADER"), wxLIST_FORMAT_LEFT, 230);
-  m_pMasks = new wxListCtrl(this, ID_MASKS, wxDefaultPosition, wxSize(240, -1),
+  m_pMasks = new wxListCtrl(this, Id(ID_MASKS), wxDefaultPosition, wxSize(240, -1),
                             wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_HEADER);
   m_pMasks->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, 230);
-  m_pAdd = new wxButton(this, ID_ADD, L"Add");
-  m_pDelete = new wxButton(this, ID_DELETE, L"Delete");
+  m_pAdd = new wxButton(this, Id(ID_ADD), L"Add");
+  m_pDelete = new wxButton(this, Id(ID_DELETE), L"Delete");
   m_pDelete->Disable();
-  m_pItems = new wxCheckListBox(this, ID_ITEMS);
+  m_pItems = new wxCheckListBox(this, Id(ID_ITEMS));
   m_pItems->Disable();
   wxBoxSizer* left = new wxBoxSizer(wxVERTICAL);
   left->Add(m_pStyleSets, 0, wxEXPAND | wxALL, 1);
@@ -47,8 +47,8 @@ CMasks::CMasks(wxWindow* parent, tcDocument* doc)
 
   m_pStyleSets->Bind(wxEVT_LIST_ITEM_SELECTED, &CMasks::OnListStyleSets, this);
   m_pMasks->Bind(wxEVT_LIST_ITEM_SELECTED, &CMasks::OnListMasks, this);
-  Bind(wxEVT_BUTTON, &CMasks::OnAddMask, this, ID_ADD);
-  Bind(wxEVT_BUTTON, &CMasks::OnDeleteMask, this, ID_DELETE);
+  Bind(wxEVT_BUTTON, &CMasks::OnAddMask, this, Id(ID_ADD));
+  Bind(wxEVT_BUTTON, &CMasks::OnDeleteMask, this, Id(ID_DELETE));
   m_pItems->Bind(wxEVT_CHECKLISTBOX, &CMasks::OnCheckItem, this);
   for (tcEvent* e : kMaskEvents) e->AddHandler(this, &CMasks::OnDocumentEvent);
   AddAllStyleSets();
@@ -174,4 +174,9 @@ void CMasks::OnDocumentEvent(tcEvent* evt, void* owner, void*, void*) {
     page->AddAllStyleSets();
   else
     page->FillMasks();
+}
+
+const CControlIds& CMasks::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
 }

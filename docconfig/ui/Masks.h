@@ -2,6 +2,7 @@
 // The Masks page of the structure editor: per style set, the masks that hide
 // nodes carrying chosen values of an attribute list.
 #include <wx/panel.h>
+#include "common/ui/ControlIds.h"
 
 class tcDocument;
 class tcEvent;
@@ -14,7 +15,17 @@ class wxListEvent;
 
 class CMasks : public wxPanel {
  public:
-  enum { ID_STYLESETS = 9962, ID_MASKS = 9963, ID_ADD = 9964, ID_DELETE = 9965, ID_ITEMS = 9966 };
+  // Offsets into the block of control ids (see Ids()).
+  enum {
+    ID_STYLESETS,
+    ID_MASKS,
+    ID_ADD,
+    ID_DELETE,
+    ID_ITEMS,
+    ID_COUNT
+  };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
   CMasks(wxWindow* parent, tcDocument* doc);
   ~CMasks() override;
 

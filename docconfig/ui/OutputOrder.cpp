@@ -34,16 +34,16 @@ COutputOrder::COutputOrder(wxWindow* parent, tcDocument* doc)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_pDoc(doc) {
   m_nStyleSet = doc ? doc->GetCurrentStyleSet() : -1;
   if (doc && m_nStyleSet >= 0 && m_nStyleSet < doc->GetNumOrders()) m_pOrder = &doc->GetStyleSet(m_nStyleSet)->GetOrder();
-  m_pStyleSets = new wxListCtrl(this, ID_STYLESETS, wxDefaultPosition, wxSize(300, 140), wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pStyleSets = new wxListCtrl(this, Id(ID_STYLESETS), wxDefaultPosition, wxSize(300, 140), wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pStyleSets->AppendColumn(Tr("STYLESETS_LIST_HEADER"), wxLIST_FORMAT_LEFT, 280);
-  m_pEdit = new wxButton(this, ID_EDIT, Tr("STYLESETS_EDIT"));
-  m_pItems = new wxListCtrl(this, ID_ITEMS, wxDefaultPosition, wxSize(300, -1), wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pEdit = new wxButton(this, Id(ID_EDIT), Tr("STYLESETS_EDIT"));
+  m_pItems = new wxListCtrl(this, Id(ID_ITEMS), wxDefaultPosition, wxSize(300, -1), wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pItems->AppendColumn(Tr("OUTPUTORDER_CHILD"), wxLIST_FORMAT_LEFT, 140);
   m_pItems->AppendColumn(L"  ", wxLIST_FORMAT_LEFT, 20);
   m_pItems->AppendColumn(Tr("OUTPUTORDER_TYPE"), wxLIST_FORMAT_LEFT, 140);
-  m_pMoveUp = new wxButton(this, ID_MOVE_UP, Tr("OUTPUTORDER_MOVE_UP"));
-  m_pMoveDown = new wxButton(this, ID_MOVE_DOWN, Tr("OUTPUTORDER_MOVE_DOWN"));
-  m_pVisible = new wxCheckBox(this, ID_VISIBLE, Tr("OUTPUTORDER_VISIBLE"));
+  m_pMoveUp = new wxButton(this, Id(ID_MOVE_UP), Tr("OUTPUTORDER_MOVE_UP"));
+  m_pMoveDown = new wxButton(this, Id(ID_MOVE_DOWN), Tr("OUTPUTORDER_MOVE_DOWN"));
+  m_pVisible = new wxCheckBox(this, Id(ID_VISIBLE), Tr("OUTPUTORDER_VISIBLE"));
   m_pVisible->Disable();
   wxBoxSizer* left = new wxBoxSizer(wxVERTICAL);
   left->Add(m_pStyleSets, 0, wxEXPAND | wxALL, 1);
@@ -67,10 +67,10 @@ COutputOrder::COutputOrder(wxWindow* parent, tcDocument* doc)
 
   m_pStyleSets->Bind(wxEVT_LIST_ITEM_SELECTED, &COutputOrder::OnListStyleSets, this);
   m_pItems->Bind(wxEVT_LIST_ITEM_SELECTED, &COutputOrder::OnListItems, this);
-  Bind(wxEVT_BUTTON, &COutputOrder::OnEditStyleSets, this, ID_EDIT);
-  Bind(wxEVT_BUTTON, &COutputOrder::OnMoveUp, this, ID_MOVE_UP);
-  Bind(wxEVT_BUTTON, &COutputOrder::OnMoveDown, this, ID_MOVE_DOWN);
-  Bind(wxEVT_CHECKBOX, &COutputOrder::OnCheckVisible, this, ID_VISIBLE);
+  Bind(wxEVT_BUTTON, &COutputOrder::OnEditStyleSets, this, Id(ID_EDIT));
+  Bind(wxEVT_BUTTON, &COutputOrder::OnMoveUp, this, Id(ID_MOVE_UP));
+  Bind(wxEVT_BUTTON, &COutputOrder::OnMoveDown, this, Id(ID_MOVE_DOWN));
+  Bind(wxEVT_CHECKBOX, &COutputOrder::OnCheckVisible, this, Id(ID_VISIBLE));
   for (tcEvent* e : kOrderEvents) e->AddHandler(this, &COutputOrder::OnDocumentEvent);
   AddAllStyleSets();
 }
@@ -210,4 +210,9 @@ void COutputOrder::OnDocumentEvent(tcEvent* evt, void* owner, void*, void*) {
     return;
   }
   page->AddAllStyleSets();
+}
+
+const CControlIds& COutputOrder::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
 }

@@ -3,6 +3,7 @@
 // the structure page and a style set, the order in which the element's
 // children, attributes and text are written, and whether each is shown.
 #include <wx/panel.h>
+#include "common/ui/ControlIds.h"
 
 class tcDocument;
 class tcElement;
@@ -16,7 +17,18 @@ class wxListEvent;
 
 class COutputOrder : public wxPanel {
  public:
-  enum { ID_STYLESETS = 9899, ID_EDIT = 9900, ID_ITEMS = 9901, ID_MOVE_UP = 9902, ID_MOVE_DOWN = 9903, ID_VISIBLE = 9904 };
+  // Offsets into the block of control ids (see Ids()).
+  enum {
+    ID_STYLESETS,
+    ID_EDIT,
+    ID_ITEMS,
+    ID_MOVE_UP,
+    ID_MOVE_DOWN,
+    ID_VISIBLE,
+    ID_COUNT
+  };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
   COutputOrder(wxWindow* parent, tcDocument* doc);
   ~COutputOrder() override;
 

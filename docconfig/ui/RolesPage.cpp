@@ -40,7 +40,7 @@ void CSpecial::Init(tcDocument* doc) {
     wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, Tr("SPECIALTYPES_SELECT_LANGUAGE")), 0, wxALIGN_CENTER_VERTICAL | wxALL,
              1);
-    m_pSection = new wxChoice(this, ID_SECTION);
+    m_pSection = new wxChoice(this, Id(ID_SECTION));
     for (const std::wstring& s : sections) m_pSection->Append(wxString(s));
     m_pSection->SetSelection(0);
     row->Add(m_pSection, 1, wxEXPAND | wxALL, 1);
@@ -48,9 +48,9 @@ void CSpecial::Init(tcDocument* doc) {
   }
   m_nSection = 0;
   wxBoxSizer* lists = new wxBoxSizer(wxHORIZONTAL);
-  m_pRoles = new wxListCtrl(this, ID_ROLES, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pRoles = new wxListCtrl(this, Id(ID_ROLES), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pRoles->AppendColumn(Tr("SPECIALTYPES_TITLE"), wxLIST_FORMAT_LEFT, 200);
-  m_pFields = new wxCheckListBox(this, ID_FIELDS);
+  m_pFields = new wxCheckListBox(this, Id(ID_FIELDS));
   m_pRoles->SetFont(tStructureListFont());
   m_pFields->SetFont(tStructureListFont());
   lists->Add(m_pRoles, 1, wxEXPAND | wxALL, 1);
@@ -120,4 +120,9 @@ void CSpecial::OnFields(wxCommandEvent& e) {
   const int role = GetRole();
   if (!tSetSpecialField(m_pDoc, m_nSection, role, field, m_pFields->IsChecked(item), this)) return;
   if (role == SPECIAL_FREQ) RefreshFields();
+}
+
+const CControlIds& CSpecial::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "docconfig/FieldRoles.h"
+#include "common/ui/ControlIds.h"
 
 class tcDocument;
 class tcEvent;
@@ -17,7 +18,15 @@ class wxListEvent;
 
 class CSpecial : public wxPanel {
  public:
-  enum { ID_SECTION = 7138, ID_ROLES = 7139, ID_FIELDS = 7140 };
+  // Offsets into the block of control ids (see Ids()).
+  enum {
+    ID_SECTION,
+    ID_ROLES,
+    ID_FIELDS,
+    ID_COUNT
+  };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
   explicit CSpecial(wxWindow* parent);
   ~CSpecial() override;
   void Init(tcDocument* doc);

@@ -41,28 +41,28 @@ void CSortingConfig::Init(tcDocument* doc) {
   };
   sizer->Add(new wxStaticText(this, wxID_ANY, Tr("SORT_LANGUAGE_HEADING")), 0, wxEXPAND | wxALL, 1);
   wxBoxSizer* row1 = new wxBoxSizer(wxHORIZONTAL);
-  m_pSections = new wxListCtrl(this, ID_SECTIONS, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pSections = new wxListCtrl(this, Id(ID_SECTIONS), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pSections->AppendColumn(Tr("SORT_LANGUAGE"), wxLIST_FORMAT_LEFT, 130);
   m_pSections->AppendColumn(Tr("SORT_LANGUAGE_USING_SORT_METHOD"), wxLIST_FORMAT_LEFT, 600);
   row1->Add(m_pSections, 1, wxEXPAND | wxALL, 1);
-  row1->Add(column({{ID_SELECT, Tr("SORT_SELECT")}, {ID_NOSORT, L"No auto-sorting"}, {ID_RESORT, Tr("SORT_RESORT")}},
+  row1->Add(column({{Id(ID_SELECT), Tr("SORT_SELECT")}, {Id(ID_NOSORT), L"No auto-sorting"}, {Id(ID_RESORT), Tr("SORT_RESORT")}},
                    false),
             0, wxEXPAND | wxALL, 1);
   sizer->Add(row1, 1, wxEXPAND | wxALL, 1);
   sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 2);
   sizer->Add(new wxStaticText(this, wxID_ANY, Tr("SORTMETHODS_CONFIGURED")), 0, wxEXPAND | wxALL, 1);
   wxBoxSizer* row2 = new wxBoxSizer(wxHORIZONTAL);
-  m_pMethods = new wxListCtrl(this, ID_METHODS, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pMethods = new wxListCtrl(this, Id(ID_METHODS), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pMethods->AppendColumn(Tr("SORTMETHOD_NAME"), wxLIST_FORMAT_LEFT, 150);
   m_pMethods->AppendColumn(Tr("SORT_PLUGIN"), wxLIST_FORMAT_LEFT, 150);
   m_pMethods->AppendColumn(Tr("SORTMETHOD_DESCRIPTION"), wxLIST_FORMAT_LEFT, 600);
   row2->Add(m_pMethods, 1, wxEXPAND | wxALL, 1);
-  row2->Add(column({{ID_ADD, Tr("SORTMETHOD_ADD")},
-                    {ID_RENAME, Tr("SORTMETHOD_RENAME")},
-                    {ID_DELETE, Tr("SORTMETHOD_DELETE")},
-                    {ID_CONFIGURE, Tr("SORTMETHOD_CONFIGURE")},
-                    {ID_LOAD, Tr("SORTMETHOD_LOAD")},
-                    {ID_SAVE, Tr("SORTMETHOD_SAVE")}},
+  row2->Add(column({{Id(ID_ADD), Tr("SORTMETHOD_ADD")},
+                    {Id(ID_RENAME), Tr("SORTMETHOD_RENAME")},
+                    {Id(ID_DELETE), Tr("SORTMETHOD_DELETE")},
+                    {Id(ID_CONFIGURE), Tr("SORTMETHOD_CONFIGURE")},
+                    {Id(ID_LOAD), Tr("SORTMETHOD_LOAD")},
+                    {Id(ID_SAVE), Tr("SORTMETHOD_SAVE")}},
                    true),
             0, wxEXPAND | wxALL, 1);
   sizer->Add(row2, 1, wxEXPAND | wxALL, 1);
@@ -70,15 +70,15 @@ void CSortingConfig::Init(tcDocument* doc) {
 
   m_pMethods->Bind(wxEVT_LIST_ITEM_SELECTED, &CSortingConfig::OnListSortMethods, this);
   m_pSections->Bind(wxEVT_LIST_ITEM_SELECTED, &CSortingConfig::OnListLanguages, this);
-  Bind(wxEVT_BUTTON, &CSortingConfig::OnChange, this, ID_SELECT);
-  Bind(wxEVT_BUTTON, &CSortingConfig::OnNoSort, this, ID_NOSORT);
-  Bind(wxEVT_BUTTON, &CSortingConfig::OnResort, this, ID_RESORT);
-  Bind(wxEVT_BUTTON, &CSortingConfig::OnAddSortMethod, this, ID_ADD);
-  Bind(wxEVT_BUTTON, &CSortingConfig::OnRenSortMethod, this, ID_RENAME);
-  Bind(wxEVT_BUTTON, &CSortingConfig::OnDelSortMethod, this, ID_DELETE);
-  Bind(wxEVT_BUTTON, &CSortingConfig::OnConfigureSortMethod, this, ID_CONFIGURE);
-  Bind(wxEVT_BUTTON, &CSortingConfig::OnLoadSortMethod, this, ID_LOAD);
-  Bind(wxEVT_BUTTON, &CSortingConfig::OnSaveSortMethod, this, ID_SAVE);
+  Bind(wxEVT_BUTTON, &CSortingConfig::OnChange, this, Id(ID_SELECT));
+  Bind(wxEVT_BUTTON, &CSortingConfig::OnNoSort, this, Id(ID_NOSORT));
+  Bind(wxEVT_BUTTON, &CSortingConfig::OnResort, this, Id(ID_RESORT));
+  Bind(wxEVT_BUTTON, &CSortingConfig::OnAddSortMethod, this, Id(ID_ADD));
+  Bind(wxEVT_BUTTON, &CSortingConfig::OnRenSortMethod, this, Id(ID_RENAME));
+  Bind(wxEVT_BUTTON, &CSortingConfig::OnDelSortMethod, this, Id(ID_DELETE));
+  Bind(wxEVT_BUTTON, &CSortingConfig::OnConfigureSortMethod, this, Id(ID_CONFIGURE));
+  Bind(wxEVT_BUTTON, &CSortingConfig::OnLoadSortMethod, this, Id(ID_LOAD));
+  Bind(wxEVT_BUTTON, &CSortingConfig::OnSaveSortMethod, this, Id(ID_SAVE));
 
   for (int i = 0; m_pDoc && i < m_pDoc->GetNumSortMethods(); ++i) AppendMethodRow(i);
   SelectMethodRow(0);
@@ -131,17 +131,17 @@ void CSortingConfig::RefreshLanguages() {
 
 void CSortingConfig::UpdateButtons() {
   const tsSortSectionButtons b = tGetSortSectionButtons(m_pDoc, m_nSection);
-  FindWindow(ID_SELECT)->Enable(b.select);
-  FindWindow(ID_NOSORT)->Enable(b.noSort);
-  FindWindow(ID_RESORT)->Enable(b.resort);
+  FindWindow(Id(ID_SELECT))->Enable(b.select);
+  FindWindow(Id(ID_NOSORT))->Enable(b.noSort);
+  FindWindow(Id(ID_RESORT))->Enable(b.resort);
 }
 
 void CSortingConfig::UpdateMethodButtons() {
   const tsSortMethodButtons b = tGetSortMethodButtons(m_pDoc, m_nMethod);
-  FindWindow(ID_RENAME)->Enable(b.rename);
-  FindWindow(ID_DELETE)->Enable(b.remove);
-  FindWindow(ID_CONFIGURE)->Enable(b.configure);
-  FindWindow(ID_SAVE)->Enable(b.save);
+  FindWindow(Id(ID_RENAME))->Enable(b.rename);
+  FindWindow(Id(ID_DELETE))->Enable(b.remove);
+  FindWindow(Id(ID_CONFIGURE))->Enable(b.configure);
+  FindWindow(Id(ID_SAVE))->Enable(b.save);
 }
 
 void CSortingConfig::OnListSortMethods(wxListEvent& e) {
@@ -250,3 +250,8 @@ CDlgConfigureSorting::CDlgConfigureSorting(wxWindow* parent, tcDocument* doc, co
 }
 
 CDlgConfigureSorting::~CDlgConfigureSorting() { tcLog::LogStr("~CDlgConfigureSorting()"); }
+
+const CControlIds& CSortingConfig::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
+}

@@ -4,6 +4,7 @@
 // once (docconfig/SortingConfig.h); the dialog has only a Close button.
 #include <wx/dialog.h>
 #include <wx/panel.h>
+#include "common/ui/ControlIds.h"
 
 class tcDocument;
 class wxButton;
@@ -12,19 +13,23 @@ class wxListEvent;
 
 class CSortingConfig : public wxPanel {
  public:
+  // Offsets into the block of control ids (see Ids()).
   enum {
-    ID_METHODS = 9200,
-    ID_SECTIONS = 9201,
-    ID_SELECT = 9202,
-    ID_NOSORT = 9203,
-    ID_RESORT = 9204,
-    ID_ADD = 9205,
-    ID_RENAME = 9206,
-    ID_DELETE = 9207,
-    ID_CONFIGURE = 9208,
-    ID_LOAD = 9209,
-    ID_SAVE = 9210,
+    ID_METHODS,
+    ID_SECTIONS,
+    ID_SELECT,
+    ID_NOSORT,
+    ID_RESORT,
+    ID_ADD,
+    ID_RENAME,
+    ID_DELETE,
+    ID_CONFIGURE,
+    ID_LOAD,
+    ID_SAVE,
+    ID_COUNT
   };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
   explicit CSortingConfig(wxWindow* parent);
   ~CSortingConfig() override;
   void Init(tcDocument* doc);

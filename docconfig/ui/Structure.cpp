@@ -62,9 +62,6 @@ wxChoice* DirectionChoice(wxWindow* parent, int id) {
   return choice;
 }
 
-// Ids of the two controller command items of the attribute menu.
-enum { ID_MENU_CLEAR_FLAGS = 7112, ID_MENU_TOGGLE_NOF1 = 7113 };
-
 }  // namespace
 
 CStructure::CStructure(wxWindow* parent)
@@ -93,44 +90,44 @@ void CStructure::Init(tcDocument* doc) {
   m_pChildrenBox = new wxStaticBox(this, wxID_ANY, Tr("DTD_CHILD_ALL_ELEMENTS"));
   wxStaticBoxSizer* box1 = new wxStaticBoxSizer(m_pChildrenBox, wxVERTICAL);
   wxBoxSizer* lists = new wxBoxSizer(wxHORIZONTAL);
-  m_pChildren = new wxListCtrl(this, ID_CHILDREN, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pChildren = new wxListCtrl(this, Id(ID_CHILDREN), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pChildren->AppendColumn(Tr("DTD_CHILD_HEADING_ELEMENT"), wxLIST_FORMAT_LEFT, 140);
   m_pChildren->AppendColumn(Tr("DTD_CHILD_HEADING_CONSTRAINT"), wxLIST_FORMAT_LEFT, 140);
   lists->Add(m_pChildren, 1, wxEXPAND | wxALL, 2);
   wxBoxSizer* addRemove = new wxBoxSizer(wxVERTICAL);
   addRemove->AddStretchSpacer();
-  addRemove->Add(new wxButton(this, ID_CHILD_ADD, Tr("DTD_CHILD_ADD")), 0, wxEXPAND | wxALL, 2);
-  addRemove->Add(new wxButton(this, ID_CHILD_REMOVE, Tr("DTD_CHILD_REMOVE")), 0, wxEXPAND | wxALL, 2);
+  addRemove->Add(new wxButton(this, Id(ID_CHILD_ADD), Tr("DTD_CHILD_ADD")), 0, wxEXPAND | wxALL, 2);
+  addRemove->Add(new wxButton(this, Id(ID_CHILD_REMOVE), Tr("DTD_CHILD_REMOVE")), 0, wxEXPAND | wxALL, 2);
   addRemove->AddStretchSpacer();
   lists->Add(addRemove, 0, wxEXPAND);
-  m_pTypes = new wxListCtrl(this, ID_TYPES, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pTypes = new wxListCtrl(this, Id(ID_TYPES), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pTypes->AppendColumn(Tr("DTD_CHILD_HEADING_ELEMENTS"), wxLIST_FORMAT_LEFT, 180);
   lists->Add(m_pTypes, 1, wxEXPAND | wxALL, 2);
   box1->Add(lists, 1, wxEXPAND);
   wxWrapSizer* row = new wxWrapSizer(wxHORIZONTAL);
-  wxButton* childUp = new wxButton(this, ID_CHILD_MOVEUP, Tr("DTD_CHILD_MOVE_UP"));
-  wxButton* childDown = new wxButton(this, ID_CHILD_MOVEDOWN, Tr("DTD_CHILD_MOVE_DOWN"));
-  wxCheckBox* inDocument = new wxCheckBox(this, ID_MOVE_IN_DOCUMENT, L"Move in document");
+  wxButton* childUp = new wxButton(this, Id(ID_CHILD_MOVEUP), Tr("DTD_CHILD_MOVE_UP"));
+  wxButton* childDown = new wxButton(this, Id(ID_CHILD_MOVEDOWN), Tr("DTD_CHILD_MOVE_DOWN"));
+  wxCheckBox* inDocument = new wxCheckBox(this, Id(ID_MOVE_IN_DOCUMENT), L"Move in document");
   inDocument->SetValue(m_bMoveInDocument);
   row->Add(childUp, 0, wxALL, 2);
   row->Add(childDown, 0, wxALL, 2);
   row->Add(inDocument, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
   row->Add(new wxStaticText(this, wxID_ANY, Tr("DTD_CHILD_CONSTRAINT")), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT,
            8);
-  m_pConstraint = new wxChoice(this, ID_CONSTRAINT);
+  m_pConstraint = new wxChoice(this, Id(ID_CONSTRAINT));
   for (int c = 0; c < 4; ++c) m_pConstraint->Append(wxString(tGetDTDChildModeName(c)));
   row->Add(m_pConstraint, 0, wxALL, 2);
-  m_pPCDATA = new wxCheckBox(this, ID_PCDATA, L"Allow text (PCDATA)");
+  m_pPCDATA = new wxCheckBox(this, Id(ID_PCDATA), L"Allow text (PCDATA)");
   row->Add(m_pPCDATA, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  m_pElemDirection = DirectionChoice(this, ID_ELEM_DIRECTION);
+  m_pElemDirection = DirectionChoice(this, Id(ID_ELEM_DIRECTION));
   row->Add(m_pElemDirection, 0, wxALL, 2);
   box1->Add(row, 0, wxEXPAND);
   sizer->Add(box1, 2, wxEXPAND | wxALL, 1);
   m_ControlMap.AddControl(L"staticbox_children", m_pChildrenBox, wxID_ANY);
-  m_ControlMap.AddControl(L"child_moveup", childUp, ID_CHILD_MOVEUP);
-  m_ControlMap.AddControl(L"child_movedn", childDown, ID_CHILD_MOVEDOWN);
-  m_ControlMap.AddControl(L"child_moveindocument", inDocument, ID_MOVE_IN_DOCUMENT);
-  for (int id : {ID_CHILD_MOVEUP, ID_CHILD_MOVEDOWN, ID_CONSTRAINT, ID_CHILD_ADD, ID_CHILD_REMOVE})
+  m_ControlMap.AddControl(L"child_moveup", childUp, Id(ID_CHILD_MOVEUP));
+  m_ControlMap.AddControl(L"child_movedn", childDown, Id(ID_CHILD_MOVEDOWN));
+  m_ControlMap.AddControl(L"child_moveindocument", inDocument, Id(ID_MOVE_IN_DOCUMENT));
+  for (int id : {Id(ID_CHILD_MOVEUP), Id(ID_CHILD_MOVEDOWN), Id(ID_CONSTRAINT), Id(ID_CHILD_ADD), Id(ID_CHILD_REMOVE)})
     FindWindow(id)->Disable();
 
   // Attributes.
@@ -138,7 +135,7 @@ void CStructure::Init(tcDocument* doc) {
   wxStaticBoxSizer* box2 = new wxStaticBoxSizer(m_pAttributesBox, wxVERTICAL);
   m_ControlMap.AddControl(L"staticbox_attributes", m_pAttributesBox, wxID_ANY);
   wxBoxSizer* attrRow = new wxBoxSizer(wxHORIZONTAL);
-  m_pAttributes = new wxListCtrl(this, ID_ATTRIBUTES, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pAttributes = new wxListCtrl(this, Id(ID_ATTRIBUTES), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pAttributes->AppendColumn(Tr("DTD_ATTRIBUTE_HEADING_ATTRIBUTE"), wxLIST_FORMAT_LEFT, 120);
   m_pAttributes->AppendColumn(Tr("DTD_ATTRIBUTE_HEADING_DATATYPE"), wxLIST_FORMAT_LEFT, 160);
   m_pAttributes->AppendColumn(Tr("DTD_ATTRIBUTE_HEADING_TYPE"));
@@ -148,34 +145,34 @@ void CStructure::Init(tcDocument* doc) {
   m_pAttributes->AppendColumn(Tr("Flags"));
   attrRow->Add(m_pAttributes, 1, wxEXPAND | wxALL, 2);
   wxBoxSizer* attrButtons = new wxBoxSizer(wxVERTICAL);
-  const std::pair<int, wxString> buttons[] = {{ID_ATTR_ADD, Tr("DTD_ATTRIBUTE_ADD")},
-                                              {ID_ATTR_DELETE, Tr("DTD_ATTRIBUTE_DELETE")},
-                                              {ID_ATTR_RENAME, Tr("DTD_ATTRIBUTE_RENAME")},
-                                              {ID_ATTR_MOVEUP, Tr("DTD_ATTRIBUTE_MOVE_UP")},
-                                              {ID_ATTR_MOVEDOWN, Tr("DTD_ATTRIBUTE_MOVE_DOWN")},
-                                              {ID_ATTR_LIST, L"List ..."},
-                                              {ID_ATTR_UNLIST, L"Unattach list"}};
+  const std::pair<int, wxString> buttons[] = {{Id(ID_ATTR_ADD), Tr("DTD_ATTRIBUTE_ADD")},
+                                              {Id(ID_ATTR_DELETE), Tr("DTD_ATTRIBUTE_DELETE")},
+                                              {Id(ID_ATTR_RENAME), Tr("DTD_ATTRIBUTE_RENAME")},
+                                              {Id(ID_ATTR_MOVEUP), Tr("DTD_ATTRIBUTE_MOVE_UP")},
+                                              {Id(ID_ATTR_MOVEDOWN), Tr("DTD_ATTRIBUTE_MOVE_DOWN")},
+                                              {Id(ID_ATTR_LIST), L"List ..."},
+                                              {Id(ID_ATTR_UNLIST), L"Unattach list"}};
   for (const auto& b : buttons) attrButtons->Add(new wxButton(this, b.first, b.second), 0, wxEXPAND | wxALL, 1);
   attrButtons->Add(new wxStaticText(this, wxID_ANY, L"Attr. Direction:"), 0, wxTOP | wxLEFT, 4);
-  m_pAttrDirection = DirectionChoice(this, ID_ATTR_DIRECTION);
+  m_pAttrDirection = DirectionChoice(this, Id(ID_ATTR_DIRECTION));
   attrButtons->Add(m_pAttrDirection, 0, wxEXPAND | wxALL, 1);
   attrRow->Add(attrButtons, 0, wxEXPAND);
   box2->Add(attrRow, 1, wxEXPAND);
-  for (int id = ID_ATTR_ADD; id <= ID_ATTR_UNLIST; ++id) FindWindow(id)->Disable();
+  for (int id = Id(ID_ATTR_ADD); id <= Id(ID_ATTR_UNLIST); ++id) FindWindow(id)->Disable();
   m_pPCDATA->Disable();
   m_pAttrDirection->Disable();
 
   wxBoxSizer* values = new wxBoxSizer(wxHORIZONTAL);
   values->Add(new wxStaticText(this, wxID_ANY, Tr("DTD_ATTRIBUTE_DATATYPE")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  m_pDataType = new wxChoice(this, ID_ATTR_DATATYPE);
+  m_pDataType = new wxChoice(this, Id(ID_ATTR_DATATYPE));
   for (int t = 0; t < 6; ++t) m_pDataType->Append(wxString(tGetAttributeDataTypeName(t)));
   values->Add(m_pDataType, 0, wxALL, 2);
   values->Add(new wxStaticText(this, wxID_ANY, Tr("DTD_ATTRIBUTE_TYPE")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  m_pDefaultType = new wxChoice(this, ID_ATTR_DEFTYPE);
+  m_pDefaultType = new wxChoice(this, Id(ID_ATTR_DEFTYPE));
   for (int d : tDefaultTypeOrder()) m_pDefaultType->Append(wxString(tGetAttrDefaultTypeString(d)));
   values->Add(m_pDefaultType, 0, wxALL, 2);
   values->Add(new wxStaticText(this, wxID_ANY, Tr("DTD_ATTRIBUTE_DEFAULT")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  m_pDefault = new CTextCtrl(this, ID_ATTR_DEFAULT, false, wxEmptyString, tGUID(), wxDefaultPosition, wxDefaultSize,
+  m_pDefault = new CTextCtrl(this, Id(ID_ATTR_DEFAULT), false, wxEmptyString, tGUID(), wxDefaultPosition, wxDefaultSize,
                              false, false, nullptr, 0);
   // The choices' longest entries would leave the default field no room.
   m_pDataType->SetMinSize(wxSize(130, -1));
@@ -206,33 +203,33 @@ void CStructure::Init(tcDocument* doc) {
       L"this changes.";
   tApplyControlTooltipsByName(m_ControlMap, m_ToolTips);
 
-  Bind(wxEVT_BUTTON, &CStructure::OnAddChild, this, ID_CHILD_ADD);
-  Bind(wxEVT_BUTTON, &CStructure::OnRemChild, this, ID_CHILD_REMOVE);
-  Bind(wxEVT_BUTTON, &CStructure::OnElementMoveUp, this, ID_CHILD_MOVEUP);
-  Bind(wxEVT_BUTTON, &CStructure::OnElementMoveDn, this, ID_CHILD_MOVEDOWN);
-  Bind(wxEVT_CHECKBOX, &CStructure::OnMoveInDocument, this, ID_MOVE_IN_DOCUMENT);
-  Bind(wxEVT_CHOICE, &CStructure::OnConstraint, this, ID_CONSTRAINT);
-  Bind(wxEVT_CHECKBOX, &CStructure::OnCheckPCDATA, this, ID_PCDATA);
-  Bind(wxEVT_CHOICE, &CStructure::OnElemDirection, this, ID_ELEM_DIRECTION);
-  Bind(wxEVT_CHOICE, &CStructure::OnAttrDirection, this, ID_ATTR_DIRECTION);
-  Bind(wxEVT_LIST_ITEM_SELECTED, &CStructure::OnListChildRelations, this, ID_CHILDREN);
-  Bind(wxEVT_LIST_ITEM_SELECTED, &CStructure::OnListElements, this, ID_TYPES);
-  Bind(wxEVT_LIST_ITEM_SELECTED, &CStructure::OnListAttr, this, ID_ATTRIBUTES);
-  Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CStructure::OnListRightClickChildRelations, this, ID_CHILDREN);
-  Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CStructure::OnListAttrRightClick, this, ID_ATTRIBUTES);
-  Bind(wxEVT_MENU, &CStructure::OnAttrCommand, this, ID_MENU_COPY_CHILDREN, ID_MENU_NEW_ATTR_ID);
-  Bind(wxEVT_MENU, &CStructure::OnAttrCommand, this, ID_MENU_TOGGLE_READONLY);
-  Bind(wxEVT_MENU, &CStructure::OnAttrCommand, this, ID_MENU_CLEAR_FLAGS, ID_MENU_TOGGLE_NOF1);
-  Bind(wxEVT_BUTTON, &CStructure::OnAttrAdd, this, ID_ATTR_ADD);
-  Bind(wxEVT_BUTTON, &CStructure::OnAttrDel, this, ID_ATTR_DELETE);
-  Bind(wxEVT_BUTTON, &CStructure::OnAttrRename, this, ID_ATTR_RENAME);
-  Bind(wxEVT_BUTTON, &CStructure::OnAttrMoveUp, this, ID_ATTR_MOVEUP);
-  Bind(wxEVT_BUTTON, &CStructure::OnAttrMoveDn, this, ID_ATTR_MOVEDOWN);
-  Bind(wxEVT_BUTTON, &CStructure::OnAttrAttachList, this, ID_ATTR_LIST);
-  Bind(wxEVT_BUTTON, &CStructure::OnAttrDetachList, this, ID_ATTR_UNLIST);
-  Bind(wxEVT_CHOICE, &CStructure::OnAttrType, this, ID_ATTR_DATATYPE);
-  Bind(wxEVT_CHOICE, &CStructure::OnAttrDefaultType, this, ID_ATTR_DEFTYPE);
-  Bind(wxEVT_TEXT, &CStructure::OnAttrDefault, this, ID_ATTR_DEFAULT);
+  Bind(wxEVT_BUTTON, &CStructure::OnAddChild, this, Id(ID_CHILD_ADD));
+  Bind(wxEVT_BUTTON, &CStructure::OnRemChild, this, Id(ID_CHILD_REMOVE));
+  Bind(wxEVT_BUTTON, &CStructure::OnElementMoveUp, this, Id(ID_CHILD_MOVEUP));
+  Bind(wxEVT_BUTTON, &CStructure::OnElementMoveDn, this, Id(ID_CHILD_MOVEDOWN));
+  Bind(wxEVT_CHECKBOX, &CStructure::OnMoveInDocument, this, Id(ID_MOVE_IN_DOCUMENT));
+  Bind(wxEVT_CHOICE, &CStructure::OnConstraint, this, Id(ID_CONSTRAINT));
+  Bind(wxEVT_CHECKBOX, &CStructure::OnCheckPCDATA, this, Id(ID_PCDATA));
+  Bind(wxEVT_CHOICE, &CStructure::OnElemDirection, this, Id(ID_ELEM_DIRECTION));
+  Bind(wxEVT_CHOICE, &CStructure::OnAttrDirection, this, Id(ID_ATTR_DIRECTION));
+  Bind(wxEVT_LIST_ITEM_SELECTED, &CStructure::OnListChildRelations, this, Id(ID_CHILDREN));
+  Bind(wxEVT_LIST_ITEM_SELECTED, &CStructure::OnListElements, this, Id(ID_TYPES));
+  Bind(wxEVT_LIST_ITEM_SELECTED, &CStructure::OnListAttr, this, Id(ID_ATTRIBUTES));
+  Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CStructure::OnListRightClickChildRelations, this, Id(ID_CHILDREN));
+  Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CStructure::OnListAttrRightClick, this, Id(ID_ATTRIBUTES));
+  Bind(wxEVT_MENU, &CStructure::OnAttrCommand, this, Id(ID_MENU_COPY_CHILDREN), Id(ID_MENU_NEW_ATTR_ID));
+  Bind(wxEVT_MENU, &CStructure::OnAttrCommand, this, Id(ID_MENU_TOGGLE_READONLY));
+  Bind(wxEVT_MENU, &CStructure::OnAttrCommand, this, Id(ID_MENU_CLEAR_FLAGS), Id(ID_MENU_TOGGLE_NOF1));
+  Bind(wxEVT_BUTTON, &CStructure::OnAttrAdd, this, Id(ID_ATTR_ADD));
+  Bind(wxEVT_BUTTON, &CStructure::OnAttrDel, this, Id(ID_ATTR_DELETE));
+  Bind(wxEVT_BUTTON, &CStructure::OnAttrRename, this, Id(ID_ATTR_RENAME));
+  Bind(wxEVT_BUTTON, &CStructure::OnAttrMoveUp, this, Id(ID_ATTR_MOVEUP));
+  Bind(wxEVT_BUTTON, &CStructure::OnAttrMoveDn, this, Id(ID_ATTR_MOVEDOWN));
+  Bind(wxEVT_BUTTON, &CStructure::OnAttrAttachList, this, Id(ID_ATTR_LIST));
+  Bind(wxEVT_BUTTON, &CStructure::OnAttrDetachList, this, Id(ID_ATTR_UNLIST));
+  Bind(wxEVT_CHOICE, &CStructure::OnAttrType, this, Id(ID_ATTR_DATATYPE));
+  Bind(wxEVT_CHOICE, &CStructure::OnAttrDefaultType, this, Id(ID_ATTR_DEFTYPE));
+  Bind(wxEVT_TEXT, &CStructure::OnAttrDefault, this, Id(ID_ATTR_DEFAULT));
   Bind(wxEVT_TIMER, &CStructure::OnDefaultTimer, this);
   m_pDefault->Bind(wxEVT_KILL_FOCUS, &CStructure::OnDefaultKillFocus, this);
 }
@@ -264,7 +261,7 @@ void CStructure::RefreshChildList() {
   m_nChild = -1;
   m_pChildren->DeleteAllItems();
   m_pConstraint->SetSelection(wxNOT_FOUND);
-  for (int id : {ID_CHILD_MOVEUP, ID_CHILD_MOVEDOWN, ID_CONSTRAINT, ID_CHILD_ADD, ID_CHILD_REMOVE})
+  for (int id : {Id(ID_CHILD_MOVEUP), Id(ID_CHILD_MOVEDOWN), Id(ID_CONSTRAINT), Id(ID_CHILD_ADD), Id(ID_CHILD_REMOVE)})
     FindWindow(id)->Disable();
   if (m_nElement >= 0 && m_pElement)
     for (int i = 0; i < m_pElement->GetNumChildElements(); ++i) InsertChildRow(i, m_pElement->GetChildElement(i));
@@ -282,11 +279,11 @@ void CStructure::InsertChildRow(int row, const tcChildRelation& relation) {
 
 void CStructure::UpdateChildControls() {
   const tsChildControls c = tGetChildControls(m_pDTD, m_pElement, m_nChild, m_nType);
-  FindWindow(ID_CHILD_MOVEUP)->Enable(c.moveUp);
-  FindWindow(ID_CHILD_MOVEDOWN)->Enable(c.moveDown);
+  FindWindow(Id(ID_CHILD_MOVEUP))->Enable(c.moveUp);
+  FindWindow(Id(ID_CHILD_MOVEDOWN))->Enable(c.moveDown);
   m_pConstraint->Enable(c.constraint);
-  FindWindow(ID_CHILD_REMOVE)->Enable(c.remove);
-  FindWindow(ID_CHILD_ADD)->Enable(c.add);
+  FindWindow(Id(ID_CHILD_REMOVE))->Enable(c.remove);
+  FindWindow(Id(ID_CHILD_ADD))->Enable(c.add);
   UpdateAttributeEnabling();
 }
 
@@ -373,13 +370,13 @@ void CStructure::UpdateAttributeEnabling() {
   m_pDefaultType->Enable(c.defaultType);
   m_pDefault->Enable(c.defaultValue);
   m_pDataType->Enable(c.dataType);
-  FindWindow(ID_ATTR_ADD)->Enable(c.add);
-  FindWindow(ID_ATTR_DELETE)->Enable(c.remove);
-  FindWindow(ID_ATTR_RENAME)->Enable(c.rename);
-  FindWindow(ID_ATTR_MOVEUP)->Enable(c.moveUp);
-  FindWindow(ID_ATTR_MOVEDOWN)->Enable(c.moveDown);
-  FindWindow(ID_ATTR_LIST)->Enable(c.attachList);
-  FindWindow(ID_ATTR_UNLIST)->Enable(c.detachList);
+  FindWindow(Id(ID_ATTR_ADD))->Enable(c.add);
+  FindWindow(Id(ID_ATTR_DELETE))->Enable(c.remove);
+  FindWindow(Id(ID_ATTR_RENAME))->Enable(c.rename);
+  FindWindow(Id(ID_ATTR_MOVEUP))->Enable(c.moveUp);
+  FindWindow(Id(ID_ATTR_MOVEDOWN))->Enable(c.moveDown);
+  FindWindow(Id(ID_ATTR_LIST))->Enable(c.attachList);
+  FindWindow(Id(ID_ATTR_UNLIST))->Enable(c.detachList);
   m_pAttrDirection->Enable(c.direction);
   m_bUpdating = updating;
 }
@@ -396,13 +393,13 @@ void CStructure::SelectListRow(wxListCtrl* list, int id, int current, int row,
 }
 
 void CStructure::SelectChildRow(int row) {
-  SelectListRow(m_pChildren, ID_CHILDREN, m_nChild, row, &CStructure::OnListChildRelations);
+  SelectListRow(m_pChildren, Id(ID_CHILDREN), m_nChild, row, &CStructure::OnListChildRelations);
 }
 
-void CStructure::SelectTypeRow(int row) { SelectListRow(m_pTypes, ID_TYPES, m_nType, row, &CStructure::OnListElements); }
+void CStructure::SelectTypeRow(int row) { SelectListRow(m_pTypes, Id(ID_TYPES), m_nType, row, &CStructure::OnListElements); }
 
 void CStructure::SelectAttrRow(int row) {
-  SelectListRow(m_pAttributes, ID_ATTRIBUTES, m_nAttr, row, &CStructure::OnListAttr);
+  SelectListRow(m_pAttributes, Id(ID_ATTRIBUTES), m_nAttr, row, &CStructure::OnListAttr);
 }
 
 void CStructure::OnListChildRelations(wxListEvent& event) {
@@ -416,7 +413,7 @@ void CStructure::OnListChildRelations(wxListEvent& event) {
 
 void CStructure::OnListElements(wxListEvent& event) {
   m_nType = (int)event.GetIndex();
-  FindWindow(ID_CHILD_ADD)->Enable(tGetChildControls(m_pDTD, m_pElement, m_nChild, m_nType).add);
+  FindWindow(Id(ID_CHILD_ADD))->Enable(tGetChildControls(m_pDTD, m_pElement, m_nChild, m_nType).add);
 }
 
 void CStructure::OnListAttr(wxListEvent& event) {
@@ -578,7 +575,7 @@ void CStructure::OnElemDirection(wxCommandEvent&) {
 }
 
 void CStructure::OnMoveInDocument(wxCommandEvent&) {
-  m_bMoveInDocument = static_cast<wxCheckBox*>(FindWindow(ID_MOVE_IN_DOCUMENT))->GetValue();
+  m_bMoveInDocument = static_cast<wxCheckBox*>(FindWindow(Id(ID_MOVE_IN_DOCUMENT)))->GetValue();
 }
 
 void CStructure::OnElementMoveUp(wxCommandEvent&) {
@@ -609,14 +606,14 @@ void CStructure::OnElementMoveDn(wxCommandEvent&) {
 void CStructure::OnListRightClickChildRelations(wxListEvent&) {
   if (!m_pElement) return;
   wxMenu menu;
-  menu.Append(ID_MENU_SYNC_ORDER, L"Synchronize output order in styles",
+  menu.Append(Id(ID_MENU_SYNC_ORDER), L"Synchronize output order in styles",
               L"Set styles ordering to be the same as the order in this list of allowed child elements");
-  menu.Enable(ID_MENU_SYNC_ORDER, m_pElement->GetNumChildElements() > 1);
-  menu.Append(ID_MENU_SYNC_ORDER_ALL, L"Synchronize output order in styles for ALL elements",
+  menu.Enable(Id(ID_MENU_SYNC_ORDER), m_pElement->GetNumChildElements() > 1);
+  menu.Append(Id(ID_MENU_SYNC_ORDER_ALL), L"Synchronize output order in styles for ALL elements",
               L"Set styles ordering to be the same as the order in this list of allowed child elements for ALL "
               L"elements in the DTD");
-  menu.Append(ID_MENU_COPY_CHILDREN, L"Copy child element list", L"Copy list of allowed child elements to system clipboard");
-  menu.Append(ID_MENU_REMOVE_DUPLICATES, L"[beta] Remove duplicate allowed child elements",
+  menu.Append(Id(ID_MENU_COPY_CHILDREN), L"Copy child element list", L"Copy list of allowed child elements to system clipboard");
+  menu.Append(Id(ID_MENU_REMOVE_DUPLICATES), L"[beta] Remove duplicate allowed child elements",
               L"[beta] Remove duplicate allowed child elements");
   menu.AppendSeparator();
   menu.Append(wxID_CANCEL, L"Cancel");
@@ -748,17 +745,17 @@ void CStructure::OnListAttrRightClick(wxListEvent&) {
   wxMenu menu;
   bool items = false;
   if (m_pElement->GetNumAttributes() > 0) {
-    menu.Append(ID_MENU_COPY_ATTRIBUTES, L"Copy attribute list", L"Copy attribute list to system clipboard");
+    menu.Append(Id(ID_MENU_COPY_ATTRIBUTES), L"Copy attribute list", L"Copy attribute list to system clipboard");
     menu.AppendSeparator();
     items = true;
   }
   if (a) {
-    menu.Append(ID_MENU_TOGGLE_READONLY,
+    menu.Append(Id(ID_MENU_TOGGLE_READONLY),
                 L"[Experimental][Advanced] Toggle attribute read-only flag that prevents DTD changes [Make backups "
                 L"first if you try changing this]");
     menu.AppendSeparator();
-    menu.Append(ID_MENU_CLEAR_FLAGS, L"[Advanced] Clear attribute flags");
-    menu.Append(ID_MENU_TOGGLE_NOF1,
+    menu.Append(Id(ID_MENU_CLEAR_FLAGS), L"[Advanced] Clear attribute flags");
+    menu.Append(Id(ID_MENU_TOGGLE_NOF1),
                 L"[Experimental][Advanced] Toggle attribute NOF1 flag that causes attribute to not appear under "
                 L"Attributes F1/F2 by default");
     menu.AppendSeparator();
@@ -766,20 +763,20 @@ void CStructure::OnListAttrRightClick(wxListEvent&) {
   const uint32_t type = m_pElement->GetID();
   if (!tIsSpecialElementID(type) && a && !a->HasFlag(ATTRFLAG_READONLY)) {
     if (type == 9) {
-      menu.Append(ID_MENU_SET_ATTR_ID_FIRST + 1, L"[Advanced] Change ID to special type attribute ID 'Example' [AttrID 1]");
-      menu.Append(ID_MENU_SET_ATTR_ID_FIRST + 2,
+      menu.Append(Id(ID_MENU_SET_ATTR_ID_FIRST) + 1, L"[Advanced] Change ID to special type attribute ID 'Example' [AttrID 1]");
+      menu.Append(Id(ID_MENU_SET_ATTR_ID_FIRST) + 2,
                   L"[Advanced] Change ID to special type attribute ID 'Translation' [AttrID 2]");
-      menu.Append(ID_MENU_SET_ATTR_ID_FIRST + 3, L"[Advanced] Change ID to special type attribute ID 'Source' [AttrID 3]");
-      menu.Append(ID_MENU_NEW_ATTR_ID, L"[Advanced] Generate new attribute ID");
+      menu.Append(Id(ID_MENU_SET_ATTR_ID_FIRST) + 3, L"[Advanced] Change ID to special type attribute ID 'Source' [AttrID 3]");
+      menu.Append(Id(ID_MENU_NEW_ATTR_ID), L"[Advanced] Generate new attribute ID");
       items = true;
     } else if (type == 10) {
-      menu.Append(ID_MENU_SET_ATTR_ID_FIRST + 1,
+      menu.Append(Id(ID_MENU_SET_ATTR_ID_FIRST) + 1,
                   L"[Advanced] Change ID to special type attribute ID 'Definition' [AttrID 1]");
-      menu.Append(ID_MENU_NEW_ATTR_ID, L"[Advanced] Generate new attribute ID");
+      menu.Append(Id(ID_MENU_NEW_ATTR_ID), L"[Advanced] Generate new attribute ID");
       items = true;
     } else if (type == 4) {
       if (a->GetDefaultType() == ATTRDEF_AUTONUMBER) {
-        menu.Append(ID_MENU_SET_ATTR_ID_FIRST + 6,
+        menu.Append(Id(ID_MENU_SET_ATTR_ID_FIRST) + 6,
                     L"[Advanced] Change ID to special type attribute ID for 'Auto Homonym Number' [AttrID 6]");
         items = true;
       }
@@ -787,7 +784,7 @@ void CStructure::OnListAttrRightClick(wxListEvent&) {
       tcProperties* options = tPreferenceStore();
       const bool developer = tIsDevBuild() || (options && options->GetBool(L"/App", L"DeveloperTools", false));
       if (developer) {
-        menu.Append(ID_MENU_NEW_ATTR_ID, L"[Advanced] Generate new attribute ID");
+        menu.Append(Id(ID_MENU_NEW_ATTR_ID), L"[Advanced] Generate new attribute ID");
         items = true;
       }
     }
@@ -804,12 +801,12 @@ void CStructure::OnAttrCommand(wxCommandEvent& event) {
   if (!m_pElement) return;
   const int id = event.GetId();
   const tsStructureEdit edit = Edit();
-  switch (id) {
+  switch (Ids().Index(id)) {
     case ID_MENU_COPY_CHILDREN: tCopyAllowedChildElementsListToClipboard(m_pElement); return;
     case ID_MENU_COPY_ATTRIBUTES: tCopyAttributeListToClipboard(m_pElement); return;
     case ID_MENU_SYNC_ORDER:
     case ID_MENU_SYNC_ORDER_ALL:
-      tStructSyncOutputOrder(edit, id == ID_MENU_SYNC_ORDER ? m_pElement : nullptr);
+      tStructSyncOutputOrder(edit, id == Id(ID_MENU_SYNC_ORDER) ? m_pElement : nullptr);
       return;
     case ID_MENU_REMOVE_DUPLICATES:
       if (tStructRemoveDuplicateChildren(edit, m_pElement)) RefreshChildList();
@@ -818,24 +815,29 @@ void CStructure::OnAttrCommand(wxCommandEvent& event) {
   }
   tcAttribute* a = m_pElement->GetAttribute(m_nAttr);
   if (!a) return;
-  if (id == ID_MENU_CLEAR_FLAGS || id == ID_MENU_TOGGLE_NOF1) {
+  if (id == Id(ID_MENU_CLEAR_FLAGS) || id == Id(ID_MENU_TOGGLE_NOF1)) {
     if (tcInterface* controller = FindNamedInterface("controller"))
-      controller->ICallMethodNew(id == ID_MENU_CLEAR_FLAGS ? "AttributeSetFlags" : "AttributeToggleFlag",
-                                 {tcVariant(a), tcVariant(id == ID_MENU_CLEAR_FLAGS ? 0 : (int)ATTRFLAG_NOF1),
+      controller->ICallMethodNew(id == Id(ID_MENU_CLEAR_FLAGS) ? "AttributeSetFlags" : "AttributeToggleFlag",
+                                 {tcVariant(a), tcVariant(id == Id(ID_MENU_CLEAR_FLAGS) ? 0 : (int)ATTRFLAG_NOF1),
                                   tcVariant(m_pDoc)});
     return;
   }
   bool changed = false;
-  if (id == ID_MENU_TOGGLE_READONLY) {
+  if (id == Id(ID_MENU_TOGGLE_READONLY)) {
     changed = tStructToggleAttributeReadOnly(edit, a);
     if (changed) UpdateAttributeEnabling();
     return;
   }
-  if (id == ID_MENU_NEW_ATTR_ID)
+  if (id == Id(ID_MENU_NEW_ATTR_ID))
     changed = tStructGenerateAttributeID(edit, m_pElement, a);
-  else if (id >= ID_MENU_SET_ATTR_ID_FIRST && id <= ID_MENU_SET_ATTR_ID_LAST)
-    changed = tStructSetAttributeID(edit, m_pElement, a, (uint32_t)(id - ID_MENU_SET_ATTR_ID_FIRST));
+  else if (id >= Id(ID_MENU_SET_ATTR_ID_FIRST) && id <= Id(ID_MENU_SET_ATTR_ID_LAST))
+    changed = tStructSetAttributeID(edit, m_pElement, a, (uint32_t)(id - Id(ID_MENU_SET_ATTR_ID_FIRST)));
   if (changed)
     for (int i = 0; i < m_pElement->GetNumAttributes() && i < m_pAttributes->GetItemCount(); ++i)
       m_pAttributes->SetItem(i, 5, wxString(GetAttributeIDText(m_pElement->GetAttribute(i))));
+}
+
+const CControlIds& CStructure::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
 }

@@ -13,6 +13,7 @@
 
 #include "docconfig/StructureEdit.h"
 #include "fendcore/misc/UIControlMap.h"
+#include "common/ui/ControlIds.h"
 
 class tcEvent;
 class CDlgDTD;
@@ -27,39 +28,45 @@ struct tcChildRelation;
 
 class CStructure : public wxPanel {
  public:
+  // Offsets into the block of control ids (see Ids()).
   enum {
-    ID_CHILD_ADD = 7056,
-    ID_CHILD_REMOVE = 7057,
-    ID_CHILD_MOVEUP = 7058,
-    ID_CHILD_MOVEDOWN = 7059,
-    ID_CHILDREN = 7062,
-    ID_TYPES = 7063,
-    ID_ATTRIBUTES = 7064,
-    ID_MOVE_IN_DOCUMENT = 7065,
-    ID_CONSTRAINT = 7066,
-    ID_ATTR_ADD = 7067,
-    ID_ATTR_DELETE = 7068,
-    ID_ATTR_RENAME = 7069,
-    ID_ATTR_MOVEUP = 7070,
-    ID_ATTR_MOVEDOWN = 7071,
-    ID_ATTR_LIST = 7072,
-    ID_ATTR_UNLIST = 7073,
-    ID_PCDATA = 7074,
-    ID_ELEM_DIRECTION = 7075,
-    ID_ATTR_DIRECTION = 7076,
-    ID_ATTR_DATATYPE = 7079,
-    ID_ATTR_DEFTYPE = 7080,
-    ID_ATTR_DEFAULT = 7081,
-    ID_MENU_COPY_CHILDREN = 7082,
-    ID_MENU_REMOVE_DUPLICATES = 7083,
-    ID_MENU_SYNC_ORDER = 7084,
-    ID_MENU_SYNC_ORDER_ALL = 7085,
-    ID_MENU_COPY_ATTRIBUTES = 7086,
-    ID_MENU_SET_ATTR_ID_FIRST = 7087,
-    ID_MENU_SET_ATTR_ID_LAST = 7107,
-    ID_MENU_NEW_ATTR_ID = 7108,
-    ID_MENU_TOGGLE_READONLY = 7111,
+    ID_CHILD_ADD,
+    ID_CHILD_REMOVE,
+    ID_CHILD_MOVEUP,
+    ID_CHILD_MOVEDOWN,
+    ID_CHILDREN,
+    ID_TYPES,
+    ID_ATTRIBUTES,
+    ID_MOVE_IN_DOCUMENT,
+    ID_CONSTRAINT,
+    ID_ATTR_ADD,
+    ID_ATTR_DELETE,
+    ID_ATTR_RENAME,
+    ID_ATTR_MOVEUP,
+    ID_ATTR_MOVEDOWN,
+    ID_ATTR_LIST,
+    ID_ATTR_UNLIST,
+    ID_PCDATA,
+    ID_ELEM_DIRECTION,
+    ID_ATTR_DIRECTION,
+    ID_ATTR_DATATYPE,
+    ID_ATTR_DEFTYPE,
+    ID_ATTR_DEFAULT,
+    ID_MENU_COPY_CHILDREN,
+    ID_MENU_REMOVE_DUPLICATES,
+    ID_MENU_SYNC_ORDER,
+    ID_MENU_SYNC_ORDER_ALL,
+    ID_MENU_COPY_ATTRIBUTES,
+    ID_MENU_SET_ATTR_ID_FIRST,
+    ID_MENU_SET_ATTR_ID_LAST = ID_MENU_SET_ATTR_ID_FIRST + 20,
+    ID_MENU_NEW_ATTR_ID,
+    ID_MENU_TOGGLE_READONLY,
+    ID_MENU_CLEAR_FLAGS,
+    ID_MENU_TOGGLE_NOF1,
+    ID_COUNT
   };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
 
   explicit CStructure(wxWindow* parent);
   ~CStructure() override;

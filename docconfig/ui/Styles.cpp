@@ -72,15 +72,15 @@ struct SChoiceDef {
 };
 
 const SChoiceDef kChoices[] = {
-    {STYLECHOICE_FONT, CStyles::ID_CHOICE_FONT, "STYLE_FONT", false, L"Choice_FontFace"},
-    {STYLECHOICE_FONTSIZE, CStyles::ID_CHOICE_FONTSIZE, "STYLE_FONTSIZE", false, L"Choice_FontSize"},
-    {STYLECHOICE_BOLD, CStyles::ID_CHOICE_BOLD, "STYLE_BOLD", true, L"Choice_Bold"},
-    {STYLECHOICE_ITALIC, CStyles::ID_CHOICE_ITALIC, "STYLE_ITALICS", true, L"Choice_Italics"},
-    {STYLECHOICE_UNDERLINE, CStyles::ID_CHOICE_UNDERLINE, "STYLE_UNDERLINE", true, L"Choice_Underline"},
-    {STYLECHOICE_SUPERSCRIPT, CStyles::ID_CHOICE_SUPERSCRIPT, "STYLE_SUPERSCRIPT", true, L"Choice_Superscript"},
-    {STYLECHOICE_SUBSCRIPT, CStyles::ID_CHOICE_SUBSCRIPT, "STYLE_SUBSCRIPT", true, L"Choice_Subscript"},
-    {STYLECHOICE_SMALLCAPS, CStyles::ID_CHOICE_SMALLCAPS, "STYLE_SMALLCAPS", false, L"Choice_SmallCaps"},
-    {STYLECHOICE_CAPS, CStyles::ID_CHOICE_CAPS, "STYLE_ALLCAPS", false, L"Choice_AllCaps"},
+    {STYLECHOICE_FONT, CStyles::Id(CStyles::ID_CHOICE_FONT), "STYLE_FONT", false, L"Choice_FontFace"},
+    {STYLECHOICE_FONTSIZE, CStyles::Id(CStyles::ID_CHOICE_FONTSIZE), "STYLE_FONTSIZE", false, L"Choice_FontSize"},
+    {STYLECHOICE_BOLD, CStyles::Id(CStyles::ID_CHOICE_BOLD), "STYLE_BOLD", true, L"Choice_Bold"},
+    {STYLECHOICE_ITALIC, CStyles::Id(CStyles::ID_CHOICE_ITALIC), "STYLE_ITALICS", true, L"Choice_Italics"},
+    {STYLECHOICE_UNDERLINE, CStyles::Id(CStyles::ID_CHOICE_UNDERLINE), "STYLE_UNDERLINE", true, L"Choice_Underline"},
+    {STYLECHOICE_SUPERSCRIPT, CStyles::Id(CStyles::ID_CHOICE_SUPERSCRIPT), "STYLE_SUPERSCRIPT", true, L"Choice_Superscript"},
+    {STYLECHOICE_SUBSCRIPT, CStyles::Id(CStyles::ID_CHOICE_SUBSCRIPT), "STYLE_SUBSCRIPT", true, L"Choice_Subscript"},
+    {STYLECHOICE_SMALLCAPS, CStyles::Id(CStyles::ID_CHOICE_SMALLCAPS), "STYLE_SMALLCAPS", false, L"Choice_SmallCaps"},
+    {STYLECHOICE_CAPS, CStyles::Id(CStyles::ID_CHOICE_CAPS), "STYLE_ALLCAPS", false, L"Choice_AllCaps"},
 };
 
 struct STextDef {
@@ -90,15 +90,15 @@ struct STextDef {
 };
 
 const STextDef kTexts[] = {
-    {STYLETEXT_BEFOREI, CStyles::ID_TEXT_BEFOREI, L"Text_BeforeI"},
-    {STYLETEXT_AFTERI, CStyles::ID_TEXT_AFTERI, L"Text_AfterI"},
-    {STYLETEXT_BEFOREO, CStyles::ID_TEXT_BEFOREO, L"Text_BeforeO"},
-    {STYLETEXT_AFTERO, CStyles::ID_TEXT_AFTERO, L"Text_AfterO"},
-    {STYLETEXT_COLOURF, CStyles::ID_TEXT_COLOURF, L"Text_ColourF"},
-    {STYLETEXT_COLOURB, CStyles::ID_TEXT_COLOURB, L"Text_ColourB"},
-    {STYLETEXT_BEFOREG, CStyles::ID_TEXT_BEFOREG, L"Text_BeforeG"},
-    {STYLETEXT_AFTERG, CStyles::ID_TEXT_AFTERG, L"Text_AfterG"},
-    {STYLETEXT_BETWEEN, CStyles::ID_TEXT_BETWEEN, L"Text_Between"},
+    {STYLETEXT_BEFOREI, CStyles::Id(CStyles::ID_TEXT_BEFOREI), L"Text_BeforeI"},
+    {STYLETEXT_AFTERI, CStyles::Id(CStyles::ID_TEXT_AFTERI), L"Text_AfterI"},
+    {STYLETEXT_BEFOREO, CStyles::Id(CStyles::ID_TEXT_BEFOREO), L"Text_BeforeO"},
+    {STYLETEXT_AFTERO, CStyles::Id(CStyles::ID_TEXT_AFTERO), L"Text_AfterO"},
+    {STYLETEXT_COLOURF, CStyles::Id(CStyles::ID_TEXT_COLOURF), L"Text_ColourF"},
+    {STYLETEXT_COLOURB, CStyles::Id(CStyles::ID_TEXT_COLOURB), L"Text_ColourB"},
+    {STYLETEXT_BEFOREG, CStyles::Id(CStyles::ID_TEXT_BEFOREG), L"Text_BeforeG"},
+    {STYLETEXT_AFTERG, CStyles::Id(CStyles::ID_TEXT_AFTERG), L"Text_AfterG"},
+    {STYLETEXT_BETWEEN, CStyles::Id(CStyles::ID_TEXT_BETWEEN), L"Text_Between"},
 };
 
 }  // namespace
@@ -123,11 +123,11 @@ void CStyles::Init(tcDocument* doc) {
   m_pCurrentStyleSet = doc ? doc->GetStyleSet(m_nCurrentStyleSet) : nullptr;
 
   wxBoxSizer* left = new wxBoxSizer(wxVERTICAL);
-  m_pStyleSetList = new wxListCtrl(this, ID_LIST_STYLESETS, wxDefaultPosition, wxSize(200, 140),
+  m_pStyleSetList = new wxListCtrl(this, Id(ID_LIST_STYLESETS), wxDefaultPosition, wxSize(200, 140),
                                    wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pStyleSetList->AppendColumn(Tr("STYLESETS_LIST_HEADER"), wxLIST_FORMAT_LEFT, 190);
-  m_pEditStyleSets = new wxButton(this, ID_EDIT_STYLESETS, Tr("STYLESETS_EDIT"));
-  m_pStylesList = new wxListCtrl(this, ID_LIST_STYLES, wxDefaultPosition, wxSize(200, -1),
+  m_pEditStyleSets = new wxButton(this, Id(ID_EDIT_STYLESETS), Tr("STYLESETS_EDIT"));
+  m_pStylesList = new wxListCtrl(this, Id(ID_LIST_STYLES), wxDefaultPosition, wxSize(200, -1),
                                  wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pStylesList->AppendColumn(Tr("STYLES_LIST_STYLES"), wxLIST_FORMAT_LEFT, 110);
   m_pStylesList->AppendColumn(Tr("STYLES_LIST_TYPE"), wxLIST_FORMAT_LEFT, 120);
@@ -168,8 +168,8 @@ void CStyles::Init(tcDocument* doc) {
   m_pAdvanced = new CStylesAdvanced(m_pNotebook);
   m_pAdvanced->Init(doc, this);
   m_pNotebook->AddPage(m_pAdvanced, L"Smart-styles [" + Tr("GENERIC_ADVANCED") + L"]", false);
-  Bind(wxEVT_BUTTON, &CStyles::OnNextSmartStyle, this, CStylesAdvanced::ID_NEXT);
-  Bind(wxEVT_BUTTON, &CStyles::OnPreviousSmartStyle, this, CStylesAdvanced::ID_PREVIOUS);
+  Bind(wxEVT_BUTTON, &CStyles::OnNextSmartStyle, this, CStylesAdvanced::Id(CStylesAdvanced::ID_NEXT));
+  Bind(wxEVT_BUTTON, &CStyles::OnPreviousSmartStyle, this, CStylesAdvanced::Id(CStylesAdvanced::ID_PREVIOUS));
 
   wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
   top->Add(left, 0, wxEXPAND);
@@ -178,9 +178,9 @@ void CStyles::Init(tcDocument* doc) {
 
   m_pStyleSetList->Bind(wxEVT_LIST_ITEM_SELECTED, &CStyles::OnListStyleSets, this);
   m_pStylesList->Bind(wxEVT_LIST_ITEM_SELECTED, &CStyles::OnListStyles, this);
-  Bind(wxEVT_BUTTON, &CStyles::OnEditStyleSets, this, ID_EDIT_STYLESETS);
-  m_ControlMap.AddControl(L"List_StyleSets", m_pStyleSetList, ID_LIST_STYLESETS);
-  m_ControlMap.AddControl(L"List_Styles", m_pStylesList, ID_LIST_STYLES);
+  Bind(wxEVT_BUTTON, &CStyles::OnEditStyleSets, this, Id(ID_EDIT_STYLESETS));
+  m_ControlMap.AddControl(L"List_StyleSets", m_pStyleSetList, Id(ID_LIST_STYLESETS));
+  m_ControlMap.AddControl(L"List_Styles", m_pStylesList, Id(ID_LIST_STYLES));
 
   Layout();
   AddAllStyleSets();
@@ -224,7 +224,7 @@ void CStyles::BuildGeneralTab(wxWindow* parent) {
   wxBoxSizer* numbering = new wxBoxSizer(wxHORIZONTAL);
   numbering->Add(new wxStaticText(parent, wxID_ANY, MakeNonBreakingLabel(Tr("STYLE_NUMBERING"))), 0,
                  wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  m_pNumbering = new wxButton(parent, ID_EDIT_NUMBERING, L"Edit Numbering");
+  m_pNumbering = new wxButton(parent, Id(ID_EDIT_NUMBERING), L"Edit Numbering");
   numbering->Add(m_pNumbering, 1, wxEXPAND | wxALL, 2);
   grid->Add(numbering, 1, wxEXPAND);
   grid->Add(labelled(kChoices[8]), 1, wxEXPAND);
@@ -250,9 +250,9 @@ void CStyles::BuildGeneralTab(wxWindow* parent) {
     colours->Add(new wxStaticText(parent, wxID_ANY, MakeNonBreakingLabel(Tr(background ? "STYLE_COLOURB" : "STYLE_COLOURF"))),
                  0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     colours->Add(text(background ? STYLETEXT_COLOURB : STYLETEXT_COLOURF, parent), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    wxButton* swatch = new wxButton(parent, background ? ID_PICK_COLOURB : ID_PICK_COLOURF, L"...", wxDefaultPosition,
+    wxButton* swatch = new wxButton(parent, background ? Id(ID_PICK_COLOURB) : Id(ID_PICK_COLOURF), L"...", wxDefaultPosition,
                                     wxSize(64, -1), wxBORDER_SIMPLE);
-    wxButton* clear = new wxButton(parent, background ? ID_CLEAR_COLOURB : ID_CLEAR_COLOURF, Tr("STYLE_CLEARCOLOUR"));
+    wxButton* clear = new wxButton(parent, background ? Id(ID_CLEAR_COLOURB) : Id(ID_CLEAR_COLOURF), Tr("STYLE_CLEARCOLOUR"));
     (background ? m_pSwatchB : m_pSwatchF) = swatch;
     (background ? m_pClearB : m_pClearF) = clear;
     colours->Add(swatch, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
@@ -296,24 +296,24 @@ void CStyles::BuildGeneralTab(wxWindow* parent) {
   column->FitInside(parent);
 
   const std::pair<int, void (CStyles::*)(wxCommandEvent&)> choices[] = {
-      {ID_CHOICE_FONT, &CStyles::OnChoiceFont},           {ID_CHOICE_FONTSIZE, &CStyles::OnChoiceFontSize},
-      {ID_CHOICE_BOLD, &CStyles::OnChoiceBold},           {ID_CHOICE_ITALIC, &CStyles::OnChoiceItalic},
-      {ID_CHOICE_UNDERLINE, &CStyles::OnChoiceUnderline}, {ID_CHOICE_SUPERSCRIPT, &CStyles::OnChoiceSuperscript},
-      {ID_CHOICE_SUBSCRIPT, &CStyles::OnChoiceSubscript}, {ID_CHOICE_SMALLCAPS, &CStyles::OnChoiceSmallCaps},
-      {ID_CHOICE_CAPS, &CStyles::OnChoiceCaps}};
+      {Id(ID_CHOICE_FONT), &CStyles::OnChoiceFont},           {Id(ID_CHOICE_FONTSIZE), &CStyles::OnChoiceFontSize},
+      {Id(ID_CHOICE_BOLD), &CStyles::OnChoiceBold},           {Id(ID_CHOICE_ITALIC), &CStyles::OnChoiceItalic},
+      {Id(ID_CHOICE_UNDERLINE), &CStyles::OnChoiceUnderline}, {Id(ID_CHOICE_SUPERSCRIPT), &CStyles::OnChoiceSuperscript},
+      {Id(ID_CHOICE_SUBSCRIPT), &CStyles::OnChoiceSubscript}, {Id(ID_CHOICE_SMALLCAPS), &CStyles::OnChoiceSmallCaps},
+      {Id(ID_CHOICE_CAPS), &CStyles::OnChoiceCaps}};
   for (const auto& c : choices) parent->Bind(wxEVT_CHOICE, c.second, this, c.first);
   const std::pair<int, void (CStyles::*)(wxCommandEvent&)> texts[] = {
-      {ID_TEXT_BEFOREI, &CStyles::OnTextBeforeI}, {ID_TEXT_AFTERI, &CStyles::OnTextAfterI},
-      {ID_TEXT_BEFOREO, &CStyles::OnTextBeforeO}, {ID_TEXT_AFTERO, &CStyles::OnTextAfterO},
-      {ID_TEXT_COLOURF, &CStyles::OnTextColourF}, {ID_TEXT_COLOURB, &CStyles::OnTextColourB},
-      {ID_TEXT_BEFOREG, &CStyles::OnTextBeforeG}, {ID_TEXT_AFTERG, &CStyles::OnTextAfterG},
-      {ID_TEXT_BETWEEN, &CStyles::OnTextBetween}};
+      {Id(ID_TEXT_BEFOREI), &CStyles::OnTextBeforeI}, {Id(ID_TEXT_AFTERI), &CStyles::OnTextAfterI},
+      {Id(ID_TEXT_BEFOREO), &CStyles::OnTextBeforeO}, {Id(ID_TEXT_AFTERO), &CStyles::OnTextAfterO},
+      {Id(ID_TEXT_COLOURF), &CStyles::OnTextColourF}, {Id(ID_TEXT_COLOURB), &CStyles::OnTextColourB},
+      {Id(ID_TEXT_BEFOREG), &CStyles::OnTextBeforeG}, {Id(ID_TEXT_AFTERG), &CStyles::OnTextAfterG},
+      {Id(ID_TEXT_BETWEEN), &CStyles::OnTextBetween}};
   for (const auto& t : texts) parent->Bind(wxEVT_TEXT, t.second, this, t.first);
-  parent->Bind(wxEVT_BUTTON, &CStyles::OnPickColourF, this, ID_PICK_COLOURF);
-  parent->Bind(wxEVT_BUTTON, &CStyles::OnPickColourB, this, ID_PICK_COLOURB);
-  parent->Bind(wxEVT_BUTTON, &CStyles::OnClearColourF, this, ID_CLEAR_COLOURF);
-  parent->Bind(wxEVT_BUTTON, &CStyles::OnClearColourB, this, ID_CLEAR_COLOURB);
-  parent->Bind(wxEVT_BUTTON, &CStyles::OnEditNumbering, this, ID_EDIT_NUMBERING);
+  parent->Bind(wxEVT_BUTTON, &CStyles::OnPickColourF, this, Id(ID_PICK_COLOURF));
+  parent->Bind(wxEVT_BUTTON, &CStyles::OnPickColourB, this, Id(ID_PICK_COLOURB));
+  parent->Bind(wxEVT_BUTTON, &CStyles::OnClearColourF, this, Id(ID_CLEAR_COLOURF));
+  parent->Bind(wxEVT_BUTTON, &CStyles::OnClearColourB, this, Id(ID_CLEAR_COLOURB));
+  parent->Bind(wxEVT_BUTTON, &CStyles::OnEditNumbering, this, Id(ID_EDIT_NUMBERING));
 }
 
 // ---------------------------------------------------------------------------
@@ -592,4 +592,9 @@ void CStyles::OnDocumentEvent(tcEvent* evt, void* owner, void*, void*) {
   if (evt == &Evt_StyleSetRenamed || evt == &Evt_StyleSetAdded || evt == &Evt_StyleSetDeleted) page->AddAllStyleSets();
   page->AddAllStyles();
   page->UpdateEnabledStates();
+}
+
+const CControlIds& CStyles::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
 }

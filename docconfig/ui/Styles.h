@@ -14,6 +14,7 @@
 
 #include "docconfig/StyleEdit.h"
 #include "fendcore/misc/UIControlMap.h"
+#include "common/ui/ControlIds.h"
 
 class tcDocument;
 class tcElement;
@@ -32,34 +33,38 @@ class CStylesAdvanced;
 
 class CStyles : public wxPanel {
  public:
+  // Offsets into the block of control ids (see Ids()).
   enum {
-    ID_LIST_STYLESETS = 9905,
-    ID_EDIT_STYLESETS = 9906,
-    ID_LIST_STYLES = 9907,
-    ID_CHOICE_FONT = 9908,
-    ID_CHOICE_FONTSIZE = 9909,
-    ID_CHOICE_BOLD = 9910,
-    ID_CHOICE_ITALIC = 9911,
-    ID_CHOICE_UNDERLINE = 9912,
-    ID_CHOICE_SUPERSCRIPT = 9913,
-    ID_CHOICE_SUBSCRIPT = 9914,
-    ID_CHOICE_SMALLCAPS = 9915,
-    ID_CHOICE_CAPS = 9916,
-    ID_EDIT_NUMBERING = 9917,
-    ID_TEXT_BEFOREI = 9918,
-    ID_TEXT_AFTERI = 9919,
-    ID_TEXT_BEFOREO = 9920,
-    ID_TEXT_AFTERO = 9921,
-    ID_TEXT_COLOURF = 9922,
-    ID_TEXT_COLOURB = 9923,
-    ID_PICK_COLOURF = 9924,
-    ID_PICK_COLOURB = 9925,
-    ID_CLEAR_COLOURF = 9926,
-    ID_CLEAR_COLOURB = 9927,
-    ID_TEXT_BEFOREG = 9928,
-    ID_TEXT_AFTERG = 9929,
-    ID_TEXT_BETWEEN = 9930,
+    ID_LIST_STYLESETS,
+    ID_EDIT_STYLESETS,
+    ID_LIST_STYLES,
+    ID_CHOICE_FONT,
+    ID_CHOICE_FONTSIZE,
+    ID_CHOICE_BOLD,
+    ID_CHOICE_ITALIC,
+    ID_CHOICE_UNDERLINE,
+    ID_CHOICE_SUPERSCRIPT,
+    ID_CHOICE_SUBSCRIPT,
+    ID_CHOICE_SMALLCAPS,
+    ID_CHOICE_CAPS,
+    ID_EDIT_NUMBERING,
+    ID_TEXT_BEFOREI,
+    ID_TEXT_AFTERI,
+    ID_TEXT_BEFOREO,
+    ID_TEXT_AFTERO,
+    ID_TEXT_COLOURF,
+    ID_TEXT_COLOURB,
+    ID_PICK_COLOURF,
+    ID_PICK_COLOURB,
+    ID_CLEAR_COLOURF,
+    ID_CLEAR_COLOURB,
+    ID_TEXT_BEFOREG,
+    ID_TEXT_AFTERG,
+    ID_TEXT_BETWEEN,
+    ID_COUNT
   };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
   // How long typing must pause before the views are re-rendered.
   static const int kRefreshDelayMs = 300;
 

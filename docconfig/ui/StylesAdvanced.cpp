@@ -25,13 +25,13 @@ void CStylesAdvanced::Init(tcDocument* doc, CStyles* page) {
   wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
   column->Add(new wxStaticText(this, wxID_ANY, Tr("STYLE_LUA_MODIFIER_SCRIPT")), 0, wxALL, 2);
   column->AddSpacer(20);
-  m_ControlMap.AddControl(L"prev_smartstyle", new wxButton(this, ID_PREVIOUS, L"Previous"), ID_PREVIOUS);
-  m_ControlMap.AddControl(L"next_smartstyle", new wxButton(this, ID_NEXT, L"Next"), ID_NEXT);
+  m_ControlMap.AddControl(L"prev_smartstyle", new wxButton(this, Id(ID_PREVIOUS), L"Previous"), Id(ID_PREVIOUS));
+  m_ControlMap.AddControl(L"next_smartstyle", new wxButton(this, Id(ID_NEXT), L"Next"), Id(ID_NEXT));
   column->Add(m_ControlMap.GetControl(L"prev_smartstyle"), 0, wxEXPAND | wxALL, 2);
   column->Add(m_ControlMap.GetControl(L"next_smartstyle"), 0, wxEXPAND | wxALL, 2);
-  m_pScript = new wxTextCtrl(this, ID_SCRIPT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+  m_pScript = new wxTextCtrl(this, Id(ID_SCRIPT), wxEmptyString, wxDefaultPosition, wxDefaultSize,
                              wxTE_MULTILINE | wxHSCROLL);
-  m_ControlMap.AddControl(L"STYLE_LUA_MODIFIER_SCRIPT", m_pScript, ID_SCRIPT);
+  m_ControlMap.AddControl(L"STYLE_LUA_MODIFIER_SCRIPT", m_pScript, Id(ID_SCRIPT));
   wxStaticText* html = new wxStaticText(this, wxID_ANY, wxEmptyString);
   m_ControlMap.AddControl(L"style_html", html, wxID_ANY);
 
@@ -48,7 +48,7 @@ void CStylesAdvanced::Init(tcDocument* doc, CStyles* page) {
   m_ToolTips[L"prev_smartstyle"] =
       L"Jump to previous element/attribute style that has a Lua modifier script (smart-style)";
   tApplyControlTooltipsByName(m_ControlMap, m_ToolTips);
-  Bind(wxEVT_TEXT, &CStylesAdvanced::OnTextLuaModifier, this, ID_SCRIPT);
+  Bind(wxEVT_TEXT, &CStylesAdvanced::OnTextLuaModifier, this, Id(ID_SCRIPT));
   m_bUpdating = false;
 }
 
@@ -70,4 +70,9 @@ void CStylesAdvanced::OnTextLuaModifier(wxCommandEvent&) {
   // Stored as typed; it runs only when the document is trusted.
   style->SetLuaModifier(m_pScript->GetValue().ToStdWstring());
   m_pPage->StyleTyped(style);
+}
+
+const CControlIds& CStylesAdvanced::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fendcore/misc/UIControlMap.h"
+#include "common/ui/ControlIds.h"
 
 class CStyles;
 class tcDocument;
@@ -16,7 +17,15 @@ class wxTextCtrl;
 
 class CStylesAdvanced : public wxPanel {
  public:
-  enum { ID_NEXT = 9959, ID_PREVIOUS = 9960, ID_SCRIPT = 9961 };
+  // Offsets into the block of control ids (see Ids()).
+  enum {
+    ID_NEXT,
+    ID_PREVIOUS,
+    ID_SCRIPT,
+    ID_COUNT
+  };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
   explicit CStylesAdvanced(wxWindow* parent);
   void Init(tcDocument* doc, CStyles* page);
   void StylesChanged();

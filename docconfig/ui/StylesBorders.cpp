@@ -29,10 +29,10 @@ const teBorderSide kSides[] = {BORDERSIDE_LEFT, BORDERSIDE_RIGHT, BORDERSIDE_TOP
 
 int CStylesBorders::PickId(teBorderSide side) {
   switch (side) {
-    case BORDERSIDE_TOP: return 9955;
-    case BORDERSIDE_BOTTOM: return 9956;
-    case BORDERSIDE_LEFT: return 9957;
-    default: return 9958;
+    case BORDERSIDE_TOP: return Id(ID_PICK_TOP);
+    case BORDERSIDE_BOTTOM: return Id(ID_PICK_BOTTOM);
+    case BORDERSIDE_LEFT: return Id(ID_PICK_LEFT);
+    default: return Id(ID_PICK_RIGHT);
   }
 }
 
@@ -82,7 +82,7 @@ void CStylesBorders::Init(tcDocument* doc, CStyles* page) {
     Bind(wxEVT_TEXT, &CStylesBorders::OnTextColour, this, ControlId(side, FIELD_COLOUR));
     Bind(wxEVT_BUTTON, &CStylesBorders::OnPickColour, this, PickId(side));
   }
-  m_pApplyToAll = new wxCheckBox(this, ID_APPLY_TO_ALL, Tr("APPLY_CHANGES_TO_ALL"));
+  m_pApplyToAll = new wxCheckBox(this, Id(ID_APPLY_TO_ALL), Tr("APPLY_CHANGES_TO_ALL"));
   m_pPreview = CreateHTMLWindow(this, nullptr, nullptr, nullptr, -1);
   SetPreview(std::string());
 
@@ -233,4 +233,9 @@ void CStylesBorders::OnPickColour(wxCommandEvent& e) {
                                               wxEmptyString);
   if (!chosen.IsOk()) return;
   m_pColour[side]->SetValue(wxString(tColourToHexString(chosen)));
+}
+
+const CControlIds& CStylesBorders::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
 }

@@ -5,6 +5,7 @@
 #include <wx/scrolwin.h>
 
 #include "docconfig/StyleEdit.h"
+#include "common/ui/ControlIds.h"
 
 class CHtmlProvider;
 class CStyles;
@@ -17,8 +18,20 @@ class wxTextCtrl;
 class CStylesBorders : public wxScrolledWindow {
  public:
   // Per side (left, right, top, bottom): style, width, colour, padding.
-  enum { ID_FIRST_SIDE = 9939, ID_APPLY_TO_ALL = 9969 };
-  static int ControlId(teBorderSide side, int field) { return ID_FIRST_SIDE + side * 4 + field; }
+  // Offsets into the block of control ids (see Ids()).
+  enum {
+    ID_FIRST_SIDE,
+    ID_LAST_SIDE_FIELD = ID_FIRST_SIDE + 15,
+    ID_PICK_TOP,
+    ID_PICK_BOTTOM,
+    ID_PICK_LEFT,
+    ID_PICK_RIGHT,
+    ID_APPLY_TO_ALL,
+    ID_COUNT
+  };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
+  static int ControlId(teBorderSide side, int field) { return Id(ID_FIRST_SIDE) + side * 4 + field; }
   enum { FIELD_STYLE, FIELD_WIDTH, FIELD_COLOUR, FIELD_PADDING };
   static int PickId(teBorderSide side);
 

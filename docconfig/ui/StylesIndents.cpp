@@ -26,10 +26,10 @@ void CStylesIndents::Init(tcDocument* doc, CStyles* page) {
   m_pPage = page;
   m_bUpdating = true;
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-  m_pParagraph = new wxCheckBox(this, ID_PARAGRAPH, Tr("STYLE_PARAGRAPH"));
+  m_pParagraph = new wxCheckBox(this, Id(ID_PARAGRAPH), Tr("STYLE_PARAGRAPH"));
   sizer->Add(m_pParagraph, 0, wxEXPAND | wxALL, 2);
 
-  m_pAlignment = new wxBitmapComboBox(this, ID_ALIGNMENT, L"Left", wxDefaultPosition, wxDefaultSize, 0, nullptr,
+  m_pAlignment = new wxBitmapComboBox(this, Id(ID_ALIGNMENT), L"Left", wxDefaultPosition, wxDefaultSize, 0, nullptr,
                                       wxCB_READONLY);
   const wchar_t* const alignments[][2] = {
       {L"Left", L"AlignLeft.png"}, {L"Center", L"AlignCenter.png"}, {L"Right", L"AlignRight.png"},
@@ -55,7 +55,7 @@ void CStylesIndents::Init(tcDocument* doc, CStyles* page) {
     grid->AddGrowableCol(0, 1);
     for (const auto& r : rows) {
       grid->Add(new wxStaticText(this, wxID_ANY, Tr(r.first)), 0, wxALIGN_CENTER_VERTICAL);
-      m_pNumbers[r.second] = new wxTextCtrl(this, ID_INDENTL + r.second, L"0");
+      m_pNumbers[r.second] = new wxTextCtrl(this, Id(ID_INDENTL) + r.second, L"0");
       grid->Add(m_pNumbers[r.second], 0, wxALIGN_CENTER_VERTICAL);
       grid->Add(new wxStaticText(this, wxID_ANY, L"(pt)"), 0, wxALIGN_CENTER_VERTICAL);
     }
@@ -82,14 +82,14 @@ void CStylesIndents::Init(tcDocument* doc, CStyles* page) {
   sizer->AddStretchSpacer();
   SetSizer(sizer);
 
-  Bind(wxEVT_CHECKBOX, &CStylesIndents::OnCheckParagraph, this, ID_PARAGRAPH);
-  Bind(wxEVT_COMBOBOX, &CStylesIndents::OnComboAlignment, this, ID_ALIGNMENT);
-  Bind(wxEVT_TEXT, &CStylesIndents::OnTextIndentL, this, ID_INDENTL);
-  Bind(wxEVT_TEXT, &CStylesIndents::OnTextIndentR, this, ID_INDENTR);
-  Bind(wxEVT_TEXT, &CStylesIndents::OnTextIndent, this, ID_INDENT);
-  Bind(wxEVT_TEXT, &CStylesIndents::OnTextIndentNested, this, ID_INDENTNESTED);
-  Bind(wxEVT_TEXT, &CStylesIndents::OnTextSpaceA, this, ID_SPACEA);
-  Bind(wxEVT_TEXT, &CStylesIndents::OnTextSpaceB, this, ID_SPACEB);
+  Bind(wxEVT_CHECKBOX, &CStylesIndents::OnCheckParagraph, this, Id(ID_PARAGRAPH));
+  Bind(wxEVT_COMBOBOX, &CStylesIndents::OnComboAlignment, this, Id(ID_ALIGNMENT));
+  Bind(wxEVT_TEXT, &CStylesIndents::OnTextIndentL, this, Id(ID_INDENTL));
+  Bind(wxEVT_TEXT, &CStylesIndents::OnTextIndentR, this, Id(ID_INDENTR));
+  Bind(wxEVT_TEXT, &CStylesIndents::OnTextIndent, this, Id(ID_INDENT));
+  Bind(wxEVT_TEXT, &CStylesIndents::OnTextIndentNested, this, Id(ID_INDENTNESTED));
+  Bind(wxEVT_TEXT, &CStylesIndents::OnTextSpaceA, this, Id(ID_SPACEA));
+  Bind(wxEVT_TEXT, &CStylesIndents::OnTextSpaceB, this, Id(ID_SPACEB));
   m_pTableRole->Bind(wxEVT_CHOICE, &CStylesIndents::OnChoiceTableType, this);
   m_bUpdating = false;
 }
@@ -150,4 +150,9 @@ void CStylesIndents::OnChoiceTableType(wxCommandEvent& e) {
   if (!style) return;
   tApplyTableRole(style, e.GetSelection());
   tStyleChanged(m_pDoc, style, true);
+}
+
+const CControlIds& CStylesIndents::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
 }

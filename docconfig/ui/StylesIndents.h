@@ -4,6 +4,7 @@
 #include <wx/panel.h>
 
 #include "docconfig/StyleEdit.h"
+#include "common/ui/ControlIds.h"
 
 class CStyles;
 class tcDocument;
@@ -14,16 +15,20 @@ class wxTextCtrl;
 
 class CStylesIndents : public wxPanel {
  public:
+  // Offsets into the block of control ids (see Ids()).
   enum {
-    ID_PARAGRAPH = 9931,
-    ID_ALIGNMENT = 9932,
-    ID_INDENTL = 9933,
-    ID_INDENTR = 9934,
-    ID_INDENT = 9935,
-    ID_INDENTNESTED = 9936,
-    ID_SPACEA = 9937,
-    ID_SPACEB = 9938,
+    ID_PARAGRAPH,
+    ID_ALIGNMENT,
+    ID_INDENTL,
+    ID_INDENTR,
+    ID_INDENT,
+    ID_INDENTNESTED,
+    ID_SPACEA,
+    ID_SPACEB,
+    ID_COUNT
   };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
   explicit CStylesIndents(wxWindow* parent);
   void Init(tcDocument* doc, CStyles* page);
   void StylesChanged();

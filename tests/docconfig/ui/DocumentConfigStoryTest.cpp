@@ -55,7 +55,7 @@ class DocumentConfigStoryTest : public FrameTestFixture {
       ASSERT_NE(chooser, nullptr);
       const int r = row();
       chooser->GetList()->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-      wxListEvent e(wxEVT_LIST_ITEM_SELECTED, CDlgSelectSortMethod::ID_LIST);
+      wxListEvent e(wxEVT_LIST_ITEM_SELECTED, CDlgSelectSortMethod::Id(CDlgSelectSortMethod::ID_LIST));
       e.m_itemIndex = r;
       chooser->OnList(e);
       chooser->EndModal(wxID_OK);
@@ -93,23 +93,23 @@ TEST_F(DocumentConfigStoryTest, ListEntitySortMethodAndNameSurviveSaveAndReopen)
         EXPECT_EQ(dlg->GetNotebook()->GetSelection(), 0);
         ShowPage(dlg, lists);
         Answer(L"Domains");
-        Click(lists, CLists::ID_LIST_ADD);
+        Click(lists, CLists::Id(CLists::ID_LIST_ADD));
         tcAttrList* domains = dtd->FindListByName(L"Domains");
         ASSERT_NE(domains, nullptr);
         EXPECT_EQ(lists->GetSelectedList(), domains);
         Answer(L"botany%nlaw%nmedicine");
-        Click(lists, CLists::ID_ITEM_ADD);
+        Click(lists, CLists::Id(CLists::ID_ITEM_ADD));
         ASSERT_EQ(domains->GetNumItems(), 3);
         EXPECT_EQ(lists->GetItems()->GetItemCount(), 3);
         EXPECT_EQ(lists->GetItems()->GetItemText(2), L"medicine");
         EXPECT_EQ(lists->GetItemRow(), 0);
         // A label set shows a label per item.
         Answer(L"French");
-        Click(lists, CLists::ID_LABELSET_ADD);
+        Click(lists, CLists::Id(CLists::ID_LABELSET_ADD));
         EXPECT_EQ(lists->GetLabels()->GetItemCount(), 3);
         EXPECT_EQ(lists->GetLabels()->GetItemText(1, 1), L"law");
         // "Copy with IDs".
-        Click(lists, CLists::ID_ITEM_COPY_IDS);
+        Click(lists, CLists::Id(CLists::ID_ITEM_COPY_IDS));
         EXPECT_EQ(services->clipboard->text.substr(0, 7), L"botany\t");
 
         // The attribute "Domain" of the entry type, a list attribute of it.
@@ -117,11 +117,11 @@ TEST_F(DocumentConfigStoryTest, ListEntitySortMethodAndNameSurviveSaveAndReopen)
         dlg->GetNotebook()->SetSelection(0);
         dlg->SelectElementRow(dtd->GetElementIndex(entryType));
         Answer(L"Domain");
-        Click(structure, CStructure::ID_ATTR_ADD);
+        Click(structure, CStructure::Id(CStructure::ID_ATTR_ADD));
         services->messages->answer = wxYES;
-        wxChoice* type = static_cast<wxChoice*>(structure->FindWindow(CStructure::ID_ATTR_DATATYPE));
+        wxChoice* type = static_cast<wxChoice*>(structure->FindWindow(CStructure::Id(CStructure::ID_ATTR_DATATYPE)));
         type->SetSelection(ATTR_LIST);
-        wxCommandEvent pick(wxEVT_CHOICE, CStructure::ID_ATTR_DATATYPE);
+        wxCommandEvent pick(wxEVT_CHOICE, CStructure::Id(CStructure::ID_ATTR_DATATYPE));
         pick.SetInt(ATTR_LIST);
         pick.SetEventObject(type);
         structure->GetEventHandler()->ProcessEvent(pick);
@@ -129,10 +129,10 @@ TEST_F(DocumentConfigStoryTest, ListEntitySortMethodAndNameSurviveSaveAndReopen)
         // An entity, named and given its value as typed.
         CEntities* entities = dlg->GetEntities();
         ShowPage(dlg, entities);
-        Click(entities, CEntities::ID_ADD);
+        Click(entities, CEntities::Id(CEntities::ID_ADD));
         ASSERT_EQ(entities->GetSelectedRow(), dtd->GetNumEntities() - 1);
-        static_cast<wxTextCtrl*>(entities->FindWindow(CEntities::ID_NAME))->SetValue(L"brand");
-        static_cast<wxTextCtrl*>(entities->FindWindow(CEntities::ID_VALUE))->SetValue(L"Nomyra & co");
+        static_cast<wxTextCtrl*>(entities->FindWindow(CEntities::Id(CEntities::ID_NAME)))->SetValue(L"brand");
+        static_cast<wxTextCtrl*>(entities->FindWindow(CEntities::Id(CEntities::ID_VALUE)))->SetValue(L"Nomyra & co");
         ASSERT_NE(dtd->GetEntityByName(L"brand"), nullptr);
         EXPECT_EQ(entities->GetList()->GetItemText(entities->GetSelectedRow(), 1), L"Nomyra & co");
         played = true;
@@ -145,7 +145,7 @@ TEST_F(DocumentConfigStoryTest, ListEntitySortMethodAndNameSurviveSaveAndReopen)
         const tcAttrList* domains = dtd->FindListByName(L"Domains");
         const int row = dtd->GetListIndex(domains) + 1;
         chooser->GetList()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-        wxListEvent e(wxEVT_LIST_ITEM_SELECTED, CDlgSelectList::ID_LIST);
+        wxListEvent e(wxEVT_LIST_ITEM_SELECTED, CDlgSelectList::Id(CDlgSelectList::ID_LIST));
         e.m_itemIndex = row;
         chooser->OnListSelected(e);
         chooser->EndModal(wxID_OK);
@@ -166,13 +166,13 @@ TEST_F(DocumentConfigStoryTest, ListEntitySortMethodAndNameSurviveSaveAndReopen)
         CSortingConfig* page = dlg->GetPage();
         EXPECT_EQ(page->GetMethods()->GetItemCount(), methodsBefore);
         Answer(L"Second order");
-        Click(page, CSortingConfig::ID_ADD);
+        Click(page, CSortingConfig::Id(CSortingConfig::ID_ADD));
         ASSERT_EQ(g_pDoc->GetNumSortMethods(), methodsBefore + 1);
         EXPECT_EQ(page->GetMethods()->GetItemText(methodsBefore),
                   wxString::Format("(%d) Second order", methodsBefore + 1));
         ASSERT_EQ(page->GetSectionRow(), 0);
-        EXPECT_TRUE(page->FindWindow(CSortingConfig::ID_SELECT)->IsEnabled());
-        Click(page, CSortingConfig::ID_SELECT);
+        EXPECT_TRUE(page->FindWindow(CSortingConfig::Id(CSortingConfig::ID_SELECT))->IsEnabled());
+        Click(page, CSortingConfig::Id(CSortingConfig::ID_SELECT));
         EXPECT_EQ(page->GetSections()->GetItemText(0, 1), wxString::Format("(%d) Second order", methodsBefore + 1));
         played = true;
         dlg->CallAfter([dlg, this] {

@@ -57,22 +57,22 @@ TEST_F(StructureEditorTest, ListsTypesAndEnablesTheButtonsBySelection) {
   CStructure* page = dlg->GetStructure();
   ASSERT_NE(page, nullptr);
   // Nothing selected: only the element direction choice of the page works.
-  for (int id : {CStructure::ID_CHILD_ADD, CStructure::ID_CHILD_REMOVE, CStructure::ID_CHILD_MOVEUP,
-                 CStructure::ID_CONSTRAINT, CStructure::ID_PCDATA, CStructure::ID_ATTR_DATATYPE,
-                 CStructure::ID_ATTR_DEFTYPE, CStructure::ID_ATTR_DEFAULT, CStructure::ID_ATTR_DELETE})
+  for (int id : {CStructure::Id(CStructure::ID_CHILD_ADD), CStructure::Id(CStructure::ID_CHILD_REMOVE), CStructure::Id(CStructure::ID_CHILD_MOVEUP),
+                 CStructure::Id(CStructure::ID_CONSTRAINT), CStructure::Id(CStructure::ID_PCDATA), CStructure::Id(CStructure::ID_ATTR_DATATYPE),
+                 CStructure::Id(CStructure::ID_ATTR_DEFTYPE), CStructure::Id(CStructure::ID_ATTR_DEFAULT), CStructure::Id(CStructure::ID_ATTR_DELETE)})
     EXPECT_FALSE(Enabled(page, id)) << id;
-  EXPECT_TRUE(Enabled(page, CStructure::ID_ELEM_DIRECTION));
-  EXPECT_FALSE(Enabled(dlg, CDlgDTD::ID_ELEMENT_RENAME));
-  EXPECT_TRUE(Enabled(dlg, CDlgDTD::ID_ELEMENTS_SORT));
+  EXPECT_TRUE(Enabled(page, CStructure::Id(CStructure::ID_ELEM_DIRECTION)));
+  EXPECT_FALSE(Enabled(dlg, CDlgDTD::Id(CDlgDTD::ID_ELEMENT_RENAME)));
+  EXPECT_TRUE(Enabled(dlg, CDlgDTD::Id(CDlgDTD::ID_ELEMENTS_SORT)));
 
   // The entry type: built in (no Remove), row 2 (no Move up).
   dlg->SelectElementRow(2);
   EXPECT_EQ(dlg->GetSelectedElement(), dtd->GetElement(2));
   EXPECT_EQ(page->GetElement(), dtd->GetElement(2));
-  EXPECT_TRUE(Enabled(dlg, CDlgDTD::ID_ELEMENT_RENAME));
-  EXPECT_FALSE(Enabled(dlg, CDlgDTD::ID_ELEMENT_REMOVE));
-  EXPECT_FALSE(Enabled(dlg, CDlgDTD::ID_ELEMENT_MOVEUP));
-  EXPECT_EQ(Enabled(dlg, CDlgDTD::ID_ELEMENT_MOVEDOWN), dtd->GetNumElements() > 3);
+  EXPECT_TRUE(Enabled(dlg, CDlgDTD::Id(CDlgDTD::ID_ELEMENT_RENAME)));
+  EXPECT_FALSE(Enabled(dlg, CDlgDTD::Id(CDlgDTD::ID_ELEMENT_REMOVE)));
+  EXPECT_FALSE(Enabled(dlg, CDlgDTD::Id(CDlgDTD::ID_ELEMENT_MOVEUP)));
+  EXPECT_EQ(Enabled(dlg, CDlgDTD::Id(CDlgDTD::ID_ELEMENT_MOVEDOWN)), dtd->GetNumElements() > 3);
   EXPECT_EQ(page->GetAttrList()->GetItemCount(), dtd->GetElement(2)->GetNumAttributes());
   // The section type contains the entry type: light green.
   EXPECT_EQ(list->GetItemBackgroundColour(1), wxColour(200, 255, 200));
@@ -80,9 +80,9 @@ TEST_F(StructureEditorTest, ListsTypesAndEnablesTheButtonsBySelection) {
 
   // The last row: no Move down.
   dlg->SelectElementRow(list->GetItemCount() - 1);
-  EXPECT_FALSE(Enabled(dlg, CDlgDTD::ID_ELEMENT_MOVEDOWN));
+  EXPECT_FALSE(Enabled(dlg, CDlgDTD::Id(CDlgDTD::ID_ELEMENT_MOVEDOWN)));
   dlg->SelectElementRow(-1);
-  EXPECT_FALSE(Enabled(dlg, CDlgDTD::ID_ELEMENT_RENAME));
+  EXPECT_FALSE(Enabled(dlg, CDlgDTD::Id(CDlgDTD::ID_ELEMENT_RENAME)));
   EXPECT_EQ(page->GetElement(), nullptr);
   dlg->Destroy();
   g_pDoc->ClearDirty();
@@ -109,22 +109,22 @@ TEST_F(StructureEditorTest, AddTypeWithListAttributeSaveAndReopen) {
         CStructure* page = dlg->GetStructure();
         // Add the element type "Gloss": it is the new last row, selected.
         services->messages->textAnswer.reset(new std::wstring(L"Gloss"));
-        Click(dlg, CDlgDTD::ID_ELEMENT_ADD);
+        Click(dlg, CDlgDTD::Id(CDlgDTD::ID_ELEMENT_ADD));
         tcElement* gloss = dtd->FindElementByName(L"Gloss");
         ASSERT_NE(gloss, nullptr);
         EXPECT_EQ(dlg->GetSelectedElement(), gloss);
         // Its attribute "Domain", made a list attribute with the document's first list.
         services->messages->textAnswer.reset(new std::wstring(L"Domain"));
-        Click(page, CStructure::ID_ATTR_ADD);
+        Click(page, CStructure::Id(CStructure::ID_ATTR_ADD));
         ASSERT_EQ(page->GetAttrRow(), 0);
         services->messages->answer = wxYES;
-        Choose(page, CStructure::ID_ATTR_DATATYPE, ATTR_LIST);
+        Choose(page, CStructure::Id(CStructure::ID_ATTR_DATATYPE), ATTR_LIST);
         EXPECT_EQ(page->GetAttrList()->GetItemText(0, 4), listName);
         // Allowed under the entry.
         dlg->SelectElementRow(dtd->GetElementIndex(entryType));
         page->SelectTypeRow(dtd->GetElementIndex(gloss));
-        EXPECT_TRUE(Enabled(page, CStructure::ID_CHILD_ADD));
-        Click(page, CStructure::ID_CHILD_ADD);
+        EXPECT_TRUE(Enabled(page, CStructure::Id(CStructure::ID_CHILD_ADD)));
+        Click(page, CStructure::Id(CStructure::ID_CHILD_ADD));
         EXPECT_GE(entryType->FindChildByID(gloss->GetID()), 0);
         EXPECT_EQ(dlg->GetElementList()->GetItemCount(), dtd->GetNumElements());
         EXPECT_EQ(page->GetChildList()->GetItemCount(), entryType->GetNumChildElements());
@@ -142,7 +142,7 @@ TEST_F(StructureEditorTest, AddTypeWithListAttributeSaveAndReopen) {
         ASSERT_NE(chooser, nullptr);
         EXPECT_EQ(chooser->GetList()->GetItemCount(), dtd->GetNumLists() + 1);
         chooser->GetList()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-        wxListEvent e(wxEVT_LIST_ITEM_SELECTED, CDlgSelectList::ID_LIST);
+        wxListEvent e(wxEVT_LIST_ITEM_SELECTED, CDlgSelectList::Id(CDlgSelectList::ID_LIST));
         e.m_itemIndex = 1;
         chooser->OnListSelected(e);
         EXPECT_EQ(chooser->GetListID(), dtd->GetList(0)->GetID());

@@ -149,11 +149,11 @@ TEST_F(StylesPageTest, CloneMakeHeadwordBoldAndRedSaveAndReopen) {
     CDlgStyleSets sets(g_pDoc, page);
     EXPECT_EQ(0, sets.GetCurrent());
     services->messages->textAnswer.reset(new std::wstring(L"Screen"));
-    Click(&sets, CDlgStyleSets::ID_CLONE);
+    Click(&sets, CDlgStyleSets::Id(CDlgStyleSets::ID_CLONE));
     ASSERT_EQ(before + 1, g_pDoc->GetNumStyleSets());
     EXPECT_EQ(before, sets.GetCurrent());
     EXPECT_EQ(L"Screen", sets.GetList()->GetItemText(before).ToStdWstring());
-    EXPECT_FALSE(sets.GetButton(CDlgStyleSets::ID_MOVE_DOWN)->IsEnabled());
+    EXPECT_FALSE(sets.GetButton(CDlgStyleSets::Id(CDlgStyleSets::ID_MOVE_DOWN))->IsEnabled());
   }
   // The page followed the new set through its events.
   EXPECT_EQ(g_pDoc->GetNumStyleSets(), page->GetStyleSetList()->GetItemCount());
@@ -240,19 +240,19 @@ TEST_F(StylesPageTest, MaskAndOutputOrderSurviveSaveAndReopen) {
       ASSERT_NE(chooser, nullptr);
       const int row = g_pDoc->GetDTD()->GetListIndex(domains) + 1;  // after "new list"
       chooser->GetList()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-      wxListEvent e(wxEVT_LIST_ITEM_SELECTED, CDlgSelectList::ID_LIST);
+      wxListEvent e(wxEVT_LIST_ITEM_SELECTED, CDlgSelectList::Id(CDlgSelectList::ID_LIST));
       e.m_itemIndex = row;
       chooser->OnListSelected(e);
       chooser->EndModal(wxID_OK);
     }});
-    Click(masks, CMasks::ID_ADD);
+    Click(masks, CMasks::Id(CMasks::ID_ADD));
   }
   ASSERT_EQ(1u, styles->GetMasks().size());
   EXPECT_EQ(0, masks->GetCurrentMask());
   EXPECT_EQ(L"Domains", masks->GetMasks()->GetItemText(0).ToStdWstring());
   ASSERT_EQ(3u, masks->GetItems()->GetCount());
   masks->GetItems()->Check(1);
-  wxCommandEvent tick(wxEVT_CHECKLISTBOX, CMasks::ID_ITEMS);
+  wxCommandEvent tick(wxEVT_CHECKLISTBOX, CMasks::Id(CMasks::ID_ITEMS));
   tick.SetInt(1);
   tick.SetEventObject(masks->GetItems());
   masks->GetItems()->GetEventHandler()->ProcessEvent(tick);
@@ -275,13 +275,13 @@ TEST_F(StylesPageTest, MaskAndOutputOrderSurviveSaveAndReopen) {
   EXPECT_EQ(0, order->GetCurrentItem());
   const std::wstring firstName = order->GetItems()->GetItemText(0).ToStdWstring();
   tcOrderItem* first = items->GetOrderItem(0);
-  Click(order, COutputOrder::ID_MOVE_DOWN);
+  Click(order, COutputOrder::Id(COutputOrder::ID_MOVE_DOWN));
   EXPECT_EQ(1, order->GetCurrentItem());
   EXPECT_EQ(first, items->GetOrderItem(1));
   EXPECT_EQ(firstName, order->GetItems()->GetItemText(1).ToStdWstring());
   const bool shown = first->IsVisible();
   EXPECT_EQ(shown ? L"y" : L"", order->GetItems()->GetItemText(1, 1).ToStdWstring());
-  wxCommandEvent check(wxEVT_CHECKBOX, COutputOrder::ID_VISIBLE);
+  wxCommandEvent check(wxEVT_CHECKBOX, COutputOrder::Id(COutputOrder::ID_VISIBLE));
   check.SetEventObject(order->GetVisible());
   order->GetVisible()->GetEventHandler()->ProcessEvent(check);
   EXPECT_EQ(!shown, first->IsVisible());
@@ -363,7 +363,7 @@ TEST_F(StylesPageTest, OutputOrderPagePicture) {
   dlg->SelectElementRow(0);
   EXPECT_EQ(nullptr, order->GetElement());
   EXPECT_EQ(0, order->GetItems()->GetItemCount());
-  EXPECT_FALSE(order->FindWindow(COutputOrder::ID_MOVE_UP)->IsEnabled());
+  EXPECT_FALSE(order->FindWindow(COutputOrder::Id(COutputOrder::ID_MOVE_UP))->IsEnabled());
   dlg->SelectElementRow(g_pDoc->GetDTD()->GetElementIndex(entry));
   ShowPage(order);
   uitest::Screenshot(dlg, "OutputOrderPage.png");
@@ -373,14 +373,14 @@ TEST_F(StylesPageTest, StyleSetsDialogPicture) {
   frame->Hide();
   CDlgStyleSets sets(g_pDoc, frame);
   services->messages->textAnswer.reset(new std::wstring(L"Print"));
-  Click(&sets, CDlgStyleSets::ID_CLONE);
+  Click(&sets, CDlgStyleSets::Id(CDlgStyleSets::ID_CLONE));
   ASSERT_EQ(2, sets.GetList()->GetItemCount());
-  EXPECT_TRUE(sets.GetButton(CDlgStyleSets::ID_DELETE)->IsEnabled());
+  EXPECT_TRUE(sets.GetButton(CDlgStyleSets::Id(CDlgStyleSets::ID_DELETE))->IsEnabled());
   // Up and down again: the order is back and the moved set stays selected.
-  Click(&sets, CDlgStyleSets::ID_MOVE_UP);
+  Click(&sets, CDlgStyleSets::Id(CDlgStyleSets::ID_MOVE_UP));
   EXPECT_EQ(0, sets.GetCurrent());
   EXPECT_EQ(L"Print", g_pDoc->GetStyleSet(0)->GetName());
-  Click(&sets, CDlgStyleSets::ID_MOVE_DOWN);
+  Click(&sets, CDlgStyleSets::Id(CDlgStyleSets::ID_MOVE_DOWN));
   EXPECT_EQ(1, sets.GetCurrent());
   EXPECT_EQ(L"Print", g_pDoc->GetStyleSet(1)->GetName());
   EXPECT_EQ(L"Print", sets.GetList()->GetItemText(1).ToStdWstring());
@@ -404,17 +404,17 @@ TEST_F(StylesPageTest, NumberingDialogEditsAWorkingCopy) {
   // Two more levels: a, b, c and i, ii, iii.
   for (long scheme : {2L, 4L}) {
     dialog.GetSchemeList()->SetItemState(scheme, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    Click(&dialog, CDlgNumberingStyle::ID_ADD);
+    Click(&dialog, CDlgNumberingStyle::Id(CDlgNumberingStyle::ID_ADD));
   }
   ASSERT_EQ(3, dialog.GetLevelList()->GetItemCount());
   EXPECT_EQ(L"3", dialog.GetLevelList()->GetItemText(2, 0).ToStdWstring());
   EXPECT_EQ(L"i,ii,iii ...", dialog.GetLevelList()->GetItemText(2, 1).ToStdWstring());
   EXPECT_EQ(2, dialog.GetCurrentLevel());
   dialog.GetLevelList()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-  Click(&dialog, CDlgNumberingStyle::ID_REMOVE);
+  Click(&dialog, CDlgNumberingStyle::Id(CDlgNumberingStyle::ID_REMOVE));
   EXPECT_EQ(-1, dialog.GetCurrentLevel());
   EXPECT_EQ(L"2", dialog.GetLevelList()->GetItemText(1, 0).ToStdWstring());
-  EXPECT_FALSE(dialog.FindWindow(CDlgNumberingStyle::ID_REMOVE)->IsEnabled());
+  EXPECT_FALSE(dialog.FindWindow(CDlgNumberingStyle::Id(CDlgNumberingStyle::ID_REMOVE))->IsEnabled());
   EXPECT_EQ(2u, dialog.GetLevels().size());
   dialog.Show();
   uitest::Screenshot(&dialog, "NumberingStyleDialog.png");

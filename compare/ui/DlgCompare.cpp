@@ -64,7 +64,7 @@ void FillSections(wxListCtrl* list, const tcDocument* doc, int selected) {
 // ---------------------------------------------------------------- list
 
 CCompareList::CCompareList(wxWindow* parent, tcCompareSession& session)
-    : wxListCtrl(parent, ID_COMPARE_LIST, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL),
+    : wxListCtrl(parent, CompareId(ID_COMPARE_LIST), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL),
       m_Session(session) {}
 
 wxString CCompareList::OnGetItemText(long item, long column) const {
@@ -103,7 +103,7 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
     m_pList->AppendColumn(tCompareHeaderText(leftSource));
     m_pList->AppendColumn(tCompareHeaderText(path));
 
-    m_pNotebook = new wxNotebook(this, ID_COMPARE_NOTEBOOK);
+    m_pNotebook = new wxNotebook(this, CompareId(ID_COMPARE_NOTEBOOK));
     wxPanel* action = new wxPanel(m_pNotebook);
     wxPanel* settings = new wxPanel(m_pNotebook);
     m_pBatch = new CBatchMerge(m_pNotebook, this);
@@ -134,8 +134,8 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
   }
   UpdateSectionControls();
   wxAcceleratorEntry keys[2];
-  keys[0].Set(wxACCEL_CTRL, WXK_INSERT, ID_COMPARE_ADD);
-  keys[1].Set(wxACCEL_CTRL, (int)'A', ID_COMPARE_SELECTALL);
+  keys[0].Set(wxACCEL_CTRL, WXK_INSERT, CompareId(ID_COMPARE_ADD));
+  keys[1].Set(wxACCEL_CTRL, (int)'A', CompareId(ID_COMPARE_SELECTALL));
   SetAcceleratorTable(wxAcceleratorTable(2, keys));
 
   Bind(wxEVT_IDLE, &CDlgCompare::OnIdle, this);
@@ -143,11 +143,11 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
   Bind(wxEVT_CLOSE_WINDOW, &CDlgCompare::OnClose, this);
   m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgCompare::OnListSelect, this);
   m_pList->Bind(wxEVT_LIST_ITEM_DESELECTED, &CDlgCompare::OnListDeselect, this);
-  Bind(wxEVT_BUTTON, &CDlgCompare::OnButton, this, ID_COMPARE_DELETE, ID_COMPARE_SELECTALL);
-  Bind(wxEVT_BUTTON, &CDlgCompare::OnButton, this, ID_COMPARE_SCRIPT);
-  Bind(wxEVT_MENU, &CDlgCompare::OnButton, this, ID_COMPARE_ADD);
-  Bind(wxEVT_MENU, &CDlgCompare::OnButton, this, ID_COMPARE_SELECTALL);
-  Bind(wxEVT_CHECKBOX, &CDlgCompare::OnCheck, this, ID_COMPARE_SHOW_ONLYLEFT, ID_COMPARE_DIFFCOUNTS);
+  Bind(wxEVT_BUTTON, &CDlgCompare::OnButton, this, CompareId(ID_COMPARE_DELETE), CompareId(ID_COMPARE_SELECTALL));
+  Bind(wxEVT_BUTTON, &CDlgCompare::OnButton, this, CompareId(ID_COMPARE_SCRIPT));
+  Bind(wxEVT_MENU, &CDlgCompare::OnButton, this, CompareId(ID_COMPARE_ADD));
+  Bind(wxEVT_MENU, &CDlgCompare::OnButton, this, CompareId(ID_COMPARE_SELECTALL));
+  Bind(wxEVT_CHECKBOX, &CDlgCompare::OnCheck, this, CompareId(ID_COMPARE_SHOW_ONLYLEFT), CompareId(ID_COMPARE_DIFFCOUNTS));
   m_pSectionsLeft->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgCompare::OnSectionSelected, this);
   m_pSectionsRight->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgCompare::OnSectionSelected, this);
   RowsRebuilt();
@@ -176,15 +176,15 @@ void CDlgCompare::BuildActionPage(wxWindow* page) {
     b->Enable(enabled);
     row->Add(b, 0, wxALL, 1);
   };
-  button(ID_COMPARE_REPORT_FULL, Tr("MERGE_SAVEREPORT_FULL"), false);
-  button(ID_COMPARE_REPORT_SHOWN, Tr("MERGE_SAVEREPORT_SHOWN"), false);
-  button(ID_COMPARE_DELETE, Tr("MERGE_DELETE"), false);
-  button(ID_COMPARE_TAG, TrStripped("MENU_EDIT_TAG_ALL"), true);
-  button(ID_COMPARE_SELECTALL, TrStripped("GENERIC_SELECTALL"), true);
+  button(CompareId(ID_COMPARE_REPORT_FULL), Tr("MERGE_SAVEREPORT_FULL"), false);
+  button(CompareId(ID_COMPARE_REPORT_SHOWN), Tr("MERGE_SAVEREPORT_SHOWN"), false);
+  button(CompareId(ID_COMPARE_DELETE), Tr("MERGE_DELETE"), false);
+  button(CompareId(ID_COMPARE_TAG), TrStripped("MENU_EDIT_TAG_ALL"), true);
+  button(CompareId(ID_COMPARE_SELECTALL), TrStripped("GENERIC_SELECTALL"), true);
   row->AddSpacer(16);
-  button(ID_COMPARE_ADD, Tr("MERGE_ADD") + " (Ctrl+Ins)", false);
-  button(ID_COMPARE_MERGE, Tr("MERGE_MERGE"), false);
-  button(ID_COMPARE_REPLACE, Tr("MERGE_REPLACE"), false);
+  button(CompareId(ID_COMPARE_ADD), Tr("MERGE_ADD") + " (Ctrl+Ins)", false);
+  button(CompareId(ID_COMPARE_MERGE), Tr("MERGE_MERGE"), false);
+  button(CompareId(ID_COMPARE_REPLACE), Tr("MERGE_REPLACE"), false);
   v->Add(row, 0, wxEXPAND);
   m_pHtml = CreateHTMLWindow(page, this, PreviewLink, nullptr);
   if (m_pHtml) v->Add(m_pHtml->GetWindow(), 1, wxEXPAND | wxALL, 1);
@@ -203,11 +203,11 @@ void CDlgCompare::BuildSettingsPage(wxWindow* page) {
     bool value;
   };
   const tsShow shows[] = {
-      {ID_COMPARE_SHOW_ONLYLEFT, "MERGE_SHOW_ONLYLEFT", tCompareOnlyInCurrent, s.bShowOnlyInCurrent},
-      {ID_COMPARE_SHOW_ONLYRIGHT, "MERGE_SHOW_ONLYRIGHT", tCompareOnlyInOther, s.bShowOnlyInOther},
-      {ID_COMPARE_SHOW_DIFFERENT, "MERGE_SHOW_DIFFERENT_OLDER", tCompareDifferentOlder, s.bShowDifferent},
-      {ID_COMPARE_SHOW_NEWER, "MERGE_SHOW_DIFFERENT_NEWER", tCompareDifferentNewer, s.bShowDifferentNewer},
-      {ID_COMPARE_SHOW_SAME, "MERGE_SHOW_SAME", tCompareSame, s.bShowSame},
+      {CompareId(ID_COMPARE_SHOW_ONLYLEFT), "MERGE_SHOW_ONLYLEFT", tCompareOnlyInCurrent, s.bShowOnlyInCurrent},
+      {CompareId(ID_COMPARE_SHOW_ONLYRIGHT), "MERGE_SHOW_ONLYRIGHT", tCompareOnlyInOther, s.bShowOnlyInOther},
+      {CompareId(ID_COMPARE_SHOW_DIFFERENT), "MERGE_SHOW_DIFFERENT_OLDER", tCompareDifferentOlder, s.bShowDifferent},
+      {CompareId(ID_COMPARE_SHOW_NEWER), "MERGE_SHOW_DIFFERENT_NEWER", tCompareDifferentNewer, s.bShowDifferentNewer},
+      {CompareId(ID_COMPARE_SHOW_SAME), "MERGE_SHOW_SAME", tCompareSame, s.bShowSame},
   };
   for (const tsShow& sh : shows) {
     wxStaticText* swatch = new wxStaticText(page, wxID_ANY, "[A]");
@@ -233,10 +233,10 @@ void CDlgCompare::BuildSettingsPage(wxWindow* page) {
     m_aSectionControls.push_back(label);
     m_aSectionControls.push_back(list);
   };
-  column("MERGE_LEFTLANGUAGE", ID_COMPARE_SECTIONS_LEFT, m_pSectionsLeft);
-  column("MERGE_RIGHTLANGUAGE", ID_COMPARE_SECTIONS_RIGHT, m_pSectionsRight);
+  column("MERGE_LEFTLANGUAGE", CompareId(ID_COMPARE_SECTIONS_LEFT), m_pSectionsLeft);
+  column("MERGE_RIGHTLANGUAGE", CompareId(ID_COMPARE_SECTIONS_RIGHT), m_pSectionsRight);
   box->Add(pair, 1, wxEXPAND);
-  wxButton* apply = new wxButton(box->GetStaticBox(), ID_COMPARE_APPLY, Tr("DIALOG_APPLY"));
+  wxButton* apply = new wxButton(box->GetStaticBox(), CompareId(ID_COMPARE_APPLY), Tr("DIALOG_APPLY"));
   box->Add(apply, 0, wxALL, 2);
   m_aSectionControls.push_back(box->GetStaticBox());
   m_aSectionControls.push_back(apply);
@@ -250,11 +250,11 @@ void CDlgCompare::BuildSettingsPage(wxWindow* page) {
     bool value;
   };
   const tsFlag flags[] = {
-      {ID_COMPARE_SAMEID, Tr("MERGE_REPLACE_SAMEID"), s.bSameID},
-      {ID_COMPARE_STRICT, "Strict attribute type comparison (if attribute types differ, regard as different)",
+      {CompareId(ID_COMPARE_SAMEID), Tr("MERGE_REPLACE_SAMEID"), s.bSameID},
+      {CompareId(ID_COMPARE_STRICT), "Strict attribute type comparison (if attribute types differ, regard as different)",
        s.bAttrTypesStrict},
-      {ID_COMPARE_AUTOSELECT, "Automatically jump to selected entry in main window", s.bAutoSelect},
-      {ID_COMPARE_DIFFCOUNTS, "Show entry difference counts", s.bDiffCounts},
+      {CompareId(ID_COMPARE_AUTOSELECT), "Automatically jump to selected entry in main window", s.bAutoSelect},
+      {CompareId(ID_COMPARE_DIFFCOUNTS), "Show entry difference counts", s.bDiffCounts},
   };
   for (const tsFlag& f : flags) {
     wxCheckBox* b = new wxCheckBox(page, f.id, f.label);
@@ -336,7 +336,7 @@ void CDlgCompare::StateChanged() {
   UpdateTitle();
   UpdateButtonStates();
   UpdateSectionControls();
-  for (int id : {ID_COMPARE_REPORT_FULL, ID_COMPARE_REPORT_SHOWN})
+  for (int id : {CompareId(ID_COMPARE_REPORT_FULL), CompareId(ID_COMPARE_REPORT_SHOWN)})
     if (wxWindow* w = FindWindow(id)) w->Enable(m_pSession->m_bCompared);
 }
 
@@ -344,10 +344,10 @@ void CDlgCompare::UpdateTitle() { SetTitle(m_pSession->GetTitle()); }
 
 void CDlgCompare::UpdateButtonStates() {
   const tsCompareButtons b = m_pSession->GetButtonStates();
-  const std::pair<int, bool> states[] = {{ID_COMPARE_DELETE, b.bDelete},
-                                         {ID_COMPARE_ADD, b.bAdd},
-                                         {ID_COMPARE_MERGE, b.bMerge},
-                                         {ID_COMPARE_REPLACE, b.bReplace}};
+  const std::pair<int, bool> states[] = {{CompareId(ID_COMPARE_DELETE), b.bDelete},
+                                         {CompareId(ID_COMPARE_ADD), b.bAdd},
+                                         {CompareId(ID_COMPARE_MERGE), b.bMerge},
+                                         {CompareId(ID_COMPARE_REPLACE), b.bReplace}};
   for (const auto& s : states)
     if (wxWindow* w = FindWindow(s.first)) w->Enable(s.second);
 }
@@ -355,7 +355,7 @@ void CDlgCompare::UpdateButtonStates() {
 void CDlgCompare::UpdateSectionControls() {
   const bool on = m_pSession->AreSectionControlsEnabled();
   for (wxWindow* w : m_aSectionControls) w->Enable(on);
-  if (wxWindow* apply = FindWindow(ID_COMPARE_APPLY)) apply->Enable(on && m_pSession->IsApplyEnabled());
+  if (wxWindow* apply = FindWindow(CompareId(ID_COMPARE_APPLY))) apply->Enable(on && m_pSession->IsApplyEnabled());
 }
 
 void CDlgCompare::UpdatePreview() {
@@ -506,7 +506,7 @@ void CDlgCompare::OnButton(wxCommandEvent& e) {
   tcDebugInfo scope("CmpCmd");
   tcCompareSession& s = *m_pSession;
   const auto& sel = s.GetSelection();
-  switch (e.GetId()) {
+  switch (CompareControlIds().Index(e.GetId())) {
     case ID_COMPARE_DELETE:
       if (sel.size() == 1) s.DoDeleteLeft(sel[0]);
       break;
@@ -558,7 +558,7 @@ void CDlgCompare::OnCheck(wxCommandEvent& e) {
   tsCompareSettings& st = m_pSession->m_Settings;
   const bool on = e.IsChecked();
   bool rebuild = false;
-  switch (e.GetId()) {
+  switch (CompareControlIds().Index(e.GetId())) {
     case ID_COMPARE_SHOW_ONLYLEFT: st.bShowOnlyInCurrent = on, rebuild = true; break;
     case ID_COMPARE_SHOW_ONLYRIGHT: st.bShowOnlyInOther = on, rebuild = true; break;
     case ID_COMPARE_SHOW_DIFFERENT: st.bShowDifferent = on, rebuild = true; break;
@@ -603,18 +603,18 @@ void CBatchMerge::Init(tcDocument* doc) {
     int id;
     const char* key;
     bool value;
-  } boxes[] = {{ID_COMPARE_BATCH_SELECTION, "MERGE_SELECTION", m_Options.bSelectionOnly},
-               {ID_COMPARE_BATCH_ADDALL, "MERGE_ADDALL", m_Options.bAddAll},
-               {ID_COMPARE_BATCH_REPLACEALWAYS, "MERGE_REPLACEALL_ALWAYS", m_Options.bReplaceAlways},
-               {ID_COMPARE_BATCH_REPLACENEWER, "MERGE_REPLACEALL", m_Options.bReplaceNewer},
-               {ID_COMPARE_BATCH_MERGEALL, "MERGE_MERGEALL", m_Options.bMergeAll}};
+  } boxes[] = {{CompareId(ID_COMPARE_BATCH_SELECTION), "MERGE_SELECTION", m_Options.bSelectionOnly},
+               {CompareId(ID_COMPARE_BATCH_ADDALL), "MERGE_ADDALL", m_Options.bAddAll},
+               {CompareId(ID_COMPARE_BATCH_REPLACEALWAYS), "MERGE_REPLACEALL_ALWAYS", m_Options.bReplaceAlways},
+               {CompareId(ID_COMPARE_BATCH_REPLACENEWER), "MERGE_REPLACEALL", m_Options.bReplaceNewer},
+               {CompareId(ID_COMPARE_BATCH_MERGEALL), "MERGE_MERGEALL", m_Options.bMergeAll}};
   for (int i = 0; i < 5; ++i) {
     m_apBoxes[i] = new wxCheckBox(this, boxes[i].id, Tr(boxes[i].key));
     m_apBoxes[i]->SetValue(boxes[i].value);
     v->Add(m_apBoxes[i], 0, wxEXPAND | wxALL, 2);
     if (i == 0) v->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 4);
   }
-  m_pRun = new wxButton(this, ID_COMPARE_BATCH_RUN, Tr("MERGE_DOBATCHMERGE"));
+  m_pRun = new wxButton(this, CompareId(ID_COMPARE_BATCH_RUN), Tr("MERGE_DOBATCHMERGE"));
   m_pRun->Enable(tCanEditEntries(doc) && tCanAddEntries(doc));
   v->Add(m_pRun, 0, wxALL, 2);
   v->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 4);
@@ -622,15 +622,15 @@ void CBatchMerge::Init(tcDocument* doc) {
                           "Run a script on the open document(s). Lua signature: function Compare(DOCLeft,DOCRight) "
                           "... end"),
          0, wxALL, 2);
-  v->Add(new wxButton(this, ID_COMPARE_SCRIPT, "Script ..."), 0, wxALL, 2);
+  v->Add(new wxButton(this, CompareId(ID_COMPARE_SCRIPT), "Script ..."), 0, wxALL, 2);
   SetSizer(v);
-  Bind(wxEVT_CHECKBOX, &CBatchMerge::OnCheck, this, ID_COMPARE_BATCH_SELECTION, ID_COMPARE_BATCH_MERGEALL);
+  Bind(wxEVT_CHECKBOX, &CBatchMerge::OnCheck, this, CompareId(ID_COMPARE_BATCH_SELECTION), CompareId(ID_COMPARE_BATCH_MERGEALL));
   m_pRun->Bind(wxEVT_BUTTON, &CBatchMerge::OnRun, this);
 }
 
 void CBatchMerge::OnCheck(wxCommandEvent& e) {
   const bool on = e.IsChecked();
-  switch (e.GetId()) {
+  switch (CompareControlIds().Index(e.GetId())) {
     case ID_COMPARE_BATCH_SELECTION: m_Options.bSelectionOnly = on; return;
     case ID_COMPARE_BATCH_ADDALL: m_Options.bAddAll = on; return;
     case ID_COMPARE_BATCH_REPLACEALWAYS: tSetBatchPairRule(m_Options, 0, on); break;
@@ -652,7 +652,7 @@ void CBatchMerge::OnRun(wxCommandEvent&) {
 
 CRestrict::CRestrict(wxWindow* parent, CDlgCompare* dialog, tcDocument* left) : wxPanel(parent), m_pDialog(dialog) {
   wxBoxSizer* h = new wxBoxSizer(wxHORIZONTAL);
-  m_pFields = new CFieldList(left, false, true, this, ID_COMPARE_RESTRICT_FIELDS, false);
+  m_pFields = new CFieldList(left, false, true, this, CompareId(ID_COMPARE_RESTRICT_FIELDS), false);
   h->Add(m_pFields, 1, wxEXPAND | wxALL, 2);
   wxBoxSizer* v = new wxBoxSizer(wxVERTICAL);
   v->Add(new wxStaticText(this, wxID_ANY,
@@ -661,10 +661,10 @@ CRestrict::CRestrict(wxWindow* parent, CDlgCompare* dialog, tcDocument* left) : 
                           wxDefaultPosition, wxSize(-1, 60), wxBORDER_STATIC),
          0, wxEXPAND | wxALL, 2);
   wxBoxSizer* pair = new wxBoxSizer(wxHORIZONTAL);
-  m_pAttrs = new wxListCtrl(this, ID_COMPARE_RESTRICT_ATTRS, wxDefaultPosition, wxDefaultSize,
+  m_pAttrs = new wxListCtrl(this, CompareId(ID_COMPARE_RESTRICT_ATTRS), wxDefaultPosition, wxDefaultSize,
                             wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL);
   m_pAttrs->AppendColumn("");
-  m_pValues = new wxCheckListBox(this, ID_COMPARE_RESTRICT_VALUES);
+  m_pValues = new wxCheckListBox(this, CompareId(ID_COMPARE_RESTRICT_VALUES));
   pair->Add(m_pAttrs, 1, wxEXPAND | wxALL, 2);
   pair->Add(m_pValues, 1, wxEXPAND | wxALL, 2);
   v->Add(pair, 1, wxEXPAND);
@@ -713,4 +713,9 @@ void CRestrict::OnValueToggled(wxCommandEvent& e) {
   const int i = e.GetInt();
   if (!list || i < 0 || i >= list->GetNumItems()) return;
   m_pDialog->GetSession().SetCondition(a, list->GetItems()[i].nID, m_pValues->IsChecked(i));
+}
+
+const CControlIds& CompareControlIds() {
+  static const CControlIds ids(ID_COMPARE_COUNT);
+  return ids;
 }

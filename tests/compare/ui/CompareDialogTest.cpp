@@ -109,11 +109,11 @@ TEST_F(CompareDialogTest, BatchMergeReportAndCompareAgainGivesAllSame) {
 TEST_F(CompareDialogTest, ShowBoxesStoreAllEightFlagsAndScriptsRebuildTheList) {
   CDlgCompare* dlg = OpenCompare(MakeChangedCopy());
   ASSERT_NE(dlg, nullptr);
-  wxCheckBox* same = dynamic_cast<wxCheckBox*>(dlg->FindControl(ID_COMPARE_SHOW_SAME));
+  wxCheckBox* same = dynamic_cast<wxCheckBox*>(dlg->FindControl(CompareId(ID_COMPARE_SHOW_SAME)));
   ASSERT_NE(same, nullptr);
   const int before = dlg->GetList()->GetItemCount();
   same->SetValue(false);
-  wxCommandEvent e(wxEVT_CHECKBOX, ID_COMPARE_SHOW_SAME);
+  wxCommandEvent e(wxEVT_CHECKBOX, CompareId(ID_COMPARE_SHOW_SAME));
   e.SetInt(0);
   e.SetEventObject(same);
   same->ProcessWindowEvent(e);

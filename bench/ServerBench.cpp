@@ -3,15 +3,17 @@
 // loopback, each driven by wrk with 64 connections. Reported: requests per
 // second and mean latency of the bare server, of "ServerStatus" (with its
 // share of the bare rate, which must be at least 0.5), of "io.LoadEntry"
-// (a tiny entry and one shaped like an imported concept, each with its
-// share of the bare rate) and of "Search" on a generated 10,000-entry
-// termbase; and the time of a
+// (a tiny entry and one shaped like an imported concept, in five rounds
+// each beside the bare server: the medians of the rate and of the share,
+// the share's range; the realistic entry's share must be at least 0.5) and
+// of "Search" on a generated 10,000-entry termbase; and the time of a
 // logon with a wrong password beside one with an unknown name, which must
 // be alike (within a fifth).
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -367,23 +369,70 @@ void BM_ServerStatusThreadPerConnection(benchmark::State& state) {
   }
 }
 
+// Rounds of the bare server and then the server under test, each driven
+// alike; per round the share of the bare rate. The medians with their
+// ranges go into the counters.
+struct tsRounds {
+  std::vector<double> bare, served, share;
+  std::string error;
+};
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+tsRounds RunRoundsAgainstBare(const std::string& url, int rounds) {
+  tsRounds out;
+  tsBare b;
+  const std::string bareUrl = "http://127.0.0.1:" + std::to_string(b.port) + "/";
+  for (int i = 0; i < rounds; ++i) {
+    tsWrkResult bare = RunWrk(bareUrl);
+    tsWrkResult r = RunWrk(url);
+    if (!bare.ok || !r.ok) {
+      out.error = bare.ok ? r.error : bare.error;
+      return out;
+    }
+    out.bare.push_back(bare.rps);
+    out.served.push_back(r.rps);
+    out.share.push_back(r.rps / bare.rps);
+  }
+  return out;
+}
+
+void ReportRounds(benchmark::State& state, const tsRounds& r) {
+  if (!r.error.empty()) {
+    state.SkipWithError(r.error.c_str());
+    return;
+  }
+  state.counters["rounds"] = (double)r.share.size();
+  state.counters["requests_per_s"] = Median(r.served);
+  state.counters["bare_requests_per_s"] = Median(r.bare);
+  state.counters["share_of_bare"] = Median(r.share);
+  state.counters["share_min"] = *std::min_element(r.share.begin(), r.share.end());
+  state.counters["share_max"] = *std::max_element(r.share.begin(), r.share.end());
+}
+
+const int kRounds = 5;
+
 // "io.LoadEntry" of a tiny entry (argument 0) and of the entry shaped like
-// an imported concept (1), each beside the bare server just before it.
+// an imported concept (1), in rounds beside the bare server. The entry
+// shaped like a real one must reach half the bare rate by the median.
 void BM_LoadEntry(benchmark::State& state) {
   // No logon required: the termbase has no active users.
-  const uint32_t id = state.range(0) ? Served().realisticID : Served().someID;
+  const bool realistic = state.range(0) != 0;
+  const uint32_t id = realistic ? Served().realisticID : Served().someID;
   std::string url = Served().Url("/jsonrpc/io.LoadEntry/%7B%22entryid%22%3A%22" + std::to_string(id) + "%22%7D");
-  tsWrkResult bare;
-  {
-    tsBare b;
-    bare = RunWrk("http://127.0.0.1:" + std::to_string(b.port) + "/");
-  }
-  tsWrkResult r;
-  for (auto _ : state) r = RunWrk(url);
-  Report(state, r);
-  if (r.ok && bare.ok) {
-    state.counters["bare_requests_per_s"] = bare.rps;
-    state.counters["share_of_bare"] = r.rps / bare.rps;
+  tsRounds r;
+  for (auto _ : state) r = RunRoundsAgainstBare(url, kRounds);
+  ReportRounds(state, r);
+  if (realistic && r.error.empty() && Median(r.share) < 0.5) {
+    static std::string why;
+    why = "io.LoadEntry of an entry shaped like an imported concept below half the bare server's rate: " +
+          std::to_string(Median(r.share)) + " by the median of " + std::to_string(r.share.size()) + " rounds";
+    state.SkipWithError(why.c_str());
   }
 }
 

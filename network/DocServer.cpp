@@ -469,12 +469,42 @@ bool tcPlovServer::LoadEntries(const std::wstring& sessionID, const std::vector<
 }
 
 bool tcPlovServer::LoadEntry(const std::wstring& sessionID, uint32_t id, std::map<std::wstring, std::wstring>& out) {
+  std::string hex;
+  if (!LoadEntryHex(sessionID, id, hex)) return false;
+  out[L"entry"] = std::wstring(hex.begin(), hex.end());
+  return true;
+}
+
+namespace {
+
+// The entry's node stream as hex digits after hex; under the document's
+// read lock.
+bool AppendEntryHex(tcDocument* doc, tcEntry* e, std::string& hex) {
+  wxMemoryOutputStream stream;
+  if (!TestCached_WriteNodeToStream(doc, stream, e, true)) {
+    tServerLog(L"LoadEntry:WriteNode failed");
+    kwLogError(L"TestCached_WriteNodeToStream failed");
+    return false;
+  }
+  // Hexed from the stream's own buffer, not copied.
+  const size_t length = static_cast<size_t>(stream.GetLength());
+  if (length) tAppendBinAsHex(hex, stream.GetOutputStreamBuffer()->GetBufferStart(), length);
+  return true;
+}
+
+}  // namespace
+
+bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std::string& hex) {
   tcDocument* doc = tServedDocument();
   if (!doc || !ReadAllowed(doc, sessionID, false)) return false;
   tcEntry* e;
   {
+    // An entry in memory already (the usual case) is written under this
+    // one read lock.
     tcReadersWriterReadLock lock(doc->GetLock());
     e = tServerFindEntry(doc, id);
+    tcIO* io = tApp()->GetCurrentIO();
+    if (e && (!io || io->IsNodeLoaded(e))) return AppendEntryHex(doc, e, hex);
   }
   if (e) tServerEnsureLoaded(doc, {e});
   tcReadersWriterReadLock lock(doc->GetLock());
@@ -483,15 +513,7 @@ bool tcPlovServer::LoadEntry(const std::wstring& sessionID, uint32_t id, std::ma
     kwLogError(L"LoadEntry: Failed to find entry %u", id);
     return false;
   }
-  bool ok = false;
-  std::wstring hex = StreamHex([&](wxOutputStream& s) { return TestCached_WriteNodeToStream(doc, s, e, true); }, &ok);
-  if (!ok) {
-    tServerLog(L"LoadEntry:WriteNode failed");
-    kwLogError(L"TestCached_WriteNodeToStream failed");
-    return false;
-  }
-  out[L"entry"] = hex;
-  return true;
+  return AppendEntryHex(doc, e, hex);
 }
 
 void tcPlovServer::PollForUpdates(const std::wstring& sessionID, tcPTree& reply) {

@@ -153,6 +153,8 @@ class tcPlovServer {
   bool LoadEntries(const std::wstring& sessionID, const std::vector<uint32_t>& ids,
                    std::map<std::wstring, std::wstring>& out);
   bool LoadEntry(const std::wstring& sessionID, uint32_t id, std::map<std::wstring, std::wstring>& out);
+  // As LoadEntry: the entry's bytes as hex digits appended to hex.
+  bool LoadEntryHex(const std::wstring& sessionID, uint32_t id, std::string& hex);
   void PollForUpdates(const std::wstring& sessionID, tcPTree& reply);
 
   // Editing.

@@ -85,8 +85,21 @@ void GetDocumentConstructionData(tcServerMethodMap* m, const tcPTree& p, tcPTree
 
 void LoadEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::map<std::wstring, std::wstring> out;
-  if (Srv(m)->LoadEntry(Session(p), tPTreeGetID(p, L"entryid", 0), out))
-    for (const auto& kv : out) result.put(tcPTree::path_type(kv.first, L'.'), kv.second);
+  if (!Srv(m)->LoadEntry(Session(p), tPTreeGetID(p, L"entryid", 0), out)) return;
+  // The entry's bytes move into the result, not copied.
+  for (auto& kv : out) result.push_back(std::make_pair(kv.first, tcPTree()))->second.data().swap(kv.second);
+}
+
+// The same result written straight: the entry's hex digits need no
+// escaping, and an entry's bytes are most of what a client waits for.
+void WriteLoadEntry(tcServerMethodMap* m, const tcPTree& p, std::string& resultJSON) {
+  const size_t start = resultJSON.size();
+  resultJSON += "{\"entry\":\"";
+  if (!Srv(m)->LoadEntryHex(Session(p), tPTreeGetID(p, L"entryid", 0), resultJSON)) {
+    resultJSON.resize(start);
+    return;
+  }
+  resultJSON += "\"}";
 }
 
 void LoadEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
@@ -95,9 +108,8 @@ void LoadEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   for (const auto& kv : list) ids.push_back((uint32_t)tStringToInt(kv.second.data()));
   std::map<std::wstring, std::wstring> out;
   if (!Srv(m)->LoadEntries(Session(p), ids, out)) return;
-  tcPTree entries;
-  for (const auto& kv : out) entries.push_back(std::make_pair(kv.first, tcPTree(kv.second)));
-  result.add_child(L"entries", entries);
+  tcPTree& entries = result.push_back(std::make_pair(std::wstring(L"entries"), tcPTree()))->second;
+  for (auto& kv : out) entries.push_back(std::make_pair(kv.first, tcPTree()))->second.data().swap(kv.second);
 }
 
 void PollForUpdates(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
@@ -118,6 +130,7 @@ tcPlovServerRPCInterface::tcPlovServerRPCInterface(tcPlovServer* server) {
   t[L"GetEntryStructuredJSON"] = GetEntryStructuredJSON;
   t[L"io.GetDocumentConstructionData"] = GetDocumentConstructionData;
   t[L"io.LoadEntry"] = LoadEntry;
+  m_ResultWriters[L"io.LoadEntry"] = WriteLoadEntry;
   t[L"io.LoadEntries"] = LoadEntries;
   t[L"io.EntryLists"] = EntryLists;
   t[L"io.PollForUpdates"] = PollForUpdates;
@@ -127,7 +140,7 @@ tcPlovServerRPCInterface::tcPlovServerRPCInterface(tcPlovServer* server) {
 }
 
 void tAddDocServerRoutes(tcServer* server, tcServerMethodMap* table) {
-  server->AddRequestHandler("^/favicon.ico$", new tcServerRequestHandlerFavIcon);
+  server->AddRequestHandler("^/favicon\\.ico$", new tcServerRequestHandlerFavIcon);
   server->AddRequestHandler("^/jsonrpc/", new tcServerRequestHandlerJSONRPCMethodMap(table));
   server->AddRequestHandler("^/jsonrpc$", new tcServerRequestHandlerJSONRPCMethodMap(table));
   server->AddRequestHandler("^/api/", new tcServerRequestHandlerMethodMap(table));

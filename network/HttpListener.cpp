@@ -618,7 +618,7 @@ struct tcPocoHTTPServer::tsImpl {
     else if (!handled)
       c.out = Compose(404, "text/plain", "Not found", c.keepAlive, c.headOnly);
     else
-      c.out = Compose(reply.GetStatus(), reply.GetContentType(), reply.GetBody(), c.keepAlive, c.headOnly);
+      c.out = Compose(reply.GetStatus(), reply.GetContentType(), reply.TakeBody(), c.keepAlive, c.headOnly);
     c.outPos = 0;
     c.closeAfterOut = !c.keepAlive;
     c.request = tsServerRequest();

@@ -55,41 +55,50 @@ const tcPTree& tPTreeRequire(const tcPTree& tree, const std::wstring& name) {
 
 namespace {
 
-void EscapeUnit(unsigned u, std::wstring& out) {
-  static const wchar_t* hex = L"0123456789ABCDEF";
-  out += L"\\u";
-  out += hex[(u >> 12) & 15];
-  out += hex[(u >> 8) & 15];
-  out += hex[(u >> 4) & 15];
-  out += hex[u & 15];
+// The reply is ASCII throughout: written into narrow or wide text alike.
+template <class tOut>
+void EscapeUnit(unsigned u, tOut& out) {
+  static const char hex[] = "0123456789ABCDEF";
+  typedef typename tOut::value_type tChar;
+  const tChar escaped[6] = {'\\', 'u', (tChar)hex[(u >> 12) & 15], (tChar)hex[(u >> 8) & 15], (tChar)hex[(u >> 4) & 15],
+                            (tChar)hex[u & 15]};
+  out.append(escaped, 6);
 }
 
-void WriteString(const std::wstring& s, std::wstring& out) {
-  out.reserve(out.size() + s.size() + 2);
-  out += L'"';
+template <class tOut>
+void AppendASCII(tOut& out, const char* text) {
+  while (*text) out.push_back((typename tOut::value_type)*text++);
+}
+
+template <class tOut>
+void WriteString(const std::wstring& s, tOut& out) {
+  typedef typename tOut::value_type tChar;
+  out.push_back('"');
   const wchar_t* p = s.data();
   const wchar_t* const end = p + s.size();
   while (p < end) {
     // A run of characters written as they are goes in at once.
     const wchar_t* run = p;
     while (p < end && (unsigned)*p >= 0x20 && (unsigned)*p < 0x7F && *p != L'"' && *p != L'\\' && *p != L'/') ++p;
-    out.append(run, p);
+    if (p != run) {
+      const size_t at = out.size();
+      out.resize(at + (size_t)(p - run));
+      tChar* d = &out[at];
+      while (run < p) *d++ = (tChar)*run++;
+    }
     if (p == end) break;
-    const wchar_t wc = *p++;
-    unsigned c = (unsigned)wc;
+    unsigned c = (unsigned)*p++;
     switch (c) {
-      case '"': out += L"\\\""; break;
-      case '\\': out += L"\\\\"; break;
-      case '/': out += L"\\/"; break;
-      case '\b': out += L"\\b"; break;
-      case '\f': out += L"\\f"; break;
-      case '\n': out += L"\\n"; break;
-      case '\r': out += L"\\r"; break;
-      case '\t': out += L"\\t"; break;
+      case '"': AppendASCII(out, "\\\""); break;
+      case '\\': AppendASCII(out, "\\\\"); break;
+      case '/': AppendASCII(out, "\\/"); break;
+      case '\b': AppendASCII(out, "\\b"); break;
+      case '\f': AppendASCII(out, "\\f"); break;
+      case '\n': AppendASCII(out, "\\n"); break;
+      case '\r': AppendASCII(out, "\\r"); break;
+      case '\t': AppendASCII(out, "\\t"); break;
       default:
-        if (c >= 0x20 && c < 0x7F) {
-          out += wc;
-        } else if (c > 0xFFFF && c <= 0x10FFFF) {
+        if (c > 0xFFFF && c <= 0x10FFFF) {
           c -= 0x10000;
           EscapeUnit(0xD800 + (c >> 10), out);
           EscapeUnit(0xDC00 + (c & 0x3FF), out);
@@ -100,10 +109,11 @@ void WriteString(const std::wstring& s, std::wstring& out) {
         }
     }
   }
-  out += L'"';
+  out.push_back('"');
 }
 
-bool WriteNode(const tcPTree& node, std::wstring& out) {
+template <class tOut>
+bool WriteNode(const tcPTree& node, tOut& out) {
   if (node.empty()) {
     WriteString(node.data(), out);
     return true;
@@ -115,27 +125,26 @@ bool WriteNode(const tcPTree& node, std::wstring& out) {
       array = false;
       break;
     }
-  out += array ? L'[' : L'{';
+  out.push_back(array ? '[' : '{');
   bool first = true;
   for (const auto& kv : node) {
-    if (!first) out += L',';
+    if (!first) out.push_back(',');
     first = false;
     if (!array) {
       WriteString(kv.first, out);
-      out += L':';
+      out.push_back(':');
     }
     if (!WriteNode(kv.second, out)) return false;
   }
-  out += array ? L']' : L'}';
+  out.push_back(array ? ']' : '}');
   return true;
 }
 
-}  // namespace
-
-bool tWriteReplyJSON(const tcPTree& tree, std::wstring& out) {
+template <class tOut>
+bool WriteReply(const tcPTree& tree, tOut& out) {
   out.clear();
   if (tree.empty() && tree.data().empty()) {
-    out = L"{}";
+    AppendASCII(out, "{}");
     return true;
   }
   if (tree.empty()) return false;  // a bare text is no object
@@ -145,6 +154,12 @@ bool tWriteReplyJSON(const tcPTree& tree, std::wstring& out) {
   }
   return true;
 }
+
+}  // namespace
+
+bool tWriteReplyJSON(const tcPTree& tree, std::wstring& out) { return WriteReply(tree, out); }
+
+bool tWriteReplyJSON(const tcPTree& tree, std::string& out) { return WriteReply(tree, out); }
 
 const tsJSONLimits& tRequestJSONLimits() {
   static const tsJSONLimits limits = [] {
@@ -267,18 +282,24 @@ class tcCurrentCall {
 
 const tsMethodCall& tCurrentMethodCall() { return t_Call; }
 
-void tcServerRequestHandlerRPC::RunMethod(const std::wstring& name, const tcPTree& params, tcPTree& result,
-                                          const tsMethodCall& call) {
+bool tcServerRequestHandlerRPC::RunMethod(const std::wstring& name, const tcPTree& params, tcPTree& result,
+                                          std::string& written, const tsMethodCall& call) {
   tcCurrentCall current(call);
   if (pMethodMap->IsBuffered(name)) {
     pMethodMap->BufferCall(name, params);
-    return;
+    return false;
   }
   auto started = std::chrono::steady_clock::now();
-  pMethodMap->m_MethodMap[name](pMethodMap, params, result);
+  auto writer = pMethodMap->m_ResultWriters.find(name);
+  const bool direct = writer != pMethodMap->m_ResultWriters.end();
+  if (direct)
+    writer->second(pMethodMap, params, written);
+  else
+    pMethodMap->m_MethodMap[name](pMethodMap, params, result);
   long long us =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
   tServerLogRequest(L"TIME:%lldus", us);
+  return direct;
 }
 
 namespace {
@@ -306,10 +327,21 @@ bool RunGuarded(const std::function<void()>& run, std::wstring& error, int& stat
   return false;
 }
 
+// logCut: how much of the reply the request log keeps.
+void SendWritten(tcServerResponse* response, std::string json, bool logReturn, size_t logCut = 2000) {
+  if (logReturn && tServerLogActive()) {
+    std::wstring line = tServerLogMaskJSON(tFromUTF8(json.substr(0, logCut)));
+    if (json.size() > logCut) line += L"... (" + std::to_wstring(json.size()) + L" bytes)";
+    tServerLogRequest(L"RETURN:%ls", line.c_str());
+  }
+  tServerLogRequestEnd();
+  response->WriteBody(std::move(json));
+}
+
 bool SendJSON(tcServerResponse* response, const tcPTree& reply, bool logReturn) {
   response->SetChunked(false);
   response->SetContentType("application/json");
-  std::wstring json;
+  std::string json;
   if (!tWriteReplyJSON(reply, json)) {
     response->SetStatus(500);
     response->GetStream() << "{\"error\":{\"ErrorInfo\":\"The reply could not be written\"}}";
@@ -317,11 +349,24 @@ bool SendJSON(tcServerResponse* response, const tcPTree& reply, bool logReturn) 
     tServerLogRequestEnd();
     return false;
   }
-  if (logReturn && tServerLogActive())
-    tServerLogRequest(L"RETURN:%ls", tServerLogMaskJSON(json.substr(0, 2000)).c_str());
-  tServerLogRequestEnd();
-  response->GetStream() << tToUTF8(json);
+  SendWritten(response, std::move(json), logReturn);
   return true;
+}
+
+// A result written by the method itself, in its envelope (JSON-RPC) or as
+// it stands (the URI form). Such results are bytes of entries as hex: the
+// request log keeps their start and their size.
+const char kWrittenHead[] = "{\"result\":";
+
+// written: the JSON-RPC envelope's head (kWrittenHead) and the result, or
+// the result alone for the URI form.
+void SendWrittenResult(tcServerResponse* response, std::string written, bool jsonRPC) {
+  response->SetChunked(false);
+  response->SetContentType("application/json");
+  const size_t head = jsonRPC ? sizeof kWrittenHead - 1 : 0;
+  if (written.size() == head) written += jsonRPC ? "\"\"" : "{}";  // an empty result, as a tree's
+  if (jsonRPC) written += ",\"id\":\"unused\"}";
+  SendWritten(response, std::move(written), true, 160);
 }
 
 }  // namespace
@@ -361,7 +406,9 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const tsServerRequest
   tsMethodCall call;
   call.request = &request;
   call.paramsInURL = !request.post;
-  if (!RunGuarded([&] { RunMethod(name, params, result, call); }, error, status)) {
+  std::string written = kWrittenHead;  // a written result goes on from here
+  bool direct = false;
+  if (!RunGuarded([&] { direct = RunMethod(name, params, result, written, call); }, error, status)) {
     tServerLog(L"ERROR[%ls]:%ls", tServerLogCut(name).c_str(), error.c_str());
     response->SetStatus(status);
     reply.put(L"result", L"");
@@ -369,7 +416,12 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const tsServerRequest
     SendResultToClient(response, reply);
     return true;
   }
-  reply.add_child(L"result", result);
+  if (direct) {
+    SendWrittenResult(response, std::move(written), true);
+    return true;
+  }
+  // The result moves into the reply, not copied.
+  reply.push_back(std::make_pair(std::wstring(L"result"), tcPTree()))->second.swap(result);
   SendResultToClient(response, reply);
   return true;
 }
@@ -410,7 +462,9 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const tsServerRequest& reque
   tsMethodCall call;
   call.request = &request;
   call.paramsInURL = true;
-  if (!RunGuarded([&] { RunMethod(name, params, result, call); }, error, status)) {
+  std::string written;
+  bool direct = false;
+  if (!RunGuarded([&] { direct = RunMethod(name, params, result, written, call); }, error, status)) {
     tServerLog(L"ERROR[%ls]:%ls", tServerLogCut(name).c_str(), error.c_str());
     response->SetStatus(status);
     tcPTree reply;
@@ -419,7 +473,10 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const tsServerRequest& reque
     SendResultToClient(response, reply);
     return true;
   }
-  SendResultToClient(response, result);
+  if (direct)
+    SendWrittenResult(response, std::move(written), false);
+  else
+    SendResultToClient(response, result);
   return true;
 }
 

@@ -57,8 +57,10 @@ struct tsMethodCall {
 const tsMethodCall& tCurrentMethodCall();
 
 // The reply JSON (see above). False for a node that has both a text and
-// children, which JSON cannot carry.
+// children, which JSON cannot carry. The narrow form is the UTF-8 the server
+// sends (all of it ASCII).
 bool tWriteReplyJSON(const tcPTree& tree, std::wstring& out);
+bool tWriteReplyJSON(const tcPTree& tree, std::string& out);
 // The limits of the parameters of one request (checked before any of them
 // is used), and of a server's reply or update as the client reads it.
 const tsJSONLimits& tRequestJSONLimits();
@@ -82,6 +84,12 @@ class tcServerMethodMap {
   virtual void BufferCall(const std::wstring& method, const tcPTree& params) { (void)method, (void)params; }
 
   std::map<std::wstring, tMethod> m_MethodMap;
+  // Methods whose result is large: the result's JSON text (UTF-8, in the
+  // form above) appended straight to resultJSON, nothing appended for an
+  // empty result; no tree built. A method here is in m_MethodMap too, for
+  // callers that want the tree.
+  typedef std::function<void(tcServerMethodMap* map, const tcPTree& params, std::string& resultJSON)> tWriter;
+  std::map<std::wstring, tWriter> m_ResultWriters;
   tcPlovServer* m_pPlovServer = nullptr;
 };
 
@@ -97,8 +105,10 @@ class tcServerRequestHandlerRPC : public tcServerRequestHandler {
   static void ParseParamsURI(const std::string& target, tcPTree& params);
 
  protected:
-  // Runs the method into result; errors leave as exceptions.
-  void RunMethod(const std::wstring& name, const tcPTree& params, tcPTree& result, const tsMethodCall& call);
+  // Runs the method into result, or, for one of m_ResultWriters, appends
+  // to written (then true); errors leave as exceptions.
+  bool RunMethod(const std::wstring& name, const tcPTree& params, tcPTree& result, std::string& written,
+                 const tsMethodCall& call);
   tcServerMethodMap* pMethodMap;
 };
 

@@ -22,8 +22,8 @@ void tcServer::AddRequestHandler(const std::string& pattern, tcServerRequestHand
   tsRoute route;
   route.pattern = std::regex(pattern, std::regex::ECMAScript);
   route.handler.reset(handler);
-  // "^" and text without special characters, "\?" standing for "?", and
-  // perhaps a final "$".
+  // "^" and text without special characters, "\?" and "\." standing for
+  // "?" and ".", and perhaps a final "$": compared as text.
   if (pattern.empty()) {
     route.literal = true;  // every target
   } else if (pattern.size() > 1 && pattern[0] == '^') {
@@ -36,8 +36,8 @@ void tcServer::AddRequestHandler(const std::string& pattern, tcServerRequestHand
     }
     for (size_t i = 1; i < end && plain; ++i) {
       char c = pattern[i];
-      if (c == '\\' && i + 1 < end && pattern[i + 1] == '?') {
-        text += '?';
+      if (c == '\\' && i + 1 < end && (pattern[i + 1] == '?' || pattern[i + 1] == '.')) {
+        text += pattern[i + 1];
         ++i;
       } else if (std::string(".[]{}()*+?|^$\\").find(c) != std::string::npos) {
         plain = false;

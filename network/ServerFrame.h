@@ -42,6 +42,9 @@ class tcServerResponse {
  public:
   virtual ~tcServerResponse() = default;
   virtual std::ostream& GetStream() = 0;
+  // Writes these bytes after what the stream holds, as the stream would; a
+  // response that can keeps them without a copy.
+  virtual void WriteBody(std::string body) { GetStream().write(body.data(), (std::streamsize)body.size()); }
   virtual void SetChunked(bool chunked) = 0;
   virtual void SetContentLength(int64_t length) = 0;
   virtual void SetContentType(const std::string& type) = 0;
@@ -58,13 +61,33 @@ class tcBufferedServerResponse : public tcServerResponse {
   void SetContentType(const std::string& type) override { m_sContentType = type; }
   void SetStatus(int status) override { m_nStatus = status; }
 
-  std::string GetBody() const { return m_Body.str(); }
-  void ClearBody() { m_Body.str(std::string()); }
+  void WriteBody(std::string body) override {
+    if (m_Body.tellp() > 0)
+      m_Body.write(body.data(), (std::streamsize)body.size());
+    else if (m_sBody.empty())
+      m_sBody = std::move(body);
+    else
+      m_sBody += body;
+  }
+
+  std::string GetBody() const { return m_sBody + m_Body.str(); }
+  // The body, moved out; the response is left without one.
+  std::string TakeBody() {
+    std::string body = std::move(m_sBody);
+    body += m_Body.str();
+    ClearBody();
+    return body;
+  }
+  void ClearBody() {
+    m_sBody.clear();
+    m_Body.str(std::string());
+  }
   const std::string& GetContentType() const { return m_sContentType; }
   int GetStatus() const { return m_nStatus; }
   int64_t GetContentLength() const { return m_nContentLength; }
 
  private:
+  std::string m_sBody;  // written whole (WriteBody), before the stream's
   std::ostringstream m_Body;
   std::string m_sContentType;
   int m_nStatus = 200;

@@ -168,10 +168,15 @@ void Format(std::wstring& line, const wchar_t* fmt, va_list ap) {
 
 // flushNow: every line but the per-request ones, which are flushed at most
 // every 200 ms (and by the next other line or the stop).
-void WriteLocked(const std::wstring& line, bool flushNow) {
+// line8: the line in UTF-8 when the caller made it already (outside the
+// mutex), else empty.
+void WriteLocked(const std::wstring& line, bool flushNow, const std::string& line8 = std::string()) {
   if (s_File) {
     RotateIfFull();
-    std::string text = Stamp() + "|" + tToUTF8(line) + "\n";
+    std::string text = Stamp();
+    text += '|';
+    text += line8.empty() ? tToUTF8(line) : line8;
+    text += '\n';
     fwrite(text.data(), 1, text.size(), s_File);
     s_Size += (int64_t)text.size();
     auto now = std::chrono::steady_clock::now();
@@ -220,9 +225,14 @@ void tServerLogRequest(const wchar_t* fmt, ...) {
 
 void tServerLogRequestEnd() {
   if (t_RequestLines.empty()) return;
+  // Converted before the mutex is taken: the other requests' threads wait
+  // only for the writes.
+  std::vector<std::string> lines8;
+  lines8.reserve(t_RequestLines.size());
+  for (const std::wstring& line : t_RequestLines) lines8.push_back(tToUTF8(line));
   {
     std::lock_guard<std::mutex> lock(s_LogMutex);
-    for (const std::wstring& line : t_RequestLines) WriteLocked(line, false);
+    for (size_t i = 0; i < t_RequestLines.size(); ++i) WriteLocked(t_RequestLines[i], false, lines8[i]);
   }
   t_RequestLines.clear();
 }

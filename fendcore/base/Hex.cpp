@@ -1,17 +1,23 @@
 #include "fendcore/base/Hex.h"
 
-void tAppendBinAsHex(std::wstring& out, const void* data, size_t n) {
-  static const wchar_t kDigits[] = L"0123456789ABCDEF";
+namespace {
+template <class tOut>
+void AppendHex(tOut& out, const void* data, size_t n) {
+  static const char kDigits[] = "0123456789ABCDEF";
   const uint8_t* p = static_cast<const uint8_t*>(data);
-  if (!p) return;
+  if (!p || !n) return;
   const size_t at = out.size();
   out.resize(at + 2 * n);
-  wchar_t* d = &out[at];
+  auto* d = &out[at];
   for (size_t i = 0; i < n; ++i) {
     *d++ = kDigits[p[i] >> 4];
     *d++ = kDigits[p[i] & 15];
   }
 }
+}  // namespace
+
+void tAppendBinAsHex(std::wstring& out, const void* data, size_t n) { AppendHex(out, data, n); }
+void tAppendBinAsHex(std::string& out, const void* data, size_t n) { AppendHex(out, data, n); }
 
 std::wstring tBinToHex(const void* data, size_t n) {
   std::wstring out;

@@ -8,6 +8,7 @@
 
 std::wstring tBinToHex(const void* data, size_t n);
 void tAppendBinAsHex(std::wstring& out, const void* data, size_t n);
+void tAppendBinAsHex(std::string& out, const void* data, size_t n);
 
 // Reads the form back. Digits of either case are accepted; anything else,
 // including an odd number of digits, is refused: false, out left unchanged.

@@ -22,26 +22,31 @@ wxFontEncoding kwGetEncoding(int encoding) {
 
 namespace {
 
-void AppendUnit16(std::string& out, uint16_t u, bool bigEndian) {
-  char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
-  if (bigEndian) { out.push_back(hi); out.push_back(lo); }
-  else { out.push_back(lo); out.push_back(hi); }
+// Two bytes of a UTF-16 unit at d, in the order asked for.
+inline char* PutUnit16(char* d, uint32_t u, bool bigEndian) {
+  const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>((u >> 8) & 0xFF);
+  d[0] = bigEndian ? hi : lo;
+  d[1] = bigEndian ? lo : hi;
+  return d + 2;
 }
 
 std::string ToUTF16(const std::wstring& s, bool bigEndian) {
-  std::string out;
-  out.reserve(s.size() * 2);
+  // Sized for the longest result (every character a pair) and cut to what
+  // was written: one allocation, no growth per byte.
+  std::string out(s.size() * 4, '\0');
+  char* d = &out[0];
   for (wchar_t wc : s) {
     uint32_t c = static_cast<uint32_t>(wc);
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
     if (c >= 0x10000) {
       c -= 0x10000;
-      AppendUnit16(out, static_cast<uint16_t>(0xD800 + (c >> 10)), bigEndian);
-      AppendUnit16(out, static_cast<uint16_t>(0xDC00 + (c & 0x3FF)), bigEndian);
+      d = PutUnit16(d, 0xD800 + (c >> 10), bigEndian);
+      d = PutUnit16(d, 0xDC00 + (c & 0x3FF), bigEndian);
     } else {
-      AppendUnit16(out, static_cast<uint16_t>(c), bigEndian);
+      d = PutUnit16(d, c, bigEndian);
     }
   }
+  out.resize(static_cast<size_t>(d - out.data()));
   return out;
 }
 

@@ -62,6 +62,17 @@ void tFromUTF8Append(std::wstring& out, const char* s, size_t len) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
   size_t i = 0;
   while (i < len) {
+    // A run of ASCII is widened in one go.
+    if (p[i] < 0x80) {
+      size_t j = i + 1;
+      while (j < len && p[j] < 0x80) ++j;
+      const size_t at = out.size();
+      out.resize(at + (j - i));
+      wchar_t* d = &out[at];
+      for (size_t k = i; k < j; ++k) *d++ = static_cast<wchar_t>(p[k]);
+      i = j;
+      continue;
+    }
     unsigned char b = p[i];
     char32_t c;
     int extra;

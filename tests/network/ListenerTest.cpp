@@ -222,3 +222,69 @@ TEST_F(ListenerTest, ConnectionsPerAddressAndInAllAreCapped) {
 }
 
 }  // namespace
+
+namespace {
+
+class tcNamedAnswer : public tcServerRequestHandler {
+ public:
+  explicit tcNamedAnswer(const char* name) : m_name(name) {}
+  bool handleRequest(const tsServerRequest&, tcServerResponse* out) override {
+    out->GetStream() << m_name;
+    return true;
+  }
+
+ private:
+  std::string m_name;
+};
+
+TEST(Routes, PlainPatternsMatchAsTextOthersAsExpressions) {
+  tcServer server;
+  server.AddRequestHandler("^/favicon\\.ico$", new tcNamedAnswer("icon"));
+  server.AddRequestHandler("^/\\?j=", new tcNamedAnswer("query"));
+  server.AddRequestHandler("^/x.y$", new tcNamedAnswer("any"));
+  server.AddRequestHandler("", new tcNamedAnswer("rest"));
+  const struct {
+    const char* target;
+    const char* answer;
+  } cases[] = {
+      {"/favicon.ico", "icon"}, {"/faviconXico", "rest"}, {"/favicon.ico/more", "rest"}, {"/?j=1", "query"},
+      {"/j=1", "rest"},         {"/x.y", "any"},          {"/xzy", "any"},               {"/xy", "rest"},
+  };
+  for (const auto& c : cases) {
+    tsServerRequest request;
+    request.method = "GET";
+    request.target = c.target;
+    tcBufferedServerResponse response;
+    ASSERT_TRUE(server.handleRequest(request, &response)) << c.target;
+    EXPECT_EQ(c.answer, response.GetBody()) << c.target;
+  }
+}
+
+TEST(BufferedResponse, BodiesWrittenWholeAndStreamedKeepTheirOrder) {
+  const struct {
+    std::vector<std::pair<bool, std::string>> writes;  // true: whole, false: through the stream
+    std::string body;
+  } cases[] = {
+      {{{true, "whole"}}, "whole"},
+      {{{true, "ab"}, {false, "cd"}, {true, "ef"}}, "abcdef"},
+      {{{false, "ab"}, {true, "cd"}}, "abcd"},
+      {{{true, "ab"}, {true, "cd"}, {false, "e"}}, "abcde"},
+      {{{false, ""}, {true, "x"}}, "x"},
+  };
+  for (const auto& c : cases) {
+    tcBufferedServerResponse r;
+    for (const auto& w : c.writes) {
+      if (w.first)
+        r.WriteBody(w.second);
+      else
+        r.GetStream() << w.second;
+    }
+    EXPECT_EQ(c.body, r.GetBody());
+    EXPECT_EQ(c.body, r.TakeBody());
+    EXPECT_EQ("", r.GetBody());
+    r.WriteBody("again");
+    EXPECT_EQ("again", r.GetBody());
+  }
+}
+
+}  // namespace

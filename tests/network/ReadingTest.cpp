@@ -7,6 +7,7 @@
 #include "fendcore/base/Stream.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/io/UserBlocks.h"
+#include "network/DocServerMethods.h"
 
 namespace {
 
@@ -66,6 +67,44 @@ TEST_F(ReadingTest, LoadEntriesSkipsUnknownIdsAndOrdersByText) {
   // The JSON form of one entry.
   r = Result("GetEntryStructuredJSON", "{\"id\":\"7\",\"authsessionid\":\"" + id + "\"}");
   EXPECT_NE(std::wstring::npos, r.get<std::wstring>(L"entryjson", L"").find(L"pear"));
+}
+
+TEST_F(ReadingTest, LoadEntryIsAnsweredAsItsResultTreeIsWritten) {
+  // The entry's reply is written without a tree: byte for byte what the
+  // tree of the same call gives, in both request forms, for an entry, an
+  // unknown one and a call without a session.
+  const std::string id = Logon("bob");
+  tcPlovServerRPCInterface table(tDocServerLogic());
+  const struct {
+    std::string json, query;
+  } calls[] = {
+      {"{\"entryid\":\"7\",\"authsessionid\":\"" + id + "\"}", "entryid=7&authsessionid=" + id},
+      {"{\"entryid\":\"12\",\"authsessionid\":\"" + id + "\"}", "entryid=12&authsessionid=" + id},
+      {"{\"entryid\":\"99\",\"authsessionid\":\"" + id + "\"}", "entryid=99&authsessionid=" + id},
+      {"{\"entryid\":\"7\"}", "entryid=7"},
+  };
+  for (const auto& c : calls) {
+    tcPTree params, result;
+    ASSERT_TRUE(tReadParamJSONUtf8(c.json, params));
+    table.m_MethodMap[L"io.LoadEntry"](&table, params, result);
+    tcPTree envelope;
+    envelope.add_child(L"result", result);
+    envelope.put(L"id", L"unused");
+    std::string rpc, uri;
+    ASSERT_TRUE(tWriteReplyJSON(envelope, rpc));
+    ASSERT_TRUE(tWriteReplyJSON(result, uri));
+    tsHttpReply r = Get("/jsonrpc/io.LoadEntry/" + tEscapeForPath(c.json));
+    EXPECT_EQ(200, r.status);
+    EXPECT_EQ(rpc, r.body) << c.json;
+    r = Get("/api/io.LoadEntry/?" + c.query);
+    EXPECT_EQ(200, r.status);
+    EXPECT_EQ(uri, r.body) << c.query;
+  }
+  // The entries that exist came back as their node stream.
+  tcPTree r = Result("io.LoadEntry", calls[0].json);
+  std::wstring expected;
+  ASSERT_TRUE(tWriteNodeToHex(m_doc.FindNodeInTree(7), true, expected));
+  EXPECT_EQ(expected, r.get<std::wstring>(L"entry", L""));
 }
 
 TEST_F(ReadingTest, PackedDocumentRebuildsUsersWithoutPasswords) {

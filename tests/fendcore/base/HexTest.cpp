@@ -55,3 +55,29 @@ TEST(UTF8, RunsOfASCIIBetweenOtherCharacters) {
   for (int i = 0; i < 300; ++i) round += static_cast<wchar_t>(i % 3 ? L'a' + i % 26 : 0x400 + i);
   EXPECT_EQ(round, tFromUTF8(tToUTF8(round)));
 }
+
+TEST(UTF8, ReadsRunsOfASCIIAndReplacesWhatIsNotUTF8) {
+  // ASCII runs before, between and after other characters and faults; each
+  // faulty byte or cut sequence is one U+FFFD and the text goes on.
+  struct {
+    std::string in;
+    std::wstring out;
+  } const cases[] = {
+      {"", L""},
+      {"plain ASCII text, 64 characters long, nothing else in it at all!", L"plain ASCII text, 64 characters long, nothing else in it at all!"},
+      {"a\xC3\xA9" "bc\xE4\xB8\xAD" "def", L"a\u00E9bc\u4E2Ddef"},
+      {"x\xF0\x9F\x98\x80y", std::wstring(L"x") + static_cast<wchar_t>(0x1F600) + L"y"},
+      {"ab\xFF" "cd", L"ab\uFFFDcd"},
+      {"ab\xC3", L"ab\uFFFD"},
+      {"\xE4\xB8" "abc", L"\uFFFD\uFFFDabc"},
+      {"\xC0\xAF" "z", L"\uFFFDz"},
+      {"\xED\xA0\x80" "q", L"\uFFFDq"},
+      {std::string("\0a\x7F", 3), std::wstring(L"\0a\x7F", 3)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.out, tFromUTF8(c.in)) << c.in;
+    std::wstring appended = L"<";
+    tFromUTF8Append(appended, c.in.data(), c.in.size());
+    EXPECT_EQ(L"<" + c.out, appended) << c.in;
+  }
+}

@@ -1,6 +1,8 @@
 // The main window's icon: "Images/Nomyra.png" of the user data folder or of
 // the data folder when one is there, else a drawn one (a white N on blue)
 // in the sizes the window manager asks for.
+#include <algorithm>
+
 #include <wx/dcmemory.h>
 #include <wx/iconbndl.h>
 #include <wx/image.h>
@@ -20,10 +22,16 @@ wxIcon DrawnIcon(int size) {
     dc.SetPen(wxPen(wxColour(0x1F, 0x4E, 0x8C)));
     dc.SetBrush(wxBrush(wxColour(0x2B, 0x6C, 0xB0)));
     dc.DrawRoundedRectangle(0, 0, size, size, size / 6.0);
-    dc.SetFont(wxFont(wxFontInfo(wxSize(0, size * 3 / 4)).Bold().Family(wxFONTFAMILY_SWISS)));
-    dc.SetTextForeground(*wxWHITE);
-    const wxSize extent = dc.GetTextExtent("N");
-    dc.DrawText("N", (size - extent.x) / 2, (size - extent.y) / 2);
+    // The N drawn as shapes, not as text: no font is loaded for it while
+    // the program starts.
+    const int left = size / 4, right = size - size / 4, top = size / 5, bottom = size - size / 5;
+    const int stroke = std::max(2, size * 2 / 13);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(*wxWHITE_BRUSH);
+    dc.DrawRectangle(left, top, stroke, bottom - top);
+    dc.DrawRectangle(right - stroke, top, stroke, bottom - top);
+    const wxPoint diagonal[] = {{left, top}, {left + stroke, top}, {right, bottom}, {right - stroke, bottom}};
+    dc.DrawPolygon(4, diagonal);
   }
   wxIcon icon;
   icon.CopyFromBitmap(bitmap);

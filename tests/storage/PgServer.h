@@ -194,6 +194,15 @@ class PgServer {
   bool m_running = false;
 };
 
+// In a fixture's SetUp: the test is skipped (with the install hint) when the
+// cluster cannot run, and fails instead under CI, where scripts/install-deps
+// installed PostgreSQL.
+inline void RequirePgCluster(const PgServer& server) {
+  if (server.Running()) return;
+  if (::testsupport::UnderCI()) FAIL() << "no PostgreSQL cluster: " << server.Why();
+  GTEST_SKIP() << server.Why() << " (scripts/install-deps installs PostgreSQL)";
+}
+
 // A test suite whose tests share one cluster (started before its first
 // test, stopped after its last); its tests are skipped when no cluster can
 // run here.
@@ -204,12 +213,6 @@ class PgTestSuite : public ::testing::Test {
     delete server;
     server = nullptr;
   }
-  void SetUp() override {
-    if (server->Running()) return;
-    // PostgreSQL is installed by scripts/install-deps: under CI a cluster
-    // that cannot run fails the test.
-    if (::testsupport::UnderCI()) FAIL() << "no PostgreSQL cluster: " << server->Why();
-    GTEST_SKIP() << server->Why() << " (scripts/install-deps installs PostgreSQL)";
-  }
+  void SetUp() override { RequirePgCluster(*server); }
   inline static PgServer* server = nullptr;
 };

@@ -502,11 +502,7 @@ class OpenDatabaseOnServer : public FrameTestFixture {
   }
   void SetUp() override {
     FrameTestFixture::SetUp();
-    if (server->Running()) return;
-    // PostgreSQL is installed by scripts/install-deps: under CI a cluster
-    // that cannot run fails the test.
-    if (::testsupport::UnderCI()) FAIL() << "no PostgreSQL cluster: " << server->Why();
-    GTEST_SKIP() << server->Why() << " (scripts/install-deps installs PostgreSQL)";
+    RequirePgCluster(*server);
   }
   inline static PgServer* server = nullptr;
 };

@@ -6,11 +6,13 @@
 #include <cwchar>
 #include <map>
 #include <numeric>
+#include <typeinfo>
 
 #include <wx/stopwatch.h>
 
 #include "common/DocHelpers.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Threads.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/filter/Filter.h"
@@ -31,6 +33,10 @@ std::wstring tEntryListProgressText(int done, int total, int ms) {
 }
 
 namespace {
+// Below twice this many rows, a list reads its rows' values on the calling
+// thread alone.
+constexpr size_t kRowsPerRange = 8192;
+
 int CountXLIFFUnits(const tcNode* n) {
   int count = 0;
   for (const tcNode* c : n->GetChildren()) {
@@ -267,16 +273,35 @@ bool tcEntryRows::SortByCollationKeys(const tcLanguage* section, const std::vect
   std::string bytes;
   std::vector<size_t> ends;
   if (!tHeadwordSortKeysBySection(
-          section, values.size(), [&](size_t i, std::wstring& text) { text = values[i]; }, bytes, ends))
+          section, values.size(), [&](size_t i, std::wstring& text) { text = values[i]; }, bytes, ends, true))
     return false;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+  // Rows sort as records of their key's first eight bytes, their row and
+  // their place in order: most comparisons end at the prefix without reading
+  // the keys' bytes; the place last keeps equal rows in their order, as a
+  // stable sort would.
+  struct Keyed {
+    uint64_t prefix;
+    size_t row;
+    size_t place;
+  };
+  std::vector<Keyed> keyed(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    const size_t r = order[i];
+    const size_t from = r ? ends[r - 1] : 0;
+    keyed[i] = {tSortKeyPrefix(bytes.data() + from, ends[r] - from), r, i};
+  }
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& x, const Keyed& y) {
+    if (x.prefix != y.prefix) return x.prefix < y.prefix;
+    const size_t a = x.row, b = y.row;
     const size_t fa = a ? ends[a - 1] : 0, fb = b ? ends[b - 1] : 0;
     const size_t la = ends[a] - fa, lb = ends[b] - fb;
     const int c = std::memcmp(bytes.data() + fa, bytes.data() + fb, std::min(la, lb));
     if (c != 0) return c < 0;
     if (la != lb) return la < lb;
-    return teStrcmp(values[a], values[b]) < 0;
+    const int t = teStrcmp(values[a], values[b]);
+    return t != 0 ? t < 0 : x.place < y.place;
   });
+  for (size_t i = 0; i < order.size(); ++i) order[i] = keyed[i].row;
   return true;
 }
 
@@ -284,7 +309,17 @@ void tcEntryRows::SortByValues(const tcLanguage* section) {
   // Keys are read once per row, never per comparison.
   const size_t n = m_apSorted.size();
   std::vector<std::wstring> keys(n);
-  for (size_t i = 0; i < n; ++i) m_apSorted[i]->GetVal(keys[i]);
+  // Rows of entries read their nodes only (each row its own): a long list
+  // reads them in ranges on several threads. Rows of other kinds, one by one.
+  const bool entryRows = std::all_of(m_apSorted.begin(), m_apSorted.end(),
+                                     [](tcSortedEntry* r) { return typeid(*r) == typeid(tcSortedEntry); });
+  auto read = [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) m_apSorted[i]->GetVal(keys[i]);
+  };
+  if (entryRows)
+    tRunInRanges(n, kRowsPerRange, read);
+  else
+    read(0, n);
   std::vector<size_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   if (IsNumeric(m_pSortBy)) {

@@ -67,6 +67,7 @@
 #include "fendcore/unicode/UnicodeDB.h"
 #include "fendcore/base/Threads.h"
 #include "frame/ui/FrameWindow.h"
+#include "frame/ui/StartPage.h"
 #include "app/main/ServerWiring.h"
 #include "network/ServerManagement.h"
 #include "import/ImportOpening.h"
@@ -364,6 +365,9 @@ void PlovdarApp::InitMainWindow() {
   g = tRepairWindowGeometry(g, area.GetWidth(), area.GetHeight());
   kwLog(L"<App:Frame>");
   step.Restart();
+  // A document to open needs no start page first (its web view is made and
+  // loaded for nothing); it is made if the document does not open.
+  tSetStartPageDeferred(!m_cmd.sDocument.empty() && !tIsPluginInstallName(m_cmd.sDocument));
   m_pFrame = CreateMainWindow(g);
   LogStepTime(step, L"CreateFrame");
   kwLog(L"<App:ControllerFrameInit>");
@@ -393,6 +397,11 @@ void PlovdarApp::RunPostStartActions() {
     }
     kwLogIndentDec();
     tcLog::LogStr("}");
+  }
+  if (tIsStartPageDeferred()) {
+    tSetStartPageDeferred(false);
+    CFrameWindow* frame = tFrameWindow();
+    if (frame && !g_pDoc && !frame->GetStartPage()) frame->ShowStartPage();
   }
 
   kwLog(L"<App:LuaArgs:%d>", static_cast<int>(m_cmd.asLuaScripts.size()));

@@ -12,6 +12,10 @@
 #include "fendcore/words/StrSearch.h"
 
 namespace {
+// A new document's references stamp (tcDocument::GetReferencesStamp): it has
+// not moved while no references node has joined the document.
+constexpr uint64_t kFirstReferencesStamp = 1;
+
 // Appends an entry's headword (as GetLemmaSignL gives it) to text, which the
 // caller empties and reuses: no string is made per entry. Most headwords are
 // stored text, unpacked straight from the node; a list value is shown by
@@ -118,7 +122,7 @@ bool tcLanguage::UseSortKeys(bool build) {
           [&](size_t i, std::wstring& text) {
             if (m_Children[i]->IsKindOfClass(NODE_ENTRY)) AppendHeadword(static_cast<tcEntry*>(m_Children[i]), text);
           },
-          m_SortKeys))
+          m_SortKeys, true))
     return false;
   for (size_t i = 0; i < n; ++i)
     if (!m_Children[i]->IsKindOfClass(NODE_ENTRY)) m_SortKeys[i] = 0;
@@ -400,7 +404,8 @@ void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) 
       tcNode* c = m_Children[i];
       return c->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(c) : nullptr;
     };
-    // Each headword is read once and made into its key, of which only the
+    // Each headword is read once (reading only: the ranges of a large section
+    // are keyed on several threads) and made into its key, of which only the
     // first eight bytes are kept, as a number (they order as the bytes do, a
     // key's end as 0, and no key holds a 0 byte).
     // The section's key array holds them meanwhile (it gets the sorted ones
@@ -411,7 +416,7 @@ void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) 
             [&](size_t i, std::wstring& text) {
               if (tcEntry* e = entryAt(i)) AppendHeadword(e, text);
             },
-            prefixes)) {
+            prefixes, true)) {
       DropSortKeys();
       return false;
     }
@@ -582,10 +587,14 @@ void tcLanguage::RebuildRefCache(bool force) {
   if (!force && !m_bRebuildRefCache && stamp == m_nRefCacheStamp && m_pDoc) return;
   m_bRebuildRefCache = false;
   m_apRefCache.clear();
+  m_nRefCacheStamp = stamp;
+  // The document's references stamp moves with every references node it
+  // indexes: at its first value it never held one, and a walk of the whole
+  // section (every node of every entry) would find none.
+  if (m_pDoc && stamp == kFirstReferencesStamp) return;
   std::vector<tcNode*> refs;
   FindDescendantsOfClassType(NODE_REFERENCES, refs);
   for (tcNode* n : refs) m_apRefCache.push_back(static_cast<tcReferences*>(n));
-  m_nRefCacheStamp = stamp;
 }
 
 void tcLanguage::SetOptions(int o) {

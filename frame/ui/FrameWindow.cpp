@@ -1,4 +1,5 @@
 #include "frame/ui/FrameWindow.h"
+#include "frame/ui/StartPage.h"
 #include "frame/ui/WindowSteps.h"
 
 #include <wx/app.h>
@@ -202,9 +203,11 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   m_nAutoBackupTextTimeLeft = -1;
   Step(step, L"StartTimer");
 
-  kwLog(L"<Frm:ShowStartPage>");
-  ShowStartPage();
-  Step(step, L"StartPage");
+  if (!tIsStartPageDeferred()) {
+    kwLog(L"<Frm:ShowStartPage>");
+    ShowStartPage();
+    Step(step, L"StartPage");
+  }
   kwLog(L"<Frm:DragAcceptFiles>");
   DragAcceptFiles(true);
   kwLog(L"<Frm:RegisterEvents>");

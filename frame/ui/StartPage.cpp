@@ -141,4 +141,11 @@ void CFrameWindow::ShowStartPage() {
   tcLog::LogStr("[Frm:ShowStartPage:Done]");
 }
 
+namespace {
+bool g_bStartPageDeferred = false;
+}  // namespace
+
+void tSetStartPageDeferred(bool deferred) { g_bStartPageDeferred = deferred; }
+bool tIsStartPageDeferred() { return g_bStartPageDeferred; }
+
 CStartPage* CFrameWindow::GetStartPage() const { return dynamic_cast<CStartPage*>(m_pStartPage); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 #include "fendcore/model/Headwords.h"
@@ -110,6 +111,42 @@ TEST(EntryList, RowsSortedByCollationKeysComeInTheComparisonsOrder) {
   for (int i = 0; i + 1 < keyed.GetNum(); ++i)
     EXPECT_LE(tCmpHeadwordsBySection(t.section, keyed.GetRowValue(i), keyed.GetRowValue(i + 1)), 0)
         << "rows " << i << " and " << i + 1;
+}
+
+// A list large enough for its keys to be made on several threads: the rows
+// come in the comparison's order, and rows of equal text in the order the
+// entries and their terms come in.
+TEST(EntryList, ManyRowsSortedByCollationKeysComeInTheComparisonsOrder) {
+  Termbase t;
+  if (tcAttribute* lang = t.section->GetElement()->FindAttributeByName(L"xml:lang")) t.section->SetAttributeS(lang, L"de");
+  const std::vector<std::wstring> pieces = {L"a", L"\u00e4", L"A", L"b", L"\u00df", L"ss", L"-", L"\u4e2d", L"z"};
+  std::mt19937 rng(3);
+  std::vector<std::wstring> all;
+  for (int concept = 0; concept < 7000; ++concept) {
+    std::vector<std::wstring> terms;
+    for (int k = 0; k < 3; ++k) {
+      std::wstring w;
+      for (int n = 1 + static_cast<int>(rng() % 4); n > 0; --n) w += pieces[rng() % pieces.size()];
+      terms.push_back(w);
+      all.push_back(w);
+    }
+    t.Add(terms, {});
+  }
+  tcEntryRows keyed;
+  keyed.m_pSortBy = t.enTerm;
+  keyed.Rebuild(t.doc.get(), t.section);
+  ASSERT_EQ(keyed.GetNum(), 21000);
+  std::vector<std::wstring> shown = Values(keyed);
+  std::multiset<std::wstring> want(all.begin(), all.end()), got(shown.begin(), shown.end());
+  EXPECT_TRUE(want == got);
+  for (int i = 0; i + 1 < keyed.GetNum(); ++i) {
+    ASSERT_LE(tCmpHeadwordsBySection(t.section, shown[i], shown[i + 1]), 0) << "rows " << i << " and " << i + 1;
+    if (shown[i] == shown[i + 1]) {
+      // Equal texts keep the entries' order.
+      const int a = keyed.GetLemmaListEntry(i)->FindOurIndex(), b = keyed.GetLemmaListEntry(i + 1)->FindOurIndex();
+      ASSERT_LE(a, b) << "rows " << i << " and " << i + 1;
+    }
+  }
 }
 
 TEST(EntryList, InsertRemoveAndResortKeepTheOrder) {

@@ -6,6 +6,8 @@
 #include <random>
 #include <set>
 
+#include <functional>
+
 #include "ModelFixture.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Assert.h"
@@ -356,4 +358,56 @@ TEST(NodeTree, FarIDsDoNotSizeTheIndexAndStayFindable) {
   EXPECT_EQ(f.doc.GetNumIndexedNodes(), indexed);
   EXPECT_EQ(f.doc.FindNodeByID(9000u), near);
   ExpectIDsUnique(f.doc);
+}
+
+// However other sets come and go around it (emptied, destroyed, copied,
+// assigned, holding the node too), a set that holds a node forgets it when
+// the node is freed.
+TEST(NodeTree, ASetForgetsAFreedNodeWhateverOtherSetsDid) {
+  struct tsCase {
+    const char* name;
+    std::function<void(tcNodeSet& holder, tcNode* n)> around;
+  };
+  const tsCase cases[] = {
+      {"no other set", [](tcNodeSet&, tcNode*) {}},
+      {"another set emptied", [](tcNodeSet&, tcNode* n) {
+         tcNodeSet other;
+         other.AddNode(n);
+         other.Clear();
+         other.Clear();
+       }},
+      {"another set destroyed holding it", [](tcNodeSet&, tcNode* n) {
+         tcNodeSet other;
+         other.AddNode(n);
+       }},
+      {"another set removing it twice", [](tcNodeSet&, tcNode* n) {
+         tcNodeSet other;
+         other.AddNode(n);
+         other.AddNode(n);
+         other.RemoveNode(n);
+         other.RemoveNode(n);
+       }},
+      {"a copy of the holder destroyed", [](tcNodeSet& holder, tcNode*) { tcNodeSet copy(holder); }},
+      {"the holder assigned to itself and a set assigned over", [](tcNodeSet& holder, tcNode* n) {
+         tcNodeSet& same = holder;
+         holder = same;
+         tcNodeSet other;
+         other.AddNode(n);
+         other = tcNodeSet();
+       }},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsModelFixture f;
+    tcEntry* e = f.NewEntry(L"gone");
+    tcNode* sense = f.Add(e, f.sense);
+    tcNodeSet holder;
+    holder.AddNode(sense);
+    c.around(holder, sense);
+    ASSERT_TRUE(holder.NodeInSet(sense));
+    f.doc.DeleteTreeFromDoc(e);
+    f.doc.DeleteTreeFromMem(e);
+    EXPECT_FALSE(holder.NodeInSet(sense));
+    EXPECT_TRUE(holder.IsEmpty());
+  }
 }

@@ -164,6 +164,41 @@ TEST(Section, ReferrersAndRefCache) {
   EXPECT_EQ(r->GetNumRefEntries(), 2);
 }
 
+// A document that never held a references node has an empty cache without
+// a walk; the first references node that joins it (a new one, or a subtree
+// holding one) is found by the next rebuild, forced or not.
+TEST(Section, RefCacheFindsTheFirstReferencesOfADocumentWithoutAny) {
+  struct tsCase {
+    const char* name;
+    bool force;
+    bool inSubtree;  // the references node joins inside an entry added with it
+  };
+  const tsCase cases[] = {{"added to an entry", false, false},
+                          {"added to an entry, forced", true, false},
+                          {"inside a new entry", false, true},
+                          {"inside a new entry, forced", true, true}};
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsModelFixture f;
+    tcEntry* target = f.NewEntry(L"target");
+    f.Add(target, f.sense);
+    f.sec->RebuildRefCache(true);
+    EXPECT_TRUE(f.sec->m_apRefCache.empty());
+    tcReferences* refs = nullptr;
+    if (c.inSubtree) {
+      tcEntry* e = f.NewEntry(L"referrer", false);
+      refs = static_cast<tcReferences*>(f.Add(e, f.refs));
+      ASSERT_TRUE(f.sec->InsertEntry(e));
+    } else {
+      refs = static_cast<tcReferences*>(f.Add(f.NewEntry(L"referrer"), f.refs));
+    }
+    refs->AddRefEntry(target, 1);
+    f.sec->RebuildRefCache(c.force);
+    ASSERT_EQ(f.sec->m_apRefCache.size(), 1u);
+    EXPECT_EQ(f.sec->m_apRefCache[0], refs);
+  }
+}
+
 TEST(Document, IDsAndBlocksAndClipboard) {
   tsModelFixture f;
   tcIDAssigner* ids = f.doc.GetIDAssigner();

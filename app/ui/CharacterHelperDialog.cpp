@@ -31,12 +31,6 @@ bool LinkCallback(void* owner, const wchar_t* link) {
 }
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(CDlgCharacterHelper, wxDialog)
-  EVT_TEXT(CDlgCharacterHelper::ID_TEXT, CDlgCharacterHelper::OnTextText)
-  EVT_TEXT(CDlgCharacterHelper::ID_CODES, CDlgCharacterHelper::OnTextCodes)
-  EVT_TEXT(CDlgCharacterHelper::ID_SEARCH, CDlgCharacterHelper::OnTextSearch)
-wxEND_EVENT_TABLE()
-
 CDlgCharacterHelper::CDlgCharacterHelper(wxWindow* parent, int left, int top, int width, int height,
                                          const std::wstring& initialText)
     : wxDialog(parent, wxID_ANY, Tr("CHARACTER_TITLE"), wxDefaultPosition, wxSize(width, height),
@@ -52,18 +46,19 @@ CDlgCharacterHelper::CDlgCharacterHelper(wxWindow* parent, int left, int top, in
   }
 
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-  auto field = [&](wxWindowID id) {
-    wxTextCtrl* t = new CTextCtrl(this, id, false, wxEmptyString, UI_ID_DEFAULT, wxDefaultPosition, wxDefaultSize,
+  auto field = [&](void (CDlgCharacterHelper::*onText)(wxCommandEvent&)) {
+    wxTextCtrl* t = new CTextCtrl(this, wxID_ANY, false, wxEmptyString, UI_ID_DEFAULT, wxDefaultPosition, wxDefaultSize,
                                   false, false, nullptr, 0);
+    t->Bind(wxEVT_TEXT, onText, this);
     sizer->Add(t, 0, wxEXPAND | wxALL, 2);
     return t;
   };
   sizer->Add(new wxStaticText(this, wxID_ANY, Tr("CHARACTER_ENTER")), 0, wxEXPAND | wxALL, 2);
-  m_pText = field(ID_TEXT);
+  m_pText = field(&CDlgCharacterHelper::OnTextText);
   sizer->Add(new wxStaticText(this, wxID_ANY, Tr("CHARACTER_ENTERBYCODE")), 0, wxEXPAND | wxALL, 2);
-  m_pCodes = field(ID_CODES);
+  m_pCodes = field(&CDlgCharacterHelper::OnTextCodes);
   sizer->Add(new wxStaticText(this, wxID_ANY, "Search [Name]"), 0, wxEXPAND | wxALL, 2);
-  m_pSearch = field(ID_SEARCH);
+  m_pSearch = field(&CDlgCharacterHelper::OnTextSearch);
   m_pView = CreateHTMLWindow(this, this, LinkCallback, nullptr, -1);
   sizer->Add(m_pView->GetWindow(), 1, wxEXPAND | wxALL, 0);
   sizer->Add(new wxButton(this, wxID_OK, Tr("DIALOG_CLOSE")), 0, wxALIGN_CENTER | wxALL, 2);

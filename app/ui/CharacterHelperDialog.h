@@ -12,7 +12,6 @@ class wxTextCtrl;
 
 class CDlgCharacterHelper : public wxDialog {
  public:
-  enum { ID_TEXT = 9299, ID_CODES = 9300, ID_SEARCH = 9301 };
   // A left or top below 0 centres the window on the screen.
   CDlgCharacterHelper(wxWindow* parent, int left, int top, int width, int height, const std::wstring& initialText);
   ~CDlgCharacterHelper() override;
@@ -39,7 +38,6 @@ class CDlgCharacterHelper : public wxDialog {
   wxTextCtrl* m_pSearch = nullptr;
   CHtmlProvider* m_pView = nullptr;
   std::string m_sPage;
-  wxDECLARE_EVENT_TABLE();
 };
 
 // Opens the character helper (replacing one already open) with text.

@@ -21,46 +21,43 @@ CDlgLocalise* g_pEditor = nullptr;
 using loc::Tr;
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(CDlgLocalise, wxDialog)
-  EVT_LIST_ITEM_SELECTED(CDlgLocalise::ID_LIST, CDlgLocalise::OnSelected)
-  EVT_LIST_COL_CLICK(CDlgLocalise::ID_LIST, CDlgLocalise::OnColumnClick)
-  EVT_TEXT(CDlgLocalise::ID_TRANSLATION, CDlgLocalise::OnTranslationText)
-  EVT_TEXT(CDlgLocalise::ID_FILTER, CDlgLocalise::OnFilterText)
-  EVT_BUTTON(CDlgLocalise::ID_SAVE, CDlgLocalise::OnSave)
-  EVT_BUTTON(CDlgLocalise::ID_SAVEAS, CDlgLocalise::OnSaveAs)
-  EVT_BUTTON(CDlgLocalise::ID_APPLY, CDlgLocalise::OnApply)
-  EVT_BUTTON(wxID_CANCEL, CDlgLocalise::OnClose)
-wxEND_EVENT_TABLE()
-
 CDlgLocalise::CDlgLocalise(wxWindow* parent, bool newCatalog, int x, int y, int width, int height)
     : wxDialog(parent, wxID_ANY, "Localisation Editor", wxPoint(x < 0 || y < 0 ? -1 : x, x < 0 || y < 0 ? -1 : y),
                wxSize(width, height),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX) {
   tcDebugContext ctx("DlgLocalise");
+  Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgLocalise::OnSelected, this, Id(ID_LIST));
+  Bind(wxEVT_LIST_COL_CLICK, &CDlgLocalise::OnColumnClick, this, Id(ID_LIST));
+  Bind(wxEVT_TEXT, &CDlgLocalise::OnTranslationText, this, Id(ID_TRANSLATION));
+  Bind(wxEVT_TEXT, &CDlgLocalise::OnFilterText, this, Id(ID_FILTER));
+  Bind(wxEVT_BUTTON, &CDlgLocalise::OnSave, this, Id(ID_SAVE));
+  Bind(wxEVT_BUTTON, &CDlgLocalise::OnSaveAs, this, Id(ID_SAVEAS));
+  Bind(wxEVT_BUTTON, &CDlgLocalise::OnApply, this, Id(ID_APPLY));
+  Bind(wxEVT_BUTTON, &CDlgLocalise::OnClose, this, wxID_CANCEL);
   m_catalog.Open(g_sCatalogFolder, newCatalog ? std::wstring() : g_sCatalogChosen);
 
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
-  top->Add(new wxButton(this, ID_SAVE, "&Save"), 0, wxALL, 2);
-  top->Add(new wxButton(this, ID_SAVEAS, "Save &as"), 0, wxALL, 2);
+  top->Add(new wxButton(this, Id(ID_SAVE), "&Save"), 0, wxALL, 2);
+  top->Add(new wxButton(this, Id(ID_SAVEAS), "Save &as"), 0, wxALL, 2);
   top->Add(new wxStaticText(this, wxID_ANY, "Search filter:"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  m_pFilter = new wxTextCtrl(this, ID_FILTER);
+  m_pFilter = new wxTextCtrl(this, Id(ID_FILTER));
   top->Add(m_pFilter, 1, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  top->Add(new wxButton(this, ID_APPLY, "Apply [Partial]"), 0, wxALL, 2);
+  top->Add(new wxButton(this, Id(ID_APPLY), "Apply [Partial]"), 0, wxALL, 2);
   sizer->Add(top, 0, wxEXPAND);
 
-  m_pList = new wxListCtrl(this, ID_LIST, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pList = new wxListCtrl(this, Id(ID_LIST), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pList->AppendColumn("Key");
   m_pList->AppendColumn("Original string", wxLIST_FORMAT_LEFT, 300);
   m_pList->AppendColumn("Translation");
   sizer->Add(m_pList, 1, wxEXPAND | wxALL, 2);
 
   sizer->Add(new wxStaticText(this, wxID_ANY, "Translated text (use Ctrl+Tab to enter Tab):"), 0, wxALL, 2);
-  m_pTranslation = new wxTextCtrl(this, ID_TRANSLATION, wxEmptyString, wxDefaultPosition, wxSize(-1, 60),
+  m_pTranslation = new wxTextCtrl(this, Id(ID_TRANSLATION), wxEmptyString, wxDefaultPosition, wxSize(-1, 60),
                                   wxTE_MULTILINE);
   sizer->Add(m_pTranslation, 0, wxEXPAND | wxALL, 2);
   sizer->Add(new wxStaticText(this, wxID_ANY, "Original:"), 0, wxALL, 2);
-  m_pOriginal = new wxTextCtrl(this, ID_ORIGINAL, wxEmptyString, wxDefaultPosition, wxSize(-1, 60),
+  m_pOriginal = new wxTextCtrl(this, Id(ID_ORIGINAL), wxEmptyString, wxDefaultPosition, wxSize(-1, 60),
                                wxTE_MULTILINE | wxTE_READONLY);
   sizer->Add(m_pOriginal, 0, wxEXPAND | wxALL, 2);
   sizer->Add(new wxButton(this, wxID_CANCEL, Tr("DIALOG_CLOSE")), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 2);
@@ -216,3 +213,8 @@ CDlgLocalise* tOpenLocalisationEditor(wxWindow* mainWindow, bool newCatalog) {
 }
 
 CDlgLocalise* tGetLocalisationEditor() { return g_pEditor; }
+
+const CControlIds& CDlgLocalise::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
+}

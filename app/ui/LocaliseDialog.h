@@ -6,6 +6,7 @@
 #include <wx/dialog.h>
 
 #include "common/LocaliseCatalog.h"
+#include "common/ui/ControlIds.h"
 
 class wxListCtrl;
 class wxListEvent;
@@ -13,15 +14,19 @@ class wxTextCtrl;
 
 class CDlgLocalise : public wxDialog {
  public:
+  // Offsets into the block of control ids (see Ids()).
   enum {
-    ID_LIST = 9799,
-    ID_ORIGINAL = 9800,
-    ID_TRANSLATION = 9801,
-    ID_SAVE = 9802,
-    ID_SAVEAS = 9803,
-    ID_FILTER = 9804,
-    ID_APPLY = 9805,
+    ID_LIST,
+    ID_ORIGINAL,
+    ID_TRANSLATION,
+    ID_SAVE,
+    ID_SAVEAS,
+    ID_FILTER,
+    ID_APPLY,
+    ID_COUNT
   };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
   // x or y below 0 centres the dialog on its parent.
   CDlgLocalise(wxWindow* parent, bool newCatalog, int x, int y, int width, int height);
   ~CDlgLocalise() override;
@@ -56,7 +61,6 @@ class CDlgLocalise : public wxDialog {
   long m_nSelectedRow = -1;
   long m_nSelectedEntry = -1;
   bool m_bUpdating = false;
-  wxDECLARE_EVENT_TABLE();
 };
 
 // Opens the editor over the main window (replacing one already open),

@@ -91,7 +91,7 @@ CDlgOptions::CDlgOptions(wxWindow* parent)
   g_OptionsWorkingCopy = g_Options;
   g_bOptionsFontsChanged = false;
 
-  m_pNotebook = new wxNotebook(this, ID_NOTEBOOK);
+  m_pNotebook = new wxNotebook(this, wxID_ANY);
   wxImageList* images = new wxImageList(16, 16, true);
   int pageImage[4] = {-1, -1, -1, -1};
   const wchar_t* const pictures[4] = {L"Images/OptionsGeneral.png", L"Images/OptionsKeyboardShortcuts.png",
@@ -165,20 +165,18 @@ int tRunOptionsDialog(wxWindow* mainWindow) {
 // General page
 // ---------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(COptionsGeneral, wxPanel)
-  EVT_TEXT(COptionsGeneral::ID_PROJECT, COptionsGeneral::OnProjectText)
-  EVT_BUTTON(COptionsGeneral::ID_BROWSE_PROJECT, COptionsGeneral::OnBrowseProject)
-  EVT_TEXT(COptionsGeneral::ID_BACKUP, COptionsGeneral::OnBackupText)
-  EVT_BUTTON(COptionsGeneral::ID_BROWSE_BACKUP, COptionsGeneral::OnBrowseBackup)
-  EVT_CHECKBOX(COptionsGeneral::ID_AUTOBACKUP, COptionsGeneral::OnAutoBackup)
-  EVT_TEXT(COptionsGeneral::ID_INTERVAL, COptionsGeneral::OnInterval)
-  EVT_CHOICE(COptionsGeneral::ID_LANGUAGE, COptionsGeneral::OnLanguage)
-  EVT_BUTTON(COptionsGeneral::ID_LANGUAGE_EDIT, COptionsGeneral::OnEditCatalog)
-  EVT_BUTTON(COptionsGeneral::ID_LANGUAGE_NEW, COptionsGeneral::OnNewCatalog)
-  EVT_CHECKBOX(COptionsGeneral::ID_PARTICIPATE, COptionsGeneral::OnParticipate)
-wxEND_EVENT_TABLE()
-
-COptionsGeneral::COptionsGeneral(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {}
+COptionsGeneral::COptionsGeneral(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {
+  Bind(wxEVT_TEXT, &COptionsGeneral::OnProjectText, this, Id(ID_PROJECT));
+  Bind(wxEVT_BUTTON, &COptionsGeneral::OnBrowseProject, this, Id(ID_BROWSE_PROJECT));
+  Bind(wxEVT_TEXT, &COptionsGeneral::OnBackupText, this, Id(ID_BACKUP));
+  Bind(wxEVT_BUTTON, &COptionsGeneral::OnBrowseBackup, this, Id(ID_BROWSE_BACKUP));
+  Bind(wxEVT_CHECKBOX, &COptionsGeneral::OnAutoBackup, this, Id(ID_AUTOBACKUP));
+  Bind(wxEVT_TEXT, &COptionsGeneral::OnInterval, this, Id(ID_INTERVAL));
+  Bind(wxEVT_CHOICE, &COptionsGeneral::OnLanguage, this, Id(ID_LANGUAGE));
+  Bind(wxEVT_BUTTON, &COptionsGeneral::OnEditCatalog, this, Id(ID_LANGUAGE_EDIT));
+  Bind(wxEVT_BUTTON, &COptionsGeneral::OnNewCatalog, this, Id(ID_LANGUAGE_NEW));
+  Bind(wxEVT_CHECKBOX, &COptionsGeneral::OnParticipate, this, Id(ID_PARTICIPATE));
+}
 
 void COptionsGeneral::Init() {
   tcLog::Log(L"COptionsGeneral::Init");
@@ -195,18 +193,18 @@ void COptionsGeneral::Init() {
     sizer->Add(row, 0, wxEXPAND);
     return text;
   };
-  m_pProject = folderRow("OPTIONS_PROJECT_FOLDER", ID_PROJECT, ID_BROWSE_PROJECT, o.ProjectFolder);
-  m_pBackup = folderRow("OPTIONS_BACKUPS_FOLDER", ID_BACKUP, ID_BROWSE_BACKUP, o.BackupFolder);
+  m_pProject = folderRow("OPTIONS_PROJECT_FOLDER", Id(ID_PROJECT), Id(ID_BROWSE_PROJECT), o.ProjectFolder);
+  m_pBackup = folderRow("OPTIONS_BACKUPS_FOLDER", Id(ID_BACKUP), Id(ID_BROWSE_BACKUP), o.BackupFolder);
   sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 4);
 
   wxStaticBoxSizer* backups = new wxStaticBoxSizer(wxVERTICAL, this, Tr("OPTIONS_AUTOBACKUP"));
-  wxCheckBox* doBackups = new wxCheckBox(backups->GetStaticBox(), ID_AUTOBACKUP, Tr("OPTIONS_DO_AUTOBACKUP"));
+  wxCheckBox* doBackups = new wxCheckBox(backups->GetStaticBox(), Id(ID_AUTOBACKUP), Tr("OPTIONS_DO_AUTOBACKUP"));
   doBackups->SetValue(o.DoAutomaticBackups);
   backups->Add(doBackups, 0, wxALL, 2);
   wxBoxSizer* interval = new wxBoxSizer(wxHORIZONTAL);
   interval->Add(new wxStaticText(backups->GetStaticBox(), wxID_ANY, Tr("OPTIONS_AUTOBACKUP_INTERVAL")), 0,
                 wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  interval->Add(new wxTextCtrl(backups->GetStaticBox(), ID_INTERVAL,
+  interval->Add(new wxTextCtrl(backups->GetStaticBox(), Id(ID_INTERVAL),
                                wxString::Format("%d", static_cast<int>(o.AutomaticBackupInterval / 60))),
                 0, wxALL, 2);
   backups->Add(interval, 0);
@@ -214,10 +212,10 @@ void COptionsGeneral::Init() {
   sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 4);
 
   wxStaticBoxSizer* language = new wxStaticBoxSizer(wxHORIZONTAL, this, Tr("OPTIONS_LANGUAGE"));
-  m_pLanguage = new wxChoice(language->GetStaticBox(), ID_LANGUAGE);
+  m_pLanguage = new wxChoice(language->GetStaticBox(), Id(ID_LANGUAGE));
   language->Add(m_pLanguage, 1, wxALL, 2);
-  m_pEdit = new wxButton(language->GetStaticBox(), ID_LANGUAGE_EDIT, Tr("OPTIONS_LANGUAGE_EDIT"));
-  m_pNew = new wxButton(language->GetStaticBox(), ID_LANGUAGE_NEW, Tr("OPTIONS_LANGUAGE_NEW"));
+  m_pEdit = new wxButton(language->GetStaticBox(), Id(ID_LANGUAGE_EDIT), Tr("OPTIONS_LANGUAGE_EDIT"));
+  m_pNew = new wxButton(language->GetStaticBox(), Id(ID_LANGUAGE_NEW), Tr("OPTIONS_LANGUAGE_NEW"));
   language->Add(m_pEdit, 0, wxALL, 2);
   language->Add(m_pNew, 0, wxALL, 2);
   tLocalisationRefreshCatalogsList();
@@ -231,7 +229,7 @@ void COptionsGeneral::Init() {
   sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 4);
 
   wxStaticBoxSizer* program = new wxStaticBoxSizer(wxVERTICAL, this, "Improvement Program");
-  m_pParticipate = new wxCheckBox(program->GetStaticBox(), ID_PARTICIPATE, "Participate");
+  m_pParticipate = new wxCheckBox(program->GetStaticBox(), Id(ID_PARTICIPATE), "Participate");
   m_pParticipate->SetValue(GetImprovementProgram().IsParticipating());
   program->Add(m_pParticipate, 0, wxALL, 2);
   wxTextCtrl* about = new wxTextCtrl(
@@ -321,23 +319,21 @@ void COptionsGeneral::OnParticipate(wxCommandEvent& event) { GetImprovementProgr
 // Keyboard shortcuts page
 // ---------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(COptionsKeyboard, wxPanel)
-  EVT_LIST_ITEM_SELECTED(COptionsKeyboard::ID_LIST, COptionsKeyboard::OnSelected)
-  EVT_BUTTON(COptionsKeyboard::ID_ADD, COptionsKeyboard::OnAdd)
-  EVT_BUTTON(COptionsKeyboard::ID_REMOVE, COptionsKeyboard::OnRemove)
-  EVT_BUTTON(COptionsKeyboard::ID_LOAD, COptionsKeyboard::OnLoad)
-  EVT_BUTTON(COptionsKeyboard::ID_SAVE, COptionsKeyboard::OnSave)
-  EVT_TEXT(COptionsKeyboard::ID_CHOOSER, COptionsKeyboard::OnKeyChosen)
-  EVT_TEXT(COptionsKeyboard::ID_TEXT, COptionsKeyboard::OnText)
-wxEND_EVENT_TABLE()
-
 COptionsKeyboard::COptionsKeyboard(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {}
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {
+  Bind(wxEVT_LIST_ITEM_SELECTED, &COptionsKeyboard::OnSelected, this, Id(ID_LIST));
+  Bind(wxEVT_BUTTON, &COptionsKeyboard::OnAdd, this, Id(ID_ADD));
+  Bind(wxEVT_BUTTON, &COptionsKeyboard::OnRemove, this, Id(ID_REMOVE));
+  Bind(wxEVT_BUTTON, &COptionsKeyboard::OnLoad, this, Id(ID_LOAD));
+  Bind(wxEVT_BUTTON, &COptionsKeyboard::OnSave, this, Id(ID_SAVE));
+  Bind(wxEVT_TEXT, &COptionsKeyboard::OnKeyChosen, this, Id(ID_CHOOSER));
+  Bind(wxEVT_TEXT, &COptionsKeyboard::OnText, this, Id(ID_TEXT));
+}
 
 void COptionsKeyboard::Init() {
   tcLog::Log(L"COptionsKeyboard::Init");
   wxBoxSizer* sizer = new wxBoxSizer(wxHORIZONTAL);
-  m_pList = new wxListCtrl(this, ID_LIST, wxDefaultPosition, wxSize(120, 120),
+  m_pList = new wxListCtrl(this, Id(ID_LIST), wxDefaultPosition, wxSize(120, 120),
                            wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL);
   m_pList->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, 120);
   m_pList->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, 160);
@@ -350,10 +346,10 @@ void COptionsKeyboard::Init() {
   grid->AddGrowableCol(0);
   wxWindow* box = props->GetStaticBox();
   grid->Add(new wxStaticText(box, wxID_ANY, Tr("OPTIONS_SHORTCUT_KEY")), 0, wxALL, 2);
-  m_pChooser = new CKeyboardShortcutChooser(-1, false, false, false, box, ID_CHOOSER, wxEmptyString);
+  m_pChooser = new CKeyboardShortcutChooser(-1, false, false, false, box, Id(ID_CHOOSER), wxEmptyString);
   grid->Add(m_pChooser, 0, wxEXPAND | wxALL, 2);
   grid->Add(new wxStaticText(box, wxID_ANY, Tr("OPTIONS_SHORTCUT_TEXT")), 0, wxALL, 2);
-  m_pText = new CTextCtrl(box, ID_TEXT, false, wxEmptyString, UI_ID_DEFAULT, wxDefaultPosition, wxDefaultSize, false,
+  m_pText = new CTextCtrl(box, Id(ID_TEXT), false, wxEmptyString, UI_ID_DEFAULT, wxDefaultPosition, wxDefaultSize, false,
                           false, nullptr, 0);
   grid->Add(m_pText, 0, wxEXPAND | wxALL, 2);
   props->Add(grid, 0, wxEXPAND);
@@ -362,16 +358,16 @@ void COptionsKeyboard::Init() {
   column->Add(props, 0, wxEXPAND | wxALL, 2);
 
   wxStaticBoxSizer* actions = new wxStaticBoxSizer(wxVERTICAL, this, Tr("OPTIONS_SHORTCUT_ACTIONS"));
-  m_pAdd = new wxButton(actions->GetStaticBox(), ID_ADD, Tr("OPTIONS_SHORTCUT_ADD"));
-  m_pRemove = new wxButton(actions->GetStaticBox(), ID_REMOVE, Tr("OPTIONS_SHORTCUT_REMOVE"));
+  m_pAdd = new wxButton(actions->GetStaticBox(), Id(ID_ADD), Tr("OPTIONS_SHORTCUT_ADD"));
+  m_pRemove = new wxButton(actions->GetStaticBox(), Id(ID_REMOVE), Tr("OPTIONS_SHORTCUT_REMOVE"));
   actions->Add(m_pAdd, 0, wxEXPAND | wxALL, 2);
   actions->Add(m_pRemove, 0, wxEXPAND | wxALL, 2);
   m_pRemove->Disable();
   column->Add(actions, 0, wxEXPAND | wxALL, 2);
 
   wxStaticBoxSizer* file = new wxStaticBoxSizer(wxVERTICAL, this, Tr("OPTIONS_SHORTCUT_FILE"));
-  m_pLoad = new wxButton(file->GetStaticBox(), ID_LOAD, Tr("OPTIONS_SHORTCUT_LOAD"));
-  m_pSave = new wxButton(file->GetStaticBox(), ID_SAVE, Tr("OPTIONS_SHORTCUT_SAVE"));
+  m_pLoad = new wxButton(file->GetStaticBox(), Id(ID_LOAD), Tr("OPTIONS_SHORTCUT_LOAD"));
+  m_pSave = new wxButton(file->GetStaticBox(), Id(ID_SAVE), Tr("OPTIONS_SHORTCUT_SAVE"));
   file->Add(m_pLoad, 0, wxEXPAND | wxALL, 2);
   file->Add(m_pSave, 0, wxEXPAND | wxALL, 2);
   column->Add(file, 0, wxEXPAND | wxALL, 2);
@@ -496,19 +492,17 @@ void COptionsKeyboard::OnText(wxCommandEvent&) {
 // Interface fonts page
 // ---------------------------------------------------------------------------
 
-wxBEGIN_EVENT_TABLE(COptionsFonts, wxPanel)
-  EVT_LIST_ITEM_SELECTED(COptionsFonts::ID_LIST, COptionsFonts::OnSelected)
-  EVT_CHOICE(COptionsFonts::ID_FACE, COptionsFonts::OnFace)
-  EVT_CHOICE(COptionsFonts::ID_SIZE, COptionsFonts::OnSize)
-wxEND_EVENT_TABLE()
-
 COptionsFonts::COptionsFonts(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {}
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {
+  Bind(wxEVT_LIST_ITEM_SELECTED, &COptionsFonts::OnSelected, this, Id(ID_LIST));
+  Bind(wxEVT_CHOICE, &COptionsFonts::OnFace, this, Id(ID_FACE));
+  Bind(wxEVT_CHOICE, &COptionsFonts::OnSize, this, Id(ID_SIZE));
+}
 
 void COptionsFonts::Init() {
   tcLog::Log(L"COptionsFonts::Init");
   wxBoxSizer* sizer = new wxBoxSizer(wxHORIZONTAL);
-  m_pList = new wxListCtrl(this, ID_LIST, wxDefaultPosition, wxSize(120, 120), wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pList = new wxListCtrl(this, Id(ID_LIST), wxDefaultPosition, wxSize(120, 120), wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pList->AppendColumn(Tr("USERINTERFACE_ITEM"), wxLIST_FORMAT_LEFT, 300);
   m_pList->SetFont(DefaultItemFont());
   sizer->Add(m_pList, 1, wxEXPAND | wxALL, 2);
@@ -520,10 +514,10 @@ void COptionsFonts::Init() {
   grid->AddGrowableCol(0);
   grid->Add(new wxStaticText(box, wxID_ANY, Tr("USERINTERFACE_FONT")), 0, wxALL, 2);
   grid->Add(new wxStaticText(box, wxID_ANY, Tr("USERINTERFACE_FONTSIZE")), 0, wxALL, 2);
-  m_pFace = new wxChoice(box, ID_FACE);
+  m_pFace = new wxChoice(box, Id(ID_FACE));
   m_pFace->Append(wxEmptyString);
   for (const std::wstring& face : tGetFontFaces()) m_pFace->Append(wxString(face));
-  m_pSize = new wxChoice(box, ID_SIZE);
+  m_pSize = new wxChoice(box, Id(ID_SIZE));
   m_pSize->Append(wxEmptyString);
   for (int s = 6; s <= 24; ++s) m_pSize->Append(wxString::Format("%d", s));
   m_pFace->Disable();
@@ -610,4 +604,19 @@ void COptionsFonts::OnSize(wxCommandEvent&) {
   if (!m_pSize->GetStringSelection().ToLong(&size, 10)) size = 0;
   g_OptionsWorkingCopy.m_aUIConfig[static_cast<size_t>(m_nItem)].fSize = static_cast<float>(size);
   g_bOptionsFontsChanged = true;
+}
+
+const CControlIds& COptionsGeneral::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
+}
+
+const CControlIds& COptionsKeyboard::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
+}
+
+const CControlIds& COptionsFonts::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
 }

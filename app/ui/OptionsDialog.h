@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/Options.h"
+#include "common/ui/ControlIds.h"
 
 class CKeyboardShortcutChooser;
 class CTextCtrl;
@@ -34,7 +35,6 @@ wxSize tOptionsDialogSize(int screenWidth, int screenHeight);
 
 class CDlgOptions : public wxDialog {
  public:
-  enum { ID_NOTEBOOK = 6419 };
   explicit CDlgOptions(wxWindow* parent);
   ~CDlgOptions() override;
   wxNotebook* GetNotebook() const { return m_pNotebook; }
@@ -46,18 +46,22 @@ class CDlgOptions : public wxDialog {
 
 class COptionsGeneral : public wxPanel {
  public:
+  // Offsets into the block of control ids (see Ids()).
   enum {
-    ID_BROWSE_PROJECT = 6399,
-    ID_BROWSE_BACKUP = 6400,
-    ID_PROJECT = 6401,
-    ID_BACKUP = 6402,
-    ID_AUTOBACKUP = 6403,
-    ID_INTERVAL = 6404,
-    ID_LANGUAGE = 6405,
-    ID_LANGUAGE_EDIT = 6406,
-    ID_LANGUAGE_NEW = 6407,
-    ID_PARTICIPATE = 6408,
+    ID_BROWSE_PROJECT,
+    ID_BROWSE_BACKUP,
+    ID_PROJECT,
+    ID_BACKUP,
+    ID_AUTOBACKUP,
+    ID_INTERVAL,
+    ID_LANGUAGE,
+    ID_LANGUAGE_EDIT,
+    ID_LANGUAGE_NEW,
+    ID_PARTICIPATE,
+    ID_COUNT
   };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
   explicit COptionsGeneral(wxWindow* parent);
   void Init();
   void OnLanguage(wxCommandEvent& event);
@@ -82,20 +86,23 @@ class COptionsGeneral : public wxPanel {
   wxButton* m_pNew = nullptr;
   wxCheckBox* m_pParticipate = nullptr;
   bool m_bInitialising = false;
-  wxDECLARE_EVENT_TABLE();
 };
 
 class COptionsKeyboard : public wxPanel {
  public:
+  // Offsets into the block of control ids (see Ids()).
   enum {
-    ID_LIST = 6409,
-    ID_ADD = 6410,
-    ID_REMOVE = 6411,
-    ID_LOAD = 6412,
-    ID_SAVE = 6413,
-    ID_CHOOSER = 6414,
-    ID_TEXT = 6415,
+    ID_LIST,
+    ID_ADD,
+    ID_REMOVE,
+    ID_LOAD,
+    ID_SAVE,
+    ID_CHOOSER,
+    ID_TEXT,
+    ID_COUNT
   };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
   explicit COptionsKeyboard(wxWindow* parent);
   void Init();
   // The display name of entry i of the working copy's table.
@@ -126,12 +133,19 @@ class COptionsKeyboard : public wxPanel {
   CKeyboardShortcutChooser* m_pChooser = nullptr;
   CTextCtrl* m_pText = nullptr;
   long m_nSelected = -1;
-  wxDECLARE_EVENT_TABLE();
 };
 
 class COptionsFonts : public wxPanel {
  public:
-  enum { ID_LIST = 6416, ID_FACE = 6417, ID_SIZE = 6418 };
+  // Offsets into the block of control ids (see Ids()).
+  enum {
+    ID_LIST,
+    ID_FACE,
+    ID_SIZE,
+    ID_COUNT
+  };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
   explicit COptionsFonts(wxWindow* parent);
   void Init();
   void SelectRow(long row);
@@ -152,7 +166,6 @@ class COptionsFonts : public wxPanel {
   wxListCtrl* m_pList = nullptr;
   long m_nRow = -1;
   long m_nItem = -1;
-  wxDECLARE_EVENT_TABLE();
 };
 
 // What OK does: copy the working copy into the live options, save them,

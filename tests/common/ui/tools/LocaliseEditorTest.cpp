@@ -40,7 +40,7 @@ class LocaliseEditorTest : public ::testing::Test {
     g_sCatalogChosen.clear();
   }
   void Select(CDlgLocalise* dlg, long row) {
-    wxListEvent ev(wxEVT_LIST_ITEM_SELECTED, CDlgLocalise::ID_LIST);
+    wxListEvent ev(wxEVT_LIST_ITEM_SELECTED, CDlgLocalise::Id(CDlgLocalise::ID_LIST));
     ev.SetEventObject(dlg->GetList());
     ev.m_itemIndex = row;
     dlg->GetList()->GetEventHandler()->ProcessEvent(ev);
@@ -70,22 +70,22 @@ TEST_F(LocaliseEditorTest, ListsEntriesAndEditsTheSelectedTranslation) {
   EXPECT_EQ(dlg->GetTitle(), "Localisation Editor - Cymraeg");
 
   Select(dlg, 1);
-  EXPECT_EQ(Box(dlg, CDlgLocalise::ID_ORIGINAL)->GetValue(), "Two\nlines");
+  EXPECT_EQ(Box(dlg, CDlgLocalise::Id(CDlgLocalise::ID_ORIGINAL))->GetValue(), "Two\nlines");
   EXPECT_EQ(dlg->GetTitle(), "Localisation Editor - Cymraeg");  // showing is no edit
-  Box(dlg, CDlgLocalise::ID_TRANSLATION)->SetValue("Dau\nlinell");
+  Box(dlg, CDlgLocalise::Id(CDlgLocalise::ID_TRANSLATION))->SetValue("Dau\nlinell");
   EXPECT_EQ(list->GetItemText(1, 2), "Dau\\nlinell");
   EXPECT_EQ(dlg->GetTitle(), "Localisation Editor - Cymraeg *");
   Select(dlg, 2);
-  Box(dlg, CDlgLocalise::ID_TRANSLATION)->SetValue("Tri");
+  Box(dlg, CDlgLocalise::Id(CDlgLocalise::ID_TRANSLATION))->SetValue("Tri");
   EXPECT_EQ(dlg->GetTitle(), "Localisation Editor - Cymraeg *");
 
-  Box(dlg, CDlgLocalise::ID_FILTER)->SetValue("THREE");
+  Box(dlg, CDlgLocalise::Id(CDlgLocalise::ID_FILTER))->SetValue("THREE");
   ASSERT_EQ(list->GetItemCount(), 1);
   EXPECT_EQ(list->GetItemText(0, 2), "Tri");
-  Box(dlg, CDlgLocalise::ID_FILTER)->SetValue("");
+  Box(dlg, CDlgLocalise::Id(CDlgLocalise::ID_FILTER))->SetValue("");
   EXPECT_EQ(list->GetItemCount(), 3);
 
-  Click(dlg, CDlgLocalise::ID_SAVE);
+  Click(dlg, CDlgLocalise::Id(CDlgLocalise::ID_SAVE));
   EXPECT_TRUE(m_services.messages->asked.empty());
   EXPECT_TRUE(m_services.messages->shown.empty());
   EXPECT_EQ(dlg->GetTitle(), "Localisation Editor - Cymraeg");
@@ -98,8 +98,8 @@ TEST_F(LocaliseEditorTest, RefusesToOverwriteEnglishAndKeepsTheEditsWhenSaveAsIs
   const std::string english = ReadFile(m_dir.file("shipped/English.lang"));
   CDlgLocalise* dlg = tOpenLocalisationEditor(m_frame, false);
   Select(dlg, 0);
-  Box(dlg, CDlgLocalise::ID_TRANSLATION)->SetValue("Changed");
-  Click(dlg, CDlgLocalise::ID_SAVE);
+  Box(dlg, CDlgLocalise::Id(CDlgLocalise::ID_TRANSLATION))->SetValue("Changed");
+  Click(dlg, CDlgLocalise::Id(CDlgLocalise::ID_SAVE));
   EXPECT_EQ(m_services.messages->Texts(), std::vector<std::wstring>{L"Cannot save over the default language file"});
   EXPECT_TRUE(m_services.messages->asked.empty());
   ASSERT_EQ(m_services.files->names.size(), 1u);
@@ -129,7 +129,7 @@ TEST_F(LocaliseEditorTest, NewCatalogStartsEmptyAndNoDiscards) {
   EXPECT_EQ(dlg->GetTitle(), "Localisation Editor - ");
   EXPECT_EQ(dlg->GetList()->GetItemText(0, 2), "");
   Select(dlg, 0);
-  Box(dlg, CDlgLocalise::ID_TRANSLATION)->SetValue("Uno");
+  Box(dlg, CDlgLocalise::Id(CDlgLocalise::ID_TRANSLATION))->SetValue("Uno");
   m_services.messages->answers = {wxNO};
   EXPECT_TRUE(dlg->TryClose());
   EXPECT_TRUE(m_services.files->titles.empty());

@@ -89,8 +89,8 @@ TEST_F(OptionsDialogTest, ShortcutEditsStayInTheCopyUntilOk) {
   EXPECT_EQ(list->GetItemText(0, 0), "F9");
 
   // Adding twice without giving the first a key adds one entry.
-  Click(page, COptionsKeyboard::ID_ADD);
-  Click(page, COptionsKeyboard::ID_ADD);
+  Click(page, COptionsKeyboard::Id(COptionsKeyboard::ID_ADD));
+  Click(page, COptionsKeyboard::Id(COptionsKeyboard::ID_ADD));
   ASSERT_EQ(g_OptionsWorkingCopy.m_aShortcuts.size(), before + 1);
   EXPECT_EQ(list->GetItemText(static_cast<long>(before), 0), "-");
   EXPECT_EQ(page->GetSelection(), static_cast<long>(before));
@@ -118,20 +118,20 @@ TEST_F(OptionsDialogTest, RemovingTheLastSelectsTheNewLastAndTheOnlyLeavesNone) 
   g_OptionsWorkingCopy.m_aShortcuts.resize(3);
   page->SelectEntry(-1);
   page->GetList()->DeleteAllItems();
-  Click(page, COptionsKeyboard::ID_ADD);  // refills the list: entries 0..2 and a new one
+  Click(page, COptionsKeyboard::Id(COptionsKeyboard::ID_ADD));  // refills the list: entries 0..2 and a new one
   page->SelectEntry(3);
-  Click(page, COptionsKeyboard::ID_REMOVE);
+  Click(page, COptionsKeyboard::Id(COptionsKeyboard::ID_REMOVE));
   EXPECT_EQ(g_OptionsWorkingCopy.m_aShortcuts.size(), 3u);
   EXPECT_EQ(page->GetSelection(), 2);
   g_OptionsWorkingCopy.m_aShortcuts.resize(1);
-  Click(page, COptionsKeyboard::ID_ADD);
+  Click(page, COptionsKeyboard::Id(COptionsKeyboard::ID_ADD));
   page->SelectEntry(0);
-  Click(page, COptionsKeyboard::ID_REMOVE);
+  Click(page, COptionsKeyboard::Id(COptionsKeyboard::ID_REMOVE));
   page->SelectEntry(0);
-  Click(page, COptionsKeyboard::ID_REMOVE);
+  Click(page, COptionsKeyboard::Id(COptionsKeyboard::ID_REMOVE));
   EXPECT_TRUE(g_OptionsWorkingCopy.m_aShortcuts.empty());
   EXPECT_EQ(page->GetSelection(), -1);
-  EXPECT_FALSE(page->FindWindow(COptionsKeyboard::ID_REMOVE)->IsEnabled());
+  EXPECT_FALSE(page->FindWindow(COptionsKeyboard::Id(COptionsKeyboard::ID_REMOVE))->IsEnabled());
 }
 
 TEST_F(OptionsDialogTest, FontsPageGroupsItemsAndAnnouncesChangesOnlyOnOk) {
@@ -160,7 +160,7 @@ TEST_F(OptionsDialogTest, FontsPageGroupsItemsAndAnnouncesChangesOnlyOnOk) {
 
 TEST_F(OptionsDialogTest, IntervalIsShownInMinutesAndStoredInSeconds) {
   COptionsGeneral* page = Page<COptionsGeneral>(0);
-  wxTextCtrl* interval = wxDynamicCast(page->FindWindow(COptionsGeneral::ID_INTERVAL), wxTextCtrl);
+  wxTextCtrl* interval = wxDynamicCast(page->FindWindow(COptionsGeneral::Id(COptionsGeneral::ID_INTERVAL)), wxTextCtrl);
   ASSERT_NE(interval, nullptr);
   EXPECT_EQ(interval->GetValue(), wxString::Format("%d", static_cast<int>(g_Options.AutomaticBackupInterval / 60)));
   interval->SetValue("90");

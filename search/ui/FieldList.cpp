@@ -18,17 +18,17 @@ CFieldList::CFieldList(tcDocument* doc, bool showAllText, bool showElements, wxW
       m_bShowElementText(showElementText) {
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   // Long field names scroll rather than being cut off.
-  m_pCheckList = new wxCheckListBox(this, ID_FIELDLIST_CHECKLIST, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+  m_pCheckList = new wxCheckListBox(this, FieldListId(ID_FIELDLIST_CHECKLIST), wxDefaultPosition, wxDefaultSize, 0, nullptr,
                                     wxLB_HSCROLL);
   m_pCheckList->SetName("checklist_fields");
-  m_ControlMap.AddControl(L"checklist_fields", m_pCheckList, ID_FIELDLIST_CHECKLIST);
+  m_ControlMap.AddControl(L"checklist_fields", m_pCheckList, FieldListId(ID_FIELDLIST_CHECKLIST));
   sizer->Add(m_pCheckList, 1, wxEXPAND);
-  sizer->Add(new wxButton(this, ID_FIELDLIST_ALL, g_LocEngine.FindTranslation("SEARCH_FIELDS_ALL")), 0, wxEXPAND);
-  sizer->Add(new wxButton(this, ID_FIELDLIST_NONE, g_LocEngine.FindTranslation("SEARCH_FIELDS_NONE")), 0, wxEXPAND);
+  sizer->Add(new wxButton(this, FieldListId(ID_FIELDLIST_ALL), g_LocEngine.FindTranslation("SEARCH_FIELDS_ALL")), 0, wxEXPAND);
+  sizer->Add(new wxButton(this, FieldListId(ID_FIELDLIST_NONE), g_LocEngine.FindTranslation("SEARCH_FIELDS_NONE")), 0, wxEXPAND);
   SetSizer(sizer);
-  Bind(wxEVT_CHECKLISTBOX, &CFieldList::OnList, this, ID_FIELDLIST_CHECKLIST);
-  Bind(wxEVT_BUTTON, &CFieldList::OnAll, this, ID_FIELDLIST_ALL);
-  Bind(wxEVT_BUTTON, &CFieldList::OnNone, this, ID_FIELDLIST_NONE);
+  Bind(wxEVT_CHECKLISTBOX, &CFieldList::OnList, this, FieldListId(ID_FIELDLIST_CHECKLIST));
+  Bind(wxEVT_BUTTON, &CFieldList::OnAll, this, FieldListId(ID_FIELDLIST_ALL));
+  Bind(wxEVT_BUTTON, &CFieldList::OnNone, this, FieldListId(ID_FIELDLIST_NONE));
   RefreshFieldList();
   g_EvtGroupDTD.AddHandlerAll(this, &CFieldList::OnDTDEvent);
   Evt_DeleteDoc.AddHandler(this, &CFieldList::OnDeleteDoc);
@@ -105,4 +105,9 @@ void CFieldList::OnDeleteDoc(tcEvent*, void* owner, void*, void* doc) {
   if (doc != self->m_pDocument) return;
   self->m_pDocument = nullptr;
   self->RefreshFieldList();
+}
+
+const CControlIds& FieldListControlIds() {
+  static const CControlIds ids(ID_FIELDLIST_COUNT);
+  return ids;
 }

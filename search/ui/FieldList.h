@@ -9,11 +9,20 @@
 #include "fendcore/events/Event.h"
 #include "fendcore/misc/UIControlMap.h"
 #include "search/FieldListRows.h"
+#include "common/ui/ControlIds.h"
 
 class wxCheckListBox;
 class tcDocument;
 
-enum { ID_FIELDLIST_CHECKLIST = 10999, ID_FIELDLIST_ALL = 11000, ID_FIELDLIST_NONE = 11001 };
+// Offsets into the block of control ids of the field list (see FieldListControlIds()).
+enum {
+  ID_FIELDLIST_CHECKLIST,
+  ID_FIELDLIST_ALL,
+  ID_FIELDLIST_NONE,
+  ID_FIELDLIST_COUNT
+};
+const CControlIds& FieldListControlIds();
+inline int FieldListId(int offset) { return FieldListControlIds().Id(offset); }
 
 class CFieldList : public wxPanel {
  public:

@@ -43,43 +43,43 @@ void COperandCompareConfig::Init(tcDocument* doc, tcOperandCompare* config) {
   }
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
   wxStaticBoxSizer* box1 = new wxStaticBoxSizer(wxVERTICAL, this, "Value 1");
-  m_pAttr1 = new wxChoice(box1->GetStaticBox(), ID_COMPARE_ATTR1);
+  m_pAttr1 = new wxChoice(box1->GetStaticBox(), OperandCompareId(ID_COMPARE_ATTR1));
   box1->Add(m_pAttr1, 0, wxEXPAND | wxALL, 3);
   box1->Add(new wxStaticText(box1->GetStaticBox(), wxID_ANY, "Compare results of tQuery expression [beta]:"), 0,
             wxLEFT | wxRIGHT | wxTOP, 3);
-  m_pExpr1 = new CTextCtrl(box1->GetStaticBox(), ID_COMPARE_EXPR1, false, config->m_sExpr1, tGUID(),
+  m_pExpr1 = new CTextCtrl(box1->GetStaticBox(), OperandCompareId(ID_COMPARE_EXPR1), false, config->m_sExpr1, tGUID(),
                            wxDefaultPosition, wxDefaultSize, false, false, nullptr, 0);
   box1->Add(m_pExpr1, 0, wxEXPAND | wxALL, 3);
   top->Add(box1, 0, wxEXPAND | wxALL, 4);
 
-  m_pOperator = new wxChoice(this, ID_COMPARE_OPERATOR);
+  m_pOperator = new wxChoice(this, OperandCompareId(ID_COMPARE_OPERATOR));
   for (const wchar_t* op : kOperators) m_pOperator->Append(op);
   m_pOperator->SetSelection(config->m_nOperator);
   top->Add(m_pOperator, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
 
   wxStaticBoxSizer* box2 = new wxStaticBoxSizer(wxVERTICAL, this, "Value 2");
-  m_pAttr2 = new wxChoice(box2->GetStaticBox(), ID_COMPARE_ATTR2);
+  m_pAttr2 = new wxChoice(box2->GetStaticBox(), OperandCompareId(ID_COMPARE_ATTR2));
   box2->Add(m_pAttr2, 0, wxEXPAND | wxALL, 3);
   box2->Add(new wxStaticText(box2->GetStaticBox(), wxID_ANY, "Compare against specific value:"), 0,
             wxLEFT | wxRIGHT | wxTOP, 3);
-  m_pValue = new CTextCtrl(box2->GetStaticBox(), ID_COMPARE_VALUE, false, config->m_sValue, tGUID(),
+  m_pValue = new CTextCtrl(box2->GetStaticBox(), OperandCompareId(ID_COMPARE_VALUE), false, config->m_sValue, tGUID(),
                            wxDefaultPosition, wxDefaultSize, false, false, nullptr, 0);
   box2->Add(m_pValue, 0, wxEXPAND | wxALL, 3);
   box2->Add(new wxStaticText(box2->GetStaticBox(), wxID_ANY, "Compare against results of tQuery expression [beta]:"),
             0, wxLEFT | wxRIGHT | wxTOP, 3);
-  m_pExpr2 = new CTextCtrl(box2->GetStaticBox(), ID_COMPARE_EXPR2, false, config->m_sExpr2, tGUID(),
+  m_pExpr2 = new CTextCtrl(box2->GetStaticBox(), OperandCompareId(ID_COMPARE_EXPR2), false, config->m_sExpr2, tGUID(),
                            wxDefaultPosition, wxDefaultSize, false, false, nullptr, 0);
   box2->Add(m_pExpr2, 0, wxEXPAND | wxALL, 3);
   top->Add(box2, 0, wxEXPAND | wxALL, 4);
   SetSizer(top);
 
   RebuildFieldLists();
-  Bind(wxEVT_CHOICE, &COperandCompareConfig::OnChoice, this, ID_COMPARE_OPERATOR);
-  Bind(wxEVT_CHOICE, &COperandCompareConfig::OnChoice, this, ID_COMPARE_ATTR1);
-  Bind(wxEVT_CHOICE, &COperandCompareConfig::OnChoice, this, ID_COMPARE_ATTR2);
-  Bind(wxEVT_TEXT, &COperandCompareConfig::OnText, this, ID_COMPARE_VALUE);
-  Bind(wxEVT_TEXT, &COperandCompareConfig::OnText, this, ID_COMPARE_EXPR1);
-  Bind(wxEVT_TEXT, &COperandCompareConfig::OnText, this, ID_COMPARE_EXPR2);
+  Bind(wxEVT_CHOICE, &COperandCompareConfig::OnChoice, this, OperandCompareId(ID_COMPARE_OPERATOR));
+  Bind(wxEVT_CHOICE, &COperandCompareConfig::OnChoice, this, OperandCompareId(ID_COMPARE_ATTR1));
+  Bind(wxEVT_CHOICE, &COperandCompareConfig::OnChoice, this, OperandCompareId(ID_COMPARE_ATTR2));
+  Bind(wxEVT_TEXT, &COperandCompareConfig::OnText, this, OperandCompareId(ID_COMPARE_VALUE));
+  Bind(wxEVT_TEXT, &COperandCompareConfig::OnText, this, OperandCompareId(ID_COMPARE_EXPR1));
+  Bind(wxEVT_TEXT, &COperandCompareConfig::OnText, this, OperandCompareId(ID_COMPARE_EXPR2));
 }
 
 void COperandCompareConfig::RebuildFieldLists() {
@@ -119,7 +119,7 @@ void COperandCompareConfig::OnChoice(wxCommandEvent& event) {
   tcDebugInfo scope("COperandCompareConfig::OnChoice");
   if (!m_pConfig) return;
   const int index = event.GetSelection();
-  switch (event.GetId()) {
+  switch (OperandCompareControlIds().Index(event.GetId())) {
     case ID_COMPARE_OPERATOR:
       if (index < 0 || index > OPCMP_NOTEMPTY) return;
       m_pConfig->m_nOperator = index;
@@ -128,7 +128,7 @@ void COperandCompareConfig::OnChoice(wxCommandEvent& event) {
     case ID_COMPARE_ATTR2: {
       if (index < 0 || index >= static_cast<int>(m_Fields.size())) return;
       tcAttribute* a = m_Fields[index];
-      const bool first = event.GetId() == ID_COMPARE_ATTR1;
+      const bool first = event.GetId() == OperandCompareId(ID_COMPARE_ATTR1);
       (first ? m_pConfig->m_pAttr1 : m_pConfig->m_pAttr2) = a;
       if (a) kwLog(first ? L"ATTR1[%ls]" : L"ATTR2[%ls]", a->GetName().c_str());
       break;
@@ -142,9 +142,9 @@ void COperandCompareConfig::OnText(wxCommandEvent& event) {
   kwLog(L"[%p]OnText", static_cast<void*>(this));
   if (m_pConfig) {
     const std::wstring text = event.GetString().ToStdWstring();
-    if (event.GetId() == ID_COMPARE_VALUE) m_pConfig->m_sValue = text;
-    if (event.GetId() == ID_COMPARE_EXPR1) m_pConfig->m_sExpr1 = text;
-    if (event.GetId() == ID_COMPARE_EXPR2) m_pConfig->m_sExpr2 = text;
+    if (event.GetId() == OperandCompareId(ID_COMPARE_VALUE)) m_pConfig->m_sValue = text;
+    if (event.GetId() == OperandCompareId(ID_COMPARE_EXPR1)) m_pConfig->m_sExpr1 = text;
+    if (event.GetId() == OperandCompareId(ID_COMPARE_EXPR2)) m_pConfig->m_sExpr2 = text;
   }
   Changed();
 }
@@ -157,4 +157,9 @@ void COperandCompareConfig::OnEvent(tcEvent* evt, void* owner, void*, void*) {
   self->m_pConfig->m_pAttr2 = nullptr;
   self->RebuildFieldLists();
   self->Changed();
+}
+
+const CControlIds& OperandCompareControlIds() {
+  static const CControlIds ids(ID_OPCOMPARE_COUNT);
+  return ids;
 }

@@ -8,6 +8,8 @@
 
 #include <wx/panel.h>
 
+#include "common/ui/ControlIds.h"
+
 class wxChoice;
 class tcAttribute;
 class tcDocument;
@@ -15,14 +17,19 @@ class tcEvent;
 class tcOperandCompare;
 class CTextCtrl;
 
+// Offsets into the block of control ids of the comparison operand's page (see
+// OperandCompareControlIds()).
 enum {
-  ID_COMPARE_OPERATOR = 9379,
-  ID_COMPARE_ATTR1 = 9380,
-  ID_COMPARE_ATTR2 = 9381,
-  ID_COMPARE_VALUE = 9382,
-  ID_COMPARE_EXPR1 = 9383,
-  ID_COMPARE_EXPR2 = 9384
+  ID_COMPARE_OPERATOR,
+  ID_COMPARE_ATTR1,
+  ID_COMPARE_ATTR2,
+  ID_COMPARE_VALUE,
+  ID_COMPARE_EXPR1,
+  ID_COMPARE_EXPR2,
+  ID_OPCOMPARE_COUNT
 };
+const CControlIds& OperandCompareControlIds();
+inline int OperandCompareId(int offset) { return OperandCompareControlIds().Id(offset); }
 
 class COperandCompareConfig : public wxPanel {
  public:

@@ -106,24 +106,24 @@ void CHTMLOptions::LoadPage() {
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
   wxString modes[] = {T("EXPORTHTML_ONELARGEFILE"), T("EXPORTHTML_ONEFILEPERALPHABETICSECTION"),
                       T("EXPORTHTML_ONEFILEPERENTRY")};
-  wxRadioBox* radio = new wxRadioBox(this, ID_EXPORTHTML_OUTPUTAS, T("EXPORTHTML_OUTPUTAS"), wxDefaultPosition,
+  wxRadioBox* radio = new wxRadioBox(this, ExportId(ID_EXPORTHTML_OUTPUTAS), T("EXPORTHTML_OUTPUTAS"), wxDefaultPosition,
                                      wxDefaultSize, 3, modes, 1, wxRA_SPECIFY_COLS);
   radio->SetSelection(0);
   s->Add(radio, 0, wxEXPAND | wxALL, 2);
   s->Add(new wxStaticText(this, wxID_ANY, T("EXPORTHTML_TEMPLATEFILE")), 0, wxEXPAND | wxALL, 2);
   wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
-  m_pTemplate = new wxTextCtrl(this, ID_EXPORTHTML_TEMPLATE, wxEmptyString);
+  m_pTemplate = new wxTextCtrl(this, ExportId(ID_EXPORTHTML_TEMPLATE), wxEmptyString);
   row->Add(m_pTemplate, 1, wxEXPAND);
-  row->Add(new wxButton(this, ID_EXPORTHTML_BROWSE, T("EXPORTHTML_BROWSE")), 0);
+  row->Add(new wxButton(this, ExportId(ID_EXPORTHTML_BROWSE), T("EXPORTHTML_BROWSE")), 0);
   s->Add(row, 0, wxEXPAND | wxALL, 2);
-  s->Add(Check(this, ID_EXPORTHTML_STYLESHEETS, T("EXPORTHTML_USE_STYLESHEETS"), m_pOptions->bUseStyleSheets), 0,
+  s->Add(Check(this, ExportId(ID_EXPORTHTML_STYLESHEETS), T("EXPORTHTML_USE_STYLESHEETS"), m_pOptions->bUseStyleSheets), 0,
          wxEXPAND | wxALL, 2);
   s->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 2);
-  s->Add(Check(this, ID_EXPORTHTML_OVERRIDEIMAGEPATH, T("EXPORTHTML_OVERRIDE_IMAGE_PATH"),
+  s->Add(Check(this, ExportId(ID_EXPORTHTML_OVERRIDEIMAGEPATH), T("EXPORTHTML_OVERRIDE_IMAGE_PATH"),
                m_pOptions->bOverrideImagePath),
          0, wxEXPAND | wxALL, 2);
   s->Add(new wxStaticText(this, wxID_ANY, T("EXPORTHTML_IMAGE_FILES_PATH_OVERRIDE")), 0, wxEXPAND | wxALL, 2);
-  m_pImagePath = new wxTextCtrl(this, ID_EXPORTHTML_IMAGEPATH, wxEmptyString);
+  m_pImagePath = new wxTextCtrl(this, ExportId(ID_EXPORTHTML_IMAGEPATH), wxEmptyString);
   m_pImagePath->Enable(m_pOptions->bOverrideImagePath);
   s->Add(m_pImagePath, 0, wxEXPAND | wxALL, 2);
   s->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 2);
@@ -131,26 +131,26 @@ void CHTMLOptions::LoadPage() {
   SetSizer(s);
 
   Bind(wxEVT_RADIOBOX, [this](wxCommandEvent& e) { m_pOptions->nOutputMode = std::min(2, std::max(0, e.GetInt())); },
-       ID_EXPORTHTML_OUTPUTAS);
+       ExportId(ID_EXPORTHTML_OUTPUTAS));
   Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_pOptions->sTemplateFile = m_pTemplate->GetValue().ToStdWstring(); },
-       ID_EXPORTHTML_TEMPLATE);
+       ExportId(ID_EXPORTHTML_TEMPLATE));
   Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_pOptions->sImageFilesPath = m_pImagePath->GetValue().ToStdWstring(); },
-       ID_EXPORTHTML_IMAGEPATH);
+       ExportId(ID_EXPORTHTML_IMAGEPATH));
   Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { m_pOptions->bUseStyleSheets = e.IsChecked(); },
-       ID_EXPORTHTML_STYLESHEETS);
+       ExportId(ID_EXPORTHTML_STYLESHEETS));
   Bind(wxEVT_CHECKBOX,
        [this](wxCommandEvent& e) {
          m_pOptions->bOverrideImagePath = e.IsChecked();
          m_pImagePath->Enable(e.IsChecked());
        },
-       ID_EXPORTHTML_OVERRIDEIMAGEPATH);
+       ExportId(ID_EXPORTHTML_OVERRIDEIMAGEPATH));
   Bind(wxEVT_BUTTON,
        [this](wxCommandEvent&) {
          wxString wildcard = T("FILETYPE_HTML") + " (*.html;*.htm)|*.html;*.htm|" + T("FILETYPE_ALL") + " (*.*)|*.*";
          wxFileDialog dlg(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, wildcard, wxFD_OPEN);
          if (dlg.ShowModal() == wxID_OK && !dlg.GetPath().empty()) m_pTemplate->SetValue(dlg.GetPath());
        },
-       ID_EXPORTHTML_BROWSE);
+       ExportId(ID_EXPORTHTML_BROWSE));
 }
 
 CRTFOptions::CRTFOptions(wxWindow* parent, tsRTFOptions* options) : CExportPanel(parent), m_pOptions(options) {
@@ -170,9 +170,9 @@ void CRTFOptions::LoadPage() {
   const char* labels[] = {"EXPORTRTF_HEADER", "EXPORTRTF_COLOUR", "EXPORT_OPENFILE", "EXPORT_SPLIT_INTO_SECTIONS"};
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
   for (int i = 0; i < 4; ++i) {
-    s->Add(Check(this, ID_EXPORTRTF_FLAG1 + i, T(labels[i]), *flags[i]), 0, wxEXPAND | wxALL, 2);
+    s->Add(Check(this, ExportId(ID_EXPORTRTF_FLAG1) + i, T(labels[i]), *flags[i]), 0, wxEXPAND | wxALL, 2);
     bool* flag = flags[i];
-    Bind(wxEVT_CHECKBOX, [flag](wxCommandEvent& e) { *flag = e.IsChecked(); }, ID_EXPORTRTF_FLAG1 + i);
+    Bind(wxEVT_CHECKBOX, [flag](wxCommandEvent& e) { *flag = e.IsChecked(); }, ExportId(ID_EXPORTRTF_FLAG1) + i);
   }
   s->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 2);
   s->Add(PreferenceGrid(this, prefs, L"/Exporters/RichTextFormat"), 1, wxEXPAND | wxALL, 2);
@@ -200,9 +200,9 @@ void CXMLOptions::LoadPage() {
                           "EXPORTXML_EXPORT_EMPTY_ATTRIBUTES"};
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
   for (int i = 0; i < 5; ++i) {
-    s->Add(Check(this, ID_EXPORTXML_FLAG1 + i, T(labels[i]), *flags[i]), 0, wxEXPAND | wxALL, 2);
+    s->Add(Check(this, ExportId(ID_EXPORTXML_FLAG1) + i, T(labels[i]), *flags[i]), 0, wxEXPAND | wxALL, 2);
     bool* flag = flags[i];
-    Bind(wxEVT_CHECKBOX, [flag](wxCommandEvent& e) { *flag = e.IsChecked(); }, ID_EXPORTXML_FLAG1 + i);
+    Bind(wxEVT_CHECKBOX, [flag](wxCommandEvent& e) { *flag = e.IsChecked(); }, ExportId(ID_EXPORTXML_FLAG1) + i);
   }
   SetSizer(s);
 }
@@ -237,14 +237,14 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
   top->Add(m_pNotebook, 1, wxEXPAND);
   wxPanel* general = new wxPanel(m_pNotebook);
   m_pNotebook->AddPage(general, T("EXPORT_TAB_GENERAL"), true);
-  m_pFieldList = new CFieldList(doc, true, true, m_pNotebook, ID_EXPORT_FIELDLIST, false);
+  m_pFieldList = new CFieldList(doc, true, true, m_pNotebook, ExportId(ID_EXPORT_FIELDLIST), false);
   m_pNotebook->AddPage(m_pFieldList, T("GENERIC_FIELDS"), false);
 
   wxBoxSizer* gs = new wxBoxSizer(wxVERTICAL);
   wxStaticBoxSizer* data = new wxStaticBoxSizer(wxVERTICAL, general, T("EXPORT_DATA_OPTIONS"));
-  m_pCheckUseFilters = Check(data->GetStaticBox(), ID_EXPORT_USEFILTERS, T("GENERIC_USE_FILTERS"), o.bUseFilter);
+  m_pCheckUseFilters = Check(data->GetStaticBox(), ExportId(ID_EXPORT_USEFILTERS), T("GENERIC_USE_FILTERS"), o.bUseFilter);
   m_pCheckIncludeIncomplete =
-      Check(data->GetStaticBox(), ID_EXPORT_INCLUDEINCOMPLETE, T("EXPORT_INCLUDE_INCOMPLETE"), o.bIncludeIncomplete);
+      Check(data->GetStaticBox(), ExportId(ID_EXPORT_INCLUDEINCOMPLETE), T("EXPORT_INCLUDE_INCOMPLETE"), o.bIncludeIncomplete);
   m_pCheckMasked = Check(data->GetStaticBox(), wxWindow::NewControlId(),
                          "Preview/Export masked entries always, even if hidden by styleset mask",
                          SExportOptions::bShowMaskedEntries);
@@ -254,10 +254,10 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
 
   wxStaticBoxSizer* format = new wxStaticBoxSizer(wxVERTICAL, general, T("EXPORT_FORMAT_OPTIONS"));
   wxWindow* fb = format->GetStaticBox();
-  m_apFormatCheckBoxes = {Check(fb, ID_EXPORT_SHOWINCOMPLETE, T("EXPORT_SHOW_INCOMPLETE"), o.bIncompleteMarker),
-                          nullptr, Check(fb, ID_EXPORT_TIMESTAMPS, T("EXPORT_SHOW_TIMESTAMPS"), o.bTimestamps),
-                          Check(fb, ID_EXPORT_USERNAMES, T("FORMAT_SHOW_USERNAMES"), o.bUsernames),
-                          Check(fb, ID_EXPORT_NOTES, T("EXPORT_SHOW_NOTES"), o.bNotes)};
+  m_apFormatCheckBoxes = {Check(fb, ExportId(ID_EXPORT_SHOWINCOMPLETE), T("EXPORT_SHOW_INCOMPLETE"), o.bIncompleteMarker),
+                          nullptr, Check(fb, ExportId(ID_EXPORT_TIMESTAMPS), T("EXPORT_SHOW_TIMESTAMPS"), o.bTimestamps),
+                          Check(fb, ExportId(ID_EXPORT_USERNAMES), T("FORMAT_SHOW_USERNAMES"), o.bUsernames),
+                          Check(fb, ExportId(ID_EXPORT_NOTES), T("EXPORT_SHOW_NOTES"), o.bNotes)};
   const bool formatted = (g_pIORegistry->GetIOFlags(ioType) & IOFLAG_FORMATTED) != 0;
   for (wxCheckBox* c : m_apFormatCheckBoxes) {
     if (!c) continue;
@@ -286,22 +286,22 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
   }
   top->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 2);
   wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
-  m_pButtonOK = new wxButton(this, ID_EXPORTOPTIONS_OK, T("DIALOG_OK"));
+  m_pButtonOK = new wxButton(this, wxID_OK, T("DIALOG_OK"));
   m_pButtonOK->SetDefault();
-  m_pButtonCancel = new wxButton(this, ID_EXPORTOPTIONS_CANCEL, T("DIALOG_CANCEL"));
+  m_pButtonCancel = new wxButton(this, wxID_CANCEL, T("DIALOG_CANCEL"));
   buttons->Add(m_pButtonOK, 0, wxALIGN_CENTER | wxALL, 2);
   buttons->Add(m_pButtonCancel, 0, wxALIGN_CENTER | wxALL, 2);
   top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 1);
   SetSizer(top);
-  SetEscapeId(ID_EXPORTOPTIONS_CANCEL);
-  SetAffirmativeId(ID_EXPORTOPTIONS_OK);
+  SetEscapeId(wxID_CANCEL);
+  SetAffirmativeId(wxID_OK);
 
-  for (int id = ID_EXPORT_USEFILTERS; id <= ID_EXPORT_NOTES; ++id) Bind(wxEVT_CHECKBOX, &CDlgExportOptions::OnCheck, this, id);
-  Bind(wxEVT_BUTTON, &CDlgExportOptions::OnButton, this, ID_EXPORTOPTIONS_OK);
-  Bind(wxEVT_BUTTON, &CDlgExportOptions::OnButton, this, ID_EXPORTOPTIONS_CANCEL);
+  for (int id = ExportId(ID_EXPORT_USEFILTERS); id <= ExportId(ID_EXPORT_NOTES); ++id) Bind(wxEVT_CHECKBOX, &CDlgExportOptions::OnCheck, this, id);
+  Bind(wxEVT_BUTTON, &CDlgExportOptions::OnButton, this, wxID_OK);
+  Bind(wxEVT_BUTTON, &CDlgExportOptions::OnButton, this, wxID_CANCEL);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
     if (IsModal())
-      EndModal(ID_EXPORTOPTIONS_CANCEL);
+      EndModal(wxID_CANCEL);
     else
       e.Skip();
   });
@@ -320,7 +320,7 @@ void CDlgExportOptions::AddPage(wxWindow* page, const wxString& label) {
 
 void CDlgExportOptions::OnCheck(wxCommandEvent& evt) {
   bool on = evt.IsChecked();
-  switch (evt.GetId()) {
+  switch (ExportControlIds().Index(evt.GetId())) {
     case ID_EXPORT_USEFILTERS: m_ExportOptions.bUseFilter = on; break;
     case ID_EXPORT_INCLUDEINCOMPLETE: m_ExportOptions.bIncludeIncomplete = on; break;
     case ID_EXPORT_SHOWINCOMPLETE: m_ExportOptions.bIncompleteMarker = on; break;
@@ -369,7 +369,7 @@ bool tRunExportOptionsDialog(wxWindow* parent, tcDocument* doc, const tGUID& ioT
   else if (tag == L"xml")
     dlg.AddPage(new CXMLOptions(dlg.m_pNotebook, &pages.xml), T("EXPORTXML_OPTIONS_TAB"));
   if (addPages) addPages(dlg);
-  if (!tApp()->GetNoUserInteraction() && dlg.ShowModal() != ID_EXPORTOPTIONS_OK) return false;
+  if (!tApp()->GetNoUserInteraction() && dlg.ShowModal() != wxID_OK) return false;
   dlg.SaveOptions();
   for (CExportPanel* p : dlg.m_apPages) p->OnOK();
   options = dlg.m_ExportOptions;
@@ -383,4 +383,9 @@ bool tRunExportOptionsDialog(wxWindow* parent, tcDocument* doc, const tGUID& ioT
   options.apExcludeElem.clear();
   for (const tcElement* e : elems) options.apExcludeElem.push_back(const_cast<tcElement*>(e));
   return true;
+}
+
+const CControlIds& ExportControlIds() {
+  static const CControlIds ids(ID_EXPORT_COUNT);
+  return ids;
 }

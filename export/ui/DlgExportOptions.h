@@ -12,6 +12,7 @@
 #include "export/ExportPageOptions.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/render/Render.h"
+#include "common/ui/ControlIds.h"
 
 class wxNotebook;
 class wxCheckBox;
@@ -21,25 +22,30 @@ class CFieldList;
 class tcDocument;
 class tcProperties;
 
+// Offsets into the block of control ids of the export options dialog and its
+// pages (see ExportControlIds()).
 enum {
-  ID_EXPORTOPTIONS_OK = 5100,
-  ID_EXPORTOPTIONS_CANCEL = 5101,
-  ID_EXPORT_USEFILTERS = 6599,
-  ID_EXPORT_INCLUDEINCOMPLETE = 6600,
-  ID_EXPORT_SHOWINCOMPLETE = 6601,
-  ID_EXPORT_TIMESTAMPS = 6602,
-  ID_EXPORT_USERNAMES = 6603,
-  ID_EXPORT_NOTES = 6604,
-  ID_EXPORT_FIELDLIST = 6605,
-  ID_EXPORTHTML_OUTPUTAS = 10399,
-  ID_EXPORTHTML_TEMPLATE = 10400,
-  ID_EXPORTHTML_BROWSE = 10401,
-  ID_EXPORTHTML_STYLESHEETS = 10402,
-  ID_EXPORTHTML_OVERRIDEIMAGEPATH = 10403,
-  ID_EXPORTHTML_IMAGEPATH = 10404,
-  ID_EXPORTRTF_FLAG1 = 9699,
-  ID_EXPORTXML_FLAG1 = 10499,
+  ID_EXPORT_USEFILTERS,
+  ID_EXPORT_INCLUDEINCOMPLETE,
+  ID_EXPORT_SHOWINCOMPLETE,
+  ID_EXPORT_TIMESTAMPS,
+  ID_EXPORT_USERNAMES,
+  ID_EXPORT_NOTES,
+  ID_EXPORT_FIELDLIST,
+  ID_EXPORTHTML_OUTPUTAS,
+  ID_EXPORTHTML_TEMPLATE,
+  ID_EXPORTHTML_BROWSE,
+  ID_EXPORTHTML_STYLESHEETS,
+  ID_EXPORTHTML_OVERRIDEIMAGEPATH,
+  ID_EXPORTHTML_IMAGEPATH,
+  ID_EXPORTRTF_FLAG1,
+  ID_EXPORTRTF_LAST_FLAG = ID_EXPORTRTF_FLAG1 + 3,
+  ID_EXPORTXML_FLAG1,
+  ID_EXPORTXML_LAST_FLAG = ID_EXPORTXML_FLAG1 + 4,
+  ID_EXPORT_COUNT
 };
+const CControlIds& ExportControlIds();
+inline int ExportId(int offset) { return ExportControlIds().Id(offset); }
 
 // The base of every format page.
 class CExportPanel : public wxPanel {

@@ -22,7 +22,7 @@ CDlgQueueProgress::CDlgQueueProgress(COnlineUploadMonitor* monitor)
     : wxDialog(nullptr, wxID_ANY, "UPLOAD/PUBLISH IN PROGRESS - PLEASE WAIT", wxDefaultPosition, wxSize(500, 160),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
       m_pMonitor(monitor),
-      m_Timer(this, ID_QUEUEPROGRESS_TIMER) {
+      m_Timer(this) {
   const unsigned total = monitor ? monitor->GetTotal() : 0;
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   m_pGauge = new wxGauge(this, wxID_ANY, (int)std::max(total, 1u), wxDefaultPosition, wxSize(-1, 36), wxGA_HORIZONTAL);
@@ -33,7 +33,7 @@ CDlgQueueProgress::CDlgQueueProgress(COnlineUploadMonitor* monitor)
   wxButton* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
   sizer->Add(cancel, 0, wxALIGN_RIGHT | wxALL, 2);
   SetSizer(sizer);
-  Bind(wxEVT_TIMER, &CDlgQueueProgress::OnTimer, this, ID_QUEUEPROGRESS_TIMER);
+  Bind(wxEVT_TIMER, &CDlgQueueProgress::OnTimer, this, m_Timer.GetId());
   Bind(wxEVT_BUTTON, &CDlgQueueProgress::OnCancel, this, wxID_CANCEL);
   // Closing the window only hides it: the upload goes on and still reports.
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& evt) {

@@ -10,7 +10,6 @@ class COnlineUploadMonitor;
 class wxGauge;
 class wxTextCtrl;
 
-enum { ID_QUEUEPROGRESS_TIMER = 11269 };
 
 class CDlgQueueProgress : public wxDialog {
  public:

@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 
 #include "common/PreferenceStore.h"
+#include "common/ui/ControlIds.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "export/OnlineExportOptions.h"
 #include "export/OnlineSettings.h"
@@ -26,7 +27,7 @@ void COnlineExportOptions::LoadPage() {
   wxBoxSizer* outer = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
   outer->Add(row, 1, wxEXPAND | wxALL, 2);
-  m_pFieldList = new CFieldList(m_pDocument, false, false, this, ID_ONLINE_FIELDLIST, false);
+  m_pFieldList = new CFieldList(m_pDocument, false, false, this, FieldListId(), false);
   row->Add(m_pFieldList, 1, wxEXPAND | wxALL, 2);
   m_pFieldList->m_EventSelectionChanged.AddHandler(this, &COnlineExportOptions::OnSelectionChanged);
   m_pSettings = new CPropertiesPanel(this, tPreferenceStore(), kOnlineGroup, wxDefaultSize, L"");
@@ -56,4 +57,9 @@ void COnlineExportOptions::OnSelectionChanged(tcEvent*, void* owner, void* p1, v
 
 void COnlineExportOptions::OnOK() {
   if (m_pOptions) tReadOnlineSettings(*m_pOptions, tPreferenceStore());
+}
+
+int COnlineExportOptions::FieldListId() {
+  static const CControlIds ids(1);
+  return ids.Id(0);
 }

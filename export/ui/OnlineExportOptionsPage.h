@@ -10,8 +10,6 @@ class CPropertiesPanel;
 class tcDocument;
 class tcEvent;
 
-enum { ID_ONLINE_FIELDLIST = 11299 };
-
 class COnlineExportOptions : public CExportPanel {
  public:
   COnlineExportOptions(wxWindow* parent, SOnlineExportOptions* options, tcDocument* doc);
@@ -21,6 +19,8 @@ class COnlineExportOptions : public CExportPanel {
   virtual void LoadPage();
 
   CFieldList* GetFieldList() const { return m_pFieldList; }
+  // The field list's control id, reserved once for every page of this kind.
+  static int FieldListId();
   CPropertiesPanel* GetSettingsPanel() const { return m_pSettings; }
 
  private:

@@ -103,7 +103,7 @@ TEST(DlgExportOptions, DefaultsTitleAndFormatBoxes) {
   EXPECT_EQ(plain.m_pNote, nullptr);
   EXPECT_EQ(plain.m_pNotebook->GetPageCount(), 2u);
   EXPECT_EQ(plain.m_pNotebook->GetSelection(), 0);
-  EXPECT_EQ(plain.m_pFieldList->GetId(), ID_EXPORT_FIELDLIST);
+  EXPECT_EQ(plain.m_pFieldList->GetId(), ExportId(ID_EXPORT_FIELDLIST));
   EXPECT_EQ(plain.m_pButtonOK->GetId(), 5100);
   EXPECT_EQ(plain.m_pButtonCancel->GetId(), 5101);
   EXPECT_GE(plain.GetPosition().x, 1);
@@ -168,7 +168,7 @@ TEST(DlgExportOptions, FormatPagesAndTheOptionsStep) {
   EXPECT_EQ(dlg.m_pNotebook->GetSelection(), 0);
   EXPECT_TRUE(rtf.bColours);
   EXPECT_TRUE(rtf.bRunningHeader);
-  Click(wxDynamicCast(page->FindWindow(ID_EXPORTRTF_FLAG1 + 3), wxCheckBox), true);
+  Click(wxDynamicCast(page->FindWindow(ExportId(ID_EXPORTRTF_FLAG1) + 3), wxCheckBox), true);
   EXPECT_TRUE(rtf.bSplitAlphabet);
   page->OnOK();
   EXPECT_TRUE(p.store.GetBool(L"/Exporters/RTF", L"SplitAlphabet", false));
@@ -177,14 +177,14 @@ TEST(DlgExportOptions, FormatPagesAndTheOptionsStep) {
   html.nOutputMode = 2;
   CHTMLOptions* hp = new CHTMLOptions(dlg.m_pNotebook, &html);
   EXPECT_EQ(html.nOutputMode, 0);
-  EXPECT_FALSE(hp->FindWindow(ID_EXPORTHTML_IMAGEPATH)->IsEnabled());
-  Click(wxDynamicCast(hp->FindWindow(ID_EXPORTHTML_OVERRIDEIMAGEPATH), wxCheckBox), true);
+  EXPECT_FALSE(hp->FindWindow(ExportId(ID_EXPORTHTML_IMAGEPATH))->IsEnabled());
+  Click(wxDynamicCast(hp->FindWindow(ExportId(ID_EXPORTHTML_OVERRIDEIMAGEPATH)), wxCheckBox), true);
   EXPECT_TRUE(html.bOverrideImagePath);
-  EXPECT_TRUE(hp->FindWindow(ID_EXPORTHTML_IMAGEPATH)->IsEnabled());
+  EXPECT_TRUE(hp->FindWindow(ExportId(ID_EXPORTHTML_IMAGEPATH))->IsEnabled());
 
   tsXMLExportOptions xml;
   CXMLOptions* xp = new CXMLOptions(dlg.m_pNotebook, &xml);
-  Click(wxDynamicCast(xp->FindWindow(ID_EXPORTXML_FLAG1 + 4), wxCheckBox), true);
+  Click(wxDynamicCast(xp->FindWindow(ExportId(ID_EXPORTXML_FLAG1) + 4), wxCheckBox), true);
   EXPECT_TRUE(xml.bExportEmptyAttributes);
 
   // Without user interaction the options step runs as after OK.
@@ -207,7 +207,7 @@ TEST(FieldList, ButtonsTicksAndStructureChanges) {
   // Deleted (not Destroy()ed: no event loop runs here) before the document
   // goes, so no list outlives the test.
   std::unique_ptr<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, "f"));
-  CFieldList& list = *new CFieldList(&doc, true, true, frame.get(), ID_EXPORT_FIELDLIST);
+  CFieldList& list = *new CFieldList(&doc, true, true, frame.get(), ExportId(ID_EXPORT_FIELDLIST));
   int fired = 0;
   static int* s_fired;
   s_fired = &fired;
@@ -216,7 +216,7 @@ TEST(FieldList, ButtonsTicksAndStructureChanges) {
   ASSERT_GT(n, 2u);
   EXPECT_EQ(list.GetCheckList()->GetName(), "checklist_fields");
 
-  wxCommandEvent none(wxEVT_BUTTON, ID_FIELDLIST_NONE);
+  wxCommandEvent none(wxEVT_BUTTON, FieldListId(ID_FIELDLIST_NONE));
   list.GetEventHandler()->ProcessEvent(none);
   EXPECT_EQ(fired, 1);
   for (unsigned i = 0; i < n; ++i) EXPECT_FALSE(list.GetCheckList()->IsChecked(i));
@@ -228,7 +228,7 @@ TEST(FieldList, ButtonsTicksAndStructureChanges) {
   EXPECT_FALSE(ex.empty());
   EXPECT_FALSE(exElems.empty());
 
-  wxCommandEvent all(wxEVT_BUTTON, ID_FIELDLIST_ALL);
+  wxCommandEvent all(wxEVT_BUTTON, FieldListId(ID_FIELDLIST_ALL));
   list.GetEventHandler()->ProcessEvent(all);
   EXPECT_EQ(fired, 2);
   tcElement* lemma = doc.GetDTD()->GetElementByID(4);
@@ -306,17 +306,17 @@ TEST(DlgExportOptions, ChoicesMadeInTheDialogChangeTheExportedFiles) {
 
   const auto chosen = run(
       [](CDlgExportOptions& dlg, CHTMLOptions& html, CRTFOptions& rtf) {
-        Click(wxDynamicCast(dlg.FindWindow(ID_EXPORT_USEFILTERS), wxCheckBox), true);
-        wxRadioBox* mode = wxDynamicCast(html.FindWindow(ID_EXPORTHTML_OUTPUTAS), wxRadioBox);
+        Click(wxDynamicCast(dlg.FindWindow(ExportId(ID_EXPORT_USEFILTERS)), wxCheckBox), true);
+        wxRadioBox* mode = wxDynamicCast(html.FindWindow(ExportId(ID_EXPORTHTML_OUTPUTAS)), wxRadioBox);
         ASSERT_NE(mode, nullptr);
         mode->SetSelection(1);
         wxCommandEvent e(wxEVT_RADIOBOX, mode->GetId());
         e.SetEventObject(mode);
         e.SetInt(1);
         mode->GetEventHandler()->ProcessEvent(e);
-        Click(wxDynamicCast(html.FindWindow(ID_EXPORTHTML_STYLESHEETS), wxCheckBox), true);
-        Click(wxDynamicCast(rtf.FindWindow(ID_EXPORTRTF_FLAG1), wxCheckBox), false);
-        Click(wxDynamicCast(rtf.FindWindow(ID_EXPORTRTF_FLAG1 + 1), wxCheckBox), true);
+        Click(wxDynamicCast(html.FindWindow(ExportId(ID_EXPORTHTML_STYLESHEETS)), wxCheckBox), true);
+        Click(wxDynamicCast(rtf.FindWindow(ExportId(ID_EXPORTRTF_FLAG1)), wxCheckBox), false);
+        Click(wxDynamicCast(rtf.FindWindow(ExportId(ID_EXPORTRTF_FLAG1) + 1), wxCheckBox), true);
       },
       "chosen");
   // One letter file (only "b" entries pass the filter) and the index.
@@ -371,9 +371,9 @@ TEST(DlgExportOptions, XMLPageAndImagePathChangeTheExportedFiles) {
     dlg.AddPage(html, "HTML");
     dlg.AddPage(xml, "XML");
     if (tick) {
-      for (int i = 0; i < 5; ++i) Click(wxDynamicCast(xml->FindWindow(ID_EXPORTXML_FLAG1 + i), wxCheckBox), true);
-      Click(wxDynamicCast(html->FindWindow(ID_EXPORTHTML_OVERRIDEIMAGEPATH), wxCheckBox), true);
-      wxTextCtrl* path = wxDynamicCast(html->FindWindow(ID_EXPORTHTML_IMAGEPATH), wxTextCtrl);
+      for (int i = 0; i < 5; ++i) Click(wxDynamicCast(xml->FindWindow(ExportId(ID_EXPORTXML_FLAG1) + i), wxCheckBox), true);
+      Click(wxDynamicCast(html->FindWindow(ExportId(ID_EXPORTHTML_OVERRIDEIMAGEPATH)), wxCheckBox), true);
+      wxTextCtrl* path = wxDynamicCast(html->FindWindow(ExportId(ID_EXPORTHTML_IMAGEPATH)), wxTextCtrl);
       ASSERT_NE(path, nullptr);
       path->SetValue("https://media.example/terms");  // sends the text event as typing does
     }

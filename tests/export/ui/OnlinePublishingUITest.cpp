@@ -40,7 +40,7 @@ TEST(OnlineExportPage, FieldsStartExcludedAndOKReadsTheSettings) {
   SOnlineExportOptions record;
   COnlineExportOptions* page = new COnlineExportOptions(frame, &record, &doc);
   frame->Show();
-  EXPECT_EQ(page->GetFieldList()->GetId(), ID_ONLINE_FIELDLIST);
+  EXPECT_EQ(page->GetFieldList()->GetId(), COnlineExportOptions::FieldListId());
   EXPECT_TRUE(record.ExcludedAttributes.count(sound));
   EXPECT_FALSE(record.ExcludedAttributes.count(gloss));
   EXPECT_FALSE(page->GetFieldList()->GetCheckList()->GetToolTipText().empty());

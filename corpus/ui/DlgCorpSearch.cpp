@@ -32,21 +32,29 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/props/Properties.h"
 #include "common/PreferenceStore.h"
+#include "common/ui/ControlIds.h"
 
 namespace {
 
+// Offsets into the block of control ids of the corpus search page.
 enum {
-  ID_SEARCH = 19049,
-  ID_CONFIGURE = 19050,
-  ID_PAUSE = 19055,
-  ID_QUERY = 19060,
-  ID_AUTOSEARCH = 19061,
-  ID_SAMPLE = 19062,
-  ID_ADDEXAMPLES = 19063,
-  ID_COPY = 19064,
-  ID_WORDLIST = 19065,
-  ID_TIMER = 19066,
+  ID_SEARCH,
+  ID_CONFIGURE,
+  ID_PAUSE,
+  ID_QUERY,
+  ID_AUTOSEARCH,
+  ID_SAMPLE,
+  ID_ADDEXAMPLES,
+  ID_COPY,
+  ID_WORDLIST,
+  ID_TIMER,
+  kCorpSearchIdCount
 };
+
+int CorpSearchId(int offset) {
+  static const CControlIds ids(kCorpSearchIdCount);
+  return ids.Id(offset);
+}
 
 
 }  // namespace
@@ -100,10 +108,10 @@ CDlgCorpSearch::CDlgCorpSearch(CCorpus* corpus, wxWindow* parent, tcDocument* do
       m_pCorpus(corpus),
       m_pDoc(doc),
       m_pOwner(std::move(owner)),
-      m_timer(this, ID_TIMER) {
+      m_timer(this, CorpSearchId(ID_TIMER)) {
   wxAcceleratorEntry keys[2];
-  keys[0].Set(wxACCEL_CTRL, WXK_F7, ID_ADDEXAMPLES);
-  keys[1].Set(wxACCEL_CTRL, 'C', ID_COPY);
+  keys[0].Set(wxACCEL_CTRL, WXK_F7, CorpSearchId(ID_ADDEXAMPLES));
+  keys[1].Set(wxACCEL_CTRL, 'C', CorpSearchId(ID_COPY));
   SetAcceleratorTable(wxAcceleratorTable(2, keys));
   m_timer.Start(200);
   m_hPreDelete = tCorpusSearchPreDelete().Connect([this](CCorpusSearch* s) { OnSearchPreDelete(s); });
@@ -116,19 +124,19 @@ CDlgCorpSearch::~CDlgCorpSearch() {
 }
 
 void CDlgCorpSearch::Init() {
-  m_pQuery = new CTextCtrl(this, ID_QUERY, false, wxEmptyString, tGUID(), wxDefaultPosition, wxDefaultSize, false,
+  m_pQuery = new CTextCtrl(this, CorpSearchId(ID_QUERY), false, wxEmptyString, tGUID(), wxDefaultPosition, wxDefaultSize, false,
                            false, nullptr, wxTE_PROCESS_ENTER);
-  wxButton* search = new wxButton(this, ID_SEARCH, tLocLabel("CORPUS_SEARCH"));
-  wxButton* configure = new wxButton(this, ID_CONFIGURE, tLocLabel("CORPUS_CONFIGURE"));
-  m_pAuto = new wxCheckBox(this, ID_AUTOSEARCH, tLocLabel("CORPUS_AUTOSEARCH"));
+  wxButton* search = new wxButton(this, CorpSearchId(ID_SEARCH), tLocLabel("CORPUS_SEARCH"));
+  wxButton* configure = new wxButton(this, CorpSearchId(ID_CONFIGURE), tLocLabel("CORPUS_CONFIGURE"));
+  m_pAuto = new wxCheckBox(this, CorpSearchId(ID_AUTOSEARCH), tLocLabel("CORPUS_AUTOSEARCH"));
   int step = static_cast<int>(tPreferenceStore()->GetInt(L"/Corpus/Search", L"SampleEveryNthResult", 1));
   if (step < 1) step = 1;
-  m_pSample = new wxSpinCtrl(this, ID_SAMPLE, wxString::Format("%d", step), wxDefaultPosition, wxDefaultSize,
+  m_pSample = new wxSpinCtrl(this, CorpSearchId(ID_SAMPLE), wxString::Format("%d", step), wxDefaultPosition, wxDefaultSize,
                              wxSP_ARROW_KEYS | wxSP_WRAP, 1, 10000, step, wxT("wxSpinCtrl"));
   // Room for five digits and the toolkit's arrow buttons.
   m_pSample->SetMinSize(m_pSample->GetSizeFromTextSize(m_pSample->GetTextExtent(wxT("10000")).x));
   m_pSample->SetToolTip(wxT("Show only every Nth result"));
-  m_pWordlist = new wxButton(this, ID_WORDLIST, wxT("Save wordlist"));
+  m_pWordlist = new wxButton(this, CorpSearchId(ID_WORDLIST), wxT("Save wordlist"));
   m_pGrid = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxSize(1000, 1000), wxWANTS_CHARS);
   m_pGrid->SetColLabelSize(0);
   m_pGrid->SetRowLabelSize(40);
@@ -137,7 +145,7 @@ void CDlgCorpSearch::Init() {
   CreateResultsGrid();
   m_pGauge = new wxGauge(this, wxID_ANY, 1000, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL,
                          wxDefaultValidator, wxT("gauge"));
-  m_pPause = new wxButton(this, ID_PAUSE, tLocLabel("CORPUS_PAUSE"));
+  m_pPause = new wxButton(this, CorpSearchId(ID_PAUSE), tLocLabel("CORPUS_PAUSE"));
 
   // The row wraps when the page is narrow, so no control covers another.
   wxWrapSizer* top = new wxWrapSizer(wxHORIZONTAL);
@@ -161,11 +169,11 @@ void CDlgCorpSearch::Init() {
   m_pPause->Hide();
 
   m_pQuery->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { DoSearch(); });
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DoSearch(); }, ID_SEARCH);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DoConfigure(); }, ID_CONFIGURE);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DoPauseResume(); }, ID_PAUSE);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DoSaveWordlist(); }, ID_WORDLIST);
-  Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_bAutoSearch = !m_bAutoSearch; }, ID_AUTOSEARCH);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DoSearch(); }, CorpSearchId(ID_SEARCH));
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DoConfigure(); }, CorpSearchId(ID_CONFIGURE));
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DoPauseResume(); }, CorpSearchId(ID_PAUSE));
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DoSaveWordlist(); }, CorpSearchId(ID_WORDLIST));
+  Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_bAutoSearch = !m_bAutoSearch; }, CorpSearchId(ID_AUTOSEARCH));
   Bind(wxEVT_SPINCTRL,
        [this](wxSpinEvent&) {
          if (!m_pGrid || !m_pSample || !m_pCorpus) return;
@@ -176,10 +184,10 @@ void CDlgCorpSearch::Init() {
          StoreSampleStep();
          m_bBusy = false;
        },
-       ID_SAMPLE);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { DoAddExamples(); }, ID_ADDEXAMPLES);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { DoCopy(); }, ID_COPY);
-  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Poll(); }, ID_TIMER);
+       CorpSearchId(ID_SAMPLE));
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { DoAddExamples(); }, CorpSearchId(ID_ADDEXAMPLES));
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { DoCopy(); }, CorpSearchId(ID_COPY));
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Poll(); }, CorpSearchId(ID_TIMER));
   m_pGrid->Bind(wxEVT_GRID_LABEL_LEFT_CLICK, [this](wxGridEvent& e) {
     SetFocus();
     e.Skip();

@@ -31,17 +31,6 @@
 
 namespace {
 
-enum {
-  ID_ADD_SINGLE = 19051,
-  ID_ADD_MULTI = 19052,
-  ID_SELECT_ALL = 19053,
-  ID_REMOVE = 19054,
-  ID_MOVE_UP = 19056,
-  ID_MOVE_DOWN = 19057,
-  ID_ENCRYPT = 19058,
-  ID_ENCRYPT_ALL = 19059,
-};
-
 
 const wchar_t* const kAllTextTypes = L"*.txt;*.pdf;*.htm;*.html;*.doc;*.docx;*.rtf;*.mobi;*.chm;*.epub;*.odt;*.fb2;*.srt";
 
@@ -60,9 +49,9 @@ CDlgCorpusConfigure::CDlgCorpusConfigure(wxWindow* parent, CCorpus* corpus)
   const struct {
     int id;
     const char* key;
-  } kButtons[] = {{ID_ADD_SINGLE, "CORPUS_TEXTS_ADD_SINGLE"}, {ID_ADD_MULTI, "CORPUS_TEXTS_ADD_MULTIPLE"},
-                  {ID_SELECT_ALL, "GENERIC_SELECTALL"},       {ID_REMOVE, "CORPUS_TEXTS_REMOVE"},
-                  {ID_ENCRYPT, "CORPUS_ENCRYPT"},             {ID_ENCRYPT_ALL, "CORPUS_ENCRYPT_ALL"}};
+  } kButtons[] = {{Id(ID_ADD_SINGLE), "CORPUS_TEXTS_ADD_SINGLE"}, {Id(ID_ADD_MULTI), "CORPUS_TEXTS_ADD_MULTIPLE"},
+                  {Id(ID_SELECT_ALL), "GENERIC_SELECTALL"},       {Id(ID_REMOVE), "CORPUS_TEXTS_REMOVE"},
+                  {Id(ID_ENCRYPT), "CORPUS_ENCRYPT"},             {Id(ID_ENCRYPT_ALL), "CORPUS_ENCRYPT_ALL"}};
   for (const auto& b : kButtons) buttons->Add(new wxButton(texts, b.id, tLocLabel(b.key)), 1, wxALL, 1);
   m_pGrid = new wxGrid(texts, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
   m_pGrid->CreateGrid(0, 3, wxGrid::wxGridSelectRows);
@@ -77,8 +66,8 @@ CDlgCorpusConfigure::CDlgCorpusConfigure(wxWindow* parent, CCorpus* corpus)
 
   wxPanel* sort = new wxPanel(m_pNotebook);
   wxBoxSizer* sb = new wxBoxSizer(wxHORIZONTAL);
-  sb->Add(new wxButton(sort, ID_MOVE_UP, tLocLabel("CORPUS_SORT_MOVE_UP")), 1, wxALL, 1);
-  sb->Add(new wxButton(sort, ID_MOVE_DOWN, tLocLabel("CORPUS_SORT_MOVE_DOWN")), 1, wxALL, 1);
+  sb->Add(new wxButton(sort, Id(ID_MOVE_UP), tLocLabel("CORPUS_SORT_MOVE_UP")), 1, wxALL, 1);
+  sb->Add(new wxButton(sort, Id(ID_MOVE_DOWN), tLocLabel("CORPUS_SORT_MOVE_DOWN")), 1, wxALL, 1);
   m_pSortList = new wxListCtrl(sort, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
   wxBoxSizer* ss = new wxBoxSizer(wxVERTICAL);
@@ -92,20 +81,20 @@ CDlgCorpusConfigure::CDlgCorpusConfigure(wxWindow* parent, CCorpus* corpus)
   top->Add(m_pNotebook, 1, wxEXPAND | wxLEFT | wxRIGHT, 1);
   SetSizer(top);
 
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAddSingle(); }, ID_ADD_SINGLE);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAddMulti(); }, ID_ADD_MULTI);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pGrid->SelectAll(); }, ID_SELECT_ALL);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RemoveSelected(); }, ID_REMOVE);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EncryptTexts(GetSelectedTexts()); }, ID_ENCRYPT);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAddSingle(); }, Id(ID_ADD_SINGLE));
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAddMulti(); }, Id(ID_ADD_MULTI));
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pGrid->SelectAll(); }, Id(ID_SELECT_ALL));
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RemoveSelected(); }, Id(ID_REMOVE));
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EncryptTexts(GetSelectedTexts()); }, Id(ID_ENCRYPT));
   Bind(wxEVT_BUTTON,
        [this](wxCommandEvent&) {
          std::vector<int> all;
          for (int i = 0; i < m_pCorpus->GetNumTexts(); ++i) all.push_back(i);
          EncryptTexts(all);
        },
-       ID_ENCRYPT_ALL);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MoveKey(-1); }, ID_MOVE_UP);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MoveKey(1); }, ID_MOVE_DOWN);
+       Id(ID_ENCRYPT_ALL));
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MoveKey(-1); }, Id(ID_MOVE_UP));
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MoveKey(1); }, Id(ID_MOVE_DOWN));
   m_pGrid->Bind(wxEVT_GRID_CELL_LEFT_CLICK, [this](wxGridEvent& e) {
     const int row = e.GetRow();
     if (e.GetCol() == 2) {
@@ -260,4 +249,9 @@ void CDlgCorpusConfigure::OnAddMulti() {
   wxBusyCursor busy;
   AddFolder(dlg.GetDirectory().ToStdWstring(), tCorpusTextTypePatternList(dlg.GetChoiceSelection().ToStdWstring()),
             dlg.GetRecursive());
+}
+
+const CControlIds& CDlgCorpusConfigure::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
 }

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "common/ui/ControlIds.h"
+
 class CCorpus;
 class wxGrid;
 class wxListCtrl;
@@ -14,6 +16,21 @@ class wxNotebook;
 
 class CDlgCorpusConfigure : public wxDialog {
  public:
+  // Offsets into the block of control ids (see Ids()).
+  enum {
+    ID_ADD_SINGLE,
+    ID_ADD_MULTI,
+    ID_SELECT_ALL,
+    ID_REMOVE,
+    ID_MOVE_UP,
+    ID_MOVE_DOWN,
+    ID_ENCRYPT,
+    ID_ENCRYPT_ALL,
+    ID_COUNT
+  };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
+
   CDlgCorpusConfigure(wxWindow* parent, CCorpus* corpus);
   ~CDlgCorpusConfigure() override;
 

@@ -108,7 +108,7 @@ TEST(CorpusConfigure, AddFolderOffersTheTextTypes) {
       static_cast<CDlgSelectDirectory*>(d)->GetFolderCtrl()->SetValue(texts.path());
       d->EndModal(wxID_OK);
     }});
-    wxCommandEvent click(wxEVT_BUTTON, 19052);
+    wxCommandEvent click(wxEVT_BUTTON, CDlgCorpusConfigure::Id(CDlgCorpusConfigure::ID_ADD_MULTI));
     dlg.GetEventHandler()->ProcessEvent(click);
     ASSERT_EQ(answers.titles.size(), 1u) << "the folder chooser was shown";
     ASSERT_EQ(offered.size(), 14u);

@@ -34,7 +34,7 @@ CDlgOverlay::CDlgOverlay(wxWindow* parent)
   tOverlayClampPosition(x, y, w, h, work.width, work.height);
 
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-  m_pEdit = new CTextCtrl(this, ID_OVERLAY_EDIT, true, wxString(), tGUID(), wxDefaultPosition, wxDefaultSize, false,
+  m_pEdit = new CTextCtrl(this, OverlayId(ID_OVERLAY_EDIT), true, wxString(), tGUID(), wxDefaultPosition, wxDefaultSize, false,
                           true, nullptr, 0);
   sizer->Add(m_pEdit, 1, wxEXPAND | wxALL, 2);
   sizer->Add(new wxButton(this, wxID_OK, wxString(tLoc("DIALOG_CLOSE"))), 0, wxALIGN_CENTER | wxALL, 2);
@@ -43,7 +43,7 @@ CDlgOverlay::CDlgOverlay(wxWindow* parent)
   SetAcceleratorTable(wxAcceleratorTable(1, &entry));
   SetSize(x, y, w, h);
 
-  Bind(wxEVT_TEXT, &CDlgOverlay::OnEditText, this, ID_OVERLAY_EDIT);
+  Bind(wxEVT_TEXT, &CDlgOverlay::OnEditText, this, OverlayId(ID_OVERLAY_EDIT));
   Bind(wxEVT_BUTTON, &CDlgOverlay::OnClose, this, wxID_OK);
   Bind(wxEVT_MENU, &CDlgOverlay::OnClose, this, wxID_OK);
   Bind(wxEVT_MOVE, &CDlgOverlay::OnMove, this);
@@ -104,4 +104,9 @@ void CDlgOverlay::OnMove(wxMoveEvent& event) {
 void CDlgOverlay::OnSize(wxSizeEvent& event) {
   SaveGeometry(event.GetSize());
   event.Skip();
+}
+
+const CControlIds& OverlayControlIds() {
+  static const CControlIds ids(ID_OVERLAY_COUNT);
+  return ids;
 }

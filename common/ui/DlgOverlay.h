@@ -5,10 +5,18 @@
 // one exists (g_pDlgOverlay); it is created without a parent and hidden.
 #include <wx/dialog.h>
 
+#include "common/ui/ControlIds.h"
+
 class COverlayableControl;
 class CTextCtrl;
 
-enum { ID_OVERLAY_EDIT = 9399 };
+// Offsets into the block of control ids of the overlay editor (see OverlayControlIds()).
+enum {
+  ID_OVERLAY_EDIT,
+  ID_OVERLAY_COUNT
+};
+const CControlIds& OverlayControlIds();
+inline int OverlayId(int offset) { return OverlayControlIds().Id(offset); }
 
 class CDlgOverlay : public wxDialog {
  public:

@@ -7,6 +7,7 @@
 #include <wx/webview.h>
 
 #include "common/HtmlPages.h"
+#include "common/ui/ControlIds.h"
 #include "common/ui/ViewSourceDialog.h"
 #include "fendcore/misc/Shell.h"
 #include "fendcore/base/StrUtil.h"
@@ -21,7 +22,14 @@ namespace {
 // host callbacks through the object wxWebKitHost that forwards to it.
 const char kHostHandler[] = "nomyraHost";
 
-enum { ID_CONTEXT_PRINT = 23000, ID_CONTEXT_VIEWSOURCE = 23001, ID_CONTEXT_COPY = 23002 };
+// Offsets into the block of ids of the web view's context menu.
+enum { ID_CONTEXT_PRINT, ID_CONTEXT_VIEWSOURCE, ID_CONTEXT_COPY, kHtmlContextIdCount };
+
+const CControlIds& HtmlContextMenuIds() {
+  static const CControlIds ids(kHtmlContextIdCount);
+  return ids;
+}
+int HtmlContextMenuId(int offset) { return HtmlContextMenuIds().Id(offset); }
 
 bool IsScriptName(const std::wstring& name) {
   if (name.empty()) return false;
@@ -159,7 +167,7 @@ CHtmlWXWebkit::CHtmlWXWebkit(CHtmlProviderWXWebkit* provider, wxWindow* parent, 
     kwLogVisibleWarning(L"%ls", L"Warning: the WebKit web view is not available; HTML pages can't be shown in this "
                                 L"view. Please select the other Web layout engine under the View menu");
   }
-  Bind(wxEVT_MENU, &CHtmlWXWebkit::OnContextMenuCommand, this, ID_CONTEXT_PRINT, ID_CONTEXT_COPY);
+  Bind(wxEVT_MENU, &CHtmlWXWebkit::OnContextMenuCommand, this, HtmlContextMenuId(ID_CONTEXT_PRINT), HtmlContextMenuId(ID_CONTEXT_COPY));
   if (owner && (callback || userData)) {
     m_pOwner = owner;
     m_pfnLinkCallback = callback;
@@ -289,14 +297,14 @@ void CHtmlWXWebkit::DispatchQueued() {
 
 void CHtmlWXWebkit::OnShowContextMenu() {
   wxMenu menu;
-  menu.Append(ID_CONTEXT_PRINT, "Print", "Print");
-  menu.Append(ID_CONTEXT_VIEWSOURCE, "View source", "View source");
-  menu.Append(ID_CONTEXT_COPY, "Copy", "Copy");
+  menu.Append(HtmlContextMenuId(ID_CONTEXT_PRINT), "Print", "Print");
+  menu.Append(HtmlContextMenuId(ID_CONTEXT_VIEWSOURCE), "View source", "View source");
+  menu.Append(HtmlContextMenuId(ID_CONTEXT_COPY), "Copy", "Copy");
   PopupMenu(&menu);
 }
 
 void CHtmlWXWebkit::OnContextMenuCommand(wxCommandEvent& event) {
-  switch (event.GetId()) {
+  switch (HtmlContextMenuIds().Index(event.GetId())) {
     case ID_CONTEXT_PRINT: Print(); break;
     case ID_CONTEXT_VIEWSOURCE: ViewSource(); break;
     case ID_CONTEXT_COPY: Copy(); break;

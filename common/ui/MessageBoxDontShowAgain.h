@@ -6,11 +6,20 @@
 
 #include <wx/dialog.h>
 
+#include "common/ui/ControlIds.h"
+
 class tcProperties;
 class wxButton;
 class wxCheckBox;
 
-enum { ID_DONTSHOWAGAIN_CHECK = 19319 };
+// Offsets into the block of control ids of the message box with a "Don't show
+// this again" box (see DontShowAgainControlIds()).
+enum {
+  ID_DONTSHOWAGAIN_CHECK,
+  ID_DONTSHOWAGAIN_COUNT
+};
+const CControlIds& DontShowAgainControlIds();
+inline int DontShowAgainId(int offset) { return DontShowAgainControlIds().Id(offset); }
 
 class CMessageBoxDontShowAgain : public wxDialog {
  public:

@@ -22,11 +22,11 @@ CPanelLangSelector::CPanelLangSelector(wxWindow* parent)
   wxBoxSizer* main = new wxBoxSizer(wxVERTICAL);
   main->Add(new wxStaticText(this, wxID_ANY, "Enter a language name, or choose from the dropdown below:"), 0,
             wxALL, 2);
-  m_pName = new wxTextCtrl(this, ID_LANGPANEL_NAME, wxString());
+  m_pName = new wxTextCtrl(this, LangPanelId(ID_LANGPANEL_NAME), wxString());
   main->Add(m_pName, 0, wxEXPAND | wxALL, 2);
 
   wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
-  m_pList = new wxListCtrl(this, ID_LANGPANEL_LIST, wxDefaultPosition, wxSize(150, -1),
+  m_pList = new wxListCtrl(this, LangPanelId(ID_LANGPANEL_LIST), wxDefaultPosition, wxSize(150, -1),
                            wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL);
   m_pList->InsertColumn(0, wxString(), wxLIST_FORMAT_LEFT, 300);
   m_pList->Enable(false);
@@ -127,4 +127,9 @@ void CPanelLangSelector::OnSelectorChanged() {
   }
   kwLog(L"sellang:setlabel");
   m_pInfo->SetLabel(info);
+}
+
+const CControlIds& LangPanelControlIds() {
+  static const CControlIds ids(ID_LANGPANEL_COUNT);
+  return ids;
 }

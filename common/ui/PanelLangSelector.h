@@ -5,6 +5,8 @@
 // cancelled.
 #include <wx/panel.h>
 
+#include "common/ui/ControlIds.h"
+
 class CZVLangSelector;
 class tcEvent;
 class wxListCtrl;
@@ -12,7 +14,14 @@ class wxListEvent;
 class wxStaticText;
 class wxTextCtrl;
 
-enum { ID_LANGPANEL_NAME = 19299, ID_LANGPANEL_LIST = 19300 };
+// Offsets into the block of control ids of the language panel (see LangPanelControlIds()).
+enum {
+  ID_LANGPANEL_NAME,
+  ID_LANGPANEL_LIST,
+  ID_LANGPANEL_COUNT
+};
+const CControlIds& LangPanelControlIds();
+inline int LangPanelId(int offset) { return LangPanelControlIds().Id(offset); }
 
 class CPanelLangSelector : public wxPanel {
  public:

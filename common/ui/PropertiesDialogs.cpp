@@ -30,7 +30,7 @@ CPropertiesPanel::CPropertiesPanel(wxWindow* parent, tcProperties* store, const 
   tcDebugInfo scope("CPropertiesPanel::CPropertiesPanel");
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   if (!heading.empty()) sizer->Add(new wxStaticText(this, wxID_ANY, wxString(heading)), 0, wxEXPAND | wxALL, 1);
-  m_pList = new wxListCtrl(this, ID_PROPERTIES_LIST, wxDefaultPosition, wxDefaultSize,
+  m_pList = new wxListCtrl(this, PropertiesId(ID_PROPERTIES_LIST), wxDefaultPosition, wxDefaultSize,
                            wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
   const char* columns[] = {"Category", "Property", "Value", "Default", "Type", "Description"};
   for (int i = 0; i < 6; ++i) m_pList->InsertColumn(i, columns[i]);
@@ -222,4 +222,9 @@ void CDlgGeneric::InitEnd() {
   SetSizer(m_pMainSizer);
   ok->SetDefault();
   ok->SetFocus();
+}
+
+const CControlIds& PropertiesControlIds() {
+  static const CControlIds ids(ID_PROPERTIES_COUNT);
+  return ids;
 }

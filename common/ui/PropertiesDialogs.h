@@ -12,13 +12,21 @@
 #include <wx/dialog.h>
 #include <wx/panel.h>
 
+#include "common/ui/ControlIds.h"
+
 class tcProperties;
 class tcVar;
 class wxListCtrl;
 class wxListEvent;
 class wxBoxSizer;
 
-enum { ID_PROPERTIES_LIST = 19199 };
+// Offsets into the block of control ids of the properties panel (see PropertiesControlIds()).
+enum {
+  ID_PROPERTIES_LIST,
+  ID_PROPERTIES_COUNT
+};
+const CControlIds& PropertiesControlIds();
+inline int PropertiesId(int offset) { return PropertiesControlIds().Id(offset); }
 
 class CPropertiesPanel : public wxPanel {
  public:

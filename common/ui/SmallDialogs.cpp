@@ -45,10 +45,10 @@ CDlgLogon::CDlgLogon(wxWindow* parent, const wchar_t* userName, const wchar_t* p
            0, wxALL, 2);
   wxBoxSizer* col = new wxBoxSizer(wxVERTICAL);
   col->Add(new wxStaticText(this, wxID_ANY, wxString(tLoc("LOGON_USERNAME"))), 0, wxALL, 2);
-  m_pUserName = new wxTextCtrl(this, ID_LOGON_USERNAME, wxString(userName ? userName : L""));
+  m_pUserName = new wxTextCtrl(this, SmallDialogId(ID_LOGON_USERNAME), wxString(userName ? userName : L""));
   col->Add(m_pUserName, 0, wxEXPAND | wxALL, 2);
   col->Add(new wxStaticText(this, wxID_ANY, wxString(tLoc("LOGON_PASSWORD"))), 0, wxALL, 2);
-  m_pPassword = new wxTextCtrl(this, ID_LOGON_PASSWORD, wxString(password ? password : L""), wxDefaultPosition,
+  m_pPassword = new wxTextCtrl(this, SmallDialogId(ID_LOGON_PASSWORD), wxString(password ? password : L""), wxDefaultPosition,
                                wxDefaultSize, wxTE_PASSWORD);
   col->Add(m_pPassword, 0, wxEXPAND | wxALL, 2);
   row->Add(col, 1, wxEXPAND);
@@ -104,9 +104,9 @@ CDlgSelectDirectory::CDlgSelectDirectory(wxWindow* parent, const std::vector<wxS
   kwLog(L"CDlgSelectDirectory::CDlgSelectDirectory");
   wxBoxSizer* main = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* row1 = new wxBoxSizer(wxHORIZONTAL);
-  m_pFolder = new wxTextCtrl(this, ID_SELECTDIR_FOLDER, wxString(), wxDefaultPosition, wxSize(300, -1));
+  m_pFolder = new wxTextCtrl(this, SmallDialogId(ID_SELECTDIR_FOLDER), wxString(), wxDefaultPosition, wxSize(300, -1));
   row1->Add(m_pFolder, 1, wxEXPAND | wxALL, 2);
-  row1->Add(new wxButton(this, ID_SELECTDIR_BROWSE, wxString(tLoc("FILE_BROWSE"))), 0, wxALL, 2);
+  row1->Add(new wxButton(this, SmallDialogId(ID_SELECTDIR_BROWSE), wxString(tLoc("FILE_BROWSE"))), 0, wxALL, 2);
   main->Add(row1, 0, wxEXPAND);
   wxBoxSizer* row2 = new wxBoxSizer(wxHORIZONTAL);
   m_pChoice = new wxChoice(this, wxID_ANY);
@@ -127,7 +127,7 @@ CDlgSelectDirectory::CDlgSelectDirectory(wxWindow* parent, const std::vector<wxS
   SetSizer(main);
   Centre();
   m_pFolder->Bind(wxEVT_TEXT, &CDlgSelectDirectory::OnDirectoryChange, this);
-  Bind(wxEVT_BUTTON, &CDlgSelectDirectory::OnBrowse, this, ID_SELECTDIR_BROWSE);
+  Bind(wxEVT_BUTTON, &CDlgSelectDirectory::OnBrowse, this, SmallDialogId(ID_SELECTDIR_BROWSE));
   m_pFolder->SetValue(folder);  // runs the folder check
   m_pOK->Enable(wxDirExists(folder));
 }
@@ -183,4 +183,9 @@ void CSearchBox::LayoutChildren() {
 void CSearchBox::OnSize(wxSizeEvent& event) {
   LayoutChildren();
   event.Skip();
+}
+
+const CControlIds& SmallDialogControlIds() {
+  static const CControlIds ids(ID_SMALLDIALOG_COUNT);
+  return ids;
 }

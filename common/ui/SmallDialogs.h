@@ -8,6 +8,8 @@
 #include <wx/dialog.h>
 #include <wx/panel.h>
 
+#include "common/ui/ControlIds.h"
+
 class wxBitmapButton;
 class wxButton;
 class wxCheckBox;
@@ -15,12 +17,17 @@ class wxChoice;
 class wxTextCtrl;
 class CTextCtrl;
 
+// Offsets into the block of control ids of the logon and folder dialogs (see
+// SmallDialogControlIds()).
 enum {
-  ID_LOGON_USERNAME = 10899,
-  ID_LOGON_PASSWORD = 10900,
-  ID_SELECTDIR_BROWSE = 19099,
-  ID_SELECTDIR_FOLDER = 19100,
+  ID_LOGON_USERNAME,
+  ID_LOGON_PASSWORD,
+  ID_SELECTDIR_BROWSE,
+  ID_SELECTDIR_FOLDER,
+  ID_SMALLDIALOG_COUNT
 };
+const CControlIds& SmallDialogControlIds();
+inline int SmallDialogId(int offset) { return SmallDialogControlIds().Id(offset); }
 
 class CDlgLogon : public wxDialog {
  public:

@@ -30,13 +30,13 @@ CTextCtrl::CTextCtrl(wxWindow* parent, wxWindowID id, bool markup, const wxStrin
   OnFontsChanged();
   if (readOnly) SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
   if (!multiLine) {
-    wxAcceleratorEntry entry(wxACCEL_NORMAL, WXK_F12, ID_TEXTCTRL_OVERLAY);
+    wxAcceleratorEntry entry(wxACCEL_NORMAL, WXK_F12, TextCtrlId(ID_TEXTCTRL_OVERLAY));
     SetAcceleratorTable(wxAcceleratorTable(1, &entry));
   }
   Bind(wxEVT_CHAR, &CTextCtrl::OnChar, this);
   Bind(wxEVT_KEY_DOWN, &CTextCtrl::OnKeyDown, this);
   Bind(wxEVT_TEXT, &CTextCtrl::OnText, this, GetId());
-  Bind(wxEVT_MENU, &CTextCtrl::OnToggleOverlay, this, ID_TEXTCTRL_OVERLAY);
+  Bind(wxEVT_MENU, &CTextCtrl::OnToggleOverlay, this, TextCtrlId(ID_TEXTCTRL_OVERLAY));
   Bind(wxEVT_SET_FOCUS, &CTextCtrl::OnSetFocus, this);
   Evt_OptionsFontsChanged.AddHandler(this, &CTextCtrl::OnFontsChangedEvent);
 }
@@ -201,4 +201,9 @@ bool Helper_CheckWXKeyEventForMarkup(const wxKeyEvent& event, const tcDocument* 
   key.bCtrl = event.ControlDown();
   key.bShift = event.ShiftDown();
   return tFindMarkupKey(key, doc, before, after);
+}
+
+const CControlIds& TextCtrlControlIds() {
+  static const CControlIds ids(ID_TEXTCTRL_COUNT);
+  return ids;
 }

@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "fendcore/base/Guid.h"
+#include "common/ui/ControlIds.h"
 
 class tcDocument;
 class tcEvent;
@@ -43,7 +44,14 @@ class COverlayableControl {
   wxWindow* m_pOwnerWindow = nullptr;
 };
 
-enum { ID_TEXTCTRL_OVERLAY = 18959 };
+// Offsets into the block of ids of the text control's own commands (see
+// TextCtrlControlIds()).
+enum {
+  ID_TEXTCTRL_OVERLAY,
+  ID_TEXTCTRL_COUNT
+};
+const CControlIds& TextCtrlControlIds();
+inline int TextCtrlId(int offset) { return TextCtrlControlIds().Id(offset); }
 
 class CTextCtrl : public wxTextCtrl, public COverlayableControl {
  public:

@@ -67,7 +67,7 @@ CDlgTextInput::CDlgTextInput(wxWindow* parent, std::vector<tcTextInputField>& fi
       continue;
     }
     column->Add(new wxStaticText(this, wxID_ANY, f.m_sLabel), 0, wxEXPAND | wxALL, 2);
-    int id = ID_TEXTINPUT_FIRSTFIELD + static_cast<int>(i);
+    const int id = static_cast<int>(i) < kTextInputNumberedFields ? TextInputId(ID_TEXTINPUT_FIRSTFIELD) + static_cast<int>(i) : wxID_ANY;
     wxTextCtrl* ctrl;
     if (f.m_bUseTextCtrl) {
       ctrl = new CTextCtrl(this, id, true, f.m_sDefault, tGUID(), wxDefaultPosition, wxSize(-1, f.m_nHeight),
@@ -96,13 +96,13 @@ CDlgTextInput::CDlgTextInput(wxWindow* parent, std::vector<tcTextInputField>& fi
   buttons->Add(ok, 0, wxALL, 2);
   buttons->Add(new wxButton(this, wxID_CANCEL, wxString(tLoc("DIALOG_CANCEL"))), 0, wxALL, 2);
   if (!m_sHelpTopic.empty()) {
-    m_pHelp = new wxButton(this, ID_TEXTINPUT_HELP, wxString(tStripMenuCodes(tLoc("MENU_HELP"))));
+    m_pHelp = new wxButton(this, TextInputId(ID_TEXTINPUT_HELP), wxString(tStripMenuCodes(tLoc("MENU_HELP"))));
     buttons->Add(m_pHelp, 0, wxALL, 2);
   }
   main->Add(buttons, 0, wxALIGN_CENTER | wxALL, 2);
   SetSizer(main);
   Bind(wxEVT_BUTTON, &CDlgTextInput::OnOK, this, wxID_OK);
-  Bind(wxEVT_BUTTON, &CDlgTextInput::OnHelp, this, ID_TEXTINPUT_HELP);
+  Bind(wxEVT_BUTTON, &CDlgTextInput::OnHelp, this, TextInputId(ID_TEXTINPUT_HELP));
   tFitToMinSize(this, GetSize().x, GetSize().y);
   CentreOnParent();
   for (wxWindow* c : m_Controls)
@@ -155,7 +155,7 @@ kwTextEntryDialog::kwTextEntryDialog(wxWindow* parent, const wxString& message, 
     line.Replace("\r", "");
     main->Add(new wxStaticText(this, wxID_ANY, line), 0, wxLEFT | wxRIGHT | wxTOP, 10);
   }
-  m_pText = new CTextCtrl(this, ID_TEXTENTRY_TEXT, true, value, tGUID(), wxDefaultPosition,
+  m_pText = new CTextCtrl(this, TextInputId(ID_TEXTENTRY_TEXT), true, value, tGUID(), wxDefaultPosition,
                           multiLine ? wxSize(480, 300) : wxSize(480, -1), false, multiLine, nullptr, 0);
   if (rightToLeft) {
     m_pText->SetWindowStyleFlag(m_pText->GetWindowStyleFlag() | wxTE_RIGHT);
@@ -204,4 +204,9 @@ bool tcViewTextInput::DoGetData() {
   if (!tGetTextInputFromUser(nullptr, fields, m_sTitle.c_str(), m_sTitle.c_str())) return false;
   for (size_t i = 0; i < m_Values.size(); ++i) m_Values[i] = fields[i].m_sResult.ToStdWstring();
   return true;
+}
+
+const CControlIds& TextInputControlIds() {
+  static const CControlIds ids(ID_TEXTINPUT_COUNT);
+  return ids;
 }

@@ -9,16 +9,26 @@
 #include <wx/dialog.h>
 
 #include "common/TextInput.h"
+#include "common/ui/ControlIds.h"
 #include "fendcore/actions/View.h"
 
 class wxCheckBox;
 class wxTextCtrl;
 
+// Offsets into the block of control ids of the two prompts (see
+// TextInputControlIds()). Text field i of the form has the id
+// TextInputId(ID_TEXTINPUT_FIRSTFIELD) + i while i < kTextInputNumberedFields;
+// later fields get an id of their own from wxWidgets.
 enum {
-  ID_TEXTINPUT_FIRSTFIELD = 10799,  // field i has id 10799 + i
-  ID_TEXTINPUT_HELP = 10899,
-  ID_TEXTENTRY_TEXT = 6299,
+  ID_TEXTINPUT_FIRSTFIELD,
+  ID_TEXTINPUT_LASTFIELD = ID_TEXTINPUT_FIRSTFIELD + 99,
+  ID_TEXTINPUT_HELP,
+  ID_TEXTENTRY_TEXT,
+  ID_TEXTINPUT_COUNT
 };
+constexpr int kTextInputNumberedFields = ID_TEXTINPUT_LASTFIELD - ID_TEXTINPUT_FIRSTFIELD + 1;
+const CControlIds& TextInputControlIds();
+inline int TextInputId(int offset) { return TextInputControlIds().Id(offset); }
 
 class CDlgTextInput : public wxDialog {
  public:

@@ -12,12 +12,6 @@
 #include "fendcore/unicode/Fonts.h"
 #include "fendcore/unicode/LanguageDB.h"
 
-wxBEGIN_EVENT_TABLE(CZVLangSelector, wxPanel)
-  EVT_CHOICE(CZVLangSelector::ID_LANGUAGE, CZVLangSelector::OnLangSelectionChanged)
-  EVT_CHOICE(CZVLangSelector::ID_SCRIPT, CZVLangSelector::OnScriptChanged)
-  EVT_CHOICE(CZVLangSelector::ID_REGION, CZVLangSelector::OnRegionChanged)
-wxEND_EVENT_TABLE()
-
 namespace {
 const wxSize kChoiceSize(94, -1);
 
@@ -58,11 +52,14 @@ CZVLangSelector::CZVLangSelector(wxWindow* parent, wxWindowID id, const wxString
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER),
       m_bDisableInsteadOfHide(disableInsteadOfHide) {
   tASSERT(parent != nullptr);
+  Bind(wxEVT_CHOICE, &CZVLangSelector::OnLangSelectionChanged, this, Id(ID_LANGUAGE));
+  Bind(wxEVT_CHOICE, &CZVLangSelector::OnScriptChanged, this, Id(ID_SCRIPT));
+  Bind(wxEVT_CHOICE, &CZVLangSelector::OnRegionChanged, this, Id(ID_REGION));
   const wxString face = kwFontExists(L"Arial Unicode MS") ? "Arial Unicode MS" : "Arial";
   SetFont(wxFont(wxFontInfo().FaceName(face).Encoding(kwGetEncoding(g_nEncoding))));
 
   tcLanguageDatabase* db = tGetLanguageDatabase();
-  m_pLanguage = new wxChoice(this, ID_LANGUAGE, wxDefaultPosition, kChoiceSize);
+  m_pLanguage = new wxChoice(this, Id(ID_LANGUAGE), wxDefaultPosition, kChoiceSize);
   int toSelect = 0;
   {
     wxWindowUpdateLocker frozen(m_pLanguage);
@@ -80,8 +77,8 @@ CZVLangSelector::CZVLangSelector(wxWindow* parent, wxWindowID id, const wxString
       add(lang);
     }
   }
-  m_pScript = MakeChoice(this, ID_SCRIPT, "SELECT_SCRIPT", db->GetScripts());
-  m_pRegion = MakeChoice(this, ID_REGION, "SELECT_REGION", db->GetRegions());
+  m_pScript = MakeChoice(this, Id(ID_SCRIPT), "SELECT_SCRIPT", db->GetScripts());
+  m_pRegion = MakeChoice(this, Id(ID_REGION), "SELECT_REGION", db->GetRegions());
   m_pLanguage->SetSelection(toSelect);
   ProcessLangSelectionChanged();
 
@@ -199,4 +196,9 @@ void CZVLangSelector::OnScriptChanged(wxCommandEvent&) {
 
 void CZVLangSelector::OnRegionChanged(wxCommandEvent&) {
   if (m_pSizer) Evt_LangSelector_Changed.Trigger(nullptr, this);
+}
+
+const CControlIds& CZVLangSelector::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
 }

@@ -8,12 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/ControlIds.h"
+
 class wxBoxSizer;
 class wxChoice;
 
 class CZVLangSelector : public wxPanel {
  public:
-  enum { ID_LANGUAGE = 20050, ID_SCRIPT = 20051, ID_REGION = 20052 };
+  // Offsets into the block of control ids (see Ids()).
+  enum { ID_LANGUAGE, ID_SCRIPT, ID_REGION, ID_COUNT };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
   // disableInsteadOfHide: while no language is chosen the script and region
   // choices are disabled (true) or hidden (false).
   CZVLangSelector(wxWindow* parent, wxWindowID id, const wxString& initialLanguage, bool disableInsteadOfHide);
@@ -45,7 +50,6 @@ class CZVLangSelector : public wxPanel {
   wxChoice* m_pRegion = nullptr;
   wxChoice* m_pVariant = nullptr;
   bool m_bDisableInsteadOfHide = true;
-  wxDECLARE_EVENT_TABLE();
 };
 
 // True when one of the texts equals text exactly.

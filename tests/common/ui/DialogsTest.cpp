@@ -51,10 +51,10 @@ TEST(DontShowAgain, YesNoBoxWithNoAsCancel) {
   EXPECT_EQ(box.m_pButtonNo->GetId(), wxID_CANCEL);
   EXPECT_EQ(box.GetDefaultButton(), box.m_pButtonNo);
   ASSERT_NE(box.m_pCheckBox, nullptr);
-  EXPECT_EQ(box.m_pCheckBox->GetId(), ID_DONTSHOWAGAIN_CHECK);
+  EXPECT_EQ(box.m_pCheckBox->GetId(), DontShowAgainId(ID_DONTSHOWAGAIN_CHECK));
 
   box.m_pCheckBox->SetValue(true);
-  wxCommandEvent tick(wxEVT_CHECKBOX, ID_DONTSHOWAGAIN_CHECK);
+  wxCommandEvent tick(wxEVT_CHECKBOX, DontShowAgainId(ID_DONTSHOWAGAIN_CHECK));
   tick.SetInt(1);
   tick.SetEventObject(box.m_pCheckBox);
   box.m_pCheckBox->GetEventHandler()->ProcessEvent(tick);
@@ -111,10 +111,10 @@ TEST(TextInput, OKTakesTheControlsAndCheckBoxes) {
   fields.emplace_back(&box);
   fields.emplace_back(L"Markup", L"m", false, false, false, 0, -1, false, true);
   CDlgTextInput dlg(nullptr, fields, L"", L"Title", tTextInputHeightEstimate(fields), wxString(), L"topic", L"");
-  auto* name = wxDynamicCast(dlg.FindWindow(ID_TEXTINPUT_FIRSTFIELD), wxTextCtrl);
+  auto* name = wxDynamicCast(dlg.FindWindow(TextInputId(ID_TEXTINPUT_FIRSTFIELD)), wxTextCtrl);
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(dlg.GetFieldControl(0), name);
-  EXPECT_TRUE(dlg.FindWindow(ID_TEXTINPUT_FIRSTFIELD + 1)->HasFlag(wxTE_PASSWORD));
+  EXPECT_TRUE(dlg.FindWindow(TextInputId(ID_TEXTINPUT_FIRSTFIELD) + 1)->HasFlag(wxTE_PASSWORD));
   EXPECT_NE(dlg.GetHelpButton(), nullptr);
   name->SetValue("typed");
   auto* check = wxDynamicCast(dlg.GetFieldControl(2), wxCheckBox);
@@ -127,7 +127,7 @@ TEST(TextInput, OKTakesTheControlsAndCheckBoxes) {
     check->GetEventHandler()->ProcessEvent(e);
     EXPECT_EQ(dlg.m_Values[2], check->GetValue() ? "1" : "0");
   }
-  Click(&dlg, ID_TEXTINPUT_HELP);  // no controller: nothing, the dialog stays
+  Click(&dlg, TextInputId(ID_TEXTINPUT_HELP));  // no controller: nothing, the dialog stays
   Click(&dlg, wxID_OK);
   EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);
   EXPECT_EQ(dlg.m_Values, (std::vector<wxString>{"typed", "secret", "1", "m"}));
@@ -140,7 +140,7 @@ TEST(TextInput, OneLinePromptSelectsTheDefault) {
   dlg.GetTextCtrl()->GetSelection(&from, &to);
   EXPECT_EQ(from, 0);
   EXPECT_EQ(to, 7);
-  EXPECT_EQ(dlg.GetTextCtrl()->GetId(), ID_TEXTENTRY_TEXT);
+  EXPECT_EQ(dlg.GetTextCtrl()->GetId(), TextInputId(ID_TEXTENTRY_TEXT));
   dlg.GetTextCtrl()->SetValue("new");
   Click(&dlg, wxID_OK);
   EXPECT_EQ(dlg.m_sValue, "new");
@@ -167,7 +167,7 @@ TEST_F(PropertiesPanelTest, RowsUnderThePrefix) {
   CPropertiesPanel* panel = dlg.GetPanel();
   ASSERT_EQ(panel->GetRowCount(), 3);
   wxListCtrl* list = panel->GetList();
-  EXPECT_EQ(list->GetId(), ID_PROPERTIES_LIST);
+  EXPECT_EQ(list->GetId(), PropertiesId(ID_PROPERTIES_LIST));
   EXPECT_EQ(list->GetColumnWidth(0), 0) << "every category is empty";
   EXPECT_EQ(list->GetItemText(0, 1), "MaxDepth");
   EXPECT_EQ(list->GetItemText(0, 4), "Number");

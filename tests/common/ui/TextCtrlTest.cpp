@@ -135,12 +135,12 @@ TEST_F(TextCtrlTest, ReplaceAsYouType) {
 
 TEST_F(TextCtrlTest, OverlayFollowsTheFieldBothWays) {
   ctrl->SetValue("a%nb");
-  wxCommandEvent f12(wxEVT_MENU, ID_TEXTCTRL_OVERLAY);
+  wxCommandEvent f12(wxEVT_MENU, TextCtrlId(ID_TEXTCTRL_OVERLAY));
   ctrl->OnToggleOverlay(f12);
   ASSERT_NE(g_pDlgOverlay, nullptr);
   EXPECT_EQ(g_pDlgOverlay->GetAttached(), static_cast<COverlayableControl*>(ctrl));
   EXPECT_EQ(g_pDlgOverlay->GetEdit()->GetValue(), "a\nb");
-  EXPECT_EQ(g_pDlgOverlay->GetEdit()->GetId(), ID_OVERLAY_EDIT);
+  EXPECT_EQ(g_pDlgOverlay->GetEdit()->GetId(), OverlayId(ID_OVERLAY_EDIT));
 
   g_pDlgOverlay->GetEdit()->SetValue("a\nb\nc");
   EXPECT_EQ(ctrl->GetValue(), "a%nb%nc");
@@ -155,7 +155,7 @@ TEST_F(TextCtrlTest, OverlayFollowsTheFieldBothWays) {
 }
 
 TEST_F(TextCtrlTest, OverlayIsCleanedUpWithItsField) {
-  wxCommandEvent f12(wxEVT_MENU, ID_TEXTCTRL_OVERLAY);
+  wxCommandEvent f12(wxEVT_MENU, TextCtrlId(ID_TEXTCTRL_OVERLAY));
   ctrl->OnToggleOverlay(f12);
   ASSERT_NE(g_pDlgOverlay, nullptr);
   ctrl->Destroy();

@@ -123,8 +123,8 @@ TEST_F(DocLockWindow, ANewDatabaseAsksForItsFirstAdministrator) {
   tcDocument doc;
   BuildFixtureDocument(doc);
   uitest::ModalAnswers answers({[](wxDialog* d) {
-    wxDynamicCast(d->FindWindow(ID_LOGON_USERNAME), wxTextCtrl)->SetValue("root");
-    wxDynamicCast(d->FindWindow(ID_LOGON_PASSWORD), wxTextCtrl)->SetValue("toor");
+    wxDynamicCast(d->FindWindow(SmallDialogId(ID_LOGON_USERNAME)), wxTextCtrl)->SetValue("root");
+    wxDynamicCast(d->FindWindow(SmallDialogId(ID_LOGON_PASSWORD)), wxTextCtrl)->SetValue("toor");
     wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
     d->GetEventHandler()->ProcessEvent(ok);
   }});

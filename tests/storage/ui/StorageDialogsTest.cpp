@@ -53,8 +53,8 @@ class StorageWindows : public ::testing::Test {
 
 TEST_F(StorageWindows, ChooserTakesDataSourceAndPrefix) {
   ModalAnswers answers({[](wxDialog* d) {
-    Type(d, ID_TEXTINPUT_FIRSTFIELD, "Team");
-    Type(d, ID_TEXTINPUT_FIRSTFIELD + 1, "tb_");
+    Type(d, TextInputId(ID_TEXTINPUT_FIRSTFIELD), "Team");
+    Type(d, TextInputId(ID_TEXTINPUT_FIRSTFIELD) + 1, "tb_");
     Click(d, wxID_OK);
   }});
   wchar_t buffer[kIODatasourceBufferSize] = {0};
@@ -68,8 +68,8 @@ TEST_F(StorageWindows, ChooserTakesDataSourceAndPrefix) {
 TEST_F(StorageWindows, ChooserRemembersTheDataSourceWithoutItsPassword) {
   const std::wstring typed = L"Driver=MariaDB Unicode;Server=db;User=tb;PWD={p w/:@%;x}}y}";
   ModalAnswers answers({[&](wxDialog* d) {
-    Type(d, ID_TEXTINPUT_FIRSTFIELD, wxString(typed));
-    Type(d, ID_TEXTINPUT_FIRSTFIELD + 1, "tb_");
+    Type(d, TextInputId(ID_TEXTINPUT_FIRSTFIELD), wxString(typed));
+    Type(d, TextInputId(ID_TEXTINPUT_FIRSTFIELD) + 1, "tb_");
     Click(d, wxID_OK);
   }});
   wchar_t buffer[kIODatasourceBufferSize] = {0};
@@ -89,8 +89,8 @@ TEST_F(StorageWindows, CachedChooserShowsItsNote) {
     for (wxWindow* w : d->GetChildren())
       if (auto* t = wxDynamicCast(w, wxTextCtrl)) shown += t->GetValue().ToStdWstring() + L"\n";
     for (wxWindow* w : d->GetChildren()) shown += w->GetLabel().ToStdWstring() + L"\n";
-    Type(d, ID_TEXTINPUT_FIRSTFIELD, "Team");
-    Type(d, ID_TEXTINPUT_FIRSTFIELD + 1, "tb_");
+    Type(d, TextInputId(ID_TEXTINPUT_FIRSTFIELD), "Team");
+    Type(d, TextInputId(ID_TEXTINPUT_FIRSTFIELD) + 1, "tb_");
     Click(d, wxID_OK);
   }});
   wchar_t buffer[kIODatasourceBufferSize] = {0};
@@ -106,8 +106,8 @@ TEST_F(StorageWindows, LogonPromptRepeatsUntilTheRightPassword) {
   CreateDatabase(ds, 3.1f, 1000);
   auto logon = [](const wchar_t* password) {
     return [password](wxDialog* d) {
-      Type(d, ID_LOGON_USERNAME, "anna");
-      Type(d, ID_LOGON_PASSWORD, password);
+      Type(d, SmallDialogId(ID_LOGON_USERNAME), "anna");
+      Type(d, SmallDialogId(ID_LOGON_PASSWORD), password);
       Click(d, wxID_OK);
     };
   };

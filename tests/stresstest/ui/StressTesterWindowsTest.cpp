@@ -99,7 +99,7 @@ TEST_F(StressTesterWindowsTest, SettingsDialogListsTheOptions) {
     ASSERT_NE(dialog, nullptr);
     openWhileShown = tStressRun().nStressTestOptionsOpen;
     rows = dialog->GetPanel()->GetRowCount();
-    auto* list = dynamic_cast<wxListCtrl*>(dialog->FindWindow(ID_PROPERTIES_LIST));
+    auto* list = dynamic_cast<wxListCtrl*>(dialog->FindWindow(PropertiesId(ID_PROPERTIES_LIST)));
     ASSERT_NE(list, nullptr);
     for (int row = 0; row < rows; ++row)
       EXPECT_FALSE(list->GetItemText(row, 5).empty()) << "no description for " << list->GetItemText(row, 1);

@@ -14,32 +14,20 @@
 #include "preview/Format.h"
 
 namespace {
-enum {
-  ID_LISTS = 11932,
-  ID_LABELSETS = 11933,
-  ID_SORTBY = 11934,
-  ID_REFERENCE = 11935,
-  ID_ENTITIES = 11936,
-  ID_FREQUENCY = 11937,
-  ID_TIMESTAMPS = 11938,
-  ID_USERNAMES = 11939
-};
 using loc::Tr;
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(CFormat, wxPanel)
-  EVT_LIST_ITEM_SELECTED(ID_LISTS, CFormat::OnFormatLists)
-  EVT_LIST_ITEM_SELECTED(ID_LABELSETS, CFormat::OnFormatLabelSets)
-  EVT_CHOICE(ID_SORTBY, CFormat::OnSortBy)
-  EVT_CHOICE(ID_REFERENCE, CFormat::OnFormatReferenceLabelSet)
-  EVT_CHECKBOX(ID_ENTITIES, CFormat::OnFormatEntities)
-  EVT_CHECKBOX(ID_FREQUENCY, CFormat::OnFormatFrequency)
-  EVT_CHECKBOX(ID_TIMESTAMPS, CFormat::OnFormatTimestamps)
-  EVT_CHECKBOX(ID_USERNAMES, CFormat::OnFormatUsernames)
-wxEND_EVENT_TABLE()
-
 CFormat::CFormat(tcFormatPaneOwner* owner, wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_pOwner(owner) {}
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_pOwner(owner) {
+  Bind(wxEVT_LIST_ITEM_SELECTED, &CFormat::OnFormatLists, this, Id(ID_LISTS));
+  Bind(wxEVT_LIST_ITEM_SELECTED, &CFormat::OnFormatLabelSets, this, Id(ID_LABELSETS));
+  Bind(wxEVT_CHOICE, &CFormat::OnSortBy, this, Id(ID_SORTBY));
+  Bind(wxEVT_CHOICE, &CFormat::OnFormatReferenceLabelSet, this, Id(ID_REFERENCE));
+  Bind(wxEVT_CHECKBOX, &CFormat::OnFormatEntities, this, Id(ID_ENTITIES));
+  Bind(wxEVT_CHECKBOX, &CFormat::OnFormatFrequency, this, Id(ID_FREQUENCY));
+  Bind(wxEVT_CHECKBOX, &CFormat::OnFormatTimestamps, this, Id(ID_TIMESTAMPS));
+  Bind(wxEVT_CHECKBOX, &CFormat::OnFormatUsernames, this, Id(ID_USERNAMES));
+}
 
 CFormat::~CFormat() = default;
 
@@ -48,16 +36,16 @@ void CFormat::Init() {
 
   wxBoxSizer* sortRow = new wxBoxSizer(wxHORIZONTAL);
   sortRow->Add(new wxStaticText(this, wxID_ANY, Tr("GENERIC_SORTBY")), 1, wxEXPAND | wxALL, 1);
-  m_pSortBy = new wxChoice(this, ID_SORTBY);
+  m_pSortBy = new wxChoice(this, Id(ID_SORTBY));
   sortRow->Add(m_pSortBy, 3, wxEXPAND | wxALL, 1);
   top->Add(sortRow, 0, wxEXPAND | wxALL, 1);
   Refresh();
 
   wxStaticBoxSizer* box = new wxStaticBoxSizer(wxHORIZONTAL, this, Tr("FORMAT_LABELSET_ALTERNATIVES"));
-  m_pLists = new wxListCtrl(box->GetStaticBox(), ID_LISTS, wxDefaultPosition, wxDefaultSize,
+  m_pLists = new wxListCtrl(box->GetStaticBox(), Id(ID_LISTS), wxDefaultPosition, wxDefaultSize,
                             wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pLists->AppendColumn(Tr("FORMAT_LABELSET_LISTS"), wxLIST_FORMAT_LEFT, 300);
-  m_pLabelSets = new wxListCtrl(box->GetStaticBox(), ID_LABELSETS, wxDefaultPosition, wxDefaultSize,
+  m_pLabelSets = new wxListCtrl(box->GetStaticBox(), Id(ID_LABELSETS), wxDefaultPosition, wxDefaultSize,
                                 wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pLabelSets->AppendColumn(Tr("FORMAT_LABELSET_SETS"), wxLIST_FORMAT_LEFT, 300);
   box->Add(m_pLists, 1, wxEXPAND | wxALL, 1);
@@ -66,16 +54,16 @@ void CFormat::Init() {
 
   wxBoxSizer* refRow = new wxBoxSizer(wxHORIZONTAL);
   refRow->Add(new wxStaticText(this, wxID_ANY, Tr("FORMAT_LABELSET_REFERENCES")), 1, wxEXPAND | wxALL, 1);
-  m_pReference = new wxChoice(this, ID_REFERENCE);
+  m_pReference = new wxChoice(this, Id(ID_REFERENCE));
   refRow->Add(m_pReference, 3, wxEXPAND | wxALL, 1);
   top->Add(refRow, 0, wxEXPAND | wxALL, 1);
 
   wxFlexGridSizer* grid = new wxFlexGridSizer(2);
   grid->AddGrowableCol(1);
-  m_pFrequency = new wxCheckBox(this, ID_FREQUENCY, Tr("FORMAT_SHOW_FREQUENCY"));
-  m_pEntities = new wxCheckBox(this, ID_ENTITIES, Tr("FORMAT_EXPAND_ENTITIES"));
-  m_pTimestamps = new wxCheckBox(this, ID_TIMESTAMPS, Tr("FORMAT_SHOW_TIMESTAMPS"));
-  m_pUsernames = new wxCheckBox(this, ID_USERNAMES, Tr("FORMAT_SHOW_USERNAMES"));
+  m_pFrequency = new wxCheckBox(this, Id(ID_FREQUENCY), Tr("FORMAT_SHOW_FREQUENCY"));
+  m_pEntities = new wxCheckBox(this, Id(ID_ENTITIES), Tr("FORMAT_EXPAND_ENTITIES"));
+  m_pTimestamps = new wxCheckBox(this, Id(ID_TIMESTAMPS), Tr("FORMAT_SHOW_TIMESTAMPS"));
+  m_pUsernames = new wxCheckBox(this, Id(ID_USERNAMES), Tr("FORMAT_SHOW_USERNAMES"));
   for (wxCheckBox* c : {m_pFrequency, m_pEntities, m_pTimestamps, m_pUsernames}) grid->Add(c, 0, wxALL, 2);
   top->Add(grid, 0, wxEXPAND | wxALL, 1);
   SetSizer(top);
@@ -190,4 +178,9 @@ void CFormat::OnFormatTimestamps(wxCommandEvent& event) {
 void CFormat::OnFormatUsernames(wxCommandEvent& event) {
   m_pOwner->GetFormatRecord().bUsernames = event.IsChecked();
   m_pOwner->OnFormatSettingsChanged();
+}
+
+const CControlIds& CFormat::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
 }

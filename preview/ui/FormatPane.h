@@ -6,6 +6,8 @@
 
 #include <wx/panel.h>
 
+#include "common/ui/ControlIds.h"
+
 class wxChoice;
 class wxCheckBox;
 class wxListCtrl;
@@ -29,6 +31,21 @@ class tcFormatPaneOwner {
 
 class CFormat : public wxPanel {
  public:
+  // Offsets into the block of control ids (see Ids()).
+  enum {
+    ID_LISTS,
+    ID_LABELSETS,
+    ID_SORTBY,
+    ID_REFERENCE,
+    ID_ENTITIES,
+    ID_FREQUENCY,
+    ID_TIMESTAMPS,
+    ID_USERNAMES,
+    ID_COUNT
+  };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
+
   CFormat(tcFormatPaneOwner* owner, wxWindow* parent);
   ~CFormat() override;
   // Creates the controls (after all panes of the window exist).
@@ -73,5 +90,4 @@ class CFormat : public wxPanel {
   int m_nSelList = -1;
   int m_nSelLabelSet = -1;
 
-  wxDECLARE_EVENT_TABLE();
 };

@@ -249,13 +249,13 @@ TEST(SectionWindow, PageKeysEscapeAndTheFormatPane) {
   CFormat* fmt = w->GetFormatPane();
   fmt->Rebuild_FormatLabelSets();
   ASSERT_GT(fmt->GetListsCtrl()->GetItemCount(), 0);
-  wxListEvent list(wxEVT_LIST_ITEM_SELECTED, 11932);
+  wxListEvent list(wxEVT_LIST_ITEM_SELECTED, CFormat::Id(CFormat::ID_LISTS));
   list.m_itemIndex = 0;
   fmt->OnFormatLists(list);
   tcAttrList* pos = fmt->GetSelectedList();
   ASSERT_NE(pos, nullptr);
   ASSERT_EQ(fmt->GetLabelSetsCtrl()->GetItemCount(), 1 + pos->GetNumLabelSets());
-  wxListEvent pick(wxEVT_LIST_ITEM_SELECTED, 11933);
+  wxListEvent pick(wxEVT_LIST_ITEM_SELECTED, CFormat::Id(CFormat::ID_LABELSETS));
   const int32_t id = static_cast<int32_t>(pos->GetID());
   pick.m_itemIndex = 1;  // the first label set
   fmt->OnFormatLabelSets(pick);

@@ -42,17 +42,17 @@ CDlgUserStats::CDlgUserStats(wxWindow* parent, tcDocument* doc, const wxSize& si
   wxBoxSizer* main = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(new wxStaticText(this, wxID_ANY, "Days:"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  m_pDays = new wxChoice(this, ID_USERSTATS_DAYS);
+  m_pDays = new wxChoice(this, UserStatsId(ID_USERSTATS_DAYS));
   for (const char* d : {"*", "365", "270", "180", "120", "90", "60", "45", "30", "14"}) m_pDays->Append(d);
   m_pDays->SetStringSelection("180");
   row->Add(m_pDays, 0, wxALL, 2);
   row->Add(new wxStaticText(this, wxID_ANY, "Cap:"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  m_pCap = new wxChoice(this, ID_USERSTATS_CAP);
+  m_pCap = new wxChoice(this, UserStatsId(ID_USERSTATS_CAP));
   for (const char* c : {"*", "50", "100", "120", "150", "200", "250", "300", "400", "500", "700", "1000"})
     m_pCap->Append(c);
   m_pCap->SetStringSelection("120");
   row->Add(m_pCap, 0, wxALL, 2);
-  row->Add(new wxButton(this, ID_USERSTATS_EXPORT, "Export"), 0, wxALL, 2);
+  row->Add(new wxButton(this, UserStatsId(ID_USERSTATS_EXPORT), "Export"), 0, wxALL, 2);
   main->Add(row, 0, wxALL, 2);
   m_pHTML = CreateHTMLWindow(this, this, NoLinks, nullptr, -1);
   main->Add(m_pHTML->GetWindow(), 1, wxEXPAND);
@@ -60,9 +60,9 @@ CDlgUserStats::CDlgUserStats(wxWindow* parent, tcDocument* doc, const wxSize& si
   main->Add(new wxButton(this, wxID_OK, Tr("DIALOG_CLOSE")), 0, wxALIGN_CENTER);
   SetSizer(main);
   Layout();
-  Bind(wxEVT_CHOICE, &CDlgUserStats::OnDaysChoice, this, ID_USERSTATS_DAYS);
-  Bind(wxEVT_CHOICE, &CDlgUserStats::OnCapChoice, this, ID_USERSTATS_CAP);
-  Bind(wxEVT_BUTTON, &CDlgUserStats::OnExport, this, ID_USERSTATS_EXPORT);
+  Bind(wxEVT_CHOICE, &CDlgUserStats::OnDaysChoice, this, UserStatsId(ID_USERSTATS_DAYS));
+  Bind(wxEVT_CHOICE, &CDlgUserStats::OnCapChoice, this, UserStatsId(ID_USERSTATS_CAP));
+  Bind(wxEVT_BUTTON, &CDlgUserStats::OnExport, this, UserStatsId(ID_USERSTATS_EXPORT));
   Centre(wxBOTH);
   UpdateStats();
 }
@@ -112,4 +112,9 @@ void CDlgUserStats::OnExport(wxCommandEvent&) {
 void tRunUserStatsDialog(wxWindow* parent, tcDocument* doc, const wxSize& size) {
   CDlgUserStats dialog(parent, doc, size);
   dialog.ShowModal();
+}
+
+const CControlIds& UserStatsControlIds() {
+  static const CControlIds ids(ID_USERSTATS_COUNT);
+  return ids;
 }

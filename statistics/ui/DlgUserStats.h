@@ -8,16 +8,21 @@
 #include <wx/dialog.h>
 
 #include "statistics/UserStats.h"
+#include "common/ui/ControlIds.h"
 
 class CHtmlProvider;
 class tcDocument;
 class wxChoice;
 
+// Offsets into the block of control ids of the user statistics dialog (see UserStatsControlIds()).
 enum {
-  ID_USERSTATS_DAYS = 11099,
-  ID_USERSTATS_CAP = 11100,
-  ID_USERSTATS_EXPORT = 11101,
+  ID_USERSTATS_DAYS,
+  ID_USERSTATS_CAP,
+  ID_USERSTATS_EXPORT,
+  ID_USERSTATS_COUNT
 };
+const CControlIds& UserStatsControlIds();
+inline int UserStatsId(int offset) { return UserStatsControlIds().Id(offset); }
 
 class CDlgUserStats : public wxDialog {
  public:

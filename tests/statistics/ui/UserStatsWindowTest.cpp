@@ -63,18 +63,18 @@ TEST_F(UserStatsWindowTest, ChartsPerUserExportAndTheBrowserRendersThePage) {
   uitest::ModalAnswers answers({[&](wxDialog* d) {
     CDlgUserStats* stats = dynamic_cast<CDlgUserStats*>(d);
     ASSERT_NE(nullptr, stats);
-    for (int id : {ID_USERSTATS_DAYS, ID_USERSTATS_CAP, ID_USERSTATS_EXPORT}) EXPECT_NE(nullptr, d->FindWindow(id));
-    wxChoice* cap = dynamic_cast<wxChoice*>(d->FindWindow(ID_USERSTATS_CAP));
+    for (int id : {UserStatsId(ID_USERSTATS_DAYS), UserStatsId(ID_USERSTATS_CAP), UserStatsId(ID_USERSTATS_EXPORT)}) EXPECT_NE(nullptr, d->FindWindow(id));
+    wxChoice* cap = dynamic_cast<wxChoice*>(d->FindWindow(UserStatsId(ID_USERSTATS_CAP)));
     cap->SetStringSelection("*");
-    wxCommandEvent pick(wxEVT_CHOICE, ID_USERSTATS_CAP);
+    wxCommandEvent pick(wxEVT_CHOICE, UserStatsId(ID_USERSTATS_CAP));
     pick.SetEventObject(cap);
     cap->GetEventHandler()->ProcessEvent(pick);
     EXPECT_EQ(-1, stats->GetCap());
     page = stats->GetReport();
     uitest::Screenshot(d, "user_statistics.png", 3000);
-    wxCommandEvent e(wxEVT_BUTTON, ID_USERSTATS_EXPORT);
-    e.SetEventObject(d->FindWindow(ID_USERSTATS_EXPORT));
-    d->FindWindow(ID_USERSTATS_EXPORT)->GetEventHandler()->ProcessEvent(e);
+    wxCommandEvent e(wxEVT_BUTTON, UserStatsId(ID_USERSTATS_EXPORT));
+    e.SetEventObject(d->FindWindow(UserStatsId(ID_USERSTATS_EXPORT)));
+    d->FindWindow(UserStatsId(ID_USERSTATS_EXPORT))->GetEventHandler()->ProcessEvent(e);
     d->EndModal(wxID_OK);
   }});
   frame->Hide();

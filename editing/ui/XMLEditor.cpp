@@ -76,7 +76,7 @@ ZVXMLEditor::ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool 
   if (m_bPaneField) {
     SetWrapMode(wxSTC_WRAP_NONE);
     SetUseHorizontalScrollBar(false);
-    wxAcceleratorEntry entry(wxACCEL_NORMAL, WXK_F12, ID_XMLEDITOR_OVERLAY);
+    wxAcceleratorEntry entry(wxACCEL_NORMAL, WXK_F12, XMLEditorId(ID_XMLEDITOR_OVERLAY));
     SetAcceleratorTable(wxAcceleratorTable(1, &entry));
   } else {
     SetWrapMode(wxSTC_WRAP_WORD);
@@ -92,7 +92,7 @@ ZVXMLEditor::ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool 
   Bind(wxEVT_STC_DWELLSTART, &ZVXMLEditor::OnHover, this);
   Bind(wxEVT_STC_DWELLEND, &ZVXMLEditor::OnEndHover, this);
   Bind(wxEVT_STC_STYLENEEDED, &ZVXMLEditor::OnStyleNeeded, this);
-  Bind(wxEVT_MENU, &ZVXMLEditor::OnOverlayKey, this, ID_XMLEDITOR_OVERLAY);
+  Bind(wxEVT_MENU, &ZVXMLEditor::OnOverlayKey, this, XMLEditorId(ID_XMLEDITOR_OVERLAY));
   for (int id : {kPopupCut, kPopupPaste, kPopupDelete}) Bind(wxEVT_MENU, &ZVXMLEditor::OnPopupCommand, this, id);
   Bind(wxEVT_SET_FOCUS, &ZVXMLEditor::OnSetFocus, this);
   Bind(wxEVT_KILL_FOCUS, &ZVXMLEditor::OnKillFocus, this);
@@ -607,4 +607,9 @@ void tSendFormattingKey(int controlCode) {
   e.m_controlDown = true;
   e.SetEventObject(focus);
   focus->GetEventHandler()->ProcessEvent(e);
+}
+
+const CControlIds& XMLEditorControlIds() {
+  static const CControlIds ids(ID_XMLEDITOR_COUNT);
+  return ids;
 }

@@ -14,6 +14,7 @@
 #include "common/ui/TextCtrl.h"
 #include "editing/XMLText.h"
 #include "fendcore/base/Guid.h"
+#include "common/ui/ControlIds.h"
 
 class tcDocument;
 class tcEntry;
@@ -23,7 +24,14 @@ class wxTimerEvent;
 class wxTipWindow;
 class ZVXMLEditor;
 
-enum { ID_XMLEDITOR_OVERLAY = 18949 };
+// Offsets into the block of control ids of the XML editor's own commands (see
+// XMLEditorControlIds()).
+enum {
+  ID_XMLEDITOR_OVERLAY,
+  ID_XMLEDITOR_COUNT
+};
+const CControlIds& XMLEditorControlIds();
+inline int XMLEditorId(int offset) { return XMLEditorControlIds().Id(offset); }
 
 // Called when the text changes while the control has no node (a new box of
 // the attribute pane): data, parameter, number, the control, the text.

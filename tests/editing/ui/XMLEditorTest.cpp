@@ -247,7 +247,7 @@ TEST_F(XMLEditorTest, TextWithoutANodeGoesToTheHookOnly) {
 
 TEST_F(XMLEditorTest, F12OpensAndClosesTheOverlayOfAPaneField) {
   Show(L"abc", 0, 0);
-  wxCommandEvent f12(wxEVT_MENU, ID_XMLEDITOR_OVERLAY);
+  wxCommandEvent f12(wxEVT_MENU, XMLEditorId(ID_XMLEDITOR_OVERLAY));
   editor->OnOverlayKey(f12);
   ASSERT_NE(g_pDlgOverlay, nullptr);
   EXPECT_EQ(g_pDlgOverlay->GetAttached(), static_cast<COverlayableControl*>(editor));

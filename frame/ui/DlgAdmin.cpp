@@ -44,19 +44,19 @@ CDlgAdmin::CDlgAdmin(wxWindow* parent, tcDocument* doc)
     row->Add(b, 0, wxALL, 1);
     return b;
   };
-  button(ID_ADMIN_ANALYSE, Tr("ADMIN_ANALYSE"));
-  button(ID_ADMIN_REPAIR, Tr("ADMIN_REPAIR"));
-  button(ID_ADMIN_SAVE_REPORT, Tr("ADMIN_SAVE_REPORT"));
-  button(ID_ADMIN_INFO, Tr("ADMIN_DATABASE_INFO"));
-  wxButton* optimise = button(ID_ADMIN_OPTIMISE, wxString(g_LocEngine.FindTranslation("Optimise indexes")));
-  button(ID_ADMIN_HELP, Tr("ADMIN_HELP"));
+  button(AdminId(ID_ADMIN_ANALYSE), Tr("ADMIN_ANALYSE"));
+  button(AdminId(ID_ADMIN_REPAIR), Tr("ADMIN_REPAIR"));
+  button(AdminId(ID_ADMIN_SAVE_REPORT), Tr("ADMIN_SAVE_REPORT"));
+  button(AdminId(ID_ADMIN_INFO), Tr("ADMIN_DATABASE_INFO"));
+  wxButton* optimise = button(AdminId(ID_ADMIN_OPTIMISE), wxString(g_LocEngine.FindTranslation("Optimise indexes")));
+  button(AdminId(ID_ADMIN_HELP), Tr("ADMIN_HELP"));
   tcIO* io = tApp()->GetCurrentIO();
   optimise->Enable(io && io->CanOptimiseIndexes());
   main->Add(row, 0, wxALL, 2);
-  m_pShowIDsCheck = new wxCheckBox(this, ID_ADMIN_SHOW_IDS, Tr("ADMIN_SHOW_NODE_IDS"));
+  m_pShowIDsCheck = new wxCheckBox(this, AdminId(ID_ADMIN_SHOW_IDS), Tr("ADMIN_SHOW_NODE_IDS"));
   m_pShowIDsCheck->SetValue(g_bShowIDs);
   main->Add(m_pShowIDsCheck, 0, wxALL, 2);
-  m_pAdvancedCheck = new wxCheckBox(this, ID_ADMIN_ADVANCED, Tr("ADMIN_ADVANCED"));
+  m_pAdvancedCheck = new wxCheckBox(this, AdminId(ID_ADMIN_ADVANCED), Tr("ADMIN_ADVANCED"));
   m_pAdvancedCheck->SetValue(tApp()->Switches().bAdminFeaturesEnabled);
   main->Add(m_pAdvancedCheck, 0, wxALL, 2);
   m_pHTML = CreateHTMLWindow(this, this, LinkCallback, nullptr, -1);
@@ -65,14 +65,14 @@ CDlgAdmin::CDlgAdmin(wxWindow* parent, tcDocument* doc)
   SetSizer(main);
   Layout();
 
-  Bind(wxEVT_BUTTON, &CDlgAdmin::OnAnalyse, this, ID_ADMIN_ANALYSE);
-  Bind(wxEVT_BUTTON, &CDlgAdmin::OnRepair, this, ID_ADMIN_REPAIR);
-  Bind(wxEVT_BUTTON, &CDlgAdmin::OnSaveReport, this, ID_ADMIN_SAVE_REPORT);
-  Bind(wxEVT_BUTTON, &CDlgAdmin::OnInfo, this, ID_ADMIN_INFO);
-  Bind(wxEVT_BUTTON, &CDlgAdmin::OnOptimiseIndexes, this, ID_ADMIN_OPTIMISE);
-  Bind(wxEVT_BUTTON, &CDlgAdmin::OnHelp, this, ID_ADMIN_HELP);
-  Bind(wxEVT_CHECKBOX, &CDlgAdmin::OnShowNodeIDs, this, ID_ADMIN_SHOW_IDS);
-  Bind(wxEVT_CHECKBOX, &CDlgAdmin::OnAdvanced, this, ID_ADMIN_ADVANCED);
+  Bind(wxEVT_BUTTON, &CDlgAdmin::OnAnalyse, this, AdminId(ID_ADMIN_ANALYSE));
+  Bind(wxEVT_BUTTON, &CDlgAdmin::OnRepair, this, AdminId(ID_ADMIN_REPAIR));
+  Bind(wxEVT_BUTTON, &CDlgAdmin::OnSaveReport, this, AdminId(ID_ADMIN_SAVE_REPORT));
+  Bind(wxEVT_BUTTON, &CDlgAdmin::OnInfo, this, AdminId(ID_ADMIN_INFO));
+  Bind(wxEVT_BUTTON, &CDlgAdmin::OnOptimiseIndexes, this, AdminId(ID_ADMIN_OPTIMISE));
+  Bind(wxEVT_BUTTON, &CDlgAdmin::OnHelp, this, AdminId(ID_ADMIN_HELP));
+  Bind(wxEVT_CHECKBOX, &CDlgAdmin::OnShowNodeIDs, this, AdminId(ID_ADMIN_SHOW_IDS));
+  Bind(wxEVT_CHECKBOX, &CDlgAdmin::OnAdvanced, this, AdminId(ID_ADMIN_ADVANCED));
   // Closing only hides the window: results and switches stay.
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Hide(); }, wxID_OK);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
@@ -195,4 +195,9 @@ bool CDlgAdmin::OnLinkClicked(const std::wstring& url) {
     return true;
   }
   return false;
+}
+
+const CControlIds& AdminControlIds() {
+  static const CControlIds ids(ID_ADMIN_COUNT);
+  return ids;
 }

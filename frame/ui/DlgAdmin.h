@@ -7,22 +7,28 @@
 #include <wx/dialog.h>
 
 #include "frame/AdminAnalysis.h"
+#include "common/ui/ControlIds.h"
 
 class CHtmlProvider;
 class tcDocument;
 class wxButton;
 class wxCheckBox;
 
+// Offsets into the block of control ids of the administration dialog (see
+// AdminControlIds()).
 enum {
-  ID_ADMIN_ANALYSE = 6249,
-  ID_ADMIN_REPAIR = 6250,
-  ID_ADMIN_SAVE_REPORT = 6251,
-  ID_ADMIN_INFO = 6252,
-  ID_ADMIN_OPTIMISE = 6253,
-  ID_ADMIN_HELP = 6254,
-  ID_ADMIN_SHOW_IDS = 6255,
-  ID_ADMIN_ADVANCED = 6256,
+  ID_ADMIN_ANALYSE,
+  ID_ADMIN_REPAIR,
+  ID_ADMIN_SAVE_REPORT,
+  ID_ADMIN_INFO,
+  ID_ADMIN_OPTIMISE,
+  ID_ADMIN_HELP,
+  ID_ADMIN_SHOW_IDS,
+  ID_ADMIN_ADVANCED,
+  ID_ADMIN_COUNT
 };
+const CControlIds& AdminControlIds();
+inline int AdminId(int offset) { return AdminControlIds().Id(offset); }
 
 class CDlgAdmin : public wxDialog {
  public:

@@ -82,9 +82,10 @@ CSection* SectionWindow(int section) {
   return frame ? dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(section)) : nullptr;
 }
 
-// The check box, option member and setting of each option box.
+// The check box (its ID_FIND_* offset), option member and setting of each
+// option box.
 struct tsOptionBox {
-  int id;
+  int offset;
   const wchar_t* key;
   bool tcFindReplace::*member;
 };
@@ -168,7 +169,7 @@ CDlgSearchAndReplace::~CDlgSearchAndReplace() {
 void CDlgSearchAndReplace::BuildControls() {
   const bool replace = m_Engine.bReplaceMode;
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
-  m_pNotebook = new wxNotebook(this, ID_FIND_NOTEBOOK);
+  m_pNotebook = new wxNotebook(this, FindDialogId(ID_FIND_NOTEBOOK));
   wxImageList* images = new wxImageList(16, 16);
   images->Add(wxArtProvider::GetBitmap(wxART_FIND, wxART_MENU, wxSize(16, 16)));
   m_pNotebook->AssignImageList(images);
@@ -177,7 +178,7 @@ void CDlgSearchAndReplace::BuildControls() {
   wxPanel* panel = new wxPanel(m_pNotebook);
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
   s->Add(new wxStaticText(panel, wxID_ANY, Tr("SEARCHANDREPLACE_FIND")), 0, wxLEFT | wxRIGHT | wxTOP, 5);
-  m_pFind = new CTextCtrl(panel, ID_FIND_TEXT, false, wxString(), tGUID(), wxDefaultPosition, wxDefaultSize, false,
+  m_pFind = new CTextCtrl(panel, FindDialogId(ID_FIND_TEXT), false, wxString(), tGUID(), wxDefaultPosition, wxDefaultSize, false,
                           false, nullptr, wxTE_PROCESS_ENTER);
   m_pFind->SetDropdownValues(&m_Engine.aRecent);
   if (!m_Engine.aRecent.empty()) {
@@ -188,11 +189,13 @@ void CDlgSearchAndReplace::BuildControls() {
   s->Add(m_pFind, 0, wxEXPAND | wxALL, 5);
   if (replace) {
     s->Add(new wxStaticText(panel, wxID_ANY, Tr("SEARCHANDREPLACE_REPLACE_WITH")), 0, wxLEFT | wxRIGHT, 5);
-    m_pReplace = new CTextCtrl(panel, ID_FIND_REPLACE_TEXT, false, wxString(), tGUID(), wxDefaultPosition,
+    m_pReplace = new CTextCtrl(panel, FindDialogId(ID_FIND_REPLACE_TEXT), false, wxString(), tGUID(), wxDefaultPosition,
                                wxDefaultSize, false, false, nullptr, 0);
     s->Add(m_pReplace, 0, wxEXPAND | wxALL, 5);
   }
-  auto box = [&](int id, const wxString& label, bool value, int indent = 0) {
+  // An option box, named in the control map by its setting.
+  auto box = [&](int offset, const wchar_t* name, const wxString& label, bool value, int indent = 0) {
+    const int id = FindDialogId(offset);
     wxCheckBox* c = new wxCheckBox(panel, id, label);
     c->SetValue(value);
     if (indent) {
@@ -201,18 +204,18 @@ void CDlgSearchAndReplace::BuildControls() {
     } else {
       s->Add(c, 0, wxLEFT | wxRIGHT | wxTOP, 5);
     }
-    m_ControlMap.AddControl(std::to_wstring(id), c, id);
+    m_ControlMap.AddControl(name, c, id);
     return c;
   };
   auto line = [&] { s->Add(new wxStaticLine(panel), 0, wxEXPAND | wxALL, 5); };
-  box(ID_FIND_WHOLEWORD, Tr("SEARCH_WHOLE_WORD_ONLY"), m_Engine.bWholeWord);
-  box(ID_FIND_CASE, Tr("SEARCH_CASE_SENSITIVE"), m_Engine.bCaseSensitive);
-  box(ID_FIND_REGEX, Tr("SEARCH_REGULAR_EXPRESSION"), m_Engine.bRegEx);
+  box(ID_FIND_WHOLEWORD, L"WholeWordOnly", Tr("SEARCH_WHOLE_WORD_ONLY"), m_Engine.bWholeWord);
+  box(ID_FIND_CASE, L"CaseSensitive", Tr("SEARCH_CASE_SENSITIVE"), m_Engine.bCaseSensitive);
+  box(ID_FIND_REGEX, L"RegularExpression", Tr("SEARCH_REGULAR_EXPRESSION"), m_Engine.bRegEx);
   line();
-  box(ID_FIND_USEFILTERS, Tr("GENERIC_USE_FILTERS"), m_Engine.bUseFilters);
-  box(ID_FIND_FILTERMODE, "Use filter-mode 'elements': Restrict to specific nodes that match the current filter [beta]",
+  box(ID_FIND_USEFILTERS, L"UseFilters", Tr("GENERIC_USE_FILTERS"), m_Engine.bUseFilters);
+  box(ID_FIND_FILTERMODE, L"FilterMode", "Use filter-mode 'elements': Restrict to specific nodes that match the current filter [beta]",
       m_Engine.nFilterMode == 2, 20);
-  box(ID_FIND_USEMASKS, "Use masks: Restrict to nodes that pass the current style-set mask [beta]",
+  box(ID_FIND_USEMASKS, L"UseMasks", "Use masks: Restrict to nodes that pass the current style-set mask [beta]",
       m_Engine.bUseMasks);
   line();
   wxCheckBox* showAll = new wxCheckBox(panel, wxID_ANY, "Show-hidden-fields in Preview Area when iterating search results");
@@ -226,17 +229,17 @@ void CDlgSearchAndReplace::BuildControls() {
   }
   if (replace) {
     line();
-    box(ID_FIND_TIMESTAMPS, "Update timestamps", m_Engine.bUpdateTimestamps);
-    box(ID_FIND_MODIFIEDBY, "Update 'modified by'", m_Engine.bUpdateModifiedBy);
+    box(ID_FIND_TIMESTAMPS, L"UpdateTimestamps", "Update timestamps", m_Engine.bUpdateTimestamps);
+    box(ID_FIND_MODIFIEDBY, L"UpdateModifiedBy", "Update 'modified by'", m_Engine.bUpdateModifiedBy);
     line();
-    box(ID_FIND_BULK,
+    box(ID_FIND_BULK, L"Bulk",
         "Bulk replace [Beta]; use F12 and multiple-lines for find and replacement text [Normal field search only]",
         false);
   }
   panel->SetSizer(s);
   m_pNotebook->AddPage(panel, GetTitle(), true, 0);
 
-  m_pFieldList = new CFieldList(m_pDoc, true, false, m_pNotebook, ID_FIND_FIELDS, true);
+  m_pFieldList = new CFieldList(m_pDoc, true, false, m_pNotebook, FindDialogId(ID_FIND_FIELDS), true);
   m_pNotebook->AddPage(m_pFieldList, Tr("GENERIC_FIELDS"));
   m_pCompare = new COperandCompareConfig(m_pNotebook);
   m_pCompare->Init(m_pDoc, &m_Engine.compare);
@@ -247,7 +250,7 @@ void CDlgSearchAndReplace::BuildControls() {
 
   // The mode.
   wxStaticText* modeLabel = new wxStaticText(this, wxID_ANY, "Search mode: ");
-  m_pMode = new wxChoice(this, ID_FIND_MODE);
+  m_pMode = new wxChoice(this, FindDialogId(ID_FIND_MODE));
   m_pMode->Append("Default field search");
   m_pMode->Append("Search across entry as XML [Advanced][beta]");
   m_pMode->Append("Search across entry as formatted text [Advanced][beta]");
@@ -265,22 +268,22 @@ void CDlgSearchAndReplace::BuildControls() {
     return b;
   };
   wxBoxSizer* actions = new wxBoxSizer(wxHORIZONTAL);
-  button(actions, ID_FIND_TAG, "Tag all");
-  button(actions, ID_FIND_UNTAG, "Untag all");
-  button(actions, ID_FIND_FILTER_REVEAL, "Filter +");
-  button(actions, ID_FIND_FILTER_HIDE, "Filter -");
-  button(actions, ID_FIND_MATCHES, "List all matching values");
+  button(actions, FindDialogId(ID_FIND_TAG), "Tag all");
+  button(actions, FindDialogId(ID_FIND_UNTAG), "Untag all");
+  button(actions, FindDialogId(ID_FIND_FILTER_REVEAL), "Filter +");
+  button(actions, FindDialogId(ID_FIND_FILTER_HIDE), "Filter -");
+  button(actions, FindDialogId(ID_FIND_MATCHES), "List all matching values");
   top->Add(actions, 0, wxALL, 2);
   top->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
   wxBoxSizer* bottom = new wxBoxSizer(wxHORIZONTAL);
-  button(bottom, ID_FIND_HELP, "?", 40);
-  button(bottom, ID_FIND_QUICKSETS, "Quick-sets >>");
+  button(bottom, FindDialogId(ID_FIND_HELP), "?", 40);
+  button(bottom, FindDialogId(ID_FIND_QUICKSETS), "Quick-sets >>");
   bottom->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL), 0,
               wxEXPAND | wxALL, 3);
-  button(bottom, ID_FIND_NEXT, "&Find next")->SetDefault();
+  button(bottom, FindDialogId(ID_FIND_NEXT), "&Find next")->SetDefault();
   if (replace) {
-    button(bottom, ID_FIND_REPLACE, "&Replace");
-    button(bottom, ID_FIND_REPLACEALL, Tr("SEARCHANDREPLACE_REPLACE_ALL"));
+    button(bottom, FindDialogId(ID_FIND_REPLACE), "&Replace");
+    button(bottom, FindDialogId(ID_FIND_REPLACEALL), Tr("SEARCHANDREPLACE_REPLACE_ALL"));
   }
   button(bottom, wxID_CANCEL, Tr("DIALOG_CLOSE"));
   top->Add(bottom, 0, wxALL, 2);
@@ -291,35 +294,35 @@ void CDlgSearchAndReplace::BuildControls() {
   SetSize(wxSize(std::max(GetSize().x, best.x), std::max(GetSize().y, best.y)));
   Layout();
   tApplyButtonImages(g_sDataPath + L"Images/Menu/",
-                     std::map<int, std::wstring>{{ID_FIND_TAG, L"Tag.png"},
-                                                 {ID_FIND_UNTAG, L"ClearTags.png"},
-                                                 {ID_FIND_FILTER_REVEAL, L"Filter.png"},
-                                                 {ID_FIND_FILTER_HIDE, L"Filter.png"},
-                                                 {ID_FIND_NEXT, L"FindNext.png"}},
+                     std::map<int, std::wstring>{{FindDialogId(ID_FIND_TAG), L"Tag.png"},
+                                                 {FindDialogId(ID_FIND_UNTAG), L"ClearTags.png"},
+                                                 {FindDialogId(ID_FIND_FILTER_REVEAL), L"Filter.png"},
+                                                 {FindDialogId(ID_FIND_FILTER_HIDE), L"Filter.png"},
+                                                 {FindDialogId(ID_FIND_NEXT), L"FindNext.png"}},
                      m_Buttons);
-  m_ControlMap.AddControl(L"find", m_pFind, ID_FIND_TEXT);
-  if (m_pReplace) m_ControlMap.AddControl(L"replace", m_pReplace, ID_FIND_REPLACE_TEXT);
+  m_ControlMap.AddControl(L"find", m_pFind, FindDialogId(ID_FIND_TEXT));
+  if (m_pReplace) m_ControlMap.AddControl(L"replace", m_pReplace, FindDialogId(ID_FIND_REPLACE_TEXT));
 
-  Bind(wxEVT_TEXT, &CDlgSearchAndReplace::OnFindText, this, ID_FIND_TEXT);
-  Bind(wxEVT_TEXT, &CDlgSearchAndReplace::OnReplaceText, this, ID_FIND_REPLACE_TEXT);
-  Bind(wxEVT_TEXT_ENTER, &CDlgSearchAndReplace::OnFindNext, this, ID_FIND_TEXT);
-  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnFindNext, this, ID_FIND_NEXT);
-  for (int id : {ID_FIND_REGEX, ID_FIND_WHOLEWORD, ID_FIND_CASE, ID_FIND_USEFILTERS, ID_FIND_FILTERMODE,
-                 ID_FIND_USEMASKS, ID_FIND_TIMESTAMPS, ID_FIND_MODIFIEDBY})
+  Bind(wxEVT_TEXT, &CDlgSearchAndReplace::OnFindText, this, FindDialogId(ID_FIND_TEXT));
+  Bind(wxEVT_TEXT, &CDlgSearchAndReplace::OnReplaceText, this, FindDialogId(ID_FIND_REPLACE_TEXT));
+  Bind(wxEVT_TEXT_ENTER, &CDlgSearchAndReplace::OnFindNext, this, FindDialogId(ID_FIND_TEXT));
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnFindNext, this, FindDialogId(ID_FIND_NEXT));
+  for (int id : {FindDialogId(ID_FIND_REGEX), FindDialogId(ID_FIND_WHOLEWORD), FindDialogId(ID_FIND_CASE), FindDialogId(ID_FIND_USEFILTERS), FindDialogId(ID_FIND_FILTERMODE),
+                 FindDialogId(ID_FIND_USEMASKS), FindDialogId(ID_FIND_TIMESTAMPS), FindDialogId(ID_FIND_MODIFIEDBY)})
     Bind(wxEVT_CHECKBOX, &CDlgSearchAndReplace::OnOption, this, id);
-  Bind(wxEVT_CHECKBOX, &CDlgSearchAndReplace::OnCommand, this, ID_FIND_BULK);
-  Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CDlgSearchAndReplace::OnPageChanged, this, ID_FIND_NOTEBOOK);
-  Bind(wxEVT_CHOICE, &CDlgSearchAndReplace::OnSearchMode, this, ID_FIND_MODE);
-  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnReplace, this, ID_FIND_REPLACE);
-  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnReplaceAll, this, ID_FIND_REPLACEALL);
-  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnTag, this, ID_FIND_TAG);
-  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnUntag, this, ID_FIND_UNTAG);
-  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnFilterReveal, this, ID_FIND_FILTER_REVEAL);
-  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnFilterHide, this, ID_FIND_FILTER_HIDE);
-  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnMatches, this, ID_FIND_MATCHES);
-  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnHelpTip, this, ID_FIND_HELP);
-  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnShortcuts, this, ID_FIND_QUICKSETS);
-  Bind(wxEVT_MENU, &CDlgSearchAndReplace::OnShortcut, this, ID_FIND_QUICKSET_FIRST, ID_FIND_QUICKSET_LAST);
+  Bind(wxEVT_CHECKBOX, &CDlgSearchAndReplace::OnCommand, this, FindDialogId(ID_FIND_BULK));
+  Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CDlgSearchAndReplace::OnPageChanged, this, FindDialogId(ID_FIND_NOTEBOOK));
+  Bind(wxEVT_CHOICE, &CDlgSearchAndReplace::OnSearchMode, this, FindDialogId(ID_FIND_MODE));
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnReplace, this, FindDialogId(ID_FIND_REPLACE));
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnReplaceAll, this, FindDialogId(ID_FIND_REPLACEALL));
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnTag, this, FindDialogId(ID_FIND_TAG));
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnUntag, this, FindDialogId(ID_FIND_UNTAG));
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnFilterReveal, this, FindDialogId(ID_FIND_FILTER_REVEAL));
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnFilterHide, this, FindDialogId(ID_FIND_FILTER_HIDE));
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnMatches, this, FindDialogId(ID_FIND_MATCHES));
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnHelpTip, this, FindDialogId(ID_FIND_HELP));
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnShortcuts, this, FindDialogId(ID_FIND_QUICKSETS));
+  Bind(wxEVT_MENU, &CDlgSearchAndReplace::OnShortcut, this, FindDialogId(ID_FIND_QUICKSET_FIRST), FindDialogId(ID_FIND_QUICKSET_LAST));
   Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnCloseButton, this, wxID_CANCEL);
   Bind(wxEVT_CLOSE_WINDOW, &CDlgSearchAndReplace::OnClose, this);
 }
@@ -350,9 +353,9 @@ void CDlgSearchAndReplace::RefreshPreviewOfSection(int section) {
 void CDlgSearchAndReplace::OnSearchModeChanged() {
   const int mode = m_Engine.nSearchMode;
   const bool nodeFilter = mode == FINDMODE_FIELDS && m_Engine.bUseFilters && m_Engine.nFilterMode == 2;
-  for (int id : {ID_FIND_FILTER_REVEAL, ID_FIND_FILTER_HIDE})
+  for (int id : {FindDialogId(ID_FIND_FILTER_REVEAL), FindDialogId(ID_FIND_FILTER_HIDE)})
     if (m_Buttons.count(id)) m_Buttons[id]->Enable(mode != FINDMODE_COMPARE && !nodeFilter);
-  for (int id : {ID_FIND_REPLACE, ID_FIND_REPLACEALL})
+  for (int id : {FindDialogId(ID_FIND_REPLACE), FindDialogId(ID_FIND_REPLACEALL)})
     if (m_Buttons.count(id)) m_Buttons[id]->Enable(mode == FINDMODE_FIELDS || mode == FINDMODE_XML);
   if (!g_FindHighlights.empty() || m_Engine.pMatchEntry || m_Engine.pMatchNode || m_Engine.nMatchPos >= 0) {
     g_FindHighlights.clear();
@@ -377,18 +380,18 @@ void CDlgSearchAndReplace::OnFindNext(wxCommandEvent&) { DoFind(); }
 
 void CDlgSearchAndReplace::OnOption(wxCommandEvent& event) {
   const bool on = event.IsChecked();
-  if (event.GetId() == ID_FIND_FILTERMODE) {
+  if (event.GetId() == FindDialogId(ID_FIND_FILTERMODE)) {
     m_Engine.nFilterMode = on ? 2 : 0;
     SetIntOption(L"FilterMode", m_Engine.nFilterMode);
     if (m_Engine.nFilterMode != 0 && !m_Engine.bUseFilters) {
       m_Engine.bUseFilters = true;
-      if (wxCheckBox* c = wxDynamicCast(FindWindow(ID_FIND_USEFILTERS), wxCheckBox)) c->SetValue(true);
+      if (wxCheckBox* c = wxDynamicCast(FindWindow(FindDialogId(ID_FIND_USEFILTERS)), wxCheckBox)) c->SetValue(true);
       SetOption(L"UseFilters", true);
     }
     return;
   }
   for (const tsOptionBox& o : kOptionBoxes) {
-    if (o.id != event.GetId()) continue;
+    if (o.offset != FindDialogControlIds().Index(event.GetId())) continue;
     m_Engine.*o.member = on;
     SetOption(o.key, on);
   }
@@ -530,9 +533,9 @@ void CDlgSearchAndReplace::OnHelpTip(wxCommandEvent&) { new wxTipWindow(this, kH
 void CDlgSearchAndReplace::OnShortcuts(wxCommandEvent&) {
   if (!m_pFind) return;
   wxMenu menu;
-  FillInSearchQuicksetsMenu(&menu, ID_FIND_QUICKSET_FIRST);
+  FillInSearchQuicksetsMenu(&menu, FindDialogId(ID_FIND_QUICKSET_FIRST));
   menu.AppendSeparator();
-  AppendMenuItem(&menu, ID_FIND_QUICKSET_RESET, "Reset settings", wxString());
+  AppendMenuItem(&menu, FindDialogId(ID_FIND_QUICKSET_RESET), "Reset settings", wxString());
   menu.AppendSeparator();
   AppendMenuItem(&menu, wxID_CANCEL, "Cancel", wxString());
   PopupMenu(&menu);
@@ -543,18 +546,18 @@ void CDlgSearchAndReplace::OnShortcut(wxCommandEvent& event) {
   const std::wstring marker = L"_leave_unchanged_magic_number_F3EBCE21_";
   std::wstring text = marker;
   int regex = 0, whole = 0, cs = 0;
-  tGetSearchShortcut(event.GetId() - ID_FIND_QUICKSET_FIRST, text, regex, whole, cs);
+  tGetSearchShortcut(event.GetId() - FindDialogId(ID_FIND_QUICKSET_FIRST), text, regex, whole, cs);
   if (text != marker) m_pFind->SetValue(text);  // the text event resets the match
   const struct {
     int value;
-    int id;
+    int offset;
   } changes[] = {{regex, ID_FIND_REGEX}, {whole, ID_FIND_WHOLEWORD}, {cs, ID_FIND_CASE}};
   for (const auto& c : changes) {
     if (c.value == 0) continue;
     for (const tsOptionBox& o : kOptionBoxes) {
-      if (o.id != c.id) continue;
+      if (o.offset != c.offset) continue;
       m_Engine.*o.member = c.value > 0;
-      if (wxCheckBox* box = wxDynamicCast(FindWindow(c.id), wxCheckBox)) box->SetValue(c.value > 0);
+      if (wxCheckBox* box = wxDynamicCast(FindWindow(FindDialogId(c.offset)), wxCheckBox)) box->SetValue(c.value > 0);
       SetOption(o.key, c.value > 0);
     }
   }
@@ -609,4 +612,9 @@ void CDlgSearchAndReplace::OnCloseButton(wxCommandEvent& event) {
 void CDlgSearchAndReplace::OnClose(wxCloseEvent& event) {
   OnClosing();
   event.Skip();
+}
+
+const CControlIds& FindDialogControlIds() {
+  static const CControlIds ids(ID_FIND_COUNT);
+  return ids;
 }

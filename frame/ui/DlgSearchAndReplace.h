@@ -9,6 +9,7 @@
 
 #include <wx/dialog.h>
 
+#include "common/ui/ControlIds.h"
 #include "fendcore/misc/UIControlMap.h"
 #include "search/FindReplace.h"
 
@@ -26,36 +27,41 @@ class tcDocument;
 class tcEvent;
 class tcEvtHandlerTest;
 
-// Control ids (fixed: scripts and the stress tester press them).
+// Offsets into the block of control ids of the find dialog (see
+// FindDialogControlIds()). Quick-set i of the quick-sets menu has the id
+// FindDialogId(ID_FIND_QUICKSET_FIRST) + i.
 enum {
-  ID_FIND_TEXT = 9299,
-  ID_FIND_REPLACE_TEXT = 9300,
-  ID_FIND_FIELDS = 9301,
-  ID_FIND_REGEX = 9302,
-  ID_FIND_WHOLEWORD = 9303,
-  ID_FIND_CASE = 9304,
-  ID_FIND_USEFILTERS = 9305,
-  ID_FIND_FILTERMODE = 9306,
-  ID_FIND_USEMASKS = 9307,
-  ID_FIND_NOTEBOOK = 9308,
-  ID_FIND_TIMESTAMPS = 9309,
-  ID_FIND_MODIFIEDBY = 9310,
-  ID_FIND_NEXT = 9311,
-  ID_FIND_MODE = 9312,
-  ID_FIND_REPLACE = 9313,
-  ID_FIND_REPLACEALL = 9314,
-  ID_FIND_TAG = 9315,
-  ID_FIND_UNTAG = 9316,
-  ID_FIND_FILTER_REVEAL = 9317,
-  ID_FIND_FILTER_HIDE = 9318,
-  ID_FIND_MATCHES = 9319,
-  ID_FIND_HELP = 9320,
-  ID_FIND_QUICKSETS = 9321,
-  ID_FIND_QUICKSET_FIRST = 9322,  // + quick-set index
-  ID_FIND_QUICKSET_RESET = 9349,
-  ID_FIND_QUICKSET_LAST = 9352,
-  ID_FIND_BULK = 9353
+  ID_FIND_TEXT,
+  ID_FIND_REPLACE_TEXT,
+  ID_FIND_FIELDS,
+  ID_FIND_REGEX,
+  ID_FIND_WHOLEWORD,
+  ID_FIND_CASE,
+  ID_FIND_USEFILTERS,
+  ID_FIND_FILTERMODE,
+  ID_FIND_USEMASKS,
+  ID_FIND_NOTEBOOK,
+  ID_FIND_TIMESTAMPS,
+  ID_FIND_MODIFIEDBY,
+  ID_FIND_NEXT,
+  ID_FIND_MODE,
+  ID_FIND_REPLACE,
+  ID_FIND_REPLACEALL,
+  ID_FIND_TAG,
+  ID_FIND_UNTAG,
+  ID_FIND_FILTER_REVEAL,
+  ID_FIND_FILTER_HIDE,
+  ID_FIND_MATCHES,
+  ID_FIND_HELP,
+  ID_FIND_QUICKSETS,
+  ID_FIND_QUICKSET_FIRST,
+  ID_FIND_QUICKSET_RESET = ID_FIND_QUICKSET_FIRST + 27,
+  ID_FIND_QUICKSET_LAST = ID_FIND_QUICKSET_FIRST + 30,
+  ID_FIND_BULK,
+  ID_FIND_COUNT
 };
+const CControlIds& FindDialogControlIds();
+inline int FindDialogId(int offset) { return FindDialogControlIds().Id(offset); }
 
 class CDlgSearchAndReplace : public wxDialog {
  public:

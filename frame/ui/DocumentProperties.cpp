@@ -39,7 +39,7 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
   tcDebugContext context("DlgDocumentProperties");
   m_Values = tLoadDocumentProperties(root);
   m_pDoc = root ? tGetNodeDoc(root) : nullptr;
-  m_pNotebook = new wxNotebook(this, ID_NOTEBOOK, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+  m_pNotebook = new wxNotebook(this, Id(ID_NOTEBOOK), wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
 
   if (!tDocIsGenericXML(m_pDoc)) {
     wxPanel* general = new wxPanel(m_pNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
@@ -62,14 +62,14 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
                                     &m_Values.soundPath};
     for (int i = 0; i < 5; ++i) {
       grid->Add(new wxStaticText(general, wxID_ANY, Tr(labels[i])), 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
-      m_pText[i] = new CTextCtrl(general, ID_NAME + i, true, wxString(), tGUID(), wxDefaultPosition, wxDefaultSize,
+      m_pText[i] = new CTextCtrl(general, Id(ID_NAME) + i, true, wxString(), tGUID(), wxDefaultPosition, wxDefaultSize,
                                  false, false, nullptr, 0);
       grid->Add(m_pText[i], 1, wxEXPAND | wxALL, 1);
     }
     sizer->Add(grid, 0, wxEXPAND | wxALL, 4);
     general->SetSizer(sizer);
     m_pNotebook->AddPage(general, Tr("OPTIONS_TAB_GENERAL"), true);
-    Bind(wxEVT_TEXT, &CDlgDocumentProperties::OnText, this, ID_NAME, ID_SOUND_PATH);
+    Bind(wxEVT_TEXT, &CDlgDocumentProperties::OnText, this, Id(ID_NAME), Id(ID_SOUND_PATH));
     for (int i = 0; i < 5; ++i) m_pText[i]->SetValue(wxString(*values[i]));
   }
 
@@ -113,7 +113,7 @@ CDlgDocumentProperties::~CDlgDocumentProperties() {
 }
 
 void CDlgDocumentProperties::OnText(wxCommandEvent& e) {
-  const int i = e.GetId() - ID_NAME;
+  const int i = e.GetId() - Id(ID_NAME);
   if (i < 0 || i >= 5 || !m_pText[i]) return;
   std::wstring* values[] = {&m_Values.name, &m_Values.description, &m_Values.copyright, &m_Values.url,
                             &m_Values.soundPath};
@@ -123,4 +123,9 @@ void CDlgDocumentProperties::OnText(wxCommandEvent& e) {
 void CDlgDocumentProperties::OnCommandGeneric(wxCommandEvent& e) {
   tcDebugInfo scope("CDlgDocumentProperties::OnCommandGeneric");
   tGenericCommand1(e.GetId());
+}
+
+const CControlIds& CDlgDocumentProperties::Ids() {
+  static const CControlIds ids(ID_COUNT);
+  return ids;
 }

@@ -7,6 +7,7 @@
 // page goes into the document at once and marks it dirty.
 #include <wx/dialog.h>
 
+#include "common/ui/ControlIds.h"
 #include "docconfig/DocumentProperties.h"
 #include "fendcore/misc/UIControlMap.h"
 
@@ -18,14 +19,19 @@ class wxTextCtrl;
 
 class CDlgDocumentProperties : public wxDialog {
  public:
+  // Offsets into the block of control ids (see Ids()); the five text boxes
+  // are consecutive, name first.
   enum {
-    ID_NAME = 6899,
-    ID_DESCRIPTION = 6900,
-    ID_COPYRIGHT = 6901,
-    ID_URL = 6902,
-    ID_SOUND_PATH = 6903,
-    ID_NOTEBOOK = 6917,
+    ID_NAME,
+    ID_DESCRIPTION,
+    ID_COPYRIGHT,
+    ID_URL,
+    ID_SOUND_PATH,
+    ID_NOTEBOOK,
+    ID_COUNT
   };
+  static const CControlIds& Ids();
+  static int Id(int offset) { return Ids().Id(offset); }
   CDlgDocumentProperties(tcDictionary* root, const wxString& title, wxWindow* parent);
   ~CDlgDocumentProperties() override;
 

@@ -94,11 +94,11 @@ CPanelBasic::CPanelBasic(tsTermbaseProperties& props, wxWindow* parent) : wxPane
                                               {ID_TERMPROPS_SOUNDPATH, "PROPERTIES_SOUND_PATH"}};
   for (const auto& row : rows) {
     grid->Add(new wxStaticText(this, wxID_ANY, wxString(Tr(row.second))), 0, wxALIGN_CENTER_VERTICAL);
-    auto* field = new CTextCtrl(this, row.first, false, wxString(*Target(row.first)), UI_ID_DEFAULT,
+    auto* field = new CTextCtrl(this, TermPropsId(row.first), false, wxString(*Target(row.first)), UI_ID_DEFAULT,
                                 wxDefaultPosition, wxDefaultSize, false, false, nullptr, 0);
     grid->Add(field, 1, wxEXPAND);
     m_Fields[row.first] = field;
-    Bind(wxEVT_TEXT, &CPanelBasic::OnText, this, row.first);
+    Bind(wxEVT_TEXT, &CPanelBasic::OnText, this, TermPropsId(row.first));
   }
   column->Add(grid, 1, wxEXPAND | wxALL, 4);
   SetSizer(column);
@@ -106,13 +106,13 @@ CPanelBasic::CPanelBasic(tsTermbaseProperties& props, wxWindow* parent) : wxPane
 
 CPanelBasic::~CPanelBasic() = default;
 
-wxTextCtrl* CPanelBasic::GetField(int id) const {
-  auto it = m_Fields.find(id);
+wxTextCtrl* CPanelBasic::GetField(int offset) const {
+  auto it = m_Fields.find(offset);
   return it == m_Fields.end() ? nullptr : it->second;
 }
 
-std::wstring* CPanelBasic::Target(int id) {
-  switch (id) {
+std::wstring* CPanelBasic::Target(int offset) {
+  switch (offset) {
     case ID_TERMPROPS_NAME:
       return &m_Props.m_sName;
     case ID_TERMPROPS_DESCRIPTION:
@@ -127,7 +127,8 @@ std::wstring* CPanelBasic::Target(int id) {
 }
 
 void CPanelBasic::OnText(wxCommandEvent& e) {
-  if (wxTextCtrl* field = GetField(e.GetId())) *Target(e.GetId()) = field->GetValue().ToStdWstring();
+  const int offset = TermPropsControlIds().Index(e.GetId());
+  if (wxTextCtrl* field = GetField(offset)) *Target(offset) = field->GetValue().ToStdWstring();
 }
 
 // ---------------------------------------------------------------- CPanelLanguages
@@ -330,7 +331,7 @@ void CUsers::Init(tcDocument* doc) {
   m_pUsers = doc ? doc->GetUserManager() : nullptr;
   auto* row = new wxBoxSizer(wxHORIZONTAL);
 
-  m_pList = new wxListCtrl(this, ID_USERS_LIST, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pList = new wxListCtrl(this, UsersId(ID_USERS_LIST), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pList->SetFont(tMakeInterfaceFont(UI_ID_DEFAULT));
   m_pList->InsertColumn(0, wxString(Column("USERINFO_NAME")), wxLIST_FORMAT_LEFT, 100);
   m_pList->InsertColumn(1, wxString(Column("USERINFO_FULLNAME")), wxLIST_FORMAT_LEFT, 140);
@@ -350,7 +351,7 @@ void CUsers::Init(tcDocument* doc) {
                   {ID_USERS_PURGE, "USERS_PURGE", L"Images/UserPurge.png"},
                   {ID_USERS_PASSWORD, "USERS_PASSWORD", L"Images/UserPassword.png"}};
   for (const auto& b : kButtons) {
-    auto* button = new wxButton(this, b.id, wxString(Tr(b.label)));
+    auto* button = new wxButton(this, UsersId(b.id), wxString(Tr(b.label)));
     ButtonImage(button, b.image);
     button->Enable(b.id == ID_USERS_ADD);
     m_Buttons[b.id] = button;
@@ -359,12 +360,12 @@ void CUsers::Init(tcDocument* doc) {
   row->Add(buttons, 0, wxEXPAND | wxALL, 2);
 
   auto* box = new wxStaticBoxSizer(wxVERTICAL, this, wxString(Tr("USERS_PRIVILEGES")));
-  m_pPrivileges = new wxCheckListBox(box->GetStaticBox(), ID_USERS_PRIVILEGES);
+  m_pPrivileges = new wxCheckListBox(box->GetStaticBox(), UsersId(ID_USERS_PRIVILEGES));
   m_aLines = tUserPrivilegeLines(doc);
   for (const tsPrivilegeLine& line : m_aLines) m_pPrivileges->Append(wxString(line.sLabel));
   box->Add(m_pPrivileges, 1, wxEXPAND);
-  auto* all = new wxButton(box->GetStaticBox(), ID_USERS_ALL, wxString(Tr("USERS_PRIVILIGES_ALL")));
-  auto* none = new wxButton(box->GetStaticBox(), ID_USERS_NONE, wxString(Tr("USERS_PRIVILIGES_NONE")));
+  auto* all = new wxButton(box->GetStaticBox(), UsersId(ID_USERS_ALL), wxString(Tr("USERS_PRIVILIGES_ALL")));
+  auto* none = new wxButton(box->GetStaticBox(), UsersId(ID_USERS_NONE), wxString(Tr("USERS_PRIVILIGES_NONE")));
   m_Buttons[ID_USERS_ALL] = all;
   m_Buttons[ID_USERS_NONE] = none;
   box->Add(all, 0, wxEXPAND | wxTOP, 2);
@@ -376,19 +377,19 @@ void CUsers::Init(tcDocument* doc) {
   none->Disable();
 
   m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, &CUsers::OnUserSelected, this);
-  Bind(wxEVT_BUTTON, &CUsers::OnUsersAdd, this, ID_USERS_ADD);
-  Bind(wxEVT_BUTTON, &CUsers::OnUsersEdit, this, ID_USERS_EDIT);
-  Bind(wxEVT_BUTTON, &CUsers::OnUsersRem, this, ID_USERS_DELETE);
-  Bind(wxEVT_BUTTON, &CUsers::OnUsersPurge, this, ID_USERS_PURGE);
-  Bind(wxEVT_BUTTON, &CUsers::OnUsersPass, this, ID_USERS_PASSWORD);
-  Bind(wxEVT_BUTTON, &CUsers::OnAll, this, ID_USERS_ALL);
-  Bind(wxEVT_BUTTON, &CUsers::OnNone, this, ID_USERS_NONE);
+  Bind(wxEVT_BUTTON, &CUsers::OnUsersAdd, this, UsersId(ID_USERS_ADD));
+  Bind(wxEVT_BUTTON, &CUsers::OnUsersEdit, this, UsersId(ID_USERS_EDIT));
+  Bind(wxEVT_BUTTON, &CUsers::OnUsersRem, this, UsersId(ID_USERS_DELETE));
+  Bind(wxEVT_BUTTON, &CUsers::OnUsersPurge, this, UsersId(ID_USERS_PURGE));
+  Bind(wxEVT_BUTTON, &CUsers::OnUsersPass, this, UsersId(ID_USERS_PASSWORD));
+  Bind(wxEVT_BUTTON, &CUsers::OnAll, this, UsersId(ID_USERS_ALL));
+  Bind(wxEVT_BUTTON, &CUsers::OnNone, this, UsersId(ID_USERS_NONE));
   m_pPrivileges->Bind(wxEVT_CHECKLISTBOX, &CUsers::OnPriv, this);
   RefreshUserList();
 }
 
-wxButton* CUsers::GetButton(int id) const {
-  auto it = m_Buttons.find(id);
+wxButton* CUsers::GetButton(int offset) const {
+  auto it = m_Buttons.find(offset);
   return it == m_Buttons.end() ? nullptr : it->second;
 }
 
@@ -594,8 +595,8 @@ CDlgUsers::CDlgUsers(tcDocument* doc, wxWindow* parent, int width, int height)
       m_pDoc(doc),
       m_pUsers(doc ? doc->GetUserManager() : nullptr) {
   auto* column = new wxBoxSizer(wxVERTICAL);
-  m_pEnable = new wxCheckBox(this, ID_USERS_ENABLE, wxString(Tr("USERS_ENABLE")));
-  m_pAllow = new wxCheckBox(this, ID_USERS_ALLOW, wxString(Tr("USERS_ALLOW")));
+  m_pEnable = new wxCheckBox(this, UsersId(ID_USERS_ENABLE), wxString(Tr("USERS_ENABLE")));
+  m_pAllow = new wxCheckBox(this, UsersId(ID_USERS_ALLOW), wxString(Tr("USERS_ALLOW")));
   m_pEnable->SetValue(m_pUsers && m_pUsers->IsEnabled());
   m_pAllow->SetValue(m_pUsers && m_pUsers->GetAllowWithoutLogon());
   tcIO* io = tApp()->GetCurrentIO();
@@ -605,7 +606,7 @@ CDlgUsers::CDlgUsers(tcDocument* doc, wxWindow* parent, int width, int height)
   m_pAllow->Enable(editable);
   column->Add(m_pEnable, 0, wxEXPAND | wxALL, 2);
   column->Add(m_pAllow, 0, wxEXPAND | wxALL, 2);
-  m_pNotebook = new wxNotebook(this, ID_USERS_NOTEBOOK);
+  m_pNotebook = new wxNotebook(this, UsersId(ID_USERS_NOTEBOOK));
   m_pPage = new CUsers(m_pNotebook);
   m_pPage->Init(doc);
   m_pNotebook->AddPage(m_pPage, wxString(Tr("USERS_TAB_USERS")));
@@ -675,4 +676,14 @@ void TermbaseAddAdditionalLanguages(tcDocument* doc) {
   if (!tService<tiFrameDialogs>().ChooseAddedLanguages(props)) return;
   wxBusyCursor busy;
   SetupTermbaseLanguages(doc, props);
+}
+
+const CControlIds& TermPropsControlIds() {
+  static const CControlIds ids(ID_TERMPROPS_COUNT);
+  return ids;
+}
+
+const CControlIds& UsersControlIds() {
+  static const CControlIds ids(ID_USERS_COUNT);
+  return ids;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/ControlIds.h"
 #include "fendcore/misc/UIControlMap.h"
 #include "frame/TermbaseProperties.h"
 #include "frame/UsersPage.h"
@@ -26,13 +27,18 @@ class wxListEvent;
 class wxNotebook;
 class wxTextCtrl;
 
+// Offsets into the block of control ids of the optional properties (see
+// TermPropsControlIds()); CPanelBasic::GetField takes the offset.
 enum {
-  ID_TERMPROPS_NAME = 10199,
-  ID_TERMPROPS_DESCRIPTION = 10200,
-  ID_TERMPROPS_COPYRIGHT = 10201,
-  ID_TERMPROPS_URL = 10202,
-  ID_TERMPROPS_SOUNDPATH = 10203,
+  ID_TERMPROPS_NAME,
+  ID_TERMPROPS_DESCRIPTION,
+  ID_TERMPROPS_COPYRIGHT,
+  ID_TERMPROPS_URL,
+  ID_TERMPROPS_SOUNDPATH,
+  ID_TERMPROPS_COUNT
 };
+const CControlIds& TermPropsControlIds();
+inline int TermPropsId(int offset) { return TermPropsControlIds().Id(offset); }
 
 // The optional properties: five single-line fields that write straight
 // into the record's texts.
@@ -40,11 +46,12 @@ class CPanelBasic : public wxPanel {
  public:
   CPanelBasic(tsTermbaseProperties& props, wxWindow* parent);
   ~CPanelBasic() override;
-  wxTextCtrl* GetField(int id) const;
+  // The field of an ID_TERMPROPS_* offset.
+  wxTextCtrl* GetField(int offset) const;
 
  private:
   void OnText(wxCommandEvent& e);
-  std::wstring* Target(int id);
+  std::wstring* Target(int offset);
 
   tsTermbaseProperties& m_Props;
   std::map<int, wxTextCtrl*> m_Fields;
@@ -116,20 +123,25 @@ class CDlgTermProperties : public wxDialog {
 // cancelled (the record is then unchanged).
 bool tRunTermbasePropertiesDialog(wxWindow* parent, tsTermbaseProperties& props);
 
+// Offsets into the block of control ids of the users dialog and its page (see
+// UsersControlIds()); CUsers::GetButton takes the offset.
 enum {
-  ID_USERS_LIST = 10879,
-  ID_USERS_ADD = 10880,
-  ID_USERS_EDIT = 10881,
-  ID_USERS_DELETE = 10882,
-  ID_USERS_PURGE = 10883,
-  ID_USERS_PASSWORD = 10884,
-  ID_USERS_PRIVILEGES = 10885,
-  ID_USERS_ALL = 10886,
-  ID_USERS_NONE = 10887,
-  ID_USERS_ENABLE = 10888,
-  ID_USERS_ALLOW = 10889,
-  ID_USERS_NOTEBOOK = 10890,
+  ID_USERS_LIST,
+  ID_USERS_ADD,
+  ID_USERS_EDIT,
+  ID_USERS_DELETE,
+  ID_USERS_PURGE,
+  ID_USERS_PASSWORD,
+  ID_USERS_PRIVILEGES,
+  ID_USERS_ALL,
+  ID_USERS_NONE,
+  ID_USERS_ENABLE,
+  ID_USERS_ALLOW,
+  ID_USERS_NOTEBOOK,
+  ID_USERS_COUNT
 };
+const CControlIds& UsersControlIds();
+inline int UsersId(int offset) { return UsersControlIds().Id(offset); }
 
 // The users page: the user list, the user buttons and the privilege list.
 class CUsers : public wxPanel {
@@ -157,7 +169,8 @@ class CUsers : public wxPanel {
   long GetSelectedRow() const { return m_nSelected; }
   wxListCtrl* GetUserList() const { return m_pList; }
   wxCheckListBox* GetPrivilegeList() const { return m_pPrivileges; }
-  wxButton* GetButton(int id) const;
+  // The button of an ID_USERS_* offset.
+  wxButton* GetButton(int offset) const;
   const std::vector<tsPrivilegeLine>& GetLines() const { return m_aLines; }
 
  private:

@@ -205,7 +205,7 @@ TEST_F(DocumentConfigStoryTest, ListEntitySortMethodAndNameSurviveSaveAndReopen)
         CDlgDocumentProperties* dlg = dynamic_cast<CDlgDocumentProperties*>(d);
         ASSERT_NE(dlg, nullptr);
         EXPECT_EQ(dlg->GetNotebook()->GetPageCount(), 2u);
-        static_cast<wxTextCtrl*>(dlg->FindWindow(CDlgDocumentProperties::ID_NAME))->SetValue(L"Renamed sample");
+        static_cast<wxTextCtrl*>(dlg->FindWindow(CDlgDocumentProperties::Id(CDlgDocumentProperties::ID_NAME)))->SetValue(L"Renamed sample");
         played = true;
         dlg->CallAfter([dlg] { dlg->EndModal(wxID_OK); });
       },
@@ -304,7 +304,7 @@ TEST_F(DocumentConfigStoryTest, PropertiesDialogPicture) {
   std::unique_ptr<CDlgDocumentProperties> dlg(
       new CDlgDocumentProperties(g_pDoc->GetDictionary(), L"Document properties", frame));
   EXPECT_EQ(dlg->GetNotebook()->GetPageCount(), 2u);
-  EXPECT_EQ(static_cast<wxTextCtrl*>(dlg->FindWindow(CDlgDocumentProperties::ID_NAME))->GetValue(),
+  EXPECT_EQ(static_cast<wxTextCtrl*>(dlg->FindWindow(CDlgDocumentProperties::Id(CDlgDocumentProperties::ID_NAME)))->GetValue(),
             g_pDoc->GetDictionary()->GetName());
   dlg->Show();
   frame->Hide();  // without a window manager it may stay above the dialog
@@ -324,7 +324,7 @@ TEST_F(DocumentConfigStoryTest, PropertiesDialogCases) {
     const int id = add->GetId();
     EXPECT_EQ(tGlobalIDTable().count(id), 1u);
     // A field edited, then Cancel: the document keeps its name.
-    static_cast<wxTextCtrl*>(dlg->FindWindow(CDlgDocumentProperties::ID_URL))->SetValue(L"https://example.org");
+    static_cast<wxTextCtrl*>(dlg->FindWindow(CDlgDocumentProperties::Id(CDlgDocumentProperties::ID_URL)))->SetValue(L"https://example.org");
     EXPECT_EQ(dlg->GetValues().url, L"https://example.org");
     delete dlg;
     EXPECT_EQ(tGlobalIDTable().count(id), 0u);
@@ -348,7 +348,7 @@ TEST_F(DocumentConfigStoryTest, PropertiesDialogCases) {
   g_pDoc->SetDocumentType(L"XML");
   dlg = new CDlgDocumentProperties(root, L"Properties", frame);
   EXPECT_EQ(dlg->GetNotebook()->GetPageCount(), 1u);
-  EXPECT_EQ(dlg->FindWindow(CDlgDocumentProperties::ID_NAME), nullptr);
+  EXPECT_EQ(dlg->FindWindow(CDlgDocumentProperties::Id(CDlgDocumentProperties::ID_NAME)), nullptr);
   dlg->Destroy();
   g_pDoc->ClearDirty();
 }

@@ -56,7 +56,7 @@ TEST_F(DailyDialogsStoryTest, ReplaceAllAsksWithTheCountAndSaysWhatItDid) {
   dialog->GetReplaceCtrl()->SetValue("gate");
   services->messages->answer = wxYES;
   tApp()->SetNoUserInteraction(false);
-  Press(dialog, ID_FIND_REPLACEALL);
+  Press(dialog, FindDialogId(ID_FIND_REPLACEALL));
   tApp()->SetNoUserInteraction(true);
   ASSERT_EQ(services->messages->asked.size(), 1u) << Told();
   const std::string question = tToUTF8(services->messages->asked[0].text);

@@ -43,14 +43,15 @@ TEST_F(DlgAdminTest, AnalysesRepairsAndSavesItsReport) {
   Command(kToolsAdministration);
   admin = dynamic_cast<CDlgAdmin*>(frame->GetAdminDialog());
   ASSERT_NE(nullptr, admin);
-  for (int id : {ID_ADMIN_ANALYSE, ID_ADMIN_REPAIR, ID_ADMIN_SAVE_REPORT, ID_ADMIN_INFO, ID_ADMIN_OPTIMISE,
-                 ID_ADMIN_HELP, ID_ADMIN_SHOW_IDS, ID_ADMIN_ADVANCED})
+  for (int id : {AdminId(ID_ADMIN_ANALYSE), AdminId(ID_ADMIN_REPAIR), AdminId(ID_ADMIN_SAVE_REPORT), AdminId(ID_ADMIN_INFO),
+                 AdminId(ID_ADMIN_OPTIMISE),
+                 AdminId(ID_ADMIN_HELP), AdminId(ID_ADMIN_SHOW_IDS), AdminId(ID_ADMIN_ADVANCED)})
     EXPECT_NE(nullptr, admin->FindWindow(id)) << id;
-  EXPECT_FALSE(admin->FindWindow(ID_ADMIN_OPTIMISE)->IsEnabled());  // a file: nothing to optimise
+  EXPECT_FALSE(admin->FindWindow(AdminId(ID_ADMIN_OPTIMISE))->IsEnabled());  // a file: nothing to optimise
 
   // Saving before any analysis, and repairing, say there is nothing.
-  Click(ID_ADMIN_SAVE_REPORT);
-  Click(ID_ADMIN_REPAIR);
+  Click(AdminId(ID_ADMIN_SAVE_REPORT));
+  Click(AdminId(ID_ADMIN_REPAIR));
   ASSERT_EQ(2u, services->messages->shown.size());
   EXPECT_EQ(g_LocEngine.FindTranslation("ADMIN_NO_RESULTS"), services->messages->shown[0].text);
   EXPECT_EQ(g_LocEngine.FindTranslation("ADMIN_MUST_ANALYSE"), services->messages->shown[1].text);
@@ -61,13 +62,13 @@ TEST_F(DlgAdminTest, AnalysesRepairsAndSavesItsReport) {
   tcEntry* a = s->GetEntry(0);
   tcEntry* b = s->GetEntry(1);
   testsupport::ForceNodeID(b, a->GetID());
-  Click(ID_ADMIN_ANALYSE);
+  Click(AdminId(ID_ADMIN_ANALYSE));
   EXPECT_EQ(1, admin->GetPages().TotalErrors());
   frame->Hide();
   admin->SetSize(900, 500);
   uitest::Screenshot(admin, "admin_analysis.png", 2500);
 
-  Click(ID_ADMIN_REPAIR);
+  Click(AdminId(ID_ADMIN_REPAIR));
   EXPECT_TRUE(admin->GetPages().IsRepaired());
   EXPECT_NE(a->GetID(), b->GetID());
   EXPECT_TRUE(g_pDoc->IsDirty());
@@ -75,13 +76,13 @@ TEST_F(DlgAdminTest, AnalysesRepairsAndSavesItsReport) {
 
   const std::wstring path = m_dir.wpath() + L"/report.html";
   services->files->answers.push_back(path);
-  Click(ID_ADMIN_SAVE_REPORT);
+  Click(AdminId(ID_ADMIN_SAVE_REPORT));
   EXPECT_EQ(admin->GetPages().Report(), testsupport::ReadFile(tToUTF8(path)));
 
   // The switches, and both off once the window goes.
   const bool ids = g_bShowIDs;
-  Click(ID_ADMIN_SHOW_IDS, 1);
-  Click(ID_ADMIN_ADVANCED, 1);
+  Click(AdminId(ID_ADMIN_SHOW_IDS), 1);
+  Click(AdminId(ID_ADMIN_ADVANCED), 1);
   EXPECT_NE(ids, g_bShowIDs);
   EXPECT_TRUE(tApp()->Switches().bAdminFeaturesEnabled);
   frame->Show();

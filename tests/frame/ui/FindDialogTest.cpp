@@ -68,14 +68,14 @@ TEST_F(FindDialogTest, StoredSearchModeOutOfRangeOpensDefaultAndThreeOpensCompar
   EXPECT_EQ(0, d->GetModeChoice()->GetSelection());
   EXPECT_EQ(0, d->GetNotebook()->GetSelection());
   EXPECT_FALSE(d->IsReplaceMode());
-  EXPECT_EQ(nullptr, d->FindWindow(ID_FIND_REPLACE)) << "find mode has no replace buttons";
+  EXPECT_EQ(nullptr, d->FindWindow(FindDialogId(ID_FIND_REPLACE))) << "find mode has no replace buttons";
 
   tOptions()->SetInt(L"/Find", L"SearchMode", 3);
   d = Open(true);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(2, d->GetNotebook()->GetSelection());
   EXPECT_EQ(3, d->GetModeChoice()->GetSelection());
-  EXPECT_FALSE(d->FindWindow(ID_FIND_REPLACE)->IsEnabled()) << "no replacing in compare mode";
+  EXPECT_FALSE(d->FindWindow(FindDialogId(ID_FIND_REPLACE))->IsEnabled()) << "no replacing in compare mode";
 }
 
 TEST_F(FindDialogTest, FilterModeTicksUseFilters) {
@@ -83,11 +83,11 @@ TEST_F(FindDialogTest, FilterModeTicksUseFilters) {
   tOptions()->SetBool(L"/Find", L"UseFilters", false);
   CDlgSearchAndReplace* d = Open(true);
   ASSERT_NE(d, nullptr);
-  Tick(d, ID_FIND_FILTERMODE, true);
-  EXPECT_TRUE(wxDynamicCast(d->FindWindow(ID_FIND_USEFILTERS), wxCheckBox)->GetValue());
+  Tick(d, FindDialogId(ID_FIND_FILTERMODE), true);
+  EXPECT_TRUE(wxDynamicCast(d->FindWindow(FindDialogId(ID_FIND_USEFILTERS)), wxCheckBox)->GetValue());
   EXPECT_EQ(2u, tOptions()->GetInt(L"/Find", L"FilterMode", 0));
   EXPECT_TRUE(tOptions()->GetBool(L"/Find", L"UseFilters", false));
-  Tick(d, ID_FIND_FILTERMODE, false);
+  Tick(d, FindDialogId(ID_FIND_FILTERMODE), false);
   EXPECT_EQ(0u, tOptions()->GetInt(L"/Find", L"FilterMode", 9));
   EXPECT_TRUE(tOptions()->GetBool(L"/Find", L"UseFilters", false)) << "use filters stays on";
 }
@@ -137,10 +137,10 @@ TEST_F(FindDialogTest, TagAllTagsTheMatchingEntriesAndUntagAllClearsThem) {
   CDlgSearchAndReplace* d = Open(false);
   ASSERT_NE(d, nullptr);
   d->GetFindCtrl()->SetValue(L"term");
-  Press(d, ID_FIND_TAG);
+  Press(d, FindDialogId(ID_FIND_TAG));
   EXPECT_GE(w->Tags().GetNumTagged(), 3u);
   EXPECT_TRUE(w->Tags().IsTagged(section->GetEntry(0)));
-  Press(d, ID_FIND_UNTAG);
+  Press(d, FindDialogId(ID_FIND_UNTAG));
   EXPECT_EQ(1u, w->Tags().GetNumTagged()) << "the other entry's tag stays";
   EXPECT_TRUE(w->Tags().IsTagged(other));
 }
@@ -153,16 +153,16 @@ TEST_F(FindDialogTest, QuickSets) {
   d->GetFindCtrl()->SetValue(L"term");
   ASSERT_TRUE(d->DoFind());
   // "Reset settings" only switches options off: the text and the match stay.
-  Menu(d, ID_FIND_QUICKSET_RESET);
-  EXPECT_FALSE(wxDynamicCast(d->FindWindow(ID_FIND_REGEX), wxCheckBox)->GetValue());
+  Menu(d, FindDialogId(ID_FIND_QUICKSET_RESET));
+  EXPECT_FALSE(wxDynamicCast(d->FindWindow(FindDialogId(ID_FIND_REGEX)), wxCheckBox)->GetValue());
   EXPECT_FALSE(tOptions()->GetBool(L"/Find", L"RegularExpression", true));
   EXPECT_EQ(L"term", d->GetFindCtrl()->GetValue().ToStdWstring());
   EXPECT_NE(nullptr, d->GetEngine().pMatchEntry);
   // "Empty field" brings its own text: the match is reset.
-  Menu(d, ID_FIND_QUICKSET_FIRST + 12);
+  Menu(d, FindDialogId(ID_FIND_QUICKSET_FIRST) + 12);
   EXPECT_NE(L"term", d->GetFindCtrl()->GetValue().ToStdWstring());
   EXPECT_EQ(nullptr, d->GetEngine().pMatchEntry);
-  EXPECT_TRUE(wxDynamicCast(d->FindWindow(ID_FIND_REGEX), wxCheckBox)->GetValue());
+  EXPECT_TRUE(wxDynamicCast(d->FindWindow(FindDialogId(ID_FIND_REGEX)), wxCheckBox)->GetValue());
   tOptions()->SetBool(L"/Find", L"RegularExpression", false);
 }
 

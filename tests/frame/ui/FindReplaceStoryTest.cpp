@@ -76,7 +76,7 @@ TEST_F(FindReplaceStoryTest, FindReplaceOnceThenEverywhereSaveAndReopen) {
   dialog->GetReplaceCtrl()->SetValue(replacement);
 
   // Find next: the first match is highlighted and its entry selected.
-  Press(dialog, ID_FIND_NEXT);
+  Press(dialog, FindDialogId(ID_FIND_NEXT));
   ASSERT_FALSE(g_FindHighlights.empty());
   EXPECT_EQ(L"FF9473", g_FindHighlights[0].style.sColourB);
   tcEntry* first = dialog->GetEngine().pMatchEntry;
@@ -85,14 +85,14 @@ TEST_F(FindReplaceStoryTest, FindReplaceOnceThenEverywhereSaveAndReopen) {
   // Pressing on walks on through the matches (into later entries).
   tcEntry* last = first;
   for (int i = 0; i < 60 && last == first; ++i) {
-    Press(dialog, ID_FIND_NEXT);
+    Press(dialog, FindDialogId(ID_FIND_NEXT));
     last = dialog->GetEngine().pMatchEntry;
   }
   EXPECT_NE(last, first);
   EXPECT_EQ(Window()->GetSelectedEntry(), last);
 
   // Replace once: exactly one occurrence changes, the highlight turns green.
-  Press(dialog, ID_FIND_REPLACE);
+  Press(dialog, FindDialogId(ID_FIND_REPLACE));
   EXPECT_EQ(Count(AllText(), word), before - 1);
   EXPECT_EQ(L"73D69B", g_FindHighlights[0].style.sColourB);
   EXPECT_TRUE(g_pDoc->IsDirty());
@@ -106,10 +106,10 @@ TEST_F(FindReplaceStoryTest, FindReplaceOnceThenEverywhereSaveAndReopen) {
 
   // Replace all, declined first: nothing changes.
   services->messages->answer = wxNO;
-  Press(dialog, ID_FIND_REPLACEALL);
+  Press(dialog, FindDialogId(ID_FIND_REPLACEALL));
   EXPECT_EQ(Count(AllText(), word), before - 1);
   services->messages->answer = wxYES;
-  Press(dialog, ID_FIND_REPLACEALL);
+  Press(dialog, FindDialogId(ID_FIND_REPLACEALL));
   EXPECT_EQ(Count(AllText(), word), 0u);
 
   // Closing gives the background lock back and empties the highlights.

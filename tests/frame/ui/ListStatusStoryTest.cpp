@@ -149,7 +149,7 @@ TEST_F(ListStatusStoryTest, ReplacedTermMovesItsRow) {
   dialog->GetFindCtrl()->SetValue(L"thermal valve");
   dialog->GetReplaceCtrl()->SetValue(L"aardvark valve");
   auto press = [&](int id) { Press(dialog, id); };
-  press(ID_FIND_NEXT);
+  press(FindDialogId(ID_FIND_NEXT));
   tcEntry* valve = dialog->GetEngine().pMatchEntry;
   ASSERT_NE(valve, nullptr);
   auto termOf = [&] {
@@ -160,7 +160,7 @@ TEST_F(ListStatusStoryTest, ReplacedTermMovesItsRow) {
   // Replace, then Replace again (which finds the next match), until the
   // term is replaced; the headword and the term are the entry's two matches.
   int presses = 0;
-  for (; presses < 6 && termOf() == L"thermal valve"; ++presses) press(ID_FIND_REPLACE);
+  for (; presses < 6 && termOf() == L"thermal valve"; ++presses) press(FindDialogId(ID_FIND_REPLACE));
   ASSERT_EQ(termOf(), L"aardvark valve") << "still not replaced after " << presses << " presses";
   EXPECT_NE(valve->GenerateXML(false, true, false).find(L"LemmaSign=\"aardvark valve\""), std::wstring::npos);
   EXPECT_EQ(RowOf(L"thermal valve"), -1) << Joined(Column(0));

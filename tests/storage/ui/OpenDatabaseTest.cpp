@@ -305,7 +305,7 @@ TEST_F(OpenDatabase, FirstSaveAsIntoADatabaseSetsTheUsersUp) {
     auto* dialog = dynamic_cast<CDlgUsers*>(d);
     if (dialog) {
       managementOn = dialog->GetEnableBox()->GetValue();
-      wxCommandEvent add(wxEVT_BUTTON, ID_USERS_ADD);
+      wxCommandEvent add(wxEVT_BUTTON, UsersId(ID_USERS_ADD));
       dialog->GetPage()->OnUsersAdd(add);
     }
     d->EndModal(wxID_OK);
@@ -425,9 +425,9 @@ TEST_F(OpenDatabase, AdministrationReportRowHasEveryCell) {
   frame->GetEventHandler()->ProcessEvent(admin);
   auto* dialog = dynamic_cast<CDlgAdmin*>(frame->GetAdminDialog());
   ASSERT_TRUE(dialog);
-  wxWindow* analyse = dialog->FindWindow(ID_ADMIN_ANALYSE);
+  wxWindow* analyse = dialog->FindWindow(AdminId(ID_ADMIN_ANALYSE));
   ASSERT_TRUE(analyse);
-  wxCommandEvent click(wxEVT_BUTTON, ID_ADMIN_ANALYSE);
+  wxCommandEvent click(wxEVT_BUTTON, AdminId(ID_ADMIN_ANALYSE));
   click.SetEventObject(analyse);
   analyse->GetEventHandler()->ProcessEvent(click);
   const std::string report = dialog->GetPages().Report();

@@ -170,7 +170,7 @@ TEST_F(PlainTextTest, FindAndReplaceTakeTypedPercentAndNothingShowsMarkup) {
 
   // Find next: the concept with the stored "100%%", the highlight over the
   // whole markup (a highlight ending inside "%%" splits it in the preview).
-  press(ID_FIND_NEXT);
+  press(FindDialogId(ID_FIND_NEXT));
   tcEntry* found = dialog->GetEngine().pMatchEntry;
   ASSERT_NE(found, nullptr) << "a typed \"100%\" finds the stored \"100%%\"";
   EXPECT_EQ(Term(found, L"en"), L"100%% stacked column chart");
@@ -200,7 +200,7 @@ TEST_F(PlainTextTest, FindAndReplaceTakeTypedPercentAndNothingShowsMarkup) {
   ASSERT_TRUE(matched && term);
   const std::wstring before = matched->GetAttributeS(term);
   ASSERT_EQ(before.substr(0, 5), L"100%%");
-  press(ID_FIND_REPLACE);
+  press(FindDialogId(ID_FIND_REPLACE));
   EXPECT_EQ(matched->GetAttributeS(term), L"99.5%%" + before.substr(5));
   const std::string list = Joined(Column(0)) + Joined(Column(1));
   EXPECT_EQ(list.find("%%"), std::string::npos) << list;
@@ -225,7 +225,7 @@ TEST_F(PlainTextTest, FindAndReplaceTakeTypedPercentAndNothingShowsMarkup) {
   dialog->GetFindCtrl()->SetValue("%n");
   dialog->GetReplaceCtrl()->SetValue("%d");
   services->messages->answer = wxYES;
-  press(ID_FIND_REPLACEALL);
+  press(FindDialogId(ID_FIND_REPLACEALL));
   EXPECT_NE(Concept(L"printf %%d specifier"), nullptr) << Told();
   EXPECT_NE(Concept(L"two-line%nlabel"), nullptr) << "the line break stays";
   press(wxID_CANCEL);

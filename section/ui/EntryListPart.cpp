@@ -49,24 +49,24 @@ CEntryListPart::~CEntryListPart() {
   // The window outlives its parts a little: its handlers go first.
   CSection& host = Host();
   if (m_pEntryList) {
-    host.Unbind(wxEVT_LIST_ITEM_SELECTED, &CEntryListPart::OnListEntry, this, ID_ENTRYLIST);
-    host.Unbind(wxEVT_LIST_ITEM_ACTIVATED, &CEntryListPart::OnEntryListActivate, this, ID_ENTRYLIST);
-    host.Unbind(wxEVT_LIST_COL_END_DRAG, &CEntryListPart::OnEntryListColumnUserResized, this, ID_ENTRYLIST);
-    host.Unbind(wxEVT_TEXT, &CEntryListPart::OnQuickSearchChange, this, ID_QUICKSEARCH);
-    host.Unbind(wxEVT_MENU, &CEntryListPart::OnGotoQuickSearch, this, ID_GOTO_QUICKSEARCH);
-    host.Unbind(wxEVT_MENU, &CEntryListPart::OnGotoLemmaList, this, ID_GOTO_ENTRYLIST);
+    host.Unbind(wxEVT_LIST_ITEM_SELECTED, &CEntryListPart::OnListEntry, this, SectionId(ID_ENTRYLIST));
+    host.Unbind(wxEVT_LIST_ITEM_ACTIVATED, &CEntryListPart::OnEntryListActivate, this, SectionId(ID_ENTRYLIST));
+    host.Unbind(wxEVT_LIST_COL_END_DRAG, &CEntryListPart::OnEntryListColumnUserResized, this, SectionId(ID_ENTRYLIST));
+    host.Unbind(wxEVT_TEXT, &CEntryListPart::OnQuickSearchChange, this, SectionId(ID_QUICKSEARCH));
+    host.Unbind(wxEVT_MENU, &CEntryListPart::OnGotoQuickSearch, this, SectionId(ID_GOTO_QUICKSEARCH));
+    host.Unbind(wxEVT_MENU, &CEntryListPart::OnGotoLemmaList, this, SectionId(ID_GOTO_ENTRYLIST));
   }
   if (m_pMRU) {
-    host.Unbind(wxEVT_LIST_ITEM_SELECTED, &CEntryListPart::OnMRU, this, ID_MRULIST);
-    host.Unbind(wxEVT_LIST_ITEM_ACTIVATED, &CEntryListPart::OnMRU, this, ID_MRULIST);
+    host.Unbind(wxEVT_LIST_ITEM_SELECTED, &CEntryListPart::OnMRU, this, SectionId(ID_MRULIST));
+    host.Unbind(wxEVT_LIST_ITEM_ACTIVATED, &CEntryListPart::OnMRU, this, SectionId(ID_MRULIST));
   }
 }
 
 void CEntryListPart::CreateControls(wxWindow* sidePanel) {
-  m_pQuickSearch = new wxTextCtrl(sidePanel, ID_QUICKSEARCH, wxEmptyString);
+  m_pQuickSearch = new wxTextCtrl(sidePanel, SectionId(ID_QUICKSEARCH), wxEmptyString);
   m_nListSelectionSuppress = 0;
 
-  m_pEntryList = new CZVListCtrl(&Host(), sidePanel, ID_ENTRYLIST);
+  m_pEntryList = new CZVListCtrl(&Host(), sidePanel, SectionId(ID_ENTRYLIST));
   // A right-to-left section's headwords align right.
   tcNode* section = Host().GetSectionNode();
   const wxListColumnFormat align =
@@ -87,22 +87,22 @@ void CEntryListPart::CreateControls(wxWindow* sidePanel) {
   // The events reach the window by the controls' ids, as a test or a
   // script that sends them to the window expects.
   CSection& host = Host();
-  host.Bind(wxEVT_LIST_ITEM_SELECTED, &CEntryListPart::OnListEntry, this, ID_ENTRYLIST);
-  host.Bind(wxEVT_LIST_ITEM_ACTIVATED, &CEntryListPart::OnEntryListActivate, this, ID_ENTRYLIST);
-  host.Bind(wxEVT_LIST_COL_END_DRAG, &CEntryListPart::OnEntryListColumnUserResized, this, ID_ENTRYLIST);
-  host.Bind(wxEVT_TEXT, &CEntryListPart::OnQuickSearchChange, this, ID_QUICKSEARCH);
-  host.Bind(wxEVT_MENU, &CEntryListPart::OnGotoQuickSearch, this, ID_GOTO_QUICKSEARCH);
-  host.Bind(wxEVT_MENU, &CEntryListPart::OnGotoLemmaList, this, ID_GOTO_ENTRYLIST);
+  host.Bind(wxEVT_LIST_ITEM_SELECTED, &CEntryListPart::OnListEntry, this, SectionId(ID_ENTRYLIST));
+  host.Bind(wxEVT_LIST_ITEM_ACTIVATED, &CEntryListPart::OnEntryListActivate, this, SectionId(ID_ENTRYLIST));
+  host.Bind(wxEVT_LIST_COL_END_DRAG, &CEntryListPart::OnEntryListColumnUserResized, this, SectionId(ID_ENTRYLIST));
+  host.Bind(wxEVT_TEXT, &CEntryListPart::OnQuickSearchChange, this, SectionId(ID_QUICKSEARCH));
+  host.Bind(wxEVT_MENU, &CEntryListPart::OnGotoQuickSearch, this, SectionId(ID_GOTO_QUICKSEARCH));
+  host.Bind(wxEVT_MENU, &CEntryListPart::OnGotoLemmaList, this, SectionId(ID_GOTO_ENTRYLIST));
   m_SelectBySearchStringTimer.Bind(wxEVT_TIMER, &CEntryListPart::OnSelectBySearchStringTimer, this);
 }
 
 void CEntryListPart::CreateRecentList(wxWindow* sidePanel) {
-  m_pMRU = new wxListCtrl(sidePanel, ID_MRULIST, wxDefaultPosition, wxSize(-1, 100),
+  m_pMRU = new wxListCtrl(sidePanel, SectionId(ID_MRULIST), wxDefaultPosition, wxSize(-1, 100),
                           wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL, wxDefaultValidator, wxT("List"));
   m_pMRU->AppendColumn(wxT("MRU:"), wxLIST_FORMAT_LEFT, 320);
   m_bSelectingFromMRU = false;
-  Host().Bind(wxEVT_LIST_ITEM_SELECTED, &CEntryListPart::OnMRU, this, ID_MRULIST);
-  Host().Bind(wxEVT_LIST_ITEM_ACTIVATED, &CEntryListPart::OnMRU, this, ID_MRULIST);
+  Host().Bind(wxEVT_LIST_ITEM_SELECTED, &CEntryListPart::OnMRU, this, SectionId(ID_MRULIST));
+  Host().Bind(wxEVT_LIST_ITEM_ACTIVATED, &CEntryListPart::OnMRU, this, SectionId(ID_MRULIST));
 }
 
 void CEntryListPart::RedrawAllRows() {

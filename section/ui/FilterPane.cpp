@@ -84,9 +84,9 @@ void CFilter::Init() {
   tcDebugContext scope("CFilter::Init");
   const wxString modesI[] = {Tr("FILTER_ALL_ENTRIES"), Tr("FILTER_ANY_OF"), Tr("FILTER_ALL_OF"), "All on same node"};
   const wxString modesE[] = {Tr("FILTER_NO_ENTRIES"), Tr("FILTER_ANY_OF"), Tr("FILTER_ALL_OF"), "All on same node"};
-  m_pRadioModeI = new wxRadioBox(this, ID_FILTER_MODE_I, Tr("FILTER_INCLUDE"), wxDefaultPosition, wxDefaultSize, 4,
+  m_pRadioModeI = new wxRadioBox(this, FilterPaneId(ID_FILTER_MODE_I), Tr("FILTER_INCLUDE"), wxDefaultPosition, wxDefaultSize, 4,
                                  modesI, 0, wxRA_SPECIFY_ROWS);
-  m_pRadioModeE = new wxRadioBox(this, ID_FILTER_MODE_E, Tr("FILTER_SUBTRACT"), wxDefaultPosition, wxDefaultSize, 4,
+  m_pRadioModeE = new wxRadioBox(this, FilterPaneId(ID_FILTER_MODE_E), Tr("FILTER_SUBTRACT"), wxDefaultPosition, wxDefaultSize, 4,
                                  modesE, 0, wxRA_SPECIFY_ROWS);
   const wchar_t* tipsI[] = {
       L"Automatically match all entries by default (tick one or more conditions below to find/show entries that "
@@ -117,8 +117,8 @@ void CFilter::Init() {
                        wxTR_FULL_ROW_HIGHLIGHT | wxTR_SINGLE;
     // Room for the scroll bars until the first layout.
     const wxSize start(200, 200);
-    m_pFilterTreeI = new wxTreeCtrl(this, ID_FILTER_TREE_I, wxDefaultPosition, start, style);
-    m_pFilterTreeE = new wxTreeCtrl(this, ID_FILTER_TREE_E, wxDefaultPosition, start, style);
+    m_pFilterTreeI = new wxTreeCtrl(this, FilterPaneId(ID_FILTER_TREE_I), wxDefaultPosition, start, style);
+    m_pFilterTreeE = new wxTreeCtrl(this, FilterPaneId(ID_FILTER_TREE_E), wxDefaultPosition, start, style);
     for (wxTreeCtrl* t : {m_pFilterTreeI, m_pFilterTreeE}) {
       t->Bind(wxEVT_KEY_DOWN, &CFilter::TreeOnChar, this);
       t->Bind(wxEVT_LEFT_DCLICK, &CFilter::TreeOnMouseDoubleClick, this);
@@ -126,22 +126,22 @@ void CFilter::Init() {
     }
   } else {
     const wxSize start(200, 200);  // room for the scroll bars until the first layout
-    m_pFilterFieldsI = new wxCheckListBox(this, ID_FILTER_LIST_I, wxPoint(0, 0), start, 0, nullptr, 0);
-    m_pFilterFieldsE = new wxCheckListBox(this, ID_FILTER_LIST_E, wxPoint(0, 0), start, 0, nullptr, 0);
+    m_pFilterFieldsI = new wxCheckListBox(this, FilterPaneId(ID_FILTER_LIST_I), wxPoint(0, 0), start, 0, nullptr, 0);
+    m_pFilterFieldsE = new wxCheckListBox(this, FilterPaneId(ID_FILTER_LIST_E), wxPoint(0, 0), start, 0, nullptr, 0);
     m_pFilterFieldsI->Bind(wxEVT_CHECKLISTBOX, &CFilter::OnFieldsI, this);
     m_pFilterFieldsE->Bind(wxEVT_CHECKLISTBOX, &CFilter::OnFieldsE, this);
   }
 
-  m_pButtonApply = new wxButton(this, ID_FILTER_APPLY, Tr("FILTER_APPLY"));
-  m_pButtonUnapply = new wxButton(this, ID_FILTER_UNAPPLY, Tr("FILTER_UNAPPLY"));
-  m_pButtonReset = new wxButton(this, ID_FILTER_RESET, Tr("FILTER_RESET"));
-  auto* advanced = new wxButton(this, ID_FILTER_ADVANCED, "Advanced");
-  auto* autocheck = new wxCheckBox(this, ID_FILTER_AUTOCHECK, "Auto-check");
+  m_pButtonApply = new wxButton(this, FilterPaneId(ID_FILTER_APPLY), Tr("FILTER_APPLY"));
+  m_pButtonUnapply = new wxButton(this, FilterPaneId(ID_FILTER_UNAPPLY), Tr("FILTER_UNAPPLY"));
+  m_pButtonReset = new wxButton(this, FilterPaneId(ID_FILTER_RESET), Tr("FILTER_RESET"));
+  auto* advanced = new wxButton(this, FilterPaneId(ID_FILTER_ADVANCED), "Advanced");
+  auto* autocheck = new wxCheckBox(this, FilterPaneId(ID_FILTER_AUTOCHECK), "Auto-check");
   autocheck->SetValue(m_pSection && m_pSection->Filters().GetRealTimeFilter());
-  auto* quick = new wxButton(this, ID_FILTER_QUICK, "Quick-filter >>");
-  m_pButtonGoto = new wxButton(this, ID_FILTER_GOTO, "Go to next");
-  m_pButtonTag = new wxButton(this, ID_FILTER_TAG, "Tag matches");
-  m_pButtonUntag = new wxButton(this, ID_FILTER_UNTAG, "Untag matches");
+  auto* quick = new wxButton(this, FilterPaneId(ID_FILTER_QUICK), "Quick-filter >>");
+  m_pButtonGoto = new wxButton(this, FilterPaneId(ID_FILTER_GOTO), "Go to next");
+  m_pButtonTag = new wxButton(this, FilterPaneId(ID_FILTER_TAG), "Tag matches");
+  m_pButtonUntag = new wxButton(this, FilterPaneId(ID_FILTER_UNTAG), "Untag matches");
   for (wxWindow* w : std::initializer_list<wxWindow*>{m_pButtonApply, m_pButtonUnapply, m_pButtonReset, advanced,
                                                       autocheck, quick, m_pButtonGoto, m_pButtonTag, m_pButtonUntag})
     m_ControlsByID[w->GetId()] = w;
@@ -158,13 +158,13 @@ void CFilter::Init() {
     w->Disable();
 
   tApplyButtonImages(tPathCombineW(g_sDataPath, L"/Images/Menu/"),
-                     std::map<int, std::wstring>{{ID_FILTER_APPLY, L"Filter.png"},
-                                                 {ID_FILTER_UNAPPLY, L"Unapply.png"},
-                                                 {ID_FILTER_RESET, L"Reset.png"},
-                                                 {ID_FILTER_ADVANCED, L"Caution.png"},
-                                                 {ID_FILTER_TAG, L"Tag.png"},
-                                                 {ID_FILTER_UNTAG, L"ClearTags.png"},
-                                                 {ID_FILTER_GOTO, L"FindNext.png"}},
+                     std::map<int, std::wstring>{{FilterPaneId(ID_FILTER_APPLY), L"Filter.png"},
+                                                 {FilterPaneId(ID_FILTER_UNAPPLY), L"Unapply.png"},
+                                                 {FilterPaneId(ID_FILTER_RESET), L"Reset.png"},
+                                                 {FilterPaneId(ID_FILTER_ADVANCED), L"Caution.png"},
+                                                 {FilterPaneId(ID_FILTER_TAG), L"Tag.png"},
+                                                 {FilterPaneId(ID_FILTER_UNTAG), L"ClearTags.png"},
+                                                 {FilterPaneId(ID_FILTER_GOTO), L"FindNext.png"}},
                      m_ControlsByID);
 
   const struct {
@@ -172,25 +172,25 @@ void CFilter::Init() {
     int id;
     const wchar_t* tip;
   } named[] = {
-      {L"autocheck", ID_FILTER_AUTOCHECK,
+      {L"autocheck", FilterPaneId(ID_FILTER_AUTOCHECK),
        L"If ticked, the currently selected filter conditions will be applied as a 'real-time error check' in the "
        L"Preview Area for the selected entry"},
-      {L"apply", ID_FILTER_APPLY, L"Apply the selected conditions as a filter"},
-      {L"unapply", ID_FILTER_UNAPPLY,
+      {L"apply", FilterPaneId(ID_FILTER_APPLY), L"Apply the selected conditions as a filter"},
+      {L"unapply", FilterPaneId(ID_FILTER_UNAPPLY),
        L"Unapply the currently selected filter, if any (but doesn't clear selected conditions)"},
-      {L"reset", ID_FILTER_RESET,
+      {L"reset", FilterPaneId(ID_FILTER_RESET),
        L"Clear the currently selected conditions (but doesn't unapply currently applied filter, if any)"},
-      {L"goto", ID_FILTER_GOTO,
+      {L"goto", FilterPaneId(ID_FILTER_GOTO),
        L"Jump to the next entry or element matching the currently selected conditions (whether applied as filter or "
        L"not)"},
-      {L"tag", ID_FILTER_TAG,
+      {L"tag", FilterPaneId(ID_FILTER_TAG),
        L"Tag all entries that match the currently selected conditions (whether applied as filter or not)"},
-      {L"untag", ID_FILTER_UNTAG,
+      {L"untag", FilterPaneId(ID_FILTER_UNTAG),
        L"Untag all entries that match the currently selected conditions (whether applied as filter or not)"},
-      {L"advanced", ID_FILTER_ADVANCED,
+      {L"advanced", FilterPaneId(ID_FILTER_ADVANCED),
        L"Apply an 'action' to all elements/nodes that match the currently selected conditions (whether applied as "
        L"filter or not)"},
-      {L"quickfilter", ID_FILTER_QUICK,
+      {L"quickfilter", FilterPaneId(ID_FILTER_QUICK),
        L"Some convenient 'instant filters', or save or reload the set of selected conditions (whether applied as "
        L"filter or not)"}};
   for (const auto& n : named) {
@@ -237,22 +237,22 @@ void CFilter::PlaceControls() {
     if (c) c->SetSize(x, y, std::max(width, least), std::max(height, least), wxSIZE_AUTO);
   };
   int b = 0, a = 0;
-  for (int id : {ID_FILTER_APPLY, ID_FILTER_UNAPPLY, ID_FILTER_RESET, ID_FILTER_ADVANCED, ID_FILTER_QUICK,
-                 ID_FILTER_GOTO, ID_FILTER_TAG, ID_FILTER_UNTAG}) {
+  for (int id : {FilterPaneId(ID_FILTER_APPLY), FilterPaneId(ID_FILTER_UNAPPLY), FilterPaneId(ID_FILTER_RESET), FilterPaneId(ID_FILTER_ADVANCED), FilterPaneId(ID_FILTER_QUICK),
+                 FilterPaneId(ID_FILTER_GOTO), FilterPaneId(ID_FILTER_TAG), FilterPaneId(ID_FILTER_UNTAG)}) {
     const wxSize best = GetControl(id)->GetBestSize();
     b = std::max(b, best.x);
     a = std::max(a, best.y);
   }
   const int x = w - b;
-  const std::pair<int, int> column[] = {{ID_FILTER_APPLY, 0},
-                                        {ID_FILTER_UNAPPLY, a},
-                                        {ID_FILTER_RESET, 2 * a},
-                                        {ID_FILTER_ADVANCED, (3 * h) / 8 - a / 2},
-                                        {ID_FILTER_AUTOCHECK, h - 5 * a},
-                                        {ID_FILTER_QUICK, h - 4 * a},
-                                        {ID_FILTER_GOTO, h - 3 * a},
-                                        {ID_FILTER_TAG, h - 2 * a},
-                                        {ID_FILTER_UNTAG, h - a}};
+  const std::pair<int, int> column[] = {{FilterPaneId(ID_FILTER_APPLY), 0},
+                                        {FilterPaneId(ID_FILTER_UNAPPLY), a},
+                                        {FilterPaneId(ID_FILTER_RESET), 2 * a},
+                                        {FilterPaneId(ID_FILTER_ADVANCED), (3 * h) / 8 - a / 2},
+                                        {FilterPaneId(ID_FILTER_AUTOCHECK), h - 5 * a},
+                                        {FilterPaneId(ID_FILTER_QUICK), h - 4 * a},
+                                        {FilterPaneId(ID_FILTER_GOTO), h - 3 * a},
+                                        {FilterPaneId(ID_FILTER_TAG), h - 2 * a},
+                                        {FilterPaneId(ID_FILTER_UNTAG), h - a}};
   for (const auto& c : column) place(GetControl(c.first), x, c.second, b, a);
   const int g = std::min(x, w) / 2;
   const int r = w - g - b;
@@ -431,8 +431,8 @@ void CFilter::DoItemStateToggle(wxTreeCtrl* tree, const wxTreeItemId& item) {
 
 void CFilter::OnItemStateClick(wxTreeEvent& event) {
   if (tSOFTASSERT(m_pFilterToolModel && m_pFilterToolModel->m_bUseFilterSelectTree, nullptr)) return;
-  wxTreeCtrl* tree = event.GetId() == ID_FILTER_TREE_I   ? m_pFilterTreeI
-                     : event.GetId() == ID_FILTER_TREE_E ? m_pFilterTreeE
+  wxTreeCtrl* tree = event.GetId() == FilterPaneId(ID_FILTER_TREE_I)   ? m_pFilterTreeI
+                     : event.GetId() == FilterPaneId(ID_FILTER_TREE_E) ? m_pFilterTreeE
                                                          : nullptr;
   if (tree) DoItemStateToggle(tree, event.GetItem());
 }
@@ -500,7 +500,7 @@ void CFilter::UpdateFilterControls() {
     UpdateTreeItemStates(m_pFilterTreeI, m_pFilterTreeI->GetRootItem(), m_pFilterToolModel->m_FilterConditionsI);
     UpdateTreeItemStates(m_pFilterTreeE, m_pFilterTreeE->GetRootItem(), m_pFilterToolModel->m_FilterConditionsE);
   }
-  for (int id : {ID_FILTER_APPLY, ID_FILTER_ADVANCED, ID_FILTER_GOTO, ID_FILTER_TAG, ID_FILTER_UNTAG, ID_FILTER_RESET})
+  for (int id : {FilterPaneId(ID_FILTER_APPLY), FilterPaneId(ID_FILTER_ADVANCED), FilterPaneId(ID_FILTER_GOTO), FilterPaneId(ID_FILTER_TAG), FilterPaneId(ID_FILTER_UNTAG), FilterPaneId(ID_FILTER_RESET)})
     if (wxWindow* w = GetControl(id)) w->Enable();
   if (m_pButtonUnapply) m_pButtonUnapply->Enable(m_pSection && m_pSection->Filters().IsFiltered());
 }
@@ -552,7 +552,7 @@ void CFilter::OnReset(wxCommandEvent&) {
 }
 
 void CFilter::OnCommand(wxCommandEvent& event) {
-  if (event.GetId() == ID_FILTER_AUTOCHECK) {
+  if (event.GetId() == FilterPaneId(ID_FILTER_AUTOCHECK)) {
     if (m_pSection) m_pSection->Filters().SetRealtimeFilterCheck(event.IsChecked(), true);
     return;
   }
@@ -562,26 +562,26 @@ void CFilter::OnCommand(wxCommandEvent& event) {
 void CFilter::DoCommand(int id) {
   tcDebugContext scope("CFilter::OnCommand");
   if (!m_pSection) return;
-  if (id >= ID_FILTER_ACTION_FIRST && id < ID_FILTER_MORE_FIRST) {
+  if (id >= FilterPaneId(ID_FILTER_ACTION_FIRST) && id < FilterPaneId(ID_FILTER_MORE_FIRST)) {
     kwLog(L"FILTER:");
-    kwLog(L"OnFilterAction:%d", id - ID_FILTER_ACTION_FIRST);
-    m_pSection->Filters().Do_Filter_Action(static_cast<unsigned>(id - ID_FILTER_ACTION_FIRST));
+    kwLog(L"OnFilterAction:%d", id - FilterPaneId(ID_FILTER_ACTION_FIRST));
+    m_pSection->Filters().Do_Filter_Action(static_cast<unsigned>(id - FilterPaneId(ID_FILTER_ACTION_FIRST)));
     return;
   }
-  if (id >= ID_FILTER_MORE_FIRST && id < ID_FILTER_QUICK) {
+  if (id >= FilterPaneId(ID_FILTER_MORE_FIRST) && id < FilterPaneId(ID_FILTER_QUICK)) {
     kwLog(L"FILTER:");
-    kwLog(L"OnMoreFilters:%d", id - ID_FILTER_MORE_FIRST);
-    m_pSection->Filters().CallSpecialFilterPlugin(id - ID_FILTER_MORE_FIRST);
+    kwLog(L"OnMoreFilters:%d", id - FilterPaneId(ID_FILTER_MORE_FIRST));
+    m_pSection->Filters().CallSpecialFilterPlugin(id - FilterPaneId(ID_FILTER_MORE_FIRST));
     return;
   }
-  if (id == ID_FILTER_INSTALL_LUA || id == ID_FILTER_INSTALL_QUERY) {
+  if (id == FilterPaneId(ID_FILTER_INSTALL_LUA) || id == FilterPaneId(ID_FILTER_INSTALL_QUERY)) {
     kwLog(L"FILTER:");
-    kwLog(L"OnFilterCommand:%d", id - ID_FILTER_INSTALL_LUA);
-    InstallLuaFilter(id == ID_FILTER_INSTALL_LUA ? L"Filters" : L"ElementQueries");
+    kwLog(L"OnFilterCommand:%d", id - FilterPaneId(ID_FILTER_INSTALL_LUA));
+    InstallLuaFilter(id == FilterPaneId(ID_FILTER_INSTALL_LUA) ? L"Filters" : L"ElementQueries");
     return;
   }
-  if (id >= ID_FILTER_LOAD_FIRST && id < ID_FILTER_LOAD_FIRST + 100) {
-    const size_t i = static_cast<size_t>(id - ID_FILTER_LOAD_FIRST);
+  if (id >= FilterPaneId(ID_FILTER_LOAD_FIRST) && id < FilterPaneId(ID_FILTER_LOAD_FIRST) + 100) {
+    const size_t i = static_cast<size_t>(id - FilterPaneId(ID_FILTER_LOAD_FIRST));
     if (i < m_SavedFilterFiles.size() && !m_SavedFilterFiles[i].empty()) {
       const std::wstring path = m_SavedFilterFiles[i];
       kwLog(L"FILTER:");
@@ -590,15 +590,15 @@ void CFilter::DoCommand(int id) {
     }
     return;
   }
-  if (id >= ID_FILTER_QUICK_FIRST && id <= ID_FILTER_QUICK_FIRST + 20) {
-    m_pSection->Filters().DoQuickFilter(id - ID_FILTER_QUICK_FIRST);
+  if (id >= FilterPaneId(ID_FILTER_QUICK_FIRST) && id <= FilterPaneId(ID_FILTER_QUICK_FIRST) + 20) {
+    m_pSection->Filters().DoQuickFilter(id - FilterPaneId(ID_FILTER_QUICK_FIRST));
     return;
   }
-  if (id >= ID_FILTER_QUICKSET_FIRST && id <= ID_FILTER_QUICKSET_FIRST + 100) {
-    m_pSection->Filters().DoQuickFilter_SearchQuickset(id - ID_FILTER_QUICKSET_FIRST);
+  if (id >= FilterPaneId(ID_FILTER_QUICKSET_FIRST) && id <= FilterPaneId(ID_FILTER_QUICKSET_FIRST) + 100) {
+    m_pSection->Filters().DoQuickFilter_SearchQuickset(id - FilterPaneId(ID_FILTER_QUICKSET_FIRST));
     return;
   }
-  switch (id) {
+  switch (FilterPaneControlIds().Index(id)) {
     case ID_FILTER_ADVANCED: ShowAdvancedMenu(); break;
     case ID_FILTER_QUICK: ShowQuickFiltersMenu(); break;
     case ID_FILTER_SAVE: Filter_Save(); break;
@@ -616,17 +616,17 @@ std::vector<CFilter::tsMenuRow> CFilter::AdvancedMenuRows() {
   rows.push_back({-1, L"Filter element actions [Advanced]", true});
   const auto& actions = tFilterElementActions();
   for (size_t i = 0; i < actions.size() && i < 300; ++i)
-    rows.push_back({ID_FILTER_ACTION_FIRST + static_cast<int>(i), actions[i].sLabel,
+    rows.push_back({FilterPaneId(ID_FILTER_ACTION_FIRST) + static_cast<int>(i), actions[i].sLabel,
                     actions[i].nPrivilege == 0 || tUserHasPrivilege(static_cast<int>(actions[i].nPrivilege))});
   rows.push_back({-2, L"", true});
   rows.push_back({-1, L"More filters", true});
   const auto& more = tSpecialFilters();
   for (size_t i = 0; i < more.size() && i < 50; ++i)
-    rows.push_back({ID_FILTER_MORE_FIRST + static_cast<int>(i), more[i].sLabel, true});
+    rows.push_back({FilterPaneId(ID_FILTER_MORE_FIRST) + static_cast<int>(i), more[i].sLabel, true});
   rows.push_back({-2, L"", true});
   rows.push_back({0, L"", true});
-  rows.push_back({ID_FILTER_INSTALL_LUA, L"Install custom user Lua filter", true});
-  rows.push_back({ID_FILTER_INSTALL_QUERY, L"Install custom user Lua element filter", true});
+  rows.push_back({FilterPaneId(ID_FILTER_INSTALL_LUA), L"Install custom user Lua filter", true});
+  rows.push_back({FilterPaneId(ID_FILTER_INSTALL_QUERY), L"Install custom user Lua element filter", true});
   rows.push_back({0, L"", true});
   rows.push_back({wxID_CANCEL, L"Cancel", true});
   return rows;
@@ -634,25 +634,25 @@ std::vector<CFilter::tsMenuRow> CFilter::AdvancedMenuRows() {
 
 std::vector<CFilter::tsMenuRow> CFilter::QuickFiltersMenuRows() {
   std::vector<tsMenuRow> rows;
-  rows.push_back({ID_FILTER_SAVE, L"Save filter condition selection", true});
+  rows.push_back({FilterPaneId(ID_FILTER_SAVE), L"Save filter condition selection", true});
   RefreshSavedFiltersList();
   rows.push_back({-1, L"Load saved filter", !m_SavedFilterFiles.empty()});
   for (size_t i = 0; i < m_SavedFilterFiles.size() && i < 100; ++i)
-    rows.push_back({ID_FILTER_LOAD_FIRST + static_cast<int>(i), tSavedFilterMenuLabel(m_SavedFilterFiles[i]), true});
+    rows.push_back({FilterPaneId(ID_FILTER_LOAD_FIRST) + static_cast<int>(i), tSavedFilterMenuLabel(m_SavedFilterFiles[i]), true});
   rows.push_back({-2, L"", true});
   rows.push_back({0, L"", true});
-  rows.push_back({ID_FILTER_QUICK_FIRST + 4, L"Filter visualization (beta)", true});
+  rows.push_back({FilterPaneId(ID_FILTER_QUICK_FIRST) + 4, L"Filter visualization (beta)", true});
   rows.push_back({0, L"", true});
   if (m_pSection && FindIncompleteAttributeHelper(m_pSection->GetDocument())) {
-    rows.push_back({ID_FILTER_QUICK_FIRST + 0, L"'Incomplete' entries", true});
-    rows.push_back({ID_FILTER_QUICK_FIRST + 1, L"'Completed' entries'", true});
+    rows.push_back({FilterPaneId(ID_FILTER_QUICK_FIRST) + 0, L"'Incomplete' entries", true});
+    rows.push_back({FilterPaneId(ID_FILTER_QUICK_FIRST) + 1, L"'Completed' entries'", true});
   }
-  rows.push_back({ID_FILTER_QUICK_FIRST + 3, L"Current entry", true});
-  rows.push_back({ID_FILTER_QUICK_FIRST + 2, L"Hide all entries", true});
+  rows.push_back({FilterPaneId(ID_FILTER_QUICK_FIRST) + 3, L"Current entry", true});
+  rows.push_back({FilterPaneId(ID_FILTER_QUICK_FIRST) + 2, L"Hide all entries", true});
   rows.push_back({0, L"", true});
   rows.push_back({-1, L"Search quick-sets", true});
   for (const tsQuicksetRow& q : tSearchQuicksetRows())
-    rows.push_back({q.index < 0 ? 0 : ID_FILTER_QUICKSET_FIRST + q.index, q.index < 0 ? L"" : q.label, true});
+    rows.push_back({q.index < 0 ? 0 : FilterPaneId(ID_FILTER_QUICKSET_FIRST) + q.index, q.index < 0 ? L"" : q.label, true});
   rows.push_back({-2, L"", true});
   rows.push_back({0, L"", true});
   rows.push_back({wxID_CANCEL, L"Cancel", true});
@@ -792,4 +792,9 @@ void CFilter::LoadSavedFilter(const std::wstring& path) {
         L"Unmatched filter condition (note that 'user filters' are currently not yet supported by load/save):%ls",
         p.c_str());
   UpdateFilterControls();
+}
+
+const CControlIds& FilterPaneControlIds() {
+  static const CControlIds ids(ID_FILTER_COUNT);
+  return ids;
 }

@@ -11,6 +11,7 @@
 #include <wx/panel.h>
 #include <wx/treectrl.h>
 
+#include "common/ui/ControlIds.h"
 #include "fendcore/misc/UIControlMap.h"
 
 class wxButton;
@@ -21,34 +22,38 @@ class tcFilter;
 class tcFilterTool;
 class tcTreeItem;
 
-// Control and menu ids of the pane.
+// Offsets into the block of control and menu ids of the pane (see
+// FilterPaneControlIds()); the *_FIRST offsets start runs of menu ids.
 enum {
-  ID_FILTER_MODE_I = 11940,
-  ID_FILTER_MODE_E = 11941,
-  ID_FILTER_APPLY = 11942,
-  ID_FILTER_UNAPPLY = 11943,
-  ID_FILTER_RESET = 11944,
-  ID_FILTER_ADVANCED = 11945,
-  ID_FILTER_ACTION_FIRST = 11946,  // + action row
-  ID_FILTER_MORE_FIRST = 12097,    // + "More filters" row
-  ID_FILTER_QUICK = 12148,
-  ID_FILTER_INSTALL_LUA = 12149,
-  ID_FILTER_INSTALL_QUERY = 12150,
-  ID_FILTER_SAVE = 12160,
-  ID_FILTER_LOAD_MENU = 12161,
-  ID_FILTER_LOAD_FIRST = 12162,  // + saved filter, below 12262
-  ID_FILTER_QUICK_FIRST = 12263,  // + quick filter kind
-  ID_FILTER_QUICKSETS_MENU = 12284,
-  ID_FILTER_QUICKSET_FIRST = 12285,  // + search quick-set
-  ID_FILTER_AUTOCHECK = 12386,
-  ID_FILTER_GOTO = 12387,
-  ID_FILTER_TAG = 12388,
-  ID_FILTER_UNTAG = 12389,
-  ID_FILTER_LIST_I = 12390,
-  ID_FILTER_LIST_E = 12391,
-  ID_FILTER_TREE_I = 12392,
-  ID_FILTER_TREE_E = 12393
+  ID_FILTER_MODE_I,
+  ID_FILTER_MODE_E,
+  ID_FILTER_APPLY,
+  ID_FILTER_UNAPPLY,
+  ID_FILTER_RESET,
+  ID_FILTER_ADVANCED,
+  ID_FILTER_ACTION_FIRST,                              // + action row
+  ID_FILTER_MORE_FIRST = ID_FILTER_ACTION_FIRST + 151,  // + "More filters" row
+  ID_FILTER_QUICK = ID_FILTER_MORE_FIRST + 51,
+  ID_FILTER_INSTALL_LUA,
+  ID_FILTER_INSTALL_QUERY,
+  ID_FILTER_SAVE,
+  ID_FILTER_LOAD_MENU,
+  ID_FILTER_LOAD_FIRST,                                // + saved filter, fewer than 100
+  ID_FILTER_QUICK_FIRST = ID_FILTER_LOAD_FIRST + 101,  // + quick filter kind, up to 20
+  ID_FILTER_QUICKSETS_MENU = ID_FILTER_QUICK_FIRST + 21,
+  ID_FILTER_QUICKSET_FIRST,                                 // + search quick-set, up to 100
+  ID_FILTER_AUTOCHECK = ID_FILTER_QUICKSET_FIRST + 101,
+  ID_FILTER_GOTO,
+  ID_FILTER_TAG,
+  ID_FILTER_UNTAG,
+  ID_FILTER_LIST_I,
+  ID_FILTER_LIST_E,
+  ID_FILTER_TREE_I,
+  ID_FILTER_TREE_E,
+  ID_FILTER_COUNT
 };
+const CControlIds& FilterPaneControlIds();
+inline int FilterPaneId(int offset) { return FilterPaneControlIds().Id(offset); }
 
 // Ties a tree control's item to its condition-tree item.
 class tcTreeItemData : public wxTreeItemData {

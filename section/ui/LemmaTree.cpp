@@ -648,28 +648,28 @@ void CEditCDATA::HandleCmd(wxWindow* tree, int id, tcDocument* doc) {
 
 wxBEGIN_EVENT_TABLE(CLemmaTree, wxTreeCtrl)
   EVT_CHAR(CLemmaTree::OnChar)
-  EVT_TREE_ITEM_MENU(ID_LEMMATREE, CLemmaTree::OnItemMenu)
+  EVT_TREE_ITEM_MENU(wxID_ANY, CLemmaTree::OnItemMenu)
   EVT_MOTION(CLemmaTree::OnMouseMove)
   EVT_LEAVE_WINDOW(CLemmaTree::OnMouseLeave)
   EVT_LEFT_DOWN(CLemmaTree::OnLeftDown)
   EVT_LEFT_DCLICK(CLemmaTree::OnLeftDClick)
-  EVT_TREE_ITEM_ACTIVATED(ID_LEMMATREE, CLemmaTree::OnItemActivated)
+  EVT_TREE_ITEM_ACTIVATED(wxID_ANY, CLemmaTree::OnItemActivated)
   EVT_MENU_RANGE(EditCommandFirst, EditCommandLast, CLemmaTree::OnMenuCommand)
-  EVT_TREE_SEL_CHANGED(ID_LEMMATREE, CLemmaTree::OnSelChanged)
-  EVT_TREE_DELETE_ITEM(ID_LEMMATREE, CLemmaTree::OnDeleteItem)
-  EVT_TREE_BEGIN_DRAG(ID_LEMMATREE, CLemmaTree::OnTreeBeginDrag)
-  EVT_TREE_END_DRAG(ID_LEMMATREE, CLemmaTree::OnTreeEndDrag)
-  EVT_TIMER(ID_LEMMATREE_THAW_TIMER, CLemmaTree::OnThaw)
+  EVT_TREE_SEL_CHANGED(wxID_ANY, CLemmaTree::OnSelChanged)
+  EVT_TREE_DELETE_ITEM(wxID_ANY, CLemmaTree::OnDeleteItem)
+  EVT_TREE_BEGIN_DRAG(wxID_ANY, CLemmaTree::OnTreeBeginDrag)
+  EVT_TREE_END_DRAG(wxID_ANY, CLemmaTree::OnTreeEndDrag)
 wxEND_EVENT_TABLE()
 
 CLemmaTree::CLemmaTree(CSection* window, tcNode* sectionNode) : CLemmaTree(window, window, sectionNode) {}
 
 CLemmaTree::CLemmaTree(wxWindow* parent, CSection* window, tcNode* sectionNode)
-    : wxTreeCtrl(parent, ID_LEMMATREE, wxDefaultPosition, wxDefaultSize, wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT),
+    : wxTreeCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT),
       m_pSection(window),
       m_pDoc(tGetNodeDoc(sectionNode)) {
   if (!m_pDoc && window) m_pDoc = window->GetDocument();
-  m_thawTimer.SetOwner(this, ID_LEMMATREE_THAW_TIMER);
+  m_thawTimer.SetOwner(this);
+  Bind(wxEVT_TIMER, &CLemmaTree::OnThaw, this, m_thawTimer.GetId());
   ApplyFont();
   ReinitTreeView();
 }

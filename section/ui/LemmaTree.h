@@ -113,8 +113,6 @@ int tMenuItemHeight(wxWindow* window);
 
 // ---------------------------------------------------------------- the tree
 
-enum { ID_LEMMATREE = 7003, ID_LEMMATREE_THAW_TIMER = 30500 };
-
 class CLemmaTree : public wxTreeCtrl, public tcInterface, public tiNodeTreeView {
  public:
   CLemmaTree(CSection* window, tcNode* sectionNode);

@@ -54,20 +54,6 @@ wxString CEntryList::OnGetItemText(long item, long) const {
 
 wxBEGIN_EVENT_TABLE(CDlgRefEdit, wxDialog)
   EVT_SIZE(CDlgRefEdit::OnSize)
-  EVT_TEXT(ID_REFEDIT_SEARCH, CDlgRefEdit::OnSearchChange)
-  EVT_LIST_ITEM_SELECTED(ID_REFEDIT_ENTRIES, CDlgRefEdit::OnLemmasItemSelected)
-  EVT_LIST_ITEM_SELECTED(ID_REFEDIT_SENSES, CDlgRefEdit::OnSenseSelected)
-  EVT_LIST_ITEM_SELECTED(ID_REFEDIT_REFS, CDlgRefEdit::OnRefSelected)
-  EVT_LIST_ITEM_ACTIVATED(ID_REFEDIT_ENTRIES, CDlgRefEdit::OnLemmasItemActivated)
-  EVT_LIST_ITEM_ACTIVATED(ID_REFEDIT_SENSES, CDlgRefEdit::OnSensesDClick)
-  EVT_LIST_ITEM_ACTIVATED(ID_REFEDIT_REFS, CDlgRefEdit::OnRefsDClick)
-  EVT_CHOICE(ID_REFEDIT_TYPES, CDlgRefEdit::OnChoiceTypes)
-  EVT_CHOICE(ID_REFEDIT_SECTIONS, CDlgRefEdit::OnChoiceSections)
-  EVT_BUTTON(ID_REFEDIT_MOVEUP, CDlgRefEdit::OnMoveU)
-  EVT_BUTTON(ID_REFEDIT_MOVEDOWN, CDlgRefEdit::OnMoveD)
-  EVT_BUTTON(ID_REFEDIT_ADD, CDlgRefEdit::OnLemmaAdd)
-  EVT_BUTTON(ID_REFEDIT_ADDSENSE, CDlgRefEdit::OnSenseAdd)
-  EVT_BUTTON(ID_REFEDIT_REMOVE, CDlgRefEdit::OnRemove)
 wxEND_EVENT_TABLE()
 
 CDlgRefEdit::CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* section, tcReferences* refs,
@@ -77,6 +63,20 @@ CDlgRefEdit::CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* secti
       m_model(section, refs),
       m_Format(format) {
   tcDebugContext scope("RefEdit");
+  Bind(wxEVT_TEXT, &CDlgRefEdit::OnSearchChange, this, RefEditId(ID_REFEDIT_SEARCH));
+  Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgRefEdit::OnLemmasItemSelected, this, RefEditId(ID_REFEDIT_ENTRIES));
+  Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgRefEdit::OnSenseSelected, this, RefEditId(ID_REFEDIT_SENSES));
+  Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgRefEdit::OnRefSelected, this, RefEditId(ID_REFEDIT_REFS));
+  Bind(wxEVT_LIST_ITEM_ACTIVATED, &CDlgRefEdit::OnLemmasItemActivated, this, RefEditId(ID_REFEDIT_ENTRIES));
+  Bind(wxEVT_LIST_ITEM_ACTIVATED, &CDlgRefEdit::OnSensesDClick, this, RefEditId(ID_REFEDIT_SENSES));
+  Bind(wxEVT_LIST_ITEM_ACTIVATED, &CDlgRefEdit::OnRefsDClick, this, RefEditId(ID_REFEDIT_REFS));
+  Bind(wxEVT_CHOICE, &CDlgRefEdit::OnChoiceTypes, this, RefEditId(ID_REFEDIT_TYPES));
+  Bind(wxEVT_CHOICE, &CDlgRefEdit::OnChoiceSections, this, RefEditId(ID_REFEDIT_SECTIONS));
+  Bind(wxEVT_BUTTON, &CDlgRefEdit::OnMoveU, this, RefEditId(ID_REFEDIT_MOVEUP));
+  Bind(wxEVT_BUTTON, &CDlgRefEdit::OnMoveD, this, RefEditId(ID_REFEDIT_MOVEDOWN));
+  Bind(wxEVT_BUTTON, &CDlgRefEdit::OnLemmaAdd, this, RefEditId(ID_REFEDIT_ADD));
+  Bind(wxEVT_BUTTON, &CDlgRefEdit::OnSenseAdd, this, RefEditId(ID_REFEDIT_ADDSENSE));
+  Bind(wxEVT_BUTTON, &CDlgRefEdit::OnRemove, this, RefEditId(ID_REFEDIT_REMOVE));
   wxBusyCursor busy;
   m_Format.bHyperlink = false;
   m_Format.ExportOptions.bHyperlink = false;
@@ -84,25 +84,25 @@ CDlgRefEdit::CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* secti
                                            m_model.AllowRefsToAllSections() && section);
   tcLanguage* shown = m_model.GetSection();
   if (m_model.AllowRefsToAllSections() && section) {
-    m_pSections = new wxChoice(this, ID_REFEDIT_SECTIONS);
+    m_pSections = new wxChoice(this, RefEditId(ID_REFEDIT_SECTIONS));
     const tcNode* dict = shown ? shown->GetParent() : nullptr;
     for (int i = 0; dict && i < dict->GetNumChildren(); ++i)
       m_pSections->Append(wxString::Format("%d.  ", i + 1) + wxString(dict->GetChild(i)->GetAttributeSByID(1)));
     if (shown) m_pSections->SetSelection(shown->FindOurIndex());
   }
-  m_pSearch = new wxTextCtrl(this, ID_REFEDIT_SEARCH, wxEmptyString);
-  m_pEntries = new CEntryList(this, ID_REFEDIT_ENTRIES, &m_model);
+  m_pSearch = new wxTextCtrl(this, RefEditId(ID_REFEDIT_SEARCH), wxEmptyString);
+  m_pEntries = new CEntryList(this, RefEditId(ID_REFEDIT_ENTRIES), &m_model);
   m_pEntries->InsertColumn(0, Tr("EDITREFERENCE_ENTRIES"), wxLIST_FORMAT_LEFT, 500);
-  m_pSenses = new wxListCtrl(this, ID_REFEDIT_SENSES, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
-  m_pRefs = new wxListCtrl(this, ID_REFEDIT_REFS, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
-  m_pTypes = new wxChoice(this, ID_REFEDIT_TYPES);
+  m_pSenses = new wxListCtrl(this, RefEditId(ID_REFEDIT_SENSES), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pRefs = new wxListCtrl(this, RefEditId(ID_REFEDIT_REFS), wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pTypes = new wxChoice(this, RefEditId(ID_REFEDIT_TYPES));
   for (const std::wstring& t : m_model.TypeNames()) m_pTypes->Append(wxString(t));
   m_pHint = new wxStaticText(this, wxID_ANY, wxT("<- Select cross-reference type"));
-  m_pMoveUp = new wxButton(this, ID_REFEDIT_MOVEUP, Tr("EDITREFERENCE_MOVE_UP"));
-  m_pMoveDown = new wxButton(this, ID_REFEDIT_MOVEDOWN, Tr("EDITREFERENCE_MOVE_DOWN"));
-  m_pAdd = new wxButton(this, ID_REFEDIT_ADD, Tr("EDITREFERENCE_ADD"));
-  m_pAddSense = new wxButton(this, ID_REFEDIT_ADDSENSE, Tr("EDITREFERENCE_ADD_SENSE"));
-  m_pRemove = new wxButton(this, ID_REFEDIT_REMOVE, Tr("EDITREFERENCE_REMOVE"));
+  m_pMoveUp = new wxButton(this, RefEditId(ID_REFEDIT_MOVEUP), Tr("EDITREFERENCE_MOVE_UP"));
+  m_pMoveDown = new wxButton(this, RefEditId(ID_REFEDIT_MOVEDOWN), Tr("EDITREFERENCE_MOVE_DOWN"));
+  m_pAdd = new wxButton(this, RefEditId(ID_REFEDIT_ADD), Tr("EDITREFERENCE_ADD"));
+  m_pAddSense = new wxButton(this, RefEditId(ID_REFEDIT_ADDSENSE), Tr("EDITREFERENCE_ADD_SENSE"));
+  m_pRemove = new wxButton(this, RefEditId(ID_REFEDIT_REMOVE), Tr("EDITREFERENCE_REMOVE"));
   m_pClose = new wxButton(this, wxID_OK, Tr("DIALOG_CLOSE"));
   m_pPreview = CreateHTMLWindow(this, this, nullptr, nullptr);
   for (wxWindow* w : {static_cast<wxWindow*>(m_pTypes), static_cast<wxWindow*>(m_pMoveUp),
@@ -368,4 +368,9 @@ bool tEditReferences(wxWindow* parent, tcReferences* refs, const SFormat& format
   CDlgRefEdit dialog(parent, wxSize(w, h), tGetNodeSection(refs), refs, format);
   dialog.ShowModal();
   return dialog.m_bChangesMade;
+}
+
+const CControlIds& RefEditControlIds() {
+  static const CControlIds ids(ID_REFEDIT_COUNT);
+  return ids;
 }

@@ -14,6 +14,7 @@
 
 #include "preview/Format.h"
 #include "section/RefEdit.h"
+#include "common/ui/ControlIds.h"
 
 class wxButton;
 class wxChoice;
@@ -24,19 +25,24 @@ class CHtmlProvider;
 class tcLanguage;
 class tcReferences;
 
+// Offsets into the block of control ids of the cross-reference editor (see
+// RefEditControlIds()).
 enum {
-  ID_REFEDIT_SEARCH = 6099,
-  ID_REFEDIT_ENTRIES = 6100,
-  ID_REFEDIT_SENSES = 6101,
-  ID_REFEDIT_REFS = 6102,
-  ID_REFEDIT_SECTIONS = 6103,
-  ID_REFEDIT_TYPES = 6104,
-  ID_REFEDIT_MOVEUP = 6105,
-  ID_REFEDIT_MOVEDOWN = 6106,
-  ID_REFEDIT_ADD = 6107,
-  ID_REFEDIT_ADDSENSE = 6108,
-  ID_REFEDIT_REMOVE = 6109,
+  ID_REFEDIT_SEARCH,
+  ID_REFEDIT_ENTRIES,
+  ID_REFEDIT_SENSES,
+  ID_REFEDIT_REFS,
+  ID_REFEDIT_SECTIONS,
+  ID_REFEDIT_TYPES,
+  ID_REFEDIT_MOVEUP,
+  ID_REFEDIT_MOVEDOWN,
+  ID_REFEDIT_ADD,
+  ID_REFEDIT_ADDSENSE,
+  ID_REFEDIT_REMOVE,
+  ID_REFEDIT_COUNT
 };
+const CControlIds& RefEditControlIds();
+inline int RefEditId(int offset) { return RefEditControlIds().Id(offset); }
 
 // The entries of one section, in the section's order (virtual).
 class CEntryList : public wxListCtrl {

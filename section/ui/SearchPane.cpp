@@ -53,22 +53,22 @@ void FillInSearchQuicksetsMenu(wxMenu* menu, int firstId) {
 
 wxBEGIN_EVENT_TABLE(CSearch, wxPanel)
   EVT_SIZE(CSearch::OnSize)
-  EVT_TEXT_ENTER(ID_SEARCH_TEXT, CSearch::OnTextEnter)
-  EVT_BUTTON(ID_SEARCH_BUTTON, CSearch::OnSearchButton)
-  EVT_BUTTON(ID_SEARCH_ICON, CSearch::OnSearchButton)
-  EVT_CHECKBOX(ID_SEARCH_CASE, CSearch::OnSearchCaseSensitive)
-  EVT_CHECKBOX(ID_SEARCH_WHOLEWORD, CSearch::OnSearchWholeWordOnly)
-  EVT_CHECKBOX(ID_SEARCH_REGEX, CSearch::OnSearchRegEx)
-  EVT_CHECKBOX(ID_SEARCH_USEFILTERS, CSearch::OnSearchUseFilters)
-  EVT_BUTTON(ID_SEARCH_HELP, CSearch::OnHelpTip)
-  EVT_BUTTON(ID_SEARCH_QUICKSETS, CSearch::OnShortcuts)
-  EVT_MENU_RANGE(ID_SEARCH_QUICKSET_FIRST, ID_SEARCH_QUICKSET_LAST, CSearch::OnShortcut)
-  EVT_BUTTON(ID_SEARCH_FIELDS, CSearch::OnFields)
 wxEND_EVENT_TABLE()
 
 CSearch::CSearch(CSection* owner, wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
     : wxPanel(parent, id, pos, size, style), m_pSection(owner) {
   tcLog::LogStr("CSearch::CSearch");
+  Bind(wxEVT_TEXT_ENTER, &CSearch::OnTextEnter, this, SearchPaneId(ID_SEARCH_TEXT));
+  Bind(wxEVT_BUTTON, &CSearch::OnSearchButton, this, SearchPaneId(ID_SEARCH_BUTTON));
+  Bind(wxEVT_BUTTON, &CSearch::OnSearchButton, this, SearchPaneId(ID_SEARCH_ICON));
+  Bind(wxEVT_CHECKBOX, &CSearch::OnSearchCaseSensitive, this, SearchPaneId(ID_SEARCH_CASE));
+  Bind(wxEVT_CHECKBOX, &CSearch::OnSearchWholeWordOnly, this, SearchPaneId(ID_SEARCH_WHOLEWORD));
+  Bind(wxEVT_CHECKBOX, &CSearch::OnSearchRegEx, this, SearchPaneId(ID_SEARCH_REGEX));
+  Bind(wxEVT_CHECKBOX, &CSearch::OnSearchUseFilters, this, SearchPaneId(ID_SEARCH_USEFILTERS));
+  Bind(wxEVT_BUTTON, &CSearch::OnHelpTip, this, SearchPaneId(ID_SEARCH_HELP));
+  Bind(wxEVT_BUTTON, &CSearch::OnShortcuts, this, SearchPaneId(ID_SEARCH_QUICKSETS));
+  Bind(wxEVT_MENU, &CSearch::OnShortcut, this, SearchPaneId(ID_SEARCH_QUICKSET_FIRST), SearchPaneId(ID_SEARCH_QUICKSET_LAST));
+  Bind(wxEVT_BUTTON, &CSearch::OnFields, this, SearchPaneId(ID_SEARCH_FIELDS));
 }
 
 CSearch::~CSearch() {
@@ -79,17 +79,17 @@ CSearch::~CSearch() {
 void CSearch::Init() {
   tcLog::LogStr("CSearch::Init");
   if (m_pSearchText) return;
-  m_pSearchBox = new CSearchBox(this, ID_SEARCH_TEXT, ID_SEARCH_ICON);
+  m_pSearchBox = new CSearchBox(this, SearchPaneId(ID_SEARCH_TEXT), SearchPaneId(ID_SEARCH_ICON));
   m_pSearchText = m_pSearchBox->GetText();
-  m_pSearchButton = new wxButton(this, ID_SEARCH_BUTTON, Tr("SEARCH_SEARCH"));
-  m_pFieldsButton = new wxButton(this, ID_SEARCH_FIELDS, wxT("Fie&ld restriction <"));
+  m_pSearchButton = new wxButton(this, SearchPaneId(ID_SEARCH_BUTTON), Tr("SEARCH_SEARCH"));
+  m_pFieldsButton = new wxButton(this, SearchPaneId(ID_SEARCH_FIELDS), wxT("Fie&ld restriction <"));
   m_pFieldList = new CFieldList(m_pSection ? m_pSection->GetDocument() : nullptr, true, false, this,
-                                ID_SEARCH_FIELDLIST, true);
+                                SearchPaneId(ID_SEARCH_FIELDLIST), true);
   m_pFieldList->Hide();
-  m_pCaseSensitive = new wxCheckBox(this, ID_SEARCH_CASE, Plain("SEARCH_CASE_SENSITIVE"));
-  m_pWholeWordOnly = new wxCheckBox(this, ID_SEARCH_WHOLEWORD, Plain("SEARCH_WHOLE_WORD_ONLY"));
-  m_pRegEx = new wxCheckBox(this, ID_SEARCH_REGEX, Plain("SEARCH_REGULAR_EXPRESSION"));
-  m_pUseFilters = new wxCheckBox(this, ID_SEARCH_USEFILTERS, Plain("GENERIC_USE_FILTERS"));
+  m_pCaseSensitive = new wxCheckBox(this, SearchPaneId(ID_SEARCH_CASE), Plain("SEARCH_CASE_SENSITIVE"));
+  m_pWholeWordOnly = new wxCheckBox(this, SearchPaneId(ID_SEARCH_WHOLEWORD), Plain("SEARCH_WHOLE_WORD_ONLY"));
+  m_pRegEx = new wxCheckBox(this, SearchPaneId(ID_SEARCH_REGEX), Plain("SEARCH_REGULAR_EXPRESSION"));
+  m_pUseFilters = new wxCheckBox(this, SearchPaneId(ID_SEARCH_USEFILTERS), Plain("GENERIC_USE_FILTERS"));
   if (m_pSection) {
     const tsSearchContext& ctx = m_pSection->Search().GetContext();
     m_pCaseSensitive->SetValue(ctx.bCaseSensitive);
@@ -100,8 +100,8 @@ void CSearch::Init() {
   // A narrow pane cuts the labels short: the tip shows them whole.
   for (wxCheckBox* box : {m_pCaseSensitive, m_pWholeWordOnly, m_pRegEx, m_pUseFilters})
     box->SetToolTip(box->GetLabel());
-  m_pHelpButton = new wxButton(this, ID_SEARCH_HELP, wxT("?"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
-  m_pShortcutsButton = new wxButton(this, ID_SEARCH_QUICKSETS, wxT("Quick-sets >>"), wxDefaultPosition, wxDefaultSize,
+  m_pHelpButton = new wxButton(this, SearchPaneId(ID_SEARCH_HELP), wxT("?"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+  m_pShortcutsButton = new wxButton(this, SearchPaneId(ID_SEARCH_QUICKSETS), wxT("Quick-sets >>"), wxDefaultPosition, wxDefaultSize,
                                     wxBU_EXACTFIT);
   tcLog::LogStr("<CreateF3Window>");
   m_pResultsView = CreateHTMLWindow(this, m_pSection, &ResultsLinkCallback, nullptr, -1);
@@ -237,9 +237,9 @@ void CSearch::OnShortcuts(wxCommandEvent&) {
   Trace("CSearch::OnShortcuts");
   if (!m_pSearchText) return;
   wxMenu menu;
-  FillInSearchQuicksetsMenu(&menu, ID_SEARCH_QUICKSET_FIRST);
+  FillInSearchQuicksetsMenu(&menu, SearchPaneId(ID_SEARCH_QUICKSET_FIRST));
   menu.AppendSeparator();
-  menu.Append(ID_SEARCH_QUICKSET_RESET, wxT("Reset settings"));
+  menu.Append(SearchPaneId(ID_SEARCH_QUICKSET_RESET), wxT("Reset settings"));
   menu.AppendSeparator();
   menu.Append(wxID_CANCEL, wxT("Cancel"));
   PopupMenu(&menu);
@@ -248,7 +248,7 @@ void CSearch::OnShortcuts(wxCommandEvent&) {
 void CSearch::OnShortcut(wxCommandEvent& event) {
   tcDebugContext scope("CSearch::OnShortcut");
   Trace("CSearch::OnShortcut");
-  ApplyQuickset(event.GetId() - ID_SEARCH_QUICKSET_FIRST);
+  ApplyQuickset(event.GetId() - SearchPaneId(ID_SEARCH_QUICKSET_FIRST));
 }
 
 void CSearch::ApplyQuickset(int index) {
@@ -272,4 +272,9 @@ void CSearch::OnFields(wxCommandEvent&) {
   tcDebugContext scope("CSearch::OnFields");
   Trace("CSearch::OnFields");
   ToggleFields();
+}
+
+const CControlIds& SearchPaneControlIds() {
+  static const CControlIds ids(ID_SEARCH_COUNT);
+  return ids;
 }

@@ -5,6 +5,8 @@
 // below them, the results page of the window's last search.
 #include <wx/panel.h>
 
+#include "common/ui/ControlIds.h"
+
 class wxButton;
 class wxCheckBox;
 class wxMenu;
@@ -14,23 +16,27 @@ class CSearchBox;
 class CSection;
 class CTextCtrl;
 
-// Control and menu ids of the pane.
+// Offsets into the block of control and menu ids of the pane (see
+// SearchPaneControlIds()).
 enum {
-  ID_SEARCH_TEXT = 11819,
-  ID_SEARCH_CASE = 11820,
-  ID_SEARCH_WHOLEWORD = 11821,
-  ID_SEARCH_REGEX = 11823,
-  ID_SEARCH_USEFILTERS = 11824,
-  ID_SEARCH_HELP = 11825,
-  ID_SEARCH_QUICKSETS = 11826,
-  ID_SEARCH_QUICKSET_FIRST = 11827,  // + quick-set index
-  ID_SEARCH_QUICKSET_RESET = 11854,  // "Reset settings"
-  ID_SEARCH_QUICKSET_LAST = 11927,
-  ID_SEARCH_BUTTON = 11928,
-  ID_SEARCH_ICON = 11929,
-  ID_SEARCH_FIELDS = 11930,
-  ID_SEARCH_FIELDLIST = 11931
+  ID_SEARCH_TEXT,
+  ID_SEARCH_CASE,
+  ID_SEARCH_WHOLEWORD,
+  ID_SEARCH_REGEX,
+  ID_SEARCH_USEFILTERS,
+  ID_SEARCH_HELP,
+  ID_SEARCH_QUICKSETS,
+  ID_SEARCH_QUICKSET_FIRST,                                 // + quick-set index
+  ID_SEARCH_QUICKSET_RESET = ID_SEARCH_QUICKSET_FIRST + 27,  // "Reset settings"
+  ID_SEARCH_QUICKSET_LAST = ID_SEARCH_QUICKSET_FIRST + 100,
+  ID_SEARCH_BUTTON,
+  ID_SEARCH_ICON,
+  ID_SEARCH_FIELDS,
+  ID_SEARCH_FIELDLIST,
+  ID_SEARCH_COUNT
 };
+const CControlIds& SearchPaneControlIds();
+inline int SearchPaneId(int offset) { return SearchPaneControlIds().Id(offset); }
 
 // Appends the 27 search quick-sets to a menu, quick-set n under the id
 // firstId + n, with separators between their groups.

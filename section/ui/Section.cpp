@@ -100,13 +100,8 @@ int CSection::s_nSuppressAttributeRebuild = 0;
 wxBEGIN_EVENT_TABLE(CSection, CZVWindow)
   EVT_SIZE(CSection::OnSize)
   EVT_IDLE(CSection::OnIdle)
-  EVT_MENU_RANGE(ID_NOTEBOOK_PAGE0, ID_NOTEBOOK_PAGE0 + 6, CSection::OnNotebookPage)
-  EVT_MENU(ID_ENTRYLIST_WIDTH_DEC, CSection::OnEntryListWidthDec)
-  EVT_MENU(ID_ENTRYLIST_WIDTH_INC, CSection::OnEntryListWidthInc)
   EVT_MENU_RANGE(frameid::kEntryFirst, frameid::kEntryLast, CSection::OnEntryNavigation)
   EVT_MENU(frameid::kEntryLua, CSection::OnEntryLua)
-  EVT_BUTTON(ID_NEWENTRY, CSection::OnNewEntry)
-  EVT_SASH_DRAGGED_RANGE(ID_PREVIEW_SASH, ID_EDITPANELS_SASH, CSection::OnSashEvent)
   EVT_MENU_RANGE(12263, 12283, CSection::OnCommand)
   EVT_MENU_RANGE(12401, 12414, CSection::OnCommand)
 wxEND_EVENT_TABLE()
@@ -116,6 +111,11 @@ wxEND_EVENT_TABLE()
 CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode)
     : CZVWindow(parent, id, wxDefaultPosition, wxDefaultSize, 0) {
   tcDebugContext scope("CSection::CSection");
+  Bind(wxEVT_MENU, &CSection::OnNotebookPage, this, SectionId(ID_NOTEBOOK_PAGE0), SectionId(ID_NOTEBOOK_PAGE_LAST));
+  Bind(wxEVT_MENU, &CSection::OnEntryListWidthDec, this, SectionId(ID_ENTRYLIST_WIDTH_DEC));
+  Bind(wxEVT_MENU, &CSection::OnEntryListWidthInc, this, SectionId(ID_ENTRYLIST_WIDTH_INC));
+  Bind(wxEVT_BUTTON, &CSection::OnNewEntry, this, SectionId(ID_NEWENTRY));
+  Bind(wxEVT_SASH_DRAGGED, &CSection::OnSashEvent, this, SectionId(ID_PREVIEW_SASH), SectionId(ID_EDITPANELS_SASH));
   // Script values of the window fail once it is gone.
   tcLiveObjects::Register(this, tLiveDocWindow);
   m_pSectionInterface = new tcInterfaceSection(this);
@@ -139,7 +139,7 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   m_Entries.SetSortByAttribute(nullptr);
   m_bPreviewBeside = false;
 
-  m_pPreviewSash = new wxSashWindow(this, ID_PREVIEW_SASH, wxDefaultPosition, wxDefaultSize,
+  m_pPreviewSash = new wxSashWindow(this, SectionId(ID_PREVIEW_SASH), wxDefaultPosition, wxDefaultSize,
                                     wxSW_3D | wxCLIP_CHILDREN, wxT("sashWindow"));
   m_pPreviewSash->SetExtraBorderSize(m_pPreviewSash->GetExtraBorderSize() + 2);
   m_pPreviewSash->SetSashVisible(wxSASH_LEFT, true);
@@ -189,9 +189,9 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
 
   tcLog::LogStr("<SetupAccelerators>");
   wxAcceleratorEntry acc[14];
-  for (int i = 0; i < 7; ++i) acc[i].Set(wxACCEL_NORMAL, WXK_F1 + i, ID_NOTEBOOK_PAGE0 + i);
-  acc[7].Set(wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT, WXK_LEFT, ID_ENTRYLIST_WIDTH_DEC);
-  acc[8].Set(wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT, WXK_RIGHT, ID_ENTRYLIST_WIDTH_INC);
+  for (int i = 0; i < 7; ++i) acc[i].Set(wxACCEL_NORMAL, WXK_F1 + i, SectionId(ID_NOTEBOOK_PAGE0) + i);
+  acc[7].Set(wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT, WXK_LEFT, SectionId(ID_ENTRYLIST_WIDTH_DEC));
+  acc[8].Set(wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT, WXK_RIGHT, SectionId(ID_ENTRYLIST_WIDTH_INC));
   acc[9].Set(wxACCEL_ALT, WXK_HOME, frameid::kEntryFirst);
   acc[10].Set(wxACCEL_ALT, WXK_LEFT, frameid::kEntryPrevious);
   acc[11].Set(wxACCEL_ALT, WXK_RIGHT, frameid::kEntryNext);
@@ -228,16 +228,16 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
 }
 
 void CSection::CreateSidePanel() {
-  m_pSideSash = new wxSashWindow(this, ID_SIDEPANEL_SASH, wxDefaultPosition, wxDefaultSize,
+  m_pSideSash = new wxSashWindow(this, SectionId(ID_SIDEPANEL_SASH), wxDefaultPosition, wxDefaultSize,
                                  wxSW_3D | wxCLIP_CHILDREN, wxT("sashWindow"));
   m_pSideSash->SetExtraBorderSize(m_pSideSash->GetExtraBorderSize() + 2);
   m_pSideSash->SetSashVisible(wxSASH_RIGHT, true);
   m_pSidePanel = new wxPanel(m_pSideSash, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
 
-  wxButton* newEntry = new wxButton(m_pSidePanel, ID_NEWENTRY, TrPlatform("SECTION_ENTRY_NEW"), wxPoint(0, 0));
+  wxButton* newEntry = new wxButton(m_pSidePanel, SectionId(ID_NEWENTRY), TrPlatform("SECTION_ENTRY_NEW"), wxPoint(0, 0));
   wxButton* deleteEntry = nullptr;
   if (tOptions()->GetBool(kSectionGroup, L"ShowDeleteEntryButton", true))
-    deleteEntry = new wxButton(m_pSidePanel, ID_DELETEENTRY, TrPlatform("SECTION_ENTRY_DELETE"));
+    deleteEntry = new wxButton(m_pSidePanel, SectionId(ID_DELETEENTRY), TrPlatform("SECTION_ENTRY_DELETE"));
   m_Entries.CreateControls(m_pSidePanel);
 
   wxListCtrl* bilingualRefs = m_Bilingual.CreateList(m_pSidePanel);
@@ -258,12 +258,12 @@ void CSection::CreateSidePanel() {
 }
 
 void CSection::CreateNotebook() {
-  m_pEditSash = new wxSashWindow(this, ID_EDITPANELS_SASH, wxDefaultPosition, wxDefaultSize,
+  m_pEditSash = new wxSashWindow(this, SectionId(ID_EDITPANELS_SASH), wxDefaultPosition, wxDefaultSize,
                                  wxSW_3D | wxCLIP_CHILDREN | wxTAB_TRAVERSAL, wxT("sashWindow"));
   m_pEditSash->SetExtraBorderSize(m_pEditSash->GetExtraBorderSize() + 2);
   m_pEditSash->SetSashVisible(wxSASH_TOP, true);
   wxPanel* panel = new wxPanel(m_pEditSash, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
-  m_pNotebook = new wxNotebook(panel, ID_NOTEBOOK, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+  m_pNotebook = new wxNotebook(panel, SectionId(ID_NOTEBOOK), wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
   s->Add(m_pNotebook, 1, wxEXPAND | wxALL, 0);
   panel->SetSizer(s);
@@ -448,7 +448,7 @@ void CSection::OnSashEvent(wxSashEvent& event) {
   int cw = 0, ch = 0;
   GetClientSize(&cw, &ch);
   double v = 0;
-  switch (event.GetId()) {
+  switch (SectionControlIds().Index(event.GetId())) {
     case ID_PREVIEW_SASH:
       if (!m_bPreviewBeside || !tPreviewWidthFromDrag(r.width, cw, m_nSidePanelWidth, v)) return;
       m_dPreviewWidth = v;
@@ -754,7 +754,7 @@ void CSection::SetSelectedNode(tcNode* node, bool emit) {
 
 void CSection::SelectedNodeChanged() {
   tcDebugContext scope("CSection::SelectedNodeChanged");
-  if (wxWindow* del = FindWindow(ID_DELETEENTRY)) del->Enable(m_pSelectedEntry && tCanDeleteEntries(m_pDoc));
+  if (wxWindow* del = FindWindow(SectionId(ID_DELETEENTRY))) del->Enable(m_pSelectedEntry && tCanDeleteEntries(m_pDoc));
   // The panes show the new node (their editing controls follow the rights).
   if (s_nSuppressAttributeRebuild > 0) {
     tcLog::Log(L"Suppressing RebuildAttributes (ZVXMLEDITOR_DELETED_FROM_TIMER_WORKAROUND activating)");
@@ -938,7 +938,7 @@ void CSection::SetSelectedTab(wxWindow* page, bool focus) {
 }
 
 void CSection::OnNotebookPage(wxCommandEvent& event) {
-  const int page = event.GetId() - ID_NOTEBOOK_PAGE0;
+  const int page = event.GetId() - SectionId(ID_NOTEBOOK_PAGE0);
   if (page < 0 || page >= static_cast<int>(m_pNotebook->GetPageCount())) return;
   m_pNotebook->SetSelection(static_cast<size_t>(page));
   if (page == 0) m_pNotebook->SetFocus();
@@ -952,7 +952,7 @@ void CSection::OnNotebookRightClick(wxMouseEvent& event) {
   if (!(flags & wxBK_HITTEST_ONITEM) && !(flags & wxBK_HITTEST_NOWHERE)) return;
   wxMenu menu;
   if (page >= 0 && page < 7) {
-    menu.Append(ID_NOTEBOOK_PAGE0 + page, wxT("Select tab"), wxT("Select this tab"));
+    menu.Append(SectionId(ID_NOTEBOOK_PAGE0) + page, wxT("Select tab"), wxT("Select this tab"));
     menu.AppendSeparator();
   }
   menu.Append(wxID_CANCEL, wxT("Cancel"));
@@ -1114,5 +1114,11 @@ wxString CSection::GetEntryAsText(tcNode* node) const {
 
 int tSectionWindowID(const tcNode* node) {
   const int index = (node && node->IsKindOfClass(NODE_SECTION)) ? node->FindOurIndex() : 0;
-  return ID_SECTION_FIRST + (index < 0 ? 0 : index);
+  if (index >= kSectionWindowIds) return wxID_ANY;
+  return SectionId(ID_SECTION_FIRST) + (index < 0 ? 0 : index);
+}
+
+const CControlIds& SectionControlIds() {
+  static const CControlIds ids(ID_SECTION_COUNT);
+  return ids;
 }

@@ -25,6 +25,7 @@
 #include "preview/ui/FormatPane.h"
 #include "preview/ui/PreviewToolbarSlots.h"
 #include "fendcore/misc/Signal.h"
+#include "common/ui/ControlIds.h"
 #include "common/EntryList.h"
 #include "section/EntryListCells.h"
 #include "section/LinkWords.h"
@@ -86,25 +87,32 @@ class CAttributes1;
 class CAttributes2;
 class CF1Controller;
 
-// Window and control ids of a section window.
+// Offsets into the block of window and control ids of a section window (see
+// SectionControlIds()).
 enum {
-  ID_SECTION_FIRST = 15999,  // + the section's index
-  ID_ENTRYLIST = 7000,
-  ID_MRULIST = 7002,
-  ID_QUICKSEARCH = 7004,
-  ID_NOTEBOOK = 7005,
-  ID_BILINGUALREFS = 6999,
-  ID_NEWENTRY = 11806,
-  ID_DELETEENTRY = 11807,
-  ID_NOTEBOOK_PAGE0 = 11809,  // .. 11815
-  ID_GOTO_QUICKSEARCH = 11816,
-  ID_GOTO_ENTRYLIST = 11817,
-  ID_ENTRYLIST_WIDTH_DEC = 12394,
-  ID_ENTRYLIST_WIDTH_INC = 12395,
-  ID_PREVIEW_SASH = 20999,
-  ID_SIDEPANEL_SASH = 21001,
-  ID_EDITPANELS_SASH = 21002
+  ID_SECTION_FIRST,  // + the section's index, below kSectionWindowIds
+  ID_SECTION_LAST = ID_SECTION_FIRST + 999,
+  ID_ENTRYLIST,
+  ID_MRULIST,
+  ID_QUICKSEARCH,
+  ID_NOTEBOOK,
+  ID_BILINGUALREFS,
+  ID_NEWENTRY,
+  ID_DELETEENTRY,
+  ID_NOTEBOOK_PAGE0,  // .. ID_NOTEBOOK_PAGE0 + 6
+  ID_NOTEBOOK_PAGE_LAST = ID_NOTEBOOK_PAGE0 + 6,
+  ID_GOTO_QUICKSEARCH,
+  ID_GOTO_ENTRYLIST,
+  ID_ENTRYLIST_WIDTH_DEC,
+  ID_ENTRYLIST_WIDTH_INC,
+  ID_PREVIEW_SASH,
+  ID_SIDEPANEL_SASH,
+  ID_EDITPANELS_SASH,
+  ID_SECTION_COUNT
 };
+constexpr int kSectionWindowIds = ID_SECTION_LAST - ID_SECTION_FIRST + 1;
+const CControlIds& SectionControlIds();
+inline int SectionId(int offset) { return SectionControlIds().Id(offset); }
 
 class CCorpus;
 class CDlgCorpSearch;
@@ -547,6 +555,7 @@ class tiPreviewToolbars : public tiService {
   }
 };
 
-// The window id of a section's window: 15999 plus the section's index, or
-// 15999 for a window on the document root.
+// The window id of a section's window: SectionId(ID_SECTION_FIRST) plus the
+// section's index (the first id for a window on the document root); a section
+// from kSectionWindowIds on gets an id of its own from wxWidgets.
 int tSectionWindowID(const tcNode* node);

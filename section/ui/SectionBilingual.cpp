@@ -33,7 +33,7 @@ const wchar_t* const kSeparator = L"-----------------";
 wxListCtrl* CBilingualPart::CreateList(wxWindow* parent) {
   tcDocument* doc = Host().GetDocument();
   if (!doc || doc->GetNumSections() != 2) return nullptr;
-  m_pBilingualRefs = new wxListCtrl(parent, ID_BILINGUALREFS, wxDefaultPosition, wxSize(-1, 100),
+  m_pBilingualRefs = new wxListCtrl(parent, SectionId(ID_BILINGUALREFS), wxDefaultPosition, wxSize(-1, 100),
                                     wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, wxT("List"));
   m_pBilingualRefs->AppendColumn(TrPlatform("SECTION_BILINGUAL_REFERENCES"), wxLIST_FORMAT_LEFT, 320);
   m_pBilingualRefs->Bind(wxEVT_LIST_ITEM_SELECTED, &CBilingualPart::OnBilingualRefs, this);

@@ -150,14 +150,14 @@ void CSection::RefreshAllControls() { RefreshControls(true, true, true, true); }
 // ---------------------------------------------------------------- set-up
 
 void CSection::BindSectionCommands() {
-  Bind(wxEVT_BUTTON, &CSection::OnDeleteEntry, this, ID_DELETEENTRY);
+  Bind(wxEVT_BUTTON, &CSection::OnDeleteEntry, this, SectionId(ID_DELETEENTRY));
   m_Entries.GetEntryList()->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { OnEntryListRightClick(); });
 
   // Button images.
   tApplyButtonImages(tPathCombine(g_sDataPath, L"Images/Menu/"),
-                     std::map<int, std::wstring>{{ID_NEWENTRY, L"NewEntry.png"}, {ID_DELETEENTRY, L"Dustbin.png"}},
-                     std::map<int, wxWindow*>{{ID_NEWENTRY, FindWindow(ID_NEWENTRY)},
-                                              {ID_DELETEENTRY, FindWindow(ID_DELETEENTRY)}});
+                     std::map<int, std::wstring>{{SectionId(ID_NEWENTRY), L"NewEntry.png"}, {SectionId(ID_DELETEENTRY), L"Dustbin.png"}},
+                     std::map<int, wxWindow*>{{SectionId(ID_NEWENTRY), FindWindow(SectionId(ID_NEWENTRY))},
+                                              {SectionId(ID_DELETEENTRY), FindWindow(SectionId(ID_DELETEENTRY))}});
 
   // Tab images F1 to F7; a missing file leaves its tab without one.
   wxImageList* images = new wxImageList(16, 16, true, 7);

@@ -453,8 +453,8 @@ void CSection::OnIODelete() {
 }
 
 void CSection::OnPrivilegesChanged() {
-  if (wxWindow* b = FindWindow(ID_NEWENTRY)) b->Enable(tCanAddEntries(m_pDoc));
-  if (wxWindow* b = FindWindow(ID_DELETEENTRY)) b->Enable(m_pSelectedEntry && tCanDeleteEntries(m_pDoc));
+  if (wxWindow* b = FindWindow(SectionId(ID_NEWENTRY))) b->Enable(tCanAddEntries(m_pDoc));
+  if (wxWindow* b = FindWindow(SectionId(ID_DELETEENTRY))) b->Enable(m_pSelectedEntry && tCanDeleteEntries(m_pDoc));
   m_bRebuildAttributes = true;
 }
 
@@ -476,8 +476,8 @@ void CSection::OnFontsChanged() {
 void CSection::OnInterfaceLanguageChanged() {
   static const char* const pages[] = {"F1_ATTRIBUTES", "F2_ATTRIBUTES", "F3_SEARCH", "F4_FORMAT", "F5_FILTER"};
   for (size_t i = 0; i < 5 && i < m_pNotebook->GetPageCount(); ++i) m_pNotebook->SetPageText(i, TrPlatform(pages[i]));
-  const std::pair<int, const char*> buttons[] = {{ID_NEWENTRY, "SECTION_ENTRY_NEW"},
-                                                 {ID_DELETEENTRY, "SECTION_ENTRY_DELETE"}};
+  const std::pair<int, const char*> buttons[] = {{SectionId(ID_NEWENTRY), "SECTION_ENTRY_NEW"},
+                                                 {SectionId(ID_DELETEENTRY), "SECTION_ENTRY_DELETE"}};
   for (const auto& b : buttons)
     if (wxButton* button = dynamic_cast<wxButton*>(FindWindow(b.first))) button->SetLabel(TrPlatform(b.second));
 }

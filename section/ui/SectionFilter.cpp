@@ -134,7 +134,7 @@ void CFilterPart::SetRealtimeFilterCheck(bool on, bool fromControl) {
   if (m_bRealTimeFilter == on) return;
   m_bRealTimeFilter = on;
   if (!fromControl && m_pFilter)
-    if (auto* box = dynamic_cast<wxCheckBox*>(m_pFilter->GetControl(ID_FILTER_AUTOCHECK))) box->SetValue(on);
+    if (auto* box = dynamic_cast<wxCheckBox*>(m_pFilter->GetControl(FilterPaneId(ID_FILTER_AUTOCHECK)))) box->SetValue(on);
   Host().RefreshPreview();
 }
 

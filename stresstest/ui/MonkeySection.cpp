@@ -16,12 +16,12 @@ void tcMonkeySection::Init() {
   m_Actions.AddAction(8, 1, L"MONKEY_SECTION_DELETE_MULTI", L"tcMonkeySection::DeleteMulti",
                       func(&tcMonkeySection::DeleteMulti));
   m_Actions.AddAction(4, 1, L"MONKEY_SECTION_SELECTENTRY", L"tcAction_wxListCtrlRandomSelect",
-                      new tcAction_wxListCtrlRandomSelect(w, ID_ENTRYLIST));
+                      new tcAction_wxListCtrlRandomSelect(w, SectionId(ID_ENTRYLIST)));
   m_Actions.AddAction(5, 1, L"MONKEY_SECTION_QUICKSEARCH", L"tcActionRandomText",
-                      new tcActionRandomText(w, ID_QUICKSEARCH, 0, 5, kQuickSearchChars));
+                      new tcActionRandomText(w, SectionId(ID_QUICKSEARCH), 0, 5, kQuickSearchChars));
   m_Actions.AddAction(6, 1, L"MONKEY_SECTION_MRU", L"tcAction_wxListCtrlRandomSelect",
-                      new tcAction_wxListCtrlRandomSelect(w, ID_MRULIST));
-  if (w->FindWindow(ID_BILINGUALREFS))
+                      new tcAction_wxListCtrlRandomSelect(w, SectionId(ID_MRULIST)));
+  if (w->FindWindow(SectionId(ID_BILINGUALREFS)))
     m_Actions.AddAction(7, 1, L"MONKEY_SECTION_BILINGUALREFS", L"tcAction_wxListCtrlRandomSelect",
-                        new tcAction_wxListCtrlRandomSelect(w, ID_BILINGUALREFS));
+                        new tcAction_wxListCtrlRandomSelect(w, SectionId(ID_BILINGUALREFS)));
 }

@@ -104,7 +104,7 @@ tcLanguage* SlotSection(int n, CSection* w) {
 }
 
 void ShowPage(CSection* w, int page) {
-  wxCommandEvent e(wxEVT_MENU, ID_NOTEBOOK_PAGE0 + page);
+  wxCommandEvent e(wxEVT_MENU, SectionId(ID_NOTEBOOK_PAGE0) + page);
   w->OnNotebookPage(e);
 }
 
@@ -488,8 +488,8 @@ static void ApplyFilter(bool include) {
   if (CFilter* f = FilterPane(w)) {
     RandomizeMode(f, include);
     ShowPage(w, 4);
-    if (w->Filters().GetCurrentFilter()) f->DoCommand(ID_FILTER_UNAPPLY);
-    f->DoCommand(ID_FILTER_APPLY);
+    if (w->Filters().GetCurrentFilter()) f->DoCommand(FilterPaneId(ID_FILTER_UNAPPLY));
+    f->DoCommand(FilterPaneId(ID_FILTER_APPLY));
   }
   tcLog::LogStr("FILTER:Done apply Filter");
 }
@@ -501,7 +501,7 @@ void tTickFilterUnapply() {
   CSection* w = nullptr;
   CFilter* f = FilterPane(w);
   if (f && w->Filters().GetCurrentFilter()) {
-    f->DoCommand(ID_FILTER_UNAPPLY);
+    f->DoCommand(FilterPaneId(ID_FILTER_UNAPPLY));
     ShowPage(w, 4);
   }
   tcLog::LogStr("FILTER:Done unapply filter");

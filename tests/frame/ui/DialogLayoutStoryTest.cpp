@@ -91,7 +91,7 @@ TEST_F(DialogLayoutStoryTest, ListsPageHeaders) {
   }
   Window()->SetSelectedEntry(Window()->Entries().GetLemmaListEntry(0)->GetID(), true);
   Settle();
-  wxCommandEvent f2(wxEVT_MENU, ID_NOTEBOOK_PAGE0 + 1);
+  wxCommandEvent f2(wxEVT_MENU, SectionId(ID_NOTEBOOK_PAGE0) + 1);
   f2.SetEventObject(Window());
   Window()->ProcessWindowEvent(f2);
   Settle();

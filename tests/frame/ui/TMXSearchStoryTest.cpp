@@ -21,7 +21,7 @@ class TMXSearchStoryTest : public DailyFixture {
   void SearchPage(const wxString& text) {
     CSection* w = Window();
     ASSERT_NE(w, nullptr);
-    wxCommandEvent f3(wxEVT_MENU, ID_NOTEBOOK_PAGE0 + 2);
+    wxCommandEvent f3(wxEVT_MENU, SectionId(ID_NOTEBOOK_PAGE0) + 2);
     f3.SetEventObject(w);
     w->ProcessWindowEvent(f3);
     Settle();
@@ -29,7 +29,7 @@ class TMXSearchStoryTest : public DailyFixture {
     CSearch* pane = w->Search().GetPane();
     ASSERT_NE(pane, nullptr);
     pane->SetSearchText(text);
-    wxCommandEvent press(wxEVT_BUTTON, ID_SEARCH_BUTTON);
+    wxCommandEvent press(wxEVT_BUTTON, SearchPaneId(ID_SEARCH_BUTTON));
     press.SetEventObject(pane);
     pane->ProcessWindowEvent(press);
     Settle();

@@ -53,7 +53,7 @@ TEST(FilterPane, TheStoryOnTheSample) {
   tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
   const int total = w->Entries().GetNumSortedEntries();
   ASSERT_GT(total, 1);
-  EXPECT_FALSE(pane->GetControl(ID_FILTER_UNAPPLY)->IsEnabled());
+  EXPECT_FALSE(pane->GetControl(FilterPaneId(ID_FILTER_UNAPPLY))->IsEnabled());
 
   // A node condition that some entries meet and others don't.
   tcFilterTool& tool = w->Filters().GetFilterTool();
@@ -87,17 +87,17 @@ TEST(FilterPane, TheStoryOnTheSample) {
   EXPECT_EQ(L"Include 1 condition(s) selected, Exclude 0 condition(s) selected", pane->GetStatusText());
 
   // Apply: the list shrinks to the matches.
-  pane->DoCommand(ID_FILTER_APPLY);  // buttons reach the pane as commands too
-  wxCommandEvent apply(wxEVT_BUTTON, ID_FILTER_APPLY);
-  pane->GetControl(ID_FILTER_APPLY)->GetEventHandler()->ProcessEvent(apply);
+  pane->DoCommand(FilterPaneId(ID_FILTER_APPLY));  // buttons reach the pane as commands too
+  wxCommandEvent apply(wxEVT_BUTTON, FilterPaneId(ID_FILTER_APPLY));
+  pane->GetControl(FilterPaneId(ID_FILTER_APPLY))->GetEventHandler()->ProcessEvent(apply);
   EXPECT_EQ(expected, w->Entries().GetNumSortedEntries());
-  EXPECT_TRUE(pane->GetControl(ID_FILTER_UNAPPLY)->IsEnabled());
+  EXPECT_TRUE(pane->GetControl(FilterPaneId(ID_FILTER_UNAPPLY))->IsEnabled());
   w->GetNotebook()->SetSelection(4);
   uitest::Screenshot(s.frame, "filter_pane_applied", 300);
 
   // Save the selection, reset, load it back.
   doubles.messages->textAnswer.reset(new std::wstring(L"mine"));
-  pane->DoCommand(ID_FILTER_SAVE);
+  pane->DoCommand(FilterPaneId(ID_FILTER_SAVE));
   const std::wstring saved = CFilter::SavedFiltersFolder() + L"/mine.txt";
   const std::string text = testsupport::ReadFile(tToUTF8(saved));
   EXPECT_EQ(0u, text.find("Format:Plov_Saved_Filter\nVersion:1\n")) << text;
@@ -120,12 +120,12 @@ TEST(FilterPane, TheStoryOnTheSample) {
 
   // Tag the matches, then step to the next match.
   w->Tags().ClearAllTags();
-  pane->DoCommand(ID_FILTER_TAG);
+  pane->DoCommand(FilterPaneId(ID_FILTER_TAG));
   EXPECT_EQ(static_cast<size_t>(expected), w->Tags().GetNumTagged());
-  pane->DoCommand(ID_FILTER_GOTO);
+  pane->DoCommand(FilterPaneId(ID_FILTER_GOTO));
   ASSERT_NE(nullptr, w->GetSelectedEntry());
   EXPECT_TRUE(condition->Pass(w->GetSelectedEntry(), nullptr));
-  pane->DoCommand(ID_FILTER_UNTAG);
+  pane->DoCommand(FilterPaneId(ID_FILTER_UNTAG));
   EXPECT_EQ(0u, w->Tags().GetNumTagged());
 
   // Move the matching nodes to the end of their parents.
@@ -139,7 +139,7 @@ TEST(FilterPane, TheStoryOnTheSample) {
   ASSERT_NE(nullptr, first);
   const std::vector<uint32_t> before = tCollectFilterMatches(condition, first);
   ASSERT_FALSE(before.empty());
-  pane->DoCommand(ID_FILTER_ACTION_FIRST + static_cast<int>(move));
+  pane->DoCommand(FilterPaneId(ID_FILTER_ACTION_FIRST) + static_cast<int>(move));
   tcNode* moved = w->GetDocument()->FindNodeInTree(before.back());
   ASSERT_NE(nullptr, moved);
   EXPECT_EQ(moved, moved->GetParent()->GetLastChild());
@@ -238,7 +238,7 @@ TEST(FilterPane, SearchQuicksetsFilterTheSample) {
   bool submenu = false;
   for (const CFilter::tsMenuRow& r : rows) {
     submenu = submenu || (r.id == -1 && r.label == L"Search quick-sets");
-    if (r.id >= ID_FILTER_QUICKSET_FIRST && r.id <= ID_FILTER_QUICKSET_FIRST + 100) ++items;
+    if (r.id >= FilterPaneId(ID_FILTER_QUICKSET_FIRST) && r.id <= FilterPaneId(ID_FILTER_QUICKSET_FIRST) + 100) ++items;
   }
   EXPECT_TRUE(submenu);
   EXPECT_EQ(items, 27);
@@ -258,7 +258,7 @@ TEST(FilterPane, SearchQuicksetsFilterTheSample) {
   w->Filters().SetRealtimeFilterCheck(true, false);
   tcFilterTool& tool = w->Filters().GetFilterTool();
   tool.m_FilterConditionsI = {w->Filters().GetFilterConditions().GetFilter(0)};
-  pane->DoCommand(ID_FILTER_QUICKSET_FIRST + chosen);
+  pane->DoCommand(FilterPaneId(ID_FILTER_QUICKSET_FIRST) + chosen);
   ASSERT_NE(nullptr, w->Filters().GetCurrentFilter());
   EXPECT_EQ(expected, w->Entries().GetNumSortedEntries());
   EXPECT_NE(std::wstring::npos, w->Filters().GetCurrentFilter()->GetFilterString().find(L"Search")) << "a search filter";
@@ -266,7 +266,7 @@ TEST(FilterPane, SearchQuicksetsFilterTheSample) {
   EXPECT_EQ(1u, tool.m_FilterConditionsI.size()) << "the selection of conditions is not reset";
   // Out of range: nothing.
   tcFilter* applied = w->Filters().GetCurrentFilter();
-  pane->DoCommand(ID_FILTER_QUICKSET_FIRST + 99);
+  pane->DoCommand(FilterPaneId(ID_FILTER_QUICKSET_FIRST) + 99);
   EXPECT_EQ(applied, w->Filters().GetCurrentFilter());
 }
 
@@ -340,7 +340,7 @@ TEST(FilterPane, LuaActionsOnTheMatchesSaveAsTheyGo) {
     } else {
       doubles.files->answers.push_back(tFromUTF8(script));
     }
-    t.w->Filters().GetPane()->DoCommand(ID_FILTER_ACTION_FIRST + static_cast<int>(row));
+    t.w->Filters().GetPane()->DoCommand(FilterPaneId(ID_FILTER_ACTION_FIRST) + static_cast<int>(row));
     tApp()->SetNoUserInteraction(true);
     tApp()->AppSetIO(before);
     size_t nodes = 0;
@@ -370,7 +370,7 @@ TEST(FilterPane, CheckListMode) {
 
     // A tick in the include box reaches the model (and switches to "any of").
     pane->GetListI()->Check(2);
-    wxCommandEvent tick(wxEVT_CHECKLISTBOX, ID_FILTER_LIST_I);
+    wxCommandEvent tick(wxEVT_CHECKLISTBOX, FilterPaneId(ID_FILTER_LIST_I));
     tick.SetInt(2);
     tick.SetEventObject(pane->GetListI());
     pane->GetListI()->GetEventHandler()->ProcessEvent(tick);
@@ -401,7 +401,7 @@ TEST(FilterPane, SavedFilterMenuLists100) {
   int loads = 0;
   bool dotted = false;
   for (const CFilter::tsMenuRow& r : t.w->Filters().GetPane()->QuickFiltersMenuRows()) {
-    if (r.id >= ID_FILTER_LOAD_FIRST && r.id < ID_FILTER_QUICK_FIRST) ++loads;
+    if (r.id >= FilterPaneId(ID_FILTER_LOAD_FIRST) && r.id < FilterPaneId(ID_FILTER_QUICK_FIRST)) ++loads;
     dotted = dotted || r.label == L"a.b";
   }
   EXPECT_EQ(100, loads);

@@ -37,15 +37,15 @@ TEST(RefEditDialog, PointACrossReferenceAtAnotherEntrysSecondSense) {
     CDlgRefEdit dialog(frame, wxSize(w, h), d.section, refs, SFormat());
     dialog.Show();
     EXPECT_EQ(dialog.GetRefsList()->GetItemCount(), 0);
-    EXPECT_FALSE(dialog.FindWindow(ID_REFEDIT_REMOVE)->IsEnabled());
+    EXPECT_FALSE(dialog.FindWindow(RefEditId(ID_REFEDIT_REMOVE))->IsEnabled());
     // Typing "ca" selects cat; its senses fill the senses list.
     dialog.GetSearch()->ChangeValue(wxT("ca"));
-    wxCommandEvent typed(wxEVT_TEXT, ID_REFEDIT_SEARCH);
+    wxCommandEvent typed(wxEVT_TEXT, RefEditId(ID_REFEDIT_SEARCH));
     dialog.GetEventHandler()->ProcessEvent(typed);
     ASSERT_EQ(dialog.GetSensesList()->GetItemCount(), 2);
     EXPECT_NE(dialog.GetSensesList()->GetItemText(1).Find(wxT("spiteful")), wxNOT_FOUND);
     // The second sense added: the target's row and the sense's row.
-    wxListEvent pick(wxEVT_LIST_ITEM_ACTIVATED, ID_REFEDIT_SENSES);
+    wxListEvent pick(wxEVT_LIST_ITEM_ACTIVATED, RefEditId(ID_REFEDIT_SENSES));
     pick.m_itemIndex = 1;
     dialog.GetEventHandler()->ProcessEvent(pick);
     ASSERT_EQ(dialog.GetRefsList()->GetItemCount(), 2);
@@ -59,10 +59,10 @@ TEST(RefEditDialog, PointACrossReferenceAtAnotherEntrysSecondSense) {
     // last row is selected.
     dialog.GetSearch()->ChangeValue(wxT("eel"));
     dialog.GetEventHandler()->ProcessEvent(typed);
-    wxCommandEvent add(wxEVT_BUTTON, ID_REFEDIT_ADD);
+    wxCommandEvent add(wxEVT_BUTTON, RefEditId(ID_REFEDIT_ADD));
     dialog.GetEventHandler()->ProcessEvent(add);
     ASSERT_EQ(dialog.GetRefsList()->GetItemCount(), 3);
-    wxListEvent remove(wxEVT_LIST_ITEM_ACTIVATED, ID_REFEDIT_REFS);
+    wxListEvent remove(wxEVT_LIST_ITEM_ACTIVATED, RefEditId(ID_REFEDIT_REFS));
     remove.m_itemIndex = 2;
     dialog.GetEventHandler()->ProcessEvent(remove);
     EXPECT_EQ(dialog.GetRefsList()->GetItemCount(), 2);

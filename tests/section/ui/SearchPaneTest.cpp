@@ -70,7 +70,7 @@ TEST(SearchPane, TheStoryOnTheSample) {
   ASSERT_NE(nullptr, pane);
   ASSERT_NE(nullptr, dynamic_cast<CHtmlProviderWXWebkit*>(pane->GetResultsView())) << "the results page is a web view";
   EXPECT_TRUE(Has(w->Search().GetResultsPage(), "plov://SEARCH_TAG_ALL/")) << "a new window shows the empty page";
-  EXPECT_EQ(pane->GetFieldList(), pane->FindWindow(ID_SEARCH_FIELDLIST));
+  EXPECT_EQ(pane->GetFieldList(), pane->FindWindow(SearchPaneId(ID_SEARCH_FIELDLIST)));
   EXPECT_EQ(pane->GetFieldList()->GetCheckList(),
             pane->GetFieldList()->GetControlMap().GetControl(L"checklist_fields"));
   EXPECT_FALSE(pane->GetFieldList()->IsShown());
@@ -84,7 +84,7 @@ TEST(SearchPane, TheStoryOnTheSample) {
 
   // The same from the box and the button.
   pane->GetTextCtrl()->ChangeValue(wxT("language"));
-  Press(pane->FindWindow(ID_SEARCH_BUTTON), wxEVT_BUTTON, ID_SEARCH_BUTTON);
+  Press(pane->FindWindow(SearchPaneId(ID_SEARCH_BUTTON)), wxEVT_BUTTON, SearchPaneId(ID_SEARCH_BUTTON));
   EXPECT_EQ(3, w->Search().GetResults().m_nEntriesFound);
   EXPECT_TRUE(Has(w->Search().GetResultsPage(), "Showing 1 - 2"));
   wxString text = uitest::HtmlViewText(pane->GetResultsView());
@@ -144,7 +144,7 @@ TEST(SearchPane, TheStoryOnTheSample) {
   w->Search().DoSearch(wxT("e"), false);
   EXPECT_EQ(3, w->Search().GetResults().m_nEntriesFound);
   EXPECT_TRUE(Has(w->Search().GetResultsPage(), "<i>(Filter on)</i>"));
-  Press(pane->GetUseFiltersBox(), wxEVT_CHECKBOX, ID_SEARCH_USEFILTERS);  // unticks: the event carries 0
+  Press(pane->GetUseFiltersBox(), wxEVT_CHECKBOX, SearchPaneId(ID_SEARCH_USEFILTERS));  // unticks: the event carries 0
   EXPECT_FALSE(tOptions()->GetBool(L"/SectionSearch", L"UseFilters", true));
   w->Search().DoSearch(wxT("e"), false);
   EXPECT_EQ(total, w->Search().GetResults().m_nEntriesFound);
@@ -154,7 +154,7 @@ TEST(SearchPane, TheStoryOnTheSample) {
   // A bad expression: one message, a plain-text search, the box unticked.
   wxCheckBox* regex = pane->GetRegExBox();
   regex->SetValue(true);
-  wxCommandEvent tick(wxEVT_CHECKBOX, ID_SEARCH_REGEX);
+  wxCommandEvent tick(wxEVT_CHECKBOX, SearchPaneId(ID_SEARCH_REGEX));
   tick.SetInt(1);
   pane->GetEventHandler()->ProcessEvent(tick);
   EXPECT_TRUE(w->Search().GetContext().bRegEx);
@@ -184,7 +184,7 @@ TEST(SearchPane, TheStoryOnTheSample) {
 
   // The field restriction beside the results.
   pane->SetSize(800, 400);
-  Press(pane->GetFieldsButton(), wxEVT_BUTTON, ID_SEARCH_FIELDS);
+  Press(pane->GetFieldsButton(), wxEVT_BUTTON, SearchPaneId(ID_SEARCH_FIELDS));
   EXPECT_TRUE(pane->GetFieldList()->IsShown());
   EXPECT_EQ(350, pane->GetFieldList()->GetSize().x);
   EXPECT_EQ(wxT("Fie&ld restriction >"), pane->GetFieldsButton()->GetLabel());

@@ -102,7 +102,7 @@ TEST(SectionCommands, DeletingEntriesUpdatesTheListAndSelection) {
   // The last row: the new last row is selected; the recent list forgets it.
   w->SetSelectedEntry(t.d.Find(L"eel")->GetID(), false);
   ASSERT_EQ(w->Entries().GetRecentList()->GetItemText(0), wxT("eel"));
-  wxCommandEvent button(wxEVT_BUTTON, ID_DELETEENTRY);
+  wxCommandEvent button(wxEVT_BUTTON, SectionId(ID_DELETEENTRY));
   w->GetEventHandler()->ProcessEvent(button);
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"dog"}));
   EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"dog");
@@ -122,7 +122,7 @@ TEST(SectionCommands, DeletingEntriesUpdatesTheListAndSelection) {
   // is off there.
   t.d.doc->SetDocumentType(L"XML");
   w->SetSelectedEntry(t.d.Find(L"ant")->GetID(), true);
-  EXPECT_FALSE(w->FindWindow(ID_DELETEENTRY)->IsEnabled());
+  EXPECT_FALSE(w->FindWindow(SectionId(ID_DELETEENTRY))->IsEnabled());
   EXPECT_FALSE(w->EntryDelete(t.d.Find(L"ant"), true));
   t.d.doc->SetDocumentType(L"");
   EXPECT_EQ(t.d.section->GetNumEntries(), 2);
@@ -201,7 +201,7 @@ TEST(SectionCommands, TabAndButtonImagesFromTheDataFolder) {
     wxNotebook* nb = t.w->GetNotebook();
     ASSERT_EQ(nb->GetPageCount(), 7u);
     for (size_t i = 0; i < nb->GetPageCount(); ++i) EXPECT_EQ(nb->GetPageImage(i), static_cast<int>(i));
-    for (int id : {ID_NEWENTRY, ID_DELETEENTRY}) {
+    for (int id : {SectionId(ID_NEWENTRY), SectionId(ID_DELETEENTRY)}) {
       wxButton* b = dynamic_cast<wxButton*>(t.w->FindWindow(id));
       ASSERT_NE(b, nullptr);
       EXPECT_TRUE(b->GetBitmap().IsOk()) << id;

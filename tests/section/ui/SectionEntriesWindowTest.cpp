@@ -284,7 +284,7 @@ TEST(BilingualReferencesWindow, ListFollowsTheSelectionAndSelectsInTheOtherWindo
   EXPECT_TRUE(b.References().empty());  // nothing selected: not even the separator
 
   b.nl->SetSelectedEntry(huis->GetID(), false);
-  wxListEvent pick(wxEVT_LIST_ITEM_SELECTED, ID_BILINGUALREFS);
+  wxListEvent pick(wxEVT_LIST_ITEM_SELECTED, SectionId(ID_BILINGUALREFS));
   pick.m_itemIndex = 1;
   b.nl->Bilingual().OnBilingualRefs(pick);
   EXPECT_EQ(b.other->GetSelectedEntry(), b.English(L"home"));

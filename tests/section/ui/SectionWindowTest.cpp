@@ -91,7 +91,7 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
   CSection* w = f.windows[0];
   EXPECT_EQ(w->GetWindowType(), 0);
   EXPECT_EQ(tGetNumZVWindowsOfType(0), 1);
-  EXPECT_EQ(w->GetId(), 15999);
+  EXPECT_EQ(w->GetId(), SectionId(ID_SECTION_FIRST));
   EXPECT_EQ(w->Bilingual().GetList(), nullptr);
 
   // A termbase lists the terms of its first language until another index
@@ -127,7 +127,7 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
   ASSERT_EQ(mru->GetItemCount(), 2);
   EXPECT_EQ(mru->GetItemText(0), wxT("apple"));
   EXPECT_EQ(mru->GetItemText(1), wxT("cherry"));
-  wxListEvent pick(wxEVT_LIST_ITEM_SELECTED, ID_MRULIST);
+  wxListEvent pick(wxEVT_LIST_ITEM_SELECTED, SectionId(ID_MRULIST));
   pick.m_itemIndex = 1;
   w->Entries().OnMRU(pick);
   EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cherry");
@@ -168,7 +168,7 @@ TEST(SectionWindow, TwoSectionsTileAboveAndPublishTheirSelection) {
   ASSERT_EQ(f.windows.size(), 2u);
   CSection* a = f.windows[0];
   CSection* b = f.windows[1];
-  EXPECT_EQ(b->GetId(), 16000);
+  EXPECT_EQ(b->GetId(), SectionId(ID_SECTION_FIRST) + 1);
   ASSERT_NE(a->Bilingual().GetList(), nullptr);
   EXPECT_EQ(a->Entries().GetEntryList()->GetColumnCount(), 1);
   EXPECT_EQ(b->Entries().GetEntryList()->GetItemCount(), 2);
@@ -208,7 +208,7 @@ TEST(SectionWindow, SashDragWritesTheSharedProportion) {
   EXPECT_TRUE(w->IsPreviewBesideTools());
   int cw = 0, ch = 0;
   w->GetClientSize(&cw, &ch);
-  wxSashEvent drag(ID_EDITPANELS_SASH, wxSASH_TOP);
+  wxSashEvent drag(SectionId(ID_EDITPANELS_SASH), wxSASH_TOP);
   drag.SetEventObject(w->GetEditPanelsSash());
   drag.SetDragRect(wxRect(0, 0, 100, ch / 4));
   drag.SetDragStatus(wxSASH_STATUS_OK);
@@ -229,10 +229,10 @@ TEST(SectionWindow, PageKeysEscapeAndTheFormatPane) {
   Frame f(d.doc.get());
   CSection* w = f.windows[0];
   // F4 selects the format page, F7 the XML editor page.
-  wxCommandEvent f4(wxEVT_MENU, ID_NOTEBOOK_PAGE0 + 3);
+  wxCommandEvent f4(wxEVT_MENU, SectionId(ID_NOTEBOOK_PAGE0) + 3);
   w->GetEventHandler()->ProcessEvent(f4);
   EXPECT_EQ(w->GetNotebook()->GetSelection(), 3);
-  wxCommandEvent f7(wxEVT_MENU, ID_NOTEBOOK_PAGE0 + 6);
+  wxCommandEvent f7(wxEVT_MENU, SectionId(ID_NOTEBOOK_PAGE0) + 6);
   w->GetEventHandler()->ProcessEvent(f7);
   EXPECT_EQ(w->GetNotebook()->GetPageText(6), wxT("XML editor (F7)"));
   EXPECT_EQ(w->GetNotebook()->GetSelection(), 6);
@@ -280,7 +280,7 @@ TEST(SectionWindow, SampleTermbaseInTheMainWindow) {
   ASSERT_EQ(tGetNumZVWindowsOfType(0), 1);
   CSection* w = sample.window;
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->GetId(), 15999);
+  EXPECT_EQ(w->GetId(), SectionId(ID_SECTION_FIRST));
   EXPECT_EQ(w->Entries().GetEntryList()->GetItemCount(), 12);
   w->Entries().GetQuickSearch()->SetValue(wxT("spell"));
   ASSERT_NE(w->GetSelectedEntry(), nullptr);

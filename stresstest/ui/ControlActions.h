@@ -11,10 +11,10 @@ class wxWindow;
 class tcAction_wxWidgetsControl : public tcActionFunc {
  public:
   tcAction_wxWidgetsControl(wxWindow* window, int controlId) : m_pWindow(window), m_nControlId(controlId) {}
-
- protected:
   // The control with the id among the window's descendants, or null.
   wxWindow* FindControl() const;
+
+ protected:
   wxWindow* m_pWindow;
   int m_nControlId;
 };

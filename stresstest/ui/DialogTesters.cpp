@@ -5,12 +5,19 @@
 #include <wx/dialog.h>
 #include <wx/textctrl.h>
 
+#include "docconfig/ui/DlgDTD.h"
+#include "docconfig/ui/Masks.h"
+#include "docconfig/ui/OutputOrder.h"
+#include "docconfig/ui/Styles.h"
+#include "docconfig/ui/StylesBorders.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "frame/ui/DlgSearchAndReplace.h"
 #include "frame/ui/FrameWindow.h"
+#include "search/ui/OperandCompareConfig.h"
+#include "section/ui/RefEditDialog.h"
 #include "stresstest/Monkey.h"
 #include "stresstest/StressTests.h"
 #include "stresstest/TickActions.h"
@@ -40,9 +47,9 @@ void tcStressTest_DlgDTD::InitTester() {
   tcLog::Log(L"tcStressTest_DlgDTD::InitTester");
   if (m_Actions.GetNumActions() > 0) return;
   Add(m_Actions, 7148, 5, L"List_Elements", L"tcAction_wxListCtrlRandomSelect",
-      new tcAction_wxListCtrlRandomSelect(m_pDlg, 7148));
+      new tcAction_wxListCtrlRandomSelect(m_pDlg, CDlgDTD::Id(CDlgDTD::ID_ELEMENT_LIST)));
   Add(m_Actions, 7149, 1, L"Notebook_DlgDTD", L"tcAction_wxNotebookSelect",
-      new tcAction_wxNotebookSelect(m_pDlg, 7149, -1));
+      new tcAction_wxNotebookSelect(m_pDlg, CDlgDTD::Id(CDlgDTD::ID_NOTEBOOK), -1));
 }
 
 void tcStressTest_DlgDTD::InitTester_Styles() {
@@ -50,38 +57,62 @@ void tcStressTest_DlgDTD::InitTester_Styles() {
   tcLog::Log(L"tcStressTest_DlgDTD::InitTester_Styles");
   const std::wstring shared = kStressSharedStyleChars;
   const std::wstring setA = L"([{<" + shared, setB = L")]}>" + shared;
+  // Each action's first number is the tester's own key for it; the control it
+  // works on is named by its page's control id. 10599 names no control of the
+  // dialog: that action does nothing.
   struct {
     unsigned id;
+    int control;
     const wchar_t* name;
-  } const lists[] = {{10599, L"List_StyleSetsList"}, {9901, L"List_Order"},  {9899, L"ListOrder_StyleSets"},
-                     {9905, L"List_StyleSets"},      {9907, L"List_Styles"}, {9963, L"List_Masks"},
-                     {9962, L"ListMasks_StyleSets"}};
+  } const lists[] = {{10599, 10599, L"List_StyleSetsList"},
+                     {9901, COutputOrder::Id(COutputOrder::ID_ITEMS), L"List_Order"},
+                     {9899, COutputOrder::Id(COutputOrder::ID_STYLESETS), L"ListOrder_StyleSets"},
+                     {9905, CStyles::Id(CStyles::ID_LIST_STYLESETS), L"List_StyleSets"},
+                     {9907, CStyles::Id(CStyles::ID_LIST_STYLES), L"List_Styles"},
+                     {9963, CMasks::Id(CMasks::ID_MASKS), L"List_Masks"},
+                     {9962, CMasks::Id(CMasks::ID_STYLESETS), L"ListMasks_StyleSets"}};
   for (const auto& l : lists)
     Add(m_Actions, l.id, 1, l.name, L"tcAction_wxListCtrlRandomSelect",
-        new tcAction_wxListCtrlRandomSelect(m_pDlg, l.id));
+        new tcAction_wxListCtrlRandomSelect(m_pDlg, l.control));
   struct {
     unsigned id;
+    int control;
     const wchar_t* name;
     const std::wstring* chars;
-  } const texts[] = {{9918, L"Text_BeforeI", &setA}, {9920, L"Text_BeforeO", &setA}, {9928, L"Text_BeforeG", &setA},
-                     {9919, L"Text_AfterI", &setB},  {9921, L"Text_AfterO", &setB},  {9929, L"Text_AfterG", &setB},
-                     {9930, L"Text_Between", &shared}};
+  } const texts[] = {{9918, CStyles::ID_TEXT_BEFOREI, L"Text_BeforeI", &setA},
+                     {9920, CStyles::ID_TEXT_BEFOREO, L"Text_BeforeO", &setA},
+                     {9928, CStyles::ID_TEXT_BEFOREG, L"Text_BeforeG", &setA},
+                     {9919, CStyles::ID_TEXT_AFTERI, L"Text_AfterI", &setB},
+                     {9921, CStyles::ID_TEXT_AFTERO, L"Text_AfterO", &setB},
+                     {9929, CStyles::ID_TEXT_AFTERG, L"Text_AfterG", &setB},
+                     {9930, CStyles::ID_TEXT_BETWEEN, L"Text_Between", &shared}};
   for (const auto& t : texts)
-    Add(m_Actions, t.id, 1, t.name, L"tcActionRandomText", new tcActionRandomText(m_pDlg, t.id, 0, 2, *t.chars));
+    Add(m_Actions, t.id, 1, t.name, L"tcActionRandomText",
+        new tcActionRandomText(m_pDlg, CStyles::Id(t.control), 0, 2, *t.chars));
   Add(m_Actions, 9922, 1, L"Text_ColourF", L"tcActionRandomText",
-      new tcActionRandomText(m_pDlg, 9922, 6, 6, L"012345"));
+      new tcActionRandomText(m_pDlg, CStyles::Id(CStyles::ID_TEXT_COLOURF), 6, 6, L"012345"));
   Add(m_Actions, 9923, 1, L"Text_ColourB", L"tcActionRandomText",
-      new tcActionRandomText(m_pDlg, 9923, 6, 6, L"ABCDEF"));
+      new tcActionRandomText(m_pDlg, CStyles::Id(CStyles::ID_TEXT_COLOURB), 6, 6, L"ABCDEF"));
   struct {
     unsigned id;
+    int control;
     const wchar_t* name;
-  } const choices[] = {{9908, L"Choice_FontFace"},   {9909, L"Choice_FontSize"},    {9910, L"Choice_Bold"},
-                       {9911, L"Choice_Italics"},    {9912, L"Choice_Underline"},   {9913, L"Choice_Superscript"},
-                       {9914, L"Choice_Subscript"},  {9915, L"Choice_SmallCaps"},   {9916, L"Choice_AllCaps"},
-                       {9947, L"Choice_Top_Style"},  {9939, L"Choice_Left_Style"},  {9943, L"Choice_Right_Style"},
-                       {9951, L"Choice_Bottom_Style"}};
+  } const choices[] = {
+      {9908, CStyles::Id(CStyles::ID_CHOICE_FONT), L"Choice_FontFace"},
+      {9909, CStyles::Id(CStyles::ID_CHOICE_FONTSIZE), L"Choice_FontSize"},
+      {9910, CStyles::Id(CStyles::ID_CHOICE_BOLD), L"Choice_Bold"},
+      {9911, CStyles::Id(CStyles::ID_CHOICE_ITALIC), L"Choice_Italics"},
+      {9912, CStyles::Id(CStyles::ID_CHOICE_UNDERLINE), L"Choice_Underline"},
+      {9913, CStyles::Id(CStyles::ID_CHOICE_SUPERSCRIPT), L"Choice_Superscript"},
+      {9914, CStyles::Id(CStyles::ID_CHOICE_SUBSCRIPT), L"Choice_Subscript"},
+      {9915, CStyles::Id(CStyles::ID_CHOICE_SMALLCAPS), L"Choice_SmallCaps"},
+      {9916, CStyles::Id(CStyles::ID_CHOICE_CAPS), L"Choice_AllCaps"},
+      {9947, CStylesBorders::ControlId(BORDERSIDE_TOP, CStylesBorders::FIELD_STYLE), L"Choice_Top_Style"},
+      {9939, CStylesBorders::ControlId(BORDERSIDE_LEFT, CStylesBorders::FIELD_STYLE), L"Choice_Left_Style"},
+      {9943, CStylesBorders::ControlId(BORDERSIDE_RIGHT, CStylesBorders::FIELD_STYLE), L"Choice_Right_Style"},
+      {9951, CStylesBorders::ControlId(BORDERSIDE_BOTTOM, CStylesBorders::FIELD_STYLE), L"Choice_Bottom_Style"}};
   for (const auto& c : choices)
-    Add(m_Actions, c.id, 1, c.name, L"tcActionRandomChoiceSelect", new tcActionRandomChoiceSelect(m_pDlg, c.id));
+    Add(m_Actions, c.id, 1, c.name, L"tcActionRandomChoiceSelect", new tcActionRandomChoiceSelect(m_pDlg, c.control));
 }
 
 int tcStressTest_DlgDTD::Tick() {
@@ -117,53 +148,65 @@ void tcStressTestDlgReplace::InitTester(CDlgSearchAndReplace* dialog) {
     m_pDlg->SetStressTest(this);
   }
   wxDialog* d = m_pDlg;
+  // The first number of each action is the tester's own key for it (its logs
+  // and GetActionByID use it); the control it works on is named by the
+  // dialog's control id.
   struct {
     unsigned id;
+    int control;
     const wchar_t* name;
-  } const boxes[] = {{9303, L"WholeWordOnly"},      {9304, L"CaseSensitive"}, {9305, L"UseFilters"},
-                     {9306, L"Check_UseFilterModeElement"}, {9307, L"Check_UseMasks"}, {9302, L"REGEX"},
-                     {9309, L"UpdateTimestamps"},   {9310, L"UpdateModifiedBy"}};
+  } const boxes[] = {{9303, ID_FIND_WHOLEWORD, L"WholeWordOnly"},
+                     {9304, ID_FIND_CASE, L"CaseSensitive"},
+                     {9305, ID_FIND_USEFILTERS, L"UseFilters"},
+                     {9306, ID_FIND_FILTERMODE, L"Check_UseFilterModeElement"},
+                     {9307, ID_FIND_USEMASKS, L"Check_UseMasks"},
+                     {9302, ID_FIND_REGEX, L"REGEX"},
+                     {9309, ID_FIND_TIMESTAMPS, L"UpdateTimestamps"},
+                     {9310, ID_FIND_MODIFIEDBY, L"UpdateModifiedBy"}};
   for (const auto& b : boxes)
-    Add(m_Actions, b.id, 1, b.name, L"tcActionToggleCheckbox", new tcActionToggleCheckbox(d, b.id));
-  Add(m_Actions, 9311, 5, L"Button_Find", L"tcActionPressButton", new tcActionPressButton(d, 9311));
+    Add(m_Actions, b.id, 1, b.name, L"tcActionToggleCheckbox",
+        new tcActionToggleCheckbox(d, FindDialogId(b.control)));
+  Add(m_Actions, 9311, 5, L"Button_Find", L"tcActionPressButton", new tcActionPressButton(d, FindDialogId(ID_FIND_NEXT)));
   Add(m_Actions, 1000000, 3, L"1000000", L"tcStressTestDlgReplace::TextFind",
       new tcActionFuncC0([this] { TextFind(); }));
   Add(m_Actions, 1000001, 3, L"1000001", L"tcStressTestDlgReplace::TextReplace",
       new tcActionFuncC0([this] { TextReplace(); }));
   if (m_pDlg && m_pDlg->IsReplaceMode())
-    Add(m_Actions, 9313, 8, L"Button_Replace", L"tcActionPressButton", new tcActionPressButton(d, 9313));
+    Add(m_Actions, 9313, 8, L"Button_Replace", L"tcActionPressButton", new tcActionPressButton(d, FindDialogId(ID_FIND_REPLACE)));
   const std::wstring letters = kStressLetters;
   const std::wstring query = L"/()@_" + letters;
-  Add(m_Actions, 9312, 2, L"Choice_SearchMode", L"Choice_SearchMode", new tcActionRandomChoiceSelect(d, 9312));
-  Add(m_Actions, 9380, 1, L"tCHOICE_ATTR1", L"tCHOICE_ATTR1", new tcActionRandomChoiceSelect(d, 9380));
-  Add(m_Actions, 9379, 1, L"tCHOICE_OPERATION", L"tCHOICE_OPERATION", new tcActionRandomChoiceSelect(d, 9379));
-  Add(m_Actions, 9381, 1, L"tCHOICE_ATTR2", L"tCHOICE_ATTR2", new tcActionRandomChoiceSelect(d, 9381));
-  Add(m_Actions, 9382, 1, L"tTEXT_TEXT", L"tTEXT_TEXT", new tcActionRandomText(d, 9382, 0, 5, letters));
-  Add(m_Actions, 9383, 1, L"tTEXT_QUERY1", L"tTEXT_QUERY1", new tcActionRandomText(d, 9383, 0, 9, query));
-  Add(m_Actions, 9384, 1, L"tTEXT_QUERY2", L"tTEXT_QUERY2", new tcActionRandomText(d, 9384, 0, 9, query));
+  Add(m_Actions, 9312, 2, L"Choice_SearchMode", L"Choice_SearchMode", new tcActionRandomChoiceSelect(d, FindDialogId(ID_FIND_MODE)));
+  Add(m_Actions, 9380, 1, L"tCHOICE_ATTR1", L"tCHOICE_ATTR1", new tcActionRandomChoiceSelect(d, OperandCompareId(ID_COMPARE_ATTR1)));
+  Add(m_Actions, 9379, 1, L"tCHOICE_OPERATION", L"tCHOICE_OPERATION", new tcActionRandomChoiceSelect(d, OperandCompareId(ID_COMPARE_OPERATOR)));
+  Add(m_Actions, 9381, 1, L"tCHOICE_ATTR2", L"tCHOICE_ATTR2", new tcActionRandomChoiceSelect(d, OperandCompareId(ID_COMPARE_ATTR2)));
+  Add(m_Actions, 9382, 1, L"tTEXT_TEXT", L"tTEXT_TEXT", new tcActionRandomText(d, OperandCompareId(ID_COMPARE_VALUE), 0, 5, letters));
+  Add(m_Actions, 9383, 1, L"tTEXT_QUERY1", L"tTEXT_QUERY1", new tcActionRandomText(d, OperandCompareId(ID_COMPARE_EXPR1), 0, 9, query));
+  Add(m_Actions, 9384, 1, L"tTEXT_QUERY2", L"tTEXT_QUERY2", new tcActionRandomText(d, OperandCompareId(ID_COMPARE_EXPR2), 0, 9, query));
   struct {
     unsigned id;
+    int control;
     const wchar_t* name;
     const wchar_t* description;
-  } const buttons[] = {{9315, L"Button_Tag", L"tcActionPressButton"},
-                       {9316, L"Button_Untag", L"tcActionPressButton"},
-                       {9317, L"Button_FilterReveal", L"tcActionPressButton"},
-                       {9318, L"Button_FilterHide", L"tcActionPressButton"},
-                       {9319, L"tuiCMD_MATCHES", L"tuiCMD_MATCHES"}};
-  for (const auto& b : buttons) Add(m_Actions, b.id, 1, b.name, b.description, new tcActionPressButton(d, b.id));
+  } const buttons[] = {{9315, ID_FIND_TAG, L"Button_Tag", L"tcActionPressButton"},
+                       {9316, ID_FIND_UNTAG, L"Button_Untag", L"tcActionPressButton"},
+                       {9317, ID_FIND_FILTER_REVEAL, L"Button_FilterReveal", L"tcActionPressButton"},
+                       {9318, ID_FIND_FILTER_HIDE, L"Button_FilterHide", L"tcActionPressButton"},
+                       {9319, ID_FIND_MATCHES, L"tuiCMD_MATCHES", L"tuiCMD_MATCHES"}};
+  for (const auto& b : buttons)
+    Add(m_Actions, b.id, 1, b.name, b.description, new tcActionPressButton(d, FindDialogId(b.control)));
   m_StopWatch.Start(0);
 }
 
 void tcStressTestDlgReplace::TextFind() {
   if (!m_pDlg) return;
   const std::wstring text = tGenRandomJumble(0, 3, kStressLetters);
-  if (wxTextCtrl* field = dynamic_cast<wxTextCtrl*>(m_pDlg->FindWindow(9299))) field->SetValue(text);
+  if (wxTextCtrl* field = dynamic_cast<wxTextCtrl*>(m_pDlg->FindWindow(FindDialogId(ID_FIND_TEXT)))) field->SetValue(text);
 }
 
 void tcStressTestDlgReplace::TextReplace() {
   if (!m_pDlg) return;
   const std::wstring text = tGenRandomJumble(0, 100, kStressLetters);
-  if (wxTextCtrl* field = dynamic_cast<wxTextCtrl*>(m_pDlg->FindWindow(9300))) field->SetValue(text);
+  if (wxTextCtrl* field = dynamic_cast<wxTextCtrl*>(m_pDlg->FindWindow(FindDialogId(ID_FIND_REPLACE_TEXT)))) field->SetValue(text);
 }
 
 int tcStressTestDlgReplace::Tick() {
@@ -200,13 +243,13 @@ void tcStressTest_RefEdit::InitTester() {
   tcLog::Log(L"tcStressTest_RefEdit::InitTester");
   if (m_Actions.GetNumActions() > 0) return;
   Add(m_Actions, 6100, 1, L"ListCtrl_Lemmas", L"tcAction_wxListCtrlRandomSelect",
-      new tcAction_wxListCtrlRandomSelect(m_pDlg, 6100));
+      new tcAction_wxListCtrlRandomSelect(m_pDlg, RefEditId(ID_REFEDIT_ENTRIES)));
   Add(m_Actions, 6101, 1, L"ListCtrl_Senses", L"tcAction_wxListCtrlRandomSelect",
-      new tcAction_wxListCtrlRandomSelect(m_pDlg, 6101));
+      new tcAction_wxListCtrlRandomSelect(m_pDlg, RefEditId(ID_REFEDIT_SENSES)));
   Add(m_Actions, 6099, 1, L"TextCtrl_Search", L"tcActionRandomText",
-      new tcActionRandomText(m_pDlg, 6099, 0, 20, kStressLetters));
+      new tcActionRandomText(m_pDlg, RefEditId(ID_REFEDIT_SEARCH), 0, 20, kStressLetters));
   Add(m_Actions, 6100, 1, L"ListCtrl_Lemmas_Activate", L"tcAction_wxListCtrlDoubleClick",
-      new tcAction_wxListCtrlDoubleClick(m_pDlg, 6100));
+      new tcAction_wxListCtrlDoubleClick(m_pDlg, RefEditId(ID_REFEDIT_ENTRIES)));
 }
 
 int tcStressTest_RefEdit::Tick() {

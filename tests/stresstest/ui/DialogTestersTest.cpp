@@ -15,6 +15,7 @@
 #include "stresstest/Monkey.h"
 #include "stresstest/StressTests.h"
 #include "stresstest/TickActions.h"
+#include "stresstest/ui/ControlActions.h"
 #include "stresstest/ui/DialogTesters.h"
 
 namespace {
@@ -26,6 +27,20 @@ unsigned TotalWeight(tcStressTestGenericActionList& t) {
   unsigned sum = 0;
   for (size_t i = 0; i < t.GetActionList().GetNumActions(); ++i) sum += t.GetActionList().GetAction(i)->weight;
   return sum;
+}
+
+// Expects every control action of the tester to find its control in the
+// dialog: an action whose control id names no control silently does nothing.
+void ExpectActionsReachTheirControls(tcStressTestGenericActionList& t) {
+  int controlActions = 0;
+  for (size_t i = 0; i < t.GetActionList().GetNumActions(); ++i) {
+    const tsActionRecord* r = t.GetActionList().GetAction(i);
+    auto* control = dynamic_cast<tcAction_wxWidgetsControl*>(r->action.get());
+    if (!control) continue;
+    ++controlActions;
+    EXPECT_NE(control->FindControl(), nullptr) << "action " << r->id;
+  }
+  EXPECT_GT(controlActions, 0);
 }
 
 std::set<unsigned> Ids(tcStressTestGenericActionList& t) {
@@ -108,7 +123,7 @@ TEST(DialogTesters, FindTesterEndsWithinItsTimeLimit) {
   EXPECT_EQ(dialog->GetStressTest(), tester);
   EXPECT_EQ(TotalWeight(*tester), 32u);
   EXPECT_EQ(Ids(*tester).count(9313), 0u);
-  EXPECT_EQ(dialog->FindWindow(9300), nullptr);
+  EXPECT_EQ(dialog->FindWindow(FindDialogId(ID_FIND_REPLACE_TEXT)), nullptr);
   tester->TextReplace();  // nothing to type into
 
   int64_t now = 0;
@@ -132,6 +147,23 @@ TEST(DialogTesters, FindTesterEndsWithinItsTimeLimit) {
   EXPECT_TRUE(replace->GetDialog()->IsReplaceMode());
   EXPECT_EQ(TotalWeight(*replace), 40u);
   EXPECT_EQ(Ids(*replace).count(9313), 1u);
+}
+
+// Every control action of the find tester works on a control the dialog has
+// (in replace mode all of them exist).
+TEST(DialogTesters, FindTesterActionsReachTheirControls) {
+  tsSampleInMainWindow s;
+  ASSERT_NE(s.window, nullptr);
+  RunningScope running(4);
+  g_Monkey.DlgReplace();
+  ASSERT_EQ(tStressRun().StackModalSubStressTests.size(), 1u);
+  auto* tester = dynamic_cast<tcStressTestDlgReplace*>(tStressRun().StackModalSubStressTests.back());
+  ASSERT_NE(tester, nullptr);
+  ASSERT_TRUE(tester->GetDialog()->IsReplaceMode());
+  ExpectActionsReachTheirControls(*tester);
+  tStressTestClearStack();
+  s.frame->CloseOpenDialogs();
+  wxYield();
 }
 
 // Attach-only without a find dialog only logs; closing the dialog by the
@@ -193,6 +225,7 @@ TEST(DialogTesters, CrossReferenceEditor) {
       ASSERT_NE(tStressRun().pRefEditTester, nullptr);
       ASSERT_EQ(tStressRun().StackModalSubStressTests.size(), 1u);
       EXPECT_EQ(tStressRun().pRefEditTester->GetActionList().GetNumActions(), 4u);
+      ExpectActionsReachTheirControls(*tStressRun().pRefEditTester);
       ModalTicker ticker(4000, [&] { return &dialog; });
       result = dialog.ShowModal();
       EXPECT_FALSE(ticker.gaveUp);

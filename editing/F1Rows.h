@@ -20,8 +20,10 @@ class tcEntry;
 class tcNode;
 class tcStyles;
 
-enum { kF1FirstControlID = 8206, kF1MaxRows = 1200, kF1BrowseOffset = 1200, kF1MaxHeight = 16000 };
-enum { kF1IncompleteBoxID = 7001, kF2FirstControlID = 10606, kF2MaxColumns = 1200 };
+// A row's browse button has the id of its field plus kF1BrowseOffset (the
+// panes' ids come from a block of their own, editing/ui/AttrPanes.h).
+enum { kF1MaxRows = 1200, kF1BrowseOffset = 1200, kF1MaxHeight = 16000 };
+enum { kF2MaxColumns = 1200 };
 
 // The data of a new box: the child to create under the parent (none for a
 // "[text]" box, whose parent is the existing empty element).

@@ -45,9 +45,6 @@
 namespace {
 
 const int kButtonWidth = 69;
-const int kLastTextID = kF1FirstControlID + kF1MaxRows - 1;       // 9405
-const int kFirstBrowseID = kF1FirstControlID + kF1BrowseOffset;  // 9406
-const int kLastBrowseID = kFirstBrowseID + kF1MaxRows - 1;        // 10605
 
 const wxEventTypeTag<wxScrollWinEvent> kScrollEvents[] = {
     wxEVT_SCROLLWIN_TOP,    wxEVT_SCROLLWIN_BOTTOM,   wxEVT_SCROLLWIN_LINEUP,     wxEVT_SCROLLWIN_LINEDOWN,
@@ -116,10 +113,12 @@ CAttributes1::CAttributes1(tiAttrPaneHost* host, wxWindow* parent, wxWindowID id
   SetScrollbar(wxVERTICAL, 0, 0, 0);
   Bind(wxEVT_SIZE, &CAttributes1::OnSize, this);
   for (const auto& t : kScrollEvents) Bind(t, &CAttributes1::OnScroll, this);
-  Bind(wxEVT_CHECKBOX, &CAttributes1::OnIncomplete, this, kF1IncompleteBoxID);
-  Bind(wxEVT_TEXT, &CAttributes1::OnTextChange, this, kF1FirstControlID, kLastTextID);
-  Bind(wxEVT_CHOICE, &CAttributes1::OnAttrChoice, this, kF1FirstControlID, kLastTextID);
-  Bind(wxEVT_BUTTON, &CAttributes1::OnBrowse, this, kFirstBrowseID, kLastBrowseID);
+  Bind(wxEVT_CHECKBOX, &CAttributes1::OnIncomplete, this, AttrPaneId(ID_F1_INCOMPLETE));
+  const int firstText = AttrPaneId(ID_F1_FIRST_ROW), lastText = firstText + kF1MaxRows - 1;
+  const int firstBrowse = AttrPaneId(ID_F1_FIRST_BROWSE), lastBrowse = firstBrowse + kF1MaxRows - 1;
+  Bind(wxEVT_TEXT, &CAttributes1::OnTextChange, this, firstText, lastText);
+  Bind(wxEVT_CHOICE, &CAttributes1::OnAttrChoice, this, firstText, lastText);
+  Bind(wxEVT_BUTTON, &CAttributes1::OnBrowse, this, firstBrowse, lastBrowse);
   tcLog::LogStr("CAttributes1::CAttributes1() Done");
 }
 
@@ -134,19 +133,19 @@ void CAttributes1::CreateIncompleteCheckBox() {
     return;
   const tcElement* entry = doc->GetDTD()->FindElementByID(4);
   const tcAttribute* flag = entry ? entry->FindAttributeByID(8) : nullptr;
-  m_pIncomplete = new wxCheckBox(this, kF1IncompleteBoxID, flag ? wxString(flag->GetName()) : wxString("-"));
+  m_pIncomplete = new wxCheckBox(this, AttrPaneId(ID_F1_INCOMPLETE), flag ? wxString(flag->GetName()) : wxString("-"));
   m_pIncomplete->Disable();
 }
 
 int CAttributes1::AllocControlID() {
-  int id = kF1FirstControlID;
+  int id = AttrPaneId(ID_F1_FIRST_ROW);
   while (m_Ids.count(id)) ++id;
   m_Ids.insert(id);
   return id;
 }
 
 void CAttributes1::ReleaseID(int id) {
-  if (id > 0) m_Ids.erase(id);
+  if (id != 0) m_Ids.erase(id);
 }
 
 // Rows are never narrower than a label and a usable field: a pane not yet
@@ -906,8 +905,8 @@ CAttributes2::CAttributes2(tiAttrPaneHost* host, CAttributes1* f1, wxWindow* par
   m_pStrip->SetSizer(m_pStripSizer);
   Bind(wxEVT_SIZE, &CAttributes2::OnSize, this);
   for (const auto& t : kScrollEvents) Bind(t, &CAttributes2::OnScroll, this);
-  Bind(wxEVT_CHECKLISTBOX, &CAttributes2::OnCheckLists, this, kF2FirstControlID,
-       kF2FirstControlID + kF2MaxColumns - 1);
+  Bind(wxEVT_CHECKLISTBOX, &CAttributes2::OnCheckLists, this, AttrPaneId(ID_F2_FIRST_COLUMN),
+       AttrPaneId(ID_F2_FIRST_COLUMN) + kF2MaxColumns - 1);
 }
 
 CAttributes2::~CAttributes2() { m_Columns.clear(); }
@@ -924,7 +923,7 @@ void CAttributes2::AddCheckList(tcNode* node, tcAttribute* attribute, bool readO
   c.pCaption = new wxStaticText(m_pStrip, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize,
                                 wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END | wxBORDER_STATIC);
   c.pCaption->SetToolTip(caption);
-  c.pList = new wxCheckListBox(m_pStrip, kF2FirstControlID + n, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0);
+  c.pList = new wxCheckListBox(m_pStrip, AttrPaneId(ID_F2_FIRST_COLUMN) + n, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0);
   wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
   column->Add(c.pCaption, 0, wxEXPAND);
   column->Add(c.pList, 1, wxEXPAND);
@@ -1038,7 +1037,7 @@ void CAttributes2::DisableRemovedNodeColumns(const tcEntry* entry) {
 
 void CAttributes2::OnCheckLists(wxCommandEvent& event) {
   tcDebugInfo scope("CAttributes2::OnCheckLists");
-  const int column = event.GetId() - kF2FirstControlID;
+  const int column = event.GetId() - AttrPaneId(ID_F2_FIRST_COLUMN);
   if (column < 0 || column >= static_cast<int>(m_Columns.size())) return;
   tsAttrCheckList& c = m_Columns[static_cast<size_t>(column)];
   const tcElement* e = c.pNode ? c.pNode->GetElement() : nullptr;
@@ -1123,4 +1122,9 @@ void CF1Controller::CheckForRemovedNodeControls(const tcEntry* entry) {
   tcDebugInfo scope("CF1Controller::CheckForRemovedNodeControls");
   if (m_pF1) m_pF1->DisableRemovedNodeRows(entry);
   if (m_pF2) m_pF2->DisableRemovedNodeColumns(entry);
+}
+
+const CControlIds& AttrPaneControlIds() {
+  static const CControlIds ids(ID_ATTRPANES_COUNT);
+  return ids;
 }

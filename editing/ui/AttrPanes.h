@@ -12,6 +12,7 @@
 
 #include <wx/panel.h>
 
+#include "common/ui/ControlIds.h"
 #include "editing/F1Config.h"
 #include "editing/F1Rows.h"
 
@@ -31,6 +32,21 @@ class wxChoice;
 class wxComboBox;
 class wxScrollWinEvent;
 class wxStaticText;
+
+// Offsets into the block of control ids of the attribute panes (see
+// AttrPaneControlIds()): the F1 rows' fields (a row's browse button has its
+// field's id plus kF1BrowseOffset), the "incomplete" box and the F2 columns'
+// check lists (column n at AttrPaneId(ID_F2_FIRST_COLUMN) + n).
+enum {
+  ID_F1_FIRST_ROW,
+  ID_F1_FIRST_BROWSE = ID_F1_FIRST_ROW + kF1BrowseOffset,
+  ID_F1_INCOMPLETE = ID_F1_FIRST_BROWSE + kF1MaxRows,
+  ID_F2_FIRST_COLUMN,
+  ID_ATTRPANES_COUNT = ID_F2_FIRST_COLUMN + kF2MaxColumns
+};
+static_assert(kF1BrowseOffset >= kF1MaxRows, "browse ids follow the field ids");
+const CControlIds& AttrPaneControlIds();
+inline int AttrPaneId(int offset) { return AttrPaneControlIds().Id(offset); }
 
 // One row of the F1 pane and its windows.
 struct tsAttrControl {

@@ -124,14 +124,14 @@ TEST_F(AttrPanesTest, RowsAreMadeOnceAndReused) {
   EXPECT_NE(f1->GetRows()[0].pHeading, nullptr);
   ASSERT_NE(Row(L"LemmaSign"), nullptr);
   EXPECT_EQ(Row(L"LemmaSign")->pText->GetValue(), "dog");
-  EXPECT_GE(Row(L"LemmaSign")->nID, kF1FirstControlID);
+  EXPECT_GE(Row(L"LemmaSign")->nID, AttrPaneId(ID_F1_FIRST_ROW));
   ASSERT_NE(Row(L"POS"), nullptr);
   EXPECT_EQ(Row(L"POS")->pChoice->GetString(0), "-");
   EXPECT_NE(f1->GetRows().back().pXML, nullptr);
   EXPECT_EQ(f1->GetRows().back().pXML->GetWholeText(), L"old");
   EXPECT_EQ(f1->GetRows().back().pLabel->GetLabel(), "Notes#");
   ASSERT_NE(f1->GetIncompleteBox(), nullptr);
-  EXPECT_EQ(f1->GetIncompleteBox()->GetId(), kF1IncompleteBoxID);
+  EXPECT_EQ(f1->GetIncompleteBox()->GetId(), AttrPaneId(ID_F1_INCOMPLETE));
   const std::set<wxWindow*> first = Shown();
   f1->Rebuild(f2, true);
   for (wxWindow* w : Shown()) EXPECT_TRUE(first.count(w)) << "a second rebuild makes no new window";
@@ -178,16 +178,16 @@ TEST_F(AttrPanesTest, RefusedSettersLeaveTheStoredValuesShowing) {
   f1->Rebuild(f2, false);
   host.refuseSetters = true;
   f1->GetIncompleteBox()->SetValue(true);
-  wxCommandEvent box(wxEVT_CHECKBOX, kF1IncompleteBoxID);
+  wxCommandEvent box(wxEVT_CHECKBOX, AttrPaneId(ID_F1_INCOMPLETE));
   f1->OnIncomplete(box);
   EXPECT_FALSE(f1->GetIncompleteBox()->GetValue());
 
   ASSERT_EQ(f2->GetColumns().size(), 1u);
   EXPECT_EQ(f2->GetColumns()[0].pCaption->GetLabel(), "Sense[0]:Usage");
-  EXPECT_EQ(f2->GetColumns()[0].pList->GetId(), kF2FirstControlID);
+  EXPECT_EQ(f2->GetColumns()[0].pList->GetId(), AttrPaneId(ID_F2_FIRST_COLUMN));
   wxCheckListBox* list = f2->GetColumns()[0].pList;
   list->Check(1, true);
-  wxCommandEvent tick(wxEVT_CHECKLISTBOX, kF2FirstControlID);
+  wxCommandEvent tick(wxEVT_CHECKLISTBOX, AttrPaneId(ID_F2_FIRST_COLUMN));
   tick.SetInt(1);
   f2->OnCheckLists(tick);
   EXPECT_FALSE(list->IsChecked(1)) << "a refused tick is taken back";

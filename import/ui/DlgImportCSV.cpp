@@ -22,6 +22,7 @@
 #include "common/TextProbes.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/TextFile.h"
+#include "common/ui/ControlIds.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/settings/Config.h"
@@ -32,7 +33,13 @@
 
 namespace {
 
-enum { ID_COLUMN_ON = wxID_HIGHEST + 611, ID_COLUMN_INHERIT };
+// Offsets into the block of ids of the column menu.
+enum { ID_COLUMN_ON, ID_COLUMN_INHERIT, kCsvColumnMenuIdCount };
+
+int CsvColumnMenuId(int offset) {
+  static const CControlIds ids(kCsvColumnMenuIdCount);
+  return ids.Id(offset);
+}
 
 using loc::Tr;
 
@@ -229,7 +236,7 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstri
   m_pRemove->Bind(wxEVT_BUTTON, &CDlgImportCSV::OnFieldRem, this);
   m_pListFields->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CDlgImportCSV::OnFields, this);
   m_pListFields->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CDlgImportCSV::OnListFieldsRightClick, this);
-  Bind(wxEVT_MENU, &CDlgImportCSV::OnCommand, this, ID_COLUMN_ON, ID_COLUMN_INHERIT);
+  Bind(wxEVT_MENU, &CDlgImportCSV::OnCommand, this, CsvColumnMenuId(ID_COLUMN_ON), CsvColumnMenuId(ID_COLUMN_INHERIT));
   Bind(wxEVT_TIMER, &CDlgImportCSV::OnTimer, this);
   EnableCSVControls();
   RefreshPreview();
@@ -343,8 +350,8 @@ void CDlgImportCSV::OnListFieldsRightClick(wxListEvent& e) {
   m_nMenuRow = (int)e.GetIndex();
   wxMenu menu;
   wxMenu* sub = new wxMenu;
-  sub->AppendCheckItem(ID_COLUMN_ON, "On");
-  sub->AppendCheckItem(ID_COLUMN_INHERIT, "Inherit");
+  sub->AppendCheckItem(CsvColumnMenuId(ID_COLUMN_ON), "On");
+  sub->AppendCheckItem(CsvColumnMenuId(ID_COLUMN_INHERIT), "Inherit");
   menu.AppendSubMenu(sub, "Always create new children [per-column setting]",
                      "Always create new children [per-column setting]");
   menu.AppendSeparator();
@@ -354,7 +361,7 @@ void CDlgImportCSV::OnListFieldsRightClick(wxListEvent& e) {
 
 void CDlgImportCSV::OnCommand(wxCommandEvent& e) {
   int row = m_nMenuRow >= 0 ? m_nMenuRow : SelectedRow(m_pListFields);
-  SetColumnFlag(row, e.GetId() == ID_COLUMN_ON ? 1 : 0);
+  SetColumnFlag(row, e.GetId() == CsvColumnMenuId(ID_COLUMN_ON) ? 1 : 0);
 }
 
 void CDlgImportCSV::OnTimer(wxTimerEvent&) { Raise(); }

@@ -318,12 +318,17 @@ int CPreviewViewPage::PopupList(const std::vector<std::wstring>& items, const st
   wxWindow* w = m_pView ? m_pView->GetWindow() : nullptr;
   if (!w || items.empty()) return -1;
   wxMenu menu;
+  std::vector<int> ids;
   for (size_t i = 0; i < items.size(); ++i) {
-    wxMenuItem* item = menu.AppendCheckItem(static_cast<int>(wxID_HIGHEST + 1 + i), wxString(items[i]));
+    wxMenuItem* item = menu.AppendCheckItem(wxID_ANY, wxString(items[i]));
     item->Check(i < checks.size() && checks[i]);
+    ids.push_back(item->GetId());
   }
   int chosen = -1;
-  menu.Bind(wxEVT_MENU, [&chosen](wxCommandEvent& e) { chosen = e.GetId() - wxID_HIGHEST - 1; });
+  menu.Bind(wxEVT_MENU, [&chosen, &ids](wxCommandEvent& e) {
+    const auto it = std::find(ids.begin(), ids.end(), e.GetId());
+    if (it != ids.end()) chosen = static_cast<int>(it - ids.begin());
+  });
   w->PopupMenu(&menu);
   return chosen >= 0 && chosen < static_cast<int>(items.size()) ? chosen : -1;
 }

@@ -138,6 +138,30 @@ TEST_F(AttrPanesTest, RowsAreMadeOnceAndReused) {
   uitest::Screenshot(frame, "attributes_f1.png", 200);
 }
 
+// Clearing the pane frees its rows' ids: the next rebuild takes the same ids
+// again, all among the rows' ids of the panes' block.
+TEST_F(AttrPanesTest, ClearedRowsGiveTheirIdsBack) {
+  const auto ids = [this] {
+    std::set<int> out;
+    for (const tsAttrControl& r : f1->GetRows()) {
+      if (r.nID != 0) out.insert(r.nID);
+      for (const tsAttrControl& m : r.members)
+        if (m.nID != 0) out.insert(m.nID);
+    }
+    return out;
+  };
+  f1->Rebuild(f2, false);
+  const std::set<int> first = ids();
+  ASSERT_FALSE(first.empty());
+  for (int id : first) {
+    EXPECT_GE(id, AttrPaneId(ID_F1_FIRST_ROW));
+    EXPECT_LT(id, AttrPaneId(ID_F1_FIRST_ROW) + kF1MaxRows);
+  }
+  f1->ClearControls();
+  f1->Rebuild(f2, false);
+  EXPECT_EQ(ids(), first);
+}
+
 TEST_F(AttrPanesTest, TextFieldsWriteThroughTheHost) {
   f1->Rebuild(f2, false);
   Text(Row(L"LemmaSign"), L"cat");

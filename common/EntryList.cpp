@@ -243,24 +243,25 @@ int tcEntryRows::CompareValues(const std::wstring& a, const std::wstring& b, con
   return section ? section->CmpLemmaSignsSS(a, b) : teStrcmp(a, b);
 }
 
-void tcEntryRows::AddIndexRows(tcEntry* entry) {
+void tcEntryRows::AddIndexRowsTo(tcEntry* entry, std::vector<tcSortedEntry*>& rows) const {
   const tcElement* element = m_pSortBy->GetOwnerElement();
   bool any = false;
   // Pre-order walk from the entry; the walk continues into matching nodes.
-  std::vector<tcNode*> stack{entry};
+  thread_local std::vector<tcNode*> stack;
+  stack.assign(1, entry);
   while (!stack.empty()) {
     tcNode* n = stack.back();
     stack.pop_back();
     if (n->GetElement() && n->GetElement() == element) {
       tcSortedEntry* row = new tcSortedEntry(entry, n->GetAttributeDisplayAsString(m_pSortBy));
       row->SetValAttr(n, m_pSortBy);
-      m_apSorted.push_back(row);
+      rows.push_back(row);
       any = true;
     }
     const auto& ch = n->GetChildren();
     for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
   }
-  if (!any) m_apSorted.push_back(new tcSortedEntry(entry, L"-"));
+  if (!any) rows.push_back(new tcSortedEntry(entry, L"-"));
 }
 
 bool tcEntryRows::SortByCollationKeys(const tcLanguage* section, const std::vector<std::wstring>& values,
@@ -410,7 +411,31 @@ int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& p
     tcHeadwordAttrCache headword;
     const int total = section->GetNumEntries();
     std::vector<tsHighlight> matches;
-    for (int i = 0; i < total; ++i) {
+    // Without a filter, the rows of many entries by an attribute are made in
+    // ranges of entries on several threads (reading the entries only), each
+    // range's rows then joined in the entries' order.
+    const bool inRanges = !filter && m_pSortBy && tRangesFor(static_cast<size_t>(total), kRowsPerRange) > 1;
+    if (inRanges) {
+      std::vector<tcEntry*> entries;
+      entries.reserve(static_cast<size_t>(total));
+      for (int i = 0; i < total; ++i)
+        if (tcEntry* e = section->GetEntry(i)) entries.push_back(e);
+      const size_t ranges = tRangesFor(entries.size(), kRowsPerRange);
+      std::vector<std::vector<tcSortedEntry*>> parts(ranges);
+      try {
+        tRunInNumberedRanges(entries.size(), kRowsPerRange, [&](size_t r, size_t begin, size_t end) {
+          for (size_t i = begin; i < end; ++i) AddIndexRowsTo(entries[i], parts[r]);
+        });
+      } catch (...) {
+        for (std::vector<tcSortedEntry*>& part : parts)
+          for (tcSortedEntry* row : part) delete row;
+        throw;
+      }
+      for (std::vector<tcSortedEntry*>& part : parts) m_apSorted.insert(m_apSorted.end(), part.begin(), part.end());
+      m_nRowsCounted = static_cast<int>(entries.size());
+      if (progress) progress(total, total, static_cast<int>(watch.Time()));
+    }
+    for (int i = 0; i < total && !inRanges; ++i) {
       if (i % 1000 == 999 && progress) progress(i + 1, total, static_cast<int>(watch.Time()));
       tcEntry* e = section->GetEntry(i);
       if (!e) continue;

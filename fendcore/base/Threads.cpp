@@ -89,17 +89,17 @@ size_t tRangesFor(size_t n, size_t minPerRange) {
   return std::max<size_t>(1, std::min(most, n / per));
 }
 
-void tRunInRanges(size_t n, size_t minPerRange, const std::function<void(size_t, size_t)>& work) {
+void tRunInNumberedRanges(size_t n, size_t minPerRange, const std::function<void(size_t, size_t, size_t)>& work) {
   const size_t ranges = tRangesFor(n, minPerRange);
   if (ranges <= 1) {
-    if (n > 0) work(0, n);
+    if (n > 0) work(0, 0, n);
     return;
   }
   std::vector<std::exception_ptr> errors(ranges);
   auto run = [&](size_t r) {
     const size_t begin = n * r / ranges, end = n * (r + 1) / ranges;
     try {
-      work(begin, end);
+      work(r, begin, end);
     } catch (...) {
       errors[r] = std::current_exception();
     }
@@ -117,4 +117,8 @@ void tRunInRanges(size_t n, size_t minPerRange, const std::function<void(size_t,
   for (std::thread& t : threads) t.join();
   for (const std::exception_ptr& e : errors)
     if (e) std::rethrow_exception(e);
+}
+
+void tRunInRanges(size_t n, size_t minPerRange, const std::function<void(size_t, size_t)>& work) {
+  tRunInNumberedRanges(n, minPerRange, [&](size_t, size_t begin, size_t end) { work(begin, end); });
 }

@@ -59,6 +59,9 @@ class tcAutoResetEvent {
 // at once on distinct ranges; it returns once every range has ended, and an
 // exception thrown by a range reaches the caller then (the first one).
 void tRunInRanges(size_t n, size_t minPerRange, const std::function<void(size_t, size_t)>& work);
+// The same with each range's number (0 for the first, up to
+// tRangesFor(n, minPerRange) - 1): work(range, begin, end).
+void tRunInNumberedRanges(size_t n, size_t minPerRange, const std::function<void(size_t, size_t, size_t)>& work);
 // How many ranges tRunInRanges cuts n into (1 when it runs on the calling
 // thread alone).
 size_t tRangesFor(size_t n, size_t minPerRange);

@@ -59,10 +59,8 @@ bool tHeadwordSortKeysBySection(const tcLanguage* section, size_t n,
   // collation; the ranges' bytes are then joined in order.
   std::vector<std::string> parts(ranges);
   ends.resize(n);
-  tRunInRanges(n, kHeadwordsPerRange, [&](size_t begin, size_t end) {
+  tRunInNumberedRanges(n, kHeadwordsPerRange, [&](size_t r, size_t begin, size_t end) {
     tcSortWindows& collation = SectionCollation(section);
-    size_t r = 0;  // the range's number: tRunInRanges starts range r at n * r / ranges
-    while (r + 1 < ranges && n * r / ranges != begin) ++r;
     std::string& part = parts[r];
     part.reserve((end - begin) * 16);
     std::wstring text;
@@ -78,7 +76,7 @@ bool tHeadwordSortKeysBySection(const tcLanguage* section, size_t n,
   keys.reserve(total);
   size_t i = 0;
   for (size_t r = 0; r < ranges; ++r) {
-    const size_t base = keys.size(), end = n * (r + 1) / ranges;
+    const size_t base = keys.size(), end = r + 1 < ranges ? n * (r + 1) / ranges : n;
     for (; i < end; ++i) ends[i] += base;
     keys += parts[r];
     std::string().swap(parts[r]);

@@ -113,7 +113,8 @@ TEST(EntryList, RowsSortedByCollationKeysComeInTheComparisonsOrder) {
         << "rows " << i << " and " << i + 1;
 }
 
-// A list large enough for its keys to be made on several threads: the rows
+// A list large enough for its rows to be made and keyed on several threads:
+// every term is a row of its entry (an entry without one a "-" row), the rows
 // come in the comparison's order, and rows of equal text in the order the
 // entries and their terms come in.
 TEST(EntryList, ManyRowsSortedByCollationKeysComeInTheComparisonsOrder) {
@@ -122,24 +123,41 @@ TEST(EntryList, ManyRowsSortedByCollationKeysComeInTheComparisonsOrder) {
   const std::vector<std::wstring> pieces = {L"a", L"\u00e4", L"A", L"b", L"\u00df", L"ss", L"-", L"\u4e2d", L"z"};
   std::mt19937 rng(3);
   std::vector<std::wstring> all;
-  for (int concept = 0; concept < 7000; ++concept) {
+  const int concepts = 17000;
+  for (int concept = 0; concept < concepts; ++concept) {
     std::vector<std::wstring> terms;
-    for (int k = 0; k < 3; ++k) {
+    const int count = concept % 97 == 0 ? 0 : 1 + static_cast<int>(rng() % 2);
+    for (int k = 0; k < count; ++k) {
       std::wstring w;
       for (int n = 1 + static_cast<int>(rng() % 4); n > 0; --n) w += pieces[rng() % pieces.size()];
       terms.push_back(w);
       all.push_back(w);
     }
+    if (terms.empty()) all.push_back(L"-");
     t.Add(terms, {});
   }
   tcEntryRows keyed;
   keyed.m_pSortBy = t.enTerm;
   keyed.Rebuild(t.doc.get(), t.section);
-  ASSERT_EQ(keyed.GetNum(), 21000);
+  ASSERT_EQ(keyed.GetNum(), static_cast<int>(all.size()));
+  EXPECT_EQ(keyed.m_nRowsCounted, concepts);
   std::vector<std::wstring> shown = Values(keyed);
   std::multiset<std::wstring> want(all.begin(), all.end()), got(shown.begin(), shown.end());
   EXPECT_TRUE(want == got);
+  for (int i = 0; i < keyed.GetNum(); ++i) {
+    // A row shows a term of its own entry.
+    tcEntry* e = keyed.GetLemmaListEntry(i);
+    ASSERT_NE(e, nullptr);
+    tcNode* term = keyed.GetRow(i)->GetValNode();
+    if (!term) {
+      EXPECT_EQ(shown[i], L"-") << "row " << i;
+      continue;
+    }
+    ASSERT_TRUE(term->IsDescendantOf(e)) << "row " << i;
+    ASSERT_EQ(term->GetAttributeDisplayAsString(t.enTerm), shown[i]) << "row " << i;
+  }
   for (int i = 0; i + 1 < keyed.GetNum(); ++i) {
+    if (shown[i] == L"-" || shown[i + 1] == L"-") continue;
     ASSERT_LE(tCmpHeadwordsBySection(t.section, shown[i], shown[i + 1]), 0) << "rows " << i << " and " << i + 1;
     if (shown[i] == shown[i + 1]) {
       // Equal texts keep the entries' order.

@@ -22,12 +22,18 @@ TEST(DTDEdit, DefaultDatabaseStructure) {
 }
 
 TEST(DTDEdit, ConsistencyChecksCountBrokenNodes) {
-  // Each case breaks one node of a sound tree; the checks find it.
+  // Each case breaks one node of a sound tree; the checks find it, also
+  // among enough entries for a section's entries to be checked in ranges on
+  // several threads.
   enum Fault { kNone, kSharedID, kUnindexed, kForeignElement };
+  for (int others : {0, 20000})
   for (Fault fault : {kNone, kSharedID, kUnindexed, kForeignElement}) {
-    SCOPED_TRACE(static_cast<int>(fault));
+    SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(fault) << ", other entries " << others);
     tsModelFixture f;
-    tcEntry* e = f.NewEntry(L"e");
+    f.sec->BeginBulkInsert();
+    for (int i = 0; i < others; ++i) f.Add(f.NewEntry(L"w" + std::to_wstring(i)), f.sense);
+    f.sec->EndBulkInsert();
+    tcEntry* e = f.NewEntry(L"zz");  // the last entry: in the last range
     tcNode* s = f.Add(e, f.sense);
     tcNode* te = f.Add(s, f.te);
     tcElement stray(f.doc.GetDTD(), 999, L"Stray");

@@ -290,7 +290,7 @@ void CDlgMultiDocumentManager::OnListRightClick(wxListEvent&) {
               "Auto-add all entries from selected document(s)");
   menu.Append(allId, "Auto-add all entries from all documents", "Auto-add all entries from all documents");
   menu.AppendSeparator();
-  menu.Append(5101, "Cancel");
+  menu.Append(wxID_CANCEL, "Cancel");
   menu.Bind(wxEVT_MENU, [paths](wxCommandEvent&) {
     ICallMethodInNamedInterface("multidoc", "auto_add_all_from_selected_documents", paths);
   }, selectedId);

@@ -6,13 +6,11 @@
 #include <cwchar>
 #include <map>
 #include <numeric>
-#include <typeinfo>
 
 #include <wx/stopwatch.h>
 
 #include "common/DocHelpers.h"
 #include "fendcore/base/StrUtil.h"
-#include "fendcore/base/Threads.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/filter/Filter.h"
@@ -33,10 +31,6 @@ std::wstring tEntryListProgressText(int done, int total, int ms) {
 }
 
 namespace {
-// Below twice this many rows, a list reads its rows' values on the calling
-// thread alone.
-constexpr size_t kRowsPerRange = 8192;
-
 int CountXLIFFUnits(const tcNode* n) {
   int count = 0;
   for (const tcNode* c : n->GetChildren()) {
@@ -243,25 +237,24 @@ int tcEntryRows::CompareValues(const std::wstring& a, const std::wstring& b, con
   return section ? section->CmpLemmaSignsSS(a, b) : teStrcmp(a, b);
 }
 
-void tcEntryRows::AddIndexRowsTo(tcEntry* entry, std::vector<tcSortedEntry*>& rows) const {
+void tcEntryRows::AddIndexRows(tcEntry* entry) {
   const tcElement* element = m_pSortBy->GetOwnerElement();
   bool any = false;
   // Pre-order walk from the entry; the walk continues into matching nodes.
-  thread_local std::vector<tcNode*> stack;
-  stack.assign(1, entry);
+  std::vector<tcNode*> stack{entry};
   while (!stack.empty()) {
     tcNode* n = stack.back();
     stack.pop_back();
     if (n->GetElement() && n->GetElement() == element) {
       tcSortedEntry* row = new tcSortedEntry(entry, n->GetAttributeDisplayAsString(m_pSortBy));
       row->SetValAttr(n, m_pSortBy);
-      rows.push_back(row);
+      m_apSorted.push_back(row);
       any = true;
     }
     const auto& ch = n->GetChildren();
     for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
   }
-  if (!any) rows.push_back(new tcSortedEntry(entry, L"-"));
+  if (!any) m_apSorted.push_back(new tcSortedEntry(entry, L"-"));
 }
 
 bool tcEntryRows::SortByCollationKeys(const tcLanguage* section, const std::vector<std::wstring>& values,
@@ -274,7 +267,7 @@ bool tcEntryRows::SortByCollationKeys(const tcLanguage* section, const std::vect
   std::string bytes;
   std::vector<size_t> ends;
   if (!tHeadwordSortKeysBySection(
-          section, values.size(), [&](size_t i, std::wstring& text) { text = values[i]; }, bytes, ends, true))
+          section, values.size(), [&](size_t i, std::wstring& text) { text = values[i]; }, bytes, ends))
     return false;
   // Rows sort as records of their key's first eight bytes, their row and
   // their place in order: most comparisons end at the prefix without reading
@@ -310,17 +303,7 @@ void tcEntryRows::SortByValues(const tcLanguage* section) {
   // Keys are read once per row, never per comparison.
   const size_t n = m_apSorted.size();
   std::vector<std::wstring> keys(n);
-  // Rows of entries read their nodes only (each row its own): a long list
-  // reads them in ranges on several threads. Rows of other kinds, one by one.
-  const bool entryRows = std::all_of(m_apSorted.begin(), m_apSorted.end(),
-                                     [](tcSortedEntry* r) { return typeid(*r) == typeid(tcSortedEntry); });
-  auto read = [&](size_t begin, size_t end) {
-    for (size_t i = begin; i < end; ++i) m_apSorted[i]->GetVal(keys[i]);
-  };
-  if (entryRows)
-    tRunInRanges(n, kRowsPerRange, read);
-  else
-    read(0, n);
+  for (size_t i = 0; i < n; ++i) m_apSorted[i]->GetVal(keys[i]);
   std::vector<size_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   if (IsNumeric(m_pSortBy)) {
@@ -411,31 +394,7 @@ int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& p
     tcHeadwordAttrCache headword;
     const int total = section->GetNumEntries();
     std::vector<tsHighlight> matches;
-    // Without a filter, the rows of many entries by an attribute are made in
-    // ranges of entries on several threads (reading the entries only), each
-    // range's rows then joined in the entries' order.
-    const bool inRanges = !filter && m_pSortBy && tRangesFor(static_cast<size_t>(total), kRowsPerRange) > 1;
-    if (inRanges) {
-      std::vector<tcEntry*> entries;
-      entries.reserve(static_cast<size_t>(total));
-      for (int i = 0; i < total; ++i)
-        if (tcEntry* e = section->GetEntry(i)) entries.push_back(e);
-      const size_t ranges = tRangesFor(entries.size(), kRowsPerRange);
-      std::vector<std::vector<tcSortedEntry*>> parts(ranges);
-      try {
-        tRunInNumberedRanges(entries.size(), kRowsPerRange, [&](size_t r, size_t begin, size_t end) {
-          for (size_t i = begin; i < end; ++i) AddIndexRowsTo(entries[i], parts[r]);
-        });
-      } catch (...) {
-        for (std::vector<tcSortedEntry*>& part : parts)
-          for (tcSortedEntry* row : part) delete row;
-        throw;
-      }
-      for (std::vector<tcSortedEntry*>& part : parts) m_apSorted.insert(m_apSorted.end(), part.begin(), part.end());
-      m_nRowsCounted = static_cast<int>(entries.size());
-      if (progress) progress(total, total, static_cast<int>(watch.Time()));
-    }
-    for (int i = 0; i < total && !inRanges; ++i) {
+    for (int i = 0; i < total; ++i) {
       if (i % 1000 == 999 && progress) progress(i + 1, total, static_cast<int>(watch.Time()));
       tcEntry* e = section->GetEntry(i);
       if (!e) continue;

@@ -129,10 +129,7 @@ class tcEntryRows {
   // Closes up the rows emptied in a bulk removal; returns their indexes.
   std::vector<int> CloseUpRemovedRows();
   void AddXLIFFUnits(tcNode* node);
-  void AddIndexRows(tcEntry* entry) { AddIndexRowsTo(entry, m_apSorted); }
-  // The rows of an entry in the list sorted by m_pSortBy, appended to rows:
-  // reads the entry only.
-  void AddIndexRowsTo(tcEntry* entry, std::vector<tcSortedEntry*>& rows) const;
+  void AddIndexRows(tcEntry* entry);
   void SortByValues(const tcLanguage* section);
   // False (nothing done) where the section sorts only by its comparison.
   static bool SortByCollationKeys(const tcLanguage* section, const std::vector<std::wstring>& values,

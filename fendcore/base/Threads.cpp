@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <exception>
-#include <system_error>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -81,44 +78,4 @@ bool tcAutoResetEvent::Wait(uint32_t timeoutMs) {
     return false;
   m_bSet = false;
   return true;
-}
-
-size_t tRangesFor(size_t n, size_t minPerRange) {
-  const size_t most = std::min<size_t>(4, std::max(1u, std::thread::hardware_concurrency()));
-  const size_t per = std::max<size_t>(1, minPerRange);
-  return std::max<size_t>(1, std::min(most, n / per));
-}
-
-void tRunInNumberedRanges(size_t n, size_t minPerRange, const std::function<void(size_t, size_t, size_t)>& work) {
-  const size_t ranges = tRangesFor(n, minPerRange);
-  if (ranges <= 1) {
-    if (n > 0) work(0, 0, n);
-    return;
-  }
-  std::vector<std::exception_ptr> errors(ranges);
-  auto run = [&](size_t r) {
-    const size_t begin = n * r / ranges, end = n * (r + 1) / ranges;
-    try {
-      work(r, begin, end);
-    } catch (...) {
-      errors[r] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(ranges - 1);
-  for (size_t r = 1; r < ranges; ++r) {
-    try {
-      threads.emplace_back(run, r);
-    } catch (const std::system_error&) {
-      run(r);  // no thread to be had: the range runs here
-    }
-  }
-  run(0);
-  for (std::thread& t : threads) t.join();
-  for (const std::exception_ptr& e : errors)
-    if (e) std::rethrow_exception(e);
-}
-
-void tRunInRanges(size_t n, size_t minPerRange, const std::function<void(size_t, size_t)>& work) {
-  tRunInNumberedRanges(n, minPerRange, [&](size_t, size_t begin, size_t end) { work(begin, end); });
 }

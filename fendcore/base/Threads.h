@@ -1,9 +1,7 @@
 #pragma once
 // Thread identity, sleeping, and the auto-reset event.
 #include <condition_variable>
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 
 class tcThreads {
@@ -51,17 +49,3 @@ class tcAutoResetEvent {
   std::condition_variable m_cv;
   bool m_bSet;
 };
-
-// Runs work(begin, end) over [0, n) cut into contiguous ranges, on up to
-// four threads at once, the calling thread taking the first range: for work
-// of the same cost per index (sort keys of many texts). n below twice
-// minPerRange is one range on the calling thread. work must be safe to run
-// at once on distinct ranges; it returns once every range has ended, and an
-// exception thrown by a range reaches the caller then (the first one).
-void tRunInRanges(size_t n, size_t minPerRange, const std::function<void(size_t, size_t)>& work);
-// The same with each range's number (0 for the first, up to
-// tRangesFor(n, minPerRange) - 1): work(range, begin, end).
-void tRunInNumberedRanges(size_t n, size_t minPerRange, const std::function<void(size_t, size_t, size_t)>& work);
-// How many ranges tRunInRanges cuts n into (1 when it runs on the calling
-// thread alone).
-size_t tRangesFor(size_t n, size_t minPerRange);

@@ -1,12 +1,10 @@
 #include "fendcore/model/DTDEdit.h"
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <map>
 #include <unordered_set>
 
-#include "fendcore/base/Threads.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/styles/StyleTools.h"
@@ -258,69 +256,29 @@ bool tBulkElemAndAttrRename(tcDocument* doc, const std::wstring& table, std::wst
   return true;
 }
 
-namespace {
-// Below twice this many children, a node's subtrees are checked on the
-// calling thread alone.
-constexpr size_t kConsistencyNodesPerRange = 8192;
-
-// The problems at one node: a child that names another parent, an ID the
-// index does not give back for this node (unindexed, or shared with
-// another), an element type outside the structure, another document. Nodes
-// of one element type come in runs: known is the last element found in the
-// structure.
-int NodeConsistencyProblems(tcDocument* doc, const tcDTD* dtd, tcNode* n, const tcElement*& known) {
-  int problems = 0;
-  for (tcNode* c : n->GetChildren())
-    if (c->GetParent() != n) ++problems;
-  if (n->GetID() == 0 || doc->FindNodeByID(n->GetID()) != n) ++problems;
-  if (const tcElement* e = n->GetElement(); e && e != known) {
-    if (dtd->GetElementIndex(e) < 0)
-      ++problems;
-    else
-      known = e;
-  }
-  if (n->GetDoc() != doc) ++problems;
-  return problems;
-}
-
-int SubtreeConsistencyProblems(tcDocument* doc, const tcDTD* dtd, tcNode* top, const tcElement*& known) {
-  int problems = 0;
-  top->ForAllNodes([&](tcNode* n) {
-    problems += NodeConsistencyProblems(doc, dtd, n, known);
-    return true;
-  });
-  return problems;
-}
-}  // namespace
-
 int tDoDocumentConsistencyChecks(tcDocument* doc) {
   if (!doc || !doc->GetDocumentRoot()) return 0;
+  int problems = 0;
   const tcDTD* dtd = doc->GetDTD();
   // The index holds one node per ID, so a node it does not give back for
   // its own ID is either unindexed or shares its ID with another: no set of
-  // the IDs seen is needed. The levels above the entries (root, dictionary,
-  // sections) are checked here; the many subtrees below a node (a section's
-  // entries) in ranges on several threads, which only read: the children
-  // a section holds back join its list here first.
-  std::function<int(tcNode*, int)> check = [&](tcNode* n, int depth) {
-    const tcElement* known = nullptr;
-    int problems = NodeConsistencyProblems(doc, dtd, n, known);
-    const tcChildList& kids = n->GetChildren();
-    if (kids.size() >= 2 * kConsistencyNodesPerRange) {
-      std::atomic<int> found{0};
-      tRunInRanges(kids.size(), kConsistencyNodesPerRange, [&](size_t begin, size_t end) {
-        const tcElement* rangeKnown = nullptr;
-        int p = 0;
-        for (size_t i = begin; i < end; ++i) p += SubtreeConsistencyProblems(doc, dtd, kids[i], rangeKnown);
-        found += p;
-      });
-      return problems + found.load();
+  // the IDs seen is needed. Nodes of one element type come in runs; the
+  // last element found in the structure is remembered.
+  const tcElement* known = nullptr;
+  doc->GetDocumentRoot()->ForAllNodes([&](tcNode* n) {
+    for (tcNode* c : n->GetChildren())
+      if (c->GetParent() != n) ++problems;
+    if (n->GetID() == 0 || doc->FindNodeByID(n->GetID()) != n) ++problems;
+    if (const tcElement* e = n->GetElement(); e && e != known) {
+      if (dtd->GetElementIndex(e) < 0)
+        ++problems;
+      else
+        known = e;
     }
-    for (size_t i = 0; i < kids.size(); ++i)
-      problems += depth < 2 ? check(kids[i], depth + 1) : SubtreeConsistencyProblems(doc, dtd, kids[i], known);
-    return problems;
-  };
-  return check(doc->GetDocumentRoot(), 0);
+    if (n->GetDoc() != doc) ++problems;
+    return true;
+  });
+  return problems;
 }
 
 bool tHasDesc(const std::vector<tcAttributeDesc>& list, const tcAttributeDesc& d) {

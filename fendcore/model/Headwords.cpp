@@ -3,7 +3,6 @@
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 
-#include "fendcore/base/Threads.h"
 #include "fendcore/collate/Sort.h"
 #include "fendcore/collate/SortLocale.h"
 #include "fendcore/model/Language.h"
@@ -23,10 +22,6 @@ tcSortWindows& SectionCollation(const tcLanguage* section) {
   return collation;
 }
 
-// Below twice this many headwords, keys are made on the calling thread alone:
-// a thread and its collator cost more than they save.
-constexpr size_t kHeadwordsPerRange = 8192;
-
 }  // namespace
 
 int tCmpHeadwordsBySection(const tcLanguage* section, const std::wstring& a, const std::wstring& b) {
@@ -37,74 +32,38 @@ int tCmpHeadwordsBySection(const tcLanguage* section, const std::wstring& a, con
 
 bool tHeadwordSortKeysBySection(const tcLanguage* section, size_t n,
                                 const std::function<void(size_t, std::wstring&)>& sign, std::string& keys,
-                                std::vector<size_t>& ends, bool inParallel) {
+                                std::vector<size_t>& ends) {
   if (section && section->GetSectionSortMethod()) return false;
+  tcSortWindows& collation = SectionCollation(section);
   keys.clear();
+  keys.reserve(n * 16);
   ends.clear();
-  const size_t ranges = inParallel ? tRangesFor(n, kHeadwordsPerRange) : 1;
-  if (ranges <= 1) {
-    tcSortWindows& collation = SectionCollation(section);
-    keys.reserve(n * 16);
-    ends.reserve(n);
-    std::wstring text;
-    for (size_t i = 0; i < n; ++i) {
-      text.clear();
-      sign(i, text);
-      collation.AppendSortKey(text, keys);
-      ends.push_back(keys.size());
-    }
-    return true;
-  }
-  // Each range keys its headwords into its own bytes with its thread's
-  // collation; the ranges' bytes are then joined in order.
-  std::vector<std::string> parts(ranges);
-  ends.resize(n);
-  tRunInNumberedRanges(n, kHeadwordsPerRange, [&](size_t r, size_t begin, size_t end) {
-    tcSortWindows& collation = SectionCollation(section);
-    std::string& part = parts[r];
-    part.reserve((end - begin) * 16);
-    std::wstring text;
-    for (size_t i = begin; i < end; ++i) {
-      text.clear();
-      sign(i, text);
-      collation.AppendSortKey(text, part);
-      ends[i] = part.size();
-    }
-  });
-  size_t total = 0;
-  for (const std::string& part : parts) total += part.size();
-  keys.reserve(total);
-  size_t i = 0;
-  for (size_t r = 0; r < ranges; ++r) {
-    const size_t base = keys.size(), end = r + 1 < ranges ? n * (r + 1) / ranges : n;
-    for (; i < end; ++i) ends[i] += base;
-    keys += parts[r];
-    std::string().swap(parts[r]);
+  ends.reserve(n);
+  std::wstring text;
+  for (size_t i = 0; i < n; ++i) {
+    text.clear();
+    sign(i, text);
+    collation.AppendSortKey(text, keys);
+    ends.push_back(keys.size());
   }
   return true;
 }
 
 bool tHeadwordSortPrefixesBySection(const tcLanguage* section, size_t n,
                                     const std::function<void(size_t, std::wstring&)>& sign,
-                                    std::vector<uint64_t>& prefixes, bool inParallel) {
+                                    std::vector<uint64_t>& prefixes) {
   if (section && section->GetSectionSortMethod()) return false;
+  tcSortWindows& collation = SectionCollation(section);
   prefixes.resize(n);
-  auto range = [&](size_t begin, size_t end) {
-    tcSortWindows& collation = SectionCollation(section);
-    std::wstring text;
-    std::string key;
-    for (size_t i = begin; i < end; ++i) {
-      text.clear();
-      sign(i, text);
-      key.clear();
-      collation.AppendSortKey(text, key);
-      prefixes[i] = tSortKeyPrefix(key.data(), key.size());
-    }
-  };
-  if (inParallel)
-    tRunInRanges(n, kHeadwordsPerRange, range);
-  else
-    range(0, n);
+  std::wstring text;
+  std::string key;
+  for (size_t i = 0; i < n; ++i) {
+    text.clear();
+    sign(i, text);
+    key.clear();
+    collation.AppendSortKey(text, key);
+    prefixes[i] = tSortKeyPrefix(key.data(), key.size());
+  }
   return true;
 }
 

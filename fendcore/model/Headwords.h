@@ -18,19 +18,17 @@ int tCmpHeadwordsBySection(const tcLanguage* section, const std::wstring& a, con
 // its key is keys[ends[i-1] .. ends[i]) (from 0 for the first). Keys compared
 // bytewise, then equal keys by teStrcmp of the texts, order as
 // tCmpHeadwordsBySection does. False (nothing made) for a section with a
-// sort method, whose plug-in has only its comparison. With inParallel,
-// many headwords are keyed in ranges on several threads (tRunInRanges): sign
-// must then be safe to call at once from them, each with its own text.
+// sort method, whose plug-in has only its comparison.
 bool tHeadwordSortKeysBySection(const tcLanguage* section, size_t n,
                                 const std::function<void(size_t, std::wstring&)>& sign, std::string& keys,
-                                std::vector<size_t>& ends, bool inParallel = false);
+                                std::vector<size_t>& ends);
 // The prefixes (tSortKeyPrefix) of the sort keys of n headwords at once, as
 // tHeadwordSortKeysBySection gives the headwords and makes the keys, without
 // keeping the whole keys: prefixes[i] for the i-th. False for a section with
-// a sort method. inParallel as for tHeadwordSortKeysBySection.
+// a sort method.
 bool tHeadwordSortPrefixesBySection(const tcLanguage* section, size_t n,
                                     const std::function<void(size_t, std::wstring&)>& sign,
-                                    std::vector<uint64_t>& prefixes, bool inParallel = false);
+                                    std::vector<uint64_t>& prefixes);
 // The first eight bytes of a sort key as a big-endian number, a shorter key
 // padded with zero bytes. Two headwords whose prefixes differ compare in the
 // order of their prefixes; equal prefixes leave the order open.

@@ -122,7 +122,7 @@ bool tcLanguage::UseSortKeys(bool build) {
           [&](size_t i, std::wstring& text) {
             if (m_Children[i]->IsKindOfClass(NODE_ENTRY)) AppendHeadword(static_cast<tcEntry*>(m_Children[i]), text);
           },
-          m_SortKeys, true))
+          m_SortKeys))
     return false;
   for (size_t i = 0; i < n; ++i)
     if (!m_Children[i]->IsKindOfClass(NODE_ENTRY)) m_SortKeys[i] = 0;
@@ -404,8 +404,7 @@ void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) 
       tcNode* c = m_Children[i];
       return c->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(c) : nullptr;
     };
-    // Each headword is read once (reading only: the ranges of a large section
-    // are keyed on several threads) and made into its key, of which only the
+    // Each headword is read once and made into its key, of which only the
     // first eight bytes are kept, as a number (they order as the bytes do, a
     // key's end as 0, and no key holds a 0 byte).
     // The section's key array holds them meanwhile (it gets the sorted ones
@@ -416,7 +415,7 @@ void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) 
             [&](size_t i, std::wstring& text) {
               if (tcEntry* e = entryAt(i)) AppendHeadword(e, text);
             },
-            prefixes, true)) {
+            prefixes)) {
       DropSortKeys();
       return false;
     }

@@ -113,8 +113,7 @@ TEST(EntryList, RowsSortedByCollationKeysComeInTheComparisonsOrder) {
         << "rows " << i << " and " << i + 1;
 }
 
-// A list large enough for its rows to be made and keyed on several threads:
-// every term is a row of its entry (an entry without one a "-" row), the rows
+// A large list: every term is a row of its entry (an entry without one a "-" row), the rows
 // come in the comparison's order, and rows of equal text in the order the
 // entries and their terms come in.
 TEST(EntryList, ManyRowsSortedByCollationKeysComeInTheComparisonsOrder) {

@@ -23,8 +23,7 @@ TEST(DTDEdit, DefaultDatabaseStructure) {
 
 TEST(DTDEdit, ConsistencyChecksCountBrokenNodes) {
   // Each case breaks one node of a sound tree; the checks find it, also
-  // among enough entries for a section's entries to be checked in ranges on
-  // several threads.
+  // in the last of many entries.
   enum Fault { kNone, kSharedID, kUnindexed, kForeignElement };
   for (int others : {0, 20000})
   for (Fault fault : {kNone, kSharedID, kUnindexed, kForeignElement}) {
@@ -33,7 +32,7 @@ TEST(DTDEdit, ConsistencyChecksCountBrokenNodes) {
     f.sec->BeginBulkInsert();
     for (int i = 0; i < others; ++i) f.Add(f.NewEntry(L"w" + std::to_wstring(i)), f.sense);
     f.sec->EndBulkInsert();
-    tcEntry* e = f.NewEntry(L"zz");  // the last entry: in the last range
+    tcEntry* e = f.NewEntry(L"zz");  // the last entry
     tcNode* s = f.Add(e, f.sense);
     tcNode* te = f.Add(s, f.te);
     tcElement stray(f.doc.GetDTD(), 999, L"Stray");

@@ -7,12 +7,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <random>
 
 #include "ModelFixture.h"
 #include "fendcore/collate/Sort.h"
-#include "fendcore/model/Headwords.h"
 
 namespace {
 
@@ -197,38 +195,7 @@ TEST(SectionInsert, ResortNumbersHomonymsAsASeparateWalkWould) {
   }
 }
 
-// Keys and key prefixes made in ranges on several threads are the bytes the
-// calling thread alone makes, in the same places, for sections of several
-// languages (each thread opens its own collator).
-TEST(SectionInsert, KeysMadeInRangesEqualTheKeysMadeInOne) {
-  std::mt19937 rng(11);
-  std::vector<std::wstring> words(40000);
-  for (std::wstring& w : words) w = Word(rng);
-  words[123] = std::wstring(300, L'\u00e4');  // a key longer than the collator's small buffer
-  for (const char* language : {"", "sv", "de"}) {
-    SCOPED_TRACE(testing::Message() << "language '" << language << "'");
-    tsModelFixture f;
-    if (*language) f.sec->SetAttributeSByID(3, std::wstring(language, language + std::strlen(language)));
-    auto sign = [&](size_t i, std::wstring& text) { text += words[i]; };
-    std::string serialKeys, rangedKeys;
-    std::vector<size_t> serialEnds, rangedEnds;
-    ASSERT_TRUE(tHeadwordSortKeysBySection(f.sec, words.size(), sign, serialKeys, serialEnds, false));
-    ASSERT_TRUE(tHeadwordSortKeysBySection(f.sec, words.size(), sign, rangedKeys, rangedEnds, true));
-    ASSERT_EQ(serialEnds, rangedEnds);
-    ASSERT_TRUE(serialKeys == rangedKeys);
-    std::vector<uint64_t> serialPrefixes, rangedPrefixes;
-    ASSERT_TRUE(tHeadwordSortPrefixesBySection(f.sec, words.size(), sign, serialPrefixes, false));
-    ASSERT_TRUE(tHeadwordSortPrefixesBySection(f.sec, words.size(), sign, rangedPrefixes, true));
-    ASSERT_EQ(serialPrefixes, rangedPrefixes);
-    for (size_t i = 0; i < words.size(); i += 997) {
-      const size_t from = i ? serialEnds[i - 1] : 0;
-      EXPECT_EQ(serialPrefixes[i], tSortKeyPrefix(serialKeys.data() + from, serialEnds[i] - from)) << i;
-    }
-  }
-}
-
-// A bulk load large enough to be keyed in ranges ends in the order and with
-// the homonym numbers of one-at-a-time insertion.
+// A large bulk load ends in the order of one-at-a-time insertion.
 TEST(SectionInsert, LargeBulkLoadSortsAsInsertionDoes) {
   tsModelFixture bulk, single;
   std::mt19937 rng(5);

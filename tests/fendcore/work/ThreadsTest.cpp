@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <set>
-#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -71,56 +68,4 @@ TEST(AutoResetEvent, WakesOneWaiterPerSet) {
   }
   for (auto& t : waiters)
     t.join();
-}
-
-// Every index of [0, n) is worked on once, in contiguous ranges that follow
-// each other, whatever n and the range size; small n stays on the caller.
-TEST(RunInRanges, EachIndexOnceInContiguousRanges) {
-  struct tsCase {
-    size_t n, perRange;
-    size_t ranges;  // expected, at most (fewer processors give fewer)
-  };
-  const tsCase cases[] = {{0, 8, 1}, {1, 8, 1}, {15, 8, 1}, {16, 8, 2}, {17, 8, 2}, {24, 8, 3}, {1000, 8, 4},
-                          {1001, 1, 4}, {3, 1, 3}, {7, 0, 4}};
-  for (const tsCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "n " << c.n << ", per range " << c.perRange);
-    std::vector<std::atomic<int>> seen(c.n);
-    std::mutex m;
-    std::vector<std::pair<size_t, size_t>> ranges;
-    std::set<std::thread::id> threads;
-    tRunInRanges(c.n, c.perRange, [&](size_t begin, size_t end) {
-      for (size_t i = begin; i < end; ++i) ++seen[i];
-      std::lock_guard<std::mutex> lock(m);
-      ranges.push_back({begin, end});
-      threads.insert(std::this_thread::get_id());
-    });
-    for (size_t i = 0; i < c.n; ++i) EXPECT_EQ(seen[i].load(), 1) << "index " << i;
-    std::sort(ranges.begin(), ranges.end());
-    EXPECT_EQ(ranges.size(), c.n == 0 ? 0u : tRangesFor(c.n, c.perRange));
-    EXPECT_LE(ranges.size(), c.ranges);
-    for (size_t r = 0; r < ranges.size(); ++r) {
-      EXPECT_LT(ranges[r].first, ranges[r].second);
-      EXPECT_EQ(ranges[r].first, r == 0 ? 0 : ranges[r - 1].second);
-    }
-    if (!ranges.empty()) EXPECT_EQ(ranges.back().second, c.n);
-    EXPECT_EQ(threads.size(), ranges.size()) << "each range on a thread of its own";
-  }
-}
-
-// An exception thrown by any range reaches the caller once all ranges ended.
-TEST(RunInRanges, AnExceptionOfAnyRangeReachesTheCaller) {
-  for (size_t failing = 0; failing < 4; ++failing) {
-    SCOPED_TRACE(failing);
-    std::atomic<int> ended{0};
-    const size_t n = 4000;
-    const size_t ranges = tRangesFor(n, 1000);
-    if (failing >= ranges) continue;
-    EXPECT_THROW(tRunInRanges(n, 1000,
-                              [&](size_t begin, size_t) {
-                                if (begin == n * failing / ranges) throw std::runtime_error("range failed");
-                                ++ended;
-                              }),
-                 std::runtime_error);
-    EXPECT_EQ(ended.load(), static_cast<int>(ranges) - 1);
-  }
 }

@@ -615,6 +615,8 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
       one = bench::Seconds([&] { ok = opened.Open(ds); });
       oneCpu.push_back(ProcessCpuSeconds() - cpu);
       entries = opened.entries;
+      // The loads whose rows came straight from the file (1 per open).
+      state.counters["direct_reads"] = opened.io.GetDirectTreeReads();
     }
     if (!ok || entries < static_cast<size_t>(concepts)) return state.SkipWithError("database open failed");
     {

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "fendcore/log/Log.h"
+#include "storage/SQLiteTreeReader.h"
 #include "storage/odbc/DbTable.h"
 
 namespace {
@@ -81,50 +82,97 @@ void tBulkQueryBatch(tsBulkLoadJob& job, const std::wstring& where, std::vector<
   tEndBulkRead(job, *table, ok, std::move(rows));
 }
 
+namespace {
+// Cuts the rows of a whole-table read, ordered by entry, into batches of
+// the wanted entries; full batches go on to the loading thread.
+class tcEntryRowBatcher {
+ public:
+  explicit tcEntryRowBatcher(tsBulkLoadJob& job)
+      : m_job(job),
+        m_wanted(job.ids.begin(), job.ids.end()),
+        m_perBatch(static_cast<size_t>(std::max(1, job.batchSize))) {}
+  // Whether the rows of entry id are kept; a new id closes the entry before.
+  bool Wants(int32_t id) {
+    if (m_first || id != m_current) {
+      EndEntry();
+      m_first = false;
+      m_current = id;
+      // Rows of entries not asked for (loaded already, checked out, new
+      // in the database since the document was read) are left out.
+      m_keep = m_wanted.count(id) != 0;
+    }
+    return m_keep;
+  }
+  void Add(tsTreeRow&& row) { m_rows.push_back(std::move(row)); }
+  // Whether nothing went on to the loading thread yet.
+  bool NothingHandedOn() const { return !m_handedOn; }
+  // The rest, the last entry closed.
+  std::vector<tsTreeRow> Finish() {
+    EndEntry();
+    return std::move(m_rows);
+  }
+
+ private:
+  void EndEntry() {
+    if (m_entryStart == m_rows.size()) return;
+    tSortEntryRows(m_rows.begin() + static_cast<std::ptrdiff_t>(m_entryStart), m_rows.end());
+    if (++m_entries == m_perBatch) {
+      {
+        std::lock_guard<std::mutex> lock(m_job.mutex);
+        m_job.results.push_back(std::move(m_rows));
+      }
+      m_job.ready.notify_all();
+      m_handedOn = true;
+      m_rows = std::vector<tsTreeRow>();
+      m_entries = 0;
+    }
+    m_entryStart = m_rows.size();
+  }
+  tsBulkLoadJob& m_job;
+  const std::unordered_set<int32_t> m_wanted;
+  const size_t m_perBatch;
+  std::vector<tsTreeRow> m_rows;
+  size_t m_entries = 0, m_entryStart = 0;
+  int32_t m_current = 0;
+  bool m_first = true, m_keep = false, m_handedOn = false;
+};
+
+// The whole table from the SQLite file, the same statement as through ODBC;
+// false where it could not be read before anything was handed on (the
+// caller then reads through ODBC).
+bool tWholeTableFromFile(tsBulkLoadJob& job, tcDbTable& table, const std::wstring& orderBy) {
+  tcSQLiteTreeReader& reader = *job.directTree;
+  if (!reader.IsUsable() || !reader.Start(table.SelectSql(orderBy, L"").ToStdWstring())) return false;
+  tcEntryRowBatcher batcher(job);
+  while (!job.abort.load() && reader.Next())
+    if (batcher.Wants(reader.EntryID())) batcher.Add(reader.Row());
+  const bool failed = reader.Failed();
+  reader.End();
+  if (failed && batcher.NothingHandedOn()) return false;
+  job.readDirectly = true;
+  std::vector<tsTreeRow> rest = batcher.Finish();
+  const bool ok = !failed && !job.abort.load();
+  if (!ok) rest.clear();
+  tEndBulkRead(job, table, ok, std::move(rest));
+  return true;
+}
+}  // namespace
+
 void tWholeTableQuery(tsBulkLoadJob& job, const std::wstring& orderBy) {
   tcDbTable* table = t_pWorkerTable;
   if (job.abort.load() || !table) return;
-  const std::unordered_set<int32_t> wanted(job.ids.begin(), job.ids.end());
-  const size_t perBatch = static_cast<size_t>(std::max(1, job.batchSize));
-  std::vector<tsTreeRow> rows;
-  size_t entries = 0, entryStart = 0;
-  // Closes the entry whose rows start at entryStart; a full batch goes on
-  // to the loading thread.
-  auto endEntry = [&]() {
-    if (entryStart == rows.size()) return;
-    tSortEntryRows(rows.begin() + static_cast<std::ptrdiff_t>(entryStart), rows.end());
-    if (++entries == perBatch) {
-      {
-        std::lock_guard<std::mutex> lock(job.mutex);
-        job.results.push_back(std::move(rows));
-      }
-      job.ready.notify_all();
-      rows = std::vector<tsTreeRow>();
-      entries = 0;
-    }
-    entryStart = rows.size();
-  };
+  if (job.directTree && tWholeTableFromFile(job, *table, orderBy)) return;
+  tcEntryRowBatcher batcher(job);
   bool ok = table->StartRead(orderBy, L"");
   if (ok) {
-    int32_t current = 0;
-    bool first = true, keep = false;
-    while (table->GetRow()) {
-      const int32_t id = tTreeRowNumber(table->GetText(1));
-      if (first || id != current) {
-        endEntry();
-        first = false;
-        current = id;
-        // Rows of entries not asked for (loaded already, checked out, new
-        // in the database since the document was read) are left out.
-        keep = wanted.count(id) != 0;
-      }
-      if (keep) rows.push_back(tReadTreeRow(*table));
-    }
+    while (table->GetRow())
+      if (batcher.Wants(tTreeRowNumber(table->GetText(1)))) batcher.Add(tReadTreeRow(*table));
     table->EndRead(true);
     ok = !table->GetDb()->IsConnectionLost() && !table->IsCancelled();
-    if (ok) endEntry();
   }
-  tEndBulkRead(job, *table, ok, std::move(rows));
+  std::vector<tsTreeRow> rest = batcher.Finish();
+  if (!ok) rest.clear();
+  tEndBulkRead(job, *table, ok, std::move(rest));
 }
 
 void tEndBulkRead(tsBulkLoadJob& job, tcDbTable& tableRef, bool ok, std::vector<tsTreeRow>&& rows) {

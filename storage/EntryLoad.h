@@ -19,6 +19,7 @@
 #include <vector>
 
 class tcDbTable;
+class tcSQLiteTreeReader;
 
 // One row of the tree table. By sort order: 0 an attribute value (node_id
 // the bearing node, type_id the attribute), below 0 a node (node_id the
@@ -61,6 +62,11 @@ struct tsBulkLoadJob {
   // One statement reads the whole tree table on one worker; the rows of
   // the wanted entries are handed on batchSize entries at a time.
   bool wholeTable = false;
+  // A SQLite document's file, read directly for the whole table where it
+  // can be (not owned); ODBC reads it otherwise.
+  tcSQLiteTreeReader* directTree = nullptr;
+  // The whole table came from the file, not through ODBC.
+  std::atomic<bool> readDirectly{false};
   // Worker threads the feeder started (for the log and the tests).
   std::atomic<int> threadsStarted{0};
 };
@@ -86,7 +92,8 @@ void tSortEntryRows(std::vector<tsTreeRow>::iterator begin, std::vector<tsTreeRo
 void tRunBulkQueryThreads(tsBulkLoadJob& job);
 // The body of a worker thread with its table.
 void tBulkQueryWorkerLoop(tsBulkLoadJob& job, tcDbTable* table);
-// The whole tree table on the calling worker's table, ordered by entry.
+// The whole tree table, ordered by entry: from the job's SQLite file where
+// it can be read, else on the calling worker's table.
 void tWholeTableQuery(tsBulkLoadJob& job, const std::wstring& orderBy);
 // One batch on the calling worker's table.
 void tBulkQueryBatch(tsBulkLoadJob& job, const std::wstring& where, std::vector<int32_t> batch,

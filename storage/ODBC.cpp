@@ -117,6 +117,7 @@ void tcODBC::Destroy() {
   // No transaction survives its connection.
   tcDbTable::ForgetConnection(m_pDb.get());
   for (auto& w : m_aWorkerDbs) tcDbTable::ForgetConnection(w.get());
+  m_pTreeFile.reset();
   m_pDb.reset();
   m_aWorkerDbs.clear();
 }
@@ -269,6 +270,13 @@ bool tcODBC::Connect(bool silent) {
       if (worker) m_aWorkerDbs.push_back(std::move(worker));
     }
     std::fill(workerInfo.password.begin(), workerInfo.password.end(), L'D');
+    // A SQLite file streams its tree table faster read directly than
+    // through the driver.
+    m_pTreeFile.reset();
+    if (m_pDb->Dbms() == dbmsSQLITE && !m_aWorkerDbs.empty() && m_aWorkerDbs[0]->StreamsRows()) {
+      m_pTreeFile = std::make_unique<tcSQLiteTreeReader>();
+      m_pTreeFile->Locate(*m_aWorkerDbs[0]);
+    }
     if (m_pDb->Dbms() == dbmsMY_SQL) {
       // Each read sees what was committed before it, on every connection
       // and again after a reconnect.

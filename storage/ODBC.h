@@ -17,6 +17,7 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
 #include "storage/EntryLoad.h"
+#include "storage/SQLiteTreeReader.h"
 #include "storage/odbc/DbTable.h"
 
 class tcUser;
@@ -268,6 +269,8 @@ class tcODBC : public tcIO {
   tcDbTable* GetInfoTable() const { return m_pInfo.get(); }
   tcDbTable* GetCheckoutsTable() const { return m_pCheckouts.get(); }
   const std::vector<std::unique_ptr<tcDbTable>>& GetWorkerTreeTables() const { return m_aThreadTrees; }
+  // Whole-table loads whose rows came straight from the SQLite file.
+  int GetDirectTreeReads() const { return m_nDirectTreeReads; }
 
   // The credential name of a data source's database password.
   static std::wstring CredentialName(const std::wstring& datasource, const std::wstring& user);
@@ -309,6 +312,10 @@ class tcODBC : public tcIO {
   bool m_bDocLocked = false;
   std::unique_ptr<tcDbTable> m_aTables[T_COUNT];
   std::vector<std::unique_ptr<tcDbTable>> m_aThreadTrees;
+  // A SQLite document's file, for whole-table loads without the driver;
+  // null on other products.
+  std::unique_ptr<tcSQLiteTreeReader> m_pTreeFile;
+  int m_nDirectTreeReads = 0;
   std::unique_ptr<tcDbTable> m_pNextID, m_pUsers, m_pInfo, m_pCheckouts;
   // Tables replaced or closed since the IO opened: inert, kept for callers
   // that still hold them (a step that reconnected under a save), freed with

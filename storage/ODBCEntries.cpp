@@ -223,9 +223,14 @@ bool tcODBC::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tc
     size_t documentEntries = 0;
     for (int i = 0; m_pDoc && i < m_pDoc->GetNumSections(); ++i)
       documentEntries += static_cast<size_t>(m_pDoc->GetSection(i)->GetNumEntries());
+    // Read from the SQLite file, the whole table costs no more than one
+    // batch: any load of at least half the entries reads it.
+    const bool fromFile = !job->tables.empty() && m_pTreeFile && m_pTreeFile->IsUsable();
     job->wholeTable = !job->tables.empty() &&
-                      tBulkQueryWholeTable(job->ids.size(), documentEntries, job->batchSize,
-                                           job->tables[0]->GetDb()->StreamsRows());
+                      (tBulkQueryWholeTable(job->ids.size(), documentEntries, job->batchSize,
+                                            job->tables[0]->GetDb()->StreamsRows()) ||
+                       (fromFile && job->ids.size() * 2 >= documentEntries));
+    if (job->wholeTable && fromFile) job->directTree = m_pTreeFile.get();
 
     std::unique_ptr<tcProgressDialog> progress;
     if (showProgress) {
@@ -295,6 +300,7 @@ bool tcODBC::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tc
     }
     feeder.join();
     --m_nBulkLoadsRunning;
+    if (job->readDirectly.load()) ++m_nDirectTreeReads;
     progress.reset();
     const long ms = callWatch.Time();
     kwLog(L"<~%ls:%d,%d>", L"LoadEntries", static_cast<int>(ms), static_cast<int>(ms * 1000));

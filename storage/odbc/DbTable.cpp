@@ -399,11 +399,15 @@ bool tcDbTable::RunRead(const wxString& sql, const std::vector<tsDbValue>& param
 
 bool tcDbTable::StartRead(const wxString& orderBy, const wxString& where) { return StartRead(orderBy, where, {}); }
 
-bool tcDbTable::StartRead(const wxString& orderBy, const wxString& where, const std::vector<tsDbValue>& params) {
+wxString tcDbTable::SelectSql(const wxString& orderBy, const wxString& where) const {
   wxString sql = "SELECT " + m_sColumnList + " FROM " + m_sName;
   if (!where.empty()) sql += " WHERE " + where;
   if (!orderBy.empty()) sql += " ORDER BY " + orderBy;
-  if (RunRead(sql, params, false)) return true;
+  return sql;
+}
+
+bool tcDbTable::StartRead(const wxString& orderBy, const wxString& where, const std::vector<tsDbValue>& params) {
+  if (RunRead(SelectSql(orderBy, where), params, false)) return true;
   DbLog(L"StartRead failed [%ls] [%ls] [%ls]", m_sName, orderBy, where);
   return false;
 }

@@ -63,6 +63,8 @@ class tcDbTable {
   bool StartRead(const wxString& orderBy, const wxString& where);
   // The same with "?" in the clauses bound to the values given, in order.
   bool StartRead(const wxString& orderBy, const wxString& where, const std::vector<tsDbValue>& params);
+  // The statement StartRead runs.
+  wxString SelectSql(const wxString& orderBy, const wxString& where) const;
   // A whole SELECT that yields the table's columns in order (its "?"
   // bound to params).
   bool StartSQLRead(const wxString& statement, const std::vector<tsDbValue>& params = {});

@@ -2,8 +2,10 @@
 // PostgreSQL cluster and on a SQLite file; the threaded loader's pieces on
 // recording connections.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -21,6 +23,7 @@
 #include "storage/LoadFixture.h"
 #include "storage/MariaDbSuite.h"
 #include "storage/PgServer.h"
+#include "storage/SQLiteTreeReader.h"
 #include "storage/SchemaVersion.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
@@ -467,7 +470,9 @@ void BuildRoundTripDocument(tcDocument& doc, int count) {
 // loaded, equals the native file's entries one by one: loaded all at once,
 // and after a first part was loaded on its own (the rest then comes in
 // batches, and rows of entries in memory already are left alone).
-void SavedAndReopenedEqualsNative(const std::wstring& ds) {
+// fromFile: the database is a SQLite file whose tree table the loads of
+// most entries read without the driver.
+void SavedAndReopenedEqualsNative(const std::wstring& ds, bool fromFile = false) {
   const int count = 450;
   tcServiceDoubles doubles;
   tcDocument native;
@@ -506,6 +511,9 @@ void SavedAndReopenedEqualsNative(const std::wstring& ds) {
     ASSERT_TRUE(d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled)) << d.Errors();
     EXPECT_FALSE(cancelled);
     EXPECT_EQ(L"", d.Errors());
+    // One load of most entries (all of them, or the first part); the rest
+    // of the second case comes in a batch through ODBC.
+    EXPECT_EQ(fromFile ? 1 : 0, d.io.GetDirectTreeReads());
     int compared = 0;
     for (int s = 0; s < native.GetNumSections(); ++s)
       for (int j = 0; j < native.GetSection(s)->GetNumEntries(); ++j) {
@@ -562,7 +570,186 @@ TEST_F(SQLiteLoad, DocumentLock) { DocumentLock(Source(L"")); }
 TEST_F(SQLiteLoad, NearlyEmpty) { NearlyEmpty(Source(L"ne_")); }
 TEST_F(SQLiteLoad, SchemaVersions) { SchemaVersions(Source(L"")); }
 TEST_F(SQLiteLoad, BulkLoadCancel) { BulkLoad(Source(L"bulk_"), nullptr); }
-TEST_F(SQLiteLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(Source(L"rt_")); }
+TEST_F(SQLiteLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(Source(L"rt_"), true); }
+
+// Texts that need care, stored through the driver, come back the same read
+// straight from the file and through ODBC: when the file was moved away or
+// another file put at its path after the document was opened, the load
+// reads through the driver (the connections still have the document's
+// file open) and never the other file.
+TEST_F(SQLiteLoad, TextsEqualFromTheFileAndThroughODBC) {
+  const std::wstring nul = L"(null)";
+  std::wstring longText(5000, L'x');
+  longText.replace(4094, 1, L"\U00020000");  // its two UTF-16 halves in two chunks of the driver's read
+  const std::wstring texts[] = {L"plain",
+                                L"",
+                                nul,
+                                L"\U00020000 and \U0001F600\U0001F469\u200D\U0001F52C",
+                                L"line\nbreak\r\nand\ttab\n",
+                                L"<&>\"' \u00e9\u00df \u4e2d\u6587 \u05e9\u05dc\u05d5\u05dd",
+                                L"\uFEFF\uFFFD\u0301e",
+                                longText};
+  const size_t kinds = sizeof(texts) / sizeof(texts[0]);
+  // More entries than one batch: a load through the driver reads the whole
+  // table in one statement as well.
+  const int32_t count = 240;
+  const std::wstring textOf = L"text of ";
+  auto expected = [&](int32_t id) {
+    const std::wstring& t = texts[static_cast<size_t>(id) % kinds];
+    return t == nul ? std::wstring() : t;
+  };
+  struct {
+    const char* name;
+    int move;  // 0 stays, 1 moved away, 2 moved away and another file put at its path
+  } cases[] = {{"read from the file", 0}, {"file moved away", 1}, {"another file at its path", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.file(std::string("texts") + std::to_string(c.move) + ".sqlite");
+    const std::wstring ds = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|tx_";
+    CreateDatabase(ds, 3.1f, 100000);
+    {
+      TableWriter io(ds);
+      tcDocument doc;
+      BuildStructure(doc.GetDTD());
+      WriteElements(io, doc.GetDTD());
+      tcDbTable* sorts = io.Start(L"sortorders");
+      tcDbTable* sections = io.Start(L"sections");
+      tcDbTable* entries = io.Start(L"entries");
+      tcDbTable* tree = io.Start(L"tree");
+      ASSERT_TRUE(sorts->InsertRow("??????", int32_t(0), kSortGUID, int32_t(0), L"Alpha", int32_t(1), L"00"));
+      ASSERT_TRUE(sections->InsertRow("?????", int32_t(10), L"English", int32_t(0), L"", int32_t(0)));
+      ASSERT_TRUE(entries->StartBulkInsert() && tree->StartBulkInsert());
+      for (int32_t id = 1000; id < 1000 + count; ++id) {
+        ASSERT_TRUE(entries->InsertRow("?????n", id, int32_t(10), (L"w" + std::to_wstring(id)).c_str(), int32_t(0),
+                                       int32_t(0)));
+        const std::wstring eid = std::to_wstring(id);
+        const std::wstring text = expected(id);
+        const std::wstring note = textOf + text;
+        // A sense with its text and a note attribute.
+        ASSERT_TRUE(tree->InsertRow("?????", id, eid.c_str(), int32_t(5), std::to_wstring(id + 10000).c_str(),
+                                    int32_t(-1)));
+        ASSERT_TRUE(tree->InsertRow("?????", id + 10000, eid.c_str(), int32_t(NODE_TEXTNODE), text.c_str(),
+                                    int32_t(-1)));
+        ASSERT_TRUE(tree->InsertRow("?????", id + 10000, eid.c_str(), int32_t(3), note.c_str(), int32_t(0)));
+      }
+      ASSERT_TRUE(entries->EndBulkInsert() && tree->EndBulkInsert());
+      io.CommitAll();
+    }
+    {
+      // NULL where the text would be.
+      std::wstring error, ids;
+      for (int32_t id = 1000; id < 1000 + count; ++id)
+        if (texts[static_cast<size_t>(id) % kinds] == nul) ids += (ids.empty() ? L"" : L",") + std::to_wstring(id + 10000);
+      tsDbConnectInfo info;
+      info.datasource = L"Driver=SQLite3;Database=" + tFromUTF8(file);
+      std::unique_ptr<tcDb> db = tOpenOdbcConnection(info, error);
+      ASSERT_TRUE(db) << wxString(error);
+      ASSERT_TRUE(db->ExecSql(L"UPDATE tx_tree SET data = NULL WHERE type_id = " + std::to_wstring(NODE_TEXTNODE) +
+                              L" AND node_id IN (" + ids + L")"))
+          << wxString(db->GetLastError());
+      ASSERT_TRUE(db->CommitTrans());
+    }
+    tcServiceDoubles doubles;
+    OpenedDoc d(ds);
+    ASSERT_EQ(0, d.loaded) << d.Errors();
+    if (c.move) ASSERT_EQ(0, std::rename(file.c_str(), (file + ".moved").c_str()));
+    if (c.move == 2) {
+      // A readable SQLite file with a tree table of other texts, made
+      // beside and moved in (no connection opens it at the path, where the
+      // document's write-ahead log still has its name).
+      const std::string other = dir.file("other.sqlite");
+      sqlite3* db = nullptr;
+      ASSERT_EQ(SQLITE_OK, sqlite3_open(other.c_str(), &db));
+      ASSERT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                        "CREATE TABLE tx_tree (node_id INTEGER, entry_id VARCHAR(20), type_id "
+                                        "INTEGER, data TEXT, sortorder INTEGER);"
+                                        "INSERT INTO tx_tree VALUES (1000, '1000', 5, '10999', -1);",
+                                        nullptr, nullptr, nullptr));
+      sqlite3_close(db);
+      ASSERT_EQ(0, std::rename(other.c_str(), file.c_str()));
+    }
+    bool invalidated = false, cancelled = false;
+    ASSERT_TRUE(d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled)) << d.Errors();
+    EXPECT_EQ(L"", d.Errors());
+    EXPECT_EQ(c.move ? 0 : 1, d.io.GetDirectTreeReads());
+    ASSERT_EQ(static_cast<size_t>(count), d.io.GetNumLoaded());
+    const tcAttribute* noteAttr = d.doc.GetDTD()->FindAttribute(5, 3);
+    ASSERT_TRUE(noteAttr);
+    for (int32_t id = 1000; id < 1000 + count; ++id) {
+      SCOPED_TRACE(id);
+      tcEntry* e = d.Entry(static_cast<uint32_t>(id));
+      ASSERT_TRUE(e);
+      ASSERT_EQ(1, e->GetNumChildren());
+      tcNode* sense = e->GetChild(0);
+      EXPECT_EQ(static_cast<uint32_t>(id + 10000), sense->GetID());
+      ASSERT_EQ(1, sense->GetNumChildren()) << "one text node, empty or not";
+      EXPECT_EQ(expected(id), sense->GetText()) << "kind " << (id % static_cast<int32_t>(kinds));
+      EXPECT_EQ(textOf + expected(id), sense->GetAttributeRaw(noteAttr));
+    }
+  }
+}
+
+// Bytes stored in a SQLite text column come out of the direct reader's
+// decoding as the driver hands them out: correct UTF-8 and the malformed
+// sequences a file written elsewhere might hold.
+TEST_F(SQLiteLoad, DecodingMatchesTheDriver) {
+  const std::string file = dir.file("bytes.sqlite");
+  struct tsBytes {
+    std::string bytes;
+    // Where the reader gives what is stored and the driver does not.
+    const wchar_t* stored;
+  };
+  const tsBytes cases[] = {
+      {"plain", nullptr},
+      {"", nullptr},
+      {"\xC3\xA9 \xE4\xB8\xAD \xF0\xA0\x80\x80 \xF0\x9F\x98\x80", nullptr},  // 2, 3 and 4 bytes
+      {"\xED\xA0\xBD\xED\xB8\x80", nullptr},                                   // a surrogate pair as two 3-byte sequences
+      {"\xED\xA0\x80x\xED\xB0\x80", nullptr},                                  // lone halves
+      {"\xED\xA0\xBD\xF0\x9F\x98\x80\xED\xB8\x80", nullptr},                 // a high half before a whole character
+      {"\x80" "a\xBF", nullptr},                                                 // stray continuation bytes
+      {"\xC0\xAF" "b\xC1\xBF", nullptr},                                          // overlong leads
+      {"\xF5\x80\x80\x80" "c\xFF\xFE" "d", nullptr},                                // leads beyond the code space
+      {"\xC3(\xE4\xB8)\xF0\x9F\x98", nullptr},                                   // sequences cut short
+      {"\xF0\x80\x81\x81" "B\xE0\x81\x81", nullptr},                       // overlong 4 and 3 bytes
+      {"a\xE0\x80\x80" "b", nullptr},                                     // an overlong NUL ends the text
+      {"\xF4\x8F\xBF\xBD", L"\U0010FFFD"},                                 // the last plane (the driver: U+FFFD)
+      {std::string("a\0b", 3), nullptr},                                  // a NUL byte
+      {std::string(4095, 'y') + "\xF0\x9F\x98\x80" + std::string(10, 'z'), nullptr},  // across the driver's chunks
+  };
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(file.c_str(), &db));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, "CREATE TABLE t (id INTEGER, v TEXT)", nullptr, nullptr, nullptr));
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?)", -1, &insert, nullptr));
+    int id = 0;
+    for (const tsBytes& c : cases) {
+      const std::string& bytes = c.bytes;
+      sqlite3_bind_int(insert, 1, id++);
+      sqlite3_bind_text(insert, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+      ASSERT_EQ(SQLITE_DONE, sqlite3_step(insert));
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+  }
+  std::wstring error;
+  tsDbConnectInfo info;
+  info.datasource = L"Driver=SQLite3;Database=" + tFromUTF8(file);
+  std::unique_ptr<tcDb> odbc = tOpenOdbcConnection(info, error);
+  ASSERT_TRUE(odbc) << wxString(error);
+  ASSERT_TRUE(odbc->ExecSql(L"SELECT v FROM t ORDER BY id"));
+  for (const tsBytes& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes.substr(0, 40)));
+    ASSERT_TRUE(odbc->GetNext());
+    tsDbValue value;
+    ASSERT_TRUE(odbc->GetData(0, DBCOL_LONGTEXT, value));
+    const std::wstring decoded =
+        tcSQLiteTreeReader::DecodeText(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size());
+    EXPECT_EQ(c.stored ? std::wstring(c.stored) : value.text, decoded);
+  }
+  odbc->RollbackTrans();
+}
 
 class MariaDbLoad : public MariaDbTestSuite {
  protected:

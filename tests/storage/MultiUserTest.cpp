@@ -663,7 +663,9 @@ std::vector<uint32_t> ElementIDs(const tcNode* node) {
 // and opened again with every entry loaded: each section holds the same
 // entries as the native file, each equal to it node for node (ids,
 // attributes, texts, references), headword and homonym number included.
-void SavedDatabaseEqualsNativeFile(const std::wstring& ds) {
+// fromFile: a SQLite database, whose tree table the load reads straight
+// from the file.
+void SavedDatabaseEqualsNativeFile(const std::wstring& ds, bool fromFile = false) {
   tcServiceDoubles doubles;
   const std::wstring native = tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/import/termbase.tbx.nomyra");
   tcDocument file, saved;
@@ -681,6 +683,7 @@ void SavedDatabaseEqualsNativeFile(const std::wstring& ds) {
   ASSERT_TRUE(anna.Ok()) << anna.Errors();
   bool invalidated = false, cancelled = false;
   ASSERT_TRUE(anna.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
+  EXPECT_EQ(fromFile ? 1 : 0, anna.io.GetDirectTreeReads());
   ASSERT_EQ(file.GetNumSections(), anna.doc.GetNumSections());
   int compared = 0;
   for (int i = 0; i < file.GetNumSections(); ++i) {
@@ -1025,7 +1028,7 @@ TEST_F(SQLiteMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(SQLiteMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
 TEST_F(SQLiteMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
-TEST_F(SQLiteMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(Source(L"nf_")); }
+TEST_F(SQLiteMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(Source(L"nf_"), true); }
 TEST_F(SQLiteMultiUser, ProgressReportsDoNotGrowWithTheEntries) { ProgressReportsDoNotGrowWithTheEntries(Source(L"pr_")); }
 
 class MariaDbMultiUser : public MariaDbTestSuite {

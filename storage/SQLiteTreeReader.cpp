@@ -1,0 +1,163 @@
+#include "storage/SQLiteTreeReader.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/log/Log.h"
+#include "storage/odbc/Db.h"
+
+tcSQLiteTreeReader::~tcSQLiteTreeReader() { End(); }
+
+bool tcSQLiteTreeReader::GiveUp(const std::string& why) {
+  tcLog::LogStr(("The tree table is read through ODBC: " + why).c_str());
+  m_bUnusable = true;
+  End();
+  return false;
+}
+
+bool tcSQLiteTreeReader::Locate(tcDb& connection) {
+  m_sPath.clear();
+  m_bUnusable = false;
+  std::wstring file;
+  if (!connection.ExecSql(L"PRAGMA database_list")) return GiveUp("the connection does not name its database file");
+  tsDbValue name, path;
+  while (connection.GetNext()) {
+    if (!connection.GetData(1, DBCOL_TEXT, name) || !connection.GetData(2, DBCOL_TEXT, path)) break;
+    if (name.text == L"main") file = path.text;
+  }
+  // The statement is read to its end: no read stays open on the connection.
+  connection.RollbackTrans();
+  if (file.empty()) return GiveUp("the connection's database has no file");
+  struct stat st;
+  const std::string utf8 = tToUTF8(file);
+  if (::stat(utf8.c_str(), &st) != 0) return GiveUp("the database file " + utf8 + " can't be found");
+  m_sPath = utf8;
+  m_device = st.st_dev;
+  m_inode = st.st_ino;
+  return true;
+}
+
+bool tcSQLiteTreeReader::Start(const std::wstring& sql) {
+  End();
+  m_bFailed = false;
+  if (!IsUsable()) return false;
+  struct stat st;
+  if (::stat(m_sPath.c_str(), &st) != 0 || st.st_dev != m_device || st.st_ino != m_inode)
+    return GiveUp("the database file " + m_sPath + " is no longer the one the connection reads");
+  // One connection on one thread: SQLite's own locking of it is not needed.
+  if (sqlite3_open_v2(m_sPath.c_str(), &m_pDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    return GiveUp("the database file " + m_sPath + " can't be opened: " +
+                  (m_pDb ? sqlite3_errmsg(m_pDb) : std::string("out of memory")));
+  // As long as the ODBC connections wait for a writer.
+  sqlite3_busy_timeout(m_pDb, 5000);
+  if (sqlite3_prepare_v2(m_pDb, tToUTF8(sql).c_str(), -1, &m_pStmt, nullptr) != SQLITE_OK)
+    return GiveUp("the database file " + m_sPath + " can't be read: " + sqlite3_errmsg(m_pDb));
+  return true;
+}
+
+bool tcSQLiteTreeReader::Next() {
+  if (!m_pStmt || m_bFailed) return false;
+  const int rc = sqlite3_step(m_pStmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) {
+    m_bFailed = true;
+    m_bUnusable = true;
+    tcLog::LogStr(("Reading the tree table from " + m_sPath + " failed, later loads read through ODBC: " +
+                   sqlite3_errmsg(m_pDb))
+                      .c_str());
+  }
+  return false;
+}
+
+int32_t tcSQLiteTreeReader::EntryID() const {
+  // The digits as the ODBC path reads them from the column's text.
+  const unsigned char* text = sqlite3_column_text(m_pStmt, 1);
+  uint32_t v = 0;
+  for (; text && *text >= '0' && *text <= '9'; ++text) v = v * 10 + static_cast<uint32_t>(*text - '0');
+  return static_cast<int32_t>(v);
+}
+
+tsTreeRow tcSQLiteTreeReader::Row() const {
+  tsTreeRow r;
+  r.nodeID = sqlite3_column_int(m_pStmt, 0);
+  r.entryID = EntryID();
+  r.typeID = sqlite3_column_int(m_pStmt, 2);
+  const unsigned char* data = sqlite3_column_text(m_pStmt, 3);
+  if (data) r.data = DecodeText(data, static_cast<size_t>(sqlite3_column_bytes(m_pStmt, 3)));
+  r.sortOrder = sqlite3_column_int(m_pStmt, 4);
+  return r;
+}
+
+void tcSQLiteTreeReader::End() {
+  if (m_pStmt) sqlite3_finalize(m_pStmt);
+  m_pStmt = nullptr;
+  if (m_pDb) sqlite3_close(m_pDb);
+  m_pDb = nullptr;
+}
+
+std::wstring tcSQLiteTreeReader::DecodeText(const unsigned char* s, size_t n) {
+  std::wstring out(n, L'\0');
+  size_t k = 0, i = 0;
+  bool ended = false;
+  // One decoded unit: a low surrogate after a high one joins it; a NUL
+  // (an overlong sequence) ends the text.
+  auto put = [&](uint32_t u) {
+    if (u == 0) {
+      ended = true;
+      return;
+    }
+    if (u >= 0xDC00 && u < 0xE000 && k > 0) {
+      const uint32_t high = static_cast<uint32_t>(out[k - 1]);
+      if (high >= 0xD800 && high < 0xDC00) {
+        out[k - 1] = static_cast<wchar_t>(0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
+        return;
+      }
+    }
+    out[k++] = static_cast<wchar_t>(u);
+  };
+  auto cont = [&](size_t at) { return at < n && (s[at] & 0xC0) == 0x80; };
+  while (i < n && !ended) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      if (c == 0) break;
+      out[k++] = static_cast<wchar_t>(c);
+      ++i;
+    } else if (c <= 0xC1 || c >= 0xF5) {
+      ++i;
+    } else if (c < 0xE0) {
+      if (cont(i + 1)) {
+        put(((c & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu));
+        i += 2;
+      } else {
+        put(c);
+        ++i;
+      }
+    } else if (c < 0xF0) {
+      if (cont(i + 1) && cont(i + 2)) {
+        put(((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu));
+        i += 3;
+      } else {
+        put(c);
+        ++i;
+      }
+    } else {
+      if (cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+        const uint32_t u = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) |
+                           (s[i + 3] & 0x3Fu);
+        // Characters beyond the first plane come whole (the driver's two
+        // halves joined again).
+        if (u >= 0x10000)
+          out[k++] = static_cast<wchar_t>(u);
+        else
+          put(u);
+        i += 4;
+      } else {
+        put(c);
+        ++i;
+      }
+    }
+  }
+  out.resize(k);
+  return out;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Reads the tree table of a SQLite document straight from its database file
+// with the SQLite library, beside the ODBC connections: a load of nearly
+// every entry streams millions of rows, and the SQLite ODBC driver turns
+// every cell into text, allocates it and takes SQLite's memory mutex on the
+// way. Everything else (log-on, locks, check-outs, saving) stays on ODBC.
+//
+// The file is the one the worker connection has open (its main database in
+// "PRAGMA database_list"), remembered with its device and inode when the
+// document connects; a read opens it read-only only while the same file is
+// still at that path. Rows come in the order of the same statement the ODBC
+// path runs, texts decoded from the stored UTF-8 as the driver decodes them,
+// NULL texts as empty ones and NULL integers as 0. Where the file can't be
+// found or read the caller reads through ODBC; why is logged once.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "storage/EntryLoad.h"
+
+class tcDb;
+struct sqlite3;
+struct sqlite3_stmt;
+
+class tcSQLiteTreeReader {
+ public:
+  tcSQLiteTreeReader() = default;
+  ~tcSQLiteTreeReader();
+  tcSQLiteTreeReader(const tcSQLiteTreeReader&) = delete;
+  tcSQLiteTreeReader& operator=(const tcSQLiteTreeReader&) = delete;
+
+  // Finds the database file of an ODBC connection to SQLite (one that is
+  // not in a transaction); false, logged, where it has none on disk.
+  bool Locate(tcDb& connection);
+  const std::string& GetPath() const { return m_sPath; }
+  // Located and not yet found unreadable.
+  bool IsUsable() const { return !m_sPath.empty() && !m_bUnusable; }
+
+  // Opens the file read-only and starts the statement (the ODBC path's
+  // SELECT of the tree table). False when it can't: the reader is then
+  // unusable for the rest of the connection, the reason logged.
+  bool Start(const std::wstring& sql);
+  // The next row; false at the end or on a failure (Failed(); the reader
+  // is then unusable for the rest of the connection).
+  bool Next();
+  bool Failed() const { return m_bFailed; }
+  // The current row's entry id (column 1, its leading decimal digits).
+  int32_t EntryID() const;
+  // The current row (columns node_id, entry_id, type_id, data, sortorder).
+  tsTreeRow Row() const;
+  // Ends the statement and closes the file.
+  void End();
+
+  // Stored UTF-8 as the SQLite ODBC driver hands it out as wide text: a
+  // byte that can't start a sequence (0x80-0xC1, 0xF5-0xFF) is dropped, a
+  // sequence cut short gives its lead byte as a character, a surrogate pair
+  // written as two three-byte sequences becomes one character, and the
+  // text ends at a NUL byte. Correct UTF-8 decodes to its characters.
+  static std::wstring DecodeText(const unsigned char* text, size_t bytes);
+
+ private:
+  // Logs the reason once and gives the file up for this connection.
+  bool GiveUp(const std::string& why);
+  std::string m_sPath;
+  dev_t m_device = 0;
+  ino_t m_inode = 0;
+  bool m_bUnusable = false;
+  bool m_bFailed = false;
+  sqlite3* m_pDb = nullptr;
+  sqlite3_stmt* m_pStmt = nullptr;
+};

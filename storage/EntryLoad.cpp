@@ -87,10 +87,11 @@ namespace {
 // the wanted entries; full batches go on to the loading thread.
 class tcEntryRowBatcher {
  public:
-  explicit tcEntryRowBatcher(tsBulkLoadJob& job)
+  tcEntryRowBatcher(tsBulkLoadJob& job, const std::unordered_set<int32_t>& wanted, std::atomic<bool>& handedOn)
       : m_job(job),
-        m_wanted(job.ids.begin(), job.ids.end()),
-        m_perBatch(static_cast<size_t>(std::max(1, job.batchSize))) {}
+        m_wanted(wanted),
+        m_perBatch(static_cast<size_t>(std::max(1, job.batchSize))),
+        m_handedOn(handedOn) {}
   // Whether the rows of entry id are kept; a new id closes the entry before.
   bool Wants(int32_t id) {
     if (m_first || id != m_current) {
@@ -104,8 +105,6 @@ class tcEntryRowBatcher {
     return m_keep;
   }
   void Add(tsTreeRow&& row) { m_rows.push_back(std::move(row)); }
-  // Whether nothing went on to the loading thread yet.
-  bool NothingHandedOn() const { return !m_handedOn; }
   // The rest, the last entry closed.
   std::vector<tsTreeRow> Finish() {
     EndEntry();
@@ -129,31 +128,82 @@ class tcEntryRowBatcher {
     m_entryStart = m_rows.size();
   }
   tsBulkLoadJob& m_job;
-  const std::unordered_set<int32_t> m_wanted;
+  const std::unordered_set<int32_t>& m_wanted;
   const size_t m_perBatch;
+  // Set once a batch went on to the loading thread.
+  std::atomic<bool>& m_handedOn;
   std::vector<tsTreeRow> m_rows;
   size_t m_entries = 0, m_entryStart = 0;
   int32_t m_current = 0;
-  bool m_first = true, m_keep = false, m_handedOn = false;
+  bool m_first = true, m_keep = false;
 };
 
-// The whole table from the SQLite file, the same statement as through ODBC;
-// false where it could not be read before anything was handed on (the
-// caller then reads through ODBC).
+// Threads that read parts of the SQLite file at once: the reads, not
+// the building of the entries, are the longer side of a load.
+int tDirectReadParts(size_t ids, int batchSize) {
+  const unsigned hw = std::max(2u, std::thread::hardware_concurrency());
+  const size_t byIds = ids / static_cast<size_t>(std::max(1, batchSize));
+  return static_cast<int>(std::max<size_t>(1, std::min<size_t>({3, hw / 2, byIds})));
+}
+
+// The whole table from the SQLite file, the same statement as through ODBC,
+// in parts of consecutive entry ids (as texts, the index's order) read at
+// once; each entry's rows come as that statement gives them. False where
+// the file could not be read before anything was handed on (the caller
+// then reads through ODBC).
 bool tWholeTableFromFile(tsBulkLoadJob& job, tcDbTable& table, const std::wstring& orderBy) {
   tcSQLiteTreeReader& reader = *job.directTree;
-  if (!reader.IsUsable() || !reader.Start(table.SelectSql(orderBy, L"").ToStdWstring())) return false;
-  tcEntryRowBatcher batcher(job);
-  while (!job.abort.load() && reader.Next())
-    if (batcher.Wants(reader.EntryID())) batcher.Add(reader.Row());
-  const bool failed = reader.Failed();
-  reader.End();
-  if (failed && batcher.NothingHandedOn()) return false;
+  if (!reader.IsUsable()) return false;
+  const int parts = tDirectReadParts(job.ids.size(), job.batchSize);
+  std::vector<std::string> keys;
+  keys.reserve(job.ids.size());
+  for (int32_t id : job.ids) keys.push_back(std::to_string(id));
+  std::sort(keys.begin(), keys.end());
+  const wxString column = table.Col("entry_id");
+  std::vector<std::unique_ptr<tcSQLiteTreeReader::tcCursor>> cursors;
+  for (int p = 0; p < parts; ++p) {
+    // Part p: from the key at its share of the wanted ids (the first part
+    // from the start) to the next part's key (the last part to the end).
+    std::wstring where;
+    std::vector<std::string> bounds;
+    if (p > 0) {
+      where = (column + " >= ?").ToStdWstring();
+      bounds.push_back(keys[keys.size() * static_cast<size_t>(p) / static_cast<size_t>(parts)]);
+    }
+    if (p + 1 < parts) {
+      where += (where.empty() ? L"" : L" AND ") + (column + " < ?").ToStdWstring();
+      bounds.push_back(keys[keys.size() * static_cast<size_t>(p + 1) / static_cast<size_t>(parts)]);
+    }
+    cursors.push_back(reader.Start(table.SelectSql(orderBy, where).ToStdWstring(), bounds));
+    if (!cursors.back()) return false;
+  }
+  const std::unordered_set<int32_t> wanted(job.ids.begin(), job.ids.end());
+  std::atomic<bool> handedOn{false}, failed{false};
+  auto readPart = [&](tcSQLiteTreeReader::tcCursor& cursor) {
+    tcEntryRowBatcher batcher(job, wanted, handedOn);
+    while (!job.abort.load() && cursor.Next())
+      if (batcher.Wants(cursor.EntryID())) batcher.Add(cursor.Row());
+    if (cursor.Failed()) {
+      failed = true;
+      return;
+    }
+    std::vector<tsTreeRow> rest = batcher.Finish();
+    if (rest.empty() || job.abort.load()) return;
+    {
+      std::lock_guard<std::mutex> lock(job.mutex);
+      job.results.push_back(std::move(rest));
+    }
+    handedOn = true;
+    job.ready.notify_all();
+  };
+  std::vector<std::thread> others;
+  for (int p = 1; p < parts; ++p) others.emplace_back(readPart, std::ref(*cursors[static_cast<size_t>(p)]));
+  readPart(*cursors[0]);
+  for (std::thread& t : others) t.join();
+  cursors.clear();
+  if (failed && !handedOn) return false;
   job.readDirectly = true;
-  std::vector<tsTreeRow> rest = batcher.Finish();
-  const bool ok = !failed && !job.abort.load();
-  if (!ok) rest.clear();
-  tEndBulkRead(job, table, ok, std::move(rest));
+  if (failed || job.abort.load()) tEndBulkRead(job, table, false, {});
   return true;
 }
 }  // namespace
@@ -162,7 +212,9 @@ void tWholeTableQuery(tsBulkLoadJob& job, const std::wstring& orderBy) {
   tcDbTable* table = t_pWorkerTable;
   if (job.abort.load() || !table) return;
   if (job.directTree && tWholeTableFromFile(job, *table, orderBy)) return;
-  tcEntryRowBatcher batcher(job);
+  const std::unordered_set<int32_t> wanted(job.ids.begin(), job.ids.end());
+  std::atomic<bool> handedOn{false};
+  tcEntryRowBatcher batcher(job, wanted, handedOn);
   bool ok = table->StartRead(orderBy, L"");
   if (ok) {
     while (table->GetRow())

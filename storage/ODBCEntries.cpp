@@ -57,6 +57,11 @@ bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, tsTreeRow*
   std::vector<tsAttr> attrs;
   std::vector<tsRef> refs;
   std::vector<tcEntry*> loaded;
+  // No table grows row by row: a batch holds some ten thousand rows.
+  const size_t rows = static_cast<size_t>(end - begin);
+  local.reserve(rows / 2);
+  nodes.reserve(rows / 2);
+  attrs.reserve(rows / 2);
   tcDTD* dtd = m_pDoc->GetDTD();
   int32_t previous = -1;
   tcEntry* entry = nullptr;

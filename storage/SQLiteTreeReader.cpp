@@ -7,70 +7,89 @@
 #include "fendcore/log/Log.h"
 #include "storage/odbc/Db.h"
 
-tcSQLiteTreeReader::~tcSQLiteTreeReader() { End(); }
-
-bool tcSQLiteTreeReader::GiveUp(const std::string& why) {
-  tcLog::LogStr(("The tree table is read through ODBC: " + why).c_str());
-  m_bUnusable = true;
-  End();
-  return false;
+void tcSQLiteTreeReader::GiveUp(const std::string& why) {
+  // Only the first reason is logged: a reader given up is not tried again.
+  if (!m_bUnusable.exchange(true)) tcLog::LogStr(("The tree table is read through ODBC: " + why).c_str());
 }
 
 bool tcSQLiteTreeReader::Locate(tcDb& connection) {
   m_sPath.clear();
   m_bUnusable = false;
   std::wstring file;
-  if (!connection.ExecSql(L"PRAGMA database_list")) return GiveUp("the connection does not name its database file");
+  bool listed = connection.ExecSql(L"PRAGMA database_list");
   tsDbValue name, path;
-  while (connection.GetNext()) {
+  while (listed && connection.GetNext()) {
     if (!connection.GetData(1, DBCOL_TEXT, name) || !connection.GetData(2, DBCOL_TEXT, path)) break;
     if (name.text == L"main") file = path.text;
   }
   // The statement is read to its end: no read stays open on the connection.
   connection.RollbackTrans();
-  if (file.empty()) return GiveUp("the connection's database has no file");
+  if (!listed) {
+    GiveUp("the connection does not name its database file");
+    return false;
+  }
+  if (file.empty()) {
+    GiveUp("the connection's database has no file");
+    return false;
+  }
   struct stat st;
   const std::string utf8 = tToUTF8(file);
-  if (::stat(utf8.c_str(), &st) != 0) return GiveUp("the database file " + utf8 + " can't be found");
+  if (::stat(utf8.c_str(), &st) != 0) {
+    GiveUp("the database file " + utf8 + " can't be found");
+    return false;
+  }
   m_sPath = utf8;
   m_device = st.st_dev;
   m_inode = st.st_ino;
   return true;
 }
 
-bool tcSQLiteTreeReader::Start(const std::wstring& sql) {
-  End();
-  m_bFailed = false;
-  if (!IsUsable()) return false;
+std::unique_ptr<tcSQLiteTreeReader::tcCursor> tcSQLiteTreeReader::Start(const std::wstring& sql,
+                                                                        const std::vector<std::string>& texts) {
+  if (!IsUsable()) return nullptr;
   struct stat st;
-  if (::stat(m_sPath.c_str(), &st) != 0 || st.st_dev != m_device || st.st_ino != m_inode)
-    return GiveUp("the database file " + m_sPath + " is no longer the one the connection reads");
-  // One connection on one thread: SQLite's own locking of it is not needed.
-  if (sqlite3_open_v2(m_sPath.c_str(), &m_pDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-    return GiveUp("the database file " + m_sPath + " can't be opened: " +
-                  (m_pDb ? sqlite3_errmsg(m_pDb) : std::string("out of memory")));
+  if (::stat(m_sPath.c_str(), &st) != 0 || st.st_dev != m_device || st.st_ino != m_inode) {
+    GiveUp("the database file " + m_sPath + " is no longer the one the connection reads");
+    return nullptr;
+  }
+  std::unique_ptr<tcCursor> cursor(new tcCursor(*this));
+  // One connection per thread: SQLite's own locking of it is not needed.
+  if (sqlite3_open_v2(m_sPath.c_str(), &cursor->m_pDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
+    GiveUp("the database file " + m_sPath + " can't be opened: " +
+           (cursor->m_pDb ? sqlite3_errmsg(cursor->m_pDb) : std::string("out of memory")));
+    return nullptr;
+  }
   // As long as the ODBC connections wait for a writer.
-  sqlite3_busy_timeout(m_pDb, 5000);
-  if (sqlite3_prepare_v2(m_pDb, tToUTF8(sql).c_str(), -1, &m_pStmt, nullptr) != SQLITE_OK)
-    return GiveUp("the database file " + m_sPath + " can't be read: " + sqlite3_errmsg(m_pDb));
-  return true;
+  sqlite3_busy_timeout(cursor->m_pDb, 5000);
+  bool ok = sqlite3_prepare_v2(cursor->m_pDb, tToUTF8(sql).c_str(), -1, &cursor->m_pStmt, nullptr) == SQLITE_OK;
+  for (size_t i = 0; ok && i < texts.size(); ++i)
+    ok = sqlite3_bind_text(cursor->m_pStmt, static_cast<int>(i + 1), texts[i].data(),
+                           static_cast<int>(texts[i].size()), SQLITE_TRANSIENT) == SQLITE_OK;
+  if (!ok) {
+    GiveUp("the database file " + m_sPath + " can't be read: " + sqlite3_errmsg(cursor->m_pDb));
+    return nullptr;
+  }
+  return cursor;
 }
 
-bool tcSQLiteTreeReader::Next() {
+tcSQLiteTreeReader::tcCursor::~tcCursor() {
+  if (m_pStmt) sqlite3_finalize(m_pStmt);
+  if (m_pDb) sqlite3_close(m_pDb);
+}
+
+bool tcSQLiteTreeReader::tcCursor::Next() {
   if (!m_pStmt || m_bFailed) return false;
   const int rc = sqlite3_step(m_pStmt);
   if (rc == SQLITE_ROW) return true;
   if (rc != SQLITE_DONE) {
     m_bFailed = true;
-    m_bUnusable = true;
-    tcLog::LogStr(("Reading the tree table from " + m_sPath + " failed, later loads read through ODBC: " +
-                   sqlite3_errmsg(m_pDb))
-                      .c_str());
+    m_owner.GiveUp("reading " + m_owner.m_sPath + " failed: " + sqlite3_errmsg(m_pDb));
   }
   return false;
 }
 
-int32_t tcSQLiteTreeReader::EntryID() const {
+int32_t tcSQLiteTreeReader::tcCursor::EntryID() const {
   // The digits as the ODBC path reads them from the column's text.
   const unsigned char* text = sqlite3_column_text(m_pStmt, 1);
   uint32_t v = 0;
@@ -78,7 +97,7 @@ int32_t tcSQLiteTreeReader::EntryID() const {
   return static_cast<int32_t>(v);
 }
 
-tsTreeRow tcSQLiteTreeReader::Row() const {
+tsTreeRow tcSQLiteTreeReader::tcCursor::Row() const {
   tsTreeRow r;
   r.nodeID = sqlite3_column_int(m_pStmt, 0);
   r.entryID = EntryID();
@@ -87,13 +106,6 @@ tsTreeRow tcSQLiteTreeReader::Row() const {
   if (data) r.data = DecodeText(data, static_cast<size_t>(sqlite3_column_bytes(m_pStmt, 3)));
   r.sortOrder = sqlite3_column_int(m_pStmt, 4);
   return r;
-}
-
-void tcSQLiteTreeReader::End() {
-  if (m_pStmt) sqlite3_finalize(m_pStmt);
-  m_pStmt = nullptr;
-  if (m_pDb) sqlite3_close(m_pDb);
-  m_pDb = nullptr;
 }
 
 std::wstring tcSQLiteTreeReader::DecodeText(const unsigned char* s, size_t n) {

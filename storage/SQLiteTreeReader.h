@@ -14,8 +14,11 @@
 // found or read the caller reads through ODBC; why is logged once.
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "storage/EntryLoad.h"
 
@@ -26,7 +29,6 @@ struct sqlite3_stmt;
 class tcSQLiteTreeReader {
  public:
   tcSQLiteTreeReader() = default;
-  ~tcSQLiteTreeReader();
   tcSQLiteTreeReader(const tcSQLiteTreeReader&) = delete;
   tcSQLiteTreeReader& operator=(const tcSQLiteTreeReader&) = delete;
 
@@ -35,38 +37,52 @@ class tcSQLiteTreeReader {
   bool Locate(tcDb& connection);
   const std::string& GetPath() const { return m_sPath; }
   // Located and not yet found unreadable.
-  bool IsUsable() const { return !m_sPath.empty() && !m_bUnusable; }
+  bool IsUsable() const { return !m_sPath.empty() && !m_bUnusable.load(); }
 
-  // Opens the file read-only and starts the statement (the ODBC path's
-  // SELECT of the tree table). False when it can't: the reader is then
-  // unusable for the rest of the connection, the reason logged.
-  bool Start(const std::wstring& sql);
-  // The next row; false at the end or on a failure (Failed(); the reader
-  // is then unusable for the rest of the connection).
-  bool Next();
-  bool Failed() const { return m_bFailed; }
-  // The current row's entry id (column 1, its leading decimal digits).
-  int32_t EntryID() const;
-  // The current row (columns node_id, entry_id, type_id, data, sortorder).
-  tsTreeRow Row() const;
-  // Ends the statement and closes the file.
-  void End();
+  // One read of the file: a read-only connection of its own (used by one
+  // thread at a time) and one statement.
+  class tcCursor {
+   public:
+    ~tcCursor();
+    tcCursor(const tcCursor&) = delete;
+    tcCursor& operator=(const tcCursor&) = delete;
+    // The next row; false at the end or on a failure (Failed(); the
+    // reader is then unusable for the rest of the connection).
+    bool Next();
+    bool Failed() const { return m_bFailed; }
+    // The current row's entry id (column 1, its leading decimal digits).
+    int32_t EntryID() const;
+    // The current row (columns node_id, entry_id, type_id, data, sortorder).
+    tsTreeRow Row() const;
+
+   private:
+    friend class tcSQLiteTreeReader;
+    explicit tcCursor(tcSQLiteTreeReader& owner) : m_owner(owner) {}
+    tcSQLiteTreeReader& m_owner;
+    sqlite3* m_pDb = nullptr;
+    sqlite3_stmt* m_pStmt = nullptr;
+    bool m_bFailed = false;
+  };
+  // Opens the file read-only and starts a statement (the ODBC path's
+  // SELECT of the tree table) with its "?" bound to the texts in order.
+  // Null when it can't: the reader is then unusable for the rest of the
+  // connection, the reason logged.
+  std::unique_ptr<tcCursor> Start(const std::wstring& sql, const std::vector<std::string>& texts = {});
 
   // Stored UTF-8 as the SQLite ODBC driver hands it out as wide text: a
   // byte that can't start a sequence (0x80-0xC1, 0xF5-0xFF) is dropped, a
   // sequence cut short gives its lead byte as a character, a surrogate pair
   // written as two three-byte sequences becomes one character, and the
-  // text ends at a NUL byte. Correct UTF-8 decodes to its characters.
+  // text ends at a NUL byte or a sequence that decodes to NUL. Correct
+  // UTF-8 decodes to its characters, those of the last plane too (the
+  // driver gives others there).
   static std::wstring DecodeText(const unsigned char* text, size_t bytes);
 
  private:
   // Logs the reason once and gives the file up for this connection.
-  bool GiveUp(const std::string& why);
+  void GiveUp(const std::string& why);
   std::string m_sPath;
   dev_t m_device = 0;
   ino_t m_inode = 0;
-  bool m_bUnusable = false;
-  bool m_bFailed = false;
-  sqlite3* m_pDb = nullptr;
-  sqlite3_stmt* m_pStmt = nullptr;
+  std::atomic<bool> m_bUnusable{false};
 };

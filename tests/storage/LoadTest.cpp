@@ -591,8 +591,8 @@ TEST_F(SQLiteLoad, TextsEqualFromTheFileAndThroughODBC) {
                                 longText};
   const size_t kinds = sizeof(texts) / sizeof(texts[0]);
   // More entries than one batch: a load through the driver reads the whole
-  // table in one statement as well.
-  const int32_t count = 240;
+  // table in one statement as well, one from the file in parts at once.
+  const int32_t count = 640;
   const std::wstring textOf = L"text of ";
   auto expected = [&](int32_t id) {
     const std::wstring& t = texts[static_cast<size_t>(id) % kinds];

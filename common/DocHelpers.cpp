@@ -1,5 +1,6 @@
 #include "common/DocHelpers.h"
 
+#include "common/CommandRegistry.h"
 #include "common/Services.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Log.h"
@@ -26,8 +27,21 @@ void tChangeIndexBy(tcAttribute* attribute) {
 }
 
 bool tDoCommand(const std::wstring& command) {
-  if (command != L"export_entry.treexml") return false;
-  return tService<tiDocumentWindows>().ExportByIOTag(L"xml_tree_entry");
+  if (command == L"export_entry.treexml") return tService<tiDocumentWindows>().ExportByIOTag(L"xml_tree_entry");
+  switch (tCommands().Run(tToUTF8(command))) {
+    case teCommandRun::Ran:
+      return true;
+    case teCommandRun::Unknown:
+      kwLog(L"Unknown command: %ls", command.c_str());
+      return false;
+    case teCommandRun::NotEnabled:
+      kwLog(L"Command not enabled now: %ls", command.c_str());
+      return false;
+    case teCommandRun::NoHandler:
+      kwLog(L"Command without a handler: %ls", command.c_str());
+      return false;
+  }
+  return false;
 }
 
 std::wstring tExecJavascript(const std::wstring& script) {

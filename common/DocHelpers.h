@@ -44,8 +44,10 @@ tcAttribute* tGetIndexBy();
 // when it differs from the current one.
 void tChangeIndexBy(tcAttribute* attribute);
 
-// The one command known is "export_entry.treexml" (exports the entry with
-// the IO type "xml_tree_entry"); false for any other text or without a main window.
+// Runs a command of the command registry by its name ("edit.find"); true
+// when its handler ran. "export_entry.treexml" exports the entry with the
+// IO type "xml_tree_entry". False (and logged) for an unknown name, a
+// command whose needs are not met now, and without a main window.
 bool tDoCommand(const std::wstring& command);
 // The tilde shorthand: every "~" in text stands for the headword of the
 // entry that node lies in. Without such an entry the text comes back as it

@@ -1,5 +1,7 @@
 #include "app/main/SubsystemServices.h"
 
+#include <wx/windowid.h>
+
 #include <memory>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "app/main/CoreServices.h"
 #include "app/main/EditingServices.h"
 #include "app/ZVWindowList.h"
+#include "common/CommandRegistry.h"
 #include "common/DocHelpers.h"
 #include "editing/EditingWindows.h"
 #include "common/Services.h"
@@ -123,6 +126,22 @@ class tcWatchFolderWindows : public tiWatchFolderWindows {
 }  // namespace
 
 void tInstallSubsystemServices() {
+  // The one command registry; installed once, so that a second call keeps
+  // what the open windows registered. Its ids are reserved from the
+  // toolkit's pool for the rest of the process.
+  if (!tNamedService(tcCommandRegistry::kServiceName)) {
+    auto commands = std::make_shared<tcCommandRegistry>();
+    commands->SetIdAllocator([](int count) {
+      // A reference to each id keeps it out of the pool even after the
+      // last menu item or window with it is gone.
+      static std::vector<wxWindowIDRef> kept;
+      const int first = wxIdManager::ReserveId(count);
+      if (first == wxID_NONE) return 0;
+      for (int k = 0; k < count; ++k) kept.emplace_back(first + k);
+      return first;
+    });
+    tInstallService<tcCommandRegistry>(commands);
+  }
   tInstallService<tiDocumentWindows>(std::make_shared<tcDocumentWindows>());
   tInstallService<tiSectionWindows>(std::make_shared<tcSectionWindows>());
   tInstallService<tiImportWindows>(std::make_shared<tcImportWindows>());

@@ -1,4 +1,5 @@
 #include "ProtocolFixture.h"
+#include "common/CommandRegistry.h"
 #include "fendcore/events/Events.h"
 
 namespace {
@@ -40,6 +41,7 @@ TEST(DocHelpersTest, ChangeIndexByFiresOnlyOnChange) {
 // The entry export command goes to the main window; without windows it and
 // the preview script fail.
 TEST(DocHelpersTest, CommandsReachTheDocumentWindows) {
+  tcScopedService<tcCommandRegistry> commands(std::make_shared<tcCommandRegistry>());
   {
     tcScopedService<tiDocumentWindows> none(std::make_shared<tiDocumentWindows>());
     EXPECT_FALSE(tDoCommand(L"export_entry.treexml"));
@@ -64,6 +66,39 @@ TEST(DocHelpersTest, CommandsReachTheDocumentWindows) {
   EXPECT_TRUE(tDoCommand(L"export_entry.treexml"));
   EXPECT_EQ(windows->exported, L"xml_tree_entry");
   EXPECT_EQ(tExecJavascript(L"1+1"), L"ran 1+1");
+}
+
+// Any other name is a command of the registry: it runs when it is there and
+// its needs are met, and says false otherwise.
+TEST(DocHelpersTest, CommandsRunByNameFromTheRegistry) {
+  auto registry = std::make_shared<tcCommandRegistry>();
+  tcScopedService<tcCommandRegistry> scope(registry);
+  int host = 0;
+  bool document = false;
+  registry->SetStateSource(&host, [&document] {
+    tsCommandState state;
+    state.document = document;
+    return state;
+  });
+  std::vector<int> ran;
+  tsCommand save;
+  save.id = 900;
+  save.name = "file.save";
+  save.need = teCommandNeed::Document;
+  save.run = [&ran](int id) { ran.push_back(id); };
+  registry->Register(save);
+  const struct {
+    const wchar_t* name;
+    bool document;
+    bool result;
+  } cases[] = {{L"file.save", true, true}, {L"file.save", false, false}, {L"file.sav", true, false},
+               {L"", true, false}, {L"FILE.SAVE", true, false}};
+  for (const auto& c : cases) {
+    document = c.document;
+    ran.clear();
+    EXPECT_EQ(c.result, tDoCommand(c.name)) << c.name << c.document;
+    EXPECT_EQ(c.result ? std::vector<int>{900} : std::vector<int>{}, ran) << c.name << c.document;
+  }
 }
 
 TEST(DocHelpersTest, EscapeMenuString) {

@@ -19,7 +19,7 @@ const std::wstring kGreekConsonants = L"\u03b2\u03b3\u03b4\u03b6\u03b8\u03ba\u03
 const std::wstring kGreekVowels = L"\u03b1\u03b5\u03b7\u03b9\u03bf\u03c5\u03c9";
 const std::wstring kLatinVowels = L"aeiouy";
 
-std::string ReadAll(const std::wstring& path) {
+std::string ReadTestDataFile(const std::wstring& path) {
   std::ifstream in(tToUTF8(path), std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
@@ -95,7 +95,7 @@ TEST(TestData, RandomFiles) {
   std::srand(5);
   for (int i = 0; i < 300; ++i) {
     ASSERT_TRUE(tCreateFakeRandomFile(path, true, 3));
-    const std::string text = ReadAll(path);
+    const std::string text = ReadTestDataFile(path);
     if (text.empty())
       ++empty;
     else

@@ -1,0 +1,210 @@
+// The command registry on its own: registering, finding by id, block and
+// name, refusing a second owner of a name or id, ids allocated once per
+// name, what each need requires, and what running says.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/CommandRegistry.h"
+#include "fendcore/log/Assert.h"
+
+namespace {
+
+class tcRegistryAsserts : public tcAssertHandler {
+ public:
+  tcRegistryAsserts() : m_old(tcErrorHandlers::GetAssertHandler()) { tcErrorHandlers::RegisterAssertHandler(this); }
+  ~tcRegistryAsserts() override { tcErrorHandlers::RegisterAssertHandler(m_old); }
+  void HandleAssert(const char*, int, const char* expr, const wchar_t*) override { seen.push_back(expr); }
+  std::vector<std::string> seen;
+
+ private:
+  tcAssertHandler* m_old;
+};
+
+tsCommand MakeCommand(int id, const std::string& name, teCommandNeed need, std::vector<int>* ran,
+                      const void* owner = nullptr) {
+  tsCommand c;
+  c.id = id;
+  c.name = name;
+  c.need = need;
+  c.owner = owner;
+  if (ran) c.run = [ran](int chosen) { ran->push_back(chosen); };
+  return c;
+}
+
+}  // namespace
+
+TEST(CommandRegistry, FindsCommandsByIdBlockAndName) {
+  tcCommandRegistry r;
+  std::vector<int> ran;
+  tsCommand block = MakeCommand(300, "file.recent", teCommandNeed::Nothing, &ran);
+  block.count = 4;
+  EXPECT_EQ(100, r.Register(MakeCommand(100, "edit.find", teCommandNeed::Nothing, &ran)));
+  EXPECT_EQ(300, r.Register(block));
+  const struct {
+    int id;
+    const char* name;  // null: none
+  } cases[] = {{100, "edit.find"}, {101, nullptr}, {299, nullptr}, {300, "file.recent"},
+               {303, "file.recent"}, {304, nullptr}};
+  for (const auto& c : cases) {
+    const tsCommand* found = r.Find(c.id);
+    if (!c.name) {
+      EXPECT_EQ(nullptr, found) << c.id;
+      continue;
+    }
+    ASSERT_NE(nullptr, found) << c.id;
+    EXPECT_EQ(c.name, found->name);
+    EXPECT_EQ(found, r.Find(std::string(c.name)));
+  }
+  EXPECT_EQ(nullptr, r.Find(std::string("edit.replace")));
+  // The handler is told which id of the block was chosen.
+  EXPECT_EQ(teCommandRun::Ran, r.Run(302, true));
+  EXPECT_EQ(teCommandRun::Ran, r.Run("file.recent"));
+  EXPECT_EQ((std::vector<int>{302, 300}), ran);
+  ASSERT_EQ(2u, r.Commands().size());
+  EXPECT_EQ("edit.find", r.Commands()[0]->name);
+}
+
+TEST(CommandRegistry, RefusesATakenNameOrIdAndAnEmptyName) {
+  tcRegistryAsserts asserts;
+  tcCommandRegistry r;
+  tsCommand block = MakeCommand(200, "a.block", teCommandNeed::Nothing, nullptr);
+  block.count = 10;
+  ASSERT_EQ(200, r.Register(block));
+  const struct {
+    int id;
+    const char* name;
+  } refused[] = {{500, "a.block"}, {205, "other"}, {209, "other"}, {500, ""}};
+  for (const auto& c : refused) {
+    asserts.seen.clear();
+    EXPECT_EQ(0, r.Register(MakeCommand(c.id, c.name, teCommandNeed::Nothing, nullptr))) << c.id << c.name;
+    EXPECT_EQ(1u, asserts.seen.size()) << c.id << c.name;
+  }
+  EXPECT_EQ(1u, r.Commands().size());
+  // The id after the block is free.
+  EXPECT_EQ(210, r.Register(MakeCommand(210, "other", teCommandNeed::Nothing, nullptr)));
+}
+
+TEST(CommandRegistry, AllocatesIdsOncePerNameAndKeepsThemWhenTheOwnerGoes) {
+  tcCommandRegistry r;
+  int next = 7000;
+  int calls = 0;
+  r.SetIdAllocator([&](int count) {
+    ++calls;
+    const int first = next;
+    next += count;
+    return first;
+  });
+  int owner1 = 0, owner2 = 0;
+  tsCommand tags = MakeCommand(0, "edit.tags", teCommandNeed::Nothing, nullptr, &owner1);
+  tags.count = 5;
+  const int first = r.Register(tags);
+  const int single = r.Register(MakeCommand(0, "edit.one", teCommandNeed::Nothing, nullptr, &owner1));
+  EXPECT_EQ(7000, first);
+  EXPECT_EQ(7005, single);
+  const int other = r.Register(MakeCommand(0, "view.other", teCommandNeed::Nothing, nullptr, &owner2));
+  EXPECT_EQ(7006, other);
+
+  // The first window goes and another registers the same commands: the
+  // same ids, nothing allocated again, the second owner's command stays.
+  r.RemoveOwner(&owner1);
+  EXPECT_EQ(nullptr, r.Find(first));
+  EXPECT_EQ(nullptr, r.Find(std::string("edit.one")));
+  EXPECT_NE(nullptr, r.Find(other));
+  EXPECT_EQ(first, r.Register(tags));
+  EXPECT_EQ(single, r.Register(MakeCommand(0, "edit.one", teCommandNeed::Nothing, nullptr, &owner1)));
+  EXPECT_EQ(3, calls);
+}
+
+TEST(CommandRegistry, WithoutAnAllocatorIdsComeFromItsOwnRangeAndItSaysSo) {
+  tcRegistryAsserts asserts;
+  tcCommandRegistry r;
+  const int a = r.Register(MakeCommand(0, "a", teCommandNeed::Nothing, nullptr));
+  tsCommand b = MakeCommand(0, "b", teCommandNeed::Nothing, nullptr);
+  b.count = 3;
+  const int bFirst = r.Register(b);
+  EXPECT_EQ(tcCommandRegistry::kFallbackFirstId, a);
+  EXPECT_EQ(a - 3, bFirst);
+  EXPECT_EQ(2u, asserts.seen.size());
+  EXPECT_EQ("b", r.Find(bFirst + 2)->name);
+  EXPECT_EQ(nullptr, r.Find(bFirst + 3 - 4));
+}
+
+TEST(CommandRegistry, EachNeedAndPrivilegeGreysTheCommandUntilTheStateHasIt) {
+  tcCommandRegistry r;
+  std::vector<int> ran;
+  int host = 0;
+  tsCommandState state;
+  r.SetStateSource(&host, [&state] { return state; });
+  r.Register(MakeCommand(1, "nothing", teCommandNeed::Nothing, &ran));
+  r.Register(MakeCommand(2, "document", teCommandNeed::Document, &ran));
+  r.Register(MakeCommand(3, "window", teCommandNeed::SectionWindow, &ran));
+  r.Register(MakeCommand(4, "entry", teCommandNeed::Entry, &ran));
+  tsCommand priv = MakeCommand(5, "privileged", teCommandNeed::Document, &ran);
+  priv.privilege = 100;
+  r.Register(priv);
+  bool extra = false;
+  tsCommand checked = MakeCommand(6, "checked", teCommandNeed::Nothing, &ran);
+  checked.enabled = [&extra] { return extra; };
+  r.Register(checked);
+
+  const auto withPrivilege = [](int p) { return p == 100; };
+  const auto withoutPrivilege = [](int) { return false; };
+  const struct {
+    bool document, window, entry, privilege100, extra;
+    const char* enabled;  // one letter per command 1..6: y enabled, n greyed
+  } cases[] = {
+      {false, false, false, false, false, "ynnnnn"},
+      {true, false, false, false, false, "yynnnn"},
+      {true, false, false, true, false, "yynnyn"},
+      {true, true, false, false, false, "yyynnn"},
+      {true, true, true, true, true, "yyyyyy"},
+      // A stale window or entry without a document is not enough.
+      {false, true, true, true, false, "ynnnnn"},
+      {false, false, false, false, true, "ynnnny"},
+  };
+  for (const auto& c : cases) {
+    state.document = c.document;
+    state.sectionWindow = c.window;
+    state.entry = c.entry;
+    state.hasPrivilege = c.privilege100 ? std::function<bool(int)>(withPrivilege) : withoutPrivilege;
+    extra = c.extra;
+    std::string got;
+    for (int id = 1; id <= 6; ++id) got += r.Enabled(*r.Find(id)) ? 'y' : 'n';
+    EXPECT_EQ(c.enabled, got) << c.document << c.window << c.entry << c.privilege100 << c.extra;
+    // Running follows the same answer.
+    for (int id = 1; id <= 6; ++id) {
+      ran.clear();
+      const teCommandRun result = r.Run(id, false);
+      const bool on = c.enabled[id - 1] == 'y';
+      EXPECT_EQ(on ? teCommandRun::Ran : teCommandRun::NotEnabled, result) << id;
+      EXPECT_EQ(on ? 1u : 0u, ran.size()) << id;
+    }
+  }
+  // Without a state source nothing that needs a document runs.
+  r.RemoveOwner(&host);
+  EXPECT_EQ(teCommandRun::NotEnabled, r.Run("document"));
+  EXPECT_EQ(teCommandRun::Ran, r.Run("nothing"));
+}
+
+TEST(CommandRegistry, RunSaysUnknownAndNoHandlerAndAHandlerMayRemoveItsOwnCommands) {
+  tcCommandRegistry r;
+  int owner = 0;
+  EXPECT_EQ(teCommandRun::Unknown, r.Run(42, true));
+  EXPECT_EQ(teCommandRun::Unknown, r.Run("nowhere"));
+  r.Register(MakeCommand(42, "bound.elsewhere", teCommandNeed::Nothing, nullptr));
+  EXPECT_EQ(teCommandRun::NoHandler, r.Run(42, true));
+
+  // Closing the window from its own command removes the command that runs.
+  int runs = 0;
+  tsCommand closing = MakeCommand(43, "window.close", teCommandNeed::Nothing, nullptr, &owner);
+  closing.run = [&r, &owner, &runs](int) {
+    r.RemoveOwner(&owner);
+    ++runs;
+  };
+  r.Register(closing);
+  EXPECT_EQ(teCommandRun::Ran, r.Run(43, true));
+  EXPECT_EQ(1, runs);
+  EXPECT_EQ(nullptr, r.Find(43));
+}

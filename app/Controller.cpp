@@ -61,20 +61,12 @@ class tcInterfaceStandIn : public tcInterface {
 const char* const kInterfaceNames[] = {"WindowCommands"};
 
 // "MiscCommands": "CopySectionNames" copies the names of the current
-// document's sections, one per line.
+// document's sections (tCopySectionNames).
 class tcInterfaceMiscCommands : public tcInterface {
  public:
   bool ICallMethod(const char* method, const std::vector<std::wstring>&) override {
     if (!method || std::string(method) != "CopySectionNames") return false;
-    tcDocument* doc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
-    tcNode* root = doc ? doc->GetDocumentRoot() : nullptr;
-    if (!root) return true;
-    std::wstring text;
-    for (int i = 0; i < root->GetNumChildren(); ++i) {
-      tcNode* child = root->GetChild(i);
-      if (child->GetClassType() == NODE_SECTION) text += child->GetAttributeSByID(1) + L"\r\n";
-    }
-    tCopyTextToClipboard(text);
+    tCopySectionNames();
     return true;
   }
 };
@@ -120,6 +112,18 @@ class tcInterfaceClipboard : public tcInterface {
 }  // namespace
 
 CController* tController() { return g_pController; }
+void tCopySectionNames() {
+  tcDocument* doc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
+  tcNode* root = doc ? doc->GetDocumentRoot() : nullptr;
+  if (!root) return;
+  std::wstring text;
+  for (int i = 0; i < root->GetNumChildren(); ++i) {
+    tcNode* child = root->GetChild(i);
+    if (child->GetClassType() == NODE_SECTION) text += child->GetAttributeSByID(1) + L"\r\n";
+  }
+  tCopyTextToClipboard(text);
+}
+
 void tSetController(CController* controller) { g_pController = controller; }
 
 void tCharacterToolSize(int frameWidth, int& width, int& height) {

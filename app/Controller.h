@@ -102,6 +102,9 @@ class CController {
 
 CController* tController();
 void tSetController(CController* controller);
+// Copies the names of the current document's sections to the clipboard, one
+// per line ending in CR LF; nothing without a document.
+void tCopySectionNames();
 // The controller's command interface while the controller is initialised.
 extern tcInterface* g_pControllerInterface;
 

@@ -1,11 +1,9 @@
 #pragma once
-// What the main window's Edit, Entry, Format, View, Tools and Window
-// commands are: one row per menu id with its handler name, the usage event
-// it records, its trace scope and what it needs before it acts; the display
-// options the menus flip; zoom, style-set and HTML-engine steps; and what a
-// dropped file does. The main window (frame/ui/FrameCommands.cpp) binds
-// each row's id to one handler of its own and applies the rest. wxBase
-// only.
+// The logic of the main window's commands that needs no window: the
+// display options the menus flip; zoom, style-set and HTML-engine steps;
+// and what a dropped file does. The commands themselves are registered in
+// the command registry by the main window (frame/ui/FrameCommands.cpp).
+// wxBase only.
 #include <string>
 #include <vector>
 
@@ -13,35 +11,6 @@ class COptions;
 class tcDocument;
 class tcEvent;
 class wxConfigBase;
-
-// The usage event a command records: none, "ui," + "CFrameWindow::" +
-// handler, or "cmd," + its own name.
-enum teFrameUsage { tFrameUsageNone, tFrameUsageUi, tFrameUsageCmd };
-
-// What a command needs before it acts; without it the command does nothing.
-enum teFrameNeed {
-  tFrameNeedNothing,
-  tFrameNeedDocument,       // an open document
-  tFrameNeedSectionWindow,  // the selected section window
-  tFrameNeedEntry,          // the selected section window and its selected entry
-};
-
-struct tsFrameCommandRow {
-  int id;
-  const char* handler;  // the name in the usage event: "CFrameWindow::" + handler
-  teFrameUsage usage;
-  const char* usageName;  // the text after "cmd," (cmd rows only)
-  const char* scope;      // trace scope, or null
-  teFrameNeed need;
-};
-
-// Every row, in menu order.
-const std::vector<tsFrameCommandRow>& tFrameCommandRows();
-// The row of id, or null when the main window's command handlers don't
-// serve it.
-const tsFrameCommandRow* tFindFrameCommand(int id);
-// The usage line of a row ("" for none).
-std::string tFrameCommandUsageLine(const tsFrameCommandRow& row);
 
 // A display option of the menus.
 struct tsFrameOption {

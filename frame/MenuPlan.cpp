@@ -1,7 +1,6 @@
 #include "frame/MenuPlan.h"
 
 #include "common/DocHelpers.h"
-#include "frame/FrameCommandTable.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
@@ -152,15 +151,6 @@ std::vector<std::pair<int, bool>> tComputeEntryMenuStates(const tsEntryStateInpu
       {kEntryWebSearch, in.bEntry},
       {kEntryImageSearch, in.bEntry},
   };
-  // The other commands that act on the section window or its entry do
-  // nothing without them: their items are greyed then.
-  const size_t own = states.size();
-  for (const tsFrameCommandRow& row : tFrameCommandRows()) {
-    if (row.need != tFrameNeedSectionWindow && row.need != tFrameNeedEntry) continue;
-    bool listed = false;
-    for (size_t i = 0; i < own && !listed; ++i) listed = states[i].first == row.id;
-    if (!listed) states.push_back({row.id, row.need == tFrameNeedEntry ? in.bEntry : in.bSectionWindow});
-  }
   return states;
 }
 

@@ -69,9 +69,8 @@ struct tsMenuStates {
 };
 tsMenuStates tComputeMenuStates(const tsMenuStateInput& in);
 
-// Entry menu and Restore states; with them every command of the main
-// window's command table that needs the section window or its entry
-// (frame/FrameCommandTable.h) is enabled only when it has it.
+// Entry menu and Restore states. (What the other commands need, the
+// command registry answers: frame/ui/FrameCommands.h tApplyCommandStates.)
 struct tsEntryStateInput {
   bool bSectionWindow = false;
   bool bEntry = false;

@@ -25,6 +25,7 @@
 #include "section/SectionWindowNodes.h"
 #include "common/CommandIds.h"
 #include "frame/FrameLayout.h"
+#include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/WindowSteps.h"
 #include "frame/ui/SectionHost.h"
@@ -98,36 +99,44 @@ void CFrameWindow::BindArrangementHandlers() {
     if (CZVWindow* w = GetSelectedSectionWindow()) tSectionWindowEscapeKey(w, e);
     e.Skip();
   });
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { ActivateNeighbourWindow(1); }, kWindowNext);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+  // The Window menu's commands.
+  const auto add = [this](int id, const char* name, std::function<void()> run) {
+    tsCommand c;
+    c.id = id;
+    c.name = name;
+    c.run = [run](int) { run(); };
+    tRegisterFrameCommand(this, std::move(c));
+  };
+  add(kWindowNext, "window.next", [this] { ActivateNeighbourWindow(1); });
+  add(kWindowPrevious, "window.previous", [this] {
     tcDebugInfo scope("CFrameWindow::WindowPrevious");
     ActivateNeighbourWindow(-1);
-  }, kWindowPrevious);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+  });
+  add(kWindowTabbed, "window.tabbed", [this] {
     SetUseTabbedView();
     if (wxMenuBar* bar = GetMenuBar())
       if (bar->FindItem(kWindowTabbed)) bar->Check(kWindowTabbed, m_bTabbedMode);
-  }, kWindowTabbed);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+  });
+  add(kWindowSwop, "window.swap", [this] {
     if (tGetNumZVWindows() != 2) return;
     CZVWindowBase* second = tGetZVWindow(1);
     tRemoveZVWindow(second);
     tInsertZVWindow(0, second);
     RepositionWindows();
     for (CZVWindow* w : DocumentWindows()) w->Refresh(false);
-  }, kWindowSwop);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+  });
+  add(kWindowExpanded, "window.expanded", [this] {
     tcDebugInfo scope("ExpView");
     ToggleExpandedView();
-  }, kWindowExpanded);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+  });
+  add(kWindowAlwaysOnTop, "window.always_on_top", [this] {
     tcDebugInfo scope("AlwaysOnTop");
     kwLog(L"AlwaysOnTop");
     SetWindowStyleFlag(GetWindowStyleFlag() ^ wxSTAY_ON_TOP);
     if (wxMenuBar* bar = GetMenuBar())
       if (bar->FindItem(kWindowAlwaysOnTop))
         bar->Check(kWindowAlwaysOnTop, (GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0);
-  }, kWindowAlwaysOnTop);
+  });
 }
 
 void CFrameWindow::ActivateNeighbourWindow(int step) {

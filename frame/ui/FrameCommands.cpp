@@ -14,9 +14,12 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 #include "app/CommandRouting.h"
+#include "common/CommandRegistry.h"
+#include "common/Privileges.h"
 #include "app/Controller.h"
 #include "app/ControllerCommands.h"
 #include "app/DocController.h"
@@ -93,15 +96,376 @@ std::wstring ColourFilter() {
 
 }  // namespace
 
-// ---------------------------------------------------------------- binding
+// ---------------------------------------------------------------- registration
+
+namespace {
+typedef std::function<void(CFrameWindow& frame, CSection* section, int id)> tFrameHandler;
+constexpr teCommandNeed Any = teCommandNeed::Nothing, Doc = teCommandNeed::Document,
+                        Win = teCommandNeed::SectionWindow, Ent = teCommandNeed::Entry;
+
+// The usage line of a command the user chose; the names after the class
+// are the ones the collected usage logs have always carried.
+std::string UiUsage(const char* name) { return std::string("ui,CFrameWindow::") + name; }
+
+// The main window's registrations: every command gets the window as owner
+// and runs with the selected section window (null without one).
+class tcFrameCommandAdder {
+ public:
+  explicit tcFrameCommandAdder(CFrameWindow& frame) : m_frame(frame) {}
+  // Starts a command (the one before is registered first); what the caller
+  // sets on the answer goes in with it.
+  tsCommand& Add(int id, const char* name, teCommandNeed need, const char* usage, const char* scope, tFrameHandler fn) {
+    Done();
+    m_command = tsCommand();
+    m_command.id = id;
+    m_command.name = name;
+    m_command.need = need;
+    if (usage) m_command.usage = UiUsage(usage);
+    m_command.scope = scope;
+    CFrameWindow* frame = &m_frame;
+    m_command.run = [frame, fn](int chosen) { fn(*frame, AsSection(frame->GetSelectedSectionWindow()), chosen); };
+    m_pending = true;
+    return m_command;
+  }
+  // Registers the command Add started.
+  void Done() {
+    if (m_pending) tRegisterFrameCommand(&m_frame, m_command);
+    m_pending = false;
+  }
+  ~tcFrameCommandAdder() { Done(); }
+
+ private:
+  CFrameWindow& m_frame;
+  tsCommand m_command;
+  bool m_pending = false;
+};
+
+}  // namespace
+
+int tRegisterFrameCommand(CFrameWindow* frame, tsCommand command) {
+  command.owner = frame;
+  return tCommands().Register(std::move(command));
+}
+
+void tUnregisterFrameCommands(CFrameWindow* frame) { tCommands().RemoveOwner(frame); }
+
+int tCommandId(const char* name) {
+  const tsCommand* command = tCommands().Find(std::string(name));
+  tSOFTASSERT(command != nullptr, L"a menu item of a command that is not registered");
+  return command ? command->id : wxID_NONE;
+}
+
+void tApplyCommandStates(wxMenuBar* bar, const std::set<int>& ownRule) {
+  if (!bar) return;
+  tcCommandRegistry& commands = tCommands();
+  const tsCommandState state = commands.State();
+  for (const tsCommand* c : commands.Commands()) {
+    if (c->need == teCommandNeed::Nothing && c->privilege == 0 && !c->enabled) continue;
+    const bool on = tcCommandRegistry::NeedsMet(*c, state) && (!c->enabled || c->enabled());
+    for (int id = c->id; id < c->id + c->count; ++id) {
+      if (!bar->FindItem(id)) continue;
+      // Where the window has a rule of its own (its item groups, the items
+      // its owner binds), the registry only greys.
+      if (ownRule.count(id) || c->count > 1 || c->ownerBinds) {
+        if (!on) bar->Enable(id, false);
+      } else {
+        bar->Enable(id, on);
+      }
+    }
+  }
+}
 
 void CFrameWindow::BindCommandHandlers() {
-  // Each row of the command table runs its own handler.
-  for (const tsFrameCommandRow& row : tFrameCommandRows()) {
-    const tFrameCommandHandler* run = FindFrameCommandHandler(row.id);
-    if (tSOFTASSERT(run != nullptr, L"a command row without a handler")) continue;
-    Bind(wxEVT_MENU, [this, &row, run](wxCommandEvent&) { RunFrameCommandRow(row, *run, true); }, row.id);
+  tcCommandRegistry& commands = tCommands();
+  commands.SetStateSource(this, [this] {
+    tsCommandState state;
+    CSection* s = AsSection(GetSelectedSectionWindow());
+    state.document = g_pDoc != nullptr;
+    state.sectionWindow = s != nullptr;
+    state.entry = s && s->GetSelectedEntry();
+    state.hasPrivilege = [](int privilege) { return g_pDoc && tUserHasPrivilege(privilege, g_pDoc); };
+    return state;
+  });
+
+  tcFrameCommandAdder add(*this);
+  // The display options flip and show their state.
+  const struct {
+    int id;
+    const char* name;
+    const char* usage;
+    const char* scope;
+  } options[] = {
+      {kEditShowTagged, "edit.show_tagged", "OnShowTagged", nullptr},
+      {kFormatHighlightUndefinedTEs, "format.highlight_undefined_elements", "OnFormatHighlightUndefinedTEs", nullptr},
+      {kFormatHighlightUndefinedEx, "format.highlight_undefined_examples", "OnFormatHighlightUndefinedEx", nullptr},
+      {kFormatHighlightDuplicates, "format.highlight_duplicates", "OnFormatHighlightDuplicates", nullptr},
+      {kFormatHighlightSelected, "format.highlight_selected", "OnFormatHighlightSelected", nullptr},
+      {kFormatClickToSelect, "format.click_to_select", "OnFormatClickToSelect", nullptr},
+      {kFormatPreviewSelectedOnly, "format.preview_selected_only", "OnFormatPreviewSelectedOnly", nullptr},
+      {kFormatPreviewSelectedSubtree, "format.preview_selected_subtree", "OnFormatPreviewSelectedSubtree", nullptr},
+      {kFormatUnderlineLinks, "format.underline_links", "OnFormatUnderlineHyperlinks", nullptr},
+      {kFormatShowAll, "format.show_all", "OnFormatShowAll", nullptr},
+      {kFormatPreviewAllStyleSets, "format.preview_all_style_sets", "OnFormatPreviewAllStyleSets", nullptr},
+      {kViewFanouts, "view.fanouts", "OnViewFanouts", "Fanouts"},
+      {kViewAttributeColours, "view.attribute_colours", "OnViewUseColoursInAttributesWindow", nullptr},
+      {kViewWideToolsWindow, "view.wide_tools_window", "OnViewWideToolsWindow", nullptr},
+      {kViewTreeDragAndDrop, "view.tree_drag_and_drop", "OnViewTreeViewDragAndDrop", nullptr},
+  };
+  for (const auto& o : options) {
+    tSOFTASSERT(tFindFrameOption(o.id) != nullptr, L"a display option command without its option");
+    add.Add(o.id, o.name, Any, o.usage, o.scope, [](CFrameWindow& f, CSection*, int id) {
+      const tsFrameOption* option = tFindFrameOption(id);
+      if (!option) return;
+      const bool on = tFlipFrameOption(*option);
+      f.SetMenuCheck(id, on);
+      if (option->event) option->event->Trigger(&f, nullptr);
+    });
   }
+  // The tag commands, named after their usage names.
+  for (int code = 0; code < TAGCMD_COUNT; ++code) {
+    std::string name = std::string("edit.tag.") + tTagCommandName(code);
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    add.Add(kEditTagAllSections + code, name.c_str(), Any, nullptr, nullptr, [](CFrameWindow&, CSection*, int id) {
+      if (tController()) tController()->DoTagCommand(id - kEditTagAllSections);
+    });
+  }
+  const struct {
+    int id;
+    const char* name;
+  } engines[] = {{kViewHtmlWX, "view.html.plain"}, {kViewHtmlWebView, "view.html.web_view"},
+                 {kViewHtmlIE, "view.html.fallback"}};
+  const char* engineUsage[] = {"OnViewHtmlWX", "OnViewHtmlWXWebkit", "OnViewHtmlIE"};
+  for (size_t i = 0; i < 3; ++i) {
+    add.Add(engines[i].id, engines[i].name, Any, engineUsage[i], nullptr,
+            [](CFrameWindow& f, CSection*, int id) { f.SelectHtmlEngine(id); });
+  }
+
+  // Edit and Entry.
+  add.Add(kEditFind, "edit.find", Any, "OnEditFind", "Find", [](CFrameWindow& f, CSection*, int) { f.OpenFindDialog(0); });
+  add.Add(kEditRestore, "edit.restore", Ent, "OnEditRestore", "Restore", [](CFrameWindow&, CSection* s, int) {
+    tcIO* io = tApp()->GetCurrentIO();
+    if (!io || !io->CanRestore()) return;
+    kwLog(L"Frm: Restore");
+    s->Snapshots().LemmaRestore();
+  });
+  add.Add(kEditReplace, "edit.replace", Any, "OnEditReplace", "Replace",
+          [](CFrameWindow& f, CSection*, int) { f.OpenFindDialog(1); });
+  add.Add(kEditNextFilterMatch, "edit.next_filter_match", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) {
+    s->Tags().SelectNextFilterMatch(s->Filters().GetCurrentFilter(), true);
+  });
+  add.Add(kEditTag, "edit.tag", Win, "OnTagEntry", "Tag", [](CFrameWindow& f, CSection*, int) { f.ToggleTagOfCurrentNode(); });
+  add.Add(kEditNextTagged, "edit.next_tagged", Win, "OnNextTagged", nullptr,
+          [](CFrameWindow&, CSection* s, int) { s->Tags().SelectNextTagged(); });
+  add.Add(kEditViewTagged, "edit.view_tagged", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) { s->Tags().ViewTagged(); });
+  add.Add(kEditBold, "edit.bold", Win, "OnBold", nullptr, [](CFrameWindow&, CSection* s, int) { s->Attributes().DoBold(); });
+  add.Add(kEditItalics, "edit.italics", Win, "OnItalics", nullptr, [](CFrameWindow&, CSection* s, int) { s->Attributes().DoItalics(); });
+  add.Add(kEditUnderline, "edit.underline", Win, "OnUnderline", nullptr,
+          [](CFrameWindow&, CSection* s, int) { s->Attributes().DoUnderline(); });
+  add.Add(kEditPasteExamples, "edit.paste_examples", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) { s->DoCommand1(5); });
+  add.Add(kEditCopyEntryList, "edit.copy_entry_list", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) { s->DoCommand1(1); });
+  add.Add(kEditCopyEntryXML, "edit.copy_entry_xml", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) { s->DoCommand1(3); });
+  add.Add(kEditCopyLemmaSign, "edit.copy_headword", Ent, "OnEditCopyLemmaSign", "CopyLS", [](CFrameWindow&, CSection* s, int) {
+    tCopyTextToClipboard(s->GetSelectedEntryTerm().ToStdWstring());
+  });
+  add.Add(kEditCopyArticle, "edit.copy_entry", Ent, "OnEditCopyArticle", "CopyEntry",
+          [](CFrameWindow&, CSection* s, int) { s->CopySelectedArticleToClipboard(); });
+  add.Add(kEditCopyArticleHTML, "edit.copy_entry_html", Ent, "OnEditCopyArticleHTML", "CopyHTML",
+          [](CFrameWindow& f, CSection*, int) { f.CopyEntryHTML(); });
+  add.Add(kEntryNew, "entry.new", Win, "OnEntryNew", "ENew", [](CFrameWindow&, CSection* s, int) { s->EntryNew(L""); });
+  add.Add(kEntryDuplicate, "entry.duplicate", Win, "OnEntryDuplicate", "EDup", [](CFrameWindow&, CSection* s, int) { s->EntryDuplicate(); });
+  add.Add(kEntryDelete, "entry.delete", Win, "OnEntryDelete", "EDel", [](CFrameWindow&, CSection* s, int) { s->EntryDeleteSelected(); });
+  add.Add(kEntryDeleteTagged, "entry.delete_tagged", Doc, "OnCmdDeleteTagged", "DelT", [](CFrameWindow&, CSection*, int) {
+    if (tController()) tController()->DeleteTaggedEntries(g_pDoc);
+  });
+  add.Add(kEntryToggleIncomplete, "entry.toggle_incomplete", Win, "OnEntryToggleIncomplete", nullptr,
+          [](CFrameWindow&, CSection* s, int) { s->LemmaToggleIncomplete(); });
+  add.Add(kEntryFirst, "entry.first", Win, "OnEntryFirst", "EFir", [](CFrameWindow&, CSection* s, int) { s->EntryFirst(); });
+  add.Add(kEntryPrevious, "entry.previous", Win, nullptr, "EPre", [](CFrameWindow&, CSection* s, int) { s->EntryPrevious(); });
+  add.Add(kEntryNext, "entry.next", Win, nullptr, "ENex", [](CFrameWindow&, CSection* s, int) { s->EntryNext(); });
+  add.Add(kEntryLast, "entry.last", Win, "OnEntryLast", "ELas", [](CFrameWindow&, CSection* s, int) { s->EntryLast(); });
+  add.Add(kEntryWebSearch, "entry.web_search", Win, "OnEntryWebSearch", nullptr,
+          [](CFrameWindow&, CSection* s, int) { s->EntryWebSearch(); });
+  add.Add(kEntryImageSearch, "entry.image_search", Win, "OnEntryImageSearch", nullptr,
+          [](CFrameWindow&, CSection* s, int) { s->EntryWebImageSearch(); });
+
+  // Format.
+  add.Add(kFormatStyles, "format.styles", Doc, "OnFormatStyles", nullptr, [](CFrameWindow&, CSection*, int) {
+    if (tController()) tController()->DocSignal(g_pDoc, kFormatStyles, nullptr);
+  }).privilege = 100;
+  add.Add(kFormatShowWhitespace, "format.show_whitespace", Any, "OnFormatShowWhitespace", nullptr, [](CFrameWindow& f, CSection*, int) {
+    tcProperties* store = tOptions();
+    if (!store) return;
+    store->SetBool(L"/Preview", L"ShowWhitespace", !store->GetBool(L"/Preview", L"ShowWhitespace", false));
+    if (f.m_pMainToolbar) f.m_pMainToolbar->UpdateState(kFormatShowWhitespace);
+    Evt_PreviewOptionChanged.Trigger(&f, nullptr);
+  });
+  add.Add(kFormatLoadColourScheme, "format.load_colour_scheme", Doc, "OnFormatLoadColourScheme", nullptr,
+          [](CFrameWindow& f, CSection*, int) { f.LoadColourScheme(); }).privilege = 100;
+  add.Add(kFormatSaveColourScheme, "format.save_colour_scheme", Doc, "OnFormatSaveColourScheme", nullptr,
+          [](CFrameWindow& f, CSection*, int) { f.SaveColourScheme(); });
+  add.Add(kFormatToggleStyleSet, "format.next_style_set", Doc, "OnFormatToggleStyleSet", nullptr, [](CFrameWindow&, CSection*, int) {
+    if (tToggleStyleSet(g_pDoc)) Evt_StylesChanged.Trigger(g_pDoc, g_pDoc->GetCurrentStyles());
+  });
+
+  // View.
+  add.Add(kViewToggleLinkedView, "view.linked_view", Any, "OnViewToggleLinkedView", "Linked", [](CFrameWindow& f, CSection*, int id) {
+    tApp()->Switches().bLinkedViewMode = !tApp()->Switches().bLinkedViewMode;
+    f.SetMenuCheck(id, tApp()->Switches().bLinkedViewMode);
+    Evt_LinkedViewModeChanged.Trigger(nullptr, nullptr);
+  });
+  add.Add(kViewLinkedViewTE, "view.linked_view_terms", Any, nullptr, nullptr, [](CFrameWindow& f, CSection*, int id) {
+    if (tController()) tController()->DoCommand(tCMD_TOGGLE_LINKED_VIEW_TE);
+    f.SetMenuCheck(id, tApp()->Switches().bLinkedViewModeTE);
+  });
+  add.Add(kViewToggleXML, "view.xml", Any, nullptr, nullptr, [](CFrameWindow& f, CSection*, int id) {
+    if (tController()) tController()->DoCommand(tCMD_TOGGLE_PREVIEW_XML);
+    f.SetMenuCheck(id, tApp()->Switches().bPreviewShowXML);
+  });
+  add.Add(kViewFullscreen, "view.full_screen", Any, "OnViewToggleFullscreen", nullptr,
+          [](CFrameWindow& f, CSection*, int) { f.ToggleFullScreen(); });
+  add.Add(kViewToggleTree, "view.tree", Any, "OnViewToggleTree", nullptr, [](CFrameWindow&, CSection*, int) {
+    ForEachSection([](CSection* w) { w->Tree().ToggleTreeView(); });
+  });
+  add.Add(kViewTreeView, "view.tree_settings", Win, "OnViewTreeView", nullptr, [](CFrameWindow&, CSection* s, int) {
+    if (tController()) tController()->DocSignal(g_pDoc, kViewTreeView, s->GetSectionNode());
+  });
+  add.Add(kViewFocusPreview, "view.focus_preview", Win, nullptr, nullptr,
+          [](CFrameWindow&, CSection* s, int) { s->DoCommand2(kViewFocusPreview); });
+  const struct {
+    int id;
+    const char* name;
+    const char* usage;
+  } zooms[] = {{kViewZoomDefault, "view.zoom.default", "OnViewZoomDefault"},
+               {kViewZoomIn, "view.zoom.in", "OnViewZoomIn"},
+               {kViewZoomOut, "view.zoom.out", "OnViewZoomOut"}};
+  for (const auto& z : zooms) {
+    add.Add(z.id, z.name, Any, z.usage, nullptr, [](CFrameWindow& f, CSection*, int id) {
+      if (!tFrameZoom(id)) return;
+      Evt_PreviewOptionChanged.Trigger(&f, nullptr);
+      f.SetStatusTextSafe(wxString::Format("%d%%", tGetZoomLevelPercentage()).ToStdWstring(), 0);
+    });
+  }
+  add.Add(kHamburgerMenu, "view.quick_settings", Any, nullptr, nullptr, [](CFrameWindow&, CSection*, int) {
+    if (tController()) tController()->PopupHamburgerMenu();
+  }).popup = true;
+
+  // Tools.
+  add.Add(kPreferences, "tools.options", Any, "OnToolsOptions", nullptr,
+          [](CFrameWindow& f, CSection*, int) { tService<tiFrameDialogs>().Options(&f); });
+  add.Add(kToolsCharacter, "tools.character_information", Any, "OnToolsCharacterInformation", nullptr,
+          [](CFrameWindow&, CSection*, int) {
+            if (tController()) tController()->OpenCharacterTool(std::wstring());
+          });
+  add.Add(kToolsCharacterWebsite, "tools.character_website", Any, nullptr, nullptr,
+          [](CFrameWindow&, CSection*, int) { tShellExecute(kCharacterWebPage, std::wstring()); })
+      .usage = std::string("cmd,") + kCharacterWebPageName;
+  add.Add(kToolsAdministration, "tools.administration", Doc, "OnToolsAdministration", nullptr,
+          [](CFrameWindow& f, CSection*, int) { f.OpenAdministration(); });
+  add.Add(kToolsSpellCheck, "tools.spell_check", Any, nullptr, nullptr, [](CFrameWindow& f, CSection*, int) { f.ToggleSpellCheck(); });
+  add.Add(kToolsInstallExtensions, "tools.extensions.install", Any, nullptr, nullptr,
+          [](CFrameWindow&, CSection*, int) { Tools_InstallExtensions(); });
+  add.Add(kToolsGetExtensions, "tools.extensions.get", Any, nullptr, nullptr,
+          [](CFrameWindow&, CSection*, int) { Tools_GetExtensions(); });
+  add.Add(kToolsShowExtensions, "tools.extensions.show", Any, nullptr, nullptr,
+          [](CFrameWindow&, CSection*, int) { Tools_ShowExtensions(); });
+  add.Add(kToolsWordIntegration, "tools.word_integration", Any, "OnToolsMSWordIntegration", nullptr,
+          [](CFrameWindow& f, CSection*, int) { f.ToggleWordIntegration(); });
+
+  add.Add(kFileMultiDocument, "file.multi_document", Any, nullptr, nullptr,
+          [](CFrameWindow& f, CSection*, int) { f.OpenMultiDocumentManager(0); });
+
+  // The window's own event handlers: the File menu's life cycle, recent
+  // files, the status bar, the Tools menu's plug-ins and the posted
+  // document-status refresh.
+  typedef void (CFrameWindow::*tEventHandler)(wxCommandEvent&);
+  const struct {
+    int id, count;
+    const char* name;
+    teCommandNeed need;
+    tEventHandler handler;
+  } handlers[] = {
+      {kFileNew, 1, "file.new", Any, &CFrameWindow::OnFileNew},
+      {kIOOpen, kIOBlockSize, "file.open", Any, &CFrameWindow::OnFileIO_Open},
+      {kFileClose, 1, "file.close", Doc, &CFrameWindow::OnFileClose},
+      {kFileSave, 1, "file.save", Doc, &CFrameWindow::OnFileSave},
+      {kIOSaveAs, kIOBlockSize, "file.save_as", Doc, &CFrameWindow::OnFileIO_SaveAs},
+      {kFileBackup, 1, "file.backup", Doc, &CFrameWindow::OnFileBackup},
+      {kRecentFirst, kRecentLast - kRecentFirst + 1, "file.recent", Any, &CFrameWindow::OnFileMRU},
+      {kExit, 1, "file.exit", Any, &CFrameWindow::OnQuit},
+      {kViewStatusBar, 1, "view.status_bar", Any, &CFrameWindow::OnViewStatusBar},
+      {kToolsPluginFirst, kToolsPluginLast - kToolsPluginFirst + 1, "tools.plugin", Any, &CFrameWindow::OnToolsPlugin},
+      {kUICommand, 1, "window.refresh_document_status", Any, &CFrameWindow::OnCommand},
+  };
+  for (const auto& h : handlers) {
+    const tEventHandler handler = h.handler;
+    tsCommand& command = add.Add(h.id, h.name, h.need, nullptr, nullptr, [handler](CFrameWindow& f, CSection*, int id) {
+      wxCommandEvent e(wxEVT_MENU, id);
+      (f.*handler)(e);
+    });
+    command.count = h.count;
+    command.endsTheProgram = h.id == kExit;
+  }
+
+  // Commands without a fixed number: ids from the registry.
+  add.Add(0, "edit.multi_document_search", Any, nullptr, nullptr,
+          [](CFrameWindow& f, CSection*, int) { f.OpenMultiDocumentManager(0); });
+  add.Add(0, "edit.copy_section_names", Doc, nullptr, nullptr, [](CFrameWindow&, CSection*, int) { tCopySectionNames(); });
+  add.Add(0, "database.edit_sections", Doc, nullptr, nullptr, [](CFrameWindow&, CSection*, int) { tSectionEditor(); });
+  add.Add(0, "window.first_section", Any, nullptr, nullptr,
+          [](CFrameWindow& f, CSection*, int) { f.m_pWindowSteps->SectionWindowFirst(); });
+  add.Add(0, "window.last_section", Any, nullptr, nullptr,
+          [](CFrameWindow& f, CSection*, int) { f.m_pWindowSteps->SectionWindowLast(); });
+
+  // Window and posted commands.
+  add.Add(kSectionsChanged, "window.sections_changed", Any, nullptr, nullptr,
+          [](CFrameWindow& f, CSection*, int) { f.OnSectionsChanged(); });
+
+  // The export, import, compare and Database items: the export/import part
+  // binds them to its own handlers (BindIOHandlers); running them by name
+  // sends the window their menu event.
+  const struct {
+    int id, count;
+    const char* name;
+    teCommandNeed need;
+  } io[] = {
+      {kIOImport, kIOBlockSize, "file.import", Doc},
+      {kIOExport, kIOBlockSize, "file.export", Doc},
+      {kIOExportEntry, kIOBlockSize, "file.export_entry", Ent},
+      {kFileCompare, 1, "file.compare", Doc},
+      {kFileCompareOutputText, 1, "file.compare_output_text", Doc},
+      {kDatabaseProperties, 1, "database.properties", Doc},
+      {kDatabaseCustomiseDTD, 1, "database.customise_structure", Doc},
+      {kDatabaseSaveDTD, 1, "database.save_structure", Doc},
+      {kDatabaseLock, 1, "database.lock", Doc},
+      {kDatabaseUserManagement, 1, "database.user_management", Doc},
+      {kDatabaseSorting, 1, "database.sorting", Doc},
+      {kDatabaseFullStatistics, 1, "database.full_statistics", Doc},
+      {kDatabaseElementStatistics, 1, "database.element_statistics", Doc},
+      {kDatabaseUserStatistics, 1, "database.user_statistics", Doc},
+      {kDatabaseErrorCheck, 1, "database.error_check", Doc},
+  };
+  for (const auto& c : io) {
+    tsCommand& command = add.Add(c.id, c.name, c.need, nullptr, nullptr, [](CFrameWindow& f, CSection*, int id) {
+      wxCommandEvent e(wxEVT_MENU, id);
+      e.SetEventObject(&f);
+      f.GetEventHandler()->ProcessEvent(e);
+    });
+    command.count = c.count;
+    command.ownerBinds = true;
+  }
+
+  // The one binding of the window's menu, toolbar and posted commands: the
+  // chosen id's command. Ids of no command (and those their owner binds)
+  // travel on.
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+    tcCommandRegistry& registry = tCommands();
+    const tsCommand* command = registry.Find(e.GetId());
+    if (!command || command->ownerBinds) {
+      e.Skip();
+      return;
+    }
+    registry.Run(e.GetId(), true);
+  });
   // Ids bound to command interfaces run from the global id table.
   std::vector<tIDTable*>& tables = tIDTableList();
   if (std::find(tables.begin(), tables.end(), &tGlobalIDTable()) == tables.end()) tables.push_back(&tGlobalIDTable());
@@ -130,180 +494,6 @@ void CFrameWindow::KeepToolWindow(wxWindow*& member, wxWindow* window) {
     if (e.GetEventObject() == window && tFrameWindow() == this && *slot == window) *slot = nullptr;
     e.Skip();
   });
-}
-
-// ---------------------------------------------------------------- dispatch
-
-namespace {
-typedef CFrameWindow::tFrameCommandHandler tHandler;
-typedef std::map<int, tHandler> tHandlerTable;
-
-void AddHandler(tHandlerTable& table, int id, tHandler run) {
-  const bool added = table.emplace(id, std::move(run)).second;
-  tSOFTASSERT(added, L"two handlers for one command id");
-}
-}  // namespace
-
-const CFrameWindow::tFrameCommandHandler* CFrameWindow::FindFrameCommandHandler(int id) {
-  static const tHandlerTable table = [] {
-    tHandlerTable t;
-    auto add = [&t](int id, tHandler run) { AddHandler(t, id, std::move(run)); };
-    // The display options flip and show their state.
-    for (const tsFrameOption& option : tFrameOptions())
-      add(option.id, [](CFrameWindow& f, CSection*, int id) {
-        const tsFrameOption* o = tFindFrameOption(id);
-        const bool on = tFlipFrameOption(*o);
-        f.SetMenuCheck(id, on);
-        if (o->event) o->event->Trigger(&f, nullptr);
-      });
-    // The tag commands (the last id of the block is no command).
-    for (int id = kEditTagAllSections; id <= kEditTagCommandLast; ++id)
-      add(id, [](CFrameWindow&, CSection*, int id) {
-        if (id < kEditTagCommandLast && tController()) tController()->DoTagCommand(id - kEditTagAllSections);
-      });
-    for (int id : {kViewHtmlWX, kViewHtmlWebView, kViewHtmlIE})
-      add(id, [](CFrameWindow& f, CSection*, int id) { f.SelectHtmlEngine(id); });
-
-    // Edit and Entry.
-    add(kEditFind, [](CFrameWindow& f, CSection*, int) { f.OpenFindDialog(0); });
-    add(kEditReplace, [](CFrameWindow& f, CSection*, int) { f.OpenFindDialog(1); });
-    add(kEditRestore, [](CFrameWindow&, CSection* s, int) {
-      tcIO* io = tApp()->GetCurrentIO();
-      if (!io || !io->CanRestore()) return;
-      kwLog(L"Frm: Restore");
-      s->Snapshots().LemmaRestore();
-    });
-    add(kEditNextFilterMatch, [](CFrameWindow&, CSection* s, int) {
-      if (s) s->Tags().SelectNextFilterMatch(s->Filters().GetCurrentFilter(), true);
-    });
-    add(kEditTag, [](CFrameWindow& f, CSection*, int) { f.ToggleTagOfCurrentNode(); });
-    add(kEditNextTagged, [](CFrameWindow&, CSection* s, int) { s->Tags().SelectNextTagged(); });
-    add(kEditViewTagged, [](CFrameWindow&, CSection* s, int) { s->Tags().ViewTagged(); });
-    add(kEditBold, [](CFrameWindow&, CSection* s, int) { s->Attributes().DoBold(); });
-    add(kEditItalics, [](CFrameWindow&, CSection* s, int) { s->Attributes().DoItalics(); });
-    add(kEditUnderline, [](CFrameWindow&, CSection* s, int) { s->Attributes().DoUnderline(); });
-    add(kEditPasteExamples, [](CFrameWindow&, CSection* s, int) { s->DoCommand1(5); });
-    add(kEditCopyEntryList, [](CFrameWindow&, CSection* s, int) { s->DoCommand1(1); });
-    add(kEditCopyEntryXML, [](CFrameWindow&, CSection* s, int) { s->DoCommand1(3); });
-    add(kEditCopyLemmaSign, [](CFrameWindow&, CSection* s, int) {
-      tCopyTextToClipboard(s->GetSelectedEntryTerm().ToStdWstring());
-    });
-    add(kEditCopyArticle, [](CFrameWindow&, CSection* s, int) { s->CopySelectedArticleToClipboard(); });
-    add(kEditCopyArticleHTML, [](CFrameWindow& f, CSection*, int) { f.CopyEntryHTML(); });
-    add(kEntryNew, [](CFrameWindow&, CSection* s, int) { s->EntryNew(L""); });
-    add(kEntryDuplicate, [](CFrameWindow&, CSection* s, int) { s->EntryDuplicate(); });
-    add(kEntryDelete, [](CFrameWindow&, CSection* s, int) { s->EntryDeleteSelected(); });
-    add(kEntryDeleteTagged, [](CFrameWindow&, CSection*, int) {
-      if (tController()) tController()->DeleteTaggedEntries(g_pDoc);
-    });
-    add(kEntryToggleIncomplete, [](CFrameWindow&, CSection* s, int) { s->LemmaToggleIncomplete(); });
-    add(kEntryFirst, [](CFrameWindow&, CSection* s, int) { s->EntryFirst(); });
-    add(kEntryPrevious, [](CFrameWindow&, CSection* s, int) { s->EntryPrevious(); });
-    add(kEntryNext, [](CFrameWindow&, CSection* s, int) { s->EntryNext(); });
-    add(kEntryLast, [](CFrameWindow&, CSection* s, int) { s->EntryLast(); });
-    add(kEntryWebSearch, [](CFrameWindow&, CSection* s, int) { s->EntryWebSearch(); });
-    add(kEntryImageSearch, [](CFrameWindow&, CSection* s, int) { s->EntryWebImageSearch(); });
-
-    // Format.
-    add(kFormatStyles, [](CFrameWindow&, CSection*, int) {
-      if (tController()) tController()->DocSignal(g_pDoc, kFormatStyles, nullptr);
-    });
-    add(kFormatShowWhitespace, [](CFrameWindow& f, CSection*, int) {
-      tcProperties* store = tOptions();
-      if (!store) return;
-      store->SetBool(L"/Preview", L"ShowWhitespace", !store->GetBool(L"/Preview", L"ShowWhitespace", false));
-      if (f.m_pMainToolbar) f.m_pMainToolbar->UpdateState(kFormatShowWhitespace);
-      Evt_PreviewOptionChanged.Trigger(&f, nullptr);
-    });
-    add(kFormatLoadColourScheme, [](CFrameWindow& f, CSection*, int) { f.LoadColourScheme(); });
-    add(kFormatSaveColourScheme, [](CFrameWindow& f, CSection*, int) { f.SaveColourScheme(); });
-    add(kFormatToggleStyleSet, [](CFrameWindow&, CSection*, int) {
-      if (tToggleStyleSet(g_pDoc)) Evt_StylesChanged.Trigger(g_pDoc, g_pDoc->GetCurrentStyles());
-    });
-
-    // View.
-    add(kViewToggleLinkedView, [](CFrameWindow& f, CSection*, int id) {
-      tApp()->Switches().bLinkedViewMode = !tApp()->Switches().bLinkedViewMode;
-      f.SetMenuCheck(id, tApp()->Switches().bLinkedViewMode);
-      Evt_LinkedViewModeChanged.Trigger(nullptr, nullptr);
-    });
-    add(kViewLinkedViewTE, [](CFrameWindow& f, CSection*, int id) {
-      if (tController()) tController()->DoCommand(tCMD_TOGGLE_LINKED_VIEW_TE);
-      f.SetMenuCheck(id, tApp()->Switches().bLinkedViewModeTE);
-    });
-    add(kViewToggleXML, [](CFrameWindow& f, CSection*, int id) {
-      if (tController()) tController()->DoCommand(tCMD_TOGGLE_PREVIEW_XML);
-      f.SetMenuCheck(id, tApp()->Switches().bPreviewShowXML);
-    });
-    add(kViewFullscreen, [](CFrameWindow& f, CSection*, int) { f.ToggleFullScreen(); });
-    add(kViewToggleTree, [](CFrameWindow&, CSection*, int) {
-      ForEachSection([](CSection* w) { w->Tree().ToggleTreeView(); });
-    });
-    add(kViewTreeView, [](CFrameWindow&, CSection* s, int) {
-      if (tController()) tController()->DocSignal(g_pDoc, kViewTreeView, s->GetSectionNode());
-    });
-    add(kViewFocusPreview, [](CFrameWindow&, CSection* s, int) { s->DoCommand2(kViewFocusPreview); });
-    for (int zoom : {kViewZoomDefault, kViewZoomIn, kViewZoomOut})
-      add(zoom, [](CFrameWindow& f, CSection*, int id) {
-        if (!tFrameZoom(id)) return;
-        Evt_PreviewOptionChanged.Trigger(&f, nullptr);
-        f.SetStatusTextSafe(wxString::Format("%d%%", tGetZoomLevelPercentage()).ToStdWstring(), 0);
-      });
-
-    // Tools.
-    add(kPreferences, [](CFrameWindow& f, CSection*, int) {
-      tService<tiFrameDialogs>().Options(&f);
-    });
-    add(kToolsCharacter, [](CFrameWindow&, CSection*, int) {
-      if (tController()) tController()->OpenCharacterTool(std::wstring());
-    });
-    add(kToolsCharacterWebsite, [](CFrameWindow&, CSection*, int) { tShellExecute(kCharacterWebPage, std::wstring()); });
-    add(kToolsAdministration, [](CFrameWindow& f, CSection*, int) { f.OpenAdministration(); });
-    add(kToolsSpellCheck, [](CFrameWindow& f, CSection*, int) { f.ToggleSpellCheck(); });
-    add(kToolsInstallExtensions, [](CFrameWindow&, CSection*, int) { Tools_InstallExtensions(); });
-    add(kToolsGetExtensions, [](CFrameWindow&, CSection*, int) { Tools_GetExtensions(); });
-    add(kToolsShowExtensions, [](CFrameWindow&, CSection*, int) { Tools_ShowExtensions(); });
-    add(kToolsWordIntegration, [](CFrameWindow& f, CSection*, int) { f.ToggleWordIntegration(); });
-
-    // Window and the others.
-    add(kSectionsChanged, [](CFrameWindow& f, CSection*, int) { f.OnSectionsChanged(); });
-    add(kFileMultiDocument, [](CFrameWindow& f, CSection*, int) { f.OpenMultiDocumentManager(0); });
-    add(kHamburgerMenu, [](CFrameWindow&, CSection*, int) {
-      if (tController()) tController()->PopupHamburgerMenu();
-    });
-    return t;
-  }();
-  const auto it = table.find(id);
-  return it == table.end() ? nullptr : &it->second;
-}
-
-void CFrameWindow::RunFrameCommand(int id) {
-  const tsFrameCommandRow* row = tFindFrameCommand(id);
-  const tFrameCommandHandler* run = FindFrameCommandHandler(id);
-  if (row && run) RunFrameCommandRow(*row, *run, false);
-}
-
-void CFrameWindow::RunFrameCommandRow(const tsFrameCommandRow& row, const tFrameCommandHandler& run, bool chosen) {
-  if (chosen) {
-    const std::string usage = tFrameCommandUsageLine(row);
-    if (!usage.empty()) GetImprovementProgram().LogUsageEvent(usage);
-  }
-  std::unique_ptr<tcDebugInfo> scope(row.scope ? new tcDebugInfo(row.scope) : nullptr);
-  CSection* s = AsSection(GetSelectedSectionWindow());
-  switch (row.need) {
-    case tFrameNeedDocument:
-      if (!g_pDoc) return;
-      break;
-    case tFrameNeedSectionWindow:
-      if (!g_pDoc || !s) return;
-      break;
-    case tFrameNeedEntry:
-      if (!g_pDoc || !s || !s->GetSelectedEntry()) return;
-      break;
-    case tFrameNeedNothing:
-      break;
-  }
-  run(*this, s, row.id);
 }
 
 // ---------------------------------------------------------------- handlers with steps

@@ -1,11 +1,16 @@
 #pragma once
-// The main window's command handlers (Edit, Entry, Format, View, Tools and
-// Window menus) and dropped files: what can be replaced from outside.
+// The main window's commands in the command registry (common/
+// CommandRegistry.h) and dropped files.
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "common/CommandRegistry.h"
+
+class CFrameWindow;
 class tcInterface;
+class wxMenuBar;
 class wxCommandEvent;
 class wxWindow;
 
@@ -16,3 +21,15 @@ void tFrameBindHelperTestTemp2(tcInterface* iface, int id, const std::string& me
                                const std::vector<std::wstring>& params);
 // Runs the binding of the event's id from the id tables (tGenericCommand1).
 void tGenericCommandExperiment1(wxCommandEvent& event);
+
+// Registers a command of the main window: the window owns it and removes
+// it when it goes (tUnregisterFrameCommands). The command's first id.
+int tRegisterFrameCommand(CFrameWindow* frame, tsCommand command);
+void tUnregisterFrameCommands(CFrameWindow* frame);
+// The first id of the named command (wxID_NONE, with a soft assertion, when
+// none is registered).
+int tCommandId(const char* name);
+// Gives every item of the bar that belongs to a command with a need, a
+// privilege or an enabled check the registry's answer. Items of ownRule
+// (ids the window computes a finer state for) are only greyed.
+void tApplyCommandStates(wxMenuBar* bar, const std::set<int>& ownRule);

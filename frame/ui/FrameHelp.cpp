@@ -19,6 +19,7 @@
 #include "fendcore/unicode/Fonts.h"
 #include "common/CommandIds.h"
 #include "frame/Help.h"
+#include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "fendcore/app/AppContext.h"
 
@@ -43,17 +44,42 @@ CDlgHelp* NewHelpWindow(wxWindow* frame, wxWindow*& slot, const std::wstring& ti
 }  // namespace
 
 void CFrameWindow::BindPagesHandlers() {
-  Bind(wxEVT_MENU, &CFrameWindow::OnHelpAbout, this, kAbout);
-  Bind(wxEVT_MENU, &CFrameWindow::OnHelpUserGuide, this, kHelpUserGuide);
-  Bind(wxEVT_MENU, &CFrameWindow::OnHelpFAQ, this, kHelpFAQ);
-  Bind(wxEVT_MENU, &CFrameWindow::OnHelpVideos, this, kHelpVideos);
-  Bind(wxEVT_MENU, &CFrameWindow::OnHelpWeb, this, kHelpWebsite);
-  Bind(wxEVT_MENU, &CFrameWindow::OnHelpSupport, this, kHelpSupport);
-  Bind(wxEVT_MENU, &CFrameWindow::OnHelpCheckForUpdates, this, kHelpUpdates);
-  Bind(wxEVT_MENU, &CFrameWindow::OnToolsWordCount, this, kToolsWordCount);
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { DoWordCountToolTagged(); }, kToolsWordCountTagged);
-  Bind(wxEVT_MENU, &CFrameWindow::OnToolsToggleRAYT, this, kToolsRAYT);
-  Bind(wxEVT_MENU, &CFrameWindow::OnToolsShowRAYTHelp, this, kToolsRAYTHelp);
+  // The Help menu's commands and the Tools menu's word counts and
+  // replace-as-you-type items.
+  typedef void (CFrameWindow::*tHandler)(wxCommandEvent&);
+  const struct {
+    int id;
+    const char* name;
+    tHandler handler;
+  } commands[] = {
+      {kAbout, "help.about", &CFrameWindow::OnHelpAbout},
+      {kHelpUserGuide, "help.user_guide", &CFrameWindow::OnHelpUserGuide},
+      {kHelpFAQ, "help.faq", &CFrameWindow::OnHelpFAQ},
+      {kHelpVideos, "help.videos", &CFrameWindow::OnHelpVideos},
+      {kHelpWebsite, "help.website", &CFrameWindow::OnHelpWeb},
+      {kHelpSupport, "help.support", &CFrameWindow::OnHelpSupport},
+      {kHelpUpdates, "help.check_for_updates", &CFrameWindow::OnHelpCheckForUpdates},
+      {kToolsWordCount, "tools.word_count", &CFrameWindow::OnToolsWordCount},
+      {kToolsRAYT, "tools.replace_as_you_type", &CFrameWindow::OnToolsToggleRAYT},
+      {kToolsRAYTHelp, "tools.replace_as_you_type_help", &CFrameWindow::OnToolsShowRAYTHelp},
+  };
+  for (const auto& c : commands) {
+    tsCommand command;
+    command.id = c.id;
+    command.name = c.name;
+    const tHandler handler = c.handler;
+    command.run = [this, handler](int id) {
+      wxCommandEvent e(wxEVT_MENU, id);
+      (this->*handler)(e);
+    };
+    tRegisterFrameCommand(this, std::move(command));
+  }
+  tsCommand tagged;
+  tagged.id = kToolsWordCountTagged;
+  tagged.name = "tools.word_count_tagged";
+  tagged.need = teCommandNeed::Document;
+  tagged.run = [this](int) { DoWordCountToolTagged(); };
+  tRegisterFrameCommand(this, std::move(tagged));
 }
 
 void CFrameWindow::OnHelpAbout(wxCommandEvent&) {

@@ -6,6 +6,8 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 
+#include <set>
+
 #include "common/MenuStrings.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
@@ -31,6 +33,7 @@
 #include "frame/AppServices.h"
 #include "common/CommandIds.h"
 #include "frame/MenuPlan.h"
+#include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/StartPage.h"
 #include "frame/ui/SectionHost.h"
@@ -181,10 +184,8 @@ void CFrameWindow::BuildEditMenu() {
   AppendMenuItem(e, kEditNextFilterMatch, Look(L"Go to next filter match\tCtrl+G"),
                  Look(L"Select next matching filtered node"));
   e->AppendSeparator();
-  const int mdsId = wxWindow::NewControlId();
-  tAppendMenuItem(e, mdsId, "Multi-Document Smart-Search", "",
+  tAppendMenuItem(e, tCommandId("edit.multi_document_search"), "Multi-Document Smart-Search", "",
                   wxFileName(wxString(g_sDataPath) + "/Images/Menu", "MultiDocument.png").GetFullPath());
-  m_pEvtHandler->LinkIDToInterfaceCall(mdsId, tcInterfaceRegistry::FindNamedInterface("TmpWasFrm"), "mdm/open", {});
   e->AppendSeparator();
   Item(e, kEditTag, "MENU_EDIT_TAG", "Tag.png");
   const char* tagKeys[] = {"MENU_EDIT_TAG_ALL", "MENU_EDIT_TAG_RANGE", "MENU_EDIT_TAGS_CLEAR", "MENU_EDIT_TAGS_INVERT",
@@ -203,10 +204,8 @@ void CFrameWindow::BuildEditMenu() {
                  "Sarvio.png");
   e->AppendSeparator();
   AppendMenuItem(e, kEditCopyEntryList, "Copy entry list", "Copy entire entry list to clipboard");
-  const int copyNamesId = wxWindow::NewControlId();
-  tAppendMenuItem(e, copyNamesId, "Copy section names", "Copy all section names for current document to clipboard", "");
-  m_pEvtHandler->LinkIDToInterfaceCall(copyNamesId, tcInterfaceRegistry::FindNamedInterface("MiscCommands"),
-                                       "CopySectionNames", {});
+  tAppendMenuItem(e, tCommandId("edit.copy_section_names"), "Copy section names",
+                  "Copy all section names for current document to clipboard", "");
   e->AppendSeparator();
   Item(e, kEditCopyLemmaSign, "MENU_EDIT_COPYMAINKEY", "Clipboard.png");
   Item(e, kEditCopyArticle, "MENU_EDIT_COPYENTRYTEXT");
@@ -234,10 +233,7 @@ void CFrameWindow::BuildOtherMenus() {
   wxMenu* d = m_pDatabaseMenu = new wxMenu;
   Item(d, kDatabaseProperties, "MENU_DATABASE_PROPERTIES");
   Item(d, kDatabaseCustomiseDTD, "MENU_DATABASE_DTD", "EditDtd.png");
-  const int sectionsId = wxWindow::NewControlId();
-  tAppendMenuItem(d, sectionsId, "Edit sections", "", "");
-  m_pEvtHandler->LinkIDToInterfaceCall(sectionsId, tcInterfaceRegistry::FindNamedInterface("TmpWasFrm"),
-                                       "documenttools.edit_sections", {});
+  tAppendMenuItem(d, tCommandId("database.edit_sections"), "Edit sections", "", "");
   Item(d, kDatabaseSaveDTD, "MENU_DATABASE_SAVEDTD");
   d->AppendSeparator();
   Check(d, kDatabaseLock, "MENU_DATABASE_LOCK", false);
@@ -290,17 +286,10 @@ void CFrameWindow::BuildOtherMenus() {
   wxMenu* w = m_pWindowMenu = new wxMenu;
   Item(w, kWindowNext, "MENU_WINDOW_NEXT");
   Item(w, kWindowPrevious, "MENU_WINDOW_PREVIOUS");
-  if (tcInterface* wc = tcInterfaceRegistry::FindNamedInterface("WindowCommands")) {
-    std::vector<tcCommandItem> items(2, tcCommandItem(wc, ""));
-    items[0].m_sMethod = "SectionWindowFirst";
-    items[0].m_sLabel = L"First window";
-    items[0].SetProperty(L"description", L"Select first section window of a multi-section document");
-    items[1].m_sMethod = "SectionWindowLast";
-    items[1].m_sLabel = L"Last window";
-    items[1].SetProperty(L"description", L"Select last section window of a multi-section document");
-    for (tcCommandItem& i : items) i.m_bVariantCall = true;
-    tCreateCommandMenuItems2(w, items, m_pEvtHandler);
-  }
+  AppendMenuItem(w, tCommandId("window.first_section"), "First window",
+                 "Select first section window of a multi-section document");
+  AppendMenuItem(w, tCommandId("window.last_section"), "Last window",
+                 "Select last section window of a multi-section document");
   w->AppendSeparator();
   wxMenuItem* tabbed = AppendCheckItem(w, kWindowTabbed, "Use &tabbed window mode", "Use tabbed window mode");
   if (tabbed) tabbed->Check(m_bTabbedMode);
@@ -514,8 +503,15 @@ void CFrameWindow::UpdateEntryMenuStates() {
   in.bCanDelete = tCanDeleteEntries(doc);
   in.bCanRestore = io && io->CanRestore();
   wxMenuBar* bar = GetMenuBar();
-  for (const auto& s : tComputeEntryMenuStates(in))
+  // The window's own rules first; then what the commands need, from the
+  // registry (it only greys the items those rules cover).
+  std::set<int> ownRule;
+  for (const auto& s : tComputeMenuStates(tsMenuStateInput()).enabled) ownRule.insert(s.first);
+  for (const auto& s : tComputeEntryMenuStates(in)) {
     if (bar->FindItem(s.first)) bar->Enable(s.first, s.second);
+    ownRule.insert(s.first);
+  }
+  tApplyCommandStates(bar, ownRule);
 }
 
 void CFrameWindow::UpdateRestoreMenuItem(bool allowed) {

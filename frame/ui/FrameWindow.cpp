@@ -48,6 +48,7 @@
 #include "frame/ui/ToolPlugins.h"
 #include "common/CommandIds.h"
 #include "frame/MarkupKeys.h"
+#include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/SectionHost.h"
 #include "section/ui/Section.h"
@@ -80,17 +81,6 @@ tcEvent* const* FrameEvents(int& count) {
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(CFrameWindow, wxFrame)
-  EVT_MENU(kExit, CFrameWindow::OnQuit)
-  EVT_MENU(kFileNew, CFrameWindow::OnFileNew)
-  EVT_MENU(kFileClose, CFrameWindow::OnFileClose)
-  EVT_MENU(kFileSave, CFrameWindow::OnFileSave)
-  EVT_MENU(kUICommand, CFrameWindow::OnCommand)
-  EVT_MENU_RANGE(kIOOpen, kIOOpen + kIOBlockSize - 1, CFrameWindow::OnFileIO_Open)
-  EVT_MENU_RANGE(kIOSaveAs, kIOSaveAs + kIOBlockSize - 1, CFrameWindow::OnFileIO_SaveAs)
-  EVT_MENU(kFileBackup, CFrameWindow::OnFileBackup)
-  EVT_MENU_RANGE(kRecentFirst, kRecentLast, CFrameWindow::OnFileMRU)
-  EVT_MENU(kViewStatusBar, CFrameWindow::OnViewStatusBar)
-  EVT_MENU_RANGE(kToolsPluginFirst, kToolsPluginLast, CFrameWindow::OnToolsPlugin)
   EVT_CLOSE(CFrameWindow::OnClose)
   EVT_TIMER(kTimerMain, CFrameWindow::OnMainTick)
   EVT_TIMER(kTimerEditQueue, CFrameWindow::OnEditQueueTick)
@@ -237,6 +227,7 @@ CFrameWindow::~CFrameWindow() {
   }
   tcInterfaceRegistry::UnregisterNamedInterface("frame");
   tUnregisterWindowCommands(m_pWindowCommands.get());
+  tUnregisterFrameCommands(this);
   m_pWindowCommands.reset();
   m_pWindowSteps.reset();
   delete m_pInterface;

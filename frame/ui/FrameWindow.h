@@ -22,7 +22,6 @@
 
 class CMRU;
 class CSection;
-struct tsFrameCommandRow;
 class CZVWindow;
 class CZVWindowBase;
 class tcDocument;
@@ -200,18 +199,9 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   bool IsLoading() const { return m_bLoading; }
   bool IsSetupPending() const { return m_bSetupPending; }
 
-  // ---- Command handlers of the Edit, Entry, Format, View, Tools and Window
-  // menus, dropped files, and the tool windows (FrameCommands.cpp,
-  // ToolWindows.cpp)
+  // ---- The main window's commands in the command registry, dropped files,
+  // and the tool windows (FrameCommands.cpp, ToolWindows.cpp)
   void BindCommandHandlers();
-  // The handler of a row of the command table (frame/FrameCommandTable.h):
-  // runs on the main window with the selected section window (null when
-  // there is none) once the row's needs are met; id is the row's id.
-  typedef std::function<void(CFrameWindow& frame, CSection* section, int id)> tFrameCommandHandler;
-  // The handler bound to a row's id, or null for an id no row has.
-  static const tFrameCommandHandler* FindFrameCommandHandler(int id);
-  // Runs a command of the table as if chosen (without the usage event).
-  void RunFrameCommand(int id);
   // The first file is opened, or run when it is a script (after asking).
   void HandleDroppedFiles(const std::vector<std::wstring>& files);
   void OpenFindDialog(int mode);
@@ -226,8 +216,6 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   wxWindow* GetLocaliseDialog() const { return m_pLocaliseDialog; }
   wxWindow* GetMultiDocumentManager() const { return m_pMultiDocumentManager; }
   wxWindow* GetWordWindow() const { return m_pWordWindow; }
-  // The row's usage event, trace scope and needs, then its handler.
-  void RunFrameCommandRow(const tsFrameCommandRow& row, const tFrameCommandHandler& run, bool chosen);
   void ToggleTagOfCurrentNode();
   void CopyEntryHTML();
   void LoadColourScheme();

@@ -7,6 +7,7 @@
 #include <wx/srchctrl.h>
 
 #include "app/Controller.h"
+#include "common/CommandRegistry.h"
 #include "app/InterfaceFonts.h"
 #include "app/Preferences.h"
 #include "app/Privileges.h"
@@ -204,8 +205,10 @@ void CZVMainToolbar::InitToolbar(int width, int height, const std::wstring& icon
       id = m_nQuickSettingsId = wxWindow::NewControlId();
       Bind(wxEVT_TOOL, &CZVMainToolbar::OnToolClicked, this, id);
     } else if (t.action == teToolAction::MultiDocSearch) {
-      id = wxWindow::NewControlId();
-      m_pEvtHandler->LinkIDToInterfaceCall(id, tcInterfaceRegistry::FindNamedInterface("TmpWasFrm"), "mdm/open", {});
+      // The main window's command (a toolbar without one gets a tool that
+      // does nothing).
+      const tsCommand* command = tCommands().Find(std::string("edit.multi_document_search"));
+      id = command ? command->id : wxWindow::NewControlId();
     }
     const wxBitmap bitmap = ToolBitmap(m_aImages[i], label, t.image);
     if (t.kind == teToolKind::Check)

@@ -10,7 +10,6 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/misc/PluginRegistry.h"
 #include "common/CommandIds.h"
-#include "frame/FrameCommandTable.h"
 #include "frame/MenuPlan.h"
 
 using namespace frameid;
@@ -154,19 +153,12 @@ TEST(MenuStates, EntryItems) {
   EXPECT_TRUE(s.at(kEntryDeleteTagged));  // no entry needed
   EXPECT_FALSE(s.at(kEntryDelete));
   EXPECT_FALSE(s.at(kEntryNew));
-  // Every command that needs the section window or its entry is greyed
-  // without it.
-  for (const tsFrameCommandRow& row : tFrameCommandRows())
-    if (row.need == tFrameNeedSectionWindow || row.need == tFrameNeedEntry) EXPECT_FALSE(s.at(row.id)) << row.id;
-  in.bSectionWindow = true;
-  s = AsMap(tComputeEntryMenuStates(in));
-  EXPECT_TRUE(s.at(kEntryFirst));
-  EXPECT_FALSE(s.at(kEditCopyLemmaSign)) << "no entry";
+  // (What the other commands need is the registry's: the main window's
+  // commands test, CommandsNeedTheSectionWindowOrItsEntry.)
   in.bSectionWindow = in.bEntry = in.bCanAdd = in.bCanEdit = true;
   s = AsMap(tComputeEntryMenuStates(in));
   EXPECT_TRUE(s.at(kEntryNew));
   EXPECT_TRUE(s.at(kEntryDuplicate));
-  EXPECT_TRUE(s.at(kEditCopyLemmaSign));
   EXPECT_FALSE(s.at(kEditRestore));  // the IO cannot restore
 }
 

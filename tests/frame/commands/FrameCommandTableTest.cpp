@@ -1,8 +1,6 @@
-// The main window's command table, display options, zoom, style sets, the
+// The main window's display options, zoom, style sets, the
 // HTML engine choice, dropped files and stored dialog geometry.
 #include <gtest/gtest.h>
-
-#include <set>
 
 #include "app/Options.h"
 #include "fendcore/app/CoreSwitches.h"
@@ -16,20 +14,6 @@
 #include "fendcore/app/AppContext.h"
 
 using namespace frameid;
-
-// Each id has one row, found by its id; ids with handlers of their own
-// elsewhere have none. What the rows do in the main window (menu items,
-// their states and what invoking them reaches) is tested there
-// (tests/frame/ui/FrameCommandsTest.cpp).
-TEST(FrameCommandTable, EachIdHasOneRowAndOthersNone) {
-  std::set<int> ids;
-  for (const tsFrameCommandRow& row : tFrameCommandRows()) {
-    EXPECT_TRUE(ids.insert(row.id).second) << row.id;
-    EXPECT_EQ(&row, tFindFrameCommand(row.id)) << row.id;
-  }
-  for (int id : {kViewStatusBar, kWindowNext, kWindowAlwaysOnTop, kFileSave, kToolsWordCount, kUICommand})
-    EXPECT_EQ(nullptr, tFindFrameCommand(id)) << id;
-}
 
 class FrameOptionsTest : public ::testing::Test {
  protected:

@@ -11,6 +11,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "app/CommandRouting.h"
 #include "app/Controller.h"
@@ -33,6 +36,7 @@
 #include "fendcore/registry/Interface.h"
 #include "fendcore/settings/Config.h"
 #include "common/CommandIds.h"
+#include "common/CommandRegistry.h"
 #include "frame/FrameCommandTable.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameCommands.h"
@@ -53,6 +57,14 @@ namespace {
 std::vector<std::wstring> g_warnings;
 void CollectWarning(const std::wstring& text) { g_warnings.push_back(text); }
 
+
+// The commands the main window registered.
+std::vector<const tsCommand*> FrameCommandsOf(CFrameWindow* frame) {
+  std::vector<const tsCommand*> own;
+  for (const tsCommand* c : tCommands().Commands())
+    if (c->owner == frame) own.push_back(c);
+  return own;
+}
 
 int g_previewEvents = 0;
 void CountPreviewEvent(tcEvent*, void*, void*, void*) { ++g_previewEvents; }
@@ -105,13 +117,54 @@ class FrameCommandsTest : public ::testing::Test {
 
 }  // namespace
 
-// Every row of the command table is bound to one handler, and no handler
-// waits for an id that no row has.
-TEST(FrameCommandHandlers, EveryRowHasItsHandlerAndNoHandlerIsOrphaned) {
-  for (const tsFrameCommandRow& row : tFrameCommandRows())
-    EXPECT_NE(nullptr, CFrameWindow::FindFrameCommandHandler(row.id)) << row.id << " " << row.handler;
-  for (int id = 0; id < 0x10000; ++id)
-    if (!tFindFrameCommand(id)) EXPECT_EQ(nullptr, CFrameWindow::FindFrameCommandHandler(id)) << id;
+// Every command of the main window in the registry has a handler, is found
+// by each of its ids and by its name, and no other command claims its ids.
+TEST_F(FrameCommandsTest, EveryCommandHasItsHandlerAndItsIdsAndNameFindIt) {
+  const std::vector<const tsCommand*> commands = FrameCommandsOf(frame);
+  ASSERT_FALSE(commands.empty());
+  std::set<std::string> names;
+  for (const tsCommand* c : commands) {
+    SCOPED_TRACE(c->name);
+    EXPECT_TRUE(c->run != nullptr);
+    EXPECT_TRUE(names.insert(c->name).second);
+    EXPECT_EQ(c, tCommands().Find(c->name));
+    for (int id = c->id; id < c->id + c->count; ++id) EXPECT_EQ(c, tCommands().Find(id)) << id;
+    EXPECT_NE(c, tCommands().Find(c->id + c->count)) << "past the block";
+  }
+  // The display options, the tag commands and the window's own ids are all
+  // there.
+  for (int id : {kFormatClickToSelect, kEditTagAllSections, kEditTagCurrentSection + 4, kViewStatusBar, kWindowNext,
+                 kFileSave, kToolsWordCount, kUICommand, kRecentLast, kToolsPluginLast, kDatabaseErrorCheck})
+    EXPECT_NE(nullptr, tCommands().Find(id)) << id;
+}
+
+// Every command that needs the section window or its entry is greyed
+// without it; the entry commands wait for the entry.
+TEST_F(FrameCommandsTest, CommandsNeedTheSectionWindowOrItsEntry) {
+  tsCommandState noWindow;
+  noWindow.document = true;
+  tsCommandState window = noWindow;
+  window.sectionWindow = true;
+  tsCommandState entry = window;
+  entry.entry = true;
+  int checked = 0;
+  for (const tsCommand* c : FrameCommandsOf(frame)) {
+    if (c->need != teCommandNeed::SectionWindow && c->need != teCommandNeed::Entry) continue;
+    ++checked;
+    EXPECT_FALSE(tcCommandRegistry::NeedsMet(*c, noWindow)) << c->name;
+    EXPECT_EQ(c->need == teCommandNeed::SectionWindow, tcCommandRegistry::NeedsMet(*c, window)) << c->name;
+    EXPECT_TRUE(tcCommandRegistry::NeedsMet(*c, entry)) << c->name;
+  }
+  EXPECT_GT(checked, 0);
+  const struct {
+    int id;
+    bool withWindow;
+  } cases[] = {{kEntryFirst, true}, {kEntryNew, true}, {kEditCopyLemmaSign, false}, {kEditRestore, false}};
+  for (const auto& c : cases) {
+    const tsCommand* command = tCommands().Find(c.id);
+    ASSERT_NE(nullptr, command) << c.id;
+    EXPECT_EQ(c.withWindow, tcCommandRegistry::NeedsMet(*command, window)) << command->name;
+  }
 }
 
 TEST_F(FrameCommandsTest, EntryCommandsWithoutADocumentDoNothing) {
@@ -439,34 +492,43 @@ TEST_F(FrameCommandsTest, CommandsWithoutWhatTheyNeedAreGreyedAndDoNothing) {
   ASSERT_EQ(nullptr, g_pDoc);
   frame->UpdateMenuStates(false);
   int onTheBar = 0;
-  for (const tsFrameCommandRow& row : tFrameCommandRows()) {
-    SCOPED_TRACE(std::string(row.handler) + " " + std::to_string(row.id));
-    wxMenuItem* item = MenuItem(frame, row.id);
-    if (item) {
-      ++onTheBar;
-      EXPECT_FALSE(item->GetItemLabelText().empty());
+  // The items the export/import part binds itself have checks of their own.
+  std::vector<const tsCommand*> commands;
+  for (const tsCommand* c : FrameCommandsOf(frame))
+    if (!c->ownerBinds) commands.push_back(c);
+  for (const tsCommand* c : commands) {
+    for (int id = c->id; id < c->id + c->count; ++id) {
+      SCOPED_TRACE(c->name + " " + std::to_string(id));
+      wxMenuItem* item = MenuItem(frame, id);
+      if (item) {
+        ++onTheBar;
+        EXPECT_FALSE(item->GetItemLabelText().empty());
+      }
+      if (c->need == teCommandNeed::Nothing) continue;
+      if (item) EXPECT_FALSE(item->IsEnabled()) << "enabled without a document";
+      if (c->count > 1 && !item) continue;
+      Command(id);
+      EXPECT_EQ(nullptr, g_pDoc);
+      EXPECT_EQ(0, tGetNumZVWindows());
+      EXPECT_EQ(nullptr, frame->GetFindDialog());
+      EXPECT_EQ(nullptr, frame->GetAdminDialog());
+      EXPECT_TRUE(services.messages->shown.empty());
+      EXPECT_TRUE(services.messages->asked.empty());
+      EXPECT_EQ(0, services.clipboard->sets);
     }
-    if (row.need == tFrameNeedNothing) continue;
-    if (item) EXPECT_FALSE(item->IsEnabled()) << "enabled without a document";
-    Command(row.id);
-    EXPECT_EQ(nullptr, g_pDoc);
-    EXPECT_EQ(0, tGetNumZVWindows());
-    EXPECT_EQ(nullptr, frame->GetFindDialog());
-    EXPECT_EQ(nullptr, frame->GetAdminDialog());
-    EXPECT_TRUE(services.messages->shown.empty());
-    EXPECT_TRUE(services.messages->asked.empty());
-    EXPECT_EQ(0, services.clipboard->sets);
   }
-  EXPECT_GT(onTheBar, static_cast<int>(tFrameCommandRows().size()) / 2);
+  EXPECT_GT(onTheBar, static_cast<int>(commands.size()) / 2);
 
   OpenSample();
   Section()->UpdateSelectedEntry(1, true);
   frame->UpdateMenuStates(true);
-  for (const tsFrameCommandRow& row : tFrameCommandRows()) {
-    if (row.need == tFrameNeedNothing || row.id == kEditRestore || row.id == kFormatToggleStyleSet) continue;
-    SCOPED_TRACE(std::string(row.handler) + " " + std::to_string(row.id));
-    if (wxMenuItem* item = MenuItem(frame, row.id))
-      EXPECT_TRUE(item->IsEnabled()) << "greyed with the sample open and an entry selected";
+  for (const tsCommand* c : commands) {
+    if (c->need == teCommandNeed::Nothing || c->id == kEditRestore || c->id == kFormatToggleStyleSet) continue;
+    for (int id = c->id; id < c->id + c->count; ++id) {
+      SCOPED_TRACE(c->name + " " + std::to_string(id));
+      if (wxMenuItem* item = MenuItem(frame, id))
+        EXPECT_TRUE(item->IsEnabled()) << "greyed with the sample open and an entry selected";
+    }
   }
 }
 
@@ -495,9 +557,9 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
   };
   for (bool withDocument : {false, true}) {
     for (const auto& c : cases) {
-      const tsFrameCommandRow* row = tFindFrameCommand(c.id);
-      ASSERT_NE(nullptr, row) << c.id;
-      SCOPED_TRACE(std::string(row->handler) + (withDocument ? " with the sample" : " without a document"));
+      const tsCommand* command = tCommands().Find(c.id);
+      ASSERT_NE(nullptr, command) << c.id;
+      SCOPED_TRACE(command->name + (withDocument ? " with the sample" : " without a document"));
       if (withDocument) {
         if (!g_pDoc) OpenSample();
         Section()->UpdateSelectedEntry(1, true);
@@ -506,7 +568,7 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
       services.clipboard->text.clear();
       EXPECT_FALSE(c.reached()) << "before the command";
       Command(c.id);
-      EXPECT_EQ(withDocument || row->need == tFrameNeedNothing, c.reached());
+      EXPECT_EQ(withDocument || command->need == teCommandNeed::Nothing, c.reached());
       if (wxWindow* admin = frame->GetAdminDialog()) admin->Hide();
       if (withDocument && Section()) {
         Command(kEditTagAllSections + 2);  // clears the tags

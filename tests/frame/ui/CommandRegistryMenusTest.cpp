@@ -1,0 +1,143 @@
+// The command registry as the main window uses it, with the sample termbase
+// open: every item of the menu bar belongs to a registered command, and a
+// script runs every named command of the window by its name.
+#include <gtest/gtest.h>
+
+#include <wx/menu.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/CommandIds.h"
+#include "common/CommandRegistry.h"
+#include "common/DocHelpers.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/script/Lua.h"
+#include "frame/ui/FrameWindow.h"
+#include "lua/LuaAPI.h"
+#include "lua/ui/LuaWindows.h"
+#include "section/ui/SampleInMainWindow.h"
+#include "section/ui/Section.h"
+#include "support/FrameDialogsDouble.h"
+#include "support/ServiceDoubles.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+struct tsMenuItemSeen {
+  int id;
+  std::string path;  // "File > Save"
+};
+
+// Every command item of the menu (submenus walked; separators, titles and
+// the submenu entries themselves left out).
+void CollectItems(wxMenu* menu, const std::string& path, std::vector<tsMenuItemSeen>& out) {
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (item->IsSeparator()) continue;
+    // The toolkit shows a menu's title as its first item, of no id.
+    if (item->GetId() == wxID_NONE && !menu->GetTitle().empty() && item == menu->FindItemByPosition(0)) continue;
+    const std::string here = path + " > " + item->GetItemLabelText().ToStdString();
+    if (wxMenu* sub = item->GetSubMenu()) {
+      CollectItems(sub, here, out);
+      continue;
+    }
+    out.push_back({item->GetId(), here});
+  }
+}
+
+class CommandRegistryMenusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_env.reset(new tsSampleInMainWindow);
+    frame = m_env->frame;
+    sample = m_env->dir.wpath() + L"/Sample.nomyra";
+    ASSERT_NE(nullptr, g_pDoc);
+    SelectAnEntry();
+  }
+  void TearDown() override {
+    if (g_pDoc) g_pDoc->ClearDirty();
+    m_env.reset();
+  }
+  CSection* Section() { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
+  void SelectAnEntry() {
+    ASSERT_NE(nullptr, Section());
+    ASSERT_GT(Section()->Entries().GetNumSortedEntries(), 2);
+    Section()->UpdateSelectedEntry(1, true);
+    ASSERT_NE(nullptr, Section()->GetSelectedEntry());
+  }
+
+  tcServiceDoubles services;
+  tsFrameDialogsDoubleScope frameDialogs;
+  std::unique_ptr<tsSampleInMainWindow> m_env;
+  CFrameWindow* frame = nullptr;
+  std::wstring sample;
+};
+
+}  // namespace
+
+// Each item the user can choose in the menu bar, with a document and its
+// section window open, is a command of the registry (blocks such as the
+// recent files and the IO types included).
+TEST_F(CommandRegistryMenusTest, EveryMenuBarItemHasItsCommand) {
+  frame->UpdateMenuStates(true);
+  wxMenuBar* bar = frame->GetMenuBar();
+  ASSERT_NE(nullptr, bar);
+  std::vector<tsMenuItemSeen> items;
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+    CollectItems(bar->GetMenu(i), bar->GetMenuLabelText(i).ToStdString(), items);
+  ASSERT_GT(items.size(), 100u) << "the menu bar was not built";
+  std::set<std::string> commands;
+  for (const tsMenuItemSeen& item : items) {
+    const tsCommand* command = tCommands().Find(item.id);
+    EXPECT_NE(nullptr, command) << item.path << " (" << item.id << ") has no command";
+    if (!command) continue;
+    EXPECT_TRUE(command->run != nullptr) << item.path;
+    EXPECT_EQ(frame, command->owner) << item.path;
+    commands.insert(command->name);
+  }
+  // The IO items of the File menu share their block's command.
+  EXPECT_TRUE(commands.count("file.open"));
+  EXPECT_TRUE(commands.count("file.export"));
+}
+
+// A script runs each named command of the main window with the sample open
+// and an entry selected: tDoCommand says true only when the command's
+// handler ran (false for an unknown name or unmet needs). Dialogs the
+// commands open are cancelled by the modal-dialog hook; left out are the
+// popup menu (it waits for the user outside any dialog) and ending the
+// program.
+TEST_F(CommandRegistryMenusTest, AScriptRunsEveryNamedCommand) {
+  tAddLuaAPIExtension(tlRegisterWindowAPI);
+  ASSERT_EQ(1, tInitLuaAPI());
+  std::vector<std::string> names, skipped;
+  for (const tsCommand* c : tCommands().Commands()) {
+    if (c->owner != frame) continue;
+    if (c->popup || c->endsTheProgram)
+      skipped.push_back(c->name);
+    else
+      names.push_back(c->name);
+  }
+  ASSERT_GT(names.size(), 100u);
+  EXPECT_EQ((std::vector<std::string>{"view.quick_settings", "file.exit"}), skipped);
+
+  uitest::ModalAnswers cancelEveryDialog({});
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    // A command before may have closed the document or moved the selection.
+    if (!g_pDoc) frame->OpenDocument(sample, true, true);
+    ASSERT_NE(nullptr, g_pDoc);
+    SelectAnEntry();
+    std::wstring result;
+    const std::wstring script = L"function main() return tostring(tDoCommand('" + tFromUTF8(name) + L"')) end";
+    ASSERT_EQ(0, tLuaExecuteScriptFromString(script, result, "main", 0)) << tToUTF8(result);
+    EXPECT_EQ(L"true", result);
+    if (g_pDoc) g_pDoc->ClearDirty();
+  }
+  // A name no command has is refused.
+  std::wstring result;
+  ASSERT_EQ(0, tLuaExecuteScriptFromString(L"function main() return tostring(tDoCommand('edit.nothing')) end", result,
+                                           "main", 0));
+  EXPECT_EQ(L"false", result);
+}

@@ -84,7 +84,8 @@ struct tsCommand {
 class tcCommandRegistry : public tiService {
  public:
   static constexpr const char* kServiceName = "command_registry";
-  const char* ImplementationName() const override { return "program"; }
+  // Installed by the composition root with the windows' services.
+  const char* ImplementationName() const override { return "window"; }
 
   // Where allocated ids come from: count consecutive ids reserved for the
   // rest of the process (the composition root installs the toolkit's

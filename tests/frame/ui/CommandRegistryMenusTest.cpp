@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/IdleWork.h"
+#include "app/Options.h"
+#include "app/Preferences.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/CoreSwitches.h"
 #include "common/CommandIds.h"
 #include "common/CommandRegistry.h"
 #include "common/DocHelpers.h"
@@ -50,7 +55,12 @@ void CollectItems(wxMenu* menu, const std::string& path, std::vector<tsMenuItemS
 class CommandRegistryMenusTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    m_savedOptions = g_Options;
+    m_savedSwitches = tApp()->Switches();
     m_env.reset(new tsSampleInMainWindow);
+    // The stored settings the commands flip, as they were.
+    if (tcOptions* store = tOptions())
+      for (const tsStoredFlag& f : kStoredFlags) m_savedFlags.push_back(store->GetBool(f.group, f.key, false));
     frame = m_env->frame;
     sample = m_env->dir.wpath() + L"/Sample.nomyra";
     ASSERT_NE(nullptr, g_pDoc);
@@ -59,7 +69,22 @@ class CommandRegistryMenusTest : public ::testing::Test {
   void TearDown() override {
     if (g_pDoc) g_pDoc->ClearDirty();
     m_env.reset();
+    // What the commands changed stays with this test.
+    if (tcOptions* store = tOptions())
+      for (size_t i = 0; i < m_savedFlags.size(); ++i)
+        store->SetBool(kStoredFlags[i].group, kStoredFlags[i].key, m_savedFlags[i]);
+    g_Options = m_savedOptions;
+    tApp()->Switches() = m_savedSwitches;
   }
+  struct tsStoredFlag {
+    const wchar_t* group;
+    const wchar_t* key;
+  };
+  static constexpr tsStoredFlag kStoredFlags[] = {{L"/Preview", L"ShowWhitespace"},
+                                                  {L"/MSWordIntegration", L"EnableWordIntegration"}};
+  COptions m_savedOptions;
+  tsCoreSwitches m_savedSwitches;
+  std::vector<bool> m_savedFlags;
   CSection* Section() { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
   void SelectAnEntry() {
     ASSERT_NE(nullptr, Section());
@@ -140,4 +165,19 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryNamedCommand) {
   ASSERT_EQ(0, tLuaExecuteScriptFromString(L"function main() return tostring(tDoCommand('edit.nothing')) end", result,
                                            "main", 0));
   EXPECT_EQ(L"false", result);
+}
+
+// A keyboard shortcut reaches a command through its script text: the key
+// runs "entry.last" by name and the last entry is selected.
+TEST_F(CommandRegistryMenusTest, AKeyboardShortcutRunsACommandByItsName) {
+  tAddLuaAPIExtension(tlRegisterWindowAPI);
+  ASSERT_EQ(1, tInitLuaAPI());
+  const COptions saved = g_Options;
+  g_Options.AddShortcut(WXK_F9, L"$LUA$:tDoCommand('entry.last')", true, false, false);
+  CSection* s = Section();
+  const int last = s->Entries().GetNumSortedEntries() - 1;
+  ASSERT_NE(s->Entries().GetLemmaListEntry(last), s->GetSelectedEntry());
+  EXPECT_TRUE(tRunScriptShortcut(WXK_F9, true, false, false));
+  EXPECT_EQ(s->Entries().GetLemmaListEntry(last), s->GetSelectedEntry());
+  g_Options = saved;
 }

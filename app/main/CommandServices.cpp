@@ -51,7 +51,7 @@ class tcStorageWindows : public tiStorageWindows {
   }
   void CreateAutoBackup() override {
     // The storage asks for it only when the program is about to end.
-    if (CFrameWindow* frame = tFrameWindow()) frame->CreateBackupBeforeExit();
+    if (CFrameWindow* frame = tFrameWindow()) frame->Documents().CreateBackupBeforeExit();
   }
   void ExitApplication() override {
     if (wxTheApp) wxTheApp->Exit();

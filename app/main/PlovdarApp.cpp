@@ -393,7 +393,7 @@ void PlovdarApp::RunPostStartActions() {
       // A document named on the command line opens with the importers'
       // remembered options, without their dialogs.
       tcRememberedImportOptions remembered;
-      tFrameWindow()->OpenDocument(m_cmd.sDocument, false, true);
+      tFrameWindow()->Documents().OpenDocument(m_cmd.sDocument, false, true);
     }
     kwLogIndentDec();
     tcLog::LogStr("}");

@@ -99,7 +99,7 @@ class tcDocServerServices : public tiDocServerServices {
   bool SaveDocument() override {
     return RunOnGuiThread([] {
       CFrameWindow* frame = tFrameWindow();
-      return frame && frame->Save();
+      return frame && frame->Documents().Save();
     });
   }
   bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighlight>* highlights,

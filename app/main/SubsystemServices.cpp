@@ -115,7 +115,7 @@ class tcWatchFolderWindows : public tiWatchFolderWindows {
     return frame->MergeDatasource(path, ioType, true);
   }
   void Save() override {
-    if (CFrameWindow* frame = tFrameWindow()) frame->Save();
+    if (CFrameWindow* frame = tFrameWindow()) frame->Documents().Save();
   }
   std::wstring Datasource(tcDocument* doc) override {
     tcIO* io = tApp()->GetCurrentIO();

@@ -584,7 +584,7 @@ void CFrameWindow::HandleDroppedFiles(const std::vector<std::wstring>& files) {
   const teDropAction action = tDroppedFileAction(files, file);
   if (action == tDropNothing) return;
   if (action == tDropOpenDocument) {
-    OpenDocument(file, false, true);
+    m_Documents.OpenDocument(file, false, true);
     return;
   }
   // A script runs only when the user, asked, says so.

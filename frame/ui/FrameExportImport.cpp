@@ -107,16 +107,6 @@ void CFrameWindow::BindIOHandlers() {
   Bind(wxEVT_MENU, &CFrameWindow::OnFileIO_ExportEntry, this, kIOExportEntry, kIOExportEntry + kIOBlockSize - 1);
   Bind(wxEVT_MENU, &CFrameWindow::OnFileCompare, this, kFileCompare);
   Bind(wxEVT_MENU, &CFrameWindow::OnFileCompareOutputText, this, kFileCompareOutputText);
-  Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryProperties, this, kDatabaseProperties);
-  Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryCustomiseDTD, this, kDatabaseCustomiseDTD);
-  Bind(wxEVT_MENU, &CFrameWindow::OnDictionarySaveDTD, this, kDatabaseSaveDTD);
-  Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryLock, this, kDatabaseLock);
-  Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryUserManagement, this, kDatabaseUserManagement);
-  Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryConfigureSorting, this, kDatabaseSorting);
-  Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryShowFullStatistics, this, kDatabaseFullStatistics);
-  Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryShowStatistics, this, kDatabaseElementStatistics);
-  Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryUserStats, this, kDatabaseUserStatistics);
-  Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryErrorCheck, this, kDatabaseErrorCheck);
 }
 
 // ---------------------------------------------------------------- export
@@ -343,7 +333,7 @@ int CFrameWindow::MergeDatasource(const std::wstring& datasource, const tGUID& t
     io->ClearLoadErrors();
     if (out.nResult < 0) {
       kwLog(L"Removing from MRU: %ls", datasource.c_str());
-      if (!keepRecentList) MRURemove(type, datasource);
+      if (!keepRecentList) m_Documents.MRURemove(type, datasource);
       io->DetachDoc();
       // What was merged before the failure stays and is shown.
       if (out.bChanged) Evt_LemmasInserted.Trigger(this, nullptr);
@@ -353,7 +343,7 @@ int CFrameWindow::MergeDatasource(const std::wstring& datasource, const tGUID& t
   kwLog(L"EvtIns");
   Evt_LemmasInserted.Trigger(this, nullptr);
   kwLog(L"MRU");
-  if (!keepRecentList) MRUAdd(type, io->GetDatasource());
+  if (!keepRecentList) m_Documents.MRUAdd(type, io->GetDatasource());
   kwLog(L"Del IO");
   io->DetachDoc();
   io.reset();
@@ -388,12 +378,12 @@ void CFrameWindow::OnFileIO_Import(wxCommandEvent& e) {
       AskYesNo(Tr("DOC_IMPORT_WARNING"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) !=
           wxYES)
     return;
-  if (road == tIMPORT_OPEN_AS_NEW && !TakeCareOfDirtyDocument(this)) return;
+  if (road == tIMPORT_OPEN_AS_NEW && !m_Documents.TakeCareOfDirtyDocument(this)) return;
   std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
   if (!g_pIORegistry->SelectDatasource(type, buffer.data())) return;
   const std::wstring source(buffer.data());
   if (road == tIMPORT_OPEN_AS_NEW)
-    LoadDictionary(source, type, L"", L"", true);
+    m_Documents.LoadDictionary(source, type, L"", L"", true);
   else
     MergeDatasource(source, type, false);
 }

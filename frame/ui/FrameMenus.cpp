@@ -532,7 +532,7 @@ void CFrameWindow::UpdateRecentFilesMenu() {
   for (int id = kRecentFirst; id < kRecentFirst + m_nRecentMaximum; ++id)
     if (wxMenuItem* item = m_pRecentMenu->FindChildItem(id)) m_pRecentMenu->Destroy(item);
   const std::vector<tsMenuItemPlan> items =
-      tPlanRecentFiles(m_pMRU ? m_pMRU->GetFiles() : std::vector<std::wstring>(), m_nRecentMaximum);
+      tPlanRecentFiles(m_Documents.GetMRU() ? m_Documents.GetMRU()->GetFiles() : std::vector<std::wstring>(), m_nRecentMaximum);
   for (size_t i = 0; i < items.size(); ++i)
     m_pRecentMenu->Insert(i, items[i].id, wxString(items[i].label), wxString(items[i].help));
   if (items.empty()) {
@@ -583,13 +583,14 @@ void CFrameWindow::OnFileMRU(wxCommandEvent& e) {
   GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnFileMRU");
   const int index = e.GetId() - kRecentFirst;
   kwLog(L"Frm: OnFileMRU: %d", index);
-  if (!m_pMRU || index < 0 || index >= m_pMRU->GetCount()) return;
+  CMRU* recent = m_Documents.GetMRU();
+  if (!recent || index < 0 || index >= recent->GetCount()) return;
   tcDebugInfo scope("CFrameWindow::LoadMRUItem");
   kwLog(L"CFrameWindow::LoadMRUItem");
-  LoadMRUItem(m_pMRU->GetFile(index));
+  m_Documents.LoadMRUItem(recent->GetFile(index));
 }
 
 void CFrameWindow::OnFileIO_Open(wxCommandEvent& e) {
   if (!g_pIORegistry) return;
-  DoFileOpen(g_pIORegistry->GetIOType(e.GetId() - kIOOpen));
+  m_Documents.DoFileOpen(g_pIORegistry->GetIOType(e.GetId() - kIOOpen));
 }

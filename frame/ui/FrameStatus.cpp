@@ -35,7 +35,7 @@ void CFrameWindow::UpdateTitle() {
       s.formatName = g_pIORegistry->GetIOName(io->GetDatasourceType());
   }
   s.dirty = g_pDoc && g_pDoc->IsDirty();
-  s.autoBackupText = m_sAutoBackupText;
+  s.autoBackupText = m_Documents.GetAutoBackupText();
   s.showDebugInfo = g_bShowDebugInfo;
   s.acLineStatus = g_PowerStatus.GetACLineStatus();
   s.timerPeriod = tcTimers::GetTimerPeriod();

@@ -166,22 +166,12 @@ void CFrameWindow::OnMainTick(wxTimerEvent&) {
 
   if (!g_bInRequestLoad && tService<tiStressTester>().Tick()) UpdateTitle();
   if (m_bClosing) return;  // a step above closed the window
-  if (!m_bLoading) tWatchFolderStep(g_pDoc, (uint32_t)interval);
+  if (!m_Documents.IsLoading()) tWatchFolderStep(g_pDoc, (uint32_t)interval);
   // The queue of the document server's visible log lines is emptied.
   tServerLogTakeVisible();
 
-  if (!m_bLoading) AutoBackupStep();
-
-  // The backup message stays in field 0 for its time.
-  if (m_nAutoBackupTextTimeLeft >= 0) {
-    m_nAutoBackupTextTimeLeft -= interval;
-    if (m_nAutoBackupTextTimeLeft < 0) {
-      m_nAutoBackupTextTimeLeft = -1;
-      m_sAutoBackupText.clear();
-    }
-    SetStatusMessage(m_sAutoBackupText);
-    UpdateTitle();
-  }
+  // The automatic backup and its message in the status bar.
+  m_Documents.MainTick(interval);
 
   WordCountStep();
 }
@@ -223,7 +213,7 @@ void CFrameWindow::OnEditQueueTick(wxTimerEvent&) {
 void CFrameWindow::OnQuit(wxCommandEvent&) {
   GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnQuit");
   tcDebugInfo scope("OnQuit");
-  if (!CloseApplication()) kwLog(L"OnQuit: Could not exit the application");
+  if (!m_Documents.CloseApplication()) kwLog(L"OnQuit: Could not exit the application");
 }
 
 void CFrameWindow::OnClose(wxCloseEvent& e) {
@@ -239,7 +229,7 @@ void CFrameWindow::OnClose(wxCloseEvent& e) {
   m_TimerMain.Stop();
   m_bClosing = true;
   tHTMLPopupClose();
-  if (!TakeCareOfDirtyDocument(this)) {
+  if (!m_Documents.TakeCareOfDirtyDocument(this)) {
     kwLog(L"OnCloseWindow: Cancelled");
     m_bClosing = false;
     m_TimerMain.Start(tFrameTimerPeriod(teFrameTimer::Main, tApp()->Switches().bLowPowerMode, tIsDevBuild()));
@@ -249,9 +239,9 @@ void CFrameWindow::OnClose(wxCloseEvent& e) {
   tService<tiStressTester>().Stop();
   if (g_pDoc) {
     tcDebugInfo close("CloseDoc");
-    CloseDoc(g_pDoc);
+    m_Documents.CloseDoc(g_pDoc);
   }
-  if (m_pMRU) m_pMRU->Save(g_pConfig);
+  m_Documents.SaveRecentList();
   if (g_pConfig) {
     // The geometry that start-up reads back; position and size only of a
     // window that is not maximised.

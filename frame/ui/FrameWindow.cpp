@@ -164,8 +164,8 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   }
   tInstallDefaultMarkupKeys();
 
-  m_pMRU.reset(new CMRU);
-  m_pMRU->Load(g_pConfig);
+  m_Documents.Init();
+  m_DatabaseMenu.Init();
   Step(step, L"MRU");
   m_bFullScreen = false;
 
@@ -188,9 +188,6 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   if (!m_pWordWindow && options && options->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", false))
     ToggleWordIntegration();
   Step(step, L"DlgWord");
-  m_swAutoBackup.Start();
-  m_swAutoBackup.Pause();
-  m_nAutoBackupTextTimeLeft = -1;
   Step(step, L"StartTimer");
 
   if (!tIsStartPageDeferred()) {
@@ -255,10 +252,9 @@ CFrameWindow::~CFrameWindow() {
     if (*w) (*w)->Destroy();
     *w = nullptr;
   }
-  if (g_pDoc) CloseDoc(g_pDoc);
+  if (tcDocument* doc = tApp()->GetCurrentDoc()) m_Documents.CloseDoc(doc);
   m_sDataSourceName.clear();
   if (tController() && tController()->GetFrame() == this) tController()->ControllerFrameInit(nullptr);
-  m_pMRU.reset();
 }
 
 void CFrameWindow::RegisterEvents() {
@@ -293,8 +289,8 @@ void CFrameWindow::OnCoreEventImpl(tcEvent* evt, void* p1, void* p2) {
   } else if (evt == &Evt_DTDStructureHasChanged) {
     if (tcIO* io = tApp()->GetCurrentIO()) io->ClearRestoreInfo();
     UpdateEntryMenuStates();
-    if (!m_bSetupPending) tRefreshAllZVWindows();
-    if (!m_bSetupPending && !m_bLoading && g_pDoc) TBCreate();
+    if (!m_Documents.IsSetupPending()) tRefreshAllZVWindows();
+    if (!m_Documents.IsSetupPending() && !m_Documents.IsLoading() && g_pDoc) TBCreate();
   } else if (evt == &Evt_PluginRegistered || evt == &Evt_PluginUnregistered) {
     UpdateToolsPluginsMenu();
   } else if (evt == &Evt_StyleSetDeleted || evt == &Evt_StyleSetAdded) {
@@ -307,9 +303,7 @@ void CFrameWindow::OnCoreEventImpl(tcEvent* evt, void* p1, void* p2) {
     if (g_pDoc && g_pDoc->GetUserManager() && p1 == g_pDoc->GetUserManager()->GetCurrentUser())
       UpdatePrivilegeMenuStates();
   } else if (evt == &Evt_CreateDoc) {
-    m_swAutoBackup.Start(0);
-    m_sAutoBackupText.clear();
-    m_nAutoBackupTextTimeLeft = -1;
+    m_Documents.RestartBackupClock();
   }
   (void)p2;
 }
@@ -383,6 +377,13 @@ void CFrameWindow::ShowStylesDialog(tcDocument* doc, tcElement* preselect, int w
                                 dc ? dc->GetDocInfo().GetDocDTDInfo() : nullptr);
   tShowModalUnderStressTest(dialog, "dtd");
   dialog->Destroy();
+}
+
+void CFrameWindow::CloseDocumentDialogs() {
+  for (wxWindow** w : {&m_pAdminDialog, &m_pCompareDialog, &m_pFindDialog}) {
+    if (*w) (*w)->Destroy();
+    *w = nullptr;
+  }
 }
 
 void CFrameWindow::CloseOpenDialogs() {

@@ -1,7 +1,9 @@
 #pragma once
-// The application's one main window: menus, the life cycle of the one open
-// document (open, set up, close, new, save, backups), the hosting of the
-// document windows, and the "frame" command interface.
+// The application's one main window: menus, the hosting of the document
+// windows, and the "frame" command interface. It owns its parts (each a
+// CFramePart, frame/ui/FramePart.h): the life cycle of the one open document
+// (open, load, set up, close, new, save, backups; Documents()) and the
+// Database menu (DatabaseMenu()).
 //
 // Created once by start-up (after the options, the IO registry and the
 // controller exist) and destroyed at exit. Other code reaches it through
@@ -19,6 +21,8 @@
 #include "app/DocController.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/registry/Interface.h"
+#include "frame/ui/DatabaseMenuPart.h"
+#include "frame/ui/DocumentPart.h"
 
 class CMRU;
 class CSection;
@@ -94,20 +98,19 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   CZVWindowBase* GetSelectedSectionWindowBase() override;
   tcModuleManager* GetFrameModuleManager() override;
 
-  // ---- Opening and loading
-  void OpenDocument(std::wstring name, bool noInteraction = false, bool addToRecent = true);
-  void LoadMRUItem(const std::wstring& entry) { OpenDocument(entry, false, true); }
-  void DoFileOpen(const tGUID& type);
-  void LoadDictionary(const std::wstring& datasource, const tGUID& type, std::wstring user,
-                      std::wstring password, bool addToRecent);
-  tcDocument* Create_Doc(const std::wstring& name);
-  void Create_IO(const tGUID& type);
-  void MRUAdd(const tGUID& type, const std::wstring& datasource);
-  void MRURemove(const tGUID& type, const std::wstring& datasource);
-  CMRU* GetMRU() const { return m_pMRU.get(); }
+  // ---- Parts
+  // The open document's life cycle: opening, loading, closing, saving,
+  // backups, the recent list.
+  CDocumentPart& Documents() { return m_Documents; }
+  const CDocumentPart& Documents() const { return m_Documents; }
+  CDatabaseMenuPart& DatabaseMenu() { return m_DatabaseMenu; }
+  // Closes the dialogs that work on the open document (administration,
+  // compare, find), before it changes or goes.
+  void CloseDocumentDialogs();
+  // True while the window closes (the start page is then not shown again).
+  bool IsClosing() const { return m_bClosing; }
 
-  // ---- Set-up and windows of the open document
-  void OnDocumentLoaded();
+  // ---- Windows of the open document
   void OnDocumentChanged(tcDocument* doc);
   void CreateSectionWindows(tcDocument* doc);
   // Tears the section windows and the tabs down and builds them again.
@@ -135,37 +138,6 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void UpdateTabTitles();
   void SetSelectedTabBySectionWindow(CZVWindowBase* w) override;
   void OnSelectedTabChanged(int oldIndex, int newIndex);
-
-  // ---- Closing and new documents
-  bool TakeCareOfDirtyDocument(wxWindow* parent);
-  bool TryCloseCurrentDocument();
-  void CloseDoc(tcDocument* doc);
-  void ClosePartialDoc(tcIO* io, tcDocument* doc);
-  void OnDocumentClosing(tcDocument* doc);
-  void Delete_IO();
-  void Delete_Doc(tcDocument* doc);
-  void DoFileNew();
-  void NewTermbase();
-  bool CloseApplication();
-
-  // ---- Saving and backups
-  bool Save();
-  bool SaveAs(const tGUID& type, const std::wstring& datasource);
-  bool DoSaveAs(const std::wstring& datasource) ;
-  void CreateAutoBackup();
-  // The backup written when the program is about to end because the
-  // document's storage can't go on (a database that can't be reached
-  // again, a broken cache): written even while an operation holds the
-  // document (a save waiting for its reconnect), of what is in memory.
-  // The path written, "" when nothing was.
-  std::wstring CreateBackupBeforeExit();
-  // The automatic-backup step of the main tick.
-  void AutoBackupStep();
-  // Saves and backups in progress; while above 0 another one is refused.
-  int GetDocumentBusy() const { return m_nDocumentBusy; }
-  void BeginDocumentWork() { ++m_nDocumentBusy; }
-  void EndDocumentWork() { --m_nDocumentBusy; }
-  const std::wstring& GetAutoBackupText() const { return m_sAutoBackupText; }
 
   // ---- Menus
   void InitMenus();
@@ -196,8 +168,6 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void UpdateStatusBar1();
   void UpdateStatusBar2();
   const std::wstring& GetDatasourceName() const { return m_sDataSourceName; }
-  bool IsLoading() const { return m_bLoading; }
-  bool IsSetupPending() const { return m_bSetupPending; }
 
   // ---- The main window's commands in the command registry, dropped files,
   // and the tool windows (FrameCommands.cpp, ToolWindows.cpp)
@@ -243,21 +213,12 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void OnFileIO_ExportEntry(wxCommandEvent& e);
   void OnFileCompare(wxCommandEvent& e);
   void OnFileCompareOutputText(wxCommandEvent& e);
-  void OnDictionaryProperties(wxCommandEvent& e);
-  void OnDictionaryCustomiseDTD(wxCommandEvent& e);
-  void OnDictionarySaveDTD(wxCommandEvent& e);
-  void OnDictionaryLock(wxCommandEvent& e);
-  void OnDictionaryUserManagement(wxCommandEvent& e);
-  void OnDictionaryConfigureSorting(wxCommandEvent& e);
-  void OnDictionaryShowFullStatistics(wxCommandEvent& e);
-  void OnDictionaryShowStatistics(wxCommandEvent& e);
-  void OnDictionaryUserStats(wxCommandEvent& e);
-  void OnDictionaryErrorCheck(wxCommandEvent& e);
   wxWindow* GetCompareDialog() const { return m_pCompareDialog; }
 
   // ---- Pages: start page, backups page, help, word counts, replace-as-you-type
   // Creates the start page when there is none, rebuilds, centres and shows it.
   void ShowStartPage();
+  void HideStartPage();
   CStartPage* GetStartPage() const;
   // The help window on a page (an address or a file path), replacing any
   // open one; ShowHelpTopic is the controller's way in.
@@ -322,7 +283,6 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void UnregisterEvents();
   void OnCoreEventImpl(tcEvent* evt, void* p1, void* p2);
   std::vector<CZVWindowBase*> SectionWindows() const;
-  void NotifySectionsSaved(bool showDefaultPage);
   void BindArrangementHandlers();
   void ActivateNeighbourWindow(int step);
   // The window steps and their named interface "WindowCommands".
@@ -330,15 +290,9 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   std::unique_ptr<tcInterface> m_pWindowCommands;
   void DestroySectionWindows();
   void ToggleExpandedViewSteps();
-  int WriteBackup(const std::wstring& path, bool writeLock);
 
   // Menu and timer handlers.
-  void OnFileNew(wxCommandEvent& e);
-  void OnFileClose(wxCommandEvent& e);
-  void OnFileSave(wxCommandEvent& e);
   void OnFileIO_Open(wxCommandEvent& e);
-  void OnFileIO_SaveAs(wxCommandEvent& e);
-  void OnFileBackup(wxCommandEvent& e);
   void OnFileMRU(wxCommandEvent& e);
   void OnToolsPlugin(wxCommandEvent& e);
   void OnViewStatusBar(wxCommandEvent& e);
@@ -361,10 +315,6 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   wxTimer m_TimerEditQueue;
   wxTimer m_TimerMain;
   wxTimer m_TimerUserIdle;
-  wxStopWatch m_swAutoBackup;
-  int m_nDocumentBusy = 0;
-  std::wstring m_sAutoBackupText;
-  int m_nAutoBackupTextTimeLeft = -1;
   bool m_bStatusBarVisible = true;
 
   wxMenu* m_pFileMenu = nullptr;
@@ -387,7 +337,6 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   std::vector<int> m_aPluginIDs;
   std::map<std::wstring, bool> m_mapImportMergeOnly;
 
-  std::unique_ptr<CMRU> m_pMRU;
   int m_nRecentMaximum = 12;
   CZVWindowBase* m_pLastSelectedWindow = nullptr;
   std::unique_ptr<tcModuleManager> m_pModuleManager;
@@ -400,13 +349,14 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   wxWindow* m_pCompareDialog = nullptr;
   wxWindow* m_pFindDialog = nullptr;
   wxWindow* m_pMultiDocumentManager = nullptr;
-  bool m_bLoading = false;
-  bool m_bSetupPending = false;
   std::wstring m_sDataSourceName;
   bool m_bClosing = false;
 
   CTabs* m_pTabs = nullptr;
   std::shared_ptr<std::function<void(int, int)>> m_pTabChangedCallback;
+
+  CDocumentPart m_Documents{*this};
+  CDatabaseMenuPart m_DatabaseMenu{*this};
 
   wxDECLARE_EVENT_TABLE();
 };

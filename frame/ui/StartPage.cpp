@@ -29,7 +29,7 @@ bool StartPageLink(void* owner, const wchar_t* link) {
 void OpenLater(const std::wstring& entry, bool addToRecent) {
   if (CFrameWindow* frame = tFrameWindow())
     frame->CallAfter([entry, addToRecent] {
-      if (CFrameWindow* f = tFrameWindow()) f->OpenDocument(entry, false, addToRecent);
+      if (CFrameWindow* f = tFrameWindow()) f->Documents().OpenDocument(entry, false, addToRecent);
     });
 }
 
@@ -64,7 +64,7 @@ void CStartPage::UpdateHTML() {
       if (g_pIORegistry->GetIOFlags(type) & IOFLAG_OPEN) d.openTypes.push_back({g_pIORegistry->GetIOName(type), type});
     }
   if (CFrameWindow* frame = tFrameWindow())
-    if (frame->GetMRU()) d.recent = frame->GetMRU()->GetFiles();
+    if (frame->Documents().GetMRU()) d.recent = frame->Documents().GetMRU()->GetFiles();
   if (m_nSelected == START_SAMPLES) d.samples = tFindSampleDocuments({g_sAppPath, g_sAppDataPath});
   if (m_nSelected == START_BACKUPS) m_BackupManager.GeneratePage(d.sBackupsPage);
   if (m_nSelected == START_HELP)
@@ -104,7 +104,7 @@ bool CStartPage::OnLinkClicked(const wchar_t* link) {
   a.openType = [](const tGUID& type) {
     if (CFrameWindow* frame = tFrameWindow())
       frame->CallAfter([type] {
-        if (CFrameWindow* f = tFrameWindow()) f->DoFileOpen(type);
+        if (CFrameWindow* f = tFrameWindow()) f->Documents().DoFileOpen(type);
       });
   };
   a.openRecent = [](const std::wstring& entry) { OpenLater(entry, true); };
@@ -147,5 +147,9 @@ bool g_bStartPageDeferred = false;
 
 void tSetStartPageDeferred(bool deferred) { g_bStartPageDeferred = deferred; }
 bool tIsStartPageDeferred() { return g_bStartPageDeferred; }
+
+void CFrameWindow::HideStartPage() {
+  if (m_pStartPage) m_pStartPage->Hide();
+}
 
 CStartPage* CFrameWindow::GetStartPage() const { return dynamic_cast<CStartPage*>(m_pStartPage); }

@@ -136,7 +136,7 @@ class tcAIWindows : public tiAIWindows {
       s->OnInsertNewLemma(e);
     });
     kwLog(L"AI: %d entries created", made);
-    if (made > 0 && store && store->GetBool(L"/OpenAI", L"AutoSaveChanges", false)) f->Save();
+    if (made > 0 && store && store->GetBool(L"/OpenAI", L"AutoSaveChanges", false)) f->Documents().Save();
   }
 };
 

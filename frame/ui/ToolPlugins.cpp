@@ -139,11 +139,11 @@ class tcFrameToolHost : public tiToolHost {
   }
   tcDocument* OpenDocument(const std::wstring& path) override {
     if (!tFrameWindow()) return nullptr;
-    tFrameWindow()->OpenDocument(path, true, true);
+    tFrameWindow()->Documents().OpenDocument(path, true, true);
     return g_pDoc;
   }
   void CloseCurrentDocument() override {
-    if (tFrameWindow()) tFrameWindow()->TryCloseCurrentDocument();
+    if (tFrameWindow()) tFrameWindow()->Documents().TryCloseCurrentDocument();
   }
   void ProcessPendingEvents(int ms) override { tFakeIdleProcessMessageLoop(ms); }
 };

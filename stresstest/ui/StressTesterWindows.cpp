@@ -43,17 +43,17 @@ bool DatasourceAllowed(const std::wstring& name) {
 
 void NoDocument() {
   CFrameWindow* f = tFrameWindow();
-  if (!f || !f->TakeCareOfDirtyDocument(f)) return;
+  if (!f || !f->Documents().TakeCareOfDirtyDocument(f)) return;
   if (!tStressRun().sMonkeyDatasource.empty()) {
     if (!DatasourceAllowed(tStressRun().sMonkeyDatasource)) return;
     tcLog::LogStr("MONKEY:DO:LOAD_DOC");
     tcDebugContext ctx("Monkey_Load");
-    f->OpenDocument(tStressRun().sMonkeyDatasource, true, true);
+    f->Documents().OpenDocument(tStressRun().sMonkeyDatasource, true, true);
     tcLog::LogStr("MONKEY:LOAD_DOC:DONE");
   } else {
     tcLog::LogStr("MONKEY:DO:NEW_DOC");
     tcDebugContext ctx("Monkey_New");
-    f->DoFileNew();
+    f->Documents().DoFileNew();
     tcLog::LogStr("MONKEY:NEW_DOC:DONE");
   }
 }
@@ -128,20 +128,20 @@ void tPerformMonkeyAction(int id) {
     case MA_SELECTSUBELEMENT: tTickSelectSubElement(); break;
     case MA_DELETESUBELEMENT: tTickDeleteSubElement(); break;
     case MA_SAVE:
-      if (f) f->Save();
+      if (f) f->Documents().Save();
       break;
     case MA_CLOSE:
       if (f) {
-        f->Save();
-        f->TryCloseCurrentDocument();
+        f->Documents().Save();
+        f->Documents().TryCloseCurrentDocument();
       }
       break;
     case MA_QUEUE_SCRIPTED: tQueueScriptedActions(); break;
     case MA_CLOSE_APPLICATION:
       if (f) {
-        f->Save();
-        f->TryCloseCurrentDocument();
-        f->CloseApplication();
+        f->Documents().Save();
+        f->Documents().TryCloseCurrentDocument();
+        f->Documents().CloseApplication();
       }
       break;
     case MA_FILTER_CLEAR_CONDITIONS: tTickFilterClearConditions(); break;

@@ -52,7 +52,7 @@ class CompareDialogTest : public FrameTestFixture {
     return copy;
   }
   CDlgCompare* OpenCompare(const std::wstring& other) {
-    frame->OpenDocument(sample, true, true);
+    frame->Documents().OpenDocument(sample, true, true);
     EXPECT_NE(g_pDoc, nullptr);
     services->files->answers.push_back(other);
     wxCommandEvent e(wxEVT_MENU, kFileCompare);

@@ -244,10 +244,10 @@ TEST(CorpusPage, AddFolderSearchPauseResortCopySaveAndReopen) {
   tcDocument* doc = s.window->GetDocument();
   ASSERT_NE(doc, nullptr);
   doc->SetDirty(true);
-  ASSERT_TRUE(s.frame->Save());
+  ASSERT_TRUE(s.frame->Documents().Save());
   const std::wstring path = s.dir.wpath() + L"/Sample.nomyra";
-  ASSERT_TRUE(s.frame->TryCloseCurrentDocument());
-  s.frame->OpenDocument(path, true, true);
+  ASSERT_TRUE(s.frame->Documents().TryCloseCurrentDocument());
+  s.frame->Documents().OpenDocument(path, true, true);
   wxYield();
   CSection* reopened = tGetNumZVWindows() > 0 ? dynamic_cast<CSection*>(tGetZVWindow(0)) : nullptr;
   ASSERT_NE(reopened, nullptr);

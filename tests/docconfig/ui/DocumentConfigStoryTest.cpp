@@ -70,7 +70,7 @@ class DocumentConfigStoryTest : public FrameTestFixture {
 
 TEST_F(DocumentConfigStoryTest, ListEntitySortMethodAndNameSurviveSaveAndReopen) {
   frame->SetSize(1200, 900);
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   tcDTD* dtd = g_pDoc->GetDTD();
   tcElement* entryType = dtd->GetElementByID(4);
@@ -216,9 +216,9 @@ TEST_F(DocumentConfigStoryTest, ListEntitySortMethodAndNameSurviveSaveAndReopen)
   EXPECT_EQ(g_pDoc->GetDictionary()->GetName(), L"Renamed sample");
 
   // ---- Saved, opened again: all of it is there.
-  ASSERT_TRUE(frame->Save());
-  ASSERT_TRUE(frame->TryCloseCurrentDocument());
-  frame->OpenDocument(sample, true, true);
+  ASSERT_TRUE(frame->Documents().Save());
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   dtd = g_pDoc->GetDTD();
   tcAttrList* domains = dtd->FindListByName(L"Domains");
@@ -245,7 +245,7 @@ class DocumentConfigPagesTest : public DocumentConfigStoryTest {
   void SetUp() override {
     DocumentConfigStoryTest::SetUp();
     frame->SetSize(1200, 900);
-    frame->OpenDocument(sample, true, true);
+    frame->Documents().OpenDocument(sample, true, true);
     ASSERT_NE(g_pDoc, nullptr);
     dtd = g_pDoc->GetDTD();
     list = dtd->AddAttrList(L"Domains");
@@ -299,7 +299,7 @@ TEST_F(DocumentConfigPagesTest, Entities) {
 }
 
 TEST_F(DocumentConfigStoryTest, PropertiesDialogPicture) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   std::unique_ptr<CDlgDocumentProperties> dlg(
       new CDlgDocumentProperties(g_pDoc->GetDictionary(), L"Document properties", frame));
@@ -313,7 +313,7 @@ TEST_F(DocumentConfigStoryTest, PropertiesDialogPicture) {
 }
 
 TEST_F(DocumentConfigStoryTest, PropertiesDialogCases) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   tcDictionary* root = g_pDoc->GetDictionary();
   // Two openings leave no binding of the add-languages button behind.

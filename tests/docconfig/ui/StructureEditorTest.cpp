@@ -45,7 +45,7 @@ class StructureEditorTest : public FrameTestFixture {
 };
 
 TEST_F(StructureEditorTest, ListsTypesAndEnablesTheButtonsBySelection) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   tcDTD* dtd = g_pDoc->GetDTD();
   CDlgDTD* dlg = new CDlgDTD(frame, g_pDoc, wxSize(1000, 700), CDlgDTD::MODE_STRUCTURE, nullptr, nullptr);
@@ -90,7 +90,7 @@ TEST_F(StructureEditorTest, ListsTypesAndEnablesTheButtonsBySelection) {
 
 TEST_F(StructureEditorTest, AddTypeWithListAttributeSaveAndReopen) {
   frame->SetSize(1200, 900);  // the editor takes eight ninths of it
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   tcDTD* dtd = g_pDoc->GetDTD();
   // A list the document has already (the sample has none of its own).
@@ -156,9 +156,9 @@ TEST_F(StructureEditorTest, AddTypeWithListAttributeSaveAndReopen) {
   EXPECT_TRUE(services->messages->shown.empty());
   EXPECT_EQ(modal.titles.size(), 2u);
 
-  ASSERT_TRUE(frame->Save());
-  ASSERT_TRUE(frame->TryCloseCurrentDocument());
-  frame->OpenDocument(sample, true, true);
+  ASSERT_TRUE(frame->Documents().Save());
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   dtd = g_pDoc->GetDTD();
   tcElement* gloss = dtd->FindElementByName(L"Gloss");

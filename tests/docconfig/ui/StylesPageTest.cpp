@@ -39,7 +39,7 @@ class StylesPageTest : public FrameTestFixture {
   void SetUp() override {
     FrameTestFixture::SetUp();
     frame->SetSize(1200, 900);
-    frame->OpenDocument(sample, true, true);
+    frame->Documents().OpenDocument(sample, true, true);
     ASSERT_NE(g_pDoc, nullptr);
     Evt_StylesChanged.AddHandler(this, &CountChange);
   }
@@ -189,9 +189,9 @@ TEST_F(StylesPageTest, CloneMakeHeadwordBoldAndRedSaveAndReopen) {
   const int32_t languageID = (int32_t)language->GetID(), termID = (int32_t)term->GetID();
   dlg->Destroy();
   dlg = nullptr;
-  ASSERT_TRUE(frame->Save());
-  ASSERT_TRUE(frame->TryCloseCurrentDocument());
-  frame->OpenDocument(sample, true, true);
+  ASSERT_TRUE(frame->Documents().Save());
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   tcStyles* screen = g_pDoc->FindStyleSet(L"Screen");
   ASSERT_NE(screen, nullptr);
@@ -290,9 +290,9 @@ TEST_F(StylesPageTest, MaskAndOutputOrderSurviveSaveAndReopen) {
 
   dlg->Destroy();
   dlg = nullptr;
-  ASSERT_TRUE(frame->Save());
-  ASSERT_TRUE(frame->TryCloseCurrentDocument());
-  frame->OpenDocument(sample, true, true);
+  ASSERT_TRUE(frame->Documents().Save());
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   styles = g_pDoc->GetStyleSet(set);
   ASSERT_EQ(1u, styles->GetMasks().size());

@@ -44,7 +44,7 @@ class XMLEditorStoryTest : public FrameTestFixture {
 TEST_F(XMLEditorStoryTest, TypeMarkUpSaveAndReopen) {
   for (bool queue : {true, false}) {
     tApp()->Switches().bUseNewEditController = queue;
-    frame->OpenDocument(sample, true, true);
+    frame->Documents().OpenDocument(sample, true, true);
     CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
     ASSERT_NE(w, nullptr);
     ZVXMLEditor* editor = w->Attributes().GetXMLEditor();
@@ -80,19 +80,19 @@ TEST_F(XMLEditorStoryTest, TypeMarkUpSaveAndReopen) {
     EXPECT_NE(editor->GetWholeText().find(L"%b" + word + L"%b"), std::wstring::npos);
 
     // Saved at once: nothing typed is lost.
-    ASSERT_TRUE(frame->Save());
+    ASSERT_TRUE(frame->Documents().Save());
     EXPECT_EQ(g_EditController.GetNumEvents(), 0u);
-    ASSERT_TRUE(frame->TryCloseCurrentDocument());
-    frame->OpenDocument(sample, true, true);
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+    frame->Documents().OpenDocument(sample, true, true);
     ASSERT_NE(g_pDoc, nullptr);
     EXPECT_TRUE(HasText(L"Term=\"" + term + L" %b" + word + L"%b\"")) << word.c_str();
-    ASSERT_TRUE(frame->TryCloseCurrentDocument());
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   }
   EXPECT_TRUE(services->messages->shown.empty());
 }
 
 TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
   ASSERT_NE(w, nullptr);
   w->SetSelectedEntry(w->Entries().GetLemmaListEntry(1)->GetID(), false);
@@ -141,9 +141,9 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
         w->GetSelectedEntry()->FindDescendant(r.pNode))
       shown = &r;
   EXPECT_NE(shown, nullptr) << "the pane shows the value typed in the XML editor";
-  ASSERT_TRUE(frame->Save());
-  ASSERT_TRUE(frame->TryCloseCurrentDocument());
-  frame->OpenDocument(sample, true, true);
+  ASSERT_TRUE(frame->Documents().Save());
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  frame->Documents().OpenDocument(sample, true, true);
   EXPECT_TRUE(HasText(L"Term=\"" + before + L" typed again\""));
   EXPECT_TRUE(services->messages->shown.empty());
 }
@@ -153,7 +153,7 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
 // from the keyboard and from the control's own menu, as in any text editor.
 TEST_F(XMLEditorStoryTest, TypingAndPastingReplaceTheSelection) {
   tApp()->Switches().bUseNewEditController = true;
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
   ASSERT_NE(w, nullptr);
   ZVXMLEditor* editor = w->Attributes().GetXMLEditor();

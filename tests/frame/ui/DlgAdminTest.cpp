@@ -38,7 +38,7 @@ class DlgAdminTest : public FrameTestFixture {
 };
 
 TEST_F(DlgAdminTest, AnalysesRepairsAndSavesItsReport) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(nullptr, g_pDoc);
   Command(kToolsAdministration);
   admin = dynamic_cast<CDlgAdmin*>(frame->GetAdminDialog());

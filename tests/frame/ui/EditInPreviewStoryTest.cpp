@@ -77,7 +77,7 @@ class EditInPreviewStoryTest : public FrameTestFixture {
 
 TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
   tApp()->Switches().nWebLayoutEngine = 2;
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   CSection* w = Window();
   ASSERT_NE(w, nullptr);
   CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(w->Preview().GetHtmlView())->GetWebWindow();
@@ -176,9 +176,9 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
   uitest::Screenshot(w, "preview_edit_in_preview");
 
   // Saved and opened again: the correction is in the file.
-  ASSERT_TRUE(frame->Save());
-  ASSERT_TRUE(frame->TryCloseCurrentDocument());
-  frame->OpenDocument(sample, true, true);
+  ASSERT_TRUE(frame->Documents().Save());
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   bool found = false;
   for (int i = 0; i < g_pDoc->GetSection(0)->GetNumEntries() && !found; ++i) {
@@ -199,7 +199,7 @@ TEST_F(EditInPreviewStoryTest, APageTheViewNavigatedToWritesNothing) {
   tApp()->Switches().nWebLayoutEngine = 2;
   tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
   tOptions()->SetBool(L"/Preview", L"EditPreview", true);
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   CSection* w = Window();
   ASSERT_NE(w, nullptr);
   tcEntry* entry = nullptr;

@@ -29,7 +29,7 @@ class EntryStoryTest : public FrameTestFixture {
 };
 
 TEST_F(EntryStoryTest, PasteDuplicateEditDeleteAndStepThroughTheSample) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   CSection* w = Window();
   ASSERT_NE(w, nullptr);
   tcLanguage* section = g_pDoc->GetSection(0);
@@ -72,9 +72,9 @@ TEST_F(EntryStoryTest, PasteDuplicateEditDeleteAndStepThroughTheSample) {
   EXPECT_GE(w->GetWordCount(), 1);
 
   // Saved and opened again: the three concepts are there.
-  ASSERT_TRUE(frame->Save());
-  ASSERT_TRUE(frame->TryCloseCurrentDocument());
-  frame->OpenDocument(sample, true, true);
+  ASSERT_TRUE(frame->Documents().Save());
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   EXPECT_EQ(g_pDoc->GetSection(0)->GetNumEntries(), concepts + 3);
   EXPECT_TRUE(HasConcept(L"English=thesaurus; German=Thesaurus; French="));

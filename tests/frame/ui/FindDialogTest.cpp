@@ -61,7 +61,7 @@ class FindDialogTest : public FrameTestFixture {
 };
 
 TEST_F(FindDialogTest, StoredSearchModeOutOfRangeOpensDefaultAndThreeOpensCompare) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   tOptions()->SetInt(L"/Find", L"SearchMode", 7);
   CDlgSearchAndReplace* d = Open(false);
   ASSERT_NE(d, nullptr);
@@ -79,7 +79,7 @@ TEST_F(FindDialogTest, StoredSearchModeOutOfRangeOpensDefaultAndThreeOpensCompar
 }
 
 TEST_F(FindDialogTest, FilterModeTicksUseFilters) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   tOptions()->SetBool(L"/Find", L"UseFilters", false);
   CDlgSearchAndReplace* d = Open(true);
   ASSERT_NE(d, nullptr);
@@ -93,7 +93,7 @@ TEST_F(FindDialogTest, FilterModeTicksUseFilters) {
 }
 
 TEST_F(FindDialogTest, OwnEntryChangeKeepsTheMatchOthersResetIt) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   CDlgSearchAndReplace* d = Open(true);
   ASSERT_NE(d, nullptr);
   d->GetFindCtrl()->SetValue(L"term");
@@ -110,7 +110,7 @@ TEST_F(FindDialogTest, OwnEntryChangeKeepsTheMatchOthersResetIt) {
 }
 
 TEST_F(FindDialogTest, RecentTextsSurviveTheDialog) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   CDlgSearchAndReplace* d = Open(false);
   ASSERT_NE(d, nullptr);
   d->GetFindCtrl()->SetValue(L"concept");
@@ -124,7 +124,7 @@ TEST_F(FindDialogTest, RecentTextsSurviveTheDialog) {
 }
 
 TEST_F(FindDialogTest, TagAllTagsTheMatchingEntriesAndUntagAllClearsThem) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
   ASSERT_NE(w, nullptr);
   tcLanguage* section = g_pDoc->GetSection(0);
@@ -146,7 +146,7 @@ TEST_F(FindDialogTest, TagAllTagsTheMatchingEntriesAndUntagAllClearsThem) {
 }
 
 TEST_F(FindDialogTest, QuickSets) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   tOptions()->SetBool(L"/Find", L"RegularExpression", true);
   CDlgSearchAndReplace* d = Open(false);
   ASSERT_NE(d, nullptr);

@@ -52,7 +52,7 @@ class FindReplaceStoryTest : public FrameTestFixture {
 };
 
 TEST_F(FindReplaceStoryTest, FindReplaceOnceThenEverywhereSaveAndReopen) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(Window(), nullptr);
   tcLanguage* section = g_pDoc->GetSection(0);
   ASSERT_GT(section->GetNumEntries(), 2);
@@ -118,16 +118,16 @@ TEST_F(FindReplaceStoryTest, FindReplaceOnceThenEverywhereSaveAndReopen) {
   EXPECT_TRUE(g_FindHighlights.empty());
 
   // Saved and opened again: the replacement is there.
-  ASSERT_TRUE(frame->Save());
-  ASSERT_TRUE(frame->TryCloseCurrentDocument());
-  frame->OpenDocument(sample, true, true);
+  ASSERT_TRUE(frame->Documents().Save());
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   EXPECT_EQ(Count(AllText(), word), 0u);
   EXPECT_EQ(Count(AllText(), replacement), replacementBefore + before);
 }
 
 TEST_F(FindReplaceStoryTest, ErrorCheckReportInTheSearchPane) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   CSection* w = Window();
   ASSERT_NE(w, nullptr);
   // A redundant space in the first concept's English note.

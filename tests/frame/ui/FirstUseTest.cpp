@@ -199,7 +199,7 @@ TEST_F(FirstUseTest, TBXFromTheCommandLineReadsCleanly) {
   tApp()->SetNoUserInteraction(false);
   {
     tcRememberedImportOptions remembered;
-    frame->OpenDocument(tFromUTF8(m_dir.file("terms.tbx")), false, true);
+    frame->Documents().OpenDocument(tFromUTF8(m_dir.file("terms.tbx")), false, true);
   }
   tApp()->SetNoUserInteraction(true);
   importDialogs.windows->properties = nullptr;
@@ -247,7 +247,7 @@ TEST_F(FirstUseTest, TBXFromTheCommandLineReadsCleanly) {
 TEST_F(FirstUseTest, HTMLExportReadsAsAGlossaryInABrowser) {
   if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault))
     NOMYRA_SKIP_WITHOUT("the web view (libwxgtk-webview3.2-dev)");
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   const std::string path = m_dir.file("glossary.html");
   ASSERT_TRUE(Export_HTML(g_pDoc, tFromUTF8(path)));

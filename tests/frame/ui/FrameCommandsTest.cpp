@@ -76,7 +76,7 @@ class FrameCommandsTest : public ::testing::Test {
     m_savedOptions = g_Options;
     m_env.reset(new tsSampleInMainWindow);
     frame = m_env->frame;
-    ASSERT_TRUE(frame->TryCloseCurrentDocument());
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
     sample = m_env->dir.wpath() + L"/Sample.nomyra";
     g_Options.BackupFolder = m_env->dir.wpath() + L"/Backups";
     g_warnings.clear();
@@ -95,7 +95,7 @@ class FrameCommandsTest : public ::testing::Test {
   }
   CSection* Section() { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
   void OpenSample() {
-    frame->OpenDocument(sample, true, true);
+    frame->Documents().OpenDocument(sample, true, true);
     ASSERT_NE(g_pDoc, nullptr);
     ASSERT_NE(Section(), nullptr);
     ASSERT_GT(Section()->Entries().GetNumSortedEntries(), 2);

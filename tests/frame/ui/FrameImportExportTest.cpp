@@ -103,7 +103,7 @@ TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
   EXPECT_TRUE(Questions().empty());
   const int opened = AllEntries();
   EXPECT_GE(opened, 3);
-  EXPECT_EQ(frame->GetMRU()->GetFile(0), L"TBXImporter|" + chosenFile);
+  EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"TBXImporter|" + chosenFile);
 
   // Into an open document the import asks first; No changes nothing.
   g_pDoc->ClearDirty();
@@ -119,7 +119,7 @@ TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
   EXPECT_EQ(Questions().size(), 2u);
   EXPECT_EQ(AllEntries(), opened + 1);
   EXPECT_TRUE(g_pDoc->IsDirty());
-  EXPECT_EQ(frame->GetMRU()->GetFile(0), L"TBXImporter|" + chosenFile);
+  EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"TBXImporter|" + chosenFile);
 
   // Export to the own XML format: unattended, no options dialog.
   tApp()->SetNoUserInteraction(true);
@@ -153,28 +153,28 @@ TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
 }
 
 TEST_F(FrameImportExportTest, FailedMergeSaysSoAndLeavesTheRecentList) {
-  frame->OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx"), true, true);
+  frame->Documents().OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx"), true, true);
   ASSERT_NE(g_pDoc, nullptr);
   g_pDoc->ClearDirty();
   // No document server answers on port 1 of loopback: the client's open
   // step fails.
   const std::wstring source = L"http://127.0.0.1:1/jsonrpc/";
-  frame->GetMRU()->AddFile(L"zvclient|" + source);
+  frame->Documents().GetMRU()->AddFile(L"zvclient|" + source);
   const int before = AllEntries();
   EXPECT_LT(frame->MergeDatasource(source, IOType(L"zvclient"), false), 0);
   EXPECT_TRUE(WarnedAbout(g_LocEngine.FindTranslation("DOC_LOAD_FAILED")));
-  for (const std::wstring& e : frame->GetMRU()->GetFiles()) EXPECT_EQ(e.find(source), std::wstring::npos);
+  for (const std::wstring& e : frame->Documents().GetMRU()->GetFiles()) EXPECT_EQ(e.find(source), std::wstring::npos);
   EXPECT_EQ(AllEntries(), before);
   EXPECT_FALSE(g_pDoc->IsDirty());
 
   // With the list kept (watch folders) a failure leaves it alone.
-  frame->GetMRU()->AddFile(L"zvclient|" + source);
+  frame->Documents().GetMRU()->AddFile(L"zvclient|" + source);
   EXPECT_LT(frame->MergeDatasource(source, IOType(L"zvclient"), true), 0);
-  EXPECT_EQ(frame->GetMRU()->GetFile(0), L"zvclient|" + source);
+  EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"zvclient|" + source);
 }
 
 TEST_F(FrameImportExportTest, ExportPrivilegeAndSaveACopy) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   g_pDoc->SetDirty(true);
   tcIO* own = tApp()->GetCurrentIO();
@@ -218,7 +218,7 @@ TEST_F(FrameImportExportTest, ExportPrivilegeAndSaveACopy) {
 }
 
 TEST_F(FrameImportExportTest, CompareOpensItsWindowOnlyForAChosenFile) {
-  frame->OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx"), true, true);
+  frame->Documents().OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx"), true, true);
   ASSERT_NE(g_pDoc, nullptr);
   chosenFile.clear();
   Menu(kFileCompare);
@@ -237,7 +237,7 @@ TEST_F(FrameImportExportTest, CompareOpensItsWindowOnlyForAChosenFile) {
 }
 
 TEST_F(FrameImportExportTest, DatabaseMenuSavesTheStructureAndRefusesTheEditorWithDeletions) {
-  frame->OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx"), true, true);
+  frame->Documents().OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx"), true, true);
   ASSERT_NE(g_pDoc, nullptr);
   const std::wstring dtd = m_dir.wpath() + L"/Structure.zvdtd";
   chosenFile = dtd;
@@ -269,7 +269,7 @@ TEST_F(FrameImportExportTest, DatabaseMenuSavesTheStructureAndRefusesTheEditorWi
 TEST_F(FrameImportExportTest, ACEDICTFileNamedAsADocumentIsImported) {
   tApp()->SetNoUserInteraction(false);
   const std::wstring cedict = tFromUTF8(NOMYRA_TESTDATA_DIR "/import/cedict_excerpt.u8");
-  frame->OpenDocument(cedict, false, true);
+  frame->Documents().OpenDocument(cedict, false, true);
   ASSERT_NE(g_pDoc, nullptr);
   EXPECT_TRUE(services->messages->Texts().empty()) << tToUTF8(services->messages->Texts()[0]);
   EXPECT_EQ(g_pDoc->GetNumSections(), 2);
@@ -290,13 +290,13 @@ TEST_F(FrameImportExportTest, ACEDICTFileNamedAsADocumentIsImported) {
   // File > New (unattended: no users dialog); the dictionary is not kept.
   tApp()->SetNoUserInteraction(true);
   g_pDoc->ClearDirty();
-  frame->DoFileNew();
+  frame->Documents().DoFileNew();
   tApp()->SetNoUserInteraction(false);
   ASSERT_NE(g_pDoc, nullptr);
   ASSERT_TRUE(tIsTermDocument(g_pDoc));
   const size_t asked = Questions().size();
   Answer(wxYES);
-  frame->OpenDocument(cedict, false, true);
+  frame->Documents().OpenDocument(cedict, false, true);
   ASSERT_EQ(Questions().size(), asked + 1);
   EXPECT_EQ(Questions().back(), g_LocEngine.FindTranslation("DOC_IMPORT_WARNING"));
   EXPECT_TRUE(services->messages->Texts().empty()) << tToUTF8(services->messages->Texts()[0]);
@@ -334,7 +334,7 @@ TEST_F(FrameImportExportTest, ACEDICTFileNamedAsADocumentIsImported) {
 // after OK) and the files follow the choices: the text export keeps to the
 // section's filter, the RTF export to its page's header and colour choices.
 TEST_F(FrameImportExportTest, ExportChoicesReachTheFiles) {
-  frame->OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/cedict_excerpt.u8"), true, true);
+  frame->Documents().OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/cedict_excerpt.u8"), true, true);
   ASSERT_NE(g_pDoc, nullptr);
   ASSERT_EQ(g_pDoc->GetSection(0)->GetNumEntries(), 23);
   tcPrefixFilter filter(L"\u4E2D");  // 中: three lines of 中 and 中国

@@ -19,7 +19,7 @@ class FrameOnlinePublishTest : public FrameTestFixture {};
 
 TEST_F(FrameOnlinePublishTest, ExportWritesTheFilesAndPostsThemForATrustedDocument) {
   tcLoopbackServer server([](const tsHttpRequest&) { return tcLoopbackServer::Answer(200, "<result>Success</result>"); });
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   const std::wstring out = m_dir.wpath() + L"/online";
   tOptions()->SetString(kOnlineGroup, L"OutputFolder", out);

@@ -109,7 +109,7 @@ TEST_F(FrameWindowTest, StatesFollowTheOpenDocument) {
   for (int id : {kFileClose, kFileSave, kFileBackup, kEditReplace, kDatabaseProperties, kFormatStyles, kEditCopyEntryList})
     EXPECT_FALSE(Enabled(id)) << id;
   for (int id : {kFileNew, kEditFind, kExit}) EXPECT_TRUE(Enabled(id)) << id;
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   for (int id : {kFileClose, kFileSave, kFileBackup, kEditReplace, kDatabaseProperties, kFormatStyles, kEditCopyEntryList})
     EXPECT_TRUE(Enabled(id)) << id;
@@ -119,7 +119,7 @@ TEST_F(FrameWindowTest, StatesFollowTheOpenDocument) {
   wxMenuItem* recent = frame->GetRecentMenu()->FindItemByPosition(0);
   EXPECT_EQ(recent->GetId(), kRecentFirst);
   EXPECT_TRUE(recent->GetItemLabel().StartsWith("&1. zvdict|"));
-  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_FALSE(Enabled(kFileSave));
 }
 
@@ -128,7 +128,7 @@ TEST_F(FrameWindowTest, OpenSaveAsReopenKeepsTheEntries) {
   tBuildSampleTermbase(&built);
   const std::vector<std::wstring> expected = tTermbaseConceptTerms(&built);
 
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   EXPECT_EQ(Terms(), expected);
   EXPECT_FALSE(g_pDoc->IsDirty());
@@ -141,88 +141,88 @@ TEST_F(FrameWindowTest, OpenSaveAsReopenKeepsTheEntries) {
   EXPECT_EQ(section->GetParent(), frame);
 
   const std::wstring copy = m_dir.wpath() + L"/Copy.nomyra";
-  EXPECT_TRUE(frame->DoSaveAs(copy));
+  EXPECT_TRUE(frame->Documents().DoSaveAs(copy));
   EXPECT_TRUE(tFileExists(copy));
   EXPECT_EQ(frame->GetDatasourceName(), copy);
   EXPECT_FALSE(g_pDoc->IsDirty());
-  EXPECT_EQ(frame->GetMRU()->GetFile(0), L"zvdict|" + copy);
+  EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"zvdict|" + copy);
 
-  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_EQ(g_pDoc, nullptr);
   EXPECT_EQ(tGetNumZVWindows(), 0);
-  frame->OpenDocument(copy, true, true);
+  frame->Documents().OpenDocument(copy, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   EXPECT_EQ(Terms(), expected);
   // File > Save writes it back in place.
   g_pDoc->SetDirty(true);
-  EXPECT_TRUE(frame->Save());
+  EXPECT_TRUE(frame->Documents().Save());
   EXPECT_FALSE(g_pDoc->IsDirty());
 }
 
 TEST_F(FrameWindowTest, FailedLoadLeavesNothingOpenAndLeavesTheRecentList) {
   const std::wstring bad = m_dir.wpath() + L"/Broken.nomyra";
   std::ofstream(tToUTF8(bad)) << "not a document";
-  frame->GetMRU()->AddFile(L"zvdict|" + bad);
-  frame->OpenDocument(bad, true, true);
+  frame->Documents().GetMRU()->AddFile(L"zvdict|" + bad);
+  frame->Documents().OpenDocument(bad, true, true);
   EXPECT_EQ(g_pDoc, nullptr);
   EXPECT_EQ(tApp()->GetCurrentIO(), nullptr);
   EXPECT_TRUE(WarnedAbout(L"1.\t"));
-  for (const std::wstring& e : frame->GetMRU()->GetFiles()) EXPECT_EQ(e.find(L"Broken"), std::wstring::npos);
+  for (const std::wstring& e : frame->Documents().GetMRU()->GetFiles()) EXPECT_EQ(e.find(L"Broken"), std::wstring::npos);
   // An unknown tag is reported and nothing is opened.
-  frame->OpenDocument(L"nosuchtag|x", true, true);
+  frame->Documents().OpenDocument(L"nosuchtag|x", true, true);
   EXPECT_TRUE(WarnedAbout(L"Unknown datasource type (nosuchtag)"));
   EXPECT_EQ(g_pDoc, nullptr);
 }
 
 TEST_F(FrameWindowTest, DirtyCloseWithAndWithoutInteraction) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   g_pDoc->SetDirty(true);
   tApp()->SetNoUserInteraction(false);
   const auto& asked = services->messages->asked;
   services->messages->answer = wxCANCEL;
-  EXPECT_FALSE(frame->TryCloseCurrentDocument());
+  EXPECT_FALSE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_EQ(asked.size(), 1u);
   ASSERT_NE(g_pDoc, nullptr);
   services->messages->answer = wxNO;
-  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_EQ(asked.size(), 2u);
   EXPECT_EQ(g_pDoc, nullptr);
 
   // A clean document closes without a question.
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
-  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_EQ(asked.size(), 2u);
 
   // Without user interaction a dirty document closes unasked.
   tApp()->SetNoUserInteraction(true);
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   g_pDoc->SetDirty(true);
-  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_EQ(asked.size(), 2u);
 }
 
 TEST_F(FrameWindowTest, BusyDocumentRefusesASave) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   g_pDoc->SetDirty(true);
-  frame->BeginDocumentWork();
-  EXPECT_FALSE(frame->Save());
+  frame->Documents().BeginDocumentWork();
+  EXPECT_FALSE(frame->Documents().Save());
   EXPECT_TRUE(WarnedAbout(L"Sorry, the document is busy"));
   EXPECT_TRUE(g_pDoc->IsDirty());
-  frame->CreateAutoBackup();  // refused too, and said so in the status text
-  EXPECT_EQ(frame->GetAutoBackupText(), L"Automatic backup failed");
-  frame->EndDocumentWork();
-  EXPECT_TRUE(frame->Save());
+  frame->Documents().CreateAutoBackup();  // refused too, and said so in the status text
+  EXPECT_EQ(frame->Documents().GetAutoBackupText(), L"Automatic backup failed");
+  frame->Documents().EndDocumentWork();
+  EXPECT_TRUE(frame->Documents().Save());
 }
 
 TEST_F(FrameWindowTest, BackupsLeaveTheDocumentAsItWas) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   g_pDoc->SetDirty(true);
   tcIO* io = tApp()->GetCurrentIO();
-  frame->CreateAutoBackup();
+  frame->Documents().CreateAutoBackup();
   const std::wstring folder = m_dir.wpath() + L"/Backups";
   wxArrayString files;
   wxDir::GetAllFiles(wxString(folder), &files, "AutoBackup *.nomyra");
@@ -246,24 +246,24 @@ TEST_F(FrameWindowTest, BackupsLeaveTheDocumentAsItWas) {
   EXPECT_NE(wxFileName(files[0]).GetPath(), wxFileName(files[1]).GetPath());
   // The copy opens with the same entries.
   const std::vector<std::wstring> before = Terms();
-  EXPECT_TRUE(frame->TryCloseCurrentDocument());
-  frame->OpenDocument(files[0].ToStdWstring(), true, false);
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  frame->Documents().OpenDocument(files[0].ToStdWstring(), true, false);
   ASSERT_NE(g_pDoc, nullptr);
   EXPECT_EQ(Terms(), before);
 }
 
 TEST_F(FrameWindowTest, NewTermbaseIsSavedThroughTheFilePrompt) {
-  frame->DoFileNew();
+  frame->Documents().DoFileNew();
   ASSERT_NE(g_pDoc, nullptr);
   EXPECT_TRUE(g_pDoc->IsDirty());
   EXPECT_EQ(tApp()->GetCurrentIO(), nullptr);
   EXPECT_EQ(g_pDoc->GetDocumentType(), L"Terminology");
   // A cancelled prompt leaves it untitled.
-  EXPECT_FALSE(frame->Save());
+  EXPECT_FALSE(frame->Documents().Save());
   EXPECT_EQ(tApp()->GetCurrentIO(), nullptr);
   const std::wstring path = m_dir.wpath() + L"/New.nomyra";
   services->files->answers = {path};
-  EXPECT_TRUE(frame->Save());
+  EXPECT_TRUE(frame->Documents().Save());
   EXPECT_NE(services->files->wildcards.back().find(L"*.nomyra"), std::wstring::npos);
   ASSERT_NE(tApp()->GetCurrentIO(), nullptr);
   EXPECT_EQ(tApp()->GetCurrentIO()->GetDatasource(), path);
@@ -307,20 +307,20 @@ TEST_F(FrameWindowTest, NoInteractionOnlyInsideOpenDocument) {
     inside = tNoUserInteraction();
     logicInside = tAppUnattended();
   });
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   Evt_DocumentLoaded.RemoveHandler(&inside);
   EXPECT_TRUE(inside);
   EXPECT_TRUE(logicInside);
   EXPECT_FALSE(tNoUserInteraction());
   EXPECT_FALSE(tAppUnattended());
-  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 
 TEST_F(FrameWindowTest, TitleAndStatusBarFollowTheDocument) {
   ASSERT_NE(frame->GetStatusBar(), nullptr);
   EXPECT_EQ(3, frame->GetStatusBar()->GetFieldsCount());
   EXPECT_EQ(wxString(g_sAppName), frame->GetTitle());
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   EXPECT_EQ(wxString(g_sAppName + L" - [" + frame->GetDatasourceName() + L"]"), frame->GetTitle());
   frame->UpdateStatusBar2();
@@ -342,11 +342,11 @@ TEST_F(FrameWindowTest, TitleAndStatusBarFollowTheDocument) {
   ASSERT_NE(frame->GetStatusBar(), nullptr);
   EXPECT_EQ(3, frame->GetStatusBar()->GetFieldsCount());
   g_pDoc->ClearDirty();
-  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 
 TEST_F(FrameWindowTest, SectionWindowsSideBySideTabbedAndExpanded) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   ASSERT_EQ(1, g_pDoc->GetNumSections());
   frame->SetClientSize(1001, 600);
@@ -398,7 +398,7 @@ TEST_F(FrameWindowTest, SectionWindowsSideBySideTabbedAndExpanded) {
 
   frame->SetUseTabbedView();  // back to the default for later tests
   g_pDoc->ClearDirty();
-  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_EQ(0, tGetNumZVWindows());
   EXPECT_FALSE(frame->HasTabStrip());
 }
@@ -410,7 +410,7 @@ TEST_F(FrameWindowTest, WindowIconAndDefaultMarkupKeys) {
 
 TEST_F(FrameWindowTest, StressTestNewTermbaseGetsItsLanguagesWithoutDialogs) {
   tSetStressTestRunning(true);
-  frame->DoFileNew();
+  frame->Documents().DoFileNew();
   tSetStressTestRunning(false);
   ASSERT_NE(g_pDoc, nullptr);
   EXPECT_EQ(g_pDoc->GetDTD()->FindSpecial(SPECIAL_TERM_LANGUAGE)->GetNum(), 9);
@@ -445,14 +445,14 @@ TEST_F(FrameWindowTest, SaveErrorsDuringAStressRunStopIt) {
 }
 
 TEST_F(FrameWindowTest, OutsideDictionaryGetsItsPresetAndDuplicateIDRepair) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   tcDocument* doc = g_pDoc;
   EXPECT_EQ(tMarkupKeyTables().count(doc), 0u);
   // Renamed to the preset's title, saved, and opened again.
   doc->GetDictionary()->SetName(tOutsideDictionaryTitles().front());
-  ASSERT_TRUE(frame->Save());
-  frame->OpenDocument(sample, true, true);
+  ASSERT_TRUE(frame->Documents().Save());
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   EXPECT_EQ(tMarkupKeyTables()[g_pDoc].size(), 7u);
 
@@ -462,11 +462,63 @@ TEST_F(FrameWindowTest, OutsideDictionaryGetsItsPresetAndDuplicateIDRepair) {
   g_pDoc->SetDirty(true);
   const bool repair = tApp()->Switches().bRepairDupIDsOnSave;
   tApp()->Switches().bRepairDupIDsOnSave = true;
-  EXPECT_TRUE(frame->Save());
+  EXPECT_TRUE(frame->Documents().Save());
   tApp()->Switches().bRepairDupIDsOnSave = repair;
   EXPECT_TRUE(tFindDuplicateIDs(g_pDoc).empty());
   EXPECT_TRUE(WarnedAbout(L"Duplicate IDs found in pre-save check: 2 [pairs*2]"));
   const tcDocument* closing = g_pDoc;
-  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_EQ(tMarkupKeyTables().count(closing), 0u);
+}
+
+// A load runs its named steps in order and logs each; the step that ends a
+// load that fails is the last one logged, and nothing of it stays open (the
+// document open before is closed by the first step all the same).
+TEST_F(FrameWindowTest, LoadingLogsItsStepsAndEndsAtTheStepThatFails) {
+  const std::wstring broken = m_dir.wpath() + L"/Broken.nomyra";
+  std::ofstream(tToUTF8(broken)) << "not a document";
+  const std::vector<std::string> steps = {"close the open document",
+                                          "create the document and its IO",
+                                          "open the data source",
+                                          "read the entries",
+                                          "report load problems",
+                                          "check the outcome",
+                                          "set up the windows",
+                                          "ask about another program",
+                                          "log on",
+                                          "show the document",
+                                          "run the opening script and repairs",
+                                          "keep an interchange file unchanged"};
+  struct Case {
+    std::wstring source;
+    std::string last;  // the last step run
+    bool opens;
+  };
+  const Case cases[] = {
+      {sample, "keep an interchange file unchanged", true},
+      {broken, "check the outcome", false},
+      {m_dir.wpath() + L"/Missing.nomyra", "check the outcome", false},
+      {sample, "keep an interchange file unchanged", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.source));
+    testsupport::TempDir logDir;
+    const std::wstring logPath = logDir.wpath() + L"/log.txt";
+    ASSERT_TRUE(kwLogInit(logPath));
+    frame->Documents().OpenDocument(c.source, true, false);
+    kwLogDone();
+    const std::string log = testsupport::ReadFile(tToUTF8(logPath));
+    std::vector<std::string> logged;
+    const std::string mark = "Load step: ";
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1))
+      logged.push_back(log.substr(at + mark.size(), log.find('\n', at) - at - mark.size()));
+    const auto last = std::find(steps.begin(), steps.end(), c.last);
+    ASSERT_NE(last, steps.end());
+    EXPECT_EQ(logged, std::vector<std::string>(steps.begin(), last + 1)) << log;
+    EXPECT_EQ(log.find("Load ended at: ") != std::string::npos, !c.opens) << log;
+    EXPECT_EQ(tApp()->GetCurrentDoc() != nullptr, c.opens);
+    EXPECT_EQ(tApp()->GetCurrentIO() != nullptr, c.opens);
+    EXPECT_FALSE(frame->Documents().IsLoading());
+    if (c.opens) EXPECT_EQ(frame->GetDatasourceName(), sample);
+  }
 }

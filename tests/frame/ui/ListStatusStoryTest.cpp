@@ -123,7 +123,7 @@ TEST_F(ListStatusStoryTest, ListAndStatusBarFollowTheEdits) {
     return rows;
   };
   EXPECT_NE(marked(), "");
-  ASSERT_TRUE(frame->DoSaveAs(tFromUTF8(m_dir.file("plant.nomyra"))));
+  ASSERT_TRUE(frame->Documents().DoSaveAs(tFromUTF8(m_dir.file("plant.nomyra"))));
   Settle();
   EXPECT_EQ(marked(), "");
   uitest::Screenshot(frame, "list-after-save.png", 300);

@@ -64,7 +64,7 @@ class MessagesAsWindowsTest : public FrameTestFixture {
 };
 
 TEST_F(MessagesAsWindowsTest, NothingToExportIsShownInAMessageWindow) {
-  frame->DoFileNew();
+  frame->Documents().DoFileNew();
   ASSERT_NE(g_pDoc, nullptr);
   Warnings().clear();  // what the unattended new document logged
   tApp()->SetNoUserInteraction(false);
@@ -76,7 +76,7 @@ TEST_F(MessagesAsWindowsTest, NothingToExportIsShownInAMessageWindow) {
 }
 
 TEST_F(MessagesAsWindowsTest, RawXMLExportErrorIsShownInAMessageWindow) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   tApp()->SetNoUserInteraction(false);
   tcModalAnswerer answerer;

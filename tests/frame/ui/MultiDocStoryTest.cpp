@@ -52,7 +52,7 @@ class MultiDocStoryTest : public FrameTestFixture {
 
 TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
   g_MultiDocumentManager.Clear();
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   CSection* w = Window();
   ASSERT_NE(w, nullptr);
   const int concepts = g_pDoc->GetSection(0)->GetNumEntries();

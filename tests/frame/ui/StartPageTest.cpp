@@ -69,7 +69,7 @@ TEST_F(StartPageTest, ShownWithoutDocumentAndARecentLinkOpensTheSample) {
     g_sDataPath = dataPath;
   }
 
-  frame->GetMRU()->AddFile(L"zvdict|" + sample);
+  frame->Documents().GetMRU()->AddFile(L"zvdict|" + sample);
   frame->ShowStartPage();
   const std::string link = "plov://OPEN_RECENT/zvdict|" + tToUTF8(sample);
   ASSERT_NE(std::string::npos, page->GetPage().find("<a href=\"" + link + "\" class=\"mru\">"));
@@ -82,10 +82,10 @@ TEST_F(StartPageTest, ShownWithoutDocumentAndARecentLinkOpensTheSample) {
   EXPECT_EQ(frame->GetDatasourceName(), sample);
   EXPECT_FALSE(page->IsShown());
   EXPECT_EQ(tGetNumZVWindowsOfType(0), 1);
-  EXPECT_EQ(frame->GetMRU()->GetFile(0), L"zvdict|" + sample);
+  EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"zvdict|" + sample);
 
   // Closing the document brings the page back.
-  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_EQ(frame->GetStartPage(), page);
   EXPECT_TRUE(page->IsShown());
   EXPECT_NE(std::string::npos, page->GetPage().find(link));
@@ -102,7 +102,7 @@ TEST_F(StartPageTest, BackupsTabListsAndOpensBackupsOutsideTheRecentList) {
   ASSERT_NE(std::string::npos, page->GetPage().find(link));
   ASSERT_TRUE(ClickAndOpen(tFromUTF8(link)));
   EXPECT_EQ(frame->GetDatasourceName(), backup);
-  EXPECT_EQ(frame->GetMRU()->GetCount(), 0);
+  EXPECT_EQ(frame->Documents().GetMRU()->GetCount(), 0);
 }
 
 TEST_F(StartPageTest, HelpAndAboutWindowsAreReplacedNotAdded) {
@@ -151,7 +151,7 @@ TEST_F(StartPageTest, ReplaceAsYouTypeSwitchAndWordCount) {
   wxCommandEvent count(wxEVT_MENU, kToolsWordCount);
   frame->ProcessWindowEvent(count);
   EXPECT_EQ(tGetHTMLPopup(), nullptr);
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   frame->ProcessWindowEvent(count);
   ASSERT_NE(tGetHTMLPopup(), nullptr);

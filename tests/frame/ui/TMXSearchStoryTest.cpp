@@ -147,7 +147,7 @@ TEST_F(TMXSearchStoryTest, SearchPageListsTheUnitsThatMatch) {
     }
     if (std::string(c.file) == "memory.tmx" && std::string(c.searched) == "pump")
       uitest::Screenshot(frame, "tmx-f3-search.png", 300);
-    ASSERT_TRUE(frame->TryCloseCurrentDocument());
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
     Settle();
   }
   EXPECT_EQ(Told(), "");

@@ -67,7 +67,7 @@ class ToolbarTest : public FrameTestFixture {
 
 TEST_F(ToolbarTest, MainToolbarExistsWhileADocumentIsOpen) {
   EXPECT_EQ(nullptr, frame->GetMainToolbar());
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(nullptr, g_pDoc);
   CZVMainToolbar* bar = frame->GetMainToolbar();
   ASSERT_NE(nullptr, bar);
@@ -103,7 +103,7 @@ TEST_F(ToolbarTest, MainToolbarExistsWhileADocumentIsOpen) {
   EXPECT_EQ(1, indexByEvents);
   Evt_IndexBy.RemoveHandler(&indexByEvents);
 
-  frame->TryCloseCurrentDocument();
+  frame->Documents().TryCloseCurrentDocument();
   EXPECT_EQ(nullptr, g_pDoc);
   EXPECT_EQ(nullptr, frame->GetMainToolbar());
   EXPECT_EQ(nullptr, frame->GetToolBar());
@@ -148,7 +148,7 @@ TEST_F(ToolbarTest, LowPowerModeRetimesTheTimersAndShowsInTheTitle) {
 }
 
 TEST_F(ToolbarTest, MainTickRunsTheWatchFolderStepAndTheWordCount) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(nullptr, g_pDoc);
   EXPECT_EQ(12, frame->GetEntryCount());
   // The watch-folder step counts the main tick's interval towards a check

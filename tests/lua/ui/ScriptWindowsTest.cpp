@@ -129,7 +129,7 @@ TEST_F(ScriptWindows, SectionWindowReadsAndDrivesTheEntryList) {
 }
 
 TEST_F(ScriptWindows, WindowValuesFailOnceTheWindowsAreMadeAgain) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(Window(), nullptr);
   Expect({
       {L"old = tFrameWindow():GetSelectedSectionWindow() tFrameWindow():OnSectionsChanged() "

@@ -57,7 +57,7 @@ class ServerWindowsTest : public FrameTestFixture {
 };
 
 TEST_F(ServerWindowsTest, StartWithSettingsDialogShowsThePortInTheStatusBar) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(nullptr, g_pDoc);
   // The real dialog, modal, answered once it has been photographed.
   uitest::ModalAnswers answers({[](wxDialog* d) {
@@ -81,7 +81,7 @@ TEST_F(ServerWindowsTest, StartWithSettingsDialogShowsThePortInTheStatusBar) {
 }
 
 TEST_F(ServerWindowsTest, BrowserShowsTheSearchPageWithHostileTextInert) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(nullptr, g_pDoc);
   const std::wstring hostile = L"<img src=x onerror=\"document.title='pwned'\">";
   const std::string query = "serverprobe";

@@ -55,7 +55,7 @@ class PreviewViewTest : public ::testing::TestWithParam<int> {
         wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample)));
     m_frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(1200, 800));
     m_frame->Show();
-    m_frame->OpenDocument(sample, true, true);
+    m_frame->Documents().OpenDocument(sample, true, true);
     wxYield();
     ASSERT_EQ(tGetNumZVWindowsOfType(0), 1);
     w = dynamic_cast<CSection*>(tGetZVWindow(0));

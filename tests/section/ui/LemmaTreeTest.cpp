@@ -156,9 +156,9 @@ TEST_F(LemmaTreeTest, ANewUserEditsTheSampleFromTheRightClickMenu) {
   uitest::Screenshot(s.frame, "lemma_tree_story", 300);
   // Saved and opened again.
   tApp()->SetNoUserInteraction(true);
-  ASSERT_TRUE(s.frame->Save());
-  ASSERT_TRUE(s.frame->TryCloseCurrentDocument());
-  s.frame->OpenDocument(s.dir.wpath() + L"/Sample.nomyra", true, true);
+  ASSERT_TRUE(s.frame->Documents().Save());
+  ASSERT_TRUE(s.frame->Documents().TryCloseCurrentDocument());
+  s.frame->Documents().OpenDocument(s.dir.wpath() + L"/Sample.nomyra", true, true);
   ASSERT_NE(g_pDoc, nullptr);
   const tcLanguage* section = g_pDoc->GetSection(0);
   const tcEntry* again = nullptr;

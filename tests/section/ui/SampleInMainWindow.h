@@ -40,7 +40,7 @@ struct tsSampleInMainWindow {
         wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample)));
     frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(1200, 800));
     frame->Show();
-    frame->OpenDocument(sample, true, true);
+    frame->Documents().OpenDocument(sample, true, true);
     wxYield();
     window = tGetNumZVWindows() > 0 ? dynamic_cast<CSection*>(tGetZVWindow(0)) : nullptr;
   }

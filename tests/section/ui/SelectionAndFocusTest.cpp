@@ -207,8 +207,8 @@ TEST(SelectionAndFocus, ARowOfATranslationMemoryLoadsThePanesAndTheXMLEditor) {
                          "Morgen</seg></tuv></tu>"
                          "<tu><tuv xml:lang=\"en\"><seg>thank you</seg></tuv><tuv xml:lang=\"de\"><seg>danke</seg>"
                          "</tuv></tu></body></tmx>\n");
-  ASSERT_TRUE(t.s.frame->TryCloseCurrentDocument());
-  t.s.frame->OpenDocument(tFromUTF8(tmx), true, true);
+  ASSERT_TRUE(t.s.frame->Documents().TryCloseCurrentDocument());
+  t.s.frame->Documents().OpenDocument(tFromUTF8(tmx), true, true);
   wxYield();
   CSection* w = tGetNumZVWindows() > 0 ? dynamic_cast<CSection*>(tGetZVWindow(0)) : nullptr;
   ASSERT_NE(w, nullptr);

@@ -39,7 +39,7 @@ class UserStatsWindowTest : public FrameTestFixture {
 };
 
 TEST_F(UserStatsWindowTest, ChartsPerUserExportAndTheBrowserRendersThePage) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(nullptr, g_pDoc);
   tcUserManager* users = g_pDoc->GetUserManager();
   tcUser* ann = users->AddUser(L"ann", L"pw");

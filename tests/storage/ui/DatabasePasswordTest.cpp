@@ -110,7 +110,7 @@ TEST_F(DatabasePasswordInWindow, TitleRecentListAndSettingsHoldNoPassword) {
   TempDir home;
   ScopedEnv config("XDG_CONFIG_HOME", home.file("config"));
   ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "");
-  frame->OpenDocument(L"anna:secret?odbc|" + account.with + L"|pt_", true, true);
+  frame->Documents().OpenDocument(L"anna:secret?odbc|" + account.with + L"|pt_", true, true);
   ASSERT_TRUE(g_pDoc) << (Warnings().empty() ? std::wstring() : Warnings().back());
   const std::string title = tToUTF8(frame->GetTitle().ToStdWstring());
   EXPECT_FALSE(HoldsPassword(title)) << title;
@@ -121,11 +121,11 @@ TEST_F(DatabasePasswordInWindow, TitleRecentListAndSettingsHoldNoPassword) {
   // Closed, and opened again from the recent list: the password comes from
   // the credential store.
   EXPECT_EQ((std::vector<std::string>{"1"}), server->Rows("SELECT loggedin FROM pt_users WHERE name = 'anna'"));
-  ASSERT_TRUE(frame->TryCloseCurrentDocument());
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   ASSERT_FALSE(g_pDoc);
   EXPECT_EQ((std::vector<std::string>{"0"}), server->Rows("SELECT loggedin FROM pt_users WHERE name = 'anna'"))
       << "logged off by closing the document";
-  frame->OpenDocument(L"anna:secret?" + entry.ToStdWstring(), true, true);
+  frame->Documents().OpenDocument(L"anna:secret?" + entry.ToStdWstring(), true, true);
   EXPECT_TRUE(g_pDoc) << (Warnings().empty() ? std::wstring() : Warnings().back());
 }
 

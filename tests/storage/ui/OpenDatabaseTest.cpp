@@ -71,7 +71,7 @@ TEST_F(OpenDatabase, OpenSelectLoadAllCancelAndLoadAgain) {
     ScopedSettings settings;
     ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   }
-  frame->OpenDocument(L"anna:secret?odbc|" + ds, true, true);
+  frame->Documents().OpenDocument(L"anna:secret?odbc|" + ds, true, true);
   ASSERT_TRUE(g_pDoc) << (Warnings().empty() ? std::wstring() : Warnings().back());
   auto* io = dynamic_cast<tcODBC*>(tApp()->GetCurrentIO());
   ASSERT_TRUE(io);
@@ -122,7 +122,7 @@ TEST_F(OpenDatabase, CachedOpenShowsTheCacheInTheStatusBar) {
     ScopedSettings settings;
     ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   }
-  frame->OpenDocument(L"anna:secret?cached|" + ds, true, true);
+  frame->Documents().OpenDocument(L"anna:secret?cached|" + ds, true, true);
   ASSERT_TRUE(g_pDoc) << (Warnings().empty() ? std::wstring() : Warnings().back());
   auto* io = dynamic_cast<tcCached*>(tApp()->GetCurrentIO());
   ASSERT_TRUE(io);
@@ -179,7 +179,7 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
   if (!HaveSQLiteDriver(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/terms.sqlite|tb_";
   ExportSample(sample, ds);
-  frame->OpenDocument(L"anna:secret?odbc|" + ds, true, true);
+  frame->Documents().OpenDocument(L"anna:secret?odbc|" + ds, true, true);
   ASSERT_TRUE(g_pDoc) << (Warnings().empty() ? std::wstring() : Warnings().back());
   auto* io = dynamic_cast<tcODBC*>(tApp()->GetCurrentIO());
   ASSERT_TRUE(io);
@@ -285,7 +285,7 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
 // up there and logs on; no other account appears.
 TEST_F(OpenDatabase, FirstSaveAsIntoADatabaseSetsTheUsersUp) {
   if (!HaveSQLiteDriver(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_TRUE(g_pDoc);
   tcUserManager* users = g_pDoc->GetUserManager();
   while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
@@ -314,7 +314,7 @@ TEST_F(OpenDatabase, FirstSaveAsIntoADatabaseSetsTheUsersUp) {
   tGUID odbc;
   ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"odbc", odbc));
   const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/first.sqlite|fs_";
-  const bool saved = frame->SaveAs(odbc, ds);
+  const bool saved = frame->Documents().SaveAs(odbc, ds);
   tApp()->SetNoUserInteraction(true);
   ASSERT_TRUE(saved);
   ASSERT_EQ(1u, answers.titles.size()) << "the users dialog";
@@ -377,7 +377,7 @@ TEST_F(OpenDatabase, AdministrationReportRowHasEveryCell) {
     out.DetachDoc();
   }
   const std::wstring source = L"anna:secret?odbc|" + ds;
-  frame->OpenDocument(source, true, true);
+  frame->Documents().OpenDocument(source, true, true);
   ASSERT_TRUE(g_pDoc) << (Warnings().empty() ? std::wstring() : Warnings().back());
   ASSERT_EQ(1, tRequestLoadAll(nullptr, true));
   tcUser* anna = g_pDoc->GetUserManager()->FindUserByName(L"anna");
@@ -405,10 +405,10 @@ TEST_F(OpenDatabase, AdministrationReportRowHasEveryCell) {
   wxCommandEvent save(wxEVT_MENU, frameid::kFileSave);
   frame->GetEventHandler()->ProcessEvent(save);
   ASSERT_FALSE(g_pDoc->IsDirty()) << "saved";
-  ASSERT_TRUE(frame->TryCloseCurrentDocument());
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 
   // Opened again: what the cells show comes from the database.
-  frame->OpenDocument(source, true, true);
+  frame->Documents().OpenDocument(source, true, true);
   ASSERT_TRUE(g_pDoc);
   ASSERT_EQ(1, tRequestLoadAll(nullptr, true));
   std::vector<tcEntry*> entries;
@@ -534,7 +534,7 @@ TEST_F(OpenDatabaseOnServer, CancelDuringASaveWritesTheBackupThenEnds) {
     ScopedSettings settings;
     WriteFixture(ds);
   }
-  frame->OpenDocument(L"anna:secret?odbc|" + ds, true, true);
+  frame->Documents().OpenDocument(L"anna:secret?odbc|" + ds, true, true);
   ASSERT_TRUE(g_pDoc) << (Warnings().empty() ? std::wstring() : Warnings().back());
   auto* io = dynamic_cast<tcODBC*>(tApp()->GetCurrentIO());
   ASSERT_TRUE(io);
@@ -553,13 +553,13 @@ TEST_F(OpenDatabaseOnServer, CancelDuringASaveWritesTheBackupThenEnds) {
   std::wstring backup;
   int exits = 0;
   tsScopedStorageWindows storage;
-  storage->createAutoBackup = [&] { backup = frame->CreateBackupBeforeExit(); };
+  storage->createAutoBackup = [&] { backup = frame->Documents().CreateBackupBeforeExit(); };
   storage->exitApplication = [&] { ++exits; };
   g_nPulses = 0;
   tApp()->SetNoUserInteraction(false);
   {
     tcScopedProgressWindows cancelling([]() -> tcProgressWindow* { return new CancelAtFirstPulse; });
-    EXPECT_FALSE(frame->Save());
+    EXPECT_FALSE(frame->Documents().Save());
   }
   tApp()->SetNoUserInteraction(true);
   ASSERT_EQ(0, server->Psql("ALTER DATABASE postgres ALLOW_CONNECTIONS true", "template1"));

@@ -38,7 +38,7 @@ TEST_F(MonkeyDatabase, CrossReferenceIsCheckedOutAndSaved) {
     dbtest::WriteFixture(ds);
   }
   const std::wstring open = L"anna:secret?odbc|" + ds;
-  frame->OpenDocument(open, true, true);
+  frame->Documents().OpenDocument(open, true, true);
   ASSERT_TRUE(g_pDoc);
   auto* io = dynamic_cast<tcODBC*>(tApp()->GetCurrentIO());
   ASSERT_TRUE(io);
@@ -63,11 +63,11 @@ TEST_F(MonkeyDatabase, CrossReferenceIsCheckedOutAndSaved) {
   ASSERT_EQ(refs.size(), 1u);
   EXPECT_TRUE(io->IsOwnCheckout(id)) << "the entry was changed without being checked out";
   EXPECT_TRUE(apple->HasChanged());
-  ASSERT_TRUE(frame->Save());
+  ASSERT_TRUE(frame->Documents().Save());
 
   // Opened again: the saved entry holds the new cross-reference.
-  ASSERT_TRUE(frame->TryCloseCurrentDocument());
-  frame->OpenDocument(open, true, true);
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  frame->Documents().OpenDocument(open, true, true);
   ASSERT_TRUE(g_pDoc);
   tcEntry* saved = nullptr;
   for (int i = 0; i < g_pDoc->GetSection(0)->GetNumEntries(); ++i)

@@ -222,7 +222,7 @@ TEST(MonkeyTickActions, EncryptedTextIsPreparedOffTheGuiThread) {
   // The window goes while the work is held: nothing is added, nothing fails.
   tTickHoldBackgroundWork(true);
   ASSERT_TRUE(tTickStartEncryptedText(d.window, path, L"Gone"));
-  ASSERT_TRUE(d.frame->TryCloseCurrentDocument());
+  ASSERT_TRUE(d.frame->Documents().TryCloseCurrentDocument());
   tTickHoldBackgroundWork(false);
   tTickCollectBackgroundWork(true);
   EXPECT_FALSE(tTickBackgroundWorkPending());

@@ -52,7 +52,7 @@ class StressTesterWindowsTest : public FrameTestFixture {
 }  // namespace
 
 TEST_F(StressTesterWindowsTest, ToolsMenuTitleAndActionsOfTheMainTimer) {
-  frame->OpenDocument(sample, true);
+  frame->Documents().OpenDocument(sample, true);
   ASSERT_NE(g_pDoc, nullptr);
   StartQuiet();
   ASSERT_TRUE(tStressTestsIsRunning());
@@ -77,7 +77,7 @@ TEST_F(StressTesterWindowsTest, NewDocumentsGetTheTestUsersAndClosingTheWindowSt
   ASSERT_TRUE(tRunToolPluginByName(L"Start Million-monkey Stress-tests\tCtrl+Alt+Shift+F1"));
   ASSERT_TRUE(tStressTestsIsRunning());
   for (SMonkeyAction& a : tStressRun().aActions) a.weight = 0;
-  frame->DoFileNew();
+  frame->Documents().DoFileNew();
   ASSERT_NE(g_pDoc, nullptr);
   tcUserManager* users = g_pDoc->GetUserManager();
   ASSERT_NE(users, nullptr);
@@ -131,7 +131,7 @@ TEST_F(StressTesterWindowsTest, ADatabaseDocumentLogsOnAsTheMonkeysUser) {
   tStressTestLoadPasswordSetting();
   stresstest::LogCapture log;
   StartQuiet();
-  frame->OpenDocument(L"odbc|" + ds, true, true);
+  frame->Documents().OpenDocument(L"odbc|" + ds, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   ASSERT_NE(dynamic_cast<tcODBC*>(tApp()->GetCurrentIO()), nullptr);
   tcUser* user = g_pDoc->GetUserManager()->GetCurrentUser();
@@ -140,5 +140,5 @@ TEST_F(StressTesterWindowsTest, ADatabaseDocumentLogsOnAsTheMonkeysUser) {
   EXPECT_TRUE(log.Has(L"Logging in as MONKEY: [anna]"));
   EXPECT_FALSE(log.Has(L"secret"));
   tStressTestsStop();
-  ASSERT_TRUE(frame->TryCloseCurrentDocument());
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }

@@ -104,7 +104,7 @@ struct DictInMainWindow {
     }
     frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(1200, 800));
     frame->Show();
-    frame->OpenDocument(path, true, true);
+    frame->Documents().OpenDocument(path, true, true);
     wxYield();
     window = tGetNumZVWindows() > 0 ? dynamic_cast<CSection*>(tGetZVWindow(0)) : nullptr;
   }

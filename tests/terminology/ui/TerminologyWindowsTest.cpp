@@ -66,7 +66,7 @@ class TerminologyWindowsTest : public FrameTestFixture {
     EXPECT_TRUE(tHalvorFileWrite(doc, bytes, error));
     const std::wstring path = m_dir.wpath() + L"/Duplicates.nomyra";
     EXPECT_TRUE(tWriteFileAtomically(path, bytes, error));
-    frame->OpenDocument(path, true, true);
+    frame->Documents().OpenDocument(path, true, true);
     wxYield();
     return tGetNumZVWindows() > 0 ? dynamic_cast<CSection*>(tGetZVWindow(0)) : nullptr;
   }

@@ -117,7 +117,7 @@ TEST_F(ToolsMenuTest, RegisteredToolsAndTheirItems) {
 // is off again afterwards.
 TEST_F(ToolsMenuTest, SmartStyleReportRendersInPreviewExportMode) {
   ASSERT_EQ(1, tInitLuaAPI());  // the script API, as start-up registers it
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   const tcElement* english = g_pDoc->GetDTD()->FindElementByName(L"English");
   ASSERT_NE(english, nullptr);
@@ -139,7 +139,7 @@ TEST_F(ToolsMenuTest, SmartStyleReportRendersInPreviewExportMode) {
 }
 
 TEST_F(ToolsMenuTest, CopyFieldThroughItsDialog) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   tApp()->SetNoUserInteraction(false);
   const wchar_t* answers[] = {L"English", L"Note", L"../German/@Term", L"", L"", L"", L"", L""};
@@ -182,7 +182,7 @@ TEST_F(ToolsMenuTest, CopyFieldThroughItsDialog) {
 }
 
 TEST_F(ToolsMenuTest, SectionEditorMovesASectionUp) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   tcLanguage* first = g_pDoc->GetSection(0);
   tcLanguage* french = g_pDoc->GetDictionary()->AddLanguage(L"French");

@@ -24,7 +24,7 @@ namespace {
 class ToolsScreenshotTest : public FrameTestFixture {};
 
 TEST_F(ToolsScreenshotTest, SectionEditor) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   g_pDoc->GetDictionary()->AddLanguage(L"French");
   g_pDoc->GetDictionary()->AddLanguage(L"German");
@@ -45,7 +45,7 @@ TEST_F(ToolsScreenshotTest, SectionEditor) {
 // Styles saved to a file come back after a change: the colour returns and
 // the window shows the document as before.
 TEST_F(ToolsScreenshotTest, StylesSavedAndLoadedBack) {
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   tcStyles* set = g_pDoc->GetStyleSet(0);  // the first set is updated in place
   ASSERT_NE(set, nullptr);
@@ -116,7 +116,7 @@ TEST_P(ReportPageTest, Shown) {
   const wchar_t* titles[] = {L"Smart Style Report", L"Missing glyph report"};
   const char* names[] = {"SmartStyleReport.png", "MissingGlyphReport.png"};
   const int k = GetParam();
-  frame->OpenDocument(sample, true, true);
+  frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   ASSERT_TRUE(tRunToolPluginByName(tools[k]));
   ASSERT_EQ(services->html->popups.size(), 1u);

@@ -66,7 +66,7 @@ class DailyFixture : public FrameTestFixture {
     return tFromUTF8(m_dir.file(name));
   }
   void OpenFile(const std::wstring& path) {
-    frame->OpenDocument(path, true, true);
+    frame->Documents().OpenDocument(path, true, true);
     Settle();
   }
   // The idle work a user's pause gives the windows.

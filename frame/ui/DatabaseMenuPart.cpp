@@ -1,5 +1,5 @@
-// The Database menu of the main window: commands on the open document as a
-// whole (properties, structure, structure file, lock, users, sorting,
+// The Database menu part of the main window: commands on the open document
+// as a whole (properties, structure, structure file, lock, users, sorting,
 // statistics, error check).
 #include <algorithm>
 
@@ -39,6 +39,8 @@
 #include "frame/ui/DocumentProperties.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
+#include "frame/ui/DatabaseMenuPart.h"
+#include "frame/ui/DocumentPart.h"
 #include "frame/ui/TermbaseDialogs.h"
 
 using namespace frameid;
@@ -61,54 +63,69 @@ void Inform(const std::wstring& text, wxWindow* parent) {
 
 }  // namespace
 
-void CFrameWindow::OnDictionaryProperties(wxCommandEvent&) {
+void CDatabaseMenuPart::Init() {
+  CFrameWindow& host = Host();
+  host.Bind(wxEVT_MENU, &CDatabaseMenuPart::OnProperties, this, kDatabaseProperties);
+  host.Bind(wxEVT_MENU, &CDatabaseMenuPart::OnCustomiseDTD, this, kDatabaseCustomiseDTD);
+  host.Bind(wxEVT_MENU, &CDatabaseMenuPart::OnSaveDTD, this, kDatabaseSaveDTD);
+  host.Bind(wxEVT_MENU, &CDatabaseMenuPart::OnLock, this, kDatabaseLock);
+  host.Bind(wxEVT_MENU, &CDatabaseMenuPart::OnUserManagement, this, kDatabaseUserManagement);
+  host.Bind(wxEVT_MENU, &CDatabaseMenuPart::OnConfigureSorting, this, kDatabaseSorting);
+  host.Bind(wxEVT_MENU, &CDatabaseMenuPart::OnShowFullStatistics, this, kDatabaseFullStatistics);
+  host.Bind(wxEVT_MENU, &CDatabaseMenuPart::OnShowStatistics, this, kDatabaseElementStatistics);
+  host.Bind(wxEVT_MENU, &CDatabaseMenuPart::OnUserStats, this, kDatabaseUserStatistics);
+  host.Bind(wxEVT_MENU, &CDatabaseMenuPart::OnErrorCheck, this, kDatabaseErrorCheck);
+}
+
+void CDatabaseMenuPart::OnProperties(wxCommandEvent&) {
   LogUsage("ui", "CFrameWindow::OnDictionaryProperties");
   tcDebugInfo scope("Prop");
-  if (!g_pDoc || !g_pDoc->GetDictionary()) return;
-  for (wxWindow** w : {&m_pAdminDialog, &m_pCompareDialog, &m_pFindDialog}) {
-    if (*w) (*w)->Destroy();
-    *w = nullptr;
-  }
-  tcDocument* doc = g_pDoc;
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc || !doc->GetDictionary()) return;
+  CFrameWindow& frame = Host();
+  frame.CloseDocumentDialogs();
   tcDictionary* root = doc->GetDictionary();
   int result;
   tsDocumentProperties values;
   {
     // Gone (with its command binding) as soon as it closes.
-    CDlgDocumentProperties dialog(root, Tr("PROPERTIES_TITLE"), this);
+    CDlgDocumentProperties dialog(root, Tr("PROPERTIES_TITLE"), &frame);
     result = dialog.ShowModal();
     values = dialog.GetValues();
   }
-  if (result != wxID_OK || g_pDoc != doc) return;
+  if (result != wxID_OK || tApp()->GetCurrentDoc() != doc) return;
   doc->SetDirty();
   doc->m_bPropertiesChanged = true;
   if (root->GetNumSections() == 1 && values.bilingual == 1 &&
       tMessages().Ask(L"Are you absolutely sure that you want to convert this to a bilingual database? (This cannot "
                       L"easily be undone - make sure you back up your data first.)",
-                      Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, this) == wxYES) {
+                      Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, &frame) == wxYES) {
     root->AddLanguage(values.sections[1].name, values.sections[1].options);
-    OnSectionsChanged();
+    frame.OnSectionsChanged();
   }
   tApplyDocumentProperties(root, values);
-  UpdateTabTitles();
+  frame.UpdateTabTitles();
   for (int i = 0; i < doc->GetNumSections(); ++i)
-    if (CSection* section = dynamic_cast<CSection*>(GetSectionWindow(doc->GetSection(i)))) section->OnPropertiesEdited();
+    if (CSection* section = dynamic_cast<CSection*>(frame.GetSectionWindow(doc->GetSection(i))))
+      section->OnPropertiesEdited();
 }
 
-void CFrameWindow::OnDictionaryCustomiseDTD(wxCommandEvent&) {
+void CDatabaseMenuPart::OnCustomiseDTD(wxCommandEvent&) {
   LogUsage("ui", "CFrameWindow::OnDictionaryCustomiseDTD");
   tcDebugInfo scope("CustDTD");
-  if (tSOFTASSERT(g_pDoc != nullptr, L"GetDoc()!=NULL")) return;
-  if (g_pDoc->GetNumDeleted() > 0) {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  CFrameWindow& frame = Host();
+  if (tSOFTASSERT(doc != nullptr, L"GetDoc()!=NULL")) return;
+  if (doc->GetNumDeleted() > 0) {
     Inform(L"Sorry, you cannot currently edit the DTD if there are unsaved entry DELETIONS. You'll need to either save "
            L"the changes, or discard the changes by closing and re-opening the database, or saving the document under "
            L"a new name. We are working on a fix for this for future versions of the software.",
-           this);
+           &frame);
     return;
   }
   tcIO* io = tApp()->GetCurrentIO();
   if (io && !io->CheckDocLock()) {
-    Inform(L"You must first lock the database before you can edit the DTD.", this);
+    Inform(L"You must first lock the database before you can edit the DTD.", &frame);
     return;
   }
   if (!tNoUserInteraction()) {
@@ -118,26 +135,27 @@ void CFrameWindow::OnDictionaryCustomiseDTD(wxCommandEvent&) {
                            L"Don't show warning every time");
     const int answer = tMessageBoxDontShowAgain(options, L"/UserInterface", L"DontShowDTDEditorOpenWarning",
                                                 Tr("DTD_EDIT_WARNING"), Tr("MESSAGETITLE_CONFIRM"),
-                                                wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this, true);
+                                                wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &frame, true);
     if (answer != wxYES) return;
   }
   if (tRequestLoadAll(nullptr, false) != 1)
     tMessageBox(L"WARNING: The 'load all entries' process did not complete (it was either cancelled, or there was an "
                 L"error). If you proceed, some types of DTD changes may result in lost data (though minor DTD changes, "
                 L"e.g. new list items, should be safe). It is recommended you close the dialog and try open it again.",
-                Tr("MESSAGETITLE_WARNING"), tMB_ICON_INFORMATION, this);
-  const wxSize main = GetSize();
+                Tr("MESSAGETITLE_WARNING"), tMB_ICON_INFORMATION, &frame);
+  const wxSize main = frame.GetSize();
   const wxSize size(std::max(620, main.GetWidth() * 8 / 9), std::max(440, main.GetHeight() * 8 / 9));
-  CDocController* dc = tController() ? tController()->GetDocController(g_pDoc) : nullptr;
-  CDlgDTD* dialog = new CDlgDTD(this, g_pDoc, size, CDlgDTD::MODE_STRUCTURE, nullptr,
+  CDocController* dc = tController() ? tController()->GetDocController(doc) : nullptr;
+  CDlgDTD* dialog = new CDlgDTD(&frame, doc, size, CDlgDTD::MODE_STRUCTURE, nullptr,
                                 dc ? dc->GetDocInfo().GetDocDTDInfo() : nullptr);
   tShowModalUnderStressTest(dialog, "dtd");
   dialog->Destroy();
 }
 
-void CFrameWindow::OnDictionarySaveDTD(wxCommandEvent&) {
+void CDatabaseMenuPart::OnSaveDTD(wxCommandEvent&) {
   LogUsage("ui", "CFrameWindow::OnDictionarySaveDTD");
-  if (!g_pDoc) {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) {
     tAssert(__FILE__, __LINE__, "GetDoc() && GetDoc()->GetDTD()");
     return;
   }
@@ -149,7 +167,7 @@ void CFrameWindow::OnDictionarySaveDTD(wxCommandEvent&) {
   bool saved;
   {
     wxLogNull quiet;  // the failure is reported below
-    saved = tSaveDTDAndStylesFile(g_pDoc, path);
+    saved = tSaveDTDAndStylesFile(doc, path);
     // Nothing half-written stays behind.
     if (!saved && wxFileExists(wxString(path))) wxRemoveFile(wxString(path));
   }
@@ -157,22 +175,25 @@ void CFrameWindow::OnDictionarySaveDTD(wxCommandEvent&) {
     if (tNoUserInteraction())
       kwLogVisibleWarning(L"%ls", Tr("FILE_COULD_NOT_SAVE").c_str());
     else
-      tMessageBox(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, this);
+      tMessageBox(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, &Host());
   }
 }
 
-void CFrameWindow::OnDictionaryLock(wxCommandEvent&) {
+void CDatabaseMenuPart::OnLock(wxCommandEvent&) {
   LogUsage("ui", "CFrameWindow::OnDictionaryLock");
   tcDebugInfo scope("DLock");
   tcIO* io = tApp()->GetCurrentIO();
-  if (!g_pDoc || !io) return;
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  CFrameWindow& frame = Host();
+  if (!doc || !io) return;
   if (io->CheckDocLock()) {
-    if (g_pDoc->IsDirty()) {
+    if (doc->IsDirty()) {
       const int answer = tNoUserInteraction()
                              ? wxNO
-                             : tMessages().Ask(Tr("DOC_UNSAVED_CHANGES"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO, this);
-      if (answer != wxYES || !Save()) {
-        if (GetMenuBar() && GetMenuBar()->FindItem(kDatabaseLock)) GetMenuBar()->Check(kDatabaseLock, io->CheckDocLock());
+                             : tMessages().Ask(Tr("DOC_UNSAVED_CHANGES"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO, &frame);
+      if (answer != wxYES || !frame.Documents().Save()) {
+        if (frame.GetMenuBar() && frame.GetMenuBar()->FindItem(kDatabaseLock))
+          frame.GetMenuBar()->Check(kDatabaseLock, io->CheckDocLock());
         return;
       }
     }
@@ -180,53 +201,57 @@ void CFrameWindow::OnDictionaryLock(wxCommandEvent&) {
   } else {
     io->RequestDocLock();
   }
-  if (GetMenuBar() && GetMenuBar()->FindItem(kDatabaseLock)) GetMenuBar()->Check(kDatabaseLock, io->CheckDocLock());
-  Evt_PreviewOptionChanged.Trigger(this, nullptr);
+  if (frame.GetMenuBar() && frame.GetMenuBar()->FindItem(kDatabaseLock))
+    frame.GetMenuBar()->Check(kDatabaseLock, io->CheckDocLock());
+  Evt_PreviewOptionChanged.Trigger(&frame, nullptr);
 }
 
-void CFrameWindow::OnDictionaryUserManagement(wxCommandEvent&) {
+void CDatabaseMenuPart::OnUserManagement(wxCommandEvent&) {
   LogUsage("ui", "CFrameWindow::OnDictionaryUserManagement");
   tcDebugInfo scope("UserManagement");
-  if (!g_pDoc) {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) {
     tAssert(__FILE__, __LINE__, "GetDoc()");
     return;
   }
   int width = 0, height = 0;
-  tFiveSixthsSize(GetSize().GetWidth(), GetSize().GetHeight(), width, height);
+  tFiveSixthsSize(Host().GetSize().GetWidth(), Host().GetSize().GetHeight(), width, height);
   if (tNoUserInteraction()) {
     kwLog(L"OnDictionaryUserManagement: the users dialog needs user interaction");
     return;
   }
-  tRunUsersDialog(g_pDoc, this, width, height);
+  tRunUsersDialog(doc, &Host(), width, height);
 }
 
-void CFrameWindow::OnDictionaryConfigureSorting(wxCommandEvent&) {
+void CDatabaseMenuPart::OnConfigureSorting(wxCommandEvent&) {
   LogUsage("ui", "CFrameWindow::OnDictionaryConfigureSorting");
   tcDebugInfo scope("ConfigureSorting");
-  if (!g_pDoc) {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) {
     tAssert(__FILE__, __LINE__, "GetDoc()");
     return;
   }
   int width = 0, height = 0;
-  tFiveSixthsSize(GetSize().GetWidth(), GetSize().GetHeight(), width, height);
+  tFiveSixthsSize(Host().GetSize().GetWidth(), Host().GetSize().GetHeight(), width, height);
   CDlgConfigureSorting* dialog =
-      new CDlgConfigureSorting(this, g_pDoc, wxSize(std::max(620, width), std::max(440, height)));
+      new CDlgConfigureSorting(&Host(), doc, wxSize(std::max(620, width), std::max(440, height)));
   dialog->ShowModal();
   dialog->Destroy();
 }
 
-void CFrameWindow::OnDictionaryShowFullStatistics(wxCommandEvent&) { ShowStatistics(true); }
+void CDatabaseMenuPart::OnShowFullStatistics(wxCommandEvent&) { Host().ShowStatistics(true); }
 
-void CFrameWindow::OnDictionaryShowStatistics(wxCommandEvent&) { ShowStatistics(false); }
+void CDatabaseMenuPart::OnShowStatistics(wxCommandEvent&) { Host().ShowStatistics(false); }
 
-void CFrameWindow::OnDictionaryUserStats(wxCommandEvent&) {
+void CDatabaseMenuPart::OnUserStats(wxCommandEvent&) {
   LogUsage("ui", "CFrameWindow::OnDictionaryUserStats");
   tcDebugInfo scope("OnDUserStats");
-  if (!g_pDoc || tRequestLoadAll(nullptr, false) != 1) return;
-  const wxSize size = GetSize();
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc || tRequestLoadAll(nullptr, false) != 1) return;
+  const wxSize size = Host().GetSize();
   int width = 0, height = 0;
   tEightNinthsSize(size.GetWidth(), size.GetHeight(), width, height);
-  tRunUserStatsDialog(this, g_pDoc, wxSize(std::max(width, 620), std::max(height, 440)));
+  tRunUserStatsDialog(&Host(), doc, wxSize(std::max(width, 620), std::max(height, 440)));
 }
 
-void CFrameWindow::OnDictionaryErrorCheck(wxCommandEvent&) { ErrorCheck(); }
+void CDatabaseMenuPart::OnErrorCheck(wxCommandEvent&) { Host().ErrorCheck(); }

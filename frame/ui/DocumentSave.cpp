@@ -1,4 +1,5 @@
-// Saving the open document, saving it under another IO, and backups.
+// The document part of the main window: saving the open document, saving it
+// under another IO, and backups.
 #include <wx/datetime.h>
 #include <wx/filename.h>
 #include <wx/textdlg.h>
@@ -40,6 +41,8 @@
 #include "common/CommandIds.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
+#include "frame/ui/DocumentPart.h"
+#include "app/ZVWindowList.h"
 #include "frame/ui/SectionHost.h"
 
 using namespace frameid;
@@ -98,14 +101,16 @@ void tShowSaveErrors(wxWindow* parent, int result, tcIO* io) {
   tMessageBox(message, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, parent);
 }
 
-void CFrameWindow::NotifySectionsSaved(bool showDefaultPage) {
+void CDocumentPart::NotifySectionsSaved() {
   // The saved notice refreshes each window's preview at its next idle pass,
   // which also brings back its default page.
-  (void)showDefaultPage;
-  for (CZVWindowBase* w : SectionWindows()) tSectionWindowDocumentSaved(w);
+  for (int i = 0; i < tGetNumZVWindows(); ++i) {
+    CZVWindowBase* w = tGetZVWindow(i);
+    if (w && w->GetWindowType() == 0) tSectionWindowDocumentSaved(w);
+  }
 }
 
-bool CFrameWindow::Save() {
+bool CDocumentPart::Save() {
   kwLog(L"FRM:");
   kwLog(L"Save");
   tcDebugInfo scope("Save");
@@ -114,7 +119,7 @@ bool CFrameWindow::Save() {
     kwLog(L"Abandoning Save as we are in the middle of a LoadAll and can't abandon it safely");
     return false;
   }
-  tcDocument* doc = g_pDoc;
+  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) {
     tAssert(__FILE__, __LINE__, "GetDoc()!=NULL");
     return false;
@@ -139,7 +144,7 @@ bool CFrameWindow::Save() {
         kwLogVisibleWarning(L"%ls", text.c_str());
         return false;
       }
-      if (tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_WARNING, this) == wxYES)
+      if (tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_WARNING, &Host()) == wxYES)
         return SaveAs(g_guidHalvorFile, L"");
       return false;
     }
@@ -148,7 +153,7 @@ bool CFrameWindow::Save() {
                                 L" was changed on disk by another program since it was opened here.\n\nOverwrite "
                                 L"those changes with this document?";
       if (tNoUserInteraction() ||
-          tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) != wxYES) {
+          tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &Host()) != wxYES) {
         kwLog(L"Save: the file changed on disk; not overwritten");
         return false;
       }
@@ -211,8 +216,8 @@ bool CFrameWindow::Save() {
     if (result >= 0) {
       doc->ClearDirty();
       doc->ClearDeleted();
-      UpdateDatasourceName();
-      NotifySectionsSaved(true);
+      Host().UpdateDatasourceName();
+      NotifySectionsSaved();
     }
   }
   if (result < 0) {
@@ -222,24 +227,24 @@ bool CFrameWindow::Save() {
       const std::wstring text = tSaveErrorMessage(result, io->GetSaveErrors()) + L"\n\nSave it under another name?";
       io->ClearSaveErrors();
       busy.reset();
-      if (tMessages().Ask(text, Tr("MESSAGETITLE_ERROR"), wxYES_NO | wxICON_ERROR, this) == wxYES)
+      if (tMessages().Ask(text, Tr("MESSAGETITLE_ERROR"), wxYES_NO | wxICON_ERROR, &Host()) == wxYES)
         return SaveAs(g_guidHalvorFile, L"");
       return false;
     }
-    tShowSaveErrors(this, result, io);
+    tShowSaveErrors(&Host(), result, io);
     if (created) Delete_IO();
   } else {
     MRUAdd(io->GetDatasourceType(), io->GetDatasource());
-    NotifySectionsSaved(false);
+    NotifySectionsSaved();
     doc->ClearDirty();
     doc->ClearDeleted();
-    tShowSaveErrors(this, result, io);
-    UpdateTitle();
+    tShowSaveErrors(&Host(), result, io);
+    Host().UpdateTitle();
   }
   return result >= 0;
 }
 
-bool CFrameWindow::SaveAs(const tGUID& type, const std::wstring& datasourceIn) {
+bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) {
   GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::SaveAs");
   tcDebugInfo scope("SaveAs");
   tcBackgroundProcessingLocker background;
@@ -249,7 +254,7 @@ bool CFrameWindow::SaveAs(const tGUID& type, const std::wstring& datasourceIn) {
   }
   if (!g_pIORegistry) return false;
   kwLog(L"Frm: SaveAs: %ls", g_pIORegistry->GetIOName(type).c_str());
-  tcDocument* doc = g_pDoc;
+  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) {
     tAssert(__FILE__, __LINE__, "pDoc!=NULL");
     return false;
@@ -291,35 +296,35 @@ bool CFrameWindow::SaveAs(const tGUID& type, const std::wstring& datasourceIn) {
     result = io->SaveAs(datasource, &progress);
     kwLog(L"SaveAs: %d ms", (int)watch.Time());
   }
-  tShowSaveErrors(this, result, io);
+  tShowSaveErrors(&Host(), result, io);
   if (result >= 0) {
     wxBusyCursor cursor;
     Delete_IO();
     io->AttachDoc(doc);
     if (auto* controller = dynamic_cast<tcCheckoutControllerIO*>(tFindCheckoutController(doc))) controller->SetIO(io);
     tApp()->AppSetIO(io);
-    UpdateDatasourceName();
+    Host().UpdateDatasourceName();
     MRUAdd(io->GetDatasourceType(), io->GetDatasource());
     kwLog(L"Let CSection windows know");
-    NotifySectionsSaved(false);
+    NotifySectionsSaved();
     kwLog(L"ClearDirty");
     doc->ClearDirty();
     kwLog(L"ClearDeleted");
     doc->ClearDeleted();
-    UpdateTitle();
+    Host().UpdateTitle();
   } else {
-    tMessageBox(Tr("DOC_SAVE_AS_FAILED"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
+    tMessageBox(Tr("DOC_SAVE_AS_FAILED"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &Host());
     io->SetDoc(nullptr);
     delete io;
-    UpdateDatasourceName();
+    Host().UpdateDatasourceName();
   }
   kwLog(L"SaveAs: Done");
   return result >= 0;
 }
 
-bool CFrameWindow::DoSaveAs(const std::wstring& datasource) { return SaveAs(g_guidHalvorFile, datasource); }
+bool CDocumentPart::DoSaveAs(const std::wstring& datasource) { return SaveAs(g_guidHalvorFile, datasource); }
 
-void CFrameWindow::OnFileSave(wxCommandEvent&) {
+void CDocumentPart::OnFileSave(wxCommandEvent&) {
   GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnFileSave");
   tcDebugInfo scope("FileSave");
   kwLog(L"FRM:");
@@ -327,7 +332,7 @@ void CFrameWindow::OnFileSave(wxCommandEvent&) {
   Save();
 }
 
-void CFrameWindow::OnFileIO_SaveAs(wxCommandEvent& e) {
+void CDocumentPart::OnFileSaveAs(wxCommandEvent& e) {
   GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnFileIO_SaveAs");
   if (g_pIORegistry) SaveAs(g_pIORegistry->GetIOType(e.GetId() - kIOSaveAs), L"");
 }
@@ -337,8 +342,8 @@ void CFrameWindow::OnFileIO_SaveAs(wxCommandEvent& e) {
 // Writes a copy of the open document to path through a new native-file IO,
 // the document attached to it only for the write. Under the write lock
 // (automatic backups) or the read lock (manual ones).
-int CFrameWindow::WriteBackup(const std::wstring& path, bool writeLock) {
-  tcDocument* doc = g_pDoc;
+int CDocumentPart::WriteBackup(const std::wstring& path, bool writeLock) {
+  tcDocument* doc = tApp()->GetCurrentDoc();
   tcIO* current = tApp()->GetCurrentIO();
   std::unique_ptr<tcIO> io(g_pIORegistry ? g_pIORegistry->AllocateIO(g_guidHalvorFile) : nullptr);
   if (!doc || !io) return -1;
@@ -368,10 +373,11 @@ int CFrameWindow::WriteBackup(const std::wstring& path, bool writeLock) {
   return result;
 }
 
-void CFrameWindow::CreateAutoBackup() {
+void CDocumentPart::CreateAutoBackup() {
   tcDebugInfo scope("AutoBackup");
   kwLog(L"CreateAutoBackup");
-  if (!g_pDoc) return;
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) return;
   if (m_nDocumentBusy > 0) {
     kwLog(L"BUSY");
     m_nAutoBackupTextTimeLeft = 60000;
@@ -385,7 +391,7 @@ void CFrameWindow::CreateAutoBackup() {
     m_sAutoBackupText = Tr("BACKUP_FOLDER_CREATE_FAILED");
     return;
   }
-  const std::wstring path = tPathCombine(folder, tAutoBackupFileName(tBackupDocumentName(g_pDoc), wxDateTime::Now()));
+  const std::wstring path = tPathCombine(folder, tAutoBackupFileName(tBackupDocumentName(doc), wxDateTime::Now()));
   // A document kept partly in memory is loaded whole first; when that does
   // not complete the backup says so.
   const bool complete = tRequestLoadAll(nullptr, false) == 1;
@@ -402,15 +408,16 @@ void CFrameWindow::CreateAutoBackup() {
                         (complete ? std::wstring() : std::wstring(L" [partial: not every entry could be loaded]"));
 }
 
-std::wstring CFrameWindow::CreateBackupBeforeExit() {
+std::wstring CDocumentPart::CreateBackupBeforeExit() {
   tcDebugInfo scope("AutoBackupBeforeExit");
   kwLog(L"CreateBackupBeforeExit");
-  if (!g_pDoc) return std::wstring();
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) return std::wstring();
   // No busy check and no loading: the operation that holds the document is
   // the one that failed, and the storage is out of reach.
   const std::wstring folder = tBackupFolder(g_Options.BackupFolder, g_sAppPath);
   if (!tFolderExists(folder)) wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL);
-  const std::wstring path = tPathCombine(folder, tAutoBackupFileName(tBackupDocumentName(g_pDoc), wxDateTime::Now()));
+  const std::wstring path = tPathCombine(folder, tAutoBackupFileName(tBackupDocumentName(doc), wxDateTime::Now()));
   const int result = WriteBackup(path, true);
   m_nAutoBackupTextTimeLeft = 60000;
   if (result < 0) {
@@ -423,7 +430,27 @@ std::wstring CFrameWindow::CreateBackupBeforeExit() {
   return path;
 }
 
-void CFrameWindow::AutoBackupStep() {
+void CDocumentPart::MainTick(int interval) {
+  if (!m_bLoading) AutoBackupStep();
+  // The backup message stays in field 0 for its time.
+  if (m_nAutoBackupTextTimeLeft >= 0) {
+    m_nAutoBackupTextTimeLeft -= interval;
+    if (m_nAutoBackupTextTimeLeft < 0) {
+      m_nAutoBackupTextTimeLeft = -1;
+      m_sAutoBackupText.clear();
+    }
+    Host().SetStatusMessage(m_sAutoBackupText);
+    Host().UpdateTitle();
+  }
+}
+
+void CDocumentPart::RestartBackupClock() {
+  m_swAutoBackup.Start(0);
+  m_sAutoBackupText.clear();
+  m_nAutoBackupTextTimeLeft = -1;
+}
+
+void CDocumentPart::AutoBackupStep() {
   if (!tApp()->GetCurrentDoc() || m_bLoading || !g_Options.DoAutomaticBackups) return;
   if (tApp()->GetCurrentDoc()->LockedForWriting()) return;
   const long interval = 1000L * tAutoBackupIntervalSeconds(g_Options.AutomaticBackupInterval);
@@ -433,18 +460,18 @@ void CFrameWindow::AutoBackupStep() {
     m_swAutoBackup.Pause();
     CreateAutoBackup();
     m_swAutoBackup.Resume();
-    UpdateTitle();
+    Host().UpdateTitle();
     return;
   }
   const int seconds = tAutoBackupCountdown(interval, elapsed);
   if (seconds > 0) {
     m_sAutoBackupText = tStrFormat(Tr("AUTOBACKUP_COUNTDOWN").c_str(), seconds);
-    UpdateTitle();
-    SetStatusMessage(m_sAutoBackupText);
+    Host().UpdateTitle();
+    Host().SetStatusMessage(m_sAutoBackupText);
   }
 }
 
-void CFrameWindow::OnFileBackup(wxCommandEvent&) {
+void CDocumentPart::OnFileBackup(wxCommandEvent&) {
   GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnFileBackup");
   tcDebugInfo scope("OnFileBackup");
   kwLog(L"FRM:");
@@ -461,27 +488,28 @@ void CFrameWindow::OnFileBackup(wxCommandEvent&) {
         L"WARNING: The 'load all entries' process did not complete (it was either cancelled, or there was an error), "
         L"so the backup may be a PARTIAL BACKUP ONLY - to ensure a complete backup, the 'load all' must complete "
         L"successfully. It is recommended you try again.",
-        Tr("MESSAGETITLE_WARNING"), tMB_ICON_INFORMATION, this);
+        Tr("MESSAGETITLE_WARNING"), tMB_ICON_INFORMATION, &Host());
   }
-  if (!g_pDoc) {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) {
     tAssert(__FILE__, __LINE__, "GetDoc()!=NULL");
     return;
   }
   const std::wstring folder = tBackupFolder(g_Options.BackupFolder, g_sAppPath);
-  const std::wstring name = tBackupDocumentName(g_pDoc);
+  const std::wstring name = tBackupDocumentName(doc);
   std::wstring label;
   if (!tNoUserInteraction()) {
-    wxTextEntryDialog dlg(this, "Enter optional descriptive label to add to output folder name (or press enter to continue)",
+    wxTextEntryDialog dlg(&Host(), "Enter optional descriptive label to add to output folder name (or press enter to continue)",
                           "Enter optional descriptive label for output folder name", "", wxOK | wxCANCEL | wxCENTRE);
     if (dlg.ShowModal() == wxID_OK) label = tMakeValidFilename(tStrLeft(dlg.GetValue().ToStdWstring(), 200));
   }
   if (!tFolderExists(folder) && !wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL))
-    tMessageBox(Tr("BACKUP_FOLDER_CREATE_FAILED"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
+    tMessageBox(Tr("BACKUP_FOLDER_CREATE_FAILED"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &Host());
   const wxDateTime now = wxDateTime::Now();
   const std::wstring sub = tFreeFolderName(folder, tManualBackupFolderName(name, now, label));
   const std::wstring subPath = tPathCombine(folder, sub);
   if (!wxFileName::Mkdir(wxString(subPath), 0777, wxPATH_MKDIR_FULL)) {
-    tMessageBox(Tr("BACKUP_FOLDER_CREATE_FAILED"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
+    tMessageBox(Tr("BACKUP_FOLDER_CREATE_FAILED"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &Host());
     return;
   }
   const std::wstring path = tPathCombine(subPath, tManualBackupFileName(name, now));
@@ -497,7 +525,7 @@ void CFrameWindow::OnFileBackup(wxCommandEvent&) {
     return;
   }
   if (result < 0) {
-    tMessageBox(Tr("BACKUP_FAILED"), Tr("MESSAGETITLE_ERROR"), 0, this);
+    tMessageBox(Tr("BACKUP_FAILED"), Tr("MESSAGETITLE_ERROR"), 0, &Host());
     return;
   }
   std::wstring text = Tr("BACKUP_CREATED_SUCCESSFULLY") + tStrFormat(L" [Took %dms]", (int)took) + L"\r\n(" +
@@ -505,5 +533,5 @@ void CFrameWindow::OnFileBackup(wxCommandEvent&) {
   if (partial)
     text += L"\r\n\r\n[WARNING] Possible partial backup only - it is recommended you try again, allowing the 'load all' "
             L"to complete.";
-  tMessageBox(text, Tr("MESSAGETITLE_INFO"), 0, this);
+  tMessageBox(text, Tr("MESSAGETITLE_INFO"), 0, &Host());
 }

@@ -1,0 +1,340 @@
+// Loading a data source as the open document: a table of named steps run in
+// order, each logged ("Load step: <name>"), until one ends the load. A step
+// that ends it says whether what was made so far is taken down again.
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "common/DatasourceSettings.h"
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/ConnectionString.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/work/Locks.h"
+#include "frame/Authentication.h"
+#include "frame/DocumentName.h"
+#include "frame/DocumentReports.h"
+#include "frame/LoadedDocumentSetup.h"
+#include "frame/ui/DocumentPart.h"
+#include "frame/ui/FrameWindow.h"
+#include "import/ImportOpening.h"
+
+namespace {
+using loc::Tr;
+
+// What an IO's read reports as it goes: the progress text.
+constexpr size_t kLoadStatusLength = kIOStatusBufferSize > 8192 ? kIOStatusBufferSize : 8192;
+
+}  // namespace
+
+// One load of a data source: its inputs, what the steps made, and the steps.
+class tcDocumentLoad {
+ public:
+  tcDocumentLoad(CDocumentPart& part, const std::wstring& datasource, const tGUID& type, std::wstring& user,
+                 std::wstring& password, bool addToRecent);
+  void Run();
+
+ private:
+  // A step: true goes on with the next one, false ends the load.
+  typedef bool (tcDocumentLoad::*tStep)();
+  struct tsStep {
+    const wchar_t* name;
+    tStep run;
+  };
+  static const tsStep kSteps[];
+
+  bool CloseOpenDocument();
+  bool CreateDocumentAndIO();
+  bool OpenDatasource();
+  bool ReadEntries();
+  bool ReportLoadProblems();
+  bool CheckOutcome();
+  bool SetUpWindows();
+  bool AskAboutOtherProgram();
+  bool LogOn();
+  bool ShowDocument();
+  bool RunOpeningScriptAndRepairs();
+  bool KeepInterchangeFileUnchanged();
+  // Takes down what the steps made (the IO, the document) and the lock.
+  void CleanUp();
+
+  CDocumentPart& m_Part;
+  CFrameWindow& m_Frame;
+  const tGUID m_Type;
+  std::wstring& m_sUser;
+  std::wstring& m_sPassword;
+  const bool m_bAddToRecent;
+  std::wstring m_sIOName;
+  std::wstring m_sDatasource;
+  std::wstring m_sShown;  // what the log and the reports may show of it
+
+  std::unique_ptr<tcProgressDialog> m_pProgress;
+  std::unique_ptr<tcInterfaceFrameProgressTest> m_pProgressInterface;
+  std::unique_ptr<tcWriteLocker> m_pLock;
+  tcDocument* m_pDoc = nullptr;
+  tcIO* m_pIO = nullptr;
+  int m_nResult = 0;  // the IO's: >0 read, 0 cancelled, <0 failed
+  bool m_bCleanUp = false;
+};
+
+const tcDocumentLoad::tsStep tcDocumentLoad::kSteps[] = {
+    {L"close the open document", &tcDocumentLoad::CloseOpenDocument},
+    {L"create the document and its IO", &tcDocumentLoad::CreateDocumentAndIO},
+    {L"open the data source", &tcDocumentLoad::OpenDatasource},
+    {L"read the entries", &tcDocumentLoad::ReadEntries},
+    {L"report load problems", &tcDocumentLoad::ReportLoadProblems},
+    {L"check the outcome", &tcDocumentLoad::CheckOutcome},
+    {L"set up the windows", &tcDocumentLoad::SetUpWindows},
+    {L"ask about another program", &tcDocumentLoad::AskAboutOtherProgram},
+    {L"log on", &tcDocumentLoad::LogOn},
+    {L"show the document", &tcDocumentLoad::ShowDocument},
+    {L"run the opening script and repairs", &tcDocumentLoad::RunOpeningScriptAndRepairs},
+    {L"keep an interchange file unchanged", &tcDocumentLoad::KeepInterchangeFileUnchanged},
+};
+
+tcDocumentLoad::tcDocumentLoad(CDocumentPart& part, const std::wstring& datasource, const tGUID& type,
+                               std::wstring& user, std::wstring& password, bool addToRecent)
+    : m_Part(part),
+      m_Frame(part.Host()),
+      m_Type(type),
+      m_sUser(user),
+      m_sPassword(password),
+      m_bAddToRecent(addToRecent),
+      m_sDatasource(datasource) {
+  m_sIOName = g_pIORegistry ? g_pIORegistry->GetIOName(type) : std::wstring();
+  // A file of a file-based type enters the recent list with its absolute path.
+  if (g_pIORegistry && (g_pIORegistry->GetIOFlags(type) & IOFLAG_FILEBASED) && tFileExists(m_sDatasource)) {
+    wxFileName f{wxString(m_sDatasource)};
+    f.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
+    m_sDatasource = f.GetFullPath().ToStdWstring();
+  }
+  m_sShown = tMaskSecrets(m_sDatasource);
+}
+
+void tcDocumentLoad::Run() {
+  kwLog(L"%ls", std::wstring(59, L'=').c_str());
+  kwLog(L"Frm: LoadDatasource: %ls,%ls", m_sIOName.c_str(), m_sShown.c_str());
+  wxBusyCursor busy;
+  for (const tsStep& step : kSteps) {
+    kwLog(L"Load step: %ls", step.name);
+    if (!(this->*step.run)()) {
+      kwLog(L"Load ended at: %ls", step.name);
+      break;
+    }
+  }
+  m_pProgress.reset();
+  if (m_bCleanUp) CleanUp();
+  tWipeText(m_sPassword);
+}
+
+void tcDocumentLoad::CleanUp() {
+  m_pLock.reset();
+  m_Part.ClosePartialDoc(tApp()->GetCurrentIO(), tApp()->GetCurrentDoc());
+  m_Frame.UpdateDatasourceName();
+  m_Part.SetLoading(false);
+}
+
+bool tcDocumentLoad::CloseOpenDocument() {
+  tcDocument* open = tApp()->GetCurrentDoc();
+  if (open) m_Frame.OnDocumentChanged(nullptr);
+  m_Part.SetLoading(true);
+  m_pProgress.reset(new tcProgressDialog);
+  std::wstring title = Tr("DOC_LOADPROGRESS_TITLE");
+  if (!m_sIOName.empty()) title += L" - " + m_sIOName;
+  m_pProgress->Init(title, Tr("DOC_LOADPROGRESS_LOADING") + std::wstring(42, L' '), 100, 7);
+  if (open) {
+    m_pProgress->Update(2, Tr("DOC_LOADPROGRESS_CLOSING_CURRENT"));
+    m_Part.CloseDoc(open);
+  }
+  m_Frame.UpdateDatasourceName();
+  m_pProgress->Update(20, Tr("DOC_LOADPROGRESS_OPENING_DATASOURCE"));
+  tASSERT(tApp()->GetCurrentIO() == nullptr);
+  tASSERT(tApp()->GetCurrentDoc() == nullptr);
+  return true;
+}
+
+bool tcDocumentLoad::CreateDocumentAndIO() {
+  kwLog(L"Create_Doc");
+  m_pDoc = m_Part.Create_Doc(L"");
+  kwLog(L"Create_IO");
+  m_Part.Create_IO(m_Type);
+  m_pIO = tApp()->GetCurrentIO();
+  m_bCleanUp = !m_pDoc || !m_pIO;
+  return !m_bCleanUp;
+}
+
+bool tcDocumentLoad::OpenDatasource() {
+  m_pProgressInterface.reset(new tcInterfaceFrameProgressTest(m_pProgress.get()));
+  m_pIO->SetInterfaceProgress(m_pProgressInterface.get());
+  if (!m_sUser.empty()) m_pIO->SetAuthCredentials(m_sUser, m_sPassword);
+  kwLog(L"OpenDatasource:TryLock");
+  m_pLock.reset(new tcWriteLocker(m_pDoc->GetLock()));
+  kwLog(L"OpenDatasource:Locked");
+  m_nResult = m_pIO->OpenDatasource(m_sDatasource);
+  kwLog(L"OpenDatasource:Ret=%d", m_nResult);
+  return true;
+}
+
+bool tcDocumentLoad::ReadEntries() {
+  if (m_nResult == 0) return true;
+  tDTDEventsSuppress();
+  tDocLoadEventsSuppress();
+  if (m_nResult > 0) {
+    kwLog(L"<%ls>", L"LoadDatasource");
+    kwLog(L"{");
+    wxStopWatch watch;
+    m_pProgress->Update(40, Tr("DOC_LOADPROGRESS_LOADING"));
+    std::vector<wchar_t> status(kLoadStatusLength, 0);
+    int percent = 0;
+    int step;
+    do {
+      step = m_pIO->LoadDictionary(percent, status.data());
+      m_pProgress->Update(40 + percent / 2, std::wstring(status.data()));
+    } while (step >= 1);
+    if (step < 0) m_nResult = step;  // 0 ends a read that worked
+    kwLog(L"}");
+    kwLog(L"TotalLoadTime: %d ms", (int)watch.Time());
+    kwLog(L"<~%ls:%d,%d>", L"LoadDatasource", (int)watch.Time(), (int)(watch.TimeInMicro().GetValue()));
+  }
+  m_pIO->SetInterfaceProgress(nullptr);
+  tDocLoadEventsAllow();
+  tDTDEventsAllow();
+  return true;
+}
+
+bool tcDocumentLoad::ReportLoadProblems() {
+  tcIO* io = m_pIO;
+  if (io->GetNumLoadErrors() > 0 || m_nResult < 0) {
+    kwLog(L"HaveLoadErrors: %d", io->GetNumLoadErrors());
+    const bool incomplete = m_nResult > 0 && tIsIncompleteLoad(io);
+    const std::wstring message = tLoadErrorMessage(m_nResult, io->GetLoadErrors(), incomplete);
+    if (tNoUserInteraction())
+      kwLogVisibleWarning(L"[%ls]", message.c_str());
+    else if (tLoadMessageIsError(m_nResult, incomplete))
+      tMessageBox(message, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &m_Frame);
+    else
+      tMessageBox(message, Tr("MESSAGETITLE_WARNING"), tMB_ICON_INFORMATION, &m_Frame);
+    SaveLoadErrorReport(m_sShown, io);
+    io->ClearLoadErrors();
+  }
+  io->ClearAuthCredentials();
+  return true;
+}
+
+bool tcDocumentLoad::CheckOutcome() {
+  if (m_nResult < 0) {
+    // A data source that can't be read leaves the recent list.
+    kwLog(L"Removing from MRU: %ls", m_sShown.c_str());
+    m_pProgress.reset();
+    if (m_bAddToRecent) m_Part.MRURemove(m_Type, m_sDatasource);
+    m_bCleanUp = true;
+    return false;
+  }
+  if (m_nResult == 0) {
+    m_pIO->SetInterfaceProgress(nullptr);
+    kwLog(L"LoadDatasource(%ls): Cancelled", m_sShown.c_str());
+    m_bCleanUp = true;
+    return false;
+  }
+  return true;
+}
+
+bool tcDocumentLoad::SetUpWindows() {
+  m_pProgress->Update(90, Tr("DOC_LOADPROGRESS_CREATING_SECTION_WINDOWS"));
+  m_Part.OnDocumentLoaded();
+  m_Frame.UpdateDatasourceName();
+  if (m_bAddToRecent) m_Part.MRUAdd(m_Type, m_pIO->GetDatasource());
+  m_pProgress->Update(100, L"");
+  m_pProgress.reset();
+  return true;
+}
+
+bool tcDocumentLoad::AskAboutOtherProgram() {
+  // Another program has the file open: this copy is read-only unless the
+  // user takes it over.
+  tcHalvorFile* native = dynamic_cast<tcHalvorFile*>(m_pIO);
+  const tsDocumentLockOwner* by = native ? native->LockedBy() : nullptr;
+  if (!by) return true;
+  const std::wstring text = m_sDatasource + L" is open in another program: " + by->Describe() +
+                            L".\n\nIt was opened read-only: changes can be saved only under another name. Open "
+                            L"it for editing anyway? Changes saved in both places would then overwrite each other.";
+  if (tNoUserInteraction())
+    kwLogVisibleWarning(L"%ls", text.c_str());
+  else if (tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &m_Frame) ==
+           wxYES)
+    native->OpenAnyway();
+  return true;
+}
+
+bool tcDocumentLoad::LogOn() {
+  std::wstring settingsPath;
+  GetPerDatasourceSettingsPath(settingsPath);
+  const bool allowed = tDoDocumentAuthentication(m_pDoc, m_sUser, m_sPassword, settingsPath, !tNoUserInteraction());
+  tWipeText(m_sPassword);
+  m_bCleanUp = !allowed;
+  return allowed;
+}
+
+bool tcDocumentLoad::ShowDocument() {
+  m_pLock.reset();
+  m_Part.SetLoading(false);
+  m_Frame.OnDocumentChanged(m_pDoc);
+  return true;
+}
+
+bool tcDocumentLoad::RunOpeningScriptAndRepairs() {
+  tcDocument* doc = m_pDoc;
+  tAddSectionScriptAttributes(doc);
+  if (tcProperties* props = doc->GetProperties()) {
+    const std::wstring script = props->GetString(L"Lua", L"OnDocumentOpen", L"");
+    if (!script.empty()) {
+      const std::wstring output = tRunDocumentScript("LuaOnDocumentOpen", script);
+      if (!output.empty()) tMessageBox(output, Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION, &m_Frame);
+    }
+  }
+  if (!tNoUserInteraction()) CheckFonts(doc);
+  tRepairLegacyDirections(doc);
+  tRepairStylesAndLabelSets(doc);
+  return true;
+}
+
+bool tcDocumentLoad::KeepInterchangeFileUnchanged() {
+  // A document read from an interchange file (TBX, TMX, XLIFF…) holds
+  // nothing its file does not: it opens unchanged, whatever setting-up the
+  // reading took. Own documents keep what their upgrades and repairs marked.
+  if (m_Type == g_guidHalvorFile || !g_pIORegistry || (g_pIORegistry->GetIOFlags(m_Type) & IOFLAG_NETWORK))
+    return true;
+  tcDocument* doc = m_pDoc;
+  doc->ClearDirty();
+  for (int s = 0; s < doc->GetNumSections(); ++s)
+    for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i) doc->GetSection(s)->GetEntry(i)->ClearEditedFlags();
+  m_Frame.UpdateTitle();
+  return true;
+}
+
+void CDocumentPart::LoadDictionary(const std::wstring& datasource, const tGUID& type, std::wstring user,
+                                   std::wstring password, bool addToRecent) {
+  tcBackgroundProcessingLocker background;
+  tcDebugInfo scope("LoadDatasource");
+  tcDocumentLoad(*this, datasource, type, user, password, addToRecent).Run();
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The document part of the main window: the life cycle of the one open
+// document (opening by name, prompt or recent list, loading as a table of
+// named steps, the set-up after loading, closing, new termbases, saving,
+// saving under another IO, backups) with its state (the recent list, the
+// loading and set-up flags, the work that keeps the document busy, the
+// automatic backup's clock and status text) and the File menu's events
+// for them. Reached as frame->Documents().
+//
+// The open document is the application context's (tApp()->GetCurrentDoc());
+// this part is the one that sets and clears it. Files: DocumentPart.cpp
+// (opening, set-up, closing, new), DocumentLoad.cpp (the load steps),
+// DocumentSave.cpp (saving and backups).
+#include <wx/stopwatch.h>
+
+#include <memory>
+#include <string>
+
+#include "fendcore/base/Guid.h"
+#include "frame/ui/FramePart.h"
+
+class CMRU;
+class tcDocument;
+class tcIO;
+class wxCommandEvent;
+class wxWindow;
+
+// Runs one of the open document's own scripts (trusted documents only, in
+// the sandbox) under a debug scope; returns what it printed or answered.
+std::wstring tRunDocumentScript(const char* scope, const std::wstring& script);
+
+class CDocumentPart : public CFramePart {
+ public:
+  explicit CDocumentPart(CFrameWindow& host);
+  ~CDocumentPart() override;
+
+  // Reads the recent list and binds the File menu's document commands on
+  // the main window.
+  void Init();
+
+  // ---- Opening and loading
+  // A name with or without its IO tag ("tag|data source"); a type that
+  // imports rather than opens goes into the open document or a new one.
+  void OpenDocument(std::wstring name, bool noInteraction = false, bool addToRecent = true);
+  void LoadMRUItem(const std::wstring& entry) { OpenDocument(entry, false, true); }
+  // Prompts for a data source of the type and loads it.
+  void DoFileOpen(const tGUID& type);
+  // Loads the data source as the open document (closing the one open),
+  // step by step (DocumentLoad.cpp); every step is logged.
+  void LoadDictionary(const std::wstring& datasource, const tGUID& type, std::wstring user,
+                      std::wstring password, bool addToRecent);
+  // A new empty document, made the open one; its IO.
+  tcDocument* Create_Doc(const std::wstring& name);
+  void Create_IO(const tGUID& type);
+  void MRUAdd(const tGUID& type, const std::wstring& datasource);
+  void MRURemove(const tGUID& type, const std::wstring& datasource);
+  CMRU* GetMRU() const { return m_pMRU.get(); }
+  // Writes the recent list to the settings.
+  void SaveRecentList();
+
+  // The set-up after a load or a new document: repairs, checks, the
+  // toolbar, and the loaded event.
+  void OnDocumentLoaded();
+  bool IsLoading() const { return m_bLoading; }
+  bool IsSetupPending() const { return m_bSetupPending; }
+
+  // ---- Closing and new documents
+  // Asks about a locked or changed document; false when the user cancels.
+  bool TakeCareOfDirtyDocument(wxWindow* parent);
+  bool TryCloseCurrentDocument();
+  void CloseDoc(tcDocument* doc);
+  void ClosePartialDoc(tcIO* io, tcDocument* doc);
+  void OnDocumentClosing(tcDocument* doc);
+  void Delete_IO();
+  void Delete_Doc(tcDocument* doc);
+  void DoFileNew();
+  void NewTermbase();
+  bool CloseApplication();
+
+  // ---- Saving and backups (DocumentSave.cpp)
+  bool Save();
+  bool SaveAs(const tGUID& type, const std::wstring& datasource);
+  bool DoSaveAs(const std::wstring& datasource);
+  void CreateAutoBackup();
+  // The backup written when the program is about to end because the
+  // document's storage can't go on (a database that can't be reached
+  // again, a broken cache): written even while an operation holds the
+  // document (a save waiting for its reconnect), of what is in memory.
+  // The path written, "" when nothing was.
+  std::wstring CreateBackupBeforeExit();
+  // Saves and backups in progress; while above 0 another one is refused.
+  int GetDocumentBusy() const { return m_nDocumentBusy; }
+  void BeginDocumentWork() { ++m_nDocumentBusy; }
+  void EndDocumentWork() { --m_nDocumentBusy; }
+  // The automatic backup's countdown or outcome, shown in the title and
+  // the status bar.
+  const std::wstring& GetAutoBackupText() const { return m_sAutoBackupText; }
+  // The main tick's share (interval ms since the last): the automatic
+  // backup when due, and the backup message's time in the status bar.
+  void MainTick(int interval);
+  // A new document was made: the automatic backup's clock starts again.
+  void RestartBackupClock();
+
+ private:
+  friend class tcDocumentLoad;
+  void SetLoading(bool loading) { m_bLoading = loading; }
+  void AutoBackupStep();
+  int WriteBackup(const std::wstring& path, bool writeLock);
+  void NotifySectionsSaved();
+
+  void OnFileNew(wxCommandEvent& e);
+  void OnFileClose(wxCommandEvent& e);
+  void OnFileSave(wxCommandEvent& e);
+  void OnFileSaveAs(wxCommandEvent& e);
+  void OnFileBackup(wxCommandEvent& e);
+
+  std::unique_ptr<CMRU> m_pMRU;
+  bool m_bLoading = false;
+  bool m_bSetupPending = false;
+  int m_nDocumentBusy = 0;
+  wxStopWatch m_swAutoBackup;
+  std::wstring m_sAutoBackupText;
+  int m_nAutoBackupTextTimeLeft = -1;
+};

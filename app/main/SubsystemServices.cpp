@@ -42,7 +42,7 @@ class tcDocumentWindows : public tiDocumentWindows {
   bool ExportByIOTag(const std::wstring& tag) override {
     CFrameWindow* frame = tFrameWindow();
     if (!frame) return false;
-    frame->DoExportByIOTag(tag);
+    frame->ExportImport().DoExportByIOTag(tag);
     return true;
   }
   bool ExecJavascript(const std::wstring& script, std::wstring& result) override {
@@ -112,7 +112,7 @@ class tcWatchFolderWindows : public tiWatchFolderWindows {
     CFrameWindow* frame = tFrameWindow();
     if (!frame) return 0;
     const tcUnattendedScope quiet;
-    return frame->MergeDatasource(path, ioType, true);
+    return frame->ExportImport().MergeDatasource(path, ioType, true);
   }
   void Save() override {
     if (CFrameWindow* frame = tFrameWindow()) frame->Documents().Save();

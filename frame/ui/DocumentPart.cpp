@@ -63,7 +63,6 @@
 #include "frame/MarkupKeys.h"
 #include "frame/Termbase.h"
 #include "frame/ui/FrameDialogs.h"
-#include "frame/ui/FrameImport.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/DocumentPart.h"
 #include "app/RecentDocuments.h"
@@ -142,10 +141,10 @@ void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool add
     const bool importOnly = (flags & IOFLAG_IMPORT) && !(flags & IOFLAG_OPEN);
     if (!mergeOnly && !(importOnly && DocumentPartDoc())) return false;
     if (!DocumentPartDoc()) {
-      if (tNewTermbaseForImport(&Host())) Host().MergeDatasource(parsed.sDatasource, type, keepRecentList);
+      if (NewTermbaseForImport()) Host().ExportImport().MergeDatasource(parsed.sDatasource, type, keepRecentList);
     } else if (tNoUserInteraction() || tMessages().Ask(Tr("DOC_IMPORT_WARNING"), Tr("MESSAGETITLE_CONFIRM"),
                                                  wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &Host()) == wxYES) {
-      Host().MergeDatasource(parsed.sDatasource, type, keepRecentList);
+      Host().ExportImport().MergeDatasource(parsed.sDatasource, type, keepRecentList);
     }
     return true;
   };
@@ -437,11 +436,11 @@ void CDocumentPart::Delete_Doc(tcDocument* doc) {
 
 // ---------------------------------------------------------------- new documents
 
-bool tNewTermbaseForImport(CFrameWindow* frame) {
+bool CDocumentPart::NewTermbaseForImport() {
   if (!tNoUserInteraction() && tMessages().Ask(Tr("DOC_IMPORT_NEEDS_TERMBASE"), Tr("MESSAGETITLE_CONFIRM"),
-                                         wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION, frame) != wxYES)
+                                         wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION, &Host()) != wxYES)
     return false;
-  frame->Documents().DoFileNew();
+  DoFileNew();
   if (!DocumentPartDoc()) kwLog(L"No document after File/New for an import: the user cancelled");
   return DocumentPartDoc() != nullptr;
 }

@@ -75,6 +75,9 @@ class CDocumentPart : public CFramePart {
   void Delete_Doc(tcDocument* doc);
   void DoFileNew();
   void NewTermbase();
+  // Before an import that needs a termbase when none is open: says so and,
+  // when the user agrees, makes a new termbase. True when one is open then.
+  bool NewTermbaseForImport();
   bool CloseApplication();
 
   // ---- Saving and backups (DocumentSave.cpp)

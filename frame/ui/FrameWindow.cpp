@@ -173,7 +173,7 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   BindPagesHandlers();
   BindBarsHandlers();
   BindCommandHandlers();
-  BindIOHandlers();
+  m_ExportImport.Init();
 
   InitMenus();
   Step(step, L"Menu");
@@ -247,11 +247,11 @@ CFrameWindow::~CFrameWindow() {
   }
   if (m_pModuleManager) m_pModuleManager->CleanUp();
   m_pModuleManager.reset();
-  for (wxWindow** w : {&m_pMultiDocumentManager, &m_pLocaliseDialog, &m_pWordWindow, &m_pAboutBox,
-                       &m_pCompareDialog, &m_pFindDialog}) {
+  for (wxWindow** w : {&m_pMultiDocumentManager, &m_pLocaliseDialog, &m_pWordWindow, &m_pAboutBox, &m_pFindDialog}) {
     if (*w) (*w)->Destroy();
     *w = nullptr;
   }
+  m_ExportImport.CloseCompareDialog();
   if (tcDocument* doc = tApp()->GetCurrentDoc()) m_Documents.CloseDoc(doc);
   m_sDataSourceName.clear();
   if (tController() && tController()->GetFrame() == this) tController()->ControllerFrameInit(nullptr);
@@ -380,18 +380,20 @@ void CFrameWindow::ShowStylesDialog(tcDocument* doc, tcElement* preselect, int w
 }
 
 void CFrameWindow::CloseDocumentDialogs() {
-  for (wxWindow** w : {&m_pAdminDialog, &m_pCompareDialog, &m_pFindDialog}) {
+  for (wxWindow** w : {&m_pAdminDialog, &m_pFindDialog}) {
     if (*w) (*w)->Destroy();
     *w = nullptr;
   }
+  m_ExportImport.CloseCompareDialog();
 }
 
 void CFrameWindow::CloseOpenDialogs() {
   for (wxWindow** w : {&m_pAdminDialog, &m_pHelpWindow, &m_pMultiDocumentManager, &m_pLocaliseDialog, &m_pAboutBox,
-                       &m_pCompareDialog, &m_pFindDialog}) {
+                       &m_pFindDialog}) {
     if (*w) (*w)->Destroy();
     *w = nullptr;
   }
+  m_ExportImport.CloseCompareDialog();
 }
 
 void CFrameWindow::OnDocumentChanged(tcDocument* doc) {

@@ -2,8 +2,8 @@
 // The application's one main window: menus, the hosting of the document
 // windows, and the "frame" command interface. It owns its parts (each a
 // CFramePart, frame/ui/FramePart.h): the life cycle of the one open document
-// (open, load, set up, close, new, save, backups; Documents()) and the
-// Database menu (DatabaseMenu()).
+// (open, load, set up, close, new, save, backups; Documents()), export,
+// import and compare (ExportImport()) and the Database menu (DatabaseMenu()).
 //
 // Created once by start-up (after the options, the IO registry and the
 // controller exist) and destroyed at exit. Other code reaches it through
@@ -23,6 +23,7 @@
 #include "fendcore/registry/Interface.h"
 #include "frame/ui/DatabaseMenuPart.h"
 #include "frame/ui/DocumentPart.h"
+#include "frame/ui/ExportImportPart.h"
 
 class CMRU;
 class CSection;
@@ -82,7 +83,6 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   CZVWindowBase* GetSelectedWindow();
   CZVWindowBase* GetLanguageWindow(tcNode* section);
   void CloseOpenDialogs();
-  void ClearCompareDialog() { m_pCompareDialog = nullptr; }
   void DeleteTabs();
 
   // ---- CFrameWindowBase
@@ -103,6 +103,8 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   // backups, the recent list.
   CDocumentPart& Documents() { return m_Documents; }
   const CDocumentPart& Documents() const { return m_Documents; }
+  // Export, import and merge, compare.
+  CExportImportPart& ExportImport() { return m_ExportImport; }
   CDatabaseMenuPart& DatabaseMenu() { return m_DatabaseMenu; }
   // Closes the dialogs that work on the open document (administration,
   // compare, find), before it changes or goes.
@@ -159,8 +161,6 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   // with the window arrangement; these keep the title and field 0 current)
   void UpdateTitle();
   void SetStatusMessage(const std::wstring& text) { SetStatusTextSafe(text, 0); }
-  // Tells where a finished export went (status bar and log).
-  void ReportExported(const std::vector<std::wstring>& files);
   // The three-field status bar: messages, the logged-on user, and word
   // count, server and database-cache state.
   void InitStatusBar();
@@ -199,21 +199,6 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
 
   // The one core-event handler.
   static void OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2);
-
-  // ---- Export, import and merge, compare, Database menu (io)
-  void BindIOHandlers();
-  void DoExport(const tGUID& type);
-  void DoExportByIOName(const std::wstring& name);
-  void DoExportByIOTag(const std::wstring& tag);
-  // 1 merged, 0 cancelled or refused, negative: the IO failed.
-  int MergeDatasource(const std::wstring& datasource, const tGUID& type, bool keepRecentList);
-  void DoFileCompare(bool textOutput);
-  void OnFileIO_Import(wxCommandEvent& e);
-  void OnFileIO_Export(wxCommandEvent& e);
-  void OnFileIO_ExportEntry(wxCommandEvent& e);
-  void OnFileCompare(wxCommandEvent& e);
-  void OnFileCompareOutputText(wxCommandEvent& e);
-  wxWindow* GetCompareDialog() const { return m_pCompareDialog; }
 
   // ---- Pages: start page, backups page, help, word counts, replace-as-you-type
   // Creates the start page when there is none, rebuilds, centres and shows it.
@@ -346,7 +331,6 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   wxWindow* m_pWordWindow = nullptr;
   wxWindow* m_pAdminDialog = nullptr;
   wxWindow* m_pStartPage = nullptr;
-  wxWindow* m_pCompareDialog = nullptr;
   wxWindow* m_pFindDialog = nullptr;
   wxWindow* m_pMultiDocumentManager = nullptr;
   std::wstring m_sDataSourceName;
@@ -356,6 +340,7 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   std::shared_ptr<std::function<void(int, int)>> m_pTabChangedCallback;
 
   CDocumentPart m_Documents{*this};
+  CExportImportPart m_ExportImport{*this};
   CDatabaseMenuPart m_DatabaseMenu{*this};
 
   wxDECLARE_EVENT_TABLE();

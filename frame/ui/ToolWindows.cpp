@@ -52,9 +52,7 @@ void CFrameWindow::OpenFindDialog(int mode) {
   tcDebugInfo scope("CFrameWindow::OpenFindDialog");
   kwLog(L"CFrameWindow::OpenFindDialog");
   if (!g_pDoc) return;
-  DestroyToolWindow(m_pAdminDialog);
-  DestroyToolWindow(m_pCompareDialog);
-  DestroyToolWindow(m_pFindDialog);
+  CloseDocumentDialogs();
   int x = 0, y = 0, w = 0, h = 0;
   if (g_pConfig) g_pConfig->SetPath("/Find/WindowSize");
   tReadWindowPosition(this, g_pConfig, x, y, w, h, 460, 400);

@@ -58,7 +58,7 @@ class CompareDialogTest : public FrameTestFixture {
     wxCommandEvent e(wxEVT_MENU, kFileCompare);
     e.SetEventObject(frame);
     frame->ProcessWindowEvent(e);
-    return dynamic_cast<CDlgCompare*>(frame->GetCompareDialog());
+    return dynamic_cast<CDlgCompare*>(frame->ExportImport().GetCompareDialog());
   }
   static constexpr int kFileCompare = 26010;
 };
@@ -103,7 +103,7 @@ TEST_F(CompareDialogTest, BatchMergeReportAndCompareAgainGivesAllSame) {
   EXPECT_GT(s.m_nSame, 2);
   EXPECT_EQ(s.GetRight()->GetSection(0)->GetNumEntries(), g_pDoc->GetSection(0)->GetNumEntries());
   dlg->Close();
-  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->GetCompareDialog() == nullptr; }, 30000));
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
 }
 
 TEST_F(CompareDialogTest, ShowBoxesStoreAllEightFlagsAndScriptsRebuildTheList) {
@@ -148,7 +148,7 @@ TEST_F(CompareDialogTest, ShowBoxesStoreAllEightFlagsAndScriptsRebuildTheList) {
   EXPECT_EQ(s.m_nDifferent, differentBefore + 1);
   EXPECT_EQ(s.m_nOnlyLeft + s.m_nOnlyRight, oneSidedBefore);
   dlg->Close();
-  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->GetCompareDialog() == nullptr; }, 30000));
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST_F(FrameImportExportTest, FailedMergeSaysSoAndLeavesTheRecentList) {
   const std::wstring source = L"http://127.0.0.1:1/jsonrpc/";
   frame->Documents().GetMRU()->AddFile(L"zvclient|" + source);
   const int before = AllEntries();
-  EXPECT_LT(frame->MergeDatasource(source, IOType(L"zvclient"), false), 0);
+  EXPECT_LT(frame->ExportImport().MergeDatasource(source, IOType(L"zvclient"), false), 0);
   EXPECT_TRUE(WarnedAbout(g_LocEngine.FindTranslation("DOC_LOAD_FAILED")));
   for (const std::wstring& e : frame->Documents().GetMRU()->GetFiles()) EXPECT_EQ(e.find(source), std::wstring::npos);
   EXPECT_EQ(AllEntries(), before);
@@ -169,7 +169,7 @@ TEST_F(FrameImportExportTest, FailedMergeSaysSoAndLeavesTheRecentList) {
 
   // With the list kept (watch folders) a failure leaves it alone.
   frame->Documents().GetMRU()->AddFile(L"zvclient|" + source);
-  EXPECT_LT(frame->MergeDatasource(source, IOType(L"zvclient"), true), 0);
+  EXPECT_LT(frame->ExportImport().MergeDatasource(source, IOType(L"zvclient"), true), 0);
   EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"zvclient|" + source);
 }
 
@@ -200,20 +200,20 @@ TEST_F(FrameImportExportTest, ExportPrivilegeAndSaveACopy) {
   ASSERT_TRUE(users->Logon(L"reader", L"pw"));
   chosenFile = m_dir.wpath() + L"/refused.xml";
   frame->GetStatusBar()->SetStatusText("", 0);
-  frame->DoExportByIOTag(L"xml");
+  frame->ExportImport().DoExportByIOTag(L"xml");
   EXPECT_FALSE(tFileExists(chosenFile));
   EXPECT_EQ(status(), L"");
   reader->SetPrivilege(400);
-  frame->DoExportByIOTag(L"xml");
+  frame->ExportImport().DoExportByIOTag(L"xml");
   EXPECT_TRUE(tFileExists(chosenFile));
   chosenFile = m_dir.wpath() + L"/index.txt";
-  frame->DoExportByIOName(L"Index (Entry List with sort-by if applied)");
+  frame->ExportImport().DoExportByIOName(L"Index (Entry List with sort-by if applied)");
   EXPECT_TRUE(tFileExists(chosenFile));
   EXPECT_NE(status().find(chosenFile), std::wstring::npos) << status();
   // A file that can't be written is reported as a failure, not as exported.
   chosenFile = m_dir.wpath() + L"/no such folder/index.txt";
   frame->GetStatusBar()->SetStatusText("", 0);
-  frame->DoExportByIOName(L"Index (Entry List with sort-by if applied)");
+  frame->ExportImport().DoExportByIOName(L"Index (Entry List with sort-by if applied)");
   EXPECT_EQ(status(), L"");
 }
 
@@ -222,18 +222,18 @@ TEST_F(FrameImportExportTest, CompareOpensItsWindowOnlyForAChosenFile) {
   ASSERT_NE(g_pDoc, nullptr);
   chosenFile.clear();
   Menu(kFileCompare);
-  EXPECT_EQ(frame->GetCompareDialog(), nullptr);
+  EXPECT_EQ(frame->ExportImport().GetCompareDialog(), nullptr);
   chosenFile = m_dir.wpath() + L"/Other.nomyra";
   Menu(kFileCompareOutputText);
-  wxWindow* first = frame->GetCompareDialog();
+  wxWindow* first = frame->ExportImport().GetCompareDialog();
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->IsShown());
   // A second compare replaces the first window.
   Menu(kFileCompare);
-  wxWindow* second = frame->GetCompareDialog();
+  wxWindow* second = frame->ExportImport().GetCompareDialog();
   ASSERT_NE(second, nullptr);
   second->Close();
-  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->GetCompareDialog() == nullptr; }, 30000));
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
 }
 
 TEST_F(FrameImportExportTest, DatabaseMenuSavesTheStructureAndRefusesTheEditorWithDeletions) {

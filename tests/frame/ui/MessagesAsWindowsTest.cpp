@@ -69,7 +69,7 @@ TEST_F(MessagesAsWindowsTest, NothingToExportIsShownInAMessageWindow) {
   Warnings().clear();  // what the unattended new document logged
   tApp()->SetNoUserInteraction(false);
   tcModalAnswerer answerer;
-  frame->DoExportByIOTag(L"exportxmlf");
+  frame->ExportImport().DoExportByIOTag(L"exportxmlf");
   EXPECT_EQ(answerer.messages, std::vector<std::wstring>{g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO")})
       << "windows other than message boxes: " << answerer.others.size();
   EXPECT_FALSE(WarnedAbout(L"MSG:")) << "the message went to the log instead";
@@ -80,7 +80,7 @@ TEST_F(MessagesAsWindowsTest, RawXMLExportErrorIsShownInAMessageWindow) {
   ASSERT_NE(g_pDoc, nullptr);
   tApp()->SetNoUserInteraction(false);
   tcModalAnswerer answerer;
-  frame->DoExportByIOTag(L"xml_tree");
+  frame->ExportImport().DoExportByIOTag(L"xml_tree");
   EXPECT_EQ(answerer.messages, std::vector<std::wstring>{L"Error setting options for export target."});
   ASSERT_FALSE(services->files->titles.empty()) << "the export did not ask for its folder";
   EXPECT_EQ(services->files->titles.back(), L"Choose target directory");

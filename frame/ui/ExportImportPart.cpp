@@ -1,5 +1,5 @@
-// The main window's export, import and merge, and compare commands, and
-// the watch folders' road into the merge.
+// The export and import part of the main window: export, import and merge,
+// and compare commands, and the watch folders' road into the merge.
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
@@ -51,8 +51,8 @@
 #include "frame/ExportImport.h"
 #include "common/CommandIds.h"
 #include "frame/ui/FrameDialogs.h"
-#include "frame/ui/FrameImport.h"
 #include "frame/ui/FrameWindow.h"
+#include "frame/ui/ExportImportPart.h"
 #include "import/ImportOpening.h"
 #include "section/ui/Section.h"
 #include "storage/ODBC.h"
@@ -80,11 +80,10 @@ std::wstring OpenDatasource() {
 
 // The sort-by attribute of every section, in section order, for the
 // "Index" exporter (sections without a window or a sort-by give none).
-std::vector<const tcAttribute*> SectionSortBys() {
+std::vector<const tcAttribute*> SectionSortBys(CFrameWindow& frame, tcDocument* doc) {
   std::vector<const tcAttribute*> out;
-  if (!g_pDoc || !tFrameWindow()) return out;
-  for (int i = 0; i < g_pDoc->GetNumSections(); ++i)
-    if (CSection* s = SectionOf(tFrameWindow()->GetSectionWindowByIndex(i)))
+  for (int i = 0; i < doc->GetNumSections(); ++i)
+    if (CSection* s = SectionOf(frame.GetSectionWindowByIndex(i)))
       if (const tcAttribute* a = s->Entries().GetSortByAttribute()) out.push_back(a);
   return out;
 }
@@ -101,12 +100,13 @@ const wchar_t* const kIndexExporterName = L"Index (Entry List with sort-by if ap
 
 // ---------------------------------------------------------------- wiring
 
-void CFrameWindow::BindIOHandlers() {
-  Bind(wxEVT_MENU, &CFrameWindow::OnFileIO_Import, this, kIOImport, kIOImport + kIOBlockSize - 1);
-  Bind(wxEVT_MENU, &CFrameWindow::OnFileIO_Export, this, kIOExport, kIOExport + kIOBlockSize - 1);
-  Bind(wxEVT_MENU, &CFrameWindow::OnFileIO_ExportEntry, this, kIOExportEntry, kIOExportEntry + kIOBlockSize - 1);
-  Bind(wxEVT_MENU, &CFrameWindow::OnFileCompare, this, kFileCompare);
-  Bind(wxEVT_MENU, &CFrameWindow::OnFileCompareOutputText, this, kFileCompareOutputText);
+void CExportImportPart::Init() {
+  CFrameWindow& host = Host();
+  host.Bind(wxEVT_MENU, &CExportImportPart::OnImport, this, kIOImport, kIOImport + kIOBlockSize - 1);
+  host.Bind(wxEVT_MENU, &CExportImportPart::OnExport, this, kIOExport, kIOExport + kIOBlockSize - 1);
+  host.Bind(wxEVT_MENU, &CExportImportPart::OnExportEntry, this, kIOExportEntry, kIOExportEntry + kIOBlockSize - 1);
+  host.Bind(wxEVT_MENU, &CExportImportPart::OnCompare, this, kFileCompare);
+  host.Bind(wxEVT_MENU, &CExportImportPart::OnCompareOutputText, this, kFileCompareOutputText);
 }
 
 // ---------------------------------------------------------------- export
@@ -114,25 +114,25 @@ void CFrameWindow::BindIOHandlers() {
 namespace {
 // File > Export (or Save a copy) and File > Export entry: the IO type at the
 // item's place in its block.
-void ExportFromMenu(CFrameWindow* frame, int id, int block, const char* handler, const char* scopeName) {
+void ExportFromMenu(CExportImportPart* part, int id, int block, const char* handler, const char* scopeName) {
   tLogUiUsage(handler);
   tcDebugInfo scope(scopeName);
   if (!g_pIORegistry) return;
   const tGUID type = g_pIORegistry->GetIOType(id - block);
   kwLog(L"Frm: %ls: %ls", wxString(handler).AfterLast(':').wc_str(), g_pIORegistry->GetIOName(type).c_str());
-  if (!type.IsNull()) frame->DoExport(type);
+  if (!type.IsNull()) part->DoExport(type);
 }
 }  // namespace
 
-void CFrameWindow::OnFileIO_Export(wxCommandEvent& e) {
+void CExportImportPart::OnExport(wxCommandEvent& e) {
   ExportFromMenu(this, e.GetId(), kIOExport, "CFrameWindow::OnFileIO_Export", "Export");
 }
 
-void CFrameWindow::OnFileIO_ExportEntry(wxCommandEvent& e) {
+void CExportImportPart::OnExportEntry(wxCommandEvent& e) {
   ExportFromMenu(this, e.GetId(), kIOExportEntry, "CFrameWindow::OnFileIO_ExportEntry", "ExportEntry");
 }
 
-void CFrameWindow::DoExportByIOName(const std::wstring& name) {
+void CExportImportPart::DoExportByIOName(const std::wstring& name) {
   tcDebugInfo scope("CFrameWindow::DoExportByIOName");
   kwLog(L"CFrameWindow::DoExportByIOName");
   if (!g_pIORegistry) return;
@@ -145,30 +145,33 @@ void CFrameWindow::DoExportByIOName(const std::wstring& name) {
   }
 }
 
-void CFrameWindow::DoExportByIOTag(const std::wstring& tag) {
+void CExportImportPart::DoExportByIOTag(const std::wstring& tag) {
   tcDebugInfo scope("CFrameWindow::DoExportByIOTag");
   kwLog(L"CFrameWindow::DoExportByIOTag");
   tGUID type;
   if (g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(tag, type)) DoExport(type);
 }
 
-void CFrameWindow::DoExport(const tGUID& type) {
+void CExportImportPart::DoExport(const tGUID& type) {
   tLogUiUsage("CFrameWindow::DoExport");
   tcDebugInfo scope("DoExport");
-  if (tSOFTASSERT(g_pDoc != nullptr, L"GetDoc()!=NULL") || !g_pIORegistry) return;
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  CFrameWindow& frame = Host();
+  if (tSOFTASSERT(doc != nullptr, L"GetDoc()!=NULL") || !g_pIORegistry) return;
   tcBackgroundProcessingLocker background;
   if (g_bInRequestLoad) {
     kwLog(L"Abandoning OnFileIO_Export as we are in the middle of a LoadAll and can't abandon it safely");
     return;
   }
-  if (!tCheckExportPrivilege(g_pDoc, !tNoUserInteraction())) return;
+  if (!tCheckExportPrivilege(doc, !tNoUserInteraction())) return;
 
   SExportOptions options;
-  std::vector<const SFormat*> formats((size_t)g_pDoc->GetNumSections(), nullptr);
-  for (int i = 0; i < g_pDoc->GetNumSections(); ++i)
-    if (CSection* s = SectionOf(GetSectionWindowByIndex(i))) formats[(size_t)i] = &s->GetFormat();
+  std::vector<const SFormat*> formats((size_t)doc->GetNumSections(), nullptr);
+  for (int i = 0; i < doc->GetNumSections(); ++i)
+    if (CSection* s = SectionOf(frame.GetSectionWindowByIndex(i))) formats[(size_t)i] = &s->GetFormat();
   bool showAll = g_Options.ShowAll;
-  if (GetMenuBar() && GetMenuBar()->FindItem(kFormatShowAll)) showAll = GetMenuBar()->IsChecked(kFormatShowAll);
+  if (frame.GetMenuBar() && frame.GetMenuBar()->FindItem(kFormatShowAll))
+    showAll = frame.GetMenuBar()->IsChecked(kFormatShowAll);
   tPrepareExportOptions(options, formats, showAll, CurrentHTMLProvider(), tGetIndexBy());
 
   const std::wstring tag = g_pIORegistry->GetIOTag(type);
@@ -184,11 +187,11 @@ void CFrameWindow::DoExport(const tGUID& type) {
   if (!entryOnly) {
     tcProperties* prefs = tOptions();
     pages.html.pPreferences = prefs;
-    if (tcDictionary* dict = g_pDoc->GetDictionary()) pages.html.sSoundPath = dict->GetSoundPath();
+    if (tcDictionary* dict = doc->GetDictionary()) pages.html.sSoundPath = dict->GetSoundPath();
     pages.rtf.pPreferences = prefs;
     pages.rtf.bRunningHeader = true;
     pages.rtf.bColours = false;
-    if (!tIsTermDocument(g_pDoc)) {
+    if (!tIsTermDocument(doc)) {
       pages.rtf.nElementID = 4;
       pages.rtf.nAttributeID = 1;
     } else if (const tcAttribute* by = tGetIndexBy()) {
@@ -196,19 +199,19 @@ void CFrameWindow::DoExport(const tGUID& type) {
       pages.rtf.nAttributeID = by->GetID();
     }
     if (tag == L"online") {
-      const tcStyles* styles = g_pDoc->GetCurrentStyles();
-      tFillOnlineExportOptions(online, prefs, g_pDoc->GetProperties(), styles ? styles->GetName() : std::wstring(),
+      const tcStyles* styles = doc->GetCurrentStyles();
+      tFillOnlineExportOptions(online, prefs, doc->GetProperties(), styles ? styles->GetName() : std::wstring(),
                                OpenDatasource(), tGetUserDocumentsFolder());
     }
-    if (tag == L"hw" && name == kIndexExporterName) sortBys = SectionSortBys();
+    if (tag == L"hw" && name == kIndexExporterName) sortBys = SectionSortBys(frame, doc);
 
     const wxRect screen = wxDisplay((unsigned)0).GetGeometry();
     int width = 0, height = 0;
     tExportDialogSize(screen.GetWidth(), screen.GetHeight(), width, height);
-    const bool ok = tRunExportOptionsDialog(this, g_pDoc, type, options, pages, tExportNote(tag), wxSize(width, height),
+    const bool ok = tRunExportOptionsDialog(&frame, doc, type, options, pages, tExportNote(tag), wxSize(width, height),
                                             [&](CDlgExportOptions& dlg) {
                                               if (tag == L"online")
-                                                dlg.AddPage(new COnlineExportOptions(dlg.m_pNotebook, &online, g_pDoc),
+                                                dlg.AddPage(new COnlineExportOptions(dlg.m_pNotebook, &online, doc),
                                                             "Online export options");
                                             });
     if (!ok) return;
@@ -230,10 +233,10 @@ void CFrameWindow::DoExport(const tGUID& type) {
   if (!entryOnly && tRequestLoadAll(nullptr, false) != 1) return;
 
   // Exporting only reads the document: other readers may go on.
-  tcReadLocker read(g_pDoc->GetLock());
+  tcReadLocker read(doc->GetLock());
   g_pIORegistry->TakeExportedFiles();
   if (g_pIORegistry->IsProcExporter(type)) {
-    g_pIORegistry->Export(type, g_pDoc, options, record);
+    g_pIORegistry->Export(type, doc, options, record);
     ReportExported(g_pIORegistry->TakeExportedFiles());
     return;
   }
@@ -251,9 +254,9 @@ void CFrameWindow::DoExport(const tGUID& type) {
   tASSERT(io != nullptr);
   if (!io) return;
   tcIO* current = tApp()->GetCurrentIO();
-  const bool wasDirty = g_pDoc->IsDirty();
+  const bool wasDirty = doc->IsDirty();
   if (current) current->DetachDoc();
-  io->AttachDoc(g_pDoc);
+  io->AttachDoc(doc);
   int result;
   {
     tcProgressDialog progress;
@@ -267,26 +270,26 @@ void CFrameWindow::DoExport(const tGUID& type) {
     if (tNoUserInteraction())
       kwLogVisibleWarning(L"[%ls]", message.c_str());
     else
-      tMessageBox(message, Tr("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, this);
+      tMessageBox(message, Tr("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, &frame);
   }
   io->DetachDoc();
   delete io;
-  if (current) current->AttachDoc(g_pDoc);
+  if (current) current->AttachDoc(doc);
   // A copy elsewhere leaves the document's own changes unsaved.
-  if (wasDirty && !g_pDoc->IsDirty()) g_pDoc->SetDirty(true);
+  if (wasDirty && !doc->IsDirty()) doc->SetDirty(true);
   if (result >= 0) ReportExported({datasource});
 }
 
-void CFrameWindow::ReportExported(const std::vector<std::wstring>& files) {
+void CExportImportPart::ReportExported(const std::vector<std::wstring>& files) {
   const std::wstring text = tExportDoneText(files);
   if (text.empty()) return;
   kwLog(L"%ls", text.c_str());
-  SetStatusMessage(text);
+  Host().SetStatusMessage(text);
 }
 
 // ---------------------------------------------------------------- import and merge
 
-int CFrameWindow::MergeDatasource(const std::wstring& datasource, const tGUID& type, bool keepRecentList) {
+int CExportImportPart::MergeDatasource(const std::wstring& datasource, const tGUID& type, bool keepRecentList) {
   tLogUiUsage("CFrameWindow::MergeDatasource");
   tcDebugInfo scope("MergeDatasource");
   tcBackgroundProcessingLocker background;
@@ -297,7 +300,9 @@ int CFrameWindow::MergeDatasource(const std::wstring& datasource, const tGUID& t
   kwLog(L"FRM:");
   kwLog(L"MergeDatasource: %ls,%ls", g_pIORegistry ? g_pIORegistry->GetIOName(type).c_str() : L"",
         datasource.c_str());
-  if (!g_pDoc || !g_pIORegistry) return 0;
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  CFrameWindow& frame = Host();
+  if (!doc || !g_pIORegistry) return 0;
   wxBusyCursor busy;
   std::unique_ptr<tcIO> io(g_pIORegistry->AllocateIO(type));
   if (!io) {
@@ -305,9 +310,9 @@ int CFrameWindow::MergeDatasource(const std::wstring& datasource, const tGUID& t
     return 0;
   }
   kwLog(L"MergeDatasource:Lock");
-  tcWriteLocker lock(g_pDoc->GetLock());
+  tcWriteLocker lock(doc->GetLock());
   kwLog(L"MergeDatasource:Locked");
-  const tsMergeOutcome out = tMergeIntoDocument(g_pDoc, io.get(), datasource);
+  const tsMergeOutcome out = tMergeIntoDocument(doc, io.get(), datasource);
   if (out.nResult == 0) {
     kwLog(L"MergeDatasource(%ls): Cancelled", datasource.c_str());
     io->DetachDoc();
@@ -316,7 +321,7 @@ int CFrameWindow::MergeDatasource(const std::wstring& datasource, const tGUID& t
   kwLog(L"Load time: %d ms", (int)out.nMilliseconds);
   if (out.nSectionsAfter != out.nSectionsBefore) {
     kwLog(L"SectionsChanged");
-    OnSectionsChanged();
+    frame.OnSectionsChanged();
   }
   if (io->GetNumLoadErrors() > 0 || out.nResult < 0) {
     kwLog(L"Errors on load: %d", io->GetNumLoadErrors());
@@ -325,41 +330,41 @@ int CFrameWindow::MergeDatasource(const std::wstring& datasource, const tGUID& t
     if (tNoUserInteraction())
       kwLogVisibleWarning(L"[%ls]", message.c_str());
     else if (tLoadMessageIsError(out.nResult, incomplete))
-      tMessageBox(message, Tr("MESSAGETITLE_ERROR"), wxOK | wxCENTRE | tMB_ICON_ERROR, this);
+      tMessageBox(message, Tr("MESSAGETITLE_ERROR"), wxOK | wxCENTRE | tMB_ICON_ERROR, &frame);
     else
-      tMessageBox(message, Tr("MESSAGETITLE_WARNING"), wxOK | wxCENTRE | tMB_ICON_INFORMATION, this);
+      tMessageBox(message, Tr("MESSAGETITLE_WARNING"), wxOK | wxCENTRE | tMB_ICON_INFORMATION, &frame);
     SaveLoadErrorReport(datasource, io.get());
     kwLog(L"ClearLoadErrors");
     io->ClearLoadErrors();
     if (out.nResult < 0) {
       kwLog(L"Removing from MRU: %ls", datasource.c_str());
-      if (!keepRecentList) m_Documents.MRURemove(type, datasource);
+      if (!keepRecentList) frame.Documents().MRURemove(type, datasource);
       io->DetachDoc();
       // What was merged before the failure stays and is shown.
-      if (out.bChanged) Evt_LemmasInserted.Trigger(this, nullptr);
+      if (out.bChanged) Evt_LemmasInserted.Trigger(&frame, nullptr);
       return out.nResult;
     }
   }
   kwLog(L"EvtIns");
-  Evt_LemmasInserted.Trigger(this, nullptr);
+  Evt_LemmasInserted.Trigger(&frame, nullptr);
   kwLog(L"MRU");
-  if (!keepRecentList) m_Documents.MRUAdd(type, io->GetDatasource());
+  if (!keepRecentList) frame.Documents().MRUAdd(type, io->GetDatasource());
   kwLog(L"Del IO");
   io->DetachDoc();
   io.reset();
 
-  if (tcProperties* props = g_pDoc->GetProperties()) {
+  if (tcProperties* props = doc->GetProperties()) {
     const std::wstring script = props->GetValue(L"Lua", L"OnMergeImport", L"");
     if (!script.empty()) {
       tcDebugInfo lua("LuaOnMergeImport");
       std::wstring result;
-      tLuaExecuteDocumentScript(OpenDatasource(), script, result, "OnMergeImport", 1, "tcDocument", g_pDoc);
+      tLuaExecuteDocumentScript(OpenDatasource(), script, result, "OnMergeImport", 1, "tcDocument", doc);
     }
   }
   return 1;
 }
 
-void CFrameWindow::OnFileIO_Import(wxCommandEvent& e) {
+void CExportImportPart::OnImport(wxCommandEvent& e) {
   tLogUiUsage("CFrameWindow::OnFileIO_Import");
   tcBackgroundProcessingLocker background;
   if (g_bInRequestLoad) {
@@ -369,28 +374,30 @@ void CFrameWindow::OnFileIO_Import(wxCommandEvent& e) {
   if (!g_pIORegistry) return;
   const tGUID type = g_pIORegistry->GetIOType(e.GetId() - kIOImport);
   if (type.IsNull()) return;
-  const auto found = m_mapImportMergeOnly.find(g_pIORegistry->GetIOTag(type));
-  const bool mergeOnly = found != m_mapImportMergeOnly.end() && found->second;
-  const teImportRoad road = tImportRoad(g_pDoc != nullptr, mergeOnly);
-  if (road == tIMPORT_NEW_THEN_MERGE && !tNewTermbaseForImport(this)) return;
+  CFrameWindow& frame = Host();
+  const std::map<std::wstring, bool>& mergeOnlyTags = frame.GetImportMergeOnly();
+  const auto found = mergeOnlyTags.find(g_pIORegistry->GetIOTag(type));
+  const bool mergeOnly = found != mergeOnlyTags.end() && found->second;
+  const teImportRoad road = tImportRoad(tApp()->GetCurrentDoc() != nullptr, mergeOnly);
+  if (road == tIMPORT_NEW_THEN_MERGE && !frame.Documents().NewTermbaseForImport()) return;
   kwLog(L"Frm: OnFileIO_Import: %ls", g_pIORegistry->GetIOName(type).c_str());
   if (road == tIMPORT_ASK_THEN_MERGE &&
-      AskYesNo(Tr("DOC_IMPORT_WARNING"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) !=
+      AskYesNo(Tr("DOC_IMPORT_WARNING"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &frame) !=
           wxYES)
     return;
-  if (road == tIMPORT_OPEN_AS_NEW && !m_Documents.TakeCareOfDirtyDocument(this)) return;
+  if (road == tIMPORT_OPEN_AS_NEW && !frame.Documents().TakeCareOfDirtyDocument(&frame)) return;
   std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
   if (!g_pIORegistry->SelectDatasource(type, buffer.data())) return;
   const std::wstring source(buffer.data());
   if (road == tIMPORT_OPEN_AS_NEW)
-    m_Documents.LoadDictionary(source, type, L"", L"", true);
+    frame.Documents().LoadDictionary(source, type, L"", L"", true);
   else
     MergeDatasource(source, type, false);
 }
 
 // ---------------------------------------------------------------- compare
 
-void CFrameWindow::OnFileCompare(wxCommandEvent&) {
+void CExportImportPart::OnCompare(wxCommandEvent&) {
   tLogUiUsage("CFrameWindow::OnFileCompare");
   tcDebugInfo scope("OnFileCompare");
   kwLog(L"FRM:");
@@ -398,7 +405,7 @@ void CFrameWindow::OnFileCompare(wxCommandEvent&) {
   DoFileCompare(false);
 }
 
-void CFrameWindow::OnFileCompareOutputText(wxCommandEvent&) {
+void CExportImportPart::OnCompareOutputText(wxCommandEvent&) {
   tLogUiUsage("CFrameWindow::OnFileCompareOutputText");
   tcDebugInfo scope("OnFileCompareOutputText");
   kwLog(L"FRM:");
@@ -459,7 +466,7 @@ class tcFrameCompareHost : public tiCompareHost {
 
 }  // namespace
 
-void CFrameWindow::DoFileCompare(bool textOutput) {
+void CExportImportPart::DoFileCompare(bool textOutput) {
   tLogUiUsage("CFrameWindow::DoFileCompare");
   tcDebugInfo scope("OnFileCompare");
   kwLog(L"FRM:");
@@ -468,31 +475,36 @@ void CFrameWindow::DoFileCompare(bool textOutput) {
   if (io && !io->CheckDocLock()) {
     tMessageBox(L"Compare/Merge can result in changes to the DTD structure. You must first lock the database before you "
                 L"can do a Compare/Merge.",
-                Tr("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, this);
+                Tr("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, &Host());
     return;
   }
-  if (tIsODBCDocument(g_pDoc) && tIsTermDocument(g_pDoc) && tGetIndexBy() && !tNoUserInteraction() &&
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (tIsODBCDocument(doc) && tIsTermDocument(doc) && tGetIndexBy() && !tNoUserInteraction() &&
       AskYesNo(L"Warning: Compare can be slow for Nomyra ODBC databases if a sort language is selected - it is "
                L"recommended you cancel, then first clear the sort language in the top-left language selection "
                L"drop-down, then try again. Proceed anyway?",
                Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, nullptr) != wxYES)
     return;
   if (tRequestLoadAll(nullptr, false) != 1) return;
-  if (!g_pDoc) {
+  doc = tApp()->GetCurrentDoc();
+  if (!doc) {
     tAssert(__FILE__, __LINE__, "GetDoc()!=NULL");
     return;
   }
   const std::wstring filter = Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra|" + Tr("FILETYPE_ALL") + L" (*.*)|*.*";
   const std::wstring path = tDlgFileOpen(filter, g_Options.ProjectFolder, Tr("MERGE_CHOOSE_FILE"));
   if (path.empty()) return;
-  for (wxWindow** w : {&m_pAdminDialog, &m_pCompareDialog, &m_pFindDialog}) {
-    if (*w) (*w)->Destroy();
-    *w = nullptr;
-  }
-  EnsureNotInExpandedView();
-  const wxSize size(std::max(GetSize().GetWidth() - 25, 200), std::max(GetSize().GetHeight() - 25, 150));
-  auto* dialog = new CDlgCompare(path.c_str(), this, g_pDoc, size, textOutput, std::make_unique<tcFrameCompareHost>(this),
-                                 [this] { ClearCompareDialog(); });
+  CFrameWindow& frame = Host();
+  frame.CloseDocumentDialogs();
+  frame.EnsureNotInExpandedView();
+  const wxSize size(std::max(frame.GetSize().GetWidth() - 25, 200), std::max(frame.GetSize().GetHeight() - 25, 150));
+  auto* dialog = new CDlgCompare(path.c_str(), &frame, doc, size, textOutput,
+                                 std::make_unique<tcFrameCompareHost>(&frame), [this] { m_pCompareDialog = nullptr; });
   m_pCompareDialog = dialog;
   dialog->Show();
+}
+
+void CExportImportPart::CloseCompareDialog() {
+  if (m_pCompareDialog) m_pCompareDialog->Destroy();
+  m_pCompareDialog = nullptr;
 }

@@ -1,0 +1,51 @@
+#pragma once
+// The export and import part of the main window: File > Export, Save a copy
+// and Export entry (the export options dialog, the exporters, where the
+// files went), File > Import and the merge of a data source into the open
+// document, and File > Compare with its dialog (ExportImportPart.cpp).
+// Reached as frame->ExportImport().
+#include <string>
+#include <vector>
+
+#include "fendcore/base/Guid.h"
+#include "frame/ui/FramePart.h"
+
+class wxCommandEvent;
+class wxWindow;
+
+class CExportImportPart : public CFramePart {
+ public:
+  explicit CExportImportPart(CFrameWindow& host) : CFramePart(host) {}
+
+  // Binds the File menu's export, import and compare commands on the main
+  // window.
+  void Init();
+
+  // ---- Export
+  // Exports the open document through an IO of the type, after its options
+  // dialog (the export entry types without one).
+  void DoExport(const tGUID& type);
+  void DoExportByIOName(const std::wstring& name);
+  void DoExportByIOTag(const std::wstring& tag);
+  // Tells where a finished export went (status bar and log).
+  void ReportExported(const std::vector<std::wstring>& files);
+
+  // ---- Import and merge
+  // 1 merged, 0 cancelled or refused, negative: the IO failed.
+  int MergeDatasource(const std::wstring& datasource, const tGUID& type, bool keepRecentList);
+
+  // ---- Compare
+  void DoFileCompare(bool textOutput);
+  wxWindow* GetCompareDialog() const { return m_pCompareDialog; }
+  // Destroys the compare dialog when one is open.
+  void CloseCompareDialog();
+
+ private:
+  void OnExport(wxCommandEvent& e);
+  void OnExportEntry(wxCommandEvent& e);
+  void OnImport(wxCommandEvent& e);
+  void OnCompare(wxCommandEvent& e);
+  void OnCompareOutputText(wxCommandEvent& e);
+
+  wxWindow* m_pCompareDialog = nullptr;
+};

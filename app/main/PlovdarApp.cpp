@@ -508,5 +508,5 @@ void tToggleLowPowerMode() {
   tcDebugInfo scope("tToggleLowPowerMode");
   kwLog(L"tToggleLowPowerMode");
   tApp()->Switches().bLowPowerMode = !tApp()->Switches().bLowPowerMode;
-  if (CFrameWindow* frame = tFrameWindow()) frame->ApplyPowerMode();
+  if (CFrameWindow* frame = tFrameWindow()) frame->Timers().ApplyPowerMode();
 }

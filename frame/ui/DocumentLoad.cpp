@@ -328,7 +328,7 @@ bool tcDocumentLoad::KeepInterchangeFileUnchanged() {
   doc->ClearDirty();
   for (int s = 0; s < doc->GetNumSections(); ++s)
     for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i) doc->GetSection(s)->GetEntry(i)->ClearEditedFlags();
-  m_Frame.UpdateTitle();
+  m_Frame.Status().UpdateTitle();
   return true;
 }
 

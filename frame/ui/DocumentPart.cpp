@@ -427,8 +427,8 @@ void CDocumentPart::Delete_Doc(tcDocument* doc) {
     }
     if (tController() && tController()->GetDocumentManager()) tController()->GetDocumentManager()->DeleteDocument(doc);
     Host().UpdateDatasourceName();
-    Host().UpdateStatusBar1();
-    Host().UpdateStatusBar2();
+    Host().Status().UpdateStatusBar1();
+    Host().Status().UpdateStatusBar2();
     Host().TBDestroy();
   }
   if (!Host().IsClosing()) Host().ShowStartPage();

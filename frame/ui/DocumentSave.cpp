@@ -239,7 +239,7 @@ bool CDocumentPart::Save() {
     doc->ClearDirty();
     doc->ClearDeleted();
     tShowSaveErrors(&Host(), result, io);
-    Host().UpdateTitle();
+    Host().Status().UpdateTitle();
   }
   return result >= 0;
 }
@@ -311,7 +311,7 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
     doc->ClearDirty();
     kwLog(L"ClearDeleted");
     doc->ClearDeleted();
-    Host().UpdateTitle();
+    Host().Status().UpdateTitle();
   } else {
     tMessageBox(Tr("DOC_SAVE_AS_FAILED"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &Host());
     io->SetDoc(nullptr);
@@ -439,8 +439,8 @@ void CDocumentPart::MainTick(int interval) {
       m_nAutoBackupTextTimeLeft = -1;
       m_sAutoBackupText.clear();
     }
-    Host().SetStatusMessage(m_sAutoBackupText);
-    Host().UpdateTitle();
+    Host().Status().SetStatusMessage(m_sAutoBackupText);
+    Host().Status().UpdateTitle();
   }
 }
 
@@ -460,14 +460,14 @@ void CDocumentPart::AutoBackupStep() {
     m_swAutoBackup.Pause();
     CreateAutoBackup();
     m_swAutoBackup.Resume();
-    Host().UpdateTitle();
+    Host().Status().UpdateTitle();
     return;
   }
   const int seconds = tAutoBackupCountdown(interval, elapsed);
   if (seconds > 0) {
     m_sAutoBackupText = tStrFormat(Tr("AUTOBACKUP_COUNTDOWN").c_str(), seconds);
-    Host().UpdateTitle();
-    Host().SetStatusMessage(m_sAutoBackupText);
+    Host().Status().UpdateTitle();
+    Host().Status().SetStatusMessage(m_sAutoBackupText);
   }
 }
 

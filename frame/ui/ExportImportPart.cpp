@@ -284,7 +284,7 @@ void CExportImportPart::ReportExported(const std::vector<std::wstring>& files) {
   const std::wstring text = tExportDoneText(files);
   if (text.empty()) return;
   kwLog(L"%ls", text.c_str());
-  Host().SetStatusMessage(text);
+  Host().Status().SetStatusMessage(text);
 }
 
 // ---------------------------------------------------------------- import and merge

@@ -142,7 +142,7 @@ void CFrameWindow::BuildViewMenu() {
   Check(v, kViewFanouts, "MENU_VIEW_FANOUTS", g_Options.ViewFanouts);
   AppendCheckItem(v, kViewToggleXML, Look(L"Toggle XML view"), Look(L"Toggle XML view"));
   v->AppendSeparator();
-  Check(v, kViewStatusBar, "MENU_VIEW_STATUSBAR", m_bStatusBarVisible);
+  Check(v, kViewStatusBar, "MENU_VIEW_STATUSBAR", m_Status.IsStatusBarVisible());
   Item(v, kWindowExpanded, "MENU_WINDOW_EXPANDED", "SideBySideView.png");
   Item(v, kViewFullscreen, "MENU_VIEW_FULLSCREEN", "Fullscreen.png");
   v->AppendSeparator();
@@ -428,7 +428,7 @@ void CFrameWindow::UILangChanged() {
   if (AutoUpdateOn()) byKey(m_pHelpMenu, kHelpAutoUpdate, "MENU_HELP_AUTOUPDATE");
   RelabelMenuItem(m_pHelpMenu, kAbout, wxString::Format(wxString(Tr("MENU_HELP_ABOUT")), wxString(g_sAppName)),
                   Tr2("MENU_HELP_ABOUT"));
-  UpdateTitle();
+  m_Status.UpdateTitle();
   // The start page is rebuilt here once it exists.
 }
 
@@ -522,7 +522,7 @@ void CFrameWindow::UpdateRestoreMenuItem(bool allowed) {
 void CFrameWindow::UpdateDatasourceName() {
   m_sDataSourceName.clear();
   if (tcIO* io = tApp()->GetCurrentIO()) m_sDataSourceName = io->GetDatasource();
-  UpdateTitle();
+  m_Status.UpdateTitle();
 }
 
 // ---------------------------------------------------------------- recent files and plug-ins

@@ -3,7 +3,7 @@
 // with its own state, commands and events. The main window (CFrameWindow)
 // owns its parts; a part reaches the window, the open document and the
 // other parts through the window's public interface only (Host().Documents(),
-// Host().UpdateTitle(), ...), never through its members.
+// Host().Status().UpdateTitle(), ...), never through its members.
 class CFrameWindow;
 
 class CFramePart {

@@ -1,6 +1,10 @@
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/StartPage.h"
 #include "frame/ui/WindowSteps.h"
+#include "app/ui/MessageBoxDialog.h"
+#include "common/StressTester.h"
+#include "common/UsageLog.h"
+#include "export/ui/DlgQueueProgress.h"
 
 #include <wx/app.h>
 #include <wx/dnd.h>
@@ -82,9 +86,6 @@ tcEvent* const* FrameEvents(int& count) {
 
 wxBEGIN_EVENT_TABLE(CFrameWindow, wxFrame)
   EVT_CLOSE(CFrameWindow::OnClose)
-  EVT_TIMER(kTimerMain, CFrameWindow::OnMainTick)
-  EVT_TIMER(kTimerEditQueue, CFrameWindow::OnEditQueueTick)
-  EVT_TIMER(kTimerUserIdle, CFrameWindow::OnUserIdleTick)
   EVT_DROP_FILES(CFrameWindow::OnDropFiles)
 wxEND_EVENT_TABLE()
 
@@ -132,13 +133,8 @@ void tFakeIdleProcessMessageLoop(int milliseconds) {
 // ---------------------------------------------------------------- construction
 
 CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSize& size)
-    : wxFrame(nullptr, kFrameWindowId, title, pos, size, wxDEFAULT_FRAME_STYLE),
-      m_TimerEditQueue(this, kTimerEditQueue),
-      m_TimerMain(this, kTimerMain),
-      m_TimerUserIdle(this, kTimerUserIdle) {
+    : wxFrame(nullptr, kFrameWindowId, title, pos, size, wxDEFAULT_FRAME_STYLE) {
   wxStopWatch total, step;
-  m_swStatusBarRefresh.Start();
-  m_swPowerCheck.Start();
   m_pModuleManager.reset(new tcModuleManager);
 
   g_pFrameWindow = this;
@@ -157,11 +153,6 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   tcProperties* options = tOptions();
   m_bTabbedMode = options ? options->GetBool(L"/UserInterface", L"TabbedMode", true) : true;
   m_nRecentMaximum = kRecentMaximum;
-  m_bStatusBarVisible = true;
-  if (g_pConfig) {
-    bool visible = true;
-    if (g_pConfig->Read(wxString("/Window/StatusBar"), &visible)) m_bStatusBarVisible = visible;
-  }
   tInstallDefaultMarkupKeys();
 
   m_Documents.Init();
@@ -171,7 +162,8 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
 
   BindArrangementHandlers();
   BindPagesHandlers();
-  BindBarsHandlers();
+  m_Status.Init();
+  m_Timers.Init();
   BindCommandHandlers();
   m_ExportImport.Init();
 
@@ -179,10 +171,10 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   Step(step, L"Menu");
   OnDocumentChanged(nullptr);
   Step(step, L"OnDocumentChanged");
-  UpdateTitle();
+  m_Status.UpdateTitle();
   Step(step, L"UpdateTitle");
-  if (m_bStatusBarVisible) {
-    InitStatusBar();
+  if (m_Status.IsStatusBarVisible()) {
+    m_Status.InitStatusBar();
     Step(step, L"StatusBar");
   }
   if (!m_pWordWindow && options && options->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", false))
@@ -208,7 +200,7 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   Step(step, L"RegisterToolPlugins");
 
   kwLog(L"<Frm:StartWinTimers>");
-  ApplyPowerMode();
+  m_Timers.ApplyPowerMode();
   kwLog(L"InitTime[FRAME_CTOR]:%dms", (int)total.Time());
   kwLog(L"<Frm:/CTOR>");
 }
@@ -230,16 +222,13 @@ CFrameWindow::~CFrameWindow() {
   delete m_pInterface;
   m_pInterface = nullptr;
   g_pFrameWindow = nullptr;
-  m_TimerEditQueue.Stop();
-  m_TimerUserIdle.Stop();
-  m_TimerMain.Stop();
+  m_Timers.StopAll();
   m_bClosing = true;
 
   Evt_PluginUnregistered.Suppress();
   tUnregisterToolPlugins();
   Evt_PluginUnregistered.Allow();
   UnregisterEvents();
-  UnbindBarsHandlers();
 
   for (wxWindow** w : {&m_pStartPage, &m_pAdminDialog, &m_pHelpWindow}) {
     if (*w) (*w)->Destroy();
@@ -283,7 +272,7 @@ void CFrameWindow::OnCoreEventImpl(tcEvent* evt, void* p1, void* p2) {
   } else if (evt == &Evt_InterfaceLanguageChanged) {
     UILangChanged();
   } else if (evt == &Evt_DirtyStateChanged) {
-    if (p1 == g_pDoc) UpdateTitle();
+    if (p1 == g_pDoc) m_Status.UpdateTitle();
   } else if (evt == &Evt_CLang_SelectedNodeChanged) {
     UpdateEntryMenuStates();
   } else if (evt == &Evt_DTDStructureHasChanged) {
@@ -298,7 +287,7 @@ void CFrameWindow::OnCoreEventImpl(tcEvent* evt, void* p1, void* p2) {
       if (bar->FindItem(kFormatToggleStyleSet)) bar->Enable(kFormatToggleStyleSet, g_pDoc && g_pDoc->GetNumStyleSets() > 1);
   } else if (evt == &Evt_UserLogon || evt == &Evt_UserLogoff || evt == &Evt_UserManagementStatusChanged) {
     UpdatePrivilegeMenuStates();
-    UpdateStatusBar1();
+    m_Status.UpdateStatusBar1();
   } else if (evt == &Evt_PrivilegesChanged) {
     if (g_pDoc && g_pDoc->GetUserManager() && p1 == g_pDoc->GetUserManager()->GetCurrentUser())
       UpdatePrivilegeMenuStates();
@@ -433,7 +422,57 @@ void CFrameWindow::OnDocumentChanged(tcDocument* doc) {
   RepositionWindows();
 }
 
-// The ticks, quitting and closing the window are in FrameTimers.cpp.
+// ---------------------------------------------------------------- quitting and closing
+
+void CFrameWindow::OnQuit(wxCommandEvent&) {
+  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnQuit");
+  tcDebugInfo scope("OnQuit");
+  if (!m_Documents.CloseApplication()) kwLog(L"OnQuit: Could not exit the application");
+}
+
+void CFrameWindow::OnClose(wxCloseEvent& e) {
+  tcDebugInfo scope("OnCloseWindow");
+  tcBackgroundProcessingLocker background;
+  if (g_bInRequestLoad) {
+    kwLog(L"Abandoning OnCloseWindow as we are in the middle of a LoadAll and can't abandon it safely");
+    if (e.CanVeto()) e.Veto();
+    return;
+  }
+  // An online-publishing upload still running ends first.
+  tWaitForExistingExportToFinish();
+  m_Timers.StopMainTick();
+  m_bClosing = true;
+  tHTMLPopupClose();
+  if (!m_Documents.TakeCareOfDirtyDocument(this)) {
+    kwLog(L"OnCloseWindow: Cancelled");
+    m_bClosing = false;
+    m_Timers.RestartMainTick();
+    if (e.CanVeto()) e.Veto();
+    return;
+  }
+  tService<tiStressTester>().Stop();
+  if (g_pDoc) {
+    tcDebugInfo close("CloseDoc");
+    m_Documents.CloseDoc(g_pDoc);
+  }
+  m_Documents.SaveRecentList();
+  if (g_pConfig) {
+    // The geometry that start-up reads back; position and size only of a
+    // window that is not maximised.
+    const bool maximized = IsMaximized();
+    if (!maximized) {
+      const wxRect r = GetRect();
+      g_pConfig->Write(wxString("/Window/x"), (long)r.x);
+      g_pConfig->Write(wxString("/Window/y"), (long)r.y);
+      g_pConfig->Write(wxString("/Window/width"), (long)r.width);
+      g_pConfig->Write(wxString("/Window/height"), (long)r.height);
+    }
+    g_pConfig->Write(wxString("/Window/maximized"), maximized);
+    g_pConfig->Write(wxString("/Window/StatusBar"), m_Status.IsStatusBarVisible());
+    g_pConfig->Flush();
+  }
+  Destroy();
+}
 
 void CFrameWindow::OnDropFiles(wxDropFilesEvent& e) {
   std::vector<std::wstring> files;

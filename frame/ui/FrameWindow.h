@@ -3,7 +3,8 @@
 // windows, and the "frame" command interface. It owns its parts (each a
 // CFramePart, frame/ui/FramePart.h): the life cycle of the one open document
 // (open, load, set up, close, new, save, backups; Documents()), export,
-// import and compare (ExportImport()) and the Database menu (DatabaseMenu()).
+// import and compare (ExportImport()), the Database menu (DatabaseMenu()),
+// the title and status bar (Status()) and the timers (Timers()).
 //
 // Created once by start-up (after the options, the IO registry and the
 // controller exist) and destroyed at exit. Other code reaches it through
@@ -24,6 +25,8 @@
 #include "frame/ui/DatabaseMenuPart.h"
 #include "frame/ui/DocumentPart.h"
 #include "frame/ui/ExportImportPart.h"
+#include "frame/ui/StatusPart.h"
+#include "frame/ui/TimersPart.h"
 
 class CMRU;
 class CSection;
@@ -106,6 +109,10 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   // Export, import and merge, compare.
   CExportImportPart& ExportImport() { return m_ExportImport; }
   CDatabaseMenuPart& DatabaseMenu() { return m_DatabaseMenu; }
+  // The title and the status bar.
+  CStatusPart& Status() { return m_Status; }
+  // The main tick, user idle and edit queue timers, the power mode.
+  CTimersPart& Timers() { return m_Timers; }
   // Closes the dialogs that work on the open document (administration,
   // compare, find), before it changes or goes.
   void CloseDocumentDialogs();
@@ -157,16 +164,7 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   wxMenu* GetToolsMenu() const { return m_pToolsMenu; }
   wxMenu* GetRecentMenu() const { return m_pRecentMenu; }
 
-  // ---- Title and status (the status bar, toolbars and start page come
-  // with the window arrangement; these keep the title and field 0 current)
-  void UpdateTitle();
-  void SetStatusMessage(const std::wstring& text) { SetStatusTextSafe(text, 0); }
-  // The three-field status bar: messages, the logged-on user, and word
-  // count, server and database-cache state.
-  void InitStatusBar();
-  void SetStatusTextSafe(const std::wstring& text, int field);
-  void UpdateStatusBar1();
-  void UpdateStatusBar2();
+  // ---- The open document's data source, as the title shows it
   const std::wstring& GetDatasourceName() const { return m_sDataSourceName; }
 
   // ---- The main window's commands in the command registry, dropped files,
@@ -229,35 +227,15 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void SetAppIcon();
 
   // ---- Toolbars, timers, power mode and quitting (FrameTimers.cpp, ToolbarFrame.cpp)
-  // Restarts the three timers with the periods of the current power mode.
-  void ApplyPowerMode();
-  int GetTimerPeriod(int timerId) const;
-  // The main tick's power check (every 20 seconds), run now: reads the
-  // power status and enters low-power mode when on battery.
-  void PowerCheck();
   // The main toolbar: built while a document is open (or when the icon
   // size is changed from the quick-settings menu), rebuilt, never updated.
   void TBCreate();
   void TBDestroy();
   void RecreateToolbar() override { TBCreate(); }
   CZVMainToolbar* GetMainToolbar() const { return m_pMainToolbar; }
-  // The status bar's entry count is kept between changes of the document.
-  void InvalidateEntryCount() { m_nCachedEntryCount = -1; }
-  // Counts again after a change, with the per-section counts text.
-  long long GetEntryCount();
 
  private:
-  void BindBarsHandlers();
-  void UnbindBarsHandlers();
-  static void OnBarsCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2);
-  void WordCountStep();
   CZVMainToolbar* m_pMainToolbar = nullptr;
-  long long m_nCachedEntryCount = -1;
-  std::wstring m_sEntryCountsText;  // tEntryCountsText, counted with m_nCachedEntryCount
-  const tcNode* m_pWordCountEntry = nullptr;
-  int m_nWordCount = -1;
-  bool m_bWordCountStale = true;
-  CFrameWindow* m_pBarsEventOwner = this;  // the owner of the core-event handlers
 
  private:
   void BuildFileMenu();
@@ -280,27 +258,15 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void OnFileIO_Open(wxCommandEvent& e);
   void OnFileMRU(wxCommandEvent& e);
   void OnToolsPlugin(wxCommandEvent& e);
-  void OnViewStatusBar(wxCommandEvent& e);
   void OnQuit(wxCommandEvent& e);
   void OnCommand(wxCommandEvent& e);
   void OnClose(wxCloseEvent& e);
-  void OnMainTick(wxTimerEvent& e);
-  void OnUserIdleTick(wxTimerEvent& e);
-  void OnEditQueueTick(wxTimerEvent& e);
   void OnDropFiles(wxDropFilesEvent& e);
 
   tcInterfaceFrame* m_pInterface = nullptr;
   tcEvtHandlerTest* m_pEvtHandler = nullptr;
   bool m_bTabbedMode = true;
   bool m_bFullScreen = false;
-  wxStopWatch m_swStatusBarRefresh;
-  std::wstring m_sWordCountText;
-  bool m_bStatusBarRefreshPending = true;
-  wxStopWatch m_swPowerCheck;
-  wxTimer m_TimerEditQueue;
-  wxTimer m_TimerMain;
-  wxTimer m_TimerUserIdle;
-  bool m_bStatusBarVisible = true;
 
   wxMenu* m_pFileMenu = nullptr;
   wxMenu* m_pEditMenu = nullptr;
@@ -342,6 +308,8 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   CDocumentPart m_Documents{*this};
   CExportImportPart m_ExportImport{*this};
   CDatabaseMenuPart m_DatabaseMenu{*this};
+  CStatusPart m_Status{*this};
+  CTimersPart m_Timers{*this};
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -291,7 +291,7 @@ class tcStressTestWindows : public tiStressTestWindows {
   const char* ImplementationName() const override { return "window"; }
   void RefreshMainWindow() override {
     if (CFrameWindow* f = tFrameWindow()) {
-      f->UpdateTitle();
+      f->Status().UpdateTitle();
       f->Refresh();
     }
   }
@@ -308,7 +308,7 @@ class tcStressTestWindows : public tiStressTestWindows {
   void Perform(int id) override { tPerformMonkeyAction(id); }
   void ShowActionName(const std::wstring& name) override {
     if (CFrameWindow* f = tFrameWindow())
-      if (f->GetStatusBar()) f->SetStatusTextSafe(name, 0);
+      if (f->GetStatusBar()) f->Status().SetStatusTextSafe(name, 0);
   }
 };
 

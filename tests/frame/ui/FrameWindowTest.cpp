@@ -323,21 +323,21 @@ TEST_F(FrameWindowTest, TitleAndStatusBarFollowTheDocument) {
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   EXPECT_EQ(wxString(g_sAppName + L" - [" + frame->GetDatasourceName() + L"]"), frame->GetTitle());
-  frame->UpdateStatusBar2();
+  frame->Status().UpdateStatusBar2();
   // The entry counts, but no word count, server or cache yet.
   EXPECT_FALSE(tEntryCountsText(g_pDoc).empty());
   EXPECT_EQ(wxString(tEntryCountsText(g_pDoc)), frame->GetStatusBar()->GetStatusText(2));
   g_pDoc->SetDirty();
-  frame->UpdateTitle();
+  frame->Status().UpdateTitle();
   EXPECT_TRUE(frame->GetTitle().EndsWith(")"));
 
   // Without a status bar every update is skipped quietly.
   wxCommandEvent toggle(wxEVT_MENU, kViewStatusBar);
   frame->GetEventHandler()->ProcessEvent(toggle);
   EXPECT_EQ(frame->GetStatusBar(), nullptr);
-  frame->UpdateStatusBar1();
-  frame->UpdateStatusBar2();
-  frame->SetStatusMessage(L"x");
+  frame->Status().UpdateStatusBar1();
+  frame->Status().UpdateStatusBar2();
+  frame->Status().SetStatusMessage(L"x");
   frame->GetEventHandler()->ProcessEvent(toggle);
   ASSERT_NE(frame->GetStatusBar(), nullptr);
   EXPECT_EQ(3, frame->GetStatusBar()->GetFieldsCount());

@@ -130,27 +130,27 @@ TEST_F(ToolbarTest, ToolbarWithoutADocument) {
 
 TEST_F(ToolbarTest, LowPowerModeRetimesTheTimersAndShowsInTheTitle) {
   const bool dev = tIsDevBuild();
-  EXPECT_EQ(tFrameTimerPeriod(teFrameTimer::Main, false, dev), frame->GetTimerPeriod(kTimerMain));
-  EXPECT_EQ(250, frame->GetTimerPeriod(kTimerUserIdle));
-  EXPECT_EQ(100, frame->GetTimerPeriod(kTimerEditQueue));
+  EXPECT_EQ(tFrameTimerPeriod(teFrameTimer::Main, false, dev), frame->Timers().GetTimerPeriod(kTimerMain));
+  EXPECT_EQ(250, frame->Timers().GetTimerPeriod(kTimerUserIdle));
+  EXPECT_EQ(100, frame->Timers().GetTimerPeriod(kTimerEditQueue));
 
   tToggleLowPowerMode();
   EXPECT_TRUE(tApp()->Switches().bLowPowerMode);
-  EXPECT_EQ(250, frame->GetTimerPeriod(kTimerMain));
-  EXPECT_EQ(500, frame->GetTimerPeriod(kTimerUserIdle));
-  EXPECT_EQ(500, frame->GetTimerPeriod(kTimerEditQueue));
+  EXPECT_EQ(250, frame->Timers().GetTimerPeriod(kTimerMain));
+  EXPECT_EQ(500, frame->Timers().GetTimerPeriod(kTimerUserIdle));
+  EXPECT_EQ(500, frame->Timers().GetTimerPeriod(kTimerEditQueue));
   EXPECT_TRUE(frame->GetTitle().EndsWith(" [low power mode]"));
 
   tToggleLowPowerMode();
   EXPECT_FALSE(tApp()->Switches().bLowPowerMode);
-  EXPECT_EQ(100, frame->GetTimerPeriod(kTimerEditQueue));
+  EXPECT_EQ(100, frame->Timers().GetTimerPeriod(kTimerEditQueue));
   EXPECT_FALSE(frame->GetTitle().Contains("low power"));
 }
 
 TEST_F(ToolbarTest, MainTickRunsTheWatchFolderStepAndTheWordCount) {
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(nullptr, g_pDoc);
-  EXPECT_EQ(12, frame->GetEntryCount());
+  EXPECT_EQ(12, frame->Status().GetEntryCount());
   // The watch-folder step counts the main tick's interval towards a check
   // that never comes.
   testsupport::TempDir watched;
@@ -169,7 +169,7 @@ TEST_F(ToolbarTest, MainTickRunsTheWatchFolderStepAndTheWordCount) {
   props->SetString(L"WatchFolders", L"WatchFolders", L"");
   const uint32_t counted = *tGetWatchFolderManagerClock();
   EXPECT_GT(counted, 0u);
-  EXPECT_EQ(0u, counted % (uint32_t)frame->GetTimerPeriod(kTimerMain)) << counted;
+  EXPECT_EQ(0u, counted % (uint32_t)frame->Timers().GetTimerPeriod(kTimerMain)) << counted;
   // The selected entry's words follow the entry counts in the state field.
   ASSERT_NE(nullptr, frame->GetStatusBar());
   EXPECT_TRUE(frame->GetStatusBar()->GetStatusText(2).Contains(" | Words: ")) << frame->GetStatusBar()->GetStatusText(2);
@@ -293,19 +293,19 @@ TEST_F(ToolbarTest, UnpluggingEntersLowPowerModeAndPluggingInKeepsIt) {
   write("BAT0/capacity", "80\n");
   g_PowerStatus.SetRoot(supplies.path());
 
-  frame->PowerCheck();
+  frame->Timers().PowerCheck();
   EXPECT_TRUE(tApp()->Switches().bLowPowerMode);
   EXPECT_TRUE(frame->GetTitle().EndsWith(" [battery]\U0001F50B [low power mode]")) << frame->GetTitle();
-  EXPECT_EQ(250, frame->GetTimerPeriod(kTimerMain));
-  EXPECT_EQ(500, frame->GetTimerPeriod(kTimerUserIdle));
-  EXPECT_EQ(500, frame->GetTimerPeriod(kTimerEditQueue));
+  EXPECT_EQ(250, frame->Timers().GetTimerPeriod(kTimerMain));
+  EXPECT_EQ(500, frame->Timers().GetTimerPeriod(kTimerUserIdle));
+  EXPECT_EQ(500, frame->Timers().GetTimerPeriod(kTimerEditQueue));
 
   write("AC/online", "1\n");
   write("BAT0/status", "Charging\n");
-  frame->PowerCheck();
+  frame->Timers().PowerCheck();
   EXPECT_TRUE(tApp()->Switches().bLowPowerMode);
   EXPECT_TRUE(frame->GetTitle().EndsWith("Nomyra [low power mode]")) << frame->GetTitle();
-  EXPECT_EQ(250, frame->GetTimerPeriod(kTimerMain));
+  EXPECT_EQ(250, frame->Timers().GetTimerPeriod(kTimerMain));
 
   g_PowerStatus.SetRoot("/sys/class/power_supply");
   g_PowerStatus.CheckSystemPowerStatus();

@@ -73,7 +73,7 @@ TEST_F(ServerWindowsTest, StartWithSettingsDialogShowsThePortInTheStatusBar) {
   ASSERT_EQ(1u, answers.titles.size());
   EXPECT_EQ("Server settings", answers.titles[0]);
   ASSERT_TRUE(tServerRunning());
-  frame->UpdateStatusBar2();
+  frame->Status().UpdateStatusBar2();
   wxString text = frame->GetStatusBar()->GetStatusText(2);
   EXPECT_TRUE(text.EndsWith("Server Running (Port " + std::to_string(tDocServerPort()) + ")")) << text;
   // A client's save reaches the main window's save on this (GUI) thread.
@@ -94,7 +94,7 @@ TEST_F(ServerWindowsTest, BrowserShowsTheSearchPageWithHostileTextInert) {
   }
   ASSERT_FALSE(query.empty());
   ASSERT_TRUE(tStartPlovServer(false));
-  frame->UpdateStatusBar2();
+  frame->Status().UpdateStatusBar2();
   uitest::Screenshot(frame, "server_status_bar");
   const std::string base = "http://127.0.0.1:" + std::to_string(tDocServerPort());
   EXPECT_NE(std::string::npos, Fetch(tDocServerPort(), "/?q=" + query).find("Results in section: "));

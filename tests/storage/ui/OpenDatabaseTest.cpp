@@ -103,7 +103,7 @@ TEST_F(OpenDatabase, OpenSelectLoadAllCancelAndLoadAgain) {
   // And again, to the end.
   EXPECT_EQ(1, tRequestLoadAll(nullptr, true));
   for (int i = 0; i < english->GetNumEntries(); ++i) EXPECT_TRUE(io->IsNodeLoaded(english->GetEntry(i))) << i;
-  frame->UpdateStatusBar2();
+  frame->Status().UpdateStatusBar2();
   EXPECT_NE(std::wstring::npos, StatusText(frame).find(L"NO CACHE. 100% (4/4) Checkouts:1")) << StatusText(frame);
 }
 
@@ -128,7 +128,7 @@ TEST_F(OpenDatabase, CachedOpenShowsTheCacheInTheStatusBar) {
   ASSERT_TRUE(io);
   EXPECT_TRUE(io->IsCacheOpen());
   EXPECT_EQ(1, tRequestLoadAll(nullptr, true));
-  frame->UpdateStatusBar2();
+  frame->Status().UpdateStatusBar2();
   EXPECT_NE(std::wstring::npos, StatusText(frame).find(L"DBCache: 100% (4/4) Checkouts:1")) << StatusText(frame);
   auto* section = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
   ASSERT_TRUE(section);

@@ -210,9 +210,9 @@ TEST_F(PlainTextTest, FindAndReplaceTakeTypedPercentAndNothingShowsMarkup) {
   frame->Show();
 
   // The window title and every status bar field: plain text only.
-  frame->UpdateTitle();
-  frame->UpdateStatusBar1();
-  frame->UpdateStatusBar2();
+  frame->Status().UpdateTitle();
+  frame->Status().UpdateStatusBar1();
+  frame->Status().UpdateStatusBar2();
   std::vector<wxString> shownTexts = {frame->GetTitle(), dialog->GetTitle()};
   for (int i = 0; frame->GetStatusBar() && i < frame->GetStatusBar()->GetFieldsCount(); ++i)
     shownTexts.push_back(frame->GetStatusBar()->GetStatusText(i));

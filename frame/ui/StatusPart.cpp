@@ -1,0 +1,218 @@
+// The title and status part of the main window: the title, the three-field
+// status bar, its counts and the core events that make them stale.
+#include <wx/statusbr.h>
+
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/AppFolders.h"
+#include "fendcore/base/System.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/settings/Config.h"
+#include "app/AppStartup.h"
+#include "app/Options.h"
+#include "common/StressTester.h"
+#include "common/UsageLog.h"
+#include "common/CommandIds.h"
+#include "frame/FrameTexts.h"
+#include "frame/ui/FrameWindow.h"
+#include "frame/ui/StatusPart.h"
+#include "frame/FrameTimers.h"
+#include "app/SectionWindowOps.h"
+#include "common/EntryList.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/model/Node.h"
+#include "frame/ui/SectionHost.h"
+#include "statistics/WordCounts.h"
+#include "import/ImportOpening.h"
+#include "network/ServerManagement.h"
+
+using namespace frameid;
+
+namespace {
+// Events after which the entry count of the status bar is counted again.
+tcEvent* const kEntryCountEvents[] = {&Evt_LemmaInserted, &Evt_LemmasInserted, &Evt_EntryPreDelete,
+                                      &Evt_NodeInserted,  &Evt_NodeRemoved,    &Evt_DocumentLoaded,
+                                      &Evt_DeleteDoc};
+// Events after which the selected entry's words are counted again.
+tcEvent* const kWordCountEvents[] = {&Evt_EntryChanged, &Evt_NodeModified, &Evt_AttributeModified,
+                                     &Evt_CLang_SelectedNodeChanged};
+
+template <size_t N>
+bool StatusPartContains(tcEvent* const (&events)[N], const tcEvent* evt) {
+  for (tcEvent* e : events)
+    if (e == evt) return true;
+  return false;
+}
+}  // namespace
+
+
+void CStatusPart::UpdateTitle() {
+  tsFrameTitleState s;
+  s.appName = g_sAppName;
+  s.stressTestText = tService<tiStressTester>().StatusText();
+  CFrameWindow& frame = Host();
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  s.documentOpen = doc != nullptr;
+  s.dataSourceName = frame.GetDatasourceName();
+  if (tcIO* io = doc ? tApp()->GetCurrentIO() : nullptr) {
+    s.incomplete = tIsIncompleteLoad(io);
+    if (g_pIORegistry && io->GetDatasourceType() != g_guidHalvorFile)
+      s.formatName = g_pIORegistry->GetIOName(io->GetDatasourceType());
+  }
+  s.dirty = doc && doc->IsDirty();
+  s.autoBackupText = frame.Documents().GetAutoBackupText();
+  s.showDebugInfo = g_bShowDebugInfo;
+  s.acLineStatus = g_PowerStatus.GetACLineStatus();
+  s.timerPeriod = tcTimers::GetTimerPeriod();
+  s.onBattery = g_PowerStatus.IsOnBattery();
+  s.batteryLow = g_PowerStatus.IsBatteryLow();
+  s.lowPowerMode = tApp()->Switches().bLowPowerMode;
+  const wxString title(tBuildFrameTitle(s));
+  if (title != frame.GetTitle()) frame.SetTitle(title);
+}
+
+void CStatusPart::InitStatusBar() {
+  Host().CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0);
+  const int widths[] = {-1, 90, 300};
+  Host().GetStatusBar()->SetFieldsCount(3, widths);
+  UpdateStatusBar1();
+  UpdateStatusBar2();
+}
+
+void CStatusPart::SetStatusTextSafe(const std::wstring& text, int field) {
+  wxStatusBar* bar = Host().GetStatusBar();
+  if (!bar || field < 0 || field >= bar->GetFieldsCount()) return;
+  bar->SetStatusText(wxString(text), field);
+}
+
+void CStatusPart::UpdateStatusBar1() {
+  tcDebugInfo scope("CFrameWindow::UpdateStatusBar1");
+  if (!Host().GetStatusBar()) return;
+  SetStatusTextSafe(tStatusBarUserText(tApp()->GetCurrentDoc()), 1);
+}
+
+void CStatusPart::UpdateStatusBar2() {
+  tcDebugInfo scope("CFrameWindow::UpdateStatusBar2");
+  if (!Host().GetStatusBar()) return;
+  tsStatusBarState s;
+  s.serverStatus = GetZVServerStatus();
+  if (tApp()->GetCurrentDoc()) {
+    s.totalEntries = GetEntryCount();
+    s.entryCounts = m_sEntryCountsText;
+    tcIO* io = tApp()->GetCurrentIO();
+    if (io && g_pIORegistry && s.totalEntries > 0) {
+      const tGUID& type = io->GetDatasourceType();
+      s.networkIO = (g_pIORegistry->GetIOFlags(type) & IOFLAG_NETWORK) != 0;
+      s.ioTag = g_pIORegistry->GetIOTag(type);
+      if (s.networkIO) io->GetIOStatusInfo(s.ioStatus);
+    }
+  }
+  s.showWordCount = g_Options.ShowWordCount;
+  s.wordCountText = m_sWordCountText;
+  SetStatusTextSafe(tStatusBarStateText(s), 2);
+}
+
+void CStatusPart::OnViewStatusBar(wxCommandEvent&) {
+  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnViewStatusBar");
+  if (m_bStatusBarVisible) {
+    m_bStatusBarVisible = false;
+    if (wxStatusBar* bar = Host().GetStatusBar()) {
+      bar->Hide();
+      Host().SetStatusBar(nullptr);
+      bar->Destroy();
+    }
+  } else {
+    if (!Host().GetStatusBar()) InitStatusBar();
+    m_bStatusBarVisible = true;
+    Host().GetStatusBar()->Show();
+  }
+  if (g_pConfig) g_pConfig->Write(wxString("/Window/StatusBar"), m_bStatusBarVisible);
+  if (wxMenuBar* bar = Host().GetMenuBar())
+    if (bar->FindItem(kViewStatusBar)) bar->Check(kViewStatusBar, m_bStatusBarVisible);
+  Host().RepositionWindows();
+}
+
+void CStatusPart::Init() {
+  m_swStatusBarRefresh.Start();
+  m_bStatusBarVisible = true;
+  if (g_pConfig) {
+    bool visible = true;
+    if (g_pConfig->Read(wxString("/Window/StatusBar"), &visible)) m_bStatusBarVisible = visible;
+  }
+  Host().Bind(wxEVT_MENU, &CStatusPart::OnViewStatusBar, this, kViewStatusBar);
+  for (tcEvent* e : kEntryCountEvents) e->AddHandler(&m_pEventOwner, &CStatusPart::OnCoreEvent);
+  for (tcEvent* e : kWordCountEvents)
+    if (!StatusPartContains(kEntryCountEvents, e)) e->AddHandler(&m_pEventOwner, &CStatusPart::OnCoreEvent);
+}
+
+CStatusPart::~CStatusPart() {
+  for (tcEvent* e : kWordCountEvents) e->RemoveHandler(&m_pEventOwner);
+  for (tcEvent* e : kEntryCountEvents) e->RemoveHandler(&m_pEventOwner);
+}
+
+void CStatusPart::OnCoreEvent(tcEvent* evt, void* owner, void*, void*) {
+  CStatusPart* part = owner ? *static_cast<CStatusPart**>(owner) : nullptr;
+  if (!part) return;
+  if (StatusPartContains(kEntryCountEvents, evt)) {
+    part->InvalidateEntryCount();
+    part->m_bStatusBarRefreshPending = true;
+  }
+  // Any change may touch the selected entry's text.
+  part->m_bWordCountStale = true;
+}
+
+long long CStatusPart::GetEntryCount() {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) return 0;
+  // The sections' counts cost one call each: counted every time, so that an
+  // entry added or removed without a notice (a new entry of the New entry
+  // dialog) shows too. The text (for translation units a walk over the
+  // document) is made again only when a count changed or a notice came.
+  long long total = 0;
+  for (int i = 0; i < doc->GetNumSections(); ++i)
+    if (const tcLanguage* section = doc->GetSection(i)) total += section->GetNumEntries();
+  if (m_nCachedEntryCount < 0 || total != m_nCachedEntryCount) {
+    m_nCachedEntryCount = total;
+    m_sEntryCountsText = tEntryCountsText(doc);
+  }
+  return m_nCachedEntryCount;
+}
+
+void CStatusPart::WordCountStep() {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  CZVWindow* window = doc ? Host().GetSelectedSectionWindow() : nullptr;
+  int count = -1;
+  if (window && g_Options.ShowWordCount) {
+    // Rows of a list indexed by a term field select the term's node.
+    const tcNode* entry = tSectionWindowCurrentEntry(window);
+    if (!entry)
+      if (tcSectionWindowOps* ops = tSectionOps(window)) entry = tGetNodeEntry(ops->GetSelectedNode());
+    if (entry != m_pWordCountEntry || m_bWordCountStale) {
+      m_pWordCountEntry = entry;
+      m_bWordCountStale = false;
+      m_nWordCount = -1;
+      if (entry) {
+        tsWordCounts counts;
+        tStatsCountWords(counts, entry);
+        m_nWordCount = (int)counts.nDataWords;
+      }
+    }
+    count = m_nWordCount;
+  } else {
+    m_pWordCountEntry = nullptr;
+    m_bWordCountStale = true;
+  }
+  const std::wstring text = tWordCountText(g_Options.ShowWordCount, doc != nullptr, window != nullptr, count);
+  const bool changed = text != m_sWordCountText;
+  if (changed) m_sWordCountText = text;
+  if (tStatusBarRefreshDue(changed, m_bStatusBarRefreshPending, m_swStatusBarRefresh.Time())) {
+    m_swStatusBarRefresh.Start();
+    m_bStatusBarRefreshPending = false;
+    UpdateStatusBar2();
+  }
+}
+

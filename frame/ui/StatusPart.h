@@ -1,0 +1,61 @@
+#pragma once
+// The title and status part of the main window: the window's title and its
+// three-field status bar (messages; the logged-on user; word count, entry
+// counts, server and database-cache state), View > Status bar, and the
+// counts it keeps between changes with the core events that make them stale
+// (StatusPart.cpp). Reached as frame->Status().
+#include <wx/stopwatch.h>
+
+#include <string>
+
+#include "frame/ui/FramePart.h"
+
+class tcEvent;
+class tcNode;
+class wxCommandEvent;
+
+class CStatusPart : public CFramePart {
+ public:
+  explicit CStatusPart(CFrameWindow& host) : CFramePart(host) {}
+  ~CStatusPart() override;
+
+  // Reads whether the status bar is shown, binds View > Status bar and
+  // follows the core events that change the counts.
+  void Init();
+
+  // The title: program, document, its state and the automatic backup's text.
+  void UpdateTitle();
+  // Field 0.
+  void SetStatusMessage(const std::wstring& text) { SetStatusTextSafe(text, 0); }
+  // Makes the status bar with its three fields.
+  void InitStatusBar();
+  bool IsStatusBarVisible() const { return m_bStatusBarVisible; }
+  // Writes a field; nothing without a status bar or such a field.
+  void SetStatusTextSafe(const std::wstring& text, int field);
+  // The logged-on user.
+  void UpdateStatusBar1();
+  // Word count, entry counts, server and database-cache state.
+  void UpdateStatusBar2();
+  // The status bar's entry count is kept between changes of the document.
+  void InvalidateEntryCount() { m_nCachedEntryCount = -1; }
+  // Counts again after a change, with the per-section counts text.
+  long long GetEntryCount();
+  // The main tick's share: the selected entry's words counted when it
+  // changed, and field 2 written when due.
+  void WordCountStep();
+
+ private:
+  static void OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+  void OnViewStatusBar(wxCommandEvent& e);
+
+  bool m_bStatusBarVisible = true;
+  wxStopWatch m_swStatusBarRefresh;
+  bool m_bStatusBarRefreshPending = true;
+  long long m_nCachedEntryCount = -1;
+  std::wstring m_sEntryCountsText;  // tEntryCountsText, counted with m_nCachedEntryCount
+  const tcNode* m_pWordCountEntry = nullptr;
+  int m_nWordCount = -1;
+  bool m_bWordCountStale = true;
+  std::wstring m_sWordCountText;
+  CStatusPart* m_pEventOwner = this;  // the owner of the core-event handlers
+};

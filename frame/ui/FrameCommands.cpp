@@ -342,7 +342,7 @@ void CFrameWindow::BindCommandHandlers() {
     add.Add(z.id, z.name, Any, z.usage, nullptr, [](CFrameWindow& f, CSection*, int id) {
       if (!tFrameZoom(id)) return;
       Evt_PreviewOptionChanged.Trigger(&f, nullptr);
-      f.SetStatusTextSafe(wxString::Format("%d%%", tGetZoomLevelPercentage()).ToStdWstring(), 0);
+      f.Status().SetStatusTextSafe(wxString::Format("%d%%", tGetZoomLevelPercentage()).ToStdWstring(), 0);
     });
   }
   add.Add(kHamburgerMenu, "view.quick_settings", Any, nullptr, nullptr, [](CFrameWindow&, CSection*, int) {
@@ -374,9 +374,8 @@ void CFrameWindow::BindCommandHandlers() {
   add.Add(kFileMultiDocument, "file.multi_document", Any, nullptr, nullptr,
           [](CFrameWindow& f, CSection*, int) { f.OpenMultiDocumentManager(0); });
 
-  // The window's own event handlers: the File menu's life cycle, recent
-  // files, the status bar, the Tools menu's plug-ins and the posted
-  // document-status refresh.
+  // The window's own event handlers: opening, recent files, quitting, the
+  // Tools menu's plug-ins and the posted document-status refresh.
   typedef void (CFrameWindow::*tEventHandler)(wxCommandEvent&);
   const struct {
     int id, count;
@@ -384,15 +383,9 @@ void CFrameWindow::BindCommandHandlers() {
     teCommandNeed need;
     tEventHandler handler;
   } handlers[] = {
-      {kFileNew, 1, "file.new", Any, &CFrameWindow::OnFileNew},
       {kIOOpen, kIOBlockSize, "file.open", Any, &CFrameWindow::OnFileIO_Open},
-      {kFileClose, 1, "file.close", Doc, &CFrameWindow::OnFileClose},
-      {kFileSave, 1, "file.save", Doc, &CFrameWindow::OnFileSave},
-      {kIOSaveAs, kIOBlockSize, "file.save_as", Doc, &CFrameWindow::OnFileIO_SaveAs},
-      {kFileBackup, 1, "file.backup", Doc, &CFrameWindow::OnFileBackup},
       {kRecentFirst, kRecentLast - kRecentFirst + 1, "file.recent", Any, &CFrameWindow::OnFileMRU},
       {kExit, 1, "file.exit", Any, &CFrameWindow::OnQuit},
-      {kViewStatusBar, 1, "view.status_bar", Any, &CFrameWindow::OnViewStatusBar},
       {kToolsPluginFirst, kToolsPluginLast - kToolsPluginFirst + 1, "tools.plugin", Any, &CFrameWindow::OnToolsPlugin},
       {kUICommand, 1, "window.refresh_document_status", Any, &CFrameWindow::OnCommand},
   };
@@ -420,14 +413,22 @@ void CFrameWindow::BindCommandHandlers() {
   add.Add(kSectionsChanged, "window.sections_changed", Any, nullptr, nullptr,
           [](CFrameWindow& f, CSection*, int) { f.OnSectionsChanged(); });
 
-  // The export, import, compare and Database items: the export/import part
-  // binds them to its own handlers (BindIOHandlers); running them by name
-  // sends the window their menu event.
+  // The items the window's parts bind to their own handlers: new, close,
+  // save, save as and backup (the document part), View > Status bar (the
+  // status part), export, import and compare (the export/import part) and
+  // the Database menu (its part). Running them by name sends the window
+  // their menu event.
   const struct {
     int id, count;
     const char* name;
     teCommandNeed need;
   } io[] = {
+      {kFileNew, 1, "file.new", Any},
+      {kFileClose, 1, "file.close", Doc},
+      {kFileSave, 1, "file.save", Doc},
+      {kIOSaveAs, kIOBlockSize, "file.save_as", Doc},
+      {kFileBackup, 1, "file.backup", Doc},
+      {kViewStatusBar, 1, "view.status_bar", Any},
       {kIOImport, kIOBlockSize, "file.import", Doc},
       {kIOExport, kIOBlockSize, "file.export", Doc},
       {kIOExportEntry, kIOBlockSize, "file.export_entry", Ent},

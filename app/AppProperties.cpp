@@ -38,7 +38,7 @@ bool tLoadAppProperties(tcProperties* props, const wxString& path) {
 
 std::wstring tGetDefaultAppDocumentsFolder() {
   std::wstring personal = tGetUserDocumentsFolder();
-  if (personal.empty()) return g_sAppPath + (g_sAppPath.empty() || g_sAppPath.back() != L'/' ? L"/" : L"") + L"Projects";
+  if (personal.empty()) return g_AppFolders.sAppPath + (g_AppFolders.sAppPath.empty() || g_AppFolders.sAppPath.back() != L'/' ? L"/" : L"") + L"Projects";
   std::wstring sub = tAppProperties()->GetValue(L"", L"DefaultUserDocumentsFolder", L"");
   if (!sub.empty()) tStrPathAppend(personal, sub);
   return personal;

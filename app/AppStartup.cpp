@@ -17,7 +17,7 @@ std::wstring WithSlash(std::wstring s) {
 
 tsAppFolders tComputeAppFolders(const std::wstring& exeFolder) {
   tsAppFolders f;
-  f.sAppPathFull = WithSlash(exeFolder);
+  f.sExecPath = WithSlash(exeFolder);
   f.sAppPath = tFindApplicationFolder(exeFolder);
   f.sDataPath = f.sAppPath + L"Data/";
   f.sAppDataPath = f.sDataPath + L"Nomyra/";
@@ -26,10 +26,10 @@ tsAppFolders tComputeAppFolders(const std::wstring& exeFolder) {
 }
 
 void tApplyAppFolders(const tsAppFolders& folders) {
-  g_sAppPath = folders.sAppPath;
-  g_sDataPath = folders.sDataPath;
-  g_sAppDataPath = folders.sAppDataPath;
-  g_sLibDataPath = folders.sLibDataPath;
+  g_AppFolders.sAppPath = folders.sAppPath;
+  g_AppFolders.sDataPath = folders.sDataPath;
+  g_AppFolders.sAppDataPath = folders.sAppDataPath;
+  g_AppFolders.sLibDataPath = folders.sLibDataPath;
 }
 
 tsWindowGeometry tReadWindowGeometry() {
@@ -62,9 +62,6 @@ bool tDecideLowPowerMode(bool commandLine, bool forced, bool onBattery, bool bat
   return commandLine || forced || onBattery || batteryLow;
 }
 
-std::wstring g_sAppPathFull;
-std::wstring g_sExecPath;
-std::wstring g_sLogFilename;
 const wchar_t* const kAppVersion = L"15.0.0.0";
 
 std::wstring tChooseLogFolder(const std::wstring& userDataFolder, const std::wstring& appPath) {

@@ -3,19 +3,16 @@
 // window's stored geometry and the low-power choice.
 #include <string>
 
-// The folders derived from the executable's folder.
-struct tsAppFolders {
-  std::wstring sAppPathFull;  // the executable's folder as it is
-  std::wstring sAppPath;      // application folder (the parent in a portable layout), ends "/"
-  std::wstring sDataPath;     // sAppPath + "Data/"
-  std::wstring sAppDataPath;  // sDataPath + "Nomyra/"
-  std::wstring sLibDataPath;  // sAppPath + "../LibraryData/" when present, else sDataPath
-};
+#include "fendcore/base/AppFolders.h"
 
-// The application folder is the executable's folder, or its parent when only
-// the parent holds a "Data" folder.
+// The folders derived from the executable's folder: sExecPath (the
+// executable's folder as it is, ending "/"), sAppPath (the application
+// folder), sDataPath (sAppPath + "Data/"), sAppDataPath (sDataPath +
+// "Nomyra/") and sLibDataPath (sAppPath + "../LibraryData/" when present,
+// else sDataPath). The application folder is the executable's folder, or its
+// parent when only the parent holds a "Data" folder.
 tsAppFolders tComputeAppFolders(const std::wstring& exeFolder);
-// Sets g_sAppPath, g_sDataPath, g_sAppDataPath and g_sLibDataPath.
+// Sets the application, data, product data and library data folders of g_AppFolders.
 void tApplyAppFolders(const tsAppFolders& folders);
 
 // The main window's position and size.
@@ -38,11 +35,6 @@ tsWindowGeometry tRepairWindowGeometry(tsWindowGeometry g, int displayWidth, int
 // Low-power mode applies when asked for on the command line, forced by the
 // preference, or when the machine runs on battery or its battery is low.
 bool tDecideLowPowerMode(bool commandLine, bool forced, bool onBattery, bool batteryLow);
-
-// The executable's full folder, the folder it runs from and the log file.
-extern std::wstring g_sAppPathFull;
-extern std::wstring g_sExecPath;
-extern std::wstring g_sLogFilename;
 
 // The version text (four numbers, major version first) and the major version.
 extern const wchar_t* const kAppVersion;

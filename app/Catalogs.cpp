@@ -9,40 +9,36 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/settings/Config.h"
 
-std::wstring g_sCatalogFolder;
-std::wstring g_sCatalogFolderUser;
-std::vector<std::wstring> g_aCatalogNames;
-std::vector<std::wstring> g_aUserCatalogs;
-std::wstring g_sCatalogChosen;
+tsInterfaceCatalogs g_Catalogs;
 
 void tLocalisationInit() {
-  g_sCatalogChosen.clear();
-  if (g_sCatalogFolder.empty()) {
-    g_sCatalogFolder = tPathCombine(g_sDataPath, L"Catalogs/");
+  g_Catalogs.sChosen.clear();
+  if (g_Catalogs.sFolder.empty()) {
+    g_Catalogs.sFolder = tPathCombine(g_AppFolders.sDataPath, L"Catalogs/");
   }
   tLocalisationRefreshCatalogsList();
 }
 
 void tLocalisationRefreshCatalogsList() {
-  g_aCatalogNames.clear();
-  g_aUserCatalogs.clear();
-  if (!g_sCatalogFolderUser.empty() && tFolderExists(g_sCatalogFolderUser)) {
+  g_Catalogs.aNames.clear();
+  g_Catalogs.aUserCatalogs.clear();
+  if (!g_Catalogs.sFolderUser.empty() && tFolderExists(g_Catalogs.sFolderUser)) {
     std::vector<std::wstring> found;
-    tFindAllFilesW(found, g_sCatalogFolderUser, L"*.lang");
+    tFindAllFilesW(found, g_Catalogs.sFolderUser, L"*.lang");
     for (const std::wstring& p : found) {
       kwLog(L"tLocalisationInit: Found user catalog: \"%ls\"", p.c_str());
-      g_aUserCatalogs.push_back(p);
+      g_Catalogs.aUserCatalogs.push_back(p);
     }
-    std::sort(g_aUserCatalogs.begin(), g_aUserCatalogs.end());
+    std::sort(g_Catalogs.aUserCatalogs.begin(), g_Catalogs.aUserCatalogs.end());
   }
   std::vector<std::wstring> shipped;
-  tFindAllFilesW(shipped, g_sCatalogFolder, L"*.lang");
+  tFindAllFilesW(shipped, g_Catalogs.sFolder, L"*.lang");
   for (const std::wstring& p : shipped) {
     size_t slash = p.find_last_of(L'/');
     std::wstring name = slash == std::wstring::npos ? p : p.substr(slash + 1);
     name.erase(name.size() - 5);
     kwLog(L"tLocalisationInit: Found catalog: \"%ls.lang\"", name.c_str());
-    g_aCatalogNames.push_back(name);
+    g_Catalogs.aNames.push_back(name);
   }
 }
 
@@ -52,23 +48,23 @@ void tLocalisationLoadSettings() {
   g_pConfig->SetPath("/Localisation");
   g_pConfig->Read("CatalogFile", &chosen, wxString());
   g_pConfig->SetPath("/");
-  g_sCatalogChosen = chosen.ToStdWstring();
-  if (!g_sCatalogChosen.empty() && !tFileExists(g_sCatalogChosen) &&
-      !tFileExists(g_sCatalogFolder + g_sCatalogChosen + L".lang"))
-    g_sCatalogChosen.clear();
-  kwLog(L"CATALOG: %ls", g_sCatalogChosen.c_str());
+  g_Catalogs.sChosen = chosen.ToStdWstring();
+  if (!g_Catalogs.sChosen.empty() && !tFileExists(g_Catalogs.sChosen) &&
+      !tFileExists(g_Catalogs.sFolder + g_Catalogs.sChosen + L".lang"))
+    g_Catalogs.sChosen.clear();
+  kwLog(L"CATALOG: %ls", g_Catalogs.sChosen.c_str());
 }
 
 void tLocalisationSaveSettings() {
   if (!g_pConfig) return;
   g_pConfig->SetPath("/Localisation");
-  g_pConfig->Write("CatalogFile", wxString(g_sCatalogChosen));
+  g_pConfig->Write("CatalogFile", wxString(g_Catalogs.sChosen));
   g_pConfig->SetPath("/");
 }
 
 void tLocalisationDone() {
-  g_aCatalogNames.clear();
-  g_aUserCatalogs.clear();
+  g_Catalogs.aNames.clear();
+  g_Catalogs.aUserCatalogs.clear();
 }
 
 std::wstring tChosenCatalogFile(const std::wstring& chosen, const std::wstring& catalogFolder) {
@@ -78,7 +74,7 @@ std::wstring tChosenCatalogFile(const std::wstring& chosen, const std::wstring& 
 }
 
 void tLoadInterfaceCatalogs() {
-  g_LocEngine.LoadLocStrings(g_sCatalogFolder + L"English.lang", true, true);
-  std::wstring over = tChosenCatalogFile(g_sCatalogChosen, g_sCatalogFolder);
+  g_LocEngine.LoadLocStrings(g_Catalogs.sFolder + L"English.lang", true, true);
+  std::wstring over = tChosenCatalogFile(g_Catalogs.sChosen, g_Catalogs.sFolder);
   if (!over.empty()) g_LocEngine.LoadLocStrings(over, false, false);
 }

@@ -5,15 +5,19 @@
 #include <string>
 #include <vector>
 
-// The shipped-catalog folder (ends with "/") and the user-catalog folder.
-extern std::wstring g_sCatalogFolder;
-extern std::wstring g_sCatalogFolderUser;
-// Shipped catalog names without ".lang", in listing order.
-extern std::vector<std::wstring> g_aCatalogNames;
-// Full paths of the user catalogs, sorted.
-extern std::vector<std::wstring> g_aUserCatalogs;
-// A shipped name, a user catalog's full path, or "" for English only.
-extern std::wstring g_sCatalogChosen;
+// The catalog files of the program (g_Catalogs; GUI thread).
+struct tsInterfaceCatalogs {
+  // The shipped-catalog folder (ends with "/") and the user-catalog folder.
+  std::wstring sFolder;
+  std::wstring sFolderUser;
+  // Shipped catalog names without ".lang", in listing order.
+  std::vector<std::wstring> aNames;
+  // Full paths of the user catalogs, sorted.
+  std::vector<std::wstring> aUserCatalogs;
+  // A shipped name, a user catalog's full path, or "" for English only.
+  std::wstring sChosen;
+};
+extern tsInterfaceCatalogs g_Catalogs;
 
 void tLocalisationInit();
 void tLocalisationRefreshCatalogsList();

@@ -71,7 +71,7 @@ void SettingsDialog(const char* fullName, const wchar_t* title, const wchar_t* g
   GetImprovementProgram().LogUsageEvent(std::string("func,") + fullName);
   if (NoUserInteraction()) return;
   std::wstring path;
-  if (picture) path = tPathCombine(tPathCombine(g_sDataPath, L"/Images/"), picture);
+  if (picture) path = tPathCombine(tPathCombine(g_AppFolders.sDataPath, L"/Images/"), picture);
   tService<tiControllerWindows>().PropertiesDialog(
       title, group,
       L"These settings are local to the user on this computer (they are not stored in the document). Some "

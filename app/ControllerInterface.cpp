@@ -138,11 +138,11 @@ bool tcInterfaceController::ICallMethod(const char* method, const std::vector<st
     return true;
   }
   if (tIs(method, "ToggleBenchmarkInfo")) {
-    g_bShowBenchmarkInfo = !g_bShowBenchmarkInfo;
+    g_DebugSwitches.bShowBenchmarkInfo = !g_DebugSwitches.bShowBenchmarkInfo;
     return true;
   }
   if (tIs(method, "ToggleDebugInfo")) {
-    g_bShowDebugInfo = !g_bShowDebugInfo;
+    g_DebugSwitches.bShowDebugInfo = !g_DebugSwitches.bShowDebugInfo;
     RefreshAllSectionWindows();
     return true;
   }

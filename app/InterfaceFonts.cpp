@@ -159,7 +159,7 @@ bool tLoadUseFontsFile(const std::wstring& path, std::vector<UseFontsEntry>& out
 }
 
 void LoadUseFonts() {
-  std::wstring path = g_sAppPath;
+  std::wstring path = g_AppFolders.sAppPath;
   tStrPathAppend(path, L"Fonts.txt");
   if (!tFileExists(path)) {
     tcLog::Log(L"Optional Fonts.txt not found (this is not critical)");

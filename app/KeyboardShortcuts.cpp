@@ -120,7 +120,7 @@ bool COptions::LoadKeyboardSettingsFromConfig() {
     }
     g_pConfig->SetPath("/");
   }
-  std::wstring shipped = g_sAppPath;
+  std::wstring shipped = g_AppFolders.sAppPath;
   tStrPathAppend(shipped, L"Cfg_KeyboardShortcuts.zvkeys");
   if (!tFileExists(shipped) || !LoadKeyboardSettings(shipped, true)) LoadDefaultKeyboardShortcuts();
   return true;

@@ -49,7 +49,7 @@ void tGenerateCommandsNode(tcNode* node, std::vector<tcCommandItem>& items) {
     tcCommandItem item = Item(target, r.method, r.label);
     item.m_aParameters.push_back(handle);
     item.SetProperty(L"description", r.description);
-    if (&r == &rows[0]) item.SetProperty(L"icon", tPathCombine(tPathCombine(g_sDataPath, L"Images/Menu"), L"Info.png"));
+    if (&r == &rows[0]) item.SetProperty(L"icon", tPathCombine(tPathCombine(g_AppFolders.sDataPath, L"Images/Menu"), L"Info.png"));
     items.push_back(item);
   }
 }

@@ -103,7 +103,7 @@ void LoadOptions() {
   o.BuildUIItems();
 
   o.m_aRAYT.clear();
-  for (const std::wstring& f : tFindRAYTFiles(g_sDataPath, tGetDefaultAppDocumentsFolder(), g_sAppPath))
+  for (const std::wstring& f : tFindRAYTFiles(g_AppFolders.sDataPath, tGetDefaultAppDocumentsFolder(), g_AppFolders.sAppPath))
     o.LoadRAYTFile(f);
 }
 

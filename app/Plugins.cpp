@@ -48,7 +48,7 @@ bool Plugin_Install(const std::wstring& file, const std::wstring& appFolder) {
     // The catalog text is not used as a format: only its "%s" is filled.
     std::wstring done = g_LocEngine.FindTranslation("PLUGIN_INSTALLED");
     size_t at = done.find(L"%s");
-    if (at != std::wstring::npos) done.replace(at, 2, g_sAppName);
+    if (at != std::wstring::npos) done.replace(at, 2, g_AppFolders.sAppName);
     tMessageBox(done, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
   } else {
     tMessageBox(g_LocEngine.FindTranslation("PLUGIN_INSTALL_FAILED"), g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"),

@@ -19,7 +19,7 @@ void tLogSystemFacts(bool stressTestsEnabled) {
   tcLog::LogStr(dashes);
   wxDateTime now = wxDateTime::Now();
   kwLog(L"DATETIME        : %ls %ls", now.FormatISODate().wc_str(), now.FormatISOTime().wc_str());
-  kwLog(L"App path (full) : %ls", g_sAppPathFull.c_str());
+  kwLog(L"App path (full) : %ls", g_AppFolders.sAppPathFull.c_str());
   kwLog(L"App version     : %ls", kAppVersion);
   kwLog(L"App major version: %d", kAppMajorVersion);
   tcLog::LogStr("DOM version     : 2");
@@ -29,14 +29,14 @@ void tLogSystemFacts(bool stressTestsEnabled) {
   kwLog(L"Build date/time : %ls %ls", tFromUTF8(__DATE__).c_str(), tFromUTF8(__TIME__).c_str());
   kwLog(L"Compiler        : %ls", tFromUTF8(__VERSION__).c_str());
   kwLog(L"Log level       : %d", 1);
-  kwLog(L"AppPathFull: %ls", g_sAppPathFull.c_str());
-  kwLog(L"AppPath    : %ls", g_sAppPath.c_str());
-  kwLog(L"LogFilename: %ls", g_sLogFilename.c_str());
-  kwLog(L"LibDataPath: %ls", g_sLibDataPath.c_str());
-  kwLog(L"DataPath   : %ls", g_sDataPath.c_str());
-  kwLog(L"AppDataPath: %ls", g_sAppDataPath.c_str());
+  kwLog(L"AppPathFull: %ls", g_AppFolders.sAppPathFull.c_str());
+  kwLog(L"AppPath    : %ls", g_AppFolders.sAppPath.c_str());
+  kwLog(L"LogFilename: %ls", g_AppFolders.sLogFilename.c_str());
+  kwLog(L"LibDataPath: %ls", g_AppFolders.sLibDataPath.c_str());
+  kwLog(L"DataPath   : %ls", g_AppFolders.sDataPath.c_str());
+  kwLog(L"AppDataPath: %ls", g_AppFolders.sAppDataPath.c_str());
   tcLog::LogStr("ExecPath   :");
-  tcLog::LogStr(tToUTF8(g_sExecPath).c_str());
+  tcLog::LogStr(tToUTF8(g_AppFolders.sExecPath).c_str());
   kwLog(L"Cores/CPUs      : %d", wxThread::GetCPUCount());
   kwLog(L"64-bit          : %ls", sizeof(void*) == 8 ? L"YES" : L"NO");
   const uint16_t one = 1;
@@ -54,7 +54,7 @@ void tLogSystemFacts(bool stressTestsEnabled) {
   const uint64_t freeMem = tcProcessMemoryInfo::GetAvailableSystemMemory();
   kwLog(L"Free memory     : %ls", tCommafyInt((int64_t)freeMem).c_str());
   wxLongLong total = 0, free = 0;
-  if (wxGetDiskSpace(g_sAppPath, &total, &free) && total > 0) {
+  if (wxGetDiskSpace(g_AppFolders.sAppPath, &total, &free) && total > 0) {
     kwLog(L"Disk free       : %ls", tCommafyInt(free.GetValue()).c_str());
     kwLog(L"Disk total      : %ls", tCommafyInt(total.GetValue()).c_str());
   }

@@ -47,7 +47,7 @@ std::string tBuildAboutPage(const tsAboutFacts& f) {
   page += "<p align=\"left\" style=\"font-family:arial;font-size:1em\">";
   // The banner image when the data folder has one; else the name as a heading
   // (never a broken image).
-  const std::wstring banner = tPathCombine(g_sDataPath, L"About/Header.png");
+  const std::wstring banner = tPathCombine(g_AppFolders.sDataPath, L"About/Header.png");
   if (tFileExists(banner))
     page += "<img src=\"" + tToUTF8(tMakeHTMLFileURL(banner)) + "\" alt=\"[" + tEscapeHTMLUTF8(f.sAppName) +
             "]\" width=\"512\" height=\"60\"><br><br>";

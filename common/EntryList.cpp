@@ -420,7 +420,7 @@ int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& p
   const int total = static_cast<int>(watch.Time());
   tcLog::Log(L"TIMETAKEN:SORT_BUILDLIST_stdSORT:Took %dms", m_nSortMs);
   tcLog::Log(L"TIMETAKEN:SORT_BUILDLIST:Took %dms", total);
-  if (g_bShowBenchmarkInfo) kwLogVisibleWarning(L"TIMETAKEN:SORT_BUILDLIST:Took %dms", total);
+  if (g_DebugSwitches.bShowBenchmarkInfo) kwLogVisibleWarning(L"TIMETAKEN:SORT_BUILDLIST:Took %dms", total);
   return total;
 }
 

@@ -62,8 +62,8 @@ void tSetReportBuildFacts(const std::wstring& version, const std::wstring& build
 }
 
 bool tIsDevBuild() {
-  return g_sAppPath.find(L"Quennell\\Source") != std::wstring::npos ||
-         g_sAppPath.find(L"Quennell/Source") != std::wstring::npos;
+  return g_AppFolders.sAppPath.find(L"Quennell\\Source") != std::wstring::npos ||
+         g_AppFolders.sAppPath.find(L"Quennell/Source") != std::wstring::npos;
 }
 
 std::wstring tGetApplicationIdentifier(bool devBuild, int stressStarts) {
@@ -158,6 +158,6 @@ void tHandleFatalException() {
     kwLog(L"MEMINFO:PeakPagefileUsage=%ls", Grouped(mem.peakPagefileUsage).c_str());
   }
   tSendErrorReport(g_LocEngine.FindTranslation("APPLICATION_CRASH_MESSAGE"),
-                   g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), g_sAppName + L" - Fatal Error Report",
+                   g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), g_AppFolders.sAppName + L" - Fatal Error Report",
                    errorLog, true);
 }

@@ -81,6 +81,6 @@ std::wstring FindPath_Sarvio(const std::wstring& appFolder) {
   return std::wstring();
 }
 
-std::wstring FindPath_Sarvio() { return FindPath_Sarvio(g_sAppPath); }
+std::wstring FindPath_Sarvio() { return FindPath_Sarvio(g_AppFolders.sAppPath); }
 
 std::wstring tExtensionsPageAddress() { return tGetEndpointSetting(L"Extensions", L"Tools_GetExtensions"); }

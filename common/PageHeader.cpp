@@ -49,14 +49,14 @@ void tHTMLPageHeaderWithStyles(std::string& page, const char* title, bool rtl, c
   page += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\r\n";
   if (headLines)
     for (const std::string& line : *headLines) page += line + "\r\n";
-  page += "<script src=\"" + tCreateLocalFileURL2(g_sDataPath + L"base64.js") + "\"></script>\r\n";
+  page += "<script src=\"" + tCreateLocalFileURL2(g_AppFolders.sDataPath + L"base64.js") + "\"></script>\r\n";
   page +=
       "<script>function tToggleVisibleInlineBlock(ID)\r\n{var x = document.getElementById(ID); if (x == null) "
       "return; \r\nvar ob = x.style;ob.display = (ob.display == 'inline-block') ? 'none' : "
       "'inline-block';}\r\n</script>\r\n<style>.tClickable{font-weight:bold} "
       ".tClickable:hover{text-decoration:underline;cursor:pointer}</style>\r\n";
 
-  std::string sTitle = title ? std::string(title) : tToUTF8(g_sAppName);
+  std::string sTitle = title ? std::string(title) : tToUTF8(g_AppFolders.sAppName);
   for (char& c : sTitle)
     if (c == '<' || c == '>') c = '_';
   page += "<title>" + sTitle + "</title>\r\n";

@@ -141,7 +141,7 @@ std::wstring tTextCacheFileName(const std::wstring& guidText, const std::wstring
 
 std::wstring tTextCacheKey(const std::wstring& path) {
   wxFileName fn(path);
-  fn.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE, g_sAppPath);
+  fn.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE, g_AppFolders.sAppPath);
   return fn.GetFullPath().ToStdWstring();
 }
 

@@ -79,7 +79,7 @@ bool ReadToEndSection(wxInputStream& in, std::vector<std::wstring>& out) {
 
 std::wstring AbsoluteAgainstApp(const std::wstring& path) {
   wxFileName fn(path);
-  fn.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE, g_sAppPath);
+  fn.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE, g_AppFolders.sAppPath);
   return fn.GetFullPath().ToStdWstring();
 }
 
@@ -92,15 +92,15 @@ std::wstring NormaliseTextPath(const std::wstring& given) {
   if (fn.IsAbsolute()) {
     abs = given;
   } else {
-    std::wstring inApp = g_sAppPath;
+    std::wstring inApp = g_AppFolders.sAppPath;
     tStrPathAppend(inApp, given);
     abs = tFileExists(inApp) ? inApp : given;
   }
   const std::wstring absolute = AbsoluteAgainstApp(abs);
   if (!tFileExists(absolute)) return given;
   wxFileName rel(absolute);
-  if (!g_sAppPath.empty() && tPathIsInsideFolder(absolute, g_sAppPath)) {
-    rel.MakeRelativeTo(g_sAppPath);
+  if (!g_AppFolders.sAppPath.empty() && tPathIsInsideFolder(absolute, g_AppFolders.sAppPath)) {
+    rel.MakeRelativeTo(g_AppFolders.sAppPath);
     return rel.GetFullPath().ToStdWstring();
   }
   return absolute;

@@ -139,7 +139,7 @@ void GetTextAccess(tcCorpusTextReader& reader, CCorpus* corpus, tTEXT_HANDLE han
       reader.m_sPathRead = conv;
     } else {
       wxFileName fn(text->GetFilePath());
-      fn.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE, g_sAppPath);
+      fn.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE, g_AppFolders.sAppPath);
       reader.m_sPathRead = fn.GetFullPath().ToStdWstring();
     }
     detect = !text->NeedsConversion() && text->GetEncodingName().empty() && reader.m_sMIMEType != kEncryptedMIME;

@@ -60,7 +60,7 @@ void CEditController::DropDeadEvents() {
 
 void CEditController::AddEditEvent(const EditEvent& event, int delay) {
   tcDebugInfo scope("CEditController::AddEditEvent");
-  if (g_bShowDebugInfo) kwLog(L"AddEditEvent:%d,%ls", delay, event.m_sText.c_str());
+  if (g_DebugSwitches.bShowDebugInfo) kwLog(L"AddEditEvent:%d,%ls", delay, event.m_sText.c_str());
   DropDeadEvents();
   if (event.m_pNode) {
     m_Alive.AddNode(event.m_pNode);
@@ -69,7 +69,7 @@ void CEditController::AddEditEvent(const EditEvent& event, int delay) {
       if (queued.m_pNode != event.m_pNode) continue;
       queued = event;
       queued.m_nDelay = delay;
-      if (g_bShowDebugInfo) kwLog(L"AddEditEvent:REPLACE:%ls", event.m_sText.c_str());
+      if (g_DebugSwitches.bShowDebugInfo) kwLog(L"AddEditEvent:REPLACE:%ls", event.m_sText.c_str());
       return;
     }
   }
@@ -84,7 +84,7 @@ void CEditController::ProcessQueue(int elapsedMs) {
     m_Events[i].m_nDelay -= elapsedMs;
     if (m_Events[i].m_nDelay >= 0) continue;
     const EditEvent event = m_Events[i];
-    if (g_bShowDebugInfo) kwLog(L"DoEdit:%ls", event.m_sText.c_str());
+    if (g_DebugSwitches.bShowDebugInfo) kwLog(L"DoEdit:%ls", event.m_sText.c_str());
     m_bRunning = true;
     DoEdit(event);
     m_bRunning = false;

@@ -176,11 +176,11 @@ void NodeAdded(tcNode* node) {
 void SelectNodeOrParent(tiNodeTreeView* tree, tcNode* node, const char* what) {
   if (!tree || !node) return;
   if (tree->SelectNode(node)) {
-    if (g_bShowDebugInfo) kwLogVisibleWarning(L"FindTreeNode found exact node for text%hs", what);
+    if (g_DebugSwitches.bShowDebugInfo) kwLogVisibleWarning(L"FindTreeNode found exact node for text%hs", what);
     return;
   }
   const bool ok = tree->SelectNode(node->GetParent());
-  if (g_bShowDebugInfo) kwLogVisibleWarning(L"idItem%hs %ls", *what ? " (2)" : "", ok ? L"ok" : L"not ok");
+  if (g_DebugSwitches.bShowDebugInfo) kwLogVisibleWarning(L"idItem%hs %ls", *what ? " (2)" : "", ok ? L"ok" : L"not ok");
 }
 
 // A catalogue text with one "%s" (or "%ls") filled in.

@@ -207,7 +207,7 @@ void tAppendReferenceLabel(const tcNode* node, std::wstring& out) {
     }
     if (refs->GetNumRefSenses(entryID) > 0) out += L"(" + tAppendRefSenseString(node, entryID, L":", styles) + L")";
   }
-  if (g_bShowIDs) {
+  if (g_DebugSwitches.bShowIDs) {
     std::wstring ids;
     for (int i = 0; i < refs->GetNumRefEntries(); ++i)
       ids += (i ? L", " : L"") + std::to_wstring(refs->GetRefEntryID(i));
@@ -231,7 +231,7 @@ std::wstring tGenerateTreeLabelBody(const tcTreeViewConfig& config, const tcNode
   const tcElement* element = node->GetElement();
   if (!element) return g_LocEngine.FindTranslation("ERROR_UNKNOWN_ELEMENT");
   std::wstring body;
-  if (g_bShowIDs) {
+  if (g_DebugSwitches.bShowIDs) {
     body += L" " + std::to_wstring(node->GetID()) + L"(" + std::to_wstring(node->GetClassType()) + L":" +
             std::to_wstring(element->GetID()) + L") " + tPointerToStringHex(node) + L" ";
   }

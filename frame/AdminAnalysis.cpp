@@ -244,8 +244,8 @@ void tcAdminPages::Analyze(bool dupIDsOnly) {
 void tcAdminPages::GenerateReport() {
   tcDebugInfo scope("CDlgAdmin::GenerateReport");
   kwLog(L"CDlgAdmin::GenerateReport");
-  const bool showIDs = g_bShowIDs;
-  g_bShowIDs = true;
+  const bool showIDs = g_DebugSwitches.bShowIDs;
+  g_DebugSwitches.bShowIDs = true;
   const int pairs = (int)m_apDups.size() / 2;
   Begin("Database analyze results", std::max<size_t>(131072, (size_t)TotalErrors() * 512));
   std::string& p = m_sReport;
@@ -325,7 +325,7 @@ void tcAdminPages::GenerateReport() {
     }
   }
   p += "</body></html>";
-  g_bShowIDs = showIDs;
+  g_DebugSwitches.bShowIDs = showIDs;
 }
 
 void tcAdminPages::OptimiseIndexes(tcIO* io) {

@@ -91,8 +91,8 @@ void tOpenDocumentFolder() {
 }
 
 void tOpenLogFolder() {
-  if (g_sLogFilename.empty()) return;
-  wxFileName f{wxString(g_sLogFilename)};
+  if (g_AppFolders.sLogFilename.empty()) return;
+  wxFileName f{wxString(g_AppFolders.sLogFilename)};
   f.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
   const std::wstring folder = f.GetPath().ToStdWstring();
   if (!folder.empty() && tFolderExists(folder)) tShellExecute(folder);

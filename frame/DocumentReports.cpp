@@ -59,7 +59,7 @@ std::wstring tErrorReportsFolder() {
     tMkdir(folder);
     if (!tFolderExists(folder)) wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL);
   }
-  if (!tFolderExists(folder)) folder = tPathCombine(g_sAppPath, L"ErrorReports");
+  if (!tFolderExists(folder)) folder = tPathCombine(g_AppFolders.sAppPath, L"ErrorReports");
   return folder;
 }
 

@@ -38,7 +38,7 @@ bool tOpenHelpPage(const wchar_t* key) {
 
 void tOnUserGuide() {
   Usage("tOnUserGuide");
-  if (*kUserGuidePath) tShellExecute(tPathCombine(g_sAppPath, kUserGuidePath));
+  if (*kUserGuidePath) tShellExecute(tPathCombine(g_AppFolders.sAppPath, kUserGuidePath));
 }
 
 void tOnFAQ() {

@@ -203,7 +203,7 @@ void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results,
   if (options) page += std::string("<div>Partial matches: ") + (options->bPartialTermMatches ? "ON" : "OFF") + "</div>";
   // The timings are the developers' business: shown with the benchmark
   // information switched on only.
-  if (!g_bShowBenchmarkInfo) return;
+  if (!g_DebugSwitches.bShowBenchmarkInfo) return;
   page +=
       "<div style=\"font-size:0.9em;border-bottom:1px solid blue;padding-top:6px;padding-bottom:2px;color:#808080\">";
   for (const auto& kv : g_TimingStats.GetAll()) {

@@ -56,8 +56,8 @@ std::wstring tCSVDefaultsWritePath() {
 }
 
 std::wstring tCSVDefaultsReadPath() {
-  std::wstring app = tPathCombine(g_sAppPath, kDefaultsFile);
-  if (!g_sAppPath.empty() && wxFileExists(app)) return app;
+  std::wstring app = tPathCombine(g_AppFolders.sAppPath, kDefaultsFile);
+  if (!g_AppFolders.sAppPath.empty() && wxFileExists(app)) return app;
   std::wstring user = tCSVDefaultsWritePath();
   if (!user.empty() && wxFileExists(user)) return user;
   return std::wstring();

@@ -252,7 +252,7 @@ int CTBXImporter::LoadMerge(int&, wchar_t*) {
                                                                             m_LoadStart)
         .count();
   };
-  ++g_uPauseDebugContexts;
+  ++g_DebugSwitches.uPauseDebugContexts;
   const std::u16string path = tWideToXMLCh(m_sDatasource);
   try {
     {
@@ -289,7 +289,7 @@ int CTBXImporter::LoadMerge(int&, wchar_t*) {
     endDocument();
   }
   if (m_bFinished && !m_bEndProcessed) endDocument();
-  --g_uPauseDebugContexts;
+  --g_DebugSwitches.uPauseDebugContexts;
   DestroyReader();
   // What the file holds that did not reach the document makes the load
   // incomplete: saving over the file asks first (an unknown dialect cannot

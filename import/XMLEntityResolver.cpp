@@ -54,11 +54,11 @@ CXMLEntityResolver::~CXMLEntityResolver() = default;
 
 std::vector<std::wstring> CXMLEntityResolver::GetSchemaFolders() {
   std::vector<std::wstring> folders;
-  folders.push_back(tPathCombineW(g_sAppPath, L"Data"));
-  folders.push_back(tPathCombineW(g_sDataPath, L"Schemas"));
-  folders.push_back(tPathCombineW(g_sAppPath, L"../LibraryData/Schemas"));
-  if (!g_sLibDataPath.empty() && tFolderExists(g_sLibDataPath))
-    folders.push_back(tPathCombineW(g_sLibDataPath, L"Schemas"));
+  folders.push_back(tPathCombineW(g_AppFolders.sAppPath, L"Data"));
+  folders.push_back(tPathCombineW(g_AppFolders.sDataPath, L"Schemas"));
+  folders.push_back(tPathCombineW(g_AppFolders.sAppPath, L"../LibraryData/Schemas"));
+  if (!g_AppFolders.sLibDataPath.empty() && tFolderExists(g_AppFolders.sLibDataPath))
+    folders.push_back(tPathCombineW(g_AppFolders.sLibDataPath, L"Schemas"));
   return folders;
 }
 

@@ -486,7 +486,7 @@ bool tcServerRequestHandlerMethodMap::SendResultToClient(tcServerResponse* respo
 
 bool tcServerRequestHandlerFavIcon::handleRequest(const tsServerRequest&, tcServerResponse* response) {
   tcLog::LogStr("FAVICON");
-  std::wstring path = g_sAppDataPath + L"Plov.ico";
+  std::wstring path = g_AppFolders.sAppDataPath + L"Plov.ico";
   if (!tFileExists(path)) return true;
   int64_t size = tGetFileSize(path);
   response->SetChunked(false);

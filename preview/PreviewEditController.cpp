@@ -323,7 +323,7 @@ void CPreviewEditController::HighlightNode(const std::wstring& id) {
     m_pPage->RunScript(MarkOn(MarkTargets(id), L"editfocusnodeelem", L"editfocusnode"), "EditInPreviewHighlightNode");
   auto& ids = HighlightedIDs();
   ids.insert(id);
-  if (g_bShowDebugInfo) {
+  if (g_DebugSwitches.bShowDebugInfo) {
     std::wstring line = L"ADDHIGHLIGHT[" + id + L"]:HIGHLIGHTED(" + std::to_wstring(ids.size()) + L"){";
     for (const std::wstring& i : ids) line += L"(" + i + L")";
     kwLog(L"%ls}", line.c_str());
@@ -333,7 +333,7 @@ void CPreviewEditController::HighlightNode(const std::wstring& id) {
 void CPreviewEditController::RemoveHighlightFromNode(const std::wstring& id) {
   auto& ids = HighlightedIDs();
   ids.erase(id);
-  if (g_bShowDebugInfo) {
+  if (g_DebugSwitches.bShowDebugInfo) {
     std::wstring line = L"REMOVEHIGHLIGHT[" + id + L"]:HIGHLIGHTED(" + std::to_wstring(ids.size()) + L"){";
     for (const std::wstring& i : ids) line += L"(" + i + L")";
     kwLog(L"%ls}", line.c_str());

@@ -191,7 +191,7 @@ void tCheckUndefined(const std::vector<tcNode*>& nodes, const tcElement* e, tcAt
       size_t j = i;
       while (j < v.size() && !tIsNonLetter(v[j])) ++j;
       const std::wstring word = v.substr(i, j - i);
-      if (g_bShowDebugInfo) kwLog(L"WORD[%ls]", word.c_str());
+      if (g_DebugSwitches.bShowDebugInfo) kwLog(L"WORD[%ls]", word.c_str());
       if (!section->EntryExists(word) && !section->EntryExists(tMakeLower(word)))
         list.push_back(Make(n, a, static_cast<int>(i), static_cast<int>(j - i), style));
       i = j;

@@ -724,7 +724,7 @@ void EntryBody(const tsPreviewContext& ctx, std::string& page, const wxStopWatch
   x->SetLanguage(SectionIndex(ctx.windowNode));
 
   gen.WriteStr(Fmt("<table border=%d cellspacing=0 cellpadding=0 style=\"margin:1px\" width=\"100%%\">\r\n",
-                   g_bShowDebugInfo ? 1 : 0));
+                   g_DebugSwitches.bShowDebugInfo ? 1 : 0));
   const bool allSets = ctx.sw.previewAllStyleSets && doc->GetNumStyleSets() > 1;
   if (allSets && doc->GetCurrentStyles())
     gen.WriteStr("<tr><td>&nbsp;</td><td>&nbsp;</td><td style=\"font-size: 1em; border-top: 1px solid "

@@ -114,7 +114,7 @@ void DoSearchHelperMDMTest(CMultiDocumentManager& manager, const std::wstring& q
     } else if (doc->DocumentTypeIs(L"Terminology")) {
       tcStopWatch own;
       DoSearchNomyra(doc, query, results, options, ctx);
-      if (g_bShowBenchmarkInfo) kwLogVisibleWarning(L"MDMHelper:DoSearchNomyra: timetook: %dms", (int)own.Time());
+      if (g_DebugSwitches.bShowBenchmarkInfo) kwLogVisibleWarning(L"MDMHelper:DoSearchNomyra: timetook: %dms", (int)own.Time());
     } else if (doc->DocumentTypeIs(L"XLIFF")) {
       DoSearchXLIFF(doc, query, results.aMatches, options);
     } else if (doc->GetDocumentType() == L"Plov") {
@@ -150,7 +150,7 @@ void tMultiDocSearch(tcDocument* openDoc, const std::wstring& query, tsResultsTe
       DoSearchHelper(openDoc, term, section, query, results, options);
       const long ms = watch.Time();
       g_TimingStats.Set(L"MDM_MainDoc_Search[" + std::to_wstring(i) + L"]" + query, ms);
-      if (g_bShowBenchmarkInfo) kwLogVisibleWarning(L"Timetook: %dms", (int)ms);
+      if (g_DebugSwitches.bShowBenchmarkInfo) kwLogVisibleWarning(L"Timetook: %dms", (int)ms);
     }
   }
   DoSearchHelperMDMTest(g_MultiDocumentManager, query, results, options);

@@ -25,9 +25,9 @@ std::wstring tSnapshotDiffText(const std::string& html8, bool strip) {
 }
 
 std::wstring tSnapshotDiffFolder() {
-  const std::wstring lib = tPathCombine(g_sLibDataPath, L"Mergely");
+  const std::wstring lib = tPathCombine(g_AppFolders.sLibDataPath, L"Mergely");
   if (tFolderExists(lib)) return lib;
-  const std::wstring app = tPathCombine(tPathCombine(g_sAppPath, L"../LibraryData"), L"Mergely");
+  const std::wstring app = tPathCombine(tPathCombine(g_AppFolders.sAppPath, L"../LibraryData"), L"Mergely");
   return tFolderExists(app) ? app : lib;
 }
 

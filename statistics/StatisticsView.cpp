@@ -139,7 +139,7 @@ namespace {
 // from temporary files need no file access), else as a link to its file.
 std::vector<std::string> StatsHeadLines() {
   std::vector<std::string> head;
-  tHTMLInlineStylesheet(tPathCombineW(g_sDataPath, L"Preview/stats.css"), head);
+  tHTMLInlineStylesheet(tPathCombineW(g_AppFolders.sDataPath, L"Preview/stats.css"), head);
   return head;
 }
 }  // namespace

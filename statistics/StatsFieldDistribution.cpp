@@ -74,7 +74,7 @@ void tPlotAlphabet(std::string& html, const std::map<int, int>& counts, unsigned
     const auto next = std::next(it);
     size[it->first] = (next == start.end() ? static_cast<int>(width) : next->second) - it->second;
   }
-  if (g_bShowDebugInfo)
+  if (g_DebugSwitches.bShowDebugInfo)
     for (const auto& [letter, count] : counts)
       tStrAppend(html, "[%c,%d,%d,%d]<br>", static_cast<char>(letter), count, start[letter], size[letter]);
   for (const auto& kv : counts) {

@@ -632,7 +632,7 @@ bool tAskForDatasource(wchar_t* buffer, bool recommendCache) {
       L"* Data sources are configured in odbc.ini (your own ~/.odbc.ini or the system's /etc/odbc.ini) and drivers "
       L"in /etc/odbcinst.ini; 'odbcinst -q -s' lists the data sources this program can see. A connection string "
       L"(such as Driver=SQLite3;Database=/path/file.sqlite) may stand in place of a data source name.";
-  if (!tMessages().AskForm(fields, note, dsLabel, g_sAppDataPath + L"Images/CrystalProject/48x48/apps/database.png"))
+  if (!tMessages().AskForm(fields, note, dsLabel, g_AppFolders.sAppDataPath + L"Images/CrystalProject/48x48/apps/database.png"))
     return false;
   const std::wstring name = fields[0].m_sResult.ToStdWstring();
   const std::wstring pre = fields[1].m_sResult.ToStdWstring();

@@ -94,7 +94,7 @@ void tLoadTextCommandSites(const std::wstring& path) {
 std::wstring tTextCommandSiteHost(const std::wstring& site) {
   std::lock_guard<std::mutex> lock(g_SitesMutex);
   if (!g_bSitesLoaded) {
-    std::wstring path = g_sDataPath;
+    std::wstring path = g_AppFolders.sDataPath;
     tStrPathAppendW(path, L"Nomyra");
     LoadSites(tPathCombineW(path, L"TextCommandSites.txt"));
   }

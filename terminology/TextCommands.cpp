@@ -29,7 +29,7 @@ void SetLook(tcCommandItem& c, const std::wstring& folder, const wchar_t* icon, 
 }
 
 std::wstring DataFolder(const wchar_t* sub) {
-  std::wstring folder = g_sDataPath;
+  std::wstring folder = g_AppFolders.sDataPath;
   return tStrPathAppendW(folder, sub);
 }
 

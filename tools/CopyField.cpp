@@ -111,7 +111,7 @@ void Tools_CopyField() {
                                   L"from (if the first fails, the next is tried, etc.) (Note: This tool is "
                                   L"filter-aware.)",
                                   table, values);
-  form.helpPage = g_sDataPath + L"help.html#copyfield";
+  form.helpPage = g_AppFolders.sDataPath + L"help.html#copyfield";
   if (!tAskToolForm(form, values)) return;
   tcLog::LogStr("COPYFIELD_SETTINGS:");
   tLogToolFields(form, values);

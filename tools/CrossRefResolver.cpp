@@ -328,7 +328,7 @@ void Tools_CrossReferenceResolver() {
                                   L"Enter element and optional attribute to convert to smart-references, and regular "
                                   L"expressions for extracting the relevant sub-fields.",
                                   table, values);
-  form.helpPage = g_sDataPath + L"help.html#resolvexrefs";
+  form.helpPage = g_AppFolders.sDataPath + L"help.html#resolvexrefs";
   if (!tAskToolForm(form, values)) return;
   tWriteToolSettings(kCrossRefResolverGroup, table, values);
 

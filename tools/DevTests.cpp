@@ -140,7 +140,7 @@ std::wstring tScreenshotName(const wxDateTime& t) {
   wchar_t buf[64];
   swprintf(buf, 64, L"_screenshot_%04d-%02d-%02d %02dh%02d-%02d.png", t.GetYear(), t.GetMonth() + 1, t.GetDay(),
            t.GetHour(), t.GetMinute(), t.GetSecond());
-  return g_sAppName + buf;
+  return g_AppFolders.sAppName + buf;
 }
 
 int tRandomlyAddElements(tcDocument* doc, tcNode* entry, unsigned seed) {
@@ -268,7 +268,7 @@ void tBenchmark_System() {
 }
 
 void Tools_EditMonkeyConfig() {
-  const std::wstring path = tPathCombine(g_sAppPath, L"Monkey.txt");
+  const std::wstring path = tPathCombine(g_AppFolders.sAppPath, L"Monkey.txt");
   if (tFileExists(path)) tShellExecute(path);
 }
 

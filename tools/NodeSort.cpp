@@ -94,7 +94,7 @@ void Tools_NodeSort() {
                                   L"which to sort, or a tQuery whose result to sort on, or both (as primary/secondary "
                                   L"sort order, respectively).",
                                   table, values);
-  form.iconPath = g_sDataPath + L"Images/Menu/SortAscending.png";
+  form.iconPath = g_AppFolders.sDataPath + L"Images/Menu/SortAscending.png";
   if (!tAskToolForm(form, values)) return;
   kwLog(L"SETTINGS:%ls", kNodeSortGroup);
   tLogToolFields(form, values);

@@ -90,7 +90,7 @@ void LogStepTime(tcStopWatch& watch, const wchar_t* name) {
 }
 
 wxFrame* CreateMainWindow(const tsWindowGeometry& g) {
-  wxFrame* frame = new CFrameWindow(wxString(g_sAppName), wxPoint(g.x, g.y), wxSize(g.width, g.height));
+  wxFrame* frame = new CFrameWindow(wxString(g_AppFolders.sAppName), wxPoint(g.x, g.y), wxSize(g.width, g.height));
   frame->SetMinSize(wxSize(640, 480));
   return frame;
 }
@@ -110,15 +110,15 @@ bool PlovdarApp::OnInit() {
 
   SetVendorName("Quennell");
   SetAppName("Nomyra");
-  g_sAppName = L"Nomyra";
-  tASSERT(!g_sAppName.empty());
-  tcApplication::SetAppName(g_sAppName);
+  g_AppFolders.sAppName = L"Nomyra";
+  tASSERT(!g_AppFolders.sAppName.empty());
+  tcApplication::SetAppName(g_AppFolders.sAppName);
 
   g_pConfig = tCreateConfig(L"Nomyra").release();
   tASSERT(g_pConfig != NULL);
 
   InitFoldersAndLog();
-  tLoadAppProperties(tAppProperties(), wxString(tPathCombine(g_sDataPath, L"AppConfig.txt")));
+  tLoadAppProperties(tAppProperties(), wxString(tPathCombine(g_AppFolders.sDataPath, L"AppConfig.txt")));
   static tcAssertHandlerApp assertHandler;
   tcErrorHandlers::RegisterAssertHandler(&assertHandler);
   wxHandleFatalExceptions(true);
@@ -186,7 +186,7 @@ bool PlovdarApp::OnInit() {
   const bool noSplash = tOptions()->GetBool(L"/App", L"NoSplash", false);
   kwLog(L"A");
   if (m_cmd.sDocument.empty() && m_cmd.asTools.empty() && !noSplash) {
-    std::wstring splash = tPathCombine(g_sAppDataPath, L"Images/Splash.png");
+    std::wstring splash = tPathCombine(g_AppFolders.sAppDataPath, L"Images/Splash.png");
     wxImage image;
     if (tFileExists(splash)) {
       wxLogNull quiet;
@@ -205,7 +205,7 @@ bool PlovdarApp::OnInit() {
   tCorpusSearchOptions_SetupOptions(tOptions());
   {
     // A pdftotext shipped with the program's data wins over the system's.
-    const std::wstring xpdf = tPathCombine(tPathCombine(g_sLibDataPath, L"PDFConversion"), L"Xpdf");
+    const std::wstring xpdf = tPathCombine(tPathCombine(g_AppFolders.sLibDataPath, L"PDFConversion"), L"Xpdf");
     const std::wstring program = tPathCombine(xpdf, L"pdftotext");
     if (tFileExists(program)) {
       kwLog(L"Xpdf present, initializing PDF converter with path: %ls", program.c_str());
@@ -214,11 +214,11 @@ bool PlovdarApp::OnInit() {
   }
 
   step.Restart();
-  LoadUnihanDB(tPathCombine(g_sLibDataPath, L"CharacterDatabase"));
+  LoadUnihanDB(tPathCombine(g_AppFolders.sLibDataPath, L"CharacterDatabase"));
   LogStepTime(step, L"LoadUnihanDB");
-  g_UnicodeDB.LoadUnicodeBlocks(tPathCombine(g_sLibDataPath, L"CharacterDatabase"));
+  g_UnicodeDB.LoadUnicodeBlocks(tPathCombine(g_AppFolders.sLibDataPath, L"CharacterDatabase"));
   LogStepTime(step, L"LoadUnicodeBlocks");
-  g_UnicodeDB.LoadUnicodeDB(tPathCombine(g_sLibDataPath, L"CharacterDatabase"));
+  g_UnicodeDB.LoadUnicodeDB(tPathCombine(g_AppFolders.sLibDataPath, L"CharacterDatabase"));
   LogStepTime(step, L"LoadUnicodeDB");
   kwFontInit();
   LogStepTime(step, L"FontInit");
@@ -258,7 +258,7 @@ bool PlovdarApp::OnInit() {
   kwLog(L"INIT SPELLCHECKER/CHECKER EXTENSIONS");
   std::wstring personal = tGetUserDocumentsFolder();
   if (!personal.empty()) {
-    std::wstring plugins = tPathCombine(tPathCombine(personal, g_sAppName), L"Plugins");
+    std::wstring plugins = tPathCombine(tPathCombine(personal, g_AppFolders.sAppName), L"Plugins");
     std::wstring spell = tPathCombine(plugins, L"Spell");
     if (tFolderExists(spell)) {
       kwLog(L"Scan for installed checkers:%ls", spell.c_str());
@@ -276,7 +276,7 @@ bool PlovdarApp::OnInit() {
   LogStepTime(step, L"InitChecker");
   tInstallStressTester(StressTestConfigPath(), StressTestForced());
   LogStepTime(step, L"StressTest");
-  Plugins_Load(g_sAppPath);
+  Plugins_Load(g_AppFolders.sAppPath);
   LogStepTime(step, L"Plugins_Load");
 
   InitMainWindow();
@@ -337,25 +337,25 @@ void PlovdarApp::InstallServices() {
 void PlovdarApp::InitFoldersAndLog() {
   wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
   tsAppFolders folders = tComputeAppFolders(exe.GetPath().ToStdWstring());
-  g_sAppPathFull = exe.GetFullPath().ToStdWstring();
-  g_sExecPath = folders.sAppPathFull;
+  g_AppFolders.sAppPathFull = exe.GetFullPath().ToStdWstring();
+  g_AppFolders.sExecPath = folders.sExecPath;
   tApplyAppFolders(folders);
-  g_sLogFilename = tChooseLogFolder(tGetUserDataFolder(), g_sAppPath) + L"Log64.txt";
-  kwLogInit(g_sLogFilename);
+  g_AppFolders.sLogFilename = tChooseLogFolder(tGetUserDataFolder(), g_AppFolders.sAppPath) + L"Log64.txt";
+  kwLogInit(g_AppFolders.sLogFilename);
 }
 
 void PlovdarApp::InitLocalisation() {
-  g_sCatalogFolder = g_sAppDataPath + L"Languages/";
+  g_Catalogs.sFolder = g_AppFolders.sAppDataPath + L"Languages/";
   std::wstring personal = tGetUserDocumentsFolder();
-  if (g_sCatalogFolderUser.empty() && !personal.empty()) {
-    g_sCatalogFolderUser = tPathCombine(tPathCombine(personal, g_sAppName), L"LocalisationCatalogs");
-    tEnsureFolderTreeExists(g_sCatalogFolderUser);
-    kwLog(L"CatalogFolderUser:%ls", g_sCatalogFolderUser.c_str());
+  if (g_Catalogs.sFolderUser.empty() && !personal.empty()) {
+    g_Catalogs.sFolderUser = tPathCombine(tPathCombine(personal, g_AppFolders.sAppName), L"LocalisationCatalogs");
+    tEnsureFolderTreeExists(g_Catalogs.sFolderUser);
+    kwLog(L"CatalogFolderUser:%ls", g_Catalogs.sFolderUser.c_str());
   }
   tLocalisationInit();
   tLocalisationLoadSettings();
   tLoadInterfaceCatalogs();
-  g_sAppName = g_LocEngine.FindTranslation("APPLICATION_NAME");
+  g_AppFolders.sAppName = g_LocEngine.FindTranslation("APPLICATION_NAME");
 }
 
 void PlovdarApp::InitMainWindow() {
@@ -388,7 +388,7 @@ void PlovdarApp::RunPostStartActions() {
     kwLogIndentInc();
     if (tIsPluginInstallName(m_cmd.sDocument)) {
       kwLog(L"Plug-in install: %ls", tPluginInstallFileName(m_cmd.sDocument).c_str());
-      Plugin_Install(m_cmd.sDocument, g_sAppPath);
+      Plugin_Install(m_cmd.sDocument, g_AppFolders.sAppPath);
     } else if (tFrameWindow()) {
       // A document named on the command line opens with the importers'
       // remembered options, without their dialogs.

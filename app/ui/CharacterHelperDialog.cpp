@@ -37,7 +37,7 @@ CDlgCharacterHelper::CDlgCharacterHelper(wxWindow* parent, int left, int top, in
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX) {
   tcDebugInfo scope("CDlgCharacterHelper::CDlgCharacterHelper");
   kwLog(L"CDlgCharacterHelper::CDlgCharacterHelper");
-  const std::wstring icon = tPathCombine(g_sDataPath, L"Images/Menu/Character.png");
+  const std::wstring icon = tPathCombine(g_AppFolders.sDataPath, L"Images/Menu/Character.png");
   if (tFileExists(icon)) {
     wxLogNull quiet;
     wxIcon ico;

@@ -112,9 +112,9 @@ wxMenu* tCreateCommandSubmenu(wxMenu* parent, const std::wstring& title, const s
 
 wxString tMenuBitmapPath(const wxString& name) {
   if (name.Contains("/")) return name;
-  const wxString user = wxString(g_sAppDataPath) + "/Images/Menu/" + name;
+  const wxString user = wxString(g_AppFolders.sAppDataPath) + "/Images/Menu/" + name;
   if (wxFileName::FileExists(user)) return user;
-  wxFileName f(wxString(g_sDataPath), "");
+  wxFileName f(wxString(g_AppFolders.sDataPath), "");
   return f.GetPathWithSep() + "Images/Menu/" + name;
 }
 

@@ -27,7 +27,7 @@ void Tools_InstallExtensions() {
     tSoftAssert(false, __FILE__, __LINE__, "!sFolderExtensions.empty()");
     return;
   }
-  folder = tPathCombine(tPathCombine(folder, g_sAppName), L"Plugins");
+  folder = tPathCombine(tPathCombine(folder, g_AppFolders.sAppName), L"Plugins");
   wxFileDialog dlg(nullptr, wxString(g_LocEngine.FindTranslation("MESSAGETITLE_INFO")), wxEmptyString, wxEmptyString,
                    "Spell-checker dictionaries (*.aff;*.dic)|*.aff;*.dic", wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
   if (dlg.ShowModal() != wxID_OK) return;

@@ -34,7 +34,7 @@ CDlgLocalise::CDlgLocalise(wxWindow* parent, bool newCatalog, int x, int y, int 
   Bind(wxEVT_BUTTON, &CDlgLocalise::OnSaveAs, this, Id(ID_SAVEAS));
   Bind(wxEVT_BUTTON, &CDlgLocalise::OnApply, this, Id(ID_APPLY));
   Bind(wxEVT_BUTTON, &CDlgLocalise::OnClose, this, wxID_CANCEL);
-  m_catalog.Open(g_sCatalogFolder, newCatalog ? std::wstring() : g_sCatalogChosen);
+  m_catalog.Open(g_Catalogs.sFolder, newCatalog ? std::wstring() : g_Catalogs.sChosen);
 
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
@@ -133,7 +133,7 @@ void CDlgLocalise::OnFilterText(wxCommandEvent&) { FillList(m_catalog.Filter(m_p
 void CDlgLocalise::SaveStep() {
   switch (m_catalog.Save()) {
     case tcLocaliseCatalog::SAVE_OK:
-      g_sCatalogChosen = m_catalog.GetFileName();
+      g_Catalogs.sChosen = m_catalog.GetFileName();
       break;
     case tcLocaliseCatalog::SAVE_REFUSED_ENGLISH:
       tMessages().Message(L"Cannot save over the default language file", Tr("MESSAGETITLE_ERROR"),
@@ -151,7 +151,7 @@ void CDlgLocalise::SaveStep() {
 
 bool CDlgLocalise::SaveAsStep() {
   const std::wstring path =
-      tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), g_sCatalogFolderUser,
+      tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), g_Catalogs.sFolderUser,
                                L"Untitled.lang", L"Localisation catalog files (*.lang)|*.lang", nullptr);
   if (path.empty()) return false;
   m_catalog.SetFileName(path);

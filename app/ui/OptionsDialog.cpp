@@ -81,7 +81,7 @@ CDlgOptions::CDlgOptions(wxWindow* parent)
                wxDefaultPosition, tOptionsDialogSize(wxSystemSettings::GetMetric(wxSYS_SCREEN_X), wxSystemSettings::GetMetric(wxSYS_SCREEN_Y)),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER) {
   m_pContext.reset(new tcDebugContext("DlgOptions"));
-  const std::wstring icon = tPathCombine(g_sDataPath, L"Images/Menu/Options.png");
+  const std::wstring icon = tPathCombine(g_AppFolders.sDataPath, L"Images/Menu/Options.png");
   if (tFileExists(icon)) {
     wxLogNull quiet;
     wxIcon ico;
@@ -97,7 +97,7 @@ CDlgOptions::CDlgOptions(wxWindow* parent)
   const wchar_t* const pictures[4] = {L"Images/OptionsGeneral.png", L"Images/OptionsKeyboardShortcuts.png",
                                       L"Images/OptionsFonts.png", L"Images/OptionsProperties.png"};
   for (int i = 0; i < 4; ++i) {
-    const std::wstring path = tPathCombine(g_sDataPath, pictures[i]);
+    const std::wstring path = tPathCombine(g_AppFolders.sDataPath, pictures[i]);
     wxLogNull quiet;
     wxBitmap bmp;
     if (tFileExists(path) && bmp.LoadFile(path, wxBITMAP_TYPE_PNG) && bmp.IsOk()) pageImage[i] = images->Add(bmp);
@@ -219,11 +219,11 @@ void COptionsGeneral::Init() {
   language->Add(m_pEdit, 0, wxALL, 2);
   language->Add(m_pNew, 0, wxALL, 2);
   tLocalisationRefreshCatalogsList();
-  for (const std::wstring& name : g_aCatalogNames) m_pLanguage->Append(wxString(name));
-  for (const std::wstring& path : g_aUserCatalogs) m_pLanguage->Append(wxString(path));
+  for (const std::wstring& name : g_Catalogs.aNames) m_pLanguage->Append(wxString(name));
+  for (const std::wstring& path : g_Catalogs.aUserCatalogs) m_pLanguage->Append(wxString(path));
   // No catalog chosen means English only: the English catalog shows chosen.
-  int current = m_pLanguage->FindString(wxString(g_sCatalogChosen), true);
-  if (current == wxNOT_FOUND && g_sCatalogChosen.empty()) current = m_pLanguage->FindString("English");
+  int current = m_pLanguage->FindString(wxString(g_Catalogs.sChosen), true);
+  if (current == wxNOT_FOUND && g_Catalogs.sChosen.empty()) current = m_pLanguage->FindString("English");
   if (current != wxNOT_FOUND) m_pLanguage->SetSelection(current);
   sizer->Add(language, 0, wxEXPAND | wxALL, 2);
   sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 4);
@@ -278,15 +278,15 @@ void COptionsGeneral::OnLanguage(wxCommandEvent&) {
   const int i = m_pLanguage->GetSelection();
   std::wstring chosen;
   bool user = false;
-  if (i >= 0 && static_cast<size_t>(i) < g_aCatalogNames.size()) {
-    chosen = g_aCatalogNames[static_cast<size_t>(i)];
+  if (i >= 0 && static_cast<size_t>(i) < g_Catalogs.aNames.size()) {
+    chosen = g_Catalogs.aNames[static_cast<size_t>(i)];
   } else if (i >= 0) {
     chosen = m_pLanguage->GetString(static_cast<unsigned>(i)).ToStdWstring();
     user = true;
   }
   kwLog(L"CHOOSE_CATALOG(%d): '%ls'", i, chosen.c_str());
-  if (chosen == g_sCatalogChosen) return;
-  g_sCatalogChosen = chosen;
+  if (chosen == g_Catalogs.sChosen) return;
+  g_Catalogs.sChosen = chosen;
   tLocalisationSaveSettings();
   if (!g_bRestartMessageShown) {
     g_bRestartMessageShown = true;
@@ -296,11 +296,11 @@ void COptionsGeneral::OnLanguage(wxCommandEvent&) {
   wxBusyCursor busy;
   tLocalisationLoadSettings();
   g_LocEngine.ResetLocStrings();
-  if (!g_sCatalogChosen.empty()) {
+  if (!g_Catalogs.sChosen.empty()) {
     if (user)
-      g_LocEngine.LoadLocStrings(g_sCatalogChosen, false, false);
-    else if (tMakeLower(g_sCatalogChosen) != L"english")
-      g_LocEngine.LoadLocStrings(g_sCatalogFolder + g_sCatalogChosen + L".lang", false, false);
+      g_LocEngine.LoadLocStrings(g_Catalogs.sChosen, false, false);
+    else if (tMakeLower(g_Catalogs.sChosen) != L"english")
+      g_LocEngine.LoadLocStrings(g_Catalogs.sFolder + g_Catalogs.sChosen + L".lang", false, false);
   }
   Evt_InterfaceLanguageChanged.Trigger(this, nullptr);
 }
@@ -456,7 +456,7 @@ void COptionsKeyboard::OnRemove(wxCommandEvent&) {
 void COptionsKeyboard::OnLoad(wxCommandEvent&) {
   const wxString filter = Tr("FILETYPE_KEYBOARD_SHORTCUT") + " (*.zvkeys)|*.zvkeys|" + Tr("FILETYPE_ALL") +
                           " (*.*)|*.*";
-  const std::wstring path = tFileChoosers().OpenFile(std::wstring(), tPathCombine(g_sDataPath, L"Keyboard"),
+  const std::wstring path = tFileChoosers().OpenFile(std::wstring(), tPathCombine(g_AppFolders.sDataPath, L"Keyboard"),
                                                      std::wstring(), filter.ToStdWstring(), this);
   if (path.empty()) return;
   if (g_OptionsWorkingCopy.LoadKeyboardSettings(path, false)) FillList();

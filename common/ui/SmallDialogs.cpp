@@ -41,7 +41,7 @@ CDlgLogon::CDlgLogon(wxWindow* parent, const wchar_t* userName, const wchar_t* p
   wxBoxSizer* main = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(new wxStaticBitmap(this, wxID_ANY,
-                              LoadPNG(g_sDataPath + L"/Images/CrystalProject/48x48/apps/password.png")),
+                              LoadPNG(g_AppFolders.sDataPath + L"/Images/CrystalProject/48x48/apps/password.png")),
            0, wxALL, 2);
   wxBoxSizer* col = new wxBoxSizer(wxVERTICAL);
   col->Add(new wxStaticText(this, wxID_ANY, wxString(tLoc("LOGON_USERNAME"))), 0, wxALL, 2);
@@ -157,7 +157,7 @@ void CDlgSelectDirectory::OnBrowse(wxCommandEvent&) {
 // ---------------------------------------------------------------------------
 CSearchBox::CSearchBox(wxWindow* parent, wxWindowID textId, wxWindowID buttonId)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE | wxTAB_TRAVERSAL) {
-  wxBitmap icon = LoadPNG(tPathCombine(g_sDataPath, L"Images/SearchIcon.png"));
+  wxBitmap icon = LoadPNG(tPathCombine(g_AppFolders.sDataPath, L"Images/SearchIcon.png"));
   // Without the installation's picture the desktop's find icon stands in.
   if (!icon.IsOk()) icon = wxArtProvider::GetBitmap(wxART_FIND, wxART_BUTTON, wxSize(16, 16));
   if (!icon.IsOk()) icon = wxBitmap(16, 16);

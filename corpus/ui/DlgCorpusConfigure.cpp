@@ -136,7 +136,7 @@ void CDlgCorpusConfigure::InitTextList() {
     m_pGrid->SetCellValue(i, 1, t->GetFilePath());
     m_pGrid->SetCellValue(i, 2, t->IsRightToLeft() ? wxT("1") : wxT("0"));
     wxFileName fn(t->GetFilePath());
-    fn.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE, g_sAppPath);
+    fn.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE, g_AppFolders.sAppPath);
     if (!fn.FileExists()) m_pGrid->SetCellTextColour(i, 1, *wxRED);
   }
   for (int c = 0; c < 3; ++c) m_pGrid->AutoSizeColumn(c, true);

@@ -59,7 +59,7 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
   GetImprovementProgram().LogUsageEvent("func,CDlgDTD::CDlgDTD");
   tcDebugContext context("DlgDTD");
   const std::wstring icon =
-      tDataImageFile(g_sDataPath, mode == MODE_STYLES ? L"Images/Menu/Styles.png" : L"Images/Menu/EditDtd.png");
+      tDataImageFile(g_AppFolders.sDataPath, mode == MODE_STYLES ? L"Images/Menu/Styles.png" : L"Images/Menu/EditDtd.png");
   if (!icon.empty()) tSetWindowIcon(this, icon);
 
   wxBoxSizer* left = new wxBoxSizer(wxVERTICAL);
@@ -94,7 +94,7 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
   m_pNotebook = new wxNotebook(this, Id(ID_NOTEBOOK));
   // The tab pictures, when this installation has them (no blank squares).
   int structureImage = -1;
-  const std::wstring tab = tDataImageFile(g_sDataPath, L"Images/DtdStructure.png");
+  const std::wstring tab = tDataImageFile(g_AppFolders.sDataPath, L"Images/DtdStructure.png");
   wxImage picture;
   if (!tab.empty() && picture.LoadFile(wxString(tab), wxBITMAP_TYPE_ANY)) {
     wxImageList* images = new wxImageList(16, 16);

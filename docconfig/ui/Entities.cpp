@@ -71,7 +71,7 @@ void CEntities::Init(tcDocument* doc) {
     m_Controls.AddControl(b.name, button, b.id);
     images[b.name] = b.image;
   }
-  tApplyButtonImages(g_sDataPath + L"Images/Menu/", images, m_Controls);
+  tApplyButtonImages(g_AppFolders.sDataPath + L"Images/Menu/", images, m_Controls);
   right->Add(buttons, 0, wxEXPAND);
   sizer->Add(right, 1, wxEXPAND | wxALL, 1);
   SetSizer(sizer);

@@ -234,7 +234,7 @@ CDlgConfigureSorting::CDlgConfigureSorting(wxWindow* parent, tcDocument* doc, co
       m_pDoc(doc) {
   tcDebugContext context("DlgConfigureSorting");
   tcLog::LogStr("CDlgConfigureSorting::CDlgConfigureSorting");
-  const std::wstring icon = tDataImageFile(g_sDataPath, L"Images/Menu/Sort.png");
+  const std::wstring icon = tDataImageFile(g_AppFolders.sDataPath, L"Images/Menu/Sort.png");
   if (!icon.empty()) tSetWindowIcon(this, icon);
   m_pPage = new CSortingConfig(this);
   m_pPage->Init(doc);

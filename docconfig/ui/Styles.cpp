@@ -145,7 +145,7 @@ void CStyles::Init(tcDocument* doc) {
 
   // Tab pictures that this installation has; a missing one leaves its tab bare.
   int generalImage = -1;
-  const std::wstring picture = tDataImageFile(g_sDataPath, L"Images/Menu/Styles.png");
+  const std::wstring picture = tDataImageFile(g_AppFolders.sDataPath, L"Images/Menu/Styles.png");
   wxImage image;
   if (!picture.empty() && image.LoadFile(wxString(picture), wxBITMAP_TYPE_PNG)) {
     wxImageList* images = new wxImageList(16, 16);

@@ -36,7 +36,7 @@ void CStylesIndents::Init(tcDocument* doc, CStyles* page) {
       {L"Justify", L"AlignJustify.png"}};
   for (const auto& a : alignments) {
     // A picture this installation lacks leaves the item without one.
-    const std::wstring file = tDataImageFile(g_sDataPath, std::wstring(L"Images/Menu/") + a[1]);
+    const std::wstring file = tDataImageFile(g_AppFolders.sDataPath, std::wstring(L"Images/Menu/") + a[1]);
     wxBitmap picture;
     wxImage image;
     if (!file.empty() && image.LoadFile(wxString(file), wxBITMAP_TYPE_PNG)) picture = wxBitmap(image);

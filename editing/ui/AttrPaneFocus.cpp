@@ -115,7 +115,7 @@ bool tcAttrPaneFocus::FocusAttributesWindow(tcNode* node, bool scrollOnly) {
     text = node;
     node = node->GetParent();
     if (!node) return false;
-    if (g_bShowDebugInfo) kwLogVisibleWarning(L"FOCUS:Check parent:%ls", ElementName(node).c_str());
+    if (g_DebugSwitches.bShowDebugInfo) kwLogVisibleWarning(L"FOCUS:Check parent:%ls", ElementName(node).c_str());
   }
   const uint32_t elementID = node->GetElement() ? node->GetElement()->GetID() : 0;
   const std::vector<tsField> fields = Fields(m_pF1);
@@ -134,13 +134,13 @@ bool tcAttrPaneFocus::FocusAttributesWindow(tcNode* node, bool scrollOnly) {
   };
   for (size_t i = 0; i < fields.size(); ++i) {
     const tsAttrControl& r = *fields[i].rec;
-    if (g_bShowDebugInfo)
+    if (g_DebugSwitches.bShowDebugInfo)
       kwLogVisibleWarning(L"FOCUS:Control %d[%d] check:%ls is %ls?", static_cast<int>(i), static_cast<int>(fields.size()),
                           tPointerToStringHex(r.pNode).c_str(), tPointerToStringHex(node).c_str());
     const bool match = (text && r.pNode == text) ||
                        (r.pNode == node && r.idElem == elementID && (!text || r.pXML != nullptr));
     if (!match) continue;
-    if (g_bShowDebugInfo) kwLogVisibleWarning(L"FOCUS:Control %d match", static_cast<int>(i));
+    if (g_DebugSwitches.bShowDebugInfo) kwLogVisibleWarning(L"FOCUS:Control %d match", static_cast<int>(i));
     const tcAttribute* a = AttributeOf(r.idElem, r.idAttr);
     if (a && !IsSelfFilled(a)) {
       if (r.pText) return take(fields[i], r.pText, true);
@@ -148,11 +148,11 @@ bool tcAttrPaneFocus::FocusAttributesWindow(tcNode* node, bool scrollOnly) {
       continue;
     }
     if (r.pXML) {
-      if (g_bShowDebugInfo) kwLogVisibleWarning(L"FOCUS:Control.pXML");
+      if (g_DebugSwitches.bShowDebugInfo) kwLogVisibleWarning(L"FOCUS:Control.pXML");
       return take(fields[i], r.pXML, true);
     }
   }
-  if (g_bShowDebugInfo) kwLogVisibleWarning(L"NotFound, look for alternatives eg descendants");
+  if (g_DebugSwitches.bShowDebugInfo) kwLogVisibleWarning(L"NotFound, look for alternatives eg descendants");
   // A field of the node, or of a descendant, that can be typed into.
   for (size_t i = 0; i < fields.size(); ++i) {
     const tsAttrControl& r = *fields[i].rec;
@@ -164,7 +164,7 @@ bool tcAttrPaneFocus::FocusAttributesWindow(tcNode* node, bool scrollOnly) {
       ok = (r.pXML && !a) ||
            (a && !IsSelfFilled(a) && (r.pChoice || (r.pText && !text) || r.pCombo || r.pXML));
     if (!ok) continue;
-    if (g_bShowDebugInfo) kwLogVisibleWarning(L"Found descendant control at %d", static_cast<int>(i));
+    if (g_DebugSwitches.bShowDebugInfo) kwLogVisibleWarning(L"Found descendant control at %d", static_cast<int>(i));
     wxWindow* control = r.pText    ? static_cast<wxWindow*>(r.pText)
                         : r.pXML   ? static_cast<wxWindow*>(r.pXML)
                         : r.pChoice ? static_cast<wxWindow*>(r.pChoice)

@@ -159,7 +159,7 @@ int CAttributes1::Available() const {
 
 void CAttributes1::Rebuild(CAttributes2* f2, bool keepScrollPosition) {
   tcDebugInfo scope("CSection::RebuildAttributes");
-  if (g_bShowDebugInfo) {
+  if (g_DebugSwitches.bShowDebugInfo) {
     kwLogVisibleWarning(L"---------------RebuildAttributes---------------");
     kwLogVisibleWarning(L"RebuildAttributes:DontChangeScrollPosition=%ls", keepScrollPosition ? L"true" : L"false");
   }
@@ -195,7 +195,7 @@ void CAttributes1::Rebuild(CAttributes2* f2, bool keepScrollPosition) {
       ApplyRow(rec, row, m_nUsed);
       ++m_nUsed;
     }
-    if (g_bShowBenchmarkInfo)
+    if (g_DebugSwitches.bShowBenchmarkInfo)
       kwLog(L"RebuildAttr took %dms (%d)", static_cast<int>(walk.Time()), static_cast<int>(m_Rows.size()));
     std::vector<tsAttrControl> surplus;
     while (m_Rows.size() > static_cast<size_t>(m_nUsed)) {
@@ -220,7 +220,7 @@ void CAttributes1::Rebuild(CAttributes2* f2, bool keepScrollPosition) {
     f2->LayoutControls();
     f2->Refresh();
   }
-  if (g_bShowBenchmarkInfo)
+  if (g_DebugSwitches.bShowBenchmarkInfo)
     kwLogVisibleWarning(L"RebuildAttr TOTAL took %dms (%d)", static_cast<int>(total.Time()), m_nUsed);
   m_bRebuilding = false;
 }
@@ -359,7 +359,7 @@ void CAttributes1::MakeText(tsAttrControl& rec, const tsF1Row& row, int y) {
   tcDocument* doc = m_pHost->AttrPane_Document();
   const std::wstring friendly;  // attributes have no friendly names of their own
   std::wstring label = tF1AttributeLabel(row.pAttribute, friendly);
-  if (g_bShowDebugInfo) label += DebugLabel(L"", row.pNode, row.idAttr, rec.nID);
+  if (g_DebugSwitches.bShowDebugInfo) label += DebugLabel(L"", row.pNode, row.idAttr, rec.nID);
   MakeLabel(rec, label, y, row.idElem, row.idAttr, true);
   KeepOnly(rec, teF1Row::Text);
   MakeBrowse(rec, row.bBrowse, y);
@@ -390,7 +390,7 @@ void CAttributes1::MakeText(tsAttrControl& rec, const tsF1Row& row, int y) {
 
 void CAttributes1::MakeCombo(tsAttrControl& rec, const tsF1Row& row, int y) {
   std::wstring label = tF1EscapeLabel(row.pAttribute->GetName());
-  if (g_bShowDebugInfo) label += DebugLabel(L"Combo ", row.pNode, row.idAttr, rec.nID);
+  if (g_DebugSwitches.bShowDebugInfo) label += DebugLabel(L"Combo ", row.pNode, row.idAttr, rec.nID);
   MakeLabel(rec, label, y, row.idElem, row.idAttr, true);
   KeepOnly(rec, teF1Row::Combo);
   MakeBrowse(rec, row.bBrowse, y);
@@ -401,11 +401,11 @@ void CAttributes1::MakeCombo(tsAttrControl& rec, const tsF1Row& row, int y) {
   const int labelWidth = m_Config.options.nTextLabelWidth;
   const wxSize size(Available() - labelWidth - (row.bBrowse ? kButtonWidth : 0), m_nRowHeight);
   if (rec.pCombo && rec.pCombo->IsEnabled() && rec.pCombo->GetStrings() == items) {
-    if (g_bShowDebugInfo) kwLog(L"Re-using comboctrl");
+    if (g_DebugSwitches.bShowDebugInfo) kwLog(L"Re-using comboctrl");
     if (rec.pCombo->GetValue() != wxString(value)) rec.pCombo->ChangeValue(wxString(value));
     rec.pCombo->SetSize(size);
   } else {
-    if (g_bShowDebugInfo) kwLog(L"Creating comboctrl");
+    if (g_DebugSwitches.bShowDebugInfo) kwLog(L"Creating comboctrl");
     DestroyLater(rec.pCombo);
     rec.pCombo = new wxComboBox(this, rec.nID, wxString(value), wxPoint(labelWidth, y), size, items, wxCB_DROPDOWN);
     rec.pCombo->Bind(wxEVT_SET_FOCUS, &CAttributes1::OnFocus, this);
@@ -441,7 +441,7 @@ void CAttributes1::MakeChoice(tsAttrControl& rec, const tsF1Row& row, int y) {
 
 void CAttributes1::MakeCDATA(tsAttrControl& rec, const tsF1Row& row, int y) {
   std::wstring label = L" [CDATA]";
-  if (g_bShowDebugInfo)
+  if (g_DebugSwitches.bShowDebugInfo)
     label += L"[" + std::to_wstring(row.pNode->GetID()) + L" id=" + std::to_wstring(rec.nID) + L"]";
   MakeLabel(rec, label, y, 0, 0, false);
   KeepOnly(rec, teF1Row::CDATA);
@@ -465,7 +465,7 @@ void CAttributes1::MakeCDATA(tsAttrControl& rec, const tsF1Row& row, int y) {
 
 void CAttributes1::MakeXML(tsAttrControl& rec, const tsF1Row& row, int y, bool keepSize) {
   std::wstring label = tF1XMLLabel(row);
-  if (g_bShowDebugInfo && row.pNode)
+  if (g_DebugSwitches.bShowDebugInfo && row.pNode)
     label += L"[" + std::to_wstring(row.pNode->GetID()) + L" id=" + std::to_wstring(rec.nID) + L"]";
   MakeLabel(rec, label, y, 0, 0, false);
   KeepOnly(rec, teF1Row::XML);

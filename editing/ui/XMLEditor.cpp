@@ -141,7 +141,7 @@ void ZVXMLEditor::ApplyColours() {
   StyleSetBackground(wxSTC_STYLE_DEFAULT, back);
   StyleClearAll();
   SetCaretForeground(fore);
-  StyleSetVisible(kXMLStyleID, g_bShowIDs);
+  StyleSetVisible(kXMLStyleID, g_DebugSwitches.bShowIDs);
   StyleSetChangeable(kXMLStyleID, true);
   for (const auto& f : m_Styles.foregrounds)
     if (f.first != kXMLStyleDefault) StyleSetForeground(f.first, Colour(f.second));
@@ -196,7 +196,7 @@ void ZVXMLEditor::DisplayNode() {
   std::vector<tsStyleRun> runs;
   std::wstring text;
   if (m_pNode && m_bActive)
-    text = tGenerateEditorXML(m_pNode, m_nFirstChild, m_bUseColours ? &m_Styles : nullptr, g_bShowIDs, runs,
+    text = tGenerateEditorXML(m_pNode, m_nFirstChild, m_bUseColours ? &m_Styles : nullptr, g_DebugSwitches.bShowIDs, runs,
                               m_bPaneField);
   if (text != GetWholeText()) SetText(wxString(text));
   if (runs.size() > 1) {
@@ -226,7 +226,7 @@ void ZVXMLEditor::ReportEdit(int delay, int interval, const wchar_t* logFormat) 
     e.m_sText = GetWholeText();
     e.m_bPaneField = m_bPaneField;
     e.m_nFirstChild = m_nFirstChild;
-    if (g_bShowDebugInfo && logFormat) kwLog(logFormat, e.m_sText.c_str());
+    if (g_DebugSwitches.bShowDebugInfo && logFormat) kwLog(logFormat, e.m_sText.c_str());
     g_EditController.AddEditEvent(e, delay);
   } else {
     m_pTimer->StartOnce(interval);

@@ -21,7 +21,7 @@ void tcApplication::SetAppName(const std::wstring& name) {
 
 std::wstring tcApplication::GetAppName() {
   std::lock_guard<std::mutex> guard(g_nameMutex);
-  return g_sSetAppName.empty() ? g_sAppName : g_sSetAppName;
+  return g_sSetAppName.empty() ? g_AppFolders.sAppName : g_sSetAppName;
 }
 
 tcAppContext::tcAppContext() : m_LastActivity(wxDateTime::Now()) {}

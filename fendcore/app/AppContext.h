@@ -23,7 +23,7 @@ class tcLanguage;
 class tcApplication {
  public:
   static void SetAppName(const std::wstring& name);
-  // The name set, or g_sAppName while none (or an empty one) was set.
+  // The name set, or g_AppFolders.sAppName while none (or an empty one) was set.
   static std::wstring GetAppName();
 };
 typedef tcApplication tcApp;

@@ -8,11 +8,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 
-std::wstring g_sAppPath;
-std::wstring g_sDataPath;
-std::wstring g_sAppDataPath;
-std::wstring g_sLibDataPath;
-std::wstring g_sAppName = L"Nomyra";
+tsAppFolders g_AppFolders;
 
 namespace {
 

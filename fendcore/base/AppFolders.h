@@ -1,14 +1,22 @@
 #pragma once
-// Folder globals, set once by start-up, and the per-user folders.
+// Where the running program is installed and the per-user folders.
 #include <string>
 
 #include "fendcore/base/Files.h"  // tEnsureFolderTreeExists
 
-extern std::wstring g_sAppPath;      // application folder, ends with "/"
-extern std::wstring g_sDataPath;     // "<app>/Data/"
-extern std::wstring g_sAppDataPath;  // product data: "<app>/Data/Nomyra/"
-extern std::wstring g_sLibDataPath;  // "<app>/../LibraryData/" when present, else ""
-extern std::wstring g_sAppName;      // "Nomyra"
+// The program's folders, its name and the files of this run: set once by
+// start-up, read everywhere (g_AppFolders).
+struct tsAppFolders {
+  std::wstring sAppPath;             // application folder, ends with "/"
+  std::wstring sDataPath;            // "<app>/Data/"
+  std::wstring sAppDataPath;         // product data: "<app>/Data/Nomyra/"
+  std::wstring sLibDataPath;         // "<app>/../LibraryData/" when present, else ""
+  std::wstring sAppName = L"Nomyra";
+  std::wstring sAppPathFull;         // the executable's full path
+  std::wstring sExecPath;            // the executable's folder, ends with "/"
+  std::wstring sLogFilename;         // the log file of this run
+};
+extern tsAppFolders g_AppFolders;
 
 // The per-user data folder (log, usage log, backups of settings...):
 // $NOMYRA_USER_DATA_DIR when set (tests), else $XDG_DATA_HOME/Quennell/Nomyra,

@@ -5,10 +5,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 
-bool g_bShowDebugInfo = false;
-bool g_bShowBenchmarkInfo = false;
-bool g_bShowIDs = false;
-std::atomic<unsigned> g_uPauseDebugContexts{0};
+tsDebugSwitches g_DebugSwitches;
 
 namespace {
 
@@ -22,7 +19,7 @@ std::vector<Scope>& Chain() {
   return chain;
 }
 
-bool Paused() { return g_uPauseDebugContexts.load(std::memory_order_relaxed) != 0; }
+bool Paused() { return g_DebugSwitches.uPauseDebugContexts.load(std::memory_order_relaxed) != 0; }
 
 }  // namespace
 

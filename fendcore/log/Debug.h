@@ -6,12 +6,16 @@
 
 #include "fendcore/base/System.h"
 
-extern bool g_bShowDebugInfo;
-extern bool g_bShowBenchmarkInfo;
-extern bool g_bShowIDs;
-
-// While non-zero, new scopes are not recorded (raised around bulk parsing).
-extern std::atomic<unsigned> g_uPauseDebugContexts;
+// The debug switches of the log and its scopes (g_DebugSwitches), set at
+// start-up from the command line and the preferences.
+struct tsDebugSwitches {
+  bool bShowDebugInfo = false;
+  bool bShowBenchmarkInfo = false;
+  bool bShowIDs = false;
+  // While non-zero, new scopes are not recorded (raised around bulk parsing).
+  std::atomic<unsigned> uPauseDebugContexts{0};
+};
+extern tsDebugSwitches g_DebugSwitches;
 
 // A function scope, named "Class::Method". The name is not copied: pass a
 // string literal.

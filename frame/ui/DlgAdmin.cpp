@@ -54,7 +54,7 @@ CDlgAdmin::CDlgAdmin(wxWindow* parent, tcDocument* doc)
   optimise->Enable(io && io->CanOptimiseIndexes());
   main->Add(row, 0, wxALL, 2);
   m_pShowIDsCheck = new wxCheckBox(this, AdminId(ID_ADMIN_SHOW_IDS), Tr("ADMIN_SHOW_NODE_IDS"));
-  m_pShowIDsCheck->SetValue(g_bShowIDs);
+  m_pShowIDsCheck->SetValue(g_DebugSwitches.bShowIDs);
   main->Add(m_pShowIDsCheck, 0, wxALL, 2);
   m_pAdvancedCheck = new wxCheckBox(this, AdminId(ID_ADMIN_ADVANCED), Tr("ADMIN_ADVANCED"));
   m_pAdvancedCheck->SetValue(tApp()->Switches().bAdminFeaturesEnabled);
@@ -90,7 +90,7 @@ CDlgAdmin::CDlgAdmin(wxWindow* parent, tcDocument* doc)
 }
 
 CDlgAdmin::~CDlgAdmin() {
-  g_bShowIDs = false;
+  g_DebugSwitches.bShowIDs = false;
   tApp()->Switches().bAdminFeaturesEnabled = false;
   DeleteHTMLWindow(m_pHTML);
 }
@@ -161,7 +161,7 @@ void CDlgAdmin::OnHelp(wxCommandEvent&) {
 }
 
 void CDlgAdmin::OnShowNodeIDs(wxCommandEvent&) {
-  g_bShowIDs = !g_bShowIDs;
+  g_DebugSwitches.bShowIDs = !g_DebugSwitches.bShowIDs;
   tRefreshAllZVWindows();
 }
 

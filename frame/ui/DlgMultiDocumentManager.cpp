@@ -79,7 +79,7 @@ void CPanelMultiDocumentManagerSearch::Init() {
   m_pToolBar->AddControl(m_pSearch, wxEmptyString);
   m_pToolBar->AddSeparator();
   const int showAllId = wxWindow::NewControlId();
-  const wxBitmap picture = ToolPicture(g_sAppDataPath + L"Images/Toolbar/32/Search.png", L"Search.png", 24);
+  const wxBitmap picture = ToolPicture(g_AppFolders.sAppDataPath + L"Images/Toolbar/32/Search.png", L"Search.png", 24);
   m_pToolBar->AddTool(showAllId, wxEmptyString, picture, "Show all entries in selected document(s)");
   m_Controls.AddControl(L"multidoc/show_all", m_pToolBar, showAllId);
   m_pToolBar->Realize();
@@ -171,7 +171,7 @@ CDlgMultiDocumentManager::~CDlgMultiDocumentManager() {
 }
 
 void CDlgMultiDocumentManager::Init() {
-  tSetWindowIcon(this, g_sDataPath + L"Images/Menu/MultiDocument.png");
+  tSetWindowIcon(this, g_AppFolders.sDataPath + L"Images/Menu/MultiDocument.png");
   wxPanel* root = new wxPanel(this, wxID_ANY);
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* upper = new wxBoxSizer(wxHORIZONTAL);
@@ -205,7 +205,7 @@ void CDlgMultiDocumentManager::Init() {
   frameSizer->Add(root, 1, wxEXPAND);
   SetSizer(frameSizer);
 
-  tApplyButtonImages(g_sDataPath + L"Images/Menu/", {{L"load", L"AddMulti.png"}, {L"add_folder_recursive", L"folder.png"}},
+  tApplyButtonImages(g_AppFolders.sDataPath + L"Images/Menu/", {{L"load", L"AddMulti.png"}, {L"add_folder_recursive", L"folder.png"}},
                      m_Controls);
   if (!folder->GetBitmap().IsOk()) folder->SetBitmap(wxArtProvider::GetBitmap(wxART_FOLDER, wxART_BUTTON));
   m_Tooltips = {{L"load", L"Load document into the Multi-Document Manager (TMX, XLIFF, Nomyra, Plov etc.)"},

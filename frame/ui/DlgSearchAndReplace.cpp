@@ -293,7 +293,7 @@ void CDlgSearchAndReplace::BuildControls() {
   SetMinSize(best);
   SetSize(wxSize(std::max(GetSize().x, best.x), std::max(GetSize().y, best.y)));
   Layout();
-  tApplyButtonImages(g_sDataPath + L"Images/Menu/",
+  tApplyButtonImages(g_AppFolders.sDataPath + L"Images/Menu/",
                      std::map<int, std::wstring>{{FindDialogId(ID_FIND_TAG), L"Tag.png"},
                                                  {FindDialogId(ID_FIND_UNTAG), L"ClearTags.png"},
                                                  {FindDialogId(ID_FIND_FILTER_REVEAL), L"Filter.png"},

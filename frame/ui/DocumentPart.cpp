@@ -465,7 +465,7 @@ void CDocumentPart::NewTermbase() {
         L"functionality to do so.");
   tcDocument* doc = Create_Doc(L"Terminology");
   if (!doc) return;
-  tBuildNewTermbase(doc, props, g_sAppName + L" File/New");
+  tBuildNewTermbase(doc, props, g_AppFolders.sAppName + L" File/New");
   if (tApp()->GetCurrentDoc()) OnDocumentLoaded();
   // The stress tester's own users come with the stress tester; it gets no
   // users dialog.

@@ -51,7 +51,7 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
       m_Controls.AddControl(kAddLanguages, add, add->GetId());
       tAddHandler3(g_pControllerInterface, add->GetId(), "termbase:add_languages", {});
       add->Bind(wxEVT_BUTTON, &CDlgDocumentProperties::OnCommandGeneric, this);
-      tApplyButtonImages(g_sDataPath + L"Images/Menu/", std::map<std::wstring, std::wstring>{{kAddLanguages, L"NewEntry.png"}},
+      tApplyButtonImages(g_AppFolders.sDataPath + L"Images/Menu/", std::map<std::wstring, std::wstring>{{kAddLanguages, L"NewEntry.png"}},
                          m_Controls);
     }
     wxFlexGridSizer* grid = new wxFlexGridSizer(5, 2, 2, 2);

@@ -385,7 +385,7 @@ void CDocumentPart::CreateAutoBackup() {
     return;
   }
   tcBusyScope busy(m_nDocumentBusy);
-  const std::wstring folder = tBackupFolder(g_Options.BackupFolder, g_sAppPath);
+  const std::wstring folder = tBackupFolder(g_Options.BackupFolder, g_AppFolders.sAppPath);
   if (!tFolderExists(folder) && !wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL)) {
     m_nAutoBackupTextTimeLeft = 60000;
     m_sAutoBackupText = Tr("BACKUP_FOLDER_CREATE_FAILED");
@@ -415,7 +415,7 @@ std::wstring CDocumentPart::CreateBackupBeforeExit() {
   if (!doc) return std::wstring();
   // No busy check and no loading: the operation that holds the document is
   // the one that failed, and the storage is out of reach.
-  const std::wstring folder = tBackupFolder(g_Options.BackupFolder, g_sAppPath);
+  const std::wstring folder = tBackupFolder(g_Options.BackupFolder, g_AppFolders.sAppPath);
   if (!tFolderExists(folder)) wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL);
   const std::wstring path = tPathCombine(folder, tAutoBackupFileName(tBackupDocumentName(doc), wxDateTime::Now()));
   const int result = WriteBackup(path, true);
@@ -495,7 +495,7 @@ void CDocumentPart::OnFileBackup(wxCommandEvent&) {
     tAssert(__FILE__, __LINE__, "GetDoc()!=NULL");
     return;
   }
-  const std::wstring folder = tBackupFolder(g_Options.BackupFolder, g_sAppPath);
+  const std::wstring folder = tBackupFolder(g_Options.BackupFolder, g_AppFolders.sAppPath);
   const std::wstring name = tBackupDocumentName(doc);
   std::wstring label;
   if (!tNoUserInteraction()) {

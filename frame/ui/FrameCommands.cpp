@@ -526,7 +526,7 @@ void CFrameWindow::LoadColourScheme() {
   if (!g_pDoc) return;
   if (tMessages().Ask(Tr("LOAD_COLOUR_SCHEME_WARNING"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, this) != wxYES)
     return;
-  const std::wstring file = tDlgFileOpen(ColourFilter(), g_sDataPath + L"/Colours");
+  const std::wstring file = tDlgFileOpen(ColourFilter(), g_AppFolders.sDataPath + L"/Colours");
   if (file.empty()) return;
   tLoadColours(g_pDoc, file);
   Evt_StylesChanged.Trigger(g_pDoc, g_pDoc->GetCurrentStyles());

@@ -127,7 +127,7 @@ void CFrameWindow::OnHelpCheckForUpdates(wxCommandEvent&) {
 void CFrameWindow::ShowHelp(const std::wstring& page) {
   tcDebugInfo scope("CFrameWindow::ShowHelp");
   CDlgHelp* dlg = NewHelpWindow(this, m_pHelpWindow, tStripMenuCodes(g_LocEngine.FindTranslation("MENU_HELP")));
-  const std::wstring target = tHelpTopicTarget(page, g_sDataPath);
+  const std::wstring target = tHelpTopicTarget(page, g_AppFolders.sDataPath);
   if (target.empty())
     dlg->SetHtml(tNoHelpPage(page));
   else

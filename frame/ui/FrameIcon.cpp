@@ -46,7 +46,7 @@ wxIconBundle tMakeAppIcons() {
 }
 
 void CFrameWindow::SetAppIcon() {
-  for (const std::wstring& folder : {tGetUserDataFolder(), g_sDataPath}) {
+  for (const std::wstring& folder : {tGetUserDataFolder(), g_AppFolders.sDataPath}) {
     if (folder.empty()) continue;
     std::wstring path = folder;
     if (path.back() != L'/') path += L'/';

@@ -185,7 +185,7 @@ void CFrameWindow::BuildEditMenu() {
                  Look(L"Select next matching filtered node"));
   e->AppendSeparator();
   tAppendMenuItem(e, tCommandId("edit.multi_document_search"), "Multi-Document Smart-Search", "",
-                  wxFileName(wxString(g_sDataPath) + "/Images/Menu", "MultiDocument.png").GetFullPath());
+                  wxFileName(wxString(g_AppFolders.sDataPath) + "/Images/Menu", "MultiDocument.png").GetFullPath());
   e->AppendSeparator();
   Item(e, kEditTag, "MENU_EDIT_TAG", "Tag.png");
   const char* tagKeys[] = {"MENU_EDIT_TAG_ALL", "MENU_EDIT_TAG_RANGE", "MENU_EDIT_TAGS_CLEAR", "MENU_EDIT_TAGS_INVERT",
@@ -309,7 +309,7 @@ void CFrameWindow::BuildOtherMenus() {
   Item(h, kHelpUpdates, "MENU_HELP_UPDATES");
   if (AutoUpdateOn()) Item(h, kHelpAutoUpdate, "MENU_HELP_AUTOUPDATE");
   h->AppendSeparator();
-  AppendMenuItem(h, kAbout, wxString::Format(wxString(Tr("MENU_HELP_ABOUT")), wxString(g_sAppName)), Tr2("MENU_HELP_ABOUT"));
+  AppendMenuItem(h, kAbout, wxString::Format(wxString(Tr("MENU_HELP_ABOUT")), wxString(g_AppFolders.sAppName)), Tr2("MENU_HELP_ABOUT"));
 }
 
 // ---------------------------------------------------------------- language
@@ -324,7 +324,7 @@ void CFrameWindow::RelabelMenuItem(wxMenu* menu, int id, const wxString& label, 
 
 void CFrameWindow::UILangChanged() {
   tcDebugInfo scope("UILangChanged");
-  g_sAppName = g_LocEngine.FindTranslation("APPLICATION_NAME");
+  g_AppFolders.sAppName = g_LocEngine.FindTranslation("APPLICATION_NAME");
   if (GetStartPage()) GetStartPage()->UpdateAndCentre();
   wxMenuBar* bar = GetMenuBar();
   if (!bar) return;
@@ -426,7 +426,7 @@ void CFrameWindow::UILangChanged() {
                                               {kHelpSupport, "MENU_HELP_SUPPORT"},     {kHelpUpdates, "MENU_HELP_UPDATES"}};
   for (const auto& p : help) byKey(m_pHelpMenu, p.first, p.second);
   if (AutoUpdateOn()) byKey(m_pHelpMenu, kHelpAutoUpdate, "MENU_HELP_AUTOUPDATE");
-  RelabelMenuItem(m_pHelpMenu, kAbout, wxString::Format(wxString(Tr("MENU_HELP_ABOUT")), wxString(g_sAppName)),
+  RelabelMenuItem(m_pHelpMenu, kAbout, wxString::Format(wxString(Tr("MENU_HELP_ABOUT")), wxString(g_AppFolders.sAppName)),
                   Tr2("MENU_HELP_ABOUT"));
   m_Status.UpdateTitle();
   // The start page is rebuilt here once it exists.

@@ -56,8 +56,8 @@ CStartPage::~CStartPage() { DeleteHTMLWindow(m_pView); }
 void CStartPage::UpdateHTML() {
   tsStartPageData d;
   d.nSelected = m_nSelected;
-  d.sDataPath = g_sDataPath;
-  d.sAppDataPath = g_sAppDataPath;
+  d.sDataPath = g_AppFolders.sDataPath;
+  d.sAppDataPath = g_AppFolders.sAppDataPath;
   if (g_pIORegistry)
     for (unsigned i = 0; i < g_pIORegistry->GetNumIO(); ++i) {
       const tGUID type = g_pIORegistry->GetIOType((int)i);
@@ -65,7 +65,7 @@ void CStartPage::UpdateHTML() {
     }
   if (CFrameWindow* frame = tFrameWindow())
     if (frame->Documents().GetMRU()) d.recent = frame->Documents().GetMRU()->GetFiles();
-  if (m_nSelected == START_SAMPLES) d.samples = tFindSampleDocuments({g_sAppPath, g_sAppDataPath});
+  if (m_nSelected == START_SAMPLES) d.samples = tFindSampleDocuments({g_AppFolders.sAppPath, g_AppFolders.sAppDataPath});
   if (m_nSelected == START_BACKUPS) m_BackupManager.GeneratePage(d.sBackupsPage);
   if (m_nSelected == START_HELP)
     d.webItems = {

@@ -52,7 +52,7 @@ bool StatusPartContains(tcEvent* const (&events)[N], const tcEvent* evt) {
 
 void CStatusPart::UpdateTitle() {
   tsFrameTitleState s;
-  s.appName = g_sAppName;
+  s.appName = g_AppFolders.sAppName;
   s.stressTestText = tService<tiStressTester>().StatusText();
   CFrameWindow& frame = Host();
   tcDocument* doc = tApp()->GetCurrentDoc();
@@ -65,7 +65,7 @@ void CStatusPart::UpdateTitle() {
   }
   s.dirty = doc && doc->IsDirty();
   s.autoBackupText = frame.Documents().GetAutoBackupText();
-  s.showDebugInfo = g_bShowDebugInfo;
+  s.showDebugInfo = g_DebugSwitches.bShowDebugInfo;
   s.acLineStatus = g_PowerStatus.GetACLineStatus();
   s.timerPeriod = tcTimers::GetTimerPeriod();
   s.onBattery = g_PowerStatus.IsOnBattery();

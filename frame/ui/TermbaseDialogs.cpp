@@ -54,8 +54,8 @@ std::wstring Column(const char* key) {
 
 // Gives the button its picture from the data folder's images, when there.
 void ButtonImage(wxButton* button, const std::wstring& relative) {
-  const std::wstring path = g_sAppDataPath + relative;
-  if (g_sAppDataPath.empty() || !tFileExists(path)) return;
+  const std::wstring path = g_AppFolders.sAppDataPath + relative;
+  if (g_AppFolders.sAppDataPath.empty() || !tFileExists(path)) return;
   wxBitmap bitmap(wxString(path), wxBITMAP_TYPE_PNG);
   if (bitmap.IsOk()) button->SetBitmap(bitmap);
 }
@@ -483,7 +483,7 @@ void CUsers::OnNone(wxCommandEvent&) {
 
 bool CUsers::Ask(std::vector<tcTextInputField>& fields, const std::wstring& message, const std::wstring& image) {
   // Without user interaction the form is cancelled.
-  return tMessages().AskForm(fields, message, Tr("USERINFO_TITLE"), g_sAppDataPath + image);
+  return tMessages().AskForm(fields, message, Tr("USERINFO_TITLE"), g_AppFolders.sAppDataPath + image);
 }
 
 void CUsers::OnUsersAdd(wxCommandEvent&) {
@@ -616,7 +616,7 @@ CDlgUsers::CDlgUsers(tcDocument* doc, wxWindow* parent, int width, int height)
   close->SetDefault();
   column->Add(close, 0, wxALIGN_RIGHT | wxALL, 2);
   SetSizer(column);
-  tSetWindowIcon(this, g_sAppDataPath + L"Images/Menu/Users.png");
+  tSetWindowIcon(this, g_AppFolders.sAppDataPath + L"Images/Menu/Users.png");
   const wxSize screen = wxGetDisplaySize();
   const int w = std::min(1200, std::max(640, screen.x * 5 / 6)), h = std::min(800, std::max(440, screen.y * 5 / 6));
   tFitToMinSize(this, std::max(w, width), std::max(h, height));

@@ -410,9 +410,9 @@ void tRegisterToolPlugins(const tsToolConditions& conditions) {
     if (!Applies(row.condition, conditions)) continue;
     std::wstring icon;
     if (row.icon[0] == L'/')
-      icon = tStrEndsWith(g_sDataPath, L"/") ? g_sDataPath + (row.icon + 1) : g_sDataPath + row.icon;
+      icon = tStrEndsWith(g_AppFolders.sDataPath, L"/") ? g_AppFolders.sDataPath + (row.icon + 1) : g_AppFolders.sDataPath + row.icon;
     else if (row.icon[0])
-      icon = tPathCombine(g_sDataPath, row.icon);
+      icon = tPathCombine(g_AppFolders.sDataPath, row.icon);
     tRegisterToolPlugin(row.handler, RowLabel(row), row.description, icon);
   }
 }

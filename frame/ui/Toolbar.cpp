@@ -72,7 +72,7 @@ void CZVToolbar::InitToolbar(int width, int height, const std::wstring& iconSize
   m_nIconSize = sizing.iconSize;
   tApp()->Switches().nToolbarLargeIcons = sizing.largeIconFlag;
   SetToolBitmapSize(wxSize(sizing.toolBitmapSize, sizing.toolBitmapSize));
-  m_sImageFolder = g_sAppDataPath + sizing.imageFolder;
+  m_sImageFolder = g_AppFolders.sAppDataPath + sizing.imageFolder;
 }
 
 void CZVToolbar::AddItem(int first, int second, const std::string& text1, const std::string& text2,
@@ -184,7 +184,7 @@ void CZVMainToolbar::InitToolbar(int width, int height, const std::wstring& icon
   }
 
   const std::vector<tsToolDesc>& tools = tMainToolbarTools();
-  const std::wstring common = g_sDataPath + L"Common/Icons" + (m_nIconSize < 32 ? L"/16/" : L"/32/");
+  const std::wstring common = g_AppFolders.sDataPath + L"Common/Icons" + (m_nIconSize < 32 ? L"/16/" : L"/32/");
   for (size_t i = 0; i < tools.size(); ++i) {
     if (tools[i].kind == teToolKind::Separator || m_aImages[i]) continue;
     const bool fromData = tools[i].action == teToolAction::QuickSettings;

@@ -224,7 +224,7 @@ std::string tPreviewHighlightedIDsDebug() {
 
 void tcWidgetEntryHTML::RedrawWidget() {
   tcDebugContext scope("tcWidgetEntryHTML::RedrawWidget");
-  if (g_bShowDebugInfo) kwLog(L"WARNING: tcWidgetEntryHTML::RedrawWidget()");
+  if (g_DebugSwitches.bShowDebugInfo) kwLog(L"WARNING: tcWidgetEntryHTML::RedrawWidget()");
   tcEntry* e = FindEntry();
   if (e && m_pArea->refreshEntry) m_pArea->refreshEntry(e, m_pStyles, m_sElementID);
 }
@@ -243,7 +243,7 @@ void tcWidgetEntryStatus::RedrawWidget() {
   tcEntry* e = FindEntry();
   if (!e) return;
   std::string text = m_pArea->statusMarkers ? m_pArea->statusMarkers(e) : std::string();
-  if (g_bShowDebugInfo) text += "<br>" + std::to_string(++g_nWidgetDebugCounter);
+  if (g_DebugSwitches.bShowDebugInfo) text += "<br>" + std::to_string(++g_nWidgetDebugCounter);
   SetContent(text);
 }
 
@@ -252,7 +252,7 @@ void tcWidgetEntryEditStatus::RedrawWidget() {
   tcEntry* e = FindEntry();
   if (!e) return;
   std::string text = tGetEntryChangeMarkerHTML(e);
-  if (g_bShowDebugInfo)
+  if (g_DebugSwitches.bShowDebugInfo)
     text += "<div id=\"DebugStatus\"><br>" + std::to_string(++g_nWidgetDebugCounter) + tPreviewHighlightedIDsDebug() +
             "</div>";
   SetContent(text);

@@ -157,7 +157,7 @@ void CFilter::Init() {
                                                       m_pButtonTag, m_pButtonUntag})
     w->Disable();
 
-  tApplyButtonImages(tPathCombineW(g_sDataPath, L"/Images/Menu/"),
+  tApplyButtonImages(tPathCombineW(g_AppFolders.sDataPath, L"/Images/Menu/"),
                      std::map<int, std::wstring>{{FilterPaneId(ID_FILTER_APPLY), L"Filter.png"},
                                                  {FilterPaneId(ID_FILTER_UNAPPLY), L"Unapply.png"},
                                                  {FilterPaneId(ID_FILTER_RESET), L"Reset.png"},

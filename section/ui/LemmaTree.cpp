@@ -65,7 +65,7 @@ std::wstring Escape(const std::wstring& s) {
 std::wstring Handle(const void* obj, int kind) { return std::to_wstring(tcLiveObjects::Register(obj, kind)); }
 
 std::wstring MenuImagePath(const wchar_t* name) {
-  return tPathCombine(tPathCombine(g_sDataPath, L"Images/Menu"), name);
+  return tPathCombine(tPathCombine(g_AppFolders.sDataPath, L"Images/Menu"), name);
 }
 
 wxMenuItem* Item(wxMenu* menu, int id, const std::wstring& label, const wchar_t* image = nullptr,
@@ -743,7 +743,7 @@ void CLemmaTree::OnDeleteItem(wxTreeEvent& event) {
 }
 
 void CLemmaTree::BuildTree(tcNode* node) {
-  if (g_bShowDebugInfo) kwLogVisibleWarning(L"Tree:BuildTree");
+  if (g_DebugSwitches.bShowDebugInfo) kwLogVisibleWarning(L"Tree:BuildTree");
   m_pEdit = nullptr;
   m_menuItem = m_pendingSelectItem = m_pendingVisibleItem = wxTreeItemId();
   DeleteAllItems();
@@ -752,7 +752,7 @@ void CLemmaTree::BuildTree(tcNode* node) {
 
 void CLemmaTree::RebuildTree(tcNode* node) {
   tcDebugContext scope("trRT");
-  if (g_bShowDebugInfo) kwLogVisibleWarning(L"RebuildTree");
+  if (g_DebugSwitches.bShowDebugInfo) kwLogVisibleWarning(L"RebuildTree");
   tcNode* selected = nullptr;
   const wxTreeItemId sel = GetSelection();
   if (sel.IsOk()) selected = NodeOfItem(sel);
@@ -1178,7 +1178,7 @@ void CLemmaTree::OnLeftDown(wxMouseEvent& event) {
     wxTreeCtrl::SelectItem(hit);
     tcNode* node = NodeOfItem(hit);
     if (node && m_pSection) {
-      if (g_bShowDebugInfo)
+      if (g_DebugSwitches.bShowDebugInfo)
         kwLogVisibleWarning(L"TreeView:Click:SetFocusToAttributesWindow:EnsureVisibleOnly(%ls)",
                             tPointerToStringHex(node).c_str());
       m_pSection->Attributes().SetFocusToAttributesWindow(node, true);
@@ -1192,9 +1192,9 @@ void CLemmaTree::OnLeftDown(wxMouseEvent& event) {
 void CLemmaTree::Activate(const wchar_t* done, const wchar_t* focus) {
   CEdit* e = EditOfItem(GetSelection());
   if (!e) return;
-  if (g_bShowDebugInfo) kwLogVisibleWarning(L"%ls", done);
+  if (g_DebugSwitches.bShowDebugInfo) kwLogVisibleWarning(L"%ls", done);
   if (!e->DoDCCmd() && e->GetNode() && m_pSection) {
-    if (g_bShowDebugInfo) kwLogVisibleWarning(L"%ls", focus);
+    if (g_DebugSwitches.bShowDebugInfo) kwLogVisibleWarning(L"%ls", focus);
     m_pSection->Attributes().SetFocusToAttributesWindow(e->GetNode(), false);
   }
 }

@@ -1012,7 +1012,7 @@ tsPreviewContext CSection::MakePreviewContext() const {
   c.io = g_App.GetCurrentIO();
   c.multiUser = (GetIOFlags(c.io) & IOFLAG_NETWORK) != 0;
   c.backupsFolder = g_Options.BackupFolder;
-  c.dataFolder = g_sDataPath;
+  c.dataFolder = g_AppFolders.sDataPath;
   m_Preview.FillPreviewViewContext(c);
   c.sw.previewSelectedOnly = g_Options.PreviewSelectedOnly;
   c.sw.previewSelectedSubtree = g_Options.PreviewSelectedSubtree;

@@ -486,7 +486,7 @@ void CSection::AppendPreviewHeaderToolbar(std::string& page) {
   in.unapplyLabel = Tr("FILTER_UNAPPLY");
   in.showAllLabel = Tr("MENU_FORMAT_SHOWALL");
   in.fullScreenLabel = Tr("MENU_VIEW_FULLSCREEN");
-  in.dataFolder = g_sDataPath;
+  in.dataFolder = g_AppFolders.sDataPath;
   tAppendPreviewHeaderToolbar(page, in);
 }
 
@@ -502,7 +502,7 @@ void CSection::CreateToolbar2(wxWindow* parent) {
   const double scale = GetContentScaleFactor();
   const int level = scale >= 2.0 ? 2 : scale >= 1.5 ? 1 : 0;
   const std::wstring folder = tSectionToolbarSizeFolder(preference, level);
-  const std::wstring icons = tPathCombine(tPathCombine(g_sDataPath, L"Common/Icons"), folder);
+  const std::wstring icons = tPathCombine(tPathCombine(g_AppFolders.sDataPath, L"Common/Icons"), folder);
   const int size = tStringToInt(folder);
   m_pToolbar2->SetToolBitmapSize(wxSize(size, size));
   m_pToolbar2Handler = new tcEvtHandlerTest;

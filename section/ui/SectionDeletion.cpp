@@ -48,7 +48,7 @@
 #include "section/ui/ZVListCtrl.h"
 
 wxBitmap tSectionImage(const std::wstring& relative) {
-  const std::wstring path = tPathCombine(g_sDataPath, relative);
+  const std::wstring path = tPathCombine(g_AppFolders.sDataPath, relative);
   if (!wxFileName::FileExists(wxString(path))) return wxBitmap();
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   wxLogNull quiet;  // a broken file only goes without its image
@@ -154,7 +154,7 @@ void CSection::BindSectionCommands() {
   m_Entries.GetEntryList()->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { OnEntryListRightClick(); });
 
   // Button images.
-  tApplyButtonImages(tPathCombine(g_sDataPath, L"Images/Menu/"),
+  tApplyButtonImages(tPathCombine(g_AppFolders.sDataPath, L"Images/Menu/"),
                      std::map<int, std::wstring>{{SectionId(ID_NEWENTRY), L"NewEntry.png"}, {SectionId(ID_DELETEENTRY), L"Dustbin.png"}},
                      std::map<int, wxWindow*>{{SectionId(ID_NEWENTRY), FindWindow(SectionId(ID_NEWENTRY))},
                                               {SectionId(ID_DELETEENTRY), FindWindow(SectionId(ID_DELETEENTRY))}});

@@ -239,7 +239,7 @@ void CSection::LemmaToggleIncomplete() {
 void CSection::OnEntryLua(wxCommandEvent&) {
   tLogUiUsage("CSection::OnEntryLua");
   tcDebugContext scope("EntryLua");
-  const std::wstring path = g_sAppPath + L"/Entry.lua";
+  const std::wstring path = g_AppFolders.sAppPath + L"/Entry.lua";
   if (!m_pSelectedEntry || !tFileExists(path)) return;
   gCurrentNode = m_pSelectedNode ? m_pSelectedNode : m_pSelectedEntry;
   gCurrentEntry = m_pSelectedEntry;

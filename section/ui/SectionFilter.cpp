@@ -72,7 +72,7 @@ void CFilterPart::FiltersNew_Delete() { m_FilterConditions.Delete(m_FilterTool);
 void CFilterPart::FiltersNew_Recreate() {
   tsConditionSources sources;
   sources.taggedFilter = m_pTaggedFilter.get();
-  sources.appFolder = g_sAppPath;
+  sources.appFolder = g_AppFolders.sAppPath;
   sources.userDocumentsFolder = tGetUserDocumentsFolder();
   sources.appName = tcAppContext::GetAppName();
   tBuildFilterConditions(Host().GetDocument(), m_FilterTool, m_FilterConditions, sources);
@@ -114,7 +114,7 @@ void CFilterPart::ApplyFilter() {
   // Only now may the previous apply's filters go (with built, at the end).
   m_BuiltFilters.swap(built.list);
   Host().RefreshEverything();
-  if (g_bShowDebugInfo) kwLogVisibleWarning(L"ApplyFilter time %d ms", static_cast<int>(watch.Time()));
+  if (g_DebugSwitches.bShowDebugInfo) kwLogVisibleWarning(L"ApplyFilter time %d ms", static_cast<int>(watch.Time()));
   if (m_pFilter) m_pFilter->UpdateFilterControls();
 }
 

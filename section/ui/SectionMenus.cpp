@@ -38,7 +38,7 @@ namespace {
 using loc::Tr;
 
 
-std::wstring MenuIcon(const wchar_t* name) { return tPathCombine(tPathCombine(g_sDataPath, L"Images/Menu"), name); }
+std::wstring MenuIcon(const wchar_t* name) { return tPathCombine(tPathCombine(g_AppFolders.sDataPath, L"Images/Menu"), name); }
 
 std::wstring StripCodes(const std::wstring& text) {
   return wxStripMenuCodes(wxString(text), wxStrip_All).ToStdWstring();
@@ -383,12 +383,12 @@ std::vector<tsSectionMenuRow> CSection::PreviewConfigMenuRows() {
   }
   rows.push_back(Item(12409, L"Preview Area settings ...", L"Preview Area settings ..."));
   rows.push_back(Item(12414, L"Attribute Editing Window (F1/F2) settings ...",
-                      L"Attribute Editing Window (F1/F2) settings ...", tPathCombine(g_sDataPath, L"Images/F1Config.png")));
+                      L"Attribute Editing Window (F1/F2) settings ...", tPathCombine(g_AppFolders.sDataPath, L"Images/F1Config.png")));
   rows.push_back(Item(12413, L"Tree View settings ...", L"Tree View settings ...",
-                      tPathCombine(g_sDataPath, L"Images/TreeConfig.png")));
+                      tPathCombine(g_AppFolders.sDataPath, L"Images/TreeConfig.png")));
   rows.push_back(Separator());
-  rows.push_back(checkedCommand(Command(C, "ToggleBenchmarkInfo", L"ADMIN: Show Benchmark Info"), g_bShowBenchmarkInfo));
-  rows.push_back(checkedCommand(Command(C, "ToggleDebugInfo", L"ADMIN: Show Debug Info"), g_bShowDebugInfo));
+  rows.push_back(checkedCommand(Command(C, "ToggleBenchmarkInfo", L"ADMIN: Show Benchmark Info"), g_DebugSwitches.bShowBenchmarkInfo));
+  rows.push_back(checkedCommand(Command(C, "ToggleDebugInfo", L"ADMIN: Show Debug Info"), g_DebugSwitches.bShowDebugInfo));
   rows.push_back(
       checkedCommand(Command(C, "ToggleRepairDupIDsOnSave", L"ADMIN: RepairDupIDsOnSave"), tApp()->Switches().bRepairDupIDsOnSave));
   // The superuser switches: only for a user who may change the structure.
@@ -487,7 +487,7 @@ void tPopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items, tcInterf
 void tPopulateAttributesMenuItems(std::vector<tcCommandItem>& items, CSection* window) {
   tcInterface* C = FindNamedInterface("controller");
   auto icon = [](tcCommandItem item, const wchar_t* name) {
-    item.SetProperty(L"icon", tPathCombine(tPathCombine(g_sDataPath, L"Images"), name));
+    item.SetProperty(L"icon", tPathCombine(tPathCombine(g_AppFolders.sDataPath, L"Images"), name));
     return item;
   };
   items.push_back(icon(CommandItem(C, "AttributesWindowSettingsDialog", L"Attribute Editing Window (F1/F2) settings ..."),

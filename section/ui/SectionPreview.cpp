@@ -183,7 +183,7 @@ void CPreviewPart::SmartPreview_DoRefreshEntry(tcEntry* entry, tcStyles* styles,
   if (index >= 0) Host().GetDocument()->SetCurrentStyleSet(index);
   std::string html;
   tPreviewGenerateEntry(Host().MakePreviewContext(), html, entry);
-  if (g_bShowDebugInfo) {
+  if (g_DebugSwitches.bShowDebugInfo) {
     static int s_nDebugCounter = 0;
     html += "<div id=\"DebugEntry\">[debugcounter=" + std::to_string(s_nDebugCounter++) + "]" +
             tPreviewHighlightedIDsDebug() + "</div>";

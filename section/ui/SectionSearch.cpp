@@ -259,7 +259,7 @@ void CSearchPart::RefreshResultsHTML() {
   in.bIsSection = Host().IsSectionNode();
   in.bArialUnicode = kwFontExists(L"Arial Unicode MS");
   in.imageURL = [](const std::wstring& file) {
-    const std::wstring path = tDataImageFile(g_sDataPath, file);
+    const std::wstring path = tDataImageFile(g_AppFolders.sDataPath, file);
     return path.empty() ? std::string() : tToUTF8(tMakeHTMLFileURL(path));
   };
   tcLanguage* section = Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode()) : nullptr;

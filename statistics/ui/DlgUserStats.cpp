@@ -37,7 +37,7 @@ CDlgUserStats::CDlgUserStats(wxWindow* parent, tcDocument* doc, const wxSize& si
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX),
       m_pDoc(doc) {
   kwLog(L"CDlgUserStats::CDlgUserStats");
-  const wxString icon = wxString(g_sDataPath) + "Images/Menu/Statistics.png";
+  const wxString icon = wxString(g_AppFolders.sDataPath) + "Images/Menu/Statistics.png";
   if (wxFileExists(icon)) SetIcon(wxIcon(icon, wxBITMAP_TYPE_PNG));
   wxBoxSizer* main = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
@@ -77,7 +77,7 @@ void CDlgUserStats::UpdateStats() {
   o.cap = m_nCap;
   o.width = GetClientSize().GetWidth();
   o.engine = tApp()->Switches().nWebLayoutEngine;
-  o.dataPath = g_sDataPath;
+  o.dataPath = g_AppFolders.sDataPath;
   m_sReport = tUserStatsPage(m_pDoc, m_aSectionStats, o);
   kwLog(L"USERSTATS: took %d ms", (int)watch.Time());
   if (m_pHTML) m_pHTML->SetPage8(m_sReport);

@@ -71,7 +71,7 @@ struct tsDataset {
 void LogTiming(const wchar_t* tag, const tcStopWatch& watch, bool benchmark) {
   const long ms = watch.Time();
   kwLog(L"<~%ls:%d,%d>", tag, static_cast<int>(ms), static_cast<int>(ms * 1000));
-  if (benchmark && g_bShowBenchmarkInfo) kwLogVisibleWarning(L"Benchmark:%ls:Took:%d", tag, static_cast<int>(ms));
+  if (benchmark && g_DebugSwitches.bShowBenchmarkInfo) kwLogVisibleWarning(L"Benchmark:%ls:Took:%d", tag, static_cast<int>(ms));
 }
 
 }  // namespace
@@ -160,7 +160,7 @@ int tcCached::LoadDictionaryPartial(int& step, wchar_t* status) {
     case CPHASE_NODES: {
       tcStopWatch watch;
       if (!ReadNodesFromFiles()) return fail(L"Loading entries from cache failed");
-      if (g_bShowBenchmarkInfo)
+      if (g_DebugSwitches.bShowBenchmarkInfo)
         kwLogVisibleWarning(L"Benchmark:%ls:Took:%d", L"LoadCachedNodes", static_cast<int>(watch.Time()));
       return next(CPHASE_SORT, 10, L"Sorting entries");
     }
@@ -174,7 +174,7 @@ int tcCached::LoadDictionaryPartial(int& step, wchar_t* status) {
     case CPHASE_CHECKOUTS: {
       tcStopWatch watch;
       if (!LoadCheckouts()) return failDatabase(L"Loading checkouts table failed");
-      if (g_bShowBenchmarkInfo)
+      if (g_DebugSwitches.bShowBenchmarkInfo)
         kwLogVisibleWarning(L"Benchmark:%ls:Took:%d", L"LoadCheckouts", static_cast<int>(watch.Time()));
       return next(CPHASE_UPTODATE, 12, L"Updating Entry List");
     }

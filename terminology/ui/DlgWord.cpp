@@ -61,7 +61,7 @@ CDlgWord::CDlgWord(wxWindow* mainFrame, std::unique_ptr<tiWordSource> source)
   m_pHandle = new wxFrame(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(12, 12),
                           wxBORDER_NONE | wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR);
   wxImage grip;
-  const wxString move = wxString(g_sDataPath) + wxT("Images/Move.png");
+  const wxString move = wxString(g_AppFolders.sDataPath) + wxT("Images/Move.png");
   wxStaticBitmap* bitmap = nullptr;
   if (tFileExists(move.ToStdWstring()) && grip.LoadFile(move, wxBITMAP_TYPE_PNG))
     bitmap = new wxStaticBitmap(m_pHandle, wxID_ANY, wxBitmap(grip));
@@ -83,7 +83,7 @@ CDlgWord::CDlgWord(wxWindow* mainFrame, std::unique_ptr<tiWordSource> source)
 
   m_Lookup.CurrentDocument = [] { return tApp()->GetCurrentDoc(); };
   m_Lookup.m_nHTMLEngine = m_pPane && m_pPane->CanRunScripts() ? 2 : 0;
-  m_Lookup.m_sImageFolder = tPathCombineW(g_sDataPath, L"Images/Menu");
+  m_Lookup.m_sImageFolder = tPathCombineW(g_AppFolders.sDataPath, L"Images/Menu");
   m_Lookup.FileURL = [](const std::wstring& path) { return tMakeHTMLFileURL(path); };
   m_pSource->Init();
   for (tcEvent* e : {&Evt_EntryChanged, &Evt_DocumentLoaded, &Evt_ChangeIndexBy, &Evt_IndexBy})

@@ -14,7 +14,7 @@ namespace {
 class TreeLabelsTest : public TreeFixture {
  protected:
   void TearDown() override {
-    g_bShowIDs = false;
+    g_DebugSwitches.bShowIDs = false;
     tApp()->Switches().bTreeMarkerSymbols = false;
     TreeFixture::TearDown();
   }
@@ -58,7 +58,7 @@ TEST_F(TreeLabelsTest, LabelsOfNodeKinds) {
     EXPECT_EQ(Label(c.node), c.label);
   }
   // Show-IDs makes every body non-empty.
-  g_bShowIDs = true;
+  g_DebugSwitches.bShowIDs = true;
   EXPECT_EQ(Label(bare), L"el:  " + std::to_wstring(bare->GetID()) + L"(" + std::to_wstring(bare->GetClassType()) +
                              L":" + std::to_wstring(el->GetID()) + L") " + tPointerToStringHex(bare) + L" ");
 }
@@ -91,7 +91,7 @@ TEST_F(TreeLabelsTest, CrossReferenceLabels) {
   r->AddRefEntry(cat, 7);
   r->AddRefSense(fox->GetID(), second->GetID(), 7);
   EXPECT_EQ(Label(r), L"References:  see cat, see fox(2)");
-  g_bShowIDs = true;
+  g_DebugSwitches.bShowIDs = true;
   std::wstring body;
   tAppendReferenceLabel(r, body);
   EXPECT_EQ(body, L" see cat, see fox(2) (" + std::to_wstring(cat->GetID()) + L", " + std::to_wstring(fox->GetID()) +

@@ -149,9 +149,9 @@ TEST(XMLImportFrame, ExternalEntitiesAreNeverReadButTheDocumentsDTDIs) {
 
 TEST(XMLImportFrame, SchemaLookupFindsDTDsInTheSchemaFoldersInOrder) {
   testsupport::TempDir app;
-  const std::wstring oldApp = g_sAppPath, oldData = g_sDataPath;
-  g_sAppPath = app.wpath() + L"/";
-  g_sDataPath = app.wpath() + L"/Data/";
+  const std::wstring oldApp = g_AppFolders.sAppPath, oldData = g_AppFolders.sDataPath;
+  g_AppFolders.sAppPath = app.wpath() + L"/";
+  g_AppFolders.sDataPath = app.wpath() + L"/Data/";
   ASSERT_EQ(system(("mkdir -p " + app.path() + "/Data/Schemas").c_str()), 0);
   testsupport::WriteFile(app.path() + "/Data/first.dtd", "");  // folder 1: the application's Data
   testsupport::WriteFile(app.path() + "/Data/Schemas/first.dtd", "");
@@ -180,8 +180,8 @@ TEST(XMLImportFrame, SchemaLookupFindsDTDsInTheSchemaFoldersInOrder) {
   ASSERT_NE(gloss, nullptr);
   EXPECT_TRUE(gloss->AllowsPCDATA());
   EXPECT_GE(lemma->FindChildByID(gloss->GetID()), 0);
-  g_sAppPath = oldApp;
-  g_sDataPath = oldData;
+  g_AppFolders.sAppPath = oldApp;
+  g_AppFolders.sDataPath = oldData;
 }
 
 class tcCancelAfter : public tcInterface {

@@ -20,14 +20,14 @@ namespace {
 class TextCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_sOldData = g_sDataPath;
-    g_sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
-    tLoadTextCommandSites(g_sDataPath + L"Nomyra/TextCommandSites.txt");
-    g_LocEngine.LoadLocStrings(g_sDataPath + L"Nomyra/Languages/English.lang", true, true);
+    m_sOldData = g_AppFolders.sDataPath;
+    g_AppFolders.sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
+    tLoadTextCommandSites(g_AppFolders.sDataPath + L"Nomyra/TextCommandSites.txt");
+    g_LocEngine.LoadLocStrings(g_AppFolders.sDataPath + L"Nomyra/Languages/English.lang", true, true);
   }
   void TearDown() override {
     g_LocEngine.ResetLocStrings();
-    g_sDataPath = m_sOldData;
+    g_AppFolders.sDataPath = m_sOldData;
   }
   std::wstring m_sOldData;
 };

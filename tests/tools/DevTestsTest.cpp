@@ -39,7 +39,7 @@ TEST_F(DevTestsTest, GuidTextAndScreenshotName) {
   EXPECT_EQ(text.substr(0, 48), L"{ 0x0123ABCD, 0x4567, 0x89EF, { 0x01, 0x23, 0x45");
   EXPECT_EQ(text.substr(text.size() - 41), L" | {0123ABCD-4567-89EF-0123-456789ABCDEF}");
   EXPECT_EQ(tScreenshotName(wxDateTime(2, wxDateTime::Mar, 2025, 14, 5, 9)),
-            g_sAppName + L"_screenshot_2025-03-02 14h05-09.png");
+            g_AppFolders.sAppName + L"_screenshot_2025-03-02 14h05-09.png");
 }
 
 TEST_F(DevTestsTest, RandomMutatorAddsBelowElementsAndStopsWithNothingToPick) {

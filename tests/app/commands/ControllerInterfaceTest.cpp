@@ -84,8 +84,8 @@ TEST_F(ControllerInterfaceTest, FlagsAndUserSettings) {
   struct Flag {
     const char* method;
     bool* flag;
-  } flags[] = {{"ToggleBenchmarkInfo", &g_bShowBenchmarkInfo},
-               {"ToggleDebugInfo", &g_bShowDebugInfo},
+  } flags[] = {{"ToggleBenchmarkInfo", &g_DebugSwitches.bShowBenchmarkInfo},
+               {"ToggleDebugInfo", &g_DebugSwitches.bShowDebugInfo},
                {"ToggleRepairDupIDsOnSave", &tApp()->Switches().bRepairDupIDsOnSave},
                {"ToggleNoUpdateTimestamps", &tApp()->Switches().bAdminNoUpdateTimestamps},
                {"ToggleAllowAddChildWithNoChildRelation", &tsSuperuserSettings::bAllowAddChildWithNoChildRelation}};

@@ -23,13 +23,13 @@ class CatalogFixture : public ::testing::Test {
     WriteFile(m_dir.file("shipped/Deutsch.lang"), "GREETING\tHallo\n");
     WriteFile(m_dir.file("user/b.lang"), "GREETING\tB\n");
     WriteFile(m_dir.file("user/a.lang"), "GREETING\tA\n");
-    g_sCatalogFolder = tFromUTF8(m_dir.file("shipped/"));
-    g_sCatalogFolderUser = tFromUTF8(m_dir.file("user"));
+    g_Catalogs.sFolder = tFromUTF8(m_dir.file("shipped/"));
+    g_Catalogs.sFolderUser = tFromUTF8(m_dir.file("user"));
   }
   void TearDown() override {
-    g_sCatalogFolder.clear();
-    g_sCatalogFolderUser.clear();
-    g_sCatalogChosen.clear();
+    g_Catalogs.sFolder.clear();
+    g_Catalogs.sFolderUser.clear();
+    g_Catalogs.sChosen.clear();
     g_LocEngine.Clear();
   }
   // Chooses a catalog through the setting and loads as start-up does.
@@ -61,28 +61,28 @@ TEST_F(CatalogFixture, ChosenCatalogFallbacks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(tToUTF8(c.setting));
     Start(c.setting);
-    EXPECT_EQ(g_sCatalogChosen, c.chosen);
+    EXPECT_EQ(g_Catalogs.sChosen, c.chosen);
     EXPECT_EQ(tToUTF8(g_LocEngine.FindTranslation("GREETING")), c.greeting);
     EXPECT_EQ(g_LocEngine.FindTranslation("FAREWELL"), L"Bye") << "English stays underneath";
   }
-  EXPECT_EQ(tChosenCatalogFile(L"english", g_sCatalogFolder), L"");
+  EXPECT_EQ(tChosenCatalogFile(L"english", g_Catalogs.sFolder), L"");
 }
 
 TEST_F(CatalogFixture, ListsOfShippedAndUserCatalogs) {
   tLocalisationInit();
-  EXPECT_EQ(g_aCatalogNames, (std::vector<std::wstring>{L"Deutsch", L"English"}));
-  EXPECT_EQ(g_aUserCatalogs,
+  EXPECT_EQ(g_Catalogs.aNames, (std::vector<std::wstring>{L"Deutsch", L"English"}));
+  EXPECT_EQ(g_Catalogs.aUserCatalogs,
             (std::vector<std::wstring>{tFromUTF8(m_dir.file("user/a.lang")), tFromUTF8(m_dir.file("user/b.lang"))}));
   {
     ScopedMemoryConfig cfg;
-    g_sCatalogChosen = L"Deutsch";
+    g_Catalogs.sChosen = L"Deutsch";
     tLocalisationSaveSettings();
     wxString stored;
     EXPECT_TRUE(cfg->Read(L"/Localisation/CatalogFile", &stored));
     EXPECT_EQ(stored, "Deutsch");
   }
   tLocalisationDone();
-  EXPECT_TRUE(g_aCatalogNames.empty() && g_aUserCatalogs.empty());
+  EXPECT_TRUE(g_Catalogs.aNames.empty() && g_Catalogs.aUserCatalogs.empty());
 }
 
 TEST(MessagePrompt, LoggedWithoutUserInteraction) {

@@ -25,7 +25,7 @@ TEST(AppFolders, PortableLayoutTakesTheParentOnlyWhenOnlyItHasData) {
   EXPECT_EQ(f.sDataPath, root + L"Data/");
   EXPECT_EQ(f.sAppDataPath, root + L"Data/Nomyra/");
   EXPECT_EQ(f.sLibDataPath, f.sDataPath) << "no LibraryData: library data is the data folder";
-  EXPECT_EQ(f.sAppPathFull, tFromUTF8(t.file("inst/bin/")));
+  EXPECT_EQ(f.sExecPath, tFromUTF8(t.file("inst/bin/")));
 
   MakeDir(t.file("LibraryData"));
   EXPECT_EQ(tComputeAppFolders(tFromUTF8(t.file("inst/bin"))).sLibDataPath, root + L"../LibraryData/");

@@ -16,13 +16,13 @@ namespace {
 class OptionsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_sAppPath = tFromUTF8(m_app.path()) + L"/";
-    g_sDataPath = g_sAppPath + L"Data/";
+    g_AppFolders.sAppPath = tFromUTF8(m_app.path()) + L"/";
+    g_AppFolders.sDataPath = g_AppFolders.sAppPath + L"Data/";
     g_Options = COptions();
   }
   void TearDown() override {
-    g_sAppPath.clear();
-    g_sDataPath.clear();
+    g_AppFolders.sAppPath.clear();
+    g_AppFolders.sDataPath.clear();
   }
   TempDir m_app;
   ScopedEnv m_home{"HOME", m_app.file("home")};

@@ -138,7 +138,7 @@ TEST_F(tcReportsTest, AFatalErrorShowsTheCrashMessageAndWhereItsErrorLogIs) {
   tHandleFatalException();
   ASSERT_EQ(window->shown, 1);
   EXPECT_TRUE(window->fatal);
-  EXPECT_EQ(window->caption, g_sAppName + L" - Fatal Error Report");
+  EXPECT_EQ(window->caption, g_AppFolders.sAppName + L" - Fatal Error Report");
   EXPECT_EQ(window->text.rfind(g_LocEngine.FindTranslation("APPLICATION_CRASH_MESSAGE"), 0), 0u) << window->text;
   const std::wstring lead = L"saved as:\n";
   const size_t at = window->text.find(lead);

@@ -14,14 +14,14 @@ namespace {
 class PageHeaderTest : public testing::Test {
  protected:
   void SetUp() override {
-    savedData = g_sDataPath;
-    savedName = g_sAppName;
-    g_sDataPath = L"/opt/nomyra data/";
-    g_sAppName = L"Nomyra";
+    savedData = g_AppFolders.sDataPath;
+    savedName = g_AppFolders.sAppName;
+    g_AppFolders.sDataPath = L"/opt/nomyra data/";
+    g_AppFolders.sAppName = L"Nomyra";
   }
   void TearDown() override {
-    g_sDataPath = savedData;
-    g_sAppName = savedName;
+    g_AppFolders.sDataPath = savedData;
+    g_AppFolders.sAppName = savedName;
   }
   std::wstring savedData, savedName;
 };

@@ -111,7 +111,7 @@ class XMLEditorTest : public ::testing::Test {
 };
 
 TEST_F(XMLEditorTest, ShowsTheNodeWithHiddenIDs) {
-  g_bShowIDs = false;
+  g_DebugSwitches.bShowIDs = false;
   editor->SetEditNode(d.entry, 1);
   const std::wstring id = std::to_wstring(d.notes->GetID());
   EXPECT_EQ(editor->GetWholeText(), L"<Notes id=\"" + id + L"\">old</Notes>");

@@ -122,17 +122,17 @@ TEST(AppContext, BackgroundProcessingIsProcessWide) {
 }
 
 TEST(AppContext, AppNameFallsBackToTheFolderGlobal) {
-  const std::wstring saved = g_sAppName;
+  const std::wstring saved = g_AppFolders.sAppName;
   tcApplication::SetAppName(L"");
-  g_sAppName = L"FromFolders";
+  g_AppFolders.sAppName = L"FromFolders";
   EXPECT_EQ(tcApplication::GetAppName(), L"FromFolders");
   tcApplication::SetAppName(L"Nomyra");
-  g_sAppName = L"Changed";
+  g_AppFolders.sAppName = L"Changed";
   EXPECT_EQ(tcApp::GetAppName(), L"Nomyra");
   EXPECT_EQ(tApp()->GetAppName(), L"Nomyra");
   tcApplication::SetAppName(L"");
   EXPECT_EQ(tcApp::GetAppName(), L"Changed");
-  g_sAppName = saved;
+  g_AppFolders.sAppName = saved;
 }
 
 TEST(ScriptContext, ScopeRestoresNestedValues) {

@@ -120,9 +120,9 @@ TEST(DebugScopeTest, ChainIsPerThreadAndSkipsPausedScopes) {
   tcDebugInfo a("CFrame::Open");
   {
     tcDebugContext b(std::wstring(L"Lädt"));
-    ++g_uPauseDebugContexts;
+    ++g_DebugSwitches.uPauseDebugContexts;
     tcDebugInfo skipped("Parser::Parse");
-    --g_uPauseDebugContexts;
+    --g_DebugSwitches.uPauseDebugContexts;
     tcDebugInfo c("CSection::Fill");
     EXPECT_EQ(tDebugContextString(), L"CFrame::Open > Lädt > CSection::Fill");
     std::wstring other;

@@ -80,16 +80,16 @@ TEST_F(DlgAdminTest, AnalysesRepairsAndSavesItsReport) {
   EXPECT_EQ(admin->GetPages().Report(), testsupport::ReadFile(tToUTF8(path)));
 
   // The switches, and both off once the window goes.
-  const bool ids = g_bShowIDs;
+  const bool ids = g_DebugSwitches.bShowIDs;
   Click(AdminId(ID_ADMIN_SHOW_IDS), 1);
   Click(AdminId(ID_ADMIN_ADVANCED), 1);
-  EXPECT_NE(ids, g_bShowIDs);
+  EXPECT_NE(ids, g_DebugSwitches.bShowIDs);
   EXPECT_TRUE(tApp()->Switches().bAdminFeaturesEnabled);
   frame->Show();
   Command(kEditFind);  // closes the administration window
   EXPECT_EQ(nullptr, frame->GetAdminDialog());
   EXPECT_TRUE(uitest::PumpUntil([] { return !tApp()->Switches().bAdminFeaturesEnabled; }, 30000)) << "the window was not destroyed";
-  EXPECT_FALSE(g_bShowIDs);
+  EXPECT_FALSE(g_DebugSwitches.bShowIDs);
 }
 
 }  // namespace

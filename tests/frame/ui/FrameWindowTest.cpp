@@ -319,10 +319,10 @@ TEST_F(FrameWindowTest, NoInteractionOnlyInsideOpenDocument) {
 TEST_F(FrameWindowTest, TitleAndStatusBarFollowTheDocument) {
   ASSERT_NE(frame->GetStatusBar(), nullptr);
   EXPECT_EQ(3, frame->GetStatusBar()->GetFieldsCount());
-  EXPECT_EQ(wxString(g_sAppName), frame->GetTitle());
+  EXPECT_EQ(wxString(g_AppFolders.sAppName), frame->GetTitle());
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
-  EXPECT_EQ(wxString(g_sAppName + L" - [" + frame->GetDatasourceName() + L"]"), frame->GetTitle());
+  EXPECT_EQ(wxString(g_AppFolders.sAppName + L" - [" + frame->GetDatasourceName() + L"]"), frame->GetTitle());
   frame->Status().UpdateStatusBar2();
   // The entry counts, but no word count, server or cache yet.
   EXPECT_FALSE(tEntryCountsText(g_pDoc).empty());

@@ -35,16 +35,16 @@ class MultiDocStoryTest : public FrameTestFixture {
   void SetUp() override {
     FrameTestFixture::SetUp();
     // The pictures of the buttons and tools come from the data folders.
-    m_savedData = g_sDataPath;
-    m_savedAppData = g_sAppDataPath;
-    g_sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
-    g_sAppDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/");
+    m_savedData = g_AppFolders.sDataPath;
+    m_savedAppData = g_AppFolders.sAppDataPath;
+    g_AppFolders.sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
+    g_AppFolders.sAppDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/");
   }
   void TearDown() override {
     FrameTestFixture::TearDown();
     g_MultiDocumentManager.Clear();
-    g_sDataPath = m_savedData;
-    g_sAppDataPath = m_savedAppData;
+    g_AppFolders.sDataPath = m_savedData;
+    g_AppFolders.sAppDataPath = m_savedAppData;
   }
   std::wstring m_savedData, m_savedAppData;
   CSection* Window() { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }

@@ -61,12 +61,12 @@ TEST_F(StartPageTest, ShownWithoutDocumentAndARecentLinkOpensTheSample) {
   {
     // As the installed program shows it: with the shipped style sheet and
     // pictures.
-    const std::wstring dataPath = g_sDataPath;
-    g_sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
+    const std::wstring dataPath = g_AppFolders.sDataPath;
+    g_AppFolders.sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
     frame->ShowStartPage();
     EXPECT_NE(std::string::npos, page->GetPage().find(".navbar"));
     uitest::Screenshot(frame, "start-page.png");
-    g_sDataPath = dataPath;
+    g_AppFolders.sDataPath = dataPath;
   }
 
   frame->Documents().GetMRU()->AddFile(L"zvdict|" + sample);

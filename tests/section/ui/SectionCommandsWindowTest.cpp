@@ -194,8 +194,8 @@ TEST(SectionCommands, BilingualListOnlyWithTwoSections) {
 }
 
 TEST(SectionCommands, TabAndButtonImagesFromTheDataFolder) {
-  const std::wstring old = g_sDataPath;
-  g_sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
+  const std::wstring old = g_AppFolders.sDataPath;
+  g_AppFolders.sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
   {
     DictWindow t({L"ant"});
     wxNotebook* nb = t.w->GetNotebook();
@@ -208,12 +208,12 @@ TEST(SectionCommands, TabAndButtonImagesFromTheDataFolder) {
     }
   }
   // Without the files the tabs and buttons have no images.
-  g_sDataPath = L"/nonexistent/";
+  g_AppFolders.sDataPath = L"/nonexistent/";
   {
     DictWindow t({L"ant"});
     EXPECT_EQ(t.w->GetNotebook()->GetPageImage(0), -1);
   }
-  g_sDataPath = old;
+  g_AppFolders.sDataPath = old;
 }
 
 // The user opens the sample termbase, tags a range of entries, inverts the

@@ -32,9 +32,9 @@ const auto* const g_envStatisticsWindowTest = ::testing::AddGlobalTestEnvironmen
 
 TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   struct DataFolder {
-    std::wstring old = g_sDataPath;
-    DataFolder() { g_sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/"); }
-    ~DataFolder() { g_sDataPath = old; }
+    std::wstring old = g_AppFolders.sDataPath;
+    DataFolder() { g_AppFolders.sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/"); }
+    ~DataFolder() { g_AppFolders.sDataPath = old; }
   } data;
   wxLog* oldLog = wxLog::SetActiveTarget(new wxLogStderr);
   tsSampleInMainWindow sample;

@@ -28,11 +28,11 @@ class UserStatsWindowTest : public FrameTestFixture {
  protected:
   void SetUp() override {
     FrameTestFixture::SetUp();
-    m_sOldData = g_sDataPath;
-    g_sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
+    m_sOldData = g_AppFolders.sDataPath;
+    g_AppFolders.sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
   }
   void TearDown() override {
-    g_sDataPath = m_sOldData;
+    g_AppFolders.sDataPath = m_sOldData;
     FrameTestFixture::TearDown();
   }
   std::wstring m_sOldData;

@@ -25,8 +25,8 @@ class LocaliseEditorTest : public ::testing::Test {
     std::filesystem::create_directories(m_dir.file("user"));
     WriteFile(m_dir.file("shipped/English.lang"), "KEY_ONE\tOne\nKEY_TWO\tTwo\\nlines\nKEY_THREE\tThree\n");
     WriteFile(m_dir.file("shipped/Cymraeg.lang"), "KEY_ONE\tUn\n");
-    g_sCatalogFolder = tFromUTF8(m_dir.file("shipped/"));
-    g_sCatalogFolderUser = tFromUTF8(m_dir.file("user"));
+    g_Catalogs.sFolder = tFromUTF8(m_dir.file("shipped/"));
+    g_Catalogs.sFolderUser = tFromUTF8(m_dir.file("user"));
     m_frame = new wxFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(900, 600));
     m_services.messages->answer = wxOK;
   }
@@ -37,7 +37,7 @@ class LocaliseEditorTest : public ::testing::Test {
     }
     m_frame->Destroy();
     wxTheApp->ProcessIdle();
-    g_sCatalogChosen.clear();
+    g_Catalogs.sChosen.clear();
   }
   void Select(CDlgLocalise* dlg, long row) {
     wxListEvent ev(wxEVT_LIST_ITEM_SELECTED, CDlgLocalise::Id(CDlgLocalise::ID_LIST));
@@ -58,7 +58,7 @@ class LocaliseEditorTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(LocaliseEditorTest, ListsEntriesAndEditsTheSelectedTranslation) {
-  g_sCatalogChosen = L"Cymraeg";
+  g_Catalogs.sChosen = L"Cymraeg";
   CDlgLocalise* dlg = tOpenLocalisationEditor(m_frame, false);
   ASSERT_TRUE(dlg);
   EXPECT_EQ(dlg->GetSize(), wxSize(900 * 2 / 3 + 20, 600 * 2 / 3 + 20));
@@ -90,11 +90,11 @@ TEST_F(LocaliseEditorTest, ListsEntriesAndEditsTheSelectedTranslation) {
   EXPECT_TRUE(m_services.messages->shown.empty());
   EXPECT_EQ(dlg->GetTitle(), "Localisation Editor - Cymraeg");
   EXPECT_NE(ReadFile(m_dir.file("shipped/Cymraeg.lang")).find("KEY_TWO\tDau\\nlinell"), std::string::npos);
-  EXPECT_EQ(g_sCatalogChosen, L"Cymraeg");
+  EXPECT_EQ(g_Catalogs.sChosen, L"Cymraeg");
 }
 
 TEST_F(LocaliseEditorTest, RefusesToOverwriteEnglishAndKeepsTheEditsWhenSaveAsIsCancelled) {
-  g_sCatalogChosen = L"English";
+  g_Catalogs.sChosen = L"English";
   const std::string english = ReadFile(m_dir.file("shipped/English.lang"));
   CDlgLocalise* dlg = tOpenLocalisationEditor(m_frame, false);
   Select(dlg, 0);
@@ -124,7 +124,7 @@ TEST_F(LocaliseEditorTest, RefusesToOverwriteEnglishAndKeepsTheEditsWhenSaveAsIs
 }
 
 TEST_F(LocaliseEditorTest, NewCatalogStartsEmptyAndNoDiscards) {
-  g_sCatalogChosen = L"Cymraeg";
+  g_Catalogs.sChosen = L"Cymraeg";
   CDlgLocalise* dlg = tOpenLocalisationEditor(m_frame, true);
   EXPECT_EQ(dlg->GetTitle(), "Localisation Editor - ");
   EXPECT_EQ(dlg->GetList()->GetItemText(0, 2), "");

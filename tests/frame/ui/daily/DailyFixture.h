@@ -45,10 +45,10 @@ class BoxLog : public wxLog {
 class DailyFixture : public FrameTestFixture {
  protected:
   void SetUp() override {
-    m_savedData = g_sDataPath;
-    m_savedAppData = g_sAppDataPath;
-    g_sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
-    g_sAppDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/");
+    m_savedData = g_AppFolders.sDataPath;
+    m_savedAppData = g_AppFolders.sAppDataPath;
+    g_AppFolders.sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
+    g_AppFolders.sAppDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/");
     FrameTestFixture::SetUp();
     frame->SetSize(0, 0, 1200, 860);
     m_oldLog = wxLog::SetActiveTarget(&log);
@@ -56,8 +56,8 @@ class DailyFixture : public FrameTestFixture {
   void TearDown() override {
     wxLog::SetActiveTarget(m_oldLog);
     FrameTestFixture::TearDown();
-    g_sDataPath = m_savedData;
-    g_sAppDataPath = m_savedAppData;
+    g_AppFolders.sDataPath = m_savedData;
+    g_AppFolders.sAppDataPath = m_savedAppData;
   }
 
   // A file of DailyFiles.h in the test's folder.

@@ -21,9 +21,9 @@ tcProperties* tAppProperties() { return &AppPropertiesStore(); }
 bool tLoadAppProperties(tcProperties* props, const wxString& path) {
   if (!props) return false;
   int encoding = 0;
-  FILE* f = tOpenTextFile(path.ToStdWstring(), encoding, g_nEncoding);
+  FILE* f = tOpenTextFile(path.ToStdWstring(), encoding, kwDEFAULT_ENCODING);
   if (!f) return false;
-  tcTextFileLineReader reader(f, encoding, g_nEncoding);
+  tcTextFileLineReader reader(f, encoding, kwDEFAULT_ENCODING);
   tcStrBufManager buf(65536);
   while (buf.szBuf && reader.ReadLineIntoStr(buf)) {
     std::wstring line(buf.szBuf);

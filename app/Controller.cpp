@@ -28,7 +28,6 @@
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/io/CheckoutController.h"
 
-tcInterface* g_pControllerInterface = nullptr;
 
 namespace {
 
@@ -126,6 +125,8 @@ void tCopySectionNames() {
 
 void tSetController(CController* controller) { g_pController = controller; }
 
+tcFilterParser* tControllerParserAnalyzer() { return g_pController ? g_pController->ParserAnalyzer().Get() : nullptr; }
+
 void tCharacterToolSize(int frameWidth, int& width, int& height) {
   const int base = frameWidth * 7 / 10;
   const int w = std::min(std::max(base, 200), 1200);
@@ -140,7 +141,6 @@ CController::CController() {
 }
 
 CController::~CController() {
-  g_pControllerInterface = nullptr;
   tcInterfaceRegistry::UnregisterNamedInterface("controller");
   delete m_pInterface;
   m_pInterface = nullptr;
@@ -155,7 +155,6 @@ void CController::ControllerInit(bool flag) {
   if (m_pFrame) tAssert(__FILE__, __LINE__, "m_pFrame==NULL");
   m_bFlag = flag;
   m_pDocManager = new CDocumentManager;
-  g_pControllerInterface = m_pInterface;
   for (const char* name : kInterfaceNames) {
     tcInterface* iface = new tcInterfaceStandIn(name);
     tcInterfaceRegistry::RegisterNamedInterface(name, iface);
@@ -188,7 +187,6 @@ void CController::ControllerDone() {
     delete it->second;
   }
   m_aInterfaces.clear();
-  g_pControllerInterface = nullptr;
   delete m_pDocManager;
   m_pDocManager = nullptr;
 }

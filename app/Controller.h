@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/SubtreeStats.h"
+#include "common/ParserMatches.h"
+
 class tcCheckoutController;
 class tcDocument;
 class tcInterface;
@@ -40,6 +43,13 @@ class CController {
   void ControllerFrameInit(CFrameWindowBase* frame) { m_pFrame = frame; }
 
   CDocumentManager* GetDocumentManager() const { return m_pDocManager; }
+  // The controller's command interface ("controller"), between
+  // ControllerInit and ControllerDone; null outside.
+  tcInterface* GetInterface() const { return m_pDocManager ? m_pInterface : nullptr; }
+  // The subtree statistics of the program and the shapes of their last run.
+  tcSubtreeStats& SubtreeStats() { return m_SubtreeStats; }
+  // The program's parser analyzer ("FilterParserMatches").
+  tcParserAnalyzer& ParserAnalyzer() { return m_ParserAnalyzer; }
   // Null when the document has none.
   CDocController* GetDocController(tcDocument* doc) const;
   int GetNumDocControllers() const { return (int)m_DocControllers.size(); }
@@ -90,6 +100,8 @@ class CController {
   void RemoveCheckoutController(tcDocument* doc);
 
   tcInterface* m_pInterface = nullptr;
+  tcSubtreeStats m_SubtreeStats;
+  tcParserAnalyzer m_ParserAnalyzer;
   CFrameWindowBase* m_pFrame = nullptr;
   CDocumentManager* m_pDocManager = nullptr;
   bool m_bFlag = false;
@@ -105,8 +117,9 @@ void tSetController(CController* controller);
 // Copies the names of the current document's sections to the clipboard, one
 // per line ending in CR LF; nothing without a document.
 void tCopySectionNames();
-// The controller's command interface while the controller is initialised.
-extern tcInterface* g_pControllerInterface;
+// The controller's parser analyzer filter, or null (no controller, or none
+// loaded).
+tcFilterParser* tControllerParserAnalyzer();
 
 // The application's part: creates the controller, initialises it, declares
 // the preferences into store and publishes it (tController). Returns it.

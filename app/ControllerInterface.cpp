@@ -72,16 +72,22 @@ bool tcInterfaceController::ICallMethod(const char* method, const std::vector<st
     return true;
   }
   if (tIs(method, "SimilarSubtreeStats") || tIs(method, "SimilarSubtreeStatsFiltered")) {
-    if (tcNode* node = NodeParam(params, 0)) tSimilarSubtreeStats(node, tIs(method, "SimilarSubtreeStatsFiltered"));
+    CController* c = m_pController ? m_pController : tController();
+    if (tcNode* node = NodeParam(params, 0); node && c)
+      c->SubtreeStats().Run(node, tIs(method, "SimilarSubtreeStatsFiltered"));
     return true;
   }
   if (tIs(method, "FilterParserMatches")) {
     tcDocument* doc = DocParam(params, 1);
-    if (doc) tFilterParserMatches(params[0], doc, NodeParam(params, 2), params.size() > 3 ? params[3] : std::wstring());
+    CController* c = m_pController ? m_pController : tController();
+    if (doc && c)
+      tFilterParserMatches(c->ParserAnalyzer(), params[0], doc, NodeParam(params, 2),
+                           params.size() > 3 ? params[3] : std::wstring());
     return true;
   }
   if (tIs(method, "ReloadParserAnalyzerRules")) {
-    tReloadParserAnalyzerRules(DocParam(params, 0));
+    CController* c = m_pController ? m_pController : tController();
+    if (c) tReloadParserAnalyzerRules(c->ParserAnalyzer(), DocParam(params, 0));
     return true;
   }
   if (tIs(method, "ShowHelp")) {

@@ -24,7 +24,6 @@ const tGUID UI_ID_DEFAULT = GuidFrom(L"{38176E56-80D8-4C0B-B26C-15DDD51FFE7A}");
 const tGUID UI_ID_TREE = GuidFrom(L"{825E9258-FFF0-43A2-87C0-1A01B61D1181}");
 const tGUID UI_ID_ENTRYLIST = GuidFrom(L"{AD417CC4-3DC0-4939-9B0A-2F59508A4F72}");
 
-std::vector<UseFontsEntry> g_aUseFonts;
 
 void COptions::AddUIItem(const tGUID& id, const std::wstring& group, const std::wstring& szName,
                          const std::wstring& face, float size) {
@@ -145,9 +144,9 @@ void COptions::BuildUIItems() {
 bool tLoadUseFontsFile(const std::wstring& path, std::vector<UseFontsEntry>& out) {
   if (!tFileExists(path)) return false;
   int encoding = 0;
-  FILE* f = tOpenTextFile(path, encoding, g_nEncoding);
+  FILE* f = tOpenTextFile(path, encoding, kwDEFAULT_ENCODING);
   if (!f) return false;
-  tcTextFileLineReader reader(f, encoding, g_nEncoding);
+  tcTextFileLineReader reader(f, encoding, kwDEFAULT_ENCODING);
   tcStrBufManager buf(65536);
   std::vector<std::wstring> fields;
   while (buf.szBuf && reader.ReadLineIntoStr(buf)) {
@@ -158,7 +157,7 @@ bool tLoadUseFontsFile(const std::wstring& path, std::vector<UseFontsEntry>& out
   return true;
 }
 
-void LoadUseFonts() {
+void LoadUseFonts(std::vector<UseFontsEntry>& out) {
   std::wstring path = g_AppFolders.sAppPath;
   tStrPathAppend(path, L"Fonts.txt");
   if (!tFileExists(path)) {
@@ -166,7 +165,7 @@ void LoadUseFonts() {
     return;
   }
   tcLog::Log(L"Loading optional Fonts.txt that allows different fonts to be used under Attributes (F1)");
-  tLoadUseFontsFile(path, g_aUseFonts);
+  tLoadUseFontsFile(path, out);
 }
 
 std::wstring tFindUseFontFace(const std::vector<UseFontsEntry>& rows, const std::wstring& sectionValue,

@@ -25,11 +25,11 @@ struct UseFontsEntry {
   std::wstring sField;
   std::wstring sFace;
 };
-extern std::vector<UseFontsEntry> g_aUseFonts;
 
-// Reads "Fonts.txt" from the application folder into g_aUseFonts (lines of
-// exactly three comma-separated fields, double quotes allowed).
-void LoadUseFonts();
+// Reads "Fonts.txt" from the application folder into out (lines of exactly
+// three comma-separated fields, double quotes allowed); the options hold the
+// program's rows (COptions::m_aUseFonts).
+void LoadUseFonts(std::vector<UseFontsEntry>& out);
 // The same from a given file; false when it doesn't exist or can't be opened.
 bool tLoadUseFontsFile(const std::wstring& path, std::vector<UseFontsEntry>& out);
 // The face for attribute attr of element elem in a section whose section

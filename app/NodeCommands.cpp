@@ -221,13 +221,9 @@ void tRegisterNodeCommandInterfaces() {
   tcInterfaceRegistry::RegisterNamedInterface("NodeCommand", s_pNodeCommand);
   tcInterfaceRegistry::RegisterNamedInterface("NodeAction", s_pNodeAction);
   tRegisterNodeStatsInterface();
-  tInstallSubtreeStatsHandlers();
-  tInstallParserSearchHandlers();
 }
 
 void tUnregisterNodeCommandInterfaces() {
-  tRemoveParserSearchHandlers();
-  tRemoveSubtreeStatsHandlers();
   tUnregisterNodeStatsInterface();
   if (s_pNodeCommand) tcInterfaceRegistry::UnregisterNamedInterface("NodeCommand");
   if (s_pNodeAction) tcInterfaceRegistry::UnregisterNamedInterface("NodeAction");

@@ -22,6 +22,9 @@ class COptions {
   bool DoAutomaticBackups = true;
   std::vector<KeyboardShortcut> m_aShortcuts;
   std::vector<UIConfigItem> m_aUIConfig;
+  // The optional "Fonts.txt" rows: faces for fields of the attributes
+  // window by section (read once at start, LoadUseFonts).
+  std::vector<UseFontsEntry> m_aUseFonts;
   bool EnableRAYT = true;
   std::vector<RAYTEntry> m_aRAYT;
   bool UseColoursInAttributesWindow = true;

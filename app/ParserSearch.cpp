@@ -151,7 +151,8 @@ tcFilterParser* MakeFilter(const std::wstring& mode, tcNode* node) {
 
 }  // namespace
 
-void tFilterParserMatches(const std::wstring& mode, tcDocument* doc, tcNode* node, const std::wstring& source) {
+void tFilterParserMatches(tcParserAnalyzer& analyzer, const std::wstring& mode, tcDocument* doc, tcNode* node,
+                          const std::wstring& source) {
   if (!doc) return;
   std::wstring text, path;
   if (source == L"UseDialog") {
@@ -166,33 +167,17 @@ void tFilterParserMatches(const std::wstring& mode, tcDocument* doc, tcNode* nod
   }
   const bool analyzerOnly = source == L"NoFilterAnalyzerOnly";
   std::unique_ptr<tcFilterParser> filter(analyzerOnly ? nullptr : MakeFilter(mode, node));
-  delete g_pParserAnalyzer;
-  g_pParserAnalyzer = MakeFilter(mode, node);
-  g_ParserAnalyzerMatchCache.clear();
-  g_ParserAnalyzerFailCache.clear();
-  g_sParserAnalyzerRulesFile = path;
+  analyzer.Set(std::unique_ptr<tcFilterParser>(MakeFilter(mode, node)), path);
   if (filter && !LoadInto(filter.get(), doc, text, path, L"PARSE-RULES-PREP-ERROR:")) return;
-  if (!LoadInto(g_pParserAnalyzer, doc, text, path, L"PARSE-RULES-ERROR:")) return;
+  if (!LoadInto(analyzer.Get(), doc, text, path, L"PARSE-RULES-ERROR:")) return;
   if (filter && tService<tiSectionWindows>().TakeFilter(filter.get())) filter.release();
 }
 
-void tReloadParserAnalyzerRules(tcDocument* doc) {
-  g_ParserAnalyzerMatchCache.clear();
-  g_ParserAnalyzerFailCache.clear();
-  if (g_sParserAnalyzerRulesFile.empty() || !g_pParserAnalyzer) return;
-  g_pParserAnalyzer->GetParser()->Reset();
-  g_pParserAnalyzer->IMPORTANTOnRulesLoaded();
-  if (LoadInto(g_pParserAnalyzer, doc, std::wstring(), g_sParserAnalyzerRulesFile, L"PARSE-RULES-ERROR:"))
-    g_pParserAnalyzer->IMPORTANTOnRulesLoaded();
+void tReloadParserAnalyzerRules(tcParserAnalyzer& analyzer, tcDocument* doc) {
+  tcFilterParser* filter = analyzer.Get();
+  if (analyzer.GetRulesFile().empty() || !filter) return;
+  filter->GetParser()->Reset();
+  filter->IMPORTANTOnRulesLoaded();
+  if (LoadInto(filter, doc, std::wstring(), analyzer.GetRulesFile(), L"PARSE-RULES-ERROR:"))
+    filter->IMPORTANTOnRulesLoaded();
 }
-
-static void ForgetAnalyzerOnDeleteDoc(tcEvent*, void*, void*, void*) {
-  delete g_pParserAnalyzer;
-  g_pParserAnalyzer = nullptr;
-  g_ParserAnalyzerMatchCache.clear();
-  g_ParserAnalyzerFailCache.clear();
-}
-
-void tInstallParserSearchHandlers() { Evt_DeleteDoc.AddHandler(&g_pParserAnalyzer, ForgetAnalyzerOnDeleteDoc); }
-
-void tRemoveParserSearchHandlers() { Evt_DeleteDoc.RemoveHandler(&g_pParserAnalyzer); }

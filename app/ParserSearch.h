@@ -26,10 +26,9 @@ void tWriteParserRuleLog(const std::wstring& folder, const std::vector<std::wstr
 // "UseDialog" the user types the rules into a form; the filter goes to the
 // selected section window (tiSectionWindows); the rule log goes to the
 // default documents folder.
-void tFilterParserMatches(const std::wstring& mode, tcDocument* doc, tcNode* node, const std::wstring& source);
-// "ReloadParserAnalyzerRules".
-void tReloadParserAnalyzerRules(tcDocument* doc);
-
-// Drops the analyzer and its caches when a document goes (Evt_DeleteDoc).
-void tInstallParserSearchHandlers();
-void tRemoveParserSearchHandlers();
+// The analyzer that also comes of the rules goes to analyzer.
+void tFilterParserMatches(tcParserAnalyzer& analyzer, const std::wstring& mode, tcDocument* doc, tcNode* node,
+                          const std::wstring& source);
+// "ReloadParserAnalyzerRules": the analyzer's rules file read again (nothing
+// for rules from the dialog).
+void tReloadParserAnalyzerRules(tcParserAnalyzer& analyzer, tcDocument* doc);

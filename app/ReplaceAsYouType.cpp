@@ -46,12 +46,12 @@ void COptions::LoadRAYTFile(const std::wstring& path) {
   if (path.empty()) return;
   kwLog(L"Loading replace-as-you-type file: \"%ls\"", path.c_str());
   int encoding = 0;
-  FILE* f = tFileExists(path) ? tOpenTextFile(path, encoding, g_nEncoding) : nullptr;
+  FILE* f = tFileExists(path) ? tOpenTextFile(path, encoding, kwDEFAULT_ENCODING) : nullptr;
   if (!f) {
     kwLogError(L"Failed to open replace-as-you-type file %ls", path.c_str());
     return;
   }
-  tcTextFileLineReader reader(f, encoding, g_nEncoding);
+  tcTextFileLineReader reader(f, encoding, kwDEFAULT_ENCODING);
   tcStrBufManager buf(65536);
   std::wstring section;
   RAYTEntry e;

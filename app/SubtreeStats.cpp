@@ -16,7 +16,6 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 
-std::vector<tsShapeCount> g_SubtreeShapes;
 
 tsSubtreeShape tBuildSubtreeShape(const tcNode* node) {
   tsSubtreeShape s;
@@ -188,7 +187,15 @@ void tFilterSimilar(const tcNode* node, bool child2) {
   if (!tService<tiSectionWindows>().TakeFilter(f)) delete f;
 }
 
-void tSimilarSubtreeStats(tcNode* node, bool filtered) {
+tcSubtreeStats::tcSubtreeStats() { Evt_DeleteDoc.AddHandler(this, &tcSubtreeStats::OnDeleteDoc); }
+
+tcSubtreeStats::~tcSubtreeStats() { Evt_DeleteDoc.RemoveHandler(this); }
+
+void tcSubtreeStats::OnDeleteDoc(tcEvent*, void* owner, void*, void*) {
+  static_cast<tcSubtreeStats*>(owner)->m_Shapes.clear();
+}
+
+void tcSubtreeStats::Run(tcNode* node, bool filtered) {
   tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
   if (!doc || !node->GetElement() || !node->IsElementNode()) return;
   if (tRequestLoadAll(nullptr, false) == 0) return;  // cancelled
@@ -196,7 +203,7 @@ void tSimilarSubtreeStats(tcNode* node, bool filtered) {
   const std::vector<tcNode*> nodes = tCollectSubtreeNodes(doc, node->GetElementTypeID(), filtered, passed, total);
   std::vector<tsShapeCount> rows = tCountSubtreeShapes(nodes);
   for (const tsShapeCount& r : rows) kwLog(L"%d\tTREE\t%ls", r.count, tShapeToString(r.shape).c_str());
-  g_SubtreeShapes = rows;
+  m_Shapes = rows;
   {
     std::wstring title = g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE");
     if (title.empty() || title == L"DLG_FILE_SELECTOUTPUTFILE") title = L"Choose a file";
@@ -208,11 +215,11 @@ void tSimilarSubtreeStats(tcNode* node, bool filtered) {
   tService<tiSectionWindows>().ShowPage(tSubtreeStatsPage(rows, filtered ? passed : -1, total));
 }
 
-void DoFilterTest(unsigned index, bool except) {
+void tcSubtreeStats::FilterTest(unsigned index, bool except) {
   tcLog::Log(L"DoFilterTest");
-  if (index >= g_SubtreeShapes.size()) return;
+  if (index >= m_Shapes.size()) return;
   // Each window gets its own copies: the shapes may be replaced later.
-  const std::vector<tsShapeCount> shapes = g_SubtreeShapes;
+  const std::vector<tsShapeCount> shapes = m_Shapes;
   tService<tiSectionWindows>().TakeFilterEach([shapes, index, except]() -> tcFilter* {
     if (!except) return new tcFilterSimilar(shapes[index].shape);
     auto* any = new tcFilterOr;
@@ -221,9 +228,3 @@ void DoFilterTest(unsigned index, bool except) {
     return any;
   });
 }
-
-static void ForgetShapesOnDeleteDoc(tcEvent*, void*, void*, void*) { g_SubtreeShapes.clear(); }
-
-void tInstallSubtreeStatsHandlers() { Evt_DeleteDoc.AddHandler(&g_SubtreeShapes, ForgetShapesOnDeleteDoc); }
-
-void tRemoveSubtreeStatsHandlers() { Evt_DeleteDoc.RemoveHandler(&g_SubtreeShapes); }

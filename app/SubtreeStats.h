@@ -11,6 +11,7 @@
 #include "fendcore/model/Node.h"
 
 class tcDocument;
+class tcEvent;
 
 struct tsSubtreeShape {
   tcNodeTypeDescriptor descriptor;
@@ -50,8 +51,6 @@ struct tsShapeCount {
   tsSubtreeShape shape;
   int count = 0;
 };
-// The shapes found by the last statistics run, in table order.
-extern std::vector<tsShapeCount> g_SubtreeShapes;
 
 // Counts the shapes of the nodes, sorted by shape order.
 std::vector<tsShapeCount> tCountSubtreeShapes(const std::vector<tcNode*>& nodes);
@@ -69,11 +68,27 @@ std::string tSubtreeStatsPage(const std::vector<tsShapeCount>& rows, int passed,
 
 // "FilterSimilar" / "FilterSimilarChild2".
 void tFilterSimilar(const tcNode* node, bool child2);
-// "SimilarSubtreeStats" / "SimilarSubtreeStatsFiltered".
-void tSimilarSubtreeStats(tcNode* node, bool filtered);
-// The page's "Filter" and "Filter-" links.
-void DoFilterTest(unsigned index, bool except);
 
-// Clears the analysis results when a document goes (Evt_DeleteDoc).
-void tInstallSubtreeStatsHandlers();
-void tRemoveSubtreeStatsHandlers();
+// The subtree statistics of one program: each run keeps the shapes it
+// found, in table order, for the page's filter links; a closed document
+// (Evt_DeleteDoc) leaves none behind. The controller holds the program's
+// one (CController::SubtreeStats()).
+class tcSubtreeStats {
+ public:
+  tcSubtreeStats();
+  ~tcSubtreeStats();
+  tcSubtreeStats(const tcSubtreeStats&) = delete;
+  tcSubtreeStats& operator=(const tcSubtreeStats&) = delete;
+
+  // "SimilarSubtreeStats" / "SimilarSubtreeStatsFiltered".
+  void Run(tcNode* node, bool filtered);
+  // The page's "Filter" and "Filter-" links: the shape at index (except:
+  // any other shape) as a filter for every section window.
+  void FilterTest(unsigned index, bool except);
+  // The shapes found by the last run.
+  const std::vector<tsShapeCount>& Shapes() const { return m_Shapes; }
+
+ private:
+  static void OnDeleteDoc(tcEvent* event, void* owner, void* p1, void* p2);
+  std::vector<tsShapeCount> m_Shapes;
+};

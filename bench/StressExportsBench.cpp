@@ -53,7 +53,7 @@ void BM_MonkeyExportText(benchmark::State& state) {
   Fixture& f = F();
   tApp()->AppSetDoc(&f.t->doc);
   std::srand(2);
-  for (auto _ : state) g_Monkey.ExportText();
+  for (auto _ : state) tStressRun().monkey.ExportText();
   tApp()->AppSetDoc(nullptr);
 }
 
@@ -67,7 +67,7 @@ void BM_MonkeyExportLemmaSigns(benchmark::State& state) {
   std::srand(3);
   for (auto _ : state) {
     SExportOptions o;
-    g_Monkey.RandomizeExportOptions(o);
+    tStressRun().monkey.RandomizeExportOptions(o);
     benchmark::DoNotOptimize(kwExportLemmaSigns(f.t->section, f.File("MonkeyDelmeTestExportLemmaSigns.txt"), o));
   }
 }
@@ -83,7 +83,7 @@ void BM_MonkeyExportIndex(benchmark::State& state) {
   std::srand(4);
   for (auto _ : state) {
     SExportOptions o;
-    g_Monkey.RandomizeExportOptions(o);
+    tStressRun().monkey.RandomizeExportOptions(o);
     benchmark::DoNotOptimize(kwExportLemmaSigns(f.t->section, f.File("MonkeyDelmeTestExportIndex.txt"), o));
   }
 }

@@ -6,14 +6,23 @@
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/search/Highlight.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/Node.h"
 
-tcFilterParser* g_pParserAnalyzer = nullptr;
-std::wstring g_sParserAnalyzerRulesFile;
-std::map<const tcNode*, bool> g_ParserAnalyzerMatchCache;
-std::map<const tcNode*, bool> g_ParserAnalyzerFailCache;
+tcParserAnalyzer::tcParserAnalyzer() { Evt_DeleteDoc.AddHandler(this, &tcParserAnalyzer::OnDeleteDoc); }
+
+tcParserAnalyzer::~tcParserAnalyzer() { Evt_DeleteDoc.RemoveHandler(this); }
+
+void tcParserAnalyzer::Set(std::unique_ptr<tcFilterParser> filter, const std::wstring& rulesFile) {
+  m_pFilter = std::move(filter);
+  m_sRulesFile = rulesFile;
+}
+
+void tcParserAnalyzer::OnDeleteDoc(tcEvent*, void* owner, void*, void*) {
+  static_cast<tcParserAnalyzer*>(owner)->m_pFilter.reset();
+}
 
 namespace {
 

@@ -1,29 +1,45 @@
 #pragma once
-// What the program-wide parser analyzer (the rule filter loaded by the
+// What the program's parser analyzer (the rule filter loaded by the
 // "FilterParserMatches" command) finds in the selected entry: the match
 // table, filled when an entry is selected and read by the entry tree and
 // the preview, and the preview's box that lists the matches and the
 // analyzer's action table. GUI thread only.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fendcore/filter/Parser.h"
 
 class tcEntry;
+class tcEvent;
 class tcNode;
 
 typedef std::map<const tcNode*, std::vector<tsMatch>> tParserMatchTable;
 
-// The analyzer (owned by the parser search that loads it), null at start
-// and after its document went.
-extern tcFilterParser* g_pParserAnalyzer;
-// The file the analyzer's rules were last taken from; empty after rules
-// from the dialog.
-extern std::wstring g_sParserAnalyzerRulesFile;
-// The analyzer's result caches, filled by its consumers.
-extern std::map<const tcNode*, bool> g_ParserAnalyzerMatchCache;
-extern std::map<const tcNode*, bool> g_ParserAnalyzerFailCache;
+// The program's parser analyzer: the rule filter the "FilterParserMatches"
+// command loads, with the file its rules were taken from. The controller
+// holds the program's one (CController::ParserAnalyzer()); any closed
+// document (Evt_DeleteDoc) drops the filter.
+class tcParserAnalyzer {
+ public:
+  tcParserAnalyzer();
+  ~tcParserAnalyzer();
+  tcParserAnalyzer(const tcParserAnalyzer&) = delete;
+  tcParserAnalyzer& operator=(const tcParserAnalyzer&) = delete;
+
+  // The filter, or null (none loaded, or its document went).
+  tcFilterParser* Get() const { return m_pFilter.get(); }
+  // Takes the filter over (null: none) with the file its rules come from
+  // (empty: rules typed into the dialog).
+  void Set(std::unique_ptr<tcFilterParser> filter, const std::wstring& rulesFile);
+  const std::wstring& GetRulesFile() const { return m_sRulesFile; }
+
+ private:
+  static void OnDeleteDoc(tcEvent* event, void* owner, void* p1, void* p2);
+  std::unique_ptr<tcFilterParser> m_pFilter;
+  std::wstring m_sRulesFile;
+};
 
 // The match table: node -> the matches of the parses that started there.
 tParserMatchTable& tParserAnalyzerMatches();

@@ -6,20 +6,13 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/work/Locks.h"
 
-bool g_bInRequestLoad = false;
-
 namespace {
-// Hands the flag to the background-processing lock once, at start-up.
-struct tsRegisterLoadAllFlag {
-  tsRegisterLoadAllFlag() { tcBackgroundProcessingLocker::SetLoadAllFlag(&g_bInRequestLoad); }
-} s_RegisterLoadAllFlag;
-
 // Sets the flag for the span of the IO call; the lock is taken after it and
 // released before it is cleared.
 class tcInRequestLoad {
  public:
-  tcInRequestLoad() { g_bInRequestLoad = true; }
-  ~tcInRequestLoad() { g_bInRequestLoad = false; }
+  tcInRequestLoad() { tApp()->SetInRequestLoad(true); }
+  ~tcInRequestLoad() { tApp()->SetInRequestLoad(false); }
 };
 
 bool LoadOne(tcIO* io, tcNode* entry, bool checkUpToDate, bool& invalidated) {
@@ -36,7 +29,7 @@ bool tRequestLoad(tcNode* entry) {
   tcIO* io = tApp()->GetCurrentIO();
   if (!io)
     return true;
-  if (g_bInRequestLoad) {
+  if (tApp()->IsInRequestLoad()) {
     kwLogVisibleWarning(L"tRequestLoad[All] re-entry occurred in tRequestLoad");
     return false;
   }
@@ -54,7 +47,7 @@ bool tRequestLoadSafe(tcNode* entry) {
   // Only the explicit protected stack, not the sections' selected entries.
   if (tApp()->tcAppContext::IsProtected(entry))
     return true;
-  if (g_bInRequestLoad) {
+  if (tApp()->IsInRequestLoad()) {
     kwLogVisibleWarning(L"tRequestLoad[All] re-entry occurred in tRequestLoad");
     return false;
   }
@@ -75,7 +68,7 @@ int tRequestLoadAll(tcLanguage* section, bool force, tcNode* node, bool* nodeInv
   tcIO* io = tApp()->GetCurrentIO();
   if (!io)
     return 1;
-  if (g_bInRequestLoad) {
+  if (tApp()->IsInRequestLoad()) {
     kwLogVisibleWarning(L"tRequestLoad[All] re-entry occurred");
     return -1;
   }

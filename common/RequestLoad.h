@@ -7,10 +7,9 @@
 class tcNode;
 class tcLanguage;
 
-// True from just before a request calls into the IO until just after it
-// returns. Registered as the background-processing lock's load-all flag, so
-// document operations can refuse while it is set; scripts may read and set it.
-extern bool g_bInRequestLoad;
+// From just before a request calls into the IO until just after it returns
+// the application context says so (tApp()->IsInRequestLoad()): document
+// operations refuse meanwhile, and a request refuses re-entry.
 
 // Loads one entry. False for null, on re-entry, when the IO fails or when
 // the load replaced the in-memory entry.

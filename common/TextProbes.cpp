@@ -14,7 +14,7 @@
 
 std::wstring tAutoDetectEncoding(const std::wstring& path) {
   int encoding = 0;
-  FILE* f = tOpenTextFile(path, encoding, g_nEncoding);
+  FILE* f = tOpenTextFile(path, encoding, kwDEFAULT_ENCODING);
   if (!f) return std::wstring();
   std::wstring name;
   // The reader stands past the byte-order mark, so a position above 0 means
@@ -44,7 +44,7 @@ std::wstring tAutoDetectEncoding(const std::wstring& path) {
 
 std::wstring tAutoDetectScript(const std::wstring& path, const std::wstring& encodingName) {
   const std::vector<tsUnicodeBlock>& table = tcUnicodeDatabase::GetBlockTable();
-  int encoding = tGetEncodingByName(encodingName, g_nEncoding);
+  int encoding = tGetEncodingByName(encodingName, kwDEFAULT_ENCODING);
   FILE* f = tOpenTextFile(path, encoding, encoding);
   if (!f) return std::wstring();
   std::wstring text;

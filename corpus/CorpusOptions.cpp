@@ -95,7 +95,7 @@ bool tGenerateWordlist(CCorpus* corpus, tCorpusWordList& out, int minCount) {
     if (progress.ShouldUpdate() && !progress.Update(n ? i * 1000 / n : 0, speed() + path)) return false;
     const int64_t size = tGetFileSize(path);
     bytesTotal += size > 0 ? static_cast<uint64_t>(size) : 0;
-    int enc = tGetEncodingByName(encName, g_nEncoding);
+    int enc = tGetEncodingByName(encName, kwDEFAULT_ENCODING);
     FILE* f = tOpenTextFile(path, enc, enc);
     if (!f) continue;
     counter.CountWordsStart(true);

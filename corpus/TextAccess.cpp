@@ -123,7 +123,7 @@ void GetTextAccess(tcCorpusTextReader& reader, CCorpus* corpus, tTEXT_HANDLE han
     reader.m_pCorpus = corpus;
     reader.m_idHandle = handle;
     reader.m_bRightToLeft = text->IsRightToLeft();
-    reader.m_nEncoding = tGetEncodingByName(text->GetEncodingName(), g_nEncoding);
+    reader.m_nEncoding = tGetEncodingByName(text->GetEncodingName(), kwDEFAULT_ENCODING);
     reader.m_sMIMEType = text->GetMIMEType();
     reader.m_sFilePath = text->GetFilePath();
     reader.m_sName = text->GetName();
@@ -170,7 +170,7 @@ void GetTextAccess(tcCorpusTextReader& reader, CCorpus* corpus, tTEXT_HANDLE han
     return;
   }
 
-  if (detect) reader.m_nEncoding = DetectEncoding(reader.m_sPathRead, g_nEncoding);
+  if (detect) reader.m_nEncoding = DetectEncoding(reader.m_sPathRead, kwDEFAULT_ENCODING);
   reader.m_pFileStream = new wxFFileInputStream(reader.m_sPathRead, wxT("rb"));
   if (!reader.m_pFileStream->IsOk()) {
     reader.m_asErrors.push_back(tStrFormat(L"Error opening file: %ls", reader.m_sPathRead.c_str()));

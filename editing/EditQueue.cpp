@@ -16,7 +16,6 @@
 #include "fendcore/model/Node.h"
 
 CEditController g_EditController;
-tcNode* g_pXMLEditNodeBeingParsed = nullptr;
 
 
 namespace {
@@ -28,7 +27,7 @@ const wchar_t* const kDeletedWarning =
     L"Warning: Edit control node deleted from inside edit handler, you may need to reselect the entry or node";
 }  // namespace
 
-int tParseEditText(tcNode* node, tcDocument* doc, const std::wstring& text, int firstChild, const char* docExpr) {
+int CEditController::ParseEditText(tcNode* node, tcDocument* doc, const std::wstring& text, int firstChild, const char* docExpr) {
   tcDocument* inDoc = tGetNodeDoc(node);
   if (!inDoc || inDoc != doc) {
     kwLogVisibleWarning(L"%ls", kOutsideDocWarning);
@@ -37,11 +36,10 @@ int tParseEditText(tcNode* node, tcDocument* doc, const std::wstring& text, int 
   }
   tcNodeSet alive;
   alive.AddNode(node);
-  tSoftAssert(g_pXMLEditNodeBeingParsed == nullptr, "ZVXMLEditor", __LINE__, "g_pXMLEditNodeBeingParsed==NULL",
-              nullptr);
-  g_pXMLEditNodeBeingParsed = node;
+  tSoftAssert(m_pNodeBeingParsed == nullptr, "ZVXMLEditor", __LINE__, "m_pNodeBeingParsed==NULL", nullptr);
+  m_pNodeBeingParsed = node;
   node->ParseXML(text, doc, firstChild, nullptr);
-  g_pXMLEditNodeBeingParsed = nullptr;
+  m_pNodeBeingParsed = nullptr;
   return alive.NodeInSet(node) ? 0 : 2;
 }
 
@@ -78,7 +76,7 @@ void CEditController::AddEditEvent(const EditEvent& event, int delay) {
 }
 
 void CEditController::ProcessQueue(int elapsedMs) {
-  if (m_bRunning || g_pXMLEditNodeBeingParsed) return;  // the edit waits for the next tick
+  if (m_bRunning || m_pNodeBeingParsed) return;  // the edit waits for the next tick
   DropDeadEvents();
   for (size_t i = 0; i < m_Events.size(); ++i) {
     m_Events[i].m_nDelay -= elapsedMs;
@@ -127,7 +125,7 @@ void CEditController::Clear() {
 void CEditController::DoEdit(const EditEvent& event) {
   tcNode* node = event.m_pNode;
   if (!node) return;
-  auto step = [&event, node] {
+  auto step = [this, &event, node] {
     tcDebugInfo scope("XETextModTimer");
     tcNodeSet alive;
     alive.AddNode(node);
@@ -150,7 +148,7 @@ void CEditController::DoEdit(const EditEvent& event) {
     const std::wstring text = tUserTextToMarkup(event.m_sText);
     {
       tcDebugContext ctx("TMT-Parse");
-      const int result = tParseEditText(node, event.m_pDoc, text, event.m_nFirstChild, "pInDoc==Edit.m_pDoc");
+      const int result = ParseEditText(node, event.m_pDoc, text, event.m_nFirstChild, "pInDoc==Edit.m_pDoc");
       if (result == 1) return;
       if (result == 2 || alive.NodeNotInSet(node)) {
         kwLogVisibleWarning(L"%ls", kDeletedWarning);

@@ -55,8 +55,18 @@ class CEditController {
   void Flush();
   // Discards every queued edit.
   void Clear();
-  // Carries out one edit (also used by a control's own re-parse road).
-  static void DoEdit(const EditEvent& event);
+  // Carries out one edit.
+  void DoEdit(const EditEvent& event);
+  // The parse of a control's text into its node, shared by the queue and
+  // the control's own timer: checks that the node belongs to the document (a
+  // visible warning and a soft assertion otherwise), parses from firstChild
+  // on and reports whether the node survived. Result: 0 parsed, 1 refused
+  // (node outside the document), 2 the node was deleted by the parse. No
+  // queued edit starts while it runs.
+  int ParseEditText(tcNode* node, tcDocument* doc, const std::wstring& text, int firstChild, const char* docExpr);
+  // The node whose text is being parsed, or null; at most one at a time.
+  tcNode* GetNodeBeingParsed() const { return m_pNodeBeingParsed; }
+  void SetNodeBeingParsed(tcNode* node) { m_pNodeBeingParsed = node; }
 
   const std::vector<EditEvent>& GetEvents() const { return m_Events; }
   size_t GetNumEvents() const { return m_Events.size(); }
@@ -68,12 +78,10 @@ class CEditController {
   // document or freed (with their document too).
   tcNodeSet m_Alive;
   bool m_bRunning = false;
+  tcNode* m_pNodeBeingParsed = nullptr;
 };
 
 extern CEditController g_EditController;
-
-// The node whose text is being parsed, or null; at most one at a time.
-extern tcNode* g_pXMLEditNodeBeingParsed;
 
 // The edit-queue timer's call: ProcessQueue with the elapsed milliseconds.
 void tProcessEditEvents(int elapsedMs);
@@ -81,10 +89,3 @@ void tProcessEditEvents(int elapsedMs);
 void tFlushEditEvents();
 // Discards every queued edit.
 void tClearEditEvents();
-
-// The parse of a control's text into its node, shared by the queue and the
-// control's own timer: checks that the node belongs to the document (a
-// visible warning and a soft assertion otherwise), parses from firstChild on
-// and reports whether the node survived. Result: 0 parsed, 1 refused (node
-// outside the document), 2 the node was deleted by the parse.
-int tParseEditText(tcNode* node, tcDocument* doc, const std::wstring& text, int firstChild, const char* docExpr);

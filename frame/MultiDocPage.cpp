@@ -206,7 +206,7 @@ void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results,
   if (!g_DebugSwitches.bShowBenchmarkInfo) return;
   page +=
       "<div style=\"font-size:0.9em;border-bottom:1px solid blue;padding-top:6px;padding-bottom:2px;color:#808080\">";
-  for (const auto& kv : g_TimingStats.GetAll()) {
+  for (const auto& kv : g_MultiDocumentManager.TimingStats().GetAll()) {
     Append(page, kv.first);
     page += " " + std::to_string(kv.second) + "ms<br>";
   }

@@ -67,9 +67,9 @@ std::vector<tsCSVColumn> tLoadCSVDefaults(const std::wstring& path, const std::v
   std::vector<tsCSVColumn> columns;
   if (path.empty() || sources.empty()) return columns;
   int encoding = 0;
-  FILE* f = tOpenTextFile(path, encoding, g_nEncoding);
+  FILE* f = tOpenTextFile(path, encoding, kwDEFAULT_ENCODING);
   if (!f) return columns;
-  tcTextFileLineReader reader(f, encoding, g_nEncoding);
+  tcTextFileLineReader reader(f, encoding, kwDEFAULT_ENCODING);
   std::wstring line;
   while (reader.ReadLineIntoStr(line)) {
     if (line.empty()) continue;

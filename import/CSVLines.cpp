@@ -477,7 +477,7 @@ void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std:
 }
 
 FILE* csvOpenFile(const std::wstring& path, int chosen, int& encoding) {
-  if (chosen == 0) return tOpenTextFile(path, encoding, g_nEncoding);
+  if (chosen == 0) return tOpenTextFile(path, encoding, kwDEFAULT_ENCODING);
   // A chosen encoding needs no detection (which reads the whole file).
   FILE* f = path.empty() ? nullptr : std::fopen(tToUTF8(path).c_str(), "rb");
   if (f) {
@@ -508,7 +508,7 @@ std::vector<std::vector<std::wstring>> csvPreviewRows(const std::wstring& path, 
   int encoding = 0;
   FILE* f = csvOpenFile(path, chosen, encoding);
   if (!f) return rows;
-  tcTextFileLineReader lines(f, encoding, g_nEncoding);
+  tcTextFileLineReader lines(f, encoding, kwDEFAULT_ENCODING);
   tcStrBufManager buf(0x10000);
   const std::wstring separator = csvTranslateSeparator(typedSeparator);
   const wchar_t qualifier = qualifierText.empty() ? 0 : qualifierText[0];

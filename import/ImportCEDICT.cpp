@@ -147,7 +147,7 @@ std::wstring CImporterCEDICT::GetDatasource() const { return m_sPath; }
 
 bool CImporterCEDICT::OpenFile() {
   CloseFile();
-  m_pIn = tOpenTextFile(m_sPath, m_nEncoding, g_nEncoding);
+  m_pIn = tOpenTextFile(m_sPath, m_nEncoding, kwDEFAULT_ENCODING);
   if (!m_pIn) AddLoadErrorW(L"The file could not be opened: %ls", m_sPath.c_str());
   return m_pIn != nullptr;
 }
@@ -301,7 +301,7 @@ int CImporterCEDICT::ParseFile() {
   const int before = section ? section->GetNumEntries() : 0;
   {
     tcSectionBulkInsert bulk(section);
-    tcTextFileLineReader reader(m_pIn, m_nEncoding, g_nEncoding);
+    tcTextFileLineReader reader(m_pIn, m_nEncoding, kwDEFAULT_ENCODING);
     std::wstring line;
     int lines = 0;
     while (reader.ReadLineIntoStr(line)) {

@@ -138,7 +138,7 @@ int CImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std
     CsvReportError(reporter, "FILE_COULD_NOT_OPEN");
     return 0;
   }
-  tcTextFileLineReader reader(file.f, encoding, g_nEncoding);
+  tcTextFileLineReader reader(file.f, encoding, kwDEFAULT_ENCODING);
   tcStrBufManager buf(0x100000);
   if (tSOFTASSERT(buf.szBuf != nullptr, L"Buf.szBuf!=NULL")) return 0;
 
@@ -172,7 +172,7 @@ int CImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std
   kwLog(L"CImporterCSV::LoadMerge: Importing from %ls", GetDatasource().c_str());
 
   tResetTextFilePointer(file.f, encoding);
-  tcTextFileLineReader lines(file.f, encoding, g_nEncoding);
+  tcTextFileLineReader lines(file.f, encoding, kwDEFAULT_ENCODING);
   std::wstring separator = csvTranslateSeparator(typedSeparator);
   wchar_t qualifier = qualifierText.empty() ? 0 : qualifierText[0];
   tsCSVRunState state;

@@ -77,20 +77,6 @@ struct NumVar {
   }
 };
 
-template <bool* P>
-struct BoolVar {
-  static int Get(lua_State* L) {
-    tlPushBoolean(L, *P);
-    return 1;
-  }
-  static int Set(lua_State* L) {
-    tsLuaError err;
-    if (!tlIsBoolean(L, 2, 0, &err)) return tlError(L, kAssign, &err);
-    *P = tlToBoolean(L, 2);
-    return 0;
-  }
-};
-
 // The core switches scripts know by their old variable names; they live in
 // the application context.
 template <bool tsCoreSwitches::*M>
@@ -103,6 +89,20 @@ struct SwitchBool {
     tsLuaError err;
     if (!tlIsBoolean(L, 2, 0, &err)) return tlError(L, kAssign, &err);
     tApp()->Switches().*M = tlToBoolean(L, 2);
+    return 0;
+  }
+};
+
+// The context's in-request-load mark under its old variable name.
+struct InRequestLoadVar {
+  static int Get(lua_State* L) {
+    tlPushBoolean(L, tApp()->IsInRequestLoad());
+    return 1;
+  }
+  static int Set(lua_State* L) {
+    tsLuaError err;
+    if (!tlIsBoolean(L, 2, 0, &err)) return tlError(L, kAssign, &err);
+    tApp()->SetInRequestLoad(tlToBoolean(L, 2));
     return 0;
   }
 };
@@ -297,7 +297,7 @@ void tlRegisterVariables(lua_State* L) {
                  SwitchInt<&tsCoreSwitches::nZoomMax>::Set);
   tlBindVariable(L, "g_pIORegistry", GetRegistry, SetRegistry);
   tlBindVariable(L, "g_pDoc", GetDoc, SetDoc);
-  tlBindVariable(L, "g_bInRequestLoad", BoolVar<&g_bInRequestLoad>::Get, BoolVar<&g_bInRequestLoad>::Set);
+  tlBindVariable(L, "g_bInRequestLoad", InRequestLoadVar::Get, InRequestLoadVar::Set);
 }
 
 namespace {

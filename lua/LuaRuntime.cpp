@@ -43,7 +43,7 @@ void OnRunBegin() {
   tlTreeChanged();
   s_run = tsRunState();
   s_run.preventCount = tApp()->GetBackgroundPreventCount();
-  s_run.inRequestLoad = g_bInRequestLoad;
+  s_run.inRequestLoad = tApp()->IsInRequestLoad();
 }
 
 void OnRunEnd(bool failed) {
@@ -60,8 +60,8 @@ void OnRunEnd(bool failed) {
     tApp()->RestoreBackgroundPreventCount(s_run.preventCount);
     kwLog(L"Script run ended: background processing count restored from %d to %d", now, s_run.preventCount);
   }
-  if (g_bInRequestLoad != s_run.inRequestLoad) {
-    g_bInRequestLoad = s_run.inRequestLoad;
+  if (tApp()->IsInRequestLoad() != s_run.inRequestLoad) {
+    tApp()->SetInRequestLoad(s_run.inRequestLoad);
     kwLog(L"Script run ended: g_bInRequestLoad restored to %ls", s_run.inRequestLoad ? L"true" : L"false");
   }
   tlReleaseEventHolds();

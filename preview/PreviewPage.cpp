@@ -574,7 +574,7 @@ void tOutputEntry(const tsPreviewContext& ctx, tcOutputGenerator& out, tcEntry* 
   }
   if (nested) out.WriteStr("</div>");
   // The parser analyzer's matches in the selected entry (left to right only).
-  if (g_pParserAnalyzer && e == ctx.selectedEntry && !rtl) out.WriteStr(tParserMatchBoxHTML(g_pParserAnalyzer, e));
+  if (ctx.parserAnalyzer && e == ctx.selectedEntry && !rtl) out.WriteStr(tParserMatchBoxHTML(ctx.parserAnalyzer, e));
   if (!nested && e == ctx.selectedEntry && ctx.showOriginalSnapshot && ctx.snapshots &&
       ctx.snapshots->HaveSnapshot(e->GetID())) {
     std::string snap;

@@ -17,6 +17,7 @@ class tcAttribute;
 class tcDocument;
 class tcEntry;
 class tcExportFormatted;
+class tcFilterParser;
 class tcIO;
 class tcNode;
 class tcOutputGenerator;
@@ -61,6 +62,9 @@ struct tsPreviewContext {
   bool sectionNode = true;       // the window shows a section
   tcEntry* selectedEntry = nullptr;
   tcNode* selectedNode = nullptr;
+  // The program's parser analyzer: its matches are listed below the
+  // selected entry (null: none).
+  tcFilterParser* parserAnalyzer = nullptr;
   const tcEntryRows* rows = nullptr;
   int currentRow = -1;  // the row of the selected entry (GetCurrentEntryListIndex)
   const SFormat* format = nullptr;

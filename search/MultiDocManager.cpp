@@ -10,7 +10,6 @@
 #include "fendcore/work/Locks.h"
 
 CMultiDocumentManager g_MultiDocumentManager;
-tcTimingStats g_TimingStats;
 
 CMultiDocumentManager::CMultiDocumentManager() {
   m_Options.bIncludeIncompleteEntries = true;
@@ -129,7 +128,7 @@ void DoSearchHelperMDMTest(CMultiDocumentManager& manager, const std::wstring& q
                      options.bSubentrySearch, &results);
       }
     }
-    g_TimingStats.Set(L"MDM_Doc[" + std::to_wstring(i) + L"]_Search:" + query, watch.Time());
+    manager.TimingStats().Set(L"MDM_Doc[" + std::to_wstring(i) + L"]_Search:" + query, watch.Time());
   }
 }
 
@@ -149,7 +148,7 @@ void tMultiDocSearch(tcDocument* openDoc, const std::wstring& query, tsResultsTe
       tcStopWatch watch;
       DoSearchHelper(openDoc, term, section, query, results, options);
       const long ms = watch.Time();
-      g_TimingStats.Set(L"MDM_MainDoc_Search[" + std::to_wstring(i) + L"]" + query, ms);
+      g_MultiDocumentManager.TimingStats().Set(L"MDM_MainDoc_Search[" + std::to_wstring(i) + L"]" + query, ms);
       if (g_DebugSwitches.bShowBenchmarkInfo) kwLogVisibleWarning(L"Timetook: %dms", (int)ms);
     }
   }

@@ -23,6 +23,28 @@ struct SMultiDocument {
   std::unique_ptr<tcDocument> pDoc;
 };
 
+// Search times by key, in milliseconds, listed under each results page.
+// Keys are kept in key order; only the newest kNumKept keys (by their last
+// write) are kept, so a long run of distinct queries does not grow it.
+class tcTimingStats {
+ public:
+  static constexpr size_t kNumKept = 100;
+  void Set(const std::wstring& key, int64_t ms);
+  // (key, milliseconds) in key order.
+  std::vector<std::pair<std::wstring, int64_t>> GetAll() const;
+  size_t Size() const { return m_Values.size(); }
+  void Clear();
+
+ private:
+  struct tsValue {
+    int64_t ms = 0;
+    uint64_t stamp = 0;
+  };
+  std::map<std::wstring, tsValue> m_Values;
+  std::map<uint64_t, std::wstring> m_ByStamp;
+  uint64_t m_nStamp = 0;
+};
+
 class CMultiDocumentManager {
  public:
   typedef std::function<void(int index, const std::wstring& path)> tDocumentAdded;
@@ -54,37 +76,20 @@ class CMultiDocumentManager {
   // Destroys every document (shut-down, tests); listeners stay.
   void Clear();
 
+  // The times of the searches over the documents, and of the word lookups
+  // beside them, listed under each results page.
+  tcTimingStats& TimingStats() { return m_TimingStats; }
+
  private:
   std::vector<SMultiDocument> m_Docs;
   CSearchOptions m_Options;
+  tcTimingStats m_TimingStats;
   std::vector<std::pair<uint64_t, std::shared_ptr<tDocumentAdded>>> m_Listeners;
   uint64_t m_nNextListener = 1;
 };
 
 extern CMultiDocumentManager g_MultiDocumentManager;
 
-// Search times by key, in milliseconds, listed under each results page.
-// Keys are kept in key order; only the newest kNumKept keys (by their last
-// write) are kept, so a long run of distinct queries does not grow it.
-class tcTimingStats {
- public:
-  static constexpr size_t kNumKept = 100;
-  void Set(const std::wstring& key, int64_t ms);
-  // (key, milliseconds) in key order.
-  std::vector<std::pair<std::wstring, int64_t>> GetAll() const;
-  size_t Size() const { return m_Values.size(); }
-  void Clear();
-
- private:
-  struct tsValue {
-    int64_t ms = 0;
-    uint64_t stamp = 0;
-  };
-  std::map<std::wstring, tsValue> m_Values;
-  std::map<uint64_t, std::wstring> m_ByStamp;
-  uint64_t m_nStamp = 0;
-};
-extern tcTimingStats g_TimingStats;
 
 // Searches every document of the manager by its kind ("TMX", "Terminology",
 // "XLIFF", "Plov"; others are skipped) and times each one under

@@ -13,6 +13,7 @@
 #include "common/DocHelpers.h"
 #include "common/PreferenceStore.h"
 #include "common/HtmlText.h"
+#include "app/Controller.h"
 #include "common/ParserMatches.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
@@ -315,7 +316,7 @@ bool tcActionEntriesParserApplyActions::InitialConfigure(tcDocument*, tcProperti
 }
 
 void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned) {
-  tApplyParserActionsToEntry(g_pParserAnalyzer, doc, entry);
+  tApplyParserActionsToEntry(tControllerParserAnalyzer(), doc, entry);
 }
 
 // ---------------------------------------------------------------- exports

@@ -259,9 +259,9 @@ bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, tiEntryDeleteView& vi
 std::set<uint32_t> tReadTagsetFile(const std::wstring& path) {
   std::set<uint32_t> ids;
   int encoding = 0;
-  FILE* f = tOpenTextFile(path, encoding, g_nEncoding);
+  FILE* f = tOpenTextFile(path, encoding, kwDEFAULT_ENCODING);
   if (!f) return ids;
-  tcTextFileLineReader reader(f, encoding, g_nEncoding);
+  tcTextFileLineReader reader(f, encoding, kwDEFAULT_ENCODING);
   std::wstring line;
   while (reader.ReadLineIntoStr(line)) {
     size_t b = 0;

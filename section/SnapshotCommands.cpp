@@ -62,9 +62,9 @@ tsSnapshotDiffPage tBuildSnapshotDiffPage(const std::wstring& folder, const std:
 
 bool tReadSnapshotFile(const std::wstring& path, std::vector<std::pair<uint32_t, std::string>>& out) {
   int encoding = 0;
-  FILE* f = tOpenTextFile(path, encoding, g_nEncoding);
+  FILE* f = tOpenTextFile(path, encoding, kwDEFAULT_ENCODING);
   if (!f) return false;
-  tcTextFileLineReader reader(f, encoding, g_nEncoding);
+  tcTextFileLineReader reader(f, encoding, kwDEFAULT_ENCODING);
   std::wstring line;
   while (reader.ReadLineIntoStr(line)) {
     if (line.empty()) continue;

@@ -8,8 +8,6 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/Document.h"
 
-tcInterfaceStatsController g_StatsController;
-
 namespace {
 tcElement* ElementOf(tcDocument* doc, const tcVariant& id) {
   const int n = id.GetInt();

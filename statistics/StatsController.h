@@ -1,7 +1,7 @@
 #pragma once
 // The statistics interface: builds the sibling-pattern filters of the
-// statistics pages' links for one section window. It is one object, called
-// directly (not registered by name).
+// statistics pages' links for one section window. It holds no state: a
+// caller makes one where it needs it (it is not registered by name).
 #include <vector>
 
 #include "fendcore/registry/Interface.h"
@@ -24,5 +24,3 @@ class tcInterfaceStatsController : public tcInterface {
   // True for either (nothing is built without a target); false otherwise.
   tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override;
 };
-
-extern tcInterfaceStatsController g_StatsController;

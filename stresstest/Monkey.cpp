@@ -2,8 +2,6 @@
 
 #include "fendcore/base/StrUtil.h"
 
-tcMonkey g_Monkey;
-
 void tcMonkey::Init() {
   m_aSectionCommands.clear();
   for (const wchar_t* c :

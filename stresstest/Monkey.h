@@ -1,6 +1,7 @@
 #pragma once
-// The monkey: the one global tester g_Monkey with the actions that are its
-// methods, the per-window section tester, and the free functions the
+// The monkey: the stress run's tester of random actions
+// (tStressRun().monkey) with the actions that are its methods, the
+// per-window section tester, and the free functions the
 // monkey's actions and the tick share. Window types are only named here;
 // the actions that use them live in ui/.
 #include <string>
@@ -60,7 +61,6 @@ class tcMonkey : public tcStressTest {
   unsigned m_nMaxAttrLen = 1000000;
   std::vector<std::wstring> m_aSectionCommands;
 };
-extern tcMonkey g_Monkey;
 
 // A tester made for one section action on one window, then destroyed.
 class tcMonkeySection : public tcStressTestGenericActionList {

@@ -251,7 +251,7 @@ void InitStressTestSystem(const std::wstring& path, bool force) {
   const unsigned seed = static_cast<unsigned>(ms & 0xFFFFFFFFll);
   kwLog(L"InitStressTestSystem: Random Seed Used: %d", static_cast<int>(seed));
   tStressSeed(seed);
-  g_Monkey.Init();
+  tStressRun().monkey.Init();
   // Declared before the table reads its switches, so that the options carry
   // their descriptions.
   tStressTestOptions_SetupOptions();
@@ -365,7 +365,7 @@ void tStressTestOptions_Apply() {
   tASSERT(tStressRun().aActions.size() > 0);
   tStressTestApplyConfiguredWeights();
   const uint32_t maxAttr = tOptions()->GetInt(L"/StressTest", L"MaxAttrLen", 1000000);
-  g_Monkey.m_nMaxAttrLen = std::min<uint32_t>(std::max<uint32_t>(maxAttr, 100), 1000000000);
+  tStressRun().monkey.m_nMaxAttrLen = std::min<uint32_t>(std::max<uint32_t>(maxAttr, 100), 1000000000);
   for (const tsSwitch& s : kSwitches) {
     const bool on = tOptions()->GetBool(s.group, s.key, true);
     for (int id : s.ids) tActionEnable(id, on);

@@ -18,6 +18,7 @@
 #include "common/Services.h"
 #include "fendcore/base/System.h"
 #include "stresstest/ActionTable.h"
+#include "stresstest/Monkey.h"
 
 class tcAttribute;
 class tcDocument;
@@ -61,6 +62,8 @@ struct tsStressRunState {
   std::vector<SMonkeyAction> aMonkeyMenuCommands;
   // The worker threads of the run.
   std::vector<std::thread> aTestThreads;
+  // The run's tester of random actions.
+  tcMonkey monkey;
 };
 tsStressRunState& tStressRun();
 

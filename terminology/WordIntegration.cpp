@@ -235,7 +235,7 @@ bool tcWordLookup::Tick() {
     kwLog(L"Word: page abandoned (an entry could not be loaded or went meanwhile)");
     return false;
   }
-  g_TimingStats.Set(L"Word.GenHTML", built.Time());
+  g_MultiDocumentManager.TimingStats().Set(L"Word.GenHTML", built.Time());
   m_sPage = std::move(page);
   return true;
 }
@@ -271,7 +271,7 @@ void tcWordLookup::Lookup() {
       Search(text, m_aMatches);
     else if (MaySearch(doc))
       tWordSearchDocument(doc, text, how, m_aMatches);
-    if (key) g_TimingStats.Set(std::wstring(key) + L":" + text, watch.Time());
+    if (key) g_MultiDocumentManager.TimingStats().Set(std::wstring(key) + L":" + text, watch.Time());
   };
   auto searchLoaded = [&](const std::wstring& text, const wchar_t* key) {
     tcStopWatch watch;
@@ -279,7 +279,7 @@ void tcWordLookup::Lookup() {
       SearchLoaded(text, m_aMatches);
     else
       tWordSearchLoadedDocuments(text, how, m_aMatches);
-    if (key) g_TimingStats.Set(key, watch.Time());
+    if (key) g_MultiDocumentManager.TimingStats().Set(key, watch.Time());
   };
   const bool excel = !m_sExcelValue.empty() && m_sExcelValue != m_sLastWord;
   if (!m_sLastWord.empty()) search(m_sLastWord, L"Search_WordText");
@@ -306,7 +306,7 @@ void tcWordLookup::Lookup() {
     }
     const int64_t took = clock() - start;
     kwLog(L"SENTENCE SEARCH TOOK:%d", static_cast<int>(took));
-    g_TimingStats.Set(L"SentenceSearch", took);
+    g_MultiDocumentManager.TimingStats().Set(L"SentenceSearch", took);
   }
   if (!m_sLastWord.empty()) searchLoaded(m_sLastWord, L"MDMSearch_WordText");
   if (excel) searchLoaded(m_sExcelValue, L"MDMSearch_ExcelValue");

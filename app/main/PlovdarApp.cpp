@@ -252,7 +252,7 @@ bool PlovdarApp::OnInit() {
   step.Restart();
   tErrReportSenderStart();
   LogStepTime(step, L"ErrReport");
-  LoadUseFonts();
+  LoadUseFonts(g_Options.m_aUseFonts);
   LogStepTime(step, L"LoadUseFonts");
 
   kwLog(L"INIT SPELLCHECKER/CHECKER EXTENSIONS");

@@ -40,9 +40,6 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/unicode/Fonts.h"
 
-COptions g_OptionsWorkingCopy;
-bool g_bOptionsFontsChanged = false;
-
 namespace {
 using loc::Tr;
 
@@ -58,7 +55,7 @@ wxTextCtrl* MakeNote(wxWindow* parent, const wxString& text) {
 wxFont DefaultItemFont() {
   const UIConfigItem item = g_Options.GetUIConfig(UI_ID_DEFAULT);
   const int size = item.fSize >= 1 ? static_cast<int>(item.fSize) : wxNORMAL_FONT->GetPointSize();
-  return wxFont(wxFontInfo(size).FaceName(item.sFace).Encoding(kwGetEncoding(g_nEncoding)));
+  return wxFont(wxFontInfo(size).FaceName(item.sFace).Encoding(kwGetEncoding(kwDEFAULT_ENCODING)));
 }
 
 // Shown once per run when the catalog changes.
@@ -88,8 +85,7 @@ CDlgOptions::CDlgOptions(wxWindow* parent)
     if (ico.LoadFile(icon, wxBITMAP_TYPE_PNG)) SetIcon(ico);
   }
 
-  g_OptionsWorkingCopy = g_Options;
-  g_bOptionsFontsChanged = false;
+  m_WorkingCopy = g_Options;
 
   m_pNotebook = new wxNotebook(this, wxID_ANY);
   wxImageList* images = new wxImageList(16, 16, true);
@@ -107,13 +103,13 @@ CDlgOptions::CDlgOptions(wxWindow* parent)
     if (img < 0 && images->GetImageCount() > 0) img = 0;
   m_pNotebook->AssignImageList(images);
 
-  COptionsGeneral* general = new COptionsGeneral(m_pNotebook);
+  COptionsGeneral* general = new COptionsGeneral(m_pNotebook, m_WorkingCopy);
   m_pNotebook->AddPage(general, Tr("OPTIONS_TAB_GENERAL"), false, pageImage[0]);
   general->Init();
-  COptionsKeyboard* keyboard = new COptionsKeyboard(m_pNotebook);
+  COptionsKeyboard* keyboard = new COptionsKeyboard(m_pNotebook, m_WorkingCopy);
   m_pNotebook->AddPage(keyboard, Tr("OPTIONS_TAB_SHORTCUTS"), false, pageImage[1]);
   keyboard->Init();
-  COptionsFonts* fonts = new COptionsFonts(m_pNotebook);
+  COptionsFonts* fonts = new COptionsFonts(m_pNotebook, m_WorkingCopy, m_bFontsChanged);
   m_pNotebook->AddPage(fonts, Tr("OPTIONS_TAB_USERINTERFACE"), false, pageImage[2]);
   fonts->Init();
   CPropertiesPanel* advanced =
@@ -138,10 +134,10 @@ CDlgOptions::CDlgOptions(wxWindow* parent)
 
 CDlgOptions::~CDlgOptions() = default;
 
-void tApplyOptionsDialog(wxWindow* mainWindow) {
-  g_Options = g_OptionsWorkingCopy;
+void tApplyOptionsDialog(wxWindow* mainWindow, const CDlgOptions& dialog) {
+  g_Options = dialog.WorkingCopy();
   SaveOptions();
-  if (g_bOptionsFontsChanged) Evt_OptionsFontsChanged.Trigger(mainWindow, nullptr);
+  if (dialog.FontsChanged()) Evt_OptionsFontsChanged.Trigger(mainWindow, nullptr);
   // The AI lookups read their service key again.
   if (tcOpenAIController* ai = tControllerOpenAI()) {
     tcProperties* store = tOptions();
@@ -157,7 +153,7 @@ int tRunOptionsDialog(wxWindow* mainWindow) {
   GetImprovementProgram().LogUsageEvent("func,CFrameWindow::OnToolsOptions");
   CDlgOptions dlg(mainWindow);
   const int result = dlg.ShowModal();
-  if (result == wxID_OK) tApplyOptionsDialog(mainWindow);
+  if (result == wxID_OK) tApplyOptionsDialog(mainWindow, dlg);
   return result;
 }
 
@@ -165,7 +161,8 @@ int tRunOptionsDialog(wxWindow* mainWindow) {
 // General page
 // ---------------------------------------------------------------------------
 
-COptionsGeneral::COptionsGeneral(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {
+COptionsGeneral::COptionsGeneral(wxWindow* parent, COptions& working)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_Working(working) {
   Bind(wxEVT_TEXT, &COptionsGeneral::OnProjectText, this, Id(ID_PROJECT));
   Bind(wxEVT_BUTTON, &COptionsGeneral::OnBrowseProject, this, Id(ID_BROWSE_PROJECT));
   Bind(wxEVT_TEXT, &COptionsGeneral::OnBackupText, this, Id(ID_BACKUP));
@@ -181,7 +178,7 @@ COptionsGeneral::COptionsGeneral(wxWindow* parent) : wxPanel(parent, wxID_ANY, w
 void COptionsGeneral::Init() {
   tcLog::Log(L"COptionsGeneral::Init");
   m_bInitialising = true;
-  COptions& o = g_OptionsWorkingCopy;
+  COptions& o = m_Working;
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   auto folderRow = [&](const char* label, wxWindowID textId, wxWindowID browseId, const std::wstring& value) {
     sizer->Add(new wxStaticText(this, wxID_ANY, Tr(label)), 0, wxALL, 2);
@@ -245,11 +242,11 @@ void COptionsGeneral::Init() {
 }
 
 void COptionsGeneral::OnProjectText(wxCommandEvent&) {
-  if (!m_bInitialising) g_OptionsWorkingCopy.ProjectFolder = m_pProject->GetValue().ToStdWstring();
+  if (!m_bInitialising) m_Working.ProjectFolder = m_pProject->GetValue().ToStdWstring();
 }
 
 void COptionsGeneral::OnBackupText(wxCommandEvent&) {
-  if (!m_bInitialising) g_OptionsWorkingCopy.BackupFolder = m_pBackup->GetValue().ToStdWstring();
+  if (!m_bInitialising) m_Working.BackupFolder = m_pBackup->GetValue().ToStdWstring();
 }
 
 void COptionsGeneral::Browse(std::wstring& folder, wxTextCtrl* control) {
@@ -261,16 +258,16 @@ void COptionsGeneral::Browse(std::wstring& folder, wxTextCtrl* control) {
   m_bInitialising = false;
 }
 
-void COptionsGeneral::OnBrowseProject(wxCommandEvent&) { Browse(g_OptionsWorkingCopy.ProjectFolder, m_pProject); }
-void COptionsGeneral::OnBrowseBackup(wxCommandEvent&) { Browse(g_OptionsWorkingCopy.BackupFolder, m_pBackup); }
+void COptionsGeneral::OnBrowseProject(wxCommandEvent&) { Browse(m_Working.ProjectFolder, m_pProject); }
+void COptionsGeneral::OnBrowseBackup(wxCommandEvent&) { Browse(m_Working.BackupFolder, m_pBackup); }
 
-void COptionsGeneral::OnAutoBackup(wxCommandEvent& event) { g_OptionsWorkingCopy.DoAutomaticBackups = event.IsChecked(); }
+void COptionsGeneral::OnAutoBackup(wxCommandEvent& event) { m_Working.DoAutomaticBackups = event.IsChecked(); }
 
 void COptionsGeneral::OnInterval(wxCommandEvent& event) {
   if (m_bInitialising) return;
   long minutes = 0;
   if (!event.GetString().ToLong(&minutes, 10)) minutes = 0;
-  g_OptionsWorkingCopy.AutomaticBackupInterval = static_cast<int32_t>(minutes * 60);
+  m_Working.AutomaticBackupInterval = static_cast<int32_t>(minutes * 60);
 }
 
 void COptionsGeneral::OnLanguage(wxCommandEvent&) {
@@ -319,8 +316,8 @@ void COptionsGeneral::OnParticipate(wxCommandEvent& event) { GetImprovementProgr
 // Keyboard shortcuts page
 // ---------------------------------------------------------------------------
 
-COptionsKeyboard::COptionsKeyboard(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {
+COptionsKeyboard::COptionsKeyboard(wxWindow* parent, COptions& working)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_Working(working) {
   Bind(wxEVT_LIST_ITEM_SELECTED, &COptionsKeyboard::OnSelected, this, Id(ID_LIST));
   Bind(wxEVT_BUTTON, &COptionsKeyboard::OnAdd, this, Id(ID_ADD));
   Bind(wxEVT_BUTTON, &COptionsKeyboard::OnRemove, this, Id(ID_REMOVE));
@@ -395,13 +392,13 @@ void COptionsKeyboard::Init() {
 }
 
 wxString COptionsKeyboard::GetShortcutName(size_t i) const {
-  const KeyboardShortcut& k = g_OptionsWorkingCopy.m_aShortcuts[i];
+  const KeyboardShortcut& k = m_Working.m_aShortcuts[i];
   return wxString(tShortcutDisplayName(k.nKeyCode, k.bCtrl, k.bAlt, k.bShift));
 }
 
 void COptionsKeyboard::FillList() {
   m_pList->DeleteAllItems();
-  const auto& table = g_OptionsWorkingCopy.m_aShortcuts;
+  const auto& table = m_Working.m_aShortcuts;
   for (size_t i = 0; i < table.size(); ++i) {
     const long row = m_pList->InsertItem(static_cast<long>(i), GetShortcutName(i));
     m_pList->SetItem(row, 1, wxString(table[i].sText));
@@ -411,12 +408,12 @@ void COptionsKeyboard::FillList() {
 
 void COptionsKeyboard::SelectEntry(long i) {
   m_nSelected = i;
-  const bool valid = i >= 0 && static_cast<size_t>(i) < g_OptionsWorkingCopy.m_aShortcuts.size();
+  const bool valid = i >= 0 && static_cast<size_t>(i) < m_Working.m_aShortcuts.size();
   m_pChooser->Enable(valid);
   m_pText->Enable(valid);
   m_pRemove->Enable(valid);
   if (!valid) return;
-  const KeyboardShortcut& k = g_OptionsWorkingCopy.m_aShortcuts[static_cast<size_t>(i)];
+  const KeyboardShortcut& k = m_Working.m_aShortcuts[static_cast<size_t>(i)];
   m_pChooser->SetShortcut(k.nKeyCode, k.bCtrl, k.bAlt, k.bShift);
   m_pText->ChangeValue(wxString(k.sText));
 }
@@ -435,14 +432,14 @@ void COptionsKeyboard::SelectAndShow(long row) {
 void COptionsKeyboard::OnSelected(wxListEvent& event) { SelectEntry(event.GetIndex()); }
 
 void COptionsKeyboard::OnAdd(wxCommandEvent&) {
-  g_OptionsWorkingCopy.AddShortcut(-1, std::wstring(), false, false, false);
+  m_Working.AddShortcut(-1, std::wstring(), false, false, false);
   FillList();
   SelectAndShow(m_pList->GetItemCount() - 1);
   m_pChooser->SetFocus();
 }
 
 void COptionsKeyboard::OnRemove(wxCommandEvent&) {
-  auto& table = g_OptionsWorkingCopy.m_aShortcuts;
+  auto& table = m_Working.m_aShortcuts;
   if (m_nSelected < 0 || static_cast<size_t>(m_nSelected) >= table.size()) return;
   if (tMessages().Ask(Tr("OPTIONS_SHORTCUT_DELETE_ARE_YOU_SURE"),
                       Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, this) != wxYES)
@@ -459,7 +456,7 @@ void COptionsKeyboard::OnLoad(wxCommandEvent&) {
   const std::wstring path = tFileChoosers().OpenFile(std::wstring(), tPathCombine(g_AppFolders.sDataPath, L"Keyboard"),
                                                      std::wstring(), filter.ToStdWstring(), this);
   if (path.empty()) return;
-  if (g_OptionsWorkingCopy.LoadKeyboardSettings(path, false)) FillList();
+  if (m_Working.LoadKeyboardSettings(path, false)) FillList();
 }
 
 void COptionsKeyboard::OnSave(wxCommandEvent&) {
@@ -467,11 +464,11 @@ void COptionsKeyboard::OnSave(wxCommandEvent&) {
                           " (*.*)|*.*";
   const std::wstring path = tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), std::wstring(),
                                                      std::wstring(), filter.ToStdWstring(), this);
-  if (!path.empty()) g_OptionsWorkingCopy.SaveKeyboardSettings(path);
+  if (!path.empty()) m_Working.SaveKeyboardSettings(path);
 }
 
 void COptionsKeyboard::OnKeyChosen(wxCommandEvent&) {
-  auto& table = g_OptionsWorkingCopy.m_aShortcuts;
+  auto& table = m_Working.m_aShortcuts;
   if (m_nSelected < 0 || static_cast<size_t>(m_nSelected) >= table.size() || !m_pChooser->m_bComplete) return;
   KeyboardShortcut& k = table[static_cast<size_t>(m_nSelected)];
   k.nKeyCode = m_pChooser->m_nKeyCode;
@@ -482,7 +479,7 @@ void COptionsKeyboard::OnKeyChosen(wxCommandEvent&) {
 }
 
 void COptionsKeyboard::OnText(wxCommandEvent&) {
-  auto& table = g_OptionsWorkingCopy.m_aShortcuts;
+  auto& table = m_Working.m_aShortcuts;
   if (m_nSelected < 0 || static_cast<size_t>(m_nSelected) >= table.size()) return;
   table[static_cast<size_t>(m_nSelected)].sText = m_pText->GetValue().ToStdWstring();
   m_pList->SetItem(m_nSelected, 1, m_pText->GetValue());
@@ -492,8 +489,10 @@ void COptionsKeyboard::OnText(wxCommandEvent&) {
 // Interface fonts page
 // ---------------------------------------------------------------------------
 
-COptionsFonts::COptionsFonts(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {
+COptionsFonts::COptionsFonts(wxWindow* parent, COptions& working, bool& fontsChanged)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
+      m_Working(working),
+      m_bFontsChanged(fontsChanged) {
   Bind(wxEVT_LIST_ITEM_SELECTED, &COptionsFonts::OnSelected, this, Id(ID_LIST));
   Bind(wxEVT_CHOICE, &COptionsFonts::OnFace, this, Id(ID_FACE));
   Bind(wxEVT_CHOICE, &COptionsFonts::OnSize, this, Id(ID_SIZE));
@@ -541,7 +540,7 @@ void COptionsFonts::Init() {
 
 void COptionsFonts::FillList() {
   m_pList->DeleteAllItems();
-  const auto& items = g_OptionsWorkingCopy.m_aUIConfig;
+  const auto& items = m_Working.m_aUIConfig;
   long row = 0;
   auto add = [&](const wxString& text, long data) {
     const long at = m_pList->InsertItem(row++, text);
@@ -579,7 +578,7 @@ void COptionsFonts::UpdateControls() {
     m_pSize->SetSelection(0);
     return;
   }
-  const UIConfigItem& item = g_OptionsWorkingCopy.m_aUIConfig[static_cast<size_t>(m_nItem)];
+  const UIConfigItem& item = m_Working.m_aUIConfig[static_cast<size_t>(m_nItem)];
   if (item.sFace.empty())
     m_pFace->SetSelection(0);
   else
@@ -593,17 +592,17 @@ void COptionsFonts::UpdateControls() {
 void COptionsFonts::OnSelected(wxListEvent& event) { SelectRow(event.GetIndex()); }
 
 void COptionsFonts::OnFace(wxCommandEvent&) {
-  if (m_nItem < 0 || static_cast<size_t>(m_nItem) >= g_OptionsWorkingCopy.m_aUIConfig.size()) return;
-  g_OptionsWorkingCopy.m_aUIConfig[static_cast<size_t>(m_nItem)].sFace = m_pFace->GetStringSelection().ToStdWstring();
-  g_bOptionsFontsChanged = true;
+  if (m_nItem < 0 || static_cast<size_t>(m_nItem) >= m_Working.m_aUIConfig.size()) return;
+  m_Working.m_aUIConfig[static_cast<size_t>(m_nItem)].sFace = m_pFace->GetStringSelection().ToStdWstring();
+  m_bFontsChanged = true;
 }
 
 void COptionsFonts::OnSize(wxCommandEvent&) {
-  if (m_nItem < 0 || static_cast<size_t>(m_nItem) >= g_OptionsWorkingCopy.m_aUIConfig.size()) return;
+  if (m_nItem < 0 || static_cast<size_t>(m_nItem) >= m_Working.m_aUIConfig.size()) return;
   long size = 0;
   if (!m_pSize->GetStringSelection().ToLong(&size, 10)) size = 0;
-  g_OptionsWorkingCopy.m_aUIConfig[static_cast<size_t>(m_nItem)].fSize = static_cast<float>(size);
-  g_bOptionsFontsChanged = true;
+  m_Working.m_aUIConfig[static_cast<size_t>(m_nItem)].fSize = static_cast<float>(size);
+  m_bFontsChanged = true;
 }
 
 const CControlIds& COptionsGeneral::Ids() {

@@ -25,10 +25,6 @@ class wxNotebook;
 class wxButton;
 class wxTextCtrl;
 
-// The working copy the pages edit, and whether a page changed a font.
-extern COptions g_OptionsWorkingCopy;
-extern bool g_bOptionsFontsChanged;
-
 // Dialog size for a screen: the height 60 % of the screen height, at least
 // 470; the width 1.5 times that, at most 95 % of the screen width.
 wxSize tOptionsDialogSize(int screenWidth, int screenHeight);
@@ -38,8 +34,15 @@ class CDlgOptions : public wxDialog {
   explicit CDlgOptions(wxWindow* parent);
   ~CDlgOptions() override;
   wxNotebook* GetNotebook() const { return m_pNotebook; }
+  // The copy of the options the pages edit, and whether a page changed a
+  // font.
+  COptions& WorkingCopy() { return m_WorkingCopy; }
+  const COptions& WorkingCopy() const { return m_WorkingCopy; }
+  bool FontsChanged() const { return m_bFontsChanged; }
 
  private:
+  COptions m_WorkingCopy;
+  bool m_bFontsChanged = false;
   wxNotebook* m_pNotebook = nullptr;
   std::unique_ptr<tcDebugContext> m_pContext;
 };
@@ -62,7 +65,7 @@ class COptionsGeneral : public wxPanel {
   };
   static const CControlIds& Ids();
   static int Id(int offset) { return Ids().Id(offset); }
-  explicit COptionsGeneral(wxWindow* parent);
+  COptionsGeneral(wxWindow* parent, COptions& working);
   void Init();
   void OnLanguage(wxCommandEvent& event);
 
@@ -79,6 +82,7 @@ class COptionsGeneral : public wxPanel {
   void Browse(std::wstring& folder, wxTextCtrl* control);
   void OpenLocalisationEditor(bool newCatalog);
 
+  COptions& m_Working;
   CTextCtrl* m_pProject = nullptr;
   CTextCtrl* m_pBackup = nullptr;
   wxChoice* m_pLanguage = nullptr;
@@ -103,7 +107,7 @@ class COptionsKeyboard : public wxPanel {
   };
   static const CControlIds& Ids();
   static int Id(int offset) { return Ids().Id(offset); }
-  explicit COptionsKeyboard(wxWindow* parent);
+  COptionsKeyboard(wxWindow* parent, COptions& working);
   void Init();
   // The display name of entry i of the working copy's table.
   wxString GetShortcutName(size_t i) const;
@@ -125,6 +129,7 @@ class COptionsKeyboard : public wxPanel {
   void OnKeyChosen(wxCommandEvent& event);
   void OnText(wxCommandEvent& event);
 
+  COptions& m_Working;
   wxListCtrl* m_pList = nullptr;
   wxButton* m_pAdd = nullptr;
   wxButton* m_pRemove = nullptr;
@@ -146,7 +151,8 @@ class COptionsFonts : public wxPanel {
   };
   static const CControlIds& Ids();
   static int Id(int offset) { return Ids().Id(offset); }
-  explicit COptionsFonts(wxWindow* parent);
+  // fontsChanged is set when a face or a size is chosen.
+  COptionsFonts(wxWindow* parent, COptions& working, bool& fontsChanged);
   void Init();
   void SelectRow(long row);
   wxListCtrl* GetList() const { return m_pList; }
@@ -161,6 +167,8 @@ class COptionsFonts : public wxPanel {
   void OnFace(wxCommandEvent& event);
   void OnSize(wxCommandEvent& event);
 
+  COptions& m_Working;
+  bool& m_bFontsChanged;
   wxChoice* m_pFace = nullptr;
   wxChoice* m_pSize = nullptr;
   wxListCtrl* m_pList = nullptr;
@@ -171,7 +179,7 @@ class COptionsFonts : public wxPanel {
 // What OK does: copy the working copy into the live options, save them,
 // announce changed fonts, re-read the AI key, the word-count and automatic
 // check-out settings (applied to the open document's check-out controller).
-void tApplyOptionsDialog(wxWindow* mainWindow);
+void tApplyOptionsDialog(wxWindow* mainWindow, const CDlgOptions& dialog);
 // The Tools, Options command: records the usage event, shows the dialog
 // modally and applies it on OK. Returns the dialog's result.
 int tRunOptionsDialog(wxWindow* mainWindow);

@@ -1,6 +1,7 @@
 #include "common/ui/DlgOverlay.h"
 
 #include <wx/accel.h>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/sizer.h>
@@ -12,7 +13,6 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/settings/Config.h"
 
-CDlgOverlay* g_pDlgOverlay = nullptr;
 
 namespace {
 long ReadOverlaySetting(const char* key, long def) {
@@ -50,8 +50,23 @@ CDlgOverlay::CDlgOverlay(wxWindow* parent)
   Bind(wxEVT_SIZE, &CDlgOverlay::OnSize, this);
 }
 
-CDlgOverlay::~CDlgOverlay() {
-  if (g_pDlgOverlay == this) g_pDlgOverlay = nullptr;
+CDlgOverlay::~CDlgOverlay() = default;
+
+CDlgOverlay* tFindOverlay() {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* overlay = dynamic_cast<CDlgOverlay*>(w))
+      if (!overlay->IsBeingDeleted() && !wxPendingDelete.Member(overlay)) return overlay;
+  return nullptr;
+}
+
+CDlgOverlay* tOverlay() {
+  CDlgOverlay* overlay = tFindOverlay();
+  return overlay ? overlay : new CDlgOverlay(nullptr);
+}
+
+void tCloseOverlay(const COverlayableControl* host) {
+  CDlgOverlay* overlay = tFindOverlay();
+  if (overlay && (!host || overlay->GetAttached() == host)) overlay->Destroy();
 }
 
 void CDlgOverlay::SetF1(COverlayableControl* host, wxWindow* hostWindow) {

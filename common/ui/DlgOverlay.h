@@ -2,7 +2,8 @@
 // The F12 overlay: a floating, resizable edit window that shows the text of
 // the single-line field it is attached to as multi-line text ("%n" as line
 // breaks) and writes every change straight back into that field. At most
-// one exists (g_pDlgOverlay); it is created without a parent and hidden.
+// one exists: a top-level window without a parent, found among the
+// top-level windows (tFindOverlay).
 #include <wx/dialog.h>
 
 #include "common/ui/ControlIds.h"
@@ -42,5 +43,9 @@ class CDlgOverlay : public wxDialog {
   bool m_bUpdating = false;
 };
 
-// The program's one overlay window, or null.
-extern CDlgOverlay* g_pDlgOverlay;
+// The program's one overlay window (not being destroyed), or null.
+CDlgOverlay* tFindOverlay();
+// The overlay window, made (hidden) when there is none.
+CDlgOverlay* tOverlay();
+// Destroys the overlay when it is attached to host (any host when null).
+void tCloseOverlay(const COverlayableControl* host = nullptr);

@@ -43,11 +43,7 @@ CTextCtrl::CTextCtrl(wxWindow* parent, wxWindowID id, bool markup, const wxStrin
 
 CTextCtrl::~CTextCtrl() {
   tcDebugInfo scope("CTextCtrl::~CTextCtrl");
-  if (g_pDlgOverlay && g_pDlgOverlay->GetAttached() == static_cast<COverlayableControl*>(this)) {
-    CDlgOverlay* overlay = g_pDlgOverlay;
-    g_pDlgOverlay = nullptr;
-    overlay->Destroy();
-  }
+  tCloseOverlay(this);
   Evt_OptionsFontsChanged.RemoveHandler(this);
 }
 
@@ -69,7 +65,7 @@ wxFont tMakeInterfaceFont(const tGUID& id, const std::wstring& faceOverride) {
   std::wstring face = faceOverride.empty() ? itemFace : faceOverride;
   int points = size >= 1 ? static_cast<int>(size + 0.5f) : wxNORMAL_FONT->GetPointSize();
   return wxFont(points, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxString(face),
-                kwGetEncoding(g_nEncoding));
+                kwGetEncoding(kwDEFAULT_ENCODING));
 }
 
 void CTextCtrl::OnFontsChanged() {
@@ -165,30 +161,30 @@ void CTextCtrl::OnKeyDown(wxKeyEvent& event) {
 }
 
 void CTextCtrl::OnToggleOverlay(wxCommandEvent&) {
-  if (!g_pDlgOverlay) {
-    g_pDlgOverlay = new CDlgOverlay(nullptr);
-  } else if (g_pDlgOverlay->GetAttached() == static_cast<COverlayableControl*>(this) && g_pDlgOverlay->IsShown()) {
-    CDlgOverlay* overlay = g_pDlgOverlay;
-    g_pDlgOverlay = nullptr;
+  CDlgOverlay* overlay = tFindOverlay();
+  if (overlay && overlay->GetAttached() == static_cast<COverlayableControl*>(this) && overlay->IsShown()) {
     overlay->Destroy();
     return;
   }
-  g_pDlgOverlay->Show();
-  g_pDlgOverlay->SetF1(this, this);
-  g_pDlgOverlay->SetFocus();
-  g_pDlgOverlay->SetTextValue(GetValue().wc_str(), true);
+  overlay = tOverlay();
+  overlay->Show();
+  overlay->SetF1(this, this);
+  overlay->SetFocus();
+  overlay->SetTextValue(GetValue().wc_str(), true);
 }
 
 void CTextCtrl::OnSetFocus(wxFocusEvent& event) {
   event.Skip();
-  if (!g_pDlgOverlay || m_bMultiLine || this == g_pDlgOverlay->GetEdit()) return;
-  if (g_pDlgOverlay->GetAttached() != static_cast<COverlayableControl*>(this)) g_pDlgOverlay->SetF1(this, this);
-  g_pDlgOverlay->SetTextValue(GetValue().wc_str(), true);
+  CDlgOverlay* overlay = tFindOverlay();
+  if (!overlay || m_bMultiLine || this == overlay->GetEdit()) return;
+  if (overlay->GetAttached() != static_cast<COverlayableControl*>(this)) overlay->SetF1(this, this);
+  overlay->SetTextValue(GetValue().wc_str(), true);
 }
 
 void CTextCtrl::OnText(wxCommandEvent& event) {
-  if (g_pDlgOverlay && g_pDlgOverlay->GetAttached() == static_cast<COverlayableControl*>(this))
-    g_pDlgOverlay->SetTextValue(GetValue().wc_str(), false);
+  CDlgOverlay* overlay = tFindOverlay();
+  if (overlay && overlay->GetAttached() == static_cast<COverlayableControl*>(this))
+    overlay->SetTextValue(GetValue().wc_str(), false);
   event.Skip();
 }
 

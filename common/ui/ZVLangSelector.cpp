@@ -56,7 +56,7 @@ CZVLangSelector::CZVLangSelector(wxWindow* parent, wxWindowID id, const wxString
   Bind(wxEVT_CHOICE, &CZVLangSelector::OnScriptChanged, this, Id(ID_SCRIPT));
   Bind(wxEVT_CHOICE, &CZVLangSelector::OnRegionChanged, this, Id(ID_REGION));
   const wxString face = kwFontExists(L"Arial Unicode MS") ? "Arial Unicode MS" : "Arial";
-  SetFont(wxFont(wxFontInfo().FaceName(face).Encoding(kwGetEncoding(g_nEncoding))));
+  SetFont(wxFont(wxFontInfo().FaceName(face).Encoding(kwGetEncoding(kwDEFAULT_ENCODING))));
 
   tcLanguageDatabase* db = tGetLanguageDatabase();
   m_pLanguage = new wxChoice(this, Id(ID_LANGUAGE), wxDefaultPosition, kChoiceSize);

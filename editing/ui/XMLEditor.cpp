@@ -31,16 +31,16 @@
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/app/AppContext.h"
 
-bool g_bXMLEditorLoading = false;
-
 namespace {
 
 const intptr_t kDangling = -1;  // node and document of a destroyed control
 
+// Marks a control as replacing its own text for the scope's length.
 struct LoadingScope {
-  bool old = g_bXMLEditorLoading;
-  LoadingScope() { g_bXMLEditorLoading = true; }
-  ~LoadingScope() { g_bXMLEditorLoading = old; }
+  explicit LoadingScope(bool& loading) : flag(loading), old(loading) { flag = true; }
+  ~LoadingScope() { flag = old; }
+  bool& flag;
+  bool old;
 };
 
 wxColour Colour(const std::wstring& hash) { return wxColour(wxString(hash)); }
@@ -118,11 +118,7 @@ ZVXMLEditor::~ZVXMLEditor() {
     m_pTipWindow->SetTipWindowPtr(nullptr);
     m_pTipWindow->Close();
   }
-  if (g_pDlgOverlay && g_pDlgOverlay->GetAttached() == static_cast<COverlayableControl*>(this)) {
-    CDlgOverlay* overlay = g_pDlgOverlay;
-    g_pDlgOverlay = nullptr;
-    overlay->Destroy();
-  }
+  tCloseOverlay(this);
   m_pNode = reinterpret_cast<tcNode*>(kDangling);
   m_pDoc = reinterpret_cast<tcDocument*>(kDangling);
 }
@@ -176,8 +172,8 @@ void ZVXMLEditor::SetEditNode(tcNode* node, int firstChild) {
     m_nFirstChild = -1;
   }
   const bool keptCaret = m_nCaretFromEnd >= 0;
-  if (g_bXMLEditorLoading) {
-    LoadingScope loading;
+  if (m_bLoading) {
+    LoadingScope loading(m_bLoading);
     SetText(wxEmptyString);
   }
   DisplayNode();
@@ -192,7 +188,7 @@ void ZVXMLEditor::SetEditNode(tcNode* node, int firstChild) {
 
 void ZVXMLEditor::DisplayNode() {
   tcDebugInfo scope("XED");
-  LoadingScope loading;
+  LoadingScope loading(m_bLoading);
   std::vector<tsStyleRun> runs;
   std::wstring text;
   if (m_pNode && m_bActive)
@@ -420,9 +416,10 @@ void ZVXMLEditor::OnTextModified(wxStyledTextEvent& event) {
   if (!m_bActive) return;
   event.Skip();
   const int type = event.GetModificationType();
-  if (g_bXMLEditorLoading || !(type & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT))) return;
-  if (g_pDlgOverlay && g_pDlgOverlay->GetAttached() == static_cast<COverlayableControl*>(this))
-    g_pDlgOverlay->SetTextValue(GetWholeText().c_str(), false);
+  if (m_bLoading || !(type & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT))) return;
+  CDlgOverlay* overlay = tFindOverlay();
+  if (overlay && overlay->GetAttached() == static_cast<COverlayableControl*>(this))
+    overlay->SetTextValue(GetWholeText().c_str(), false);
   if (m_pNode) {
     if (!AttemptEdit()) {
       if (!IsAlive(this)) {
@@ -476,7 +473,7 @@ void ZVXMLEditor::Reparse() {
   if (node) {
     alive.AddNode(node);
     tcDebugContext parse("TMT-Parse");
-    if (tParseEditText(node, m_pDoc, text, m_nFirstChild, "pInDoc==m_pDoc") == 1) {
+    if (g_EditController.ParseEditText(node, m_pDoc, text, m_nFirstChild, "pInDoc==m_pDoc") == 1) {
       m_bInTimer = false;
       return;
     }
@@ -568,9 +565,9 @@ void ZVXMLEditor::OnSetFocus(wxFocusEvent& event) {
     EnsureCaretVisible();
   }
   event.Skip();
-  if (g_pDlgOverlay) {
-    if (g_pDlgOverlay->GetAttached() != static_cast<COverlayableControl*>(this)) g_pDlgOverlay->SetF1(this, this);
-    g_pDlgOverlay->SetTextValue(GetWholeText().c_str(), true);
+  if (CDlgOverlay* overlay = tFindOverlay()) {
+    if (overlay->GetAttached() != static_cast<COverlayableControl*>(this)) overlay->SetF1(this, this);
+    overlay->SetTextValue(GetWholeText().c_str(), true);
   }
 }
 
@@ -584,18 +581,16 @@ void ZVXMLEditor::OnKillFocus(wxFocusEvent& event) {
 void ZVXMLEditor::OnOverlayKey(wxCommandEvent&) {
   tcDebugInfo scope("XEO");
   if (!m_bActive) return;
-  if (g_pDlgOverlay && g_pDlgOverlay->GetAttached() == static_cast<COverlayableControl*>(this) &&
-      g_pDlgOverlay->IsShown()) {
-    CDlgOverlay* overlay = g_pDlgOverlay;
-    g_pDlgOverlay = nullptr;
+  CDlgOverlay* overlay = tFindOverlay();
+  if (overlay && overlay->GetAttached() == static_cast<COverlayableControl*>(this) && overlay->IsShown()) {
     overlay->Destroy();
     return;
   }
-  if (!g_pDlgOverlay) g_pDlgOverlay = new CDlgOverlay(nullptr);
-  g_pDlgOverlay->Show();
-  g_pDlgOverlay->SetF1(this, this);
-  g_pDlgOverlay->SetFocus();
-  g_pDlgOverlay->SetTextValue(GetWholeText().c_str(), true);
+  overlay = tOverlay();
+  overlay->Show();
+  overlay->SetF1(this, this);
+  overlay->SetFocus();
+  overlay->SetTextValue(GetWholeText().c_str(), true);
 }
 
 void tSendFormattingKey(int controlCode) {

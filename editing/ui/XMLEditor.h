@@ -118,14 +118,13 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   wxTimer* m_pTimer = nullptr;
   wxTipWindow* m_pTipWindow = nullptr;
   bool m_bInTimer = false;
+  // True while the control replaces its own text from its node.
+  bool m_bLoading = false;
   tPROC_XMLEDITOR_TEXT_WITHOUT_NODE m_pfnOnTextWithoutNode = nullptr;
   void* m_pCallbackData = nullptr;
   void* m_pCallbackParam = nullptr;
   int m_nCallbackParam = 0;
 };
-
-// True while a control replaces its own text from its node.
-extern bool g_bXMLEditorLoading;
 
 // Bold (2), italics (9) and underline (21): the control character with Ctrl
 // held, sent to the window that has the keyboard focus; text fields and XML

@@ -82,6 +82,10 @@ void tcAppContext::RestoreBackgroundPreventCount(int count) {
   tcBackgroundProcessingLocker::RestorePreventCount(count);
 }
 
+bool tcAppContext::IsInRequestLoad() const { return tcBackgroundProcessingLocker::IsLoadAllRunning(); }
+
+void tcAppContext::SetInRequestLoad(bool on) { tcBackgroundProcessingLocker::SetLoadAllRunning(on); }
+
 void tcPlovAppContext::AppSetDoc(tcDocument* doc) {
   if (doc != GetCurrentDoc()) {
     aSections.clear();

@@ -79,6 +79,12 @@ class tcAppContext : public tcApplication {
   // give back what a failed script left prevented.
   int GetBackgroundPreventCount() const;
   void RestoreBackgroundPreventCount(int count);
+  // True from just before an entry request (common/RequestLoad.h) calls into
+  // the IO until just after it returns: document operations refuse
+  // meanwhile (tcBackgroundProcessingLocker::RefuseWhileLoadAll); scripts
+  // read and set it as g_bInRequestLoad.
+  bool IsInRequestLoad() const;
+  void SetInRequestLoad(bool on);
 
  protected:
   std::vector<tcNode*> m_aProtected;

@@ -59,6 +59,9 @@ struct tsCoreSwitches {
   // The automatic check-out setting; ORed into every request's flag. The
   // options layer keeps it in step with its AutoCheckout preference.
   bool bRequestModifyAutoCheckout = false;
+  // Index of the formatted exporter the previews use (the section windows'
+  // layout toggle sets it).
+  int nFormattedExporter = 0;
 };
 
 // Edits in a scope keep the entries' change timestamps (batch actions,

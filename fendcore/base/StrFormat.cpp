@@ -9,8 +9,6 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 
-int g_nEncoding = kwENCODING_UTF8;
-
 wxFontEncoding kwGetEncoding(int encoding) {
   switch (encoding) {
     case kwENCODING_LATIN1: return wxFONTENCODING_ISO8859_1;

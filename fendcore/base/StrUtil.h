@@ -28,8 +28,9 @@ enum {
   kwENCODING_UTF16BE = 31,  // only reported by the text-file reader
 };
 
-// The program's default encoding for text files without a byte-order mark.
-extern int g_nEncoding;
+// The program's default encoding for text files without a byte-order mark
+// (and of the fonts' 8-bit code page): UTF-8.
+constexpr int kwDEFAULT_ENCODING = kwENCODING_UTF8;
 // The wx font encoding that matches an encoding number.
 wxFontEncoding kwGetEncoding(int encoding);
 

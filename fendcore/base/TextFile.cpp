@@ -179,7 +179,7 @@ FILE* tOpenTextFile(const std::wstring& path, int& encoding, int /*defaultEncodi
   return f;
 }
 
-FILE* tOpenTextFile(const std::wstring& path, int& encoding) { return tOpenTextFile(path, encoding, g_nEncoding); }
+FILE* tOpenTextFile(const std::wstring& path, int& encoding) { return tOpenTextFile(path, encoding, kwDEFAULT_ENCODING); }
 
 void tCloseTextFile(FILE* f) {
   if (f) std::fclose(f);
@@ -257,7 +257,7 @@ bool tLoadFileIntoString(const std::wstring& path, std::string& utf8) {
   int enc = kwENCODING_UTF8;
   FILE* f = tOpenTextFile(path, enc, kwENCODING_UTF8);
   if (!f) return false;
-  tcTextFileLineReader reader(f, enc, g_nEncoding);
+  tcTextFileLineReader reader(f, enc, kwDEFAULT_ENCODING);
   std::wstring line;
   std::string text;
   bool have = reader.ReadLineIntoStr(line);

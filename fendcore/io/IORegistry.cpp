@@ -115,8 +115,6 @@ void Done_XMLLineByLine() {}
 
 // Formatted exporters.
 
-int g_idCurrentFormattedExporter = 0;
-
 namespace {
 struct tsFormattedExporter {
   std::wstring name;

@@ -123,5 +123,3 @@ class tcFormattedExporterRegistry {
   // Null for an unknown index.
   static tcExportFormatted* AllocateFormattedExporter(int index);
 };
-// Index of the formatted exporter the previews use.
-extern int g_idCurrentFormattedExporter;

@@ -1,4 +1,5 @@
 // The rendering traversal (docs/rendering.md) and the core exporters.
+#include "fendcore/app/AppContext.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/render/Headword.h"
@@ -503,7 +504,7 @@ tcExportFormatted* tAllocExporter(int id) {
 }
 
 tcExportFormatted* tAllocCurrentSelectedExporter() {
-  tcExportFormatted* x = tAllocExporter(g_idCurrentFormattedExporter);
+  tcExportFormatted* x = tAllocExporter(tApp()->Switches().nFormattedExporter);
   return x ? x : tAllocExporter(0);
 }
 

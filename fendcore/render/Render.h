@@ -268,7 +268,7 @@ class tcExportFormatted {
 };
 
 // A new exporter of the ID (null for an invalid one); the exporter of
-// g_idCurrentFormattedExporter (the default one when that ID is invalid).
+// tApp()->Switches().nFormattedExporter (the default one when that ID is invalid).
 tcExportFormatted* tAllocExporter(int id);
 tcExportFormatted* tAllocCurrentSelectedExporter();
 void tDelExporter(tcExportFormatted* e);

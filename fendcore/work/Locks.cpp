@@ -107,7 +107,7 @@ struct tsBackgroundState {
   std::thread::id owner;  // default id: free
   int depth = 0;
   int prevent = 0;
-  std::atomic<const bool*> loadAllFlag{nullptr};
+  std::atomic<bool> loadAllRunning{false};
 };
 
 tsBackgroundState& BackgroundState() {
@@ -187,14 +187,9 @@ bool tcBackgroundProcessingLocker::CanBackgroundProcess() {
   return s.prevent == 0 && s.depth == 0;
 }
 
-void tcBackgroundProcessingLocker::SetLoadAllFlag(const bool* flag) {
-  BackgroundState().loadAllFlag.store(flag);
-}
+void tcBackgroundProcessingLocker::SetLoadAllRunning(bool running) { BackgroundState().loadAllRunning.store(running); }
 
-bool tcBackgroundProcessingLocker::IsLoadAllRunning() {
-  const bool* flag = BackgroundState().loadAllFlag.load();
-  return flag != nullptr && *flag;
-}
+bool tcBackgroundProcessingLocker::IsLoadAllRunning() { return BackgroundState().loadAllRunning.load(); }
 
 std::wstring tcBackgroundProcessingLocker::LoadAllRefusalText(const std::wstring& operation) {
   return L"Abandoning " + operation +

@@ -139,10 +139,9 @@ class tcBackgroundProcessingLocker {
   // No prevent request is pending and no thread holds the lock.
   static bool CanBackgroundProcess();
 
-  // Whether a load of all entries is running. The program keeps that flag
-  // itself (it is also visible to scripts) and hands its address here once;
-  // null (the default) means "never".
-  static void SetLoadAllFlag(const bool* flag);
+  // Whether a load of entries through the IO is running (set around each
+  // request, tcAppContext::SetInRequestLoad; off at start).
+  static void SetLoadAllRunning(bool running);
   static bool IsLoadAllRunning();
   // "Abandoning <operation> as we are in the middle of a LoadAll and can't
   // abandon it safely".

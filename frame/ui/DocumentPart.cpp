@@ -118,7 +118,7 @@ void CDocumentPart::SaveRecentList() {
 void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool addToRecent) {
   tcDebugInfo scope("OpenDoc");
   tcBackgroundProcessingLocker background;
-  if (g_bInRequestLoad) {
+  if (tApp()->IsInRequestLoad()) {
     tWipeText(name);
     kwLog(L"Abandoning OpenDocument as we are in the middle of a LoadAll and can't abandon it safely");
     return;
@@ -183,7 +183,7 @@ void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool add
 void CDocumentPart::DoFileOpen(const tGUID& type) {
   tcDebugInfo scope("DoFileOpen");
   tcBackgroundProcessingLocker background;
-  if (g_bInRequestLoad) {
+  if (tApp()->IsInRequestLoad()) {
     kwLog(L"Abandoning DoFileOpen as we are in the middle of a LoadAll and can't abandon it safely");
     return;
   }
@@ -300,7 +300,7 @@ void CDocumentPart::OnDocumentLoaded() {
 
 bool CDocumentPart::TakeCareOfDirtyDocument(wxWindow* parent) {
   tcBackgroundProcessingLocker background;
-  if (g_bInRequestLoad) {
+  if (tApp()->IsInRequestLoad()) {
     kwLog(L"Abandoning TakeCareOfDirtyDocument as we are in the middle of a LoadAll and can't abandon it safely");
     return false;
   }
@@ -336,7 +336,7 @@ bool CDocumentPart::TakeCareOfDirtyDocument(wxWindow* parent) {
 bool CDocumentPart::TryCloseCurrentDocument() {
   tcDebugInfo scope("TryCloseDoc");
   tcBackgroundProcessingLocker background;
-  if (g_bInRequestLoad) {
+  if (tApp()->IsInRequestLoad()) {
     kwLog(L"Abandoning TryCloseCurrentDocument() as we are in the middle of a LoadAll and can't abandon it safely");
     return false;
   }
@@ -447,7 +447,7 @@ bool CDocumentPart::NewTermbaseForImport() {
 
 void CDocumentPart::DoFileNew() {
   tcBackgroundProcessingLocker background;
-  if (g_bInRequestLoad) {
+  if (tApp()->IsInRequestLoad()) {
     kwLog(L"Abandoning DoFileNew as we are in the middle of a LoadAll and can't abandon it safely");
     return;
   }
@@ -485,7 +485,7 @@ bool CDocumentPart::CloseApplication() {
   tcDebugInfo scope("CFrameWindow::CloseApplication");
   kwLog(L"CFrameWindow::CloseApplication");
   tcBackgroundProcessingLocker background;
-  if (g_bInRequestLoad) {
+  if (tApp()->IsInRequestLoad()) {
     kwLog(L"Abandoning CloseApplication as we are in the middle of a LoadAll and can't abandon it safely");
     return false;
   }
@@ -504,7 +504,7 @@ void CDocumentPart::OnFileNew(wxCommandEvent&) {
 void CDocumentPart::OnFileClose(wxCommandEvent&) {
   GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnFileClose");
   tcBackgroundProcessingLocker background;
-  if (g_bInRequestLoad) {
+  if (tApp()->IsInRequestLoad()) {
     kwLog(L"Abandoning OnFileClose as we are in the middle of a LoadAll and can't abandon it safely");
     return;
   }

@@ -49,7 +49,7 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
       add->Enable(tUserHasPrivilege(100, m_pDoc) && tCanEditEntries(m_pDoc) && !tIsODBCDocument(m_pDoc));
       sizer->Add(add, 0);
       m_Controls.AddControl(kAddLanguages, add, add->GetId());
-      tAddHandler3(g_pControllerInterface, add->GetId(), "termbase:add_languages", {});
+      tAddHandler3(tController() ? tController()->GetInterface() : nullptr, add->GetId(), "termbase:add_languages", {});
       add->Bind(wxEVT_BUTTON, &CDlgDocumentProperties::OnCommandGeneric, this);
       tApplyButtonImages(g_AppFolders.sDataPath + L"Images/Menu/", std::map<std::wstring, std::wstring>{{kAddLanguages, L"NewEntry.png"}},
                          m_Controls);

@@ -115,7 +115,7 @@ bool CDocumentPart::Save() {
   kwLog(L"Save");
   tcDebugInfo scope("Save");
   tcBackgroundProcessingLocker background;
-  if (g_bInRequestLoad) {
+  if (tApp()->IsInRequestLoad()) {
     kwLog(L"Abandoning Save as we are in the middle of a LoadAll and can't abandon it safely");
     return false;
   }
@@ -248,7 +248,7 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
   GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::SaveAs");
   tcDebugInfo scope("SaveAs");
   tcBackgroundProcessingLocker background;
-  if (g_bInRequestLoad) {
+  if (tApp()->IsInRequestLoad()) {
     kwLog(L"Abandoning SaveAs as we are in the middle of a LoadAll and can't abandon it safely");
     return false;
   }

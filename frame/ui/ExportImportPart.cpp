@@ -159,7 +159,7 @@ void CExportImportPart::DoExport(const tGUID& type) {
   CFrameWindow& frame = Host();
   if (tSOFTASSERT(doc != nullptr, L"GetDoc()!=NULL") || !g_pIORegistry) return;
   tcBackgroundProcessingLocker background;
-  if (g_bInRequestLoad) {
+  if (tApp()->IsInRequestLoad()) {
     kwLog(L"Abandoning OnFileIO_Export as we are in the middle of a LoadAll and can't abandon it safely");
     return;
   }
@@ -293,7 +293,7 @@ int CExportImportPart::MergeDatasource(const std::wstring& datasource, const tGU
   tLogUiUsage("CFrameWindow::MergeDatasource");
   tcDebugInfo scope("MergeDatasource");
   tcBackgroundProcessingLocker background;
-  if (g_bInRequestLoad) {
+  if (tApp()->IsInRequestLoad()) {
     kwLog(L"Abandoning MergeDatasource as we are in the middle of a LoadAll and can't abandon it safely");
     return 0;
   }
@@ -367,7 +367,7 @@ int CExportImportPart::MergeDatasource(const std::wstring& datasource, const tGU
 void CExportImportPart::OnImport(wxCommandEvent& e) {
   tLogUiUsage("CFrameWindow::OnFileIO_Import");
   tcBackgroundProcessingLocker background;
-  if (g_bInRequestLoad) {
+  if (tApp()->IsInRequestLoad()) {
     kwLog(L"Abandoning OnFileIO_Import as we are in the middle of a LoadAll and can't abandon it safely");
     return;
   }

@@ -433,7 +433,7 @@ void CFrameWindow::OnQuit(wxCommandEvent&) {
 void CFrameWindow::OnClose(wxCloseEvent& e) {
   tcDebugInfo scope("OnCloseWindow");
   tcBackgroundProcessingLocker background;
-  if (g_bInRequestLoad) {
+  if (tApp()->IsInRequestLoad()) {
     kwLog(L"Abandoning OnCloseWindow as we are in the middle of a LoadAll and can't abandon it safely");
     if (e.CanVeto()) e.Veto();
     return;

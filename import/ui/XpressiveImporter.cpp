@@ -17,7 +17,6 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 
-tcXpressiveImporter* g_pXpressiveImporter = nullptr;
 
 namespace {
 const long kStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER;
@@ -135,7 +134,6 @@ tcXpressiveImporter::~tcXpressiveImporter() {
   for (wxDialog* d : std::initializer_list<wxDialog*>{m_pRegexTester, m_pParseDlg, m_pSegmentDlg, m_pPostProcessLuaDlg,
                                                       m_pPostProcessDlg, m_pPreProcessDlg})
     if (d) d->Destroy();
-  if (g_pXpressiveImporter == this) g_pXpressiveImporter = nullptr;
 }
 
 void tcXpressiveImporter::OnRegexTester(wxCommandEvent&) { m_pRegexTester->Show(); }
@@ -249,14 +247,18 @@ void tcXpressiveImporter::OnDoPostprocessLua(wxCommandEvent&) {
 
 void tcXpressiveImporter::OnDoMark(wxCommandEvent&) { ShowMessage(L"implementme"); }
 
+tcXpressiveImporter* tFindXpressiveImporter() {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* x = dynamic_cast<tcXpressiveImporter*>(w))
+      if (!x->IsBeingDeleted() && !wxPendingDelete.Member(x)) return x;
+  return nullptr;
+}
+
 void Init_Xpressive() {
-  if (g_pXpressiveImporter) return;
-  g_pXpressiveImporter = new tcXpressiveImporter;
-  g_pXpressiveImporter->Show();
+  if (tFindXpressiveImporter()) return;
+  (new tcXpressiveImporter)->Show();
 }
 
 void Done_Xpressive() {
-  if (!g_pXpressiveImporter) return;
-  g_pXpressiveImporter->Destroy();
-  g_pXpressiveImporter = nullptr;
+  if (tcXpressiveImporter* x = tFindXpressiveImporter()) x->Destroy();
 }

@@ -72,7 +72,9 @@ class tcXpressiveImporter : public wxDialog {
   void SelectWorkingSection();
 };
 
-extern tcXpressiveImporter* g_pXpressiveImporter;
+// The window among the top-level windows that are not being destroyed, or
+// null: the program has at most one.
+tcXpressiveImporter* tFindXpressiveImporter();
 // The Tools entry "[Experimental] Xpressive importer": shows the window
 // once; while it exists nothing happens.
 void Init_Xpressive();

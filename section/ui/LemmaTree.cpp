@@ -685,7 +685,7 @@ void CLemmaTree::ApplyFont() {
     const UIConfigItem item = g_Options.GetUIConfig(UI_ID_TREE);
     if (item.fSize >= 1)
       SetFont(wxFont(static_cast<int>(item.fSize), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
-                     false, wxString(item.sFace), kwGetEncoding(g_nEncoding)));
+                     false, wxString(item.sFace), kwGetEncoding(kwDEFAULT_ENCODING)));
   }
   // The scissors and label symbols only where the font draws them.
   tApp()->Switches().bTreeMarkerSymbols = kwFontCoversChars(GetFont().GetFaceName().ToStdWstring(), {0x2702, 0x1F3F7});

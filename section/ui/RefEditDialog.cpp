@@ -115,7 +115,7 @@ CDlgRefEdit::CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* secti
     const UIConfigItem item = g_Options.GetUIConfig(UI_ID_DEFAULT);
     if (item.fSize >= 1) {
       const wxFont font(static_cast<int>(item.fSize), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
-                        false, wxString(item.sFace), kwGetEncoding(g_nEncoding));
+                        false, wxString(item.sFace), kwGetEncoding(kwDEFAULT_ENCODING));
       for (wxWindow* w : {static_cast<wxWindow*>(m_pEntries), static_cast<wxWindow*>(m_pSenses),
                           static_cast<wxWindow*>(m_pRefs)})
         w->SetFont(font);

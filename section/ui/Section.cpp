@@ -125,7 +125,7 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   m_pDoc = doc;
   if (!doc) tAssert("Section", 418, "pDoc");
   m_bTermbase = tIsTermDocument(doc);
-  g_idCurrentFormattedExporter = m_bTermbase ? 2 : 0;
+  tApp()->Switches().nFormattedExporter = m_bTermbase ? 2 : 0;
 
   tcOptions* opt = tOptions();
   tApp()->Switches().bTermSynonymsAsXRefs = opt->GetBool(L"/TermDisplay", L"SynonymsAsXRefs", tApp()->Switches().bTermSynonymsAsXRefs);
@@ -692,7 +692,7 @@ void CSection::UpdateSelectedEntry(int row, bool force) {
     const bool changed = e != m_pSelectedEntry;
     m_bStatisticsPage = false;
     m_pSelectedEntry = e;
-    if (g_pParserAnalyzer) tComputeParserAnalyzerMatches(g_pParserAnalyzer, e);
+    if (tcFilterParser* analyzer = tControllerParserAnalyzer()) tComputeParserAnalyzerMatches(analyzer, e);
     PublishSelection();
     if ((force || changed) && m_pSelectedNode == e) m_pSelectedNode = nullptr;
     SetSelectedNode(e, true);
@@ -994,6 +994,7 @@ tsPreviewContext CSection::MakePreviewContext() const {
   c.sectionNode = m_bSectionNode;
   c.selectedEntry = m_pSelectedEntry;
   c.selectedNode = m_pSelectedNode;
+  c.parserAnalyzer = tControllerParserAnalyzer();
   c.rows = &m_Entries.Rows();
   c.currentRow = m_Entries.GetCurrentEntryListIndex();
   // Rows sorted by the index-by attribute reach their entry through a value

@@ -260,9 +260,9 @@ void CSection::Preview_TerminologySynonymsAsXRefs() {
 void CSection::Preview_TerminologyToggleColumnsMode() {
   kwLog(L"CSection::Preview_TerminologyToggleColumnsMode");
   const int base = m_bTermbase ? 2 : 0;
-  int next = g_idCurrentFormattedExporter == base ? 1 : base;
+  int next = tApp()->Switches().nFormattedExporter == base ? 1 : base;
   if (!tcFormattedExporterRegistry::IsValidExporterID(next)) next = 0;
-  g_idCurrentFormattedExporter = next;
+  tApp()->Switches().nFormattedExporter = next;
   RefreshAllPreviews();
 }
 
@@ -453,7 +453,7 @@ void CSection::AppendPreviewHeaderToolbar(std::string& page) {
   };
   in.columnsViewDescription = describe(L"preview_area/toggle_multiple_style_sets_columns_view");
   in.columnsModeDescription = describe(L"layout/toggle_columns_mode");
-  in.currentExporter = g_idCurrentFormattedExporter;
+  in.currentExporter = tApp()->Switches().nFormattedExporter;
   // The document's own toolbar row: its script runs only for a trusted document.
   if (tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr) {
     const std::wstring script = props->GetString(L"Preview", L"CustomPreviewToolbar", L"");

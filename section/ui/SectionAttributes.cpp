@@ -131,7 +131,7 @@ bool CAttributesPart::AttrPane_FieldRight(uint32_t elementID, uint32_t attribute
 
 std::wstring CAttributesPart::AttrPane_FontFace(const std::wstring& element, const std::wstring& attribute) const {
   const std::wstring section = Host().GetSectionNode() ? Host().GetSectionNode()->GetAttributeSByID(1) : std::wstring();
-  return tFindUseFontFace(g_aUseFonts, section, element, attribute, L"");
+  return tFindUseFontFace(g_Options.m_aUseFonts, section, element, attribute, L"");
 }
 
 bool CAttributesPart::AttrPane_UseColours() const { return g_Options.UseColoursInAttributesWindow; }

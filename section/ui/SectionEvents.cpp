@@ -467,7 +467,7 @@ void CSection::OnFontsChanged() {
   }
   const UIConfigItem item = g_Options.GetUIConfig(UI_ID_ENTRYLIST);
   const wxFont font(static_cast<int>(item.fSize), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
-                    false, wxString(item.sFace), kwGetEncoding(g_nEncoding));
+                    false, wxString(item.sFace), kwGetEncoding(kwDEFAULT_ENCODING));
   m_Entries.GetEntryList()->SetFont(font);
   if (m_Bilingual.GetList()) m_Bilingual.GetList()->SetFont(font);
   if (m_Entries.GetRecentList()) m_Entries.GetRecentList()->SetFont(font);

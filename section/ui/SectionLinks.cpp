@@ -190,7 +190,9 @@ bool CLinksPart::DispatchLink(const std::wstring& link, bool fromPage) {
     case LINK_SEARCH_STRING: Host().Entries().SelectBySearchString(wxString(l.args)); break;
     case LINK_STATS_FILTER_SUBTREE_EXCEPT:
     case LINK_STATS_FILTER_SUBTREE:
-      DoFilterTest(static_cast<unsigned>(tStringToInt(l.args)), l.word == LINK_STATS_FILTER_SUBTREE_EXCEPT);
+      if (CController* controller = tController())
+        controller->SubtreeStats().FilterTest(static_cast<unsigned>(tStringToInt(l.args)),
+                                              l.word == LINK_STATS_FILTER_SUBTREE_EXCEPT);
       break;
     case LINK_STATS_SAVE: SaveStatistics(); break;
     case LINK_STATS_EXTENDED:
@@ -419,8 +421,9 @@ void CLinksPart::LinkQuickFilter(const tsLink& l) {
   const std::vector<std::wstring> items = tSplitLinkArgs(l.args);
   if (l.word == LINK_FILTER_SIBLING_PATTERN_ADJACENT) {
     if (items.size() != 4) return;
+    tcInterfaceStatsController stats;
     for (CSection* w : targets)
-      g_StatsController.ICallMethodNew(
+      stats.ICallMethodNew(
           "FilterSiblingPatternAdjacent",
           {tcVariant(Host().GetDocument()), tcVariant(static_cast<tiStatsFilterTarget*>(w)), tcVariant(tStringToInt(items[0])),
            tcVariant(tStringToID(items[1])), tcVariant(tStringToInt(items[2])), tcVariant(tStringToID(items[3]))});
@@ -428,11 +431,12 @@ void CLinksPart::LinkQuickFilter(const tsLink& l) {
   }
   if (l.word == LINK_FILTER_SIBLING_PATTERN) {
     if (items.empty()) return;
+    tcInterfaceStatsController stats;
     for (CSection* w : targets) {
       std::vector<tcVariant> args = {tcVariant(Host().GetDocument()), tcVariant(static_cast<tiStatsFilterTarget*>(w)),
                                      tcVariant(static_cast<int>(items.size()))};
       for (const std::wstring& id : items) args.emplace_back(tStringToID(id));
-      g_StatsController.ICallMethodNew("FilterSiblingPattern", args);
+      stats.ICallMethodNew("FilterSiblingPattern", args);
     }
     return;
   }

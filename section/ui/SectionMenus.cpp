@@ -345,7 +345,7 @@ std::vector<tsSectionMenuRow> CSection::PreviewConfigMenuRows() {
                      Separator(), Item(wxID_CANCEL, L"Cancel", L"")};
   rows.push_back(arrows);
   rows.push_back(Check(12407, L"Toggle terminology columns display mode", L"Toggle terminology columns display mode",
-                       g_idCurrentFormattedExporter == 1, L"ColumnsOff.png", L"ColumnsOn.png"));
+                       tApp()->Switches().nFormattedExporter == 1, L"ColumnsOff.png", L"ColumnsOn.png"));
   rows.push_back(Separator());
   if (m_pFormatPane) {
     const std::wstring ts = StripCodes(Tr("FORMAT_SHOW_TIMESTAMPS")), us = StripCodes(Tr("FORMAT_SHOW_USERNAMES"));

@@ -117,14 +117,14 @@ void tPerformMonkeyAction(int id) {
       break;
     case MA_CREATEXREF: Test_AddRef(false); break;
     case MA_ADDREFSENSE: Test_AddRef(true); break;
-    case MA_DELETE_REFERENCED_ENTRY: g_Monkey.DeleteReferenced(true); break;
-    case MA_DELETE_REFERENCED_NODE: g_Monkey.DeleteReferenced(false); break;
+    case MA_DELETE_REFERENCED_ENTRY: tStressRun().monkey.DeleteReferenced(true); break;
+    case MA_DELETE_REFERENCED_NODE: tStressRun().monkey.DeleteReferenced(false); break;
     case MA_NEWTE:
     case MA_NEWDEF: break;
-    case MA_SETATTR: g_Monkey.DoSetAttr(); break;
-    case MA_F1ATTR: g_Monkey.DoF1Attr(); break;
+    case MA_SETATTR: tStressRun().monkey.DoSetAttr(); break;
+    case MA_F1ATTR: tStressRun().monkey.DoF1Attr(); break;
     case MA_F2ATTR: tTickF2Attr(); break;
-    case MA_TRIM_LONG_LEMMASIGNS: g_Monkey.TrimLongLemmaSigns(); break;
+    case MA_TRIM_LONG_LEMMASIGNS: tStressRun().monkey.TrimLongLemmaSigns(); break;
     case MA_SELECTSUBELEMENT: tTickSelectSubElement(); break;
     case MA_DELETESUBELEMENT: tTickDeleteSubElement(); break;
     case MA_SAVE:
@@ -157,18 +157,18 @@ void tPerformMonkeyAction(int id) {
     case MA_F3_SEARCH: tTickF3Search(); break;
     case MA_SORTBY: tTickSortBy(); break;
     case MA_SORTBY_CLEAR: tTickSortByClear(); break;
-    case MA_DLGFIND: g_Monkey.DlgFind(); break;
-    case MA_DLGREPLACE: g_Monkey.DlgReplace(); break;
-    case MA_DLGREPLACE_ATTACHONLY: g_Monkey.DlgReplaceAttachOnly(); break;
+    case MA_DLGFIND: tStressRun().monkey.DlgFind(); break;
+    case MA_DLGREPLACE: tStressRun().monkey.DlgReplace(); break;
+    case MA_DLGREPLACE_ATTACHONLY: tStressRun().monkey.DlgReplaceAttachOnly(); break;
     case MA_F6_SEARCH: tTickF6Search(); break;
     case MA_F6_CREATE_FILE: tTickF6CreateFile(); break;
     case MA_CORPUS_REMOVE_FILE: tTickCorpusRemoveFile(); break;
     case MA_F6_TOGGLE_AUTOSEARCH: tTickF6ToggleAutosearch(); break;
     case MA_MENUCOMMAND: tTickMenuCommand(); break;
-    case MA_SECTIONCMD: g_Monkey.SectionCmd(); break;
-    case MA_PREVIEWCLICK: g_Monkey.PreviewClick(); break;
-    case MA_INDEXBY: g_Monkey.IndexBy(); break;
-    case MA_CHANGEOPTION: g_Monkey.ChangeOption(); break;
+    case MA_SECTIONCMD: tStressRun().monkey.SectionCmd(); break;
+    case MA_PREVIEWCLICK: tStressRun().monkey.PreviewClick(); break;
+    case MA_INDEXBY: tStressRun().monkey.IndexBy(); break;
+    case MA_CHANGEOPTION: tStressRun().monkey.ChangeOption(); break;
     case MA_CLOSEOPENDIALOGS:
       if (f) f->CloseOpenDialogs();
       break;
@@ -187,12 +187,12 @@ void tPerformMonkeyAction(int id) {
     case MA_EXPORTXML: tTickExportXML(); break;
     case MA_EXPORTHTML: tTickExportHTML(); break;
     case MA_EXPORTRTF: tTickExportRTF(); break;
-    case MA_EXPORT_TEXT: g_Monkey.ExportText(); break;
-    case MA_EXPORT_INDEX: g_Monkey.ExportIndex(); break;
-    case MA_EXPORT_LEMMASIGNS: g_Monkey.ExportLemmaSigns(); break;
+    case MA_EXPORT_TEXT: tStressRun().monkey.ExportText(); break;
+    case MA_EXPORT_INDEX: tStressRun().monkey.ExportIndex(); break;
+    case MA_EXPORT_LEMMASIGNS: tStressRun().monkey.ExportLemmaSigns(); break;
     case MA_TREEVIEW_TOGGLE: tPostFrameCommand(26071); break;
     case MA_TREEVIEW_RIGHTCLICK: tTickNodeMenu(false); break;
-    case MA_TREEVIEW_DRAGANDDROP: g_Monkey.TreeViewDragAndDrop(); break;
+    case MA_TREEVIEW_DRAGANDDROP: tStressRun().monkey.TreeViewDragAndDrop(); break;
     case MA_NODE_EDITMENU: tTickNodeMenu(true); break;
     case MA_FAKE_IDLE: tTickFakeIdle(); break;
     case MA_STYLES: tTickStyles(); break;
@@ -200,8 +200,8 @@ void tPerformMonkeyAction(int id) {
     case MA_SET_ZERO_ID: tTickSetZeroID(); break;
     case MA_USERS_PRIVILEGE: tTickUsersPrivilege(); break;
     case MA_USERS_CHECKOUT: tTickUsersCheckout(); break;
-    case MA_F1_XML: g_Monkey.Test_F1XML(); break;
-    case MA_ADD_TEXT_NODE: g_Monkey.Test_AddTextNode(); break;
+    case MA_F1_XML: tStressRun().monkey.Test_F1XML(); break;
+    case MA_ADD_TEXT_NODE: tStressRun().monkey.Test_AddTextNode(); break;
     default: break;
   }
 }

@@ -123,9 +123,9 @@ TEST_F(EditQueueTest, EditsOfDeletedNodesAndClosedDocumentsAreDropped) {
 
 TEST_F(EditQueueTest, NoEditStartsWhileAParseRuns) {
   queue.AddEditEvent(Edit(d.notes, L"later"), 0);
-  g_pXMLEditNodeBeingParsed = d.definition;
+  queue.SetNodeBeingParsed(d.definition);
   queue.ProcessQueue(100);
-  g_pXMLEditNodeBeingParsed = nullptr;
+  queue.SetNodeBeingParsed(nullptr);
   EXPECT_EQ(d.notes->GetText(), L"old");
   queue.ProcessQueue(100);
   EXPECT_EQ(d.notes->GetText(), L"later");

@@ -190,7 +190,7 @@ TEST_F(LuaAPI, NumbersConstantsAndVariables) {
        L"tcEntrynil"},  // the entry's value keeps its class
   });
   EXPECT_EQ(0u, gCurrentGroupItemIndex);
-  EXPECT_FALSE(g_bInRequestLoad);
+  EXPECT_FALSE(tApp()->IsInRequestLoad());
   EXPECT_EQ(100, tApp()->Switches().nZoom) << "a script's g_nZoom is the context's zoom";
   tApp()->Switches().nZoom = tApp()->Switches().nZoomDefault;
 }
@@ -333,7 +333,7 @@ TEST_F(LuaAPI, RunEndGivesBackWhatTheScriptKept) {
   const int before = tApp()->GetBackgroundPreventCount();
   Error(L"tApp():PreventBackgroundProcess() g_bInRequestLoad = true error('stop')");
   EXPECT_EQ(before, tApp()->GetBackgroundPreventCount());
-  EXPECT_FALSE(g_bInRequestLoad);
+  EXPECT_FALSE(tApp()->IsInRequestLoad());
 }
 
 TEST_F(LuaAPI, DocumentScriptsReachNoFilesNorRawAddresses) {

@@ -18,7 +18,7 @@ struct tsTarget : tiStatsFilterTarget {
 tcVariant Call(const char* method, tcDocument* doc, tsTarget* target, std::vector<int> numbers) {
   std::vector<tcVariant> args = {tcVariant(doc), tcVariant(static_cast<tiStatsFilterTarget*>(target))};
   for (int n : numbers) args.emplace_back(n);
-  return g_StatsController.ICallMethodNew(method, args);
+  return tcInterfaceStatsController().ICallMethodNew(method, args);
 }
 
 int Id(const tcElement* e) { return static_cast<int>(e->GetID()); }
@@ -39,9 +39,9 @@ TEST(StatsController, SiblingPatternSets) {
   EXPECT_FALSE(t.filters[1]->Pass(f.a1, nullptr));
   EXPECT_TRUE(t.filters[1]->Pass(f.b1, nullptr));
   // Names are compared whole; without a target nothing is built.
-  EXPECT_FALSE(g_StatsController.ICallMethodNew("FilterSiblingPatternAdjacentX", {}).GetBool());
-  EXPECT_FALSE(g_StatsController.ICallMethodNew("Other", {}).GetBool());
-  EXPECT_TRUE(g_StatsController.ICallMethodNew("FilterSiblingPattern", {}).GetBool());
+  EXPECT_FALSE(tcInterfaceStatsController().ICallMethodNew("FilterSiblingPatternAdjacentX", {}).GetBool());
+  EXPECT_FALSE(tcInterfaceStatsController().ICallMethodNew("Other", {}).GetBool());
+  EXPECT_TRUE(tcInterfaceStatsController().ICallMethodNew("FilterSiblingPattern", {}).GetBool());
   EXPECT_TRUE(Call("FilterSiblingPattern", &f.doc, nullptr, {1, Id(f.term)}).GetBool());
   EXPECT_EQ(2u, t.filters.size());
 }

@@ -342,10 +342,10 @@ TEST(WordIntegration, DictionaryEntriesShowTheirEquivalentsAndAMissingEntryKeeps
   struct RefusingIO : tcIO {} io;
   tcIO* before = tApp()->GetCurrentIO();
   tApp()->AppSetIO(&io);
-  g_bInRequestLoad = true;  // a load in progress refuses the next one
+  tApp()->SetInRequestLoad(true);  // a load in progress refuses the next one
   source.word = L"bank";
   EXPECT_FALSE(lookup.Tick());
-  g_bInRequestLoad = false;
+  tApp()->SetInRequestLoad(false);
   tApp()->AppSetIO(before);
   EXPECT_EQ(lookup.GetPage(), page);
   EXPECT_FALSE(lookup.Tick()) << "built again only after the next change";

@@ -192,9 +192,10 @@ TEST(ControllerInterfacesTest, RegisteredByInitKeptUntilDoneAndTheDestructor) {
   CController* c = new CController;
   EXPECT_NE(nullptr, FindNamedInterface("controller"));
   EXPECT_EQ(nullptr, FindNamedInterface("Launch"));
+  EXPECT_EQ(nullptr, c->GetInterface()) << "not before ControllerInit";
   c->ControllerInit(false);
   for (const char* n : names) EXPECT_NE(nullptr, FindNamedInterface(n)) << n;
-  EXPECT_EQ(FindNamedInterface("controller"), g_pControllerInterface);
+  EXPECT_EQ(FindNamedInterface("controller"), c->GetInterface());
   // Commands of later builds are answered as unknown, never as done.
   EXPECT_FALSE(ICallMethodInNamedInterface("MiscCommands", "Copy", {L"x"}));
   {
@@ -245,7 +246,7 @@ TEST(ControllerInterfacesTest, RegisteredByInitKeptUntilDoneAndTheDestructor) {
     tApp()->AppSetDoc(nullptr);
   }
   c->ControllerDone();
-  EXPECT_EQ(nullptr, g_pControllerInterface);
+  EXPECT_EQ(nullptr, c->GetInterface());
   EXPECT_NE(nullptr, FindNamedInterface("controller"));
   for (size_t i = 1; i < sizeof(names) / sizeof(names[0]); ++i) EXPECT_EQ(nullptr, FindNamedInterface(names[i])) << names[i];
   delete c;

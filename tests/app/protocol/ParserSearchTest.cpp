@@ -52,6 +52,7 @@ TEST_F(ParserSearchTest, DialogAndCancelling) {
   auto windows = std::make_shared<tcWindows>();
   tcScopedService<tiSectionWindows> scope(windows);
   tcFilter* const& applied = windows->applied;
+  tcParserAnalyzer analyzer;
   std::wstring proposed, help;
   services->messages->formAnswer = [&](std::vector<tcTextInputField>& fields, const std::wstring& note,
                                        const std::wstring&, const std::wstring&) {
@@ -59,34 +60,34 @@ TEST_F(ParserSearchTest, DialogAndCancelling) {
     help = note;
     return false;  // cancelled
   };
-  tFilterParserMatches(L"FindAllMatching", &doc, s, L"UseDialog");
+  tFilterParserMatches(analyzer, L"FindAllMatching", &doc, s, L"UseDialog");
   EXPECT_EQ(proposed, L"root=elem:Sense");
   EXPECT_EQ(help, tParserSearchHelpText());
-  EXPECT_EQ(g_pParserAnalyzer, nullptr);
+  EXPECT_EQ(analyzer.Get(), nullptr);
   EXPECT_EQ(applied, nullptr);
-  tFilterParserMatches(L"FindAllMatching", &doc, s, L"");  // the rules file chooser is cancelled
+  tFilterParserMatches(analyzer, L"FindAllMatching", &doc, s, L"");  // the rules file chooser is cancelled
   EXPECT_EQ(services->files->wildcards, std::vector<std::wstring>{L"*.txt|*.txt"});
-  EXPECT_EQ(g_pParserAnalyzer, nullptr);
+  EXPECT_EQ(analyzer.Get(), nullptr);
 
   // A rules file the loader rejects: no filter, no rule log.
   testsupport::TempDir dir;
-  tFilterParserMatches(L"FindAllMatching", &doc, s, dir.wpath() + L"/no-such-rules.txt");
+  tFilterParserMatches(analyzer, L"FindAllMatching", &doc, s, dir.wpath() + L"/no-such-rules.txt");
   EXPECT_EQ(applied, nullptr);
   ASSERT_FALSE(Messages().empty());
   EXPECT_EQ(Messages()[0], L"There were errors loading the parse rules, check the warning log window for details");
 
-  // After a dialog-based search the reload only empties the caches.
-  g_ParserAnalyzerMatchCache[s] = true;
-  g_sParserAnalyzerRulesFile.clear();
-  tReloadParserAnalyzerRules(&doc);
-  EXPECT_TRUE(g_ParserAnalyzerMatchCache.empty());
+  // The analyzer keeps the file its rules were taken from.
+  ASSERT_NE(analyzer.Get(), nullptr);
+  EXPECT_EQ(analyzer.GetRulesFile(), dir.wpath() + L"/no-such-rules.txt");
+  // Rules from the dialog have no file: their reload leaves the analyzer alone.
+  analyzer.Set(std::make_unique<tcFilterParser>(), std::wstring());
+  tcFilterParser* const fromDialog = analyzer.Get();
+  tReloadParserAnalyzerRules(analyzer, &doc);
+  EXPECT_EQ(analyzer.Get(), fromDialog);
 
   // The analyzer goes with its document.
-  tInstallParserSearchHandlers();
-  ASSERT_NE(g_pParserAnalyzer, nullptr);
   Evt_DeleteDoc.Trigger(nullptr, &doc);
-  EXPECT_EQ(g_pParserAnalyzer, nullptr);
-  tRemoveParserSearchHandlers();
+  EXPECT_EQ(analyzer.Get(), nullptr);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@ class SubtreeStatsTest : public ProtocolFixture {
  protected:
   void SetUp() override {
     ProtocolFixture::SetUp();
-    g_SubtreeShapes.clear();
     definition = doc.GetDTD()->AddElement(L"Definition", NODE_DEFINITION, 0, ELEMENTFLAG_PCDATA);
     sense->AddChildElement(definition, CHILD_ZEROORMORE);
   }
@@ -143,16 +142,17 @@ TEST_F(SubtreeStatsTest, RunFilterTestAndClearing) {
   tcScopedService<tiSectionWindows> scope(windows);
   const std::string& shown = windows->shown;
   std::vector<tcFilter*>& given = windows->given;
-  tSimilarSubtreeStats(s, false);  // the save chooser is cancelled: no files, the page still shows
+  tcSubtreeStats stats;
+  stats.Run(s, false);  // the save chooser is cancelled: no files, the page still shows
   ASSERT_EQ(services->files->names, std::vector<std::wstring>{L"SimilarSubtreeStats.txt"});
   EXPECT_NE(services->files->titles[0].find(L" [You may cancel or press Esc"), std::wstring::npos);
-  ASSERT_EQ(g_SubtreeShapes.size(), 1u);
-  EXPECT_EQ(g_SubtreeShapes[0].count, 2);
+  ASSERT_EQ(stats.Shapes().size(), 1u);
+  EXPECT_EQ(stats.Shapes()[0].count, 2);
   EXPECT_NE(shown.find("Unique subtree forms: 1"), std::string::npos);
 
-  DoFilterTest(5, false);  // out of range: nothing
+  stats.FilterTest(5, false);  // out of range: nothing
   EXPECT_TRUE(given.empty());
-  DoFilterTest(0, true);  // the only shape excepted: empty alternatives, one per window
+  stats.FilterTest(0, true);  // the only shape excepted: empty alternatives, one per window
   ASSERT_EQ(given.size(), 2u);
   EXPECT_NE(given[0], given[1]);
   auto* any = dynamic_cast<tcFilterOr*>(given[0]);
@@ -162,10 +162,8 @@ TEST_F(SubtreeStatsTest, RunFilterTestAndClearing) {
   given.clear();
 
   // A closed document leaves no shapes behind.
-  tInstallSubtreeStatsHandlers();
   Evt_DeleteDoc.Trigger(nullptr, &doc);
-  EXPECT_TRUE(g_SubtreeShapes.empty());
-  tRemoveSubtreeStatsHandlers();
+  EXPECT_TRUE(stats.Shapes().empty());
 }
 
 }  // namespace

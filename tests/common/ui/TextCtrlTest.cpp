@@ -28,8 +28,7 @@ class TextCtrlTest : public ::testing::Test {
     g_Options.m_aRAYT.clear();
   }
   void TearDown() override {
-    if (g_pDlgOverlay) g_pDlgOverlay->Destroy();
-    g_pDlgOverlay = nullptr;
+    tCloseOverlay();
     frame->Destroy();
     wxTheApp->ProcessPendingEvents();
     g_Options.m_aShortcuts = savedShortcuts;
@@ -137,29 +136,29 @@ TEST_F(TextCtrlTest, OverlayFollowsTheFieldBothWays) {
   ctrl->SetValue("a%nb");
   wxCommandEvent f12(wxEVT_MENU, TextCtrlId(ID_TEXTCTRL_OVERLAY));
   ctrl->OnToggleOverlay(f12);
-  ASSERT_NE(g_pDlgOverlay, nullptr);
-  EXPECT_EQ(g_pDlgOverlay->GetAttached(), static_cast<COverlayableControl*>(ctrl));
-  EXPECT_EQ(g_pDlgOverlay->GetEdit()->GetValue(), "a\nb");
-  EXPECT_EQ(g_pDlgOverlay->GetEdit()->GetId(), OverlayId(ID_OVERLAY_EDIT));
+  ASSERT_NE(tFindOverlay(), nullptr);
+  EXPECT_EQ(tFindOverlay()->GetAttached(), static_cast<COverlayableControl*>(ctrl));
+  EXPECT_EQ(tFindOverlay()->GetEdit()->GetValue(), "a\nb");
+  EXPECT_EQ(tFindOverlay()->GetEdit()->GetId(), OverlayId(ID_OVERLAY_EDIT));
 
-  g_pDlgOverlay->GetEdit()->SetValue("a\nb\nc");
+  tFindOverlay()->GetEdit()->SetValue("a\nb\nc");
   EXPECT_EQ(ctrl->GetValue(), "a%nb%nc");
   ctrl->SetValue("z");
-  EXPECT_EQ(g_pDlgOverlay->GetEdit()->GetValue(), "z");
+  EXPECT_EQ(tFindOverlay()->GetEdit()->GetValue(), "z");
 
-  g_pDlgOverlay->SetF1(g_pDlgOverlay->GetEdit(), g_pDlgOverlay->GetEdit());  // refused
-  EXPECT_EQ(g_pDlgOverlay->GetAttached(), static_cast<COverlayableControl*>(ctrl));
+  tFindOverlay()->SetF1(tFindOverlay()->GetEdit(), tFindOverlay()->GetEdit());  // refused
+  EXPECT_EQ(tFindOverlay()->GetAttached(), static_cast<COverlayableControl*>(ctrl));
 
   ctrl->OnToggleOverlay(f12);  // shown and attached here: F12 closes it
-  EXPECT_EQ(g_pDlgOverlay, nullptr);
+  EXPECT_EQ(tFindOverlay(), nullptr);
 }
 
 TEST_F(TextCtrlTest, OverlayIsCleanedUpWithItsField) {
   wxCommandEvent f12(wxEVT_MENU, TextCtrlId(ID_TEXTCTRL_OVERLAY));
   ctrl->OnToggleOverlay(f12);
-  ASSERT_NE(g_pDlgOverlay, nullptr);
+  ASSERT_NE(tFindOverlay(), nullptr);
   ctrl->Destroy();
-  EXPECT_EQ(g_pDlgOverlay, nullptr);
+  EXPECT_EQ(tFindOverlay(), nullptr);
   wxTheApp->ProcessPendingEvents();
 }
 

@@ -23,7 +23,7 @@ class tcOnDemandIO : public tcIO {
   bool LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate) override {
     ++calls;
     lastCheck = checkUpToDate;
-    sawFlag = g_bInRequestLoad && tcBackgroundProcessingLocker::IsLoadAllRunning();
+    sawFlag = tApp()->IsInRequestLoad() && tcBackgroundProcessingLocker::IsLoadAllRunning();
     sawLock = tcBackgroundProcessingLocker::GetLockDepth() > 0;
     if (nested)
       nestedResult = tRequestLoadAll(nullptr, true);
@@ -37,7 +37,7 @@ class tcOnDemandIO : public tcIO {
     lastSection = section;
     lastForce = force;
     lastRoot = root;
-    sawFlag = g_bInRequestLoad;
+    sawFlag = tApp()->IsInRequestLoad();
     sawLock = tcBackgroundProcessingLocker::GetLockDepth() > 0;
     startInvalidated = invalidated;
     if (invalidate)
@@ -69,7 +69,7 @@ class RequestLoadTest : public testing::Test {
   }
   void TearDown() override {
     kwSetVisibleWarningHook(nullptr);
-    g_bInRequestLoad = false;
+    tApp()->SetInRequestLoad(false);
     tApp()->AppSetIO(nullptr);
     tApp()->AppDeleteDoc();
     doc.DeleteTreeFromDoc(entry);
@@ -90,7 +90,7 @@ TEST_F(RequestLoadTest, WithoutIOEverythingSucceedsWithoutTouchingTheFlag) {
   EXPECT_FALSE(tRequestLoad(nullptr));
   EXPECT_FALSE(tRequestLoadSafe(nullptr));
   EXPECT_EQ(io.calls, 0);
-  EXPECT_FALSE(g_bInRequestLoad);
+  EXPECT_FALSE(tApp()->IsInRequestLoad());
 }
 
 TEST_F(RequestLoadTest, SingleEntryResults) {
@@ -117,7 +117,7 @@ TEST_F(RequestLoadTest, SingleEntryResults) {
     ASSERT_EQ(g_Warnings.size(), c.safeWarnings);
     if (c.safeWarnings)
       EXPECT_EQ(g_Warnings[0].find(L"Entry invalidated inside 'tRequestLoadSafe'"), 0u) << g_Warnings[0];
-    EXPECT_FALSE(g_bInRequestLoad);
+    EXPECT_FALSE(tApp()->IsInRequestLoad());
     EXPECT_EQ(tcBackgroundProcessingLocker::GetLockDepth(), 0);
   }
 }
@@ -146,7 +146,7 @@ TEST_F(RequestLoadTest, LoadAllResultsAndPassThrough) {
     EXPECT_EQ(io.lastRoot, entry);
     EXPECT_TRUE(io.sawFlag);
     EXPECT_TRUE(io.sawLock);
-    EXPECT_FALSE(g_bInRequestLoad);
+    EXPECT_FALSE(tApp()->IsInRequestLoad());
   }
 }
 
@@ -165,7 +165,7 @@ TEST_F(RequestLoadTest, LoadAllNodeInvalidatedFlag) {
 }
 
 TEST_F(RequestLoadTest, ReentryIsRefusedWithTheWarning) {
-  g_bInRequestLoad = true;  // as a script may set it
+  tApp()->SetInRequestLoad(true);  // as a script may set it
   EXPECT_FALSE(tRequestLoad(entry));
   EXPECT_FALSE(tRequestLoadSafe(entry));
   EXPECT_EQ(tRequestLoadAll(nullptr, true), -1);
@@ -174,10 +174,10 @@ TEST_F(RequestLoadTest, ReentryIsRefusedWithTheWarning) {
   EXPECT_EQ(g_Warnings[0], L"tRequestLoad[All] re-entry occurred in tRequestLoad");
   EXPECT_EQ(g_Warnings[1], L"tRequestLoad[All] re-entry occurred in tRequestLoad");
   EXPECT_EQ(g_Warnings[2], L"tRequestLoad[All] re-entry occurred");
-  EXPECT_TRUE(g_bInRequestLoad);  // a refused request leaves the flag alone
+  EXPECT_TRUE(tApp()->IsInRequestLoad());  // a refused request leaves the flag alone
 
   // A request from inside the IO's loading is refused; the outer one goes on.
-  g_bInRequestLoad = false;
+  tApp()->SetInRequestLoad(false);
   g_Warnings.clear();
   io.nested = true;
   io.nestedOne = true;
@@ -185,5 +185,5 @@ TEST_F(RequestLoadTest, ReentryIsRefusedWithTheWarning) {
   EXPECT_EQ(io.nestedResult, -1);
   EXPECT_FALSE(io.nestedOneResult);
   EXPECT_EQ(g_Warnings.size(), 2u);
-  EXPECT_FALSE(g_bInRequestLoad);
+  EXPECT_FALSE(tApp()->IsInRequestLoad());
 }

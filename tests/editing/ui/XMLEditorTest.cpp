@@ -249,14 +249,14 @@ TEST_F(XMLEditorTest, F12OpensAndClosesTheOverlayOfAPaneField) {
   Show(L"abc", 0, 0);
   wxCommandEvent f12(wxEVT_MENU, XMLEditorId(ID_XMLEDITOR_OVERLAY));
   editor->OnOverlayKey(f12);
-  ASSERT_NE(g_pDlgOverlay, nullptr);
-  EXPECT_EQ(g_pDlgOverlay->GetAttached(), static_cast<COverlayableControl*>(editor));
-  EXPECT_TRUE(g_pDlgOverlay->IsShown());
+  ASSERT_NE(tFindOverlay(), nullptr);
+  EXPECT_EQ(tFindOverlay()->GetAttached(), static_cast<COverlayableControl*>(editor));
+  EXPECT_TRUE(tFindOverlay()->IsShown());
   // The overlay's text comes back into the field.
   editor->SetOverlayValue("from overlay");
   EXPECT_EQ(editor->GetWholeText(), L"from overlay");
   editor->OnOverlayKey(f12);
-  EXPECT_EQ(g_pDlgOverlay, nullptr);
+  EXPECT_EQ(tFindOverlay(), nullptr);
 }
 
 TEST_F(XMLEditorTest, TabMovesOnInAPaneFieldOnly) {

@@ -19,7 +19,7 @@ std::wstring AstralTextFile(char32_t c) { return std::wstring(1, static_cast<wch
 // Reads the way callers do: read a line, then test for the end.
 std::vector<std::wstring> ReadAllLines(FILE* f, int enc) {
   std::vector<std::wstring> lines;
-  tcTextFileLineReader reader(f, enc, g_nEncoding);
+  tcTextFileLineReader reader(f, enc, kwDEFAULT_ENCODING);
   std::wstring line;
   reader.ReadLineIntoStr(line);
   while (!reader.IsEOF()) {
@@ -65,7 +65,7 @@ TEST(TextFile, DetectsEncodingAndReadsLines) {
     SCOPED_TRACE(c.what);
     WriteFile(dir.file("t.txt"), c.bytes);
     int enc = -1;
-    FILE* f = tOpenTextFile(dir.wpath() + L"/t.txt", enc, g_nEncoding);
+    FILE* f = tOpenTextFile(dir.wpath() + L"/t.txt", enc, kwDEFAULT_ENCODING);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(enc, c.encoding);
     EXPECT_EQ(ReadAllLines(f, enc), c.lines);

@@ -307,17 +307,15 @@ TEST(BackgroundProcessingLocker, RefusesWhileLoadAllRuns) {
   using L = tcBackgroundProcessingLocker;
   testsupport::TempDir dir;
   ASSERT_TRUE(kwLogInit(dir.wpath() + L"/log.txt"));
-  bool loading = false;
-  EXPECT_FALSE(L::IsLoadAllRunning());  // no flag handed over yet
-  L::SetLoadAllFlag(&loading);
+  EXPECT_FALSE(L::IsLoadAllRunning());  // off at start
   EXPECT_FALSE(L::RefuseWhileLoadAll(L"Save"));
-  loading = true;
+  L::SetLoadAllRunning(true);
   EXPECT_TRUE(L::IsLoadAllRunning());
   EXPECT_TRUE(L::RefuseWhileLoadAll(L"Save"));
   EXPECT_EQ(L::LoadAllRefusalText(),
             L"Abandoning OpenDocument as we are in the middle of a LoadAll and can't abandon it "
             L"safely");
-  L::SetLoadAllFlag(nullptr);
+  L::SetLoadAllRunning(false);
   EXPECT_FALSE(L::IsLoadAllRunning());
   kwLogDone();
   std::ifstream in(dir.file("log.txt"));

@@ -51,7 +51,7 @@ class MultiDoc : public ::testing::Test {
  protected:
   void SetUp() override {
     g_MultiDocumentManager.Clear();
-    g_TimingStats.Clear();
+    g_MultiDocumentManager.TimingStats().Clear();
     tApp()->SetNoUserInteraction(true);
   }
   void TearDown() override {
@@ -142,12 +142,12 @@ TEST_F(MultiDoc, LoadsFixturesOncePerPath) {
   EXPECT_EQ(r.aMatches.size(), 1u);
   tMultiDocSearch(&open, L"close", r);
   EXPECT_EQ(r.aMatches.size(), 3u) << "the TMX, the XLIFF and the capitalised TMX";
-  EXPECT_EQ(g_TimingStats.GetAll().front().first.rfind(L"MDM_Doc[0]_Search:", 0), 0u);
+  EXPECT_EQ(g_MultiDocumentManager.TimingStats().GetAll().front().first.rfind(L"MDM_Doc[0]_Search:", 0), 0u);
   // An empty query searches nothing.
-  g_TimingStats.Clear();
+  g_MultiDocumentManager.TimingStats().Clear();
   tMultiDocSearch(&open, L"", r);
   EXPECT_TRUE(r.aMatches.empty());
-  EXPECT_EQ(g_TimingStats.Size(), 0u);
+  EXPECT_EQ(g_MultiDocumentManager.TimingStats().Size(), 0u);
 }
 
 TEST_F(MultiDoc, FolderScanOrderAndCancelledChooser) {
@@ -166,13 +166,14 @@ TEST_F(MultiDoc, FolderScanOrderAndCancelledChooser) {
 // The timing table keeps the newest 100 keys; writing a key again makes it
 // new.
 TEST_F(MultiDoc, TimingTableKeepsTheNewestKeys) {
+  tcTimingStats stats;
   for (int i = 0; i < 150; ++i) {
-    g_TimingStats.Set(L"k" + std::to_wstring(i), i);
-    if (i == 120) g_TimingStats.Set(L"k10", 7);
+    stats.Set(L"k" + std::to_wstring(i), i);
+    if (i == 120) stats.Set(L"k10", 7);
   }
-  EXPECT_EQ(g_TimingStats.Size(), tcTimingStats::kNumKept);
+  EXPECT_EQ(stats.Size(), tcTimingStats::kNumKept);
   std::map<std::wstring, int64_t> all;
-  for (const auto& kv : g_TimingStats.GetAll()) all[kv.first] = kv.second;
+  for (const auto& kv : stats.GetAll()) all[kv.first] = kv.second;
   EXPECT_EQ(all.count(L"k49"), 0u);
   EXPECT_EQ(all.count(L"k51"), 1u);
   EXPECT_EQ(all[L"k10"], 7);

@@ -23,10 +23,10 @@ int CountButtons(wxWindow* w) {
 TEST(XpressiveWindowTest, OneWindowWithItsEditorsAndStoredRules) {
   tApp()->SetNoUserInteraction(true);
   Init_Xpressive();
-  tcXpressiveImporter* w = g_pXpressiveImporter;
+  tcXpressiveImporter* w = tFindXpressiveImporter();
   ASSERT_NE(nullptr, w);
   Init_Xpressive();
-  EXPECT_EQ(w, g_pXpressiveImporter) << "a second call changes nothing";
+  EXPECT_EQ(w, tFindXpressiveImporter()) << "a second call changes nothing";
   EXPECT_EQ("Generic Xpressive based importer", w->GetTitle());
   EXPECT_EQ(19, CountButtons(w));
   EXPECT_TRUE(w->m_pPreProcessDlg->IsShown());
@@ -57,7 +57,7 @@ TEST(XpressiveWindowTest, OneWindowWithItsEditorsAndStoredRules) {
   tApp()->AppDeleteDoc();
 
   Done_Xpressive();
-  EXPECT_EQ(nullptr, g_pXpressiveImporter);
+  EXPECT_EQ(nullptr, tFindXpressiveImporter());
   tApp()->SetNoUserInteraction(false);
 }
 

@@ -57,11 +57,11 @@ TEST(SectionActions, CodedCommandsAndPreviewToggles) {
     EXPECT_EQ(tOptions()->GetString(L"/TermDisplay", L"ReferenceArrowString", L""), arrows[i]);
   }
   // The columns toggle of a dictionary: 0, 1, 0, 1; stays 0 without exporter 1.
-  g_idCurrentFormattedExporter = 0;
+  tApp()->Switches().nFormattedExporter = 0;
   std::vector<int> seen;
   for (int i = 0; i < 4; ++i) {
     t.w->DoCommand2(12407);
-    seen.push_back(g_idCurrentFormattedExporter);
+    seen.push_back(tApp()->Switches().nFormattedExporter);
   }
   if (tcFormattedExporterRegistry::IsValidExporterID(1))
     EXPECT_EQ(seen, (std::vector<int>{1, 0, 1, 0}));
@@ -300,7 +300,7 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   tcServiceDoubles services;
   CSection* w = s.window;
   const bool xrefs = tApp()->Switches().bTermSynonymsAsXRefs;
-  ASSERT_EQ(g_idCurrentFormattedExporter, 2) << "a termbase starts with its own layout";
+  ASSERT_EQ(tApp()->Switches().nFormattedExporter, 2) << "a termbase starts with its own layout";
   auto page = [&] {
     w->RefreshPreview();
     w->DoIdleWork();
@@ -342,14 +342,14 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   // The columns: the selected concept in a table, one heading per language.
   w->UpdateSelectedEntry(0, true);
   w->DoCommand2(12407);
-  EXPECT_EQ(g_idCurrentFormattedExporter, 1);
+  EXPECT_EQ(tApp()->Switches().nFormattedExporter, 1);
   html = page();
   const size_t table = html.find("<table class=\"TermColumns\"");
   ASSERT_NE(table, std::string::npos);
   for (const char* language : {">English</th>", ">German</th>", ">French</th>"})
     EXPECT_NE(html.find(language, table), std::string::npos) << language;
   w->DoCommand2(12407);
-  EXPECT_EQ(g_idCurrentFormattedExporter, 2);
+  EXPECT_EQ(tApp()->Switches().nFormattedExporter, 2);
   EXPECT_EQ(page().find("TermColumns"), std::string::npos);
   if (tApp()->Switches().bTermSynonymsAsXRefs != xrefs) w->DoCommand2(12401);
 }

@@ -158,8 +158,17 @@ TEST(SectionCommands, AdministrationBannerWhileTheSwitchIsOn) {
 }
 
 TEST(SectionCommands, SelectionRunsTheParserAnalyzer) {
-  tcFilterParser analyzer;
+  // The program's analyzer is the controller's.
+  struct tsControllerScope {
+    CController* previous = tController();
+    CController controller;
+    tsControllerScope() { tSetController(&controller); }
+    ~tsControllerScope() { tSetController(previous); }
+  } scope;
+  CController& controller = scope.controller;
   {
+    auto loaded = std::make_unique<tcFilterParser>();
+    tcFilterParser& analyzer = *loaded;
     DictWindow t({L"ant", L"bee"});
     std::vector<std::wstring> errors, log;
     ASSERT_TRUE(tcParserRulesLoader().LoadRulesFromMultiLineString(L"root=textnode", &analyzer, t.d.doc.get(),
@@ -168,7 +177,7 @@ TEST(SectionCommands, SelectionRunsTheParserAnalyzer) {
     tcEntry* bee = t.d.Find(L"bee");
     tcNode* text = t.d.doc->AllocateTextNodeWithValue(L"buzz");
     bee->AddChildLast(text);
-    g_pParserAnalyzer = &analyzer;
+    controller.ParserAnalyzer().Set(std::move(loaded), std::wstring());
     t.w->SetSelectedEntry(bee->GetID(), false);
     EXPECT_EQ(tParserAnalyzerMatches().count(text), 1u);
     // The preview lists the matches below the selected entry.
@@ -178,7 +187,7 @@ TEST(SectionCommands, SelectionRunsTheParserAnalyzer) {
     t.w->SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
     EXPECT_TRUE(tParserAnalyzerMatches().empty());
     t.w->SetSelectedEntry(bee->GetID(), false);
-    g_pParserAnalyzer = nullptr;
+    controller.ParserAnalyzer().Set(nullptr, std::wstring());
   }
   // Closing the window empties the table.
   EXPECT_TRUE(tParserAnalyzerMatches().empty());

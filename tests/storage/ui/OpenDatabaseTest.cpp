@@ -16,6 +16,7 @@
 #include "common/HtmlPages.h"
 #include "common/Modify.h"
 #include "common/RequestLoad.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/base/StampTime.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/HalvorFile.h"
@@ -98,7 +99,7 @@ TEST_F(OpenDatabase, OpenSelectLoadAllCancelAndLoadAgain) {
     EXPECT_EQ(0, tRequestLoadAll(nullptr, true));
   }
   tApp()->SetNoUserInteraction(true);
-  EXPECT_FALSE(g_bInRequestLoad);
+  EXPECT_FALSE(tApp()->IsInRequestLoad());
 
   // And again, to the end.
   EXPECT_EQ(1, tRequestLoadAll(nullptr, true));

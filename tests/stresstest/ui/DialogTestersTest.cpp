@@ -113,7 +113,7 @@ TEST(DialogTesters, FindTesterEndsWithinItsTimeLimit) {
   tsSampleInMainWindow s;
   ASSERT_NE(s.window, nullptr);
   RunningScope running(4);
-  g_Monkey.DlgFind();
+  tStressRun().monkey.DlgFind();
   ASSERT_EQ(tStressRun().StackModalSubStressTests.size(), 1u);
   auto* tester = dynamic_cast<tcStressTestDlgReplace*>(tStressRun().StackModalSubStressTests.back());
   ASSERT_NE(tester, nullptr);
@@ -138,9 +138,9 @@ TEST(DialogTesters, FindTesterEndsWithinItsTimeLimit) {
   }
   EXPECT_GT(ticks, 0);
   // Opening again while a tester is attached does nothing.
-  g_Monkey.DlgReplace();
+  tStressRun().monkey.DlgReplace();
   ASSERT_EQ(tStressRun().StackModalSubStressTests.size(), 1u);
-  g_Monkey.DlgFind();
+  tStressRun().monkey.DlgFind();
   EXPECT_EQ(tStressRun().StackModalSubStressTests.size(), 1u);
   auto* replace = dynamic_cast<tcStressTestDlgReplace*>(tStressRun().StackModalSubStressTests.back());
   ASSERT_NE(replace, nullptr);
@@ -155,7 +155,7 @@ TEST(DialogTesters, FindTesterActionsReachTheirControls) {
   tsSampleInMainWindow s;
   ASSERT_NE(s.window, nullptr);
   RunningScope running(4);
-  g_Monkey.DlgReplace();
+  tStressRun().monkey.DlgReplace();
   ASSERT_EQ(tStressRun().StackModalSubStressTests.size(), 1u);
   auto* tester = dynamic_cast<tcStressTestDlgReplace*>(tStressRun().StackModalSubStressTests.back());
   ASSERT_NE(tester, nullptr);
@@ -175,14 +175,14 @@ TEST(DialogTesters, FindTesterAttachCloseAndStop) {
   {
     RunningScope running(8);
     LogCapture log;
-    g_Monkey.DlgReplaceAttachOnly();
+    tStressRun().monkey.DlgReplaceAttachOnly();
     EXPECT_TRUE(log.Has(L"DlgReplaceAttachOnly:Done"));
     EXPECT_FALSE(log.Has(L"Create tester"));
     EXPECT_TRUE(tStressRun().StackModalSubStressTests.empty());
   }
   {
     RunningScope running(9);
-    g_Monkey.DlgReplace();
+    tStressRun().monkey.DlgReplace();
     ASSERT_EQ(tStressRun().StackModalSubStressTests.size(), 1u);
     auto* dialog = dynamic_cast<CDlgSearchAndReplace*>(s.frame->GetFindDialog());
     ASSERT_NE(dialog, nullptr);
@@ -191,7 +191,7 @@ TEST(DialogTesters, FindTesterAttachCloseAndStop) {
     EXPECT_TRUE(tStressRun().StackModalSubStressTests.empty());
     EXPECT_EQ(dialog->GetStressTest(), nullptr);
     // Attach to the open (hidden) dialog again, then stop.
-    g_Monkey.DlgReplaceAttachOnly();
+    tStressRun().monkey.DlgReplaceAttachOnly();
     ASSERT_EQ(tStressRun().StackModalSubStressTests.size(), 1u);
     EXPECT_NE(dialog->GetStressTest(), nullptr);
     tStressTestClearStack();

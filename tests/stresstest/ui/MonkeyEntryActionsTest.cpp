@@ -15,6 +15,7 @@
 #include "section/ui/DictWindow.h"
 #include "section/ui/SampleInMainWindow.h"
 #include "stresstest/Monkey.h"
+#include "stresstest/StressTests.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ TEST(MonkeyExportActions, RandomizedFlagsTakeBothValues) {
   const int runs = 200;
   for (int r = 0; r < runs; ++r) {
     SExportOptions o;
-    g_Monkey.RandomizeExportOptions(o);
+    tStressRun().monkey.RandomizeExportOptions(o);
     for (size_t f = 0; f < 18; ++f) trues[f] += (o.*flags[f]) ? 1 : 0;
     EXPECT_EQ(o.bNoLuaTransforms, SExportOptions().bNoLuaTransforms);
     EXPECT_EQ(o.bOutputEntryID, SExportOptions().bOutputEntryID);
@@ -144,9 +145,9 @@ TEST(MonkeyExportActions, WriteIntoTheExportFolderOnly) {
                          "MonkeyDelmeTestExportIndex.txt"};
   for (int round = 0; round < 2; ++round) {
     for (const char* n : names) testsupport::WriteFile(out.file(n), "old");
-    g_Monkey.ExportText();
-    g_Monkey.ExportLemmaSigns();
-    g_Monkey.ExportIndex();
+    tStressRun().monkey.ExportText();
+    tStressRun().monkey.ExportLemmaSigns();
+    tStressRun().monkey.ExportIndex();
     for (const char* n : names) {
       const std::string text = testsupport::ReadFile(out.file(n));
       EXPECT_NE(text, "old") << n;
@@ -164,8 +165,8 @@ TEST(MonkeyExportActions, WriteIntoTheExportFolderOnly) {
   wxSetWorkingDirectory(wxString(cwd.wpath()));
   tStressRun().sStressTestExportFolder.clear();
   LogCapture log;
-  g_Monkey.ExportText();
-  g_Monkey.ExportIndex();
+  tStressRun().monkey.ExportText();
+  tStressRun().monkey.ExportIndex();
   wxSetWorkingDirectory(oldCwd);
   tStressRun().sStressTestExportFolder = saved;
   for (const char* n : names) EXPECT_FALSE(wxFileName::FileExists(cwd.file(n))) << n;
@@ -189,7 +190,7 @@ TEST(MonkeyEntryActions, TrimLongLemmaSignsKeepsCodePoints) {
   for (int i = 0; i < section->GetNumEntries(); ++i) entries.push_back(section->GetEntry(i));
   for (unsigned seed = 1; seed <= 6; ++seed) {
     RunningScope running(seed);
-    g_Monkey.TrimLongLemmaSigns();
+    tStressRun().monkey.TrimLongLemmaSigns();
   }
   int trimmed = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -228,11 +229,11 @@ TEST(MonkeyEntryActions, EditsMarkTheEntryChanged) {
     } else if (action == 1) {
       std::vector<tcNode*> before, after;
       e->GetAllDescendants(before);
-      g_Monkey.Test_AddTextNode();
+      tStressRun().monkey.Test_AddTextNode();
       e->GetAllDescendants(after);
       EXPECT_EQ(after.size(), before.size() + 1);
     } else {
-      for (int i = 0; i < 20 && !e->HasChanged(); ++i) g_Monkey.DoSetAttr();
+      for (int i = 0; i < 20 && !e->HasChanged(); ++i) tStressRun().monkey.DoSetAttr();
     }
     EXPECT_TRUE(e->HasChanged());
     EXPECT_TRUE(s.window->GetDocument()->IsDirty());

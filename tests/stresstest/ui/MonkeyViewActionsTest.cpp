@@ -12,6 +12,7 @@
 #include "frame/ui/Toolbar.h"
 #include "section/ui/SampleInMainWindow.h"
 #include "stresstest/Monkey.h"
+#include "stresstest/StressTests.h"
 
 #include <wx/choice.h>
 
@@ -85,7 +86,7 @@ TEST(MonkeyViewActions, IndexByFollowsTheTermFields) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     RunningScope running(seed);
     LogCapture log;
-    g_Monkey.IndexBy();
+    tStressRun().monkey.IndexBy();
     const int i = toolbar->GetSortChoice()->GetSelection();
     items.insert(i);
     EXPECT_TRUE(log.Has(L"Monkey:SetIndexBy " + std::to_wstring(i) + L"\n") ||
@@ -112,7 +113,7 @@ TEST(MonkeyViewActions, PreviewClickTakesThePagesOwnLinks) {
   {
     s.window->DisplayHTML("<html><body><p>no links</p></body></html>");
     LogCapture log;
-    g_Monkey.PreviewClick();
+    tStressRun().monkey.PreviewClick();
     EXPECT_TRUE(log.Has(L"LINKS:0"));
     EXPECT_FALSE(log.Has(L"CLICK_LINK:"));
   }
@@ -122,7 +123,7 @@ TEST(MonkeyViewActions, PreviewClickTakesThePagesOwnLinks) {
         "<html><body><a href=\"https://example.invalid/x\">web</a>"
         "<a href=\"plov://SEARCH_SHOW_FIELDS/\">a</a><a href=\"plov://SEARCH_SHOW_FIELDS/\">b</a></body></html>");
     LogCapture log;
-    g_Monkey.PreviewClick();
+    tStressRun().monkey.PreviewClick();
     EXPECT_TRUE(log.Has(L"LINKS:2"));
     if (log.Has(L"CLICK_LINK:https://example.invalid/x")) EXPECT_TRUE(log.Has(L"external link left alone"));
   }

@@ -76,7 +76,7 @@ TEST_F(OptionsDialogTest, FourPagesOverAWorkingCopy) {
   EXPECT_NE(Page<COptionsGeneral>(0), nullptr);
   EXPECT_NE(Page<COptionsKeyboard>(1), nullptr);
   EXPECT_NE(Page<COptionsFonts>(2), nullptr);
-  EXPECT_EQ(g_OptionsWorkingCopy.m_aShortcuts.size(), g_Options.m_aShortcuts.size());
+  EXPECT_EQ(m_dlg->WorkingCopy().m_aShortcuts.size(), g_Options.m_aShortcuts.size());
 }
 
 TEST_F(OptionsDialogTest, ShortcutEditsStayInTheCopyUntilOk) {
@@ -91,7 +91,7 @@ TEST_F(OptionsDialogTest, ShortcutEditsStayInTheCopyUntilOk) {
   // Adding twice without giving the first a key adds one entry.
   Click(page, COptionsKeyboard::Id(COptionsKeyboard::ID_ADD));
   Click(page, COptionsKeyboard::Id(COptionsKeyboard::ID_ADD));
-  ASSERT_EQ(g_OptionsWorkingCopy.m_aShortcuts.size(), before + 1);
+  ASSERT_EQ(m_dlg->WorkingCopy().m_aShortcuts.size(), before + 1);
   EXPECT_EQ(list->GetItemText(static_cast<long>(before), 0), "-");
   EXPECT_EQ(page->GetSelection(), static_cast<long>(before));
   EXPECT_TRUE(page->GetChooser()->IsEnabled());
@@ -99,10 +99,10 @@ TEST_F(OptionsDialogTest, ShortcutEditsStayInTheCopyUntilOk) {
   page->GetChooser()->SetShortcut('A', false, true, false);
   EXPECT_EQ(list->GetItemText(static_cast<long>(before), 0), "Alt+A");
   page->GetTextControl()->SetValue("x");
-  EXPECT_EQ(g_OptionsWorkingCopy.m_aShortcuts.back().sText, L"x");
+  EXPECT_EQ(m_dlg->WorkingCopy().m_aShortcuts.back().sText, L"x");
   EXPECT_EQ(g_Options.m_aShortcuts.size(), before) << "Cancel would leave the live table unchanged";
 
-  tApplyOptionsDialog(nullptr);
+  tApplyOptionsDialog(nullptr, *m_dlg);
   ASSERT_EQ(g_Options.m_aShortcuts.size(), before + 1);
   EXPECT_EQ(g_Options.m_aShortcuts.back().nKeyCode, 'A');
   EXPECT_TRUE(g_Options.m_aShortcuts.back().bAlt);
@@ -115,21 +115,21 @@ TEST_F(OptionsDialogTest, ShortcutEditsStayInTheCopyUntilOk) {
 
 TEST_F(OptionsDialogTest, RemovingTheLastSelectsTheNewLastAndTheOnlyLeavesNone) {
   COptionsKeyboard* page = Page<COptionsKeyboard>(1);
-  g_OptionsWorkingCopy.m_aShortcuts.resize(3);
+  m_dlg->WorkingCopy().m_aShortcuts.resize(3);
   page->SelectEntry(-1);
   page->GetList()->DeleteAllItems();
   Click(page, COptionsKeyboard::Id(COptionsKeyboard::ID_ADD));  // refills the list: entries 0..2 and a new one
   page->SelectEntry(3);
   Click(page, COptionsKeyboard::Id(COptionsKeyboard::ID_REMOVE));
-  EXPECT_EQ(g_OptionsWorkingCopy.m_aShortcuts.size(), 3u);
+  EXPECT_EQ(m_dlg->WorkingCopy().m_aShortcuts.size(), 3u);
   EXPECT_EQ(page->GetSelection(), 2);
-  g_OptionsWorkingCopy.m_aShortcuts.resize(1);
+  m_dlg->WorkingCopy().m_aShortcuts.resize(1);
   Click(page, COptionsKeyboard::Id(COptionsKeyboard::ID_ADD));
   page->SelectEntry(0);
   Click(page, COptionsKeyboard::Id(COptionsKeyboard::ID_REMOVE));
   page->SelectEntry(0);
   Click(page, COptionsKeyboard::Id(COptionsKeyboard::ID_REMOVE));
-  EXPECT_TRUE(g_OptionsWorkingCopy.m_aShortcuts.empty());
+  EXPECT_TRUE(m_dlg->WorkingCopy().m_aShortcuts.empty());
   EXPECT_EQ(page->GetSelection(), -1);
   EXPECT_FALSE(page->FindWindow(COptionsKeyboard::Id(COptionsKeyboard::ID_REMOVE))->IsEnabled());
 }
@@ -150,10 +150,10 @@ TEST_F(OptionsDialogTest, FontsPageGroupsItemsAndAnnouncesChangesOnlyOnOk) {
   EXPECT_EQ(page->GetSizeChoice()->GetSelection(), 0);
 
   Choose(page->GetSizeChoice(), 12 - 6 + 1);
-  EXPECT_EQ(g_OptionsWorkingCopy.m_aUIConfig[static_cast<size_t>(page->GetSelectedItem())].fSize, 12.0f);
+  EXPECT_EQ(m_dlg->WorkingCopy().m_aUIConfig[static_cast<size_t>(page->GetSelectedItem())].fSize, 12.0f);
   EXPECT_EQ(StoredSize(g_Options, UI_ID_ENTRYLIST), 0.0f);
-  EXPECT_TRUE(g_bOptionsFontsChanged);
-  tApplyOptionsDialog(nullptr);
+  EXPECT_TRUE(m_dlg->FontsChanged());
+  tApplyOptionsDialog(nullptr, *m_dlg);
   EXPECT_EQ(g_fontEvents, 1);
   EXPECT_EQ(StoredSize(g_Options, UI_ID_ENTRYLIST), 12.0f);
 }
@@ -164,9 +164,9 @@ TEST_F(OptionsDialogTest, IntervalIsShownInMinutesAndStoredInSeconds) {
   ASSERT_NE(interval, nullptr);
   EXPECT_EQ(interval->GetValue(), wxString::Format("%d", static_cast<int>(g_Options.AutomaticBackupInterval / 60)));
   interval->SetValue("90");
-  EXPECT_EQ(g_OptionsWorkingCopy.AutomaticBackupInterval, 5400);
+  EXPECT_EQ(m_dlg->WorkingCopy().AutomaticBackupInterval, 5400);
   interval->SetValue("abc");
-  EXPECT_EQ(g_OptionsWorkingCopy.AutomaticBackupInterval, 0);
+  EXPECT_EQ(m_dlg->WorkingCopy().AutomaticBackupInterval, 0);
 }
 
 TEST_F(OptionsDialogTest, CancelDiscardsTheCopy) {
@@ -175,7 +175,7 @@ TEST_F(OptionsDialogTest, CancelDiscardsTheCopy) {
     for (wxWindow* w : wxTopLevelWindows)
       if (CDlgOptions* d = dynamic_cast<CDlgOptions*>(w)) {
         if (d->IsModal()) {
-          g_OptionsWorkingCopy.AddShortcut('Q', L"q", true, false, false);
+          d->WorkingCopy().AddShortcut('Q', L"q", true, false, false);
           d->EndModal(wxID_CANCEL);
         }
       }

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -22,7 +24,10 @@ namespace {
 std::mutex g_logMutex;
 FILE* g_logFile = nullptr;
 std::wstring g_logPath;
-std::atomic<kwPROC_VISIBLEWARNING> g_warningHook{nullptr};
+// The latest visible warnings and how many were logged in all.
+std::mutex g_visibleMutex;
+std::deque<std::wstring> g_visibleKept;
+size_t g_visibleCount = 0;
 
 void WriteRaw(const std::string& utf8);
 
@@ -129,10 +134,25 @@ void kwLogError(const wchar_t* fmt, ...) {
 void kwLogVisibleWarning(const wchar_t* fmt, ...) {
   NOMYRA_FORMAT_ARGS(fmt, text);
   WriteLine("WARNING: " + tToUTF8(text));
-  if (kwPROC_VISIBLEWARNING hook = g_warningHook.load()) hook(text);
+  std::lock_guard<std::mutex> lock(g_visibleMutex);
+  g_visibleKept.push_back(text);
+  if (g_visibleKept.size() > kKeptVisibleWarnings) g_visibleKept.pop_front();
+  ++g_visibleCount;
 }
 
-void kwSetVisibleWarningHook(kwPROC_VISIBLEWARNING hook) { g_warningHook = hook; }
+size_t kwVisibleWarningCount() {
+  std::lock_guard<std::mutex> lock(g_visibleMutex);
+  return g_visibleCount;
+}
+
+std::vector<std::wstring> kwVisibleWarnings(size_t from, size_t* next) {
+  std::lock_guard<std::mutex> lock(g_visibleMutex);
+  if (next) *next = g_visibleCount;
+  const size_t first = g_visibleCount - g_visibleKept.size();  // number of the oldest kept
+  std::vector<std::wstring> out;
+  for (size_t i = std::max(from, first); i < g_visibleCount; ++i) out.push_back(g_visibleKept[i - first]);
+  return out;
+}
 
 void kwLogIndentInc() { ++State().indent; }
 

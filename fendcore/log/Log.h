@@ -4,8 +4,10 @@
 // Text written without a line end (kwLogN, LogStr without newline) waits in
 // a per-thread buffer and starts that thread's next line, so threads never
 // interleave inside a line. Indentation is per thread.
+#include <cstddef>
 #include <ctime>
 #include <string>
+#include <vector>
 
 // Opens (truncates) the log file at path. Returns false when it can't be opened;
 // logging then goes nowhere but never fails.
@@ -20,15 +22,18 @@ void kwLog(const wchar_t* fmt, ...);
 void kwLogN(const wchar_t* fmt, ...);
 // printf-style, wide: an error line, "ERROR: " followed by the text.
 void kwLogError(const wchar_t* fmt, ...);
-// printf-style, wide: a warning line, "WARNING: " followed by the text, that
-// is also handed to the visible-warning hook when one is set.
+// printf-style, wide: a warning line, "WARNING: " followed by the text. The
+// log also keeps the text for whoever shows the warnings (kwVisibleWarnings):
+// nothing is called back.
 void kwLogVisibleWarning(const wchar_t* fmt, ...);
 
-// Shows warnings to the user (the warning window registers it). It is called
-// on the thread that logged the warning; a window marshals to the GUI thread
-// itself. Null removes it.
-typedef void (*kwPROC_VISIBLEWARNING)(const std::wstring& text);
-void kwSetVisibleWarningHook(kwPROC_VISIBLEWARNING hook);
+// The visible warnings: how many were logged since the program started, and
+// the texts of those from number `from` on that are still kept (the latest
+// kKeptVisibleWarnings), oldest first, with the number the next one will
+// have in *next. Any thread.
+constexpr size_t kKeptVisibleWarnings = 1000;
+size_t kwVisibleWarningCount();
+std::vector<std::wstring> kwVisibleWarnings(size_t from, size_t* next = nullptr);
 
 // Indentation of the calling thread's lines, two spaces per level.
 void kwLogIndentInc();

@@ -193,22 +193,11 @@ TEST(StructureReport, ElementsAttributesAndStylesByPosition) {
   EXPECT_NE(elements.find("color:red;border-top:1px dotted #808080;font-weight:bold\">STYLE</td>"), std::string::npos);
 }
 
+// The visible warnings logged while it lives.
 struct tsWarnings {
-  static std::vector<std::wstring>& Get() {
-    static std::vector<std::wstring> w;
-    return w;
-  }
-  static void Collect(const std::wstring& t) { Get().push_back(t); }
-  tsWarnings() {
-    Get().clear();
-    kwSetVisibleWarningHook(&Collect);
-  }
-  ~tsWarnings() { kwSetVisibleWarningHook(nullptr); }
-  bool Has(const std::wstring& part) const {
-    for (const auto& w : Get())
-      if (w.find(part) != std::wstring::npos) return true;
-    return false;
-  }
+  tsWarnings() { tsCollectedWarnings::StartCollecting(); }
+  ~tsWarnings() { tsCollectedWarnings::StopCollecting(); }
+  bool Has(const std::wstring& part) const { return tsCollectedWarnings::WarnedAbout(part); }
 };
 
 TEST(StructureMerge, ListsEntitiesElementsAndPrivileges) {

@@ -130,17 +130,14 @@ TEST(PdfText, FailingConverterIsLoggedInOrder) {
   WriteFile(d.file("fake"), "#!/bin/sh\necho some output\necho bad one >&2\necho bad two >&2\nexit 1\n");
   chmod(d.file("fake").c_str(), 0755);
   tInitPDFConverter(W(d.file("fake")));
-  std::vector<std::wstring> warnings;
-  static std::vector<std::wstring>* sink = nullptr;
-  sink = &warnings;
-  kwSetVisibleWarningHook([](const std::wstring& t) { sink->push_back(t); });
+  const size_t firstWarning = kwVisibleWarningCount();
   std::string log;
   {
     LogCapture capture;
     EXPECT_FALSE(tPDFToText(L"/x/in put.pdf", W(d.file("out.txt"))));
     log = capture.Text();
   }
-  kwSetVisibleWarningHook(nullptr);
+  const std::vector<std::wstring> warnings = kwVisibleWarnings(firstWarning);
   size_t at = 0;
   for (const char* line : {"tPDFToText: Error", "OUTPUT:", "some output", "ERRORS:", "bad one", "bad two",
                            "EXEC_DONE:"}) {

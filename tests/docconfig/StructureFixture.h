@@ -45,8 +45,7 @@ class StructureFixture : public testing::Test, public tsCollectedWarnings {
     edit.doc = &doc;
     edit.sender = this;
     services.reset(new tcServiceDoubles);
-    Warnings().clear();
-    kwSetVisibleWarningHook(&CollectWarning);
+    StartCollecting();
     for (tcEvent* e : {&Evt_ElementRenamed, &Evt_ElementDeleted, &Evt_ElementsReordered, &Evt_ElementAdded,
                        &Evt_ElementChildRelationsChanged, &Evt_ElementChildRemoved, &Evt_ElementChildOrderChanged,
                        &Evt_ElementAttributesChanged, &Evt_ElementAttributeDeleted, &Evt_ElementAttributeRenamed,
@@ -55,7 +54,7 @@ class StructureFixture : public testing::Test, public tsCollectedWarnings {
   }
   void TearDown() override {
     for (const tsNamedEvent& n : tGetNamedEvents()) n.event->RemoveHandler(this);
-    kwSetVisibleWarningHook(nullptr);
+    StopCollecting();
     tApp()->AppSetDoc(nullptr);
     tApp()->SetNoUserInteraction(false);
     services.reset();

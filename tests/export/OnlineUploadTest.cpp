@@ -18,19 +18,16 @@
 
 namespace {
 
-std::vector<std::wstring> g_Warnings;
-void Collect(const std::wstring& text) { g_Warnings.push_back(text); }
 
 class OnlineUpload : public tcHttpTest {
  protected:
   void SetUp() override {
     tcHttpTest::SetUp();
-    g_Warnings.clear();
-    kwSetVisibleWarningHook(&Collect);
+    tsCollectedWarnings::StartCollecting();
     doubles.windows->opens = false;
   }
   void TearDown() override {
-    kwSetVisibleWarningHook(nullptr);
+    tsCollectedWarnings::StopCollecting();
     tEndCurrentUpload();
     tcHttpTest::TearDown();
   }
@@ -45,7 +42,7 @@ class OnlineUpload : public tcHttpTest {
     return out;
   }
   bool Warned(const std::wstring& text) const {
-    for (const std::wstring& w : g_Warnings)
+    for (const std::wstring& w : tsCollectedWarnings::Warnings())
       if (w.find(text) != std::wstring::npos) return true;
     return false;
   }
@@ -128,7 +125,7 @@ TEST_F(OnlineUpload, AnswersGiveTheirLinesAndTheOutcome) {
       {500, "boom", L"Transfer error uploading data file [LibCURL: LibCURL error code 22", false},
   };
   for (const auto& c : cases) {
-    g_Warnings.clear();
+    tsCollectedWarnings::Warnings().clear();
     tcLoopbackServer server([&c](const tsHttpRequest&) { return tcLoopbackServer::Answer(c.status, c.body); });
     ASSERT_EQ(tUploadSQLFiles(Files({"SELECT 1;\n"}), Target(server), 5, 30), 1u);
     const std::wstring expectTitle =

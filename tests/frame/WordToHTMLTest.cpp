@@ -15,10 +15,9 @@ namespace {
 
 struct WordToHTML : testing::Test, tsCollectedWarnings {
   void SetUp() override {
-    Warnings().clear();
-    kwSetVisibleWarningHook(&CollectWarning);
+    StartCollecting();
   }
-  void TearDown() override { kwSetVisibleWarningHook(nullptr); }
+  void TearDown() override { StopCollecting(); }
   testsupport::TempDir dir;
   std::wstring Root() { return tFromUTF8(dir.file("")); }
 };

@@ -56,11 +56,10 @@ class ScriptAppFunctions : public ::testing::Test, public tsCollectedWarnings {
     tSetSystemProxy(std::wstring());
     tResetConnectionOptions();
     tApp()->SetNoUserInteraction(true);
-    Warnings().clear();
-    kwSetVisibleWarningHook(&CollectWarning);
+    tsCollectedWarnings::StartCollecting();
   }
   void TearDown() override {
-    kwSetVisibleWarningHook(nullptr);
+    tsCollectedWarnings::StopCollecting();
     tApp()->SetNoUserInteraction(false);
     Run(L"collectgarbage() collectgarbage()");
     g_pConfig = m_oldConfig;

@@ -18,7 +18,6 @@
 
 namespace {
 
-std::vector<std::wstring>& Warnings() { return tsCollectedWarnings::Warnings(); }
 bool Warned(const std::wstring& part) { return tsCollectedWarnings::WarnedAbout(part); }
 
 // One exchange as the client sent it.
@@ -115,8 +114,7 @@ class ClientTest : public tcServerTest {
     serverServices->checkUserPrivilege = [](const tcUser* u, int p, const tcDocument*) {
       return u && u->HasPrivilege(p);
     };
-    Warnings().clear();
-    kwSetVisibleWarningHook(&tsCollectedWarnings::CollectWarning);
+    tsCollectedWarnings::StartCollecting();
     m_logons.clear();
     services.messages->logonAnswer = [this](const std::wstring&, std::wstring& user, std::wstring& password) {
       if (m_logons.empty()) return false;
@@ -127,7 +125,7 @@ class ClientTest : public tcServerTest {
     };
   }
   void TearDown() override {
-    kwSetVisibleWarningHook(nullptr);
+    tsCollectedWarnings::StopCollecting();
     tcServerTest::TearDown();
   }
   std::wstring Source() const { return L"http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/"; }
@@ -490,7 +488,7 @@ TEST_F(ClientTest, OneUserInTwoSessionsNeverBothStoreOneEntry) {
   Change(pear1, L"pear one");
   Change(pear2, L"pear two");
   std::vector<tcEntry*> saved;
-  Warnings().clear();
+  tsCollectedWarnings::Warnings().clear();
   EXPECT_EQ(0, second.io.Save(saved));
   EXPECT_TRUE(saved.empty());
   EXPECT_TRUE(pear2->HasChanged());

@@ -17,11 +17,10 @@
 #include "network/LinkedModeQueues.h"
 #include "network/ServerLog.h"
 #include "network/ServerSettings.h"
+#include "support/ServiceDoubles.h"
 
 namespace {
 
-std::vector<std::wstring> g_warnings;
-void CollectWarning(const std::wstring& text) { g_warnings.push_back(text); }
 
 class ManagementTest : public tcServerTest {};
 
@@ -65,12 +64,11 @@ TEST_F(ManagementTest, BusyPortFailsTheStart) {
   Poco::Net::ServerSocket busy(0);
   m_store.SetProperty(1, L"/Server/Network", L"Port", std::to_wstring(busy.address().port()));
   size_t servers = tServerList().size();
-  g_warnings.clear();
-  kwSetVisibleWarningHook(CollectWarning);
+  tsCollectedWarnings::StartCollecting();
   EXPECT_FALSE(tStartPlovServer(false));
-  kwSetVisibleWarningHook(nullptr);
-  ASSERT_EQ(1u, g_warnings.size());
-  EXPECT_NE(std::wstring::npos, g_warnings[0].find(L"Failed to start server"));
+  tsCollectedWarnings::StopCollecting();
+  ASSERT_EQ(1u, tsCollectedWarnings::Warnings().size());
+  EXPECT_NE(std::wstring::npos, tsCollectedWarnings::Warnings()[0].find(L"Failed to start server"));
   EXPECT_FALSE(tServerRunning());
   EXPECT_EQ(servers + 1, tServerList().size());
 }

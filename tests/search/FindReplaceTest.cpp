@@ -424,8 +424,7 @@ TEST(FindReplace, ReplaceAllSavesEveryNEntries) {
 TEST(FindReplace, XMLModeReplaceAll) {
   tcServiceDoubles doubles;
   doubles.messages->answer = wxYES;
-  kwSetVisibleWarningHook([](const std::wstring& w) { tsCollectedWarnings::CollectWarning(w); });
-  tsCollectedWarnings::Warnings().clear();
+  tsCollectedWarnings::StartCollecting();
   tsDoc d({L"cat", L"dog"});
   tcFindReplace f(&d.doc);
   f.nSearchMode = FINDMODE_XML;
@@ -450,7 +449,7 @@ TEST(FindReplace, XMLModeReplaceAll) {
   r = f.ReplaceAll(nullptr);
   EXPECT_EQ(1, r.nSkipped);
   EXPECT_EQ(L"dog", d.Text(1));
-  kwSetVisibleWarningHook(nullptr);
+  tsCollectedWarnings::StopCollecting();
 }
 
 namespace {

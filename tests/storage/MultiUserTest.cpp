@@ -36,10 +36,9 @@ namespace {
 
 struct WarningCollector : tsCollectedWarnings {
   WarningCollector() {
-    Warnings().clear();
-    kwSetVisibleWarningHook(&CollectWarning);
+    StartCollecting();
   }
-  ~WarningCollector() { kwSetVisibleWarningHook(nullptr); }
+  ~WarningCollector() { StopCollecting(); }
 };
 
 // One user with the document open: the IO opened and loaded.

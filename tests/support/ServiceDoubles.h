@@ -199,17 +199,43 @@ class tcServiceDoubles {
   tcScopedServices m_scope;
 };
 
-// The visible warnings the code logged, for fixtures that install
-// CollectWarning as the visible-warning hook and derive from this.
+// The visible warnings the code logged while collecting, read from the
+// log (kwVisibleWarnings). Warnings() holds those logged since
+// StartCollecting() that were not cleared from it; after StopCollecting()
+// nothing more is added.
 struct tsCollectedWarnings {
-  static std::vector<std::wstring>& Warnings() {
-    static std::vector<std::wstring> w;
-    return w;
+  static void StartCollecting() {
+    State().next = kwVisibleWarningCount();
+    State().collected.clear();
+    State().active = true;
   }
-  static void CollectWarning(const std::wstring& text) { Warnings().push_back(text); }
+  static void StopCollecting() {
+    Refresh();
+    State().active = false;
+  }
+  static std::vector<std::wstring>& Warnings() {
+    Refresh();
+    return State().collected;
+  }
   static bool WarnedAbout(const std::wstring& part) {
     for (const std::wstring& w : Warnings())
       if (w.find(part) != std::wstring::npos) return true;
     return false;
+  }
+
+ private:
+  struct tsState {
+    bool active = false;
+    size_t next = 0;
+    std::vector<std::wstring> collected;
+  };
+  static tsState& State() {
+    static tsState state;
+    return state;
+  }
+  static void Refresh() {
+    tsState& s = State();
+    if (!s.active) return;
+    for (std::wstring& w : kwVisibleWarnings(s.next, &s.next)) s.collected.push_back(std::move(w));
   }
 };

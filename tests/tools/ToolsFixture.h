@@ -115,11 +115,10 @@ class ToolsFixture : public testing::Test, public tsCollectedWarnings {
     host.selectedSection = section;
     services.reset(new tcServiceDoubles);
     tApp()->SetNoUserInteraction(true);
-    Warnings().clear();
-    kwSetVisibleWarningHook(&CollectWarning);
+    StartCollecting();
   }
   void TearDown() override {
-    kwSetVisibleWarningHook(nullptr);
+    StopCollecting();
     delete controller;
     tApp()->AppSetIO(nullptr);
     tApp()->AppSetDoc(nullptr);

@@ -106,17 +106,11 @@ class tcUpdatingIO : public tcIO {
   int updates = 0;
 };
 
-std::vector<std::wstring>& Warnings() {
-  static std::vector<std::wstring> w;
-  return w;
-}
-void NoteWarning(const std::wstring& text) { Warnings().push_back(text); }
 
 TEST_F(WindowCommandsTest, StatusRefreshReselectsSelectedEntries) {
   tcUpdatingIO io;
   tApp()->AppSetIO(&io);
-  kwSetVisibleWarningHook(NoteWarning);
-  Warnings().clear();
+  tsCollectedWarnings::StartCollecting();
   winA->selected = secA->GetEntry(1);
   const std::string id = std::to_string(winA->selected->GetID());
 
@@ -131,9 +125,9 @@ TEST_F(WindowCommandsTest, StatusRefreshReselectsSelectedEntries) {
   controller.DoUICommand(UICMD_IOUPDATE);
   EXPECT_EQ(io.updates, 1);
   EXPECT_EQ(Journal(), Lines{"A: select " + id + "!"});
-  EXPECT_EQ(Warnings(), std::vector<std::wstring>{L"Failed to update the document status"});
+  EXPECT_EQ(tsCollectedWarnings::Warnings(), std::vector<std::wstring>{L"Failed to update the document status"});
 
-  kwSetVisibleWarningHook(nullptr);
+  tsCollectedWarnings::StopCollecting();
   tApp()->AppSetIO(nullptr);
 }
 
@@ -141,12 +135,11 @@ class DeleteTaggedTest : public WindowCommandsFixture {
  protected:
   void SetUp() override {
     WindowCommandsFixture::SetUp();
-    kwSetVisibleWarningHook(NoteWarning);
-    Warnings().clear();
+    tsCollectedWarnings::StartCollecting();
     services.reset(new tcServiceDoubles);
   }
   void TearDown() override {
-    kwSetVisibleWarningHook(nullptr);
+    tsCollectedWarnings::StopCollecting();
     services.reset();
     WindowCommandsFixture::TearDown();
   }
@@ -198,7 +191,7 @@ TEST_F(DeleteTaggedTest, AskedOnceAndNoDeletesNothing) {
   EXPECT_EQ(Journal(), (Lines{"A: delete " + a1, "A: delete " + a3, "A: preview", "B: delete " + b2, "B: preview"}));
   EXPECT_EQ(Headwords(secA), std::vector<std::wstring>{L"a2"});
   EXPECT_EQ(Headwords(secB), std::vector<std::wstring>{L"b1"});
-  EXPECT_TRUE(Warnings().empty());
+  EXPECT_TRUE(tsCollectedWarnings::Warnings().empty());
 }
 
 TEST_F(DeleteTaggedTest, WithoutUserInteractionOnlyAnExplicitConfirmationDeletes) {
@@ -225,7 +218,7 @@ TEST_F(DeleteTaggedTest, EntriesGoneMeanwhileAreSkippedAsRemotelyDeleted) {
   const std::string a1 = std::to_string(winA->rows[0]->GetID()), a2 = std::to_string(winA->rows[1]->GetID());
   controller.DeleteTaggedEntries(&doc, true);
   EXPECT_EQ(Journal(), (Lines{"A: delete " + a1, "A: delete " + a2, "A: preview", "A2: preview"}));
-  EXPECT_EQ(Warnings(), (std::vector<std::wstring>(2, kRemotelyDeletedWarning)));
+  EXPECT_EQ(tsCollectedWarnings::Warnings(), (std::vector<std::wstring>(2, kRemotelyDeletedWarning)));
   EXPECT_EQ(secA->GetNumEntries(), 0);
   EXPECT_EQ(secB->GetNumEntries(), 2);
 }

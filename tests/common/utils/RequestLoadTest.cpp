@@ -11,10 +11,9 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/work/Locks.h"
+#include "support/ServiceDoubles.h"
 
 namespace {
-std::vector<std::wstring> g_Warnings;
-void RecordWarning(const std::wstring& text) { g_Warnings.push_back(text); }
 
 // Loads on demand and answers as told; records what it saw while loading,
 // and can start a nested request from inside the load.
@@ -64,11 +63,10 @@ class RequestLoadTest : public testing::Test {
     ASSERT_NE(entry, nullptr);
     tApp()->AppSetDoc(&doc);
     tApp()->AppSetIO(&io);
-    g_Warnings.clear();
-    kwSetVisibleWarningHook(&RecordWarning);
+    tsCollectedWarnings::StartCollecting();
   }
   void TearDown() override {
-    kwSetVisibleWarningHook(nullptr);
+    tsCollectedWarnings::StopCollecting();
     tApp()->SetInRequestLoad(false);
     tApp()->AppSetIO(nullptr);
     tApp()->AppDeleteDoc();
@@ -106,17 +104,17 @@ TEST_F(RequestLoadTest, SingleEntryResults) {
   for (const Case& c : cases) {
     io.answer = c.answer;
     io.invalidate = c.invalidate;
-    g_Warnings.clear();
+    tsCollectedWarnings::Warnings().clear();
     EXPECT_EQ(tRequestLoad(entry), c.expectLoad);
     EXPECT_TRUE(io.lastCheck);
     EXPECT_TRUE(io.sawFlag);
     EXPECT_TRUE(io.sawLock);
-    EXPECT_TRUE(g_Warnings.empty());
+    EXPECT_TRUE(tsCollectedWarnings::Warnings().empty());
     EXPECT_EQ(tRequestLoadSafe(entry), c.expectSafe);
     EXPECT_FALSE(io.lastCheck);
-    ASSERT_EQ(g_Warnings.size(), c.safeWarnings);
+    ASSERT_EQ(tsCollectedWarnings::Warnings().size(), c.safeWarnings);
     if (c.safeWarnings)
-      EXPECT_EQ(g_Warnings[0].find(L"Entry invalidated inside 'tRequestLoadSafe'"), 0u) << g_Warnings[0];
+      EXPECT_EQ(tsCollectedWarnings::Warnings()[0].find(L"Entry invalidated inside 'tRequestLoadSafe'"), 0u) << tsCollectedWarnings::Warnings()[0];
     EXPECT_FALSE(tApp()->IsInRequestLoad());
     EXPECT_EQ(tcBackgroundProcessingLocker::GetLockDepth(), 0);
   }
@@ -170,20 +168,20 @@ TEST_F(RequestLoadTest, ReentryIsRefusedWithTheWarning) {
   EXPECT_FALSE(tRequestLoadSafe(entry));
   EXPECT_EQ(tRequestLoadAll(nullptr, true), -1);
   EXPECT_EQ(io.calls, 0);
-  ASSERT_EQ(g_Warnings.size(), 3u);
-  EXPECT_EQ(g_Warnings[0], L"tRequestLoad[All] re-entry occurred in tRequestLoad");
-  EXPECT_EQ(g_Warnings[1], L"tRequestLoad[All] re-entry occurred in tRequestLoad");
-  EXPECT_EQ(g_Warnings[2], L"tRequestLoad[All] re-entry occurred");
+  ASSERT_EQ(tsCollectedWarnings::Warnings().size(), 3u);
+  EXPECT_EQ(tsCollectedWarnings::Warnings()[0], L"tRequestLoad[All] re-entry occurred in tRequestLoad");
+  EXPECT_EQ(tsCollectedWarnings::Warnings()[1], L"tRequestLoad[All] re-entry occurred in tRequestLoad");
+  EXPECT_EQ(tsCollectedWarnings::Warnings()[2], L"tRequestLoad[All] re-entry occurred");
   EXPECT_TRUE(tApp()->IsInRequestLoad());  // a refused request leaves the flag alone
 
   // A request from inside the IO's loading is refused; the outer one goes on.
   tApp()->SetInRequestLoad(false);
-  g_Warnings.clear();
+  tsCollectedWarnings::Warnings().clear();
   io.nested = true;
   io.nestedOne = true;
   EXPECT_TRUE(tRequestLoad(entry));
   EXPECT_EQ(io.nestedResult, -1);
   EXPECT_FALSE(io.nestedOneResult);
-  EXPECT_EQ(g_Warnings.size(), 2u);
+  EXPECT_EQ(tsCollectedWarnings::Warnings().size(), 2u);
   EXPECT_FALSE(tApp()->IsInRequestLoad());
 }

@@ -62,13 +62,8 @@ TEST_F(LogTest, ManyThreadsWriteWholeLinesAndLoseNone) {
   for (auto& s : seen) EXPECT_EQ(s.second.size(), static_cast<size_t>(kLines));
 }
 
-void Warned(const std::wstring& text);
-std::vector<std::wstring> g_warnings;
-void Warned(const std::wstring& text) { g_warnings.push_back(text); }
-
 TEST_F(LogTest, PrefixesIndentationAndVisibleWarnings) {
-  g_warnings.clear();
-  kwSetVisibleWarningHook(Warned);
+  const size_t firstWarning = kwVisibleWarningCount();
   kwLogError(L"FATAL %ls", L"EXCEPTION");
   {
     tcLogIndentHelper scope("Checks");
@@ -82,15 +77,32 @@ TEST_F(LogTest, PrefixesIndentationAndVisibleWarnings) {
     kwLogIndentInc();
   }
   kwLogIndentDec();
-  kwSetVisibleWarningHook(nullptr);
-  kwLogVisibleWarning(L"unseen");
+  kwLogVisibleWarning(L"also kept");
   kwLogN(L"dangling");  // completed by kwLogDone
   kwLogDone();
   EXPECT_EQ(Read(), (std::vector<std::string>{"ERROR: FATAL EXCEPTION", "Checks{",
                                               "  ArgLuaExec:a.lua{}end-script",
                                               "    WARNING: No document open", "flat", "}",
-                                              "WARNING: unseen", "dangling"}));
-  EXPECT_EQ(g_warnings, (std::vector<std::wstring>{L"No document open"}));
+                                              "WARNING: also kept", "dangling"}));
+  // The log keeps the texts of the visible warnings, without the prefix.
+  size_t next = 0;
+  EXPECT_EQ(kwVisibleWarnings(firstWarning, &next), (std::vector<std::wstring>{L"No document open", L"also kept"}));
+  EXPECT_EQ(next, firstWarning + 2);
+  EXPECT_EQ(kwVisibleWarningCount(), next);
+  EXPECT_TRUE(kwVisibleWarnings(next).empty());
+}
+
+TEST_F(LogTest, KeepsTheLatestVisibleWarnings) {
+  const size_t first = kwVisibleWarningCount();
+  const size_t logged = kKeptVisibleWarnings + 5;
+  for (size_t i = 0; i < logged; ++i) kwLogVisibleWarning(L"w%d", static_cast<int>(i));
+  size_t next = 0;
+  const std::vector<std::wstring> kept = kwVisibleWarnings(first, &next);
+  EXPECT_EQ(next, first + logged);
+  ASSERT_EQ(kept.size(), kKeptVisibleWarnings) << "the oldest are gone";
+  EXPECT_EQ(kept.front(), L"w5");
+  EXPECT_EQ(kept.back(), L"w" + std::to_wstring(logged - 1));
+  EXPECT_EQ(kwVisibleWarnings(first + logged - 2), (std::vector<std::wstring>{L"w1003", L"w1004"}));
 }
 
 TEST_F(LogTest, ErrorLogCopiesTheLogUnderASafeUniqueName) {

@@ -24,14 +24,10 @@
 #include "import/WatchFolders.h"
 #include "preview/Format.h"
 #include "support/TestSupport.h"
+#include "support/ServiceDoubles.h"
 
 namespace {
 
-std::vector<std::wstring>& Warnings() {
-  static std::vector<std::wstring> w;
-  return w;
-}
-void CollectWarning(const std::wstring& text) { Warnings().push_back(text); }
 
 // An importer that merges by adding one concept per call, with a scripted
 // result for its open step and for each merge call.
@@ -117,19 +113,18 @@ TEST(ExportPrivilege, MissingPrivilegeWarnsOnlyWithInteractionAndAlwaysLogs) {
   reader->RemovePrivilege(400);
   ASSERT_TRUE(users->Logon(L"reader", L"pw"));
 
-  Warnings().clear();
-  kwSetVisibleWarningHook(&CollectWarning);
+  tsCollectedWarnings::StartCollecting();
   EXPECT_FALSE(tCheckExportPrivilege(&doc, true));
-  ASSERT_EQ(Warnings().size(), 1u);
-  EXPECT_EQ(Warnings()[0], kExportNoPrivilegeMessage);
+  ASSERT_EQ(tsCollectedWarnings::Warnings().size(), 1u);
+  EXPECT_EQ(tsCollectedWarnings::Warnings()[0], kExportNoPrivilegeMessage);
   EXPECT_EQ(std::wstring(kExportNoPrivilegeMessage).rfind(L"Export: Insufficient privileges to export;", 0), 0u);
-  Warnings().clear();
+  tsCollectedWarnings::Warnings().clear();
   EXPECT_FALSE(tCheckExportPrivilege(&doc, false));
-  EXPECT_TRUE(Warnings().empty());
+  EXPECT_TRUE(tsCollectedWarnings::Warnings().empty());
   reader->SetPrivilege(400);
   EXPECT_TRUE(tCheckExportPrivilege(&doc, true));
-  EXPECT_TRUE(Warnings().empty());
-  kwSetVisibleWarningHook(nullptr);
+  EXPECT_TRUE(tsCollectedWarnings::Warnings().empty());
+  tsCollectedWarnings::StopCollecting();
   EXPECT_FALSE(tCheckExportPrivilege(nullptr, false));
 }
 

@@ -9,6 +9,7 @@
 #include "fendcore/log/Log.h"
 #include "frame/BackupsPage.h"
 #include "support/TestSupport.h"
+#include "support/ServiceDoubles.h"
 
 namespace {
 // The shipped English texts.
@@ -18,8 +19,6 @@ void LoadCatalog() {
   (void)loaded;
 }
 
-std::vector<std::wstring> g_warnings;
-void Warn(const std::wstring& w) { g_warnings.push_back(w); }
 
 class BackupsPageTest : public ::testing::Test {
  protected:
@@ -27,10 +26,9 @@ class BackupsPageTest : public ::testing::Test {
     LoadCatalog();
     folder = dir.wpath() + L"/Backups";
     g_Options.BackupFolder = folder;
-    g_warnings.clear();
-    kwSetVisibleWarningHook(&Warn);
+    tsCollectedWarnings::StartCollecting();
   }
-  void TearDown() override { kwSetVisibleWarningHook(nullptr); }
+  void TearDown() override { tsCollectedWarnings::StopCollecting(); }
   testsupport::TempDir dir;
   std::wstring folder;
 };
@@ -74,8 +72,8 @@ TEST_F(BackupsPageTest, MissingFolderShowsZeroAndOpenWarns) {
   m.Actions().openFolder = [&folders](const std::wstring& f) { folders.push_back(f); };
   EXPECT_TRUE(m.OnLinkClicked(L"plov://SP_BACKUPS_FOLDER_OPEN/"));
   EXPECT_TRUE(folders.empty());
-  ASSERT_EQ(1u, g_warnings.size());
-  EXPECT_NE(std::wstring::npos, g_warnings[0].find(L"Configured backup folder does not exist"));
+  ASSERT_EQ(1u, tsCollectedWarnings::Warnings().size());
+  EXPECT_NE(std::wstring::npos, tsCollectedWarnings::Warnings()[0].find(L"Configured backup folder does not exist"));
 }
 
 TEST_F(BackupsPageTest, Links) {

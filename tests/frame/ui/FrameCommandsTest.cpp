@@ -54,8 +54,6 @@ using namespace frameid;
 
 namespace {
 
-std::vector<std::wstring> g_warnings;
-void CollectWarning(const std::wstring& text) { g_warnings.push_back(text); }
 
 
 // The commands the main window registered.
@@ -79,13 +77,12 @@ class FrameCommandsTest : public ::testing::Test {
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
     sample = m_env->dir.wpath() + L"/Sample.nomyra";
     g_Options.BackupFolder = m_env->dir.wpath() + L"/Backups";
-    g_warnings.clear();
-    kwSetVisibleWarningHook(&CollectWarning);
+    tsCollectedWarnings::StartCollecting();
   }
   void TearDown() override {
     tApp()->SetNoUserInteraction(true);
     if (g_pDoc) g_pDoc->ClearDirty();
-    kwSetVisibleWarningHook(nullptr);
+    tsCollectedWarnings::StopCollecting();
     m_env.reset();
     g_Options = m_savedOptions;
   }
@@ -269,8 +266,8 @@ TEST_F(FrameCommandsTest, DroppedScriptRunsOnlyAfterTheUserSaysYes) {
   frame->HandleDroppedFiles({script});
   tApp()->SetNoUserInteraction(true);
   EXPECT_TRUE(wxFileExists(wxString(marker)));
-  ASSERT_FALSE(g_warnings.empty());
-  EXPECT_EQ(L"Script returned: done", g_warnings.back());
+  ASSERT_FALSE(tsCollectedWarnings::Warnings().empty());
+  EXPECT_EQ(L"Script returned: done", tsCollectedWarnings::Warnings().back());
 
   // Any other file opens as a document.
   frame->HandleDroppedFiles({sample, script});

@@ -39,8 +39,7 @@ class FrameTestFixture : public ::testing::Test, public tsCollectedWarnings {
     g_Options.BackupFolder = m_dir.wpath() + L"/Backups";
     g_Options.ProjectFolder = m_dir.wpath();
     tApp()->SetNoUserInteraction(true);
-    Warnings().clear();
-    kwSetVisibleWarningHook(&CollectWarning);
+    StartCollecting();
     sample = m_dir.wpath() + L"/" + m_sampleName;
     wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample));
     services.reset(new tcServiceDoubles);
@@ -50,7 +49,7 @@ class FrameTestFixture : public ::testing::Test, public tsCollectedWarnings {
   void TearDown() override {
     tApp()->SetNoUserInteraction(true);
     if (tFrameWindow()) delete frame;
-    kwSetVisibleWarningHook(nullptr);
+    StopCollecting();
     tStopController(m_controller);
     tUnregisterAllIOTypes();
     g_pConfig = nullptr;

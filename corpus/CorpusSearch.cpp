@@ -86,7 +86,7 @@ class tcRegexMatcher : public tcCorpusMatcher {
 class tcLiteralMatcher : public tcCorpusMatcher {
  public:
   tcLiteralMatcher(const std::wstring& text, bool wholeWord, bool caseSensitive)
-      : m_bWholeWord(wholeWord), m_bCase(caseSensitive), m_ctype(std::use_facet<std::ctype<wchar_t>>(Locale())) {
+      : m_bWholeWord(wholeWord), m_bCase(caseSensitive), m_ctype(std::use_facet<std::ctype<wchar_t>>(tUnicodeLocale())) {
     m_sLower = text;
     if (!m_bCase)
       for (wchar_t& c : m_sLower) c = m_ctype.tolower(c);
@@ -171,16 +171,6 @@ class tcLiteralMatcher : public tcCorpusMatcher {
       if (m_ctype.tolower(c) == lower) all.push_back(c);
     }
     return known[lower] = all;
-  }
-  static const std::locale& Locale() {
-    static const std::locale loc = [] {
-      try {
-        return std::locale("C.UTF-8");
-      } catch (...) {
-        return std::locale::classic();
-      }
-    }();
-    return loc;
   }
   bool Same(wchar_t c, wchar_t lower) const {
     if (c == lower) return true;

@@ -19,15 +19,7 @@ bool SearchKey::operator<(const SearchKey& o) const {
   return sWord < o.sWord;
 }
 
-std::wstring EscapeSQLText(const std::wstring& text) {
-  std::wstring out;
-  out.reserve(text.size() + 8);
-  for (wchar_t c : text) {
-    out += c;
-    if (c == L'\'' || c == L'\\') out += c;
-  }
-  return out;
-}
+std::wstring EscapeSQLText(const std::wstring& text) { return tEscapeCharsWith(text, L"'\\"); }
 
 std::wstring tStripOnlineMarkupCodes(const std::wstring& text) {
   std::wstring t = text;

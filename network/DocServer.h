@@ -222,6 +222,12 @@ class tcPlovServer {
   // Whether a session other than the caller's holds the entry's check-out
   // (logged as the method's refusal).
   bool HeldByAnotherSession(uint32_t nodeID, const std::wstring& sessionID, const wchar_t* method);
+  // The start of every editing request, under the document's write lock: a
+  // valid session (into session) whose user has the privilege.
+  bool SessionMayEdit(tsAuthSession& session, tcDocument* doc, const std::wstring& sessionID, int privilege);
+  // The entry an editing request of one entry works on: found, and held by
+  // no other session (a refusal logged as the method's); null otherwise.
+  tcEntry* EntryToEdit(tcDocument* doc, uint32_t entryID, const std::wstring& sessionID, const wchar_t* method);
   std::wstring EntryLabel(tcDocument* doc, tcEntry* entry);
   // A hash of the strength of the document's users' ones, for logons of
   // unknown users (under the document's read lock).

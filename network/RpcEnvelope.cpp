@@ -6,6 +6,7 @@
 
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/base/JsonWrite.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
@@ -55,67 +56,12 @@ const tcPTree& tPTreeRequire(const tcPTree& tree, const std::wstring& name) {
 
 namespace {
 
-// The reply is ASCII throughout: written into narrow or wide text alike.
-template <class tOut>
-void EscapeUnit(unsigned u, tOut& out) {
-  static const char hex[] = "0123456789ABCDEF";
-  typedef typename tOut::value_type tChar;
-  const tChar escaped[6] = {'\\', 'u', (tChar)hex[(u >> 12) & 15], (tChar)hex[(u >> 8) & 15], (tChar)hex[(u >> 4) & 15],
-                            (tChar)hex[u & 15]};
-  out.append(escaped, 6);
-}
-
-template <class tOut>
-void AppendASCII(tOut& out, const char* text) {
-  while (*text) out.push_back((typename tOut::value_type)*text++);
-}
-
-template <class tOut>
-void WriteString(const std::wstring& s, tOut& out) {
-  typedef typename tOut::value_type tChar;
-  out.push_back('"');
-  const wchar_t* p = s.data();
-  const wchar_t* const end = p + s.size();
-  while (p < end) {
-    // A run of characters written as they are goes in at once.
-    const wchar_t* run = p;
-    while (p < end && (unsigned)*p >= 0x20 && (unsigned)*p < 0x7F && *p != L'"' && *p != L'\\' && *p != L'/') ++p;
-    if (p != run) {
-      const size_t at = out.size();
-      out.resize(at + (size_t)(p - run));
-      tChar* d = &out[at];
-      while (run < p) *d++ = (tChar)*run++;
-    }
-    if (p == end) break;
-    unsigned c = (unsigned)*p++;
-    switch (c) {
-      case '"': AppendASCII(out, "\\\""); break;
-      case '\\': AppendASCII(out, "\\\\"); break;
-      case '/': AppendASCII(out, "\\/"); break;
-      case '\b': AppendASCII(out, "\\b"); break;
-      case '\f': AppendASCII(out, "\\f"); break;
-      case '\n': AppendASCII(out, "\\n"); break;
-      case '\r': AppendASCII(out, "\\r"); break;
-      case '\t': AppendASCII(out, "\\t"); break;
-      default:
-        if (c > 0xFFFF && c <= 0x10FFFF) {
-          c -= 0x10000;
-          EscapeUnit(0xD800 + (c >> 10), out);
-          EscapeUnit(0xDC00 + (c & 0x3FF), out);
-        } else if (c > 0x10FFFF) {
-          EscapeUnit(0xFFFD, out);
-        } else {
-          EscapeUnit(c, out);
-        }
-    }
-  }
-  out.push_back('"');
-}
-
-template <class tOut>
-bool WriteNode(const tcPTree& node, tOut& out) {
+// A node with text and no children is a string, one whose children all
+// have empty names an array, any other an object; a node with both text
+// and children cannot be written.
+bool WriteReplyNode(const tcPTree& node, tcJSONWriter& w) {
   if (node.empty()) {
-    WriteString(node.data(), out);
+    w.String(node.data());
     return true;
   }
   if (!node.data().empty()) return false;
@@ -125,41 +71,48 @@ bool WriteNode(const tcPTree& node, tOut& out) {
       array = false;
       break;
     }
-  out.push_back(array ? '[' : '{');
-  bool first = true;
+  if (array)
+    w.StartArray();
+  else
+    w.StartObject();
   for (const auto& kv : node) {
-    if (!first) out.push_back(',');
-    first = false;
-    if (!array) {
-      WriteString(kv.first, out);
-      out.push_back(':');
-    }
-    if (!WriteNode(kv.second, out)) return false;
+    if (!array) w.Key(kv.first);
+    if (!WriteReplyNode(kv.second, w)) return false;
   }
-  out.push_back(array ? ']' : '}');
+  if (array)
+    w.EndArray();
+  else
+    w.EndObject();
   return true;
 }
 
-template <class tOut>
-bool WriteReply(const tcPTree& tree, tOut& out) {
-  out.clear();
+// The reply is ASCII throughout: written into narrow or wide text alike.
+bool WriteReply(const tcPTree& tree, tcJSONWriter& w) {
   if (tree.empty() && tree.data().empty()) {
-    AppendASCII(out, "{}");
+    w.StartObject();
+    w.EndObject();
     return true;
   }
   if (tree.empty()) return false;  // a bare text is no object
-  if (!WriteNode(tree, out)) {
-    out.clear();
-    return false;
-  }
-  return true;
+  return WriteReplyNode(tree, w);
 }
 
 }  // namespace
 
-bool tWriteReplyJSON(const tcPTree& tree, std::wstring& out) { return WriteReply(tree, out); }
+bool tWriteReplyJSON(const tcPTree& tree, std::string& out) {
+  out.clear();
+  tcJSONWriter w(tcJSONWriter::teOutput::ASCII);
+  if (!WriteReply(tree, w)) return false;
+  out = w.Utf8Text();
+  return true;
+}
 
-bool tWriteReplyJSON(const tcPTree& tree, std::string& out) { return WriteReply(tree, out); }
+bool tWriteReplyJSON(const tcPTree& tree, std::wstring& out) {
+  std::string ascii;
+  const bool written = tWriteReplyJSON(tree, ascii);
+  out.assign(ascii.begin(), ascii.end());  // ASCII throughout
+  return written;
+}
 
 const tsJSONLimits& tRequestJSONLimits() {
   static const tsJSONLimits limits = [] {

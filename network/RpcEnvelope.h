@@ -4,8 +4,9 @@
 // request forms (JSON-RPC: "/jsonrpc/Method/<escaped JSON>", or the JSON as
 // a POST body; URI form: "/api/Method/?a=1&b=2") and their replies.
 //
-// Replies are compact JSON in which every value is a string, "/" is sent as
-// "\/" and everything outside printable ASCII as \uXXXX (UTF-16 units).
+// Replies are compact JSON in which every value is a string and every
+// character above U+007F is sent as \uXXXX (UTF-16 units), written by the
+// program's JSON writer (fendcore/base/JsonWrite.h).
 // JSON-RPC replies: {"result":<result or "">[,"error":{"ErrorInfo":...}],
 // "id":"unused"}; the URI form answers the result object itself, or
 // {"ok":"false","error":{...}}. A method that throws (a missing required

@@ -82,6 +82,18 @@ std::wstring StoredNotice(bool isNew, const std::wstring& hex, uint32_t id, int 
 
 // ---------------------------------------------------------------- entry editing
 
+bool tcPlovServer::SessionMayEdit(tsAuthSession& session, tcDocument* doc, const std::wstring& sessionID,
+                                  int privilege) {
+  return CheckAuthSessionValid(session, doc, sessionID) && HasPrivilege(session.m_pUser, privilege, doc);
+}
+
+tcEntry* tcPlovServer::EntryToEdit(tcDocument* doc, uint32_t entryID, const std::wstring& sessionID,
+                                   const wchar_t* method) {
+  tcEntry* entry = tServerFindEntry(doc, entryID);
+  if (!entry || HeldByAnotherSession(entryID, sessionID, method)) return nullptr;
+  return entry;
+}
+
 tcEntry* tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstring& headwordIn,
                                 const tsFieldPairs& fields) {
   tcLogIndentHelper scope("tcPlovServer::NewEntry");
@@ -94,8 +106,7 @@ tcEntry* tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
   {
     tcReadersWriterWriteLock lock(doc->GetLock());
     tsAuthSession session;
-    if (!CheckAuthSessionValid(session, doc, sessionID) || !HasPrivilege(session.m_pUser, PRIV_ADDENTRIES, doc))
-      return nullptr;
+    if (!SessionMayEdit(session, doc, sessionID, PRIV_ADDENTRIES)) return nullptr;
     tcLanguage* section = doc->GetSection(0);
     tcElement* entryElement = doc->GetDTD()->GetElementByID(4);
     if (!section || !entryElement) return nullptr;
@@ -153,11 +164,9 @@ tcEntry* tcPlovServer::EditEntry(const std::wstring& sessionID, uint32_t entryID
   {
     tcReadersWriterWriteLock lock(doc->GetLock());
     tsAuthSession session;
-    if (!CheckAuthSessionValid(session, doc, sessionID) || !HasPrivilege(session.m_pUser, PRIV_EDITENTRIES, doc))
-      return nullptr;
-    entry = tServerFindEntry(doc, entryID);
+    if (!SessionMayEdit(session, doc, sessionID, PRIV_EDITENTRIES)) return nullptr;
+    entry = EntryToEdit(doc, entryID, sessionID, L"EditEntry");
     if (!entry) return nullptr;
-    if (HeldByAnotherSession(entryID, sessionID, L"EditEntry")) return nullptr;
     tcActingUser acting(doc, session.m_pUser);
     // A served multi-user document keeps its check-outs.
     if (!tRequestModify(entry, 0, nullptr)) return nullptr;
@@ -203,11 +212,9 @@ tcEntry* tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID,
   {
     tcReadersWriterWriteLock lock(doc->GetLock());
     tsAuthSession session;
-    if (!CheckAuthSessionValid(session, doc, sessionID) || !HasPrivilege(session.m_pUser, PRIV_EDITENTRIES, doc))
-      return nullptr;
-    entry = tServerFindEntry(doc, entryID);
+    if (!SessionMayEdit(session, doc, sessionID, PRIV_EDITENTRIES)) return nullptr;
+    entry = EntryToEdit(doc, entryID, sessionID, L"AddTerms");
     if (!entry) return nullptr;
-    if (HeldByAnotherSession(entryID, sessionID, L"AddTerms")) return nullptr;
     tcActingUser acting(doc, session.m_pUser);
     if (!tRequestModify(entry, 0, nullptr)) return nullptr;
     for (const auto& pair : fields) {
@@ -358,7 +365,7 @@ bool tcPlovServer::AssignIDs(const std::wstring& sessionID, int num, std::vector
   if (!doc) return false;
   tcReadersWriterWriteLock lock(doc->GetLock());
   tsAuthSession session;
-  if (!CheckAuthSessionValid(session, doc, sessionID) || !HasPrivilege(session.m_pUser, PRIV_ADDENTRIES, doc)) {
+  if (!SessionMayEdit(session, doc, sessionID, PRIV_ADDENTRIES)) {
     tServerLog(L"AssignIDs Error: No user");
     return false;
   }
@@ -470,8 +477,7 @@ bool tcPlovServer::SaveDeleted(const std::wstring& sessionID, uint32_t nodeID) {
   {
     tcReadersWriterWriteLock lock(doc->GetLock());
     tsAuthSession session;
-    if (!CheckAuthSessionValid(session, doc, sessionID) || !HasPrivilege(session.m_pUser, PRIV_DELETEENTRIES, doc))
-      return false;
+    if (!SessionMayEdit(session, doc, sessionID, PRIV_DELETEENTRIES)) return false;
     tcEntry* entry = tServerFindEntry(doc, nodeID);
     if (!entry) {
       tServerLog(L"WARNING: SaveDeleted called for node not found in document (possibly already deleted?) NodeID=%u",

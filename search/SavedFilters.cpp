@@ -10,16 +10,6 @@
 
 namespace {
 
-std::wstring EscapeName(const std::wstring& name) {
-  std::wstring out;
-  out.reserve(name.size());
-  for (wchar_t c : name) {
-    if (c == L'/') out += L'\\';
-    out += c;
-  }
-  return out;
-}
-
 std::wstring Label(tcFilter* f) { return f ? f->GetFilterString() : std::wstring(); }
 
 void WriteList(std::wstring& text, const tcFilterTool& tool, const std::vector<tcFilter*>& list, const wchar_t* key,
@@ -42,13 +32,13 @@ bool tBuildFilterConditionHierarchyString(const tcTreeItem* item, const tcFilter
   if (!item || !filter) return false;
   if (item->GetNodeType() == tcTreeItem::NODE_CONDITION &&
       static_cast<const tcTreeItem_FilterCondition*>(item)->m_pFilter == filter) {
-    out = EscapeName(item->GetLabel());
+    out = tEscapeCharsWith(item->GetLabel(), L"/", L'\\');
     return true;
   }
   for (int i = 0; i < item->GetNumChildren(); ++i) {
     std::wstring below;
     if (tBuildFilterConditionHierarchyString(item->GetChild(i), filter, below)) {
-      out = EscapeName(item->GetLabel()) + L"/" + below;
+      out = tEscapeCharsWith(item->GetLabel(), L"/", L'\\') + L"/" + below;
       return true;
     }
   }

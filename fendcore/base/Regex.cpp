@@ -11,10 +11,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 
-namespace {
-
-// C.UTF-8 gives Unicode case folding and classes; plain C is the fallback.
-const std::locale& RegexLocale() {
+const std::locale& tUnicodeLocale() {
   static const std::locale loc = [] {
     try {
       return std::locale("C.UTF-8");
@@ -25,6 +22,8 @@ const std::locale& RegexLocale() {
   return loc;
 }
 
+namespace {
+
 boost::wregex::flag_type Flags(bool caseSensitive) {
   return caseSensitive ? boost::wregex::perl : (boost::wregex::perl | boost::wregex::icase);
 }
@@ -32,7 +31,7 @@ boost::wregex::flag_type Flags(bool caseSensitive) {
 // Compiles into re; on failure fills error and returns false.
 bool Compile(boost::wregex& re, const std::wstring& pattern, bool caseSensitive, std::wstring& error) {
   try {
-    re.imbue(RegexLocale());
+    re.imbue(tUnicodeLocale());
     re.assign(pattern, Flags(caseSensitive));
     return true;
   } catch (const boost::regex_error& e) {

@@ -7,10 +7,15 @@
 #include <boost/regex.hpp>
 
 #include <atomic>
+#include <locale>
 #include <string>
 #include <vector>
 
 class wxString;
+
+// The locale of Unicode case folding and character classes: C.UTF-8, or
+// plain C where the system lacks it.
+const std::locale& tUnicodeLocale();
 
 // A compiled expression. It is a boost::wregex, so it works with
 // boost::regex_search and boost::regex_replace directly once IsCompiled().

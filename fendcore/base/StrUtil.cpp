@@ -502,6 +502,17 @@ std::wstring tCSVUnguardFormula(const std::wstring& cell) {
   return !cell.empty() && cell[0] == L'\'' && StartsLikeFormula(cell, 1) ? cell.substr(1) : cell;
 }
 
+std::wstring tEscapeCharsWith(const std::wstring& s, const wchar_t* chars, wchar_t prefix) {
+  const std::wstring set = chars ? chars : L"";
+  std::wstring out;
+  out.reserve(s.size() + 8);
+  for (wchar_t c : s) {
+    if (set.find(c) != std::wstring::npos) out.push_back(prefix ? prefix : c);
+    out.push_back(c);
+  }
+  return out;
+}
+
 std::wstring tEscapeCSVString(const std::wstring& s, wchar_t sep) {
   // Blanks at either end are quoted too: readers trim unquoted fields.
   const bool edgeBlank = !s.empty() && (s.front() == L' ' || s.front() == L'\t' || s.back() == L' ' || s.back() == L'\t');

@@ -232,6 +232,10 @@ std::wstring tEscapeXMLCharacters(const std::wstring& s);
 // Characters XML cannot carry (other controls, lone surrogates, U+FFFE,
 // U+FFFF) are left out.
 std::wstring tEscapeXMLText(const std::wstring& s, bool attribute);
+// Every character of `chars` in s preceded by `prefix`, or (prefix 0)
+// doubled: "'" doubled in an SQL string literal, "&" in a menu label, "/"
+// after a backslash in a filter's path name.
+std::wstring tEscapeCharsWith(const std::wstring& s, const wchar_t* chars, wchar_t prefix = 0);
 // A CSV field: quoted when it holds sep, '"', CR or LF or begins or ends with
 // a blank or tab, with '"' doubled.
 std::wstring tEscapeCSVString(const std::wstring& s, wchar_t sep = L',');

@@ -1,88 +1,70 @@
 #include "fendcore/model/JSON.h"
 
-#include <cstdio>
 #include <memory>
 #include <unordered_set>
 
+#include "fendcore/base/JsonWrite.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/References.h"
 
 namespace {
-void Str(std::wstring& out, const std::wstring& s) {
-  out += L'"';
-  for (wchar_t c : s) {
-    switch (c) {
-      case L'"': out += L"\\\""; break;
-      case L'\\': out += L"\\\\"; break;
-      case L'\n': out += L"\\n"; break;
-      case L'\r': out += L"\\r"; break;
-      case L'\t': out += L"\\t"; break;
-      default:
-        if (c < 0x20) {
-          wchar_t buf[8];
-          std::swprintf(buf, 8, L"\\u%04x", (unsigned)c);
-          out += buf;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += L'"';
-}
-
-void Write(const tcNode* n, std::wstring& out) {
+void Write(const tcNode* n, tcJSONWriter& w) {
+  auto textObject = [&w](const wchar_t* key, const tcNode* t) {
+    w.StartObject();
+    w.Key(key);
+    w.String(static_cast<const tcText*>(t)->GetTextW());
+    w.EndObject();
+  };
   switch (n->GetClassType()) {
-    case NODE_TEXTNODE:
-      out += L"{\"text\":";
-      Str(out, static_cast<const tcText*>(n)->GetTextW());
-      out += L'}';
-      return;
-    case NODE_CDATA:
-      out += L"{\"cdata\":";
-      Str(out, static_cast<const tcText*>(n)->GetTextW());
-      out += L'}';
-      return;
+    case NODE_TEXTNODE: textObject(L"text", n); return;
+    case NODE_CDATA: textObject(L"cdata", n); return;
     case NODE_ERROR:
-      out += L"{\"error\":" + std::to_wstring(static_cast<const tcErrorNode*>(n)->GetErrorType()) + L",\"text\":";
-      Str(out, static_cast<const tcText*>(n)->GetTextW());
-      out += L'}';
+      w.StartObject();
+      w.Key(L"error");
+      w.Int(static_cast<const tcErrorNode*>(n)->GetErrorType());
+      w.Key(L"text");
+      w.String(static_cast<const tcText*>(n)->GetTextW());
+      w.EndObject();
       return;
     default: break;
   }
-  out += L"{\"id\":" + std::to_wstring(n->GetID()) + L",\"element\":";
-  Str(out, n->GetElementName());
-  out += L",\"attrs\":{";
-  bool first = true;
+  w.StartObject();
+  w.Key(L"id");
+  w.Int(n->GetID());
+  w.Key(L"element");
+  w.String(n->GetElementName());
+  w.Key(L"attrs");
+  w.StartObject();
   if (tcElement* e = n->GetElement())
     for (int i = 0; i < e->GetNumAttributes(); ++i) {
       tcAttribute* a = e->GetAttribute(i);
       if (!n->HasAttribute(a)) continue;
-      if (!first) out += L',';
-      first = false;
-      Str(out, a->GetName());
-      out += L':';
-      Str(out, n->GetAttributeDisplayAsString(a));
+      w.Key(a->GetName());
+      w.String(n->GetAttributeDisplayAsString(a));
     }
-  out += L'}';
+  w.EndObject();
   if (n->IsClass(NODE_REFERENCES)) {
-    out += L",\"refs\":[";
-    const auto& refs = static_cast<const tcReferences*>(n)->GetRefs();
-    for (size_t i = 0; i < refs.size(); ++i) {
-      if (i) out += L',';
-      out += L"{\"entry\":" + std::to_wstring(refs[i].idEntry) + L",\"type\":" + std::to_wstring(refs[i].idRefType) +
-             L",\"senses\":[";
-      for (size_t k = 0; k < refs[i].aidSenses.size(); ++k)
-        out += (k ? L"," : L"") + std::to_wstring(refs[i].aidSenses[k]);
-      out += L"]}";
+    w.Key(L"refs");
+    w.StartArray();
+    for (const auto& ref : static_cast<const tcReferences*>(n)->GetRefs()) {
+      w.StartObject();
+      w.Key(L"entry");
+      w.Int(ref.idEntry);
+      w.Key(L"type");
+      w.Int(ref.idRefType);
+      w.Key(L"senses");
+      w.StartArray();
+      for (const auto sense : ref.aidSenses) w.Int(sense);
+      w.EndArray();
+      w.EndObject();
     }
-    out += L']';
+    w.EndArray();
   }
-  out += L",\"children\":[";
-  for (int i = 0; i < n->GetNumChildren(); ++i) {
-    if (i) out += L',';
-    Write(n->GetChild(i), out);
-  }
-  out += L"]}";
+  w.Key(L"children");
+  w.StartArray();
+  for (int i = 0; i < n->GetNumChildren(); ++i) Write(n->GetChild(i), w);
+  w.EndArray();
+  w.EndObject();
 }
 
 // A minimal JSON value tree.
@@ -336,7 +318,10 @@ tcNode* Build(const JVal& v, tcDocument* doc, const tcDTD* dtd, std::vector<std:
 
 void tGenerateJSON(const tcNode* node, std::wstring& out) {
   out.clear();
-  if (node) Write(node, out);
+  if (!node) return;
+  tcJSONWriter w;
+  Write(node, w);
+  out = w.WideText();
 }
 
 std::wstring tGenerateJSON(const tcNode* node) {

@@ -53,15 +53,6 @@ namespace {
 
 using loc::Tr;
 
-std::wstring Escape(const std::wstring& s) {
-  std::wstring out;
-  for (wchar_t c : s) {
-    if (c == L'&') out += L'&';
-    out += c;
-  }
-  return out;
-}
-
 std::wstring Handle(const void* obj, int kind) { return std::to_wstring(tcLiveObjects::Register(obj, kind)); }
 
 std::wstring MenuImagePath(const wchar_t* name) {
@@ -231,7 +222,7 @@ void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
     // 1. Text items.
     const bool text = element->AllowsPCDATA();
     if (text) {
-      Item(menu, Node_AddText, L"&0. " + Tr("TREEVIEW_MENU_ADD") + L": New [" + Escape(Tr("TEXTNODE")) + L"] child",
+      Item(menu, Node_AddText, L"&0. " + Tr("TREEVIEW_MENU_ADD") + L": New [" + tEscapeCharsWith(Tr("TEXTNODE"), L"&") + L"] child",
            L"Add.png");
       Item(menu, Node_AddOrEditTextDlg, L"    Add/Edit 'text' child (using dialog)", L"Add.png");
     }
@@ -269,7 +260,7 @@ void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
           const std::wstring friendly = info->GetFriendlyName(fields[j].aFields[1].pElement->GetID());
           if (!friendly.empty()) name += L" (" + friendly + L")";
         }
-        const std::wstring label = s.prefix + Tr("TREEVIEW_MENU_ADD") + L": " + Escape(name);
+        const std::wstring label = s.prefix + Tr("TREEVIEW_MENU_ADD") + L": " + tEscapeCharsWith(name, L"&");
         Item(target, Node_AddElement + static_cast<int>(j), label, s.multi ? L"AddMulti.png" : L"Add.png",
              MayAddChild(node, fields[j].aFields[1].pElement));
       }

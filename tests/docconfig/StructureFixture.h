@@ -21,6 +21,7 @@
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
 #include "support/ServiceDoubles.h"
+#include "support/SmallDocs.h"
 
 class StructureFixture : public testing::Test, public tsCollectedWarnings {
  protected:
@@ -72,17 +73,11 @@ class StructureFixture : public testing::Test, public tsCollectedWarnings {
   void Answer(const std::wstring& text) { Messages().textAnswer.reset(new std::wstring(text)); }
 
   tcEntry* AddEntry(const std::wstring& hw) {
-    tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(lemma));
-    e->SetLemmaSign(hw);
-    EXPECT_TRUE(section->InsertEntry(e));
+    tcEntry* e = testsupport::AddTestEntry(doc, section, lemma, hw);
     e->ClearEditedFlags();
     return e;
   }
-  tcNode* Add(tcNode* parent, tcElement* type) {
-    tcNode* n = doc.AllocateElement(type);
-    parent->AddChildLast(n);
-    return n;
-  }
+  tcNode* Add(tcNode* parent, tcElement* type) { return testsupport::AddTestNode(doc, parent, type); }
   tcText* AddText(tcNode* parent, const std::wstring& text) {
     tcText* t = doc.AllocateTextNodeWithValue(text);
     parent->AddChildLast(t);

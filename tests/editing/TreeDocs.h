@@ -4,6 +4,7 @@
 //   Lemma > References, Lemma > Group > Required (one required)
 // with a current IO whose check-out controller answers as the test says.
 #include "common/protocol/ProtocolFixture.h"
+#include "support/SmallDocs.h"
 #include "editing/NodeEdits.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/References.h"
@@ -45,17 +46,9 @@ class TreeFixture : public testing::Test {
     services.reset();
   }
 
-  tcEntry* AddEntry(const std::wstring& hw) {
-    tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(lemma));
-    e->SetLemmaSign(hw);
-    EXPECT_TRUE(section->InsertEntry(e));
-    return e;
-  }
+  tcEntry* AddEntry(const std::wstring& hw) { return testsupport::AddTestEntry(doc, section, lemma, hw); }
   tcNode* Add(tcNode* parent, tcElement* type, const std::wstring& text = L"") {
-    tcNode* n = doc.AllocateElement(type);
-    parent->AddChildLast(n);
-    if (!text.empty()) n->AddChildLast(doc.AllocateTextNodeWithValue(text));
-    return n;
+    return testsupport::AddTestNode(doc, parent, type, text);
   }
   std::vector<std::wstring> Asked() const {
     std::vector<std::wstring> out;

@@ -35,9 +35,9 @@ TEST_F(EnvelopeTest, MethodNamesAndErrorReplies) {
 }
 
 TEST_F(EnvelopeTest, JsonParametersAndEscapesInReplies) {
-  // Names trimmed, nested objects not echoed, "/" and non-ASCII escaped.
+  // Names trimmed, nested objects not echoed, non-ASCII escaped.
   tsHttpReply r = Get("/jsonrpc/APITest/" + tEscapeForPath("{\"a\":\"1/2\",\" b \":\"\xC3\xA9\",\"o\":{\"x\":\"1\"}}"));
-  EXPECT_EQ("{\"result\":{\"args\":{\"a\":\"1\\/2\",\"b\":\"\\u00E9\"},\"ok\":\"true\"},\"id\":\"unused\"}", r.body);
+  EXPECT_EQ("{\"result\":{\"args\":{\"a\":\"1/2\",\"b\":\"\\u00E9\"},\"ok\":\"true\"},\"id\":\"unused\"}", r.body);
   // Malformed JSON: the method runs without parameters.
   r = Get("/jsonrpc/APITest/%7Bbad");
   EXPECT_EQ("{\"result\":{\"ok\":\"true\"},\"id\":\"unused\"}", r.body);
@@ -79,12 +79,13 @@ TEST(ReplyJSON, TextsAreEscapedCharacterByCharacter) {
   } const cases[] = {
       {L"", L"\"\""},
       {L"plain text 123", L"\"plain text 123\""},
-      {L"\"quoted\" a\\b 1/2", L"\"\\\"quoted\\\" a\\\\b 1\\/2\""},
+      {L"\"quoted\" a\\b 1/2", L"\"\\\"quoted\\\" a\\\\b 1/2\""},
       {L"\b\f\n\r\tx", L"\"\\b\\f\\n\\r\\tx\""},
-      {std::wstring(L"a\x01") + L"b\x1F" + L"\x7F", L"\"a\\u0001b\\u001F\\u007F\""},
+      {std::wstring(L"a\x01") + L"b\x1F" + L"\x7F", L"\"a\\u0001b\\u001F\x7F\""},
       {L"Stra\u00DFe \u4E2D", L"\"Stra\\u00DFe \\u4E2D\""},
       {std::wstring(1, static_cast<wchar_t>(0x1F600)) + L"x", L"\"\\uD83D\\uDE00x\""},
       {std::wstring(1, static_cast<wchar_t>(0x110000)), L"\"\\uFFFD\""},
+      {std::wstring(1, static_cast<wchar_t>(0xD800)) + L"x", L"\"\\uFFFDx\""},  // a lone surrogate
   };
   for (const auto& c : cases) {
     tcPTree t;

@@ -26,6 +26,7 @@
 #include "fendcore/props/Properties.h"
 #include "support/ServiceDoubles.h"
 #include "tools/ToolHost.h"
+#include "support/SmallDocs.h"
 
 class tcTestToolHost : public tiToolHost {
  public:
@@ -129,16 +130,9 @@ class ToolsFixture : public testing::Test, public tsCollectedWarnings {
   }
 
   tcEntry* AddEntry(const std::wstring& hw, tcLanguage* in = nullptr) {
-    tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(lemma));
-    e->SetLemmaSign(hw);
-    EXPECT_TRUE((in ? in : section)->InsertEntry(e));
-    return e;
+    return testsupport::AddTestEntry(doc, in ? in : section, lemma, hw);
   }
-  tcNode* Add(tcNode* parent, tcElement* type) {
-    tcNode* n = doc.AllocateElement(type);
-    parent->AddChildLast(n);
-    return n;
-  }
+  tcNode* Add(tcNode* parent, tcElement* type) { return testsupport::AddTestNode(doc, parent, type); }
   // An entry with one sense holding one TE per value.
   tcEntry* EntryWithTEs(const std::wstring& hw, const std::vector<std::wstring>& values) {
     tcEntry* e = AddEntry(hw);

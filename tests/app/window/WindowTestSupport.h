@@ -19,6 +19,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "support/SmallDocs.h"
 
 // Records what the controller's commands asked of the main window and the
 // document server ("dialog <group>", "start", "start+dialog", "stop",
@@ -157,12 +158,7 @@ class WindowCommandsFixture : public ::testing::Test {
     tApp()->AppDeleteDoc();
     tApp()->SetNoUserInteraction(false);
   }
-  tcEntry* Add(tcLanguage* section, const wchar_t* hw) {
-    tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(lemma));
-    e->SetLemmaSign(hw);
-    EXPECT_TRUE(section->InsertEntry(e));
-    return e;
-  }
+  tcEntry* Add(tcLanguage* section, const wchar_t* hw) { return testsupport::AddTestEntry(doc, section, lemma, hw); }
   std::vector<std::string> Journal() {
     std::vector<std::string> out;
     out.swap(journal);

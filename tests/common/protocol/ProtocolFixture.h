@@ -18,6 +18,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "support/ServiceDoubles.h"
+#include "support/SmallDocs.h"
 
 // Records what reached it and answers as told.
 class tcRecordingController : public tcCheckoutController {
@@ -71,17 +72,9 @@ class ProtocolFixture : public testing::Test {
   // The texts of the messages shown so far.
   std::vector<std::wstring> Messages() const { return services->messages->Texts(); }
 
-  tcEntry* AddEntry(const std::wstring& hw) {
-    tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(lemma));
-    e->SetLemmaSign(hw);
-    EXPECT_TRUE(section->InsertEntry(e));
-    return e;
-  }
+  tcEntry* AddEntry(const std::wstring& hw) { return testsupport::AddTestEntry(doc, section, lemma, hw); }
   tcNode* Add(tcNode* parent, tcElement* type, const std::wstring& text = L"") {
-    tcNode* n = doc.AllocateElement(type);
-    parent->AddChildLast(n);
-    if (!text.empty()) n->AddChildLast(doc.AllocateTextNodeWithValue(text));
-    return n;
+    return testsupport::AddTestNode(doc, parent, type, text);
   }
 
   std::unique_ptr<tcServiceDoubles> services;

@@ -362,6 +362,24 @@ TEST(Escape, HTMLXMLAndCSV) {
   EXPECT_EQ(quoted, (std::vector<bool>{true, false, true, false}));
 }
 
+TEST(EscapeCharsWith, PrefixesOrDoublesEachListedCharacter) {
+  struct Case {
+    std::wstring in;
+    const wchar_t* chars;
+    wchar_t prefix;
+    std::wstring out;
+  };
+  const Case cases[] = {
+      {L"O'Brien \\ x", L"'\\", 0, L"O''Brien \\\\ x"},  // an SQL string literal
+      {L"Salt & Pepper &&", L"&", 0, L"Salt && Pepper &&&&"},   // a menu label
+      {L"a/b/", L"/", L'\\', L"a\\/b\\/"},                 // a filter's path name
+      {L"", L"&", 0, L""},
+      {L"plain", L"", 0, L"plain"},
+      {L"plain", nullptr, L'\\', L"plain"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tEscapeCharsWith(c.in, c.chars, c.prefix), c.out) << c.in;
+}
+
 TEST(Entities, ExpandsValidReferencesOnly) {
   const tcEntityMap map = {{L"eacute", L"\u00e9"}, {L"self", L"&self;"}, {L"amp", L"AND"}};
   struct Case { std::wstring in, out; };

@@ -10,6 +10,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "support/SmallDocs.h"
 
 class DocFixture : public testing::Test {
  protected:
@@ -32,12 +33,7 @@ class DocFixture : public testing::Test {
     ASSERT_NE(section, nullptr);
   }
 
-  tcEntry* AddEntry(const std::wstring& hw) {
-    tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(lemma));
-    e->SetLemmaSign(hw);
-    EXPECT_TRUE(section->InsertEntry(e));
-    return e;
-  }
+  tcEntry* AddEntry(const std::wstring& hw) { return testsupport::AddTestEntry(doc, section, lemma, hw); }
   tcNode* AddSense(tcNode* parent, const std::wstring& text, const std::wstring& glossText = L"",
                    const std::wstring& posText = L"") {
     tcNode* s = doc.AllocateElement(sense);

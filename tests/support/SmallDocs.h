@@ -1,0 +1,32 @@
+#pragma once
+// Building small documents in tests: the one place for the entry and node
+// helpers the fixtures share.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+
+namespace testsupport {
+
+// A new entry of the element type with the headword, inserted into the
+// section (an insertion that fails fails the test).
+inline tcEntry* AddTestEntry(tcDocument& doc, tcLanguage* section, tcElement* entryType, const std::wstring& headword) {
+  tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(entryType));
+  e->SetLemmaSign(headword);
+  EXPECT_TRUE(section->InsertEntry(e)) << "entry " << headword;
+  return e;
+}
+
+// A new node of the element type as the parent's last child, holding a text
+// node with the text when the text is not empty.
+inline tcNode* AddTestNode(tcDocument& doc, tcNode* parent, tcElement* type, const std::wstring& text = std::wstring()) {
+  tcNode* n = doc.AllocateElement(type);
+  parent->AddChildLast(n);
+  if (!text.empty()) n->AddChildLast(doc.AllocateTextNodeWithValue(text));
+  return n;
+}
+
+}  // namespace testsupport

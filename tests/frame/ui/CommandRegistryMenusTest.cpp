@@ -151,7 +151,7 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryNamedCommand) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     // A command before may have closed the document or moved the selection.
-    if (!g_pDoc) frame->OpenDocument(sample, true, true);
+    if (!g_pDoc) frame->Documents().OpenDocument(sample, true, true);
     ASSERT_NE(nullptr, g_pDoc);
     SelectAnEntry();
     std::wstring result;

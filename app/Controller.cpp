@@ -31,7 +31,7 @@
 
 namespace {
 
-CController* g_pController = nullptr;
+tcController* g_pController = nullptr;
 
 // A named interface that the main window serves once it exists (it then
 // registers its own under the name): until then every call by name is
@@ -110,7 +110,7 @@ class tcInterfaceClipboard : public tcInterface {
 
 }  // namespace
 
-CController* tController() { return g_pController; }
+tcController* tController() { return g_pController; }
 void tCopySectionNames() {
   tcDocument* doc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
   tcNode* root = doc ? doc->GetDocumentRoot() : nullptr;
@@ -123,7 +123,7 @@ void tCopySectionNames() {
   tCopyTextToClipboard(text);
 }
 
-void tSetController(CController* controller) { g_pController = controller; }
+void tSetController(tcController* controller) { g_pController = controller; }
 
 tcFilterParser* tControllerParserAnalyzer() { return g_pController ? g_pController->ParserAnalyzer().Get() : nullptr; }
 
@@ -135,12 +135,12 @@ void tCharacterToolSize(int frameWidth, int& width, int& height) {
   height = h + 20;
 }
 
-CController::CController() {
+tcController::tcController() {
   m_pInterface = new tcInterfaceController(this);
   tcInterfaceRegistry::RegisterNamedInterface("controller", m_pInterface);
 }
 
-CController::~CController() {
+tcController::~tcController() {
   tcInterfaceRegistry::UnregisterNamedInterface("controller");
   delete m_pInterface;
   m_pInterface = nullptr;
@@ -148,13 +148,13 @@ CController::~CController() {
   m_DocControllers.clear();
 }
 
-void CController::InitUserPreferenceProperties(tcProperties* store) { tInitUserPreferenceProperties(store); }
+void tcController::InitUserPreferenceProperties(tcProperties* store) { tInitUserPreferenceProperties(store); }
 
-void CController::ControllerInit(bool flag) {
-  tcDebugInfo scope("CController::ControllerInit");
+void tcController::ControllerInit(bool flag) {
+  tcDebugInfo scope("tcController::ControllerInit");
   if (m_pFrame) tAssert(__FILE__, __LINE__, "m_pFrame==NULL");
   m_bFlag = flag;
-  m_pDocManager = new CDocumentManager;
+  m_pDocManager = new tcDocumentManager;
   for (const char* name : kInterfaceNames) {
     tcInterface* iface = new tcInterfaceStandIn(name);
     tcInterfaceRegistry::RegisterNamedInterface(name, iface);
@@ -171,12 +171,12 @@ void CController::ControllerInit(bool flag) {
   tRegisterNodeCommandInterfaces();
   tRegisterFrameLaunchInterfaces();
   tRegisterOpenAIController(tOptions());
-  Evt_CreateDoc.AddHandler(this, &CController::OnDocEvent);
-  Evt_DeleteDoc.AddHandler(this, &CController::OnDocEvent);
+  Evt_CreateDoc.AddHandler(this, &tcController::OnDocEvent);
+  Evt_DeleteDoc.AddHandler(this, &tcController::OnDocEvent);
 }
 
-void CController::ControllerDone() {
-  tcDebugInfo scope("CController::ControllerDone");
+void tcController::ControllerDone() {
+  tcDebugInfo scope("tcController::ControllerDone");
   Evt_DeleteDoc.RemoveHandler(this);
   Evt_CreateDoc.RemoveHandler(this);
   tUnregisterOpenAIController();
@@ -191,18 +191,18 @@ void CController::ControllerDone() {
   m_pDocManager = nullptr;
 }
 
-CDocController* CController::GetDocController(tcDocument* doc) const {
+tcDocController* tcController::GetDocController(tcDocument* doc) const {
   auto it = m_DocControllers.find(doc);
   return it == m_DocControllers.end() ? nullptr : it->second;
 }
 
-void CController::DocSignal(tcDocument* doc, int signal, tcNode* node) {
+void tcController::DocSignal(tcDocument* doc, int signal, tcNode* node) {
   if (!doc) return;
-  if (CDocController* dc = GetDocController(doc)) dc->OnSignal(signal, node);
+  if (tcDocController* dc = GetDocController(doc)) dc->OnSignal(signal, node);
 }
 
-void CController::OnDocEvent(tcEvent* evt, void* owner, void*, void* p2) {
-  CController* self = static_cast<CController*>(owner);
+void tcController::OnDocEvent(tcEvent* evt, void* owner, void*, void* p2) {
+  tcController* self = static_cast<tcController*>(owner);
   tcDocument* doc = static_cast<tcDocument*>(p2);
   if (!self || !doc) return;
   if (evt == &Evt_CreateDoc)
@@ -211,7 +211,7 @@ void CController::OnDocEvent(tcEvent* evt, void* owner, void*, void* p2) {
     self->OnDeleteDoc(doc);
 }
 
-void CController::OnCreateDoc(tcDocument* doc) {
+void tcController::OnCreateDoc(tcDocument* doc) {
   // Never two controllers of either kind for one document.
   RemoveDocController(doc);
   RemoveCheckoutController(doc);
@@ -219,20 +219,20 @@ void CController::OnCreateDoc(tcDocument* doc) {
   tcCheckoutControllerIO* checkout = new tcCheckoutControllerIO(doc, nullptr);
   m_CheckoutControllers[doc] = checkout;
   checkout->SetAutoCheckout(g_Options.AutoCheckout);
-  CDocController* dc = new CDocController;
+  tcDocController* dc = new tcDocController;
   dc->Init(m_pFrame, doc);
   m_DocControllers[doc] = dc;
   // Links and command parameters name the document by handle.
   tcLiveObjects::Register(doc, tLiveDocument);
 }
 
-void CController::OnDeleteDoc(tcDocument* doc) {
+void tcController::OnDeleteDoc(tcDocument* doc) {
   tcLiveObjects::Unregister(doc, tLiveDocument);
   RemoveDocController(doc);
   RemoveCheckoutController(doc);
 }
 
-void CController::RemoveCheckoutController(tcDocument* doc) {
+void tcController::RemoveCheckoutController(tcDocument* doc) {
   auto it = m_CheckoutControllers.find(doc);
   if (it == m_CheckoutControllers.end()) return;
   tcCheckoutController* checkout = it->second;
@@ -240,28 +240,28 @@ void CController::RemoveCheckoutController(tcDocument* doc) {
   delete checkout;  // takes it off the document
 }
 
-void CController::RemoveDocController(tcDocument* doc) {
+void tcController::RemoveDocController(tcDocument* doc) {
   auto it = m_DocControllers.find(doc);
   if (it == m_DocControllers.end()) return;
-  CDocController* dc = it->second;
+  tcDocController* dc = it->second;
   m_DocControllers.erase(it);
   dc->Cleanup();
   delete dc;
 }
 
-void CController::GetAllSectionWindows(std::vector<CZVWindowBase*>& out) const {
+void tcController::GetAllSectionWindows(std::vector<CZVWindowBase*>& out) const {
   for (int i = 0; i < tGetNumZVWindows(); ++i) {
     CZVWindowBase* w = tGetZVWindow((uint32_t)i);
     if (w && w->GetWindowType() == 0) out.push_back(w);
   }
 }
 
-bool CController::IsSideBySideView() const {
+bool tcController::IsSideBySideView() const {
   return m_pFrame && tGetNumZVWindows() == 2 && !m_pFrame->HasTabStrip();
 }
 
-void CController::OpenCharacterTool(const std::wstring& text) {
-  tcLog::Log(L"CController::OpenCharacterTool");
+void tcController::OpenCharacterTool(const std::wstring& text) {
+  tcLog::Log(L"tcController::OpenCharacterTool");
   if (tSOFTASSERT(m_pFrame != nullptr, nullptr)) return;
   int fw = 0, fh = 0, w = 0, h = 0;
   m_pFrame->GetFrameSize(fw, fh);
@@ -269,20 +269,20 @@ void CController::OpenCharacterTool(const std::wstring& text) {
   m_pFrame->ShowCharacterTool(text, w, h);
 }
 
-void CController::OpenMultiDocumentManager(int n) {
-  tcLog::Log(L"CController::OpenMultiDocumentManager");
+void tcController::OpenMultiDocumentManager(int n) {
+  tcLog::Log(L"tcController::OpenMultiDocumentManager");
   if (m_pFrame) m_pFrame->OpenMultiDocumentManager(n);
 }
 
-CController* tStartController(tcProperties* store) {
-  CController* c = new CController;
+tcController* tStartController(tcProperties* store) {
+  tcController* c = new tcController;
   c->ControllerInit(false);
   c->InitUserPreferenceProperties(store);
   tSetController(c);
   return c;
 }
 
-void tStopController(CController* controller) {
+void tStopController(tcController* controller) {
   if (!controller) return;
   if (tController() == controller) tSetController(nullptr);
   controller->ControllerDone();

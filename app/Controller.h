@@ -16,21 +16,21 @@ class tcDocument;
 class tcInterface;
 class tcNode;
 class tcProperties;
-class CDocController;
-class CDocumentManager;
+class tcDocController;
+class tcDocumentManager;
 class CFrameWindowBase;
 class CZVWindowBase;
 class tcEvent;
 class tcEvtHandlerTest;
 class wxMenu;
 
-class CController {
+class tcController {
  public:
   // Registers the controller's own interface as "controller".
-  CController();
-  virtual ~CController();
-  CController(const CController&) = delete;
-  CController& operator=(const CController&) = delete;
+  tcController();
+  virtual ~tcController();
+  tcController(const tcController&) = delete;
+  tcController& operator=(const tcController&) = delete;
 
   // Declares the user preferences into the store.
   virtual void InitUserPreferenceProperties(tcProperties* store);
@@ -42,7 +42,7 @@ class CController {
   void ControllerDone();
   void ControllerFrameInit(CFrameWindowBase* frame) { m_pFrame = frame; }
 
-  CDocumentManager* GetDocumentManager() const { return m_pDocManager; }
+  tcDocumentManager* GetDocumentManager() const { return m_pDocManager; }
   // The controller's command interface ("controller"), between
   // ControllerInit and ControllerDone; null outside.
   tcInterface* GetInterface() const { return m_pDocManager ? m_pInterface : nullptr; }
@@ -51,7 +51,7 @@ class CController {
   // The program's parser analyzer ("FilterParserMatches").
   tcParserAnalyzer& ParserAnalyzer() { return m_ParserAnalyzer; }
   // Null when the document has none.
-  CDocController* GetDocController(tcDocument* doc) const;
+  tcDocController* GetDocController(tcDocument* doc) const;
   int GetNumDocControllers() const { return (int)m_DocControllers.size(); }
   // Passes a signal to the document's controller; nothing without one.
   void DocSignal(tcDocument* doc, int signal, tcNode* node);
@@ -103,17 +103,17 @@ class CController {
   tcSubtreeStats m_SubtreeStats;
   tcParserAnalyzer m_ParserAnalyzer;
   CFrameWindowBase* m_pFrame = nullptr;
-  CDocumentManager* m_pDocManager = nullptr;
+  tcDocumentManager* m_pDocManager = nullptr;
   bool m_bFlag = false;
-  std::map<tcDocument*, CDocController*> m_DocControllers;
+  std::map<tcDocument*, tcDocController*> m_DocControllers;
   // The check-out controllers made for the documents (owned).
   std::map<tcDocument*, tcCheckoutController*> m_CheckoutControllers;
   // The named interfaces ControllerInit made, in registration order.
   std::vector<std::pair<std::string, tcInterface*>> m_aInterfaces;
 };
 
-CController* tController();
-void tSetController(CController* controller);
+tcController* tController();
+void tSetController(tcController* controller);
 // Copies the names of the current document's sections to the clipboard, one
 // per line ending in CR LF; nothing without a document.
 void tCopySectionNames();
@@ -123,9 +123,9 @@ tcFilterParser* tControllerParserAnalyzer();
 
 // The application's part: creates the controller, initialises it, declares
 // the preferences into store and publishes it (tController). Returns it.
-CController* tStartController(tcProperties* store);
+tcController* tStartController(tcProperties* store);
 // Clears the global pointer, then ControllerDone and delete. Null: nothing.
-void tStopController(CController* controller);
+void tStopController(tcController* controller);
 
 // The character helper's requested size for a main window of that width.
 void tCharacterToolSize(int frameWidth, int& width, int& height);

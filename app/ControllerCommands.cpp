@@ -65,6 +65,7 @@ std::vector<tcNode*> TaggedEntries(tcSectionWindowOps* w) {
   return out;
 }
 
+// fullName is the usage-log name, spelled as the usage log always has.
 void SettingsDialog(const char* fullName, const wchar_t* title, const wchar_t* group, const wchar_t* picture,
                     void (tcSectionWindowOps::*apply)()) {
   kwLog(L"%hs", fullName);
@@ -110,12 +111,12 @@ void tForEachSectionWindow(const std::function<void(tcSectionWindowOps*)>& fn) {
 }
 
 CZVWindowBase* tSelectedSectionWindow() {
-  CController* c = tController();
+  tcController* c = tController();
   CFrameWindowBase* frame = c ? c->GetFrame() : nullptr;
   return frame ? frame->GetSelectedSectionWindowBase() : nullptr;
 }
 
-void CUserInterfaceController::RefreshAllPreviewWindows() {
+void tcUserInterfaceController::RefreshAllPreviewWindows() {
   tForEachSectionWindow([](tcSectionWindowOps* w) { w->ApplySettingsChange_Preview(); });
 }
 
@@ -129,7 +130,7 @@ std::wstring tDeleteTaggedProgressText(int done, int total) {
 
 void tLogCommandUsage(const char* name) { GetImprovementProgram().LogUsageEvent(std::string("cmd,") + name); }
 
-void CController::DoSectionCommand(CZVWindowBase* window, int code) {
+void tcController::DoSectionCommand(CZVWindowBase* window, int code) {
   tcSectionWindowOps* w = tSectionOps(window);
   if (!w) return;
   switch (code) {
@@ -164,7 +165,7 @@ void CController::DoSectionCommand(CZVWindowBase* window, int code) {
   }
 }
 
-void CController::DoTagCommand(int code, int, void*) {
+void tcController::DoTagCommand(int code, int, void*) {
   tcDebugContext ctx(L"DoTagCommand_" + std::to_wstring(code));
   if (!m_pFrame || !tApp() || !tApp()->GetCurrentDoc()) return;
   std::vector<CZVWindowBase*> windows;
@@ -178,15 +179,15 @@ void CController::DoTagCommand(int code, int, void*) {
   for (CZVWindowBase* w : windows) DoSectionCommand(w, tTagCommandSectionCommand(code));
 }
 
-void CController::DoF3Search(const std::wstring& text) {
-  tcLog::LogStr("CController::DoF3Search");
+void tcController::DoF3Search(const std::wstring& text) {
+  tcLog::LogStr("tcController::DoF3Search");
   tcSectionWindowOps* w = m_pFrame ? tSectionOps(m_pFrame->GetSelectedSectionWindowBase()) : nullptr;
   if (!w) return;
   kwLog(L"Controller::DoF3Search(%ls)", text.c_str());
   w->SearchF3(text);
 }
 
-void CController::DoCommand(int code) {
+void tcController::DoCommand(int code) {
   if (code == tCMD_TOGGLE_LINKED_VIEW_TE) {
     tLogCommandUsage("tCMD_TOGGLE_LINKED_VIEW_TE");
     tcDebugContext ctx("Linked2");
@@ -200,7 +201,7 @@ void CController::DoCommand(int code) {
   }
 }
 
-void CController::DoUICommand(int id) {
+void tcController::DoUICommand(int id) {
   if (id != UICMD_IOUPDATE) return;
   tcIO* io = tApp() ? tApp()->GetCurrentIO() : nullptr;
   if (!io || !io->SupportsIOUpdate()) return;
@@ -211,8 +212,8 @@ void CController::DoUICommand(int id) {
   });
 }
 
-void CController::DeleteTaggedEntries(tcDocument* doc, bool confirmed) {
-  tcDebugInfo scope("CController::DeleteTaggedEntries");
+void tcController::DeleteTaggedEntries(tcDocument* doc, bool confirmed) {
+  tcDebugInfo scope("tcController::DeleteTaggedEntries");
   if (!doc || !tCanDeleteEntries(doc)) return;
   // Each window's tagged entries, with a node set that drops every entry
   // that leaves the document meanwhile: deleted through an earlier window
@@ -284,17 +285,17 @@ void CController::DeleteTaggedEntries(tcDocument* doc, bool confirmed) {
   }
 }
 
-void CController::AttributesWindowSettingsDialog() {
+void tcController::AttributesWindowSettingsDialog() {
   SettingsDialog("CController::AttributesWindowSettingsDialog", L"Attribute Editing Window (F1/F2) settings",
                  L"/AttrWindow", L"F1Config.png", &tcSectionWindowOps::ApplySettingsChange_AttributesWindow);
 }
 
-void CController::Preview_SettingsDialog() {
+void tcController::Preview_SettingsDialog() {
   SettingsDialog("CController::Preview_SettingsDialog", L"Preview Area settings", L"/Preview", nullptr,
                  &tcSectionWindowOps::ApplySettingsChange_Preview);
 }
 
-void CController::TreeViewSettingsDialog() {
+void tcController::TreeViewSettingsDialog() {
   SettingsDialog("CController::TreeViewSettingsDialog", L"Tree View settings", L"/TreeView", L"TreeConfig.png",
                  &tcSectionWindowOps::ApplySettingsChange_TreeView);
 }

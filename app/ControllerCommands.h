@@ -1,7 +1,7 @@
 #pragma once
 // The controller's window-level commands: tags, section commands, view
 // toggles, the document-status refresh, deleting tagged entries and the
-// view-settings dialogs (CController members, ControllerCommands.cpp), with
+// view-settings dialogs (tcController members, ControllerCommands.cpp), with
 // the switches they flip and the services of other windows they need.
 // GUI thread only.
 #include <functional>
@@ -13,9 +13,9 @@ class CZVWindowBase;
 class tcDupFinder;
 class tcSectionWindowOps;
 
-// Tag command codes of CController::DoTagCommand (menu id - 26035).
+// Tag command codes of tcController::DoTagCommand (menu id - 26035).
 enum { TAGCMD_FIRST_MENU_ID = 26035, TAGCMD_COUNT = 10 };
-// Section command codes of CController::DoSectionCommand.
+// Section command codes of tcController::DoSectionCommand.
 enum teSectionCommand {
   SECTIONCMD_TAG_ALL = 0,
   SECTIONCMD_TAG_RANGE = 1,
@@ -23,14 +23,14 @@ enum teSectionCommand {
   SECTIONCMD_INVERT_TAGS = 3,
   SECTIONCMD_FILTER_TAGGED = 4,
 };
-// View toggles of CController::DoCommand and their menu ids.
+// View toggles of tcController::DoCommand and their menu ids.
 enum {
   tCMD_TOGGLE_LINKED_VIEW_TE = 2,
   tCMD_TOGGLE_PREVIEW_XML = 4,
   MENUID_TOGGLE_LINKED_VIEW_TE = 26059,
   MENUID_TOGGLE_PREVIEW_XML = 26060,
 };
-// The document-status refresh of CController::DoUICommand.
+// The document-status refresh of tcController::DoUICommand.
 enum { UICMD_IOUPDATE = 26985, MENUID_HAMBURGER = 26986 };
 
 
@@ -71,7 +71,7 @@ class tiControllerWindows : public tiService {
   virtual tcDupFinder* NewDupFinder();
 };
 
-class CUserInterfaceController {
+class tcUserInterfaceController {
  public:
   // Every open section window rebuilds its preview settings, list order.
   static void RefreshAllPreviewWindows();

@@ -72,26 +72,26 @@ bool tcInterfaceController::ICallMethod(const char* method, const std::vector<st
     return true;
   }
   if (tIs(method, "SimilarSubtreeStats") || tIs(method, "SimilarSubtreeStatsFiltered")) {
-    CController* c = m_pController ? m_pController : tController();
+    tcController* c = m_pController ? m_pController : tController();
     if (tcNode* node = NodeParam(params, 0); node && c)
       c->SubtreeStats().Run(node, tIs(method, "SimilarSubtreeStatsFiltered"));
     return true;
   }
   if (tIs(method, "FilterParserMatches")) {
     tcDocument* doc = DocParam(params, 1);
-    CController* c = m_pController ? m_pController : tController();
+    tcController* c = m_pController ? m_pController : tController();
     if (doc && c)
       tFilterParserMatches(c->ParserAnalyzer(), params[0], doc, NodeParam(params, 2),
                            params.size() > 3 ? params[3] : std::wstring());
     return true;
   }
   if (tIs(method, "ReloadParserAnalyzerRules")) {
-    CController* c = m_pController ? m_pController : tController();
+    tcController* c = m_pController ? m_pController : tController();
     if (c) tReloadParserAnalyzerRules(c->ParserAnalyzer(), DocParam(params, 0));
     return true;
   }
   if (tIs(method, "ShowHelp")) {
-    CController* c = m_pController ? m_pController : tController();
+    tcController* c = m_pController ? m_pController : tController();
     if (!params.empty() && c && c->GetFrame()) c->GetFrame()->ShowHelpTopic(params[0]);
     return true;
   }
@@ -214,13 +214,13 @@ tcVariant tcInterfaceController::ICallMethodNew(const char* method, const std::v
   }
   if (tIs(method, "SetOptionShowAllFieldsDuringFind")) {
     if (!args.empty()) tApp()->Switches().bPreviewShowAllFieldsDuringFind = args[0].GetBool();
-    CUserInterfaceController::RefreshAllPreviewWindows();
+    tcUserInterfaceController::RefreshAllPreviewWindows();
     return tcVariant(true);
   }
   if (tIs(method, "TogglePreviewMaskedEntries")) {
     tApp()->Switches().bPreviewShowMaskedEntries = !tApp()->Switches().bPreviewShowMaskedEntries;
     SExportOptions::bShowMaskedEntries = tApp()->Switches().bPreviewShowMaskedEntries;
-    CUserInterfaceController::RefreshAllPreviewWindows();
+    tcUserInterfaceController::RefreshAllPreviewWindows();
     return tcVariant(true);
   }
   if (tIs(method, "OptionsSetFontSize")) {

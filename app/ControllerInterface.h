@@ -11,7 +11,7 @@
 
 #include "fendcore/registry/Interface.h"
 
-class CController;
+class tcController;
 
 // The section windows are reached through tcSectionWindowOps; the
 // text-commands menu and the termbase's languages chooser are window
@@ -20,11 +20,11 @@ class CController;
 
 class tcInterfaceController : public tcInterface {
  public:
-  explicit tcInterfaceController(CController* controller = nullptr) : m_pController(controller) {}
+  explicit tcInterfaceController(tcController* controller = nullptr) : m_pController(controller) {}
   bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
   tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override;
 
  private:
   void PreviewToggled();
-  CController* m_pController;
+  tcController* m_pController;
 };

@@ -41,38 +41,38 @@ void tStylesDialogSize(int frameWidth, int frameHeight, int& width, int& height)
   height = 8 * frameHeight < 3969 ? 440 : 8 * frameHeight / 9;
 }
 
-CDocController::CDocController() : m_pDocInfo(new tcDocInfo) { tcLog::Log(L"CDocController::CDocController"); }
+tcDocController::tcDocController() : m_pDocInfo(new tcDocInfo) { tcLog::Log(L"tcDocController::tcDocController"); }
 
-CDocController::~CDocController() {
-  tcLog::Log(L"CDocController::~CDocController");
+tcDocController::~tcDocController() {
+  tcLog::Log(L"tcDocController::~tcDocController");
   CloseDupFinder();
   if (tSoftAssert(m_pDoc == nullptr, __FILE__, __LINE__, "m_pDoc==NULL")) Cleanup();
 }
 
-void CDocController::Init(CFrameWindowBase* frame, tcDocument* doc) {
+void tcDocController::Init(CFrameWindowBase* frame, tcDocument* doc) {
   if (!frame) tAssert(__FILE__, __LINE__, "pFrame!=NULL");
   if (!doc) tAssert(__FILE__, __LINE__, "pDoc!=NULL");
   m_pFrame = frame;
   m_pDoc = doc;
-  Evt_DTDStructureHasChanged.AddHandler(this, &CDocController::OnEvent_DTDChanged);
+  Evt_DTDStructureHasChanged.AddHandler(this, &tcDocController::OnEvent_DTDChanged);
 }
 
-void CDocController::Cleanup() {
-  tcLog::Log(L"CDocController::Cleanup");
+void tcDocController::Cleanup() {
+  tcLog::Log(L"tcDocController::Cleanup");
   CloseDupFinder();
   if (m_pDoc) Evt_DTDStructureHasChanged.RemoveHandler(this);
   m_pFrame = nullptr;
   m_pDoc = nullptr;
 }
 
-void CDocController::CloseDupFinder() {
-  tcLog::Log(L"CDocController::CloseDupFinder");
+void tcDocController::CloseDupFinder() {
+  tcLog::Log(L"tcDocController::CloseDupFinder");
   delete m_pDupFinder;
   m_pDupFinder = nullptr;
 }
 
-void CDocController::ToggleDuplicateFinder() {
-  tcLog::Log(L"CDocController::ToggleDuplicateFinder");
+void tcDocController::ToggleDuplicateFinder() {
+  tcLog::Log(L"tcDocController::ToggleDuplicateFinder");
   if (!m_pDupFinder) {
     m_pDupFinder = tService<tiControllerWindows>().NewDupFinder();
     if (!m_pDupFinder) {
@@ -84,21 +84,21 @@ void CDocController::ToggleDuplicateFinder() {
   m_pDupFinder->InitDupFinder(m_pFrame, m_pDoc);
 }
 
-void CDocController::OnEvent_DTDChanged(tcEvent*, void* owner, void*, void* p2) {
-  CDocController* self = static_cast<CDocController*>(owner);
+void tcDocController::OnEvent_DTDChanged(tcEvent*, void* owner, void*, void* p2) {
+  tcDocController* self = static_cast<tcDocController*>(owner);
   if (!self || !self->m_pDoc) return;
   if (p2 && p2 != static_cast<void*>(self->m_pDoc->GetDTD())) return;
   self->m_pDocInfo->InitDocInfo(self->m_pDoc);
   self->CloseDupFinder();
 }
 
-void CDocController::DoNodeCommand(tcNode* node, int id) {
-  tcDebugContext scope("CDocController::DoNodeCommand");
+void tcDocController::DoNodeCommand(tcNode* node, int id) {
+  tcDebugContext scope("tcDocController::DoNodeCommand");
   if (!node || !tService<tiEditingWindows>().NodeCommand(m_pDoc, node, id))
     kwLog(L"Warning:DoNodeCommand:Section not found");
 }
 
-void CDocController::DoDocCommand(int command, const std::vector<tcVariant>& args) {
+void tcDocController::DoDocCommand(int command, const std::vector<tcVariant>& args) {
   if (!m_pDoc) tAssert(__FILE__, __LINE__, "m_pDoc!=NULL");
   if (!m_pFrame) tAssert(__FILE__, __LINE__, "m_pFrame!=NULL");
   if (!m_pDoc || command != DOCCMD_SET_STYLESET) return;
@@ -106,7 +106,7 @@ void CDocController::DoDocCommand(int command, const std::vector<tcVariant>& arg
   // The index comes from a link in a page: only a style set that exists is
   // taken.
   if (index < 0 || index >= m_pDoc->GetNumStyleSets()) {
-    kwLog(L"CDocController::DoDocCommand: no style set %d", index);
+    kwLog(L"tcDocController::DoDocCommand: no style set %d", index);
     return;
   }
   if (index == m_pDoc->GetCurrentStyleSet()) return;
@@ -114,8 +114,8 @@ void CDocController::DoDocCommand(int command, const std::vector<tcVariant>& arg
   Evt_StylesChanged.Trigger(this, nullptr);
 }
 
-void CDocController::FilterChildParent(int section, tcElement* parent, tcElement* child) {
-  tcLog::Log(L"CDocController::FilterChildParent");
+void tcDocController::FilterChildParent(int section, tcElement* parent, tcElement* child) {
+  tcLog::Log(L"tcDocController::FilterChildParent");
   if (!m_pDoc || !m_pFrame || !parent || !child) return;
   const int n = m_pDoc->GetNumSections();
   if (section < 0 || section > n) return;
@@ -127,14 +127,14 @@ void CDocController::FilterChildParent(int section, tcElement* parent, tcElement
     if (CZVWindowBase* w = m_pFrame->GetSectionWindowByIndex(i)) m_pFrame->SectionLinkClicked(w, link);
 }
 
-void CDocController::SendLinkForNode(tcNode* node, const wchar_t* fmt) {
+void tcDocController::SendLinkForNode(tcNode* node, const wchar_t* fmt) {
   if (!node || !node->GetElement()) return;
   CZVWindowBase* w = m_pFrame->GetSectionWindow(node);
   if (!w) return;
   m_pFrame->SectionLinkClicked(w, Format(fmt, (int)node->GetElementTypeID()));
 }
 
-void CDocController::OnSignal(int signal, tcNode* node) {
+void tcDocController::OnSignal(int signal, tcNode* node) {
   if (!m_pDoc) tAssert(__FILE__, __LINE__, "m_pDoc!=NULL");
   if (!m_pFrame) tAssert(__FILE__, __LINE__, "m_pFrame!=NULL");
   if (!m_pDoc || !m_pFrame) return;
@@ -177,7 +177,7 @@ void CDocController::OnSignal(int signal, tcNode* node) {
   }
 }
 
-void CDocController::OpenStylesDialog(tcElement* element) {
+void tcDocController::OpenStylesDialog(tcElement* element) {
   if (!m_pDoc || !m_pFrame || !CanEditDTD(m_pDoc)) return;
   if (!element) element = m_pDoc->GetDTD()->GetElementByID(4);
   int fw = 0, fh = 0, w = 0, h = 0;

@@ -88,12 +88,12 @@ enum {
 // Document command of the preview's style-set links.
 enum { DOCCMD_SET_STYLESET = 6 };
 
-class CDocController {
+class tcDocController {
  public:
-  CDocController();
-  virtual ~CDocController();
-  CDocController(const CDocController&) = delete;
-  CDocController& operator=(const CDocController&) = delete;
+  tcDocController();
+  virtual ~tcDocController();
+  tcDocController(const tcDocController&) = delete;
+  tcDocController& operator=(const tcDocController&) = delete;
 
   // Both required. Starts listening to structure changes.
   void Init(CFrameWindowBase* frame, tcDocument* doc);

@@ -9,7 +9,7 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/work/Locks.h"
 
-tcDocument* CDocumentManager::CreateEmptyDocument(const std::wstring& kind, tcWriteLocker** lock) {
+tcDocument* tcDocumentManager::CreateEmptyDocument(const std::wstring& kind, tcWriteLocker** lock) {
   tcDebugInfo scope("CreateEmptyDocument");
   tcLog::LogStr("CreateEmptyDocument", true);
   if (lock) *lock = nullptr;
@@ -25,10 +25,10 @@ tcDocument* CDocumentManager::CreateEmptyDocument(const std::wstring& kind, tcWr
   return doc;
 }
 
-void CDocumentManager::DeleteDocument(tcDocument* doc) {
+void tcDocumentManager::DeleteDocument(tcDocument* doc) {
   if (!doc) return;
-  tcDebugInfo scope("CDocumentManager::DeleteDocument");
-  tcLog::Log(L"CDocumentManager::DeleteDocument");
+  tcDebugInfo scope("tcDocumentManager::DeleteDocument");
+  tcLog::Log(L"tcDocumentManager::DeleteDocument");
   tcUserManager* users = doc->GetUserManager();
   if (users && users->GetActingUser()) users->Logoff();
   doc->DeleteDoc();

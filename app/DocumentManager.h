@@ -9,7 +9,7 @@
 class tcDocument;
 class tcWriteLocker;
 
-class CDocumentManager {
+class tcDocumentManager {
  public:
   // A new, initialised, empty document of the kind given ("Terminology" for
   // a new termbase, "" when a data source will fill it). With lock, the

@@ -72,8 +72,8 @@ void tDeclareDocumentSettings(tcDocument* doc) {
   if (preset) props->SetBool(L"References", L"AllowRefsToAllSections", true);
 }
 
-void CDocController::OnDocumentLoaded() {
-  tcDebugInfo scope("CDocController::OnDocumentLoaded");
+void tcDocController::OnDocumentLoaded() {
+  tcDebugInfo scope("tcDocController::OnDocumentLoaded");
   if (!m_pDoc) return;
   tUpgradeSectionLanguageCodes(m_pDoc);
   m_pDocInfo->InitDocInfo(m_pDoc);

@@ -1,5 +1,5 @@
 #pragma once
-// Steps of the document set-up after loading (CDocController::OnDocumentLoaded),
+// Steps of the document set-up after loading (tcDocController::OnDocumentLoaded),
 // usable on their own.
 class tcDocument;
 

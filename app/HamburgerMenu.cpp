@@ -16,7 +16,7 @@ namespace {
 const wchar_t* const kUI = L"/UserInterface";
 
 CFrameWindowBase* Frame() {
-  CController* c = tController();
+  tcController* c = tController();
   return c ? c->GetFrame() : nullptr;
 }
 
@@ -28,7 +28,7 @@ uint32_t GetUIInt(const wchar_t* key) {
   return store ? store->GetInt(kUI, key, 0) : 0;
 }
 
-void RefreshPreviews() { CUserInterfaceController::RefreshAllPreviewWindows(); }
+void RefreshPreviews() { tcUserInterfaceController::RefreshAllPreviewWindows(); }
 
 void Snapshots(uint32_t v) {
   SetUIInt(L"Snapshots", v);

@@ -25,9 +25,9 @@ const tGUID UI_ID_TREE = GuidFrom(L"{825E9258-FFF0-43A2-87C0-1A01B61D1181}");
 const tGUID UI_ID_ENTRYLIST = GuidFrom(L"{AD417CC4-3DC0-4939-9B0A-2F59508A4F72}");
 
 
-void COptions::AddUIItem(const tGUID& id, const std::wstring& group, const std::wstring& szName,
+void tcInterfaceOptions::AddUIItem(const tGUID& id, const std::wstring& group, const std::wstring& szName,
                          const std::wstring& face, float size) {
-  tcDebugInfo scope("COptions::AddUIItem");
+  tcDebugInfo scope("tcInterfaceOptions::AddUIItem");
   tASSERT(!szName.empty());
   UIConfigItem item;
   item.ID = id;
@@ -38,13 +38,13 @@ void COptions::AddUIItem(const tGUID& id, const std::wstring& group, const std::
   m_aUIConfig.push_back(item);
 }
 
-void COptions::ClearUIItems() {
-  tcDebugInfo scope("COptions::ClearUIItems");
+void tcInterfaceOptions::ClearUIItems() {
+  tcDebugInfo scope("tcInterfaceOptions::ClearUIItems");
   m_aUIConfig.clear();
 }
 
-UIConfigItem COptions::GetUIConfig(const tGUID& id) const {
-  tcDebugInfo scope("COptions::GetUIConfig");
+UIConfigItem tcInterfaceOptions::GetUIConfig(const tGUID& id) const {
+  tcDebugInfo scope("tcInterfaceOptions::GetUIConfig");
   UIConfigItem r;
   const bool valid = !m_aUIConfig.empty() && m_aUIConfig[0].ID == UI_ID_DEFAULT;
   tASSERT(m_aUIConfig.size() > 0);
@@ -69,8 +69,8 @@ UIConfigItem COptions::GetUIConfig(const tGUID& id) const {
   return r;
 }
 
-void COptions::SetUIItem(const tGUID& id, const std::wstring& face, float size) {
-  tcDebugInfo scope("COptions::SetUIItem");
+void tcInterfaceOptions::SetUIItem(const tGUID& id, const std::wstring& face, float size) {
+  tcDebugInfo scope("tcInterfaceOptions::SetUIItem");
   for (UIConfigItem& item : m_aUIConfig) {
     if (item.ID == id) {
       item.sFace = face;
@@ -87,8 +87,8 @@ void COptions::SetUIItem(const tGUID& id, const std::wstring& face, float size) 
   m_aUIConfig.push_back(item);
 }
 
-bool COptions::LoadFontSettings() {
-  tcDebugInfo scope("COptions::LoadFontSettings");
+bool tcInterfaceOptions::LoadFontSettings() {
+  tcDebugInfo scope("tcInterfaceOptions::LoadFontSettings");
   if (!g_pConfig) return true;
   g_pConfig->SetPath("/UserInterface/Fonts");
   long entries = 0;
@@ -113,8 +113,8 @@ bool COptions::LoadFontSettings() {
   return true;
 }
 
-bool COptions::SaveFontSettings() const {
-  tcDebugInfo scope("COptions::SaveFontSettings");
+bool tcInterfaceOptions::SaveFontSettings() const {
+  tcDebugInfo scope("tcInterfaceOptions::SaveFontSettings");
   if (!g_pConfig) return true;
   g_pConfig->SetPath("/UserInterface/Fonts");
   g_pConfig->Write("Entries", static_cast<long>(m_aUIConfig.size()));
@@ -130,7 +130,7 @@ bool COptions::SaveFontSettings() const {
   return true;
 }
 
-void COptions::BuildUIItems() {
+void tcInterfaceOptions::BuildUIItems() {
   std::wstring face = kwFontExists(L"Arial Unicode MS") ? L"Arial Unicode MS" : L"Arial";
   kwLog(L"Default UI font: %ls", face.c_str());
   ClearUIItems();

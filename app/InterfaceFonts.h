@@ -28,7 +28,7 @@ struct UseFontsEntry {
 
 // Reads "Fonts.txt" from the application folder into out (lines of exactly
 // three comma-separated fields, double quotes allowed); the options hold the
-// program's rows (COptions::m_aUseFonts).
+// program's rows (tcInterfaceOptions::m_aUseFonts).
 void LoadUseFonts(std::vector<UseFontsEntry>& out);
 // The same from a given file; false when it doesn't exist or can't be opened.
 bool tLoadUseFontsFile(const std::wstring& path, std::vector<UseFontsEntry>& out);

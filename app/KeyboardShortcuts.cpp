@@ -29,8 +29,8 @@ const tsDefaultShortcut kDefaults[] = {
 };
 }  // namespace
 
-void COptions::AddShortcut(int32_t keyCode, const std::wstring& text, bool ctrl, bool alt, bool shift) {
-  tcDebugInfo scope("COptions::AddShortcut");
+void tcInterfaceOptions::AddShortcut(int32_t keyCode, const std::wstring& text, bool ctrl, bool alt, bool shift) {
+  tcDebugInfo scope("tcInterfaceOptions::AddShortcut");
   for (KeyboardShortcut& k : m_aShortcuts) {
     if (k.nKeyCode == keyCode && k.bCtrl == ctrl && k.bAlt == alt && k.bShift == shift) {
       k.sText = text;
@@ -46,19 +46,19 @@ void COptions::AddShortcut(int32_t keyCode, const std::wstring& text, bool ctrl,
   m_aShortcuts.push_back(k);
 }
 
-const KeyboardShortcut* COptions::FindShortcut(int32_t keyCode, bool ctrl, bool alt, bool shift) const {
+const KeyboardShortcut* tcInterfaceOptions::FindShortcut(int32_t keyCode, bool ctrl, bool alt, bool shift) const {
   for (const KeyboardShortcut& k : m_aShortcuts)
     if (k.nKeyCode == keyCode && k.bCtrl == ctrl && k.bAlt == alt && k.bShift == shift) return &k;
   return nullptr;
 }
 
-void COptions::LoadDefaultKeyboardShortcuts() {
-  tcDebugInfo scope("COptions::LoadDefaultKeyboardShortcuts");
+void tcInterfaceOptions::LoadDefaultKeyboardShortcuts() {
+  tcDebugInfo scope("tcInterfaceOptions::LoadDefaultKeyboardShortcuts");
   for (const tsDefaultShortcut& d : kDefaults) AddShortcut(d.key, std::wstring(1, d.ch), d.ctrl, false, d.shift);
 }
 
-bool COptions::LoadKeyboardSettings(const std::wstring& path, bool replace) {
-  tcDebugInfo scope("COptions::LoadKeyboardSettings");
+bool tcInterfaceOptions::LoadKeyboardSettings(const std::wstring& path, bool replace) {
+  tcDebugInfo scope("tcInterfaceOptions::LoadKeyboardSettings");
   if (!tFileExists(path)) return false;
   wxFileInputStream in(path);
   if (!in.IsOk()) return false;
@@ -84,8 +84,8 @@ bool COptions::LoadKeyboardSettings(const std::wstring& path, bool replace) {
   return true;
 }
 
-bool COptions::SaveKeyboardSettings(const std::wstring& path) const {
-  tcDebugInfo scope("COptions::SaveKeyboardSettings");
+bool tcInterfaceOptions::SaveKeyboardSettings(const std::wstring& path) const {
+  tcDebugInfo scope("tcInterfaceOptions::SaveKeyboardSettings");
   wxFileOutputStream out(path);
   if (!out.IsOk()) return false;
   bool ok = Str_WriteInt32(out, static_cast<int32_t>(kKeyboardFileMagic)) &&
@@ -96,8 +96,8 @@ bool COptions::SaveKeyboardSettings(const std::wstring& path) const {
   return ok && out.Close();
 }
 
-bool COptions::LoadKeyboardSettingsFromConfig() {
-  tcDebugInfo scope("COptions::LoadKeyboardSettingsFromConfig");
+bool tcInterfaceOptions::LoadKeyboardSettingsFromConfig() {
+  tcDebugInfo scope("tcInterfaceOptions::LoadKeyboardSettingsFromConfig");
   m_aShortcuts.clear();
   long entries = 0;
   if (g_pConfig) {
@@ -126,8 +126,8 @@ bool COptions::LoadKeyboardSettingsFromConfig() {
   return true;
 }
 
-bool COptions::SaveKeyboardSettingsToConfig() const {
-  tcDebugInfo scope("COptions::SaveKeyboardSettingsToConfig");
+bool tcInterfaceOptions::SaveKeyboardSettingsToConfig() const {
+  tcDebugInfo scope("tcInterfaceOptions::SaveKeyboardSettingsToConfig");
   if (!g_pConfig) return true;
   g_pConfig->SetPath("/Keyboard");
   g_pConfig->Write("Entries", static_cast<long>(m_aShortcuts.size()));

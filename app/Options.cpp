@@ -8,7 +8,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/settings/Config.h"
 
-COptions g_Options;
+tcInterfaceOptions g_Options;
 
 namespace {
 // The text fields read replace-as-you-type rules, shortcuts and interface
@@ -50,9 +50,9 @@ tsTextFieldOptions TextFieldOptions() {
 const bool g_bTextFieldOptions = (tSetTextFieldOptions(TextFieldOptions()), true);
 }  // namespace
 
-COptions::COptions() = default;
+tcInterfaceOptions::tcInterfaceOptions() = default;
 
-void COptions::GetSomeSettingsFromOptions(tcProperties* store) {
+void tcInterfaceOptions::GetSomeSettingsFromOptions(tcProperties* store) {
   if (!store) store = tOptions();
   ShowWordCount = store->GetBool(L"/UserInterface", L"ShowWordCount", true);
   AutoCheckout = store->GetBool(L"/UserInterface", L"AutoCheckout", false);
@@ -61,7 +61,7 @@ void COptions::GetSomeSettingsFromOptions(tcProperties* store) {
 void LoadOptions() {
   tcDebugInfo scope("LoadOptions");
   if (!g_pConfig) return;
-  COptions& o = g_Options;
+  tcInterfaceOptions& o = g_Options;
   wxString s;
   g_pConfig->SetPath("/Projects");
   if (g_pConfig->Read("ProjectFolder", &s) && !s.empty()) o.ProjectFolder = s.ToStdWstring();
@@ -110,7 +110,7 @@ void LoadOptions() {
 void SaveOptions() {
   tcDebugInfo scope("SaveOptions");
   if (!g_pConfig) return;
-  const COptions& o = g_Options;
+  const tcInterfaceOptions& o = g_Options;
   g_pConfig->SetPath("/Projects");
   g_pConfig->Write("ProjectFolder", wxString(o.ProjectFolder));
   g_pConfig->SetPath("/Backups");

@@ -12,9 +12,9 @@
 
 class tcProperties;
 
-class COptions {
+class tcInterfaceOptions {
  public:
-  COptions();
+  tcInterfaceOptions();
 
   std::wstring ProjectFolder;
   std::wstring BackupFolder;
@@ -77,7 +77,7 @@ class COptions {
   void LoadRAYTFile(const std::wstring& path);
 };
 
-extern COptions g_Options;
+extern tcInterfaceOptions g_Options;
 
 // Fills g_Options from the settings store (nothing without one).
 void LoadOptions();

@@ -212,7 +212,7 @@ void tDeclareOpenAIOptions(tcProperties* store) {
 
 void tInitUserPreferenceProperties(tcProperties* store) {
   if (!store) store = tOptions();
-  tcLog::Log(L"CController::InitUserPreferenceProperties");
+  tcLog::Log(L"tcController::InitUserPreferenceProperties");
   tDeclareOpenAIOptions(store);
   Declare(store, 1, 10);
   tApp()->Switches().bSnapshotDiffStripPunctuation = store->GetBool(L"/Snapshots", L"DiffStripPunctation", false);

@@ -12,29 +12,29 @@ namespace {
 const wchar_t* const kGroup = L"/RecentDocuments";
 }
 
-void CMRU::AddFile(const std::wstring& text) {
+void tcMRU::AddFile(const std::wstring& text) {
   if (text.empty()) return;
   auto it = std::find(m_aFiles.begin(), m_aFiles.end(), text);
   if (it != m_aFiles.end()) m_aFiles.erase(it);
   m_aFiles.insert(m_aFiles.begin(), text);
 }
 
-void CMRU::RemoveFile(const std::wstring& text) {
+void tcMRU::RemoveFile(const std::wstring& text) {
   if (text.empty()) return;
   auto it = std::find(m_aFiles.begin(), m_aFiles.end(), text);
   if (it != m_aFiles.end()) m_aFiles.erase(it);
 }
 
-std::wstring CMRU::GetFile(int index) const {
+std::wstring tcMRU::GetFile(int index) const {
   if (index >= 0 && index < (int)m_aFiles.size()) {
-    kwLog(L"CMRU::GetFile(%d): %ls", index, m_aFiles[index].c_str());
+    kwLog(L"tcMRU::GetFile(%d): %ls", index, m_aFiles[index].c_str());
     return m_aFiles[index];
   }
-  kwLogError(L"CMRU::GetFile(%d) Index out of range (%d items)", index, (int)m_aFiles.size());
+  kwLogError(L"tcMRU::GetFile(%d) Index out of range (%d items)", index, (int)m_aFiles.size());
   return std::wstring();
 }
 
-void CMRU::Load(wxConfigBase* config) {
+void tcMRU::Load(wxConfigBase* config) {
   if (!config) return;
   wxLogNull silence;
   const wxString old = config->GetPath();
@@ -47,7 +47,7 @@ void CMRU::Load(wxConfigBase* config) {
   config->SetPath(old);
 }
 
-void CMRU::Save(wxConfigBase* config) const {
+void tcMRU::Save(wxConfigBase* config) const {
   if (!config) return;
   const wxString old = config->GetPath();
   config->DeleteGroup(kGroup);

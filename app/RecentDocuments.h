@@ -10,7 +10,7 @@
 
 class wxConfigBase;
 
-class CMRU {
+class tcMRU {
  public:
   // Moves or inserts the text at the front (exact, case-sensitive match).
   // An empty text does nothing.

@@ -41,8 +41,8 @@ bool tParseRAYTLine(const std::wstring& line, std::wstring& section, RAYTEntry& 
   return true;
 }
 
-void COptions::LoadRAYTFile(const std::wstring& path) {
-  tcDebugInfo scope("COptions::LoadRAYTFile");
+void tcInterfaceOptions::LoadRAYTFile(const std::wstring& path) {
+  tcDebugInfo scope("tcInterfaceOptions::LoadRAYTFile");
   if (path.empty()) return;
   kwLog(L"Loading replace-as-you-type file: \"%ls\"", path.c_str());
   int encoding = 0;

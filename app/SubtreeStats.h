@@ -72,7 +72,7 @@ void tFilterSimilar(const tcNode* node, bool child2);
 // The subtree statistics of one program: each run keeps the shapes it
 // found, in table order, for the page's filter links; a closed document
 // (Evt_DeleteDoc) leaves none behind. The controller holds the program's
-// one (CController::SubtreeStats()).
+// one (tcController::SubtreeStats()).
 class tcSubtreeStats {
  public:
   tcSubtreeStats();

@@ -28,7 +28,7 @@ namespace {
 struct Corpus50MB {
   std::string folder;
   tcProperties prefs;
-  std::unique_ptr<CCorpus> corpus;
+  std::unique_ptr<tcCorpus> corpus;
   bool ok = false;
   size_t chunkBytes = 0;
   Corpus50MB() {
@@ -50,7 +50,7 @@ struct Corpus50MB {
     tSetPreferenceStore(&prefs);
     tCorpusSearchOptions_SetupOptions(&prefs);
     prefs.SetInt(L"/Corpus/Search", L"MaxResults", 100000000);
-    corpus = std::make_unique<CCorpus>(nullptr, nullptr, L"");
+    corpus = std::make_unique<tcCorpus>(nullptr, nullptr, L"");
     for (int i = 0; i < 100; ++i) {
       const std::string path = folder + "/t" + std::to_string(i) + ".txt";
       std::ofstream(path, std::ios::binary) << chunk;
@@ -67,7 +67,7 @@ struct Corpus50MB {
   int Search(const std::wstring& query) {
     corpus->ClearSearches();
     corpus->Search(query, nullptr);
-    CCorpusSearchThread* w = corpus->GetCurrentSearch()->GetWorker();
+    tcCorpusSearchThread* w = corpus->GetCurrentSearch()->GetWorker();
     while (!w->IsFinished()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     const int n = w->GetNumResults();
     corpus->OnIdle();

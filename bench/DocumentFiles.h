@@ -21,7 +21,7 @@ inline std::unique_ptr<tcDocument> ImportTbx(const std::string& path) {
   tSetPreferenceStore(&options);
   tApp()->SetNoUserInteraction(true);
   auto doc = std::make_unique<tcDocument>();
-  CTBXImporter io;
+  tcTBXImporter io;
   io.AttachDoc(doc.get());
   io.OpenDatasource(tFromUTF8(path));
   int n = 0;

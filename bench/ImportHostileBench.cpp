@@ -97,13 +97,13 @@ void BM_HostileImport(benchmark::State& state) {
       state, "refuse", file, [&] { bench::SaxParse(plain.path); },
       [&] {
         doc = std::make_unique<tcDocument>();
-        std::unique_ptr<CXMLImporter> io;
+        std::unique_ptr<tcXMLImporter> io;
         if (kind == kEntityXLIFF)
-          io = std::make_unique<CXLIFFImporter>();
+          io = std::make_unique<tcXLIFFImporter>();
         else if (kind == kDeepOwnXML)
-          io = std::make_unique<CXMLImporter>();
+          io = std::make_unique<tcXMLImporter>();
         else
-          io = std::make_unique<CTBXImporter>();
+          io = std::make_unique<tcTBXImporter>();
         io->AttachDoc(doc.get());
         io->OpenDatasource(std::wstring(file.path.begin(), file.path.end()));
         int n = 0;

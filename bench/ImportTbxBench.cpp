@@ -38,7 +38,7 @@ void BM_TBXImport(benchmark::State& state) {
       state, "import", file, [&] { bench::SaxParse(file.path); },
       [&] {
         doc = std::make_unique<tcDocument>();
-        CTBXImporter io;
+        tcTBXImporter io;
         io.AttachDoc(doc.get());
         io.OpenDatasource(std::wstring(file.path.begin(), file.path.end()));
         int n = 0;

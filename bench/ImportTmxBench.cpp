@@ -23,7 +23,7 @@ void BM_ImportTmx(benchmark::State& state) {
       state, "import", file, [&] { bench::SaxParse(file.path); },
       [&] {
         doc = std::make_unique<tcDocument>();
-        CTMXImporter io;
+        tcTMXImporter io;
         io.AttachDoc(doc.get());
         io.OpenDatasource(tFromUTF8(file.path));
         int counter = 0;

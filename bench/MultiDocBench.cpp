@@ -35,7 +35,7 @@ tcDocument* Memory(int n) {
     out << "</body></tmx>\n";
   }
   const std::wstring path = tFromUTF8(file->path);
-  if (!g_MultiDocumentManager.FindDocumentByPath(path)) CMultiDocumentController::LoadDocument(path);
+  if (!g_MultiDocumentManager.FindDocumentByPath(path)) tcMultiDocumentController::LoadDocument(path);
   return g_MultiDocumentManager.FindDocumentByPath(path);
 }
 

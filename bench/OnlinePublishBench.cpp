@@ -77,7 +77,7 @@ void BM_PublishToSQLFiles(benchmark::State& state) {
   }
   const std::wstring path(folder, folder + std::char_traits<char>::length(folder));
   for (auto _ : state) {
-    COnlineExporter x;
+    tcOnlineExporter x;
     SOnlineExportOptions o;
     o.sOutputFolder = path;
     x.Init(&d.doc, &o, SExportOptions());

@@ -46,7 +46,7 @@ void SortAll(benchmark::State& state, Cmp cmp) {
 }
 
 void BM_WelshSort(benchmark::State& state) {
-  CWelshSort sort;
+  tcWelshSort sort;
   sort.InitializeSort(nullptr, 0);
   SortAll(state, [&](const std::wstring& a, const std::wstring& b) { return sort.Cmp(a, b); });
 }

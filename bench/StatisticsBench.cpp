@@ -74,7 +74,7 @@ BENCHMARK(BM_PlainWalkOfEveryNode)->Unit(benchmark::kMillisecond);
 
 void BM_ExtendedMainPage(benchmark::State& state) {
   Termbase& t = Doc();
-  CStatisticsView view(&t.doc, nullptr);
+  tcStatisticsView view(&t.doc, nullptr);
   for (auto _ : state) {
     std::string html;
     StatsViewAppendMain(&view, html, true, false, t.section, t.section);
@@ -85,7 +85,7 @@ BENCHMARK(BM_ExtendedMainPage)->Unit(benchmark::kMillisecond);
 
 void BM_DetailsOfEveryElement(benchmark::State& state) {
   Termbase& t = Doc();
-  CStatisticsView view(&t.doc, nullptr);
+  tcStatisticsView view(&t.doc, nullptr);
   tsStatsLink link;
   link.command = STATSCMD_SHOW_DETAILS;
   link.elementID = -1;

@@ -19,7 +19,7 @@ typedef std::map<const tcNode*, std::vector<tsMatch>> tParserMatchTable;
 
 // The program's parser analyzer: the rule filter the "FilterParserMatches"
 // command loads, with the file its rules were taken from. The controller
-// holds the program's one (CController::ParserAnalyzer()); any closed
+// holds the program's one (tcController::ParserAnalyzer()); any closed
 // document (Evt_DeleteDoc) drops the filter.
 class tcParserAnalyzer {
  public:

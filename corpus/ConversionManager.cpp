@@ -194,7 +194,7 @@ tcCorpusManager::~tcCorpusManager() {
   for (tcWorkConvertFile* j : m_finished) delete j;
 }
 
-void tcCorpusManager::Init(CCorpus* corpus, bool startQueue, const std::wstring& cacheBase) {
+void tcCorpusManager::Init(tcCorpus* corpus, bool startQueue, const std::wstring& cacheBase) {
   kwLog(L"tcCorpusManager::Init");
   if (startQueue) {
     if (tSOFTASSERT(m_pQueue == nullptr, L"m_pConversionQueue==NULL")) return;
@@ -231,7 +231,7 @@ bool tcCorpusManager::IsBusy() const { return m_nQueued > 0 || !m_finished.empty
 
 void tcCorpusManager::OnSigTextAdded(tTEXT_HANDLE handle) {
   kwLog(L"tcCorpusManager::OnSigTextAdded");
-  CText* text = m_pCorpus ? m_pCorpus->GetTextByTextHandle(handle) : nullptr;
+  tcCorpusText* text = m_pCorpus ? m_pCorpus->GetTextByTextHandle(handle) : nullptr;
   if (!text || !m_pQueue || !m_pCache || !text->NeedsConversion()) return;
   const std::wstring mime = text->GetMIMEType();
   const std::wstring key = tTextCacheKey(text->GetFilePath());
@@ -286,7 +286,7 @@ void tcCorpusManager::ProcessConversionResults() {
     kwLog(L"Process finished text conversion [%ls,%ls]", job->m_bSucceeded ? L"success" : L"error",
           job->m_sSource.c_str());
     tcMutexLocker lock(m_pCorpus->GetLock());
-    CText* text = m_pCorpus->GetTextByTextHandle(job->m_idText);
+    tcCorpusText* text = m_pCorpus->GetTextByTextHandle(job->m_idText);
     if (job->m_bSucceeded) {
       ProcessConvertedFile(*job, text);
       delete job;
@@ -311,7 +311,7 @@ void tcCorpusManager::ProcessConversionResults() {
   }
 }
 
-void tcCorpusManager::ProcessConvertedFile(tcWorkConvertFile& job, CText* text) {
+void tcCorpusManager::ProcessConvertedFile(tcWorkConvertFile& job, tcCorpusText* text) {
   if (!m_pCache) return;
   if (!text) {
     kwLogError(L"CONVERT: Failed to convert file, text is no longer present, so deleting job: %ls",

@@ -64,12 +64,12 @@ class tcCorpusManager {
   tcCorpusManager(const tcCorpusManager&) = delete;
   tcCorpusManager& operator=(const tcCorpusManager&) = delete;
 
-  void Init(CCorpus* corpus, bool startQueue, const std::wstring& cacheBase);
+  void Init(tcCorpus* corpus, bool startQueue, const std::wstring& cacheBase);
   void Done();
   // The idle poll: records finished jobs, retries failed ones.
   void ProcessConversionResults();
   void Poll() { ProcessConversionResults(); }
-  void ProcessConvertedFile(tcWorkConvertFile& job, CText* text);
+  void ProcessConvertedFile(tcWorkConvertFile& job, tcCorpusText* text);
 
   virtual void OnSigTextAdded(tTEXT_HANDLE handle);
   virtual void OnSigTextChanged(uint32_t, uint32_t) {}
@@ -79,10 +79,10 @@ class tcCorpusManager {
   bool IsBusy() const;
   tsTextCache* GetCache() const { return m_pCache.get(); }
 
-  tcSignal<CText*> sigTextConverted;
+  tcSignal<tcCorpusText*> sigTextConverted;
 
  private:
-  CCorpus* m_pCorpus = nullptr;
+  tcCorpus* m_pCorpus = nullptr;
   tSignalHandle m_hAdded = nullptr, m_hChanged = nullptr, m_hRemoved = nullptr;
   std::deque<tcWorkConvertFile*> m_finished;
   std::unique_ptr<tsTextCache> m_pCache;

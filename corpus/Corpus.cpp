@@ -109,12 +109,12 @@ std::wstring NormaliseTextPath(const std::wstring& given) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// CText
+// tcCorpusText
 // ---------------------------------------------------------------------------
 
-std::wstring CText::GetMIMEType() const { return tGetMIMEType(m_sFilePath); }
+std::wstring tcCorpusText::GetMIMEType() const { return tGetMIMEType(m_sFilePath); }
 
-void CText::SetPassword(const std::wstring& plain) {
+void tcCorpusText::SetPassword(const std::wstring& plain) {
   m_sSessionPassword = plain;
   if (m_pCorpus && !plain.empty()) {
     if (!tSetCredential(m_pCorpus->GetCredentialKey(m_sFilePath), plain))
@@ -122,14 +122,14 @@ void CText::SetPassword(const std::wstring& plain) {
   }
 }
 
-std::wstring CText::GetPassword() const {
+std::wstring tcCorpusText::GetPassword() const {
   if (!m_sSessionPassword.empty() || !m_pCorpus) return m_sSessionPassword;
   std::wstring secret;
   if (tGetCredential(m_pCorpus->GetCredentialKey(m_sFilePath), secret)) return secret;
   return std::wstring();
 }
 
-bool CText::NeedsConversion() const {
+bool tcCorpusText::NeedsConversion() const {
   static const wchar_t* const kTypes[] = {
       L"text/html",
       L"application/msword",
@@ -158,7 +158,7 @@ bool CText::NeedsConversion() const {
   return false;
 }
 
-void CText::GetReadableFile(std::wstring& path, std::wstring& encodingName) const {
+void tcCorpusText::GetReadableFile(std::wstring& path, std::wstring& encodingName) const {
   if (NeedsConversion()) {
     if (!m_sConvertedPath.empty() && tFileExists(m_sConvertedPath)) {
       path = m_sConvertedPath;
@@ -228,10 +228,10 @@ bool tReadMemInfo(const char* path, uint64_t& total, uint64_t& available) {
 void tSetCorpusMemInfoPath(const std::string& path) { g_memInfoPath = path; }
 
 // ---------------------------------------------------------------------------
-// CCorpus
+// tcCorpus
 // ---------------------------------------------------------------------------
 
-CCorpus::CCorpus(tcDocument* doc, tcLanguage* section, const std::wstring& sectionName)
+tcCorpus::tcCorpus(tcDocument* doc, tcLanguage* section, const std::wstring& sectionName)
     : m_pDoc(doc), m_pSection(section) {
   uint64_t total = 0, available = 0;
   if (!tReadMemInfo(g_memInfoPath.c_str(), total, available)) total = available = 0;
@@ -246,33 +246,33 @@ CCorpus::CCorpus(tcDocument* doc, tcLanguage* section, const std::wstring& secti
   AppendMissingSortKeys();
 }
 
-CCorpus::~CCorpus() {
+tcCorpus::~tcCorpus() {
   Destroy();
   // Script values of the corpus fail from now on.
   tcLiveObjects::ObjectGone(this);
 }
 
-CText::~CText() { tcLiveObjects::ObjectGone(this); }
+tcCorpusText::~tcCorpusText() { tcLiveObjects::ObjectGone(this); }
 
-void CCorpus::AppendMissingSortKeys() {
+void tcCorpus::AppendMissingSortKeys() {
   for (int k : kDefaultKeyOrder)
     if (std::find(m_aSortOrders.begin(), m_aSortOrders.end(), k) == m_aSortOrders.end()) m_aSortOrders.push_back(k);
 }
 
-std::wstring CCorpus::GetCredentialKey(const std::wstring& path) {
+std::wstring tcCorpus::GetCredentialKey(const std::wstring& path) {
   tcMutexLocker lock(m_lock);
   if (m_sCorpusID.empty()) m_sCorpusID = tGUIDToString2(tCreateGUID());
   return L"Corpus/" + m_sCorpusID + L"/" + path;
 }
 
-CText* CCorpus::AddText(const std::wstring& path, const std::wstring& name, const std::wstring& legacyPassword,
+tcCorpusText* tcCorpus::AddText(const std::wstring& path, const std::wstring& name, const std::wstring& legacyPassword,
                         bool rightToLeft, const std::wstring& spare1, const std::wstring& encoding) {
   wxLogNull quiet;
   const std::wstring normalised = NormaliseTextPath(path);
   tcMutexLocker lock(m_lock);
-  for (CText* t : m_texts)
+  for (tcCorpusText* t : m_texts)
     if (t->m_sFilePath == normalised) return nullptr;
-  CText* text = new CText;
+  tcCorpusText* text = new tcCorpusText;
   text->m_sName = name;
   text->m_pCorpus = this;
   text->m_idHandle = m_handles.Add(text);
@@ -288,7 +288,7 @@ CText* CCorpus::AddText(const std::wstring& path, const std::wstring& name, cons
   return text;
 }
 
-void CCorpus::AddTexts(const std::wstring& folder, std::vector<CText*>* added, const std::wstring& mask,
+void tcCorpus::AddTexts(const std::wstring& folder, std::vector<tcCorpusText*>* added, const std::wstring& mask,
                        bool subfolders, std::wstring& password, bool& showMessages) {
   std::vector<std::wstring> files;
   tFindAllFilesW(files, folder, mask, false);
@@ -304,7 +304,7 @@ void CCorpus::AddTexts(const std::wstring& folder, std::vector<CText*>* added, c
       password = answer;
       if (password.empty()) return;
     }
-    CText* text = AddText(path, name);
+    tcCorpusText* text = AddText(path, name);
     if (!text) continue;
     if (encrypted && !password.empty()) {
       text->SetPassword(password);
@@ -341,8 +341,8 @@ void CCorpus::AddTexts(const std::wstring& folder, std::vector<CText*>* added, c
   for (const std::wstring& s : subs) AddTexts(tPathCombine(folder, s), added, mask, subfolders, password, showMessages);
 }
 
-void CCorpus::RemoveTextAt(size_t index) {
-  CText* text = m_texts[index];
+void tcCorpus::RemoveTextAt(size_t index) {
+  tcCorpusText* text = m_texts[index];
   const tTEXT_HANDLE h = text->m_idHandle;
   sigTextRemoved.Emit(h);
   m_texts.erase(m_texts.begin() + static_cast<std::ptrdiff_t>(index));
@@ -355,14 +355,14 @@ void CCorpus::RemoveTextAt(size_t index) {
   delete text;
 }
 
-bool CCorpus::RemoveTextByIndex(int index) {
+bool tcCorpus::RemoveTextByIndex(int index) {
   tcMutexLocker lock(m_lock);
   if (index < 0 || static_cast<size_t>(index) >= m_texts.size()) return false;
   RemoveTextAt(static_cast<size_t>(index));
   return true;
 }
 
-bool CCorpus::RemoveTextByText(CText* text) {
+bool tcCorpus::RemoveTextByText(tcCorpusText* text) {
   tcMutexLocker lock(m_lock);
   auto it = std::find(m_texts.begin(), m_texts.end(), text);
   if (it == m_texts.end()) return false;
@@ -370,41 +370,41 @@ bool CCorpus::RemoveTextByText(CText* text) {
   return true;
 }
 
-int CCorpus::GetNumTexts() {
+int tcCorpus::GetNumTexts() {
   tcMutexLocker lock(m_lock);
   return static_cast<int>(m_texts.size());
 }
 
-CText* CCorpus::GetText(int index) {
+tcCorpusText* tcCorpus::GetText(int index) {
   tcMutexLocker lock(m_lock);
   if (index < 0 || static_cast<size_t>(index) >= m_texts.size()) return nullptr;
   return m_texts[static_cast<size_t>(index)];
 }
 
-int CCorpus::GetTextIndex(const CText* text) {
+int tcCorpus::GetTextIndex(const tcCorpusText* text) {
   tcMutexLocker lock(m_lock);
   auto it = std::find(m_texts.begin(), m_texts.end(), text);
   return it == m_texts.end() ? -1 : static_cast<int>(it - m_texts.begin());
 }
 
-CText* CCorpus::GetTextByTextHandle(tTEXT_HANDLE handle) {
+tcCorpusText* tcCorpus::GetTextByTextHandle(tTEXT_HANDLE handle) {
   tcMutexLocker lock(m_lock);
   if (handle == 0 || m_pending.count(handle)) return nullptr;
   return m_handles.Find(handle);
 }
 
-bool CCorpus::IsHandlePending(tTEXT_HANDLE handle) {
+bool tcCorpus::IsHandlePending(tTEXT_HANDLE handle) {
   tcMutexLocker lock(m_lock);
   return m_pending.count(handle) != 0;
 }
 
-bool CCorpus::IsTextInUse(tTEXT_HANDLE handle) {
+bool tcCorpus::IsTextInUse(tTEXT_HANDLE handle) {
   tcMutexLocker lock(m_lock);
   auto it = m_access.find(handle);
   return it != m_access.end() && it->second > 0;
 }
 
-int CCorpus::GetAccessCount(tTEXT_HANDLE handle) {
+int tcCorpus::GetAccessCount(tTEXT_HANDLE handle) {
   tcMutexLocker lock(m_lock);
   auto it = m_access.find(handle);
   return it == m_access.end() ? 0 : static_cast<int>(it->second);
@@ -414,13 +414,13 @@ int CCorpus::GetAccessCount(tTEXT_HANDLE handle) {
 // The block
 // ---------------------------------------------------------------------------
 
-int CCorpus::GetBlockNumber() const {
+int tcCorpus::GetBlockNumber() const {
   if (!m_pSection) return 0;
   const int i = m_pSection->FindOurIndex();
   return i < 0 ? 0 : i;
 }
 
-void CCorpus::ReadBlocks(wxInputStream& in) {
+void tcCorpus::ReadBlocks(wxInputStream& in) {
   tcMutexLocker lock(m_lock);
   std::wstring s;
   if (!Str_ReadString(in, s) || s != kBegin) return;
@@ -440,7 +440,7 @@ void CCorpus::ReadBlocks(wxInputStream& in) {
         }
         std::vector<std::wstring> kept;
         truncated = !ReadToEndSection(in, kept);
-        CText* t = AddText(f[0], f[1], f[2], f[3] == L"1");
+        tcCorpusText* t = AddText(f[0], f[1], f[2], f[3] == L"1");
         if (t) t->m_asKept = kept;
       }
     } else if (s == kSortOrders) {
@@ -473,13 +473,13 @@ void CCorpus::ReadBlocks(wxInputStream& in) {
   AppendMissingSortKeys();
 }
 
-std::vector<uint8_t> CCorpus::WriteBlockData() {
+std::vector<uint8_t> tcCorpus::WriteBlockData() {
   tcMutexLocker lock(m_lock);
   wxMemoryOutputStream out;
   Str_WriteString(out, kBegin);
   Str_WriteString(out, kFiles);
   Str_WriteInt32(out, static_cast<int32_t>(m_texts.size()));
-  for (CText* t : m_texts) {
+  for (tcCorpusText* t : m_texts) {
     Str_WriteString(out, t->m_sFilePath);
     Str_WriteString(out, t->m_sName);
     Str_WriteString(out, t->m_sLegacyPassword);  // passwords themselves are never written
@@ -519,14 +519,14 @@ std::vector<uint8_t> CCorpus::WriteBlockData() {
   return bytes;
 }
 
-void CCorpus::WriteBlocks() {
+void tcCorpus::WriteBlocks() {
   if (!m_pDoc) return;
   const std::vector<uint8_t> bytes = WriteBlockData();
   m_pDoc->SetBlock(tGUIDFromString(kCorpusBlockGUID), GetBlockNumber(), kCorpusBlockName, bytes.data(),
                    bytes.size());
 }
 
-void CCorpus::ReadFromDocument() {
+void tcCorpus::ReadFromDocument() {
   if (!m_pDoc) return;
   const tcBlock* block = m_pDoc->GetBlockByID(tGUIDFromString(kCorpusBlockGUID), GetBlockNumber());
   if (!block || !block->GetSize()) return;
@@ -538,7 +538,7 @@ void CCorpus::ReadFromDocument() {
 // Result order
 // ---------------------------------------------------------------------------
 
-bool CCorpus::CompareResults(const tsCorpusResult& a, const tsCorpusResult& b, const std::vector<int>& keys) const {
+bool tcCorpus::CompareResults(const tsCorpusResult& a, const tsCorpusResult& b, const std::vector<int>& keys) const {
   std::wstring ta, tb;  // words taken from contexts that carry none
   for (int key : keys) {
     const std::wstring* va = nullptr;
@@ -573,9 +573,9 @@ bool CCorpus::CompareResults(const tsCorpusResult& a, const tsCorpusResult& b, c
 // Upkeep
 // ---------------------------------------------------------------------------
 
-void CCorpus::OnIdle() { CollectGarbage(); }
+void tcCorpus::OnIdle() { CollectGarbage(); }
 
-void CCorpus::CollectGarbage() {
+void tcCorpus::CollectGarbage() {
   CollectCancelled();
   tcMutexLocker lock(m_lock);
   if (!m_pMemCache || m_pending.empty()) return;
@@ -594,10 +594,10 @@ void CCorpus::CollectGarbage() {
   kwLog(L"Corpus: pending handles checked");
 }
 
-void CCorpus::Destroy() {
+void tcCorpus::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  kwLog(L"CCorpus::Destroy");
+  kwLog(L"tcCorpus::Destroy");
   kwLogIndentInc();
   if (m_pCurrentSearch) {
     kwLog(L"Destroy:StopCurrentSearch (%p)", static_cast<void*>(m_pCurrentSearch));
@@ -616,7 +616,7 @@ void CCorpus::Destroy() {
     if (!m_cancelled.empty()) {
       kwLogError(L"Destroy:WARNING: One or more corpus search threads failed to close on their own. This is "
                  L"probably not usually harmful.");
-      for (CCorpusSearch* s : m_cancelled) {
+      for (tcCorpusSearch* s : m_cancelled) {
         kwLog(L"Destroy:ForceDeleteCancelled(%p)", static_cast<void*>(s));
         delete s;
       }

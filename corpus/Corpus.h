@@ -27,8 +27,8 @@ class tcLanguage;
 class tcMemoryCache;
 class tcNode;
 class wxInputStream;
-class CCorpus;
-class CCorpusSearch;
+class tcCorpus;
+class tcCorpusSearch;
 struct tsCorpusResult;
 
 typedef uint64_t tTEXT_HANDLE;
@@ -42,13 +42,13 @@ extern const wchar_t* const kCorpusBlockGUID;
 extern const wchar_t* const kCorpusBlockName;
 
 // One corpus text.
-class CText {
+class tcCorpusText {
  public:
-  CText() = default;
+  tcCorpusText() = default;
   // Script values of the text fail once it is deleted.
-  virtual ~CText();
-  CText(const CText&) = delete;
-  CText& operator=(const CText&) = delete;
+  virtual ~tcCorpusText();
+  tcCorpusText(const tcCorpusText&) = delete;
+  tcCorpusText& operator=(const tcCorpusText&) = delete;
 
   bool IsRightToLeft() const { return m_bRightToLeft; }
   void SetRightToLeft(bool rtl) { m_bRightToLeft = rtl; }
@@ -81,7 +81,7 @@ class CText {
   void GetReadableFile(std::wstring& path, std::wstring& encodingName) const;
 
  private:
-  friend class CCorpus;
+  friend class tcCorpus;
   bool m_bRightToLeft = false;
   std::wstring m_sLegacyPassword;
   std::wstring m_sSessionPassword;
@@ -92,7 +92,7 @@ class CText {
   std::wstring m_sConvertedPath;
   std::vector<std::wstring> m_asKept;
   tTEXT_HANDLE m_idHandle = 0;
-  CCorpus* m_pCorpus = nullptr;
+  tcCorpus* m_pCorpus = nullptr;
 };
 
 // The memory cache size for a machine's total and available physical
@@ -104,13 +104,13 @@ bool tReadMemInfo(const char* path, uint64_t& total, uint64_t& available);
 // The meminfo file read by new corpora ("/proc/meminfo"; tests set another).
 void tSetCorpusMemInfoPath(const std::string& path);
 
-class CCorpus {
+class tcCorpus {
  public:
   // doc and section may be null.
-  CCorpus(tcDocument* doc, tcLanguage* section, const std::wstring& sectionName);
-  ~CCorpus();
-  CCorpus(const CCorpus&) = delete;
-  CCorpus& operator=(const CCorpus&) = delete;
+  tcCorpus(tcDocument* doc, tcLanguage* section, const std::wstring& sectionName);
+  ~tcCorpus();
+  tcCorpus(const tcCorpus&) = delete;
+  tcCorpus& operator=(const tcCorpus&) = delete;
 
   void Lock() { m_lock.Lock(); }
   void Unlock() { m_lock.Unlock(); }
@@ -122,22 +122,22 @@ class CCorpus {
   // Adds a text. The path is normalised against the application folder; a
   // path already in the corpus gives null and adds nothing. legacyPassword
   // is a password field as a block carries it.
-  CText* AddText(const std::wstring& path, const std::wstring& name, const std::wstring& legacyPassword = L"",
+  tcCorpusText* AddText(const std::wstring& path, const std::wstring& name, const std::wstring& legacyPassword = L"",
                  bool rightToLeft = false, const std::wstring& spare1 = L"", const std::wstring& encoding = L"");
   // Adds the matching files of a folder (and of its subfolders). A
   // ".tecrypt" file asks for the password once per call (password holds it
   // then); an empty answer ends the call. A wrong password removes the text
   // and says so once, when showMessages is set. Added texts are appended to
   // added when given.
-  void AddTexts(const std::wstring& folder, std::vector<CText*>* added, const std::wstring& mask, bool subfolders,
+  void AddTexts(const std::wstring& folder, std::vector<tcCorpusText*>* added, const std::wstring& mask, bool subfolders,
                 std::wstring& password, bool& showMessages);
   bool RemoveTextByIndex(int index);
-  bool RemoveTextByText(CText* text);
+  bool RemoveTextByText(tcCorpusText* text);
   int GetNumTexts();
-  CText* GetText(int index);
-  int GetTextIndex(const CText* text);
+  tcCorpusText* GetText(int index);
+  int GetTextIndex(const tcCorpusText* text);
   // The text with the handle, null when gone or pending.
-  CText* GetTextByTextHandle(tTEXT_HANDLE handle);
+  tcCorpusText* GetTextByTextHandle(tTEXT_HANDLE handle);
   bool IsHandlePending(tTEXT_HANDLE handle);
   bool IsTextInUse(tTEXT_HANDLE handle);
   int GetAccessCount(tTEXT_HANDLE handle);
@@ -162,7 +162,7 @@ class CCorpus {
   void ClearSearches();
   void StartCurrentSearch();
   void StopCurrentSearch();
-  CCorpusSearch* GetCurrentSearch() const { return m_pCurrentSearch; }
+  tcCorpusSearch* GetCurrentSearch() const { return m_pCurrentSearch; }
   int GetSearchProgress();
   int GetSearchTotal();
   bool FlushSearchErrors();
@@ -173,7 +173,7 @@ class CCorpus {
   int GetMaxCachedSearches() const { return m_nMaxSearches; }
   void SetMaxCachedSearches(int n) { m_nMaxSearches = n < 0 ? 0 : n; }
   void ResortSearches();
-  int FindSearchID(const CCorpusSearch* search) const;
+  int FindSearchID(const tcCorpusSearch* search) const;
 
   // Idle upkeep: deletes finished cancelled searches and releases pending
   // handles whose contents no reader uses any more.
@@ -194,19 +194,19 @@ class CCorpus {
 
  private:
   friend class tcTextAccess;
-  friend class CText;
+  friend class tcCorpusText;
   void RemoveTextAt(size_t index);
   void AppendMissingSortKeys();
-  int AssignSearchID(CCorpusSearch* search);
-  void DropSearch(CCorpusSearch* search);
+  int AssignSearchID(tcCorpusSearch* search);
+  void DropSearch(tcCorpusSearch* search);
   void CollectCancelled();
 
   tcMutex m_lock;
   tcDocument* m_pDoc;
   tcLanguage* m_pSection;
   std::wstring m_sSectionName;
-  std::vector<CText*> m_texts;
-  tcHandleMap<CText> m_handles;
+  std::vector<tcCorpusText*> m_texts;
+  tcHandleMap<tcCorpusText> m_handles;
   std::set<tTEXT_HANDLE> m_pending;
   std::map<tTEXT_HANDLE, uint32_t> m_access;
   std::vector<int> m_aSortOrders;
@@ -218,9 +218,9 @@ class CCorpus {
 
   int m_nNextSearchID = 100;
   int m_nMaxSearches = 20;
-  std::map<int, CCorpusSearch*> m_searchByID;
-  std::list<CCorpusSearch*> m_searches;   // oldest first
-  std::list<CCorpusSearch*> m_cancelled;
-  CCorpusSearch* m_pCurrentSearch = nullptr;
+  std::map<int, tcCorpusSearch*> m_searchByID;
+  std::list<tcCorpusSearch*> m_searches;   // oldest first
+  std::list<tcCorpusSearch*> m_cancelled;
+  tcCorpusSearch* m_pCurrentSearch = nullptr;
   bool m_bDestroyed = false;
 };

@@ -66,7 +66,7 @@ std::wstring tGetCorpusSortKeyName(unsigned key) {
   return key < 10 ? kNames[key] : L"?";
 }
 
-bool tGenerateWordlist(CCorpus* corpus, tCorpusWordList& out, int minCount) {
+bool tGenerateWordlist(tcCorpus* corpus, tCorpusWordList& out, int minCount) {
   kwLog(L"tGenerateWordlist");
   out.clear();
   if (!corpus || corpus->GetNumTexts() == 0) return false;
@@ -86,7 +86,7 @@ bool tGenerateWordlist(CCorpus* corpus, tCorpusWordList& out, int minCount) {
     std::wstring path, encName;
     {
       tcMutexLocker lock(corpus->GetLock());
-      CText* text = corpus->GetText(i);
+      tcCorpusText* text = corpus->GetText(i);
       if (!text) continue;
       text->GetReadableFile(path, encName);
     }

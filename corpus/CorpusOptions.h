@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-class CCorpus;
+class tcCorpus;
 class tcProperties;
 class tcWordCounter;
 
@@ -35,7 +35,7 @@ typedef std::map<std::wstring, int32_t> tCorpusWordList;
 // Every word of the corpus texts with its count (words counted at least
 // minCount times). False when the corpus has no texts, the user cancelled
 // or no word was found.
-bool tGenerateWordlist(CCorpus* corpus, tCorpusWordList& out, int minCount);
+bool tGenerateWordlist(tcCorpus* corpus, tCorpusWordList& out, int minCount);
 bool ConvertToSortedWordlist(tcWordCounter& counter, tCorpusWordList& out, bool showProgress, int minCount);
 // Writes "word,count" lines (UTF-8); false when the file can't be made.
 bool tSaveWordlist(const tCorpusWordList& words, const std::wstring& path);

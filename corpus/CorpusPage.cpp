@@ -29,20 +29,20 @@ std::wstring tCorpusCopyText(const std::vector<std::vector<std::wstring>>& rows)
   return out;
 }
 
-void tRemoveCorpusTexts(CCorpus* corpus, std::vector<int> rows) {
+void tRemoveCorpusTexts(tcCorpus* corpus, std::vector<int> rows) {
   if (!corpus) return;
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) corpus->RemoveTextByIndex(*it);
 }
 
-int tEncryptCorpusTexts(CCorpus* corpus, const std::vector<int>& indexes, const std::wstring& password,
+int tEncryptCorpusTexts(tcCorpus* corpus, const std::vector<int>& indexes, const std::wstring& password,
                         std::vector<std::wstring>& failed) {
   if (!corpus || indexes.empty() || password.empty()) return 0;
   corpus->ClearSearches();
   std::vector<int> replaced;
   for (int i : indexes) {
-    CText* text = corpus->GetText(i);
+    tcCorpusText* text = corpus->GetText(i);
     if (!text) continue;
     std::wstring path, enc;
     text->GetReadableFile(path, enc);
@@ -55,7 +55,7 @@ int tEncryptCorpusTexts(CCorpus* corpus, const std::vector<int>& indexes, const 
       failed.push_back(path);
       continue;
     }
-    CText* copy = corpus->AddText(target, text->GetName() + L".tecrypt");
+    tcCorpusText* copy = corpus->AddText(target, text->GetName() + L".tecrypt");
     if (copy) copy->SetPassword(password);
     replaced.push_back(i);
   }
@@ -63,11 +63,11 @@ int tEncryptCorpusTexts(CCorpus* corpus, const std::vector<int>& indexes, const 
   return static_cast<int>(replaced.size());
 }
 
-CText* tAddCorpusFile(CCorpus* corpus, const std::wstring& path, const std::wstring& password, bool& wrongPassword) {
+tcCorpusText* tAddCorpusFile(tcCorpus* corpus, const std::wstring& path, const std::wstring& password, bool& wrongPassword) {
   wrongPassword = false;
   if (!corpus) return nullptr;
   const size_t slash = path.find_last_of(L"/");
-  CText* text = corpus->AddText(path, slash == std::wstring::npos ? path : path.substr(slash + 1));
+  tcCorpusText* text = corpus->AddText(path, slash == std::wstring::npos ? path : path.substr(slash + 1));
   if (!text || path.find(L".tecrypt") == std::wstring::npos) return text;
   text->SetPassword(password);
   try {

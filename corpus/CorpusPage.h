@@ -12,18 +12,18 @@ std::wstring tCorpusAutoSearchQuery(const std::wstring& entryText);
 // cells joined by tabs, each row followed by a line feed.
 std::wstring tCorpusCopyText(const std::vector<std::vector<std::wstring>>& rows);
 
-class CCorpus;
+class tcCorpus;
 
 // Removes the texts at the rows (in any order, repeats allowed), from the
 // highest row down so that the others keep their places.
-void tRemoveCorpusTexts(CCorpus* corpus, std::vector<int> rows);
+void tRemoveCorpusTexts(tcCorpus* corpus, std::vector<int> rows);
 // Replaces the texts at the indexes by encrypted copies (the path with
 // ".tecrypt" appended; already encrypted texts are skipped). A text whose
 // copy can't be written stays as it is and its path goes to failed. The
 // plain files stay on disk. Returns the number encrypted.
-int tEncryptCorpusTexts(CCorpus* corpus, const std::vector<int>& indexes, const std::wstring& password,
+int tEncryptCorpusTexts(tcCorpus* corpus, const std::vector<int>& indexes, const std::wstring& password,
                         std::vector<std::wstring>& failed);
 // Adds one file; a ".tecrypt" file needs the password, and a wrong one
 // removes the text again (wrongPassword set). Null when nothing was added.
-class CText;
-CText* tAddCorpusFile(CCorpus* corpus, const std::wstring& path, const std::wstring& password, bool& wrongPassword);
+class tcCorpusText;
+tcCorpusText* tAddCorpusFile(tcCorpus* corpus, const std::wstring& path, const std::wstring& password, bool& wrongPassword);

@@ -204,8 +204,8 @@ tcCorpusMatcher* tMakeCorpusMatcher(const std::wstring& query, const std::wstrin
   return new tcRegexMatcher(re.release());
 }
 
-tcSignal<CCorpusSearch*>& tCorpusSearchPreDelete() {
-  static tcSignal<CCorpusSearch*> signal;
+tcSignal<tcCorpusSearch*>& tCorpusSearchPreDelete() {
+  static tcSignal<tcCorpusSearch*> signal;
   return signal;
 }
 
@@ -253,10 +253,10 @@ std::wstring tBuildCorpusPattern(const std::wstring& query, const std::wstring& 
 }
 
 // ---------------------------------------------------------------------------
-// CCorpusSearchThread
+// tcCorpusSearchThread
 // ---------------------------------------------------------------------------
 
-CCorpusSearchThread::CCorpusSearchThread(CCorpus* corpus, const std::wstring& query, tcNode* entry,
+tcCorpusSearchThread::tcCorpusSearchThread(tcCorpus* corpus, const std::wstring& query, tcNode* entry,
                                          const tsCorpusSearchOptions& options)
     : m_pCorpus(corpus),
       m_sQuery(query),
@@ -268,7 +268,7 @@ CCorpusSearchThread::CCorpusSearchThread(CCorpus* corpus, const std::wstring& qu
   if (corpus) m_aSortKeys = corpus->GetSortOrders();
 }
 
-CCorpusSearchThread::~CCorpusSearchThread() {
+tcCorpusSearchThread::~tcCorpusSearchThread() {
   m_bCancel = true;
   m_bPaused = false;
   Wait();
@@ -276,7 +276,7 @@ CCorpusSearchThread::~CCorpusSearchThread() {
   delete m_pEntry;
 }
 
-void CCorpusSearchThread::Run() {
+void tcCorpusSearchThread::Run() {
   if (m_bStarted) return;
   m_bStarted = true;
   m_thread = std::thread([this] {
@@ -285,11 +285,11 @@ void CCorpusSearchThread::Run() {
   });
 }
 
-void CCorpusSearchThread::Wait() {
+void tcCorpusSearchThread::Wait() {
   if (m_thread.joinable()) m_thread.join();
 }
 
-bool CCorpusSearchThread::TestDestroy() {
+bool tcCorpusSearchThread::TestDestroy() {
   std::this_thread::yield();
   for (;;) {
     if (m_bCancel) {
@@ -301,39 +301,39 @@ bool CCorpusSearchThread::TestDestroy() {
   }
 }
 
-void CCorpusSearchThread::AddError(const std::wstring& e) {
+void tcCorpusSearchThread::AddError(const std::wstring& e) {
   std::lock_guard<std::mutex> lock(m_errorsLock);
   m_errors.push_back(e);
 }
 
-std::vector<std::wstring> CCorpusSearchThread::TakeErrors() {
+std::vector<std::wstring> tcCorpusSearchThread::TakeErrors() {
   std::lock_guard<std::mutex> lock(m_errorsLock);
   std::vector<std::wstring> out(m_errors.begin(), m_errors.end());
   m_errors.clear();
   return out;
 }
 
-std::vector<std::wstring> CCorpusSearchThread::GetErrors() {
+std::vector<std::wstring> tcCorpusSearchThread::GetErrors() {
   std::lock_guard<std::mutex> lock(m_errorsLock);
   return std::vector<std::wstring>(m_errors.begin(), m_errors.end());
 }
 
-bool CCorpusSearchThread::TakeResultsChanged() { return m_bChanged.exchange(false); }
-void CCorpusSearchThread::SetResultsChanged() { m_bChanged = true; }
+bool tcCorpusSearchThread::TakeResultsChanged() { return m_bChanged.exchange(false); }
+void tcCorpusSearchThread::SetResultsChanged() { m_bChanged = true; }
 
-int CCorpusSearchThread::GetNumResults() {
+int tcCorpusSearchThread::GetNumResults() {
   std::lock_guard<std::mutex> lock(m_resultsLock);
   return static_cast<int>(m_results.size());
 }
 
-bool CCorpusSearchThread::GetResult(int n, tsCorpusResult& out) {
+bool tcCorpusSearchThread::GetResult(int n, tsCorpusResult& out) {
   std::lock_guard<std::mutex> lock(m_resultsLock);
   if (n < 0 || static_cast<size_t>(n) >= m_results.size()) return false;
   out = *m_results[static_cast<size_t>(n)];
   return true;
 }
 
-void CCorpusSearchThread::Entry() {
+void tcCorpusSearchThread::Entry() {
   const int numTextsAtStart = m_pCorpus->GetNumTexts();
   m_nTotal = numTextsAtStart * 1000;
   const int step = m_nTotal / m_nMaxResults;
@@ -346,7 +346,7 @@ void CCorpusSearchThread::Entry() {
     tTEXT_HANDLE handle = 0;
     {
       tcMutexLocker lock(m_pCorpus->GetLock());
-      CText* text = m_pCorpus->GetText(i);
+      tcCorpusText* text = m_pCorpus->GetText(i);
       if (!text) continue;
       handle = text->GetHandle();
     }
@@ -376,7 +376,7 @@ void CCorpusSearchThread::Entry() {
   kwLog(L"Corpus:Exiting Thread  END[%ls]", m_sQuery.c_str());
 }
 
-bool CCorpusSearchThread::RecordMatch(const std::wstring& buf, size_t end, size_t m, size_t len,
+bool tcCorpusSearchThread::RecordMatch(const std::wstring& buf, size_t end, size_t m, size_t len,
                                       const tcCorpusTextReader& reader) {
   const size_t start = m > kContext ? m - kContext : 0;
   const size_t stop = std::min(m + len + kContext, end);
@@ -389,7 +389,7 @@ bool CCorpusSearchThread::RecordMatch(const std::wstring& buf, size_t end, size_
   return true;
 }
 
-bool CCorpusSearchThread::ScanText(tcCorpusTextReader& reader, const tcCorpusMatcher& matcher, int textIndex) {
+bool tcCorpusSearchThread::ScanText(tcCorpusTextReader& reader, const tcCorpusMatcher& matcher, int textIndex) {
   // The text as the search sees it: a blank, then its lines joined by
   // blanks. A cached text is held that way and searched where it lies;
   // any other is read into a sliding buffer.
@@ -479,7 +479,7 @@ bool CCorpusSearchThread::ScanText(tcCorpusTextReader& reader, const tcCorpusMat
   return true;
 }
 
-bool CCorpusSearchThread::AddResult(const std::wstring& context, int offset, int length, tTEXT_HANDLE handle,
+bool tcCorpusSearchThread::AddResult(const std::wstring& context, int offset, int length, tTEXT_HANDLE handle,
                                     const std::wstring& filePath, bool rightToLeft) {
   std::lock_guard<std::mutex> lock(m_resultsLock);
   if (static_cast<int>(m_results.size()) >= m_nMaxResults) return false;
@@ -506,7 +506,7 @@ bool CCorpusSearchThread::AddResult(const std::wstring& context, int offset, int
   return true;
 }
 
-void CCorpusSearchThread::InsertResult(tsCorpusResult* r) {
+void tcCorpusSearchThread::InsertResult(tsCorpusResult* r) {
   auto cmp = [this](const tsCorpusResult* a, const tsCorpusResult* b) {
     return m_pCorpus->CompareResults(*a, *b, m_aSortKeys);
   };
@@ -542,7 +542,7 @@ void CCorpusSearchThread::InsertResult(tsCorpusResult* r) {
   R.insert(R.begin() + static_cast<std::ptrdiff_t>(k), r);
 }
 
-void CCorpusSearchThread::ResortResults(const std::vector<int>& keys) {
+void tcCorpusSearchThread::ResortResults(const std::vector<int>& keys) {
   {
     std::lock_guard<std::mutex> lock(m_resultsLock);
     m_aSortKeys = keys;
@@ -554,14 +554,14 @@ void CCorpusSearchThread::ResortResults(const std::vector<int>& keys) {
 }
 
 // ---------------------------------------------------------------------------
-// CCorpusSearch
+// tcCorpusSearch
 // ---------------------------------------------------------------------------
 
-CCorpusSearch::CCorpusSearch(CCorpus* corpus, const std::wstring& query, tcNode* entry,
+tcCorpusSearch::tcCorpusSearch(tcCorpus* corpus, const std::wstring& query, tcNode* entry,
                              const tsCorpusSearchOptions& options)
     : m_pEntry(entry), m_sQuery(query), m_options(options), m_pCorpus(corpus) {}
 
-CCorpusSearch::~CCorpusSearch() {
+tcCorpusSearch::~tcCorpusSearch() {
   kwLog(L"~srch: Deleting Thread [%ls][this=%p worker=%p]", m_sQuery.c_str(), static_cast<void*>(this),
         static_cast<void*>(m_pWorker));
   tCorpusSearchPreDelete().Emit(this);
@@ -581,7 +581,7 @@ CCorpusSearch::~CCorpusSearch() {
   }
 }
 
-void CCorpusSearch::Start() {
+void tcCorpusSearch::Start() {
   if (m_pWorker) {
     if (m_pWorker->IsPaused()) {
       kwLog(L"Corpus:Resuming Thread [%ls]", m_sQuery.c_str());
@@ -589,7 +589,7 @@ void CCorpusSearch::Start() {
     }
     return;
   }
-  m_pWorker = new CCorpusSearchThread(m_pCorpus, m_sQuery, m_pEntry, m_options);
+  m_pWorker = new tcCorpusSearchThread(m_pCorpus, m_sQuery, m_pEntry, m_options);
   m_pEntry = nullptr;  // the worker owns it now
   kwLog(L"srch: NEW THREAD [%ls][this=%p worker=%p]", m_sQuery.c_str(), static_cast<void*>(this),
         static_cast<void*>(m_pWorker));
@@ -597,7 +597,7 @@ void CCorpusSearch::Start() {
   m_pWorker->Run();
 }
 
-void CCorpusSearch::Stop() {
+void tcCorpusSearch::Stop() {
   if (m_pWorker && m_pWorker->IsRunning() && !m_pWorker->IsPaused()) {
     kwLog(L"srch: Pausing Thread [%ls][this=%p worker=%p]", m_sQuery.c_str(), static_cast<void*>(this),
           static_cast<void*>(m_pWorker));
@@ -606,13 +606,13 @@ void CCorpusSearch::Stop() {
   }
 }
 
-void CCorpusSearch::Cancel() {
+void tcCorpusSearch::Cancel() {
   if (!m_pWorker) return;
   m_pWorker->SetCancel();
   if (m_pWorker->IsPaused()) m_pWorker->SetPaused(false);
 }
 
-void CCorpusSearch::Resort() {
+void tcCorpusSearch::Resort() {
   if (!m_pWorker) return;
   const bool running = m_pWorker->IsRunning() && !m_pWorker->IsPaused();
   if (running) Stop();
@@ -620,16 +620,16 @@ void CCorpusSearch::Resort() {
   if (running) Start();
 }
 
-bool CCorpusSearch::Matches(const std::wstring& query, const tcNode* entry,
+bool tcCorpusSearch::Matches(const std::wstring& query, const tcNode* entry,
                             const tsCorpusSearchOptions& options) const {
   const tcNode* mine = m_pWorker ? m_pWorker->GetEntry() : m_pEntry;
   return m_sQuery == query && SameEntry(mine, entry) && m_options.bCaseSensitive == options.bCaseSensitive &&
          m_options.bWholeWord == options.bWholeWord;
 }
 
-int CCorpusSearch::GetNumberRows() { return m_pWorker ? m_pWorker->GetNumResults() : 0; }
+int tcCorpusSearch::GetNumberRows() { return m_pWorker ? m_pWorker->GetNumResults() : 0; }
 
-std::wstring CCorpusSearch::GetValue(int row, int col) {
+std::wstring tcCorpusSearch::GetValue(int row, int col) {
   if (!m_pWorker) return std::wstring();
   std::lock_guard<std::mutex> lock(m_pWorker->ResultsLock());
   const auto& R = m_pWorker->ResultsUnlocked();
@@ -654,7 +654,7 @@ std::wstring CCorpusSearch::GetValue(int row, int col) {
 // The corpus's searches
 // ---------------------------------------------------------------------------
 
-int CCorpus::AssignSearchID(CCorpusSearch* search) {
+int tcCorpus::AssignSearchID(tcCorpusSearch* search) {
   do {
     m_nNextSearchID = m_nNextSearchID == -1 ? 1 : m_nNextSearchID + 1;
     if (m_nNextSearchID == 0) m_nNextSearchID = 1;
@@ -663,13 +663,13 @@ int CCorpus::AssignSearchID(CCorpusSearch* search) {
   return m_nNextSearchID;
 }
 
-int CCorpus::FindSearchID(const CCorpusSearch* search) const {
+int tcCorpus::FindSearchID(const tcCorpusSearch* search) const {
   for (const auto& kv : m_searchByID)
     if (kv.second == search) return kv.first;
   return 0;
 }
 
-void CCorpus::DropSearch(CCorpusSearch* search) {
+void tcCorpus::DropSearch(tcCorpusSearch* search) {
   const int id = FindSearchID(search);
   if (id) sigSearchRemoved.Emit(id);
   search->Cancel();
@@ -684,7 +684,7 @@ void CCorpus::DropSearch(CCorpusSearch* search) {
   if (m_pCurrentSearch == search) m_pCurrentSearch = nullptr;
 }
 
-int CCorpus::Search(const std::wstring& query, tcNode* entryCopy) {
+int tcCorpus::Search(const std::wstring& query, tcNode* entryCopy) {
   if (query.empty()) {
     delete entryCopy;
     return 0;
@@ -694,15 +694,15 @@ int CCorpus::Search(const std::wstring& query, tcNode* entryCopy) {
   if (m_nMaxSearches == 0) {
     // Only the current search is kept.
     if (m_pCurrentSearch) DropSearch(m_pCurrentSearch);
-    auto* s = new CCorpusSearch(this, query, entryCopy, options);
+    auto* s = new tcCorpusSearch(this, query, entryCopy, options);
     m_pCurrentSearch = s;
     s->Start();
     m_searches.push_back(s);
     return AssignSearchID(s);
   }
   m_pCurrentSearch = nullptr;
-  CCorpusSearch* matched = nullptr;
-  for (CCorpusSearch* s : m_searches) {
+  tcCorpusSearch* matched = nullptr;
+  for (tcCorpusSearch* s : m_searches) {
     if (!matched && s->Matches(query, entryCopy, options)) {
       matched = s;
       s->Start();
@@ -717,7 +717,7 @@ int CCorpus::Search(const std::wstring& query, tcNode* entryCopy) {
     m_searches.push_back(matched);
     delete entryCopy;
   } else {
-    auto* s = new CCorpusSearch(this, query, entryCopy, options);
+    auto* s = new tcCorpusSearch(this, query, entryCopy, options);
     m_pCurrentSearch = s;
     s->Start();
     m_searches.push_back(s);
@@ -730,7 +730,7 @@ int CCorpus::Search(const std::wstring& query, tcNode* entryCopy) {
   return id;
 }
 
-void CCorpus::ClearSearches() {
+void tcCorpus::ClearSearches() {
   kwLog(L"(ClearSearches(%d)(", static_cast<int>(m_searches.size()));
   kwLogIndentInc();
   m_pCurrentSearch = nullptr;
@@ -738,31 +738,31 @@ void CCorpus::ClearSearches() {
   kwLogIndentDec();
 }
 
-void CCorpus::StartCurrentSearch() {
+void tcCorpus::StartCurrentSearch() {
   if (m_pCurrentSearch) m_pCurrentSearch->Start();
 }
 
-void CCorpus::StopCurrentSearch() {
+void tcCorpus::StopCurrentSearch() {
   if (m_pCurrentSearch) m_pCurrentSearch->Stop();
 }
 
-int CCorpus::GetSearchProgress() {
+int tcCorpus::GetSearchProgress() {
   return m_pCurrentSearch && m_pCurrentSearch->GetWorker() ? m_pCurrentSearch->GetWorker()->GetProgress() : 0;
 }
 
-int CCorpus::GetSearchTotal() {
+int tcCorpus::GetSearchTotal() {
   return m_pCurrentSearch && m_pCurrentSearch->GetWorker() ? m_pCurrentSearch->GetWorker()->GetTotal() : 0;
 }
 
-bool CCorpus::FlushSearchErrors() {
+bool tcCorpus::FlushSearchErrors() {
   if (!m_pCurrentSearch || !m_pCurrentSearch->GetWorker()) return false;
   for (const std::wstring& e : m_pCurrentSearch->GetWorker()->TakeErrors()) kwLogVisibleWarning(L"%ls", e.c_str());
   return m_pCurrentSearch->GetWorker()->TakeResultsChanged();
 }
 
-tsCorpusResult CCorpus::GetResult(int n) {
+tsCorpusResult tcCorpus::GetResult(int n) {
   tsCorpusResult r;
-  CCorpusSearchThread* w = m_pCurrentSearch ? m_pCurrentSearch->GetWorker() : nullptr;
+  tcCorpusSearchThread* w = m_pCurrentSearch ? m_pCurrentSearch->GetWorker() : nullptr;
   if (!w || !w->GetResult(n, r)) {
     tSOFTASSERT(false, L"nResult>=0 && nResult<m_pCurrentSearch->m_pWorker->m_paResults->size()");
     return tsCorpusResult();
@@ -770,9 +770,9 @@ tsCorpusResult CCorpus::GetResult(int n) {
   return r;
 }
 
-std::wstring CCorpus::GetResultSentence(int n) {
+std::wstring tcCorpus::GetResultSentence(int n) {
   tsCorpusResult r;
-  CCorpusSearchThread* w = m_pCurrentSearch ? m_pCurrentSearch->GetWorker() : nullptr;
+  tcCorpusSearchThread* w = m_pCurrentSearch ? m_pCurrentSearch->GetWorker() : nullptr;
   if (!w || !w->GetResult(n, r)) {
     tSOFTASSERT(false, L"nResult>=0 && nResult<m_pCurrentSearch->m_pWorker->m_paResults->size()");
     return std::wstring();
@@ -789,14 +789,14 @@ std::wstring CCorpus::GetResultSentence(int n) {
   return left + r.sKeyword + right;
 }
 
-void CCorpus::ResortSearches() {
+void tcCorpus::ResortSearches() {
   kwLog(L"Corpus: - Resort");
-  for (CCorpusSearch* s : m_searches) s->Resort();
+  for (tcCorpusSearch* s : m_searches) s->Resort();
 }
 
-void CCorpus::CollectCancelled() {
+void tcCorpus::CollectCancelled() {
   for (auto it = m_cancelled.begin(); it != m_cancelled.end();) {
-    CCorpusSearch* s = *it;
+    tcCorpusSearch* s = *it;
     if (!s->GetWorker() || !s->GetWorker()->IsAlive()) {
       it = m_cancelled.erase(it);
       delete s;

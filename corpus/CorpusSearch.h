@@ -40,13 +40,13 @@ void tFillCorpusSortWords(tsCorpusResult& r);
 // Right-to-left override, put before mirrored cells.
 extern const wchar_t kRightToLeftOverride;
 
-class CCorpusSearchThread {
+class tcCorpusSearchThread {
  public:
-  CCorpusSearchThread(CCorpus* corpus, const std::wstring& query, tcNode* entry,
+  tcCorpusSearchThread(tcCorpus* corpus, const std::wstring& query, tcNode* entry,
                       const tsCorpusSearchOptions& options);
-  ~CCorpusSearchThread();  // waits for the thread
-  CCorpusSearchThread(const CCorpusSearchThread&) = delete;
-  CCorpusSearchThread& operator=(const CCorpusSearchThread&) = delete;
+  ~tcCorpusSearchThread();  // waits for the thread
+  tcCorpusSearchThread(const tcCorpusSearchThread&) = delete;
+  tcCorpusSearchThread& operator=(const tcCorpusSearchThread&) = delete;
 
   void Run();
   void Wait();
@@ -94,7 +94,7 @@ class CCorpusSearchThread {
   bool RecordMatch(const std::wstring& buf, size_t end, size_t m, size_t len, const tcCorpusTextReader& reader);
   void AddError(const std::wstring& e);
 
-  CCorpus* m_pCorpus;
+  tcCorpus* m_pCorpus;
   std::wstring m_sQuery;
   tcNode* m_pEntry;
   bool m_bCaseSensitive;
@@ -121,22 +121,22 @@ class CCorpusSearchThread {
 };
 
 // The process-wide notice that a search is about to be deleted.
-tcSignal<CCorpusSearch*>& tCorpusSearchPreDelete();
+tcSignal<tcCorpusSearch*>& tCorpusSearchPreDelete();
 
-class CCorpusSearch {
+class tcCorpusSearch {
  public:
   // entry: a copy the search owns (handed to its worker), or null.
-  CCorpusSearch(CCorpus* corpus, const std::wstring& query, tcNode* entry, const tsCorpusSearchOptions& options);
-  ~CCorpusSearch();
-  CCorpusSearch(const CCorpusSearch&) = delete;
-  CCorpusSearch& operator=(const CCorpusSearch&) = delete;
+  tcCorpusSearch(tcCorpus* corpus, const std::wstring& query, tcNode* entry, const tsCorpusSearchOptions& options);
+  ~tcCorpusSearch();
+  tcCorpusSearch(const tcCorpusSearch&) = delete;
+  tcCorpusSearch& operator=(const tcCorpusSearch&) = delete;
 
   void Start();  // starts, or resumes when paused
   void Stop();   // pauses
   void Cancel();
   void Resort();
 
-  CCorpusSearchThread* GetWorker() const { return m_pWorker; }
+  tcCorpusSearchThread* GetWorker() const { return m_pWorker; }
   const std::wstring& GetQuery() const { return m_sQuery; }
   const tsCorpusSearchOptions& GetOptions() const { return m_options; }
   // True when this search answers the query, entry and flags.
@@ -149,11 +149,11 @@ class CCorpusSearch {
   std::wstring GetValue(int row, int col);
 
  private:
-  CCorpusSearchThread* m_pWorker = nullptr;
+  tcCorpusSearchThread* m_pWorker = nullptr;
   tcNode* m_pEntry;
   std::wstring m_sQuery;
   tsCorpusSearchOptions m_options;
-  CCorpus* m_pCorpus;
+  tcCorpus* m_pCorpus;
 };
 
 // Finds the next match of a search's pattern in buf[from, end): a whole

@@ -33,11 +33,11 @@ int DetectEncoding(const std::wstring& path, int fallback) {
 
 tcTextAccess::~tcTextAccess() { AccessFinished(); }
 
-void tcTextAccess::RequestAccess(CCorpus* corpus, CText* text) {
+void tcTextAccess::RequestAccess(tcCorpus* corpus, tcCorpusText* text) {
   if (tSOFTASSERT(m_pCorpus == nullptr, L"m_pCorpus==NULL")) return;
   if (!corpus || !text || text->GetHandle() == 0) return;
   tcMutexLocker lock(corpus->m_lock);
-  for (CText* t : corpus->m_texts) {
+  for (tcCorpusText* t : corpus->m_texts) {
     if (t->GetHandle() != text->GetHandle()) continue;
     ++corpus->m_access[t->GetHandle()];
     m_pCorpus = corpus;
@@ -107,7 +107,7 @@ bool tcCorpusTextReader::ReadLine(std::wstring& line) {
 // GetTextAccess
 // ---------------------------------------------------------------------------
 
-void GetTextAccess(tcCorpusTextReader& reader, CCorpus* corpus, tTEXT_HANDLE handle) {
+void GetTextAccess(tcCorpusTextReader& reader, tcCorpus* corpus, tTEXT_HANDLE handle) {
   reader.Cleanup();
   if (!corpus || handle == 0) return;
 
@@ -116,7 +116,7 @@ void GetTextAccess(tcCorpusTextReader& reader, CCorpus* corpus, tTEXT_HANDLE han
   bool detect = false;  // a plain text without an encoding name
   {
     tcMutexLocker lock(corpus->GetLock());
-    CText* text = corpus->GetTextByTextHandle(handle);
+    tcCorpusText* text = corpus->GetTextByTextHandle(handle);
     if (!text) return;
     reader.m_access.RequestAccess(corpus, text);
     if (!reader.m_access.IsGranted()) return;

@@ -23,13 +23,13 @@ class tcTextAccess {
   ~tcTextAccess();
   tcTextAccess(const tcTextAccess&) = delete;
   tcTextAccess& operator=(const tcTextAccess&) = delete;
-  void RequestAccess(CCorpus* corpus, CText* text);
+  void RequestAccess(tcCorpus* corpus, tcCorpusText* text);
   void AccessFinished();
   bool IsGranted() const { return m_bGranted; }
   tTEXT_HANDLE GetHandle() const { return m_idHandle; }
 
  private:
-  CCorpus* m_pCorpus = nullptr;
+  tcCorpus* m_pCorpus = nullptr;
   tTEXT_HANDLE m_idHandle = 0;
   bool m_bGranted = false;
 };
@@ -54,7 +54,7 @@ class tcCorpusTextReader {
 
   std::vector<std::wstring> m_asErrors;
   tcTextAccess m_access;
-  CCorpus* m_pCorpus = nullptr;
+  tcCorpus* m_pCorpus = nullptr;
   bool m_bOpened = false;
   bool m_bRightToLeft = false;
   bool m_bFromCache = false;
@@ -75,4 +75,4 @@ class tcCorpusTextReader {
 
 // Opens the text with the handle into the reader; m_bOpened tells the
 // outcome and m_asErrors why it failed (when it says).
-void GetTextAccess(tcCorpusTextReader& reader, CCorpus* corpus, tTEXT_HANDLE handle);
+void GetTextAccess(tcCorpusTextReader& reader, tcCorpus* corpus, tTEXT_HANDLE handle);

@@ -131,12 +131,12 @@ int LeadingInteger(const char* s) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// CWelshSort
+// tcWelshSort
 
-CWelshSort::CWelshSort() = default;
-CWelshSort::~CWelshSort() = default;
+tcWelshSort::tcWelshSort() = default;
+tcWelshSort::~tcWelshSort() = default;
 
-wchar_t CWelshSort::NextPrivateChar() {
+wchar_t tcWelshSort::NextPrivateChar() {
   do {
     tASSERT(m_lPrivatechar>0x100000);
     tASSERT(m_lPrivatechar<0x10FFFD);
@@ -145,7 +145,7 @@ wchar_t CWelshSort::NextPrivateChar() {
   return static_cast<wchar_t>(m_lPrivatechar);
 }
 
-int CWelshSort::InitializeSort(void*, unsigned) {
+int tcWelshSort::InitializeSort(void*, unsigned) {
   tcSortTable::SSortTable primary, secondary, punctuation, caseTable;
   primary.SetTableDescription(L"Primary sort order - Basic underlying alphabetic characters (ignoring diacritics and case)");
   secondary.SetTableDescription(
@@ -189,14 +189,14 @@ int CWelshSort::InitializeSort(void*, unsigned) {
   return 0;
 }
 
-wchar_t CWelshSort::GetPlaceholder(const std::wstring& digraph) const {
+wchar_t tcWelshSort::GetPlaceholder(const std::wstring& digraph) const {
   auto it = m_mapDigraphs.find(digraph);
   return it == m_mapDigraphs.end() ? 0 : it->second;
 }
 
 // No two digraphs overlap except a digraph with itself ("ddd"), so one
 // left-to-right pass gives what a pass per digraph would.
-std::wstring CWelshSort::Fold(const std::wstring& s) const {
+std::wstring tcWelshSort::Fold(const std::wstring& s) const {
   std::wstring out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
@@ -213,11 +213,11 @@ std::wstring CWelshSort::Fold(const std::wstring& s) const {
   return out;
 }
 
-int CWelshSort::Cmp(const std::wstring& a, const std::wstring& b) {
+int tcWelshSort::Cmp(const std::wstring& a, const std::wstring& b) {
   return m_table.Cmp(Fold(a), Fold(b));
 }
 
-tcSort* tCreateWelshSort() { return new CWelshSort(); }
+tcSort* tCreateWelshSort() { return new tcWelshSort(); }
 
 void tRegisterSortPluginWelsh(tcSortRegistry* registry) {
   if (registry)

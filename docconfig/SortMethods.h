@@ -20,10 +20,10 @@
 #include "fendcore/collate/Sort.h"
 #include "fendcore/collate/SortTable.h"
 
-class CWelshSort : public tcSort {
+class tcWelshSort : public tcSort {
  public:
-  CWelshSort();
-  ~CWelshSort() override;
+  tcWelshSort();
+  ~tcWelshSort() override;
   int Cmp(const std::wstring& a, const std::wstring& b) override;
   int InitializeSort(void* pData, unsigned nSize) override;
 

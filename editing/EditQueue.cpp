@@ -15,7 +15,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 
-CEditController g_EditController;
+tcEditController g_EditController;
 
 
 namespace {
@@ -27,7 +27,7 @@ const wchar_t* const kDeletedWarning =
     L"Warning: Edit control node deleted from inside edit handler, you may need to reselect the entry or node";
 }  // namespace
 
-int CEditController::ParseEditText(tcNode* node, tcDocument* doc, const std::wstring& text, int firstChild, const char* docExpr) {
+int tcEditController::ParseEditText(tcNode* node, tcDocument* doc, const std::wstring& text, int firstChild, const char* docExpr) {
   tcDocument* inDoc = tGetNodeDoc(node);
   if (!inDoc || inDoc != doc) {
     kwLogVisibleWarning(L"%ls", kOutsideDocWarning);
@@ -43,10 +43,10 @@ int CEditController::ParseEditText(tcNode* node, tcDocument* doc, const std::wst
   return alive.NodeInSet(node) ? 0 : 2;
 }
 
-CEditController::CEditController() = default;
-CEditController::~CEditController() = default;
+tcEditController::tcEditController() = default;
+tcEditController::~tcEditController() = default;
 
-void CEditController::DropDeadEvents() {
+void tcEditController::DropDeadEvents() {
   m_Events.erase(std::remove_if(m_Events.begin(), m_Events.end(),
                                 [this](const EditEvent& e) {
                                   return (e.m_pNode && m_Alive.NodeNotInSet(e.m_pNode)) ||
@@ -56,8 +56,8 @@ void CEditController::DropDeadEvents() {
   if (m_Events.empty()) m_Alive.Clear();
 }
 
-void CEditController::AddEditEvent(const EditEvent& event, int delay) {
-  tcDebugInfo scope("CEditController::AddEditEvent");
+void tcEditController::AddEditEvent(const EditEvent& event, int delay) {
+  tcDebugInfo scope("tcEditController::AddEditEvent");
   if (g_DebugSwitches.bShowDebugInfo) kwLog(L"AddEditEvent:%d,%ls", delay, event.m_sText.c_str());
   DropDeadEvents();
   if (event.m_pNode) {
@@ -75,7 +75,7 @@ void CEditController::AddEditEvent(const EditEvent& event, int delay) {
   m_Events.back().m_nDelay = delay;
 }
 
-void CEditController::ProcessQueue(int elapsedMs) {
+void tcEditController::ProcessQueue(int elapsedMs) {
   if (m_bRunning || m_pNodeBeingParsed) return;  // the edit waits for the next tick
   DropDeadEvents();
   for (size_t i = 0; i < m_Events.size(); ++i) {
@@ -102,9 +102,9 @@ void CEditController::ProcessQueue(int elapsedMs) {
   }
 }
 
-void CEditController::Flush() {
+void tcEditController::Flush() {
   if (m_bRunning) return;
-  tcDebugInfo scope("CEditController::Flush");
+  tcDebugInfo scope("tcEditController::Flush");
   m_bRunning = true;
   while (true) {
     DropDeadEvents();
@@ -116,13 +116,13 @@ void CEditController::Flush() {
   m_bRunning = false;
 }
 
-void CEditController::Clear() {
+void tcEditController::Clear() {
   tcDebugInfo scope("tClearEditEvents");
   m_Events.clear();
   m_Alive.Clear();
 }
 
-void CEditController::DoEdit(const EditEvent& event) {
+void tcEditController::DoEdit(const EditEvent& event) {
   tcNode* node = event.m_pNode;
   if (!node) return;
   auto step = [this, &event, node] {
@@ -169,7 +169,7 @@ void CEditController::DoEdit(const EditEvent& event) {
     if (alive.NodeInSet(node)) tService<tiEditingWindows>().SoftHighlight(node, true);
     if (alive.NodeNotInSet(node)) kwLogVisibleWarning(L"%ls", kDeletedWarning);
   };
-  tcDebugInfo scope("CEditController::DoEdit");
+  tcDebugInfo scope("tcEditController::DoEdit");
   tService<tiEditingWindows>().AroundEdit(node, step);
 }
 

@@ -39,12 +39,12 @@ enum {
   kEditIntervalReplace = 300
 };
 
-class CEditController {
+class tcEditController {
  public:
-  CEditController();
-  ~CEditController();
-  CEditController(const CEditController&) = delete;
-  CEditController& operator=(const CEditController&) = delete;
+  tcEditController();
+  ~tcEditController();
+  tcEditController(const tcEditController&) = delete;
+  tcEditController& operator=(const tcEditController&) = delete;
 
   void AddEditEvent(const EditEvent& event, int delay);
   // Counts the delays down by the elapsed time, front to back, and carries
@@ -81,7 +81,7 @@ class CEditController {
   tcNode* m_pNodeBeingParsed = nullptr;
 };
 
-extern CEditController g_EditController;
+extern tcEditController g_EditController;
 
 // The edit-queue timer's call: ProcessQueue with the elapsed milliseconds.
 void tProcessEditEvents(int elapsedMs);

@@ -26,7 +26,7 @@ void Literal(std::string& s) {
 void tGenerateEntryXMLViewTree(tcDocument* doc, tcNode* entry, std::string& html) {
   std::vector<tcEntry*> entries;
   if (entry && entry->IsClass(NODE_ENTRY)) entries.push_back(static_cast<tcEntry*>(entry));
-  CExportTargetDiskTemp target;
+  tcExportTargetDiskTemp target;
   if (!target.ChooseTarget()) {
     tGetExportInfo()->SetProperty(L"type", L"");
     tGetExportInfo()->SetProperty(L"AllowXMLTransforms", L"");

@@ -252,8 +252,8 @@ std::string tGenerateCSV(tcDocument& doc, int section, const SExportOptions& opt
   return rows.Text();
 }
 
-int CExporterCSV::ExportDictionary(const std::wstring& path, const SExportOptions& options, tcProgress*) {
-  tcDebugInfo scope("CExporterCSV::ExportDictionary");
+int tcExporterCSV::ExportDictionary(const std::wstring& path, const SExportOptions& options, tcProgress*) {
+  tcDebugInfo scope("tcExporterCSV::ExportDictionary");
   m_sFileName = path;
   tcDocument* doc = GetDoc();
   if (!doc) doc = tApp()->GetCurrentDoc();
@@ -267,7 +267,7 @@ int CExporterCSV::ExportDictionary(const std::wstring& path, const SExportOption
   return 0;
 }
 
-tcIO* tAllocExporterCSV() { return new CExporterCSV; }
+tcIO* tAllocExporterCSV() { return new tcExporterCSV; }
 
 std::wstring tExportCSVDefaultFileName(tcDocument* doc, int section) {
   std::wstring docName = doc && doc->GetDictionary() ? doc->GetDictionary()->GetName() : std::wstring();

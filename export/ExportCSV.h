@@ -30,10 +30,10 @@
 
 class tcDocument;
 
-class CExporterCSV : public tcIO {
+class tcExporterCSV : public tcIO {
  public:
-  CExporterCSV() = default;
-  ~CExporterCSV() override = default;
+  tcExporterCSV() = default;
+  ~tcExporterCSV() override = default;
   int OpenDatasource(const std::wstring&) override { return 1; }
   std::wstring GetDatasource() const override { return m_sFileName; }
   // Writes the current section (for TMX and XLIFF, the whole document); 0

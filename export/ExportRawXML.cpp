@@ -111,7 +111,7 @@ bool tGatherRawXMLEntries(tcDocument* doc, const SExportOptions& options, std::v
   return true;
 }
 
-std::wstring tRawXMLExportReport(CExportTarget* target, int written, int failed) {
+std::wstring tRawXMLExportReport(tcExportTarget* target, int written, int failed) {
   std::wstring report;
   if (target && target->GetNumErrors() > 0) {
     report += L"There were " + std::to_wstring(target->GetNumErrors()) + L" errors during the export\n";
@@ -126,12 +126,12 @@ std::wstring tRawXMLExportReport(CExportTarget* target, int written, int failed)
   return report;
 }
 
-bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries, CExportTargetDisk* target,
+bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries, tcExportTargetDisk* target,
                            bool quiet) {
   tcDebugInfo scope("tExport_RawXMLEntries");
   bool withIDs = OutputEntryID();
   SetExportInfo(L"WEBDAV", L"true");
-  std::unique_ptr<CExportTargetDisk> own;
+  std::unique_ptr<tcExportTargetDisk> own;
   if (!target) {
     own.reset(tChooseExportTarget());
     if (!own) {

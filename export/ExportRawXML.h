@@ -7,8 +7,8 @@
 
 class tcDocument;
 class tcEntry;
-class CExportTarget;
-class CExportTargetDisk;
+class tcExportTarget;
+class tcExportTargetDisk;
 struct SExportOptions;
 
 // The entries that the export's data options let out, in document order;
@@ -18,13 +18,13 @@ bool tGatherRawXMLEntries(tcDocument* doc, const SExportOptions& options, std::v
 // One file per entry. With a target the caller has prepared it and keeps it;
 // without one the worker asks for one. Quiet: no progress and no report.
 // True when the loop over the entries ran to its end.
-bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries, CExportTargetDisk* target,
+bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries, tcExportTargetDisk* target,
                            bool quiet);
 // All entries in one file: 0 when it ran, -1 without document, path, file or dictionary.
 int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, const std::vector<tcEntry*>& entries);
 
 // The closing report of the per-entry export.
-std::wstring tRawXMLExportReport(CExportTarget* target, int written, int failed);
+std::wstring tRawXMLExportReport(tcExportTarget* target, int written, int failed);
 
 // The registered export functions of "xml_tree", "xml_tree_file" and "xml_tree_entry".
 int tExport_RawXML(tcDocument* doc, const SExportOptions& options, void* context);

@@ -8,25 +8,25 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 
-bool CExportTargetDisk::ChooseTarget() {
+bool tcExportTargetDisk::ChooseTarget() {
   std::wstring folder;
   if (!tExportChooseFolder(L"Choose target directory", folder)) return false;
   m_sFolder = tToUTF8(folder);
   return true;
 }
 
-std::wstring CExportTargetDisk::GetSettings() { return L"Settings:" + std::wstring(L"\nFolder:") + tFromUTF8(m_sFolder); }
+std::wstring tcExportTargetDisk::GetSettings() { return L"Settings:" + std::wstring(L"\nFolder:") + tFromUTF8(m_sFolder); }
 
-std::string CExportTargetDisk::GetError(int index) {
+std::string tcExportTargetDisk::GetError(int index) {
   if (index < 0 || index >= (int)m_Errors.size()) return std::string();
   auto it = m_Errors.begin();
   std::advance(it, index);
   return *it;
 }
 
-bool CExportTargetDisk::EnsureFolder(const std::wstring& folder) { return tEnsureFolderTreeExists(folder); }
+bool tcExportTargetDisk::EnsureFolder(const std::wstring& folder) { return tEnsureFolderTreeExists(folder); }
 
-bool CExportTargetDisk::WriteFile(const std::string& path, const std::string& text, bool append) {
+bool tcExportTargetDisk::WriteFile(const std::string& path, const std::string& text, bool append) {
   std::wstring wpath = tFromUTF8(path);
   if (FILE* f = tCreateUTF8TextFile(wpath, append)) {
     bool ok = text.empty() || fwrite(text.data(), 1, text.size(), f) == text.size();
@@ -39,11 +39,11 @@ bool CExportTargetDisk::WriteFile(const std::string& path, const std::string& te
   return false;
 }
 
-bool CExportTargetDisk::WriteFileInFolder(const std::string& name, const std::string& text, bool append) {
+bool tcExportTargetDisk::WriteFileInFolder(const std::string& name, const std::string& text, bool append) {
   return WriteFile(m_sFolder + "/" + name, text, append);
 }
 
-bool CExportTargetDisk::EnsureFoldersForFile(const std::wstring& path) {
+bool tcExportTargetDisk::EnsureFoldersForFile(const std::wstring& path) {
   std::wstring full = m_sFolder.empty() ? path : tFromUTF8(m_sFolder) + L"/" + path;
   if (full.empty()) return true;
   // Innermost first; the part after the last "/" is the file itself.
@@ -62,11 +62,11 @@ bool CExportTargetDisk::EnsureFoldersForFile(const std::wstring& path) {
   return true;
 }
 
-CExportTargetDiskTemp::~CExportTargetDiskTemp() {
+tcExportTargetDiskTemp::~tcExportTargetDiskTemp() {
   if (!m_sLastFile.empty() && tFileExists(m_sLastFile)) tRmFile(m_sLastFile);
 }
 
-bool CExportTargetDiskTemp::ChooseTarget() {
+bool tcExportTargetDiskTemp::ChooseTarget() {
   std::wstring folder = tGetPrivateTempFolder();
   if (folder.empty()) return false;
   tStrPathAppendW(folder, L"plovExport");
@@ -75,19 +75,19 @@ bool CExportTargetDiskTemp::ChooseTarget() {
   return true;
 }
 
-bool CExportTargetDiskTemp::WriteFile(const std::string& path, const std::string& text, bool append) {
+bool tcExportTargetDiskTemp::WriteFile(const std::string& path, const std::string& text, bool append) {
   m_sLastFile = tFromUTF8(path);
   if (append)
     m_sLastText += text;
   else
     m_sLastText = text;
-  return CExportTargetDisk::WriteFile(path, text, append);
+  return tcExportTargetDisk::WriteFile(path, text, append);
 }
 
-CExportTargetDisk* tChooseExportTarget() {
+tcExportTargetDisk* tChooseExportTarget() {
   const std::vector<std::wstring> kinds = {L"Local disk"};
-  if (kinds.size() == 1) return new CExportTargetDisk;
+  if (kinds.size() == 1) return new tcExportTargetDisk;
   int i = tExportSingleChoice(L"Select where you would like to export the files", L"Choose a target", kinds);
-  if (i >= 0 && i < (int)kinds.size() && kinds[i] == L"Local disk") return new CExportTargetDisk;
+  if (i >= 0 && i < (int)kinds.size() && kinds[i] == L"Local disk") return new tcExportTargetDisk;
   return nullptr;
 }

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-class CExportTarget {
+class tcExportTarget {
  public:
   virtual bool ChooseTarget() = 0;
   virtual bool IsReady() = 0;
@@ -22,14 +22,14 @@ class CExportTarget {
   virtual bool WriteFile(const std::string& path, const std::string& text, bool append) = 0;
 
  protected:
-  ~CExportTarget() = default;
+  ~tcExportTarget() = default;
 };
 
 // A folder on the local disk that the user picks.
-class CExportTargetDisk : public CExportTarget {
+class tcExportTargetDisk : public tcExportTarget {
  public:
-  CExportTargetDisk() = default;
-  virtual ~CExportTargetDisk() = default;
+  tcExportTargetDisk() = default;
+  virtual ~tcExportTargetDisk() = default;
 
   bool ChooseTarget() override;
   bool IsReady() override { return true; }
@@ -59,10 +59,10 @@ class CExportTargetDisk : public CExportTarget {
 // The working folder "plovExport" inside the process's private temporary
 // folder (readable by this user only); the last file written is removed
 // again when the target goes.
-class CExportTargetDiskTemp : public CExportTargetDisk {
+class tcExportTargetDiskTemp : public tcExportTargetDisk {
  public:
-  CExportTargetDiskTemp() = default;
-  ~CExportTargetDiskTemp() override;
+  tcExportTargetDiskTemp() = default;
+  ~tcExportTargetDiskTemp() override;
 
   bool ChooseTarget() override;
   bool WriteFile(const std::string& path, const std::string& text, bool append) override;
@@ -73,4 +73,4 @@ class CExportTargetDiskTemp : public CExportTargetDisk {
 
 // A new disk target (the one kind of target there is), or null when the user
 // cancels the choice. The caller owns it.
-CExportTargetDisk* tChooseExportTarget();
+tcExportTargetDisk* tChooseExportTarget();

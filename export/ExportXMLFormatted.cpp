@@ -75,12 +75,12 @@ std::vector<std::wstring> tXMLFTagNames(const tcDocument* doc) {
 
 // ---------------------------------------------------------------- generator
 
-void CXMLFGenerator::ParagraphBegin(const tcStyle&) {
+void tcXMLFGenerator::ParagraphBegin(const tcStyle&) {
   if (!m_bAfterArticle) m_sOut += "\n";
   m_bAfterArticle = false;
 }
 
-void CXMLFGenerator::Text(const std::wstring& s) {
+void tcXMLFGenerator::Text(const std::wstring& s) {
   const std::wstring t = tEscapeXMLCharacters(s);
   // Inline codes: each toggle becomes its tag (kept nested, closed at the
   // end of the piece), "%n" a line feed, "%%" a percent sign.
@@ -105,9 +105,9 @@ void CXMLFGenerator::Text(const std::wstring& s) {
 
 // ---------------------------------------------------------------- traversal
 
-void CXMLF::Raw(const std::wstring& markup) { m_pGen->WriteStr(tToUTF8(markup)); }
+void tcXMLF::Raw(const std::wstring& markup) { m_pGen->WriteStr(tToUTF8(markup)); }
 
-std::wstring CXMLF::Variant(const std::wstring& name, const tcStyle* style, const tcStyle* configured) {
+std::wstring tcXMLF::Variant(const std::wstring& name, const tcStyle* style, const tcStyle* configured) {
   if (!style || !style->HasLuaModifier() || !configured || SameFormatting(*style, *configured)) return name;
   std::vector<std::wstring>& list = m_StyleVariants[name];
   std::wstring csv = style->GetStyleAsCSVString();
@@ -117,14 +117,14 @@ std::wstring CXMLF::Variant(const std::wstring& name, const tcStyle* style, cons
   return name + L"__" + std::to_wstring(i + 1);
 }
 
-std::wstring CXMLF::ElementTag(const tcNode* node, const tcStyle* style) {
+std::wstring tcXMLF::ElementTag(const tcNode* node, const tcStyle* style) {
   const tcElement* e = node->GetElement();
   std::wstring name = tMakeValidXMLName(e ? e->GetName() : std::wstring(L"node"));
   const tcStyle* configured = m_pStyles ? m_pStyles->FindElementStyle((int32_t)node->GetElementTypeID()) : nullptr;
   return Variant(name, style, configured);
 }
 
-std::wstring CXMLF::AttributeTag(const tcNode* node, const tcAttribute* a, const tcStyle* style) {
+std::wstring tcXMLF::AttributeTag(const tcNode* node, const tcAttribute* a, const tcStyle* style) {
   const tcElement* e = node->GetElement();
   std::wstring name = tMakeValidXMLName((e ? e->GetName() : std::wstring(L"node")) + L"." + a->GetName());
   const tcStyle* configured =
@@ -132,7 +132,7 @@ std::wstring CXMLF::AttributeTag(const tcNode* node, const tcAttribute* a, const
   return Variant(name, style, configured);
 }
 
-void CXMLF::BeginElement(const tcNode* node, const tcStyle* style) {
+void tcXMLF::BeginElement(const tcNode* node, const tcStyle* style) {
   if (style && style->bParagraph && node->GetElementTypeID() != 4) {
     const tcStyle* configured = m_pStyles ? m_pStyles->FindElementStyle((int32_t)node->GetElementTypeID()) : nullptr;
     m_pGen->ParagraphBegin(configured ? *configured : *style);
@@ -152,14 +152,14 @@ void CXMLF::BeginElement(const tcNode* node, const tcStyle* style) {
   if (style) Outs(style->sBeforeI);
 }
 
-void CXMLF::EndElement(const tcNode* node, const tcStyle* style) {
+void tcXMLF::EndElement(const tcNode* node, const tcStyle* style) {
   if (style) Outs(style->sAfterI);
   Raw(L"</" + ElementTag(node, style) + L">");
   if (style) Outs(style->sAfterO);
   if (style && style->bParagraph && node->GetElementTypeID() != 4) m_pGen->ParagraphEnd();
 }
 
-void CXMLF::BeginAttribute(const tcNode* node, const tcAttribute* a, const tcStyle* style) {
+void tcXMLF::BeginAttribute(const tcNode* node, const tcAttribute* a, const tcStyle* style) {
   if (style && style->bParagraph) {
     const tcStyle* own = m_pStyles ? m_pStyles->FindElementStyle((int32_t)node->GetElementTypeID()) : nullptr;
     m_pGen->ParagraphBegin(own ? *own : *style);
@@ -169,14 +169,14 @@ void CXMLF::BeginAttribute(const tcNode* node, const tcAttribute* a, const tcSty
   if (style) Outs(style->sBeforeI);
 }
 
-void CXMLF::EndAttribute(const tcNode* node, const tcAttribute* a, const tcStyle* style) {
+void tcXMLF::EndAttribute(const tcNode* node, const tcAttribute* a, const tcStyle* style) {
   if (style) Outs(style->sAfterI);
   Raw(L"</" + AttributeTag(node, a, style) + L">");
   if (style) Outs(style->sAfterO);
   if (style && style->bParagraph) m_pGen->ParagraphEnd();
 }
 
-bool CXMLF::IncludeArticle(const tcEntry* entry) {
+bool tcXMLF::IncludeArticle(const tcEntry* entry) {
   return tcExportFormatted::IncludeArticle(entry) &&
          tExportEntryPassesDataOptions(m_pDoc, m_nSection, entry, m_Options);
 }
@@ -185,9 +185,9 @@ bool CXMLF::IncludeArticle(const tcEntry* entry) {
 
 bool tExportXMLFSection(tcDocument* doc, int section, const std::wstring& path, const SExportOptions& options) {
   tcProperties* prefs = tPreferenceStore();
-  CXMLF x(prefs->GetString(L"/Exporters/XMLFormatted", L"ExportEntryID", L""),
+  tcXMLF x(prefs->GetString(L"/Exporters/XMLFormatted", L"ExportEntryID", L""),
           prefs->GetString(L"/Exporters/XMLFormatted", L"ExportReferenceTargets", L""));
-  CXMLFGenerator gen(tXMLFTagNames(doc));
+  tcXMLFGenerator gen(tXMLFTagNames(doc));
   tcDebugContext ctx("XMLFGenerator");
   if (!x.Init(doc, path, options, &gen)) return false;
   x.Export(section);

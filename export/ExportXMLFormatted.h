@@ -17,9 +17,9 @@ enum { XMLF_ITALIC, XMLF_ALWAYSITALIC, XMLF_BOLD, XMLF_ALWAYSBOLD, XMLF_UNDERLIN
 // element names of the structure definition.
 std::vector<std::wstring> tXMLFTagNames(const tcDocument* doc);
 
-class CXMLFGenerator : public tcOutputGenerator {
+class tcXMLFGenerator : public tcOutputGenerator {
  public:
-  explicit CXMLFGenerator(const std::vector<std::wstring>& tags) : m_asTags(tags) {}
+  explicit tcXMLFGenerator(const std::vector<std::wstring>& tags) : m_asTags(tags) {}
   void Header(const std::wstring&, bool) override { m_sOut += "<root>\n"; }
   void Footer() override { m_sOut += "</root>\n"; }
   void ArticleBegin(const tcNode*) override {}
@@ -39,9 +39,9 @@ class CXMLFGenerator : public tcOutputGenerator {
   bool m_bAfterArticle = true;
 };
 
-class CXMLF : public tcExportFormatted {
+class tcXMLF : public tcExportFormatted {
  public:
-  CXMLF(const std::wstring& entryIDAttribute, const std::wstring& refTargetAttribute)
+  tcXMLF(const std::wstring& entryIDAttribute, const std::wstring& refTargetAttribute)
       : m_sEntryIDAttribute(entryIDAttribute), m_sRefTargetAttribute(refTargetAttribute) {}
   void BeginElement(const tcNode* node, const tcStyle* style) override;
   void EndElement(const tcNode* node, const tcStyle* style) override;

@@ -54,19 +54,19 @@ std::wstring tCleanOnlineTablePrefix(const std::wstring& prefix) {
   return out;
 }
 
-COnlineExporter::COnlineExporter() = default;
+tcOnlineExporter::tcOnlineExporter() = default;
 
-std::string COnlineExporter::GetQuotedTableName(const std::string& suffix) const {
+std::string tcOnlineExporter::GetQuotedTableName(const std::string& suffix) const {
   return "`" + TablePrefixUTF8 + suffix + "`";
 }
 
-std::string COnlineExporter::EntryTableLabel(uint32_t c) const {
+std::string tcOnlineExporter::EntryTableLabel(uint32_t c) const {
   return NumLanguageConfigs == 1 ? std::string() : std::to_string(c);
 }
 
-uint32_t COnlineExporter::PublishedID(uint32_t nodeID) { return EntryIDMap[nodeID]; }
+uint32_t tcOnlineExporter::PublishedID(uint32_t nodeID) { return EntryIDMap[nodeID]; }
 
-bool COnlineExporter::Init(tcDocument* doc, const SOnlineExportOptions* settings,
+bool tcOnlineExporter::Init(tcDocument* doc, const SOnlineExportOptions* settings,
                            const SExportOptions& exportOptions) {
   Document = doc;
   if (settings) Options = *settings;
@@ -101,7 +101,7 @@ bool COnlineExporter::Init(tcDocument* doc, const SOnlineExportOptions* settings
   return true;
 }
 
-std::wstring COnlineExporter::ConfirmationText() const {
+std::wstring tcOnlineExporter::ConfirmationText() const {
   const SOnlineExportOptions& o = Options;
   std::wstring t = L"You are about to upload/publish this database to:";
   t += kCRLF;
@@ -122,7 +122,7 @@ std::wstring COnlineExporter::ConfirmationText() const {
   return t;
 }
 
-void COnlineExporter::LogSettings() const {
+void tcOnlineExporter::LogSettings() const {
   const SOnlineExportOptions& o = Options;
   kwLogVisibleWarning(L"SETTINGS");
   kwLogVisibleWarning(L"Table name prefix: %ls", o.sTablePrefix.c_str());
@@ -146,7 +146,7 @@ void COnlineExporter::LogSettings() const {
   for (const std::wstring& s : o.HeadwordRegexSplitters) kwLogVisibleWarning(L"Headword Regex Splitter:%ls", s.c_str());
 }
 
-void COnlineExporter::ExportFirst() {
+void tcOnlineExporter::ExportFirst() {
   const SOnlineExportOptions& o = Options;
   const char* p = TablePrefixUTF8.c_str();
   const bool list = o.bIsTermDocument || o.bGenerateTableList;
@@ -255,7 +255,7 @@ void COnlineExporter::ExportFirst() {
     }
 }
 
-int COnlineExporter::ExportSections(tcDocument* doc) {
+int tcOnlineExporter::ExportSections(tcDocument* doc) {
   EntryIDMap.clear();
   NextEntryID = (uint32_t)Options.nEntryIDBase;
   NextListRow = Options.nEntryIDBase ? (uint32_t)Options.nEntryIDBase : 1u;
@@ -271,7 +271,7 @@ int COnlineExporter::ExportSections(tcDocument* doc) {
     }
   }
   tcLog::LogStr("CSS");
-  COnlineGenerator gen(Options);
+  tcOnlineGenerator gen(Options);
   gen.SetCSSClassMode(Options.bUseCSS);
   const std::string css = gen.StyleSheet(doc, doc->GetCurrentStyles());
   if (FILE* f = tCreateUTF8TextFile(Options.sOutputFolder + L"styles.css", false)) {
@@ -294,8 +294,8 @@ int COnlineExporter::ExportSections(tcDocument* doc) {
   return 1;
 }
 
-void COnlineExporter::ExportLast() {
-  tcLog::Log(L"COnlineExporter::ExportLast");
+void tcOnlineExporter::ExportLast() {
+  tcLog::Log(L"tcOnlineExporter::ExportLast");
   const SOnlineExportOptions& o = Options;
   const char* p = TablePrefixUTF8.c_str();
   const bool list = o.bIsTermDocument || o.bGenerateTableList;
@@ -369,14 +369,14 @@ void COnlineExporter::ExportLast() {
 namespace {
 
 // Puts the document's style set back when the run switched it.
-void RestoreStyleSet(COnlineExporter& x) {
+void RestoreStyleSet(tcOnlineExporter& x) {
   if (x.SavedStyleSetIndex >= 0 && x.Document) {
     x.Document->SetCurrentStyleSet(x.SavedStyleSetIndex);
     x.SavedStyleSetIndex = -1;
   }
 }
 
-bool OutputFailed(COnlineExporter& x) {
+bool OutputFailed(tcOnlineExporter& x) {
   if (x.Output.GetFailedPath().empty()) return false;
   tMessagesReporter().Message(teReportSeverity::Error,
                               L"Error: could not create the output file " + x.Output.GetFailedPath(),
@@ -388,7 +388,7 @@ bool OutputFailed(COnlineExporter& x) {
 
 int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context) {
   if (!doc) return -1;
-  COnlineExporter x;
+  tcOnlineExporter x;
   if (!x.Init(doc, static_cast<const SOnlineExportOptions*>(context), options)) return -1;
   if (OutputFailed(x)) {
     RestoreStyleSet(x);
@@ -440,7 +440,7 @@ void Init_OnlineExporter() {
 
 void Done_OnlineExporter() { g_pIORegistry->Unregister(tGUIDFromString(kGuidOnline)); }
 
-unsigned COnlineExporter::UploadSQLFiles() {
+unsigned tcOnlineExporter::UploadSQLFiles() {
   SOnlineExportOptions o = Options;
   return tUploadSQLFiles(Output.GetFilePaths(), o);
 }

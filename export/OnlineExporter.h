@@ -15,9 +15,9 @@ class tcDocument;
 class tcEntry;
 class tcLanguage;
 
-class COnlineExporter {
+class tcOnlineExporter {
  public:
-  COnlineExporter();
+  tcOnlineExporter();
 
   // Set-up; false only when the output folder can't be made.
   bool Init(tcDocument* doc, const SOnlineExportOptions* settings, const SExportOptions& exportOptions);
@@ -48,7 +48,7 @@ class COnlineExporter {
 
   tcDocument* Document = nullptr;
   SOnlineExportOptions Options;
-  CSQLOutputFiles Output;
+  tcSQLOutputFiles Output;
   uint32_t NumLanguageConfigs = 0;
   std::string TablePrefixUTF8;
   uint32_t NextEntryID = 1;

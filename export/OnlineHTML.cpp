@@ -17,10 +17,10 @@ namespace {
 std::string Attr(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
 }  // namespace
 
-COnlineGenerator::COnlineGenerator(const SOnlineExportOptions& settings)
+tcOnlineGenerator::tcOnlineGenerator(const SOnlineExportOptions& settings)
     : m_Settings(settings), m_bClassNames(settings.bAlwaysOutputClassNames) {}
 
-std::string COnlineGenerator::ClassName(const tcElement* e, const tcAttribute* a) {
+std::string tcOnlineGenerator::ClassName(const tcElement* e, const tcAttribute* a) {
   std::wstring name = e ? e->GetName() : std::wstring();
   if (a) name += L"_" + a->GetName();
   std::string out;
@@ -30,7 +30,7 @@ std::string COnlineGenerator::ClassName(const tcElement* e, const tcAttribute* a
   return out;
 }
 
-void COnlineGenerator::BeginStyle(const tcStyle& style) {
+void tcOnlineGenerator::BeginStyle(const tcStyle& style) {
   std::string cls;
   cls.swap(m_sPendingClass);
   if (cls.empty() || (!m_bCSSClasses && !m_bClassNames)) return tcHTMLGenerator::BeginStyle(style);
@@ -44,7 +44,7 @@ void COnlineGenerator::BeginStyle(const tcStyle& style) {
   m_sOut += ">";
 }
 
-void COnlineGenerator::BeginHyperlinkAttr(const tcNode* node, const tcAttribute* a) {
+void tcOnlineGenerator::BeginHyperlinkAttr(const tcNode* node, const tcAttribute* a) {
   if (!node) return;
   for (const SLinkRule& r : m_LinkRules)
     if (r.nElementID == (int)node->GetElementTypeID() && (!a || r.nAttributeID == (int)a->GetID()))
@@ -52,14 +52,14 @@ void COnlineGenerator::BeginHyperlinkAttr(const tcNode* node, const tcAttribute*
                 Attr(r.sClass) + "\">";
 }
 
-void COnlineGenerator::EndHyperlinkAttr(const tcNode* node, const tcAttribute* a) {
+void tcOnlineGenerator::EndHyperlinkAttr(const tcNode* node, const tcAttribute* a) {
   if (!node) return;
   for (const SLinkRule& r : m_LinkRules)
     if (r.nElementID == (int)node->GetElementTypeID() && (!a || r.nAttributeID == (int)a->GetID()))
       m_sOut += "</span></a>";
 }
 
-bool COnlineGenerator::PublishedID(const tcEntry* target, uint32_t& id) const {
+bool tcOnlineGenerator::PublishedID(const tcEntry* target, uint32_t& id) const {
   if (!target) return false;
   id = target->GetID();
   if (!m_pEntryIDMap) return true;
@@ -69,7 +69,7 @@ bool COnlineGenerator::PublishedID(const tcEntry* target, uint32_t& id) const {
   return true;
 }
 
-bool COnlineGenerator::BeginHyperlink(const tcEntry* target) {
+bool tcOnlineGenerator::BeginHyperlink(const tcEntry* target) {
   uint32_t id = 0;
   if (!PublishedID(target, id)) return false;
   wchar_t href[64];
@@ -78,15 +78,15 @@ bool COnlineGenerator::BeginHyperlink(const tcEntry* target) {
   return true;
 }
 
-void COnlineGenerator::EndHyperlink() { m_sOut += "</a>"; }
+void tcOnlineGenerator::EndHyperlink() { m_sOut += "</a>"; }
 
-void COnlineGenerator::WriteImageFile(const std::wstring& file) {
+void tcOnlineGenerator::WriteImageFile(const std::wstring& file) {
   const std::wstring folder = m_Settings.sOverridePathImages.empty() ? m_sMediaFolder : m_Settings.sOverridePathImages;
   const std::wstring path = folder.empty() ? file : tPathCombineW(folder, file);
   m_sOut += "<img class=\"plov\" src=\"" + Attr(path) + "\" border=\"0\">";
 }
 
-void COnlineGenerator::WriteSoundFile(const std::wstring& file) {
+void tcOnlineGenerator::WriteSoundFile(const std::wstring& file) {
   const std::wstring path =
       m_Settings.sOverridePathSounds.empty() ? file : tPathCombineW(m_Settings.sOverridePathSounds, file);
   if (m_Settings.bAudioTag) {
@@ -103,12 +103,12 @@ void COnlineGenerator::WriteSoundFile(const std::wstring& file) {
             "');\" class=\"snd_normal\" border=0 src=\"/shared/speaker.gif\" width=16 height=14>";
 }
 
-void COnlineGenerator::WriteVideoFile(const std::wstring& file) {
+void tcOnlineGenerator::WriteVideoFile(const std::wstring& file) {
   m_sOut += "<video controls><source src=\"" + Attr(file) + "\" type=\"" + Attr(tGetMIMEType(file)) +
             "\"></video>";
 }
 
-std::string COnlineGenerator::StyleSheet(const tcDocument* doc, const tcStyles* styles) const {
+std::string tcOnlineGenerator::StyleSheet(const tcDocument* doc, const tcStyles* styles) const {
   std::string out;
   if (!doc || !styles) return out;
   const tcDTD* dtd = doc->GetDTD();
@@ -131,31 +131,31 @@ std::string COnlineGenerator::StyleSheet(const tcDocument* doc, const tcStyles* 
 
 // ---------------------------------------------------------------- exporter
 
-void COnlineExport::BeginElement(const tcNode* node, const tcStyle* style) {
-  if (node) Gen()->SetPendingClass(COnlineGenerator::ClassName(node->GetElement(), nullptr));
+void tcOnlineExport::BeginElement(const tcNode* node, const tcStyle* style) {
+  if (node) Gen()->SetPendingClass(tcOnlineGenerator::ClassName(node->GetElement(), nullptr));
   tcExportFormatted::BeginElement(node, style);
   Gen()->SetPendingClass(std::string());
   Gen()->BeginHyperlinkAttr(node, nullptr);
 }
 
-void COnlineExport::EndElement(const tcNode* node, const tcStyle* style) {
+void tcOnlineExport::EndElement(const tcNode* node, const tcStyle* style) {
   tcExportFormatted::EndElement(node, style);
   Gen()->EndHyperlinkAttr(node, nullptr);
 }
 
-void COnlineExport::BeginAttribute(const tcNode* node, const tcAttribute* a, const tcStyle* style) {
-  if (node) Gen()->SetPendingClass(COnlineGenerator::ClassName(node->GetElement(), a));
+void tcOnlineExport::BeginAttribute(const tcNode* node, const tcAttribute* a, const tcStyle* style) {
+  if (node) Gen()->SetPendingClass(tcOnlineGenerator::ClassName(node->GetElement(), a));
   tcExportFormatted::BeginAttribute(node, a, style);
   Gen()->SetPendingClass(std::string());
   Gen()->BeginHyperlinkAttr(node, a);
 }
 
-void COnlineExport::EndAttribute(const tcNode* node, const tcAttribute* a, const tcStyle* style) {
+void tcOnlineExport::EndAttribute(const tcNode* node, const tcAttribute* a, const tcStyle* style) {
   Gen()->EndHyperlinkAttr(node, a);
   tcExportFormatted::EndAttribute(node, a, style);
 }
 
-void COnlineExport::WriteAttributeValue(const tcNode* node, const tcAttribute* a, const std::wstring& value) {
+void tcOnlineExport::WriteAttributeValue(const tcNode* node, const tcAttribute* a, const std::wstring& value) {
   switch (a ? a->GetDefType() : -1) {
     case ATTRDEF_SOUNDFILE: return Gen()->WriteSoundFile(value);
     case ATTRDEF_IMAGEFILE: return Gen()->WriteImageFile(value);
@@ -164,7 +164,7 @@ void COnlineExport::WriteAttributeValue(const tcNode* node, const tcAttribute* a
   }
 }
 
-void COnlineExport::WriteReferencesBegin(const tcNode* node) {
+void tcOnlineExport::WriteReferencesBegin(const tcNode* node) {
   if (!node || !GetOptions().bHyperlink) return;
   const tcReferences* refs = static_cast<const tcReferences*>(node);
   bool first = true;

@@ -13,9 +13,9 @@
 
 class tcStyles;
 
-class COnlineGenerator : public tcHTMLGenerator {
+class tcOnlineGenerator : public tcHTMLGenerator {
  public:
-  explicit COnlineGenerator(const SOnlineExportOptions& settings);
+  explicit tcOnlineGenerator(const SOnlineExportOptions& settings);
 
   // Published IDs by entry node ID (not owned; may be null: links then use
   // the node ID).
@@ -57,9 +57,9 @@ class COnlineGenerator : public tcHTMLGenerator {
   bool m_bClassNames = false;
 };
 
-class COnlineExport : public tcExportFormatted {
+class tcOnlineExport : public tcExportFormatted {
  public:
-  COnlineExport() = default;
+  tcOnlineExport() = default;
   void BeginElement(const tcNode* node, const tcStyle* style) override;
   void EndElement(const tcNode* node, const tcStyle* style) override;
   void BeginAttribute(const tcNode* node, const tcAttribute* a, const tcStyle* style) override;
@@ -70,5 +70,5 @@ class COnlineExport : public tcExportFormatted {
   void WriteReferencesBegin(const tcNode* node) override;
 
  private:
-  COnlineGenerator* Gen() const { return static_cast<COnlineGenerator*>(m_pGen); }
+  tcOnlineGenerator* Gen() const { return static_cast<tcOnlineGenerator*>(m_pGen); }
 };

@@ -113,7 +113,7 @@ std::wstring EntryTitle(tcDocument* doc, const tcEntry* entry, bool termbase) {
 
 }  // namespace
 
-bool COnlineExporter::IsEntryIncluded(tcDocument* doc, int section, const tcEntry* entry,
+bool tcOnlineExporter::IsEntryIncluded(tcDocument* doc, int section, const tcEntry* entry,
                                       const SExportOptions& options) {
   if (!entry || !doc) return false;
   if (!SExportOptions::bShowMaskedEntries && tIsMasked(entry, doc->GetCurrentStyles())) return false;
@@ -126,12 +126,12 @@ bool COnlineExporter::IsEntryIncluded(tcDocument* doc, int section, const tcEntr
   return true;
 }
 
-int32_t COnlineExporter::EntryTitleID(const tcEntry* entry) const {
+int32_t tcOnlineExporter::EntryTitleID(const tcEntry* entry) const {
   if (Options.sTitleIDQuery.empty()) return CurrentTitleID;
   return tStringToInt(tQueryS(entry, Options.sTitleIDQuery));
 }
 
-bool COnlineExporter::ExportSection(tcDocument* doc, tcLanguage* section) {
+bool tcOnlineExporter::ExportSection(tcDocument* doc, tcLanguage* section) {
   if (!doc || !section || section->GetNumEntries() == 0) return true;
   Options.bGenerateTableFields = true;
   tcOnlineSectionRun run;
@@ -158,8 +158,8 @@ bool COnlineExporter::ExportSection(tcDocument* doc, tcLanguage* section) {
   return true;
 }
 
-bool COnlineExporter::ExportSectionHTML(tcDocument* doc, tcLanguage* section, tcOnlineSectionRun& run) {
-  COnlineGenerator gen(Options);
+bool tcOnlineExporter::ExportSectionHTML(tcDocument* doc, tcLanguage* section, tcOnlineSectionRun& run) {
+  tcOnlineGenerator gen(Options);
   gen.SetCSSClassMode(Options.bUseCSS);
   gen.SetEntryIDMap(&EntryIDMap);
   if (doc->GetDictionary()) gen.SetMediaFolder(doc->GetDictionary()->GetSoundPath());
@@ -185,7 +185,7 @@ bool COnlineExporter::ExportSectionHTML(tcDocument* doc, tcLanguage* section, tc
         return false;
       tcEntry* entry = section->GetEntry(k);
       if (!IsEntryIncluded(doc, run.sectionIndex, entry, options)) continue;
-      COnlineExport exporter;
+      tcOnlineExport exporter;
       gen.Clear();
       exporter.Init(doc, (wxOutputStream*)nullptr, options, &gen);
       exporter.SetLanguage(run.sectionIndex);
@@ -201,7 +201,7 @@ bool COnlineExporter::ExportSectionHTML(tcDocument* doc, tcLanguage* section, tc
   return true;
 }
 
-bool COnlineExporter::ExportReferences(tcDocument* doc, tcLanguage* section, tcOnlineSectionRun& run) {
+bool tcOnlineExporter::ExportReferences(tcDocument* doc, tcLanguage* section, tcOnlineSectionRun& run) {
   (void)doc;
   Output.StartNextFile();
   if (!Options.bGenerateTableRefs) return true;
@@ -238,7 +238,7 @@ bool COnlineExporter::ExportReferences(tcDocument* doc, tcLanguage* section, tcO
   return true;
 }
 
-bool COnlineExporter::ExportSearchIndex(tcDocument* doc, tcLanguage* section, tcOnlineSectionRun& run) {
+bool tcOnlineExporter::ExportSearchIndex(tcDocument* doc, tcLanguage* section, tcOnlineSectionRun& run) {
   tcStopWordSet stopWords;
   std::vector<std::wstring> words;
   tStrTok(Options.sStopWords, words, L",", L'"');
@@ -305,7 +305,7 @@ bool COnlineExporter::ExportSearchIndex(tcDocument* doc, tcLanguage* section, tc
   return true;
 }
 
-bool COnlineExporter::ExportFullText(tcDocument* doc, tcLanguage* section, tcOnlineSectionRun& run) {
+bool tcOnlineExporter::ExportFullText(tcDocument* doc, tcLanguage* section, tcOnlineSectionRun& run) {
   (void)doc;
   tcLog::LogStr("Generating full-text index");
   Output.StartNextFile();
@@ -327,7 +327,7 @@ bool COnlineExporter::ExportFullText(tcDocument* doc, tcLanguage* section, tcOnl
   return true;
 }
 
-bool COnlineExporter::ExportEntryList(tcDocument* doc, tcLanguage* section, tcOnlineSectionRun& run) {
+bool tcOnlineExporter::ExportEntryList(tcDocument* doc, tcLanguage* section, tcOnlineSectionRun& run) {
   const std::string head = "INSERT INTO " + GetQuotedTableName("l") + " VALUES(";
   uint32_t& counter = NextListRow;
   const int n = section->GetNumEntries();
@@ -381,7 +381,7 @@ bool COnlineExporter::ExportEntryList(tcDocument* doc, tcLanguage* section, tcOn
   return true;
 }
 
-void COnlineExporter::ExportReverseIndex() {
+void tcOnlineExporter::ExportReverseIndex() {
   tcLog::LogStr("Inverse search index - write");
   // Nothing adds reverse-index records yet, so no row is written.
   Output.StartNextFile();

@@ -92,23 +92,23 @@ bool MaySend(const SOnlineExportOptions& o) {
 
 }  // namespace
 
-COnlineUploadMonitor*& tCurrentUploadMonitor() {
-  static COnlineUploadMonitor* current = nullptr;
+tcOnlineUploadMonitor*& tCurrentUploadMonitor() {
+  static tcOnlineUploadMonitor* current = nullptr;
   return current;
 }
 
 void tEndCurrentUpload() {
-  COnlineUploadMonitor* m = tCurrentUploadMonitor();
+  tcOnlineUploadMonitor* m = tCurrentUploadMonitor();
   tCurrentUploadMonitor() = nullptr;
   delete m;
 }
 
-COnlineUploadMonitor::COnlineUploadMonitor(tcWorkQueue* queue, unsigned total, const std::wstring& header)
+tcOnlineUploadMonitor::tcOnlineUploadMonitor(tcWorkQueue* queue, unsigned total, const std::wstring& header)
     : m_pQueue(queue), m_nTotal(total), m_sHeader(header) {}
 
-COnlineUploadMonitor::~COnlineUploadMonitor() = default;
+tcOnlineUploadMonitor::~tcOnlineUploadMonitor() = default;
 
-void COnlineUploadMonitor::Take(tcWorkSendFile* item) {
+void tcOnlineUploadMonitor::Take(tcWorkSendFile* item) {
   m_Finished.emplace_back(item);
   const unsigned n = (unsigned)m_Finished.size();
   const std::wstring R = tFromUTF8(item->m_sResponse);
@@ -143,7 +143,7 @@ void COnlineUploadMonitor::Take(tcWorkSendFile* item) {
   }
 }
 
-bool COnlineUploadMonitor::Poll() {
+bool tcOnlineUploadMonitor::Poll() {
   bool any = false;
   while (tcWork* w = m_pQueue ? m_pQueue->PopResult() : nullptr) {
     Take(static_cast<tcWorkSendFile*>(w));
@@ -152,7 +152,7 @@ bool COnlineUploadMonitor::Poll() {
   return any;
 }
 
-void COnlineUploadMonitor::Cancel() {
+void tcOnlineUploadMonitor::Cancel() {
   if (!m_pQueue) return;
   Poll();
   for (tcWork* w : m_pQueue->TakePending()) {
@@ -162,7 +162,7 @@ void COnlineUploadMonitor::Cancel() {
   }
 }
 
-std::wstring COnlineUploadMonitor::GetStatusText(unsigned n) const {
+std::wstring tcOnlineUploadMonitor::GetStatusText(unsigned n) const {
   std::wstring t;
   if (!m_sHeader.empty()) t += L"[" + m_sHeader + L"]\r\n";
   t += Format(L"%u/%u", n, m_nTotal);
@@ -182,12 +182,12 @@ std::wstring COnlineUploadMonitor::GetStatusText(unsigned n) const {
   return t;
 }
 
-std::wstring COnlineUploadMonitor::GetCompletionTitle() const {
+std::wstring tcOnlineUploadMonitor::GetCompletionTitle() const {
   return m_nSucceeded != m_Finished.size() ? L"PUBLISH COMPLETED WITH ERRORS OR WARNINGS"
                                            : L"PUBLISH COMPLETED SUCCESSFULLY";
 }
 
-void COnlineUploadMonitor::ReportCompletion() {
+void tcOnlineUploadMonitor::ReportCompletion() {
   if (m_nSucceeded != m_Finished.size()) {
     kwLogVisibleWarning(
         L"There were errors or warnings during the export. NB: Some index-related errors might be harmless. Please "
@@ -234,11 +234,11 @@ unsigned tUploadSQLFiles(const std::vector<std::wstring>& files, const SOnlineEx
   }
   if (count == 0) return 0;
   tCurrentUploadMonitor() =
-      new COnlineUploadMonitor(queue, count, L"URL=" + o.sPublishURL + L" TablePrefix=" + o.sTablePrefix);
+      new tcOnlineUploadMonitor(queue, count, L"URL=" + o.sPublishURL + L" TablePrefix=" + o.sTablePrefix);
   if (tWindowRequests().Open(tWindow::OnlineUploadProgress, {})) return count;
   // No window to follow the transfers: wait for them here (each ends by
   // its time-outs at the latest).
-  COnlineUploadMonitor* m = tCurrentUploadMonitor();
+  tcOnlineUploadMonitor* m = tCurrentUploadMonitor();
   while (!m->IsDone()) {
     if (!m->Poll()) wxMilliSleep(10);
   }

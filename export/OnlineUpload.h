@@ -16,12 +16,12 @@ class tcWorkQueue;
 // a credential).
 extern const char* const kOnlinePublishMagic;
 
-class COnlineUploadMonitor {
+class tcOnlineUploadMonitor {
  public:
-  COnlineUploadMonitor(tcWorkQueue* queue, unsigned total, const std::wstring& header);
-  ~COnlineUploadMonitor();
-  COnlineUploadMonitor(const COnlineUploadMonitor&) = delete;
-  COnlineUploadMonitor& operator=(const COnlineUploadMonitor&) = delete;
+  tcOnlineUploadMonitor(tcWorkQueue* queue, unsigned total, const std::wstring& header);
+  ~tcOnlineUploadMonitor();
+  tcOnlineUploadMonitor(const tcOnlineUploadMonitor&) = delete;
+  tcOnlineUploadMonitor& operator=(const tcOnlineUploadMonitor&) = delete;
 
   // Takes every finished transfer from the queue and logs its outcome;
   // true when at least one was taken.
@@ -53,7 +53,7 @@ class COnlineUploadMonitor {
 };
 
 // The upload being followed, or null; GUI thread only.
-COnlineUploadMonitor*& tCurrentUploadMonitor();
+tcOnlineUploadMonitor*& tCurrentUploadMonitor();
 // Ends the monitor of the current upload (deleted, pointer cleared).
 void tEndCurrentUpload();
 

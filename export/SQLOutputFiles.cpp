@@ -10,17 +10,17 @@ namespace {
 const size_t kMaxStatement = 256000000;
 }
 
-CSQLOutputFiles::CSQLOutputFiles() : m_Buffer(8192) {}
+tcSQLOutputFiles::tcSQLOutputFiles() : m_Buffer(8192) {}
 
-CSQLOutputFiles::~CSQLOutputFiles() { Close(); }
+tcSQLOutputFiles::~tcSQLOutputFiles() { Close(); }
 
-std::wstring CSQLOutputFiles::FileName(uint32_t number) {
+std::wstring tcSQLOutputFiles::FileName(uint32_t number) {
   wchar_t name[40];
   std::swprintf(name, 40, L"db%04u_utf8.sql", number);
   return name;
 }
 
-bool CSQLOutputFiles::CreateFile() {
+bool tcSQLOutputFiles::CreateFile() {
   const std::wstring path = m_sFolder + FileName(m_nFileNumber);
   m_FilePaths.push_back(path);
   m_nBytesInFile = 0;
@@ -29,7 +29,7 @@ bool CSQLOutputFiles::CreateFile() {
   return m_pFile != nullptr;
 }
 
-bool CSQLOutputFiles::Open(const std::wstring& folder) {
+bool tcSQLOutputFiles::Open(const std::wstring& folder) {
   Close();
   m_FilePaths.clear();
   m_sFailedPath.clear();
@@ -41,7 +41,7 @@ bool CSQLOutputFiles::Open(const std::wstring& folder) {
   return CreateFile();
 }
 
-void CSQLOutputFiles::StartNextFile() {
+void tcSQLOutputFiles::StartNextFile() {
   if (!m_pFile) return;
   m_bLineOpen = false;
   std::fclose(m_pFile);
@@ -50,7 +50,7 @@ void CSQLOutputFiles::StartNextFile() {
   CreateFile();
 }
 
-void CSQLOutputFiles::BeforeWrite() {
+void tcSQLOutputFiles::BeforeWrite() {
   if (m_nBytesInFile > kFileLimit && !m_bLineOpen) StartNextFile();
   if (m_pFile && m_nBytesInFile == 0 && !m_sHeader.empty()) {
     std::fwrite(m_sHeader.data(), 1, m_sHeader.size(), m_pFile);
@@ -59,7 +59,7 @@ void CSQLOutputFiles::BeforeWrite() {
   }
 }
 
-bool CSQLOutputFiles::Printf(const char* format, ...) {
+bool tcSQLOutputFiles::Printf(const char* format, ...) {
   if (!m_pFile || !format) return false;
   BeforeWrite();
   if (!m_pFile) return false;
@@ -87,7 +87,7 @@ bool CSQLOutputFiles::Printf(const char* format, ...) {
   return true;
 }
 
-void CSQLOutputFiles::WriteRaw(const std::string& utf8) {
+void tcSQLOutputFiles::WriteRaw(const std::string& utf8) {
   if (!m_pFile || utf8.empty()) return;
   BeforeWrite();
   if (!m_pFile) return;
@@ -96,7 +96,7 @@ void CSQLOutputFiles::WriteRaw(const std::string& utf8) {
   m_bLineOpen = utf8.back() != '\n';
 }
 
-void CSQLOutputFiles::Close() {
+void tcSQLOutputFiles::Close() {
   if (m_pFile) std::fclose(m_pFile);
   m_pFile = nullptr;
   m_nFileNumber = 0;

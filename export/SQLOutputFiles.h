@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-class CSQLOutputFiles {
+class tcSQLOutputFiles {
  public:
   static const uint32_t kFileLimit = 0x80000;
 
-  CSQLOutputFiles();
-  ~CSQLOutputFiles();
-  CSQLOutputFiles(const CSQLOutputFiles&) = delete;
-  CSQLOutputFiles& operator=(const CSQLOutputFiles&) = delete;
+  tcSQLOutputFiles();
+  ~tcSQLOutputFiles();
+  tcSQLOutputFiles(const tcSQLOutputFiles&) = delete;
+  tcSQLOutputFiles& operator=(const tcSQLOutputFiles&) = delete;
 
   // Closes any open file, forgets the file list, creates the folder when
   // missing and the first file. False when that file can't be created.

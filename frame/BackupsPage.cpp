@@ -24,8 +24,8 @@ std::wstring tBackupDisplayName(const std::wstring& path, const std::wstring& fo
   return name;
 }
 
-void CBackupManager::GeneratePage(std::string& out) {
-  kwLog(L"CBackupManager::GeneratePage");
+void tcBackupManager::GeneratePage(std::string& out) {
+  kwLog(L"tcBackupManager::GeneratePage");
   const std::wstring folder = g_Options.BackupFolder;
   m_aFiles.clear();
   tFindAllFilesW(m_aFiles, folder, L"*.*", true);
@@ -58,8 +58,8 @@ void CBackupManager::GeneratePage(std::string& out) {
   out += "</table></div>";
 }
 
-bool CBackupManager::OnLinkClicked(const std::wstring& link) {
-  tcDebugInfo scope("CBackupManager::OnLinkClicked");
+bool tcBackupManager::OnLinkClicked(const std::wstring& link) {
+  tcDebugInfo scope("tcBackupManager::OnLinkClicked");
   static const std::wstring kOpen = L"plov://OPEN_NO_MRU/";
   if (tStrStartsWithW(link, kOpen)) {
     if (m_Actions.openNoRecent) m_Actions.openNoRecent(tDecodeDocumentLink(link.substr(kOpen.size())));

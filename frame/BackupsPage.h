@@ -18,7 +18,7 @@ struct tsBackupActions {
   std::function<void(int id)> postCommand;
 };
 
-class CBackupManager {
+class tcBackupManager {
  public:
   // Appends the page (UTF-8) for the backup folder of the options and
   // refills the file list.

@@ -22,21 +22,21 @@ std::vector<tsFrameOption> BuildOptions() {
   tcEvent* layout = &Evt_OptionsLayoutChanged;
   tcEvent* preview = &Evt_PreviewOptionChanged;
   return {
-      {kViewAttributeColours, &COptions::UseColoursInAttributesWindow, L"UseColoursInAttributesWindow", fonts, true},
-      {kViewWideToolsWindow, &COptions::WideToolsWindow, L"WideToolsWindow", layout, true},
-      {kViewTreeDragAndDrop, &COptions::TreeViewDragAndDrop, L"TreeViewDragAndDrop", nullptr, true},
-      {kFormatPreviewSelectedOnly, &COptions::PreviewSelectedOnly, L"PreviewSelectedOnly", preview, true},
-      {kFormatPreviewSelectedSubtree, &COptions::PreviewSelectedSubtree, L"PreviewSelectedSubtree", preview, true},
-      {kFormatUnderlineLinks, &COptions::UnderlineLinks, L"UnderlineLinks", preview, true},
-      {kFormatPreviewAllStyleSets, &COptions::PreviewAllStyleSets, L"PreviewAllStyleSets", preview, true},
-      {kFormatHighlightSelected, &COptions::HighlightSelected, L"HighlightSelected", preview, true},
-      {kFormatClickToSelect, &COptions::ClickToSelect, L"ClickToSelect", preview, true},
-      {kViewFanouts, &COptions::ViewFanouts, nullptr, preview, true},
-      {kFormatShowAll, &COptions::ShowAll, nullptr, preview, false},
-      {kEditShowTagged, &COptions::ShowTagged, nullptr, preview, true},
-      {kFormatHighlightUndefinedTEs, &COptions::HighlightUndefinedTEs, nullptr, preview, true},
-      {kFormatHighlightUndefinedEx, &COptions::HighlightUndefinedEx, nullptr, preview, true},
-      {kFormatHighlightDuplicates, &COptions::HighlightDuplicates, nullptr, preview, true},
+      {kViewAttributeColours, &tcInterfaceOptions::UseColoursInAttributesWindow, L"UseColoursInAttributesWindow", fonts, true},
+      {kViewWideToolsWindow, &tcInterfaceOptions::WideToolsWindow, L"WideToolsWindow", layout, true},
+      {kViewTreeDragAndDrop, &tcInterfaceOptions::TreeViewDragAndDrop, L"TreeViewDragAndDrop", nullptr, true},
+      {kFormatPreviewSelectedOnly, &tcInterfaceOptions::PreviewSelectedOnly, L"PreviewSelectedOnly", preview, true},
+      {kFormatPreviewSelectedSubtree, &tcInterfaceOptions::PreviewSelectedSubtree, L"PreviewSelectedSubtree", preview, true},
+      {kFormatUnderlineLinks, &tcInterfaceOptions::UnderlineLinks, L"UnderlineLinks", preview, true},
+      {kFormatPreviewAllStyleSets, &tcInterfaceOptions::PreviewAllStyleSets, L"PreviewAllStyleSets", preview, true},
+      {kFormatHighlightSelected, &tcInterfaceOptions::HighlightSelected, L"HighlightSelected", preview, true},
+      {kFormatClickToSelect, &tcInterfaceOptions::ClickToSelect, L"ClickToSelect", preview, true},
+      {kViewFanouts, &tcInterfaceOptions::ViewFanouts, nullptr, preview, true},
+      {kFormatShowAll, &tcInterfaceOptions::ShowAll, nullptr, preview, false},
+      {kEditShowTagged, &tcInterfaceOptions::ShowTagged, nullptr, preview, true},
+      {kFormatHighlightUndefinedTEs, &tcInterfaceOptions::HighlightUndefinedTEs, nullptr, preview, true},
+      {kFormatHighlightUndefinedEx, &tcInterfaceOptions::HighlightUndefinedEx, nullptr, preview, true},
+      {kFormatHighlightDuplicates, &tcInterfaceOptions::HighlightDuplicates, nullptr, preview, true},
   };
 }
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class COptions;
+class tcInterfaceOptions;
 class tcDocument;
 class tcEvent;
 class wxConfigBase;
@@ -15,7 +15,7 @@ class wxConfigBase;
 // A display option of the menus.
 struct tsFrameOption {
   int id;
-  bool COptions::*flag;
+  bool tcInterfaceOptions::*flag;
   // The key under "/UserInterface" that keeps it, or null when every run
   // starts with it off.
   const wchar_t* storedKey;

@@ -39,9 +39,9 @@ const tsKind* KindOf(const std::wstring& path) {
 }
 
 std::unique_ptr<tcIO> ReaderFor(const std::wstring& ext) {
-  if (ext == L"tmx") return std::make_unique<CTMXImporter>();
-  if (ext == L"tbx") return std::make_unique<CTBXImporter>();
-  if (ext == L"xliff") return std::make_unique<CXLIFFImporter>();
+  if (ext == L"tmx") return std::make_unique<tcTMXImporter>();
+  if (ext == L"tbx") return std::make_unique<tcTBXImporter>();
+  if (ext == L"xliff") return std::make_unique<tcXLIFFImporter>();
   return std::make_unique<tcHalvorFile>();
 }
 
@@ -52,7 +52,7 @@ std::wstring tMultiDocKindOfPath(const std::wstring& path) {
   return k ? k->kind : L"";
 }
 
-bool CMultiDocumentController::LoadDocument(const std::wstring& path) {
+bool tcMultiDocumentController::LoadDocument(const std::wstring& path) {
   if (g_MultiDocumentManager.FindDocumentByPath(path)) return true;
   const tsKind* kind = KindOf(path);
   if (!kind) {
@@ -91,7 +91,7 @@ bool CMultiDocumentController::LoadDocument(const std::wstring& path) {
   return true;
 }
 
-void CMultiDocumentController::LoadDocuments(const std::vector<std::wstring>& paths, tcProgress* progress) {
+void tcMultiDocumentController::LoadDocuments(const std::vector<std::wstring>& paths, tcProgress* progress) {
   tcProgressDialog own;
   tcProgress* p = progress ? progress : &own;
   p->Init(g_LocEngine.FindTranslation("GENERIC_PLEASEWAIT"), L"-" + std::wstring(164, L' '),
@@ -106,7 +106,7 @@ void CMultiDocumentController::LoadDocuments(const std::vector<std::wstring>& pa
   }
 }
 
-std::vector<std::wstring> CMultiDocumentController::CollectFolder(const std::wstring& folder) {
+std::vector<std::wstring> tcMultiDocumentController::CollectFolder(const std::wstring& folder) {
   std::vector<std::wstring> out;
   if (folder.empty()) return out;
   for (const wchar_t* mask : {L"*.tmx", L"*.tbx", L"*.xliff", L"*.nomyra", L"*.zvdict"})
@@ -114,12 +114,12 @@ std::vector<std::wstring> CMultiDocumentController::CollectFolder(const std::wst
   return out;
 }
 
-void CMultiDocumentController::AddFolderRecursive(const std::wstring& folder, tcProgress* progress) {
+void tcMultiDocumentController::AddFolderRecursive(const std::wstring& folder, tcProgress* progress) {
   if (folder.empty()) return;
   LoadDocuments(CollectFolder(folder), progress);
 }
 
-std::wstring CMultiDocumentController::FileFilter() {
+std::wstring tcMultiDocumentController::FileFilter() {
   return L"Nomyra, Plov, TBX, TMX, XLIFF files (*.nomyra;*.zvdict;*.tbx;*.tmx;*.xliff)|"
          L"*.nomyra;*.zvdict;*.tbx;*.tmx;*.xliff|"
          L"Nomyra files (*.nomyra)|*.nomyra|"

@@ -15,7 +15,7 @@ class tcProgress;
 // "" for any other extension, the short XLIFF extension "xlf" included.
 std::wstring tMultiDocKindOfPath(const std::wstring& path);
 
-class CMultiDocumentController {
+class tcMultiDocumentController {
  public:
   // True when the path is loaded, now or before (same text: not read
   // again). An unknown kind or a reader's failure logs a visible warning

@@ -130,7 +130,7 @@ std::wstring tTextCommandsCall(const std::wstring& controllerHandle, const std::
 }
 
 void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results, const std::wstring& query,
-                                const CSearchOptions* options, tcSearchInterface* iface) {
+                                const tsSearchOptions* options, tcSearchInterface* iface) {
   if (page.size() <= 2048 && page.capacity() - page.size() < 2048) page.reserve(page.size() + 2048);
   page += "Searched for: <strong>";
   if (!query.empty()) page += "<a href=\"plov://TEXT_COMMAND_MENU_SEARCHSTRING/\">";
@@ -214,7 +214,7 @@ void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results,
 }
 
 std::string tMultiDocResultsPage(const tsResultsTest& results, const std::wstring& query,
-                                 const CSearchOptions* options, tcSearchInterface* iface) {
+                                 const tsSearchOptions* options, tcSearchInterface* iface) {
   std::string page;
   tHTMLPageHeader(page, "-", false, "style=\"font-family:Arial;margin:6px;font-size:1em;margin-top:2px\"", nullptr,
                   nullptr, nullptr, nullptr);

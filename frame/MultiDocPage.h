@@ -43,10 +43,10 @@ class tcSearchInterface : public tcInterface {
 // the tag and filter links (with an interface), up to 200 result blocks,
 // the partial-matches line (with options) and the timing table.
 void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results, const std::wstring& query,
-                                const CSearchOptions* options, tcSearchInterface* iface);
+                                const tsSearchOptions* options, tcSearchInterface* iface);
 // A whole page around it.
 std::string tMultiDocResultsPage(const tsResultsTest& results, const std::wstring& query,
-                                 const CSearchOptions* options, tcSearchInterface* iface);
+                                 const tsSearchOptions* options, tcSearchInterface* iface);
 // The command text of a field link: "Call,<controller>,ShowTextCommandsMenu,"
 // and the value as one quoted field.
 std::wstring tTextCommandsCall(const std::wstring& controllerHandle, const std::wstring& value);

@@ -300,7 +300,7 @@ std::string tStartPageHTML(const tsStartPageData& d) {
 }
 
 bool tStartPageLink(const std::wstring& link, int& selected, bool& rebuild, const tsStartPageActions& a,
-                    CBackupManager& backups) {
+                    tcBackupManager& backups) {
   rebuild = false;
   if (a.commonLink && a.commonLink(link)) {
     rebuild = true;

@@ -9,7 +9,7 @@
 
 #include "fendcore/base/Guid.h"
 
-class CBackupManager;
+class tcBackupManager;
 
 // The tabs, by selected page index.
 enum teStartPageTab {
@@ -92,4 +92,4 @@ struct tsStartPageActions {
 // Handles a clicked link: true when handled. Tab links change selected;
 // rebuild is set when the page must be built again.
 bool tStartPageLink(const std::wstring& link, int& selected, bool& rebuild, const tsStartPageActions& actions,
-                    CBackupManager& backups);
+                    tcBackupManager& backups);

@@ -283,8 +283,8 @@ std::vector<tsSortByItem> tTermbaseSortItems(tcDocument* doc) {
   const tcSpecialType* terms = doc->FindSpecial(SPECIAL_TERM_TERM, false);
   if (!terms) return items;
   const tcDocDTDInfo* info = nullptr;
-  if (CController* controller = tController())
-    if (CDocController* dc = controller->GetDocController(doc)) info = dc->GetDocInfo().GetDocDTDInfo();
+  if (tcController* controller = tController())
+    if (tcDocController* dc = controller->GetDocController(doc)) info = dc->GetDocInfo().GetDocDTDInfo();
   for (const tcAttributeDesc& d : terms->aDesc) {
     tcElement* element = nullptr;
     tcAttribute* attribute = ResolvePair(doc, d, &element);

@@ -9,12 +9,12 @@
 
 XERCES_CPP_NAMESPACE_USE
 
-CGenericXMLImporterTest::CGenericXMLImporterTest() {
+tcGenericXMLImporterTest::tcGenericXMLImporterTest() {
   m_bIDAttributeIsNodeID = false;
   m_bPlainTextFile = true;
 }
 
-int CGenericXMLImporterTest::LoadDictionary(int& counter, wchar_t* buffer) {
+int tcGenericXMLImporterTest::LoadDictionary(int& counter, wchar_t* buffer) {
   tcDebugInfo scope("xL");
   tSOFTASSERT(GetDictionary() == nullptr, L"ImportXML: GetDictionary()==NULL");
   if (tSOFTASSERT(m_pDoc, L"ImportXML: m_pDoc")) return -1;
@@ -22,13 +22,13 @@ int CGenericXMLImporterTest::LoadDictionary(int& counter, wchar_t* buffer) {
   return LoadMerge(counter, buffer);
 }
 
-void CGenericXMLImporterTest::elementDecl(const XMLCh* name, const XMLCh* model) {
+void tcGenericXMLImporterTest::elementDecl(const XMLCh* name, const XMLCh* model) {
   tcDebugInfo scope("xED");
   if (!m_pDoc) return;
   GenericElementDecl(TextFromXML(name), TextFromXML(model));
 }
 
-void CGenericXMLImporterTest::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
+void tcGenericXMLImporterTest::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
                                            const Attributes& attrs) {
   tcDebugInfo scope("xSE");
   if (m_bFinished || !m_pDoc) return;
@@ -88,7 +88,7 @@ void CGenericXMLImporterTest::startElement(const XMLCh* uri, const XMLCh* localn
   m_NodeStack.push_back({node, name, tsChildWalk()});
 }
 
-void CGenericXMLImporterTest::characters(const XMLCh* chars, const XMLSize_t length) {
+void tcGenericXMLImporterTest::characters(const XMLCh* chars, const XMLSize_t length) {
   if (m_NodeStack.empty()) return;
   tcNode* parent = m_NodeStack.back().pNode;
   if (m_bInCDATA) {
@@ -101,7 +101,7 @@ void CGenericXMLImporterTest::characters(const XMLCh* chars, const XMLSize_t len
   AppendText(parent, ApplyTextRules(text));
 }
 
-void CGenericXMLImporterTest::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
+void tcGenericXMLImporterTest::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
   if (!m_PreserveSpaceStack.empty() && !m_NodeStack.empty()) {
     tcNode* top = m_NodeStack.back().pNode;
     if (tcElement* e = top->GetElement())
@@ -113,7 +113,7 @@ void CGenericXMLImporterTest::endElement(const XMLCh* uri, const XMLCh* localnam
   if (!m_NodeStack.empty()) m_NodeStack.pop_back();
 }
 
-void CGenericXMLImporterTest::endDocument() {
+void tcGenericXMLImporterTest::endDocument() {
   tcDebugInfo scope("xEnd");
   ResolveReferences();
   m_bDocumentEnded = true;

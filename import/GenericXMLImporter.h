@@ -1,5 +1,5 @@
 #pragma once
-// CGenericXMLImporterTest: imports any XML file as it is. Every element of
+// tcGenericXMLImporterTest: imports any XML file as it is. Every element of
 // the file becomes a node of an element type of the same name, every
 // attribute an attribute; the structure comes from the file's DTD (when it
 // has one) and from the elements met. The document element becomes the
@@ -9,9 +9,9 @@
 // content to it).
 #include "import/XMLImporter.h"
 
-class CGenericXMLImporterTest : public CXMLImporter {
+class tcGenericXMLImporterTest : public tcXMLImporter {
  public:
-  CGenericXMLImporterTest();
+  tcGenericXMLImporterTest();
 
   int LoadDictionary(int& counter, wchar_t* buffer) override;
 

@@ -130,34 +130,34 @@ std::wstring tPinyinToneMarks(const std::wstring& numbered) {
   return out;
 }
 
-CImporterCEDICT::CImporterCEDICT() = default;
+tcImporterCEDICT::tcImporterCEDICT() = default;
 
-CImporterCEDICT::~CImporterCEDICT() {
+tcImporterCEDICT::~tcImporterCEDICT() {
   tASSERT(!m_pIn);
   CloseFile();
 }
 
-int CImporterCEDICT::OpenDatasource(const std::wstring& path) {
+int tcImporterCEDICT::OpenDatasource(const std::wstring& path) {
   m_sPath = path;
   m_sDatasource = path;
   return 1;
 }
 
-std::wstring CImporterCEDICT::GetDatasource() const { return m_sPath; }
+std::wstring tcImporterCEDICT::GetDatasource() const { return m_sPath; }
 
-bool CImporterCEDICT::OpenFile() {
+bool tcImporterCEDICT::OpenFile() {
   CloseFile();
   m_pIn = tOpenTextFile(m_sPath, m_nEncoding, kwDEFAULT_ENCODING);
   if (!m_pIn) AddLoadErrorW(L"The file could not be opened: %ls", m_sPath.c_str());
   return m_pIn != nullptr;
 }
 
-void CImporterCEDICT::CloseFile() {
+void tcImporterCEDICT::CloseFile() {
   if (m_pIn) tCloseTextFile(m_pIn);
   m_pIn = nullptr;
 }
 
-int CImporterCEDICT::LoadDictionary(int&, wchar_t*) {
+int tcImporterCEDICT::LoadDictionary(int&, wchar_t*) {
   tASSERT(!m_pIn);
   tcDocument* doc = GetDoc();
   tASSERT(doc);
@@ -179,7 +179,7 @@ int CImporterCEDICT::LoadDictionary(int&, wchar_t*) {
   return result;
 }
 
-int CImporterCEDICT::LoadMerge(int&, wchar_t*) {
+int tcImporterCEDICT::LoadMerge(int&, wchar_t*) {
   tcDocument* doc = GetDoc();
   if (!doc || !doc->GetSection(0)) {
     AddLoadErrorText(L"No document section to merge into");
@@ -192,7 +192,7 @@ int CImporterCEDICT::LoadMerge(int&, wchar_t*) {
   return result;
 }
 
-bool CImporterCEDICT::PrepareTermbase() {
+bool tcImporterCEDICT::PrepareTermbase() {
   tcDocument* doc = GetDoc();
   m_pChinese = tFindTermLanguage(doc, L"zh", true);
   m_pEnglish = tFindTermLanguage(doc, L"en", true);
@@ -243,7 +243,7 @@ bool CImporterCEDICT::PrepareTermbase() {
   return true;
 }
 
-void CImporterCEDICT::AddTermbaseConcept(const std::wstring& traditional, const std::wstring& simplified,
+void tcImporterCEDICT::AddTermbaseConcept(const std::wstring& traditional, const std::wstring& simplified,
                                          const std::wstring& numbered, const std::vector<std::wstring>& glosses) {
   tcDocument* doc = GetDoc();
   tcLanguage* section = doc->GetSection(0);
@@ -271,7 +271,7 @@ void CImporterCEDICT::AddTermbaseConcept(const std::wstring& traditional, const 
   section->InsertEntry(entry);
 }
 
-int CImporterCEDICT::ParseFile() {
+int tcImporterCEDICT::ParseFile() {
   tcDocument* doc = GetDoc();
   m_Attributes.clear();
   m_pChinese = m_pEnglish = nullptr;
@@ -322,7 +322,7 @@ int CImporterCEDICT::ParseFile() {
   return 0;
 }
 
-void CImporterCEDICT::ParseLine(const std::wstring& line) {
+void tcImporterCEDICT::ParseLine(const std::wstring& line) {
   tcDocument* doc = GetDoc();
   if (!doc || line.empty() || line[0] == L'#') return;
   size_t sp = line.find(L' ');
@@ -392,7 +392,7 @@ void CImporterCEDICT::ParseLine(const std::wstring& line) {
   }
 }
 
-tcIO* AllocateIO_CEDICTImporter() { return new CImporterCEDICT; }
+tcIO* AllocateIO_CEDICTImporter() { return new tcImporterCEDICT; }
 
 bool SelectDataSource_CEDICT(wchar_t* buffer) {
   return tImportCopyDatasource(tImportFileOpen(L"UTF8 files (*.u8)|*.u8|All files (*.*)|*.*"), buffer);

@@ -17,10 +17,10 @@
 class tcAttribute;
 class tcElement;
 
-class CImporterCEDICT : public tcIO {
+class tcImporterCEDICT : public tcIO {
  public:
-  CImporterCEDICT();
-  ~CImporterCEDICT() override;
+  tcImporterCEDICT();
+  ~tcImporterCEDICT() override;
 
   int OpenDatasource(const std::wstring& path) override;
   std::wstring GetDatasource() const override;

@@ -52,21 +52,21 @@ struct tsFileCloser {
 
 }  // namespace
 
-CImporterCSV::CImporterCSV() = default;
+tcImporterCSV::tcImporterCSV() = default;
 
-CImporterCSV::~CImporterCSV() = default;
+tcImporterCSV::~tcImporterCSV() = default;
 
-int CImporterCSV::OpenDatasource(const std::wstring& path) {
+int tcImporterCSV::OpenDatasource(const std::wstring& path) {
   m_sPath = path;
   m_sDatasource = path;
   return 1;
 }
 
-std::wstring CImporterCSV::GetDatasource() const { return m_sPath; }
+std::wstring tcImporterCSV::GetDatasource() const { return m_sPath; }
 
-std::wstring CImporterCSV::GetImportFilePath() { return m_sPath; }
+std::wstring tcImporterCSV::GetImportFilePath() { return m_sPath; }
 
-int CImporterCSV::LoadDictionary(int& counter, wchar_t* buffer) {
+int tcImporterCSV::LoadDictionary(int& counter, wchar_t* buffer) {
   tcDocument* doc = GetDoc();
   if (!doc) {
     AddLoadErrorText(L"Doc pointer NULL");
@@ -89,8 +89,8 @@ int CImporterCSV::LoadDictionary(int& counter, wchar_t* buffer) {
   return LoadMerge(counter, buffer);
 }
 
-int CImporterCSV::LoadMerge(int&, wchar_t*) {
-  tcDebugInfo scope("CImporterCSV::LoadMerge");
+int tcImporterCSV::LoadMerge(int&, wchar_t*) {
+  tcDebugInfo scope("tcImporterCSV::LoadMerge");
   tASSERT(tApp()->nSelectedSection >= 0);
   tcDocument* doc = GetDoc();
   if (!doc) {
@@ -101,14 +101,14 @@ int CImporterCSV::LoadMerge(int&, wchar_t*) {
   std::wstring separator = L",", qualifier = L"\"";
   tiImportWindows& windows = tService<tiImportWindows>();
   if (!windows.ShowsDialogs() || tApp()->GetNoUserInteraction()) {
-    kwLog(L"CImporterCSV::LoadMerge: no import dialog, nothing imported");
+    kwLog(L"tcImporterCSV::LoadMerge: no import dialog, nothing imported");
     return 0;
   }
   if (!windows.CSVImportDialog(doc, GetImportFilePath(), settings, separator, qualifier)) return 0;
   return RunImport(settings, separator, qualifier);
 }
 
-int CImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std::wstring& typedSeparator,
+int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std::wstring& typedSeparator,
                             const std::wstring& qualifierText) {
   tcDocument* doc = GetDoc();
   if (!doc) {
@@ -169,7 +169,7 @@ int CImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std
   tcProgressDialog progress;
   std::wstring importing = Tr("IMPORTCSV_IMPORTING");
   progress.Init(importing, importing + std::wstring(43, L' '), 100, 7);
-  kwLog(L"CImporterCSV::LoadMerge: Importing from %ls", GetDatasource().c_str());
+  kwLog(L"tcImporterCSV::LoadMerge: Importing from %ls", GetDatasource().c_str());
 
   tResetTextFilePointer(file.f, encoding);
   tcTextFileLineReader lines(file.f, encoding, kwDEFAULT_ENCODING);
@@ -209,7 +209,7 @@ int CImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std
   return 0;
 }
 
-tcIO* AllocateCSVImporter() { return new CImporterCSV; }
+tcIO* AllocateCSVImporter() { return new tcImporterCSV; }
 
 bool SelectDatasource_CSV(wchar_t* buffer) {
   // Tables first: CSV and tab-separated files, then word lists.

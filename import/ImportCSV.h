@@ -9,10 +9,10 @@
 #include "fendcore/io/IO.h"
 #include "import/CSVLines.h"
 
-class CImporterCSV : public tcIO {
+class tcImporterCSV : public tcIO {
  public:
-  CImporterCSV();
-  ~CImporterCSV() override;
+  tcImporterCSV();
+  ~tcImporterCSV() override;
 
   int OpenDatasource(const std::wstring& path) override;
   std::wstring GetDatasource() const override;

@@ -11,15 +11,15 @@
 
 const wchar_t* const kGuidExcelImporter = L"{EEFA55B1-D68D-453F-9AAC-EB9BEF88B266}";
 
-CImporterExcel::CImporterExcel() = default;
+tcImporterExcel::tcImporterExcel() = default;
 
-CImporterExcel::~CImporterExcel() {
+tcImporterExcel::~tcImporterExcel() {
   if (!m_sTempPath.empty() && wxFileExists(m_sTempPath)) wxRemoveFile(m_sTempPath);
   m_sTempPath.clear();
 }
 
-int CImporterExcel::OpenDatasource(const std::wstring& path) {
-  CImporterCSV::OpenDatasource(path);
+int tcImporterExcel::OpenDatasource(const std::wstring& path) {
+  tcImporterCSV::OpenDatasource(path);
   kwLog(L"Create temp file");
   if (!m_sTempPath.empty() && wxFileExists(m_sTempPath)) wxRemoveFile(m_sTempPath);
   m_sTempPath.clear();
@@ -41,9 +41,9 @@ int CImporterExcel::OpenDatasource(const std::wstring& path) {
   return 1;
 }
 
-std::wstring CImporterExcel::GetImportFilePath() { return m_sTempPath; }
+std::wstring tcImporterExcel::GetImportFilePath() { return m_sTempPath; }
 
-tcIO* AllocateExcelImporter() { return new CImporterExcel; }
+tcIO* AllocateExcelImporter() { return new tcImporterExcel; }
 
 bool SelectDatasource_Excel(wchar_t* buffer) {
   std::wstring filter = L"Excel files (*.xls;*.xlsx)|*.xls;*.xlsx|" + g_LocEngine.FindTranslation("FILETYPE_ALL") +

@@ -7,10 +7,10 @@
 
 #include "import/ImportCSV.h"
 
-class CImporterExcel : public CImporterCSV {
+class tcImporterExcel : public tcImporterCSV {
  public:
-  CImporterExcel();
-  ~CImporterExcel() override;
+  tcImporterExcel();
+  ~tcImporterExcel() override;
 
   // 1 after a conversion attempt (a workbook that could not be read leaves
   // an empty file, which the run reports as empty), 0 when no temporary

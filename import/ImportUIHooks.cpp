@@ -31,7 +31,7 @@ int g_nRememberedImportOptions = 0;
 }
 
 bool tIsIncompleteLoad(const tcIO* io) {
-  const CXMLImporter* xml = dynamic_cast<const CXMLImporter*>(io);
+  const tcXMLImporter* xml = dynamic_cast<const tcXMLImporter*>(io);
   return xml && xml->IsIncompleteLoad();
 }
 

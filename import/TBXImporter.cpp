@@ -198,7 +198,7 @@ std::wstring tTBXOptionsNote(bool iate) {
 }
 
 
-CTBXImporter::CTBXImporter() {
+tcTBXImporter::tcTBXImporter() {
   m_bIDAttributeIsNodeID = false;
   m_bKeepCDATA = true;
   kwLog(L"Apply TBX settings");
@@ -216,12 +216,12 @@ CTBXImporter::CTBXImporter() {
   m_nMaxMemoryUsageMB = (uint64_t)(uint32_t)p->GetInt(kGroup, L"MaxMemoryUsage64bit", 0);
 }
 
-CTBXImporter::~CTBXImporter() = default;
+tcTBXImporter::~tcTBXImporter() = default;
 
 // ---------------------------------------------------------------------------
 // Loading
 
-int CTBXImporter::LoadDictionary(int& counter, wchar_t* buffer) {
+int tcTBXImporter::LoadDictionary(int& counter, wchar_t* buffer) {
   tcDebugInfo scope("TBXLoad");
   if (!m_pDoc) return -1;
   m_pDoc->CreateEmptyTermDTD();
@@ -236,7 +236,7 @@ int CTBXImporter::LoadDictionary(int& counter, wchar_t* buffer) {
 }
 
 
-int CTBXImporter::LoadMerge(int&, wchar_t*) {
+int tcTBXImporter::LoadMerge(int&, wchar_t*) {
   tcDebugInfo scope("TBXMerge");
   kwLog(L"TBX:LoadMerge:sizeof(XMLCh)=%d", 2);
   if (m_bInitFailed) {
@@ -311,7 +311,7 @@ int CTBXImporter::LoadMerge(int&, wchar_t*) {
   return m_pDictionary ? 0 : -1;
 }
 
-void CTBXImporter::ProgressCheck() {
+void tcTBXImporter::ProgressCheck() {
   if (++m_nStartTagCounter <= kProgressInterval) return;
   uint64_t bytes = 0;
   tsProcessMemory mem;
@@ -348,20 +348,20 @@ void CTBXImporter::ProgressCheck() {
 // ---------------------------------------------------------------------------
 // Content handler
 
-bool CTBXImporter::InTBXNamespace(const XMLCh* uri) const {
+bool tcTBXImporter::InTBXNamespace(const XMLCh* uri) const {
   // Elements of the file's own vocabulary: no namespace, or the document
   // element's (the current ISO form's); others keep their qualified names.
   return !uri || !*uri || m_sRootNamespace == reinterpret_cast<const char16_t*>(uri);
 }
 
-void CTBXImporter::NoteDropped(const XMLCh* qname) {
+void tcTBXImporter::NoteDropped(const XMLCh* qname) {
   if (m_nDroppedElements++ == 0) {
     m_sFirstDropped = tXMLChToWide(qname);
     m_nFirstDroppedLine = m_pLocator ? (int64_t)m_pLocator->getLineNumber() : 0;
   }
 }
 
-void CTBXImporter::startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname,
+void tcTBXImporter::startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname,
                                 const Attributes& attrs) {
   FlushTermText();
   ProgressCheck();
@@ -404,7 +404,7 @@ void CTBXImporter::startElement(const XMLCh* const uri, const XMLCh* const local
   }
 }
 
-void CTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname) {
+void tcTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname) {
   FlushTermText();
   if (m_nCaptureDepth > 0) {
     m_sCaptureXML += L"</" + tXMLChToWide(qname) + L">";
@@ -438,7 +438,7 @@ void CTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localna
   m_pTextTarget = Top();
 }
 
-void CTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length) {
+void tcTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length) {
   if (m_nCaptureDepth > 0) {
     m_sCaptureXML += tEscapeXMLText(tXMLChToWide(chars, length), false);
     return;
@@ -474,15 +474,15 @@ void CTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length) 
   }
 }
 
-void CTBXImporter::NoteTextNodeParent(const tcNode* parent) {
+void tcTBXImporter::NoteTextNodeParent(const tcNode* parent) {
   if (!m_TextNodeParents.Mark(parent->GetID())) m_bTextNodesUnmarked = true;
 }
 
-bool CTBXImporter::MayHoldTextNodes(const tcNode* n) const {
+bool tcTBXImporter::MayHoldTextNodes(const tcNode* n) const {
   return m_bTextNodesUnmarked || m_TextNodeParents.Has(n->GetID());
 }
 
-void CTBXImporter::endDocument() {
+void tcTBXImporter::endDocument() {
   FlushTermText();
   if (m_bEndProcessed || !m_pDoc) return;
   m_bEndProcessed = true;
@@ -551,7 +551,7 @@ void CTBXImporter::endDocument() {
 // ---------------------------------------------------------------------------
 // Element handlers
 
-void CTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
+void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
   if (m_pDictionary) return;  // a second root element adds nothing
   SetUpRootStructure();
   DropNameCaches();  // the root element types were renamed
@@ -599,13 +599,13 @@ void CTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
   m_pTermEntry = nullptr;
 }
 
-void CTBXImporter::martifEnd() {
+void tcTBXImporter::martifEnd() {
   m_nParsePosition = POS_OUTSIDE;
   m_bFinished = true;
   ApplyFinishingStyles();
 }
 
-void CTBXImporter::Capture(const std::wstring& qname, const Attributes& attrs, const wchar_t* property) {
+void tcTBXImporter::Capture(const std::wstring& qname, const Attributes& attrs, const wchar_t* property) {
   // The header and the back matter are kept as written, in the document's
   // properties (not as entries); saving as TBX writes them back.
   m_nCaptureDepth = 1;
@@ -613,7 +613,7 @@ void CTBXImporter::Capture(const std::wstring& qname, const Attributes& attrs, c
   m_pCaptureProperty = property;
 }
 
-void CTBXImporter::CaptureEnd() {
+void tcTBXImporter::CaptureEnd() {
   if (m_bNewDocument && m_pDoc && m_pDoc->GetProperties()) {
     m_pDoc->GetProperties()->SetString(kTBXPropertiesGroup, m_pCaptureProperty, m_sCaptureXML);
     m_pDoc->UpdatePropertiesBlock();
@@ -621,7 +621,7 @@ void CTBXImporter::CaptureEnd() {
   m_sCaptureXML.clear();
 }
 
-void CTBXImporter::termEntry(const Attributes& attrs, const XMLCh* qname) {
+void tcTBXImporter::termEntry(const Attributes& attrs, const XMLCh* qname) {
   ++m_nFileEntries;
   if (!m_pCurrentlanguage) {
     NoteDropped(qname);
@@ -648,18 +648,18 @@ void CTBXImporter::termEntry(const Attributes& attrs, const XMLCh* qname) {
   m_CurrentParentStack.push_back(entry);
 }
 
-void CTBXImporter::termEntryEnd() {
+void tcTBXImporter::termEntryEnd() {
   Pop();
   m_pTermEntry = nullptr;  // what follows the concept is not in it
 }
 
-void CTBXImporter::auxInfo(const Attributes& attrs) {
+void tcTBXImporter::auxInfo(const Attributes& attrs) {
   m_CurrentParentStack.push_back(AddElementNode(L"auxInfo", attrs, 0));
 }
 
-void CTBXImporter::auxInfoEnd() { Pop(); }
+void tcTBXImporter::auxInfoEnd() { Pop(); }
 
-void CTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
+void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
   if (m_nSkipLangSet != 0) {  // a language set inside one passed over
     ++m_nSkipLangSet;
     return;
@@ -730,7 +730,7 @@ void CTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
   m_CurrentParentStack.push_back(line);
 }
 
-void CTBXImporter::langSetEnd() {
+void tcTBXImporter::langSetEnd() {
   if (m_nSkipLangSet != 0)
     --m_nSkipLangSet;
   else
@@ -740,17 +740,17 @@ void CTBXImporter::langSetEnd() {
 // A tig or ntig is kept as a node under its term line: it holds the term's
 // own fields (the line itself holds the language set's), and saving writes
 // the form the file used.
-void CTBXImporter::ntig(const Attributes& attrs, const wchar_t* name) {
+void tcTBXImporter::ntig(const Attributes& attrs, const wchar_t* name) {
   m_CurrentParentStack.push_back(AddElementNode(name, attrs, 0));
 }
 
-void CTBXImporter::ntigEnd() {
+void tcTBXImporter::ntigEnd() {
   tcNode* n = Top();
   Pop();
   if (n) CreateDefaultStyleOnce(n->GetElement(), Top() ? Top()->GetElement() : nullptr);
 }
 
-void CTBXImporter::term(const Attributes& attrs, const XMLCh* qname) {
+void tcTBXImporter::term(const Attributes& attrs, const XMLCh* qname) {
   m_bTermOpenedLine = false;
   if (!m_pTermEntry) {  // a term outside any concept is not kept
     if (m_CurrentParentStack.empty() || m_CurrentParentStack.back()) NoteDropped(qname);
@@ -784,7 +784,7 @@ void CTBXImporter::term(const Attributes& attrs, const XMLCh* qname) {
   m_bInTerm = true;
 }
 
-tcNode* CTBXImporter::CopyNodeShallow(const tcNode* n) {
+tcNode* tcTBXImporter::CopyNodeShallow(const tcNode* n) {
   if (!n) return nullptr;
   tcNode* copy = m_pDoc->AllocateElement(n->GetElement(), true, false);
   if (!copy) return nullptr;
@@ -802,7 +802,7 @@ tcNode* CTBXImporter::CopyNodeShallow(const tcNode* n) {
 // A further term in one language set: a further tig (or termSec) becomes a
 // new term line at the end of the concept, a further ntig moves with its
 // content into a term line of its own.
-void CTBXImporter::SplitTermLine() {
+void tcTBXImporter::SplitTermLine() {
   std::vector<tcNode*> holding;  // top of the stack first
   while (!m_CurrentParentStack.empty()) {
     holding.push_back(m_CurrentParentStack.back());
@@ -864,13 +864,13 @@ void CTBXImporter::SplitTermLine() {
   }
 }
 
-void CTBXImporter::termEnd() {
+void tcTBXImporter::termEnd() {
   m_bInTerm = false;
   if (m_bTermOpenedLine) Pop();
   m_bTermOpenedLine = false;
 }
 
-tcNode* CTBXImporter::AddElementNode(const std::wstring& name, const Attributes& attrs, uint32_t id) {
+tcNode* tcTBXImporter::AddElementNode(const std::wstring& name, const Attributes& attrs, uint32_t id) {
   tcDebugInfo scope("n");
   tcNode* parent = Top();
   if (!parent || !parent->GetElement()) return nullptr;
@@ -884,7 +884,7 @@ tcNode* CTBXImporter::AddElementNode(const std::wstring& name, const Attributes&
   return AddElementNodeOf(e, attrs, id);
 }
 
-tcElement* CTBXImporter::ElementNamed(const XMLCh* name) {
+tcElement* tcTBXImporter::ElementNamed(const XMLCh* name) {
   const size_t n = std::char_traits<char16_t>::length((const char16_t*)name);
   for (const tsNamedElement& k : m_ElementNames)
     if (k.name.size() == n && std::char_traits<char16_t>::compare(k.name.data(), (const char16_t*)name, n) == 0)
@@ -900,7 +900,7 @@ tcElement* CTBXImporter::ElementNamed(const XMLCh* name) {
   return e;
 }
 
-tcAttribute* CTBXImporter::CachedAttribute(tcElement* e, const XMLCh* name) {
+tcAttribute* tcTBXImporter::CachedAttribute(tcElement* e, const XMLCh* name) {
   const size_t n = std::char_traits<char16_t>::length((const char16_t*)name);
   for (const tsNamedAttribute& k : m_AttributeNames)
     if (k.element == e && k.name.size() == n &&
@@ -925,7 +925,7 @@ bool IsGroupingElementName(const std::wstring& name) {
 }
 }  // namespace
 
-tcAttribute* CTBXImporter::TermAttributeOf(const tcElement* e) {
+tcAttribute* tcTBXImporter::TermAttributeOf(const tcElement* e) {
   if (!e) return nullptr;
   for (const tsElementFacts& f : m_ElementFacts)
     if (f.element == e) return f.term;
@@ -933,7 +933,7 @@ tcAttribute* CTBXImporter::TermAttributeOf(const tcElement* e) {
   return m_ElementFacts.back().term;
 }
 
-bool CTBXImporter::IsGroupingElementType(const tcElement* e) {
+bool tcTBXImporter::IsGroupingElementType(const tcElement* e) {
   if (!e) return false;
   TermAttributeOf(e);
   for (const tsElementFacts& f : m_ElementFacts)
@@ -941,7 +941,7 @@ bool CTBXImporter::IsGroupingElementType(const tcElement* e) {
   return false;
 }
 
-void CTBXImporter::DropNameCaches() {
+void tcTBXImporter::DropNameCaches() {
   m_ElementNames.clear();
   m_AttributeNames.clear();
   m_ElementFacts.clear();
@@ -949,7 +949,7 @@ void CTBXImporter::DropNameCaches() {
   m_HiddenAttributes.clear();
 }
 
-void CTBXImporter::CreateDefaultStyleOnce(tcElement* e, tcElement* parent) {
+void tcTBXImporter::CreateDefaultStyleOnce(tcElement* e, tcElement* parent) {
   if (!e) return;
   const int attributes = e->GetNumAttributes();
   for (const tsStyled& s : m_Styled)
@@ -958,12 +958,12 @@ void CTBXImporter::CreateDefaultStyleOnce(tcElement* e, tcElement* parent) {
   m_Styled.push_back({e, parent, attributes});
 }
 
-bool CTBXImporter::HoldsTermText(const tcNode* line) const {
+bool tcTBXImporter::HoldsTermText(const tcNode* line) const {
   if (!line) return false;
   return m_TermTextLines.Has(line->GetID());
 }
 
-bool CTBXImporter::AppendTermText(const XMLCh* chars, XMLSize_t length) {
+bool tcTBXImporter::AppendTermText(const XMLCh* chars, XMLSize_t length) {
   // The text of a term, in a term line that is a child of its concept
   // (endDocument reads those lines) and holds no text node; and text right
   // after it in such a line, which would have joined the same text node.
@@ -1001,7 +1001,7 @@ bool CTBXImporter::AppendTermText(const XMLCh* chars, XMLSize_t length) {
   return true;
 }
 
-void CTBXImporter::FlushTermText() {
+void tcTBXImporter::FlushTermText() {
   tcNode* line = m_pTermPendingLine;
   m_pTermPendingLine = nullptr;
   if (!line || m_sTermPending.empty()) return;
@@ -1015,7 +1015,7 @@ void CTBXImporter::FlushTermText() {
   m_sTermPending.clear();
 }
 
-tcNode* CTBXImporter::AddElementNodeOf(tcElement* e, const Attributes& attrs, uint32_t id) {
+tcNode* tcTBXImporter::AddElementNodeOf(tcElement* e, const Attributes& attrs, uint32_t id) {
   tcNode* parent = Top();
   if (!e || !parent || !parent->GetElement()) return nullptr;
   tcNode* node = id != 0 ? m_pDoc->AllocateElementByID(id, true, false) : m_pDoc->AllocateElement(e, true, false);
@@ -1031,7 +1031,7 @@ tcNode* CTBXImporter::AddElementNodeOf(tcElement* e, const Attributes& attrs, ui
   return node;
 }
 
-void CTBXImporter::CopyAttributes(tcNode* node, const Attributes& attrs) {
+void tcTBXImporter::CopyAttributes(tcNode* node, const Attributes& attrs) {
   if (!node || !node->GetElement()) return;
   tcElement* e = node->GetElement();
   const XMLSize_t n = attrs.getLength();
@@ -1068,11 +1068,11 @@ void CTBXImporter::CopyAttributes(tcNode* node, const Attributes& attrs) {
   }
 }
 
-bool CTBXImporter::OwnsElement(const tcElement* e) const {
+bool tcTBXImporter::OwnsElement(const tcElement* e) const {
   return e && (m_bNewDocument || m_CreatedElements.count(e) > 0);
 }
 
-tcElement* CTBXImporter::NewElement(const std::wstring& name, bool notify) {
+tcElement* tcTBXImporter::NewElement(const std::wstring& name, bool notify) {
   tcElement* e = m_pDoc->GetDTD()->FindElementByName(name);
   if (e) return e;
   CountNewElement();
@@ -1088,14 +1088,14 @@ tcIO* AllocateIO_TBXImporter() {
   if (tAskImportOptions(tPreferenceStore(), kGroup))
     tService<tiImportWindows>().PropertiesDialog(tPreferenceStore(), L"TBX Import Options", kGroup,
                                                  tTBXOptionsNote(false));
-  return new CTBXImporter;
+  return new tcTBXImporter;
 }
 
 tcIO* AllocateIO_TBXImporter_IATE() {
   if (tAskImportOptions(tPreferenceStore(), kGroup))
     tService<tiImportWindows>().PropertiesDialog(tPreferenceStore(), L"TBX Import Options", kGroup,
                                                  tTBXOptionsNote(true));
-  return new CTBXImporter;
+  return new tcTBXImporter;
 }
 
 namespace {
@@ -1119,9 +1119,9 @@ bool SelectDataSource_TBXImporter_IATE(wchar_t* buffer) {
 // ---------------------------------------------------------------------------
 // Saving
 
-int CTBXImporter::Save(std::vector<tcEntry*>&) {
-  tcDebugInfo scope("CTBXImporter::Save");
-  kwLog(L"CTBXImporter::Save");
+int tcTBXImporter::Save(std::vector<tcEntry*>&) {
+  tcDebugInfo scope("tcTBXImporter::Save");
+  kwLog(L"tcTBXImporter::Save");
   if (!m_pDoc || m_sDatasource.empty()) return -1;
   if (IsIncompleteLoad() && !tConfirmSaveOverIncompleteLoad(*this, m_sDatasource)) return -1;
   // Written through a temporary file beside the target and renamed, so the
@@ -1134,7 +1134,7 @@ int CTBXImporter::Save(std::vector<tcEntry*>&) {
   return result;
 }
 
-int CTBXImporter::SaveAs(const std::wstring& path, tcProgress*) {
+int tcTBXImporter::SaveAs(const std::wstring& path, tcProgress*) {
   // A different file holds everything that was loaded.
   if (wxFileName(path).GetFullPath() != wxFileName(m_sDatasource).GetFullPath()) m_bPartialLoad = m_bIncomplete = false;
   m_sDatasource = path;

@@ -39,11 +39,11 @@ class tcEntry;
 class tcNode;
 class tcProperties;
 
-class CTBXImporter : public CXMLImporter {
+class tcTBXImporter : public tcXMLImporter {
  public:
   // Reads the options from the preference store; shows nothing.
-  CTBXImporter();
-  ~CTBXImporter() override;
+  tcTBXImporter();
+  ~tcTBXImporter() override;
 
   int LoadMerge(int& counter, wchar_t* buffer) override;
   int LoadDictionary(int& counter, wchar_t* buffer) override;
@@ -67,7 +67,7 @@ class CTBXImporter : public CXMLImporter {
   uint32_t GetNumTerms() const { return m_nTerms; }
   // True when not everything of the file reached the document.
   bool IsPartialLoad() const { return m_bPartialLoad; }
-  bool IsIncompleteLoad() const override { return m_bPartialLoad || CXMLImporter::IsIncompleteLoad(); }
+  bool IsIncompleteLoad() const override { return m_bPartialLoad || tcXMLImporter::IsIncompleteLoad(); }
 
   // Start tags between two progress checks.
   static const uint32_t kProgressInterval = 30000;

@@ -48,7 +48,7 @@ void PlainLook(tcStyle* s) {
 
 }  // namespace
 
-void CTBXImporter::SetUpRootStructure() {
+void tcTBXImporter::SetUpRootStructure() {
   tcDTD* dtd = m_pDoc->GetDTD();
   tcElement* root = dtd->GetElementByID(1);
   tcElement* section = dtd->GetElementByID(2);
@@ -83,12 +83,12 @@ void CTBXImporter::SetUpRootStructure() {
   }
 }
 
-void CTBXImporter::CreateSectionLangAttribute() {
+void tcTBXImporter::CreateSectionLangAttribute() {
   tcElement* section = m_pDoc->GetDTD()->GetElementByID(2);
   if (section) tCreateAttribute(m_pDoc, section, L"xml:lang");
 }
 
-tcElement* CTBXImporter::CreateLanguageElement(const std::wstring& code) {
+tcElement* tcTBXImporter::CreateLanguageElement(const std::wstring& code) {
   tcElement* e = NewElement(code, false);
   if (!e) return nullptr;
   e->EnableFlags(ELEMENTFLAG_PCDATA);
@@ -144,7 +144,7 @@ tcElement* CTBXImporter::CreateLanguageElement(const std::wstring& code) {
   return e;
 }
 
-void CTBXImporter::HideAttributeNamed(tcElement* e, const std::wstring& name) {
+void tcTBXImporter::HideAttributeNamed(tcElement* e, const std::wstring& name) {
   tcAttribute* a = e ? e->FindAttributeByName(name) : nullptr;
   if (!a) return;
   // Once hidden it stays hidden: nothing of the import shows it again.
@@ -160,7 +160,7 @@ void CTBXImporter::HideAttributeNamed(tcElement* e, const std::wstring& name) {
   m_HiddenAttributes.push_back({e, a});
 }
 
-void CTBXImporter::CreateDefaultStyle(tcElement* e, tcElement* parent) {
+void tcTBXImporter::CreateDefaultStyle(tcElement* e, tcElement* parent) {
   if (!e || !OwnsElement(e)) return;
   tcAttribute* id = e->FindAttributeByName(L"id");
   tcLanguage* first = m_pDoc->GetSection(0);
@@ -182,7 +182,7 @@ void CTBXImporter::CreateDefaultStyle(tcElement* e, tcElement* parent) {
   }
 }
 
-void CTBXImporter::ApplyFinishingStyles() {
+void tcTBXImporter::ApplyFinishingStyles() {
   tcDTD* dtd = m_pDoc->GetDTD();
   tcElement* term = dtd->FindElementByName(L"term");
   if (term && OwnsElement(term)) {

@@ -122,7 +122,7 @@ std::string tGenerateTMXXLIFF(const tcDocument& doc) {
   return tToUTF8(out);
 }
 
-CTMXXLIFFImporterBase::CTMXXLIFFImporterBase(const tsFormat& format) : m_Format(format) {
+tcTMXXLIFFImporterBase::tcTMXXLIFFImporterBase(const tsFormat& format) : m_Format(format) {
   m_bIDAttributeIsNodeID = false;
   m_bKeepCDATA = true;
   // Segments, sources, targets and notes are translators' text: their line
@@ -131,15 +131,15 @@ CTMXXLIFFImporterBase::CTMXXLIFFImporterBase(const tsFormat& format) : m_Format(
   m_bTextIsData = true;
 }
 
-CTMXImporter::CTMXImporter() : CTMXXLIFFImporterBase({L"tmx", L"TMX", L"tmxdoc", true, L"/TMX"}) {
-  tcDebugInfo scope("CTMXImporter::CTMXImporter");
+tcTMXImporter::tcTMXImporter() : tcTMXXLIFFImporterBase({L"tmx", L"TMX", L"tmxdoc", true, L"/TMX"}) {
+  tcDebugInfo scope("tcTMXImporter::tcTMXImporter");
   m_Options.sStyleBetween = L"%n%n";
 }
 
-CXLIFFImporter::CXLIFFImporter() : CTMXXLIFFImporterBase({L"xliff", L"XLIFF", L"xliff", false, L"/XLIFF"}) {}
+tcXLIFFImporter::tcXLIFFImporter() : tcTMXXLIFFImporterBase({L"xliff", L"XLIFF", L"xliff", false, L"/XLIFF"}) {}
 
-int CTMXXLIFFImporterBase::LoadMerge(int& counter, wchar_t* buffer) {
-  const int result = CXMLImporter::LoadMerge(counter, buffer);
+int tcTMXXLIFFImporterBase::LoadMerge(int& counter, wchar_t* buffer) {
+  const int result = tcXMLImporter::LoadMerge(counter, buffer);
   // Every translation unit of the file must have reached the tree; one
   // that did not makes the load incomplete (saving over the file asks).
   if (m_pCurrentlanguage && m_nFileUnits > 0) {
@@ -162,7 +162,7 @@ int CTMXXLIFFImporterBase::LoadMerge(int& counter, wchar_t* buffer) {
   return result;
 }
 
-bool CTMXXLIFFImporterBase::WhiteSpaceIsText(const tcNode* parent) const {
+bool tcTMXXLIFFImporterBase::WhiteSpaceIsText(const tcNode* parent) const {
   if (!parent || !parent->GetElement()) return false;
   static const wchar_t* const kTextElements[] = {L"seg", L"source", L"target", L"note", L"seg-source", L"mrk",
                                                  L"g", L"sub", L"pc", L"hi", L"bpt", L"ept", L"ph", L"it", L"ut"};
@@ -172,7 +172,7 @@ bool CTMXXLIFFImporterBase::WhiteSpaceIsText(const tcNode* parent) const {
   return false;
 }
 
-void CTMXXLIFFImporterBase::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
+void tcTMXXLIFFImporterBase::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
                                          const Attributes& attrs) {
   if (m_bFinished || !m_pDoc) return;
   const std::wstring& name = TagName(ElementNameOf(uri, localname, qname));
@@ -188,11 +188,11 @@ void CTMXXLIFFImporterBase::startElement(const XMLCh* uri, const XMLCh* localnam
   } else if (!m_Format.rootIsEntry && m_nParsePosition == POS_SECTION && name != L"file") {
     StartExtensionEntry(name, attrs);
   } else {
-    CXMLImporter::startElement(uri, localname, qname, attrs);
+    tcXMLImporter::startElement(uri, localname, qname, attrs);
   }
 }
 
-void CTMXXLIFFImporterBase::StartExtensionEntry(const std::wstring& name, const Attributes& attrs) {
+void tcTMXXLIFFImporterBase::StartExtensionEntry(const std::wstring& name, const Attributes& attrs) {
   const std::wstring element = name;  // TagName's text changes with the next name
   StartEntryElement(L"file", attrs);
   if (!m_pCurrentEntry || m_nParsePosition != POS_ENTRY) return;
@@ -202,7 +202,7 @@ void CTMXXLIFFImporterBase::StartExtensionEntry(const std::wstring& name, const 
   m_sExtensionEntry = element;
 }
 
-void CTMXXLIFFImporterBase::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
+void tcTMXXLIFFImporterBase::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
   if (tXMLNameIs(localname, m_Format.root)) {
     m_nParsePosition = POS_OUTSIDE;
     m_bFinished = true;
@@ -218,10 +218,10 @@ void CTMXXLIFFImporterBase::endElement(const XMLCh* uri, const XMLCh* localname,
     m_sExtensionEntry.clear();
     return;
   }
-  CXMLImporter::endElement(uri, localname, qname);
+  tcXMLImporter::endElement(uri, localname, qname);
 }
 
-void CTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qname) {
+void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qname) {
   tcDTD* dtd = m_pDoc->GetDTD();
   if (m_bNewDocument)
     if (tcProperties* props = m_pDoc->GetProperties()) {
@@ -275,7 +275,7 @@ void CTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qnam
   }
 }
 
-int CTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
+int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
   if (!m_pDoc || m_sDatasource.empty()) return -1;
   if (IsIncompleteLoad() && !tConfirmSaveOverIncompleteLoad(*this, m_sDatasource)) return -1;
   const std::string xml = tGenerateTMXXLIFF(*m_pDoc);
@@ -288,7 +288,7 @@ int CTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
   return 0;
 }
 
-int CTMXXLIFFImporterBase::SaveAs(const std::wstring& name, tcProgress* progress) {
+int tcTMXXLIFFImporterBase::SaveAs(const std::wstring& name, tcProgress* progress) {
   // A different file holds everything that was loaded.
   if (wxFileName(name).GetFullPath() != wxFileName(m_sDatasource).GetFullPath()) m_bIncomplete = false;
   m_sDatasource = name;

@@ -1,5 +1,5 @@
 #pragma once
-// CTMXImporter and CXLIFFImporter open translation memories (TMX) and
+// tcTMXImporter and tcXLIFFImporter open translation memories (TMX) and
 // localisation files (XLIFF, 1.x and 2.x) as generic XML documents: the
 // file's element tree is kept as nodes under one dictionary and one section,
 // with inline markup as nodes, and the document type is "TMX" or "XLIFF".
@@ -19,7 +19,7 @@
 // of unit elements met against those in the tree) is an incomplete load.
 #include "import/XMLImporter.h"
 
-class CTMXXLIFFImporterBase : public CXMLImporter {
+class tcTMXXLIFFImporterBase : public tcXMLImporter {
  public:
   int LoadMerge(int& counter, wchar_t* buffer) override;
   void startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
@@ -37,7 +37,7 @@ class CTMXXLIFFImporterBase : public CXMLImporter {
     bool rootIsEntry;            // TMX: the root is the one entry
     const wchar_t* group;        // document properties: "/TMX" or "/XLIFF"
   };
-  explicit CTMXXLIFFImporterBase(const tsFormat& format);
+  explicit tcTMXXLIFFImporterBase(const tsFormat& format);
   void StartRoot(const xercesc::Attributes& attrs, const XMLCh* qname);
   // An element of the XLIFF root other than "file": an entry of its own.
   void StartExtensionEntry(const std::wstring& name, const xercesc::Attributes& attrs);
@@ -58,14 +58,14 @@ extern const wchar_t* const kInterchangePrologProperty;  // "Prolog"
 // root: that element's qualified name.
 extern const wchar_t* const kXLIFFElementNameAttribute;  // "nomyra-element"
 
-class CTMXImporter : public CTMXXLIFFImporterBase {
+class tcTMXImporter : public tcTMXXLIFFImporterBase {
  public:
-  CTMXImporter();
+  tcTMXImporter();
 };
 
-class CXLIFFImporter : public CTMXXLIFFImporterBase {
+class tcXLIFFImporter : public tcTMXXLIFFImporterBase {
  public:
-  CXLIFFImporter();
+  tcXLIFFImporter();
 };
 
 // The XML text of a TMX or XLIFF document (UTF-8), written from its tree.

@@ -47,12 +47,12 @@ bool HasScheme(const std::wstring& s) {
 
 }  // namespace
 
-CXMLEntityResolver::CXMLEntityResolver(const std::wstring& documentFolder, tcIO* io)
+tcXMLEntityResolver::tcXMLEntityResolver(const std::wstring& documentFolder, tcIO* io)
     : m_sDocumentFolder(RealPath(documentFolder)), m_pIO(io) {}
 
-CXMLEntityResolver::~CXMLEntityResolver() = default;
+tcXMLEntityResolver::~tcXMLEntityResolver() = default;
 
-std::vector<std::wstring> CXMLEntityResolver::GetSchemaFolders() {
+std::vector<std::wstring> tcXMLEntityResolver::GetSchemaFolders() {
   std::vector<std::wstring> folders;
   folders.push_back(tPathCombineW(g_AppFolders.sAppPath, L"Data"));
   folders.push_back(tPathCombineW(g_AppFolders.sDataPath, L"Schemas"));
@@ -62,7 +62,7 @@ std::vector<std::wstring> CXMLEntityResolver::GetSchemaFolders() {
   return folders;
 }
 
-std::wstring CXMLEntityResolver::Resolve(const std::wstring& systemIdIn) const {
+std::wstring tcXMLEntityResolver::Resolve(const std::wstring& systemIdIn) const {
   m_bRefused = false;
   std::wstring systemId = systemIdIn;
   if (systemId.compare(0, 7, L"file://") == 0) systemId.erase(0, 7);
@@ -103,12 +103,12 @@ std::wstring CXMLEntityResolver::Resolve(const std::wstring& systemIdIn) const {
   return std::wstring();
 }
 
-void CXMLEntityResolver::ExpectDTD(const std::wstring& systemId) {
+void tcXMLEntityResolver::ExpectDTD(const std::wstring& systemId) {
   m_sDTDSystemId = systemId;
   m_bDTDExpected = !systemId.empty();
 }
 
-InputSource* CXMLEntityResolver::resolveEntity(const XMLCh* const publicId, const XMLCh* const systemId) {
+InputSource* tcXMLEntityResolver::resolveEntity(const XMLCh* const publicId, const XMLCh* const systemId) {
   tcDebugInfo scope("xResE");
   const std::wstring sys = tXMLUnescapeXMLCh(systemId);
   static const XMLByte kEmpty[] = {0};

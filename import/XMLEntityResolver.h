@@ -1,5 +1,5 @@
 #pragma once
-// CXMLEntityResolver: the entity resolver of every XML import. The one
+// tcXMLEntityResolver: the entity resolver of every XML import. The one
 // external entity a document may read is its external DTD (the system
 // identifier of its DOCTYPE, announced by ExpectDTD), and only from a local
 // file: the folder of the imported file (and below it) or the application's
@@ -16,12 +16,12 @@
 
 class tcIO;
 
-class CXMLEntityResolver : public xercesc::EntityResolver {
+class tcXMLEntityResolver : public xercesc::EntityResolver {
  public:
   // documentFolder: the folder of the file being parsed ("" for none);
   // io: receives the warnings (may be null).
-  explicit CXMLEntityResolver(const std::wstring& documentFolder = std::wstring(), tcIO* io = nullptr);
-  ~CXMLEntityResolver() override;
+  explicit tcXMLEntityResolver(const std::wstring& documentFolder = std::wstring(), tcIO* io = nullptr);
+  ~tcXMLEntityResolver() override;
 
   // A new input source (owned by the parser): the local file, or an empty
   // text when the entity is refused or missing.

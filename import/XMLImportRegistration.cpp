@@ -42,10 +42,10 @@ tcIO* WithOptions() {
 
 }  // namespace
 
-tcIO* XMLImportOptions() { return WithOptions<CXMLImporter>(); }
-tcIO* XMLImportGenericOptions() { return WithOptions<CGenericXMLImporterTest>(); }
-tcIO* AllocateIO_TMXImporter() { return new CTMXImporter(); }
-tcIO* AllocateIO_XLIFFImporter() { return new CXLIFFImporter(); }
+tcIO* XMLImportOptions() { return WithOptions<tcXMLImporter>(); }
+tcIO* XMLImportGenericOptions() { return WithOptions<tcGenericXMLImporterTest>(); }
+tcIO* AllocateIO_TMXImporter() { return new tcTMXImporter(); }
+tcIO* AllocateIO_XLIFFImporter() { return new tcXLIFFImporter(); }
 
 bool SelectDataSource_XMLImporter(wchar_t* buffer) { return ChooseFile(XMLFilter(), buffer); }
 bool SelectDataSource_XMLImporterGeneric(wchar_t* buffer) { return ChooseFile(XMLFilter(), buffer); }

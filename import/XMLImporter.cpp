@@ -298,7 +298,7 @@ void tReadXMLImportOptions(tsXMLImportOptions& o) {
 
 // ---------------------------------------------------------------- life cycle
 
-CXMLImporter::CXMLImporter() {
+tcXMLImporter::tcXMLImporter() {
   try {
     XMLPlatformUtils::Initialize();
   } catch (const XMLException& e) {
@@ -307,19 +307,19 @@ CXMLImporter::CXMLImporter() {
   }
 }
 
-CXMLImporter::~CXMLImporter() {
+tcXMLImporter::~tcXMLImporter() {
   DestroyReader();
   if (!m_bInitFailed) XMLPlatformUtils::Terminate();
 }
 
-int CXMLImporter::OpenDatasource(const std::wstring& path) {
+int tcXMLImporter::OpenDatasource(const std::wstring& path) {
   m_sDatasource = path;
   return 1;
 }
 
-std::wstring CXMLImporter::GetDatasource() const { return m_sDatasource; }
+std::wstring tcXMLImporter::GetDatasource() const { return m_sDatasource; }
 
-int CXMLImporter::LoadDictionary(int& counter, wchar_t* buffer) {
+int tcXMLImporter::LoadDictionary(int& counter, wchar_t* buffer) {
   tcDebugInfo scope("xL");
   tSOFTASSERT(GetDictionary() == nullptr, L"ImportXML: GetDictionary()==NULL");
   if (tSOFTASSERT(m_pDoc, L"ImportXML: m_pDoc")) return -1;
@@ -347,7 +347,7 @@ int CXMLImporter::LoadDictionary(int& counter, wchar_t* buffer) {
   return LoadMerge(counter, buffer);
 }
 
-int CXMLImporter::LoadMerge(int& counter, wchar_t* buffer) {
+int tcXMLImporter::LoadMerge(int& counter, wchar_t* buffer) {
   tcDebugInfo scope("xM");
   if (m_bInitFailed) {
     AddLoadErrorW(L"Error during initialization! : Exception message is: %ls", m_sInitError.c_str());
@@ -365,14 +365,14 @@ int CXMLImporter::LoadMerge(int& counter, wchar_t* buffer) {
 
 // ---------------------------------------------------------------- parser
 
-SAX2XMLReader* CXMLImporter::CreateReader() {
+SAX2XMLReader* tcXMLImporter::CreateReader() {
   if (m_pReader) return m_pReader->Get();
   std::wstring folder = m_sDatasource;
   const size_t slash = folder.find_last_of(L'/');
   folder = slash == std::wstring::npos ? std::wstring(L".") : folder.substr(0, slash + 1);
   // Entities are read through the local-only resolver; the parser itself
   // never fetches one and bounds their expansion (see XMLReaderFactory.h).
-  m_pResolver = std::make_unique<CXMLEntityResolver>(folder, this);
+  m_pResolver = std::make_unique<tcXMLEntityResolver>(folder, this);
   m_pReader = std::make_unique<tcXMLReader>(m_pResolver.get());
   m_pGate = std::make_unique<tcContentGate>(*this);
   const int64_t bytes = tGetFileSizeW(m_sDatasource);
@@ -387,14 +387,14 @@ SAX2XMLReader* CXMLImporter::CreateReader() {
   return reader;
 }
 
-void CXMLImporter::DestroyReader() {
+void tcXMLImporter::DestroyReader() {
   m_pReader.reset();
   m_pResolver.reset();
   m_pGate.reset();
   m_pEntityBudget.reset();
 }
 
-std::wstring CXMLImporter::OutOfMemoryText() const {
+std::wstring tcXMLImporter::OutOfMemoryText() const {
   if (m_pReader && m_pReader->RefusedLargeBlock())
     return tStrFormat(L"The file holds a single item (an attribute value, a comment or a name) longer than %d "
                       L"million characters; the rest of the document was not read.",
@@ -402,7 +402,7 @@ std::wstring CXMLImporter::OutOfMemoryText() const {
   return L"Fatal error: out of memory while reading " + m_sDatasource;
 }
 
-bool CXMLImporter::ParseDatasource() {
+bool tcXMLImporter::ParseDatasource() {
   bool ran = false;
   // Elements found for another parse (another document's structure) hold no more.
   for (tsTagName& t : m_TagNames) t.known = {};
@@ -441,13 +441,13 @@ bool CXMLImporter::ParseDatasource() {
 
 // ---------------------------------------------------------------- the gate
 
-void CXMLImporter::tcContentGate::StopWhenAbandoned() {
+void tcXMLImporter::tcContentGate::StopWhenAbandoned() {
   // Nothing after an abandoned part is read: no text lands in what was
   // open, and the parser does no more work.
   if (m_Owner.m_bFinished && m_Owner.m_bIncomplete) throw tcXMLParseStop();
 }
 
-void CXMLImporter::tcContentGate::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
+void tcXMLImporter::tcContentGate::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
                                                const Attributes& attrs) {
   StopWhenAbandoned();
   if (m_nDepth == 0 && !m_Owner.m_bRootSeen) {
@@ -469,63 +469,63 @@ void CXMLImporter::tcContentGate::startElement(const XMLCh* uri, const XMLCh* lo
   m_Owner.startElement(uri, localname, qname, attrs);
 }
 
-void CXMLImporter::tcContentGate::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
+void tcXMLImporter::tcContentGate::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
   StopWhenAbandoned();
   if (m_nDepth > 0) --m_nDepth;
   m_Owner.endElement(uri, localname, qname);
 }
 
-void CXMLImporter::tcContentGate::characters(const XMLCh* chars, const XMLSize_t length) {
+void tcXMLImporter::tcContentGate::characters(const XMLCh* chars, const XMLSize_t length) {
   StopWhenAbandoned();
   m_Owner.characters(chars, length);
 }
-void CXMLImporter::tcContentGate::endDocument() { m_Owner.endDocument(); }
-void CXMLImporter::tcContentGate::ignorableWhitespace(const XMLCh* chars, const XMLSize_t length) {
+void tcXMLImporter::tcContentGate::endDocument() { m_Owner.endDocument(); }
+void tcXMLImporter::tcContentGate::ignorableWhitespace(const XMLCh* chars, const XMLSize_t length) {
   m_Owner.ignorableWhitespace(chars, length);
 }
-void CXMLImporter::tcContentGate::processingInstruction(const XMLCh* target, const XMLCh* data) {
+void tcXMLImporter::tcContentGate::processingInstruction(const XMLCh* target, const XMLCh* data) {
   m_Owner.processingInstruction(target, data);
 }
-void CXMLImporter::tcContentGate::setDocumentLocator(const Locator* locator) { m_Owner.setDocumentLocator(locator); }
-void CXMLImporter::tcContentGate::startDocument() {
+void tcXMLImporter::tcContentGate::setDocumentLocator(const Locator* locator) { m_Owner.setDocumentLocator(locator); }
+void tcXMLImporter::tcContentGate::startDocument() {
   m_nDepth = 0;
   m_Owner.startDocument();
 }
-void CXMLImporter::tcContentGate::startPrefixMapping(const XMLCh* prefix, const XMLCh* uri) {
+void tcXMLImporter::tcContentGate::startPrefixMapping(const XMLCh* prefix, const XMLCh* uri) {
   m_Owner.startPrefixMapping(prefix, uri);
 }
-void CXMLImporter::tcContentGate::endPrefixMapping(const XMLCh* prefix) { m_Owner.endPrefixMapping(prefix); }
-void CXMLImporter::tcContentGate::skippedEntity(const XMLCh* name) { m_Owner.skippedEntity(name); }
+void tcXMLImporter::tcContentGate::endPrefixMapping(const XMLCh* prefix) { m_Owner.endPrefixMapping(prefix); }
+void tcXMLImporter::tcContentGate::skippedEntity(const XMLCh* name) { m_Owner.skippedEntity(name); }
 
-void CXMLImporter::startEntity(const XMLCh* name) {
+void tcXMLImporter::startEntity(const XMLCh* name) {
   std::wstring reason;
   if (m_pEntityBudget && !m_pEntityBudget->StartEntity(name, reason)) StopParse(reason);
 }
 
-void CXMLImporter::endEntity(const XMLCh* name) {
+void tcXMLImporter::endEntity(const XMLCh* name) {
   if (m_pEntityBudget) m_pEntityBudget->EndEntity(name);
 }
 
-void CXMLImporter::StopParse(const std::wstring& reason) {
+void tcXMLImporter::StopParse(const std::wstring& reason) {
   AddLoadErrorText(reason);
   m_bFinished = true;
   m_bIncomplete = true;
   throw tcXMLParseStop();
 }
 
-void CXMLImporter::CountNewElement() {
+void tcXMLImporter::CountNewElement() {
   if (++m_nElementsAdded > kXMLImportMaxNewElements && m_bParsing)
     StopParse(tStrFormat(L"The file has more than %d kinds of element, the rest of the document will not be parsed.",
                          (int)kXMLImportMaxNewElements));
 }
 
-void CXMLImporter::CountNewAttribute() {
+void tcXMLImporter::CountNewAttribute() {
   if (++m_nAttributesAdded > kXMLImportMaxNewAttributes && m_bParsing)
     StopParse(tStrFormat(L"The file has more than %d kinds of attribute, the rest of the document will not be parsed.",
                          (int)kXMLImportMaxNewAttributes));
 }
 
-bool CXMLImporter::ImportStep() {
+bool tcXMLImporter::ImportStep() {
   if (m_bCancelled) return false;
   const auto now = std::chrono::steady_clock::now();
   if (now - m_LastProgress < std::chrono::milliseconds(200)) return true;
@@ -542,13 +542,13 @@ bool CXMLImporter::ImportStep() {
 
 // ---------------------------------------------------------------- helpers
 
-const std::wstring* CXMLImporter::FindAttr(const tXMLAttrList& attrs, const std::wstring& name) {
+const std::wstring* tcXMLImporter::FindAttr(const tXMLAttrList& attrs, const std::wstring& name) {
   for (auto it = attrs.rbegin(); it != attrs.rend(); ++it)
     if (it->first == name) return &it->second;
   return nullptr;
 }
 
-bool CXMLImporter::RequireAll(std::initializer_list<std::pair<const void*, const wchar_t*>> checks) {
+bool tcXMLImporter::RequireAll(std::initializer_list<std::pair<const void*, const wchar_t*>> checks) {
   for (const auto& c : checks)
     if (!c.first) {
       AddLoadErrorText(c.second);
@@ -557,7 +557,7 @@ bool CXMLImporter::RequireAll(std::initializer_list<std::pair<const void*, const
   return true;
 }
 
-tcDictionary* CXMLImporter::CreateDictionaryNode() {
+tcDictionary* tcXMLImporter::CreateDictionaryNode() {
   // One dictionary per import: a second one would replace the tree that
   // the open nodes and the sections filled in bulk point into.
   if (m_pDictionary) StopParse(L"The file holds a second dictionary; the rest of the document will not be parsed.");
@@ -573,7 +573,7 @@ tcDictionary* CXMLImporter::CreateDictionaryNode() {
   return dict;
 }
 
-const std::wstring& CXMLImporter::TagName(const XMLCh* s) {
+const std::wstring& tcXMLImporter::TagName(const XMLCh* s) {
   const size_t n = s ? std::char_traits<char16_t>::length((const char16_t*)s) : 0;
   if (DoubleUnescaping() != m_bTagNamesDouble) {
     m_bTagNamesDouble = DoubleUnescaping();
@@ -602,7 +602,7 @@ const std::wstring& CXMLImporter::TagName(const XMLCh* s) {
   return t.name;
 }
 
-tcElement* CXMLImporter::ElementOf(const std::wstring& name, tsKnownElement& known) {
+tcElement* tcXMLImporter::ElementOf(const std::wstring& name, tsKnownElement& known) {
   const tcDTD* dtd = m_pDoc->GetDTD();
   if (known.dtd != dtd || known.change != dtd->GetChangeCount()) {
     known.element = dtd->FindElementByName(name);
@@ -612,7 +612,7 @@ tcElement* CXMLImporter::ElementOf(const std::wstring& name, tsKnownElement& kno
   return known.element;
 }
 
-CXMLImporter::tsKnownElement* CXMLImporter::KnownElementOf(const std::wstring& name) {
+tcXMLImporter::tsKnownElement* tcXMLImporter::KnownElementOf(const std::wstring& name) {
   // By address: the slot whose name it is, if any.
   const uintptr_t at = (uintptr_t)&name, first = (uintptr_t)&m_TagNames[0].name;
   if (at < first || (at - first) % sizeof(tsTagName) != 0) return nullptr;
@@ -620,12 +620,12 @@ CXMLImporter::tsKnownElement* CXMLImporter::KnownElementOf(const std::wstring& n
   return i < m_nTagNames ? &m_TagNames[i].known : nullptr;
 }
 
-tcElement* CXMLImporter::FindElementNamed(const std::wstring& name) {
+tcElement* tcXMLImporter::FindElementNamed(const std::wstring& name) {
   if (tsKnownElement* known = KnownElementOf(name)) return ElementOf(name, *known);
   return m_pDoc->GetDTD()->FindElementByName(name);
 }
 
-void CXMLImporter::ReadAttributes(const Attributes& attrs, tXMLAttrList& out) const {
+void tcXMLImporter::ReadAttributes(const Attributes& attrs, tXMLAttrList& out) const {
   const XMLSize_t n = attrs.getLength();
   out.reserve(out.size() + n);
   for (XMLSize_t i = 0; i < n; ++i) {
@@ -634,14 +634,14 @@ void CXMLImporter::ReadAttributes(const Attributes& attrs, tXMLAttrList& out) co
   }
 }
 
-size_t CXMLImporter::ReadAttributesInto(const Attributes& attrs, tXMLAttrList& slots) const {
+size_t tcXMLImporter::ReadAttributesInto(const Attributes& attrs, tXMLAttrList& slots) const {
   const XMLSize_t n = attrs.getLength();
   if (slots.size() < n) slots.resize(n);
   for (XMLSize_t i = 0; i < n; ++i) ReadAttribute(attrs, i, slots[i]);
   return n;
 }
 
-void CXMLImporter::ReadAttribute(const Attributes& attrs, size_t i, std::pair<std::wstring, std::wstring>& out) const {
+void tcXMLImporter::ReadAttribute(const Attributes& attrs, size_t i, std::pair<std::wstring, std::wstring>& out) const {
   out.first.clear();
   tAppendXMLChAsWide(out.first, attrs.getQName(i));
   // Values of interchange files are plain text; the model's are in the
@@ -656,26 +656,26 @@ void CXMLImporter::ReadAttribute(const Attributes& attrs, size_t i, std::pair<st
   }
 }
 
-void CXMLImporter::PushSpaceMode(const std::wstring& value) {
+void tcXMLImporter::PushSpaceMode(const std::wstring& value) {
   if (value == L"preserve")
     m_PreserveSpaceStack.push_back(true);
   else if (value == L"default")
     m_PreserveSpaceStack.push_back(false);
 }
 
-tcAttribute* CXMLImporter::CreateAttribute(tcElement* e, const std::wstring& name, int defType, int type) {
+tcAttribute* tcXMLImporter::CreateAttribute(tcElement* e, const std::wstring& name, int defType, int type) {
   if (!e || name.empty()) return nullptr;
   if (tcAttribute* a = e->FindAttributeByName(name)) return a;
   CountNewAttribute();
   return AddElementAttribute(m_pDoc, e, name, type, defType, nullptr, 0, 0, false, true);
 }
 
-tcAttribute* CXMLImporter::EnsureAttribute(const std::wstring& name, tcElement* e) {
+tcAttribute* tcXMLImporter::EnsureAttribute(const std::wstring& name, tcElement* e) {
   tcDebugInfo scope("xCAIL");
   return CreateAttribute(e, name, ATTRDEF_IMPLIED, ATTR_CDATA);
 }
 
-void CXMLImporter::VisibleLog(const wchar_t* fmt, ...) {
+void tcXMLImporter::VisibleLog(const wchar_t* fmt, ...) {
   if (!m_Options.bVisibleLogging) return;
   va_list ap;
   va_start(ap, fmt);
@@ -685,7 +685,7 @@ void CXMLImporter::VisibleLog(const wchar_t* fmt, ...) {
   kwLogVisibleWarning(L"%ls", buf);
 }
 
-void CXMLImporter::TakeFileID(tcNode* node, uint32_t id) {
+void tcXMLImporter::TakeFileID(tcNode* node, uint32_t id) {
   if (!node || !id || !m_pDoc) return;
   if (m_pDoc->FindNodeByID(id) && m_pDoc->FindNodeByID(id) != node) {
     kwLog(L"Node ID %u of the file is in use; the node keeps the ID %u", id, node->GetID());
@@ -694,11 +694,11 @@ void CXMLImporter::TakeFileID(tcNode* node, uint32_t id) {
   if (node->SetID(id) && m_pDoc->GetIDAssigner()) m_pDoc->GetIDAssigner()->NoteUsed(id);
 }
 
-std::wstring CXMLImporter::FileAttributeName(const std::wstring& name) const {
+std::wstring tcXMLImporter::FileAttributeName(const std::wstring& name) const {
   return m_bOwnFormat && name == kOwnXMLIDAttributeName ? std::wstring(L"id") : name;
 }
 
-std::wstring CXMLImporter::ApplyTextRules(std::wstring text) const {
+std::wstring tcXMLImporter::ApplyTextRules(std::wstring text) const {
   if (m_bZeroWidthSpaces) {
     if (!text.empty() && text.front() == 0x200B) text.erase(0, 1);
     if (!text.empty() && text.back() == 0x200B) text.pop_back();
@@ -732,13 +732,13 @@ std::wstring CXMLImporter::ApplyTextRules(std::wstring text) const {
   return tTextToPercentMarkup(text);
 }
 
-bool CXMLImporter::DropAsLayout(const tcNode* parent, const std::wstring& text) const {
+bool tcXMLImporter::DropAsLayout(const tcNode* parent, const std::wstring& text) const {
   if (text.find_first_not_of(L" \r\n\t") != std::wstring::npos) return false;
   if (!m_PreserveSpaceStack.empty() && m_PreserveSpaceStack.back()) return false;
   return !parent || !parent->GetElement() || !parent->GetElement()->AllowsPCDATA();
 }
 
-void CXMLImporter::AppendText(tcNode* parent, const std::wstring& text) {
+void tcXMLImporter::AppendText(tcNode* parent, const std::wstring& text) {
   if (!parent || text.empty()) return;
   tcNode* last = parent->GetLastChild();
   if (last && last->IsClass(NODE_TEXTNODE)) {
@@ -751,7 +751,7 @@ void CXMLImporter::AppendText(tcNode* parent, const std::wstring& text) {
   tEnsureElementAllowsPCDATA(parent->GetElement());
 }
 
-void CXMLImporter::AppendXMLChAsMarkup(tcNode* parent, const XMLCh* chars, size_t length) {
+void tcXMLImporter::AppendXMLChAsMarkup(tcNode* parent, const XMLCh* chars, size_t length) {
   if (!parent || length == 0) return;
   tcNode* last = parent->GetLastChild();
   m_sPackedScratch.clear();
@@ -768,7 +768,7 @@ void CXMLImporter::AppendXMLChAsMarkup(tcNode* parent, const XMLCh* chars, size_
 
 // ---------------------------------------------------------------- content
 
-void CXMLImporter::characters(const XMLCh* chars, const XMLSize_t length) {
+void tcXMLImporter::characters(const XMLCh* chars, const XMLSize_t length) {
   if (m_bFinished) return;
   if (m_bInCDATA) {
     if (m_nParsePosition != POS_ENTRY && m_nParsePosition != POS_NODE) return;
@@ -801,15 +801,15 @@ void CXMLImporter::characters(const XMLCh* chars, const XMLSize_t length) {
   AppendText(parent, ApplyTextRules(std::move(raw)));
 }
 
-void CXMLImporter::startCDATA() {
+void tcXMLImporter::startCDATA() {
   if (m_bKeepCDATA) m_bInCDATA = true;
 }
 
-void CXMLImporter::endCDATA() {
+void tcXMLImporter::endCDATA() {
   if (m_bKeepCDATA) m_bInCDATA = false;
 }
 
-void CXMLImporter::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
+void tcXMLImporter::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
   const std::wstring& name = TagName(ElementNameOf(uri, localname, qname));
   // White-space scope of a node that carried xml:space.
   if (!m_PreserveSpaceStack.empty() && !m_NodeStack.empty()) {
@@ -872,7 +872,7 @@ void CXMLImporter::endElement(const XMLCh* uri, const XMLCh* localname, const XM
   }
 }
 
-void CXMLImporter::endDocument() {
+void tcXMLImporter::endDocument() {
   tcDebugInfo scope("xEnd");
   for (tcLanguage* s : m_aBulkSections) s->EndBulkInsert();
   m_aBulkSections.clear();
@@ -896,11 +896,11 @@ std::wstring ParseErrorText(const char* kind, const SAXParseException& e) {
 }
 }  // namespace
 
-void CXMLImporter::warning(const SAXParseException& e) { AddLoadErrorText(ParseErrorText("Warning", e)); }
+void tcXMLImporter::warning(const SAXParseException& e) { AddLoadErrorText(ParseErrorText("Warning", e)); }
 
-void CXMLImporter::error(const SAXParseException& e) { AddLoadErrorText(ParseErrorText("Error", e)); }
+void tcXMLImporter::error(const SAXParseException& e) { AddLoadErrorText(ParseErrorText("Error", e)); }
 
-void CXMLImporter::fatalError(const SAXParseException& e) {
+void tcXMLImporter::fatalError(const SAXParseException& e) {
   AddLoadErrorText(ParseErrorText("Fatal error", e));
   m_bFinished = true;
   m_bIncomplete = true;

@@ -1,5 +1,5 @@
 #pragma once
-// CXMLImporter: the XML reader that every XML importer shares. It is an IO
+// tcXMLImporter: the XML reader that every XML importer shares. It is an IO
 // back-end (tcIO) and, at the same time, the handler of every event of a
 // Xerces-C SAX2 parser.
 //
@@ -55,7 +55,7 @@ class tcReferences;
 class tcStyles;
 class tcOrder;
 class tcStyleAttribute;
-class CXMLEntityResolver;
+class tcXMLEntityResolver;
 
 // Preprocessing switches: carried with the options and shown in the options
 // dialog; no import step reads them.
@@ -146,10 +146,10 @@ struct tsRefRecord {
   std::vector<tsRefGroup> lemmalist;
 };
 
-class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
+class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
  public:
-  CXMLImporter();
-  ~CXMLImporter() override;
+  tcXMLImporter();
+  ~tcXMLImporter() override;
 
   // tcIO.
   // Stores the path; returns 1 (nothing is opened here).
@@ -241,7 +241,7 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // AbandonParse the parse ends at the next element or text.
   class tcContentGate : public xercesc::ContentHandler {
    public:
-    explicit tcContentGate(CXMLImporter& owner) : m_Owner(owner) {}
+    explicit tcContentGate(tcXMLImporter& owner) : m_Owner(owner) {}
     void characters(const XMLCh* chars, const XMLSize_t length) override;
     void endDocument() override;
     void endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) override;
@@ -257,7 +257,7 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
 
    private:
     void StopWhenAbandoned();
-    CXMLImporter& m_Owner;
+    tcXMLImporter& m_Owner;
     size_t m_nDepth = 0;  // elements open now
   };
   // Ends the parse at once: records the reason as a load error, ignores
@@ -271,14 +271,14 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // Marks the parse of one file as running for its scope, counting anew.
   class tcParseScope {
    public:
-    explicit tcParseScope(CXMLImporter& owner) : m_Owner(owner) {
+    explicit tcParseScope(tcXMLImporter& owner) : m_Owner(owner) {
       m_Owner.m_bParsing = true;
       m_Owner.m_nElementsAdded = m_Owner.m_nAttributesAdded = 0;
     }
     ~tcParseScope() { m_Owner.m_bParsing = false; }
 
    private:
-    CXMLImporter& m_Owner;
+    tcXMLImporter& m_Owner;
   };
   // Takes no more of the file after a problem already reported as a load
   // error: the load is incomplete, and the parse ends at the next event.
@@ -418,7 +418,7 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   std::unique_ptr<int32_t> m_pnMetaDataType;
   std::unique_ptr<int32_t> m_pnMetaDefaultType;
   std::unique_ptr<bool> m_pbMetaRightToLeft;
-  std::unique_ptr<CXMLEntityResolver> m_pResolver;  // alive only while parsing
+  std::unique_ptr<tcXMLEntityResolver> m_pResolver;  // alive only while parsing
   std::unique_ptr<tcXMLReader> m_pReader;           // likewise (uses m_pResolver)
   std::unique_ptr<tcContentGate> m_pGate;           // likewise (the reader's content handler)
   std::unique_ptr<tcXMLEntityBudget> m_pEntityBudget;  // likewise

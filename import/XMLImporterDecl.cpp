@@ -87,14 +87,14 @@ int DefaultTypeFromMode(const std::wstring& mode) {
 
 // ---------------------------------------------------------------- comments
 
-void CXMLImporter::DiscardAttributeMetadata() {
+void tcXMLImporter::DiscardAttributeMetadata() {
   m_psMetaListName.reset();
   m_pnMetaDataType.reset();
   m_pnMetaDefaultType.reset();
   m_pbMetaRightToLeft.reset();
 }
 
-void CXMLImporter::startDTD(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId) {
+void tcXMLImporter::startDTD(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId) {
   tcDebugInfo scope("xSDTD");
   if (m_pResolver && systemId && *systemId) m_pResolver->ExpectDTD(tXMLUnescapeXMLCh(systemId));
   // Kept for saving back in the format (the external identifier only: the
@@ -110,14 +110,14 @@ void CXMLImporter::startDTD(const XMLCh* name, const XMLCh* publicId, const XMLC
   if (TextFromXML(name) == L"halvorlexicon") m_bOwnFormat = true;
 }
 
-void CXMLImporter::processingInstruction(const XMLCh* target, const XMLCh* data) {
+void tcXMLImporter::processingInstruction(const XMLCh* target, const XMLCh* data) {
   if (m_bRootSeen) return;
   m_sProlog += L"<?" + tXMLChToWide(target);
   if (data && *data) m_sProlog += L" " + tXMLChToWide(data);
   m_sProlog += L"?>\n";
 }
 
-void CXMLImporter::endDTD() {
+void tcXMLImporter::endDTD() {
   // A new document took the structure skeleton of the family; an own-format
   // file declares its structure completely, so the skeleton's attributes
   // that the file does not declare go. Attributes in their declared order.
@@ -153,7 +153,7 @@ void CXMLImporter::endDTD() {
   }
 }
 
-void CXMLImporter::comment(const XMLCh* chars, const XMLSize_t length) {
+void tcXMLImporter::comment(const XMLCh* chars, const XMLSize_t length) {
   tcDebugInfo scope("xC");
   const std::wstring raw = tXMLUnescapeXMLCh(chars, length);
   if (Contains(raw, L"ExportListValuesByText: ON")) {
@@ -234,7 +234,7 @@ void CXMLImporter::comment(const XMLCh* chars, const XMLSize_t length) {
 
 // ---------------------------------------------------------------- elements
 
-bool CXMLImporter::RelateModelPart(const std::wstring& element, std::wstring part, bool pcdata) {
+bool tcXMLImporter::RelateModelPart(const std::wstring& element, std::wstring part, bool pcdata) {
   tStrTrim(part);
   if (part.empty()) return true;
   if (element.empty()) {
@@ -265,7 +265,7 @@ bool CXMLImporter::RelateModelPart(const std::wstring& element, std::wstring par
   return true;
 }
 
-void CXMLImporter::GenericElementDecl(const std::wstring& name, const std::wstring& modelIn) {
+void tcXMLImporter::GenericElementDecl(const std::wstring& name, const std::wstring& modelIn) {
   if (m_bIgnoreElementDecls) return;
   tcElement* e = EnsureElement(name, nullptr, nullptr, CHILD_ZEROORMORE);
   const std::wstring model = Without(modelIn, L' ');
@@ -293,7 +293,7 @@ void CXMLImporter::GenericElementDecl(const std::wstring& name, const std::wstri
   }
 }
 
-void CXMLImporter::elementDecl(const XMLCh* nameX, const XMLCh* modelX) {
+void tcXMLImporter::elementDecl(const XMLCh* nameX, const XMLCh* modelX) {
   tcDebugInfo scope("xED");
   if (m_bIgnoreElementDecls || !m_pDoc) return;
   const std::wstring name = TextFromXML(nameX);
@@ -396,7 +396,7 @@ void CXMLImporter::elementDecl(const XMLCh* nameX, const XMLCh* modelX) {
 
 // ---------------------------------------------------------------- attributes
 
-void CXMLImporter::ApplyEntryRoles(const std::wstring& element, tcAttribute* a) {
+void tcXMLImporter::ApplyEntryRoles(const std::wstring& element, tcAttribute* a) {
   if (!a) return;
   const std::wstring entry = m_psEntryElement ? *m_psEntryElement : std::wstring(L"Lemma");
   if (element != entry) return;
@@ -419,7 +419,7 @@ void CXMLImporter::ApplyEntryRoles(const std::wstring& element, tcAttribute* a) 
   if (flags >= 0) a->SetFlags(flags);
 }
 
-void CXMLImporter::attributeDecl(const XMLCh* eNameX, const XMLCh* aNameX, const XMLCh* typeX, const XMLCh* modeX,
+void tcXMLImporter::attributeDecl(const XMLCh* eNameX, const XMLCh* aNameX, const XMLCh* typeX, const XMLCh* modeX,
                                  const XMLCh* valueX) {
   tcDebugInfo scope("xAD");
   if (m_bIgnoreAttributeDecls || !m_pDoc) return;
@@ -504,7 +504,7 @@ void CXMLImporter::attributeDecl(const XMLCh* eNameX, const XMLCh* aNameX, const
 
 // ---------------------------------------------------------------- entities
 
-void CXMLImporter::internalEntityDecl(const XMLCh* nameX, const XMLCh* valueX) {
+void tcXMLImporter::internalEntityDecl(const XMLCh* nameX, const XMLCh* valueX) {
   tcDebugInfo scope("xED");
   std::wstring reason;
   if (m_pEntityBudget && !m_pEntityBudget->Declare(nameX, valueX, reason)) StopParse(reason);

@@ -26,13 +26,13 @@ bool ParseInt32(const std::wstring& s, int32_t& out) {
 
 }  // namespace
 
-void CXMLImporter::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname, const Attributes& attrs) {
+void tcXMLImporter::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname, const Attributes& attrs) {
   if (m_bFinished) return;
   if ((++m_nStartTags & 0x3FF) == 0 && !ImportStep()) return;
   OwnStartElement(TagName(ElementNameOf(uri, localname, qname)), attrs);
 }
 
-void CXMLImporter::OwnStartElement(const std::wstring& name, const Attributes& attrs) {
+void tcXMLImporter::OwnStartElement(const std::wstring& name, const Attributes& attrs) {
   if (m_bFinished || !m_pDoc) return;
   if (m_bInStyleSetBlock) {
     if (m_bNewDocument) StartStyleSetBlockElement(name, attrs);
@@ -80,7 +80,7 @@ void CXMLImporter::OwnStartElement(const std::wstring& name, const Attributes& a
 
 // ---------------------------------------------------------------- dictionary
 
-void CXMLImporter::StartDictionaryElement(const std::wstring& name, const Attributes& attrs) {
+void tcXMLImporter::StartDictionaryElement(const std::wstring& name, const Attributes& attrs) {
   tcDTD* dtd = m_pDoc->GetDTD();
   for (const tsPendingListBinding& b : m_PendingListBindings)
     if (b.pAttribute && !b.pAttribute->GetList()) b.pAttribute->SetList(tEnsureListExists(m_pDoc, b.sList));
@@ -155,7 +155,7 @@ void CXMLImporter::StartDictionaryElement(const std::wstring& name, const Attrib
 
 // ---------------------------------------------------------------- structure block
 
-void CXMLImporter::StartDTDBlockElement(const std::wstring& name, const Attributes& attrs) {
+void tcXMLImporter::StartDTDBlockElement(const std::wstring& name, const Attributes& attrs) {
   tcDTD* dtd = m_pDoc->GetDTD();
   tXMLAttrList all;
   ReadAttributes(attrs, all);
@@ -308,7 +308,7 @@ void CXMLImporter::StartDTDBlockElement(const std::wstring& name, const Attribut
 
 // ---------------------------------------------------------------- sections
 
-void CXMLImporter::StartSectionElement(const std::wstring& name, const Attributes& attrs) {
+void tcXMLImporter::StartSectionElement(const std::wstring& name, const Attributes& attrs) {
   m_nParsePosition = POS_SECTION;
   tcDTD* dtd = m_pDoc->GetDTD();
   if (!m_psSectionElement) {
@@ -432,7 +432,7 @@ void CXMLImporter::StartSectionElement(const std::wstring& name, const Attribute
 
 // ---------------------------------------------------------------- entries
 
-void CXMLImporter::StartEntryElement(const std::wstring& name, const Attributes& attrs) {
+void tcXMLImporter::StartEntryElement(const std::wstring& name, const Attributes& attrs) {
   m_nParsePosition = POS_ENTRY;
   tcDTD* dtd = m_pDoc->GetDTD();
   if (!m_psEntryElement) {
@@ -551,7 +551,7 @@ void CXMLImporter::StartEntryElement(const std::wstring& name, const Attributes&
 
 // ---------------------------------------------------------------- nodes
 
-void CXMLImporter::StartReferencesElement(const std::wstring& name, const Attributes& attrs) {
+void tcXMLImporter::StartReferencesElement(const std::wstring& name, const Attributes& attrs) {
   m_bInReferences = true;
   tXMLAttrList all;
   ReadAttributes(attrs, all);
@@ -590,7 +590,7 @@ void CXMLImporter::StartReferencesElement(const std::wstring& name, const Attrib
   m_NodeStack.push_back({refs, name, tsChildWalk()});
 }
 
-void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& attrs) {
+void tcXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& attrs) {
   // The attributes as read, in slots whose strings keep their memory from
   // tag to tag.
   const size_t count = ReadAttributesInto(attrs, m_AttrsRead);

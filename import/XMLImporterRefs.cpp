@@ -22,7 +22,7 @@ int32_t IntOr(const std::wstring& s, int32_t fallback) {
 
 }  // namespace
 
-void CXMLImporter::StartReferenceGroupElement(const std::wstring& name, const Attributes& attrs) {
+void tcXMLImporter::StartReferenceGroupElement(const std::wstring& name, const Attributes& attrs) {
   std::vector<std::pair<std::wstring, std::wstring>> all;
   ReadAttributes(attrs, all);
   auto find = [&](const wchar_t* n) -> const std::wstring* {
@@ -92,7 +92,7 @@ void CXMLImporter::StartReferenceGroupElement(const std::wstring& name, const At
   m_aReflist.back()->lemmalist.back().aTargets.push_back(std::move(t));
 }
 
-void CXMLImporter::ResolveReferences() {
+void tcXMLImporter::ResolveReferences() {
   tcDebugInfo scope("xCR");
   for (auto& rec : m_aReflist) {
     for (tsRefGroup& g : rec->lemmalist) {
@@ -106,7 +106,7 @@ void CXMLImporter::ResolveReferences() {
   if (m_pDoc) m_pDoc->ReferencesChanged();
 }
 
-void CXMLImporter::ResolveRefByID(tcReferences* refs, tsRefGroup& g) {
+void tcXMLImporter::ResolveRefByID(tcReferences* refs, tsRefGroup& g) {
   tcDebugInfo scope("xCRID");
   if (!refs || !m_pDictionary) return;
   const uint32_t type = (uint32_t)IntOr(g.sType, 0);
@@ -139,7 +139,7 @@ void CXMLImporter::ResolveRefByID(tcReferences* refs, tsRefGroup& g) {
   }
 }
 
-void CXMLImporter::ResolveRefByText(tcReferences* refs, tsRefGroup& g) {
+void tcXMLImporter::ResolveRefByText(tcReferences* refs, tsRefGroup& g) {
   tcDebugInfo scope("xCRFT");
   if (!refs || !m_pDoc) return;
   const tcDTD* dtd = m_pDoc->GetDTD();

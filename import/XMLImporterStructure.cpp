@@ -34,7 +34,7 @@ tsNewElementIdentity IdentityForName(const std::wstring& name) {
 
 }  // namespace
 
-tcElement* CXMLImporter::EnsureElement(const std::wstring& name, tcElement* parentElement, tcNode* parentNode,
+tcElement* tcXMLImporter::EnsureElement(const std::wstring& name, tcElement* parentElement, tcNode* parentNode,
                                        int constraint) {
   if (name.empty() || !m_pDoc) return nullptr;
   tcDTD* dtd = m_pDoc->GetDTD();
@@ -146,12 +146,12 @@ tcElement* CXMLImporter::EnsureElement(const std::wstring& name, tcElement* pare
   return e;
 }
 
-void CXMLImporter::SetAttributeFromText(tcNode* node, const std::wstring& name, const std::wstring& value) {
+void tcXMLImporter::SetAttributeFromText(tcNode* node, const std::wstring& name, const std::wstring& value) {
   if (!node || !node->GetElement()) return;
   SetAttributeFromText(node, node->GetElement()->FindAttributeByName(name), name, value);
 }
 
-void CXMLImporter::SetAttributeFromText(tcNode* node, tcAttribute* a, const std::wstring& name,
+void tcXMLImporter::SetAttributeFromText(tcNode* node, tcAttribute* a, const std::wstring& name,
                                         const std::wstring& value) {
   if (!node || !a) return;
   switch (a->GetType()) {

@@ -125,7 +125,7 @@ void SetStyleProperty(tcStyle& st, const std::wstring& name, const std::wstring&
 
 }  // namespace
 
-void CXMLImporter::StartStyleSet(const Attributes& attrs) {
+void tcXMLImporter::StartStyleSet(const Attributes& attrs) {
   m_bInStyleSetBlock = true;
   tXMLAttrList all;
   ReadAttributes(attrs, all);
@@ -147,7 +147,7 @@ void CXMLImporter::StartStyleSet(const Attributes& attrs) {
   m_pCurrentStyleSet = set;
 }
 
-void CXMLImporter::StartStyleSetBlockElement(const std::wstring& name, const Attributes& attrs) {
+void tcXMLImporter::StartStyleSetBlockElement(const std::wstring& name, const Attributes& attrs) {
   tcDTD* dtd = m_pDoc->GetDTD();
   tXMLAttrList all;
   ReadAttributes(attrs, all);

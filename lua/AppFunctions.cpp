@@ -93,10 +93,10 @@ std::vector<std::wstring> tlFindAllFiles(const std::wstring& folder, const std::
   return out;
 }
 
-CText* tlAddCorpusText(CCorpus* corpus, const std::wstring& path, const std::wstring& name,
+tcCorpusText* tlAddCorpusText(tcCorpus* corpus, const std::wstring& path, const std::wstring& name,
                        const std::wstring& legacyPassword, bool rightToLeft, const std::wstring& spare,
                        const std::wstring& encoding, const std::vector<std::wstring>& kept) {
-  CText* text = corpus->AddText(path, name, legacyPassword, rightToLeft, spare, encoding);
+  tcCorpusText* text = corpus->AddText(path, name, legacyPassword, rightToLeft, spare, encoding);
   if (text && !kept.empty()) text->SetKeptStrings(kept);
   return text;
 }

@@ -5,8 +5,8 @@
 #include <vector>
 
 struct lua_State;
-class CCorpus;
-class CText;
+class tcCorpus;
+class tcCorpusText;
 
 // Raises the script error "<what> is not available" for a function whose
 // target the program does not have yet. Never returns.
@@ -46,7 +46,7 @@ std::vector<std::wstring> tlFindAllFiles(const std::wstring& folder, const std::
 
 // CCorpus:AddText: the text with the kept strings (the seventh to ninth
 // texts), or null when its path is in the corpus already.
-CText* tlAddCorpusText(CCorpus* corpus, const std::wstring& path, const std::wstring& name,
+tcCorpusText* tlAddCorpusText(tcCorpus* corpus, const std::wstring& path, const std::wstring& name,
                        const std::wstring& legacyPassword, bool rightToLeft, const std::wstring& spare,
                        const std::wstring& encoding, const std::vector<std::wstring>& kept);
 

@@ -250,17 +250,17 @@ std::wstring tConvertClipboardHTML(const std::wstring& html) {
 
 // ---------------------------------------------------------------- bridge
 
-std::set<std::wstring>& CPreviewEditController::HighlightedIDs() {
+std::set<std::wstring>& tcPreviewEditController::HighlightedIDs() {
   static std::set<std::wstring> ids;
   return ids;
 }
 
-CPreviewEditController::CPreviewEditController(tcDocument* doc, tcPreviewEditPage* page) : m_pPage(page), m_pDoc(doc) {}
+tcPreviewEditController::tcPreviewEditController(tcDocument* doc, tcPreviewEditPage* page) : m_pPage(page), m_pDoc(doc) {}
 
-CPreviewEditController::~CPreviewEditController() { Stop(); }
+tcPreviewEditController::~tcPreviewEditController() { Stop(); }
 
-void CPreviewEditController::Start() {
-  tcDebugContext scope("CPreviewEditController::Start");
+void tcPreviewEditController::Start() {
+  tcDebugContext scope("tcPreviewEditController::Start");
   if (m_bStarted) Stop();
   if (!m_pPage) return;
   if (m_bHighlightSelected)
@@ -295,7 +295,7 @@ void CPreviewEditController::Start() {
   m_bStarted = true;
 }
 
-void CPreviewEditController::Stop() {
+void tcPreviewEditController::Stop() {
   m_sSoftFocusID.clear();
   if (!m_bStarted) return;
   if (m_pPage) m_pPage->RunScript(kStopObservers, "EditInPreviewStopMutationObservers");
@@ -304,7 +304,7 @@ void CPreviewEditController::Stop() {
 
 // ---------------------------------------------------------------- marks
 
-std::vector<std::wstring> CPreviewEditController::MarkTargets(const std::wstring& id) const {
+std::vector<std::wstring> tcPreviewEditController::MarkTargets(const std::wstring& id) const {
   std::vector<std::wstring> ids{id};
   tcEntry* entry = GetEntryFromID(id);
   const tcNode* node = entry ? GetNodeFromID(id, entry) : nullptr;
@@ -318,7 +318,7 @@ std::vector<std::wstring> CPreviewEditController::MarkTargets(const std::wstring
 // Marks are painted only into a page written for editing: other pages (a
 // page while editing in the preview is off, the segment view of a memory)
 // carry no ids.
-void CPreviewEditController::HighlightNode(const std::wstring& id) {
+void tcPreviewEditController::HighlightNode(const std::wstring& id) {
   if (!m_bNoPreviewHighlights && m_pPage && m_bStarted)
     m_pPage->RunScript(MarkOn(MarkTargets(id), L"editfocusnodeelem", L"editfocusnode"), "EditInPreviewHighlightNode");
   auto& ids = HighlightedIDs();
@@ -330,7 +330,7 @@ void CPreviewEditController::HighlightNode(const std::wstring& id) {
   }
 }
 
-void CPreviewEditController::RemoveHighlightFromNode(const std::wstring& id) {
+void tcPreviewEditController::RemoveHighlightFromNode(const std::wstring& id) {
   auto& ids = HighlightedIDs();
   ids.erase(id);
   if (g_DebugSwitches.bShowDebugInfo) {
@@ -342,7 +342,7 @@ void CPreviewEditController::RemoveHighlightFromNode(const std::wstring& id) {
     m_pPage->RunScript(MarkOff(L"editfocusnodeelem", L"editfocusnode"), "EditInPreviewRemoveHighlightFromNode");
 }
 
-void CPreviewEditController::SoftHighlightNode(const std::wstring& id) {
+void tcPreviewEditController::SoftHighlightNode(const std::wstring& id) {
   if (id == m_sSoftFocusID) return;
   if (!m_sSoftFocusID.empty() && m_pPage && m_bStarted)
     m_pPage->RunScript(MarkOff(L"softfocusnodeelem", L"softfocusnode2"), "EditInPreviewRemoveSoftHighlightFromNode");
@@ -351,7 +351,7 @@ void CPreviewEditController::SoftHighlightNode(const std::wstring& id) {
     m_pPage->RunScript(MarkOn(MarkTargets(id), L"softfocusnodeelem", L"softfocusnode2"), "EditInPreviewHighlightNode");
 }
 
-std::wstring CPreviewEditController::GetIDOfNode(const tcNode* node) {
+std::wstring tcPreviewEditController::GetIDOfNode(const tcNode* node) {
   if (!node) return std::wstring();
   const tcEntry* entry = tGetNodeEntry(node);
   if (!entry) return std::wstring();
@@ -365,7 +365,7 @@ std::wstring CPreviewEditController::GetIDOfNode(const tcNode* node) {
   return std::wstring();
 }
 
-void CPreviewEditController::SetFocusNode2(tcNode* node) {
+void tcPreviewEditController::SetFocusNode2(tcNode* node) {
   if (!m_sFocusID.empty()) RemoveHighlightFromNode(m_sFocusID);
   m_sFocusID.clear();
   if (!node || node->GetClassType() == NODE_ENTRY || node->GetClassType() == NODE_REFERENCES) return;
@@ -381,7 +381,7 @@ void CPreviewEditController::SetFocusNode2(tcNode* node) {
                        "EditInPreviewEnsureNodeVisible");
 }
 
-void CPreviewEditController::SetSoftFocusNode1(tcNode* node) {
+void tcPreviewEditController::SetSoftFocusNode1(tcNode* node) {
   if (!node) return SoftHighlightNode(std::wstring());
   const std::wstring id = GetIDOfNode(node);
   if (!id.empty()) SoftHighlightNode(id);
@@ -389,7 +389,7 @@ void CPreviewEditController::SetSoftFocusNode1(tcNode* node) {
 
 // ---------------------------------------------------------------- ids
 
-tcEntry* CPreviewEditController::GetEntryFromID(const std::wstring& id) const {
+tcEntry* tcPreviewEditController::GetEntryFromID(const std::wstring& id) const {
   const tsPreviewID p = tParsePreviewID(id);
   if (p.kind != PREVIEWID_ATTRIBUTE && p.kind != PREVIEWID_TEXT && p.kind != PREVIEWID_ELEMENT &&
       p.kind != PREVIEWID_ELEMENTEND)
@@ -399,7 +399,7 @@ tcEntry* CPreviewEditController::GetEntryFromID(const std::wstring& id) const {
   return n && n->GetClassType() == NODE_ENTRY ? static_cast<tcEntry*>(n) : nullptr;
 }
 
-tcNode* CPreviewEditController::GetNodeFromID(const std::wstring& id, tcEntry* entry) const {
+tcNode* tcPreviewEditController::GetNodeFromID(const std::wstring& id, tcEntry* entry) const {
   if (!entry) return nullptr;
   const tsPreviewID p = tParsePreviewID(id);
   switch (p.kind) {
@@ -421,7 +421,7 @@ tcNode* CPreviewEditController::GetNodeFromID(const std::wstring& id, tcEntry* e
   }
 }
 
-tcAttribute* CPreviewEditController::GetAttributeFromID(const std::wstring& id, tcNode* node) const {
+tcAttribute* tcPreviewEditController::GetAttributeFromID(const std::wstring& id, tcNode* node) const {
   const tsPreviewID p = tParsePreviewID(id);
   if (p.kind != PREVIEWID_ATTRIBUTE || !node || !node->GetElement()) return nullptr;
   return node->GetElement()->FindAttributeByID(p.third);
@@ -429,7 +429,7 @@ tcAttribute* CPreviewEditController::GetAttributeFromID(const std::wstring& id, 
 
 // ---------------------------------------------------------------- edits
 
-bool CPreviewEditController::Allowed(tcEntry* entry) {
+bool tcPreviewEditController::Allowed(tcEntry* entry) {
   if (!entry || !m_pPage) return false;
   if (m_pPage->RequestModify(entry)) return true;
   // The page shows the change the document did not take: show the entry
@@ -440,7 +440,7 @@ bool CPreviewEditController::Allowed(tcEntry* entry) {
   return false;
 }
 
-void CPreviewEditController::MarkEntryChanged(tcEntry* entry) {
+void tcPreviewEditController::MarkEntryChanged(tcEntry* entry) {
   if (!entry || !m_pDoc) return;
   m_pDoc->SetDirty();
   tcEventSuppressor quiet(Evt_AttributeModified);
@@ -449,7 +449,7 @@ void CPreviewEditController::MarkEntryChanged(tcEntry* entry) {
   if (!was) m_EntryChanged.Emit(entry);
 }
 
-bool CPreviewEditController::SetValFromID(const std::wstring& id, const std::wstring& value, bool block, bool markup) {
+bool tcPreviewEditController::SetValFromID(const std::wstring& id, const std::wstring& value, bool block, bool markup) {
   const tsPreviewID p = tParsePreviewID(id);
   if (p.kind != PREVIEWID_ATTRIBUTE && p.kind != PREVIEWID_TEXT) return false;
   tcEntry* entry = GetEntryFromID(id);
@@ -500,15 +500,15 @@ bool CPreviewEditController::SetValFromID(const std::wstring& id, const std::wst
   return true;
 }
 
-void CPreviewEditController::OnDOMCharacterDataModified(const std::wstring& id, const std::wstring& text) {
-  tcDebugContext scope("CPreviewEditController::OnDOMCharacterDataModified");
+void tcPreviewEditController::OnDOMCharacterDataModified(const std::wstring& id, const std::wstring& text) {
+  tcDebugContext scope("tcPreviewEditController::OnDOMCharacterDataModified");
   if (StartsWith(id, L"ri")) return;
   if (!SetValFromID(id, TransformHTMLTextToPlovText(text), true))
     kwLogVisibleWarning(L"Error handling preview edit change, could not set value from ID.");
 }
 
-void CPreviewEditController::OnDOMNodeDeleted(const std::wstring& id) {
-  tcDebugContext scope("CPreviewEditController::OnDOMNodeDeleted");
+void tcPreviewEditController::OnDOMNodeDeleted(const std::wstring& id) {
+  tcDebugContext scope("tcPreviewEditController::OnDOMNodeDeleted");
   const tsPreviewID p = tParsePreviewID(id);
   if (p.kind == PREVIEWID_REDRAW || p.kind == PREVIEWID_ELEMENTEND) return;
   tcEntry* entry = GetEntryFromID(id);
@@ -536,8 +536,8 @@ void CPreviewEditController::OnDOMNodeDeleted(const std::wstring& id) {
     kwLogVisibleWarning(L"Error handling preview edit deletion, could not set value from ID.");
 }
 
-void CPreviewEditController::OnDomNewline(const std::wstring& id) {
-  tcDebugContext scope("CPreviewEditController::OnDomNewline");
+void tcPreviewEditController::OnDomNewline(const std::wstring& id) {
+  tcDebugContext scope("tcPreviewEditController::OnDomNewline");
   // Enter changes neither the page (its script cancels the key) nor the
   // document.
   (void)id;
@@ -545,13 +545,13 @@ void CPreviewEditController::OnDomNewline(const std::wstring& id) {
 
 // ---------------------------------------------------------------- queries
 
-std::wstring CPreviewEditController::Query(const wchar_t* function, const std::wstring& body, const char* name) {
+std::wstring tcPreviewEditController::Query(const wchar_t* function, const std::wstring& body, const char* name) {
   if (!m_pPage) return std::wstring();
   const std::wstring call = std::wstring(function);
   return m_pPage->RunScriptResult(body + (m_pPage->GetEngine() == 2 ? call + L";" : L"return " + call + L";"), name);
 }
 
-std::wstring CPreviewEditController::GetActiveNode() {
+std::wstring tcPreviewEditController::GetActiveNode() {
   return Query(L"GetActiveNodeID()",
                L"function GetActiveNodeID(){var s=document.getSelection();if(!s||!s.anchorNode)return '';"
                L"var n=s.anchorNode;if(n.nodeType==3)n=n.parentNode;while(n&&!(n.nodeType==1&&n.id))n=n.parentNode;"
@@ -559,7 +559,7 @@ std::wstring CPreviewEditController::GetActiveNode() {
                "GetActiveNodeID");
 }
 
-int CPreviewEditController::GetActiveCaretPosition() {
+int tcPreviewEditController::GetActiveCaretPosition() {
   const std::wstring r = Query(L"GetActiveNodeCursorPosition()",
                                L"function GetActiveNodeCursorPosition(){var s=document.getSelection();"
                                L"if(!s||!s.rangeCount)return '0';return ''+s.getRangeAt(0).startOffset;}",
@@ -568,14 +568,14 @@ int CPreviewEditController::GetActiveCaretPosition() {
   return ParseNumber(r, n) ? static_cast<int>(n) : 0;
 }
 
-std::wstring CPreviewEditController::GetSelectedText() {
+std::wstring tcPreviewEditController::GetSelectedText() {
   return Query(L"GetActiveNodeSelectionText()",
                NOMYRA_CODES_JS L"function GetActiveNodeSelectionText(){var s=document.getSelection();"
                L"if(!s||!s.rangeCount)return '';return nomyraCodes(s.getRangeAt(0).cloneContents());}",
                "GetActiveNodeSelectionText");
 }
 
-std::wstring CPreviewEditController::GetTextBeforeCaret(const std::wstring& id, int caret) {
+std::wstring tcPreviewEditController::GetTextBeforeCaret(const std::wstring& id, int caret) {
   return Query((L"GetTextBeforeCursor('" + EscScript(id) + L"'," + std::to_wstring(caret) + L")").c_str(),
                NOMYRA_CODES_JS L"function GetTextBeforeCursor(id,c){var e=document.getElementById(id);if(!e)return '';"
                L"var r=document.createRange();r.setStart(e,0);r.setEnd(e.firstChild||e,e.firstChild?c:0);"
@@ -583,7 +583,7 @@ std::wstring CPreviewEditController::GetTextBeforeCaret(const std::wstring& id, 
                "GetTextBeforeCursor");
 }
 
-std::wstring CPreviewEditController::GetTextAfterCaret(const std::wstring& id, int caret) {
+std::wstring tcPreviewEditController::GetTextAfterCaret(const std::wstring& id, int caret) {
   return Query((L"GetTextAfterCursor('" + EscScript(id) + L"'," + std::to_wstring(caret) + L")").c_str(),
                NOMYRA_CODES_JS L"function GetTextAfterCursor(id,c){var e=document.getElementById(id);if(!e)return '';"
                L"var r=document.createRange();r.setStart(e.firstChild||e,e.firstChild?c:0);"
@@ -593,8 +593,8 @@ std::wstring CPreviewEditController::GetTextAfterCaret(const std::wstring& id, i
 
 // ---------------------------------------------------------------- selection
 
-void CPreviewEditController::OnDomElementSelected(const std::wstring& id) {
-  tcDebugContext scope("CPreviewEditController::OnDomElementSelected");
+void tcPreviewEditController::OnDomElementSelected(const std::wstring& id) {
+  tcDebugContext scope("tcPreviewEditController::OnDomElementSelected");
   if (!m_sFocusID.empty()) RemoveHighlightFromNode(m_sFocusID);
   const tsPreviewID p = tParsePreviewID(id);
   switch (p.kind) {
@@ -653,9 +653,9 @@ void CPreviewEditController::OnDomElementSelected(const std::wstring& id) {
   m_bEditInProgress = false;
 }
 
-void CPreviewEditController::ChooseListValue(const std::wstring& id, tcEntry* entry, tcNode* node, tcAttribute* a) {
+void tcPreviewEditController::ChooseListValue(const std::wstring& id, tcEntry* entry, tcNode* node, tcAttribute* a) {
   {
-    tcDebugContext scope("CPreviewEditController::DocumentSelectNodeContents");
+    tcDebugContext scope("tcPreviewEditController::DocumentSelectNodeContents");
     m_pPage->RunScript(L"var sel=document.getSelection().focusNode;document.getSelection().removeAllRanges();"
                        L"selrange = document.createRange();selrange.selectNode(sel);document.getSelection()."
                        L"addRange(selrange);",
@@ -688,7 +688,7 @@ void CPreviewEditController::ChooseListValue(const std::wstring& id, tcEntry* en
       node->ToggleAttributeListID(a, itemIDs[chosen]);
   }
   {
-    tcDebugContext scope("CPreviewEditController::ClearDocumentSelection");
+    tcDebugContext scope("tcPreviewEditController::ClearDocumentSelection");
     m_pPage->RunScript(L"document.getSelection().removeAllRanges();", "EditInPreviewClearDocumentSelection");
   }
   RemoveHighlightFromNode(id);
@@ -696,8 +696,8 @@ void CPreviewEditController::ChooseListValue(const std::wstring& id, tcEntry* en
 
 // ---------------------------------------------------------------- paste
 
-void CPreviewEditController::OnDomPaste() {
-  tcDebugContext scope("CPreviewEditController::OnDomPaste");
+void tcPreviewEditController::OnDomPaste() {
+  tcDebugContext scope("tcPreviewEditController::OnDomPaste");
   if (!m_pPage) return;
   std::wstring target = GetActiveNode();
   if (!m_sPendingPasteID.empty()) {
@@ -769,28 +769,28 @@ struct tsStyling {
   const wchar_t *element, *attrName, *attrValue, *code;
 };
 namespace {
-const tsStyling kBold{"CPreviewEditController::Bold", L"b", L"", L"", L"%b"};
-const tsStyling kItalic{"CPreviewEditController::Italic", L"i", L"", L"", L"%i"};
-const tsStyling kUnderline{"CPreviewEditController::Underline", L"u", L"", L"", L"%u"};
-const tsStyling kStrike{"CPreviewEditController::StrikeThrough", L"hi", L"rend", L"strikethrough", L"%k"};
-const tsStyling kSuper{"CPreviewEditController::Superscript", L"sup", L"", L"", L"%r"};
-const tsStyling kSub{"CPreviewEditController::Subscript", L"sub", L"", L"", L"%l"};
+const tsStyling kBold{"tcPreviewEditController::Bold", L"b", L"", L"", L"%b"};
+const tsStyling kItalic{"tcPreviewEditController::Italic", L"i", L"", L"", L"%i"};
+const tsStyling kUnderline{"tcPreviewEditController::Underline", L"u", L"", L"", L"%u"};
+const tsStyling kStrike{"tcPreviewEditController::StrikeThrough", L"hi", L"rend", L"strikethrough", L"%k"};
+const tsStyling kSuper{"tcPreviewEditController::Superscript", L"sup", L"", L"", L"%r"};
+const tsStyling kSub{"tcPreviewEditController::Subscript", L"sub", L"", L"", L"%l"};
 }  // namespace
 
-void CPreviewEditController::Style(const tsStyling& s) {
+void tcPreviewEditController::Style(const tsStyling& s) {
   tcDebugContext scope(s.scope);
   ApplyStylingHelper(s.element, s.attrName, s.attrValue, s.code);
 }
-void CPreviewEditController::Bold() { Style(kBold); }
-void CPreviewEditController::Italic() { Style(kItalic); }
-void CPreviewEditController::Underline() { Style(kUnderline); }
-void CPreviewEditController::StrikeThrough() { Style(kStrike); }
-void CPreviewEditController::Superscript() { Style(kSuper); }
-void CPreviewEditController::Subscript() { Style(kSub); }
+void tcPreviewEditController::Bold() { Style(kBold); }
+void tcPreviewEditController::Italic() { Style(kItalic); }
+void tcPreviewEditController::Underline() { Style(kUnderline); }
+void tcPreviewEditController::StrikeThrough() { Style(kStrike); }
+void tcPreviewEditController::Superscript() { Style(kSuper); }
+void tcPreviewEditController::Subscript() { Style(kSub); }
 
-void CPreviewEditController::ApplyStylingHelper(const std::wstring& element, const std::wstring& attrName,
+void tcPreviewEditController::ApplyStylingHelper(const std::wstring& element, const std::wstring& attrName,
                                                 const std::wstring& attrValue, const std::wstring& code) {
-  tcDebugContext scope("CPreviewEditController::ApplyStylingHelper");
+  tcDebugContext scope("tcPreviewEditController::ApplyStylingHelper");
   if (!m_pPage) return;
   const std::wstring ranges = Query(L"GetSelectionRanges()", kSelectedRanges, "EditInPreviewGetSelectionRanges");
   std::vector<std::wstring> items;
@@ -818,7 +818,7 @@ void CPreviewEditController::ApplyStylingHelper(const std::wstring& element, con
   ApplyStylingToNextRange();
 }
 
-void CPreviewEditController::ApplyStylingToNextRange() {
+void tcPreviewEditController::ApplyStylingToNextRange() {
   if (m_PendingRanges.empty() || !m_pPage) return;
   const std::wstring item = m_PendingRanges.front();
   m_PendingRanges.pop_front();
@@ -843,8 +843,8 @@ void CPreviewEditController::ApplyStylingToNextRange() {
   DoApplyStyling(m_sOpeningTag, m_sClosingTag);
 }
 
-void CPreviewEditController::DoApplyStyling(const std::wstring& prefix, const std::wstring& suffix) {
-  tcDebugContext scope("CPreviewEditController::DoApplyStyling");
+void tcPreviewEditController::DoApplyStyling(const std::wstring& prefix, const std::wstring& suffix) {
+  tcDebugContext scope("tcPreviewEditController::DoApplyStyling");
   const std::wstring selected = GetSelectedText();
   if (selected.empty()) return ApplyStylingToNextRange();
   m_sPendingInsertText = prefix + selected + suffix;
@@ -852,7 +852,7 @@ void CPreviewEditController::DoApplyStyling(const std::wstring& prefix, const st
   OnDomPaste();
 }
 
-bool CPreviewEditController::RemoveStylingAroundSelection(const std::wstring& element, const std::wstring& attrName,
+bool tcPreviewEditController::RemoveStylingAroundSelection(const std::wstring& element, const std::wstring& attrName,
                                                           const std::wstring& attrValue) {
   const std::wstring target = GetActiveNode();
   if (target.empty()) return false;
@@ -878,7 +878,7 @@ bool CPreviewEditController::RemoveStylingAroundSelection(const std::wstring& el
   return false;
 }
 
-void CPreviewEditController::SplitStyling(tcNode* s, tcNode* text, const std::vector<int>& path,
+void tcPreviewEditController::SplitStyling(tcNode* s, tcNode* text, const std::vector<int>& path,
                                           const std::wstring& before, const std::wstring& selected,
                                           const std::wstring& after, const std::wstring& element) {
   tcNode* owner = s->GetParent();

@@ -91,12 +91,12 @@ class tcPreviewEditPage {
   virtual void DeferPaste(int ms) { RunScript(L"setTimeout(function(){wxWebKitHost.OnDomPaste();}," + std::to_wstring(ms) + L");", "EditInPreviewPaste"); }
 };
 
-class CPreviewEditController {
+class tcPreviewEditController {
  public:
-  CPreviewEditController(tcDocument* doc, tcPreviewEditPage* page);
-  virtual ~CPreviewEditController();
-  CPreviewEditController(const CPreviewEditController&) = delete;
-  CPreviewEditController& operator=(const CPreviewEditController&) = delete;
+  tcPreviewEditController(tcDocument* doc, tcPreviewEditPage* page);
+  virtual ~tcPreviewEditController();
+  tcPreviewEditController(const tcPreviewEditController&) = delete;
+  tcPreviewEditController& operator=(const tcPreviewEditController&) = delete;
 
   // An element was activated: (entry, node, attribute ID).
   tcSignal<tcEntry*, tcNode*, uint32_t> m_NodeSelected;

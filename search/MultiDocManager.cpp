@@ -9,9 +9,9 @@
 #include "fendcore/search/SearchIndex.h"
 #include "fendcore/work/Locks.h"
 
-CMultiDocumentManager g_MultiDocumentManager;
+tcMultiDocumentManager g_MultiDocumentManager;
 
-CMultiDocumentManager::CMultiDocumentManager() {
+tcMultiDocumentManager::tcMultiDocumentManager() {
   m_Options.bIncludeIncompleteEntries = true;
   m_Options.bPartialTermMatches = true;
 }
@@ -19,24 +19,24 @@ CMultiDocumentManager::CMultiDocumentManager() {
 // The program clears the records while the core still runs (at exit); at
 // static destruction the core's own globals may be gone already, so any
 // document left is not taken down here.
-CMultiDocumentManager::~CMultiDocumentManager() {
+tcMultiDocumentManager::~tcMultiDocumentManager() {
   for (SMultiDocument& d : m_Docs) (void)d.pDoc.release();
 }
 
-tcDocument* CMultiDocumentManager::FindDocumentByPath(const std::wstring& path) const {
+tcDocument* tcMultiDocumentManager::FindDocumentByPath(const std::wstring& path) const {
   for (const SMultiDocument& d : m_Docs)
     if (d.sPath == path) return d.pDoc.get();
   return nullptr;
 }
 
-std::wstring CMultiDocumentManager::GetDocumentPath(const tcDocument* doc) const {
+std::wstring tcMultiDocumentManager::GetDocumentPath(const tcDocument* doc) const {
   if (!doc) return std::wstring();
   for (const SMultiDocument& d : m_Docs)
     if (d.pDoc.get() == doc) return d.sPath;
   return std::wstring();
 }
 
-void CMultiDocumentManager::AddDocument(const std::wstring& path, tcDocument* doc) {
+void tcMultiDocumentManager::AddDocument(const std::wstring& path, tcDocument* doc) {
   SMultiDocument record;
   record.sPath = path;
   record.pDoc.reset(doc);
@@ -48,19 +48,19 @@ void CMultiDocumentManager::AddDocument(const std::wstring& path, tcDocument* do
     if (l.second && *l.second) (*l.second)(index, path);
 }
 
-std::vector<std::wstring> CMultiDocumentManager::GetPaths() const {
+std::vector<std::wstring> tcMultiDocumentManager::GetPaths() const {
   std::vector<std::wstring> out;
   for (const SMultiDocument& d : m_Docs) out.push_back(d.sPath);
   return out;
 }
 
-uint64_t CMultiDocumentManager::AddListener(tDocumentAdded fn) {
+uint64_t tcMultiDocumentManager::AddListener(tDocumentAdded fn) {
   const uint64_t h = m_nNextListener++;
   m_Listeners.emplace_back(h, std::make_shared<tDocumentAdded>(std::move(fn)));
   return h;
 }
 
-void CMultiDocumentManager::RemoveListener(uint64_t handle) {
+void tcMultiDocumentManager::RemoveListener(uint64_t handle) {
   for (auto it = m_Listeners.begin(); it != m_Listeners.end(); ++it)
     if (it->first == handle) {
       m_Listeners.erase(it);
@@ -68,7 +68,7 @@ void CMultiDocumentManager::RemoveListener(uint64_t handle) {
     }
 }
 
-void CMultiDocumentManager::Clear() {
+void tcMultiDocumentManager::Clear() {
   for (const SMultiDocument& d : m_Docs) g_SearchIndexManager.DestroySearchIndexes(d.pDoc.get());
   m_Docs.clear();
 }
@@ -102,8 +102,8 @@ void tcTimingStats::Clear() {
 
 // ---------------------------------------------------------------- searching
 
-void DoSearchHelperMDMTest(CMultiDocumentManager& manager, const std::wstring& query, tsResultsTest& results,
-                           const CSearchOptions& options) {
+void DoSearchHelperMDMTest(tcMultiDocumentManager& manager, const std::wstring& query, tsResultsTest& results,
+                           const tsSearchOptions& options) {
   const tcSearchContextTest ctx(query);
   for (int i = 0; i < manager.GetNumDocuments(); ++i) {
     tcDocument* doc = manager.GetDocument(i);
@@ -135,7 +135,7 @@ void DoSearchHelperMDMTest(CMultiDocumentManager& manager, const std::wstring& q
 void tMultiDocSearch(tcDocument* openDoc, const std::wstring& query, tsResultsTest& results) {
   results.Clear();
   if (query.empty()) return;
-  CSearchOptions& options = g_MultiDocumentManager.GetSearchOptions();
+  tsSearchOptions& options = g_MultiDocumentManager.GetSearchOptions();
   if (openDoc) {
     const bool term = tIsTermDocument(openDoc);
     for (int i = 0;; ++i) {

@@ -45,14 +45,14 @@ class tcTimingStats {
   uint64_t m_nStamp = 0;
 };
 
-class CMultiDocumentManager {
+class tcMultiDocumentManager {
  public:
   typedef std::function<void(int index, const std::wstring& path)> tDocumentAdded;
 
-  CMultiDocumentManager();
-  ~CMultiDocumentManager();
-  CMultiDocumentManager(const CMultiDocumentManager&) = delete;
-  CMultiDocumentManager& operator=(const CMultiDocumentManager&) = delete;
+  tcMultiDocumentManager();
+  ~tcMultiDocumentManager();
+  tcMultiDocumentManager(const tcMultiDocumentManager&) = delete;
+  tcMultiDocumentManager& operator=(const tcMultiDocumentManager&) = delete;
 
   // The document of the first record with exactly this path, or null.
   tcDocument* FindDocumentByPath(const std::wstring& path) const;
@@ -67,7 +67,7 @@ class CMultiDocumentManager {
   tcDocument* GetDocument(int i) const { return m_Docs[i].pDoc.get(); }
   std::vector<std::wstring> GetPaths() const;
 
-  CSearchOptions& GetSearchOptions() { return m_Options; }
+  tsSearchOptions& GetSearchOptions() { return m_Options; }
 
   // Listeners of added documents; the handle removes one.
   uint64_t AddListener(tDocumentAdded fn);
@@ -82,20 +82,20 @@ class CMultiDocumentManager {
 
  private:
   std::vector<SMultiDocument> m_Docs;
-  CSearchOptions m_Options;
+  tsSearchOptions m_Options;
   tcTimingStats m_TimingStats;
   std::vector<std::pair<uint64_t, std::shared_ptr<tDocumentAdded>>> m_Listeners;
   uint64_t m_nNextListener = 1;
 };
 
-extern CMultiDocumentManager g_MultiDocumentManager;
+extern tcMultiDocumentManager g_MultiDocumentManager;
 
 
 // Searches every document of the manager by its kind ("TMX", "Terminology",
 // "XLIFF", "Plov"; others are skipped) and times each one under
 // "MDM_Doc[<i>]_Search:<query>".
-void DoSearchHelperMDMTest(CMultiDocumentManager& manager, const std::wstring& query, tsResultsTest& results,
-                           const CSearchOptions& options);
+void DoSearchHelperMDMTest(tcMultiDocumentManager& manager, const std::wstring& query, tsResultsTest& results,
+                           const tsSearchOptions& options);
 
 // A whole multi-document search: results cleared, then (for a query that
 // is not empty) every section of the open document (when there is one),

@@ -171,7 +171,7 @@ void DoSearchTMX(tcDocument* doc, const std::wstring& query, std::vector<tsMatch
 }
 
 void DoSearchXLIFF(tcDocument* doc, const std::wstring& query, std::vector<tsMatchInfo>& matches,
-                   const CSearchOptions& options) {
+                   const tsSearchOptions& options) {
   const tcSearchContextTest ctx(query);
   ForEachXLIFFUnit(doc, [&](tsMatchInfo& m) {
     for (const tsLineInfo& l : m.aLines)
@@ -204,7 +204,7 @@ void ForEachEntry(tcDocument* doc, tcLanguage* section, F fn) {
   }
 }
 
-void SearchTermSection(tcDocument* doc, tcLanguage* section, tsResultsTest& results, const CSearchOptions& options,
+void SearchTermSection(tcDocument* doc, tcLanguage* section, tsResultsTest& results, const tsSearchOptions& options,
                        const tcSearchContextTest& ctx) {
   ForEachEntry(doc, section, [&](tcEntry* e) {
     if (!options.bIncludeIncompleteEntries && e->IsIncomplete()) return;
@@ -232,7 +232,7 @@ void SearchTermSection(tcDocument* doc, tcLanguage* section, tsResultsTest& resu
 
 }  // namespace
 
-void DoSearchNomyra(tcDocument* doc, const std::wstring& query, tsResultsTest& results, const CSearchOptions& options,
+void DoSearchNomyra(tcDocument* doc, const std::wstring& query, tsResultsTest& results, const tsSearchOptions& options,
                     const tcSearchContextTest& ctx) {
   (void)query;
   if (!doc) return;
@@ -269,7 +269,7 @@ void DoSearchPlov(tcDocument* doc, tcLanguage* section, const std::wstring& quer
 }
 
 void DoSearchHelper(tcDocument* doc, bool termDocument, tcLanguage* section, const std::wstring& query,
-                    tsResultsTest& results, const CSearchOptions& options) {
+                    tsResultsTest& results, const tsSearchOptions& options) {
   if (!doc || !section || query.empty()) return;
   if (termDocument)
     SearchTermSection(doc, section, results, options, tcSearchContextTest(query));

@@ -18,7 +18,7 @@ class tcNode;
 // The options of a multi-document search, in this order: subentry search,
 // use filters, include incomplete entries, search all term languages,
 // partial term matches.
-struct CSearchOptions {
+struct tsSearchOptions {
   bool bSubentrySearch = false;
   bool bUseFilters = false;
   bool bIncludeIncompleteEntries = false;
@@ -72,10 +72,10 @@ void DoSearchTMX(tcDocument* doc, const std::wstring& query, std::vector<tsMatch
 // The translation units of an XLIFF document: source and target, with the
 // file's source and target languages.
 void DoSearchXLIFF(tcDocument* doc, const std::wstring& query, std::vector<tsMatchInfo>& matches,
-                   const CSearchOptions& options);
+                   const tsSearchOptions& options);
 // The entries of a termbase (every section): an entry matches when one of
 // its terms matches (see bPartialTermMatches); its lines are its terms.
-void DoSearchNomyra(tcDocument* doc, const std::wstring& query, tsResultsTest& results, const CSearchOptions& options,
+void DoSearchNomyra(tcDocument* doc, const std::wstring& query, tsResultsTest& results, const tsSearchOptions& options,
                     const tcSearchContextTest& ctx);
 // The entries of one section of a dictionary whose texts or values hold the
 // query; incomplete entries only when asked for.
@@ -83,7 +83,7 @@ void DoSearchPlov(tcDocument* doc, tcLanguage* section, const std::wstring& quer
                   bool includeIncomplete, bool subentrySearch, tsResultsTest* counters = nullptr);
 // One section of the open document: as a termbase or as a dictionary.
 void DoSearchHelper(tcDocument* doc, bool termDocument, tcLanguage* section, const std::wstring& query,
-                    tsResultsTest& results, const CSearchOptions& options);
+                    tsResultsTest& results, const tsSearchOptions& options);
 // Every unit of a TMX or XLIFF document, in file order.
 void DoShowAllTMX(tcDocument* doc, std::vector<tsMatchInfo>& matches);
 void DoShowAllXLIFF(tcDocument* doc, std::vector<tsMatchInfo>& matches);

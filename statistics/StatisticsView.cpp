@@ -56,7 +56,7 @@ const tsCommandWord kCommands[] = {
 
 std::string Tr8(const char* key) { return tEscapeHTMLUTF8(g_LocEngine.FindTranslation(key)); }
 
-void FilterChildSection(CStatisticsView* view, const std::wstring& args) {
+void FilterChildSection(tcStatisticsView* view, const std::wstring& args) {
   tcLog::LogStr("FILTER_CHILD_SECTION");
   std::vector<std::wstring> parts;
   tStrTokW(args, parts, L",");
@@ -70,10 +70,10 @@ void FilterChildSection(CStatisticsView* view, const std::wstring& args) {
 
 }  // namespace
 
-CStatisticsView::CStatisticsView(tcDocument* doc, std::function<void(const std::string& page8)> page)
+tcStatisticsView::tcStatisticsView(tcDocument* doc, std::function<void(const std::string& page8)> page)
     : m_pDoc(doc), m_pHTML(std::move(page)) {}
 
-void CStatisticsView::ShowPage(const std::string& page8) {
+void tcStatisticsView::ShowPage(const std::string& page8) {
   if (m_pHTML) m_pHTML(page8);
 }
 
@@ -111,7 +111,7 @@ tsStatsLink tStatsParseLink(const std::wstring& link) {
   return l;
 }
 
-bool StatsViewClick(CStatisticsView* view, const std::wstring& link) {
+bool StatsViewClick(tcStatisticsView* view, const std::wstring& link) {
   tcDebugContext scope("StatsViewClick");
   const tsStatsLink l = tStatsParseLink(link);
   if (l.command == STATSCMD_NONE) return false;
@@ -157,7 +157,7 @@ void tStatsPopupPageHeader(std::string& page) {
                             "body,p,td,table,tr,div{background-color:#FFFFFF;color:black;}", &head, nullptr);
 }
 
-void StatsViewAppendCommandBar(CStatisticsView*, std::string& page) {
+void StatsViewAppendCommandBar(tcStatisticsView*, std::string& page) {
   if (kwFontExists(L"Arial Unicode MS"))
     page += "<div style=\"border-bottom:1px solid #808080;font-family:arial unicode ms,arial\" class=\"tCmdBar\">"
             "<font style=\"font-size:1em;\">";

@@ -16,11 +16,11 @@ class tcDocument;
 class tcDTD;
 class tcElement;
 
-class CStatisticsView {
+class tcStatisticsView {
  public:
   // page: shows a finished page in the window's HTML view; empty when the
   // window has none (pages meant for it are dropped).
-  CStatisticsView(tcDocument* doc, std::function<void(const std::string& page8)> page);
+  tcStatisticsView(tcDocument* doc, std::function<void(const std::string& page8)> page);
 
   // 1: the main page orders element types by their whole-document count.
   void SetStatsFlag(int n) { m_nSortByCount = n; }
@@ -94,7 +94,7 @@ tsStatsLink tStatsParseLink(const std::wstring& link);
 
 // Offers a link to the view: true when the view took it (also when it then
 // did nothing, for example after a refused load).
-bool StatsViewClick(CStatisticsView* view, const std::wstring& link);
+bool StatsViewClick(tcStatisticsView* view, const std::wstring& link);
 
 // Page headers: the statistics style sheet and, for pages in the window,
 // the document's colours and link style; popups are black on white.
@@ -103,7 +103,7 @@ void tStatsPopupPageHeader(std::string& page);
 // Link style rules: blue links when the entry style's background is dark.
 std::string tGetStatsLinkStyleCSS(const tcDocument* doc);
 // The statistics command bar.
-void StatsViewAppendCommandBar(CStatisticsView* view, std::string& page);
+void StatsViewAppendCommandBar(tcStatisticsView* view, std::string& page);
 
 // Every " " as "&nbsp;".
 std::string tStatsHTMLNonBreakingSpaces(const std::string& text);
@@ -121,8 +121,8 @@ int tStatsCountNonSpecialElements(const tcDTD* dtd, bool all);
 // The main statistics page's body: computes the figures for the scope and
 // writes the element table and, extended, the list, parent->child and
 // overview tables. totals adds the whole-document column.
-void StatsViewAppendMain(CStatisticsView* view, std::string& html, bool extended, bool totals, tcNode* scopeNode,
+void StatsViewAppendMain(tcStatisticsView* view, std::string& html, bool extended, bool totals, tcNode* scopeNode,
                          tcLanguage* section);
 // The three tables of the extended main page.
-void StatsViewAppendList(CStatisticsView* view, std::string& html, bool totals);
-void StatsViewAppendParentChild(CStatisticsView* view, std::string& html, bool totals);
+void StatsViewAppendList(tcStatisticsView* view, std::string& html, bool totals);
+void StatsViewAppendParentChild(tcStatisticsView* view, std::string& html, bool totals);

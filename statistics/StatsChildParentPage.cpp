@@ -29,8 +29,8 @@ int CountAt(const std::map<int, int>& m, int i) {
 
 }  // namespace
 
-void CStatisticsView::DoStatsChildParent(std::string& html) {
-  tcLog::Log(L"CStatisticsView::DoStatsChildParent");
+void tcStatisticsView::DoStatsChildParent(std::string& html) {
+  tcLog::Log(L"tcStatisticsView::DoStatsChildParent");
   if (!m_pDoc) return;
   ChildParentCountMap map;
   tDoStatsCountChildParent(m_pDoc, map);
@@ -87,7 +87,7 @@ void CStatisticsView::DoStatsChildParent(std::string& html) {
   html += "</table>";
 }
 
-bool tStatsWriteChildParentPage(CStatisticsView* view, const tsStatsLink&, std::string& page) {
+bool tStatsWriteChildParentPage(tcStatisticsView* view, const tsStatsLink&, std::string& page) {
   view->DoStatsChildParent(page);
   return true;
 }

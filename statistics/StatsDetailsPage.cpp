@@ -47,7 +47,7 @@ std::vector<std::pair<std::vector<const T*>, int>> ByID(const std::map<std::vect
 }
 
 // The element's label: its name, with its friendly name in parentheses.
-std::string Label(CStatisticsView* view, const tcElement* e) {
+std::string Label(tcStatisticsView* view, const tcElement* e) {
   std::string label = tEscapeHTMLUTF8(e->GetName());
   if (view && view->m_FriendlyName) {
     const std::wstring f = view->m_FriendlyName(e->GetID());
@@ -108,7 +108,7 @@ void statsOCPC(std::string& out, const tcDocument* doc, const tcElement* element
   out += "</table>";
 }
 
-void statsED2H(std::string& out, CStatisticsView* view, const tcElement* element, const tsElementDetails& d,
+void statsED2H(std::string& out, tcStatisticsView* view, const tcElement* element, const tsElementDetails& d,
                bool withLinks) {
   const std::string L = Label(view, element);
   const int id = Id(element);
@@ -218,7 +218,7 @@ void PatternTables(std::string& page, tcDocument* doc, const tcElement* e, const
   statsOAPC(page, doc, e, attrs);
 }
 
-void AllTables(CStatisticsView* view, std::string& page, tcElement* e, tcNode* node) {
+void AllTables(tcStatisticsView* view, std::string& page, tcElement* e, tcNode* node) {
   tcDocument* doc = view->m_pDoc;
   PatternTables(page, doc, e, node);
   tsElementDetails d;
@@ -228,7 +228,7 @@ void AllTables(CStatisticsView* view, std::string& page, tcElement* e, tcNode* n
 
 }  // namespace
 
-bool tStatsWriteDetailsPage(CStatisticsView* view, const tsStatsLink& link, std::string& page) {
+bool tStatsWriteDetailsPage(tcStatisticsView* view, const tsStatsLink& link, std::string& page) {
   tcDocument* doc = view->m_pDoc;
   if (!doc) return true;
   tcReadLocker lock(doc->GetLock());
@@ -285,8 +285,8 @@ bool tStatsWriteDetailsPage(CStatisticsView* view, const tsStatsLink& link, std:
   return true;
 }
 
-void CStatisticsView::ShowElemDetails(tcElement* element, const std::vector<tcNode*>& nodes) {
-  tcLog::LogStr("CStatisticsView::ShowElemDetails");
+void tcStatisticsView::ShowElemDetails(tcElement* element, const std::vector<tcNode*>& nodes) {
+  tcLog::LogStr("tcStatisticsView::ShowElemDetails");
   if (!element || tRequestLoadAll(nullptr, true) <= 0) return;
   tcBusyNoticeScope busy(g_LocEngine.FindTranslation("GENERIC_PLEASEWAIT"));
   std::string page;

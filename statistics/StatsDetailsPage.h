@@ -12,8 +12,8 @@ void statsOAPC(std::string& out, const tcDocument* doc, const tcElement* element
 void statsOCPC(std::string& out, const tcDocument* doc, const tcElement* element, const tChildPatternCounts& counts,
                bool withText);
 // The parents, children, child-type sets and siblings of an element type.
-void statsED2H(std::string& out, CStatisticsView* view, const tcElement* element, const tsElementDetails& details,
+void statsED2H(std::string& out, tcStatisticsView* view, const tcElement* element, const tsElementDetails& details,
                bool withLinks);
 // The body of "SHOW_DETAILS": one element type over the document and each
 // section, or every element type when the ID names none.
-bool tStatsWriteDetailsPage(CStatisticsView* view, const tsStatsLink& link, std::string& page);
+bool tStatsWriteDetailsPage(tcStatisticsView* view, const tsStatsLink& link, std::string& page);

@@ -128,8 +128,8 @@ void tPlotDistribution(std::string& html, const std::vector<double>& positions, 
   html += "</div></td></tr></table>";
 }
 
-void CStatisticsView::DoStatsFieldDistribution_Section(std::string& html, tcLanguage* section) {
-  tcLog::Log(L"CStatisticsView::DoStatsFieldDistribution_Section");
+void tcStatisticsView::DoStatsFieldDistribution_Section(std::string& html, tcLanguage* section) {
+  tcLog::Log(L"tcStatisticsView::DoStatsFieldDistribution_Section");
   html += "<table border=0 cellspacing=0 cellpadding=0 style=\"margin:0;padding:0;border:1px solid blue\">";
   const int n = section->GetNumEntries();
   const unsigned W = tStatsFieldDistributionWidth(n);
@@ -191,8 +191,8 @@ void CStatisticsView::DoStatsFieldDistribution_Section(std::string& html, tcLang
   html += "</table>";
 }
 
-void CStatisticsView::DoStatsFieldDistribution(std::string& html) {
-  tcLog::Log(L"CStatisticsView::DoStatsFieldDistribution");
+void tcStatisticsView::DoStatsFieldDistribution(std::string& html) {
+  tcLog::Log(L"tcStatisticsView::DoStatsFieldDistribution");
   if (!m_pDoc) return;
   std::unique_ptr<tcReadLocker> lock(new tcReadLocker(m_pDoc->GetLock()));
   for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
@@ -214,7 +214,7 @@ void CStatisticsView::DoStatsFieldDistribution(std::string& html) {
   }
 }
 
-bool tStatsWriteFieldDistributionPage(CStatisticsView* view, const tsStatsLink&, std::string& page) {
+bool tStatsWriteFieldDistributionPage(tcStatisticsView* view, const tsStatsLink&, std::string& page) {
   view->DoStatsFieldDistribution(page);
   return true;
 }

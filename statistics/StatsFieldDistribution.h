@@ -18,4 +18,4 @@ void tPlotAlphabet(std::string& html, const std::map<int, int>& counts, unsigned
 // One strip: a column per pixel, tinted by its hits (positions 0 to 1).
 void tPlotDistribution(std::string& html, const std::vector<double>& positions, unsigned width, uint32_t colour);
 
-bool tStatsWriteFieldDistributionPage(CStatisticsView* view, const tsStatsLink& link, std::string& page);
+bool tStatsWriteFieldDistributionPage(tcStatisticsView* view, const tsStatsLink& link, std::string& page);

@@ -75,7 +75,7 @@ std::string ReadableColour(const std::string& c, const std::wstring& b) {
 
 bool HasText(const tcElement* e) { return e->AllowsPCDATA() || e->FindAttributePCData(); }
 
-void ReferenceRows(CStatisticsView* view, tcRows& rows, const std::string& font) {
+void ReferenceRows(tcStatisticsView* view, tcRows& rows, const std::string& font) {
   const tsDocStats& ds = view->m_DocStats;
   const tcDTD* dtd = view->m_pDoc->GetDTD();
   const std::string filter = TrHtml("STATISTICS_FILTER");
@@ -103,7 +103,7 @@ void ReferenceRows(CStatisticsView* view, tcRows& rows, const std::string& font)
              Num(count), "&nbsp;", "&nbsp;");
 }
 
-void AttributeRows(CStatisticsView* view, tcRows& rows, const tsElementStats& rec, const tcStyles* styles) {
+void AttributeRows(tcStatisticsView* view, tcRows& rows, const tsElementStats& rec, const tcStyles* styles) {
   const tcElement* e = rec.pElement;
   const int id = static_cast<int>(e->GetID());
   const std::string filter = TrHtml("STATISTICS_FILTER");
@@ -172,7 +172,7 @@ void AttributeRows(CStatisticsView* view, tcRows& rows, const tsElementStats& re
 
 }  // namespace
 
-void StatsViewAppendMain(CStatisticsView* view, std::string& html, bool extended, bool totals, tcNode* scopeNode,
+void StatsViewAppendMain(tcStatisticsView* view, std::string& html, bool extended, bool totals, tcNode* scopeNode,
                          tcLanguage* section) {
   tcDebugContext debug("StatsViewAppendMain");
   if (!view || !view->m_pDoc) return;

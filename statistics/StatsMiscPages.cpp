@@ -85,7 +85,7 @@ void ValueRows(std::string& out, const tcValueTally& tally, const tcAttribute* a
 
 }  // namespace
 
-void StatsViewAppendEntity(CStatisticsView* view, std::string& html) {
+void StatsViewAppendEntity(tcStatisticsView* view, std::string& html) {
   tcDocument* doc = view ? view->m_pDoc : nullptr;
   if (!doc || !doc->GetDocumentRoot()) return;
   auto lock = MiscReadLock(doc);
@@ -109,8 +109,8 @@ void StatsViewAppendEntity(CStatisticsView* view, std::string& html) {
   html += "</table>";
 }
 
-void CStatisticsView::AppendFontStatistics(std::string& html) {
-  tcLog::Log(L"CStatisticsView::AppendFontStatistics");
+void tcStatisticsView::AppendFontStatistics(std::string& html) {
+  tcLog::Log(L"tcStatisticsView::AppendFontStatistics");
   if (!m_pDoc) return;
   tcLog::LogStr("GetFontInfo");
   tsFontInfo info;
@@ -133,7 +133,7 @@ void CStatisticsView::AppendFontStatistics(std::string& html) {
   for (const std::wstring& f : info.missing) html += "<div>" + tEscapeHTMLUTF8(f) + "</div>";
 }
 
-void StatsViewAppendLua(CStatisticsView* view, std::string& html) {
+void StatsViewAppendLua(tcStatisticsView* view, std::string& html) {
   tcDocument* doc = view ? view->m_pDoc : nullptr;
   if (!doc) return;
   const char* cell = " style=\"font-size:1em;\"";
@@ -218,7 +218,7 @@ void tStatsMemoryStatistics(const tcNode* root, tsMemStats& stats) {
   }
 }
 
-bool tStatsWriteMemoryPage(CStatisticsView* view, const tsStatsLink&, std::string& page) {
+bool tStatsWriteMemoryPage(tcStatisticsView* view, const tsStatsLink&, std::string& page) {
   tcDocument* doc = view->m_pDoc;
   if (!doc) return true;
   tsMemStats stats;
@@ -255,7 +255,7 @@ std::vector<tcElement*> NonSpecial(const tcDTD* dtd) {
 }
 }  // namespace
 
-bool tStatsWriteCharactersPage(CStatisticsView* view, const tsStatsLink& link, std::string& page) {
+bool tStatsWriteCharactersPage(tcStatisticsView* view, const tsStatsLink& link, std::string& page) {
   tcDocument* doc = view->m_pDoc;
   if (!doc || !doc->GetDocumentRoot()) return false;
   auto lock = MiscReadLock(doc);
@@ -289,7 +289,7 @@ bool tStatsWriteCharactersPage(CStatisticsView* view, const tsStatsLink& link, s
   return !cancelled;
 }
 
-bool tStatsWriteValuesPage(CStatisticsView* view, const tsStatsLink& link, std::string& page) {
+bool tStatsWriteValuesPage(tcStatisticsView* view, const tsStatsLink& link, std::string& page) {
   tcDocument* doc = view->m_pDoc;
   if (!doc || !doc->GetDocumentRoot()) return false;
   auto lock = MiscReadLock(doc);
@@ -328,18 +328,18 @@ bool tStatsWriteValuesPage(CStatisticsView* view, const tsStatsLink& link, std::
   return !cancelled;
 }
 
-bool tStatsWriteEntitiesPage(CStatisticsView* view, const tsStatsLink&, std::string& page) {
+bool tStatsWriteEntitiesPage(tcStatisticsView* view, const tsStatsLink&, std::string& page) {
   StatsViewAppendEntity(view, page);
   return true;
 }
 
-bool tStatsWriteFontsPage(CStatisticsView* view, const tsStatsLink&, std::string& page) {
+bool tStatsWriteFontsPage(tcStatisticsView* view, const tsStatsLink&, std::string& page) {
   tcDebugContext scope("STATS_DOC_FONTS");
   view->AppendFontStatistics(page);
   return true;
 }
 
-bool tStatsWriteLuaPage(CStatisticsView* view, const tsStatsLink&, std::string& page) {
+bool tStatsWriteLuaPage(tcStatisticsView* view, const tsStatsLink&, std::string& page) {
   StatsViewAppendLua(view, page);
   return true;
 }

@@ -25,7 +25,7 @@ struct tsPage {
   bool bar;
   teDelivery delivery;
   const wchar_t* title;  // popup title
-  bool (*write)(CStatisticsView* view, const tsStatsLink& link, std::string& page);
+  bool (*write)(tcStatisticsView* view, const tsStatsLink& link, std::string& page);
 };
 
 const tsPage kPages[] = {
@@ -51,7 +51,7 @@ const tsPage* FindPage(teStatsCommand command) {
 
 }  // namespace
 
-bool tStatsOpenPage(CStatisticsView* view, const tsStatsLink& link) {
+bool tStatsOpenPage(tcStatisticsView* view, const tsStatsLink& link) {
   const tsPage* p = FindPage(link.command);
   if (!p) {
     kwLog(L"Statistics page %d: no such page", static_cast<int>(link.command));

@@ -7,7 +7,7 @@
 
 // Opens the page of a page command (not FILTER_CHILD_SECTION). Always true:
 // the link is the view's even when nothing is shown.
-bool tStatsOpenPage(CStatisticsView* view, const tsStatsLink& link);
+bool tStatsOpenPage(tcStatisticsView* view, const tsStatsLink& link);
 
 // Page writers (they return false when the user cancelled).
-bool tStatsWriteChildParentPage(CStatisticsView* view, const tsStatsLink& link, std::string& page);
+bool tStatsWriteChildParentPage(tcStatisticsView* view, const tsStatsLink& link, std::string& page);

@@ -92,7 +92,7 @@ const wchar_t* const kCompare[5] = {L"exactly", L"less than", L"less than or equ
 
 }  // namespace
 
-void StatsViewAppendList(CStatisticsView* view, std::string& html, bool totals) {
+void StatsViewAppendList(tcStatisticsView* view, std::string& html, bool totals) {
   if (!view || !view->m_pDoc) return;
   const tcDTD* dtd = view->m_pDoc->GetDTD();
   const std::string filter = TrHtml("STATISTICS_FILTER");
@@ -144,7 +144,7 @@ void StatsViewAppendList(CStatisticsView* view, std::string& html, bool totals) 
   html += "</table>";
 }
 
-void StatsViewAppendParentChild(CStatisticsView* view, std::string& html, bool totals) {
+void StatsViewAppendParentChild(tcStatisticsView* view, std::string& html, bool totals) {
   if (!view || !view->m_pDoc) return;
   const tcDocument* doc = view->m_pDoc;
   const std::string filter = TrHtml("STATISTICS_FILTER");
@@ -258,7 +258,7 @@ void StatsViewAppendParentChild(CStatisticsView* view, std::string& html, bool t
   html += "</table>";
 }
 
-void CStatisticsView::AppendParentAndChildStatistics(std::string& html) {
+void tcStatisticsView::AppendParentAndChildStatistics(std::string& html) {
   if (!m_pDoc) return;
   tcLog::Log(L"%ls", m_pDoc->GetName().c_str());
   const std::vector<tsElementStats>& order = m_DocStats.aElementOrder;

@@ -239,7 +239,7 @@ void tStatsCollectInstances(tcDocument* doc, bool filtered, tsStatsInstances& ou
   }
 }
 
-bool tStatsWriteSiblingPatternsPage(CStatisticsView* view, const tsStatsLink& link, std::string& page) {
+bool tStatsWriteSiblingPatternsPage(tcStatisticsView* view, const tsStatsLink& link, std::string& page) {
   tcDocument* doc = view->m_pDoc;
   if (!doc) return true;
   tcReadLocker lock(doc->GetLock());
@@ -263,7 +263,7 @@ bool tStatsWriteSiblingPatternsPage(CStatisticsView* view, const tsStatsLink& li
   return true;
 }
 
-bool tStatsWriteChildValuesPage(CStatisticsView* view, const tsStatsLink& link, std::string& page) {
+bool tStatsWriteChildValuesPage(tcStatisticsView* view, const tsStatsLink& link, std::string& page) {
   tcDocument* doc = view->m_pDoc;
   if (!doc) return false;
   tcReadLocker lock(doc->GetLock());

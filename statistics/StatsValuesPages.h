@@ -29,5 +29,5 @@ void statsSSP(tcDocument* doc, tcElement* element, std::string& out, const std::
 bool statsSCV(bool filtered, tcDocument* doc, tcElement* element, std::string& out, int side, bool withTags,
               const std::wstring& query, int count, bool between, const tsStatsInstances* instances = nullptr);
 
-bool tStatsWriteSiblingPatternsPage(CStatisticsView* view, const tsStatsLink& link, std::string& page);
-bool tStatsWriteChildValuesPage(CStatisticsView* view, const tsStatsLink& link, std::string& page);
+bool tStatsWriteSiblingPatternsPage(tcStatisticsView* view, const tsStatsLink& link, std::string& page);
+bool tStatsWriteChildValuesPage(tcStatisticsView* view, const tsStatsLink& link, std::string& page);

@@ -34,28 +34,28 @@ tiWordSource::~tiWordSource() = default;
 
 // ---------------------------------------------------------------- word processor
 
-bool CMSWord::Init() {
-  tcDebugInfo scope("CMSWord::Init");
+bool tcMSWord::Init() {
+  tcDebugInfo scope("tcMSWord::Init");
   m_bInitialised = false;
   kwLogError(L"WARNING: Failed to initialize Word automation control");
   return false;
 }
 
-bool CMSWord::GetWordText(std::vector<std::wstring>&, std::wstring&, int&, int&, int&) { return false; }
+bool tcMSWord::GetWordText(std::vector<std::wstring>&, std::wstring&, int&, int&, int&) { return false; }
 
-bool CMSWord::InsertText(const std::wstring& text) {
-  tcLog::Log(L"CMSWord::InsertText");
+bool tcMSWord::InsertText(const std::wstring& text) {
+  tcLog::Log(L"tcMSWord::InsertText");
   kwLog(L"InsertText: word-processor integration is not available on this platform");
   (void)text;
   return false;
 }
 
-void CSentenceParser::GotWord(const wchar_t* word, int start, int length) {
+void tcSentenceParser::GotWord(const wchar_t* word, int start, int length) {
   if (start <= m_nCaret && m_nCaret < start + length) m_nCurrentWord = static_cast<int>(m_aWords.size());
   m_aWords.push_back(word ? word : L"");
 }
 
-void CSentenceParser::Parse(const std::wstring& sentence, int caret) {
+void tcSentenceParser::Parse(const std::wstring& sentence, int caret) {
   m_nCaret = caret;
   m_nCurrentWord = -1;
   m_aWords.clear();
@@ -294,7 +294,7 @@ void tcWordLookup::Lookup() {
                                       .count());
     };
     const int64_t start = clock();
-    CSentenceParser parser;
+    tcSentenceParser parser;
     parser.Parse(m_sLastSentence, m_nLastCaret);
     kwLog(L"[NUMWORDS=%d CurrentWordIndex=%d]", static_cast<int>(parser.m_aWords.size()), parser.m_nCurrentWord);
     for (const tsWordPhrase& p : tWordPhrases(parser.m_aWords, parser.m_nCurrentWord)) {
@@ -581,7 +581,7 @@ void tWordSearchDocument(const tcDocument* doc, const std::wstring& text, const 
 
 void tWordSearchLoadedDocuments(const std::wstring& text, const tsWordSearch& how, std::vector<tsWordMatch>& matches) {
   if (text.empty() || g_MultiDocumentManager.GetNumDocuments() == 0) return;
-  CSearchOptions options = g_MultiDocumentManager.GetSearchOptions();
+  tsSearchOptions options = g_MultiDocumentManager.GetSearchOptions();
   options.bSubentrySearch = how.subentries;
   options.bUseFilters = how.useFilters;
   options.bIncludeIncompleteEntries = how.includeIncomplete;

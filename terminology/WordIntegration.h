@@ -35,7 +35,7 @@ class tiWordSource {
 
 // The word processor's automation does not exist on this platform: Init
 // logs the warning and every call returns false.
-class CMSWord : public tiWordSource {
+class tcMSWord : public tiWordSource {
  public:
   bool Init() override;
   bool IsInitialised() const override { return m_bInitialised; }
@@ -50,7 +50,7 @@ class CMSWord : public tiWordSource {
 
 // Splits a sentence into words and finds the word under the caret (the
 // last one when several hold it).
-class CSentenceParser : public tcWordParser {
+class tcSentenceParser : public tcWordParser {
  public:
   void GotWord(const wchar_t* word, int start, int length) override;
   int m_nCaret = 0;

@@ -96,7 +96,7 @@ class tcEditingWindows : public tiEditingWindows {
     if (CSection* window = dynamic_cast<CSection*>(tSelectedSectionWindow())) window->SoftHighlightNode(node, deferred);
   }
   const tcDocDTDInfo* FriendlyNames(const tcDocument* doc) override {
-    CDocController* c = tController() ? tController()->GetDocController(const_cast<tcDocument*>(doc)) : nullptr;
+    tcDocController* c = tController() ? tController()->GetDocController(const_cast<tcDocument*>(doc)) : nullptr;
     return c ? c->GetDocInfo().GetDocDTDInfo() : nullptr;
   }
 };

@@ -7,7 +7,7 @@
 
 #include "app/CommandLine.h"
 
-class CController;
+class tcController;
 class wxFrame;
 class wxSingleInstanceChecker;
 class wxIdleEvent;
@@ -43,7 +43,7 @@ class PlovdarApp : public wxApp {
   void OnIdle(wxIdleEvent& event);
 
   tsCommandLine m_cmd;
-  CController* m_pController = nullptr;  // owned, from start-up to shut-down
+  tcController* m_pController = nullptr;  // owned, from start-up to shut-down
   wxFrame* m_pFrame = nullptr;
   std::unique_ptr<wxSingleInstanceChecker> m_pInstallerMarker;
 

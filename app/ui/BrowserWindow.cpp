@@ -12,7 +12,7 @@ tcModule_wxWindow::~tcModule_wxWindow() {
 
 void tOpenBrowser(const std::string& address) {
   tcLog::LogStr("tOpenBrowser");
-  CController* controller = tController();
+  tcController* controller = tController();
   CFrameWindowBase* frame = controller ? controller->GetFrame() : nullptr;
   tcModuleManager* modules = frame ? frame->GetFrameModuleManager() : nullptr;
   if (!modules) return;

@@ -43,7 +43,7 @@ std::vector<int> tMenuCommandIds(wxMenu* menu) {
 }
 
 wxWindow* tMainWxWindow() {
-  CController* c = tController();
+  tcController* c = tController();
   if (wxWindow* w = c ? dynamic_cast<wxWindow*>(c->GetFrame()) : nullptr) return w;
   return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
 }
@@ -85,12 +85,12 @@ void tFillHamburgerMenu(wxMenu* root, wxMenu* target, tcEvtHandlerTest* handler,
 
 }  // namespace
 
-void CController::PopulateHamburgerMenuItems(wxMenu* menu, tcEvtHandlerTest* handler) {
+void tcController::PopulateHamburgerMenuItems(wxMenu* menu, tcEvtHandlerTest* handler) {
   if (!menu || !handler) return;
   tFillHamburgerMenu(menu, menu, handler, tHamburgerMenuPlan());
 }
 
-void CController::PopupHamburgerMenu() {
+void tcController::PopupHamburgerMenu() {
   tcLog::LogStr("HAMBURGERMENU");
   wxWindow* main = tMainWxWindow();
   tcEvtHandlerTest* handler = new tcEvtHandlerTest;

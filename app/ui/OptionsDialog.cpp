@@ -161,7 +161,7 @@ int tRunOptionsDialog(wxWindow* mainWindow) {
 // General page
 // ---------------------------------------------------------------------------
 
-COptionsGeneral::COptionsGeneral(wxWindow* parent, COptions& working)
+COptionsGeneral::COptionsGeneral(wxWindow* parent, tcInterfaceOptions& working)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_Working(working) {
   Bind(wxEVT_TEXT, &COptionsGeneral::OnProjectText, this, Id(ID_PROJECT));
   Bind(wxEVT_BUTTON, &COptionsGeneral::OnBrowseProject, this, Id(ID_BROWSE_PROJECT));
@@ -178,7 +178,7 @@ COptionsGeneral::COptionsGeneral(wxWindow* parent, COptions& working)
 void COptionsGeneral::Init() {
   tcLog::Log(L"COptionsGeneral::Init");
   m_bInitialising = true;
-  COptions& o = m_Working;
+  tcInterfaceOptions& o = m_Working;
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   auto folderRow = [&](const char* label, wxWindowID textId, wxWindowID browseId, const std::wstring& value) {
     sizer->Add(new wxStaticText(this, wxID_ANY, Tr(label)), 0, wxALL, 2);
@@ -316,7 +316,7 @@ void COptionsGeneral::OnParticipate(wxCommandEvent& event) { GetImprovementProgr
 // Keyboard shortcuts page
 // ---------------------------------------------------------------------------
 
-COptionsKeyboard::COptionsKeyboard(wxWindow* parent, COptions& working)
+COptionsKeyboard::COptionsKeyboard(wxWindow* parent, tcInterfaceOptions& working)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_Working(working) {
   Bind(wxEVT_LIST_ITEM_SELECTED, &COptionsKeyboard::OnSelected, this, Id(ID_LIST));
   Bind(wxEVT_BUTTON, &COptionsKeyboard::OnAdd, this, Id(ID_ADD));
@@ -489,7 +489,7 @@ void COptionsKeyboard::OnText(wxCommandEvent&) {
 // Interface fonts page
 // ---------------------------------------------------------------------------
 
-COptionsFonts::COptionsFonts(wxWindow* parent, COptions& working, bool& fontsChanged)
+COptionsFonts::COptionsFonts(wxWindow* parent, tcInterfaceOptions& working, bool& fontsChanged)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
       m_Working(working),
       m_bFontsChanged(fontsChanged) {

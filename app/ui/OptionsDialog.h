@@ -36,12 +36,12 @@ class CDlgOptions : public wxDialog {
   wxNotebook* GetNotebook() const { return m_pNotebook; }
   // The copy of the options the pages edit, and whether a page changed a
   // font.
-  COptions& WorkingCopy() { return m_WorkingCopy; }
-  const COptions& WorkingCopy() const { return m_WorkingCopy; }
+  tcInterfaceOptions& WorkingCopy() { return m_WorkingCopy; }
+  const tcInterfaceOptions& WorkingCopy() const { return m_WorkingCopy; }
   bool FontsChanged() const { return m_bFontsChanged; }
 
  private:
-  COptions m_WorkingCopy;
+  tcInterfaceOptions m_WorkingCopy;
   bool m_bFontsChanged = false;
   wxNotebook* m_pNotebook = nullptr;
   std::unique_ptr<tcDebugContext> m_pContext;
@@ -65,7 +65,7 @@ class COptionsGeneral : public wxPanel {
   };
   static const CControlIds& Ids();
   static int Id(int offset) { return Ids().Id(offset); }
-  COptionsGeneral(wxWindow* parent, COptions& working);
+  COptionsGeneral(wxWindow* parent, tcInterfaceOptions& working);
   void Init();
   void OnLanguage(wxCommandEvent& event);
 
@@ -82,7 +82,7 @@ class COptionsGeneral : public wxPanel {
   void Browse(std::wstring& folder, wxTextCtrl* control);
   void OpenLocalisationEditor(bool newCatalog);
 
-  COptions& m_Working;
+  tcInterfaceOptions& m_Working;
   CTextCtrl* m_pProject = nullptr;
   CTextCtrl* m_pBackup = nullptr;
   wxChoice* m_pLanguage = nullptr;
@@ -107,7 +107,7 @@ class COptionsKeyboard : public wxPanel {
   };
   static const CControlIds& Ids();
   static int Id(int offset) { return Ids().Id(offset); }
-  COptionsKeyboard(wxWindow* parent, COptions& working);
+  COptionsKeyboard(wxWindow* parent, tcInterfaceOptions& working);
   void Init();
   // The display name of entry i of the working copy's table.
   wxString GetShortcutName(size_t i) const;
@@ -129,7 +129,7 @@ class COptionsKeyboard : public wxPanel {
   void OnKeyChosen(wxCommandEvent& event);
   void OnText(wxCommandEvent& event);
 
-  COptions& m_Working;
+  tcInterfaceOptions& m_Working;
   wxListCtrl* m_pList = nullptr;
   wxButton* m_pAdd = nullptr;
   wxButton* m_pRemove = nullptr;
@@ -152,7 +152,7 @@ class COptionsFonts : public wxPanel {
   static const CControlIds& Ids();
   static int Id(int offset) { return Ids().Id(offset); }
   // fontsChanged is set when a face or a size is chosen.
-  COptionsFonts(wxWindow* parent, COptions& working, bool& fontsChanged);
+  COptionsFonts(wxWindow* parent, tcInterfaceOptions& working, bool& fontsChanged);
   void Init();
   void SelectRow(long row);
   wxListCtrl* GetList() const { return m_pList; }
@@ -167,7 +167,7 @@ class COptionsFonts : public wxPanel {
   void OnFace(wxCommandEvent& event);
   void OnSize(wxCommandEvent& event);
 
-  COptions& m_Working;
+  tcInterfaceOptions& m_Working;
   bool& m_bFontsChanged;
   wxChoice* m_pFace = nullptr;
   wxChoice* m_pSize = nullptr;

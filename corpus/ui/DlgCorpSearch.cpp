@@ -62,7 +62,7 @@ int CorpSearchId(int offset) {
 // The grid's view of a search's results (or of none: an empty table).
 class CCorpusResultsTable : public wxGridTableBase {
  public:
-  explicit CCorpusResultsTable(CCorpusSearch* search) : m_pSearch(search) {
+  explicit CCorpusResultsTable(tcCorpusSearch* search) : m_pSearch(search) {
     m_pRight = new wxGridCellAttr;
     m_pRight->SetAlignment(wxALIGN_RIGHT, wxALIGN_CENTRE);
     m_pCentre = new wxGridCellAttr;
@@ -75,7 +75,7 @@ class CCorpusResultsTable : public wxGridTableBase {
     m_pCentre->DecRef();
     m_pLeft->DecRef();
   }
-  CCorpusSearch* GetSearch() const { return m_pSearch; }
+  tcCorpusSearch* GetSearch() const { return m_pSearch; }
   int GetNumberRows() override { return m_pSearch ? m_pSearch->GetNumberRows() : 0; }
   int GetNumberCols() override { return 4; }
   bool IsEmptyCell(int, int) override { return false; }
@@ -97,13 +97,13 @@ class CCorpusResultsTable : public wxGridTableBase {
   }
 
  private:
-  CCorpusSearch* m_pSearch;
+  tcCorpusSearch* m_pSearch;
   wxGridCellAttr* m_pRight;
   wxGridCellAttr* m_pCentre;
   wxGridCellAttr* m_pLeft;
 };
 
-CDlgCorpSearch::CDlgCorpSearch(CCorpus* corpus, wxWindow* parent, tcDocument* doc, std::unique_ptr<tiOwner> owner)
+CDlgCorpSearch::CDlgCorpSearch(tcCorpus* corpus, wxWindow* parent, tcDocument* doc, std::unique_ptr<tiOwner> owner)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
       m_pCorpus(corpus),
       m_pDoc(doc),
@@ -114,7 +114,7 @@ CDlgCorpSearch::CDlgCorpSearch(CCorpus* corpus, wxWindow* parent, tcDocument* do
   keys[1].Set(wxACCEL_CTRL, 'C', CorpSearchId(ID_COPY));
   SetAcceleratorTable(wxAcceleratorTable(2, keys));
   m_timer.Start(200);
-  m_hPreDelete = tCorpusSearchPreDelete().Connect([this](CCorpusSearch* s) { OnSearchPreDelete(s); });
+  m_hPreDelete = tCorpusSearchPreDelete().Connect([this](tcCorpusSearch* s) { OnSearchPreDelete(s); });
 }
 
 CDlgCorpSearch::~CDlgCorpSearch() {
@@ -259,7 +259,7 @@ void CDlgCorpSearch::ResizeColumns() {
 }
 
 void CDlgCorpSearch::ShowSelection() {
-  CCorpusSearch* s = m_pCorpus ? m_pCorpus->GetCurrentSearch() : nullptr;
+  tcCorpusSearch* s = m_pCorpus ? m_pCorpus->GetCurrentSearch() : nullptr;
   if (!s || !m_pGrid) return;
   wxWindowUpdateLocker freeze(m_pGrid);
   int w[4];
@@ -362,7 +362,7 @@ void CDlgCorpSearch::DoPauseResume() {
 std::wstring CDlgCorpSearch::GetSelectionCopyText() {
   std::vector<std::vector<std::wstring>> rows;
   // The search's own values: the source column with the whole path.
-  CCorpusSearch* search = m_pTable ? m_pTable->GetSearch() : nullptr;
+  tcCorpusSearch* search = m_pTable ? m_pTable->GetSearch() : nullptr;
   for (int r : tGetGridSelectedRows(m_pGrid)) {
     std::vector<std::wstring> cells;
     for (int c = 0; c < m_pGrid->GetNumberCols(); ++c)
@@ -427,7 +427,7 @@ void CDlgCorpSearch::DoSaveWordlist() {
                 wxOK | tMB_ICON_ERROR, this);
 }
 
-void CDlgCorpSearch::OnSearchPreDelete(CCorpusSearch* search) {
+void CDlgCorpSearch::OnSearchPreDelete(tcCorpusSearch* search) {
   kwLog(L"CDlgCorpSearch::OnSearchPreDelete");
   if (m_pGrid && m_pTable && m_pTable->GetSearch() == search) {
     m_pGrid->SetTable(nullptr);

@@ -13,8 +13,8 @@
 
 #include "fendcore/misc/Signal.h"
 
-class CCorpus;
-class CCorpusSearch;
+class tcCorpus;
+class tcCorpusSearch;
 class CCorpusResultsTable;
 class CTextCtrl;
 class tcDocument;
@@ -40,7 +40,7 @@ class CDlgCorpSearch : public wxPanel {
   };
 
   // The page keeps owner (null: examples go nowhere).
-  CDlgCorpSearch(CCorpus* corpus, wxWindow* parent, tcDocument* doc, std::unique_ptr<tiOwner> owner);
+  CDlgCorpSearch(tcCorpus* corpus, wxWindow* parent, tcDocument* doc, std::unique_ptr<tiOwner> owner);
   ~CDlgCorpSearch() override;
 
   void Init();
@@ -79,12 +79,12 @@ class CDlgCorpSearch : public wxPanel {
   void DetachGrid();
   int AvailableWidth() const;
   void FitNarrowColumns();
-  void OnSearchPreDelete(CCorpusSearch* search);
+  void OnSearchPreDelete(tcCorpusSearch* search);
 
   bool m_bAutoSearch = false;
   bool m_bBusy = false;
   tSignalHandle m_hPreDelete = nullptr;
-  CCorpus* m_pCorpus;
+  tcCorpus* m_pCorpus;
   tcDocument* m_pDoc;
   std::unique_ptr<tiOwner> m_pOwner;
   CTextCtrl* m_pQuery = nullptr;

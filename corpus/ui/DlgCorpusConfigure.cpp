@@ -36,7 +36,7 @@ const wchar_t* const kAllTextTypes = L"*.txt;*.pdf;*.htm;*.html;*.doc;*.docx;*.r
 
 }  // namespace
 
-CDlgCorpusConfigure::CDlgCorpusConfigure(wxWindow* parent, CCorpus* corpus)
+CDlgCorpusConfigure::CDlgCorpusConfigure(wxWindow* parent, tcCorpus* corpus)
     : wxDialog(parent, wxID_ANY, tLocLabel("CORPUS_CONFIGURE"), wxDefaultPosition, wxSize(700, 500),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxCLIP_CHILDREN),
       m_pCorpus(corpus) {
@@ -98,7 +98,7 @@ CDlgCorpusConfigure::CDlgCorpusConfigure(wxWindow* parent, CCorpus* corpus)
   m_pGrid->Bind(wxEVT_GRID_CELL_LEFT_CLICK, [this](wxGridEvent& e) {
     const int row = e.GetRow();
     if (e.GetCol() == 2) {
-      CText* t = m_pCorpus->GetText(row);
+      tcCorpusText* t = m_pCorpus->GetText(row);
       const bool on = m_pGrid->GetCellValue(row, 2) != wxT("1");
       m_pGrid->SetCellValue(row, 2, on ? wxT("1") : wxT("0"));
       if (t) t->SetRightToLeft(on);
@@ -130,7 +130,7 @@ void CDlgCorpusConfigure::InitTextList() {
   const int n = m_pCorpus->GetNumTexts();
   if (n) m_pGrid->AppendRows(n);
   for (int i = 0; i < n; ++i) {
-    CText* t = m_pCorpus->GetText(i);
+    tcCorpusText* t = m_pCorpus->GetText(i);
     if (!t) continue;
     m_pGrid->SetCellValue(i, 0, t->GetName());
     m_pGrid->SetCellValue(i, 1, t->GetFilePath());

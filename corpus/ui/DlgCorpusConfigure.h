@@ -9,7 +9,7 @@
 
 #include "common/ui/ControlIds.h"
 
-class CCorpus;
+class tcCorpus;
 class wxGrid;
 class wxListCtrl;
 class wxNotebook;
@@ -31,7 +31,7 @@ class CDlgCorpusConfigure : public wxDialog {
   static const CControlIds& Ids();
   static int Id(int offset) { return Ids().Id(offset); }
 
-  CDlgCorpusConfigure(wxWindow* parent, CCorpus* corpus);
+  CDlgCorpusConfigure(wxWindow* parent, tcCorpus* corpus);
   ~CDlgCorpusConfigure() override;
 
   void InitTextList();
@@ -52,7 +52,7 @@ class CDlgCorpusConfigure : public wxDialog {
   void OnAddSingle();
   void OnAddMulti();
 
-  CCorpus* m_pCorpus;
+  tcCorpus* m_pCorpus;
   wxNotebook* m_pNotebook = nullptr;
   wxGrid* m_pGrid = nullptr;
   wxListCtrl* m_pSortList = nullptr;

@@ -18,7 +18,7 @@ CDlgQueueProgress* g_pDialog = nullptr;
 
 CDlgQueueProgress* tCurrentQueueProgressDialog() { return g_pDialog; }
 
-CDlgQueueProgress::CDlgQueueProgress(COnlineUploadMonitor* monitor)
+CDlgQueueProgress::CDlgQueueProgress(tcOnlineUploadMonitor* monitor)
     : wxDialog(nullptr, wxID_ANY, "UPLOAD/PUBLISH IN PROGRESS - PLEASE WAIT", wxDefaultPosition, wxSize(500, 160),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
       m_pMonitor(monitor),
@@ -72,7 +72,7 @@ void CDlgQueueProgress::OnTimer(wxTimerEvent&) {
   m_Timer.Stop();
   m_bEnded = true;
   SetTitle(m_pMonitor->GetCompletionTitle());
-  COnlineUploadMonitor* monitor = m_pMonitor;
+  tcOnlineUploadMonitor* monitor = m_pMonitor;
   m_pMonitor = nullptr;
   // The upload is over for anyone waiting before the user is told.
   tCurrentUploadMonitor() = nullptr;
@@ -83,7 +83,7 @@ void CDlgQueueProgress::OnTimer(wxTimerEvent&) {
 }
 
 bool tOpenOnlineUploadProgress() {
-  COnlineUploadMonitor* monitor = tCurrentUploadMonitor();
+  tcOnlineUploadMonitor* monitor = tCurrentUploadMonitor();
   if (!monitor) return false;
   CDlgQueueProgress* dlg = new CDlgQueueProgress(monitor);
   dlg->Show();

@@ -6,14 +6,14 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
-class COnlineUploadMonitor;
+class tcOnlineUploadMonitor;
 class wxGauge;
 class wxTextCtrl;
 
 
 class CDlgQueueProgress : public wxDialog {
  public:
-  explicit CDlgQueueProgress(COnlineUploadMonitor* monitor);
+  explicit CDlgQueueProgress(tcOnlineUploadMonitor* monitor);
   ~CDlgQueueProgress() override;
 
   void OnTimer(wxTimerEvent& evt);
@@ -22,7 +22,7 @@ class CDlgQueueProgress : public wxDialog {
   wxTextCtrl* GetStatus() const { return m_pStatus; }
 
  private:
-  COnlineUploadMonitor* m_pMonitor;
+  tcOnlineUploadMonitor* m_pMonitor;
   wxGauge* m_pGauge = nullptr;
   wxTextCtrl* m_pStatus = nullptr;
   wxTimer m_Timer;

@@ -37,27 +37,27 @@ tcWidgetManager::~tcWidgetManager() = default;
 
 void tcWidgetManager::Reset() { m_root.DeleteChildren(); }
 
-void CHTMLWidgetManager::AddWidget(tcWidget* widget, const std::string& elementID) {
+void tcHTMLWidgetManager::AddWidget(tcWidget* widget, const std::string& elementID) {
   if (!widget) return;
   m_root.AddChild(widget);
   m_byElement.emplace(elementID, widget);
   m_elementIDs.insert(elementID);
 }
 
-void CHTMLWidgetManager::AddElementID(const std::string& elementID) { m_elementIDs.insert(elementID); }
+void tcHTMLWidgetManager::AddElementID(const std::string& elementID) { m_elementIDs.insert(elementID); }
 
-bool CHTMLWidgetManager::HasElementID(const std::string& elementID) const {
+bool tcHTMLWidgetManager::HasElementID(const std::string& elementID) const {
   return m_elementIDs.count(elementID) != 0;
 }
 
-std::vector<tcWidget*> CHTMLWidgetManager::GetWidgets(const std::string& elementID) const {
+std::vector<tcWidget*> tcHTMLWidgetManager::GetWidgets(const std::string& elementID) const {
   std::vector<tcWidget*> out;
   auto range = m_byElement.equal_range(elementID);
   for (auto it = range.first; it != range.second; ++it) out.push_back(it->second);
   return out;
 }
 
-void CHTMLWidgetManager::Reset() {
+void tcHTMLWidgetManager::Reset() {
   m_byElement.clear();
   m_elementIDs.clear();
   tcWidgetManager::Reset();

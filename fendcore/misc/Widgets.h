@@ -55,7 +55,7 @@ class tcWidgetManager {
 
 // The manager of an HTML page's widgets: widgets by element ID, and the
 // element IDs the page holds.
-class CHTMLWidgetManager : public tcWidgetManager {
+class tcHTMLWidgetManager : public tcWidgetManager {
  public:
   // Takes ownership; the widget joins the root's children. A null widget is
   // ignored.

@@ -145,7 +145,7 @@ void CDatabaseMenuPart::OnCustomiseDTD(wxCommandEvent&) {
                 Tr("MESSAGETITLE_WARNING"), tMB_ICON_INFORMATION, &frame);
   const wxSize main = frame.GetSize();
   const wxSize size(std::max(620, main.GetWidth() * 8 / 9), std::max(440, main.GetHeight() * 8 / 9));
-  CDocController* dc = tController() ? tController()->GetDocController(doc) : nullptr;
+  tcDocController* dc = tController() ? tController()->GetDocController(doc) : nullptr;
   CDlgDTD* dialog = new CDlgDTD(&frame, doc, size, CDlgDTD::MODE_STRUCTURE, nullptr,
                                 dc ? dc->GetDocInfo().GetDocDTDInfo() : nullptr);
   tShowModalUnderStressTest(dialog, "dtd");

@@ -185,7 +185,7 @@ bool CDlgAdmin::OnLinkClicked(const std::wstring& url) {
     kwLog(L"FILTER_NODE_ID:%ls", url.substr(filter.size()).c_str());
     const uint32_t id = (uint32_t)tStringToID(url.substr(filter.size()));
     std::vector<CZVWindowBase*> windows;
-    if (CController* c = tController()) c->GetAllSectionWindows(windows);
+    if (tcController* c = tController()) c->GetAllSectionWindows(windows);
     for (CZVWindowBase* w : windows)
       if (CSection* s = dynamic_cast<CSection*>(CZVWindow::FromBase(w))) {
         tcFilter* f = new tcFilterNodeID(id);

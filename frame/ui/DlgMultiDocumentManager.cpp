@@ -96,7 +96,7 @@ void CPanelMultiDocumentManagerSearch::Init() {
   m_pToolBar->Bind(wxEVT_TOOL, &CPanelMultiDocumentManagerSearch::OnShowAllTool, this, showAllId);
 }
 
-void CPanelMultiDocumentManagerSearch::ShowPage(const std::wstring& query, const CSearchOptions* options) {
+void CPanelMultiDocumentManagerSearch::ShowPage(const std::wstring& query, const tsSearchOptions* options) {
   m_sLastPage = tMultiDocResultsPage(m_Results, query, options, options ? &m_SearchInterface : nullptr);
   if (m_pView) m_pView->SetPage8(m_sLastPage);
 }
@@ -247,13 +247,13 @@ void CDlgMultiDocumentManager::ShowAll() {
 void CDlgMultiDocumentManager::DoOpen() {
   if (tApp()->GetNoUserInteraction()) return;  // unattended: the chooser is cancelled
   wxFileDialog dialog(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
-                      wxString(CMultiDocumentController::FileFilter()), wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+                      wxString(tcMultiDocumentController::FileFilter()), wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return;
   wxArrayString chosen;
   dialog.GetPaths(chosen);
   std::vector<std::wstring> paths;
   for (const wxString& p : chosen) paths.push_back(p.ToStdWstring());
-  CMultiDocumentController::LoadDocuments(paths);
+  tcMultiDocumentController::LoadDocuments(paths);
 }
 
 void CDlgMultiDocumentManager::DoAddFolder() {
@@ -262,9 +262,9 @@ void CDlgMultiDocumentManager::DoAddFolder() {
   std::vector<std::wstring> paths;
   {
     wxBusyCursor busy;
-    paths = CMultiDocumentController::CollectFolder(folder);
+    paths = tcMultiDocumentController::CollectFolder(folder);
   }
-  CMultiDocumentController::LoadDocuments(paths);
+  tcMultiDocumentController::LoadDocuments(paths);
 }
 
 void CDlgMultiDocumentManager::OnCommand(wxCommandEvent& evt) {

@@ -55,7 +55,7 @@ class CPanelMultiDocumentManagerSearch : public wxPanel {
   void OnSearch(wxCommandEvent& evt);
   void OnSearchMenu(wxCommandEvent& evt);
   void OnShowAllTool(wxCommandEvent& evt);
-  void ShowPage(const std::wstring& query, const CSearchOptions* options);
+  void ShowPage(const std::wstring& query, const tsSearchOptions* options);
 
   tcSearchInterface m_SearchInterface;
   CHtmlProvider* m_pView = nullptr;

@@ -96,7 +96,7 @@ CDocumentPart::CDocumentPart(CFrameWindow& host) : CFramePart(host) {}
 CDocumentPart::~CDocumentPart() = default;
 
 void CDocumentPart::Init() {
-  m_pMRU.reset(new CMRU);
+  m_pMRU.reset(new tcMRU);
   m_pMRU->Load(g_pConfig);
   m_swAutoBackup.Start();
   m_swAutoBackup.Pause();
@@ -213,7 +213,7 @@ tcDocument* CDocumentPart::Create_Doc(const std::wstring& name) {
   tcDebugContext ctx("Create_Doc");
   m_bSetupPending = true;
   Host().HideStartPage();
-  CController* controller = tController();
+  tcController* controller = tController();
   if (!controller || !controller->GetDocumentManager()) return nullptr;
   tcDocument* doc = controller->GetDocumentManager()->CreateEmptyDocument(name);
   tApp()->AppSetDoc(doc);
@@ -283,7 +283,7 @@ void CDocumentPart::OnDocumentLoaded() {
   tRepairDocumentType(doc);
   tRepairTermbaseSpecials(doc);
   if (tController())
-    if (CDocController* dc = tController()->GetDocController(doc)) dc->OnDocumentLoaded();
+    if (tcDocController* dc = tController()->GetDocController(doc)) dc->OnDocumentLoaded();
   if (doc->DocumentTypeIs(L"Plov")) {
     tcProperties* props = doc->GetProperties();
     if (props && props->GetBool(L"Format", L"ReferencesDisplayChildren", false))

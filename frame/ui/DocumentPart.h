@@ -19,7 +19,7 @@
 #include "fendcore/base/Guid.h"
 #include "frame/ui/FramePart.h"
 
-class CMRU;
+class tcMRU;
 class tcDocument;
 class tcIO;
 class wxCommandEvent;
@@ -54,7 +54,7 @@ class CDocumentPart : public CFramePart {
   void Create_IO(const tGUID& type);
   void MRUAdd(const tGUID& type, const std::wstring& datasource);
   void MRURemove(const tGUID& type, const std::wstring& datasource);
-  CMRU* GetMRU() const { return m_pMRU.get(); }
+  tcMRU* GetMRU() const { return m_pMRU.get(); }
   // Writes the recent list to the settings.
   void SaveRecentList();
 
@@ -117,7 +117,7 @@ class CDocumentPart : public CFramePart {
   void OnFileSaveAs(wxCommandEvent& e);
   void OnFileBackup(wxCommandEvent& e);
 
-  std::unique_ptr<CMRU> m_pMRU;
+  std::unique_ptr<tcMRU> m_pMRU;
   bool m_bLoading = false;
   bool m_bSetupPending = false;
   int m_nDocumentBusy = 0;

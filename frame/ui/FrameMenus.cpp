@@ -583,7 +583,7 @@ void CFrameWindow::OnFileMRU(wxCommandEvent& e) {
   GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnFileMRU");
   const int index = e.GetId() - kRecentFirst;
   kwLog(L"Frm: OnFileMRU: %d", index);
-  CMRU* recent = m_Documents.GetMRU();
+  tcMRU* recent = m_Documents.GetMRU();
   if (!recent || index < 0 || index >= recent->GetCount()) return;
   tcDebugInfo scope("CFrameWindow::LoadMRUItem");
   kwLog(L"CFrameWindow::LoadMRUItem");

@@ -361,7 +361,7 @@ void CFrameWindow::GetFrameSize(int& width, int& height) const { GetSize(&width,
 
 void CFrameWindow::ShowStylesDialog(tcDocument* doc, tcElement* preselect, int width, int height) {
   if (!doc) return;
-  CDocController* dc = tController() ? tController()->GetDocController(doc) : nullptr;
+  tcDocController* dc = tController() ? tController()->GetDocController(doc) : nullptr;
   CDlgDTD* dialog = new CDlgDTD(this, doc, wxSize(width, height), CDlgDTD::MODE_STYLES, preselect,
                                 dc ? dc->GetDocInfo().GetDocDTDInfo() : nullptr);
   tShowModalUnderStressTest(dialog, "dtd");

@@ -28,7 +28,7 @@
 #include "frame/ui/StatusPart.h"
 #include "frame/ui/TimersPart.h"
 
-class CMRU;
+class tcMRU;
 class CSection;
 class CZVWindow;
 class CZVWindowBase;

@@ -33,12 +33,12 @@ class CStartPage : public wxPanel {
   int GetSelectedPage() const { return m_nSelected; }
   const std::string& GetPage() const { return m_sPage; }
   CHtmlProvider* GetView() const { return m_pView; }
-  CBackupManager& GetBackupManager() { return m_BackupManager; }
+  tcBackupManager& GetBackupManager() { return m_BackupManager; }
 
  private:
   CHtmlProvider* m_pView = nullptr;
   int m_nSelected = 0;
-  CBackupManager m_BackupManager;
+  tcBackupManager m_BackupManager;
   std::string m_sPage;
 
   wxDECLARE_EVENT_TABLE();

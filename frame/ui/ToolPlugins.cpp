@@ -126,7 +126,7 @@ class tcFrameToolHost : public tiToolHost {
   void UpdateTabTitles() override {
     if (tFrameWindow()) tFrameWindow()->UpdateTabTitles();
   }
-  void RefreshAllPreviews() override { CUserInterfaceController::RefreshAllPreviewWindows(); }
+  void RefreshAllPreviews() override { tcUserInterfaceController::RefreshAllPreviewWindows(); }
   bool UserHasPrivilege(int privilege, const tcDocument* doc) override { return tUserHasPrivilege(privilege, doc); }
   bool CanEditEntries(const tcDocument* doc) override { return tCanEditEntries(doc); }
   bool AskForm(tsToolForm& form) override { return tAskToolFormDialog(form); }
@@ -272,7 +272,7 @@ void Tools_LuaEntry() {
 void Tools_DuplicateFinder() {
   GetImprovementProgram().LogUsageEvent("func,Tools_DuplicateFinder");
   if (!g_pDoc || !tController()) return;
-  if (CDocController* dc = tController()->GetDocController(g_pDoc)) dc->ToggleDuplicateFinder();
+  if (tcDocController* dc = tController()->GetDocController(g_pDoc)) dc->ToggleDuplicateFinder();
 }
 
 // ---- The table

@@ -224,7 +224,7 @@ void CZVMainToolbar::OnToolClicked(wxCommandEvent& e) {
   // After the click has been handled, as a posted command would.
   if (e.GetId() == m_nQuickSettingsId)
     CallAfter([] {
-      if (CController* controller = tController()) controller->PopupHamburgerMenu();
+      if (tcController* controller = tController()) controller->PopupHamburgerMenu();
     });
 }
 

@@ -26,11 +26,11 @@ void CPreviewAreaController::Init(tcDocument* doc, tcLanguage* section, CHtmlPro
   m_pSection = section;
   m_pDoc = doc;
   m_pView = view;
-  m_pWidgets = new CHTMLWidgetManager;
+  m_pWidgets = new tcHTMLWidgetManager;
   m_pPage = new CPreviewViewPage(view);
   // The bridge starts with the first page written for editing (a script
   // run now, while the window is being made, would run the event loop).
-  m_pEdit = new CPreviewEditController(doc, m_pPage);
+  m_pEdit = new tcPreviewEditController(doc, m_pPage);
   ParseAlphabetQuicklinks();
   if (m_pView) m_hDocumentLoaded = m_pView->m_DocumentLoaded.Connect([this] { DocumentLoaded(); });
 }
@@ -217,7 +217,7 @@ int g_nWidgetDebugCounter = 0;
 
 std::string tPreviewHighlightedIDsDebug() {
   std::string out;
-  for (const std::wstring& id : CPreviewEditController::HighlightedIDs())
+  for (const std::wstring& id : tcPreviewEditController::HighlightedIDs())
     out += ",hl=" + tToUTF8(tEscapeHTMLChars(id));
   return out;
 }

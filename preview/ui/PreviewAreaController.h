@@ -76,7 +76,7 @@ class CPreviewAreaController : public tcPreviewWidgetSink {
   bool BlockUpdates() const { return m_pEdit && m_pEdit->EditInProgress(); }
   void SetFocusNode1(tcNode* node);
   void SetSoftFocusNode(tcNode* node);
-  CPreviewEditController* GetEditController() const { return m_pEdit; }
+  tcPreviewEditController* GetEditController() const { return m_pEdit; }
   CPreviewViewPage* GetPage() const { return m_pPage; }
 
   // The alphabet quick links of the section.
@@ -102,7 +102,7 @@ class CPreviewAreaController : public tcPreviewWidgetSink {
 
   // True when the page gets widgets: a view that can run scripts.
   bool WidgetsPossible() const;
-  CHTMLWidgetManager* GetWidgetManager() const { return m_pWidgets; }
+  tcHTMLWidgetManager* GetWidgetManager() const { return m_pWidgets; }
   CHtmlProvider* GetView() const { return m_pView; }
   tcLanguage* GetSection() const { return m_pSection; }
   // The widgets made for an entry of the page, in creation order.
@@ -131,7 +131,7 @@ class CPreviewAreaController : public tcPreviewWidgetSink {
   void Add(uint32_t entryID, tcWidget* widget, const std::string& elementID);
 
   std::map<uint32_t, std::vector<tcWidget*>> m_EntryWidgets;
-  CPreviewEditController* m_pEdit = nullptr;
+  tcPreviewEditController* m_pEdit = nullptr;
   CPreviewViewPage* m_pPage = nullptr;
   tSignalHandle m_hDocumentLoaded = nullptr;
   bool m_bEditing = false;
@@ -139,7 +139,7 @@ class CPreviewAreaController : public tcPreviewWidgetSink {
   std::vector<std::wstring> m_aQuicklinkLabels, m_aQuicklinkTargets;
   tcDocument* m_pDoc = nullptr;
   tcLanguage* m_pSection = nullptr;
-  CHTMLWidgetManager* m_pWidgets = nullptr;
+  tcHTMLWidgetManager* m_pWidgets = nullptr;
   CHtmlProvider* m_pView = nullptr;
 };
 

@@ -559,7 +559,7 @@ void CEdit::HandleCmd(wxWindow* window, int id, tcDocument* doc) {
 bool CEdit::DoDCCmd() {
   tcDebugContext scope("DoDCCmd");
   if (m_nDoubleClickCmd < 0) return false;
-  CDocController* c = tController() ? tController()->GetDocController(m_pDoc) : nullptr;
+  tcDocController* c = tController() ? tController()->GetDocController(m_pDoc) : nullptr;
   if (!c) return false;
   c->DoNodeCommand(GetNode(), m_nDoubleClickCmd);
   return true;

@@ -281,7 +281,7 @@ void CSection::CreateNotebook() {
 
 void CSection::CreateCorpus() {
   tcLanguage* section = m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr;
-  m_pCorpus = new CCorpus(m_pDoc, section, section ? section->GetName() : std::wstring());
+  m_pCorpus = new tcCorpus(m_pDoc, section, section ? section->GetName() : std::wstring());
   m_pCorpusManager = new tcCorpusManager;
   m_pCorpusManager->Init(m_pCorpus, true, wxStandardPaths::Get().GetUserLocalDataDir().ToStdWstring());
   m_pCorpus->ReadFromDocument();
@@ -1053,9 +1053,9 @@ tsPreviewContext CSection::MakePreviewContext() const {
 
 void CSection::CreateStatisticsView() {
   tcLog::LogStr("<CreateStatisticsView>");
-  m_pStatsView.reset(new CStatisticsView(m_pDoc, [this](const std::string& page) { DisplayHTML(page); }));
+  m_pStatsView.reset(new tcStatisticsView(m_pDoc, [this](const std::string& page) { DisplayHTML(page); }));
   m_pStatsView->m_FriendlyName = [this](uint32_t id) {
-    CDocController* dc = tController() ? tController()->GetDocController(m_pDoc) : nullptr;
+    tcDocController* dc = tController() ? tController()->GetDocController(m_pDoc) : nullptr;
     const tcDocDTDInfo* info = dc ? dc->GetDocInfo().GetDocDTDInfo() : nullptr;
     return info ? info->GetFriendlyName(id) : std::wstring();
   };
@@ -1064,7 +1064,7 @@ void CSection::CreateStatisticsView() {
     height = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
   };
   m_pStatsView->m_FilterChildParent = [this](int section, tcElement* parent, tcElement* child) {
-    if (CDocController* dc = tController() ? tController()->GetDocController(m_pDoc) : nullptr)
+    if (tcDocController* dc = tController() ? tController()->GetDocController(m_pDoc) : nullptr)
       dc->FilterChildParent(section, parent, child);
   };
 }

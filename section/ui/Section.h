@@ -114,7 +114,7 @@ constexpr int kSectionWindowIds = ID_SECTION_LAST - ID_SECTION_FIRST + 1;
 const CControlIds& SectionControlIds();
 inline int SectionId(int offset) { return SectionControlIds().Id(offset); }
 
-class CCorpus;
+class tcCorpus;
 class CDlgCorpSearch;
 class tcCorpusManager;
 
@@ -190,7 +190,7 @@ class CSection : public CZVWindow,
   void ShowStatistics(bool extended);
   // The window's statistics view: the figures of its last statistics page
   // and the pages its links open.
-  CStatisticsView* GetStatisticsView() const { return m_pStatsView.get(); }
+  tcStatisticsView* GetStatisticsView() const { return m_pStatsView.get(); }
   // After a save (any thread): the idle pass refreshes texts and marks.
   void OnDocumentSaved();
   void ApplySettingsChange_AttributesWindow();
@@ -268,7 +268,7 @@ class CSection : public CZVWindow,
   bool m_bSectionNode = true;
   CFormat* m_pFormatPane = nullptr;
   wxSashWindow* m_pPreviewSash = nullptr;
-  std::unique_ptr<CStatisticsView> m_pStatsView;
+  std::unique_ptr<tcStatisticsView> m_pStatsView;
   std::set<tcEntry*> m_CheckoutChanges;
   wxSashWindow* m_pEditSash = nullptr;
   wxSashWindow* m_pSideSash = nullptr;
@@ -283,7 +283,7 @@ class CSection : public CZVWindow,
   std::string m_sPreviewPage;
   bool m_bRefreshPreview = false;
   bool m_bCorpusRelayout = false;
-  CCorpus* m_pCorpus = nullptr;
+  tcCorpus* m_pCorpus = nullptr;
   tcCorpusManager* m_pCorpusManager = nullptr;
   CDlgCorpSearch* m_pCorpusPage = nullptr;
   tcNode* m_pLastCorpusEntry = nullptr;  // the entry last handed to the corpus page
@@ -520,7 +520,7 @@ class CSection : public CZVWindow,
   // that may hold one); the interchange text of the corpus tool.
   tcNode* AddExample(std::wstring example, const std::wstring& source);
   // The section's corpus and its page (notebook page 5).
-  CCorpus* GetCorpus() const { return m_pCorpus; }
+  tcCorpus* GetCorpus() const { return m_pCorpus; }
   CDlgCorpSearch* GetCorpusPage() const { return m_pCorpusPage; }
   // Brings the corpus page to the front and searches the corpus for text.
   void DoCorpusSearch(const std::wstring& text);

@@ -224,7 +224,7 @@ bool CSection::ICallMethod_Preview(const char* method, const std::vector<std::ws
     UpdateToolbar2Status();
   } else if (m == "ToggleDuplicateFinder") {
     if (m_bSectionNode && tController())
-      if (CDocController* dc = tController()->GetDocController(m_pDoc)) dc->ToggleDuplicateFinder();
+      if (tcDocController* dc = tController()->GetDocController(m_pDoc)) dc->ToggleDuplicateFinder();
   } else if (m == "toggle_spellchecking") {
     PostFrameCommand(26197);
   } else if (m == "print") {

@@ -42,7 +42,7 @@ const std::vector<std::pair<std::string, tMethod>>& Methods() {
        }},
       {"TagRangeAndFilterTagged",
        [](CSection* w, const std::vector<std::wstring>&) {
-         if (CController* c = tController()) {
+         if (tcController* c = tController()) {
            c->DoSectionCommand(w, SECTIONCMD_TAG_RANGE);
            c->DoSectionCommand(w, SECTIONCMD_FILTER_TAGGED);
          }

@@ -190,7 +190,7 @@ bool CLinksPart::DispatchLink(const std::wstring& link, bool fromPage) {
     case LINK_SEARCH_STRING: Host().Entries().SelectBySearchString(wxString(l.args)); break;
     case LINK_STATS_FILTER_SUBTREE_EXCEPT:
     case LINK_STATS_FILTER_SUBTREE:
-      if (CController* controller = tController())
+      if (tcController* controller = tController())
         controller->SubtreeStats().FilterTest(static_cast<unsigned>(tStringToInt(l.args)),
                                               l.word == LINK_STATS_FILTER_SUBTREE_EXCEPT);
       break;
@@ -248,7 +248,7 @@ void CLinksPart::LinkDocCommand(const std::wstring& args) {
   std::vector<tcVariant> values;
   for (size_t i = 1; i < items.size(); ++i) values.emplace_back(tStringToInt(items[i]));
   kwLog(L"DOC_CMD:%d", command);
-  CDocController* dc = tController() ? tController()->GetDocController(Host().GetDocument()) : nullptr;
+  tcDocController* dc = tController() ? tController()->GetDocController(Host().GetDocument()) : nullptr;
   if (dc) dc->DoDocCommand(command, values);
 }
 

@@ -61,7 +61,7 @@ wxPanel* CPreviewPart::CreatePanel(wxWindow* parent) {
 }
 
 void CPreviewPart::ConnectPreviewEditing() {
-  CPreviewEditController* bridge = m_pPreviewArea ? m_pPreviewArea->GetEditController() : nullptr;
+  tcPreviewEditController* bridge = m_pPreviewArea ? m_pPreviewArea->GetEditController() : nullptr;
   CPreviewViewPage* page = m_pPreviewArea ? m_pPreviewArea->GetPage() : nullptr;
   if (!bridge || !page) return;
   ApplyPreviewEditPreferences();
@@ -101,7 +101,7 @@ void CPreviewPart::ConnectPreviewEditing() {
 }
 
 void CPreviewPart::ApplyPreviewEditPreferences() {
-  CPreviewEditController* bridge = m_pPreviewArea ? m_pPreviewArea->GetEditController() : nullptr;
+  tcPreviewEditController* bridge = m_pPreviewArea ? m_pPreviewArea->GetEditController() : nullptr;
   if (!bridge) return;
   m_pPreviewArea->SetEditing(EditPreviewOn());
   tcOptions* opt = tOptions();
@@ -110,7 +110,7 @@ void CPreviewPart::ApplyPreviewEditPreferences() {
 }
 
 void CPreviewPart::Destroy() {
-  if (CPreviewEditController* bridge = m_pPreviewArea ? m_pPreviewArea->GetEditController() : nullptr) {
+  if (tcPreviewEditController* bridge = m_pPreviewArea ? m_pPreviewArea->GetEditController() : nullptr) {
     bridge->m_NodeSelected.Disconnect(m_hPreviewNodeSelected);
     bridge->m_EntryChanged.Disconnect(m_hPreviewEntryChanged);
     bridge->m_EditRefused.Disconnect(m_hPreviewEditRefused);

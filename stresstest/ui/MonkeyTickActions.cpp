@@ -144,7 +144,7 @@ void RandomizeMode(CFilter* f, bool include) {
 
 // The corpus of the action window under its lock for the scope.
 struct CorpusScope {
-  CCorpus* corpus = nullptr;
+  tcCorpus* corpus = nullptr;
   CSection* window = nullptr;
   CorpusScope() {
     window = GetSectionWindowForAction();
@@ -182,7 +182,7 @@ struct tsEncryptedTextJob {
   static constexpr int kKeyChecks = 10;
   // Given on the GUI thread before the worker starts.
   wxWeakRef<CSection> window;
-  CCorpus* corpus = nullptr;  // compared with the window's when collected
+  tcCorpus* corpus = nullptr;  // compared with the window's when collected
   std::wstring path, name, password, target;
   // Written by the worker before done; read after the join.
   unsigned char key[kTextCryptKeyBytes] = {};
@@ -224,12 +224,12 @@ void FinishEncryptedText(tsEncryptedTextJob& job) {
     return;
   }
   CSection* window = job.window.get();
-  CCorpus* corpus = window ? window->GetCorpus() : nullptr;
+  tcCorpus* corpus = window ? window->GetCorpus() : nullptr;
   if (!corpus || corpus != job.corpus) {
     kwLog(L"ADDTEXT:ENCRYPTED:%ls: the corpus window went meanwhile, the text is not added", job.name.c_str());
     return;
   }
-  CText* text = nullptr;
+  tcCorpusText* text = nullptr;
   corpus->Lock();
   tcLog::LogStr("ADDTEXT:DO:Call AddText");
   text = corpus->AddText(job.target, job.name + L".tecrypt/" + job.password, L"", false, L"", L"");
@@ -441,7 +441,7 @@ void tTickNodeMenu(bool editMenu) {
       if (section < 0) section = 0;
       kwLog(L"[DO:NodeEditMenuCmd:Section=%d,EntryID=%d,NodeID=%d,%d,%d,%ls]", section, (int)e->GetID(),
             (int)node->GetID(), commands[i].id, i, commands[i].name.c_str());
-      CDocController* dc = tController() ? tController()->GetDocController(w->GetDocument()) : nullptr;
+      tcDocController* dc = tController() ? tController()->GetDocController(w->GetDocument()) : nullptr;
       if (dc) dc->DoNodeCommand(node, commands[i].id);
     }
   }
@@ -595,7 +595,7 @@ void tTickF6ToggleAutosearch() {
 
 bool tTickStartEncryptedText(CSection* window, const std::wstring& path, const std::wstring& name) {
   tcDebugContext context("MonkeyAddTextEncrypted");
-  CCorpus* corpus = window ? window->GetCorpus() : nullptr;
+  tcCorpus* corpus = window ? window->GetCorpus() : nullptr;
   if (!corpus) return false;
   if (g_pEncryptedTextJob) {
     kwLog(L"ADDTEXT:ENCRYPTED:%ls: the text before is still being encrypted, not started", name.c_str());
@@ -646,7 +646,7 @@ void tTickCollectBackgroundWork(bool wait) {
 void tTickF6CreateFile() {
   tcDebugContext context("MonkeyF6CreateFile");
   CSection* window = GetSectionWindowForAction();
-  CCorpus* corpus = window ? window->GetCorpus() : nullptr;
+  tcCorpus* corpus = window ? window->GetCorpus() : nullptr;
   if (!corpus) return;
   {
     CorpusScope s;

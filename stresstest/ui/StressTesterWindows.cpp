@@ -72,7 +72,7 @@ void Corpora(std::vector<tsStressStatusFacts::Corpus>& out) {
     CZVWindowBase* base = tGetZVWindow(static_cast<uint32_t>(i));
     if (!base || base->GetWindowType() != 0) continue;
     auto* s = dynamic_cast<CSection*>(base);
-    CCorpus* corpus = s ? s->GetCorpus() : nullptr;
+    tcCorpus* corpus = s ? s->GetCorpus() : nullptr;
     if (!corpus) continue;
     tsStressStatusFacts::Corpus c;
     c.window = i;

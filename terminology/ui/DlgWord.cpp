@@ -49,7 +49,7 @@ CDlgWord::CDlgWord(wxWindow* mainFrame, std::unique_ptr<tiWordSource> source)
     : wxFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
               wxSTAY_ON_TOP | wxRESIZE_BORDER | wxFRAME_NO_TASKBAR),
       m_pMainFrame(mainFrame),
-      m_pSource(source ? std::move(source) : std::unique_ptr<tiWordSource>(new CMSWord)),
+      m_pSource(source ? std::move(source) : std::unique_ptr<tiWordSource>(new tcMSWord)),
       m_Lookup(m_pSource.get()),
       m_Timer(this, kTimerID) {
   tcDebugInfo scope("CDlgWord::CDlgWord");
@@ -102,7 +102,7 @@ CDlgWord::~CDlgWord() {
   Stop();
   for (tcEvent* e : {&Evt_EntryChanged, &Evt_DocumentLoaded, &Evt_ChangeIndexBy, &Evt_IndexBy})
     e->RemoveHandler(this);
-  if (CMSWord* word = dynamic_cast<CMSWord*>(m_pSource.get())) word->SetInitialised(false);
+  if (tcMSWord* word = dynamic_cast<tcMSWord*>(m_pSource.get())) word->SetInitialised(false);
   if (m_pPane) DeleteHTMLWindow(m_pPane);
 }
 

@@ -53,15 +53,15 @@ class CorpusTest : public ::testing::Test {
   }
   static std::wstring tFromUTF8(const std::string& s) { return std::wstring(s.begin(), s.end()); }
   // Runs a search to its end and returns its ID.
-  int SearchToEnd(CCorpus& c, const std::wstring& query) {
+  int SearchToEnd(tcCorpus& c, const std::wstring& query) {
     const int id = c.Search(query, nullptr);
-    CCorpusSearchThread* w = c.GetCurrentSearch() ? c.GetCurrentSearch()->GetWorker() : nullptr;
+    tcCorpusSearchThread* w = c.GetCurrentSearch() ? c.GetCurrentSearch()->GetWorker() : nullptr;
     if (w) WaitFor([w] { return w->IsFinished(); }, "the search to finish");
     return id;
   }
-  std::vector<std::wstring> Keywords(CCorpus& c) {
+  std::vector<std::wstring> Keywords(tcCorpus& c) {
     std::vector<std::wstring> k;
-    CCorpusSearch* s = c.GetCurrentSearch();
+    tcCorpusSearch* s = c.GetCurrentSearch();
     for (int i = 0; s && i < s->GetNumberRows(); ++i) k.push_back(s->GetValue(i, 1));
     return k;
   }
@@ -81,7 +81,7 @@ std::vector<uint8_t> Block(const std::function<void(wxMemoryOutputStream&)>& bod
   return b;
 }
 
-void ReadBlock(CCorpus& c, const std::vector<uint8_t>& b) {
+void ReadBlock(tcCorpus& c, const std::vector<uint8_t>& b) {
   wxMemoryInputStream in(b.data(), b.size());
   c.ReadBlocks(in);
 }
@@ -112,7 +112,7 @@ TEST_F(CorpusTest, BlockRoundTripsTextsKeysAndKeptSections) {
     Str_WriteString(o, L"--ENDSECTION--");
     Str_WriteString(o, L"---ENDBLOCKS---");
   });
-  CCorpus c(nullptr, nullptr, L"");
+  tcCorpus c(nullptr, nullptr, L"");
   ReadBlock(c, legacy);
   ASSERT_EQ(c.GetNumTexts(), 2);
   EXPECT_FALSE(c.GetText(0)->IsRightToLeft());
@@ -122,7 +122,7 @@ TEST_F(CorpusTest, BlockRoundTripsTextsKeysAndKeptSections) {
   EXPECT_EQ(c.GetSortOrders(), (std::vector<int>{9, 0, 5, 1, 2, 3, 4, 6, 7, 8}));
 
   const std::vector<uint8_t> written = c.WriteBlockData();
-  CCorpus again(nullptr, nullptr, L"");
+  tcCorpus again(nullptr, nullptr, L"");
   ReadBlock(again, written);
   EXPECT_EQ(again.WriteBlockData(), written);
   EXPECT_EQ(again.GetText(0)->GetName(), L"A");
@@ -130,7 +130,7 @@ TEST_F(CorpusTest, BlockRoundTripsTextsKeysAndKeptSections) {
 
 TEST_F(CorpusTest, BadHeaderIsIgnoredAndTruncatedBlockKeepsWhatWasRead) {
   const std::wstring a = File("a.txt", "alpha");
-  CCorpus c(nullptr, nullptr, L"");
+  tcCorpus c(nullptr, nullptr, L"");
   ReadBlock(c, Block([](wxMemoryOutputStream& o) {
               Str_WriteString(o, L"---BEGIN---");
               Str_WriteString(o, L"Files");
@@ -150,8 +150,8 @@ TEST_F(CorpusTest, BadHeaderIsIgnoredAndTruncatedBlockKeepsWhatWasRead) {
 TEST_F(CorpusTest, PasswordsNeverReachTheBlock) {
   const std::wstring a = File("a.tecrypt", "x");
   testsupport::ScopedEnv home("XDG_CONFIG_HOME", dir.path());
-  CCorpus c(nullptr, nullptr, L"");
-  CText* t = c.AddText(a, L"A");
+  tcCorpus c(nullptr, nullptr, L"");
+  tcCorpusText* t = c.AddText(a, L"A");
   t->SetPassword(L"s3cret-pass");
   const std::vector<uint8_t> b = c.WriteBlockData();
   const std::string bytes(b.begin(), b.end());
@@ -164,7 +164,7 @@ TEST_F(CorpusTest, PasswordsNeverReachTheBlock) {
 
 TEST_F(CorpusTest, MaxCachedSearchesReadFromSettings) {
   g_pConfig->Write(wxT("/Settings/MaxCorpusCachedResults"), -5L);
-  CCorpus c(nullptr, nullptr, L"");
+  tcCorpus c(nullptr, nullptr, L"");
   EXPECT_EQ(c.GetMaxCachedSearches(), 0);
 }
 
@@ -191,10 +191,10 @@ TEST(CorpusMemory, CacheSizeTable) {
 
 TEST_F(CorpusTest, HandlesDuplicatesAndPendingTexts) {
   const std::wstring a = File("a.txt", "alpha beta"), b = File("b.txt", "gamma");
-  CCorpus c(nullptr, nullptr, L"");
+  tcCorpus c(nullptr, nullptr, L"");
   std::vector<tTEXT_HANDLE> added;
   c.sigTextAdded.Connect([&](tTEXT_HANDLE h) { added.push_back(h); });
-  CText* ta = c.AddText(a, L"A");
+  tcCorpusText* ta = c.AddText(a, L"A");
   ASSERT_NE(ta, nullptr);
   EXPECT_EQ(c.AddText(a, L"again"), nullptr);
   EXPECT_EQ(added.size(), 1u);
@@ -212,7 +212,7 @@ TEST_F(CorpusTest, HandlesDuplicatesAndPendingTexts) {
   c.RemoveTextByIndex(0);
   EXPECT_TRUE(c.IsHandlePending(ha));
   EXPECT_EQ(c.GetTextByTextHandle(ha), nullptr);
-  CText* tb = c.AddText(b, L"B");
+  tcCorpusText* tb = c.AddText(b, L"B");
   EXPECT_NE(tb->GetHandle(), ha);
   ASSERT_TRUE(r1.m_pCached);
   EXPECT_EQ(*r1.m_pCached, L" alpha beta");
@@ -226,8 +226,8 @@ TEST_F(CorpusTest, HandlesDuplicatesAndPendingTexts) {
 
 TEST_F(CorpusTest, ReaderMissingFileCacheAndSizeLimit) {
   const std::wstring a = File("a.txt", "one\ntwo");
-  CCorpus c(nullptr, nullptr, L"");
-  CText* t = c.AddText(a, L"A");
+  tcCorpus c(nullptr, nullptr, L"");
+  tcCorpusText* t = c.AddText(a, L"A");
   tcCorpusTextReader r;
   GetTextAccess(r, &c, t->GetHandle());
   ASSERT_TRUE(r.m_bOpened);
@@ -242,7 +242,7 @@ TEST_F(CorpusTest, ReaderMissingFileCacheAndSizeLimit) {
   r.Cleanup();
 
   const std::wstring gone = File("gone.txt", "x");
-  CText* g = c.AddText(gone, L"G");
+  tcCorpusText* g = c.AddText(gone, L"G");
   std::remove(dir.file("gone.txt").c_str());
   GetTextAccess(r, &c, g->GetHandle());
   EXPECT_FALSE(r.m_bOpened);
@@ -252,7 +252,7 @@ TEST_F(CorpusTest, ReaderMissingFileCacheAndSizeLimit) {
 
   // Over 20 MiB: read from disk each time.
   const std::wstring big = File("big.txt", std::string(21 * 1024 * 1024, 'a'));
-  CText* bt = c.AddText(big, L"Big");
+  tcCorpusText* bt = c.AddText(big, L"Big");
   GetTextAccess(r, &c, bt->GetHandle());
   ASSERT_TRUE(r.m_bOpened);
   EXPECT_FALSE(r.m_bFromCache);
@@ -260,7 +260,7 @@ TEST_F(CorpusTest, ReaderMissingFileCacheAndSizeLimit) {
   EXPECT_FALSE(c.GetMemoryCache()->HaveCachedItem(bt->GetHandle()));
 
   // A converted type without its copy is skipped without a message.
-  CText* h = c.AddText(File("p.html", "<p>x</p>"), L"H");
+  tcCorpusText* h = c.AddText(File("p.html", "<p>x</p>"), L"H");
   GetTextAccess(r, &c, h->GetHandle());
   EXPECT_FALSE(r.m_bOpened);
   EXPECT_TRUE(r.m_asErrors.empty());
@@ -285,8 +285,8 @@ TEST_F(CorpusTest, EncryptedTextsReadBackAndWrongPasswordFails) {
   WriteFile(dir.file("q.tecrypt"), bytes);
   EXPECT_THROW(tDecryptFileToString(tFromUTF8(dir.file("q.tecrypt")), L"pw", back), teInvalidKeyError);
 
-  CCorpus c(nullptr, nullptr, L"");
-  CText* t = c.AddText(enc, L"E");
+  tcCorpus c(nullptr, nullptr, L"");
+  tcCorpusText* t = c.AddText(enc, L"E");
   t->SetPassword(L"pw");
   SearchToEnd(c, L"words");
   EXPECT_EQ(Keywords(c), std::vector<std::wstring>{L"words"});
@@ -319,7 +319,7 @@ TEST_F(CorpusTest, ScanCases) {
       {"  lead", L" lead", false, {L" lead"}},
   };
   for (const auto& k : cases) {
-    CCorpus c(nullptr, nullptr, L"");
+    tcCorpus c(nullptr, nullptr, L"");
     c.AddText(File("t.txt", k.text), L"T");
     SetOption(L"WholeWordOnlyBoundaryTags", k.wholeWord);
     SearchToEnd(c, k.query);
@@ -328,7 +328,7 @@ TEST_F(CorpusTest, ScanCases) {
 }
 
 TEST_F(CorpusTest, ContextIDsStepAndMaximum) {
-  CCorpus c(nullptr, nullptr, L"");
+  tcCorpus c(nullptr, nullptr, L"");
   c.AddText(File("t.txt", "the cat sat"), L"T");
   const int id = SearchToEnd(c, L"cat");
   EXPECT_EQ(id, 101);
@@ -340,7 +340,7 @@ TEST_F(CorpusTest, ContextIDsStepAndMaximum) {
 
   std::string ten;
   for (int i = 0; i < 10; ++i) ten += "w" + std::to_string(i) + " ";
-  CCorpus s(nullptr, nullptr, L"");
+  tcCorpus s(nullptr, nullptr, L"");
   s.AddText(File("ten.txt", ten), L"T");
   SetOption(L"SampleEveryNthResult", 3);
   SearchToEnd(s, L"w\\d");
@@ -349,7 +349,7 @@ TEST_F(CorpusTest, ContextIDsStepAndMaximum) {
   EXPECT_EQ(k, (std::vector<std::wstring>{L"w2", L"w5", L"w8"}));
   SetOption(L"SampleEveryNthResult", 1);
   SetOption(L"MaxResults", 2);
-  CCorpus m(nullptr, nullptr, L"");
+  tcCorpus m(nullptr, nullptr, L"");
   m.AddText(File("ten2.txt", ten), L"T");
   SearchToEnd(m, L"w\\d");
   EXPECT_EQ(Keywords(m).size(), 2u);
@@ -357,7 +357,7 @@ TEST_F(CorpusTest, ContextIDsStepAndMaximum) {
 }
 
 TEST_F(CorpusTest, BadPatternGivesOneError) {
-  CCorpus c(nullptr, nullptr, L"");
+  tcCorpus c(nullptr, nullptr, L"");
   c.AddText(File("a.txt", "a (b"), L"A");
   c.AddText(File("b.txt", "a (b"), L"B");
   SearchToEnd(c, L"(b");
@@ -375,7 +375,7 @@ TEST_F(CorpusTest, LongTextMatchesAcrossBufferCuts) {
     text += (i % 7 == 0) ? "needle filler text\n" : "some filler words on a line\n";
     if (i % 7 == 0) ++expected;
   }
-  CCorpus c(nullptr, nullptr, L"");
+  tcCorpus c(nullptr, nullptr, L"");
   c.AddText(File("long.txt", text), L"L");
   SetOption(L"MaxResults", 1000000);
   SearchToEnd(c, L"needle");
@@ -388,11 +388,11 @@ TEST_F(CorpusTest, LongTextMatchesAcrossBufferCuts) {
 TEST_F(CorpusTest, SearchesAreKeptBroughtBackAndDropped) {
   config->Write(wxT("/Settings/MaxCorpusCachedResults"), 2L);
   std::vector<int> removed;  // outlives the corpus, whose slot fills it
-  CCorpus c(nullptr, nullptr, L"");
+  tcCorpus c(nullptr, nullptr, L"");
   c.AddText(File("t.txt", "one two three"), L"T");
   c.sigSearchRemoved.Connect([&](int id) { removed.push_back(id); });
   const int a = SearchToEnd(c, L"one");
-  CCorpusSearch* first = c.GetCurrentSearch();
+  tcCorpusSearch* first = c.GetCurrentSearch();
   SearchToEnd(c, L"two");
   const int again = SearchToEnd(c, L"one");
   EXPECT_NE(again, a);
@@ -412,7 +412,7 @@ TEST_F(CorpusTest, SearchesAreKeptBroughtBackAndDropped) {
 TEST_F(CorpusTest, PausedSearchIsDeletedPromptly) {
   std::string text;
   for (int i = 0; i < 200000; ++i) text += "word again and again\n";
-  CCorpus c(nullptr, nullptr, L"");
+  tcCorpus c(nullptr, nullptr, L"");
   c.AddText(File("big.txt", text), L"B");
   SetOption(L"MaxResults", 100000000);
   c.Search(L"again", nullptr);
@@ -427,10 +427,10 @@ TEST_F(CorpusTest, PausedSearchIsDeletedPromptly) {
 // ---------------------------------------------------------------------------
 
 TEST_F(CorpusTest, OrderByWordAfterAndCaseWithoutSection) {
-  CCorpus c(nullptr, nullptr, L"");
+  tcCorpus c(nullptr, nullptr, L"");
   c.AddText(File("t.txt", "key zebra. key apple. key mango."), L"T");
   SearchToEnd(c, L"key");
-  CCorpusSearch* s = c.GetCurrentSearch();
+  tcCorpusSearch* s = c.GetCurrentSearch();
   ASSERT_EQ(s->GetNumberRows(), 3);
   EXPECT_EQ(s->GetValue(0, 2).substr(0, 6), L" apple");
   EXPECT_EQ(s->GetValue(2, 2).substr(0, 6), L" zebra");
@@ -450,11 +450,11 @@ TEST_F(CorpusTest, OrderByWordAfterAndCaseWithoutSection) {
 }
 
 TEST_F(CorpusTest, RightToLeftRowsAreMirrored) {
-  CCorpus c(nullptr, nullptr, L"");
-  CText* t = c.AddText(File("t.txt", "left key right"), L"T");
+  tcCorpus c(nullptr, nullptr, L"");
+  tcCorpusText* t = c.AddText(File("t.txt", "left key right"), L"T");
   t->SetRightToLeft(true);
   SearchToEnd(c, L"key");
-  CCorpusSearch* s = c.GetCurrentSearch();
+  tcCorpusSearch* s = c.GetCurrentSearch();
   EXPECT_EQ(s->GetValue(0, 0), std::wstring(1, kRightToLeftOverride) + L" right");
   EXPECT_EQ(s->GetValue(0, 1), std::wstring(1, kRightToLeftOverride) + L"key");
 }
@@ -542,7 +542,7 @@ TEST_F(CorpusTest, OptionsClamp) {
 }
 
 TEST_F(CorpusTest, WordListCountsAndWritesLines) {
-  CCorpus c(nullptr, nullptr, L"");
+  tcCorpus c(nullptr, nullptr, L"");
   c.AddText(File("a.txt", "Zed apple apple"), L"A");
   c.AddText(File("h.html", "<p>never converted</p>"), L"H");
   tCorpusWordList words;
@@ -551,7 +551,7 @@ TEST_F(CorpusTest, WordListCountsAndWritesLines) {
   ASSERT_TRUE(tSaveWordlist(words, out));
   EXPECT_EQ(testsupport::ReadFile(dir.file("words.txt")), "Zed,1\napple,2\n");
   EXPECT_FALSE(tSaveWordlist(words, tFromUTF8(dir.file("no/such/folder/w.txt"))));
-  CCorpus empty(nullptr, nullptr, L"");
+  tcCorpus empty(nullptr, nullptr, L"");
   EXPECT_FALSE(tGenerateWordlist(&empty, words, 1));
 }
 

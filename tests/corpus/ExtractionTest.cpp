@@ -238,33 +238,33 @@ TEST_F(ManagerTest, ConvertsCachesAndSearchesCopies) {
   WriteFile(dir.file("page.html"), "<html><body><p>The <b>quick</b> fox</p></body></html>");
   const std::wstring cache = W(dir.file("appdata"));
   {
-    CCorpus corpus(nullptr, nullptr, L"");
+    tcCorpus corpus(nullptr, nullptr, L"");
     tcCorpusManager m;
     m.Init(&corpus, true, cache);
-    CText* t = corpus.AddText(W(dir.file("page.html")), L"P");
+    tcCorpusText* t = corpus.AddText(W(dir.file("page.html")), L"P");
     Settle(m);
     ASSERT_FALSE(t->GetConvertedPath().empty());
     struct stat st {};
     ASSERT_EQ(stat(tToUTF8(GetTextCacheFolder(*m.GetCache())).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     corpus.Search(L"quick", nullptr);
-    CCorpusSearchThread* w = corpus.GetCurrentSearch()->GetWorker();
+    tcCorpusSearchThread* w = corpus.GetCurrentSearch()->GetWorker();
     WaitFor([w] { return w->IsFinished(); }, "the search");
     EXPECT_EQ(corpus.GetCurrentSearch()->GetNumberRows(), 1);
     m.Done();
   }
   // A second window finds the copy in the cache without converting.
-  CCorpus corpus(nullptr, nullptr, L"");
+  tcCorpus corpus(nullptr, nullptr, L"");
   tcCorpusManager m;
   m.Init(&corpus, true, cache);
-  CText* t = corpus.AddText(W(dir.file("page.html")), L"P");
+  tcCorpusText* t = corpus.AddText(W(dir.file("page.html")), L"P");
   EXPECT_FALSE(t->GetConvertedPath().empty());
   EXPECT_FALSE(m.IsBusy());
 }
 
 TEST_F(ManagerTest, FailedJobsRetryThreeTimesThenGiveUp) {
   WriteFile(dir.file("sheet.xls"), "not convertible");
-  CCorpus corpus(nullptr, nullptr, L"");
+  tcCorpus corpus(nullptr, nullptr, L"");
   tcCorpusManager m;
   std::string log;
   {
@@ -309,18 +309,18 @@ TEST_F(ManagerTest, EbookConvertedByTheEbookConverter) {
   tConvertersInit();
   ASSERT_NE(tGetEbookConverter(), nullptr);
   {
-    CCorpus corpus(nullptr, nullptr, L"");
+    tcCorpus corpus(nullptr, nullptr, L"");
     tcCorpusManager m;
     m.Init(&corpus, true, W(dir.file("appdata")));
-    CText* book = corpus.AddText(W(dir.file("book.epub")), L"B");
-    CText* broken = corpus.AddText(W(dir.file("broken.epub")), L"X");
+    tcCorpusText* book = corpus.AddText(W(dir.file("book.epub")), L"B");
+    tcCorpusText* broken = corpus.AddText(W(dir.file("broken.epub")), L"X");
     Settle(m);
     ASSERT_FALSE(book->GetConvertedPath().empty());
     EXPECT_NE(ReadFile(tToUTF8(book->GetConvertedPath())).find("The devil sat in the caf\u00e9 & waited."),
               std::string::npos);
     EXPECT_TRUE(broken->GetConvertedPath().empty());
     corpus.Search(L"caf\u00e9", nullptr);
-    CCorpusSearchThread* w = corpus.GetCurrentSearch()->GetWorker();
+    tcCorpusSearchThread* w = corpus.GetCurrentSearch()->GetWorker();
     WaitFor([w] { return w->IsFinished(); }, "the search");
     EXPECT_EQ(corpus.GetCurrentSearch()->GetNumberRows(), 1);
     m.Done();
@@ -363,7 +363,7 @@ TEST(CorpusPage, AutoQueryAndCopyText) {
 }
 
 TEST_F(ManagerTest, RemoveRowsEncryptAndAddFolder) {
-  CCorpus corpus(nullptr, nullptr, L"");
+  tcCorpus corpus(nullptr, nullptr, L"");
   for (int i = 0; i < 9; ++i) WriteFile(dir.file("t" + std::to_string(i) + ".txt"), "text " + std::to_string(i));
   std::wstring password;
   bool show = true;
@@ -390,7 +390,7 @@ TEST_F(ManagerTest, RemoveRowsEncryptAndAddFolder) {
   EXPECT_THROW(tDecryptFileToString(encrypted, L"other", plain), teInvalidKeyError);
 
   // Adding an encrypted file with the wrong password leaves it out.
-  CCorpus other(nullptr, nullptr, L"");
+  tcCorpus other(nullptr, nullptr, L"");
   bool wrong = false;
   EXPECT_EQ(tAddCorpusFile(&other, encrypted, L"other", wrong), nullptr);
   EXPECT_TRUE(wrong);
@@ -408,7 +408,7 @@ TEST_F(ManagerTest, DictionaryCountsEqualGrep) {
   const testsupport::ProgramOutput text = testsupport::RunProgramOutput({"/bin/sh", "-c", "gzip -dc \"$0\"", dz}, 30);
   ASSERT_EQ(text.code, 0);
   WriteFile(dir.file("devil.txt"), text.out);
-  CCorpus corpus(nullptr, nullptr, L"");
+  tcCorpus corpus(nullptr, nullptr, L"");
   corpus.AddText(W(dir.file("devil.txt")), L"Devil");
   prefs.SetInt(L"/Corpus/Search", L"MaxResults", 1000000);
   for (const char* word : {"the", "man", "woman", "god", "which", "devil", "love", "a"}) {
@@ -417,12 +417,12 @@ TEST_F(ManagerTest, DictionaryCountsEqualGrep) {
         30);
     ASSERT_EQ(g.code, 0);
     corpus.Search(W(word), nullptr);
-    CCorpusSearchThread* w = corpus.GetCurrentSearch()->GetWorker();
+    tcCorpusSearchThread* w = corpus.GetCurrentSearch()->GetWorker();
     WaitFor([w] { return w->IsFinished(); }, "the search");
     EXPECT_EQ(corpus.GetCurrentSearch()->GetNumberRows(), std::stoi(g.out)) << word;
     // The same through the regular-expression engine.
     corpus.Search(L"(?:" + W(word) + L")", nullptr);
-    CCorpusSearchThread* r = corpus.GetCurrentSearch()->GetWorker();
+    tcCorpusSearchThread* r = corpus.GetCurrentSearch()->GetWorker();
     WaitFor([r] { return r->IsFinished(); }, "the search");
     EXPECT_EQ(corpus.GetCurrentSearch()->GetNumberRows(), std::stoi(g.out)) << word << " as a pattern";
   }

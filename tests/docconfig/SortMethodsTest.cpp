@@ -25,7 +25,7 @@ int Sign(int v) { return (v > 0) - (v < 0); }
 class WelshSort : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(0, m_sort.InitializeSort(nullptr, 0)); }
-  CWelshSort m_sort;
+  tcWelshSort m_sort;
 };
 
 TEST_F(WelshSort, DigraphsAreLettersAfterTheirFirstLetter) {

@@ -15,7 +15,7 @@ using editingtest::Dict;
 
 struct EditQueueTest : ::testing::Test {
   Dict d;
-  CEditController queue;
+  tcEditController queue;
   EditEvent Edit(tcNode* node, const std::wstring& text) const {
     EditEvent e;
     e.m_pDoc = d.doc.get();

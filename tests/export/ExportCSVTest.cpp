@@ -14,7 +14,7 @@ std::string ExportSection(tcDocument& doc, int section, const SExportOptions& op
   testsupport::TempDir dir;
   std::string path = dir.file("out.csv");
   tApp()->SetSelectedSection(section);
-  CExporterCSV io;
+  tcExporterCSV io;
   io.AttachDoc(&doc);
   EXPECT_EQ(io.OpenDatasource(L"ignored"), 1);
   int rc = io.ExportDictionary(tFromUTF8(path), options, nullptr);
@@ -123,7 +123,7 @@ TEST(CSVExport, DataOptionsPickEntriesAndFields) {
 TEST(CSVExport, UnwritableFileFailsAndFileChoice) {
   tsTermbaseFixture f(L"");
   f.Add(f.en, L"bank");
-  CExporterCSV io;
+  tcExporterCSV io;
   io.AttachDoc(&f.doc);
   EXPECT_EQ(io.ExportDictionary(L"/nonexistent-folder/x/out.csv", SExportOptions(), nullptr), -1);
   EXPECT_EQ(io.GetDatasource(), L"/nonexistent-folder/x/out.csv");

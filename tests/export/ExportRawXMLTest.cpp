@@ -60,7 +60,7 @@ TEST(RawXMLExport, OneFilePerEntryOfTheDataOptions) {
 }
 
 TEST(RawXMLExport, ClosingReport) {
-  CExportTargetDisk t;
+  tcExportTargetDisk t;
   t.SetFolder("/nonexistent-folder");
   EXPECT_EQ(tRawXMLExportReport(&t, 0, 0), L"");
   EXPECT_EQ(tRawXMLExportReport(&t, 1, 0), L"Exported 1 entry.");

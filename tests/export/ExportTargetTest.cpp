@@ -11,11 +11,11 @@
 namespace {
 
 // Records the folders it is asked to make, in order.
-class tcRecordingTarget : public CExportTargetDisk {
+class tcRecordingTarget : public tcExportTargetDisk {
  public:
   bool EnsureFolder(const std::wstring& folder) override {
     made.push_back(folder);
-    return folder != failAt && CExportTargetDisk::EnsureFolder(folder);
+    return folder != failAt && tcExportTargetDisk::EnsureFolder(folder);
   }
   std::vector<std::wstring> made;
   std::wstring failAt;
@@ -61,7 +61,7 @@ TEST(ExportTarget, FoldersAreMadeOutermostFirstAndOnce) {
 
 TEST(ExportTarget, WritesCountErrorsAndDescribeTheTarget) {
   testsupport::TempDir dir;
-  CExportTargetDisk t;
+  tcExportTargetDisk t;
   t.SetFolder(dir.path());
   EXPECT_TRUE(t.WriteFileInFolder("one.xml", "caf\xC3\xA9", false));
   EXPECT_TRUE(t.WriteFileInFolder("one.xml", "+more", true));
@@ -76,7 +76,7 @@ TEST(ExportTarget, WritesCountErrorsAndDescribeTheTarget) {
 }
 
 TEST(ExportTarget, DiskTargetAsksForItsFolder) {
-  CExportTargetDisk t;
+  tcExportTargetDisk t;
   tcServiceDoubles services;
   EXPECT_FALSE(t.ChooseTarget());  // cancelled
   services.files->answers = {L"/tmp/caf\u00E9"};
@@ -87,7 +87,7 @@ TEST(ExportTarget, DiskTargetAsksForItsFolder) {
   EXPECT_EQ(t.GetFolder(), "/tmp/caf\xC3\xA9");
 
   // One kind of target: no question asked.
-  CExportTargetDisk* chosen = tChooseExportTarget();
+  tcExportTargetDisk* chosen = tChooseExportTarget();
   ASSERT_NE(chosen, nullptr);
   delete chosen;
 }
@@ -95,7 +95,7 @@ TEST(ExportTarget, DiskTargetAsksForItsFolder) {
 TEST(ExportTarget, TemporaryTargetIsPrivateAndCleansUp) {
   std::wstring last;
   {
-    CExportTargetDiskTemp t;
+    tcExportTargetDiskTemp t;
     ASSERT_TRUE(t.ChooseTarget());
     ASSERT_TRUE(t.IsReady());
     std::wstring folder = tFromUTF8(t.GetFolder());

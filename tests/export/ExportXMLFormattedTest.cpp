@@ -12,7 +12,7 @@
 namespace {
 
 std::string Piece(const std::wstring& text, const std::vector<std::wstring>& tags = tXMLFTagNames(nullptr)) {
-  CXMLFGenerator g(tags);
+  tcXMLFGenerator g(tags);
   g.Text(text);
   return g.GetOutput();
 }
@@ -38,7 +38,7 @@ TEST(FormattedXMLExport, TextIsEscapedAndCodesBecomeTags) {
   };
   for (const auto& c : cases) EXPECT_EQ(Piece(c.in), c.out) << tToUTF8(c.in);
   // Open tags never carry over to the next piece.
-  CXMLFGenerator g(tXMLFTagNames(nullptr));
+  tcXMLFGenerator g(tXMLFTagNames(nullptr));
   g.Text(L"%ia");
   g.Text(L"b%i");
   EXPECT_EQ(g.GetOutput(), "<Italic>a</Italic>b<Italic></Italic>");

@@ -16,7 +16,7 @@ namespace {
 // A run on a fresh output folder.
 struct tsRun {
   testsupport::TempDir dir;
-  COnlineExporter x;
+  tcOnlineExporter x;
   explicit tsRun(tcDocument* doc, SOnlineExportOptions o = SOnlineExportOptions()) {
     o.sOutputFolder = dir.wpath();
     EXPECT_TRUE(x.Init(doc, &o, SExportOptions()));
@@ -47,10 +47,10 @@ SOnlineExportOptions Plain() {
 }
 
 TEST(OnlineOutput, FilesAreNumberedAndCutAfterTheLimit) {
-  EXPECT_EQ(CSQLOutputFiles::FileName(1), L"db0001_utf8.sql");
-  EXPECT_EQ(CSQLOutputFiles::FileName(10000), L"db10000_utf8.sql");
+  EXPECT_EQ(tcSQLOutputFiles::FileName(1), L"db0001_utf8.sql");
+  EXPECT_EQ(tcSQLOutputFiles::FileName(10000), L"db10000_utf8.sql");
   testsupport::TempDir dir;
-  CSQLOutputFiles out;
+  tcSQLOutputFiles out;
   ASSERT_TRUE(out.Open(dir.wpath() + L"/sub"));
   const std::string row(100000, 'x');
   for (int i = 0; i < 7; ++i) out.Printf("%s", row.c_str());
@@ -68,12 +68,12 @@ TEST(OnlineOutput, FilesAreNumberedAndCutAfterTheLimit) {
 
 TEST(OnlineOutput, EveryFileWithContentStartsWithTheHeaderAndNoStatementIsCut) {
   testsupport::TempDir dir;
-  CSQLOutputFiles out;
+  tcSQLOutputFiles out;
   ASSERT_TRUE(out.Open(dir.wpath()));
   out.SetFileHeader("SET NAMES 'utf8mb4';");
   out.StartNextFile();  // the first file stays empty
   // Just under the limit, then a statement in two pieces that crosses it.
-  const std::string fill(CSQLOutputFiles::kFileLimit - 40, 'x');
+  const std::string fill(tcSQLOutputFiles::kFileLimit - 40, 'x');
   out.WriteRaw(fill + "\n");
   out.WriteRaw("INSERT INTO `tl` VALUES(");
   out.Printf("%u,'%s');", 7u, std::string(100, 'y').c_str());
@@ -335,31 +335,31 @@ TEST(OnlineSection, CancelInTheSecondSectionRestoresTheEntryColour) {
 
 TEST(OnlineHTML, MediaAndLinksAreSiteMarkupAndInert) {
   SOnlineExportOptions o;
-  auto render = [](const SOnlineExportOptions& s, void (*write)(COnlineGenerator&)) {
-    COnlineGenerator g(s);
+  auto render = [](const SOnlineExportOptions& s, void (*write)(tcOnlineGenerator&)) {
+    tcOnlineGenerator g(s);
     write(g);
     return g.GetOutput();
   };
-  EXPECT_EQ(render(o, [](COnlineGenerator& g) { g.WriteSoundFile(L"a.mp3"); }),
+  EXPECT_EQ(render(o, [](tcOnlineGenerator& g) { g.WriteSoundFile(L"a.mp3"); }),
             "<audio controls controlsList=\"nodownload\"><source src=\"a.mp3\" type=\"audio/mpeg\"></audio>");
   SOnlineExportOptions bare = o;
   bare.bAudioTagControls = bare.bAudioTagNoDownload = false;
-  EXPECT_EQ(render(bare, [](COnlineGenerator& g) { g.WriteSoundFile(L"a.mp3"); }),
+  EXPECT_EQ(render(bare, [](tcOnlineGenerator& g) { g.WriteSoundFile(L"a.mp3"); }),
             "<audio><source src=\"a.mp3\" type=\"audio/mpeg\"></audio>");
   SOnlineExportOptions speaker = o;
   speaker.bAudioTag = false;
-  EXPECT_EQ(render(speaker, [](COnlineGenerator& g) { g.WriteSoundFile(L"a.mp3"); }),
+  EXPECT_EQ(render(speaker, [](tcOnlineGenerator& g) { g.WriteSoundFile(L"a.mp3"); }),
             "<img onclick=\"tPlaySound(this,'tSndElem','sound.php?file=a.mp3');\" class=\"snd_normal\" border=0 "
             "src=\"/shared/speaker.gif\" width=16 height=14>");
-  const std::string hostile = render(speaker, [](COnlineGenerator& g) { g.WriteSoundFile(L"x');alert(1);//\"><b>.mp3"); });
+  const std::string hostile = render(speaker, [](tcOnlineGenerator& g) { g.WriteSoundFile(L"x');alert(1);//\"><b>.mp3"); });
   EXPECT_EQ(hostile.find("<b>"), std::string::npos);
   EXPECT_EQ(hostile.find("');"), hostile.rfind("');"));
   EXPECT_NE(hostile.find("sound.php?file=x%27%29%3Balert%281%29%3B%2F%2F%22%3E%3Cb%3E.mp3"), std::string::npos);
-  const std::string img = render(o, [](COnlineGenerator& g) { g.WriteImageFile(L"\"><script>.png"); });
+  const std::string img = render(o, [](tcOnlineGenerator& g) { g.WriteImageFile(L"\"><script>.png"); });
   EXPECT_EQ(img, "<img class=\"plov\" src=\"&quot;&gt;&lt;script&gt;.png\" border=\"0\">");
   SOnlineExportOptions images = o;
   images.sOverridePathImages = L"https://img.example.com/data/images/";
-  EXPECT_EQ(render(images, [](COnlineGenerator& g) {
+  EXPECT_EQ(render(images, [](tcOnlineGenerator& g) {
               g.SetMediaFolder(L"Media");
               g.WriteImageFile(L"p.png");
             }),
@@ -368,7 +368,7 @@ TEST(OnlineHTML, MediaAndLinksAreSiteMarkupAndInert) {
   tsTermbaseFixture f;
   tcEntry* target = f.Add(f.en, L"target");
   std::map<uint32_t, uint32_t> ids{{target->GetID(), 1234}};
-  COnlineGenerator g(o);
+  tcOnlineGenerator g(o);
   g.SetEntryIDMap(&ids);
   EXPECT_TRUE(g.BeginHyperlink(target));
   g.EndHyperlink();

@@ -67,7 +67,7 @@ std::vector<std::string> Publish(tcDocument* doc, SOnlineExportOptions o, const 
   EXPECT_EQ(tExport_Online(doc, SExportOptions(), &o), 1);
   std::vector<std::string> files;
   for (uint32_t n = 1;; ++n) {
-    const std::string path = dir.file(name + "/" + tToUTF8(CSQLOutputFiles::FileName(n)));
+    const std::string path = dir.file(name + "/" + tToUTF8(tcSQLOutputFiles::FileName(n)));
     if (access(path.c_str(), F_OK) != 0) break;
     files.push_back(path);
   }

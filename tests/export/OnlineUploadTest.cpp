@@ -151,7 +151,7 @@ TEST_F(OnlineUpload, StatusTextCountsSuccessesAndFailures) {
   });
   doubles.windows->opens = true;  // a window follows: the test polls in its place
   ASSERT_EQ(tUploadSQLFiles(Files({"a;\n", "b;\n", "c;\n"}), Target(server), 5, 30), 3u);
-  COnlineUploadMonitor* m = tCurrentUploadMonitor();
+  tcOnlineUploadMonitor* m = tCurrentUploadMonitor();
   ASSERT_TRUE(m);
   EXPECT_EQ(m->GetStatusText(0), L"[URL=" + server.BaseW() + L"/receive.php TablePrefix=t]\r\n0/3");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -177,7 +177,7 @@ TEST_F(OnlineUpload, SilentReceiverEndsByTimeOutAndByCancel) {
   // By Cancel: the files not yet started are dropped as failed.
   doubles.windows->opens = true;
   ASSERT_EQ(tUploadSQLFiles(Files({"a;\n", "b;\n", "c;\n"}), Target(server), 1, 1), 3u);
-  COnlineUploadMonitor* m = tCurrentUploadMonitor();
+  tcOnlineUploadMonitor* m = tCurrentUploadMonitor();
   ASSERT_TRUE(m);
   m->Cancel();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

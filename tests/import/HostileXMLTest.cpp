@@ -76,7 +76,7 @@ std::string ManyAttributes(int n) {
 
 struct tsHostileCase {
   const char* label;
-  std::function<CXMLImporter*()> make;
+  std::function<tcXMLImporter*()> make;
   std::string xml;
   const wchar_t* error;  // part of the expected load error
 };
@@ -94,11 +94,11 @@ class HostileXMLTest : public ::testing::TestWithParam<int> {
 // Built once: the registration, every test name and every test read them.
 const std::vector<tsHostileCase>& Cases() {
   static const std::vector<tsHostileCase> cases = []() -> std::vector<tsHostileCase> {
-    auto tmx = [] { return (CXMLImporter*)new CTMXImporter; };
-    auto xliff = [] { return (CXMLImporter*)new CXLIFFImporter; };
-    auto tbx = [] { return (CXMLImporter*)new CTBXImporter; };
-    auto own = [] { return new CXMLImporter; };
-    auto generic = [] { return (CXMLImporter*)new CGenericXMLImporterTest; };
+    auto tmx = [] { return (tcXMLImporter*)new tcTMXImporter; };
+    auto xliff = [] { return (tcXMLImporter*)new tcXLIFFImporter; };
+    auto tbx = [] { return (tcXMLImporter*)new tcTBXImporter; };
+    auto own = [] { return new tcXMLImporter; };
+    auto generic = [] { return (tcXMLImporter*)new tcGenericXMLImporterTest; };
     const std::string tbxHead = "<martif type=\"TBX\"><text><body><termEntry><langSet xml:lang=\"en\"><tig><term>";
     return {
         {"TmxSecondRoot", tmx, "<tmx version=\"1.4\"><header/><body><tmx version=\"1.4\">tail</tmx></body></tmx>",
@@ -178,7 +178,7 @@ const std::vector<tsHostileCase>& Cases() {
 TEST_P(HostileXMLTest, RefusedWithAReason) {
   const tsHostileCase& c = Cases()[GetParam()];
   tcDocument doc;
-  std::unique_ptr<CXMLImporter> io(c.make());
+  std::unique_ptr<tcXMLImporter> io(c.make());
   tsImportRun run;
   run.Run(doc, *io, c.xml, false, "in.xml");
   EXPECT_TRUE(run.HasError(c.error)) << c.label << ":\n" << run.ErrorText();
@@ -198,7 +198,7 @@ TEST_P(HostileXMLTest, RefusedWithAReason) {
 // built from many references arrives, in one piece.
 TEST_F(HostileXMLTest, ExpansionWithinTheBudgetKeepsEveryCharacter) {
   tcDocument doc;
-  CTBXImporter io;
+  tcTBXImporter io;
   tsImportRun run;
   ASSERT_EQ(run.Run(doc, io, QuadraticEntity(5000), false, "in.tbx"), 0) << run.ErrorText();
   EXPECT_TRUE(run.errors.empty()) << run.ErrorText();
@@ -210,7 +210,7 @@ TEST_F(HostileXMLTest, ExpansionWithinTheBudgetKeepsEveryCharacter) {
 // Below the cap of kinds of element a file with many of them is read whole.
 TEST_F(HostileXMLTest, ManyKindsOfElementBelowTheCapAreReadWhole) {
   tcDocument doc;
-  CXLIFFImporter io;
+  tcXLIFFImporter io;
   tsImportRun run;
   ASSERT_EQ(run.Run(doc, io, Kinds("<xliff><file><body>", 450, "</body></file></xliff>"), false, "in.xlf"), 0)
       << run.ErrorText();
@@ -227,13 +227,13 @@ TEST_F(HostileXMLTest, AnItemOverTheParsersLimitIsRefusedWithAReason) {
   tsImportRun run;
   {
     tcDocument doc;
-    CXLIFFImporter io;
+    tcXLIFFImporter io;
     run.Run(doc, io, head + std::string(64 << 20, 'a') + tail, false, "long.xlf");
     EXPECT_TRUE(run.HasError(L"longer than 16 million characters")) << run.ErrorText();
     EXPECT_TRUE(io.IsIncompleteLoad());
   }
   tcDocument doc;
-  CXLIFFImporter io;
+  tcXLIFFImporter io;
   ASSERT_EQ(run.Run(doc, io, head + std::string(1 << 20, 'a') + tail, false, "long.xlf"), 0) << run.ErrorText();
   EXPECT_TRUE(run.errors.empty()) << run.ErrorText();
   ASSERT_NE(FirstEntry(doc), nullptr);

@@ -16,7 +16,7 @@ struct tsImportRun {
   int result = 0;
   std::vector<std::wstring> errors;
 
-  int RunFile(tcDocument& doc, CXMLImporter& io, const std::string& path, bool merge = false) {
+  int RunFile(tcDocument& doc, tcXMLImporter& io, const std::string& path, bool merge = false) {
     io.AttachDoc(&doc);
     io.OpenDatasource(tFromUTF8(path));
     int counter = 0;
@@ -26,7 +26,7 @@ struct tsImportRun {
     io.DetachDoc();
     return result;
   }
-  int Run(tcDocument& doc, CXMLImporter& io, const std::string& xml, bool merge = false,
+  int Run(tcDocument& doc, tcXMLImporter& io, const std::string& xml, bool merge = false,
           const std::string& name = "in.xml") {
     const std::string path = dir.file(name);
     testsupport::WriteFile(path, xml);

@@ -61,7 +61,7 @@ TEST(ImportedNativeFileTest, TbxImportSavesTheKeptNativeFile) {
     SetupSettingsTBX(&options);
     tSetPreferenceStore(&options);
     tcDocument doc;
-    CTBXImporter io;
+    tcTBXImporter io;
     tsImportRun run;
     ASSERT_EQ(0, run.RunFile(doc, io, path)) << run.ErrorText();
     tSetPreferenceStore(nullptr);
@@ -74,7 +74,7 @@ TEST(ImportedNativeFileTest, TmxImportSavesTheKeptNativeFile) {
   for (const std::string& path : FixtureAndGrown(files, "memory.tmx")) {
     SCOPED_TRACE(path);
     tcDocument doc;
-    CTMXImporter io;
+    tcTMXImporter io;
     tsImportRun run;
     ASSERT_EQ(0, run.RunFile(doc, io, path)) << run.ErrorText();
     ExpectSameNativeFile(doc, "memory.tmx.nomyra");

@@ -27,13 +27,13 @@ std::string FixtureInterchangeFidelity(const std::string& name) { return std::st
 
 enum class tKind { TBX, TMX, XLIFF };
 
-std::unique_ptr<CXMLImporter> MakeImporter(tKind kind) {
+std::unique_ptr<tcXMLImporter> MakeImporter(tKind kind) {
   switch (kind) {
-    case tKind::TBX: return std::make_unique<CTBXImporter>();
-    case tKind::TMX: return std::make_unique<CTMXImporter>();
+    case tKind::TBX: return std::make_unique<tcTBXImporter>();
+    case tKind::TMX: return std::make_unique<tcTMXImporter>();
     case tKind::XLIFF: break;
   }
-  return std::make_unique<CXLIFFImporter>();
+  return std::make_unique<tcXLIFFImporter>();
 }
 
 // The unit elements and the parts kept whole, by format.
@@ -86,7 +86,7 @@ class InterchangeFidelity : public ::testing::Test {
     const std::string own = run.dir.file("own.xml");
     std::wstring error;
     ASSERT_TRUE(tExportOwnXML(*doc, tFromUTF8(own), error)) << tToUTF8(error);
-    CXMLImporter ownIO;
+    tcXMLImporter ownIO;
     tsImportRun ownRun;
     ASSERT_EQ(ownRun.RunFile(back, ownIO, own), 0) << ownRun.ErrorText();
     EXPECT_EQ(ownRun.ErrorText(), "");
@@ -115,7 +115,7 @@ class InterchangeFidelity : public ::testing::Test {
   tsImportRun run;
   tcReferenceReader reader;
   std::unique_ptr<tcDocument> doc;
-  std::unique_ptr<CXMLImporter> io;
+  std::unique_ptr<tcXMLImporter> io;
 };
 
 // TBX in the current ISO form, each dialect: every concept, term and field

@@ -43,7 +43,7 @@ std::string NormaliseIDs(const std::string& xml) {
 
 // Imports the own-format text into a new document.
 int Import(tcDocument& doc, const std::string& xml, tsImportRun& run) {
-  CXMLImporter io;
+  tcXMLImporter io;
   return run.Run(doc, io, xml);
 }
 
@@ -295,7 +295,7 @@ TEST(OwnFormat, MergeKeepsTheOpenDocumentAndNodeIDsStayUnique) {
   const uint32_t firstID = s->GetEntry(0)->GetID();
   const size_t styleSets = doc.GetNumStyleSets();
   // The same file again: the section is found by name, the entries join it.
-  CXMLImporter io;
+  tcXMLImporter io;
   ASSERT_EQ(run.Run(doc, io, xml, true), 0) << run.ErrorText();
   ASSERT_EQ(doc.GetNumSections(), 1);
   EXPECT_EQ(s->GetNumEntries(), 4);
@@ -456,7 +456,7 @@ namespace {
 TEST(OwnFormat, SectionsByNameAndEntriesInFileOrderWithoutAutoSort) {
   for (bool autoSort : {true, false}) {
     tcDocument doc;
-    CXMLImporter io;
+    tcXMLImporter io;
     io.Options().bAutoSort = autoSort;
     tsImportRun run;
     ASSERT_EQ(run.Run(doc, io,
@@ -476,7 +476,7 @@ TEST(OwnFormat, SectionsByNameAndEntriesInFileOrderWithoutAutoSort) {
   tsImportRun run;
   ASSERT_EQ(Import(doc, Dictionary("<Language Name=\"en\"/><Language Name=\"de\"/>"), run), 0);
   doc.GetSection(1)->SetName(L"en");
-  CXMLImporter io;
+  tcXMLImporter io;
   ASSERT_EQ(run.Run(doc, io,
                     Dictionary("<Language Name=\"en\"><Lemma LemmaSign=\"y\"/></Language>"
                                "<Language><Lemma LemmaSign=\"c\"/></Language>"),
@@ -498,7 +498,7 @@ TEST(OwnFormat, EntryElementTakesOverAnElementOfItsName) {
       "<!ATTLIST Entry kind (a|b) \"a\">]>"
       "<D><S Name=\"en\"><Entry LemmaSign=\"x\" kind=\"b\"><Gloss>g</Gloss></Entry></S></D>";
   tcDocument doc;
-  CXMLImporter io;
+  tcXMLImporter io;
   tsImportRun run;
   ASSERT_EQ(run.Run(doc, io, xml), 0) << run.ErrorText();
   tcDTD* dtd = doc.GetDTD();

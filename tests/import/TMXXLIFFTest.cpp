@@ -42,7 +42,7 @@ void SaveAndReopen(T& io, tcDocument& doc, tcDocument& again, const std::string&
 
 TEST(TMXImport, ToolkitFileIsOneEntryHoldingTheTree) {
   tcDocument doc;
-  CTMXImporter io;
+  tcTMXImporter io;
   tsImportRun run;
   ASSERT_EQ(run.RunFile(doc, io, Fixture("sample.tmx")), 0) << run.ErrorText();
   // The file names "tmx14.dtd", which is not at hand: read without it, and
@@ -69,7 +69,7 @@ TEST(TMXImport, ToolkitFileIsOneEntryHoldingTheTree) {
 
 TEST(TMXImport, InlineMarkupElementsBecomeNodes) {
   tcDocument doc;
-  CTMXImporter io;
+  tcTMXImporter io;
   tsImportRun run;
   ASSERT_EQ(run.RunFile(doc, io, Fixture("inline.tmx")), 0) << run.ErrorText();
   tcNode* seg = Find(doc.GetDictionary(), L"seg");
@@ -90,7 +90,7 @@ TEST(TMXImport, InlineMarkupElementsBecomeNodes) {
 
 TEST(XLIFFImport, ToolkitFileEntriesAttributesAndPreservedSpace) {
   tcDocument doc;
-  CXLIFFImporter io;
+  tcXLIFFImporter io;
   tsImportRun run;
   ASSERT_EQ(run.RunFile(doc, io, Fixture("sample.xlf")), 0) << run.ErrorText();
   EXPECT_TRUE(run.errors.empty()) << run.ErrorText();
@@ -112,7 +112,7 @@ TEST(XLIFFImport, ToolkitFileEntriesAttributesAndPreservedSpace) {
 
 TEST(XLIFFImport, InlineElementsCDATAAndSeveralFiles) {
   tcDocument doc;
-  CXLIFFImporter io;
+  tcXLIFFImporter io;
   tsImportRun run;
   ASSERT_EQ(run.RunFile(doc, io, Fixture("inline12.xlf")), 0) << run.ErrorText();
   tcLanguage* s = doc.GetSection(0);
@@ -137,7 +137,7 @@ TEST(TMXXLIFFImport, RootNamesAreExactAndRegistrationsAreThere) {
   // A root in capitals is not the TMX root: the frame reads it as a
   // dictionary element, and the document is no TMX document.
   tcDocument doc;
-  CTMXImporter io;
+  tcTMXImporter io;
   tsImportRun run;
   run.Run(doc, io, "<TMX version=\"1.4\"><body/></TMX>");
   EXPECT_NE(doc.GetDocumentType(), L"TMX");
@@ -151,7 +151,7 @@ TEST(TMXXLIFFImport, RootNamesAreExactAndRegistrationsAreThere) {
   EXPECT_EQ(registry.GetIOFlags(g_guidXLIFFImporter), 0x010);
   EXPECT_EQ(registry.GetIOTag(g_guidTMXImporter), L"TMXImporter");
   std::unique_ptr<tcIO> tmx(registry.AllocateIO(g_guidTMXImporter));
-  EXPECT_NE(dynamic_cast<CTMXImporter*>(tmx.get()), nullptr);
+  EXPECT_NE(dynamic_cast<tcTMXImporter*>(tmx.get()), nullptr);
   std::vector<wchar_t> buffer(kIODatasourceBufferSize, L'q');
   EXPECT_FALSE(registry.SelectDatasource(g_guidXLIFFImporter, buffer.data())) << "no dialog: nothing chosen";
   EXPECT_EQ(buffer[0], L'q');

@@ -36,7 +36,7 @@ TEST(XMLImportFrame, TextRules) {
   };
   for (const Case& c : cases) {
     tcDocument doc;
-    CXMLImporter io;
+    tcXMLImporter io;
     tsImportRun run;
     ASSERT_EQ(run.Run(doc, io, OneEntry(c.attrs, c.content)), 0) << c.what << "\n" << run.ErrorText();
     tcEntry* e = FirstEntry(doc);
@@ -48,7 +48,7 @@ TEST(XMLImportFrame, TextRules) {
 
 TEST(XMLImportFrame, TextOutsideEntriesIsDroppedAndSpaceScopesClose) {
   tcDocument doc;
-  CXMLImporter io;
+  tcXMLImporter io;
   tsImportRun run;
   const std::string xml =
       "<halvorlexicon><Dictionary id=\"1\">stray<Language id=\"2\" Name=\"en\">stray"
@@ -65,7 +65,7 @@ TEST(XMLImportFrame, TextOutsideEntriesIsDroppedAndSpaceScopesClose) {
 
 TEST(XMLImportFrame, MalformedXMLIsAFatalLoadErrorWithLineAndColumn) {
   tcDocument doc;
-  CXMLImporter io;
+  tcXMLImporter io;
   tsImportRun run;
   EXPECT_EQ(run.Run(doc, io, "<halvorlexicon>\n\n<Dictionary id=\"1\" <Language>\n"), -1);
   ASSERT_FALSE(run.errors.empty());
@@ -74,7 +74,7 @@ TEST(XMLImportFrame, MalformedXMLIsAFatalLoadErrorWithLineAndColumn) {
 
   // A file that does not exist is an error too, not a crash.
   tcDocument doc2;
-  CXMLImporter io2;
+  tcXMLImporter io2;
   EXPECT_EQ(run.RunFile(doc2, io2, run.dir.file("missing.xml")), -1);
   EXPECT_FALSE(run.errors.empty());
 }
@@ -90,7 +90,7 @@ TEST(XMLImportFrame, EntityExpansionIsBounded) {
   }
   dtd += "]>";
   tcDocument doc;
-  CXMLImporter io;
+  tcXMLImporter io;
   tsImportRun run;
   run.Run(doc, io, dtd + OneEntry("", "&j;"));
   EXPECT_TRUE(run.HasError(L"xpansion")) << run.ErrorText();
@@ -105,12 +105,12 @@ TEST(XMLImportFrame, DeepNestingIsCutWithAnError) {
     close += "</n>";
   }
   tcDocument doc;
-  CXMLImporter io;
+  tcXMLImporter io;
   tsImportRun run;
   EXPECT_EQ(run.Run(doc, io, OneEntry("", open + close)), 0) << run.ErrorText();
   EXPECT_TRUE(run.HasError(L"nested deeper than 512 levels")) << run.ErrorText();
   tcDocument generic;
-  CGenericXMLImporterTest gio;
+  tcGenericXMLImporterTest gio;
   EXPECT_EQ(run.Run(generic, gio, open + close), 0);
   EXPECT_TRUE(run.HasError(L"nested deeper than 512 levels")) << run.ErrorText();
 }
@@ -137,7 +137,7 @@ TEST(XMLImportFrame, ExternalEntitiesAreNeverReadButTheDocumentsDTDIs) {
       "<!ENTITY local SYSTEM \"local.txt\"><!ENTITY again SYSTEM \"lex.dtd\">]>" +
       OneEntry("", "[&web;][&secret;][&up;][&local;][&again;][&fromdtd;]");
   tcDocument doc;
-  CXMLImporter io;
+  tcXMLImporter io;
   ASSERT_EQ(run.Run(doc, io, xml), 0) << run.ErrorText();
   EXPECT_EQ(TextOf(FirstEntry(doc)), L"[][][][][][DTDTEXT]");
   EXPECT_EQ(FirstEntry(doc)->GetAttributeSByName(L"Source"), L"dtd-default");
@@ -158,7 +158,7 @@ TEST(XMLImportFrame, SchemaLookupFindsDTDsInTheSchemaFoldersInOrder) {
   testsupport::WriteFile(app.path() + "/Data/Schemas/lex.dtd",
                          "<!ELEMENT Dictionary (Language)+><!ELEMENT Language (Lemma)*>"
                          "<!ELEMENT Lemma (Gloss*)><!ELEMENT Gloss (#PCDATA)>");
-  CXMLEntityResolver resolver(L"/nonexistent-folder");
+  tcXMLEntityResolver resolver(L"/nonexistent-folder");
   EXPECT_EQ(resolver.Resolve(L"first.dtd"), app.wpath() + L"/Data/first.dtd");
   EXPECT_EQ(resolver.Resolve(L"lex.dtd"), app.wpath() + L"/Data/Schemas/lex.dtd");
   testsupport::TempDir other;
@@ -170,7 +170,7 @@ TEST(XMLImportFrame, SchemaLookupFindsDTDsInTheSchemaFoldersInOrder) {
   // A file naming the DTD by its bare name gets its structure from there.
   tsImportRun run;
   tcDocument doc;
-  CXMLImporter io;
+  tcXMLImporter io;
   const std::string xml =
       "<!DOCTYPE Dictionary SYSTEM \"lex.dtd\"><Dictionary><Language Name=\"en\">"
       "<Lemma LemmaSign=\"a\"><Gloss>g</Gloss></Lemma></Language></Dictionary>";
@@ -204,7 +204,7 @@ TEST(XMLImportFrame, CancelStopsBetweenEntriesAndFailsTheLoad) {
                           "</Language></Dictionary></halvorlexicon>";
   tcCancelAfter cancel(0);
   tcDocument doc;
-  CXMLImporter io;
+  tcXMLImporter io;
   io.SetInterfaceProgress(&cancel);
   tsImportRun run;
   EXPECT_EQ(run.Run(doc, io, xml), -1);
@@ -250,7 +250,7 @@ TEST(XMLImportFrame, FactoriesAskForOptionsOnlyWithUserInteractionAndReadTheStor
     tApp()->SetNoUserInteraction(quiet);
     std::unique_ptr<tcIO> io(XMLImportOptions());
     EXPECT_EQ(g_nDialogs, quiet ? 0 : 1);
-    CXMLImporter* x = dynamic_cast<CXMLImporter*>(io.get());
+    tcXMLImporter* x = dynamic_cast<tcXMLImporter*>(io.get());
     ASSERT_NE(x, nullptr);
     EXPECT_FALSE(x->GetOptions().bAutoSort);
     EXPECT_EQ(x->GetOptions().sStyleBetween, L"; ");

@@ -36,7 +36,7 @@ TEST(XMLStructure, ElementAndAttributeDeclarations) {
       "<Dict><Lang Name=\"en\"><Lemma LemmaSign=\"a\"><Sense pos=\"verb\"><Definition>d</Definition></Sense>"
       "</Lemma></Lang></Dict>";
   tcDocument doc;
-  CXMLImporter io;
+  tcXMLImporter io;
   tsImportRun run;
   ASSERT_EQ(run.Run(doc, io, xml), 0) << run.ErrorText();
   tcDTD* dtd = doc.GetDTD();
@@ -92,7 +92,7 @@ TEST(XMLStructure, AttributeMetadataComments) {
       "<D id=\"1\"><S id=\"2\" Name=\"en\"><L id=\"3\" LemmaSign=\"a\" Register=\"52&plovdar__list__seperator;51\">"
       "<Gloss n=\"1,234\">g</Gloss></L></S></D></halvorlexicon>";
   tcDocument doc;
-  CXMLImporter io;
+  tcXMLImporter io;
   tsImportRun run;
   ASSERT_EQ(run.Run(doc, io, xml), 0) << run.ErrorText();
   tcDTD* dtd = doc.GetDTD();
@@ -120,7 +120,7 @@ TEST(XMLStructure, ElementsFromInstancesAndOutOfOrderChildren) {
       "<D><S Name=\"en\"><L LemmaSign=\"x\"><P><a/><b/><a/></P><Sense/></L></S></D>";
   for (bool prefer : {false, true}) {
     tcDocument doc;
-    CXMLImporter io;
+    tcXMLImporter io;
     io.Options().bPreferPCDATAToSecondChild = prefer;
     tsImportRun run;
     ASSERT_EQ(run.Run(doc, io, xml), 0) << run.ErrorText();
@@ -145,7 +145,7 @@ TEST(XMLStructure, ManyElementNamesEachKeepTheirOwn) {
       xml += "<name" + std::to_string(i) + "><inner" + std::to_string(39 - i) + "/></name" + std::to_string(i) + ">";
   xml += "</L></S></D>";
   tcDocument doc;
-  CXMLImporter io;
+  tcXMLImporter io;
   tsImportRun run;
   ASSERT_EQ(run.Run(doc, io, xml), 0) << run.ErrorText();
   const tcNode* entry = FirstEntry(doc);
@@ -169,7 +169,7 @@ TEST(XMLStructure, ListValuesByIDAndByText) {
       "y\"/></S></D></halvorlexicon>";
   for (bool byText : {false, true}) {
     tcDocument doc;
-    CXMLImporter io;
+    tcXMLImporter io;
     tsImportRun run;
     const std::string comment = byText ? "<!-- ExportListValuesByText: ON -->" : "";
     ASSERT_EQ(run.Run(doc, io, head + comment + "]><halvorlexicon>" + body), 0) << run.ErrorText();
@@ -203,7 +203,7 @@ TEST(XMLStructure, ListSeparatorsAsTextAreNotCountedAsEntities) {
            "\" reg=\"a&amp;plovdar__list__seperator;b&amp;plovdar__list__seperator;c&amp;plovdar__list__seperator;d\"/>";
   xml += "</S></D></halvorlexicon>";
   tcDocument doc;
-  CXMLImporter io;
+  tcXMLImporter io;
   tsImportRun run;
   ASSERT_EQ(run.Run(doc, io, xml), 0) << run.ErrorText();
   EXPECT_TRUE(run.errors.empty()) << run.ErrorText();
@@ -215,7 +215,7 @@ TEST(XMLStructure, ListSeparatorsAsTextAreNotCountedAsEntities) {
 TEST(XMLStructure, GenericImportKeepsTheTreeAsItIs) {
   const std::string xml = "<a x=\"1\" id=\"7\" b=\"2\"><b>t<!-- c -->u</b><c>v</c></a>";
   tcDocument doc;
-  CGenericXMLImporterTest io;
+  tcGenericXMLImporterTest io;
   tsImportRun run;
   ASSERT_EQ(run.Run(doc, io, xml), 0) << run.ErrorText();
   EXPECT_EQ(doc.GetDocumentType(), L"XML");
@@ -242,14 +242,14 @@ TEST(XMLStructure, GenericImportKeepsTheTreeAsItIs) {
 TEST(XMLStructure, GenericMergeKeepsTheOpenDocumentsData) {
   tcDocument doc;
   {
-    CGenericXMLImporterTest io;
+    tcGenericXMLImporterTest io;
     tsImportRun run;
     ASSERT_EQ(run.Run(doc, io, "<a><b>one</b></a>"), 0) << run.ErrorText();
   }
   tcDictionary* root = doc.GetDictionary();
   const uint32_t firstID = root->GetChild(0)->GetID();
   for (const char* file : {"<a><b>two</b></a>", "<other><b>three</b></other>"}) {
-    CGenericXMLImporterTest io;
+    tcGenericXMLImporterTest io;
     tsImportRun run;
     ASSERT_EQ(run.Run(doc, io, file, true), 0) << run.ErrorText();
   }
@@ -265,7 +265,7 @@ TEST(XMLStructure, GenericMergeKeepsTheOpenDocumentsData) {
 TEST(XMLStructure, PrettyPrintedLayoutIsNotText) {
   const std::string xml = "<a>\n  <b>x y</b>\n  <c> </c>\n</a>";
   tcDocument doc;
-  CGenericXMLImporterTest io;
+  tcGenericXMLImporterTest io;
   tsImportRun run;
   ASSERT_EQ(run.Run(doc, io, xml), 0) << run.ErrorText();
   tcDictionary* root = doc.GetDictionary();

@@ -32,7 +32,7 @@
 
 namespace {
 
-CCorpus* g_corpus = nullptr;
+tcCorpus* g_corpus = nullptr;
 
 int TestCorpus(lua_State* L) {
   tlPushUserType(L, g_corpus, "CCorpus");
@@ -211,7 +211,7 @@ TEST_F(ScriptAppFunctions, StressControlsReachTheStressTesterWhenEnabled) {
 TEST_F(ScriptAppFunctions, CorpusAddsEachPathOnceAndForgetsRemovedTexts) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir.file("one.txt"), "one two");
-  auto corpus = std::make_unique<CCorpus>(nullptr, nullptr, L"Section");
+  auto corpus = std::make_unique<tcCorpus>(nullptr, nullptr, L"Section");
   g_corpus = corpus.get();
   const std::wstring path = dir.wpath() + L"/one.txt";
   Expect({

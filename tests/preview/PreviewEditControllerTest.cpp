@@ -71,7 +71,7 @@ struct BridgeFixture : testing::Test {
   tcNode* te = nullptr;
   tcNode* notes = nullptr;
   FakePage page;
-  CPreviewEditController bridge{&doc, &page};
+  tcPreviewEditController bridge{&doc, &page};
   std::vector<tcEntry*> changedSignals;
   std::vector<bool> blockedDuringNotice;
 
@@ -239,10 +239,10 @@ TEST_F(BridgeFixture, HostFunctionsCheckTheirArgumentCount) {
 TEST_F(BridgeFixture, FocusMarksFollowTheSelectedNode) {
   bridge.SetFocusNode2(te);
   EXPECT_EQ(bridge.GetFocusID(), ElemID(te));
-  EXPECT_TRUE(CPreviewEditController::HighlightedIDs().count(ElemID(te)));
+  EXPECT_TRUE(tcPreviewEditController::HighlightedIDs().count(ElemID(te)));
   bridge.SetFocusNode2(entry);  // an entry: the old mark goes, nothing new
   EXPECT_TRUE(bridge.GetFocusID().empty());
-  EXPECT_FALSE(CPreviewEditController::HighlightedIDs().count(ElemID(te)));
+  EXPECT_FALSE(tcPreviewEditController::HighlightedIDs().count(ElemID(te)));
   bridge.SetSoftFocusNode1(notes->GetChild(0));
   EXPECT_EQ(bridge.GetSoftFocusID(), TextID(notes, 0));
   bridge.SetSoftFocusNode1(nullptr);

@@ -41,7 +41,7 @@ std::string RowWithStatsPages(const std::string& html, const std::string& text) 
 
 struct tsPage {
   tsStatsFixture f;
-  CStatisticsView view{&f.doc, nullptr};
+  tcStatisticsView view{&f.doc, nullptr};
   std::string Main(bool extended, bool totals) {
     std::string html;
     StatsViewAppendMain(&view, html, extended, totals, f.secA, f.secA);
@@ -95,14 +95,14 @@ TEST(StatsViewLinks, CommandsAndArguments) {
     EXPECT_EQ(c.between, l.between);
     EXPECT_EQ(c.filtered, l.filtered);
   }
-  CStatisticsView view(nullptr, nullptr);
+  tcStatisticsView view(nullptr, nullptr);
   EXPECT_FALSE(StatsViewClick(&view, L"plov://STATS:1/"));
   EXPECT_FALSE(StatsViewClick(&view, L"plov://FILTER_ELEMENT:5/"));
 }
 
 TEST(StatsViewLinks, ChildParentFilterReachesTheWindows) {
   tsStatsFixture f;
-  CStatisticsView view(&f.doc, nullptr);
+  tcStatisticsView view(&f.doc, nullptr);
   std::vector<std::tuple<int, tcElement*, tcElement*>> calls;
   view.m_FilterChildParent = [&](int s, tcElement* p, tcElement* c) { calls.emplace_back(s, p, c); };
   const std::wstring lemma = std::to_wstring(4), term = std::to_wstring(f.term->GetID());
@@ -295,7 +295,7 @@ TEST(StatsTables, OneSectionHasNoTotalColumn) {
   StatsViewAppendParentChild(&p.view, html, false);
   for (size_t p0 = html.find("<tr>"); p0 != std::string::npos; p0 = html.find("<tr>", p0 + 1))
     EXPECT_EQ(3u, Count(html.substr(p0, html.find("</tr>", p0) - p0), "<td"));
-  CStatisticsView none(nullptr, nullptr);
+  tcStatisticsView none(nullptr, nullptr);
   std::string empty;
   StatsViewAppendList(&none, empty, true);
   StatsViewAppendParentChild(&none, empty, true);

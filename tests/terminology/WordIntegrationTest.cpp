@@ -49,7 +49,7 @@ class FakeWordSource : public tiWordSource {
 }  // namespace
 
 TEST(WordIntegration, SentenceParserFindsTheWordAtTheCaret) {
-  CSentenceParser p;
+  tcSentenceParser p;
   p.Parse(L"the big dog", 5);
   EXPECT_EQ(p.m_aWords, (std::vector<std::wstring>{L"the", L"big", L"dog"}));
   EXPECT_EQ(p.m_nCurrentWord, 1);

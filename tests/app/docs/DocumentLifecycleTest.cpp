@@ -83,12 +83,12 @@ class DocumentLifecycleTest : public ::testing::Test {
     tStopController(m_controller);
     g_pConfig = nullptr;
   }
-  CDocumentManager* Manager() { return m_controller->GetDocumentManager(); }
+  tcDocumentManager* Manager() { return m_controller->GetDocumentManager(); }
 
   std::unique_ptr<tcConfig> m_config;
   tcOptions m_store;
   tcFakeFrame m_frame;
-  CController* m_controller = nullptr;
+  tcController* m_controller = nullptr;
 };
 
 TEST_F(DocumentLifecycleTest, OneControllerAndCheckoutStatePerDocumentWhileItExists) {
@@ -96,7 +96,7 @@ TEST_F(DocumentLifecycleTest, OneControllerAndCheckoutStatePerDocumentWhileItExi
     tcDocument* a = Manager()->CreateEmptyDocument(L"");
     tcDocument* b = Manager()->CreateEmptyDocument(L"Terminology");
     ASSERT_TRUE(a && b);
-    CDocController* ca = m_controller->GetDocController(a);
+    tcDocController* ca = m_controller->GetDocController(a);
     ASSERT_NE(nullptr, ca);
     EXPECT_EQ(a, ca->GetDocument());
     EXPECT_EQ(&m_frame, ca->GetFrame());
@@ -176,11 +176,11 @@ TEST_F(DocumentLifecycleTest, DeletionLogsOffClearsContentAndCurrentBeforeTheEve
   std::istringstream log(testsupport::ReadFile(dir.file("Log64.txt")));
   std::vector<std::string> lines;
   for (std::string line; std::getline(log, line);) {
-    for (const char* want : {"CDocumentManager::DeleteDocument", "tISSUE_DOCCLOSEASSERT_201905", "DEL:document"})
+    for (const char* want : {"tcDocumentManager::DeleteDocument", "tISSUE_DOCCLOSEASSERT_201905", "DEL:document"})
       if (line.find(want) != std::string::npos) lines.push_back(line.substr(line.find(want)));
   }
   const std::vector<std::string> expected = {
-      "CDocumentManager::DeleteDocument", "tISSUE_DOCCLOSEASSERT_201905:Evt_DeleteDoc.Trigger",
+      "tcDocumentManager::DeleteDocument", "tISSUE_DOCCLOSEASSERT_201905:Evt_DeleteDoc.Trigger",
       "tISSUE_DOCCLOSEASSERT_201905:Evt_DeleteDoc.Trigger returned", "DEL:document"};
   EXPECT_EQ(expected, lines);
 }
@@ -189,7 +189,7 @@ TEST(ControllerInterfacesTest, RegisteredByInitKeptUntilDoneAndTheDestructor) {
   const char* const names[] = {"controller", "Launch",       "TmpWasFrm",      "websearch",
                                "multidoc",   "NodeCommand",  "NodeStats",      "WindowCommands",
                                "MiscCommands", "NodeAction", "ElementCommand", "Clipboard"};
-  CController* c = new CController;
+  tcController* c = new tcController;
   EXPECT_NE(nullptr, FindNamedInterface("controller"));
   EXPECT_EQ(nullptr, FindNamedInterface("Launch"));
   EXPECT_EQ(nullptr, c->GetInterface()) << "not before ControllerInit";
@@ -261,7 +261,7 @@ void CountStyles(tcEvent*, void*, void*, void*) { ++g_stylesEvents; }
 TEST_F(DocumentLifecycleTest, StyleSetChoiceFromALinkTakesOnlyAnExistingOtherSet) {
   tcDocument* doc = Manager()->CreateEmptyDocument(L"");
   for (int i = 0; i < 3; ++i) doc->AddStyleSet(new tcStyles(L"set" + std::to_wstring(i)));
-  CDocController* dc = m_controller->GetDocController(doc);
+  tcDocController* dc = m_controller->GetDocController(doc);
   int marker = 0;
   Evt_StylesChanged.AddHandler(&marker, CountStyles);
   struct {
@@ -299,7 +299,7 @@ TEST_F(DocumentLifecycleTest, SignalsReachTheWindowOfTheNodesSection) {
   s1->InsertEntry(static_cast<tcEntry*>(entry));
   tcTestSection w0, w1;
   m_frame.sections = {&w0, &w1};
-  CDocController* dc = m_controller->GetDocController(doc);
+  tcDocController* dc = m_controller->GetDocController(doc);
 
   struct {
     int signal;

@@ -13,7 +13,7 @@
 namespace {
 
 TEST(RecentDocumentsTest, MostRecentFirstWithoutDuplicates) {
-  CMRU mru;
+  tcMRU mru;
   for (const wchar_t* f : {L"zvdict|/a", L"zvdict|/b", L"zvdict|/a", L"zvdict|/A", L""}) mru.AddFile(f);
   EXPECT_EQ((std::vector<std::wstring>{L"zvdict|/A", L"zvdict|/a", L"zvdict|/b"}), mru.GetFiles());
   mru.RemoveFile(L"zvdict|/a");
@@ -29,7 +29,7 @@ TEST(RecentDocumentsTest, LoadsAtMost256AndSaveRewritesTheGroup) {
   cfg->SetPath("/RecentDocuments");
   for (int i = 0; i < 300; ++i) cfg->Write(wxString::Format("Document%d", i), wxString::Format("f%d", i));
   cfg->SetPath("/");
-  CMRU mru;
+  tcMRU mru;
   mru.Load(cfg.get());
   ASSERT_EQ(kMRUMaxStored, mru.GetCount());
   EXPECT_EQ(L"f0", mru.GetFile(0));
@@ -49,14 +49,14 @@ TEST(RecentDocumentsTest, LoadsAtMost256AndSaveRewritesTheGroup) {
   cfg->Write("Document0", "x0");
   cfg->Write("Document2", "x2");
   cfg->SetPath("/");
-  CMRU gap;
+  tcMRU gap;
   gap.Load(cfg.get());
   EXPECT_EQ((std::vector<std::wstring>{L"x0"}), gap.GetFiles());
   gap.Save(cfg.get());
   cfg->SetPath("/RecentDocuments");
   EXPECT_EQ(1u, cfg->GetNumberOfEntries());
 
-  CMRU none;
+  tcMRU none;
   none.Load(nullptr);
   none.Save(nullptr);
   EXPECT_EQ(0, none.GetCount());

@@ -29,7 +29,7 @@ struct ScopedFonts {
 TEST(InterfaceFonts, FallbacksOfTheItems) {
   ScopedMemoryConfig cfg;
   ScopedFonts fonts({L"Arial Unicode MS", L"Gentium"});
-  COptions o;
+  tcInterfaceOptions o;
   o.BuildUIItems();
   EXPECT_EQ(o.GetUIConfig(UI_ID_DEFAULT).sFace, L"Arial Unicode MS");
   EXPECT_EQ(o.GetUIConfig(UI_ID_TREE).sFace, L"Arial Unicode MS");
@@ -46,7 +46,7 @@ TEST(InterfaceFonts, FallbacksOfTheItems) {
   cfg->Write(L"/UserInterface/Fonts/Entries", 4L);
   cfg->Write(L"/UserInterface/Fonts/Entry3ID", wxString("{825E9258-FFF0-43A2-87C0-1A01B61D1181}"));
   cfg->Write(L"/UserInterface/Fonts/Entry3Font", wxString("Gentium"));
-  COptions back;
+  tcInterfaceOptions back;
   back.BuildUIItems();
   ASSERT_EQ(back.m_aUIConfig.size(), 3u);
   EXPECT_EQ(back.m_aUIConfig[0].sFace, L"");
@@ -128,7 +128,7 @@ TEST(ReplaceAsYouType, FilesAreFoundAndReadInOrder) {
   std::vector<std::string> names;
   for (const std::wstring& f : files) names.push_back(std::filesystem::path(tToUTF8(f)).filename().string());
   EXPECT_EQ(names, (std::vector<std::string>{"a.rayt", "b.rayt", "y.rayt", "z.txt", "c.txt", "d.rayt"}));
-  COptions o;
+  tcInterfaceOptions o;
   o.LoadRAYTFile(files[0]);
   o.LoadRAYTFile(tFromUTF8(t.file("missing.rayt")));
   ASSERT_EQ(o.m_aRAYT.size(), 2u);

@@ -18,7 +18,7 @@ class OptionsFixture : public ::testing::Test {
   void SetUp() override {
     g_AppFolders.sAppPath = tFromUTF8(m_app.path()) + L"/";
     g_AppFolders.sDataPath = g_AppFolders.sAppPath + L"Data/";
-    g_Options = COptions();
+    g_Options = tcInterfaceOptions();
   }
   void TearDown() override {
     g_AppFolders.sAppPath.clear();
@@ -52,7 +52,7 @@ TEST_F(OptionsFixture, BackupIntervalRepairAndFirstRunDefaults) {
   }
   ScopedMemoryConfig cfg;
   LoadOptions();
-  const COptions& o = g_Options;
+  const tcInterfaceOptions& o = g_Options;
   EXPECT_EQ(o.AutomaticBackupInterval, 3600);
   EXPECT_EQ(o.ProjectFolder, tFromUTF8(m_app.file("home")));
   EXPECT_EQ(o.BackupFolder, tFromUTF8(m_app.file("home/Backups")));
@@ -75,7 +75,7 @@ TEST_F(OptionsFixture, FlagsThatLiveForOneRunAreNotKept) {
   EXPECT_TRUE(cfg->Read(L"/UserInterface/PreviewSelectedSubtree", &stored) && stored);
   EXPECT_FALSE(cfg->HasEntry(L"/UserInterface/HighlightDuplicates"));
   EXPECT_FALSE(cfg->HasEntry(L"/UserInterface/ShowWordCount"));
-  g_Options = COptions();
+  g_Options = tcInterfaceOptions();
   LoadOptions();
   EXPECT_FALSE(g_Options.PreviewSelectedSubtree);
   EXPECT_FALSE(g_Options.HighlightDuplicates);
@@ -83,7 +83,7 @@ TEST_F(OptionsFixture, FlagsThatLiveForOneRunAreNotKept) {
 }
 
 TEST_F(OptionsFixture, ShortcutFileRoundTripAndRejections) {
-  COptions o;
+  tcInterfaceOptions o;
   o.LoadDefaultKeyboardShortcuts();
   o.AddShortcut(-1, L"new", false, false, false);
   o.AddShortcut('Q', L"$LUA$:print('\U0001F600')", true, true, true);
@@ -91,7 +91,7 @@ TEST_F(OptionsFixture, ShortcutFileRoundTripAndRejections) {
   EXPECT_EQ(o.m_aShortcuts.size(), 18u) << "Ctrl+O replaced the text of the built-in entry";
   const std::string path = m_app.file("keys.zvkeys");
   ASSERT_TRUE(o.SaveKeyboardSettings(tFromUTF8(path)));
-  COptions back;
+  tcInterfaceOptions back;
   ASSERT_TRUE(back.LoadKeyboardSettings(tFromUTF8(path), true));
   ASSERT_EQ(back.m_aShortcuts.size(), o.m_aShortcuts.size());
   for (size_t i = 0; i < o.m_aShortcuts.size(); ++i) {
@@ -117,7 +117,7 @@ TEST_F(OptionsFixture, ShortcutFileRoundTripAndRejections) {
   for (const auto& b : bad) {
     WriteKeysFile(path, b.magic, b.version, b.count,
                   std::vector<std::pair<int32_t, std::wstring>>(b.entries, {'A', L"a"}));
-    COptions t = o;
+    tcInterfaceOptions t = o;
     EXPECT_FALSE(t.LoadKeyboardSettings(tFromUTF8(path), true)) << b.what;
     EXPECT_EQ(t.m_aShortcuts.size(), o.m_aShortcuts.size()) << b.what << ": the table is unchanged";
   }
@@ -127,21 +127,21 @@ TEST_F(OptionsFixture, ShortcutFileRoundTripAndRejections) {
   std::vector<std::pair<int32_t, std::wstring>> many;
   for (int i = 0; i < 300; ++i) many.push_back({1000 + i, L"x"});
   WriteKeysFile(path, 0xFAFBFCFD, 1, 300, many);
-  COptions capped;
+  tcInterfaceOptions capped;
   EXPECT_TRUE(capped.LoadKeyboardSettings(tFromUTF8(path), true));
   EXPECT_EQ(capped.m_aShortcuts.size(), 256u);
 }
 
 TEST_F(OptionsFixture, ShortcutsInTheSettings) {
   ScopedMemoryConfig cfg;
-  COptions o;
+  tcInterfaceOptions o;
   for (int i = 0; i < 20; ++i) o.AddShortcut(100 + i, L"t", false, false, i % 2 == 0);
   o.AddShortcut(-1, L"never given a key", false, false, false);
   o.SaveKeyboardSettingsToConfig();
   o.m_aShortcuts.resize(10);
   o.SaveKeyboardSettingsToConfig();
   EXPECT_TRUE(cfg->HasEntry(L"/Keyboard/Entry19KeyCode")) << "higher indices are left behind";
-  COptions back;
+  tcInterfaceOptions back;
   back.LoadKeyboardSettingsFromConfig();
   EXPECT_EQ(back.m_aShortcuts.size(), 10u);
   EXPECT_TRUE(back.m_aShortcuts[0].bShift);

@@ -172,7 +172,7 @@ class WindowCommandsFixture : public ::testing::Test {
   std::vector<std::string> journal;
   std::unique_ptr<tcFakeSection> winA, winB;
   tcFakeFrame frame;
-  CController controller;
+  tcController controller;
   std::shared_ptr<tcRecordingControllerWindows> windows = std::make_shared<tcRecordingControllerWindows>();
   tcScopedService<tiControllerWindows> windowsScope{windows};
 };

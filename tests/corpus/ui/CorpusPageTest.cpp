@@ -48,7 +48,7 @@ TEST(CorpusConfigure, LooksRight) {
   g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
   testsupport::TempDir texts;
   testsupport::WriteFile(texts.file("alpha.txt"), "alpha");
-  CCorpus corpus(nullptr, nullptr, L"");
+  tcCorpus corpus(nullptr, nullptr, L"");
   corpus.AddText(texts.wpath() + L"/alpha.txt", L"alpha.txt");
   corpus.AddText(texts.wpath() + L"/gone.txt", L"gone.txt");
   CDlgCorpusConfigure dlg(nullptr, &corpus);
@@ -88,7 +88,7 @@ TEST(CorpusConfigure, AddFolderOffersTheTextTypes) {
       {L"All files", false, {L"a.txt", L"b.html", L"c.htm", L"d.srt", L"e.pos"}},
   };
   for (const Case& c : cases) {
-    CCorpus corpus(nullptr, nullptr, L"");
+    tcCorpus corpus(nullptr, nullptr, L"");
     CDlgCorpusConfigure dlg(nullptr, &corpus);
     dlg.Show();
     std::vector<wxString> offered;
@@ -130,7 +130,7 @@ TEST(CorpusPage, SelectedRowsBecomeUsageExamples) {
   g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
   testsupport::TempDir texts;
   testsupport::WriteFile(texts.file("alpha.txt"), "Before it. The harbour light was red. After it.\nA harbour.\n");
-  CCorpus corpus(nullptr, nullptr, L"");
+  tcCorpus corpus(nullptr, nullptr, L"");
   corpus.AddText(texts.wpath() + L"/alpha.txt", L"alpha.txt");
   std::vector<std::pair<std::wstring, std::wstring>> added;
   // The document window: records the examples, adds no node.
@@ -176,7 +176,7 @@ TEST(CorpusPage, AddFolderSearchPauseResortCopySaveAndReopen) {
   testsupport::WriteFile(texts.file("beta.txt"), "Every harbour needs a keeper.\nNo match here.\n");
 
   CDlgCorpSearch* page = s.window->GetCorpusPage();
-  CCorpus* corpus = s.window->GetCorpus();
+  tcCorpus* corpus = s.window->GetCorpus();
   ASSERT_NE(page, nullptr);
   ASSERT_NE(corpus, nullptr);
   wxNotebook* nb = s.window->GetNotebook();
@@ -200,7 +200,7 @@ TEST(CorpusPage, AddFolderSearchPauseResortCopySaveAndReopen) {
 
   page->GetQueryBox()->SetValue(wxT("harbour"));
   page->DoSearch();
-  CCorpusSearch* search = corpus->GetCurrentSearch();
+  tcCorpusSearch* search = corpus->GetCurrentSearch();
   ASSERT_NE(search, nullptr);
   page->DoPauseResume();
   EXPECT_EQ(page->GetPauseButton()->GetLabel(), wxT("Resume"));

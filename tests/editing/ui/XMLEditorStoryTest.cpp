@@ -128,11 +128,11 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
   tcNode* edited = editor->GetEditNode();
   ASSERT_NE(edited, nullptr);
   ASSERT_NE(w->Preview().GetArea(), nullptr);
-  CPreviewEditController* bridge = w->Preview().GetArea()->GetEditController();
+  tcPreviewEditController* bridge = w->Preview().GetArea()->GetEditController();
   ASSERT_NE(bridge, nullptr);
-  EXPECT_NE(bridge->GetSoftFocusID(), CPreviewEditController::GetIDOfNode(edited));
+  EXPECT_NE(bridge->GetSoftFocusID(), tcPreviewEditController::GetIDOfNode(edited));
   w->DoIdleWork();
-  EXPECT_EQ(bridge->GetSoftFocusID(), CPreviewEditController::GetIDOfNode(edited));
+  EXPECT_EQ(bridge->GetSoftFocusID(), tcPreviewEditController::GetIDOfNode(edited));
   // The parse made the entry's children anew: the pane shows the new nodes.
   EXPECT_NE(w->GetSelectedEntry()->GenerateXML(false, true, false).find(before + L" typed again"), std::wstring::npos);
   const tsAttrControl* shown = nullptr;

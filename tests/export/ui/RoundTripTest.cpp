@@ -23,14 +23,14 @@ TEST(ExportRoundTrip, CSVLoadsBackThroughTheCSVImporter) {
   testsupport::TempDir dir;
   std::wstring path = tFromUTF8(dir.file("terms.csv"));
   tApp()->SetSelectedSection(0);
-  CExporterCSV out;
+  tcExporterCSV out;
   out.AttachDoc(&source.doc);
   SExportOptions options;
   ASSERT_EQ(out.ExportDictionary(path, options, nullptr), 0);
   out.DetachDoc();
 
   tsTermbaseFixture target;
-  CImporterCSV in;
+  tcImporterCSV in;
   in.AttachDoc(&target.doc);
   tsCSVImportSettings settings;
   settings.bSplitIntoFields = true;
@@ -65,7 +65,7 @@ TEST(ExportRoundTrip, RawXMLLoadsBackThroughTheOwnFormatImporter) {
   ASSERT_EQ(tExport_RawXMLEntriesAsOneFile(path, &source.doc, {bank, run}), 0);
 
   tcDocument target;
-  CXMLImporter in;
+  tcXMLImporter in;
   in.AttachDoc(&target);
   ASSERT_EQ(in.OpenDatasource(path), 1);
   int counter = 0;

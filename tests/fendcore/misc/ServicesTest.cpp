@@ -69,7 +69,7 @@ struct TestWidget : tcWidget {
 
 TEST(Widgets, RedrawPassAndReset) {
   std::vector<std::string> log;
-  CHTMLWidgetManager mgr;
+  tcHTMLWidgetManager mgr;
   auto* a = new TestWidget(log, "a");
   auto* b = new TestWidget(log, "b");
   auto* c = new TestWidget(log, "c");

@@ -27,7 +27,7 @@ class FrameOptionsTest : public ::testing::Test {
     g_pConfig = nullptr;
   }
   std::unique_ptr<tcConfig> m_config;
-  COptions m_saved;
+  tcInterfaceOptions m_saved;
 };
 
 TEST_F(FrameOptionsTest, StoredOptionsSurviveARestartAndTheOthersStartOff) {

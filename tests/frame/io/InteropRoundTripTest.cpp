@@ -103,12 +103,12 @@ class InteropRoundTrip : public ::testing::Test {
   // The importer of a kind; it also saves the document back in its format.
   static std::unique_ptr<tcIO> MakeIO(Kind kind) {
     switch (kind) {
-      case Kind::TBX: return std::make_unique<CTBXImporter>();
-      case Kind::TMX: return std::make_unique<CTMXImporter>();
-      case Kind::XLIFF: return std::make_unique<CXLIFFImporter>();
+      case Kind::TBX: return std::make_unique<tcTBXImporter>();
+      case Kind::TMX: return std::make_unique<tcTMXImporter>();
+      case Kind::XLIFF: return std::make_unique<tcXLIFFImporter>();
       case Kind::Own: break;
     }
-    return std::make_unique<CXMLImporter>();
+    return std::make_unique<tcXMLImporter>();
   }
 
   static std::unique_ptr<tsOpened> Open(Kind kind, const std::string& path) {
@@ -163,7 +163,7 @@ class InteropRoundTrip : public ::testing::Test {
     std::vector<std::wstring> names;
     tStrTok(tFromUTF8(header), names, L",");
     for (const std::wstring& n : names) settings.aColumns.push_back({n, 0});
-    CImporterCSV in;
+    tcImporterCSV in;
     in.AttachDoc(&doc);
     tcServiceDoubles services;  // the run asks for its confirmation: Yes
     services.messages->answer = wxYES;

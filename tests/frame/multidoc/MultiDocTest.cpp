@@ -89,7 +89,7 @@ TEST_F(MultiDoc, KindsByExtension) {
                {L"x.xlf", L""},           {L"x.tmx.bak", L""},           {L"noext", L""}};
   for (const auto& c : cases) EXPECT_EQ(tMultiDocKindOfPath(c.path), c.kind) << c.path;
   const std::wstring xlf = Write("refused.xlf", testsupport::ReadFile(tToUTF8(Fixture("sample.xlf"))));
-  EXPECT_FALSE(CMultiDocumentController::LoadDocument(xlf));
+  EXPECT_FALSE(tcMultiDocumentController::LoadDocument(xlf));
   EXPECT_EQ(g_MultiDocumentManager.GetNumDocuments(), 0);
 }
 
@@ -100,7 +100,7 @@ TEST_F(MultiDoc, LoadsFixturesOncePerPath) {
   const uint64_t h = g_MultiDocumentManager.AddListener([&](int i, const std::wstring& p) { heard.emplace_back(i, p); });
   const std::wstring xliff = Write("sample.xliff", testsupport::ReadFile(tToUTF8(Fixture("sample.xlf"))));
   const std::wstring upper = Write("UPPER.TMX", testsupport::ReadFile(tToUTF8(Fixture("sample.tmx"))));
-  CMultiDocumentController::LoadDocuments(
+  tcMultiDocumentController::LoadDocuments(
       {Fixture("sample.tmx"), L"", xliff, Fixture("csv2tbx_terms.tbx"), Fixture("sample.tmx"), upper});
   g_MultiDocumentManager.RemoveListener(h);
   ASSERT_EQ(g_MultiDocumentManager.GetNumDocuments(), 4);
@@ -110,7 +110,7 @@ TEST_F(MultiDoc, LoadsFixturesOncePerPath) {
   EXPECT_EQ(g_MultiDocumentManager.GetDocument(1)->GetDocumentType(), L"XLIFF");
   EXPECT_EQ(g_MultiDocumentManager.GetDocument(2)->GetDocumentType(), L"Terminology");
   EXPECT_EQ(g_MultiDocumentManager.GetPath(3), upper);
-  EXPECT_TRUE(CMultiDocumentController::LoadDocument(Fixture("sample.tmx")));
+  EXPECT_TRUE(tcMultiDocumentController::LoadDocument(Fixture("sample.tmx")));
   EXPECT_EQ(g_MultiDocumentManager.GetNumDocuments(), 4);
   EXPECT_EQ(g_MultiDocumentManager.GetDocumentPath(&open), L"");
 
@@ -155,11 +155,11 @@ TEST_F(MultiDoc, FolderScanOrderAndCancelledChooser) {
   for (const char* f : {"a.zvdict", "b.xliff", "c.tbx", "d.tmx", "sub/e.tmx", "f.xlf", "g.txt"})
     testsupport::WriteFile(dir.file(f), "x");
   std::vector<std::wstring> names;
-  for (const std::wstring& p : CMultiDocumentController::CollectFolder(tFromUTF8(dir.path())))
+  for (const std::wstring& p : tcMultiDocumentController::CollectFolder(tFromUTF8(dir.path())))
     names.push_back(p.substr(p.find_last_of(L"/\\") + 1));
   EXPECT_EQ(names, (std::vector<std::wstring>{L"d.tmx", L"e.tmx", L"c.tbx", L"b.xliff", L"a.zvdict"}));
-  EXPECT_TRUE(CMultiDocumentController::CollectFolder(L"").empty());
-  CMultiDocumentController::AddFolderRecursive(L"");
+  EXPECT_TRUE(tcMultiDocumentController::CollectFolder(L"").empty());
+  tcMultiDocumentController::AddFolderRecursive(L"");
   EXPECT_EQ(g_MultiDocumentManager.GetNumDocuments(), 0);
 }
 
@@ -189,14 +189,14 @@ TEST_F(MultiDoc, CancelStopsTheList) {
     }
   } progress;
   progress.SetUpdateInterval(0);
-  CMultiDocumentController::LoadDocuments({Fixture("sample.tmx"), Fixture("csv2tbx_terms.tbx")}, &progress);
+  tcMultiDocumentController::LoadDocuments({Fixture("sample.tmx"), Fixture("csv2tbx_terms.tbx")}, &progress);
   EXPECT_EQ(g_MultiDocumentManager.GetNumDocuments(), 1);
 }
 
 TEST_F(MultiDoc, ResultsPageHeaderAndBlocks) {
   const std::wstring tmx = Write("t.tmx", Tmx({{"one", "eins"}}));
-  ASSERT_TRUE(CMultiDocumentController::LoadDocument(tmx));
-  ASSERT_TRUE(CMultiDocumentController::LoadDocument(Fixture("sample.tmx")));
+  ASSERT_TRUE(tcMultiDocumentController::LoadDocument(tmx));
+  ASSERT_TRUE(tcMultiDocumentController::LoadDocument(Fixture("sample.tmx")));
   tcDocument* loaded = g_MultiDocumentManager.GetDocument(0);
   const struct {
     int entries, fields;
@@ -224,7 +224,7 @@ TEST_F(MultiDoc, ResultsPageHeaderAndBlocks) {
   }
   tApp()->AppSetDoc(&open);
   tcSearchInterface iface;
-  CSearchOptions options;
+  tsSearchOptions options;
   const std::string page = tMultiDocResultsPage(r, L"q&", &options, &iface);
   EXPECT_NE(page.find("<a href=\"plov://TEXT_COMMAND_MENU_SEARCHSTRING/\">q&amp;</a></strong> Documents: 3<br>"
                       "<b>Results: 1,234</b>"),
@@ -307,7 +307,7 @@ class tcFakeSectionWindow : public CZVWindowBase, public tcSectionWindowOps, pub
 // when a loaded document's entry has the same ID.
 TEST_F(MultiDoc, TagAndQuickFilterOnlyTheOpenDocument) {
   BuildTermbase({L"alpha", L"beta", L"gamma"});
-  ASSERT_TRUE(CMultiDocumentController::LoadDocument(Fixture("csv2tbx_terms.tbx")));
+  ASSERT_TRUE(tcMultiDocumentController::LoadDocument(Fixture("csv2tbx_terms.tbx")));
   tcDocument* loaded = g_MultiDocumentManager.GetDocument(0);
   tcEntry* a = open.GetSection(0)->GetEntry(0);
   tcEntry* b = open.GetSection(0)->GetEntry(1);
@@ -345,8 +345,8 @@ TEST_F(MultiDoc, AutoAddCopiesUnits) {
   tApp()->AppSetDoc(&open);
   const std::wstring tmx = Write("three.tmx", Tmx({{"one", "eins"}, {"two", "zwei"}, {"three", "drei"}}));
   const std::wstring bad = Write("bad.tmx", Tmx({{"four", "vier"}}, "de&quot;&gt;x"));
-  ASSERT_TRUE(CMultiDocumentController::LoadDocument(tmx));
-  ASSERT_TRUE(CMultiDocumentController::LoadDocument(bad));
+  ASSERT_TRUE(tcMultiDocumentController::LoadDocument(tmx));
+  ASSERT_TRUE(tcMultiDocumentController::LoadDocument(bad));
   tcNode* selected = nullptr;
   Evt_SelectEntry.AddHandler(&selected, RememberSelection);
   EXPECT_EQ(tAutoAddAllEntriesFromDocument(&open, g_MultiDocumentManager.GetDocument(0)), 3);

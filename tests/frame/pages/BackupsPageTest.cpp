@@ -40,7 +40,7 @@ TEST_F(BackupsPageTest, ListsEveryBackupWithSizesAfterTheTotal) {
   std::ofstream(f + "/AutoBackup 2026-12-14 Terms.nomyra") << std::string(1234567, 'x');
   std::ofstream(f + "/2026-12-14 On demand/Terms <A>.nomyra") << "abc";
 
-  CBackupManager m;
+  tcBackupManager m;
   std::string page;
   m.GeneratePage(page);
   ASSERT_EQ(2u, m.GetFiles().size());
@@ -61,7 +61,7 @@ TEST_F(BackupsPageTest, ListsEveryBackupWithSizesAfterTheTotal) {
 }
 
 TEST_F(BackupsPageTest, MissingFolderShowsZeroAndOpenWarns) {
-  CBackupManager m;
+  tcBackupManager m;
   std::string page;
   m.GeneratePage(page);
   EXPECT_TRUE(m.GetFiles().empty());
@@ -78,7 +78,7 @@ TEST_F(BackupsPageTest, MissingFolderShowsZeroAndOpenWarns) {
 
 TEST_F(BackupsPageTest, Links) {
   ASSERT_EQ(0, system(("mkdir -p '" + tToUTF8(folder) + "'").c_str()));
-  CBackupManager m;
+  tcBackupManager m;
   std::vector<std::wstring> log;
   m.Actions().openNoRecent = [&log](const std::wstring& e) { log.push_back(L"open " + e); };
   m.Actions().openFolder = [&log](const std::wstring& f) { log.push_back(L"folder " + f); };

@@ -154,7 +154,7 @@ TEST(StartPage, LinkTable) {
   };
   for (const auto& c : cases) {
     tsRecorder rec;
-    CBackupManager backups;
+    tcBackupManager backups;
     std::wstring opened;
     backups.Actions().openNoRecent = [&opened](const std::wstring& e) { opened = e; };
     int selected = START_TASKS;
@@ -174,7 +174,7 @@ TEST(StartPage, LinkTable) {
   // A link the common handler takes rebuilds the page and goes no further.
   tsRecorder rec;
   rec.acceptCommon = true;
-  CBackupManager backups;
+  tcBackupManager backups;
   int selected = START_HELP;
   bool rebuild = false;
   EXPECT_TRUE(tStartPageLink(L"plov://NEW/", selected, rebuild, rec.Actions(), backups));

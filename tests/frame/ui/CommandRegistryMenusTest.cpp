@@ -82,7 +82,7 @@ class CommandRegistryMenusTest : public ::testing::Test {
   };
   static constexpr tsStoredFlag kStoredFlags[] = {{L"/Preview", L"ShowWhitespace"},
                                                   {L"/MSWordIntegration", L"EnableWordIntegration"}};
-  COptions m_savedOptions;
+  tcInterfaceOptions m_savedOptions;
   tsCoreSwitches m_savedSwitches;
   std::vector<bool> m_savedFlags;
   CSection* Section() { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
@@ -172,7 +172,7 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryNamedCommand) {
 TEST_F(CommandRegistryMenusTest, AKeyboardShortcutRunsACommandByItsName) {
   tAddLuaAPIExtension(tlRegisterWindowAPI);
   ASSERT_EQ(1, tInitLuaAPI());
-  const COptions saved = g_Options;
+  const tcInterfaceOptions saved = g_Options;
   g_Options.AddShortcut(WXK_F9, L"$LUA$:tDoCommand('entry.last')", true, false, false);
   CSection* s = Section();
   const int last = s->Entries().GetNumSortedEntries() - 1;

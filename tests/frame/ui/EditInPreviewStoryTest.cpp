@@ -125,7 +125,7 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
   shown = Show(w);
   const std::wstring id = ValueID(entry, term, termAttr);
   ASSERT_NE(w->GetPreviewPage().find(tToUTF8(id)), std::string::npos) << w->GetPreviewPage();
-  CPreviewEditController* bridge = w->Preview().GetArea()->GetEditController();
+  tcPreviewEditController* bridge = w->Preview().GetArea()->GetEditController();
   ASSERT_NE(bridge, nullptr);
   ASSERT_TRUE(uitest::PumpUntil([&] { return bridge->IsStarted(); }, 20000)) << "the bridge starts with the page";
   entry->ClearEditedFlags();

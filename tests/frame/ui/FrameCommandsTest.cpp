@@ -109,7 +109,7 @@ class FrameCommandsTest : public ::testing::Test {
   std::unique_ptr<tsSampleInMainWindow> m_env;
   CFrameWindow* frame = nullptr;
   std::wstring sample;
-  COptions m_savedOptions;
+  tcInterfaceOptions m_savedOptions;
 };
 
 }  // namespace

@@ -36,12 +36,12 @@ TEST_F(FrameOnlinePublishTest, ExportWritesTheFilesAndPostsThemForATrustedDocume
   EXPECT_TRUE(WarnedAbout(L"Upload skipped: the document is not trusted"));
   // The run says that it is done and where its files are.
   size_t written = 0;
-  while (tFileExists(out + L"/" + CSQLOutputFiles::FileName(static_cast<int>(written) + 1))) ++written;
+  while (tFileExists(out + L"/" + tcSQLOutputFiles::FileName(static_cast<int>(written) + 1))) ++written;
   EXPECT_TRUE(WarnedAbout(L"Online publishing completed: " + std::to_wstring(written) + L" SQL files written to " + out));
   EXPECT_TRUE(WarnedAbout(L"Table name prefix: pub_"));
   std::string all;
-  for (int n = 1; tFileExists(out + L"/" + CSQLOutputFiles::FileName(n)); ++n)
-    all += testsupport::ReadFile(tToUTF8(out + L"/" + CSQLOutputFiles::FileName(n)));
+  for (int n = 1; tFileExists(out + L"/" + tcSQLOutputFiles::FileName(n)); ++n)
+    all += testsupport::ReadFile(tToUTF8(out + L"/" + tcSQLOutputFiles::FileName(n)));
   EXPECT_NE(all.find("INSERT INTO `pub_e` VALUES ("), std::string::npos);
   EXPECT_NE(all.find("INSERT INTO `pub_i` VALUES"), std::string::npos);
 

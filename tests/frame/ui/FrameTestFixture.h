@@ -67,7 +67,7 @@ class FrameTestFixture : public ::testing::Test, public tsCollectedWarnings {
   std::unique_ptr<tcServiceDoubles> services;
   testsupport::TempDir m_dir;
   std::unique_ptr<tcConfig> m_config;
-  CController* m_controller = nullptr;
+  tcController* m_controller = nullptr;
   CFrameWindow* frame = nullptr;
   std::wstring sample;
   // The copy's file name; a test may set another one in its constructor.

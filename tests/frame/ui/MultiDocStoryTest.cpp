@@ -67,7 +67,7 @@ TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
   // One TMX file, then a folder holding an XLIFF and a TBX file.
   const std::wstring tmx = m_dir.wpath() + L"/memory.tmx";
   ASSERT_TRUE(wxCopyFile(FixtureMultiDocStory("sample.tmx"), tmx));
-  CMultiDocumentController::LoadDocuments({tmx});
+  tcMultiDocumentController::LoadDocuments({tmx});
   const std::wstring folder = m_dir.wpath() + L"/more";
   ASSERT_TRUE(wxMkdir(folder));
   ASSERT_TRUE(wxCopyFile(FixtureMultiDocStory("sample.xlf"), folder + L"/strings.xliff"));

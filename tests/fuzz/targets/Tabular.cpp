@@ -62,7 +62,7 @@ NOMYRA_FUZZ_TARGET(CSV) {
   const std::string path = tFuzzTempFile("in.csv");
   tFuzzWriteFile(path, data, size);
   std::unique_ptr<tcDocument> doc = importtest::MakeDictionary();
-  CImporterCSV io;
+  tcImporterCSV io;
   io.AttachDoc(doc.get());
   tsCSVImportSettings settings;
   settings.bSplitIntoFields = true;
@@ -81,7 +81,7 @@ NOMYRA_FUZZ_TARGET(CEDICT) {
   const std::string path = tFuzzTempFile("dict.u8");
   tFuzzWriteFile(path, data, size);
   tcDocument doc;
-  CImporterCEDICT io;
+  tcImporterCEDICT io;
   io.AttachDoc(&doc);
   io.OpenDatasource(tFromUTF8(path));
   int progress = 0;

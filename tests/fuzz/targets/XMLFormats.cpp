@@ -68,27 +68,27 @@ struct tsTBXOptions {
 
 NOMYRA_FUZZ_TARGET(TBX) {
   static tsTBXOptions options;
-  OpenWith<CTBXImporter>("tbx", data, size);
+  OpenWith<tcTBXImporter>("tbx", data, size);
 }
 NOMYRA_FUZZ_SEEDS(TBX) {
   return Seeds("martif", {"csv2tbx_terms.tbx", "../interchange/iso-basic.tbx", "../interchange/iso-min-dct.tbx",
                           "../interchange/two-langsets.tbx"});
 }
 
-NOMYRA_FUZZ_TARGET(TMX) { OpenWith<CTMXImporter>("tmx", data, size); }
+NOMYRA_FUZZ_TARGET(TMX) { OpenWith<tcTMXImporter>("tmx", data, size); }
 NOMYRA_FUZZ_SEEDS(TMX) {
   return Seeds("tmx", {"sample.tmx", "inline.tmx", "../interchange/doctype-inline.tmx",
                        "../interchange/memory-utf16.tmx", "../interchange/memory-1254.tmx"});
 }
 
-NOMYRA_FUZZ_TARGET(XLIFF) { OpenWith<CXLIFFImporter>("xliff", data, size); }
+NOMYRA_FUZZ_TARGET(XLIFF) { OpenWith<tcXLIFFImporter>("xliff", data, size); }
 NOMYRA_FUZZ_SEEDS(XLIFF) {
   return Seeds("xliff", {"sample.xlf", "inline12.xlf", "../interchange/extension-before-file.xlf",
                          "../interchange/prefixed.xlf", "../interchange/metadata20.xlf",
                          "../interchange/catalog-utf16be.xlf"});
 }
 
-NOMYRA_FUZZ_TARGET(OwnXML) { OpenWith<CXMLImporter>("own.xml", data, size); }
+NOMYRA_FUZZ_TARGET(OwnXML) { OpenWith<tcXMLImporter>("own.xml", data, size); }
 NOMYRA_FUZZ_SEEDS(OwnXML) {
   static tsRichDoc rich;
   std::vector<std::string> seeds = Hostile("halvorlexicon");
@@ -96,7 +96,7 @@ NOMYRA_FUZZ_SEEDS(OwnXML) {
   return seeds;
 }
 
-NOMYRA_FUZZ_TARGET(GenericXML) { OpenWith<CGenericXMLImporterTest>("generic.xml", data, size); }
+NOMYRA_FUZZ_TARGET(GenericXML) { OpenWith<tcGenericXMLImporterTest>("generic.xml", data, size); }
 NOMYRA_FUZZ_SEEDS(GenericXML) {
   std::vector<std::string> seeds = Hostile("root");
   seeds.push_back("<!DOCTYPE d [<!ELEMENT d (e*)><!ELEMENT e (#PCDATA)>]><d><e id=\"1\">x</e><e>y</e></d>");

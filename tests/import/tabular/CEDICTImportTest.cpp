@@ -35,7 +35,7 @@ std::wstring TE(tcEntry* e, int i) {
 
 TEST(CEDICTImportTest, NewDocumentFromARealExcerpt) {
   tcDocument doc;
-  CImporterCEDICT io;
+  tcImporterCEDICT io;
   io.AttachDoc(&doc);
   ASSERT_EQ(1, io.OpenDatasource(std::wstring(L"" NOMYRA_TESTDATA_DIR) + L"/import/cedict_excerpt.u8"));
   int progress = 0;
@@ -61,7 +61,7 @@ TEST(CEDICTImportTest, NewDocumentFromARealExcerpt) {
 
 TEST(CEDICTImportTest, LineGrammar) {
   auto doc = MakeDictionary();
-  CImporterCEDICT io;
+  tcImporterCEDICT io;
   io.AttachDoc(doc.get());
   std::wstring missing = doc->GetDTD()->GetElementByID(4)->FindAttributeByName(L"Simplified") ? L"" : L"none";
   testsupport::TempDir dir;
@@ -93,7 +93,7 @@ TEST(CEDICTImportTest, LineGrammar) {
   EXPECT_EQ(L"", odd->GetAttributeSByName(L"Pinyin"));
   EXPECT_EQ(0, odd->GetNumChildrenOfElementType(5)) << "no sense without glosses";
 
-  CImporterCEDICT missingFile;
+  tcImporterCEDICT missingFile;
   missingFile.AttachDoc(doc.get());
   missingFile.OpenDatasource(dir.wpath() + L"/none.u8");
   EXPECT_EQ(-1, missingFile.LoadMerge(progress, nullptr));
@@ -114,7 +114,7 @@ TEST(CEDICTImportTest, ByteOrderMarksAreReadAndAFileWithoutLinesSaysSo) {
   for (const std::string& bytes : {le, be, std::string("\xEF\xBB\xBF") + ToUtf8(line)}) {
     testsupport::WriteFile(dir.file("c.u8"), bytes);
     auto doc = MakeDictionary();
-    CImporterCEDICT io;
+    tcImporterCEDICT io;
     io.AttachDoc(doc.get());
     io.OpenDatasource(dir.wpath() + L"/c.u8");
     int progress = 0;
@@ -127,7 +127,7 @@ TEST(CEDICTImportTest, ByteOrderMarksAreReadAndAFileWithoutLinesSaysSo) {
   // Text that holds no dictionary line is not a silent empty import.
   testsupport::WriteFile(dir.file("c.u8"), "# only a comment\n\n");
   auto doc = MakeDictionary();
-  CImporterCEDICT io;
+  tcImporterCEDICT io;
   io.AttachDoc(doc.get());
   io.OpenDatasource(dir.wpath() + L"/c.u8");
   int progress = 0;
@@ -182,7 +182,7 @@ std::vector<std::wstring> Terms(tcNode* concept, const wchar_t* language) {
 }
 
 int LoadInto(tcDocument* doc, const std::wstring& path, bool merge, std::vector<std::wstring>* errors = nullptr) {
-  CImporterCEDICT io;
+  tcImporterCEDICT io;
   io.AttachDoc(doc);
   io.OpenDatasource(path);
   int progress = 0;

@@ -51,7 +51,7 @@ class CSVImportTest : public ::testing::Test {
 
   testsupport::TempDir dir;
   std::unique_ptr<tcDocument> doc;
-  CImporterCSV io;
+  tcImporterCSV io;
   tsCSVImportSettings settings;
   ScopedConfirm yes{true};
 };
@@ -371,7 +371,7 @@ TEST(CSVImportNewDocumentTest, LoadingAFileMakesADictionaryThroughTheDialog) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir.file("w.csv"), "zebra;x\nant;y\n");
   tcDocument doc;
-  CImporterCSV io;
+  tcImporterCSV io;
   io.AttachDoc(&doc);
   io.OpenDatasource(dir.wpath() + L"/w.csv");
   int n = 0;

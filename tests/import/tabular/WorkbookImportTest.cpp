@@ -61,7 +61,7 @@ TEST(ExcelImporterTest, AWorkbookImportsThroughTheCSVRun) {
   auto doc = MakeDictionary();
   std::wstring temp;
   {
-    CImporterExcel io;
+    tcImporterExcel io;
     io.AttachDoc(doc.get());
     ASSERT_EQ(1, io.OpenDatasource(W(DataFile("book.xlsx"))));
     EXPECT_EQ(W(DataFile("book.xlsx")), io.GetDatasource());

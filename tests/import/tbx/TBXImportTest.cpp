@@ -39,7 +39,7 @@ class TBXImportTest : public ::testing::Test {
     return std::wstring(p.begin(), p.end());
   }
   int Load(const std::string& xml) {
-    io.reset(new CTBXImporter);
+    io.reset(new tcTBXImporter);
     doc.reset(new tcDocument);
     io->AttachDoc(doc.get());
     io->OpenDatasource(Write(xml));
@@ -75,11 +75,11 @@ class TBXImportTest : public ::testing::Test {
   tcProperties options;
   testsupport::TempDir dir;
   std::unique_ptr<tcDocument> doc;
-  std::unique_ptr<CTBXImporter> io;
+  std::unique_ptr<tcTBXImporter> io;
 };
 
 TEST_F(TBXImportTest, AFileWrittenByTranslateToolkit) {
-  io.reset(new CTBXImporter);
+  io.reset(new tcTBXImporter);
   doc.reset(new tcDocument);
   io->AttachDoc(doc.get());
   std::string p = std::string(NOMYRA_TESTDATA_DIR) + "/import/csv2tbx_terms.tbx";
@@ -268,7 +268,7 @@ TEST_F(TBXImportTest, CancellingStopsWithWhatWasLoaded) {
   std::string body;
   for (int i = 0; i < 8000; ++i)
     body += "<termEntry><langSet xml:lang='en'><tig><term>t" + std::to_string(i) + "</term></tig></langSet></termEntry>";
-  io.reset(new CTBXImporter);
+  io.reset(new tcTBXImporter);
   doc.reset(new tcDocument);
   io->AttachDoc(doc.get());
   CancelAtFirstReport progress;
@@ -299,7 +299,7 @@ TEST_F(TBXImportTest, MergeKeepsTheOpenDocument) {
   tcEntry* old = Find(L"old");
   doc->GetDTD()->GetElementByID(4)->SetName(L"Concept");
   io->DetachDoc();
-  CTBXImporter merge;
+  tcTBXImporter merge;
   merge.AttachDoc(doc.get());
   merge.OpenDatasource(Write(Wrap("<termEntry><langSet xml:lang='en'><tig><term>new</term></tig></langSet>"
                                   "<langSet xml:lang='de'><tig><term>neu</term></tig></langSet></termEntry>"),
@@ -385,7 +385,7 @@ TEST(TBXIOTypesTest, FactoriesShowTheOptionsOnlyWithUserInteraction) {
   dialogs->windows->properties = CountDialog;
   tApp()->SetNoUserInteraction(true);
   std::unique_ptr<tcIO> quiet(AllocateIO_TBXImporter());
-  EXPECT_NE(nullptr, dynamic_cast<CTBXImporter*>(quiet.get()));
+  EXPECT_NE(nullptr, dynamic_cast<tcTBXImporter*>(quiet.get()));
   EXPECT_EQ(0, g_dialogs);
   tApp()->SetNoUserInteraction(false);
   std::unique_ptr<tcIO> iate(AllocateIO_TBXImporter_IATE());

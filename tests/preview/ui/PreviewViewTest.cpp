@@ -94,7 +94,7 @@ class PreviewViewTest : public ::testing::TestWithParam<int> {
   testsupport::TempDir m_dir;
   tcConfig* m_old = nullptr;
   std::unique_ptr<tcConfig> m_cfg;
-  CController* m_controller = nullptr;
+  tcController* m_controller = nullptr;
   CFrameWindow* m_frame = nullptr;
 };
 

@@ -226,7 +226,7 @@ TEST_F(LemmaTreeTest, TermLineLookupTextsAndTheQueryPrompt) {
 // service, as start-up installs it.
 TEST_F(LemmaTreeTest, TheDocumentControllerReachesTheTreeOfTheWindowShowingTheNode) {
   tcServiceDoubles services;
-  CDocController* dc = tController()->GetDocController(g_pDoc);
+  tcDocController* dc = tController()->GetDocController(g_pDoc);
   ASSERT_NE(dc, nullptr);
   // Unattended, a new ID is given without a question.
   tcNode* german = Entry()->GetChild(1);

@@ -25,7 +25,7 @@ struct tsSampleInMainWindow {
   testsupport::TempDir dir;
   tcConfig* oldConfig = g_pConfig;
   std::unique_ptr<tcConfig> cfg = tcConfig::CreateInMemory();
-  CController* controller = nullptr;
+  tcController* controller = nullptr;
   CFrameWindow* frame = nullptr;
   CSection* window = nullptr;  // the first section window
 

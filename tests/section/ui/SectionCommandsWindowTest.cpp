@@ -160,12 +160,12 @@ TEST(SectionCommands, AdministrationBannerWhileTheSwitchIsOn) {
 TEST(SectionCommands, SelectionRunsTheParserAnalyzer) {
   // The program's analyzer is the controller's.
   struct tsControllerScope {
-    CController* previous = tController();
-    CController controller;
+    tcController* previous = tController();
+    tcController controller;
     tsControllerScope() { tSetController(&controller); }
     ~tsControllerScope() { tSetController(previous); }
   } scope;
-  CController& controller = scope.controller;
+  tcController& controller = scope.controller;
   {
     auto loaded = std::make_unique<tcFilterParser>();
     tcFilterParser& analyzer = *loaded;
@@ -229,7 +229,7 @@ TEST(SectionCommands, TabAndButtonImagesFromTheDataFolder) {
 // tags, looks at the tagged entries only and deletes them.
 TEST(SectionCommands, SampleTermbaseTagRangeInvertFilterAndDelete) {
   tsSampleInMainWindow sample;
-  CController* controller = sample.controller;
+  tcController* controller = sample.controller;
   CSection* w = sample.window;
   ASSERT_NE(w, nullptr);
   tcDocument* doc = w->GetDocument();

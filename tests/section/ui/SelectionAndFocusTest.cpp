@@ -98,16 +98,16 @@ TEST(SelectionAndFocus, NextFilterMatchWithoutAFilterGoesToTheTickedConditionsMa
   EXPECT_EQ(node->GetElement(), german) << "the first German line after the entry itself";
   EXPECT_EQ(tGetNodeEntry(node), first);
   EXPECT_EQ(TreeSelection(t.tree), node) << "its row in the entry tree";
-  CPreviewEditController* edit = w->Preview().GetArea()->GetEditController();
+  tcPreviewEditController* edit = w->Preview().GetArea()->GetEditController();
   ASSERT_NE(edit, nullptr);
-  EXPECT_EQ(edit->GetSoftFocusID(), CPreviewEditController::GetIDOfNode(node)) << "soft-highlighted in the preview";
+  EXPECT_EQ(edit->GetSoftFocusID(), tcPreviewEditController::GetIDOfNode(node)) << "soft-highlighted in the preview";
 
   // Again: the next concept's German line.
   t.s.frame->GetEventHandler()->ProcessEvent(ctrlG);
   ASSERT_NE(w->GetSelectedNode(), nullptr);
   EXPECT_EQ(w->GetSelectedNode()->GetElement(), german);
   EXPECT_NE(w->GetSelectedEntry(), first);
-  EXPECT_EQ(edit->GetSoftFocusID(), CPreviewEditController::GetIDOfNode(w->GetSelectedNode()));
+  EXPECT_EQ(edit->GetSoftFocusID(), tcPreviewEditController::GetIDOfNode(w->GetSelectedNode()));
 }
 
 TEST(SelectionAndFocus, ANodeSelectionReachesTheTreeAndThePanes) {

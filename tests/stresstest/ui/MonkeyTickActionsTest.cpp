@@ -189,7 +189,7 @@ TEST(MonkeyTickActions, StylesLightColour) {
 TEST(MonkeyTickActions, EncryptedTextIsPreparedOffTheGuiThread) {
   DictInMainWindow d({L"alpha"});
   ASSERT_TRUE(d.window);
-  CCorpus* corpus = d.window->GetCorpus();
+  tcCorpus* corpus = d.window->GetCorpus();
   ASSERT_TRUE(corpus);
   LogCapture log;
   RunningScope running(7);
@@ -212,7 +212,7 @@ TEST(MonkeyTickActions, EncryptedTextIsPreparedOffTheGuiThread) {
   tTickCollectBackgroundWork(false);
   EXPECT_FALSE(tTickBackgroundWorkPending());
   ASSERT_EQ(before + 1, corpus->GetNumTexts());
-  CText* text = corpus->GetText(before);
+  tcCorpusText* text = corpus->GetText(before);
   ASSERT_TRUE(text);
   EXPECT_EQ(path + L".tecrypt", text->GetFilePath());
   EXPECT_TRUE(log.Has(L"ROUNDTRIP TEST PASSED!")) << log.Text();

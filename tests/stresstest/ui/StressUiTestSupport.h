@@ -74,7 +74,7 @@ struct DictInMainWindow {
   testsupport::TempDir dir;
   tcConfig* oldConfig = g_pConfig;
   std::unique_ptr<tcConfig> cfg = tcConfig::CreateInMemory();
-  CController* controller = nullptr;
+  tcController* controller = nullptr;
   CFrameWindow* frame = nullptr;
   CSection* window = nullptr;
   std::wstring path = dir.wpath() + L"/Dict.nomyra";

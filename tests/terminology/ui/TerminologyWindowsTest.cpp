@@ -88,7 +88,7 @@ TEST_F(TerminologyWindowsTest, DuplicateFinderFiltersTheWindowToTheSharedTerm) {
   CSection* window = OpenTermbase();
   ASSERT_NE(window, nullptr);
   ASSERT_EQ(window->Entries().GetNumSortedEntries(), 3);
-  CDocController* dc = tController()->GetDocController(g_pDoc);
+  tcDocController* dc = tController()->GetDocController(g_pDoc);
   ASSERT_NE(dc, nullptr);
   // The Tools menu's entry starts it.
   ASSERT_TRUE(tRunToolPluginByName(L"Terminology Duplicate Finder [beta]"));

@@ -62,7 +62,7 @@ class AppWiringTest : public ::testing::Test {
     frame = new tcTestFrame;
     panel = new wxPanel(frame);
     frame->Show();
-    controller.reset(new CController);
+    controller.reset(new tcController);
     controller->ControllerFrameInit(frame);
     tSetController(controller.get());
   }
@@ -75,7 +75,7 @@ class AppWiringTest : public ::testing::Test {
   }
   tcTestFrame* frame = nullptr;
   wxPanel* panel = nullptr;
-  std::unique_ptr<CController> controller;
+  std::unique_ptr<tcController> controller;
 };
 
 wxKeyEvent Key(wxEventType type, int code, bool ctrl, bool shift) {

@@ -19,7 +19,7 @@
 namespace {
 int g_fontEvents = 0;
 void CountFontEvent(tcEvent*, void*, void*, void*) { ++g_fontEvents; }
-float StoredSize(const COptions& o, const tGUID& id) {
+float StoredSize(const tcInterfaceOptions& o, const tGUID& id) {
   for (const UIConfigItem& item : o.m_aUIConfig)
     if (item.ID == id) return item.fSize;
   return -1;
@@ -28,7 +28,7 @@ float StoredSize(const COptions& o, const tGUID& id) {
 class OptionsDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_Options = COptions();
+    g_Options = tcInterfaceOptions();
     LoadOptions();
     g_fontEvents = 0;
     Evt_OptionsFontsChanged.AddHandler(this, CountFontEvent);
@@ -106,7 +106,7 @@ TEST_F(OptionsDialogTest, ShortcutEditsStayInTheCopyUntilOk) {
   ASSERT_EQ(g_Options.m_aShortcuts.size(), before + 1);
   EXPECT_EQ(g_Options.m_aShortcuts.back().nKeyCode, 'A');
   EXPECT_TRUE(g_Options.m_aShortcuts.back().bAlt);
-  COptions reread;
+  tcInterfaceOptions reread;
   std::swap(reread, g_Options);
   LoadOptions();
   EXPECT_EQ(g_Options.m_aShortcuts.size(), before + 1) << "saved to the settings";

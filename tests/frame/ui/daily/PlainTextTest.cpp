@@ -293,7 +293,7 @@ TEST_F(PlainTextTest, TreeClicksMarkThePreviewWithoutAMessageBox) {
     EXPECT_TRUE(log.boxes.empty()) << Told();
     if (editInPreview) {
       ASSERT_TRUE(Window()->Preview().EditPreviewOn());
-      CPreviewEditController* bridge = Window()->Preview().GetArea()->GetEditController();
+      tcPreviewEditController* bridge = Window()->Preview().GetArea()->GetEditController();
       ASSERT_TRUE(bridge && bridge->IsStarted());
       const std::wstring marked = Window()->Preview().GetHtmlView()->RunScriptWithResult(
           L"document.querySelectorAll('.editfocusnode,.editfocusnodeelem').length");

@@ -63,7 +63,7 @@ void BM_ClientLoadAll(benchmark::State& state) {
     io.AttachDoc(doc.get());
     int percent = 0;
     bool invalidated = false, cancelled = false;
-    if (io.OpenDatasource(source) != 1 || io.LoadDictionary(percent, nullptr) != 0 ||
+    if (io.OpenDatasource(source) != 1 || io.LoadDictionary(percent) != 0 ||
         !io.LoadAll(nullptr, false, nullptr, invalidated, cancelled) || doc->GetSection(0)->GetNumEntries() != 10000)
       state.SkipWithError("client load failed");
     io.DetachDoc();

@@ -60,9 +60,8 @@ std::unique_ptr<tcDocument> LoadRight() {
   tcHalvorFile io;
   io.AttachDoc(doc.get());
   io.OpenDatasource(tFromUTF8(RightPath()));
-  std::vector<wchar_t> buf(kIOStatusBufferSize);
   int percent = 0, r;
-  do r = io.LoadDictionary(percent, buf.data());
+  do r = io.LoadDictionary(percent);
   while (r > 0);
   io.DetachDoc();
   return r < 0 ? nullptr : std::move(doc);

@@ -25,7 +25,7 @@ inline std::unique_ptr<tcDocument> ImportTbx(const std::string& path) {
   io.AttachDoc(doc.get());
   io.OpenDatasource(tFromUTF8(path));
   int n = 0;
-  if (io.LoadDictionary(n, nullptr) != 0) doc.reset();
+  if (io.LoadDictionary(n) != 0) doc.reset();
   io.DetachDoc();
   tSetPreferenceStore(nullptr);
   return doc;
@@ -36,9 +36,8 @@ inline std::unique_ptr<tcDocument> OpenNative(const std::wstring& path) {
   tcHalvorFile io;
   io.AttachDoc(doc.get());
   io.OpenDatasource(path);
-  std::vector<wchar_t> buf(kIOStatusBufferSize);
   int percent = 0, r;
-  do r = io.LoadDictionary(percent, buf.data());
+  do r = io.LoadDictionary(percent);
   while (r > 0);
   if (r < 0) doc.reset();
   return doc;

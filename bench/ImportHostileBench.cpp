@@ -107,7 +107,7 @@ void BM_HostileImport(benchmark::State& state) {
         io->AttachDoc(doc.get());
         io->OpenDatasource(std::wstring(file.path.begin(), file.path.end()));
         int n = 0;
-        io->LoadDictionary(n, nullptr);
+        io->LoadDictionary(n);
         if (!io->IsIncompleteLoad()) state.SkipWithError("the file was not refused");
         io->DetachDoc();
       },

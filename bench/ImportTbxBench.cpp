@@ -42,7 +42,7 @@ void BM_TBXImport(benchmark::State& state) {
         io.AttachDoc(doc.get());
         io.OpenDatasource(std::wstring(file.path.begin(), file.path.end()));
         int n = 0;
-        if (io.LoadDictionary(n, nullptr) != 0 || doc->GetSection(0)->GetNumEntries() < concepts)
+        if (io.LoadDictionary(n) != 0 || doc->GetSection(0)->GetNumEntries() < concepts)
           state.SkipWithError("import failed");
         io.DetachDoc();
       },

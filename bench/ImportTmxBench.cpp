@@ -27,8 +27,7 @@ void BM_ImportTmx(benchmark::State& state) {
         io.AttachDoc(doc.get());
         io.OpenDatasource(tFromUTF8(file.path));
         int counter = 0;
-        std::wstring buffer(kIOStatusBufferSize, 0);
-        if (io.LoadDictionary(counter, &buffer[0]) != 0) state.SkipWithError("import failed");
+        if (io.LoadDictionary(counter) != 0) state.SkipWithError("import failed");
         io.DetachDoc();
         benchmark::DoNotOptimize(doc->GetNumIndexedNodes());
       },

@@ -87,9 +87,8 @@ void BM_NativeLoad(benchmark::State& state) {
     tcHalvorFile io;
     io.AttachDoc(doc.get());
     io.OpenDatasource(tFromUTF8(BenchPath()));
-    std::vector<wchar_t> buf(kIOStatusBufferSize);
     int percent = 0, r;
-    do r = io.LoadDictionary(percent, buf.data());
+    do r = io.LoadDictionary(percent);
     while (r > 0);
     if (r < 0 || doc->GetSection(0)->GetNumEntries() != state.range(0)) state.SkipWithError("load failed");
     state.PauseTiming();

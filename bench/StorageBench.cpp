@@ -204,8 +204,7 @@ void BM_LoadEveryEntry(benchmark::State& state) {
     if (io.OpenDatasource(ds) != 1) return state.SkipWithError("not opened");
     state.ResumeTiming();
     int step = 0, result;
-    std::vector<wchar_t> text(kIOStatusBufferSize);
-    do result = io.LoadDictionary(step, text.data());
+    do result = io.LoadDictionary(step);
     while (result > 0);
     bool invalidated = false, cancelled = false;
     if (result != 0 || !io.LoadAll(nullptr, false, nullptr, invalidated, cancelled) ||
@@ -353,8 +352,7 @@ void SaveChanged(benchmark::State& state, int size, int changed) {
   io.SetAuthCredentials(L"anna", L"secret");
   if (io.OpenDatasource(ds) != 1) return state.SkipWithError("not opened");
   int step = 0, result;
-  std::vector<wchar_t> text(kIOStatusBufferSize);
-  do result = io.LoadDictionary(step, text.data());
+  do result = io.LoadDictionary(step);
   while (result > 0);
   if (result != 0) return state.SkipWithError("not loaded");
   tcLanguage* en = doc.GetSection(0);
@@ -404,8 +402,7 @@ bool OpenCached(tcDocument& doc, tcODBC& io, const std::wstring& ds) {
   io.SetAuthCredentials(L"anna", L"secret");
   if (io.OpenDatasource(ds) != 1) return false;
   int step = 0, result;
-  std::vector<wchar_t> text(kIOStatusBufferSize);
-  do result = io.LoadDictionary(step, text.data());
+  do result = io.LoadDictionary(step);
   while (result > 0);
   return result == 0;
 }

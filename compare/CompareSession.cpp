@@ -233,9 +233,8 @@ bool tcCompareSession::LoadAndDoCompare() {
     ok = io->OpenDatasource(m_sOtherDatasource) > 0;
     if (ok) {
       int counter = 0;
-      std::vector<wchar_t> buffer(kIOStatusBufferSize, 0);
       int r;
-      while ((r = io->LoadDictionary(counter, buffer.data())) > 0) {
+      while ((r = io->LoadDictionary(counter)) > 0) {
       }
       ok = r == 0;
     }

@@ -270,10 +270,9 @@ tsMergeOutcome tMergeIntoDocument(tcDocument* doc, tcIO* io, const std::wstring&
   io->SetDictionary(doc->GetDictionary());
   if (result > 0) {
     wxStopWatch watch;
-    std::vector<wchar_t> status(std::max(kIOStatusBufferSize, 8192), 0);
     int counter = 0;
     do {
-      result = io->LoadMerge(counter, status.data());
+      result = io->LoadMerge(counter);
     } while (result > 0);
     out.nMilliseconds = watch.Time();
   }

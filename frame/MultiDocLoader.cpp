@@ -68,9 +68,8 @@ bool tcMultiDocumentController::LoadDocument(const std::wstring& path) {
   tDocLoadEventsSuppress();
   int result = 0;
   int progress = 0;
-  std::vector<wchar_t> buffer(std::max<size_t>(4096, kIOStatusBufferSize), 0);
   do {
-    result = reader->LoadDictionary(progress, buffer.data());
+    result = reader->LoadDictionary(progress);
   } while (result > 0);
   if (result < 0) {
     std::wstring errors;

@@ -14,12 +14,12 @@ tcGenericXMLImporterTest::tcGenericXMLImporterTest() {
   m_bPlainTextFile = true;
 }
 
-int tcGenericXMLImporterTest::LoadDictionary(int& counter, wchar_t* buffer) {
+int tcGenericXMLImporterTest::LoadDictionary(int& counter) {
   tcDebugInfo scope("xL");
   tSOFTASSERT(GetDictionary() == nullptr, L"ImportXML: GetDictionary()==NULL");
   if (tSOFTASSERT(m_pDoc, L"ImportXML: m_pDoc")) return -1;
   m_bNewDocument = true;
-  return LoadMerge(counter, buffer);
+  return LoadMerge(counter);
 }
 
 void tcGenericXMLImporterTest::elementDecl(const XMLCh* name, const XMLCh* model) {

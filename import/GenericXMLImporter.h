@@ -13,7 +13,7 @@ class tcGenericXMLImporterTest : public tcXMLImporter {
  public:
   tcGenericXMLImporterTest();
 
-  int LoadDictionary(int& counter, wchar_t* buffer) override;
+  int LoadDictionary(int& counter) override;
 
   void characters(const XMLCh* chars, const XMLSize_t length) override;
   void endDocument() override;

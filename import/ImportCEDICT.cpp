@@ -157,7 +157,7 @@ void tcImporterCEDICT::CloseFile() {
   m_pIn = nullptr;
 }
 
-int tcImporterCEDICT::LoadDictionary(int&, wchar_t*) {
+int tcImporterCEDICT::LoadDictionary(int&) {
   tASSERT(!m_pIn);
   tcDocument* doc = GetDoc();
   tASSERT(doc);
@@ -179,7 +179,7 @@ int tcImporterCEDICT::LoadDictionary(int&, wchar_t*) {
   return result;
 }
 
-int tcImporterCEDICT::LoadMerge(int&, wchar_t*) {
+int tcImporterCEDICT::LoadMerge(int&) {
   tcDocument* doc = GetDoc();
   if (!doc || !doc->GetSection(0)) {
     AddLoadErrorText(L"No document section to merge into");
@@ -299,16 +299,20 @@ int tcImporterCEDICT::ParseFile() {
 
   tcLanguage* section = doc->GetSection(0);
   const int before = section ? section->GetNumEntries() : 0;
+  bool cancelled = false;
   {
     tcSectionBulkInsert bulk(section);
     tcTextFileLineReader reader(m_pIn, m_nEncoding, kwDEFAULT_ENCODING);
     std::wstring line;
     int lines = 0;
     while (reader.ReadLineIntoStr(line)) {
-      // The user may stop a long import from its progress window.
-      if ((++lines & 0x3FF) == 0 &&
-          !ReportProgress(L"Importing: " + std::to_wstring(lines) + L" lines")) {
+      // The user may stop a long import from its progress window: a
+      // cancelled import fails.
+      ++lines;
+      if (IsCancelledByReporter() ||
+          ((lines & 0x3FF) == 0 && !ReportProgress(L"Importing: " + std::to_wstring(lines) + L" lines"))) {
         AddLoadErrorText(L"The import was cancelled; the document holds the lines read before.");
+        cancelled = true;
         break;
       }
       if (line.empty()) continue;
@@ -316,6 +320,7 @@ int tcImporterCEDICT::ParseFile() {
       ParseLine(line);
     }
   }
+  if (cancelled) return -1;
   if (section && section->GetNumEntries() == before)
     AddLoadErrorText(L"No dictionary lines were found in " + m_sPath +
                      L" (lines \"traditional simplified [pinyin] /gloss/.../\" are expected).");

@@ -24,8 +24,8 @@ class tcImporterCEDICT : public tcIO {
 
   int OpenDatasource(const std::wstring& path) override;
   std::wstring GetDatasource() const override;
-  int LoadDictionary(int& progress, wchar_t* status) override;
-  int LoadMerge(int& progress, wchar_t* status) override;
+  int LoadDictionary(int& progress) override;
+  int LoadMerge(int& progress) override;
 
   // Handles one line of the file (for the parser and tests).
   void ParseLine(const std::wstring& line);

@@ -66,7 +66,7 @@ std::wstring tcImporterCSV::GetDatasource() const { return m_sPath; }
 
 std::wstring tcImporterCSV::GetImportFilePath() { return m_sPath; }
 
-int tcImporterCSV::LoadDictionary(int& counter, wchar_t* buffer) {
+int tcImporterCSV::LoadDictionary(int& counter) {
   tcDocument* doc = GetDoc();
   if (!doc) {
     AddLoadErrorText(L"Doc pointer NULL");
@@ -86,10 +86,10 @@ int tcImporterCSV::LoadDictionary(int& counter, wchar_t* buffer) {
   root->Create(L"", L"", 0, L"", 0, L"-", L"Wordlist/CSV Importer");
   if (root->GetNumSections() == 0) root->AddLanguage(L"", 0);
   tApp()->nSelectedSection = 0;
-  return LoadMerge(counter, buffer);
+  return LoadMerge(counter);
 }
 
-int tcImporterCSV::LoadMerge(int&, wchar_t*) {
+int tcImporterCSV::LoadMerge(int&) {
   tcDebugInfo scope("tcImporterCSV::LoadMerge");
   tASSERT(tApp()->nSelectedSection >= 0);
   tcDocument* doc = GetDoc();

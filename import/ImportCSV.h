@@ -16,8 +16,8 @@ class tcImporterCSV : public tcIO {
 
   int OpenDatasource(const std::wstring& path) override;
   std::wstring GetDatasource() const override;
-  int LoadMerge(int& counter, wchar_t* buffer) override;
-  int LoadDictionary(int& counter, wchar_t* buffer) override;
+  int LoadMerge(int& counter) override;
+  int LoadDictionary(int& counter) override;
 
   // The file the run reads (the spreadsheet importer hands its converted file).
   virtual std::wstring GetImportFilePath();

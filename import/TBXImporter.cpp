@@ -221,7 +221,7 @@ tcTBXImporter::~tcTBXImporter() = default;
 // ---------------------------------------------------------------------------
 // Loading
 
-int tcTBXImporter::LoadDictionary(int& counter, wchar_t* buffer) {
+int tcTBXImporter::LoadDictionary(int& counter) {
   tcDebugInfo scope("TBXLoad");
   if (!m_pDoc) return -1;
   m_pDoc->CreateEmptyTermDTD();
@@ -232,11 +232,11 @@ int tcTBXImporter::LoadDictionary(int& counter, wchar_t* buffer) {
   }
   m_pDoc->SetDocumentType(L"Terminology");
   m_bNewDocument = true;
-  return LoadMerge(counter, buffer);
+  return LoadMerge(counter);
 }
 
 
-int tcTBXImporter::LoadMerge(int&, wchar_t*) {
+int tcTBXImporter::LoadMerge(int&) {
   tcDebugInfo scope("TBXMerge");
   kwLog(L"TBX:LoadMerge:sizeof(XMLCh)=%d", 2);
   if (m_bInitFailed) {
@@ -244,6 +244,10 @@ int tcTBXImporter::LoadMerge(int&, wchar_t*) {
     return -1;
   }
   if (!m_pDoc) return -1;
+  if (IsCancelledByReporter()) {
+    AddLoadErrorText(kLoadCancelledText);
+    return -1;
+  }
   m_bMergeIntoExisting = !m_bNewDocument && m_pDoc->GetDictionary() != nullptr;
   SAX2XMLReader* reader = CreateReader();
   m_LoadStart = std::chrono::steady_clock::now();
@@ -308,6 +312,12 @@ int tcTBXImporter::LoadMerge(int&, wchar_t*) {
     m_bPartialLoad = true;
     AddLoadErrorText(tStrFormat(L"The file holds %u concept entries; %u were read.", m_nFileEntries, m_nEntries));
   }
+  // A cancelled import fails: what was read before is not a loaded termbase.
+  if (IsCancelledByReporter()) {
+    m_bPartialLoad = true;
+    if (GetNumLoadErrors() == 0) AddLoadErrorText(kLoadCancelledText);
+    return -1;
+  }
   return m_pDictionary ? 0 : -1;
 }
 
@@ -318,7 +328,7 @@ void tcTBXImporter::ProgressCheck() {
   if (tcProcessMemoryInfo::CanGetMemUsageInfo() && tcProcessMemoryInfo::GetMemUsageInfo(mem)) bytes = mem.workingSet;
   uint64_t mb = bytes >> 20;
   kwLog(L"Mem=%dMB,entries=%d,terms=%d", (int)mb, (int)m_nEntries, (int)m_nTerms);
-  if (m_pInterfaceProgress) {
+  if (m_pReporter) {
     float seconds = (float)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                                   m_LoadStart)
                         .count() /

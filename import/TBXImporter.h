@@ -45,8 +45,8 @@ class tcTBXImporter : public tcXMLImporter {
   tcTBXImporter();
   ~tcTBXImporter() override;
 
-  int LoadMerge(int& counter, wchar_t* buffer) override;
-  int LoadDictionary(int& counter, wchar_t* buffer) override;
+  int LoadMerge(int& counter) override;
+  int LoadDictionary(int& counter) override;
   // Writes the whole document as TBX over the data source, in the form it
   // was read (after a partial load only when the user says Yes).
   int Save(std::vector<tcEntry*>& saved) override;

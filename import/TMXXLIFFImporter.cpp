@@ -138,8 +138,8 @@ tcTMXImporter::tcTMXImporter() : tcTMXXLIFFImporterBase({L"tmx", L"TMX", L"tmxdo
 
 tcXLIFFImporter::tcXLIFFImporter() : tcTMXXLIFFImporterBase({L"xliff", L"XLIFF", L"xliff", false, L"/XLIFF"}) {}
 
-int tcTMXXLIFFImporterBase::LoadMerge(int& counter, wchar_t* buffer) {
-  const int result = tcXMLImporter::LoadMerge(counter, buffer);
+int tcTMXXLIFFImporterBase::LoadMerge(int& counter) {
+  const int result = tcXMLImporter::LoadMerge(counter);
   // Every translation unit of the file must have reached the tree; one
   // that did not makes the load incomplete (saving over the file asks).
   if (m_pCurrentlanguage && m_nFileUnits > 0) {

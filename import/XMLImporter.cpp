@@ -319,7 +319,7 @@ int tcXMLImporter::OpenDatasource(const std::wstring& path) {
 
 std::wstring tcXMLImporter::GetDatasource() const { return m_sDatasource; }
 
-int tcXMLImporter::LoadDictionary(int& counter, wchar_t* buffer) {
+int tcXMLImporter::LoadDictionary(int& counter) {
   tcDebugInfo scope("xL");
   tSOFTASSERT(GetDictionary() == nullptr, L"ImportXML: GetDictionary()==NULL");
   if (tSOFTASSERT(m_pDoc, L"ImportXML: m_pDoc")) return -1;
@@ -344,10 +344,10 @@ int tcXMLImporter::LoadDictionary(int& counter, wchar_t* buffer) {
                                                                     true);
   }
   m_bNewDocument = true;
-  return LoadMerge(counter, buffer);
+  return LoadMerge(counter);
 }
 
-int tcXMLImporter::LoadMerge(int& counter, wchar_t* buffer) {
+int tcXMLImporter::LoadMerge(int& counter) {
   tcDebugInfo scope("xM");
   if (m_bInitFailed) {
     AddLoadErrorW(L"Error during initialization! : Exception message is: %ls", m_sInitError.c_str());
@@ -527,6 +527,11 @@ void tcXMLImporter::CountNewAttribute() {
 
 bool tcXMLImporter::ImportStep() {
   if (m_bCancelled) return false;
+  if (IsCancelledByReporter()) {
+    m_bCancelled = true;
+    m_bFinished = true;
+    return false;
+  }
   const auto now = std::chrono::steady_clock::now();
   if (now - m_LastProgress < std::chrono::milliseconds(200)) return true;
   m_LastProgress = now;

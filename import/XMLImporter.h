@@ -156,9 +156,9 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   int OpenDatasource(const std::wstring& path) override;
   std::wstring GetDatasource() const override;
   // Parses the data source into the attached document.
-  int LoadMerge(int& counter, wchar_t* buffer) override;
+  int LoadMerge(int& counter) override;
   // Gives the still empty document the dictionary skeleton, then LoadMerge.
-  int LoadDictionary(int& counter, wchar_t* buffer) override;
+  int LoadDictionary(int& counter) override;
 
   // ContentHandler.
   void characters(const XMLCh* chars, const XMLSize_t length) override;

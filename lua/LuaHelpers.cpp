@@ -360,12 +360,10 @@ bool tlSelectDatasource(tcIORegistry* reg, const tGUID& guid, const std::wstring
   return reg->SelectDatasource(guid, buffer.data());
 }
 
-int tlLoadWithBuffer(tcIO* io, int which, int& counter, const std::wstring& text) {
-  std::vector<wchar_t> buffer(std::max<size_t>(kIOStatusBufferSize, text.size() + 1), L'\0');
-  std::copy(text.begin(), text.end(), buffer.begin());
-  if (which == 0) return io->LoadDictionary(counter, buffer.data());
-  if (which == 1) return io->LoadDictionaryPartial(counter, buffer.data());
-  return io->LoadMerge(counter, buffer.data());
+int tlLoadStep(tcIO* io, int which, int& counter, const std::wstring&) {
+  if (which == 0) return io->LoadDictionary(counter);
+  if (which == 1) return io->LoadDictionaryPartial(counter);
+  return io->LoadMerge(counter);
 }
 
 bool tlDocLock(tcIO* io, bool lock) {

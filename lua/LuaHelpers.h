@@ -81,6 +81,7 @@ int tlBlockCreate(lua_State* L);
 int tlBlockSet(lua_State* L);
 
 bool tlSelectDatasource(tcIORegistry* reg, const tGUID& guid, const std::wstring& text);
-// which: 0 LoadDictionary, 1 LoadDictionaryPartial, 2 LoadMerge.
-int tlLoadWithBuffer(tcIO* io, int which, int& counter, const std::wstring& text);
+// which: 0 LoadDictionary, 1 LoadDictionaryPartial, 2 LoadMerge. The text
+// argument scripts pass is not read: status texts go to the IO's reporter.
+int tlLoadStep(tcIO* io, int which, int& counter, const std::wstring& text);
 bool tlDocLock(tcIO* io, bool lock);

@@ -322,7 +322,7 @@ void tcClientIO::GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) {
 
 // ---------------------------------------------------------------- loading
 
-int tcClientIO::LoadDictionary(int&, wchar_t*) {
+int tcClientIO::LoadDictionary(int&) {
   tcLog::Log(L"tcClientIO::LoadDictionary");
   if (!m_pDoc) return -1;
   tcLocalIDs local(m_pDoc);

@@ -96,7 +96,7 @@ class tcClientIO : public tcIO {
   int OpenDatasource(const std::wstring& datasource) override;
   std::wstring GetDatasource() const override { return m_sURL; }
   // 0 when the document was built, -1 when not.
-  int LoadDictionary(int& percent, wchar_t* buffer) override;
+  int LoadDictionary(int& percent) override;
   // 1 saved, -1 failed or cancelled, 0 an entry could not be written or
   // the server refused to store one (it keeps its marks, with a warning).
   int Save(std::vector<tcEntry*>& saved) override;

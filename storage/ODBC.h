@@ -66,8 +66,8 @@ class tcODBC : public tcIO {
   // The product's statistics statement on every table.
   bool OptimiseIndexes() override;
   bool CanModifyDTDWithoutLocking() override { return false; }
-  int LoadDictionary(int& percent, wchar_t* buffer) override;
-  int LoadDictionaryPartial(int& percent, wchar_t* buffer) override;
+  int LoadDictionary(int& percent) override;
+  int LoadDictionaryPartial(int& percent) override;
   void AttachDoc(tcDocument* doc) override;
   void DetachDoc() override;
   bool IsNodeLoaded(const tcNode* node) override;

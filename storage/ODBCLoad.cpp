@@ -862,25 +862,30 @@ bool tcODBC::LoadCheckouts() {
 // ---------------------------------------------------------------------------
 // The load sequence
 
-int tcODBC::LoadDictionary(int& step, wchar_t* text) { return LoadDictionaryPartial(step, text); }
+int tcODBC::LoadDictionary(int& step) { return LoadDictionaryPartial(step); }
 
-int tcODBC::LoadDictionaryPartial(int& step, wchar_t* text) {
+int tcODBC::LoadDictionaryPartial(int& step) {
   tcLog::LogStr("Load Dictionary(Partial)");
   if (!m_pDoc || !m_pDb) {
     AddLoadErrorText(L"No database is open.");
     return -1;
   }
-  auto next = [&](int phase, int number, const wchar_t* status) {
-    m_nLoadPhase = phase;
-    step = number;
-    tIOSetStatus(text, status);
-    EndMainReadTransaction();
-    return 2;
-  };
   auto fail = [&](const wchar_t* error) {
     AddLoadErrorText(error);
     EndMainReadTransaction();
     return -1;
+  };
+  // A load the reporter cancelled fails: the document is not presented as
+  // loaded.
+  auto next = [&](int phase, int number, const wchar_t* status) {
+    if (!ReportProgress(status)) {
+      m_nLoadPhase = PHASE_START;
+      return fail(kLoadCancelledText);
+    }
+    m_nLoadPhase = phase;
+    step = number;
+    EndMainReadTransaction();
+    return 2;
   };
   switch (m_nLoadPhase) {
     case PHASE_START: return next(PHASE_SORTORDERS, 0, L"Loading sort orders");

@@ -1051,7 +1051,7 @@ int tcHalvorFile::OpenDatasource(const std::wstring& datasource) {
   return 1;
 }
 
-int tcHalvorFile::LoadDictionary(int& percent, wchar_t* buffer) {
+int tcHalvorFile::LoadDictionary(int& percent) {
   tcDebugInfo scope("tcHalvorFile::LoadDictionary");
   if (!m_pDoc) {
     AddLoadErrorText(L"No document to load into.");
@@ -1071,9 +1071,13 @@ int tcHalvorFile::LoadDictionary(int& percent, wchar_t* buffer) {
       return -1;
     }
     m_nFileSize = (uint64_t)st.st_size;
+    if (!ReportProgress(L"Reading the document")) {
+      CloseFile();
+      AddLoadErrorText(kLoadCancelledText);
+      return -1;
+    }
     m_nStep = 1;
     percent = 30;
-    tIOSetStatus(buffer, L"Reading the document");
     return 1;
   }
   std::wstring error;
@@ -1100,7 +1104,6 @@ int tcHalvorFile::LoadDictionary(int& percent, wchar_t* buffer) {
   m_bReadOnly = !m_Lock.Acquire(m_sDatasource, &m_LockHolder) && LockedBy() != nullptr;
   if (m_bReadOnly) kwLog(L"%ls is open in %ls: read-only", m_sDatasource.c_str(), m_LockHolder.Describe().c_str());
   percent = 100;
-  tIOSetStatus(buffer, std::wstring());
   return 0;
 }
 

@@ -41,7 +41,7 @@ class tcHalvorFile : public tcIO {
   // new path). <0 for an empty path.
   int OpenDatasource(const std::wstring& datasource) override;
   // Loads the whole file into the attached document in two steps.
-  int LoadDictionary(int& percent, wchar_t* buffer) override;
+  int LoadDictionary(int& percent) override;
   // Writes the document to the data source. Appends the changed and new
   // entries to `saved`. 0 on success, -1 on failure (with a save error).
   int Save(std::vector<tcEntry*>& saved) override;

@@ -41,14 +41,6 @@ std::string FormatNarrowV(const char* fmt, va_list ap) {
 
 }  // namespace
 
-void tIOSetStatus(wchar_t* buffer, const std::wstring& text) {
-  if (!buffer) return;
-  size_t n = text.size();
-  if (n > (size_t)kIOStatusBufferSize - 1) n = (size_t)kIOStatusBufferSize - 1;
-  text.copy(buffer, n);
-  buffer[n] = 0;
-}
-
 // ---------------------------------------------------------------- reporters
 
 tiReporter::~tiReporter() = default;
@@ -122,10 +114,7 @@ std::wstring tcIO::GetDatasource() const { return m_sDatasource; }
 
 std::wstring tcIO::GetRelativeRoot() { return std::wstring(); }
 
-int tcIO::LoadMerge(int& counter, wchar_t* buffer) {
-  tIOSetStatus(buffer, std::wstring());
-  return 0;
-}
+int tcIO::LoadMerge(int&) { return 0; }
 
 bool tcIO::CanRestore() { return false; }
 
@@ -141,13 +130,12 @@ bool tcIO::CanModifyDTDWithoutLocking() { return true; }
 
 int tcIO::GetMaximumEntriesAllowedInMemory() { return 0; }
 
-int tcIO::LoadDictionary(int& percent, wchar_t* buffer) {
+int tcIO::LoadDictionary(int& percent) {
   percent = 100;
-  tIOSetStatus(buffer, std::wstring());
   return 0;
 }
 
-int tcIO::LoadDictionaryPartial(int& percent, wchar_t* buffer) { return LoadDictionary(percent, buffer); }
+int tcIO::LoadDictionaryPartial(int& percent) { return LoadDictionary(percent); }
 
 int tcIO::Save(std::vector<tcEntry*>& saved) { return 0; }
 
@@ -289,9 +277,12 @@ std::wstring tcIO::GetSaveError(int i) const {
 }
 
 bool tcIO::ReportProgress(const std::wstring& text) {
-  if (!m_pInterfaceProgress) return true;
-  return m_pInterfaceProgress->ICallMethod("UpdateProgress", std::vector<std::wstring>{text});
+  if (!m_pReporter) return true;
+  m_pReporter->Progress(-1, text);
+  return !m_pReporter->IsCancelled();
 }
+
+bool tcIO::IsCancelledByReporter() const { return m_pReporter && m_pReporter->IsCancelled(); }
 
 std::wstring tDocumentScriptSource(const tcDocument* doc) {
   if (!doc) return std::wstring();

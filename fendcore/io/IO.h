@@ -8,8 +8,8 @@
 // what it supports:
 //   OpenDatasource   >0 opened, 0 cancelled by the user, <0 failed
 //   LoadDictionary / LoadMerge   called again while they return >0; 0 is
-//                    done, <0 failed. The buffer receives a status text and
-//                    holds at least kIOStatusBufferSize wide characters.
+//                    done, <0 failed (a load the reporter cancelled fails
+//                    too). Status texts go to the reporter's Progress.
 //   Save / SaveAs / ExportDictionary   >=0 success, <0 failure
 // Problems go to the load and save error lists; no exception leaves a call.
 // Messages and questions go to the reporter the caller handed in
@@ -34,8 +34,8 @@ class tiReporter;
 class wxDateTime;
 struct SExportOptions;
 
-// Smallest status buffer a caller hands to LoadDictionary and LoadMerge.
-constexpr int kIOStatusBufferSize = 4096;
+// The load error of a load its reporter cancelled.
+constexpr const wchar_t* kLoadCancelledText = L"Loading was cancelled before it completed.";
 // Size of the buffer handed to data-source choosers.
 constexpr int kIODatasourceBufferSize = 65536;
 
@@ -52,7 +52,7 @@ class tcIO {
   virtual std::wstring GetRelativeRoot();
 
   // Loading.
-  virtual int LoadMerge(int& counter, wchar_t* buffer);
+  virtual int LoadMerge(int& counter);
   virtual bool CanRestore();
   // Gives back the stored form of an entry; null when the back-end cannot.
   virtual tcEntry* Restore(tcEntry* entry);
@@ -62,8 +62,8 @@ class tcIO {
   virtual bool CanModifyDTDWithoutLocking();
   // 0 means no limit.
   virtual int GetMaximumEntriesAllowedInMemory();
-  virtual int LoadDictionary(int& percent, wchar_t* buffer);
-  virtual int LoadDictionaryPartial(int& percent, wchar_t* buffer);
+  virtual int LoadDictionary(int& percent);
+  virtual int LoadDictionaryPartial(int& percent);
 
   // Saving. Save gets the entries it wrote appended to `saved`.
   virtual int Save(std::vector<tcEntry*>& saved);
@@ -151,16 +151,11 @@ class tcIO {
   const std::vector<std::wstring>& GetSaveErrors() const { return m_aSaveErrors; }
   void ClearSaveErrors() { m_aSaveErrors.clear(); }
 
-  // Progress of a load: the main window hands in an interface that answers
-  // "UpdateProgress" (one text parameter; false means the user cancelled).
-  void SetInterfaceProgress(tcInterface* p) { m_pInterfaceProgress = p; }
-  tcInterface* GetInterfaceProgress() const { return m_pInterfaceProgress; }
-  // Sends a status text; false when the user cancelled. True without an
-  // interface.
+  // Sends a status text to the reporter's Progress; false once the
+  // reporter was cancelled. True without a reporter.
   bool ReportProgress(const std::wstring& text);
-
-  // Public: set by the main window for the length of a load.
-  tcInterface* m_pInterfaceProgress = nullptr;
+  // Whether the reporter asks the running call to stop.
+  bool IsCancelledByReporter() const;
 
  protected:
   tcDocument* m_pDoc = nullptr;
@@ -178,6 +173,3 @@ class tcIO {
 // Never the document's own name, which a file can choose.
 std::wstring tDocumentScriptSource(const tcDocument* doc);
 
-// Copies text into a status buffer of kIOStatusBufferSize characters
-// (cut when longer, always terminated). A null buffer is ignored.
-void tIOSetStatus(wchar_t* buffer, const std::wstring& text);

@@ -12,6 +12,7 @@
 
 #include "app/CommandLine.h"
 #include "common/DatasourceSettings.h"
+#include "common/Reporters.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
@@ -42,8 +43,29 @@
 namespace {
 using loc::Tr;
 
-// What an IO's read reports as it goes: the progress text.
-constexpr size_t kLoadStatusLength = kIOStatusBufferSize > 8192 ? kIOStatusBufferSize : 8192;
+// The reporter of a load the main window runs: messages and questions go to
+// the windows' reporter, status texts to the progress dialog, whose Cancel
+// cancels the load.
+class tcWindowLoadReporter : public tiReporter {
+ public:
+  explicit tcWindowLoadReporter(tcProgressDialog* dialog) : m_pDialog(dialog) {}
+  void Message(teReportSeverity severity, const std::wstring& text, const std::wstring& caption) override {
+    tMessagesReporter().Message(severity, text, caption);
+  }
+  bool Ask(const std::wstring& text, const std::wstring& caption, bool unattended) override {
+    return tMessagesReporter().Ask(text, caption, unattended);
+  }
+  void Progress(int, const std::wstring& status) override {
+    m_sStatus = status;
+    if (m_pDialog) m_pDialog->Update(40, status);
+  }
+  bool IsCancelled() const override { return m_pDialog && m_pDialog->IsCancelled(); }
+  const std::wstring& Status() const { return m_sStatus; }
+
+ private:
+  tcProgressDialog* m_pDialog;
+  std::wstring m_sStatus;
+};
 
 }  // namespace
 
@@ -89,7 +111,8 @@ class tcDocumentLoad {
   std::wstring m_sShown;  // what the log and the reports may show of it
 
   std::unique_ptr<tcProgressDialog> m_pProgress;
-  std::unique_ptr<tcInterfaceFrameProgressTest> m_pProgressInterface;
+  std::unique_ptr<tcWindowLoadReporter> m_pReporter;
+  bool m_bCancelled = false;
   std::unique_ptr<tcWriteLocker> m_pLock;
   tcDocument* m_pDoc = nullptr;
   tcIO* m_pIO = nullptr;
@@ -184,8 +207,8 @@ bool tcDocumentLoad::CreateDocumentAndIO() {
 }
 
 bool tcDocumentLoad::OpenDatasource() {
-  m_pProgressInterface.reset(new tcInterfaceFrameProgressTest(m_pProgress.get()));
-  m_pIO->SetInterfaceProgress(m_pProgressInterface.get());
+  m_pReporter.reset(new tcWindowLoadReporter(m_pProgress.get()));
+  m_pIO->SetReporter(m_pReporter.get());
   if (!m_sUser.empty()) m_pIO->SetAuthCredentials(m_sUser, m_sPassword);
   kwLog(L"OpenDatasource:TryLock");
   m_pLock.reset(new tcWriteLocker(m_pDoc->GetLock()));
@@ -204,19 +227,19 @@ bool tcDocumentLoad::ReadEntries() {
     kwLog(L"{");
     wxStopWatch watch;
     m_pProgress->Update(40, Tr("DOC_LOADPROGRESS_LOADING"));
-    std::vector<wchar_t> status(kLoadStatusLength, 0);
     int percent = 0;
     int step;
     do {
-      step = m_pIO->LoadDictionary(percent, status.data());
-      m_pProgress->Update(40 + percent / 2, std::wstring(status.data()));
+      step = m_pIO->LoadDictionary(percent);
+      m_pProgress->Update(40 + percent / 2, m_pReporter->Status());
     } while (step >= 1);
     if (step < 0) m_nResult = step;  // 0 ends a read that worked
+    m_bCancelled = m_pReporter->IsCancelled();
     kwLog(L"}");
     kwLog(L"TotalLoadTime: %d ms", (int)watch.Time());
     kwLog(L"<~%ls:%d,%d>", L"LoadDatasource", (int)watch.Time(), (int)(watch.TimeInMicro().GetValue()));
   }
-  m_pIO->SetInterfaceProgress(nullptr);
+  m_pIO->SetReporter(nullptr);
   tDocLoadEventsAllow();
   tDTDEventsAllow();
   return true;
@@ -246,12 +269,13 @@ bool tcDocumentLoad::CheckOutcome() {
     // A data source that can't be read leaves the recent list.
     kwLog(L"Removing from MRU: %ls", m_sShown.c_str());
     m_pProgress.reset();
-    if (m_bAddToRecent) m_Part.MRURemove(m_Type, m_sDatasource);
+    // A load the user cancelled keeps its place.
+    if (m_bAddToRecent && !m_bCancelled) m_Part.MRURemove(m_Type, m_sDatasource);
     m_bCleanUp = true;
     return false;
   }
   if (m_nResult == 0) {
-    m_pIO->SetInterfaceProgress(nullptr);
+    m_pIO->SetReporter(nullptr);
     kwLog(L"LoadDatasource(%ls): Cancelled", m_sShown.c_str());
     m_bCleanUp = true;
     return false;

@@ -97,11 +97,6 @@ bool tcInterfaceFrame::ICallMethod(const char* method, const std::vector<std::ws
   return true;
 }
 
-bool tcInterfaceFrameProgressTest::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
-  if (!method || std::string(method) != "UpdateProgress" || params.empty() || !m_pDialog) return true;
-  return m_pDialog->Update(40, params[0]);
-}
-
 // ---------------------------------------------------------------- free functions
 
 CFrameWindow* tFrameWindow() { return g_pFrameWindow; }

@@ -60,17 +60,6 @@ class tcInterfaceFrame : public tcInterface {
   CFrameWindow* m_pFrame;
 };
 
-// Handed to an IO while it loads: "UpdateProgress" [text] moves the
-// progress dialog to 40 with the text; false when the user cancelled.
-class tcInterfaceFrameProgressTest : public tcInterface {
- public:
-  explicit tcInterfaceFrameProgressTest(tcProgressDialog* dialog) : m_pDialog(dialog) {}
-  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
-
- private:
-  tcProgressDialog* m_pDialog;
-};
-
 class CFrameWindow : public wxFrame, public CFrameWindowBase {
  public:
   CFrameWindow(const wxString& title, const wxPoint& pos, const wxSize& size);

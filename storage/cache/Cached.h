@@ -31,7 +31,7 @@ class tcCached : public tcODBC {
 
   // tcIO
   int GetMaximumEntriesAllowedInMemory() override;
-  int LoadDictionaryPartial(int& step, wchar_t* status) override;
+  int LoadDictionaryPartial(int& step) override;
   int Save(std::vector<tcEntry*>& saved) override;
   int ExportDictionary(const std::wstring& path, const SExportOptions& options,
                        tcProgress* progress = nullptr) override;
@@ -111,8 +111,8 @@ class tcCached : public tcODBC {
   // the verb ("write to", "read from").
   void FailureEnding(const wchar_t* step, const wchar_t* source, int line, const wchar_t* verb);
   // Phase steps of LoadDictionaryPartial.
-  int PhaseCheckFile(int& step, wchar_t* status);
-  int PhaseCheckDatabase(int& step, wchar_t* status);
+  int PhaseCheckFile(int& step);
+  int PhaseCheckDatabase(int& step);
   bool ReadTimestamps();
   bool ReadDTDDataset();
   bool ReadSortOrdersDataset();

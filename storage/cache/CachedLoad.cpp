@@ -82,7 +82,7 @@ bool tcCached::IsCacheVersionValid(float cacheVersion, float schemaVersion) {
          tVersionLess(schemaVersion, 3.0f);
 }
 
-int tcCached::LoadDictionaryPartial(int& step, wchar_t* status) {
+int tcCached::LoadDictionaryPartial(int& step) {
   // The phase is part of the name: a context, which keeps its own copy (a
   // scope would keep a pointer into this temporary string).
   tcDebugContext scope(("cLPart:" + std::to_string(m_nCachePhase)).c_str());
@@ -92,9 +92,15 @@ int tcCached::LoadDictionaryPartial(int& step, wchar_t* status) {
     return -1;
   }
   auto next = [&](int phase, int number, const wchar_t* text) {
+    if (IsCancelledByReporter()) {
+      m_nCachePhase = CPHASE_NAMES;
+      AddLoadErrorText(kLoadCancelledText);
+      EndMainReadTransaction();
+      return -1;
+    }
     m_nCachePhase = phase;
     step = number;
-    if (text) tIOSetStatus(status, text);
+    if (text) ReportProgress(text);
     EndMainReadTransaction();
     return 2;
   };
@@ -125,12 +131,12 @@ int tcCached::LoadDictionaryPartial(int& step, wchar_t* status) {
       m_sCacheFilePath = m_sCacheFolder + m_sCacheFileName;
       return next(CPHASE_CHECKFILE, 0, L"Checking for cache");
     }
-    case CPHASE_CHECKFILE: return PhaseCheckFile(step, status);
+    case CPHASE_CHECKFILE: return PhaseCheckFile(step);
     case CPHASE_RECREATE:
       if (!RecreateCacheFile()) return fail(L"The local cache file could not be created.");
       return next(CPHASE_FULLLOAD, 2, nullptr);
     case CPHASE_FULLLOAD: {
-      const int result = tcODBC::LoadDictionaryPartial(step, status);
+      const int result = tcODBC::LoadDictionaryPartial(step);
       if (result == 2) return 2;
       if (result < 0) {
         m_bDiscardCache = true;
@@ -144,7 +150,7 @@ int tcCached::LoadDictionaryPartial(int& step, wchar_t* status) {
       }
       return result;
     }
-    case CPHASE_CHECKDATABASE: return PhaseCheckDatabase(step, status);
+    case CPHASE_CHECKDATABASE: return PhaseCheckDatabase(step);
     case CPHASE_DTD:
       if (!ReadDTDDataset()) return fail(L"Loading DTD from cache failed");
       return next(CPHASE_SORTORDERS, 6, L"Loading sort orders from cache");
@@ -209,11 +215,11 @@ int tcCached::LoadDictionaryPartial(int& step, wchar_t* status) {
   }
 }
 
-int tcCached::PhaseCheckFile(int& step, wchar_t* status) {
+int tcCached::PhaseCheckFile(int& step) {
   auto rebuild = [&]() {
     m_File.Close();
     m_nCachePhase = CPHASE_RECREATE;
-    tIOSetStatus(status, L"No valid cache found - doing full load");
+    ReportProgress(L"No valid cache found - doing full load");
     return 2;
   };
   if (!tFileExists(m_sCacheFilePath) && !tFolderExists(m_sCacheFilePath)) {
@@ -262,11 +268,11 @@ int tcCached::PhaseCheckFile(int& step, wchar_t* status) {
   }
   m_nCachePhase = CPHASE_CHECKDATABASE;
   step = 2;
-  tIOSetStatus(status, L"Loading dates from cache");
+  ReportProgress(L"Loading dates from cache");
   return 2;
 }
 
-int tcCached::PhaseCheckDatabase(int& step, wchar_t* status) {
+int tcCached::PhaseCheckDatabase(int& step) {
   auto failDatabase = [&](const wchar_t* error) {
     AddLoadErrorText(error);
     EndMainReadTransaction();
@@ -310,13 +316,13 @@ int tcCached::PhaseCheckDatabase(int& step, wchar_t* status) {
     tcLog::LogStr("The cache file belongs to another database, removing it and generating a new one");
     m_nCachePhase = CPHASE_RECREATE;
     step = 0;
-    tIOSetStatus(status, L"No valid cache found - doing full load");
+    ReportProgress(L"No valid cache found - doing full load");
     return 2;
   }
   if (!SameTime(dtd, m_tDTDModified)) {
     m_nCachePhase = CPHASE_RECREATE;
     step = 0;
-    tIOSetStatus(status, L"DTD has changed, so entire cache is invalidated, doing full load ...");
+    ReportProgress(L"DTD has changed, so entire cache is invalidated, doing full load ...");
     tcLog::LogStr("DTD has changed, so entire cache is invalidated, doing full load ...");
     return 2;
   }
@@ -324,7 +330,7 @@ int tcCached::PhaseCheckDatabase(int& step, wchar_t* status) {
   if (!CheckLockAtOpen(lockUser)) return failDatabase(L"Loading database info failed");
   m_nCachePhase = CPHASE_DTD;
   step = 4;
-  tIOSetStatus(status, L"Loading DTD from cache");
+  ReportProgress(L"Loading DTD from cache");
   return 2;
 }
 

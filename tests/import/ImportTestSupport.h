@@ -20,8 +20,7 @@ struct tsImportRun {
     io.AttachDoc(&doc);
     io.OpenDatasource(tFromUTF8(path));
     int counter = 0;
-    std::vector<wchar_t> buffer(kIOStatusBufferSize, 0);
-    result = merge ? io.LoadMerge(counter, buffer.data()) : io.LoadDictionary(counter, buffer.data());
+    result = merge ? io.LoadMerge(counter) : io.LoadDictionary(counter);
     errors = io.GetLoadErrors();
     io.DetachDoc();
     return result;

@@ -7,6 +7,7 @@
 #include "fendcore/registry/Interface.h"
 #include "support/ImportDoubles.h"
 #include "import/GenericXMLImporter.h"
+#include "support/TestReporter.h"
 #include "import/XMLEntityResolver.h"
 #include "import/XMLImporter.h"
 
@@ -184,32 +185,20 @@ TEST(XMLImportFrame, SchemaLookupFindsDTDsInTheSchemaFoldersInOrder) {
   g_AppFolders.sDataPath = oldData;
 }
 
-class tcCancelAfter : public tcInterface {
- public:
-  explicit tcCancelAfter(int n) : m_n(n) {}
-  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override {
-    ++calls;
-    return calls <= m_n;
-  }
-  int calls = 0;
-
- private:
-  int m_n;
-};
-
 TEST(XMLImportFrame, CancelStopsBetweenEntriesAndFailsTheLoad) {
   std::string entries;
   for (int i = 0; i < 50; ++i) entries += "<Lemma LemmaSign=\"w" + std::to_string(i) + "\"/>";
   const std::string xml = "<halvorlexicon><Dictionary id=\"1\"><Language Name=\"en\">" + entries +
                           "</Language></Dictionary></halvorlexicon>";
-  tcCancelAfter cancel(0);
+  tcTestReporter cancel;
+  cancel.cancelAtProgress = 1;
   tcDocument doc;
   tcXMLImporter io;
-  io.SetInterfaceProgress(&cancel);
+  io.SetReporter(&cancel);
   tsImportRun run;
   EXPECT_EQ(run.Run(doc, io, xml), -1);
   EXPECT_TRUE(io.WasCancelled());
-  EXPECT_EQ(cancel.calls, 1);
+  EXPECT_EQ(cancel.statusTexts.size(), 1u);
   EXPECT_LT(doc.GetSection(0)->GetNumEntries(), 50);
   EXPECT_TRUE(run.HasError(L"cancelled")) << run.ErrorText();
 }

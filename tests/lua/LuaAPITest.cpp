@@ -44,13 +44,12 @@ int NewCounted(lua_State* L) {
 }
 
 // An IO of a shared document: its check-outs can be refused, and it fills
-// the whole of every buffer it is given (the sizes the IO layer promises).
+// long status texts to its reporter.
 class tcTestIO : public tcIO {
  public:
   bool refuse = false;
-  int LoadDictionary(int& percent, wchar_t* buffer) override {
-    std::fill(buffer, buffer + kIOStatusBufferSize - 1, L'x');
-    buffer[kIOStatusBufferSize - 1] = 0;
+  int LoadDictionary(int& percent) override {
+    ReportProgress(std::wstring(10000, L'x'));
     percent += 10;
     return 0;
   }

@@ -136,7 +136,7 @@ class ClientTest : public tcServerTest {
     ASSERT_EQ(1, c.io.OpenDatasource(Source()));
     ASSERT_FALSE(c.io.GetAuthSessionID().empty());
     int percent = 0;
-    ASSERT_EQ(0, c.io.LoadDictionary(percent, nullptr));
+    ASSERT_EQ(0, c.io.LoadDictionary(percent));
   }
   // Adds entries "w0".."w<n-1>" to section A of the served document.
   void AddServedEntries(int n) {
@@ -169,7 +169,7 @@ TEST_F(ClientTest, OpeningAsksTheStatusThenLogsOnThroughAPostAndBuildsTheDocumen
   EXPECT_EQ(m_ann->GetID(), c.io.GetAuthUserID());
 
   int percent = 0;
-  ASSERT_EQ(0, c.io.LoadDictionary(percent, nullptr));
+  ASSERT_EQ(0, c.io.LoadDictionary(percent));
   ASSERT_EQ(2, c.doc.GetNumSections());
   EXPECT_EQ(L"A", c.doc.GetSection(0)->GetName());
   ASSERT_EQ(3, c.doc.GetSection(0)->GetNumEntries());
@@ -230,7 +230,7 @@ TEST_F(ClientTest, OpeningFailsWithoutADocumentOrWhenARequiredLogonIsCancelled) 
     EXPECT_EQ(1, c.io.OpenDatasource(Source()));
     EXPECT_TRUE(c.io.GetAuthSessionID().empty());
     int percent = 0;
-    EXPECT_EQ(0, c.io.LoadDictionary(percent, nullptr));
+    EXPECT_EQ(0, c.io.LoadDictionary(percent));
     EXPECT_EQ(3, c.doc.GetSection(0)->GetNumEntries());
     for (const tsCall& call : c.io.calls) EXPECT_EQ(call.params.find(L"authsessionid"), call.params.not_found());
   }

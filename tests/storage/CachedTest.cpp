@@ -56,8 +56,7 @@ struct Opened {
     opened = io.OpenDatasource(ds);
     if (opened != 1) return;
     int step = 0;
-    std::vector<wchar_t> text(kIOStatusBufferSize);
-    do loaded = io.LoadDictionary(step, text.data());
+    do loaded = io.LoadDictionary(step);
     while (loaded > 0);
   }
   // Logs off, as closing the document does.

@@ -45,8 +45,7 @@ struct OpenedDoc {
     opened = io.OpenDatasource(ds);
     if (opened != 1) return;
     int step = 0;
-    std::vector<wchar_t> text(kIOStatusBufferSize);
-    do loaded = io.LoadDictionary(step, text.data());
+    do loaded = io.LoadDictionary(step);
     while (loaded > 0);
   }
   std::wstring Errors() const {

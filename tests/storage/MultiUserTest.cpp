@@ -54,8 +54,7 @@ struct User {
     opened = io.OpenDatasource(ds);
     if (opened != 1) return;
     int step = 0;
-    std::vector<wchar_t> text(kIOStatusBufferSize);
-    do loaded = io.LoadDictionary(step, text.data());
+    do loaded = io.LoadDictionary(step);
     while (loaded > 0);
   }
   ~User() { io.DetachDoc(); }
@@ -639,9 +638,8 @@ bool OpenNativeFile(tcDocument& doc, const std::wstring& path) {
   tcHalvorFile io;
   io.AttachDoc(&doc);
   if (io.OpenDatasource(path) < 0) return false;
-  std::vector<wchar_t> text(kIOStatusBufferSize);
   int step = 0, result;
-  do result = io.LoadDictionary(step, text.data());
+  do result = io.LoadDictionary(step);
   while (result > 0);
   io.DetachDoc();
   return result == 0;

@@ -27,8 +27,7 @@ class CompareDialogTest : public FrameTestFixture {
     io.AttachDoc(&doc);
     EXPECT_GT(io.OpenDatasource(sample), 0);
     int counter = 0;
-    std::vector<wchar_t> buffer(kIOStatusBufferSize, 0);
-    while (io.LoadDictionary(counter, buffer.data()) > 0) {
+    while (io.LoadDictionary(counter) > 0) {
     }
     tcLanguage* sec = doc.GetSection(0);
     EXPECT_GE(sec->GetNumEntries(), 2);

@@ -69,8 +69,7 @@ TEST(ExportRoundTrip, RawXMLLoadsBackThroughTheOwnFormatImporter) {
   in.AttachDoc(&target);
   ASSERT_EQ(in.OpenDatasource(path), 1);
   int counter = 0;
-  std::vector<wchar_t> buffer(kIOStatusBufferSize, 0);
-  ASSERT_EQ(in.LoadDictionary(counter, buffer.data()), 0);
+  ASSERT_EQ(in.LoadDictionary(counter), 0);
   std::wstring errors;
   for (const std::wstring& e : in.GetLoadErrors()) errors += e + L"\n";
   EXPECT_TRUE(errors.empty()) << tToUTF8(errors);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "fendcore/io/IO.h"
+#include "support/TestReporter.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/registry/Interface.h"
 
@@ -145,26 +146,12 @@ TEST(FormattedExporterRegistry, KnowsRegisteredIndexesOnly) {
   EXPECT_FALSE(tcFormattedExporterRegistry::IsValidExporterID(0));
 }
 
-// Answers "UpdateProgress" with a fixed answer and records the texts.
-class tcProgressIface : public tcInterface {
- public:
-  bool answer = true;
-  std::vector<std::wstring> texts;
-  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override {
-    if (std::strcmp(method, "UpdateProgress") != 0 || params.empty()) return true;
-    texts.push_back(params[0]);
-    return answer;
-  }
-};
-
 TEST(IOBase, NeutralDefaults) {
   tcTestIO io;
-  std::vector<wchar_t> buf(kIOStatusBufferSize, L'x');
   int percent = 0;
-  EXPECT_EQ(io.LoadDictionary(percent, buf.data()), 0) << "nothing more to load";
-  EXPECT_EQ(buf[0], 0);
+  EXPECT_EQ(io.LoadDictionary(percent), 0) << "nothing more to load";
   int counter = 0;
-  EXPECT_EQ(io.LoadMerge(counter, buf.data()), 0);
+  EXPECT_EQ(io.LoadMerge(counter), 0);
   EXPECT_GT(io.OpenDatasource(L"/some/file"), 0);
   EXPECT_EQ(io.GetDatasource(), L"/some/file");
   bool inval = true, cancelled = true;
@@ -220,20 +207,20 @@ TEST(IOBase, ErrorListsCredentialsAndProgress) {
   EXPECT_EQ(io.GetAuthUser(), L"");
   EXPECT_EQ(io.GetAuthPassword(), L"");
 
-  EXPECT_TRUE(io.ReportProgress(L"no interface: go on"));
-  tcProgressIface p;
-  io.SetInterfaceProgress(&p);
+  EXPECT_TRUE(io.ReportProgress(L"no reporter: go on"));
+  EXPECT_FALSE(io.IsCancelledByReporter());
+  tcTestReporter reporter;
+  io.SetReporter(&reporter);
   EXPECT_TRUE(io.ReportProgress(L"Loaded 10 entries"));
-  p.answer = false;
+  reporter.Cancel();
   EXPECT_FALSE(io.ReportProgress(L"Loaded 20 entries"));
-  EXPECT_EQ(p.texts, (std::vector<std::wstring>{L"Loaded 10 entries", L"Loaded 20 entries"}));
-}
-
-TEST(IOBase, StatusBufferIsCutAndTerminated) {
-  std::vector<wchar_t> buf(kIOStatusBufferSize, L'x');
-  tIOSetStatus(buf.data(), std::wstring(kIOStatusBufferSize + 50, L'a'));
-  EXPECT_EQ(wcslen(buf.data()), (size_t)kIOStatusBufferSize - 1);
-  tIOSetStatus(nullptr, L"ignored");
+  EXPECT_TRUE(io.IsCancelledByReporter());
+  EXPECT_EQ(reporter.statusTexts, (std::vector<std::wstring>{L"Loaded 10 entries", L"Loaded 20 entries"}));
+  const std::wstring longStatus(10000, L'a');
+  reporter.cancelAtProgress = 0;
+  io.ReportProgress(longStatus);
+  EXPECT_EQ(reporter.LastStatus(), longStatus) << "a status text reaches the reporter whole";
+  io.SetReporter(nullptr);
 }
 
 }  // namespace

@@ -32,11 +32,10 @@ int LoadThroughIO(const std::wstring& path, tcDocument& doc, tcHalvorFile& io) {
   io.AttachDoc(&doc);
   int r = io.OpenDatasource(path);
   if (r <= 0) return r;
-  std::vector<wchar_t> buf(kIOStatusBufferSize, 0);
   int percent = 0;
   int guard = 0;
   do {
-    r = io.LoadDictionary(percent, buf.data());
+    r = io.LoadDictionary(percent);
   } while (r > 0 && ++guard < 100);
   return r;
 }

@@ -42,9 +42,9 @@ class ScriptedMergeIO : public tcIO {
     m_sDatasource = source;
     return openResult;
   }
-  int LoadMerge(int& counter, wchar_t* status) override {
+  int LoadMerge(int& counter) override {
     ++counter;
-    tIOSetStatus(status, L"merging");
+    ReportProgress(L"merging");
     const int result = steps[(size_t)std::min<int>(calls, (int)steps.size() - 1)];
     ++calls;
     if (addEntries && m_pDoc) {

@@ -118,8 +118,7 @@ class InteropRoundTrip : public ::testing::Test {
     o->io->AttachDoc(o->doc.get());
     o->io->OpenDatasource(tFromUTF8(path));
     int counter = 0;
-    std::vector<wchar_t> status(kIOStatusBufferSize, 0);
-    EXPECT_EQ(0, o->io->LoadDictionary(counter, status.data())) << path;
+    EXPECT_EQ(0, o->io->LoadDictionary(counter)) << path;
     o->errors = o->io->GetLoadErrors();
     std::wstring all;
     for (const std::wstring& e : o->errors) all += e + L"\n";

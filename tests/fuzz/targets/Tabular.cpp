@@ -85,7 +85,7 @@ NOMYRA_FUZZ_TARGET(CEDICT) {
   io.AttachDoc(&doc);
   io.OpenDatasource(tFromUTF8(path));
   int progress = 0;
-  io.LoadDictionary(progress, nullptr);
+  io.LoadDictionary(progress);
   io.DetachDoc();
 }
 NOMYRA_FUZZ_SEEDS(CEDICT) { return {Fixture("cedict_excerpt.u8")}; }

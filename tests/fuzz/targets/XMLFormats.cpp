@@ -24,8 +24,7 @@ void Open(tcIO& io, const char* name, const uint8_t* data, size_t size) {
   io.AttachDoc(&doc);
   io.OpenDatasource(tFromUTF8(path));
   int counter = 0;
-  std::vector<wchar_t> buffer(kIOStatusBufferSize, 0);
-  io.LoadDictionary(counter, buffer.data());
+  io.LoadDictionary(counter);
   io.DetachDoc();
 }
 

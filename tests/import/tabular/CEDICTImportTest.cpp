@@ -39,7 +39,7 @@ TEST(CEDICTImportTest, NewDocumentFromARealExcerpt) {
   io.AttachDoc(&doc);
   ASSERT_EQ(1, io.OpenDatasource(std::wstring(L"" NOMYRA_TESTDATA_DIR) + L"/import/cedict_excerpt.u8"));
   int progress = 0;
-  ASSERT_EQ(0, io.LoadDictionary(progress, nullptr));
+  ASSERT_EQ(0, io.LoadDictionary(progress));
   ASSERT_EQ(2, doc.GetNumSections());
   EXPECT_EQ(L"Chinese", doc.GetSection(0)->GetName());
   EXPECT_EQ(L"English", doc.GetSection(1)->GetName());
@@ -72,7 +72,7 @@ TEST(CEDICTImportTest, LineGrammar) {
                          "no grammar here\n");
   io.OpenDatasource(dir.wpath() + L"/c.u8");
   int progress = 0;
-  ASSERT_EQ(0, io.LoadMerge(progress, nullptr));
+  ASSERT_EQ(0, io.LoadMerge(progress));
   tcLanguage* s = doc->GetSection(0);
   ASSERT_EQ(2, s->GetNumEntries());
   EXPECT_EQ(L"none", missing) << "the default structure has no Simplified attribute";
@@ -96,7 +96,7 @@ TEST(CEDICTImportTest, LineGrammar) {
   tcImporterCEDICT missingFile;
   missingFile.AttachDoc(doc.get());
   missingFile.OpenDatasource(dir.wpath() + L"/none.u8");
-  EXPECT_EQ(-1, missingFile.LoadMerge(progress, nullptr));
+  EXPECT_EQ(-1, missingFile.LoadMerge(progress));
   missingFile.DetachDoc();
   io.DetachDoc();
 }
@@ -118,7 +118,7 @@ TEST(CEDICTImportTest, ByteOrderMarksAreReadAndAFileWithoutLinesSaysSo) {
     io.AttachDoc(doc.get());
     io.OpenDatasource(dir.wpath() + L"/c.u8");
     int progress = 0;
-    ASSERT_EQ(0, io.LoadMerge(progress, nullptr));
+    ASSERT_EQ(0, io.LoadMerge(progress));
     ASSERT_EQ(1, doc->GetSection(0)->GetNumEntries()) << "BOM " << (int)(uint8_t)bytes[0];
     EXPECT_EQ(1u, doc->GetSection(0)->FindEntries(L"\u4E2D\u56FD").size());
     EXPECT_EQ(0, io.GetNumLoadErrors());
@@ -131,7 +131,7 @@ TEST(CEDICTImportTest, ByteOrderMarksAreReadAndAFileWithoutLinesSaysSo) {
   io.AttachDoc(doc.get());
   io.OpenDatasource(dir.wpath() + L"/c.u8");
   int progress = 0;
-  io.LoadMerge(progress, nullptr);
+  io.LoadMerge(progress);
   EXPECT_EQ(0, doc->GetSection(0)->GetNumEntries());
   ASSERT_EQ(1, io.GetNumLoadErrors());
   EXPECT_NE(std::wstring::npos, io.GetLoadErrors()[0].find(L"No dictionary lines"));
@@ -186,7 +186,7 @@ int LoadInto(tcDocument* doc, const std::wstring& path, bool merge, std::vector<
   io.AttachDoc(doc);
   io.OpenDatasource(path);
   int progress = 0;
-  const int result = merge ? io.LoadMerge(progress, nullptr) : io.LoadDictionary(progress, nullptr);
+  const int result = merge ? io.LoadMerge(progress) : io.LoadDictionary(progress);
   if (errors) *errors = io.GetLoadErrors();
   io.DetachDoc();
   return result;

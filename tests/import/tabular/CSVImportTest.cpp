@@ -375,7 +375,7 @@ TEST(CSVImportNewDocumentTest, LoadingAFileMakesADictionaryThroughTheDialog) {
   io.AttachDoc(&doc);
   io.OpenDatasource(dir.wpath() + L"/w.csv");
   int n = 0;
-  EXPECT_EQ(0, io.LoadDictionary(n, nullptr)) << "without a dialog nothing is imported";
+  EXPECT_EQ(0, io.LoadDictionary(n)) << "without a dialog nothing is imported";
   EXPECT_EQ(0, doc.GetSection(0)->GetNumEntries());
   tcDocument doc2;
   {
@@ -383,7 +383,7 @@ TEST(CSVImportNewDocumentTest, LoadingAFileMakesADictionaryThroughTheDialog) {
     dialogs.windows->csv = DialogWithHeadwords;
     io.DetachDoc();
     io.AttachDoc(&doc2);
-    EXPECT_EQ(0, io.LoadDictionary(n, nullptr));
+    EXPECT_EQ(0, io.LoadDictionary(n));
   }
   io.DetachDoc();
   ASSERT_EQ(1, doc2.GetNumSections());

@@ -16,6 +16,7 @@
 #include "fendcore/registry/Interface.h"
 #include "fendcore/styles/Styles.h"
 #include "import/ImportOpening.h"
+#include "support/TestReporter.h"
 #include "import/ImportUIHooks.h"
 #include "import/TBXImporter.h"
 #include "support/ImportDoubles.h"
@@ -44,7 +45,7 @@ class TBXImportTest : public ::testing::Test {
     io->AttachDoc(doc.get());
     io->OpenDatasource(Write(xml));
     int n = 0;
-    return io->LoadDictionary(n, nullptr);
+    return io->LoadDictionary(n);
   }
   tcLanguage* Section() { return doc->GetSection(0); }
   // The n-th concept (the header excluded), in section order.
@@ -85,7 +86,7 @@ TEST_F(TBXImportTest, AFileWrittenByTranslateToolkit) {
   std::string p = std::string(NOMYRA_TESTDATA_DIR) + "/import/csv2tbx_terms.tbx";
   io->OpenDatasource(std::wstring(p.begin(), p.end()));
   int n = 0;
-  ASSERT_EQ(0, io->LoadDictionary(n, nullptr));
+  ASSERT_EQ(0, io->LoadDictionary(n));
   EXPECT_EQ(L"Termbase", doc->GetDTD()->GetElementByID(1)->GetName());
   EXPECT_EQ(L"Entry", doc->GetDTD()->GetElementByID(4)->GetName());
   ASSERT_EQ(1, doc->GetNumSections());
@@ -254,37 +255,26 @@ TEST_F(TBXImportTest, MalformedFilesReportWhereAndKeepWhatWasRead) {
   EXPECT_EQ(-1, Load("<notmartif/>"));
 }
 
-struct CancelAtFirstReport : tcInterface {
-  int calls = 0;
-  std::wstring last;
-  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override {
-    ++calls;
-    if (!params.empty()) last = params[0];
-    return std::string(method) != "UpdateProgress";
-  }
-};
-
-TEST_F(TBXImportTest, CancellingStopsWithWhatWasLoaded) {
+TEST_F(TBXImportTest, CancellingFailsTheLoad) {
   std::string body;
   for (int i = 0; i < 8000; ++i)
     body += "<termEntry><langSet xml:lang='en'><tig><term>t" + std::to_string(i) + "</term></tig></langSet></termEntry>";
   io.reset(new tcTBXImporter);
   doc.reset(new tcDocument);
   io->AttachDoc(doc.get());
-  CancelAtFirstReport progress;
-  io->SetInterfaceProgress(&progress);
+  tcTestReporter progress;
+  progress.cancelAtProgress = 1;
+  io->SetReporter(&progress);
   io->OpenDatasource(Write(Wrap(body)));
   int n = 0;
-  tApp()->SetNoUserInteraction(true);
-  EXPECT_EQ(0, io->LoadDictionary(n, nullptr));
-  tApp()->SetNoUserInteraction(false);
-  io->SetInterfaceProgress(nullptr);
-  EXPECT_EQ(1, progress.calls) << "checked at the 30001st start tag";
-  EXPECT_NE(std::wstring::npos, progress.last.find(L"entries"));
+  EXPECT_EQ(-1, io->LoadDictionary(n)) << "a cancelled import is not a loaded termbase";
+  io->SetReporter(nullptr);
+  ASSERT_EQ(1u, progress.statusTexts.size()) << "checked at the 30001st start tag";
+  EXPECT_NE(std::wstring::npos, progress.statusTexts[0].find(L"entries"));
   EXPECT_TRUE(io->IsPartialLoad());
   EXPECT_LT(io->GetNumEntries(), 8000u);
   EXPECT_GT(io->GetNumEntries(), 5000u);
-  EXPECT_NE(nullptr, Find(L"t10")) << "the concepts read so far are kept and finished";
+  EXPECT_NE(nullptr, Find(L"t10")) << "the concepts read so far are finished";
   bool cancelled = false;
   for (const auto& e : io->GetLoadErrors()) cancelled |= e.find(L"user cancellation") != std::wstring::npos;
   EXPECT_TRUE(cancelled);
@@ -305,7 +295,7 @@ TEST_F(TBXImportTest, MergeKeepsTheOpenDocument) {
                                   "<langSet xml:lang='de'><tig><term>neu</term></tig></langSet></termEntry>"),
                              "merge.tbx"));
   int n = 0;
-  ASSERT_EQ(0, merge.LoadMerge(n, nullptr));
+  ASSERT_EQ(0, merge.LoadMerge(n));
   merge.DetachDoc();
   EXPECT_EQ(1, doc->GetNumSections());
   EXPECT_EQ(old, Find(L"old")) << "the open document's entries stay";
@@ -352,9 +342,8 @@ TEST_F(TBXImportTest, ImportedTermbaseSavesOpensAndSavesTheSameBytes) {
   tcHalvorFile in;
   in.AttachDoc(&opened);
   ASSERT_GT(in.OpenDatasource(tFromUTF8(path)), 0);
-  std::vector<wchar_t> buffer(kIOStatusBufferSize, 0);
   int percent = 0, r = 0, guard = 0;
-  do r = in.LoadDictionary(percent, buffer.data());
+  do r = in.LoadDictionary(percent);
   while (r > 0 && ++guard < 100);
   ASSERT_EQ(0, r);
   ASSERT_TRUE(tHalvorFileWrite(opened, second, error)) << tToUTF8(error);

@@ -37,8 +37,7 @@ struct User {
     io.SetAuthCredentials(name, password);
     if (io.OpenDatasource(ds) != 1) return;
     int step = 0;
-    std::vector<wchar_t> text(kIOStatusBufferSize);
-    do loaded = io.LoadDictionary(step, text.data());
+    do loaded = io.LoadDictionary(step);
     while (loaded > 0);
   }
   ~User() { io.DetachDoc(); }

@@ -150,8 +150,7 @@ bool LoadNative(const std::wstring& path, tcDocument& doc) {
   io.AttachDoc(&doc);
   if (io.OpenDatasource(path) <= 0) return false;
   int step = 0, r;
-  std::vector<wchar_t> text(kIOStatusBufferSize);
-  do r = io.LoadDictionary(step, text.data());
+  do r = io.LoadDictionary(step);
   while (r > 0);
   io.DetachDoc();
   return r == 0;

@@ -58,7 +58,7 @@ class tcDocumentWindows : public tiDocumentWindows {
     const tcLanguage* section = entry ? tGetNodeSection(entry) : nullptr;
     for (int i = 0; section && i < tGetNumZVWindows(); ++i)
       if (CSection* s = AsSection(tGetZVWindow(static_cast<uint32_t>(i))))
-        if (s->GetSectionNode() == section) s->OnLemmaSignHasChanged(entry, affected, quiet);
+        if (s->GetSectionNode() == section) s->EntryEdit().OnLemmaSignHasChanged(entry, affected, quiet);
   }
 };
 

@@ -422,7 +422,7 @@ class tcFrameCompareHost : public tiCompareHost {
   explicit tcFrameCompareHost(CFrameWindow* frame) : m_pFrame(frame) {}
   void OnInsertNewLemma(tcLanguage* section, tcEntry* entry) override {
     if (CSection* s = Find(section))
-      s->OnInsertNewLemma(entry);
+      s->EntryEdit().OnInsertNewLemma(entry);
     else
       tiCompareHost::OnInsertNewLemma(section, entry);
   }

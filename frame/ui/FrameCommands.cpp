@@ -261,32 +261,32 @@ void CFrameWindow::BindCommandHandlers() {
   add.Add(kEditItalics, "edit.italics", Win, "OnItalics", nullptr, [](CFrameWindow&, CSection* s, int) { s->Attributes().DoItalics(); });
   add.Add(kEditUnderline, "edit.underline", Win, "OnUnderline", nullptr,
           [](CFrameWindow&, CSection* s, int) { s->Attributes().DoUnderline(); });
-  add.Add(kEditPasteExamples, "edit.paste_examples", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) { s->DoCommand1(5); });
-  add.Add(kEditCopyEntryList, "edit.copy_entry_list", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) { s->DoCommand1(1); });
-  add.Add(kEditCopyEntryXML, "edit.copy_entry_xml", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) { s->DoCommand1(3); });
+  add.Add(kEditPasteExamples, "edit.paste_examples", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) { s->Corpus().PasteExamples(); });
+  add.Add(kEditCopyEntryList, "edit.copy_entry_list", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) { s->Commands().CopyEntryList(); });
+  add.Add(kEditCopyEntryXML, "edit.copy_entry_xml", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) { s->Commands().CopyEntryXML(); });
   add.Add(kEditCopyLemmaSign, "edit.copy_headword", Ent, "OnEditCopyLemmaSign", "CopyLS", [](CFrameWindow&, CSection* s, int) {
     tCopyTextToClipboard(s->GetSelectedEntryTerm().ToStdWstring());
   });
   add.Add(kEditCopyArticle, "edit.copy_entry", Ent, "OnEditCopyArticle", "CopyEntry",
-          [](CFrameWindow&, CSection* s, int) { s->CopySelectedArticleToClipboard(); });
+          [](CFrameWindow&, CSection* s, int) { s->EntryEdit().CopySelectedArticleToClipboard(); });
   add.Add(kEditCopyArticleHTML, "edit.copy_entry_html", Ent, "OnEditCopyArticleHTML", "CopyHTML",
           [](CFrameWindow& f, CSection*, int) { f.CopyEntryHTML(); });
-  add.Add(kEntryNew, "entry.new", Win, "OnEntryNew", "ENew", [](CFrameWindow&, CSection* s, int) { s->EntryNew(L""); });
-  add.Add(kEntryDuplicate, "entry.duplicate", Win, "OnEntryDuplicate", "EDup", [](CFrameWindow&, CSection* s, int) { s->EntryDuplicate(); });
-  add.Add(kEntryDelete, "entry.delete", Win, "OnEntryDelete", "EDel", [](CFrameWindow&, CSection* s, int) { s->EntryDeleteSelected(); });
+  add.Add(kEntryNew, "entry.new", Win, "OnEntryNew", "ENew", [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryNew(L""); });
+  add.Add(kEntryDuplicate, "entry.duplicate", Win, "OnEntryDuplicate", "EDup", [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryDuplicate(); });
+  add.Add(kEntryDelete, "entry.delete", Win, "OnEntryDelete", "EDel", [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryDeleteSelected(); });
   add.Add(kEntryDeleteTagged, "entry.delete_tagged", Doc, "OnCmdDeleteTagged", "DelT", [](CFrameWindow&, CSection*, int) {
     if (tController()) tController()->DeleteTaggedEntries(g_pDoc);
   });
   add.Add(kEntryToggleIncomplete, "entry.toggle_incomplete", Win, "OnEntryToggleIncomplete", nullptr,
-          [](CFrameWindow&, CSection* s, int) { s->LemmaToggleIncomplete(); });
-  add.Add(kEntryFirst, "entry.first", Win, "OnEntryFirst", "EFir", [](CFrameWindow&, CSection* s, int) { s->EntryFirst(); });
-  add.Add(kEntryPrevious, "entry.previous", Win, nullptr, "EPre", [](CFrameWindow&, CSection* s, int) { s->EntryPrevious(); });
-  add.Add(kEntryNext, "entry.next", Win, nullptr, "ENex", [](CFrameWindow&, CSection* s, int) { s->EntryNext(); });
-  add.Add(kEntryLast, "entry.last", Win, "OnEntryLast", "ELas", [](CFrameWindow&, CSection* s, int) { s->EntryLast(); });
+          [](CFrameWindow&, CSection* s, int) { s->EntryEdit().LemmaToggleIncomplete(); });
+  add.Add(kEntryFirst, "entry.first", Win, "OnEntryFirst", "EFir", [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryFirst(); });
+  add.Add(kEntryPrevious, "entry.previous", Win, nullptr, "EPre", [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryPrevious(); });
+  add.Add(kEntryNext, "entry.next", Win, nullptr, "ENex", [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryNext(); });
+  add.Add(kEntryLast, "entry.last", Win, "OnEntryLast", "ELas", [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryLast(); });
   add.Add(kEntryWebSearch, "entry.web_search", Win, "OnEntryWebSearch", nullptr,
-          [](CFrameWindow&, CSection* s, int) { s->EntryWebSearch(); });
+          [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryWebSearch(); });
   add.Add(kEntryImageSearch, "entry.image_search", Win, "OnEntryImageSearch", nullptr,
-          [](CFrameWindow&, CSection* s, int) { s->EntryWebImageSearch(); });
+          [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryWebImageSearch(); });
 
   // Format.
   add.Add(kFormatStyles, "format.styles", Doc, "OnFormatStyles", nullptr, [](CFrameWindow&, CSection*, int) {
@@ -330,7 +330,7 @@ void CFrameWindow::BindCommandHandlers() {
     if (tController()) tController()->DocSignal(g_pDoc, kViewTreeView, s->GetSectionNode());
   });
   add.Add(kViewFocusPreview, "view.focus_preview", Win, nullptr, nullptr,
-          [](CFrameWindow&, CSection* s, int) { s->DoCommand2(kViewFocusPreview); });
+          [](CFrameWindow&, CSection* s, int) { s->Commands().FocusPreview(); });
   const struct {
     int id;
     const char* name;
@@ -477,7 +477,8 @@ void CFrameWindow::RecreateSectionWindows() { OnSectionsChanged(); }
 void CFrameWindow::SectionCommand(CZVWindowBase* window, int id) {
   CSection* s = AsSection(window);
   if (!s) return;
-  s->DoCommand2(id);
+  if (id == kViewTreeView) s->Commands().ShowTreeView();
+  if (id == kViewFocusPreview) s->Commands().FocusPreview();
 }
 
 void CFrameWindow::SetMenuCheck(int id, bool on) {
@@ -572,7 +573,7 @@ void CFrameWindow::ToggleSpellCheck() {
   ForEachSection([](CSection* w) {
     if (!w->GetDocument()) return;
     w->RefreshPreview();
-    w->UpdateToolbar2Status();
+    w->Commands().UpdateToolbar2Status();
   });
 }
 

@@ -91,14 +91,14 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
   // The spreadsheet program is not reachable by automation here.
   void ExcelInsertText(const std::wstring&) override { kwLog(L"Insert into Excel: not available on this platform"); }
   void SectionNewEntry(const std::wstring& headword) override {
-    if (CSection* s = SelectedSection()) s->EntryNew(headword.c_str());
+    if (CSection* s = SelectedSection()) s->EntryEdit().EntryNew(headword.c_str());
   }
   void SectionLoadTagged() override { LoadTaggedEntries(); }
   void SearchF3(const std::wstring& text) override {
     if (tController()) tController()->DoF3Search(text);
   }
   void SearchF6(const std::wstring& text) override {
-    if (CSection* s = SelectedSection()) s->DoCorpusSearch(text);
+    if (CSection* s = SelectedSection()) s->Corpus().DoCorpusSearch(text);
   }
   void CharacterInfo(const std::wstring& text) override {
     if (tController()) tController()->OpenCharacterTool(text);
@@ -124,14 +124,14 @@ class tcFrameLinkedModeWindows : public tiLinkedModeWindows {
  public:
   const char* ImplementationName() const override { return "window"; }
   void AddExampleFromXML(const std::wstring& xml) override {
-    if (CSection* section = SelectedSection()) section->AddExampleFromXML(xml);
+    if (CSection* section = SelectedSection()) section->Corpus().AddExampleFromXML(xml);
   }
   void NewEntry(const std::wstring& headword, bool noDialog) override {
     CSection* section = SelectedSection();
     if (!section) return;
     const bool before = tApp()->GetNoUserInteraction();
     if (noDialog) tApp()->SetNoUserInteraction(true);
-    section->EntryNew(headword);
+    section->EntryEdit().EntryNew(headword);
     if (noDialog) tApp()->SetNoUserInteraction(before);
   }
 };

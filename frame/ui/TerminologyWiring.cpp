@@ -61,7 +61,7 @@ class tcWordWindowLinks : public tiWordWindowLinks {
     if (CSection* s = SelectedSection()) s->SetSelectedEntry(id, false);
   }
   void AddNew(const std::wstring& headword) override {
-    if (CSection* s = SelectedSection()) s->EntryNew(headword);
+    if (CSection* s = SelectedSection()) s->EntryEdit().EntryNew(headword);
   }
   void SearchF3(const std::wstring& text) override { ICallMethodInNamedInterface("TmpWasFrm", "search_f3", {text}); }
   void SearchF6(const std::wstring& text) override { ICallMethodInNamedInterface("TmpWasFrm", "search_f6", {text}); }
@@ -133,7 +133,7 @@ class tcAIWindows : public tiAIWindows {
     const bool incomplete = store && store->GetBool(L"/OpenAI", L"MarkNewEntriesIncomplete", false);
     const int made = tCreateNewEntries(req, [s, incomplete](tcEntry* e) {
       if (incomplete) e->SetIncomplete(true);
-      s->OnInsertNewLemma(e);
+      s->EntryEdit().OnInsertNewLemma(e);
     });
     kwLog(L"AI: %d entries created", made);
     if (made > 0 && store && store->GetBool(L"/OpenAI", L"AutoSaveChanges", false)) f->Documents().Save();

@@ -3,9 +3,9 @@
 
 #include <wx/stdpaths.h>
 
+#include "common/CommandRegistry.h"
+#include "common/ParserMatches.h"
 #include "corpus/ConversionManager.h"
-#include "corpus/Corpus.h"
-#include "corpus/ui/DlgCorpSearch.h"
 #include "section/ui/FilterPane.h"
 #include "section/ui/LemmaTree.h"
 #include "section/ui/SearchPane.h"
@@ -100,10 +100,6 @@ int CSection::s_nSuppressAttributeRebuild = 0;
 wxBEGIN_EVENT_TABLE(CSection, CZVWindow)
   EVT_SIZE(CSection::OnSize)
   EVT_IDLE(CSection::OnIdle)
-  EVT_MENU_RANGE(frameid::kEntryFirst, frameid::kEntryLast, CSection::OnEntryNavigation)
-  EVT_MENU(frameid::kEntryLua, CSection::OnEntryLua)
-  EVT_MENU_RANGE(12263, 12283, CSection::OnCommand)
-  EVT_MENU_RANGE(12401, 12414, CSection::OnCommand)
 wxEND_EVENT_TABLE()
 
 // ---------------------------------------------------------------- construction
@@ -114,12 +110,9 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   Bind(wxEVT_MENU, &CSection::OnNotebookPage, this, SectionId(ID_NOTEBOOK_PAGE0), SectionId(ID_NOTEBOOK_PAGE_LAST));
   Bind(wxEVT_MENU, &CSection::OnEntryListWidthDec, this, SectionId(ID_ENTRYLIST_WIDTH_DEC));
   Bind(wxEVT_MENU, &CSection::OnEntryListWidthInc, this, SectionId(ID_ENTRYLIST_WIDTH_INC));
-  Bind(wxEVT_BUTTON, &CSection::OnNewEntry, this, SectionId(ID_NEWENTRY));
   Bind(wxEVT_SASH_DRAGGED, &CSection::OnSashEvent, this, SectionId(ID_PREVIEW_SASH), SectionId(ID_EDITPANELS_SASH));
   // Script values of the window fail once it is gone.
   tcLiveObjects::Register(this, tLiveDocWindow);
-  m_pSectionInterface = new tcInterfaceSection(this);
-  m_pPreviewInterface = new tcInterfaceSectionPreview(this);
   wxStopWatch loadWatch;
 
   m_pDoc = doc;
@@ -196,7 +189,10 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   acc[10].Set(wxACCEL_ALT, WXK_LEFT, frameid::kEntryPrevious);
   acc[11].Set(wxACCEL_ALT, WXK_RIGHT, frameid::kEntryNext);
   acc[12].Set(wxACCEL_ALT, WXK_END, frameid::kEntryLast);
-  acc[13].Set(wxACCEL_CTRL | wxACCEL_ALT, WXK_F8, frameid::kEntryLua);
+  // The entry script is a section command of the registry; moving through
+  // the list the main window's Entry commands.
+  const tsCommand* entryScript = tCommands().Find(std::string("entry.run_script"));
+  acc[13].Set(wxACCEL_CTRL | wxACCEL_ALT, WXK_F8, entryScript ? entryScript->id : wxID_NONE);
   SetAcceleratorTable(wxAcceleratorTable(14, acc));
   tcLog::LogStr("<AdjustWindowStyles>");
   SetWindowStyle(GetWindowStyle() | wxWANTS_CHARS);
@@ -213,7 +209,9 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   m_hOptionListener =
       opt->AddChangeListener([this](const tcVar& var, const std::wstring& value) { OnOptionChanged(var, value); });
   m_pNotebook->Bind(wxEVT_RIGHT_UP, &CSection::OnNotebookRightClick, this);
-  BindSectionCommands();
+  m_EntryEdit.BindEvents();
+  m_Commands.BindEvents();
+  tApplySectionTabImages(m_pNotebook);
   m_Filters.RebuildAllFilters();
   m_Filters.GetPane()->UpdateFilterControls();
   m_Search.RefreshResultsHTML();
@@ -273,62 +271,11 @@ void CSection::CreateNotebook() {
   m_pFormatPane = new CFormat(this, m_pNotebook);
   m_pNotebook->AddPage(m_pFormatPane, TrPlatform("F4_FORMAT"), true);
   m_pNotebook->AddPage(m_Filters.CreatePane(m_pNotebook), TrPlatform("F5_FILTER"), true);
-  CreateCorpus();
+  m_Corpus.Create(m_pNotebook);
   if (m_Attributes.ShouldEnableXML_F7()) m_Attributes.SetupXMLEditControl();
   m_pNotebook->SetSelection(0);
   m_pFormatPane->Init();
 }
-
-void CSection::CreateCorpus() {
-  tcLanguage* section = m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr;
-  m_pCorpus = new tcCorpus(m_pDoc, section, section ? section->GetName() : std::wstring());
-  m_pCorpusManager = new tcCorpusManager;
-  m_pCorpusManager->Init(m_pCorpus, true, wxStandardPaths::Get().GetUserLocalDataDir().ToStdWstring());
-  m_pCorpus->ReadFromDocument();
-  class tcOwner : public CDlgCorpSearch::tiOwner {
-   public:
-    explicit tcOwner(CSection* w) : m_w(w) {}
-    tcNode* AddExample(const std::wstring& example, const std::wstring& source) override {
-      return m_w->AddExample(example, source);
-    }
-    void SelectNode(tcNode* node) override { m_w->SetSelectedNode(node, true); }
-
-   private:
-    CSection* m_w;
-  };
-  m_pCorpusPage = new CDlgCorpSearch(m_pCorpus, m_pNotebook, m_pDoc, std::make_unique<tcOwner>(this));
-  m_pNotebook->AddPage(m_pCorpusPage, TrPlatform("F6_CORPUS"), true);
-  m_pCorpusPage->Init();
-}
-
-void CSection::DestroyCorpus() {
-  if (m_pCorpusPage && m_pNotebook) {
-    for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i)
-      if (m_pNotebook->GetPage(i) == m_pCorpusPage) {
-        m_pNotebook->RemovePage(i);
-        break;
-      }
-  }
-  delete m_pCorpusPage;
-  m_pCorpusPage = nullptr;
-  delete m_pCorpusManager;
-  m_pCorpusManager = nullptr;
-  delete m_pCorpus;
-  m_pCorpus = nullptr;
-}
-
-void CSection::DoCorpusSearch(const std::wstring& text) {
-  kwLog(L"Controller::DoF6Search(%ls)", text.c_str());
-  if (!m_pCorpusPage) return;
-  SetSelectedTab(m_pCorpusPage, false);
-  m_pCorpusPage->SearchFor(text);
-}
-
-
-
-
-
-
 
 void tToggleXMLEditControl() {
   tcLog::Log(L"tToggleXMLEditControl");
@@ -345,10 +292,12 @@ CSection::~CSection() {
   tcLiveObjects::Unregister(this, tLiveDocWindow);
   tSoftAssert(m_nDebugInOnIdle == 0, "Section", 1110, "m_nDebugInOnIdle==0");
   UnregisterEventHandlers();
-  UnbindSectionCommands();
+  // The analyzer's matches may name nodes of this window's entries.
+  tClearParserAnalyzerTables();
+  m_Filters.ReleaseSectionFilter();
   if (m_hOptionListener) tOptions()->RemoveChangeListener(m_hOptionListener);
   m_Attributes.Release();
-  DelToolbar2();
+  m_Commands.DelToolbar2();
   m_Preview.Destroy();
   m_pStatsView.reset();
   if (m_pDoc && m_bSectionNode && m_pDoc->GetCurrentFilter(SectionIndex())) m_pDoc->SetFilter(SectionIndex(), nullptr);
@@ -357,13 +306,9 @@ CSection::~CSection() {
   PublishSelection();
   m_Entries.Rows().Clear();
   tcLog::LogStr("~Section:Delete corpus");
-  DestroyCorpus();
+  m_Corpus.Destroy();
   tcLog::LogStr("~Section:Delete snapshots manager");
   tcLog::LogStr("~Section:Cleanup interfaces");
-  delete m_pSectionInterface;
-  m_pSectionInterface = nullptr;
-  delete m_pPreviewInterface;
-  m_pPreviewInterface = nullptr;
   tcLog::LogStr("~Section:Done");
 }
 
@@ -433,7 +378,7 @@ void CSection::UpdateLayout() {
   if (l.treeSet) place(m_Tree.GetTree(), l.tree);
   place(m_pEditSash, l.notebook);
   place(m_pPreviewSash, l.preview);
-  m_bCorpusRelayout = true;
+  m_Corpus.RequestRelayout();
 }
 
 void CSection::SetSidePanelWidth(int width) {
@@ -605,18 +550,7 @@ void CSection::DoIdleWork() {
     --countdown;
   }
   m_Entries.DoIdleWork();
-  if (m_bCorpusRelayout) {
-    m_bCorpusRelayout = false;
-    if (m_pCorpusPage) m_pCorpusPage->ResizeColumns();
-  }
-  if (m_pCorpusPage && m_pSelectedEntry != m_pLastCorpusEntry) {
-    m_pLastCorpusEntry = m_pSelectedEntry;
-    if (m_pSelectedEntry)
-      m_pCorpusPage->SetSearchQuery(tEntryDisplayText(m_pSelectedEntry, m_Entries.Rows(), tGetIndexBy(), false),
-                                    m_pSelectedEntry);
-  }
-  if (m_pCorpus) m_pCorpus->OnIdle();
-  if (m_pCorpusManager) m_pCorpusManager->Poll();
+  m_Corpus.DoIdleWork();
   if (m_Preview.SmartPreviewOn() && !m_bRefreshPreview) m_Preview.RedrawPreviewWidgets();
   if (m_bRefreshPreview) {
     if (m_Preview.GetHtmlView()) {
@@ -943,7 +877,7 @@ void CSection::OnNotebookPage(wxCommandEvent& event) {
   m_pNotebook->SetSelection(static_cast<size_t>(page));
   if (page == 0) m_pNotebook->SetFocus();
   if (page == 2) m_Search.OnPageSelected();
-  if (m_pCorpusPage && m_pNotebook->GetPage(static_cast<size_t>(page)) == m_pCorpusPage) m_pCorpusPage->OnSelected();
+  m_Corpus.OnPageSelected(m_pNotebook->GetPage(static_cast<size_t>(page)));
 }
 
 void CSection::OnNotebookRightClick(wxMouseEvent& event) {
@@ -972,7 +906,7 @@ void CSection::SavePerDatasourceSettings() {
 }
 
 void CSection::OnFormatSettingsChanged() {
-  UpdateToolbar2Status();
+  m_Commands.UpdateToolbar2Status();
   SavePerDatasourceSettings();
   m_Tree.RecreateLemmaTree();
   RefreshPreview();
@@ -1029,7 +963,7 @@ tsPreviewContext CSection::MakePreviewContext() const {
   c.sw.highlightDuplicates = g_Options.HighlightDuplicates;
   c.sw.highlightSelected = g_Options.HighlightSelected;
   c.sw.spellCheck = tApp()->Switches().bSpellCheckEnabled;
-  c.sectionInterface = tPointerToStringDec(m_pSectionInterface);
+  c.sectionInterface = tPointerToStringDec(m_Commands.GetSectionInterface());
   c.controllerInterface = tPointerToStringDec(FindNamedInterface("controller"));
   c.indexBy = tGetIndexBy();
   tcOptions* opt = tOptions();
@@ -1044,7 +978,7 @@ tsPreviewContext CSection::MakePreviewContext() const {
   };
   c.snapshotsMode = static_cast<int>(opt->GetInt(L"/UserInterface", L"Snapshots", 0));
   c.canRestore = m_Snapshots.CanRestoreEntries();
-  c.headerToolbar = [this](std::string& page) { const_cast<CSection*>(this)->AppendPreviewHeaderToolbar(page); };
+  c.headerToolbar = [this](std::string& page) { const_cast<CSection*>(this)->Commands().AppendPreviewHeaderToolbar(page); };
   c.entryErrors = [this](const tcEntry* e, std::vector<tcError>& errors) {
     const_cast<CSection*>(this)->m_Filters.GetEntryProblems(e, errors);
   };
@@ -1122,4 +1056,20 @@ int tSectionWindowID(const tcNode* node) {
 const CControlIds& SectionControlIds() {
   static const CControlIds ids(ID_SECTION_COUNT);
   return ids;
+}
+
+// ---------------------------------------------------------------- batch actions
+
+void CSection::ForgetMovedEntry(tcEntry* entry) {
+  if (!InThisSection(entry)) return;
+  m_Tags.Untag(entry);
+  m_Entries.RemoveRecent(entry);
+  m_Entries.RefreshMRUList();
+  m_CheckoutChanges.erase(entry);
+  m_Entries.LC_EntryPreDelete(entry);
+  if (entry == m_pSelectedEntry) {
+    m_pSelectedEntry = nullptr;
+    PublishSelection();
+    SetSelectedNode(nullptr, true);
+  }
 }

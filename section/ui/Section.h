@@ -32,7 +32,10 @@
 #include "common/EntrySets.h"
 #include "section/BilingualRefs.h"
 #include "section/SectionCommands.h"
+#include "section/ui/CorpusPart.h"
+#include "section/ui/EntryEditPart.h"
 #include "section/ui/EntryListPart.h"
+#include "section/ui/SectionCommandsPart.h"
 #include "section/ui/SectionAttributes.h"
 #include "section/ui/SectionBilingual.h"
 #include "section/ui/SectionErrorCheck.h"
@@ -113,10 +116,6 @@ enum {
 constexpr int kSectionWindowIds = ID_SECTION_LAST - ID_SECTION_FIRST + 1;
 const CControlIds& SectionControlIds();
 inline int SectionId(int offset) { return SectionControlIds().Id(offset); }
-
-class tcCorpus;
-class CDlgCorpSearch;
-class tcCorpusManager;
 
 class CSection : public CZVWindow,
                  public tcFormatPaneOwner,
@@ -239,8 +238,6 @@ class CSection : public CZVWindow,
   bool PreviewRebuildPending() const { return m_bRefreshPreview; }
   // Tooltip texts of commands and controls by name.
   const std::map<std::wstring, std::wstring>& GetCommandDescriptions() const { return m_CommandDescriptions; }
-  void CreateCorpus();
-  void DestroyCorpus();
 
   // Event handlers.
   void OnSize(wxSizeEvent& event);
@@ -262,7 +259,6 @@ class CSection : public CZVWindow,
   void PublishSelection();
   void OnOptionChanged(const tcVar& var, const std::wstring& value);
 
-  tcInterface* m_pSectionInterface = nullptr;
   bool m_bDocumentSaved = false;
   tcMutex m_Mutex;
   bool m_bSectionNode = true;
@@ -282,11 +278,6 @@ class CSection : public CZVWindow,
   tsSectionSettings m_Settings;
   std::string m_sPreviewPage;
   bool m_bRefreshPreview = false;
-  bool m_bCorpusRelayout = false;
-  tcCorpus* m_pCorpus = nullptr;
-  tcCorpusManager* m_pCorpusManager = nullptr;
-  CDlgCorpSearch* m_pCorpusPage = nullptr;
-  tcNode* m_pLastCorpusEntry = nullptr;  // the entry last handed to the corpus page
   tcDocument* m_pDoc = nullptr;
   tcNode* m_pNode = nullptr;  // the section, or the document root
   tcEntry* m_pSelectedEntry = nullptr;
@@ -297,25 +288,22 @@ class CSection : public CZVWindow,
   int m_nDebugInOnIdle = 0;
   std::map<std::wstring, std::wstring> m_CommandDescriptions;
 
-  // Entry deletion and the named command interface (SectionInterface.cpp).
+  // What the application core asks of the window about entries and menus
+  // (tcSectionWindowOps): the entry-editing part deletes, the menus come
+  // from the commands part's builders.
  public:
-  // Checks the delete privilege and deletes the entry; silent asks nothing.
-  bool EntryDelete(tcEntry* entry, bool silent) override;
-  // The selected entry, after the confirmations.
-  void EntryDeleteSelected();
-  bool EntryDeleteInternal(tcEntry* entry, bool silent);
-  void OnDeleteEntry(wxCommandEvent& event);
-  void RefreshAllControls() override;
-  // The section's named command interface (tcInterfaceSection).
-  tcInterface* GetSectionInterface() const { return m_pSectionInterface; }
-  void PopulateAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler) override;
-
- private:
-  void BindSectionCommands();
-  void UnbindSectionCommands();
+  bool EntryDelete(tcEntry* entry, bool silent) override { return m_EntryEdit.EntryDelete(entry, silent); }
+  void RefreshAllControls() override { RefreshControls(true, true, true, true); }
+  void PopulateAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler) override {
+    tPopulateSectionAttributesMenu(menu, handler, this);
+  }
 
   // The parts of the window.
  public:
+  CEntryEditPart& EntryEdit() { return m_EntryEdit; }
+  CSectionCommandsPart& Commands() { return m_Commands; }
+  const CSectionCommandsPart& Commands() const { return m_Commands; }
+  CCorpusPart& Corpus() { return m_Corpus; }
   CSearchPart& Search() { return m_Search; }
   const CSearchPart& Search() const { return m_Search; }
   CFilterPart& Filters() { return m_Filters; }
@@ -382,39 +370,12 @@ class CSection : public CZVWindow,
   CPreviewPart m_Preview{*this};
   CAttributesPart m_Attributes{*this};
   CTreePart m_Tree{*this};
+  CEntryEditPart m_EntryEdit{*this};
+  CSectionCommandsPart m_Commands{*this};
+  CCorpusPart m_Corpus{*this};
 
 
-  // Entry creation, duplication and restore, navigation, lookups, the
-  // guarded edits and the reactions to edits (SectionEntries.cpp).
  public:
-  // Creates entries from the new-entry dialog; headword fills its first
-  // field. One entry per line of the dialog's multi-line field.
-  void EntryNew(const std::wstring& headword);
-  void OnNewEntry(wxCommandEvent& event);
-  // After an entry went into the section: homonym numbers, list rows,
-  // selection.
-  void OnInsertNewLemma(tcEntry* entry);
-  void EntryDuplicate();
-  void EntryFirst();
-  void EntryPrevious();
-  void EntryNext();
-  void EntryLast();
-  void EntryWebSearch();
-  void EntryWebImageSearch();
-  void CopySelectedArticleToClipboard();
-  void LemmaToggleIncomplete();
-  // Runs "Entry.lua" of the application folder on the selected entry.
-  void OnEntryLua(wxCommandEvent& event);
-  // After a value of node (inside entry) was changed through the window.
-  void OnAttributeEdited(tcEntry* entry, tcNode* node, tcAttribute* attr);
-  void OnAttributeEdited_CheckIfLemmaSignEdited(tcNode* node, tcAttribute* attr);
-  void OnAttributeEdited_CheckIfTEEdited(tcNode* node, tcAttribute* attr);
-  // A headword changed: the section re-sorts and renumbers, the list moves
-  // the row.
-  void LemmaSignHasChanged(tcEntry* entry);
-  void OnLemmaSignHasChanged(tcEntry* entry, const std::vector<tcEntry*>& affected, bool resortAll);
-
-
   // Core events (SectionEvents.cpp). The events the window follows, in the
   // order it subscribes to them.
   static const std::vector<tcEvent*>& GetSubscribedEvents();
@@ -466,76 +427,12 @@ class CSection : public CZVWindow,
   bool m_bWordCount = false;
   int m_nLastCorpusRow = -1;
 
- private:
-  void OnEntryNavigation(wxCommandEvent& event);
-  void SelectListRow(int row);
-  void Navigate(int where, const char* scopeName);
-  void WebSearchSelected(bool images);
-
-  // Coded commands, the preview's command interface, snapshots and batch
-  // actions (SectionActions.cpp).
+  // What the batch actions ask of the window (tiActionWindow).
  public:
-  // Codes the main window forwards: 0 next filter match, 1 copy the entry
-  // list, 3 copy the selected entry's XML, 5 paste usage examples.
-  void DoCommand1(int code);
-  // Menu ids of the preview configuration menu, the quick filters and two
-  // view commands (26072 tree view, 26073 focus the preview).
-  void DoCommand2(int id);
-  void OnCommand(wxCommandEvent& event);
-  // The preview's command vocabulary (tcInterfaceSectionPreview); false
-  // for a name it does not know.
-  bool ICallMethod_Preview(const char* method, const std::vector<std::wstring>& params);
-  // "COMMAND/layout/..." links: "toggle_columns_mode" only.
-  bool GenericCommandExperimentDo_Layout(const std::wstring& command);
-  tcInterface* GetPreviewInterface() const { return m_pPreviewInterface; }
-  bool ApplyActionToEntries(const std::vector<std::wstring>& params);
-  // Preview commands.
-  void Preview_TerminologySynonymsAsXRefs();
-  void Preview_TerminologyToggleColumnsMode();
-  void Preview_Print();
-  void ToggleNotes();
-  void ToggleSelectedEntryOnly();
-  void ShowDocumentInfo();
-  void UpdateToolbar2Status();
-  // The section toolbar below the preview's formatting toolbar (once).
-  void CreateToolbar2(wxWindow* parent);
-  void DelToolbar2();
-  wxToolBar* GetToolbar2() const { return m_pToolbar2; }
-  // A tool's id (toolbar ids are negative), 0 for none.
-  int GetToolbar2ToolID(const std::wstring& command) const {
-    auto it = m_Toolbar2Controls.find(command);
-    return it == m_Toolbar2Controls.end() ? 0 : it->second;
-  }
-  void Preview_ConfigMenu();
-  // The pop-up menus (SectionMenus.cpp) and what they offer now.
-  void OnEntryListRightClick();
-  // The strip of HTML toolbars above the preview's entries.
-  void AppendPreviewHeaderToolbar(std::string& page);
-  std::vector<struct tsSectionMenuRow> EntryListMenuRows();
-  // The texts the entry list offers text commands for: the selected entry's
-  // headword, then its field values; each with its language tag.
-  void EntryTextCommandTexts(std::vector<std::wstring>& texts, std::vector<std::wstring>& languages) const;
-  std::vector<struct tsSectionMenuRow> PreviewConfigMenuRows();
-  // Usage examples: one under the selected node (or its nearest ancestor
-  // that may hold one); the interchange text of the corpus tool.
-  tcNode* AddExample(std::wstring example, const std::wstring& source);
-  // The section's corpus and its page (notebook page 5).
-  tcCorpus* GetCorpus() const { return m_pCorpus; }
-  CDlgCorpSearch* GetCorpusPage() const { return m_pCorpusPage; }
-  // Brings the corpus page to the front and searches the corpus for text.
-  void DoCorpusSearch(const std::wstring& text);
-  void AddExampleFromXML(const std::wstring& xml);
-  // tiActionWindow.
   tcNode* GetActionSection() const override { return m_bSectionNode ? m_pNode : nullptr; }
   void ForgetMovedEntry(tcEntry* entry) override;
 
  private:
-  tcInterface* m_pPreviewInterface = nullptr;
-  wxToolBar* m_pToolbar2 = nullptr;
-  tcEvtHandlerTest* m_pToolbar2Handler = nullptr;
-  std::map<std::wstring, int> m_Toolbar2Controls;  // tool ids by command name
-  std::map<std::wstring, std::wstring> m_Toolbar2Icons;
-
   wxDECLARE_EVENT_TABLE();
 };
 

@@ -31,7 +31,7 @@ bool AttributeEditGranted(CSection* w, tcEntry* entry, tcNode* node, tcAttribute
                           const std::function<void()>& change, teChangedStatus& status) {
   if (!tRequestModify(entry, status, 0, w)) return false;
   change();
-  w->OnAttributeEdited(entry, node, attr);
+  w->EntryEdit().OnAttributeEdited(entry, node, attr);
   return true;
 }
 
@@ -65,7 +65,7 @@ tcDocument* CAttributesPart::AttrPane_Document() const { return Host().GetDocume
 tcEntry* CAttributesPart::AttrPane_SelectedEntry() const { return Host().GetSelectedEntry(); }
 
 void CAttributesPart::AttrPane_AttributeEdited(tcEntry* entry, tcNode* node, tcAttribute* attribute) {
-  Host().OnAttributeEdited(entry, node, attribute);
+  Host().EntryEdit().OnAttributeEdited(entry, node, attribute);
 }
 
 void CAttributesPart::AttrPane_RequestRefused(tcEntry* entry, int status) {

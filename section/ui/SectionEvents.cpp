@@ -165,7 +165,7 @@ void CSection::OnEvent(tcEvent* evt, void* p1, void* p2) {
   if (evt == &Evt_LemmasResorted) {
     if (p1 != m_pNode) return;
     tcLog::Log(L"LANG: LEMMAS RESORTED");
-    if (m_pCorpus) m_pCorpus->ResortSearches();
+    m_Corpus.ResortSearches();
     RefreshEverything();
   } else if (evt == &Evt_OptionsFontsChanged) {
     OnFontsChanged();

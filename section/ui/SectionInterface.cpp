@@ -117,7 +117,7 @@ bool tcInterfaceSection::ICallMethod(const char* method, const std::vector<std::
   tcDebugContext scope("tcInterfaceSection::ICallMethod");
   if (!method || !m_pWindow) return false;
   // The one method whose answer depends on what it did.
-  if (std::string(method) == "ApplyActionToEntries") return m_pWindow->ApplyActionToEntries(params);
+  if (std::string(method) == "ApplyActionToEntries") return m_pWindow->Commands().ApplyActionToEntries(params);
   for (const auto& m : Methods())
     if (m.first == method) {
       m.second(m_pWindow, params);
@@ -137,7 +137,7 @@ const std::vector<std::string>& tcInterfaceSection::GetMethodNames() {
 }
 
 bool tcInterfaceSectionPreview::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
-  return m_pWindow && m_pWindow->ICallMethod_Preview(method, params);
+  return m_pWindow && m_pWindow->Commands().ICallMethod_Preview(method, params);
 }
 
 const std::vector<std::string>& tcInterfaceSectionPreview::GetMethodNames() {

@@ -23,7 +23,7 @@ class tcInterfaceSection : public tcInterface {
 };
 
 // The preview's command interface of one section window: passes every call
-// to the window's ICallMethod_Preview.
+// to the window commands part's ICallMethod_Preview.
 class tcInterfaceSectionPreview : public tcInterface {
  public:
   explicit tcInterfaceSectionPreview(CSection* window) : m_pWindow(window) {}

@@ -166,8 +166,8 @@ bool CLinksPart::DispatchLink(const std::wstring& link, bool fromPage) {
       Host().Search().SearchTag(l.word == LINK_SEARCH_TAG_ALL, Host().Search().GetResults().m_sSearchText);
       break;
     case LINK_FIX_REDUNDANTWHITESPACE: LinkFixRedundantWhitespace(l.args); break;
-    case LINK_COMMAND_LAYOUT: Host().GenericCommandExperimentDo_Layout(l.args); break;
-    case LINK_COMMAND_PREVIEW_AREA: Host().ICallMethod_Preview(tToUTF8(l.args).c_str(), {}); break;
+    case LINK_COMMAND_LAYOUT: Host().Commands().GenericCommandExperimentDo_Layout(l.args); break;
+    case LINK_COMMAND_PREVIEW_AREA: Host().Commands().ICallMethod_Preview(tToUTF8(l.args).c_str(), {}); break;
     case LINK_FILTER_CHILD:
     case LINK_FILTER_PARSEERRORTYPE:
     case LINK_FILTER_CHILD_NUM:

@@ -14,6 +14,8 @@
 #include "app/Privileges.h"
 #include "app/ui/CommandMenus.h"
 #include "common/CommandIds.h"
+#include "common/CommandRegistry.h"
+#include "fendcore/log/Assert.h"
 #include "common/UsageLog.h"
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/app/AppContext.h"
@@ -29,6 +31,7 @@
 #include "fendcore/model/Language.h"
 #include "app/ControllerCommands.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionCommandsPart.h"
 #include "fendcore/model/Query.h"
 #include "terminology/TextCommands.h"
 #include "common/DocHelpers.h"
@@ -45,6 +48,14 @@ std::wstring StripCodes(const std::wstring& text) {
 }
 
 tsSectionMenuRow Separator() { return tsSectionMenuRow(); }
+
+// The id of a section command of the registry (the part registered it when
+// the window was made).
+int SectionCommandId(const char* name) {
+  const tsCommand* command = tCommands().Find(std::string(name));
+  tSOFTASSERT(command != nullptr, L"a section menu item of a command that is not registered");
+  return command ? command->id : wxID_NONE;
+}
 
 tsSectionMenuRow Item(int id, const std::wstring& label, const std::wstring& help, const std::wstring& icon = L"",
                       bool enabled = true) {
@@ -146,9 +157,9 @@ std::vector<std::wstring> tSectionMenuLabels(const std::vector<tsSectionMenuRow>
 
 // ---------------------------------------------------------------- entry list
 
-std::vector<tsSectionMenuRow> CSection::EntryListMenuRows() {
+std::vector<tsSectionMenuRow> CSectionCommandsPart::EntryListMenuRows() {
   tcInterface* S = m_pSectionInterface;
-  const bool rowSelected = m_Entries.GetCurrentEntryListIndex() >= 0 && m_Entries.GetCurrentEntryListIndex() < m_Entries.Rows().GetNum();
+  const bool rowSelected = Host().Entries().GetCurrentEntryListIndex() >= 0 && Host().Entries().GetCurrentEntryListIndex() < Host().Entries().Rows().GetNum();
   std::vector<tsSectionMenuRow> rows;
   rows.push_back(Item(frameid::kEditTag, Tr("MENU_EDIT_TAG"), Tr("MENU_EDIT_TAG2"), L"Tag.png", rowSelected));
   rows.push_back(Item(26041, Tr("MENU_EDIT_TAG_RANGE"), Tr("MENU_EDIT_TAG_RANGE2"), L"", rowSelected));
@@ -175,12 +186,12 @@ std::vector<tsSectionMenuRow> CSection::EntryListMenuRows() {
       L"description", L"Create local entry snapshot now (these are not saved, and are cleared on application exit)");
   rows.push_back(snapshot);
   rows.push_back(Separator());
-  rows.push_back(Item(12266, L"Quick-filter: Current entry",
+  rows.push_back(Item(SectionCommandId("section.quick_filter.current_entry"), L"Quick-filter: Current entry",
                       L"Create a quick-filter from the currently selected entry, if any"));
   rows.push_back(Separator());
-  if (rowSelected && m_pSelectedEntry) {
+  if (rowSelected && Host().GetSelectedEntry()) {
     std::vector<tcCommandItem> node;
-    tGenerateCommandsNode(m_pSelectedEntry, node);
+    tGenerateCommandsNode(Host().GetSelectedEntry(), node);
     for (tcCommandItem& c : node) {
       tsSectionMenuRow r;
       r.kind = c.m_aChildren.empty() ? tsSectionMenuRow::kCommand : tsSectionMenuRow::kSubmenu;
@@ -244,17 +255,17 @@ std::vector<tsSectionMenuRow> CSection::EntryListMenuRows() {
       {L"Save tagset to file", {L"SaveTagset"}, nullptr},
   };
   std::vector<tcEntry*> sectionEntries;
-  GetEntriesAll(sectionEntries);
+  Host().GetEntriesAll(sectionEntries);
   struct tsScope {
     std::wstring label;
     const wchar_t* word;
   };
   std::vector<tsScope> scopes = {
-      {tStrFormat(L"Apply action to selected entry(ies) (%d)", m_pSelectedEntry ? 1 : 0), L"selected"},
-      {tStrFormat(L"Apply action to tagged entries (%d)", static_cast<int>(m_Tags.GetNumTagged())), L"tagged"},
-      {tStrFormat(L"Apply action to filtered entries (~%d)", m_Entries.Rows().GetNum()), L"filtered"},
+      {tStrFormat(L"Apply action to selected entry(ies) (%d)", Host().GetSelectedEntry() ? 1 : 0), L"selected"},
+      {tStrFormat(L"Apply action to tagged entries (%d)", static_cast<int>(Host().Tags().GetNumTagged())), L"tagged"},
+      {tStrFormat(L"Apply action to filtered entries (~%d)", Host().Entries().Rows().GetNum()), L"filtered"},
       {tStrFormat(L"Apply action to all entries (%d)", static_cast<int>(sectionEntries.size())), L"all"}};
-  if (m_pDoc && m_pDoc->GetNumSections() > 1)
+  if (Host().GetDocument() && Host().GetDocument()->GetNumSections() > 1)
     scopes.push_back({L"[All sections] Apply action to all entries", L"allsections:all"});
   for (const tsScope& scope : scopes) {
     tsSectionMenuRow sub;
@@ -283,37 +294,37 @@ std::vector<tsSectionMenuRow> CSection::EntryListMenuRows() {
   return rows;
 }
 
-void CSection::EntryTextCommandTexts(std::vector<std::wstring>& texts, std::vector<std::wstring>& languages) const {
-  if (!m_pSelectedEntry) return;
+void CSectionCommandsPart::EntryTextCommandTexts(std::vector<std::wstring>& texts, std::vector<std::wstring>& languages) const {
+  if (!Host().GetSelectedEntry()) return;
   // The headword, with the language of the node it comes from.
-  const tcNode* from = m_pSelectedEntry;
-  if (m_bTermbase) {
+  const tcNode* from = Host().GetSelectedEntry();
+  if (tIsTermDocument(Host().GetDocument())) {
     tcAttribute* a = tGetIndexBy();
-    from = a && a->GetOwnerElement() ? tGetFirstNodeOfTypeInTree(m_pSelectedEntry, a->GetOwnerElement()->GetID())
+    from = a && a->GetOwnerElement() ? tGetFirstNodeOfTypeInTree(Host().GetSelectedEntry(), a->GetOwnerElement()->GetID())
                                      : nullptr;
   }
-  const std::wstring headword = GetSelectedEntryTerm().ToStdWstring();
+  const std::wstring headword = Host().GetSelectedEntryTerm().ToStdWstring();
   if (!headword.empty()) {
     texts.push_back(headword);
-    languages.push_back(tGetInheritedXMLLang(from ? from : m_pSelectedEntry));
+    languages.push_back(tGetInheritedXMLLang(from ? from : Host().GetSelectedEntry()));
   }
-  tGetTextCommandAttributeValues(m_pSelectedEntry, texts, languages);
+  tGetTextCommandAttributeValues(Host().GetSelectedEntry(), texts, languages);
 }
 
-void CSection::OnEntryListRightClick() {
+void CSectionCommandsPart::OnEntryListRightClick() {
   GetImprovementProgram().LogUsageEvent("func,CSection::OnEntryListRightClick");
   kwLog(L"CSection::OnEntryListRightClick");
   {
     tcDebugContext idle("OnEntryListRightClickOnIdle");
-    DoIdleWork();
+    Host().DoIdleWork();
   }
   if (tAppUnattended()) return;
-  PopupRows(this, EntryListMenuRows());
+  PopupRows(&Host(), EntryListMenuRows());
 }
 
 // ---------------------------------------------------------------- preview configuration
 
-std::vector<tsSectionMenuRow> CSection::PreviewConfigMenuRows() {
+std::vector<tsSectionMenuRow> CSectionCommandsPart::PreviewConfigMenuRows() {
   tcInterface* S = m_pSectionInterface;
   tcInterface* C = FindNamedInterface("controller");
   tcOptions* opt = tOptions();
@@ -332,25 +343,26 @@ std::vector<tsSectionMenuRow> CSection::PreviewConfigMenuRows() {
   rows.push_back(Item(frameid::kToolsShowExtensions, L"Show installed extensions/spellcheckers",
                       L"Show installed extensions/spellcheckers"));
   rows.push_back(Separator());
-  rows.push_back(Check(12401, L"Display second synonym onwards as a cross-reference",
+  rows.push_back(Check(SectionCommandId("preview.synonyms_as_references"), L"Display second synonym onwards as a cross-reference",
                        L"Display second synonym and onwards as a cross-reference instead of full entry",
                        tApp()->Switches().bTermSynonymsAsXRefs, L"TerminologyReferencesOff.png", L"TerminologyReferencesOn.png"));
   tsSectionMenuRow arrows;
   arrows.kind = tsSectionMenuRow::kSubmenu;
-  arrows.id = 12402;
   arrows.label = L"Use synonym auto-references arrow";
-  arrows.children = {Item(12403, L"Default single-line rightwards arrow (\u2192)", L""),
-                     Item(12404, L"Rightwards double arrow (\u21D2)", L""),
-                     Item(12405, L"Rightwards white arrow (\u21E8)", L""), Item(12406, L"Custom ...", L""),
+  const int arrow = SectionCommandId("preview.reference_arrow");
+  arrows.children = {Item(arrow, L"Default single-line rightwards arrow (\u2192)", L""),
+                     Item(arrow + 1, L"Rightwards double arrow (\u21D2)", L""),
+                     Item(arrow + 2, L"Rightwards white arrow (\u21E8)", L""),
+                     Item(SectionCommandId("preview.reference_arrow_custom"), L"Custom ...", L""),
                      Separator(), Item(wxID_CANCEL, L"Cancel", L"")};
   rows.push_back(arrows);
-  rows.push_back(Check(12407, L"Toggle terminology columns display mode", L"Toggle terminology columns display mode",
+  rows.push_back(Check(SectionCommandId("preview.columns_mode"), L"Toggle terminology columns display mode", L"Toggle terminology columns display mode",
                        tApp()->Switches().nFormattedExporter == 1, L"ColumnsOff.png", L"ColumnsOn.png"));
   rows.push_back(Separator());
-  if (m_pFormatPane) {
+  if (Host().GetFormatPane()) {
     const std::wstring ts = StripCodes(Tr("FORMAT_SHOW_TIMESTAMPS")), us = StripCodes(Tr("FORMAT_SHOW_USERNAMES"));
-    rows.push_back(Check(12410, ts, ts, m_Settings.format.bTimestamps));
-    rows.push_back(Check(12411, us, us, m_Settings.format.bUsernames));
+    rows.push_back(Check(SectionCommandId("preview_area.toggle_show_timestamps"), ts, ts, Host().GetFormatRecord().bTimestamps));
+    rows.push_back(Check(SectionCommandId("preview_area.toggle_show_usernames"), us, us, Host().GetFormatRecord().bUsernames));
     rows.push_back(Separator());
   }
   rows.push_back(Check(frameid::kFormatPreviewSelectedOnly, Tr("MENU_FORMAT_PREVIEWSELECTEDONLY"),
@@ -372,19 +384,19 @@ std::vector<tsSectionMenuRow> CSection::PreviewConfigMenuRows() {
   masked.command.m_bVariantCall = true;
   rows.push_back(masked);
   rows.push_back(Separator());
-  rows.push_back(Check(12408, L"Show x-ref sense numbers always even if all senses referenced",
+  rows.push_back(Check(SectionCommandId("preview.sense_numbers"), L"Show x-ref sense numbers always even if all senses referenced",
                        L"Show x-ref sense numbers always even if all senses referenced",
                        tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced));
   rows.push_back(Separator());
-  if (m_pDoc && m_pDoc->GetNumSections() == 2) {
+  if (Host().GetDocument() && Host().GetDocument()->GetNumSections() == 2) {
     rows.push_back(Item(frameid::kWindowExpanded, Tr("MENU_WINDOW_EXPANDED"), Tr("MENU_WINDOW_EXPANDED2"),
                         L"SideBySideView.png"));
     rows.push_back(Separator());
   }
-  rows.push_back(Item(12409, L"Preview Area settings ...", L"Preview Area settings ..."));
-  rows.push_back(Item(12414, L"Attribute Editing Window (F1/F2) settings ...",
+  rows.push_back(Item(SectionCommandId("preview.settings"), L"Preview Area settings ...", L"Preview Area settings ..."));
+  rows.push_back(Item(SectionCommandId("section.attributes_settings"), L"Attribute Editing Window (F1/F2) settings ...",
                       L"Attribute Editing Window (F1/F2) settings ...", tPathCombine(g_AppFolders.sDataPath, L"Images/F1Config.png")));
-  rows.push_back(Item(12413, L"Tree View settings ...", L"Tree View settings ...",
+  rows.push_back(Item(SectionCommandId("section.tree_view_settings"), L"Tree View settings ...", L"Tree View settings ...",
                       tPathCombine(g_AppFolders.sDataPath, L"Images/TreeConfig.png")));
   rows.push_back(Separator());
   rows.push_back(checkedCommand(Command(C, "ToggleBenchmarkInfo", L"ADMIN: Show Benchmark Info"), g_DebugSwitches.bShowBenchmarkInfo));
@@ -392,7 +404,7 @@ std::vector<tsSectionMenuRow> CSection::PreviewConfigMenuRows() {
   rows.push_back(
       checkedCommand(Command(C, "ToggleRepairDupIDsOnSave", L"ADMIN: RepairDupIDsOnSave"), tApp()->Switches().bRepairDupIDsOnSave));
   // The superuser switches: only for a user who may change the structure.
-  if (tUserHasPrivilege(100, m_pDoc)) {
+  if (tUserHasPrivilege(100, Host().GetDocument())) {
     rows.push_back(checkedCommand(Command(C, "ToggleAllowAddChildWithNoChildRelation",
                                           L"SUPERUSER: AllowAddChildWithNoChildRelation"),
                                   tsSuperuserSettings::bAllowAddChildWithNoChildRelation));
@@ -402,20 +414,20 @@ std::vector<tsSectionMenuRow> CSection::PreviewConfigMenuRows() {
                                   tsSuperuserSettings::EditEventsSuspended()));
   }
   rows.push_back(Separator());
-  if (m_Preview.GetHtmlView() && m_Preview.GetHtmlView()->CanRunScripts()) {
-    auto it = m_CommandDescriptions.find(L"preview_area/print");
-    rows.push_back(Item(12412, L"Print Preview Area contents",
-                        it != m_CommandDescriptions.end() ? it->second : L"Print Preview Area contents", L"Print.png"));
+  if (Host().Preview().GetHtmlView() && Host().Preview().GetHtmlView()->CanRunScripts()) {
+    auto it = Host().GetCommandDescriptions().find(L"preview_area/print");
+    rows.push_back(Item(SectionCommandId("preview_area.print"), L"Print Preview Area contents",
+                        it != Host().GetCommandDescriptions().end() ? it->second : L"Print Preview Area contents", L"Print.png"));
     rows.push_back(Separator());
   }
   rows.push_back(Item(wxID_CANCEL, L"Cancel", L""));
   return rows;
 }
 
-void CSection::Preview_ConfigMenu() {
+void CSectionCommandsPart::Preview_ConfigMenu() {
   kwLog(L"CSection::Preview_ConfigMenu");
   if (tAppUnattended()) return;
-  PopupRows(this, PreviewConfigMenuRows());
+  PopupRows(&Host(), PreviewConfigMenuRows());
 }
 
 // ---------------------------------------------------------------- mini-configuration
@@ -441,7 +453,7 @@ tcCommandItem Callback(tPROC_COMMANDCALLBACK fn, const std::wstring& label) {
 void tPopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items, tcInterface* tree, CSection* window) {
   kwLog(L"PopulateMenuMiniConfigTreeView");
   tcInterface* C = FindNamedInterface("controller");
-  tcInterface* S = window ? window->GetSectionInterface() : nullptr;
+  tcInterface* S = window ? window->Commands().GetSectionInterface() : nullptr;
   items.push_back(CommandItem(C, "TreeViewSettingsDialog", L" Tree View local user settings ...", {}, L"Options.png"));
   items.push_back(Checked(CommandItem(C, "PostUICommand", Tr("MENU_VIEW_TREEVIEWDRAGANDDROP"), {L"26070"}),
                           g_Options.TreeViewDragAndDrop));
@@ -499,7 +511,7 @@ void tPopulateAttributesMenuItems(std::vector<tcCommandItem>& items, CSection* w
   items.push_back(toggle(L" Show Attributes F1 'New' boxes", L"/AttrWindow", L"ShowNewBoxes"));
   items.push_back(toggle(L" Attributes F1 Group fields", L"/AttrWindow", L"GroupFields"));
   if (window)
-    items.push_back(CommandItem(window->GetSectionInterface(), "ShowHiddenAttributes",
+    items.push_back(CommandItem(window->Commands().GetSectionInterface(), "ShowHiddenAttributes",
                                 L"Attributes F1 Show hidden attributes"));
   items.push_back(toggle(L"Attributes F1 Show heading hierarchy", L"/AttrWindow", L"ShowHeadingHierarchy"));
   items.push_back(Checked(Callback(&tToggleXMLEditControl, L"Use F7 XML edit control"), tApp()->Switches().bXMLEditControl));
@@ -522,4 +534,11 @@ void tPopulateAttributesMenuItems(std::vector<tcCommandItem>& items, CSection* w
                                g_Options.WideToolsWindow);
   wide.SetProperty(L"description", Tr("MENU_VIEW_WIDETOOLSWINDOW2"));
   items.push_back(wide);
+}
+
+void tPopulateSectionAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler, CSection* window) {
+  tcLog::Log(L"PopulateAttributesMenu");
+  std::vector<tcCommandItem> items;
+  tPopulateAttributesMenuItems(items, window);
+  tCreateCommandMenuItems2(menu, items, handler);
 }

@@ -5,6 +5,9 @@
 // the selection and the other parts through the window's public interface
 // only (host.Search(), host.GetDocument(), ...), never through its members.
 #include <string>
+#include <vector>
+
+#include "common/CommandRegistry.h"
 
 class CSection;
 class wxBitmap;
@@ -12,6 +15,18 @@ class wxBitmap;
 // A picture of the window's controls: the PNG file under the data folder's
 // relative path; an invalid bitmap when the file is missing or unreadable.
 wxBitmap tSectionImage(const std::wstring& relative);
+
+// The section windows' commands in the command registry. A part adds its
+// kind of commands when it is made and removes them when it goes: the
+// commands go in with the first window and leave with the last, so each has
+// one name and one id for every window. A command runs on
+// tSectionCommandTarget(). (SectionCommandsPart.cpp)
+void tAddSectionCommands(const void* part, const std::string& kind, std::vector<tsCommand> commands);
+void tRemoveSectionCommands(const void* part, const std::string& kind);
+bool tIsSectionCommand(const tsCommand& command);
+// The window a section command runs on: the one whose pop-up menu, toolbar
+// or key chose it, else the selected section window; null for none.
+CSection* tSectionCommandTarget();
 
 class CSectionPart {
  public:

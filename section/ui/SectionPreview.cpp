@@ -55,7 +55,7 @@ wxPanel* CPreviewPart::CreatePanel(wxWindow* parent) {
       s->Add(bar, 0, wxEXPAND | wxALL, 0);
   }
   panel->SetSizer(s);
-  Host().CreateToolbar2(panel);
+  Host().Commands().CreateToolbar2(panel);
   if (m_pHtml) s->Add(m_pHtml->GetWindow(), 1, wxEXPAND | wxALL, 0);
   return panel;
 }

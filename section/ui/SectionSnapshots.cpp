@@ -149,10 +149,10 @@ void CSnapshotPart::LemmaRestore() {
    public:
     explicit tcView(CSection* w) : m_w(w) {}
     void ClearSelection() override { m_w->UpdateSelectedEntry(-1, true); }
-    void LemmaSignChanged(tcEntry* e) override { m_w->LemmaSignHasChanged(e); }
+    void LemmaSignChanged(tcEntry* e) override { m_w->EntryEdit().LemmaSignHasChanged(e); }
     void Select(tcEntry* e, bool force) override { m_w->SetSelectedEntry(e->GetID(), force); }
-    void DeleteSilently(tcEntry* e) override { m_w->EntryDeleteInternal(e, true); }
-    void InsertNewLemma(tcEntry* e) override { m_w->OnInsertNewLemma(e); }
+    void DeleteSilently(tcEntry* e) override { m_w->EntryEdit().EntryDeleteInternal(e, true); }
+    void InsertNewLemma(tcEntry* e) override { m_w->EntryEdit().OnInsertNewLemma(e); }
 
    private:
     CSection* m_w;

@@ -41,7 +41,7 @@ void CTreePart::AddTreeSettingsButton(wxSizer* sizer) {
       m_pTreeHeader, wxID_ANY,
       bmp.IsOk() ? bmp : wxArtProvider::GetBitmap("preferences-system", wxART_BUTTON, wxSize(16, 16)));
   button->SetToolTip(wxT("Change local user Tree-View-related settings"));
-  button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Host().GetSectionInterface()->ICallMethod0("MiniConfig_TreeView"); });
+  button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Host().Commands().GetSectionInterface()->ICallMethod0("MiniConfig_TreeView"); });
   sizer->Add(button, 0, wxALL, 0);
 }
 

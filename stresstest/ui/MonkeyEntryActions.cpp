@@ -105,14 +105,14 @@ void tcMonkeySection::NewEntry() {
       if (Chance(5)) text += L"\r\n" + w + L"\r\n" + w;
     }
   }
-  m_pSectionWindow->EntryNew(text);
+  m_pSectionWindow->EntryEdit().EntryNew(text);
 }
 
 void tcMonkeySection::NewEntryComplex() {
   tcDebugInfo scope("tcMonkeySection::NewEntryComplex");
   tcLog::Log(L"tcMonkeySection::NewEntryComplex");
   if (!MayAddEntry(*this)) return;
-  m_pSectionWindow->EntryNew(tGenFakeWord());
+  m_pSectionWindow->EntryEdit().EntryNew(tGenFakeWord());
   tcEntry* e = m_pSectionWindow->GetSelectedEntry();
   if (!e) return;
   tcLanguage* section = WindowSection(m_pSectionWindow);

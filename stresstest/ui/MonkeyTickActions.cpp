@@ -148,7 +148,7 @@ struct CorpusScope {
   CSection* window = nullptr;
   CorpusScope() {
     window = GetSectionWindowForAction();
-    corpus = window ? window->GetCorpus() : nullptr;
+    corpus = window ? window->Corpus().GetCorpus() : nullptr;
     if (corpus) corpus->Lock();
   }
   ~CorpusScope() {
@@ -224,7 +224,7 @@ void FinishEncryptedText(tsEncryptedTextJob& job) {
     return;
   }
   CSection* window = job.window.get();
-  tcCorpus* corpus = window ? window->GetCorpus() : nullptr;
+  tcCorpus* corpus = window ? window->Corpus().GetCorpus() : nullptr;
   if (!corpus || corpus != job.corpus) {
     kwLog(L"ADDTEXT:ENCRYPTED:%ls: the corpus window went meanwhile, the text is not added", job.name.c_str());
     return;
@@ -307,7 +307,7 @@ static void SelectEnd(bool first) {
     CSection* w = base && base->GetWindowType() == 0 ? dynamic_cast<CSection*>(base) : nullptr;
     if (!w || w->GetDocument() != doc) continue;
     if (!w->IsSectionNode()) {
-      first ? w->EntryFirst() : w->EntryLast();
+      first ? w->EntryEdit().EntryFirst() : w->EntryEdit().EntryLast();
       continue;
     }
     tcLanguage* section = TickWindowSection(w);
@@ -547,7 +547,7 @@ void tTickF6Search() {
   CSection* w = GetSectionWindowForAction();
   if (!w) return;
   ShowPage(w, 5);
-  w->DoCorpusSearch(SearchText());
+  w->Corpus().DoCorpusSearch(SearchText());
 }
 
 void tTickSortBy() {
@@ -589,13 +589,13 @@ void tTickCorpusRemoveFile() {
 
 void tTickF6ToggleAutosearch() {
   CSection* w = GetSectionWindowForAction();
-  CDlgCorpSearch* page = w && w->GetCorpus() ? w->GetCorpusPage() : nullptr;
+  CDlgCorpSearch* page = w && w->Corpus().GetCorpus() ? w->Corpus().GetPage() : nullptr;
   if (page) page->SetAutoSearch(!page->GetAutoSearch());
 }
 
 bool tTickStartEncryptedText(CSection* window, const std::wstring& path, const std::wstring& name) {
   tcDebugContext context("MonkeyAddTextEncrypted");
-  tcCorpus* corpus = window ? window->GetCorpus() : nullptr;
+  tcCorpus* corpus = window ? window->Corpus().GetCorpus() : nullptr;
   if (!corpus) return false;
   if (g_pEncryptedTextJob) {
     kwLog(L"ADDTEXT:ENCRYPTED:%ls: the text before is still being encrypted, not started", name.c_str());
@@ -646,7 +646,7 @@ void tTickCollectBackgroundWork(bool wait) {
 void tTickF6CreateFile() {
   tcDebugContext context("MonkeyF6CreateFile");
   CSection* window = GetSectionWindowForAction();
-  tcCorpus* corpus = window ? window->GetCorpus() : nullptr;
+  tcCorpus* corpus = window ? window->Corpus().GetCorpus() : nullptr;
   if (!corpus) return;
   {
     CorpusScope s;

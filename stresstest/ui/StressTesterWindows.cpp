@@ -72,7 +72,7 @@ void Corpora(std::vector<tsStressStatusFacts::Corpus>& out) {
     CZVWindowBase* base = tGetZVWindow(static_cast<uint32_t>(i));
     if (!base || base->GetWindowType() != 0) continue;
     auto* s = dynamic_cast<CSection*>(base);
-    tcCorpus* corpus = s ? s->GetCorpus() : nullptr;
+    tcCorpus* corpus = s ? s->Corpus().GetCorpus() : nullptr;
     if (!corpus) continue;
     tsStressStatusFacts::Corpus c;
     c.window = i;
@@ -113,7 +113,7 @@ void tPerformMonkeyAction(int id) {
     case MA_SELECT_LAST_ENTRY: tTickSelectLastEntry(); break;
     case MA_DELETEENTRY: tTickDeleteEntry(); break;
     case MA_TOGGLEINCOMPLETE:
-      if (CSection* w = GetSectionWindowForAction()) w->LemmaToggleIncomplete();
+      if (CSection* w = GetSectionWindowForAction()) w->EntryEdit().LemmaToggleIncomplete();
       break;
     case MA_CREATEXREF: Test_AddRef(false); break;
     case MA_ADDREFSENSE: Test_AddRef(true); break;

@@ -175,8 +175,8 @@ TEST(CorpusPage, AddFolderSearchPauseResortCopySaveAndReopen) {
                          "The harbour light was red. A harbour wall stood there.\n" + Lines(3000, "filler words"));
   testsupport::WriteFile(texts.file("beta.txt"), "Every harbour needs a keeper.\nNo match here.\n");
 
-  CDlgCorpSearch* page = s.window->GetCorpusPage();
-  tcCorpus* corpus = s.window->GetCorpus();
+  CDlgCorpSearch* page = s.window->Corpus().GetPage();
+  tcCorpus* corpus = s.window->Corpus().GetCorpus();
   ASSERT_NE(page, nullptr);
   ASSERT_NE(corpus, nullptr);
   wxNotebook* nb = s.window->GetNotebook();
@@ -251,9 +251,9 @@ TEST(CorpusPage, AddFolderSearchPauseResortCopySaveAndReopen) {
   wxYield();
   CSection* reopened = tGetNumZVWindows() > 0 ? dynamic_cast<CSection*>(tGetZVWindow(0)) : nullptr;
   ASSERT_NE(reopened, nullptr);
-  ASSERT_NE(reopened->GetCorpus(), nullptr);
-  EXPECT_EQ(reopened->GetCorpus()->GetNumTexts(), 2);
-  EXPECT_EQ(reopened->GetCorpus()->GetSortOrders().front(), 9);
+  ASSERT_NE(reopened->Corpus().GetCorpus(), nullptr);
+  EXPECT_EQ(reopened->Corpus().GetCorpus()->GetNumTexts(), 2);
+  EXPECT_EQ(reopened->Corpus().GetCorpus()->GetSortOrders().front(), 9);
 }
 
 }  // namespace

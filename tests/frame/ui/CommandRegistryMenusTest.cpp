@@ -85,13 +85,8 @@ class CommandRegistryMenusTest : public ::testing::Test {
   tcInterfaceOptions m_savedOptions;
   tsCoreSwitches m_savedSwitches;
   std::vector<bool> m_savedFlags;
-  CSection* Section() { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
-  void SelectAnEntry() {
-    ASSERT_NE(nullptr, Section());
-    ASSERT_GT(Section()->Entries().GetNumSortedEntries(), 2);
-    Section()->UpdateSelectedEntry(1, true);
-    ASSERT_NE(nullptr, Section()->GetSelectedEntry());
-  }
+  CSection* Section() { return m_env->SelectedSection(); }
+  void SelectAnEntry() { m_env->SelectAnEntry(); }
 
   tcServiceDoubles services;
   tsFrameDialogsDoubleScope frameDialogs;

@@ -44,6 +44,16 @@ struct tsSampleInMainWindow {
     wxYield();
     window = tGetNumZVWindows() > 0 ? dynamic_cast<CSection*>(tGetZVWindow(0)) : nullptr;
   }
+  // The main window's selected section window.
+  CSection* SelectedSection() const { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
+  // Selects the entry of the second row of the selected section window.
+  void SelectAnEntry() {
+    CSection* s = SelectedSection();
+    ASSERT_NE(nullptr, s);
+    ASSERT_GT(s->Entries().GetNumSortedEntries(), 2);
+    s->UpdateSelectedEntry(1, true);
+    ASSERT_NE(nullptr, s->GetSelectedEntry());
+  }
   ~tsSampleInMainWindow() {
     delete frame;
     tStopController(controller);

@@ -53,14 +53,14 @@ TEST(SectionActions, CodedCommandsAndPreviewToggles) {
   // Arrows of ids 12403-12405.
   const wchar_t* arrows[] = {L" \u2192 ", L" \u21D2 ", L" \u21E8 "};
   for (int i = 0; i < 3; ++i) {
-    t.w->DoCommand2(12403 + i);
+    t.w->Commands().SetReferenceArrow(i);
     EXPECT_EQ(tOptions()->GetString(L"/TermDisplay", L"ReferenceArrowString", L""), arrows[i]);
   }
   // The columns toggle of a dictionary: 0, 1, 0, 1; stays 0 without exporter 1.
   tApp()->Switches().nFormattedExporter = 0;
   std::vector<int> seen;
   for (int i = 0; i < 4; ++i) {
-    t.w->DoCommand2(12407);
+    t.w->Commands().Preview_TerminologyToggleColumnsMode();
     seen.push_back(tApp()->Switches().nFormattedExporter);
   }
   if (tcFormattedExporterRegistry::IsValidExporterID(1))
@@ -69,15 +69,15 @@ TEST(SectionActions, CodedCommandsAndPreviewToggles) {
     EXPECT_EQ(seen, (std::vector<int>{0, 0, 0, 0}));
   // Code 1 copies the rows, code 3 the entry's XML; code 5 without
   // interchange text shows nothing without a user.
-  t.w->DoCommand1(1);
+  t.w->Commands().CopyEntryList();
   EXPECT_EQ(services.clipboard->text, L"ant\r\nbee");
   services.clipboard->text.clear();
-  t.w->DoCommand1(3);  // nothing selected
+  t.w->Commands().CopyEntryXML();  // nothing selected
   EXPECT_TRUE(services.clipboard->text.empty());
-  t.w->DoCommand1(5);
+  t.w->Corpus().PasteExamples();
   EXPECT_TRUE(services.messages->shown.empty());
   // The preview interface answers its names only.
-  tcInterface* p = t.w->GetPreviewInterface();
+  tcInterface* p = t.w->Commands().GetPreviewInterface();
   ASSERT_NE(p, nullptr);
   EXPECT_FALSE(p->ICallMethod0("Print"));
   const bool notes = t.w->GetFormat().ExportOptions.bNotes;
@@ -90,7 +90,7 @@ TEST(SectionActions, CodedCommandsAndPreviewToggles) {
 TEST(SectionActions, SnapshotsThroughMenusAndLinks) {
   DictWindow t({L"ant", L"bee", L"cat"});
   tcServiceDoubles services;
-  tcInterface* s = t.w->GetSectionInterface();
+  tcInterface* s = t.w->Commands().GetSectionInterface();
   // Snapshots of bee and cat.
   for (tcEntry* e : {t.d.Find(L"bee"), t.d.Find(L"cat")}) t.w->Snapshots().CreateSnapshotOfEntry(e);
   // A command list naming the interface by handle reaches the same method.
@@ -130,7 +130,7 @@ TEST(SectionActions, RestoreLinkOnlyWhereTheDocumentCanRestore) {
     g_App.AppSetIO(io);
     const bool can = io == &databaseIO;
     std::string page;
-    t.w->AppendPreviewHeaderToolbar(page);
+    t.w->Commands().AppendPreviewHeaderToolbar(page);
     EXPECT_EQ(page.find(">Restore</a>") != std::string::npos, can) << page;
     EXPECT_NE(page.find(">All with diffs</a>"), std::string::npos);
     EXPECT_EQ(t.w->Snapshots().CanRestoreEntries(), can);
@@ -142,7 +142,7 @@ TEST(SectionActions, RestoreLinkOnlyWhereTheDocumentCanRestore) {
 TEST(SectionActions, MenuContents) {
   DictWindow t({L"ant", L"bee"});
   // No selected row: the tag items are disabled, no node commands, count 0.
-  std::vector<tsSectionMenuRow> rows = t.w->EntryListMenuRows();
+  std::vector<tsSectionMenuRow> rows = t.w->Commands().EntryListMenuRows();
   ASSERT_GE(rows.size(), 2u);
   EXPECT_FALSE(rows[0].enabled);
   EXPECT_FALSE(rows[1].enabled);
@@ -152,13 +152,13 @@ TEST(SectionActions, MenuContents) {
   EXPECT_FALSE(Has(labels, L"[All sections]"));
   EXPECT_TRUE(Has(labels, L"  Create instant full snapshot backup (text+html+xml)"));
   // One section: no side-by-side item in the preview menu.
-  labels = tSectionMenuLabels(t.w->PreviewConfigMenuRows());
+  labels = tSectionMenuLabels(t.w->Commands().PreviewConfigMenuRows());
   EXPECT_FALSE(Has(labels, g_LocEngine.FindTranslation("MENU_WINDOW_EXPANDED")));
   EXPECT_TRUE(Has(labels, L"Use synonym auto-references arrow"));
   t.d.doc->GetDictionary()->AddLanguage(L"de");
-  labels = tSectionMenuLabels(t.w->PreviewConfigMenuRows());
+  labels = tSectionMenuLabels(t.w->Commands().PreviewConfigMenuRows());
   EXPECT_TRUE(Has(labels, g_LocEngine.FindTranslation("MENU_WINDOW_EXPANDED")));
-  labels = tSectionMenuLabels(t.w->EntryListMenuRows());
+  labels = tSectionMenuLabels(t.w->Commands().EntryListMenuRows());
   EXPECT_TRUE(Has(labels, L"[All sections] Apply action to all entries"));
 
   // Tree-view font size 0 stored: labels "[0.0]", decrease to 8.
@@ -181,12 +181,12 @@ TEST(SectionActions, MenuContents) {
 
 TEST(SectionActions, SectionToolbar) {
   DictWindow t({L"ant"});
-  wxToolBar* bar = t.w->GetToolbar2();
+  wxToolBar* bar = t.w->Commands().GetToolbar2();
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->GetToolsCount(), 11u);  // nine tools, two separators
-  t.w->CreateToolbar2(bar->GetParent());
+  t.w->Commands().CreateToolbar2(bar->GetParent());
   EXPECT_EQ(bar->GetToolsCount(), 11u);
-  const int notes = t.w->GetToolbar2ToolID(L"preview_area/ToggleNotes");
+  const int notes = t.w->Commands().GetToolbar2ToolID(L"preview_area/ToggleNotes");
   ASSERT_NE(notes, 0);
   const bool before = t.w->GetFormat().ExportOptions.bNotes;
   wxCommandEvent click(wxEVT_TOOL, notes);
@@ -226,7 +226,7 @@ TEST(SectionActions, EndToEndOnTheSample) {
     ASSERT_NE(s.window, nullptr);
     tcServiceDoubles services;
     CSection* w = s.window;
-    tcInterface* iface = w->GetSectionInterface();
+    tcInterface* iface = w->Commands().GetSectionInterface();
     ASSERT_GE(w->Entries().GetNumSortedEntries(), 3);
     // Tag two entries through the batch action on the selected entry.
     for (int row : {0, 2}) {
@@ -279,7 +279,7 @@ TEST(SectionActions, EndToEndOnTheSample) {
   tcServiceDoubles services;
   EXPECT_EQ(s.window->Tags().GetNumTagged(), 0u);
   services.files->answers.push_back(tagset);
-  EXPECT_TRUE(s.window->GetSectionInterface()->ICallMethod0("LoadTagset"));
+  EXPECT_TRUE(s.window->Commands().GetSectionInterface()->ICallMethod0("LoadTagset"));
   EXPECT_EQ(s.window->Tags().GetNumTagged(), 2u);
   std::vector<tcEntry*> now;
   s.window->Tags().GetTaggedEntries(now);
@@ -324,8 +324,8 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   ASSERT_GE(synonymRow, 0) << "the synonym has its own row";
 
   // Synonyms as cross-references with the double arrow.
-  if (!tApp()->Switches().bTermSynonymsAsXRefs) w->DoCommand2(12401);
-  w->DoCommand2(12404);
+  if (!tApp()->Switches().bTermSynonymsAsXRefs) w->Commands().Preview_TerminologySynonymsAsXRefs();
+  w->Commands().SetReferenceArrow(1);
   // A click on the synonym's row.
   w->Entries().GetEntryList()->SetItemState(synonymRow, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
@@ -334,24 +334,24 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   EXPECT_NE(html.find("zz synonym"), std::string::npos);
   EXPECT_NE(html.find(" \xe2\x87\x92 "), std::string::npos) << "the chosen arrow";
   EXPECT_NE(html.find(tToUTF8(first)), std::string::npos);
-  w->DoCommand2(12403);
+  w->Commands().SetReferenceArrow(0);
   html = page();
   EXPECT_NE(html.find(" \xe2\x86\x92 "), std::string::npos);
   EXPECT_EQ(html.find("\xe2\x87\x92"), std::string::npos);
 
   // The columns: the selected concept in a table, one heading per language.
   w->UpdateSelectedEntry(0, true);
-  w->DoCommand2(12407);
+  w->Commands().Preview_TerminologyToggleColumnsMode();
   EXPECT_EQ(tApp()->Switches().nFormattedExporter, 1);
   html = page();
   const size_t table = html.find("<table class=\"TermColumns\"");
   ASSERT_NE(table, std::string::npos);
   for (const char* language : {">English</th>", ">German</th>", ">French</th>"})
     EXPECT_NE(html.find(language, table), std::string::npos) << language;
-  w->DoCommand2(12407);
+  w->Commands().Preview_TerminologyToggleColumnsMode();
   EXPECT_EQ(tApp()->Switches().nFormattedExporter, 2);
   EXPECT_EQ(page().find("TermColumns"), std::string::npos);
-  if (tApp()->Switches().bTermSynonymsAsXRefs != xrefs) w->DoCommand2(12401);
+  if (tApp()->Switches().bTermSynonymsAsXRefs != xrefs) w->Commands().Preview_TerminologySynonymsAsXRefs();
 }
 
 TEST(SectionActions, WindowStepsWrap) {

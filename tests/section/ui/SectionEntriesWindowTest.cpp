@@ -133,32 +133,32 @@ TEST(SectionEntries, NewDuplicateAndNavigation) {
   DictWindow t({L"bee", L"cow"});
   CSection* w = t.w;
   tcServiceDoubles services;
-  w->EntryNew(L"ant\r\nyak\n\neel");  // unattended: the headword field holds the lines
+  w->EntryEdit().EntryNew(L"ant\r\nyak\n\neel");  // unattended: the headword field holds the lines
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"cow", L"eel", L"yak"}));
   ASSERT_NE(w->GetSelectedEntry(), nullptr);
   EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"eel");  // the last one made
   EXPECT_TRUE(w->GetSelectedEntry()->IsNew());
 
   w->SetSelectedEntry(t.d.Find(L"cow")->GetID(), false);
-  w->EntryDuplicate();
+  w->EntryEdit().EntryDuplicate();
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"cow", L"cow", L"eel", L"yak"}));
   ASSERT_NE(w->GetSelectedEntry(), t.d.Find(L"cow"));
   EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cow");
   EXPECT_TRUE(w->GetSelectedEntry()->IsIncomplete());
 
   auto selected = [&] { return w->GetSelectedEntry() ? w->GetSelectedEntry()->GetLemmaSignL() : L"-"; };
-  w->EntryLast();
+  w->EntryEdit().EntryLast();
   EXPECT_EQ(selected(), L"yak");
-  w->EntryNext();  // at the end: stays
+  w->EntryEdit().EntryNext();  // at the end: stays
   EXPECT_EQ(selected(), L"yak");
-  w->EntryPrevious();
+  w->EntryEdit().EntryPrevious();
   EXPECT_EQ(selected(), L"eel");
-  w->EntryFirst();
+  w->EntryEdit().EntryFirst();
   EXPECT_EQ(selected(), L"ant");
   EXPECT_EQ(t.ListSelection(), 0);
-  w->EntryPrevious();  // at the start: stays
+  w->EntryEdit().EntryPrevious();  // at the start: stays
   EXPECT_EQ(selected(), L"ant");
-  w->EntryNext();
+  w->EntryEdit().EntryNext();
   EXPECT_EQ(selected(), L"bee");
 }
 
@@ -175,25 +175,25 @@ TEST(SectionEntries, CopyWebSearchAndGuardedEdits) {
   tApp()->AppSetIO(&io);
   sectiontest::Checkouts controller(t.d.doc.get());
 
-  w->CopySelectedArticleToClipboard();  // nothing selected
+  w->EntryEdit().CopySelectedArticleToClipboard();  // nothing selected
   EXPECT_EQ(services.clipboard->sets, 0);
   tcEntry* bee = t.d.Find(L"bee");
   w->SetSelectedEntry(bee->GetID(), false);
-  w->CopySelectedArticleToClipboard();
+  w->EntryEdit().CopySelectedArticleToClipboard();
   EXPECT_NE(services.clipboard->text.find(L"bee"), std::wstring::npos);
-  w->EntryWebSearch();
+  w->EntryEdit().EntryWebSearch();
   EXPECT_TRUE(services.messages->shown.empty());
   g_pConfig->Write(wxString(kEndpointGroup) + L"/google_images", wxString());
-  w->EntryWebImageSearch();
+  w->EntryEdit().EntryWebImageSearch();
   ASSERT_EQ(services.messages->shown.size(), 1u);
   EXPECT_NE(services.messages->shown[0].text.find(L"google_images"), std::wstring::npos);
 
   // The incomplete flag: toggled twice it is back, the entry changed.
   tcAttribute* incomplete = bee->GetElement()->FindAttributeByID(8);
   ASSERT_NE(incomplete, nullptr);
-  w->LemmaToggleIncomplete();
+  w->EntryEdit().LemmaToggleIncomplete();
   EXPECT_TRUE(bee->IsIncomplete());
-  w->LemmaToggleIncomplete();
+  w->EntryEdit().LemmaToggleIncomplete();
   EXPECT_FALSE(bee->IsIncomplete());
   EXPECT_TRUE(bee->HasChanged());
 

@@ -189,7 +189,7 @@ TEST(MonkeyTickActions, StylesLightColour) {
 TEST(MonkeyTickActions, EncryptedTextIsPreparedOffTheGuiThread) {
   DictInMainWindow d({L"alpha"});
   ASSERT_TRUE(d.window);
-  tcCorpus* corpus = d.window->GetCorpus();
+  tcCorpus* corpus = d.window->Corpus().GetCorpus();
   ASSERT_TRUE(corpus);
   LogCapture log;
   RunningScope running(7);

@@ -1,0 +1,182 @@
+// The corpus part of a section window: the corpus, its manager and page,
+// the usage examples it adds, and its idle work.
+#include "section/ui/CorpusPart.h"
+
+#include <wx/notebook.h>
+#include <wx/stdpaths.h>
+
+#include "app/Preferences.h"
+#include "common/Clipboard.h"
+#include "common/ElementCreation.h"
+#include "common/UsageLog.h"
+#include "corpus/ConversionManager.h"
+#include "corpus/Corpus.h"
+#include "corpus/ui/DlgCorpSearch.h"
+#include "common/DocHelpers.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "section/UsageExamples.h"
+#include "section/ui/Section.h"
+
+CCorpusPart::~CCorpusPart() { Destroy(); }
+
+void CCorpusPart::Create(wxNotebook* notebook) {
+  if (m_pCorpus || !notebook) return;
+  CSection& w = Host();
+  m_pNotebook = notebook;
+  tcLanguage* section = w.IsSectionNode() ? static_cast<tcLanguage*>(w.GetSectionNode()) : nullptr;
+  m_pCorpus = new tcCorpus(w.GetDocument(), section, section ? section->GetName() : std::wstring());
+  m_pManager = new tcCorpusManager;
+  m_pManager->Init(m_pCorpus, true, wxStandardPaths::Get().GetUserLocalDataDir().ToStdWstring());
+  m_pCorpus->ReadFromDocument();
+  class tcOwner : public CDlgCorpSearch::tiOwner {
+   public:
+    explicit tcOwner(CSection* w) : m_w(w) {}
+    tcNode* AddExample(const std::wstring& example, const std::wstring& source) override {
+      return m_w->Corpus().AddExample(example, source);
+    }
+    void SelectNode(tcNode* node) override { m_w->SetSelectedNode(node, true); }
+
+   private:
+    CSection* m_w;
+  };
+  m_pPage = new CDlgCorpSearch(m_pCorpus, notebook, w.GetDocument(), std::make_unique<tcOwner>(&w));
+  notebook->AddPage(m_pPage, loc::TrPlatform("F6_CORPUS"), true);
+  m_pPage->Init();
+}
+
+void CCorpusPart::Destroy() {
+  if (m_pPage && m_pNotebook) {
+    for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i)
+      if (m_pNotebook->GetPage(i) == m_pPage) {
+        m_pNotebook->RemovePage(i);
+        break;
+      }
+  }
+  delete m_pPage;
+  m_pPage = nullptr;
+  delete m_pManager;
+  m_pManager = nullptr;
+  delete m_pCorpus;
+  m_pCorpus = nullptr;
+  m_pLastEntry = nullptr;
+}
+
+void CCorpusPart::DoCorpusSearch(const std::wstring& text) {
+  kwLog(L"Controller::DoF6Search(%ls)", text.c_str());
+  if (!m_pPage) return;
+  Host().SetSelectedTab(m_pPage, false);
+  m_pPage->SearchFor(text);
+}
+
+void CCorpusPart::OnPageSelected(wxWindow* page) {
+  if (m_pPage && page == m_pPage) m_pPage->OnSelected();
+}
+
+void CCorpusPart::ResortSearches() {
+  if (m_pCorpus) m_pCorpus->ResortSearches();
+}
+
+void CCorpusPart::DoIdleWork() {
+  if (m_bRelayout) {
+    m_bRelayout = false;
+    if (m_pPage) m_pPage->ResizeColumns();
+  }
+  tcEntry* selected = Host().GetSelectedEntry();
+  if (m_pPage && selected != m_pLastEntry) {
+    m_pLastEntry = selected;
+    if (selected)
+      m_pPage->SetSearchQuery(tEntryDisplayText(selected, Host().Entries().Rows(), tGetIndexBy(), false), selected);
+  }
+  if (m_pCorpus) m_pCorpus->OnIdle();
+  if (m_pManager) m_pManager->Poll();
+}
+
+void CCorpusPart::PasteExamples() {
+  tcDebugContext paste("tCMD_PASTE_SARVIO_EXAMPLES");
+  kwLog(L"tCMD_PASTE_SARVIO_EXAMPLES");
+  GetImprovementProgram().LogUsageEvent("cmd,tCMD_PASTE_SARVIO_EXAMPLES");
+  std::wstring text;
+  tClipboard().GetText(text);
+  if (tStrStartsWithW(text, L"<Sarvio>")) {
+    kwLog(L"Clipboard: %ls", text.c_str());
+    AddExampleFromXML(text);
+  } else if (!tAppUnattended()) {
+    tMessageBox(L"Clipboard data not found. This tool works in conjunction with the Sarvio 'Copy Example "
+                L"Sentence For Plov' command.",
+                loc::Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION, &Host());
+  }
+}
+
+// ---------------------------------------------------------------- usage examples
+
+tcNode* CCorpusPart::AddExample(std::wstring example, const std::wstring& source) {
+  if (example.empty()) return nullptr;
+  kwLog(L"CCorpusPart::AddExample");
+  tcOptions* opt = tOptions();
+  const tsExtractedExample parts =
+      tExtractExample(example, opt ? opt->GetString(L"/Corpus", L"RegexExtractExample", L"") : L"",
+                      opt ? opt->GetString(L"/Corpus", L"RegexExtractTranslation", L"") : L"");
+  example = parts.example;
+  tcDocument* doc = Host().GetDocument();
+  auto error = [](const std::wstring& text) {
+    tMessageBox(text, L"Error", tMB_ICON_ERROR, nullptr);
+    return nullptr;
+  };
+  tcNode* target = Host().GetSelectedNode() ? Host().GetSelectedNode() : Host().GetSelectedEntry();
+  if (!target || !doc)
+    return error(L"Please first select a node in the Tree View that is capable of holding usage examples (e.g. "
+                 L"Sense).");
+  tcElement* type = doc->GetDTD()->FindElementByID(9);
+  if (!type) return error(L"The DTD of this document does not have a usage example 'special type' element (set element ID 9)");
+  const tcAttribute* text = type->FindAttributeByID(1);
+  if (!text)
+    return error(tStrFormat(L"The DTD of this document does not have a usage example 'special type' attribute on "
+                            L"element %ls (or set the element type ID to 9 and attributes to ID 1 and 3 respectively "
+                            L"for example and source/citation)",
+                            type->GetName().c_str()));
+  tcNode* parent = tExampleParent(target, doc);
+  if (!parent) return error(tStrFormat(L"The selected node can not have a child of type %ls", type->GetName().c_str()));
+  tcEntry* entry = GetClosestLemmaParent(parent);
+  // The example changes the entry: it is checked out first.
+  if (entry && !doc->RequestModify3(entry, true)) return nullptr;
+  tcNode* node = doc->AllocateElement(type, true, false);
+  if (!node) return nullptr;
+  node->SetAttributeS(text, example);
+  const tcAttribute* citation = type->FindAttributeByID(3);
+  if ((!opt || opt->GetBool(L"/Corpus", L"GrabExampleSource", true)) && !source.empty() && citation)
+    node->SetAttributeDisplayByString(citation, source, true, L",");
+  if (!parts.translation.empty()) {
+    if (const tcAttribute* tr = type->FindAttributeByName(L"Translation"))
+      node->SetAttributeDisplayByString(tr, parts.translation, false, L",");
+    else
+      kwLogVisibleWarning(L"Extracted translation (%ls) but no attribute named Translation", parts.translation.c_str());
+  }
+  AutoAddRequiredChildren(node, false);
+  parent->AddChildOrdered(node);
+  Evt_NodeInserted.Trigger(&Host(), node);
+  if (entry) {
+    entry->SetChanged(true, true);
+    Evt_EntryChanged.Trigger(&Host(), entry);
+    tNodeModified(doc, entry, true, true);
+  }
+  doc->SetDirty(true);
+  return node;
+}
+
+void CCorpusPart::AddExampleFromXML(const std::wstring& xml) {
+  kwLog(L"CCorpusPart::AddExampleFromXML");
+  for (const tsInterchangeSentence& s : tParseSarvioInterchange(xml)) {
+    kwLog(L"Example: %ls", s.example.c_str());
+    kwLog(L"Add example");
+    AddExample(s.example, s.source);
+  }
+}

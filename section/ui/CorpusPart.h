@@ -1,0 +1,55 @@
+#pragma once
+// The corpus part of a section window: the section's corpus, its manager
+// and its notebook page (F6), the usage examples it adds to entries, and
+// its idle work (CorpusPart.cpp).
+#include <string>
+
+#include "section/ui/SectionPart.h"
+
+class wxNotebook;
+class tcCorpus;
+class CDlgCorpSearch;
+class tcCorpusManager;
+class tcEntry;
+class tcNode;
+
+class CCorpusPart : public CSectionPart {
+ public:
+  explicit CCorpusPart(CSection& host) : CSectionPart(host) {}
+  ~CCorpusPart() override;
+
+  // Makes the corpus and adds its page to the notebook (once).
+  void Create(wxNotebook* notebook);
+  // Removes the page and frees the corpus (also done on destruction).
+  void Destroy();
+
+  tcCorpus* GetCorpus() const { return m_pCorpus; }
+  CDlgCorpSearch* GetPage() const { return m_pPage; }
+  // Brings the corpus page to the front and searches the corpus for text.
+  void DoCorpusSearch(const std::wstring& text);
+
+  // Usage examples: one under the selected node (or its nearest ancestor
+  // that may hold one); the interchange text of the corpus tool.
+  tcNode* AddExample(std::wstring example, const std::wstring& source);
+  void AddExampleFromXML(const std::wstring& xml);
+  // Pastes the usage examples the corpus tool copied to the clipboard.
+  void PasteExamples();
+
+  // The window was resized: the page lays out its columns at idle time.
+  void RequestRelayout() { m_bRelayout = true; }
+  // The notebook brought page to the front.
+  void OnPageSelected(wxWindow* page);
+  // The section's entries were re-sorted.
+  void ResortSearches();
+  // The idle pass: the layout asked for, the search query following the
+  // selected entry, the corpus's own work.
+  void DoIdleWork();
+
+ private:
+  tcCorpus* m_pCorpus = nullptr;
+  tcCorpusManager* m_pManager = nullptr;
+  CDlgCorpSearch* m_pPage = nullptr;
+  wxNotebook* m_pNotebook = nullptr;
+  tcEntry* m_pLastEntry = nullptr;  // the entry last handed to the page
+  bool m_bRelayout = false;
+};

@@ -1,0 +1,74 @@
+#pragma once
+// The entry-editing part of a section window: new entries (the side
+// panel's new-entry button and the new-entry dialog), duplicates and
+// deletions (the delete button and the deletions other code asks for),
+// moving through the list, web searches, copying the entry as text, the
+// incomplete flag, the entry script, and the window's reactions to edited
+// values and headwords (EntryEditPart.cpp). It registers the entry
+// commands it runs (navigation, the entry script) in the command registry.
+#include <string>
+#include <vector>
+
+#include "section/ui/SectionPart.h"
+
+class wxCommandEvent;
+class tcAttribute;
+class tcEntry;
+class tcNode;
+
+class CEntryEditPart : public CSectionPart {
+ public:
+  explicit CEntryEditPart(CSection& host);
+  ~CEntryEditPart() override;
+
+  // Binds the side panel's new and delete buttons (once the window made
+  // them).
+  void BindEvents();
+
+  // Creates entries from the new-entry dialog; headword fills its first
+  // field. One entry per line of the dialog's multi-line field.
+  void EntryNew(const std::wstring& headword);
+  // After an entry went into the section: homonym numbers, list rows,
+  // selection.
+  void OnInsertNewLemma(tcEntry* entry);
+  void EntryDuplicate();
+
+  // Checks the delete privilege and deletes the entry; silent asks nothing.
+  bool EntryDelete(tcEntry* entry, bool silent);
+  // The selected entry, after the confirmations.
+  void EntryDeleteSelected();
+  // Deletes without the privilege check (the caller checked it).
+  bool EntryDeleteInternal(tcEntry* entry, bool silent);
+
+  // Moving through the list's rows.
+  void EntryFirst();
+  void EntryPrevious();
+  void EntryNext();
+  void EntryLast();
+
+  void EntryWebSearch();
+  void EntryWebImageSearch();
+  void CopySelectedArticleToClipboard();
+  void LemmaToggleIncomplete();
+  // Runs "Entry.lua" of the application folder on the selected entry.
+  void RunEntryScript();
+
+  // After a value of node (inside entry) was changed through the window.
+  void OnAttributeEdited(tcEntry* entry, tcNode* node, tcAttribute* attr);
+  // A headword changed: the section re-sorts and renumbers, the list moves
+  // the row.
+  void LemmaSignHasChanged(tcEntry* entry);
+  void OnLemmaSignHasChanged(tcEntry* entry, const std::vector<tcEntry*>& affected, bool resortAll);
+  // The parts of OnAttributeEdited: a changed headword, a changed field the
+  // bilingual references show.
+  void CheckIfLemmaSignEdited(tcNode* node, tcAttribute* attr);
+  void CheckIfTEEdited(tcNode* node, tcAttribute* attr);
+
+ private:
+  void OnNewEntry(wxCommandEvent& event);
+  void OnDeleteEntry(wxCommandEvent& event);
+  void SelectListRow(int row);
+  void Navigate(int where, const char* scopeName);
+  void WebSearchSelected(bool images);
+  void RegisterCommands();
+};

@@ -1,0 +1,620 @@
+// The commands part of a section window: its named command interfaces, its
+// coded commands, the preview commands, the section toolbar, the batch
+// actions over its entries and the preview's header toolbars; the section
+// windows' commands in the command registry; the pictures of the window's
+// controls.
+#include <thread>
+
+#include <wx/busyinfo.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/imaglist.h>
+#include <wx/log.h>
+#include <wx/notebook.h>
+#include <wx/treectrl.h>
+#include <wx/display.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "section/ui/EntryActionWindows.h"
+
+#include "app/Controller.h"
+#include "common/CommandRegistry.h"
+#include "app/ControllerCommands.h"
+#include "app/DocController.h"
+#include "app/PreferenceDeclarations.h"
+#include "app/Preferences.h"
+#include "app/ZVWindowList.h"
+#include "common/Clipboard.h"
+#include "common/Services.h"
+#include "common/UsageLog.h"
+#include "common/ui/HtmlProvider.h"
+#include "preview/ui/PreviewAreaController.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "common/ui/TextInputDialogs.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/misc/Snapshots.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "preview/ui/FormatPane.h"
+#include "section/SnapshotCommands.h"
+#include "preview/PreviewToolbars.h"
+#include "app/Options.h"
+#include "common/DocHelpers.h"
+#include "fendcore/base/AppFolders.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "fendcore/script/Lua.h"
+#include "fendcore/script/Trust.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/filter/Filter.h"
+#include <wx/toplevel.h>
+#include <wx/artprov.h>
+#include <wx/toolbar.h>
+#include "app/ui/CommandMenus.h"
+#include "section/SectionToolbar.h"
+#include "section/UsageExamples.h"
+#include "common/ElementCreation.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "section/ui/LemmaTree.h"
+#include "section/ui/Section.h"
+#include "section/ui/SectionCommandsPart.h"
+#include "section/ui/SectionMenus.h"
+#include "section/ui/SectionInterface.h"
+#include "section/ui/ZVListCtrl.h"
+
+namespace {
+
+using loc::Tr;
+
+void RefreshAllPreviews() {
+  tForEachSectionWindow([](tcSectionWindowOps* s) { s->RefreshPreview(); });
+}
+
+void ShowSettingsPage(wxWindow* parent, const wxString& title, const wchar_t* group) {
+  CDlgProperties dlg(parent, tOptions(), title, group);
+  dlg.ShowModal();
+}
+
+void PostFrameCommand(int id) {
+  tService<tiControllerWindows>().PostFrameCommand(id);
+}
+
+// The windows of the batch actions.
+class tcEntryActionWindows : public tiEntryActionWindows {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  void ExportSettings() override { ShowSettingsPage(nullptr, wxT("Settings"), L"/Exporters/Options"); }
+  std::unique_ptr<tcView> MakeTextInputView(const std::wstring& title) override {
+    std::unique_ptr<tcViewTextInput> view(new tcViewTextInput);
+    view->m_sTitle = title;
+    return view;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<tiEntryActionWindows> tSectionEntryActionWindows() { return std::make_shared<tcEntryActionWindows>(); }
+
+// ---------------------------------------------------------------- pictures
+
+wxBitmap tSectionImage(const std::wstring& relative) {
+  const std::wstring path = tPathCombine(g_AppFolders.sDataPath, relative);
+  if (!wxFileName::FileExists(wxString(path))) return wxBitmap();
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  wxLogNull quiet;  // a broken file only goes without its image
+  wxImage img;
+  return img.LoadFile(wxString(path), wxBITMAP_TYPE_PNG) ? wxBitmap(img) : wxBitmap();
+}
+
+void tApplySectionTabImages(wxNotebook* notebook) {
+  if (!notebook) return;
+  wxImageList* images = new wxImageList(16, 16, true, 7);
+  std::vector<int> index(7, -1);
+  for (int i = 0; i < 7; ++i) {
+    const wxBitmap bmp = tSectionImage(L"Images/F" + std::to_wstring(i + 1) + L".png");
+    if (bmp.IsOk() && bmp.GetWidth() == 16 && bmp.GetHeight() == 16) index[i] = images->Add(bmp);
+  }
+  notebook->AssignImageList(images);
+  for (size_t i = 0; i < notebook->GetPageCount() && i < 7; ++i)
+    if (index[i] >= 0) notebook->SetPageImage(i, index[i]);
+}
+
+// ---------------------------------------------------------------- the section windows' commands
+
+namespace {
+
+// The parts that registered each kind of command; the set's address is the
+// kind's owner in the registry.
+std::map<std::string, std::set<const void*>>& SectionCommandUsers() {
+  static std::map<std::string, std::set<const void*>> users;
+  return users;
+}
+
+// The window whose menu, toolbar or key chose the running command.
+CSection* s_pChoosingWindow = nullptr;
+
+}  // namespace
+
+void tAddSectionCommands(const void* part, const std::string& kind, std::vector<tsCommand> commands) {
+  std::set<const void*>& users = SectionCommandUsers()[kind];
+  const bool first = users.empty();
+  users.insert(part);
+  if (!first) return;
+  tcCommandRegistry& registry = tCommands();
+  for (tsCommand& c : commands) {
+    c.owner = &users;
+    registry.Register(std::move(c));
+  }
+}
+
+void tRemoveSectionCommands(const void* part, const std::string& kind) {
+  auto it = SectionCommandUsers().find(kind);
+  if (it == SectionCommandUsers().end() || !it->second.erase(part) || !it->second.empty()) return;
+  tCommands().RemoveOwner(&it->second);
+}
+
+bool tIsSectionCommand(const tsCommand& command) {
+  for (const auto& k : SectionCommandUsers())
+    if (command.owner == &k.second) return true;
+  return false;
+}
+
+CSection* tSectionCommandTarget() {
+  if (s_pChoosingWindow) return s_pChoosingWindow;
+  const int selected = tApp()->nSelectedSection;
+  int n = 0;
+  for (int i = 0; CZVWindowBase* w = tGetZVWindowOfType(i, 0); ++i)
+    if (CSection* s = dynamic_cast<CSection*>(w)) {
+      if (n == selected) return s;
+      ++n;
+    }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- set-up
+
+CSectionCommandsPart::CSectionCommandsPart(CSection& host)
+    : CSectionPart(host),
+      m_pSectionInterface(new tcInterfaceSection(&host)),
+      m_pPreviewInterface(new tcInterfaceSectionPreview(&host)) {
+  // The toolbar and the pop-up menus the window makes read these.
+  RegisterCommands();
+}
+
+CSectionCommandsPart::~CSectionCommandsPart() {
+  DelToolbar2();
+  tRemoveSectionCommands(this, "section");
+  if (s_pChoosingWindow == &Host()) s_pChoosingWindow = nullptr;
+  delete m_pSectionInterface;
+  m_pSectionInterface = nullptr;
+  delete m_pPreviewInterface;
+  m_pPreviewInterface = nullptr;
+}
+
+void CSectionCommandsPart::BindEvents() {
+  CSection& w = Host();
+  w.Entries().GetEntryList()->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { OnEntryListRightClick(); });
+  // The window's one binding of registry commands: a section command chosen
+  // in this window (its pop-up menus, its toolbar, its keys) runs on it;
+  // any other id travels on to the main window.
+  w.Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+    tcCommandRegistry& registry = tCommands();
+    const tsCommand* command = registry.Find(e.GetId());
+    if (!command || !tIsSectionCommand(*command)) {
+      e.Skip();
+      return;
+    }
+    CSection* before = s_pChoosingWindow;
+    s_pChoosingWindow = &Host();
+    registry.Run(e.GetId(), true);
+    s_pChoosingWindow = before;
+  });
+}
+
+// ---------------------------------------------------------------- coded commands
+
+void CSectionCommandsPart::CopyEntryList() {
+  tcDebugContext scope("CSection::DoCommand1");
+  std::wstring text;
+  for (int i = 0; i < Host().Entries().Rows().GetNum(); ++i) {
+    if (i) text += L"\r\n";
+    text += Host().Entries().GetEntryList()->CellText(i, 0).ToStdWstring();
+  }
+  tCopyTextToClipboard(text);
+}
+
+void CSectionCommandsPart::CopyEntryXML() {
+  tcEntry* entry = Host().GetSelectedEntry();
+  if (!entry) return;
+  tcDebugContext copy("tCMD_COPY_ENTRY_XML");
+  const std::wstring xml = entry->GenerateXML(true, false, true);
+  kwLog(L"tCMD_COPY_ENTRY_XML %ls", xml.c_str());
+  tCopyTextToClipboard(xml);
+}
+
+void CSectionCommandsPart::SetReferenceArrow(int which) {
+  static const wchar_t* const arrows[] = {L" \u2192 ", L" \u21D2 ", L" \u21E8 "};
+  if (which < 0 || which > 2) return;
+  if (tcOptions* opt = tOptions()) opt->SetString(L"/TermDisplay", L"ReferenceArrowString", arrows[which]);
+  Host().RefreshPreview();
+}
+
+void CSectionCommandsPart::ToggleSenseNumbers() {
+  tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced = !tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced;
+  if (tcOptions* opt = tOptions())
+    opt->SetBool(L"/Output", L"ShowSenseNumbersIfAllSensesReferenced", tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced);
+  Host().RefreshPreview();
+}
+
+void CSectionCommandsPart::ShowTreeView() {
+  GetImprovementProgram().LogUsageEvent("cmd,View_TreeView");
+  if (!Host().Tree().GetTree()) Host().Tree().ToggleTreeView();
+  if (Host().Tree().GetTree()) Host().Tree().GetTree()->SetFocus();
+}
+
+void CSectionCommandsPart::FocusPreview() {
+  GetImprovementProgram().LogUsageEvent("cmd,View_FocusPreview");
+  if (Host().Preview().GetHtmlView() && Host().Preview().GetHtmlView()->GetWindow())
+    Host().Preview().GetHtmlView()->GetWindow()->SetFocus();
+}
+
+namespace {
+
+// A section command's handler: the part of the target window.
+std::function<void(int)> OnTarget(std::function<void(CSection&, int)> fn) {
+  return [fn](int id) {
+    if (CSection* s = tSectionCommandTarget()) fn(*s, id);
+  };
+}
+
+// What a section command needs: its window, or also the window's selected
+// entry. The window is the one the command runs on (tSectionCommandTarget),
+// so the needs are checked against it, with or without a main window.
+enum class teSectionNeed { Window, Entry };
+
+tsCommand SectionCommand(const char* name, teSectionNeed need, std::function<void(CSection&, int)> fn) {
+  tsCommand c;
+  c.name = name;
+  const bool entry = need == teSectionNeed::Entry;
+  c.enabled = [entry] {
+    CSection* s = tSectionCommandTarget();
+    return s && (!entry || s->GetSelectedEntry());
+  };
+  c.run = OnTarget(std::move(fn));
+  return c;
+}
+
+}  // namespace
+
+void CSectionCommandsPart::RegisterCommands() {
+  constexpr teSectionNeed Win = teSectionNeed::Window, Ent = teSectionNeed::Entry;
+  std::vector<tsCommand> c;
+  // The quick filters of the entry list.
+  const struct {
+    const char* name;
+    int index;
+    teSectionNeed need;
+  } quick[] = {{"section.quick_filter.incomplete", 0, Win},
+               {"section.quick_filter.complete", 1, Win},
+               {"section.quick_filter.nothing", 2, Win},
+               {"section.quick_filter.current_entry", 3, Ent},
+               {"section.filter_graph", 4, Win}};
+  for (const auto& q : quick) {
+    const int index = q.index;
+    c.push_back(SectionCommand(q.name, q.need, [index](CSection& s, int) {
+      tcDebugContext scope("ENTRYLIST_RIGHTCLICK_QUICKFILTERS");
+      s.Filters().DoQuickFilter(index);
+    }));
+  }
+  // The preview configuration menu.
+  c.push_back(SectionCommand("preview.synonyms_as_references", Win,
+                             [](CSection& s, int) { s.Commands().Preview_TerminologySynonymsAsXRefs(); }));
+  tsCommand arrows = SectionCommand("preview.reference_arrow", Win, [](CSection& s, int id) {
+    const tsCommand* self = tCommands().Find(id);
+    s.Commands().SetReferenceArrow(self ? id - self->id : 0);
+  });
+  arrows.count = 3;  // the single, double and white arrows
+  c.push_back(arrows);
+  c.push_back(SectionCommand("preview.reference_arrow_custom", Win, [](CSection& s, int) {
+    if (!tAppUnattended()) ShowSettingsPage(&s, wxT("Terminology Display Settings"), L"/TermDisplay");
+    s.RefreshPreview();
+  }));
+  c.push_back(SectionCommand("preview.columns_mode", Win,
+                             [](CSection& s, int) { s.Commands().Preview_TerminologyToggleColumnsMode(); }));
+  c.push_back(SectionCommand("preview.sense_numbers", Win, [](CSection& s, int) { s.Commands().ToggleSenseNumbers(); }));
+  c.push_back(SectionCommand("preview.settings", Win, [](CSection&, int) {
+    if (tController()) tController()->Preview_SettingsDialog();
+  }));
+  c.push_back(SectionCommand("section.tree_view_settings", Win, [](CSection&, int) {
+    if (tController()) tController()->TreeViewSettingsDialog();
+  }));
+  c.push_back(SectionCommand("section.attributes_settings", Win, [](CSection&, int) {
+    if (tController()) tController()->AttributesWindowSettingsDialog();
+  }));
+  // The section toolbar: one command per tool, named after the tool's
+  // preview command.
+  for (const tsSectionTool& t : tSectionTools()) {
+    const std::string method = tToUTF8(t.command);
+    c.push_back(SectionCommand(("preview_area." + method).c_str(), Win, [method](CSection& s, int) {
+      s.Commands().ICallMethod_Preview(method.c_str(), {});
+    }));
+    // The configuration menu waits for the user.
+    if (method == "config_menu") c.back().popup = true;
+  }
+  tAddSectionCommands(this, "section", std::move(c));
+}
+
+// ---------------------------------------------------------------- preview commands
+
+bool CSectionCommandsPart::ICallMethod_Preview(const char* method, const std::vector<std::wstring>&) {
+  tcDebugContext scope("CSection::ICallMethod_Preview");
+  if (!method) return false;
+  const std::string m = method;
+  tcOptions* opt = tOptions();
+  if (m == "config_menu") {
+    Preview_ConfigMenu();
+  } else if (m == "ShowDocumentInfo") {
+    ShowDocumentInfo();
+  } else if (m == "toggle_multiple_style_sets_columns_view") {
+    if (opt)
+      opt->SetBool(L"/Preview", L"MultipleStyleSetsColumnView",
+                   !opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false));
+    Host().RefreshPreview();
+    UpdateToolbar2Status();
+  } else if (m == "ToggleDuplicateFinder") {
+    if (Host().IsSectionNode() && tController())
+      if (tcDocController* dc = tController()->GetDocController(Host().GetDocument())) dc->ToggleDuplicateFinder();
+  } else if (m == "toggle_spellchecking") {
+    PostFrameCommand(26197);
+  } else if (m == "print") {
+    Preview_Print();
+  } else if (m == "toggle_show_timestamps" || m == "toggle_show_usernames") {
+    bool& flag = m == "toggle_show_timestamps" ? Host().GetFormatRecord().bTimestamps : Host().GetFormatRecord().bUsernames;
+    flag = !flag;
+    if (Host().GetFormatPane()) Host().GetFormatPane()->UpdateCheckBoxes();
+    Host().OnFormatSettingsChanged();
+  } else if (m == "ToggleNotes") {
+    ToggleNotes();
+  } else if (m == "ToggleSelectedEntryOnly") {
+    ToggleSelectedEntryOnly();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool CSectionCommandsPart::GenericCommandExperimentDo_Layout(const std::wstring& command) {
+  if (command != L"toggle_columns_mode") return false;
+  Preview_TerminologyToggleColumnsMode();
+  return true;
+}
+
+void CSectionCommandsPart::Preview_TerminologySynonymsAsXRefs() {
+  kwLog(L"CSection::Preview_TerminologySynonymsAsXRefs");
+  tApp()->Switches().bTermSynonymsAsXRefs = !tApp()->Switches().bTermSynonymsAsXRefs;
+  if (tOptions()) tOptions()->SetBool(L"/TermDisplay", L"SynonymsAsXRefs", tApp()->Switches().bTermSynonymsAsXRefs);
+  RefreshAllPreviews();
+}
+
+void CSectionCommandsPart::Preview_TerminologyToggleColumnsMode() {
+  kwLog(L"CSection::Preview_TerminologyToggleColumnsMode");
+  const int base = tIsTermDocument(Host().GetDocument()) ? 2 : 0;
+  int next = tApp()->Switches().nFormattedExporter == base ? 1 : base;
+  if (!tcFormattedExporterRegistry::IsValidExporterID(next)) next = 0;
+  tApp()->Switches().nFormattedExporter = next;
+  RefreshAllPreviews();
+}
+
+void CSectionCommandsPart::Preview_Print() {
+  kwLog(L"CSection::Preview_Print");
+  GetImprovementProgram().LogUsageEvent("cmd,PREVIEW_PRINT");
+  if (Host().Preview().GetHtmlView() && Host().Preview().GetHtmlView()->CanRunScripts()) {
+    Host().Preview().GetHtmlView()->RunScript(L"window.print();", L"Print");
+    return;
+  }
+  kwLogVisibleWarning(L"The Preview Area print command requires the web view: please select 'wxWebView' in the "
+                      L"'View/Preview engine' menu");
+}
+
+void CSectionCommandsPart::ToggleNotes() {
+  GetImprovementProgram().LogUsageEvent("ui,CSection::ToggleNotes");
+  Host().GetFormatRecord().ExportOptions.bNotes = !Host().GetFormatRecord().ExportOptions.bNotes;
+  Host().OnFormatSettingsChanged();
+}
+
+void CSectionCommandsPart::ToggleSelectedEntryOnly() {
+  GetImprovementProgram().LogUsageEvent("ui,CSection::ToggleSelectedEntryOnly");
+  PostFrameCommand(26104);
+}
+
+void CSectionCommandsPart::UpdateToolbar2Status() {
+  // The check tools of the section toolbar follow the switches.
+  if (!m_pToolbar2) return;
+  tcOptions* opt = tOptions();
+  const std::pair<const wchar_t*, bool> states[] = {
+      {L"preview_area/toggle_show_usernames", Host().GetFormatRecord().bUsernames},
+      {L"preview_area/toggle_show_timestamps", Host().GetFormatRecord().bTimestamps},
+      {L"preview_area/ToggleNotes", Host().GetFormatRecord().ExportOptions.bNotes},
+      {L"preview_area/ToggleSelectedEntryOnly", g_Options.PreviewSelectedOnly},
+      {L"preview_area/toggle_multiple_style_sets_columns_view",
+       opt && opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false)},
+      {L"preview_area/toggle_spellchecking", tApp()->Switches().bSpellCheckEnabled}};
+  for (const auto& s : states) {
+    auto it = m_Toolbar2Controls.find(s.first);
+    if (it != m_Toolbar2Controls.end()) m_pToolbar2->ToggleTool(it->second, s.second);
+  }
+}
+
+void CSectionCommandsPart::ShowDocumentInfo() {
+  kwLog(L"CSection::ShowDocumentInfo");
+  if (!Host().Preview().GetHtmlView()) return;
+  // The page of the document as with no entry selected.
+  tsPreviewContext context = Host().MakePreviewContext();
+  context.selectedEntry = nullptr;
+  context.selectedNode = nullptr;
+  std::string page;
+  if (tCreatePreviewHtml(context, false, false, page)) Host().DisplayHTML(page);
+}
+
+// ---------------------------------------------------------------- batch actions
+
+bool CSectionCommandsPart::ApplyActionToEntries(const std::vector<std::wstring>& params) {
+  std::vector<tiActionWindow*> windows;
+  for (int i = 0; i < tGetNumZVWindows(); ++i)
+    if (CSection* s = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(i))))
+      if (s->GetWindowType() == 0) windows.push_back(s);
+  const bool ok = tApplyActionToEntries(params, &Host(), windows);
+  // Moved entries belong to another window's list now.
+  if (!params.empty() && params.front() == L"MoveToSection")
+    for (tiActionWindow* w : windows) static_cast<CSection*>(w)->RefreshEverything();
+  return ok;
+}
+
+// ---------------------------------------------------------------- usage examples
+
+// ---------------------------------------------------------------- quick filters
+
+// ---------------------------------------------------------------- preview header
+
+void CSectionCommandsPart::AppendPreviewHeaderToolbar(std::string& page) {
+  tsPreviewHeaderInput in;
+  tcOptions* opt = tOptions();
+  in.section = tPointerToStringDec(m_pSectionInterface);
+  in.controller = tPointerToStringDec(FindNamedInterface("controller"));
+  in.document = tPointerToStringDec(Host().GetDocument());
+  in.snapshots = opt ? static_cast<int>(opt->GetInt(L"/UserInterface", L"Snapshots", 0)) : 0;
+  in.canRestore = Host().Snapshots().CanRestoreEntries();
+  in.advancedSearch = opt ? static_cast<int>(opt->GetInt(L"/UserInterface", L"AdvancedSearch", 1)) : 1;
+  in.adminFeatures = tApp()->Switches().bAdminFeaturesEnabled;
+  in.plovDocument = Host().GetDocument() && Host().GetDocument()->DocumentTypeIs(L"Plov");
+  in.termbase = tIsTermDocument(Host().GetDocument());
+  if (tcAttribute* sortBy = Host().Entries().Rows().m_pSortBy) {
+    const tcElement* owner = sortBy->GetElement();
+    // The label may end with its own colon.
+    std::wstring label = Tr("GENERIC_SORTBY");
+    while (!label.empty() && (label.back() == L':' || label.back() == L' ')) label.pop_back();
+    in.sortByText = label + L": " + (owner ? owner->GetName() : std::wstring(L"(err)")) + L"::" +
+                    sortBy->GetName();
+  }
+  in.sideBySide = tController() && tController()->IsSideBySideView();
+  if (Host().Preview().GetArea() && Host().Preview().GetArea()->GetNumQuicklinks() > 0) {
+    const int width = Host().Preview().GetHtmlView() && Host().Preview().GetHtmlView()->GetWindow() ? Host().Preview().GetHtmlView()->GetWindow()->GetClientSize().x : 1000;
+    Host().Preview().GetArea()->AppendAlphabetQuicklinksHTML(in.quickLinks, width, in.sideBySide);
+  }
+  in.sectionName = Host().GetSectionNode() ? Host().GetSectionNode()->GetAttributeSByID(1) : std::wstring();
+  if (Host().GetDocument() && tDocIsGenericXML(Host().GetDocument()))
+    in.xmlMode = tDocIsTMX(Host().GetDocument()) ? L"TMX Mode" : tDocIsXLIFF(Host().GetDocument()) ? L"XLIFF Mode" : L"XML mode";
+  if (Host().GetDocument()) {
+    for (int i = 0; i < Host().GetDocument()->GetNumStyleSets(); ++i)
+      in.styleSets.push_back(Host().GetDocument()->GetStyleSet(i) ? Host().GetDocument()->GetStyleSet(i)->GetName() : std::wstring());
+    in.currentStyleSet = Host().GetDocument()->GetCurrentStyleSet();
+  }
+  in.columnsView = opt && opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false);
+  auto describe = [this](const wchar_t* name) {
+    auto it = Host().GetCommandDescriptions().find(name);
+    return it == Host().GetCommandDescriptions().end() ? std::wstring() : it->second;
+  };
+  in.columnsViewDescription = describe(L"preview_area/toggle_multiple_style_sets_columns_view");
+  in.columnsModeDescription = describe(L"layout/toggle_columns_mode");
+  in.currentExporter = tApp()->Switches().nFormattedExporter;
+  // The document's own toolbar row: its script runs only for a trusted document.
+  if (tcProperties* props = Host().GetDocument() ? Host().GetDocument()->GetProperties() : nullptr) {
+    const std::wstring script = props->GetString(L"Preview", L"CustomPreviewToolbar", L"");
+    std::wstring result;
+    if (!script.empty() && tLuaExecuteDocumentScript(tDocumentScriptSource(Host().GetDocument()), script, result, "main", 0) == 0 &&
+        !result.empty())
+      in.customRow = tToUTF8(result);
+  }
+  if (tcFilter* filter = Host().Filters().GetCurrentFilter()) {
+    (void)filter;
+    in.filtered = true;
+    in.matches = Host().Entries().Rows().m_bCountMatches ? Host().Entries().Rows().m_nFilterMatches : 0;
+    in.passed = Host().Entries().Rows().m_nRowsCounted;
+    in.overrides = Host().Entries().Rows().m_nAddedUnderFilter;
+    std::vector<tcEntry*> all;
+    Host().GetEntriesAll(all);
+    in.entries = static_cast<int>(all.size());
+  }
+  in.tagged = static_cast<int>(Host().Tags().GetNumTagged());
+  if (in.tagged > 0) {
+    std::vector<tcEntry*> all;
+    Host().GetEntriesAll(all);
+    in.tagTotal = Host().GetDocument() && tDocIsGenericXML(Host().GetDocument()) ? Host().Entries().Rows().GetNum() : static_cast<int>(all.size());
+  }
+  in.showAll = g_Options.ShowAll;
+  wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(&Host()));
+  in.fullScreen = top && top->IsFullScreen();
+  in.filteredLabel = Tr("PREVIEW_FILTERED");
+  in.overridesLabel = Tr("PREVIEW_FILTERED_OVERRIDES");
+  in.unapplyLabel = Tr("FILTER_UNAPPLY");
+  in.showAllLabel = Tr("MENU_FORMAT_SHOWALL");
+  in.fullScreenLabel = Tr("MENU_VIEW_FULLSCREEN");
+  in.dataFolder = g_AppFolders.sDataPath;
+  tAppendPreviewHeaderToolbar(page, in);
+}
+
+// ---------------------------------------------------------------- section toolbar
+
+void CSectionCommandsPart::CreateToolbar2(wxWindow* parent) {
+  tcDebugContext scope("CSection::CreateToolbar2");
+  kwLog(L"CSection::CreateToolbar2");
+  if (m_pToolbar2 || !parent) return;
+  m_pToolbar2 = new wxToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL);
+  tcOptions* opt = tOptions();
+  const int preference = opt ? static_cast<int>(opt->GetInt(L"/UserInterface", L"PreviewToolbarIconSize", 0)) : 0;
+  const double scale = Host().GetContentScaleFactor();
+  const int level = scale >= 2.0 ? 2 : scale >= 1.5 ? 1 : 0;
+  const std::wstring folder = tSectionToolbarSizeFolder(preference, level);
+  const std::wstring icons = tPathCombine(tPathCombine(g_AppFolders.sDataPath, L"Common/Icons"), folder);
+  const int size = tStringToInt(folder);
+  m_pToolbar2->SetToolBitmapSize(wxSize(size, size));
+  for (const tsSectionTool& t : tSectionTools()) {
+    const std::wstring name = std::wstring(L"preview_area/") + t.command;
+    wxBitmap bitmap;
+    const std::wstring file = tPathCombine(icons, t.icon);
+    if (tFileExists(file)) bitmap.LoadFile(wxString(file), wxBITMAP_TYPE_PNG);
+    // No file: the desktop icon theme's icon.
+    if (!bitmap.IsOk()) bitmap = wxArtProvider::GetBitmap(wxString(t.theme), wxART_TOOLBAR, wxSize(size, size));
+    const std::wstring label =
+        t.labelKey ? wxStripMenuCodes(wxString(Tr(t.labelKey)), wxStrip_All).ToStdWstring() : std::wstring(t.label);
+    auto it = Host().GetCommandDescriptions().find(name);
+    const std::wstring help = it == Host().GetCommandDescriptions().end() ? std::wstring() : it->second;
+    // The tool runs its registry command (the window's menu binding).
+    const tsCommand* command = tCommands().Find("preview_area." + tToUTF8(t.command));
+    wxToolBarToolBase* tool =
+        m_pToolbar2->AddTool(command ? command->id : wxID_ANY, wxString(label), bitmap, wxNullBitmap, t.check ? wxITEM_CHECK : wxITEM_NORMAL,
+                             wxString(help), wxString());
+    m_Toolbar2Controls[name] = tool->GetId();
+    if (t.separatorAfter) m_pToolbar2->AddSeparator();
+  }
+  kwLog(L"Toolbar2:Realize");
+  m_pToolbar2->Realize();
+  kwLog(L"Toolbar2:Realized done. UpdateToolbar2Status");
+  UpdateToolbar2Status();
+  kwLog(L"Toolbar2:Addtosizer");
+  if (parent->GetSizer()) parent->GetSizer()->Add(m_pToolbar2, 0, wxEXPAND | wxALL, 0);
+  kwLog(L"Toolbar2:Create:Done");
+}
+
+void CSectionCommandsPart::DelToolbar2() {
+  tcDebugContext scope("CSection::DelToolbar2");
+  if (!m_pToolbar2) return;
+  kwLog(L"~Section:Delete toolbar2");
+  delete m_pToolbar2;
+  m_pToolbar2 = nullptr;
+  m_Toolbar2Controls.clear();
+  kwLog(L"~Section:Delete toolbar2 done");
+}

@@ -1,0 +1,231 @@
+// The section windows' commands in the command registry, with the sample
+// termbase open in the main window: every id item of the section's pop-up
+// menus and every tool of its toolbar belongs to a registered section
+// command, the window runs the commands chosen in it, and a script runs
+// each section command by its name.
+#include <gtest/gtest.h>
+
+#include <wx/menu.h>
+#include <wx/toolbar.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/CommandItem.h"
+#include "app/Options.h"
+#include "app/Preferences.h"
+#include "app/ui/CommandMenus.h"
+#include "common/CommandRegistry.h"
+#include "common/DocHelpers.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/script/Lua.h"
+#include "frame/ui/FrameWindow.h"
+#include "lua/LuaAPI.h"
+#include "lua/ui/LuaWindows.h"
+#include "section/SectionToolbar.h"
+#include "section/ui/SampleInMainWindow.h"
+#include "section/ui/Section.h"
+#include "section/ui/SectionMenus.h"
+#include "support/FrameDialogsDouble.h"
+#include "support/ServiceDoubles.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+// The id rows of the menu (submenus' rows included): the items routed as
+// menu commands. Command-item rows call a named interface and cancel rows
+// close the menu; neither is a menu command.
+void CollectIdRows(const std::vector<tsSectionMenuRow>& rows, const std::string& path,
+                   std::vector<std::pair<int, std::string>>& out) {
+  for (const tsSectionMenuRow& r : rows) {
+    const std::string here = path + " > " + tToUTF8(r.label);
+    if (r.kind == tsSectionMenuRow::kSubmenu) CollectIdRows(r.children, here, out);
+    if ((r.kind == tsSectionMenuRow::kItem || r.kind == tsSectionMenuRow::kCheck) && r.id != wxID_CANCEL)
+      out.emplace_back(r.id, here);
+  }
+}
+
+class SectionCommandRegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_savedOptions = g_Options;
+    m_savedSwitches = tApp()->Switches();
+    if (tcOptions* store = tOptions())
+      m_savedArrow = store->GetString(L"/TermDisplay", L"ReferenceArrowString", L"");
+    m_env.reset(new tsSampleInMainWindow);
+    frame = m_env->frame;
+    sample = m_env->dir.wpath() + L"/Sample.nomyra";
+    ASSERT_NE(nullptr, g_pDoc);
+    SelectAnEntry();
+  }
+  void TearDown() override {
+    if (g_pDoc) g_pDoc->ClearDirty();
+    m_env.reset();
+    if (tcOptions* store = tOptions()) store->SetString(L"/TermDisplay", L"ReferenceArrowString", m_savedArrow);
+    g_Options = m_savedOptions;
+    tApp()->Switches() = m_savedSwitches;
+  }
+  CSection* Section() { return m_env->SelectedSection(); }
+  void SelectAnEntry() { m_env->SelectAnEntry(); }
+
+  tcServiceDoubles services;
+  tsFrameDialogsDoubleScope frameDialogs;
+  tcInterfaceOptions m_savedOptions;
+  tsCoreSwitches m_savedSwitches;
+  std::wstring m_savedArrow;
+  std::unique_ptr<tsSampleInMainWindow> m_env;
+  CFrameWindow* frame = nullptr;
+  std::wstring sample;
+};
+
+}  // namespace
+
+// Each id item of the entry list's menu and of the preview configuration
+// menu, as the window builds them now, is a registered command: the
+// section's own items are section commands, the others (tagging, the
+// spellchecker and format items the main window owns) the main window's.
+TEST_F(SectionCommandRegistryTest, EverySectionMenuItemAndToolHasItsCommand) {
+  CSection* s = Section();
+  const struct {
+    const char* menu;
+    std::vector<tsSectionMenuRow> rows;
+  } menus[] = {{"Entry list", s->Commands().EntryListMenuRows()},
+               {"Preview configuration", s->Commands().PreviewConfigMenuRows()}};
+  std::set<std::string> sectionCommands;
+  for (const auto& m : menus) {
+    std::vector<std::pair<int, std::string>> items;
+    CollectIdRows(m.rows, m.menu, items);
+    ASSERT_FALSE(items.empty()) << m.menu;
+    // The rows build into a menu that holds each item.
+    wxMenu menu;
+    tcEvtHandlerTest handler;
+    tAppendSectionMenuRows(&menu, m.rows, &handler);
+    for (const auto& item : items) {
+      SCOPED_TRACE(item.second);
+      EXPECT_NE(nullptr, menu.FindItem(item.first)) << "not in the built menu";
+      const tsCommand* command = tCommands().Find(item.first);
+      ASSERT_NE(nullptr, command) << item.first << " has no command";
+      EXPECT_TRUE(command->run != nullptr);
+      EXPECT_TRUE(tIsSectionCommand(*command) || command->owner == frame) << command->name;
+      if (tIsSectionCommand(*command)) sectionCommands.insert(command->name);
+    }
+  }
+  for (const char* name : {"section.quick_filter.current_entry", "preview.synonyms_as_references",
+                           "preview.reference_arrow", "preview.reference_arrow_custom", "preview.columns_mode",
+                           "preview.sense_numbers", "preview.settings", "section.tree_view_settings",
+                           "section.attributes_settings", "preview_area.toggle_show_timestamps"})
+    EXPECT_TRUE(sectionCommands.count(name)) << name;
+
+  // The toolbar: one tool per preview command, each its command's id.
+  wxToolBar* bar = s->Commands().GetToolbar2();
+  ASSERT_NE(nullptr, bar);
+  for (const tsSectionTool& t : tSectionTools()) {
+    const std::string name = "preview_area." + tToUTF8(t.command);
+    SCOPED_TRACE(name);
+    const tsCommand* command = tCommands().Find(name);
+    ASSERT_NE(nullptr, command);
+    EXPECT_TRUE(tIsSectionCommand(*command));
+    const int id = s->Commands().GetToolbar2ToolID(L"preview_area/" + std::wstring(t.command));
+    EXPECT_EQ(command->id, id);
+    EXPECT_NE(nullptr, bar->FindById(id));
+  }
+}
+
+// A menu event of a section command sent to the window runs the command on
+// that window; an id of the main window's travels on to the main window.
+TEST_F(SectionCommandRegistryTest, TheWindowRunsTheCommandsChosenInIt) {
+  CSection* s = Section();
+  ASSERT_FALSE(s->Filters().IsFiltered());
+  const tsCommand* nothing = tCommands().Find(std::string("section.quick_filter.nothing"));
+  ASSERT_NE(nullptr, nothing);
+  wxCommandEvent choose(wxEVT_MENU, nothing->id);
+  s->GetEventHandler()->ProcessEvent(choose);
+  EXPECT_TRUE(s->Filters().IsFiltered());
+  EXPECT_EQ(0, s->Entries().GetNumSortedEntries());
+
+  // The arrows are one block: the chosen one of the three is set.
+  const tsCommand* arrows = tCommands().Find(std::string("preview.reference_arrow"));
+  ASSERT_NE(nullptr, arrows);
+  ASSERT_EQ(3, arrows->count);
+  const wchar_t* expected[] = {L" \u2192 ", L" \u21D2 ", L" \u21E8 "};
+  for (int i : {2, 0, 1}) {
+    wxCommandEvent arrow(wxEVT_MENU, arrows->id + i);
+    s->GetEventHandler()->ProcessEvent(arrow);
+    EXPECT_EQ(expected[i], tOptions()->GetString(L"/TermDisplay", L"ReferenceArrowString", L"")) << i;
+  }
+
+  // A tool click reaches the window from the toolbar.
+  const bool notes = s->GetFormat().ExportOptions.bNotes;
+  wxCommandEvent click(wxEVT_TOOL, s->Commands().GetToolbar2ToolID(L"preview_area/ToggleNotes"));
+  s->Commands().GetToolbar2()->ProcessWindowEvent(click);
+  EXPECT_NE(notes, s->GetFormat().ExportOptions.bNotes);
+  uitest::Screenshot(frame, "section-commands.png");
+}
+
+// A script runs each section command by its name with the sample open and
+// an entry selected; tDoCommand says true only when the handler ran. Left
+// out is the configuration menu's tool (a popup menu waits for the user).
+// Without a selected entry the commands that need one are refused.
+TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
+  tAddLuaAPIExtension(tlRegisterWindowAPI);
+  ASSERT_EQ(1, tInitLuaAPI());
+  auto run = [](const std::string& name) {
+    std::wstring result;
+    const std::wstring script = L"function main() return tostring(tDoCommand('" + tFromUTF8(name) + L"')) end";
+    EXPECT_EQ(0, tLuaExecuteScriptFromString(script, result, "main", 0)) << tToUTF8(result);
+    return result;
+  };
+  std::vector<std::string> names, skipped;
+  for (const tsCommand* c : tCommands().Commands()) {
+    if (!tIsSectionCommand(*c)) continue;
+    (c->popup ? skipped : names).push_back(c->name);
+  }
+  EXPECT_EQ(std::vector<std::string>{"preview_area.config_menu"}, skipped);
+
+  uitest::ModalAnswers cancelEveryDialog({});
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    if (!g_pDoc) frame->Documents().OpenDocument(sample, true, true);
+    ASSERT_NE(nullptr, g_pDoc);
+    // A command before may have filtered the list or moved the selection.
+    Section()->Filters().UnapplyFilterIfAny();
+    SelectAnEntry();
+    EXPECT_EQ(L"true", run(name));
+    if (g_pDoc) g_pDoc->ClearDirty();
+  }
+
+  // What some of them did, run by name.
+  const struct {
+    const char* name;
+    std::function<bool(CSection*)> done;
+  } effects[] = {
+      {"section.quick_filter.current_entry",
+       [](CSection* s) { return s->Filters().IsFiltered() && s->Entries().GetNumSortedEntries() == 1; }},
+      {"section.quick_filter.nothing", [](CSection* s) { return s->Entries().GetNumSortedEntries() == 0; }},
+      {"preview.sense_numbers",
+       [this](CSection*) {
+         return tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced != m_savedSwitches.bShowSenseNumbersIfAllSensesReferenced;
+       }},
+  };
+  for (const auto& e : effects) {
+    SCOPED_TRACE(e.name);
+    Section()->Filters().UnapplyFilterIfAny();
+    SelectAnEntry();
+    tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced = m_savedSwitches.bShowSenseNumbersIfAllSensesReferenced;
+    ASSERT_EQ(L"true", run(e.name));
+    EXPECT_TRUE(e.done(Section()));
+  }
+
+  // Without a selected entry the entry's commands are refused.
+  Section()->Filters().UnapplyFilterIfAny();
+  Section()->SetSelectedEntry(0, true);
+  ASSERT_EQ(nullptr, Section()->GetSelectedEntry());
+  EXPECT_EQ(L"false", run("section.quick_filter.current_entry"));
+  EXPECT_EQ(L"false", run("entry.run_script"));
+  EXPECT_FALSE(Section()->Filters().IsFiltered());
+}

@@ -421,6 +421,12 @@ void CSectionCommandsPart::Preview_TerminologyToggleColumnsMode() {
 void CSectionCommandsPart::Preview_Print() {
   kwLog(L"CSection::Preview_Print");
   GetImprovementProgram().LogUsageEvent("cmd,PREVIEW_PRINT");
+  // The web view's print dialog waits for a user: without one (a script, a
+  // test) it would stop the program.
+  if (tAppUnattended()) {
+    kwLog(L"Preview print: no user to answer the print dialog");
+    return;
+  }
   if (Host().Preview().GetHtmlView() && Host().Preview().GetHtmlView()->CanRunScripts()) {
     Host().Preview().GetHtmlView()->RunScript(L"window.print();", L"Print");
     return;

@@ -244,6 +244,7 @@ void tcDbTable::AddColumn(const wxString& name, int kind, int keyKind) {
   m_sColumnList += c.name;
   m_aColumns.push_back(c);
   m_sInsertSql.clear();
+  m_sArrayInsertSql.clear();
 }
 
 void tcDbTable::SetIndexCondition(const wxString& column, const wxString& condition) {
@@ -737,11 +738,65 @@ bool tcDbTable::InsertRowV(const char* pattern, va_list args) {
   return false;
 }
 
+// PostgreSQL's array literal of one column of the rows: texts quoted with
+// '"' and '\\' escaped, NULL unquoted, integers as they are.
+static void AppendPgArrayLiteral(std::wstring& out, const std::vector<std::vector<tsDbValue>>& rows, size_t column) {
+  out += L'{';
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (r) out += L',';
+    const tsDbValue& v = rows[r][column];
+    if (v.isNull) {
+      out += L"NULL";
+    } else if (v.kind == DBCOL_INTEGER) {
+      wchar_t digits[16];
+      const int n = std::swprintf(digits, 16, L"%d", static_cast<int>(v.i));
+      out.append(digits, n > 0 ? static_cast<size_t>(n) : 0);
+    } else {
+      out += L'"';
+      for (wchar_t c : v.text) {
+        if (c == L'"' || c == L'\\') out += L'\\';
+        out += c;
+      }
+      out += L'"';
+    }
+  }
+  out += L'}';
+}
+
+bool tcDbTable::CanInsertAsArrays(size_t perRow) const {
+  if (m_dbms != dbmsPOSTGRES || perRow != m_aColumns.size() || m_sInsertPattern.size() != perRow) return false;
+  for (size_t i = 0; i < perRow; ++i)
+    if (m_sInsertPattern[i] != '?' || !(m_aColumns[i].kind == DBCOL_INTEGER || tDbKindIsText(m_aColumns[i].kind)))
+      return false;
+  return true;
+}
+
 bool tcDbTable::FlushBulk() {
   if (m_aBulkRows.empty()) return true;
   bool ok = m_pWrite != nullptr;
   const size_t rows = m_aBulkRows.size(), perRow = m_aBulkRows[0].size();
   const bool multiRow = m_dbms == dbmsSQLITE || m_dbms == dbmsPOSTGRES || m_dbms == dbmsMY_SQL;
+  if (ok && rows > 1 && CanInsertAsArrays(perRow)) {
+    // PostgreSQL: one array per column, the rows made by unnest on the
+    // server. Each row of a VALUES list is an expression the server sets
+    // up again on every execution; arrays take one parameter per column.
+    if (m_sArrayInsertSql.empty()) {
+      m_sArrayInsertSql = ("INSERT INTO " + m_sName + " (" + m_sColumnList + ") SELECT * FROM unnest(").ToStdWstring();
+      for (size_t i = 0; i < perRow; ++i)
+        m_sArrayInsertSql += std::wstring(i ? L"," : L"") + L"CAST(? AS " +
+                             (m_aColumns[i].kind == DBCOL_INTEGER ? L"integer" : L"text") + L"[])";
+      m_sArrayInsertSql += L")";
+    }
+    std::vector<tsDbValue> arrays(perRow);
+    for (size_t i = 0; i < perRow; ++i) {
+      arrays[i].kind = DBCOL_LONGTEXT;
+      AppendPgArrayLiteral(arrays[i].text, m_aBulkRows, i);
+    }
+    ok = m_pWrite->Execute(m_sArrayInsertSql, arrays);
+    if (!ok) m_sLastFailedInsert = m_sArrayInsertSql;
+    m_aBulkRows.clear();
+    return ok;
+  }
   if (ok && multiRow && rows > 1 && perRow > 0) {
     // One statement of many rows ("VALUES (...),(...)"), prepared once for
     // every full batch: drivers that run a parameter array row by row

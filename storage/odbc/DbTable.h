@@ -188,6 +188,9 @@ class tcDbTable {
   // Commits or rolls back the connection's transaction; logs a failure.
   bool FinishTransaction(bool commit);
   bool FlushBulk();
+  // Whether rows of perRow values go in as one array per column (every
+  // column bound, integers and texts only; PostgreSQL).
+  bool CanInsertAsArrays(size_t perRow) const;
   wxString Expand(const wxString& statement) const;
 
   std::unique_ptr<wxDateTime> m_pNow;
@@ -238,6 +241,8 @@ class tcDbTable {
   std::wstring m_sMultiRowSql;
   size_t m_nMultiRowRows = 0;
   std::wstring m_sInsertSql;
+  // The INSERT of rows from column arrays (PostgreSQL), made once.
+  std::wstring m_sArrayInsertSql;
   bool m_bBulk = false;
   std::vector<std::vector<tsDbValue>> m_aBulkRows;
   wxString m_sLastFailedInsert;

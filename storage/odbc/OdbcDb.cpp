@@ -120,13 +120,21 @@ class tcOdbcStatement : public tcDbStatement {
   SQLHSTMT m_hStmt;
   // The statement the handle holds prepared ("" when none).
   std::wstring m_sPrepared;
-  // Parameter storage, alive while a statement runs.
-  std::vector<tSqlWString> m_texts;
-  std::vector<std::vector<SQLWCHAR>> m_textArrays;
-  std::vector<std::vector<SQLLEN>> m_lengths;
-  std::vector<std::vector<int32_t>> m_ints;
-  std::vector<std::vector<float>> m_floats;
-  std::vector<std::vector<SQL_TIMESTAMP_STRUCT>> m_times;
+  // Runs the prepared statement over rows x params values; value(r, p)
+  // gives the value of parameter p in row r.
+  template <class tValueAt>
+  bool BindAndExecute(const std::wstring& sql, size_t nRows, size_t nParams, const tValueAt& value);
+
+  // Parameter storage, alive while a statement runs: one buffer per kind,
+  // parameter p's rows at p * rows (texts at their own offsets), reused
+  // from statement to statement.
+  std::vector<SQLWCHAR> m_textBuffer;
+  std::vector<size_t> m_textOffsets, m_textWidths;
+  std::vector<SQLLEN> m_lengths;
+  std::vector<int32_t> m_ints;
+  std::vector<float> m_floats;
+  std::vector<SQL_TIMESTAMP_STRUCT> m_times;
+  std::vector<SQLUSMALLINT> m_status;
 };
 
 class tcOdbcDb : public tcDb {
@@ -374,6 +382,30 @@ tsDbTimestamp FromOdbc(const SQL_TIMESTAMP_STRUCT& s) {
   return tsDbTimestamp{s.year, s.month, s.day, s.hour, s.minute, s.second, s.fraction};
 }
 
+// UTF-16 code units of a text: two for a character beyond the BMP.
+size_t Utf16Length(const std::wstring& s) {
+  size_t n = s.size();
+  for (wchar_t c : s)
+    if (static_cast<uint32_t>(c) >= 0x10000) ++n;
+  return n;
+}
+
+// Writes the text as UTF-16 at out; gives the units written.
+size_t PutUtf16(const std::wstring& s, SQLWCHAR* out) {
+  SQLWCHAR* at = out;
+  for (wchar_t c : s) {
+    uint32_t u = static_cast<uint32_t>(c);
+    if (u >= 0x10000) {
+      u -= 0x10000;
+      *at++ = static_cast<SQLWCHAR>(0xD800 + (u >> 10));
+      *at++ = static_cast<SQLWCHAR>(0xDC00 + (u & 0x3FF));
+    } else {
+      *at++ = static_cast<SQLWCHAR>(u);
+    }
+  }
+  return static_cast<size_t>(at - out);
+}
+
 bool tcOdbcStatement::Execute(const std::wstring& sql, const std::vector<tsDbValue>& params) {
   if (params.empty()) {
     Close();
@@ -382,15 +414,24 @@ bool tcOdbcStatement::Execute(const std::wstring& sql, const std::vector<tsDbVal
     tSqlWString s = ToSql(sql);
     return Run(SQLExecDirectW(m_hStmt, const_cast<SQLWCHAR*>(s.c_str()), SQL_NTS), sql);
   }
-  return ExecuteArray(sql, {params});
+  // One row: a statement of many rows passes its values here, unrolled.
+  return BindAndExecute(sql, 1, params.size(), [&](size_t, size_t p) -> const tsDbValue& { return params[p]; });
 }
 
 bool tcOdbcStatement::ExecuteArray(const std::wstring& sql, const std::vector<std::vector<tsDbValue>>& rows) {
+  if (rows.empty()) {
+    Close();
+    m_pDb->LogSql(sql);
+    return true;
+  }
+  return BindAndExecute(sql, rows.size(), rows[0].size(),
+                        [&](size_t r, size_t p) -> const tsDbValue& { return rows[r][p]; });
+}
+
+template <class tValueAt>
+bool tcOdbcStatement::BindAndExecute(const std::wstring& sql, size_t nRows, size_t nParams, const tValueAt& value) {
   Close();
   m_pDb->LogSql(sql);
-  if (rows.empty()) return true;
-  const size_t nRows = rows.size();
-  const size_t nParams = rows[0].size();
   // A statement run again (the next batch of a bulk insert, the next read
   // of the same shape) keeps its preparation: the driver parses it once.
   if (sql != m_sPrepared) {
@@ -401,60 +442,74 @@ bool tcOdbcStatement::ExecuteArray(const std::wstring& sql, const std::vector<st
   }
   SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAM_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0);
   SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(nRows), 0);
-  m_textArrays.assign(nParams, {});
-  m_lengths.assign(nParams, std::vector<SQLLEN>(nRows, 0));
-  m_ints.assign(nParams, {});
-  m_floats.assign(nParams, {});
-  m_times.assign(nParams, {});
+  const size_t cells = nRows * nParams;
+  m_lengths.resize(cells);
+  m_ints.resize(cells);
+  m_floats.resize(cells);
+  m_times.resize(cells);
+  // The texts' places first: every text of a parameter gets the width of
+  // its longest one (and a terminator), so the buffer is filled once.
+  m_textOffsets.assign(nParams, 0);
+  m_textWidths.assign(nParams, 0);
+  size_t textUnits = 0;
   for (size_t p = 0; p < nParams; ++p) {
-    const int kind = rows[0][p].kind;
+    if (!tDbKindIsText(value(0, p).kind)) continue;
+    size_t width = 1;
+    for (size_t r = 0; r < nRows; ++r) width = std::max(width, Utf16Length(value(r, p).text) + 1);
+    m_textOffsets[p] = textUnits;
+    m_textWidths[p] = width;
+    textUnits += width * nRows;
+  }
+  m_textBuffer.resize(std::max<size_t>(textUnits, 1));
+  // Bound from the last parameter to the first: drivers that grow their
+  // table of bindings to the number bound grow it once, not per parameter.
+  for (size_t q = nParams; q-- > 0;) {
+    const size_t p = q;
+    const int kind = value(0, p).kind;
+    SQLLEN* len = m_lengths.data() + p * nRows;
     SQLRETURN rc;
-    std::vector<SQLLEN>& len = m_lengths[p];
     if (tDbKindIsText(kind)) {
-      std::vector<tSqlWString> conv(nRows);
-      size_t width = 1;
+      const size_t width = m_textWidths[p];
+      SQLWCHAR* buf = m_textBuffer.data() + m_textOffsets[p];
       for (size_t r = 0; r < nRows; ++r) {
-        conv[r] = ToSql(rows[r][p].text);
-        width = std::max(width, conv[r].size() + 1);
-      }
-      std::vector<SQLWCHAR>& buf = m_textArrays[p];
-      buf.assign(width * nRows, 0);
-      for (size_t r = 0; r < nRows; ++r) {
-        std::copy(conv[r].begin(), conv[r].end(), buf.begin() + r * width);
-        len[r] = rows[r][p].isNull ? SQL_NULL_DATA : static_cast<SQLLEN>(conv[r].size() * sizeof(SQLWCHAR));
+        const tsDbValue& v = value(r, p);
+        SQLWCHAR* at = buf + r * width;
+        const size_t units = PutUtf16(v.text, at);
+        at[units] = 0;
+        len[r] = v.isNull ? SQL_NULL_DATA : static_cast<SQLLEN>(units * sizeof(SQLWCHAR));
       }
       rc = SQLBindParameter(m_hStmt, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
                             kind == DBCOL_LONGTEXT ? SQL_WLONGVARCHAR : SQL_WVARCHAR, width - 1 ? width - 1 : 1, 0,
-                            buf.data(), static_cast<SQLLEN>(width * sizeof(SQLWCHAR)), len.data());
+                            buf, static_cast<SQLLEN>(width * sizeof(SQLWCHAR)), len);
     } else if (kind == DBCOL_INTEGER) {
-      m_ints[p].resize(nRows);
+      int32_t* ints = m_ints.data() + p * nRows;
       for (size_t r = 0; r < nRows; ++r) {
-        m_ints[p][r] = rows[r][p].i;
-        len[r] = rows[r][p].isNull ? SQL_NULL_DATA : 0;
+        ints[r] = value(r, p).i;
+        len[r] = value(r, p).isNull ? SQL_NULL_DATA : 0;
       }
       rc = SQLBindParameter(m_hStmt, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0,
-                            0, m_ints[p].data(), 0, len.data());
+                            0, ints, 0, len);
     } else if (kind == DBCOL_REAL) {
-      m_floats[p].resize(nRows);
+      float* floats = m_floats.data() + p * nRows;
       for (size_t r = 0; r < nRows; ++r) {
-        m_floats[p][r] = static_cast<float>(rows[r][p].f);
-        len[r] = rows[r][p].isNull ? SQL_NULL_DATA : 0;
+        floats[r] = static_cast<float>(value(r, p).f);
+        len[r] = value(r, p).isNull ? SQL_NULL_DATA : 0;
       }
       rc = SQLBindParameter(m_hStmt, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, SQL_C_FLOAT, SQL_REAL, 0, 0,
-                            m_floats[p].data(), 0, len.data());
+                            floats, 0, len);
     } else {
-      m_times[p].resize(nRows);
+      SQL_TIMESTAMP_STRUCT* times = m_times.data() + p * nRows;
       for (size_t r = 0; r < nRows; ++r) {
-        m_times[p][r] = ToOdbc(rows[r][p].ts);
-        len[r] = rows[r][p].isNull ? SQL_NULL_DATA : 0;
+        times[r] = ToOdbc(value(r, p).ts);
+        len[r] = value(r, p).isNull ? SQL_NULL_DATA : 0;
       }
       rc = SQLBindParameter(m_hStmt, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
-                            SQL_TYPE_TIMESTAMP, 23, 3, m_times[p].data(), 0, len.data());
+                            SQL_TYPE_TIMESTAMP, 23, 3, times, 0, len);
     }
     if (!SQL_SUCCEEDED(rc)) return Fail(rc, sql);
   }
-  std::vector<SQLUSMALLINT> status(nRows, SQL_PARAM_UNUSED);
-  SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAM_STATUS_PTR, status.data(), 0);
+  m_status.assign(nRows, SQL_PARAM_UNUSED);
+  SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAM_STATUS_PTR, m_status.data(), 0);
   SQLRETURN rc = SQLExecute(m_hStmt);
   SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
   SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
@@ -462,7 +517,7 @@ bool tcOdbcStatement::ExecuteArray(const std::wstring& sql, const std::vector<st
     m_sPrepared.clear();
     return Fail(rc, sql);
   }
-  for (SQLUSMALLINT st : status)
+  for (SQLUSMALLINT st : m_status)
     if (st == SQL_PARAM_ERROR) {
       m_sPrepared.clear();
       m_pDb->NoteFailure(SQL_HANDLE_STMT, m_hStmt, sql);

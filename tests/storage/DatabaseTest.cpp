@@ -2,6 +2,8 @@
 // psqlODBC and a SQLite file through the SQLite ODBC driver.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "storage/DatabaseSupport.h"
 #include "storage/MariaDbSuite.h"
 #include "storage/PgServer.h"
@@ -14,6 +16,7 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/settings/Config.h"
 #include "storage/ODBC.h"
+#include "storage/odbc/DbTable.h"
 #include "storage/SchemaVersion.h"
 #include "storage/StorageUI.h"
 
@@ -72,6 +75,79 @@ void OpenAndLogOn(const std::wstring& datasource, const std::wstring& prefix) {
   EXPECT_EQ(0, io.OpenDatasource(datasource));
 }
 
+// Rows written in bulk (batches of three, so the last batch is short) come
+// back as they went in, texts that need care included; a batch holding a
+// row the server refuses (a repeated key) fails the insert, and so does the
+// end of the bulk insert when the refused row is in the last batch.
+void BulkRowsComeBackAsTheyWentIn(const std::wstring& datasource) {
+  std::wstring error;
+  tsDbConnectInfo info;
+  info.datasource = datasource;
+  auto db = tOpenOdbcConnection(info, error);
+  ASSERT_TRUE(db) << wxString(error);
+  auto table = [&](const wchar_t* name) {
+    auto t = std::make_unique<tcDbTable>(name, 4, db.get());
+    t->AddColumn("node_id", DBCOL_INTEGER, DBKEY_PRIMARY);
+    t->AddColumn("entry_id", DBCOL_TEXT, DBKEY_INDEX);
+    t->AddColumn("data", DBCOL_LONGTEXT);
+    t->AddColumn("sortorder", DBCOL_INTEGER);
+    t->SetWriteBatchRows(3);
+    return t;
+  };
+  const std::wstring texts[] = {
+      L"plain",
+      L"",
+      L"\"quoted\" and \\backslashes\\ \\\"",
+      L"{braces}, commas, (parens) ; 'single' quotes",
+      L"NULL",
+      L"  spaces around  ",
+      L"line\nbreak\ttab\r",
+      L"\u00e9 \u4e2d \U00020000 \U0001F600 \U000E0041",
+      L"{\"a\",\"b\"}",
+      L"ARRAY[1,2]::text[]",
+      std::wstring(5000, L'x') + L"\U0001F600" + std::wstring(10, L'"'),
+  };
+  const int n = static_cast<int>(std::size(texts));
+  auto rows = table(L"bk_rows");
+  ASSERT_TRUE(rows->CreateTable(false));
+  ASSERT_TRUE(rows->StartAtomicTransaction());
+  ASSERT_TRUE(rows->StartBulkInsert());
+  for (int i = 0; i < n; ++i)
+    ASSERT_TRUE(rows->InsertRow("????", int32_t(i), std::to_wstring(-i).c_str(), texts[i].c_str(), int32_t(-i)));
+  ASSERT_TRUE(rows->EndBulkInsert());
+  ASSERT_TRUE(rows->EndAtomicTransaction(true));
+  ASSERT_TRUE(rows->StartRead(rows->Col("node_id"), ""));
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(rows->GetRow());
+    EXPECT_EQ(i, rows->GetInt(0));
+    EXPECT_EQ(std::to_wstring(-i), rows->GetText(1));
+    EXPECT_EQ(texts[i], rows->GetText(2));
+    EXPECT_EQ(-i, rows->GetInt(3));
+  }
+  EXPECT_FALSE(rows->GetRow()) << "no row more";
+  rows->EndRead(true);
+
+  // The refused row in a full batch, then in the short last one.
+  struct tsRefused {
+    int total, repeated;
+  };
+  int k = 0;
+  for (const tsRefused& c : {tsRefused{6, 4}, tsRefused{5, 4}}) {
+    SCOPED_TRACE(c.total);
+    auto t = table((L"bk_refused" + std::to_wstring(k++)).c_str());
+    ASSERT_TRUE(t->CreateTable(true));
+    ASSERT_TRUE(t->StartAtomicTransaction());
+    ASSERT_TRUE(t->StartBulkInsert());
+    bool ok = true;
+    for (int i = 0; i < c.total && ok; ++i)
+      ok = t->InsertRow("????", int32_t(i == c.repeated ? 0 : i), L"1", L"x", int32_t(0));
+    ok = t->EndBulkInsert() && ok;
+    EXPECT_FALSE(ok) << "a refused row fails the insert";
+    t->EndAtomicTransaction(false);
+  }
+}
+
 class PostgreSQLDatabase : public PgTestSuite {
  protected:
   ScopedSettings settings;
@@ -93,6 +169,10 @@ TEST_F(PostgreSQLDatabase, CreateOpenLogOnAndLogOff) {
   Creator again;
   again.AttachDoc(&doc);
   EXPECT_EQ(-1, again.Create(L"NomyraTest|zv_"));
+}
+
+TEST_F(PostgreSQLDatabase, BulkRowsComeBackAsTheyWentIn) {
+  BulkRowsComeBackAsTheyWentIn(server->ConnectionString());
 }
 
 TEST_F(PostgreSQLDatabase, IdRangesAreDisjointAndSurviveALostConnection) {
@@ -179,6 +259,18 @@ TEST(SQLiteDatabase, OneWorkerConnectionUnlessTheSettingAsksForMore) {
     EXPECT_EQ(c.workers, io.GetNumWorkerConnections()) << wxString(c.settings);
     EXPECT_EQ(static_cast<int>(c.workers), io.GetThreadCount());
   }
+}
+
+TEST(SQLiteDatabase, BulkRowsComeBackAsTheyWentIn) {
+  TempDir dir;
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/bulk.sqlite";
+  {
+    std::wstring error;
+    tsDbConnectInfo info;
+    info.datasource = ds;
+    if (!tOpenOdbcConnection(info, error)) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc): " + wxString(error).ToStdString());
+  }
+  BulkRowsComeBackAsTheyWentIn(ds);
 }
 
 TEST(SQLiteDatabase, CreateOpenLogOnAndLogOff) {
@@ -282,3 +374,5 @@ TEST_F(MariaDbDatabase, PasswordOfAConnectionStringGoesToTheCredentialStore) {
 }
 
 }  // namespace
+
+TEST_F(MariaDbDatabase, BulkRowsComeBackAsTheyWentIn) { BulkRowsComeBackAsTheyWentIn(server->ConnectionString()); }

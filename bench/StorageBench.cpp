@@ -10,7 +10,7 @@
 // ten rounds of unloading and loading every entry of 10,000. A generated
 // termbase opened from SQLite beside its native file. The same termbase
 // saved into a new SQLite database beside the sqlite3 shell's CSV import of
-// the same tables, and saved into PostgreSQL and MariaDB.
+// the same tables, and saved into PostgreSQL and MariaDB beside a SQLite save.
 #include <benchmark/benchmark.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -783,7 +783,9 @@ tsMariaDbServer& MariaDb() {
 }
 
 // The generated termbase saved into a new PostgreSQL (0) or MariaDB (1)
-// database, a new table prefix each round: medians and ranges.
+// database, a new table prefix each round, and in the same round into a
+// new SQLite database file, the yardstick: "save_s" and "sqlite_s" are
+// their medians, "x_sqlite" the median of the rounds' ratios with its range.
 void BM_ServerSaveAs(benchmark::State& state) {
   const bool maria = state.range(1) == 1;
   std::wstring connection;
@@ -794,21 +796,32 @@ void BM_ServerSaveAs(benchmark::State& state) {
     if (!Server().Running()) return state.SkipWithError(Server().Why().c_str());
     connection = L"NomyraTest";
   }
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) return state.SkipWithError("the SQLite ODBC driver is not installed");
   tcServiceDoubles doubles;
   auto doc = bench::ImportTbx(bench::TbxFile(static_cast<int>(state.range(0))).path);
   if (!doc) return state.SkipWithError("import failed");
-  std::vector<double> times;
+  std::vector<double> times, sqlite, ratio;
   std::string why;
   static int prefix = 0;
   for (auto _ : state) {
-    const std::wstring ds = connection + L"|sa" + std::to_wstring(prefix++) + L"_";
+    const std::wstring ds = connection + L"|sa" + std::to_wstring(prefix) + L"_";
     const double s = SaveIntoNewDatabase(*doc, ds, why);
     if (s < 0) return state.SkipWithError(why.c_str());
+    const std::string file = dir.file("yardstick" + std::to_string(prefix++) + ".sqlite");
+    const double y = SaveIntoNewDatabase(*doc, L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|", why);
+    if (y < 0) return state.SkipWithError(why.c_str());
     times.push_back(s);
+    sqlite.push_back(y);
+    ratio.push_back(s / y);
   }
   state.counters["save_s"] = bench::Median(times);
   state.counters["save_min_s"] = *std::min_element(times.begin(), times.end());
   state.counters["save_max_s"] = *std::max_element(times.begin(), times.end());
+  state.counters["sqlite_s"] = bench::Median(sqlite);
+  state.counters["x_sqlite"] = bench::Median(ratio);
+  state.counters["x_sqlite_min"] = *std::min_element(ratio.begin(), ratio.end());
+  state.counters["x_sqlite_max"] = *std::max_element(ratio.begin(), ratio.end());
 }
 
 BENCHMARK(BM_BareEntryInsert)->Unit(benchmark::kMillisecond)->Iterations(2);

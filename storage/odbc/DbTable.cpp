@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "fendcore/base/JsonWrite.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 
@@ -147,6 +148,8 @@ tcDbTable::tcDbTable(const wxString& name, uint16_t numColumns, tcDb* db)
       m_sStatistics = "ANALYZE TABLE %s";
       m_sReturning.clear();
       m_bMySQLIndexPrefixes = true;
+      // MariaDB 10.6 and later make rows of a JSON array (JSON_TABLE).
+      m_bJsonRows = major > 10 || (major == 10 && version[1] >= 6);
       m_bServerTimeReturning = false;
       m_bCanSelectForUpdate = true;
       break;
@@ -763,8 +766,31 @@ static void AppendPgArrayLiteral(std::wstring& out, const std::vector<std::vecto
   out += L'}';
 }
 
+// The rows as one JSON array of arrays (MariaDB's JSON_TABLE): texts as
+// JSON strings, NULL as null.
+static void AppendJsonRows(std::wstring& out, const std::vector<std::vector<tsDbValue>>& rows) {
+  out += L'[';
+  for (size_t r = 0; r < rows.size(); ++r) {
+    out += r ? L",[" : L"[";
+    for (size_t c = 0; c < rows[r].size(); ++c) {
+      if (c) out += L',';
+      const tsDbValue& v = rows[r][c];
+      if (v.isNull)
+        out += L"null";
+      else if (v.kind == DBCOL_INTEGER)
+        out += std::to_wstring(v.i);
+      else
+        tAppendJSONString(v.text, out);
+    }
+    out += L']';
+  }
+  out += L']';
+}
+
 bool tcDbTable::CanInsertAsArrays(size_t perRow) const {
-  if (m_dbms != dbmsPOSTGRES || perRow != m_aColumns.size() || m_sInsertPattern.size() != perRow) return false;
+  if (!(m_dbms == dbmsPOSTGRES || (m_dbms == dbmsMY_SQL && m_bJsonRows)) || perRow != m_aColumns.size() ||
+      m_sInsertPattern.size() != perRow)
+    return false;
   for (size_t i = 0; i < perRow; ++i)
     if (m_sInsertPattern[i] != '?' || !(m_aColumns[i].kind == DBCOL_INTEGER || tDbKindIsText(m_aColumns[i].kind)))
       return false;
@@ -778,8 +804,28 @@ bool tcDbTable::FlushBulk() {
   const bool multiRow = m_dbms == dbmsSQLITE || m_dbms == dbmsPOSTGRES || m_dbms == dbmsMY_SQL;
   if (ok && rows > 1 && CanInsertAsArrays(perRow)) {
     // PostgreSQL: one array per column, the rows made by unnest on the
-    // server. Each row of a VALUES list is an expression the server sets
-    // up again on every execution; arrays take one parameter per column.
+    // server; MariaDB: one JSON array of the rows, made rows by JSON_TABLE.
+    // Each row of a VALUES list is an expression the server sets up again
+    // on every execution, and the driver converts every value on its own.
+    if (m_dbms == dbmsMY_SQL) {
+      if (m_sArrayInsertSql.empty()) {
+        m_sArrayInsertSql =
+            ("INSERT INTO " + m_sName + " (" + m_sColumnList + ") SELECT * FROM JSON_TABLE(?, '$[*]' COLUMNS(")
+                .ToStdWstring();
+        for (size_t i = 0; i < perRow; ++i)
+          m_sArrayInsertSql += std::wstring(i ? L"," : L"") + L"c" + std::to_wstring(i) +
+                               (m_aColumns[i].kind == DBCOL_INTEGER ? L" INT" : L" LONGTEXT") + L" PATH '$[" +
+                               std::to_wstring(i) + L"]'";
+        m_sArrayInsertSql += L")) AS rows_in";
+      }
+      std::vector<tsDbValue> json(1);
+      json[0].kind = DBCOL_LONGTEXT;
+      AppendJsonRows(json[0].text, m_aBulkRows);
+      ok = m_pWrite->Execute(m_sArrayInsertSql, json);
+      if (!ok) m_sLastFailedInsert = m_sArrayInsertSql;
+      m_aBulkRows.clear();
+      return ok;
+    }
     if (m_sArrayInsertSql.empty()) {
       m_sArrayInsertSql = ("INSERT INTO " + m_sName + " (" + m_sColumnList + ") SELECT * FROM unnest(").ToStdWstring();
       for (size_t i = 0; i < perRow; ++i)

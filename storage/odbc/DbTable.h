@@ -188,8 +188,8 @@ class tcDbTable {
   // Commits or rolls back the connection's transaction; logs a failure.
   bool FinishTransaction(bool commit);
   bool FlushBulk();
-  // Whether rows of perRow values go in as one array per column (every
-  // column bound, integers and texts only; PostgreSQL).
+  // Whether rows of perRow values go in as arrays (every column bound,
+  // integers and texts only; PostgreSQL, MariaDB 10.6 and later).
   bool CanInsertAsArrays(size_t perRow) const;
   wxString Expand(const wxString& statement) const;
 
@@ -217,6 +217,7 @@ class tcDbTable {
   bool m_bExecuting = false;
   bool m_bQuoteIdentifiers = false;
   bool m_bMySQLIndexPrefixes = false;
+  bool m_bJsonRows = false;
   bool m_bTextIndexable = true;
   bool m_bLongTextIndexable = true;
   bool m_bServerTimeReturning = true;

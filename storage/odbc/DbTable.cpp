@@ -733,7 +733,10 @@ bool tcDbTable::InsertRowV(const char* pattern, va_list args) {
   m_sInsertPattern = literals ? std::string() : std::string(pattern);
   if (m_bBulk) {
     m_aBulkRows.push_back(std::move(params));
-    if ((int)m_aBulkRows.size() >= std::max(1, m_nWriteBatchRows)) return FlushBulk();
+    // Rows sent as arrays cost the server and the driver little per row:
+    // five batches go in one statement, one round trip.
+    const size_t batch = static_cast<size_t>(std::max(1, m_nWriteBatchRows));
+    if (m_aBulkRows.size() >= (CanInsertAsArrays(m_aBulkRows[0].size()) ? 5 * batch : batch)) return FlushBulk();
     return true;
   }
   if (m_pWrite && m_pWrite->Execute(m_sInsertSql, params)) return true;

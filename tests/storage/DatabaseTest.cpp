@@ -75,8 +75,8 @@ void OpenAndLogOn(const std::wstring& datasource, const std::wstring& prefix) {
   EXPECT_EQ(0, io.OpenDatasource(datasource));
 }
 
-// Rows written in bulk (batches of three, so the last batch is short) come
-// back as they went in, texts that need care included; a batch holding a
+// Rows written in bulk (batches of three, fifteen where rows go as arrays;
+// the last batch is short) come back as they went in, texts that need care included; a batch holding a
 // row the server refuses (a repeated key) fails the insert, and so does the
 // end of the bulk insert when the refused row is in the last batch.
 void BulkRowsComeBackAsTheyWentIn(const std::wstring& datasource) {
@@ -107,13 +107,15 @@ void BulkRowsComeBackAsTheyWentIn(const std::wstring& datasource) {
       L"ARRAY[1,2]::text[]",
       std::wstring(5000, L'x') + L"\U0001F600" + std::wstring(10, L'"'),
   };
-  const int n = static_cast<int>(std::size(texts));
+  const int kinds = static_cast<int>(std::size(texts));
+  const int n = 2 * kinds;
   auto rows = table(L"bk_rows");
   ASSERT_TRUE(rows->CreateTable(false));
   ASSERT_TRUE(rows->StartAtomicTransaction());
   ASSERT_TRUE(rows->StartBulkInsert());
   for (int i = 0; i < n; ++i)
-    ASSERT_TRUE(rows->InsertRow("????", int32_t(i), std::to_wstring(-i).c_str(), texts[i].c_str(), int32_t(-i)));
+    ASSERT_TRUE(
+        rows->InsertRow("????", int32_t(i), std::to_wstring(-i).c_str(), texts[i % kinds].c_str(), int32_t(-i)));
   ASSERT_TRUE(rows->EndBulkInsert());
   ASSERT_TRUE(rows->EndAtomicTransaction(true));
   ASSERT_TRUE(rows->StartRead(rows->Col("node_id"), ""));
@@ -122,7 +124,7 @@ void BulkRowsComeBackAsTheyWentIn(const std::wstring& datasource) {
     ASSERT_TRUE(rows->GetRow());
     EXPECT_EQ(i, rows->GetInt(0));
     EXPECT_EQ(std::to_wstring(-i), rows->GetText(1));
-    EXPECT_EQ(texts[i], rows->GetText(2));
+    EXPECT_EQ(texts[i % kinds], rows->GetText(2));
     EXPECT_EQ(-i, rows->GetInt(3));
   }
   EXPECT_FALSE(rows->GetRow()) << "no row more";
@@ -133,7 +135,7 @@ void BulkRowsComeBackAsTheyWentIn(const std::wstring& datasource) {
     int total, repeated;
   };
   int k = 0;
-  for (const tsRefused& c : {tsRefused{6, 4}, tsRefused{5, 4}}) {
+  for (const tsRefused& c : {tsRefused{20, 4}, tsRefused{5, 4}}) {
     SCOPED_TRACE(c.total);
     auto t = table((L"bk_refused" + std::to_wstring(k++)).c_str());
     ASSERT_TRUE(t->CreateTable(true));

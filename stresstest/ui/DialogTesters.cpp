@@ -58,14 +58,14 @@ void tcStressTest_DlgDTD::InitTester_Styles() {
   const std::wstring shared = kStressSharedStyleChars;
   const std::wstring setA = L"([{<" + shared, setB = L")]}>" + shared;
   // Each action's first number is the tester's own key for it; the control it
-  // works on is named by its page's control id. 10599 names no control of the
-  // dialog: that action does nothing.
+  // works on is named by its page's control id. The style-sets dialog's list
+  // is not here: that dialog is a window of its own, never open while this
+  // tester drives the structure dialog.
   struct {
     unsigned id;
     int control;
     const wchar_t* name;
-  } const lists[] = {{10599, 10599, L"List_StyleSetsList"},
-                     {9901, COutputOrder::Id(COutputOrder::ID_ITEMS), L"List_Order"},
+  } const lists[] = {{9901, COutputOrder::Id(COutputOrder::ID_ITEMS), L"List_Order"},
                      {9899, COutputOrder::Id(COutputOrder::ID_STYLESETS), L"ListOrder_StyleSets"},
                      {9905, CStyles::Id(CStyles::ID_LIST_STYLESETS), L"List_StyleSets"},
                      {9907, CStyles::Id(CStyles::ID_LIST_STYLES), L"List_Styles"},

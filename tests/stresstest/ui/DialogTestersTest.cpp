@@ -7,6 +7,7 @@
 #include <wx/timer.h>
 
 #include "StressUiTestSupport.h"
+#include "docconfig/ui/DlgDTD.h"
 #include "support/WxTestEnvironment.h"
 #include "fendcore/model/References.h"
 #include "frame/ui/DlgSearchAndReplace.h"
@@ -77,14 +78,14 @@ struct ModalTicker {
   }
 };
 
-// The structure dialog's tester has its 31 actions (weights 35) in both
+// The structure dialog's tester has its 30 actions (weights 34) in both
 // variants; opened while a stress test runs, the dialog closes itself with
 // OK and its opener removes the tester.
 TEST(DialogTesters, StructureDialogClosesItselfWithOK) {
   wxDialog plain(nullptr, wxID_ANY, "plain");
   tcStressTest_DlgDTD counted(&plain);
-  EXPECT_EQ(counted.GetActionList().GetNumActions(), 31u);
-  EXPECT_EQ(TotalWeight(counted), 35u);
+  EXPECT_EQ(counted.GetActionList().GetNumActions(), 30u);
+  EXPECT_EQ(TotalWeight(counted), 34u);
 
   tsSampleInMainWindow s;
   ASSERT_NE(s.window, nullptr);
@@ -105,6 +106,21 @@ TEST(DialogTesters, StructureDialogClosesItselfWithOK) {
   EXPECT_FALSE(ticker.gaveUp) << "the dialog did not close itself in " << ticker.maxTicks << " ticks";
   EXPECT_NE(open, nullptr) << "no tester was attached";
   EXPECT_TRUE(tStressRun().StackModalSubStressTests.empty());
+}
+
+// Every action of the structure dialog's tester works on a control of that
+// dialog, in the structure and in the styles variant.
+TEST(DialogTesters, StructureTesterActionsReachTheDialogsControls) {
+  tsSampleInMainWindow s;
+  ASSERT_NE(s.window, nullptr);
+  for (const unsigned char mode : {CDlgDTD::MODE_STRUCTURE, CDlgDTD::MODE_STYLES}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    CDlgDTD* dialog = new CDlgDTD(s.frame, s.window->GetDocument(), wxSize(1000, 700), mode, nullptr, nullptr);
+    tcStressTest_DlgDTD tester(dialog);
+    ExpectActionsReachTheirControls(tester);
+    EXPECT_EQ(Ids(tester).count(10599), 0u) << "the style-sets dialog's list is no control of this dialog";
+    dialog->Destroy();
+  }
 }
 
 // The find tester in find mode: no Replace action, no replace field; it

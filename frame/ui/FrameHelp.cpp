@@ -27,8 +27,6 @@ using namespace frameid;
 
 namespace {
 
-void UsageUI(const char* method) { GetImprovementProgram().LogUsageEvent(std::string("ui,CFrameWindow::") + method); }
-
 // A new help window, placed by the main window's size, replacing the old.
 CDlgHelp* NewHelpWindow(wxWindow* frame, wxWindow*& slot, const std::wstring& title) {
   int w = 0, h = 0;
@@ -41,32 +39,47 @@ CDlgHelp* NewHelpWindow(wxWindow* frame, wxWindow*& slot, const std::wstring& ti
   return dlg;
 }
 
+// The program's update check: the updates page for this product and
+// version in the browser, which offers the download. Nothing downloaded is
+// run by the program itself.
+void OpenUpdateCheckPage() {
+  const std::wstring base = tHelpPageAddress(kHelpPageUpdates);
+  if (base.empty()) return;
+  const std::wstring property =
+      tAppProperties() ? tAppProperties()->GetValue(L"", L"BrowserCheckForUpdatesName", L"UNKNOWN") : L"UNKNOWN";
+  tShellExecute(tCheckForUpdatesURL(base, tCheckForUpdatesName(property, kAppMajorVersion), kAppVersion));
+}
+
 }  // namespace
 
 void CFrameWindow::BindPagesHandlers() {
   // The Help menu's commands and the Tools menu's word counts and
   // replace-as-you-type items.
   typedef void (CFrameWindow::*tHandler)(wxCommandEvent&);
+  // The usage lines are the registry's: written when the user chooses the
+  // item, not when a script runs the command.
   const struct {
     int id;
     const char* name;
     tHandler handler;
+    const char* usage;
   } commands[] = {
-      {kAbout, "help.about", &CFrameWindow::OnHelpAbout},
-      {kHelpUserGuide, "help.user_guide", &CFrameWindow::OnHelpUserGuide},
-      {kHelpFAQ, "help.faq", &CFrameWindow::OnHelpFAQ},
-      {kHelpVideos, "help.videos", &CFrameWindow::OnHelpVideos},
-      {kHelpWebsite, "help.website", &CFrameWindow::OnHelpWeb},
-      {kHelpSupport, "help.support", &CFrameWindow::OnHelpSupport},
-      {kHelpUpdates, "help.check_for_updates", &CFrameWindow::OnHelpCheckForUpdates},
-      {kToolsWordCount, "tools.word_count", &CFrameWindow::OnToolsWordCount},
-      {kToolsRAYT, "tools.replace_as_you_type", &CFrameWindow::OnToolsToggleRAYT},
-      {kToolsRAYTHelp, "tools.replace_as_you_type_help", &CFrameWindow::OnToolsShowRAYTHelp},
+      {kAbout, "help.about", &CFrameWindow::OnHelpAbout, "OnHelpAbout"},
+      {kHelpUserGuide, "help.user_guide", &CFrameWindow::OnHelpUserGuide, "OnHelpUserGuide"},
+      {kHelpFAQ, "help.faq", &CFrameWindow::OnHelpFAQ, "OnHelpFAQ"},
+      {kHelpVideos, "help.videos", &CFrameWindow::OnHelpVideos, "OnHelpVideos"},
+      {kHelpWebsite, "help.website", &CFrameWindow::OnHelpWeb, "OnHelpWeb"},
+      {kHelpSupport, "help.support", &CFrameWindow::OnHelpSupport, "OnHelpSupport"},
+      {kHelpUpdates, "help.check_for_updates", &CFrameWindow::OnHelpCheckForUpdates, "OnHelpCheckForUpdates"},
+      {kToolsWordCount, "tools.word_count", &CFrameWindow::OnToolsWordCount, nullptr},
+      {kToolsRAYT, "tools.replace_as_you_type", &CFrameWindow::OnToolsToggleRAYT, "OnToolsToggleRAYT"},
+      {kToolsRAYTHelp, "tools.replace_as_you_type_help", &CFrameWindow::OnToolsShowRAYTHelp, "OnToolsShowRAYTHelp"},
   };
   for (const auto& c : commands) {
     tsCommand command;
     command.id = c.id;
     command.name = c.name;
+    if (c.usage) command.usage = std::string("ui,CFrameWindow::") + c.usage;
     const tHandler handler = c.handler;
     command.run = [this, handler](int id) {
       wxCommandEvent e(wxEVT_MENU, id);
@@ -74,6 +87,14 @@ void CFrameWindow::BindPagesHandlers() {
     };
     tRegisterFrameCommand(this, std::move(command));
   }
+  // Help > Auto-update (in the menu only with "/Settings" "AutoUpdate" on):
+  // the same update check, under its own usage line.
+  tsCommand autoUpdate;
+  autoUpdate.id = kHelpAutoUpdate;
+  autoUpdate.name = "help.auto_update";
+  autoUpdate.usage = "ui,CFrameWindow::OnHelpAutoUpdate";
+  autoUpdate.run = [](int) { OpenUpdateCheckPage(); };
+  tRegisterFrameCommand(this, std::move(autoUpdate));
   tsCommand tagged;
   tagged.id = kToolsWordCountTagged;
   tagged.name = "tools.word_count_tagged";
@@ -83,7 +104,6 @@ void CFrameWindow::BindPagesHandlers() {
 }
 
 void CFrameWindow::OnHelpAbout(wxCommandEvent&) {
-  UsageUI("OnHelpAbout");
   tcDebugInfo scope("OnHelpAbout");
   if (m_pAboutBox) m_pAboutBox->Destroy();
   m_pAboutBox = new CDlgAbout(this, 720, 500);
@@ -91,37 +111,27 @@ void CFrameWindow::OnHelpAbout(wxCommandEvent&) {
 }
 
 void CFrameWindow::OnHelpUserGuide(wxCommandEvent&) {
-  UsageUI("OnHelpUserGuide");
   tOnUserGuide();
 }
 
 void CFrameWindow::OnHelpFAQ(wxCommandEvent&) {
-  UsageUI("OnHelpFAQ");
   tOnFAQ();
 }
 
 void CFrameWindow::OnHelpVideos(wxCommandEvent&) {
-  UsageUI("OnHelpVideos");
   tOnHelpVideos();
 }
 
 void CFrameWindow::OnHelpWeb(wxCommandEvent&) {
-  UsageUI("OnHelpWeb");
   tOpenHelpPage(kHelpPageWebsite);
 }
 
 void CFrameWindow::OnHelpSupport(wxCommandEvent&) {
-  UsageUI("OnHelpSupport");
   tOnSupport();
 }
 
 void CFrameWindow::OnHelpCheckForUpdates(wxCommandEvent&) {
-  UsageUI("OnHelpCheckForUpdates");
-  const std::wstring base = tHelpPageAddress(kHelpPageUpdates);
-  if (base.empty()) return;
-  const std::wstring property =
-      tAppProperties() ? tAppProperties()->GetValue(L"", L"BrowserCheckForUpdatesName", L"UNKNOWN") : L"UNKNOWN";
-  tShellExecute(tCheckForUpdatesURL(base, tCheckForUpdatesName(property, kAppMajorVersion), kAppVersion));
+  OpenUpdateCheckPage();
 }
 
 void CFrameWindow::ShowHelp(const std::wstring& page) {
@@ -137,7 +147,6 @@ void CFrameWindow::ShowHelp(const std::wstring& page) {
 void CFrameWindow::ShowHelpTopic(const std::wstring& topic) { ShowHelp(topic); }
 
 void CFrameWindow::OnToolsToggleRAYT(wxCommandEvent&) {
-  UsageUI("OnToolsToggleRAYT");
   g_Options.EnableRAYT = !g_Options.EnableRAYT;
   if (wxMenuBar* bar = GetMenuBar())
     if (bar->FindItem(kToolsRAYT)) bar->Check(kToolsRAYT, g_Options.EnableRAYT);
@@ -145,7 +154,6 @@ void CFrameWindow::OnToolsToggleRAYT(wxCommandEvent&) {
 }
 
 void CFrameWindow::OnToolsShowRAYTHelp(wxCommandEvent&) {
-  UsageUI("OnToolsShowRAYTHelp");
   CDlgHelp* dlg = NewHelpWindow(this, m_pHelpWindow, g_LocEngine.FindTranslation("RAYT_HELP_TITLE"));
   const std::wstring faces =
       kwFontExists(L"Arial Unicode MS") ? L"Arial Unicode MS,Arial,Times New Roman" : L"Arial,Times New Roman";

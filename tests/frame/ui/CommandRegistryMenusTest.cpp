@@ -20,6 +20,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/script/Lua.h"
+#include "fendcore/settings/Config.h"
 #include "frame/ui/FrameWindow.h"
 #include "lua/LuaAPI.h"
 #include "lua/ui/LuaWindows.h"
@@ -99,27 +100,44 @@ class CommandRegistryMenusTest : public ::testing::Test {
 
 // Each item the user can choose in the menu bar, with a document and its
 // section window open, is a command of the registry (blocks such as the
-// recent files and the IO types included).
+// recent files and the IO types included); with the auto-update setting on,
+// the Help menu's Auto-update item too.
 TEST_F(CommandRegistryMenusTest, EveryMenuBarItemHasItsCommand) {
-  frame->UpdateMenuStates(true);
-  wxMenuBar* bar = frame->GetMenuBar();
-  ASSERT_NE(nullptr, bar);
-  std::vector<tsMenuItemSeen> items;
-  for (size_t i = 0; i < bar->GetMenuCount(); ++i)
-    CollectItems(bar->GetMenu(i), bar->GetMenuLabelText(i).ToStdString(), items);
-  ASSERT_GT(items.size(), 100u) << "the menu bar was not built";
-  std::set<std::string> commands;
-  for (const tsMenuItemSeen& item : items) {
-    const tsCommand* command = tCommands().Find(item.id);
-    EXPECT_NE(nullptr, command) << item.path << " (" << item.id << ") has no command";
-    if (!command) continue;
-    EXPECT_TRUE(command->run != nullptr) << item.path;
-    EXPECT_EQ(frame, command->owner) << item.path;
-    commands.insert(command->name);
+  for (const bool autoUpdate : {false, true}) {
+    SCOPED_TRACE(autoUpdate ? "AutoUpdate on" : "AutoUpdate off");
+    // The menu bar is built with the main window, from the settings then.
+    m_env.reset();
+    m_env.reset(new tsSampleInMainWindow([autoUpdate](tcConfig& settings) {
+      settings.Write(wxString("/Settings/AutoUpdate"), autoUpdate);
+    }));
+    frame = m_env->frame;
+    ASSERT_NE(nullptr, g_pDoc);
+    SelectAnEntry();
+    frame->UpdateMenuStates(true);
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(nullptr, bar);
+    std::vector<tsMenuItemSeen> items;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+      CollectItems(bar->GetMenu(i), bar->GetMenuLabelText(i).ToStdString(), items);
+    ASSERT_GT(items.size(), 100u) << "the menu bar was not built";
+    std::set<std::string> commands;
+    for (const tsMenuItemSeen& item : items) {
+      const tsCommand* command = tCommands().Find(item.id);
+      EXPECT_NE(nullptr, command) << item.path << " (" << item.id << ") has no command";
+      if (!command) continue;
+      EXPECT_TRUE(command->run != nullptr) << item.path;
+      EXPECT_EQ(frame, command->owner) << item.path;
+      commands.insert(command->name);
+    }
+    // The IO items of the File menu share their block's command.
+    EXPECT_TRUE(commands.count("file.open"));
+    EXPECT_TRUE(commands.count("file.export"));
+    EXPECT_EQ(autoUpdate, commands.count("help.auto_update") == 1);
+    EXPECT_EQ(autoUpdate, bar->FindItem(frameid::kHelpAutoUpdate) != nullptr);
   }
-  // The IO items of the File menu share their block's command.
-  EXPECT_TRUE(commands.count("file.open"));
-  EXPECT_TRUE(commands.count("file.export"));
+  // The item runs its handler (the update check) and not the silent no-op
+  // of an id without a command.
+  EXPECT_EQ(teCommandRun::Ran, tCommands().Run("help.auto_update"));
 }
 
 // A script runs each named command of the main window with the sample open

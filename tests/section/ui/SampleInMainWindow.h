@@ -4,6 +4,7 @@
 // no user interaction; everything is undone by the destructor.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <wx/filefn.h>
@@ -29,8 +30,10 @@ struct tsSampleInMainWindow {
   CFrameWindow* frame = nullptr;
   CSection* window = nullptr;  // the first section window
 
-  tsSampleInMainWindow() {
+  // settings: what the test stores in the settings before the window is made.
+  explicit tsSampleInMainWindow(const std::function<void(tcConfig&)>& settings = nullptr) {
     g_pConfig = cfg.get();
+    if (settings) settings(*cfg);
     g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
     tRegisterAllIOTypes();
     controller = tStartController(tOptions());

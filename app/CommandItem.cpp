@@ -35,7 +35,9 @@ std::vector<tsCommandMenuEntry> tPlanCommandMenu(const std::vector<tcCommandItem
       e.m_sText = tCheckEntryText(item.m_sLabel, e.m_bChecked, osVersion);
     }
     e.m_sIcon = item.GetProperty(L"icon");
-    if (item.m_pCallback)
+    if (!item.m_sCommand.empty())
+      e.m_eBinding = tBindCommand;
+    else if (item.m_pCallback)
       e.m_eBinding = tBindCallback;
     else if (!item.m_sMethod.empty() && (!item.m_aArguments.empty() || item.m_bVariantCall))
       e.m_eBinding = tBindVariantCall;
@@ -49,6 +51,9 @@ std::vector<tsCommandMenuEntry> tPlanCommandMenu(const std::vector<tcCommandItem
 void tBindCommandEntry(tcCommandTables& tables, int id, const tsCommandMenuEntry& entry) {
   const tcCommandItem* item = entry.m_pItem;
   switch (entry.m_eBinding) {
+    case tBindCommand:
+      tables.SetCommand(id, item->m_sCommand);
+      break;
     case tBindCallback:
       tables.SetCallback(id, item->m_pCallback);
       break;

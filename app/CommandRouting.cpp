@@ -1,47 +1,16 @@
 #include "app/CommandRouting.h"
 
+#include "common/CommandRegistry.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/registry/Interface.h"
 
-tcInterfaceCall& tSetIDHandler(tIDTable& table, tcInterface* iface, int id, const std::string& method,
-                               const std::vector<std::wstring>& params) {
-  tcInterfaceCall& call = table[id];
+void tcCommandTables::SetInterfaceCall(int id, tcInterface* iface, const std::string& method,
+                                       const std::vector<std::wstring>& params) {
+  tcInterfaceCall& call = m_calls[id];
   call.m_pInterface = iface;
   call.m_sMethod = method;
   call.m_aParameters = params;
   call.m_bVariantCall = false;
-  return call;
-}
-
-tIDTable& tGlobalIDTable() {
-  static tIDTable table;
-  return table;
-}
-
-std::vector<tIDTable*>& tIDTableList() {
-  static std::vector<tIDTable*> list;
-  return list;
-}
-
-void tAddHandler3(tcInterface* iface, int id, const std::string& method, const std::vector<std::wstring>& params) {
-  tSetIDHandler(tGlobalIDTable(), iface, id, method, params);
-}
-
-void tRemoveHandler(int id) { tGlobalIDTable().erase(id); }
-
-bool tGenericCommand1(int id) {
-  for (tIDTable* table : tIDTableList()) {
-    if (!table) continue;
-    auto it = table->find(id);
-    if (it == table->end()) continue;
-    if (it->second.m_pInterface) it->second.m_pInterface->ICallMethod(it->second.m_sMethod.c_str(), it->second.m_aParameters);
-    return true;
-  }
-  return false;
-}
-
-void tcCommandTables::SetInterfaceCall(int id, tcInterface* iface, const std::string& method,
-                                       const std::vector<std::wstring>& params) {
-  tSetIDHandler(m_calls, iface, id, method, params);
 }
 
 void tcCommandTables::SetInterfaceCall2(int id, tcInterface* iface, const std::string& method,
@@ -54,6 +23,23 @@ void tcCommandTables::SetInterfaceCall2(int id, tcInterface* iface, const std::s
 }
 
 void tcCommandTables::SetCallback(int id, tPROC_COMMANDCALLBACK fn) { m_callbacks[id] = fn; }
+
+void tcCommandTables::SetCommand(int id, const std::string& name) { m_commands[id] = name; }
+
+void tcCommandTables::RunChosenCommand(const std::string& name) {
+  tcCommandRegistry& registry = tCommands();
+  if (const tsCommand* command = registry.Find(name))
+    registry.Run(command->id, true);
+  else
+    kwLog(L"Menu: no command %s", name.c_str());
+}
+
+bool tcCommandTables::DispatchCommand(int id) {
+  auto it = m_commands.find(id);
+  if (it == m_commands.end()) return false;
+  RunChosenCommand(it->second);
+  return true;
+}
 
 bool tcCommandTables::DispatchInterfaceCall(int id) {
   auto it = m_calls.find(id);

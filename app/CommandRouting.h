@@ -1,8 +1,7 @@
 #pragma once
-// Bindings of command ids to calls on named command interfaces, and the
-// id tables that hold them. One global table serves the main window's menus
-// and the dialogs that bind their own controls; the generic command
-// function searches a list of tables front to back. GUI thread only.
+// Bindings of command ids to calls on command interfaces, held by the
+// routing event handler of one popup menu, toolbar or dialog. GUI thread
+// only.
 #include <map>
 #include <string>
 #include <vector>
@@ -23,23 +22,6 @@ struct tcInterfaceCall {
 
 typedef std::map<int, tcInterfaceCall> tIDTable;
 
-// Binds id to a call with text parameters (the variant-call flag is cleared,
-// the variant arguments stay as they were). Returns the entry.
-tcInterfaceCall& tSetIDHandler(tIDTable& table, tcInterface* iface, int id, const std::string& method,
-                               const std::vector<std::wstring>& params);
-
-// The global id table and the list of tables the generic commands search.
-tIDTable& tGlobalIDTable();
-std::vector<tIDTable*>& tIDTableList();
-
-void tAddHandler3(tcInterface* iface, int id, const std::string& method, const std::vector<std::wstring>& params);
-void tRemoveHandler(int id);
-
-// Runs the binding of id from the first table in the list that has the id
-// (ICallMethod only). A first entry without an interface ends the search.
-// True when some table had the id.
-bool tGenericCommand1(int id);
-
 // The two tables of a routing event handler and their dispatch. The
 // dispatchers return true when the id was handled, false when the event
 // must travel on to the next handler.
@@ -50,16 +32,26 @@ class tcCommandTables {
   // Variant call; text parameters of an existing entry stay.
   void SetInterfaceCall2(int id, tcInterface* iface, const std::string& method, const std::vector<tcVariant>& args);
   void SetCallback(int id, tPROC_COMMANDCALLBACK fn);
+  // The registered command of that name (common/CommandRegistry.h).
+  void SetCommand(int id, const std::string& name);
 
   bool DispatchInterfaceCall(int id);
   // The check state goes in front of the entry's variant arguments.
   bool DispatchCheckBox(int id, bool checked);
   bool DispatchCallback(int id);
+  // Runs the id's registered command as chosen by the user (usage line,
+  // needs, handler); an id bound to a name no command has any more is
+  // logged and counts as handled.
+  bool DispatchCommand(int id);
+  // The same for a command's name.
+  static void RunChosenCommand(const std::string& name);
 
   const tIDTable& GetInterfaceCalls() const { return m_calls; }
   const std::map<int, tPROC_COMMANDCALLBACK>& GetCallbacks() const { return m_callbacks; }
+  const std::map<int, std::string>& GetCommands() const { return m_commands; }
 
  private:
   tIDTable m_calls;
   std::map<int, tPROC_COMMANDCALLBACK> m_callbacks;
+  std::map<int, std::string> m_commands;
 };

@@ -1,13 +1,17 @@
 #pragma once
-// The hamburger menu as data: quick settings and tools, each entry bound to
-// a plain callback that flips a preference or switch and refreshes what
-// depends on it. The check states are read when the plan is made, so a
-// menu built from it shows the current values. The window layer
-// (app/ui/HamburgerMenu.cpp) turns the plan into a popup menu.
+// The hamburger (quick-settings) menu as data: quick settings and tools,
+// each entry a command of the registry (common/CommandRegistry.h) whose
+// handler flips a preference or switch and refreshes what depends on it.
+// The check states are read when the plan is made, so a menu built from it
+// shows the current values. The window layer (app/ui/HamburgerMenu.cpp)
+// turns the plan into a popup menu that shows each entry's registered
+// command.
 #include <string>
 #include <vector>
 
 #include "app/CommandItem.h"
+
+class tcCommandRegistry;
 
 struct tsHamburgerEntry {
   enum teKind {
@@ -20,6 +24,8 @@ struct tsHamburgerEntry {
     kAttributesMenu,
   };
   teKind m_eKind = kEntry;
+  // kEntry: the name of its registered command ("quick.server.stop").
+  std::string m_sCommand;
   std::wstring m_sLabel;  // submenus: their label
   std::wstring m_sHelp;
   bool m_bCheckable = false;
@@ -35,3 +41,12 @@ extern const char* const kChatPageAddress;
 // The entries, in menu order. The two configuration submenus at the end are
 // there only while the main window has a selected section window.
 std::vector<tsHamburgerEntry> tHamburgerMenuPlan();
+
+// The name of the menu's closing "Cancel" entry (a command that does
+// nothing).
+extern const char* const kQuickSettingsCancel;
+
+// Registers every entry of the plan, and the Cancel entry, as a command of
+// the registry (label, help, handler); commands registered
+// before are replaced, their ids kept. Scripts run them by name.
+void tRegisterQuickSettingsCommands(tcCommandRegistry& registry);

@@ -1,8 +1,10 @@
 #pragma once
 // Command items: plain records that say what a menu entry shows and what it
-// runs (a named interface method with text parameters or variant arguments,
-// or a plain callback). An item with children is a submenu; an item with
-// no target, no method, no callback and no children is a separator. The
+// runs: a command of the registry by its name (common/CommandRegistry.h),
+// an interface method with text parameters or variant arguments, or a
+// plain callback. An item with children is a submenu; an item with no
+// command, no target, no method, no callback and no children is a
+// separator. The
 // application core turns lists of them into menus (app/CommandItem.h);
 // subsystems build such lists.
 #include <map>
@@ -20,8 +22,16 @@ class tcCommandItem {
   tcCommandItem() = default;
   tcCommandItem(tcInterface* iface, const std::string& method) : m_sMethod(method), m_pInterface(iface) {}
 
+  // An entry that runs the registered command of that name.
+  static tcCommandItem Command(const std::string& name, const std::wstring& label) {
+    tcCommandItem item;
+    item.m_sCommand = name;
+    item.m_sLabel = label;
+    return item;
+  }
+
   bool IsSeparator() const {
-    return !m_pInterface && m_sMethod.empty() && !m_pCallback && m_aChildren.empty();
+    return m_sCommand.empty() && !m_pInterface && m_sMethod.empty() && !m_pCallback && m_aChildren.empty();
   }
   std::wstring GetProperty(const std::wstring& key) const {
     auto it = m_Properties.find(key);
@@ -31,6 +41,9 @@ class tcCommandItem {
   void SetProperty(const std::wstring& key, const std::wstring& value) { m_Properties[key] = value; }
 
   std::wstring m_sLabel;
+  // The registered command the entry runs ("" none); it goes before the
+  // interface call and the callback.
+  std::string m_sCommand;
   std::vector<std::wstring> m_aParameters;
   std::vector<tcVariant> m_aArguments;
   bool m_bVariantCall = false;

@@ -4,9 +4,11 @@
 // (an open document, the selected section window, its selected entry, a
 // privilege), a further enabled check and its handler. The part of a window
 // that owns a command registers it when the window is made and removes its
-// commands when the window goes. Menus read the registry for their enabled
-// states, the window's one menu-event binding runs the handler of the
-// chosen id, and scripts run a command by its name (tDoCommand).
+// commands when the window goes. The menu bar, the quick-settings menu and
+// the main toolbar read the registry for their enabled states (the quick
+// settings and the toolbar for their texts too), the window's one
+// menu-event binding runs the handler of the chosen id, and scripts and
+// keyboard shortcuts run a command by its name (tDoCommand).
 //
 // The composition root (app/main) installs the registry as the service
 // "command_registry" together with the id allocator; a program that asks
@@ -55,6 +57,10 @@ struct tsCommand {
   int count = 1;
   // The name scripts run it by ("edit.find"); unique.
   std::string name;
+  // What a popup menu entry or a tool shows for it and its status-bar help
+  // (the menu bar keeps its own catalogue texts); "" none.
+  std::wstring label;
+  std::wstring help;
   teCommandNeed need = teCommandNeed::Nothing;
   // A privilege the user must hold (0: none).
   int privilege = 0;

@@ -1,11 +1,13 @@
 #include "app/ui/CommandMenus.h"
 
+#include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/window.h>
 
+#include "common/CommandRegistry.h"
 #include "common/MenuStrings.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/System.h"
@@ -47,6 +49,21 @@ void tcEvtHandlerTest::OnCallback(wxCommandEvent& evt) {
   if (!m_tables.DispatchCallback(evt.GetId())) evt.Skip();
 }
 
+void tcEvtHandlerTest::OnRegisteredCommand(wxCommandEvent& evt) {
+  const auto it = m_tables.GetCommands().find(evt.GetId());
+  if (it == m_tables.GetCommands().end()) {
+    evt.Skip();
+    return;
+  }
+  // After the popup menu has closed: the command may rebuild the window
+  // that showed the menu.
+  const std::string name = it->second;
+  if (wxTheApp)
+    wxTheApp->CallAfter([name] { tcCommandTables::RunChosenCommand(name); });
+  else
+    tcCommandTables::RunChosenCommand(name);
+}
+
 namespace {
 
 void tFillMenu(wxMenu* menu, const std::vector<tsCommandMenuEntry>& entries, tcEvtHandlerTest* handler) {
@@ -77,10 +94,19 @@ void tFillMenu(wxMenu* menu, const std::vector<tsCommandMenuEntry>& entries, tcE
     }
     menu->Append(item);
     if (check && e.m_bChecked) item->Check(true);
+    if (e.m_eBinding == tBindCommand) {
+      // Greyed while its command may not run.
+      tcCommandRegistry& registry = tCommands();
+      const tsCommand* command = registry.Find(e.m_pItem->m_sCommand);
+      item->Enable(command && registry.Enabled(*command));
+    }
     if (handler) {
       const int id = item->GetId();
       tBindCommandEntry(handler->GetTables(), id, e);
       switch (e.m_eBinding) {
+        case tBindCommand:
+          handler->Bind(wxEVT_MENU, &tcEvtHandlerTest::OnRegisteredCommand, handler, id);
+          break;
         case tBindCallback:
           handler->Bind(wxEVT_MENU, &tcEvtHandlerTest::OnCallback, handler, id);
           break;

@@ -35,6 +35,7 @@ class tcEvtHandlerTest : public wxEvtHandler {
   void OnInterfaceCall(wxCommandEvent& evt);
   void OnCheckBox(wxCommandEvent& evt);
   void OnCallback(wxCommandEvent& evt);
+  void OnRegisteredCommand(wxCommandEvent& evt);
 
  private:
   tcCommandTables m_tables;

@@ -12,18 +12,31 @@
 #include "app/HamburgerMenu.h"
 #include "app/SectionWindowOps.h"
 #include "app/ui/CommandMenus.h"
+#include "common/CommandRegistry.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/log/Log.h"
 
-int tAddHamburgerMenuEntry(wxMenu* root, wxMenu* target, tcEvtHandlerTest* handler, const std::wstring& label,
-                           const std::wstring& help, bool checkable, bool checked, tPROC_COMMANDCALLBACK callback) {
-  if (!target || !handler) return wxID_NONE;
-  wxMenuItem* item = target->Append(wxID_ANY, wxString(label), wxString(help), checkable ? wxITEM_CHECK : wxITEM_NORMAL);
+int tAddQuickSettingsEntry(wxMenu* root, wxMenu* target, const std::string& name, bool checkable, bool checked) {
+  if (!target) return wxID_NONE;
+  tcCommandRegistry& registry = tCommands();
+  const tsCommand* command = registry.Find(name);
+  if (!command) {
+    kwLog(L"Quick settings: no command %s", name.c_str());
+    return wxID_NONE;
+  }
+  const int id = command->id;
+  wxMenuItem* item = target->Append(id, wxString(command->label), wxString(command->help),
+                                    checkable ? wxITEM_CHECK : wxITEM_NORMAL);
   if (checkable && checked) item->Check(true);
-  const int id = item->GetId();
-  handler->GetTables().SetCallback(id, callback);
-  if (root) root->Bind(wxEVT_MENU, &tcEvtHandlerTest::OnCallback, handler, id);
+  item->Enable(registry.Enabled(*command));
+  if (root)
+    root->Bind(
+        wxEVT_MENU,
+        [](wxCommandEvent& e) {
+          if (tCommands().Run(e.GetId(), true) == teCommandRun::Unknown) e.Skip();
+        },
+        id);
   return id;
 }
 
@@ -58,8 +71,7 @@ void tFillHamburgerMenu(wxMenu* root, wxMenu* target, tcEvtHandlerTest* handler,
         target->AppendSeparator();
         break;
       case tsHamburgerEntry::kEntry:
-        tAddHamburgerMenuEntry(root, target, handler, e.m_sLabel, e.m_sHelp, e.m_bCheckable, e.m_bChecked,
-                               e.m_pCallback);
+        tAddQuickSettingsEntry(root, target, e.m_sCommand, e.m_bCheckable, e.m_bChecked);
         break;
       case tsHamburgerEntry::kSubmenu: {
         wxMenu* sub = new wxMenu;
@@ -87,6 +99,9 @@ void tFillHamburgerMenu(wxMenu* root, wxMenu* target, tcEvtHandlerTest* handler,
 
 void tcController::PopulateHamburgerMenuItems(wxMenu* menu, tcEvtHandlerTest* handler) {
   if (!menu || !handler) return;
+  // The entries show their registered commands (registered again: a plan
+  // entry may have come or gone since).
+  tRegisterQuickSettingsCommands(tCommands());
   tFillHamburgerMenu(menu, menu, handler, tHamburgerMenuPlan());
 }
 
@@ -99,7 +114,7 @@ void tcController::PopupHamburgerMenu() {
   menu->AppendSeparator();
   PopulateHamburgerMenuItems(menu, handler);
   menu->AppendSeparator();
-  AppendMenuItem(menu, 5101, "Cancel", wxString());
+  tAddQuickSettingsEntry(menu, menu, kQuickSettingsCancel, false, false);
 
   if (tIsStressTestRunning()) {
     const std::vector<int> ids = tMenuCommandIds(menu);

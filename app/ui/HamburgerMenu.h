@@ -10,13 +10,13 @@ class tcEvtHandlerTest;
 class wxMenu;
 class wxWindow;
 
-// Appends an entry with a new id to target (the root menu or one of its
-// submenus), checks it when checkable and checked, stores id -> callback in
-// the handler's callback table and routes the id's menu events on the root
-// menu to the handler. Nothing without target or handler. Returns the id,
-// or wxID_NONE.
-int tAddHamburgerMenuEntry(wxMenu* root, wxMenu* target, tcEvtHandlerTest* handler, const std::wstring& label,
-                           const std::wstring& help, bool checkable, bool checked, tPROC_COMMANDCALLBACK callback);
+// Appends the entry of the registered command to target (the root menu or
+// one of its submenus): the command's id, label and help, enabled by the
+// registry's enabled check, a check entry when checkable (checked as
+// given). Choosing it on the root menu runs the command through the
+// registry (its usage line written). Nothing without a target or for a
+// name no command has. Returns the id, or wxID_NONE.
+int tAddQuickSettingsEntry(wxMenu* root, wxMenu* target, const std::string& command, bool checkable, bool checked);
 
 // The ids of the menu's command entries, submenus included, in menu order
 // (separators and submenu entries themselves left out).

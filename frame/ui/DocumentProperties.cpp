@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <map>
 
-#include "app/CommandRouting.h"
 #include "app/Controller.h"
 #include "common/DocHelpers.h"
 #include "common/Privileges.h"
+#include "common/Services.h"
 #include "common/UsageLog.h"
 #include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogSize.h"
@@ -49,8 +49,7 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
       add->Enable(tUserHasPrivilege(100, m_pDoc) && tCanEditEntries(m_pDoc) && !tIsODBCDocument(m_pDoc));
       sizer->Add(add, 0);
       m_Controls.AddControl(kAddLanguages, add, add->GetId());
-      tAddHandler3(tController() ? tController()->GetInterface() : nullptr, add->GetId(), "termbase:add_languages", {});
-      add->Bind(wxEVT_BUTTON, &CDlgDocumentProperties::OnCommandGeneric, this);
+      add->Bind(wxEVT_BUTTON, &CDlgDocumentProperties::OnAddLanguages, this);
       tApplyButtonImages(g_AppFolders.sDataPath + L"Images/Menu/", std::map<std::wstring, std::wstring>{{kAddLanguages, L"NewEntry.png"}},
                          m_Controls);
     }
@@ -106,10 +105,8 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
 }
 
 CDlgDocumentProperties::~CDlgDocumentProperties() {
-  if (wxWindow* add = m_Controls.GetControl(kAddLanguages)) {
-    tRemoveHandler(add->GetId());
-    add->Unbind(wxEVT_BUTTON, &CDlgDocumentProperties::OnCommandGeneric, this);
-  }
+  if (wxWindow* add = m_Controls.GetControl(kAddLanguages))
+    add->Unbind(wxEVT_BUTTON, &CDlgDocumentProperties::OnAddLanguages, this);
 }
 
 void CDlgDocumentProperties::OnText(wxCommandEvent& e) {
@@ -120,9 +117,9 @@ void CDlgDocumentProperties::OnText(wxCommandEvent& e) {
   *values[i] = m_pText[i]->GetValue().ToStdWstring();
 }
 
-void CDlgDocumentProperties::OnCommandGeneric(wxCommandEvent& e) {
-  tcDebugInfo scope("CDlgDocumentProperties::OnCommandGeneric");
-  tGenericCommand1(e.GetId());
+void CDlgDocumentProperties::OnAddLanguages(wxCommandEvent&) {
+  tcDebugInfo scope("CDlgDocumentProperties::OnAddLanguages");
+  tWindowRequests().Open(tWindow::TermbaseAddLanguages, {});
 }
 
 const CControlIds& CDlgDocumentProperties::Ids() {

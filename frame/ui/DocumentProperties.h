@@ -41,7 +41,7 @@ class CDlgDocumentProperties : public wxDialog {
   const tcUIControlMap& GetControlMap() const { return m_Controls; }
 
   void OnText(wxCommandEvent& e);
-  void OnCommandGeneric(wxCommandEvent& e);
+  void OnAddLanguages(wxCommandEvent& e);
 
  private:
   tsDocumentProperties m_Values;

@@ -17,12 +17,12 @@
 #include <set>
 #include <utility>
 
-#include "app/CommandRouting.h"
 #include "common/CommandRegistry.h"
 #include "common/Privileges.h"
 #include "app/Controller.h"
 #include "app/ControllerCommands.h"
 #include "app/DocController.h"
+#include "app/HamburgerMenu.h"
 #include "app/LaunchInterfaces.h"
 #include "common/MenuStrings.h"
 #include "common/Services.h"
@@ -76,15 +76,6 @@
 
 using namespace frameid;
 using namespace framecalls;
-
-void tGenericCommandExperiment1(wxCommandEvent& event) { tGenericCommand1(event.GetId()); }
-
-void tFrameBindHelperTestTemp2(tcInterface* iface, int id, const std::string& method,
-                               const std::vector<std::wstring>& params) {
-  if (tSoftAssert(iface != nullptr, __FILE__, __LINE__, "pInterface!=NULL")) return;
-  tSetIDHandler(tGlobalIDTable(), iface, id, method, params);
-  if (CFrameWindow* frame = tFrameWindow()) frame->Bind(wxEVT_MENU, &tGenericCommandExperiment1, id);
-}
 
 namespace {
 
@@ -348,6 +339,8 @@ void CFrameWindow::BindCommandHandlers() {
   add.Add(kHamburgerMenu, "view.quick_settings", Any, nullptr, nullptr, [](CFrameWindow&, CSection*, int) {
     if (tController()) tController()->PopupHamburgerMenu();
   }).popup = true;
+  // The quick-settings menu's entries, for scripts before the menu shows.
+  tRegisterQuickSettingsCommands(commands);
 
   // Tools.
   add.Add(kPreferences, "tools.options", Any, "OnToolsOptions", nullptr,
@@ -467,9 +460,6 @@ void CFrameWindow::BindCommandHandlers() {
     }
     registry.Run(e.GetId(), true);
   });
-  // Ids bound to command interfaces run from the global id table.
-  std::vector<tIDTable*>& tables = tIDTableList();
-  if (std::find(tables.begin(), tables.end(), &tGlobalIDTable()) == tables.end()) tables.push_back(&tGlobalIDTable());
 }
 
 void CFrameWindow::RecreateSectionWindows() { OnSectionsChanged(); }

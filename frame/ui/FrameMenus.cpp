@@ -35,6 +35,7 @@
 #include "frame/MenuPlan.h"
 #include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
+#include "frame/ui/Toolbar.h"
 #include "frame/ui/StartPage.h"
 #include "frame/ui/SectionHost.h"
 
@@ -491,6 +492,8 @@ void CFrameWindow::UpdatePrivilegeMenuStates() {
 }
 
 void CFrameWindow::UpdateEntryMenuStates() {
+  // The main toolbar's tools follow the same commands.
+  if (m_pMainToolbar) m_pMainToolbar->UpdateEnabledStates();
   if (!GetMenuBar()) return;
   tcDocument* doc = tApp()->GetCurrentDoc();
   tcIO* io = tApp()->GetCurrentIO();

@@ -38,6 +38,32 @@ bool OptionBool(const wchar_t* group, const wchar_t* key, bool def) {
   return options ? options->GetBool(group, key, def) : def;
 }
 
+// What the main toolbar's state rules are checked against, now.
+tsMainToolbarState CurrentMainToolbarState() {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  tsMainToolbarState s;
+  s.documentOpen = doc != nullptr;
+  s.canEditEntries = doc && tCanEditEntries(doc);
+  s.canAddEntries = tCanAddEntries(doc);
+  s.canDeleteEntries = tCanDeleteEntries(doc);
+  s.canEditDTD = tCanEditDTD(doc);
+  tcIO* io = tApp()->GetCurrentIO();
+  s.ioSupportsUpdate = io && io->SupportsIOUpdate();
+  return s;
+}
+
+// A main tool's state: off when the registry says its command may not run
+// (its needs or enabled check), else the toolbar's own finer rule, else on
+// for a registered command. Leave for a tool of neither.
+teToolEnable MainToolState(int id, const tsMainToolbarState& s) {
+  tcCommandRegistry& registry = tCommands();
+  const tsCommand* command = registry.Find(id);
+  if (command && !registry.Enabled(*command)) return teToolEnable::Disable;
+  const teToolEnable own = tMainToolEnabled(id, s);
+  if (own != teToolEnable::Leave) return own;
+  return command ? teToolEnable::Enable : teToolEnable::Leave;
+}
+
 // The core events the main toolbar follows, in registration order.
 tcEvent* const kMainToolbarEvents[] = {&Evt_ChangeIndexBy, &Evt_UserLogon, &Evt_PrivilegesChanged,
                                        &Evt_UserManagementStatusChanged};
@@ -234,18 +260,10 @@ void CZVMainToolbar::UpdateState(int id) {
 }
 
 void CZVMainToolbar::UpdateEnabledStates() {
-  tcDocument* doc = tApp()->GetCurrentDoc();
-  tsMainToolbarState s;
-  s.documentOpen = doc != nullptr;
-  s.canEditEntries = doc && tCanEditEntries(doc);
-  s.canAddEntries = tCanAddEntries(doc);
-  s.canDeleteEntries = tCanDeleteEntries(doc);
-  s.canEditDTD = tCanEditDTD(doc);
-  tcIO* io = tApp()->GetCurrentIO();
-  s.ioSupportsUpdate = io && io->SupportsIOUpdate();
+  const tsMainToolbarState s = CurrentMainToolbarState();
   for (const tsToolDesc& t : tMainToolbarTools()) {
     if (t.id <= 0 || !FindById(t.id)) continue;
-    const teToolEnable state = tMainToolEnabled(t.id, s);
+    const teToolEnable state = MainToolState(t.id, s);
     if (state != teToolEnable::Leave) EnableTool(t.id, state == teToolEnable::Enable);
   }
   UpdateState(frameid::kFormatShowWhitespace);

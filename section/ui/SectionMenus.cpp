@@ -455,7 +455,7 @@ void tPopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items, tcInterf
   tcInterface* C = FindNamedInterface("controller");
   tcInterface* S = window ? window->Commands().GetSectionInterface() : nullptr;
   items.push_back(CommandItem(C, "TreeViewSettingsDialog", L" Tree View local user settings ...", {}, L"Options.png"));
-  items.push_back(Checked(CommandItem(C, "PostUICommand", Tr("MENU_VIEW_TREEVIEWDRAGANDDROP"), {L"26070"}),
+  items.push_back(Checked(tcCommandItem::Command("view.tree_drag_and_drop", Tr("MENU_VIEW_TREEVIEWDRAGANDDROP")),
                           g_Options.TreeViewDragAndDrop));
   items.push_back(
       Checked(CommandItem(C, "ToggleUserSetting",
@@ -530,8 +530,8 @@ void tPopulateAttributesMenuItems(std::vector<tcCommandItem>& items, CSection* w
                                 tStrFormat(L"[%d] Attributes F1 Set max-rebuild-time to %ls", current, t.label),
                                 {L"/AttrWindow", L"MaxRebuildTime", t.ms}));
   items.push_back(tcCommandItem());
-  tcCommandItem wide = Checked(CommandItem(C, "PostUICommand", Tr("MENU_VIEW_WIDETOOLSWINDOW"), {L"26069"}),
-                               g_Options.WideToolsWindow);
+  tcCommandItem wide =
+      Checked(tcCommandItem::Command("view.wide_tools_window", Tr("MENU_VIEW_WIDETOOLSWINDOW")), g_Options.WideToolsWindow);
   wide.SetProperty(L"description", Tr("MENU_VIEW_WIDETOOLSWINDOW2"));
   items.push_back(wide);
 }

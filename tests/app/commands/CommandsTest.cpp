@@ -7,6 +7,7 @@
 #include "app/CommandRouting.h"
 #include "app/ControllerInterface.h"
 #include "app/LinkCommands.h"
+#include "common/CommandRegistry.h"
 #include "common/TextUtils.h"
 #include "common/MenuStrings.h"
 #include "fendcore/base/Hex.h"
@@ -131,39 +132,54 @@ TEST(CommandRouting, TablesAndDispatchOrder) {
   EXPECT_TRUE(tables.DispatchCheckBox(3, true));
   EXPECT_EQ(first.calls, (std::vector<std::wstring>{L"new:Var|v", L"new:Box|true|x"}));
   first.calls.clear();
+}
 
-  // The generic command: first table with the id wins; a null entry stops.
-  tIDTable a, b;
-  tSetIDHandler(a, &first, 10, "A", {L"1"});
-  tSetIDHandler(b, &second, 10, "B", {});
-  tSetIDHandler(a, nullptr, 11, "Null", {});
-  tSetIDHandler(b, &second, 11, "Later", {});
-  tSetIDHandler(b, &second, 12, "OnlyB", {});
-  a[13].m_bVariantCall = true;  // the generic command ignores the flag
-  a[13].m_pInterface = &first;
-  a[13].m_sMethod = "Flag";
-  auto& list = tIDTableList();
-  const auto saved = list;
-  list = {&a, &b};
-  EXPECT_TRUE(tGenericCommand1(10));
-  EXPECT_TRUE(tGenericCommand1(11));
-  EXPECT_TRUE(tGenericCommand1(12));
-  EXPECT_TRUE(tGenericCommand1(13));
-  EXPECT_FALSE(tGenericCommand1(99));
-  list = saved;
-  EXPECT_EQ(first.calls, (std::vector<std::wstring>{L"text:A|1", L"text:Flag"}));
-  EXPECT_EQ(second.calls, (std::vector<std::wstring>{L"text:OnlyB"}));
-
-  // The global table: rebinding replaces, removing an unbound id is harmless.
-  tAddHandler3(&first, 500, "Old", {L"x"});
-  tAddHandler3(&first, 500, "New", {});
-  EXPECT_EQ(tGlobalIDTable().at(500).m_sMethod, "New");
-  EXPECT_TRUE(tGlobalIDTable().at(500).m_aParameters.empty());
-  const size_t n = tGlobalIDTable().size();
-  tRemoveHandler(501);
-  EXPECT_EQ(tGlobalIDTable().size(), n);
-  tRemoveHandler(500);
-  EXPECT_EQ(tGlobalIDTable().count(500), 0u);
+// A menu row that names a registered command runs that command as the
+// user's choice: its needs are checked before its handler runs; a row whose
+// command has gone does nothing; an id of no row travels on.
+TEST(CommandRouting, RowsNamingARegisteredCommand) {
+  auto registry = std::make_shared<tcCommandRegistry>();
+  tcScopedService<tcCommandRegistry> installed(registry);
+  std::vector<std::string> ran;
+  const struct {
+    int id;
+    const char* name;
+    teCommandNeed need;
+  } commands[] = {{7001, "test.anytime", teCommandNeed::Nothing}, {7002, "test.with_document", teCommandNeed::Document}};
+  for (const auto& c : commands) {
+    tsCommand command;
+    command.id = c.id;
+    command.name = c.name;
+    command.need = c.need;
+    const std::string name = c.name;
+    command.run = [&ran, name](int) { ran.push_back(name); };
+    ASSERT_EQ(registry->Register(command), c.id);
+  }
+  const std::vector<tcCommandItem> items{tcCommandItem::Command("test.anytime", L"Any"),
+                                         tcCommandItem::Command("test.with_document", L"Doc"),
+                                         tcCommandItem::Command("test.gone", L"Gone")};
+  const auto plan = tPlanCommandMenu(items, 0);
+  ASSERT_EQ(plan.size(), 3u);
+  tcCommandTables tables;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(plan[i].m_eKind, tsCommandMenuEntry::kNormal) << i;
+    EXPECT_EQ(plan[i].m_eBinding, tBindCommand) << i;
+    EXPECT_EQ(plan[i].m_sText, items[i].m_sLabel);
+    tBindCommandEntry(tables, 100 + i, plan[i]);
+  }
+  EXPECT_TRUE(tables.DispatchCommand(100));
+  EXPECT_TRUE(tables.DispatchCommand(101));  // no document: nothing runs
+  EXPECT_TRUE(tables.DispatchCommand(102));
+  EXPECT_FALSE(tables.DispatchCommand(103));
+  EXPECT_FALSE(tables.DispatchInterfaceCall(100));
+  EXPECT_EQ(ran, std::vector<std::string>{"test.anytime"});
+  registry->SetStateSource(&ran, [] {
+    tsCommandState state;
+    state.document = true;
+    return state;
+  });
+  EXPECT_TRUE(tables.DispatchCommand(101));
+  EXPECT_EQ(ran, (std::vector<std::string>{"test.anytime", "test.with_document"}));
 }
 
 TEST(LinkCommands, ParseAndRunWithHandles) {

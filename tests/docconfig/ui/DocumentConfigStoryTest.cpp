@@ -316,18 +316,20 @@ TEST_F(DocumentConfigStoryTest, PropertiesDialogCases) {
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   tcDictionary* root = g_pDoc->GetDictionary();
-  // Two openings leave no binding of the add-languages button behind.
+  // The add-languages button asks for its window, in each opening.
   for (int round = 0; round < 2; ++round) {
     CDlgDocumentProperties* dlg = new CDlgDocumentProperties(root, L"Properties", frame);
     wxWindow* add = dlg->GetControlMap().GetControl(L"termbase/add_languages");
     ASSERT_NE(add, nullptr);
-    const int id = add->GetId();
-    EXPECT_EQ(tGlobalIDTable().count(id), 1u);
+    services->windows->requests.clear();
+    wxCommandEvent click(wxEVT_BUTTON, add->GetId());
+    click.SetEventObject(add);
+    add->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(services->windows->requests, std::vector<std::string>{tWindow::TermbaseAddLanguages});
     // A field edited, then Cancel: the document keeps its name.
     static_cast<wxTextCtrl*>(dlg->FindWindow(CDlgDocumentProperties::Id(CDlgDocumentProperties::ID_URL)))->SetValue(L"https://example.org");
     EXPECT_EQ(dlg->GetValues().url, L"https://example.org");
     delete dlg;
-    EXPECT_EQ(tGlobalIDTable().count(id), 0u);
   }
   EXPECT_NE(root->GetURL(), L"https://example.org");
 

@@ -333,30 +333,6 @@ TEST_F(FrameCommandsTest, SectionWindowsAreRecreatedAndTheLinkedViewFlips) {
   EXPECT_EQ(linked, tApp()->Switches().bLinkedViewMode);
 }
 
-namespace {
-class tcRecordingInterface : public tcInterface {
- public:
-  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override {
-    calls.push_back(std::string(method) + (params.empty() ? "" : ":" + tToUTF8(params[0])));
-    return true;
-  }
-  std::vector<std::string> calls;
-};
-}  // namespace
-
-TEST_F(FrameCommandsTest, MenuIdsBoundToInterfacesRunFromTheGlobalTable) {
-  tcRecordingInterface target;
-  const int id = wxWindow::NewControlId();
-  tFrameBindHelperTestTemp2(&target, id, "first", {L"a"});
-  tFrameBindHelperTestTemp2(&target, id, "second", {L"b"});  // the later binding wins
-  tFrameBindHelperTestTemp2(nullptr, id + 1, "none", {});
-  Command(id);
-  Command(id + 1);
-  EXPECT_EQ((std::vector<std::string>{"second:b"}), target.calls);
-  EXPECT_EQ(0u, tGlobalIDTable().count(id + 1));
-  tRemoveHandler(id);
-}
-
 TEST_F(FrameCommandsTest, ColourSchemesAreSavedAndLoadedOnlyAfterConfirmation) {
   OpenSample();
   const std::wstring file = m_env->dir.wpath() + L"/Colours.txt";

@@ -29,6 +29,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/settings/Config.h"
 #include "common/CommandIds.h"
+#include "common/CommandRegistry.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
 #include "frame/ExportImport.h"
@@ -109,16 +110,62 @@ TEST_F(ToolbarTest, MainToolbarExistsWhileADocumentIsOpen) {
   EXPECT_EQ(nullptr, frame->GetToolBar());
 }
 
+// Each tool follows its registered command: with the sample open and an
+// entry selected the tools of document, section-window and entry commands
+// are on; when the entry goes, the entry tools go off with the menu items,
+// and come back with it.
+TEST_F(ToolbarTest, MainToolsFollowTheirCommands) {
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(nullptr, g_pDoc);
+  CSection* s = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
+  ASSERT_NE(nullptr, s);
+  ASSERT_GT(s->Entries().GetNumSortedEntries(), 1);
+  s->UpdateSelectedEntry(1, true);
+  ASSERT_NE(nullptr, s->GetSelectedEntry());
+  CZVMainToolbar* bar = frame->GetMainToolbar();
+  ASSERT_NE(nullptr, bar);
+  const struct {
+    int id;
+    teCommandNeed need;
+  } tools[] = {{kFileSave, teCommandNeed::Document},
+               {kDatabaseFullStatistics, teCommandNeed::Document},
+               {kDatabaseErrorCheck, teCommandNeed::Document},
+               {kEntryNext, teCommandNeed::SectionWindow},
+               {kEditTag, teCommandNeed::SectionWindow},
+               {kEditBold, teCommandNeed::SectionWindow},
+               {kEditRestore, teCommandNeed::Entry},
+               {kViewZoomIn, teCommandNeed::Nothing}};
+  for (const auto& t : tools) {
+    const tsCommand* command = tCommands().Find(t.id);
+    ASSERT_NE(nullptr, command) << t.id << " is no registered command";
+    EXPECT_EQ(t.need, command->need) << command->name;
+    EXPECT_TRUE(bar->GetToolEnabled(t.id)) << command->name;
+  }
+  // No selected entry: the entry tools are off at the next update.
+  s->UpdateSelectedEntry(-1, true);
+  ASSERT_EQ(nullptr, s->GetSelectedEntry());
+  EXPECT_FALSE(bar->GetToolEnabled(kEditRestore));
+  EXPECT_TRUE(bar->GetToolEnabled(kEntryNext));
+  s->UpdateSelectedEntry(1, true);
+  EXPECT_TRUE(bar->GetToolEnabled(kEditRestore));
+  uitest::Screenshot(frame, "main_toolbar_with_entry.png", 300);
+}
+
 TEST_F(ToolbarTest, ToolbarWithoutADocument) {
   // The quick-settings menu rebuilds the toolbar even with nothing open.
   frame->RecreateToolbar();
   CZVMainToolbar* bar = frame->GetMainToolbar();
   ASSERT_NE(nullptr, bar);
   EXPECT_EQ(nullptr, bar->GetSortChoice());
-  for (int id : {kFileSave, kEditReplace, kEditBold, kEntryNew, kEntryDelete, kFormatStyles})
+  // The tools of commands that need a document (or its section window) are
+  // off, like their menu items.
+  for (int id : {kFileSave, kEditReplace, kEditBold, kEntryNew, kEntryDelete, kFormatStyles, kEntryNext,
+                 kDatabaseFullStatistics, kEditRestore, kEditTag})
     EXPECT_FALSE(bar->GetToolEnabled(id)) << id;
-  for (int id : {kViewZoomIn, kEntryNext, kPreferences, kHelpUserGuide, kDatabaseFullStatistics})
+  for (int id : {kViewZoomIn, kPreferences, kHelpUserGuide, kToolsCharacter})
     EXPECT_TRUE(bar->GetToolEnabled(id)) << id;
+  uitest::Screenshot(frame, "main_toolbar_no_document.png", 300);
+  EXPECT_FALSE(frame->GetMainToolbar()->GetToolEnabled(kEntryNext));
   EXPECT_EQ(16, bar->GetIconSize());
 
   tOptions()->SetInt(L"/UserInterface", L"MainToolbarIconSize", 32);

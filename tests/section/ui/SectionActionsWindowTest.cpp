@@ -176,7 +176,7 @@ TEST(SectionActions, MenuContents) {
   items.clear();
   tPopulateAttributesMenuItems(items, nullptr);
   for (const tcCommandItem& i : items) EXPECT_EQ(i.m_sLabel.find(L"Show hidden"), std::wstring::npos);
-  EXPECT_EQ(items.back().m_sMethod, "PostUICommand");
+  EXPECT_EQ(items.back().m_sCommand, "view.wide_tools_window");
 }
 
 TEST(SectionActions, SectionToolbar) {

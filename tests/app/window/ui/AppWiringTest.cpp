@@ -3,6 +3,8 @@
 // under a display.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/init.h>
@@ -21,6 +23,7 @@
 #include "app/ui/CommandMenus.h"
 #include "app/ui/ControllerCommandsUI.h"
 #include "app/ui/HamburgerMenu.h"
+#include "common/CommandRegistry.h"
 #include "app/main/PlovdarApp.h"
 #include "app/main/CoreServices.h"
 #include "app/main/WindowServices.h"
@@ -165,9 +168,40 @@ TEST_F(AppWiringTest, HamburgerEntriesAreRoutedThroughTheRootMenu) {
   EXPECT_EQ(frame->toolbars, 1);
   EXPECT_EQ(frame->sectionRebuilds, 1);
 
-  // The plain entry builder: nothing without a target menu or handler.
-  EXPECT_EQ(tAddHamburgerMenuEntry(&menu, nullptr, &handler, L"x", L"", false, false, nullptr), wxID_NONE);
-  EXPECT_EQ(tAddHamburgerMenuEntry(&menu, &menu, nullptr, L"x", L"", false, false, nullptr), wxID_NONE);
+  // The plain entry builder: nothing without a target menu or for a name
+  // no command has.
+  EXPECT_EQ(tAddQuickSettingsEntry(&menu, nullptr, "quick.main_icons.16", false, false), wxID_NONE);
+  EXPECT_EQ(tAddQuickSettingsEntry(&menu, &menu, "quick.nothing", false, false), wxID_NONE);
+}
+
+// Every entry of the quick-settings menu is a command of the registry: the
+// entry shows the command's label and help under its id, and a script runs
+// the same command by its name.
+TEST_F(AppWiringTest, QuickSettingsEntriesAreRegisteredCommands) {
+  tcOptions* store = tOptions();
+  tInitUserPreferenceProperties(store);
+  store->SetInt(L"/UserInterface", L"PreviewToolbarIconSize", 0);
+  wxMenu menu;
+  tcEvtHandlerTest handler;
+  controller->PopulateHamburgerMenuItems(&menu, &handler);
+  const std::vector<int> ids = tMenuCommandIds(&menu);
+  ASSERT_GT(ids.size(), 20u) << "the menu was not built";
+  std::set<std::string> names;
+  for (int id : ids) {
+    wxMenuItem* item = menu.FindItem(id);
+    ASSERT_NE(item, nullptr);
+    const tsCommand* command = tCommands().Find(id);
+    ASSERT_NE(command, nullptr) << item->GetItemLabelText() << " has no command";
+    EXPECT_EQ(wxString(command->label), item->GetItemLabelText()) << command->name;
+    EXPECT_EQ(wxString(command->help), item->GetHelp()) << command->name;
+    EXPECT_TRUE(command->run != nullptr) << command->name;
+    EXPECT_TRUE(names.insert(command->name).second) << command->name << " twice";
+  }
+  // Run by name, an entry does what choosing it does.
+  EXPECT_EQ(tCommands().Run("quick.preview_icons.32"), teCommandRun::Ran);
+  EXPECT_EQ(store->GetInt(L"/UserInterface", L"PreviewToolbarIconSize", 0), 32u);
+  EXPECT_EQ(tCommands().Run("quick.preview_icons.default"), teCommandRun::Ran);
+  EXPECT_EQ(store->GetInt(L"/UserInterface", L"PreviewToolbarIconSize", 32), 0u);
 }
 
 TEST_F(AppWiringTest, UnattendedPopupsNeverShowAndLeaveTheWindowAsItWas) {

@@ -201,6 +201,11 @@ void tcController::DoCommand(int code) {
   }
 }
 
+void tSetShowAllFieldsDuringFind(bool on) {
+  tApp()->Switches().bPreviewShowAllFieldsDuringFind = on;
+  tcUserInterfaceController::RefreshAllPreviewWindows();
+}
+
 void tcController::DoUICommand(int id) {
   if (id != UICMD_IOUPDATE) return;
   tcIO* io = tApp() ? tApp()->GetCurrentIO() : nullptr;

@@ -44,6 +44,9 @@ std::wstring tDeleteTaggedProgressText(int done, int total);
 extern const wchar_t* const kRemotelyDeletedWarning;
 // Records "cmd," + name as a usage event.
 void tLogCommandUsage(const char* name);
+// Whether the preview shows the hidden fields while a search steps through
+// its results; the previews show it at once.
+void tSetShowAllFieldsDuringFind(bool on);
 
 // What the controllers' commands need of the main window and of the
 // document server: a service of one subsystem (common/Services.h), which

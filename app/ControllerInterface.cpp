@@ -213,8 +213,7 @@ tcVariant tcInterfaceController::ICallMethodNew(const char* method, const std::v
     return tcVariant(true);
   }
   if (tIs(method, "SetOptionShowAllFieldsDuringFind")) {
-    if (!args.empty()) tApp()->Switches().bPreviewShowAllFieldsDuringFind = args[0].GetBool();
-    tcUserInterfaceController::RefreshAllPreviewWindows();
+    tSetShowAllFieldsDuringFind(args.empty() ? tApp()->Switches().bPreviewShowAllFieldsDuringFind : args[0].GetBool());
     return tcVariant(true);
   }
   if (tIs(method, "TogglePreviewMaskedEntries")) {

@@ -162,7 +162,6 @@ CDlgSearchAndReplace::~CDlgSearchAndReplace() {
   Evt_EntryPreDelete.RemoveHandler(this);
   Evt_NodeDeleteFromDoc.RemoveHandler(this);
   Evt_NodePostRemove.RemoveHandler(this);
-  if (m_pEvtHandler) PopEventHandler();
   m_pDebugContext.reset();
 }
 
@@ -222,11 +221,7 @@ void CDlgSearchAndReplace::BuildControls() {
   showAll->SetValue(tApp()->Switches().bPreviewShowAllFieldsDuringFind);
   s->Add(showAll, 0, wxLEFT | wxRIGHT | wxTOP, 5);
   m_ControlMap.AddControl(L"OptionShowAllFieldsDuringFind", showAll, showAll->GetId());
-  if (tcInterface* controller = tcInterfaceRegistry::FindNamedInterface("controller")) {
-    m_pEvtHandler = std::make_unique<tcEvtHandlerTest>();
-    m_pEvtHandler->LinkCheckBoxToInterfaceCall(showAll->GetId(), controller, "SetOptionShowAllFieldsDuringFind", {});
-    PushEventHandler(m_pEvtHandler.get());
-  }
+  Bind(wxEVT_CHECKBOX, [](wxCommandEvent& e) { tSetShowAllFieldsDuringFind(e.IsChecked()); }, showAll->GetId());
   if (replace) {
     line();
     box(ID_FIND_TIMESTAMPS, L"UpdateTimestamps", "Update timestamps", m_Engine.bUpdateTimestamps);

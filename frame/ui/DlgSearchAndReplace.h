@@ -25,7 +25,6 @@ class tcBackgroundProcessingLocker;
 class tcDebugContext;
 class tcDocument;
 class tcEvent;
-class tcEvtHandlerTest;
 
 // Offsets into the block of control ids of the find dialog (see
 // FindDialogControlIds()). Quick-set i of the quick-sets menu has the id
@@ -139,5 +138,4 @@ class CDlgSearchAndReplace : public wxDialog {
   COperandCompareConfig* m_pCompare = nullptr;
   std::map<int, wxWindow*> m_Buttons;
   tcUIControlMap m_ControlMap;
-  std::unique_ptr<tcEvtHandlerTest> m_pEvtHandler;
 };

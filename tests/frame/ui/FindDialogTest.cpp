@@ -8,6 +8,7 @@
 
 #include "FrameTestFixture.h"
 #include "common/ui/TextCtrl.h"
+#include "fendcore/app/CoreSwitches.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/search/Highlight.h"
 #include "fendcore/model/Document.h"
@@ -90,6 +91,20 @@ TEST_F(FindDialogTest, FilterModeTicksUseFilters) {
   Tick(d, FindDialogId(ID_FIND_FILTERMODE), false);
   EXPECT_EQ(0u, tOptions()->GetInt(L"/Find", L"FilterMode", 9));
   EXPECT_TRUE(tOptions()->GetBool(L"/Find", L"UseFilters", false)) << "use filters stays on";
+}
+
+// The show-hidden-fields box sets the program's switch both ways.
+TEST_F(FindDialogTest, ShowHiddenFieldsBoxSetsTheSwitch) {
+  frame->Documents().OpenDocument(sample, true, true);
+  const bool before = tApp()->Switches().bPreviewShowAllFieldsDuringFind;
+  CDlgSearchAndReplace* d = Open(false);
+  ASSERT_NE(d, nullptr);
+  wxWindow* box = d->GetControlMap().GetControl(L"OptionShowAllFieldsDuringFind");
+  ASSERT_NE(box, nullptr);
+  for (const bool on : {!before, before}) {
+    Tick(d, box->GetId(), on);
+    EXPECT_EQ(on, tApp()->Switches().bPreviewShowAllFieldsDuringFind);
+  }
 }
 
 TEST_F(FindDialogTest, OwnEntryChangeKeepsTheMatchOthersResetIt) {

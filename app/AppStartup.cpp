@@ -1,6 +1,8 @@
 #include "app/AppStartup.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cwchar>
 
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
@@ -67,4 +69,32 @@ const wchar_t* const kAppVersion = L"15.0.0.0";
 std::wstring tChooseLogFolder(const std::wstring& userDataFolder, const std::wstring& appPath) {
   if (!userDataFolder.empty() && tEnsureFolderTreeExists(userDataFolder)) return WithSlash(userDataFolder);
   return WithSlash(appPath);
+}
+
+std::wstring tRunStartSteps(const std::vector<tsStartStep>& steps) {
+  // Steps that run before the log is open are logged as soon as it is.
+  std::vector<const wchar_t*> unlogged;
+  const auto flush = [&unlogged] {
+    if (unlogged.empty() || kwLogPath().empty()) return;
+    for (const wchar_t* name : unlogged) kwLog(L"Start step: %ls", name);
+    unlogged.clear();
+  };
+  for (const tsStartStep& step : steps) {
+    flush();
+    if (kwLogPath().empty())
+      unlogged.push_back(step.name);
+    else
+      kwLog(L"Start step: %ls", step.name);
+    const bool ok = step.run && step.run();
+    flush();
+    if (!ok) {
+      // Without a log the failure still reaches whoever started the program.
+      if (kwLogPath().empty())
+        std::fwprintf(stderr, L"Start ended at: %ls\n", step.name);
+      else
+        kwLog(L"Start ended at: %ls", step.name);
+      return step.name;
+    }
+  }
+  return std::wstring();
 }

@@ -1,7 +1,10 @@
 #pragma once
 // Start-up decisions that don't need a window: the folder layout, the main
-// window's stored geometry and the low-power choice.
+// window's stored geometry, the low-power choice, and the runner of the
+// named start-up steps.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "fendcore/base/AppFolders.h"
 
@@ -46,3 +49,15 @@ std::wstring tChooseLogFolder(const std::wstring& userDataFolder, const std::wst
 
 // The block of system facts written to the log at start-up.
 void tLogSystemFacts(bool stressTestsEnabled);
+
+// One named step of start-up; run returns false when start-up cannot go on.
+struct tsStartStep {
+  const wchar_t* name;
+  std::function<bool()> run;
+};
+// Runs the steps in order, each logged "Start step: <name>" before it runs
+// (the steps that run before the log is open, as soon as it is). The first
+// that returns false is logged "Start ended at: <name>" (on the standard
+// error without a log) and ends the run; the steps after it do not run.
+// Returns that step's name, empty when every step ran.
+std::wstring tRunStartSteps(const std::vector<tsStartStep>& steps);

@@ -103,35 +103,82 @@ PlovdarApp::PlovdarApp() {
   g_pConfig = nullptr;
 }
 
-bool PlovdarApp::OnInit() {
-  tcStopWatch total, step;
-  tcDebugContext ctx("App_OnInit");
-  tcThreads::SetMainThread();
+// Start-up, in the order the steps run. Each step is logged "Start step:
+// <name>"; one that fails ends start-up, logged "Start ended at: <name>".
+const PlovdarApp::tsAppStep PlovdarApp::kStartSteps[] = {
+    {L"name the application and open the settings", &PlovdarApp::StartNameAndSettings},
+    {L"open the log", &PlovdarApp::StartFoldersAndLog},
+    {L"read the command line", &PlovdarApp::StartCommandLine},
+    {L"load the interface catalogues", &PlovdarApp::StartLocalisation},
+    {L"prepare the documents folder and HTTP", &PlovdarApp::StartDocumentsFolderAndHttp},
+    {L"install the services", &PlovdarApp::StartServices},
+    {L"choose the power mode", &PlovdarApp::StartPowerMode},
+    {L"declare the application options", &PlovdarApp::StartAppOptions},
+    {L"show the splash screen", &PlovdarApp::StartSplash},
+    {L"set up the converters", &PlovdarApp::StartConverters},
+    {L"load the character databases", &PlovdarApp::StartCharacterDatabases},
+    {L"register the IO types and the script API", &PlovdarApp::StartIOTypesAndScripts},
+    {L"load the options", &PlovdarApp::StartOptions},
+    {L"start the controller", &PlovdarApp::StartController},
+    {L"find the checkers and external tools", &PlovdarApp::StartCheckersAndTools},
+    {L"install the stress tester and load the plug-ins", &PlovdarApp::StartStressTesterAndPlugins},
+    {L"create the main window", &PlovdarApp::StartMainWindow},
+    {L"run the command line's actions", &PlovdarApp::StartCommandLineActions},
+    {L"check for a new version", &PlovdarApp::StartVersionCheck},
+    {L"start the server and the stress tests", &PlovdarApp::StartServerAndStressTests},
+};
 
+std::vector<std::wstring> tStartStepNames() {
+  std::vector<std::wstring> names;
+  for (const PlovdarApp::tsAppStep& step : PlovdarApp::kStartSteps) names.push_back(step.name);
+  return names;
+}
+
+bool PlovdarApp::OnInit() {
+  m_swStart.Restart();
+  tcDebugContext ctx("App_OnInit");
+  std::vector<tsStartStep> steps;
+  for (const tsAppStep& step : kStartSteps) {
+    auto run = step.run;
+    steps.push_back({step.name, [this, run] { return (this->*run)(); }});
+  }
+  if (!tRunStartSteps(steps).empty()) return false;
+  kwLog(L"<App:InitSuccess>");
+  kwLog(L"InitTime[AppOnInit]:%dms", static_cast<int>(m_swStart.Time()));
+  return true;
+}
+
+bool PlovdarApp::StartNameAndSettings() {
+  tcThreads::SetMainThread();
   SetVendorName("Quennell");
   SetAppName("Nomyra");
   g_AppFolders.sAppName = L"Nomyra";
-  tASSERT(!g_AppFolders.sAppName.empty());
   tcApplication::SetAppName(g_AppFolders.sAppName);
-
   g_pConfig = tCreateConfig(L"Nomyra").release();
-  tASSERT(g_pConfig != NULL);
+  // Without settings nothing can be read or kept: start-up ends here.
+  return g_pConfig != nullptr;
+}
 
+bool PlovdarApp::StartFoldersAndLog() {
   InitFoldersAndLog();
   tLoadAppProperties(tAppProperties(), wxString(tPathCombine(g_AppFolders.sDataPath, L"AppConfig.txt")));
   static tcAssertHandlerApp assertHandler;
   tcErrorHandlers::RegisterAssertHandler(&assertHandler);
   wxHandleFatalExceptions(true);
   tInstallDialogCentring();
+  return true;
+}
 
+bool PlovdarApp::StartCommandLine() {
   // The command line: parsed here, acted on at fixed later points.
-  std::vector<std::wstring> all;
-  for (int i = 0; i < argc; ++i) all.push_back(argv[i].ToStdWstring());
+  m_asArgs.clear();
+  for (int i = 0; i < argc; ++i) m_asArgs.push_back(argv[i].ToStdWstring());
   tOptions()->AddProperty(tTYPE_STRING, L"/App/StressTest", L"AccessCode", kDefaultStressTestAccessCode,
                           L"Access code that the command-line stress-test switches must carry");
   const std::wstring accessCode =
       tOptions()->GetString(L"/App/StressTest", L"AccessCode", kDefaultStressTestAccessCode);
-  m_cmd = tParseCommandLine(std::vector<std::wstring>(all.begin() + (all.empty() ? 0 : 1), all.end()), accessCode);
+  m_cmd = tParseCommandLine(
+      std::vector<std::wstring>(m_asArgs.begin() + (m_asArgs.empty() ? 0 : 1), m_asArgs.end()), accessCode);
   tLogSystemFacts(StressTestForced() || (m_cmd.bStressTestConfigGiven && tFileExists(m_cmd.sStressTestConfig)));
 
   std::wstring blocker = tAppProperties()->GetValue(L"", L"BlockInstaller", L"");
@@ -139,10 +186,16 @@ bool PlovdarApp::OnInit() {
     wxLogNull quiet;
     m_pInstallerMarker.reset(new wxSingleInstanceChecker(wxString(blocker)));
   }
+  return true;
+}
 
+bool PlovdarApp::StartLocalisation() {
   InitLocalisation();
   if (!tInitWebLayoutEngineSelection()) tSoftAssert(false, __FILE__, __LINE__, "g_pConfig!=NULL");
+  return true;
+}
 
+bool PlovdarApp::StartDocumentsFolderAndHttp() {
   std::wstring docs = tGetDefaultAppDocumentsFolder();
   if (!docs.empty()) {
     tEnsureFolderTreeExists(docs);
@@ -153,11 +206,13 @@ bool PlovdarApp::OnInit() {
   kwLog(L"PowerStatus init check");
   g_PowerStatus.CheckSystemPowerStatus();
   tOptions()->AddProperty(tTYPE_BOOL, L"/App", L"ForceLowPowerMode", L"OFF", L"Force lowpower mode always?");
-  const bool forceLowPower = tOptions()->GetBool(L"/App", L"ForceLowPowerMode", false);
+  m_bForceLowPower = tOptions()->GetBool(L"/App", L"ForceLowPowerMode", false);
   kwLog(L"PowerStatus init check done");
+  return true;
+}
 
-  // The command line (parsed above).
-  tLogCommandLine(all);
+bool PlovdarApp::StartServices() {
+  tLogCommandLine(m_asArgs);
   if (m_cmd.bNoUserInteraction) tApp()->SetNoUserInteraction(true);
   InstallServices();
   tInstallServerServices();
@@ -165,13 +220,20 @@ bool PlovdarApp::OnInit() {
   // now; one left out fails here, loudly, rather than at its first call.
   tReportServicesNotInstalled();
   tApplyServerCommandLine(m_cmd.asServerSettings);
+  return true;
+}
 
-  if (tDecideLowPowerMode(m_cmd.bLowPower, forceLowPower, g_PowerStatus.IsOnBattery(), g_PowerStatus.IsBatteryLow())) {
+bool PlovdarApp::StartPowerMode() {
+  if (tDecideLowPowerMode(m_cmd.bLowPower, m_bForceLowPower, g_PowerStatus.IsOnBattery(),
+                          g_PowerStatus.IsBatteryLow())) {
     tApp()->Switches().bLowPowerMode = true;
     kwLog(L"timeEndPeriod");
     tcTimers::DoneTimerPeriod();
   }
+  return true;
+}
 
+bool PlovdarApp::StartAppOptions() {
   tOptions()->AddProperty(tTYPE_BOOL, L"/App", L"DeveloperTools", L"0",
                           L"Enable mostly internal-use developer options, such as GUID generator [Restart of "
                           L"application may be required]");
@@ -180,11 +242,13 @@ bool PlovdarApp::OnInit() {
                           L"CAUTION! MAKE BACKUPS); such functionality will be labelled as experimental where it "
                           L"appears [Restart of application may be required]");
   wxInitAllImageHandlers();
+  return true;
+}
 
+bool PlovdarApp::StartSplash() {
   tOptions()->AddProperty(tTYPE_BOOL, L"/App", L"NoSplash", L"0",
                           L"If on, disables displaying of the splash screen on application startup");
   const bool noSplash = tOptions()->GetBool(L"/App", L"NoSplash", false);
-  kwLog(L"A");
   if (m_cmd.sDocument.empty() && m_cmd.asTools.empty() && !noSplash) {
     std::wstring splash = tPathCombine(g_AppFolders.sAppDataPath, L"Images/Splash.png");
     wxImage image;
@@ -195,25 +259,27 @@ bool PlovdarApp::OnInit() {
     if (image.IsOk()) {
       new wxSplashScreen(wxBitmap(image), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, 350, nullptr, wxID_ANY,
                          wxDefaultPosition, wxDefaultSize, wxSIMPLE_BORDER | wxSTAY_ON_TOP);
-      kwLog(L"B");
       wxSafeYield(nullptr, false);
-      kwLog(L"C");
     }
   }
-  kwLog(L"D");
+  return true;
+}
+
+bool PlovdarApp::StartConverters() {
   tConvertersInit();
   tCorpusSearchOptions_SetupOptions(tOptions());
-  {
-    // A pdftotext shipped with the program's data wins over the system's.
-    const std::wstring xpdf = tPathCombine(tPathCombine(g_AppFolders.sLibDataPath, L"PDFConversion"), L"Xpdf");
-    const std::wstring program = tPathCombine(xpdf, L"pdftotext");
-    if (tFileExists(program)) {
-      kwLog(L"Xpdf present, initializing PDF converter with path: %ls", program.c_str());
-      tInitPDFConverter(program);
-    }
+  // A pdftotext shipped with the program's data wins over the system's.
+  const std::wstring xpdf = tPathCombine(tPathCombine(g_AppFolders.sLibDataPath, L"PDFConversion"), L"Xpdf");
+  const std::wstring program = tPathCombine(xpdf, L"pdftotext");
+  if (tFileExists(program)) {
+    kwLog(L"Xpdf present, initializing PDF converter with path: %ls", program.c_str());
+    tInitPDFConverter(program);
   }
+  return true;
+}
 
-  step.Restart();
+bool PlovdarApp::StartCharacterDatabases() {
+  tcStopWatch step;
   LoadUnihanDB(tPathCombine(g_AppFolders.sLibDataPath, L"CharacterDatabase"));
   LogStepTime(step, L"LoadUnihanDB");
   g_UnicodeDB.LoadUnicodeBlocks(tPathCombine(g_AppFolders.sLibDataPath, L"CharacterDatabase"));
@@ -224,9 +290,11 @@ bool PlovdarApp::OnInit() {
   LogStepTime(step, L"FontInit");
   tInitLanguageDatabase();
   LogStepTime(step, L"LangDB");
-  // The core plug-in registry exists for the whole run.
-  LogStepTime(step, L"Plugins");
+  return true;
+}
 
+bool PlovdarApp::StartIOTypesAndScripts() {
+  tcStopWatch step;
   // Sort plug-ins and IO types, then the script API over them.
   tRegisterAllIOTypes();
   LogStepTime(step, L"RegisterIOTypes");
@@ -237,25 +305,31 @@ bool PlovdarApp::OnInit() {
     tInitLuaAPI();
   }
   LogStepTime(step, L"LuaAPI");
+  return true;
+}
 
+bool PlovdarApp::StartOptions() {
+  tcStopWatch step;
   LoadOptions();
   LogStepTime(step, L"LoadOptions");
-
   g_SearchIndexManager.InitSearchIndexManager();
+  return true;
+}
 
-  kwLog(L"<App:Controller>");
+bool PlovdarApp::StartController() {
   // The application controller with its named interfaces; it declares the
   // preferences.
   tStartController(tOptions());
-  kwLog(L"<App:SetController>");
-
-  step.Restart();
+  tcStopWatch step;
   tErrReportSenderStart();
   LogStepTime(step, L"ErrReport");
   LoadUseFonts(g_Options.m_aUseFonts);
   LogStepTime(step, L"LoadUseFonts");
+  return true;
+}
 
-  kwLog(L"INIT SPELLCHECKER/CHECKER EXTENSIONS");
+bool PlovdarApp::StartCheckersAndTools() {
+  tcStopWatch step;
   std::wstring personal = tGetUserDocumentsFolder();
   if (!personal.empty()) {
     std::wstring plugins = tPathCombine(tPathCombine(personal, g_AppFolders.sAppName), L"Plugins");
@@ -274,25 +348,33 @@ bool PlovdarApp::OnInit() {
       kwLog(L"ExternalTool[optional]:%ls=>%ls", t.first.c_str(), t.second.c_str());
   }
   LogStepTime(step, L"InitChecker");
+  return true;
+}
+
+bool PlovdarApp::StartStressTesterAndPlugins() {
+  tcStopWatch step;
   tInstallStressTester(StressTestConfigPath(), StressTestForced());
   LogStepTime(step, L"StressTest");
   Plugins_Load(g_AppFolders.sAppPath);
   LogStepTime(step, L"Plugins_Load");
+  return true;
+}
 
+bool PlovdarApp::StartMainWindow() {
   InitMainWindow();
+  return m_pFrame != nullptr;
+}
 
+bool PlovdarApp::StartCommandLineActions() {
   // A run that ends by itself processes its events here, before any main
   // loop: give it a loop of its own first. Otherwise the first window that
   // needs one (the progress window of the document being opened) makes a
   // temporary loop and deletes it, while the run's event processing is
   // still inside it, when the window goes.
-  std::unique_ptr<wxEventLoopBase> autoExitLoop;
   if (m_cmd.bAutoExit && !wxEventLoopBase::GetActive()) {
-    autoExitLoop.reset(new wxGUIEventLoop);
-    wxEventLoopBase::SetActive(autoExitLoop.get());
+    m_pAutoExitLoop.reset(new wxGUIEventLoop);
+    wxEventLoopBase::SetActive(m_pAutoExitLoop.get());
   }
-
-  kwLog(L"<App:ImprovementProgram>");
   RunPostStartActions();
 
   // With --autoexit the run ends after the post-start actions: no version
@@ -300,21 +382,23 @@ bool PlovdarApp::OnInit() {
   // that unattended runs can be told apart from failed starts.
   if (m_cmd.bAutoExit) {
     kwLog(L"<App:InitSuccess>");
-    kwLog(L"InitTime[AppOnInit]:%dms", static_cast<int>(total.Time()));
+    kwLog(L"InitTime[AppOnInit]:%dms", static_cast<int>(m_swStart.Time()));
     RunAutoExit();
   }
+  return true;
+}
 
-  kwLog(L"<App:CheckNewVersion>");
+bool PlovdarApp::StartVersionCheck() {
   std::wstring product = tAppProperties()->GetValue(L"", L"BrowserCheckForUpdatesName", L"UNKNOWN") + L"_15";
   if (!tApp()->GetNoUserInteraction() && m_cmd.sDocument.empty()) {
     tCheckIfNewVersionHelper(product, kAppVersion, tGetEndpointSetting(kEndpointVersionCheck, L"Version check"), true);
   }
-  kwLog(L"<App:CheckNewVersion:Done>");
+  return true;
+}
+
+bool PlovdarApp::StartServerAndStressTests() {
   if (m_cmd.bServerStart) tStartPlovServer(false);
   if (m_cmd.bStressTestStart) tStressTestsStart();
-
-  kwLog(L"<App:InitSuccess>");
-  kwLog(L"InitTime[AppOnInit]:%dms", static_cast<int>(total.Time()));
   return true;
 }
 
@@ -401,7 +485,7 @@ void PlovdarApp::RunPostStartActions() {
   if (tIsStartPageDeferred()) {
     tSetStartPageDeferred(false);
     CFrameWindow* frame = tFrameWindow();
-    if (frame && !g_pDoc && !frame->GetStartPage()) frame->ShowStartPage();
+    if (frame && !tApp()->GetCurrentDoc() && !frame->SectionWindows().GetStartPage()) frame->SectionWindows().ShowStartPage();
   }
 
   kwLog(L"<App:LuaArgs:%d>", static_cast<int>(m_cmd.asLuaScripts.size()));

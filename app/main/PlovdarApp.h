@@ -6,14 +6,17 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "fendcore/base/System.h"
 
 class tcController;
 class wxFrame;
 class wxSingleInstanceChecker;
 class wxIdleEvent;
+class wxEventLoopBase;
 
-// The application object: brings every subsystem up in a fixed order in
-// OnInit and takes them down again in OnExit and the destructor.
+// The application object: brings every subsystem up in OnInit as a table of
+// named steps (kStartSteps, each logged "Start step: <name>") and takes them
+// down again in OnExit and the destructor.
 class PlovdarApp : public wxApp {
  public:
   PlovdarApp();
@@ -28,7 +31,35 @@ class PlovdarApp : public wxApp {
 
   const tsCommandLine& GetCommandLine() const { return m_cmd; }
 
+  // A start-up step: its name in the log and the member that runs it.
+  struct tsAppStep {
+    const wchar_t* name;
+    bool (PlovdarApp::*run)();
+  };
+  static const tsAppStep kStartSteps[];
+
  private:
+  bool StartNameAndSettings();
+  bool StartFoldersAndLog();
+  bool StartCommandLine();
+  bool StartLocalisation();
+  bool StartDocumentsFolderAndHttp();
+  bool StartServices();
+  bool StartPowerMode();
+  bool StartAppOptions();
+  bool StartSplash();
+  bool StartConverters();
+  bool StartCharacterDatabases();
+  bool StartIOTypesAndScripts();
+  bool StartOptions();
+  bool StartController();
+  bool StartCheckersAndTools();
+  bool StartStressTesterAndPlugins();
+  bool StartMainWindow();
+  bool StartCommandLineActions();
+  bool StartVersionCheck();
+  bool StartServerAndStressTests();
+
   void InstallServices();
   void InitFoldersAndLog();
   void InitLocalisation();
@@ -43,6 +74,11 @@ class PlovdarApp : public wxApp {
   void OnIdle(wxIdleEvent& event);
 
   tsCommandLine m_cmd;
+  std::vector<std::wstring> m_asArgs;  // the program's arguments, the program first
+  bool m_bForceLowPower = false;        // the "ForceLowPowerMode" preference
+  tcStopWatch m_swStart;                // since start-up began
+  // The event loop of a run that ends by itself (--autoexit).
+  std::unique_ptr<wxEventLoopBase> m_pAutoExitLoop;
   tcController* m_pController = nullptr;  // owned, from start-up to shut-down
   wxFrame* m_pFrame = nullptr;
   std::unique_ptr<wxSingleInstanceChecker> m_pInstallerMarker;
@@ -51,6 +87,9 @@ class PlovdarApp : public wxApp {
 };
 
 wxDECLARE_APP(PlovdarApp);
+
+// The names of the start-up steps, in the order they run.
+std::vector<std::wstring> tStartStepNames();
 
 // Flips low-power mode (the hamburger menu calls it).
 void tToggleLowPowerMode();

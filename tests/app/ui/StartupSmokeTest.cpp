@@ -5,6 +5,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/main/PlovdarApp.h"
+#include "fendcore/base/Text.h"
 
 #include "support/TestSupport.h"
 
@@ -64,4 +69,28 @@ TEST(StartupSmoke, OpeningInterchangeFilesPrintsNoToolkitWarnings) {
     for (const char* complaint : {"Gtk-CRITICAL", "Gtk-WARNING", "GLib-GObject-CRITICAL"})
       EXPECT_EQ(printed.find(complaint), std::string::npos) << printed;
   }
+}
+
+// The real start-up logs its steps in the order of its table; a run with
+// --autoexit ends inside "run the command line's actions", no step fails.
+TEST(StartupSmoke, AutoExitLogsTheStartStepsInOrder) {
+  TempDir home;
+  ScopedEnv data("NOMYRA_USER_DATA_DIR", home.file("data"));
+  ScopedEnv cfg("XDG_CONFIG_HOME", home.file("config"));
+  const std::string exe = std::string(NOMYRA_BINARY_DIR) + "/bin/nomyra";
+  ASSERT_EQ(RunProgram({exe, "--autoexit", "--nouserinteraction"}, 120), 0);
+  const std::string log = ReadFile(home.file("data/Log64.txt"));
+  std::vector<std::string> logged;
+  const std::string mark = "Start step: ";
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1))
+    logged.push_back(log.substr(at + mark.size(), log.find('\n', at) - at - mark.size()));
+  std::vector<std::string> expected;
+  for (const std::wstring& name : tStartStepNames()) {
+    expected.push_back(tToUTF8(name));
+    if (name == L"run the command line's actions") break;
+  }
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(expected.back(), "run the command line's actions") << "the table names the step --autoexit ends in";
+  EXPECT_EQ(logged, expected) << log;
+  EXPECT_EQ(log.find("Start ended at: "), std::string::npos) << log;
 }

@@ -7,14 +7,17 @@
 #include <functional>
 #include <string>
 
+#include "common/CommandIds.h"
 #include "common/Services.h"
 
 class CZVWindowBase;
 class tcDupFinder;
 class tcSectionWindowOps;
 
-// Tag command codes of tcController::DoTagCommand (menu id - 26035).
-enum { TAGCMD_FIRST_MENU_ID = 26035, TAGCMD_COUNT = 10 };
+// Tag command codes of tcController::DoTagCommand (menu id - the first tag
+// command's id).
+enum { TAGCMD_COUNT = 10 };
+constexpr int TAGCMD_FIRST_MENU_ID = frameid::kEditTagAllSections;
 // Section command codes of tcController::DoSectionCommand.
 enum teSectionCommand {
   SECTIONCMD_TAG_ALL = 0,
@@ -27,11 +30,13 @@ enum teSectionCommand {
 enum {
   tCMD_TOGGLE_LINKED_VIEW_TE = 2,
   tCMD_TOGGLE_PREVIEW_XML = 4,
-  MENUID_TOGGLE_LINKED_VIEW_TE = 26059,
-  MENUID_TOGGLE_PREVIEW_XML = 26060,
 };
-// The document-status refresh of tcController::DoUICommand.
-enum { UICMD_IOUPDATE = 26985, MENUID_HAMBURGER = 26986 };
+constexpr int MENUID_TOGGLE_LINKED_VIEW_TE = frameid::kViewLinkedViewTE;
+constexpr int MENUID_TOGGLE_PREVIEW_XML = frameid::kViewToggleXML;
+// The document-status refresh of tcController::DoUICommand, and the
+// quick-settings menu.
+constexpr int UICMD_IOUPDATE = frameid::kUICommand;
+constexpr int MENUID_HAMBURGER = frameid::kHamburgerMenu;
 
 
 // The usage text of a tag command ("TAG_ALLSECTIONS_TAGALL" ...), "" when

@@ -34,6 +34,8 @@ constexpr int kEditRestore = 26031;
 constexpr int kEditReplace = 26032;
 constexpr int kEditNextFilterMatch = 26033;
 constexpr int kEditTag = 26034;
+// The stress tester's action table (stresstest/ActionTable.cpp) names the
+// tag commands by number.
 constexpr int kEditTagAllSections = 26035;  // 26035..26039 all sections
 constexpr int kEditTagCurrentSection = 26040;  // 26040..26044 current section
 constexpr int kEditTagCommandLast = 26045;
@@ -52,6 +54,8 @@ constexpr int kEditCopyEntryXML = 26057;
 
 // View.
 constexpr int kViewToggleLinkedView = 26058;
+// Scripts post these two by number ("PostUICommand"), and the stress
+// tester's action table names them.
 constexpr int kViewLinkedViewTE = 26059;
 constexpr int kViewToggleXML = 26060;
 constexpr int kViewFanouts = 26061;
@@ -160,6 +164,8 @@ constexpr int kIOExportEntry = 26856;
 
 // Timers and posted commands.
 constexpr int kTimerMain = 26984;
+// The toolbar plan (frame/ToolbarPlan.h) and the stress tester's action
+// table name these two by number.
 constexpr int kUICommand = 26985;
 constexpr int kHamburgerMenu = 26986;
 constexpr int kTimerUserIdle = 26987;

@@ -47,7 +47,7 @@ class tcDocumentWindows : public tiDocumentWindows {
   }
   bool ExecJavascript(const std::wstring& script, std::wstring& result) override {
     CFrameWindow* frame = tFrameWindow();
-    CSection* section = frame ? AsSection(frame->GetSelectedSectionWindow()) : nullptr;
+    CSection* section = frame ? AsSection(frame->SectionWindows().GetSelectedSectionWindow()) : nullptr;
     CPreviewAreaController* preview = section ? section->Preview().GetArea() : nullptr;
     CPreviewViewPage* page = preview ? preview->GetPage() : nullptr;
     if (!page) return false;
@@ -65,7 +65,7 @@ class tcDocumentWindows : public tiDocumentWindows {
 // The selected section window, or null.
 CSection* SelectedSection() {
   CFrameWindow* frame = tFrameWindow();
-  return frame ? AsSection(frame->GetSelectedSectionWindow()) : nullptr;
+  return frame ? AsSection(frame->SectionWindows().GetSelectedSectionWindow()) : nullptr;
 }
 
 class tcSectionWindows : public tiSectionWindows {

@@ -253,7 +253,7 @@ tsServices tWindowServices() {
     return true;
   });
   windows->Add(tWindow::TermbaseAddLanguages, [](const std::vector<std::wstring>&) {
-    TermbaseAddAdditionalLanguages(g_pDoc);
+    TermbaseAddAdditionalLanguages(tApp()->GetCurrentDoc());
     return true;
   });
   s.windows = windows;

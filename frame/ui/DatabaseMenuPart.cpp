@@ -83,7 +83,7 @@ void CDatabaseMenuPart::OnProperties(wxCommandEvent&) {
   tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc || !doc->GetDictionary()) return;
   CFrameWindow& frame = Host();
-  frame.CloseDocumentDialogs();
+  frame.ToolWindows().CloseDocumentDialogs();
   tcDictionary* root = doc->GetDictionary();
   int result;
   tsDocumentProperties values;
@@ -101,10 +101,10 @@ void CDatabaseMenuPart::OnProperties(wxCommandEvent&) {
                       L"easily be undone - make sure you back up your data first.)",
                       Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, &frame) == wxYES) {
     root->AddLanguage(values.sections[1].name, values.sections[1].options);
-    frame.OnSectionsChanged();
+    frame.SectionWindows().OnSectionsChanged();
   }
   tApplyDocumentProperties(root, values);
-  frame.UpdateTabTitles();
+  frame.SectionWindows().UpdateTabTitles();
   for (int i = 0; i < doc->GetNumSections(); ++i)
     if (CSection* section = dynamic_cast<CSection*>(frame.GetSectionWindow(doc->GetSection(i))))
       section->OnPropertiesEdited();
@@ -239,9 +239,9 @@ void CDatabaseMenuPart::OnConfigureSorting(wxCommandEvent&) {
   dialog->Destroy();
 }
 
-void CDatabaseMenuPart::OnShowFullStatistics(wxCommandEvent&) { Host().ShowStatistics(true); }
+void CDatabaseMenuPart::OnShowFullStatistics(wxCommandEvent&) { Host().ToolWindows().ShowStatistics(true); }
 
-void CDatabaseMenuPart::OnShowStatistics(wxCommandEvent&) { Host().ShowStatistics(false); }
+void CDatabaseMenuPart::OnShowStatistics(wxCommandEvent&) { Host().ToolWindows().ShowStatistics(false); }
 
 void CDatabaseMenuPart::OnUserStats(wxCommandEvent&) {
   LogUsage("ui", "CFrameWindow::OnDictionaryUserStats");
@@ -254,4 +254,4 @@ void CDatabaseMenuPart::OnUserStats(wxCommandEvent&) {
   tRunUserStatsDialog(&Host(), doc, wxSize(std::max(width, 620), std::max(height, 440)));
 }
 
-void CDatabaseMenuPart::OnErrorCheck(wxCommandEvent&) { Host().ErrorCheck(); }
+void CDatabaseMenuPart::OnErrorCheck(wxCommandEvent&) { Host().ToolWindows().ErrorCheck(); }

@@ -139,7 +139,7 @@ CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* parent, tcDocument* doc, bo
     for (const tcElement* e : textElements) ctx.aTextElements.push_back(const_cast<tcElement*>(e));
   };
   m_Engine.beforeLoad = [] {
-    if (CFrameWindow* frame = tFrameWindow()) frame->EnsureNotInExpandedView();
+    if (CFrameWindow* frame = tFrameWindow()) frame->SectionWindows().EnsureNotInExpandedView();
   };
 
   BuildControls();
@@ -502,7 +502,7 @@ void CDlgSearchAndReplace::FilterAll(bool keep) {
   m_Engine.sFind = m_Engine.sLiveFind;
   AddRecentText(m_Engine.sLiveFind);
   if (tRequestLoadAll(nullptr, true) <= 0) return;
-  if (CFrameWindow* frame = tFrameWindow()) frame->EnsureNotInExpandedView();
+  if (CFrameWindow* frame = tFrameWindow()) frame->SectionWindows().EnsureNotInExpandedView();
   m_Engine.InitSearchContext();
   for (int s = 0; m_pDoc && s < m_pDoc->GetNumSections(); ++s)
     if (CSection* w = SectionWindow(s))

@@ -212,12 +212,11 @@ void CDocumentPart::DoFileOpen(const tGUID& type) {
 tcDocument* CDocumentPart::Create_Doc(const std::wstring& name) {
   tcDebugContext ctx("Create_Doc");
   m_bSetupPending = true;
-  Host().HideStartPage();
+  Host().SectionWindows().HideStartPage();
   tcController* controller = tController();
   if (!controller || !controller->GetDocumentManager()) return nullptr;
   tcDocument* doc = controller->GetDocumentManager()->CreateEmptyDocument(name);
   tApp()->AppSetDoc(doc);
-  g_pDoc = doc;
   return doc;
 }
 
@@ -292,7 +291,7 @@ void CDocumentPart::OnDocumentLoaded() {
   tDeclareDocumentProperties(doc);
   tRunDocumentChecks(doc);
   tApplyOutsideDictionaryPreset(doc);
-  Host().TBCreate();
+  Host().Toolbar().Create();
   Evt_DocumentLoaded.Trigger(&Host(), doc);
 }
 
@@ -378,7 +377,7 @@ void CDocumentPart::OnDocumentClosing(tcDocument* doc) {
   std::wstring path;
   if (g_pConfig && GetPerDatasourceSettingsPath(path) && doc->GetNumSections() > 1) {
     tcNode* section = nullptr;
-    if (CZVWindow* w = Host().GetSelectedSectionWindow()) section = tSectionWindowNode(w);
+    if (CZVWindow* w = Host().SectionWindows().GetSelectedSectionWindow()) section = tSectionWindowNode(w);
     if (!section && doc->GetDictionary() && doc->GetDictionary()->GetNumChildren() > 0) section = doc->GetSection(0);
     if (tcLanguage* s = dynamic_cast<tcLanguage*>(section))
       g_pConfig->Write(wxString(path + L"/SelectedSection"), (long)doc->GetSectionIndex(s));
@@ -420,18 +419,20 @@ void CDocumentPart::Delete_Doc(tcDocument* doc) {
   if (doc) {
     tcDebugInfo scope("CFrameWindow::OnDocumentDeleting");
     tRemoveDocumentMarkupKeys(doc);
-    Host().CloseDocumentDialogs();
-    if (doc == g_pDoc) {
+    Host().ToolWindows().CloseDocumentDialogs();
+    if (doc == tApp()->GetCurrentDoc()) {
       Host().OnDocumentChanged(nullptr);
-      g_pDoc = nullptr;
+      // The window has let the document go; nothing treats it as open
+      // while it is deleted.
+      tApp()->AppDeleteDoc();
     }
     if (tController() && tController()->GetDocumentManager()) tController()->GetDocumentManager()->DeleteDocument(doc);
     Host().UpdateDatasourceName();
     Host().Status().UpdateStatusBar1();
     Host().Status().UpdateStatusBar2();
-    Host().TBDestroy();
+    Host().Toolbar().Destroy();
   }
-  if (!Host().IsClosing()) Host().ShowStartPage();
+  if (!Host().IsClosing()) Host().SectionWindows().ShowStartPage();
 }
 
 // ---------------------------------------------------------------- new documents

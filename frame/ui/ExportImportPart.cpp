@@ -321,7 +321,7 @@ int CExportImportPart::MergeDatasource(const std::wstring& datasource, const tGU
   kwLog(L"Load time: %d ms", (int)out.nMilliseconds);
   if (out.nSectionsAfter != out.nSectionsBefore) {
     kwLog(L"SectionsChanged");
-    frame.OnSectionsChanged();
+    frame.SectionWindows().OnSectionsChanged();
   }
   if (io->GetNumLoadErrors() > 0 || out.nResult < 0) {
     kwLog(L"Errors on load: %d", io->GetNumLoadErrors());
@@ -456,7 +456,7 @@ class tcFrameCompareHost : public tiCompareHost {
  private:
   CSection* Find(tcLanguage* section) {
     if (!section) return nullptr;
-    m_pFrame->EnsureNotInExpandedView();
+    m_pFrame->SectionWindows().EnsureNotInExpandedView();
     CSection* s = dynamic_cast<CSection*>(m_pFrame->GetSectionWindow(section));
     if (!s) tSoftAssert(false, __FILE__, __LINE__, "pRet!=NULL");
     return s;
@@ -495,8 +495,8 @@ void CExportImportPart::DoFileCompare(bool textOutput) {
   const std::wstring path = tDlgFileOpen(filter, g_Options.ProjectFolder, Tr("MERGE_CHOOSE_FILE"));
   if (path.empty()) return;
   CFrameWindow& frame = Host();
-  frame.CloseDocumentDialogs();
-  frame.EnsureNotInExpandedView();
+  frame.ToolWindows().CloseDocumentDialogs();
+  frame.SectionWindows().EnsureNotInExpandedView();
   const wxSize size(std::max(frame.GetSize().GetWidth() - 25, 200), std::max(frame.GetSize().GetHeight() - 25, 150));
   auto* dialog = new CDlgCompare(path.c_str(), &frame, doc, size, textOutput,
                                  std::make_unique<tcFrameCompareHost>(&frame), [this] { m_pCompareDialog = nullptr; });

@@ -94,10 +94,6 @@ typedef std::function<void(CFrameWindow& frame, CSection* section, int id)> tFra
 constexpr teCommandNeed Any = teCommandNeed::Nothing, Doc = teCommandNeed::Document,
                         Win = teCommandNeed::SectionWindow, Ent = teCommandNeed::Entry;
 
-// The usage line of a command the user chose; the names after the class
-// are the ones the collected usage logs have always carried.
-std::string UiUsage(const char* name) { return std::string("ui,CFrameWindow::") + name; }
-
 // The main window's registrations: every command gets the window as owner
 // and runs with the selected section window (null without one).
 class tcFrameCommandAdder {
@@ -111,10 +107,12 @@ class tcFrameCommandAdder {
     m_command.id = id;
     m_command.name = name;
     m_command.need = need;
-    if (usage) m_command.usage = UiUsage(usage);
+    if (usage) m_command.usage = tFrameUsage(usage);
     m_command.scope = scope;
     CFrameWindow* frame = &m_frame;
-    m_command.run = [frame, fn](int chosen) { fn(*frame, AsSection(frame->GetSelectedSectionWindow()), chosen); };
+    m_command.run = [frame, fn](int chosen) {
+      fn(*frame, AsSection(frame->SectionWindows().GetSelectedSectionWindow()), chosen);
+    };
     m_pending = true;
     return m_command;
   }
@@ -132,6 +130,8 @@ class tcFrameCommandAdder {
 };
 
 }  // namespace
+
+std::string tFrameUsage(const char* name) { return std::string("ui,CFrameWindow::") + name; }
 
 int tRegisterFrameCommand(CFrameWindow* frame, tsCommand command) {
   command.owner = frame;
@@ -170,11 +170,11 @@ void CFrameWindow::BindCommandHandlers() {
   tcCommandRegistry& commands = tCommands();
   commands.SetStateSource(this, [this] {
     tsCommandState state;
-    CSection* s = AsSection(GetSelectedSectionWindow());
-    state.document = g_pDoc != nullptr;
+    CSection* s = AsSection(m_SectionWindows.GetSelectedSectionWindow());
+    state.document = tApp()->GetCurrentDoc() != nullptr;
     state.sectionWindow = s != nullptr;
     state.entry = s && s->GetSelectedEntry();
-    state.hasPrivilege = [](int privilege) { return g_pDoc && tUserHasPrivilege(privilege, g_pDoc); };
+    state.hasPrivilege = [](int privilege) { return tApp()->GetCurrentDoc() && tUserHasPrivilege(privilege, tApp()->GetCurrentDoc()); };
     return state;
   });
 
@@ -232,15 +232,12 @@ void CFrameWindow::BindCommandHandlers() {
   }
 
   // Edit and Entry.
-  add.Add(kEditFind, "edit.find", Any, "OnEditFind", "Find", [](CFrameWindow& f, CSection*, int) { f.OpenFindDialog(0); });
   add.Add(kEditRestore, "edit.restore", Ent, "OnEditRestore", "Restore", [](CFrameWindow&, CSection* s, int) {
     tcIO* io = tApp()->GetCurrentIO();
     if (!io || !io->CanRestore()) return;
     kwLog(L"Frm: Restore");
     s->Snapshots().LemmaRestore();
   });
-  add.Add(kEditReplace, "edit.replace", Any, "OnEditReplace", "Replace",
-          [](CFrameWindow& f, CSection*, int) { f.OpenFindDialog(1); });
   add.Add(kEditNextFilterMatch, "edit.next_filter_match", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) {
     s->Tags().SelectNextFilterMatch(s->Filters().GetCurrentFilter(), true);
   });
@@ -266,7 +263,7 @@ void CFrameWindow::BindCommandHandlers() {
   add.Add(kEntryDuplicate, "entry.duplicate", Win, "OnEntryDuplicate", "EDup", [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryDuplicate(); });
   add.Add(kEntryDelete, "entry.delete", Win, "OnEntryDelete", "EDel", [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryDeleteSelected(); });
   add.Add(kEntryDeleteTagged, "entry.delete_tagged", Doc, "OnCmdDeleteTagged", "DelT", [](CFrameWindow&, CSection*, int) {
-    if (tController()) tController()->DeleteTaggedEntries(g_pDoc);
+    if (tController()) tController()->DeleteTaggedEntries(tApp()->GetCurrentDoc());
   });
   add.Add(kEntryToggleIncomplete, "entry.toggle_incomplete", Win, "OnEntryToggleIncomplete", nullptr,
           [](CFrameWindow&, CSection* s, int) { s->EntryEdit().LemmaToggleIncomplete(); });
@@ -281,13 +278,13 @@ void CFrameWindow::BindCommandHandlers() {
 
   // Format.
   add.Add(kFormatStyles, "format.styles", Doc, "OnFormatStyles", nullptr, [](CFrameWindow&, CSection*, int) {
-    if (tController()) tController()->DocSignal(g_pDoc, kFormatStyles, nullptr);
+    if (tController()) tController()->DocSignal(tApp()->GetCurrentDoc(), kFormatStyles, nullptr);
   }).privilege = 100;
   add.Add(kFormatShowWhitespace, "format.show_whitespace", Any, "OnFormatShowWhitespace", nullptr, [](CFrameWindow& f, CSection*, int) {
     tcProperties* store = tOptions();
     if (!store) return;
     store->SetBool(L"/Preview", L"ShowWhitespace", !store->GetBool(L"/Preview", L"ShowWhitespace", false));
-    if (f.m_pMainToolbar) f.m_pMainToolbar->UpdateState(kFormatShowWhitespace);
+    f.Toolbar().UpdateState(kFormatShowWhitespace);
     Evt_PreviewOptionChanged.Trigger(&f, nullptr);
   });
   add.Add(kFormatLoadColourScheme, "format.load_colour_scheme", Doc, "OnFormatLoadColourScheme", nullptr,
@@ -295,7 +292,7 @@ void CFrameWindow::BindCommandHandlers() {
   add.Add(kFormatSaveColourScheme, "format.save_colour_scheme", Doc, "OnFormatSaveColourScheme", nullptr,
           [](CFrameWindow& f, CSection*, int) { f.SaveColourScheme(); });
   add.Add(kFormatToggleStyleSet, "format.next_style_set", Doc, "OnFormatToggleStyleSet", nullptr, [](CFrameWindow&, CSection*, int) {
-    if (tToggleStyleSet(g_pDoc)) Evt_StylesChanged.Trigger(g_pDoc, g_pDoc->GetCurrentStyles());
+    if (tToggleStyleSet(tApp()->GetCurrentDoc())) Evt_StylesChanged.Trigger(tApp()->GetCurrentDoc(), tApp()->GetCurrentDoc()->GetCurrentStyles());
   });
 
   // View.
@@ -318,7 +315,7 @@ void CFrameWindow::BindCommandHandlers() {
     ForEachSection([](CSection* w) { w->Tree().ToggleTreeView(); });
   });
   add.Add(kViewTreeView, "view.tree_settings", Win, "OnViewTreeView", nullptr, [](CFrameWindow&, CSection* s, int) {
-    if (tController()) tController()->DocSignal(g_pDoc, kViewTreeView, s->GetSectionNode());
+    if (tController()) tController()->DocSignal(tApp()->GetCurrentDoc(), kViewTreeView, s->GetSectionNode());
   });
   add.Add(kViewFocusPreview, "view.focus_preview", Win, nullptr, nullptr,
           [](CFrameWindow&, CSection* s, int) { s->Commands().FocusPreview(); });
@@ -352,8 +349,6 @@ void CFrameWindow::BindCommandHandlers() {
   add.Add(kToolsCharacterWebsite, "tools.character_website", Any, nullptr, nullptr,
           [](CFrameWindow&, CSection*, int) { tShellExecute(kCharacterWebPage, std::wstring()); })
       .usage = std::string("cmd,") + kCharacterWebPageName;
-  add.Add(kToolsAdministration, "tools.administration", Doc, "OnToolsAdministration", nullptr,
-          [](CFrameWindow& f, CSection*, int) { f.OpenAdministration(); });
   add.Add(kToolsSpellCheck, "tools.spell_check", Any, nullptr, nullptr, [](CFrameWindow& f, CSection*, int) { f.ToggleSpellCheck(); });
   add.Add(kToolsInstallExtensions, "tools.extensions.install", Any, nullptr, nullptr,
           [](CFrameWindow&, CSection*, int) { Tools_InstallExtensions(); });
@@ -361,11 +356,6 @@ void CFrameWindow::BindCommandHandlers() {
           [](CFrameWindow&, CSection*, int) { Tools_GetExtensions(); });
   add.Add(kToolsShowExtensions, "tools.extensions.show", Any, nullptr, nullptr,
           [](CFrameWindow&, CSection*, int) { Tools_ShowExtensions(); });
-  add.Add(kToolsWordIntegration, "tools.word_integration", Any, "OnToolsMSWordIntegration", nullptr,
-          [](CFrameWindow& f, CSection*, int) { f.ToggleWordIntegration(); });
-
-  add.Add(kFileMultiDocument, "file.multi_document", Any, nullptr, nullptr,
-          [](CFrameWindow& f, CSection*, int) { f.OpenMultiDocumentManager(0); });
 
   // The window's own event handlers: opening, recent files, quitting, the
   // Tools menu's plug-ins and the posted document-status refresh.
@@ -393,18 +383,8 @@ void CFrameWindow::BindCommandHandlers() {
   }
 
   // Commands without a fixed number: ids from the registry.
-  add.Add(0, "edit.multi_document_search", Any, nullptr, nullptr,
-          [](CFrameWindow& f, CSection*, int) { f.OpenMultiDocumentManager(0); });
   add.Add(0, "edit.copy_section_names", Doc, nullptr, nullptr, [](CFrameWindow&, CSection*, int) { tCopySectionNames(); });
   add.Add(0, "database.edit_sections", Doc, nullptr, nullptr, [](CFrameWindow&, CSection*, int) { tSectionEditor(); });
-  add.Add(0, "window.first_section", Any, nullptr, nullptr,
-          [](CFrameWindow& f, CSection*, int) { f.m_pWindowSteps->SectionWindowFirst(); });
-  add.Add(0, "window.last_section", Any, nullptr, nullptr,
-          [](CFrameWindow& f, CSection*, int) { f.m_pWindowSteps->SectionWindowLast(); });
-
-  // Window and posted commands.
-  add.Add(kSectionsChanged, "window.sections_changed", Any, nullptr, nullptr,
-          [](CFrameWindow& f, CSection*, int) { f.OnSectionsChanged(); });
 
   // The items the window's parts bind to their own handlers: new, close,
   // save, save as and backup (the document part), View > Status bar (the
@@ -462,8 +442,6 @@ void CFrameWindow::BindCommandHandlers() {
   });
 }
 
-void CFrameWindow::RecreateSectionWindows() { OnSectionsChanged(); }
-
 void CFrameWindow::SectionCommand(CZVWindowBase* window, int id) {
   CSection* s = AsSection(window);
   if (!s) return;
@@ -477,23 +455,12 @@ void CFrameWindow::SetMenuCheck(int id, bool on) {
       if (item->IsCheckable()) item->Check(on);
 }
 
-void CFrameWindow::KeepToolWindow(wxWindow*& member, wxWindow* window) {
-  member = window;
-  if (!window) return;
-  wxWindow** slot = &member;
-  window->Bind(wxEVT_DESTROY, [this, slot, window](wxWindowDestroyEvent& e) {
-    // The main window may be gone already when a tool window goes last.
-    if (e.GetEventObject() == window && tFrameWindow() == this && *slot == window) *slot = nullptr;
-    e.Skip();
-  });
-}
-
 // ---------------------------------------------------------------- handlers with steps
 
 void CFrameWindow::ToggleTagOfCurrentNode() {
-  CSection* s = AsSection(GetSelectedSectionWindow());
+  CSection* s = AsSection(m_SectionWindows.GetSelectedSectionWindow());
   tcNode* node = s ? s->GetCurrentNodeForCommands() : nullptr;
-  if (!g_pDoc || !node) return;
+  if (!tApp()->GetCurrentDoc() || !node) return;
   tcEntry* key = static_cast<tcEntry*>(node);
   if (s->Tags().IsTagged(key))
     s->Tags().Untag(key);
@@ -506,7 +473,7 @@ void CFrameWindow::ToggleTagOfCurrentNode() {
 }
 
 void CFrameWindow::CopyEntryHTML() {
-  CSection* s = AsSection(GetSelectedSectionWindow());
+  CSection* s = AsSection(m_SectionWindows.GetSelectedSectionWindow());
   if (!s || !s->GetSelectedEntry()) return;
   std::string page;
   s->GetEntryHTML(page, s->GetSelectedEntry(), true);
@@ -514,29 +481,29 @@ void CFrameWindow::CopyEntryHTML() {
 }
 
 void CFrameWindow::LoadColourScheme() {
-  if (!g_pDoc) return;
+  if (!tApp()->GetCurrentDoc()) return;
   if (tMessages().Ask(Tr("LOAD_COLOUR_SCHEME_WARNING"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, this) != wxYES)
     return;
   const std::wstring file = tDlgFileOpen(ColourFilter(), g_AppFolders.sDataPath + L"/Colours");
   if (file.empty()) return;
-  tLoadColours(g_pDoc, file);
-  Evt_StylesChanged.Trigger(g_pDoc, g_pDoc->GetCurrentStyles());
+  tLoadColours(tApp()->GetCurrentDoc(), file);
+  Evt_StylesChanged.Trigger(tApp()->GetCurrentDoc(), tApp()->GetCurrentDoc()->GetCurrentStyles());
 }
 
 void CFrameWindow::SaveColourScheme() {
-  if (!g_pDoc) return;
+  if (!tApp()->GetCurrentDoc()) return;
   const wxString cwd = wxGetCwd();
   const std::wstring file = tDlgFileSave(ColourFilter(), std::wstring(), L"Colours.txt");
   wxSetWorkingDirectory(cwd);
   if (file.empty()) return;
-  if (!tSaveColours(g_pDoc, file))
+  if (!tSaveColours(tApp()->GetCurrentDoc(), file))
     tMessageBox(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
 }
 
 void CFrameWindow::ToggleFullScreen() {
   m_bFullScreen = !m_bFullScreen;
   ShowFullScreen(m_bFullScreen, wxFULLSCREEN_ALL);
-  if (m_pTabs) m_pTabs->Move(0, 0);
+  if (CTabs* tabs = m_SectionWindows.GetTabs()) tabs->Move(0, 0);
   if (m_bFullScreen && !tNoUserInteraction()) {
     tcProperties* store = tOptions();
     if (store)
@@ -559,7 +526,7 @@ void CFrameWindow::SelectHtmlEngine(int id) {
 void CFrameWindow::ToggleSpellCheck() {
   const bool wasOn = tApp()->Switches().bSpellCheckEnabled;
   tApp()->Switches().bSpellCheckEnabled = !tApp()->Switches().bSpellCheckEnabled;
-  if (!wasOn && g_pDoc) tSetupCheckersForDocHelper(g_pDoc);
+  if (!wasOn && tApp()->GetCurrentDoc()) tSetupCheckersForDocHelper(tApp()->GetCurrentDoc());
   ForEachSection([](CSection* w) {
     if (!w->GetDocument()) return;
     w->RefreshPreview();

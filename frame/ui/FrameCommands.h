@@ -18,6 +18,9 @@ class wxWindow;
 // it when it goes (tUnregisterFrameCommands). The command's first id.
 int tRegisterFrameCommand(CFrameWindow* frame, tsCommand command);
 void tUnregisterFrameCommands(CFrameWindow* frame);
+// The usage-log line of a main-window command the user chose; the names
+// after the class are the ones the collected usage logs have always carried.
+std::string tFrameUsage(const char* name);
 // The first id of the named command (wxID_NONE, with a soft assertion, when
 // none is registered).
 int tCommandId(const char* name);

@@ -293,7 +293,7 @@ void CFrameWindow::BuildOtherMenus() {
                  "Select last section window of a multi-section document");
   w->AppendSeparator();
   wxMenuItem* tabbed = AppendCheckItem(w, kWindowTabbed, "Use &tabbed window mode", "Use tabbed window mode");
-  if (tabbed) tabbed->Check(m_bTabbedMode);
+  if (tabbed) tabbed->Check(m_SectionWindows.IsTabbedMode());
   Check(w, kWindowAlwaysOnTop, "MENU_WINDOW_ALWAYSONTOP", false);
   w->AppendSeparator();
   Item(w, kWindowSwop, "MENU_WINDOW_SWOP");
@@ -326,7 +326,7 @@ void CFrameWindow::RelabelMenuItem(wxMenu* menu, int id, const wxString& label, 
 void CFrameWindow::UILangChanged() {
   tcDebugInfo scope("UILangChanged");
   g_AppFolders.sAppName = g_LocEngine.FindTranslation("APPLICATION_NAME");
-  if (GetStartPage()) GetStartPage()->UpdateAndCentre();
+  if (CStartPage* page = m_SectionWindows.GetStartPage()) page->UpdateAndCentre();
   wxMenuBar* bar = GetMenuBar();
   if (!bar) return;
   const char* titles[] = {"MENU_FILE",   "MENU_EDIT",  "MENU_VIEW",   "MENU_ENTRY", "MENU_DATABASE",
@@ -471,15 +471,15 @@ void CFrameWindow::UpdateMenuStates(bool documentOpen) {
 void CFrameWindow::UpdatePrivilegeMenuStates() {
   wxMenuBar* bar = GetMenuBar();
   if (!bar) return;
-  const bool o = g_pDoc != nullptr;
+  const bool o = tApp()->GetCurrentDoc() != nullptr;
   tcIO* io = tApp()->GetCurrentIO();
-  const bool priv100 = tUserHasPrivilege(100, g_pDoc);
+  const bool priv100 = tUserHasPrivilege(100, tApp()->GetCurrentDoc());
   EnableItem(m_pDatabaseMenu, kDatabaseCustomiseDTD, o && priv100);
   if (bar->FindItem(kDatabaseLock)) bar->Check(kDatabaseLock, io && io->CheckDocLock());
   EnableItem(m_pDatabaseMenu, kDatabaseLock,
          o && priv100 && io && g_pIORegistry && (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK));
-  EnableItem(m_pDatabaseMenu, kDatabaseUserManagement, o && tUserHasPrivilege(200, g_pDoc));
-  const bool canExport = o && tCanExport(g_pDoc);
+  EnableItem(m_pDatabaseMenu, kDatabaseUserManagement, o && tUserHasPrivilege(200, tApp()->GetCurrentDoc()));
+  const bool canExport = o && tCanExport(tApp()->GetCurrentDoc());
   int exports = 0;
   for (int id : m_aCopyAndExportIDs) {
     if (m_pSaveACopyMenu->FindItem(id) || !m_pExportMenu->FindItem(id)) continue;
@@ -497,7 +497,7 @@ void CFrameWindow::UpdateEntryMenuStates() {
   if (!GetMenuBar()) return;
   tcDocument* doc = tApp()->GetCurrentDoc();
   tcIO* io = tApp()->GetCurrentIO();
-  CZVWindow* w = GetSelectedSectionWindow();
+  CZVWindow* w = m_SectionWindows.GetSelectedSectionWindow();
   tsEntryStateInput in;
   in.bSectionWindow = w != nullptr;
   in.bEntry = w && tSectionWindowCurrentEntry(w);
@@ -519,7 +519,7 @@ void CFrameWindow::UpdateEntryMenuStates() {
 
 void CFrameWindow::UpdateRestoreMenuItem(bool allowed) {
   tcIO* io = tApp()->GetCurrentIO();
-  EnableItem(m_pEditMenu, kEditRestore, allowed && tCanEditEntries(g_pDoc) && io && io->CanRestore());
+  EnableItem(m_pEditMenu, kEditRestore, allowed && tCanEditEntries(tApp()->GetCurrentDoc()) && io && io->CanRestore());
 }
 
 void CFrameWindow::UpdateDatasourceName() {

@@ -59,8 +59,6 @@
 
 using namespace frameid;
 
-tcDocument* g_pDoc = nullptr;
-
 namespace {
 CFrameWindow* g_pFrameWindow = nullptr;
 
@@ -137,16 +135,12 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   tcLiveObjects::Register(this, tLiveDocWindow);
   m_pInterface = new tcInterfaceFrame(this);
   tcInterfaceRegistry::RegisterNamedInterface("frame", m_pInterface);
-  m_pWindowSteps.reset(new CSectionWindowController(this));
-  m_pWindowCommands.reset(new tcInterfaceWindowCommands(m_pWindowSteps.get()));
-  tRegisterWindowCommands(m_pWindowCommands.get());
   if (tController()) tController()->ControllerFrameInit(this);
 
   SetAppIcon();
   Step(step, L"SetIcon");
 
   tcProperties* options = tOptions();
-  m_bTabbedMode = options ? options->GetBool(L"/UserInterface", L"TabbedMode", true) : true;
   m_nRecentMaximum = kRecentMaximum;
   tInstallDefaultMarkupKeys();
 
@@ -155,8 +149,9 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   Step(step, L"MRU");
   m_bFullScreen = false;
 
-  BindArrangementHandlers();
-  BindPagesHandlers();
+  m_SectionWindows.Init();
+  m_Help.Init();
+  m_ToolWindows.Init();
   m_Status.Init();
   m_Timers.Init();
   BindCommandHandlers();
@@ -172,14 +167,15 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
     m_Status.InitStatusBar();
     Step(step, L"StatusBar");
   }
-  if (!m_pWordWindow && options && options->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", false))
-    ToggleWordIntegration();
+  if (!m_ToolWindows.GetWordWindow() && options &&
+      options->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", false))
+    m_ToolWindows.ToggleWordIntegration();
   Step(step, L"DlgWord");
   Step(step, L"StartTimer");
 
   if (!tIsStartPageDeferred()) {
     kwLog(L"<Frm:ShowStartPage>");
-    ShowStartPage();
+    m_SectionWindows.ShowStartPage();
     Step(step, L"StartPage");
   }
   kwLog(L"<Frm:DragAcceptFiles>");
@@ -210,10 +206,8 @@ CFrameWindow::~CFrameWindow() {
     m_pEvtHandler = nullptr;
   }
   tcInterfaceRegistry::UnregisterNamedInterface("frame");
-  tUnregisterWindowCommands(m_pWindowCommands.get());
+  m_SectionWindows.Done();
   tUnregisterFrameCommands(this);
-  m_pWindowCommands.reset();
-  m_pWindowSteps.reset();
   delete m_pInterface;
   m_pInterface = nullptr;
   g_pFrameWindow = nullptr;
@@ -225,16 +219,11 @@ CFrameWindow::~CFrameWindow() {
   Evt_PluginUnregistered.Allow();
   UnregisterEvents();
 
-  for (wxWindow** w : {&m_pStartPage, &m_pAdminDialog, &m_pHelpWindow}) {
-    if (*w) (*w)->Destroy();
-    *w = nullptr;
-  }
+  m_SectionWindows.CloseStartPage();
+  m_ToolWindows.CloseAll();
+  m_Help.CloseHelpWindows();
   if (m_pModuleManager) m_pModuleManager->CleanUp();
   m_pModuleManager.reset();
-  for (wxWindow** w : {&m_pMultiDocumentManager, &m_pLocaliseDialog, &m_pWordWindow, &m_pAboutBox, &m_pFindDialog}) {
-    if (*w) (*w)->Destroy();
-    *w = nullptr;
-  }
   m_ExportImport.CloseCompareDialog();
   if (tcDocument* doc = tApp()->GetCurrentDoc()) m_Documents.CloseDoc(doc);
   m_sDataSourceName.clear();
@@ -260,31 +249,28 @@ void CFrameWindow::OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2) {
 void CFrameWindow::OnCoreEventImpl(tcEvent* evt, void* p1, void* p2) {
   if (evt == &Evt_SpecialsChanged) {
     // The sort-by fields or termbase languages changed.
-    if (g_pDoc && m_pMainToolbar) {
-      TBDestroy();
-      TBCreate();
-    }
+    if (tApp()->GetCurrentDoc() && m_Toolbar.GetMainToolbar()) m_Toolbar.Create();
   } else if (evt == &Evt_InterfaceLanguageChanged) {
     UILangChanged();
   } else if (evt == &Evt_DirtyStateChanged) {
-    if (p1 == g_pDoc) m_Status.UpdateTitle();
+    if (p1 == tApp()->GetCurrentDoc()) m_Status.UpdateTitle();
   } else if (evt == &Evt_CLang_SelectedNodeChanged) {
     UpdateEntryMenuStates();
   } else if (evt == &Evt_DTDStructureHasChanged) {
     if (tcIO* io = tApp()->GetCurrentIO()) io->ClearRestoreInfo();
     UpdateEntryMenuStates();
     if (!m_Documents.IsSetupPending()) tRefreshAllZVWindows();
-    if (!m_Documents.IsSetupPending() && !m_Documents.IsLoading() && g_pDoc) TBCreate();
+    if (!m_Documents.IsSetupPending() && !m_Documents.IsLoading() && tApp()->GetCurrentDoc()) m_Toolbar.Create();
   } else if (evt == &Evt_PluginRegistered || evt == &Evt_PluginUnregistered) {
     UpdateToolsPluginsMenu();
   } else if (evt == &Evt_StyleSetDeleted || evt == &Evt_StyleSetAdded) {
     if (wxMenuBar* bar = GetMenuBar())
-      if (bar->FindItem(kFormatToggleStyleSet)) bar->Enable(kFormatToggleStyleSet, g_pDoc && g_pDoc->GetNumStyleSets() > 1);
+      if (bar->FindItem(kFormatToggleStyleSet)) bar->Enable(kFormatToggleStyleSet, tApp()->GetCurrentDoc() && tApp()->GetCurrentDoc()->GetNumStyleSets() > 1);
   } else if (evt == &Evt_UserLogon || evt == &Evt_UserLogoff || evt == &Evt_UserManagementStatusChanged) {
     UpdatePrivilegeMenuStates();
     m_Status.UpdateStatusBar1();
   } else if (evt == &Evt_PrivilegesChanged) {
-    if (g_pDoc && g_pDoc->GetUserManager() && p1 == g_pDoc->GetUserManager()->GetCurrentUser())
+    if (tApp()->GetCurrentDoc() && tApp()->GetCurrentDoc()->GetUserManager() && p1 == tApp()->GetCurrentDoc()->GetUserManager()->GetCurrentUser())
       UpdatePrivilegeMenuStates();
   } else if (evt == &Evt_CreateDoc) {
     m_Documents.RestartBackupClock();
@@ -294,91 +280,15 @@ void CFrameWindow::OnCoreEventImpl(tcEvent* evt, void* p1, void* p2) {
 
 // ---------------------------------------------------------------- windows
 
-std::vector<CZVWindowBase*> CFrameWindow::SectionWindows() const {
-  std::vector<CZVWindowBase*> out;
-  for (int i = 0; i < tGetNumZVWindows(); ++i) {
-    CZVWindowBase* w = tGetZVWindow(i);
-    if (w && w->GetWindowType() == 0) out.push_back(w);
-  }
-  return out;
-}
-
-CZVWindowBase* CFrameWindow::GetSelectedSectionWindowBase() { return GetSelectedSectionWindow(); }
+CZVWindowBase* CFrameWindow::GetSelectedSectionWindowBase() { return m_SectionWindows.GetSelectedSectionWindow(); }
 
 tcModuleManager* CFrameWindow::GetFrameModuleManager() { return m_pModuleManager.get(); }
-
-CZVWindow* CFrameWindow::GetSelectedSectionWindow() {
-  const std::vector<CZVWindowBase*> windows = SectionWindows();
-  const int selected = tApp()->nSelectedSection;
-  if (selected < 0 || selected >= (int)windows.size()) return nullptr;
-  return CZVWindow::FromBase(windows[selected]);
-}
-
-tcNode* CFrameWindow::GetSelectedSection() {
-  if (CZVWindow* w = GetSelectedSectionWindow())
-    if (tcNode* node = tSectionWindowNode(w)) return node;
-  if (g_pDoc && g_pDoc->GetDictionary() && g_pDoc->GetNumSections() > 0) return g_pDoc->GetSection(0);
-  return nullptr;
-}
-
-CZVWindowBase* CFrameWindow::GetSelectedWindow() {
-  wxWindow* focus = wxWindow::FindFocus();
-  for (int i = 0; i < tGetNumZVWindows(); ++i) {
-    CZVWindow* w = CZVWindow::FromBase(tGetZVWindow(i));
-    if (!w) continue;
-    for (wxWindow* f = focus; f; f = f->GetParent())
-      if (f == w) return tGetZVWindow(i);
-  }
-  return nullptr;
-}
-
-CZVWindowBase* CFrameWindow::GetSectionWindow(tcNode* node) {
-  if (!node) return nullptr;
-  for (CZVWindowBase* w : SectionWindows()) {
-    tcNode* section = tSectionWindowNode(w);
-    if (section && (node == section || node->IsDescendantOf(section))) return w;
-  }
-  return nullptr;
-}
-
-CZVWindowBase* CFrameWindow::GetLanguageWindow(tcNode* section) { return GetSectionWindow(section); }
-
-CZVWindowBase* CFrameWindow::GetSectionWindowByIndex(int section) {
-  if (!g_pDoc || section < 0 || section >= g_pDoc->GetNumSections()) return nullptr;
-  return GetSectionWindow(g_pDoc->GetSection(section));
-}
 
 void CFrameWindow::SectionLinkClicked(CZVWindowBase* window, const std::wstring& link) {
   if (CSection* s = dynamic_cast<CSection*>(window)) s->Links().DispatchLink(link, false);
 }
 
 void CFrameWindow::GetFrameSize(int& width, int& height) const { GetSize(&width, &height); }
-
-void CFrameWindow::ShowStylesDialog(tcDocument* doc, tcElement* preselect, int width, int height) {
-  if (!doc) return;
-  tcDocController* dc = tController() ? tController()->GetDocController(doc) : nullptr;
-  CDlgDTD* dialog = new CDlgDTD(this, doc, wxSize(width, height), CDlgDTD::MODE_STYLES, preselect,
-                                dc ? dc->GetDocInfo().GetDocDTDInfo() : nullptr);
-  tShowModalUnderStressTest(dialog, "dtd");
-  dialog->Destroy();
-}
-
-void CFrameWindow::CloseDocumentDialogs() {
-  for (wxWindow** w : {&m_pAdminDialog, &m_pFindDialog}) {
-    if (*w) (*w)->Destroy();
-    *w = nullptr;
-  }
-  m_ExportImport.CloseCompareDialog();
-}
-
-void CFrameWindow::CloseOpenDialogs() {
-  for (wxWindow** w : {&m_pAdminDialog, &m_pHelpWindow, &m_pMultiDocumentManager, &m_pLocaliseDialog, &m_pAboutBox,
-                       &m_pFindDialog}) {
-    if (*w) (*w)->Destroy();
-    *w = nullptr;
-  }
-  m_ExportImport.CloseCompareDialog();
-}
 
 void CFrameWindow::OnDocumentChanged(tcDocument* doc) {
   tcDebugInfo scope("OnDocumentChanged");
@@ -394,7 +304,7 @@ void CFrameWindow::OnDocumentChanged(tcDocument* doc) {
     } else {
       tApp()->aSections.push_back(tcSection());
     }
-    CreateSectionWindows(doc);
+    m_SectionWindows.CreateSectionWindows(doc);
     tcProperties* options = tOptions();
     const int expanded = options ? (int)options->GetInt(L"/UserInterface", L"ExpandedViewDefault", 0) : 0;
     if (expanded == 1) {
@@ -407,14 +317,14 @@ void CFrameWindow::OnDocumentChanged(tcDocument* doc) {
         tPostFrameCommand(kWindowExpanded);
     }
   } else {
-    DestroySectionWindows();
+    m_SectionWindows.DestroySectionWindows();
     Refresh();
   }
   kwLog(L"Load time CREATE SECTION WINDOWS: %d ms", (int)watch.Time());
   UpdateMenuStates(doc != nullptr);
-  UpdateWindowMenuStates();
+  m_SectionWindows.UpdateWindowMenuStates();
   UpdateDatasourceName();
-  RepositionWindows();
+  m_SectionWindows.RepositionWindows();
 }
 
 // ---------------------------------------------------------------- quitting and closing
@@ -446,9 +356,9 @@ void CFrameWindow::OnClose(wxCloseEvent& e) {
     return;
   }
   tService<tiStressTester>().Stop();
-  if (g_pDoc) {
+  if (tApp()->GetCurrentDoc()) {
     tcDebugInfo close("CloseDoc");
-    m_Documents.CloseDoc(g_pDoc);
+    m_Documents.CloseDoc(tApp()->GetCurrentDoc());
   }
   m_Documents.SaveRecentList();
   if (g_pConfig) {

@@ -1,5 +1,7 @@
-// The main window's Help menu, the help and About windows, the browser
-// windows of the program, and the replace-as-you-type commands.
+// The help part of the main window: the Help menu's commands, the help and
+// About windows, and the replace-as-you-type commands.
+#include "frame/ui/HelpPart.h"
+
 #include <wx/menu.h>
 
 #include "app/AppProperties.h"
@@ -52,10 +54,9 @@ void OpenUpdateCheckPage() {
 
 }  // namespace
 
-void CFrameWindow::BindPagesHandlers() {
-  // The Help menu's commands and the Tools menu's word counts and
-  // replace-as-you-type items.
-  typedef void (CFrameWindow::*tHandler)(wxCommandEvent&);
+void CHelpPart::Init() {
+  // The Help menu's commands and the Tools menu's replace-as-you-type items.
+  typedef void (CHelpPart::*tHandler)();
   // The usage lines are the registry's: written when the user chooses the
   // item, not when a script runs the command.
   const struct {
@@ -64,79 +65,74 @@ void CFrameWindow::BindPagesHandlers() {
     tHandler handler;
     const char* usage;
   } commands[] = {
-      {kAbout, "help.about", &CFrameWindow::OnHelpAbout, "OnHelpAbout"},
-      {kHelpUserGuide, "help.user_guide", &CFrameWindow::OnHelpUserGuide, "OnHelpUserGuide"},
-      {kHelpFAQ, "help.faq", &CFrameWindow::OnHelpFAQ, "OnHelpFAQ"},
-      {kHelpVideos, "help.videos", &CFrameWindow::OnHelpVideos, "OnHelpVideos"},
-      {kHelpWebsite, "help.website", &CFrameWindow::OnHelpWeb, "OnHelpWeb"},
-      {kHelpSupport, "help.support", &CFrameWindow::OnHelpSupport, "OnHelpSupport"},
-      {kHelpUpdates, "help.check_for_updates", &CFrameWindow::OnHelpCheckForUpdates, "OnHelpCheckForUpdates"},
-      {kToolsWordCount, "tools.word_count", &CFrameWindow::OnToolsWordCount, nullptr},
-      {kToolsRAYT, "tools.replace_as_you_type", &CFrameWindow::OnToolsToggleRAYT, "OnToolsToggleRAYT"},
-      {kToolsRAYTHelp, "tools.replace_as_you_type_help", &CFrameWindow::OnToolsShowRAYTHelp, "OnToolsShowRAYTHelp"},
+      {kAbout, "help.about", &CHelpPart::OnHelpAbout, "OnHelpAbout"},
+      {kHelpUserGuide, "help.user_guide", &CHelpPart::OnHelpUserGuide, "OnHelpUserGuide"},
+      {kHelpFAQ, "help.faq", &CHelpPart::OnHelpFAQ, "OnHelpFAQ"},
+      {kHelpVideos, "help.videos", &CHelpPart::OnHelpVideos, "OnHelpVideos"},
+      {kHelpWebsite, "help.website", &CHelpPart::OnHelpWeb, "OnHelpWeb"},
+      {kHelpSupport, "help.support", &CHelpPart::OnHelpSupport, "OnHelpSupport"},
+      {kHelpUpdates, "help.check_for_updates", &CHelpPart::OnHelpCheckForUpdates, "OnHelpCheckForUpdates"},
+      {kToolsRAYT, "tools.replace_as_you_type", &CHelpPart::OnToolsToggleRAYT, "OnToolsToggleRAYT"},
+      {kToolsRAYTHelp, "tools.replace_as_you_type_help", &CHelpPart::OnToolsShowRAYTHelp, "OnToolsShowRAYTHelp"},
   };
   for (const auto& c : commands) {
     tsCommand command;
     command.id = c.id;
     command.name = c.name;
-    if (c.usage) command.usage = std::string("ui,CFrameWindow::") + c.usage;
+    command.usage = tFrameUsage(c.usage);
     const tHandler handler = c.handler;
-    command.run = [this, handler](int id) {
-      wxCommandEvent e(wxEVT_MENU, id);
-      (this->*handler)(e);
-    };
-    tRegisterFrameCommand(this, std::move(command));
+    command.run = [this, handler](int) { (this->*handler)(); };
+    tRegisterFrameCommand(&Host(), std::move(command));
   }
   // Help > Auto-update (in the menu only with "/Settings" "AutoUpdate" on):
   // the same update check, under its own usage line.
   tsCommand autoUpdate;
   autoUpdate.id = kHelpAutoUpdate;
   autoUpdate.name = "help.auto_update";
-  autoUpdate.usage = "ui,CFrameWindow::OnHelpAutoUpdate";
+  autoUpdate.usage = tFrameUsage("OnHelpAutoUpdate");
   autoUpdate.run = [](int) { OpenUpdateCheckPage(); };
-  tRegisterFrameCommand(this, std::move(autoUpdate));
-  tsCommand tagged;
-  tagged.id = kToolsWordCountTagged;
-  tagged.name = "tools.word_count_tagged";
-  tagged.need = teCommandNeed::Document;
-  tagged.run = [this](int) { DoWordCountToolTagged(); };
-  tRegisterFrameCommand(this, std::move(tagged));
+  tRegisterFrameCommand(&Host(), std::move(autoUpdate));
 }
 
-void CFrameWindow::OnHelpAbout(wxCommandEvent&) {
+void CHelpPart::CloseHelpWindows() {
+  for (wxWindow** w : {&m_pHelpWindow, &m_pAboutBox}) {
+    if (*w) (*w)->Destroy();
+    *w = nullptr;
+  }
+}
+
+void CHelpPart::OnHelpAbout() {
   tcDebugInfo scope("OnHelpAbout");
   if (m_pAboutBox) m_pAboutBox->Destroy();
-  m_pAboutBox = new CDlgAbout(this, 720, 500);
+  m_pAboutBox = new CDlgAbout(&Host(), 720, 500);
   m_pAboutBox->Show();
 }
 
-void CFrameWindow::OnHelpUserGuide(wxCommandEvent&) {
+void CHelpPart::OnHelpUserGuide() {
   tOnUserGuide();
 }
 
-void CFrameWindow::OnHelpFAQ(wxCommandEvent&) {
+void CHelpPart::OnHelpFAQ() {
   tOnFAQ();
 }
 
-void CFrameWindow::OnHelpVideos(wxCommandEvent&) {
+void CHelpPart::OnHelpVideos() {
   tOnHelpVideos();
 }
 
-void CFrameWindow::OnHelpWeb(wxCommandEvent&) {
+void CHelpPart::OnHelpWeb() {
   tOpenHelpPage(kHelpPageWebsite);
 }
 
-void CFrameWindow::OnHelpSupport(wxCommandEvent&) {
+void CHelpPart::OnHelpSupport() {
   tOnSupport();
 }
 
-void CFrameWindow::OnHelpCheckForUpdates(wxCommandEvent&) {
-  OpenUpdateCheckPage();
-}
+void CHelpPart::OnHelpCheckForUpdates() { OpenUpdateCheckPage(); }
 
-void CFrameWindow::ShowHelp(const std::wstring& page) {
+void CHelpPart::ShowHelp(const std::wstring& page) {
   tcDebugInfo scope("CFrameWindow::ShowHelp");
-  CDlgHelp* dlg = NewHelpWindow(this, m_pHelpWindow, tStripMenuCodes(g_LocEngine.FindTranslation("MENU_HELP")));
+  CDlgHelp* dlg = NewHelpWindow(&Host(), m_pHelpWindow, tStripMenuCodes(g_LocEngine.FindTranslation("MENU_HELP")));
   const std::wstring target = tHelpTopicTarget(page, g_AppFolders.sDataPath);
   if (target.empty())
     dlg->SetHtml(tNoHelpPage(page));
@@ -144,17 +140,15 @@ void CFrameWindow::ShowHelp(const std::wstring& page) {
     dlg->LoadPage(target.c_str());
 }
 
-void CFrameWindow::ShowHelpTopic(const std::wstring& topic) { ShowHelp(topic); }
-
-void CFrameWindow::OnToolsToggleRAYT(wxCommandEvent&) {
+void CHelpPart::OnToolsToggleRAYT() {
   g_Options.EnableRAYT = !g_Options.EnableRAYT;
-  if (wxMenuBar* bar = GetMenuBar())
+  if (wxMenuBar* bar = Host().GetMenuBar())
     if (bar->FindItem(kToolsRAYT)) bar->Check(kToolsRAYT, g_Options.EnableRAYT);
   SaveOptions();
 }
 
-void CFrameWindow::OnToolsShowRAYTHelp(wxCommandEvent&) {
-  CDlgHelp* dlg = NewHelpWindow(this, m_pHelpWindow, g_LocEngine.FindTranslation("RAYT_HELP_TITLE"));
+void CHelpPart::OnToolsShowRAYTHelp() {
+  CDlgHelp* dlg = NewHelpWindow(&Host(), m_pHelpWindow, g_LocEngine.FindTranslation("RAYT_HELP_TITLE"));
   const std::wstring faces =
       kwFontExists(L"Arial Unicode MS") ? L"Arial Unicode MS,Arial,Times New Roman" : L"Arial,Times New Roman";
   dlg->SetHtml(tRAYTHelpPage(g_Options.m_aRAYT, g_LocEngine.FindTranslation("APPLICATION_NAME"), faces,

@@ -32,12 +32,12 @@ namespace {
 
 CSection* SelectedSection() {
   CFrameWindow* frame = tFrameWindow();
-  return frame ? AsSection(frame->GetSelectedSectionWindow()) : nullptr;
+  return frame ? AsSection(frame->SectionWindows().GetSelectedSectionWindow()) : nullptr;
 }
 
 CDlgMultiDocumentManager* MultiDocWindow() {
   CFrameWindow* frame = tFrameWindow();
-  return frame ? dynamic_cast<CDlgMultiDocumentManager*>(frame->GetMultiDocumentManager()) : nullptr;
+  return frame ? dynamic_cast<CDlgMultiDocumentManager*>(frame->ToolWindows().GetMultiDocumentManager()) : nullptr;
 }
 
 // Loads every tagged entry of the selected section window, with progress.
@@ -82,7 +82,7 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
   void EditSections() override { tSectionEditor(); }
   void WordCommand(const std::wstring& command, const tsParams& params) override {
     CFrameWindow* f = tFrameWindow();
-    CDlgWord* w = f ? dynamic_cast<CDlgWord*>(f->GetWordWindow()) : nullptr;
+    CDlgWord* w = f ? dynamic_cast<CDlgWord*>(f->ToolWindows().GetWordWindow()) : nullptr;
     if (w)
       w->GenericCommandTest(tToUTF8(command), params);
     else

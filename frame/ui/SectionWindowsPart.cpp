@@ -1,6 +1,9 @@
-// The section windows of the open document and their arrangement in the
-// main window: side by side, tabbed or expanded, the tab strip, the
-// selection frames and the Window-menu commands.
+// The section windows part of the main window: the open document's section
+// windows or the start page in the client area, their arrangement (side by
+// side, tabbed or expanded), the tab strip, the selected window with its
+// selection frames, and the Window menu's commands.
+#include "frame/ui/SectionWindowsPart.h"
+
 #include <wx/dcclient.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
@@ -29,7 +32,9 @@
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/WindowSteps.h"
 #include "frame/ui/SectionHost.h"
+#include "frame/ui/StartPage.h"
 #include "frame/ui/Tabs.h"
+#include "section/ui/Section.h"
 
 using namespace frameid;
 
@@ -77,25 +82,36 @@ void CloseDocumentWindow(CZVWindowBase* w) {
 
 }  // namespace
 
-bool CFrameWindow::UsesTabs() const {
+bool CSectionWindowsPart::UsesTabs() const {
   // The whole-document view has one window whatever the number of sections.
-  if (!g_pDoc || tIsWholeDocumentView(g_pDoc)) return false;
-  return tFrameUsesTabs(true, g_pDoc->GetNumSections(), m_bTabbedMode);
+  if (!tApp()->GetCurrentDoc() || tIsWholeDocumentView(tApp()->GetCurrentDoc())) return false;
+  return tFrameUsesTabs(true, tApp()->GetCurrentDoc()->GetNumSections(), m_bTabbedMode);
 }
 
-void CFrameWindow::BindArrangementHandlers() {
-  Bind(wxEVT_SIZE, [this](wxSizeEvent&) { RepositionWindows(); });
-  Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-    wxPaintDC dc(this);
+CSectionWindowsPart::CSectionWindowsPart(CFrameWindow& host) : CFramePart(host) {}
+
+CSectionWindowsPart::~CSectionWindowsPart() = default;
+
+void CSectionWindowsPart::Init() {
+  tcProperties* options = tOptions();
+  m_bTabbedMode = options ? options->GetBool(L"/UserInterface", L"TabbedMode", true) : true;
+  m_pWindowSteps.reset(new CSectionWindowController(&Host()));
+  m_pWindowCommands.reset(new tcInterfaceWindowCommands(m_pWindowSteps.get()));
+  tRegisterWindowCommands(m_pWindowCommands.get());
+
+  CFrameWindow& frame = Host();
+  frame.Bind(wxEVT_SIZE, [this](wxSizeEvent&) { RepositionWindows(); });
+  frame.Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+    wxPaintDC dc(&Host());
     UpdateSelectedWindow(true, &dc);
     m_pLastSelectedWindow = nullptr;
   });
-  Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+  frame.Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
     tcDebugInfo scope("FrmIdle");
     UpdateSelectedWindow(false, nullptr);
     e.Skip();
   });
-  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+  frame.Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
     if (CZVWindow* w = GetSelectedSectionWindow()) tSectionWindowEscapeKey(w, e);
     e.Skip();
   });
@@ -105,16 +121,20 @@ void CFrameWindow::BindArrangementHandlers() {
     c.id = id;
     c.name = name;
     c.run = [run](int) { run(); };
-    tRegisterFrameCommand(this, std::move(c));
+    tRegisterFrameCommand(&Host(), std::move(c));
   };
   add(kWindowNext, "window.next", [this] { ActivateNeighbourWindow(1); });
+  add(0, "window.first_section", [this] { m_pWindowSteps->SectionWindowFirst(); });
+  add(0, "window.last_section", [this] { m_pWindowSteps->SectionWindowLast(); });
+  // Posted when the sections changed.
+  add(kSectionsChanged, "window.sections_changed", [this] { OnSectionsChanged(); });
   add(kWindowPrevious, "window.previous", [this] {
-    tcDebugInfo scope("CFrameWindow::WindowPrevious");
+    tcDebugInfo scope("CSectionWindowsPart::WindowPrevious");
     ActivateNeighbourWindow(-1);
   });
   add(kWindowTabbed, "window.tabbed", [this] {
     SetUseTabbedView();
-    if (wxMenuBar* bar = GetMenuBar())
+    if (wxMenuBar* bar = Host().GetMenuBar())
       if (bar->FindItem(kWindowTabbed)) bar->Check(kWindowTabbed, m_bTabbedMode);
   });
   add(kWindowSwop, "window.swap", [this] {
@@ -132,14 +152,14 @@ void CFrameWindow::BindArrangementHandlers() {
   add(kWindowAlwaysOnTop, "window.always_on_top", [this] {
     tcDebugInfo scope("AlwaysOnTop");
     kwLog(L"AlwaysOnTop");
-    SetWindowStyleFlag(GetWindowStyleFlag() ^ wxSTAY_ON_TOP);
-    if (wxMenuBar* bar = GetMenuBar())
+    Host().SetWindowStyleFlag(Host().GetWindowStyleFlag() ^ wxSTAY_ON_TOP);
+    if (wxMenuBar* bar = Host().GetMenuBar())
       if (bar->FindItem(kWindowAlwaysOnTop))
-        bar->Check(kWindowAlwaysOnTop, (GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0);
+        bar->Check(kWindowAlwaysOnTop, (Host().GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0);
   });
 }
 
-void CFrameWindow::ActivateNeighbourWindow(int step) {
+void CSectionWindowsPart::ActivateNeighbourWindow(int step) {
   if (!m_pWindowSteps) return;
   if (step > 0)
     m_pWindowSteps->SectionWindowNext();
@@ -147,12 +167,12 @@ void CFrameWindow::ActivateNeighbourWindow(int step) {
     m_pWindowSteps->SectionWindowPrevious();
 }
 
-void CFrameWindow::CreateSectionWindows(tcDocument* doc) {
+void CSectionWindowsPart::CreateSectionWindows(tcDocument* doc) {
   tcDebugInfo scope("CreateSectionWindows");
   if (!doc || !doc->GetDictionary()) return;
-  Freeze();
+  Host().Freeze();
   for (tcNode* node : tSectionWindowNodes(doc)) {
-    CZVWindow* w = tCreateSectionWindow(this, doc, node);
+    CZVWindow* w = tCreateSectionWindow(&Host(), doc, node);
     if (w) tAddZVWindow(w);
   }
   tSectionStartupCountdown() = doc->GetNumSections();
@@ -184,10 +204,10 @@ void CFrameWindow::CreateSectionWindows(tcDocument* doc) {
     DeleteTabs();
     CreateTabs(selected);
   }
-  Thaw();
+  Host().Thaw();
 }
 
-void CFrameWindow::DestroySectionWindows() {
+void CSectionWindowsPart::DestroySectionWindows() {
   DeleteTabs();
   while (tGetNumZVWindows() > 0) {
     CloseDocumentWindow(tGetZVWindow(0));
@@ -195,30 +215,30 @@ void CFrameWindow::DestroySectionWindows() {
   m_pLastSelectedWindow = nullptr;
 }
 
-void CFrameWindow::OnSectionsChanged() {
+void CSectionWindowsPart::OnSectionsChanged() {
   tcDebugInfo scope("OnSectionsChanged");
-  if (!g_pDoc) return;
+  if (!tApp()->GetCurrentDoc()) return;
   DestroySectionWindows();
   tApp()->SetSelectedSection(-1);
   tApp()->aSections.clear();
-  if (tIsWholeDocumentView(g_pDoc)) {
+  if (tIsWholeDocumentView(tApp()->GetCurrentDoc())) {
     tApp()->aSections.push_back(tcSection());
   } else {
-    for (int i = 0; i < g_pDoc->GetNumSections(); ++i) {
+    for (int i = 0; i < tApp()->GetCurrentDoc()->GetNumSections(); ++i) {
       tcSection slot;
-      slot.pLanguage = g_pDoc->GetSection(i);
+      slot.pLanguage = tApp()->GetCurrentDoc()->GetSection(i);
       tApp()->aSections.push_back(slot);
     }
   }
-  CreateSectionWindows(g_pDoc);
+  CreateSectionWindows(tApp()->GetCurrentDoc());
   UpdateWindowMenuStates();
-  UpdateEntryMenuStates();
-  UpdateDatasourceName();
+  Host().UpdateEntryMenuStates();
+  Host().UpdateDatasourceName();
   RepositionWindows();
 }
 
-void CFrameWindow::UpdateWindowMenuStates() {
-  wxMenuBar* bar = GetMenuBar();
+void CSectionWindowsPart::UpdateWindowMenuStates() {
+  wxMenuBar* bar = Host().GetMenuBar();
   if (!bar) return;
   const int n = tGetNumZVWindows();
   for (int id : {kWindowNext, kWindowSwop})
@@ -226,28 +246,78 @@ void CFrameWindow::UpdateWindowMenuStates() {
   if (bar->FindItem(kWindowExpanded)) bar->Enable(kWindowExpanded, n >= 1);
 }
 
+// ---------------------------------------------------------------- selection
+
+std::vector<CZVWindowBase*> CSectionWindowsPart::List() const {
+  std::vector<CZVWindowBase*> out;
+  for (int i = 0; i < tGetNumZVWindows(); ++i) {
+    CZVWindowBase* w = tGetZVWindow(i);
+    if (w && w->GetWindowType() == 0) out.push_back(w);
+  }
+  return out;
+}
+
+CZVWindow* CSectionWindowsPart::GetSelectedSectionWindow() {
+  const std::vector<CZVWindowBase*> windows = List();
+  const int selected = tApp()->nSelectedSection;
+  if (selected < 0 || selected >= (int)windows.size()) return nullptr;
+  return CZVWindow::FromBase(windows[selected]);
+}
+
+tcNode* CSectionWindowsPart::GetSelectedSection() {
+  if (CZVWindow* w = GetSelectedSectionWindow())
+    if (tcNode* node = tSectionWindowNode(w)) return node;
+  if (tApp()->GetCurrentDoc() && tApp()->GetCurrentDoc()->GetDictionary() && tApp()->GetCurrentDoc()->GetNumSections() > 0) return tApp()->GetCurrentDoc()->GetSection(0);
+  return nullptr;
+}
+
+CZVWindowBase* CSectionWindowsPart::GetSelectedWindow() {
+  wxWindow* focus = wxWindow::FindFocus();
+  for (int i = 0; i < tGetNumZVWindows(); ++i) {
+    CZVWindow* w = CZVWindow::FromBase(tGetZVWindow(i));
+    if (!w) continue;
+    for (wxWindow* f = focus; f; f = f->GetParent())
+      if (f == w) return tGetZVWindow(i);
+  }
+  return nullptr;
+}
+
+CZVWindowBase* CSectionWindowsPart::GetSectionWindow(tcNode* node) {
+  if (!node) return nullptr;
+  for (CZVWindowBase* w : List()) {
+    tcNode* section = tSectionWindowNode(w);
+    if (section && (node == section || node->IsDescendantOf(section))) return w;
+  }
+  return nullptr;
+}
+
+CZVWindowBase* CSectionWindowsPart::GetSectionWindowByIndex(int section) {
+  if (!tApp()->GetCurrentDoc() || section < 0 || section >= tApp()->GetCurrentDoc()->GetNumSections()) return nullptr;
+  return GetSectionWindow(tApp()->GetCurrentDoc()->GetSection(section));
+}
+
 // ---------------------------------------------------------------- tabs
 
-std::wstring CFrameWindow::GetTabTitle(int section) const { return tFrameTabTitle(g_pDoc, section); }
+std::wstring CSectionWindowsPart::GetTabTitle(int section) const { return tFrameTabTitle(tApp()->GetCurrentDoc(), section); }
 
-void CFrameWindow::CreateTabs(int selected) {
-  if (!g_pDoc) return;
+void CSectionWindowsPart::CreateTabs(int selected) {
+  if (!tApp()->GetCurrentDoc()) return;
   std::vector<std::wstring> titles;
-  for (int i = 0; i < g_pDoc->GetNumSections(); ++i) titles.push_back(GetTabTitle(i));
+  for (int i = 0; i < tApp()->GetCurrentDoc()->GetNumSections(); ++i) titles.push_back(GetTabTitle(i));
   const wxFont font = TabFont();
-  const int pixelHeight = FontPixelHeight(this, font);
+  const int pixelHeight = FontPixelHeight(&Host(), font);
   const int height = tFrameTabStripHeight(pixelHeight);
-  const int width = GetSize().GetWidth() - 20;
+  const int width = Host().GetSize().GetWidth() - 20;
   kwLog(L"Tab configured font size / height: %f %d; Tab size: %d,%d",
         static_cast<double>(g_Options.GetUIConfig(UI_ID_DEFAULT).fSize), pixelHeight, width, height);
-  m_pTabs = new CTabs(this, wxPoint(0, 0), wxSize(width, height));
+  m_pTabs = new CTabs(&Host(), wxPoint(0, 0), wxSize(width, height));
   m_pTabs->SetFont(font);
   m_pTabs->InitTabs(titles, selected);
   m_pTabChangedCallback = m_pTabs->AddCallback([this](int o, int n) { OnSelectedTabChanged(o, n); });
 }
 
-void CFrameWindow::DeleteTabs() {
-  tcDebugInfo scope("CFrameWindow::DeleteTabs");
+void CSectionWindowsPart::DeleteTabs() {
+  tcDebugInfo scope("CSectionWindowsPart::DeleteTabs");
   if (!m_pTabs) return;
   m_pTabs->RemoveCallback(m_pTabChangedCallback);
   m_pTabs->Destroy();
@@ -255,28 +325,28 @@ void CFrameWindow::DeleteTabs() {
   m_pTabChangedCallback.reset();
 }
 
-void CFrameWindow::UpdateTabTitles() {
-  if (!m_pTabs || !g_pDoc) return;
+void CSectionWindowsPart::UpdateTabTitles() {
+  if (!m_pTabs || !tApp()->GetCurrentDoc()) return;
   std::vector<std::wstring> titles;
-  for (int i = 0; i < g_pDoc->GetNumSections(); ++i) titles.push_back(GetTabTitle(i));
+  for (int i = 0; i < tApp()->GetCurrentDoc()->GetNumSections(); ++i) titles.push_back(GetTabTitle(i));
   m_pTabs->UpdateTabLabels(titles);
 }
 
-void CFrameWindow::SetSelectedTabBySectionWindow(CZVWindowBase* w) {
-  if (!w || w == GetSelectedWindow() || !g_pDoc || !m_pTabs) return;
-  const int sections = g_pDoc->GetNumSections();
+void CSectionWindowsPart::SetSelectedTabBySectionWindow(CZVWindowBase* w) {
+  if (!w || w == GetSelectedWindow() || !tApp()->GetCurrentDoc() || !m_pTabs) return;
+  const int sections = tApp()->GetCurrentDoc()->GetNumSections();
   if (!(sections > 2 || (m_bTabbedMode && sections >= 1))) return;
   const tcNode* node = tSectionWindowNode(w);
   for (int i = 0; i < sections; ++i)
-    if (g_pDoc->GetSection(i) == node) {
+    if (tApp()->GetCurrentDoc()->GetSection(i) == node) {
       m_pTabs->SetSelectedTab(i, true);
       return;
     }
 }
 
-void CFrameWindow::OnSelectedTabChanged(int, int newIndex) {
-  tcDebugInfo scope("CFrameWindow::OnSelectedTabChanged");
-  kwLog(L"CFrameWindow::OnSelectedTabChanged");
+void CSectionWindowsPart::OnSelectedTabChanged(int, int newIndex) {
+  tcDebugInfo scope("CSectionWindowsPart::OnSelectedTabChanged");
+  kwLog(L"CSectionWindowsPart::OnSelectedTabChanged");
   const std::vector<CZVWindow*> windows = DocumentWindows();
   if (windows.size() < 2) return;
   tApp()->SetSelectedSection(newIndex);
@@ -291,17 +361,17 @@ void CFrameWindow::OnSelectedTabChanged(int, int newIndex) {
     w->SetFocus();
     if (m_pTabs) m_pTabs->SetSelectedTab(newIndex, false);
   }
-  UpdateEntryMenuStates();
+  Host().UpdateEntryMenuStates();
 }
 
 // ---------------------------------------------------------------- layout
 
-void CFrameWindow::PositionWindows(int width, int height) {
+void CSectionWindowsPart::PositionWindows(int width, int height) {
   int strip = -1;
   if (m_pTabs) {
     const wxFont font = TabFont();
     m_pTabs->SetFont(font);
-    strip = tFrameTabStripHeight(FontPixelHeight(this, font));
+    strip = tFrameTabStripHeight(FontPixelHeight(&Host(), font));
     m_pTabs->SetSize(0, 0, width, strip);
     m_pTabs->Refresh();
     strip = m_pTabs->GetSize().GetHeight();
@@ -318,20 +388,20 @@ void CFrameWindow::PositionWindows(int width, int height) {
   }
 }
 
-void CFrameWindow::RepositionWindows() {
+void CSectionWindowsPart::RepositionWindows() {
   int w = 1, h = 1;
-  GetClientSize(&w, &h);
+  Host().GetClientSize(&w, &h);
   PositionWindows(w > 0 ? w : 1, h > 0 ? h : 1);
 }
 
-void CFrameWindow::UpdateSelectedWindow(bool force, wxDC* context) {
+void CSectionWindowsPart::UpdateSelectedWindow(bool force, wxDC* context) {
   CZVWindowBase* s = GetSelectedWindow();
   if (!force && s == m_pLastSelectedWindow) return;
   if (s && s->GetWindowType() == 0) tApp()->SetSelectedSection(NodeIndex(s));
-  UpdateEntryMenuStates();
+  Host().UpdateEntryMenuStates();
   std::unique_ptr<wxClientDC> own;
   if (!context) {
-    own = std::make_unique<wxClientDC>(this);
+    own = std::make_unique<wxClientDC>(&Host());
     context = own.get();
   }
   context->SetBrush(*wxTRANSPARENT_BRUSH);
@@ -353,8 +423,8 @@ void CFrameWindow::UpdateSelectedWindow(bool force, wxDC* context) {
 
 // ---------------------------------------------------------------- views
 
-void CFrameWindow::SwitchFromSideBySideToTabbed() {
-  if (!g_pDoc || g_pDoc->GetNumSections() != 2 || m_pTabs) return;
+void CSectionWindowsPart::SwitchFromSideBySideToTabbed() {
+  if (!tApp()->GetCurrentDoc() || tApp()->GetCurrentDoc()->GetNumSections() != 2 || m_pTabs) return;
   CZVWindowBase* selected = GetSelectedWindow();
   for (int i = 0; i < tGetNumZVWindows(); ++i)
     if (tGetZVWindow(i) != selected)
@@ -364,18 +434,18 @@ void CFrameWindow::SwitchFromSideBySideToTabbed() {
   RepositionWindows();
 }
 
-void CFrameWindow::SwitchFromTabbedViewToSideBySide() {
-  if (!g_pDoc || g_pDoc->GetNumSections() != 2 || !m_pTabs) return;
+void CSectionWindowsPart::SwitchFromTabbedViewToSideBySide() {
+  if (!tApp()->GetCurrentDoc() || tApp()->GetCurrentDoc()->GetNumSections() != 2 || !m_pTabs) return;
   DeleteTabs();
   for (CZVWindow* w : DocumentWindows()) w->Show();
   RepositionWindows();
 }
 
-void CFrameWindow::SetUseTabbedView() {
-  tcDebugInfo scope("CFrameWindow::SetUseTabbedView");
-  kwLog(L"CFrameWindow::SetUseTabbedView");
+void CSectionWindowsPart::SetUseTabbedView() {
+  tcDebugInfo scope("CSectionWindowsPart::SetUseTabbedView");
+  kwLog(L"CSectionWindowsPart::SetUseTabbedView");
   m_bTabbedMode = !m_bTabbedMode;
-  if (g_pDoc && g_pDoc->GetNumSections() == 2) {
+  if (tApp()->GetCurrentDoc() && tApp()->GetCurrentDoc()->GetNumSections() == 2) {
     const bool two = tGetNumZVWindows() == 2;
     if (two && m_pTabs && !m_bTabbedMode)
       SwitchFromTabbedViewToSideBySide();
@@ -387,27 +457,27 @@ void CFrameWindow::SetUseTabbedView() {
   if (tcProperties* options = tOptions()) options->SetBool(L"/UserInterface", L"TabbedMode", m_bTabbedMode);
 }
 
-void CFrameWindow::ToggleExpandedView() {
-  kwLog(L"CFrameWindow::ToggleExpandedView");
+void CSectionWindowsPart::ToggleExpandedView() {
+  kwLog(L"CSectionWindowsPart::ToggleExpandedView");
   wxBusyCursor busy;
   ToggleExpandedViewSteps();
 }
 
-void CFrameWindow::EnsureNotInExpandedView() {
-  kwLog(L"CFrameWindow::EnsureNotInExpandedView");
+void CSectionWindowsPart::EnsureNotInExpandedView() {
+  kwLog(L"CSectionWindowsPart::EnsureNotInExpandedView");
   int sectionWindows = 0;
   for (int i = 0; i < tGetNumZVWindows(); ++i)
     if (tGetZVWindow(i)->GetWindowType() == 0) ++sectionWindows;
-  if (!g_pDoc || sectionWindows >= g_pDoc->GetNumSections()) return;
+  if (!tApp()->GetCurrentDoc() || sectionWindows >= tApp()->GetCurrentDoc()->GetNumSections()) return;
   tcDebugInfo scope("EnsureNotInExpandedView");
-  kwLog(L"CFrameWindow::ToggleExpandedView");
+  kwLog(L"CSectionWindowsPart::ToggleExpandedView");
   wxBusyCursor busy;
   ToggleExpandedViewSteps();
 }
 
-void CFrameWindow::ToggleExpandedViewSteps() {
-  if (tGetNumZVWindows() < 1 || !g_pDoc) return;
-  if (g_pDoc->GetNumSections() == 2 && m_bTabbedMode) {
+void CSectionWindowsPart::ToggleExpandedViewSteps() {
+  if (tGetNumZVWindows() < 1 || !tApp()->GetCurrentDoc()) return;
+  if (tApp()->GetCurrentDoc()->GetNumSections() == 2 && m_bTabbedMode) {
     if (tGetNumZVWindows() == 2) {
       if (m_pTabs)
         SwitchFromTabbedViewToSideBySide();
@@ -428,10 +498,10 @@ void CFrameWindow::ToggleExpandedViewSteps() {
     // Expanded back to a window per section, each at its own list position.
     if (kept->GetWindowType() == 0) {
       const tcNode* keptNode = tSectionWindowNode(kept);
-      for (int j = 0; j < g_pDoc->GetNumSections(); ++j) {
-        tcNode* section = g_pDoc->GetSection(j);
+      for (int j = 0; j < tApp()->GetCurrentDoc()->GetNumSections(); ++j) {
+        tcNode* section = tApp()->GetCurrentDoc()->GetSection(j);
         if (section == keptNode) continue;
-        if (CZVWindow* w = tCreateSectionWindow(this, g_pDoc, section)) tInsertZVWindow(j, w);
+        if (CZVWindow* w = tCreateSectionWindow(&Host(), tApp()->GetCurrentDoc(), section)) tInsertZVWindow(j, w);
       }
     }
     RepositionWindows();
@@ -450,5 +520,44 @@ void CFrameWindow::ToggleExpandedViewSteps() {
     RepositionWindows();
   }
   UpdateWindowMenuStates();
-  UpdateEntryMenuStates();
+  Host().UpdateEntryMenuStates();
+}
+
+// ---------------------------------------------------------------- start page
+
+void CSectionWindowsPart::ShowStartPage() {
+  CStartPage* page = dynamic_cast<CStartPage*>(m_pStartPage);
+  if (!page) {
+    // A new page has made its content already: it is only centred, not
+    // made and loaded a second time.
+    tcLog::LogStr("[Frm:CreateStartPage]");
+    page = new CStartPage(&Host(), wxID_ANY, wxSize(540, 405));
+    m_pStartPage = page;
+    tcLog::LogStr("[Frm:CreateStartPage:Done]");
+    page->Centre(wxBOTH);
+  } else {
+    tcLog::LogStr("[Frm:UpdateStartPage]");
+    page->UpdateAndCentre();
+  }
+  tcLog::LogStr("[Frm:ShowStartPage]");
+  page->Show();
+  RepositionWindows();
+  tcLog::LogStr("[Frm:ShowStartPage:Done]");
+}
+
+void CSectionWindowsPart::HideStartPage() {
+  if (m_pStartPage) m_pStartPage->Hide();
+}
+
+CStartPage* CSectionWindowsPart::GetStartPage() const { return dynamic_cast<CStartPage*>(m_pStartPage); }
+
+void CSectionWindowsPart::CloseStartPage() {
+  if (m_pStartPage) m_pStartPage->Destroy();
+  m_pStartPage = nullptr;
+}
+
+void CSectionWindowsPart::Done() {
+  tUnregisterWindowCommands(m_pWindowCommands.get());
+  m_pWindowCommands.reset();
+  m_pWindowSteps.reset();
 }

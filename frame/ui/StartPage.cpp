@@ -121,35 +121,9 @@ bool CStartPage::OnLinkClicked(const wchar_t* link) {
 
 // ---------------------------------------------------------------- main window
 
-void CFrameWindow::ShowStartPage() {
-  CStartPage* page = dynamic_cast<CStartPage*>(m_pStartPage);
-  if (!page) {
-    // A new page has made its content already: it is only centred, not
-    // made and loaded a second time.
-    tcLog::LogStr("[Frm:CreateStartPage]");
-    page = new CStartPage(this, wxID_ANY, wxSize(540, 405));
-    m_pStartPage = page;
-    tcLog::LogStr("[Frm:CreateStartPage:Done]");
-    page->Centre(wxBOTH);
-  } else {
-    tcLog::LogStr("[Frm:UpdateStartPage]");
-    page->UpdateAndCentre();
-  }
-  tcLog::LogStr("[Frm:ShowStartPage]");
-  page->Show();
-  RepositionWindows();
-  tcLog::LogStr("[Frm:ShowStartPage:Done]");
-}
-
 namespace {
 bool g_bStartPageDeferred = false;
 }  // namespace
 
 void tSetStartPageDeferred(bool deferred) { g_bStartPageDeferred = deferred; }
 bool tIsStartPageDeferred() { return g_bStartPageDeferred; }
-
-void CFrameWindow::HideStartPage() {
-  if (m_pStartPage) m_pStartPage->Hide();
-}
-
-CStartPage* CFrameWindow::GetStartPage() const { return dynamic_cast<CStartPage*>(m_pStartPage); }

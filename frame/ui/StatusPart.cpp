@@ -133,7 +133,7 @@ void CStatusPart::OnViewStatusBar(wxCommandEvent&) {
   if (g_pConfig) g_pConfig->Write(wxString("/Window/StatusBar"), m_bStatusBarVisible);
   if (wxMenuBar* bar = Host().GetMenuBar())
     if (bar->FindItem(kViewStatusBar)) bar->Check(kViewStatusBar, m_bStatusBarVisible);
-  Host().RepositionWindows();
+  Host().SectionWindows().RepositionWindows();
 }
 
 void CStatusPart::Init() {
@@ -184,7 +184,7 @@ long long CStatusPart::GetEntryCount() {
 
 void CStatusPart::WordCountStep() {
   tcDocument* doc = tApp()->GetCurrentDoc();
-  CZVWindow* window = doc ? Host().GetSelectedSectionWindow() : nullptr;
+  CZVWindow* window = doc ? Host().SectionWindows().GetSelectedSectionWindow() : nullptr;
   int count = -1;
   if (window && g_Options.ShowWordCount) {
     // Rows of a list indexed by a term field select the term's node.

@@ -2,6 +2,7 @@
 // windows: the duplicate finder behind the document controller's toggle, the
 // AI commands' and the word window's services.
 #include "frame/ui/TerminologyWiring.h"
+#include "fendcore/app/AppContext.h"
 
 #include "app/DocController.h"
 #include "common/RequestLoad.h"
@@ -90,7 +91,7 @@ class tcWordWindowLinks : public tiWordWindowLinks {
     if (entry) s->Links().DispatchLink(L"plov://L:" + std::to_wstring(entry), false);
     const bool handled = s->Links().DispatchLink(link, false);
     if (handled)
-      if (CFrameWindow* f = tFrameWindow()) f->EnsureNotInExpandedView();
+      if (CFrameWindow* f = tFrameWindow()) f->SectionWindows().EnsureNotInExpandedView();
     return handled ? 1 : 0;
   }
 
@@ -98,9 +99,9 @@ class tcWordWindowLinks : public tiWordWindowLinks {
   // The selected document window, out of the expanded view.
   static CSection* SelectedSection() {
     CFrameWindow* f = tFrameWindow();
-    if (!f || !g_pDoc) return nullptr;
-    f->EnsureNotInExpandedView();
-    return framecalls::AsSection(f->GetSelectedSectionWindow());
+    if (!f || !tApp()->GetCurrentDoc()) return nullptr;
+    f->SectionWindows().EnsureNotInExpandedView();
+    return framecalls::AsSection(f->SectionWindows().GetSelectedSectionWindow());
   }
 };
 
@@ -116,18 +117,18 @@ class tcAIWindows : public tiAIWindows {
   }
   void CreateEntries(const std::vector<std::wstring>& headwords) override {
     CFrameWindow* f = tFrameWindow();
-    CSection* s = f && g_pDoc ? framecalls::AsSection(f->GetSelectedSectionWindow()) : nullptr;
-    if (!s || !tCanAddEntries(g_pDoc)) {
+    CSection* s = f && tApp()->GetCurrentDoc() ? framecalls::AsSection(f->SectionWindows().GetSelectedSectionWindow()) : nullptr;
+    if (!s || !tCanAddEntries(tApp()->GetCurrentDoc())) {
       kwLog(L"AI: no entries created (no document window, or adding entries is not allowed)");
       return;
     }
     tcLanguage* section = dynamic_cast<tcLanguage*>(s->GetSectionNode());
     if (!section) return;
     tsNewEntriesRequest req;
-    req.doc = g_pDoc;
+    req.doc = tApp()->GetCurrentDoc();
     req.section = section;
     for (const std::wstring& h : headwords) req.text += (req.text.empty() ? L"" : L"\n") + h;
-    req.termField = tIsTermDocument(g_pDoc) ? tGetIndexBy() : nullptr;
+    req.termField = tIsTermDocument(tApp()->GetCurrentDoc()) ? tGetIndexBy() : nullptr;
     req.noUserInteraction = true;
     tcProperties* store = tOptions();
     const bool incomplete = store && store->GetBool(L"/OpenAI", L"MarkNewEntriesIncomplete", false);

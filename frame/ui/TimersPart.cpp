@@ -133,7 +133,7 @@ void CTimersPart::OnUserIdleTick(wxTimerEvent&) {
     if (loop && loop->IsYielding()) {
       app->SetLastActivity();
     } else if (tcIO* io = app->GetCurrentIO()) {
-      CZVWindow* window = Host().GetSelectedSectionWindow();
+      CZVWindow* window = Host().SectionWindows().GetSelectedSectionWindow();
       tcNode* entry = window ? tSectionWindowCurrentEntry(window) : nullptr;
       if (!io->ProcessUserIdle(last, entry)) {
         kwLog(L"ProcessUserIdle false");

@@ -75,7 +75,7 @@ class tcFrameToolHost : public tiToolHost {
     tsToolWindow out;
     CFrameWindow* frame = tFrameWindow();
     if (!frame) return out;
-    CZVWindow* w = frame->GetSelectedSectionWindow();
+    CZVWindow* w = frame->SectionWindows().GetSelectedSectionWindow();
     CSection* s = w ? AsSectionWindow(static_cast<CZVWindowBase*>(w)) : nullptr;
     if (!s) return out;
     out.window = static_cast<CZVWindowBase*>(w);
@@ -85,7 +85,7 @@ class tcFrameToolHost : public tiToolHost {
     out.currentEntry = s->GetSelectedEntry();
     return out;
   }
-  tcNode* SelectedSection() override { return tFrameWindow() ? tFrameWindow()->GetSelectedSection() : nullptr; }
+  tcNode* SelectedSection() override { return tFrameWindow() ? tFrameWindow()->SectionWindows().GetSelectedSection() : nullptr; }
   void* SectionWindowOf(tcNode* node) override {
     return tFrameWindow() ? tFrameWindow()->GetSectionWindow(node) : nullptr;
   }
@@ -103,10 +103,10 @@ class tcFrameToolHost : public tiToolHost {
     }
   }
   void EnsureNotInExpandedView() override {
-    if (tFrameWindow()) tFrameWindow()->EnsureNotInExpandedView();
+    if (tFrameWindow()) tFrameWindow()->SectionWindows().EnsureNotInExpandedView();
   }
   void SectionsChanged() override {
-    if (tFrameWindow()) tFrameWindow()->OnSectionsChanged();
+    if (tFrameWindow()) tFrameWindow()->SectionWindows().OnSectionsChanged();
   }
   void SwapSectionWindows(int a, int b) override {
     if (a > b) std::swap(a, b);
@@ -121,10 +121,10 @@ class tcFrameToolHost : public tiToolHost {
     }
     std::vector<tcSection>& slots = tApp()->aSections;
     if ((int)slots.size() > b) std::swap(slots[a], slots[b]);
-    if (tFrameWindow()) tFrameWindow()->RepositionWindows();
+    if (tFrameWindow()) tFrameWindow()->SectionWindows().RepositionWindows();
   }
   void UpdateTabTitles() override {
-    if (tFrameWindow()) tFrameWindow()->UpdateTabTitles();
+    if (tFrameWindow()) tFrameWindow()->SectionWindows().UpdateTabTitles();
   }
   void RefreshAllPreviews() override { tcUserInterfaceController::RefreshAllPreviewWindows(); }
   bool UserHasPrivilege(int privilege, const tcDocument* doc) override { return tUserHasPrivilege(privilege, doc); }
@@ -140,7 +140,7 @@ class tcFrameToolHost : public tiToolHost {
   tcDocument* OpenDocument(const std::wstring& path) override {
     if (!tFrameWindow()) return nullptr;
     tFrameWindow()->Documents().OpenDocument(path, true, true);
-    return g_pDoc;
+    return tApp()->GetCurrentDoc();
   }
   void CloseCurrentDocument() override {
     if (tFrameWindow()) tFrameWindow()->Documents().TryCloseCurrentDocument();
@@ -271,8 +271,8 @@ void Tools_LuaEntry() {
 // The duplicate finder of the open document (started afresh each time).
 void Tools_DuplicateFinder() {
   GetImprovementProgram().LogUsageEvent("func,Tools_DuplicateFinder");
-  if (!g_pDoc || !tController()) return;
-  if (tcDocController* dc = tController()->GetDocController(g_pDoc)) dc->ToggleDuplicateFinder();
+  if (!tApp()->GetCurrentDoc() || !tController()) return;
+  if (tcDocController* dc = tController()->GetDocController(tApp()->GetCurrentDoc())) dc->ToggleDuplicateFinder();
 }
 
 // ---- The table

@@ -1,8 +1,10 @@
-// The main window's tool windows (find and replace, administration,
-// localisation editor, multi-document search, word-processor integration,
-// character helper) and its two commands over every section window
-// (statistics, error check). A tool window whose subsystem is not part of
-// this program yet is a small window that says so.
+// The tool windows part of the main window: find and replace,
+// administration, the localisation editor, multi-document search, the
+// word-processor integration, the character helper and the styles dialog,
+// with their commands, and the two commands over every section window
+// (statistics, error check). The word counts are in WordCount.cpp.
+#include "frame/ui/ToolWindowsPart.h"
+
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/menu.h>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "app/Preferences.h"
+#include "fendcore/app/AppContext.h"
 #include "app/ZVWindowList.h"
 #include "common/RequestLoad.h"
 #include "common/UsageLog.h"
@@ -27,6 +30,11 @@
 #include "frame/ui/DlgAdmin.h"
 #include "frame/ui/DlgMultiDocumentManager.h"
 #include "frame/ui/DlgSearchAndReplace.h"
+#include "frame/ui/FrameCommands.h"
+#include "docconfig/ui/DlgDTD.h"
+#include "app/Controller.h"
+#include "app/DocController.h"
+#include "common/ui/StressTestDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "terminology/ui/DlgWord.h"
 #include "frame/ui/Toolbar.h"
@@ -48,42 +56,42 @@ void DestroyToolWindow(wxWindow*& w) {
 
 // ---------------------------------------------------------------- find and replace
 
-void CFrameWindow::OpenFindDialog(int mode) {
+void CToolWindowsPart::OpenFindDialog(int mode) {
   tcDebugInfo scope("CFrameWindow::OpenFindDialog");
   kwLog(L"CFrameWindow::OpenFindDialog");
-  if (!g_pDoc) return;
+  if (!tApp()->GetCurrentDoc()) return;
   CloseDocumentDialogs();
   int x = 0, y = 0, w = 0, h = 0;
   if (g_pConfig) g_pConfig->SetPath("/Find/WindowSize");
-  tReadWindowPosition(this, g_pConfig, x, y, w, h, 460, 400);
+  tReadWindowPosition(&Host(), g_pConfig, x, y, w, h, 460, 400);
   if (g_pConfig) g_pConfig->SetPath("/");
-  wxWindow* dialog = new CDlgSearchAndReplace(this, g_pDoc, mode == 1, wxPoint(x, y), wxSize(w, h));
+  wxWindow* dialog = new CDlgSearchAndReplace(&Host(), tApp()->GetCurrentDoc(), mode == 1, wxPoint(x, y), wxSize(w, h));
   KeepToolWindow(m_pFindDialog, dialog);
   dialog->Show();
 }
 
 // ---------------------------------------------------------------- administration
 
-void CFrameWindow::OpenAdministration() {
-  if (!g_pDoc) return;
-  if (!m_pAdminDialog) KeepToolWindow(m_pAdminDialog, new CDlgAdmin(this, g_pDoc));
+void CToolWindowsPart::OpenAdministration() {
+  if (!tApp()->GetCurrentDoc()) return;
+  if (!m_pAdminDialog) KeepToolWindow(m_pAdminDialog, new CDlgAdmin(&Host(), tApp()->GetCurrentDoc()));
   m_pAdminDialog->Show();
 }
 
 // ---------------------------------------------------------------- localisation editor
 
-void CFrameWindow::OpenLocalisationEditor(bool newCatalog) {
-  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OpenLocalisationEditor");
+void CToolWindowsPart::OpenLocalisationEditor(bool newCatalog) {
+  GetImprovementProgram().LogUsageEvent("ui,CToolWindowsPart::OpenLocalisationEditor");
   m_pLocaliseDialog = nullptr;  // the editor replaces an open one itself
-  KeepToolWindow(m_pLocaliseDialog, tOpenLocalisationEditor(this, newCatalog));
+  KeepToolWindow(m_pLocaliseDialog, tOpenLocalisationEditor(&Host(), newCatalog));
 }
 
 // ---------------------------------------------------------------- multi-document search
 
-void CFrameWindow::OpenMultiDocumentManager(int giveFocus) {
+void CToolWindowsPart::OpenMultiDocumentManager(int giveFocus) {
   tcDebugInfo scope("CFrameWindow::OpenMultiDocumentManager");
   kwLog(L"CFrameWindow::OpenMultiDocumentManager");
-  if (!m_pMultiDocumentManager) KeepToolWindow(m_pMultiDocumentManager, new CDlgMultiDocumentManager(this));
+  if (!m_pMultiDocumentManager) KeepToolWindow(m_pMultiDocumentManager, new CDlgMultiDocumentManager(&Host()));
   wxTopLevelWindow* window = static_cast<wxTopLevelWindow*>(m_pMultiDocumentManager);
   window->Show();
   if (giveFocus) window->SetFocus();
@@ -93,25 +101,25 @@ void CFrameWindow::OpenMultiDocumentManager(int giveFocus) {
 
 // ---------------------------------------------------------------- character helper
 
-void CFrameWindow::ShowCharacterTool(const std::wstring& text, int width, int height) {
-  tShowCharacterHelper(this, text, width, height);
+void CToolWindowsPart::ShowCharacterTool(const std::wstring& text, int width, int height) {
+  tShowCharacterHelper(&Host(), text, width, height);
 }
 
 // ---------------------------------------------------------------- statistics and error check
 
-void CFrameWindow::ShowStatistics(bool full) {
-  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::ShowStatistics");
+void CToolWindowsPart::ShowStatistics(bool full) {
+  GetImprovementProgram().LogUsageEvent("ui,CToolWindowsPart::ShowStatistics");
   tcDebugInfo scope("ShowStats");
-  if (!g_pDoc) return;
+  if (!tApp()->GetCurrentDoc()) return;
   wxBusyCursor busy;
   wxStopWatch watch;
   ForEachSection([full](CSection* s) { s->ShowStatistics(full); });
   kwLog(L"STATS: TOTAL: Took %d ms", static_cast<int>(watch.Time()));
 }
 
-void CFrameWindow::ErrorCheck() {
-  GetImprovementProgram().LogUsageEvent("cmd,CFrameWindow::ErrorCheck");
-  if (!g_pDoc) return;
+void CToolWindowsPart::ErrorCheck() {
+  GetImprovementProgram().LogUsageEvent("cmd,CToolWindowsPart::ErrorCheck");
+  if (!tApp()->GetCurrentDoc()) return;
   tcDebugInfo scope("ErrorCheck");
   // A refused or cancelled load ends the command; the request has said why.
   if (tRequestLoadAll(nullptr, true, nullptr, nullptr) <= 0) return;
@@ -120,8 +128,8 @@ void CFrameWindow::ErrorCheck() {
 
 // ---------------------------------------------------------------- word-processor integration
 
-void CFrameWindow::ToggleWordIntegration() {
-  GetImprovementProgram().LogUsageEvent("cmd,CFrameWindow::ToggleWordIntegration");
+void CToolWindowsPart::ToggleWordIntegration() {
+  GetImprovementProgram().LogUsageEvent("cmd,CToolWindowsPart::ToggleWordIntegration");
   tcDebugInfo scope("ToggleWord");
   tcProperties* store = tOptions();
   if (m_pWordWindow) {
@@ -130,6 +138,75 @@ void CFrameWindow::ToggleWordIntegration() {
   } else {
     if (store) store->SetBool(L"/MSWordIntegration", L"EnableWordIntegration", true);
     // The window shows itself; the window manager's close leaves it open.
-    KeepToolWindow(m_pWordWindow, new CDlgWord(this));
+    KeepToolWindow(m_pWordWindow, new CDlgWord(&Host()));
   }
+}
+
+// ---------------------------------------------------------------- styles dialog
+
+void CToolWindowsPart::ShowStylesDialog(tcDocument* doc, tcElement* preselect, int width, int height) {
+  if (!doc) return;
+  tcDocController* dc = tController() ? tController()->GetDocController(doc) : nullptr;
+  CDlgDTD* dialog = new CDlgDTD(&Host(), doc, wxSize(width, height), CDlgDTD::MODE_STYLES, preselect,
+                                dc ? dc->GetDocInfo().GetDocDTDInfo() : nullptr);
+  tShowModalUnderStressTest(dialog, "dtd");
+  dialog->Destroy();
+}
+
+// ---------------------------------------------------------------- keeping and closing
+
+void CToolWindowsPart::KeepToolWindow(wxWindow*& member, wxWindow* window) {
+  member = window;
+  if (!window) return;
+  wxWindow** slot = &member;
+  CFrameWindow* frame = &Host();
+  window->Bind(wxEVT_DESTROY, [frame, slot, window](wxWindowDestroyEvent& e) {
+    // The main window may be gone already when a tool window goes last.
+    if (e.GetEventObject() == window && tFrameWindow() == frame && *slot == window) *slot = nullptr;
+    e.Skip();
+  });
+}
+
+void CToolWindowsPart::CloseDocumentDialogs() {
+  for (wxWindow** w : {&m_pAdminDialog, &m_pFindDialog}) DestroyToolWindow(*w);
+  Host().ExportImport().CloseCompareDialog();
+}
+
+void CToolWindowsPart::CloseOpenDialogs() {
+  for (wxWindow** w : {&m_pAdminDialog, &m_pMultiDocumentManager, &m_pLocaliseDialog, &m_pFindDialog})
+    DestroyToolWindow(*w);
+  Host().Help().CloseHelpWindows();
+  Host().ExportImport().CloseCompareDialog();
+}
+
+void CToolWindowsPart::CloseAll() {
+  for (wxWindow** w : {&m_pAdminDialog, &m_pMultiDocumentManager, &m_pLocaliseDialog, &m_pWordWindow, &m_pFindDialog})
+    DestroyToolWindow(*w);
+}
+
+// ---------------------------------------------------------------- commands
+
+void CToolWindowsPart::Init() {
+  const auto add = [this](int id, const char* name, teCommandNeed need, const char* usage, const char* scope,
+                          std::function<void(int)> run) {
+    tsCommand c;
+    c.id = id;
+    c.name = name;
+    c.need = need;
+    if (usage) c.usage = tFrameUsage(usage);
+    c.scope = scope;
+    c.run = std::move(run);
+    tRegisterFrameCommand(&Host(), std::move(c));
+  };
+  const teCommandNeed any = teCommandNeed::Nothing, doc = teCommandNeed::Document;
+  add(kEditFind, "edit.find", any, "OnEditFind", "Find", [this](int) { OpenFindDialog(0); });
+  add(kEditReplace, "edit.replace", any, "OnEditReplace", "Replace", [this](int) { OpenFindDialog(1); });
+  add(kToolsAdministration, "tools.administration", doc, "OnToolsAdministration", nullptr,
+      [this](int) { OpenAdministration(); });
+  add(kToolsWordIntegration, "tools.word_integration", any, "OnToolsMSWordIntegration", nullptr,
+      [this](int) { ToggleWordIntegration(); });
+  add(kFileMultiDocument, "file.multi_document", any, nullptr, nullptr, [this](int) { OpenMultiDocumentManager(0); });
+  add(0, "edit.multi_document_search", any, nullptr, nullptr, [this](int) { OpenMultiDocumentManager(0); });
+  add(kToolsWordCount, "tools.word_count", any, nullptr, nullptr, [this](int) { WordCount(); });
+  add(kToolsWordCountTagged, "tools.word_count_tagged", doc, nullptr, nullptr, [this](int) { WordCountTagged(); });
 }

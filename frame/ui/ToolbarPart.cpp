@@ -1,21 +1,29 @@
-// The main window's toolbar: built after a document is loaded, rebuilt when
-// the structure or the sort-by fields change, removed with the document.
+// The toolbar part of the main window: its main toolbar, built after a
+// document is loaded, rebuilt when the structure or the sort-by fields
+// change, removed with the document.
+#include "frame/ui/ToolbarPart.h"
+
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/Toolbar.h"
 
-void CFrameWindow::TBCreate() {
-  if (m_pMainToolbar) TBDestroy();
+void CToolbarPart::Create() {
+  if (m_pMainToolbar) Destroy();
+  CFrameWindow& frame = Host();
   int width = 0, height = 0;
-  GetClientSize(&width, &height);
-  m_pMainToolbar = new CZVMainToolbar(this);
-  SetToolBar(m_pMainToolbar);
+  frame.GetClientSize(&width, &height);
+  m_pMainToolbar = new CZVMainToolbar(&frame);
+  frame.SetToolBar(m_pMainToolbar);
   m_pMainToolbar->InitToolbar(width, height, L"MainToolbarIconSize");
-  RepositionWindows();
+  frame.SectionWindows().RepositionWindows();
 }
 
-void CFrameWindow::TBDestroy() {
+void CToolbarPart::Destroy() {
   if (!m_pMainToolbar) return;
-  SetToolBar(nullptr);
+  Host().SetToolBar(nullptr);
   m_pMainToolbar->Destroy();
   m_pMainToolbar = nullptr;
+}
+
+void CToolbarPart::UpdateState(int id) {
+  if (m_pMainToolbar) m_pMainToolbar->UpdateState(id);
 }

@@ -16,7 +16,7 @@ void CSectionWindowController::ShowWindow(int c) {
   tApp()->SetSelectedSection(c);
   CZVWindow* w = CZVWindow::FromBase(tGetZVWindow(static_cast<uint32_t>(c)));
   if (!w) return;
-  CTabs* tabs = m_pFrame ? m_pFrame->GetTabs() : nullptr;
+  CTabs* tabs = m_pFrame ? m_pFrame->SectionWindows().GetTabs() : nullptr;
   if (tabs) {
     w->Raise();
     w->Show();
@@ -44,7 +44,7 @@ void CSectionWindowController::SectionWindowLast() {
 void CSectionWindowController::Step(int step) {
   const int n = tGetNumZVWindows();
   if (n >= 2 && m_pFrame) {
-    CZVWindowBase* current = m_pFrame->GetSelectedWindow();
+    CZVWindowBase* current = m_pFrame->SectionWindows().GetSelectedWindow();
     if (current) {
       const int c = tNeighbourWindowIndex(tGetZVWindowIndex(current), n, step);
       tApp()->SetSelectedSection(c);

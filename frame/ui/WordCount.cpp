@@ -1,8 +1,9 @@
-// The Tools menu's word counts: the whole document with each section, and
-// the tagged entries of each section window.
+// The Tools menu's word counts (of the tool windows part): the whole
+// document with each section, and the tagged entries of each section window.
 #include <wx/utils.h>
 
 #include "app/ZVWindowList.h"
+#include "fendcore/app/AppContext.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "common/RequestLoad.h"
 #include "common/UsageLog.h"
@@ -18,6 +19,7 @@
 #include "fendcore/words/WordParser.h"
 #include "frame/WordCountPage.h"
 #include "frame/ui/FrameWindow.h"
+#include "frame/ui/ToolWindowsPart.h"
 #include "section/ui/Section.h"
 
 namespace {
@@ -74,28 +76,28 @@ void ShowWordCountPage(const std::string& page) {
 
 }  // namespace
 
-void CFrameWindow::OnToolsWordCount(wxCommandEvent&) {
+void CToolWindowsPart::WordCount() {
   GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnToolsWordCount");
   tcDebugInfo scope("WordCount");
-  if (!g_pDoc || tRequestLoadAll(nullptr, false) <= 0) return;
-  EnsureNotInExpandedView();
+  if (!tApp()->GetCurrentDoc() || tRequestLoadAll(nullptr, false) <= 0) return;
+  Host().SectionWindows().EnsureNotInExpandedView();
   std::string page;
   {
     wxBusyCursor busy;
     std::vector<tsWordCounts> records;
     std::vector<uint64_t> styled;
     std::vector<std::wstring> names;
-    if (!tCountDocumentWords(g_pDoc, &StyledCount, records, styled, names)) return;
+    if (!tCountDocumentWords(tApp()->GetCurrentDoc(), &StyledCount, records, styled, names)) return;
     page = tWordCountPage(records, styled, names);
   }
   ShowWordCountPage(page);
 }
 
-void CFrameWindow::DoWordCountToolTagged() {
+void CToolWindowsPart::WordCountTagged() {
   tcDebugInfo scope("CFrameWindow::DoWordCountToolTagged");
   kwLog(L"CFrameWindow::DoWordCountToolTagged");
   GetImprovementProgram().LogUsageEvent("cmd,WordCountTagged");
-  if (!g_pDoc) return;
+  if (!tApp()->GetCurrentDoc()) return;
   wxBusyCursor busy;
   std::vector<std::vector<tsTaggedWordCount>> sections;
   for (CSection* window : SectionWindowList()) {

@@ -33,14 +33,14 @@ CSection* tlAsSection(CZVWindowBase* window) { return dynamic_cast<CSection*>(wi
 CSection* tlAsSection(CZVWindow* window) { return dynamic_cast<CSection*>(window); }
 
 tcLanguage* tlSelectedSection(CFrameWindow* frame) {
-  tcNode* node = frame->GetSelectedSection();
+  tcNode* node = frame->SectionWindows().GetSelectedSection();
   return node && node->IsKindOfClass(NODE_SECTION) ? static_cast<tcLanguage*>(node) : nullptr;
 }
 
 CZVWindow* tlSelectedWindow(CFrameWindow* frame) {
   // Only section windows have a script class: the value is the one a
   // script holds for the window as CSection.
-  CSection* section = tlAsSection(frame->GetSelectedWindow());
+  CSection* section = tlAsSection(frame->SectionWindows().GetSelectedWindow());
   return section;
 }
 

@@ -300,10 +300,10 @@ static void OpenFindUnderTest(int mode, const char* openLog, const char* doneLog
   CFrameWindow* frame = tFrameWindow();
   if (!frame || !tStressRun().StackModalSubStressTests.empty()) return;
   tcLog::LogStr(openLog);
-  frame->OpenFindDialog(mode);
+  frame->ToolWindows().OpenFindDialog(mode);
   tcLog::LogStr("Create tester");
   tcStressTestDlgReplace* tester = new tcStressTestDlgReplace;
-  tester->InitTester(dynamic_cast<CDlgSearchAndReplace*>(frame->GetFindDialog()));
+  tester->InitTester(dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog()));
   tcLog::LogStr("Add tester to stack");
   tStressTestPush(tester);
   tcLog::LogStr(doneLog);
@@ -326,7 +326,7 @@ void tcMonkey::DlgReplaceAttachOnly() {
   tcLog::Log(L"tcMonkey::DlgReplaceAttachOnly");
   CFrameWindow* frame = tFrameWindow();
   if (!frame) return;
-  CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->GetFindDialog());
+  CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
   if (tStressRun().StackModalSubStressTests.empty() && dialog) {
     tcLog::LogStr("Create tester");
     tcStressTestDlgReplace* tester = new tcStressTestDlgReplace;

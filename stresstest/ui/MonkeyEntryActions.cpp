@@ -84,7 +84,7 @@ bool XMLUsable(const tsAttrControl& r) { return r.pXML && !r.pXML->GetFieldMode(
 CSection* GetSectionWindowForAction() {
   CFrameWindow* frame = tFrameWindow();
   if (!frame) return nullptr;
-  if (CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow())) return w;
+  if (CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow())) return w;
   const int n = tGetNumZVWindowsOfType(0);
   if (n <= 0) return nullptr;
   return dynamic_cast<CSection*>(tGetZVWindowOfType(RandomBelow(n), 0));
@@ -212,7 +212,7 @@ unsigned tMonkeyRandomRefType(tcDocument* doc) {
 void Test_AddRef(bool bSenses) {
   tcDebugInfo scope("Test_AddRef");
   tcLog::Log(L"Test_AddRef");
-  tcDocument* doc = g_pDoc;
+  tcDocument* doc = tApp()->GetCurrentDoc();
   CSection* w = GetSectionWindowForAction();
   tcLanguage* section = WindowSection(w);
   tcEntry* e = w ? w->GetSelectedEntry() : nullptr;

@@ -84,7 +84,7 @@ std::wstring Hex(const void* p) { return tPointerToStringHex(p); }
 // random open document window. Null when there is none.
 CSection* EntryWindow(int& n) {
   CFrameWindow* frame = tFrameWindow();
-  CSection* w = frame ? dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()) : nullptr;
+  CSection* w = frame ? dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()) : nullptr;
   if (w) {
     n = tApp()->nSelectedSection;
     return w;

@@ -81,7 +81,7 @@ void tcMonkey::IndexBy() {
   tcDebugInfo scope("tcMonkey::IndexBy");
   CFrameWindow* frame = tFrameWindow();
   tcDocument* doc = tApp()->GetCurrentDoc();
-  CZVMainToolbar* toolbar = frame ? frame->GetMainToolbar() : nullptr;
+  CZVMainToolbar* toolbar = frame ? frame->Toolbar().GetMainToolbar() : nullptr;
   wxChoice* choice = toolbar ? toolbar->GetSortChoice() : nullptr;
   if (!doc || !choice || choice->GetCount() == 0) return;
   const unsigned i = static_cast<unsigned>(std::rand()) % choice->GetCount();

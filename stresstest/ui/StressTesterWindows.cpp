@@ -170,7 +170,7 @@ void tPerformMonkeyAction(int id) {
     case MA_INDEXBY: tStressRun().monkey.IndexBy(); break;
     case MA_CHANGEOPTION: tStressRun().monkey.ChangeOption(); break;
     case MA_CLOSEOPENDIALOGS:
-      if (f) f->CloseOpenDialogs();
+      if (f) f->ToolWindows().CloseOpenDialogs();
       break;
     case MA_FRAME_MAXIMIZE:
       if (f && !f->IsMaximized()) f->Maximize(true);

@@ -4,6 +4,7 @@
 #include <wx/checkbox.h>
 
 #include "compare/ui/DlgCompare.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -52,7 +53,7 @@ class CompareDialogTest : public FrameTestFixture {
   }
   CDlgCompare* OpenCompare(const std::wstring& other) {
     frame->Documents().OpenDocument(sample, true, true);
-    EXPECT_NE(g_pDoc, nullptr);
+    EXPECT_NE(tApp()->GetCurrentDoc(), nullptr);
     services->files->answers.push_back(other);
     wxCommandEvent e(wxEVT_MENU, kFileCompare);
     e.SetEventObject(frame);
@@ -87,7 +88,7 @@ TEST_F(CompareDialogTest, BatchMergeReportAndCompareAgainGivesAllSame) {
   tsBatchMergeOptions options;
   tSetBatchPairRule(options, 0, true);
   dlg->RunBatchMerge(options);
-  EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
   const std::wstring report = m_dir.wpath() + L"/Compare results.html";
   ASSERT_TRUE(dlg->SaveHTMLReport(L"Compare results.html", true, report));
   const std::string html = testsupport::ReadFile(tToUTF8(report));
@@ -100,7 +101,7 @@ TEST_F(CompareDialogTest, BatchMergeReportAndCompareAgainGivesAllSame) {
   EXPECT_EQ(s.m_nOnlyLeft, 0);
   EXPECT_EQ(s.m_nOnlyRight, 0);
   EXPECT_GT(s.m_nSame, 2);
-  EXPECT_EQ(s.GetRight()->GetSection(0)->GetNumEntries(), g_pDoc->GetSection(0)->GetNumEntries());
+  EXPECT_EQ(s.GetRight()->GetSection(0)->GetNumEntries(), tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries());
   dlg->Close();
   EXPECT_TRUE(uitest::PumpUntil([&] { return frame->ExportImport().GetCompareDialog() == nullptr; }, 30000));
 }
@@ -130,7 +131,7 @@ TEST_F(CompareDialogTest, ShowBoxesStoreAllEightFlagsAndScriptsRebuildTheList) {
   ASSERT_TRUE(tLuaInit());
   ASSERT_EQ(tInitLuaAPI(), 1);
   const std::string script = tToUTF8(m_dir.wpath()) + "/compare.lua";
-  const tcAttributeDesc term = g_pDoc->GetDTD()->FindSpecial(SPECIAL_TERM_TERM)->aDesc.at(0);
+  const tcAttributeDesc term = tApp()->GetCurrentDoc()->GetDTD()->FindSpecial(SPECIAL_TERM_TERM)->aDesc.at(0);
   testsupport::WriteFile(script, "function Compare(DOCLeft, DOCRight)\n"
                                  "  local e = DOCLeft:GetSection(0):GetEntry(5)\n"
                                  "  e:GetNthDescendantOfElementType(" + std::to_string(term.element_id) +

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/CommandRouting.h"
+#include "fendcore/app/AppContext.h"
 #include "common/CommandIds.h"
 #include "docconfig/ui/Choosers.h"
 #include "docconfig/ui/DlgDTD.h"
@@ -71,11 +72,11 @@ class DocumentConfigStoryTest : public FrameTestFixture {
 TEST_F(DocumentConfigStoryTest, ListEntitySortMethodAndNameSurviveSaveAndReopen) {
   frame->SetSize(1200, 900);
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  tcDTD* dtd = g_pDoc->GetDTD();
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  tcDTD* dtd = tApp()->GetCurrentDoc()->GetDTD();
   tcElement* entryType = dtd->GetElementByID(4);
   ASSERT_NE(entryType, nullptr);
-  const int methodsBefore = g_pDoc->GetNumSortMethods();
+  const int methodsBefore = tApp()->GetCurrentDoc()->GetNumSortMethods();
   ASSERT_GT(g_pSortRegistry->GetNumSortPlugins(), 0);
 
   // ---- The structure editor: a list, an attribute bound to it, an entity.
@@ -167,7 +168,7 @@ TEST_F(DocumentConfigStoryTest, ListEntitySortMethodAndNameSurviveSaveAndReopen)
         EXPECT_EQ(page->GetMethods()->GetItemCount(), methodsBefore);
         Answer(L"Second order");
         Click(page, CSortingConfig::Id(CSortingConfig::ID_ADD));
-        ASSERT_EQ(g_pDoc->GetNumSortMethods(), methodsBefore + 1);
+        ASSERT_EQ(tApp()->GetCurrentDoc()->GetNumSortMethods(), methodsBefore + 1);
         EXPECT_EQ(page->GetMethods()->GetItemText(methodsBefore),
                   wxString::Format("(%d) Second order", methodsBefore + 1));
         ASSERT_EQ(page->GetSectionRow(), 0);
@@ -195,7 +196,7 @@ TEST_F(DocumentConfigStoryTest, ListEntitySortMethodAndNameSurviveSaveAndReopen)
   Menu(frameid::kDatabaseSorting);
   }
   ASSERT_TRUE(played);
-  EXPECT_TRUE(g_pDoc->m_bSortMethodsChanged);
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->m_bSortMethodsChanged);
 
   // ---- Properties: a new name.
   played = false;
@@ -213,14 +214,14 @@ TEST_F(DocumentConfigStoryTest, ListEntitySortMethodAndNameSurviveSaveAndReopen)
   Menu(frameid::kDatabaseProperties);
   }
   ASSERT_TRUE(played);
-  EXPECT_EQ(g_pDoc->GetDictionary()->GetName(), L"Renamed sample");
+  EXPECT_EQ(tApp()->GetCurrentDoc()->GetDictionary()->GetName(), L"Renamed sample");
 
   // ---- Saved, opened again: all of it is there.
   ASSERT_TRUE(frame->Documents().Save());
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  dtd = g_pDoc->GetDTD();
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  dtd = tApp()->GetCurrentDoc()->GetDTD();
   tcAttrList* domains = dtd->FindListByName(L"Domains");
   ASSERT_NE(domains, nullptr);
   EXPECT_EQ(domains->GetNumItems(), 3);
@@ -230,11 +231,11 @@ TEST_F(DocumentConfigStoryTest, ListEntitySortMethodAndNameSurviveSaveAndReopen)
   EXPECT_EQ(domain->GetList(), domains);
   ASSERT_NE(dtd->GetEntityByName(L"brand"), nullptr);
   EXPECT_EQ(dtd->GetEntityByName(L"brand")->GetValue(), L"Nomyra & co");
-  ASSERT_EQ(g_pDoc->GetNumSortMethods(), methodsBefore + 1);
-  ASSERT_NE(g_pDoc->GetSection(0)->GetSectionSortMethod(), nullptr);
-  EXPECT_EQ(g_pDoc->GetSection(0)->GetSectionSortMethod()->GetName(), L"Second order");
-  EXPECT_EQ(g_pDoc->GetDictionary()->GetName(), L"Renamed sample");
-  g_pDoc->ClearDirty();
+  ASSERT_EQ(tApp()->GetCurrentDoc()->GetNumSortMethods(), methodsBefore + 1);
+  ASSERT_NE(tApp()->GetCurrentDoc()->GetSection(0)->GetSectionSortMethod(), nullptr);
+  EXPECT_EQ(tApp()->GetCurrentDoc()->GetSection(0)->GetSectionSortMethod()->GetName(), L"Second order");
+  EXPECT_EQ(tApp()->GetCurrentDoc()->GetDictionary()->GetName(), L"Renamed sample");
+  tApp()->GetCurrentDoc()->ClearDirty();
 }
 
 // The three pages as the user sees them (pictures in build/screenshots; one
@@ -246,13 +247,13 @@ class DocumentConfigPagesTest : public DocumentConfigStoryTest {
     DocumentConfigStoryTest::SetUp();
     frame->SetSize(1200, 900);
     frame->Documents().OpenDocument(sample, true, true);
-    ASSERT_NE(g_pDoc, nullptr);
-    dtd = g_pDoc->GetDTD();
+    ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+    dtd = tApp()->GetCurrentDoc()->GetDTD();
     list = dtd->AddAttrList(L"Domains");
     for (const wchar_t* t : {L"botany", L"law", L"medicine"}) list->AddListItem(t);
     tcLabelSet* french = dtd->AddLabelSet(list, L"French");
     for (int i = 0; i < list->GetNumItems(); ++i) french->SetLabel(list->GetItemID(i), L"fr: " + list->GetItemText(i));
-    dlg = new CDlgDTD(frame, g_pDoc, wxSize(1066, 800), CDlgDTD::MODE_STRUCTURE, nullptr, nullptr);
+    dlg = new CDlgDTD(frame, tApp()->GetCurrentDoc(), wxSize(1066, 800), CDlgDTD::MODE_STRUCTURE, nullptr, nullptr);
     dlg->Show();
     // Without a window manager the main window may stay above the dialog.
     frame->Hide();
@@ -260,7 +261,7 @@ class DocumentConfigPagesTest : public DocumentConfigStoryTest {
   void TearDown() override {
     if (dlg) dlg->Destroy();
     frame->Show();
-    if (g_pDoc) g_pDoc->ClearDirty();
+    if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
     DocumentConfigStoryTest::TearDown();
   }
   tcDTD* dtd = nullptr;
@@ -300,12 +301,12 @@ TEST_F(DocumentConfigPagesTest, Entities) {
 
 TEST_F(DocumentConfigStoryTest, PropertiesDialogPicture) {
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   std::unique_ptr<CDlgDocumentProperties> dlg(
-      new CDlgDocumentProperties(g_pDoc->GetDictionary(), L"Document properties", frame));
+      new CDlgDocumentProperties(tApp()->GetCurrentDoc()->GetDictionary(), L"Document properties", frame));
   EXPECT_EQ(dlg->GetNotebook()->GetPageCount(), 2u);
   EXPECT_EQ(static_cast<wxTextCtrl*>(dlg->FindWindow(CDlgDocumentProperties::Id(CDlgDocumentProperties::ID_NAME)))->GetValue(),
-            g_pDoc->GetDictionary()->GetName());
+            tApp()->GetCurrentDoc()->GetDictionary()->GetName());
   dlg->Show();
   frame->Hide();  // without a window manager it may stay above the dialog
   uitest::Screenshot(dlg.get(), "DocConfigProperties.png");
@@ -314,8 +315,8 @@ TEST_F(DocumentConfigStoryTest, PropertiesDialogPicture) {
 
 TEST_F(DocumentConfigStoryTest, PropertiesDialogCases) {
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  tcDictionary* root = g_pDoc->GetDictionary();
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  tcDictionary* root = tApp()->GetCurrentDoc()->GetDictionary();
   // The add-languages button asks for its window, in each opening.
   for (int round = 0; round < 2; ++round) {
     CDlgDocumentProperties* dlg = new CDlgDocumentProperties(root, L"Properties", frame);
@@ -334,25 +335,25 @@ TEST_F(DocumentConfigStoryTest, PropertiesDialogCases) {
   EXPECT_NE(root->GetURL(), L"https://example.org");
 
   // A change on the advanced page marks the document dirty at once.
-  g_pDoc->GetProperties()->AddProperty(tTYPE_STRING, L"/Story", L"Motto", L"", L"A text of the story");
-  g_pDoc->ClearDirty();
+  tApp()->GetCurrentDoc()->GetProperties()->AddProperty(tTYPE_STRING, L"/Story", L"Motto", L"", L"A text of the story");
+  tApp()->GetCurrentDoc()->ClearDirty();
   CDlgDocumentProperties* dlg = new CDlgDocumentProperties(root, L"Properties", frame);
   ASSERT_NE(dlg->GetAdvanced(), nullptr);
-  const int index = g_pDoc->GetProperties()->FindPropertyIndex(L"/Story", L"Motto");
+  const int index = tApp()->GetCurrentDoc()->GetProperties()->FindPropertyIndex(L"/Story", L"Motto");
   int row = 0;
   while (row < dlg->GetAdvanced()->GetRowCount() && dlg->GetAdvanced()->GetEntryIndex(row) != index) ++row;
   ASSERT_LT(row, dlg->GetAdvanced()->GetRowCount());
   dlg->GetAdvanced()->ApplyRowValue(row, L"changed");
-  EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
   dlg->Destroy();
 
   // A generic XML document: the advanced page only.
-  g_pDoc->SetDocumentType(L"XML");
+  tApp()->GetCurrentDoc()->SetDocumentType(L"XML");
   dlg = new CDlgDocumentProperties(root, L"Properties", frame);
   EXPECT_EQ(dlg->GetNotebook()->GetPageCount(), 1u);
   EXPECT_EQ(dlg->FindWindow(CDlgDocumentProperties::Id(CDlgDocumentProperties::ID_NAME)), nullptr);
   dlg->Destroy();
-  g_pDoc->ClearDirty();
+  tApp()->GetCurrentDoc()->ClearDirty();
 }
 
 }  // namespace

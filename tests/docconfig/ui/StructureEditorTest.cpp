@@ -11,6 +11,7 @@
 #include <wx/notebook.h>
 
 #include "common/CommandIds.h"
+#include "fendcore/app/AppContext.h"
 #include "common/ElementCreation.h"
 #include "docconfig/StructureEdit.h"
 #include "docconfig/ui/Choosers.h"
@@ -46,9 +47,9 @@ class StructureEditorTest : public FrameTestFixture {
 
 TEST_F(StructureEditorTest, ListsTypesAndEnablesTheButtonsBySelection) {
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  tcDTD* dtd = g_pDoc->GetDTD();
-  CDlgDTD* dlg = new CDlgDTD(frame, g_pDoc, wxSize(1000, 700), CDlgDTD::MODE_STRUCTURE, nullptr, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  tcDTD* dtd = tApp()->GetCurrentDoc()->GetDTD();
+  CDlgDTD* dlg = new CDlgDTD(frame, tApp()->GetCurrentDoc(), wxSize(1000, 700), CDlgDTD::MODE_STRUCTURE, nullptr, nullptr);
   dlg->Show();
   wxListCtrl* list = dlg->GetElementList();
   ASSERT_EQ(list->GetItemCount(), dtd->GetNumElements());
@@ -85,17 +86,17 @@ TEST_F(StructureEditorTest, ListsTypesAndEnablesTheButtonsBySelection) {
   EXPECT_FALSE(Enabled(dlg, CDlgDTD::Id(CDlgDTD::ID_ELEMENT_RENAME)));
   EXPECT_EQ(page->GetElement(), nullptr);
   dlg->Destroy();
-  g_pDoc->ClearDirty();
+  tApp()->GetCurrentDoc()->ClearDirty();
 }
 
 TEST_F(StructureEditorTest, AddTypeWithListAttributeSaveAndReopen) {
   frame->SetSize(1200, 900);  // the editor takes eight ninths of it
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  tcDTD* dtd = g_pDoc->GetDTD();
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  tcDTD* dtd = tApp()->GetCurrentDoc()->GetDTD();
   // A list the document has already (the sample has none of its own).
-  tcAttrList* domains = tEnsureListExists(g_pDoc, L"Domains");
-  for (const wchar_t* item : {L"botany", L"law", L"medicine"}) Helper_AddListItem(g_pDoc, domains, item);
+  tcAttrList* domains = tEnsureListExists(tApp()->GetCurrentDoc(), L"Domains");
+  for (const wchar_t* item : {L"botany", L"law", L"medicine"}) Helper_AddListItem(tApp()->GetCurrentDoc(), domains, item);
   ASSERT_GT(dtd->GetNumLists(), 0);
   const std::wstring listName = dtd->GetList(0)->GetName();
   tcElement* entryType = dtd->GetElementByID(4);
@@ -159,8 +160,8 @@ TEST_F(StructureEditorTest, AddTypeWithListAttributeSaveAndReopen) {
   ASSERT_TRUE(frame->Documents().Save());
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  dtd = g_pDoc->GetDTD();
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  dtd = tApp()->GetCurrentDoc()->GetDTD();
   tcElement* gloss = dtd->FindElementByName(L"Gloss");
   ASSERT_NE(gloss, nullptr);
   tcAttribute* domain = gloss->FindAttributeByName(L"Domain");
@@ -172,8 +173,8 @@ TEST_F(StructureEditorTest, AddTypeWithListAttributeSaveAndReopen) {
   EXPECT_GE(entryType->FindChildByID(gloss->GetID()), 0);
 
   // A Gloss in an entry, with a value of the list.
-  tcEntry* entry = g_pDoc->GetSection(0)->GetEntry(0);
-  tcNode* node = AllocateElementHelper(gloss, g_pDoc);
+  tcEntry* entry = tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(0);
+  tcNode* node = AllocateElementHelper(gloss, tApp()->GetCurrentDoc());
   ASSERT_NE(node, nullptr);
   entry->AddChildOrdered(node);
   ASSERT_GT(domain->GetList()->GetNumItems(), 0);
@@ -181,7 +182,7 @@ TEST_F(StructureEditorTest, AddTypeWithListAttributeSaveAndReopen) {
   node->SetAttributeS(domain, item);
   EXPECT_EQ(node->GetAttributeS(domain), item);
   EXPECT_EQ(entry->FindChildElementInChildNodes(entryType->GetNumChildElements()), entry->GetNumChildren());
-  g_pDoc->ClearDirty();
+  tApp()->GetCurrentDoc()->ClearDirty();
 }
 
 }  // namespace

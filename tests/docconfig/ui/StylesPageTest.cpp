@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 
 #include "docconfig/StyleEdit.h"
+#include "fendcore/app/AppContext.h"
 #include "docconfig/ui/Choosers.h"
 #include "docconfig/ui/DlgDTD.h"
 #include "docconfig/ui/Masks.h"
@@ -40,20 +41,20 @@ class StylesPageTest : public FrameTestFixture {
     FrameTestFixture::SetUp();
     frame->SetSize(1200, 900);
     frame->Documents().OpenDocument(sample, true, true);
-    ASSERT_NE(g_pDoc, nullptr);
+    ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
     Evt_StylesChanged.AddHandler(this, &CountChange);
   }
   void TearDown() override {
     Evt_StylesChanged.RemoveHandler(this);
     if (dlg) dlg->Destroy();
     frame->Show();
-    if (g_pDoc) g_pDoc->ClearDirty();
+    if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
     FrameTestFixture::TearDown();
   }
   static void CountChange(tcEvent*, void* owner, void*, void*) { ++static_cast<StylesPageTest*>(owner)->changes; }
 
   void Open(unsigned char mode = CDlgDTD::MODE_STYLES) {
-    dlg = new CDlgDTD(frame, g_pDoc, wxSize(1066, 800), mode, nullptr, nullptr);
+    dlg = new CDlgDTD(frame, tApp()->GetCurrentDoc(), wxSize(1066, 800), mode, nullptr, nullptr);
     dlg->Show();
     frame->Hide();  // without a window manager it may stay above the dialog
     page = dlg->GetStyles();
@@ -90,7 +91,7 @@ class StylesPageTest : public FrameTestFixture {
   // The headword of the sample termbase: the term field of its first
   // language (the language drawn in the first language colour, its term bold).
   std::pair<tcElement*, tcAttribute*> Headword(tcStyles* set) {
-    tcDTD* dtd = g_pDoc->GetDTD();
+    tcDTD* dtd = tApp()->GetCurrentDoc()->GetDTD();
     for (int i = 0; i < dtd->GetNumElements(); ++i) {
       tcElement* e = dtd->GetElement(i);
       tcStyleElement* s = set->FindElementStyle((int32_t)e->GetID());
@@ -109,14 +110,14 @@ class StylesPageTest : public FrameTestFixture {
 };
 
 TEST_F(StylesPageTest, ListsSetsAndRowsAndLoadsWithoutWriting) {
-  g_pDoc->SetCurrentStyleSet(-1);  // opens on the last set
+  tApp()->GetCurrentDoc()->SetCurrentStyleSet(-1);  // opens on the last set
   Open();
-  EXPECT_EQ(g_pDoc->GetNumStyleSets() - 1, page->GetCurrentStyleSetIndex());
-  EXPECT_EQ(page->GetStyleSetList()->GetItemCount(), g_pDoc->GetNumStyleSets());
+  EXPECT_EQ(tApp()->GetCurrentDoc()->GetNumStyleSets() - 1, page->GetCurrentStyleSetIndex());
+  EXPECT_EQ(page->GetStyleSetList()->GetItemCount(), tApp()->GetCurrentDoc()->GetNumStyleSets());
   EXPECT_EQ(-1, page->GetCurrentRow());
   EXPECT_FALSE(page->GetChoice(STYLECHOICE_BOLD)->IsEnabled());
 
-  tcElement* entry = g_pDoc->GetDTD()->GetElementByID(4);
+  tcElement* entry = tApp()->GetCurrentDoc()->GetDTD()->GetElementByID(4);
   tcAttribute* headword = entry->GetAttribute(0);
   const int row = Row(entry, headword);
   ASSERT_GE(row, 0);
@@ -125,44 +126,44 @@ TEST_F(StylesPageTest, ListsSetsAndRowsAndLoadsWithoutWriting) {
   EXPECT_NE(page->GetStylesList()->GetItemBackgroundColour(Row(entry)),
             page->GetStylesList()->GetItemBackgroundColour(row));
 
-  g_pDoc->ClearDirty();
+  tApp()->GetCurrentDoc()->ClearDirty();
   changes = 0;
   page->SelectRow(row);
   EXPECT_EQ(row, page->GetCurrentRow());
   EXPECT_EQ(0, changes);  // loading writes nothing back
-  EXPECT_FALSE(g_pDoc->IsDirty());
+  EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
   EXPECT_TRUE(page->GetChoice(STYLECHOICE_BOLD)->IsEnabled());
-  const std::wstring expected = L" " + g_pDoc->GetStyleSet(page->GetCurrentStyleSetIndex())->GetName() + L" / " +
+  const std::wstring expected = L" " + tApp()->GetCurrentDoc()->GetStyleSet(page->GetCurrentStyleSetIndex())->GetName() + L" / " +
                                 entry->GetName() + L"::" + headword->GetName();
   EXPECT_EQ(expected, page->GetSignpost()->GetValue().ToStdWstring());
 
   // Following the structure page's element selects its row.
-  dlg->SelectElementRow(g_pDoc->GetDTD()->GetElementIndex(entry));
+  dlg->SelectElementRow(tApp()->GetCurrentDoc()->GetDTD()->GetElementIndex(entry));
   EXPECT_EQ(Row(entry), page->GetCurrentRow());
   uitest::Screenshot(dlg, "StylesPageGeneral.png");
 }
 
 TEST_F(StylesPageTest, CloneMakeHeadwordBoldAndRedSaveAndReopen) {
   Open();
-  const int before = g_pDoc->GetNumStyleSets();
+  const int before = tApp()->GetCurrentDoc()->GetNumStyleSets();
   {
-    CDlgStyleSets sets(g_pDoc, page);
+    CDlgStyleSets sets(tApp()->GetCurrentDoc(), page);
     EXPECT_EQ(0, sets.GetCurrent());
     services->messages->textAnswer.reset(new std::wstring(L"Screen"));
     Click(&sets, CDlgStyleSets::Id(CDlgStyleSets::ID_CLONE));
-    ASSERT_EQ(before + 1, g_pDoc->GetNumStyleSets());
+    ASSERT_EQ(before + 1, tApp()->GetCurrentDoc()->GetNumStyleSets());
     EXPECT_EQ(before, sets.GetCurrent());
     EXPECT_EQ(L"Screen", sets.GetList()->GetItemText(before).ToStdWstring());
     EXPECT_FALSE(sets.GetButton(CDlgStyleSets::Id(CDlgStyleSets::ID_MOVE_DOWN))->IsEnabled());
   }
   // The page followed the new set through its events.
-  EXPECT_EQ(g_pDoc->GetNumStyleSets(), page->GetStyleSetList()->GetItemCount());
+  EXPECT_EQ(tApp()->GetCurrentDoc()->GetNumStyleSets(), page->GetStyleSetList()->GetItemCount());
   page->GetStyleSetList()->SetItemState(before, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                         wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
   ASSERT_EQ(before, page->GetCurrentStyleSetIndex());
-  g_pDoc->SetCurrentStyleSet(before);  // the preview shows the new set
+  tApp()->GetCurrentDoc()->SetCurrentStyleSet(before);  // the preview shows the new set
 
-  auto [language, term] = Headword(g_pDoc->GetStyleSet(before));
+  auto [language, term] = Headword(tApp()->GetCurrentDoc()->GetStyleSet(before));
   ASSERT_NE(term, nullptr);
   page->SelectRow(Row(language, term));
   Choose(STYLECHOICE_BOLD, L"Off");
@@ -173,16 +174,16 @@ TEST_F(StylesPageTest, CloneMakeHeadwordBoldAndRedSaveAndReopen) {
   // once; the views are told once typing pauses.
   wxTextCtrl* colour = page->GetText(STYLETEXT_COLOURF);
   for (const wchar_t* typed : {L"F", L"FF", L"FF0", L"FF00", L"FF000", L"FF0000"}) colour->SetValue(typed);
-  tcStyle* style = tGetRowStyle(g_pDoc->GetStyleSet(before), {language, term});
+  tcStyle* style = tGetRowStyle(tApp()->GetCurrentDoc()->GetStyleSet(before), {language, term});
   EXPECT_EQ(L"FF0000", style->GetColourF());
   EXPECT_EQ(1, style->GetBold());
-  EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
   EXPECT_EQ(L"FF0000", page->GetSwatch(false)->GetLabel().ToStdWstring());
   EXPECT_TRUE(uitest::PumpUntil([&] { return changes >= 2; }, 30000)) << "the views were not told of the new colour";
   EXPECT_EQ(2, changes);
 
-  tcEntry* first = g_pDoc->GetSection(0)->GetEntry(0);
-  const std::string html = tEntryToHTML(g_pDoc, first);
+  tcEntry* first = tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(0);
+  const std::string html = tEntryToHTML(tApp()->GetCurrentDoc(), first);
   EXPECT_NE(std::string::npos, html.find("color:#FF0000;")) << html;
   uitest::Screenshot(dlg, "StylesPageHeadwordRed.png");
 
@@ -192,8 +193,8 @@ TEST_F(StylesPageTest, CloneMakeHeadwordBoldAndRedSaveAndReopen) {
   ASSERT_TRUE(frame->Documents().Save());
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  tcStyles* screen = g_pDoc->FindStyleSet(L"Screen");
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  tcStyles* screen = tApp()->GetCurrentDoc()->FindStyleSet(L"Screen");
   ASSERT_NE(screen, nullptr);
   tcStyle* reread = screen->FindAttributeStyle(languageID, termID);
   ASSERT_NE(reread, nullptr);
@@ -206,7 +207,7 @@ TEST_F(StylesPageTest, IndentsTab) {
   CStylesIndents* indents = page->GetIndents();
   ASSERT_NE(indents, nullptr);
   EXPECT_FALSE(indents->GetNumber(STYLENUMBER_INDENT)->IsEnabled());
-  tcElement* entry = g_pDoc->GetDTD()->GetElementByID(4);
+  tcElement* entry = tApp()->GetCurrentDoc()->GetDTD()->GetElementByID(4);
   const int row = Row(entry);
   page->SelectRow(row);
   ASSERT_TRUE(indents->GetNumber(STYLENUMBER_INDENT)->IsEnabled());
@@ -224,21 +225,21 @@ TEST_F(StylesPageTest, IndentsTab) {
 }
 
 TEST_F(StylesPageTest, MaskAndOutputOrderSurviveSaveAndReopen) {
-  tcAttrList* domains = tEnsureListExists(g_pDoc, L"Domains");
-  for (const wchar_t* item : {L"botany", L"law", L"medicine"}) Helper_AddListItem(g_pDoc, domains, item);
+  tcAttrList* domains = tEnsureListExists(tApp()->GetCurrentDoc(), L"Domains");
+  for (const wchar_t* item : {L"botany", L"law", L"medicine"}) Helper_AddListItem(tApp()->GetCurrentDoc(), domains, item);
   const uint32_t law = domains->GetItemID(1);
   Open(CDlgDTD::MODE_STRUCTURE);
   CMasks* masks = dlg->GetMasks();
   ASSERT_NE(masks, nullptr);
   const int set = masks->GetCurrentStyleSet();
   ASSERT_GE(set, 0);
-  tcStyles* styles = g_pDoc->GetStyleSet(set);
+  tcStyles* styles = tApp()->GetCurrentDoc()->GetStyleSet(set);
   EXPECT_FALSE(masks->GetItems()->IsEnabled());
   {
     uitest::ModalAnswers modal({[&](wxDialog* d) {
       CDlgSelectList* chooser = dynamic_cast<CDlgSelectList*>(d);
       ASSERT_NE(chooser, nullptr);
-      const int row = g_pDoc->GetDTD()->GetListIndex(domains) + 1;  // after "new list"
+      const int row = tApp()->GetCurrentDoc()->GetDTD()->GetListIndex(domains) + 1;  // after "new list"
       chooser->GetList()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
       wxListEvent e(wxEVT_LIST_ITEM_SELECTED, CDlgSelectList::Id(CDlgSelectList::ID_LIST));
       e.m_itemIndex = row;
@@ -262,8 +263,8 @@ TEST_F(StylesPageTest, MaskAndOutputOrderSurviveSaveAndReopen) {
   masks->GetStyleSets()->Refresh();
 
   // The entry's output order in the same set: its first item moves down and is hidden.
-  tcElement* entry = g_pDoc->GetDTD()->GetElementByID(4);
-  dlg->SelectElementRow(g_pDoc->GetDTD()->GetElementIndex(entry));
+  tcElement* entry = tApp()->GetCurrentDoc()->GetDTD()->GetElementByID(4);
+  dlg->SelectElementRow(tApp()->GetCurrentDoc()->GetDTD()->GetElementIndex(entry));
   COutputOrder* order = dlg->GetOutputOrder();
   ASSERT_EQ(entry, order->GetElement());
   order->GetStyleSets()->SetItemState(set, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
@@ -293,11 +294,11 @@ TEST_F(StylesPageTest, MaskAndOutputOrderSurviveSaveAndReopen) {
   ASSERT_TRUE(frame->Documents().Save());
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  styles = g_pDoc->GetStyleSet(set);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  styles = tApp()->GetCurrentDoc()->GetStyleSet(set);
   ASSERT_EQ(1u, styles->GetMasks().size());
   EXPECT_EQ(1u, styles->GetMasks()[0]->aItems.size());
-  entry = g_pDoc->GetDTD()->GetElementByID(4);
+  entry = tApp()->GetCurrentDoc()->GetDTD()->GetElementByID(4);
   items = styles->GetOrder().GetOrderElement((int32_t)entry->GetID());
   ASSERT_NE(items, nullptr);
   EXPECT_EQ(firstType, items->GetOrderItem(1)->GetType());
@@ -309,7 +310,7 @@ TEST_F(StylesPageTest, BordersTab) {
   CStylesBorders* borders = page->GetBorders();
   ASSERT_NE(borders, nullptr);
   EXPECT_FALSE(borders->GetWidth(BORDERSIDE_LEFT)->IsEnabled());
-  auto [language, term] = Headword(g_pDoc->GetStyleSet(page->GetCurrentStyleSetIndex()));
+  auto [language, term] = Headword(tApp()->GetCurrentDoc()->GetStyleSet(page->GetCurrentStyleSetIndex()));
   ASSERT_NE(language, nullptr);
   page->SelectRow(Row(language));
   tcStyle* style = page->GetStyle(page->GetCurrentRow());
@@ -354,8 +355,8 @@ TEST_F(StylesPageTest, BordersTab) {
 
 TEST_F(StylesPageTest, OutputOrderPagePicture) {
   Open(CDlgDTD::MODE_STYLES);
-  tcElement* entry = g_pDoc->GetDTD()->GetElementByID(4);
-  dlg->SelectElementRow(g_pDoc->GetDTD()->GetElementIndex(entry));
+  tcElement* entry = tApp()->GetCurrentDoc()->GetDTD()->GetElementByID(4);
+  dlg->SelectElementRow(tApp()->GetCurrentDoc()->GetDTD()->GetElementIndex(entry));
   COutputOrder* order = dlg->GetOutputOrder();
   ASSERT_EQ(entry, order->GetElement());
   EXPECT_GT(order->GetItems()->GetItemCount(), 1);
@@ -364,14 +365,14 @@ TEST_F(StylesPageTest, OutputOrderPagePicture) {
   EXPECT_EQ(nullptr, order->GetElement());
   EXPECT_EQ(0, order->GetItems()->GetItemCount());
   EXPECT_FALSE(order->FindWindow(COutputOrder::Id(COutputOrder::ID_MOVE_UP))->IsEnabled());
-  dlg->SelectElementRow(g_pDoc->GetDTD()->GetElementIndex(entry));
+  dlg->SelectElementRow(tApp()->GetCurrentDoc()->GetDTD()->GetElementIndex(entry));
   ShowPage(order);
   uitest::Screenshot(dlg, "OutputOrderPage.png");
 }
 
 TEST_F(StylesPageTest, StyleSetsDialogPicture) {
   frame->Hide();
-  CDlgStyleSets sets(g_pDoc, frame);
+  CDlgStyleSets sets(tApp()->GetCurrentDoc(), frame);
   services->messages->textAnswer.reset(new std::wstring(L"Print"));
   Click(&sets, CDlgStyleSets::Id(CDlgStyleSets::ID_CLONE));
   ASSERT_EQ(2, sets.GetList()->GetItemCount());
@@ -379,24 +380,24 @@ TEST_F(StylesPageTest, StyleSetsDialogPicture) {
   // Up and down again: the order is back and the moved set stays selected.
   Click(&sets, CDlgStyleSets::Id(CDlgStyleSets::ID_MOVE_UP));
   EXPECT_EQ(0, sets.GetCurrent());
-  EXPECT_EQ(L"Print", g_pDoc->GetStyleSet(0)->GetName());
+  EXPECT_EQ(L"Print", tApp()->GetCurrentDoc()->GetStyleSet(0)->GetName());
   Click(&sets, CDlgStyleSets::Id(CDlgStyleSets::ID_MOVE_DOWN));
   EXPECT_EQ(1, sets.GetCurrent());
-  EXPECT_EQ(L"Print", g_pDoc->GetStyleSet(1)->GetName());
+  EXPECT_EQ(L"Print", tApp()->GetCurrentDoc()->GetStyleSet(1)->GetName());
   EXPECT_EQ(L"Print", sets.GetList()->GetItemText(1).ToStdWstring());
   sets.Show();
   uitest::Screenshot(&sets, "StyleSetsDialog.png");
 }
 
 TEST_F(StylesPageTest, NumberingDialogEditsAWorkingCopy) {
-  tcElement* entry = g_pDoc->GetDTD()->GetElementByID(4);
+  tcElement* entry = tApp()->GetCurrentDoc()->GetDTD()->GetElementByID(4);
   tcAttribute* number = entry->AddAttribute(L"SenseNumber", 1);
-  tcStyles* set = g_pDoc->GetStyleSet(0);
+  tcStyles* set = tApp()->GetCurrentDoc()->GetStyleSet(0);
   tcStyleAttribute* style = static_cast<tcStyleAttribute*>(tGetRowStyle(set, {entry, number}));
   tNumberingAddLevel(style->aAutoNumber, AUTONUMBER_NUMBERS);
   const std::vector<tcAutoNumber> stored = style->aAutoNumber;
   frame->Hide();
-  CDlgNumberingStyle dialog(g_pDoc, frame, entry, number, set);
+  CDlgNumberingStyle dialog(tApp()->GetCurrentDoc(), frame, entry, number, set);
   EXPECT_EQ(1, dialog.GetLevelList()->GetItemCount());
   EXPECT_EQ(0, dialog.GetCurrentLevel());
   EXPECT_EQ(17, dialog.GetSchemeList()->GetItemCount());

@@ -34,7 +34,7 @@ class XMLEditorStoryTest : public FrameTestFixture {
     FrameTestFixture::TearDown();
   }
   bool HasText(const std::wstring& xml) {
-    tcLanguage* section = g_pDoc ? g_pDoc->GetSection(0) : nullptr;
+    tcLanguage* section = tApp()->GetCurrentDoc() ? tApp()->GetCurrentDoc()->GetSection(0) : nullptr;
     for (int i = 0; section && i < section->GetNumEntries(); ++i)
       if (section->GetEntry(i)->GenerateXML(false, true, false).find(xml) != std::wstring::npos) return true;
     return false;
@@ -45,7 +45,7 @@ TEST_F(XMLEditorStoryTest, TypeMarkUpSaveAndReopen) {
   for (bool queue : {true, false}) {
     tApp()->Switches().bUseNewEditController = queue;
     frame->Documents().OpenDocument(sample, true, true);
-    CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
+    CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
     ASSERT_NE(w, nullptr);
     ZVXMLEditor* editor = w->Attributes().GetXMLEditor();
     ASSERT_NE(editor, nullptr);
@@ -84,7 +84,7 @@ TEST_F(XMLEditorStoryTest, TypeMarkUpSaveAndReopen) {
     EXPECT_EQ(g_EditController.GetNumEvents(), 0u);
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
     frame->Documents().OpenDocument(sample, true, true);
-    ASSERT_NE(g_pDoc, nullptr);
+    ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
     EXPECT_TRUE(HasText(L"Term=\"" + term + L" %b" + word + L"%b\"")) << word.c_str();
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   }
@@ -93,7 +93,7 @@ TEST_F(XMLEditorStoryTest, TypeMarkUpSaveAndReopen) {
 
 TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
   frame->Documents().OpenDocument(sample, true, true);
-  CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
+  CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
   ASSERT_NE(w, nullptr);
   w->SetSelectedEntry(w->Entries().GetLemmaListEntry(1)->GetID(), false);
   CAttributes1* f1 = w->Attributes().GetAttributes1();
@@ -154,7 +154,7 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
 TEST_F(XMLEditorStoryTest, TypingAndPastingReplaceTheSelection) {
   tApp()->Switches().bUseNewEditController = true;
   frame->Documents().OpenDocument(sample, true, true);
-  CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
+  CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
   ASSERT_NE(w, nullptr);
   ZVXMLEditor* editor = w->Attributes().GetXMLEditor();
   ASSERT_NE(editor, nullptr);

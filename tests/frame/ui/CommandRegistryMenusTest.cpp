@@ -64,11 +64,11 @@ class CommandRegistryMenusTest : public ::testing::Test {
       for (const tsStoredFlag& f : kStoredFlags) m_savedFlags.push_back(store->GetBool(f.group, f.key, false));
     frame = m_env->frame;
     sample = m_env->dir.wpath() + L"/Sample.nomyra";
-    ASSERT_NE(nullptr, g_pDoc);
+    ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
     SelectAnEntry();
   }
   void TearDown() override {
-    if (g_pDoc) g_pDoc->ClearDirty();
+    if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
     m_env.reset();
     // What the commands changed stays with this test.
     if (tcOptions* store = tOptions())
@@ -164,14 +164,14 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryNamedCommand) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     // A command before may have closed the document or moved the selection.
-    if (!g_pDoc) frame->Documents().OpenDocument(sample, true, true);
-    ASSERT_NE(nullptr, g_pDoc);
+    if (!tApp()->GetCurrentDoc()) frame->Documents().OpenDocument(sample, true, true);
+    ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
     SelectAnEntry();
     std::wstring result;
     const std::wstring script = L"function main() return tostring(tDoCommand('" + tFromUTF8(name) + L"')) end";
     ASSERT_EQ(0, tLuaExecuteScriptFromString(script, result, "main", 0)) << tToUTF8(result);
     EXPECT_EQ(L"true", result);
-    if (g_pDoc) g_pDoc->ClearDirty();
+    if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
   }
   // A name no command has is refused.
   std::wstring result;

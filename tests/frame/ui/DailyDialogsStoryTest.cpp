@@ -49,8 +49,8 @@ TEST_F(DailyDialogsStoryTest, ReplaceAllAsksWithTheCountAndSaysWhatItDid) {
   int holding = 0;  // concepts whose English term or definition says "valve"
   for (const Concept& c : Concepts()) holding += c.en.find("valve") != std::string::npos;
   ASSERT_EQ(holding, 20);
-  frame->OpenFindDialog(1);
-  CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->GetFindDialog());
+  frame->ToolWindows().OpenFindDialog(1);
+  CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
   ASSERT_NE(dialog, nullptr);
   dialog->GetFindCtrl()->SetValue("valve");
   dialog->GetReplaceCtrl()->SetValue("gate");
@@ -69,8 +69,8 @@ TEST_F(DailyDialogsStoryTest, ReplaceAllAsksWithTheCountAndSaysWhatItDid) {
   EXPECT_EQ(shown[0], "20 entries were changed.");
   Press(dialog, wxID_CANCEL);
   int replaced = 0, left = 0;
-  for (int i = 0; i < g_pDoc->GetSection(0)->GetNumEntries(); ++i) {
-    const std::wstring headword = g_pDoc->GetSection(0)->GetEntry(i)->GetLemmaSignL();
+  for (int i = 0; i < tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(); ++i) {
+    const std::wstring headword = tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(i)->GetLemmaSignL();
     replaced += headword.find(L" gate") != std::wstring::npos;
     left += headword.find(L"valve") != std::wstring::npos;
   }
@@ -79,8 +79,8 @@ TEST_F(DailyDialogsStoryTest, ReplaceAllAsksWithTheCountAndSaysWhatItDid) {
   // A changed concept's tree shows when it was changed as a date, not as
   // the stored number of seconds.
   tcEntry* changed = nullptr;
-  for (int i = 0; i < g_pDoc->GetSection(0)->GetNumEntries() && !changed; ++i)
-    if (g_pDoc->GetSection(0)->GetEntry(i)->GetLemmaSignL() == L"thermal gate") changed = g_pDoc->GetSection(0)->GetEntry(i);
+  for (int i = 0; i < tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries() && !changed; ++i)
+    if (tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(i)->GetLemmaSignL() == L"thermal gate") changed = tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(i);
   ASSERT_NE(changed, nullptr);
   Window()->SetSelectedEntry(changed->GetID(), true);
   Settle();

@@ -7,6 +7,7 @@
 #include <wx/notebook.h>
 
 #include "DialogLayout.h"
+#include "fendcore/app/AppContext.h"
 #include "daily/DailyFixture.h"
 #include "frame/ui/DlgSearchAndReplace.h"
 #include "import/TBXImporter.h"
@@ -45,16 +46,16 @@ class DialogLayoutStoryTest : public DailyFixture {
 TEST_F(DialogLayoutStoryTest, FindAndReplace) {
   OpenFile(Write("plant.tbx", TermbaseTBX()));
   ASSERT_NE(Window(), nullptr);
-  frame->OpenFindDialog(1);
-  CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->GetFindDialog());
+  frame->ToolWindows().OpenFindDialog(1);
+  CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(dialog->IsReplaceMode());
   CheckBothSizes(dialog, "find-replace");
   // The find-mode dialog has fewer rows.
   dialog->Close();
   Settle();
-  frame->OpenFindDialog(0);
-  dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->GetFindDialog());
+  frame->ToolWindows().OpenFindDialog(0);
+  dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
   ASSERT_NE(dialog, nullptr);
   CheckBothSizes(dialog, "find");
   dialog->Close();
@@ -77,7 +78,7 @@ TEST_F(DialogLayoutStoryTest, TBXImportOptions) {
 TEST_F(DialogLayoutStoryTest, ListsPageHeaders) {
   OpenFile(Write("plant.tbx", TermbaseTBX()));
   ASSERT_NE(Window(), nullptr);
-  tcDTD* dtd = g_pDoc->GetDTD();
+  tcDTD* dtd = tApp()->GetCurrentDoc()->GetDTD();
   tcAttrList* subjects = dtd->AddAttrList(L"Subject fields");
   for (const wchar_t* item : {L"mechanical engineering", L"hydraulics", L"electrical engineering"})
     subjects->AddListItem(item);

@@ -39,9 +39,9 @@ class DlgAdminTest : public FrameTestFixture {
 
 TEST_F(DlgAdminTest, AnalysesRepairsAndSavesItsReport) {
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(nullptr, g_pDoc);
+  ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
   Command(kToolsAdministration);
-  admin = dynamic_cast<CDlgAdmin*>(frame->GetAdminDialog());
+  admin = dynamic_cast<CDlgAdmin*>(frame->ToolWindows().GetAdminDialog());
   ASSERT_NE(nullptr, admin);
   for (int id : {AdminId(ID_ADMIN_ANALYSE), AdminId(ID_ADMIN_REPAIR), AdminId(ID_ADMIN_SAVE_REPORT), AdminId(ID_ADMIN_INFO),
                  AdminId(ID_ADMIN_OPTIMISE),
@@ -57,7 +57,7 @@ TEST_F(DlgAdminTest, AnalysesRepairsAndSavesItsReport) {
   EXPECT_EQ(g_LocEngine.FindTranslation("ADMIN_MUST_ANALYSE"), services->messages->shown[1].text);
 
   // Two entries sharing an ID.
-  tcLanguage* s = g_pDoc->GetSection(0);
+  tcLanguage* s = tApp()->GetCurrentDoc()->GetSection(0);
   ASSERT_GE(s->GetNumEntries(), 2);
   tcEntry* a = s->GetEntry(0);
   tcEntry* b = s->GetEntry(1);
@@ -71,7 +71,7 @@ TEST_F(DlgAdminTest, AnalysesRepairsAndSavesItsReport) {
   Click(AdminId(ID_ADMIN_REPAIR));
   EXPECT_TRUE(admin->GetPages().IsRepaired());
   EXPECT_NE(a->GetID(), b->GetID());
-  EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
   uitest::Screenshot(admin, "admin_repair.png", 3000);
 
   const std::wstring path = m_dir.wpath() + L"/report.html";
@@ -87,7 +87,7 @@ TEST_F(DlgAdminTest, AnalysesRepairsAndSavesItsReport) {
   EXPECT_TRUE(tApp()->Switches().bAdminFeaturesEnabled);
   frame->Show();
   Command(kEditFind);  // closes the administration window
-  EXPECT_EQ(nullptr, frame->GetAdminDialog());
+  EXPECT_EQ(nullptr, frame->ToolWindows().GetAdminDialog());
   EXPECT_TRUE(uitest::PumpUntil([] { return !tApp()->Switches().bAdminFeaturesEnabled; }, 30000)) << "the window was not destroyed";
   EXPECT_FALSE(g_DebugSwitches.bShowIDs);
 }

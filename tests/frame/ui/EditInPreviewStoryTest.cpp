@@ -40,7 +40,7 @@ class EditInPreviewStoryTest : public FrameTestFixture {
     g_CheckerManager.DestroyCheckers();
     FrameTestFixture::TearDown();
   }
-  CSection* Window() { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
+  CSection* Window() { return dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()); }
   // The first node of the entry with a text value containing what.
   static tcNode* NodeWithValue(tcNode* n, const std::wstring& what, tcAttribute*& attr) {
     if (n->GetElement())
@@ -139,7 +139,7 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
   ASSERT_TRUE(uitest::PumpUntil([&] { return term->GetAttributeS(termAttr) == L"spell checker"; }, 20000))
       << "the page's edit did not reach the document: " << tToUTF8(term->GetAttributeS(termAttr));
   EXPECT_TRUE(entry->HasChanged());
-  EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
   EXPECT_FALSE(tHtmlViewQueryRunning());
 
   // HTML pasted from the clipboard at the start of the term: bold becomes
@@ -179,11 +179,11 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
   ASSERT_TRUE(frame->Documents().Save());
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   bool found = false;
-  for (int i = 0; i < g_pDoc->GetSection(0)->GetNumEntries() && !found; ++i) {
+  for (int i = 0; i < tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries() && !found; ++i) {
     tcAttribute* a = nullptr;
-    tcNode* n = NodeWithValue(g_pDoc->GetSection(0)->GetEntry(i), L"spell checker", a);
+    tcNode* n = NodeWithValue(tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(i), L"spell checker", a);
     if (n) {
       found = true;
       EXPECT_EQ(n->GetAttributeS(a), L"%bgood%b spell checker");

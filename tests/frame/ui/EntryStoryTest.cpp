@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "FrameTestFixture.h"
+#include "fendcore/app/AppContext.h"
 #include "app/LaunchInterfaces.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -21,9 +22,9 @@ class EntryStoryTest : public FrameTestFixture {
     wxCommandEvent e(wxEVT_MENU, id);
     target->ProcessEvent(e);
   }
-  CSection* Window() { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
+  CSection* Window() { return dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()); }
   bool HasConcept(const std::wstring& terms) {
-    const std::vector<std::wstring> all = tTermbaseConceptTerms(g_pDoc);
+    const std::vector<std::wstring> all = tTermbaseConceptTerms(tApp()->GetCurrentDoc());
     return std::find(all.begin(), all.end(), terms) != all.end();
   }
 };
@@ -32,7 +33,7 @@ TEST_F(EntryStoryTest, PasteDuplicateEditDeleteAndStepThroughTheSample) {
   frame->Documents().OpenDocument(sample, true, true);
   CSection* w = Window();
   ASSERT_NE(w, nullptr);
-  tcLanguage* section = g_pDoc->GetSection(0);
+  tcLanguage* section = tApp()->GetCurrentDoc()->GetSection(0);
   const int concepts = section->GetNumEntries();
 
   // Three lines pasted into New entry, English and German columns.
@@ -75,8 +76,8 @@ TEST_F(EntryStoryTest, PasteDuplicateEditDeleteAndStepThroughTheSample) {
   ASSERT_TRUE(frame->Documents().Save());
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  EXPECT_EQ(g_pDoc->GetSection(0)->GetNumEntries(), concepts + 3);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  EXPECT_EQ(tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(), concepts + 3);
   EXPECT_TRUE(HasConcept(L"English=thesaurus; German=Thesaurus; French="));
   EXPECT_TRUE(services->messages->shown.empty());
 }

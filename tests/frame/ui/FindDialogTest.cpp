@@ -7,6 +7,7 @@
 #include <wx/notebook.h>
 
 #include "FrameTestFixture.h"
+#include "fendcore/app/AppContext.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/events/Events.h"
@@ -39,8 +40,8 @@ class FindDialogTest : public FrameTestFixture {
     tOptions()->SetBool(L"/Find", L"CaseSensitive", true);
   }
   CDlgSearchAndReplace* Open(bool replace) {
-    frame->OpenFindDialog(replace ? 1 : 0);
-    return dynamic_cast<CDlgSearchAndReplace*>(frame->GetFindDialog());
+    frame->ToolWindows().OpenFindDialog(replace ? 1 : 0);
+    return dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
   }
   void Press(wxWindow* dialog, int id) {
     wxCommandEvent e(wxEVT_BUTTON, id);
@@ -140,9 +141,9 @@ TEST_F(FindDialogTest, RecentTextsSurviveTheDialog) {
 
 TEST_F(FindDialogTest, TagAllTagsTheMatchingEntriesAndUntagAllClearsThem) {
   frame->Documents().OpenDocument(sample, true, true);
-  CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
+  CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
   ASSERT_NE(w, nullptr);
-  tcLanguage* section = g_pDoc->GetSection(0);
+  tcLanguage* section = tApp()->GetCurrentDoc()->GetSection(0);
   tcEntry* other = nullptr;  // an entry without "term", tagged by hand
   for (int i = 0; i < section->GetNumEntries() && !other; ++i)
     if (section->GetEntry(i)->GenerateXMLChildren(false).find(L"term") == std::wstring::npos)

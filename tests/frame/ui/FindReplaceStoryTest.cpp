@@ -11,6 +11,7 @@
 
 
 #include "FrameTestFixture.h"
+#include "fendcore/app/AppContext.h"
 #include "common/ui/HtmlProvider.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/search/Highlight.h"
@@ -26,7 +27,7 @@ namespace {
 
 class FindReplaceStoryTest : public FrameTestFixture {
  protected:
-  CSection* Window() { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
+  CSection* Window() { return dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()); }
   void Press(wxWindow* dialog, int id) {
     wxCommandEvent e(wxEVT_BUTTON, id);
     e.SetEventObject(dialog);
@@ -35,7 +36,7 @@ class FindReplaceStoryTest : public FrameTestFixture {
   // The field values of the section's entries (terms, notes), one per line.
   std::wstring AllText() {
     std::wstring all;
-    tcLanguage* s = g_pDoc->GetSection(0);
+    tcLanguage* s = tApp()->GetCurrentDoc()->GetSection(0);
     for (int i = 0; i < s->GetNumEntries(); ++i) {
       std::vector<tcNode*> nodes;
       s->GetEntry(i)->GetAllDescendants(nodes);
@@ -54,7 +55,7 @@ class FindReplaceStoryTest : public FrameTestFixture {
 TEST_F(FindReplaceStoryTest, FindReplaceOnceThenEverywhereSaveAndReopen) {
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(Window(), nullptr);
-  tcLanguage* section = g_pDoc->GetSection(0);
+  tcLanguage* section = tApp()->GetCurrentDoc()->GetSection(0);
   ASSERT_GT(section->GetNumEntries(), 2);
   // "term" is in the terms and notes of several concepts of the sample.
   const std::wstring word = L"term", replacement = L"word";
@@ -67,8 +68,8 @@ TEST_F(FindReplaceStoryTest, FindReplaceOnceThenEverywhereSaveAndReopen) {
   tOptions()->SetBool(L"/Find", L"WholeWordOnly", false);
   tOptions()->SetBool(L"/Find", L"RegularExpression", false);
   tOptions()->SetInt(L"/Find", L"SearchMode", 0);
-  frame->OpenFindDialog(1);
-  CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->GetFindDialog());
+  frame->ToolWindows().OpenFindDialog(1);
+  CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->IsReplaceMode());
   EXPECT_TRUE(dialog->HoldsBackgroundLock());
@@ -95,7 +96,7 @@ TEST_F(FindReplaceStoryTest, FindReplaceOnceThenEverywhereSaveAndReopen) {
   Press(dialog, FindDialogId(ID_FIND_REPLACE));
   EXPECT_EQ(Count(AllText(), word), before - 1);
   EXPECT_EQ(L"73D69B", g_FindHighlights[0].style.sColourB);
-  EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
 
   // The dialog as the user sees it (the main window hidden: no window
   // manager under the test display).
@@ -121,7 +122,7 @@ TEST_F(FindReplaceStoryTest, FindReplaceOnceThenEverywhereSaveAndReopen) {
   ASSERT_TRUE(frame->Documents().Save());
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   EXPECT_EQ(Count(AllText(), word), 0u);
   EXPECT_EQ(Count(AllText(), replacement), replacementBefore + before);
 }
@@ -131,7 +132,7 @@ TEST_F(FindReplaceStoryTest, ErrorCheckReportInTheSearchPane) {
   CSection* w = Window();
   ASSERT_NE(w, nullptr);
   // A redundant space in the first concept's English note.
-  tcEntry* e = g_pDoc->GetSection(0)->GetEntry(0);
+  tcEntry* e = tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(0);
   tcNode* english = e->GetChild(0);
   ASSERT_NE(english, nullptr);
   tcAttribute* note = english->GetElement()->FindAttributeByName(L"Note");

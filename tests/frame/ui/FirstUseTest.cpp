@@ -103,7 +103,7 @@ class FirstUseTest : public FrameTestFixture {
     frame->ProcessWindowEvent(e);
     wxTheApp->ProcessIdle();
   }
-  CSection* Section() { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
+  CSection* Section() { return dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()); }
   std::vector<std::wstring> RowTexts() {
     std::vector<std::wstring> rows;
     CZVListCtrl* list = Section() ? Section()->Entries().GetEntryList() : nullptr;
@@ -145,13 +145,13 @@ TEST_F(FirstUseTest, NewTermbaseTakesACSVFileAndSortsByTheLanguage) {
   Menu(kIOImport + csv);
   ASSERT_EQ(Questions().size(), 1u);
   EXPECT_EQ(Questions()[0], g_LocEngine.FindTranslation("DOC_IMPORT_NEEDS_TERMBASE"));
-  EXPECT_EQ(g_pDoc, nullptr);
+  EXPECT_EQ(tApp()->GetCurrentDoc(), nullptr);
 
   // A new termbase (German first, so the list is indexed by German) takes
   // the file.
   tApp()->SetNoUserInteraction(true);
   Menu(kFileNew);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   tApp()->SetNoUserInteraction(false);
   services->messages->answer = wxYES;
   Menu(kIOImport + csv);
@@ -159,8 +159,8 @@ TEST_F(FirstUseTest, NewTermbaseTakesACSVFileAndSortsByTheLanguage) {
   std::string seen;
   for (const std::wstring& w : Warnings()) seen += tToUTF8(w) + "\n";
   for (const std::wstring& q : Questions()) seen += "? " + tToUTF8(q) + "\n";
-  ASSERT_EQ(g_pDoc->GetSection(0)->GetNumEntries(), 6) << seen;
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(g_pDoc->GetSection(0)->GetEntry(i)->GetHomNum(), 0);
+  ASSERT_EQ(tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(), 6) << seen;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(i)->GetHomNum(), 0);
 
   wxTheApp->ProcessIdle();
   ASSERT_NE(Section(), nullptr);
@@ -204,8 +204,8 @@ TEST_F(FirstUseTest, TBXFromTheCommandLineReadsCleanly) {
   tApp()->SetNoUserInteraction(true);
   importDialogs.windows->properties = nullptr;
   EXPECT_EQ(asked, 0) << "no options dialog for a command-line open";
-  ASSERT_NE(g_pDoc, nullptr);
-  EXPECT_FALSE(g_pDoc->IsDirty()) << "a file just opened holds no changes";
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty()) << "a file just opened holds no changes";
   wxTheApp->ProcessIdle();
   const wxString title = frame->GetTitle();
   EXPECT_FALSE(HoldsRawKey(title)) << title;
@@ -231,7 +231,7 @@ TEST_F(FirstUseTest, TBXFromTheCommandLineReadsCleanly) {
   Screenshot(frame, "main-window-tbx.png");
 
   Menu(kAbout);
-  auto* about = dynamic_cast<CDlgAbout*>(frame->GetAboutBox());
+  auto* about = dynamic_cast<CDlgAbout*>(frame->Help().GetAboutBox());
   ASSERT_NE(about, nullptr);
   EXPECT_FALSE(HoldsRawKey(about->GetTitle())) << about->GetTitle();
   EXPECT_FALSE(HoldsRawKey(wxString::FromUTF8(about->GetPage()))) << about->GetPage();
@@ -248,9 +248,9 @@ TEST_F(FirstUseTest, HTMLExportReadsAsAGlossaryInABrowser) {
   if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault))
     NOMYRA_SKIP_WITHOUT("the web view (libwxgtk-webview3.2-dev)");
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   const std::string path = m_dir.file("glossary.html");
-  ASSERT_TRUE(Export_HTML(g_pDoc, tFromUTF8(path)));
+  ASSERT_TRUE(Export_HTML(tApp()->GetCurrentDoc(), tFromUTF8(path)));
   const std::string page = testsupport::ReadFile(path);
   EXPECT_NE(page.find("<h1>Sample termbase</h1>"), std::string::npos);
   EXPECT_NE(page.find("<style>"), std::string::npos);

@@ -81,7 +81,7 @@ class FrameCommandsTest : public ::testing::Test {
   }
   void TearDown() override {
     tApp()->SetNoUserInteraction(true);
-    if (g_pDoc) g_pDoc->ClearDirty();
+    if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
     tsCollectedWarnings::StopCollecting();
     m_env.reset();
     g_Options = m_savedOptions;
@@ -90,10 +90,10 @@ class FrameCommandsTest : public ::testing::Test {
     wxCommandEvent e(wxEVT_MENU, id);
     frame->GetEventHandler()->ProcessEvent(e);
   }
-  CSection* Section() { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
+  CSection* Section() { return dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()); }
   void OpenSample() {
     frame->Documents().OpenDocument(sample, true, true);
-    ASSERT_NE(g_pDoc, nullptr);
+    ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
     ASSERT_NE(Section(), nullptr);
     ASSERT_GT(Section()->Entries().GetNumSortedEntries(), 2);
   }
@@ -168,10 +168,10 @@ TEST_F(FrameCommandsTest, EntryCommandsWithoutADocumentDoNothing) {
   for (int id : {kEntryNew, kEntryDelete, kEditTag, kEditCopyLemmaSign, kEntryDeleteTagged, kEditFind,
                  kFormatToggleStyleSet, kToolsAdministration, kEditTagCommandLast})
     Command(id);
-  EXPECT_EQ(nullptr, g_pDoc);
+  EXPECT_EQ(nullptr, tApp()->GetCurrentDoc());
   EXPECT_EQ(0, tGetNumZVWindows());
-  EXPECT_EQ(nullptr, frame->GetFindDialog());
-  EXPECT_EQ(nullptr, frame->GetAdminDialog());
+  EXPECT_EQ(nullptr, frame->ToolWindows().GetFindDialog());
+  EXPECT_EQ(nullptr, frame->ToolWindows().GetAdminDialog());
 }
 
 TEST_F(FrameCommandsTest, OptionsDialogAndOptionTogglesReachTheirTargets) {
@@ -234,7 +234,7 @@ TEST_F(FrameCommandsTest, TagCommandsAndDeletingTaggedEntriesGoThroughTheControl
 
   // Deleting the tagged entries asks first; answered No, nothing goes.
   ASSERT_EQ(1u, s->Tags().GetNumTagged());
-  ASSERT_TRUE(tCanDeleteEntries(g_pDoc));
+  ASSERT_TRUE(tCanDeleteEntries(tApp()->GetCurrentDoc()));
   tApp()->SetNoUserInteraction(false);
   services.messages->answer = wxNO;
   Command(kEntryDeleteTagged);
@@ -260,7 +260,7 @@ TEST_F(FrameCommandsTest, DroppedScriptRunsOnlyAfterTheUserSaysYes) {
   ASSERT_EQ(1u, asked.size());
   EXPECT_NE(std::wstring::npos, asked[0].text.find(L"\n\n" + script));
   EXPECT_FALSE(wxFileExists(wxString(marker)));
-  EXPECT_EQ(nullptr, g_pDoc);  // the second file is not opened
+  EXPECT_EQ(nullptr, tApp()->GetCurrentDoc());  // the second file is not opened
 
   services.messages->answer = wxYES;
   frame->HandleDroppedFiles({script});
@@ -271,52 +271,52 @@ TEST_F(FrameCommandsTest, DroppedScriptRunsOnlyAfterTheUserSaysYes) {
 
   // Any other file opens as a document.
   frame->HandleDroppedFiles({sample, script});
-  EXPECT_NE(nullptr, g_pDoc);
+  EXPECT_NE(nullptr, tApp()->GetCurrentDoc());
 }
 
 TEST_F(FrameCommandsTest, ToolWindowsExistOnceAndFollowTheirCommands) {
   OpenSample();
   Command(kEditFind);
-  wxWindow* find = frame->GetFindDialog();
+  wxWindow* find = frame->ToolWindows().GetFindDialog();
   ASSERT_NE(nullptr, find);
   EXPECT_TRUE(find->IsShown());
   Command(kEditReplace);  // replaces the find window
-  EXPECT_NE(nullptr, frame->GetFindDialog());
-  EXPECT_NE(find, frame->GetFindDialog());
+  EXPECT_NE(nullptr, frame->ToolWindows().GetFindDialog());
+  EXPECT_NE(find, frame->ToolWindows().GetFindDialog());
 
   Command(kToolsAdministration);
-  wxWindow* admin = frame->GetAdminDialog();
+  wxWindow* admin = frame->ToolWindows().GetAdminDialog();
   ASSERT_NE(nullptr, admin);
   Command(kToolsAdministration);
-  EXPECT_EQ(admin, frame->GetAdminDialog());
+  EXPECT_EQ(admin, frame->ToolWindows().GetAdminDialog());
   Command(kEditFind);  // closes the administration window
-  EXPECT_EQ(nullptr, frame->GetAdminDialog());
+  EXPECT_EQ(nullptr, frame->ToolWindows().GetAdminDialog());
 
   Command(kFileMultiDocument);
-  wxWindow* multi = frame->GetMultiDocumentManager();
+  wxWindow* multi = frame->ToolWindows().GetMultiDocumentManager();
   ASSERT_NE(nullptr, multi);
   frame->OpenMultiDocumentManager(1);
-  EXPECT_EQ(multi, frame->GetMultiDocumentManager());
+  EXPECT_EQ(multi, frame->ToolWindows().GetMultiDocumentManager());
 
   // The word-processor integration cannot work on this platform: the Tools
   // menu does not offer it. Its window still lives exactly while the
   // integration is on.
   EXPECT_EQ(nullptr, frame->GetMenuBar()->FindItem(kToolsWordIntegration));
-  ASSERT_EQ(nullptr, frame->GetWordWindow());
+  ASSERT_EQ(nullptr, frame->ToolWindows().GetWordWindow());
   Command(kToolsWordIntegration);
-  ASSERT_NE(nullptr, frame->GetWordWindow());
+  ASSERT_NE(nullptr, frame->ToolWindows().GetWordWindow());
   EXPECT_TRUE(tOptions()->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", false));
   // The window manager's close leaves it; the command ends it.
-  frame->GetWordWindow()->Close();
-  EXPECT_NE(nullptr, frame->GetWordWindow());
+  frame->ToolWindows().GetWordWindow()->Close();
+  EXPECT_NE(nullptr, frame->ToolWindows().GetWordWindow());
   Command(kToolsWordIntegration);
-  EXPECT_EQ(nullptr, frame->GetWordWindow());
+  EXPECT_EQ(nullptr, frame->ToolWindows().GetWordWindow());
   EXPECT_FALSE(tOptions()->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", true));
 
   // Closing the document closes the document-bound windows.
-  frame->CloseOpenDialogs();
-  EXPECT_EQ(nullptr, frame->GetFindDialog());
-  EXPECT_EQ(nullptr, frame->GetMultiDocumentManager());
+  frame->ToolWindows().CloseOpenDialogs();
+  EXPECT_EQ(nullptr, frame->ToolWindows().GetFindDialog());
+  EXPECT_EQ(nullptr, frame->ToolWindows().GetMultiDocumentManager());
 }
 
 TEST_F(FrameCommandsTest, SectionWindowsAreRecreatedAndTheLinkedViewFlips) {
@@ -324,7 +324,7 @@ TEST_F(FrameCommandsTest, SectionWindowsAreRecreatedAndTheLinkedViewFlips) {
   frame->RecreateSectionWindows();
   ASSERT_EQ(1, tGetNumZVWindows());
   EXPECT_NE(nullptr, Section());
-  EXPECT_NE(nullptr, g_pDoc);
+  EXPECT_NE(nullptr, tApp()->GetCurrentDoc());
   // The linked view flips the program-wide switch and the menu check.
   const bool linked = tApp()->Switches().bLinkedViewMode;
   Command(kViewToggleLinkedView);
@@ -379,15 +379,15 @@ TEST_F(FrameCommandsTest, DialogPositionsAreReadRepairedAndWritten) {
 }
 
 TEST_F(FrameCommandsTest, StatisticsReachEverySectionWindowOnlyWithADocument) {
-  frame->ShowStatistics(true);  // no document: nothing
-  frame->ErrorCheck();
+  frame->ToolWindows().ShowStatistics(true);  // no document: nothing
+  frame->ToolWindows().ErrorCheck();
   OpenSample();
   const std::string before = Section()->GetPreviewPage();
-  frame->ShowStatistics(false);
+  frame->ToolWindows().ShowStatistics(false);
   EXPECT_NE(before, Section()->GetPreviewPage());
   EXPECT_FALSE(Section()->GetPreviewPage().empty());
-  frame->ErrorCheck();
-  EXPECT_NE(nullptr, g_pDoc);
+  frame->ToolWindows().ErrorCheck();
+  EXPECT_NE(nullptr, tApp()->GetCurrentDoc());
 }
 
 TEST_F(FrameCommandsTest, TreeViewCommandsReachTheSectionWindows) {
@@ -440,7 +440,7 @@ TEST_F(FrameCommandsTest, EditAndEntryCommandsReachTheSectionWindow) {
   EXPECT_EQ(log.find(L"is not available"), std::wstring::npos) << log.substr(0, 2000);
   EXPECT_NE(log.find(L"CSection::EntryWebSearch"), std::wstring::npos);
   EXPECT_TRUE(services.messages->shown.empty());
-  g_pDoc->ClearDirty();
+  tApp()->GetCurrentDoc()->ClearDirty();
 }
 
 namespace {
@@ -462,7 +462,7 @@ wxMenuItem* MenuItem(CFrameWindow* frame, int id) {
 // commands with a condition of their own: Restore needs an IO that can
 // restore (a file cannot), the style-set toggle two style sets.
 TEST_F(FrameCommandsTest, CommandsWithoutWhatTheyNeedAreGreyedAndDoNothing) {
-  ASSERT_EQ(nullptr, g_pDoc);
+  ASSERT_EQ(nullptr, tApp()->GetCurrentDoc());
   frame->UpdateMenuStates(false);
   int onTheBar = 0;
   // The items the export/import part binds itself have checks of their own.
@@ -481,10 +481,10 @@ TEST_F(FrameCommandsTest, CommandsWithoutWhatTheyNeedAreGreyedAndDoNothing) {
       if (item) EXPECT_FALSE(item->IsEnabled()) << "enabled without a document";
       if (c->count > 1 && !item) continue;
       Command(id);
-      EXPECT_EQ(nullptr, g_pDoc);
+      EXPECT_EQ(nullptr, tApp()->GetCurrentDoc());
       EXPECT_EQ(0, tGetNumZVWindows());
-      EXPECT_EQ(nullptr, frame->GetFindDialog());
-      EXPECT_EQ(nullptr, frame->GetAdminDialog());
+      EXPECT_EQ(nullptr, frame->ToolWindows().GetFindDialog());
+      EXPECT_EQ(nullptr, frame->ToolWindows().GetAdminDialog());
       EXPECT_TRUE(services.messages->shown.empty());
       EXPECT_TRUE(services.messages->asked.empty());
       EXPECT_EQ(0, services.clipboard->sets);
@@ -525,7 +525,7 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
          return Section() && !services.clipboard->text.empty() &&
                 services.clipboard->text == Section()->GetSelectedEntryTerm().ToStdWstring();
        }},
-      {kToolsAdministration, [this] { return frame->GetAdminDialog() != nullptr; }},
+      {kToolsAdministration, [this] { return frame->ToolWindows().GetAdminDialog() != nullptr; }},
       {kViewZoomIn, [zoom] { return tApp()->Switches().nZoom == zoom + 1; }},
   };
   for (bool withDocument : {false, true}) {
@@ -534,7 +534,7 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
       ASSERT_NE(nullptr, command) << c.id;
       SCOPED_TRACE(command->name + (withDocument ? " with the sample" : " without a document"));
       if (withDocument) {
-        if (!g_pDoc) OpenSample();
+        if (!tApp()->GetCurrentDoc()) OpenSample();
         Section()->UpdateSelectedEntry(1, true);
       }
       tApp()->Switches().nZoom = zoom;
@@ -542,7 +542,7 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
       EXPECT_FALSE(c.reached()) << "before the command";
       Command(c.id);
       EXPECT_EQ(withDocument || command->need == teCommandNeed::Nothing, c.reached());
-      if (wxWindow* admin = frame->GetAdminDialog()) admin->Hide();
+      if (wxWindow* admin = frame->ToolWindows().GetAdminDialog()) admin->Hide();
       if (withDocument && Section()) {
         Command(kEditTagAllSections + 2);  // clears the tags
         Section()->UpdateSelectedEntry(1, true);

@@ -52,7 +52,7 @@ std::wstring Fixture(const char* name) { return tFromUTF8(std::string(NOMYRA_TES
 
 int AllEntries() {
   int n = 0;
-  for (int s = 0; g_pDoc && s < g_pDoc->GetNumSections(); ++s) n += g_pDoc->GetSection(s)->GetNumEntries();
+  for (int s = 0; tApp()->GetCurrentDoc() && s < tApp()->GetCurrentDoc()->GetNumSections(); ++s) n += tApp()->GetCurrentDoc()->GetSection(s)->GetNumEntries();
   return n;
 }
 
@@ -99,26 +99,26 @@ TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
   // Without a document the import opens as a new document, unasked.
   chosenFile = tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx");
   Menu(kIOImport + tbx);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   EXPECT_TRUE(Questions().empty());
   const int opened = AllEntries();
   EXPECT_GE(opened, 3);
   EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"TBXImporter|" + chosenFile);
 
   // Into an open document the import asks first; No changes nothing.
-  g_pDoc->ClearDirty();
+  tApp()->GetCurrentDoc()->ClearDirty();
   chosenFile = Fixture("merge_terms.tbx");
   Answer(wxNO);
   Menu(kIOImport + tbx);
   ASSERT_EQ(Questions().size(), 1u);
   EXPECT_EQ(Questions()[0], g_LocEngine.FindTranslation("DOC_IMPORT_WARNING"));
   EXPECT_EQ(AllEntries(), opened);
-  EXPECT_FALSE(g_pDoc->IsDirty());
+  EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
   Answer(wxYES);
   Menu(kIOImport + tbx);
   EXPECT_EQ(Questions().size(), 2u);
   EXPECT_EQ(AllEntries(), opened + 1);
-  EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
   EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"TBXImporter|" + chosenFile);
 
   // Export to the own XML format: unattended, no options dialog.
@@ -128,18 +128,18 @@ TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
   ASSERT_TRUE(tFileExists(chosenFile));
   const std::string xml = testsupport::ReadFile(tToUTF8(chosenFile));
   for (const char* term : {"house", "maison", "bank", "apple", "pomme"}) EXPECT_NE(xml.find(term), std::string::npos) << term;
-  EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
 
   // The user switches the arrangement from the Window menu: the same
   // windows, side by side and back in tabs.
   const int windows = tGetNumZVWindows();
-  ASSERT_EQ(windows, g_pDoc->GetNumSections());
-  const bool tabbed = frame->IsTabbedMode();
+  ASSERT_EQ(windows, tApp()->GetCurrentDoc()->GetNumSections());
+  const bool tabbed = frame->SectionWindows().IsTabbedMode();
   Menu(kWindowTabbed);
-  EXPECT_NE(frame->IsTabbedMode(), tabbed);
+  EXPECT_NE(frame->SectionWindows().IsTabbedMode(), tabbed);
   EXPECT_EQ(tGetNumZVWindows(), windows);
   Menu(kWindowTabbed);
-  EXPECT_EQ(frame->IsTabbedMode(), tabbed);
+  EXPECT_EQ(frame->SectionWindows().IsTabbedMode(), tabbed);
   EXPECT_EQ(tGetNumZVWindows(), windows);
 
   // Quitting asks about the unsaved merge; No closes without saving.
@@ -147,15 +147,15 @@ TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
   Answer(wxNO);
   frame->Close();
   EXPECT_TRUE(uitest::PumpUntil([] { return tFrameWindow() == nullptr; }, 30000));
-  EXPECT_EQ(g_pDoc, nullptr);
+  EXPECT_EQ(tApp()->GetCurrentDoc(), nullptr);
   EXPECT_EQ(Questions().size(), 3u);
   tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", false);
 }
 
 TEST_F(FrameImportExportTest, FailedMergeSaysSoAndLeavesTheRecentList) {
   frame->Documents().OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx"), true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  g_pDoc->ClearDirty();
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  tApp()->GetCurrentDoc()->ClearDirty();
   // No document server answers on port 1 of loopback: the client's open
   // step fails.
   const std::wstring source = L"http://127.0.0.1:1/jsonrpc/";
@@ -165,7 +165,7 @@ TEST_F(FrameImportExportTest, FailedMergeSaysSoAndLeavesTheRecentList) {
   EXPECT_TRUE(WarnedAbout(g_LocEngine.FindTranslation("DOC_LOAD_FAILED")));
   for (const std::wstring& e : frame->Documents().GetMRU()->GetFiles()) EXPECT_EQ(e.find(source), std::wstring::npos);
   EXPECT_EQ(AllEntries(), before);
-  EXPECT_FALSE(g_pDoc->IsDirty());
+  EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
 
   // With the list kept (watch folders) a failure leaves it alone.
   frame->Documents().GetMRU()->AddFile(L"zvclient|" + source);
@@ -175,8 +175,8 @@ TEST_F(FrameImportExportTest, FailedMergeSaysSoAndLeavesTheRecentList) {
 
 TEST_F(FrameImportExportTest, ExportPrivilegeAndSaveACopy) {
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  g_pDoc->SetDirty(true);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  tApp()->GetCurrentDoc()->SetDirty(true);
   tcIO* own = tApp()->GetCurrentIO();
 
   // Save a copy to the native file: the document stays on its own file, dirty.
@@ -185,15 +185,15 @@ TEST_F(FrameImportExportTest, ExportPrivilegeAndSaveACopy) {
   Menu(kIOExport + IOIndex(L"zvdict"));
   EXPECT_TRUE(tFileExists(copy));
   EXPECT_EQ(tApp()->GetCurrentIO(), own);
-  EXPECT_EQ(own->GetDoc(), g_pDoc);
+  EXPECT_EQ(own->GetDoc(), tApp()->GetCurrentDoc());
   EXPECT_EQ(own->GetDatasource(), sample);
-  EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
   // The status bar says where the copy went.
   auto status = [&] { return frame->GetStatusBar()->GetStatusText(0).ToStdWstring(); };
   EXPECT_NE(status().find(copy), std::wstring::npos) << status();
 
   // Without the export privilege nothing is written.
-  tcUserManager* users = g_pDoc->GetUserManager();
+  tcUserManager* users = tApp()->GetCurrentDoc()->GetUserManager();
   users->SetEnabled(true);
   tcUser* reader = users->AddUser(L"reader", L"pw");
   reader->RemovePrivilege(400);
@@ -219,7 +219,7 @@ TEST_F(FrameImportExportTest, ExportPrivilegeAndSaveACopy) {
 
 TEST_F(FrameImportExportTest, CompareOpensItsWindowOnlyForAChosenFile) {
   frame->Documents().OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx"), true, true);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   chosenFile.clear();
   Menu(kFileCompare);
   EXPECT_EQ(frame->ExportImport().GetCompareDialog(), nullptr);
@@ -238,14 +238,14 @@ TEST_F(FrameImportExportTest, CompareOpensItsWindowOnlyForAChosenFile) {
 
 TEST_F(FrameImportExportTest, DatabaseMenuSavesTheStructureAndRefusesTheEditorWithDeletions) {
   frame->Documents().OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx"), true, true);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   const std::wstring dtd = m_dir.wpath() + L"/Structure.zvdtd";
   chosenFile = dtd;
   Menu(kDatabaseSaveDTD);
   ASSERT_TRUE(tFileExists(dtd));
   tcDocument reread;
   EXPECT_TRUE(tLoadDTDAndStylesFile(&reread, dtd));
-  EXPECT_EQ(reread.GetDTD()->GetNumElements(), g_pDoc->GetDTD()->GetNumElements());
+  EXPECT_EQ(reread.GetDTD()->GetNumElements(), tApp()->GetCurrentDoc()->GetDTD()->GetNumElements());
 
   // A structure file that cannot be written says so.
   const std::wstring nowhere = m_dir.wpath() + L"/missing/folder/S.zvdtd";
@@ -254,10 +254,10 @@ TEST_F(FrameImportExportTest, DatabaseMenuSavesTheStructureAndRefusesTheEditorWi
   EXPECT_FALSE(tFileExists(nowhere));
   EXPECT_TRUE(WarnedAbout(g_LocEngine.FindTranslation("FILE_COULD_NOT_SAVE")));
 
-  tcEntry* gone = g_pDoc->GetSection(0)->GetEntry(0);
-  g_pDoc->DeleteTreeFromDoc(gone);
-  g_pDoc->DeleteTreeFromMem(gone);
-  ASSERT_GT(g_pDoc->GetNumDeleted(), 0);
+  tcEntry* gone = tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(0);
+  tApp()->GetCurrentDoc()->DeleteTreeFromDoc(gone);
+  tApp()->GetCurrentDoc()->DeleteTreeFromMem(gone);
+  ASSERT_GT(tApp()->GetCurrentDoc()->GetNumDeleted(), 0);
   Menu(kDatabaseCustomiseDTD);
   EXPECT_TRUE(WarnedAbout(L"unsaved entry DELETIONS"));
 }
@@ -270,13 +270,13 @@ TEST_F(FrameImportExportTest, ACEDICTFileNamedAsADocumentIsImported) {
   tApp()->SetNoUserInteraction(false);
   const std::wstring cedict = tFromUTF8(NOMYRA_TESTDATA_DIR "/import/cedict_excerpt.u8");
   frame->Documents().OpenDocument(cedict, false, true);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   EXPECT_TRUE(services->messages->Texts().empty()) << tToUTF8(services->messages->Texts()[0]);
-  EXPECT_EQ(g_pDoc->GetNumSections(), 2);
-  EXPECT_EQ(g_pDoc->GetSection(0)->GetNumEntries(), 23);
-  EXPECT_NE(g_pDoc->GetCurrentStyles(), nullptr) << "a style set, so no warning banner in the preview";
-  if (CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow())) {
-    w->SetSelectedEntry(g_pDoc->GetSection(0)->FindEntries(L"\u8C22\u8C22")[0]->GetID(), true);
+  EXPECT_EQ(tApp()->GetCurrentDoc()->GetNumSections(), 2);
+  EXPECT_EQ(tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(), 23);
+  EXPECT_NE(tApp()->GetCurrentDoc()->GetCurrentStyles(), nullptr) << "a style set, so no warning banner in the preview";
+  if (CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow())) {
+    w->SetSelectedEntry(tApp()->GetCurrentDoc()->GetSection(0)->FindEntries(L"\u8C22\u8C22")[0]->GetID(), true);
     w->DoIdleWork();
   }
   uitest::Screenshot(frame, "cedict_dictionary.png");
@@ -289,11 +289,11 @@ TEST_F(FrameImportExportTest, ACEDICTFileNamedAsADocumentIsImported) {
   };
   // File > New (unattended: no users dialog); the dictionary is not kept.
   tApp()->SetNoUserInteraction(true);
-  g_pDoc->ClearDirty();
+  tApp()->GetCurrentDoc()->ClearDirty();
   frame->Documents().DoFileNew();
   tApp()->SetNoUserInteraction(false);
-  ASSERT_NE(g_pDoc, nullptr);
-  ASSERT_TRUE(tIsTermDocument(g_pDoc));
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  ASSERT_TRUE(tIsTermDocument(tApp()->GetCurrentDoc()));
   const size_t asked = Questions().size();
   Answer(wxYES);
   frame->Documents().OpenDocument(cedict, false, true);
@@ -301,20 +301,20 @@ TEST_F(FrameImportExportTest, ACEDICTFileNamedAsADocumentIsImported) {
   EXPECT_EQ(Questions().back(), g_LocEngine.FindTranslation("DOC_IMPORT_WARNING"));
   EXPECT_TRUE(services->messages->Texts().empty()) << tToUTF8(services->messages->Texts()[0]);
   ASSERT_EQ(AllEntries(), 23);
-  EXPECT_TRUE(g_pDoc->IsDirty());
-  const tcElement* english = g_pDoc->GetDTD()->FindElementByName(L"English");
-  const tcElement* chinese = g_pDoc->GetDTD()->FindElementByName(L"Chinese");
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
+  const tcElement* english = tApp()->GetCurrentDoc()->GetDTD()->FindElementByName(L"English");
+  const tcElement* chinese = tApp()->GetCurrentDoc()->GetDTD()->FindElementByName(L"Chinese");
   ASSERT_TRUE(english && chinese);
   tcEntry* thanks = nullptr;
-  for (int i = 0; i < g_pDoc->GetSection(0)->GetNumEntries(); ++i) {
-    tcEntry* e = g_pDoc->GetSection(0)->GetEntry(i);
+  for (int i = 0; i < tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(); ++i) {
+    tcEntry* e = tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(i);
     tcNode* zh = e->GetNthChildOfElementType(chinese->GetID(), 0);
     if (zh && zh->GetAttributeSByName(L"Term") == L"\u8C22\u8C22") thanks = e;
   }
   ASSERT_NE(thanks, nullptr);
   EXPECT_EQ(thanks->GetNumChildrenOfElementType(english->GetID()), 3);
   EXPECT_EQ(thanks->GetNthChildOfElementType(english->GetID(), 2)->GetAttributeSByName(L"Term"), L"thank you");
-  if (CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow())) {
+  if (CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow())) {
     w->SetSelectedEntry(thanks->GetID(), true);
     w->DoIdleWork();
     // The other languages' column names the terms there are: the Arabic
@@ -327,7 +327,7 @@ TEST_F(FrameImportExportTest, ACEDICTFileNamedAsADocumentIsImported) {
     }
   }
   uitest::Screenshot(frame, "cedict_termbase.png", 4000);
-  g_pDoc->ClearDirty();
+  tApp()->GetCurrentDoc()->ClearDirty();
 }
 
 // File > Export runs the options step (unattended: the stored choices, as
@@ -335,10 +335,10 @@ TEST_F(FrameImportExportTest, ACEDICTFileNamedAsADocumentIsImported) {
 // section's filter, the RTF export to its page's header and colour choices.
 TEST_F(FrameImportExportTest, ExportChoicesReachTheFiles) {
   frame->Documents().OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/cedict_excerpt.u8"), true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  ASSERT_EQ(g_pDoc->GetSection(0)->GetNumEntries(), 23);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  ASSERT_EQ(tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(), 23);
   tcPrefixFilter filter(L"\u4E2D");  // 中: three lines of 中 and 中国
-  g_pDoc->SetFilter(0, &filter);
+  tApp()->GetCurrentDoc()->SetFilter(0, &filter);
   tcProperties* prefs = tOptions();
   tApp()->SetNoUserInteraction(true);
   auto exportTo = [&](const wchar_t* tag, const std::wstring& name) {
@@ -368,6 +368,6 @@ TEST_F(FrameImportExportTest, ExportChoicesReachTheFiles) {
   prefs->SetBool(L"/Exporters/RTF", L"RunningHeader", true);
   prefs->SetBool(L"/Exporters/RTF", L"Colors", false);
   prefs->SetBool(L"/Exporters/RTF", L"OpenFile", true);
-  g_pDoc->SetFilter(0, nullptr);
+  tApp()->GetCurrentDoc()->SetFilter(0, nullptr);
   tApp()->SetNoUserInteraction(false);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Preferences.h"
+#include "fendcore/app/AppContext.h"
 #include "export/OnlineSettings.h"
 #include "export/OnlineUpload.h"
 #include "export/SQLOutputFiles.h"
@@ -20,7 +21,7 @@ class FrameOnlinePublishTest : public FrameTestFixture {};
 TEST_F(FrameOnlinePublishTest, ExportWritesTheFilesAndPostsThemForATrustedDocument) {
   tcLoopbackServer server([](const tsHttpRequest&) { return tcLoopbackServer::Answer(200, "<result>Success</result>"); });
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   const std::wstring out = m_dir.wpath() + L"/online";
   tOptions()->SetString(kOnlineGroup, L"OutputFolder", out);
   tOptions()->SetString(kOnlineGroup, L"PublishURL", server.BaseW() + L"/r.php");

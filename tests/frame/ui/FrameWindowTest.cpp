@@ -67,7 +67,7 @@ const auto* const g_envFrameWindowTest = ::testing::AddGlobalTestEnvironment(new
 class FrameWindowTest : public FrameTestFixture {
  protected:
   bool Enabled(int id) { return frame->GetMenuBar()->IsEnabled(id); }
-  std::vector<std::wstring> Terms() { return tTermbaseConceptTerms(g_pDoc); }
+  std::vector<std::wstring> Terms() { return tTermbaseConceptTerms(tApp()->GetCurrentDoc()); }
 };
 }  // namespace
 
@@ -110,7 +110,7 @@ TEST_F(FrameWindowTest, StatesFollowTheOpenDocument) {
     EXPECT_FALSE(Enabled(id)) << id;
   for (int id : {kFileNew, kEditFind, kExit}) EXPECT_TRUE(Enabled(id)) << id;
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   for (int id : {kFileClose, kFileSave, kFileBackup, kEditReplace, kDatabaseProperties, kFormatStyles, kEditCopyEntryList})
     EXPECT_TRUE(Enabled(id)) << id;
   EXPECT_FALSE(Enabled(kEditTagCurrentSection));  // one section
@@ -129,14 +129,14 @@ TEST_F(FrameWindowTest, OpenSaveAsReopenKeepsTheEntries) {
   const std::vector<std::wstring> expected = tTermbaseConceptTerms(&built);
 
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   EXPECT_EQ(Terms(), expected);
-  EXPECT_FALSE(g_pDoc->IsDirty());
-  EXPECT_EQ(g_pDoc->GetDocumentType(), L"Terminology");
+  EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
+  EXPECT_EQ(tApp()->GetCurrentDoc()->GetDocumentType(), L"Terminology");
   ASSERT_EQ(tGetNumZVWindowsOfType(0), 1);
   auto* section = dynamic_cast<CSection*>(tGetZVWindow(0));
   ASSERT_NE(section, nullptr);
-  EXPECT_EQ(section->GetSectionNode(), g_pDoc->GetSection(0));
+  EXPECT_EQ(section->GetSectionNode(), tApp()->GetCurrentDoc()->GetSection(0));
   EXPECT_EQ(section->Entries().GetNumSortedEntries(), 12);
   EXPECT_EQ(section->GetParent(), frame);
 
@@ -144,19 +144,19 @@ TEST_F(FrameWindowTest, OpenSaveAsReopenKeepsTheEntries) {
   EXPECT_TRUE(frame->Documents().DoSaveAs(copy));
   EXPECT_TRUE(tFileExists(copy));
   EXPECT_EQ(frame->GetDatasourceName(), copy);
-  EXPECT_FALSE(g_pDoc->IsDirty());
+  EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
   EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"zvdict|" + copy);
 
   EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
-  EXPECT_EQ(g_pDoc, nullptr);
+  EXPECT_EQ(tApp()->GetCurrentDoc(), nullptr);
   EXPECT_EQ(tGetNumZVWindows(), 0);
   frame->Documents().OpenDocument(copy, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   EXPECT_EQ(Terms(), expected);
   // File > Save writes it back in place.
-  g_pDoc->SetDirty(true);
+  tApp()->GetCurrentDoc()->SetDirty(true);
   EXPECT_TRUE(frame->Documents().Save());
-  EXPECT_FALSE(g_pDoc->IsDirty());
+  EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
 }
 
 TEST_F(FrameWindowTest, FailedLoadLeavesNothingOpenAndLeavesTheRecentList) {
@@ -164,53 +164,53 @@ TEST_F(FrameWindowTest, FailedLoadLeavesNothingOpenAndLeavesTheRecentList) {
   std::ofstream(tToUTF8(bad)) << "not a document";
   frame->Documents().GetMRU()->AddFile(L"zvdict|" + bad);
   frame->Documents().OpenDocument(bad, true, true);
-  EXPECT_EQ(g_pDoc, nullptr);
+  EXPECT_EQ(tApp()->GetCurrentDoc(), nullptr);
   EXPECT_EQ(tApp()->GetCurrentIO(), nullptr);
   EXPECT_TRUE(WarnedAbout(L"1.\t"));
   for (const std::wstring& e : frame->Documents().GetMRU()->GetFiles()) EXPECT_EQ(e.find(L"Broken"), std::wstring::npos);
   // An unknown tag is reported and nothing is opened.
   frame->Documents().OpenDocument(L"nosuchtag|x", true, true);
   EXPECT_TRUE(WarnedAbout(L"Unknown datasource type (nosuchtag)"));
-  EXPECT_EQ(g_pDoc, nullptr);
+  EXPECT_EQ(tApp()->GetCurrentDoc(), nullptr);
 }
 
 TEST_F(FrameWindowTest, DirtyCloseWithAndWithoutInteraction) {
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  g_pDoc->SetDirty(true);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  tApp()->GetCurrentDoc()->SetDirty(true);
   tApp()->SetNoUserInteraction(false);
   const auto& asked = services->messages->asked;
   services->messages->answer = wxCANCEL;
   EXPECT_FALSE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_EQ(asked.size(), 1u);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   services->messages->answer = wxNO;
   EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_EQ(asked.size(), 2u);
-  EXPECT_EQ(g_pDoc, nullptr);
+  EXPECT_EQ(tApp()->GetCurrentDoc(), nullptr);
 
   // A clean document closes without a question.
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_EQ(asked.size(), 2u);
 
   // Without user interaction a dirty document closes unasked.
   tApp()->SetNoUserInteraction(true);
   frame->Documents().OpenDocument(sample, true, true);
-  g_pDoc->SetDirty(true);
+  tApp()->GetCurrentDoc()->SetDirty(true);
   EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_EQ(asked.size(), 2u);
 }
 
 TEST_F(FrameWindowTest, BusyDocumentRefusesASave) {
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  g_pDoc->SetDirty(true);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  tApp()->GetCurrentDoc()->SetDirty(true);
   frame->Documents().BeginDocumentWork();
   EXPECT_FALSE(frame->Documents().Save());
   EXPECT_TRUE(WarnedAbout(L"Sorry, the document is busy"));
-  EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
   frame->Documents().CreateAutoBackup();  // refused too, and said so in the status text
   EXPECT_EQ(frame->Documents().GetAutoBackupText(), L"Automatic backup failed");
   frame->Documents().EndDocumentWork();
@@ -219,8 +219,8 @@ TEST_F(FrameWindowTest, BusyDocumentRefusesASave) {
 
 TEST_F(FrameWindowTest, BackupsLeaveTheDocumentAsItWas) {
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  g_pDoc->SetDirty(true);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  tApp()->GetCurrentDoc()->SetDirty(true);
   tcIO* io = tApp()->GetCurrentIO();
   frame->Documents().CreateAutoBackup();
   const std::wstring folder = m_dir.wpath() + L"/Backups";
@@ -229,8 +229,8 @@ TEST_F(FrameWindowTest, BackupsLeaveTheDocumentAsItWas) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_TRUE(files[0].Contains("Sample termbase"));
   EXPECT_EQ(tApp()->GetCurrentIO(), io);
-  EXPECT_EQ(io->GetDoc(), g_pDoc);
-  EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_EQ(io->GetDoc(), tApp()->GetCurrentDoc());
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
   EXPECT_EQ(frame->GetDatasourceName(), sample);
 
   // Two manual backups, one right after the other: the second never
@@ -248,16 +248,16 @@ TEST_F(FrameWindowTest, BackupsLeaveTheDocumentAsItWas) {
   const std::vector<std::wstring> before = Terms();
   EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
   frame->Documents().OpenDocument(files[0].ToStdWstring(), true, false);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   EXPECT_EQ(Terms(), before);
 }
 
 TEST_F(FrameWindowTest, NewTermbaseIsSavedThroughTheFilePrompt) {
   frame->Documents().DoFileNew();
-  ASSERT_NE(g_pDoc, nullptr);
-  EXPECT_TRUE(g_pDoc->IsDirty());
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
   EXPECT_EQ(tApp()->GetCurrentIO(), nullptr);
-  EXPECT_EQ(g_pDoc->GetDocumentType(), L"Terminology");
+  EXPECT_EQ(tApp()->GetCurrentDoc()->GetDocumentType(), L"Terminology");
   // A cancelled prompt leaves it untitled.
   EXPECT_FALSE(frame->Documents().Save());
   EXPECT_EQ(tApp()->GetCurrentIO(), nullptr);
@@ -267,7 +267,7 @@ TEST_F(FrameWindowTest, NewTermbaseIsSavedThroughTheFilePrompt) {
   EXPECT_NE(services->files->wildcards.back().find(L"*.nomyra"), std::wstring::npos);
   ASSERT_NE(tApp()->GetCurrentIO(), nullptr);
   EXPECT_EQ(tApp()->GetCurrentIO()->GetDatasource(), path);
-  EXPECT_FALSE(g_pDoc->IsDirty());
+  EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
   EXPECT_TRUE(tFileExists(path));
 }
 
@@ -321,13 +321,13 @@ TEST_F(FrameWindowTest, TitleAndStatusBarFollowTheDocument) {
   EXPECT_EQ(3, frame->GetStatusBar()->GetFieldsCount());
   EXPECT_EQ(wxString(g_AppFolders.sAppName), frame->GetTitle());
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   EXPECT_EQ(wxString(g_AppFolders.sAppName + L" - [" + frame->GetDatasourceName() + L"]"), frame->GetTitle());
   frame->Status().UpdateStatusBar2();
   // The entry counts, but no word count, server or cache yet.
-  EXPECT_FALSE(tEntryCountsText(g_pDoc).empty());
-  EXPECT_EQ(wxString(tEntryCountsText(g_pDoc)), frame->GetStatusBar()->GetStatusText(2));
-  g_pDoc->SetDirty();
+  EXPECT_FALSE(tEntryCountsText(tApp()->GetCurrentDoc()).empty());
+  EXPECT_EQ(wxString(tEntryCountsText(tApp()->GetCurrentDoc())), frame->GetStatusBar()->GetStatusText(2));
+  tApp()->GetCurrentDoc()->SetDirty();
   frame->Status().UpdateTitle();
   EXPECT_TRUE(frame->GetTitle().EndsWith(")"));
 
@@ -341,29 +341,29 @@ TEST_F(FrameWindowTest, TitleAndStatusBarFollowTheDocument) {
   frame->GetEventHandler()->ProcessEvent(toggle);
   ASSERT_NE(frame->GetStatusBar(), nullptr);
   EXPECT_EQ(3, frame->GetStatusBar()->GetFieldsCount());
-  g_pDoc->ClearDirty();
+  tApp()->GetCurrentDoc()->ClearDirty();
   EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
 }
 
 TEST_F(FrameWindowTest, SectionWindowsSideBySideTabbedAndExpanded) {
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  ASSERT_EQ(1, g_pDoc->GetNumSections());
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  ASSERT_EQ(1, tApp()->GetCurrentDoc()->GetNumSections());
   frame->SetClientSize(1001, 600);
-  frame->RepositionWindows();
+  frame->SectionWindows().RepositionWindows();
   ASSERT_EQ(1, tGetNumZVWindows());
   EXPECT_FALSE(frame->HasTabStrip());
   auto panel = [](int i) { return CZVWindow::FromBase(tGetZVWindow(i)); };
   EXPECT_EQ(wxRect(0, 0, 1001, 600), panel(0)->GetRect());
 
   // Two sections in tabbed mode: a strip, the other window hidden.
-  g_pDoc->GetDictionary()->AddLanguage(L"French");
-  ASSERT_TRUE(frame->IsTabbedMode());
-  frame->OnSectionsChanged();
+  tApp()->GetCurrentDoc()->GetDictionary()->AddLanguage(L"French");
+  ASSERT_TRUE(frame->SectionWindows().IsTabbedMode());
+  frame->SectionWindows().OnSectionsChanged();
   ASSERT_EQ(2, tGetNumZVWindows());
   ASSERT_TRUE(frame->HasTabStrip());
-  EXPECT_EQ(2u, frame->GetTabs()->GetLabels().size());
-  EXPECT_EQ(L"2. French", frame->GetTabs()->GetLabels()[1].substr(0, 9));
+  EXPECT_EQ(2u, frame->SectionWindows().GetTabs()->GetLabels().size());
+  EXPECT_EQ(L"2. French", frame->SectionWindows().GetTabs()->GetLabels()[1].substr(0, 9));
   EXPECT_NE(panel(0)->IsShown(), panel(1)->IsShown());
   // The start-up countdown: one idle pass per window redraws its list.
   EXPECT_EQ(2, tSectionStartupCountdown());
@@ -371,33 +371,33 @@ TEST_F(FrameWindowTest, SectionWindowsSideBySideTabbedAndExpanded) {
   EXPECT_EQ(0, tSectionStartupCountdown());
 
   // Side by side: equal columns inset by two pixels.
-  frame->SetUseTabbedView();
+  frame->SectionWindows().SetUseTabbedView();
   EXPECT_FALSE(frame->HasTabStrip());
   EXPECT_TRUE(panel(0)->IsShown() && panel(1)->IsShown());
   EXPECT_EQ(wxRect(2, 2, 496, 596), panel(0)->GetRect());
   EXPECT_EQ(wxRect(502, 2, 497, 596), panel(1)->GetRect());
 
   // Expanded keeps the selected window; toggling back restores section order.
-  frame->ToggleExpandedView();
+  frame->SectionWindows().ToggleExpandedView();
   ASSERT_EQ(1, tGetNumZVWindows());
-  frame->ToggleExpandedView();
+  frame->SectionWindows().ToggleExpandedView();
   ASSERT_EQ(2, tGetNumZVWindows());
-  EXPECT_EQ(g_pDoc->GetSection(0), tSectionWindowNode(tGetZVWindow(0)));
-  EXPECT_EQ(g_pDoc->GetSection(1), tSectionWindowNode(tGetZVWindow(1)));
+  EXPECT_EQ(tApp()->GetCurrentDoc()->GetSection(0), tSectionWindowNode(tGetZVWindow(0)));
+  EXPECT_EQ(tApp()->GetCurrentDoc()->GetSection(1), tSectionWindowNode(tGetZVWindow(1)));
 
   // Three sections always get tabs, and the expanded view cannot be entered.
-  g_pDoc->GetDictionary()->AddLanguage(L"German");
-  frame->OnSectionsChanged();
+  tApp()->GetCurrentDoc()->GetDictionary()->AddLanguage(L"German");
+  frame->SectionWindows().OnSectionsChanged();
   ASSERT_TRUE(frame->HasTabStrip());
-  frame->GetTabs()->SetSelectedTab(2, true);
+  frame->SectionWindows().GetTabs()->SetSelectedTab(2, true);
   EXPECT_EQ(2, tApp()->nSelectedSection);
   EXPECT_TRUE(panel(2)->IsShown());
   EXPECT_FALSE(panel(0)->IsShown());
-  frame->ToggleExpandedView();
+  frame->SectionWindows().ToggleExpandedView();
   EXPECT_EQ(3, tGetNumZVWindows());
 
-  frame->SetUseTabbedView();  // back to the default for later tests
-  g_pDoc->ClearDirty();
+  frame->SectionWindows().SetUseTabbedView();  // back to the default for later tests
+  tApp()->GetCurrentDoc()->ClearDirty();
   EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_EQ(0, tGetNumZVWindows());
   EXPECT_FALSE(frame->HasTabStrip());
@@ -412,9 +412,9 @@ TEST_F(FrameWindowTest, StressTestNewTermbaseGetsItsLanguagesWithoutDialogs) {
   tSetStressTestRunning(true);
   frame->Documents().DoFileNew();
   tSetStressTestRunning(false);
-  ASSERT_NE(g_pDoc, nullptr);
-  EXPECT_EQ(g_pDoc->GetDTD()->FindSpecial(SPECIAL_TERM_LANGUAGE)->GetNum(), 9);
-  EXPECT_TRUE(g_pDoc->IsDirty());
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  EXPECT_EQ(tApp()->GetCurrentDoc()->GetDTD()->FindSpecial(SPECIAL_TERM_LANGUAGE)->GetNum(), 9);
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
 }
 
 // A failed save during a stress run is logged for the run and stops it; the
@@ -446,27 +446,27 @@ TEST_F(FrameWindowTest, SaveErrorsDuringAStressRunStopIt) {
 
 TEST_F(FrameWindowTest, OutsideDictionaryGetsItsPresetAndDuplicateIDRepair) {
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  tcDocument* doc = g_pDoc;
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  tcDocument* doc = tApp()->GetCurrentDoc();
   EXPECT_EQ(tMarkupKeyTables().count(doc), 0u);
   // Renamed to the preset's title, saved, and opened again.
   doc->GetDictionary()->SetName(tOutsideDictionaryTitles().front());
   ASSERT_TRUE(frame->Documents().Save());
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  EXPECT_EQ(tMarkupKeyTables()[g_pDoc].size(), 7u);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  EXPECT_EQ(tMarkupKeyTables()[tApp()->GetCurrentDoc()].size(), 7u);
 
-  tcNode* a = g_pDoc->GetSection(0)->GetEntry(0)->GetChild(0);
-  tcNode* b = g_pDoc->GetSection(0)->GetEntry(1)->GetChild(0);
+  tcNode* a = tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(0)->GetChild(0);
+  tcNode* b = tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(1)->GetChild(0);
   testsupport::ForceNodeID(b, a->GetID());
-  g_pDoc->SetDirty(true);
+  tApp()->GetCurrentDoc()->SetDirty(true);
   const bool repair = tApp()->Switches().bRepairDupIDsOnSave;
   tApp()->Switches().bRepairDupIDsOnSave = true;
   EXPECT_TRUE(frame->Documents().Save());
   tApp()->Switches().bRepairDupIDsOnSave = repair;
-  EXPECT_TRUE(tFindDuplicateIDs(g_pDoc).empty());
+  EXPECT_TRUE(tFindDuplicateIDs(tApp()->GetCurrentDoc()).empty());
   EXPECT_TRUE(WarnedAbout(L"Duplicate IDs found in pre-save check: 2 [pairs*2]"));
-  const tcDocument* closing = g_pDoc;
+  const tcDocument* closing = tApp()->GetCurrentDoc();
   EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_EQ(tMarkupKeyTables().count(closing), 0u);
 }

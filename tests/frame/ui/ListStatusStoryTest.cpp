@@ -72,7 +72,7 @@ TEST_F(ListStatusStoryTest, ListAndStatusBarFollowTheEdits) {
 
   // A term changed in the XML editor: the row shows it, sorted in its place,
   // and stays selected.
-  tcLanguage* section = g_pDoc->GetSection(0);
+  tcLanguage* section = tApp()->GetCurrentDoc()->GetSection(0);
   tcEntry* valve = nullptr;
   for (int i = 0; i < section->GetNumEntries() && !valve; ++i)
     if (section->GetEntry(i)->GenerateXML(false, true, false).find(L"Term=\"thermal valve\"") != std::wstring::npos)
@@ -143,8 +143,8 @@ TEST_F(ListStatusStoryTest, ReplacedTermMovesItsRow) {
   tOptions()->SetBool(L"/Find", L"WholeWordOnly", false);
   tOptions()->SetBool(L"/Find", L"RegularExpression", false);
   tOptions()->SetInt(L"/Find", L"SearchMode", 0);
-  frame->OpenFindDialog(1);
-  auto* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->GetFindDialog());
+  frame->ToolWindows().OpenFindDialog(1);
+  auto* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
   ASSERT_NE(dialog, nullptr);
   dialog->GetFindCtrl()->SetValue(L"thermal valve");
   dialog->GetReplaceCtrl()->SetValue(L"aardvark valve");

@@ -65,7 +65,7 @@ class MessagesAsWindowsTest : public FrameTestFixture {
 
 TEST_F(MessagesAsWindowsTest, NothingToExportIsShownInAMessageWindow) {
   frame->Documents().DoFileNew();
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   Warnings().clear();  // what the unattended new document logged
   tApp()->SetNoUserInteraction(false);
   tcModalAnswerer answerer;
@@ -77,7 +77,7 @@ TEST_F(MessagesAsWindowsTest, NothingToExportIsShownInAMessageWindow) {
 
 TEST_F(MessagesAsWindowsTest, RawXMLExportErrorIsShownInAMessageWindow) {
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   tApp()->SetNoUserInteraction(false);
   tcModalAnswerer answerer;
   frame->ExportImport().DoExportByIOTag(L"xml_tree");

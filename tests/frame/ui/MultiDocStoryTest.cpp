@@ -12,6 +12,7 @@
 #include <wx/srchctrl.h>
 
 #include "FrameTestFixture.h"
+#include "fendcore/app/AppContext.h"
 #include "app/ui/TextCommandMenus.h"
 #include "common/ui/HtmlProvider.h"
 #include "common/TextUtils.h"
@@ -47,7 +48,7 @@ class MultiDocStoryTest : public FrameTestFixture {
     g_AppFolders.sAppDataPath = m_savedAppData;
   }
   std::wstring m_savedData, m_savedAppData;
-  CSection* Window() { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
+  CSection* Window() { return dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()); }
 };
 
 TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
@@ -55,11 +56,11 @@ TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
   frame->Documents().OpenDocument(sample, true, true);
   CSection* w = Window();
   ASSERT_NE(w, nullptr);
-  const int concepts = g_pDoc->GetSection(0)->GetNumEntries();
+  const int concepts = tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries();
 
   // Tools > Multi-Document Smart-Search.
   ASSERT_TRUE(ICallMethodInNamedInterface("TmpWasFrm", "mdm/open", {}));
-  CDlgMultiDocumentManager* dlg = dynamic_cast<CDlgMultiDocumentManager*>(frame->GetMultiDocumentManager());
+  CDlgMultiDocumentManager* dlg = dynamic_cast<CDlgMultiDocumentManager*>(frame->ToolWindows().GetMultiDocumentManager());
   ASSERT_NE(dlg, nullptr);
   EXPECT_TRUE(dlg->IsShown());
   EXPECT_EQ(dlg->GetTitle(), "Multi-Document Smart-Search");
@@ -131,11 +132,11 @@ TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
   // The TMX units auto-added: two new concepts, the last one selected.
   ASSERT_TRUE(ICallMethodInNamedInterface("multidoc", "auto_add_all_from_selected_documents", {tmx}));
   w->DoIdleWork();
-  EXPECT_EQ(g_pDoc->GetSection(0)->GetNumEntries(), concepts + 2);
+  EXPECT_EQ(tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(), concepts + 2);
   EXPECT_EQ(w->Entries().GetNumSortedEntries(), concepts + 2) << "the entry list shows them all again";
   ASSERT_NE(w->GetSelectedEntry(), nullptr);
-  EXPECT_EQ(tGetTermLines(g_pDoc, w->GetSelectedEntry()).at(0).sText, L"Save & close");
-  const std::vector<std::wstring> all = tTermbaseConceptTerms(g_pDoc);
+  EXPECT_EQ(tGetTermLines(tApp()->GetCurrentDoc(), w->GetSelectedEntry()).at(0).sText, L"Save & close");
+  const std::vector<std::wstring> all = tTermbaseConceptTerms(tApp()->GetCurrentDoc());
   EXPECT_NE(std::find(all.begin(), all.end(), L"English=Save & close; German=Speichern & schlie\u00dfen; French="),
             all.end());
 
@@ -146,9 +147,9 @@ TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
   EXPECT_TRUE(dlg->IsShown());
   EXPECT_EQ(dlg->GetDocumentList()->GetItemCount(), 3);
   // A window made anew lists the documents loaded before it.
-  frame->CloseOpenDialogs();
+  frame->ToolWindows().CloseOpenDialogs();
   ICallMethodInNamedInterface("TmpWasFrm", "mdm/open", {});
-  dlg = dynamic_cast<CDlgMultiDocumentManager*>(frame->GetMultiDocumentManager());
+  dlg = dynamic_cast<CDlgMultiDocumentManager*>(frame->ToolWindows().GetMultiDocumentManager());
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(dlg->GetDocumentList()->GetItemCount(), 3);
 }

@@ -60,11 +60,11 @@ class SectionCommandRegistryTest : public ::testing::Test {
     m_env.reset(new tsSampleInMainWindow);
     frame = m_env->frame;
     sample = m_env->dir.wpath() + L"/Sample.nomyra";
-    ASSERT_NE(nullptr, g_pDoc);
+    ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
     SelectAnEntry();
   }
   void TearDown() override {
-    if (g_pDoc) g_pDoc->ClearDirty();
+    if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
     m_env.reset();
     if (tcOptions* store = tOptions()) store->SetString(L"/TermDisplay", L"ReferenceArrowString", m_savedArrow);
     g_Options = m_savedOptions;
@@ -190,13 +190,13 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
   uitest::ModalAnswers cancelEveryDialog({});
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    if (!g_pDoc) frame->Documents().OpenDocument(sample, true, true);
-    ASSERT_NE(nullptr, g_pDoc);
+    if (!tApp()->GetCurrentDoc()) frame->Documents().OpenDocument(sample, true, true);
+    ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
     // A command before may have filtered the list or moved the selection.
     Section()->Filters().UnapplyFilterIfAny();
     SelectAnEntry();
     EXPECT_EQ(L"true", run(name));
-    if (g_pDoc) g_pDoc->ClearDirty();
+    if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
   }
 
   // What some of them did, run by name.

@@ -45,15 +45,15 @@ class StartPageTest : public FrameTestFixture {
   }
   // Clicks a link of the page and waits until a document is open.
   bool ClickAndOpen(const std::wstring& link) {
-    if (!frame->GetStartPage()->OnLinkClicked(link.c_str())) return false;
-    return uitest::PumpUntil([] { return g_pDoc != nullptr; }, 20000);
+    if (!frame->SectionWindows().GetStartPage()->OnLinkClicked(link.c_str())) return false;
+    return uitest::PumpUntil([] { return tApp()->GetCurrentDoc() != nullptr; }, 20000);
   }
 
 };
 }  // namespace
 
 TEST_F(StartPageTest, ShownWithoutDocumentAndARecentLinkOpensTheSample) {
-  CStartPage* page = frame->GetStartPage();
+  CStartPage* page = frame->SectionWindows().GetStartPage();
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(page->IsShown());
   EXPECT_EQ(page->GetSize(), frame->GetClientSize());
@@ -63,14 +63,14 @@ TEST_F(StartPageTest, ShownWithoutDocumentAndARecentLinkOpensTheSample) {
     // pictures.
     const std::wstring dataPath = g_AppFolders.sDataPath;
     g_AppFolders.sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
-    frame->ShowStartPage();
+    frame->SectionWindows().ShowStartPage();
     EXPECT_NE(std::string::npos, page->GetPage().find(".navbar"));
     uitest::Screenshot(frame, "start-page.png");
     g_AppFolders.sDataPath = dataPath;
   }
 
   frame->Documents().GetMRU()->AddFile(L"zvdict|" + sample);
-  frame->ShowStartPage();
+  frame->SectionWindows().ShowStartPage();
   const std::string link = "plov://OPEN_RECENT/zvdict|" + tToUTF8(sample);
   ASSERT_NE(std::string::npos, page->GetPage().find("<a href=\"" + link + "\" class=\"mru\">"));
 
@@ -86,7 +86,7 @@ TEST_F(StartPageTest, ShownWithoutDocumentAndARecentLinkOpensTheSample) {
 
   // Closing the document brings the page back.
   EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
-  EXPECT_EQ(frame->GetStartPage(), page);
+  EXPECT_EQ(frame->SectionWindows().GetStartPage(), page);
   EXPECT_TRUE(page->IsShown());
   EXPECT_NE(std::string::npos, page->GetPage().find(link));
 }
@@ -95,7 +95,7 @@ TEST_F(StartPageTest, BackupsTabListsAndOpensBackupsOutsideTheRecentList) {
   const std::wstring backup = g_Options.BackupFolder + L"/AutoBackup Terms.nomyra";
   ASSERT_TRUE(wxMkdir(wxString(g_Options.BackupFolder)));
   ASSERT_TRUE(wxCopyFile(wxString(sample), wxString(backup)));
-  CStartPage* page = frame->GetStartPage();
+  CStartPage* page = frame->SectionWindows().GetStartPage();
   ASSERT_TRUE(page->OnLinkClicked(L"plov://SP_BACKUPS/"));
   EXPECT_EQ(START_BACKUPS, page->GetSelectedPage());
   const std::string link = "plov://OPEN_NO_MRU/zvdict|" + tToUTF8(backup);
@@ -106,21 +106,21 @@ TEST_F(StartPageTest, BackupsTabListsAndOpensBackupsOutsideTheRecentList) {
 }
 
 TEST_F(StartPageTest, HelpAndAboutWindowsAreReplacedNotAdded) {
-  frame->ShowHelp(L"https://example.org/help");
-  wxWindow* first = frame->GetHelpWindow();
+  frame->Help().ShowHelp(L"https://example.org/help");
+  wxWindow* first = frame->Help().GetHelpWindow();
   ASSERT_NE(first, nullptr);
   // The controller's "ShowHelp" reaches the same window slot.
   ASSERT_TRUE(tcInterfaceRegistry::ICallMethodInNamedInterface("controller", "ShowHelp", {L"NoSuchTopic"}));
-  EXPECT_NE(frame->GetHelpWindow(), nullptr);
-  EXPECT_NE(frame->GetHelpWindow(), first);
+  EXPECT_NE(frame->Help().GetHelpWindow(), nullptr);
+  EXPECT_NE(frame->Help().GetHelpWindow(), first);
   EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(first));
 
   wxCommandEvent about(wxEVT_MENU, kAbout);
   frame->ProcessWindowEvent(about);
-  wxWindow* box = frame->GetAboutBox();
+  wxWindow* box = frame->Help().GetAboutBox();
   ASSERT_NE(box, nullptr);
   frame->ProcessWindowEvent(about);
-  EXPECT_NE(frame->GetAboutBox(), box);
+  EXPECT_NE(frame->Help().GetAboutBox(), box);
   EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(box));
 
   // The program's browser windows are help windows titled with the address.
@@ -144,15 +144,15 @@ TEST_F(StartPageTest, ReplaceAsYouTypeSwitchAndWordCount) {
 
   wxCommandEvent help(wxEVT_MENU, kToolsRAYTHelp);
   frame->ProcessWindowEvent(help);
-  ASSERT_NE(frame->GetHelpWindow(), nullptr);
-  EXPECT_EQ(frame->GetHelpWindow()->GetLabel(), "Replace-as-you-type");
+  ASSERT_NE(frame->Help().GetHelpWindow(), nullptr);
+  EXPECT_EQ(frame->Help().GetHelpWindow()->GetLabel(), "Replace-as-you-type");
 
   // No document: the word count shows nothing.
   wxCommandEvent count(wxEVT_MENU, kToolsWordCount);
   frame->ProcessWindowEvent(count);
   EXPECT_EQ(tGetHTMLPopup(), nullptr);
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   frame->ProcessWindowEvent(count);
   ASSERT_NE(tGetHTMLPopup(), nullptr);
   EXPECT_EQ(tGetHTMLPopup()->GetTitle(), "Word count");

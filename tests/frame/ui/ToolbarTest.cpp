@@ -67,10 +67,10 @@ class ToolbarTest : public FrameTestFixture {
 }  // namespace
 
 TEST_F(ToolbarTest, MainToolbarExistsWhileADocumentIsOpen) {
-  EXPECT_EQ(nullptr, frame->GetMainToolbar());
+  EXPECT_EQ(nullptr, frame->Toolbar().GetMainToolbar());
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(nullptr, g_pDoc);
-  CZVMainToolbar* bar = frame->GetMainToolbar();
+  ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
+  CZVMainToolbar* bar = frame->Toolbar().GetMainToolbar();
   ASSERT_NE(nullptr, bar);
   EXPECT_EQ(bar, frame->GetToolBar());
   EXPECT_TRUE(bar->GetToolEnabled(kFileSave));
@@ -105,8 +105,8 @@ TEST_F(ToolbarTest, MainToolbarExistsWhileADocumentIsOpen) {
   Evt_IndexBy.RemoveHandler(&indexByEvents);
 
   frame->Documents().TryCloseCurrentDocument();
-  EXPECT_EQ(nullptr, g_pDoc);
-  EXPECT_EQ(nullptr, frame->GetMainToolbar());
+  EXPECT_EQ(nullptr, tApp()->GetCurrentDoc());
+  EXPECT_EQ(nullptr, frame->Toolbar().GetMainToolbar());
   EXPECT_EQ(nullptr, frame->GetToolBar());
 }
 
@@ -154,7 +154,7 @@ TEST_F(ToolbarTest, MainToolsFollowTheirCommands) {
 TEST_F(ToolbarTest, ToolbarWithoutADocument) {
   // The quick-settings menu rebuilds the toolbar even with nothing open.
   frame->RecreateToolbar();
-  CZVMainToolbar* bar = frame->GetMainToolbar();
+  CZVMainToolbar* bar = frame->Toolbar().GetMainToolbar();
   ASSERT_NE(nullptr, bar);
   EXPECT_EQ(nullptr, bar->GetSortChoice());
   // The tools of commands that need a document (or its section window) are
@@ -170,8 +170,8 @@ TEST_F(ToolbarTest, ToolbarWithoutADocument) {
 
   tOptions()->SetInt(L"/UserInterface", L"MainToolbarIconSize", 32);
   frame->RecreateToolbar();
-  EXPECT_EQ(32, frame->GetMainToolbar()->GetIconSize());
-  EXPECT_NE(std::wstring::npos, frame->GetMainToolbar()->GetImageFolder().find(L"Images/Toolbar/32/"));
+  EXPECT_EQ(32, frame->Toolbar().GetMainToolbar()->GetIconSize());
+  EXPECT_NE(std::wstring::npos, frame->Toolbar().GetMainToolbar()->GetImageFolder().find(L"Images/Toolbar/32/"));
   tOptions()->SetInt(L"/UserInterface", L"MainToolbarIconSize", 0);
 }
 
@@ -196,12 +196,12 @@ TEST_F(ToolbarTest, LowPowerModeRetimesTheTimersAndShowsInTheTitle) {
 
 TEST_F(ToolbarTest, MainTickRunsTheWatchFolderStepAndTheWordCount) {
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(nullptr, g_pDoc);
+  ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
   EXPECT_EQ(12, frame->Status().GetEntryCount());
   // The watch-folder step counts the main tick's interval towards a check
   // that never comes.
   testsupport::TempDir watched;
-  tcProperties* props = g_pDoc->GetProperties();
+  tcProperties* props = tApp()->GetCurrentDoc()->GetProperties();
   tDeclareWatchFolderProperties(props);
   props->SetString(L"WatchFolders", L"WatchFolders", watched.wpath());
   props->SetString(L"WatchFolders", L"ImportFileTypes", L"xml");

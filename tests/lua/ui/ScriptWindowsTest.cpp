@@ -59,7 +59,7 @@ class ScriptWindows : public FrameTestFixture {
   static std::wstring Run(const std::wstring& script, int* rc = nullptr) { return scripttest::Run(script, rc); }
   static std::wstring Outcome(const std::wstring& script) { return scripttest::Outcome(script); }
   static void Expect(std::initializer_list<scripttest::tsCase> cases) { scripttest::Expect(cases); }
-  CSection* Window() { return tlAsSection(frame->GetSelectedSectionWindow()); }
+  CSection* Window() { return tlAsSection(frame->SectionWindows().GetSelectedSectionWindow()); }
   std::string path;
 };
 

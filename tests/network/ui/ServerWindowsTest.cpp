@@ -58,7 +58,7 @@ class ServerWindowsTest : public FrameTestFixture {
 
 TEST_F(ServerWindowsTest, StartWithSettingsDialogShowsThePortInTheStatusBar) {
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(nullptr, g_pDoc);
+  ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
   // The real dialog, modal, answered once it has been photographed.
   uitest::ModalAnswers answers({[](wxDialog* d) {
     uitest::Screenshot(d, "server_settings_dialog");
@@ -82,15 +82,15 @@ TEST_F(ServerWindowsTest, StartWithSettingsDialogShowsThePortInTheStatusBar) {
 
 TEST_F(ServerWindowsTest, BrowserShowsTheSearchPageWithHostileTextInert) {
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(nullptr, g_pDoc);
+  ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
   const std::wstring hostile = L"<img src=x onerror=\"document.title='pwned'\">";
   const std::string query = "serverprobe";
   {
-    tcReadersWriterWriteLock lock(g_pDoc->GetLock());
-    g_pDoc->GetDocumentRoot()->SetStoredValue(1, hostile);  // the document name the page shows
-    tcEntry* e = static_cast<tcEntry*>(g_pDoc->AllocateElementByID(4));
+    tcReadersWriterWriteLock lock(tApp()->GetCurrentDoc()->GetLock());
+    tApp()->GetCurrentDoc()->GetDocumentRoot()->SetStoredValue(1, hostile);  // the document name the page shows
+    tcEntry* e = static_cast<tcEntry*>(tApp()->GetCurrentDoc()->AllocateElementByID(4));
     e->SetLemmaSign(tFromUTF8(query));
-    g_pDoc->GetSection(0)->InsertEntry(e);
+    tApp()->GetCurrentDoc()->GetSection(0)->InsertEntry(e);
   }
   ASSERT_FALSE(query.empty());
   ASSERT_TRUE(tStartPlovServer(false));

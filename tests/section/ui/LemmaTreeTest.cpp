@@ -9,6 +9,7 @@
 #include <wx/menu.h>
 
 #include "common/FieldList.h"
+#include "fendcore/app/AppContext.h"
 #include "editing/NodeEdits.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
@@ -94,7 +95,7 @@ TEST_F(LemmaTreeTest, TheActionsTreeRebuildReachesTheTree) {
   tcEntry* e = Entry();
   ASSERT_NE(e, nullptr);
   ASSERT_GT(e->GetNumChildren(), 0);
-  tcNode* added = g_pDoc->AllocateElement(e->GetChild(0)->GetElement());
+  tcNode* added = tApp()->GetCurrentDoc()->AllocateElement(e->GetChild(0)->GetElement());
   e->AddChildLast(added);
   tree->ThawNow();
   ASSERT_FALSE(tree->FindItemForNode(added).IsOk()) << "no row before the rebuild";
@@ -102,7 +103,7 @@ TEST_F(LemmaTreeTest, TheActionsTreeRebuildReachesTheTree) {
   tree->ThawNow();
   EXPECT_TRUE(tree->FindItemForNode(added).IsOk()) << "the rebuilt tree shows the new node";
   e->RemoveChild(added);
-  g_pDoc->DeleteTreeFromMem(added);
+  tApp()->GetCurrentDoc()->DeleteTreeFromMem(added);
   static_cast<tiActionWindow*>(s.window)->RecreateLemmaTree();
   tree->ThawNow();
 }
@@ -122,7 +123,7 @@ TEST_F(LemmaTreeTest, ANewUserEditsTheSampleFromTheRightClickMenu) {
   EXPECT_EQ(tree->GetSelection(), tree->FindItemForNode(added)) << "the new row is selected";
   // With text allowed in English terms (a change of the structure), the
   // new term's menu adds a text child.
-  g_pDoc->GetDTD()->FindElementByName(L"English")->SetAllowPCDATA(true);
+  tApp()->GetCurrentDoc()->GetDTD()->FindElementByName(L"English")->SetAllowPCDATA(true);
   ASSERT_TRUE(RightClickAndChoose(tree, added, L"New [" + g_LocEngine.FindTranslation("TEXTNODE") + L"] child"));
   ASSERT_EQ(added->GetNumChildren(), 1);
   static_cast<tcText*>(added->GetChild(0))->SetText(L"a second term");
@@ -159,8 +160,8 @@ TEST_F(LemmaTreeTest, ANewUserEditsTheSampleFromTheRightClickMenu) {
   ASSERT_TRUE(s.frame->Documents().Save());
   ASSERT_TRUE(s.frame->Documents().TryCloseCurrentDocument());
   s.frame->Documents().OpenDocument(s.dir.wpath() + L"/Sample.nomyra", true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  const tcLanguage* section = g_pDoc->GetSection(0);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  const tcLanguage* section = tApp()->GetCurrentDoc()->GetSection(0);
   const tcEntry* again = nullptr;
   for (int i = 0; i < section->GetNumEntries(); ++i)
     if (section->GetEntry(i)->GetChild(0)->GetAttributeSByName(L"Term") == headword) again = section->GetEntry(i);
@@ -226,7 +227,7 @@ TEST_F(LemmaTreeTest, TermLineLookupTextsAndTheQueryPrompt) {
 // service, as start-up installs it.
 TEST_F(LemmaTreeTest, TheDocumentControllerReachesTheTreeOfTheWindowShowingTheNode) {
   tcServiceDoubles services;
-  tcDocController* dc = tController()->GetDocController(g_pDoc);
+  tcDocController* dc = tController()->GetDocController(tApp()->GetCurrentDoc());
   ASSERT_NE(dc, nullptr);
   // Unattended, a new ID is given without a question.
   tcNode* german = Entry()->GetChild(1);
@@ -242,9 +243,9 @@ TEST_F(LemmaTreeTest, TheDocumentControllerReachesTheTreeOfTheWindowShowingTheNo
   EXPECT_EQ(term->GetID(), otherID);
 
   tcDocDTDInfo* names = dc->GetDocInfo().GetDocDTDInfo();
-  EXPECT_EQ(tService<tiEditingWindows>().FriendlyNames(g_pDoc), names);
+  EXPECT_EQ(tService<tiEditingWindows>().FriendlyNames(tApp()->GetCurrentDoc()), names);
   tcF1Config config;
-  config.InitF1Config(g_pDoc);
+  config.InitF1Config(tApp()->GetCurrentDoc());
   EXPECT_EQ(config.pFriendlyNames, names);
 }
 
@@ -348,20 +349,20 @@ TEST_F(LemmaTreeTest, RowsFactoryAndDeferredSelection) {
   tcEntry* e = Entry();
   tcLanguage* section = tGetNodeSection(e);
   // Editors by node kind; a translation-equivalent kind wins over the entry.
-  std::unique_ptr<CEdit> edit(CEdit::Create(g_pDoc, e));
+  std::unique_ptr<CEdit> edit(CEdit::Create(tApp()->GetCurrentDoc(), e));
   EXPECT_NE(dynamic_cast<CEditEntry*>(edit.get()), nullptr);
   EXPECT_EQ(edit->m_nDoubleClickCmd, -1);
   EXPECT_FALSE(edit->DoDCCmd());
   const std::vector<tcAttributeDesc> saved = section->m_aTEDesc;
   section->m_aTEDesc = {tcAttributeDesc(e->GetElementTypeID(), 1)};
-  edit.reset(CEdit::Create(g_pDoc, e));
+  edit.reset(CEdit::Create(tApp()->GetCurrentDoc(), e));
   EXPECT_NE(dynamic_cast<CEditTE*>(edit.get()), nullptr);
   section->m_aTEDesc = saved;
-  edit.reset(CEdit::Create(g_pDoc, e->GetChild(0)));
+  edit.reset(CEdit::Create(tApp()->GetCurrentDoc(), e->GetChild(0)));
   EXPECT_NE(dynamic_cast<CEditElement*>(edit.get()), nullptr);
   tcErrorNode error(1, L"<x");
-  EXPECT_EQ(CEdit::Create(g_pDoc, &error), nullptr);
-  EXPECT_EQ(CEdit::Create(g_pDoc, nullptr), nullptr);
+  EXPECT_EQ(CEdit::Create(tApp()->GetCurrentDoc(), &error), nullptr);
+  EXPECT_EQ(CEdit::Create(tApp()->GetCurrentDoc(), nullptr), nullptr);
   // Ten changes in a row thaw the tree once, 30 ms after the last; a
   // selection made meanwhile takes effect then.
   tree->ThawNow();

@@ -13,6 +13,7 @@
 #include <wx/webview.h>
 
 #include "app/ControllerCommands.h"
+#include "fendcore/app/AppContext.h"
 #include "common/CommandIds.h"
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/app/CoreSwitches.h"
@@ -95,7 +96,7 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   ASSERT_NE(w, nullptr);
   ASSERT_NE(WebOf(w), nullptr) << "the preview is the web view";
   CFrameWindow* frame = sample.frame;
-  tcDocument* doc = g_pDoc;
+  tcDocument* doc = tApp()->GetCurrentDoc();
   ASSERT_EQ(w->Entries().GetNumSortedEntries(), 12);
   std::vector<tcEntry*> rows;
   for (int i = 0; i < 12; ++i) rows.push_back(w->Entries().GetLemmaListEntry(i));

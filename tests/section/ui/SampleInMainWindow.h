@@ -48,7 +48,7 @@ struct tsSampleInMainWindow {
     window = tGetNumZVWindows() > 0 ? dynamic_cast<CSection*>(tGetZVWindow(0)) : nullptr;
   }
   // The main window's selected section window.
-  CSection* SelectedSection() const { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
+  CSection* SelectedSection() const { return dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()); }
   // Selects the entry of the second row of the selected section window.
   void SelectAnEntry() {
     CSection* s = SelectedSection();

@@ -357,16 +357,16 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
 TEST(SectionActions, WindowStepsWrap) {
   tsSampleInMainWindow s;
   ASSERT_NE(s.window, nullptr);
-  g_pDoc->GetDictionary()->AddLanguage(L"French");
-  g_pDoc->GetDictionary()->AddLanguage(L"German");
-  s.frame->OnSectionsChanged();
+  tApp()->GetCurrentDoc()->GetDictionary()->AddLanguage(L"French");
+  tApp()->GetCurrentDoc()->GetDictionary()->AddLanguage(L"German");
+  s.frame->SectionWindows().OnSectionsChanged();
   ASSERT_EQ(tGetNumZVWindows(), 3);
   tcInterface* steps = FindNamedInterface("WindowCommands");
   ASSERT_NE(steps, nullptr);
   auto selected = [] { return tApp()->nSelectedSection; };
   // Next and Previous start from the window that has the focus.
   auto focusOn = [&](int i) {
-    return uitest::PumpUntil([&] { return s.frame->GetSelectedWindow() == tGetZVWindow(i); }, 30000);
+    return uitest::PumpUntil([&] { return s.frame->SectionWindows().GetSelectedWindow() == tGetZVWindow(i); }, 30000);
   };
   EXPECT_TRUE(steps->ICallMethodNew("SectionWindowLast", {}).GetBool());
   EXPECT_EQ(selected(), 2);
@@ -379,6 +379,6 @@ TEST(SectionActions, WindowStepsWrap) {
   steps->ICallMethodNew("SectionWindowFirst", {});
   EXPECT_EQ(selected(), 0);
   EXPECT_FALSE(steps->ICallMethodNew("SectionWindowNowhere", {}).GetBool());
-  g_pDoc->ClearDirty();
+  tApp()->GetCurrentDoc()->ClearDirty();
 }
 }  // namespace

@@ -2,6 +2,7 @@
 // termbase: its controls, the charts of two users, the export, and the page
 // rendered by a real browser.
 #include "support/TestSupport.h"
+#include "fendcore/app/AppContext.h"
 #include "frame/ui/FrameTestFixture.h"
 
 #include <unistd.h>
@@ -40,12 +41,12 @@ class UserStatsWindowTest : public FrameTestFixture {
 
 TEST_F(UserStatsWindowTest, ChartsPerUserExportAndTheBrowserRendersThePage) {
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(nullptr, g_pDoc);
-  tcUserManager* users = g_pDoc->GetUserManager();
+  ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
+  tcUserManager* users = tApp()->GetCurrentDoc()->GetUserManager();
   tcUser* ann = users->AddUser(L"ann", L"pw");
   users->AddUser(L"<i>bob</i>", L"pw");
-  tCreateUserTrackingAttributesIfNotExist(g_pDoc);
-  tcLanguage* s = g_pDoc->GetSection(0);
+  tCreateUserTrackingAttributesIfNotExist(tApp()->GetCurrentDoc());
+  tcLanguage* s = tApp()->GetCurrentDoc()->GetSection(0);
   ASSERT_GE(s->GetNumEntries(), 3);
   tcElement* entry = s->GetEntry(0)->GetElement();
   const tcAttribute* date = entry->FindAttributeByDefType(ATTRDEF_DATECHANGED);

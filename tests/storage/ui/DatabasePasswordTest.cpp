@@ -111,7 +111,7 @@ TEST_F(DatabasePasswordInWindow, TitleRecentListAndSettingsHoldNoPassword) {
   ScopedEnv config("XDG_CONFIG_HOME", home.file("config"));
   ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "");
   frame->Documents().OpenDocument(L"anna:secret?odbc|" + account.with + L"|pt_", true, true);
-  ASSERT_TRUE(g_pDoc) << (Warnings().empty() ? std::wstring() : Warnings().back());
+  ASSERT_TRUE(tApp()->GetCurrentDoc()) << (Warnings().empty() ? std::wstring() : Warnings().back());
   const std::string title = tToUTF8(frame->GetTitle().ToStdWstring());
   EXPECT_FALSE(HoldsPassword(title)) << title;
   EXPECT_NE(std::string::npos, title.find("User=tb")) << "the data source is named: " << title;
@@ -122,11 +122,11 @@ TEST_F(DatabasePasswordInWindow, TitleRecentListAndSettingsHoldNoPassword) {
   // the credential store.
   EXPECT_EQ((std::vector<std::string>{"1"}), server->Rows("SELECT loggedin FROM pt_users WHERE name = 'anna'"));
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
-  ASSERT_FALSE(g_pDoc);
+  ASSERT_FALSE(tApp()->GetCurrentDoc());
   EXPECT_EQ((std::vector<std::string>{"0"}), server->Rows("SELECT loggedin FROM pt_users WHERE name = 'anna'"))
       << "logged off by closing the document";
   frame->Documents().OpenDocument(L"anna:secret?" + entry.ToStdWstring(), true, true);
-  EXPECT_TRUE(g_pDoc) << (Warnings().empty() ? std::wstring() : Warnings().back());
+  EXPECT_TRUE(tApp()->GetCurrentDoc()) << (Warnings().empty() ? std::wstring() : Warnings().back());
 }
 
 }  // namespace

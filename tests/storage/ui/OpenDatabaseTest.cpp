@@ -73,11 +73,11 @@ TEST_F(OpenDatabase, OpenSelectLoadAllCancelAndLoadAgain) {
     ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   }
   frame->Documents().OpenDocument(L"anna:secret?odbc|" + ds, true, true);
-  ASSERT_TRUE(g_pDoc) << (Warnings().empty() ? std::wstring() : Warnings().back());
+  ASSERT_TRUE(tApp()->GetCurrentDoc()) << (Warnings().empty() ? std::wstring() : Warnings().back());
   auto* io = dynamic_cast<tcODBC*>(tApp()->GetCurrentIO());
   ASSERT_TRUE(io);
-  ASSERT_EQ(2, g_pDoc->GetNumSections());
-  tcLanguage* english = g_pDoc->GetSection(0);
+  ASSERT_EQ(2, tApp()->GetCurrentDoc()->GetNumSections());
+  tcLanguage* english = tApp()->GetCurrentDoc()->GetSection(0);
   ASSERT_EQ(3, english->GetNumEntries());
 
   // Selecting "bank" 1 loads it, and the entry it refers to.
@@ -124,7 +124,7 @@ TEST_F(OpenDatabase, CachedOpenShowsTheCacheInTheStatusBar) {
     ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   }
   frame->Documents().OpenDocument(L"anna:secret?cached|" + ds, true, true);
-  ASSERT_TRUE(g_pDoc) << (Warnings().empty() ? std::wstring() : Warnings().back());
+  ASSERT_TRUE(tApp()->GetCurrentDoc()) << (Warnings().empty() ? std::wstring() : Warnings().back());
   auto* io = dynamic_cast<tcCached*>(tApp()->GetCurrentIO());
   ASSERT_TRUE(io);
   EXPECT_TRUE(io->IsCacheOpen());
@@ -180,15 +180,15 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
   const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/terms.sqlite|tb_";
   ExportSample(sample, ds);
   frame->Documents().OpenDocument(L"anna:secret?odbc|" + ds, true, true);
-  ASSERT_TRUE(g_pDoc) << (Warnings().empty() ? std::wstring() : Warnings().back());
+  ASSERT_TRUE(tApp()->GetCurrentDoc()) << (Warnings().empty() ? std::wstring() : Warnings().back());
   auto* io = dynamic_cast<tcODBC*>(tApp()->GetCurrentIO());
   ASSERT_TRUE(io);
   auto* section = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
   ASSERT_TRUE(section);
   ASSERT_EQ(1, tRequestLoadAll(nullptr, true));
-  tcAttribute* term = tTermbaseSortAttribute(g_pDoc, 0);
+  tcAttribute* term = tTermbaseSortAttribute(tApp()->GetCurrentDoc(), 0);
   ASSERT_TRUE(term);
-  tSetIndexByOfDocument(g_pDoc, term);
+  tSetIndexByOfDocument(tApp()->GetCurrentDoc(), term);
   Evt_IndexBy.Trigger(nullptr, term);
   ASSERT_EQ(term, section->Entries().GetSortByAttribute());
   ASSERT_GT(section->Entries().GetNumSortedEntries(), 0);
@@ -242,7 +242,7 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
   };
   for (const auto& route : routes) {
     SCOPED_TRACE(route.route);
-    entry = static_cast<tcEntry*>(g_pDoc->FindNodeInTree(id));
+    entry = static_cast<tcEntry*>(tApp()->GetCurrentDoc()->FindNodeInTree(id));
     ASSERT_TRUE(entry);
     section->SetSelectedEntry(id, true);
     // Its first term's text changed.
@@ -270,13 +270,13 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
     for (int row = 0; row < section->Entries().GetNumSortedEntries(); ++row) {
       tcEntry* e = section->Entries().GetLemmaListEntry(row);
       ASSERT_TRUE(e) << row;
-      EXPECT_TRUE(g_pDoc->FindNodeInTree(e->GetID())) << row;
+      EXPECT_TRUE(tApp()->GetCurrentDoc()->FindNodeInTree(e->GetID())) << row;
       tEntryListRowChanged(section->Entries().GetCellContext(), row);
       found = found || e == entry;
     }
     EXPECT_TRUE(found) << "the restored entry is listed";
   }
-  tSetIndexByOfDocument(g_pDoc, nullptr);
+  tSetIndexByOfDocument(tApp()->GetCurrentDoc(), nullptr);
   Evt_IndexBy.Trigger(nullptr, nullptr);
 }
 
@@ -286,8 +286,8 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
 TEST_F(OpenDatabase, FirstSaveAsIntoADatabaseSetsTheUsersUp) {
   if (!HaveSQLiteDriver(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_TRUE(g_pDoc);
-  tcUserManager* users = g_pDoc->GetUserManager();
+  ASSERT_TRUE(tApp()->GetCurrentDoc());
+  tcUserManager* users = tApp()->GetCurrentDoc()->GetUserManager();
   while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
   services->messages->formAnswer = [](std::vector<tcTextInputField>& fields, const std::wstring&,
                                       const std::wstring&, const std::wstring&) {
@@ -378,11 +378,11 @@ TEST_F(OpenDatabase, AdministrationReportRowHasEveryCell) {
   }
   const std::wstring source = L"anna:secret?odbc|" + ds;
   frame->Documents().OpenDocument(source, true, true);
-  ASSERT_TRUE(g_pDoc) << (Warnings().empty() ? std::wstring() : Warnings().back());
+  ASSERT_TRUE(tApp()->GetCurrentDoc()) << (Warnings().empty() ? std::wstring() : Warnings().back());
   ASSERT_EQ(1, tRequestLoadAll(nullptr, true));
-  tcUser* anna = g_pDoc->GetUserManager()->FindUserByName(L"anna");
+  tcUser* anna = tApp()->GetCurrentDoc()->GetUserManager()->FindUserByName(L"anna");
   ASSERT_TRUE(anna);
-  const tcElement* entryType = g_pDoc->GetDTD()->FindElementByID(4);
+  const tcElement* entryType = tApp()->GetCurrentDoc()->GetDTD()->FindElementByID(4);
   ASSERT_TRUE(entryType);
   const tcAttribute* createdBy = entryType->FindAttributeByDefType(8);
   const tcAttribute* created = entryType->FindAttributeByDefType(10);
@@ -390,7 +390,7 @@ TEST_F(OpenDatabase, AdministrationReportRowHasEveryCell) {
   const uint32_t createdByID = createdBy->GetID(), createdID = created->GetID();
 
   // Two entries edited as the user edits them, and saved.
-  tcLanguage* section = g_pDoc->GetSection(0);
+  tcLanguage* section = tApp()->GetCurrentDoc()->GetSection(0);
   ASSERT_GE(section->GetNumEntries(), 2);
   const wchar_t* createdOn[] = {L"1700000000", L"1700086400"};  // 2023-11-14 and 2023-11-15
   std::vector<uint32_t> ids;
@@ -400,30 +400,30 @@ TEST_F(OpenDatabase, AdministrationReportRowHasEveryCell) {
     ASSERT_TRUE(tRequestModify(e, 1, nullptr));
     e->SetStoredValue(createdBy->GetID(), std::to_wstring(anna->GetID()));
     e->SetStoredValue(created->GetID(), createdOn[i]);
-    tNodeModified(g_pDoc, e, true, true);
+    tNodeModified(tApp()->GetCurrentDoc(), e, true, true);
   }
   wxCommandEvent save(wxEVT_MENU, frameid::kFileSave);
   frame->GetEventHandler()->ProcessEvent(save);
-  ASSERT_FALSE(g_pDoc->IsDirty()) << "saved";
+  ASSERT_FALSE(tApp()->GetCurrentDoc()->IsDirty()) << "saved";
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
 
   // Opened again: what the cells show comes from the database.
   frame->Documents().OpenDocument(source, true, true);
-  ASSERT_TRUE(g_pDoc);
+  ASSERT_TRUE(tApp()->GetCurrentDoc());
   ASSERT_EQ(1, tRequestLoadAll(nullptr, true));
   std::vector<tcEntry*> entries;
   for (uint32_t id : ids) {
-    tcNode* n = g_pDoc->FindNodeInTree(id);
+    tcNode* n = tApp()->GetCurrentDoc()->FindNodeInTree(id);
     ASSERT_TRUE(n && n->IsKindOfClass(NODE_ENTRY)) << id;
     entries.push_back(static_cast<tcEntry*>(n));
   }
   testsupport::ForceNodeID(entries[1], ids[0]);
-  entryType = g_pDoc->GetDTD()->FindElementByID(4);  // the reopened document's
+  entryType = tApp()->GetCurrentDoc()->GetDTD()->FindElementByID(4);  // the reopened document's
   ASSERT_TRUE(entryType);
 
   wxCommandEvent admin(wxEVT_MENU, frameid::kToolsAdministration);
   frame->GetEventHandler()->ProcessEvent(admin);
-  auto* dialog = dynamic_cast<CDlgAdmin*>(frame->GetAdminDialog());
+  auto* dialog = dynamic_cast<CDlgAdmin*>(frame->ToolWindows().GetAdminDialog());
   ASSERT_TRUE(dialog);
   wxWindow* analyse = dialog->FindWindow(AdminId(ID_ADMIN_ANALYSE));
   ASSERT_TRUE(analyse);
@@ -535,10 +535,10 @@ TEST_F(OpenDatabaseOnServer, CancelDuringASaveWritesTheBackupThenEnds) {
     WriteFixture(ds);
   }
   frame->Documents().OpenDocument(L"anna:secret?odbc|" + ds, true, true);
-  ASSERT_TRUE(g_pDoc) << (Warnings().empty() ? std::wstring() : Warnings().back());
+  ASSERT_TRUE(tApp()->GetCurrentDoc()) << (Warnings().empty() ? std::wstring() : Warnings().back());
   auto* io = dynamic_cast<tcODBC*>(tApp()->GetCurrentIO());
   ASSERT_TRUE(io);
-  tcNode* node = g_pDoc->FindNodeInTree(100);
+  tcNode* node = tApp()->GetCurrentDoc()->FindNodeInTree(100);
   ASSERT_TRUE(node && node->IsKindOfClass(NODE_ENTRY));
   tcEntry* entry = static_cast<tcEntry*>(node);
   tcCheckout status;
@@ -546,7 +546,7 @@ TEST_F(OpenDatabaseOnServer, CancelDuringASaveWritesTheBackupThenEnds) {
   ASSERT_TRUE(io->RequestCheckout(entry, status, changed));
   entry->GetChild(0)->SetAttributeSByID(3, L"kept in the backup");
   entry->SetChanged(true, false);
-  g_pDoc->SetDirty();
+  tApp()->GetCurrentDoc()->SetDirty();
   ASSERT_EQ(0, server->Psql("CREATE TRIGGER rc_cut BEFORE UPDATE ON rc_info FOR EACH ROW EXECUTE FUNCTION "
                             "nomyra_refuse()"));
 

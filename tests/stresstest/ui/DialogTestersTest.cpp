@@ -178,7 +178,7 @@ TEST(DialogTesters, FindTesterActionsReachTheirControls) {
   ASSERT_TRUE(tester->GetDialog()->IsReplaceMode());
   ExpectActionsReachTheirControls(*tester);
   tStressTestClearStack();
-  s.frame->CloseOpenDialogs();
+  s.frame->ToolWindows().CloseOpenDialogs();
   wxYield();
 }
 
@@ -200,7 +200,7 @@ TEST(DialogTesters, FindTesterAttachCloseAndStop) {
     RunningScope running(9);
     tStressRun().monkey.DlgReplace();
     ASSERT_EQ(tStressRun().StackModalSubStressTests.size(), 1u);
-    auto* dialog = dynamic_cast<CDlgSearchAndReplace*>(s.frame->GetFindDialog());
+    auto* dialog = dynamic_cast<CDlgSearchAndReplace*>(s.frame->ToolWindows().GetFindDialog());
     ASSERT_NE(dialog, nullptr);
     wxCommandEvent close(wxEVT_BUTTON, wxID_CANCEL);
     dialog->OnCloseButton(close);
@@ -212,7 +212,7 @@ TEST(DialogTesters, FindTesterAttachCloseAndStop) {
     EXPECT_NE(dialog->GetStressTest(), nullptr);
     tStressTestClearStack();
     EXPECT_EQ(dialog->GetStressTest(), nullptr);
-    s.frame->CloseOpenDialogs();
+    s.frame->ToolWindows().CloseOpenDialogs();
     wxYield();
     EXPECT_TRUE(tStressRun().StackModalSubStressTests.empty());
   }

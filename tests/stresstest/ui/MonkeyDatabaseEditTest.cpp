@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/TestSupport.h"
+#include "fendcore/app/AppContext.h"
 #include "StressUiTestSupport.h"
 #include "common/RequestLoad.h"
 #include "fendcore/model/References.h"
@@ -39,12 +40,12 @@ TEST_F(MonkeyDatabase, CrossReferenceIsCheckedOutAndSaved) {
   }
   const std::wstring open = L"anna:secret?odbc|" + ds;
   frame->Documents().OpenDocument(open, true, true);
-  ASSERT_TRUE(g_pDoc);
+  ASSERT_TRUE(tApp()->GetCurrentDoc());
   auto* io = dynamic_cast<tcODBC*>(tApp()->GetCurrentIO());
   ASSERT_TRUE(io);
   auto* window = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
   ASSERT_TRUE(window);
-  tcLanguage* english = g_pDoc->GetSection(0);
+  tcLanguage* english = tApp()->GetCurrentDoc()->GetSection(0);
   tcEntry* apple = nullptr;
   for (int i = 0; i < english->GetNumEntries(); ++i)
     if (english->GetEntry(i)->GetLemmaSignL() == L"apple") apple = english->GetEntry(i);
@@ -68,10 +69,10 @@ TEST_F(MonkeyDatabase, CrossReferenceIsCheckedOutAndSaved) {
   // Opened again: the saved entry holds the new cross-reference.
   ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
   frame->Documents().OpenDocument(open, true, true);
-  ASSERT_TRUE(g_pDoc);
+  ASSERT_TRUE(tApp()->GetCurrentDoc());
   tcEntry* saved = nullptr;
-  for (int i = 0; i < g_pDoc->GetSection(0)->GetNumEntries(); ++i)
-    if (g_pDoc->GetSection(0)->GetEntry(i)->GetID() == id) saved = g_pDoc->GetSection(0)->GetEntry(i);
+  for (int i = 0; i < tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(); ++i)
+    if (tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(i)->GetID() == id) saved = tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(i);
   ASSERT_TRUE(saved);
   tRequestLoadAll(nullptr, false);
   refs.clear();

@@ -78,7 +78,7 @@ TEST(MonkeyViewActions, MenuCollectors) {
 TEST(MonkeyViewActions, IndexByFollowsTheTermFields) {
   tsSampleInMainWindow s;
   ASSERT_NE(s.window, nullptr);
-  CZVMainToolbar* toolbar = s.frame->GetMainToolbar();
+  CZVMainToolbar* toolbar = s.frame->Toolbar().GetMainToolbar();
   ASSERT_TRUE(toolbar && toolbar->GetSortChoice());
   const tcSpecialType* terms = s.window->GetDocument()->FindSpecial(SPECIAL_TERM_TERM, false);
   ASSERT_NE(terms, nullptr);

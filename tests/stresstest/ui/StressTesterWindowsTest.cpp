@@ -9,6 +9,7 @@
 #include <wx/menu.h>
 
 #include "support/TestSupport.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
@@ -53,7 +54,7 @@ class StressTesterWindowsTest : public FrameTestFixture {
 
 TEST_F(StressTesterWindowsTest, ToolsMenuTitleAndActionsOfTheMainTimer) {
   frame->Documents().OpenDocument(sample, true);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   StartQuiet();
   ASSERT_TRUE(tStressTestsIsRunning());
   tStressTests_AddProgrammedAction(0, L"SAVE", L"");
@@ -78,8 +79,8 @@ TEST_F(StressTesterWindowsTest, NewDocumentsGetTheTestUsersAndClosingTheWindowSt
   ASSERT_TRUE(tStressTestsIsRunning());
   for (SMonkeyAction& a : tStressRun().aActions) a.weight = 0;
   frame->Documents().DoFileNew();
-  ASSERT_NE(g_pDoc, nullptr);
-  tcUserManager* users = g_pDoc->GetUserManager();
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  tcUserManager* users = tApp()->GetCurrentDoc()->GetUserManager();
   ASSERT_NE(users, nullptr);
   for (const wchar_t* name : {L"Bob", L"Alice", L"a", L"h", L"Admin"})
     EXPECT_NE(users->FindUserByName(name), nullptr) << name;
@@ -132,9 +133,9 @@ TEST_F(StressTesterWindowsTest, ADatabaseDocumentLogsOnAsTheMonkeysUser) {
   stresstest::LogCapture log;
   StartQuiet();
   frame->Documents().OpenDocument(L"odbc|" + ds, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   ASSERT_NE(dynamic_cast<tcODBC*>(tApp()->GetCurrentIO()), nullptr);
-  tcUser* user = g_pDoc->GetUserManager()->GetCurrentUser();
+  tcUser* user = tApp()->GetCurrentDoc()->GetUserManager()->GetCurrentUser();
   ASSERT_NE(user, nullptr);
   EXPECT_EQ(user->GetName(), L"anna");
   EXPECT_TRUE(log.Has(L"Logging in as MONKEY: [anna]"));

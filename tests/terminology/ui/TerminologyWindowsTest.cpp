@@ -88,7 +88,7 @@ TEST_F(TerminologyWindowsTest, DuplicateFinderFiltersTheWindowToTheSharedTerm) {
   CSection* window = OpenTermbase();
   ASSERT_NE(window, nullptr);
   ASSERT_EQ(window->Entries().GetNumSortedEntries(), 3);
-  tcDocController* dc = tController()->GetDocController(g_pDoc);
+  tcDocController* dc = tController()->GetDocController(tApp()->GetCurrentDoc());
   ASSERT_NE(dc, nullptr);
   // The Tools menu's entry starts it.
   ASSERT_TRUE(tRunToolPluginByName(L"Terminology Duplicate Finder [beta]"));
@@ -153,9 +153,9 @@ TEST_F(TerminologyWindowsTest, IntegrationWindowTogglesWithItsCommand) {
   const int engine = tApp()->Switches().nWebLayoutEngine;
   tApp()->Switches().nWebLayoutEngine = 0;
   OpenTermbase();
-  ASSERT_EQ(frame->GetWordWindow(), nullptr);
-  frame->ToggleWordIntegration();
-  CDlgWord* word = dynamic_cast<CDlgWord*>(frame->GetWordWindow());
+  ASSERT_EQ(frame->ToolWindows().GetWordWindow(), nullptr);
+  frame->ToolWindows().ToggleWordIntegration();
+  CDlgWord* word = dynamic_cast<CDlgWord*>(frame->ToolWindows().GetWordWindow());
   ASSERT_NE(word, nullptr);
   EXPECT_TRUE(tOptions()->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", false));
   EXPECT_TRUE(word->IsShown());
@@ -164,7 +164,7 @@ TEST_F(TerminologyWindowsTest, IntegrationWindowTogglesWithItsCommand) {
   EXPECT_NE(word->GetLookup().GetPage().find("not available on this platform"), std::string::npos);
   // The window manager's close leaves it open.
   word->Close();
-  EXPECT_EQ(frame->GetWordWindow(), word);
+  EXPECT_EQ(frame->ToolWindows().GetWordWindow(), word);
   const wxString shown = uitest::HtmlViewText(word->GetPane());
   EXPECT_NE(shown.Find(wxT("Word-processor integration is not available on this platform")), wxNOT_FOUND) << shown;
   EXPECT_NE(shown.Find(wxT("Close")), wxNOT_FOUND);
@@ -173,8 +173,8 @@ TEST_F(TerminologyWindowsTest, IntegrationWindowTogglesWithItsCommand) {
   frame->Hide();
   uitest::Screenshot(word, "WordIntegration.png", 1500);
   frame->Show();
-  frame->ToggleWordIntegration();
-  EXPECT_EQ(frame->GetWordWindow(), nullptr);
+  frame->ToolWindows().ToggleWordIntegration();
+  EXPECT_EQ(frame->ToolWindows().GetWordWindow(), nullptr);
   EXPECT_FALSE(tOptions()->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", true));
   tApp()->Switches().nWebLayoutEngine = engine;
 }
@@ -223,13 +223,13 @@ TEST_F(TerminologyWindowsTest, AddLanguagesCommandExtendsTheOpenTermbase) {
     EXPECT_TRUE(ICallMethodInNamedInterface("controller", "termbase:add_languages", {}));
     tApp()->SetNoUserInteraction(true);
   }
-  const tcElement* spanish = g_pDoc->GetDTD()->FindElementByName(L"Spanish");
+  const tcElement* spanish = tApp()->GetCurrentDoc()->GetDTD()->FindElementByName(L"Spanish");
   ASSERT_NE(spanish, nullptr);
   EXPECT_EQ(spanish->FindAttributeByName(L"xml:lang")->GetDefault(), L"es");
-  const tcLanguage* section = g_pDoc->GetSection(0);
+  const tcLanguage* section = tApp()->GetCurrentDoc()->GetSection(0);
   for (int i = 0; i < section->GetNumChildren(); ++i)
     EXPECT_NE(section->GetChild(i)->GetNthChildOfElementType(spanish->GetID(), 0), nullptr) << i;
-  EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
   EXPECT_EQ(window->Entries().GetNumSortedEntries(), 3);
 }
 
@@ -251,5 +251,5 @@ TEST_F(TerminologyWindowsTest, AIAnswerEntriesBecomeNewEntriesOfTheWindow) {
   ASSERT_FALSE(services->html->popups.empty());
   EXPECT_NE(services->html->popups.back().html.find(L"&lt;headword&gt;kennel"), std::wstring::npos);
   EXPECT_EQ(window->Entries().GetNumSortedEntries(), 4);
-  EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
 }

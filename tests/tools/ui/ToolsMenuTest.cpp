@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/ZVWindowList.h"
+#include "fendcore/app/AppContext.h"
 #include "common/CommandIds.h"
 #include "common/ui/TextInputDialogs.h"
 #include "fendcore/model/Document.h"
@@ -118,10 +119,10 @@ TEST_F(ToolsMenuTest, RegisteredToolsAndTheirItems) {
 TEST_F(ToolsMenuTest, SmartStyleReportRendersInPreviewExportMode) {
   ASSERT_EQ(1, tInitLuaAPI());  // the script API, as start-up registers it
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  const tcElement* english = g_pDoc->GetDTD()->FindElementByName(L"English");
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  const tcElement* english = tApp()->GetCurrentDoc()->GetDTD()->FindElementByName(L"English");
   ASSERT_NE(english, nullptr);
-  tcStyleElement* style = g_pDoc->GetCurrentStyles()->FindElementStyle(static_cast<int32_t>(english->GetID()));
+  tcStyleElement* style = tApp()->GetCurrentDoc()->GetCurrentStyles()->FindElementStyle(static_cast<int32_t>(english->GetID()));
   ASSERT_NE(style, nullptr);
   style->SetLuaModifier(L"if tGetExportInfo():IsPreviewExport() then gCurrentStyle:SetBeforeI('preview') "
                         L"else gCurrentStyle:SetBeforeI('file') end");
@@ -140,7 +141,7 @@ TEST_F(ToolsMenuTest, SmartStyleReportRendersInPreviewExportMode) {
 
 TEST_F(ToolsMenuTest, CopyFieldThroughItsDialog) {
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   tApp()->SetNoUserInteraction(false);
   const wchar_t* answers[] = {L"English", L"Note", L"../German/@Term", L"", L"", L"", L"", L""};
   ModalAnswers modal({[&](wxDialog* d) {
@@ -164,7 +165,7 @@ TEST_F(ToolsMenuTest, CopyFieldThroughItsDialog) {
   EXPECT_EQ(modal.titles[0], "Copy field");
 
   // Concepts without an English note got their German term; notes stay.
-  const tcLanguage* section = g_pDoc->GetSection(0);
+  const tcLanguage* section = tApp()->GetCurrentDoc()->GetSection(0);
   int copied = 0, kept = 0;
   for (int i = 0; i < section->GetNumEntries(); ++i) {
     const tcNode* english = section->GetEntry(i)->GetChild(0);
@@ -178,16 +179,16 @@ TEST_F(ToolsMenuTest, CopyFieldThroughItsDialog) {
   EXPECT_EQ(copied + kept, section->GetNumEntries());
   EXPECT_EQ(tOptions()->GetString(L"/CopyField", L"CopyFromQuery1", L""), L"../German/@Term");
   tApp()->SetNoUserInteraction(true);
-  g_pDoc->ClearDirty();
+  tApp()->GetCurrentDoc()->ClearDirty();
 }
 
 TEST_F(ToolsMenuTest, SectionEditorMovesASectionUp) {
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  tcLanguage* first = g_pDoc->GetSection(0);
-  tcLanguage* french = g_pDoc->GetDictionary()->AddLanguage(L"French");
-  g_pDoc->GetDictionary()->AddLanguage(L"German");
-  frame->OnSectionsChanged();
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  tcLanguage* first = tApp()->GetCurrentDoc()->GetSection(0);
+  tcLanguage* french = tApp()->GetCurrentDoc()->GetDictionary()->AddLanguage(L"French");
+  tApp()->GetCurrentDoc()->GetDictionary()->AddLanguage(L"German");
+  frame->SectionWindows().OnSectionsChanged();
   ASSERT_EQ(tGetNumZVWindows(), 3);
   tApp()->SetNoUserInteraction(false);
   std::vector<wxString> rows;
@@ -210,15 +211,15 @@ TEST_F(ToolsMenuTest, SectionEditorMovesASectionUp) {
   EXPECT_EQ(modal.titles[0], "Section Editor [Advanced]");
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1], "2|French");
-  EXPECT_EQ(g_pDoc->GetSection(0), french);
-  EXPECT_EQ(g_pDoc->GetSection(1), first);
+  EXPECT_EQ(tApp()->GetCurrentDoc()->GetSection(0), french);
+  EXPECT_EQ(tApp()->GetCurrentDoc()->GetSection(1), first);
   EXPECT_EQ(tSectionWindowNode(tGetZVWindow(0)), french);
   EXPECT_EQ(tSectionWindowNode(tGetZVWindow(1)), first);
   ASSERT_TRUE(frame->HasTabStrip());
-  EXPECT_EQ(frame->GetTabs()->GetLabels()[0].substr(0, 9), L"1. French");
-  EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_EQ(frame->SectionWindows().GetTabs()->GetLabels()[0].substr(0, 9), L"1. French");
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
   tApp()->SetNoUserInteraction(true);
-  g_pDoc->ClearDirty();
+  tApp()->GetCurrentDoc()->ClearDirty();
 }
 
 }  // namespace

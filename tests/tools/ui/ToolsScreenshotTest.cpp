@@ -7,6 +7,7 @@
 #include <wx/listctrl.h>
 
 #include "fendcore/model/Document.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/model/Language.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "support/WxTestEnvironment.h"
@@ -25,10 +26,10 @@ class ToolsScreenshotTest : public FrameTestFixture {};
 
 TEST_F(ToolsScreenshotTest, SectionEditor) {
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  g_pDoc->GetDictionary()->AddLanguage(L"French");
-  g_pDoc->GetDictionary()->AddLanguage(L"German");
-  frame->OnSectionsChanged();
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  tApp()->GetCurrentDoc()->GetDictionary()->AddLanguage(L"French");
+  tApp()->GetCurrentDoc()->GetDictionary()->AddLanguage(L"German");
+  frame->SectionWindows().OnSectionsChanged();
   tApp()->SetNoUserInteraction(false);
   uitest::ModalAnswers modal({[](wxDialog* d) {
     if (auto* panel = dynamic_cast<CEditSections*>(d->GetChildren().GetFirst()->GetData()))
@@ -39,15 +40,15 @@ TEST_F(ToolsScreenshotTest, SectionEditor) {
   tSectionEditor();
   EXPECT_EQ(modal.titles.size(), 1u);
   tApp()->SetNoUserInteraction(true);
-  g_pDoc->ClearDirty();
+  tApp()->GetCurrentDoc()->ClearDirty();
 }
 
 // Styles saved to a file come back after a change: the colour returns and
 // the window shows the document as before.
 TEST_F(ToolsScreenshotTest, StylesSavedAndLoadedBack) {
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
-  tcStyles* set = g_pDoc->GetStyleSet(0);  // the first set is updated in place
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  tcStyles* set = tApp()->GetCurrentDoc()->GetStyleSet(0);  // the first set is updated in place
   ASSERT_NE(set, nullptr);
   tcStyle* style = nullptr;
   for (int i = 0; i < set->GetNumStyles() && !style; ++i)
@@ -65,9 +66,9 @@ TEST_F(ToolsScreenshotTest, StylesSavedAndLoadedBack) {
   services->files->answers.push_back(file);
   Tool_LoadStyles();
   EXPECT_EQ(style->sColourF, colour);
-  EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
   uitest::Screenshot(frame, "StylesLoadedBack.png");
-  g_pDoc->ClearDirty();
+  tApp()->GetCurrentDoc()->ClearDirty();
 }
 
 // The bulk export over two copies of the sample, through the main window's
@@ -82,7 +83,7 @@ TEST_F(ToolsScreenshotTest, BulkExportOverTwoSamples) {
   store->SetString(L"/InternalTests/BulkExport", L"OutFolder", out);
   store->SetInt(L"/InternalTests/BulkExport", L"DoTheseExportOptionFlags", 0x41);
   tBulkExportTest();
-  EXPECT_EQ(g_pDoc, nullptr);
+  EXPECT_EQ(tApp()->GetCurrentDoc(), nullptr);
   EXPECT_TRUE(tApp()->GetNoUserInteraction());
   std::vector<std::wstring> files;
   tFindAllFilesW(files, out, L"*.txt", false);
@@ -117,7 +118,7 @@ TEST_P(ReportPageTest, Shown) {
   const char* names[] = {"SmartStyleReport.png", "MissingGlyphReport.png"};
   const int k = GetParam();
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   ASSERT_TRUE(tRunToolPluginByName(tools[k]));
   ASSERT_EQ(services->html->popups.size(), 1u);
   EXPECT_EQ(services->html->popups[0].title, titles[k]);

@@ -90,7 +90,7 @@ class DailyFixture : public FrameTestFixture {
     frame->ProcessWindowEvent(e);
     Settle();
   }
-  CSection* Window() { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
+  CSection* Window() { return dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()); }
   CZVListCtrl* List() { return Window() ? Window()->Entries().GetEntryList() : nullptr; }
   // The list's cells of a column, top to bottom.
   std::vector<std::wstring> Column(int column = 0) {

@@ -3,6 +3,7 @@
 // the termbase's "en-US" language, the list shows their terms, and the
 // user is told which language took them.
 #include "DailyFixture.h"
+#include "fendcore/app/AppContext.h"
 #include "common/CommandIds.h"
 #include "frame/TermbaseProperties.h"
 #include "support/FrameDialogsDouble.h"
@@ -22,7 +23,7 @@ TEST_F(MergeTest, TBXLanguageMatchesTheTermbaseLanguageByPrimarySubtag) {
   };
   tcImportDialogsDouble importDialogs;
   Menu(frameid::kFileNew);
-  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
 
   const std::wstring tbx = Write("plant.tbx", TermbaseTBX("en"));
   services->files->answerWith = [tbx](const std::wstring&, const std::wstring&) { return tbx; };
@@ -32,9 +33,9 @@ TEST_F(MergeTest, TBXLanguageMatchesTheTermbaseLanguageByPrimarySubtag) {
   tApp()->SetNoUserInteraction(true);
   Settle();
 
-  ASSERT_EQ(g_pDoc->GetSection(0)->GetNumEntries(), TermbaseConcepts());
+  ASSERT_EQ(tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(), TermbaseConcepts());
   for (const wchar_t* code : {L"en", L"de", L"zh"})
-    EXPECT_EQ(g_pDoc->GetDTD()->FindElementByName(code), nullptr) << "a second language for " << tToUTF8(code);
+    EXPECT_EQ(tApp()->GetCurrentDoc()->GetDTD()->FindElementByName(code), nullptr) << "a second language for " << tToUTF8(code);
   const std::vector<std::wstring> rows = Column(0);
   ASSERT_EQ(rows.size(), static_cast<size_t>(TermbaseConcepts()));
   int dashes = 0;

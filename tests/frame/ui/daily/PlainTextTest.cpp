@@ -7,6 +7,7 @@
 #include <wx/webview.h>
 
 #include "DailyFixture.h"
+#include "fendcore/app/AppContext.h"
 #include "app/Options.h"
 #include "common/CommandIds.h"
 #include "common/ui/HtmlProvider.h"
@@ -45,7 +46,7 @@ class PlainTextTest : public DailyFixture {
     return line ? line->GetAttributeSByName(L"Term") : L"?";
   }
   tcEntry* Concept(const std::wstring& englishMarkup) {
-    tcLanguage* s = g_pDoc->GetSection(0);
+    tcLanguage* s = tApp()->GetCurrentDoc()->GetSection(0);
     for (int i = 0; i < s->GetNumEntries(); ++i)
       if (Term(s->GetEntry(i), L"en") == englishMarkup) return s->GetEntry(i);
     return nullptr;
@@ -63,7 +64,7 @@ class PlainTextTest : public DailyFixture {
 TEST_F(PlainTextTest, TermsReadAsPlainTextInEveryWindow) {
   OpenFile(Write("plant.tbx", TermbaseTBX()));
   ASSERT_NE(Window(), nullptr);
-  ASSERT_EQ(g_pDoc->GetSection(0)->GetNumEntries(), TermbaseConcepts());
+  ASSERT_EQ(tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(), TermbaseConcepts());
   ASSERT_NE(Concept(L"100%% stacked column chart"), nullptr) << "an imported \"%\" is stored once as \"%%\"";
 
   struct Case {
@@ -152,8 +153,8 @@ TEST_F(PlainTextTest, FindAndReplaceTakeTypedPercentAndNothingShowsMarkup) {
   tOptions()->SetBool(L"/Find", L"WholeWordOnly", false);
   tOptions()->SetBool(L"/Find", L"RegularExpression", false);
   tOptions()->SetInt(L"/Find", L"SearchMode", 0);
-  frame->OpenFindDialog(1);
-  CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->GetFindDialog());
+  frame->ToolWindows().OpenFindDialog(1);
+  CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
   ASSERT_NE(dialog, nullptr);
   dialog->Raise();
   dialog->GetFindCtrl()->SetFocus();
@@ -235,7 +236,7 @@ TEST_F(PlainTextTest, FindAndReplaceTakeTypedPercentAndNothingShowsMarkup) {
 TEST_F(PlainTextTest, NewEntryTakesTypedPercentAndEnterPressesOK) {
   OpenFile(Write("plant.tbx", TermbaseTBX()));
   ASSERT_NE(Window(), nullptr);
-  const int before = g_pDoc->GetSection(0)->GetNumEntries();
+  const int before = tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries();
   bool timedOut = false;
   wxTimer guard;
   uitest::ModalAnswers answers({[&](wxDialog* d) {
@@ -256,7 +257,7 @@ TEST_F(PlainTextTest, NewEntryTakesTypedPercentAndEnterPressesOK) {
   guard.Stop();
   EXPECT_FALSE(timedOut) << "Enter did not press OK";
   ASSERT_EQ(answers.titles.size(), 1u);
-  ASSERT_EQ(g_pDoc->GetSection(0)->GetNumEntries(), before + 1);
+  ASSERT_EQ(tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(), before + 1);
   tcEntry* made = Concept(L"99%% new term");
   ASSERT_NE(made, nullptr) << "typed \"%\" is stored as \"%%\"";
   EXPECT_GE(RowOf(L"99% new term"), 0) << Joined(Column(0));

@@ -111,7 +111,7 @@ TEST_F(CommandRegistryMenusTest, EveryMenuBarItemHasItsCommand) {
       settings.Write(wxString("/Settings/AutoUpdate"), autoUpdate);
     }));
     frame = m_env->frame;
-    ASSERT_NE(nullptr, g_pDoc);
+    ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
     SelectAnEntry();
     frame->UpdateMenuStates(true);
     wxMenuBar* bar = frame->GetMenuBar();

@@ -116,7 +116,7 @@ TEST_F(ToolbarTest, MainToolbarExistsWhileADocumentIsOpen) {
 // and come back with it.
 TEST_F(ToolbarTest, MainToolsFollowTheirCommands) {
   frame->Documents().OpenDocument(sample, true, true);
-  ASSERT_NE(nullptr, g_pDoc);
+  ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
   CSection* s = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
   ASSERT_NE(nullptr, s);
   ASSERT_GT(s->Entries().GetNumSortedEntries(), 1);

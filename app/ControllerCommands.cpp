@@ -95,7 +95,7 @@ tcDupFinder* tiControllerWindows::NewDupFinder() { return nullptr; }
 
 tcSectionWindowOps::~tcSectionWindowOps() = default;
 
-tcSectionWindowOps* tSectionOps(CZVWindowBase* window) { return dynamic_cast<tcSectionWindowOps*>(window); }
+tcSectionWindowOps* tSectionOps(CZVWindowBase* window) { return window ? window->SectionOps() : nullptr; }
 
 int& tSectionStartupCountdown() {
   static int countdown = 0;

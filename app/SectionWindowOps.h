@@ -1,10 +1,8 @@
 #pragma once
-// What the application core asks of a section window. The section window
-// class implements it beside its window base (CZVWindow); the controller's
-// commands reach it from a listed window through tSectionOps. Every
-// operation has a neutral default, so a window answers only what it has;
-// the signatures are the section window's own, so its members override
-// them as they are. GUI thread only.
+// What the application core asks of a section window. A listed window
+// hands out its implementation (CZVWindowBase::SectionOps); the
+// controller's commands reach it through tSectionOps. Every operation has a
+// neutral default, so a window answers only what it has. GUI thread only.
 #include <cstdint>
 #include <functional>
 #include <string>

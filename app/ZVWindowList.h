@@ -9,6 +9,8 @@
 // GUI thread only.
 #include <cstdint>
 
+class tcSectionWindowOps;
+
 class CZVWindowBase {
  public:
   virtual ~CZVWindowBase();
@@ -21,6 +23,9 @@ class CZVWindowBase {
   virtual void OnWindowClosing();
   // The window gained the focus; nothing in the base.
   virtual void OnZVSetFocus();
+  // What the application core asks of a section window (app/SectionWindowOps.h);
+  // null in the base (a window that shows no section).
+  virtual tcSectionWindowOps* SectionOps() { return nullptr; }
 };
 
 void tAddZVWindow(CZVWindowBase* w);

@@ -82,7 +82,7 @@ void tcSearchInterface::QuickFilter() {
   for (int i = 0; i < tGetNumZVWindowsOfType(0); ++i) {
     CZVWindowBase* window = tGetZVWindowOfType(i, 0);
     tcSectionWindowOps* w = tSectionOps(window);
-    tiFilterWindow* target = dynamic_cast<tiFilterWindow*>(window);
+    tiFilterWindow* target = dynamic_cast<tiFilterWindow*>(w);
     const tcNode* sectionNode = w ? w->GetSectionNode() : nullptr;
     if (!target || !sectionNode || !sectionNode->IsClass(NODE_SECTION)) continue;
     const tcLanguage* section = static_cast<const tcLanguage*>(sectionNode);

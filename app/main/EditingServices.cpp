@@ -32,7 +32,7 @@ CSection* SectionWindowOf(const tcNode* node) {
 // The window of the node's section when its selected entry holds the node.
 CSection* WindowShowing(tcNode* node) {
   CSection* w = SectionWindowOf(node);
-  tcEntry* entry = w ? w->GetSelectedEntry() : nullptr;
+  tcEntry* entry = w ? w->Selection().GetSelectedEntry() : nullptr;
   return entry && (entry == node || entry->FindDescendant(node)) ? w : nullptr;
 }
 
@@ -41,19 +41,19 @@ class tcEditingWindows : public tiEditingWindows {
   const char* ImplementationName() const override { return "window"; }
   void* WindowOf(tcNode* node) override { return SectionWindowOf(node); }
   void NodeAdded(tcNode* node) override {
-    if (CSection* w = WindowShowing(node)) w->OnNodeAdded(node);
+    if (CSection* w = WindowShowing(node)) w->Selection().OnNodeAdded(node);
   }
   void LemmaHasChanged(tcNode* node, bool content, bool rebuildAttributes) override {
     CSection* w = SectionWindowOf(node);
     if (!w) return;
-    w->SelectedEntryHasChanged(content);
+    w->Selection().SelectedEntryHasChanged(content);
     if (rebuildAttributes) w->Attributes().RebuildAttributes(false);
   }
   void SelectedNodeHasBeenDeleted(tcNode* node) override {
-    if (CSection* w = WindowShowing(node)) w->SelectedNodeHasBeenDeleted();
+    if (CSection* w = WindowShowing(node)) w->Selection().SelectedNodeHasBeenDeleted();
   }
   void UpdateIfEntryChanged(tcNode* node, int reason) override {
-    if (CSection* w = SectionWindowOf(node)) w->UpdateSectionUIIfEntryChanged(w->GetSelectedEntry(), reason);
+    if (CSection* w = SectionWindowOf(node)) w->Refreshes().UpdateSectionUIIfEntryChanged(w->Selection().GetSelectedEntry(), reason);
   }
   void RecreateBilingualRefs(tcNode* node) override {
     if (CSection* w = SectionWindowOf(node)) w->Bilingual().RecreateBilingualRefs();
@@ -63,7 +63,7 @@ class tcEditingWindows : public tiEditingWindows {
     if (!w) return;
     w->Entries().EnsureEntryInLemmaList(other);
     w->Entries().SwapLemmasInList(entry, other);
-    w->SetSelectedEntry(entry->GetID(), true);
+    w->Selection().SetSelectedEntry(entry->GetID(), true);
   }
   bool NodeCommand(tcDocument* doc, tcNode* node, int id) override {
     CSection* w = WindowShowing(node);
@@ -93,7 +93,7 @@ class tcEditingWindows : public tiEditingWindows {
     if (CSection* window = SectionWindowOf(entry)) window->Entries().UpdateLemmaListOnEntryChange(entry);
   }
   void SoftHighlight(tcNode* node, bool deferred) override {
-    if (CSection* window = dynamic_cast<CSection*>(tSelectedSectionWindow())) window->SoftHighlightNode(node, deferred);
+    if (CSection* window = dynamic_cast<CSection*>(tSelectedSectionWindow())) window->Selection().SoftHighlightNode(node, deferred);
   }
   const tcDocDTDInfo* FriendlyNames(const tcDocument* doc) override {
     tcDocController* c = tController() ? tController()->GetDocController(const_cast<tcDocument*>(doc)) : nullptr;
@@ -110,5 +110,5 @@ void tSectionWindowNodeReplaced(tcNode* parent, tcNode* fresh) {
   if (!w) return;
   w->Tree().RecreateLemmaTree();
   if (w->Tree().GetTree()) w->Tree().GetTree()->SelectNode(fresh);
-  w->SetSelectedNode(fresh, true);
+  w->Selection().SetSelectedNode(fresh, true);
 }

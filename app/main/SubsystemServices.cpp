@@ -74,7 +74,7 @@ class tcSectionWindows : public tiSectionWindows {
   bool ShowPage(const std::string& page) override {
     CSection* section = SelectedSection();
     if (!section) return false;
-    section->DisplayHTML(page);
+    section->Preview().DisplayHTML(page);
     return true;
   }
   bool TakeFilter(tcFilter* filter) override {

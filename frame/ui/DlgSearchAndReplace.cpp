@@ -342,7 +342,7 @@ void CDlgSearchAndReplace::InitSearchContext() { m_Engine.InitSearchContext(); }
 
 void CDlgSearchAndReplace::RefreshPreviewOfSection(int section) {
   if (section < 0 || section >= tGetNumZVWindows()) return;
-  if (CSection* w = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(section)))) w->RefreshPreview();
+  if (CSection* w = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(section)))) w->Refreshes().RefreshPreview();
 }
 
 void CDlgSearchAndReplace::OnSearchModeChanged() {
@@ -443,8 +443,8 @@ void CDlgSearchAndReplace::ShowMatch() {
   CSection* window = frame ? dynamic_cast<CSection*>(frame->GetSectionWindow(entry)) : nullptr;
   if (!window) return;
   frame->SetSelectedTabBySectionWindow(window);
-  window->SetSelectedEntry(entry->GetID(), false);
-  window->RefreshPreview();
+  window->Selection().SetSelectedEntry(entry->GetID(), false);
+  window->Refreshes().RefreshPreview();
 }
 
 void CDlgSearchAndReplace::OnReplace(wxCommandEvent&) {
@@ -456,8 +456,8 @@ void CDlgSearchAndReplace::OnReplace(wxCommandEvent&) {
   if (r == tcFindReplace::REPLACE_DONE && m_Engine.pMatchEntry) {
     CFrameWindow* frame = tFrameWindow();
     if (CSection* w = frame ? dynamic_cast<CSection*>(frame->GetSectionWindow(m_Engine.pMatchEntry)) : nullptr) {
-      w->RefreshControls(m_Engine.pMatchEntry, true);
-      w->RefreshPreview();
+      w->Refreshes().RefreshControls(m_Engine.pMatchEntry, true);
+      w->Refreshes().RefreshPreview();
     }
   }
 }
@@ -469,7 +469,7 @@ void CDlgSearchAndReplace::OnReplaceAll(wxCommandEvent&) {
     for (int i = 0; i < tGetNumZVWindows(); ++i)
       if (CSection* w = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(i)))) {
         w->Entries().RequestListRedraw();
-        w->RefreshPreview();
+        w->Refreshes().RefreshPreview();
       }
 }
 
@@ -488,7 +488,7 @@ void CDlgSearchAndReplace::TagAll(bool tag) {
     touched.insert(w);
   }
   for (CSection* w : touched) {
-    w->RefreshPreview();
+    w->Refreshes().RefreshPreview();
     w->Entries().RequestListRedraw();
   }
 }

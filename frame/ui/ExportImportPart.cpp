@@ -168,7 +168,7 @@ void CExportImportPart::DoExport(const tGUID& type) {
   SExportOptions options;
   std::vector<const SFormat*> formats((size_t)doc->GetNumSections(), nullptr);
   for (int i = 0; i < doc->GetNumSections(); ++i)
-    if (CSection* s = SectionOf(frame.GetSectionWindowByIndex(i))) formats[(size_t)i] = &s->GetFormat();
+    if (CSection* s = SectionOf(frame.GetSectionWindowByIndex(i))) formats[(size_t)i] = &s->Settings().GetFormat();
   bool showAll = g_Options.ShowAll;
   if (frame.GetMenuBar() && frame.GetMenuBar()->FindItem(kFormatShowAll))
     showAll = frame.GetMenuBar()->IsChecked(kFormatShowAll);
@@ -428,7 +428,7 @@ class tcFrameCompareHost : public tiCompareHost {
   }
   void RefreshControls(tcLanguage* section, tcEntry* entry, bool flag) override {
     if (CSection* s = Find(section))
-      s->RefreshControls(entry, flag);
+      s->Refreshes().RefreshControls(entry, flag);
     else
       tiCompareHost::RefreshControls(section, entry, flag);
   }
@@ -436,7 +436,7 @@ class tcFrameCompareHost : public tiCompareHost {
     kwLog(L"CSection::EntryDelete(%d:%ls)", entry ? (int)entry->GetID() : 0,
           entry ? entry->GetLemmaSignL().c_str() : L"(null)");
     CSection* s = Find(section);
-    return s ? s->EntryDelete(entry, false) : tiCompareHost::EntryDelete(section, entry);
+    return s ? s->EntryEdit().EntryDelete(entry, false) : tiCompareHost::EntryDelete(section, entry);
   }
   bool Tag(tcLanguage* section, tcEntry* entry) override {
     CSection* s = Find(section);
@@ -445,12 +445,12 @@ class tcFrameCompareHost : public tiCompareHost {
   }
   void RefreshPreviewAndList(tcLanguage* section) override {
     if (CSection* s = Find(section)) {
-      s->RefreshPreview();
+      s->Refreshes().RefreshPreview();
       s->Entries().RequestListRedraw();
     }
   }
   void SelectEntry(tcLanguage* section, uint32_t id) override {
-    if (CSection* s = Find(section)) s->SetSelectedEntry(id, false);
+    if (CSection* s = Find(section)) s->Selection().SetSelectedEntry(id, false);
   }
 
  private:

@@ -173,7 +173,7 @@ void CFrameWindow::BindCommandHandlers() {
     CSection* s = AsSection(m_SectionWindows.GetSelectedSectionWindow());
     state.document = tApp()->GetCurrentDoc() != nullptr;
     state.sectionWindow = s != nullptr;
-    state.entry = s && s->GetSelectedEntry();
+    state.entry = s && s->Selection().GetSelectedEntry();
     state.hasPrivilege = [](int privilege) { return tApp()->GetCurrentDoc() && tUserHasPrivilege(privilege, tApp()->GetCurrentDoc()); };
     return state;
   });
@@ -253,7 +253,7 @@ void CFrameWindow::BindCommandHandlers() {
   add.Add(kEditCopyEntryList, "edit.copy_entry_list", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) { s->Commands().CopyEntryList(); });
   add.Add(kEditCopyEntryXML, "edit.copy_entry_xml", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) { s->Commands().CopyEntryXML(); });
   add.Add(kEditCopyLemmaSign, "edit.copy_headword", Ent, "OnEditCopyLemmaSign", "CopyLS", [](CFrameWindow&, CSection* s, int) {
-    tCopyTextToClipboard(s->GetSelectedEntryTerm().ToStdWstring());
+    tCopyTextToClipboard(s->Selection().GetSelectedEntryTerm().ToStdWstring());
   });
   add.Add(kEditCopyArticle, "edit.copy_entry", Ent, "OnEditCopyArticle", "CopyEntry",
           [](CFrameWindow&, CSection* s, int) { s->EntryEdit().CopySelectedArticleToClipboard(); });
@@ -459,7 +459,7 @@ void CFrameWindow::SetMenuCheck(int id, bool on) {
 
 void CFrameWindow::ToggleTagOfCurrentNode() {
   CSection* s = AsSection(m_SectionWindows.GetSelectedSectionWindow());
-  tcNode* node = s ? s->GetCurrentNodeForCommands() : nullptr;
+  tcNode* node = s ? s->Selection().GetCurrentNodeForCommands() : nullptr;
   if (!tApp()->GetCurrentDoc() || !node) return;
   tcEntry* key = static_cast<tcEntry*>(node);
   if (s->Tags().IsTagged(key))
@@ -469,14 +469,14 @@ void CFrameWindow::ToggleTagOfCurrentNode() {
   // The rows show the tag mark at once.
   if (s->Entries().GetNumSortedEntries() > 0 && s->Entries().GetEntryList() && s->Entries().GetEntryList()->GetItemCount() > 0)
     s->Entries().GetEntryList()->RefreshItems(0, s->Entries().GetEntryList()->GetItemCount() - 1);
-  s->RefreshPreview();
+  s->Refreshes().RefreshPreview();
 }
 
 void CFrameWindow::CopyEntryHTML() {
   CSection* s = AsSection(m_SectionWindows.GetSelectedSectionWindow());
-  if (!s || !s->GetSelectedEntry()) return;
+  if (!s || !s->Selection().GetSelectedEntry()) return;
   std::string page;
-  s->GetEntryHTML(page, s->GetSelectedEntry(), true);
+  s->Preview().GetEntryHTML(page, s->Selection().GetSelectedEntry(), true);
   tCopyTextToClipboard(wxString::FromUTF8(page.c_str(), page.size()).ToStdWstring());
 }
 
@@ -529,7 +529,7 @@ void CFrameWindow::ToggleSpellCheck() {
   if (!wasOn && tApp()->GetCurrentDoc()) tSetupCheckersForDocHelper(tApp()->GetCurrentDoc());
   ForEachSection([](CSection* w) {
     if (!w->GetDocument()) return;
-    w->RefreshPreview();
+    w->Refreshes().RefreshPreview();
     w->Commands().UpdateToolbar2Status();
   });
 }

@@ -14,11 +14,11 @@ tcNode* tSectionWindowNode(CZVWindowBase* w) {
 
 tcNode* tSectionWindowCurrentEntry(CZVWindowBase* w) {
   CSection* s = dynamic_cast<CSection*>(w);
-  return s ? s->GetSelectedEntry() : nullptr;
+  return s ? s->Selection().GetSelectedEntry() : nullptr;
 }
 
 void tSectionWindowDocumentSaved(CZVWindowBase* w) {
-  if (CSection* s = dynamic_cast<CSection*>(w)) s->OnDocumentSaved();
+  if (CSection* s = dynamic_cast<CSection*>(w)) s->Refreshes().OnDocumentSaved();
 }
 
 bool tSectionWindowEscapeKey(CZVWindowBase* w, wxKeyEvent& event) {

@@ -82,7 +82,7 @@ class tcFrameToolHost : public tiToolHost {
     out.doc = s->GetDocument();
     out.node = tSectionWindowNode(w);
     out.isSection = s->IsSectionNode();
-    out.currentEntry = s->GetSelectedEntry();
+    out.currentEntry = s->Selection().GetSelectedEntry();
     return out;
   }
   tcNode* SelectedSection() override { return tFrameWindow() ? tFrameWindow()->SectionWindows().GetSelectedSection() : nullptr; }
@@ -98,7 +98,7 @@ class tcFrameToolHost : public tiToolHost {
   }
   void RefreshTaggedWindow(void* window) override {
     if (CSection* s = AsSectionWindow(window)) {
-      s->RefreshPreview();
+      s->Refreshes().RefreshPreview();
       s->Entries().RequestListRedraw();
     }
   }

@@ -113,7 +113,7 @@ void CToolWindowsPart::ShowStatistics(bool full) {
   if (!tApp()->GetCurrentDoc()) return;
   wxBusyCursor busy;
   wxStopWatch watch;
-  ForEachSection([full](CSection* s) { s->ShowStatistics(full); });
+  ForEachSection([full](CSection* s) { s->Statistics().ShowStatistics(full); });
   kwLog(L"STATS: TOTAL: Took %d ms", static_cast<int>(watch.Time()));
 }
 

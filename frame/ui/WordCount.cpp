@@ -65,7 +65,7 @@ bool StyledCount(tcLanguage* section, uint64_t& total) {
   tcCountProgress progress(n);
   for (int m = 0; m < n; ++m) {
     if (!progress.Step(m)) return false;
-    if (tcEntry* entry = section->GetEntry(m)) total += tCountWords(window->GetEntryAsText(entry).ToStdWstring());
+    if (tcEntry* entry = section->GetEntry(m)) total += tCountWords(window->Preview().GetEntryAsText(entry).ToStdWstring());
   }
   return true;
 }
@@ -117,7 +117,7 @@ void CToolWindowsPart::WordCountTagged() {
     std::vector<tsTaggedWordCount> rows;
     for (tcEntry* entry : sorted.GetEntries()) {
       tsTaggedWordCount row;
-      row.words = tCountWords(window->GetEntryAsText(entry).ToStdWstring());
+      row.words = tCountWords(window->Preview().GetEntryAsText(entry).ToStdWstring());
       row.entryText = tGetEntryFriendlyString(entry).substr(0, 100);
       rows.push_back(row);
     }

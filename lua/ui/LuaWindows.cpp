@@ -50,7 +50,7 @@ tcLanguage* tlSectionNode(CSection* window) {
 
 std::string tlEntryHTML(CSection* window, tcEntry* entry, bool bare) {
   std::string out;
-  if (entry) window->GetEntryHTML(out, entry, bare);
+  if (entry) window->Preview().GetEntryHTML(out, entry, bare);
   return out;
 }
 

@@ -43,7 +43,7 @@ void CCorpusPart::Create(wxNotebook* notebook) {
     tcNode* AddExample(const std::wstring& example, const std::wstring& source) override {
       return m_w->Corpus().AddExample(example, source);
     }
-    void SelectNode(tcNode* node) override { m_w->SetSelectedNode(node, true); }
+    void SelectNode(tcNode* node) override { m_w->Selection().SetSelectedNode(node, true); }
 
    private:
     CSection* m_w;
@@ -90,7 +90,7 @@ void CCorpusPart::DoIdleWork() {
     m_bRelayout = false;
     if (m_pPage) m_pPage->ResizeColumns();
   }
-  tcEntry* selected = Host().GetSelectedEntry();
+  tcEntry* selected = Host().Selection().GetSelectedEntry();
   if (m_pPage && selected != m_pLastEntry) {
     m_pLastEntry = selected;
     if (selected)
@@ -131,7 +131,7 @@ tcNode* CCorpusPart::AddExample(std::wstring example, const std::wstring& source
     tMessageBox(text, L"Error", tMB_ICON_ERROR, nullptr);
     return nullptr;
   };
-  tcNode* target = Host().GetSelectedNode() ? Host().GetSelectedNode() : Host().GetSelectedEntry();
+  tcNode* target = Host().Selection().GetSelectedNode() ? Host().Selection().GetSelectedNode() : Host().Selection().GetSelectedEntry();
   if (!target || !doc)
     return error(L"Please first select a node in the Tree View that is capable of holding usage examples (e.g. "
                  L"Sense).");

@@ -86,7 +86,7 @@ void CEntryEditPart::RegisterCommands() {
   lua.name = "entry.run_script";
   lua.enabled = [] {
     CSection* s = tSectionCommandTarget();
-    return s && s->GetSelectedEntry();
+    return s && s->Selection().GetSelectedEntry();
   };
   lua.usage = "ui,CSection::OnEntryLua";
   lua.run = [](int) {
@@ -191,7 +191,7 @@ void CEntryEditPart::OnInsertNewLemma(tcEntry* entry) {
     explicit tcView(CSection* w) : m_w(w) {}
     void InsertRows(tcEntry* e) override { m_w->Entries().InsertEntryIntoList(e); }
     void RefreshRow(tcEntry* e) override { m_w->Entries().UpdateLemmaListOnEntryChange(e); }
-    void Select(tcEntry* e) override { m_w->SetSelectedEntry(e->GetID(), true); }
+    void Select(tcEntry* e) override { m_w->Selection().SetSelectedEntry(e->GetID(), true); }
 
    private:
     CSection* m_w;
@@ -200,8 +200,8 @@ void CEntryEditPart::OnInsertNewLemma(tcEntry* entry) {
 }
 
 void CEntryEditPart::EntryDuplicate() {
-  if (!Host().GetSelectedEntry() || !tCanAddEntries(Host().GetDocument()) || !Host().IsSectionNode()) return;
-  tcEntry* dup = tDuplicateEntry(Host().GetDocument(), static_cast<tcLanguage*>(Host().GetSectionNode()), Host().GetSelectedEntry());
+  if (!Host().Selection().GetSelectedEntry() || !tCanAddEntries(Host().GetDocument()) || !Host().IsSectionNode()) return;
+  tcEntry* dup = tDuplicateEntry(Host().GetDocument(), static_cast<tcLanguage*>(Host().GetSectionNode()), Host().Selection().GetSelectedEntry());
   if (dup) OnInsertNewLemma(dup);
 }
 
@@ -214,7 +214,7 @@ void CEntryEditPart::SelectListRow(int row) {
   // Not every list control reports a selection made by the program: the
   // row's entry is selected here, the list's own report suppressed.
   Host().Entries().SetListSelection(row);
-  Host().UpdateSelectedEntry(row, false);
+  Host().Selection().UpdateSelectedEntry(row, false);
 }
 
 void CEntryEditPart::Navigate(int where, const char* scopeName) {
@@ -233,7 +233,7 @@ void CEntryEditPart::EntryLast() { Navigate(tNavLast, "CSection::EntryLast"); }
 void CEntryEditPart::WebSearchSelected(bool images) {
   tcLog::Log(images ? L"CSection::EntryWebImageSearch" : L"CSection::EntryWebSearch");
   const int row = Host().Entries().GetCurrentEntryListIndex();
-  if (!Host().GetSelectedEntry() || row < 0 || row >= Host().Entries().Rows().GetNum()) return;
+  if (!Host().Selection().GetSelectedEntry() || row < 0 || row >= Host().Entries().Rows().GetNum()) return;
   const std::wstring text = tWebSearchTextOfValue(Host().GetDocument() ? Host().GetDocument()->GetDTD() : nullptr, Host().Entries().Rows().GetRowValue(row));
   if (images)
     tWebImageSearch(text);
@@ -246,7 +246,7 @@ void CEntryEditPart::EntryWebSearch() { WebSearchSelected(false); }
 void CEntryEditPart::EntryWebImageSearch() { WebSearchSelected(true); }
 
 void CEntryEditPart::CopySelectedArticleToClipboard() {
-  if (Host().GetSelectedEntry()) tCopyTextToClipboard(Host().GetEntryAsText(Host().GetSelectedEntry()).ToStdWstring());
+  if (Host().Selection().GetSelectedEntry()) tCopyTextToClipboard(Host().Preview().GetEntryAsText(Host().Selection().GetSelectedEntry()).ToStdWstring());
 }
 
 // ---------------------------------------------------------------- guarded edits
@@ -257,7 +257,7 @@ void CEntryEditPart::CopySelectedArticleToClipboard() {
 
 
 void CEntryEditPart::LemmaToggleIncomplete() {
-  tcEntry* entry = Host().GetSelectedEntry();
+  tcEntry* entry = Host().Selection().GetSelectedEntry();
   tcAttribute* flag = entry && entry->GetElement() ? entry->GetElement()->FindAttributeByID(8) : nullptr;
   if (!flag) return;
   const int value = entry->GetAttributeI(flag);
@@ -270,9 +270,9 @@ void CEntryEditPart::LemmaToggleIncomplete() {
 void CEntryEditPart::RunEntryScript() {
   tcDebugContext scope("EntryLua");
   const std::wstring path = g_AppFolders.sAppPath + L"/Entry.lua";
-  if (!Host().GetSelectedEntry() || !tFileExists(path)) return;
-  gCurrentNode = Host().GetSelectedNode() ? Host().GetSelectedNode() : Host().GetSelectedEntry();
-  gCurrentEntry = Host().GetSelectedEntry();
+  if (!Host().Selection().GetSelectedEntry() || !tFileExists(path)) return;
+  gCurrentNode = Host().Selection().GetSelectedNode() ? Host().Selection().GetSelectedNode() : Host().Selection().GetSelectedEntry();
+  gCurrentEntry = Host().Selection().GetSelectedEntry();
   std::wstring result;
   tLuaExecuteScriptFromFile(path, result, "main", 0);
   gCurrentNode = nullptr;
@@ -296,15 +296,15 @@ void CEntryEditPart::OnAttributeEdited(tcEntry* entry, tcNode* node, tcAttribute
   alive.AddNode(node);
   if (attr) {
     CheckIfLemmaSignEdited(node, attr);
-    if (entry == Host().GetSelectedEntry()) CheckIfTEEdited(node, attr);
+    if (entry == Host().Selection().GetSelectedEntry()) CheckIfTEEdited(node, attr);
   }
-  if (!Host().GetSelectedEntry() || alive.NodeNotInSet(entry) || alive.NodeNotInSet(node)) {
+  if (!Host().Selection().GetSelectedEntry() || alive.NodeNotInSet(entry) || alive.NodeNotInSet(node)) {
     kwLog(L"Current entry and/or node appears to have been remotedly deleted while processing a TE change, sorry");
     return;
   }
   Evt_EntryChanged.Trigger(&Host(), entry);
   tNodeModified(Host().GetDocument(), node, content, true);
-  if (entry == Host().GetSelectedEntry()) Host().Tree().RecreateLemmaTree();
+  if (entry == Host().Selection().GetSelectedEntry()) Host().Tree().RecreateLemmaTree();
   // The XML editor page shows the change, so that its text never holds an
   // older value it could write back.
   ZVXMLEditor* editor = Host().Attributes().GetXMLEditor();
@@ -313,7 +313,7 @@ void CEntryEditPart::OnAttributeEdited(tcEntry* entry, tcNode* node, tcAttribute
     editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
   if (attr) {
     Host().Entries().CheckIfEntryListSortByAttrChanged(entry, node, attr);
-    Host().CheckIfShouldAutoSortElement(node);
+    Host().Refreshes().CheckIfShouldAutoSortElement(node);
   }
 }
 
@@ -338,7 +338,7 @@ void CEntryEditPart::LemmaSignHasChanged(tcEntry* entry) {
 
 void CEntryEditPart::OnLemmaSignHasChanged(tcEntry* entry, const std::vector<tcEntry*>& affected, bool resortAll) {
   if (!entry) return;
-  if (entry == Host().GetSelectedEntry()) {
+  if (entry == Host().Selection().GetSelectedEntry()) {
     tcLog::Log(L"OnLemmaSignHasChanged: Re-insert selected");
     const int row = Host().Entries().GetCurrentEntryListIndex();
     if (tSoftAssert(row >= 0 && row < Host().Entries().Rows().GetNum(), __FILE__, __LINE__,
@@ -356,8 +356,8 @@ void CEntryEditPart::OnLemmaSignHasChanged(tcEntry* entry, const std::vector<tcE
       Host().Entries().Rows().RemoveEntry(e);
       Host().Entries().InsertEntryIntoList(e);
     }
-    if (Host().GetSelectedEntry()) {
-      const int sel = Host().Entries().Rows().FindFirstRow(Host().GetSelectedEntry());
+    if (Host().Selection().GetSelectedEntry()) {
+      const int sel = Host().Entries().Rows().FindFirstRow(Host().Selection().GetSelectedEntry());
       if (sel >= 0) Host().Entries().SetListSelection(sel);
     }
   }
@@ -387,7 +387,7 @@ bool CEntryEditPart::EntryDelete(tcEntry* entry, bool silent) {
 }
 
 void CEntryEditPart::EntryDeleteSelected() {
-  tcEntry* entry = Host().GetSelectedEntry();
+  tcEntry* entry = Host().Selection().GetSelectedEntry();
   if (!entry) return;
   tcLog::Log(L"CSection::EntryDelete(%d:%ls)", static_cast<int>(entry->GetID()), entry->GetLemmaSignL().c_str());
   if (tCanDeleteEntries(Host().GetDocument())) EntryDeleteInternal(entry, false);
@@ -408,21 +408,21 @@ bool CEntryEditPart::EntryDeleteInternal(tcEntry* entry, bool silent) {
     explicit tcView(CSection* w) : m_w(w) {}
     void RefreshRow(tcEntry* e) override { m_w->Entries().UpdateLemmaListOnEntryChange(e); }
     void ChangedElsewhere(tcEntry* e) override {
-      if (e != m_w->GetSelectedEntry()) return;
-      m_w->SetSelectedNode(e, true);
+      if (e != m_w->Selection().GetSelectedEntry()) return;
+      m_w->Selection().SetSelectedNode(e, true);
       m_w->Tree().RecreateLemmaTree();
-      m_w->RefreshPreview();
+      m_w->Refreshes().RefreshPreview();
       m_w->Entries().RequestListRedraw();
     }
     std::wstring DisplayText(tcEntry* e) override { return tEntryDisplayText(e, m_w->Entries().Rows(), tGetIndexBy(), false); }
     void RemoveRows(tcEntry* e) override {
-      m_bWasSelected = e == m_w->GetSelectedEntry();
+      m_bWasSelected = e == m_w->Selection().GetSelectedEntry();
       if (m_bWasSelected) m_nSelectedRow = m_w->Entries().GetCurrentEntryListIndex();
       m_w->Entries().LC_EntryPreDelete(e, &m_aRemoved);
       if (m_bWasSelected) {
         // Nothing may point at the entry once it is gone.
-        m_w->DropSelectedEntry();
-        m_w->SetSelectedNode(nullptr, true);
+        m_w->Selection().DropSelectedEntry();
+        m_w->Selection().SetSelectedNode(nullptr, true);
       }
     }
     void AfterDelete() override {
@@ -435,7 +435,7 @@ bool CEntryEditPart::EntryDeleteInternal(tcEntry* entry, bool silent) {
       tcLog::Log(L"DelSelected;");
       const int row = tRowAfterDelete(m_nSelectedRow, m_aRemoved, m_w->Entries().Rows().GetNum());
       tcEntry* next = m_w->Entries().Rows().GetLemmaListEntry(row);
-      m_w->SetSelectedEntry(next ? next->GetID() : 0, true);
+      m_w->Selection().SetSelectedEntry(next ? next->GetID() : 0, true);
     }
 
    private:

@@ -127,13 +127,13 @@ void CEntryListPart::RebuildLemmaList() {
     if (wxframe && wxframe->GetStatusBar()) wxframe->SetStatusText(wxString(tEntryListProgressText(done, total, ms)), 0);
   });
   (void)frame;
-  Host().DropSelectedEntry();
+  Host().Selection().DropSelectedEntry();
   m_pEntryList->SetItemCount(m_Rows.GetNum());
   if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
   {
     tcDebugContext scope("CSection::RefreshControls");
     Host().Tree().RecreateLemmaTree();
-    Host().RefreshPreview();
+    Host().Refreshes().RefreshPreview();
     m_bRefreshList = true;
   }
   tcLog::Log(L"SECTION: RebuildEntryList(): %d ms [Load time]", static_cast<int>(watch.Time()));
@@ -174,10 +174,10 @@ void CEntryListPart::UpdateLemmaListOnEntryChange(tcEntry* entry) {
 }
 
 void CEntryListPart::KeepListSelectionOnSelectedEntry(int previousRow) {
-  if (!Host().GetSelectedEntry() || tDocIsGenericXML(Host().GetDocument())) return;
-  if (previousRow >= 0 && previousRow < m_Rows.GetNum() && m_Rows.GetLemmaListEntry(previousRow) == Host().GetSelectedEntry())
+  if (!Host().Selection().GetSelectedEntry() || tDocIsGenericXML(Host().GetDocument())) return;
+  if (previousRow >= 0 && previousRow < m_Rows.GetNum() && m_Rows.GetLemmaListEntry(previousRow) == Host().Selection().GetSelectedEntry())
     return;
-  const int row = m_Rows.FindFirstRow(Host().GetSelectedEntry());
+  const int row = m_Rows.FindFirstRow(Host().Selection().GetSelectedEntry());
   if (row < 0) return;
   if (previousRow >= 0 && previousRow < m_pEntryList->GetItemCount())
     m_pEntryList->SetItemState(previousRow, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
@@ -225,7 +225,7 @@ const tsEntryListCellContext& CEntryListPart::GetCellContext() const {
   c.windowNode = Host().GetSectionNode();
   c.rows = &m_Rows;
   c.tags = &Host().Tags().Set();
-  c.checkouts = &Host().GetCheckoutChanges();
+  c.checkouts = &Host().CoreEvents().GetCheckoutChanges();
   c.snapshots = Host().Snapshots().GetSnapshots();
   c.io = g_App.GetCurrentIO();
   c.indexBy = tGetIndexBy();
@@ -237,7 +237,7 @@ const tsEntryListCellContext& CEntryListPart::GetCellContext() const {
 int CEntryListPart::GetCurrentEntryListIndex() const {
   tcDebugContext scope("CSection::GetCurrentEntryListIndex");
   const long sel = SelectedListRow();
-  return tCurrentEntryListIndex(m_Rows, Host().GetSelectedEntry(), static_cast<int>(sel),
+  return tCurrentEntryListIndex(m_Rows, Host().Selection().GetSelectedEntry(), static_cast<int>(sel),
                                 Host().GetDocument() && tDocIsGenericXML(Host().GetDocument()));
 }
 
@@ -263,13 +263,13 @@ void CEntryListPart::OnListEntry(wxListEvent& event) {
   m_nListRow = static_cast<int>(event.GetIndex());
   if (m_nListSelectionSuppress > 0) return;
   tLogUiUsage("EntryList");
-  Host().UpdateSelectedEntry(static_cast<int>(event.GetIndex()), false);
+  Host().Selection().UpdateSelectedEntry(static_cast<int>(event.GetIndex()), false);
 }
 
 void CEntryListPart::OnEntryListActivate(wxListEvent& event) {
   m_nListRow = static_cast<int>(event.GetIndex());
   tLogUiUsage("EntryListActivate");
-  Host().UpdateSelectedEntry(static_cast<int>(event.GetIndex()), true);
+  Host().Selection().UpdateSelectedEntry(static_cast<int>(event.GetIndex()), true);
 }
 
 void CEntryListPart::OnEntryListColumnUserResized(wxListEvent& event) {
@@ -306,7 +306,7 @@ void CEntryListPart::OnMRU(wxListEvent& event) {
   tcEntry* e = m_Recent.Get(static_cast<int>(event.GetIndex()));
   if (!e) return;
   m_bSelectingFromMRU = true;
-  Host().SetSelectedEntry(e->GetID(), true);
+  Host().Selection().SetSelectedEntry(e->GetID(), true);
   m_bSelectingFromMRU = false;
 }
 
@@ -325,7 +325,7 @@ void CEntryListPart::SaveSelection() {
   std::wstring path;
   if (!g_pConfig || !GetPerDatasourceSettingsPath(path, Host().GetSectionNode())) return;
   g_pConfig->SetPath(wxString(path));
-  g_pConfig->Write(wxT("Selected"), Host().GetSelectedEntry() ? wxString::Format(wxT("%u"), Host().GetSelectedEntry()->GetID())
+  g_pConfig->Write(wxT("Selected"), Host().Selection().GetSelectedEntry() ? wxString::Format(wxT("%u"), Host().Selection().GetSelectedEntry()->GetID())
                                                      : wxString());
   g_pConfig->Write(wxT("MRU"), wxString(m_Recent.ToConfigString()));
   g_pConfig->Flush();
@@ -348,7 +348,7 @@ void CEntryListPart::LoadSelection() {
   RefreshMRUList();
   unsigned long id = 0;
   if (selected.ToULong(&id) && id && section->FindEntryByID(static_cast<uint32_t>(id)))
-    Host().SetSelectedEntry(static_cast<uint32_t>(id), false);
+    Host().Selection().SetSelectedEntry(static_cast<uint32_t>(id), false);
   tcLog::Log(L"LoadSelection: %d ms [Load time]", static_cast<int>(w.Time()));
 }
 
@@ -423,13 +423,13 @@ void CEntryListPart::SelectRowFromSearch(int row) {
     m_SelectBySearchStringTimer.Stop();
     m_SelectBySearchStringTimer.StartOnce(500);
   } else {
-    Host().UpdateSelectedEntry(row, false);
+    Host().Selection().UpdateSelectedEntry(row, false);
   }
 }
 
 void CEntryListPart::OnSelectBySearchStringTimer(wxTimerEvent&) {
   tcDebugContext scope("CSection::OnSelectBySearchStringTimer");
-  Host().UpdateSelectedEntry(static_cast<int>(SelectedListRow()), false);
+  Host().Selection().UpdateSelectedEntry(static_cast<int>(SelectedListRow()), false);
 }
 
 void CEntryListPart::ClearQuickSearch() {
@@ -473,7 +473,7 @@ void CEntryListPart::LC_EntryPreDelete(tcEntry* entry, std::vector<int>* removed
     // Emptied now, closed up at the end of the bulk removal.
     const int first = m_Rows.RemoveEntry(entry);
     if (removed && first >= 0) removed->push_back(first);
-    if (entry == Host().GetSelectedEntry() && m_nBulkRemovedSelectedRow < 0) m_nBulkRemovedSelectedRow = std::max(first, 0);
+    if (entry == Host().Selection().GetSelectedEntry() && m_nBulkRemovedSelectedRow < 0) m_nBulkRemovedSelectedRow = std::max(first, 0);
     return;
   }
   std::vector<int> rows;
@@ -514,10 +514,10 @@ void CEntryListPart::EndBulkRemoval() {
     const int row = tRowAfterDelete(m_nBulkRemovedSelectedRow, removed, m_Rows.GetNum());
     m_nBulkRemovedSelectedRow = -1;
     tcEntry* next = m_Rows.GetLemmaListEntry(row);
-    Host().SetSelectedEntry(next ? next->GetID() : 0, true);
+    Host().Selection().SetSelectedEntry(next ? next->GetID() : 0, true);
   } else {
     // Rows above the selected one may have gone.
-    const int selected = Host().GetSelectedEntry() ? m_Rows.FindFirstRow(Host().GetSelectedEntry()) : -1;
+    const int selected = Host().Selection().GetSelectedEntry() ? m_Rows.FindFirstRow(Host().Selection().GetSelectedEntry()) : -1;
     if (selected >= 0)
       SetListSelection(selected);
     else

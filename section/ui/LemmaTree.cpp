@@ -606,7 +606,7 @@ void CEditRef::HandleCmd(wxWindow* tree, int id, tcDocument* doc) {
   CLemmaTree* lemmaTree = dynamic_cast<CLemmaTree*>(tree);
   CSection* window = lemmaTree ? lemmaTree->GetSectionWindow() : nullptr;
   SFormat format;
-  if (window) format = window->GetFormat();
+  if (window) format = window->Settings().GetFormat();
   wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
   if (!tEditReferences(parent, static_cast<tcReferences*>(m_pNode), format)) return;
   tcLanguage* section = tGetNodeSection(m_pNode);
@@ -1007,7 +1007,7 @@ bool CLemmaTree::ICallMethod(const char* method, const std::vector<std::wstring>
     std::vector<tcNode*> moved = m_tagSet.Nodes();
     if (m_tagSet.MoveTagged(m_pDoc, node, m == "MoveTaggedAsChildren") > 0) {
       tcEntry* entry = tGetNodeEntry(node);
-      if (m_pSection) m_pSection->RefreshAfterEntryChanged(entry);
+      if (m_pSection) m_pSection->Refreshes().RefreshAfterEntryChanged(entry);
       for (tcNode* n : moved)
         if (tcEntry* from = tGetNodeEntry(n))
           if (from != entry) Evt_EntryChanged.Trigger(nullptr, from);
@@ -1021,7 +1021,7 @@ bool CLemmaTree::ICallMethod(const char* method, const std::vector<std::wstring>
 }
 
 bool CLemmaTree::StaleSelectionCheck(tcNode* node, const char* assertion) {
-  tcEntry* entry = m_pSection ? m_pSection->GetSelectedEntry() : nullptr;
+  tcEntry* entry = m_pSection ? m_pSection->Selection().GetSelectedEntry() : nullptr;
   if (!node || !entry || node == entry || entry->FindDescendantByMemoryAddress(node)) return false;
   tSoftAssert(false, __FILE__, __LINE__, assertion);
   const wxTreeItemId sel = GetSelection();
@@ -1029,8 +1029,8 @@ bool CLemmaTree::StaleSelectionCheck(tcNode* node, const char* assertion) {
   ++m_nSelectionBusy;
   if (GetRootItem().IsOk()) wxTreeCtrl::SelectItem(GetRootItem());
   --m_nSelectionBusy;
-  m_pSection->SetSelectedNode(entry, true);
-  m_pSection->RefreshControls(true, true, true, true);
+  m_pSection->Selection().SetSelectedNode(entry, true);
+  m_pSection->Refreshes().RefreshControls(true, true, true, true);
   return true;
 }
 
@@ -1158,7 +1158,7 @@ void CLemmaTree::OnSelChanged(wxTreeEvent&) {
     tcDebugContext check("trFailInvalidSelectedNodeCheck");
     if (StaleSelectionCheck(node, "lFailInvalidSelectedNodeCheck!=0")) return;
   }
-  m_pSection->SetSelectedNode(node, true);
+  m_pSection->Selection().SetSelectedNode(node, true);
 }
 
 void CLemmaTree::OnLeftDown(wxMouseEvent& event) {
@@ -1209,7 +1209,7 @@ void CLemmaTree::OnMouseMove(wxMouseEvent& event) {
     tcNode* node = item.IsOk() && (flags & wxTREE_HITTEST_ONITEMLABEL) ? NodeOfItem(item) : nullptr;
     if (node != m_pHoverNode) {
       m_pHoverNode = node;
-      m_pSection->SoftHighlightNode(node, true);
+      m_pSection->Selection().SoftHighlightNode(node, true);
     }
   }
   event.Skip();
@@ -1218,7 +1218,7 @@ void CLemmaTree::OnMouseMove(wxMouseEvent& event) {
 void CLemmaTree::OnMouseLeave(wxMouseEvent& event) {
   if (m_pSection && m_pHoverNode) {
     m_pHoverNode = nullptr;
-    m_pSection->SoftHighlightNode(nullptr, true);
+    m_pSection->Selection().SoftHighlightNode(nullptr, true);
   }
   event.Skip();
 }
@@ -1299,6 +1299,6 @@ void CLemmaTree::OnDragMotion(wxMouseEvent& event) {
 
 bool CLemmaTree::DoDragDropHelper(tcNode* source, tcNode* target) {
   if (!tNodeDragDrop(this, m_pDoc, source, target)) return false;
-  if (m_pSection) m_pSection->SelectedEntryHasChanged(true);
+  if (m_pSection) m_pSection->Selection().SelectedEntryHasChanged(true);
   return true;
 }

@@ -201,7 +201,7 @@ void CSearch::OnSearchCaseSensitive(wxCommandEvent& event) {
   Trace("CSearch::OnSearchCaseSensitive");
   if (!m_pSection) return;
   m_pSection->Search().GetContext().bCaseSensitive = event.IsChecked();
-  m_pSection->SavePerDatasourceSettings();
+  m_pSection->Settings().SavePerDatasourceSettings();
 }
 
 void CSearch::OnSearchWholeWordOnly(wxCommandEvent& event) {
@@ -209,7 +209,7 @@ void CSearch::OnSearchWholeWordOnly(wxCommandEvent& event) {
   Trace("CSearch::OnSearchWholeWordOnly");
   if (!m_pSection) return;
   m_pSection->Search().GetContext().bWholeWordOnly = event.IsChecked();
-  m_pSection->SavePerDatasourceSettings();
+  m_pSection->Settings().SavePerDatasourceSettings();
 }
 
 void CSearch::OnSearchRegEx(wxCommandEvent& event) {
@@ -217,7 +217,7 @@ void CSearch::OnSearchRegEx(wxCommandEvent& event) {
   Trace("CSearch::OnSearchRegEx");
   if (!m_pSection) return;
   m_pSection->Search().GetContext().bRegEx = event.IsChecked();
-  m_pSection->SavePerDatasourceSettings();
+  m_pSection->Settings().SavePerDatasourceSettings();
 }
 
 void CSearch::OnSearchUseFilters(wxCommandEvent& event) {
@@ -264,7 +264,7 @@ void CSearch::ApplyQuickset(int index) {
     if (o.first == 0) continue;
     *o.second.first = o.first > 0;
     o.second.second->SetValue(o.first > 0);
-    m_pSection->SavePerDatasourceSettings();
+    m_pSection->Settings().SavePerDatasourceSettings();
   }
 }
 

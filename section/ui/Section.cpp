@@ -92,14 +92,10 @@ const wchar_t* kSectionGroup = L"/UserInterface/Section";
 
 using loc::TrPlatform;
 
-
 }  // namespace
-
-int CSection::s_nSuppressAttributeRebuild = 0;
 
 wxBEGIN_EVENT_TABLE(CSection, CZVWindow)
   EVT_SIZE(CSection::OnSize)
-  EVT_IDLE(CSection::OnIdle)
 wxEND_EVENT_TABLE()
 
 // ---------------------------------------------------------------- construction
@@ -108,8 +104,9 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
     : CZVWindow(parent, id, wxDefaultPosition, wxDefaultSize, 0) {
   tcDebugContext scope("CSection::CSection");
   Bind(wxEVT_MENU, &CSection::OnNotebookPage, this, SectionId(ID_NOTEBOOK_PAGE0), SectionId(ID_NOTEBOOK_PAGE_LAST));
-  Bind(wxEVT_MENU, &CSection::OnEntryListWidthDec, this, SectionId(ID_ENTRYLIST_WIDTH_DEC));
-  Bind(wxEVT_MENU, &CSection::OnEntryListWidthInc, this, SectionId(ID_ENTRYLIST_WIDTH_INC));
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnEntryListWidthStep(-1); }, SectionId(ID_ENTRYLIST_WIDTH_DEC));
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnEntryListWidthStep(+1); }, SectionId(ID_ENTRYLIST_WIDTH_INC));
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& event) { m_Refresh.OnIdle(event); });
   Bind(wxEVT_SASH_DRAGGED, &CSection::OnSashEvent, this, SectionId(ID_PREVIEW_SASH), SectionId(ID_EDITPANELS_SASH));
   // Script values of the window fail once it is gone.
   tcLiveObjects::Register(this, tLiveDocWindow);
@@ -127,8 +124,7 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
 
   m_pNode = sectionNode;
   m_bSectionNode = sectionNode && sectionNode->IsKindOfClass(NODE_SECTION);
-  m_pSelectedEntry = nullptr;
-  PublishSelection();
+  m_Selection.PublishSelection();
   m_Entries.SetSortByAttribute(nullptr);
   m_bPreviewBeside = false;
 
@@ -137,8 +133,6 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   m_pPreviewSash->SetExtraBorderSize(m_pPreviewSash->GetExtraBorderSize() + 2);
   m_pPreviewSash->SetSashVisible(wxSASH_LEFT, true);
 
-  tInitSectionFormat(m_Settings.format);
-  m_Settings.bShowHeadwordPreview = false;
   auto strip = [](const char* key) { return tStripMenuCodes(g_LocEngine.FindTranslation(key)); };
   m_CommandDescriptions = {
       {L"layout/toggle_columns_mode",
@@ -161,8 +155,7 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
       {L"title_treeview",
        L"The Tree View is where most editing of an entry's structure takes place (e.g. add/remove/re-order "
        L"elements). Right-click on nodes for editing options."}};
-  m_Settings.nMaxPreviewEntries = 100;
-  LoadPerDatasourceSettings();
+  m_Settings.LoadPerDatasourceSettings();
   // A termbase's lists show its first language's terms until the user
   // picks another index.
   if (m_bTermbase && !tGetIndexBy() && (!m_bSectionNode || m_pNode->FindOurIndex() == 0)) {
@@ -171,14 +164,12 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
 
   m_nSidePanelWidth = tRepairStoredSidePanelWidth(static_cast<int32_t>(opt->GetInt(kSectionGroup, L"SidePanelWidth", kDefaultSidePanelWidth)));
   CreateSidePanel();
-  m_pSelectedNode = nullptr;
-  PublishSelection();
   m_Tree.Create();
   CreateNotebook();
 
   tcLog::LogStr("<CreatePreviewWindow>");
   m_Preview.CreatePanel(m_pPreviewSash);
-  CreateStatisticsView();
+  m_Statistics.CreateView();
 
   tcLog::LogStr("<SetupAccelerators>");
   wxAcceleratorEntry acc[14];
@@ -203,7 +194,7 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
     tRequestLoadAll(static_cast<tcLanguage*>(m_pNode), false);
   }
   tcLog::LogStr("Section::Section:<RefreshEverything>");
-  RefreshEverything();
+  m_Refresh.RefreshEverything();
   tcLog::LogStr("Section::Section:</RefreshEverything>");
 
   m_hOptionListener =
@@ -215,9 +206,9 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   m_Filters.RebuildAllFilters();
   m_Filters.GetPane()->UpdateFilterControls();
   m_Search.RefreshResultsHTML();
-  OnPrivilegesChanged();
-  OnFontsChanged();
-  RegisterEventHandlers();
+  m_CoreEvents.OnPrivilegesChanged();
+  m_CoreEvents.OnFontsChanged();
+  m_CoreEvents.Register();
 
   tcLog::LogStr("<LoadSelection>");
   m_Entries.LoadSelection();
@@ -268,13 +259,12 @@ void CSection::CreateNotebook() {
 
   m_Attributes.CreatePanes(m_pNotebook);
   m_pNotebook->AddPage(m_Search.CreatePane(m_pNotebook), TrPlatform("F3_SEARCH"), true);
-  m_pFormatPane = new CFormat(this, m_pNotebook);
-  m_pNotebook->AddPage(m_pFormatPane, TrPlatform("F4_FORMAT"), true);
+  m_pNotebook->AddPage(m_Settings.CreateFormatPane(m_pNotebook), TrPlatform("F4_FORMAT"), true);
   m_pNotebook->AddPage(m_Filters.CreatePane(m_pNotebook), TrPlatform("F5_FILTER"), true);
   m_Corpus.Create(m_pNotebook);
   if (m_Attributes.ShouldEnableXML_F7()) m_Attributes.SetupXMLEditControl();
   m_pNotebook->SetSelection(0);
-  m_pFormatPane->Init();
+  m_Settings.GetFormatPane()->Init();
 }
 
 void tToggleXMLEditControl() {
@@ -284,14 +274,11 @@ void tToggleXMLEditControl() {
     if (CSection* s = dynamic_cast<CSection*>(w)) s->Attributes().SetupXMLEditControl();
 }
 
-
-
-
 CSection::~CSection() {
   tcDebugContext scope("CSection::~CSection");
   tcLiveObjects::Unregister(this, tLiveDocWindow);
-  tSoftAssert(m_nDebugInOnIdle == 0, "Section", 1110, "m_nDebugInOnIdle==0");
-  UnregisterEventHandlers();
+  tSoftAssert(!m_Refresh.InIdle(), "Section", 1110, "m_nDebugInOnIdle==0");
+  m_CoreEvents.Unregister();
   // The analyzer's matches may name nodes of this window's entries.
   tClearParserAnalyzerTables();
   m_Filters.ReleaseSectionFilter();
@@ -299,11 +286,9 @@ CSection::~CSection() {
   m_Attributes.Release();
   m_Commands.DelToolbar2();
   m_Preview.Destroy();
-  m_pStatsView.reset();
+  m_Statistics.DestroyView();
   if (m_pDoc && m_bSectionNode && m_pDoc->GetCurrentFilter(SectionIndex())) m_pDoc->SetFilter(SectionIndex(), nullptr);
-  m_pSelectedEntry = nullptr;
-  m_pSelectedNode = nullptr;
-  PublishSelection();
+  m_Selection.Clear();
   m_Entries.Rows().Clear();
   tcLog::LogStr("~Section:Delete corpus");
   m_Corpus.Destroy();
@@ -314,7 +299,7 @@ CSection::~CSection() {
 
 // ---------------------------------------------------------------- window list
 
-void CSection::RefreshControls() { RefreshControls(true, true, false, true); }
+void CSection::RefreshControls() { m_Refresh.RefreshWindow(); }
 
 void CSection::OnWindowClosing() {
   CZVWindowBase::OnWindowClosing();
@@ -329,15 +314,6 @@ int CSection::SectionIndex() const {
 void CSection::OnZVSetFocus() {
   g_App.SetSelectedSection(SectionIndex());
   tcLog::Log(L"Lang::OnZVSetFocus: %d", g_App.nSelectedSection);
-}
-
-void CSection::PublishSelection() {
-  const size_t i = static_cast<size_t>(SectionIndex());
-  if (g_App.aSections.size() <= i) g_App.aSections.resize(i + 1);
-  tcSection& slot = g_App.aSections[i];
-  if (m_bSectionNode) slot.pLanguage = static_cast<tcLanguage*>(m_pNode);
-  slot.pSelectedEntry = m_pSelectedEntry;
-  slot.pSelectedNode = m_pSelectedNode;
 }
 
 // ---------------------------------------------------------------- layout
@@ -365,7 +341,7 @@ void CSection::UpdateLayout() {
   in.treeTitleHeight = m_Tree.GetTitle() ? std::max(m_Tree.GetTitle()->GetBestSize().y, m_Tree.GetHeader()->GetBestSize().y) : 0;
   in.wideToolsWindow = g_Options.WideToolsWindow;
   const tsSectionLayout l = tComputeSectionLayout(in);
-  if (l.modeChanged) m_bRefreshPreview = true;
+  if (l.modeChanged) m_Refresh.RefreshPreview();
   m_bPreviewBeside = l.beside;
   m_nSidePanelWidth = l.sidePanelWidth;
   m_dPreviewWidth = l.previewWidth;
@@ -426,444 +402,17 @@ void CSection::OnOptionChanged(const tcVar& var, const std::wstring& value) {
   UpdateLayout();
 }
 
-// ---------------------------------------------------------------- refresh
-
-void CSection::RefreshEverything() {
-  tcDebugContext scope("CSection::RefreshEverything");
-  tcLog::Log(L"CSection::RefreshEverything");
-  // The rebuilt list has no selection; the idle pass selects the entry again.
-  if (m_pSelectedEntry) m_nDeferredReselect = m_pSelectedEntry->GetID();
-  tcLog::Log(L"RefreshEverything:SetSelectedEntry");
-  SetSelectedEntry(0, false);
-  tcLog::Log(L"RefreshEverything:SetSelectedEntry:Done");
-  {
-    tcDebugContext inner("RefreshEverythingRebuildLemmaList");
-    tcLog::Log(L"RefreshEverything:RebuildLemmaList");
-    wxWindowUpdateLocker freeze(m_Entries.GetEntryList());
-    m_Entries.RebuildLemmaList();
-    tcLog::Log(L"RefreshEverything:RebuildLemmaList:Done");
-  }
-  tcLog::Log(L"RefreshEverything:RebuildRefCache");
-  if (m_bSectionNode) {
-    wxStopWatch w;
-    static_cast<tcLanguage*>(m_pNode)->RebuildRefCache(true);
-    tcLog::Log(L"Section:RebuildRefCache: %d ms [Load time]", static_cast<int>(w.Time()));
-  }
-  SelectedNodeChanged();
-}
-
-
-
-void CSection::OnNodeAdded(tcNode* node) {
-  tcDebugContext scope("CSection::OnNodeAdded");
-  if (!node || !m_pSelectedEntry || !m_pSelectedEntry->FindDescendant(node)) return;
-  m_Tree.RecreateLemmaTree();
-  if (m_Tree.GetTree()) m_Tree.GetTree()->SelectNode(node);
-  SetSelectedNode(node, true);
-  m_Attributes.RebuildAttributes(false);
-  PreviewRefreshEntryTmp(m_pSelectedEntry, true);
-}
-
-
-
-
-
-
-
-
-void CSection::CheckIfShouldAutoSortElement(tcNode* node) {
-  const bool disabled = tOptions()->GetBool(L"/EditOptions", L"DisableAutoSortElements", false);
-  if (tCheckIfShouldAutoSortElement(m_pDoc, node, disabled) >= 0) m_Tree.RecreateLemmaTree();
-}
-
-void CSection::UpdateSectionUIIfEntryChanged(tcEntry* entry, int code) {
-  if (code != 2) return;
-  tcDebugContext scope("CSection::UpdateSectionUIIfEntryChanged");
-  if (entry && entry == m_pSelectedEntry) {
-    SetSelectedNode(entry, true);
-    RefreshControls(true, true, true, true);
-  }
-  if (entry) m_Entries.UpdateLemmaListOnEntryChange(entry);
-}
-
-void CSection::RefreshAfterEntryChanged(tcEntry* entry) {
-  m_Entries.UpdateLemmaListOnEntryChange(entry);
-  if (entry && entry == m_pSelectedEntry) m_Tree.RecreateLemmaTree();
-  RefreshPreview();
-  m_Entries.RequestListRedraw();
-}
-
-
-// ---------------------------------------------------------------- idle
-
-void CSection::OnIdle(wxIdleEvent& event) {
-  // A page query is waiting for its result (its engine runs the event loop
-  // meanwhile): the idle work waits for it.
-  if (tHtmlViewQueryRunning()) {
-    event.RequestMore();
-    event.Skip();
-    return;
-  }
-  ++m_nDebugInOnIdle;
-  DoIdleWork();
-  --m_nDebugInOnIdle;
-  event.Skip();
-}
-
-void CSection::DoIdleWork() {
-  // The list was rebuilt: its selected entry is selected again.
-  if (m_nDeferredReselect) {
-    const uint32_t id = m_nDeferredReselect;
-    m_nDeferredReselect = 0;
-    SetSelectedEntry(id, false);
-  }
-  // An entry changed while the document was locked for writing: it is
-  // selected again, unless the user selected another one meanwhile.
-  if (m_pLockedReselect) {
-    tcEntry* e = m_pLockedReselect;
-    m_pLockedReselect = nullptr;
-    if (e == m_pSelectedEntry) SetSelectedEntry(e->GetID(), true);
-  }
-  bool saved = false;
-  {
-    tcMutexLocker lock(m_Mutex);
-    saved = m_bDocumentSaved;
-  }
-  if (saved) DoUIHandlingForDocumentWasSaved();
-  if (m_bRebuildAttributes) {
-    tcLog::Log(L"DoAsyncRebuildAttributes");
-    m_Attributes.RebuildAttributes(false);
-    m_bRebuildAttributes = false;
-    tcLog::Log(L"DoAsyncRebuildAttributes:Done");
-  }
-  if (m_bSectionNode) static_cast<tcLanguage*>(m_pNode)->RebuildRefCache(false);
-  if (!m_pNode) return;
-  int& countdown = tSectionStartupCountdown();
-  if (countdown > 0) {
-    // The first idle pass after the windows were made puts the focus in the
-    // section the main window selected (a hidden tab's window must not take it).
-    if (m_pDoc && countdown == m_pDoc->GetNumSections()) {
-      CZVWindowBase* selected = tGetZVWindow(static_cast<uint32_t>(std::max(g_App.nSelectedSection, 0)));
-      if (CSection* s = dynamic_cast<CSection*>(selected)) s->SetFocus();
-    }
-    m_Entries.RedrawAllRows();
-    --countdown;
-  }
-  m_Entries.DoIdleWork();
-  m_Corpus.DoIdleWork();
-  if (m_Preview.SmartPreviewOn() && !m_bRefreshPreview) m_Preview.RedrawPreviewWidgets();
-  if (m_bRefreshPreview) {
-    if (m_Preview.GetHtmlView()) {
-      CreatePreviewHtml(false, false);
-      DisplayHTML(m_sPreviewPage);
-      ++m_nPreviewBuilds;
-    }
-    m_bRefreshPreview = false;
-  }
-  if (m_pDeferredSoftHighlight) {
-    tcDebugContext scope("IdleRefrSoftHighl");
-    std::unique_ptr<tcNodeSet> set = std::move(m_pDeferredSoftHighlight);
-    if (set->GetNumNodes() > 0) {
-      SoftHighlightNode(nullptr, false);
-      SoftHighlightNode(set->GetNode(0), false);
-    }
-  }
-  if (!m_pSelectedEntry) {
-    m_nWordCount = -1;
-  } else if (m_bWordCount) {
-    tcDebugContext scope("SecWordCount");
-    m_nWordCount = -1;
-    m_nWordCount = static_cast<int>(tCountWords(GetEntryAsText(m_pSelectedEntry).ToStdWstring()));
-    m_bWordCount = false;
-  }
-}
-
-// ---------------------------------------------------------------- selection
-
-
-
-
-void CSection::UpdateSelectedEntry(int row, bool force) {
-  tcDebugContext scope("CSection::UpdateSelectedEntry");
-  if (row >= m_Entries.Rows().GetNum()) row = m_Entries.Rows().GetNum() - 1;
-  tcSortedEntry* r = m_Entries.Rows().GetRow(row);
-  if (r && !r->GetEntry() && r->GetValNode()) {
-    // A row of a TMX, XLIFF or generic XML document: its node is the
-    // selection (published nowhere).
-    m_pSelectedNode = r->GetValNode();
-    m_pSelectedEntry = nullptr;
-    m_Tree.RecreateLemmaTree();
-    m_Attributes.RebuildAttributes(false);
-    m_bRefreshPreview = true;
-    if (ZVXMLEditor* editor = m_Attributes.GetXMLEditor()) editor->SetEditNode(m_pSelectedNode, 0);
-    return;
-  }
-  tcEntry* e = r ? r->GetEntry() : nullptr;
-  if (e && m_bSectionNode && static_cast<tcLanguage*>(m_pNode)->FindLemmaIndex(e) < 0) {
-    kwLogVisibleWarning(L"Something went wrong - entry to select no longer present");
-    tSoftAssert(false, "Section", __LINE__, "m_pLanguage->FindLemmaIndex(pEntryToSelect)>=0");
-    e = nullptr;
-    row = -1;
-  } else if (r && !e) {
-    tMessageBox(L"Could not find entry. The entry may have been deleted, or the database may need to be "
-                   L"checked with the database adminstration tool.",
-                   L"Error");
-    force = true;
-    row = -1;
-  }
-  const bool work = m_bStatisticsPage || force || e != m_pSelectedEntry || e != m_pSelectedNode ||
-                    m_pSelectedEntry != m_pSelectedNode;
-  if (!work) return;
-  // The node's change rebuilds the attribute panes; without one they are
-  // rebuilt with the other controls.
-  const int rebuildsBefore = m_Attributes.GetAttributeRebuildCount();
-  if (row < 0 || !e || !tRequestLoad(e)) {
-    tcDebugContext deselect("Deselect");
-    m_pSelectedEntry = nullptr;
-    PublishSelection();
-    SetSelectedNode(nullptr, true);
-  } else {
-    const bool changed = e != m_pSelectedEntry;
-    m_bStatisticsPage = false;
-    m_pSelectedEntry = e;
-    if (tcFilterParser* analyzer = tControllerParserAnalyzer()) tComputeParserAnalyzerMatches(analyzer, e);
-    PublishSelection();
-    if ((force || changed) && m_pSelectedNode == e) m_pSelectedNode = nullptr;
-    SetSelectedNode(e, true);
-    m_Entries.AddEntryToMRU(e);
-  }
-  tcDebugContext refresh("CSection::RefreshControls");
-  m_bWordCount = true;
-  RefreshControls(true, true, m_Attributes.GetAttributeRebuildCount() == rebuildsBefore, true);
-}
-
-void CSection::DropSelectedEntry() {
-  m_pSelectedEntry = nullptr;
-  PublishSelection();
-}
-
-void CSection::SelectEntryAgain(uint32_t id) {
-  m_nDeferredReselect = 0;
-  SetSelectedEntry(id, false);
-}
-
-void CSection::SetSelectedEntry(uint32_t id, bool force) {
-  tcLog::Log(L"CSection::SetSelectedEntry(%d)", static_cast<int>(id));
-  if (id == 0) {
-    UpdateSelectedEntry(-1, force);
-    return;
-  }
-  if (!m_bSectionNode) return;
-  tcLanguage* section = static_cast<tcLanguage*>(m_pNode);
-  int row = -1;
-  for (int i = 0; i < m_Entries.Rows().GetNum() && row < 0; ++i) {
-    tcEntry* e = m_Entries.Rows().GetRow(i)->GetEntry();
-    if (e && e->GetID() == id) row = i;
-  }
-  if (row < 0) {
-    tcEntry* e = section->FindEntryByID(id);
-    if (!e || !m_pDoc->GetCurrentFilter(SectionIndex())) return;
-    row = m_Entries.InsertEntryIntoList(e);
-    force = true;
-  }
-  m_Entries.SetListSelection(row);
-  UpdateSelectedEntry(row, force);
-}
-
-void CSection::SetSelectedNode(tcNode* node, bool emit) {
-  tcDebugContext scope("CSection::SetSelectedNode");
-  if (node == m_pSelectedNode) return;
-  if (m_pDoc && !m_pDoc->DocumentTypeIs(L"TMX") && node && tGetNodeEntry(node) != m_pSelectedEntry) {
-    m_pSelectedNode = nullptr;
-    return;
-  }
-  m_pSelectedNode = node;
-  PublishSelection();
-  if (ZVXMLEditor* editor = m_Attributes.GetXMLEditor()) editor->SetEditNode(node, 0);
-  if (emit) {
-    Evt_CLang_SelectedNodeChanged.Trigger(this, node);
-    SelectedNodeChanged();
-  }
-}
-
-void CSection::SelectedNodeChanged() {
-  tcDebugContext scope("CSection::SelectedNodeChanged");
-  if (wxWindow* del = FindWindow(SectionId(ID_DELETEENTRY))) del->Enable(m_pSelectedEntry && tCanDeleteEntries(m_pDoc));
-  // The panes show the new node (their editing controls follow the rights).
-  if (s_nSuppressAttributeRebuild > 0) {
-    tcLog::Log(L"Suppressing RebuildAttributes (ZVXMLEDITOR_DELETED_FROM_TIMER_WORKAROUND activating)");
-    m_bRebuildAttributes = true;  // at the next idle time, once the node has gone
-  } else {
-    m_Attributes.RebuildAttributes(false);
-  }
-  tcOptions* opt = tOptions();
-  const bool noHighlights = opt && opt->GetBool(L"/Preview", L"NoPreviewHighlights", false);
-  if (!g_Options.HighlightSelected || !m_pSelectedNode || noHighlights) return;
-  if (!m_Preview.EditPreviewOn() || g_Options.PreviewSelectedSubtree)
-    m_Preview.PreviewRefreshEntry(m_pSelectedEntry);
-  else if (m_Preview.GetArea())
-    m_Preview.GetArea()->SetFocusNode1(m_pSelectedNode);
-}
-
-void CSection::SoftHighlightNode(tcNode* node, bool deferred) {
-  tcDebugContext scope("CSection::SoftHighlightNode");
-  if (!m_Preview.GetArea()) return;
-  tcOptions* opt = tOptions();
-  if (!node || (opt && opt->GetBool(L"/Preview", L"NoPreviewHighlights", false))) {
-    m_Preview.GetArea()->SetSoftFocusNode(nullptr);
-    return;
-  }
-  if (deferred) {
-    m_pDeferredSoftHighlight.reset(new tcNodeSet);
-    m_pDeferredSoftHighlight->AddNode(node);
-    return;
-  }
-  m_Preview.GetArea()->SetSoftFocusNode(node);
-}
-
-bool CSection::SetNodeSelection(tcEntry* entry, tcNode* node, uint32_t attrID, bool focusAttribute,
-                                bool focusWindow) {
-  tcDebugContext scope("CSection::SetNodeSelection");
-  if (entry && entry != m_pSelectedEntry) {
-    // Entries can vanish while one is selected (a remote delete).
-    tcNodeSet watch;
-    watch.AddNode(entry);
-    if (node) watch.AddNode(node);
-    SetSelectedEntry(entry->GetID(), false);
-    if (watch.NodeNotInSet(entry)) {
-      tcLog::Log(L"Warning: SetNodeSelection:Entry dangling after SetSelectedEntry() - probably remotely deleted?");
-      tcLog::Log(L"CSection::SetSelectedEntry(%d)", 0);
-      UpdateSelectedEntry(-1, true);
-      return false;
-    }
-    if (node && node != entry && watch.NodeNotInSet(node)) {
-      tcLog::Log(L"Warning: SetNodeSelection:Node dangling after SetSelectedEntry() - probably remotely deleted?");
-      return false;
-    }
-  }
-  if (node) {
-    SetSelectedNode(node, true);
-    if (m_Tree.GetTree()) {
-      // The node's row in the entry tree (a lone text child has none: its parent's).
-      wxTreeItemId item = m_Tree.GetTree()->FindItemForNode(node);
-      tcNode* parent = node->GetParent();
-      if (!item.IsOk() && node->IsClass(NODE_TEXTNODE) && parent && parent->GetNumChildren() == 1)
-        item = m_Tree.GetTree()->FindItemForNode(parent);
-      if (item.IsOk()) m_Tree.GetTree()->SelectItem(item);
-    }
-    tcAttribute* attr = (attrID && node->GetElement()) ? node->GetElement()->FindAttributeByID(attrID) : nullptr;
-    if (focusAttribute || focusWindow) {
-      if (!attr)
-        m_Attributes.SetFocusToAttributesWindow(node, false);
-      else if (focusAttribute)
-        m_Attributes.SetFocusToAttribute(node, attr);
-    }
-  }
-  return true;
-}
-
-void CSection::SelectedEntryHasChanged(bool flag) {
-  tcDebugContext scope("CSection::SelectedEntryHasChanged");
-  if (!m_pSelectedEntry) return;
-  m_pSelectedEntry->SetChanged(true, flag);
-  m_Entries.UpdateLemmaListOnEntryChange(m_pSelectedEntry);
-  RefreshPreview();
-  if (m_pDoc) m_pDoc->SetDirty();
-}
-
-void CSection::SelectedNodeHasBeenDeleted() {
-  tcDebugContext scope("CSection::SelectedNodeHasBeenDeleted");
-  SetSelectedNode(nullptr, true);
-  SelectedEntryHasChanged(true);
-}
-
-void CSection::ShowStatistics(bool extended) {
-  if (!m_Preview.GetHtmlView()) return;
-  if (m_bSectionNode && tRequestLoadAll(static_cast<tcLanguage*>(m_pNode), true) <= 0) return;
-  wxBusyCursor busy;
-  m_bStatisticsPage = true;
-  CreatePreviewHtml(true, extended);
-  DisplayHTML(m_sPreviewPage);
-}
-
-void CSection::OnDocumentSaved() {
-  tcMutexLocker lock(m_Mutex);
-  m_bDocumentSaved = true;
-}
-
-void CSection::ApplySettingsChange_AttributesWindow() {
-  m_Attributes.ReloadSettings();
-  m_Attributes.RebuildAttributes(false);
-  m_Tree.RecreateLemmaTree();
-  RefreshPreview();
-  m_Entries.RequestListRedraw();
-}
-
-void CSection::ApplySettingsChange_TreeView() {
-  if (m_Tree.GetTree()) m_Tree.GetTree()->ReinitTreeView();
-  m_Tree.RecreateLemmaTree();
-  RefreshPreview();
-  m_Entries.RequestListRedraw();
-}
-
-tcNode* CSection::GetCurrentNodeForCommands() const {
-  return (m_pDoc && tDocIsGenericXML(m_pDoc)) ? m_pSelectedNode : m_pSelectedEntry;
-}
-
-wxString CSection::GetSelectedEntryTerm() const {
-  if (!m_pSelectedEntry) return wxString();
-  if (m_bTermbase) {
-    tcAttribute* a = tGetIndexBy();
-    if (!a || !a->GetOwnerElement()) return wxString();
-    tcNode* n = tGetFirstNodeOfTypeInTree(m_pSelectedEntry, a->GetOwnerElement()->GetID());
-    return n ? wxString(tMarkupToUserText(n->GetAttributeDisplayAsString(a), teUserText::Line)) : wxString();
-  }
-  return wxString(tMarkupToUserText(m_pSelectedEntry->GetLemmaSignL(), teUserText::Line));
-}
-
-
-
-
-void CSection::OnEntryListWidthDec(wxCommandEvent&) {
-  tLogUiUsage("CSection::OnEntryListWidthDec");
-  if (m_nSidePanelWidth > 20) SetSidePanelWidth(m_nSidePanelWidth - 1);
-}
-
-void CSection::OnEntryListWidthInc(wxCommandEvent&) {
-  tLogUiUsage("CSection::OnEntryListWidthInc");
-  SetSidePanelWidth(m_nSidePanelWidth + 1);
+void CSection::OnEntryListWidthStep(int step) {
+  tLogUiUsage(step < 0 ? "CSection::OnEntryListWidthDec" : "CSection::OnEntryListWidthInc");
+  if (step < 0 && m_nSidePanelWidth <= 20) return;
+  SetSidePanelWidth(m_nSidePanelWidth + step);
 }
 
 // ---------------------------------------------------------------- recent entries
 
-
-
-
-
-
-
 // ---------------------------------------------------------------- quick search
 
-
-
-
-
-
-
 // ---------------------------------------------------------------- focus
-
-
-
-
-
-
-
-
-
-
-
-
-
 
 void CSection::SetSelectedTab(wxWindow* page, bool focus) {
   for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i)
@@ -895,157 +444,7 @@ void CSection::OnNotebookRightClick(wxMouseEvent& event) {
 
 // ---------------------------------------------------------------- format
 
-void CSection::LoadPerDatasourceSettings() {
-  tLoadSectionSettings(m_pDoc, m_pNode, m_Settings);
-  tSearchFlagsToContext(m_Settings, m_Search.GetContext());
-}
-
-void CSection::SavePerDatasourceSettings() {
-  tSearchFlagsFromContext(m_Search.GetContext(), m_Settings);
-  tSaveSectionSettings(m_pNode, m_Settings);
-}
-
-void CSection::OnFormatSettingsChanged() {
-  m_Commands.UpdateToolbar2Status();
-  SavePerDatasourceSettings();
-  m_Tree.RecreateLemmaTree();
-  RefreshPreview();
-}
-
-void CSection::DoSortBy(const std::wstring& text) {
-  wxBusyCursor busy;
-  if (m_bSectionNode && tRequestLoadAll(static_cast<tcLanguage*>(m_pNode), true) <= 0) return;
-  m_Entries.SetSortByAttribute(m_pDoc ? tSortByAttributeFromChoice(m_pDoc->GetDTD(), text) : nullptr);
-  RefreshEverything();
-}
-
 // ---------------------------------------------------------------- preview
-
-tsPreviewContext CSection::MakePreviewContext() const {
-  tsPreviewContext c;
-  c.doc = m_pDoc;
-  c.windowNode = m_pNode;
-  c.sectionNode = m_bSectionNode;
-  c.selectedEntry = m_pSelectedEntry;
-  c.selectedNode = m_pSelectedNode;
-  c.parserAnalyzer = tControllerParserAnalyzer();
-  c.rows = &m_Entries.Rows();
-  c.currentRow = m_Entries.GetCurrentEntryListIndex();
-  // Rows sorted by the index-by attribute reach their entry through a value
-  // node (a termbase's synonyms are written as cross-references).
-  c.indexBy = tGetIndexBy();
-  c.format = &m_Settings.format;
-  c.showHeadwordPreview = m_Settings.bShowHeadwordPreview;
-  tGetServerStatusInfo(c.serverStatus);
-  c.stressTesting = tIsStressTestRunning();
-  c.maxPreviewEntries = m_Settings.nMaxPreviewEntries;
-  c.termbase = m_bTermbase;
-  c.besideTools = m_bPreviewBeside;
-  c.screenHeight = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
-  c.tags = &m_Tags.Set();
-  c.snapshots = m_Snapshots.GetSnapshots();
-  c.io = g_App.GetCurrentIO();
-  c.multiUser = (GetIOFlags(c.io) & IOFLAG_NETWORK) != 0;
-  c.backupsFolder = g_Options.BackupFolder;
-  c.dataFolder = g_AppFolders.sDataPath;
-  m_Preview.FillPreviewViewContext(c);
-  c.sw.previewSelectedOnly = g_Options.PreviewSelectedOnly;
-  c.sw.previewSelectedSubtree = g_Options.PreviewSelectedSubtree;
-  c.sw.underlineLinks = g_Options.UnderlineLinks;
-  c.sw.previewAllStyleSets = g_Options.PreviewAllStyleSets;
-  c.sw.clickToSelect = g_Options.ClickToSelect;
-  c.sw.wideToolsWindow = g_Options.WideToolsWindow;
-  c.sw.showAll = g_Options.ShowAll;
-  c.sw.fanouts = g_Options.ViewFanouts;
-  c.sw.showTagged = g_Options.ShowTagged;
-  c.sw.highlightUndefinedTEs = g_Options.HighlightUndefinedTEs;
-  c.sw.highlightUndefinedEx = g_Options.HighlightUndefinedEx;
-  c.sw.highlightDuplicates = g_Options.HighlightDuplicates;
-  c.sw.highlightSelected = g_Options.HighlightSelected;
-  c.sw.spellCheck = tApp()->Switches().bSpellCheckEnabled;
-  c.sectionInterface = tPointerToStringDec(m_Commands.GetSectionInterface());
-  c.controllerInterface = tPointerToStringDec(FindNamedInterface("controller"));
-  c.indexBy = tGetIndexBy();
-  tcOptions* opt = tOptions();
-  c.maxRefreshTime = static_cast<int>(opt->GetInt(L"/Preview", L"MaxRefreshTime", 1000));
-  c.realTimeErrorChecks = opt->GetBool(L"/Preview", L"RealTimeErrorChecks", true);
-  c.showWhitespace = opt->GetBool(L"/Preview", L"ShowWhitespace", false);
-  c.multipleStyleSetsColumnView = opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false);
-  c.showOriginalSnapshot = opt->GetBool(L"/Preview", L"ShowOriginalSnapshot", true);
-  c.sw.noPreviewHighlights = opt->GetBool(L"/Preview", L"NoPreviewHighlights", false);
-  c.statisticsBody = [this](std::string& page, bool statistics, bool extended) {
-    const_cast<CSection*>(this)->Preview_GenerateStats(page, statistics, extended);
-  };
-  c.snapshotsMode = static_cast<int>(opt->GetInt(L"/UserInterface", L"Snapshots", 0));
-  c.canRestore = m_Snapshots.CanRestoreEntries();
-  c.headerToolbar = [this](std::string& page) { const_cast<CSection*>(this)->Commands().AppendPreviewHeaderToolbar(page); };
-  c.entryErrors = [this](const tcEntry* e, std::vector<tcError>& errors) {
-    const_cast<CSection*>(this)->m_Filters.GetEntryProblems(e, errors);
-  };
-  return c;
-}
-
-void CSection::CreateStatisticsView() {
-  tcLog::LogStr("<CreateStatisticsView>");
-  m_pStatsView.reset(new tcStatisticsView(m_pDoc, [this](const std::string& page) { DisplayHTML(page); }));
-  m_pStatsView->m_FriendlyName = [this](uint32_t id) {
-    tcDocController* dc = tController() ? tController()->GetDocController(m_pDoc) : nullptr;
-    const tcDocDTDInfo* info = dc ? dc->GetDocInfo().GetDocDTDInfo() : nullptr;
-    return info ? info->GetFriendlyName(id) : std::wstring();
-  };
-  m_pStatsView->m_ScreenSize = [](int& width, int& height) {
-    width = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
-    height = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
-  };
-  m_pStatsView->m_FilterChildParent = [this](int section, tcElement* parent, tcElement* child) {
-    if (tcDocController* dc = tController() ? tController()->GetDocController(m_pDoc) : nullptr)
-      dc->FilterChildParent(section, parent, child);
-  };
-}
-
-void CSection::Preview_GenerateStats(std::string& page, bool statistics, bool extended) {
-  if (!m_pStatsView) return;
-  if (!statistics) {
-    StatsViewAppendCommandBar(m_pStatsView.get(), page);
-    return;
-  }
-  wxStopWatch watch;
-  tcLanguage* section = m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr;
-  StatsViewAppendMain(m_pStatsView.get(), page, extended, m_pDoc && m_pDoc->GetNumSections() > 1, m_pNode, section);
-  tStrAppend(page, "<p><font size=\"-1\"><i>%s</i></font>",
-             tEscapeHTMLUTF8(g_LocEngine.FindTranslation("STATISTICS_HELPMESSAGE")).c_str());
-  kwLog(L"STATS: took %.3f s", watch.Time() / 1000.0);
-}
-
-bool CSection::CreatePreviewHtml(bool statistics, bool extended) {
-  return tCreatePreviewHtml(MakePreviewContext(), statistics, extended, m_sPreviewPage);
-}
-
-void CSection::ShowDefaultPreviewPage() {
-  tcDebugContext scope("CSection::ShowDefaultPreviewPage");
-  CreatePreviewHtml(false, false);
-  DisplayHTML(m_sPreviewPage);
-  m_bRefreshPreview = false;
-}
-
-
-void CSection::DisplayHTML(const std::string& page) {
-  tcDebugContext scope("CSection::DisplayHTML");
-  // A page made elsewhere (the other section's linked view) is the page
-  // shown now.
-  if (&page != &m_sPreviewPage) m_sPreviewPage = page;
-  if (m_Preview.GetHtmlView()) m_Preview.GetHtmlView()->SetPage8(page);
-}
-
-void CSection::GetEntryHTML(std::string& out, tcEntry* entry, bool bare) {
-  tGetEntryHTML(MakePreviewContext(), out, entry, bare);
-}
-
-wxString CSection::GetEntryAsText(tcNode* node) const {
-  tcDebugContext scope("CSection::GetEntryAsText");
-  tcEntry* e = node ? tGetNodeEntry(node) : nullptr;
-  return e ? wxString(tEntryAsText(m_pDoc, e, m_Settings.format, SectionIndex())) : wxString();
-}
 
 int tSectionWindowID(const tcNode* node) {
   const int index = (node && node->IsKindOfClass(NODE_SECTION)) ? node->FindOurIndex() : 0;
@@ -1058,18 +457,3 @@ const CControlIds& SectionControlIds() {
   return ids;
 }
 
-// ---------------------------------------------------------------- batch actions
-
-void CSection::ForgetMovedEntry(tcEntry* entry) {
-  if (!InThisSection(entry)) return;
-  m_Tags.Untag(entry);
-  m_Entries.RemoveRecent(entry);
-  m_Entries.RefreshMRUList();
-  m_CheckoutChanges.erase(entry);
-  m_Entries.LC_EntryPreDelete(entry);
-  if (entry == m_pSelectedEntry) {
-    m_pSelectedEntry = nullptr;
-    PublishSelection();
-    SetSelectedNode(nullptr, true);
-  }
-}

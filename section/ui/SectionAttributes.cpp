@@ -62,14 +62,14 @@ void CAttributesPart::ReloadSettings() {
 
 tcDocument* CAttributesPart::AttrPane_Document() const { return Host().GetDocument(); }
 
-tcEntry* CAttributesPart::AttrPane_SelectedEntry() const { return Host().GetSelectedEntry(); }
+tcEntry* CAttributesPart::AttrPane_SelectedEntry() const { return Host().Selection().GetSelectedEntry(); }
 
 void CAttributesPart::AttrPane_AttributeEdited(tcEntry* entry, tcNode* node, tcAttribute* attribute) {
   Host().EntryEdit().OnAttributeEdited(entry, node, attribute);
 }
 
 void CAttributesPart::AttrPane_RequestRefused(tcEntry* entry, int status) {
-  Host().UpdateSectionUIIfEntryChanged(entry, status);
+  Host().Refreshes().UpdateSectionUIIfEntryChanged(entry, status);
 }
 
 void CAttributesPart::SetupXMLEditControl() {
@@ -84,7 +84,7 @@ void CAttributesPart::SetupXMLEditControl() {
         [](wxWindow*, void* data) { return static_cast<CAttributesPart*>(data)->OnAttemptEditCallback(); }, this);
     m_pXMLPage = editor;
     Host().GetNotebook()->AddPage(m_pXMLPage, wxT("XML editor (F7)"), true);
-    editor->SetEditNode(Host().GetSelectedNode(), 0);
+    editor->SetEditNode(Host().Selection().GetSelectedNode(), 0);
   } else if (!ShouldEnableXML_F7() && m_pXMLPage) {
     tcLog::LogStr("SetupXMLEditControl: Deleting tab");
     Host().GetNotebook()->DeletePage(6);
@@ -119,8 +119,8 @@ void CAttributesPart::SetFocusToAttributesWindow(tcNode* node, bool scrollOnly) 
 }
 
 tcNode* CAttributesPart::AttrPane_NodeToShow() const {
-  if (Host().GetDocument() && tDocIsGenericXML(Host().GetDocument())) return Host().GetSelectedNode() ? Host().GetSelectedNode() : Host().GetSelectedEntry();
-  return Host().GetSelectedEntry();
+  if (Host().GetDocument() && tDocIsGenericXML(Host().GetDocument())) return Host().Selection().GetSelectedNode() ? Host().Selection().GetSelectedNode() : Host().Selection().GetSelectedEntry();
+  return Host().Selection().GetSelectedEntry();
 }
 
 bool CAttributesPart::AttrPane_CanEditEntries() const { return tCanEditEntries(Host().GetDocument()); }
@@ -147,7 +147,7 @@ void CAttributesPart::ShowHiddenAttributes() {
 bool CAttributesPart::RefusedEdit(tcEntry* entry, int status) {
   // Status 2: the entry changed elsewhere and was read again; the panes are
   // rebuilt, so the calling control may be gone and must not revert.
-  Host().UpdateSectionUIIfEntryChanged(entry, status);
+  Host().Refreshes().UpdateSectionUIIfEntryChanged(entry, status);
   return status == CHANGED_DELETED;
 }
 
@@ -188,8 +188,8 @@ bool CAttributesPart::DoEdit_SetMultiListItem(tcEntry* entry, tcNode* node, tcAt
 bool CAttributesPart::OnAttemptEditCallback() {
   tcDebugContext scope("XMLF7_OnAttemptEditCallback");
   teChangedStatus status = CHANGED_NONE;
-  if (tRequestModify(Host().GetSelectedEntry(), status, 0, &Host())) return true;
-  Host().UpdateSectionUIIfEntryChanged(Host().GetSelectedEntry(), status);
+  if (tRequestModify(Host().Selection().GetSelectedEntry(), status, 0, &Host())) return true;
+  Host().Refreshes().UpdateSectionUIIfEntryChanged(Host().Selection().GetSelectedEntry(), status);
   return false;
 }
 
@@ -197,5 +197,5 @@ void CAttributesPart::RebuildAttributes(bool keepScroll) {
   if (!m_pF1 || !m_pF2) return;
   ++m_nAttributeRebuilds;
   m_pF1->Rebuild(m_pF2, keepScroll);
-  if (wxCheckBox* box = m_pF1->GetIncompleteBox()) box->Enable(Host().GetSelectedEntry() && tCanEditEntries(Host().GetDocument()));
+  if (wxCheckBox* box = m_pF1->GetIncompleteBox()) box->Enable(Host().Selection().GetSelectedEntry() && tCanEditEntries(Host().GetDocument()));
 }

@@ -73,8 +73,8 @@ void CBilingualPart::RecreateBilingualRefs() {
   {
     wxWindowUpdateLocker freeze(m_pBilingualRefs);
     m_pBilingualRefs->DeleteAllItems();
-    if (!Host().GetSelectedEntry() || !other) return;
-    refs = tFindBilingualReferences(Host().GetDocument(), static_cast<tcLanguage*>(Host().GetSectionNode()), Host().GetSelectedEntry(), other);
+    if (!Host().Selection().GetSelectedEntry() || !other) return;
+    refs = tFindBilingualReferences(Host().GetDocument(), static_cast<tcLanguage*>(Host().GetSectionNode()), Host().Selection().GetSelectedEntry(), other);
     long row = 0;
     for (tcEntry* e : refs.exact) {
       m_pBilingualRefs->InsertItem(row, wxString(tEntryDisplayText(e, Host().Entries().Rows(), nullptr, false)));
@@ -97,7 +97,7 @@ void CBilingualPart::ShowLinkedView(CSection* other, const tsBilingualRefs& refs
   std::string font = GetStyleFont(Host().GetDocument()->GetCurrentStyles(), 4, 1);
   if (font.empty()) font = "Arial";
   page += "<b><font face=\"" + tToUTF8(tEscapeHTMLChars(tFromUTF8(font))) + "\" size=\"+2\">[" +
-          tToUTF8(tEscapeHTMLChars(tMarkupToUserText(Host().GetSelectedEntry()->GetLemmaSignL(), teUserText::Line))) +
+          tToUTF8(tEscapeHTMLChars(tMarkupToUserText(Host().Selection().GetSelectedEntry()->GetLemmaSignL(), teUserText::Line))) +
           "]</font></b><p>";
   tcIO* io = g_App.GetCurrentIO();
   auto render = [&](tcEntry* e, bool load) {
@@ -105,7 +105,7 @@ void CBilingualPart::ShowLinkedView(CSection* other, const tsBilingualRefs& refs
       bool invalidated = false;
       io->LoadEntry(e, invalidated);
     }
-    Entry2HTML(page, e, &other->GetFormat(), nullptr, false, false, false, nullptr, nullptr);
+    Entry2HTML(page, e, &other->Settings().GetFormat(), nullptr, false, false, false, nullptr, nullptr);
     page += "<br>";
   };
   if (tApp()->Switches().bLinkedViewMode) {
@@ -119,16 +119,16 @@ void CBilingualPart::ShowLinkedView(CSection* other, const tsBilingualRefs& refs
     for (tcEntry* e : refs.inexact)
       if (alive.NodeInSet(e)) render(e, true);
   }
-  if (tApp()->Switches().bLinkedViewModeTE && Host().GetSelectedEntry()) {
+  if (tApp()->Switches().bLinkedViewModeTE && Host().Selection().GetSelectedEntry()) {
     tcDebugContext te("bRefs2b");
     wxBusyCursor busy;
     tcLanguage* otherSection = OtherSection();
     tcNodeSet alive;
-    alive.AddNode(Host().GetSelectedEntry());
-    tcEntry* selected = Host().GetSelectedEntry();
+    alive.AddNode(Host().Selection().GetSelectedEntry());
+    tcEntry* selected = Host().Selection().GetSelectedEntry();
     const int loaded = tRequestLoadAll(otherSection, false);
     if (loaded >= 1 && otherSection->GetNumEntries() > 0) {
-      if (alive.NodeNotInSet(selected) || Host().GetSelectedEntry() != selected) {
+      if (alive.NodeNotInSet(selected) || Host().Selection().GetSelectedEntry() != selected) {
         kwLogVisibleWarning(L"Selected entry appears to have been deleted while generating linked view");
         return;
       }
@@ -141,7 +141,7 @@ void CBilingualPart::ShowLinkedView(CSection* other, const tsBilingualRefs& refs
     }
   }
   page += "</body></html>";
-  other->DisplayHTML(page);
+  other->Preview().DisplayHTML(page);
 }
 
 void CBilingualPart::OnBilingualRefs(wxListEvent& event) {
@@ -150,5 +150,5 @@ void CBilingualPart::OnBilingualRefs(wxListEvent& event) {
   if (row < 0 || row >= m_pBilingualRefs->GetItemCount()) return;
   tcEntry* e = reinterpret_cast<tcEntry*>(m_pBilingualRefs->GetItemData(row));
   CSection* other = FindOtherSectionWindow();
-  if (e && other) other->SetSelectedEntry(e->GetID(), false);
+  if (e && other) other->Selection().SetSelectedEntry(e->GetID(), false);
 }

@@ -237,7 +237,7 @@ void CSectionCommandsPart::CopyEntryList() {
 }
 
 void CSectionCommandsPart::CopyEntryXML() {
-  tcEntry* entry = Host().GetSelectedEntry();
+  tcEntry* entry = Host().Selection().GetSelectedEntry();
   if (!entry) return;
   tcDebugContext copy("tCMD_COPY_ENTRY_XML");
   const std::wstring xml = entry->GenerateXML(true, false, true);
@@ -249,14 +249,14 @@ void CSectionCommandsPart::SetReferenceArrow(int which) {
   static const wchar_t* const arrows[] = {L" \u2192 ", L" \u21D2 ", L" \u21E8 "};
   if (which < 0 || which > 2) return;
   if (tcOptions* opt = tOptions()) opt->SetString(L"/TermDisplay", L"ReferenceArrowString", arrows[which]);
-  Host().RefreshPreview();
+  Host().Refreshes().RefreshPreview();
 }
 
 void CSectionCommandsPart::ToggleSenseNumbers() {
   tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced = !tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced;
   if (tcOptions* opt = tOptions())
     opt->SetBool(L"/Output", L"ShowSenseNumbersIfAllSensesReferenced", tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced);
-  Host().RefreshPreview();
+  Host().Refreshes().RefreshPreview();
 }
 
 void CSectionCommandsPart::ShowTreeView() {
@@ -291,7 +291,7 @@ tsCommand SectionCommand(const char* name, teSectionNeed need, std::function<voi
   const bool entry = need == teSectionNeed::Entry;
   c.enabled = [entry] {
     CSection* s = tSectionCommandTarget();
-    return s && (!entry || s->GetSelectedEntry());
+    return s && (!entry || s->Selection().GetSelectedEntry());
   };
   c.run = OnTarget(std::move(fn));
   return c;
@@ -330,7 +330,7 @@ void CSectionCommandsPart::RegisterCommands() {
   c.push_back(arrows);
   c.push_back(SectionCommand("preview.reference_arrow_custom", Win, [](CSection& s, int) {
     if (!tAppUnattended()) ShowSettingsPage(&s, wxT("Terminology Display Settings"), L"/TermDisplay");
-    s.RefreshPreview();
+    s.Refreshes().RefreshPreview();
   }));
   c.push_back(SectionCommand("preview.columns_mode", Win,
                              [](CSection& s, int) { s.Commands().Preview_TerminologyToggleColumnsMode(); }));
@@ -372,7 +372,7 @@ bool CSectionCommandsPart::ICallMethod_Preview(const char* method, const std::ve
     if (opt)
       opt->SetBool(L"/Preview", L"MultipleStyleSetsColumnView",
                    !opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false));
-    Host().RefreshPreview();
+    Host().Refreshes().RefreshPreview();
     UpdateToolbar2Status();
   } else if (m == "ToggleDuplicateFinder") {
     if (Host().IsSectionNode() && tController())
@@ -382,10 +382,10 @@ bool CSectionCommandsPart::ICallMethod_Preview(const char* method, const std::ve
   } else if (m == "print") {
     Preview_Print();
   } else if (m == "toggle_show_timestamps" || m == "toggle_show_usernames") {
-    bool& flag = m == "toggle_show_timestamps" ? Host().GetFormatRecord().bTimestamps : Host().GetFormatRecord().bUsernames;
+    bool& flag = m == "toggle_show_timestamps" ? Host().Settings().GetFormatRecord().bTimestamps : Host().Settings().GetFormatRecord().bUsernames;
     flag = !flag;
-    if (Host().GetFormatPane()) Host().GetFormatPane()->UpdateCheckBoxes();
-    Host().OnFormatSettingsChanged();
+    if (Host().Settings().GetFormatPane()) Host().Settings().GetFormatPane()->UpdateCheckBoxes();
+    Host().Settings().OnFormatSettingsChanged();
   } else if (m == "ToggleNotes") {
     ToggleNotes();
   } else if (m == "ToggleSelectedEntryOnly") {
@@ -437,8 +437,8 @@ void CSectionCommandsPart::Preview_Print() {
 
 void CSectionCommandsPart::ToggleNotes() {
   GetImprovementProgram().LogUsageEvent("ui,CSection::ToggleNotes");
-  Host().GetFormatRecord().ExportOptions.bNotes = !Host().GetFormatRecord().ExportOptions.bNotes;
-  Host().OnFormatSettingsChanged();
+  Host().Settings().GetFormatRecord().ExportOptions.bNotes = !Host().Settings().GetFormatRecord().ExportOptions.bNotes;
+  Host().Settings().OnFormatSettingsChanged();
 }
 
 void CSectionCommandsPart::ToggleSelectedEntryOnly() {
@@ -451,9 +451,9 @@ void CSectionCommandsPart::UpdateToolbar2Status() {
   if (!m_pToolbar2) return;
   tcOptions* opt = tOptions();
   const std::pair<const wchar_t*, bool> states[] = {
-      {L"preview_area/toggle_show_usernames", Host().GetFormatRecord().bUsernames},
-      {L"preview_area/toggle_show_timestamps", Host().GetFormatRecord().bTimestamps},
-      {L"preview_area/ToggleNotes", Host().GetFormatRecord().ExportOptions.bNotes},
+      {L"preview_area/toggle_show_usernames", Host().Settings().GetFormatRecord().bUsernames},
+      {L"preview_area/toggle_show_timestamps", Host().Settings().GetFormatRecord().bTimestamps},
+      {L"preview_area/ToggleNotes", Host().Settings().GetFormatRecord().ExportOptions.bNotes},
       {L"preview_area/ToggleSelectedEntryOnly", g_Options.PreviewSelectedOnly},
       {L"preview_area/toggle_multiple_style_sets_columns_view",
        opt && opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false)},
@@ -468,24 +468,28 @@ void CSectionCommandsPart::ShowDocumentInfo() {
   kwLog(L"CSection::ShowDocumentInfo");
   if (!Host().Preview().GetHtmlView()) return;
   // The page of the document as with no entry selected.
-  tsPreviewContext context = Host().MakePreviewContext();
+  tsPreviewContext context = Host().Preview().MakePreviewContext();
   context.selectedEntry = nullptr;
   context.selectedNode = nullptr;
   std::string page;
-  if (tCreatePreviewHtml(context, false, false, page)) Host().DisplayHTML(page);
+  if (tCreatePreviewHtml(context, false, false, page)) Host().Preview().DisplayHTML(page);
 }
 
 // ---------------------------------------------------------------- batch actions
 
 bool CSectionCommandsPart::ApplyActionToEntries(const std::vector<std::wstring>& params) {
+  std::vector<CSection*> sections;
   std::vector<tiActionWindow*> windows;
   for (int i = 0; i < tGetNumZVWindows(); ++i)
     if (CSection* s = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(i))))
-      if (s->GetWindowType() == 0) windows.push_back(s);
-  const bool ok = tApplyActionToEntries(params, &Host(), windows);
+      if (s->GetWindowType() == 0) {
+        sections.push_back(s);
+        windows.push_back(&s->Ops());
+      }
+  const bool ok = tApplyActionToEntries(params, &Host().Ops(), windows);
   // Moved entries belong to another window's list now.
   if (!params.empty() && params.front() == L"MoveToSection")
-    for (tiActionWindow* w : windows) static_cast<CSection*>(w)->RefreshEverything();
+    for (CSection* s : sections) s->Refreshes().RefreshEverything();
   return ok;
 }
 
@@ -551,13 +555,13 @@ void CSectionCommandsPart::AppendPreviewHeaderToolbar(std::string& page) {
     in.passed = Host().Entries().Rows().m_nRowsCounted;
     in.overrides = Host().Entries().Rows().m_nAddedUnderFilter;
     std::vector<tcEntry*> all;
-    Host().GetEntriesAll(all);
+    Host().Ops().GetEntriesAll(all);
     in.entries = static_cast<int>(all.size());
   }
   in.tagged = static_cast<int>(Host().Tags().GetNumTagged());
   if (in.tagged > 0) {
     std::vector<tcEntry*> all;
-    Host().GetEntriesAll(all);
+    Host().Ops().GetEntriesAll(all);
     in.tagTotal = Host().GetDocument() && tDocIsGenericXML(Host().GetDocument()) ? Host().Entries().Rows().GetNum() : static_cast<int>(all.size());
   }
   in.showAll = g_Options.ShowAll;

@@ -33,7 +33,7 @@ void CErrorCheckPart::DoErrorCheck() {
 
   tsErrCheckReportOptions options;
   // Entries are rendered with their timestamps for the report only.
-  SFormat& format = Host().GetFormatRecord();
+  SFormat& format = Host().Settings().GetFormatRecord();
   const bool timestamps = format.bTimestamps;
   format.bTimestamps = true;
   options.format = &format;

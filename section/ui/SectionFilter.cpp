@@ -113,7 +113,7 @@ void CFilterPart::ApplyFilter() {
   Host().GetDocument()->SetFilter(Host().SectionIndex(), filter);
   // Only now may the previous apply's filters go (with built, at the end).
   m_BuiltFilters.swap(built.list);
-  Host().RefreshEverything();
+  Host().Refreshes().RefreshEverything();
   if (g_DebugSwitches.bShowDebugInfo) kwLogVisibleWarning(L"ApplyFilter time %d ms", static_cast<int>(watch.Time()));
   if (m_pFilter) m_pFilter->UpdateFilterControls();
 }
@@ -135,7 +135,7 @@ void CFilterPart::SetRealtimeFilterCheck(bool on, bool fromControl) {
   m_bRealTimeFilter = on;
   if (!fromControl && m_pFilter)
     if (auto* box = dynamic_cast<wxCheckBox*>(m_pFilter->GetControl(FilterPaneId(ID_FILTER_AUTOCHECK)))) box->SetValue(on);
-  Host().RefreshPreview();
+  Host().Refreshes().RefreshPreview();
 }
 
 // ---------------------------------------------------------------- actions on the matches
@@ -181,7 +181,7 @@ void CFilterPart::TagMatches(bool tag) {
     for (tcEntry* e : matches) Host().Tags().Set().Untag(e);
   }
   if (!matches.empty()) {
-    Host().RefreshPreview();
+    Host().Refreshes().RefreshPreview();
     Host().Entries().RequestListRedraw();
   }
 }
@@ -217,7 +217,7 @@ void CFilterPart::CallSpecialFilterPlugin(int row) {
   if (row < 0 || static_cast<size_t>(row) >= rows.size()) return;
   kwLog(L"FILTER:");
   kwLog(L"SpecialFilter:%ls", rows[static_cast<size_t>(row)].sLabel.c_str());
-  if (rows[static_cast<size_t>(row)].fnCreate) rows[static_cast<size_t>(row)].fnCreate(Host().GetDocument(), &Host());
+  if (rows[static_cast<size_t>(row)].fnCreate) rows[static_cast<size_t>(row)].fnCreate(Host().GetDocument(), &Host().Ops());
 }
 
 // ---------------------------------------------------------------- quick filters
@@ -239,8 +239,8 @@ void CFilterPart::DoQuickFilter(int index) {
     }
     case 2: filter = new tcFilterNeverMatch(); break;
     case 3:
-      if (!Host().GetSelectedEntry()) return;
-      filter = new tcFilterEntrySetID(std::set<int>{static_cast<int>(Host().GetSelectedEntry()->GetID())});
+      if (!Host().Selection().GetSelectedEntry()) return;
+      filter = new tcFilterEntrySetID(std::set<int>{static_cast<int>(Host().Selection().GetSelectedEntry()->GetID())});
       break;
     case 4: ShowFilterVisualisation(); return;
     default: return;
@@ -292,10 +292,10 @@ void CFilterPart::ApplySpecialFilter(tcFilter* filter) {
 
 void CFilterPart::UnapplyFilterIfAny() {
   if (!IsFiltered()) return;
-  const uint32_t id = Host().GetSelectedEntry() ? Host().GetSelectedEntry()->GetID() : 0;
+  const uint32_t id = Host().Selection().GetSelectedEntry() ? Host().Selection().GetSelectedEntry()->GetID() : 0;
   Host().GetDocument()->SetFilter(Host().SectionIndex(), nullptr);
-  Host().RefreshEverything();
-  Host().SelectEntryAgain(id);
+  Host().Refreshes().RefreshEverything();
+  Host().Selection().SelectEntryAgain(id);
   if (m_pFilter) m_pFilter->UpdateFilterControls();
   Host().SetFocus();
 }
@@ -312,7 +312,7 @@ void CFilterPart::ApplyDuplicatesFilter(tcFilter* filter) {
 }
 
 void CFilterPart::QuickFilterCheckedOutToSelf() {
-  ApplyQuickFilter([this](const tcEntry* e) { return Host().GetCheckoutChanges().count(const_cast<tcEntry*>(e)) != 0; });
+  ApplyQuickFilter([this](const tcEntry* e) { return Host().CoreEvents().GetCheckoutChanges().count(const_cast<tcEntry*>(e)) != 0; });
 }
 
 void CFilterPart::QuickFilterNew() {

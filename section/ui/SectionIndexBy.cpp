@@ -22,12 +22,12 @@ void CIndexByPart::OnIndexBy() {
   const int index = Host().SectionIndex();
   tcLog::Log(L"CSection::OnIndexBy(%d)", index);
   wxBusyCursor busy;
-  const uint32_t selected = Host().GetSelectedEntry() ? Host().GetSelectedEntry()->GetID() : 0;
-  const bool hadSelection = Host().GetSelectedEntry() != nullptr;
+  const uint32_t selected = Host().Selection().GetSelectedEntry() ? Host().Selection().GetSelectedEntry()->GetID() : 0;
+  const bool hadSelection = Host().Selection().GetSelectedEntry() != nullptr;
   Host().Entries().SetSortByAttribute(tGetIndexBy());
   if (Host().IsSectionNode()) tRequestLoadAll(static_cast<tcLanguage*>(Host().GetSectionNode()), false);
-  Host().RefreshEverything();
+  Host().Refreshes().RefreshEverything();
   Host().Entries().RefreshMRUStrings();
-  if (index == 0) Host().SavePerDatasourceSettings();
-  if (hadSelection) Host().SetSelectedEntry(selected, false);
+  if (index == 0) Host().Settings().SavePerDatasourceSettings();
+  if (hadSelection) Host().Selection().SetSelectedEntry(selected, false);
 }

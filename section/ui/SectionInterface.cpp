@@ -34,7 +34,7 @@ void ShowSettings(CSection* w, const wchar_t* group) {
 // The methods in the order they are tested.
 const std::vector<std::pair<std::string, tMethod>>& Methods() {
   static const std::vector<std::pair<std::string, tMethod>> methods = {
-      {"RefreshPreview", [](CSection* w, const std::vector<std::wstring>&) { w->RefreshPreview(); }},
+      {"RefreshPreview", [](CSection* w, const std::vector<std::wstring>&) { w->Refreshes().RefreshPreview(); }},
       {"LoadAll", [](CSection*, const std::vector<std::wstring>&) { tRequestLoadAll(nullptr, true); }},
       {"LoadAllForSection",
        [](CSection* w, const std::vector<std::wstring>&) {
@@ -66,7 +66,7 @@ const std::vector<std::pair<std::string, tMethod>>& Methods() {
          FlipPreference(L"/Preview", L"NoPreviewHighlights", true);
          tForEachSectionWindow([](tcSectionWindowOps* s) {
            if (CSection* w = dynamic_cast<CSection*>(s)) {
-             w->SoftHighlightNode(nullptr, true);
+             w->Selection().SoftHighlightNode(nullptr, true);
              w->Preview().ApplyPreviewEditPreferences();
            }
            s->RefreshPreview();
@@ -75,17 +75,17 @@ const std::vector<std::pair<std::string, tMethod>>& Methods() {
       {"ToggleShowSnapshots",
        [](CSection* w, const std::vector<std::wstring>&) {
          FlipPreference(L"/Preview", L"ShowOriginalSnapshot", true);
-         w->RefreshPreview();
+         w->Refreshes().RefreshPreview();
        }},
       {"DiffOriginal", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().DiffOriginal(); }},
       {"CheckoutSelectedEntry",
        [](CSection* w, const std::vector<std::wstring>&) {
-         if (w->GetSelectedEntry() && w->GetDocument())
-           w->GetDocument()->RequestModify3(w->GetSelectedEntry(), true, nullptr);
+         if (w->Selection().GetSelectedEntry() && w->GetDocument())
+           w->GetDocument()->RequestModify3(w->Selection().GetSelectedEntry(), true, nullptr);
        }},
       {"CreateSnapshotNow",
        [](CSection* w, const std::vector<std::wstring>&) {
-         if (w->GetSelectedEntry()) w->Snapshots().CreateSnapshotOfEntry(w->GetSelectedEntry());
+         if (w->Selection().GetSelectedEntry()) w->Snapshots().CreateSnapshotOfEntry(w->Selection().GetSelectedEntry());
        }},
       {"RebuildTree", [](CSection* w, const std::vector<std::wstring>&) { w->Tree().RecreateLemmaTree(); }},
       {"MiniConfig_TreeView", [](CSection* w, const std::vector<std::wstring>&) { w->Tree().MiniConfig_TreeView(); }},

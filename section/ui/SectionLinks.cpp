@@ -120,7 +120,7 @@ bool CLinksPart::PreviewLinkCallback(void* owner, const wchar_t* link) {
 
 bool CLinksPart::DispatchLink(const std::wstring& link, bool fromPage) {
   tcDebugContext scope("CSection::OnLinkClicked");
-  if (Host().GetStatisticsView() && StatsViewClick(Host().GetStatisticsView(), link)) return true;
+  if (Host().Statistics().GetView() && StatsViewClick(Host().Statistics().GetView(), link)) return true;
   if (tHandleCommonLink(link)) return true;
   const tsLink l = tParseLink(link);
   // A script a document carries counts as the page it came with.
@@ -142,9 +142,9 @@ bool CLinksPart::DispatchLink(const std::wstring& link, bool fromPage) {
     }
     case LINK_DOC_CMD: LinkDocCommand(l.args); break;
     case LINK_ELEMENT_COLLAPSED:
-      if (Host().GetSelectedEntry())
-        if (tcNode* node = Host().GetSelectedEntry()->FindDescendantByID(static_cast<uint32_t>(tStringToID(l.args))))
-          Host().SetSelectedNode(node, true);
+      if (Host().Selection().GetSelectedEntry())
+        if (tcNode* node = Host().Selection().GetSelectedEntry()->FindDescendantByID(static_cast<uint32_t>(tStringToID(l.args))))
+          Host().Selection().SetSelectedNode(node, true);
       break;
     case LINK_ELEMENT:
     case LINK_ATTR:
@@ -197,8 +197,8 @@ bool CLinksPart::DispatchLink(const std::wstring& link, bool fromPage) {
     case LINK_STATS_SAVE: SaveStatistics(); break;
     case LINK_STATS_EXTENDED:
     case LINK_STATS:
-      if (Host().GetStatisticsView()) Host().GetStatisticsView()->SetStatsFlag(tStringToInt(l.args) == 1 ? 1 : 0);
-      Host().ShowStatistics(l.word == LINK_STATS_EXTENDED);
+      if (Host().Statistics().GetView()) Host().Statistics().GetView()->SetStatsFlag(tStringToInt(l.args) == 1 ? 1 : 0);
+      Host().Statistics().ShowStatistics(l.word == LINK_STATS_EXTENDED);
       break;
     case LINK_COMMANDS_HEX: tDoCommandsHex(l.args); break;
     case LINK_MEDIA: LinkOpenMedia(l.text); break;
@@ -253,17 +253,17 @@ void CLinksPart::LinkDocCommand(const std::wstring& args) {
 }
 
 tcEntry* CLinksPart::LinkEntry(uint32_t id) const {
-  if (Host().GetSelectedEntry() && Host().GetSelectedEntry()->GetID() == id) return Host().GetSelectedEntry();
+  if (Host().Selection().GetSelectedEntry() && Host().Selection().GetSelectedEntry()->GetID() == id) return Host().Selection().GetSelectedEntry();
   return Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode())->FindEntryByID(id) : nullptr;
 }
 
 void CLinksPart::LinkSelectNode(const tsLink& l) {
   if (l.word == LINK_ELEMENT) {
     const uint32_t id = static_cast<uint32_t>(tStringToID(l.args));
-    tcNode* node = Host().GetSelectedEntry() ? Host().GetSelectedEntry()->FindDescendantByID(id) : nullptr;
+    tcNode* node = Host().Selection().GetSelectedEntry() ? Host().Selection().GetSelectedEntry()->FindDescendantByID(id) : nullptr;
     if (!node && Host().GetSectionNode()) node = Host().GetSectionNode()->FindDescendantByID(id);
     tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
-    if (entry) Host().SetNodeSelection(entry, node, 0, true, true);
+    if (entry) Host().Selection().SetNodeSelection(entry, node, 0, true, true);
     return;
   }
   int entryID = 0, nodeID = 0;
@@ -273,19 +273,19 @@ void CLinksPart::LinkSelectNode(const tsLink& l) {
   if (l.word == LINK_ATTR) {
     if (tSoftAssert(nodeID != 0, __FILE__, __LINE__, "idElem!=0") || !entry) return;
     if (tcNode* node = entry->FindDescendantByID(static_cast<uint32_t>(nodeID)))
-      Host().SetNodeSelection(entry, node, static_cast<uint32_t>(tStringToID(rest)), true, true);
+      Host().Selection().SetNodeSelection(entry, node, static_cast<uint32_t>(tStringToID(rest)), true, true);
     return;
   }
   if (l.word == LINK_PCATTR) {
     tcNode* node = entry ? entry->FindDescendantByID(static_cast<uint32_t>(nodeID)) : nullptr;
-    if (node) Host().SetNodeSelection(entry, node, 0, true, true);
+    if (node) Host().Selection().SetNodeSelection(entry, node, 0, true, true);
     return;
   }
   // SELECTTEXT: the k-th text child of the node, else the entry.
   if (entry) {
     tcNode* node = nodeID ? entry->FindDescendantByID(static_cast<uint32_t>(nodeID)) : nullptr;
     tcNode* text = node ? node->GetNthChildOfClassType(NODE_TEXTNODE, tStringToInt(rest)) : nullptr;
-    Host().SetNodeSelection(entry, text ? text : entry, 0, true, true);
+    Host().Selection().SetNodeSelection(entry, text ? text : entry, 0, true, true);
     return;
   }
   if (Host().IsSectionNode() && Host().GetDocument()) {
@@ -293,7 +293,7 @@ void CLinksPart::LinkSelectNode(const tsLink& l) {
       tcLanguage* section = Host().GetDocument()->GetSection(i);
       if (section == Host().GetSectionNode() || !section->FindEntryByID(static_cast<uint32_t>(entryID))) continue;
       if (CSection* w = WindowOfSection(section)) {
-        w->SetSelectedEntry(static_cast<uint32_t>(entryID), true);
+        w->Selection().SetSelectedEntry(static_cast<uint32_t>(entryID), true);
         if (CFrameWindowBase* frame = FrameOf(&Host())) frame->SetSelectedTabBySectionWindow(w);
       }
       return;
@@ -310,12 +310,12 @@ void CLinksPart::LinkSelectEntry(uint32_t id) {
       if (!section->FindEntryByID(id)) continue;
       CSection* w = WindowOfSection(section);
       if (!w) break;
-      w->SetSelectedEntry(id, true);
+      w->Selection().SetSelectedEntry(id, true);
       if (CFrameWindowBase* frame = FrameOf(&Host())) frame->SetSelectedTabBySectionWindow(w);
       return;
     }
   }
-  Host().SetSelectedEntry(id, true);
+  Host().Selection().SetSelectedEntry(id, true);
 }
 
 void CLinksPart::LinkToggleTag(uint32_t id) {
@@ -332,7 +332,7 @@ void CLinksPart::LinkToggleTag(uint32_t id) {
     view->RunScript(L"document.getElementById('srs" + std::to_wstring(id) + L"').className='" +
                         (tagged ? L"tagged" : L"") + L"';",
                     L"UpdateSearchResultsStatus");
-  Host().RefreshPreview();
+  Host().Refreshes().RefreshPreview();
   Host().Entries().RequestListRedraw();
 }
 
@@ -425,7 +425,7 @@ void CLinksPart::LinkQuickFilter(const tsLink& l) {
     for (CSection* w : targets)
       stats.ICallMethodNew(
           "FilterSiblingPatternAdjacent",
-          {tcVariant(Host().GetDocument()), tcVariant(static_cast<tiStatsFilterTarget*>(w)), tcVariant(tStringToInt(items[0])),
+          {tcVariant(Host().GetDocument()), tcVariant(static_cast<tiStatsFilterTarget*>(&w->Statistics())), tcVariant(tStringToInt(items[0])),
            tcVariant(tStringToID(items[1])), tcVariant(tStringToInt(items[2])), tcVariant(tStringToID(items[3]))});
     return;
   }
@@ -433,7 +433,7 @@ void CLinksPart::LinkQuickFilter(const tsLink& l) {
     if (items.empty()) return;
     tcInterfaceStatsController stats;
     for (CSection* w : targets) {
-      std::vector<tcVariant> args = {tcVariant(Host().GetDocument()), tcVariant(static_cast<tiStatsFilterTarget*>(w)),
+      std::vector<tcVariant> args = {tcVariant(Host().GetDocument()), tcVariant(static_cast<tiStatsFilterTarget*>(&w->Statistics())),
                                      tcVariant(static_cast<int>(items.size()))};
       for (const std::wstring& id : items) args.emplace_back(tStringToID(id));
       stats.ICallMethodNew("FilterSiblingPattern", args);
@@ -465,10 +465,10 @@ void CLinksPart::LinkFixRedundantWhitespace(const std::wstring& args) {
     if (!entry || !tCheckRedundantWhitespace(Host().GetDocument(), entry, false)) return;
     teChangedStatus status = CHANGED_NONE;
     if (!tRequestModify(entry, status, all ? 1 : 0, &Host())) {
-      Host().UpdateSectionUIIfEntryChanged(entry, status);
+      Host().Refreshes().UpdateSectionUIIfEntryChanged(entry, status);
       return;
     }
-    if (tCheckRedundantWhitespace(Host().GetDocument(), entry, true)) Host().RefreshControls(entry, true);
+    if (tCheckRedundantWhitespace(Host().GetDocument(), entry, true)) Host().Refreshes().RefreshControls(entry, true);
   };
   if (!all) {
     fix(LinkEntry(static_cast<uint32_t>(tStringToID(args))));

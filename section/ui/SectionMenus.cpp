@@ -189,9 +189,9 @@ std::vector<tsSectionMenuRow> CSectionCommandsPart::EntryListMenuRows() {
   rows.push_back(Item(SectionCommandId("section.quick_filter.current_entry"), L"Quick-filter: Current entry",
                       L"Create a quick-filter from the currently selected entry, if any"));
   rows.push_back(Separator());
-  if (rowSelected && Host().GetSelectedEntry()) {
+  if (rowSelected && Host().Selection().GetSelectedEntry()) {
     std::vector<tcCommandItem> node;
-    tGenerateCommandsNode(Host().GetSelectedEntry(), node);
+    tGenerateCommandsNode(Host().Selection().GetSelectedEntry(), node);
     for (tcCommandItem& c : node) {
       tsSectionMenuRow r;
       r.kind = c.m_aChildren.empty() ? tsSectionMenuRow::kCommand : tsSectionMenuRow::kSubmenu;
@@ -255,13 +255,13 @@ std::vector<tsSectionMenuRow> CSectionCommandsPart::EntryListMenuRows() {
       {L"Save tagset to file", {L"SaveTagset"}, nullptr},
   };
   std::vector<tcEntry*> sectionEntries;
-  Host().GetEntriesAll(sectionEntries);
+  Host().Ops().GetEntriesAll(sectionEntries);
   struct tsScope {
     std::wstring label;
     const wchar_t* word;
   };
   std::vector<tsScope> scopes = {
-      {tStrFormat(L"Apply action to selected entry(ies) (%d)", Host().GetSelectedEntry() ? 1 : 0), L"selected"},
+      {tStrFormat(L"Apply action to selected entry(ies) (%d)", Host().Selection().GetSelectedEntry() ? 1 : 0), L"selected"},
       {tStrFormat(L"Apply action to tagged entries (%d)", static_cast<int>(Host().Tags().GetNumTagged())), L"tagged"},
       {tStrFormat(L"Apply action to filtered entries (~%d)", Host().Entries().Rows().GetNum()), L"filtered"},
       {tStrFormat(L"Apply action to all entries (%d)", static_cast<int>(sectionEntries.size())), L"all"}};
@@ -295,20 +295,20 @@ std::vector<tsSectionMenuRow> CSectionCommandsPart::EntryListMenuRows() {
 }
 
 void CSectionCommandsPart::EntryTextCommandTexts(std::vector<std::wstring>& texts, std::vector<std::wstring>& languages) const {
-  if (!Host().GetSelectedEntry()) return;
+  if (!Host().Selection().GetSelectedEntry()) return;
   // The headword, with the language of the node it comes from.
-  const tcNode* from = Host().GetSelectedEntry();
+  const tcNode* from = Host().Selection().GetSelectedEntry();
   if (tIsTermDocument(Host().GetDocument())) {
     tcAttribute* a = tGetIndexBy();
-    from = a && a->GetOwnerElement() ? tGetFirstNodeOfTypeInTree(Host().GetSelectedEntry(), a->GetOwnerElement()->GetID())
+    from = a && a->GetOwnerElement() ? tGetFirstNodeOfTypeInTree(Host().Selection().GetSelectedEntry(), a->GetOwnerElement()->GetID())
                                      : nullptr;
   }
-  const std::wstring headword = Host().GetSelectedEntryTerm().ToStdWstring();
+  const std::wstring headword = Host().Selection().GetSelectedEntryTerm().ToStdWstring();
   if (!headword.empty()) {
     texts.push_back(headword);
-    languages.push_back(tGetInheritedXMLLang(from ? from : Host().GetSelectedEntry()));
+    languages.push_back(tGetInheritedXMLLang(from ? from : Host().Selection().GetSelectedEntry()));
   }
-  tGetTextCommandAttributeValues(Host().GetSelectedEntry(), texts, languages);
+  tGetTextCommandAttributeValues(Host().Selection().GetSelectedEntry(), texts, languages);
 }
 
 void CSectionCommandsPart::OnEntryListRightClick() {
@@ -316,7 +316,7 @@ void CSectionCommandsPart::OnEntryListRightClick() {
   kwLog(L"CSection::OnEntryListRightClick");
   {
     tcDebugContext idle("OnEntryListRightClickOnIdle");
-    Host().DoIdleWork();
+    Host().Refreshes().DoIdleWork();
   }
   if (tAppUnattended()) return;
   PopupRows(&Host(), EntryListMenuRows());
@@ -359,10 +359,10 @@ std::vector<tsSectionMenuRow> CSectionCommandsPart::PreviewConfigMenuRows() {
   rows.push_back(Check(SectionCommandId("preview.columns_mode"), L"Toggle terminology columns display mode", L"Toggle terminology columns display mode",
                        tApp()->Switches().nFormattedExporter == 1, L"ColumnsOff.png", L"ColumnsOn.png"));
   rows.push_back(Separator());
-  if (Host().GetFormatPane()) {
+  if (Host().Settings().GetFormatPane()) {
     const std::wstring ts = StripCodes(Tr("FORMAT_SHOW_TIMESTAMPS")), us = StripCodes(Tr("FORMAT_SHOW_USERNAMES"));
-    rows.push_back(Check(SectionCommandId("preview_area.toggle_show_timestamps"), ts, ts, Host().GetFormatRecord().bTimestamps));
-    rows.push_back(Check(SectionCommandId("preview_area.toggle_show_usernames"), us, us, Host().GetFormatRecord().bUsernames));
+    rows.push_back(Check(SectionCommandId("preview_area.toggle_show_timestamps"), ts, ts, Host().Settings().GetFormatRecord().bTimestamps));
+    rows.push_back(Check(SectionCommandId("preview_area.toggle_show_usernames"), us, us, Host().Settings().GetFormatRecord().bUsernames));
     rows.push_back(Separator());
   }
   rows.push_back(Check(frameid::kFormatPreviewSelectedOnly, Tr("MENU_FORMAT_PREVIEWSELECTEDONLY"),

@@ -1,6 +1,6 @@
 // The section window's preview: its HTML view (either engine), the smart
 // preview's area controller and widgets, the switches the page reads from
-// the window, and the preview's own commands.
+// the window, the preview's own commands, and the page.
 #include <wx/panel.h>
 #include <wx/sashwin.h>
 #include <wx/sizer.h>
@@ -30,6 +30,19 @@
 #include "preview/ui/PreviewAreaController.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionPreview.h"
+#include "app/ParserSearch.h"
+#include "common/EntrySets.h"
+#include "fendcore/app/StressTestState.h"
+#include "fendcore/base/AppFolders.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/misc/Snapshots.h"
+#include "fendcore/registry/Interface.h"
+#include "network/ServerManagement.h"
+#include "common/DocHelpers.h"
+#include "common/StyleLookups.h"
+#include "fendcore/registry/LiveObjects.h"
 
 wxPanel* CPreviewPart::CreatePanel(wxWindow* parent) {
   tcDebugContext scope("CSection::CreatePreview");
@@ -44,13 +57,13 @@ wxPanel* CPreviewPart::CreatePanel(wxWindow* parent) {
   };
   m_pPreviewArea->statusMarkers = [this](tcEntry* e) {
     std::string t;
-    tGetEntryStatusHTML(Host().MakePreviewContext(), t, e, true);
+    tGetEntryStatusHTML(MakePreviewContext(), t, e, true);
     return t;
   };
   ConnectPreviewEditing();
   if (m_pHtml) {
     tsPreviewToolbarSlots slots = m_pPreviewArea->ToolbarSlots();
-    slots.showTags = [this] { PreviewRefreshEntry(Host().GetSelectedEntry()); };
+    slots.showTags = [this] { PreviewRefreshEntry(Host().Selection().GetSelectedEntry()); };
     if (wxWindow* bar = tService<tiPreviewToolbars>().Make(panel, m_pHtml->GetWindow(), slots))
       s->Add(bar, 0, wxEXPAND | wxALL, 0);
   }
@@ -89,14 +102,14 @@ void CPreviewPart::ConnectPreviewEditing() {
     return dlg.m_bChangesMade;
   };
   m_hPreviewNodeSelected = bridge->m_NodeSelected.Connect([this](tcEntry* entry, tcNode* node, uint32_t attrID) {
-    if (EditPreviewOn()) Host().SetNodeSelection(entry, node, attrID, false, true);
+    if (EditPreviewOn()) Host().Selection().SetNodeSelection(entry, node, attrID, false, true);
   });
   m_hPreviewEntryChanged = bridge->m_EntryChanged.Connect([this](tcEntry* entry) {
     if (EditPreviewOn()) Host().Entries().UpdateLemmaListOnEntryChange(entry);
   });
   m_hPreviewEditRefused = bridge->m_EditRefused.Connect([this](tcEntry* entry) {
     // The page shows an edit the document did not take: draw the entry again.
-    if (m_pPreviewArea && entry && !m_pPreviewArea->MarkEntryWidgets(entry->GetID())) Host().RefreshPreview();
+    if (m_pPreviewArea && entry && !m_pPreviewArea->MarkEntryWidgets(entry->GetID())) Host().Refreshes().RefreshPreview();
   });
 }
 
@@ -138,7 +151,7 @@ void CPreviewPart::FillPreviewViewContext(tsPreviewContext& c) const {
   c.sw.xmlTreeView = tApp()->Switches().bPreviewShowXMLTree;
   c.widgets = (m_pPreviewArea && m_pPreviewArea->WidgetsPossible()) ? m_pPreviewArea : nullptr;
   CSection* self = &Host();
-  c.selectedEntryInvalidated = [self]() { self->SetSelectedEntry(0, true); };
+  c.selectedEntryInvalidated = [self]() { self->Selection().SetSelectedEntry(0, true); };
 }
 
 void CPreviewPart::Reinitialize() {
@@ -147,24 +160,24 @@ void CPreviewPart::Reinitialize() {
   ReadPreviewSwitches();
   if (m_pPreviewArea && Host().IsSectionNode()) m_pPreviewArea->ClearAllObjects();
   ApplyPreviewEditPreferences();
-  Host().RefreshPreview();
+  Host().Refreshes().RefreshPreview();
 }
 
 void CPreviewPart::TogglePreviewXML() {
   tApp()->Switches().bPreviewShowXML = !tApp()->Switches().bPreviewShowXML;
-  Host().RefreshPreview();
+  Host().Refreshes().RefreshPreview();
 }
 
 void CPreviewPart::TogglePreviewXMLTree() {
   tApp()->Switches().bPreviewShowXMLTree = !tApp()->Switches().bPreviewShowXMLTree;
-  Host().RefreshPreview();
+  Host().Refreshes().RefreshPreview();
 }
 
 void CPreviewPart::PreviewRefreshEntry(tcEntry* entry) {
   if (!m_pHtml || !m_pPreviewArea) return;
-  Host().RequestWordCount();
+  Host().Refreshes().RequestWordCount();
   if (!m_bSmartPreview || !m_pHtml->CanRunScripts() || !entry) {
-    Host().RefreshPreview();
+    Host().Refreshes().RefreshPreview();
     return;
   }
   if (!m_pPreviewArea->BlockUpdates()) m_pPreviewArea->MarkEntryWidgets(entry->GetID());
@@ -176,13 +189,13 @@ void CPreviewPart::RedrawPreviewWidgets() {
 
 void CPreviewPart::SmartPreview_DoRefreshEntry(tcEntry* entry, tcStyles* styles, const std::string& elementID) {
   if (!entry || !Host().GetDocument()) return;
-  if (entry != Host().GetSelectedEntry() && !tRequestLoad(entry)) return;
+  if (entry != Host().Selection().GetSelectedEntry() && !tRequestLoad(entry)) return;
   tDoEntryRealTimeDuplicateIDCheck(Host().GetDocument(), entry, "SmartPreview_DoRefreshEntry");
   const int current = Host().GetDocument()->GetCurrentStyleSet();
   const int index = styles ? Host().GetDocument()->GetStyleSetIndex(styles) : -1;
   if (index >= 0) Host().GetDocument()->SetCurrentStyleSet(index);
   std::string html;
-  tPreviewGenerateEntry(Host().MakePreviewContext(), html, entry);
+  tPreviewGenerateEntry(Host().Preview().MakePreviewContext(), html, entry);
   if (g_DebugSwitches.bShowDebugInfo) {
     static int s_nDebugCounter = 0;
     html += "<div id=\"DebugEntry\">[debugcounter=" + std::to_string(s_nDebugCounter++) + "]" +
@@ -219,4 +232,93 @@ void CPreviewPart::PreviewViewCommand(tePreviewViewCommand command) {
       // The developer tools open from the view's context menu ("Inspect").
       break;
   }
+}
+
+// ---------------------------------------------------------------- the page
+
+tsPreviewContext CPreviewPart::MakePreviewContext() const {
+  tsPreviewContext c;
+  c.doc = Host().GetDocument();
+  c.windowNode = Host().GetSectionNode();
+  c.sectionNode = Host().IsSectionNode();
+  c.selectedEntry = Host().Selection().GetSelectedEntry();
+  c.selectedNode = Host().Selection().GetSelectedNode();
+  c.parserAnalyzer = tControllerParserAnalyzer();
+  c.rows = &Host().Entries().Rows();
+  c.currentRow = Host().Entries().GetCurrentEntryListIndex();
+  // Rows sorted by the index-by attribute reach their entry through a value
+  // node (a termbase's synonyms are written as cross-references).
+  c.indexBy = tGetIndexBy();
+  c.format = &Host().Settings().GetFormat();
+  c.showHeadwordPreview = Host().Settings().Get().bShowHeadwordPreview;
+  tGetServerStatusInfo(c.serverStatus);
+  c.stressTesting = tIsStressTestRunning();
+  c.maxPreviewEntries = Host().Settings().Get().nMaxPreviewEntries;
+  c.termbase = Host().IsTermbase();
+  c.besideTools = Host().IsPreviewBesideTools();
+  c.screenHeight = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
+  c.tags = &Host().Tags().Set();
+  c.snapshots = Host().Snapshots().GetSnapshots();
+  c.io = g_App.GetCurrentIO();
+  c.multiUser = (GetIOFlags(c.io) & IOFLAG_NETWORK) != 0;
+  c.backupsFolder = g_Options.BackupFolder;
+  c.dataFolder = g_AppFolders.sDataPath;
+  FillPreviewViewContext(c);
+  c.sw.previewSelectedOnly = g_Options.PreviewSelectedOnly;
+  c.sw.previewSelectedSubtree = g_Options.PreviewSelectedSubtree;
+  c.sw.underlineLinks = g_Options.UnderlineLinks;
+  c.sw.previewAllStyleSets = g_Options.PreviewAllStyleSets;
+  c.sw.clickToSelect = g_Options.ClickToSelect;
+  c.sw.wideToolsWindow = g_Options.WideToolsWindow;
+  c.sw.showAll = g_Options.ShowAll;
+  c.sw.fanouts = g_Options.ViewFanouts;
+  c.sw.showTagged = g_Options.ShowTagged;
+  c.sw.highlightUndefinedTEs = g_Options.HighlightUndefinedTEs;
+  c.sw.highlightUndefinedEx = g_Options.HighlightUndefinedEx;
+  c.sw.highlightDuplicates = g_Options.HighlightDuplicates;
+  c.sw.highlightSelected = g_Options.HighlightSelected;
+  c.sw.spellCheck = tApp()->Switches().bSpellCheckEnabled;
+  c.sectionInterface = tPointerToStringDec(Host().Commands().GetSectionInterface());
+  c.controllerInterface = tPointerToStringDec(FindNamedInterface("controller"));
+  c.indexBy = tGetIndexBy();
+  tcOptions* opt = tOptions();
+  c.maxRefreshTime = static_cast<int>(opt->GetInt(L"/Preview", L"MaxRefreshTime", 1000));
+  c.realTimeErrorChecks = opt->GetBool(L"/Preview", L"RealTimeErrorChecks", true);
+  c.showWhitespace = opt->GetBool(L"/Preview", L"ShowWhitespace", false);
+  c.multipleStyleSetsColumnView = opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false);
+  c.showOriginalSnapshot = opt->GetBool(L"/Preview", L"ShowOriginalSnapshot", true);
+  c.sw.noPreviewHighlights = opt->GetBool(L"/Preview", L"NoPreviewHighlights", false);
+  CSection* window = &Host();
+  c.statisticsBody = [window](std::string& page, bool statistics, bool extended) {
+    window->Statistics().GenerateStats(page, statistics, extended);
+  };
+  c.snapshotsMode = static_cast<int>(opt->GetInt(L"/UserInterface", L"Snapshots", 0));
+  c.canRestore = Host().Snapshots().CanRestoreEntries();
+  c.headerToolbar = [window](std::string& page) { window->Commands().AppendPreviewHeaderToolbar(page); };
+  c.entryErrors = [window](const tcEntry* e, std::vector<tcError>& errors) {
+    window->Filters().GetEntryProblems(e, errors);
+  };
+  return c;
+}
+
+bool CPreviewPart::CreatePreviewHtml(bool statistics, bool extended) {
+  return tCreatePreviewHtml(MakePreviewContext(), statistics, extended, m_sPreviewPage);
+}
+
+void CPreviewPart::DisplayHTML(const std::string& page) {
+  tcDebugContext scope("CPreviewPart::DisplayHTML");
+  // A page made elsewhere (the other section's linked view) is the page
+  // shown now.
+  if (&page != &m_sPreviewPage) m_sPreviewPage = page;
+  if (GetHtmlView()) GetHtmlView()->SetPage8(page);
+}
+
+void CPreviewPart::GetEntryHTML(std::string& out, tcEntry* entry, bool bare) {
+  tGetEntryHTML(MakePreviewContext(), out, entry, bare);
+}
+
+wxString CPreviewPart::GetEntryAsText(tcNode* node) const {
+  tcDebugContext scope("CPreviewPart::GetEntryAsText");
+  tcEntry* e = node ? tGetNodeEntry(node) : nullptr;
+  return e ? wxString(tEntryAsText(Host().GetDocument(), e, Host().Settings().GetFormat(), Host().SectionIndex())) : wxString();
 }

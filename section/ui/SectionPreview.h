@@ -1,9 +1,11 @@
 #pragma once
 // The preview part of a section window: the HTML view (either engine), the
 // smart preview's area controller and widgets, the edit-in-preview bridge's
-// notices, the switches the page reads from the window, and the view's own
-// commands (SectionPreview.cpp).
+// notices, the switches the page reads from the window, the view's own
+// commands, and the page: its context, building and showing it (SectionPreview.cpp).
 #include <string>
+
+#include <wx/string.h>
 
 #include "app/SectionWindowOps.h"
 #include "fendcore/misc/Signal.h"
@@ -14,6 +16,7 @@ class wxWindow;
 class CHtmlProvider;
 class CPreviewAreaController;
 class tcEntry;
+class tcNode;
 class tcStyles;
 struct tsPreviewContext;
 
@@ -47,6 +50,19 @@ class CPreviewPart : public CSectionPart {
   void SmartPreview_DoRefreshEntry(tcEntry* entry, tcStyles* styles, const std::string& elementID);
   void PreviewViewCommand(tePreviewViewCommand command);
 
+  // The page.
+  // The context the page builder reads from the window.
+  tsPreviewContext MakePreviewContext() const;
+  // Builds the page (statistics: the statistics page) into GetPreviewPage().
+  bool CreatePreviewHtml(bool statistics, bool extended);
+  // Shows a page (UTF-8); a page made elsewhere becomes the page shown.
+  void DisplayHTML(const std::string& page);
+  const std::string& GetPreviewPage() const { return m_sPreviewPage; }
+  // The entry's preview HTML (UTF-8); bare: without the page around it.
+  void GetEntryHTML(std::string& out, tcEntry* entry, bool bare);
+  // The entry of node as plain text in the window's format.
+  wxString GetEntryAsText(tcNode* node) const;
+
  private:
   void ReadPreviewSwitches();
   // The edit-in-preview bridge's notices and the page's questions.
@@ -56,4 +72,5 @@ class CPreviewPart : public CSectionPart {
   tSignalHandle m_hPreviewNodeSelected = nullptr, m_hPreviewEntryChanged = nullptr, m_hPreviewEditRefused = nullptr;
   bool m_bSmartPreview = false;
   bool m_bEditPreview = false;
+  std::string m_sPreviewPage;
 };

@@ -95,7 +95,7 @@ void CSearchPart::SetSearchedEntries(tsSectionSearchRun& run, std::vector<tcEntr
     run.nEntries = Host().Entries().GetNumSortedEntries();
     run.entryAt = [this](int i) { return Host().Entries().GetLemmaListEntry(i); };
   } else {
-    Host().GetEntriesAll(all);
+    Host().Ops().GetEntriesAll(all);
     run.nEntries = static_cast<int>(all.size());
     run.entryAt = [&all](int i) { return all[static_cast<size_t>(i)]; };
   }
@@ -219,7 +219,7 @@ void CSearchPart::SearchTag(bool tag, const std::wstring& text) {
   else
     Host().Tags().Set().UntagAll(matches);
   if (!matches.empty()) {
-    Host().RefreshPreview();
+    Host().Refreshes().RefreshPreview();
     Host().Entries().RequestListRedraw();
   }
 }
@@ -246,7 +246,7 @@ void CSearchPart::RefreshResultsHTML() {
   wxBusyCursor busy;
   const int perPage = tSearchResultsPerPage(tOptions()->GetInt(kSearchGroup, L"ResultsPerPage", 200));
   tcLog::Log(L"SearchDisplayMax %d", perPage);
-  SFormat format = Host().GetFormat();
+  SFormat format = Host().Settings().GetFormat();
   format.bHyperlink = true;
   format.bNoTransforms = true;
   format.LabelSetMap.Clear();

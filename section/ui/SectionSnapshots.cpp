@@ -43,7 +43,7 @@ bool SelectSnapshotRow(CSection* w, tcSnapshots* store, int start) {
   CZVListCtrl* list = w->Entries().GetEntryList();
   list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
   list->EnsureVisible(row);
-  w->UpdateSelectedEntry(row, false);
+  w->Selection().UpdateSelectedEntry(row, false);
   return true;
 }
 }  // namespace
@@ -55,13 +55,13 @@ CSnapshotPart::~CSnapshotPart() = default;
 void CSnapshotPart::CreateSnapshotOfEntry(tcEntry* entry) {
   if (!entry || !m_pSnapshots || m_pSnapshots->m_nPauseCounter > 0) return;
   std::string html;
-  Host().GetEntryHTML(html, entry, true);
+  Host().Preview().GetEntryHTML(html, entry, true);
   m_pSnapshots->CreateSnapshot(entry->GetID(), html, L"html", L"Original");
-  if (entry == Host().GetSelectedEntry() && Host().Preview().GetHtmlView() && !html.empty()) {
+  if (entry == Host().Selection().GetSelectedEntry() && Host().Preview().GetHtmlView() && !html.empty()) {
     if (Host().Preview().SmartPreviewOn() && Host().Preview().GetHtmlView()->CanRunScripts())
       tScriptSetElementContent(Host().Preview().GetHtmlView(), tStrFormat(L"wp_entry-%d", static_cast<int>(entry->GetID())).c_str(), html);
     else
-      Host().RefreshPreview();
+      Host().Refreshes().RefreshPreview();
   }
   Host().Entries().RequestListRedraw();
 }
@@ -91,16 +91,16 @@ void CSnapshotPart::SnapshotSettings() {
 }
 
 void CSnapshotPart::DiffOriginal() {
-  if (!Host().GetSelectedEntry()) return;
+  if (!Host().Selection().GetSelectedEntry()) return;
   std::string snapshot;
-  if (!m_pSnapshots || !m_pSnapshots->GetSnapshot(Host().GetSelectedEntry()->GetID(), snapshot)) {
+  if (!m_pSnapshots || !m_pSnapshots->GetSnapshot(Host().Selection().GetSelectedEntry()->GetID(), snapshot)) {
     tMessageBox(L"No 'original version' snapshot to compare to (this feature highlights the differences when you "
                 L"have local unsaved changes)",
                 std::wstring(), 0, &Host());
     return;
   }
   std::string current;
-  Host().GetEntryHTML(current, Host().GetSelectedEntry(), true);
+  Host().Preview().GetEntryHTML(current, Host().Selection().GetSelectedEntry(), true);
   const tsSnapshotDiffPage page =
       tBuildSnapshotDiffPage(tSnapshotDiffFolder(), snapshot, current, tApp()->Switches().bSnapshotDiffStripPunctuation);
   m_sLastDiffPage = page.page;
@@ -123,7 +123,7 @@ void CSnapshotPart::LoadSnapshots() {
   for (const auto& l : lines)
     if (section->FindEntryByID(l.first)) m_pSnapshots->CreateSnapshot(l.first, l.second, L"html", L"Original");
   (void)counter;
-  Host().RefreshPreview();
+  Host().Refreshes().RefreshPreview();
   Host().Entries().RequestListRedraw();
   if (paused) m_pSnapshots->Pause();
 }
@@ -134,7 +134,7 @@ void CSnapshotPart::QuickFilterTextDiffs() {
     std::string snapshot;
     if (!m_pSnapshots || !m_pSnapshots->GetSnapshot(e->GetID(), snapshot)) return false;
     std::string current;
-    Host().GetEntryHTML(current, const_cast<tcEntry*>(e), true);
+    Host().Preview().GetEntryHTML(current, const_cast<tcEntry*>(e), true);
     return tSnapshotDiffText(snapshot, strip) != tSnapshotDiffText(current, strip);
   });
 }
@@ -148,9 +148,9 @@ void CSnapshotPart::LemmaRestore() {
   class tcView : public tiRestoreView {
    public:
     explicit tcView(CSection* w) : m_w(w) {}
-    void ClearSelection() override { m_w->UpdateSelectedEntry(-1, true); }
+    void ClearSelection() override { m_w->Selection().UpdateSelectedEntry(-1, true); }
     void LemmaSignChanged(tcEntry* e) override { m_w->EntryEdit().LemmaSignHasChanged(e); }
-    void Select(tcEntry* e, bool force) override { m_w->SetSelectedEntry(e->GetID(), force); }
+    void Select(tcEntry* e, bool force) override { m_w->Selection().SetSelectedEntry(e->GetID(), force); }
     void DeleteSilently(tcEntry* e) override { m_w->EntryEdit().EntryDeleteInternal(e, true); }
     void InsertNewLemma(tcEntry* e) override { m_w->EntryEdit().OnInsertNewLemma(e); }
 
@@ -158,5 +158,5 @@ void CSnapshotPart::LemmaRestore() {
     CSection* m_w;
   } view(&Host());
   tRestoreEntry(g_App.GetCurrentIO(), Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode()) : nullptr,
-                Host().GetSelectedEntry(), tAppUnattended(), view);
+                Host().Selection().GetSelectedEntry(), tAppUnattended(), view);
 }

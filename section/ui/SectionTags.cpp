@@ -40,7 +40,7 @@ void CTagsPart::TagRangeToSelectedEntry() { tTagRangeToRow(Host().Entries().Rows
 
 void CTagsPart::InvertTagged() {
   tInvertSectionTags(Host().IsSectionNode() ? Host().GetSectionNode() : nullptr, m_Tags);
-  Host().RefreshPreview();
+  Host().Refreshes().RefreshPreview();
   Host().Entries().RequestListRedraw();
 }
 
@@ -48,16 +48,16 @@ void CTagsPart::LoadTagset() {
   const std::wstring path = tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), L"*.txt", &Host());
   if (path.empty() || !tFileExists(path) || !Host().IsSectionNode()) return;
   bool selected = false;
-  tTagEntriesByID(Host().GetSectionNode(), tReadTagsetFile(path), m_Tags, Host().GetSelectedEntry(), &selected);
-  if (selected) Host().RefreshPreview();
+  tTagEntriesByID(Host().GetSectionNode(), tReadTagsetFile(path), m_Tags, Host().Selection().GetSelectedEntry(), &selected);
+  if (selected) Host().Refreshes().RefreshPreview();
   Host().Entries().RequestListRedraw();
 }
 
 void CTagsPart::StatsElemDetailsTagged(tcElement* element) {
-  if (!element || !Host().GetStatisticsView()) return;
+  if (!element || !Host().Statistics().GetView()) return;
   std::vector<tcEntry*> tagged;
   GetTaggedEntries(tagged);
-  Host().GetStatisticsView()->ShowElemDetails(element, std::vector<tcNode*>(tagged.begin(), tagged.end()));
+  Host().Statistics().GetView()->ShowElemDetails(element, std::vector<tcNode*>(tagged.begin(), tagged.end()));
 }
 
 bool CTagsPart::IsEntryVisible(const tcEntry* entry) const {
@@ -90,16 +90,16 @@ void CTagsPart::SelectNextFilterMatch(tcFilter* filter, bool focus) {
   }
   if (Host().Entries().Rows().GetNum() <= 0) return;
   int row = Host().Entries().GetCurrentEntryListIndex();
-  if (!Host().GetSelectedEntry() || row < 0) {
+  if (!Host().Selection().GetSelectedEntry() || row < 0) {
     tcLog::LogStr("Select first");
     tcEntry* first = Host().Entries().Rows().GetLemmaListEntry(0);
     row = 0;
-    if (!first || !Host().SetNodeSelection(first, first, 0, focus, true)) {
+    if (!first || !Host().Selection().SetNodeSelection(first, first, 0, focus, true)) {
       kwLog(L"Next-filter-match: Skipping, please try again");
       return;
     }
   }
-  tcNode* start = Host().GetSelectedNode() ? Host().GetSelectedNode() : Host().GetSelectedEntry();
+  tcNode* start = Host().Selection().GetSelectedNode() ? Host().Selection().GetSelectedNode() : Host().Selection().GetSelectedEntry();
   tsFilterMatch match;
   if (!tFindNextFilterMatch(filter, Host().Entries().Rows(), row, start, match)) {
     tcLog::LogStr("Infinite loop protection");
@@ -108,11 +108,11 @@ void CTagsPart::SelectNextFilterMatch(tcFilter* filter, bool focus) {
   const uint32_t attrID = match.attr ? match.attr->GetID() : 0;
   kwLog(L"Set next match: %d %d %d", static_cast<int>(match.entry->GetID()),
         match.node ? static_cast<int>(match.node->GetID()) : 0, static_cast<int>(attrID));
-  if (!Host().SetNodeSelection(match.entry, match.node, attrID, focus, true)) {
+  if (!Host().Selection().SetNodeSelection(match.entry, match.node, attrID, focus, true)) {
     kwLog(L"Next-filter-match: Unselecting entry due to remote changes, please try again");
     return;
   }
-  Host().SoftHighlightNode(match.node, false);
+  Host().Selection().SoftHighlightNode(match.node, false);
 }
 
 void CTagsPart::ViewTagged() {
@@ -134,7 +134,7 @@ void CTagsPart::ViewTagged() {
     tcEntry* e = list[static_cast<size_t>(i)];
     if (!tRequestLoadSafe(e)) continue;
     std::string html;
-    Host().GetEntryHTML(html, e, true);
+    Host().Preview().GetEntryHTML(html, e, true);
     body += "<p style=\"font-size:6px;margin:0;padding:0\">&nbsp;</p>";
     body += html;
   }
@@ -143,7 +143,7 @@ void CTagsPart::ViewTagged() {
                   nullptr, nullptr);
   page += body;
   page += "</body></html>";
-  Host().DisplayHTML(page);
+  Host().Preview().DisplayHTML(page);
 }
 
 void CTagsPart::GetTaggedEntries(std::vector<tcEntry*>& out) const {

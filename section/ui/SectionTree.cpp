@@ -102,7 +102,7 @@ void CTreePart::ToggleTreeView() {
 void CTreePart::RecreateLemmaTree() {
   if (!m_pTree) return;
   const bool nodeRows = Host().GetDocument() && tDocIsGenericXML(Host().GetDocument());
-  tcNode* root = nodeRows ? Host().GetSelectedNode() : Host().GetSelectedEntry();
+  tcNode* root = nodeRows ? Host().Selection().GetSelectedNode() : Host().Selection().GetSelectedEntry();
   const tcStyles* styles = Host().GetDocument() ? Host().GetDocument()->GetCurrentStyles() : nullptr;
   if (styles) m_pTree->SetBackgroundColour(HexToColour(wxString(tGetColourB(styles))));
   if (!root) {

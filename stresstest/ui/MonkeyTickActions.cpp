@@ -105,7 +105,7 @@ tcLanguage* SlotSection(int n, CSection* w) {
 
 void ShowPage(CSection* w, int page) {
   wxCommandEvent e(wxEVT_MENU, SectionId(ID_NOTEBOOK_PAGE0) + page);
-  w->OnNotebookPage(e);
+  w->GetEventHandler()->ProcessEvent(e);
 }
 
 // The entry and all its descendants, the entry first.
@@ -290,8 +290,8 @@ void tTickSelectEntry() {
     kwLog(L"MONKEY: SELECT: NumEntries %d", count);
     if (count <= 0) return;
     tcEntry* e = section->GetEntry(TickRandomBelow(count));
-    if (e) w->SetSelectedEntry(e->GetID(), false);
-    tcEntry* s = w->GetSelectedEntry();
+    if (e) w->Selection().SetSelectedEntry(e->GetID(), false);
+    tcEntry* s = w->Selection().GetSelectedEntry();
     kwLog(L"MONKEY: SELECT: %ls ID=%d [%ls]", s ? s->GetLemmaSignL().c_str() : L"NULL", s ? (int)s->GetID() : 0,
           Hex(s).c_str());
   } else if (w->Entries().GetNumSortedEntries() > 0) {
@@ -312,7 +312,7 @@ static void SelectEnd(bool first) {
     }
     tcLanguage* section = TickWindowSection(w);
     if (section->GetNumEntries() > 0)
-      w->SetSelectedEntry(section->GetEntry(first ? 0 : section->GetNumEntries() - 1)->GetID(), false);
+      w->Selection().SetSelectedEntry(section->GetEntry(first ? 0 : section->GetNumEntries() - 1)->GetID(), false);
   }
 }
 void tTickSelectFirstEntry() { SelectEnd(true); }
@@ -332,10 +332,10 @@ void tTickDeleteEntry() {
   kwLog(L"MONKEY: DELETE: SelectEntry %d", i);
   if (tcEntry* e = section->GetEntry(i)) {
     kwLog(L"MONKEY: DELETE: SelectEntry ID %d", (int)e->GetID());
-    w->SetSelectedEntry(e->GetID(), false);
-    if (tcEntry* s = w->GetSelectedEntry()) {
+    w->Selection().SetSelectedEntry(e->GetID(), false);
+    if (tcEntry* s = w->Selection().GetSelectedEntry()) {
       kwLog(L"MONKEY: DELETE: %ls %d [%ls]", s->GetLemmaSignL().c_str(), (int)s->GetID(), Hex(s).c_str());
-      w->EntryDelete(s, true);
+      w->EntryEdit().EntryDelete(s, true);
     }
   } else {
     kwLog(L"MONKEY: DELETE: SelectEntry ID %d", 0);
@@ -345,7 +345,7 @@ void tTickDeleteEntry() {
 
 void tTickF2Attr() {
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w ? w->GetSelectedEntry() : nullptr;
+  tcEntry* e = w ? w->Selection().GetSelectedEntry() : nullptr;
   if (!e) return;
   tcNodeSet set;
   set.AddNode(e);
@@ -366,21 +366,21 @@ void tTickF2Attr() {
 
 void tTickSelectSubElement() {
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w ? w->GetSelectedEntry() : nullptr;
+  tcEntry* e = w ? w->Selection().GetSelectedEntry() : nullptr;
   if (!e) return;
   const std::vector<tcNode*> nodes = EntryAndDescendants(e);
   if (nodes.size() < 2) return;
-  w->SetNodeSelection(e, nodes[TickRandomBelow(nodes.size())], 0, true, true);
+  w->Selection().SetNodeSelection(e, nodes[TickRandomBelow(nodes.size())], 0, true, true);
 }
 
 void tTickDeleteSubElement() {
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w ? w->GetSelectedEntry() : nullptr;
+  tcEntry* e = w ? w->Selection().GetSelectedEntry() : nullptr;
   if (!e) return;
   const std::vector<tcNode*> nodes = EntryAndDescendants(e);
   if (nodes.size() < 2) return;
   tcNode* node = nodes[TickRandomBelow(nodes.size() - 1) + 1];
-  if (!w->SetNodeSelection(e, node, 0, true, true) || !w->Tree().GetTree()) return;
+  if (!w->Selection().SetNodeSelection(e, node, 0, true, true) || !w->Tree().GetTree()) return;
   wxKeyEvent key(wxEVT_CHAR);
   key.m_keyCode = WXK_DELETE;
   key.SetEventObject(w->Tree().GetTree());
@@ -389,7 +389,7 @@ void tTickDeleteSubElement() {
 
 void tTickSetZeroID() {
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w ? w->GetSelectedEntry() : nullptr;
+  tcEntry* e = w ? w->Selection().GetSelectedEntry() : nullptr;
   if (!e) return;
   const std::vector<tcNode*> nodes = EntryAndDescendants(e);
   tcNode* node = nodes[TickRandomBelow(nodes.size())];
@@ -398,12 +398,12 @@ void tTickSetZeroID() {
 
 void tTickNodeMenu(bool editMenu) {
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w ? w->GetSelectedEntry() : nullptr;
+  tcEntry* e = w ? w->Selection().GetSelectedEntry() : nullptr;
   if (!e) return;
   const std::vector<tcNode*> nodes = EntryAndDescendants(e);
   if (nodes.size() < 2) return;
   tcNode* picked = nodes[TickRandomBelow(nodes.size())];
-  if (!w->SetNodeSelection(e, picked, 0, true, true)) return;
+  if (!w->Selection().SetNodeSelection(e, picked, 0, true, true)) return;
   CLemmaTree* tree = w->Tree().GetTree();
   std::unique_ptr<CEdit> owned;
   CEdit* editor = nullptr;
@@ -553,7 +553,7 @@ void tTickF6Search() {
 void tTickSortBy() {
   tcDebugInfo scope("tcMonkey::SortBy");
   CSection* w = GetSectionWindowForAction();
-  wxChoice* choice = w && w->GetFormatPane() ? w->GetFormatPane()->GetSortByChoice() : nullptr;
+  wxChoice* choice = w && w->Settings().GetFormatPane() ? w->Settings().GetFormatPane()->GetSortByChoice() : nullptr;
   if (!choice || choice->GetCount() <= 1) return;
   const int count = static_cast<int>(choice->GetCount());
   const int i = TickRandomBelow(count - 1) + 1;
@@ -561,16 +561,16 @@ void tTickSortBy() {
   choice->SetSelection(i);
   const std::wstring text = choice->GetStringSelection().ToStdWstring();
   kwLog(L"SORTBY:%ls", text.c_str());
-  w->DoSortBy(text);
+  w->Settings().DoSortBy(text);
 }
 
 void tTickSortByClear() {
   tcDebugInfo scope("tcMonkey::SortByClear");
   CSection* w = GetSectionWindowForAction();
-  wxChoice* choice = w && w->GetFormatPane() ? w->GetFormatPane()->GetSortByChoice() : nullptr;
+  wxChoice* choice = w && w->Settings().GetFormatPane() ? w->Settings().GetFormatPane()->GetSortByChoice() : nullptr;
   if (!choice || choice->GetCount() == 0) return;
   choice->SetSelection(0);
-  w->DoSortBy(choice->GetString(0).ToStdWstring());
+  w->Settings().DoSortBy(choice->GetString(0).ToStdWstring());
 }
 
 // ---- corpus ------------------------------------------------------------------

@@ -51,7 +51,7 @@ void tcMonkey::PreviewClick() {
   tcLog::Log(L"tcMonkey::PreviewClick");
   CSection* w = GetSectionWindowForAction();
   if (!w) return;
-  const std::wstring page = tFromUTF8(w->GetPreviewPage());
+  const std::wstring page = tFromUTF8(w->Preview().GetPreviewPage());
   tcLinkParser parser;
   parser.Reset();
   parser.Parse(page.c_str(), static_cast<unsigned>(page.size()));

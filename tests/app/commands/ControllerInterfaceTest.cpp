@@ -14,6 +14,7 @@ namespace {
 // A section window that counts preview-area rebuilds.
 struct tcPreviewWindow : CZVWindowBase, tcSectionWindowOps {
   int GetWindowType() override { return 0; }
+  tcSectionWindowOps* SectionOps() override { return this; }
   void ReinitializePreviewArea() override { ++reinit; }
   int reinit = 0;
 };
@@ -112,6 +113,7 @@ TEST_F(ControllerInterfaceTest, FlagsAndUserSettings) {
   // The section windows apply a changed attribute-pane setting.
   struct tcWindow : CZVWindowBase, tcSectionWindowOps {
     int GetWindowType() override { return 0; }
+    tcSectionWindowOps* SectionOps() override { return this; }
     void ApplySettingsChange_AttributesWindow() override { ++attr; }
     int attr = 0;
   } window;

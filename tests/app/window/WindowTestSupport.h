@@ -48,6 +48,7 @@ class tcRecordingControllerWindows : public tiControllerWindows {
 // Records, in one shared journal, what the commands asked of it.
 class tcFakeSection : public CZVWindowBase, public tcSectionWindowOps {
  public:
+  tcSectionWindowOps* SectionOps() override { return this; }
   tcFakeSection(const char* name, tcDocument* doc, tcLanguage* section, std::vector<std::string>* journal)
       : m_name(name), m_doc(doc), m_journal(journal) {
     for (int i = 0; section && i < section->GetNumEntries(); ++i) rows.push_back(section->GetEntry(i));

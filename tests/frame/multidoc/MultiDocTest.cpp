@@ -285,6 +285,7 @@ TEST_F(MultiDoc, FieldValueStaysOneField) {
 class tcFakeSectionWindow : public CZVWindowBase, public tcSectionWindowOps, public tiFilterWindow {
  public:
   tcFakeSectionWindow(tcDocument* doc, tcNode* section) : m_pDoc(doc), m_pSection(section) { tAddZVWindow(this); }
+  tcSectionWindowOps* SectionOps() override { return this; }
   ~tcFakeSectionWindow() override {
     tRemoveZVWindow(this);
     for (tcFilter* f : filters) delete f;

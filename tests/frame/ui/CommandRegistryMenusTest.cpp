@@ -189,8 +189,8 @@ TEST_F(CommandRegistryMenusTest, AKeyboardShortcutRunsACommandByItsName) {
   g_Options.AddShortcut(WXK_F9, L"$LUA$:tDoCommand('entry.last')", true, false, false);
   CSection* s = Section();
   const int last = s->Entries().GetNumSortedEntries() - 1;
-  ASSERT_NE(s->Entries().GetLemmaListEntry(last), s->GetSelectedEntry());
+  ASSERT_NE(s->Entries().GetLemmaListEntry(last), s->Selection().GetSelectedEntry());
   EXPECT_TRUE(tRunScriptShortcut(WXK_F9, true, false, false));
-  EXPECT_EQ(s->Entries().GetLemmaListEntry(last), s->GetSelectedEntry());
+  EXPECT_EQ(s->Entries().GetLemmaListEntry(last), s->Selection().GetSelectedEntry());
   g_Options = saved;
 }

@@ -58,7 +58,7 @@ class EditInPreviewStoryTest : public FrameTestFixture {
   // The entry of "spell checker" selected, with its English term.
   void SelectSpellChecker(CSection* w, tcEntry*& entry, tcNode*& term, tcAttribute*& attr) {
     w->Entries().GetQuickSearch()->SetValue(wxT("spell"));
-    entry = w->GetSelectedEntry();
+    entry = w->Selection().GetSelectedEntry();
     ASSERT_NE(entry, nullptr);
     term = NodeWithValue(entry, L"spell checker", attr);
     ASSERT_NE(term, nullptr);
@@ -69,8 +69,8 @@ class EditInPreviewStoryTest : public FrameTestFixture {
   }
   // The page shown once it has loaded and the idle work has settled.
   wxString Show(CSection* w) {
-    w->DoIdleWork();
-    w->DoIdleWork();
+    w->Refreshes().DoIdleWork();
+    w->Refreshes().DoIdleWork();
     return uitest::HtmlViewText(w->Preview().GetHtmlView());
   }
 };
@@ -105,10 +105,10 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
   match.nLength = 5;
   match.style.sColourB = L"99CCFF";
   g_FindHighlights.push_back(match);
-  w->RefreshPreview();
+  w->Refreshes().RefreshPreview();
   wxString shown = Show(w);
   EXPECT_NE(shown.Find(wxT("chekcer")), wxNOT_FOUND) << shown;
-  const std::string page = w->GetPreviewPage();
+  const std::string page = w->Preview().GetPreviewPage();
   const size_t typo = page.find(">chekcer</span>");
   ASSERT_NE(typo, std::string::npos) << "the misspelt word is painted";
   EXPECT_NE(page.rfind("900000", typo), std::string::npos);
@@ -124,7 +124,7 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
   ASSERT_TRUE(w->Preview().EditPreviewOn());
   shown = Show(w);
   const std::wstring id = ValueID(entry, term, termAttr);
-  ASSERT_NE(w->GetPreviewPage().find(tToUTF8(id)), std::string::npos) << w->GetPreviewPage();
+  ASSERT_NE(w->Preview().GetPreviewPage().find(tToUTF8(id)), std::string::npos) << w->Preview().GetPreviewPage();
   tcPreviewEditController* bridge = w->Preview().GetArea()->GetEditController();
   ASSERT_NE(bridge, nullptr);
   ASSERT_TRUE(uitest::PumpUntil([&] { return bridge->IsStarted(); }, 20000)) << "the bridge starts with the page";
@@ -144,7 +144,7 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
 
   // HTML pasted from the clipboard at the start of the term: bold becomes
   // the inline code.
-  w->DoIdleWork();
+  w->Refreshes().DoIdleWork();
   {
     wxClipboardLocker lock;
     ASSERT_FALSE(!lock);
@@ -167,12 +167,12 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
     if (c->GetElement() && c->GetElementName() == L"French") french = c;
   ASSERT_NE(french, nullptr);
   const uint32_t frenchID = french->GetID();
-  w->DoIdleWork();
+  w->Refreshes().DoIdleWork();
   web->RunScript(L"var x=document.getElementById('Xe" + std::to_wstring(entry->GetID()) + L"-" +
                  std::to_wstring(frenchID) + L"');if(x)x.remove();");
   ASSERT_TRUE(uitest::PumpUntil([&] { return entry->FindDescendantByID(frenchID) == nullptr; }, 20000))
       << "the deletion did not reach the document";
-  for (int i = 0; i < 3; ++i) w->DoIdleWork();
+  for (int i = 0; i < 3; ++i) w->Refreshes().DoIdleWork();
   uitest::Screenshot(w, "preview_edit_in_preview");
 
   // Saved and opened again: the correction is in the file.

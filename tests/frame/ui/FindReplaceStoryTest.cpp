@@ -82,7 +82,7 @@ TEST_F(FindReplaceStoryTest, FindReplaceOnceThenEverywhereSaveAndReopen) {
   EXPECT_EQ(L"FF9473", g_FindHighlights[0].style.sColourB);
   tcEntry* first = dialog->GetEngine().pMatchEntry;
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(Window()->GetSelectedEntry(), first);
+  EXPECT_EQ(Window()->Selection().GetSelectedEntry(), first);
   // Pressing on walks on through the matches (into later entries).
   tcEntry* last = first;
   for (int i = 0; i < 60 && last == first; ++i) {
@@ -90,7 +90,7 @@ TEST_F(FindReplaceStoryTest, FindReplaceOnceThenEverywhereSaveAndReopen) {
     last = dialog->GetEngine().pMatchEntry;
   }
   EXPECT_NE(last, first);
-  EXPECT_EQ(Window()->GetSelectedEntry(), last);
+  EXPECT_EQ(Window()->Selection().GetSelectedEntry(), last);
 
   // Replace once: exactly one occurrence changes, the highlight turns green.
   Press(dialog, FindDialogId(ID_FIND_REPLACE));

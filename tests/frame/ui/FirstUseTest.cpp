@@ -116,8 +116,8 @@ class FirstUseTest : public FrameTestFixture {
     if (!w) return wxString();
     const std::vector<std::wstring> rows = RowTexts();
     for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].rfind(term, 0) == 0) w->UpdateSelectedEntry((int)i, true);
-    w->DoIdleWork();
+      if (rows[i].rfind(term, 0) == 0) w->Selection().UpdateSelectedEntry((int)i, true);
+    w->Refreshes().DoIdleWork();
     return uitest::HtmlViewText(w->Preview().GetHtmlView());
   }
 

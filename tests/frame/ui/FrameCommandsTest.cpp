@@ -224,8 +224,8 @@ TEST_F(FrameCommandsTest, TagCommandsAndDeletingTaggedEntriesGoThroughTheControl
   EXPECT_EQ(0u, s->Tags().GetNumTagged());
 
   // The tag toggle works on the window's current entry.
-  s->UpdateSelectedEntry(1, true);
-  ASSERT_NE(nullptr, s->GetCurrentNodeForCommands());
+  s->Selection().UpdateSelectedEntry(1, true);
+  ASSERT_NE(nullptr, s->Selection().GetCurrentNodeForCommands());
   Command(kEditTag);
   EXPECT_EQ(1u, s->Tags().GetNumTagged());
   Command(kEditTag);
@@ -382,10 +382,10 @@ TEST_F(FrameCommandsTest, StatisticsReachEverySectionWindowOnlyWithADocument) {
   frame->ToolWindows().ShowStatistics(true);  // no document: nothing
   frame->ToolWindows().ErrorCheck();
   OpenSample();
-  const std::string before = Section()->GetPreviewPage();
+  const std::string before = Section()->Preview().GetPreviewPage();
   frame->ToolWindows().ShowStatistics(false);
-  EXPECT_NE(before, Section()->GetPreviewPage());
-  EXPECT_FALSE(Section()->GetPreviewPage().empty());
+  EXPECT_NE(before, Section()->Preview().GetPreviewPage());
+  EXPECT_FALSE(Section()->Preview().GetPreviewPage().empty());
   frame->ToolWindows().ErrorCheck();
   EXPECT_NE(nullptr, tApp()->GetCurrentDoc());
 }
@@ -412,23 +412,23 @@ TEST_F(FrameCommandsTest, EditAndEntryCommandsReachTheSectionWindow) {
   ASSERT_TRUE(kwLogInit(logPath));
   testsupport::ScopedEnv noShell("NOMYRA_NO_SHELL", "1");
   Command(kEntryFirst);
-  ASSERT_NE(s->GetSelectedEntry(), nullptr);
-  tcEntry* first = s->GetSelectedEntry();
+  ASSERT_NE(s->Selection().GetSelectedEntry(), nullptr);
+  tcEntry* first = s->Selection().GetSelectedEntry();
   Command(kEntryNext);
-  EXPECT_NE(s->GetSelectedEntry(), first);
+  EXPECT_NE(s->Selection().GetSelectedEntry(), first);
   Command(kEntryPrevious);
-  EXPECT_EQ(s->GetSelectedEntry(), first);
+  EXPECT_EQ(s->Selection().GetSelectedEntry(), first);
   Command(kEntryLast);
-  EXPECT_EQ(s->GetSelectedEntry(), s->Entries().GetLemmaListEntry(s->Entries().GetNumSortedEntries() - 1));
+  EXPECT_EQ(s->Selection().GetSelectedEntry(), s->Entries().GetLemmaListEntry(s->Entries().GetNumSortedEntries() - 1));
   Command(kEditCopyArticle);
   EXPECT_FALSE(services.clipboard->text.empty());
   const int rows = s->Entries().GetNumSortedEntries();
   Command(kEntryDuplicate);
   const int withCopy = s->Entries().GetNumSortedEntries();
   EXPECT_GT(withCopy, rows);
-  EXPECT_TRUE(s->GetSelectedEntry()->IsIncomplete());
+  EXPECT_TRUE(s->Selection().GetSelectedEntry()->IsIncomplete());
   Command(kEntryToggleIncomplete);
-  EXPECT_FALSE(s->GetSelectedEntry()->IsIncomplete());
+  EXPECT_FALSE(s->Selection().GetSelectedEntry()->IsIncomplete());
   Command(kEntryNew);  // unattended with no headword: nothing is made
   EXPECT_EQ(s->Entries().GetNumSortedEntries(), withCopy);
   Command(kEntryWebSearch);
@@ -493,7 +493,7 @@ TEST_F(FrameCommandsTest, CommandsWithoutWhatTheyNeedAreGreyedAndDoNothing) {
   EXPECT_GT(onTheBar, static_cast<int>(commands.size()) / 2);
 
   OpenSample();
-  Section()->UpdateSelectedEntry(1, true);
+  Section()->Selection().UpdateSelectedEntry(1, true);
   frame->UpdateMenuStates(true);
   for (const tsCommand* c : commands) {
     if (c->need == teCommandNeed::Nothing || c->id == kEditRestore || c->id == kFormatToggleStyleSet) continue;
@@ -517,13 +517,13 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
       {kEntryLast,
        [this] {
          CSection* s = Section();
-         return s && s->GetSelectedEntry() == s->Entries().GetLemmaListEntry(s->Entries().GetNumSortedEntries() - 1);
+         return s && s->Selection().GetSelectedEntry() == s->Entries().GetLemmaListEntry(s->Entries().GetNumSortedEntries() - 1);
        }},
       {kEditTag, [this] { return Section() && Section()->Tags().GetNumTagged() == 1; }},
       {kEditCopyLemmaSign,
        [this] {
          return Section() && !services.clipboard->text.empty() &&
-                services.clipboard->text == Section()->GetSelectedEntryTerm().ToStdWstring();
+                services.clipboard->text == Section()->Selection().GetSelectedEntryTerm().ToStdWstring();
        }},
       {kToolsAdministration, [this] { return frame->ToolWindows().GetAdminDialog() != nullptr; }},
       {kViewZoomIn, [zoom] { return tApp()->Switches().nZoom == zoom + 1; }},
@@ -535,7 +535,7 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
       SCOPED_TRACE(command->name + (withDocument ? " with the sample" : " without a document"));
       if (withDocument) {
         if (!tApp()->GetCurrentDoc()) OpenSample();
-        Section()->UpdateSelectedEntry(1, true);
+        Section()->Selection().UpdateSelectedEntry(1, true);
       }
       tApp()->Switches().nZoom = zoom;
       services.clipboard->text.clear();
@@ -545,7 +545,7 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
       if (wxWindow* admin = frame->ToolWindows().GetAdminDialog()) admin->Hide();
       if (withDocument && Section()) {
         Command(kEditTagAllSections + 2);  // clears the tags
-        Section()->UpdateSelectedEntry(1, true);
+        Section()->Selection().UpdateSelectedEntry(1, true);
       }
     }
   }

@@ -276,8 +276,8 @@ TEST_F(FrameImportExportTest, ACEDICTFileNamedAsADocumentIsImported) {
   EXPECT_EQ(tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(), 23);
   EXPECT_NE(tApp()->GetCurrentDoc()->GetCurrentStyles(), nullptr) << "a style set, so no warning banner in the preview";
   if (CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow())) {
-    w->SetSelectedEntry(tApp()->GetCurrentDoc()->GetSection(0)->FindEntries(L"\u8C22\u8C22")[0]->GetID(), true);
-    w->DoIdleWork();
+    w->Selection().SetSelectedEntry(tApp()->GetCurrentDoc()->GetSection(0)->FindEntries(L"\u8C22\u8C22")[0]->GetID(), true);
+    w->Refreshes().DoIdleWork();
   }
   uitest::Screenshot(frame, "cedict_dictionary.png");
 
@@ -315,8 +315,8 @@ TEST_F(FrameImportExportTest, ACEDICTFileNamedAsADocumentIsImported) {
   EXPECT_EQ(thanks->GetNumChildrenOfElementType(english->GetID()), 3);
   EXPECT_EQ(thanks->GetNthChildOfElementType(english->GetID(), 2)->GetAttributeSByName(L"Term"), L"thank you");
   if (CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow())) {
-    w->SetSelectedEntry(thanks->GetID(), true);
-    w->DoIdleWork();
+    w->Selection().SetSelectedEntry(thanks->GetID(), true);
+    w->Refreshes().DoIdleWork();
     // The other languages' column names the terms there are: the Arabic
     // language without a term leaves no empty place.
     CZVListCtrl* list = w->Entries().GetEntryList();

@@ -367,7 +367,7 @@ TEST_F(FrameWindowTest, SectionWindowsSideBySideTabbedAndExpanded) {
   EXPECT_NE(panel(0)->IsShown(), panel(1)->IsShown());
   // The start-up countdown: one idle pass per window redraws its list.
   EXPECT_EQ(2, tSectionStartupCountdown());
-  for (int i = 0; i < 2; ++i) dynamic_cast<CSection*>(tGetZVWindow(i))->DoIdleWork();
+  for (int i = 0; i < 2; ++i) dynamic_cast<CSection*>(tGetZVWindow(i))->Refreshes().DoIdleWork();
   EXPECT_EQ(0, tSectionStartupCountdown());
 
   // Side by side: equal columns inset by two pixels.

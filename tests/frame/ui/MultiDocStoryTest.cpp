@@ -126,16 +126,16 @@ TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
       tPlovCommandsHexLink(L"Call," + tPointerToStringDec(&panel->GetSearchInterface()) + L",QuickFilterMatches");
   ASSERT_NE(page.find(filter), std::string::npos);
   EXPECT_TRUE(panel->LinkClicked(tFromUTF8(filter)));
-  w->DoIdleWork();
+  w->Refreshes().DoIdleWork();
   EXPECT_EQ(w->Entries().GetNumSortedEntries(), 1);
 
   // The TMX units auto-added: two new concepts, the last one selected.
   ASSERT_TRUE(ICallMethodInNamedInterface("multidoc", "auto_add_all_from_selected_documents", {tmx}));
-  w->DoIdleWork();
+  w->Refreshes().DoIdleWork();
   EXPECT_EQ(tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(), concepts + 2);
   EXPECT_EQ(w->Entries().GetNumSortedEntries(), concepts + 2) << "the entry list shows them all again";
-  ASSERT_NE(w->GetSelectedEntry(), nullptr);
-  EXPECT_EQ(tGetTermLines(tApp()->GetCurrentDoc(), w->GetSelectedEntry()).at(0).sText, L"Save & close");
+  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
+  EXPECT_EQ(tGetTermLines(tApp()->GetCurrentDoc(), w->Selection().GetSelectedEntry()).at(0).sText, L"Save & close");
   const std::vector<std::wstring> all = tTermbaseConceptTerms(tApp()->GetCurrentDoc());
   EXPECT_NE(std::find(all.begin(), all.end(), L"English=Save & close; German=Speichern & schlie\u00dfen; French="),
             all.end());

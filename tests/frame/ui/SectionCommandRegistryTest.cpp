@@ -160,10 +160,10 @@ TEST_F(SectionCommandRegistryTest, TheWindowRunsTheCommandsChosenInIt) {
   }
 
   // A tool click reaches the window from the toolbar.
-  const bool notes = s->GetFormat().ExportOptions.bNotes;
+  const bool notes = s->Settings().GetFormat().ExportOptions.bNotes;
   wxCommandEvent click(wxEVT_TOOL, s->Commands().GetToolbar2ToolID(L"preview_area/ToggleNotes"));
   s->Commands().GetToolbar2()->ProcessWindowEvent(click);
-  EXPECT_NE(notes, s->GetFormat().ExportOptions.bNotes);
+  EXPECT_NE(notes, s->Settings().GetFormat().ExportOptions.bNotes);
   uitest::Screenshot(frame, "section-commands.png");
 }
 
@@ -223,8 +223,8 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
 
   // Without a selected entry the entry's commands are refused.
   Section()->Filters().UnapplyFilterIfAny();
-  Section()->SetSelectedEntry(0, true);
-  ASSERT_EQ(nullptr, Section()->GetSelectedEntry());
+  Section()->Selection().SetSelectedEntry(0, true);
+  ASSERT_EQ(nullptr, Section()->Selection().GetSelectedEntry());
   EXPECT_EQ(L"false", run("section.quick_filter.current_entry"));
   EXPECT_EQ(L"false", run("entry.run_script"));
   EXPECT_FALSE(Section()->Filters().IsFiltered());

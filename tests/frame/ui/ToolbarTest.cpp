@@ -210,7 +210,7 @@ TEST_F(ToolbarTest, MainTickRunsTheWatchFolderStepAndTheWordCount) {
   // The first row of the list: a term of the first concept.
   CSection* section = dynamic_cast<CSection*>(frame->GetSelectedSectionWindowBase());
   ASSERT_NE(nullptr, section);
-  section->UpdateSelectedEntry(0, true);
+  section->Selection().UpdateSelectedEntry(0, true);
   g_Options.ShowWordCount = true;
   Pump(1300);
   props->SetString(L"WatchFolders", L"WatchFolders", L"");

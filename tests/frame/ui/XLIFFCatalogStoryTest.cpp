@@ -71,7 +71,7 @@ TEST_F(XLIFFCatalogStoryTest, FileRowsHeadTheirUnits) {
     SCOPED_TRACE(c.row);
     Choose(c.row);
     ASSERT_EQ(SelectedRow(), c.row);
-    const std::string page = Window()->GetPreviewPage();
+    const std::string page = Window()->Preview().GetPreviewPage();
     for (const std::string& s : c.shown) EXPECT_NE(page.find(s), std::string::npos) << s << "\n" << page;
     for (const std::string& s : c.notShown) EXPECT_EQ(page.find(s), std::string::npos) << s << "\n" << page;
     if (c.row == 0) uitest::Screenshot(frame, "xliff-file-row.png");

@@ -115,7 +115,7 @@ TEST_F(ScriptWindows, SectionWindowReadsAndDrivesTheEntryList) {
   lua_pushlstring(g_pLua, page.data(), page.size());
   lua_setglobal(g_pLua, "page");
   EXPECT_EQ(L"true", Run(L"return w:DisplayHTML(page) == page"));
-  EXPECT_EQ(page, window->GetPreviewPage());
+  EXPECT_EQ(page, window->Preview().GetPreviewPage());
 
   // The error checks report in the search page.
   ASSERT_EQ(L"", Run(L"w:DoErrorCheck() tFrameWindow():ErrorCheck()"));
@@ -125,7 +125,7 @@ TEST_F(ScriptWindows, SectionWindowReadsAndDrivesTheEntryList) {
   Run(L"w:Tag(w:GetLemmaListEntry(5)) w:Tag(w:GetLemmaListEntry(7))");
   EXPECT_EQ(2u, window->Tags().GetNumTagged());
   EXPECT_TRUE(window->Tags().IsTagged(window->Entries().GetLemmaListEntry(5)));
-  EXPECT_EQ(window->Entries().GetLemmaListEntry(3), window->GetSelectedEntry());
+  EXPECT_EQ(window->Entries().GetLemmaListEntry(3), window->Selection().GetSelectedEntry());
 }
 
 TEST_F(ScriptWindows, WindowValuesFailOnceTheWindowsAreMadeAgain) {
@@ -219,7 +219,7 @@ TEST_F(ScriptWindows, AScriptSearchesTagsAndShowsTheResults) {
   ASSERT_EQ(L"2", Run(script));
   CSection* window = Window();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->Entries().GetLemmaListEntry(4), window->GetSelectedEntry());
+  EXPECT_EQ(window->Entries().GetLemmaListEntry(4), window->Selection().GetSelectedEntry());
   EXPECT_TRUE(window->Tags().IsTagged(window->Entries().GetLemmaListEntry(0)));
   EXPECT_FALSE(window->Search().GetResultsPage().empty());
   uitest::Screenshot(frame, "script-windows-search.png");

@@ -76,18 +76,18 @@ class PreviewViewTest : public ::testing::TestWithParam<int> {
 
   // Builds the page at idle time and reads the view's text once it shows.
   wxString ShowAndRead() {
-    w->DoIdleWork();
+    w->Refreshes().DoIdleWork();
     // A smart-preview redraw marks the entry's markers for the next pass:
     // let that pass run now, so that no page script runs while the text is
     // read (the web view's script results don't survive nested scripts).
-    w->DoIdleWork();
-    EXPECT_FALSE(w->PreviewRebuildPending());
+    w->Refreshes().DoIdleWork();
+    EXPECT_FALSE(w->Refreshes().PreviewRebuildPending());
     return Text();
   }
   wxString Text() { return uitest::HtmlViewText(w->Preview().GetHtmlView()); }
   void Select(const wxString& quick) {
     w->Entries().GetQuickSearch()->SetValue(quick);
-    ASSERT_NE(w->GetSelectedEntry(), nullptr);
+    ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
   }
 
   CSection* w = nullptr;
@@ -141,20 +141,20 @@ TEST_P(PreviewViewTest, XMLViewsFollowTheirSwitches) {
   EXPECT_EQ(shown.Find(wxT("Close XML View")), wxNOT_FOUND);
   // The View menu's toggle: every window rebuilds its preview.
   tController()->DoCommand(tCMD_TOGGLE_PREVIEW_XML);
-  EXPECT_TRUE(w->PreviewRebuildPending());
+  EXPECT_TRUE(w->Refreshes().PreviewRebuildPending());
   shown = ShowAndRead();
   EXPECT_NE(shown.Find(wxT("Close XML View")), wxNOT_FOUND) << shown;
   EXPECT_NE(shown.Find(wxT("<Concept id=")), wxNOT_FOUND) << "the XML shows as text: " << shown;
   // The box's own link closes it: the section's command interface flips the
   // switch and rebuilds the preview.
-  const std::string page = w->GetPreviewPage();
+  const std::string page = w->Preview().GetPreviewPage();
   const size_t end = page.find("\">Close XML View</a>");
   ASSERT_NE(end, std::string::npos);
   const size_t start = page.rfind("href=\"", end) + 6;
   const std::wstring link = tFromUTF8(page.substr(start, end - start));
   EXPECT_TRUE(w->Preview().GetHtmlView()->GetLinkCallback()(w->Preview().GetHtmlView()->GetOwner(), link.c_str()));
   EXPECT_FALSE(tApp()->Switches().bPreviewShowXML);
-  EXPECT_TRUE(w->PreviewRebuildPending());
+  EXPECT_TRUE(w->Refreshes().PreviewRebuildPending());
   w->Preview().TogglePreviewXMLTree();
   shown = ShowAndRead();
   EXPECT_EQ(shown.Find(wxT("Close XML View")), wxNOT_FOUND);
@@ -170,7 +170,7 @@ TEST_P(PreviewViewTest, ReinitialisingReadsTheSmartPreviewSwitches) {
   w->Preview().Reinitialize();
   EXPECT_TRUE(w->Preview().SmartPreviewOn());
   EXPECT_TRUE(w->Preview().EditPreviewOn());
-  EXPECT_TRUE(w->PreviewRebuildPending());
+  EXPECT_TRUE(w->Refreshes().PreviewRebuildPending());
   EXPECT_EQ(w->Preview().GetArea()->GetWidgetManager()->GetNumWidgets(), 0u);
   ShowAndRead();
   tOptions()->SetBool(L"/Preview", L"SmartPreview", false);
@@ -185,7 +185,7 @@ TEST_P(PreviewViewTest, SmartPreviewRedrawsOneEntryInPlace) {
   w->Preview().Reinitialize();
   Select(wxT("spell"));
   ShowAndRead();
-  tcEntry* e = w->GetSelectedEntry();
+  tcEntry* e = w->Selection().GetSelectedEntry();
   ASSERT_FALSE(w->Preview().GetArea()->GetEntryWidgets(e->GetID()).empty());
   // Change a term of the entry behind the page's back, then ask for the
   // entry's redraw.
@@ -204,10 +204,10 @@ TEST_P(PreviewViewTest, SmartPreviewRedrawsOneEntryInPlace) {
   ASSERT_TRUE(changed);
   e->SetChanged(true, false);
   w->Preview().PreviewRefreshEntry(e);
-  EXPECT_FALSE(w->PreviewRebuildPending());
-  const std::string before = w->GetPreviewPage();
+  EXPECT_FALSE(w->Refreshes().PreviewRebuildPending());
+  const std::string before = w->Preview().GetPreviewPage();
   ShowAndRead();
-  EXPECT_EQ(w->GetPreviewPage(), before) << "no rebuild";
+  EXPECT_EQ(w->Preview().GetPreviewPage(), before) << "no rebuild";
   // The element was rewritten by script; read until the page shows it.
   std::wstring shown;
   EXPECT_TRUE(uitest::PumpUntil(

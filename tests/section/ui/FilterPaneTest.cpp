@@ -123,8 +123,8 @@ TEST(FilterPane, TheStoryOnTheSample) {
   pane->DoCommand(FilterPaneId(ID_FILTER_TAG));
   EXPECT_EQ(static_cast<size_t>(expected), w->Tags().GetNumTagged());
   pane->DoCommand(FilterPaneId(ID_FILTER_GOTO));
-  ASSERT_NE(nullptr, w->GetSelectedEntry());
-  EXPECT_TRUE(condition->Pass(w->GetSelectedEntry(), nullptr));
+  ASSERT_NE(nullptr, w->Selection().GetSelectedEntry());
+  EXPECT_TRUE(condition->Pass(w->Selection().GetSelectedEntry(), nullptr));
   pane->DoCommand(FilterPaneId(ID_FILTER_UNTAG));
   EXPECT_EQ(0u, w->Tags().GetNumTagged());
 

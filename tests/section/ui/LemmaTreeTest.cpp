@@ -69,10 +69,10 @@ class LemmaTreeTest : public testing::Test {
     if (!tree) s.window->Tree().ToggleTreeView();
     tree = s.window->Tree().GetTree();
     ASSERT_NE(tree, nullptr);
-    s.window->SetSelectedEntry(s.window->Entries().GetLemmaListEntry(0)->GetID(), true);
+    s.window->Selection().SetSelectedEntry(s.window->Entries().GetLemmaListEntry(0)->GetID(), true);
     tree->ThawNow();
   }
-  tcEntry* Entry() const { return s.window->GetSelectedEntry(); }
+  tcEntry* Entry() const { return s.window->Selection().GetSelectedEntry(); }
   std::wstring RowText(tcNode* node) const {
     const wxTreeItemId item = tree->FindItemForNode(node);
     return item.IsOk() ? tree->GetItemText(item).ToStdWstring() : L"<no row>";
@@ -99,12 +99,12 @@ TEST_F(LemmaTreeTest, TheActionsTreeRebuildReachesTheTree) {
   e->AddChildLast(added);
   tree->ThawNow();
   ASSERT_FALSE(tree->FindItemForNode(added).IsOk()) << "no row before the rebuild";
-  static_cast<tiActionWindow*>(s.window)->RecreateLemmaTree();
+  s.window->Ops().RecreateLemmaTree();
   tree->ThawNow();
   EXPECT_TRUE(tree->FindItemForNode(added).IsOk()) << "the rebuilt tree shows the new node";
   e->RemoveChild(added);
   tApp()->GetCurrentDoc()->DeleteTreeFromMem(added);
-  static_cast<tiActionWindow*>(s.window)->RecreateLemmaTree();
+  s.window->Ops().RecreateLemmaTree();
   tree->ThawNow();
 }
 
@@ -152,7 +152,7 @@ TEST_F(LemmaTreeTest, ANewUserEditsTheSampleFromTheRightClickMenu) {
   EXPECT_EQ(services.messages->asked.size(), 1u);
   EXPECT_FALSE(tree->FindItemForNode(french).IsOk());
   tree->ThawNow();
-  s.window->DoIdleWork();
+  s.window->Refreshes().DoIdleWork();
   wxYield();
   uitest::Screenshot(s.frame, "lemma_tree_story", 300);
   // Saved and opened again.
@@ -268,7 +268,7 @@ TEST_F(LemmaTreeTest, CutPasteIntoAnotherEntryAndMoveWithKeys) {
   tree->ThawNow();
   EXPECT_EQ(RowText(german).substr(0, 5), L"[8<] ") << "a cut row is marked and stays";
   // Another entry: its concept row takes the German term (Ctrl+V).
-  s.window->SetSelectedEntry(s.window->Entries().GetLemmaListEntry(1)->GetID(), true);
+  s.window->Selection().SetSelectedEntry(s.window->Entries().GetLemmaListEntry(1)->GetID(), true);
   tree->ThawNow();
   tcEntry* second = Entry();
   ASSERT_NE(second, first);

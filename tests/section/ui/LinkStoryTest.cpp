@@ -49,7 +49,7 @@ CHtmlWXWebkit* WebOf(CSection* w) {
 // The text of the page the preview shows once it has loaded (the preview
 // is built at idle time first).
 wxString PreviewText(CSection* w) {
-  w->DoIdleWork();
+  w->Refreshes().DoIdleWork();
   return uitest::HtmlViewText(w->Preview().GetHtmlView());
 }
 
@@ -57,7 +57,7 @@ wxString PreviewText(CSection* w) {
 void SelectRow(CSection* w, int row) {
   w->Entries().GetEntryList()->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  ASSERT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == w->Entries().GetLemmaListEntry(row); }, 30000))
+  ASSERT_TRUE(PumpUntil([&] { return w->Selection().GetSelectedEntry() == w->Entries().GetLemmaListEntry(row); }, 30000))
       << "row " << row << " was not selected";
 }
 
@@ -118,11 +118,11 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   // last one on, the steps wrap to the first.
   Menu(frame, frameid::kEditTagCurrentSection + SECTIONCMD_FILTER_TAGGED);
   ASSERT_EQ(w->Entries().GetNumSortedEntries(), 5);
-  ASSERT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == rows[7]; }, 30000))
+  ASSERT_TRUE(PumpUntil([&] { return w->Selection().GetSelectedEntry() == rows[7]; }, 30000))
       << "the selected entry stays selected in the filtered list";
   for (int step : {3, 4, 5, 6, 7, 3}) {
     Menu(frame, frameid::kEditNextFilterMatch);  // Ctrl+G
-    EXPECT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == rows[step]; }, 30000)) << "Ctrl+G to row " << step;
+    EXPECT_TRUE(PumpUntil([&] { return w->Selection().GetSelectedEntry() == rows[step]; }, 30000)) << "Ctrl+G to row " << step;
   }
   w->Links().DispatchLink(L"plov://FILTER_UNAPPLY/", false);
   ASSERT_EQ(w->Entries().GetNumSortedEntries(), 12);
@@ -149,7 +149,7 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   SelectRow(w, 1);
   PreviewText(w);
   ASSERT_TRUE(ClickLink(w, L"plov://L:" + IdText(rows[2])));
-  ASSERT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == rows[2]; }, 30000))
+  ASSERT_TRUE(PumpUntil([&] { return w->Selection().GetSelectedEntry() == rows[2]; }, 30000))
       << "the cross-reference was not followed";
   EXPECT_NE(PreviewText(w).Find(Term(rows[2])), wxNOT_FOUND);
   EXPECT_EQ(WebOf(w)->GetWebView()->GetCurrentURL(), WebOf(w)->GetLoadedURL()) << "the view did not navigate";
@@ -157,10 +157,10 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   // An entry link on a page of the window (the statistics and error-check
   // pages write them so): the entry is selected.
   PreviewText(w);
-  w->DisplayHTML("<html><body><p><a href=\"plov://L:" + tToUTF8(IdText(rows[9])) + "/\">" +
+  w->Preview().DisplayHTML("<html><body><p><a href=\"plov://L:" + tToUTF8(IdText(rows[9])) + "/\">" +
                  Term(rows[9]).ToStdString(wxConvUTF8) + "</a></p></body></html>");
   ASSERT_TRUE(ClickLink(w, L"plov://L:" + IdText(rows[9])));
-  ASSERT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == rows[9]; }, 30000)) << "the entry link was not followed";
+  ASSERT_TRUE(PumpUntil([&] { return w->Selection().GetSelectedEntry() == rows[9]; }, 30000)) << "the entry link was not followed";
 
   // The preview header's style-set links carry document command 6 and the
   // style set's index; an index without a style set changes nothing.
@@ -205,7 +205,7 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   ASSERT_NE(first, nullptr);
   const std::string link = "plov://FILTER_CHILD:4," + tToUTF8(IdText(french)) + "/";
   for (CSection* s : windows) PreviewText(s);
-  first->DisplayHTML("<html><body><p>Concept with French: <a href=\"" + link + "\">Filter</a></p></body></html>");
+  first->Preview().DisplayHTML("<html><body><p>Concept with French: <a href=\"" + link + "\">Filter</a></p></body></html>");
   ASSERT_TRUE(ClickLink(first, tFromUTF8(link)));
   ASSERT_TRUE(PumpUntil([&] {
     for (CSection* s : windows)

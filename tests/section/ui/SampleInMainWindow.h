@@ -54,8 +54,8 @@ struct tsSampleInMainWindow {
     CSection* s = SelectedSection();
     ASSERT_NE(nullptr, s);
     ASSERT_GT(s->Entries().GetNumSortedEntries(), 2);
-    s->UpdateSelectedEntry(1, true);
-    ASSERT_NE(nullptr, s->GetSelectedEntry());
+    s->Selection().UpdateSelectedEntry(1, true);
+    ASSERT_NE(nullptr, s->Selection().GetSelectedEntry());
   }
   ~tsSampleInMainWindow() {
     delete frame;

@@ -80,11 +80,11 @@ TEST(SectionActions, CodedCommandsAndPreviewToggles) {
   tcInterface* p = t.w->Commands().GetPreviewInterface();
   ASSERT_NE(p, nullptr);
   EXPECT_FALSE(p->ICallMethod0("Print"));
-  const bool notes = t.w->GetFormat().ExportOptions.bNotes;
+  const bool notes = t.w->Settings().GetFormat().ExportOptions.bNotes;
   EXPECT_TRUE(p->ICallMethod0("ToggleNotes"));
-  EXPECT_NE(t.w->GetFormat().ExportOptions.bNotes, notes);
+  EXPECT_NE(t.w->Settings().GetFormat().ExportOptions.bNotes, notes);
   EXPECT_TRUE(t.w->Links().DispatchLink(L"plov://COMMAND/preview_area/ToggleNotes", false));
-  EXPECT_EQ(t.w->GetFormat().ExportOptions.bNotes, notes);
+  EXPECT_EQ(t.w->Settings().GetFormat().ExportOptions.bNotes, notes);
 }
 
 TEST(SectionActions, SnapshotsThroughMenusAndLinks) {
@@ -188,11 +188,11 @@ TEST(SectionActions, SectionToolbar) {
   EXPECT_EQ(bar->GetToolsCount(), 11u);
   const int notes = t.w->Commands().GetToolbar2ToolID(L"preview_area/ToggleNotes");
   ASSERT_NE(notes, 0);
-  const bool before = t.w->GetFormat().ExportOptions.bNotes;
+  const bool before = t.w->Settings().GetFormat().ExportOptions.bNotes;
   wxCommandEvent click(wxEVT_TOOL, notes);
   bar->ProcessWindowEvent(click);
-  EXPECT_NE(t.w->GetFormat().ExportOptions.bNotes, before);
-  EXPECT_EQ(bar->GetToolState(notes), t.w->GetFormat().ExportOptions.bNotes);
+  EXPECT_NE(t.w->Settings().GetFormat().ExportOptions.bNotes, before);
+  EXPECT_EQ(bar->GetToolState(notes), t.w->Settings().GetFormat().ExportOptions.bNotes);
 }
 
 TEST(SectionActions, DiffPageRunsInTheWebView) {
@@ -230,9 +230,9 @@ TEST(SectionActions, EndToEndOnTheSample) {
     ASSERT_GE(w->Entries().GetNumSortedEntries(), 3);
     // Tag two entries through the batch action on the selected entry.
     for (int row : {0, 2}) {
-      w->UpdateSelectedEntry(row, true);
+      w->Selection().UpdateSelectedEntry(row, true);
       EXPECT_TRUE(iface->ICallMethod("ApplyActionToEntries", {L"Tag", L"selected"}));
-      tagged.insert(w->GetSelectedEntry()->GetID());
+      tagged.insert(w->Selection().GetSelectedEntry()->GetID());
     }
     EXPECT_EQ(w->Tags().GetNumTagged(), 2u);
     // An instant full snapshot of the tagged entries, as the menu sends it.
@@ -240,7 +240,7 @@ TEST(SectionActions, EndToEndOnTheSample) {
     EXPECT_TRUE(iface->ICallMethod("ApplyActionToEntries", {L"ExportInstaSnapshots", L"xml,text,html", L"tagged"}));
     EXPECT_TRUE(tFolderExists(dir.wpath() + L"/Snapshots"));
     // Snapshot the selected entry, edit one of its values: the differences show.
-    tcEntry* e = w->GetSelectedEntry();
+    tcEntry* e = w->Selection().GetSelectedEntry();
     ASSERT_NE(e, nullptr);
     iface->ICallMethod0("CreateSnapshotNow");
     ASSERT_TRUE(w->Snapshots().GetSnapshots()->HaveSnapshot(e->GetID()));
@@ -249,7 +249,7 @@ TEST(SectionActions, EndToEndOnTheSample) {
     EXPECT_EQ(services.html->popups.back().title, L"IDENTICAL");
     // A value the preview shows.
     std::string shown;
-    w->GetEntryHTML(shown, e, true);
+    w->Preview().GetEntryHTML(shown, e, true);
     tcNode* field = nullptr;
     const tcAttribute* attr = nullptr;
     e->ForAllNodes([&](tcNode* n) {
@@ -302,13 +302,13 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   const bool xrefs = tApp()->Switches().bTermSynonymsAsXRefs;
   ASSERT_EQ(tApp()->Switches().nFormattedExporter, 2) << "a termbase starts with its own layout";
   auto page = [&] {
-    w->RefreshPreview();
-    w->DoIdleWork();
-    return w->GetPreviewPage();
+    w->Refreshes().RefreshPreview();
+    w->Refreshes().DoIdleWork();
+    return w->Preview().GetPreviewPage();
   };
   // A synonym for the first concept: the list gets a row for it.
-  w->UpdateSelectedEntry(0, true);
-  tcEntry* concept = w->GetSelectedEntry();
+  w->Selection().UpdateSelectedEntry(0, true);
+  tcEntry* concept = w->Selection().GetSelectedEntry();
   ASSERT_NE(concept, nullptr);
   tcNode* firstTerm = concept->GetChild(0);
   ASSERT_NE(firstTerm->GetElement(), nullptr);
@@ -316,8 +316,8 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   tcNode* synonym = w->GetDocument()->AllocateElement(firstTerm->GetElement());
   synonym->SetAttributeSByName(L"Term", L"zz synonym");
   concept->InsertChild(synonym, 1);
-  w->RefreshEverything();
-  w->DoIdleWork();  // the list's selection comes back
+  w->Refreshes().RefreshEverything();
+  w->Refreshes().DoIdleWork();  // the list's selection comes back
   int synonymRow = -1;
   for (int i = 0; i < w->Entries().GetNumSortedEntries(); ++i)
     if (w->Entries().GetSortedRow(i)->GetValNode() == synonym) synonymRow = i;
@@ -340,7 +340,7 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   EXPECT_EQ(html.find("\xe2\x87\x92"), std::string::npos);
 
   // The columns: the selected concept in a table, one heading per language.
-  w->UpdateSelectedEntry(0, true);
+  w->Selection().UpdateSelectedEntry(0, true);
   w->Commands().Preview_TerminologyToggleColumnsMode();
   EXPECT_EQ(tApp()->Switches().nFormattedExporter, 1);
   html = page();

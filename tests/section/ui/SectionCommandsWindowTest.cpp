@@ -60,10 +60,10 @@ TEST(SectionCommands, InterfaceAnswersItsMethodsOnly) {
     EXPECT_FALSE(iface->ICallMethod0(m)) << m;
   EXPECT_FALSE(iface->ICallMethod0(nullptr));
 
-  t.w->DoIdleWork();
-  EXPECT_FALSE(t.w->PreviewRebuildPending());
+  t.w->Refreshes().DoIdleWork();
+  EXPECT_FALSE(t.w->Refreshes().PreviewRebuildPending());
   EXPECT_TRUE(iface->ICallMethod0("RefreshPreview"));
-  EXPECT_TRUE(t.w->PreviewRebuildPending());
+  EXPECT_TRUE(t.w->Refreshes().PreviewRebuildPending());
   const bool snapshots = tOptions()->GetBool(L"/Preview", L"ShowOriginalSnapshot", true);
   iface->ICallMethod0("ToggleShowSnapshots");
   EXPECT_NE(tOptions()->GetBool(L"/Preview", L"ShowOriginalSnapshot", true), snapshots);
@@ -89,23 +89,23 @@ TEST(SectionCommands, DeletingEntriesUpdatesTheListAndSelection) {
   DictWindow t({L"ant", L"bee", L"cat", L"dog", L"eel"});
   CSection* w = t.w;
   // The selected entry: the row that takes its place is selected.
-  w->SetSelectedEntry(t.d.Find(L"cat")->GetID(), false);
+  w->Selection().SetSelectedEntry(t.d.Find(L"cat")->GetID(), false);
   w->Tags().Tag(t.d.Find(L"cat"));
-  EXPECT_TRUE(w->EntryDelete(w->GetSelectedEntry(), false));  // no user interaction: no question
+  EXPECT_TRUE(w->EntryEdit().EntryDelete(w->Selection().GetSelectedEntry(), false));  // no user interaction: no question
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"dog", L"eel"}));
   EXPECT_EQ(w->Entries().GetEntryList()->GetItemCount(), 4);
-  ASSERT_NE(w->GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"dog");
+  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"dog");
   EXPECT_EQ(t.ListSelection(), 2);
   EXPECT_EQ(w->Tags().GetNumTagged(), 0u);
-  EXPECT_EQ(g_App.aSections.at(0).pSelectedEntry, w->GetSelectedEntry());
+  EXPECT_EQ(g_App.aSections.at(0).pSelectedEntry, w->Selection().GetSelectedEntry());
   // The last row: the new last row is selected; the recent list forgets it.
-  w->SetSelectedEntry(t.d.Find(L"eel")->GetID(), false);
+  w->Selection().SetSelectedEntry(t.d.Find(L"eel")->GetID(), false);
   ASSERT_EQ(w->Entries().GetRecentList()->GetItemText(0), wxT("eel"));
   wxCommandEvent button(wxEVT_BUTTON, SectionId(ID_DELETEENTRY));
   w->GetEventHandler()->ProcessEvent(button);
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"dog"}));
-  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"dog");
+  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"dog");
   EXPECT_EQ(w->Entries().GetRecentList()->GetItemText(0), wxT("dog"));
   for (int i = 0; i < w->Entries().GetRecentList()->GetItemCount(); ++i)
     EXPECT_NE(w->Entries().GetRecentList()->GetItemText(i), wxT("eel"));
@@ -115,15 +115,15 @@ TEST(SectionCommands, DeletingEntriesUpdatesTheListAndSelection) {
   Evt_EntryPreDelete.Trigger(nullptr, dog);
   tDeleteEntry(t.d.doc.get(), dog);
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee"}));
-  EXPECT_EQ(w->GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->Selection().GetSelectedEntry(), nullptr);
   EXPECT_EQ(w->Entries().GetEntryList()->CellText(1, 0), wxT("bee"));
 
   // Documents that are not edited entry by entry refuse; the delete button
   // is off there.
   t.d.doc->SetDocumentType(L"XML");
-  w->SetSelectedEntry(t.d.Find(L"ant")->GetID(), true);
+  w->Selection().SetSelectedEntry(t.d.Find(L"ant")->GetID(), true);
   EXPECT_FALSE(w->FindWindow(SectionId(ID_DELETEENTRY))->IsEnabled());
-  EXPECT_FALSE(w->EntryDelete(t.d.Find(L"ant"), true));
+  EXPECT_FALSE(w->EntryEdit().EntryDelete(t.d.Find(L"ant"), true));
   t.d.doc->SetDocumentType(L"");
   EXPECT_EQ(t.d.section->GetNumEntries(), 2);
 }
@@ -132,29 +132,29 @@ TEST(SectionCommands, RealTimeFilterCheckInThePreview) {
   DictWindow t({L"ant", L"bee"});
   tcFilterText bee(L"bee");
   t.w->Filters().GetFilterTool().SelectFilterConditionI(&bee, true);
-  t.w->SetSelectedEntry(t.d.Find(L"bee")->GetID(), false);
-  t.w->DoIdleWork();
-  EXPECT_EQ(t.w->GetPreviewPage().find("Filter auto-check condition match"), std::string::npos);
+  t.w->Selection().SetSelectedEntry(t.d.Find(L"bee")->GetID(), false);
+  t.w->Refreshes().DoIdleWork();
+  EXPECT_EQ(t.w->Preview().GetPreviewPage().find("Filter auto-check condition match"), std::string::npos);
   t.w->Filters().SetRealTimeFilter(true);
-  EXPECT_TRUE(t.w->PreviewRebuildPending());
-  t.w->DoIdleWork();
-  EXPECT_NE(t.w->GetPreviewPage().find("Filter auto-check condition match"), std::string::npos);
-  t.w->SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
-  t.w->DoIdleWork();
-  EXPECT_EQ(t.w->GetPreviewPage().find("Filter auto-check condition match"), std::string::npos);
+  EXPECT_TRUE(t.w->Refreshes().PreviewRebuildPending());
+  t.w->Refreshes().DoIdleWork();
+  EXPECT_NE(t.w->Preview().GetPreviewPage().find("Filter auto-check condition match"), std::string::npos);
+  t.w->Selection().SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
+  t.w->Refreshes().DoIdleWork();
+  EXPECT_EQ(t.w->Preview().GetPreviewPage().find("Filter auto-check condition match"), std::string::npos);
 }
 
 TEST(SectionCommands, AdministrationBannerWhileTheSwitchIsOn) {
   DictWindow t({L"ant"});
   const char* banner = "[Administration features enabled]";
-  t.w->SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
-  t.w->DoIdleWork();
-  EXPECT_EQ(t.w->GetPreviewPage().find(banner), std::string::npos);
+  t.w->Selection().SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
+  t.w->Refreshes().DoIdleWork();
+  EXPECT_EQ(t.w->Preview().GetPreviewPage().find(banner), std::string::npos);
   tApp()->Switches().bAdminFeaturesEnabled = true;
   t.w->Filters().SetRealTimeFilter(true);  // any change that rebuilds the page
-  t.w->DoIdleWork();
+  t.w->Refreshes().DoIdleWork();
   tApp()->Switches().bAdminFeaturesEnabled = false;
-  EXPECT_NE(t.w->GetPreviewPage().find(banner), std::string::npos);
+  EXPECT_NE(t.w->Preview().GetPreviewPage().find(banner), std::string::npos);
 }
 
 TEST(SectionCommands, SelectionRunsTheParserAnalyzer) {
@@ -178,15 +178,15 @@ TEST(SectionCommands, SelectionRunsTheParserAnalyzer) {
     tcNode* text = t.d.doc->AllocateTextNodeWithValue(L"buzz");
     bee->AddChildLast(text);
     controller.ParserAnalyzer().Set(std::move(loaded), std::wstring());
-    t.w->SetSelectedEntry(bee->GetID(), false);
+    t.w->Selection().SetSelectedEntry(bee->GetID(), false);
     EXPECT_EQ(tParserAnalyzerMatches().count(text), 1u);
     // The preview lists the matches below the selected entry.
-    t.w->DoIdleWork();
-    EXPECT_NE(t.w->GetPreviewPage().find("match:(rule=<b><span style=\"color:navy\">textnode</span></b>)"),
+    t.w->Refreshes().DoIdleWork();
+    EXPECT_NE(t.w->Preview().GetPreviewPage().find("match:(rule=<b><span style=\"color:navy\">textnode</span></b>)"),
               std::string::npos);
-    t.w->SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
+    t.w->Selection().SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
     EXPECT_TRUE(tParserAnalyzerMatches().empty());
-    t.w->SetSelectedEntry(bee->GetID(), false);
+    t.w->Selection().SetSelectedEntry(bee->GetID(), false);
     controller.ParserAnalyzer().Set(nullptr, std::wstring());
   }
   // Closing the window empties the table.
@@ -240,7 +240,7 @@ TEST(SectionCommands, SampleTermbaseTagRangeInvertFilterAndDelete) {
 
   // Rows 1 to 4: row 1 is tagged, row 4 selected.
   w->Tags().Tag(w->Entries().GetLemmaListEntry(1));
-  w->SetSelectedEntry(w->Entries().GetLemmaListEntry(4)->GetID(), false);
+  w->Selection().SetSelectedEntry(w->Entries().GetLemmaListEntry(4)->GetID(), false);
   ASSERT_EQ(w->Entries().GetCurrentEntryListIndex(), 4);
   controller->DoSectionCommand(w, SECTIONCMD_TAG_RANGE);
   std::set<uint32_t> ranged;
@@ -271,10 +271,10 @@ TEST(SectionCommands, SampleTermbaseTagRangeInvertFilterAndDelete) {
   ASSERT_TRUE(tCanDeleteEntries(doc)) << doc->GetDocumentType();
   doc->SetDirty(false);
   // The selected entry goes too: the first remaining row takes its place.
-  w->SetSelectedEntry(w->Entries().GetLemmaListEntry(0)->GetID(), false);
+  w->Selection().SetSelectedEntry(w->Entries().GetLemmaListEntry(0)->GetID(), false);
   controller->DeleteTaggedEntries(doc, true);
-  ASSERT_NE(w->GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->GetSelectedEntry(), w->Entries().GetLemmaListEntry(0));
+  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->Selection().GetSelectedEntry(), w->Entries().GetLemmaListEntry(0));
   EXPECT_EQ(w->Entries().GetCurrentEntryListIndex(), 0);
   EXPECT_EQ(section->GetNumEntries(), static_cast<int>(ranged.size()));
   EXPECT_EQ(w->Tags().GetNumTagged(), 0u);
@@ -282,7 +282,7 @@ TEST(SectionCommands, SampleTermbaseTagRangeInvertFilterAndDelete) {
   EXPECT_EQ(w->Entries().GetEntryList()->GetItemCount(), w->Entries().GetNumSortedEntries());
   for (int r = 0; r < w->Entries().GetNumSortedEntries(); ++r)
     EXPECT_EQ(ranged.count(w->Entries().GetLemmaListEntry(r)->GetID()), 1u) << r;
-  w->DoIdleWork();
+  w->Refreshes().DoIdleWork();
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ namespace {
 
 TEST(SectionEvents, SubscribesInOrderAndLetsGo) {
   std::vector<std::string> names;
-  for (tcEvent* e : CSection::GetSubscribedEvents()) names.push_back(e->GetName());
+  for (tcEvent* e : CCoreEventsPart::GetSubscribedEvents()) names.push_back(e->GetName());
   ASSERT_EQ(names.size(), 60u);
   EXPECT_EQ(names.front(), "Evt_IndexBy");
   EXPECT_EQ(names[1], "Evt_NodeInserted");
@@ -38,29 +38,29 @@ TEST(SectionEvents, SubscribesInOrderAndLetsGo) {
   {
     DictWindow t({L"ant"});
     window = t.w;
-    for (tcEvent* e : CSection::GetSubscribedEvents()) EXPECT_TRUE(e->HasHandler(window)) << e->GetName();
+    for (tcEvent* e : CCoreEventsPart::GetSubscribedEvents()) EXPECT_TRUE(e->HasHandler(window)) << e->GetName();
   }
-  for (tcEvent* e : CSection::GetSubscribedEvents()) EXPECT_FALSE(e->HasHandler(window)) << e->GetName();
+  for (tcEvent* e : CCoreEventsPart::GetSubscribedEvents()) EXPECT_FALSE(e->HasHandler(window)) << e->GetName();
 }
 
 TEST(SectionEvents, EntryChangesInsertionsAndBulkInsertions) {
   DictWindow t({L"ant", L"bee", L"dog"});
   CSection* w = t.w;
-  w->SetSelectedEntry(t.d.Find(L"dog")->GetID(), false);
-  w->DoIdleWork();
-  ASSERT_FALSE(w->PreviewRebuildPending());
+  w->Selection().SetSelectedEntry(t.d.Find(L"dog")->GetID(), false);
+  w->Refreshes().DoIdleWork();
+  ASSERT_FALSE(w->Refreshes().PreviewRebuildPending());
   // The window's own editors change only the entry's row.
   Evt_EntryChanged.Trigger(w->GetNotebook()->GetPage(0), t.d.Find(L"dog"));
-  EXPECT_FALSE(w->PreviewRebuildPending());
+  EXPECT_FALSE(w->Refreshes().PreviewRebuildPending());
   // Another window's change of the selected entry rebuilds the preview.
   Evt_EntryChanged.Trigger(nullptr, t.d.Find(L"dog"));
-  EXPECT_TRUE(w->PreviewRebuildPending());
+  EXPECT_TRUE(w->Refreshes().PreviewRebuildPending());
 
   // An entry inserted above the selected row: the same entry stays selected.
   Evt_LemmaInserted.Trigger(nullptr, t.d.Add(L"cat"));
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"cat", L"dog"}));
   EXPECT_EQ(t.ListSelection(), 3);
-  EXPECT_EQ(w->GetSelectedEntry(), t.d.Find(L"dog"));
+  EXPECT_EQ(w->Selection().GetSelectedEntry(), t.d.Find(L"dog"));
   Evt_LemmaInserted.Trigger(nullptr, t.d.Add(L"eel"));
   EXPECT_EQ(t.ListSelection(), 3);
 
@@ -86,47 +86,47 @@ TEST(SectionEvents, RemovedSubtreeMovesTheSelectedNodeToItsParent) {
   ant->AddChildLast(s);
   s->AddChildLast(p);
   p->AddChildLast(deep);
-  t.w->SetSelectedEntry(ant->GetID(), false);
+  t.w->Selection().SetSelectedEntry(ant->GetID(), false);
   // A node deeper inside the removed subtree.
-  t.w->SetSelectedNode(deep, true);
-  ASSERT_EQ(t.w->GetSelectedNode(), deep);
+  t.w->Selection().SetSelectedNode(deep, true);
+  ASSERT_EQ(t.w->Selection().GetSelectedNode(), deep);
   doc->DeleteTreeFromDoc(p);
   doc->DeleteTreeFromMem(p);
-  EXPECT_EQ(t.w->GetSelectedNode(), s);
+  EXPECT_EQ(t.w->Selection().GetSelectedNode(), s);
   // The removed node itself: its parent, the entry.
   doc->DeleteTreeFromDoc(s);
   doc->DeleteTreeFromMem(s);
-  EXPECT_EQ(t.w->GetSelectedNode(), ant);
+  EXPECT_EQ(t.w->Selection().GetSelectedNode(), ant);
 }
 
 TEST(SectionIdle, RequestsAreCarriedOutOnceAndSavedNoticesCrossThreads) {
   DictWindow t({L"ant", L"bee"});
   CSection* w = t.w;
   ASSERT_NE(w->Preview().GetHtmlView(), nullptr);
-  w->DoIdleWork();
-  const int builds = w->GetPreviewBuildCount();
-  for (int i = 0; i < 5; ++i) w->RefreshPreview();
-  w->DoIdleWork();
-  w->DoIdleWork();
-  EXPECT_EQ(w->GetPreviewBuildCount(), builds + 1);
+  w->Refreshes().DoIdleWork();
+  const int builds = w->Refreshes().GetPreviewBuildCount();
+  for (int i = 0; i < 5; ++i) w->Refreshes().RefreshPreview();
+  w->Refreshes().DoIdleWork();
+  w->Refreshes().DoIdleWork();
+  EXPECT_EQ(w->Refreshes().GetPreviewBuildCount(), builds + 1);
 
   // Two saved notices from another thread: one refresh.
-  w->SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
-  w->DoIdleWork();
+  w->Selection().SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
+  w->Refreshes().DoIdleWork();
   std::thread saver([w] {
-    w->OnDocumentSaved();
-    w->OnDocumentSaved();
+    w->Refreshes().OnDocumentSaved();
+    w->Refreshes().OnDocumentSaved();
   });
   saver.join();
-  const int before = w->GetPreviewBuildCount();
-  w->DoIdleWork();
-  w->DoIdleWork();
-  EXPECT_EQ(w->GetPreviewBuildCount(), before + 1);
+  const int before = w->Refreshes().GetPreviewBuildCount();
+  w->Refreshes().DoIdleWork();
+  w->Refreshes().DoIdleWork();
+  EXPECT_EQ(w->Refreshes().GetPreviewBuildCount(), before + 1);
   // The word count follows the selected entry; none without one.
-  EXPECT_GE(w->GetWordCount(), 1);
-  w->SetSelectedEntry(0, false);
-  w->DoIdleWork();
-  EXPECT_EQ(w->GetWordCount(), -1);
+  EXPECT_GE(w->Refreshes().GetWordCount(), 1);
+  w->Selection().SetSelectedEntry(0, false);
+  w->Refreshes().DoIdleWork();
+  EXPECT_EQ(w->Refreshes().GetWordCount(), -1);
 }
 
 TEST(SectionEntries, NewDuplicateAndNavigation) {
@@ -135,18 +135,18 @@ TEST(SectionEntries, NewDuplicateAndNavigation) {
   tcServiceDoubles services;
   w->EntryEdit().EntryNew(L"ant\r\nyak\n\neel");  // unattended: the headword field holds the lines
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"cow", L"eel", L"yak"}));
-  ASSERT_NE(w->GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"eel");  // the last one made
-  EXPECT_TRUE(w->GetSelectedEntry()->IsNew());
+  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"eel");  // the last one made
+  EXPECT_TRUE(w->Selection().GetSelectedEntry()->IsNew());
 
-  w->SetSelectedEntry(t.d.Find(L"cow")->GetID(), false);
+  w->Selection().SetSelectedEntry(t.d.Find(L"cow")->GetID(), false);
   w->EntryEdit().EntryDuplicate();
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"cow", L"cow", L"eel", L"yak"}));
-  ASSERT_NE(w->GetSelectedEntry(), t.d.Find(L"cow"));
-  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cow");
-  EXPECT_TRUE(w->GetSelectedEntry()->IsIncomplete());
+  ASSERT_NE(w->Selection().GetSelectedEntry(), t.d.Find(L"cow"));
+  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"cow");
+  EXPECT_TRUE(w->Selection().GetSelectedEntry()->IsIncomplete());
 
-  auto selected = [&] { return w->GetSelectedEntry() ? w->GetSelectedEntry()->GetLemmaSignL() : L"-"; };
+  auto selected = [&] { return w->Selection().GetSelectedEntry() ? w->Selection().GetSelectedEntry()->GetLemmaSignL() : L"-"; };
   w->EntryEdit().EntryLast();
   EXPECT_EQ(selected(), L"yak");
   w->EntryEdit().EntryNext();  // at the end: stays
@@ -178,7 +178,7 @@ TEST(SectionEntries, CopyWebSearchAndGuardedEdits) {
   w->EntryEdit().CopySelectedArticleToClipboard();  // nothing selected
   EXPECT_EQ(services.clipboard->sets, 0);
   tcEntry* bee = t.d.Find(L"bee");
-  w->SetSelectedEntry(bee->GetID(), false);
+  w->Selection().SetSelectedEntry(bee->GetID(), false);
   w->EntryEdit().CopySelectedArticleToClipboard();
   EXPECT_NE(services.clipboard->text.find(L"bee"), std::wstring::npos);
   w->EntryEdit().EntryWebSearch();
@@ -203,9 +203,9 @@ TEST(SectionEntries, CopyWebSearchAndGuardedEdits) {
   EXPECT_TRUE(bee->IsIncomplete());
   controller.refuse = bee;
   controller.status = CHANGED_DELETED;
-  w->DoIdleWork();
+  w->Refreshes().DoIdleWork();
   EXPECT_TRUE(w->Attributes().DoEdit_SetAttributeI(bee, bee, incomplete, 0));
-  EXPECT_TRUE(w->PreviewRebuildPending());
+  EXPECT_TRUE(w->Refreshes().PreviewRebuildPending());
   EXPECT_TRUE(bee->IsIncomplete());
   controller.status = CHANGED_CONTENT;
   EXPECT_FALSE(w->Attributes().DoEdit_SetAttributeI(bee, bee, incomplete, 0));
@@ -276,24 +276,24 @@ TEST(BilingualReferencesWindow, ListFollowsTheSelectionAndSelectsInTheOtherWindo
   tcEntry* huis = b.d.Find(L"huis");
   b.AddTE(huis, L"house");
   b.AddTE(huis, L"home");
-  b.nl->SetSelectedEntry(b.d.Find(L"boom")->GetID(), false);
+  b.nl->Selection().SetSelectedEntry(b.d.Find(L"boom")->GetID(), false);
   EXPECT_EQ(b.References(), std::vector<std::wstring>{L"-----------------"});  // nothing found
-  b.nl->SetSelectedEntry(huis->GetID(), false);
+  b.nl->Selection().SetSelectedEntry(huis->GetID(), false);
   EXPECT_EQ(b.References(), (std::vector<std::wstring>{L"house", L"home", L"-----------------", L"House"}));
-  b.nl->SetSelectedEntry(0, false);
+  b.nl->Selection().SetSelectedEntry(0, false);
   EXPECT_TRUE(b.References().empty());  // nothing selected: not even the separator
 
-  b.nl->SetSelectedEntry(huis->GetID(), false);
+  b.nl->Selection().SetSelectedEntry(huis->GetID(), false);
   wxListEvent pick(wxEVT_LIST_ITEM_SELECTED, SectionId(ID_BILINGUALREFS));
   pick.m_itemIndex = 1;
   b.nl->Bilingual().OnBilingualRefs(pick);
-  EXPECT_EQ(b.other->GetSelectedEntry(), b.English(L"home"));
+  EXPECT_EQ(b.other->Selection().GetSelectedEntry(), b.English(L"home"));
   pick.m_itemIndex = 2;  // the separator selects nothing
   b.nl->Bilingual().OnBilingualRefs(pick);
-  EXPECT_EQ(b.other->GetSelectedEntry(), b.English(L"home"));
+  EXPECT_EQ(b.other->Selection().GetSelectedEntry(), b.English(L"home"));
 
   // An entry of the other section that goes leaves the list at once.
-  EXPECT_TRUE(b.other->EntryDelete(b.English(L"home"), true));
+  EXPECT_TRUE(b.other->EntryEdit().EntryDelete(b.English(L"home"), true));
   EXPECT_EQ(b.References(), (std::vector<std::wstring>{L"house", L"-----------------", L"House"}));
 }
 
@@ -305,11 +305,11 @@ TEST(BilingualReferencesWindow, LinkedViewsShowTheMatchesInTheOtherPreview) {
   b.AddTE(b.English(L"tree"), L"huis");  // names "huis" back
   tApp()->Switches().bLinkedViewMode = true;
   tApp()->Switches().bLinkedViewModeTE = true;
-  b.other->DoIdleWork();
-  b.nl->SetSelectedEntry(huis->GetID(), false);
+  b.other->Refreshes().DoIdleWork();
+  b.nl->Selection().SetSelectedEntry(huis->GetID(), false);
   tApp()->Switches().bLinkedViewMode = false;
   tApp()->Switches().bLinkedViewModeTE = false;
-  const std::wstring page = tFromUTF8(b.other->GetPreviewPage());
+  const std::wstring page = tFromUTF8(b.other->Preview().GetPreviewPage());
   EXPECT_NE(page.find(L"[huis]"), std::wstring::npos) << page;
   EXPECT_NE(page.find(L"Inexact matches:"), std::wstring::npos) << page;
   EXPECT_NE(page.find(L"TE-Linked-View matches:"), std::wstring::npos) << page;

@@ -33,19 +33,19 @@ TEST(SectionIndexBy, PreviewHasItsToolbarAndTheListFollowsTheIndexByChoice) {
   ASSERT_NE(term, nullptr);
   tcEntry* selected = w->Entries().GetLemmaListEntry(2);
   ASSERT_NE(selected, nullptr);
-  w->SetSelectedEntry(selected->GetID(), false);
+  w->Selection().SetSelectedEntry(selected->GetID(), false);
 
   tSetIndexByOfDocument(doc, term);
   Evt_IndexBy.Trigger(nullptr, term);
   EXPECT_EQ(w->Entries().GetSortByAttribute(), term);
   EXPECT_GT(w->Entries().GetNumSortedEntries(), 0);
-  ASSERT_NE(w->GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->GetSelectedEntry()->GetID(), selected->GetID());
+  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetID(), selected->GetID());
 
   tSetIndexByOfDocument(doc, nullptr);
   Evt_IndexBy.Trigger(nullptr, nullptr);
   EXPECT_EQ(w->Entries().GetSortByAttribute(), nullptr);
   EXPECT_EQ(w->Entries().GetNumSortedEntries(), static_cast<tcLanguage*>(w->GetSectionNode())->GetNumEntries());
-  ASSERT_NE(w->GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->GetSelectedEntry()->GetID(), selected->GetID());
+  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetID(), selected->GetID());
 }

@@ -259,10 +259,10 @@ TEST(SectionLinks, EntryLinksReachOtherSectionsWhenAllowed) {
   for (bool allowed : {false, true}) {
     SCOPED_TRACE(allowed);
     t.d.doc->GetProperties()->SetBool(L"References", L"AllowRefsToAllSections", allowed);
-    for (CSection* w : t.w) w->SetSelectedEntry(0, true);
+    for (CSection* w : t.w) w->Selection().SetSelectedEntry(0, true);
     EXPECT_TRUE(t.w[0]->Links().DispatchLink(link, false));
-    EXPECT_EQ(t.w[2]->GetSelectedEntry() == target, allowed);
-    EXPECT_NE(t.w[0]->GetSelectedEntry(), target);
+    EXPECT_EQ(t.w[2]->Selection().GetSelectedEntry() == target, allowed);
+    EXPECT_NE(t.w[0]->Selection().GetSelectedEntry(), target);
   }
 }
 
@@ -321,7 +321,7 @@ TEST(SectionLinks, TagsFromResultsNextTaggedAndViewTagged) {
   EXPECT_TRUE(t.w->Links().DispatchLink(L"plov://SEARCH_TAG_ENTRY:999999", false)) << "no such entry: handled, nothing";
   EXPECT_EQ(t.w->Tags().GetNumTagged(), 2u);
 
-  t.w->SetSelectedEntry(t.w->Entries().GetLemmaListEntry(0)->GetID(), true);
+  t.w->Selection().SetSelectedEntry(t.w->Entries().GetLemmaListEntry(0)->GetID(), true);
   wxYield();
   ASSERT_TRUE(t.w->Tags().SelectNextTagged());
   EXPECT_EQ(t.ListSelection(), 1);
@@ -333,28 +333,28 @@ TEST(SectionLinks, TagsFromResultsNextTaggedAndViewTagged) {
   EXPECT_EQ(t.ListSelection(), 3);
 
   t.w->Tags().ViewTagged();
-  const std::string page = t.w->GetPreviewPage();
+  const std::string page = t.w->Preview().GetPreviewPage();
   EXPECT_NE(page.find("a1"), std::string::npos);
   EXPECT_NE(page.find("a3"), std::string::npos);
   EXPECT_EQ(page.find("a5"), std::string::npos);
   EXPECT_LT(page.find("a1"), page.find("a3"));
   EXPECT_NE(page.find("font-family: Arial; margin: 6px; font-size: 1em"), std::string::npos);
   t.w->Tags().ClearAllTags();
-  t.w->DisplayHTML("<html><body>before</body></html>");
+  t.w->Preview().DisplayHTML("<html><body>before</body></html>");
   t.w->Tags().ViewTagged();
-  EXPECT_EQ(t.w->GetPreviewPage(), "<html><body>before</body></html>") << "an empty set shows nothing";
+  EXPECT_EQ(t.w->Preview().GetPreviewPage(), "<html><body>before</body></html>") << "an empty set shows nothing";
 }
 
 TEST(SectionLinks, NextFilterMatchMovesTheSelection) {
   DictWindow t({L"ant", L"bee", L"cat", L"dog"});
   LogCapture log;
   tcFilterText filter(L"o");  // dog only
-  t.w->SetSelectedEntry(t.d.Find(L"bee")->GetID(), true);
+  t.w->Selection().SetSelectedEntry(t.d.Find(L"bee")->GetID(), true);
   t.w->Tags().SelectNextFilterMatch(&filter, false);
-  EXPECT_EQ(t.w->GetSelectedEntry(), t.d.Find(L"dog"));
+  EXPECT_EQ(t.w->Selection().GetSelectedEntry(), t.d.Find(L"dog"));
   tcFilterText none(L"zzz");
   t.w->Tags().SelectNextFilterMatch(&none, false);
-  EXPECT_EQ(t.w->GetSelectedEntry(), t.d.Find(L"dog"));
+  EXPECT_EQ(t.w->Selection().GetSelectedEntry(), t.d.Find(L"dog"));
   EXPECT_TRUE(log.Has(L"Infinite loop protection"));
   EXPECT_TRUE(log.Has(L"tCMD_SELECT_NEXT_FILTER_MATCH"));
 }
@@ -363,7 +363,7 @@ TEST(SectionLinks, PagesNeverCarryCommandLinksFromDocumentValues) {
   DictWindow t({L"<a href=\"plov://LUA_CMD:os.exit(1)\">x</a>", L"plov://UI_CMD:1"});
   for (int row = 0; row < t.w->Entries().GetNumSortedEntries(); ++row) {
     std::string html;
-    t.w->GetEntryHTML(html, t.w->Entries().GetLemmaListEntry(row), false);
+    t.w->Preview().GetEntryHTML(html, t.w->Entries().GetLemmaListEntry(row), false);
     EXPECT_EQ(html.find("href=\"plov://LUA_CMD"), std::string::npos) << html;
     EXPECT_EQ(html.find("href=\"plov://UI_CMD"), std::string::npos) << html;
   }

@@ -107,13 +107,13 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
 
   // Typing selects the first row the text names, and the preview follows.
   w->Entries().GetQuickSearch()->SetValue(wxT("che"));
-  ASSERT_NE(w->GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cherry");
+  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"cherry");
   EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 2);
-  EXPECT_EQ(g_App.aSections.at(0).pSelectedEntry, w->GetSelectedEntry());
-  EXPECT_TRUE(w->PreviewRebuildPending());
-  w->DoIdleWork();
-  EXPECT_FALSE(w->PreviewRebuildPending());
+  EXPECT_EQ(g_App.aSections.at(0).pSelectedEntry, w->Selection().GetSelectedEntry());
+  EXPECT_TRUE(w->Refreshes().PreviewRebuildPending());
+  w->Refreshes().DoIdleWork();
+  EXPECT_FALSE(w->Refreshes().PreviewRebuildPending());
   const wxString shown = uitest::HtmlViewText(w->Preview().GetHtmlView());
   EXPECT_NE(shown.Find(wxT("Kirsche")), wxNOT_FOUND) << shown;
   EXPECT_NE(shown.Find(wxT("sour cherry")), wxNOT_FOUND) << shown;
@@ -122,7 +122,7 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
 
   // Recent entries: newest first, a pick from the list keeps the order.
   w->Entries().GetQuickSearch()->SetValue(wxT("a"));
-  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"apple");
+  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"apple");
   wxListCtrl* mru = w->Entries().GetRecentList();
   ASSERT_EQ(mru->GetItemCount(), 2);
   EXPECT_EQ(mru->GetItemText(0), wxT("apple"));
@@ -130,29 +130,29 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
   wxListEvent pick(wxEVT_LIST_ITEM_SELECTED, SectionId(ID_MRULIST));
   pick.m_itemIndex = 1;
   w->Entries().OnMRU(pick);
-  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cherry");
+  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"cherry");
   EXPECT_EQ(mru->GetItemText(0), wxT("apple"));
 
   // A text after every row selects the last one.
   w->Entries().GetQuickSearch()->SetValue(wxT("zzz"));
   EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 4);
-  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cherry");
+  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"cherry");
 
   // Sorted by the German terms through the format pane: the quick search
   // follows the list's own order.
-  w->DoSortBy(L"de::Term");
+  w->Settings().DoSortBy(L"de::Term");
   ASSERT_EQ(w->Entries().GetSortByAttribute(), t.deTerm);
   EXPECT_EQ(list->CellText(0, 0), wxT("Apfel"));
   w->Entries().GetQuickSearch()->SetValue(wxT("Kir"));
-  ASSERT_NE(w->GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cherry");
+  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"cherry");
   // Back to headword order: the idle pass selects the entry again.
-  w->DoSortBy(L"- [clear sort-by]");
+  w->Settings().DoSortBy(L"- [clear sort-by]");
   EXPECT_EQ(w->Entries().GetSortByAttribute(), nullptr);
-  EXPECT_EQ(w->GetSelectedEntry(), nullptr);
-  w->DoIdleWork();
-  ASSERT_NE(w->GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cherry");
+  EXPECT_EQ(w->Selection().GetSelectedEntry(), nullptr);
+  w->Refreshes().DoIdleWork();
+  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"cherry");
   EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 2);
 }
 
@@ -181,13 +181,13 @@ TEST(SectionWindow, TwoSectionsTileAboveAndPublishTheirSelection) {
   EXPECT_GT(notebook.y, preview.GetBottom());
   EXPECT_EQ(preview.x, a->GetSidePanelWidth());
 
-  b->SetSelectedEntry(second->GetEntry(1)->GetID(), false);
+  b->Selection().SetSelectedEntry(second->GetEntry(1)->GetID(), false);
   EXPECT_EQ(g_App.aSections.at(1).pSelectedEntry, second->GetEntry(1));
   EXPECT_EQ(g_App.aSections.at(1).pSelectedNode, second->GetEntry(1));
   EXPECT_EQ(g_App.aSections.at(0).pSelectedEntry, nullptr);
 
   // The format pane lists the sort-by choices and the attribute lists.
-  CFormat* fmt = a->GetFormatPane();
+  CFormat* fmt = a->Settings().GetFormatPane();
   ASSERT_NE(fmt, nullptr);
   EXPECT_GT(fmt->GetSortByChoice()->GetCount(), 1u);
   EXPECT_EQ(a->GetNotebook()->GetPageCount(), 7u);
@@ -212,14 +212,14 @@ TEST(SectionWindow, SashDragWritesTheSharedProportion) {
   drag.SetEventObject(w->GetEditPanelsSash());
   drag.SetDragRect(wxRect(0, 0, 100, ch / 4));
   drag.SetDragStatus(wxSASH_STATUS_OK);
-  w->OnSashEvent(drag);
+  w->GetEventHandler()->ProcessEvent(drag);
   EXPECT_NEAR(w->GetEditPanelsHeight(), 0.25, 0.01);
   const wxRect nb = w->GetEditPanelsSash()->GetRect();
   EXPECT_NEAR(nb.height, std::max(ch, 280) / 4, 3);
 
   drag.SetDragStatus(wxSASH_STATUS_OUT_OF_RANGE);
   drag.SetDragRect(wxRect(0, 0, 100, ch / 2));
-  w->OnSashEvent(drag);
+  w->GetEventHandler()->ProcessEvent(drag);
   EXPECT_NEAR(w->GetEditPanelsHeight(), 0.25, 0.01);
 }
 
@@ -246,7 +246,7 @@ TEST(SectionWindow, PageKeysEscapeAndTheFormatPane) {
   EXPECT_FALSE(w->Entries().HandleEscapeKey(other));
 
   // The label sets of the POS list: row 0 stores "no alternatives" (-1).
-  CFormat* fmt = w->GetFormatPane();
+  CFormat* fmt = w->Settings().GetFormatPane();
   fmt->Rebuild_FormatLabelSets();
   ASSERT_GT(fmt->GetListsCtrl()->GetItemCount(), 0);
   wxListEvent list(wxEVT_LIST_ITEM_SELECTED, CFormat::Id(CFormat::ID_LISTS));
@@ -259,17 +259,17 @@ TEST(SectionWindow, PageKeysEscapeAndTheFormatPane) {
   const int32_t id = static_cast<int32_t>(pos->GetID());
   pick.m_itemIndex = 1;  // the first label set
   fmt->OnFormatLabelSets(pick);
-  EXPECT_EQ(w->GetFormat().LabelSetMap.Get(id), 0);
-  EXPECT_TRUE(w->PreviewRebuildPending());
-  w->DoIdleWork();
+  EXPECT_EQ(w->Settings().GetFormat().LabelSetMap.Get(id), 0);
+  EXPECT_TRUE(w->Refreshes().PreviewRebuildPending());
+  w->Refreshes().DoIdleWork();
   pick.m_itemIndex = 0;
   fmt->OnFormatLabelSets(pick);
-  EXPECT_EQ(w->GetFormat().LabelSetMap.Get(id), -1);
-  EXPECT_TRUE(w->GetFormat().LabelSetMap.IsSet(id));
-  EXPECT_TRUE(w->PreviewRebuildPending());
-  w->DoIdleWork();
+  EXPECT_EQ(w->Settings().GetFormat().LabelSetMap.Get(id), -1);
+  EXPECT_TRUE(w->Settings().GetFormat().LabelSetMap.IsSet(id));
+  EXPECT_TRUE(w->Refreshes().PreviewRebuildPending());
+  w->Refreshes().DoIdleWork();
   fmt->OnFormatLabelSets(pick);  // the stored row again: nothing to save
-  EXPECT_FALSE(w->PreviewRebuildPending());
+  EXPECT_FALSE(w->Refreshes().PreviewRebuildPending());
   EXPECT_FALSE(w->GetCommandDescriptions().at(L"preview_area/ToggleNotes").empty());
 }
 
@@ -283,11 +283,11 @@ TEST(SectionWindow, SampleTermbaseInTheMainWindow) {
   EXPECT_EQ(w->GetId(), SectionId(ID_SECTION_FIRST));
   EXPECT_EQ(w->Entries().GetEntryList()->GetItemCount(), 12);
   w->Entries().GetQuickSearch()->SetValue(wxT("spell"));
-  ASSERT_NE(w->GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->GetSelectedEntryTerm(), wxT("spell checker"));
+  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->Selection().GetSelectedEntryTerm(), wxT("spell checker"));
   EXPECT_EQ(w->Entries().GetEntryList()->CellText(w->Entries().GetCurrentEntryListIndex(), 1),
             wxString(L"[Rechtschreibpr\u00fcfung, correcteur orthographique]"));
-  w->DoIdleWork();
+  w->Refreshes().DoIdleWork();
   const wxString shown = uitest::HtmlViewText(w->Preview().GetHtmlView());
   EXPECT_NE(shown.Find(wxString(L"Rechtschreibpr\u00fcfung")), wxNOT_FOUND) << shown;
   EXPECT_NE(shown.Find(wxT("correcteur orthographique")), wxNOT_FOUND) << shown;
@@ -306,15 +306,15 @@ TEST(SectionWindow, SelectionAndRecentEntriesComeBackForTheDataSource) {
   {
     Frame f(d.doc.get());
     CSection* w = f.windows[0];
-    w->SetSelectedEntry(d.Find(L"bee")->GetID(), false);
-    w->SetSelectedEntry(d.Find(L"dog")->GetID(), false);
-    w->SetSelectedEntry(d.Find(L"cat")->GetID(), false);
+    w->Selection().SetSelectedEntry(d.Find(L"bee")->GetID(), false);
+    w->Selection().SetSelectedEntry(d.Find(L"dog")->GetID(), false);
+    w->Selection().SetSelectedEntry(d.Find(L"cat")->GetID(), false);
   }  // closing saves
   {
     Frame f(d.doc.get());
     CSection* w = f.windows[0];
-    ASSERT_NE(w->GetSelectedEntry(), nullptr);
-    EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cat");
+    ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
+    EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"cat");
     wxListCtrl* mru = w->Entries().GetRecentList();
     ASSERT_EQ(mru->GetItemCount(), 3);
     EXPECT_EQ(mru->GetItemText(0), wxT("cat"));
@@ -330,19 +330,19 @@ TEST(SectionWindow, SelectingAnEntryHiddenByTheFilterAddsItsRow) {
   CSection* w = f.windows[0];
   tcFilterText filter(L"c");
   d.doc->SetFilter(0, &filter);
-  w->RefreshEverything();
+  w->Refreshes().RefreshEverything();
   ASSERT_EQ(w->Entries().GetNumSortedEntries(), 2);
-  w->SetSelectedEntry(d.Find(L"dog")->GetID(), false);
+  w->Selection().SetSelectedEntry(d.Find(L"dog")->GetID(), false);
   EXPECT_EQ(w->Entries().GetNumSortedEntries(), 3);
-  ASSERT_NE(w->GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"dog");
+  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"dog");
   d.doc->SetFilter(0, nullptr);
   // Without a filter an entry missing from the list is not selected.
-  w->RefreshEverything();
+  w->Refreshes().RefreshEverything();
   w->Entries().LC_EntryPreDelete(d.Find(L"cow"));
   EXPECT_EQ(w->Entries().GetNumSortedEntries(), 2);
-  w->SetSelectedEntry(d.Find(L"cow")->GetID(), false);
-  EXPECT_EQ(w->GetSelectedEntry(), nullptr);
+  w->Selection().SetSelectedEntry(d.Find(L"cow")->GetID(), false);
+  EXPECT_EQ(w->Selection().GetSelectedEntry(), nullptr);
 }
 
 }  // namespace

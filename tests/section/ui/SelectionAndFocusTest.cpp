@@ -86,14 +86,14 @@ TEST(SelectionAndFocus, NextFilterMatchWithoutAFilterGoesToTheTickedConditionsMa
   ASSERT_NE(condition, nullptr) << "the pane offers the German element";
   tool.m_FilterConditionsI = {condition};
   tool.m_nModeI = 1;
-  w->UpdateSelectedEntry(0, true);
-  tcEntry* first = w->GetSelectedEntry();
+  w->Selection().UpdateSelectedEntry(0, true);
+  tcEntry* first = w->Selection().GetSelectedEntry();
   ASSERT_NE(first, nullptr);
 
   // Ctrl+G: the main window's next-filter-match command.
   wxCommandEvent ctrlG(wxEVT_MENU, frameid::kEditNextFilterMatch);
   t.s.frame->GetEventHandler()->ProcessEvent(ctrlG);
-  tcNode* node = w->GetSelectedNode();
+  tcNode* node = w->Selection().GetSelectedNode();
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->GetElement(), german) << "the first German line after the entry itself";
   EXPECT_EQ(tGetNodeEntry(node), first);
@@ -104,27 +104,27 @@ TEST(SelectionAndFocus, NextFilterMatchWithoutAFilterGoesToTheTickedConditionsMa
 
   // Again: the next concept's German line.
   t.s.frame->GetEventHandler()->ProcessEvent(ctrlG);
-  ASSERT_NE(w->GetSelectedNode(), nullptr);
-  EXPECT_EQ(w->GetSelectedNode()->GetElement(), german);
-  EXPECT_NE(w->GetSelectedEntry(), first);
-  EXPECT_EQ(edit->GetSoftFocusID(), tcPreviewEditController::GetIDOfNode(w->GetSelectedNode()));
+  ASSERT_NE(w->Selection().GetSelectedNode(), nullptr);
+  EXPECT_EQ(w->Selection().GetSelectedNode()->GetElement(), german);
+  EXPECT_NE(w->Selection().GetSelectedEntry(), first);
+  EXPECT_EQ(edit->GetSoftFocusID(), tcPreviewEditController::GetIDOfNode(w->Selection().GetSelectedNode()));
 }
 
 TEST(SelectionAndFocus, ANodeSelectionReachesTheTreeAndThePanes) {
   SampleWindow t;
   ASSERT_NE(t.w, nullptr);
   CSection* w = t.w;
-  w->UpdateSelectedEntry(0, true);
-  tcEntry* entry = w->GetSelectedEntry();
+  w->Selection().UpdateSelectedEntry(0, true);
+  tcEntry* entry = w->Selection().GetSelectedEntry();
   ASSERT_NE(entry, nullptr);
   tcEntry* other = w->Entries().GetLemmaListEntry(1);
   ASSERT_NE(other, entry);
   // A node of another entry, as a preview or link click gives it.
   tcNode* french = other->GetChild(2);
   const int rebuilds = w->Attributes().GetAttributeRebuildCount();
-  ASSERT_TRUE(w->SetNodeSelection(other, french, 0, false, false));
-  EXPECT_EQ(w->GetSelectedEntry(), other);
-  EXPECT_EQ(w->GetSelectedNode(), french);
+  ASSERT_TRUE(w->Selection().SetNodeSelection(other, french, 0, false, false));
+  EXPECT_EQ(w->Selection().GetSelectedEntry(), other);
+  EXPECT_EQ(w->Selection().GetSelectedNode(), french);
   EXPECT_EQ(TreeSelection(t.tree), french);
   EXPECT_GT(w->Attributes().GetAttributeRebuildCount(), rebuilds) << "the panes show the new node";
   EXPECT_NE(F1Field(w->Attributes().GetAttributes1(), french, french->GetElement()->FindAttributeByName(L"Term")->GetID()),
@@ -132,7 +132,7 @@ TEST(SelectionAndFocus, ANodeSelectionReachesTheTreeAndThePanes) {
   // Another node of the same entry: the panes are rebuilt once, the tree follows.
   const int before = w->Attributes().GetAttributeRebuildCount();
   tcNode* english = other->GetChild(0);
-  ASSERT_TRUE(w->SetNodeSelection(other, english, 0, false, false));
+  ASSERT_TRUE(w->Selection().SetNodeSelection(other, english, 0, false, false));
   EXPECT_EQ(w->Attributes().GetAttributeRebuildCount(), before + 1);
   EXPECT_EQ(TreeSelection(t.tree), english);
 }
@@ -141,8 +141,8 @@ TEST(SelectionAndFocus, FocusMovesSkipSelfFilledFieldsAndPutTheCaretAtTheEnd) {
   SampleWindow t;
   ASSERT_NE(t.w, nullptr);
   CSection* w = t.w;
-  w->UpdateSelectedEntry(0, true);
-  tcEntry* entry = w->GetSelectedEntry();
+  w->Selection().UpdateSelectedEntry(0, true);
+  tcEntry* entry = w->Selection().GetSelectedEntry();
   tcNode* line = entry->GetChild(1);  // German
   const tcElement* e = line->GetElement();
   const tcAttribute* term = e->FindAttributeByName(L"Term");
@@ -150,7 +150,7 @@ TEST(SelectionAndFocus, FocusMovesSkipSelfFilledFieldsAndPutTheCaretAtTheEnd) {
   ASSERT_NE(term, nullptr);
   ASSERT_NE(created, nullptr);
   ASSERT_EQ(created->GetDefaultType(), ATTRDEF_DATECREATED);
-  w->DoIdleWork();
+  w->Refreshes().DoIdleWork();
   const tsAttrControl* field = F1Field(w->Attributes().GetAttributes1(), line, term->GetID());
   ASSERT_NE(field, nullptr);
   ASSERT_NE(field->pText, nullptr);
@@ -185,8 +185,8 @@ TEST(SelectionAndFocus, FocusMovesSkipSelfFilledFieldsAndPutTheCaretAtTheEnd) {
   list->AddListItem(L"printing");
   tcAttribute* domains = const_cast<tcElement*>(e)->AddAttribute(L"Domains", ATTR_LISTN);
   domains->SetList(list);
-  w->UpdateSelectedEntry(0, true);
-  w->DoIdleWork();
+  w->Selection().UpdateSelectedEntry(0, true);
+  w->Refreshes().DoIdleWork();
   bool column = false;
   for (const tsAttrCheckList& c : w->Attributes().GetAttributes2()->GetColumns()) column = column || c.idAttr == domains->GetID();
   ASSERT_TRUE(column) << "F2 shows the list";
@@ -214,11 +214,11 @@ TEST(SelectionAndFocus, ARowOfATranslationMemoryLoadsThePanesAndTheXMLEditor) {
   ASSERT_NE(w, nullptr);
   ASSERT_GE(w->Entries().GetNumSortedEntries(), 2);
   const int rebuilds = w->Attributes().GetAttributeRebuildCount();
-  w->UpdateSelectedEntry(1, true);
+  w->Selection().UpdateSelectedEntry(1, true);
   tcNode* row = w->Entries().GetSortedRow(1)->GetValNode();
   ASSERT_NE(row, nullptr);
-  EXPECT_EQ(w->GetSelectedNode(), row);
-  EXPECT_EQ(w->GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->Selection().GetSelectedNode(), row);
+  EXPECT_EQ(w->Selection().GetSelectedEntry(), nullptr);
   EXPECT_GT(w->Attributes().GetAttributeRebuildCount(), rebuilds) << "the attribute pane shows the row";
   ZVXMLEditor* editor = w->Attributes().GetXMLEditor();
   ASSERT_NE(editor, nullptr);

@@ -40,17 +40,17 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   tsSampleInMainWindow sample;
   CSection* w = sample.window;
   ASSERT_NE(w, nullptr);
-  ASSERT_NE(w->GetStatisticsView(), nullptr);
+  ASSERT_NE(w->Statistics().GetView(), nullptr);
   tcDocument* doc = w->GetDocument();
   tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
 
-  w->ShowStatistics(false);
-  std::string page = w->GetPreviewPage();
+  w->Statistics().ShowStatistics(false);
+  std::string page = w->Preview().GetPreviewPage();
   EXPECT_NE(std::string::npos, page.find("plov://STATS_SAVE/"));
   EXPECT_NE(std::string::npos, page.find("plov://STATS_CHILDPARENT/"));
   EXPECT_NE(std::string::npos, page.find("a.tCmd {"));  // the statistics style sheet
   EXPECT_EQ(std::string::npos, page.find("href=\"#pach\""));
-  EXPECT_FALSE(w->GetStatisticsView()->m_aElementStats.empty());
+  EXPECT_FALSE(w->Statistics().GetView()->m_aElementStats.empty());
   // What the user reads: translated texts, no catalog keys.
   const wxString shown = uitest::HtmlViewText(w->Preview().GetHtmlView());
   EXPECT_NE(wxNOT_FOUND, shown.Find(L"Element\u00A0statistics")) << shown;
@@ -60,14 +60,14 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
 
   // The count header switches to sorting by count and back.
   EXPECT_TRUE(w->Links().DispatchLink(L"plov://STATS_EXTENDED:1/", false));
-  EXPECT_EQ(1, w->GetStatisticsView()->m_nSortByCount);
-  page = w->GetPreviewPage();
+  EXPECT_EQ(1, w->Statistics().GetView()->m_nSortByCount);
+  page = w->Preview().GetPreviewPage();
   EXPECT_NE(std::string::npos, page.find("href=\"#pach\""));
   EXPECT_NE(std::string::npos, page.find("plov://STATS_EXTENDED:0/"));
   EXPECT_NE(wxNOT_FOUND, uitest::HtmlViewText(w->Preview().GetHtmlView()).Find("PARENT->CHILD"));
   uitest::Screenshot(sample.frame, "statistics-extended.png", 4000);
   EXPECT_TRUE(w->Links().DispatchLink(L"plov://STATS:0/", false));
-  EXPECT_EQ(0, w->GetStatisticsView()->m_nSortByCount);
+  EXPECT_EQ(0, w->Statistics().GetView()->m_nSortByCount);
 
   // A field that only some entries fill: its filter link on the page
   // narrows the entry list to them.
@@ -103,7 +103,7 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
 
   // The details page of that element type, and its parent filter link.
   EXPECT_TRUE(w->Links().DispatchLink(tStrFormat(L"plov://SHOW_DETAILS:%u/", element->GetID()), false));
-  page = w->GetPreviewPage();
+  page = w->Preview().GetPreviewPage();
   EXPECT_NE(std::string::npos, page.find("(Parents of: "));
   EXPECT_NE(std::string::npos, page.find("Occurring Attribute Patterns"));
   const tcNode* parentNode = nullptr;
@@ -127,17 +127,17 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
 
   // The child-values and sibling-patterns pages of that element type.
   EXPECT_TRUE(w->Links().DispatchLink(tStrFormat(L"plov://SHOW_CHILD_VALUES:%u/", element->GetID()), false));
-  page = w->GetPreviewPage();
+  page = w->Preview().GetPreviewPage();
   EXPECT_NE(std::string::npos, page.find("<h2 id=\"h5\">"));
   EXPECT_NE(std::string::npos, page.find("-&gt;(X)</b>"));
   // The same page asked for by element type through "ElementCommand", as the
   // element commands of other windows do.
   EXPECT_TRUE(w->Links().DispatchLink(L"plov://STATS:0/", false));
-  ASSERT_EQ(std::string::npos, w->GetPreviewPage().find("<h2 id=\"h5\">"));
+  ASSERT_EQ(std::string::npos, w->Preview().GetPreviewPage().find("<h2 id=\"h5\">"));
   EXPECT_TRUE(ICallMethodInNamedInterface("ElementCommand", "ChildValuesFiltered", {std::to_wstring(element->GetID())}));
-  EXPECT_NE(std::string::npos, w->GetPreviewPage().find("-&gt;(X)</b>"));
+  EXPECT_NE(std::string::npos, w->Preview().GetPreviewPage().find("-&gt;(X)</b>"));
   EXPECT_TRUE(w->Links().DispatchLink(tStrFormat(L"plov://SHOW_SIBLING_PATTERNS:%u/", element->GetID()), false));
-  EXPECT_NE(std::string::npos, w->GetPreviewPage().find("(X)&lt;" + element->GetName8() + "&gt;"));
+  EXPECT_NE(std::string::npos, w->Preview().GetPreviewPage().find("(X)&lt;" + element->GetName8() + "&gt;"));
 
   // A text just before an instance gets a copy link on the left-sibling
   // values page; the link puts the value on the clipboard.
@@ -154,7 +154,7 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   while (parent->GetChildren()[index] != instance) ++index;
   parent->InsertChild(doc->AllocateTextNodeWithValue(L"see, also"), index);
   EXPECT_TRUE(w->Links().DispatchLink(tStrFormat(L"plov://SHOW_CHILD_VALUES_L:%u/", element->GetID()), false));
-  page = w->GetPreviewPage();
+  page = w->Preview().GetPreviewPage();
   const size_t linkAt = page.find("plov://COMMANDS_HEX/");
   ASSERT_NE(std::string::npos, linkAt) << "no copy link on the child-values page";
   const std::string copyLink = page.substr(linkAt, page.find('"', linkAt) - linkAt);
@@ -197,9 +197,9 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   }
 
   // A popup page leaves the window's page as it is.
-  const std::string before = w->GetPreviewPage();
+  const std::string before = w->Preview().GetPreviewPage();
   EXPECT_TRUE(w->Links().DispatchLink(L"plov://STATS_LUA/", false));
-  EXPECT_EQ(before, w->GetPreviewPage());
-  w->DoIdleWork();
+  EXPECT_EQ(before, w->Preview().GetPreviewPage());
+  w->Refreshes().DoIdleWork();
   delete wxLog::SetActiveTarget(oldLog);
 }

@@ -85,7 +85,7 @@ TEST_F(OpenDatabase, OpenSelectLoadAllCancelAndLoadAgain) {
   ASSERT_TRUE(section);
   tcEntry* bank = english->GetEntry(1);
   EXPECT_FALSE(io->IsNodeLoaded(bank));
-  section->UpdateSelectedEntry(1, true);
+  section->Selection().UpdateSelectedEntry(1, true);
   EXPECT_TRUE(io->IsNodeLoaded(bank));
   EXPECT_EQ(3, bank->GetNumChildren());
   EXPECT_TRUE(io->IsNodeLoaded(english->GetEntry(2)));
@@ -133,7 +133,7 @@ TEST_F(OpenDatabase, CachedOpenShowsTheCacheInTheStatusBar) {
   EXPECT_NE(std::wstring::npos, StatusText(frame).find(L"DBCache: 100% (4/4) Checkouts:1")) << StatusText(frame);
   auto* section = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
   ASSERT_TRUE(section);
-  section->UpdateSelectedEntry(1, true);
+  section->Selection().UpdateSelectedEntry(1, true);
   uitest::Screenshot(frame, "cached_open.png", 500);
 }
 
@@ -197,7 +197,7 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
   tcEntry* entry = section->Entries().GetLemmaListEntry(0);
   ASSERT_TRUE(entry);
   const uint32_t id = entry->GetID();
-  section->SetSelectedEntry(id, true);
+  section->Selection().SetSelectedEntry(id, true);
   tcCheckout status;
   teChangedStatus changed = CHANGED_NONE;
   ASSERT_TRUE(io->RequestCheckout(entry, status, changed));
@@ -244,7 +244,7 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
     SCOPED_TRACE(route.route);
     entry = static_cast<tcEntry*>(tApp()->GetCurrentDoc()->FindNodeInTree(id));
     ASSERT_TRUE(entry);
-    section->SetSelectedEntry(id, true);
+    section->Selection().SetSelectedEntry(id, true);
     // Its first term's text changed.
     std::function<tcNode*(tcNode*)> firstTerm = [&](tcNode* x) -> tcNode* {
       if (x->GetElement() == term->GetOwnerElement()) return x;

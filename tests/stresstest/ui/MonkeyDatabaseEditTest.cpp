@@ -51,8 +51,8 @@ TEST_F(MonkeyDatabase, CrossReferenceIsCheckedOutAndSaved) {
     if (english->GetEntry(i)->GetLemmaSignL() == L"apple") apple = english->GetEntry(i);
   ASSERT_TRUE(apple);
   const uint32_t id = apple->GetID();
-  window->SetSelectedEntry(id, true);
-  ASSERT_EQ(window->GetSelectedEntry(), apple);
+  window->Selection().SetSelectedEntry(id, true);
+  ASSERT_EQ(window->Selection().GetSelectedEntry(), apple);
   EXPECT_FALSE(io->IsOwnCheckout(id));
 
   {

@@ -217,8 +217,8 @@ TEST(MonkeyEntryActions, EditsMarkTheEntryChanged) {
   for (int action = 0; action < 3; ++action) {
     SCOPED_TRACE(action);
     tcEntry* e = section->GetEntry(action);
-    s.window->SetSelectedEntry(e->GetID(), true);
-    ASSERT_EQ(s.window->GetSelectedEntry(), e);
+    s.window->Selection().SetSelectedEntry(e->GetID(), true);
+    ASSERT_EQ(s.window->Selection().GetSelectedEntry(), e);
     e->ClearEditedFlags();
     s.window->GetDocument()->ClearDirty();
     if (action == 0) {

@@ -47,7 +47,7 @@ TEST(MonkeyTickActions, SelectEntryInXMLModeOnlyLogs) {
     tTickSelectEntry();
     EXPECT_EQ(log.Count(L"MONKEY: SELECT:"), 0);
     EXPECT_EQ(log.Count(L"MONKEY: XMLMODE SELECT: "), w->Entries().GetNumSortedEntries() > 0 ? 1 : 0);
-    EXPECT_EQ(w->GetSelectedEntry(), nullptr);
+    EXPECT_EQ(w->Selection().GetSelectedEntry(), nullptr);
   }
   CloseSectionWindows({w}, frame);
 }
@@ -63,10 +63,10 @@ TEST(MonkeyTickActions, DeleteSubElementNeverTheEntry) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(seed);
     if (e->GetNumChildren() == 0) e->AddChildLast(s.window->GetDocument()->AllocateElementByID(5));
-    s.window->SetSelectedEntry(e->GetID(), true);
+    s.window->Selection().SetSelectedEntry(e->GetID(), true);
     RunningScope running(seed);
     tTickDeleteSubElement();
-    EXPECT_NE(s.window->GetSelectedNode(), e);
+    EXPECT_NE(s.window->Selection().GetSelectedNode(), e);
     for (int i = 0; i < 5; ++i) wxYield();  // the tree view takes the key
     ASSERT_TRUE(alive.NodeInSet(e));
   }
@@ -76,7 +76,7 @@ TEST(MonkeyTickActions, DeleteSubElementNeverTheEntry) {
     s.window->GetDocument()->DeleteTreeFromDoc(c);
     s.window->GetDocument()->DeleteTreeFromMem(c);
   }
-  s.window->SetSelectedEntry(e->GetID(), true);
+  s.window->Selection().SetSelectedEntry(e->GetID(), true);
   RunningScope running(3);
   tTickDeleteSubElement();
   wxYield();
@@ -124,8 +124,8 @@ TEST(MonkeyTickActions, FilterTickConditionsPicksUpToTwoNeverTheRoot) {
 TEST(MonkeyTickActions, SortByNeverTheFirstItem) {
   tsSampleInMainWindow s;
   ASSERT_NE(s.window, nullptr);
-  ASSERT_NE(s.window->GetFormatPane(), nullptr);
-  wxChoice* choice = s.window->GetFormatPane()->GetSortByChoice();
+  ASSERT_NE(s.window->Settings().GetFormatPane(), nullptr);
+  wxChoice* choice = s.window->Settings().GetFormatPane()->GetSortByChoice();
   ASSERT_NE(choice, nullptr);
   ASSERT_GT(choice->GetCount(), 1u);
   for (unsigned seed = 1; seed <= 20; ++seed) {

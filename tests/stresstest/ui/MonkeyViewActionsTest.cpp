@@ -111,7 +111,7 @@ TEST(MonkeyViewActions, PreviewClickTakesThePagesOwnLinks) {
   ASSERT_NE(s.window, nullptr);
   RunningScope running(2);
   {
-    s.window->DisplayHTML("<html><body><p>no links</p></body></html>");
+    s.window->Preview().DisplayHTML("<html><body><p>no links</p></body></html>");
     LogCapture log;
     tStressRun().monkey.PreviewClick();
     EXPECT_TRUE(log.Has(L"LINKS:0"));
@@ -119,7 +119,7 @@ TEST(MonkeyViewActions, PreviewClickTakesThePagesOwnLinks) {
   }
   for (unsigned seed = 1; seed <= 8; ++seed) {
     std::srand(seed);
-    s.window->DisplayHTML(
+    s.window->Preview().DisplayHTML(
         "<html><body><a href=\"https://example.invalid/x\">web</a>"
         "<a href=\"plov://SEARCH_SHOW_FIELDS/\">a</a><a href=\"plov://SEARCH_SHOW_FIELDS/\">b</a></body></html>");
     LogCapture log;

@@ -121,7 +121,7 @@ TEST_F(TerminologyWindowsTest, HeadwordTextCommandsCopyTheHeadword) {
   // A click on the first row.
   window->Entries().GetEntryList()->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                        wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  ASSERT_TRUE(uitest::PumpUntil([&] { return window->GetSelectedEntry() != nullptr; }, 30000)) << "no entry selected";
+  ASSERT_TRUE(uitest::PumpUntil([&] { return window->Selection().GetSelectedEntry() != nullptr; }, 30000)) << "no entry selected";
   std::vector<std::wstring> texts, languages;
   window->Commands().EntryTextCommandTexts(texts, languages);
   ASSERT_FALSE(texts.empty());

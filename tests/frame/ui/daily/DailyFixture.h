@@ -73,7 +73,7 @@ class DailyFixture : public FrameTestFixture {
   void Settle() {
     int rounds = 0;
     uitest::PumpUntil([&] {
-      if (CSection* w = Window()) w->DoIdleWork();
+      if (CSection* w = Window()) w->Refreshes().DoIdleWork();
       return ++rounds > 4;
     });
   }

@@ -85,7 +85,7 @@ TEST_F(PlainTextTest, TermsReadAsPlainTextInEveryWindow) {
     const std::string tree = Joined(TreeLabels());
     EXPECT_NE(tree.find("Term=" + tToUTF8(c.english)), std::string::npos) << tree;
     EXPECT_EQ(tree.find("%%"), std::string::npos) << tree;
-    tcEntry* e = Window()->GetSelectedEntry();
+    tcEntry* e = Window()->Selection().GetSelectedEntry();
     ASSERT_NE(e, nullptr);
     CTextCtrl* field = Field(TermLine(e, L"en"), L"Term");
     ASSERT_NE(field, nullptr);
@@ -95,7 +95,7 @@ TEST_F(PlainTextTest, TermsReadAsPlainTextInEveryWindow) {
   EXPECT_EQ(Told(), "");
 
   // A changed entry carries its date of change: the tree shows a date.
-  tcEntry* e = Window()->GetSelectedEntry();
+  tcEntry* e = Window()->Selection().GetSelectedEntry();
   e->SetChanged(true, true);
   Window()->Tree().GetTree()->RebuildTree(e);
   const std::string tree = Joined(TreeLabels());
@@ -119,12 +119,12 @@ TEST_F(PlainTextTest, TypingStoresMarkupOnceAndQuickSearchFindsPercent) {
   Type("100% st");
   ASSERT_TRUE(uitest::PumpUntil([&] { return quick->GetValue() == "100% st"; }, 5000)) << quick->GetValue();
   Settle();
-  ASSERT_NE(Window()->GetSelectedEntry(), nullptr);
-  EXPECT_EQ(Term(Window()->GetSelectedEntry(), L"en"), L"100%% stacked column chart");
+  ASSERT_NE(Window()->Selection().GetSelectedEntry(), nullptr);
+  EXPECT_EQ(Term(Window()->Selection().GetSelectedEntry(), L"en"), L"100%% stacked column chart");
 
   // The German term: the field clicked and left as it is, then retyped.
   ClickRowOf(L"printf %n specifier");
-  tcEntry* e = Window()->GetSelectedEntry();
+  tcEntry* e = Window()->Selection().GetSelectedEntry();
   ASSERT_NE(e, nullptr);
   tcNode* german = TermLine(e, L"de");
   CTextCtrl* field = Field(german, L"Term");
@@ -178,7 +178,7 @@ TEST_F(PlainTextTest, FindAndReplaceTakeTypedPercentAndNothingShowsMarkup) {
   ASSERT_FALSE(g_FindHighlights.empty());
   EXPECT_EQ(g_FindHighlights[0].nStart, 0);
   EXPECT_EQ(g_FindHighlights[0].nLength, 5);
-  EXPECT_EQ(Window()->GetSelectedEntry(), found);
+  EXPECT_EQ(Window()->Selection().GetSelectedEntry(), found);
   CHtmlProvider* preview = Window()->Preview().GetHtmlView();
   if (preview && preview->CanRunScripts()) {
     std::wstring shown;

@@ -1,0 +1,67 @@
+#pragma once
+// What the application core, the entry actions and the filter element
+// commands ask of a section window, answered by the window's parts: the
+// window hands this object out where those interfaces are wanted
+// (tSectionOps, the entry actions' window list, the filter actions).
+// Code that holds a CSection calls the parts.
+#include "app/SectionWindowOps.h"
+#include "section/EntryActions.h"
+#include "section/FilterElementActions.h"
+#include "section/ui/SectionPart.h"
+
+class CSectionOps : public CSectionPart,
+                    public tcSectionWindowOps,
+                    public tiActionWindow,
+                    public tiFilterWindow {
+ public:
+  explicit CSectionOps(CSection& host) : CSectionPart(host) {}
+  // The window whose parts answer.
+  CSection& Window() const { return Host(); }
+
+  // tcSectionWindowOps and tiActionWindow.
+  tcDocument* GetDocument() const override;
+  tcNode* GetSectionNode() const override;
+  tcEntry* GetSelectedEntry() const override;
+  tcNode* GetSelectedNode() const override;
+  void SetSelectedEntry(uint32_t id, bool force) override;
+  int GetNumSortedEntries() const override;
+  tcNode* GetSortedEntry(int row) const override;
+  bool IsTagged(const tcEntry* entry) const override;
+  void Tag(tcEntry* entry) override;
+  void Untag(tcEntry* entry) override;
+  void TagRangeToSelectedEntry() override;
+  void ClearAllTags() override;
+  void InvertTagged() override;
+  void FilterTagged() override;
+  void RefreshPreview() override;
+  void RequestListRedraw() override;
+  bool EntryDelete(tcEntry* entry, bool silent) override;
+  void SearchF3(const std::wstring& text) override;
+  bool OnLinkClicked(const std::wstring& link) override;
+  void StatsElemDetailsTagged(tcElement* element) override;
+  void BeginEntryListBulkRemoval() override;
+  void EndEntryListBulkRemoval() override;
+  void ApplySettingsChange_AttributesWindow() override;
+  void ApplySettingsChange_Preview() override;
+  void ApplySettingsChange_TreeView() override;
+  void RefreshAllControls() override;
+  void ReinitializePreviewArea() override;
+  void PreviewViewCommand(tePreviewViewCommand command) override;
+  void PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items) override;
+  void PopulateAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler) override;
+
+  // tiActionWindow.
+  tcNode* GetActionSection() const override;
+  tcSnapshots* GetSnapshots() const override;
+  void GetEntryHTML(std::string& out, tcEntry* entry, bool bare) override;
+  void CreateSnapshotOfEntry(tcEntry* entry) override;
+  void GetEntriesAll(std::vector<tcEntry*>& out) const override;
+  void GetEntriesFiltered(std::vector<tcEntry*>& out) const override;
+  void GetEntriesTagged(std::vector<tcEntry*>& out) const override;
+  void GetEntriesSelected(std::vector<tcEntry*>& out) const override;
+  void RecreateLemmaTree() override;
+  void ForgetMovedEntry(tcEntry* entry) override;
+
+  // tiFilterWindow.
+  void AddAndApplyUserFilter(tcFilter* filter) override;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// The statistics part of a section window: the window's statistics view
+// (the figures of its last statistics page and the pages its links open),
+// the statistics page in the preview, and the filters the view's links hand
+// back (SectionStatistics.cpp).
+#include <memory>
+#include <string>
+
+#include "section/ui/SectionPart.h"
+#include "statistics/StatsController.h"
+
+class tcStatisticsView;
+class tcFilter;
+
+class CStatisticsPart : public CSectionPart, public tiStatsFilterTarget {
+ public:
+  explicit CStatisticsPart(CSection& host);
+  ~CStatisticsPart() override;
+
+  void CreateView();
+  void DestroyView();
+  tcStatisticsView* GetView() const { return m_pView.get(); }
+  // Shows the statistics page (extended: the extended figures) in the
+  // preview once every entry is loaded.
+  void ShowStatistics(bool extended);
+  // Whether the preview shows the statistics page (a selection replaces it).
+  bool IsShown() const { return m_bShown; }
+  void SetShown(bool shown) { m_bShown = shown; }
+  // The statistics part of the preview page: the main statistics page, or
+  // only the statistics command bar.
+  void GenerateStats(std::string& page, bool statistics, bool extended);
+  // A filter from a link of the view: the window's new user filter.
+  void TakeStatsFilter(tcFilter* filter) override;
+
+ private:
+  std::unique_ptr<tcStatisticsView> m_pView;
+  bool m_bShown = false;
+};

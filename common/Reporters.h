@@ -17,6 +17,7 @@ class tcMessagesReporter : public tiReporter {
  public:
   void Message(teReportSeverity severity, const std::wstring& text, const std::wstring& caption) override;
   bool Ask(const std::wstring& text, const std::wstring& caption, bool unattended) override;
+  // Problems are shown with the load or save report at the end of the call.
 };
 // The one tcMessagesReporter of the program.
 tiReporter& tMessagesReporter();

@@ -322,7 +322,7 @@ int tcImporterCEDICT::ParseFile() {
   }
   if (cancelled) return -1;
   if (section && section->GetNumEntries() == before)
-    AddLoadErrorText(L"No dictionary lines were found in " + m_sPath +
+    AddLoadWarningText(L"No dictionary lines were found in " + m_sPath +
                      L" (lines \"traditional simplified [pinyin] /gloss/.../\" are expected).");
   return 0;
 }

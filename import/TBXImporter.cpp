@@ -304,13 +304,13 @@ int tcTBXImporter::LoadMerge(int&) {
                      L">, neither <martif> nor <tbx>.");
   } else if (m_nDroppedElements > 0) {
     m_bPartialLoad = true;
-    AddLoadErrorText(tStrFormat(L"%u element(s) of the file have no place in the termbase and were not read (the "
+    AddLoadWarningText(tStrFormat(L"%u element(s) of the file have no place in the termbase and were not read (the "
                                 L"first: <%ls>, line %lld).",
                                 m_nDroppedElements, m_sFirstDropped.c_str(), (long long)m_nFirstDroppedLine));
   }
   if (m_nEntries < m_nFileEntries) {
     m_bPartialLoad = true;
-    AddLoadErrorText(tStrFormat(L"The file holds %u concept entries; %u were read.", m_nFileEntries, m_nEntries));
+    AddLoadWarningText(tStrFormat(L"The file holds %u concept entries; %u were read.", m_nFileEntries, m_nEntries));
   }
   // A cancelled import fails: what was read before is not a loaded termbase.
   if (IsCancelledByReporter()) {

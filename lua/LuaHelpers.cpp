@@ -9,6 +9,7 @@
 #include "terminology/TermbaseWalk.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/io/Reporter.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Document.h"
@@ -361,6 +362,10 @@ bool tlSelectDatasource(tcIORegistry* reg, const tGUID& guid, const std::wstring
 }
 
 int tlLoadStep(tcIO* io, int which, int& counter, const std::wstring&) {
+  // A script has nobody to ask: its load reports to the log and takes the
+  // unattended answers, unless the IO was handed a reporter already.
+  tcUnattendedReporter reporter;
+  const tcScopedReporter scope(io, &reporter, true);
   if (which == 0) return io->LoadDictionary(counter);
   if (which == 1) return io->LoadDictionaryPartial(counter);
   return io->LoadMerge(counter);

@@ -13,6 +13,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/io/Reporter.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/io/UserBlocks.h"
 #include "fendcore/log/Log.h"
@@ -47,6 +48,9 @@ bool tServerEnsureLoaded(tcDocument* doc, const std::vector<tcNode*>& entries) {
   }
   if (missing.empty()) return true;
   tcReadersWriterWriteLock lock(doc->GetLock());
+  // Nobody at the server to ask: what the load reports goes to the log.
+  tcUnattendedReporter reporter;
+  const tcScopedReporter scope(io, &reporter, true);
   bool ok = true;
   for (tcNode* e : missing)
     if (!io->IsNodeLoaded(e) && !tRequestLoadSafe(e)) ok = false;

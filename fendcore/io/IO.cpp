@@ -46,6 +46,20 @@ std::string FormatNarrowV(const char* fmt, va_list ap) {
 tiReporter::~tiReporter() = default;
 void tiReporter::Progress(int, const std::wstring&) {}
 bool tiReporter::IsCancelled() const { return false; }
+void tiReporter::Problem(teReportSeverity, const std::wstring&) {}
+
+teReportSeverity tProblemSeverity(const std::wstring& text) {
+  auto starts = [&text](const wchar_t* word) {
+    const size_t n = wcslen(word);
+    if (text.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (towlower(text[i]) != word[i]) return false;
+    return true;
+  };
+  if (starts(L"warning")) return teReportSeverity::Warning;
+  if (starts(L"note") || starts(L"info")) return teReportSeverity::Info;
+  return teReportSeverity::Error;
+}
 
 std::wstring tReportLogLine(teReportSeverity severity, const std::wstring& text) {
   const wchar_t* prefix = severity == teReportSeverity::Info      ? L"INFO:"
@@ -66,6 +80,12 @@ bool tcUnattendedReporter::Ask(const std::wstring& text, const std::wstring&, bo
   std::lock_guard<std::mutex> hold(m_lock);
   m_aReports.push_back({teReportSeverity::Plain, text, true, unattended});
   return unattended;
+}
+
+void tcUnattendedReporter::Problem(teReportSeverity severity, const std::wstring& text) {
+  kwLog(L"%ls", tReportLogLine(severity, text).c_str());
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_aReports.push_back({severity, text, false, false, true});
 }
 
 void tcUnattendedReporter::Progress(int percent, const std::wstring& status) {
@@ -247,17 +267,25 @@ void tcIO::AddLoadError(const char* fmt, ...) {
   va_start(ap, fmt);
   std::string s = FormatNarrowV(fmt, ap);
   va_end(ap);
-  m_aLoadErrors.push_back(tFromUTF8(s));
+  AddLoadErrorText(tFromUTF8(s));
 }
 
 void tcIO::AddLoadErrorW(const wchar_t* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  m_aLoadErrors.push_back(FormatV(fmt, ap));
+  const std::wstring text = FormatV(fmt, ap);
   va_end(ap);
+  AddLoadErrorText(text);
 }
 
-void tcIO::AddLoadErrorText(const std::wstring& text) { m_aLoadErrors.push_back(text); }
+void tcIO::AddLoadErrorText(const std::wstring& text) { AddLoadProblem(tProblemSeverity(text), text); }
+
+void tcIO::AddLoadWarningText(const std::wstring& text) { AddLoadProblem(teReportSeverity::Warning, text); }
+
+void tcIO::AddLoadProblem(teReportSeverity severity, const std::wstring& text) {
+  m_aLoadErrors.push_back(text);
+  if (m_pReporter) m_pReporter->Problem(severity, text);
+}
 
 std::wstring tcIO::GetLoadError(int i) const {
   return i >= 0 && i < (int)m_aLoadErrors.size() ? m_aLoadErrors[i] : std::wstring();
@@ -266,11 +294,15 @@ std::wstring tcIO::GetLoadError(int i) const {
 void tcIO::AddSaveError(const wchar_t* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  m_aSaveErrors.push_back(FormatV(fmt, ap));
+  const std::wstring text = FormatV(fmt, ap);
   va_end(ap);
+  AddSaveErrorText(text);
 }
 
-void tcIO::AddSaveErrorText(const std::wstring& text) { m_aSaveErrors.push_back(text); }
+void tcIO::AddSaveErrorText(const std::wstring& text) {
+  m_aSaveErrors.push_back(text);
+  if (m_pReporter) m_pReporter->Problem(tProblemSeverity(text), text);
+}
 
 std::wstring tcIO::GetSaveError(int i) const {
   return i >= 0 && i < (int)m_aSaveErrors.size() ? m_aSaveErrors[i] : std::wstring();

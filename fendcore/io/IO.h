@@ -11,7 +11,8 @@
 //                    done, <0 failed (a load the reporter cancelled fails
 //                    too). Status texts go to the reporter's Progress.
 //   Save / SaveAs / ExportDictionary   >=0 success, <0 failure
-// Problems go to the load and save error lists; no exception leaves a call.
+// Problems go to the load and save error lists and, with their severity, to
+// the reporter's Problem; no exception leaves a call.
 // Messages and questions go to the reporter the caller handed in
 // (SetReporter; fendcore/io/Reporter.h): without one, to the windows'
 // message boxes (tReporterOf in common/Services.h).
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "fendcore/base/Guid.h"
+#include "fendcore/io/Reporter.h"
 #include "fendcore/model/Checkout.h"
 
 class tcDocument;
@@ -136,10 +138,14 @@ class tcIO {
   void SetReporter(tiReporter* reporter) { m_pReporter = reporter; }
   tiReporter* GetReporter() const { return m_pReporter; }
 
-  // Load and save errors, in the order they were added.
+  // Load and save errors, in the order they were added. Each also goes to
+  // the reporter (Problem) with its severity: tProblemSeverity of its
+  // wording, or the one given.
   void AddLoadError(const char* fmt, ...);
   void AddLoadErrorW(const wchar_t* fmt, ...);
   void AddLoadErrorText(const std::wstring& text);
+  void AddLoadWarningText(const std::wstring& text);
+  void AddLoadProblem(teReportSeverity severity, const std::wstring& text);
   int GetNumLoadErrors() const { return (int)m_aLoadErrors.size(); }
   std::wstring GetLoadError(int i) const;
   const std::vector<std::wstring>& GetLoadErrors() const { return m_aLoadErrors; }
@@ -165,6 +171,25 @@ class tcIO {
   std::vector<std::wstring> m_aLoadErrors;
   std::vector<std::wstring> m_aSaveErrors;
   tiReporter* m_pReporter = nullptr;
+};
+
+// Hands a reporter to an IO for the length of a scope, then gives it back the
+// one it had. With keepExisting, an IO that has a reporter keeps it.
+class tcScopedReporter {
+ public:
+  tcScopedReporter(tcIO* io, tiReporter* reporter, bool keepExisting = false)
+      : m_pIO(io), m_pPrevious(io ? io->GetReporter() : nullptr) {
+    if (m_pIO && !(keepExisting && m_pPrevious)) m_pIO->SetReporter(reporter);
+  }
+  ~tcScopedReporter() {
+    if (m_pIO) m_pIO->SetReporter(m_pPrevious);
+  }
+  tcScopedReporter(const tcScopedReporter&) = delete;
+  tcScopedReporter& operator=(const tcScopedReporter&) = delete;
+
+ private:
+  tcIO* m_pIO;
+  tiReporter* m_pPrevious;
 };
 
 // The data source whose trust decides over a document's scripts: the path

@@ -35,7 +35,15 @@ class tiReporter {
   virtual void Progress(int percent, const std::wstring& status);
   // Whether whoever runs the call asked it to stop. False by default.
   virtual bool IsCancelled() const;
+  // A problem of a load or save, kept for the report at its end (the IO's
+  // load and save error lists hold it too, in the same words). Nothing by
+  // default: the caller shows the list when the call is over.
+  virtual void Problem(teReportSeverity severity, const std::wstring& text);
 };
+
+// The severity of a load or save problem by its wording: "Warning..." a
+// warning, "Note..." or "Info..." a note, anything else an error.
+teReportSeverity tProblemSeverity(const std::wstring& text);
 
 // "MSG:" + "INFO:", "WARNING:" or "ERROR:" (nothing for a plain note) +
 // text: the log line of a message nobody sees.
@@ -43,7 +51,8 @@ std::wstring tReportLogLine(teReportSeverity severity, const std::wstring& text)
 
 // The reporter of runs without a user. Every message is logged as a
 // visible warning (tReportLogLine); every question as "MSG:QUESTION:" +
-// text + " => Yes" (or " => No") and answered with its unattended answer.
+// text + " => Yes" (or " => No") and answered with its unattended answer;
+// every problem is kept (and logged) for the caller's report.
 // It keeps what it reported, and the last progress, for the caller to read,
 // and can be cancelled from another thread. Safe to call from any thread.
 class tcUnattendedReporter : public tiReporter {
@@ -53,12 +62,14 @@ class tcUnattendedReporter : public tiReporter {
     std::wstring text;
     bool question = false;
     bool answer = false;  // the answer given to a question
+    bool problem = false;  // a load or save problem
   };
 
   void Message(teReportSeverity severity, const std::wstring& text, const std::wstring& caption) override;
   bool Ask(const std::wstring& text, const std::wstring& caption, bool unattended) override;
   void Progress(int percent, const std::wstring& status) override;
   bool IsCancelled() const override;
+  void Problem(teReportSeverity severity, const std::wstring& text) override;
 
   // Asks the running call to stop at its next check.
   void Cancel();

@@ -26,6 +26,7 @@
 #include "storage/SQLiteTreeReader.h"
 #include "storage/SchemaVersion.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "support/ProgressWindowsDouble.h"
 
@@ -542,6 +543,7 @@ class PostgreSQLLoad : public PgTestSuite {
 TEST_F(PostgreSQLLoad, OpensCompletely) { OpensCompletely(L"NomyraTest|zv_"); }
 TEST_F(PostgreSQLLoad, DocumentLock) { DocumentLock(L"NomyraTest|"); }
 TEST_F(PostgreSQLLoad, NearlyEmpty) { NearlyEmpty(L"NomyraTest|ne_"); }
+TEST_F(PostgreSQLLoad, CancelledThroughTheReporter) { CancelledThroughTheReporter(L"NomyraTest|cr_"); }
 TEST_F(PostgreSQLLoad, SchemaVersions) { SchemaVersions(L"NomyraTest|"); }
 TEST_F(PostgreSQLLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(L"NomyraTest|rt_"); }
 TEST_F(PostgreSQLLoad, StalledLoadIsCancelled) {
@@ -552,6 +554,45 @@ TEST_F(PostgreSQLLoad, BulkLoadCancelAndLostConnection) {
     ASSERT_EQ(0, server->Psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'nomyra' AND "
                               "pid <> pg_backend_pid()"));
   });
+}
+
+// A load its reporter cancels fails at whichever step it is cancelled, says
+// why, and leaves the IO ready for a whole load from the start.
+void CancelledThroughTheReporter(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  for (int at = 1; at <= 4; ++at) {
+    SCOPED_TRACE(at);
+    tcDocument doc;
+    tcODBC io;
+    tcTestReporter reporter;
+    reporter.cancelAtProgress = at;
+    io.SetReporter(&reporter);
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(L"anna", L"secret");
+    ASSERT_EQ(1, io.OpenDatasource(ds));
+    int step = 0, loaded = 0, steps = 0;
+    do loaded = io.LoadDictionary(step);
+    while (loaded > 0 && ++steps < 100);
+    EXPECT_EQ(-1, loaded) << "a cancelled load is not a loaded document";
+    ASSERT_EQ(1, io.GetNumLoadErrors());
+    EXPECT_EQ(kLoadCancelledText, io.GetLoadError(0));
+    EXPECT_EQ((size_t)at, reporter.statusTexts.size()) << "nothing more is read after the cancel";
+    // Loaded again without a cancel, the document is whole.
+    io.ClearLoadErrors();
+    tcTestReporter again;
+    io.SetReporter(&again);
+    steps = 0;
+    do loaded = io.LoadDictionary(step);
+    while (loaded > 0 && ++steps < 100);
+    EXPECT_EQ(0, loaded);
+    EXPECT_EQ(0, io.GetNumLoadErrors());
+    EXPECT_EQ(5, doc.GetDTD()->GetNumElements());
+    EXPECT_FALSE(again.statusTexts.empty()) << "status texts go to the reporter";
+    io.SetReporter(nullptr);
+    io.DetachDoc();
+  }
+  EXPECT_TRUE(doubles.messages->shown.empty());
 }
 
 class SQLiteLoad : public ::testing::Test {
@@ -569,6 +610,7 @@ TEST_F(SQLiteLoad, DocumentLock) { DocumentLock(Source(L"")); }
 TEST_F(SQLiteLoad, NearlyEmpty) { NearlyEmpty(Source(L"ne_")); }
 TEST_F(SQLiteLoad, SchemaVersions) { SchemaVersions(Source(L"")); }
 TEST_F(SQLiteLoad, BulkLoadCancel) { BulkLoad(Source(L"bulk_"), nullptr); }
+TEST_F(SQLiteLoad, CancelledThroughTheReporter) { CancelledThroughTheReporter(Source(L"cr_")); }
 TEST_F(SQLiteLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(Source(L"rt_"), true); }
 
 // Texts that need care, stored through the driver, come back the same read

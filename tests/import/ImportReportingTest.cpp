@@ -1,0 +1,232 @@
+// What an import tells whoever runs it goes through the reporter handed to
+// the importer: its problems with their severities, its questions (answered
+// with their unattended answer when nobody can be asked) and its
+// cancellation, which fails the load instead of presenting half a document.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "import/ImportCEDICT.h"
+#include "import/ImportCSV.h"
+#include "import/ImportOpening.h"
+#include "import/ImportUIHooks.h"
+#include "import/TBXImporter.h"
+#include "import/TMXXLIFFImporter.h"
+#include "import/XMLImporter.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestReporter.h"
+#include "support/TestSupport.h"
+#include "tests/import/tabular/ImportTestDoc.h"
+
+namespace {
+
+// One back-end of the tables: makes its importer.
+struct tsReportingBackEnd {
+  const char* name;
+  std::function<std::unique_ptr<tcIO>()> make;
+};
+
+std::unique_ptr<tcIO> MakeTBX() { return std::make_unique<tcTBXImporter>(); }
+std::unique_ptr<tcIO> MakeTMX() { return std::make_unique<tcTMXImporter>(); }
+std::unique_ptr<tcIO> MakeXLIFF() { return std::make_unique<tcXLIFFImporter>(); }
+std::unique_ptr<tcIO> MakeOwnXML() { return std::make_unique<tcXMLImporter>(); }
+std::unique_ptr<tcIO> MakeCEDICT() { return std::make_unique<tcImporterCEDICT>(); }
+std::unique_ptr<tcIO> MakeCSV() { return std::make_unique<tcImporterCSV>(); }
+
+// Loads a new document from the file through the given reporter; the
+// result of the last step.
+int LoadThrough(tcIO& io, tcDocument& doc, const std::string& path, tcTestReporter& reporter) {
+  io.SetReporter(&reporter);
+  io.AttachDoc(&doc);
+  int result = io.OpenDatasource(tFromUTF8(path));
+  if (result > 0) {
+    int counter = 0;
+    int steps = 0;
+    do result = io.LoadDictionary(counter);
+    while (result > 0 && ++steps < 1000);
+    EXPECT_LT(steps, 1000) << "the load did not end";
+  }
+  io.DetachDoc();
+  io.SetReporter(nullptr);
+  return result;
+}
+
+bool Holds(const std::vector<std::wstring>& texts, const std::wstring& part) {
+  for (const std::wstring& t : texts)
+    if (t.find(part) != std::wstring::npos) return true;
+  return false;
+}
+
+std::string Dump(const tcTestReporter& reporter) {
+  std::string s;
+  for (const tcUnattendedReporter::tsReport& r : reporter.Reports())
+    s += std::to_string((int)r.severity) + (r.question ? " ?" : " ") + tToUTF8(r.text) + "\n";
+  return s;
+}
+
+TEST(ImportReporting, ProblemsReachTheReporterWithTheirSeverity) {
+  importtest::LoadEnglishCatalog();
+  tcServiceDoubles services;
+  struct tsCase {
+    tsReportingBackEnd backEnd;
+    const char* file;     // the file's name
+    std::string content;  // what it holds
+    bool csv;             // a CSV run (the column dialog's settings given)
+    teReportSeverity severity;
+    std::wstring part;    // a part of the text reported with that severity
+    bool fails;           // whether the load fails
+  };
+  const std::string unclosed = "<?xml version=\"1.0\"?>\n";
+  const tsCase cases[] = {
+      {{"TBX", MakeTBX}, "broken.tbx",
+       unclosed + "<martif type=\"TBX\"><text><body><termEntry><langSet xml:lang=\"en\"><tig><term>a</term></tig>"
+                  "</langSet></termEntry></body></text>",
+       false, teReportSeverity::Error, L"Fatal error", true},
+      {{"TBX", MakeTBX}, "foreign.tbx", unclosed + "<glossary><item>a</item></glossary>", false,
+       teReportSeverity::Error, L"holds no TBX termbase", true},
+      {{"TMX", MakeTMX}, "broken.tmx", unclosed + "<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a",
+       false, teReportSeverity::Error, L"Fatal error", true},
+      {{"XLIFF", MakeXLIFF}, "broken.xlf",
+       unclosed + "<xliff version=\"1.2\"><file source-language=\"en\"><body><trans-unit id=\"1\"><source>a</target>",
+       false, teReportSeverity::Error, L"Fatal error", true},
+      {{"XML", MakeOwnXML}, "broken.xml", unclosed + "<halvorlexicon><Dictionary id=\"1\"><Language Name=\"en\">",
+       false, teReportSeverity::Error, L"Fatal error", true},
+      {{"CEDICT", MakeCEDICT}, "empty.u8", "# only a comment\n", false, teReportSeverity::Warning,
+       L"No dictionary lines were found", false},
+      {{"CSV", MakeCSV}, "empty.csv", "", true, teReportSeverity::Error, L"The file is empty.", false},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(std::string(c.backEnd.name) + " " + c.file);
+    testsupport::TempDir dir;
+    const std::string path = dir.file(c.file);
+    testsupport::WriteFile(path, c.content);
+    std::unique_ptr<tcIO> io = c.backEnd.make();
+    tcTestReporter reporter;
+    int result = 0;
+    if (c.csv) {
+      std::unique_ptr<tcDocument> doc = importtest::MakeDictionary();
+      auto* csv = static_cast<tcImporterCSV*>(io.get());
+      csv->SetReporter(&reporter);
+      csv->AttachDoc(doc.get());
+      csv->OpenDatasource(tFromUTF8(path));
+      tsCSVImportSettings settings;
+      settings.bSplitIntoFields = true;
+      settings.aColumns.push_back({L"Lemma::LemmaSign", 0});
+      result = csv->RunImport(settings, L",", L"\"");
+      csv->DetachDoc();
+      csv->SetReporter(nullptr);
+    } else {
+      tcDocument doc;
+      result = LoadThrough(*io, doc, path, reporter);
+    }
+    EXPECT_EQ(c.fails, result < 0) << result;
+    EXPECT_TRUE(Holds(reporter.Texts(c.severity), c.part)) << Dump(reporter);
+    EXPECT_TRUE(services.messages->asked.empty() && services.messages->shown.empty())
+        << "a run with a reporter shows no message box";
+  }
+}
+
+TEST(ImportReporting, QuestionsTakeTheReportersUnattendedAnswer) {
+  importtest::LoadEnglishCatalog();
+  tcServiceDoubles services;
+  services.messages->answer = wxNO;  // a message box would say No
+  // A CSV import asks before it adds lines to a section; nobody to ask
+  // means it goes ahead.
+  {
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.file("words.csv"), "apple\npear\n");
+    std::unique_ptr<tcDocument> doc = importtest::MakeDictionary();
+    tcImporterCSV csv;
+    tcTestReporter reporter;
+    csv.SetReporter(&reporter);
+    csv.AttachDoc(doc.get());
+    csv.OpenDatasource(dir.wpath() + L"/words.csv");
+    tsCSVImportSettings settings;
+    settings.bSplitIntoFields = true;
+    settings.aColumns.push_back({L"Lemma::LemmaSign", 0});
+    EXPECT_EQ(0, csv.RunImport(settings, L",", L"\""));
+    csv.DetachDoc();
+    const std::vector<tcUnattendedReporter::tsReport> reports = reporter.Reports();
+    bool asked = false;
+    for (const auto& r : reports)
+      if (r.question) asked = r.answer && r.text.find(L"2 lines will be imported") != std::wstring::npos;
+    EXPECT_TRUE(asked) << Dump(reporter);
+    EXPECT_EQ(2, doc->GetSection(0)->GetNumEntries()) << "the unattended Yes imports the lines";
+  }
+  // Saving over a file that was only partly loaded asks first; nobody to ask
+  // means No, and the save says why it was refused.
+  {
+    tcTBXImporter io;
+    tcTestReporter reporter;
+    io.SetReporter(&reporter);
+    EXPECT_FALSE(tConfirmSaveOverIncompleteLoad(io, L"/tmp/part.tbx"));
+    io.SetReporter(nullptr);
+    const std::vector<tcUnattendedReporter::tsReport> reports = reporter.Reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(reports.front().question);
+    EXPECT_FALSE(reports.front().answer);
+    EXPECT_EQ(1, io.GetNumSaveErrors());
+  }
+  EXPECT_TRUE(services.messages->asked.empty()) << "no question reached a message box";
+}
+
+TEST(ImportReporting, CancellingThroughTheReporterFailsTheLoad) {
+  std::string tbxEntries, xmlEntries, tmxUnits, cedictLines;
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    tbxEntries += "<termEntry><langSet xml:lang='en'><tig><term>t" + n + "</term></tig></langSet></termEntry>";
+    xmlEntries += "<Lemma LemmaSign=\"w" + n + "\"/>";
+    tmxUnits += "<tu><tuv xml:lang=\"en\"><seg>s" + n + "</seg></tuv><tuv xml:lang=\"de\"><seg>d" + n +
+                "</seg></tuv></tu>";
+    cedictLines += "\xE4\xB8\x80" + n + " \xE4\xB8\x80" + n + " [yi1] /one " + n + "/\n";
+  }
+  // The native file, as a save writes it.
+  testsupport::TempDir dir;
+  const std::string native = dir.file("doc.nomyra");
+  {
+    std::unique_ptr<tcDocument> doc = importtest::MakeDictionary();
+    importtest::AddEntry(doc.get(), L"kept");
+    tcHalvorFile out;
+    out.AttachDoc(doc.get());
+    ASSERT_GE(out.SaveAs(tFromUTF8(native)), 0);
+    out.DetachDoc();
+  }
+  struct tsCase {
+    tsReportingBackEnd backEnd;
+    const char* file;
+    std::string content;  // empty: the file is there already
+  };
+  const tsCase cases[] = {
+      {{"TBX", MakeTBX}, "in.tbx", "<martif type='TBX'><text><body>" + tbxEntries + "</body></text></martif>"},
+      {{"TMX", MakeTMX}, "in.tmx", "<tmx version=\"1.4\"><header/><body>" + tmxUnits + "</body></tmx>"},
+      {{"XML", MakeOwnXML}, "in.xml",
+       "<halvorlexicon><Dictionary id=\"1\"><Language Name=\"en\">" + xmlEntries + "</Language></Dictionary></halvorlexicon>"},
+      {{"CEDICT", MakeCEDICT}, "in.u8", cedictLines},
+      {{"native", [] { return std::unique_ptr<tcIO>(new tcHalvorFile); }}, "doc.nomyra", ""},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(std::string(c.backEnd.name) + " " + c.file);
+    const std::string path = dir.file(c.file);
+    if (!c.content.empty()) testsupport::WriteFile(path, c.content);
+    std::unique_ptr<tcIO> io = c.backEnd.make();
+    tcTestReporter reporter;
+    reporter.Cancel();
+    tcDocument doc;
+    EXPECT_LT(LoadThrough(*io, doc, path, reporter), 0) << "a cancelled load is not a loaded document";
+    EXPECT_TRUE(Holds(io->GetLoadErrors(), L"cancel")) << Dump(reporter);
+    EXPECT_TRUE(Holds(reporter.Texts(teReportSeverity::Error), L"cancel") ||
+                Holds(reporter.Texts(teReportSeverity::Warning), L"cancel"))
+        << "the reporter hears why the load failed\n"
+        << Dump(reporter);
+  }
+}
+
+}  // namespace

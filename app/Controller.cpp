@@ -218,7 +218,7 @@ void tcController::OnCreateDoc(tcDocument* doc) {
   // The controller becomes the document's modify gate.
   tcCheckoutControllerIO* checkout = new tcCheckoutControllerIO(doc, nullptr);
   m_CheckoutControllers[doc] = checkout;
-  checkout->SetAutoCheckout(g_Options.AutoCheckout);
+  checkout->SetAutoCheckout(tInterfaceOptions().AutoCheckout);
   tcDocController* dc = new tcDocController;
   dc->Init(m_pFrame, doc);
   m_DocControllers[doc] = dc;

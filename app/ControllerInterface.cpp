@@ -228,7 +228,7 @@ tcVariant tcInterfaceController::ICallMethodNew(const char* method, const std::v
     if ((t != tVARIANT_FLOAT && t != tVARIANT_DOUBLE) || args[1].GetType() != tVARIANT_STRING) return tcVariant(false);
     tGUID id;
     if (!tStringToGUID(args[1].GetString(), id)) return tcVariant(false);
-    for (UIConfigItem& item : g_Options.m_aUIConfig) {
+    for (UIConfigItem& item : tInterfaceOptions().m_aUIConfig) {
       if (item.ID == id) {
         item.fSize = args[0].GetAsFloat();
         Evt_OptionsFontsChanged.Trigger(nullptr, nullptr);

@@ -80,7 +80,7 @@ void tcDocController::OnDocumentLoaded() {
   tDeclareDocumentSettings(m_pDoc);
   if (tApp()->Switches().bUseSearchIndex) {
     tcLog::Log(L"InitSearchIndexes for doc");
-    g_SearchIndexManager.InitSearchIndexes(m_pDoc);
+    tSearchIndexes().InitSearchIndexes(m_pDoc);
     tcLog::Log(L"InitSearchIndexes for doc:Done");
   }
   if (tApp()->Switches().bSpellCheckEnabled) tSetupCheckersForDocHelper(m_pDoc);

@@ -51,7 +51,7 @@ bool tMatchScriptShortcut(const std::vector<KeyboardShortcut>& shortcuts, int ke
 bool tRunScriptShortcut(int keyCode, bool ctrl, bool alt, bool shift) {
   tcDebugInfo scope("AppFE");
   std::wstring script;
-  if (!tMatchScriptShortcut(g_Options.m_aShortcuts, keyCode, ctrl, alt, shift, script)) return false;
+  if (!tMatchScriptShortcut(tInterfaceOptions().m_aShortcuts, keyCode, ctrl, alt, shift, script)) return false;
   if (script.empty()) return true;
   gCurrentNode = nullptr;
   gCurrentEntry = nullptr;

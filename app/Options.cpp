@@ -8,15 +8,14 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/settings/Config.h"
 
-tcInterfaceOptions g_Options;
 
 namespace {
 // The text fields read replace-as-you-type rules, shortcuts and interface
 // fonts from the options.
 bool RAYTRules(std::vector<tsRAYTRule>& rules) {
-  if (!g_Options.EnableRAYT) return false;
-  rules.reserve(g_Options.m_aRAYT.size());
-  for (const RAYTEntry& e : g_Options.m_aRAYT) {
+  if (!tInterfaceOptions().EnableRAYT) return false;
+  rules.reserve(tInterfaceOptions().m_aRAYT.size());
+  for (const RAYTEntry& e : tInterfaceOptions().m_aRAYT) {
     tsRAYTRule r;
     r.sText = e.sKey;
     r.sReplacement = e.sReplacement;
@@ -26,14 +25,14 @@ bool RAYTRules(std::vector<tsRAYTRule>& rules) {
   return true;
 }
 bool Shortcut(int keyCode, bool ctrl, bool alt, bool shift, std::wstring& text) {
-  const KeyboardShortcut* sc = g_Options.FindShortcut(keyCode, ctrl, alt, shift);
+  const KeyboardShortcut* sc = tInterfaceOptions().FindShortcut(keyCode, ctrl, alt, shift);
   if (!sc) return false;
   text = sc->sText;
   return true;
 }
 bool Font(const tGUID& id, std::wstring& face, float& size) {
-  if (g_Options.m_aUIConfig.empty()) return false;
-  const UIConfigItem item = g_Options.GetUIConfig(id);
+  if (tInterfaceOptions().m_aUIConfig.empty()) return false;
+  const UIConfigItem item = tInterfaceOptions().GetUIConfig(id);
   face = item.sFace;
   size = item.fSize;
   return true;
@@ -61,7 +60,7 @@ void tcInterfaceOptions::GetSomeSettingsFromOptions(tcProperties* store) {
 void LoadOptions() {
   tcDebugInfo scope("LoadOptions");
   if (!g_pConfig) return;
-  tcInterfaceOptions& o = g_Options;
+  tcInterfaceOptions& o = tInterfaceOptions();
   wxString s;
   g_pConfig->SetPath("/Projects");
   if (g_pConfig->Read("ProjectFolder", &s) && !s.empty()) o.ProjectFolder = s.ToStdWstring();
@@ -110,7 +109,7 @@ void LoadOptions() {
 void SaveOptions() {
   tcDebugInfo scope("SaveOptions");
   if (!g_pConfig) return;
-  const tcInterfaceOptions& o = g_Options;
+  const tcInterfaceOptions& o = tInterfaceOptions();
   g_pConfig->SetPath("/Projects");
   g_pConfig->Write("ProjectFolder", wxString(o.ProjectFolder));
   g_pConfig->SetPath("/Backups");

@@ -9,10 +9,18 @@
 #include "app/InterfaceFonts.h"
 #include "app/KeyboardShortcuts.h"
 #include "app/ReplaceAsYouType.h"
+#include "fendcore/app/Service.h"
 
 class tcProperties;
 
-class tcInterfaceOptions {
+// The program's options record is one object a run, made and installed by the
+// composition root (app/main, tInstallProgramState); tests install their own
+// with tcScopedService; the options dialog edits a copy.
+class tcInterfaceOptions : public tiService {
+ public:
+  static constexpr const char* kServiceName = "interface_options";
+  const char* ImplementationName() const override { return "program"; }
+
  public:
   tcInterfaceOptions();
 
@@ -77,9 +85,9 @@ class tcInterfaceOptions {
   void LoadRAYTFile(const std::wstring& path);
 };
 
-extern tcInterfaceOptions g_Options;
+inline tcInterfaceOptions& tInterfaceOptions() { return tService<tcInterfaceOptions>(); }
 
-// Fills g_Options from the settings store (nothing without one).
+// Fills tInterfaceOptions() from the settings store (nothing without one).
 void LoadOptions();
-// Writes g_Options to the settings store (nothing without one).
+// Writes tInterfaceOptions() to the settings store (nothing without one).
 void SaveOptions();

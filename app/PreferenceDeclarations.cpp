@@ -228,5 +228,5 @@ void tInitUserPreferenceProperties(tcProperties* store) {
   Declare(store, 113, 113);
   tApp()->Switches().bUseNewEditController = store->GetBool(L"/App", L"UseNewerEditController", true);
   Declare(store, 114, 119);
-  g_Options.GetSomeSettingsFromOptions(store);
+  tInterfaceOptions().GetSomeSettingsFromOptions(store);
 }

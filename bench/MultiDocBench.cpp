@@ -35,8 +35,8 @@ tcDocument* Memory(int n) {
     out << "</body></tmx>\n";
   }
   const std::wstring path = tFromUTF8(file->path);
-  if (!g_MultiDocumentManager.FindDocumentByPath(path)) tcMultiDocumentController::LoadDocument(path);
-  return g_MultiDocumentManager.FindDocumentByPath(path);
+  if (!tMultiDocuments().FindDocumentByPath(path)) tcMultiDocumentController::LoadDocument(path);
+  return tMultiDocuments().FindDocumentByPath(path);
 }
 
 std::unique_ptr<tcDocument> Termbase() {

@@ -15,7 +15,6 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 
-tcEditController g_EditController;
 
 
 namespace {
@@ -175,9 +174,9 @@ void tcEditController::DoEdit(const EditEvent& event) {
 
 void tProcessEditEvents(int elapsedMs) {
   tcDebugInfo scope("tProcessEditEvents");
-  g_EditController.ProcessQueue(elapsedMs);
+  tEditQueue().ProcessQueue(elapsedMs);
 }
 
-void tFlushEditEvents() { g_EditController.Flush(); }
+void tFlushEditEvents() { tEditQueue().Flush(); }
 
-void tClearEditEvents() { g_EditController.Clear(); }
+void tClearEditEvents() { tEditQueue().Clear(); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/app/Service.h"
 #include "fendcore/model/NodeSet.h"
 
 class tcDocument;
@@ -39,7 +40,15 @@ enum {
   kEditIntervalReplace = 300
 };
 
-class tcEditController {
+// The edit queue: every XML edit control fills it and the main window's
+// timer empties it; one object a run, made and installed by the composition
+// root (app/main, tInstallProgramState); tests install their own with
+// tcScopedService.
+class tcEditController : public tiService {
+ public:
+  static constexpr const char* kServiceName = "edit_queue";
+  const char* ImplementationName() const override { return "program"; }
+
  public:
   tcEditController();
   ~tcEditController();
@@ -81,7 +90,7 @@ class tcEditController {
   tcNode* m_pNodeBeingParsed = nullptr;
 };
 
-extern tcEditController g_EditController;
+inline tcEditController& tEditQueue() { return tService<tcEditController>(); }
 
 // The edit-queue timer's call: ProcessQueue with the elapsed milliseconds.
 void tProcessEditEvents(int elapsedMs);

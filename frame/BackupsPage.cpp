@@ -26,7 +26,7 @@ std::wstring tBackupDisplayName(const std::wstring& path, const std::wstring& fo
 
 void tcBackupManager::GeneratePage(std::string& out) {
   kwLog(L"tcBackupManager::GeneratePage");
-  const std::wstring folder = g_Options.BackupFolder;
+  const std::wstring folder = tInterfaceOptions().BackupFolder;
   m_aFiles.clear();
   tFindAllFilesW(m_aFiles, folder, L"*.*", true);
   std::map<std::wstring, int64_t> sizes;
@@ -66,7 +66,7 @@ bool tcBackupManager::OnLinkClicked(const std::wstring& link) {
     return true;
   }
   if (link == L"plov://SP_BACKUPS_FOLDER_OPEN/") {
-    const std::wstring folder = g_Options.BackupFolder;
+    const std::wstring folder = tInterfaceOptions().BackupFolder;
     if (tFolderExists(folder)) {
       if (m_Actions.openFolder) m_Actions.openFolder(folder);
     } else {

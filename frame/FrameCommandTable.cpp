@@ -59,7 +59,7 @@ const std::vector<tsFrameOption>& tFrameOptions() {
 const tsFrameOption* tFindFrameOption(int id) { return FindById(tFrameOptions(), id); }
 
 bool tFlipFrameOption(const tsFrameOption& option) {
-  bool& flag = g_Options.*(option.flag);
+  bool& flag = tInterfaceOptions().*(option.flag);
   flag = !flag;
   if (option.save) SaveOptions();
   return flag;

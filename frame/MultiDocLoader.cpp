@@ -53,7 +53,7 @@ std::wstring tMultiDocKindOfPath(const std::wstring& path) {
 }
 
 bool tcMultiDocumentController::LoadDocument(const std::wstring& path) {
-  if (g_MultiDocumentManager.FindDocumentByPath(path)) return true;
+  if (tMultiDocuments().FindDocumentByPath(path)) return true;
   const tsKind* kind = KindOf(path);
   if (!kind) {
     kwLogVisibleWarning(L"Sorry, unrecognized or not yet supported file format");
@@ -78,7 +78,7 @@ bool tcMultiDocumentController::LoadDocument(const std::wstring& path) {
   } else {
     doc->SetDocumentType(kind->kind);
     doc->OnLoaded();
-    if (kind->buildIndexes && tApp()->Switches().bUseSearchIndex) g_SearchIndexManager.InitSearchIndexes(doc.get());
+    if (kind->buildIndexes && tApp()->Switches().bUseSearchIndex) tSearchIndexes().InitSearchIndexes(doc.get());
   }
   tDocLoadEventsAllow();
   tDTDEventsAllow();
@@ -86,7 +86,7 @@ bool tcMultiDocumentController::LoadDocument(const std::wstring& path) {
   reader->DetachDoc();
   reader.reset();
   if (result < 0) return false;
-  g_MultiDocumentManager.AddDocument(path, doc.release());
+  tMultiDocuments().AddDocument(path, doc.release());
   return true;
 }
 

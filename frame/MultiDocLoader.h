@@ -1,5 +1,5 @@
 #pragma once
-// Loading documents into the multi-document search (g_MultiDocumentManager):
+// Loading documents into the multi-document search (tMultiDocuments()):
 // the reader of each kind, a list of paths under a progress dialog, and the
 // files of a folder tree. The choosers live with the tool window; a
 // cancelled chooser hands nothing over. Loaded files are outside input:

@@ -137,7 +137,7 @@ void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results,
   Append(page, query);
   if (!query.empty()) page += "</a>";
   page += "</strong>";
-  const int numDocs = g_MultiDocumentManager.GetNumDocuments() + (tApp()->GetCurrentDoc() ? 1 : 0);
+  const int numDocs = tMultiDocuments().GetNumDocuments() + (tApp()->GetCurrentDoc() ? 1 : 0);
   page += " Documents: " + std::to_string(numDocs);
   const int numMatches = static_cast<int>(results.aMatches.size());
   page += "<br><b>Results: ";
@@ -173,7 +173,7 @@ void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results,
   for (int i = 0; i < numMatches && i < 200; ++i) {
     const tsMatchInfo& m = results.aMatches[i];
     if (tSOFTASSERT(m.pDoc != nullptr, L"pMatchingDoc!=NULL")) continue;
-    const std::wstring path = g_MultiDocumentManager.GetDocumentPath(m.pDoc);
+    const std::wstring path = tMultiDocuments().GetDocumentPath(m.pDoc);
     page +=
         "<div style=\"padding:0.2em; border:1px dotted grey;box-shadow:0.1em 0.1em 0.3em #808080;margin:0.5em 0.3em "
         "0.5em 0.3em;\"><strong>Result " +
@@ -206,7 +206,7 @@ void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results,
   if (!g_DebugSwitches.bShowBenchmarkInfo) return;
   page +=
       "<div style=\"font-size:0.9em;border-bottom:1px solid blue;padding-top:6px;padding-bottom:2px;color:#808080\">";
-  for (const auto& kv : g_MultiDocumentManager.TimingStats().GetAll()) {
+  for (const auto& kv : tMultiDocuments().TimingStats().GetAll()) {
     Append(page, kv.first);
     page += " " + std::to_string(kv.second) + "ms<br>";
   }

@@ -298,8 +298,8 @@ void TMXUnit(const tsPreviewContext& ctx, std::string& page) {
 
 // The entry holds the node of the find dialog's current match.
 bool ContainsFirstFindHighlight(const tcEntry* e) {
-  if (!e || g_FindHighlights.empty() || !g_FindHighlights.front().pNode) return false;
-  const tcNode* node = g_FindHighlights.front().pNode;
+  if (!e || tFindHighlights().empty() || !tFindHighlights().front().pNode) return false;
+  const tcNode* node = tFindHighlights().front().pNode;
   return node == e || e->FindDescendant(node) != nullptr;
 }
 
@@ -309,7 +309,7 @@ bool ContainsFirstFindHighlight(const tcEntry* e) {
 void CollectHighlights(const tsPreviewContext& ctx, tcEntry* e, std::vector<tsHighlight>& list) {
   list.clear();
   tAddPreviewHighlights(ctx, e, list);
-  list.insert(list.end(), g_FindHighlights.begin(), g_FindHighlights.end());
+  list.insert(list.end(), tFindHighlights().begin(), tFindHighlights().end());
 }
 
 // The opening of the notice that stands for an entry hidden by the style
@@ -630,7 +630,7 @@ SExportOptions PreviewOptions(const tsPreviewContext& ctx) {
     o.bNoTransforms = true;
     o.bExpandTildes = false;
   }
-  if (!g_FindHighlights.empty()) {
+  if (!tFindHighlights().empty()) {
     o.bNoTransforms = true;
     o.bExpandTildes = false;
     o.bShowAll = ctx.sw.findShowAllFields || ctx.sw.showAll;

@@ -113,7 +113,7 @@ void tcFindReplace::ClearMatch() {
 }
 
 void tcFindReplace::ResetMatch() {
-  g_FindHighlights.clear();
+  tFindHighlights().clear();
   ClearMatch();
   bReplaced = false;
   nSection = -1;
@@ -286,7 +286,7 @@ void tcFindReplace::AddHighlights(const std::vector<tsSearchResult>& results) {
     h.nStart = results[i].nStart;
     h.nLength = results[i].nLength;
     h.style = i == 0 ? tFindCurrentMatchStyle() : tFindFurtherMatchStyle();
-    g_FindHighlights.push_back(h);
+    tFindHighlights().push_back(h);
   }
 }
 
@@ -295,7 +295,7 @@ void tcFindReplace::AddHighlights(const std::vector<tsSearchResult>& results) {
 bool tcFindReplace::DoFind() {
   kwLog(L"CDlgSearchAndReplace::DoFind");
   bReplaced = false;
-  g_FindHighlights.clear();
+  tFindHighlights().clear();
   aAllowed.clear();
   pFoundEntry = nullptr;
   if (sLiveFind.empty() || !m_pDoc) return false;
@@ -559,8 +559,8 @@ int tcFindReplace::Replace(wxWindow* parent) {
   // The highlights: later ones in the same field move; the next one there
   // becomes the next target.
   bool nextInField = false;
-  for (size_t i = 1; i < g_FindHighlights.size(); ++i) {
-    tsHighlight& h = g_FindHighlights[i];
+  for (size_t i = 1; i < tFindHighlights().size(); ++i) {
+    tsHighlight& h = tFindHighlights()[i];
     if (h.pNode != pMatchNode || h.pAttr != pMatchAttr) continue;
     h.nStart += diff;
     if (i == 1) {
@@ -568,13 +568,13 @@ int tcFindReplace::Replace(wxWindow* parent) {
       nextInField = true;
     }
   }
-  if (!g_FindHighlights.empty()) {
-    g_FindHighlights[0].nLength += diff;
-    g_FindHighlights[0].style.sColourB = kFindReplacedColour;
+  if (!tFindHighlights().empty()) {
+    tFindHighlights()[0].nLength += diff;
+    tFindHighlights()[0].style.sColourB = kFindReplacedColour;
   }
   if (nextInField) {
-    nMatchPos = g_FindHighlights[0].nStart;
-    nMatchLen = g_FindHighlights[0].nLength;
+    nMatchPos = tFindHighlights()[0].nStart;
+    nMatchLen = tFindHighlights()[0].nLength;
   } else {
     nMatchPos = newLength;
     nMatchLen = -1;

@@ -6,7 +6,7 @@
 // Replace all. The dialog owns one engine and shows what it decides; the
 // engine runs and is tested without a display. GUI thread only.
 //
-// The current matches of the last Find next go to g_FindHighlights (the
+// The current matches of the last Find next go to tFindHighlights() (the
 // entry preview paints them); the engine is that list's only writer.
 #include <functional>
 #include <memory>
@@ -145,7 +145,7 @@ class tcFindReplace {
   bool EntryHasMatch(tcEntry* entry);
 
   // Find next. True when a match was found: nSection is its section and
-  // pFoundEntry its entry; g_FindHighlights holds the matches in modes 0
+  // pFoundEntry its entry; tFindHighlights() holds the matches in modes 0
   // and 3.
   bool DoFind();
   tcEntry* pFoundEntry = nullptr;

@@ -9,7 +9,6 @@
 #include "fendcore/search/SearchIndex.h"
 #include "fendcore/work/Locks.h"
 
-tcMultiDocumentManager g_MultiDocumentManager;
 
 tcMultiDocumentManager::tcMultiDocumentManager() {
   m_Options.bIncludeIncompleteEntries = true;
@@ -69,7 +68,7 @@ void tcMultiDocumentManager::RemoveListener(uint64_t handle) {
 }
 
 void tcMultiDocumentManager::Clear() {
-  for (const SMultiDocument& d : m_Docs) g_SearchIndexManager.DestroySearchIndexes(d.pDoc.get());
+  for (const SMultiDocument& d : m_Docs) tSearchIndexes().DestroySearchIndexes(d.pDoc.get());
   m_Docs.clear();
 }
 
@@ -135,7 +134,7 @@ void DoSearchHelperMDMTest(tcMultiDocumentManager& manager, const std::wstring& 
 void tMultiDocSearch(tcDocument* openDoc, const std::wstring& query, tsResultsTest& results) {
   results.Clear();
   if (query.empty()) return;
-  tsSearchOptions& options = g_MultiDocumentManager.GetSearchOptions();
+  tsSearchOptions& options = tMultiDocuments().GetSearchOptions();
   if (openDoc) {
     const bool term = tIsTermDocument(openDoc);
     for (int i = 0;; ++i) {
@@ -148,17 +147,17 @@ void tMultiDocSearch(tcDocument* openDoc, const std::wstring& query, tsResultsTe
       tcStopWatch watch;
       DoSearchHelper(openDoc, term, section, query, results, options);
       const long ms = watch.Time();
-      g_MultiDocumentManager.TimingStats().Set(L"MDM_MainDoc_Search[" + std::to_wstring(i) + L"]" + query, ms);
+      tMultiDocuments().TimingStats().Set(L"MDM_MainDoc_Search[" + std::to_wstring(i) + L"]" + query, ms);
       if (g_DebugSwitches.bShowBenchmarkInfo) kwLogVisibleWarning(L"Timetook: %dms", (int)ms);
     }
   }
-  DoSearchHelperMDMTest(g_MultiDocumentManager, query, results, options);
+  DoSearchHelperMDMTest(tMultiDocuments(), query, results, options);
 }
 
 void tMultiDocShowAll(tsResultsTest& results) {
   results.Clear();
-  for (int i = 0; i < g_MultiDocumentManager.GetNumDocuments(); ++i) {
-    tcDocument* doc = g_MultiDocumentManager.GetDocument(i);
+  for (int i = 0; i < tMultiDocuments().GetNumDocuments(); ++i) {
+    tcDocument* doc = tMultiDocuments().GetDocument(i);
     if (doc->DocumentTypeIs(L"TMX"))
       DoShowAllTMX(doc, results.aMatches);
     else if (doc->DocumentTypeIs(L"XLIFF"))

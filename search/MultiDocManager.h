@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "fendcore/app/Service.h"
 #include "search/MultiDocSearch.h"
 
 class tcDocument;
@@ -45,7 +46,14 @@ class tcTimingStats {
   uint64_t m_nStamp = 0;
 };
 
-class tcMultiDocumentManager {
+// The documents of the multi-document search: one object a run, made and
+// installed by the composition root (app/main, tInstallProgramState); tests
+// install their own with tcScopedService.
+class tcMultiDocumentManager : public tiService {
+ public:
+  static constexpr const char* kServiceName = "multi_document_search";
+  const char* ImplementationName() const override { return "program"; }
+
  public:
   typedef std::function<void(int index, const std::wstring& path)> tDocumentAdded;
 
@@ -88,7 +96,7 @@ class tcMultiDocumentManager {
   uint64_t m_nNextListener = 1;
 };
 
-extern tcMultiDocumentManager g_MultiDocumentManager;
+inline tcMultiDocumentManager& tMultiDocuments() { return tService<tcMultiDocumentManager>(); }
 
 
 // Searches every document of the manager by its kind ("TMX", "Terminology",

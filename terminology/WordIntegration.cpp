@@ -235,7 +235,7 @@ bool tcWordLookup::Tick() {
     kwLog(L"Word: page abandoned (an entry could not be loaded or went meanwhile)");
     return false;
   }
-  g_MultiDocumentManager.TimingStats().Set(L"Word.GenHTML", built.Time());
+  tMultiDocuments().TimingStats().Set(L"Word.GenHTML", built.Time());
   m_sPage = std::move(page);
   return true;
 }
@@ -271,7 +271,7 @@ void tcWordLookup::Lookup() {
       Search(text, m_aMatches);
     else if (MaySearch(doc))
       tWordSearchDocument(doc, text, how, m_aMatches);
-    if (key) g_MultiDocumentManager.TimingStats().Set(std::wstring(key) + L":" + text, watch.Time());
+    if (key) tMultiDocuments().TimingStats().Set(std::wstring(key) + L":" + text, watch.Time());
   };
   auto searchLoaded = [&](const std::wstring& text, const wchar_t* key) {
     tcStopWatch watch;
@@ -279,7 +279,7 @@ void tcWordLookup::Lookup() {
       SearchLoaded(text, m_aMatches);
     else
       tWordSearchLoadedDocuments(text, how, m_aMatches);
-    if (key) g_MultiDocumentManager.TimingStats().Set(key, watch.Time());
+    if (key) tMultiDocuments().TimingStats().Set(key, watch.Time());
   };
   const bool excel = !m_sExcelValue.empty() && m_sExcelValue != m_sLastWord;
   if (!m_sLastWord.empty()) search(m_sLastWord, L"Search_WordText");
@@ -306,7 +306,7 @@ void tcWordLookup::Lookup() {
     }
     const int64_t took = clock() - start;
     kwLog(L"SENTENCE SEARCH TOOK:%d", static_cast<int>(took));
-    g_MultiDocumentManager.TimingStats().Set(L"SentenceSearch", took);
+    tMultiDocuments().TimingStats().Set(L"SentenceSearch", took);
   }
   if (!m_sLastWord.empty()) searchLoaded(m_sLastWord, L"MDMSearch_WordText");
   if (excel) searchLoaded(m_sExcelValue, L"MDMSearch_ExcelValue");
@@ -580,14 +580,14 @@ void tWordSearchDocument(const tcDocument* doc, const std::wstring& text, const 
 }
 
 void tWordSearchLoadedDocuments(const std::wstring& text, const tsWordSearch& how, std::vector<tsWordMatch>& matches) {
-  if (text.empty() || g_MultiDocumentManager.GetNumDocuments() == 0) return;
-  tsSearchOptions options = g_MultiDocumentManager.GetSearchOptions();
+  if (text.empty() || tMultiDocuments().GetNumDocuments() == 0) return;
+  tsSearchOptions options = tMultiDocuments().GetSearchOptions();
   options.bSubentrySearch = how.subentries;
   options.bUseFilters = how.useFilters;
   options.bIncludeIncompleteEntries = how.includeIncomplete;
   options.bSearchAllTermLanguages = how.allTermLanguages;
   tsResultsTest results;
-  DoSearchHelperMDMTest(g_MultiDocumentManager, text, results, options);
+  DoSearchHelperMDMTest(tMultiDocuments(), text, results, options);
   for (tsMatchInfo& r : results.aMatches) {
     tsWordMatch m;
     m.doc = r.pDoc;
@@ -595,7 +595,7 @@ void tWordSearchLoadedDocuments(const std::wstring& text, const tsWordSearch& ho
     const tcLanguage* section = r.pNode ? tGetNodeSection(r.pNode) : nullptr;
     m.section = section ? std::max(0, section->FindOurIndex()) : 0;
     m.headword = r.sText;
-    m.path = g_MultiDocumentManager.GetDocumentPath(r.pDoc);
+    m.path = tMultiDocuments().GetDocumentPath(r.pDoc);
     m.lines = std::move(r.aLines);
     matches.push_back(std::move(m));
   }

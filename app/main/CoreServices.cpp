@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/Options.h"
 #include "app/main/IORegistration.h"
+#include "editing/EditQueue.h"
+#include "fendcore/search/Highlight.h"
+#include "fendcore/search/SearchIndex.h"
+#include "search/MultiDocManager.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CrashReport.h"
@@ -104,6 +109,14 @@ std::wstring tCheckoutQuestion(const std::wstring& headword) {
   return L"The entry \"" + headword +
          L"\" is not checked out to you. Check it out now to edit it?\n"
          L"(Other users cannot change it while it is checked out to you.)";
+}
+
+void tInstallProgramState() {
+  tInstallService<tcInterfaceOptions>(std::make_shared<tcInterfaceOptions>());
+  tInstallService<tcEditController>(std::make_shared<tcEditController>());
+  tInstallService<tcMultiDocumentManager>(std::make_shared<tcMultiDocumentManager>());
+  tInstallService<tcSearchIndexManager>(std::make_shared<tcSearchIndexManager>());
+  tInstallService<tsFindHighlights>(std::make_shared<tsFindHighlights>());
 }
 
 void tInstallCoreServices() {

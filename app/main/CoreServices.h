@@ -5,6 +5,11 @@
 // Installs the check-out question, the own XML export's file, the progress
 // windows and the question whether a document's scripts may run.
 void tInstallCoreServices();
+// Makes and installs the state of this run that parts own and logic reaches
+// through the service registry: the options record, the edit queue, the
+// multi-document search's documents, the search indexes and the matches of
+// the last Find. Called once, first thing at start-up.
+void tInstallProgramState();
 // The question asked about the scripts of the document at source.
 #include <string>
 std::wstring tScriptTrustQuestion(const std::wstring& source);

@@ -89,7 +89,7 @@ bool ChooseExportFile(const std::wstring& tag, std::wstring& path) {
   else
     filter = L"XML (*.xml)|*.xml";
   filter += L"|" + g_LocEngine.FindTranslation("FILETYPE_ALL") + L" (*.*)|*.*";
-  path = tFileChoosers().SaveFile(std::wstring(), g_Options.ProjectFolder, std::wstring(), filter, nullptr);
+  path = tFileChoosers().SaveFile(std::wstring(), tInterfaceOptions().ProjectFolder, std::wstring(), filter, nullptr);
   return !path.empty();
 }
 

@@ -20,6 +20,7 @@
 #include "app/AppStartup.h"
 #include "app/Catalogs.h"
 #include "app/Controller.h"
+#include "app/main/CoreServices.h"
 #include "app/main/IORegistration.h"
 #include "app/main/WindowServices.h"
 #include "app/ControllerCommands.h"
@@ -150,6 +151,7 @@ bool PlovdarApp::OnInit() {
 
 bool PlovdarApp::StartNameAndSettings() {
   tcThreads::SetMainThread();
+  tInstallProgramState();
   SetVendorName("Quennell");
   SetAppName("Nomyra");
   g_AppFolders.sAppName = L"Nomyra";
@@ -312,7 +314,7 @@ bool PlovdarApp::StartOptions() {
   tcStopWatch step;
   LoadOptions();
   LogStepTime(step, L"LoadOptions");
-  g_SearchIndexManager.InitSearchIndexManager();
+  tSearchIndexes().InitSearchIndexManager();
   return true;
 }
 
@@ -323,7 +325,7 @@ bool PlovdarApp::StartController() {
   tcStopWatch step;
   tErrReportSenderStart();
   LogStepTime(step, L"ErrReport");
-  LoadUseFonts(g_Options.m_aUseFonts);
+  LoadUseFonts(tInterfaceOptions().m_aUseFonts);
   LogStepTime(step, L"LoadUseFonts");
   return true;
 }
@@ -554,7 +556,7 @@ int PlovdarApp::OnExit() {
   Done_Xpressive();
   Plugins_Unload();
   // The documents of the multi-document search go while the core still runs.
-  g_MultiDocumentManager.Clear();
+  tMultiDocuments().Clear();
   return wxApp::OnExit();
 }
 
@@ -571,7 +573,7 @@ PlovdarApp::~PlovdarApp() {
   tCheckIfNewVersionDone();
   m_pInstallerMarker.reset();
   tErrReportSenderDone();
-  g_SearchIndexManager.DoneSearchIndexManager();
+  tSearchIndexes().DoneSearchIndexManager();
   SaveOptions();
   tUnregisterAllIOTypes();
   tDoneLanguageDatabase();

@@ -23,7 +23,7 @@ CKeyboardShortcutChooser::CKeyboardShortcutChooser(int keyCode, bool ctrl, bool 
     : wxTextCtrl(parent, id, value, pos, size, 0),
       m_nKeyCode(keyCode), m_bCtrl(ctrl), m_bAlt(alt), m_bShift(shift), m_bComplete(true) {
   tcDebugInfo scope("CKeyboardShortcutChooser::CKeyboardShortcutChooser");
-  if (!g_Options.m_aUIConfig.empty()) SetFont(tMakeInterfaceFont(UI_ID_DEFAULT));
+  if (!tInterfaceOptions().m_aUIConfig.empty()) SetFont(tMakeInterfaceFont(UI_ID_DEFAULT));
   Bind(wxEVT_KEY_DOWN, &CKeyboardShortcutChooser::OnKeyDown, this);
   Bind(wxEVT_KEY_UP, &CKeyboardShortcutChooser::OnKeyUp, this);
   // Key presses never reach the text as characters.

@@ -53,7 +53,7 @@ wxTextCtrl* MakeNote(wxWindow* parent, const wxString& text) {
 
 // The default interface item's face and size.
 wxFont DefaultItemFont() {
-  const UIConfigItem item = g_Options.GetUIConfig(UI_ID_DEFAULT);
+  const UIConfigItem item = tInterfaceOptions().GetUIConfig(UI_ID_DEFAULT);
   const int size = item.fSize >= 1 ? static_cast<int>(item.fSize) : wxNORMAL_FONT->GetPointSize();
   return wxFont(wxFontInfo(size).FaceName(item.sFace).Encoding(kwGetEncoding(kwDEFAULT_ENCODING)));
 }
@@ -85,7 +85,7 @@ CDlgOptions::CDlgOptions(wxWindow* parent)
     if (ico.LoadFile(icon, wxBITMAP_TYPE_PNG)) SetIcon(ico);
   }
 
-  m_WorkingCopy = g_Options;
+  m_WorkingCopy = tInterfaceOptions();
 
   m_pNotebook = new wxNotebook(this, wxID_ANY);
   wxImageList* images = new wxImageList(16, 16, true);
@@ -135,7 +135,7 @@ CDlgOptions::CDlgOptions(wxWindow* parent)
 CDlgOptions::~CDlgOptions() = default;
 
 void tApplyOptionsDialog(wxWindow* mainWindow, const CDlgOptions& dialog) {
-  g_Options = dialog.WorkingCopy();
+  tInterfaceOptions() = dialog.WorkingCopy();
   SaveOptions();
   if (dialog.FontsChanged()) Evt_OptionsFontsChanged.Trigger(mainWindow, nullptr);
   // The AI lookups read their service key again.
@@ -143,9 +143,9 @@ void tApplyOptionsDialog(wxWindow* mainWindow, const CDlgOptions& dialog) {
     tcProperties* store = tOptions();
     ai->SetAPIKey(store ? tToUTF8(store->GetValue(L"/OpenAI", L"APIKey", L"")) : std::string());
   }
-  g_Options.GetSomeSettingsFromOptions();
+  tInterfaceOptions().GetSomeSettingsFromOptions();
   if (tcDocument* doc = tApp() ? tApp()->GetCurrentDoc() : nullptr) {
-    if (tcCheckoutController* checkout = tFindCheckoutController(doc)) checkout->SetAutoCheckout(g_Options.AutoCheckout);
+    if (tcCheckoutController* checkout = tFindCheckoutController(doc)) checkout->SetAutoCheckout(tInterfaceOptions().AutoCheckout);
   }
 }
 

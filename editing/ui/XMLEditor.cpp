@@ -223,7 +223,7 @@ void ZVXMLEditor::ReportEdit(int delay, int interval, const wchar_t* logFormat) 
     e.m_bPaneField = m_bPaneField;
     e.m_nFirstChild = m_nFirstChild;
     if (g_DebugSwitches.bShowDebugInfo && logFormat) kwLog(logFormat, e.m_sText.c_str());
-    g_EditController.AddEditEvent(e, delay);
+    tEditQueue().AddEditEvent(e, delay);
   } else {
     m_pTimer->StartOnce(interval);
   }
@@ -473,7 +473,7 @@ void ZVXMLEditor::Reparse() {
   if (node) {
     alive.AddNode(node);
     tcDebugContext parse("TMT-Parse");
-    if (g_EditController.ParseEditText(node, m_pDoc, text, m_nFirstChild, "pInDoc==m_pDoc") == 1) {
+    if (tEditQueue().ParseEditText(node, m_pDoc, text, m_nFirstChild, "pInDoc==m_pDoc") == 1) {
       m_bInTimer = false;
       return;
     }

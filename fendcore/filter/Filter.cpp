@@ -12,7 +12,6 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/registry/LiveObjects.h"
 
-std::vector<tsHighlight> g_FindHighlights;
 
 tcFilter::tcFilter() = default;
 // Scripts may hold filters: theirs fail their checks once the filter goes.

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "fendcore/app/Service.h"
+
 class tcNode;
 class tcAttribute;
 
@@ -25,4 +27,11 @@ struct tsHighlight {
 // the first is the current match. Only the find dialog writes the list (it
 // empties it before each find and on every reset); the entry preview reads
 // it and paints the records on the entry that holds the first one's node.
-extern std::vector<tsHighlight> g_FindHighlights;
+// One list a run, made and installed by the composition root (app/main,
+// tInstallProgramState); tests install their own with tcScopedService.
+struct tsFindHighlights : public tiService {
+  static constexpr const char* kServiceName = "find_highlights";
+  const char* ImplementationName() const override { return "program"; }
+  std::vector<tsHighlight> list;
+};
+inline std::vector<tsHighlight>& tFindHighlights() { return tService<tsFindHighlights>().list; }

@@ -9,7 +9,6 @@
 #include "fendcore/model/Headwords.h"
 #include "fendcore/words/WordParser.h"
 
-tcSearchIndexManager g_SearchIndexManager;
 
 namespace {
 

@@ -14,6 +14,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "fendcore/app/Service.h"
+
 class tcDocument;
 class tcLanguage;
 class tcEntry;
@@ -54,7 +56,14 @@ class tcSearchIndex {
   std::unordered_set<uint32_t> m_Dirty;
 };
 
-class tcSearchIndexManager {
+// The documents' search indexes: one object a run, made and installed by the
+// composition root (app/main, tInstallProgramState); tests install their own
+// with tcScopedService.
+class tcSearchIndexManager : public tiService {
+ public:
+  static constexpr const char* kServiceName = "search_indexes";
+  const char* ImplementationName() const override { return "program"; }
+
  public:
   tcSearchIndexManager();
   ~tcSearchIndexManager();
@@ -79,5 +88,5 @@ class tcSearchIndexManager {
   bool m_bListening = false;
 };
 
-extern tcSearchIndexManager g_SearchIndexManager;
+inline tcSearchIndexManager& tSearchIndexes() { return tService<tcSearchIndexManager>(); }
 // Whether callers use the indexes is the core switch bUseSearchIndex (app/CoreSwitches.h).

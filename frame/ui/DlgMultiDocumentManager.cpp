@@ -73,7 +73,7 @@ void CPanelMultiDocumentManagerSearch::Init() {
   wxMenu* options = new wxMenu;
   const int optionId = wxWindow::NewControlId();
   options->AppendCheckItem(optionId, "Partial term matches (Nomyra;XLIFF;TBX)", wxEmptyString)
-      ->Check(g_MultiDocumentManager.GetSearchOptions().bPartialTermMatches);
+      ->Check(tMultiDocuments().GetSearchOptions().bPartialTermMatches);
   m_MenuWords[optionId] = kPartialWord;
   m_pSearch->SetMenu(options);
   m_pToolBar->AddControl(m_pSearch, wxEmptyString);
@@ -107,7 +107,7 @@ void CPanelMultiDocumentManagerSearch::DoSearch(const std::wstring& query) {
   m_sLastQuery = query;
   m_SearchInterface.SetMatches({});
   tMultiDocSearch(tApp()->GetCurrentDoc(), query, m_Results);
-  ShowPage(query, &g_MultiDocumentManager.GetSearchOptions());
+  ShowPage(query, &tMultiDocuments().GetSearchOptions());
 }
 
 void CPanelMultiDocumentManagerSearch::ShowAll() {
@@ -128,7 +128,7 @@ void CPanelMultiDocumentManagerSearch::OnSearch(wxCommandEvent&) {
 void CPanelMultiDocumentManagerSearch::OnSearchMenu(wxCommandEvent& evt) {
   auto it = m_MenuWords.find(evt.GetId());
   if (it == m_MenuWords.end() || it->second != kPartialWord) return;
-  bool& flag = g_MultiDocumentManager.GetSearchOptions().bPartialTermMatches;
+  bool& flag = tMultiDocuments().GetSearchOptions().bPartialTermMatches;
   flag = !flag;
   if (wxMenu* menu = m_pSearch ? m_pSearch->GetMenu() : nullptr)
     if (wxMenuItem* item = menu->FindItem(evt.GetId())) item->Check(flag);
@@ -167,7 +167,7 @@ CDlgMultiDocumentManager::CDlgMultiDocumentManager(wxWindow* parent)
 
 CDlgMultiDocumentManager::~CDlgMultiDocumentManager() {
   tcLog::Log(L"CDlgMultiDocumentManager::Done");
-  g_MultiDocumentManager.RemoveListener(m_nListener);
+  tMultiDocuments().RemoveListener(m_nListener);
 }
 
 void CDlgMultiDocumentManager::Init() {
@@ -218,10 +218,10 @@ void CDlgMultiDocumentManager::Init() {
 
   // Rows for the documents loaded before the window was made, then one per
   // new document.
-  for (int i = 0; i < g_MultiDocumentManager.GetNumDocuments(); ++i)
-    OnDocumentAdded(i, g_MultiDocumentManager.GetPath(i));
+  for (int i = 0; i < tMultiDocuments().GetNumDocuments(); ++i)
+    OnDocumentAdded(i, tMultiDocuments().GetPath(i));
   m_nListener =
-      g_MultiDocumentManager.AddListener([this](int index, const std::wstring& path) { OnDocumentAdded(index, path); });
+      tMultiDocuments().AddListener([this](int index, const std::wstring& path) { OnDocumentAdded(index, path); });
   Layout();
 }
 

@@ -352,8 +352,8 @@ void CDlgSearchAndReplace::OnSearchModeChanged() {
     if (m_Buttons.count(id)) m_Buttons[id]->Enable(mode != FINDMODE_COMPARE && !nodeFilter);
   for (int id : {FindDialogId(ID_FIND_REPLACE), FindDialogId(ID_FIND_REPLACEALL)})
     if (m_Buttons.count(id)) m_Buttons[id]->Enable(mode == FINDMODE_FIELDS || mode == FINDMODE_XML);
-  if (!g_FindHighlights.empty() || m_Engine.pMatchEntry || m_Engine.pMatchNode || m_Engine.nMatchPos >= 0) {
-    g_FindHighlights.clear();
+  if (!tFindHighlights().empty() || m_Engine.pMatchEntry || m_Engine.pMatchNode || m_Engine.nMatchPos >= 0) {
+    tFindHighlights().clear();
     m_Engine.ClearMatch();
     m_Engine.bReplaced = false;
     m_Engine.aAllowed.clear();
@@ -592,8 +592,8 @@ void CDlgSearchAndReplace::OnClosing() {
       g_pConfig->Write(wxString::Format("/Find/Recent%d", i),
                        i < static_cast<int>(m_Engine.aRecent.size()) ? wxString(m_Engine.aRecent[i]) : wxString());
   }
-  if (!g_FindHighlights.empty()) {
-    g_FindHighlights.clear();
+  if (!tFindHighlights().empty()) {
+    tFindHighlights().clear();
     RefreshPreviewOfSection(m_Engine.nSection);
   }
   m_pLock.reset();

@@ -200,7 +200,7 @@ void CDocumentPart::DoFileOpen(const tGUID& type) {
   const std::wstring filter = Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra|" + Tr("FILETYPE_PLOVDAR") +
                               L" (*.zvdict)|*.zvdict|" + Tr("FILETYPE_ALL") + L" (*.*)|*.*";
   kwLog(L"tDlgFileOpen");
-  const std::wstring path = tDlgFileOpen(filter, g_Options.ProjectFolder);
+  const std::wstring path = tDlgFileOpen(filter, tInterfaceOptions().ProjectFolder);
   if (path.empty()) {
     kwLog(L"tDlgFileOpen:Cancelled");
     return;
@@ -368,7 +368,7 @@ void CDocumentPart::OnDocumentClosing(tcDocument* doc) {
   if (!doc) return;
   tFlushPendingEdits();
   kwLog(L"OnDocumentClosing:DestroySearchIndexes");
-  g_SearchIndexManager.DestroySearchIndexes(doc);
+  tSearchIndexes().DestroySearchIndexes(doc);
   kwLog(L"OnDocumentClosing:DestroySearchIndexes:Done");
   if (tcProperties* props = doc->GetProperties()) {
     const std::wstring script = props->GetString(L"Lua", L"OnDocumentClose", L"");

@@ -200,7 +200,7 @@ bool CDocumentPart::Save() {
                                  now.FormatISOTime().ToStdWstring(), static_cast<unsigned>(std::rand()));
       tService<tiStressTester>().AutoSaved(path);
     } else {
-      path = tDlgFileSave(NativeFilter(), g_Options.ProjectFolder);
+      path = tDlgFileSave(NativeFilter(), tInterfaceOptions().ProjectFolder);
     }
     if (path.empty()) {
       kwLog(L"Save: Untitled document: Prompt for filename cancelled");
@@ -267,7 +267,7 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
   std::wstring datasource = datasourceIn;
   if (datasource.empty()) {
     if (type == g_guidHalvorFile) {
-      datasource = tDlgFileSave(NativeFilter(), g_Options.ProjectFolder);
+      datasource = tDlgFileSave(NativeFilter(), tInterfaceOptions().ProjectFolder);
       if (datasource.empty()) return false;
     } else {
       std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
@@ -385,7 +385,7 @@ void CDocumentPart::CreateAutoBackup() {
     return;
   }
   tcBusyScope busy(m_nDocumentBusy);
-  const std::wstring folder = tBackupFolder(g_Options.BackupFolder, g_AppFolders.sAppPath);
+  const std::wstring folder = tBackupFolder(tInterfaceOptions().BackupFolder, g_AppFolders.sAppPath);
   if (!tFolderExists(folder) && !wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL)) {
     m_nAutoBackupTextTimeLeft = 60000;
     m_sAutoBackupText = Tr("BACKUP_FOLDER_CREATE_FAILED");
@@ -415,7 +415,7 @@ std::wstring CDocumentPart::CreateBackupBeforeExit() {
   if (!doc) return std::wstring();
   // No busy check and no loading: the operation that holds the document is
   // the one that failed, and the storage is out of reach.
-  const std::wstring folder = tBackupFolder(g_Options.BackupFolder, g_AppFolders.sAppPath);
+  const std::wstring folder = tBackupFolder(tInterfaceOptions().BackupFolder, g_AppFolders.sAppPath);
   if (!tFolderExists(folder)) wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL);
   const std::wstring path = tPathCombine(folder, tAutoBackupFileName(tBackupDocumentName(doc), wxDateTime::Now()));
   const int result = WriteBackup(path, true);
@@ -451,9 +451,9 @@ void CDocumentPart::RestartBackupClock() {
 }
 
 void CDocumentPart::AutoBackupStep() {
-  if (!tApp()->GetCurrentDoc() || m_bLoading || !g_Options.DoAutomaticBackups) return;
+  if (!tApp()->GetCurrentDoc() || m_bLoading || !tInterfaceOptions().DoAutomaticBackups) return;
   if (tApp()->GetCurrentDoc()->LockedForWriting()) return;
-  const long interval = 1000L * tAutoBackupIntervalSeconds(g_Options.AutomaticBackupInterval);
+  const long interval = 1000L * tAutoBackupIntervalSeconds(tInterfaceOptions().AutomaticBackupInterval);
   const long elapsed = m_swAutoBackup.Time();
   if (elapsed >= interval) {
     m_swAutoBackup.Start(0);
@@ -495,7 +495,7 @@ void CDocumentPart::OnFileBackup(wxCommandEvent&) {
     tAssert(__FILE__, __LINE__, "GetDoc()!=NULL");
     return;
   }
-  const std::wstring folder = tBackupFolder(g_Options.BackupFolder, g_AppFolders.sAppPath);
+  const std::wstring folder = tBackupFolder(tInterfaceOptions().BackupFolder, g_AppFolders.sAppPath);
   const std::wstring name = tBackupDocumentName(doc);
   std::wstring label;
   if (!tNoUserInteraction()) {

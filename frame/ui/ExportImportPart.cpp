@@ -169,7 +169,7 @@ void CExportImportPart::DoExport(const tGUID& type) {
   std::vector<const SFormat*> formats((size_t)doc->GetNumSections(), nullptr);
   for (int i = 0; i < doc->GetNumSections(); ++i)
     if (CSection* s = SectionOf(frame.GetSectionWindowByIndex(i))) formats[(size_t)i] = &s->Settings().GetFormat();
-  bool showAll = g_Options.ShowAll;
+  bool showAll = tInterfaceOptions().ShowAll;
   if (frame.GetMenuBar() && frame.GetMenuBar()->FindItem(kFormatShowAll))
     showAll = frame.GetMenuBar()->IsChecked(kFormatShowAll);
   tPrepareExportOptions(options, formats, showAll, CurrentHTMLProvider(), tGetIndexBy());
@@ -243,7 +243,7 @@ void CExportImportPart::DoExport(const tGUID& type) {
 
   std::wstring datasource;
   if (type == g_guidHalvorFile) {
-    datasource = tDlgFileSave(Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra", g_Options.ProjectFolder);
+    datasource = tDlgFileSave(Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra", tInterfaceOptions().ProjectFolder);
     if (datasource.empty()) return;
   } else {
     std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
@@ -492,7 +492,7 @@ void CExportImportPart::DoFileCompare(bool textOutput) {
     return;
   }
   const std::wstring filter = Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra|" + Tr("FILETYPE_ALL") + L" (*.*)|*.*";
-  const std::wstring path = tDlgFileOpen(filter, g_Options.ProjectFolder, Tr("MERGE_CHOOSE_FILE"));
+  const std::wstring path = tDlgFileOpen(filter, tInterfaceOptions().ProjectFolder, Tr("MERGE_CHOOSE_FILE"));
   if (path.empty()) return;
   CFrameWindow& frame = Host();
   frame.ToolWindows().CloseDocumentDialogs();

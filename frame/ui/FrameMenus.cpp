@@ -140,7 +140,7 @@ void CFrameWindow::BuildFileMenu() {
 
 void CFrameWindow::BuildViewMenu() {
   wxMenu* v = m_pViewMenu = new wxMenu;
-  Check(v, kViewFanouts, "MENU_VIEW_FANOUTS", g_Options.ViewFanouts);
+  Check(v, kViewFanouts, "MENU_VIEW_FANOUTS", tInterfaceOptions().ViewFanouts);
   AppendCheckItem(v, kViewToggleXML, Look(L"Toggle XML view"), Look(L"Toggle XML view"));
   v->AppendSeparator();
   Check(v, kViewStatusBar, "MENU_VIEW_STATUSBAR", m_Status.IsStatusBarVisible());
@@ -160,10 +160,10 @@ void CFrameWindow::BuildViewMenu() {
   m_pEngineMenu->Check(kViewHtmlWebView, tApp()->Switches().nWebLayoutEngine == 2);
   v->Append(kViewHtmlProviderMenu, Tr("MENU_VIEW_HTMLPROVIDER"), m_pEngineMenu, Tr2("MENU_VIEW_HTMLPROVIDER"));
   v->AppendSeparator();
-  Check(v, kViewAttributeColours, "MENU_VIEW_ATTRIBUTECOLOURS", g_Options.UseColoursInAttributesWindow);
-  Check(v, kViewWideToolsWindow, "MENU_VIEW_WIDETOOLSWINDOW", g_Options.WideToolsWindow);
+  Check(v, kViewAttributeColours, "MENU_VIEW_ATTRIBUTECOLOURS", tInterfaceOptions().UseColoursInAttributesWindow);
+  Check(v, kViewWideToolsWindow, "MENU_VIEW_WIDETOOLSWINDOW", tInterfaceOptions().WideToolsWindow);
   v->AppendSeparator();
-  Check(v, kViewTreeDragAndDrop, "MENU_VIEW_TREEVIEWDRAGANDDROP", g_Options.TreeViewDragAndDrop);
+  Check(v, kViewTreeDragAndDrop, "MENU_VIEW_TREEVIEWDRAGANDDROP", tInterfaceOptions().TreeViewDragAndDrop);
   Item(v, kViewToggleTree, "MENU_VIEW_TOGGLETREEVIEW");
   Item(v, kViewTreeView, "MENU_VIEW_TREEVIEW", "Tree.png");
   v->AppendSeparator();
@@ -196,7 +196,7 @@ void CFrameWindow::BuildEditMenu() {
   for (int i = 0; i < 5; ++i)
     AppendMenuItem(e, kEditTagCurrentSection + i, cur + Tr(tagKeys[i]) + (i == 1 ? "\tCtrl+Shift+Enter" : ""),
                    Tr2(tagKeys[i]), tagIcons[i]);
-  Check(e, kEditShowTagged, "MENU_EDIT_SHOW_TAGGED", g_Options.ShowTagged);
+  Check(e, kEditShowTagged, "MENU_EDIT_SHOW_TAGGED", tInterfaceOptions().ShowTagged);
   Item(e, kEditNextTagged, "MENU_EDIT_NEXT_TAGGED");
   AppendMenuItem(e, kEditViewTagged, "View tagged entries",
                  "Display all tagged entries to the Preview Area (warning: this can be slow)");
@@ -256,15 +256,15 @@ void CFrameWindow::BuildOtherMenus() {
   Item(r, kFormatLoadColourScheme, "MENU_FORMAT_COLOURSCHEME");
   Item(r, kFormatSaveColourScheme, "MENU_FORMAT_SAVECOLOURSCHEME");
   r->AppendSeparator();
-  Check(r, kFormatHighlightSelected, "MENU_FORMAT_HIGHLIGHTSELECTED", g_Options.HighlightSelected);
-  Check(r, kFormatClickToSelect, "MENU_FORMAT_CLICKTOSELECT", g_Options.ClickToSelect);
-  Check(r, kFormatPreviewSelectedOnly, "MENU_FORMAT_PREVIEWSELECTEDONLY", g_Options.PreviewSelectedOnly);
-  Check(r, kFormatPreviewSelectedSubtree, "MENU_FORMAT_PREVIEWSELECTEDSUBTREE", g_Options.PreviewSelectedSubtree);
-  Check(r, kFormatUnderlineLinks, "MENU_FORMAT_UNDERLINEHYPERLINKS", g_Options.UnderlineLinks);
+  Check(r, kFormatHighlightSelected, "MENU_FORMAT_HIGHLIGHTSELECTED", tInterfaceOptions().HighlightSelected);
+  Check(r, kFormatClickToSelect, "MENU_FORMAT_CLICKTOSELECT", tInterfaceOptions().ClickToSelect);
+  Check(r, kFormatPreviewSelectedOnly, "MENU_FORMAT_PREVIEWSELECTEDONLY", tInterfaceOptions().PreviewSelectedOnly);
+  Check(r, kFormatPreviewSelectedSubtree, "MENU_FORMAT_PREVIEWSELECTEDSUBTREE", tInterfaceOptions().PreviewSelectedSubtree);
+  Check(r, kFormatUnderlineLinks, "MENU_FORMAT_UNDERLINEHYPERLINKS", tInterfaceOptions().UnderlineLinks);
   r->AppendSeparator();
-  Check(r, kFormatShowAll, "MENU_FORMAT_SHOWALL", g_Options.ShowAll);
+  Check(r, kFormatShowAll, "MENU_FORMAT_SHOWALL", tInterfaceOptions().ShowAll);
   r->AppendSeparator();
-  Check(r, kFormatPreviewAllStyleSets, "MENU_FORMAT_PREVIEWALLSTYLESETS", g_Options.PreviewAllStyleSets);
+  Check(r, kFormatPreviewAllStyleSets, "MENU_FORMAT_PREVIEWALLSTYLESETS", tInterfaceOptions().PreviewAllStyleSets);
   Item(r, kFormatToggleStyleSet, "MENU_FORMAT_STYLESET");
 
   wxMenu* t = m_pToolsMenu = new wxMenu;
@@ -281,7 +281,7 @@ void CFrameWindow::BuildOtherMenus() {
   // No word-processor integration item: it needs automation this platform
   // does not have.
   t->AppendSeparator();
-  Check(t, kToolsRAYT, "MENU_TOOLS_RAYT", g_Options.EnableRAYT);
+  Check(t, kToolsRAYT, "MENU_TOOLS_RAYT", tInterfaceOptions().EnableRAYT);
   Item(t, kToolsRAYTHelp, "MENU_TOOLS_RAYTHELP");
 
   wxMenu* w = m_pWindowMenu = new wxMenu;

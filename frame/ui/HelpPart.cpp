@@ -141,9 +141,9 @@ void CHelpPart::ShowHelp(const std::wstring& page) {
 }
 
 void CHelpPart::OnToolsToggleRAYT() {
-  g_Options.EnableRAYT = !g_Options.EnableRAYT;
+  tInterfaceOptions().EnableRAYT = !tInterfaceOptions().EnableRAYT;
   if (wxMenuBar* bar = Host().GetMenuBar())
-    if (bar->FindItem(kToolsRAYT)) bar->Check(kToolsRAYT, g_Options.EnableRAYT);
+    if (bar->FindItem(kToolsRAYT)) bar->Check(kToolsRAYT, tInterfaceOptions().EnableRAYT);
   SaveOptions();
 }
 
@@ -151,6 +151,6 @@ void CHelpPart::OnToolsShowRAYTHelp() {
   CDlgHelp* dlg = NewHelpWindow(&Host(), m_pHelpWindow, g_LocEngine.FindTranslation("RAYT_HELP_TITLE"));
   const std::wstring faces =
       kwFontExists(L"Arial Unicode MS") ? L"Arial Unicode MS,Arial,Times New Roman" : L"Arial,Times New Roman";
-  dlg->SetHtml(tRAYTHelpPage(g_Options.m_aRAYT, g_LocEngine.FindTranslation("APPLICATION_NAME"), faces,
+  dlg->SetHtml(tRAYTHelpPage(tInterfaceOptions().m_aRAYT, g_LocEngine.FindTranslation("APPLICATION_NAME"), faces,
                              tApp()->Switches().nWebLayoutEngine != 0));
 }

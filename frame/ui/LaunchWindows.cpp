@@ -75,9 +75,9 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
   void MultiDocShowAll() override {
     if (CDlgMultiDocumentManager* w = MultiDocWindow()) w->ShowAll();
   }
-  std::vector<std::wstring> MultiDocPaths() override { return g_MultiDocumentManager.GetPaths(); }
+  std::vector<std::wstring> MultiDocPaths() override { return tMultiDocuments().GetPaths(); }
   void AutoAddFromDocument(const std::wstring& path) override {
-    tAutoAddAllEntriesFromDocument(tApp()->GetCurrentDoc(), g_MultiDocumentManager.FindDocumentByPath(path));
+    tAutoAddAllEntriesFromDocument(tApp()->GetCurrentDoc(), tMultiDocuments().FindDocumentByPath(path));
   }
   void EditSections() override { tSectionEditor(); }
   void WordCommand(const std::wstring& command, const tsParams& params) override {

@@ -56,7 +56,7 @@ int NodeIndex(CZVWindowBase* w) {
 }
 
 wxFont TabFont() {
-  const UIConfigItem item = g_Options.GetUIConfig(UI_ID_DEFAULT);
+  const UIConfigItem item = tInterfaceOptions().GetUIConfig(UI_ID_DEFAULT);
   wxFont font = *wxNORMAL_FONT;
   if (item.fSize >= 1) font.SetPointSize(static_cast<int>(item.fSize));
   if (!item.sFace.empty()) font.SetFaceName(wxString(item.sFace));
@@ -309,7 +309,7 @@ void CSectionWindowsPart::CreateTabs(int selected) {
   const int height = tFrameTabStripHeight(pixelHeight);
   const int width = Host().GetSize().GetWidth() - 20;
   kwLog(L"Tab configured font size / height: %f %d; Tab size: %d,%d",
-        static_cast<double>(g_Options.GetUIConfig(UI_ID_DEFAULT).fSize), pixelHeight, width, height);
+        static_cast<double>(tInterfaceOptions().GetUIConfig(UI_ID_DEFAULT).fSize), pixelHeight, width, height);
   m_pTabs = new CTabs(&Host(), wxPoint(0, 0), wxSize(width, height));
   m_pTabs->SetFont(font);
   m_pTabs->InitTabs(titles, selected);

@@ -111,7 +111,7 @@ void CStatusPart::UpdateStatusBar2() {
       if (s.networkIO) io->GetIOStatusInfo(s.ioStatus);
     }
   }
-  s.showWordCount = g_Options.ShowWordCount;
+  s.showWordCount = tInterfaceOptions().ShowWordCount;
   s.wordCountText = m_sWordCountText;
   SetStatusTextSafe(tStatusBarStateText(s), 2);
 }
@@ -186,7 +186,7 @@ void CStatusPart::WordCountStep() {
   tcDocument* doc = tApp()->GetCurrentDoc();
   CZVWindow* window = doc ? Host().SectionWindows().GetSelectedSectionWindow() : nullptr;
   int count = -1;
-  if (window && g_Options.ShowWordCount) {
+  if (window && tInterfaceOptions().ShowWordCount) {
     // Rows of a list indexed by a term field select the term's node.
     const tcNode* entry = tSectionWindowCurrentEntry(window);
     if (!entry)
@@ -206,7 +206,7 @@ void CStatusPart::WordCountStep() {
     m_pWordCountEntry = nullptr;
     m_bWordCountStale = true;
   }
-  const std::wstring text = tWordCountText(g_Options.ShowWordCount, doc != nullptr, window != nullptr, count);
+  const std::wstring text = tWordCountText(tInterfaceOptions().ShowWordCount, doc != nullptr, window != nullptr, count);
   const bool changed = text != m_sWordCountText;
   if (changed) m_sWordCountText = text;
   if (tStatusBarRefreshDue(changed, m_bStatusBarRefreshPending, m_swStatusBarRefresh.Time())) {

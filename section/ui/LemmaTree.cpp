@@ -672,8 +672,8 @@ CLemmaTree::~CLemmaTree() {
 }
 
 void CLemmaTree::ApplyFont() {
-  if (!g_Options.m_aUIConfig.empty()) {
-    const UIConfigItem item = g_Options.GetUIConfig(UI_ID_TREE);
+  if (!tInterfaceOptions().m_aUIConfig.empty()) {
+    const UIConfigItem item = tInterfaceOptions().GetUIConfig(UI_ID_TREE);
     if (item.fSize >= 1)
       SetFont(wxFont(static_cast<int>(item.fSize), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
                      false, wxString(item.sFace), kwGetEncoding(kwDEFAULT_ENCODING)));
@@ -1230,7 +1230,7 @@ void CLemmaTree::CancelDrag() { m_pDragNodes.reset(); }
 void CLemmaTree::OnTreeBeginDrag(wxTreeEvent& event) {
   tcDebugContext scope("TreeBeginDrag");
   const wxTreeItemId item = event.GetItem();
-  if (!item.IsOk() || item == GetRootItem() || !g_Options.TreeViewDragAndDrop) return;
+  if (!item.IsOk() || item == GetRootItem() || !tInterfaceOptions().TreeViewDragAndDrop) return;
   event.Allow();
   m_pDragNodes.reset();
   tcNode* node = NodeOfItem(item);
@@ -1256,7 +1256,7 @@ void CLemmaTree::OnTreeEndDrag(wxTreeEvent& event) {
   if (!target) {
     kwLog(L"Tree:EndDrag:DragTarget(SourceID=%d->NULL)", static_cast<int>(source->GetID()));
   } else if (target != source && !target->IsDescendantOf(source)) {
-    if (g_Options.TreeViewDragAndDrop) {
+    if (tInterfaceOptions().TreeViewDragAndDrop) {
       kwLog(L"Tree::OnTreeEndDrag: DragTarget (%d -> %d)", static_cast<int>(source->GetID()),
             static_cast<int>(target->GetID()));
       DoDragDropHelper(source, target);

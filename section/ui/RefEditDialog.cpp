@@ -111,8 +111,8 @@ CDlgRefEdit::CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* secti
     w->Enable(false);
   m_pSenses->InsertColumn(0, Tr("EDITREFERENCE_SENSES"), wxLIST_FORMAT_LEFT, l.L + 50);
   m_pRefs->InsertColumn(0, Tr("EDITREFERENCE_REFERENCES"), wxLIST_FORMAT_LEFT, l.R + 50);
-  if (!g_Options.m_aUIConfig.empty()) {
-    const UIConfigItem item = g_Options.GetUIConfig(UI_ID_DEFAULT);
+  if (!tInterfaceOptions().m_aUIConfig.empty()) {
+    const UIConfigItem item = tInterfaceOptions().GetUIConfig(UI_ID_DEFAULT);
     if (item.fSize >= 1) {
       const wxFont font(static_cast<int>(item.fSize), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
                         false, wxString(item.sFace), kwGetEncoding(kwDEFAULT_ENCODING));

@@ -339,7 +339,7 @@ void CSection::UpdateLayout() {
   // The header row is as tall as its tallest control (the settings button
   // is taller than the small title): nothing in it is cut off.
   in.treeTitleHeight = m_Tree.GetTitle() ? std::max(m_Tree.GetTitle()->GetBestSize().y, m_Tree.GetHeader()->GetBestSize().y) : 0;
-  in.wideToolsWindow = g_Options.WideToolsWindow;
+  in.wideToolsWindow = tInterfaceOptions().WideToolsWindow;
   const tsSectionLayout l = tComputeSectionLayout(in);
   if (l.modeChanged) m_Refresh.RefreshPreview();
   m_bPreviewBeside = l.beside;

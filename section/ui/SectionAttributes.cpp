@@ -131,12 +131,12 @@ bool CAttributesPart::AttrPane_FieldRight(uint32_t elementID, uint32_t attribute
 
 std::wstring CAttributesPart::AttrPane_FontFace(const std::wstring& element, const std::wstring& attribute) const {
   const std::wstring section = Host().GetSectionNode() ? Host().GetSectionNode()->GetAttributeSByID(1) : std::wstring();
-  return tFindUseFontFace(g_Options.m_aUseFonts, section, element, attribute, L"");
+  return tFindUseFontFace(tInterfaceOptions().m_aUseFonts, section, element, attribute, L"");
 }
 
-bool CAttributesPart::AttrPane_UseColours() const { return g_Options.UseColoursInAttributesWindow; }
+bool CAttributesPart::AttrPane_UseColours() const { return tInterfaceOptions().UseColoursInAttributesWindow; }
 
-bool CAttributesPart::AttrPane_WideColumns() const { return g_Options.WideToolsWindow && Host().IsPreviewBesideTools(); }
+bool CAttributesPart::AttrPane_WideColumns() const { return tInterfaceOptions().WideToolsWindow && Host().IsPreviewBesideTools(); }
 
 void CAttributesPart::ShowHiddenAttributes() {
   if (!m_pF1) return;

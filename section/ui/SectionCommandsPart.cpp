@@ -454,7 +454,7 @@ void CSectionCommandsPart::UpdateToolbar2Status() {
       {L"preview_area/toggle_show_usernames", Host().Settings().GetFormatRecord().bUsernames},
       {L"preview_area/toggle_show_timestamps", Host().Settings().GetFormatRecord().bTimestamps},
       {L"preview_area/ToggleNotes", Host().Settings().GetFormatRecord().ExportOptions.bNotes},
-      {L"preview_area/ToggleSelectedEntryOnly", g_Options.PreviewSelectedOnly},
+      {L"preview_area/ToggleSelectedEntryOnly", tInterfaceOptions().PreviewSelectedOnly},
       {L"preview_area/toggle_multiple_style_sets_columns_view",
        opt && opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false)},
       {L"preview_area/toggle_spellchecking", tApp()->Switches().bSpellCheckEnabled}};
@@ -564,7 +564,7 @@ void CSectionCommandsPart::AppendPreviewHeaderToolbar(std::string& page) {
     Host().Ops().GetEntriesAll(all);
     in.tagTotal = Host().GetDocument() && tDocIsGenericXML(Host().GetDocument()) ? Host().Entries().Rows().GetNum() : static_cast<int>(all.size());
   }
-  in.showAll = g_Options.ShowAll;
+  in.showAll = tInterfaceOptions().ShowAll;
   wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(&Host()));
   in.fullScreen = top && top->IsFullScreen();
   in.filteredLabel = Tr("PREVIEW_FILTERED");

@@ -421,13 +421,13 @@ void CCoreEventsPart::OnPrivilegesChanged() {
 }
 
 void CCoreEventsPart::OnFontsChanged() {
-  if (g_Options.m_aUIConfig.empty()) return;  // no interface fonts set up
+  if (tInterfaceOptions().m_aUIConfig.empty()) return;  // no interface fonts set up
   // The tree takes its own font item again.
   if (Host().Tree().GetTree()) {
     Host().Tree().GetTree()->ReinitTreeView();
     Host().Tree().RecreateLemmaTree();
   }
-  const UIConfigItem item = g_Options.GetUIConfig(UI_ID_ENTRYLIST);
+  const UIConfigItem item = tInterfaceOptions().GetUIConfig(UI_ID_ENTRYLIST);
   const wxFont font(static_cast<int>(item.fSize), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
                     false, wxString(item.sFace), kwGetEncoding(kwDEFAULT_ENCODING));
   Host().Entries().GetEntryList()->SetFont(font);

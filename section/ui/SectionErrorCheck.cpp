@@ -37,7 +37,7 @@ void CErrorCheckPart::DoErrorCheck() {
   const bool timestamps = format.bTimestamps;
   format.bTimestamps = true;
   options.format = &format;
-  options.bClickToSelect = g_Options.ClickToSelect;
+  options.bClickToSelect = tInterfaceOptions().ClickToSelect;
   options.bCanFix =
       tUserHasPrivilege(100, Host().GetDocument()) && (GetIOFlags(tApp()->GetCurrentIO()) & IOFLAG_NETWORK) == 0;
   const std::wstring colour = tGetColourF(Host().GetDocument()->GetCurrentStyles());

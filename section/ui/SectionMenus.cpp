@@ -366,11 +366,11 @@ std::vector<tsSectionMenuRow> CSectionCommandsPart::PreviewConfigMenuRows() {
     rows.push_back(Separator());
   }
   rows.push_back(Check(frameid::kFormatPreviewSelectedOnly, Tr("MENU_FORMAT_PREVIEWSELECTEDONLY"),
-                       Tr("MENU_FORMAT_PREVIEWSELECTEDONLY2"), g_Options.PreviewSelectedOnly));
+                       Tr("MENU_FORMAT_PREVIEWSELECTEDONLY2"), tInterfaceOptions().PreviewSelectedOnly));
   rows.push_back(
-      Check(frameid::kFormatShowAll, Tr("MENU_FORMAT_SHOWALL"), Tr("MENU_FORMAT_SHOWALL2"), g_Options.ShowAll));
+      Check(frameid::kFormatShowAll, Tr("MENU_FORMAT_SHOWALL"), Tr("MENU_FORMAT_SHOWALL2"), tInterfaceOptions().ShowAll));
   rows.push_back(Check(frameid::kFormatPreviewAllStyleSets, Tr("MENU_FORMAT_PREVIEWALLSTYLESETS"),
-                       Tr("MENU_FORMAT_PREVIEWALLSTYLESETS2"), g_Options.PreviewAllStyleSets));
+                       Tr("MENU_FORMAT_PREVIEWALLSTYLESETS2"), tInterfaceOptions().PreviewAllStyleSets));
   rows.push_back(Separator());
   rows.push_back(checkedCommand(Command(C, "ToggleEditPreviewBothAtOnce", L"Smart-Preview (Edit-in-Preview)"),
                                 pref(L"/Preview", L"SmartPreview", false) && pref(L"/Preview", L"EditPreview", false)));
@@ -456,7 +456,7 @@ void tPopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items, tcInterf
   tcInterface* S = window ? window->Commands().GetSectionInterface() : nullptr;
   items.push_back(CommandItem(C, "TreeViewSettingsDialog", L" Tree View local user settings ...", {}, L"Options.png"));
   items.push_back(Checked(tcCommandItem::Command("view.tree_drag_and_drop", Tr("MENU_VIEW_TREEVIEWDRAGANDDROP")),
-                          g_Options.TreeViewDragAndDrop));
+                          tInterfaceOptions().TreeViewDragAndDrop));
   items.push_back(
       Checked(CommandItem(C, "ToggleUserSetting",
                           L" Tree View always-expand-elements (i.e. disable smart auto-collapse of certain elements)",
@@ -478,7 +478,7 @@ void tPopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items, tcInterf
   items.push_back(tcCommandItem());
   // The stored size labels the items; one below 1 (inherited) counts as 9.
   float stored = 0;
-  for (const UIConfigItem& i : g_Options.m_aUIConfig)
+  for (const UIConfigItem& i : tInterfaceOptions().m_aUIConfig)
     if (i.ID == UI_ID_TREE) stored = i.fSize;
   const float base = stored < 1 ? 9.0f : stored;
   const struct {
@@ -531,7 +531,7 @@ void tPopulateAttributesMenuItems(std::vector<tcCommandItem>& items, CSection* w
                                 {L"/AttrWindow", L"MaxRebuildTime", t.ms}));
   items.push_back(tcCommandItem());
   tcCommandItem wide =
-      Checked(tcCommandItem::Command("view.wide_tools_window", Tr("MENU_VIEW_WIDETOOLSWINDOW")), g_Options.WideToolsWindow);
+      Checked(tcCommandItem::Command("view.wide_tools_window", Tr("MENU_VIEW_WIDETOOLSWINDOW")), tInterfaceOptions().WideToolsWindow);
   wide.SetProperty(L"description", Tr("MENU_VIEW_WIDETOOLSWINDOW2"));
   items.push_back(wide);
 }

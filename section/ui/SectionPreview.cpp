@@ -118,7 +118,7 @@ void CPreviewPart::ApplyPreviewEditPreferences() {
   if (!bridge) return;
   m_pPreviewArea->SetEditing(EditPreviewOn());
   tcOptions* opt = tOptions();
-  bridge->m_bHighlightSelected = g_Options.HighlightSelected;
+  bridge->m_bHighlightSelected = tInterfaceOptions().HighlightSelected;
   bridge->m_bNoPreviewHighlights = opt && opt->GetBool(L"/Preview", L"NoPreviewHighlights", false);
 }
 
@@ -261,22 +261,22 @@ tsPreviewContext CPreviewPart::MakePreviewContext() const {
   c.snapshots = Host().Snapshots().GetSnapshots();
   c.io = g_App.GetCurrentIO();
   c.multiUser = (GetIOFlags(c.io) & IOFLAG_NETWORK) != 0;
-  c.backupsFolder = g_Options.BackupFolder;
+  c.backupsFolder = tInterfaceOptions().BackupFolder;
   c.dataFolder = g_AppFolders.sDataPath;
   FillPreviewViewContext(c);
-  c.sw.previewSelectedOnly = g_Options.PreviewSelectedOnly;
-  c.sw.previewSelectedSubtree = g_Options.PreviewSelectedSubtree;
-  c.sw.underlineLinks = g_Options.UnderlineLinks;
-  c.sw.previewAllStyleSets = g_Options.PreviewAllStyleSets;
-  c.sw.clickToSelect = g_Options.ClickToSelect;
-  c.sw.wideToolsWindow = g_Options.WideToolsWindow;
-  c.sw.showAll = g_Options.ShowAll;
-  c.sw.fanouts = g_Options.ViewFanouts;
-  c.sw.showTagged = g_Options.ShowTagged;
-  c.sw.highlightUndefinedTEs = g_Options.HighlightUndefinedTEs;
-  c.sw.highlightUndefinedEx = g_Options.HighlightUndefinedEx;
-  c.sw.highlightDuplicates = g_Options.HighlightDuplicates;
-  c.sw.highlightSelected = g_Options.HighlightSelected;
+  c.sw.previewSelectedOnly = tInterfaceOptions().PreviewSelectedOnly;
+  c.sw.previewSelectedSubtree = tInterfaceOptions().PreviewSelectedSubtree;
+  c.sw.underlineLinks = tInterfaceOptions().UnderlineLinks;
+  c.sw.previewAllStyleSets = tInterfaceOptions().PreviewAllStyleSets;
+  c.sw.clickToSelect = tInterfaceOptions().ClickToSelect;
+  c.sw.wideToolsWindow = tInterfaceOptions().WideToolsWindow;
+  c.sw.showAll = tInterfaceOptions().ShowAll;
+  c.sw.fanouts = tInterfaceOptions().ViewFanouts;
+  c.sw.showTagged = tInterfaceOptions().ShowTagged;
+  c.sw.highlightUndefinedTEs = tInterfaceOptions().HighlightUndefinedTEs;
+  c.sw.highlightUndefinedEx = tInterfaceOptions().HighlightUndefinedEx;
+  c.sw.highlightDuplicates = tInterfaceOptions().HighlightDuplicates;
+  c.sw.highlightSelected = tInterfaceOptions().HighlightSelected;
   c.sw.spellCheck = tApp()->Switches().bSpellCheckEnabled;
   c.sectionInterface = tPointerToStringDec(Host().Commands().GetSectionInterface());
   c.controllerInterface = tPointerToStringDec(FindNamedInterface("controller"));

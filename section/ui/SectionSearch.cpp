@@ -278,7 +278,7 @@ void CSearchPart::RefreshResultsHTML() {
   };
   in.bOwnTextOnly = Host().GetDocument() && Host().GetDocument()->DocumentTypeIs(L"XML");
   in.render = [&format](std::string& page, const tcEntry* e, std::vector<tsHighlight>* highlights) {
-    Entry2HTML(page, e, &format, highlights, g_Options.ClickToSelect, g_Options.ShowAll, true, nullptr, nullptr);
+    Entry2HTML(page, e, &format, highlights, tInterfaceOptions().ClickToSelect, tInterfaceOptions().ShowAll, true, nullptr, nullptr);
   };
   m_sSearchResultsPage = tBuildSearchResultsPage(in);
   m_pSearch->GetResultsView()->SetPage8(m_sSearchResultsPage);

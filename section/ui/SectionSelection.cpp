@@ -176,9 +176,9 @@ void CSelectionPart::SelectedNodeChanged() {
   }
   tcOptions* opt = tOptions();
   const bool noHighlights = opt && opt->GetBool(L"/Preview", L"NoPreviewHighlights", false);
-  if (!g_Options.HighlightSelected || !m_pSelectedNode || noHighlights) return;
+  if (!tInterfaceOptions().HighlightSelected || !m_pSelectedNode || noHighlights) return;
   CPreviewPart& preview = Host().Preview();
-  if (!preview.EditPreviewOn() || g_Options.PreviewSelectedSubtree)
+  if (!preview.EditPreviewOn() || tInterfaceOptions().PreviewSelectedSubtree)
     preview.PreviewRefreshEntry(m_pSelectedEntry);
   else if (preview.GetArea())
     preview.GetArea()->SetFocusNode1(m_pSelectedNode);

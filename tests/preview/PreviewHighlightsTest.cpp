@@ -46,7 +46,7 @@ struct HighlightFixture : testing::Test {
   }
   void TearDown() override {
     g_CheckerManager.DestroyCheckers();
-    g_FindHighlights.clear();
+    tFindHighlights().clear();
   }
   tcElement* Elem(uint32_t id) { return doc.GetDTD()->GetElementByID(id); }
   tcEntry* Entry(tcLanguage* s, const std::wstring& headword) {
@@ -286,7 +286,7 @@ TEST_F(HighlightFixture, ThePageDrawsHighlightsAndMarksTheEntryOfTheFindMatch) {
   match.nStart = 8;
   match.nLength = 5;
   match.style.sColourB = L"00FFFF";
-  g_FindHighlights.push_back(match);
+  tFindHighlights().push_back(match);
   std::string page;
   ASSERT_TRUE(tCreatePreviewHtml(ctx, false, false, page));
   EXPECT_NE(page.find("900000"), std::string::npos);

@@ -137,11 +137,11 @@ TEST(FindReplace, FindNextWalksMatchesAndWraps) {
   for (int i = 0; i < 4; ++i) {
     if (f.DoFind()) {
       seen.emplace_back(f.pFoundEntry, f.nMatchPos);
-      ASSERT_FALSE(g_FindHighlights.empty());
-      EXPECT_EQ(L"FF9473", g_FindHighlights[0].style.sColourB);
+      ASSERT_FALSE(tFindHighlights().empty());
+      EXPECT_EQ(L"FF9473", tFindHighlights()[0].style.sColourB);
     } else {
       seen.emplace_back(nullptr, -1);
-      EXPECT_TRUE(g_FindHighlights.empty());
+      EXPECT_TRUE(tFindHighlights().empty());
     }
   }
   const std::vector<std::pair<tcEntry*, int>> want = {
@@ -161,7 +161,7 @@ TEST(FindReplace, EmptyMatchIsNotFoundTwice) {
   EXPECT_EQ(d.Entry(0), f.pFoundEntry);
   // The next press does not report the same empty match again.
   const bool again = f.DoFind();
-  EXPECT_TRUE(!again || f.pFoundEntry != d.Entry(0) || f.nMatchPos != 0 || f.pMatchNode != g_FindHighlights[0].pNode);
+  EXPECT_TRUE(!again || f.pFoundEntry != d.Entry(0) || f.nMatchPos != 0 || f.pMatchNode != tFindHighlights()[0].pNode);
 }
 
 TEST(FindReplace, FilterModeTwoWithoutFilterFindsNothing) {
@@ -263,11 +263,11 @@ TEST(FindReplace, ReplaceSequenceOverThreeLetters) {
   f.sLiveFind = L"a";
   f.sReplace = L"b";
   ASSERT_TRUE(f.DoFind());
-  ASSERT_EQ(3u, g_FindHighlights.size());
+  ASSERT_EQ(3u, tFindHighlights().size());
   EXPECT_EQ(tcFindReplace::REPLACE_DONE, f.Replace(nullptr));
   EXPECT_EQ(L"baa", d.Text(0));
-  EXPECT_EQ(L"73D69B", g_FindHighlights[0].style.sColourB);
-  EXPECT_EQ(L"FFFF00", g_FindHighlights[1].style.sColourB);
+  EXPECT_EQ(L"73D69B", tFindHighlights()[0].style.sColourB);
+  EXPECT_EQ(L"FFFF00", tFindHighlights()[1].style.sColourB);
   EXPECT_TRUE(d.doc.IsDirty());
   EXPECT_TRUE(d.Entry(0)->HasChanged());
   // The next press finds the second letter; the one after replaces it.

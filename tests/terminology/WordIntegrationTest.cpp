@@ -296,7 +296,7 @@ TEST(WordIntegration, EveryLoadedDocumentIsSearchedAndPhrasesKeepTheirBudget) {
   e->SetLemmaSign(L"bank");
   s->InsertEntry(e);
   other->SetDocumentType(L"Plov");
-  g_MultiDocumentManager.AddDocument(L"/data/other.zvdict", other);
+  tMultiDocuments().AddDocument(L"/data/other.zvdict", other);
   // A clock that moves 150 ms at each reading: two phrases fit.
   int64_t now = 0;
   lookup.Clock = [&] { return now += 150; };
@@ -314,7 +314,7 @@ TEST(WordIntegration, EveryLoadedDocumentIsSearchedAndPhrasesKeepTheirBudget) {
   // The open document's entry links to itself; the loaded one's does not.
   EXPECT_NE(page.find("href=\"plov://[0]L:" + std::to_string(open.section->GetEntry(0)->GetID())), std::string::npos)
       << page;
-  g_MultiDocumentManager.Clear();
+  tMultiDocuments().Clear();
 }
 
 TEST(WordIntegration, DictionaryEntriesShowTheirEquivalentsAndAMissingEntryKeepsThePage) {

@@ -8,6 +8,7 @@
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
+#include "support/ProgramState.h"
 
 using namespace testsupport;
 
@@ -15,10 +16,10 @@ namespace {
 // Options loaded from a store holding the given text (file form).
 class OptionsFixture : public ::testing::Test {
  protected:
+  tsProgramStateForTest m_state;  // fresh options and the rest for each test
   void SetUp() override {
     g_AppFolders.sAppPath = tFromUTF8(m_app.path()) + L"/";
     g_AppFolders.sDataPath = g_AppFolders.sAppPath + L"Data/";
-    g_Options = tcInterfaceOptions();
   }
   void TearDown() override {
     g_AppFolders.sAppPath.clear();
@@ -48,11 +49,11 @@ TEST_F(OptionsFixture, BackupIntervalRepairAndFirstRunDefaults) {
     ScopedMemoryConfig cfg;
     cfg->Write(L"/Backups/AutomaticBackupInterval", c.first);
     LoadOptions();
-    EXPECT_EQ(g_Options.AutomaticBackupInterval, c.second) << c.first;
+    EXPECT_EQ(tInterfaceOptions().AutomaticBackupInterval, c.second) << c.first;
   }
   ScopedMemoryConfig cfg;
   LoadOptions();
-  const tcInterfaceOptions& o = g_Options;
+  const tcInterfaceOptions& o = tInterfaceOptions();
   EXPECT_EQ(o.AutomaticBackupInterval, 3600);
   EXPECT_EQ(o.ProjectFolder, tFromUTF8(m_app.file("home")));
   EXPECT_EQ(o.BackupFolder, tFromUTF8(m_app.file("home/Backups")));
@@ -67,19 +68,19 @@ TEST_F(OptionsFixture, BackupIntervalRepairAndFirstRunDefaults) {
 TEST_F(OptionsFixture, FlagsThatLiveForOneRunAreNotKept) {
   ScopedMemoryConfig cfg;
   LoadOptions();
-  g_Options.PreviewSelectedSubtree = true;
-  g_Options.HighlightDuplicates = true;
-  g_Options.WideToolsWindow = true;
+  tInterfaceOptions().PreviewSelectedSubtree = true;
+  tInterfaceOptions().HighlightDuplicates = true;
+  tInterfaceOptions().WideToolsWindow = true;
   SaveOptions();
   bool stored = false;
   EXPECT_TRUE(cfg->Read(L"/UserInterface/PreviewSelectedSubtree", &stored) && stored);
   EXPECT_FALSE(cfg->HasEntry(L"/UserInterface/HighlightDuplicates"));
   EXPECT_FALSE(cfg->HasEntry(L"/UserInterface/ShowWordCount"));
-  g_Options = tcInterfaceOptions();
+  tInterfaceOptions() = tcInterfaceOptions();
   LoadOptions();
-  EXPECT_FALSE(g_Options.PreviewSelectedSubtree);
-  EXPECT_FALSE(g_Options.HighlightDuplicates);
-  EXPECT_TRUE(g_Options.WideToolsWindow);
+  EXPECT_FALSE(tInterfaceOptions().PreviewSelectedSubtree);
+  EXPECT_FALSE(tInterfaceOptions().HighlightDuplicates);
+  EXPECT_TRUE(tInterfaceOptions().WideToolsWindow);
 }
 
 TEST_F(OptionsFixture, ShortcutFileRoundTripAndRejections) {

@@ -123,8 +123,8 @@ TEST(PreferenceDeclarations, TableOfRows) {
 TEST(PreferenceDeclarations, FirstRunWritesDefaultsAndSetsTheFlags) {
   ScopedMemoryConfig cfg(L"[App]\nUseNewerEditController=0\n");
   tcOptions store;
-  g_Options.ShowWordCount = false;
-  g_Options.AutoCheckout = true;
+  tInterfaceOptions().ShowWordCount = false;
+  tInterfaceOptions().AutoCheckout = true;
   tInitUserPreferenceProperties(&store);
   EXPECT_TRUE(cfg->HasEntry(L"/UserInterface/Section/PreviewWidth"));
   EXPECT_TRUE(cfg->HasEntry(L"/Exporters/RTF/GroupConsecutiveParagraphBorders"));
@@ -132,8 +132,8 @@ TEST(PreferenceDeclarations, FirstRunWritesDefaultsAndSetsTheFlags) {
   EXPECT_TRUE(tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced);
   EXPECT_FALSE(tApp()->Switches().bUseSearchIndex);
   EXPECT_FALSE(tApp()->Switches().bSnapshotDiffStripPunctuation);
-  EXPECT_TRUE(g_Options.ShowWordCount);
-  EXPECT_FALSE(g_Options.AutoCheckout);
+  EXPECT_TRUE(tInterfaceOptions().ShowWordCount);
+  EXPECT_FALSE(tInterfaceOptions().AutoCheckout);
   // The table, the AI options, and the online publishing and comparison
   // groups at their places in it.
   tcProperties online, compare;

@@ -302,7 +302,7 @@ TEST_F(WindowCommandsFixture, TargetWindowsFollowTheAllSectionsMode) {
 
 TEST_F(WindowCommandsFixture, ScriptShortcutsRunWithTheSelectedEntry) {
   ASSERT_TRUE(tLuaInit());
-  const std::vector<KeyboardShortcut> saved = g_Options.m_aShortcuts;
+  const std::vector<KeyboardShortcut> saved = tInterfaceOptions().m_aShortcuts;
   KeyboardShortcut run;
   run.nKeyCode = 'K';
   run.bCtrl = true;
@@ -313,7 +313,7 @@ TEST_F(WindowCommandsFixture, ScriptShortcutsRunWithTheSelectedEntry) {
   KeyboardShortcut text;
   text.nKeyCode = 'T';
   text.sText = L"plain text";
-  g_Options.m_aShortcuts = {text, run, empty};
+  tInterfaceOptions().m_aShortcuts = {text, run, empty};
 
   winA->selected = secA->GetEntry(0);
   frame.selected = winA.get();
@@ -333,7 +333,7 @@ TEST_F(WindowCommandsFixture, ScriptShortcutsRunWithTheSelectedEntry) {
   EXPECT_TRUE(tRunScriptShortcut('E', false, false, false));  // consumed, nothing run
   EXPECT_FALSE(tRunScriptShortcut('T', false, false, false));  // not a script
   EXPECT_TRUE(tcLua::GetCapturedOutput().empty());
-  g_Options.m_aShortcuts = saved;
+  tInterfaceOptions().m_aShortcuts = saved;
 }
 
 }  // namespace

@@ -22,17 +22,17 @@ class TextCtrlTest : public ::testing::Test {
     ctrl = new CTextCtrl(frame, wxID_ANY, true, "", tGUID(), wxDefaultPosition, wxDefaultSize, false, false, nullptr, 0);
     tMarkupKeyTables().clear();
     tFillDefaultMarkupKeys();
-    savedShortcuts = g_Options.m_aShortcuts;
-    savedRAYT = g_Options.m_aRAYT;
-    g_Options.m_aShortcuts.clear();
-    g_Options.m_aRAYT.clear();
+    savedShortcuts = tInterfaceOptions().m_aShortcuts;
+    savedRAYT = tInterfaceOptions().m_aRAYT;
+    tInterfaceOptions().m_aShortcuts.clear();
+    tInterfaceOptions().m_aRAYT.clear();
   }
   void TearDown() override {
     tCloseOverlay();
     frame->Destroy();
     wxTheApp->ProcessPendingEvents();
-    g_Options.m_aShortcuts = savedShortcuts;
-    g_Options.m_aRAYT = savedRAYT;
+    tInterfaceOptions().m_aShortcuts = savedShortcuts;
+    tInterfaceOptions().m_aRAYT = savedRAYT;
     tMarkupKeyTables().clear();
   }
   // Sends a character event; true when the control let it through.
@@ -94,9 +94,9 @@ TEST_F(TextCtrlTest, DownCyclesThroughTheValues) {
 }
 
 TEST_F(TextCtrlTest, ShortcutTextsTagsAndScripts) {
-  g_Options.AddShortcut('I', L"$TAG$:i", true, false, true);
-  g_Options.AddShortcut('L', L"$LUA$:print(1)", true, false, false);
-  g_Options.AddShortcut('E', L"\u00e9", false, true, false);
+  tInterfaceOptions().AddShortcut('I', L"$TAG$:i", true, false, true);
+  tInterfaceOptions().AddShortcut('L', L"$LUA$:print(1)", true, false, false);
+  tInterfaceOptions().AddShortcut('E', L"\u00e9", false, true, false);
   auto down = [&](int code, bool ctrlKey, bool alt, bool shift) {
     wxKeyEvent e = Key(wxEVT_KEY_DOWN, code, ctrlKey, alt, shift);
     ctrl->OnKeyDown(e);
@@ -124,8 +124,8 @@ TEST_F(TextCtrlTest, ReplaceAsYouType) {
   RAYTEntry rule;
   rule.sKey = L"(c)";
   rule.sReplacement = L"\u00a9";
-  g_Options.m_aRAYT.push_back(rule);
-  g_Options.EnableRAYT = true;
+  tInterfaceOptions().m_aRAYT.push_back(rule);
+  tInterfaceOptions().EnableRAYT = true;
   ctrl->SetValue("a (c");
   ctrl->SetInsertionPointEnd();
   EXPECT_FALSE(Char(')', false, ')'));

@@ -81,7 +81,7 @@ TEST_F(XMLEditorStoryTest, TypeMarkUpSaveAndReopen) {
 
     // Saved at once: nothing typed is lost.
     ASSERT_TRUE(frame->Documents().Save());
-    EXPECT_EQ(g_EditController.GetNumEvents(), 0u);
+    EXPECT_EQ(tEditQueue().GetNumEvents(), 0u);
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
     frame->Documents().OpenDocument(sample, true, true);
     ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);

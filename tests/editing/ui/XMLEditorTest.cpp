@@ -72,10 +72,10 @@ class XMLEditorTest : public ::testing::Test {
     tSetTextFieldOptions(o);
     tFillDefaultMarkupKeys();
     tApp()->Switches().bUseNewEditController = true;
-    g_EditController.Clear();
+    tEditQueue().Clear();
   }
   void TearDown() override {
-    g_EditController.Clear();
+    tEditQueue().Clear();
     tSetTextFieldOptions(tsTextFieldOptions());
     tApp()->Switches().bUseNewEditController = false;
     frame->Destroy();
@@ -98,11 +98,11 @@ class XMLEditorTest : public ::testing::Test {
   void Show(const std::wstring& t, int from, int to) {
     editor->SetEditNode(d.notes, 0);
     editor->SetText(wxString(t));
-    g_EditController.Clear();
+    tEditQueue().Clear();
     editor->SetSelection(tIndexToUTF8Byte(t, from), tIndexToUTF8Byte(t, to));
   }
   int QueuedDelay() const {
-    return g_EditController.GetNumEvents() == 1 ? g_EditController.GetEvents()[0].m_nDelay : -1;
+    return tEditQueue().GetNumEvents() == 1 ? tEditQueue().GetEvents()[0].m_nDelay : -1;
   }
   Dict d;
   tcServiceDoubles services;
@@ -187,7 +187,7 @@ TEST_F(XMLEditorTest, WithoutTheQueueTheTimerRunsWithTheKeysInterval) {
     Key(c.key, c.ctrl);
     EXPECT_TRUE(editor->IsTimerRunning());
     EXPECT_EQ(editor->GetTimerInterval(), c.interval) << c.key;
-    EXPECT_EQ(g_EditController.GetNumEvents(), 0u);
+    EXPECT_EQ(tEditQueue().GetNumEvents(), 0u);
   }
   Show(L"teh", 3, 3);
   Char(L' ');
@@ -207,7 +207,7 @@ TEST_F(XMLEditorTest, ReplaceAsYouTypeKeepsTheSpace) {
   Show(L"a cat", 5, 5);
   Char(L' ');
   EXPECT_EQ(editor->GetWholeText(), L"a cat") << "no rule: the character goes on to the control";
-  EXPECT_EQ(g_EditController.GetNumEvents(), 0u);
+  EXPECT_EQ(tEditQueue().GetNumEvents(), 0u);
 }
 
 TEST_F(XMLEditorTest, ARefusedEditChangesNothing) {
@@ -216,13 +216,13 @@ TEST_F(XMLEditorTest, ARefusedEditChangesNothing) {
   Key(WXK_BACK);
   Key('B', true);
   EXPECT_EQ(editor->GetWholeText(), L"abc");
-  EXPECT_EQ(g_EditController.GetNumEvents(), 0u);
+  EXPECT_EQ(tEditQueue().GetNumEvents(), 0u);
   // A change the control made itself (a paste) is taken back.
   editor->SetEditNode(d.notes, 0);
   editor->AddText("pasted");
   wxTheApp->ProcessPendingEvents();
   EXPECT_EQ(editor->GetWholeText(), L"old");
-  EXPECT_EQ(g_EditController.GetNumEvents(), 0u);
+  EXPECT_EQ(tEditQueue().GetNumEvents(), 0u);
 }
 
 TEST_F(XMLEditorTest, TextWithoutANodeGoesToTheHookOnly) {
@@ -233,15 +233,15 @@ TEST_F(XMLEditorTest, TextWithoutANodeGoesToTheHookOnly) {
   wxTheApp->ProcessPendingEvents();
   EXPECT_EQ(hook.calls, 1);
   EXPECT_EQ(hook.text, L"n");
-  EXPECT_EQ(g_EditController.GetNumEvents(), 0u);
+  EXPECT_EQ(tEditQueue().GetNumEvents(), 0u);
   EXPECT_FALSE(editor->IsTimerRunning());
   // Typing into a node queues the whole text; the timer stays off.
   editor->SetEditNode(d.notes, 0);
   editor->AddText("x");
   EXPECT_EQ(QueuedDelay(), kEditDelayText);
-  EXPECT_EQ(g_EditController.GetEvents()[0].m_sText, L"xold");
+  EXPECT_EQ(tEditQueue().GetEvents()[0].m_sText, L"xold");
   EXPECT_FALSE(editor->IsTimerRunning());
-  g_EditController.Flush();
+  tEditQueue().Flush();
   EXPECT_EQ(d.notes->GetText(), L"xold");
 }
 

@@ -12,6 +12,7 @@
 #include "common/CommandIds.h"
 #include "frame/WindowPosition.h"
 #include "fendcore/app/AppContext.h"
+#include "support/ProgramState.h"
 
 using namespace frameid;
 
@@ -20,28 +21,26 @@ class FrameOptionsTest : public ::testing::Test {
   void SetUp() override {
     m_config = tcConfig::CreateInMemory();
     g_pConfig = m_config.get();
-    m_saved = g_Options;
   }
   void TearDown() override {
-    g_Options = m_saved;
     g_pConfig = nullptr;
   }
   std::unique_ptr<tcConfig> m_config;
-  tcInterfaceOptions m_saved;
+  tsProgramStateForTest m_state;  // fresh options and the rest for each test
 };
 
 TEST_F(FrameOptionsTest, StoredOptionsSurviveARestartAndTheOthersStartOff) {
   const tsFrameOption* click = tFindFrameOption(kFormatClickToSelect);
   const tsFrameOption* all = tFindFrameOption(kFormatShowAll);
   ASSERT_TRUE(click && all);
-  g_Options.ClickToSelect = true;
-  g_Options.ShowAll = false;
+  tInterfaceOptions().ClickToSelect = true;
+  tInterfaceOptions().ShowAll = false;
   EXPECT_FALSE(tFlipFrameOption(*click));
   EXPECT_TRUE(tFlipFrameOption(*all));
   EXPECT_FALSE(all->save);
   LoadOptions();
-  EXPECT_FALSE(g_Options.ClickToSelect);
-  EXPECT_FALSE(g_Options.ShowAll);
+  EXPECT_FALSE(tInterfaceOptions().ClickToSelect);
+  EXPECT_FALSE(tInterfaceOptions().ShowAll);
 }
 
 TEST(FrameCommandTable, EachOptionTriggersItsEvent) {

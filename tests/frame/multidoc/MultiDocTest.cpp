@@ -50,12 +50,12 @@ size_t CountMultiDoc(const std::string& text, const std::string& part) {
 class MultiDoc : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_MultiDocumentManager.Clear();
-    g_MultiDocumentManager.TimingStats().Clear();
+    tMultiDocuments().Clear();
+    tMultiDocuments().TimingStats().Clear();
     tApp()->SetNoUserInteraction(true);
   }
   void TearDown() override {
-    g_MultiDocumentManager.Clear();
+    tMultiDocuments().Clear();
     tApp()->AppSetDoc(nullptr);
   }
   // A termbase with English and German and the given English terms.
@@ -90,29 +90,29 @@ TEST_F(MultiDoc, KindsByExtension) {
   for (const auto& c : cases) EXPECT_EQ(tMultiDocKindOfPath(c.path), c.kind) << c.path;
   const std::wstring xlf = Write("refused.xlf", testsupport::ReadFile(tToUTF8(Fixture("sample.xlf"))));
   EXPECT_FALSE(tcMultiDocumentController::LoadDocument(xlf));
-  EXPECT_EQ(g_MultiDocumentManager.GetNumDocuments(), 0);
+  EXPECT_EQ(tMultiDocuments().GetNumDocuments(), 0);
 }
 
 // The committed fixtures load as their kinds; a path loads once, a path
 // written differently is another record; listeners hear each new record.
 TEST_F(MultiDoc, LoadsFixturesOncePerPath) {
   std::vector<std::pair<int, std::wstring>> heard;
-  const uint64_t h = g_MultiDocumentManager.AddListener([&](int i, const std::wstring& p) { heard.emplace_back(i, p); });
+  const uint64_t h = tMultiDocuments().AddListener([&](int i, const std::wstring& p) { heard.emplace_back(i, p); });
   const std::wstring xliff = Write("sample.xliff", testsupport::ReadFile(tToUTF8(Fixture("sample.xlf"))));
   const std::wstring upper = Write("UPPER.TMX", testsupport::ReadFile(tToUTF8(Fixture("sample.tmx"))));
   tcMultiDocumentController::LoadDocuments(
       {Fixture("sample.tmx"), L"", xliff, Fixture("csv2tbx_terms.tbx"), Fixture("sample.tmx"), upper});
-  g_MultiDocumentManager.RemoveListener(h);
-  ASSERT_EQ(g_MultiDocumentManager.GetNumDocuments(), 4);
+  tMultiDocuments().RemoveListener(h);
+  ASSERT_EQ(tMultiDocuments().GetNumDocuments(), 4);
   EXPECT_EQ(heard.size(), 4u);
   EXPECT_EQ(heard[3].first, 3);
-  EXPECT_EQ(g_MultiDocumentManager.GetDocument(0)->GetDocumentType(), L"TMX");
-  EXPECT_EQ(g_MultiDocumentManager.GetDocument(1)->GetDocumentType(), L"XLIFF");
-  EXPECT_EQ(g_MultiDocumentManager.GetDocument(2)->GetDocumentType(), L"Terminology");
-  EXPECT_EQ(g_MultiDocumentManager.GetPath(3), upper);
+  EXPECT_EQ(tMultiDocuments().GetDocument(0)->GetDocumentType(), L"TMX");
+  EXPECT_EQ(tMultiDocuments().GetDocument(1)->GetDocumentType(), L"XLIFF");
+  EXPECT_EQ(tMultiDocuments().GetDocument(2)->GetDocumentType(), L"Terminology");
+  EXPECT_EQ(tMultiDocuments().GetPath(3), upper);
   EXPECT_TRUE(tcMultiDocumentController::LoadDocument(Fixture("sample.tmx")));
-  EXPECT_EQ(g_MultiDocumentManager.GetNumDocuments(), 4);
-  EXPECT_EQ(g_MultiDocumentManager.GetDocumentPath(&open), L"");
+  EXPECT_EQ(tMultiDocuments().GetNumDocuments(), 4);
+  EXPECT_EQ(tMultiDocuments().GetDocumentPath(&open), L"");
 
   // Show-all lists the units of the TMX and XLIFF files only.
   tsResultsTest all;
@@ -132,22 +132,22 @@ TEST_F(MultiDoc, LoadsFixturesOncePerPath) {
   tMultiDocSearch(&open, L"BANK", r);
   ASSERT_EQ(r.aMatches.size(), 2u);
   EXPECT_EQ(r.aMatches[0].pDoc, &open);
-  EXPECT_EQ(r.aMatches[1].pDoc, g_MultiDocumentManager.GetDocument(2));
+  EXPECT_EQ(r.aMatches[1].pDoc, tMultiDocuments().GetDocument(2));
   ASSERT_NE(r.aMatches[1].pNode, nullptr);
   EXPECT_EQ(r.nEntries, 2);
   // Whole terms only with partial matches off.
-  g_MultiDocumentManager.GetSearchOptions().bPartialTermMatches = false;
+  tMultiDocuments().GetSearchOptions().bPartialTermMatches = false;
   tMultiDocSearch(&open, L"BANK", r);
-  g_MultiDocumentManager.GetSearchOptions().bPartialTermMatches = true;
+  tMultiDocuments().GetSearchOptions().bPartialTermMatches = true;
   EXPECT_EQ(r.aMatches.size(), 1u);
   tMultiDocSearch(&open, L"close", r);
   EXPECT_EQ(r.aMatches.size(), 3u) << "the TMX, the XLIFF and the capitalised TMX";
-  EXPECT_EQ(g_MultiDocumentManager.TimingStats().GetAll().front().first.rfind(L"MDM_Doc[0]_Search:", 0), 0u);
+  EXPECT_EQ(tMultiDocuments().TimingStats().GetAll().front().first.rfind(L"MDM_Doc[0]_Search:", 0), 0u);
   // An empty query searches nothing.
-  g_MultiDocumentManager.TimingStats().Clear();
+  tMultiDocuments().TimingStats().Clear();
   tMultiDocSearch(&open, L"", r);
   EXPECT_TRUE(r.aMatches.empty());
-  EXPECT_EQ(g_MultiDocumentManager.TimingStats().Size(), 0u);
+  EXPECT_EQ(tMultiDocuments().TimingStats().Size(), 0u);
 }
 
 TEST_F(MultiDoc, FolderScanOrderAndCancelledChooser) {
@@ -160,7 +160,7 @@ TEST_F(MultiDoc, FolderScanOrderAndCancelledChooser) {
   EXPECT_EQ(names, (std::vector<std::wstring>{L"d.tmx", L"e.tmx", L"c.tbx", L"b.xliff", L"a.zvdict"}));
   EXPECT_TRUE(tcMultiDocumentController::CollectFolder(L"").empty());
   tcMultiDocumentController::AddFolderRecursive(L"");
-  EXPECT_EQ(g_MultiDocumentManager.GetNumDocuments(), 0);
+  EXPECT_EQ(tMultiDocuments().GetNumDocuments(), 0);
 }
 
 // The timing table keeps the newest 100 keys; writing a key again makes it
@@ -190,14 +190,14 @@ TEST_F(MultiDoc, CancelStopsTheList) {
   } progress;
   progress.SetUpdateInterval(0);
   tcMultiDocumentController::LoadDocuments({Fixture("sample.tmx"), Fixture("csv2tbx_terms.tbx")}, &progress);
-  EXPECT_EQ(g_MultiDocumentManager.GetNumDocuments(), 1);
+  EXPECT_EQ(tMultiDocuments().GetNumDocuments(), 1);
 }
 
 TEST_F(MultiDoc, ResultsPageHeaderAndBlocks) {
   const std::wstring tmx = Write("t.tmx", Tmx({{"one", "eins"}}));
   ASSERT_TRUE(tcMultiDocumentController::LoadDocument(tmx));
   ASSERT_TRUE(tcMultiDocumentController::LoadDocument(Fixture("sample.tmx")));
-  tcDocument* loaded = g_MultiDocumentManager.GetDocument(0);
+  tcDocument* loaded = tMultiDocuments().GetDocument(0);
   const struct {
     int entries, fields;
     const char* bracket;
@@ -309,7 +309,7 @@ class tcFakeSectionWindow : public CZVWindowBase, public tcSectionWindowOps, pub
 TEST_F(MultiDoc, TagAndQuickFilterOnlyTheOpenDocument) {
   BuildTermbase({L"alpha", L"beta", L"gamma"});
   ASSERT_TRUE(tcMultiDocumentController::LoadDocument(Fixture("csv2tbx_terms.tbx")));
-  tcDocument* loaded = g_MultiDocumentManager.GetDocument(0);
+  tcDocument* loaded = tMultiDocuments().GetDocument(0);
   tcEntry* a = open.GetSection(0)->GetEntry(0);
   tcEntry* b = open.GetSection(0)->GetEntry(1);
   tcEntry* foreign = loaded->GetSection(0)->GetEntry(0);
@@ -350,7 +350,7 @@ TEST_F(MultiDoc, AutoAddCopiesUnits) {
   ASSERT_TRUE(tcMultiDocumentController::LoadDocument(bad));
   tcNode* selected = nullptr;
   Evt_SelectEntry.AddHandler(&selected, RememberSelection);
-  EXPECT_EQ(tAutoAddAllEntriesFromDocument(&open, g_MultiDocumentManager.GetDocument(0)), 3);
+  EXPECT_EQ(tAutoAddAllEntriesFromDocument(&open, tMultiDocuments().GetDocument(0)), 3);
   Evt_SelectEntry.RemoveHandler(&selected);
   tcLanguage* section = open.GetSection(0);
   ASSERT_EQ(section->GetNumEntries(), 3);
@@ -367,7 +367,7 @@ TEST_F(MultiDoc, AutoAddCopiesUnits) {
   EXPECT_EQ(tAutoAddAllEntriesFromDocument(&open, &other), 0);
 
   const int elements = open.GetDTD()->GetNumElements();
-  EXPECT_EQ(tAutoAddAllEntriesFromDocument(&open, g_MultiDocumentManager.GetDocument(1)), 1);
+  EXPECT_EQ(tAutoAddAllEntriesFromDocument(&open, tMultiDocuments().GetDocument(1)), 1);
   EXPECT_EQ(open.GetDTD()->GetNumElements(), elements) << "no language from a code that is not well formed";
 
   const struct {

@@ -25,7 +25,7 @@ class BackupsPageTest : public ::testing::Test {
   void SetUp() override {
     LoadCatalog();
     folder = dir.wpath() + L"/Backups";
-    g_Options.BackupFolder = folder;
+    tInterfaceOptions().BackupFolder = folder;
     tsCollectedWarnings::StartCollecting();
   }
   void TearDown() override { tsCollectedWarnings::StopCollecting(); }

@@ -126,7 +126,7 @@ TEST(StartPage, TasksOpenItemsInRegistryOrderWithCommandsAndCorpusTool) {
 
 TEST(StartPage, LinkTable) {
   testsupport::TempDir dir;
-  g_Options.BackupFolder = dir.wpath() + L"/none";
+  tInterfaceOptions().BackupFolder = dir.wpath() + L"/none";
   struct {
     const wchar_t* link;
     bool handled;

@@ -29,6 +29,7 @@
 #include "support/FrameDialogsDouble.h"
 #include "support/ServiceDoubles.h"
 #include "support/WxTestEnvironment.h"
+#include "support/ProgramState.h"
 
 namespace {
 
@@ -56,7 +57,6 @@ void CollectItems(wxMenu* menu, const std::string& path, std::vector<tsMenuItemS
 class CommandRegistryMenusTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_savedOptions = g_Options;
     m_savedSwitches = tApp()->Switches();
     m_env.reset(new tsSampleInMainWindow);
     // The stored settings the commands flip, as they were.
@@ -74,7 +74,6 @@ class CommandRegistryMenusTest : public ::testing::Test {
     if (tcOptions* store = tOptions())
       for (size_t i = 0; i < m_savedFlags.size(); ++i)
         store->SetBool(kStoredFlags[i].group, kStoredFlags[i].key, m_savedFlags[i]);
-    g_Options = m_savedOptions;
     tApp()->Switches() = m_savedSwitches;
   }
   struct tsStoredFlag {
@@ -83,7 +82,7 @@ class CommandRegistryMenusTest : public ::testing::Test {
   };
   static constexpr tsStoredFlag kStoredFlags[] = {{L"/Preview", L"ShowWhitespace"},
                                                   {L"/MSWordIntegration", L"EnableWordIntegration"}};
-  tcInterfaceOptions m_savedOptions;
+  tsProgramStateForTest m_state;  // fresh options and the rest for each test
   tsCoreSwitches m_savedSwitches;
   std::vector<bool> m_savedFlags;
   CSection* Section() { return m_env->SelectedSection(); }
@@ -185,12 +184,12 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryNamedCommand) {
 TEST_F(CommandRegistryMenusTest, AKeyboardShortcutRunsACommandByItsName) {
   tAddLuaAPIExtension(tlRegisterWindowAPI);
   ASSERT_EQ(1, tInitLuaAPI());
-  const tcInterfaceOptions saved = g_Options;
-  g_Options.AddShortcut(WXK_F9, L"$LUA$:tDoCommand('entry.last')", true, false, false);
+  const tcInterfaceOptions saved = tInterfaceOptions();
+  tInterfaceOptions().AddShortcut(WXK_F9, L"$LUA$:tDoCommand('entry.last')", true, false, false);
   CSection* s = Section();
   const int last = s->Entries().GetNumSortedEntries() - 1;
   ASSERT_NE(s->Entries().GetLemmaListEntry(last), s->Selection().GetSelectedEntry());
   EXPECT_TRUE(tRunScriptShortcut(WXK_F9, true, false, false));
   EXPECT_EQ(s->Entries().GetLemmaListEntry(last), s->Selection().GetSelectedEntry());
-  g_Options = saved;
+  tInterfaceOptions() = saved;
 }

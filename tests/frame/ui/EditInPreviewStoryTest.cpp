@@ -35,7 +35,7 @@ namespace {
 class EditInPreviewStoryTest : public FrameTestFixture {
  protected:
   void TearDown() override {
-    g_FindHighlights.clear();
+    tFindHighlights().clear();
     tApp()->Switches().bSpellCheckEnabled = false;
     g_CheckerManager.DestroyCheckers();
     FrameTestFixture::TearDown();
@@ -104,7 +104,7 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
   match.nStart = 0;
   match.nLength = 5;
   match.style.sColourB = L"99CCFF";
-  g_FindHighlights.push_back(match);
+  tFindHighlights().push_back(match);
   w->Refreshes().RefreshPreview();
   wxString shown = Show(w);
   EXPECT_NE(shown.Find(wxT("chekcer")), wxNOT_FOUND) << shown;
@@ -117,7 +117,7 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
   uitest::Screenshot(w, "preview_highlights_spelling");
 
   // Edit-in-Preview on: the entry is written with the ids of its values.
-  g_FindHighlights.clear();
+  tFindHighlights().clear();
   tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
   tOptions()->SetBool(L"/Preview", L"EditPreview", true);
   w->Preview().Reinitialize();

@@ -118,11 +118,11 @@ TEST_F(FindDialogTest, OwnEntryChangeKeepsTheMatchOthersResetIt) {
   ASSERT_NE(entry, nullptr);
   Evt_EntryChanged.Trigger(d, entry);
   EXPECT_EQ(entry, d->GetEngine().pMatchEntry) << "the dialog's own change";
-  EXPECT_FALSE(g_FindHighlights.empty());
+  EXPECT_FALSE(tFindHighlights().empty());
   Evt_EntryChanged.Trigger(nullptr, entry);
   EXPECT_EQ(nullptr, d->GetEngine().pMatchEntry) << "another window's change";
   EXPECT_EQ(-1, d->GetEngine().nSection);
-  EXPECT_TRUE(g_FindHighlights.empty());
+  EXPECT_TRUE(tFindHighlights().empty());
 }
 
 TEST_F(FindDialogTest, RecentTextsSurviveTheDialog) {

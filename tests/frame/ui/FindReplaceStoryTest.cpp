@@ -78,8 +78,8 @@ TEST_F(FindReplaceStoryTest, FindReplaceOnceThenEverywhereSaveAndReopen) {
 
   // Find next: the first match is highlighted and its entry selected.
   Press(dialog, FindDialogId(ID_FIND_NEXT));
-  ASSERT_FALSE(g_FindHighlights.empty());
-  EXPECT_EQ(L"FF9473", g_FindHighlights[0].style.sColourB);
+  ASSERT_FALSE(tFindHighlights().empty());
+  EXPECT_EQ(L"FF9473", tFindHighlights()[0].style.sColourB);
   tcEntry* first = dialog->GetEngine().pMatchEntry;
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(Window()->Selection().GetSelectedEntry(), first);
@@ -95,7 +95,7 @@ TEST_F(FindReplaceStoryTest, FindReplaceOnceThenEverywhereSaveAndReopen) {
   // Replace once: exactly one occurrence changes, the highlight turns green.
   Press(dialog, FindDialogId(ID_FIND_REPLACE));
   EXPECT_EQ(Count(AllText(), word), before - 1);
-  EXPECT_EQ(L"73D69B", g_FindHighlights[0].style.sColourB);
+  EXPECT_EQ(L"73D69B", tFindHighlights()[0].style.sColourB);
   EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
 
   // The dialog as the user sees it (the main window hidden: no window
@@ -116,7 +116,7 @@ TEST_F(FindReplaceStoryTest, FindReplaceOnceThenEverywhereSaveAndReopen) {
   // Closing gives the background lock back and empties the highlights.
   Press(dialog, wxID_CANCEL);
   EXPECT_FALSE(dialog->HoldsBackgroundLock());
-  EXPECT_TRUE(g_FindHighlights.empty());
+  EXPECT_TRUE(tFindHighlights().empty());
 
   // Saved and opened again: the replacement is there.
   ASSERT_TRUE(frame->Documents().Save());

@@ -49,6 +49,7 @@
 #include "support/FrameDialogsDouble.h"
 #include "support/TestSupport.h"
 #include "support/ServiceDoubles.h"
+#include "support/ProgramState.h"
 
 using namespace frameid;
 
@@ -71,12 +72,11 @@ class FrameCommandsTest : public ::testing::Test {
  protected:
   // The main window starts without a document; OpenSample opens the sample.
   void SetUp() override {
-    m_savedOptions = g_Options;
     m_env.reset(new tsSampleInMainWindow);
     frame = m_env->frame;
     ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
     sample = m_env->dir.wpath() + L"/Sample.nomyra";
-    g_Options.BackupFolder = m_env->dir.wpath() + L"/Backups";
+    tInterfaceOptions().BackupFolder = m_env->dir.wpath() + L"/Backups";
     tsCollectedWarnings::StartCollecting();
   }
   void TearDown() override {
@@ -84,7 +84,6 @@ class FrameCommandsTest : public ::testing::Test {
     if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
     tsCollectedWarnings::StopCollecting();
     m_env.reset();
-    g_Options = m_savedOptions;
   }
   void Command(int id) {
     wxCommandEvent e(wxEVT_MENU, id);
@@ -109,7 +108,7 @@ class FrameCommandsTest : public ::testing::Test {
   std::unique_ptr<tsSampleInMainWindow> m_env;
   CFrameWindow* frame = nullptr;
   std::wstring sample;
-  tcInterfaceOptions m_savedOptions;
+  tsProgramStateForTest m_state;  // fresh options and the rest for each test
 };
 
 }  // namespace
@@ -182,10 +181,10 @@ TEST_F(FrameCommandsTest, OptionsDialogAndOptionTogglesReachTheirTargets) {
 
   g_previewEvents = 0;
   Evt_PreviewOptionChanged.AddHandler(this, &CountPreviewEvent);
-  const bool before = g_Options.ClickToSelect;
+  const bool before = tInterfaceOptions().ClickToSelect;
   Command(kFormatClickToSelect);
-  EXPECT_NE(before, g_Options.ClickToSelect);
-  EXPECT_EQ(g_Options.ClickToSelect, frame->GetMenuBar()->IsChecked(kFormatClickToSelect));
+  EXPECT_NE(before, tInterfaceOptions().ClickToSelect);
+  EXPECT_EQ(tInterfaceOptions().ClickToSelect, frame->GetMenuBar()->IsChecked(kFormatClickToSelect));
   EXPECT_EQ(1, g_previewEvents);
 
   // Zoom: a step shows its percentage; at the limit nothing happens.

@@ -36,8 +36,8 @@ class FrameTestFixture : public ::testing::Test, public tsCollectedWarnings {
     g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
     tRegisterAllIOTypes();
     m_controller = tStartController(tOptions());
-    g_Options.BackupFolder = m_dir.wpath() + L"/Backups";
-    g_Options.ProjectFolder = m_dir.wpath();
+    tInterfaceOptions().BackupFolder = m_dir.wpath() + L"/Backups";
+    tInterfaceOptions().ProjectFolder = m_dir.wpath();
     tApp()->SetNoUserInteraction(true);
     StartCollecting();
     sample = m_dir.wpath() + L"/" + m_sampleName;

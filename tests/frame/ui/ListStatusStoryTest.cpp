@@ -168,7 +168,7 @@ TEST_F(ListStatusStoryTest, ReplacedTermMovesItsRow) {
   EXPECT_EQ(Window()->Selection().GetSelectedEntry(), valve);
   EXPECT_EQ(SelectedRow(), 1);
   press(wxID_CANCEL);
-  EXPECT_TRUE(g_FindHighlights.empty());
+  EXPECT_TRUE(tFindHighlights().empty());
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ class MultiDocStoryTest : public FrameTestFixture {
   }
   void TearDown() override {
     FrameTestFixture::TearDown();
-    g_MultiDocumentManager.Clear();
+    tMultiDocuments().Clear();
     g_AppFolders.sDataPath = m_savedData;
     g_AppFolders.sAppDataPath = m_savedAppData;
   }
@@ -52,7 +52,7 @@ class MultiDocStoryTest : public FrameTestFixture {
 };
 
 TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
-  g_MultiDocumentManager.Clear();
+  tMultiDocuments().Clear();
   frame->Documents().OpenDocument(sample, true, true);
   CSection* w = Window();
   ASSERT_NE(w, nullptr);

@@ -53,7 +53,7 @@ void CollectIdRows(const std::vector<tsSectionMenuRow>& rows, const std::string&
 class SectionCommandRegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_savedOptions = g_Options;
+    m_savedOptions = tInterfaceOptions();
     m_savedSwitches = tApp()->Switches();
     if (tcOptions* store = tOptions())
       m_savedArrow = store->GetString(L"/TermDisplay", L"ReferenceArrowString", L"");
@@ -67,7 +67,7 @@ class SectionCommandRegistryTest : public ::testing::Test {
     if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
     m_env.reset();
     if (tcOptions* store = tOptions()) store->SetString(L"/TermDisplay", L"ReferenceArrowString", m_savedArrow);
-    g_Options = m_savedOptions;
+    tInterfaceOptions() = m_savedOptions;
     tApp()->Switches() = m_savedSwitches;
   }
   CSection* Section() { return m_env->SelectedSection(); }

@@ -92,8 +92,8 @@ TEST_F(StartPageTest, ShownWithoutDocumentAndARecentLinkOpensTheSample) {
 }
 
 TEST_F(StartPageTest, BackupsTabListsAndOpensBackupsOutsideTheRecentList) {
-  const std::wstring backup = g_Options.BackupFolder + L"/AutoBackup Terms.nomyra";
-  ASSERT_TRUE(wxMkdir(wxString(g_Options.BackupFolder)));
+  const std::wstring backup = tInterfaceOptions().BackupFolder + L"/AutoBackup Terms.nomyra";
+  ASSERT_TRUE(wxMkdir(wxString(tInterfaceOptions().BackupFolder)));
   ASSERT_TRUE(wxCopyFile(wxString(sample), wxString(backup)));
   CStartPage* page = frame->SectionWindows().GetStartPage();
   ASSERT_TRUE(page->OnLinkClicked(L"plov://SP_BACKUPS/"));
@@ -133,13 +133,13 @@ TEST_F(StartPageTest, HelpAndAboutWindowsAreReplacedNotAdded) {
 }
 
 TEST_F(StartPageTest, ReplaceAsYouTypeSwitchAndWordCount) {
-  const bool before = g_Options.EnableRAYT;
+  const bool before = tInterfaceOptions().EnableRAYT;
   wxCommandEvent toggle(wxEVT_MENU, kToolsRAYT);
   frame->ProcessWindowEvent(toggle);
-  EXPECT_EQ(!before, g_Options.EnableRAYT);
+  EXPECT_EQ(!before, tInterfaceOptions().EnableRAYT);
   EXPECT_EQ(!before, frame->GetMenuBar()->IsChecked(kToolsRAYT));
   frame->ProcessWindowEvent(toggle);
-  EXPECT_EQ(before, g_Options.EnableRAYT);
+  EXPECT_EQ(before, tInterfaceOptions().EnableRAYT);
   EXPECT_EQ(before, frame->GetMenuBar()->IsChecked(kToolsRAYT));
 
   wxCommandEvent help(wxEVT_MENU, kToolsRAYTHelp);

@@ -211,7 +211,7 @@ TEST_F(ToolbarTest, MainTickRunsTheWatchFolderStepAndTheWordCount) {
   CSection* section = dynamic_cast<CSection*>(frame->GetSelectedSectionWindowBase());
   ASSERT_NE(nullptr, section);
   section->Selection().UpdateSelectedEntry(0, true);
-  g_Options.ShowWordCount = true;
+  tInterfaceOptions().ShowWordCount = true;
   Pump(1300);
   props->SetString(L"WatchFolders", L"WatchFolders", L"");
   const uint32_t counted = *tGetWatchFolderManagerClock();
@@ -221,10 +221,10 @@ TEST_F(ToolbarTest, MainTickRunsTheWatchFolderStepAndTheWordCount) {
   ASSERT_NE(nullptr, frame->GetStatusBar());
   EXPECT_TRUE(frame->GetStatusBar()->GetStatusText(2).Contains(" | Words: ")) << frame->GetStatusBar()->GetStatusText(2);
 
-  g_Options.ShowWordCount = false;
+  tInterfaceOptions().ShowWordCount = false;
   Pump(300);
   EXPECT_FALSE(frame->GetStatusBar()->GetStatusText(2).Contains("Words"));
-  g_Options.ShowWordCount = true;
+  tInterfaceOptions().ShowWordCount = true;
 }
 
 namespace {

@@ -312,10 +312,10 @@ TEST_F(LemmaTreeTest, DragAndDropBehindItsSwitch) {
   tcNode* added = e->GetChild(2);
   tree->ThawNow();
   // Off by default: no drag starts.
-  g_Options.TreeViewDragAndDrop = false;
+  tInterfaceOptions().TreeViewDragAndDrop = false;
   Drag(tree, added, first);
   EXPECT_EQ(e->GetChild(2), added);
-  g_Options.TreeViewDragAndDrop = true;
+  tInterfaceOptions().TreeViewDragAndDrop = true;
   wxTreeEvent root(wxEVT_TREE_BEGIN_DRAG, tree, tree->GetRootItem());
   tree->GetEventHandler()->ProcessEvent(root);
   EXPECT_FALSE(tree->IsDragging()) << "the entry's row can't be dragged";
@@ -329,20 +329,20 @@ TEST_F(LemmaTreeTest, DragAndDropBehindItsSwitch) {
   // pending drag.
   wxTreeEvent begin(wxEVT_TREE_BEGIN_DRAG, tree, tree->FindItemForNode(first));
   tree->GetEventHandler()->ProcessEvent(begin);
-  g_Options.TreeViewDragAndDrop = false;
+  tInterfaceOptions().TreeViewDragAndDrop = false;
   wxTreeEvent end(wxEVT_TREE_END_DRAG, tree, tree->FindItemForNode(added));
   tree->GetEventHandler()->ProcessEvent(end);
   EXPECT_EQ(e->GetChild(2), first);
   ASSERT_EQ(services.messages->dontShowAgainKeys.size(), 1u);
   EXPECT_EQ(services.messages->dontShowAgainKeys[0], L"/Warnings/TreeView/DontShowDragDropDisabledMessage");
-  g_Options.TreeViewDragAndDrop = true;
+  tInterfaceOptions().TreeViewDragAndDrop = true;
   tree->GetEventHandler()->ProcessEvent(begin);
   EXPECT_TRUE(tree->IsDragging());
   wxKeyEvent esc(wxEVT_CHAR_HOOK);
   esc.m_keyCode = WXK_ESCAPE;
   s.window->Entries().HandleEscapeKey(esc);
   EXPECT_FALSE(tree->IsDragging());
-  g_Options.TreeViewDragAndDrop = false;
+  tInterfaceOptions().TreeViewDragAndDrop = false;
 }
 
 TEST_F(LemmaTreeTest, RowsFactoryAndDeferredSelection) {

@@ -162,8 +162,8 @@ TEST(SectionActions, MenuContents) {
   EXPECT_TRUE(Has(labels, L"[All sections] Apply action to all entries"));
 
   // Tree-view font size 0 stored: labels "[0.0]", decrease to 8.
-  g_Options.BuildUIItems();
-  g_Options.SetUIItem(UI_ID_TREE, L"", 0);
+  tInterfaceOptions().BuildUIItems();
+  tInterfaceOptions().SetUIItem(UI_ID_TREE, L"", 0);
   std::vector<tcCommandItem> items;
   tPopulateMenuMiniConfigTreeView(items, nullptr, t.w);
   const tcCommandItem& decrease = items[items.size() - 3];

@@ -105,12 +105,12 @@ TEST_F(AppWiringTest, InputEventsRecordActivityAndScriptKeysAreConsumed) {
   EXPECT_TRUE(tApp()->GetLastActivity().IsLaterThan(start));
 
   ASSERT_TRUE(tLuaInit());
-  const std::vector<KeyboardShortcut> saved = g_Options.m_aShortcuts;
+  const std::vector<KeyboardShortcut> saved = tInterfaceOptions().m_aShortcuts;
   KeyboardShortcut f5;
   f5.nKeyCode = WXK_F5;
   f5.bCtrl = true;
   f5.sText = L"$LUA$:function main() print('shortcut ran') end";
-  g_Options.m_aShortcuts = {f5};
+  tInterfaceOptions().m_aShortcuts = {f5};
   int seen = 0;
   panel->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent&) { ++seen; });
   tcLua::ClearCapturedOutput();
@@ -121,7 +121,7 @@ TEST_F(AppWiringTest, InputEventsRecordActivityAndScriptKeysAreConsumed) {
   wxKeyEvent ctrlShiftF5 = Key(wxEVT_KEY_DOWN, WXK_F5, true, true);
   panel->GetEventHandler()->ProcessEvent(ctrlShiftF5);
   EXPECT_EQ(seen, 1) << "Ctrl+Shift+F5 goes on to the window";
-  g_Options.m_aShortcuts = saved;
+  tInterfaceOptions().m_aShortcuts = saved;
 }
 
 TEST_F(AppWiringTest, IdleRunsOneBufferedCallPerPassAndStopsAskingWhenDone) {

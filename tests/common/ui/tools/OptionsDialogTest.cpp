@@ -15,6 +15,7 @@
 #include "common/ui/TextCtrl.h"
 #include "fendcore/events/Events.h"
 #include "support/ServiceDoubles.h"
+#include "support/ProgramState.h"
 
 namespace {
 int g_fontEvents = 0;
@@ -27,8 +28,8 @@ float StoredSize(const tcInterfaceOptions& o, const tGUID& id) {
 
 class OptionsDialogTest : public ::testing::Test {
  protected:
+  tsProgramStateForTest m_state;  // fresh options and the rest for each test
   void SetUp() override {
-    g_Options = tcInterfaceOptions();
     LoadOptions();
     g_fontEvents = 0;
     Evt_OptionsFontsChanged.AddHandler(this, CountFontEvent);
@@ -76,13 +77,13 @@ TEST_F(OptionsDialogTest, FourPagesOverAWorkingCopy) {
   EXPECT_NE(Page<COptionsGeneral>(0), nullptr);
   EXPECT_NE(Page<COptionsKeyboard>(1), nullptr);
   EXPECT_NE(Page<COptionsFonts>(2), nullptr);
-  EXPECT_EQ(m_dlg->WorkingCopy().m_aShortcuts.size(), g_Options.m_aShortcuts.size());
+  EXPECT_EQ(m_dlg->WorkingCopy().m_aShortcuts.size(), tInterfaceOptions().m_aShortcuts.size());
 }
 
 TEST_F(OptionsDialogTest, ShortcutEditsStayInTheCopyUntilOk) {
   COptionsKeyboard* page = Page<COptionsKeyboard>(1);
   wxListCtrl* list = page->GetList();
-  const size_t before = g_Options.m_aShortcuts.size();
+  const size_t before = tInterfaceOptions().m_aShortcuts.size();
   ASSERT_EQ(static_cast<size_t>(list->GetItemCount()), before);
   EXPECT_EQ(list->GetItemText(3, 0), "Ctrl+Shift+O");
   EXPECT_EQ(list->GetItemText(3, 1), wxString(L"\u00D4"));
@@ -100,16 +101,16 @@ TEST_F(OptionsDialogTest, ShortcutEditsStayInTheCopyUntilOk) {
   EXPECT_EQ(list->GetItemText(static_cast<long>(before), 0), "Alt+A");
   page->GetTextControl()->SetValue("x");
   EXPECT_EQ(m_dlg->WorkingCopy().m_aShortcuts.back().sText, L"x");
-  EXPECT_EQ(g_Options.m_aShortcuts.size(), before) << "Cancel would leave the live table unchanged";
+  EXPECT_EQ(tInterfaceOptions().m_aShortcuts.size(), before) << "Cancel would leave the live table unchanged";
 
   tApplyOptionsDialog(nullptr, *m_dlg);
-  ASSERT_EQ(g_Options.m_aShortcuts.size(), before + 1);
-  EXPECT_EQ(g_Options.m_aShortcuts.back().nKeyCode, 'A');
-  EXPECT_TRUE(g_Options.m_aShortcuts.back().bAlt);
+  ASSERT_EQ(tInterfaceOptions().m_aShortcuts.size(), before + 1);
+  EXPECT_EQ(tInterfaceOptions().m_aShortcuts.back().nKeyCode, 'A');
+  EXPECT_TRUE(tInterfaceOptions().m_aShortcuts.back().bAlt);
   tcInterfaceOptions reread;
-  std::swap(reread, g_Options);
+  std::swap(reread, tInterfaceOptions());
   LoadOptions();
-  EXPECT_EQ(g_Options.m_aShortcuts.size(), before + 1) << "saved to the settings";
+  EXPECT_EQ(tInterfaceOptions().m_aShortcuts.size(), before + 1) << "saved to the settings";
   EXPECT_EQ(g_fontEvents, 0);
 }
 
@@ -151,18 +152,18 @@ TEST_F(OptionsDialogTest, FontsPageGroupsItemsAndAnnouncesChangesOnlyOnOk) {
 
   Choose(page->GetSizeChoice(), 12 - 6 + 1);
   EXPECT_EQ(m_dlg->WorkingCopy().m_aUIConfig[static_cast<size_t>(page->GetSelectedItem())].fSize, 12.0f);
-  EXPECT_EQ(StoredSize(g_Options, UI_ID_ENTRYLIST), 0.0f);
+  EXPECT_EQ(StoredSize(tInterfaceOptions(), UI_ID_ENTRYLIST), 0.0f);
   EXPECT_TRUE(m_dlg->FontsChanged());
   tApplyOptionsDialog(nullptr, *m_dlg);
   EXPECT_EQ(g_fontEvents, 1);
-  EXPECT_EQ(StoredSize(g_Options, UI_ID_ENTRYLIST), 12.0f);
+  EXPECT_EQ(StoredSize(tInterfaceOptions(), UI_ID_ENTRYLIST), 12.0f);
 }
 
 TEST_F(OptionsDialogTest, IntervalIsShownInMinutesAndStoredInSeconds) {
   COptionsGeneral* page = Page<COptionsGeneral>(0);
   wxTextCtrl* interval = wxDynamicCast(page->FindWindow(COptionsGeneral::Id(COptionsGeneral::ID_INTERVAL)), wxTextCtrl);
   ASSERT_NE(interval, nullptr);
-  EXPECT_EQ(interval->GetValue(), wxString::Format("%d", static_cast<int>(g_Options.AutomaticBackupInterval / 60)));
+  EXPECT_EQ(interval->GetValue(), wxString::Format("%d", static_cast<int>(tInterfaceOptions().AutomaticBackupInterval / 60)));
   interval->SetValue("90");
   EXPECT_EQ(m_dlg->WorkingCopy().AutomaticBackupInterval, 5400);
   interval->SetValue("abc");
@@ -170,7 +171,7 @@ TEST_F(OptionsDialogTest, IntervalIsShownInMinutesAndStoredInSeconds) {
 }
 
 TEST_F(OptionsDialogTest, CancelDiscardsTheCopy) {
-  const size_t before = g_Options.m_aShortcuts.size();
+  const size_t before = tInterfaceOptions().m_aShortcuts.size();
   wxTheApp->CallAfter([] {
     for (wxWindow* w : wxTopLevelWindows)
       if (CDlgOptions* d = dynamic_cast<CDlgOptions*>(w)) {
@@ -181,6 +182,6 @@ TEST_F(OptionsDialogTest, CancelDiscardsTheCopy) {
       }
   });
   EXPECT_EQ(tRunOptionsDialog(nullptr), wxID_CANCEL);
-  EXPECT_EQ(g_Options.m_aShortcuts.size(), before);
-  EXPECT_EQ(g_Options.FindShortcut('Q', true, false, false), nullptr);
+  EXPECT_EQ(tInterfaceOptions().m_aShortcuts.size(), before);
+  EXPECT_EQ(tInterfaceOptions().FindShortcut('Q', true, false, false), nullptr);
 }

@@ -175,9 +175,9 @@ TEST_F(PlainTextTest, FindAndReplaceTakeTypedPercentAndNothingShowsMarkup) {
   tcEntry* found = dialog->GetEngine().pMatchEntry;
   ASSERT_NE(found, nullptr) << "a typed \"100%\" finds the stored \"100%%\"";
   EXPECT_EQ(Term(found, L"en"), L"100%% stacked column chart");
-  ASSERT_FALSE(g_FindHighlights.empty());
-  EXPECT_EQ(g_FindHighlights[0].nStart, 0);
-  EXPECT_EQ(g_FindHighlights[0].nLength, 5);
+  ASSERT_FALSE(tFindHighlights().empty());
+  EXPECT_EQ(tFindHighlights()[0].nStart, 0);
+  EXPECT_EQ(tFindHighlights()[0].nLength, 5);
   EXPECT_EQ(Window()->Selection().GetSelectedEntry(), found);
   CHtmlProvider* preview = Window()->Preview().GetHtmlView();
   if (preview && preview->CanRunScripts()) {
@@ -268,7 +268,7 @@ TEST_F(PlainTextTest, NewEntryTakesTypedPercentAndEnterPressesOK) {
 TEST_F(PlainTextTest, TreeClicksMarkThePreviewWithoutAMessageBox) {
   if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault))
     NOMYRA_SKIP_WITHOUT("the web view (libwxgtk-webview3.2-dev)");
-  g_Options.HighlightSelected = true;  // as the program's settings have it
+  tInterfaceOptions().HighlightSelected = true;  // as the program's settings have it
   for (bool editInPreview : {false, true}) {
     SCOPED_TRACE(editInPreview ? "editing in the preview" : "preview only");
     tOptions()->SetBool(L"/Preview", L"SmartPreview", editInPreview);

@@ -357,8 +357,18 @@ int tcXMLImporter::LoadMerge(int& counter) {
     AddLoadErrorText(L"No document to import into");
     return -1;
   }
+  if (IsCancelledByReporter()) {
+    AddLoadErrorText(kLoadCancelledText);
+    return -1;
+  }
   kwLog(L"XMLImporter:LoadMerge:sizeof(XMLCh)=%d", 2);
   ParseDatasource();
+  // A cancel the parse did not see between entries still fails the load.
+  if (!m_bCancelled && IsCancelledByReporter()) {
+    m_bCancelled = true;
+    m_bIncomplete = true;
+    AddLoadErrorText(kLoadCancelledText);
+  }
   if (m_bCancelled) return -1;
   return m_pDictionary ? 0 : -1;
 }

@@ -82,23 +82,23 @@ TEST(ImportReporting, ProblemsReachTheReporterWithTheirSeverity) {
     bool csv;             // a CSV run (the column dialog's settings given)
     teReportSeverity severity;
     std::wstring part;    // a part of the text reported with that severity
-    bool fails;           // whether the load fails
+    bool fails;           // whether the load fails (a file broken part way keeps what came before)
   };
   const std::string unclosed = "<?xml version=\"1.0\"?>\n";
   const tsCase cases[] = {
       {{"TBX", MakeTBX}, "broken.tbx",
        unclosed + "<martif type=\"TBX\"><text><body><termEntry><langSet xml:lang=\"en\"><tig><term>a</term></tig>"
                   "</langSet></termEntry></body></text>",
-       false, teReportSeverity::Error, L"Fatal error", true},
+       false, teReportSeverity::Error, L"Fatal error", false},
       {{"TBX", MakeTBX}, "foreign.tbx", unclosed + "<glossary><item>a</item></glossary>", false,
        teReportSeverity::Error, L"holds no TBX termbase", true},
       {{"TMX", MakeTMX}, "broken.tmx", unclosed + "<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a",
-       false, teReportSeverity::Error, L"Fatal error", true},
+       false, teReportSeverity::Error, L"Fatal error", false},
       {{"XLIFF", MakeXLIFF}, "broken.xlf",
        unclosed + "<xliff version=\"1.2\"><file source-language=\"en\"><body><trans-unit id=\"1\"><source>a</target>",
-       false, teReportSeverity::Error, L"Fatal error", true},
+       false, teReportSeverity::Error, L"Fatal error", false},
       {{"XML", MakeOwnXML}, "broken.xml", unclosed + "<halvorlexicon><Dictionary id=\"1\"><Language Name=\"en\">",
-       false, teReportSeverity::Error, L"Fatal error", true},
+       false, teReportSeverity::Error, L"Fatal error", false},
       {{"CEDICT", MakeCEDICT}, "empty.u8", "# only a comment\n", false, teReportSeverity::Warning,
        L"No dictionary lines were found", false},
       {{"CSV", MakeCSV}, "empty.csv", "", true, teReportSeverity::Error, L"The file is empty.", false},

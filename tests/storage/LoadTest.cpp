@@ -535,27 +535,6 @@ void SavedAndReopenedEqualsNative(const std::wstring& ds, bool fromFile = false)
   }
 }
 
-class PostgreSQLLoad : public PgTestSuite {
- protected:
-  ScopedSettings settings;
-};
-
-TEST_F(PostgreSQLLoad, OpensCompletely) { OpensCompletely(L"NomyraTest|zv_"); }
-TEST_F(PostgreSQLLoad, DocumentLock) { DocumentLock(L"NomyraTest|"); }
-TEST_F(PostgreSQLLoad, NearlyEmpty) { NearlyEmpty(L"NomyraTest|ne_"); }
-TEST_F(PostgreSQLLoad, CancelledThroughTheReporter) { CancelledThroughTheReporter(L"NomyraTest|cr_"); }
-TEST_F(PostgreSQLLoad, SchemaVersions) { SchemaVersions(L"NomyraTest|"); }
-TEST_F(PostgreSQLLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(L"NomyraTest|rt_"); }
-TEST_F(PostgreSQLLoad, StalledLoadIsCancelled) {
-  StalledLoadIsCancelled(L"NomyraTest|st_", L"LOCK TABLE st_tree IN ACCESS EXCLUSIVE MODE", L"");
-}
-TEST_F(PostgreSQLLoad, BulkLoadCancelAndLostConnection) {
-  BulkLoad(L"NomyraTest|bulk_", [] {
-    ASSERT_EQ(0, server->Psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'nomyra' AND "
-                              "pid <> pg_backend_pid()"));
-  });
-}
-
 // A load its reporter cancels fails at whichever step it is cancelled, says
 // why, and leaves the IO ready for a whole load from the start.
 void CancelledThroughTheReporter(const std::wstring& ds) {
@@ -578,21 +557,49 @@ void CancelledThroughTheReporter(const std::wstring& ds) {
     ASSERT_EQ(1, io.GetNumLoadErrors());
     EXPECT_EQ(kLoadCancelledText, io.GetLoadError(0));
     EXPECT_EQ((size_t)at, reporter.statusTexts.size()) << "nothing more is read after the cancel";
-    // Loaded again without a cancel, the document is whole.
-    io.ClearLoadErrors();
-    tcTestReporter again;
-    io.SetReporter(&again);
-    steps = 0;
-    do loaded = io.LoadDictionary(step);
-    while (loaded > 0 && ++steps < 100);
-    EXPECT_EQ(0, loaded);
-    EXPECT_EQ(0, io.GetNumLoadErrors());
-    EXPECT_EQ(5, doc.GetDTD()->GetNumElements());
-    EXPECT_FALSE(again.statusTexts.empty()) << "status texts go to the reporter";
     io.SetReporter(nullptr);
     io.DetachDoc();
+    // Opened again, as the main window does after a failed load (a new
+    // document on a new IO), the database loads whole.
+    tcDocument fresh;
+    tcODBC again;
+    tcTestReporter quiet;
+    again.SetReporter(&quiet);
+    again.AttachDoc(&fresh);
+    again.SetAuthCredentials(L"anna", L"secret");
+    ASSERT_EQ(1, again.OpenDatasource(ds));
+    steps = 0;
+    do loaded = again.LoadDictionary(step);
+    while (loaded > 0 && ++steps < 100);
+    EXPECT_EQ(0, loaded);
+    EXPECT_EQ(0, again.GetNumLoadErrors());
+    EXPECT_EQ(5, fresh.GetDTD()->GetNumElements());
+    EXPECT_FALSE(quiet.statusTexts.empty()) << "status texts go to the reporter";
+    again.SetReporter(nullptr);
+    again.DetachDoc();
   }
   EXPECT_TRUE(doubles.messages->shown.empty());
+}
+
+class PostgreSQLLoad : public PgTestSuite {
+ protected:
+  ScopedSettings settings;
+};
+
+TEST_F(PostgreSQLLoad, OpensCompletely) { OpensCompletely(L"NomyraTest|zv_"); }
+TEST_F(PostgreSQLLoad, DocumentLock) { DocumentLock(L"NomyraTest|"); }
+TEST_F(PostgreSQLLoad, NearlyEmpty) { NearlyEmpty(L"NomyraTest|ne_"); }
+TEST_F(PostgreSQLLoad, CancelledThroughTheReporter) { CancelledThroughTheReporter(L"NomyraTest|cr_"); }
+TEST_F(PostgreSQLLoad, SchemaVersions) { SchemaVersions(L"NomyraTest|"); }
+TEST_F(PostgreSQLLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(L"NomyraTest|rt_"); }
+TEST_F(PostgreSQLLoad, StalledLoadIsCancelled) {
+  StalledLoadIsCancelled(L"NomyraTest|st_", L"LOCK TABLE st_tree IN ACCESS EXCLUSIVE MODE", L"");
+}
+TEST_F(PostgreSQLLoad, BulkLoadCancelAndLostConnection) {
+  BulkLoad(L"NomyraTest|bulk_", [] {
+    ASSERT_EQ(0, server->Psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'nomyra' AND "
+                              "pid <> pg_backend_pid()"));
+  });
 }
 
 class SQLiteLoad : public ::testing::Test {

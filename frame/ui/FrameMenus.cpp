@@ -493,7 +493,7 @@ void CFrameWindow::UpdatePrivilegeMenuStates() {
 
 void CFrameWindow::UpdateEntryMenuStates() {
   // The main toolbar's tools follow the same commands.
-  if (m_pMainToolbar) m_pMainToolbar->UpdateEnabledStates();
+  if (CZVMainToolbar* toolbar = m_Toolbar.GetMainToolbar()) toolbar->UpdateEnabledStates();
   if (!GetMenuBar()) return;
   tcDocument* doc = tApp()->GetCurrentDoc();
   tcIO* io = tApp()->GetCurrentIO();

@@ -117,12 +117,12 @@ TEST_F(ToolbarTest, MainToolbarExistsWhileADocumentIsOpen) {
 TEST_F(ToolbarTest, MainToolsFollowTheirCommands) {
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
-  CSection* s = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
+  CSection* s = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
   ASSERT_NE(nullptr, s);
   ASSERT_GT(s->Entries().GetNumSortedEntries(), 1);
-  s->UpdateSelectedEntry(1, true);
-  ASSERT_NE(nullptr, s->GetSelectedEntry());
-  CZVMainToolbar* bar = frame->GetMainToolbar();
+  s->Selection().UpdateSelectedEntry(1, true);
+  ASSERT_NE(nullptr, s->Selection().GetSelectedEntry());
+  CZVMainToolbar* bar = frame->Toolbar().GetMainToolbar();
   ASSERT_NE(nullptr, bar);
   const struct {
     int id;
@@ -142,11 +142,11 @@ TEST_F(ToolbarTest, MainToolsFollowTheirCommands) {
     EXPECT_TRUE(bar->GetToolEnabled(t.id)) << command->name;
   }
   // No selected entry: the entry tools are off at the next update.
-  s->UpdateSelectedEntry(-1, true);
-  ASSERT_EQ(nullptr, s->GetSelectedEntry());
+  s->Selection().UpdateSelectedEntry(-1, true);
+  ASSERT_EQ(nullptr, s->Selection().GetSelectedEntry());
   EXPECT_FALSE(bar->GetToolEnabled(kEditRestore));
   EXPECT_TRUE(bar->GetToolEnabled(kEntryNext));
-  s->UpdateSelectedEntry(1, true);
+  s->Selection().UpdateSelectedEntry(1, true);
   EXPECT_TRUE(bar->GetToolEnabled(kEditRestore));
   uitest::Screenshot(frame, "main_toolbar_with_entry.png", 300);
 }
@@ -165,7 +165,7 @@ TEST_F(ToolbarTest, ToolbarWithoutADocument) {
   for (int id : {kViewZoomIn, kPreferences, kHelpUserGuide, kToolsCharacter})
     EXPECT_TRUE(bar->GetToolEnabled(id)) << id;
   uitest::Screenshot(frame, "main_toolbar_no_document.png", 300);
-  EXPECT_FALSE(frame->GetMainToolbar()->GetToolEnabled(kEntryNext));
+  EXPECT_FALSE(frame->Toolbar().GetMainToolbar()->GetToolEnabled(kEntryNext));
   EXPECT_EQ(16, bar->GetIconSize());
 
   tOptions()->SetInt(L"/UserInterface", L"MainToolbarIconSize", 32);

@@ -7,6 +7,7 @@
 #include "export/ui/DlgQueueProgress.h"
 
 #include <wx/app.h>
+#include <vector>
 #include <wx/dnd.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -225,6 +226,14 @@ CFrameWindow::~CFrameWindow() {
   if (m_pModuleManager) m_pModuleManager->CleanUp();
   m_pModuleManager.reset();
   m_ExportImport.CloseCompareDialog();
+  // Dialogs still open on the document (the structure dialog, for one),
+  // even one already asked to close, go before the document does: their
+  // destructors write into it. (A window deleted now leaves the list of
+  // windows waiting to be destroyed.)
+  std::vector<wxWindow*> dialogs;
+  for (wxWindow* child : GetChildren())
+    if (child->IsTopLevel()) dialogs.push_back(child);
+  for (wxWindow* dialog : dialogs) delete dialog;
   if (tcDocument* doc = tApp()->GetCurrentDoc()) m_Documents.CloseDoc(doc);
   m_sDataSourceName.clear();
   if (tController() && tController()->GetFrame() == this) tController()->ControllerFrameInit(nullptr);

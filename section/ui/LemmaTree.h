@@ -1,8 +1,9 @@
 #pragma once
 // The entry tree of a document window: one row per node of the selected
 // entry, each carrying a node editor (CEdit) that builds the row's context
-// menu and carries out its node commands. The tree is a named command
-// interface too (expand and collapse, node tags, tagged moves).
+// menu (NodeMenu.cpp, a table of steps) and carries out its node commands
+// (NodeEditors.cpp). The tree (LemmaTree.cpp) is a named command interface
+// too (expand and collapse, node tags, tagged moves).
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@ class tcDocument;
 class tcLanguage;
 class tcNode;
 class CSection;
+struct tsNodeMenuBuilder;
 
 // ---------------------------------------------------------------- node editors
 
@@ -54,6 +56,8 @@ class CEdit : public wxTreeItemData {
   int m_nDoubleClickCmd = -1;
 
  protected:
+  // The steps of the row's menu (NodeMenu.cpp) add the lookup texts.
+  friend struct tsNodeMenuBuilder;
   // The tree's texts for the lookup texts' submenus.
   std::vector<std::wstring> m_lookupTexts, m_lookupLanguages;
   void AddLookupText(const std::wstring& text, const std::wstring& language);
@@ -107,6 +111,15 @@ class CEditCDATA : public CEditNode {
   void HandleCmd(wxWindow* tree, int id, tcDocument* doc) override;
 };
 
+// The node commands of the rows' menus in the command registry ("tree.node.cut",
+// "tree.element.filter", ...): registered while any entry tree part is alive
+// (each part retains them when made and releases them when it goes). Run by
+// name they act on the selected row of the selected section window's tree.
+void tRetainNodeCommands();
+void tReleaseNodeCommands();
+// Their owner in the registry.
+const void* tNodeCommandsOwner();
+
 // The height the add items' overflow rule divides by: the system's menu
 // item height when it gives one, else the measured height of a menu line.
 int tMenuItemHeight(wxWindow* window);
@@ -157,6 +170,9 @@ class CLemmaTree : public wxTreeCtrl, public tcInterface, public tiNodeTreeView 
   CEdit* EditOfItem(const wxTreeItemId& item) const;
   // The row whose context menu was last asked for.
   void SetMenuItem(const wxTreeItemId& item);
+  // Runs a node command on the selected row (a cut, copy or paste only
+  // when the row allows it).
+  void RunOnSelected(int id);
   // Builds the row's context menu as the right-click does (the caller owns
   // menu and handler); false for a row without one.
   bool BuildItemMenu(const wxTreeItemId& item, wxMenu* menu, tcEvtHandlerTest* handler);
@@ -199,7 +215,6 @@ class CLemmaTree : public wxTreeCtrl, public tcInterface, public tiNodeTreeView 
   void ApplyFont();
   void InsertChildItems(tcNode* node, const wxTreeItemId& item, bool expandParent);
   bool StaleSelectionCheck(tcNode* node, const char* assertion);
-  void RunOnSelected(int id);
   // Expands or collapses the row and every row below it.
   void SetExpandedBelow(const wxTreeItemId& item, bool expand);
   tcNode* MenuNode() const;

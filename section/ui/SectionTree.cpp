@@ -33,6 +33,10 @@ tcCommandItem TreeMenuCall(tcInterface* target, const char* method, const std::w
 
 }  // namespace
 
+CTreePart::CTreePart(CSection& host) : CSectionPart(host) { tRetainNodeCommands(); }
+
+CTreePart::~CTreePart() { tReleaseNodeCommands(); }
+
 void CTreePart::AddTreeSettingsButton(wxSizer* sizer) {
   const wxBitmap bmp = tSectionImage(L"Images/Toolbar/MiniConfig.png");
   // Without the data folder's picture, the theme's settings icon (never a

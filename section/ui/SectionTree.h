@@ -15,7 +15,9 @@ class tcNode;
 
 class CTreePart : public CSectionPart {
  public:
-  explicit CTreePart(CSection& host) : CSectionPart(host) {}
+  // The part holds the node commands in the registry while it lives.
+  explicit CTreePart(CSection& host);
+  ~CTreePart() override;
 
   // Creates (destroys) the tree view and its header.
   void Create();

@@ -23,6 +23,7 @@
 #include "support/ServiceDoubles.h"
 #include "support/WxTestEnvironment.h"
 #include "app/ui/CommandMenus.h"
+#include "common/CommandRegistry.h"
 #include "SampleInMainWindow.h"
 
 namespace {
@@ -292,6 +293,108 @@ TEST_F(LemmaTreeTest, CutPasteIntoAnotherEntryAndMoveWithKeys) {
   tree->ThawNow();
   EXPECT_EQ(tree->GetSelection(), tree->FindItemForNode(german)) << "the moved row stays selected";
   uitest::Screenshot(s.frame, "lemma_tree_paste", 300);
+}
+
+// Every command item of the menu (submenus walked, separators and the
+// submenu entries left out) with its path of labels.
+void MenuCommands(wxMenu* menu, const std::wstring& path, std::vector<std::pair<int, std::wstring>>& out) {
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (item->IsSeparator()) continue;
+    // The toolkit shows a menu's title as its first item, of no id.
+    if (item->GetId() == wxID_NONE && !menu->GetTitle().empty() && item == menu->FindItemByPosition(0)) continue;
+    const std::wstring here = path + L" > " + item->GetItemLabelText().ToStdWstring();
+    if (item->GetSubMenu())
+      MenuCommands(item->GetSubMenu(), here, out);
+    else
+      out.emplace_back(item->GetId(), here);
+  }
+}
+
+// Every row of the tree below item, item first.
+void Rows(CLemmaTree* tree, const wxTreeItemId& item, std::vector<wxTreeItemId>& out) {
+  if (!item.IsOk()) return;
+  out.push_back(item);
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId c = tree->GetFirstChild(item, cookie); c.IsOk(); c = tree->GetNextChild(item, cookie))
+    Rows(tree, c, out);
+}
+
+// The node menu of every row of the sample's entry (the concept, its terms,
+// a term's text): each item is a node command of the registry or a command
+// item its menu handler runs; none is left to a raw id.
+TEST_F(LemmaTreeTest, EveryNodeMenuItemIsARegisteredCommand) {
+  tcEntry* e = Entry();
+  ASSERT_NE(e, nullptr);
+  // A text row too: the first term gets a text child.
+  tcNode* term = e->GetChild(0);
+  g_pDoc->GetDTD()->FindElementByName(term->GetElementName())->SetAllowPCDATA(true);
+  tcNode* text = g_pDoc->AllocateTextNodeWithValue(L"a term's text");
+  term->AddChildLast(text);
+  s.window->Ops().RecreateLemmaTree();
+  tree->ThawNow();
+  std::vector<wxTreeItemId> rows;
+  Rows(tree, tree->GetRootItem(), rows);
+  ASSERT_TRUE(tree->FindItemForNode(text).IsOk()) << "the text row is shown";
+  ASSERT_GE(rows.size(), 4u);
+  const tcCommandRegistry& commands = tCommands();
+  size_t registered = 0, items = 0;
+  for (const wxTreeItemId& row : rows) {
+    wxMenu menu;
+    tcEvtHandlerTest handler;
+    ASSERT_TRUE(tree->BuildItemMenu(row, &menu, &handler)) << tree->GetItemText(row);
+    std::vector<std::pair<int, std::wstring>> all;
+    MenuCommands(&menu, tree->GetItemText(row).ToStdWstring(), all);
+    const auto& calls = handler.GetTables().GetInterfaceCalls();
+    const auto& callbacks = handler.GetTables().GetCallbacks();
+    for (const auto& item : all) {
+      ++items;
+      const tsCommand* command = commands.Find(item.first);
+      if (command) {
+        ++registered;
+        EXPECT_EQ(command->owner, tNodeCommandsOwner()) << item.second << " runs " << command->name;
+        EXPECT_EQ(command->name.rfind("tree.", 0), 0u) << item.second;
+        continue;
+      }
+      EXPECT_TRUE(calls.count(item.first) || callbacks.count(item.first))
+          << item.second << " (id " << item.first << ") is neither a registered command nor a command item";
+    }
+  }
+  EXPECT_GT(registered, rows.size()) << "each row offers node commands";
+  EXPECT_GT(items, registered) << "and command items";
+  term->RemoveChild(text);
+  g_pDoc->DeleteTreeFromMem(text);
+  s.window->Ops().RecreateLemmaTree();
+  tree->ThawNow();
+}
+
+// A node command run by its name (a script, a shortcut) acts on the
+// selected row of the selected window's tree, with the needs of the
+// registry: without a selected entry it does not run.
+TEST_F(LemmaTreeTest, ANodeCommandRunsByNameOnTheSelectedRow) {
+  tcServiceDoubles services;
+  tcEntry* e = Entry();
+  ASSERT_NE(e, nullptr);
+  tcNode* german = e->GetChild(1);
+  ASSERT_EQ(german->GetElementName(), L"German");
+  ASSERT_TRUE(tree->SelectNode(german));
+  tree->ThawNow();
+  const struct {
+    const char* name;
+    std::vector<std::wstring> children;
+  } cases[] = {
+      {"tree.node.move_down", {L"English", L"French", L"German"}},
+      {"tree.node.move_up", {L"English", L"German", L"French"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tCommands().Run(c.name), teCommandRun::Ran) << c.name;
+    tree->ThawNow();
+    EXPECT_EQ(Children(e), c.children) << c.name;
+  }
+  EXPECT_EQ(tCommands().Run("tree.node.no_such_command"), teCommandRun::Unknown);
+  // Nothing selected: the command needs an entry and does not run.
+  s.window->Selection().SetSelectedEntry(0, true);
+  EXPECT_EQ(tCommands().Run("tree.node.move_down"), teCommandRun::NotEnabled);
+  EXPECT_EQ(Children(e), (std::vector<std::wstring>{L"English", L"German", L"French"}));
 }
 
 // Drags the node's row and drops it on the target's row, as the control

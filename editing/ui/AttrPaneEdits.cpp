@@ -1,0 +1,303 @@
+// The attribute panes' edits: what a typed text, a chosen list item, a
+// browse button and the "incomplete" box do, and the F1 controller.
+#include "editing/ui/AttrPanes.h"
+#include "fendcore/base/UserText.h"
+
+#include <algorithm>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/filename.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+#include <wx/wupdlock.h>
+
+#include "common/Modify.h"
+#include "common/PreferenceStore.h"
+#include "common/Services.h"
+#include "common/StyleLookups.h"
+#include "common/ui/ControlHelpers.h"
+#include "common/ui/TextCtrl.h"
+#include "editing/AttrPaneHost.h"
+#include "editing/EditQueue.h"
+#include "editing/ui/XMLEditor.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/NodeSet.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/styles/Colours.h"
+#include "fendcore/styles/Styles.h"
+#include "editing/ui/AttrPaneHelpers.h"
+
+
+using loc::Tr;
+
+// ---------------------------------------------------------------- editing
+
+bool CAttributes1::OnAttemptEditCallback(wxWindow* control, void* data) {
+  tcDebugInfo scope("CAttributes1::OnAttemptEditCallback");
+  CAttributes1* pane = static_cast<CAttributes1*>(data);
+  if (!pane || !pane->FindByWindow(control)) return false;
+  tcEntry* entry = pane->m_pHost->AttrPane_SelectedEntry();
+  teChangedStatus status = CHANGED_NONE;
+  if (tRequestModify(entry, status, 0, pane)) return true;
+  pane->m_pHost->AttrPane_RequestRefused(entry, status);
+  return false;
+}
+
+void CAttributes1::OnTextChange(wxCommandEvent& event) {
+  tcDebugInfo scope("OnTextChange");
+  if (m_bRebuilding) return;
+  tsAttrControl* rec = FindByID(event.GetId());
+  if (tSoftAssert(rec != nullptr, __FILE__, __LINE__, "pControl!=NULL")) return;
+  if (tSoftAssert(rec->pNode != nullptr, __FILE__, __LINE__, "pNode!=NULL")) return;
+  std::wstring text;
+  if (rec->pText) {
+    text = rec->pText->GetValue().ToStdWstring();
+  } else if (rec->pCombo) {
+    // A combo box has no key gate: its change asks here, and a refused
+    // change shows the stored value again.
+    tcEntry* entry = m_pHost->AttrPane_SelectedEntry();
+    teChangedStatus status = CHANGED_NONE;
+    if (!tRequestModify(entry, status, 0, this)) {
+      tcNode* node = rec->pNode;
+      const tcAttribute* attr = AttributeOf(*rec);
+      wxComboBox* combo = rec->pCombo;
+      m_pHost->AttrPane_RequestRefused(entry, status);
+      if (status != CHANGED_DELETED && attr) combo->ChangeValue(wxString(tF1DisplayedValue(node, attr, false, nullptr)));
+      return;
+    }
+    text = rec->pCombo->GetValue().ToStdWstring();
+  } else {
+    tSoftAssert(false, __FILE__, __LINE__, "pControl->pCombo!=NULL");
+    return;
+  }
+  tcNode* node = rec->pNode;
+  tcEntry* entry = m_pHost->AttrPane_SelectedEntry();
+  if (rec->idAttr == 0 && rec->idElem == 0) {
+    static_cast<tcText*>(node)->SetTextWithLen(text.c_str(), static_cast<int>(text.size()));
+    m_pHost->AttrPane_AttributeEdited(entry, node, nullptr);
+    return;
+  }
+  if (rec->bNewBox) return;
+  tcAttribute* attr = AttributeOf(*rec);
+  if (tSoftAssert(attr != nullptr, __FILE__, __LINE__, "pAttribute!=NULL",
+                  L"Sorry, an error occurred. Please try select another entry, then re-select the entry you are "
+                  L"working on, and try again. If that still doesn't work, please save, close and re-open the "
+                  L"database."))
+    return;
+  const int type = attr->GetType();
+  if (type == ATTR_CDATA) {
+    node->SetAttributeS(attr, tF1StoredText(node, attr, text));
+  } else if (type == ATTR_LUASCRIPT) {
+    node->SetAttributeS(attr, text);
+  } else if (type == ATTR_NDATA) {
+    tcDocument* doc = m_pHost->AttrPane_Document();
+    const int format = m_Config.options.bEditNumberingAsLetters
+                           ? tF1NumberingFormat(node, attr, doc ? doc->GetCurrentStyles() : nullptr)
+                           : 0;
+    node->SetAttributeI(attr, tF1ValueFromText(text, format));
+  } else {
+    tMessageBox(L"Error - unknown data type", L"Error - unknown data type", 0, this);
+    return;
+  }
+  m_pHost->AttrPane_AttributeEdited(entry, node, attr);
+}
+
+void CAttributes1::OnAttrChoice(wxCommandEvent& event) {
+  kwLog(L"OnAttrChoice:%d", event.GetId());
+  tcDebugInfo scope("CAttributes1::OnAttrChoice");
+  tsAttrControl* rec = FindByWindow(dynamic_cast<wxWindow*>(event.GetEventObject()));
+  if (!rec) rec = FindByID(event.GetId());
+  if (tSoftAssert(rec != nullptr, __FILE__, __LINE__, "pControl!=nullptr")) return;
+  if (tSoftAssert(rec->pChoice != nullptr, __FILE__, __LINE__, "pControl->pChoice!=NULL")) return;
+  if (tSoftAssert(rec->pNode != nullptr, __FILE__, __LINE__, "pControl->pNode!=NULL")) return;
+  const int index = rec->pChoice->GetSelection();
+  if (rec->bNewBox && rec->pBox) {
+    // The box's data lives with the row, which the rebuild that follows
+    // may drop: hold it for the call.
+    std::shared_ptr<tsOnTextChangeData> box = rec->pBox;
+    tPROC_UI_CONTROL_CALLBACK_NewListElem(box.get(), index);
+    return;
+  }
+  tcNode* node = rec->pNode;
+  tcAttribute* attr = AttributeOf(*rec);
+  if (!attr || !attr->GetList()) return;
+  const uint32_t id = tF1ChoiceValueID(attr, index);
+  if (id == node->GetAttributeListID(attr)) return;
+  m_pHost->AttrPane_SetSingleListItem(m_pHost->AttrPane_SelectedEntry(), node, attr, id);
+}
+
+void tPROC_UI_CONTROL_CALLBACK_NewListElem(tsOnTextChangeData* box, int index) {
+  tcDebugInfo scope("tPROC_UI_CONTROL_CALLBACK_NewListElem");
+  if (!box || !box->pChildElement || !box->pAttribute || !box->pParent || !box->pAttribute->GetList() ||
+      box->pAttribute->GetType() != ATTR_LIST)
+    return;
+  teChangedStatus status = CHANGED_NONE;
+  if (!tRequestModify(box->pEntry, status, 0, nullptr)) {
+    tMessageBox(L"Edit failed (entry was possibly externally modified, e.g. by another user - please reselect and "
+                L"try again, if entry still present)",
+                L"Edit failed due to entry-changed detection", tMB_ICON_INFORMATION);
+    return;
+  }
+  tcDocument* doc = tGetNodeDoc(box->pParent);
+  if (!doc) return;
+  tcNode* child = doc->AllocateElement(box->pChildElement, true, false);
+  box->pParent->AddChildOrdered(child);
+  const int i = index - 1;
+  if (i >= 0 && i < box->pAttribute->GetList()->GetNumItems())
+    child->SetAttributeListID(box->pAttribute, box->pAttribute->GetList()->GetItemID(i));
+  tcEntry* entry = box->pEntry;
+  tcNode* parent = box->pParent;
+  if (entry) entry->SetChanged(true, true);
+  doc->SetDirty();
+  Evt_EntryChanged.Trigger(nullptr, entry);
+  tNodeModified(doc, parent, true, true);
+}
+
+void CAttributes1::OnBrowse(wxCommandEvent& event) {
+  tcDebugInfo scope("CAttributes1::OnBrowse");
+  tsAttrControl* rec = nullptr;
+  for (tsAttrControl& r : m_Rows)
+    if (r.nID + kF1BrowseOffset == event.GetId()) {
+      rec = &r;
+      break;
+    }
+  if (tSoftAssert(rec != nullptr, __FILE__, __LINE__, "nTextBox!=-1")) return;
+  if (!rec->pNode) return;
+  tcNode* node = rec->pNode;
+  tcAttribute* attr = AttributeOf(*rec);
+  tcEntry* entry = m_pHost->AttrPane_SelectedEntry();
+  teChangedStatus status = CHANGED_NONE;
+  if (!attr || !tRequestModify(entry, status, 0, this)) return;
+  tcDocument* doc = m_pHost->AttrPane_Document();
+  const std::wstring folder = doc && doc->GetDictionary() ? doc->GetDictionary()->GetDocumentSoundPath() : L"";
+  std::wstring filter;
+  switch (attr->GetDefType()) {
+    case ATTRDEF_IMAGEFILE:
+      filter = Tr("FILETYPE_IMAGE") +
+               L" (*.gif;*.bmp;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.webp)|*.gif;*.bmp;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.webp";
+      break;
+    case ATTRDEF_VIDEOFILE:
+      filter = Tr("FILETYPE_VIDEO") +
+               L" (*.mov;*.avi;*.mp4;*.flv;*.wmv;*.mpg;*.mpeg)|*.mov;*.avi;*.mp4;*.flv;*.wmv;*.mpg;*.mpeg";
+      break;
+    default: filter = Tr("FILETYPE_AUDIO") + L" (*.wav;*.mp3;*.wma;*.ogg)|*.wav;*.mp3;*.wma;*.ogg"; break;
+  }
+  filter += L"|" + Tr("FILETYPE_ALL") + L" (*.*)|*.*";
+  const std::wstring path = tFileChoosers().OpenFile(L"", folder, L"", filter, this);
+  if (path.empty()) return;
+  const std::wstring name = tBareFileName(path);
+  // Documents store the bare name and look for it in their media folder:
+  // a file from elsewhere is offered a copy there.
+  if (!folder.empty()) {
+    const std::wstring target = tPathCombine(folder, name);
+    if (wxFileName(wxString(path)).GetPath() != wxFileName(wxString(target)).GetPath() &&
+        tAskYesNo(tStrFormat(Tr("ATTRIBUTES_COPY_MEDIA").c_str(), folder.c_str()), Tr("ATTRIBUTES_FILE_BROWSE"),
+                  this))
+      tCopyFile(path, target);
+  }
+  node->SetAttributeS(attr, name);
+  m_pHost->AttrPane_AttributeEdited(entry, node, attr);
+  m_bRebuilding = true;
+  if (rec->pCombo) rec->pCombo->ChangeValue(wxString(name));
+  if (rec->pText) rec->pText->ChangeValue(wxString(name));
+  m_bRebuilding = false;
+}
+
+void CAttributes1::OnIncomplete(wxCommandEvent&) {
+  tcDebugInfo scope("CAttributes1::OnIncomplete");
+  tcEntry* entry = m_pHost->AttrPane_SelectedEntry();
+  tcAttribute* flag = entry && entry->GetElement() ? entry->GetElement()->FindAttributeByID(8) : nullptr;
+  if (!flag || !m_pIncomplete) return;
+  m_pHost->AttrPane_SetAttributeI(entry, entry, flag, m_pIncomplete->GetValue() ? 1 : 0);
+  // The box shows what is stored, whatever the setter did.
+  tcEntry* now = m_pHost->AttrPane_SelectedEntry();
+  m_pIncomplete->SetValue(now && now->GetAttributeIByID(8) != 0);
+}
+
+// ---------------------------------------------------------------- controller
+
+void CF1Controller::InitF1Controller(tcDocument* doc, CAttributes1* f1, CAttributes2* f2) {
+  m_pDoc = doc;
+  m_pF1 = f1;
+  m_pF2 = f2;
+  if (f1) f1->SetController(this);
+}
+
+void CF1Controller::OnTextChanged(tsOnTextChangeData* box, const std::wstring& text) {
+  if (!m_pDoc || !m_pF1 || !box) return;
+  tcDebugInfo scope("CF1Controller::OnTextChanged");
+  teChangedStatus status = CHANGED_NONE;
+  if (!tRequestModify(box->pEntry, status, 0, m_pF1)) {
+    m_pF1->m_pHost->AttrPane_RequestRefused(box->pEntry, status);
+    return;
+  }
+  tcText* textNode = m_pDoc->AllocateTextNode();
+  tcNode* target = box->pParent;
+  if (box->pChildElement) {
+    target = m_pDoc->AllocateElement(box->pChildElement, true, false);
+    box->pParent->AddChildOrdered(target);
+    target->AddChildLast(textNode);
+  } else {
+    box->pParent->AddChildLast(textNode);
+  }
+  textNode->ParseXML(tUserTextToMarkup(text), m_pDoc, 0, nullptr);
+  tcEntry* entry = box->pEntry;
+  if (tSoftAssert(entry && entry->FindDescendant(target), __FILE__, __LINE__,
+                  "pOnTextChangeData->pEntry->FindDescendant( pTheNodeBoxShouldBeFor )"))
+    return;
+  // The box becomes the field of the new node.
+  for (tsAttrControl& r : m_pF1->m_Rows) {
+    std::vector<tsAttrControl*> candidates;
+    for (tsAttrControl& m : r.members) candidates.push_back(&m);
+    candidates.push_back(&r);
+    for (tsAttrControl* c : candidates) {
+      if (!c->bNewBox || !c->pXML || c->pBox.get() != box) continue;
+      tsF1Row row;
+      row.kind = teF1Row::XML;
+      row.pNode = target;
+      row.idElem = target->GetElementTypeID();
+      const int y = c->pXML->GetPosition().y;
+      c->pBox.reset();
+      m_pF1->MakeXML(*c, row, y, true);
+      c->pNode = target;
+      c->idElem = row.idElem;
+      c->idAttr = 0;
+      c->bNewBox = false;
+      c->pXML->SetInsertionPointEnd();
+      break;
+    }
+  }
+  entry->SetChanged(true, true);
+  m_pDoc->SetDirty();
+  Evt_EntryChanged.Trigger(nullptr, entry);
+  tNodeModified(m_pDoc, target, true, true);
+}
+
+void CF1Controller::CheckForRemovedNodeControls(const tcEntry* entry) {
+  tcDebugInfo scope("CF1Controller::CheckForRemovedNodeControls");
+  if (m_pF1) m_pF1->DisableRemovedNodeRows(entry);
+  if (m_pF2) m_pF2->DisableRemovedNodeColumns(entry);
+}
+
+const CControlIds& AttrPaneControlIds() {
+  static const CControlIds ids(ID_ATTRPANES_COUNT);
+  return ids;
+}

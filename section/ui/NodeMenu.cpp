@@ -1,0 +1,704 @@
+// The context menu of an entry-tree row (CEdit::PCM, CEdit::PrepareMenu):
+// a table of named steps, each adding its items when it applies.
+#include "section/ui/LemmaTree.h"
+
+#include <algorithm>
+
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+
+#include "app/Controller.h"
+#include "app/DocController.h"
+#include "app/InterfaceFonts.h"
+#include "app/NodeCommandItems.h"
+#include "app/Options.h"
+#include "app/Preferences.h"
+#include "app/ui/CommandMenus.h"
+#include "app/ui/TextCommandMenus.h"
+#include "common/ElementCreation.h"
+#include "common/Privileges.h"
+#include "common/Services.h"
+#include "fendcore/props/Properties.h"
+#include "editing/EditingWindows.h"
+#include "editing/F1Config.h"
+#include "editing/NodeMoves.h"
+#include "editing/StructureCommands.h"
+#include "common/DocumentHelpers.h"
+#include "common/DuplicateIDs.h"
+#include "fendcore/base/AppFolders.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/Query.h"
+#include "fendcore/model/References.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "fendcore/styles/Colours.h"
+#include "fendcore/styles/ui/ColourUI.h"
+#include "fendcore/unicode/Fonts.h"
+#include "section/ui/RefEditDialog.h"
+#include "section/ui/Section.h"
+#include "terminology/TextCommands.h"
+#include "fendcore/app/AppContext.h"
+#include "section/ui/TreeMenuItems.h"
+#include "app/ControllerCommands.h"
+#include "common/CommandRegistry.h"
+
+using loc::Tr;
+
+std::wstring tTreeLiveHandle(const void* obj, int kind) { return std::to_wstring(tcLiveObjects::Register(obj, kind)); }
+
+namespace {
+
+std::wstring MenuImagePath(const wchar_t* name) {
+  return tPathCombine(tPathCombine(g_AppFolders.sDataPath, L"Images/Menu"), name);
+}
+
+}  // namespace
+
+wxMenuItem* tTreeMenuItem(wxMenu* menu, int id, const std::wstring& label, const wchar_t* image, bool enabled) {
+  wxMenuItem* item = AppendMenuItem(menu, id, wxString(label), wxString(), image ? wxString(image) : wxString());
+  if (item && !enabled) item->Enable(false);
+  return item;
+}
+
+tcCommandItem tTreeCommandItem(tcInterface* target, const char* method, const std::wstring& label,
+                               const std::vector<std::wstring>& params, const wchar_t* icon) {
+  tcCommandItem item(target, method);
+  item.m_sLabel = label;
+  item.m_aParameters = params;
+  if (icon) item.SetProperty(L"icon", MenuImagePath(icon));
+  return item;
+}
+
+bool tIsTreeTextKind(const tcNode* n) { return n && (n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_CDATA)); }
+
+int tMenuItemHeight(wxWindow* window) {
+  int h = wxSystemSettings::GetMetric(wxSYS_MENU_Y, window);
+  if (h > 0) return h;
+  // GTK gives no menu metrics: a line of the menu font with its padding.
+  wxClientDC dc(window);
+  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  return std::max(1, dc.GetCharHeight() + 10);
+}
+
+
+void CEdit::AddLookupText(const std::wstring& text, const std::wstring& language) {
+  if (text.empty() || std::find(m_lookupTexts.begin(), m_lookupTexts.end(), text) != m_lookupTexts.end()) return;
+  m_lookupTexts.push_back(text);
+  m_lookupLanguages.push_back(language);
+}
+
+void CEdit::AddElementLookupTexts(tcNode* node, bool isEntry, const std::wstring& lang) {
+  const tcElement* element = node->GetElement();
+  if (m_pDoc && tIsTermDocument(m_pDoc)) {
+    // A term line: its term first.
+    tcDebugContext scope("DCSpecialPrepareMenu");
+    for (const tcAttributeDesc& d : tFindSpecialAttributes(m_pDoc->GetDTD(), SPECIAL_TERM_TERM)) {
+      if (d.element_id != element->GetID()) continue;
+      if (const tcAttribute* term = element->FindAttributeByID(d.attr_id))
+        AddLookupText(node->GetAttributeDisplayAsString(term, L","), lang);
+      break;
+    }
+    return;
+  }
+  if (isEntry) AddLookupText(static_cast<tcEntry*>(node)->GetLemmaSignL(), lang);
+  // A dictionary's translation equivalent, in the language of the other side.
+  const tcNode* up = node;
+  while (up && !up->IsClass(NODE_SECTION)) up = up->GetParent();
+  const tcLanguage* section = static_cast<const tcLanguage*>(up);
+  if (!section || !m_pDoc->DocumentTypeIs(L"Plov")) return;
+  for (const tcAttributeDesc& d : section->m_aTEDesc) {
+    if (d.element_id != element->GetID()) continue;
+    const tcAttribute* te = element->FindAttributeByID(d.attr_id);
+    if (!te) return;
+    std::wstring other = lang;
+    for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
+      const tcLanguage* s = m_pDoc->GetSection(i);
+      const std::wstring code = s == section ? std::wstring() : tGetInheritedXMLLang(s);
+      if (!code.empty()) {
+        other = code;
+        break;
+      }
+    }
+    AddLookupText(node->GetAttributeDisplayAsString(te, L","), other);
+    return;
+  }
+}
+
+void CEdit::AddClipboardItems(wxMenu* menu) {
+  menu->AppendSeparator();
+  tTreeMenuItem(menu, Node_Cut, Tr("TREEVIEW_MENU_CUT"), L"Cut.png", MayCut());
+  tTreeMenuItem(menu, Node_Copy, Tr("TREEVIEW_MENU_COPY"), L"Copy.png", MayCopy());
+  tTreeMenuItem(menu, Node_Paste, Tr("TREEVIEW_MENU_PASTE"), L"Paste.png", MayPaste());
+  tTreeMenuItem(menu, Node_PasteAfter, L"Paste [after]", L"Paste.png");
+}
+
+void CEdit::AddDeleteItem(wxMenu* menu) {
+  const tcNode* n = GetNode();
+  tTreeMenuItem(menu, Node_Delete, Tr("TREEVIEW_MENU_DELETE"), L"Dustbin.png", tCanEditEntries(m_pDoc) && !tMayNotDelete(n));
+}
+
+void CEdit::PCM(wxMenu* menu, tcEvtHandlerTest* handler) {
+  tcDebugContext scope("PCM");
+  PrepareMenu(menu, true, handler);
+  AddClipboardItems(menu);
+  if (GetNode() && !GetNode()->IsClass(NODE_ENTRY)) AddDeleteItem(menu);
+  if (tApp()->Switches().bAdminFeaturesEnabled) {
+    menu->AppendSeparator();
+    const bool edit = tCanEditEntries(m_pDoc);
+    tTreeMenuItem(menu, Node_AssignNewID, Tr("TREEVIEW_MENU_ADMIN_ASSIGN_ID"), nullptr, edit);
+    tTreeMenuItem(menu, Node_FixDuplicateIDsWithinEntry, L"Fix duplicate IDs within entry if present [beta]", nullptr, edit);
+  }
+}
+
+// ---------------------------------------------------------------- the row's menu
+
+// What the steps of a row's menu read: the row's node and document, the
+// menu being built, and what the steps share.
+struct tsNodeMenuBuilder {
+  CEdit& edit;
+  wxMenu* menu;
+  bool full;  // the whole menu (the tree's), not only the node's items
+  tcEvtHandlerTest* handler;
+  tcNode* node;
+  tcElement* element;  // null for a text or CDATA node
+  tcDocument* doc;
+  wxWindow* window;  // the tree
+  bool canEdit;
+  bool isEntry;
+  bool allowsText;  // the element takes text children
+  std::wstring nodeHandle, docHandle;
+  tcInterface* nodeCommand;
+
+  void TextItems();
+  void AddElementItems();
+  void InsertTextAfterItem();
+  void LoneChildItem();
+  void ReplaceItems();
+  void EditActions();
+  void RugInsertItems();
+  void MakeSubElementItem();
+  void MoveItems();
+  void NodeCommands();
+  void ElementSubmenu();
+  void ElementLookupTexts();
+  void KindItem();
+  void TextNodeItems();
+  void TextCommands();
+  void TreeItems();
+};
+
+namespace {
+
+// One step of a row's menu: its name (the trace scope while it runs), when
+// it applies and what it adds.
+struct tsNodeMenuStep {
+  const char* name;
+  bool (*applies)(const tsNodeMenuBuilder& b);
+  void (tsNodeMenuBuilder::*add)();
+};
+
+bool HasElement(const tsNodeMenuBuilder& b) { return b.element != nullptr; }
+bool HasNoElement(const tsNodeMenuBuilder& b) { return b.element == nullptr; }
+bool Always(const tsNodeMenuBuilder&) { return true; }
+bool ElementTakesText(const tsNodeMenuBuilder& b) { return b.element && b.allowsText; }
+bool ParentTakesText(const tsNodeMenuBuilder& b) {
+  const tcNode* parent = b.node->GetParent();
+  return b.element && parent && parent->GetElement() && parent->GetElement()->AllowsPCDATA();
+}
+bool HasLoneTextChild(const tsNodeMenuBuilder& b) {
+  return b.element && b.node->GetNumChildren() == 1 &&
+         (b.node->GetChild(0)->IsClass(NODE_TEXTNODE) || b.node->GetChild(0)->IsClass(NODE_CDATA));
+}
+bool MayBeReplaced(const tsNodeMenuBuilder& b) {
+  const tcNode* parent = b.node->GetParent();
+  return b.element && b.full && !b.isEntry && parent && parent->GetElement();
+}
+bool ElementNotEntry(const tsNodeMenuBuilder& b) { return b.element && !b.isEntry; }
+bool HasChildElements(const tsNodeMenuBuilder& b) { return b.element && b.element->GetNumChildElements() > 0; }
+bool MayMakeSubElement(const tsNodeMenuBuilder& b) {
+  if (!b.element || b.isEntry) return false;
+  return tsSuperuserSettings::bAllowAddChildWithNoChildRelation || b.element->FindChildByID(b.element->GetID()) >= 0;
+}
+bool NotEntry(const tsNodeMenuBuilder& b) { return !b.isEntry; }
+bool FullElementMenu(const tsNodeMenuBuilder& b) { return b.element && b.full; }
+bool IsTextNode(const tsNodeMenuBuilder& b) { return !b.element && b.node->IsClass(NODE_TEXTNODE); }
+bool InTree(const tsNodeMenuBuilder& b) { return dynamic_cast<CLemmaTree*>(b.window) != nullptr; }
+
+// The steps in menu order: an element node's items, a text or CDATA node's
+// items, then the end of every menu.
+const tsNodeMenuStep kNodeMenuSteps[] = {
+    {"text items", ElementTakesText, &tsNodeMenuBuilder::TextItems},
+    {"add items", HasElement, &tsNodeMenuBuilder::AddElementItems},
+    {"insert text after", ParentTakesText, &tsNodeMenuBuilder::InsertTextAfterItem},
+    {"lone text child", HasLoneTextChild, &tsNodeMenuBuilder::LoneChildItem},
+    {"replace with", MayBeReplaced, &tsNodeMenuBuilder::ReplaceItems},
+    {"edit actions", ElementNotEntry, &tsNodeMenuBuilder::EditActions},
+    {"rug-style insert", HasChildElements, &tsNodeMenuBuilder::RugInsertItems},
+    {"make sub-element", MayMakeSubElement, &tsNodeMenuBuilder::MakeSubElementItem},
+    {"kind", HasNoElement, &tsNodeMenuBuilder::KindItem},
+    {"moves", NotEntry, &tsNodeMenuBuilder::MoveItems},
+    {"node commands", HasElement, &tsNodeMenuBuilder::NodeCommands},
+    {"element submenu", FullElementMenu, &tsNodeMenuBuilder::ElementSubmenu},
+    {"element lookup texts", FullElementMenu, &tsNodeMenuBuilder::ElementLookupTexts},
+    {"text node", IsTextNode, &tsNodeMenuBuilder::TextNodeItems},
+    {"text commands", Always, &tsNodeMenuBuilder::TextCommands},
+    {"tree items", InTree, &tsNodeMenuBuilder::TreeItems},
+};
+
+}  // namespace
+
+void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
+  tcDebugContext scope("PrepareMenu");
+  tcNode* node = GetNode();
+  if (!node) return;
+  m_lookupTexts.clear();
+  m_lookupLanguages.clear();
+  tcElement* element = node->GetElement();
+  tsNodeMenuBuilder b{*this,
+                      menu,
+                      full,
+                      handler,
+                      node,
+                      element,
+                      m_pDoc,
+                      m_pTree,
+                      tCanEditEntries(m_pDoc),
+                      node->IsClass(NODE_ENTRY),
+                      element && element->AllowsPCDATA(),
+                      tTreeLiveHandle(node, tLiveNode),
+                      tTreeLiveHandle(m_pDoc, tLiveDocument),
+                      tcInterfaceRegistry::FindNamedInterface("NodeCommand")};
+  for (const tsNodeMenuStep& step : kNodeMenuSteps) {
+    if (!step.applies(b)) continue;
+    tcDebugContext stepScope(step.name);
+    (b.*step.add)();
+  }
+}
+
+void tsNodeMenuBuilder::TextItems() {
+  tTreeMenuItem(menu, Node_AddText,
+                L"&0. " + Tr("TREEVIEW_MENU_ADD") + L": New [" + tEscapeCharsWith(Tr("TEXTNODE"), L"&") + L"] child",
+                L"Add.png");
+  tTreeMenuItem(menu, Node_AddOrEditTextDlg, L"    Add/Edit 'text' child (using dialog)", L"Add.png");
+}
+
+// One item per field the element may take (more in "More" submenus when the
+// screen is too short), or a disabled one without any.
+void tsNodeMenuBuilder::AddElementItems() {
+  kwLog(L"tBuildFieldsList");
+  std::vector<tcFieldsList> fields;
+  tBuildFieldsList_TempWrapper(doc, fields, element);
+  kwLog(L"DONE (%d)", static_cast<int>(fields.size()));
+  kwLog(L"Trim and re-order list");
+  tTrimAndReorderFieldsList(fields);
+  kwLog(L"DONE (%d)", static_cast<int>(fields.size()));
+  if (fields.empty() && !allowsText) {
+    tTreeMenuItem(menu, Node_AddElement, Tr("TREEVIEW_MENU_ADD"), L"Add.png", false);
+    return;
+  }
+  std::vector<int> lengths;
+  for (const tcFieldsList& f : fields) lengths.push_back(static_cast<int>(f.aFields.size()));
+  const bool letters = tOptions()->GetBool(L"/TreeView", L"LetterShortcuts", false);
+  const std::vector<tsAddMenuSlot> slots =
+      tPlanAddMenu(lengths, wxSystemSettings::GetMetric(wxSYS_SCREEN_Y, window), tMenuItemHeight(window), letters);
+  const tcDocDTDInfo* info = tService<tiEditingWindows>().FriendlyNames(doc);
+  wxMenu* target = menu;
+  for (size_t j = 0; j < slots.size(); ++j) {
+    const tsAddMenuSlot& s = slots[j];
+    if (s.newSubmenuBefore) {
+      wxMenu* more = new wxMenu;
+      target->AppendSubMenu(more, wxString(Tr("TREEVIEW_MENU_ADD_MORE")));
+      target = more;
+    }
+    if (s.separatorBefore) target->AppendSeparator();
+    std::wstring name = tAddFieldName(fields[j]);
+    if (lengths[j] == 2 && info) {
+      const std::wstring friendly = info->GetFriendlyName(fields[j].aFields[1].pElement->GetID());
+      if (!friendly.empty()) name += L" (" + friendly + L")";
+    }
+    const std::wstring label = s.prefix + Tr("TREEVIEW_MENU_ADD") + L": " + tEscapeCharsWith(name, L"&");
+    tTreeMenuItem(target, Node_AddElement + static_cast<int>(j), label, s.multi ? L"AddMulti.png" : L"Add.png",
+                  MayAddChild(node, fields[j].aFields[1].pElement));
+  }
+}
+
+void tsNodeMenuBuilder::InsertTextAfterItem() {
+  menu->AppendSeparator();
+  tTreeMenuItem(menu, Node_InsertTextAfter, L"&T. Insert 'text' node after this node", L"Add.png");
+}
+
+void tsNodeMenuBuilder::LoneChildItem() {
+  menu->AppendSeparator();
+  if (node->GetChild(0)->IsClass(NODE_TEXTNODE))
+    tTreeMenuItem(menu, Node_DeleteTextChild, L"Delete text child", L"Dustbin.png");
+  else
+    tTreeMenuItem(menu, Node_DeleteCDATAChild, L"Delete CDATA child", L"Dustbin.png");
+}
+
+// Replace with a sibling type (keeping attributes), delete this node only.
+void tsNodeMenuBuilder::ReplaceItems() {
+  tcNode* parent = node->GetParent();
+  menu->AppendSeparator();
+  std::vector<tcFieldsList> siblings;
+  tBuildFieldsList(siblings, parent->GetElement(), true, false);
+  if (tsSuperuserSettings::bAllowAddChildWithNoChildRelation) {
+    tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
+    for (int i = 0; dtd && i < dtd->GetNumElements(); ++i) {
+      tcElement* e = dtd->GetElement(i);
+      if (!e || tIsSpecialElement(dtd, e, 0) || e->GetID() == 4) continue;
+      bool listed = false;
+      for (const tcFieldsList& f : siblings) listed = listed || (f.aFields.size() == 2 && f.aFields[1].pElement == e);
+      if (!listed) siblings.push_back(tcFieldsList{{tcField{parent->GetElement(), nullptr, 0}, tcField{e, nullptr, 1}}});
+    }
+  }
+  tTrimAndReorderFieldsList(siblings);
+  std::vector<tcCommandItem> replace;
+  tcInterface* nodeAction = tcInterfaceRegistry::FindNamedInterface("NodeAction");
+  bool anyDirect = false;
+  for (const tcFieldsList& f : siblings) {
+    if (f.aFields.size() != 2) continue;
+    anyDirect = true;
+    tcElement* e = f.aFields[1].pElement;
+    if (e->GetName() == element->GetName() || !MayAddChild(parent, e)) continue;
+    tcCommandItem item(nodeAction, "ReplaceWith");
+    item.m_sLabel = e->GetName();
+    item.m_bVariantCall = true;
+    item.m_aArguments = {tcVariant(nodeHandle), tcVariant(std::to_wstring(e->GetID()))};
+    replace.push_back(item);
+  }
+  if (anyDirect) tCreateCommandSubmenu(menu, L"Replace with  [try to keep attributes] [ADVANCED]", replace, handler);
+  tTreeMenuItem(menu, Node_DeleteThisOnly,
+                L"Delete node only ('pull &rug' - keep children) [" + node->GetElementName() + L"]", L"Dustbin.png");
+}
+
+void tsNodeMenuBuilder::EditActions() {
+  std::vector<tcCommandItem> actions;
+  actions.push_back(tTreeCommandItem(nodeCommand, "DoNodeAction",
+                                     L"[action] Merge with next (move NEXT node's child elements to THIS node, then "
+                                     L"DELETE the NEXT node)",
+                                     {nodeHandle, L"tcNodeActionMergeNext"}));
+  actions.push_back(tTreeCommandItem(nodeCommand, "DoNodeAction",
+                                     L"[action] Merge with previous (add node's child elements to its PREVIOUS "
+                                     L"sibling, then DELETE the node)",
+                                     {nodeHandle, L"tcNodeActionMergePrev"}));
+  actions.push_back(tcCommandItem());
+  actions.push_back(tTreeCommandItem(nullptr, "nil", L"Cancel", {}));
+  tCreateCommandSubmenu(menu, L"[Edit actions]", actions, handler);
+}
+
+void tsNodeMenuBuilder::RugInsertItems() {
+  std::vector<tcCommandItem> rug;
+  for (const tcChildRelation& r : element->GetChildren()) {
+    if (!r.pElement) continue;
+    tcCommandItem item =
+        tTreeCommandItem(nodeCommand, "AddChildRugInsert", r.pElement->GetName(), {nodeHandle, r.pElement->GetName()});
+    item.SetProperty(L"description", L"[beta] Rug-style insert");
+    rug.push_back(item);
+  }
+  tCreateCommandSubmenu(menu, L"[beta] Add new child (rug-style insert under existing children)", rug, handler);
+}
+
+void tsNodeMenuBuilder::MakeSubElementItem() {
+  const bool selfChild = element->FindChildByID(element->GetID()) >= 0;
+  tTreeMenuItem(menu, Node_MakeSubElement,
+                Tr("TREEVIEW_MENU_MAKE_SUBELEMENT") + (selfChild ? L"" : L" [superuser override]"), nullptr, canEdit);
+}
+
+void tsNodeMenuBuilder::MoveItems() {
+  menu->AppendSeparator();
+  tTreeMenuItem(menu, Node_MoveUp, Tr("TREEVIEW_MENU_MOVE_UP"), L"Up.png", canEdit && tCanMoveNodeUp(node));
+  tTreeMenuItem(menu, Node_MoveDn, Tr("TREEVIEW_MENU_MOVE_DOWN"), L"Down.png", canEdit && tCanMoveNodeDown(node));
+}
+
+void tsNodeMenuBuilder::NodeCommands() {
+  std::vector<tcCommandItem> stats;
+  tGenerateCommandsNodeStats(node, stats);
+  menu->AppendSeparator();
+  tCreateCommandSubmenu(menu, L"NODE COMMANDS, STATS ETC.", stats, handler);
+}
+
+// The element's styles, statistics, filters and parser tools.
+void tsNodeMenuBuilder::ElementSubmenu() {
+  wxMenu* sub = new wxMenu;
+  const bool dtd = tCanEditDTD(doc);
+  tTreeMenuItem(sub, Node_Element_Styles_EditStyle, Tr("STYLES_TITLE") + L": " + Tr("TREEVIEW_MENU_EDIT_STYLE"),
+                L"Styles.png", dtd);
+  tTreeMenuItem(sub, Node_Element_Styles_ToggleVisible,
+                Tr("STYLES_TITLE") + L": " + Tr("TREEVIEW_MENU_TOGGLE_VISIBLE"), nullptr, dtd);
+  sub->AppendSeparator();
+  const std::pair<int, const wchar_t*> statistics[] = {
+      {Node_Element_Stats_Details, L"Statistics: Details"},
+      {Node_Element_Stats_Sibling_Patterns, L"Statistics: Sibling Patterns"},
+      {Node_Element_Stats_Child_Values, L"Statistics: Child Values"},
+      {Node_Element_Stats_Child_ValuesL, L"Statistics: Child Values [Left Of]"},
+      {Node_Element_Stats_Child_ValuesR, L"Statistics: Child Values [Right Of]"},
+      {Node_Element_Stats_Child_ValuesBetween, L"Statistics: Child Values [Between Instances of Same]"}};
+  for (const auto& s : statistics) tTreeMenuItem(sub, s.first, s.second);
+  tcInterface* elementCommand = tcInterfaceRegistry::FindNamedInterface("ElementCommand");
+  const std::wstring elementID = std::to_wstring(element->GetID());
+  std::vector<tcCommandItem> items = {
+      tTreeCommandItem(elementCommand, "ChildValuesFiltered", L"Statistics: Child values (filtered entries only)",
+                       {elementID}, L"Statistics.png"),
+      tTreeCommandItem(elementCommand, "StatsElemDetailsTagged", L"Statistics: Element details (tagged entries only)",
+                       {elementID}, L"Tag.png"),
+      tcCommandItem()};
+  tGenerateCommandsNode(node, items);
+  items.push_back(tcCommandItem());
+  tcInterface* controller = tcInterfaceRegistry::FindNamedInterface("controller");
+  const struct {
+    const char* method;
+    const wchar_t* label;
+    std::vector<std::wstring> params;
+    const wchar_t* icon;
+  } rows[] = {
+      {"FilterSimilar", L"Find/Filter all same/similar document sub-tree as this", {nodeHandle}, L"Filter.png"},
+      {"FilterSimilarChild2", L"Find/Filter all same/similar document sub-tree as this (1st 2 children)",
+       {nodeHandle}, L"Filter.png"},
+      {"SimilarSubtreeStats", L"[stats/filters] Show similar document sub-tree stats/counts", {nodeHandle},
+       L"Statistics.png"},
+      {"SimilarSubtreeStatsFiltered",
+       L"[stats/filters] Show similar document sub-tree stats/counts (filtered entries only)", {nodeHandle},
+       L"Statistics.png"},
+      {"FilterParserMatches",
+       L"[parser-tools] Find/Filter entries with nodes of ANY type that match parser (possibly slower)",
+       {L"FindAllMatching", docHandle, nodeHandle}, L"Filter.png"},
+      {"FilterParserMatches",
+       L"[parser-tools] Find/Filter entries with all nodes of this type only that DO match parser",
+       {L"FindAllMatchingOfType", docHandle, nodeHandle}, L"Filter.png"},
+      {"FilterParserMatches",
+       L"[parser-tools] Find/Filter entries with all nodes of this type only that do NOT match parser",
+       {L"FindAllOfTypeFailingToMatch", docHandle, nodeHandle}, L"Filter.png"},
+      {"FilterParserMatches",
+       L"[parser-tools] Find/Filter entries with nodes of ANY type that match parser (possibly slower) (using "
+       L"dialog box)",
+       {L"FindAllMatching", docHandle, L"0", L"UseDialog"}, L"Filter.png"},
+      {"FilterParserMatches",
+       L"[parser-tools] Find/Filter entries with all nodes of this type matching parser (using dialog box)",
+       {L"FindAllMatchingOfType", docHandle, nodeHandle, L"UseDialog"}, L"Filter.png"},
+      {"FilterParserMatches", L"[beta] Load real-time parser analyzer for all nodes of this type only",
+       {L"FindAllMatchingOfType", docHandle, nodeHandle, L"NoFilterAnalyzerOnly"}, nullptr},
+      {"ReloadParserAnalyzerRules", L"[beta] RELOAD Real-time parser analyzer rules", {docHandle}, nullptr},
+  };
+  for (const auto& r : rows) items.push_back(tTreeCommandItem(controller, r.method, r.label, r.params, r.icon));
+  tCreateCommandMenuItems2(sub, items, handler);
+  tTreeMenuItem(sub, Node_tQuery, L"Run tQuery expression (XPath subset)");
+  sub->AppendSeparator();
+  tTreeMenuItem(sub, Node_Element_Filter, Tr("STATISTICS_FILTER") + L" (Find/Filter all instances of this element type)");
+  menu->Append(Node_ElementCommandsSubmenu, wxString(Tr("GENERIC_ELEMENT") + L"/Node"), sub);
+}
+
+// The texts the text commands offer for an element node: its term or
+// headword, its field values, its whole text.
+void tsNodeMenuBuilder::ElementLookupTexts() {
+  const std::wstring lang = tGetInheritedXMLLang(node);
+  edit.AddElementLookupTexts(node, isEntry, lang);
+  std::vector<std::wstring> texts, languages;
+  tGetTextCommandAttributeValues(node, texts, languages);
+  for (size_t i = 0; i < texts.size(); ++i) edit.AddLookupText(texts[i], i < languages.size() ? languages[i] : lang);
+  if (allowsText && node->HasDescendantsOfClassKind(NODE_TEXTNODE)) {
+    edit.AddLookupText(tQueryS(node, L"/"), lang);
+    std::vector<tcNode*> textNodes;
+    node->FindDescendantsOfClassType(NODE_TEXTNODE, textNodes);
+    std::wstring joined;
+    for (tcNode* t : textNodes) joined += static_cast<tcText*>(t)->GetTextW();
+    edit.AddLookupText(joined, lang);
+  }
+}
+
+// A node without element: its kind, disabled.
+void tsNodeMenuBuilder::KindItem() {
+  tTreeMenuItem(menu, Node_AddElement, node->IsClass(NODE_CDATA) ? L"CDATA" : Tr("TEXTNODE"), nullptr, false);
+}
+
+// A text node: the combine action, its text and the insert-parent candidates.
+void tsNodeMenuBuilder::TextNodeItems() {
+  const tcNode* next = node->GetNext();
+  if (next && next->IsClass(NODE_TEXTNODE)) {
+    menu->AppendSeparator();
+    std::vector<tcCommandItem> combine = {
+        tTreeCommandItem(nodeCommand, "DoNodeAction", L"[beta] Auto-combine following adjacent text node",
+                         {nodeHandle, L"tcNodeActionCombineAdjacentTextNodes"})};
+    tCreateCommandMenuItems2(menu, combine, handler);
+  }
+  edit.AddLookupText(static_cast<tcText*>(node)->GetTextStr(), tGetInheritedXMLLang(node));
+  std::vector<tcCommandItem> parents;
+  tcNode* parent = node->GetParent();
+  tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
+  if (tsSuperuserSettings::bAllowAddChildWithNoChildRelation) {
+    for (int i = 0; dtd && i < dtd->GetNumElements(); ++i)
+      if (tcElement* e = dtd->GetElement(i))
+        if (!tIsSpecialElement(dtd, e, 0))
+          parents.push_back(
+              tTreeCommandItem(nodeCommand, "DoNodeAction", e->GetName(), {nodeHandle, L"InsertParent", e->GetName()}));
+  } else if (parent && parent->GetElement()) {
+    for (const tcChildRelation& r : parent->GetElement()->GetChildren())
+      if (r.pElement && r.pElement->AllowsPCDATA())
+        parents.push_back(tTreeCommandItem(nodeCommand, "DoNodeAction", r.pElement->GetName(),
+                                           {nodeHandle, L"InsertParent", r.pElement->GetName()}));
+  }
+  if (!parents.empty()) {
+    menu->AppendSeparator();
+    tCreateCommandSubmenu(menu, L"[beta][NEW!] Insert parent ...", parents, handler);
+  }
+}
+
+// The end of every menu: a text-command submenu per lookup text.
+void tsNodeMenuBuilder::TextCommands() {
+  menu->AppendSeparator();
+  for (size_t i = 0; i < edit.m_lookupTexts.size(); ++i) {
+    std::vector<tcCommandItem> items;
+    tGenerateTextCommands(items, edit.m_lookupTexts[i], edit.m_lookupLanguages[i]);
+    tCreateTextCommandSubmenu(menu, edit.m_lookupTexts[i], edit.m_lookupLanguages[i], items, handler);
+  }
+}
+
+// The tree's own items and its node-tag commands.
+void tsNodeMenuBuilder::TreeItems() {
+  CLemmaTree* tree = dynamic_cast<CLemmaTree*>(window);
+  tree->GenerateTreeMenuItems(menu, handler);
+  const struct {
+    const char* method;
+    const wchar_t* label;
+    bool clear;
+    const wchar_t* icon;
+  } tags[] = {{"TagNode", L"Tag node as entry-subtree-tag [not entry tagging]", false, L"Tag.png"},
+              {"UntagNode", L"Untag node", false, nullptr},
+              {"TagToEndOfRow", L"Tag nodes from here to end of row (last sibling)", false, nullptr},
+              {"TagToHere", L"Tag nodes from first sibling until this node", false, nullptr},
+              {"TagAllSiblings", L"Tag node plus all siblings", false, nullptr},
+              {"TagAllChildren", L"Tag all child nodes", false, nullptr},
+              {"ClearNodeTags", L"Clear tagged nodes", false, nullptr},
+              {nullptr, nullptr, false, nullptr},
+              {"MoveTaggedAsChildren", L"Paste tagged nodes (as children) and clear tagged", true, nullptr},
+              {"MoveTaggedAfter", L"Paste tagged nodes (after) and clear tagged", true, nullptr},
+              {"MoveTaggedAsChildren", L"Paste tagged nodes (as children)", false, nullptr},
+              {"MoveTaggedAfter", L"Paste tagged nodes (after)", false, nullptr}};
+  std::vector<tcCommandItem> items;
+  for (const auto& t : tags) {
+    if (!t.method) {
+      items.push_back(tcCommandItem());
+      continue;
+    }
+    items.push_back(tTreeCommandItem(tree, t.method, t.label,
+                                     t.clear ? std::vector<std::wstring>{L"true"} : std::vector<std::wstring>{},
+                                     t.icon));
+  }
+  tCreateCommandSubmenu(menu, L"NodeTag Commands", items, handler);
+}
+
+void CEditEntry::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
+  CEdit::PrepareMenu(menu, full, handler);
+  tcEntry* entry = static_cast<tcEntry*>(m_pNode);
+  tcLanguage* section = tGetNodeSection(entry);
+  const bool manual = section && !section->GetSectionSortMethod();
+  if (manual) {
+    menu->AppendSeparator();
+    tTreeMenuItem(menu, Node_MoveUp, L"Move Entry Up\tCtrl+Up", L"Up.png");
+    tTreeMenuItem(menu, Node_MoveDn, L"Move Entry Down\tCtrl+Down", L"Down.png");
+  } else if (entry->GetHomNum() != 0) {
+    const bool edit = tCanEditEntries(m_pDoc);
+    const int hom = entry->GetHomNum();
+    menu->AppendSeparator();
+    tTreeMenuItem(menu, Node_MoveUp, Tr("TREEVIEW_MENU_MOVE_HOMONYM_UP"), L"Up.png", edit && hom > 1);
+    tTreeMenuItem(menu, Node_MoveDn, Tr("TREEVIEW_MENU_MOVE_HOMONYM_DOWN"), L"Down.png",
+         edit && hom > 0 && section && hom < section->GetNumExactHomonyms(entry));
+  }
+}
+
+void CEditRef::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
+  CEdit::PrepareMenu(menu, full, handler);
+  menu->AppendSeparator();
+  tTreeMenuItem(menu, Ref_Edit, Tr("TREEVIEW_MENU_REFERENCES_EDIT"));
+}
+
+// ---------------------------------------------------------------- the registry
+
+namespace {
+
+// The node commands of the rows' menus in the registry. Their ids keep
+// their numbers: the document controller's node signals and the editors'
+// activation commands name them.
+const struct {
+  int id;
+  int count;
+  const char* name;
+} kNodeCommandRows[] = {
+    {Node_DeleteThisOnly, 1, "tree.node.delete_this_only"},
+    {Node_Delete, 1, "tree.node.delete"},
+    {Node_Cut, 1, "tree.node.cut"},
+    {Node_Copy, 1, "tree.node.copy"},
+    {Node_Paste, 1, "tree.node.paste"},
+    {Node_PasteAfter, 1, "tree.node.paste_after"},
+    {Node_DeleteTextChild, 1, "tree.node.delete_text_child"},
+    {Node_DeleteCDATAChild, 1, "tree.node.delete_cdata_child"},
+    {Node_AddElement, kMaxAddElementItems, "tree.node.add_element"},
+    {Node_AddText, 1, "tree.node.add_text"},
+    {Node_AddOrEditTextDlg, 1, "tree.node.edit_text"},
+    {Node_MakeSubElement, 1, "tree.node.make_subelement"},
+    {Node_AssignNewID, 1, "tree.node.assign_new_id"},
+    {Node_FixDuplicateIDsWithinEntry, 1, "tree.node.fix_duplicate_ids"},
+    {Node_InsertTextAfter, 1, "tree.node.insert_text_after"},
+    {Node_MoveUp, 1, "tree.node.move_up"},
+    {Node_MoveDn, 1, "tree.node.move_down"},
+    {Node_Element_Styles_EditStyle, 1, "tree.element.edit_style"},
+    {Node_Element_Styles_ToggleVisible, 1, "tree.element.toggle_visible"},
+    {Node_Element_Stats_Details, 1, "tree.element.stats_details"},
+    {Node_Element_Stats_Sibling_Patterns, 1, "tree.element.stats_sibling_patterns"},
+    {Node_Element_Stats_Child_Values, 1, "tree.element.stats_child_values"},
+    {Node_Element_Stats_Child_ValuesL, 1, "tree.element.stats_child_values_left"},
+    {Node_Element_Stats_Child_ValuesR, 1, "tree.element.stats_child_values_right"},
+    {Node_Element_Stats_Child_ValuesBetween, 1, "tree.element.stats_child_values_between"},
+    {Node_Element_Filter, 1, "tree.element.filter"},
+    {Node_tQuery, 1, "tree.element.query"},
+    {Ref_Edit, 1, "tree.references.edit"},
+    {TE_MakeSense, 1, "tree.term.make_sense"},
+};
+
+// The owner of the node commands: every entry tree shares them.
+const char kNodeCommandsOwner = 0;
+int g_nNodeCommandUsers = 0;
+
+// A script's or a shortcut's run: the selected row of the selected section
+// window's tree.
+void RunNodeCommandOnSelectedRow(int id) {
+  CSection* window = dynamic_cast<CSection*>(tSelectedSectionWindow());
+  CLemmaTree* tree = window ? window->Tree().GetTree() : nullptr;
+  if (tree) tree->RunOnSelected(id);
+}
+
+}  // namespace
+
+const void* tNodeCommandsOwner() { return &kNodeCommandsOwner; }
+
+void tRetainNodeCommands() {
+  if (g_nNodeCommandUsers++ > 0) return;
+  tcCommandRegistry& commands = tCommands();
+  for (const auto& row : kNodeCommandRows) {
+    tsCommand command;
+    command.id = row.id;
+    command.count = row.count;
+    command.name = row.name;
+    command.need = teCommandNeed::Entry;
+    command.scope = "TreeMenu";
+    command.owner = &kNodeCommandsOwner;
+    command.run = RunNodeCommandOnSelectedRow;
+    commands.Register(std::move(command));
+  }
+}
+
+void tReleaseNodeCommands() {
+  if (g_nNodeCommandUsers <= 0 || --g_nNodeCommandUsers > 0) return;
+  tCommands().RemoveOwner(&kNodeCommandsOwner);
+}

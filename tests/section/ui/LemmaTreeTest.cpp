@@ -327,8 +327,8 @@ TEST_F(LemmaTreeTest, EveryNodeMenuItemIsARegisteredCommand) {
   ASSERT_NE(e, nullptr);
   // A text row too: the first term gets a text child.
   tcNode* term = e->GetChild(0);
-  g_pDoc->GetDTD()->FindElementByName(term->GetElementName())->SetAllowPCDATA(true);
-  tcNode* text = g_pDoc->AllocateTextNodeWithValue(L"a term's text");
+  tApp()->GetCurrentDoc()->GetDTD()->FindElementByName(term->GetElementName())->SetAllowPCDATA(true);
+  tcNode* text = tApp()->GetCurrentDoc()->AllocateTextNodeWithValue(L"a term's text");
   term->AddChildLast(text);
   s.window->Ops().RecreateLemmaTree();
   tree->ThawNow();
@@ -362,7 +362,7 @@ TEST_F(LemmaTreeTest, EveryNodeMenuItemIsARegisteredCommand) {
   EXPECT_GT(registered, rows.size()) << "each row offers node commands";
   EXPECT_GT(items, registered) << "and command items";
   term->RemoveChild(text);
-  g_pDoc->DeleteTreeFromMem(text);
+  tApp()->GetCurrentDoc()->DeleteTreeFromMem(text);
   s.window->Ops().RecreateLemmaTree();
   tree->ThawNow();
 }

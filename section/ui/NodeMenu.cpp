@@ -670,12 +670,16 @@ const struct {
 const char kNodeCommandsOwner = 0;
 int g_nNodeCommandUsers = 0;
 
-// A script's or a shortcut's run: the selected row of the selected section
-// window's tree.
-void RunNodeCommandOnSelectedRow(int id) {
+// The selected section window's tree; null when none shows.
+CLemmaTree* SelectedEntryTree() {
   CSection* window = dynamic_cast<CSection*>(tSelectedSectionWindow());
-  CLemmaTree* tree = window ? window->Tree().GetTree() : nullptr;
-  if (tree) tree->RunOnSelected(id);
+  return window ? window->Tree().GetTree() : nullptr;
+}
+
+// A script's or a shortcut's run: the selected row of the selected section
+// window's tree (the command is not enabled while no tree shows).
+void RunNodeCommandOnSelectedRow(int id) {
+  if (CLemmaTree* tree = SelectedEntryTree()) tree->RunOnSelected(id);
 }
 
 }  // namespace
@@ -693,6 +697,7 @@ void tRetainNodeCommands() {
     command.need = teCommandNeed::Entry;
     command.scope = "TreeMenu";
     command.owner = &kNodeCommandsOwner;
+    command.enabled = [] { return SelectedEntryTree() != nullptr; };
     command.run = RunNodeCommandOnSelectedRow;
     commands.Register(std::move(command));
   }

@@ -11,6 +11,7 @@
 #include "common/FieldList.h"
 #include "fendcore/app/AppContext.h"
 #include "editing/NodeEdits.h"
+#include "editing/NodeMoves.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
@@ -325,8 +326,10 @@ void Rows(CLemmaTree* tree, const wxTreeItemId& item, std::vector<wxTreeItemId>&
 TEST_F(LemmaTreeTest, EveryNodeMenuItemIsARegisteredCommand) {
   tcEntry* e = Entry();
   ASSERT_NE(e, nullptr);
-  // A text row too: the first term gets a text child.
-  tcNode* term = e->GetChild(0);
+  // A text row too: the concept gets a text child beside its languages (a
+  // node whose only child is a text shows that text in its own row).
+  tcNode* term = e;
+  ASSERT_GT(term->GetNumChildren(), 0);
   tApp()->GetCurrentDoc()->GetDTD()->FindElementByName(term->GetElementName())->SetAllowPCDATA(true);
   tcNode* text = tApp()->GetCurrentDoc()->AllocateTextNodeWithValue(L"a term's text");
   term->AddChildLast(text);
@@ -374,27 +377,44 @@ TEST_F(LemmaTreeTest, ANodeCommandRunsByNameOnTheSelectedRow) {
   tcServiceDoubles services;
   tcEntry* e = Entry();
   ASSERT_NE(e, nullptr);
-  tcNode* german = e->GetChild(1);
-  ASSERT_EQ(german->GetElementName(), L"German");
-  ASSERT_TRUE(tree->SelectNode(german));
+  // Two texts at the end of the concept: siblings of one kind, so the first
+  // may move down past the second.
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  doc->GetDTD()->FindElementByName(e->GetElementName())->SetAllowPCDATA(true);
+  tcNode* one = doc->AllocateTextNodeWithValue(L"one");
+  tcNode* two = doc->AllocateTextNodeWithValue(L"two");
+  e->AddChildLast(one);
+  e->AddChildLast(two);
+  s.window->Ops().RecreateLemmaTree();
   tree->ThawNow();
-  const struct {
-    const char* name;
-    std::vector<std::wstring> children;
-  } cases[] = {
-      {"tree.node.move_down", {L"English", L"French", L"German"}},
-      {"tree.node.move_up", {L"English", L"German", L"French"}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(tCommands().Run(c.name), teCommandRun::Ran) << c.name;
-    tree->ThawNow();
-    EXPECT_EQ(Children(e), c.children) << c.name;
-  }
+  ASSERT_TRUE(tCanMoveNodeDown(one));
+  const int index = one->FindOurIndex();
+  ASSERT_TRUE(tree->SelectNode(one));
+  tree->ThawNow();
+  EXPECT_EQ(tCommands().Run("tree.node.move_down"), teCommandRun::Ran);
+  tree->ThawNow();
+  EXPECT_EQ(one->FindOurIndex(), index + 1) << "moved down";
+  EXPECT_EQ(two->FindOurIndex(), index);
+  EXPECT_EQ(tCommands().Run("tree.node.move_up"), teCommandRun::Ran);
+  tree->ThawNow();
+  EXPECT_EQ(one->FindOurIndex(), index) << "and back up";
   EXPECT_EQ(tCommands().Run("tree.node.no_such_command"), teCommandRun::Unknown);
   // Nothing selected: the command needs an entry and does not run.
   s.window->Selection().SetSelectedEntry(0, true);
   EXPECT_EQ(tCommands().Run("tree.node.move_down"), teCommandRun::NotEnabled);
-  EXPECT_EQ(Children(e), (std::vector<std::wstring>{L"English", L"German", L"French"}));
+  EXPECT_EQ(one->FindOurIndex(), index);
+  // The tree hidden: the entry is selected again, but no row can take it.
+  s.window->Selection().SetSelectedEntry(e->GetID(), true);
+  s.window->Tree().ToggleTreeView();
+  ASSERT_EQ(s.window->Tree().GetTree(), nullptr);
+  EXPECT_EQ(tCommands().Run("tree.node.move_down"), teCommandRun::NotEnabled);
+  s.window->Tree().ToggleTreeView();
+  tree = s.window->Tree().GetTree();
+  EXPECT_EQ(one->FindOurIndex(), index);
+  for (tcNode* text : {one, two}) {
+    e->RemoveChild(text);
+    doc->DeleteTreeFromMem(text);
+  }
 }
 
 // Drags the node's row and drops it on the target's row, as the control

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/Options.h"
+#include "common/CommandIds.h"
 #include "common/HtmlPages.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
@@ -14,7 +15,6 @@
 
 namespace {
 const char* const kCell = " style=\"border-top:1px dotted #808080;padding:0.1em;\"";
-const int kOptionsCommand = 5022;
 }  // namespace
 
 std::wstring tBackupDisplayName(const std::wstring& path, const std::wstring& folder) {
@@ -77,7 +77,7 @@ bool tcBackupManager::OnLinkClicked(const std::wstring& link) {
     return true;
   }
   if (link == L"plov://SP_BACKUPS_FOLDER_CONFIGURE/") {
-    if (m_Actions.postCommand) m_Actions.postCommand(kOptionsCommand);
+    if (m_Actions.postCommand) m_Actions.postCommand(frameid::kPreferences);
     return true;
   }
   return false;

@@ -14,11 +14,9 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/settings/Config.h"
+#include "common/CommandIds.h"
 
 namespace {
-
-const int kTimerID = 7349;
-const int kToggleCommand = 26202;
 
 bool LinkCallback(void* owner, const wchar_t* link) {
   if (!link) {
@@ -51,7 +49,7 @@ CDlgWord::CDlgWord(wxWindow* mainFrame, std::unique_ptr<tiWordSource> source)
       m_pMainFrame(mainFrame),
       m_pSource(source ? std::move(source) : std::unique_ptr<tiWordSource>(new tcMSWord)),
       m_Lookup(m_pSource.get()),
-      m_Timer(this, kTimerID) {
+      m_Timer(this) {
   tcDebugInfo scope("CDlgWord::CDlgWord");
   tcLog::Log(L"CDlgWord::CDlgWord");
   m_pPane = CreateHTMLWindow(this, this, &LinkCallback, nullptr, -1);
@@ -88,7 +86,7 @@ CDlgWord::CDlgWord(wxWindow* mainFrame, std::unique_ptr<tiWordSource> source)
   m_pSource->Init();
   for (tcEvent* e : {&Evt_EntryChanged, &Evt_DocumentLoaded, &Evt_ChangeIndexBy, &Evt_IndexBy})
     e->AddHandler(this, &OnCoreEvent);
-  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { DoTick(); }, kTimerID);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { DoTick(); }, m_Timer.GetId());
   Bind(wxEVT_SIZE, &CDlgWord::OnSize, this);
   // The window manager's close does nothing: the toggle command or the
   // page's "Close" ends the window.
@@ -211,7 +209,7 @@ bool CDlgWord::OnLink(const std::wstring& address) {
     return true;
   }
   if (StartsWith(address, L"plov://CLOSE")) {
-    h.PostFrameCommand(kToggleCommand);
+    h.PostFrameCommand(frameid::kToolsWordIntegration);
     return true;
   }
   if (StartsWith(address, L"plov://ADD")) {

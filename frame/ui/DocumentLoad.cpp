@@ -173,7 +173,7 @@ void tcDocumentLoad::Run() {
 void tcDocumentLoad::CleanUp() {
   m_pLock.reset();
   m_Part.ClosePartialDoc(tApp()->GetCurrentIO(), tApp()->GetCurrentDoc());
-  m_Frame.UpdateDatasourceName();
+  m_Frame.Status().UpdateDatasourceName();
   m_Part.SetLoading(false);
 }
 
@@ -189,7 +189,7 @@ bool tcDocumentLoad::CloseOpenDocument() {
     m_pProgress->Update(2, Tr("DOC_LOADPROGRESS_CLOSING_CURRENT"));
     m_Part.CloseDoc(open);
   }
-  m_Frame.UpdateDatasourceName();
+  m_Frame.Status().UpdateDatasourceName();
   m_pProgress->Update(20, Tr("DOC_LOADPROGRESS_OPENING_DATASOURCE"));
   tASSERT(tApp()->GetCurrentIO() == nullptr);
   tASSERT(tApp()->GetCurrentDoc() == nullptr);
@@ -286,7 +286,7 @@ bool tcDocumentLoad::CheckOutcome() {
 bool tcDocumentLoad::SetUpWindows() {
   m_pProgress->Update(90, Tr("DOC_LOADPROGRESS_CREATING_SECTION_WINDOWS"));
   m_Part.OnDocumentLoaded();
-  m_Frame.UpdateDatasourceName();
+  m_Frame.Status().UpdateDatasourceName();
   if (m_bAddToRecent) m_Part.MRUAdd(m_Type, m_pIO->GetDatasource());
   m_pProgress->Update(100, L"");
   m_pProgress.reset();

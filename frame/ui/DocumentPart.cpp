@@ -134,7 +134,7 @@ void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool add
   // none is open. The open document is kept (not saved or closed first)
   // when the file goes into it.
   auto importInstead = [&](const std::wstring& tag, bool keepRecentList) {
-    const std::map<std::wstring, bool>& mergeOnlyTags = Host().GetImportMergeOnly();
+    const std::map<std::wstring, bool>& mergeOnlyTags = Host().Menus().GetImportMergeOnly();
     auto found = mergeOnlyTags.find(tag);
     const bool mergeOnly = found != mergeOnlyTags.end() && found->second;
     const int flags = g_pIORegistry->GetIOFlags(type);
@@ -172,7 +172,7 @@ void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool add
       if (addToRecent && m_pMRU) {
         m_pMRU->RemoveFile(tMRUEntry(parsed.sTag, parsed.sDatasource));
         m_pMRU->Save(g_pConfig);
-        Host().UpdateRecentFilesMenu();
+        Host().Menus().UpdateRecentFilesMenu();
       }
     }
   }
@@ -243,14 +243,14 @@ void CDocumentPart::MRUAdd(const tGUID& type, const std::wstring& datasource) {
   // Files that are only ever imported into a document are not documents.
   if (g_pIORegistry->GetIOFlags(type) & IOFLAG_MERGEONLY) return;
   m_pMRU->AddFile(tMRUEntry(g_pIORegistry->GetIOTag(type), datasource));
-  Host().UpdateRecentFilesMenu();
+  Host().Menus().UpdateRecentFilesMenu();
   m_pMRU->Save(g_pConfig);
 }
 
 void CDocumentPart::MRURemove(const tGUID& type, const std::wstring& datasource) {
   if (!m_pMRU || !g_pIORegistry || datasource.empty()) return;
   m_pMRU->RemoveFile(tMRUEntry(g_pIORegistry->GetIOTag(type), datasource));
-  Host().UpdateRecentFilesMenu();
+  Host().Menus().UpdateRecentFilesMenu();
   m_pMRU->Save(g_pConfig);
 }
 
@@ -427,7 +427,7 @@ void CDocumentPart::Delete_Doc(tcDocument* doc) {
       tApp()->AppDeleteDoc();
     }
     if (tController() && tController()->GetDocumentManager()) tController()->GetDocumentManager()->DeleteDocument(doc);
-    Host().UpdateDatasourceName();
+    Host().Status().UpdateDatasourceName();
     Host().Status().UpdateStatusBar1();
     Host().Status().UpdateStatusBar2();
     Host().Toolbar().Destroy();

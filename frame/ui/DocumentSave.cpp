@@ -216,7 +216,7 @@ bool CDocumentPart::Save() {
     if (result >= 0) {
       doc->ClearDirty();
       doc->ClearDeleted();
-      Host().UpdateDatasourceName();
+      Host().Status().UpdateDatasourceName();
       NotifySectionsSaved();
     }
   }
@@ -303,7 +303,7 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
     io->AttachDoc(doc);
     if (auto* controller = dynamic_cast<tcCheckoutControllerIO*>(tFindCheckoutController(doc))) controller->SetIO(io);
     tApp()->AppSetIO(io);
-    Host().UpdateDatasourceName();
+    Host().Status().UpdateDatasourceName();
     MRUAdd(io->GetDatasourceType(), io->GetDatasource());
     kwLog(L"Let CSection windows know");
     NotifySectionsSaved();
@@ -316,7 +316,7 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
     tMessageBox(Tr("DOC_SAVE_AS_FAILED"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &Host());
     io->SetDoc(nullptr);
     delete io;
-    Host().UpdateDatasourceName();
+    Host().Status().UpdateDatasourceName();
   }
   kwLog(L"SaveAs: Done");
   return result >= 0;

@@ -375,7 +375,7 @@ void CExportImportPart::OnImport(wxCommandEvent& e) {
   const tGUID type = g_pIORegistry->GetIOType(e.GetId() - kIOImport);
   if (type.IsNull()) return;
   CFrameWindow& frame = Host();
-  const std::map<std::wstring, bool>& mergeOnlyTags = frame.GetImportMergeOnly();
+  const std::map<std::wstring, bool>& mergeOnlyTags = frame.Menus().GetImportMergeOnly();
   const auto found = mergeOnlyTags.find(g_pIORegistry->GetIOTag(type));
   const bool mergeOnly = found != mergeOnlyTags.end() && found->second;
   const teImportRoad road = tImportRoad(tApp()->GetCurrentDoc() != nullptr, mergeOnly);

@@ -208,7 +208,7 @@ void CFrameWindow::BindCommandHandlers() {
       const tsFrameOption* option = tFindFrameOption(id);
       if (!option) return;
       const bool on = tFlipFrameOption(*option);
-      f.SetMenuCheck(id, on);
+      f.Menus().SetMenuCheck(id, on);
       if (option->event) option->event->Trigger(&f, nullptr);
     });
   }
@@ -298,16 +298,16 @@ void CFrameWindow::BindCommandHandlers() {
   // View.
   add.Add(kViewToggleLinkedView, "view.linked_view", Any, "OnViewToggleLinkedView", "Linked", [](CFrameWindow& f, CSection*, int id) {
     tApp()->Switches().bLinkedViewMode = !tApp()->Switches().bLinkedViewMode;
-    f.SetMenuCheck(id, tApp()->Switches().bLinkedViewMode);
+    f.Menus().SetMenuCheck(id, tApp()->Switches().bLinkedViewMode);
     Evt_LinkedViewModeChanged.Trigger(nullptr, nullptr);
   });
   add.Add(kViewLinkedViewTE, "view.linked_view_terms", Any, nullptr, nullptr, [](CFrameWindow& f, CSection*, int id) {
     if (tController()) tController()->DoCommand(tCMD_TOGGLE_LINKED_VIEW_TE);
-    f.SetMenuCheck(id, tApp()->Switches().bLinkedViewModeTE);
+    f.Menus().SetMenuCheck(id, tApp()->Switches().bLinkedViewModeTE);
   });
   add.Add(kViewToggleXML, "view.xml", Any, nullptr, nullptr, [](CFrameWindow& f, CSection*, int id) {
     if (tController()) tController()->DoCommand(tCMD_TOGGLE_PREVIEW_XML);
-    f.SetMenuCheck(id, tApp()->Switches().bPreviewShowXML);
+    f.Menus().SetMenuCheck(id, tApp()->Switches().bPreviewShowXML);
   });
   add.Add(kViewFullscreen, "view.full_screen", Any, "OnViewToggleFullscreen", nullptr,
           [](CFrameWindow& f, CSection*, int) { f.ToggleFullScreen(); });
@@ -366,10 +366,7 @@ void CFrameWindow::BindCommandHandlers() {
     teCommandNeed need;
     tEventHandler handler;
   } handlers[] = {
-      {kIOOpen, kIOBlockSize, "file.open", Any, &CFrameWindow::OnFileIO_Open},
-      {kRecentFirst, kRecentLast - kRecentFirst + 1, "file.recent", Any, &CFrameWindow::OnFileMRU},
       {kExit, 1, "file.exit", Any, &CFrameWindow::OnQuit},
-      {kToolsPluginFirst, kToolsPluginLast - kToolsPluginFirst + 1, "tools.plugin", Any, &CFrameWindow::OnToolsPlugin},
       {kUICommand, 1, "window.refresh_document_status", Any, &CFrameWindow::OnCommand},
   };
   for (const auto& h : handlers) {
@@ -449,12 +446,6 @@ void CFrameWindow::SectionCommand(CZVWindowBase* window, int id) {
   if (id == kViewFocusPreview) s->Commands().FocusPreview();
 }
 
-void CFrameWindow::SetMenuCheck(int id, bool on) {
-  if (wxMenuBar* bar = GetMenuBar())
-    if (wxMenuItem* item = bar->FindItem(id))
-      if (item->IsCheckable()) item->Check(on);
-}
-
 // ---------------------------------------------------------------- handlers with steps
 
 void CFrameWindow::ToggleTagOfCurrentNode() {
@@ -518,7 +509,7 @@ void CFrameWindow::ToggleFullScreen() {
 void CFrameWindow::SelectHtmlEngine(int id) {
   const int engine = tHtmlEngineForMenuId(id);
   tStoreHtmlEngineChoice(g_pConfig, engine);
-  for (int item : {kViewHtmlWX, kViewHtmlWebView, kViewHtmlIE}) SetMenuCheck(item, item == id);
+  for (int item : {kViewHtmlWX, kViewHtmlWebView, kViewHtmlIE}) m_Menus.SetMenuCheck(item, item == id);
   // The open views keep their engine until the next start.
   tMessageBox(Tr("OPTIONS_CHANGE_MUST_RESTART"), std::wstring(), wxOK, this);
 }

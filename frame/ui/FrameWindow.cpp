@@ -142,7 +142,6 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   Step(step, L"SetIcon");
 
   tcProperties* options = tOptions();
-  m_nRecentMaximum = kRecentMaximum;
   tInstallDefaultMarkupKeys();
 
   m_Documents.Init();
@@ -158,7 +157,10 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   BindCommandHandlers();
   m_ExportImport.Init();
 
-  InitMenus();
+  // Menu events of ids bound to interface calls go there first.
+  m_pEvtHandler = new tcEvtHandlerTest;
+  PushEventHandler(m_pEvtHandler);
+  m_Menus.Init();
   Step(step, L"Menu");
   OnDocumentChanged(nullptr);
   Step(step, L"OnDocumentChanged");
@@ -188,7 +190,7 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   Evt_PluginRegistered.Suppress();
   tRegisterToolPlugins();
   Evt_PluginRegistered.Allow();
-  UpdateToolsPluginsMenu();
+  m_Menus.UpdateToolsPluginsMenu();
   Step(step, L"RegisterToolPlugins");
 
   kwLog(L"<Frm:StartWinTimers>");
@@ -235,7 +237,6 @@ CFrameWindow::~CFrameWindow() {
     if (child->IsTopLevel()) dialogs.push_back(child);
   for (wxWindow* dialog : dialogs) delete dialog;
   if (tcDocument* doc = tApp()->GetCurrentDoc()) m_Documents.CloseDoc(doc);
-  m_sDataSourceName.clear();
   if (tController() && tController()->GetFrame() == this) tController()->ControllerFrameInit(nullptr);
 }
 
@@ -260,27 +261,27 @@ void CFrameWindow::OnCoreEventImpl(tcEvent* evt, void* p1, void* p2) {
     // The sort-by fields or termbase languages changed.
     if (tApp()->GetCurrentDoc() && m_Toolbar.GetMainToolbar()) m_Toolbar.Create();
   } else if (evt == &Evt_InterfaceLanguageChanged) {
-    UILangChanged();
+    m_Menus.UILangChanged();
   } else if (evt == &Evt_DirtyStateChanged) {
     if (p1 == tApp()->GetCurrentDoc()) m_Status.UpdateTitle();
   } else if (evt == &Evt_CLang_SelectedNodeChanged) {
-    UpdateEntryMenuStates();
+    m_Menus.UpdateEntryMenuStates();
   } else if (evt == &Evt_DTDStructureHasChanged) {
     if (tcIO* io = tApp()->GetCurrentIO()) io->ClearRestoreInfo();
-    UpdateEntryMenuStates();
+    m_Menus.UpdateEntryMenuStates();
     if (!m_Documents.IsSetupPending()) tRefreshAllZVWindows();
     if (!m_Documents.IsSetupPending() && !m_Documents.IsLoading() && tApp()->GetCurrentDoc()) m_Toolbar.Create();
   } else if (evt == &Evt_PluginRegistered || evt == &Evt_PluginUnregistered) {
-    UpdateToolsPluginsMenu();
+    m_Menus.UpdateToolsPluginsMenu();
   } else if (evt == &Evt_StyleSetDeleted || evt == &Evt_StyleSetAdded) {
     if (wxMenuBar* bar = GetMenuBar())
       if (bar->FindItem(kFormatToggleStyleSet)) bar->Enable(kFormatToggleStyleSet, tApp()->GetCurrentDoc() && tApp()->GetCurrentDoc()->GetNumStyleSets() > 1);
   } else if (evt == &Evt_UserLogon || evt == &Evt_UserLogoff || evt == &Evt_UserManagementStatusChanged) {
-    UpdatePrivilegeMenuStates();
+    m_Menus.UpdatePrivilegeMenuStates();
     m_Status.UpdateStatusBar1();
   } else if (evt == &Evt_PrivilegesChanged) {
     if (tApp()->GetCurrentDoc() && tApp()->GetCurrentDoc()->GetUserManager() && p1 == tApp()->GetCurrentDoc()->GetUserManager()->GetCurrentUser())
-      UpdatePrivilegeMenuStates();
+      m_Menus.UpdatePrivilegeMenuStates();
   } else if (evt == &Evt_CreateDoc) {
     m_Documents.RestartBackupClock();
   }
@@ -330,9 +331,9 @@ void CFrameWindow::OnDocumentChanged(tcDocument* doc) {
     Refresh();
   }
   kwLog(L"Load time CREATE SECTION WINDOWS: %d ms", (int)watch.Time());
-  UpdateMenuStates(doc != nullptr);
+  m_Menus.UpdateMenuStates(doc != nullptr);
   m_SectionWindows.UpdateWindowMenuStates();
-  UpdateDatasourceName();
+  m_Status.UpdateDatasourceName();
   m_SectionWindows.RepositionWindows();
 }
 

@@ -1,10 +1,15 @@
 #pragma once
-// The application's one main window: menus, the hosting of the document
-// windows, and the "frame" command interface. It owns its parts (each a
-// CFramePart, frame/ui/FramePart.h): the life cycle of the one open document
-// (open, load, set up, close, new, save, backups; Documents()), export,
-// import and compare (ExportImport()), the Database menu (DatabaseMenu()),
-// the title and status bar (Status()) and the timers (Timers()).
+// The application's one main window and the "frame" command interface. It
+// owns its parts (each a CFramePart, frame/ui/FramePart.h): the life cycle
+// of the one open document (open, load, set up, close, new, save, backups;
+// Documents()), export, import and compare (ExportImport()), the Database
+// menu (DatabaseMenu()), the title and status bar (Status()), the timers
+// (Timers()), the section windows or start page with their arrangement and
+// tab strip (SectionWindows()), the tool windows (ToolWindows()), help
+// (Help()), the toolbar (Toolbar()) and the menu bar (Menus()). Itself it
+// keeps the commands that act on the selected section window
+// (FrameCommands.cpp), the core events it follows, closing and dropped
+// files; the controllers below it see it as CFrameWindowBase.
 //
 // Created once by start-up (after the options, the IO registry and the
 // controller exist) and destroyed at exit. Other code reaches it through
@@ -27,6 +32,7 @@
 #include "frame/ui/DocumentPart.h"
 #include "frame/ui/ExportImportPart.h"
 #include "frame/ui/HelpPart.h"
+#include "frame/ui/MenusPart.h"
 #include "frame/ui/SectionWindowsPart.h"
 #include "frame/ui/ToolWindowsPart.h"
 #include "frame/ui/ToolbarPart.h"
@@ -89,6 +95,7 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   CZVWindowBase* GetSelectedSectionWindowBase() override;
   tcModuleManager* GetFrameModuleManager() override;
   void ShowHelpTopic(const std::wstring& topic) override { m_Help.ShowHelp(topic); }
+  void UpdateRestoreMenuItem(bool allowed) override { m_Menus.UpdateRestoreMenuItem(allowed); }
   void RecreateToolbar() override { m_Toolbar.Create(); }
 
   // ---- Parts
@@ -112,6 +119,8 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   CHelpPart& Help() { return m_Help; }
   // The main toolbar.
   CToolbarPart& Toolbar() { return m_Toolbar; }
+  // The menu bar, its states, the recent files and the plug-in items.
+  CMenusPart& Menus() { return m_Menus; }
   // The main tick, user idle and edit queue timers, the power mode.
   CTimersPart& Timers() { return m_Timers; }
   // True while the window closes (the start page is then not shown again).
@@ -119,25 +128,6 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
 
   // ---- Windows of the open document
   void OnDocumentChanged(tcDocument* doc);
-
-  // ---- Menus
-  void InitMenus();
-  void UILangChanged();
-  void RelabelMenuItem(wxMenu* menu, int id, const wxString& label, const wxString& help);
-  void UpdateMenuStates(bool documentOpen);
-  void UpdateEntryMenuStates();
-  void UpdatePrivilegeMenuStates();
-  void UpdateRestoreMenuItem(bool allowed) override;
-  void UpdateDatasourceName();
-  void UpdateRecentFilesMenu();
-  void UpdateToolsPluginsMenu();
-  const std::map<std::wstring, bool>& GetImportMergeOnly() const { return m_mapImportMergeOnly; }
-  wxMenu* GetFileMenu() const { return m_pFileMenu; }
-  wxMenu* GetToolsMenu() const { return m_pToolsMenu; }
-  wxMenu* GetRecentMenu() const { return m_pRecentMenu; }
-
-  // ---- The open document's data source, as the title shows it
-  const std::wstring& GetDatasourceName() const { return m_sDataSourceName; }
 
   // ---- The main window's commands in the command registry and dropped
   // files (FrameCommands.cpp)
@@ -153,7 +143,6 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void ToggleFullScreen();
   void SelectHtmlEngine(int id);
   void ToggleSpellCheck();
-  void SetMenuCheck(int id, bool on);
 
   // The one core-event handler.
   static void OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2);
@@ -164,18 +153,11 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
 
 
  private:
-  void BuildFileMenu();
-  void BuildViewMenu();
-  void BuildEditMenu();
-  void BuildOtherMenus();
   void RegisterEvents();
   void UnregisterEvents();
   void OnCoreEventImpl(tcEvent* evt, void* p1, void* p2);
 
-  // Menu and timer handlers.
-  void OnFileIO_Open(wxCommandEvent& e);
-  void OnFileMRU(wxCommandEvent& e);
-  void OnToolsPlugin(wxCommandEvent& e);
+  // Menu handlers.
   void OnQuit(wxCommandEvent& e);
   void OnCommand(wxCommandEvent& e);
   void OnClose(wxCloseEvent& e);
@@ -185,29 +167,7 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   tcEvtHandlerTest* m_pEvtHandler = nullptr;
   bool m_bFullScreen = false;
 
-  wxMenu* m_pFileMenu = nullptr;
-  wxMenu* m_pEditMenu = nullptr;
-  wxMenu* m_pViewMenu = nullptr;
-  wxMenu* m_pEntryMenu = nullptr;
-  wxMenu* m_pDatabaseMenu = nullptr;
-  wxMenu* m_pFormatMenu = nullptr;
-  wxMenu* m_pToolsMenu = nullptr;
-  wxMenu* m_pWindowMenu = nullptr;
-  wxMenu* m_pHelpMenu = nullptr;
-  wxMenu* m_pEngineMenu = nullptr;
-  wxMenu* m_pHighlightMenu = nullptr;  // never built
-  wxMenu* m_pRecentMenu = nullptr;
-  wxMenu* m_pSaveACopyMenu = nullptr;
-  wxMenu* m_pImportMenu = nullptr;
-  wxMenu* m_pExportMenu = nullptr;
-  wxMenu* m_pExportEntryMenu = nullptr;
-  std::vector<int> m_aOpenIDs, m_aSaveAsIDs, m_aCopyAndExportIDs, m_aImportIDs, m_aExportEntryIDs;
-  std::vector<int> m_aPluginIDs;
-  std::map<std::wstring, bool> m_mapImportMergeOnly;
-
-  int m_nRecentMaximum = 12;
   std::unique_ptr<tcModuleManager> m_pModuleManager;
-  std::wstring m_sDataSourceName;
   bool m_bClosing = false;
 
 
@@ -220,6 +180,7 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   CToolWindowsPart m_ToolWindows{*this};
   CHelpPart m_Help{*this};
   CToolbarPart m_Toolbar{*this};
+  CMenusPart m_Menus{*this};
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -232,8 +232,8 @@ void CSectionWindowsPart::OnSectionsChanged() {
   }
   CreateSectionWindows(tApp()->GetCurrentDoc());
   UpdateWindowMenuStates();
-  Host().UpdateEntryMenuStates();
-  Host().UpdateDatasourceName();
+  Host().Menus().UpdateEntryMenuStates();
+  Host().Status().UpdateDatasourceName();
   RepositionWindows();
 }
 
@@ -361,7 +361,7 @@ void CSectionWindowsPart::OnSelectedTabChanged(int, int newIndex) {
     w->SetFocus();
     if (m_pTabs) m_pTabs->SetSelectedTab(newIndex, false);
   }
-  Host().UpdateEntryMenuStates();
+  Host().Menus().UpdateEntryMenuStates();
 }
 
 // ---------------------------------------------------------------- layout
@@ -398,7 +398,7 @@ void CSectionWindowsPart::UpdateSelectedWindow(bool force, wxDC* context) {
   CZVWindowBase* s = GetSelectedWindow();
   if (!force && s == m_pLastSelectedWindow) return;
   if (s && s->GetWindowType() == 0) tApp()->SetSelectedSection(NodeIndex(s));
-  Host().UpdateEntryMenuStates();
+  Host().Menus().UpdateEntryMenuStates();
   std::unique_ptr<wxClientDC> own;
   if (!context) {
     own = std::make_unique<wxClientDC>(&Host());
@@ -520,7 +520,7 @@ void CSectionWindowsPart::ToggleExpandedViewSteps() {
     RepositionWindows();
   }
   UpdateWindowMenuStates();
-  Host().UpdateEntryMenuStates();
+  Host().Menus().UpdateEntryMenuStates();
 }
 
 // ---------------------------------------------------------------- start page

@@ -50,6 +50,12 @@ bool StatusPartContains(tcEvent* const (&events)[N], const tcEvent* evt) {
 }  // namespace
 
 
+void CStatusPart::UpdateDatasourceName() {
+  m_sDataSourceName.clear();
+  if (tcIO* io = tApp()->GetCurrentIO()) m_sDataSourceName = io->GetDatasource();
+  UpdateTitle();
+}
+
 void CStatusPart::UpdateTitle() {
   tsFrameTitleState s;
   s.appName = g_AppFolders.sAppName;
@@ -57,7 +63,7 @@ void CStatusPart::UpdateTitle() {
   CFrameWindow& frame = Host();
   tcDocument* doc = tApp()->GetCurrentDoc();
   s.documentOpen = doc != nullptr;
-  s.dataSourceName = frame.GetDatasourceName();
+  s.dataSourceName = m_sDataSourceName;
   if (tcIO* io = doc ? tApp()->GetCurrentIO() : nullptr) {
     s.incomplete = tIsIncompleteLoad(io);
     if (g_pIORegistry && io->GetDatasourceType() != g_guidHalvorFile)

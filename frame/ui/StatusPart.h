@@ -25,6 +25,11 @@ class CStatusPart : public CFramePart {
 
   // The title: program, document, its state and the automatic backup's text.
   void UpdateTitle();
+  // Takes the open document's data source from its IO again and updates the
+  // title with it.
+  void UpdateDatasourceName();
+  // The open document's data source, as the title shows it.
+  const std::wstring& GetDatasourceName() const { return m_sDataSourceName; }
   // Field 0.
   void SetStatusMessage(const std::wstring& text) { SetStatusTextSafe(text, 0); }
   // Makes the status bar with its three fields.
@@ -48,6 +53,7 @@ class CStatusPart : public CFramePart {
   static void OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2);
   void OnViewStatusBar(wxCommandEvent& e);
 
+  std::wstring m_sDataSourceName;
   bool m_bStatusBarVisible = true;
   wxStopWatch m_swStatusBarRefresh;
   bool m_bStatusBarRefreshPending = true;

@@ -31,14 +31,14 @@ void CSectionWindowController::ShowWindow(int c) {
 void CSectionWindowController::SectionWindowFirst() {
   GetImprovementProgram().LogUsageEvent("cmd,CSectionWindowController::SectionWindowFirst");
   if (tGetNumZVWindows() > 1 && tGetZVWindow(0)) ShowWindow(0);
-  if (m_pFrame) m_pFrame->UpdateEntryMenuStates();
+  if (m_pFrame) m_pFrame->Menus().UpdateEntryMenuStates();
 }
 
 void CSectionWindowController::SectionWindowLast() {
   GetImprovementProgram().LogUsageEvent("cmd,CSectionWindowController::SectionWindowLast");
   const int n = tGetNumZVWindows();
   if (n > 1 && tGetZVWindow(static_cast<uint32_t>(n - 1))) ShowWindow(n - 1);
-  if (m_pFrame) m_pFrame->UpdateEntryMenuStates();
+  if (m_pFrame) m_pFrame->Menus().UpdateEntryMenuStates();
 }
 
 void CSectionWindowController::Step(int step) {
@@ -54,7 +54,7 @@ void CSectionWindowController::Step(int step) {
       if (CZVWindow* w = CZVWindow::FromBase(tGetZVWindow(0))) w->SetFocus();
     }
   }
-  if (m_pFrame) m_pFrame->UpdateEntryMenuStates();
+  if (m_pFrame) m_pFrame->Menus().UpdateEntryMenuStates();
 }
 
 void CSectionWindowController::SectionWindowNext() {

@@ -112,7 +112,7 @@ TEST_F(CommandRegistryMenusTest, EveryMenuBarItemHasItsCommand) {
     frame = m_env->frame;
     ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
     SelectAnEntry();
-    frame->UpdateMenuStates(true);
+    frame->Menus().UpdateMenuStates(true);
     wxMenuBar* bar = frame->GetMenuBar();
     ASSERT_NE(nullptr, bar);
     std::vector<tsMenuItemSeen> items;

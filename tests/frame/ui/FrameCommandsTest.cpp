@@ -462,7 +462,7 @@ wxMenuItem* MenuItem(CFrameWindow* frame, int id) {
 // restore (a file cannot), the style-set toggle two style sets.
 TEST_F(FrameCommandsTest, CommandsWithoutWhatTheyNeedAreGreyedAndDoNothing) {
   ASSERT_EQ(nullptr, tApp()->GetCurrentDoc());
-  frame->UpdateMenuStates(false);
+  frame->Menus().UpdateMenuStates(false);
   int onTheBar = 0;
   // The items the export/import part binds itself have checks of their own.
   std::vector<const tsCommand*> commands;
@@ -493,7 +493,7 @@ TEST_F(FrameCommandsTest, CommandsWithoutWhatTheyNeedAreGreyedAndDoNothing) {
 
   OpenSample();
   Section()->Selection().UpdateSelectedEntry(1, true);
-  frame->UpdateMenuStates(true);
+  frame->Menus().UpdateMenuStates(true);
   for (const tsCommand* c : commands) {
     if (c->need == teCommandNeed::Nothing || c->id == kEditRestore || c->id == kFormatToggleStyleSet) continue;
     for (int id = c->id; id < c->id + c->count; ++id) {

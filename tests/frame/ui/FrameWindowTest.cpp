@@ -95,11 +95,11 @@ TEST_F(FrameWindowTest, MenuBarIdsAndLabels) {
     EXPECT_NE(bar->FindItem(id), nullptr) << id;
   EXPECT_EQ(bar->FindItem(kFormatHighlightDuplicates), nullptr);  // the highlight submenu is never built
   // The program's own tool plug-ins follow the Administration separator.
-  wxMenuItem* firstTool = frame->GetToolsMenu()->FindItemByPosition(9);
+  wxMenuItem* firstTool = frame->Menus().GetToolsMenu()->FindItemByPosition(9);
   EXPECT_EQ(firstTool->GetId(), kToolsPluginFirst);
   EXPECT_EQ(firstTool->GetItemLabel(), "&1. Sarvio");
   // An empty recent list shows its disabled placeholder.
-  wxMenuItem* placeholder = frame->GetRecentMenu()->FindItemByPosition(0);
+  wxMenuItem* placeholder = frame->Menus().GetRecentMenu()->FindItemByPosition(0);
   EXPECT_EQ(placeholder->GetItemLabelText(), "(no recent files)");
   EXPECT_FALSE(placeholder->IsEnabled());
 }
@@ -116,7 +116,7 @@ TEST_F(FrameWindowTest, StatesFollowTheOpenDocument) {
   EXPECT_FALSE(Enabled(kEditTagCurrentSection));  // one section
   EXPECT_FALSE(Enabled(kDatabaseLock));           // a file, not a shared database
   // The recent list now starts with the opened file.
-  wxMenuItem* recent = frame->GetRecentMenu()->FindItemByPosition(0);
+  wxMenuItem* recent = frame->Menus().GetRecentMenu()->FindItemByPosition(0);
   EXPECT_EQ(recent->GetId(), kRecentFirst);
   EXPECT_TRUE(recent->GetItemLabel().StartsWith("&1. zvdict|"));
   EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
@@ -143,7 +143,7 @@ TEST_F(FrameWindowTest, OpenSaveAsReopenKeepsTheEntries) {
   const std::wstring copy = m_dir.wpath() + L"/Copy.nomyra";
   EXPECT_TRUE(frame->Documents().DoSaveAs(copy));
   EXPECT_TRUE(tFileExists(copy));
-  EXPECT_EQ(frame->GetDatasourceName(), copy);
+  EXPECT_EQ(frame->Status().GetDatasourceName(), copy);
   EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
   EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"zvdict|" + copy);
 
@@ -231,7 +231,7 @@ TEST_F(FrameWindowTest, BackupsLeaveTheDocumentAsItWas) {
   EXPECT_EQ(tApp()->GetCurrentIO(), io);
   EXPECT_EQ(io->GetDoc(), tApp()->GetCurrentDoc());
   EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
-  EXPECT_EQ(frame->GetDatasourceName(), sample);
+  EXPECT_EQ(frame->Status().GetDatasourceName(), sample);
 
   // Two manual backups, one right after the other: the second never
   // replaces the first (a folder name already taken gets " (2)", which
@@ -322,7 +322,7 @@ TEST_F(FrameWindowTest, TitleAndStatusBarFollowTheDocument) {
   EXPECT_EQ(wxString(g_AppFolders.sAppName), frame->GetTitle());
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
-  EXPECT_EQ(wxString(g_AppFolders.sAppName + L" - [" + frame->GetDatasourceName() + L"]"), frame->GetTitle());
+  EXPECT_EQ(wxString(g_AppFolders.sAppName + L" - [" + frame->Status().GetDatasourceName() + L"]"), frame->GetTitle());
   frame->Status().UpdateStatusBar2();
   // The entry counts, but no word count, server or cache yet.
   EXPECT_FALSE(tEntryCountsText(tApp()->GetCurrentDoc()).empty());
@@ -519,6 +519,6 @@ TEST_F(FrameWindowTest, LoadingLogsItsStepsAndEndsAtTheStepThatFails) {
     EXPECT_EQ(tApp()->GetCurrentDoc() != nullptr, c.opens);
     EXPECT_EQ(tApp()->GetCurrentIO() != nullptr, c.opens);
     EXPECT_FALSE(frame->Documents().IsLoading());
-    if (c.opens) EXPECT_EQ(frame->GetDatasourceName(), sample);
+    if (c.opens) EXPECT_EQ(frame->Status().GetDatasourceName(), sample);
   }
 }

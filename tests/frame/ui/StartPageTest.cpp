@@ -79,7 +79,7 @@ TEST_F(StartPageTest, ShownWithoutDocumentAndARecentLinkOpensTheSample) {
   back.replace(back.find(L'|'), 1, L"%7C");
   back.replace(back.find(L' '), 1, L"%20");
   ASSERT_TRUE(ClickAndOpen(back));
-  EXPECT_EQ(frame->GetDatasourceName(), sample);
+  EXPECT_EQ(frame->Status().GetDatasourceName(), sample);
   EXPECT_FALSE(page->IsShown());
   EXPECT_EQ(tGetNumZVWindowsOfType(0), 1);
   EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"zvdict|" + sample);
@@ -101,7 +101,7 @@ TEST_F(StartPageTest, BackupsTabListsAndOpensBackupsOutsideTheRecentList) {
   const std::string link = "plov://OPEN_NO_MRU/zvdict|" + tToUTF8(backup);
   ASSERT_NE(std::string::npos, page->GetPage().find(link));
   ASSERT_TRUE(ClickAndOpen(tFromUTF8(link)));
-  EXPECT_EQ(frame->GetDatasourceName(), backup);
+  EXPECT_EQ(frame->Status().GetDatasourceName(), backup);
   EXPECT_EQ(frame->Documents().GetMRU()->GetCount(), 0);
 }
 

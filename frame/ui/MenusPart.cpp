@@ -1,6 +1,8 @@
-// The main window's menu bar: building it, relabelling it after a change of
-// the interface language, the item states, the recent files and the Tools
-// plug-in items.
+// The menus part of the main window: building the menu bar, relabelling it
+// after a change of the interface language, the item states, the recent
+// files and the Tools menu's plug-in items with their commands.
+#include "frame/ui/MenusPart.h"
+
 #include <wx/bitmap.h>
 #include <wx/filename.h>
 #include <wx/image.h>
@@ -78,12 +80,10 @@ void EnableItem(wxMenu* menu, int id, bool on) {
 
 // ---------------------------------------------------------------- building
 
-void CFrameWindow::InitMenus() {
+void CMenusPart::Init() {
   tcDebugInfo scope("CFrameWindow::InitMenus");
   kwLog(L"CFrameWindow::InitMenus");
-  m_pEvtHandler = new tcEvtHandlerTest;
-  PushEventHandler(m_pEvtHandler);
-
+  RegisterCommands();
   BuildFileMenu();
   BuildViewMenu();
   BuildEditMenu();
@@ -95,10 +95,34 @@ void CFrameWindow::InitMenus() {
       {m_pEntryMenu, "MENU_ENTRY"},       {m_pDatabaseMenu, "MENU_DATABASE"}, {m_pFormatMenu, "MENU_FORMAT"},
       {m_pToolsMenu, "MENU_TOOLS"},       {m_pWindowMenu, "MENU_WINDOW"}, {m_pHelpMenu, "MENU_HELP"}};
   for (const auto& m : menus) bar->Append(m.first, Tr(m.second));
-  SetMenuBar(bar);
+  Host().SetMenuBar(bar);
 }
 
-void CFrameWindow::BuildFileMenu() {
+void CMenusPart::RegisterCommands() {
+  // Opening by IO type, the recent files and the plug-ins: blocks of ids
+  // whose handler is told which one was chosen.
+  typedef void (CMenusPart::*tHandler)(int id);
+  const struct {
+    int id, count;
+    const char* name;
+    tHandler handler;
+  } blocks[] = {
+      {kIOOpen, kIOBlockSize, "file.open", &CMenusPart::OnFileIO_Open},
+      {kRecentFirst, kRecentLast - kRecentFirst + 1, "file.recent", &CMenusPart::OnFileMRU},
+      {kToolsPluginFirst, kToolsPluginLast - kToolsPluginFirst + 1, "tools.plugin", &CMenusPart::OnToolsPlugin},
+  };
+  for (const auto& b : blocks) {
+    tsCommand command;
+    command.id = b.id;
+    command.count = b.count;
+    command.name = b.name;
+    const tHandler handler = b.handler;
+    command.run = [this, handler](int id) { (this->*handler)(id); };
+    tRegisterFrameCommand(&Host(), std::move(command));
+  }
+}
+
+void CMenusPart::BuildFileMenu() {
   const tsIOMenuPlan plan = g_pIORegistry ? tPlanIOMenus(*g_pIORegistry) : tsIOMenuPlan();
   m_mapImportMergeOnly = plan.importMergeOnly;
   wxMenu* f = m_pFileMenu = new wxMenu(wxString(), wxMENU_TEAROFF);
@@ -138,12 +162,12 @@ void CFrameWindow::BuildFileMenu() {
   Item(f, kExit, "MENU_FILE_EXIT", "Exit.png");
 }
 
-void CFrameWindow::BuildViewMenu() {
+void CMenusPart::BuildViewMenu() {
   wxMenu* v = m_pViewMenu = new wxMenu;
   Check(v, kViewFanouts, "MENU_VIEW_FANOUTS", tInterfaceOptions().ViewFanouts);
   AppendCheckItem(v, kViewToggleXML, Look(L"Toggle XML view"), Look(L"Toggle XML view"));
   v->AppendSeparator();
-  Check(v, kViewStatusBar, "MENU_VIEW_STATUSBAR", m_Status.IsStatusBarVisible());
+  Check(v, kViewStatusBar, "MENU_VIEW_STATUSBAR", Host().Status().IsStatusBarVisible());
   Item(v, kWindowExpanded, "MENU_WINDOW_EXPANDED", "SideBySideView.png");
   Item(v, kViewFullscreen, "MENU_VIEW_FULLSCREEN", "Fullscreen.png");
   v->AppendSeparator();
@@ -174,7 +198,7 @@ void CFrameWindow::BuildViewMenu() {
   Item(v, kViewZoomOut, "MENU_VIEW_ZOOMOUT", "ZoomOut.png");
 }
 
-void CFrameWindow::BuildEditMenu() {
+void CMenusPart::BuildEditMenu() {
   const wxString all = "[" + Tr("GENERIC_ALL_SECTIONS") + "] ";
   const wxString cur = "[" + Tr("GENERIC_CURRENT_SECTION") + "] ";
   wxMenu* e = m_pEditMenu = new wxMenu;
@@ -214,7 +238,7 @@ void CFrameWindow::BuildEditMenu() {
   AppendMenuItem(e, kEditCopyEntryXML, "Copy entry &XML", "Copy entry XML");
 }
 
-void CFrameWindow::BuildOtherMenus() {
+void CMenusPart::BuildOtherMenus() {
   wxMenu* n = m_pEntryMenu = new wxMenu;
   Item(n, kEntryNew, "MENU_ENTRY_NEWENTRY", "NewEntry.png");
   Item(n, kEntryDuplicate, "MENU_ENTRY_DUPLICATE");
@@ -293,7 +317,7 @@ void CFrameWindow::BuildOtherMenus() {
                  "Select last section window of a multi-section document");
   w->AppendSeparator();
   wxMenuItem* tabbed = AppendCheckItem(w, kWindowTabbed, "Use &tabbed window mode", "Use tabbed window mode");
-  if (tabbed) tabbed->Check(m_SectionWindows.IsTabbedMode());
+  if (tabbed) tabbed->Check(Host().SectionWindows().IsTabbedMode());
   Check(w, kWindowAlwaysOnTop, "MENU_WINDOW_ALWAYSONTOP", false);
   w->AppendSeparator();
   Item(w, kWindowSwop, "MENU_WINDOW_SWOP");
@@ -315,7 +339,7 @@ void CFrameWindow::BuildOtherMenus() {
 
 // ---------------------------------------------------------------- language
 
-void CFrameWindow::RelabelMenuItem(wxMenu* menu, int id, const wxString& label, const wxString& help) {
+void CMenusPart::RelabelMenuItem(wxMenu* menu, int id, const wxString& label, const wxString& help) {
   if (!menu) return;
   wxMenuItem* item = menu->FindItem(id);
   if (!item) return;
@@ -323,11 +347,11 @@ void CFrameWindow::RelabelMenuItem(wxMenu* menu, int id, const wxString& label, 
   item->SetHelp(help);
 }
 
-void CFrameWindow::UILangChanged() {
+void CMenusPart::UILangChanged() {
   tcDebugInfo scope("UILangChanged");
   g_AppFolders.sAppName = g_LocEngine.FindTranslation("APPLICATION_NAME");
-  if (CStartPage* page = m_SectionWindows.GetStartPage()) page->UpdateAndCentre();
-  wxMenuBar* bar = GetMenuBar();
+  if (CStartPage* page = Host().SectionWindows().GetStartPage()) page->UpdateAndCentre();
+  wxMenuBar* bar = Host().GetMenuBar();
   if (!bar) return;
   const char* titles[] = {"MENU_FILE",   "MENU_EDIT",  "MENU_VIEW",   "MENU_ENTRY", "MENU_DATABASE",
                           "MENU_FORMAT", "MENU_TOOLS", "MENU_WINDOW", "MENU_HELP"};
@@ -429,14 +453,14 @@ void CFrameWindow::UILangChanged() {
   if (AutoUpdateOn()) byKey(m_pHelpMenu, kHelpAutoUpdate, "MENU_HELP_AUTOUPDATE");
   RelabelMenuItem(m_pHelpMenu, kAbout, wxString::Format(wxString(Tr("MENU_HELP_ABOUT")), wxString(g_AppFolders.sAppName)),
                   Tr2("MENU_HELP_ABOUT"));
-  m_Status.UpdateTitle();
+  Host().Status().UpdateTitle();
   // The start page is rebuilt here once it exists.
 }
 
 // ---------------------------------------------------------------- states
 
-void CFrameWindow::UpdateMenuStates(bool documentOpen) {
-  if (!GetMenuBar()) return;
+void CMenusPart::UpdateMenuStates(bool documentOpen) {
+  if (!Host().GetMenuBar()) return;
   tcDocument* doc = tApp()->GetCurrentDoc();
   tcIO* io = tApp()->GetCurrentIO();
   tsMenuStateInput in;
@@ -450,7 +474,7 @@ void CFrameWindow::UpdateMenuStates(bool documentOpen) {
   in.bDocLocked = io && io->CheckDocLock();
   in.nWindows = tGetNumZVWindows();
   const tsMenuStates states = tComputeMenuStates(in);
-  wxMenuBar* bar = GetMenuBar();
+  wxMenuBar* bar = Host().GetMenuBar();
   for (const auto& s : states.enabled)
     if (bar->FindItem(s.first)) bar->Enable(s.first, s.second);
   if (bar->FindItem(kDatabaseLock)) bar->Check(kDatabaseLock, states.bLockChecked);
@@ -468,8 +492,8 @@ void CFrameWindow::UpdateMenuStates(bool documentOpen) {
   UpdateEntryMenuStates();
 }
 
-void CFrameWindow::UpdatePrivilegeMenuStates() {
-  wxMenuBar* bar = GetMenuBar();
+void CMenusPart::UpdatePrivilegeMenuStates() {
+  wxMenuBar* bar = Host().GetMenuBar();
   if (!bar) return;
   const bool o = tApp()->GetCurrentDoc() != nullptr;
   tcIO* io = tApp()->GetCurrentIO();
@@ -491,13 +515,13 @@ void CFrameWindow::UpdatePrivilegeMenuStates() {
   EnableItem(m_pFormatMenu, kFormatLoadColourScheme, o && priv100);
 }
 
-void CFrameWindow::UpdateEntryMenuStates() {
+void CMenusPart::UpdateEntryMenuStates() {
   // The main toolbar's tools follow the same commands.
-  if (CZVMainToolbar* toolbar = m_Toolbar.GetMainToolbar()) toolbar->UpdateEnabledStates();
-  if (!GetMenuBar()) return;
+  if (CZVMainToolbar* toolbar = Host().Toolbar().GetMainToolbar()) toolbar->UpdateEnabledStates();
+  if (!Host().GetMenuBar()) return;
   tcDocument* doc = tApp()->GetCurrentDoc();
   tcIO* io = tApp()->GetCurrentIO();
-  CZVWindow* w = m_SectionWindows.GetSelectedSectionWindow();
+  CZVWindow* w = Host().SectionWindows().GetSelectedSectionWindow();
   tsEntryStateInput in;
   in.bSectionWindow = w != nullptr;
   in.bEntry = w && tSectionWindowCurrentEntry(w);
@@ -505,7 +529,7 @@ void CFrameWindow::UpdateEntryMenuStates() {
   in.bCanEdit = tCanEditEntries(doc);
   in.bCanDelete = tCanDeleteEntries(doc);
   in.bCanRestore = io && io->CanRestore();
-  wxMenuBar* bar = GetMenuBar();
+  wxMenuBar* bar = Host().GetMenuBar();
   // The window's own rules first; then what the commands need, from the
   // registry (it only greys the items those rules cover).
   std::set<int> ownRule;
@@ -517,25 +541,25 @@ void CFrameWindow::UpdateEntryMenuStates() {
   tApplyCommandStates(bar, ownRule);
 }
 
-void CFrameWindow::UpdateRestoreMenuItem(bool allowed) {
+void CMenusPart::UpdateRestoreMenuItem(bool allowed) {
   tcIO* io = tApp()->GetCurrentIO();
   EnableItem(m_pEditMenu, kEditRestore, allowed && tCanEditEntries(tApp()->GetCurrentDoc()) && io && io->CanRestore());
 }
 
-void CFrameWindow::UpdateDatasourceName() {
-  m_sDataSourceName.clear();
-  if (tcIO* io = tApp()->GetCurrentIO()) m_sDataSourceName = io->GetDatasource();
-  m_Status.UpdateTitle();
+void CMenusPart::SetMenuCheck(int id, bool on) {
+  if (wxMenuBar* bar = Host().GetMenuBar())
+    if (wxMenuItem* item = bar->FindItem(id))
+      if (item->IsCheckable()) item->Check(on);
 }
 
 // ---------------------------------------------------------------- recent files and plug-ins
 
-void CFrameWindow::UpdateRecentFilesMenu() {
+void CMenusPart::UpdateRecentFilesMenu() {
   if (!m_pRecentMenu) return;
   for (int id = kRecentFirst; id < kRecentFirst + m_nRecentMaximum; ++id)
     if (wxMenuItem* item = m_pRecentMenu->FindChildItem(id)) m_pRecentMenu->Destroy(item);
   const std::vector<tsMenuItemPlan> items =
-      tPlanRecentFiles(m_Documents.GetMRU() ? m_Documents.GetMRU()->GetFiles() : std::vector<std::wstring>(), m_nRecentMaximum);
+      tPlanRecentFiles(Host().Documents().GetMRU() ? Host().Documents().GetMRU()->GetFiles() : std::vector<std::wstring>(), m_nRecentMaximum);
   for (size_t i = 0; i < items.size(); ++i)
     m_pRecentMenu->Insert(i, items[i].id, wxString(items[i].label), wxString(items[i].help));
   if (items.empty()) {
@@ -544,7 +568,7 @@ void CFrameWindow::UpdateRecentFilesMenu() {
   }
 }
 
-void CFrameWindow::UpdateToolsPluginsMenu() {
+void CMenusPart::UpdateToolsPluginsMenu() {
   tcDebugInfo scope("CFrameWindow::UpdateToolsPluginsMenu");
   if (!m_pToolsMenu) return;
   if (!m_aPluginIDs.empty()) {
@@ -572,28 +596,28 @@ void CFrameWindow::UpdateToolsPluginsMenu() {
   if (!items.empty()) m_pToolsMenu->InsertSeparator(9 + items.size());
 }
 
-void CFrameWindow::OnToolsPlugin(wxCommandEvent& e) {
+void CMenusPart::OnToolsPlugin(int id) {
   kwLog(L"ui,CFrameWindow::OnToolsPlugin");
   if (!g_pPluginRegistry) return;
-  const tcPlugin* plugin = tToolPluginForId(*g_pPluginRegistry, e.GetId());
+  const tcPlugin* plugin = tToolPluginForId(*g_pPluginRegistry, id);
   if (!plugin) return;
   tcDebugContext ctx(L"Plugin(" + plugin->GetName() + L")");
   kwLog(L"OnToolsPlugin: Invoking plugin %ls", plugin->GetName().c_str());
   g_pPluginRegistry->InvokePlugin(plugin, nullptr);
 }
 
-void CFrameWindow::OnFileMRU(wxCommandEvent& e) {
+void CMenusPart::OnFileMRU(int id) {
   GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnFileMRU");
-  const int index = e.GetId() - kRecentFirst;
+  const int index = id - kRecentFirst;
   kwLog(L"Frm: OnFileMRU: %d", index);
-  tcMRU* recent = m_Documents.GetMRU();
+  tcMRU* recent = Host().Documents().GetMRU();
   if (!recent || index < 0 || index >= recent->GetCount()) return;
   tcDebugInfo scope("CFrameWindow::LoadMRUItem");
   kwLog(L"CFrameWindow::LoadMRUItem");
-  m_Documents.LoadMRUItem(recent->GetFile(index));
+  Host().Documents().LoadMRUItem(recent->GetFile(index));
 }
 
-void CFrameWindow::OnFileIO_Open(wxCommandEvent& e) {
+void CMenusPart::OnFileIO_Open(int id) {
   if (!g_pIORegistry) return;
-  m_Documents.DoFileOpen(g_pIORegistry->GetIOType(e.GetId() - kIOOpen));
+  Host().Documents().DoFileOpen(g_pIORegistry->GetIOType(id - kIOOpen));
 }

@@ -380,7 +380,7 @@ void CEntryEditPart::OnLemmaSignHasChanged(tcEntry* entry, const std::vector<tcE
 
 bool CEntryEditPart::EntryDelete(tcEntry* entry, bool silent) {
   tcDebugContext scope("SectionEntryDelete");
-  tcLog::Log(L"CSection::EntryDelete(%d:%ls)", entry ? static_cast<int>(entry->GetID()) : -1,
+  tcLog::Log(L"CEntryEditPart::EntryDelete(%d:%ls)", entry ? static_cast<int>(entry->GetID()) : -1,
              entry ? entry->GetLemmaSignL().c_str() : L"(null)");
   if (!tCanDeleteEntries(Host().GetDocument())) return false;
   return EntryDeleteInternal(entry, silent);
@@ -389,7 +389,7 @@ bool CEntryEditPart::EntryDelete(tcEntry* entry, bool silent) {
 void CEntryEditPart::EntryDeleteSelected() {
   tcEntry* entry = Host().Selection().GetSelectedEntry();
   if (!entry) return;
-  tcLog::Log(L"CSection::EntryDelete(%d:%ls)", static_cast<int>(entry->GetID()), entry->GetLemmaSignL().c_str());
+  tcLog::Log(L"CEntryEditPart::EntryDelete(%d:%ls)", static_cast<int>(entry->GetID()), entry->GetLemmaSignL().c_str());
   if (tCanDeleteEntries(Host().GetDocument())) EntryDeleteInternal(entry, false);
 }
 

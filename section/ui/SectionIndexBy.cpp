@@ -20,7 +20,7 @@ void CIndexByPart::OnIndexBy() {
     return;
   }
   const int index = Host().SectionIndex();
-  tcLog::Log(L"CSection::OnIndexBy(%d)", index);
+  tcLog::Log(L"CIndexByPart::OnIndexBy(%d)", index);
   wxBusyCursor busy;
   const uint32_t selected = Host().Selection().GetSelectedEntry() ? Host().Selection().GetSelectedEntry()->GetID() : 0;
   const bool hadSelection = Host().Selection().GetSelectedEntry() != nullptr;

@@ -122,7 +122,7 @@ void CSelectionPart::SelectEntryAgain(uint32_t id) {
 }
 
 void CSelectionPart::SetSelectedEntry(uint32_t id, bool force) {
-  tcLog::Log(L"CSection::SetSelectedEntry(%d)", static_cast<int>(id));
+  tcLog::Log(L"CSelectionPart::SetSelectedEntry(%d)", static_cast<int>(id));
   if (id == 0) {
     UpdateSelectedEntry(-1, force);
     return;
@@ -212,7 +212,7 @@ bool CSelectionPart::SetNodeSelection(tcEntry* entry, tcNode* node, uint32_t att
     SetSelectedEntry(entry->GetID(), false);
     if (watch.NodeNotInSet(entry)) {
       tcLog::Log(L"Warning: SetNodeSelection:Entry dangling after SetSelectedEntry() - probably remotely deleted?");
-      tcLog::Log(L"CSection::SetSelectedEntry(%d)", 0);
+      tcLog::Log(L"CSelectionPart::SetSelectedEntry(%d)", 0);
       UpdateSelectedEntry(-1, true);
       return false;
     }

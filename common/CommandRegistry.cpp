@@ -9,6 +9,12 @@
 
 tcCommandRegistry& tCommands() { return tService<tcCommandRegistry>(); }
 
+namespace {
+// The command whose handler runs through a registry's Run now (compared,
+// never read); GUI thread only, like the registry.
+const tsCommand* g_pRunningCommand = nullptr;
+}  // namespace
+
 int tcCommandRegistry::Allocate(const std::string& name, int count) {
   const auto kept = m_allocated.find(name + "#" + std::to_string(count));
   if (kept != m_allocated.end()) return kept->second;
@@ -111,8 +117,18 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
   // The handler may remove its owner's commands (closing the window): it
   // runs from a copy.
   const std::function<void(int)> run = command.run;
+  struct tsRunningMark {
+    const tsCommand* outer;
+    ~tsRunningMark() { g_pRunningCommand = outer; }
+  } mark{g_pRunningCommand};
+  g_pRunningCommand = &command;
   run(id);
   return teCommandRun::Ran;
+}
+
+void tcCommandRegistry::LogChosen(const tsCommand& command) const {
+  if (&command == g_pRunningCommand || command.usage.empty()) return;
+  GetImprovementProgram().LogUsageEvent(command.usage);
 }
 
 teCommandRun tcCommandRegistry::Run(int id, bool chosen) {

@@ -126,6 +126,12 @@ class tcCommandRegistry : public tiService {
   // scope come first, then the needs are checked.
   teCommandRun Run(int id, bool chosen);
   teCommandRun Run(const std::string& name);
+  // The usage-log line of a command the user chose whose owner binds its
+  // ids (ownerBinds): the window's menu binding writes it here before the
+  // event travels on to the owner's handler. Nothing while the command runs
+  // through Run (its line, if chosen, is written there; a script's run
+  // writes none).
+  void LogChosen(const tsCommand& command) const;
 
  private:
   teCommandRun RunCommand(const tsCommand& command, int id, bool chosen);

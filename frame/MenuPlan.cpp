@@ -1,6 +1,7 @@
 #include "frame/MenuPlan.h"
 
 #include "common/DocHelpers.h"
+#include "common/Privileges.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
@@ -140,14 +141,24 @@ tsMenuStates tComputeMenuStates(const tsMenuStateInput& in) {
   return s;
 }
 
+tsDocumentRights tDocumentRights(const tcDocument* doc) {
+  tsDocumentRights rights;
+  if (!doc) return rights;
+  rights.addEntries = tCanAddEntries(doc);
+  rights.editEntries = tCanEditEntries(doc);
+  rights.deleteEntries = tCanDeleteEntries(doc);
+  rights.editStructure = tCanEditDTD(doc);
+  return rights;
+}
+
 std::vector<std::pair<int, bool>> tComputeEntryMenuStates(const tsEntryStateInput& in) {
   std::vector<std::pair<int, bool>> states = {
-      {kEntryNew, in.bSectionWindow && in.bCanAdd},
-      {kEntryDuplicate, in.bEntry && in.bCanEdit && in.bCanAdd},
-      {kEntryDelete, in.bEntry && in.bCanDelete},
-      {kEntryDeleteTagged, in.bCanDelete},
-      {kEditRestore, in.bEntry && in.bCanEdit && in.bCanRestore},
-      {kEntryToggleIncomplete, in.bEntry && in.bCanEdit},
+      {kEntryNew, in.bSectionWindow && in.rights.addEntries},
+      {kEntryDuplicate, in.bEntry && in.rights.editEntries && in.rights.addEntries},
+      {kEntryDelete, in.bEntry && in.rights.deleteEntries},
+      {kEntryDeleteTagged, in.rights.deleteEntries},
+      {kEditRestore, in.bEntry && in.rights.editEntries && in.bCanRestore},
+      {kEntryToggleIncomplete, in.bEntry && in.rights.editEntries},
       {kEntryWebSearch, in.bEntry},
       {kEntryImageSearch, in.bEntry},
   };

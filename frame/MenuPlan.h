@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+class tcDocument;
 class tcIORegistry;
 class tcPluginRegistry;
 class tcPlugin;
@@ -69,12 +70,22 @@ struct tsMenuStates {
 };
 tsMenuStates tComputeMenuStates(const tsMenuStateInput& in);
 
+// The four privileges the Entry items and the main toolbar follow, read
+// once for the document (all false without one).
+struct tsDocumentRights {
+  bool addEntries = false;
+  bool editEntries = false;
+  bool deleteEntries = false;
+  bool editStructure = false;
+};
+tsDocumentRights tDocumentRights(const tcDocument* doc);
+
 // Entry menu and Restore states. (What the other commands need, the
 // command registry answers: frame/ui/FrameCommands.h tApplyCommandStates.)
 struct tsEntryStateInput {
   bool bSectionWindow = false;
   bool bEntry = false;
-  bool bCanAdd = false, bCanEdit = false, bCanDelete = false;
+  tsDocumentRights rights;   // the record the main toolbar reads too
   bool bCanRestore = false;  // an IO exists and it can restore
 };
 std::vector<std::pair<int, bool>> tComputeEntryMenuStates(const tsEntryStateInput& in);

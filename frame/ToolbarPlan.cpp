@@ -221,15 +221,15 @@ teToolEnable tMainToolEnabled(int id, const tsMainToolbarState& s) {
     case kEditUnderline:
       return on(s.documentOpen);
     case kEditReplace:
-      return on(s.documentOpen && s.canEditEntries);
+      return on(s.documentOpen && s.rights.editEntries);
     case kNetworkUpdateCommand:
       return on(s.documentOpen && s.ioSupportsUpdate);
     case kEntryNew:
-      return on(s.canAddEntries);
+      return on(s.rights.addEntries);
     case kEntryDelete:
-      return on(s.canDeleteEntries);
+      return on(s.rights.deleteEntries);
     case kFormatStyles:
-      return on(s.canEditDTD);
+      return on(s.rights.editStructure);
     case kFormatShowWhitespace:
       return teToolEnable::Enable;
     default:

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/MenuPlan.h"
+
 class tcAttribute;
 class tcDocument;
 
@@ -82,10 +84,7 @@ std::wstring tToolLabel(const tsToolDesc& tool, bool canEditEntries);
 
 struct tsMainToolbarState {
   bool documentOpen = false;
-  bool canEditEntries = false;
-  bool canAddEntries = false;
-  bool canDeleteEntries = false;
-  bool canEditDTD = false;
+  tsDocumentRights rights;        // the record the Entry menu reads too
   bool ioSupportsUpdate = false;  // a current IO exists and supports updates
 };
 

@@ -48,10 +48,6 @@ using namespace frameid;
 namespace {
 using loc::Tr;
 
-void LogUsage(const char* prefix, const char* name) {
-  GetImprovementProgram().LogUsageEvent(std::string(prefix) + "," + name);
-}
-
 // A message of these commands: shown, or logged as a visible warning
 // without user interaction.
 void Inform(const std::wstring& text, wxWindow* parent) {
@@ -78,7 +74,6 @@ void CDatabaseMenuPart::Init() {
 }
 
 void CDatabaseMenuPart::OnProperties(wxCommandEvent&) {
-  LogUsage("ui", "CFrameWindow::OnDictionaryProperties");
   tcDebugInfo scope("Prop");
   tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc || !doc->GetDictionary()) return;
@@ -111,7 +106,6 @@ void CDatabaseMenuPart::OnProperties(wxCommandEvent&) {
 }
 
 void CDatabaseMenuPart::OnCustomiseDTD(wxCommandEvent&) {
-  LogUsage("ui", "CFrameWindow::OnDictionaryCustomiseDTD");
   tcDebugInfo scope("CustDTD");
   tcDocument* doc = tApp()->GetCurrentDoc();
   CFrameWindow& frame = Host();
@@ -153,7 +147,6 @@ void CDatabaseMenuPart::OnCustomiseDTD(wxCommandEvent&) {
 }
 
 void CDatabaseMenuPart::OnSaveDTD(wxCommandEvent&) {
-  LogUsage("ui", "CFrameWindow::OnDictionarySaveDTD");
   tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) {
     tAssert(__FILE__, __LINE__, "GetDoc() && GetDoc()->GetDTD()");
@@ -180,7 +173,6 @@ void CDatabaseMenuPart::OnSaveDTD(wxCommandEvent&) {
 }
 
 void CDatabaseMenuPart::OnLock(wxCommandEvent&) {
-  LogUsage("ui", "CFrameWindow::OnDictionaryLock");
   tcDebugInfo scope("DLock");
   tcIO* io = tApp()->GetCurrentIO();
   tcDocument* doc = tApp()->GetCurrentDoc();
@@ -207,7 +199,6 @@ void CDatabaseMenuPart::OnLock(wxCommandEvent&) {
 }
 
 void CDatabaseMenuPart::OnUserManagement(wxCommandEvent&) {
-  LogUsage("ui", "CFrameWindow::OnDictionaryUserManagement");
   tcDebugInfo scope("UserManagement");
   tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) {
@@ -224,7 +215,6 @@ void CDatabaseMenuPart::OnUserManagement(wxCommandEvent&) {
 }
 
 void CDatabaseMenuPart::OnConfigureSorting(wxCommandEvent&) {
-  LogUsage("ui", "CFrameWindow::OnDictionaryConfigureSorting");
   tcDebugInfo scope("ConfigureSorting");
   tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) {
@@ -244,7 +234,6 @@ void CDatabaseMenuPart::OnShowFullStatistics(wxCommandEvent&) { Host().ToolWindo
 void CDatabaseMenuPart::OnShowStatistics(wxCommandEvent&) { Host().ToolWindows().ShowStatistics(false); }
 
 void CDatabaseMenuPart::OnUserStats(wxCommandEvent&) {
-  LogUsage("ui", "CFrameWindow::OnDictionaryUserStats");
   tcDebugInfo scope("OnDUserStats");
   tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc || tRequestLoadAll(nullptr, false) != 1) return;

@@ -495,7 +495,6 @@ bool CDocumentPart::CloseApplication() {
 }
 
 void CDocumentPart::OnFileNew(wxCommandEvent&) {
-  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnFileNew");
   tcDebugInfo scope("OnFileNew");
   kwLog(L"FRM:");
   kwLog(L"OnFileNew");
@@ -503,7 +502,6 @@ void CDocumentPart::OnFileNew(wxCommandEvent&) {
 }
 
 void CDocumentPart::OnFileClose(wxCommandEvent&) {
-  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnFileClose");
   tcBackgroundProcessingLocker background;
   if (tApp()->IsInRequestLoad()) {
     kwLog(L"Abandoning OnFileClose as we are in the middle of a LoadAll and can't abandon it safely");

@@ -3,6 +3,8 @@
 // and the services the window gives the launch and controller commands.
 #include "tools/ui/SectionEditor.h"
 #include "frame/ui/FrameCommands.h"
+
+#include <cstring>
 #include "frame/ui/DlgMultiDocumentManager.h"
 
 #include <wx/filefn.h>
@@ -131,7 +133,11 @@ class tcFrameCommandAdder {
 
 }  // namespace
 
-std::string tFrameUsage(const char* name) { return std::string("ui,CFrameWindow::") + name; }
+std::string tFrameUsage(const char* name) {
+  // A line with its own prefix ("cmd,WordCountTagged") stands as it is.
+  if (std::strchr(name, ',')) return name;
+  return std::string("ui,CFrameWindow::") + name;
+}
 
 int tRegisterFrameCommand(CFrameWindow* frame, tsCommand command) {
   command.owner = frame;
@@ -388,35 +394,39 @@ void CFrameWindow::BindCommandHandlers() {
   // status part), export, import and compare (the export/import part) and
   // the Database menu (its part). Running them by name sends the window
   // their menu event.
+  // Their usage lines are written by the window's binding below when the
+  // user chooses one.
   const struct {
     int id, count;
     const char* name;
     teCommandNeed need;
+    const char* usage;
   } io[] = {
-      {kFileNew, 1, "file.new", Any},
-      {kFileClose, 1, "file.close", Doc},
-      {kFileSave, 1, "file.save", Doc},
-      {kIOSaveAs, kIOBlockSize, "file.save_as", Doc},
-      {kFileBackup, 1, "file.backup", Doc},
-      {kViewStatusBar, 1, "view.status_bar", Any},
-      {kIOImport, kIOBlockSize, "file.import", Doc},
-      {kIOExport, kIOBlockSize, "file.export", Doc},
-      {kIOExportEntry, kIOBlockSize, "file.export_entry", Ent},
-      {kFileCompare, 1, "file.compare", Doc},
-      {kFileCompareOutputText, 1, "file.compare_output_text", Doc},
-      {kDatabaseProperties, 1, "database.properties", Doc},
-      {kDatabaseCustomiseDTD, 1, "database.customise_structure", Doc},
-      {kDatabaseSaveDTD, 1, "database.save_structure", Doc},
-      {kDatabaseLock, 1, "database.lock", Doc},
-      {kDatabaseUserManagement, 1, "database.user_management", Doc},
-      {kDatabaseSorting, 1, "database.sorting", Doc},
-      {kDatabaseFullStatistics, 1, "database.full_statistics", Doc},
-      {kDatabaseElementStatistics, 1, "database.element_statistics", Doc},
-      {kDatabaseUserStatistics, 1, "database.user_statistics", Doc},
-      {kDatabaseErrorCheck, 1, "database.error_check", Doc},
+      {kFileNew, 1, "file.new", Any, "OnFileNew"},
+      {kFileClose, 1, "file.close", Doc, "OnFileClose"},
+      {kFileSave, 1, "file.save", Doc, nullptr},
+      {kIOSaveAs, kIOBlockSize, "file.save_as", Doc, nullptr},
+      {kFileBackup, 1, "file.backup", Doc, nullptr},
+      {kViewStatusBar, 1, "view.status_bar", Any, nullptr},
+      {kIOImport, kIOBlockSize, "file.import", Doc, nullptr},
+      {kIOExport, kIOBlockSize, "file.export", Doc, nullptr},
+      {kIOExportEntry, kIOBlockSize, "file.export_entry", Ent, nullptr},
+      {kFileCompare, 1, "file.compare", Doc, nullptr},
+      {kFileCompareOutputText, 1, "file.compare_output_text", Doc, nullptr},
+      {kDatabaseProperties, 1, "database.properties", Doc, "OnDictionaryProperties"},
+      {kDatabaseCustomiseDTD, 1, "database.customise_structure", Doc, "OnDictionaryCustomiseDTD"},
+      {kDatabaseSaveDTD, 1, "database.save_structure", Doc, "OnDictionarySaveDTD"},
+      {kDatabaseLock, 1, "database.lock", Doc, "OnDictionaryLock"},
+      {kDatabaseUserManagement, 1, "database.user_management", Doc, "OnDictionaryUserManagement"},
+      {kDatabaseSorting, 1, "database.sorting", Doc, "OnDictionaryConfigureSorting"},
+      {kDatabaseFullStatistics, 1, "database.full_statistics", Doc, "ui,CToolWindowsPart::ShowStatistics"},
+      {kDatabaseElementStatistics, 1, "database.element_statistics", Doc,
+       "ui,CToolWindowsPart::ShowStatistics"},
+      {kDatabaseUserStatistics, 1, "database.user_statistics", Doc, "OnDictionaryUserStats"},
+      {kDatabaseErrorCheck, 1, "database.error_check", Doc, "cmd,CToolWindowsPart::ErrorCheck"},
   };
   for (const auto& c : io) {
-    tsCommand& command = add.Add(c.id, c.name, c.need, nullptr, nullptr, [](CFrameWindow& f, CSection*, int id) {
+    tsCommand& command = add.Add(c.id, c.name, c.need, c.usage, nullptr, [](CFrameWindow& f, CSection*, int id) {
       wxCommandEvent e(wxEVT_MENU, id);
       e.SetEventObject(&f);
       f.GetEventHandler()->ProcessEvent(e);
@@ -426,11 +436,12 @@ void CFrameWindow::BindCommandHandlers() {
   }
 
   // The one binding of the window's menu, toolbar and posted commands: the
-  // chosen id's command. Ids of no command (and those their owner binds)
-  // travel on.
+  // chosen id's command. Ids of no command travel on, and so do those their
+  // owner binds, after the registry wrote their usage line.
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
     tcCommandRegistry& registry = tCommands();
     const tsCommand* command = registry.Find(e.GetId());
+    if (command && command->ownerBinds) registry.LogChosen(*command);
     if (!command || command->ownerBinds) {
       e.Skip();
       return;

@@ -20,6 +20,7 @@ int tRegisterFrameCommand(CFrameWindow* frame, tsCommand command);
 void tUnregisterFrameCommands(CFrameWindow* frame);
 // The usage-log line of a main-window command the user chose; the names
 // after the class are the ones the collected usage logs have always carried.
+// A name with its own prefix ("cmd,WordCountTagged") is the line itself.
 std::string tFrameUsage(const char* name);
 // The first id of the named command (wxID_NONE, with a soft assertion, when
 // none is registered).

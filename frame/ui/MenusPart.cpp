@@ -106,16 +106,18 @@ void CMenusPart::RegisterCommands() {
     int id, count;
     const char* name;
     tHandler handler;
+    const char* usage;
   } blocks[] = {
-      {kIOOpen, kIOBlockSize, "file.open", &CMenusPart::OnFileIO_Open},
-      {kRecentFirst, kRecentLast - kRecentFirst + 1, "file.recent", &CMenusPart::OnFileMRU},
-      {kToolsPluginFirst, kToolsPluginLast - kToolsPluginFirst + 1, "tools.plugin", &CMenusPart::OnToolsPlugin},
+      {kIOOpen, kIOBlockSize, "file.open", &CMenusPart::OnFileIO_Open, nullptr},
+      {kRecentFirst, kRecentLast - kRecentFirst + 1, "file.recent", &CMenusPart::OnFileMRU, "OnFileMRU"},
+      {kToolsPluginFirst, kToolsPluginLast - kToolsPluginFirst + 1, "tools.plugin", &CMenusPart::OnToolsPlugin, nullptr},
   };
   for (const auto& b : blocks) {
     tsCommand command;
     command.id = b.id;
     command.count = b.count;
     command.name = b.name;
+    if (b.usage) command.usage = tFrameUsage(b.usage);
     const tHandler handler = b.handler;
     command.run = [this, handler](int id) { (this->*handler)(id); };
     tRegisterFrameCommand(&Host(), std::move(command));
@@ -525,9 +527,7 @@ void CMenusPart::UpdateEntryMenuStates() {
   tsEntryStateInput in;
   in.bSectionWindow = w != nullptr;
   in.bEntry = w && tSectionWindowCurrentEntry(w);
-  in.bCanAdd = tCanAddEntries(doc);
-  in.bCanEdit = tCanEditEntries(doc);
-  in.bCanDelete = tCanDeleteEntries(doc);
+  in.rights = tDocumentRights(doc);
   in.bCanRestore = io && io->CanRestore();
   wxMenuBar* bar = Host().GetMenuBar();
   // The window's own rules first; then what the commands need, from the
@@ -607,7 +607,6 @@ void CMenusPart::OnToolsPlugin(int id) {
 }
 
 void CMenusPart::OnFileMRU(int id) {
-  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnFileMRU");
   const int index = id - kRecentFirst;
   kwLog(L"Frm: OnFileMRU: %d", index);
   tcMRU* recent = Host().Documents().GetMRU();

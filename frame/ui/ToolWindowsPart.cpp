@@ -108,7 +108,6 @@ void CToolWindowsPart::ShowCharacterTool(const std::wstring& text, int width, in
 // ---------------------------------------------------------------- statistics and error check
 
 void CToolWindowsPart::ShowStatistics(bool full) {
-  GetImprovementProgram().LogUsageEvent("ui,CToolWindowsPart::ShowStatistics");
   tcDebugInfo scope("ShowStats");
   if (!tApp()->GetCurrentDoc()) return;
   wxBusyCursor busy;
@@ -118,7 +117,6 @@ void CToolWindowsPart::ShowStatistics(bool full) {
 }
 
 void CToolWindowsPart::ErrorCheck() {
-  GetImprovementProgram().LogUsageEvent("cmd,CToolWindowsPart::ErrorCheck");
   if (!tApp()->GetCurrentDoc()) return;
   tcDebugInfo scope("ErrorCheck");
   // A refused or cancelled load ends the command; the request has said why.
@@ -129,7 +127,6 @@ void CToolWindowsPart::ErrorCheck() {
 // ---------------------------------------------------------------- word-processor integration
 
 void CToolWindowsPart::ToggleWordIntegration() {
-  GetImprovementProgram().LogUsageEvent("cmd,CToolWindowsPart::ToggleWordIntegration");
   tcDebugInfo scope("ToggleWord");
   tcProperties* store = tOptions();
   if (m_pWordWindow) {
@@ -207,6 +204,7 @@ void CToolWindowsPart::Init() {
       [this](int) { ToggleWordIntegration(); });
   add(kFileMultiDocument, "file.multi_document", any, nullptr, nullptr, [this](int) { OpenMultiDocumentManager(0); });
   add(0, "edit.multi_document_search", any, nullptr, nullptr, [this](int) { OpenMultiDocumentManager(0); });
-  add(kToolsWordCount, "tools.word_count", any, nullptr, nullptr, [this](int) { WordCount(); });
-  add(kToolsWordCountTagged, "tools.word_count_tagged", doc, nullptr, nullptr, [this](int) { WordCountTagged(); });
+  add(kToolsWordCount, "tools.word_count", any, "OnToolsWordCount", nullptr, [this](int) { WordCount(); });
+  add(kToolsWordCountTagged, "tools.word_count_tagged", doc, "cmd,WordCountTagged", nullptr,
+      [this](int) { WordCountTagged(); });
 }

@@ -43,10 +43,7 @@ tsMainToolbarState CurrentMainToolbarState() {
   tcDocument* doc = tApp()->GetCurrentDoc();
   tsMainToolbarState s;
   s.documentOpen = doc != nullptr;
-  s.canEditEntries = doc && tCanEditEntries(doc);
-  s.canAddEntries = tCanAddEntries(doc);
-  s.canDeleteEntries = tCanDeleteEntries(doc);
-  s.canEditDTD = tCanEditDTD(doc);
+  s.rights = tDocumentRights(doc);
   tcIO* io = tApp()->GetCurrentIO();
   s.ioSupportsUpdate = io && io->SupportsIOUpdate();
   return s;

@@ -77,7 +77,6 @@ void ShowWordCountPage(const std::string& page) {
 }  // namespace
 
 void CToolWindowsPart::WordCount() {
-  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnToolsWordCount");
   tcDebugInfo scope("WordCount");
   if (!tApp()->GetCurrentDoc() || tRequestLoadAll(nullptr, false) <= 0) return;
   Host().SectionWindows().EnsureNotInExpandedView();
@@ -96,7 +95,6 @@ void CToolWindowsPart::WordCount() {
 void CToolWindowsPart::WordCountTagged() {
   tcDebugInfo scope("CFrameWindow::DoWordCountToolTagged");
   kwLog(L"CFrameWindow::DoWordCountToolTagged");
-  GetImprovementProgram().LogUsageEvent("cmd,WordCountTagged");
   if (!tApp()->GetCurrentDoc()) return;
   wxBusyCursor busy;
   std::vector<std::vector<tsTaggedWordCount>> sections;

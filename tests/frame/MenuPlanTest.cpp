@@ -11,6 +11,7 @@
 #include "fendcore/misc/PluginRegistry.h"
 #include "common/CommandIds.h"
 #include "frame/MenuPlan.h"
+#include "frame/ToolbarPlan.h"
 
 using namespace frameid;
 
@@ -148,18 +149,48 @@ TEST(MenuStates, WithAndWithoutADocument) {
 
 TEST(MenuStates, EntryItems) {
   tsEntryStateInput in;
-  in.bCanDelete = true;
+  in.rights.deleteEntries = true;
   auto s = AsMap(tComputeEntryMenuStates(in));
   EXPECT_TRUE(s.at(kEntryDeleteTagged));  // no entry needed
   EXPECT_FALSE(s.at(kEntryDelete));
   EXPECT_FALSE(s.at(kEntryNew));
   // (What the other commands need is the registry's: the main window's
   // commands test, CommandsNeedTheSectionWindowOrItsEntry.)
-  in.bSectionWindow = in.bEntry = in.bCanAdd = in.bCanEdit = true;
+  in.bSectionWindow = in.bEntry = in.rights.addEntries = in.rights.editEntries = true;
   s = AsMap(tComputeEntryMenuStates(in));
   EXPECT_TRUE(s.at(kEntryNew));
   EXPECT_TRUE(s.at(kEntryDuplicate));
   EXPECT_FALSE(s.at(kEditRestore));  // the IO cannot restore
+}
+
+// The Entry menu and the main toolbar read one record of the document's
+// rights: with a selected entry, New and Delete are on in both or in
+// neither, for every combination of the four rights; the toolbar's
+// structure tool follows the same record.
+TEST(MenuStates, EntryItemsAndTheToolbarReadOneRightsRecord) {
+  for (int bits = 0; bits < 16; ++bits) {
+    tsDocumentRights rights;
+    rights.addEntries = (bits & 1) != 0;
+    rights.editEntries = (bits & 2) != 0;
+    rights.deleteEntries = (bits & 4) != 0;
+    rights.editStructure = (bits & 8) != 0;
+    SCOPED_TRACE(bits);
+    tsEntryStateInput in;
+    in.bSectionWindow = in.bEntry = true;
+    in.rights = rights;
+    const auto menu = AsMap(tComputeEntryMenuStates(in));
+    tsMainToolbarState bar;
+    bar.documentOpen = true;
+    bar.rights = rights;
+    const auto on = [&bar](int id) { return tMainToolEnabled(id, bar) == teToolEnable::Enable; };
+    EXPECT_EQ(menu.at(kEntryNew), on(kEntryNew));
+    EXPECT_EQ(menu.at(kEntryDelete), on(kEntryDelete));
+    EXPECT_EQ(rights.addEntries, on(kEntryNew));
+    EXPECT_EQ(rights.editStructure, on(kFormatStyles));
+  }
+  // Without a document the record holds no right.
+  const tsDocumentRights none = tDocumentRights(nullptr);
+  EXPECT_FALSE(none.addEntries || none.editEntries || none.deleteEntries || none.editStructure);
 }
 
 TEST(PopupMenu, PackedCheckStates) {

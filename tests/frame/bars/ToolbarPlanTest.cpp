@@ -97,7 +97,7 @@ TEST(ToolbarPlan, MainToolbarEnabledStates) {
   tsMainToolbarState reader;
   reader.documentOpen = true;
   tsMainToolbarState editor = reader;
-  editor.canEditEntries = editor.canAddEntries = editor.canDeleteEntries = editor.canEditDTD = true;
+  editor.rights.editEntries = editor.rights.addEntries = editor.rights.deleteEntries = editor.rights.editStructure = true;
   editor.ioSupportsUpdate = true;
   struct Case {
     int id;

@@ -5,6 +5,7 @@
 
 #include <wx/menu.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "common/CommandIds.h"
 #include "common/CommandRegistry.h"
 #include "common/DocHelpers.h"
+#include "common/UsageLog.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/script/Lua.h"
@@ -177,6 +179,53 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryNamedCommand) {
   ASSERT_EQ(0, tLuaExecuteScriptFromString(L"function main() return tostring(tDoCommand('edit.nothing')) end", result,
                                            "main", 0));
   EXPECT_EQ(L"false", result);
+}
+
+// The usage log has one writer, the registry: a command the user chooses
+// (its owner's handler or the registry's) leaves exactly its line, once; the
+// same command run by a script leaves none.
+TEST_F(CommandRegistryMenusTest, AChosenCommandWritesItsUsageLineOnceAndAScriptRunNone) {
+  tcImprovementProgram& program = GetImprovementProgram();
+  program.CloseUsageLog(false);
+  tcConfig* savedCommon = g_pCommonConfig;
+  std::unique_ptr<tcConfig> common = tcConfig::CreateInMemory();
+  common->Write(wxString("/ImprovementProgram/AlreadyAsked"), true);
+  common->Write(wxString("/ImprovementProgram/Participate"), true);
+  g_pCommonConfig = common.get();
+  const std::wstring log = m_env->dir.wpath() + L"/UsageLog.txt";
+  program.InitImprovementProgram(L"Quennell", L"Common", log);
+  ASSERT_TRUE(program.IsParticipating());
+
+  const struct {
+    int id;
+    const char* line;  // "" none
+  } chosen[] = {
+      {frameid::kDatabaseLock, "ui,CFrameWindow::OnDictionaryLock"},  // the owner's handler runs it
+      {frameid::kRecentLast, "ui,CFrameWindow::OnFileMRU"},           // a block: no recent file there
+      {frameid::kToolsWordCountTagged, "cmd,WordCountTagged"},        // the registry runs it
+      {frameid::kFileClose, "ui,CFrameWindow::OnFileClose"},          // last: the document goes
+  };
+  // A script's runs first: no line.
+  EXPECT_EQ(teCommandRun::Ran, tCommands().Run("database.lock"));
+  EXPECT_EQ(teCommandRun::Ran, tCommands().Run("tools.word_count_tagged"));
+  std::vector<std::string> expected;
+  for (const auto& c : chosen) {
+    SCOPED_TRACE(c.line);
+    ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
+    wxCommandEvent e(wxEVT_MENU, c.id);
+    e.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(e);
+    expected.push_back(c.line);
+  }
+  EXPECT_EQ(nullptr, tApp()->GetCurrentDoc()) << "File > Close did not run";
+  program.SetParticipating(false);
+  program.CloseUsageLog(false);
+  g_pCommonConfig = savedCommon;
+
+  std::ifstream in(tToUTF8(log));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_EQ(expected, lines);
 }
 
 // A keyboard shortcut reaches a command through its script text: the key

@@ -9,6 +9,7 @@
 #include "fendcore/app/DocumentStamp.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/Hex.h"
+#include "fendcore/base/HexStream.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
@@ -481,18 +482,17 @@ bool tcPlovServer::LoadEntry(const std::wstring& sessionID, uint32_t id, std::ma
 
 namespace {
 
-// The entry's node stream as hex digits after hex; under the document's
-// read lock.
+// The entry's node stream as hex digits after hex, hexed as it is written;
+// under the document's read lock. On failure hex is left as it was.
 bool AppendEntryHex(tcDocument* doc, tcEntry* e, std::string& hex) {
-  wxMemoryOutputStream stream;
+  const size_t start = hex.size();
+  tcHexOutputStream stream(hex);
   if (!TestCached_WriteNodeToStream(doc, stream, e, true)) {
+    hex.resize(start);
     tServerLog(L"LoadEntry:WriteNode failed");
     kwLogError(L"TestCached_WriteNodeToStream failed");
     return false;
   }
-  // Hexed from the stream's own buffer, not copied.
-  const size_t length = static_cast<size_t>(stream.GetLength());
-  if (length) tAppendBinAsHex(hex, stream.GetOutputStreamBuffer()->GetBufferStart(), length);
   return true;
 }
 

@@ -251,7 +251,7 @@ bool tcServerRequestHandlerRPC::RunMethod(const std::wstring& name, const tcPTre
     pMethodMap->m_MethodMap[name](pMethodMap, params, result);
   long long us =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
-  tServerLogRequest(L"TIME:%lldus", us);
+  if (tServerLogActive()) tServerLogRequestText("TIME:" + std::to_string(us) + "us");
   return direct;
 }
 
@@ -283,9 +283,10 @@ bool RunGuarded(const std::function<void()>& run, std::wstring& error, int& stat
 // logCut: how much of the reply the request log keeps.
 void SendWritten(tcServerResponse* response, std::string json, bool logReturn, size_t logCut = 2000) {
   if (logReturn && tServerLogActive()) {
-    std::wstring line = tServerLogMaskJSON(tFromUTF8(json.substr(0, logCut)));
-    if (json.size() > logCut) line += L"... (" + std::to_wstring(json.size()) + L" bytes)";
-    tServerLogRequest(L"RETURN:%ls", line.c_str());
+    // The reply is ASCII (its writer escapes the rest): cut by bytes.
+    std::string line = "RETURN:" + tServerLogMaskJSON(json.substr(0, logCut));
+    if (json.size() > logCut) line += "... (" + std::to_string(json.size()) + " bytes)";
+    tServerLogRequestText(std::move(line));
   }
   tServerLogRequestEnd();
   response->WriteBody(std::move(json));
@@ -342,8 +343,8 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const tsServerRequest
   }
   tcPTree params;
   teJSONRead read = ParseParamsJSONRPC(request.post ? request.body : LastSegment(request.target), params);
-  tServerLogRequest(L"METHOD[%ls]:%ls", tFromUTF8(tServerLogCut(request.peerHost, 64)).c_str(),
-                    tServerLogCut(name).c_str());
+  if (tServerLogActive())
+    tServerLogRequestText("METHOD[" + tServerLogCut(request.peerHost, 64) + "]:" + tToUTF8(tServerLogCut(name)));
   if (read != teJSONRead::Ok) {
     // Parameters beyond the limits are refused before anything uses them.
     tServerLog(L"ERROR[%ls]:%ls", tServerLogCut(name).c_str(), tJSONReadProblem(read));
@@ -408,7 +409,7 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const tsServerRequest& reque
   }
   tcPTree params;
   ParseParamsURI(request.target, params);
-  tServerLogRequest(L"METHOD:%ls", tServerLogCut(name).c_str());
+  if (tServerLogActive()) tServerLogRequestText("METHOD:" + tToUTF8(tServerLogCut(name)));
   tcPTree result;
   std::wstring error;
   int status;

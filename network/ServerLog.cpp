@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <deque>
 #include <mutex>
@@ -168,14 +169,12 @@ void Format(std::wstring& line, const wchar_t* fmt, va_list ap) {
 
 // flushNow: every line but the per-request ones, which are flushed at most
 // every 200 ms (and by the next other line or the stop).
-// line8: the line in UTF-8 when the caller made it already (outside the
-// mutex), else empty.
-void WriteLocked(const std::wstring& line, bool flushNow, const std::string& line8 = std::string()) {
+void WriteLocked(const std::wstring& line, bool flushNow) {
   if (s_File) {
     RotateIfFull();
     std::string text = Stamp();
     text += '|';
-    text += line8.empty() ? tToUTF8(line) : line8;
+    text += tToUTF8(line);
     text += '\n';
     fwrite(text.data(), 1, text.size(), s_File);
     s_Size += (int64_t)text.size();
@@ -208,8 +207,9 @@ void tServerLog(const wchar_t* fmt, ...) {
 }
 
 namespace {
-thread_local std::vector<std::wstring> t_RequestLines;
-}
+// The request's lines in UTF-8, made on its own thread.
+thread_local std::vector<std::string> t_RequestLines;
+}  // namespace
 
 bool tServerLogActive() { return s_AnySink.load(std::memory_order_relaxed); }
 
@@ -220,19 +220,42 @@ void tServerLogRequest(const wchar_t* fmt, ...) {
   va_start(ap, fmt);
   Format(line, fmt, ap);
   va_end(ap);
-  t_RequestLines.push_back(std::move(line));
+  t_RequestLines.push_back(tToUTF8(line));
+}
+
+void tServerLogRequestText(std::string line8) {
+  if (!s_AnySink.load(std::memory_order_relaxed)) return;
+  t_RequestLines.push_back(std::move(line8));
 }
 
 void tServerLogRequestEnd() {
   if (t_RequestLines.empty()) return;
-  // Converted before the mutex is taken: the other requests' threads wait
-  // only for the writes.
-  std::vector<std::string> lines8;
-  lines8.reserve(t_RequestLines.size());
-  for (const std::wstring& line : t_RequestLines) lines8.push_back(tToUTF8(line));
-  {
-    std::lock_guard<std::mutex> lock(s_LogMutex);
-    for (size_t i = 0; i < t_RequestLines.size(); ++i) WriteLocked(t_RequestLines[i], false, lines8[i]);
+  std::lock_guard<std::mutex> lock(s_LogMutex);
+  if (s_File) {
+    // The request's lines go out in one write.
+    RotateIfFull();
+    const std::string& stamp = Stamp();
+    size_t size = 0;
+    for (const std::string& line : t_RequestLines) size += stamp.size() + line.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (const std::string& line : t_RequestLines) {
+      text += stamp;
+      text += '|';
+      text += line;
+      text += '\n';
+    }
+    fwrite(text.data(), 1, text.size(), s_File);
+    s_Size += (int64_t)text.size();
+    auto now = std::chrono::steady_clock::now();
+    if (now - s_LastFlush > std::chrono::milliseconds(200)) {
+      fflush(s_File);
+      s_LastFlush = now;
+    }
+  }
+  if (s_Visible) {
+    for (const std::string& line : t_RequestLines) s_VisibleQueue.push_back(tFromUTF8(line));
+    while (s_VisibleQueue.size() > kServerLogVisibleMax) s_VisibleQueue.pop_front();
   }
   t_RequestLines.clear();
 }
@@ -249,21 +272,31 @@ std::string tServerLogCut(const std::string& text, size_t max) {
 
 std::wstring tServerLogSessionID(const std::wstring& id) { return id.substr(0, 4) + L"..."; }
 
-std::wstring tServerLogMaskJSON(const std::wstring& json) {
-  std::wstring out = json;
+namespace {
+
+template <class tString>
+tString ServerLogMaskedJSON(const tString& json) {
+  typedef typename tString::value_type tChar;
+  tString out = json;
   struct {
-    const wchar_t* key;
+    const char* key;
     size_t keep;
-  } masks[] = {{L"\"authsessionid\":\"", 4}, {L"\"password\":\"", 0}};
+  } masks[] = {{"\"authsessionid\":\"", 4}, {"\"password\":\"", 0}};
   for (const auto& m : masks) {
-    const size_t keyLength = wcslen(m.key);
-    for (size_t at = out.find(m.key); at != std::wstring::npos; at = out.find(m.key, at + 1)) {
-      size_t value = at + keyLength;
+    const tString key(m.key, m.key + strlen(m.key));
+    const tString cut(3, tChar('.'));
+    for (size_t at = out.find(key); at != tString::npos; at = out.find(key, at + 1)) {
+      size_t value = at + key.size();
       size_t end = value;
-      while (end < out.size() && out[end] != L'"') end += out[end] == L'\\' ? 2 : 1;
+      while (end < out.size() && out[end] != tChar('"')) end += out[end] == tChar('\\') ? 2 : 1;
       end = std::min(end, out.size());
-      if (end - value > m.keep) out.replace(value + m.keep, end - value - m.keep, L"...");
+      if (end - value > m.keep) out.replace(value + m.keep, end - value - m.keep, cut);
     }
   }
   return out;
 }
+
+}  // namespace
+
+std::wstring tServerLogMaskJSON(const std::wstring& json) { return ServerLogMaskedJSON(json); }
+std::string tServerLogMaskJSON(const std::string& json) { return ServerLogMaskedJSON(json); }

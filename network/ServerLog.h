@@ -20,6 +20,8 @@ void tServerLog(const wchar_t* fmt, ...);
 // most every 200 ms) and the visible queue, not the application log; not
 // even formatted while neither is open.
 void tServerLogRequest(const wchar_t* fmt, ...);
+// A request line already made, in UTF-8 (nothing kept while neither is open).
+void tServerLogRequestText(std::string line8);
 void tServerLogRequestEnd();
 // Whether the file or the visible queue is open: what a request line costs
 // to make need not be spent otherwise.
@@ -49,6 +51,7 @@ std::wstring tServerLogSessionID(const std::wstring& id);
 // JSON text for a log line: the values of "authsessionid" cut as session
 // ids are, those of "password" replaced.
 std::wstring tServerLogMaskJSON(const std::wstring& json);
+std::string tServerLogMaskJSON(const std::string& json);
 
 constexpr size_t kServerLogVisibleMax = 1000;
 constexpr int64_t kServerLogRotateBytes = 16 << 20;

@@ -1,5 +1,7 @@
 #include "fendcore/base/Hex.h"
 
+#include <cstring>
+
 namespace {
 template <class tOut>
 void AppendHex(tOut& out, const void* data, size_t n) {
@@ -17,7 +19,25 @@ void AppendHex(tOut& out, const void* data, size_t n) {
 }  // namespace
 
 void tAppendBinAsHex(std::wstring& out, const void* data, size_t n) { AppendHex(out, data, n); }
-void tAppendBinAsHex(std::string& out, const void* data, size_t n) { AppendHex(out, data, n); }
+void tAppendBinAsHex(std::string& out, const void* data, size_t n) {
+  // Two digits a byte from a table of the 256 pairs.
+  static const struct tsHexPairs {
+    char pairs[512];
+    tsHexPairs() {
+      static const char kDigits[] = "0123456789ABCDEF";
+      for (int b = 0; b < 256; ++b) {
+        pairs[2 * b] = kDigits[b >> 4];
+        pairs[2 * b + 1] = kDigits[b & 15];
+      }
+    }
+  } kTable;
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  if (!p || !n) return;
+  const size_t at = out.size();
+  out.resize(at + 2 * n);
+  char* d = &out[at];
+  for (size_t i = 0; i < n; ++i, d += 2) std::memcpy(d, kTable.pairs + 2 * p[i], 2);
+}
 
 std::wstring tBinToHex(const void* data, size_t n) {
   std::wstring out;

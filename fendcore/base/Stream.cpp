@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fendcore/base/PackedText.h"
 #include "fendcore/base/StrUtil.h"
 
 namespace {
@@ -95,10 +96,86 @@ bool Str_ReadFloat(wxInputStream& in, float& v) {
   return true;
 }
 
+namespace {
+
+// One character as UTF-16 units (surrogates and values past U+10FFFF as
+// U+FFFD): the units written at d, their number as the result.
+inline int StreamUnitsOf(uint32_t c, unsigned char* d) {
+  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+  if (c < 0x10000) {
+    d[0] = static_cast<unsigned char>(c);
+    d[1] = static_cast<unsigned char>(c >> 8);
+    return 1;
+  }
+  c -= 0x10000;
+  const uint32_t hi = 0xD800 + (c >> 10), lo = 0xDC00 + (c & 0x3FF);
+  d[0] = static_cast<unsigned char>(hi);
+  d[1] = static_cast<unsigned char>(hi >> 8);
+  d[2] = static_cast<unsigned char>(lo);
+  d[3] = static_cast<unsigned char>(lo >> 8);
+  return 2;
+}
+
+inline bool StreamNeedsPair(uint32_t c) { return c >= 0x10000 && c <= 0x10FFFF; }
+
+// The count and the units of a text given character by character (next(c)
+// false at the end), through a buffer on the stack: no copy of the text.
+template <class tNext>
+bool WriteUnits(wxOutputStream& out, size_t units, tNext next) {
+  if (units > static_cast<size_t>(INT32_MAX)) return false;
+  if (!Str_WriteInt32(out, static_cast<int32_t>(units))) return false;
+  unsigned char buf[1024];
+  size_t used = 0;
+  uint32_t c;
+  while (next(c)) {
+    if (used + 4 > sizeof buf) {
+      if (!WriteBytes(out, buf, used)) return false;
+      used = 0;
+    }
+    used += 2 * static_cast<size_t>(StreamUnitsOf(c, buf + used));
+  }
+  return WriteBytes(out, buf, used);
+}
+
+}  // namespace
+
 bool Str_WriteString(wxOutputStream& out, const std::wstring& s) {
-  std::string units = kwWCToMB(s, kwENCODING_UTF16LE);
-  if (units.size() / 2 > static_cast<size_t>(INT32_MAX)) return false;
-  return Str_WriteInt32(out, static_cast<int32_t>(units.size() / 2)) && WriteBytes(out, units.data(), units.size());
+  size_t units = s.size();
+  for (wchar_t wc : s) units += StreamNeedsPair(static_cast<uint32_t>(wc));
+  size_t i = 0;
+  return WriteUnits(out, units, [&](uint32_t& c) {
+    if (i == s.size()) return false;
+    c = static_cast<uint32_t>(s[i++]);
+    return true;
+  });
+}
+
+bool Str_WritePackedString(wxOutputStream& out, std::string_view packed) {
+  const char* p = packed.data();
+  const size_t n = packed.size();
+  size_t units = 0;
+  for (size_t i = 0; i < n;) {
+    if (static_cast<unsigned char>(p[i]) < 0x80) {
+      ++i;
+      ++units;
+      continue;
+    }
+    uint32_t c;
+    i += tUnpackOne(p + i, n - i, c);
+    units += 1 + StreamNeedsPair(c);
+  }
+  size_t i = 0;
+  return WriteUnits(out, units, [&](uint32_t& c) {
+    if (i == n) return false;
+    const unsigned char b = static_cast<unsigned char>(p[i]);
+    if (b < 0x80) {
+      c = b;
+      ++i;
+    } else {
+      i += tUnpackOne(p + i, n - i, c);
+    }
+    return true;
+  });
 }
 
 int64_t Str_BytesLeft(wxInputStream& in) { return BytesLeft(in); }

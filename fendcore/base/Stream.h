@@ -14,6 +14,7 @@
 // left) and then leave the output value unchanged.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class wxInputStream;
 class wxOutputStream;
@@ -34,6 +35,9 @@ bool Str_ReadFloat(wxInputStream& in, float& v);
 // Surrogates and values above U+10FFFF in s are written as U+FFFD. On reading,
 // surrogate pairs are joined and an unpaired surrogate becomes U+FFFD.
 bool Str_WriteString(wxOutputStream& out, const std::wstring& s);
+// The same bytes for a text held packed (fendcore/base/PackedText.h), with
+// no wide copy made.
+bool Str_WritePackedString(wxOutputStream& out, std::string_view packed);
 bool Str_ReadString(wxInputStream& in, std::wstring& s);
 
 // Reads a count of items for which at least minBytesEach bytes follow each:

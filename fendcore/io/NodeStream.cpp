@@ -28,8 +28,13 @@ bool WriteValue(wxOutputStream& out, const tcNode* node, const tcAttribute* a) {
   const bool fixed = a->GetDefType() == ATTRDEF_FIXED;
   switch (a->GetType()) {
     case ATTR_CDATA:
-    case ATTR_LUASCRIPT:
-      return Str_WriteString(out, fixed ? std::wstring() : node->GetAttributeS(a));
+    case ATTR_LUASCRIPT: {
+      // A text value is written from its packed form: the text
+      // GetAttributeS gives, without the wide copy.
+      if (fixed) return Str_WriteString(out, std::wstring());
+      const tcPackedValue* packed = node->GetStoredPacked(a->GetID());
+      return Str_WritePackedString(out, packed ? packed->view() : std::string_view());
+    }
     case ATTR_NDATA:
       return Str_WriteInt32(out, fixed ? 0 : node->GetAttributeI(a));
     case ATTR_LIST:
@@ -66,7 +71,8 @@ bool WriteReferences(wxOutputStream& out, const tcReferences* refs) {
 bool WriteRecord(wxOutputStream& out, const tcNode* node, bool withSubtree, int depth) {
   if (depth > kNodeStreamMaxDepth) return false;
   const int c = node->GetClassType();
-  if (c == NODE_TEXTNODE || c == NODE_CDATA) return Str_WriteString(out, static_cast<const tcText*>(node)->GetTextW());
+  if (c == NODE_TEXTNODE || c == NODE_CDATA)
+    return Str_WritePackedString(out, static_cast<const tcText*>(node)->GetPackedText());
   if (c == NODE_ERROR) return Str_WriteInt32(out, static_cast<const tcErrorNode*>(node)->GetErrorType());
   const tcElement* e = node->GetElement();
   if (!e) return false;

@@ -3,11 +3,14 @@
 
 #include <wx/mstream.h>
 
+#include <cwchar>
+
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/io/UserBlocks.h"
 #include "network/DocServerMethods.h"
+#include "network/ServerLog.h"
 
 namespace {
 
@@ -105,6 +108,41 @@ TEST_F(ReadingTest, LoadEntryIsAnsweredAsItsResultTreeIsWritten) {
   std::wstring expected;
   ASSERT_TRUE(tWriteNodeToHex(m_doc.FindNodeInTree(7), true, expected));
   EXPECT_EQ(expected, r.get<std::wstring>(L"entry", L""));
+}
+
+TEST_F(ReadingTest, RequestLinesNameTheCallAndKeepNoSecret) {
+  // The lines a request leaves in the server log (here its visible queue):
+  // the method and the caller, the time, and the reply with the session id
+  // cut; an entry's reply by its start and its size.
+  tServerLogSetVisible(true);
+  tServerLogTakeVisible();
+  const std::string id = Logon("bob");
+  const std::string json = "{\"entryid\":\"7\",\"authsessionid\":\"" + id + "\"}";
+  const tsHttpReply reply = Get("/jsonrpc/io.LoadEntry/" + tEscapeForPath(json));
+  std::vector<std::wstring> lines = tServerLogTakeVisible();
+  tServerLogSetVisible(false);
+  ASSERT_EQ(200, reply.status);
+  ASSERT_GT(reply.body.size(), 160u);
+  std::wstring all;
+  for (const std::wstring& l : lines) all += l + L"\n";
+  SCOPED_TRACE(tToUTF8(all));
+  EXPECT_EQ(std::wstring::npos, all.find(tFromUTF8(id))) << "a whole session id";
+  const struct {
+    const wchar_t* prefix;
+    std::wstring part;
+  } expected[] = {
+      {L"METHOD[", L"]:Auth"},
+      {L"RETURN:", L"\"authsessionid\":\"" + tFromUTF8(id.substr(0, 4)) + L"...\""},
+      {L"METHOD[", L"]:io.LoadEntry"},
+      {L"TIME:", L"us"},
+      {L"RETURN:{\"result\":{\"entry\":\"", L"... (" + std::to_wstring(reply.body.size()) + L" bytes)"},
+  };
+  for (const auto& e : expected) {
+    bool found = false;
+    for (const std::wstring& l : lines)
+      found = found || (l.compare(0, wcslen(e.prefix), e.prefix) == 0 && l.find(e.part) != std::wstring::npos);
+    EXPECT_TRUE(found) << tToUTF8(e.prefix) << " ... " << tToUTF8(e.part);
+  }
 }
 
 TEST_F(ReadingTest, PackedDocumentRebuildsUsersWithoutPasswords) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "fendcore/base/PackedText.h"
 #include "fendcore/base/Stream.h"
 
 namespace {
@@ -151,6 +152,31 @@ TEST(Stream, MalformedUnitsAndCodePointsBecomeReplacement) {
   std::wstring s;
   ASSERT_TRUE(Str_ReadString(in, s));
   EXPECT_EQ(s, L"\xFFFD\xFFFD");
+}
+
+TEST(Stream, APackedTextIsWrittenAsItsWideForm) {
+  // The packed form (the model's) gives the bytes of the wide form: counts,
+  // pairs past U+FFFF, U+FFFD for what UTF-16 cannot carry, and texts longer
+  // than the writer's buffer, with a pair across its end.
+  std::wstring awkward;
+  for (wchar_t c : {0xD800, 0xDFFF, 0x110000, 0x7FFFFFFF, 0}) awkward.push_back(c);
+  std::wstring longMix;
+  for (int i = 0; i < 700; ++i) longMix += i % 3 ? AstralStream(0x1F600) : L"\u00e9";
+  const std::wstring texts[] = {L"",
+                                L"plain ASCII",
+                                L"\u00c4rger \u4e2d\u6587 \uFFFF",
+                                AstralStream(0x10000) + L"x" + AstralStream(0x10FFFF),
+                                awkward,
+                                std::wstring(3000, L'a'),
+                                std::wstring(511, L'a') + AstralStream(0x1F600) + L"z",
+                                longMix};
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.size());
+    wxMemoryOutputStream wide, packed;
+    ASSERT_TRUE(Str_WriteString(wide, t));
+    ASSERT_TRUE(Str_WritePackedString(packed, tPackText(t)));
+    EXPECT_EQ(Bytes(packed), Bytes(wide));
+  }
 }
 
 TEST(Stream, ShortOrCorruptInputIsRefused) {

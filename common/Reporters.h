@@ -3,6 +3,7 @@
 // it has none of its own: the windows' one, and the choice between the one
 // handed to a back-end and the windows' one.
 #include <string>
+#include <vector>
 
 #include "fendcore/io/Reporter.h"
 
@@ -17,6 +18,16 @@ class tcMessagesReporter : public tiReporter {
  public:
   void Message(teReportSeverity severity, const std::wstring& text, const std::wstring& caption) override;
   bool Ask(const std::wstring& text, const std::wstring& caption, bool unattended) override;
+  // The OK/Cancel question (warning icon), log-on, password, form and choice
+  // dialogs of tMessages(); without user interaction each is answered and
+  // logged as the unattended reporter does, never with a password.
+  bool AskOkCancel(const std::wstring& text, const std::wstring& caption, bool unattended) override;
+  bool AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password) override;
+  bool AskPassword(const std::wstring& prompt, const std::wstring& caption, std::wstring& password) override;
+  bool AskForm(std::vector<tsReportField>& fields, const std::wstring& note, const std::wstring& title,
+               const std::wstring& image) override;
+  int AskChoice(const std::wstring& text, const std::wstring& caption,
+                const std::vector<std::wstring>& choices) override;
   // Problems are shown with the load or save report at the end of the call.
 };
 // The one tcMessagesReporter of the program.

@@ -11,6 +11,7 @@
 #include "fendcore/base/Threads.h"
 #include "fendcore/io/IO.h"
 #include "common/Reporters.h"
+#include "common/TextInput.h"
 
 bool tiMessages::AskPassword(const std::wstring& prompt, const std::wstring&, std::wstring&, wxWindow*) {
   kwLogVisibleWarning(L"MSG:QUESTION:%ls => Cancel", prompt.c_str());
@@ -263,6 +264,58 @@ bool tcMessagesReporter::Ask(const std::wstring& text, const std::wstring& capti
     return unattended;
   }
   return tAskYesNo(text, caption.empty() ? g_LocEngine.FindTranslation("APPLICATION_NAME") : caption);
+}
+
+namespace {
+// Logs a dialog question answered without a user, by its text alone.
+bool ReporterCancelledUnattended(const std::wstring& text) {
+  kwLogVisibleWarning(L"MSG:QUESTION:%ls => Cancel", text.c_str());
+  return false;
+}
+}  // namespace
+
+bool tcMessagesReporter::AskOkCancel(const std::wstring& text, const std::wstring& caption, bool unattended) {
+  if (tAppUnattended()) {
+    kwLogVisibleWarning(L"MSG:QUESTION:%ls => %ls", text.c_str(), unattended ? L"OK" : L"Cancel");
+    return unattended;
+  }
+  return tMessages().Ask(text, caption, wxOK | wxCANCEL | tMB_ICON_WARNING, nullptr) == wxOK;
+}
+
+bool tcMessagesReporter::AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password) {
+  if (tAppUnattended()) {
+    password.clear();
+    return ReporterCancelledUnattended(title);
+  }
+  return tMessages().AskLogon(title, user, password);
+}
+
+bool tcMessagesReporter::AskPassword(const std::wstring& prompt, const std::wstring& caption, std::wstring& password) {
+  if (tAppUnattended()) {
+    password.clear();
+    return ReporterCancelledUnattended(prompt);
+  }
+  return tMessages().AskPassword(prompt, caption, password, nullptr);
+}
+
+bool tcMessagesReporter::AskForm(std::vector<tsReportField>& fields, const std::wstring& note,
+                                 const std::wstring& title, const std::wstring& image) {
+  if (tAppUnattended()) return ReporterCancelledUnattended(title);
+  std::vector<tcTextInputField> inputs;
+  inputs.reserve(fields.size());
+  for (const tsReportField& f : fields) inputs.emplace_back(f.label.c_str(), f.value.c_str(), f.password);
+  if (!tMessages().AskForm(inputs, note, title, image)) return false;
+  for (size_t i = 0; i < fields.size(); ++i) fields[i].value = inputs[i].m_sResult.ToStdWstring();
+  return true;
+}
+
+int tcMessagesReporter::AskChoice(const std::wstring& text, const std::wstring& caption,
+                                  const std::vector<std::wstring>& choices) {
+  if (tAppUnattended()) {
+    ReporterCancelledUnattended(text);
+    return -1;
+  }
+  return tMessages().AskChoice(text, caption, choices, nullptr);
 }
 
 tiReporter& tMessagesReporter() {

@@ -26,7 +26,7 @@ bool tExportChooseFolder(const std::wstring& title, std::wstring& folder) {
 
 int tExportSingleChoice(const std::wstring& message, const std::wstring& caption,
                         const std::vector<std::wstring>& choices) {
-  return tMessages().AskChoice(message, caption, choices, nullptr);
+  return tMessagesReporter().AskChoice(message, caption, choices);
 }
 
 std::wstring tExportWildcard(const std::vector<std::pair<const char*, const wchar_t*>>& types) {

@@ -411,8 +411,9 @@ int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context
   if (!o.sPublishURL.empty() && !NoUser() && o.sPassword.empty()) {
     // Asked only once the user has agreed to publish, naming the address.
     std::wstring password;
-    if (tMessages().AskPassword(L"Enter publish password for " + o.sPublishURL, L"Publish to Web", password, nullptr))
+    if (tMessagesReporter().AskPassword(L"Enter publish password for " + o.sPublishURL, L"Publish to Web", password))
       x.Options.sPassword = password;
+    std::fill(password.begin(), password.end(), L'D');
   }
   x.LogSettings();
   x.ExportFirst();

@@ -26,7 +26,7 @@
 #include "fendcore/docstyles/DTDAndStyles.h"
 #include "fendcore/work/Locks.h"
 #include "common/Services.h"
-#include "common/TextInput.h"
+#include "common/Reporters.h"
 
 namespace {
 
@@ -258,7 +258,7 @@ bool tcClientIO::Logon(const std::wstring& mode) {
       given = false;
       ok = true;
     } else {
-      ok = !tApp()->GetNoUserInteraction() && tMessages().AskLogon(title, user, password);
+      ok = !tApp()->GetNoUserInteraction() && tReporterOf(this).AskLogon(title, user, password);
     }
     if (!ok) {
       Wipe(password);
@@ -851,15 +851,14 @@ bool tSelectDatasource_ZVClient(wchar_t* buffer) {
   store->AddProperty(2, L"/zvClient", L"Port", L"8080", L"");
   std::wstring server = store->GetString(L"/zvClient", L"Server", L"localhost");
   std::wstring port = store->GetString(L"/zvClient", L"Port", L"8080");
-  std::vector<tcTextInputField> fields;
-  fields.emplace_back(L"Server", server.c_str());
-  fields.emplace_back(L"Port", port.c_str());
+  std::vector<tsReportField> fields = {{L"Server", server}, {L"Port", port}};
   const std::wstring note =
       L"Please select server name and port.\n\nThis is to connect to a running instance of a zvServer such as one "
       L"started on another computer using 'Tools/Start server'.";
-  if (!tMessages().AskForm(fields, note, L"Please select server name and port", std::wstring())) return false;
-  server = fields[0].m_sResult.ToStdWstring();
-  port = fields[1].m_sResult.ToStdWstring();
+  if (!tMessagesReporter().AskForm(fields, note, L"Please select server name and port", std::wstring()))
+    return false;
+  server = fields[0].value;
+  port = fields[1].value;
   if (server.empty()) server = L"localhost";
   if (port.empty()) port = L"8080";
   const std::wstring source = tClientDatasource(server, port);

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "common/Services.h"
-#include "common/TextInput.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/app/Progress.h"
@@ -235,7 +234,7 @@ bool tcODBC::Connect(bool silent) {
   if (!m_pDb && !silent) {
     kwLog(L"Connection failed: %ls", error.c_str());
     std::wstring user, password;
-    if (!tMessages().AskLogon(Tr("ODBC_ENTER_USERNAME"), user, password)) return false;
+    if (!tReporterOf(this).AskLogon(Tr("ODBC_ENTER_USERNAME"), user, password)) return false;
     info.user = user;
     info.password = password;
     m_pDb = tOpenOdbcConnection(info, error);
@@ -603,10 +602,8 @@ bool tAskForDatasource(wchar_t* buffer, bool recommendCache) {
   std::wstring prefix = L"zv_";
   if (g_pConfig && g_pConfig->HasEntry("/ODBC/LastPrefix")) prefix = ReadSetting(L"/ODBC", L"LastPrefix");
   if (last.empty()) last = tDefaultODBCDatasource();
-  std::vector<tcTextInputField> fields;
   const std::wstring dsLabel = Tr("ODBC_ENTER_DATASOURCE");
-  fields.emplace_back(dsLabel.c_str(), last.c_str());
-  fields.emplace_back(Tr("ODBC_ENTER_PREFIX").c_str(), prefix.c_str());
+  std::vector<tsReportField> fields = {{dsLabel, last}, {Tr("ODBC_ENTER_PREFIX"), prefix}};
   std::wstring note;
   if (recommendCache)
     note =
@@ -632,10 +629,11 @@ bool tAskForDatasource(wchar_t* buffer, bool recommendCache) {
       L"* Data sources are configured in odbc.ini (your own ~/.odbc.ini or the system's /etc/odbc.ini) and drivers "
       L"in /etc/odbcinst.ini; 'odbcinst -q -s' lists the data sources this program can see. A connection string "
       L"(such as Driver=SQLite3;Database=/path/file.sqlite) may stand in place of a data source name.";
-  if (!tMessages().AskForm(fields, note, dsLabel, g_AppFolders.sAppDataPath + L"Images/CrystalProject/48x48/apps/database.png"))
+  if (!tMessagesReporter().AskForm(fields, note, dsLabel,
+                                   g_AppFolders.sAppDataPath + L"Images/CrystalProject/48x48/apps/database.png"))
     return false;
-  const std::wstring name = fields[0].m_sResult.ToStdWstring();
-  const std::wstring pre = fields[1].m_sResult.ToStdWstring();
+  const std::wstring name = fields[0].value;
+  const std::wstring pre = fields[1].value;
   if (pre.empty()) return false;
   if (!tcODBC::IsValidPrefix(pre)) {
     tMessagesReporter().Message(teReportSeverity::Error,

@@ -767,7 +767,7 @@ bool tcODBC::CheckIfUsersModified(const wxDateTime& stamp) {
     tcUser* same = users->FindUserByName(name);
     if (same && !same->IsDeleted() && !tAppUnattended()) {
       std::wstring user = name, password;
-      done = tMessages().AskLogon(g_LocEngine.FindTranslation("LOGON_TITLE"), user, password) && users->Logon(user, password);
+      done = tReporterOf(this).AskLogon(g_LocEngine.FindTranslation("LOGON_TITLE"), user, password) && users->Logon(user, password);
       std::fill(password.begin(), password.end(), L'D');
     }
     if (!done)

@@ -113,7 +113,7 @@ int tcODBC::LogOn() {
       done = users->Logon(name, password);
     }
     while (!done && interactive) {
-      if (!tMessages().AskLogon(g_LocEngine.FindTranslation("LOGON_TITLE"), name, password)) break;
+      if (!tReporterOf(this).AskLogon(g_LocEngine.FindTranslation("LOGON_TITLE"), name, password)) break;
       if (users->Logon(name, password)) {
         done = true;
         if (g_pConfig) g_pConfig->Write(wxString(userPath + L"/Username"), wxString(name));
@@ -155,9 +155,8 @@ int tcODBC::LogOn() {
           L"application then the database will be updated to use the new method of handling PCDATA and all users "
           L"will be required to have a version of this application that can handle this.\nSelect 'cancel' if you "
           L"want to continue using the old method of handling PCDATA.\n";
-      // An OK/Cancel question (a dialog of its own, not a report): nobody to
-      // answer counts as Cancel.
-      if (tMessages().Ask(question, L"Warning", wxOK | wxCANCEL | tMB_ICON_WARNING, nullptr) != wxOK) return 0;
+      // Nobody to answer counts as Cancel.
+      if (!tReporterOf(this).AskOkCancel(question, L"Warning", false)) return 0;
     } else {
       tReporterOf(this).Message(
           teReportSeverity::Info,

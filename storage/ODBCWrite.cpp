@@ -22,6 +22,7 @@
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"
 #include "storage/StorageUI.h"
+#include "common/Reporters.h"
 
 namespace {
 
@@ -351,7 +352,7 @@ bool tcODBC::WriteUsers() {
     std::wstring name = GetAuthUser(), password = GetAuthPassword();
     if (name.empty() && !(tApp() && tApp()->GetNoUserInteraction())) {
       while (name.empty() || password.empty()) {
-        if (!tMessages().AskLogon(g_LocEngine.FindTranslation("ODBC_FIRST_ADMINISTRATOR"), name, password))
+        if (!tReporterOf(this).AskLogon(g_LocEngine.FindTranslation("ODBC_FIRST_ADMINISTRATOR"), name, password))
           break;
       }
     }
@@ -715,7 +716,7 @@ int tcODBC::SaveAs(const std::wstring& name, tcProgress* progress) {
     std::wstring user = GetAuthUser(), password = GetAuthPassword();
     bool done = !user.empty() && users->Logon(user, password);
     while (!done && !(tApp() && tApp()->GetNoUserInteraction())) {
-      if (!tMessages().AskLogon(g_LocEngine.FindTranslation("LOGON_TITLE"), user, password)) break;
+      if (!tReporterOf(this).AskLogon(g_LocEngine.FindTranslation("LOGON_TITLE"), user, password)) break;
       done = users->Logon(user, password);
     }
     std::fill(password.begin(), password.end(), L'D');

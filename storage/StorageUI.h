@@ -1,7 +1,7 @@
 #pragma once
 // What the database storage needs from the windows and the rest of the
 // application beyond the common services (messages, questions, the
-// data-source form and the logon go through tMessages(), the reconnect
+// data-source form and the logon go through the IO's reporter, the reconnect
 // window is a progress window of tProgress()): the storage windows service,
 // installed at start-up. Without windows the storage behaves as when nobody
 // is there to answer: prompts are cancelled and nothing is backed up or

@@ -82,6 +82,44 @@ bool tcUnattendedReporter::Ask(const std::wstring& text, const std::wstring&, bo
   return unattended;
 }
 
+void tcUnattendedReporter::KeepQuestion(teReportQuestion kind, const std::wstring& text, bool answer,
+                                        const wchar_t* answerWord) {
+  kwLogVisibleWarning(L"MSG:QUESTION:%ls => %ls", text.c_str(), answerWord);
+  std::lock_guard<std::mutex> hold(m_lock);
+  tsReport report{teReportSeverity::Plain, text, true, answer};
+  report.kind = kind;
+  m_aReports.push_back(report);
+}
+
+bool tcUnattendedReporter::AskOkCancel(const std::wstring& text, const std::wstring&, bool unattended) {
+  KeepQuestion(teReportQuestion::OkCancel, text, unattended, unattended ? L"OK" : L"Cancel");
+  return unattended;
+}
+
+bool tcUnattendedReporter::AskLogon(const std::wstring& title, std::wstring&, std::wstring& password) {
+  // Nobody to ask: no log-on. The password is left empty, never made up.
+  password.clear();
+  KeepQuestion(teReportQuestion::Logon, title, false, L"Cancel");
+  return false;
+}
+
+bool tcUnattendedReporter::AskPassword(const std::wstring& prompt, const std::wstring&, std::wstring& password) {
+  password.clear();
+  KeepQuestion(teReportQuestion::Password, prompt, false, L"Cancel");
+  return false;
+}
+
+bool tcUnattendedReporter::AskForm(std::vector<tsReportField>&, const std::wstring&, const std::wstring& title,
+                                   const std::wstring&) {
+  KeepQuestion(teReportQuestion::Form, title, false, L"Cancel");
+  return false;
+}
+
+int tcUnattendedReporter::AskChoice(const std::wstring& text, const std::wstring&, const std::vector<std::wstring>&) {
+  KeepQuestion(teReportQuestion::Choice, text, false, L"Cancel");
+  return -1;
+}
+
 void tcUnattendedReporter::Problem(teReportSeverity severity, const std::wstring& text) {
   kwLog(L"%ls", tReportLogLine(severity, text).c_str());
   std::lock_guard<std::mutex> hold(m_lock);

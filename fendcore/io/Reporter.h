@@ -10,9 +10,30 @@
 // a user hand in a tcUnattendedReporter, which logs and answers every
 // question with its unattended answer, with or without the program-wide
 // no-user-interaction flag.
+//
+// Secrets: a password a question receives is never logged, kept or shown
+// by a reporter; nobody to ask means no log-on, never a made-up password.
 #include <mutex>
 #include <string>
 #include <vector>
+
+// The kind of a question, as a reporter keeps it.
+enum class teReportQuestion {
+  YesNo,
+  OkCancel,
+  Logon,
+  Password,
+  Form,
+  Choice,
+};
+
+// A text field of a form question: its label, the value it starts with,
+// which receives the answer, and whether it is typed hidden.
+struct tsReportField {
+  std::wstring label;
+  std::wstring value;
+  bool password = false;
+};
 
 enum class teReportSeverity {
   Plain,  // a note without an icon
@@ -30,6 +51,24 @@ class tiReporter {
   // A Yes/No question (No being the default); true for Yes. `unattended` is
   // the answer when nobody can be asked.
   virtual bool Ask(const std::wstring& text, const std::wstring& caption, bool unattended) = 0;
+  // An OK/Cancel question; true for OK. `unattended` is the answer when
+  // nobody can be asked.
+  virtual bool AskOkCancel(const std::wstring& text, const std::wstring& caption, bool unattended) = 0;
+  // A user name (shown as given in user) and a password, typed hidden, to
+  // log on with. False when cancelled; nobody to ask: false (no log-on).
+  // The caller wipes the password.
+  virtual bool AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password) = 0;
+  // A password, typed hidden, into password. False when cancelled; nobody
+  // to ask: false.
+  virtual bool AskPassword(const std::wstring& prompt, const std::wstring& caption, std::wstring& password) = 0;
+  // A form of text fields under a note (with the picture at image beside it
+  // when that file exists); each field's value receives its answer. False
+  // when cancelled; nobody to ask: false.
+  virtual bool AskForm(std::vector<tsReportField>& fields, const std::wstring& note, const std::wstring& title,
+                       const std::wstring& image) = 0;
+  // One of the choices: its index, or -1 when cancelled; nobody to ask: -1.
+  virtual int AskChoice(const std::wstring& text, const std::wstring& caption,
+                        const std::vector<std::wstring>& choices) = 0;
   // How far the call is: percent from 0 to 100 (-1: not known) and a status
   // text. Nothing by default.
   virtual void Progress(int percent, const std::wstring& status);
@@ -63,10 +102,18 @@ class tcUnattendedReporter : public tiReporter {
     bool question = false;
     bool answer = false;  // the answer given to a question
     bool problem = false;  // a load or save problem
+    teReportQuestion kind = teReportQuestion::YesNo;  // of a question
   };
 
   void Message(teReportSeverity severity, const std::wstring& text, const std::wstring& caption) override;
   bool Ask(const std::wstring& text, const std::wstring& caption, bool unattended) override;
+  bool AskOkCancel(const std::wstring& text, const std::wstring& caption, bool unattended) override;
+  bool AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password) override;
+  bool AskPassword(const std::wstring& prompt, const std::wstring& caption, std::wstring& password) override;
+  bool AskForm(std::vector<tsReportField>& fields, const std::wstring& note, const std::wstring& title,
+               const std::wstring& image) override;
+  int AskChoice(const std::wstring& text, const std::wstring& caption,
+                const std::vector<std::wstring>& choices) override;
   void Progress(int percent, const std::wstring& status) override;
   bool IsCancelled() const override;
   void Problem(teReportSeverity severity, const std::wstring& text) override;
@@ -83,4 +130,7 @@ class tcUnattendedReporter : public tiReporter {
   int m_nPercent = -1;
   std::wstring m_sStatus;
   bool m_bCancelled = false;
+
+  // Logs and keeps a question answered without asking.
+  void KeepQuestion(teReportQuestion kind, const std::wstring& text, bool answer, const wchar_t* answerWord);
 };

@@ -55,6 +55,23 @@ class tcWindowLoadReporter : public tiReporter {
   bool Ask(const std::wstring& text, const std::wstring& caption, bool unattended) override {
     return tMessagesReporter().Ask(text, caption, unattended);
   }
+  bool AskOkCancel(const std::wstring& text, const std::wstring& caption, bool unattended) override {
+    return tMessagesReporter().AskOkCancel(text, caption, unattended);
+  }
+  bool AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password) override {
+    return tMessagesReporter().AskLogon(title, user, password);
+  }
+  bool AskPassword(const std::wstring& prompt, const std::wstring& caption, std::wstring& password) override {
+    return tMessagesReporter().AskPassword(prompt, caption, password);
+  }
+  bool AskForm(std::vector<tsReportField>& fields, const std::wstring& note, const std::wstring& title,
+               const std::wstring& image) override {
+    return tMessagesReporter().AskForm(fields, note, title, image);
+  }
+  int AskChoice(const std::wstring& text, const std::wstring& caption,
+                const std::vector<std::wstring>& choices) override {
+    return tMessagesReporter().AskChoice(text, caption, choices);
+  }
   void Progress(int, const std::wstring& status) override {
     m_sStatus = status;
     if (m_pDialog) m_pDialog->Update(40, status);

@@ -15,6 +15,7 @@
 #include "network/ClientIO.h"
 #include "support/LoopbackServer.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestReporter.h"
 
 namespace {
 
@@ -233,6 +234,42 @@ TEST_F(ClientTest, OpeningFailsWithoutADocumentOrWhenARequiredLogonIsCancelled) 
     EXPECT_EQ(0, c.io.LoadDictionary(percent));
     EXPECT_EQ(3, c.doc.GetSection(0)->GetNumEntries());
     for (const tsCall& call : c.io.calls) EXPECT_EQ(call.params.find(L"authsessionid"), call.params.not_found());
+  }
+}
+
+// The logon goes to the reporter handed to the IO, not to the message
+// service: a script's or the server's unattended reporter cancels it (no
+// logon, never a made-up password); a reporter that answers logs on, asked
+// again after a refused password.
+TEST_F(ClientTest, TheLogonIsAskedOfTheIOsReporter) {
+  const struct {
+    std::vector<std::pair<std::wstring, std::wstring>> answers;
+    int opened;
+    int auths;
+    size_t logons;  // log-on questions that reached the reporter
+  } cases[] = {
+      {{}, 0, 0, 1},
+      {{{L"ann", L"pw"}}, 1, 1, 1},
+      {{{L"ann", L"wrong"}, {L"ann", L"pw"}}, 1, 2, 2},
+  };
+  for (const auto& t : cases) {
+    m_logons = {{L"ann", L"pw"}};  // the message service would log on
+    tcTestReporter reporter;
+    reporter.logons.assign(t.answers.begin(), t.answers.end());
+    tsClient c;
+    c.io.SetReporter(&reporter);
+    EXPECT_EQ(t.opened, c.io.OpenDatasource(Source())) << t.answers.size();
+    EXPECT_EQ(t.auths, c.io.Count(L"Auth"));
+    EXPECT_TRUE(services.messages->asked.empty()) << "the message service was asked";
+    EXPECT_EQ(t.logons, reporter.answered.size() + reporter.Unanswered(teReportQuestion::Logon).size());
+    if (t.opened == 1) {
+      EXPECT_EQ(m_ann->GetID(), c.io.GetAuthUserID());
+      EXPECT_TRUE(reporter.Unanswered(teReportQuestion::Logon).empty());
+    } else {
+      EXPECT_EQ(c.io.GetNumLoadErrors() > 0 ? std::wstring(c.io.GetLoadError(0)) : std::wstring(),
+                L"Logging on to the server was cancelled.");
+    }
+    c.io.SetReporter(nullptr);
   }
 }
 

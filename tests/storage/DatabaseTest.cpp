@@ -2,12 +2,15 @@
 // psqlODBC and a SQLite file through the SQLite ODBC driver.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 
 #include "storage/DatabaseSupport.h"
+#include "storage/LoadFixture.h"
 #include "storage/MariaDbSuite.h"
 #include "storage/PgServer.h"
 #include "support/StressTesterDouble.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
@@ -15,6 +18,9 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/settings/Config.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/render/Render.h"
 #include "storage/ODBC.h"
 #include "storage/odbc/DbTable.h"
 #include "storage/SchemaVersion.h"
@@ -373,6 +379,204 @@ TEST_F(MariaDbDatabase, PasswordOfAConnectionStringGoesToTheCredentialStore) {
   EXPECT_EQ(-1, io.OpenDatasource(account + L"|cs_"));
   tApp()->SetNoUserInteraction(false);
   io.DetachDoc();
+}
+
+// The questions of opening and saving a database document go to the IO's
+// reporter: a user's reporter answers them (log-ons, the first
+// administrator, the OK/Cancel question about the old text handling); the
+// unattended one cancels each (no log-on, no made-up password) and the
+// call fails or goes on without, as it does when the user cancels. No
+// password reaches the log.
+TEST(SQLiteDatabase, QuestionsOfOpeningAndSavingGoToTheReporter) {
+  ScopedSettings settings;
+  TempDir dir;
+  if (!HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const bool before = tApp()->GetNoUserInteraction();
+  tApp()->SetNoUserInteraction(false);
+  const std::wstring base = L"Driver=SQLite3;Database=" + dir.wpath();
+  const std::wstring current = base + L"/current.sqlite|qa_", old = base + L"/old.sqlite|qo_";
+  CreateDatabase(current, 3.1f, 1000);
+  CreateDatabase(old, 2.0f, 1000);
+  const std::wstring logonTitle = g_LocEngine.FindTranslation("LOGON_TITLE");
+  const std::wstring pcdata = L"The database you are loading uses the old method of handling PCDATA.";
+  const std::wstring kNewPassword = L"N3w-Pa55";
+  int serial = 0;  // new databases' names
+
+  // One call: it sets up its IO and document, runs with the reporter and
+  // tells what came of it.
+  struct tsOutcome {
+    int result = 0;
+    std::wstring user;  // the user logged on afterwards
+    std::wstring error;  // the first load or save error
+  };
+  auto outcome = [](tcODBC& io, tcDocument& doc, int result) {
+    tsOutcome o;
+    o.result = result;
+    if (tcUser* u = doc.GetUserManager()->GetCurrentUser()) o.user = u->GetName();
+    if (io.GetNumLoadErrors()) o.error = io.GetLoadError(0);
+    if (io.GetNumSaveErrors()) o.error = io.GetSaveError(0);
+    return o;
+  };
+  struct tsCase {
+    const char* what;
+    std::function<tsOutcome(tcTestReporter&)> run;
+    std::wstring question;  // its title or text (start)
+    teReportQuestion kind;
+    tsOutcome unattended, answered;
+  };
+  const tsCase cases[] = {
+      {"log-on at opening",
+       [&](tcTestReporter& r) {
+         r.logons = {{L"anna", L"secret"}};
+         tcDocument doc;
+         tcODBC io;
+         io.AttachDoc(&doc);
+         io.SetReporter(&r);
+         const tsOutcome o = outcome(io, doc, io.OpenDatasource(current));
+         io.DetachDoc();
+         return o;
+       },
+       logonTitle, teReportQuestion::Logon, {0, L"", L""}, {1, L"anna", L""}},
+      {"old text handling, asked of an administrator",
+       [&](tcTestReporter& r) {
+         r.okCancel = true;
+         tcDocument doc;
+         tcODBC io;
+         io.AttachDoc(&doc);
+         io.SetReporter(&r);
+         io.SetAuthCredentials(L"anna", L"secret");
+         const tsOutcome o = outcome(io, doc, io.OpenDatasource(old));
+         io.DetachDoc();
+         return o;
+       },
+       pcdata, teReportQuestion::OkCancel, {0, L"anna", L""}, {1, L"anna", L""}},
+      {"the first administrator of a new database",
+       [&](tcTestReporter& r) {
+         r.logons = {{L"root", L"toor-R00t"}};
+         tcDocument doc;
+         BuildFixtureDocument(doc);
+         tcODBC io;
+         io.AttachDoc(&doc);
+         io.SetReporter(&r);
+         const std::wstring target = base + L"/new" + std::to_wstring(++serial) + L".sqlite|nw_";
+         const tsOutcome o = outcome(io, doc, io.ExportDictionary(target, SExportOptions(), nullptr));
+         io.DetachDoc();
+         return o;
+       },
+       g_LocEngine.FindTranslation("ODBC_FIRST_ADMINISTRATOR"), teReportQuestion::Logon,
+       {-1, L"", g_LocEngine.FindTranslation("ODBC_FIRST_ADMINISTRATOR_MISSING")}, {1, L"root", L""}},
+      {"log-on before saving into a database",
+       [&](tcTestReporter& r) {
+         r.logons = {{L"cleo", L"Cl30-pw"}};
+         tcDocument doc;
+         BuildFixtureDocument(doc);
+         doc.GetUserManager()->AddUser(L"cleo", L"Cl30-pw");
+         doc.GetUserManager()->Logoff();
+         tcODBC io;
+         io.AttachDoc(&doc);
+         io.SetReporter(&r);
+         const std::wstring target = base + L"/saved" + std::to_wstring(++serial) + L".sqlite|sv_";
+         tsOutcome o = outcome(io, doc, io.SaveAs(target));
+         o.result = o.result >= 0 ? 1 : -1;
+         io.DetachDoc();
+         return o;
+       },
+       logonTitle, teReportQuestion::Logon,
+       {-1, L"", L"A user of the document must log on before it is saved into a database."}, {1, L"cleo", L""}},
+      {"a password changed by another session",
+       [&](tcTestReporter& r) {
+         r.logons = {{L"bob", kNewPassword}};
+         tcDocument doc;
+         tcODBC io;
+         io.AttachDoc(&doc);
+         io.SetAuthCredentials(L"bob", L"pw");
+         EXPECT_EQ(1, io.OpenDatasource(current));
+         {
+           // Another session gives bob a new password.
+           tcDocument other;
+           tcODBC admin;
+           admin.AttachDoc(&other);
+           admin.SetAuthCredentials(L"anna", L"secret");
+           EXPECT_EQ(1, admin.OpenDatasource(current));
+           other.GetUserManager()->FindUserByName(L"bob")->SetPassword(kNewPassword);
+           EXPECT_TRUE(admin.SaveUsers());
+           admin.DetachDoc();
+         }
+         io.SetReporter(&r);
+         const bool read = io.CheckIfUsersModified(wxDateTime::Now() + wxTimeSpan::Hours(1));
+         const tsOutcome o = outcome(io, doc, read ? 1 : 0);
+         io.DetachDoc();
+         // bob's password back for the next run.
+         tcDocument other;
+         tcODBC admin;
+         admin.AttachDoc(&other);
+         admin.SetAuthCredentials(L"anna", L"secret");
+         EXPECT_EQ(1, admin.OpenDatasource(current));
+         other.GetUserManager()->FindUserByName(L"bob")->SetPassword(L"pw");
+         EXPECT_TRUE(admin.SaveUsers());
+         admin.DetachDoc();
+         return o;
+       },
+       logonTitle, teReportQuestion::Logon, {1, L"", L""}, {1, L"bob", L""}},
+      {"a data source that cannot be reached",
+       [&](tcTestReporter& r) {
+         r.logons = {{L"anna", L"secret"}};
+         tcDocument doc;
+         tcODBC io;
+         io.AttachDoc(&doc);
+         io.SetReporter(&r);
+         const tsOutcome o =
+             outcome(io, doc, io.OpenDatasource(L"Driver=SQLite3;Database=" + dir.wpath() + L"/none/x.sqlite|qa_"));
+         io.DetachDoc();
+         return o;
+       },
+       g_LocEngine.FindTranslation("ODBC_ENTER_USERNAME"), teReportQuestion::Logon, {-1, L"", L""},
+       {-1, L"", L""}},
+  };
+  TempDir logDir;
+  const std::string logPath = logDir.file("log.txt");
+  ASSERT_TRUE(kwLogInit(tFromUTF8(logPath)));
+  for (const tsCase& c : cases) {
+    for (bool answering : {false, true}) {
+      const std::string label = std::string(c.what) + (answering ? ", answered" : ", unattended");
+      tcTestReporter reporter;
+      tsOutcome got;
+      if (answering) {
+        got = c.run(reporter);
+      } else {
+        // The same call with nothing to answer from: the answers are
+        // dropped before it runs.
+        struct tcNoAnswers : tcTestReporter {
+          bool AskLogon(const std::wstring& t, std::wstring& u, std::wstring& p) override {
+            return tcUnattendedReporter::AskLogon(t, u, p);
+          }
+          bool AskOkCancel(const std::wstring& t, const std::wstring& c, bool a) override {
+            return tcUnattendedReporter::AskOkCancel(t, c, a);
+          }
+        } unattended;
+        got = c.run(unattended);
+        EXPECT_TRUE(unattended.answered.empty()) << label;
+        const std::vector<std::wstring> questions = unattended.Unanswered(c.kind);
+        ASSERT_FALSE(questions.empty()) << label << ": the question never reached the reporter";
+        EXPECT_EQ(0u, questions[0].find(c.question)) << label << ": " << wxString(questions[0]);
+      }
+      const tsOutcome& want = answering ? c.answered : c.unattended;
+      EXPECT_EQ(want.result, got.result) << label << ": " << wxString(got.error);
+      EXPECT_EQ(want.user, got.user) << label;
+      if (!want.error.empty()) EXPECT_EQ(want.error, got.error) << label;
+      if (answering) {
+        ASSERT_FALSE(reporter.answered.empty()) << label << ": the question never reached the reporter";
+        EXPECT_EQ(c.kind, reporter.answered[0].first) << label;
+        EXPECT_EQ(0u, reporter.answered[0].second.find(c.question)) << label;
+      }
+    }
+  }
+  kwLogDone();
+  const std::string log = ReadFile(logPath);
+  for (const char* secret : {"secret", "toor-R00t", "Cl30-pw", "N3w-Pa55"})
+    EXPECT_EQ(std::string::npos, log.find(secret)) << "a password reached the log: " << secret;
+  EXPECT_NE(std::string::npos, log.find("MSG:QUESTION:")) << "the unattended answers are logged";
+  tApp()->SetNoUserInteraction(before);
 }
 
 }  // namespace

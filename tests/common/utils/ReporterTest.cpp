@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,7 +15,11 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/io/Reporter.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
 #include "common/Reporters.h"
+#include "common/TextInput.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/base/Text.h"
 
 namespace {
 
@@ -58,6 +63,93 @@ TEST(Reporter, QuestionsAskedOrAnsweredUnattended) {
       EXPECT_EQ(unattended.Reports()[0].answer, c.expected);
       EXPECT_EQ(unattended.Reports()[0].text, L"Import 3 lines?");
     }
+  }
+}
+
+// The program log in a file of the test's own.
+class tcReporterTestLog {
+ public:
+  tcReporterTestLog() : m_path(m_dir.file("log.txt")) { kwLogInit(tFromUTF8(m_path)); }
+  ~tcReporterTestLog() { kwLogDone(); }
+  std::wstring Text() const { return tFromUTF8(testsupport::ReadFile(m_path)); }
+
+ private:
+  testsupport::TempDir m_dir;
+  std::string m_path;
+};
+
+// The dialog questions (log-on, password, form, choice, OK/Cancel): the
+// windows' reporter shows the message service's dialog and hands back what
+// the user gave; without a user (the unattended reporter, or the windows'
+// one in an unattended run) each is cancelled, a password stays empty and
+// nothing secret reaches the log.
+TEST(Reporter, DialogQuestionsAskedOrCancelledWithoutSecrets) {
+  enum teWho { kUser, kProgramUnattended, kUnattendedReporter };
+  const wchar_t* kSecret = L"S3cr3t-pw";
+  for (teWho who : {kUser, kProgramUnattended, kUnattendedReporter}) {
+    const std::string label = who == kUser ? "a user" : who == kProgramUnattended ? "unattended run" : "unattended reporter";
+    tsUnattendedFlag flag(who == kProgramUnattended);
+    tcServiceDoubles services;
+    services.messages->logonAnswer = [&](const std::wstring&, std::wstring& u, std::wstring& p) {
+      u = L"anna";
+      p = kSecret;
+      return true;
+    };
+    services.messages->textAnswer = std::make_unique<std::wstring>(kSecret);
+    services.messages->formAnswer = [&](std::vector<tcTextInputField>& fields, const std::wstring&,
+                                        const std::wstring&, const std::wstring&) {
+      for (tcTextInputField& f : fields) f.m_sResult = f.m_sDefault + L"!";
+      return true;
+    };
+    services.messages->choice = 1;
+    services.messages->answers = {wxOK, wxOK};
+    tcUnattendedReporter unattended;
+    tiReporter& reporter = who == kUnattendedReporter ? static_cast<tiReporter&>(unattended) : tMessagesReporter();
+    const bool user = who == kUser;
+    tcReporterTestLog log;
+
+    std::wstring name = L"anna", password = L"left-over";
+    EXPECT_EQ(reporter.AskLogon(L"Log on", name, password), user) << label;
+    EXPECT_EQ(password, user ? std::wstring(kSecret) : std::wstring()) << label << ": never a made-up password";
+    std::wstring typed;
+    EXPECT_EQ(reporter.AskPassword(L"Enter publish password", L"Publish", typed), user) << label;
+    EXPECT_EQ(typed, user ? std::wstring(kSecret) : std::wstring()) << label;
+    std::vector<tsReportField> fields = {{L"Server", L"localhost"}, {L"Port", L"8080"}};
+    EXPECT_EQ(reporter.AskForm(fields, L"Where is the server?", L"Select server", std::wstring()), user) << label;
+    EXPECT_EQ(fields[0].value, user ? L"localhost!" : L"localhost") << label;
+    EXPECT_EQ(fields[1].value, user ? L"8080!" : L"8080") << label;
+    EXPECT_EQ(reporter.AskChoice(L"Export where?", L"Target", {L"Folder", L"Server"}), user ? 1 : -1) << label;
+    // The OK/Cancel question gives its unattended answer without a user.
+    EXPECT_EQ(reporter.AskOkCancel(L"Update the database?", L"Warning", false), user) << label;
+    EXPECT_TRUE(reporter.AskOkCancel(L"Go on?", L"Warning", true)) << label;
+
+    if (user) {
+      ASSERT_EQ(services.messages->asked.size(), 6u) << label;
+      EXPECT_EQ(services.messages->asked[4].text, L"Update the database?");
+      EXPECT_EQ(services.messages->asked[4].style & (wxOK | wxCANCEL | tMB_ICON_MASK),
+                wxOK | wxCANCEL | tMB_ICON_WARNING);
+      EXPECT_EQ(services.messages->lastChoices, (std::vector<std::wstring>{L"Folder", L"Server"}));
+    } else {
+      EXPECT_TRUE(services.messages->asked.empty()) << label << ": nobody is asked";
+      const std::wstring text = log.Text();
+      for (const wchar_t* line : {L"MSG:QUESTION:Log on => Cancel", L"MSG:QUESTION:Enter publish password => Cancel",
+                                  L"MSG:QUESTION:Select server => Cancel", L"MSG:QUESTION:Export where? => Cancel",
+                                  L"MSG:QUESTION:Update the database? => Cancel", L"MSG:QUESTION:Go on? => OK"})
+        EXPECT_NE(text.find(line), std::wstring::npos) << label << ": " << wxString(line);
+    }
+    if (who == kUnattendedReporter) {
+      const teReportQuestion kinds[] = {teReportQuestion::Logon, teReportQuestion::Password, teReportQuestion::Form,
+                                        teReportQuestion::Choice, teReportQuestion::OkCancel,
+                                        teReportQuestion::OkCancel};
+      ASSERT_EQ(unattended.Reports().size(), std::size(kinds));
+      for (size_t i = 0; i < std::size(kinds); ++i) {
+        EXPECT_TRUE(unattended.Reports()[i].question);
+        EXPECT_EQ(unattended.Reports()[i].kind, kinds[i]) << i;
+      }
+    }
+    const std::wstring text = log.Text();
+    EXPECT_EQ(text.find(kSecret), std::wstring::npos) << label << ": a password reached the log";
+    EXPECT_EQ(text.find(L"left-over"), std::wstring::npos) << label;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 
 
@@ -35,15 +36,16 @@ void tApplyAppFolders(const tsAppFolders& folders) {
 }
 
 tsWindowGeometry tReadWindowGeometry() {
+  tcConfig* cfg = tApp()->Settings();
   tsWindowGeometry g;
-  if (g_pConfig) {
-    g_pConfig->SetPath(L"/Window");
-    g_pConfig->Read(L"maximized", &g.bMaximized, true);
-    g_pConfig->Read(L"x", &g.x, 0);
-    g_pConfig->Read(L"y", &g.y, 0);
-    g_pConfig->Read(L"width", &g.width, 780);
-    g_pConfig->Read(L"height", &g.height, 585);
-    g_pConfig->SetPath(L"/");
+  if (cfg) {
+    cfg->SetPath(L"/Window");
+    cfg->Read(L"maximized", &g.bMaximized, true);
+    cfg->Read(L"x", &g.x, 0);
+    cfg->Read(L"y", &g.y, 0);
+    cfg->Read(L"width", &g.width, 780);
+    cfg->Read(L"height", &g.height, 585);
+    cfg->SetPath(L"/");
   }
   kwLog(L"Window settings: %ls (%d %d, %d %d)", g.bMaximized ? L"Maximized" : L"Not maximized", g.x, g.y,
         g.width, g.height);

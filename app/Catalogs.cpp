@@ -7,6 +7,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 
 tsInterfaceCatalogs g_Catalogs;
@@ -43,11 +44,12 @@ void tLocalisationRefreshCatalogsList() {
 }
 
 void tLocalisationLoadSettings() {
-  if (!g_pConfig) return;
+  tcConfig* cfg = tApp()->Settings();
+  if (!cfg) return;
   wxString chosen;
-  g_pConfig->SetPath("/Localisation");
-  g_pConfig->Read("CatalogFile", &chosen, wxString());
-  g_pConfig->SetPath("/");
+  cfg->SetPath("/Localisation");
+  cfg->Read("CatalogFile", &chosen, wxString());
+  cfg->SetPath("/");
   g_Catalogs.sChosen = chosen.ToStdWstring();
   if (!g_Catalogs.sChosen.empty() && !tFileExists(g_Catalogs.sChosen) &&
       !tFileExists(g_Catalogs.sFolder + g_Catalogs.sChosen + L".lang"))
@@ -56,10 +58,11 @@ void tLocalisationLoadSettings() {
 }
 
 void tLocalisationSaveSettings() {
-  if (!g_pConfig) return;
-  g_pConfig->SetPath("/Localisation");
-  g_pConfig->Write("CatalogFile", wxString(g_Catalogs.sChosen));
-  g_pConfig->SetPath("/");
+  tcConfig* cfg = tApp()->Settings();
+  if (!cfg) return;
+  cfg->SetPath("/Localisation");
+  cfg->Write("CatalogFile", wxString(g_Catalogs.sChosen));
+  cfg->SetPath("/");
 }
 
 void tLocalisationDone() {

@@ -9,6 +9,7 @@
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 #include "fendcore/unicode/Fonts.h"
 
@@ -89,17 +90,18 @@ void tcInterfaceOptions::SetUIItem(const tGUID& id, const std::wstring& face, fl
 
 bool tcInterfaceOptions::LoadFontSettings() {
   tcDebugInfo scope("tcInterfaceOptions::LoadFontSettings");
-  if (!g_pConfig) return true;
-  g_pConfig->SetPath("/UserInterface/Fonts");
+  tcConfig* cfg = tApp()->Settings();
+  if (!cfg) return true;
+  cfg->SetPath("/UserInterface/Fonts");
   long entries = 0;
-  if (g_pConfig->Read("Entries", &entries) && entries > 0) {
+  if (cfg->Read("Entries", &entries) && entries > 0) {
     if (entries > 1000) entries = 1000;
     for (long i = 0; i < entries; ++i) {
       wxString prefix = wxString::Format("Entry%ld", i);
       wxString idText, face, sizeText;
-      g_pConfig->Read(prefix + "ID", &idText, wxString());
-      g_pConfig->Read(prefix + "Font", &face, wxString());
-      g_pConfig->Read(prefix + "Size", &sizeText, wxString("0"));
+      cfg->Read(prefix + "ID", &idText, wxString());
+      cfg->Read(prefix + "Font", &face, wxString());
+      cfg->Read(prefix + "Size", &sizeText, wxString("0"));
       float size = tStringToFloat(sizeText.ToStdWstring());
       if (idText.length() != 32) continue;
       tGUID id;
@@ -109,24 +111,25 @@ bool tcInterfaceOptions::LoadFontSettings() {
       SetUIItem(id, f, size);
     }
   }
-  g_pConfig->SetPath("/");
+  cfg->SetPath("/");
   return true;
 }
 
 bool tcInterfaceOptions::SaveFontSettings() const {
   tcDebugInfo scope("tcInterfaceOptions::SaveFontSettings");
-  if (!g_pConfig) return true;
-  g_pConfig->SetPath("/UserInterface/Fonts");
-  g_pConfig->Write("Entries", static_cast<long>(m_aUIConfig.size()));
+  tcConfig* cfg = tApp()->Settings();
+  if (!cfg) return true;
+  cfg->SetPath("/UserInterface/Fonts");
+  cfg->Write("Entries", static_cast<long>(m_aUIConfig.size()));
   for (size_t i = 0; i < m_aUIConfig.size(); ++i) {
     const UIConfigItem& item = m_aUIConfig[i];
     wxString prefix = wxString::Format("Entry%d", static_cast<int>(i));
-    g_pConfig->Write(prefix + "ID", wxString(tGUIDToString(item.ID)));
-    g_pConfig->Write(prefix + "Font", wxString(item.sFace));
-    g_pConfig->Write(prefix + "Size", wxString::FromCDouble(item.fSize, 6));
+    cfg->Write(prefix + "ID", wxString(tGUIDToString(item.ID)));
+    cfg->Write(prefix + "Font", wxString(item.sFace));
+    cfg->Write(prefix + "Size", wxString::FromCDouble(item.fSize, 6));
   }
-  g_pConfig->SetPath("/");
-  g_pConfig->Flush();
+  cfg->SetPath("/");
+  cfg->Flush();
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/log/Debug.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 
 namespace {
@@ -98,27 +99,28 @@ bool tcInterfaceOptions::SaveKeyboardSettings(const std::wstring& path) const {
 
 bool tcInterfaceOptions::LoadKeyboardSettingsFromConfig() {
   tcDebugInfo scope("tcInterfaceOptions::LoadKeyboardSettingsFromConfig");
+  tcConfig* cfg = tApp()->Settings();
   m_aShortcuts.clear();
   long entries = 0;
-  if (g_pConfig) {
-    g_pConfig->SetPath("/Keyboard");
-    if (g_pConfig->Read("Entries", &entries) && entries > 0) {
+  if (cfg) {
+    cfg->SetPath("/Keyboard");
+    if (cfg->Read("Entries", &entries) && entries > 0) {
       if (entries > static_cast<long>(kMaxKeyboardShortcuts)) entries = kMaxKeyboardShortcuts;
       for (long i = 0; i < entries; ++i) {
         wxString prefix = wxString::Format("Entry%ld", i);
         long key = -1, flags = 0;
         wxString text;
-        g_pConfig->Read(prefix + "KeyCode", &key, -1);
-        g_pConfig->Read(prefix + "Text", &text, wxString());
-        g_pConfig->Read(prefix + "Flags", &flags, 0);
+        cfg->Read(prefix + "KeyCode", &key, -1);
+        cfg->Read(prefix + "Text", &text, wxString());
+        cfg->Read(prefix + "Flags", &flags, 0);
         if (key > 0)
           AddShortcut(static_cast<int32_t>(key), text.ToStdWstring(), (flags & KEYFLAG_CTRL) != 0,
                       (flags & KEYFLAG_ALT) != 0, (flags & KEYFLAG_SHIFT) != 0);
       }
-      g_pConfig->SetPath("/");
+      cfg->SetPath("/");
       return true;
     }
-    g_pConfig->SetPath("/");
+    cfg->SetPath("/");
   }
   std::wstring shipped = g_AppFolders.sAppPath;
   tStrPathAppend(shipped, L"Cfg_KeyboardShortcuts.zvkeys");
@@ -128,17 +130,18 @@ bool tcInterfaceOptions::LoadKeyboardSettingsFromConfig() {
 
 bool tcInterfaceOptions::SaveKeyboardSettingsToConfig() const {
   tcDebugInfo scope("tcInterfaceOptions::SaveKeyboardSettingsToConfig");
-  if (!g_pConfig) return true;
-  g_pConfig->SetPath("/Keyboard");
-  g_pConfig->Write("Entries", static_cast<long>(m_aShortcuts.size()));
+  tcConfig* cfg = tApp()->Settings();
+  if (!cfg) return true;
+  cfg->SetPath("/Keyboard");
+  cfg->Write("Entries", static_cast<long>(m_aShortcuts.size()));
   for (size_t i = 0; i < m_aShortcuts.size(); ++i) {
     const KeyboardShortcut& k = m_aShortcuts[i];
     wxString prefix = wxString::Format("Entry%d", static_cast<int>(i));
-    g_pConfig->Write(prefix + "KeyCode", static_cast<long>(k.nKeyCode));
-    g_pConfig->Write(prefix + "Text", wxString(k.sText));
-    g_pConfig->Write(prefix + "Flags", static_cast<long>(FlagsOf(k)));
+    cfg->Write(prefix + "KeyCode", static_cast<long>(k.nKeyCode));
+    cfg->Write(prefix + "Text", wxString(k.sText));
+    cfg->Write(prefix + "Flags", static_cast<long>(FlagsOf(k)));
   }
-  g_pConfig->SetPath("/");
-  g_pConfig->Flush();
+  cfg->SetPath("/");
+  cfg->Flush();
   return true;
 }

@@ -6,6 +6,7 @@
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/log/Debug.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 
 
@@ -59,44 +60,45 @@ void tcInterfaceOptions::GetSomeSettingsFromOptions(tcProperties* store) {
 
 void LoadOptions() {
   tcDebugInfo scope("LoadOptions");
-  if (!g_pConfig) return;
+  tcConfig* cfg = tApp()->Settings();
+  if (!cfg) return;
   tcInterfaceOptions& o = tInterfaceOptions();
   wxString s;
-  g_pConfig->SetPath("/Projects");
-  if (g_pConfig->Read("ProjectFolder", &s) && !s.empty()) o.ProjectFolder = s.ToStdWstring();
+  cfg->SetPath("/Projects");
+  if (cfg->Read("ProjectFolder", &s) && !s.empty()) o.ProjectFolder = s.ToStdWstring();
   else o.ProjectFolder = tGetDefaultAppDocumentsFolder();
 
-  g_pConfig->SetPath("/Backups");
+  cfg->SetPath("/Backups");
   s.clear();
-  if (g_pConfig->Read("BackupFolder", &s) && !s.empty()) {
+  if (cfg->Read("BackupFolder", &s) && !s.empty()) {
     o.BackupFolder = s.ToStdWstring();
   } else {
     o.BackupFolder = tGetDefaultAppDocumentsFolder();
     tStrPathAppend(o.BackupFolder, L"Backups");
   }
-  g_pConfig->Read("DoAutomaticBackups", &o.DoAutomaticBackups);
+  cfg->Read("DoAutomaticBackups", &o.DoAutomaticBackups);
   long interval = 3600;
-  g_pConfig->Read("AutomaticBackupInterval", &interval);
+  cfg->Read("AutomaticBackupInterval", &interval);
   o.AutomaticBackupInterval = (interval >= 60 && interval <= 86400) ? static_cast<int32_t>(interval) : 3600;
 
-  g_pConfig->SetPath("/UserInterface");
-  g_pConfig->Read("UseColoursInAttributesWindow", &o.UseColoursInAttributesWindow);
-  g_pConfig->Read("WideToolsWindow", &o.WideToolsWindow);
-  g_pConfig->Read("TreeViewDragAndDrop", &o.TreeViewDragAndDrop);
+  cfg->SetPath("/UserInterface");
+  cfg->Read("UseColoursInAttributesWindow", &o.UseColoursInAttributesWindow);
+  cfg->Read("WideToolsWindow", &o.WideToolsWindow);
+  cfg->Read("TreeViewDragAndDrop", &o.TreeViewDragAndDrop);
   o.PreviewSelectedSubtree = false;
-  g_pConfig->Read("PreviewSelectedOnly", &o.PreviewSelectedOnly, false);
-  g_pConfig->Read("UnderlineLinks", &o.UnderlineLinks, true);
-  g_pConfig->Read("PreviewAllStyleSets", &o.PreviewAllStyleSets, true);
-  g_pConfig->Read("HighlightSelected", &o.HighlightSelected, true);
-  g_pConfig->Read("ClickToSelect", &o.ClickToSelect, true);
+  cfg->Read("PreviewSelectedOnly", &o.PreviewSelectedOnly, false);
+  cfg->Read("UnderlineLinks", &o.UnderlineLinks, true);
+  cfg->Read("PreviewAllStyleSets", &o.PreviewAllStyleSets, true);
+  cfg->Read("HighlightSelected", &o.HighlightSelected, true);
+  cfg->Read("ClickToSelect", &o.ClickToSelect, true);
   o.HighlightUndefinedTEs = o.HighlightUndefinedEx = o.HighlightDuplicates = false;
   o.ShowWordCount = true;
   o.AutoCheckout = false;
   o.ViewFanouts = o.ShowAll = o.ShowTagged = false;
 
-  g_pConfig->SetPath("/ReplaceAsYouType");
-  g_pConfig->Read("EnableRAYT", &o.EnableRAYT);
-  g_pConfig->SetPath("/");
+  cfg->SetPath("/ReplaceAsYouType");
+  cfg->Read("EnableRAYT", &o.EnableRAYT);
+  cfg->SetPath("/");
 
   o.LoadKeyboardSettingsFromConfig();
   o.BuildUIItems();
@@ -108,28 +110,29 @@ void LoadOptions() {
 
 void SaveOptions() {
   tcDebugInfo scope("SaveOptions");
-  if (!g_pConfig) return;
+  tcConfig* cfg = tApp()->Settings();
+  if (!cfg) return;
   const tcInterfaceOptions& o = tInterfaceOptions();
-  g_pConfig->SetPath("/Projects");
-  g_pConfig->Write("ProjectFolder", wxString(o.ProjectFolder));
-  g_pConfig->SetPath("/Backups");
-  g_pConfig->Write("BackupFolder", wxString(o.BackupFolder));
-  g_pConfig->Write("DoAutomaticBackups", o.DoAutomaticBackups);
-  g_pConfig->Write("AutomaticBackupInterval", static_cast<long>(o.AutomaticBackupInterval));
-  g_pConfig->SetPath("/UserInterface");
-  g_pConfig->Write("UseColoursInAttributesWindow", o.UseColoursInAttributesWindow);
-  g_pConfig->Write("WideToolsWindow", o.WideToolsWindow);
-  g_pConfig->Write("TreeViewDragAndDrop", o.TreeViewDragAndDrop);
-  g_pConfig->Write("PreviewSelectedOnly", o.PreviewSelectedOnly);
-  g_pConfig->Write("PreviewSelectedSubtree", o.PreviewSelectedSubtree);
-  g_pConfig->Write("UnderlineLinks", o.UnderlineLinks);
-  g_pConfig->Write("PreviewAllStyleSets", o.PreviewAllStyleSets);
-  g_pConfig->Write("HighlightSelected", o.HighlightSelected);
-  g_pConfig->Write("ClickToSelect", o.ClickToSelect);
-  g_pConfig->SetPath("/ReplaceAsYouType");
-  g_pConfig->Write("EnableRAYT", o.EnableRAYT);
-  g_pConfig->SetPath("/");
-  g_pConfig->Flush();
+  cfg->SetPath("/Projects");
+  cfg->Write("ProjectFolder", wxString(o.ProjectFolder));
+  cfg->SetPath("/Backups");
+  cfg->Write("BackupFolder", wxString(o.BackupFolder));
+  cfg->Write("DoAutomaticBackups", o.DoAutomaticBackups);
+  cfg->Write("AutomaticBackupInterval", static_cast<long>(o.AutomaticBackupInterval));
+  cfg->SetPath("/UserInterface");
+  cfg->Write("UseColoursInAttributesWindow", o.UseColoursInAttributesWindow);
+  cfg->Write("WideToolsWindow", o.WideToolsWindow);
+  cfg->Write("TreeViewDragAndDrop", o.TreeViewDragAndDrop);
+  cfg->Write("PreviewSelectedOnly", o.PreviewSelectedOnly);
+  cfg->Write("PreviewSelectedSubtree", o.PreviewSelectedSubtree);
+  cfg->Write("UnderlineLinks", o.UnderlineLinks);
+  cfg->Write("PreviewAllStyleSets", o.PreviewAllStyleSets);
+  cfg->Write("HighlightSelected", o.HighlightSelected);
+  cfg->Write("ClickToSelect", o.ClickToSelect);
+  cfg->SetPath("/ReplaceAsYouType");
+  cfg->Write("EnableRAYT", o.EnableRAYT);
+  cfg->SetPath("/");
+  cfg->Flush();
   o.SaveKeyboardSettingsToConfig();
   o.SaveFontSettings();
 }

@@ -2,6 +2,7 @@
 
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 
 namespace {
@@ -19,6 +20,7 @@ std::wstring tcOptions::CredentialName(const std::wstring& path, const std::wstr
 }
 
 void tcOptions::WriteToConfig(const tcVar& var, const std::wstring& value) {
+  tcConfig* cfg = tApp()->Settings();
   if (var.GetMetatype() == tMETATYPE_PASSWORD) {
     // Kept out of the settings file; with no credential file it lives for the session only.
     const std::wstring name = CredentialName(var.GetPath(), var.GetName());
@@ -26,17 +28,17 @@ void tcOptions::WriteToConfig(const tcVar& var, const std::wstring& value) {
     else tSetCredential(name, value);
     return;
   }
-  if (!g_pConfig) return;
-  g_pConfig->SetPath(ConfigPath(var.GetPath()));
+  if (!cfg) return;
+  cfg->SetPath(ConfigPath(var.GetPath()));
   const wxString key(var.GetName());
   switch (var.GetType()) {
-    case tTYPE_BOOL: g_pConfig->Write(key, tStrIsTrueHelper(value)); break;
-    case tTYPE_INTEGER: g_pConfig->Write(key, tStringToLong(value)); break;
-    case tTYPE_STRING: g_pConfig->Write(key, wxString(value)); break;
-    case tTYPE_DOUBLE: g_pConfig->Write(key, tStringToDouble(value)); break;
+    case tTYPE_BOOL: cfg->Write(key, tStrIsTrueHelper(value)); break;
+    case tTYPE_INTEGER: cfg->Write(key, tStringToLong(value)); break;
+    case tTYPE_STRING: cfg->Write(key, wxString(value)); break;
+    case tTYPE_DOUBLE: cfg->Write(key, tStringToDouble(value)); break;
     default: break;
   }
-  g_pConfig->SetPath("/");
+  cfg->SetPath("/");
 }
 
 void tcOptions::OnPropertyValueChanged(uint32_t index) {
@@ -50,6 +52,7 @@ void tcOptions::OnPropertyValueChanged(uint32_t index) {
 }
 
 void tcOptions::OnPropertyAdded(uint32_t index) {
+  tcConfig* cfg = tApp()->Settings();
   tcProperties::OnPropertyAdded(index);
   tcVar var = GetPropertyVar(index);
   m_bAddingProperty = true;
@@ -59,52 +62,52 @@ void tcOptions::OnPropertyAdded(uint32_t index) {
     m_bAddingProperty = false;
     return;
   }
-  if (!g_pConfig) {
+  if (!cfg) {
     m_bAddingProperty = false;
     return;
   }
-  g_pConfig->SetPath(ConfigPath(var.GetPath()));
+  cfg->SetPath(ConfigPath(var.GetPath()));
   const wxString key(var.GetName());
   bool read = false;
   std::wstring text;
   switch (var.GetType()) {
     case tTYPE_BOOL: {
       bool b = false;
-      if ((read = g_pConfig->Read(key, &b))) text = b ? L"true" : L"false";
+      if ((read = cfg->Read(key, &b))) text = b ? L"true" : L"false";
       break;
     }
     case tTYPE_INTEGER: {
       long l = 0;
-      if ((read = g_pConfig->Read(key, &l))) text = std::to_wstring(static_cast<int>(l));
+      if ((read = cfg->Read(key, &l))) text = std::to_wstring(static_cast<int>(l));
       break;
     }
     case tTYPE_STRING: {
       wxString s;
-      if ((read = g_pConfig->Read(key, &s))) text = s.ToStdWstring();
+      if ((read = cfg->Read(key, &s))) text = s.ToStdWstring();
       break;
     }
     case tTYPE_DOUBLE: {
       double d = 0;
-      if ((read = g_pConfig->Read(key, &d))) text = wxString::FromCDouble(d, 6).ToStdWstring();
+      if ((read = cfg->Read(key, &d))) text = wxString::FromCDouble(d, 6).ToStdWstring();
       break;
     }
     default:
       m_bAddingProperty = false;
-      g_pConfig->SetPath("/");
+      cfg->SetPath("/");
       return;
   }
   if (read) {
     SetPropertyValue(index, text);
   } else {
-    if (g_pConfig->HasEntry(key)) {
+    if (cfg->HasEntry(key)) {
       wxString raw;
-      g_pConfig->Read(key, &raw);
+      cfg->Read(key, &raw);
       kwLog(L"Preference %ls/%ls: stored value \"%ls\" is not of the declared kind (%ls); using the default \"%ls\"",
             var.GetPath().c_str(), var.GetName().c_str(), raw.ToStdWstring().c_str(),
             tGetTypeName(var.GetType()).c_str(), GetPropertyValue(index).c_str());
     }
     OnPropertyValueChanged(index);
   }
-  g_pConfig->SetPath("/");
+  cfg->SetPath("/");
   m_bAddingProperty = false;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The preference store: every user preference is declared once (type, group
 // path, key, default, description, editing hint) and mirrored into the
-// settings store g_pConfig. A declaration takes the stored value, or writes
-// the default when none is stored; every later change is written back and
+// user's settings store (the context's Settings()). A declaration takes the
+// stored value, or writes the default when none is stored; every later change is written back and
 // then reaches the change listeners (which the value loaded by a declaration
 // never does). The first declaration of a key wins.
 //

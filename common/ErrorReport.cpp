@@ -103,8 +103,9 @@ tsErrorReport tMakeErrorReport(const std::wstring& type) {
 }
 
 std::wstring tGetErrorReportEndpoint() {
+  tcConfig* cfg = tApp()->Settings();
   bool allow = false;
-  if (g_pConfig) g_pConfig->Read(L"/App/FaultReports/AllowSend", &allow, false);
+  if (cfg) cfg->Read(L"/App/FaultReports/AllowSend", &allow, false);
   if (!allow) {
     kwLog(L"Error report: sending is not allowed (\"/App/FaultReports\" \"AllowSend\")");
     return std::wstring();

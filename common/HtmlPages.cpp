@@ -21,9 +21,10 @@
 int tMapWebLayoutEngine(long stored) { return stored == 0 ? 0 : 2; }
 
 bool tInitWebLayoutEngineSelection() {
-  if (!g_pConfig) return false;
+  tcConfig* cfg = tApp()->Settings();
+  if (!cfg) return false;
   long stored = 2;
-  g_pConfig->Read(wxT("/WebLayoutEngine/SelectedBrowserComponent"), &stored, 2L);
+  cfg->Read(wxT("/WebLayoutEngine/SelectedBrowserComponent"), &stored, 2L);
   tApp()->Switches().nWebLayoutEngine = tMapWebLayoutEngine(stored);
   return true;
 }

@@ -11,6 +11,7 @@
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 
 const wchar_t* const kEndpointGroup = L"/Network/Endpoints";
@@ -33,14 +34,16 @@ std::wstring g_sSystemProxy;
 std::vector<tcIntStringPair> g_aConnectionOptions;
 
 std::wstring ReadSetting(const wchar_t* key) {
-  if (!g_pConfig) return std::wstring();
+  tcConfig* cfg = tApp()->Settings();
+  if (!cfg) return std::wstring();
   wxString v;
-  g_pConfig->Read(wxString(L"/Network/") + key, &v, wxString());
+  cfg->Read(wxString(L"/Network/") + key, &v, wxString());
   return v.ToStdWstring();
 }
 
 void WriteSetting(const wchar_t* key, const std::wstring& value) {
-  if (g_pConfig) g_pConfig->Write(wxString(L"/Network/") + key, wxString(value));
+  tcConfig* cfg = tApp()->Settings();
+  if (cfg) cfg->Write(wxString(L"/Network/") + key, wxString(value));
 }
 
 std::wstring OptionText(const tcIntStringPair& o) {
@@ -152,10 +155,11 @@ std::wstring tGetSystemProxy() {
 }
 
 std::wstring tGetEndpointSetting(const wchar_t* key, const wchar_t* feature) {
+  tcConfig* cfg = tApp()->Settings();
   std::wstring v;
-  if (g_pConfig) {
+  if (cfg) {
     wxString s;
-    g_pConfig->Read(wxString(kEndpointGroup) + L"/" + key, &s, wxString());
+    cfg->Read(wxString(kEndpointGroup) + L"/" + key, &s, wxString());
     v = s.Trim(true).Trim(false).ToStdWstring();
   }
   if (v.empty()) kwLog(L"%ls: no endpoint set", feature);

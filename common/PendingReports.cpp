@@ -15,6 +15,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 #include "fendcore/work/WorkQueue.h"
 
@@ -125,8 +126,9 @@ bool tcErrorReportSender::SendPendingReports() {
 }
 
 void tErrReportSenderStart() {
+  tcConfig* cfg = tApp()->Settings();
   bool allow = false;
-  if (g_pConfig) g_pConfig->Read(L"/App/FaultReports/AllowSend", &allow, false);
+  if (cfg) cfg->Read(L"/App/FaultReports/AllowSend", &allow, false);
   if (!allow || g_pSender) return;
   g_pSender = new tcErrorReportSender;
   if (!g_pSender->SendPendingReports()) {

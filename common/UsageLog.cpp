@@ -34,7 +34,7 @@ std::wstring DefaultLogsFolder() {
 // The vendor-wide store, or one opened for the application name.
 struct tcProgramSettings {
   explicit tcProgramSettings(const std::wstring& application) {
-    cfg = g_pCommonConfig;
+    cfg = tApp()->CommonSettings();
     if (!cfg) {
       own = tCreateConfig(application);
       cfg = own.get();

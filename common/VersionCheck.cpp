@@ -15,6 +15,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 
 namespace {
@@ -39,18 +40,21 @@ long long PieceNumber(const std::wstring& p) {
 }
 
 std::wstring ReadText(const wchar_t* key) {
+  tcConfig* cfg = tApp()->Settings();
   wxString v;
-  if (g_pConfig) g_pConfig->Read(wxString(L"/CheckIfNewVersion/") + key, &v, wxString());
+  if (cfg) cfg->Read(wxString(L"/CheckIfNewVersion/") + key, &v, wxString());
   return v.ToStdWstring();
 }
 
 void WriteText(const wchar_t* key, const std::wstring& value) {
-  if (g_pConfig) g_pConfig->Write(wxString(L"/CheckIfNewVersion/") + key, wxString(value));
+  tcConfig* cfg = tApp()->Settings();
+  if (cfg) cfg->Write(wxString(L"/CheckIfNewVersion/") + key, wxString(value));
 }
 
 long ReadLong(const wchar_t* key, long def) {
+  tcConfig* cfg = tApp()->Settings();
   long v = def;
-  if (g_pConfig) g_pConfig->Read(wxString(L"/CheckIfNewVersion/") + key, &v, def);
+  if (cfg) cfg->Read(wxString(L"/CheckIfNewVersion/") + key, &v, def);
   return v;
 }
 
@@ -126,7 +130,7 @@ bool tCheckIfNewVersionStart(const std::wstring& appId, const std::wstring& vers
                              const std::wstring& endpoint, std::wstring& latest, std::wstring& url) {
   tcDebugInfo scope("tCheckIfNewVersionStart");
   bool enabled = true;
-  if (g_pConfig) g_pConfig->Read(L"/CheckIfNewVersion/Enabled", &enabled, true);
+  if (tApp()->Settings()) tApp()->Settings()->Read(L"/CheckIfNewVersion/Enabled", &enabled, true);
   if (!enabled) return false;
   kwLog(L">>> CHECK VERSION");
   const std::wstring stored = ReadText(L"LatestVersion");
@@ -167,6 +171,7 @@ bool tCheckIfNewVersionStart(const std::wstring& appId, const std::wstring& vers
 
 void tCheckIfNewVersionDone() {
   tcDebugInfo scope("tCheckIfNewVersionDone");
+  tcConfig* cfg = tApp()->Settings();
   if (!g_pVersionCheckQueue) return;
   tcWork* done = g_pVersionCheckQueue->IsFinished() ? g_pVersionCheckQueue->PopResult() : nullptr;
   if (tcWorkCheckVersion* w = dynamic_cast<tcWorkCheckVersion*>(done)) {
@@ -185,7 +190,7 @@ void tCheckIfNewVersionDone() {
         WriteText(L"LatestVersion", std::wstring());
         WriteText(L"NewVersionURL", std::wstring());
       }
-      if (g_pConfig) g_pConfig->Write(L"/CheckIfNewVersion/LastChecked", static_cast<long>(NowSeconds()));
+      if (cfg) cfg->Write(L"/CheckIfNewVersion/LastChecked", static_cast<long>(NowSeconds()));
     }
   }
   delete done;

@@ -7,6 +7,7 @@
 #include "fendcore/misc/Shell.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 
 const wchar_t* const kWebSearchName = L"google";
@@ -46,10 +47,11 @@ std::wstring tWebSearchDefaultTemplate(const std::wstring& name) {
 }
 
 std::wstring tWebSearchTemplate(const std::wstring& name) {
+  tcConfig* cfg = tApp()->Settings();
   const std::wstring builtIn = tWebSearchDefaultTemplate(name);
-  if (!g_pConfig || name.empty()) return builtIn;
+  if (!cfg || name.empty()) return builtIn;
   wxString value;
-  g_pConfig->Read(wxString(kEndpointGroup) + L"/" + wxString(name), &value, wxString(builtIn));
+  cfg->Read(wxString(kEndpointGroup) + L"/" + wxString(name), &value, wxString(builtIn));
   return value.Trim(true).Trim(false).ToStdWstring();
 }
 

@@ -28,6 +28,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/registry/LiveObjects.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 #include "fendcore/words/WordParser.h"
 
@@ -61,9 +62,10 @@ int CompareNoCase(const std::wstring& a, const std::wstring& b) {
 // MaxCorpusCachedResults from "/Settings" of the settings store; 20 when
 // absent, a negative value as 0.
 int ReadMaxCachedSearches() {
-  if (!g_pConfig) return 20;
+  tcConfig* cfg = tApp()->Settings();
+  if (!cfg) return 20;
   long v = 20;
-  if (!g_pConfig->Read(wxT("/Settings/MaxCorpusCachedResults"), &v)) return 20;
+  if (!cfg->Read(wxT("/Settings/MaxCorpusCachedResults"), &v)) return 20;
   return v < 0 ? 0 : static_cast<int>(std::min<long>(v, 1000000));
 }
 

@@ -9,6 +9,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 #include "frame/DocumentName.h"
 
@@ -31,10 +32,11 @@ bool tDoDocumentAuthentication(tcDocument* doc, const std::wstring& user, const 
   tcUserManager* users = doc->GetUserManager();
   if (!users || !users->IsEnabled() || users->GetNumActiveUsers() == 0 || users->GetCurrentUser()) return true;
 
+  tcConfig* cfg = tApp()->Settings();
   std::wstring name;
-  if (g_pConfig && !settingsPath.empty()) {
+  if (cfg && !settingsPath.empty()) {
     wxString stored;
-    if (g_pConfig->Read(wxString(settingsPath + L"/User/Username"), &stored)) name = stored.ToStdWstring();
+    if (cfg->Read(wxString(settingsPath + L"/User/Username"), &stored)) name = stored.ToStdWstring();
   }
   bool ok = false;
   if (!user.empty()) {
@@ -76,6 +78,6 @@ bool tDoDocumentAuthentication(tcDocument* doc, const std::wstring& user, const 
                 g_LocEngine.FindTranslation("LOGON_TITLE"), tMB_ICON_ERROR);
     return false;
   }
-  if (g_pConfig && !settingsPath.empty()) g_pConfig->Write(wxString(settingsPath + L"/User/Username"), wxString(name));
+  if (cfg && !settingsPath.empty()) cfg->Write(wxString(settingsPath + L"/User/Username"), wxString(name));
   return true;
 }

@@ -44,9 +44,9 @@ namespace {
 
 bool IsFirstSectionOrNone(const tcNode* sectionNode) { return !sectionNode || sectionNode->FindOurIndex() == 0; }
 
-bool ReadBool(const wchar_t* key, bool def) {
+bool ReadBool(tcConfig& cfg, const wchar_t* key, bool def) {
   bool v = def;
-  g_pConfig->Read(wxString(key), &v, def);
+  cfg.Read(wxString(key), &v, def);
   return v;
 }
 
@@ -64,30 +64,31 @@ bool tLoadSectionSettings(tcDocument* doc, const tcNode* sectionNode, tsSectionS
 
 bool tLoadSectionSettingsFrom(const std::wstring& group, tcDocument* doc, const tcNode* sectionNode,
                               tsSectionSettings& s) {
-  if (!g_pConfig || group.empty()) return false;
-  g_pConfig->SetPath(wxString(group));
-  s.bSearchCaseSensitive = ReadBool(L"SearchCaseSensitive", false);
-  s.bSearchWholeWordOnly = ReadBool(L"SearchWholeWordOnly", false);
-  s.bSearchRegEx = ReadBool(L"SearchRegEx", false);
+  tcConfig* cfg = tApp()->Settings();
+  if (!cfg || group.empty()) return false;
+  cfg->SetPath(wxString(group));
+  s.bSearchCaseSensitive = ReadBool(*cfg, L"SearchCaseSensitive", false);
+  s.bSearchWholeWordOnly = ReadBool(*cfg, L"SearchWholeWordOnly", false);
+  s.bSearchRegEx = ReadBool(*cfg, L"SearchRegEx", false);
   long ref = 0;
-  g_pConfig->Read(wxT("FormatReferenceLabelSet"), &ref, 0L);
+  cfg->Read(wxT("FormatReferenceLabelSet"), &ref, 0L);
   s.format.nReferenceLabelSet = static_cast<int>(ref);
-  s.format.bEntities = ReadBool(L"FormatEntities", true);
+  s.format.bEntities = ReadBool(*cfg, L"FormatEntities", true);
   s.format.bIncompleteMarker = true;
-  s.format.bFrequency = ReadBool(L"FormatFrequency", false);
-  s.format.bTimestamps = ReadBool(L"FormatTimestamps", false);
-  s.format.bUsernames = ReadBool(L"FormatUsernames", true);
-  s.format.ExportOptions.bNotes = ReadBool(L"ShowNotes", true);
-  s.bShowHeadwordPreview = ReadBool(L"ShowHeadwordPreview", s.bShowHeadwordPreview);
+  s.format.bFrequency = ReadBool(*cfg, L"FormatFrequency", false);
+  s.format.bTimestamps = ReadBool(*cfg, L"FormatTimestamps", false);
+  s.format.bUsernames = ReadBool(*cfg, L"FormatUsernames", true);
+  s.format.ExportOptions.bNotes = ReadBool(*cfg, L"ShowNotes", true);
+  s.bShowHeadwordPreview = ReadBool(*cfg, L"ShowHeadwordPreview", s.bShowHeadwordPreview);
   long maxEntries = 100;
-  g_pConfig->Read(wxT("MaxPreviewEntries"), &maxEntries, 100L);
+  cfg->Read(wxT("MaxPreviewEntries"), &maxEntries, 100L);
   s.nMaxPreviewEntries = static_cast<int>(maxEntries);
 
   if (doc && tIsTermDocument(doc)) {
     s.bShowHeadwordPreview = false;
     if (IsFirstSectionOrNone(sectionNode)) {
       wxString stored;
-      g_pConfig->Read(wxT("IndexBy"), &stored, wxString());
+      cfg->Read(wxT("IndexBy"), &stored, wxString());
       tcAttribute* found = nullptr;
       for (tcAttribute* a : TermAttributes(doc))
         if (!stored.empty() && a->GetOwnerElement()->GetName() == stored.ToStdWstring()) found = a;
@@ -95,7 +96,7 @@ bool tLoadSectionSettingsFrom(const std::wstring& group, tcDocument* doc, const 
     }
   }
   wxString map;
-  g_pConfig->Read(wxT("FormatLabelSetMap"), &map, wxString());
+  cfg->Read(wxT("FormatLabelSetMap"), &map, wxString());
   s.format.LabelSetMap.SetFromString(map.ToStdWstring());
   if (doc) tCheckSelectedLabelSetValidity(doc->GetDTD(), s.format.LabelSetMap);
   return true;
@@ -108,22 +109,23 @@ bool tSaveSectionSettings(const tcNode* sectionNode, const tsSectionSettings& s)
 }
 
 bool tSaveSectionSettingsTo(const std::wstring& group, const tcNode* sectionNode, const tsSectionSettings& s) {
-  if (!g_pConfig || group.empty()) return false;
-  g_pConfig->SetPath(wxString(group));
-  g_pConfig->Write(wxT("SearchCaseSensitive"), s.bSearchCaseSensitive);
-  g_pConfig->Write(wxT("SearchWholeWordOnly"), s.bSearchWholeWordOnly);
-  g_pConfig->Write(wxT("SearchRegEx"), s.bSearchRegEx);
-  g_pConfig->Write(wxT("FormatReferenceLabelSet"), static_cast<long>(s.format.nReferenceLabelSet));
-  g_pConfig->Write(wxT("FormatLabelSetMap"), wxString(s.format.LabelSetMap.GetConfigString()));
-  g_pConfig->Write(wxT("FormatEntities"), s.format.bEntities);
-  g_pConfig->Write(wxT("FormatFrequency"), s.format.bFrequency);
-  g_pConfig->Write(wxT("FormatTimestamps"), s.format.bTimestamps);
-  g_pConfig->Write(wxT("FormatUsernames"), s.format.bUsernames);
-  g_pConfig->Write(wxT("ShowNotes"), s.format.ExportOptions.bNotes);
+  tcConfig* cfg = tApp()->Settings();
+  if (!cfg || group.empty()) return false;
+  cfg->SetPath(wxString(group));
+  cfg->Write(wxT("SearchCaseSensitive"), s.bSearchCaseSensitive);
+  cfg->Write(wxT("SearchWholeWordOnly"), s.bSearchWholeWordOnly);
+  cfg->Write(wxT("SearchRegEx"), s.bSearchRegEx);
+  cfg->Write(wxT("FormatReferenceLabelSet"), static_cast<long>(s.format.nReferenceLabelSet));
+  cfg->Write(wxT("FormatLabelSetMap"), wxString(s.format.LabelSetMap.GetConfigString()));
+  cfg->Write(wxT("FormatEntities"), s.format.bEntities);
+  cfg->Write(wxT("FormatFrequency"), s.format.bFrequency);
+  cfg->Write(wxT("FormatTimestamps"), s.format.bTimestamps);
+  cfg->Write(wxT("FormatUsernames"), s.format.bUsernames);
+  cfg->Write(wxT("ShowNotes"), s.format.ExportOptions.bNotes);
   tcAttribute* indexBy = tGetIndexBy();
   if (IsFirstSectionOrNone(sectionNode) && indexBy && indexBy->GetOwnerElement())
-    g_pConfig->Write(wxT("IndexBy"), wxString(indexBy->GetOwnerElement()->GetName()));
-  g_pConfig->Flush();
+    cfg->Write(wxT("IndexBy"), wxString(indexBy->GetOwnerElement()->GetName()));
+  cfg->Flush();
   return true;
 }
 

@@ -34,14 +34,16 @@ using loc::Tr;
 
 
 std::wstring ReadSetting(const std::wstring& path, const std::wstring& key) {
-  if (!g_pConfig) return std::wstring();
+  tcConfig* cfg = tApp()->Settings();
+  if (!cfg) return std::wstring();
   wxString value;
-  g_pConfig->Read(wxString(path + L"/" + key), &value);
+  cfg->Read(wxString(path + L"/" + key), &value);
   return value.ToStdWstring();
 }
 
 void WriteSetting(const std::wstring& path, const std::wstring& key, const std::wstring& value) {
-  if (g_pConfig) g_pConfig->Write(wxString(path + L"/" + key), wxString(value));
+  tcConfig* cfg = tApp()->Settings();
+  if (cfg) cfg->Write(wxString(path + L"/" + key), wxString(value));
 }
 
 }  // namespace
@@ -62,10 +64,11 @@ void tSetUnattendedReconnectSeconds(int seconds) { g_nUnattendedReconnectSeconds
 // Construction
 
 int tcODBC::ReadThreadCount() {
+  tcConfig* cfg = tApp()->Settings();
   long n = static_cast<long>(std::thread::hardware_concurrency()) + 2;
-  if (g_pConfig) {
+  if (cfg) {
     long stored;
-    if (g_pConfig->Read(wxString(kSettingsPath) + "/ODBCNumThreads", &stored)) n = stored;
+    if (cfg->Read(wxString(kSettingsPath) + "/ODBCNumThreads", &stored)) n = stored;
   }
   return static_cast<int>(std::max(1L, n));
 }
@@ -74,7 +77,8 @@ int tcODBC::ThreadCountFor(int dbms) {
   // SQLite serialises its connections of one process on its own locks
   // (memory, the file): more readers only wait for each other, so one
   // worker reads unless the setting asks for more.
-  if (dbms == dbmsSQLITE && !(g_pConfig && g_pConfig->HasEntry(wxString(kSettingsPath) + "/ODBCNumThreads"))) return 1;
+  tcConfig* cfg = tApp()->Settings();
+  if (dbms == dbmsSQLITE && !(cfg && cfg->HasEntry(wxString(kSettingsPath) + "/ODBCNumThreads"))) return 1;
   return ReadThreadCount();
 }
 
@@ -598,9 +602,10 @@ bool tSelectDatasource_ODBC(wchar_t* buffer) {
 }
 
 bool tAskForDatasource(wchar_t* buffer, bool recommendCache) {
+  tcConfig* cfg = tApp()->Settings();
   std::wstring last = ReadSetting(L"/ODBC", L"LastDatasource");
   std::wstring prefix = L"zv_";
-  if (g_pConfig && g_pConfig->HasEntry("/ODBC/LastPrefix")) prefix = ReadSetting(L"/ODBC", L"LastPrefix");
+  if (cfg && cfg->HasEntry("/ODBC/LastPrefix")) prefix = ReadSetting(L"/ODBC", L"LastPrefix");
   if (last.empty()) last = tDefaultODBCDatasource();
   const std::wstring dsLabel = Tr("ODBC_ENTER_DATASOURCE");
   std::vector<tsReportField> fields = {{dsLabel, last}, {Tr("ODBC_ENTER_PREFIX"), prefix}};

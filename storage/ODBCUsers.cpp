@@ -91,6 +91,7 @@ bool tcODBC::ReadUsers() {
 }
 
 int tcODBC::LogOn() {
+  tcConfig* cfg = tApp()->Settings();
   tcUserManager* users = m_pDoc->GetUserManager();
   const bool interactive = !(tApp() && tApp()->GetNoUserInteraction());
   if (tIsStressTestRunning()) {
@@ -104,7 +105,7 @@ int tcODBC::LogOn() {
   } else {
     const std::wstring userPath = tGetPerDatasourcePath(GetDatasource()) + L"/User";
     wxString remembered;
-    if (g_pConfig) g_pConfig->Read(wxString(userPath + L"/Username"), &remembered);
+    if (cfg) cfg->Read(wxString(userPath + L"/Username"), &remembered);
     std::wstring name = remembered.ToStdWstring(), password;
     bool done = false;
     if (!GetAuthUser().empty()) {
@@ -116,7 +117,7 @@ int tcODBC::LogOn() {
       if (!tReporterOf(this).AskLogon(g_LocEngine.FindTranslation("LOGON_TITLE"), name, password)) break;
       if (users->Logon(name, password)) {
         done = true;
-        if (g_pConfig) g_pConfig->Write(wxString(userPath + L"/Username"), wxString(name));
+        if (cfg) cfg->Write(wxString(userPath + L"/Username"), wxString(name));
       }
     }
     std::fill(password.begin(), password.end(), L'D');

@@ -101,7 +101,6 @@ wxFrame* CreateMainWindow(const tsWindowGeometry& g) {
 PlovdarApp::PlovdarApp() {
   tcDebugContext ctx("App::App");
   tcTimers::InitTimerPeriod();
-  g_pConfig = nullptr;
 }
 
 // Start-up, in the order the steps run. Each step is logged "Start step:
@@ -156,9 +155,10 @@ bool PlovdarApp::StartNameAndSettings() {
   SetAppName("Nomyra");
   g_AppFolders.sAppName = L"Nomyra";
   tcApplication::SetAppName(g_AppFolders.sAppName);
-  g_pConfig = tCreateConfig(L"Nomyra").release();
+  m_pSettings = tCreateConfig(L"Nomyra");
+  tApp()->SetSettings(m_pSettings.get());
   // Without settings nothing can be read or kept: start-up ends here.
-  return g_pConfig != nullptr;
+  return m_pSettings != nullptr;
 }
 
 bool PlovdarApp::StartFoldersAndLog() {
@@ -193,7 +193,7 @@ bool PlovdarApp::StartCommandLine() {
 
 bool PlovdarApp::StartLocalisation() {
   InitLocalisation();
-  if (!tInitWebLayoutEngineSelection()) tSoftAssert(false, __FILE__, __LINE__, "g_pConfig!=NULL");
+  if (!tInitWebLayoutEngineSelection()) tSoftAssert(false, __FILE__, __LINE__, "settings!=NULL");
   return true;
 }
 
@@ -534,7 +534,7 @@ void PlovdarApp::RunAutoExit() {
   }
   // The process ends here without the shut-down steps; settings already
   // changed reach the settings file (the registry writes through too).
-  if (g_pConfig) g_pConfig->Flush();
+  if (m_pSettings) m_pSettings->Flush();
   kwLog(L"<App:Exit>");
   kwLogDone();
   std::exit(0);
@@ -542,7 +542,7 @@ void PlovdarApp::RunAutoExit() {
 
 void PlovdarApp::OnIdle(wxIdleEvent& event) {
   tDeliverQueuedAssertions();
-  if (g_pConfig && g_pConfig->IsDirty()) g_pConfig->Flush();
+  if (m_pSettings && m_pSettings->IsDirty()) m_pSettings->Flush();
   tAppIdlePass(event);
   event.Skip();
 }
@@ -581,8 +581,8 @@ PlovdarApp::~PlovdarApp() {
   g_UnicodeDB.UnloadUnicodeDB();
   UnloadUnihanDB();
   tLocalisationDone();
-  delete g_pConfig;
-  g_pConfig = nullptr;
+  tApp()->SetSettings(nullptr);
+  m_pSettings.reset();
   tcLog::LogStr("~App: DoneCURL");
   CURLDone();
   kwLog(L"<App:Exit>");

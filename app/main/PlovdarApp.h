@@ -8,6 +8,7 @@
 #include "app/CommandLine.h"
 #include "fendcore/base/System.h"
 
+class tcConfig;
 class tcController;
 class wxFrame;
 class wxSingleInstanceChecker;
@@ -82,6 +83,8 @@ class PlovdarApp : public wxApp {
   tcController* m_pController = nullptr;  // owned, from start-up to shut-down
   wxFrame* m_pFrame = nullptr;
   std::unique_ptr<wxSingleInstanceChecker> m_pInstallerMarker;
+  // The user's settings, made at start and handed to the context.
+  std::unique_ptr<tcConfig> m_pSettings;
 
   wxDECLARE_EVENT_TABLE();
 };

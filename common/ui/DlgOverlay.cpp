@@ -16,8 +16,9 @@
 
 namespace {
 long ReadOverlaySetting(const char* key, long def) {
+  tcConfig* cfg = tApp()->Settings();
   long v = def;
-  if (g_pConfig) g_pConfig->Read(wxString("/Window/Overlay/") + key, &v, def);
+  if (cfg) cfg->Read(wxString("/Window/Overlay/") + key, &v, def);
   return v;
 }
 }  // namespace
@@ -103,12 +104,13 @@ void CDlgOverlay::OnEditText(wxCommandEvent&) {
 void CDlgOverlay::OnClose(wxCommandEvent&) { tEndDialog(this, wxID_OK); }
 
 void CDlgOverlay::SaveGeometry(const wxSize& size) {
-  if (!g_pConfig) return;
+  tcConfig* cfg = tApp()->Settings();
+  if (!cfg) return;
   wxPoint pos = GetPosition();
-  g_pConfig->Write("/Window/Overlay/XPos", static_cast<long>(pos.x));
-  g_pConfig->Write("/Window/Overlay/YPos", static_cast<long>(pos.y));
-  g_pConfig->Write("/Window/Overlay/XSize", static_cast<long>(size.x));
-  g_pConfig->Write("/Window/Overlay/YSize", static_cast<long>(size.y));
+  cfg->Write("/Window/Overlay/XPos", static_cast<long>(pos.x));
+  cfg->Write("/Window/Overlay/YPos", static_cast<long>(pos.y));
+  cfg->Write("/Window/Overlay/XSize", static_cast<long>(size.x));
+  cfg->Write("/Window/Overlay/YSize", static_cast<long>(size.y));
 }
 
 void CDlgOverlay::OnMove(wxMoveEvent& event) {

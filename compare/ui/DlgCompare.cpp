@@ -93,7 +93,7 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
   kwLogN(L"CMP:");
   kwLog(L"CDlgCompare(%ls)", path.c_str());
   m_pSession = std::make_unique<tcCompareSession>(left, path, outputText, m_pHost.get());
-  m_pSession->ReadSettings(g_pConfig, tPreferenceStore());
+  m_pSession->ReadSettings(tApp()->Settings(), tPreferenceStore());
   {
     wxBusyCursor wait;
     m_pList = new CCompareList(this, *m_pSession);
@@ -575,7 +575,7 @@ void CDlgCompare::OnCheck(wxCommandEvent& e) {
     default: return;
   }
   wxBusyCursor wait;
-  tSaveCompareViewFlags(st, g_pConfig);
+  tSaveCompareViewFlags(st, tApp()->Settings());
   if (rebuild) m_pSession->UpdateList();
 }
 

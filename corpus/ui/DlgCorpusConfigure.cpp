@@ -27,6 +27,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 
 namespace {
@@ -233,6 +234,7 @@ void CDlgCorpusConfigure::AddFolder(const std::wstring& folder, const std::wstri
 }
 
 void CDlgCorpusConfigure::OnAddMulti() {
+  tcConfig* cfg = tApp()->Settings();
   kwLog(L"CDlgCorpConfigure::OnAddMulti");
   std::vector<wxString> types;
   for (const std::wstring& t : tCorpusFolderTextTypes()) types.push_back(t);
@@ -240,7 +242,7 @@ void CDlgCorpusConfigure::OnAddMulti() {
   std::wstring start = tPreferenceStore()->GetString(L"/CorpusConfigure", L"LastFolderAddMulti", L"");
   if (start.empty() || !tFolderExists(start)) {
     wxString project;
-    if (g_pConfig) g_pConfig->Read(wxT("/Projects/ProjectFolder"), &project);
+    if (cfg) cfg->Read(wxT("/Projects/ProjectFolder"), &project);
     start = project.ToStdWstring();
   }
   if (start.empty() || !tFolderExists(start)) start = wxGetHomeDir().ToStdWstring();

@@ -1,6 +1,6 @@
 #pragma once
 // The application context: the one object that holds the current document
-// and IO, the core switches, the no-user-interaction mode, the time of the last user activity,
+// and IO, the settings stores, the core switches, the no-user-interaction mode, the time of the last user activity,
 // the protected entries, the assertion and fatal-exception marks and the
 // background-processing state. tApp() returns it (also reachable as g_App).
 // The context does not own the document or the IO: the main window creates
@@ -13,6 +13,7 @@
 
 #include "fendcore/app/CoreSwitches.h"
 
+class tcConfig;
 class tcDocument;
 class tcIO;
 class tcNode;
@@ -43,6 +44,15 @@ class tcAppContext : public tcApplication {
   // The current document (null: none).
   tcDocument* GetCurrentDoc() const { return m_pDoc; }
   tcIO* GetCurrentIO() const { return m_pIO; }
+
+  // The settings: the user's store ("Nomyra") and the vendor-wide "Common"
+  // store. The composition root makes them and hands them in; a test hands
+  // in its own. Null while none is set (logic then reads its defaults and
+  // writes nothing). The context does not own them.
+  tcConfig* Settings() const { return m_pSettings; }
+  void SetSettings(tcConfig* settings) { m_pSettings = settings; }
+  tcConfig* CommonSettings() const { return m_pCommonSettings; }
+  void SetCommonSettings(tcConfig* settings) { m_pCommonSettings = settings; }
 
   // The switches of this program (options the preferences, the menus and
   // scripts set; logic reads them here).
@@ -92,6 +102,8 @@ class tcAppContext : public tcApplication {
  private:
   tcDocument* m_pDoc = nullptr;
   tcIO* m_pIO = nullptr;
+  tcConfig* m_pSettings = nullptr;
+  tcConfig* m_pCommonSettings = nullptr;
   tsCoreSwitches m_Switches;
   std::atomic<bool> m_bNoUserInteraction{false};
   std::atomic<bool> m_bInAssertionReport{false};

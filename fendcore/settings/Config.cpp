@@ -23,9 +23,6 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 
-tcConfig* g_pConfig = nullptr;
-tcConfig* g_pCommonConfig = nullptr;
-
 namespace {
 
 std::wstring g_systemFolder = L"/etc/xdg/Quennell/";

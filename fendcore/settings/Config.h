@@ -86,11 +86,6 @@ class tcConfig : public wxConfigBase {
   mutable wxArrayString m_enumGroups, m_enumEntries;
 };
 
-// The program's settings ("Nomyra") and the vendor-wide "Common" settings;
-// null until start-up creates them and after shut-down deletes them.
-extern tcConfig* g_pConfig;
-extern tcConfig* g_pCommonConfig;
-
 // The folder of the read-only defaults files, "/etc/xdg/Quennell/" unless
 // set otherwise (tests). Ends with "/".
 std::wstring tGetSystemConfigFolder();

@@ -119,10 +119,10 @@ CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* parent, tcDocument* doc, bo
   if (m_Engine.nFilterMode < 0 || m_Engine.nFilterMode > 3) m_Engine.nFilterMode = 0;
   m_Engine.nSearchMode = GetIntOption(L"SearchMode", 0);
   if (m_Engine.nSearchMode < 0 || m_Engine.nSearchMode > 3) m_Engine.nSearchMode = 0;
-  if (g_pConfig) {
+  if (tApp()->Settings()) {
     for (int i = 0; i < static_cast<int>(kFindRecentTexts); ++i) {
       wxString text;
-      g_pConfig->Read(wxString::Format("/Find/Recent%d", i), &text, wxString());
+      tApp()->Settings()->Read(wxString::Format("/Find/Recent%d", i), &text, wxString());
       if (!text.empty()) m_Engine.aRecent.push_back(text.ToStdWstring());
     }
   }
@@ -580,16 +580,17 @@ void CDlgSearchAndReplace::DetachStressTest() {
 }
 
 void CDlgSearchAndReplace::OnClosing() {
+  tcConfig* cfg = tApp()->Settings();
   DetachStressTest();
   if (m_bClosed) return;
   m_bClosed = true;
   if (m_Engine.nSearchMode == FINDMODE_XML && tApp()->Switches().bPreviewShowXML) tPostFrameCommand(MENUID_TOGGLE_PREVIEW_XML);
-  if (g_pConfig) {
-    g_pConfig->SetPath("/Find/WindowSize");
-    tWriteWindowPosition(g_pConfig, this);
-    g_pConfig->SetPath("/");
+  if (cfg) {
+    cfg->SetPath("/Find/WindowSize");
+    tWriteWindowPosition(cfg, this);
+    cfg->SetPath("/");
     for (int i = 0; i < static_cast<int>(kFindRecentTexts); ++i)
-      g_pConfig->Write(wxString::Format("/Find/Recent%d", i),
+      cfg->Write(wxString::Format("/Find/Recent%d", i),
                        i < static_cast<int>(m_Engine.aRecent.size()) ? wxString(m_Engine.aRecent[i]) : wxString());
   }
   if (!tFindHighlights().empty()) {

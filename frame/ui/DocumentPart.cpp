@@ -97,7 +97,7 @@ CDocumentPart::~CDocumentPart() = default;
 
 void CDocumentPart::Init() {
   m_pMRU.reset(new tcMRU);
-  m_pMRU->Load(g_pConfig);
+  m_pMRU->Load(tApp()->Settings());
   m_swAutoBackup.Start();
   m_swAutoBackup.Pause();
   m_nAutoBackupTextTimeLeft = -1;
@@ -110,7 +110,7 @@ void CDocumentPart::Init() {
 }
 
 void CDocumentPart::SaveRecentList() {
-  if (m_pMRU) m_pMRU->Save(g_pConfig);
+  if (m_pMRU) m_pMRU->Save(tApp()->Settings());
 }
 
 // ---------------------------------------------------------------- opening
@@ -171,7 +171,7 @@ void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool add
                   tMB_ICON_ERROR, &Host());
       if (addToRecent && m_pMRU) {
         m_pMRU->RemoveFile(tMRUEntry(parsed.sTag, parsed.sDatasource));
-        m_pMRU->Save(g_pConfig);
+        m_pMRU->Save(tApp()->Settings());
         Host().Menus().UpdateRecentFilesMenu();
       }
     }
@@ -244,14 +244,14 @@ void CDocumentPart::MRUAdd(const tGUID& type, const std::wstring& datasource) {
   if (g_pIORegistry->GetIOFlags(type) & IOFLAG_MERGEONLY) return;
   m_pMRU->AddFile(tMRUEntry(g_pIORegistry->GetIOTag(type), datasource));
   Host().Menus().UpdateRecentFilesMenu();
-  m_pMRU->Save(g_pConfig);
+  m_pMRU->Save(tApp()->Settings());
 }
 
 void CDocumentPart::MRURemove(const tGUID& type, const std::wstring& datasource) {
   if (!m_pMRU || !g_pIORegistry || datasource.empty()) return;
   m_pMRU->RemoveFile(tMRUEntry(g_pIORegistry->GetIOTag(type), datasource));
   Host().Menus().UpdateRecentFilesMenu();
-  m_pMRU->Save(g_pConfig);
+  m_pMRU->Save(tApp()->Settings());
 }
 
 void CheckFonts(tcDocument* doc) {
@@ -364,6 +364,7 @@ void CDocumentPart::ClosePartialDoc(tcIO* io, tcDocument* doc) {
 
 void CDocumentPart::OnDocumentClosing(tcDocument* doc) {
   tcDebugInfo scope("CFrameWindow::OnDocumentClosing");
+  tcConfig* cfg = tApp()->Settings();
   kwLog(L"CFrameWindow::OnDocumentClosing");
   if (!doc) return;
   tFlushPendingEdits();
@@ -375,18 +376,18 @@ void CDocumentPart::OnDocumentClosing(tcDocument* doc) {
     if (!script.empty()) tRunDocumentScript("LuaOnDocumentClose", script);
   }
   std::wstring path;
-  if (g_pConfig && GetPerDatasourceSettingsPath(path) && doc->GetNumSections() > 1) {
+  if (cfg && GetPerDatasourceSettingsPath(path) && doc->GetNumSections() > 1) {
     tcNode* section = nullptr;
     if (CZVWindow* w = Host().SectionWindows().GetSelectedSectionWindow()) section = tSectionWindowNode(w);
     if (!section && doc->GetDictionary() && doc->GetDictionary()->GetNumChildren() > 0) section = doc->GetSection(0);
     if (tcLanguage* s = dynamic_cast<tcLanguage*>(section))
-      g_pConfig->Write(wxString(path + L"/SelectedSection"), (long)doc->GetSectionIndex(s));
+      cfg->Write(wxString(path + L"/SelectedSection"), (long)doc->GetSectionIndex(s));
   }
   tcProperties* options = tOptions();
-  if (g_pConfig && options && options->GetInt(L"/UserInterface", L"ExpandedViewDefault", 0) == 2 &&
+  if (cfg && options && options->GetInt(L"/UserInterface", L"ExpandedViewDefault", 0) == 2 &&
       GetPerDatasourceSettingsPath(path)) {
     const bool expanded = tGetNumZVWindowsOfType(0) == 1 && doc->GetNumSections() > 1;
-    g_pConfig->Write(wxString(path + L"/UserInterface/ExpandedView"), expanded);
+    cfg->Write(wxString(path + L"/UserInterface/ExpandedView"), expanded);
   }
 }
 

@@ -89,8 +89,9 @@ std::vector<const tcAttribute*> SectionSortBys(CFrameWindow& frame, tcDocument* 
 }
 
 int CurrentHTMLProvider() {
+  tcConfig* cfg = tApp()->Settings();
   long stored = 0;
-  if (g_pConfig && g_pConfig->Read(wxString("/WebLayoutEngine/SelectedBrowserComponent"), &stored))
+  if (cfg && cfg->Read(wxString("/WebLayoutEngine/SelectedBrowserComponent"), &stored))
     return tMapWebLayoutEngine(stored);
   return tApp()->Switches().nWebLayoutEngine;
 }

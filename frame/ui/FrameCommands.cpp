@@ -519,7 +519,7 @@ void CFrameWindow::ToggleFullScreen() {
 
 void CFrameWindow::SelectHtmlEngine(int id) {
   const int engine = tHtmlEngineForMenuId(id);
-  tStoreHtmlEngineChoice(g_pConfig, engine);
+  tStoreHtmlEngineChoice(tApp()->Settings(), engine);
   for (int item : {kViewHtmlWX, kViewHtmlWebView, kViewHtmlIE}) m_Menus.SetMenuCheck(item, item == id);
   // The open views keep their engine until the next start.
   tMessageBox(Tr("OPTIONS_CHANGE_MUST_RESTART"), std::wstring(), wxOK, this);

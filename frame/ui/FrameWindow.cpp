@@ -302,6 +302,7 @@ void CFrameWindow::GetFrameSize(int& width, int& height) const { GetSize(&width,
 
 void CFrameWindow::OnDocumentChanged(tcDocument* doc) {
   tcDebugInfo scope("OnDocumentChanged");
+  tcConfig* cfg = tApp()->Settings();
   wxStopWatch watch;
   if (doc && doc->GetDictionary()) {
     tApp()->aSections.clear();
@@ -322,8 +323,8 @@ void CFrameWindow::OnDocumentChanged(tcDocument* doc) {
     } else if (expanded == 2) {
       std::wstring path;
       bool on = false;
-      if (g_pConfig && GetPerDatasourceSettingsPath(path) &&
-          g_pConfig->Read(wxString(path + L"/UserInterface/ExpandedView"), &on) && on)
+      if (cfg && GetPerDatasourceSettingsPath(path) &&
+          cfg->Read(wxString(path + L"/UserInterface/ExpandedView"), &on) && on)
         tPostFrameCommand(kWindowExpanded);
     }
   } else {
@@ -347,6 +348,7 @@ void CFrameWindow::OnQuit(wxCommandEvent&) {
 
 void CFrameWindow::OnClose(wxCloseEvent& e) {
   tcDebugInfo scope("OnCloseWindow");
+  tcConfig* cfg = tApp()->Settings();
   tcBackgroundProcessingLocker background;
   if (tApp()->IsInRequestLoad()) {
     kwLog(L"Abandoning OnCloseWindow as we are in the middle of a LoadAll and can't abandon it safely");
@@ -371,20 +373,20 @@ void CFrameWindow::OnClose(wxCloseEvent& e) {
     m_Documents.CloseDoc(tApp()->GetCurrentDoc());
   }
   m_Documents.SaveRecentList();
-  if (g_pConfig) {
+  if (cfg) {
     // The geometry that start-up reads back; position and size only of a
     // window that is not maximised.
     const bool maximized = IsMaximized();
     if (!maximized) {
       const wxRect r = GetRect();
-      g_pConfig->Write(wxString("/Window/x"), (long)r.x);
-      g_pConfig->Write(wxString("/Window/y"), (long)r.y);
-      g_pConfig->Write(wxString("/Window/width"), (long)r.width);
-      g_pConfig->Write(wxString("/Window/height"), (long)r.height);
+      cfg->Write(wxString("/Window/x"), (long)r.x);
+      cfg->Write(wxString("/Window/y"), (long)r.y);
+      cfg->Write(wxString("/Window/width"), (long)r.width);
+      cfg->Write(wxString("/Window/height"), (long)r.height);
     }
-    g_pConfig->Write(wxString("/Window/maximized"), maximized);
-    g_pConfig->Write(wxString("/Window/StatusBar"), m_Status.IsStatusBarVisible());
-    g_pConfig->Flush();
+    cfg->Write(wxString("/Window/maximized"), maximized);
+    cfg->Write(wxString("/Window/StatusBar"), m_Status.IsStatusBarVisible());
+    cfg->Flush();
   }
   Destroy();
 }

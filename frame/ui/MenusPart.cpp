@@ -67,8 +67,9 @@ void AppendPlanned(wxMenu* m, const std::vector<tsMenuItemPlan>& items, std::vec
 }
 
 bool AutoUpdateOn() {
+  tcConfig* cfg = tApp()->Settings();
   bool on = false;
-  if (g_pConfig) g_pConfig->Read(wxString("/Settings/AutoUpdate"), &on, false);
+  if (cfg) cfg->Read(wxString("/Settings/AutoUpdate"), &on, false);
   return on;
 }
 

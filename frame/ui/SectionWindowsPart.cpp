@@ -169,6 +169,7 @@ void CSectionWindowsPart::ActivateNeighbourWindow(int step) {
 
 void CSectionWindowsPart::CreateSectionWindows(tcDocument* doc) {
   tcDebugInfo scope("CreateSectionWindows");
+  tcConfig* cfg = tApp()->Settings();
   if (!doc || !doc->GetDictionary()) return;
   Host().Freeze();
   for (tcNode* node : tSectionWindowNodes(doc)) {
@@ -181,9 +182,9 @@ void CSectionWindowsPart::CreateSectionWindows(tcDocument* doc) {
   int selected = 0;
   if (!windows.empty()) {
     std::wstring path;
-    if (g_pConfig && doc->GetNumSections() >= 2 && GetPerDatasourceSettingsPath(path)) {
+    if (cfg && doc->GetNumSections() >= 2 && GetPerDatasourceSettingsPath(path)) {
       long stored = 0;
-      g_pConfig->Read(wxString(path + L"/SelectedSection"), &stored, 0L);
+      cfg->Read(wxString(path + L"/SelectedSection"), &stored, 0L);
       selected = tFrameRepairSelectedSection(stored, static_cast<int>(windows.size()));
     }
     tApp()->SetSelectedSection(selected);

@@ -123,6 +123,7 @@ void CStatusPart::UpdateStatusBar2() {
 }
 
 void CStatusPart::OnViewStatusBar(wxCommandEvent&) {
+  tcConfig* cfg = tApp()->Settings();
   GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnViewStatusBar");
   if (m_bStatusBarVisible) {
     m_bStatusBarVisible = false;
@@ -136,18 +137,19 @@ void CStatusPart::OnViewStatusBar(wxCommandEvent&) {
     m_bStatusBarVisible = true;
     Host().GetStatusBar()->Show();
   }
-  if (g_pConfig) g_pConfig->Write(wxString("/Window/StatusBar"), m_bStatusBarVisible);
+  if (cfg) cfg->Write(wxString("/Window/StatusBar"), m_bStatusBarVisible);
   if (wxMenuBar* bar = Host().GetMenuBar())
     if (bar->FindItem(kViewStatusBar)) bar->Check(kViewStatusBar, m_bStatusBarVisible);
   Host().SectionWindows().RepositionWindows();
 }
 
 void CStatusPart::Init() {
+  tcConfig* cfg = tApp()->Settings();
   m_swStatusBarRefresh.Start();
   m_bStatusBarVisible = true;
-  if (g_pConfig) {
+  if (cfg) {
     bool visible = true;
-    if (g_pConfig->Read(wxString("/Window/StatusBar"), &visible)) m_bStatusBarVisible = visible;
+    if (cfg->Read(wxString("/Window/StatusBar"), &visible)) m_bStatusBarVisible = visible;
   }
   Host().Bind(wxEVT_MENU, &CStatusPart::OnViewStatusBar, this, kViewStatusBar);
   for (tcEvent* e : kEntryCountEvents) e->AddHandler(&m_pEventOwner, &CStatusPart::OnCoreEvent);

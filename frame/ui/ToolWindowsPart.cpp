@@ -58,13 +58,14 @@ void DestroyToolWindow(wxWindow*& w) {
 
 void CToolWindowsPart::OpenFindDialog(int mode) {
   tcDebugInfo scope("CFrameWindow::OpenFindDialog");
+  tcConfig* cfg = tApp()->Settings();
   kwLog(L"CFrameWindow::OpenFindDialog");
   if (!tApp()->GetCurrentDoc()) return;
   CloseDocumentDialogs();
   int x = 0, y = 0, w = 0, h = 0;
-  if (g_pConfig) g_pConfig->SetPath("/Find/WindowSize");
-  tReadWindowPosition(&Host(), g_pConfig, x, y, w, h, 460, 400);
-  if (g_pConfig) g_pConfig->SetPath("/");
+  if (cfg) cfg->SetPath("/Find/WindowSize");
+  tReadWindowPosition(&Host(), cfg, x, y, w, h, 460, 400);
+  if (cfg) cfg->SetPath("/");
   wxWindow* dialog = new CDlgSearchAndReplace(&Host(), tApp()->GetCurrentDoc(), mode == 1, wxPoint(x, y), wxSize(w, h));
   KeepToolWindow(m_pFindDialog, dialog);
   dialog->Show();

@@ -25,6 +25,7 @@
 #include "common/ui/ControlIds.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 #include "import/CSVColumns.h"
 #include "import/ImportUIHooks.h"
@@ -91,10 +92,10 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstri
     : m_pDoc(doc), m_sPath(path), m_Timer(this) {
   m_Settings.bSplitIntoFields = true;
   // The header-row and encoding choices of the last import are kept.
-  if (g_pConfig) {
-    g_pConfig->Read(kFirstRowIsHeaderKey, &m_Settings.bFirstRowIsHeader, false);
+  if (tApp()->Settings()) {
+    tApp()->Settings()->Read(kFirstRowIsHeaderKey, &m_Settings.bFirstRowIsHeader, false);
     long encoding = 0;
-    g_pConfig->Read(kEncodingKey, &encoding, 0L);
+    tApp()->Settings()->Read(kEncodingKey, &encoding, 0L);
     if (std::find(std::begin(kEncodings), std::end(kEncodings), (int)encoding) != std::end(kEncodings))
       m_Settings.nEncoding = (int)encoding;
   }
@@ -253,10 +254,11 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstri
 CDlgImportCSV::~CDlgImportCSV() { m_Timer.Stop(); }
 
 void CDlgImportCSV::OnOK() {
+  tcConfig* cfg = tApp()->Settings();
   tSaveCSVDefaults(tCSVDefaultsWritePath(), m_Settings.aColumns);
-  if (g_pConfig) {
-    g_pConfig->Write(kFirstRowIsHeaderKey, m_Settings.bFirstRowIsHeader);
-    g_pConfig->Write(kEncodingKey, (long)m_Settings.nEncoding);
+  if (cfg) {
+    cfg->Write(kFirstRowIsHeaderKey, m_Settings.bFirstRowIsHeader);
+    cfg->Write(kEncodingKey, (long)m_Settings.nEncoding);
   }
 }
 

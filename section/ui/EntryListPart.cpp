@@ -321,26 +321,28 @@ void CEntryListPart::RefreshMRUStrings() {
 
 void CEntryListPart::SaveSelection() {
   tcDebugContext scope("CSection::SaveSelection");
+  tcConfig* cfg = tApp()->Settings();
   tcLog::Log(L"CSection::SaveSelection");
   std::wstring path;
-  if (!g_pConfig || !GetPerDatasourceSettingsPath(path, Host().GetSectionNode())) return;
-  g_pConfig->SetPath(wxString(path));
-  g_pConfig->Write(wxT("Selected"), Host().Selection().GetSelectedEntry() ? wxString::Format(wxT("%u"), Host().Selection().GetSelectedEntry()->GetID())
+  if (!cfg || !GetPerDatasourceSettingsPath(path, Host().GetSectionNode())) return;
+  cfg->SetPath(wxString(path));
+  cfg->Write(wxT("Selected"), Host().Selection().GetSelectedEntry() ? wxString::Format(wxT("%u"), Host().Selection().GetSelectedEntry()->GetID())
                                                      : wxString());
-  g_pConfig->Write(wxT("MRU"), wxString(m_Recent.ToConfigString()));
-  g_pConfig->Flush();
+  cfg->Write(wxT("MRU"), wxString(m_Recent.ToConfigString()));
+  cfg->Flush();
 }
 
 void CEntryListPart::LoadSelection() {
   tcDebugContext scope("CSection::LoadSelection");
+  tcConfig* cfg = tApp()->Settings();
   tcLog::Log(L"CSection::LoadSelection");
   wxStopWatch w;
   std::wstring path;
-  if (!g_pConfig || !GetPerDatasourceSettingsPath(path, Host().GetSectionNode())) return;
-  g_pConfig->SetPath(wxString(path));
+  if (!cfg || !GetPerDatasourceSettingsPath(path, Host().GetSectionNode())) return;
+  cfg->SetPath(wxString(path));
   wxString selected, mru;
-  g_pConfig->Read(wxT("Selected"), &selected);
-  g_pConfig->Read(wxT("MRU"), &mru);
+  cfg->Read(wxT("Selected"), &selected);
+  cfg->Read(wxT("MRU"), &mru);
   if (!Host().IsSectionNode()) return;
   tcLanguage* section = static_cast<tcLanguage*>(Host().GetSectionNode());
   m_Recent.Clear();

@@ -32,8 +32,9 @@ void OnCoreEvent(tcEvent* evt, void* owner, void*, void*) {
 }
 
 int ReadInt(const wchar_t* key) {
+  tcConfig* cfg = tApp()->Settings();
   long v = -1;
-  if (g_pConfig) g_pConfig->Read(wxString(CDlgWord::kWindowGroup) + L"/" + key, &v, -1L);
+  if (cfg) cfg->Read(wxString(CDlgWord::kWindowGroup) + L"/" + key, &v, -1L);
   return static_cast<int>(v);
 }
 
@@ -130,13 +131,14 @@ void CDlgWord::DoTick() {
 }
 
 void CDlgWord::SavePlacement() {
-  if (!g_pConfig) return;
+  tcConfig* cfg = tApp()->Settings();
+  if (!cfg) return;
   const wxRect r = GetRect();
   const wxString g(kWindowGroup);
-  g_pConfig->Write(g + wxT("/XPos"), static_cast<long>(r.x));
-  g_pConfig->Write(g + wxT("/YPos"), static_cast<long>(r.y));
-  g_pConfig->Write(g + wxT("/XSize"), static_cast<long>(r.width));
-  g_pConfig->Write(g + wxT("/YSize"), static_cast<long>(r.height));
+  cfg->Write(g + wxT("/XPos"), static_cast<long>(r.x));
+  cfg->Write(g + wxT("/YPos"), static_cast<long>(r.y));
+  cfg->Write(g + wxT("/XSize"), static_cast<long>(r.width));
+  cfg->Write(g + wxT("/YSize"), static_cast<long>(r.height));
 }
 
 void CDlgWord::OnSize(wxSizeEvent& e) {

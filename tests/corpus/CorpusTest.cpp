@@ -20,6 +20,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/misc/MemoryCache.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 #include "CorpusTestSupport.h"
 #include "support/ServiceDoubles.h"
@@ -40,12 +41,12 @@ class CorpusTest : public ::testing::Test {
     tSetPreferenceStore(&prefs);
     tCorpusSearchOptions_SetupOptions(&prefs);
     config = tcConfig::CreateInMemory();
-    oldConfig = g_pConfig;
-    g_pConfig = config.get();
+    oldConfig = tApp()->Settings();
+    tApp()->SetSettings(config.get());
   }
   void TearDown() override {
     tSetPreferenceStore(nullptr);
-    g_pConfig = oldConfig;
+    tApp()->SetSettings(oldConfig);
   }
   std::wstring File(const std::string& name, const std::string& text) {
     WriteFile(dir.file(name), text);
@@ -163,7 +164,7 @@ TEST_F(CorpusTest, PasswordsNeverReachTheBlock) {
 }
 
 TEST_F(CorpusTest, MaxCachedSearchesReadFromSettings) {
-  g_pConfig->Write(wxT("/Settings/MaxCorpusCachedResults"), -5L);
+  tApp()->Settings()->Write(wxT("/Settings/MaxCorpusCachedResults"), -5L);
   tcCorpus c(nullptr, nullptr, L"");
   EXPECT_EQ(c.GetMaxCachedSearches(), 0);
 }

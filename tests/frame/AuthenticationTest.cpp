@@ -5,6 +5,7 @@
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 #include "frame/Authentication.h"
 #include "fendcore/loc/Localisation.h"
@@ -17,14 +18,14 @@ class AuthenticationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_config = tcConfig::CreateInMemory();
-    m_old = g_pConfig;
-    g_pConfig = m_config.get();
+    m_old = tApp()->Settings();
+    tApp()->SetSettings(m_config.get());
     users = doc.GetUserManager();
     users->SetEnabled(true);
     ASSERT_NE(users->AddUser(L"ann", L"pw1"), nullptr);
     ASSERT_NE(users->AddUser(L"Bob", L""), nullptr);
   }
-  void TearDown() override { g_pConfig = m_old; }
+  void TearDown() override { tApp()->SetSettings(m_old); }
   std::unique_ptr<tcConfig> m_config;
   tcConfig* m_old = nullptr;
   testsupport::ScopedEnv m_cfgHome{"XDG_CONFIG_HOME", "/nonexistent-nomyra-test"};
@@ -49,14 +50,14 @@ TEST_F(AuthenticationTest, WithoutInteractionTheGivenCredentialsMustWork) {
   ASSERT_NE(users->GetCurrentUser(), nullptr);
   EXPECT_EQ(users->GetCurrentUser()->GetName(), L"ann");
   wxString stored;
-  EXPECT_TRUE(g_pConfig->Read("/PerDatasource/x/User/Username", &stored));
+  EXPECT_TRUE(tApp()->Settings()->Read("/PerDatasource/x/User/Username", &stored));
   EXPECT_EQ(stored, "ann");
   // Already logged on.
   EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, false));
 }
 
 TEST_F(AuthenticationTest, PromptIsAskedUntilCancelled) {
-  g_pConfig->Write("/PerDatasource/x/User/Username", "ann");
+  tApp()->Settings()->Write("/PerDatasource/x/User/Username", "ann");
   int asked = 0;
   std::wstring prefilled;
   services.messages->logonAnswer = [&](const std::wstring& title, std::wstring& u, std::wstring& p) {

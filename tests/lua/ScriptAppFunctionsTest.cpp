@@ -50,9 +50,9 @@ class ScriptAppFunctions : public ::testing::Test, public tsCollectedWarnings {
   void SetUp() override {
     for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
       unsetenv(v);
-    m_oldConfig = g_pConfig;
+    m_oldConfig = tApp()->Settings();
     m_config = tcConfig::CreateInMemory();
-    g_pConfig = m_config.get();
+    tApp()->SetSettings(m_config.get());
     tSetSystemProxy(std::wstring());
     tResetConnectionOptions();
     tApp()->SetNoUserInteraction(true);
@@ -62,7 +62,7 @@ class ScriptAppFunctions : public ::testing::Test, public tsCollectedWarnings {
     tsCollectedWarnings::StopCollecting();
     tApp()->SetNoUserInteraction(false);
     Run(L"collectgarbage() collectgarbage()");
-    g_pConfig = m_oldConfig;
+    tApp()->SetSettings(m_oldConfig);
     tResetConnectionOptions();
   }
   static std::wstring Run(const std::wstring& script, int* rc = nullptr) { return scripttest::Run(script, rc); }

@@ -323,9 +323,9 @@ TEST_F(ScriptModel, MatchesAndUtilities) {
 TEST_F(ScriptModel, FetchAnHttpAddress) {
   for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
     unsetenv(v);
-  tcConfig* old = g_pConfig;
+  tcConfig* old = tApp()->Settings();
   std::unique_ptr<tcConfig> config = tcConfig::CreateInMemory();
-  g_pConfig = config.get();
+  tApp()->SetSettings(config.get());
   tSetSystemProxy(std::wstring());
   tResetConnectionOptions();
   tcLoopbackServer server([](const tsHttpRequest& r) {
@@ -338,7 +338,7 @@ TEST_F(ScriptModel, FetchAnHttpAddress) {
             Run(L"local c, a = tcFetch:Fetch('" + base + L"/x') local n = select('#', tcFetch:Fetch('" + base +
                 L"/x')) return c .. '|' .. a .. ' ' .. n .. '|' .. tcFetch:Fetch('" + base + L"/zero') .. '|' .."
                 L" tcFetch:Fetch('" + base + L"/missing')"));
-  g_pConfig = old;
+  tApp()->SetSettings(old);
   tResetConnectionOptions();
 }
 

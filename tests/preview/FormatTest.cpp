@@ -7,6 +7,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/search/Search.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 #include "preview/Format.h"
 
@@ -14,9 +15,9 @@ namespace {
 
 struct ConfigScope {
   std::unique_ptr<tcConfig> cfg = tcConfig::CreateInMemory();
-  tcConfig* old = g_pConfig;
-  ConfigScope() { g_pConfig = cfg.get(); }
-  ~ConfigScope() { g_pConfig = old; }
+  tcConfig* old = tApp()->Settings();
+  ConfigScope() { tApp()->SetSettings(cfg.get()); }
+  ~ConfigScope() { tApp()->SetSettings(old); }
 };
 
 struct Doc {
@@ -72,8 +73,8 @@ TEST(SectionFormat, SavedValuesComeBackAndLimitsAreNeverWritten) {
   s.format.LabelSetMap.Set(static_cast<int32_t>(d.POS()->GetID()), -1);  // plain values chosen
   s.nMaxPreviewEntries = 7;
   ASSERT_TRUE(tSaveSectionSettingsTo(group, d.doc.GetSection(0), s));
-  EXPECT_FALSE(g_pConfig->HasEntry(group + L"/MaxPreviewEntries"));
-  EXPECT_FALSE(g_pConfig->HasEntry(group + L"/ShowHeadwordPreview"));
+  EXPECT_FALSE(tApp()->Settings()->HasEntry(group + L"/MaxPreviewEntries"));
+  EXPECT_FALSE(tApp()->Settings()->HasEntry(group + L"/ShowHeadwordPreview"));
 
   tsSectionSettings back;
   tInitSectionFormat(back.format);
@@ -86,7 +87,7 @@ TEST(SectionFormat, SavedValuesComeBackAndLimitsAreNeverWritten) {
   EXPECT_TRUE(back.format.LabelSetMap.IsSet(static_cast<int32_t>(d.POS()->GetID())));
 
   // Stored limits are honoured.
-  g_pConfig->Write(group + L"/MaxPreviewEntries", 3L);
+  tApp()->Settings()->Write(group + L"/MaxPreviewEntries", 3L);
   ASSERT_TRUE(tLoadSectionSettingsFrom(group, &d.doc, d.doc.GetSection(0), back));
   EXPECT_EQ(back.nMaxPreviewEntries, 3);
 

@@ -8,6 +8,7 @@
 
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 #include "storage/ODBC.h"
 
@@ -18,10 +19,10 @@ class ScopedSettings {
  public:
   explicit ScopedSettings(const std::wstring& text = L"[Settings]\nODBCNumThreads=1\n")
       : m_config(tcConfig::CreateInMemory(text)) {
-    m_old = g_pConfig;
-    g_pConfig = m_config.get();
+    m_old = tApp()->Settings();
+    tApp()->SetSettings(m_config.get());
   }
-  ~ScopedSettings() { g_pConfig = m_old; }
+  ~ScopedSettings() { tApp()->SetSettings(m_old); }
 
  private:
   std::unique_ptr<tcConfig> m_config;

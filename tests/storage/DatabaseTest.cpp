@@ -337,8 +337,8 @@ TEST_F(MariaDbDatabase, PasswordOfAConnectionStringGoesToTheCredentialStore) {
   ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "");
   const std::string settingsFile = home.file("Nomyra.conf");
   tcConfig settings(wxString(settingsFile).ToStdWstring(), L"");
-  tcConfig* old = g_pConfig;
-  g_pConfig = &settings;
+  tcConfig* old = tApp()->Settings();
+  tApp()->SetSettings(&settings);
   settings.Write("/Settings/ODBCNumThreads", 1L);
   const std::wstring open = server->ConnectionString();
   const std::wstring account = open.substr(0, open.find(L";User=")) + L";User=tb";
@@ -364,7 +364,7 @@ TEST_F(MariaDbDatabase, PasswordOfAConnectionStringGoesToTheCredentialStore) {
     io.DetachDoc();
   }
   settings.Flush();
-  g_pConfig = old;
+  tApp()->SetSettings(old);
   const std::string credentials = ReadFile(home.file("config/Quennell/Nomyra.credentials"));
   EXPECT_FALSE(credentials.empty()) << "the password was kept";
   for (const std::string& place : {ReadFile(settingsFile), credentials})

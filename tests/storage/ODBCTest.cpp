@@ -6,6 +6,7 @@
 
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"
@@ -16,10 +17,10 @@ namespace {
 
 class ScopedConfig {
  public:
-  explicit ScopedConfig(const std::wstring& text) : m_config(tcConfig::CreateInMemory(text)), m_old(g_pConfig) {
-    g_pConfig = m_config.get();
+  explicit ScopedConfig(const std::wstring& text) : m_config(tcConfig::CreateInMemory(text)), m_old(tApp()->Settings()) {
+    tApp()->SetSettings(m_config.get());
   }
-  ~ScopedConfig() { g_pConfig = m_old; }
+  ~ScopedConfig() { tApp()->SetSettings(m_old); }
   tcConfig* get() { return m_config.get(); }
 
  private:

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/main/SubsystemServices.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 
 // Starts wxWidgets on the display with a new application object from
@@ -70,17 +71,17 @@ class WxTestEnvironment : public ::testing::Environment {
   void TearDown() override { EndWxForTests(); }
 };
 
-// The same, with an in-memory settings store as g_pConfig for the whole
+// The same, with an in-memory settings store in the context for the whole
 // program, so window code that reads and writes settings touches no file.
 class WxTestEnvironmentWithSettings : public WxTestEnvironment {
  public:
   void SetUp() override {
     WxTestEnvironment::SetUp();
     m_cfg = tcConfig::CreateInMemory();
-    g_pConfig = m_cfg.get();
+    tApp()->SetSettings(m_cfg.get());
   }
   void TearDown() override {
-    g_pConfig = nullptr;
+    tApp()->SetSettings(nullptr);
     WxTestEnvironment::TearDown();
   }
 

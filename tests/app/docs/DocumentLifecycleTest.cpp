@@ -73,7 +73,7 @@ class DocumentLifecycleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_config = tcConfig::CreateInMemory(L"[UserInterface]\nAutoCheckout=1\n");
-    g_pConfig = m_config.get();
+    tApp()->SetSettings(m_config.get());
     // A store of this test's own: the program's one store keeps what an
     // earlier test's settings declared.
     m_controller = tStartController(&m_store);
@@ -81,7 +81,7 @@ class DocumentLifecycleTest : public ::testing::Test {
   }
   void TearDown() override {
     tStopController(m_controller);
-    g_pConfig = nullptr;
+    tApp()->SetSettings(nullptr);
   }
   tcDocumentManager* Manager() { return m_controller->GetDocumentManager(); }
 

@@ -1,8 +1,9 @@
 #pragma once
-// A settings store in memory installed as g_pConfig for one test, and a
+// A settings store in memory handed to the context for one test, and a
 // private configuration folder for the credential file.
 #include <memory>
 
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 #include "support/TestSupport.h"
 
@@ -10,10 +11,10 @@ class ScopedMemoryConfig {
  public:
   explicit ScopedMemoryConfig(const std::wstring& defaults = std::wstring())
       : m_home(), m_env("XDG_CONFIG_HOME", m_home.file("config")), m_cfg(tcConfig::CreateInMemory(defaults)) {
-    m_old = g_pConfig;
-    g_pConfig = m_cfg.get();
+    m_old = tApp()->Settings();
+    tApp()->SetSettings(m_cfg.get());
   }
-  ~ScopedMemoryConfig() { g_pConfig = m_old; }
+  ~ScopedMemoryConfig() { tApp()->SetSettings(m_old); }
   tcConfig& operator*() { return *m_cfg; }
   tcConfig* operator->() { return m_cfg.get(); }
   const testsupport::TempDir& dir() const { return m_home; }

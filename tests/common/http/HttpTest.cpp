@@ -31,9 +31,9 @@ TEST_F(tcHttpTest, ConnectionOptionOrderFollowsSettings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::wstring(c.systemProxy) + L"|" + c.useProxy + L"|" + c.preferred);
-    g_pConfig->DeleteAll();
-    if (*c.useProxy) g_pConfig->Write(L"/Network/UseProxy", c.useProxy);
-    if (*c.preferred) g_pConfig->Write(L"/Network/PreferredConnection", c.preferred);
+    tApp()->Settings()->DeleteAll();
+    if (*c.useProxy) tApp()->Settings()->Write(L"/Network/UseProxy", c.useProxy);
+    if (*c.preferred) tApp()->Settings()->Write(L"/Network/PreferredConnection", c.preferred);
     tSetSystemProxy(c.systemProxy);
     tResetConnectionOptions();
     EXPECT_EQ(tGetConnectionOptions(), c.expected);
@@ -49,7 +49,7 @@ TEST_F(tcHttpTest, FailingOptionsFallThroughAndTheWorkingOneMovesFirst) {
   });
   const std::wstring dead = L"127.0.0.1:" + std::to_wstring(tcLoopbackServer::DeadPort());
   const std::wstring via404 = L"127.0.0.1:" + std::to_wstring(proxy404.Port());
-  g_pConfig->Write(L"/Network/UseProxy", wxString(via404));
+  tApp()->Settings()->Write(L"/Network/UseProxy", wxString(via404));
   tSetSystemProxy(dead);
   tResetConnectionOptions();
   ASSERT_EQ(tGetConnectionOptions(),

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/Http.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 
 class tcHttpTest : public ::testing::Test {
@@ -14,25 +15,25 @@ class tcHttpTest : public ::testing::Test {
   void SetUp() override {
     for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
       unsetenv(v);
-    m_pOldConfig = g_pConfig;
+    m_pOldConfig = tApp()->Settings();
     m_config = tcConfig::CreateInMemory();
-    g_pConfig = m_config.get();
+    tApp()->SetSettings(m_config.get());
     tSetSystemProxy(std::wstring());
     ASSERT_TRUE(CURLInit());
     tResetConnectionOptions();
   }
   void TearDown() override {
     tSetSystemProxy(std::wstring());
-    g_pConfig = m_pOldConfig;
+    tApp()->SetSettings(m_pOldConfig);
     tResetConnectionOptions();
   }
   std::wstring Setting(const wchar_t* path) {
     wxString v;
-    g_pConfig->Read(path, &v, wxString(L"<none>"));
+    tApp()->Settings()->Read(path, &v, wxString(L"<none>"));
     return v.ToStdWstring();
   }
   void SetEndpoint(const wchar_t* key, const std::wstring& url) {
-    g_pConfig->Write(wxString(kEndpointGroup) + L"/" + key, wxString(url));
+    tApp()->Settings()->Write(wxString(kEndpointGroup) + L"/" + key, wxString(url));
   }
   std::unique_ptr<tcConfig> m_config;
   tcConfig* m_pOldConfig = nullptr;

@@ -35,12 +35,12 @@ class tcReportsTest : public tcHttpTest {
     tRmFile(m_dir);
     tEnsureFolderTreeExists(m_dir);
     tSetLogsFolder(m_dir + L"/Logs");
-    m_pOldCommon = g_pCommonConfig;
+    m_pOldCommon = tApp()->CommonSettings();
     m_common = tcConfig::CreateInMemory();
-    g_pCommonConfig = m_common.get();
+    tApp()->SetCommonSettings(m_common.get());
   }
   void TearDown() override {
-    g_pCommonConfig = m_pOldCommon;
+    tApp()->SetCommonSettings(m_pOldCommon);
     tSetLogsFolder(L"");
     tRmDir(m_dir, true);
     tcHttpTest::TearDown();
@@ -94,7 +94,7 @@ TEST_F(tcReportsTest, AssertionReportsGoOutOnlyWhenAllowedAndConfigured) {
   for (const Case& c : cases) {
     const size_t sentBefore = server.Requests().size(), openedBefore = services.html->addresses.size();
     tSetStressTestRunning(true);
-    g_pConfig->Write(L"/App/FaultReports/AllowSend", c.allow);
+    tApp()->Settings()->Write(L"/App/FaultReports/AllowSend", c.allow);
     SetEndpoint(kEndpointErrorReport, c.endpoint ? server.BaseW() + L"/app/report.php" : std::wstring());
     handler.HandleAssert("f.cpp", 7, c.expr, L"msg");
     const std::vector<tsHttpRequest> sent = server.Requests();
@@ -189,7 +189,7 @@ TEST_F(tcReportsTest, UsageLogIsZippedUnderTheExitTime) {
   EXPECT_FALSE(z.GetNextEntry());
 
   // Answering No: no log file, and the question is not asked again.
-  g_pCommonConfig->DeleteAll();
+  tApp()->CommonSettings()->DeleteAll();
   services.messages->answer = wxNO;
   services.messages->asked.clear();
   const std::wstring log2 = m_dir + L"/UsageLog2.txt";
@@ -292,8 +292,8 @@ TEST_F(tcReportsTest, VersionCheckIsDueByDaysAndStoresTheAnswerAtExit) {
       {30, now + 5000, true},  // the clock went back
   };
   for (const Case& c : cases) {
-    g_pConfig->Write(L"/CheckIfNewVersion/CheckEveryNDays", c.days);
-    g_pConfig->Write(L"/CheckIfNewVersion/LastChecked", c.lastChecked);
+    tApp()->Settings()->Write(L"/CheckIfNewVersion/CheckEveryNDays", c.days);
+    tApp()->Settings()->Write(L"/CheckIfNewVersion/LastChecked", c.lastChecked);
     std::wstring latest, url;
     EXPECT_TRUE(tCheckIfNewVersionStart(L"Nomyra_15", L"15.0.0.1", endpoint, latest, url));
     EXPECT_EQ(tGetVersionCheckQueue() != nullptr, c.due) << c.days << " " << c.lastChecked;
@@ -306,7 +306,7 @@ TEST_F(tcReportsTest, VersionCheckIsDueByDaysAndStoresTheAnswerAtExit) {
   // the running version has caught up it is cleared.
   answer = "<result><succeeded>true</succeeded><newversion>true</newversion>"
            "<latestversion>15.0.0.2</latestversion><url>https://d/get</url></result>";
-  g_pConfig->Write(L"/CheckIfNewVersion/LastChecked", 0L);
+  tApp()->Settings()->Write(L"/CheckIfNewVersion/LastChecked", 0L);
   std::wstring latest, url;
   ASSERT_TRUE(tCheckIfNewVersionStart(L"Nomyra_15", L"15.0.0.1", endpoint, latest, url));
   ASSERT_TRUE(Finished(tGetVersionCheckQueue())) << "the version check did not finish within 30 s";
@@ -322,7 +322,7 @@ TEST_F(tcReportsTest, VersionCheckIsDueByDaysAndStoresTheAnswerAtExit) {
   EXPECT_EQ(Setting(L"/CheckIfNewVersion/LatestVersion"), L"");
 
   // No endpoint: nothing is queued.
-  g_pConfig->Write(L"/CheckIfNewVersion/LastChecked", 0L);
+  tApp()->Settings()->Write(L"/CheckIfNewVersion/LastChecked", 0L);
   EXPECT_FALSE(tCheckIfNewVersionStart(L"Nomyra_15", L"15.0.0.1", L"", latest, url));
   EXPECT_EQ(tGetVersionCheckQueue(), nullptr);
 }

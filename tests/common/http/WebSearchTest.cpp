@@ -6,6 +6,7 @@
 
 #include "common/Http.h"
 #include "common/WebSearch.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
@@ -13,12 +14,12 @@
 namespace {
 
 struct WebSearchTest : testing::Test {
-  void SetUp() override { g_pConfig = config.get(); }
-  void TearDown() override { g_pConfig = old; }
+  void SetUp() override { tApp()->SetSettings(config.get()); }
+  void TearDown() override { tApp()->SetSettings(old); }
   void Set(const wchar_t* name, const wchar_t* value) {
-    g_pConfig->Write(wxString(kEndpointGroup) + L"/" + name, wxString(value));
+    tApp()->Settings()->Write(wxString(kEndpointGroup) + L"/" + name, wxString(value));
   }
-  tcConfig* old = g_pConfig;
+  tcConfig* old = tApp()->Settings();
   std::unique_ptr<tcConfig> config = tcConfig::CreateInMemory();
   tcServiceDoubles services;
   testsupport::ScopedEnv noShell{"NOMYRA_NO_SHELL", "1"};

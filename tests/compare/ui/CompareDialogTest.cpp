@@ -119,12 +119,12 @@ TEST_F(CompareDialogTest, ShowBoxesStoreAllEightFlagsAndScriptsRebuildTheList) {
   same->ProcessWindowEvent(e);
   EXPECT_EQ(dlg->GetList()->GetItemCount(), 4);
   EXPECT_LT(dlg->GetList()->GetItemCount(), before);
-  g_pConfig->SetPath(L"/Compare");
+  tApp()->Settings()->SetPath(L"/Compare");
   for (const wchar_t* key : {L"ShowOnlyInCurrent", L"ShowOnlyInOther", L"ShowDifferent", L"ShowDifferentNewer",
                              L"AutoSelect", L"DiffCounts", L"ShowSame", L"SameID"})
-    EXPECT_TRUE(g_pConfig->HasEntry(key)) << tToUTF8(key);
+    EXPECT_TRUE(tApp()->Settings()->HasEntry(key)) << tToUTF8(key);
   bool stored = true;
-  g_pConfig->Read(L"ShowSame", &stored);
+  tApp()->Settings()->Read(L"ShowSame", &stored);
   EXPECT_FALSE(stored);
 
   // A compare script that renames a left entry which was the same.

@@ -20,10 +20,10 @@ class FrameOptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_config = tcConfig::CreateInMemory();
-    g_pConfig = m_config.get();
+    tApp()->SetSettings(m_config.get());
   }
   void TearDown() override {
-    g_pConfig = nullptr;
+    tApp()->SetSettings(nullptr);
   }
   std::unique_ptr<tcConfig> m_config;
   tsProgramStateForTest m_state;  // fresh options and the rest for each test

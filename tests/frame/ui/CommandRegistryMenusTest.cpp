@@ -187,11 +187,11 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryNamedCommand) {
 TEST_F(CommandRegistryMenusTest, AChosenCommandWritesItsUsageLineOnceAndAScriptRunNone) {
   tcImprovementProgram& program = GetImprovementProgram();
   program.CloseUsageLog(false);
-  tcConfig* savedCommon = g_pCommonConfig;
+  tcConfig* savedCommon = tApp()->CommonSettings();
   std::unique_ptr<tcConfig> common = tcConfig::CreateInMemory();
   common->Write(wxString("/ImprovementProgram/AlreadyAsked"), true);
   common->Write(wxString("/ImprovementProgram/Participate"), true);
-  g_pCommonConfig = common.get();
+  tApp()->SetCommonSettings(common.get());
   const std::wstring log = m_env->dir.wpath() + L"/UsageLog.txt";
   program.InitImprovementProgram(L"Quennell", L"Common", log);
   ASSERT_TRUE(program.IsParticipating());
@@ -220,7 +220,7 @@ TEST_F(CommandRegistryMenusTest, AChosenCommandWritesItsUsageLineOnceAndAScriptR
   EXPECT_EQ(nullptr, tApp()->GetCurrentDoc()) << "File > Close did not run";
   program.SetParticipating(false);
   program.CloseUsageLog(false);
-  g_pCommonConfig = savedCommon;
+  tApp()->SetCommonSettings(savedCommon);
 
   std::ifstream in(tToUTF8(log));
   std::vector<std::string> lines;

@@ -201,7 +201,7 @@ TEST_F(FrameCommandsTest, OptionsDialogAndOptionTogglesReachTheirTargets) {
   // The HTML engine is stored for the next start and checked alone.
   Command(kViewHtmlWX);
   long engine = -1;
-  EXPECT_TRUE(g_pConfig->Read("/WebLayoutEngine/SelectedBrowserComponent", &engine));
+  EXPECT_TRUE(tApp()->Settings()->Read("/WebLayoutEngine/SelectedBrowserComponent", &engine));
   EXPECT_EQ(0, engine);
   EXPECT_TRUE(frame->GetMenuBar()->IsChecked(kViewHtmlWX));
   EXPECT_FALSE(frame->GetMenuBar()->IsChecked(kViewHtmlWebView));
@@ -358,19 +358,19 @@ TEST_F(FrameCommandsTest, DialogPositionsAreReadRepairedAndWritten) {
   tFixWindowPosition(&dialog);
   EXPECT_EQ(wxPoint(30, 40), dialog.GetPosition());
 
-  g_pConfig->SetPath("/Find/WindowSize");
-  tWriteWindowPosition(g_pConfig, &dialog);
+  tApp()->Settings()->SetPath("/Find/WindowSize");
+  tWriteWindowPosition(tApp()->Settings(), &dialog);
   int x = 0, y = 0, w = 0, h = 0;
-  tReadWindowPosition(frame, g_pConfig, x, y, w, h, 460, 400);
-  g_pConfig->SetPath("/");
+  tReadWindowPosition(frame, tApp()->Settings(), x, y, w, h, 460, 400);
+  tApp()->Settings()->SetPath("/");
   EXPECT_EQ(30, x);
   EXPECT_EQ(40, y);
   EXPECT_EQ(dialog.GetSize().GetWidth() >= 230 ? dialog.GetSize().GetWidth() : 230, w);
 
   // Nothing stored: the default size centred on the main window.
-  g_pConfig->SetPath("/Nothing/Here");
-  tReadWindowPosition(frame, g_pConfig, x, y, w, h, 460, 400);
-  g_pConfig->SetPath("/");
+  tApp()->Settings()->SetPath("/Nothing/Here");
+  tReadWindowPosition(frame, tApp()->Settings(), x, y, w, h, 460, 400);
+  tApp()->Settings()->SetPath("/");
   const wxRect r = frame->GetScreenRect();
   EXPECT_EQ(460, w);
   EXPECT_EQ(400, h);

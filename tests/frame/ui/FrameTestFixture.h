@@ -32,7 +32,7 @@ class FrameTestFixture : public ::testing::Test, public tsCollectedWarnings {
  protected:
   void SetUp() override {
     m_config = tcConfig::CreateInMemory();
-    g_pConfig = m_config.get();
+    tApp()->SetSettings(m_config.get());
     g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
     tRegisterAllIOTypes();
     m_controller = tStartController(tOptions());
@@ -52,7 +52,7 @@ class FrameTestFixture : public ::testing::Test, public tsCollectedWarnings {
     StopCollecting();
     tStopController(m_controller);
     tUnregisterAllIOTypes();
-    g_pConfig = nullptr;
+    tApp()->SetSettings(nullptr);
     tApp()->SetNoUserInteraction(false);
     services.reset();
   }

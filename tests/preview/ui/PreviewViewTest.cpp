@@ -43,9 +43,9 @@ class PreviewViewTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     tApp()->Switches().nWebLayoutEngine = GetParam();
-    m_old = g_pConfig;
+    m_old = tApp()->Settings();
     m_cfg = tcConfig::CreateInMemory();
-    g_pConfig = m_cfg.get();
+    tApp()->SetSettings(m_cfg.get());
     g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
     tRegisterAllIOTypes();
     m_controller = tStartController(tOptions());
@@ -66,7 +66,7 @@ class PreviewViewTest : public ::testing::TestWithParam<int> {
     tStopController(m_controller);
     tUnregisterAllIOTypes();
     tApp()->SetNoUserInteraction(false);
-    g_pConfig = m_old;
+    tApp()->SetSettings(m_old);
     tApp()->Switches().nWebLayoutEngine = 2;
     tApp()->Switches().bPreviewShowXML = false;
     tApp()->Switches().bPreviewShowXMLTree = false;

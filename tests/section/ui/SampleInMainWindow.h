@@ -24,7 +24,7 @@
 
 struct tsSampleInMainWindow {
   testsupport::TempDir dir;
-  tcConfig* oldConfig = g_pConfig;
+  tcConfig* oldConfig = tApp()->Settings();
   std::unique_ptr<tcConfig> cfg = tcConfig::CreateInMemory();
   tcController* controller = nullptr;
   CFrameWindow* frame = nullptr;
@@ -32,7 +32,7 @@ struct tsSampleInMainWindow {
 
   // settings: what the test stores in the settings before the window is made.
   explicit tsSampleInMainWindow(const std::function<void(tcConfig&)>& settings = nullptr) {
-    g_pConfig = cfg.get();
+    tApp()->SetSettings(cfg.get());
     if (settings) settings(*cfg);
     g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
     tRegisterAllIOTypes();
@@ -62,6 +62,6 @@ struct tsSampleInMainWindow {
     tStopController(controller);
     tUnregisterAllIOTypes();
     tApp()->SetNoUserInteraction(false);
-    g_pConfig = oldConfig;
+    tApp()->SetSettings(oldConfig);
   }
 };

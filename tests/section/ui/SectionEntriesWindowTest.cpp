@@ -167,8 +167,8 @@ TEST(SectionEntries, CopyWebSearchAndGuardedEdits) {
   CSection* w = t.w;
   tcServiceDoubles services;
   std::unique_ptr<tcConfig> config = tcConfig::CreateInMemory();
-  tcConfig* oldConfig = g_pConfig;
-  g_pConfig = config.get();
+  tcConfig* oldConfig = tApp()->Settings();
+  tApp()->SetSettings(config.get());
   testsupport::ScopedEnv noShell("NOMYRA_NO_SHELL", "1");
   tcIO io;
   io.AttachDoc(t.d.doc.get());
@@ -183,7 +183,7 @@ TEST(SectionEntries, CopyWebSearchAndGuardedEdits) {
   EXPECT_NE(services.clipboard->text.find(L"bee"), std::wstring::npos);
   w->EntryEdit().EntryWebSearch();
   EXPECT_TRUE(services.messages->shown.empty());
-  g_pConfig->Write(wxString(kEndpointGroup) + L"/google_images", wxString());
+  tApp()->Settings()->Write(wxString(kEndpointGroup) + L"/google_images", wxString());
   w->EntryEdit().EntryWebImageSearch();
   ASSERT_EQ(services.messages->shown.size(), 1u);
   EXPECT_NE(services.messages->shown[0].text.find(L"google_images"), std::wstring::npos);
@@ -215,7 +215,7 @@ TEST(SectionEntries, CopyWebSearchAndGuardedEdits) {
   EXPECT_FALSE(w->Attributes().OnAttemptEditCallback());
 
   tApp()->AppSetIO(nullptr);
-  g_pConfig = oldConfig;
+  tApp()->SetSettings(oldConfig);
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST_F(DatabasePasswordInWindow, TitleRecentListAndSettingsHoldNoPassword) {
   EXPECT_FALSE(HoldsPassword(title)) << title;
   EXPECT_NE(std::string::npos, title.find("User=tb")) << "the data source is named: " << title;
   wxString entry;
-  ASSERT_TRUE(g_pConfig->Read("/RecentDocuments/Document0", &entry));
+  ASSERT_TRUE(tApp()->Settings()->Read("/RecentDocuments/Document0", &entry));
   EXPECT_EQ(L"odbc|" + account.without + L"|pt_", entry.ToStdWstring());
   // Closed, and opened again from the recent list: the password comes from
   // the credential store.

@@ -76,7 +76,7 @@ TEST_F(StorageWindows, ChooserRemembersTheDataSourceWithoutItsPassword) {
   ASSERT_TRUE(tSelectDatasource_ODBC(buffer));
   EXPECT_EQ(typed + L"|tb_", std::wstring(buffer));
   wxString remembered;
-  ASSERT_TRUE(g_pConfig->Read("/ODBC/LastDatasource", &remembered));
+  ASSERT_TRUE(tApp()->Settings()->Read("/ODBC/LastDatasource", &remembered));
   EXPECT_EQ(L"Driver=MariaDB Unicode;Server=db;User=tb", remembered.ToStdWstring());
 }
 

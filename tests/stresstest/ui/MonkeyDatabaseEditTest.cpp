@@ -21,12 +21,12 @@ namespace {
 class MonkeyDatabase : public FrameTestFixture {
  protected:
   void SetUp() override {
-    m_oldConfig = g_pConfig;
+    m_oldConfig = tApp()->Settings();
     FrameTestFixture::SetUp();
   }
   void TearDown() override {
     FrameTestFixture::TearDown();
-    g_pConfig = m_oldConfig;
+    tApp()->SetSettings(m_oldConfig);
   }
   tcConfig* m_oldConfig = nullptr;
 };

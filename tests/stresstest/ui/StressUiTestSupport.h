@@ -72,7 +72,7 @@ namespace stresstest {
 // user opens it; everything is undone by the destructor.
 struct DictInMainWindow {
   testsupport::TempDir dir;
-  tcConfig* oldConfig = g_pConfig;
+  tcConfig* oldConfig = tApp()->Settings();
   std::unique_ptr<tcConfig> cfg = tcConfig::CreateInMemory();
   tcController* controller = nullptr;
   CFrameWindow* frame = nullptr;
@@ -80,7 +80,7 @@ struct DictInMainWindow {
   std::wstring path = dir.wpath() + L"/Dict.nomyra";
 
   explicit DictInMainWindow(const std::vector<std::wstring>& words) {
-    g_pConfig = cfg.get();
+    tApp()->SetSettings(cfg.get());
     g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
     tRegisterAllIOTypes();
     controller = tStartController(tOptions());
@@ -113,7 +113,7 @@ struct DictInMainWindow {
     tStopController(controller);
     tUnregisterAllIOTypes();
     tApp()->SetNoUserInteraction(false);
-    g_pConfig = oldConfig;
+    tApp()->SetSettings(oldConfig);
   }
   tcLanguage* Section() const { return window ? static_cast<tcLanguage*>(window->GetSectionNode()) : nullptr; }
 };

@@ -26,6 +26,7 @@
 #include "docconfig/ui/Masks.h"
 #include "docconfig/ui/OutputOrder.h"
 #include "docconfig/ui/Structure.h"
+#include "docconfig/ui/StructureElementTypes.h"
 #include "docconfig/ui/Styles.h"
 #include "docconfig/ui/StructureUI.h"
 #include "fendcore/base/AppFolders.h"
@@ -295,27 +296,27 @@ void CDlgDTD::ElementMoved(int row) {
 
 void CDlgDTD::OnElementAdd(wxCommandEvent&) {
   LogHandler("CDlgDTD::OnElementAdd");
-  if (m_pStructure) m_pStructure->DoElementAdd();
+  if (m_pStructure) m_pStructure->ElementTypes().Add();
 }
 void CDlgDTD::OnElementRename(wxCommandEvent&) {
   LogHandler("CDlgDTD::OnElementRename");
-  if (m_pStructure) m_pStructure->DoElementRename();
+  if (m_pStructure) m_pStructure->ElementTypes().Rename();
 }
 void CDlgDTD::OnElementRemove(wxCommandEvent&) {
   LogHandler("CDlgDTD::OnElementRemove");
-  if (m_pStructure) m_pStructure->DoElementRemove();
+  if (m_pStructure) m_pStructure->ElementTypes().Remove();
 }
 void CDlgDTD::OnElemMoveU(wxCommandEvent&) {
   LogHandler("CDlgDTD::OnElemMoveU");
-  if (m_pStructure) m_pStructure->DoElemMoveU();
+  if (m_pStructure) m_pStructure->ElementTypes().MoveUp();
 }
 void CDlgDTD::OnElemMoveD(wxCommandEvent&) {
   LogHandler("CDlgDTD::OnElemMoveD");
-  if (m_pStructure) m_pStructure->DoElemMoveD();
+  if (m_pStructure) m_pStructure->ElementTypes().MoveDown();
 }
 void CDlgDTD::OnSortElements(wxCommandEvent&) {
   LogHandler("CDlgDTD::OnSortElements");
-  if (m_pStructure) m_pStructure->DoSortElements();
+  if (m_pStructure) m_pStructure->ElementTypes().Sort();
 }
 
 void CDlgDTD::OnDTDEditorCommand(wxCommandEvent& event) {

@@ -1,34 +1,34 @@
 #pragma once
-// The Structure page of the structure editor: the allowed children, text
-// permission and direction of the current element type, its attribute
-// definitions, and the element-type operations behind the dialog's buttons.
-// The edits themselves are docconfig/StructureEdit.h; the page keeps its
-// lists in step and enables its controls.
+// The Structure page of the structure editor. The page is a thin host: it
+// lays out its parts and keeps what they share (the document, the element
+// type shown, the dialog around it); each part keeps its own state, controls,
+// commands and events:
+//   CStructureChildren     the allowed children, text permission and
+//                          direction of the element type (StructureChildren.h)
+//   CStructureAttributes   its attribute definitions (StructureAttributes.h)
+//   CStructureElementTypes the element-type operations behind the dialog's
+//                          buttons (StructureElementTypes.h)
+// The edits themselves are docconfig/StructureEdit.h; a part calls them and
+// then keeps its lists in step. A part reaches another only through the
+// page's accessors below.
 #include <wx/panel.h>
-#include <wx/timer.h>
 
-#include <map>
-#include <string>
-#include <vector>
+#include <memory>
 
 #include "docconfig/StructureEdit.h"
 #include "fendcore/misc/UIControlMap.h"
 #include "common/ui/ControlIds.h"
 
-class tcEvent;
 class CDlgDTD;
-class CTextCtrl;
-class wxButton;
-class wxCheckBox;
-class wxChoice;
+class CStructureAttributes;
+class CStructureChildren;
+class CStructureElementTypes;
 class wxListCtrl;
-class wxListEvent;
-class wxStaticBox;
-struct tcChildRelation;
 
 class CStructure : public wxPanel {
  public:
-  // Offsets into the block of control ids (see Ids()).
+  // Offsets into the page's block of control ids (see Ids()); the parts'
+  // controls and menu commands take their ids from it.
   enum {
     ID_CHILD_ADD,
     ID_CHILD_REMOVE,
@@ -70,6 +70,7 @@ class CStructure : public wxPanel {
 
   explicit CStructure(wxWindow* parent);
   ~CStructure() override;
+  // Makes the parts and lays them out.
   void Init(tcDocument* doc);
   // Set by the dialog after construction.
   void SetDialog(CDlgDTD* dlg, wxListCtrl* elementList) {
@@ -77,106 +78,47 @@ class CStructure : public wxPanel {
     m_pDlgElementList = elementList;
   }
 
-  // The element-type operations of the dialog's buttons.
-  void DoElementAdd();
-  void DoElementRename();
-  void DoElementRemove();
-  void DoElemMoveU();
-  void DoElemMoveD();
-  void DoSortElements();
+  // The parts.
+  CStructureChildren& Children() const { return *m_pChildren; }
+  CStructureAttributes& Attributes() const { return *m_pAttributes; }
+  CStructureElementTypes& ElementTypes() const { return *m_pElementTypes; }
+
+  // What the parts share.
+  tcDocument* GetDocument() const { return m_pDoc; }
+  tcDTD* GetDTD() const { return m_pDTD; }
+  // The element type the page shows and its row in the dialog's list (-1
+  // for none).
+  tcElement* GetElement() const { return m_pElement; }
+  int GetElementRow() const { return m_nElement; }
+  void SetShownElement(int row, tcElement* e) {
+    m_pElement = e;
+    m_nElement = e ? row : -1;
+  }
+  CDlgDTD* GetDialog() const { return m_pDlg; }
+  wxListCtrl* GetDialogElementList() const { return m_pDlgElementList; }
+  // The names the lists show with the element types (null for the plain names).
+  const tcDocDTDInfo* GetNames() const;
+  // An edit of the open document, sent by this page.
+  tsStructureEdit Edit();
 
   // Following the dialog's selection.
-  tcElement* GetElement() const { return m_pElement; }
   void ShowElement(int row, tcElement* e);
   void InsertElementListRow(int row, tcElement* e);
-  void RefreshChildList();
-  void InsertChildRow(int row, const tcChildRelation& relation);
-  void UpdateChildControls();
-  void ShowElementAttributes();
-  void InsertAttributeRow(int row, tcAttribute* a);
-  void SetAttributeRowColumns(int row, tcAttribute* a);
-  void FitAttributeColumns();
-  void UpdateAttributeControls();
-  void UpdateAttributeEnabling();
   // Sends the structure notice that typing a default value held back.
   void FlushDefaultValueNotice();
 
-  // The handlers (public so that tests can drive them).
-  void OnAddChild(wxCommandEvent&);
-  void OnRemChild(wxCommandEvent&);
-  void OnElementMoveUp(wxCommandEvent&);
-  void OnElementMoveDn(wxCommandEvent&);
-  void OnMoveInDocument(wxCommandEvent&);
-  void OnConstraint(wxCommandEvent&);
-  void OnCheckPCDATA(wxCommandEvent&);
-  void OnElemDirection(wxCommandEvent&);
-  void OnListChildRelations(wxListEvent& event);
-  void OnListElements(wxListEvent& event);
-  void OnListAttr(wxListEvent& event);
-  void OnListRightClickChildRelations(wxListEvent& event);
-  void OnListAttrRightClick(wxListEvent& event);
-  void OnAttrCommand(wxCommandEvent& event);
-  void OnAttrAdd(wxCommandEvent&);
-  void OnAttrDel(wxCommandEvent&);
-  void OnAttrRename(wxCommandEvent&);
-  void OnAttrMoveUp(wxCommandEvent&);
-  void OnAttrMoveDn(wxCommandEvent&);
-  void OnAttrAttachList(wxCommandEvent&);
-  void OnAttrDetachList(wxCommandEvent&);
-  void OnAttrDirection(wxCommandEvent&);
-  void OnAttrType(wxCommandEvent&);
-  void OnAttrDefaultType(wxCommandEvent&);
-  void OnAttrDefault(wxCommandEvent&);
-  void OnDefaultTimer(wxTimerEvent&);
-  void OnDefaultKillFocus(wxFocusEvent& event);
-
-  // State for tests and the dialog.
-  int GetChildRow() const { return m_nChild; }
-  int GetTypeRow() const { return m_nType; }
-  int GetAttrRow() const { return m_nAttr; }
-  wxListCtrl* GetChildList() const { return m_pChildren; }
-  wxListCtrl* GetTypeList() const { return m_pTypes; }
-  wxListCtrl* GetAttrList() const { return m_pAttributes; }
   wxWindow* GetControl(int id) const { return FindWindow(id); }
   const tcUIControlMap& GetControlMap() const { return m_ControlMap; }
-  // Selects, focuses and shows a row of one of the page's lists, and makes
-  // it the page's selection as the list's selection event does.
-  void SelectChildRow(int row);
-  void SelectTypeRow(int row);
-  void SelectAttrRow(int row);
- private:
-  void SelectListRow(wxListCtrl* list, int id, int current, int row, void (CStructure::*handler)(wxListEvent&));
-  static void OnDTDEvent(tcEvent* evt, void* owner, void* p1, void* p2);
-  tsStructureEdit Edit();
-  tcAttribute* SelectedAttribute() const;
-  void ReloadAttributeControls(bool keepDataType);
-  tListChooser ListChooser();
 
-  tcElement* m_pElement = nullptr;
+ private:
   tcDocument* m_pDoc = nullptr;
   tcDTD* m_pDTD = nullptr;
-  wxListCtrl* m_pDlgElementList = nullptr;
-  CDlgDTD* m_pDlg = nullptr;
+  tcElement* m_pElement = nullptr;
   int m_nElement = -1;
-  int m_nChild = -1;
-  int m_nType = -1;
-  int m_nAttr = -1;
-  wxListCtrl* m_pChildren = nullptr;
-  wxListCtrl* m_pTypes = nullptr;
-  wxListCtrl* m_pAttributes = nullptr;
-  wxChoice* m_pConstraint = nullptr;
-  wxCheckBox* m_pPCDATA = nullptr;
-  wxChoice* m_pElemDirection = nullptr;
-  wxChoice* m_pAttrDirection = nullptr;
-  wxChoice* m_pDataType = nullptr;
-  wxChoice* m_pDefaultType = nullptr;
-  CTextCtrl* m_pDefault = nullptr;
-  wxStaticBox* m_pChildrenBox = nullptr;
-  wxStaticBox* m_pAttributesBox = nullptr;
-  bool m_bUpdating = false;
-  bool m_bMoveInDocument = true;
-  bool m_bDefaultPending = false;
-  wxTimer m_DefaultTimer;
-  std::map<std::wstring, std::wstring> m_ToolTips;
+  CDlgDTD* m_pDlg = nullptr;
+  wxListCtrl* m_pDlgElementList = nullptr;
   tcUIControlMap m_ControlMap;
+  std::unique_ptr<CStructureChildren> m_pChildren;
+  std::unique_ptr<CStructureAttributes> m_pAttributes;
+  std::unique_ptr<CStructureElementTypes> m_pElementTypes;
 };

@@ -1,6 +1,8 @@
 #include "docconfig/ui/StructureUI.h"
 
+#include <wx/choice.h>
 #include <wx/fontenum.h>
+#include <wx/listctrl.h>
 
 #include "common/TextUtils.h"
 #include "common/ui/TextCtrl.h"
@@ -11,4 +13,19 @@ wxFont tStructureListFont() {
   if (!font.IsOk() || !wxFontEnumerator::IsValidFacename(font.GetFaceName()))
     font = wxFont(wxFontInfo(font.IsOk() ? font.GetPointSize() : 9).Family(wxFONTFAMILY_SWISS));
   return font;
+}
+
+wxChoice* tStructureDirectionChoice(wxWindow* parent, int id) {
+  static const wchar_t* const directions[] = {L"Inherit", L"Left-to-right", L"Right-to-left"};
+  wxChoice* choice = new wxChoice(parent, id);
+  for (const wchar_t* d : directions) choice->Append(d);
+  choice->SetSelection(0);
+  return choice;
+}
+
+void tSelectStructureListRow(wxListCtrl* list, int row) {
+  if (row < 0 || row >= list->GetItemCount()) return;
+  const long state = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+  list->SetItemState(row, state, state);
+  list->EnsureVisible(row);
 }

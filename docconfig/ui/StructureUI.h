@@ -2,6 +2,16 @@
 // Small shared pieces of the structure editor's windows.
 #include <wx/font.h>
 
+class wxChoice;
+class wxListCtrl;
+class wxWindow;
+
 // The font of the editor's lists: the default interface font, or the
 // desktop's sans-serif face in its size when that face is not installed.
 wxFont tStructureListFont();
+
+// A choice of "Inherit", "Left-to-right", "Right-to-left", the first chosen.
+wxChoice* tStructureDirectionChoice(wxWindow* parent, int id);
+
+// Selects, focuses and shows a row of a list (nothing for a row outside it).
+void tSelectStructureListRow(wxListCtrl* list, int row);

@@ -24,6 +24,7 @@
 #include "docconfig/ui/DlgStyleSets.h"
 #include "docconfig/ui/StylesAdvanced.h"
 #include "docconfig/ui/StylesBorders.h"
+#include "docconfig/ui/StylesGeneral.h"
 #include "docconfig/ui/StylesIndents.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/dtd/DTD.h"
@@ -48,58 +49,6 @@ tcEvent* const kStyleEvents[] = {&Evt_ElementsReordered,        &Evt_ElementDele
                             &Evt_StyleSetDeleted,          &Evt_StyleSetAdded};
 
 const long kStyleSelected = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
-
-// A label that does not wrap at its spaces.
-wxString MakeNonBreakingLabel(const wxString& s) {
-  wxString out(s);
-  out.Replace(L" ", wxString(wchar_t(0xA0)));
-  return out;
-}
-
-// A menu text without its accelerator: cut at the tab, without "&".
-wxString StripMenuAccelerator(const wxString& s) {
-  wxString out = s.BeforeFirst(L'\t');
-  out.Replace(L"&", L"");
-  return out;
-}
-
-struct SChoiceDef {
-  teStyleChoice choice;
-  int id;
-  const char* label;
-  bool menuText;  // the key is the formatting toolbar's as well
-  const wchar_t* name;
-};
-
-const SChoiceDef kChoices[] = {
-    {STYLECHOICE_FONT, CStyles::Id(CStyles::ID_CHOICE_FONT), "STYLE_FONT", false, L"Choice_FontFace"},
-    {STYLECHOICE_FONTSIZE, CStyles::Id(CStyles::ID_CHOICE_FONTSIZE), "STYLE_FONTSIZE", false, L"Choice_FontSize"},
-    {STYLECHOICE_BOLD, CStyles::Id(CStyles::ID_CHOICE_BOLD), "STYLE_BOLD", true, L"Choice_Bold"},
-    {STYLECHOICE_ITALIC, CStyles::Id(CStyles::ID_CHOICE_ITALIC), "STYLE_ITALICS", true, L"Choice_Italics"},
-    {STYLECHOICE_UNDERLINE, CStyles::Id(CStyles::ID_CHOICE_UNDERLINE), "STYLE_UNDERLINE", true, L"Choice_Underline"},
-    {STYLECHOICE_SUPERSCRIPT, CStyles::Id(CStyles::ID_CHOICE_SUPERSCRIPT), "STYLE_SUPERSCRIPT", true, L"Choice_Superscript"},
-    {STYLECHOICE_SUBSCRIPT, CStyles::Id(CStyles::ID_CHOICE_SUBSCRIPT), "STYLE_SUBSCRIPT", true, L"Choice_Subscript"},
-    {STYLECHOICE_SMALLCAPS, CStyles::Id(CStyles::ID_CHOICE_SMALLCAPS), "STYLE_SMALLCAPS", false, L"Choice_SmallCaps"},
-    {STYLECHOICE_CAPS, CStyles::Id(CStyles::ID_CHOICE_CAPS), "STYLE_ALLCAPS", false, L"Choice_AllCaps"},
-};
-
-struct STextDef {
-  teStyleText text;
-  int id;
-  const wchar_t* name;
-};
-
-const STextDef kTexts[] = {
-    {STYLETEXT_BEFOREI, CStyles::Id(CStyles::ID_TEXT_BEFOREI), L"Text_BeforeI"},
-    {STYLETEXT_AFTERI, CStyles::Id(CStyles::ID_TEXT_AFTERI), L"Text_AfterI"},
-    {STYLETEXT_BEFOREO, CStyles::Id(CStyles::ID_TEXT_BEFOREO), L"Text_BeforeO"},
-    {STYLETEXT_AFTERO, CStyles::Id(CStyles::ID_TEXT_AFTERO), L"Text_AfterO"},
-    {STYLETEXT_COLOURF, CStyles::Id(CStyles::ID_TEXT_COLOURF), L"Text_ColourF"},
-    {STYLETEXT_COLOURB, CStyles::Id(CStyles::ID_TEXT_COLOURB), L"Text_ColourB"},
-    {STYLETEXT_BEFOREG, CStyles::Id(CStyles::ID_TEXT_BEFOREG), L"Text_BeforeG"},
-    {STYLETEXT_AFTERG, CStyles::Id(CStyles::ID_TEXT_AFTERG), L"Text_AfterG"},
-    {STYLETEXT_BETWEEN, CStyles::Id(CStyles::ID_TEXT_BETWEEN), L"Text_Between"},
-};
 
 }  // namespace
 
@@ -143,33 +92,7 @@ void CStyles::Init(tcDocument* doc) {
   right->Add(m_pSignpost, 0, wxEXPAND | wxALL, 1);
   right->Add(m_pNotebook, 1, wxEXPAND | wxALL, 1);
 
-  // Tab pictures that this installation has; a missing one leaves its tab bare.
-  int generalImage = -1;
-  const std::wstring picture = tDataImageFile(g_AppFolders.sDataPath, L"Images/Menu/Styles.png");
-  wxImage image;
-  if (!picture.empty() && image.LoadFile(wxString(picture), wxBITMAP_TYPE_PNG)) {
-    wxImageList* images = new wxImageList(16, 16);
-    generalImage = images->Add(wxBitmap(image.Scale(16, 16, wxIMAGE_QUALITY_HIGH)));
-    m_pNotebook->AssignImageList(images);
-  }
-  wxScrolledWindow* general = new wxScrolledWindow(m_pNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                                   wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL);
-  general->SetScrollRate(20, 20);
-  // A narrow notebook scrolls the tab instead of widening the dialog.
-  general->SetMinSize(wxSize(100, 100));
-  m_pNotebook->AddPage(general, Tr("STYLES_GENERAL"), true, generalImage);
-  BuildGeneralTab(general);
-  m_pIndents = new CStylesIndents(m_pNotebook);
-  m_pIndents->Init(doc, this);
-  m_pNotebook->AddPage(m_pIndents, Tr("STYLES_INDENTS"), false);
-  m_pBorders = new CStylesBorders(m_pNotebook);
-  m_pBorders->Init(doc, this);
-  m_pNotebook->AddPage(m_pBorders, Tr("STYLES_BORDERS"), false);
-  m_pAdvanced = new CStylesAdvanced(m_pNotebook);
-  m_pAdvanced->Init(doc, this);
-  m_pNotebook->AddPage(m_pAdvanced, L"Smart-styles [" + Tr("GENERIC_ADVANCED") + L"]", false);
-  Bind(wxEVT_BUTTON, &CStyles::OnNextSmartStyle, this, CStylesAdvanced::Id(CStylesAdvanced::ID_NEXT));
-  Bind(wxEVT_BUTTON, &CStyles::OnPreviousSmartStyle, this, CStylesAdvanced::Id(CStylesAdvanced::ID_PREVIOUS));
+  BuildNotebook(doc);
 
   wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
   top->Add(left, 0, wxEXPAND);
@@ -188,132 +111,30 @@ void CStyles::Init(tcDocument* doc) {
   UpdateEnabledStates();
 }
 
-void CStyles::BuildGeneralTab(wxWindow* parent) {
-  wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
-  std::vector<std::wstring> documentFonts, installed = tGetFontFaces();
-  tsFontInfo info;
-  if (tGetFontInfo(m_pDoc, info)) documentFonts.assign(info.fonts.begin(), info.fonts.end());
-
-  auto labelled = [&](const SChoiceDef& d) {
-    wxString label = Tr(d.label);
-    if (d.menuText) label = StripMenuAccelerator(label);
-    wxBoxSizer* cell = new wxBoxSizer(wxHORIZONTAL);
-    cell->Add(new wxStaticText(parent, wxID_ANY, MakeNonBreakingLabel(label)), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    cell->AddStretchSpacer(0);
-    const bool wideStart = d.choice == STYLECHOICE_FONT || d.choice == STYLECHOICE_FONTSIZE;
-    wxChoice* c = new wxChoice(parent, d.id, wxDefaultPosition, wideStart ? wxSize(50, -1) : wxDefaultSize);
-    for (const std::wstring& e : tStyleChoiceEntries(d.choice, documentFonts, installed)) c->Append(wxString(e));
-    c->SetSelection(0);
-    // Long font names widen the choice only as far as the tab allows.
-    c->SetMinSize(wxSize(80, -1));
-    m_pChoices[d.choice] = c;
-    m_ControlMap.AddControl(d.name, c, d.id);
-    cell->Add(c, 1, wxEXPAND | wxALL, 2);
-    return cell;
-  };
-  // Rows of two cells: font | size, bold | superscript, italic | subscript,
-  // underline | small capitals, numbering | capitals.
-  wxFlexGridSizer* grid = new wxFlexGridSizer(2, 2, 2);
-  grid->AddGrowableCol(0, 1);
-  grid->AddGrowableCol(1, 1);
-  const int order[][2] = {{0, 1}, {2, 5}, {3, 6}, {4, 7}};
-  for (const auto& pair : order) {
-    grid->Add(labelled(kChoices[pair[0]]), 1, wxEXPAND);
-    grid->Add(labelled(kChoices[pair[1]]), 1, wxEXPAND);
+void CStyles::BuildNotebook(tcDocument* doc) {
+  // Tab pictures that this installation has; a missing one leaves its tab bare.
+  int generalImage = -1;
+  const std::wstring picture = tDataImageFile(g_AppFolders.sDataPath, L"Images/Menu/Styles.png");
+  wxImage image;
+  if (!picture.empty() && image.LoadFile(wxString(picture), wxBITMAP_TYPE_PNG)) {
+    wxImageList* images = new wxImageList(16, 16);
+    generalImage = images->Add(wxBitmap(image.Scale(16, 16, wxIMAGE_QUALITY_HIGH)));
+    m_pNotebook->AssignImageList(images);
   }
-  wxBoxSizer* numbering = new wxBoxSizer(wxHORIZONTAL);
-  numbering->Add(new wxStaticText(parent, wxID_ANY, MakeNonBreakingLabel(Tr("STYLE_NUMBERING"))), 0,
-                 wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  m_pNumbering = new wxButton(parent, Id(ID_EDIT_NUMBERING), L"Edit Numbering");
-  numbering->Add(m_pNumbering, 1, wxEXPAND | wxALL, 2);
-  grid->Add(numbering, 1, wxEXPAND);
-  grid->Add(labelled(kChoices[8]), 1, wxEXPAND);
-  column->Add(grid, 0, wxEXPAND | wxALL, 3);
-
-  auto text = [&](teStyleText which, wxWindow* p) {
-    for (const STextDef& d : kTexts)
-      if (d.text == which) {
-        const bool colour = which == STYLETEXT_COLOURF || which == STYLETEXT_COLOURB;
-        wxTextCtrl* t = new wxTextCtrl(p, d.id, wxEmptyString, wxDefaultPosition, colour ? wxSize(90, -1) : wxDefaultSize);
-        m_pTexts[which] = t;
-        m_ControlMap.AddControl(d.name, t, d.id);
-        return t;
-      }
-    return static_cast<wxTextCtrl*>(nullptr);
-  };
-
-  // Colours: field, swatch, clear.
-  column->Add(new wxStaticLine(parent, wxID_ANY), 0, wxEXPAND | wxALL, 3);
-  wxFlexGridSizer* colours = new wxFlexGridSizer(4, 2, 2);
-  colours->AddGrowableCol(0, 1);
-  for (bool background : {false, true}) {
-    colours->Add(new wxStaticText(parent, wxID_ANY, MakeNonBreakingLabel(Tr(background ? "STYLE_COLOURB" : "STYLE_COLOURF"))),
-                 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    colours->Add(text(background ? STYLETEXT_COLOURB : STYLETEXT_COLOURF, parent), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    wxButton* swatch = new wxButton(parent, background ? Id(ID_PICK_COLOURB) : Id(ID_PICK_COLOURF), L"...", wxDefaultPosition,
-                                    wxSize(64, -1), wxBORDER_SIMPLE);
-    wxButton* clear = new wxButton(parent, background ? Id(ID_CLEAR_COLOURB) : Id(ID_CLEAR_COLOURF), Tr("STYLE_CLEARCOLOUR"));
-    (background ? m_pSwatchB : m_pSwatchF) = swatch;
-    (background ? m_pClearB : m_pClearF) = clear;
-    colours->Add(swatch, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    colours->Add(clear, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-  }
-  m_DefaultSwatchColour = wxColour();
-  column->Add(colours, 0, wxEXPAND | wxALL, 3);
-
-  // The texts around a value.
-  column->Add(new wxStaticLine(parent, wxID_ANY), 0, wxEXPAND | wxALL, 3);
-  wxFlexGridSizer* around = new wxFlexGridSizer(2, 2, 2);
-  around->AddGrowableCol(0, 1);
-  around->AddGrowableCol(1, 1);
-  const std::pair<const char*, teStyleText> pairs[][2] = {
-      {{"STYLE_BEFOREI", STYLETEXT_BEFOREI}, {"STYLE_AFTERI", STYLETEXT_AFTERI}},
-      {{"STYLE_BEFOREO", STYLETEXT_BEFOREO}, {"STYLE_AFTERO", STYLETEXT_AFTERO}}};
-  for (const auto& row : pairs) {
-    around->Add(new wxStaticText(parent, wxID_ANY, Tr(row[0].first)), 0, wxALL, 2);
-    around->Add(new wxStaticText(parent, wxID_ANY, Tr(row[1].first)), 0, wxALL, 2);
-    around->Add(text(row[0].second, parent), 1, wxEXPAND | wxALL, 2);
-    around->Add(text(row[1].second, parent), 1, wxEXPAND | wxALL, 2);
-  }
-  column->Add(around, 0, wxEXPAND | wxALL, 3);
-
-  // Several values shown together.
-  column->Add(new wxStaticLine(parent, wxID_ANY), 0, wxEXPAND | wxALL, 3);
-  wxStaticBoxSizer* multiple = new wxStaticBoxSizer(wxVERTICAL, parent, Tr("STYLE_MULTIPLE"));
-  wxWindow* box = multiple->GetStaticBox();
-  wxFlexGridSizer* group = new wxFlexGridSizer(2, 2, 2);
-  group->AddGrowableCol(0, 1);
-  group->AddGrowableCol(1, 1);
-  group->Add(new wxStaticText(box, wxID_ANY, Tr("STYLE_MULTIPLE_BEFORE")), 0, wxALL, 2);
-  group->Add(new wxStaticText(box, wxID_ANY, Tr("STYLE_MULTIPLE_AFTER")), 0, wxALL, 2);
-  group->Add(text(STYLETEXT_BEFOREG, box), 1, wxEXPAND | wxALL, 2);
-  group->Add(text(STYLETEXT_AFTERG, box), 1, wxEXPAND | wxALL, 2);
-  multiple->Add(group, 0, wxEXPAND);
-  multiple->Add(new wxStaticText(box, wxID_ANY, Tr("STYLE_MULTIPLE_BETWEEN")), 0, wxALL, 2);
-  multiple->Add(text(STYLETEXT_BETWEEN, box), 0, wxEXPAND | wxALL, 2);
-  column->Add(multiple, 0, wxEXPAND | wxALL, 3);
-  parent->SetSizer(column);
-  column->FitInside(parent);
-
-  const std::pair<int, void (CStyles::*)(wxCommandEvent&)> choices[] = {
-      {Id(ID_CHOICE_FONT), &CStyles::OnChoiceFont},           {Id(ID_CHOICE_FONTSIZE), &CStyles::OnChoiceFontSize},
-      {Id(ID_CHOICE_BOLD), &CStyles::OnChoiceBold},           {Id(ID_CHOICE_ITALIC), &CStyles::OnChoiceItalic},
-      {Id(ID_CHOICE_UNDERLINE), &CStyles::OnChoiceUnderline}, {Id(ID_CHOICE_SUPERSCRIPT), &CStyles::OnChoiceSuperscript},
-      {Id(ID_CHOICE_SUBSCRIPT), &CStyles::OnChoiceSubscript}, {Id(ID_CHOICE_SMALLCAPS), &CStyles::OnChoiceSmallCaps},
-      {Id(ID_CHOICE_CAPS), &CStyles::OnChoiceCaps}};
-  for (const auto& c : choices) parent->Bind(wxEVT_CHOICE, c.second, this, c.first);
-  const std::pair<int, void (CStyles::*)(wxCommandEvent&)> texts[] = {
-      {Id(ID_TEXT_BEFOREI), &CStyles::OnTextBeforeI}, {Id(ID_TEXT_AFTERI), &CStyles::OnTextAfterI},
-      {Id(ID_TEXT_BEFOREO), &CStyles::OnTextBeforeO}, {Id(ID_TEXT_AFTERO), &CStyles::OnTextAfterO},
-      {Id(ID_TEXT_COLOURF), &CStyles::OnTextColourF}, {Id(ID_TEXT_COLOURB), &CStyles::OnTextColourB},
-      {Id(ID_TEXT_BEFOREG), &CStyles::OnTextBeforeG}, {Id(ID_TEXT_AFTERG), &CStyles::OnTextAfterG},
-      {Id(ID_TEXT_BETWEEN), &CStyles::OnTextBetween}};
-  for (const auto& t : texts) parent->Bind(wxEVT_TEXT, t.second, this, t.first);
-  parent->Bind(wxEVT_BUTTON, &CStyles::OnPickColourF, this, Id(ID_PICK_COLOURF));
-  parent->Bind(wxEVT_BUTTON, &CStyles::OnPickColourB, this, Id(ID_PICK_COLOURB));
-  parent->Bind(wxEVT_BUTTON, &CStyles::OnClearColourF, this, Id(ID_CLEAR_COLOURF));
-  parent->Bind(wxEVT_BUTTON, &CStyles::OnClearColourB, this, Id(ID_CLEAR_COLOURB));
-  parent->Bind(wxEVT_BUTTON, &CStyles::OnEditNumbering, this, Id(ID_EDIT_NUMBERING));
+  m_pGeneral = new CStylesGeneral(m_pNotebook);
+  m_pNotebook->AddPage(m_pGeneral, Tr("STYLES_GENERAL"), true, generalImage);
+  m_pGeneral->Init(doc, this, m_ControlMap);
+  m_pIndents = new CStylesIndents(m_pNotebook);
+  m_pIndents->Init(doc, this);
+  m_pNotebook->AddPage(m_pIndents, Tr("STYLES_INDENTS"), false);
+  m_pBorders = new CStylesBorders(m_pNotebook);
+  m_pBorders->Init(doc, this);
+  m_pNotebook->AddPage(m_pBorders, Tr("STYLES_BORDERS"), false);
+  m_pAdvanced = new CStylesAdvanced(m_pNotebook);
+  m_pAdvanced->Init(doc, this);
+  m_pNotebook->AddPage(m_pAdvanced, L"Smart-styles [" + Tr("GENERIC_ADVANCED") + L"]", false);
+  Bind(wxEVT_BUTTON, &CStyles::OnNextSmartStyle, this, CStylesAdvanced::Id(CStylesAdvanced::ID_NEXT));
+  Bind(wxEVT_BUTTON, &CStyles::OnPreviousSmartStyle, this, CStylesAdvanced::Id(CStylesAdvanced::ID_PREVIOUS));
 }
 
 // ---------------------------------------------------------------------------
@@ -418,7 +239,7 @@ void CStyles::OnListStyles(wxListEvent& event) {
   m_nCurrentRow = static_cast<int>(event.GetIndex());
   UpdateEnabledStates();
   UpdateCurrentStyleSignpost();
-  if (m_nCurrentRow >= 0) LoadStyle();
+  if (m_nCurrentRow >= 0) m_pGeneral->LoadStyle();
 }
 
 void CStyles::SelectElement(tcElement* element) {
@@ -435,9 +256,7 @@ void CStyles::SelectElement(tcElement* element) {
 }
 
 void CStyles::UpdateCurrentStyleSignpost() {
-  const tsStyleRow* row =
-      m_nCurrentRow >= 0 && m_nCurrentRow < static_cast<int>(m_aRows.size()) ? &m_aRows[m_nCurrentRow] : nullptr;
-  m_pSignpost->ChangeValue(wxString(tStyleSignpost(m_pCurrentStyleSet, row)));
+  m_pSignpost->ChangeValue(wxString(tStyleSignpost(m_pCurrentStyleSet, GetCurrentStyleRow())));
 }
 
 void CStyles::UpdateEnabledStates() {
@@ -445,68 +264,15 @@ void CStyles::UpdateEnabledStates() {
   if (m_pBorders) m_pBorders->StylesChanged();
   if (m_pAdvanced) m_pAdvanced->StylesChanged();
   m_pStylesList->Enable(m_pCurrentStyleSet != nullptr);
-  const tsStyleRow* row =
-      m_nCurrentRow >= 0 && m_nCurrentRow < static_cast<int>(m_aRows.size()) ? &m_aRows[m_nCurrentRow] : nullptr;
-  const tsStyleRowAbilities can = tStyleRowAbilities(m_pCurrentStyleSet, row);
-  for (wxChoice* c : m_pChoices) c->Enable(can.bEditable);
-  for (teStyleText t : {STYLETEXT_BEFOREI, STYLETEXT_AFTERI, STYLETEXT_BEFOREO, STYLETEXT_AFTERO, STYLETEXT_COLOURF,
-                        STYLETEXT_COLOURB})
-    m_pTexts[t]->Enable(can.bEditable);
-  for (wxButton* b : {m_pSwatchF, m_pSwatchB, m_pClearF, m_pClearB}) b->Enable(can.bEditable);
-  m_pNumbering->Enable(can.bNumbering);
-  for (teStyleText t : {STYLETEXT_BEFOREG, STYLETEXT_AFTERG, STYLETEXT_BETWEEN}) m_pTexts[t]->Enable(can.bMultiple);
-  UpdateColourButtons();
+  if (m_pGeneral) m_pGeneral->StylesChanged();
 }
 
-void CStyles::UpdateColourButtons() {
-  tcStyle* style = GetStyle(m_nCurrentRow);
-  for (bool background : {false, true}) {
-    const std::wstring colour = style ? (background ? style->GetColourB() : style->GetColourF()) : std::wstring();
-    wxButton* swatch = background ? m_pSwatchB : m_pSwatchF;
-    swatch->SetBackgroundColour(colour.size() == 6 ? HexToColour(wxString(colour)) : m_DefaultSwatchColour);
-    // The label stays readable on its own colour.
-    swatch->SetForegroundColour(colour.size() == 6 ? (tIsColourDarkish(colour) ? *wxWHITE : *wxBLACK) : wxColour());
-    swatch->SetLabel(wxString(tColourSwatchLabel(colour)));
-  }
+const tsStyleRow* CStyles::GetCurrentStyleRow() const {
+  return m_nCurrentRow >= 0 && m_nCurrentRow < static_cast<int>(m_aRows.size()) ? &m_aRows[m_nCurrentRow] : nullptr;
 }
 
 // ---------------------------------------------------------------------------
-// The General tab
-
-void CStyles::LoadStyle() {
-  wxWindow* focus = wxWindow::FindFocus();
-  tcStyle* style = GetStyle(m_nCurrentRow);
-  for (int c = 0; c < STYLECHOICE_COUNT; ++c) {
-    std::vector<std::wstring> entries;
-    for (unsigned i = 0; i < m_pChoices[c]->GetCount(); ++i) entries.push_back(m_pChoices[c]->GetString(i).ToStdWstring());
-    const int index = tStyleChoiceIndex(style, static_cast<teStyleChoice>(c), entries);
-    // A value without an entry (a size outside the list, an unknown font)
-    // keeps the entry shown before.
-    if (index >= 0) m_pChoices[c]->SetSelection(index);
-  }
-  m_bLoading = true;
-  for (int t = 0; t < STYLETEXT_COUNT; ++t)
-    m_pTexts[t]->SetValue(wxString(tGetStyleText(style, static_cast<teStyleText>(t))));
-  m_bLoading = false;
-  if (focus) focus->SetFocus();
-}
-
-void CStyles::WriteChoice(teStyleChoice which, wxCommandEvent& e) {
-  tcStyle* style = GetStyle(m_nCurrentRow);
-  if (!style) return;
-  tApplyStyleChoice(style, which, e.GetSelection(), e.GetString().ToStdWstring());
-  FlushStyleChange();
-  tStyleChanged(m_pDoc, style, true);
-}
-
-void CStyles::WriteText(teStyleText which) {
-  if (m_bLoading) return;
-  tcStyle* style = GetStyle(m_nCurrentRow);
-  if (!style) return;
-  tSetStyleText(style, which, m_pTexts[which]->GetValue().ToStdWstring());
-  if (which == STYLETEXT_COLOURF || which == STYLETEXT_COLOURB) UpdateColourButtons();
-  StyleTyped(style);
-}
+// Typed changes
 
 void CStyles::StyleTyped(tcStyle* style) {
   tStyleChanged(m_pDoc, style, false);
@@ -522,50 +288,6 @@ void CStyles::FlushStyleChange() {
 }
 
 void CStyles::OnRefreshTimer(wxTimerEvent&) { FlushStyleChange(); }
-
-void CStyles::OnChoiceFont(wxCommandEvent& e) { WriteChoice(STYLECHOICE_FONT, e); }
-void CStyles::OnChoiceFontSize(wxCommandEvent& e) { WriteChoice(STYLECHOICE_FONTSIZE, e); }
-void CStyles::OnChoiceBold(wxCommandEvent& e) { WriteChoice(STYLECHOICE_BOLD, e); }
-void CStyles::OnChoiceItalic(wxCommandEvent& e) { WriteChoice(STYLECHOICE_ITALIC, e); }
-void CStyles::OnChoiceUnderline(wxCommandEvent& e) { WriteChoice(STYLECHOICE_UNDERLINE, e); }
-void CStyles::OnChoiceSuperscript(wxCommandEvent& e) { WriteChoice(STYLECHOICE_SUPERSCRIPT, e); }
-void CStyles::OnChoiceSubscript(wxCommandEvent& e) { WriteChoice(STYLECHOICE_SUBSCRIPT, e); }
-void CStyles::OnChoiceSmallCaps(wxCommandEvent& e) { WriteChoice(STYLECHOICE_SMALLCAPS, e); }
-void CStyles::OnChoiceCaps(wxCommandEvent& e) { WriteChoice(STYLECHOICE_CAPS, e); }
-void CStyles::OnTextBeforeI(wxCommandEvent&) { WriteText(STYLETEXT_BEFOREI); }
-void CStyles::OnTextAfterI(wxCommandEvent&) { WriteText(STYLETEXT_AFTERI); }
-void CStyles::OnTextBeforeO(wxCommandEvent&) { WriteText(STYLETEXT_BEFOREO); }
-void CStyles::OnTextAfterO(wxCommandEvent&) { WriteText(STYLETEXT_AFTERO); }
-void CStyles::OnTextColourF(wxCommandEvent&) { WriteText(STYLETEXT_COLOURF); }
-void CStyles::OnTextColourB(wxCommandEvent&) { WriteText(STYLETEXT_COLOURB); }
-void CStyles::OnTextBeforeG(wxCommandEvent&) { WriteText(STYLETEXT_BEFOREG); }
-void CStyles::OnTextAfterG(wxCommandEvent&) { WriteText(STYLETEXT_AFTERG); }
-void CStyles::OnTextBetween(wxCommandEvent&) { WriteText(STYLETEXT_BETWEEN); }
-
-void CStyles::PickColour(teStyleText which) {
-  const wxColour start = HexToColour(m_pTexts[which]->GetValue());
-  const wxColour chosen = wxGetColourFromUser(this, start, wxEmptyString);
-  if (!chosen.IsOk()) return;
-  m_pTexts[which]->SetValue(wxString(tColourToHexString(chosen)));
-}
-
-void CStyles::OnPickColourF(wxCommandEvent&) { PickColour(STYLETEXT_COLOURF); }
-void CStyles::OnPickColourB(wxCommandEvent&) { PickColour(STYLETEXT_COLOURB); }
-void CStyles::OnClearColourF(wxCommandEvent&) { m_pTexts[STYLETEXT_COLOURF]->SetValue(wxEmptyString); }
-void CStyles::OnClearColourB(wxCommandEvent&) { m_pTexts[STYLETEXT_COLOURB]->SetValue(wxEmptyString); }
-
-void CStyles::OnEditNumbering(wxCommandEvent&) {
-  if (m_nCurrentRow < 0 || m_nCurrentRow >= static_cast<int>(m_aRows.size()) || !m_pCurrentStyleSet) return;
-  const tsStyleRow row = m_aRows[m_nCurrentRow];
-  if (!row.pAttribute || !GetStyle(m_nCurrentRow)) return;
-  FlushStyleChange();
-  CDlgNumberingStyle dialog(m_pDoc, this, row.pElement, row.pAttribute, m_pCurrentStyleSet);
-  if (dialog.ShowModal() == wxID_CANCEL) return;
-  if (tcStyleAttribute* s = m_pCurrentStyleSet->FindAttributeStyle((int32_t)row.pElement->GetID(),
-                                                                   (int32_t)row.pAttribute->GetID()))
-    s->aAutoNumber = dialog.GetLevels();
-  tStyleChanged(m_pDoc, GetStyle(m_nCurrentRow), true);
-}
 
 void CStyles::OnNextSmartStyle(wxCommandEvent&) {
   tcDebugInfo scope("CStyles::OnNextSmartStyle");

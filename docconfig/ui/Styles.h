@@ -1,10 +1,15 @@
 #pragma once
-// The Styles page of the structure editor: the document's style sets, the
-// styles list (every element type and its attributes) and, for the selected
-// row, the General tab of character formatting and surrounding texts. Edits
-// go straight into the style and are announced; re-rendering the views after
-// typing waits until the typing pauses.
-#include <wx/colour.h>
+// The Styles page of the structure editor: the document's style sets and the
+// styles list (every element type and its attributes), with a notebook of
+// tabs that edit the selected row's style. The page keeps the lists, the
+// current style set and row, and the pending announcement of typed changes;
+// each tab is a part of its own with its controls and handlers:
+//   CStylesGeneral   character formatting, colours, surrounding texts
+//   CStylesIndents   paragraph, alignment, indents, spacing, table role
+//   CStylesBorders   the four borders around a live preview
+//   CStylesAdvanced  the smart-style script
+// Edits go straight into the style and are announced; re-rendering the views
+// after typing waits until the typing pauses.
 #include <wx/panel.h>
 #include <wx/timer.h>
 
@@ -22,7 +27,6 @@ class tcEvent;
 class tcStyle;
 class tcStyles;
 class wxButton;
-class wxChoice;
 class wxListCtrl;
 class wxListEvent;
 class wxNotebook;
@@ -30,6 +34,7 @@ class wxTextCtrl;
 class CStylesIndents;
 class CStylesBorders;
 class CStylesAdvanced;
+class CStylesGeneral;
 
 class CStyles : public wxPanel {
  public:
@@ -38,29 +43,6 @@ class CStyles : public wxPanel {
     ID_LIST_STYLESETS,
     ID_EDIT_STYLESETS,
     ID_LIST_STYLES,
-    ID_CHOICE_FONT,
-    ID_CHOICE_FONTSIZE,
-    ID_CHOICE_BOLD,
-    ID_CHOICE_ITALIC,
-    ID_CHOICE_UNDERLINE,
-    ID_CHOICE_SUPERSCRIPT,
-    ID_CHOICE_SUBSCRIPT,
-    ID_CHOICE_SMALLCAPS,
-    ID_CHOICE_CAPS,
-    ID_EDIT_NUMBERING,
-    ID_TEXT_BEFOREI,
-    ID_TEXT_AFTERI,
-    ID_TEXT_BEFOREO,
-    ID_TEXT_AFTERO,
-    ID_TEXT_COLOURF,
-    ID_TEXT_COLOURB,
-    ID_PICK_COLOURF,
-    ID_PICK_COLOURB,
-    ID_CLEAR_COLOURF,
-    ID_CLEAR_COLOURB,
-    ID_TEXT_BEFOREG,
-    ID_TEXT_AFTERG,
-    ID_TEXT_BETWEEN,
     ID_COUNT
   };
   static const CControlIds& Ids();
@@ -78,7 +60,6 @@ class CStyles : public wxPanel {
   tcStyle* GetStyle(int row);
   void UpdateEnabledStates();
   void UpdateCurrentStyleSignpost();
-  void UpdateColourButtons();
   // Announces a pending text edit to the views now.
   void FlushStyleChange();
   // A typed change of the style: the document is changed now, the views are
@@ -88,29 +69,6 @@ class CStyles : public wxPanel {
   void OnListStyleSets(wxListEvent& event);
   void OnEditStyleSets(wxCommandEvent&);
   void OnListStyles(wxListEvent& event);
-  void OnChoiceFont(wxCommandEvent& e);
-  void OnChoiceFontSize(wxCommandEvent& e);
-  void OnChoiceBold(wxCommandEvent& e);
-  void OnChoiceItalic(wxCommandEvent& e);
-  void OnChoiceUnderline(wxCommandEvent& e);
-  void OnChoiceSuperscript(wxCommandEvent& e);
-  void OnChoiceSubscript(wxCommandEvent& e);
-  void OnChoiceSmallCaps(wxCommandEvent& e);
-  void OnChoiceCaps(wxCommandEvent& e);
-  void OnTextBeforeI(wxCommandEvent& e);
-  void OnTextAfterI(wxCommandEvent& e);
-  void OnTextBeforeO(wxCommandEvent& e);
-  void OnTextAfterO(wxCommandEvent& e);
-  void OnTextColourF(wxCommandEvent& e);
-  void OnTextColourB(wxCommandEvent& e);
-  void OnTextBeforeG(wxCommandEvent& e);
-  void OnTextAfterG(wxCommandEvent& e);
-  void OnTextBetween(wxCommandEvent& e);
-  void OnPickColourF(wxCommandEvent&);
-  void OnPickColourB(wxCommandEvent&);
-  void OnClearColourF(wxCommandEvent&);
-  void OnClearColourB(wxCommandEvent&);
-  void OnEditNumbering(wxCommandEvent&);
   void OnNextSmartStyle(wxCommandEvent&);
   void OnPreviousSmartStyle(wxCommandEvent&);
 
@@ -118,28 +76,23 @@ class CStyles : public wxPanel {
   tcStyles* GetCurrentStyleSet() const { return m_pCurrentStyleSet; }
   int GetCurrentRow() const { return m_nCurrentRow; }
   const std::vector<tsStyleRow>& GetRows() const { return m_aRows; }
+  // The selected row (null for none).
+  const tsStyleRow* GetCurrentStyleRow() const;
   wxListCtrl* GetStyleSetList() const { return m_pStyleSetList; }
   wxListCtrl* GetStylesList() const { return m_pStylesList; }
   wxTextCtrl* GetSignpost() const { return m_pSignpost; }
   wxNotebook* GetNotebook() const { return m_pNotebook; }
+  CStylesGeneral* GetGeneral() const { return m_pGeneral; }
   CStylesIndents* GetIndents() const { return m_pIndents; }
   CStylesBorders* GetBorders() const { return m_pBorders; }
   CStylesAdvanced* GetAdvanced() const { return m_pAdvanced; }
-  wxChoice* GetChoice(teStyleChoice c) const { return m_pChoices[c]; }
-  wxTextCtrl* GetText(teStyleText t) const { return m_pTexts[t]; }
-  wxButton* GetSwatch(bool background) const { return background ? m_pSwatchB : m_pSwatchF; }
-  wxButton* GetNumberingButton() const { return m_pNumbering; }
   const tcUIControlMap& GetControlMap() const { return m_ControlMap; }
   // Selects the row from code as a click does.
   void SelectRow(int row);
 
  private:
   static void OnDocumentEvent(tcEvent* evt, void* owner, void* p1, void* p2);
-  void BuildGeneralTab(wxWindow* parent);
-  void LoadStyle();
-  void WriteChoice(teStyleChoice which, wxCommandEvent& e);
-  void WriteText(teStyleText which);
-  void PickColour(teStyleText which);
+  void BuildNotebook(tcDocument* doc);
   void OnRefreshTimer(wxTimerEvent&);
 
   tcDocument* m_pDoc = nullptr;
@@ -148,24 +101,16 @@ class CStyles : public wxPanel {
   std::vector<tsStyleRow> m_aRows;
   int m_nCurrentRow = -1;
   tcElement* m_pFollowedElement = nullptr;
-  bool m_bLoading = false;
-  wxColour m_DefaultSwatchColour;
 
   wxListCtrl* m_pStyleSetList = nullptr;
   wxButton* m_pEditStyleSets = nullptr;
   wxListCtrl* m_pStylesList = nullptr;
   wxTextCtrl* m_pSignpost = nullptr;
   wxNotebook* m_pNotebook = nullptr;
+  CStylesGeneral* m_pGeneral = nullptr;
   CStylesIndents* m_pIndents = nullptr;
   CStylesBorders* m_pBorders = nullptr;
   CStylesAdvanced* m_pAdvanced = nullptr;
-  wxChoice* m_pChoices[STYLECHOICE_COUNT] = {};
-  wxTextCtrl* m_pTexts[STYLETEXT_COUNT] = {};
-  wxButton* m_pSwatchF = nullptr;
-  wxButton* m_pSwatchB = nullptr;
-  wxButton* m_pClearF = nullptr;
-  wxButton* m_pClearB = nullptr;
-  wxButton* m_pNumbering = nullptr;
   tcUIControlMap m_ControlMap;
   wxTimer m_RefreshTimer;
   bool m_bRefreshPending = false;

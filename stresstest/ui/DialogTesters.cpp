@@ -9,6 +9,7 @@
 #include "docconfig/ui/Masks.h"
 #include "docconfig/ui/OutputOrder.h"
 #include "docconfig/ui/Styles.h"
+#include "docconfig/ui/StylesGeneral.h"
 #include "docconfig/ui/StylesBorders.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/log/Assert.h"
@@ -79,34 +80,34 @@ void tcStressTest_DlgDTD::InitTester_Styles() {
     int control;
     const wchar_t* name;
     const std::wstring* chars;
-  } const texts[] = {{9918, CStyles::ID_TEXT_BEFOREI, L"Text_BeforeI", &setA},
-                     {9920, CStyles::ID_TEXT_BEFOREO, L"Text_BeforeO", &setA},
-                     {9928, CStyles::ID_TEXT_BEFOREG, L"Text_BeforeG", &setA},
-                     {9919, CStyles::ID_TEXT_AFTERI, L"Text_AfterI", &setB},
-                     {9921, CStyles::ID_TEXT_AFTERO, L"Text_AfterO", &setB},
-                     {9929, CStyles::ID_TEXT_AFTERG, L"Text_AfterG", &setB},
-                     {9930, CStyles::ID_TEXT_BETWEEN, L"Text_Between", &shared}};
+  } const texts[] = {{9918, CStylesGeneral::ID_TEXT_BEFOREI, L"Text_BeforeI", &setA},
+                     {9920, CStylesGeneral::ID_TEXT_BEFOREO, L"Text_BeforeO", &setA},
+                     {9928, CStylesGeneral::ID_TEXT_BEFOREG, L"Text_BeforeG", &setA},
+                     {9919, CStylesGeneral::ID_TEXT_AFTERI, L"Text_AfterI", &setB},
+                     {9921, CStylesGeneral::ID_TEXT_AFTERO, L"Text_AfterO", &setB},
+                     {9929, CStylesGeneral::ID_TEXT_AFTERG, L"Text_AfterG", &setB},
+                     {9930, CStylesGeneral::ID_TEXT_BETWEEN, L"Text_Between", &shared}};
   for (const auto& t : texts)
     Add(m_Actions, t.id, 1, t.name, L"tcActionRandomText",
-        new tcActionRandomText(m_pDlg, CStyles::Id(t.control), 0, 2, *t.chars));
+        new tcActionRandomText(m_pDlg, CStylesGeneral::Id(t.control), 0, 2, *t.chars));
   Add(m_Actions, 9922, 1, L"Text_ColourF", L"tcActionRandomText",
-      new tcActionRandomText(m_pDlg, CStyles::Id(CStyles::ID_TEXT_COLOURF), 6, 6, L"012345"));
+      new tcActionRandomText(m_pDlg, CStylesGeneral::Id(CStylesGeneral::ID_TEXT_COLOURF), 6, 6, L"012345"));
   Add(m_Actions, 9923, 1, L"Text_ColourB", L"tcActionRandomText",
-      new tcActionRandomText(m_pDlg, CStyles::Id(CStyles::ID_TEXT_COLOURB), 6, 6, L"ABCDEF"));
+      new tcActionRandomText(m_pDlg, CStylesGeneral::Id(CStylesGeneral::ID_TEXT_COLOURB), 6, 6, L"ABCDEF"));
   struct {
     unsigned id;
     int control;
     const wchar_t* name;
   } const choices[] = {
-      {9908, CStyles::Id(CStyles::ID_CHOICE_FONT), L"Choice_FontFace"},
-      {9909, CStyles::Id(CStyles::ID_CHOICE_FONTSIZE), L"Choice_FontSize"},
-      {9910, CStyles::Id(CStyles::ID_CHOICE_BOLD), L"Choice_Bold"},
-      {9911, CStyles::Id(CStyles::ID_CHOICE_ITALIC), L"Choice_Italics"},
-      {9912, CStyles::Id(CStyles::ID_CHOICE_UNDERLINE), L"Choice_Underline"},
-      {9913, CStyles::Id(CStyles::ID_CHOICE_SUPERSCRIPT), L"Choice_Superscript"},
-      {9914, CStyles::Id(CStyles::ID_CHOICE_SUBSCRIPT), L"Choice_Subscript"},
-      {9915, CStyles::Id(CStyles::ID_CHOICE_SMALLCAPS), L"Choice_SmallCaps"},
-      {9916, CStyles::Id(CStyles::ID_CHOICE_CAPS), L"Choice_AllCaps"},
+      {9908, CStylesGeneral::Id(CStylesGeneral::ID_CHOICE_FONT), L"Choice_FontFace"},
+      {9909, CStylesGeneral::Id(CStylesGeneral::ID_CHOICE_FONTSIZE), L"Choice_FontSize"},
+      {9910, CStylesGeneral::Id(CStylesGeneral::ID_CHOICE_BOLD), L"Choice_Bold"},
+      {9911, CStylesGeneral::Id(CStylesGeneral::ID_CHOICE_ITALIC), L"Choice_Italics"},
+      {9912, CStylesGeneral::Id(CStylesGeneral::ID_CHOICE_UNDERLINE), L"Choice_Underline"},
+      {9913, CStylesGeneral::Id(CStylesGeneral::ID_CHOICE_SUPERSCRIPT), L"Choice_Superscript"},
+      {9914, CStylesGeneral::Id(CStylesGeneral::ID_CHOICE_SUBSCRIPT), L"Choice_Subscript"},
+      {9915, CStylesGeneral::Id(CStylesGeneral::ID_CHOICE_SMALLCAPS), L"Choice_SmallCaps"},
+      {9916, CStylesGeneral::Id(CStylesGeneral::ID_CHOICE_CAPS), L"Choice_AllCaps"},
       {9947, CStylesBorders::ControlId(BORDERSIDE_TOP, CStylesBorders::FIELD_STYLE), L"Choice_Top_Style"},
       {9939, CStylesBorders::ControlId(BORDERSIDE_LEFT, CStylesBorders::FIELD_STYLE), L"Choice_Left_Style"},
       {9943, CStylesBorders::ControlId(BORDERSIDE_RIGHT, CStylesBorders::FIELD_STYLE), L"Choice_Right_Style"},

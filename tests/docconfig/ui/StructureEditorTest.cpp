@@ -17,6 +17,8 @@
 #include "docconfig/ui/Choosers.h"
 #include "docconfig/ui/DlgDTD.h"
 #include "docconfig/ui/Structure.h"
+#include "docconfig/ui/StructureAttributes.h"
+#include "docconfig/ui/StructureChildren.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
@@ -74,7 +76,7 @@ TEST_F(StructureEditorTest, ListsTypesAndEnablesTheButtonsBySelection) {
   EXPECT_FALSE(Enabled(dlg, CDlgDTD::Id(CDlgDTD::ID_ELEMENT_REMOVE)));
   EXPECT_FALSE(Enabled(dlg, CDlgDTD::Id(CDlgDTD::ID_ELEMENT_MOVEUP)));
   EXPECT_EQ(Enabled(dlg, CDlgDTD::Id(CDlgDTD::ID_ELEMENT_MOVEDOWN)), dtd->GetNumElements() > 3);
-  EXPECT_EQ(page->GetAttrList()->GetItemCount(), dtd->GetElement(2)->GetNumAttributes());
+  EXPECT_EQ(page->Attributes().GetAttrList()->GetItemCount(), dtd->GetElement(2)->GetNumAttributes());
   // The section type contains the entry type: light green.
   EXPECT_EQ(list->GetItemBackgroundColour(1), wxColour(200, 255, 200));
   uitest::Screenshot(dlg, "StructureEditor.png");
@@ -117,19 +119,19 @@ TEST_F(StructureEditorTest, AddTypeWithListAttributeSaveAndReopen) {
         // Its attribute "Domain", made a list attribute with the document's first list.
         services->messages->textAnswer.reset(new std::wstring(L"Domain"));
         Click(page, CStructure::Id(CStructure::ID_ATTR_ADD));
-        ASSERT_EQ(page->GetAttrRow(), 0);
+        ASSERT_EQ(page->Attributes().GetAttrRow(), 0);
         services->messages->answer = wxYES;
         Choose(page, CStructure::Id(CStructure::ID_ATTR_DATATYPE), ATTR_LIST);
-        EXPECT_EQ(page->GetAttrList()->GetItemText(0, 4), listName);
+        EXPECT_EQ(page->Attributes().GetAttrList()->GetItemText(0, 4), listName);
         // Allowed under the entry.
         dlg->SelectElementRow(dtd->GetElementIndex(entryType));
-        page->SelectTypeRow(dtd->GetElementIndex(gloss));
+        page->Children().SelectTypeRow(dtd->GetElementIndex(gloss));
         EXPECT_TRUE(Enabled(page, CStructure::Id(CStructure::ID_CHILD_ADD)));
         Click(page, CStructure::Id(CStructure::ID_CHILD_ADD));
         EXPECT_GE(entryType->FindChildByID(gloss->GetID()), 0);
         EXPECT_EQ(dlg->GetElementList()->GetItemCount(), dtd->GetNumElements());
-        EXPECT_EQ(page->GetChildList()->GetItemCount(), entryType->GetNumChildElements());
-        EXPECT_EQ(page->GetChildList()->GetItemText(page->GetChildRow()), L"Gloss");
+        EXPECT_EQ(page->Children().GetChildList()->GetItemCount(), entryType->GetNumChildElements());
+        EXPECT_EQ(page->Children().GetChildList()->GetItemText(page->Children().GetChildRow()), L"Gloss");
         played = true;
         // Photographed once the dialog's own loop has drawn the changes.
         dlg->CallAfter([dlg] {

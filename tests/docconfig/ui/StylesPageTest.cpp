@@ -20,6 +20,7 @@
 #include "docconfig/ui/DlgNumberingStyle.h"
 #include "docconfig/ui/DlgStyleSets.h"
 #include "docconfig/ui/Styles.h"
+#include "docconfig/ui/StylesGeneral.h"
 #include "docconfig/ui/StylesBorders.h"
 #include "docconfig/ui/StylesIndents.h"
 #include "fendcore/dtd/DTD.h"
@@ -67,7 +68,7 @@ class StylesPageTest : public FrameTestFixture {
     return -1;
   }
   void Choose(teStyleChoice which, const wxString& entry) {
-    wxChoice* c = page->GetChoice(which);
+    wxChoice* c = page->GetGeneral()->GetChoice(which);
     const int i = c->FindString(entry, true);
     ASSERT_GE(i, 0) << entry;
     c->SetSelection(i);
@@ -115,7 +116,7 @@ TEST_F(StylesPageTest, ListsSetsAndRowsAndLoadsWithoutWriting) {
   EXPECT_EQ(tApp()->GetCurrentDoc()->GetNumStyleSets() - 1, page->GetCurrentStyleSetIndex());
   EXPECT_EQ(page->GetStyleSetList()->GetItemCount(), tApp()->GetCurrentDoc()->GetNumStyleSets());
   EXPECT_EQ(-1, page->GetCurrentRow());
-  EXPECT_FALSE(page->GetChoice(STYLECHOICE_BOLD)->IsEnabled());
+  EXPECT_FALSE(page->GetGeneral()->GetChoice(STYLECHOICE_BOLD)->IsEnabled());
 
   tcElement* entry = tApp()->GetCurrentDoc()->GetDTD()->GetElementByID(4);
   tcAttribute* headword = entry->GetAttribute(0);
@@ -132,7 +133,7 @@ TEST_F(StylesPageTest, ListsSetsAndRowsAndLoadsWithoutWriting) {
   EXPECT_EQ(row, page->GetCurrentRow());
   EXPECT_EQ(0, changes);  // loading writes nothing back
   EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
-  EXPECT_TRUE(page->GetChoice(STYLECHOICE_BOLD)->IsEnabled());
+  EXPECT_TRUE(page->GetGeneral()->GetChoice(STYLECHOICE_BOLD)->IsEnabled());
   const std::wstring expected = L" " + tApp()->GetCurrentDoc()->GetStyleSet(page->GetCurrentStyleSetIndex())->GetName() + L" / " +
                                 entry->GetName() + L"::" + headword->GetName();
   EXPECT_EQ(expected, page->GetSignpost()->GetValue().ToStdWstring());
@@ -172,13 +173,13 @@ TEST_F(StylesPageTest, CloneMakeHeadwordBoldAndRedSaveAndReopen) {
   EXPECT_EQ(1, changes);
   // Typing a colour: each keystroke is stored and the document is changed at
   // once; the views are told once typing pauses.
-  wxTextCtrl* colour = page->GetText(STYLETEXT_COLOURF);
+  wxTextCtrl* colour = page->GetGeneral()->GetText(STYLETEXT_COLOURF);
   for (const wchar_t* typed : {L"F", L"FF", L"FF0", L"FF00", L"FF000", L"FF0000"}) colour->SetValue(typed);
   tcStyle* style = tGetRowStyle(tApp()->GetCurrentDoc()->GetStyleSet(before), {language, term});
   EXPECT_EQ(L"FF0000", style->GetColourF());
   EXPECT_EQ(1, style->GetBold());
   EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
-  EXPECT_EQ(L"FF0000", page->GetSwatch(false)->GetLabel().ToStdWstring());
+  EXPECT_EQ(L"FF0000", page->GetGeneral()->GetSwatch(false)->GetLabel().ToStdWstring());
   EXPECT_TRUE(uitest::PumpUntil([&] { return changes >= 2; }, 30000)) << "the views were not told of the new colour";
   EXPECT_EQ(2, changes);
 

@@ -1,0 +1,352 @@
+#include "docconfig/ui/StructureChildren.h"
+
+#include <map>
+#include <string>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+#include <wx/wrapsizer.h>
+
+#include "common/ElementCreation.h"
+#include "common/StructureClipboard.h"
+#include "common/ui/ControlHelpers.h"
+#include "docconfig/StructureEdit.h"
+#include "docconfig/ui/DlgDTD.h"
+#include "docconfig/ui/Structure.h"
+#include "docconfig/ui/StructureUI.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+
+namespace {
+
+using loc::Tr;
+
+const wchar_t* const kChildMoveTip =
+    L"Use these to specify desired relative order of child elements (under the selected element) for their order in "
+    L"the actual document data (and Tree View). Untick 'Move in document' to change DTD only and prevent changing "
+    L"existing cases. Note for 'Allow PCDATA' elements, this order is ignored and free ordering allowed in Tree "
+    L"View. Note also that output ordering can be changed independently in the styles (except for PCDATA parents, "
+    L"in which case the freely defined data order is used in the output too).";
+
+const wchar_t* const kMoveInDocumentTip =
+    L"If unticked, 'Move up' and 'Move down' will affect the DTD only and not existing cases within the document "
+    L"data (though this could result in order validation errors in existing data). If you have mixed child ordering "
+    L"in the data (e.g. A,B,A) then leaving it ticked may break mixed ordering cases (e.g. make it A,A,B), but is "
+    L"usually otherwise safe. If unsure, make a backup of your document first, and use Compare/Merge to see what "
+    L"this changes.";
+
+int ChildId(int offset) { return CStructure::Id(offset); }
+
+}  // namespace
+
+wxSizer* CStructureChildren::Build(tcUIControlMap& controls) {
+  wxWindow* page = &m_Host;
+  m_pBox = new wxStaticBox(page, wxID_ANY, Tr("DTD_CHILD_ALL_ELEMENTS"));
+  wxStaticBoxSizer* box = new wxStaticBoxSizer(m_pBox, wxVERTICAL);
+  wxBoxSizer* lists = new wxBoxSizer(wxHORIZONTAL);
+  m_pChildren = new wxListCtrl(page, ChildId(CStructure::ID_CHILDREN), wxDefaultPosition, wxDefaultSize,
+                               wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pChildren->AppendColumn(Tr("DTD_CHILD_HEADING_ELEMENT"), wxLIST_FORMAT_LEFT, 140);
+  m_pChildren->AppendColumn(Tr("DTD_CHILD_HEADING_CONSTRAINT"), wxLIST_FORMAT_LEFT, 140);
+  lists->Add(m_pChildren, 1, wxEXPAND | wxALL, 2);
+  wxBoxSizer* addRemove = new wxBoxSizer(wxVERTICAL);
+  addRemove->AddStretchSpacer();
+  addRemove->Add(new wxButton(page, ChildId(CStructure::ID_CHILD_ADD), Tr("DTD_CHILD_ADD")), 0, wxEXPAND | wxALL, 2);
+  addRemove->Add(new wxButton(page, ChildId(CStructure::ID_CHILD_REMOVE), Tr("DTD_CHILD_REMOVE")), 0, wxEXPAND | wxALL,
+                 2);
+  addRemove->AddStretchSpacer();
+  lists->Add(addRemove, 0, wxEXPAND);
+  m_pTypes = new wxListCtrl(page, ChildId(CStructure::ID_TYPES), wxDefaultPosition, wxDefaultSize,
+                            wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pTypes->AppendColumn(Tr("DTD_CHILD_HEADING_ELEMENTS"), wxLIST_FORMAT_LEFT, 180);
+  lists->Add(m_pTypes, 1, wxEXPAND | wxALL, 2);
+  box->Add(lists, 1, wxEXPAND);
+
+  wxWrapSizer* row = new wxWrapSizer(wxHORIZONTAL);
+  wxButton* childUp = new wxButton(page, ChildId(CStructure::ID_CHILD_MOVEUP), Tr("DTD_CHILD_MOVE_UP"));
+  wxButton* childDown = new wxButton(page, ChildId(CStructure::ID_CHILD_MOVEDOWN), Tr("DTD_CHILD_MOVE_DOWN"));
+  m_pMoveInDocument = new wxCheckBox(page, ChildId(CStructure::ID_MOVE_IN_DOCUMENT), L"Move in document");
+  m_pMoveInDocument->SetValue(m_bMoveInDocument);
+  row->Add(childUp, 0, wxALL, 2);
+  row->Add(childDown, 0, wxALL, 2);
+  row->Add(m_pMoveInDocument, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+  row->Add(new wxStaticText(page, wxID_ANY, Tr("DTD_CHILD_CONSTRAINT")), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT,
+           8);
+  m_pConstraint = new wxChoice(page, ChildId(CStructure::ID_CONSTRAINT));
+  for (int c = 0; c < 4; ++c) m_pConstraint->Append(wxString(tGetDTDChildModeName(c)));
+  row->Add(m_pConstraint, 0, wxALL, 2);
+  m_pPCDATA = new wxCheckBox(page, ChildId(CStructure::ID_PCDATA), L"Allow text (PCDATA)");
+  m_pPCDATA->Disable();
+  row->Add(m_pPCDATA, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+  m_pElemDirection = tStructureDirectionChoice(page, ChildId(CStructure::ID_ELEM_DIRECTION));
+  row->Add(m_pElemDirection, 0, wxALL, 2);
+  box->Add(row, 0, wxEXPAND);
+  for (int offset : {CStructure::ID_CHILD_MOVEUP, CStructure::ID_CHILD_MOVEDOWN, CStructure::ID_CONSTRAINT,
+                     CStructure::ID_CHILD_ADD, CStructure::ID_CHILD_REMOVE})
+    page->FindWindow(ChildId(offset))->Disable();
+  const wxFont font = tStructureListFont();
+  for (wxListCtrl* list : {m_pTypes, m_pChildren}) list->SetFont(font);
+
+  controls.AddControl(L"staticbox_children", m_pBox, wxID_ANY);
+  controls.AddControl(L"child_moveup", childUp, ChildId(CStructure::ID_CHILD_MOVEUP));
+  controls.AddControl(L"child_movedn", childDown, ChildId(CStructure::ID_CHILD_MOVEDOWN));
+  controls.AddControl(L"child_moveindocument", m_pMoveInDocument, ChildId(CStructure::ID_MOVE_IN_DOCUMENT));
+  const std::map<std::wstring, std::wstring> tips = {{L"child_moveup", kChildMoveTip},
+                                                     {L"child_movedn", kChildMoveTip},
+                                                     {L"child_moveindocument", kMoveInDocumentTip}};
+  tApplyControlTooltipsByName(controls, tips);
+
+  // The part's events, as the page receives them.
+  struct SCommand {
+    wxEventTypeTag<wxCommandEvent> type;
+    int offset;
+    void (CStructureChildren::*handler)(wxCommandEvent&);
+  };
+  const SCommand commands[] = {
+      {wxEVT_BUTTON, CStructure::ID_CHILD_ADD, &CStructureChildren::OnAddChild},
+      {wxEVT_BUTTON, CStructure::ID_CHILD_REMOVE, &CStructureChildren::OnRemChild},
+      {wxEVT_BUTTON, CStructure::ID_CHILD_MOVEUP, &CStructureChildren::OnElementMoveUp},
+      {wxEVT_BUTTON, CStructure::ID_CHILD_MOVEDOWN, &CStructureChildren::OnElementMoveDn},
+      {wxEVT_CHECKBOX, CStructure::ID_MOVE_IN_DOCUMENT, &CStructureChildren::OnMoveInDocument},
+      {wxEVT_CHOICE, CStructure::ID_CONSTRAINT, &CStructureChildren::OnConstraint},
+      {wxEVT_CHECKBOX, CStructure::ID_PCDATA, &CStructureChildren::OnCheckPCDATA},
+      {wxEVT_CHOICE, CStructure::ID_ELEM_DIRECTION, &CStructureChildren::OnElemDirection},
+  };
+  for (const SCommand& c : commands) page->Bind(c.type, c.handler, this, ChildId(c.offset));
+  page->Bind(wxEVT_LIST_ITEM_SELECTED, &CStructureChildren::OnListChildRelations, this,
+             ChildId(CStructure::ID_CHILDREN));
+  page->Bind(wxEVT_LIST_ITEM_SELECTED, &CStructureChildren::OnListElements, this, ChildId(CStructure::ID_TYPES));
+  page->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CStructureChildren::OnListRightClick, this,
+             ChildId(CStructure::ID_CHILDREN));
+  page->Bind(wxEVT_MENU, &CStructureChildren::OnChildCommand, this, ChildId(CStructure::ID_MENU_COPY_CHILDREN),
+             ChildId(CStructure::ID_MENU_SYNC_ORDER_ALL));
+  return box;
+}
+
+// ----------------------------------------------------------------- showing
+
+void CStructureChildren::ShowElement() {
+  tcElement* e = m_Host.GetElement();
+  m_pPCDATA->Enable(e != nullptr);
+  RefreshChildList();
+  m_pPCDATA->SetValue(e && e->AllowsPCDATA());
+  m_pElemDirection->Enable(e != nullptr);
+  m_pElemDirection->SetSelection(tElementDirectionChoice(e));
+  const wxString suffix = e ? L" [" + wxString(e->GetName()) + L"]" : wxString();
+  m_pBox->SetLabel(Tr("DTD_CHILD_ALL_ELEMENTS") + suffix);
+  if (e && m_pChildren->GetItemCount() > 0) SelectChildRow(0);
+}
+
+void CStructureChildren::RefreshChildList() {
+  m_nChild = -1;
+  m_pChildren->DeleteAllItems();
+  m_pConstraint->SetSelection(wxNOT_FOUND);
+  for (int offset : {CStructure::ID_CHILD_MOVEUP, CStructure::ID_CHILD_MOVEDOWN, CStructure::ID_CONSTRAINT,
+                     CStructure::ID_CHILD_ADD, CStructure::ID_CHILD_REMOVE})
+    m_Host.FindWindow(ChildId(offset))->Disable();
+  tcElement* e = m_Host.GetElement();
+  if (m_Host.GetElementRow() >= 0 && e)
+    for (int i = 0; i < e->GetNumChildElements(); ++i) InsertChildRow(i, e->GetChildElement(i));
+  UpdateChildControls();
+}
+
+void CStructureChildren::InsertChildRow(int row, const tcChildRelation& relation) {
+  m_pChildren->InsertItem(row, wxString(tGetElementListName(relation.pElement, m_Host.GetNames())));
+  m_pChildren->SetItem(row, 1, wxString(tGetDTDChildModeName(relation.nConstraint)));
+  tcElement* e = m_Host.GetElement();
+  const bool readOnly = e && (e->GetChildFlags(row) & CHILDFLAG_READONLY);
+  m_pChildren->SetItemTextColour(
+      row, wxSystemSettings::GetColour(readOnly ? wxSYS_COLOUR_GRAYTEXT : wxSYS_COLOUR_WINDOWTEXT));
+}
+
+void CStructureChildren::UpdateChildControls() {
+  const tsChildControls c = tGetChildControls(m_Host.GetDTD(), m_Host.GetElement(), m_nChild, m_nType);
+  m_Host.FindWindow(ChildId(CStructure::ID_CHILD_MOVEUP))->Enable(c.moveUp);
+  m_Host.FindWindow(ChildId(CStructure::ID_CHILD_MOVEDOWN))->Enable(c.moveDown);
+  m_pConstraint->Enable(c.constraint);
+  m_Host.FindWindow(ChildId(CStructure::ID_CHILD_REMOVE))->Enable(c.remove);
+  m_Host.FindWindow(ChildId(CStructure::ID_CHILD_ADD))->Enable(c.add);
+}
+
+// ----------------------------------------------------------------- the types list
+
+void CStructureChildren::InsertTypeRow(int row, tcElement* e) {
+  m_pTypes->InsertItem(row, wxString(tGetElementListName(e, m_Host.GetNames())));
+  m_pTypes->SetItemData(row, (long)e->GetID());
+  if (e->HasFlag(ELEMENTFLAG_NOCHILD)) m_pTypes->SetItemTextColour(row, wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+}
+
+void CStructureChildren::DeleteTypeRow(int row) { m_pTypes->DeleteItem(row); }
+
+void CStructureChildren::ClearTypes() {
+  m_pTypes->DeleteAllItems();
+  m_nType = -1;
+}
+
+void CStructureChildren::TypeRenamed(int row, int self, const wxString& name) {
+  m_pTypes->SetItemText(row, name);
+  if (self >= 0) m_pChildren->SetItemText(self, name);
+}
+
+void CStructureChildren::TypeRemoved(int row, int self) {
+  if (self >= 0 && self < m_pChildren->GetItemCount()) m_pChildren->DeleteItem(self);
+  m_pTypes->DeleteItem(row);
+  if (m_nType >= m_pTypes->GetItemCount()) m_nType = -1;
+}
+
+// ----------------------------------------------------------------- selection
+
+void CStructureChildren::SelectChildRow(int row) {
+  tSelectStructureListRow(m_pChildren, row);
+  // The list reports no selection the program makes: its handler runs here.
+  if (row >= 0 && row < m_pChildren->GetItemCount() && m_nChild != row) {
+    wxListEvent event(wxEVT_LIST_ITEM_SELECTED, ChildId(CStructure::ID_CHILDREN));
+    event.m_itemIndex = row;
+    OnListChildRelations(event);
+  }
+}
+
+void CStructureChildren::SelectTypeRow(int row) {
+  tSelectStructureListRow(m_pTypes, row);
+  if (row >= 0 && row < m_pTypes->GetItemCount() && m_nType != row) {
+    wxListEvent event(wxEVT_LIST_ITEM_SELECTED, ChildId(CStructure::ID_TYPES));
+    event.m_itemIndex = row;
+    OnListElements(event);
+  }
+}
+
+void CStructureChildren::OnListChildRelations(wxListEvent& event) {
+  m_nChild = (int)event.GetIndex();
+  tcElement* e = m_Host.GetElement();
+  if (e && m_nChild < e->GetNumChildElements())
+    m_pConstraint->SetSelection(e->GetChildElement(m_nChild).nConstraint);
+  else
+    m_pConstraint->SetSelection(wxNOT_FOUND);
+  UpdateChildControls();
+}
+
+void CStructureChildren::OnListElements(wxListEvent& event) {
+  m_nType = (int)event.GetIndex();
+  m_Host.FindWindow(ChildId(CStructure::ID_CHILD_ADD))
+      ->Enable(tGetChildControls(m_Host.GetDTD(), m_Host.GetElement(), m_nChild, m_nType).add);
+}
+
+// ----------------------------------------------------------------- edits
+
+void CStructureChildren::OnAddChild(wxCommandEvent&) {
+  tcElement* e = m_Host.GetElement();
+  if (!e || m_nType < 0) return;
+  const int index = tStructAddChild(m_Host.Edit(), e, m_Host.GetDTD()->GetElement(m_nType));
+  if (index < 0) return;
+  InsertChildRow(index, e->GetChildElement(index));
+  SelectChildRow(index);
+  if (CDlgDTD* dlg = m_Host.GetDialog()) dlg->OnElementSelectionChanged();  // the containment colours
+}
+
+void CStructureChildren::OnRemChild(wxCommandEvent&) {
+  tcElement* e = m_Host.GetElement();
+  if (!e || m_nChild < 0) return;
+  if (!tStructRemoveChild(m_Host.Edit(), e, m_nChild)) return;
+  m_pChildren->DeleteItem(m_nChild);
+  const int n = e->GetNumChildElements();
+  if (m_nChild >= n) m_nChild = n - 1;
+  if (m_nChild >= 0) {
+    const int row = m_nChild;
+    m_nChild = -1;
+    SelectChildRow(row);
+  }
+  UpdateChildControls();
+  if (CDlgDTD* dlg = m_Host.GetDialog()) dlg->OnElementSelectionChanged();
+}
+
+void CStructureChildren::OnConstraint(wxCommandEvent&) {
+  tcElement* e = m_Host.GetElement();
+  if (m_Host.GetElementRow() < 0 || m_nChild < 0 || !e) return;
+  const int constraint = m_pConstraint->GetSelection();
+  if (tStructSetChildConstraint(m_Host.Edit(), e, m_nChild, constraint))
+    m_pChildren->SetItem(m_nChild, 1, wxString(tGetDTDChildModeName(constraint)));
+}
+
+void CStructureChildren::OnCheckPCDATA(wxCommandEvent&) {
+  if (tcElement* e = m_Host.GetElement()) tStructSetAllowText(m_Host.Edit(), e, m_pPCDATA->GetValue());
+}
+
+void CStructureChildren::OnElemDirection(wxCommandEvent&) {
+  if (tcElement* e = m_Host.GetElement()) tStructSetElementDirection(m_Host.Edit(), e, m_pElemDirection->GetSelection());
+}
+
+void CStructureChildren::OnMoveInDocument(wxCommandEvent&) { m_bMoveInDocument = m_pMoveInDocument->GetValue(); }
+
+void CStructureChildren::OnElementMoveUp(wxCommandEvent&) {
+  tcElement* e = m_Host.GetElement();
+  if (!e || m_nChild <= 0) return;
+  const int r = m_nChild;
+  wxBusyCursor busy;
+  if (tStructMoveChild(m_Host.Edit(), e, r, true, m_bMoveInDocument) < 0) return;
+  m_nChild = r - 1;
+  m_pChildren->DeleteItem(r - 1);
+  InsertChildRow(r, e->GetChildElement(r));
+  m_pChildren->EnsureVisible(r - 1);
+  if (r - 1 > 0) m_pChildren->EnsureVisible(r - 2);
+  UpdateChildControls();
+}
+
+void CStructureChildren::OnElementMoveDn(wxCommandEvent&) {
+  tcElement* e = m_Host.GetElement();
+  if (!e || m_nChild < 0) return;
+  const int r = m_nChild;
+  wxBusyCursor busy;
+  if (tStructMoveChild(m_Host.Edit(), e, r, false, m_bMoveInDocument) < 0) return;
+  m_nChild = r + 1;
+  m_pChildren->DeleteItem(r + 1);
+  InsertChildRow(r, e->GetChildElement(r));
+  m_pChildren->EnsureVisible(r + 1);
+  UpdateChildControls();
+}
+
+// ----------------------------------------------------------------- the list's menu
+
+void CStructureChildren::OnListRightClick(wxListEvent&) {
+  tcElement* e = m_Host.GetElement();
+  if (!e) return;
+  wxMenu menu;
+  menu.Append(ChildId(CStructure::ID_MENU_SYNC_ORDER), L"Synchronize output order in styles",
+              L"Set styles ordering to be the same as the order in this list of allowed child elements");
+  menu.Enable(ChildId(CStructure::ID_MENU_SYNC_ORDER), e->GetNumChildElements() > 1);
+  menu.Append(ChildId(CStructure::ID_MENU_SYNC_ORDER_ALL), L"Synchronize output order in styles for ALL elements",
+              L"Set styles ordering to be the same as the order in this list of allowed child elements for ALL "
+              L"elements in the DTD");
+  menu.Append(ChildId(CStructure::ID_MENU_COPY_CHILDREN), L"Copy child element list",
+              L"Copy list of allowed child elements to system clipboard");
+  menu.Append(ChildId(CStructure::ID_MENU_REMOVE_DUPLICATES), L"[beta] Remove duplicate allowed child elements",
+              L"[beta] Remove duplicate allowed child elements");
+  menu.AppendSeparator();
+  menu.Append(wxID_CANCEL, L"Cancel");
+  m_Host.PopupMenu(&menu);
+}
+
+void CStructureChildren::OnChildCommand(wxCommandEvent& event) {
+  tcDebugInfo scope("CStructure::OnAttrCommand");
+  tcLog::LogStr("CStructure::OnAttrCommand");
+  tcElement* e = m_Host.GetElement();
+  if (!e) return;
+  switch (CStructure::Ids().Index(event.GetId())) {
+    case CStructure::ID_MENU_COPY_CHILDREN: tCopyAllowedChildElementsListToClipboard(e); return;
+    case CStructure::ID_MENU_SYNC_ORDER: tStructSyncOutputOrder(m_Host.Edit(), e); return;
+    case CStructure::ID_MENU_SYNC_ORDER_ALL: tStructSyncOutputOrder(m_Host.Edit(), nullptr); return;
+    case CStructure::ID_MENU_REMOVE_DUPLICATES:
+      if (tStructRemoveDuplicateChildren(m_Host.Edit(), e)) RefreshChildList();
+      return;
+    default: return;
+  }
+}

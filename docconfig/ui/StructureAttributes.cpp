@@ -239,13 +239,7 @@ void CStructureAttributes::UpdateAttributeEnabling() {
 // ----------------------------------------------------------------- selection and events
 
 void CStructureAttributes::SelectAttrRow(int row) {
-  tSelectStructureListRow(m_pAttributes, row);
-  // The list reports no selection the program makes: its handler runs here.
-  if (row >= 0 && row < m_pAttributes->GetItemCount() && m_nAttr != row) {
-    wxListEvent event(wxEVT_LIST_ITEM_SELECTED, AttrId(CStructure::ID_ATTRIBUTES));
-    event.m_itemIndex = row;
-    OnListAttr(event);
-  }
+  tSelectStructureListRow(m_pAttributes, row, m_nAttr, [this](wxListEvent& e) { OnListAttr(e); });
 }
 
 void CStructureAttributes::OnListAttr(wxListEvent& event) {

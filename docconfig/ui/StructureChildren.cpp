@@ -207,22 +207,11 @@ void CStructureChildren::TypeRemoved(int row, int self) {
 // ----------------------------------------------------------------- selection
 
 void CStructureChildren::SelectChildRow(int row) {
-  tSelectStructureListRow(m_pChildren, row);
-  // The list reports no selection the program makes: its handler runs here.
-  if (row >= 0 && row < m_pChildren->GetItemCount() && m_nChild != row) {
-    wxListEvent event(wxEVT_LIST_ITEM_SELECTED, ChildId(CStructure::ID_CHILDREN));
-    event.m_itemIndex = row;
-    OnListChildRelations(event);
-  }
+  tSelectStructureListRow(m_pChildren, row, m_nChild, [this](wxListEvent& e) { OnListChildRelations(e); });
 }
 
 void CStructureChildren::SelectTypeRow(int row) {
-  tSelectStructureListRow(m_pTypes, row);
-  if (row >= 0 && row < m_pTypes->GetItemCount() && m_nType != row) {
-    wxListEvent event(wxEVT_LIST_ITEM_SELECTED, ChildId(CStructure::ID_TYPES));
-    event.m_itemIndex = row;
-    OnListElements(event);
-  }
+  tSelectStructureListRow(m_pTypes, row, m_nType, [this](wxListEvent& e) { OnListElements(e); });
 }
 
 void CStructureChildren::OnListChildRelations(wxListEvent& event) {

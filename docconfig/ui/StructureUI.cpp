@@ -23,9 +23,14 @@ wxChoice* tStructureDirectionChoice(wxWindow* parent, int id) {
   return choice;
 }
 
-void tSelectStructureListRow(wxListCtrl* list, int row) {
+void tSelectStructureListRow(wxListCtrl* list, int row, int current,
+                             const std::function<void(wxListEvent&)>& selected) {
   if (row < 0 || row >= list->GetItemCount()) return;
   const long state = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
   list->SetItemState(row, state, state);
   list->EnsureVisible(row);
+  if (current == row) return;
+  wxListEvent event(wxEVT_LIST_ITEM_SELECTED, list->GetId());
+  event.m_itemIndex = row;
+  selected(event);
 }

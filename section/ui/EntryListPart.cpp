@@ -35,6 +35,7 @@
 #include "fendcore/sort/SortedEntry.h"
 #include "section/SectionLayout.h"
 #include "section/ui/LemmaTree.h"
+#include "section/ui/TreePointer.h"
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
 
@@ -457,7 +458,7 @@ void CEntryListPart::OnGotoLemmaList(wxCommandEvent&) {
 
 bool CEntryListPart::HandleEscapeKey(wxKeyEvent& event) {
   if (event.GetKeyCode() != WXK_ESCAPE) return false;
-  if (Host().Tree().GetTree()) Host().Tree().GetTree()->CancelDrag();
+  if (Host().Tree().GetTree()) Host().Tree().GetTree()->Pointer().CancelDrag();
   wxCommandEvent dummy;
   if (event.ShiftDown())
     OnGotoLemmaList(dummy);

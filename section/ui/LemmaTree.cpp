@@ -46,6 +46,7 @@
 #include "fendcore/unicode/Fonts.h"
 #include "section/ui/RefEditDialog.h"
 #include "section/ui/Section.h"
+#include "section/ui/TreePointer.h"
 #include "terminology/TextCommands.h"
 #include "fendcore/app/AppContext.h"
 #include "section/ui/TreeMenuItems.h"
@@ -58,16 +59,12 @@ using loc::Tr;
 wxBEGIN_EVENT_TABLE(CLemmaTree, wxTreeCtrl)
   EVT_CHAR(CLemmaTree::OnChar)
   EVT_TREE_ITEM_MENU(wxID_ANY, CLemmaTree::OnItemMenu)
-  EVT_MOTION(CLemmaTree::OnMouseMove)
-  EVT_LEAVE_WINDOW(CLemmaTree::OnMouseLeave)
   EVT_LEFT_DOWN(CLemmaTree::OnLeftDown)
   EVT_LEFT_DCLICK(CLemmaTree::OnLeftDClick)
   EVT_TREE_ITEM_ACTIVATED(wxID_ANY, CLemmaTree::OnItemActivated)
   EVT_MENU(wxID_ANY, CLemmaTree::OnMenuCommand)
   EVT_TREE_SEL_CHANGED(wxID_ANY, CLemmaTree::OnSelChanged)
   EVT_TREE_DELETE_ITEM(wxID_ANY, CLemmaTree::OnDeleteItem)
-  EVT_TREE_BEGIN_DRAG(wxID_ANY, CLemmaTree::OnTreeBeginDrag)
-  EVT_TREE_END_DRAG(wxID_ANY, CLemmaTree::OnTreeEndDrag)
 wxEND_EVENT_TABLE()
 
 CLemmaTree::CLemmaTree(CSection* window, tcNode* sectionNode) : CLemmaTree(window, window, sectionNode) {}
@@ -77,6 +74,7 @@ CLemmaTree::CLemmaTree(wxWindow* parent, CSection* window, tcNode* sectionNode)
       m_pSection(window),
       m_pDoc(tGetNodeDoc(sectionNode)) {
   if (!m_pDoc && window) m_pDoc = window->GetDocument();
+  m_pPointer.reset(new CTreePointer(*this));
   m_thawTimer.SetOwner(this);
   Bind(wxEVT_TIMER, &CLemmaTree::OnThaw, this, m_thawTimer.GetId());
   ApplyFont();
@@ -623,107 +621,3 @@ void CLemmaTree::OnLeftDClick(wxMouseEvent&) {
   tcDebugContext scope("trDC");
   Activate(L"doubleclicked", L"doubleclick:setfocustoattributeswindow");
 }
-
-void CLemmaTree::OnMouseMove(wxMouseEvent& event) {
-  OnDragMotion(event);
-  // The node under the mouse is marked softly in the preview.
-  if (m_pSection && !event.Dragging()) {
-    int flags = 0;
-    const wxTreeItemId item = HitTest(event.GetPosition(), flags);
-    tcNode* node = item.IsOk() && (flags & wxTREE_HITTEST_ONITEMLABEL) ? NodeOfItem(item) : nullptr;
-    if (node != m_pHoverNode) {
-      m_pHoverNode = node;
-      m_pSection->Selection().SoftHighlightNode(node, true);
-    }
-  }
-  event.Skip();
-}
-
-void CLemmaTree::OnMouseLeave(wxMouseEvent& event) {
-  if (m_pSection && m_pHoverNode) {
-    m_pHoverNode = nullptr;
-    m_pSection->Selection().SoftHighlightNode(nullptr, true);
-  }
-  event.Skip();
-}
-
-// ---------------------------------------------------------------- drag and drop
-
-void CLemmaTree::CancelDrag() { m_pDragNodes.reset(); }
-
-void CLemmaTree::OnTreeBeginDrag(wxTreeEvent& event) {
-  tcDebugContext scope("TreeBeginDrag");
-  const wxTreeItemId item = event.GetItem();
-  if (!item.IsOk() || item == GetRootItem() || !tInterfaceOptions().TreeViewDragAndDrop) return;
-  event.Allow();
-  m_pDragNodes.reset();
-  tcNode* node = NodeOfItem(item);
-  if (node) {
-    m_pDragNodes.reset(new tcNodeSet);
-    m_pDragNodes->AddNode(node);
-  }
-  m_dragScrollWatch.Start();
-  kwLog(L"Tree::BeginDrag (%d)", node ? static_cast<int>(node->GetID()) : 0);
-}
-
-void CLemmaTree::OnTreeEndDrag(wxTreeEvent& event) {
-  tcDebugContext scope("TreeEndDrag");
-  if (!m_pDragNodes) return;
-  std::unique_ptr<tcNodeSet> drag = std::move(m_pDragNodes);
-  tcNode* source = drag->GetNumNodes() > 0 ? drag->GetNode(0) : nullptr;
-  if (!source || !drag->NodeInSet(source)) {
-    kwLogVisibleWarning(L"EndDrag: Drag source node may have possibly been deleted (e.g. remotely by another user); "
-                        L"please re-select the entry and try again");
-    return;
-  }
-  tcNode* target = NodeOfItem(event.GetItem());
-  if (!target) {
-    kwLog(L"Tree:EndDrag:DragTarget(SourceID=%d->NULL)", static_cast<int>(source->GetID()));
-  } else if (target != source && !target->IsDescendantOf(source)) {
-    if (tInterfaceOptions().TreeViewDragAndDrop) {
-      kwLog(L"Tree::OnTreeEndDrag: DragTarget (%d -> %d)", static_cast<int>(source->GetID()),
-            static_cast<int>(target->GetID()));
-      DoDragDropHelper(source, target);
-    } else {
-      tcProperties* prefs = tOptions();
-      prefs->AddProperty(0, L"/Warnings/TreeView", L"DontShowDragDropDisabledMessage", L"OFF",
-                         L"Don't show message every time");
-      tMessages().AskDontShowAgain(
-          prefs, L"/Warnings/TreeView", L"DontShowDragDropDisabledMessage",
-          L"You dragged a node onto another node in the Tree View, but the drag-and-drop edit action was not "
-          L"performed as Tree View drag-and-drop is currently turned off. If you want to be able to move nodes in "
-          L"the Tree View by dragging them with the mouse, please turn this option on via the menu option "
-          L"'View/Enable Tree View drag-and-drop'. It is off by default to prevent accidental drag movements.",
-          Tr("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, this, false);
-    }
-  }
-  event.Skip();
-}
-
-void CLemmaTree::OnDragMotion(wxMouseEvent& event) {
-  if (!m_pDragNodes || !event.Dragging()) return;
-  int w = 0, h = 0;
-  GetClientSize(&w, &h);
-  m_dragScrollWatch.Pause();
-  const wxPoint at = event.GetPosition();
-  const int d = at.x < 0 || at.x > w ? 0 : tDragScrollDistance(at.y, h);
-  if (d == 0) {
-    m_dragScrollWatch.Resume();
-    return;
-  }
-  if (tDragScrollDue(d, m_dragScrollWatch.Time())) {
-    const int before = GetScrollPos(wxVERTICAL);
-    ScrollLines(at.y < 0 ? -1 : 1);
-    if (GetScrollPos(wxVERTICAL) != before) Refresh();
-    m_dragScrollWatch.Start(0);
-  } else {
-    m_dragScrollWatch.Resume();
-  }
-}
-
-bool CLemmaTree::DoDragDropHelper(tcNode* source, tcNode* target) {
-  if (!tNodeDragDrop(this, m_pDoc, source, target)) return false;
-  if (m_pSection) m_pSection->Selection().SelectedEntryHasChanged(true);
-  return true;
-}
-

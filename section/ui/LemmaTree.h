@@ -3,14 +3,15 @@
 // entry, each carrying a node editor (CEdit) that builds the row's context
 // menu (NodeMenu.cpp, a table of steps) and carries out its node commands
 // (NodeEditors.cpp). The tree (LemmaTree.cpp) is a named command interface
-// too (expand and collapse, node tags, tagged moves).
+// too (expand and collapse, node tags, tagged moves); what the pointer does
+// over it (the soft mark, drag and drop) is its part CTreePointer
+// (TreePointer.cpp).
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <wx/stopwatch.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 
@@ -24,6 +25,7 @@ class tcDocument;
 class tcLanguage;
 class tcNode;
 class CSection;
+class CTreePointer;
 struct tsNodeMenuBuilder;
 
 // ---------------------------------------------------------------- node editors
@@ -196,18 +198,12 @@ class CLemmaTree : public wxTreeCtrl, public tcInterface, public tiNodeTreeView 
   void OnItemActivated(wxTreeEvent& event);
   void OnLeftDClick(wxMouseEvent& event);
   void OnLeftDown(wxMouseEvent& event);
-  void OnMouseMove(wxMouseEvent& event);
-  void OnMouseLeave(wxMouseEvent& event);
   void OnSelChanged(wxTreeEvent& event);
   void OnThaw(wxTimerEvent& event);
   void OnDeleteItem(wxTreeEvent& event);
-  void OnTreeBeginDrag(wxTreeEvent& event);
-  void OnTreeEndDrag(wxTreeEvent& event);
-  void OnDragMotion(wxMouseEvent& event);
-  // Drops a pending drag (Esc).
-  void CancelDrag();
-  bool DoDragDropHelper(tcNode* source, tcNode* target);
-  bool IsDragging() const { return m_pDragNodes != nullptr; }
+  // The part that follows the pointer: the soft mark of the node under it,
+  // drag and drop (TreePointer.h).
+  CTreePointer& Pointer() const { return *m_pPointer; }
 
  private:
   void FreezeAndStartTimer();
@@ -220,13 +216,11 @@ class CLemmaTree : public wxTreeCtrl, public tcInterface, public tiNodeTreeView 
   tcNode* MenuNode() const;
 
   CSection* m_pSection = nullptr;
-  tcNode* m_pHoverNode = nullptr;  // the node under the mouse, marked softly
   tcDocument* m_pDoc = nullptr;
   wxTreeItemId m_pendingSelectItem, m_pendingVisibleItem, m_menuItem;
   CEdit* m_pEdit = nullptr;
   tcNodeTagSet m_tagSet;
-  std::unique_ptr<tcNodeSet> m_pDragNodes;
-  wxStopWatch m_dragScrollWatch;
+  std::unique_ptr<CTreePointer> m_pPointer;
   wxTimer m_thawTimer;
   tcTreeViewConfig m_config;
   int m_nThaws = 0;

@@ -25,6 +25,7 @@
 #include "frame/ui/Toolbar.h"
 #include "preview/Format.h"
 #include "section/ui/LemmaTree.h"
+#include "section/ui/TreePointer.h"
 #include "section/ui/Section.h"
 #include "stresstest/Monkey.h"
 #include "stresstest/StressTests.h"
@@ -142,7 +143,7 @@ void tcMonkey::TreeViewDragAndDrop() {
   tcNode* target = tree->NodeOfItem(items[t]);
   if (!source || !target) return;
   kwLog(L"DoDragDropHelper(%d->%d)", static_cast<int>(source->GetID()), static_cast<int>(target->GetID()));
-  tree->DoDragDropHelper(source, target);
+  tree->Pointer().DropNode(source, target);
   tcLog::LogStr("DoDragDropHelper:DONE");
 }
 

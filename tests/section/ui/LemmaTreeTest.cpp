@@ -18,6 +18,7 @@
 #include "fendcore/model/Language.h"
 #include "section/EntryActions.h"
 #include "section/ui/LemmaTree.h"
+#include "section/ui/TreePointer.h"
 #include "app/Options.h"
 #include "app/DocController.h"
 #include "editing/F1Config.h"
@@ -441,7 +442,7 @@ TEST_F(LemmaTreeTest, DragAndDropBehindItsSwitch) {
   tInterfaceOptions().TreeViewDragAndDrop = true;
   wxTreeEvent root(wxEVT_TREE_BEGIN_DRAG, tree, tree->GetRootItem());
   tree->GetEventHandler()->ProcessEvent(root);
-  EXPECT_FALSE(tree->IsDragging()) << "the entry's row can't be dragged";
+  EXPECT_FALSE(tree->Pointer().IsDragging()) << "the entry's row can't be dragged";
   // On: the new German term dropped on the first goes before it.
   Drag(tree, added, first);
   EXPECT_EQ(e->GetChild(1), added);
@@ -460,11 +461,11 @@ TEST_F(LemmaTreeTest, DragAndDropBehindItsSwitch) {
   EXPECT_EQ(services.messages->dontShowAgainKeys[0], L"/Warnings/TreeView/DontShowDragDropDisabledMessage");
   tInterfaceOptions().TreeViewDragAndDrop = true;
   tree->GetEventHandler()->ProcessEvent(begin);
-  EXPECT_TRUE(tree->IsDragging());
+  EXPECT_TRUE(tree->Pointer().IsDragging());
   wxKeyEvent esc(wxEVT_CHAR_HOOK);
   esc.m_keyCode = WXK_ESCAPE;
   s.window->Entries().HandleEscapeKey(esc);
-  EXPECT_FALSE(tree->IsDragging());
+  EXPECT_FALSE(tree->Pointer().IsDragging());
   tInterfaceOptions().TreeViewDragAndDrop = false;
 }
 

@@ -486,8 +486,12 @@ namespace {
 // under the document's read lock. On failure hex is left as it was.
 bool AppendEntryHex(tcDocument* doc, tcEntry* e, std::string& hex) {
   const size_t start = hex.size();
-  tcHexOutputStream stream(hex);
-  if (!TestCached_WriteNodeToStream(doc, stream, e, true)) {
+  bool written;
+  {
+    tcHexOutputStream stream(hex);
+    written = TestCached_WriteNodeToStream(doc, stream, e, true);
+  }  // the stream's last bytes are hexed as it goes
+  if (!written) {
     hex.resize(start);
     tServerLog(L"LoadEntry:WriteNode failed");
     kwLogError(L"TestCached_WriteNodeToStream failed");

@@ -164,18 +164,28 @@ bool Str_WritePackedString(wxOutputStream& out, std::string_view packed) {
     i += tUnpackOne(p + i, n - i, c);
     units += 1 + StreamNeedsPair(c);
   }
-  size_t i = 0;
-  return WriteUnits(out, units, [&](uint32_t& c) {
-    if (i == n) return false;
+  if (units > static_cast<size_t>(INT32_MAX) || !Str_WriteInt32(out, static_cast<int32_t>(units))) return false;
+  // Runs of ASCII take the short way: a byte becomes its unit.
+  unsigned char buf[1024];
+  size_t used = 0;
+  for (size_t i = 0; i < n;) {
+    if (used + 4 > sizeof buf) {
+      if (!WriteBytes(out, buf, used)) return false;
+      used = 0;
+    }
     const unsigned char b = static_cast<unsigned char>(p[i]);
     if (b < 0x80) {
-      c = b;
+      buf[used] = b;
+      buf[used + 1] = 0;
+      used += 2;
       ++i;
-    } else {
-      i += tUnpackOne(p + i, n - i, c);
+      continue;
     }
-    return true;
-  });
+    uint32_t c;
+    i += tUnpackOne(p + i, n - i, c);
+    used += 2 * static_cast<size_t>(StreamUnitsOf(c, buf + used));
+  }
+  return WriteBytes(out, buf, used);
 }
 
 int64_t Str_BytesLeft(wxInputStream& in) { return BytesLeft(in); }

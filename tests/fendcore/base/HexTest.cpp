@@ -25,18 +25,21 @@ TEST(Hex, WritesUpperCaseAndReadsBack) {
 }
 
 TEST(Hex, AStreamHexesWhatIsWrittenToIt) {
-  // Written in pieces of any size, after text already there: the digits of
-  // all the bytes, as tBinToHex gives them.
+  // Written in pieces of any size (small ones gathered, those of a block
+  // or more hexed at once), after text already there: once the stream is
+  // gone, the digits of all the bytes in order, as tBinToHex gives them.
   std::vector<uint8_t> all(3000);
   for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint8_t>(i * 7);
   const std::wstring wide = tBinToHex(all.data(), all.size());
-  for (size_t piece : {size_t(1), size_t(4), size_t(1000), all.size()}) {
+  for (size_t piece : {size_t(1), size_t(4), size_t(511), size_t(512), size_t(1000), all.size()}) {
     std::string hex = "head:";
-    tcHexOutputStream out(hex);
-    for (size_t at = 0; at < all.size(); at += piece) {
-      const size_t n = std::min(piece, all.size() - at);
-      out.Write(all.data() + at, n);
-      ASSERT_EQ(n, out.LastWrite()) << piece;  // what the stream helpers check
+    {
+      tcHexOutputStream out(hex);
+      for (size_t at = 0; at < all.size(); at += piece) {
+        const size_t n = std::min(piece, all.size() - at);
+        out.Write(all.data() + at, n);
+        ASSERT_EQ(n, out.LastWrite()) << piece;  // what the stream helpers check
+      }
     }
     EXPECT_EQ("head:" + std::string(wide.begin(), wide.end()), hex) << piece;
   }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Log.h"
 #include "storage/SQLiteTreeReader.h"
 #include "storage/odbc/DbTable.h"
@@ -27,6 +28,11 @@ int32_t tTreeRowNumber(const std::wstring& text) {
     v = v * 10 + static_cast<uint32_t>(c - L'0');
   }
   return static_cast<int32_t>(v);
+}
+
+bool tTreeRowHoldsNumber(const tsTreeRow& row) {
+  if (row.sortOrder > 0) return true;
+  return row.sortOrder < 0 && row.typeID != NODE_TEXTNODE && row.typeID != NODE_CDATA;
 }
 
 tsTreeRow tReadTreeRow(tcDbTable& tree) {
@@ -122,7 +128,10 @@ class tcEntryRowBatcher {
       }
       m_job.ready.notify_all();
       m_handedOn = true;
+      // The next batch is about as long as this one was.
+      const size_t size = m_rows.size();
       m_rows = std::vector<tsTreeRow>();
+      m_rows.reserve(size + size / 8);
       m_entries = 0;
     }
     m_entryStart = m_rows.size();

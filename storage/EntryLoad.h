@@ -32,11 +32,20 @@ struct tsTreeRow {
   int32_t typeID = 0;
   std::wstring data;
   int32_t sortOrder = 0;
+  // A row whose data is a number (tTreeRowHoldsNumber) read straight from
+  // the file carries the number here and no text.
+  bool numeric = false;
+  int32_t number = 0;
 };
 
 // Decimal digits read from left to right (value * 10 + digit); stops at
 // the first character that is not a digit.
 int32_t tTreeRowNumber(const std::wstring& text);
+// Whether a row's data is a number by the row's kind: a node's own id, an
+// error node's code, a cross-reference's target.
+bool tTreeRowHoldsNumber(const tsTreeRow& row);
+// The number of such a row: the one read with it, else its text's digits.
+inline int32_t tTreeRowDataNumber(const tsTreeRow& row) { return row.numeric ? row.number : tTreeRowNumber(row.data); }
 
 // The current row of a read of the tree table; its text is moved out of
 // the table's column.

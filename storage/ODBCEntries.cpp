@@ -69,9 +69,18 @@ bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, tsTreeRow*
     tcNode* n = m_pDoc->FindNodeInTree(static_cast<uint32_t>(id));
     return n && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
   };
+  // Whether the rows of the entry met last are passed over (loaded already
+  // or checked out): asked once per entry, not per row.
+  bool haveSkip = false, skip = false;
+  uint32_t skipID = 0;
   for (tsTreeRow* r = begin; r != end; ++r) {
     const uint32_t entryID = static_cast<uint32_t>(r->entryID);
-    if ((!force && m_CheckedOut.count(entryID)) || m_Loaded.count(entryID)) continue;
+    if (!haveSkip || entryID != skipID) {
+      haveSkip = true;
+      skipID = entryID;
+      skip = (!force && m_CheckedOut.count(entryID)) || m_Loaded.count(entryID);
+    }
+    if (skip) continue;
     if (r->entryID != previous) {
       entry = findEntry(r->entryID);
       if (!entry) {
@@ -83,6 +92,7 @@ bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, tsTreeRow*
         } else {
           tcLog::LogStr("ProcessLoad: CheckDocUptodate  <---- Warning this should not happen");
           if (!CheckDocUpToDate(node, invalidated)) return false;
+          haveSkip = false;  // the loaded set may have changed
           entry = findEntry(r->entryID);
           if (!entry) {
             kwLog(L"Node Does not exist aborting... [%d]", r->entryID);
@@ -108,7 +118,7 @@ bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, tsTreeRow*
     if (r->sortOrder == 0) {
       attrs.push_back({entry, r->nodeID, r->typeID, &r->data});
     } else if (r->sortOrder > 0) {
-      refs.push_back({entry, r->nodeID, r->typeID, tTreeRowNumber(r->data)});
+      refs.push_back({entry, r->nodeID, r->typeID, tTreeRowDataNumber(*r)});
     } else {
       tcNode* n = nullptr;
       switch (r->typeID) {
@@ -117,10 +127,10 @@ bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, tsTreeRow*
           // Text carries no id of its own in the database.
           n = m_pDoc->AllocateTextNodeWithID(r->typeID, 0, std::move(r->data));
           break;
-        case NODE_ERROR: n = m_pDoc->AllocateTextNodeWithID(NODE_ERROR, 0, std::wstring(), tTreeRowNumber(r->data)); break;
+        case NODE_ERROR: n = m_pDoc->AllocateTextNodeWithID(NODE_ERROR, 0, std::wstring(), tTreeRowDataNumber(*r)); break;
         default: {
           tcElement* element = dtd->GetElementByID(static_cast<uint32_t>(r->typeID));
-          const int32_t id = tTreeRowNumber(r->data);
+          const int32_t id = tTreeRowDataNumber(*r);
           n = element ? m_pDoc->AllocateElementWithID(element, static_cast<uint32_t>(id)) : nullptr;
           if (!n) {
             AddLoadErrorW(L"Entry %u: the node %d of element type %d could not be made and was left out.", entryID,

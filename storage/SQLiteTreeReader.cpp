@@ -97,14 +97,34 @@ int32_t tcSQLiteTreeReader::tcCursor::EntryID() const {
   return static_cast<int32_t>(v);
 }
 
+namespace {
+// The leading decimal digits of stored UTF-8, as tTreeRowNumber reads them
+// from the decoded text; false where the digits end at a byte DecodeText
+// might drop or join (the text is decoded then).
+bool tReadStoredNumber(const unsigned char* text, size_t bytes, int32_t& number) {
+  uint32_t v = 0;
+  size_t i = 0;
+  for (; i < bytes && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + static_cast<uint32_t>(text[i] - '0');
+  if (i < bytes && text[i] >= 0x80) return false;
+  number = static_cast<int32_t>(v);
+  return true;
+}
+}  // namespace
+
 tsTreeRow tcSQLiteTreeReader::tcCursor::Row() const {
   tsTreeRow r;
   r.nodeID = sqlite3_column_int(m_pStmt, 0);
   r.entryID = EntryID();
   r.typeID = sqlite3_column_int(m_pStmt, 2);
-  const unsigned char* data = sqlite3_column_text(m_pStmt, 3);
-  if (data) r.data = DecodeText(data, static_cast<size_t>(sqlite3_column_bytes(m_pStmt, 3)));
   r.sortOrder = sqlite3_column_int(m_pStmt, 4);
+  const unsigned char* data = sqlite3_column_text(m_pStmt, 3);
+  if (!data) return r;
+  const size_t bytes = static_cast<size_t>(sqlite3_column_bytes(m_pStmt, 3));
+  // A number is not made a text first.
+  if (tTreeRowHoldsNumber(r) && tReadStoredNumber(data, bytes, r.number))
+    r.numeric = true;
+  else
+    r.data = DecodeText(data, bytes);
   return r;
 }
 

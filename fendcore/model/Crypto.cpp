@@ -15,6 +15,56 @@ const uint32_t K[64] = {
 
 inline uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
+// One compression of the 16 message words w into the state. The schedule
+// is kept in w, 16 words at a time. The rounds are written out eight at a
+// time, so the working variables change places by name instead of moving
+// round by round, and every index is a constant.
+#define NOMYRA_SHA_ROUND(a, b, c, d, e, f, g, h, i, x)                                                  \
+  do {                                                                                                  \
+    const uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + (g ^ (e & (f ^ g))) + K[i] + (x); \
+    d += t1;                                                                                            \
+    h = t1 + (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) | (c & (a | b)));                     \
+  } while (0)
+#define NOMYRA_SHA_WORD(i) w[i]
+#define NOMYRA_SHA_SCHEDULE(i)                                                                             \
+  (w[(i) & 15] += (Rotr(w[((i) + 14) & 15], 17) ^ Rotr(w[((i) + 14) & 15], 19) ^ (w[((i) + 14) & 15] >> 10)) + \
+                  w[((i) + 9) & 15] +                                                                      \
+                  (Rotr(w[((i) + 1) & 15], 7) ^ Rotr(w[((i) + 1) & 15], 18) ^ (w[((i) + 1) & 15] >> 3)))
+#define NOMYRA_SHA_EIGHT(i, word)                                   \
+  NOMYRA_SHA_ROUND(a, b, c, d, e, f, g, h, (i) + 0, word((i) + 0)); \
+  NOMYRA_SHA_ROUND(h, a, b, c, d, e, f, g, (i) + 1, word((i) + 1)); \
+  NOMYRA_SHA_ROUND(g, h, a, b, c, d, e, f, (i) + 2, word((i) + 2)); \
+  NOMYRA_SHA_ROUND(f, g, h, a, b, c, d, e, (i) + 3, word((i) + 3)); \
+  NOMYRA_SHA_ROUND(e, f, g, h, a, b, c, d, (i) + 4, word((i) + 4)); \
+  NOMYRA_SHA_ROUND(d, e, f, g, h, a, b, c, (i) + 5, word((i) + 5)); \
+  NOMYRA_SHA_ROUND(c, d, e, f, g, h, a, b, (i) + 6, word((i) + 6)); \
+  NOMYRA_SHA_ROUND(b, c, d, e, f, g, h, a, (i) + 7, word((i) + 7))
+
+inline void Compress(uint32_t state[8], uint32_t w[16]) {
+  uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4], f = state[5], g = state[6],
+           h = state[7];
+  NOMYRA_SHA_EIGHT(0, NOMYRA_SHA_WORD);
+  NOMYRA_SHA_EIGHT(8, NOMYRA_SHA_WORD);
+  NOMYRA_SHA_EIGHT(16, NOMYRA_SHA_SCHEDULE);
+  NOMYRA_SHA_EIGHT(24, NOMYRA_SHA_SCHEDULE);
+  NOMYRA_SHA_EIGHT(32, NOMYRA_SHA_SCHEDULE);
+  NOMYRA_SHA_EIGHT(40, NOMYRA_SHA_SCHEDULE);
+  NOMYRA_SHA_EIGHT(48, NOMYRA_SHA_SCHEDULE);
+  NOMYRA_SHA_EIGHT(56, NOMYRA_SHA_SCHEDULE);
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+  state[4] += e;
+  state[5] += f;
+  state[6] += g;
+  state[7] += h;
+}
+#undef NOMYRA_SHA_EIGHT
+#undef NOMYRA_SHA_WORD
+#undef NOMYRA_SHA_ROUND
+#undef NOMYRA_SHA_SCHEDULE
+
 struct Sha256 {
   uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
   uint8_t buf[64];
@@ -22,32 +72,10 @@ struct Sha256 {
   uint64_t total = 0;
 
   void Block(const uint8_t* p) {
-    uint32_t w[64];
+    uint32_t w[16];
     for (int i = 0; i < 16; ++i)
       w[i] = (uint32_t)p[4 * i] << 24 | (uint32_t)p[4 * i + 1] << 16 | (uint32_t)p[4 * i + 2] << 8 | p[4 * i + 3];
-    for (int i = 16; i < 64; ++i) {
-      uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-      uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
-    for (int i = 0; i < 64; ++i) {
-      uint32_t S1 = Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25);
-      uint32_t ch = (e & f) ^ (~e & g);
-      uint32_t t1 = hh + S1 + ch + K[i] + w[i];
-      uint32_t S0 = Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22);
-      uint32_t mj = (a & b) ^ (a & c) ^ (b & c);
-      uint32_t t2 = S0 + mj;
-      hh = g;
-      g = f;
-      f = e;
-      e = d + t1;
-      d = c;
-      c = b;
-      b = a;
-      a = t1 + t2;
-    }
-    h[0] += a; h[1] += b; h[2] += c; h[3] += d; h[4] += e; h[5] += f; h[6] += g; h[7] += hh;
+    Compress(h, w);
   }
   void Update(const void* data, size_t len) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -106,24 +134,26 @@ std::vector<uint8_t> tHMACSHA256(const std::vector<uint8_t>& key, const void* da
 }
 
 namespace {
-// One HMAC step on a 32-byte message from precomputed pad states: two
-// compressions and no allocation.
-void HmacBlock(const Sha256& innerPad, const Sha256& outerPad, const uint8_t in[32], uint8_t out[32]) {
-  uint8_t block[64];
-  auto finish = [&](const Sha256& start, const uint8_t msg[32], uint8_t res[32]) {
-    Sha256 h = start;
-    std::memcpy(block, msg, 32);
-    block[32] = 0x80;
-    std::memset(block + 33, 0, 64 - 33 - 8);
-    uint64_t bits = (64 + 32) * 8;
-    for (int i = 0; i < 8; ++i) block[56 + i] = (uint8_t)(bits >> (56 - 8 * i));
-    h.Block(block);
-    for (int i = 0; i < 8; ++i)
-      for (int j = 0; j < 4; ++j) res[4 * i + j] = (uint8_t)(h.h[i] >> (24 - 8 * j));
-  };
-  uint8_t mid[32];
-  finish(innerPad, in, mid);
-  finish(outerPad, mid, out);
+// One HMAC step on a 32-byte message, as eight words, from the pad
+// states: two compressions and no allocation, no bytes in between.
+void HmacWords(const uint32_t innerPad[8], const uint32_t outerPad[8], const uint32_t in[8], uint32_t out[8]) {
+  // The 32-byte message after a 64-byte block: padding and the length
+  // in bits (96 bytes).
+  uint32_t w[16], mid[8];
+  std::memcpy(mid, innerPad, sizeof(mid));
+  std::memcpy(w, in, 32);
+  w[8] = 0x80000000u;
+  for (int i = 9; i < 15; ++i) w[i] = 0;
+  w[15] = (64 + 32) * 8;
+  Compress(mid, w);
+  uint32_t res[8];
+  std::memcpy(res, outerPad, sizeof(res));
+  std::memcpy(w, mid, 32);
+  w[8] = 0x80000000u;
+  for (int i = 9; i < 15; ++i) w[i] = 0;
+  w[15] = (64 + 32) * 8;
+  Compress(res, w);
+  std::memcpy(out, res, 32);
 }
 }  // namespace
 
@@ -148,14 +178,16 @@ std::vector<uint8_t> tPBKDF2SHA256(const std::string& password, const std::vecto
     msg.push_back((uint8_t)(block >> 8));
     msg.push_back((uint8_t)block);
     std::vector<uint8_t> u0 = tHMACSHA256(std::vector<uint8_t>(password.begin(), password.end()), msg.data(), msg.size());
-    uint8_t u[32], t[32];
-    std::memcpy(u, u0.data(), 32);
-    std::memcpy(t, u, 32);
+    uint32_t u[8], t[8];
+    for (int i = 0; i < 8; ++i)
+      u[i] = (uint32_t)u0[4 * i] << 24 | (uint32_t)u0[4 * i + 1] << 16 | (uint32_t)u0[4 * i + 2] << 8 | u0[4 * i + 3];
+    std::memcpy(t, u, sizeof(t));
     for (uint32_t i = 1; i < iterations; ++i) {
-      HmacBlock(innerPad, outerPad, u, u);
-      for (int j = 0; j < 32; ++j) t[j] ^= u[j];
+      HmacWords(innerPad.h, outerPad.h, u, u);
+      for (int j = 0; j < 8; ++j) t[j] ^= u[j];
     }
-    out.insert(out.end(), t, t + 32);
+    for (int i = 0; i < 8; ++i)
+      for (int j = 0; j < 4; ++j) out.push_back((uint8_t)(t[i] >> (24 - 8 * j)));
   }
   out.resize(keyLen);
   return out;

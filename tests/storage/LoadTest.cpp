@@ -799,6 +799,86 @@ TEST_F(SQLiteLoad, DecodingMatchesTheDriver) {
   odbc->RollbackTrans();
 }
 
+// Rows read straight from the file carry what the building of entries
+// reads from them: for a row whose data is a number (a node's own id, an
+// error code, a cross-reference target) the number its decoded text gives,
+// for the others the decoded text itself, over stored data of every shape.
+TEST_F(SQLiteLoad, DirectRowsGiveTheNumbersAndTextsOfTheirData) {
+  const std::string file = dir.file("rows.sqlite");
+  const char* datas[] = {"12345",       "0",          "",           "007",     " 12", "12abc", "12 34",
+                         "4294967297",  "99999999999", "-5",        "\xC3\xA9" "1", "1\xC3\xA9", "\x80" "12",
+                         "12\x80" "3", "\xEF\xBC\x91"};  // the last a full-width digit
+  struct {
+    int32_t type, sortOrder;
+  } kinds[] = {{5, -1}, {NODE_TEXTNODE, -1}, {NODE_CDATA, -1}, {NODE_ERROR, -1}, {3, 0}, {7, 2}, {-1, 3}};
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(file.c_str(), &db));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                      "CREATE TABLE tree (node_id INTEGER, entry_id VARCHAR(20), type_id INTEGER, "
+                                      "data TEXT, sortorder INTEGER)",
+                                      nullptr, nullptr, nullptr));
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "INSERT INTO tree VALUES (?, '77', ?, ?, ?)", -1, &insert, nullptr));
+    int node = 0;
+    for (const auto& k : kinds) {
+      // Every shape of data, then NULL.
+      for (size_t d = 0; d <= sizeof(datas) / sizeof(datas[0]); ++d) {
+        sqlite3_bind_int(insert, 1, ++node);
+        sqlite3_bind_int(insert, 2, k.type);
+        if (d < sizeof(datas) / sizeof(datas[0]))
+          sqlite3_bind_text(insert, 3, datas[d], -1, SQLITE_STATIC);
+        else
+          sqlite3_bind_null(insert, 3);
+        sqlite3_bind_int(insert, 4, k.sortOrder);
+        ASSERT_EQ(SQLITE_DONE, sqlite3_step(insert));
+        sqlite3_reset(insert);
+      }
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+  }
+  std::wstring error;
+  tsDbConnectInfo info;
+  info.datasource = L"Driver=SQLite3;Database=" + tFromUTF8(file);
+  std::unique_ptr<tcDb> odbc = tOpenOdbcConnection(info, error);
+  ASSERT_TRUE(odbc) << wxString(error);
+  tcSQLiteTreeReader reader;
+  ASSERT_TRUE(reader.Locate(*odbc));
+  auto cursor = reader.Start(L"SELECT node_id,entry_id,type_id,data,sortorder FROM tree ORDER BY node_id");
+  ASSERT_TRUE(cursor);
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr));
+  sqlite3_stmt* bytes = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(raw, "SELECT data FROM tree ORDER BY node_id", -1, &bytes, nullptr));
+  int rows = 0;
+  while (cursor->Next()) {
+    ASSERT_EQ(SQLITE_ROW, sqlite3_step(bytes));
+    const unsigned char* stored = sqlite3_column_text(bytes, 0);
+    const std::wstring decoded =
+        stored ? tcSQLiteTreeReader::DecodeText(stored, static_cast<size_t>(sqlite3_column_bytes(bytes, 0)))
+               : std::wstring();
+    const tsTreeRow row = cursor->Row();
+    SCOPED_TRACE(testing::PrintToString(stored ? std::string(reinterpret_cast<const char*>(stored)) : "NULL") +
+                 " type " + std::to_string(row.typeID) + " sort order " + std::to_string(row.sortOrder));
+    EXPECT_EQ(77, row.entryID);
+    if (tTreeRowHoldsNumber(row)) {
+      EXPECT_EQ(tTreeRowNumber(decoded), tTreeRowDataNumber(row));
+    } else {
+      EXPECT_FALSE(row.numeric);
+      EXPECT_EQ(decoded, row.data);
+    }
+    ++rows;
+  }
+  EXPECT_FALSE(cursor->Failed());
+  EXPECT_EQ(SQLITE_DONE, sqlite3_step(bytes));
+  EXPECT_EQ(static_cast<int>(sizeof(kinds) / sizeof(kinds[0]) * (sizeof(datas) / sizeof(datas[0]) + 1)), rows);
+  sqlite3_finalize(bytes);
+  sqlite3_close(raw);
+  cursor.reset();
+  odbc->RollbackTrans();
+}
+
 class MariaDbLoad : public MariaDbTestSuite {
  protected:
   ScopedSettings settings;

@@ -13,14 +13,49 @@ std::string Hex(const std::vector<uint8_t>& v) {
 }  // namespace
 
 TEST(Users, HashPrimitivesMatchPublishedVectors) {
-  EXPECT_EQ(Hex(tSHA256("abc", 3)), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(Hex(tSHA256("", 0)), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  std::string key(20, '\x0b');
-  EXPECT_EQ(Hex(tHMACSHA256(std::vector<uint8_t>(key.begin(), key.end()), "Hi There", 8)),
-            "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7");
-  std::string salt = "salt";
-  EXPECT_EQ(Hex(tPBKDF2SHA256("password", std::vector<uint8_t>(salt.begin(), salt.end()), 2, 32)),
-            "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43");
+  struct {
+    std::string message, digest;
+  } digests[] = {
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      // Two blocks: the padding does not fit after the message.
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : digests)
+    EXPECT_EQ(Hex(tSHA256(c.message.data(), c.message.size())), c.digest) << c.message.substr(0, 60);
+  struct {
+    std::string key, message, mac;
+  } macs[] = {
+      {std::string(20, '\x0b'), "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+      {"Jefe", "what do ya want for nothing?", "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+      // A key longer than a block is hashed first.
+      {std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
+       "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
+  };
+  for (const auto& c : macs)
+    EXPECT_EQ(Hex(tHMACSHA256(std::vector<uint8_t>(c.key.begin(), c.key.end()), c.message.data(), c.message.size())),
+              c.mac)
+        << c.message;
+  struct {
+    std::string password, salt;
+    uint32_t iterations;
+    size_t length;
+    std::string key;
+  } keys[] = {
+      {"password", "salt", 1, 32, "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
+      {"password", "salt", 2, 32, "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"},
+      {"password", "salt", 4096, 32, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
+      // Two blocks of output, the second cut short.
+      {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 40,
+       "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9"},
+  };
+  for (const auto& c : keys)
+    EXPECT_EQ(Hex(tPBKDF2SHA256(c.password, std::vector<uint8_t>(c.salt.begin(), c.salt.end()), c.iterations,
+                                c.length)),
+              c.key)
+        << c.password << " " << c.iterations;
 }
 
 TEST(Users, LogonChecksHashedPasswords) {

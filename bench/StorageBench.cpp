@@ -782,16 +782,25 @@ tsMariaDbServer& MariaDb() {
   return server;
 }
 
-// The generated termbase saved into a new PostgreSQL (0) or MariaDB (1)
-// database, a new table prefix each round, and in the same round into a
+// A server as a user installs it (MariaDB's own sizes and flushes; the
+// tests' server is smaller, tests/support/MariaDbServer.h).
+tsMariaDbServer& MariaDbAsInstalled() {
+  static tsMariaDbServer server(teMariaDbConfig::ServerDefaults);
+  return server;
+}
+
+// The generated termbase saved into a new PostgreSQL (0) or MariaDB (1:
+// the tests' small server, 2: one configured as installed) database, a new
+// table prefix each round, and in the same round into a
 // new SQLite database file, the yardstick: "save_s" and "sqlite_s" are
 // their medians, "x_sqlite" the median of the rounds' ratios with its range.
 void BM_ServerSaveAs(benchmark::State& state) {
-  const bool maria = state.range(1) == 1;
+  const bool maria = state.range(1) != 0;
   std::wstring connection;
   if (maria) {
-    if (!MariaDb().Running()) return state.SkipWithError(MariaDb().Why().c_str());
-    connection = MariaDb().ConnectionString();
+    tsMariaDbServer& server = state.range(1) == 2 ? MariaDbAsInstalled() : MariaDb();
+    if (!server.Running()) return state.SkipWithError(server.Why().c_str());
+    connection = server.ConnectionString();
   } else {
     if (!Server().Running()) return state.SkipWithError(Server().Why().c_str());
     connection = L"NomyraTest";
@@ -836,4 +845,4 @@ BENCHMARK(BM_BarePreparedInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TableLayerBulkInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SQLiteOpenBesideNative)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SQLiteSaveBesideImport)->Arg(5783)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_ServerSaveAs)->Args({5783, 0})->Args({5783, 1})->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ServerSaveAs)->Args({5783, 0})->Args({5783, 1})->Args({5783, 2})->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

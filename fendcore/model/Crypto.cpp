@@ -134,26 +134,26 @@ std::vector<uint8_t> tHMACSHA256(const std::vector<uint8_t>& key, const void* da
 }
 
 namespace {
+// The hash of a 32-byte message (eight words) after one 64-byte block
+// whose state is start: padding and the length in bits (96 bytes), one
+// compression.
+void HashAfterBlock(const uint32_t start[8], const uint32_t message[8], uint32_t out[8]) {
+  uint32_t w[16], state[8];
+  std::memcpy(state, start, sizeof(state));
+  std::memcpy(w, message, 32);
+  w[8] = 0x80000000u;
+  for (int i = 9; i < 15; ++i) w[i] = 0;
+  w[15] = (64 + 32) * 8;
+  Compress(state, w);
+  std::memcpy(out, state, sizeof(state));
+}
+
 // One HMAC step on a 32-byte message, as eight words, from the pad
 // states: two compressions and no allocation, no bytes in between.
 void HmacWords(const uint32_t innerPad[8], const uint32_t outerPad[8], const uint32_t in[8], uint32_t out[8]) {
-  // The 32-byte message after a 64-byte block: padding and the length
-  // in bits (96 bytes).
-  uint32_t w[16], mid[8];
-  std::memcpy(mid, innerPad, sizeof(mid));
-  std::memcpy(w, in, 32);
-  w[8] = 0x80000000u;
-  for (int i = 9; i < 15; ++i) w[i] = 0;
-  w[15] = (64 + 32) * 8;
-  Compress(mid, w);
-  uint32_t res[8];
-  std::memcpy(res, outerPad, sizeof(res));
-  std::memcpy(w, mid, 32);
-  w[8] = 0x80000000u;
-  for (int i = 9; i < 15; ++i) w[i] = 0;
-  w[15] = (64 + 32) * 8;
-  Compress(res, w);
-  std::memcpy(out, res, 32);
+  uint32_t mid[8];
+  HashAfterBlock(innerPad, in, mid);
+  HashAfterBlock(outerPad, mid, out);
 }
 }  // namespace
 

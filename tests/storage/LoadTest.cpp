@@ -737,6 +737,17 @@ TEST_F(SQLiteLoad, TextsEqualFromTheFileAndThroughODBC) {
   }
 }
 
+// An ODBC connection to a SQLite file through the driver; null (the
+// reason printed) when it can't be made.
+static std::unique_ptr<tcDb> OpenSQLiteFile(const std::string& file) {
+  std::wstring error;
+  tsDbConnectInfo info;
+  info.datasource = L"Driver=SQLite3;Database=" + tFromUTF8(file);
+  std::unique_ptr<tcDb> db = tOpenOdbcConnection(info, error);
+  if (!db) ADD_FAILURE() << "the SQLite file " << file << " can't be opened: " << wxString(error);
+  return db;
+}
+
 // Bytes stored in a SQLite text column come out of the direct reader's
 // decoding as the driver hands them out: correct UTF-8 and the malformed
 // sequences a file written elsewhere might hold.
@@ -781,11 +792,8 @@ TEST_F(SQLiteLoad, DecodingMatchesTheDriver) {
     sqlite3_finalize(insert);
     sqlite3_close(db);
   }
-  std::wstring error;
-  tsDbConnectInfo info;
-  info.datasource = L"Driver=SQLite3;Database=" + tFromUTF8(file);
-  std::unique_ptr<tcDb> odbc = tOpenOdbcConnection(info, error);
-  ASSERT_TRUE(odbc) << wxString(error);
+  std::unique_ptr<tcDb> odbc = OpenSQLiteFile(file);
+  ASSERT_TRUE(odbc);
   ASSERT_TRUE(odbc->ExecSql(L"SELECT v FROM t ORDER BY id"));
   for (const tsBytes& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes.substr(0, 40)));
@@ -812,37 +820,22 @@ TEST_F(SQLiteLoad, DirectRowsGiveTheNumbersAndTextsOfTheirData) {
     int32_t type, sortOrder;
   } kinds[] = {{5, -1}, {NODE_TEXTNODE, -1}, {NODE_CDATA, -1}, {NODE_ERROR, -1}, {3, 0}, {7, 2}, {-1, 3}};
   {
+    // Every kind of row with every shape of data, then NULL.
+    std::string sql =
+        "CREATE TABLE tree (node_id INTEGER, entry_id VARCHAR(20), type_id INTEGER, data TEXT, sortorder INTEGER);";
+    int node = 0;
+    for (const auto& k : kinds)
+      for (size_t d = 0; d <= sizeof(datas) / sizeof(datas[0]); ++d)
+        sql += "INSERT INTO tree VALUES (" + std::to_string(++node) + ", '77', " + std::to_string(k.type) + ", " +
+               (d < sizeof(datas) / sizeof(datas[0]) ? "'" + std::string(datas[d]) + "'" : std::string("NULL")) +
+               ", " + std::to_string(k.sortOrder) + ");";
     sqlite3* db = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open(file.c_str(), &db));
-    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db,
-                                      "CREATE TABLE tree (node_id INTEGER, entry_id VARCHAR(20), type_id INTEGER, "
-                                      "data TEXT, sortorder INTEGER)",
-                                      nullptr, nullptr, nullptr));
-    sqlite3_stmt* insert = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "INSERT INTO tree VALUES (?, '77', ?, ?, ?)", -1, &insert, nullptr));
-    int node = 0;
-    for (const auto& k : kinds) {
-      // Every shape of data, then NULL.
-      for (size_t d = 0; d <= sizeof(datas) / sizeof(datas[0]); ++d) {
-        sqlite3_bind_int(insert, 1, ++node);
-        sqlite3_bind_int(insert, 2, k.type);
-        if (d < sizeof(datas) / sizeof(datas[0]))
-          sqlite3_bind_text(insert, 3, datas[d], -1, SQLITE_STATIC);
-        else
-          sqlite3_bind_null(insert, 3);
-        sqlite3_bind_int(insert, 4, k.sortOrder);
-        ASSERT_EQ(SQLITE_DONE, sqlite3_step(insert));
-        sqlite3_reset(insert);
-      }
-    }
-    sqlite3_finalize(insert);
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
     sqlite3_close(db);
   }
-  std::wstring error;
-  tsDbConnectInfo info;
-  info.datasource = L"Driver=SQLite3;Database=" + tFromUTF8(file);
-  std::unique_ptr<tcDb> odbc = tOpenOdbcConnection(info, error);
-  ASSERT_TRUE(odbc) << wxString(error);
+  std::unique_ptr<tcDb> odbc = OpenSQLiteFile(file);
+  ASSERT_TRUE(odbc);
   tcSQLiteTreeReader reader;
   ASSERT_TRUE(reader.Locate(*odbc));
   auto cursor = reader.Start(L"SELECT node_id,entry_id,type_id,data,sortorder FROM tree ORDER BY node_id");

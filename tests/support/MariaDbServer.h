@@ -3,6 +3,13 @@
 // fresh temporary folder, the server listening only on a unix socket in
 // that folder (no network), the database "nomyra" created. Under root the
 // server runs as the "mysql" user, as the package sets it up.
+//
+// The tests' server is small and lax: a 32 MiB buffer pool, an 8 MiB redo
+// log, the log flushed about once a second rather than at each commit, no
+// doublewrite buffer and no flushes to the disk. A server a user installs
+// keeps MariaDB's own defaults for all of these (Debian's configuration
+// sets only the character set): teMariaDbConfig::ServerDefaults starts it
+// so, for measurements of what a user would see.
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -18,11 +25,14 @@
 
 #include "support/TestSupport.h"
 
+enum class teMariaDbConfig { Tests, ServerDefaults };
+
 class tsMariaDbServer {
  public:
   // Not started: Absent() tells whether the programs are missing (a
   // reason to skip) or Why() what went wrong (a failure).
-  tsMariaDbServer() {
+  explicit tsMariaDbServer(teMariaDbConfig config = teMariaDbConfig::Tests) {
+    const bool tests = config == teMariaDbConfig::Tests;
     m_server = First({"/usr/sbin/mariadbd", "/usr/sbin/mysqld"});
     m_install = First({"/usr/bin/mariadb-install-db", "/usr/bin/mysql_install_db"});
     m_client = First({"/usr/bin/mariadb", "/usr/bin/mysql"});
@@ -68,7 +78,8 @@ class tsMariaDbServer {
     m_log = run + "/server.log";
     std::vector<std::string> install = {m_install, "--no-defaults", "--datadir=" + data, "--tmpdir=" + tmp,
                                         "--auth-root-authentication-method=socket", "--skip-test-db",
-                                        "--skip-name-resolve", "--innodb-log-file-size=8M"};
+                                        "--skip-name-resolve"};
+    if (tests) install.push_back("--innodb-log-file-size=8M");
     install.insert(install.end(), user.begin(), user.end());
     install.insert(install.end(), account.begin(), account.end());
     const testsupport::ProgramOutput installed = testsupport::RunProgramOutput(install, 120);
@@ -85,13 +96,12 @@ class tsMariaDbServer {
                                      "--log-error=" + m_log,
                                      "--skip-networking",
                                      "--skip-name-resolve",
-                                     "--innodb-buffer-pool-size=32M",
-                                     "--innodb-log-file-size=8M",
-                                     "--innodb-flush-log-at-trx-commit=0",
-                                     "--innodb-doublewrite=0",
-                                     "--innodb-flush-method=nosync",
                                      "--character-set-server=utf8mb4",
                                      "--collation-server=utf8mb4_general_ci"};
+    if (tests)
+      argv.insert(argv.end(), {"--innodb-buffer-pool-size=32M", "--innodb-log-file-size=8M",
+                               "--innodb-flush-log-at-trx-commit=0", "--innodb-doublewrite=0",
+                               "--innodb-flush-method=nosync"});
     argv.insert(argv.end(), user.begin(), user.end());
     m_pid = fork();
     if (m_pid < 0) {

@@ -362,13 +362,11 @@ bool tlSelectDatasource(tcIORegistry* reg, const tGUID& guid, const std::wstring
 }
 
 int tlLoadStep(tcIO* io, int which, int& counter, const std::wstring&) {
-  // A script has nobody to ask: its load reports to the log and takes the
-  // unattended answers, unless the IO was handed a reporter already.
-  tcUnattendedReporter reporter;
-  const tcScopedReporter scope(io, &reporter, true);
-  if (which == 0) return io->LoadDictionary(counter);
-  if (which == 1) return io->LoadDictionaryPartial(counter);
-  return io->LoadMerge(counter);
+  return tlUnattendedIOCall(io, [&] {
+    if (which == 0) return io->LoadDictionary(counter);
+    if (which == 1) return io->LoadDictionaryPartial(counter);
+    return io->LoadMerge(counter);
+  });
 }
 
 bool tlDocLock(tcIO* io, bool lock) {

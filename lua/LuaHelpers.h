@@ -10,6 +10,7 @@
 #include <wx/datetime.h>
 
 #include "fendcore/base/Guid.h"
+#include "fendcore/io/IO.h"
 #include "lua/LuaRuntime.h"
 
 class tcNode;
@@ -84,4 +85,13 @@ bool tlSelectDatasource(tcIORegistry* reg, const tGUID& guid, const std::wstring
 // which: 0 LoadDictionary, 1 LoadDictionaryPartial, 2 LoadMerge. The text
 // argument scripts pass is not read: status texts go to the IO's reporter.
 int tlLoadStep(tcIO* io, int which, int& counter, const std::wstring& text);
+// A script's call on an IO (open, load, save, export): a script has nobody
+// to ask, so the call reports to a tcUnattendedReporter (the log, the
+// unattended answers) unless the IO was handed a reporter already.
+template <class F>
+auto tlUnattendedIOCall(tcIO* io, F call) -> decltype(call()) {
+  tcUnattendedReporter reporter;
+  const tcScopedReporter scope(io, &reporter, true);
+  return call();
+}
 bool tlDocLock(tcIO* io, bool lock);

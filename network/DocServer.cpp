@@ -548,5 +548,9 @@ void tcPlovServer::QueueForOthersLocked(const std::wstring& sessionID, const std
 }
 
 bool tcPlovServer::SaveDocument() {
+  // A save a client asks for has nobody at the server to answer the IO's
+  // questions: what the save reports goes to the log.
+  tcUnattendedReporter reporter;
+  const tcScopedReporter scope(tApp()->GetCurrentIO(), &reporter, true);
   return tService<tiDocServerServices>().SaveDocument();
 }

@@ -178,7 +178,8 @@ class tcPlovServer {
   bool SaveDeleted(const std::wstring& sessionID, uint32_t nodeID);
   // Releases every check-out the session holds; the number released.
   int ReleaseCheckouts(const std::wstring& sessionID);
-  // The main window's save (through the services).
+  // The main window's save (through the services), reporting to an
+  // unattended reporter unless the current IO has a reporter.
   bool SaveDocument();
 
   // Search.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <wx/filefn.h>
 
@@ -19,6 +20,7 @@
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/io/Reporter.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
@@ -26,6 +28,8 @@
 #include "common/RequestLoad.h"
 #include "lua/LuaAPI.h"
 #include "support/LoopbackServer.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -358,6 +362,82 @@ TEST_F(LuaAPI, DocumentScriptsReachNoFilesNorRawAddresses) {
                                          "main", 0));
   EXPECT_EQ(L"nil2", r);
   tcLuaTrust::SetTrustAllDocuments(false);
+  tApp()->AppSetIO(nullptr);
+  io.DetachDoc();
+}
+
+// An IO that asks for a log-on in each of its calls a script can make, and
+// keeps which reporter answered (and whether it was an unattended one: the
+// reporter may be gone after the call).
+class tcAskingIO : public tcIO {
+ public:
+  std::vector<tiReporter*> reporters;
+  std::vector<bool> unattended;
+  int OpenDatasource(const std::wstring&) override { return Ask() ? 1 : 0; }
+  int SaveAs(const std::wstring&, tcProgress*) override { return Ask() ? 0 : -1; }
+  int ExportDictionary(const std::wstring&, const SExportOptions&, tcProgress*) override { return Ask() ? 0 : -1; }
+  int Save(std::vector<tcEntry*>&) override { return Ask() ? 0 : -1; }
+  bool LoadAll(tcLanguage*, bool, tcNode*, bool& invalidated, bool& cancelled) override {
+    invalidated = cancelled = false;
+    return Ask();
+  }
+  bool LoadEntry(tcNode*, bool& invalidated, bool) override {
+    invalidated = false;
+    return Ask();
+  }
+
+ private:
+  bool Ask() {
+    reporters.push_back(GetReporter());
+    unattended.push_back(dynamic_cast<tcUnattendedReporter*>(GetReporter()) != nullptr);
+    std::wstring user = L"anna", password;
+    return GetReporter() && GetReporter()->AskLogon(L"Log on to the test source", user, password);
+  }
+};
+
+// A script has nobody to ask: its calls on an IO (open, load, save, export)
+// report to an unattended reporter, which cancels a log-on, unless the IO
+// was handed a reporter already; the message service is never asked.
+TEST_F(LuaAPI, ScriptIOCallsReportUnattended) {
+  tcServiceDoubles services;
+  services.messages->logonAnswer = [](const std::wstring&, std::wstring& u, std::wstring& p) {
+    u = L"anna";
+    p = L"pw";
+    return true;
+  };
+  tcAskingIO io;
+  io.AttachDoc(&doc);
+  tApp()->AppSetIO(&io);
+  const struct {
+    const wchar_t* call;
+    const wchar_t* cancelled;  // the result of a cancelled log-on
+  } cases[] = {
+      {L"io:OpenDatasource('x')", L"0"},
+      {L"io:SaveAs('x')", L"-1"},
+      {L"io:ExportDictionary('x', SExportOptions())", L"-1"},
+      {L"io:Save(vector_tcEntry__())", L"-1"},
+      {L"io:LoadAll(nil, false, nil, false, false)", L"false"},
+      {L"io:LoadEntry(tApp():GetCurrentDoc():GetSection(0):GetEntry(0), false)", L"false"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.call));
+    io.reporters.clear();
+    io.unattended.clear();
+    EXPECT_EQ(c.cancelled, Run(std::wstring(L"local io = tApp():GetCurrentIO() return tostring((") + c.call + L"))"));
+    ASSERT_EQ(1u, io.reporters.size());
+    EXPECT_TRUE(io.unattended[0]) << "not an unattended reporter";
+    EXPECT_EQ(nullptr, io.GetReporter()) << "the reporter outlived the call";
+    // A reporter handed to the IO answers instead.
+    tcTestReporter answering;
+    answering.logons = {{L"anna", L"pw"}};
+    io.SetReporter(&answering);
+    io.reporters.clear();
+    EXPECT_NE(c.cancelled, Run(std::wstring(L"local io = tApp():GetCurrentIO() return tostring((") + c.call + L"))"));
+    ASSERT_EQ(1u, io.reporters.size());
+    EXPECT_EQ(&answering, io.reporters[0]);
+    io.SetReporter(nullptr);
+  }
+  EXPECT_TRUE(services.messages->asked.empty()) << "a script's call asked the message service";
   tApp()->AppSetIO(nullptr);
   io.DetachDoc();
 }

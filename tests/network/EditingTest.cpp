@@ -3,7 +3,9 @@
 
 #include <set>
 
+#include "fendcore/io/IO.h"
 #include "fendcore/io/NodeStream.h"
+#include "fendcore/io/Reporter.h"
 
 namespace {
 
@@ -40,6 +42,35 @@ class EditingTest : public tcServerTest {
   tcElement* m_term = nullptr;
   tcAttribute *m_termText = nullptr, *m_termStatus = nullptr;
 };
+
+// A save a client causes runs with an unattended reporter on the current
+// IO (nobody at the server answers its questions) unless the IO has one;
+// the IO's own reporter is back afterwards.
+TEST_F(EditingTest, ASaveForAClientReportsUnattended) {
+  std::string sid = Logon("ann");
+  tcIO io;
+  tApp()->AppSetIO(&io);
+  tiReporter* during = nullptr;
+  bool unattended = false;  // checked during the save: its reporter is gone after it
+  serverServices->saveDocument = [&] {
+    during = io.GetReporter();
+    unattended = dynamic_cast<tcUnattendedReporter*>(during) != nullptr;
+    return true;
+  };
+  tcUnattendedReporter own;
+  for (tiReporter* before : {static_cast<tiReporter*>(nullptr), static_cast<tiReporter*>(&own)}) {
+    io.SetReporter(before);
+    during = nullptr;
+    ASSERT_EQ(L"y", Result("newentry", With(sid, "")).get<std::wstring>(L"succeeded"));
+    ASSERT_NE(nullptr, during) << "the save ran without a reporter";
+    if (before)
+      EXPECT_EQ(before, during) << "the IO's own reporter is kept";
+    else
+      EXPECT_TRUE(unattended);
+    EXPECT_EQ(before, io.GetReporter());
+  }
+  tApp()->AppSetIO(nullptr);
+}
 
 TEST_F(EditingTest, NewEntryWithoutHeadwordStillCreatesOne) {
   std::string sid = Logon("ann");

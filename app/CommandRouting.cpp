@@ -24,20 +24,34 @@ void tcCommandTables::SetInterfaceCall2(int id, tcInterface* iface, const std::s
 
 void tcCommandTables::SetCallback(int id, tPROC_COMMANDCALLBACK fn) { m_callbacks[id] = fn; }
 
-void tcCommandTables::SetCommand(int id, const std::string& name) { m_commands[id] = name; }
-
-void tcCommandTables::RunChosenCommand(const std::string& name) {
-  tcCommandRegistry& registry = tCommands();
-  if (const tsCommand* command = registry.Find(name))
-    registry.Run(command->id, true);
+void tcCommandTables::SetCommand(int id, const std::string& name, const std::wstring& argument) {
+  m_commands[id] = name;
+  if (argument.empty())
+    m_commandArguments.erase(id);
   else
+    m_commandArguments[id] = argument;
+}
+
+std::wstring tcCommandTables::GetCommandArgument(int id) const {
+  const auto it = m_commandArguments.find(id);
+  return it == m_commandArguments.end() ? std::wstring() : it->second;
+}
+
+void tcCommandTables::RunChosenCommand(const std::string& name, const std::wstring& argument) {
+  tcCommandRegistry& registry = tCommands();
+  const tsCommand* command = registry.Find(name);
+  if (!command)
     kwLog(L"Menu: no command %s", name.c_str());
+  else if (command->runWith)
+    registry.Run(name, argument, true);
+  else
+    registry.Run(command->id, true);
 }
 
 bool tcCommandTables::DispatchCommand(int id) {
   auto it = m_commands.find(id);
   if (it == m_commands.end()) return false;
-  RunChosenCommand(it->second);
+  RunChosenCommand(it->second, GetCommandArgument(id));
   return true;
 }
 

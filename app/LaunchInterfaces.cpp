@@ -6,6 +6,7 @@
 
 #include <wx/filename.h>
 
+#include "common/CommandRegistry.h"
 #include "common/Services.h"
 #include "network/LinkedMode.h"
 #include "network/LinkedModeQueues.h"
@@ -197,6 +198,49 @@ bool tcInterfaceMultiDoc::ICallMethod(const char* method, const tsParams& params
     return true;
   }
   return false;
+}
+
+void tRegisterTextCommands(tcCommandRegistry& commands) {
+  static const char kTextCommandsOwner = 0;
+  typedef void (*tTextHandler)(tiLaunchWindows&, const std::wstring&);
+  const struct {
+    const char* name;
+    tTextHandler handler;
+  } rows[] = {
+      {"text.multi_document_search",
+       [](tiLaunchWindows& h, const std::wstring& text) {
+         h.OpenMultiDocumentManager();
+         h.MultiDocSearch({text});
+       }},
+      {"text.search_f6", [](tiLaunchWindows& h, const std::wstring& text) { h.SearchF6(text); }},
+      {"text.search_f3", [](tiLaunchWindows& h, const std::wstring& text) { h.SearchF3(text); }},
+      {"text.linked_corpus_search",
+       [](tiLaunchWindows&, const std::wstring& text) { tCorpusCommandQueue().Push(L"search", text); }},
+      {"text.character_info", [](tiLaunchWindows& h, const std::wstring& text) { h.CharacterInfo(text); }},
+      {"text.web_search.duckduckgo", [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"duckduckgo"); }},
+      {"text.web_search.bing", [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"bing"); }},
+      {"text.web_search.google", [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"google"); }},
+      {"text.web_search.bing_images",
+       [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"bing_images"); }},
+      {"text.web_search.google_images",
+       [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"google_images"); }},
+      {"text.word_insert", [](tiLaunchWindows& h, const std::wstring& text) { h.WordCommand(L"inserttext", {text}); }},
+      {"text.excel_insert", [](tiLaunchWindows& h, const std::wstring& text) { h.ExcelInsertText(text); }},
+      {"text.new_entry", [](tiLaunchWindows& h, const std::wstring& text) { h.SectionNewEntry(text); }},
+  };
+  for (const auto& r : rows) {
+    if (commands.Find(std::string(r.name))) continue;
+    tsCommand command;
+    command.name = r.name;
+    command.usage = std::string("cmd,") + r.name;
+    command.owner = &kTextCommandsOwner;
+    const tTextHandler handler = r.handler;
+    // Without a text there is nothing to act on.
+    command.runWith = [handler](const std::wstring& text) {
+      if (!text.empty()) handler(Launch(), text);
+    };
+    commands.Register(std::move(command));
+  }
 }
 
 void tRegisterFrameLaunchInterfaces() {

@@ -75,4 +75,12 @@ class tcInterfaceMultiDoc : public tcInterface {
 };
 
 void tRegisterFrameLaunchInterfaces();
+// The text commands (the word a menu row or a script names goes to the
+// multi-document search, the F3 and F6 searches, the linked corpus tool,
+// the character helper, a web search, the word processor, the spreadsheet
+// or a new entry): commands that take their text as argument, registered
+// with the registry by the composition root. The named interfaces
+// "TmpWasFrm" and "websearch" keep their method names for scripts.
+class tcCommandRegistry;
+void tRegisterTextCommands(tcCommandRegistry& commands);
 void tUnregisterFrameLaunchInterfaces();

@@ -29,6 +29,13 @@ class tcCommandItem {
     item.m_sLabel = label;
     return item;
   }
+  // An entry that runs the registered command with the argument (its one
+  // parameter).
+  static tcCommandItem Command(const std::string& name, const std::wstring& label, const std::wstring& argument) {
+    tcCommandItem item = Command(name, label);
+    item.m_aParameters.push_back(argument);
+    return item;
+  }
 
   bool IsSeparator() const {
     return m_sCommand.empty() && !m_pInterface && m_sMethod.empty() && !m_pCallback && m_aChildren.empty();

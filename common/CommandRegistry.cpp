@@ -109,20 +109,25 @@ bool tcCommandRegistry::Enabled(const tsCommand& command) const {
   return NeedsMet(command, State()) && (!command.enabled || command.enabled());
 }
 
-teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, bool chosen) {
-  if (!command.run) return teCommandRun::NoHandler;
+teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, bool chosen,
+                                            const std::wstring& argument) {
+  if (!command.run && !command.runWith) return teCommandRun::NoHandler;
   if (chosen && !command.usage.empty()) GetImprovementProgram().LogUsageEvent(command.usage);
   std::unique_ptr<tcDebugInfo> scope(command.scope ? new tcDebugInfo(command.scope) : nullptr);
   if (!Enabled(command)) return teCommandRun::NotEnabled;
   // The handler may remove its owner's commands (closing the window): it
   // runs from a copy.
   const std::function<void(int)> run = command.run;
+  const std::function<void(const std::wstring&)> runWith = command.runWith;
   struct tsRunningMark {
     const tsCommand* outer;
     ~tsRunningMark() { g_pRunningCommand = outer; }
   } mark{g_pRunningCommand};
   g_pRunningCommand = &command;
-  run(id);
+  if (runWith)
+    runWith(argument);
+  else
+    run(id);
   return teCommandRun::Ran;
 }
 
@@ -133,10 +138,15 @@ void tcCommandRegistry::LogChosen(const tsCommand& command) const {
 
 teCommandRun tcCommandRegistry::Run(int id, bool chosen) {
   const tsCommand* command = Find(id);
-  return command ? RunCommand(*command, id, chosen) : teCommandRun::Unknown;
+  return command ? RunCommand(*command, id, chosen, std::wstring()) : teCommandRun::Unknown;
 }
 
 teCommandRun tcCommandRegistry::Run(const std::string& name) {
   const tsCommand* command = Find(name);
-  return command ? RunCommand(*command, command->id, false) : teCommandRun::Unknown;
+  return command ? RunCommand(*command, command->id, false, std::wstring()) : teCommandRun::Unknown;
+}
+
+teCommandRun tcCommandRegistry::Run(const std::string& name, const std::wstring& argument, bool chosen) {
+  const tsCommand* command = Find(name);
+  return command ? RunCommand(*command, command->id, chosen, argument) : teCommandRun::Unknown;
 }

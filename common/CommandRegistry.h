@@ -81,6 +81,11 @@ struct tsCommand {
   std::function<bool()> enabled;
   // What it does; id is the chosen one of the block.
   std::function<void(int id)> run;
+  // What a command that takes an argument does with it: the text a menu
+  // row names with the command (the word a text command acts on), or a
+  // script passes (tDoCommand(name, argument)); "" when none was given.
+  // Such a command needs no run.
+  std::function<void(const std::wstring& argument)> runWith;
   // The part that registered it (RemoveOwner).
   const void* owner = nullptr;
 
@@ -126,6 +131,9 @@ class tcCommandRegistry : public tiService {
   // scope come first, then the needs are checked.
   teCommandRun Run(int id, bool chosen);
   teCommandRun Run(const std::string& name);
+  // Runs the named command with its argument, as chosen by the user (a menu
+  // row: usage line) or not (a script).
+  teCommandRun Run(const std::string& name, const std::wstring& argument, bool chosen);
   // The usage-log line of a command the user chose whose owner binds its
   // ids (ownerBinds): the window's menu binding writes it here before the
   // event travels on to the owner's handler. Nothing while the command runs
@@ -134,7 +142,7 @@ class tcCommandRegistry : public tiService {
   void LogChosen(const tsCommand& command) const;
 
  private:
-  teCommandRun RunCommand(const tsCommand& command, int id, bool chosen);
+  teCommandRun RunCommand(const tsCommand& command, int id, bool chosen, const std::wstring& argument);
   int Allocate(const std::string& name, int count);
 
   std::vector<std::unique_ptr<tsCommand>> m_commands;

@@ -26,9 +26,10 @@ void tChangeIndexBy(tcAttribute* attribute) {
   Evt_ChangeIndexBy.Trigger(nullptr, attribute);
 }
 
-bool tDoCommand(const std::wstring& command) {
-  if (command == L"export_entry.treexml") return tService<tiDocumentWindows>().ExportByIOTag(L"xml_tree_entry");
-  switch (tCommands().Run(tToUTF8(command))) {
+namespace {
+// A script's run of a command: true when its handler ran, else logged.
+bool tDocHelpersCommandRan(const std::wstring& command, teCommandRun run) {
+  switch (run) {
     case teCommandRun::Ran:
       return true;
     case teCommandRun::Unknown:
@@ -42,6 +43,16 @@ bool tDoCommand(const std::wstring& command) {
       return false;
   }
   return false;
+}
+}  // namespace
+
+bool tDoCommand(const std::wstring& command) {
+  if (command == L"export_entry.treexml") return tService<tiDocumentWindows>().ExportByIOTag(L"xml_tree_entry");
+  return tDocHelpersCommandRan(command, tCommands().Run(tToUTF8(command)));
+}
+
+bool tDoCommand(const std::wstring& command, const std::wstring& argument) {
+  return tDocHelpersCommandRan(command, tCommands().Run(tToUTF8(command), argument, false));
 }
 
 std::wstring tExecJavascript(const std::wstring& script) {

@@ -23,6 +23,11 @@ tcCommandItem InterfaceCommand(const char* iface, const char* method, const std:
   return c;
 }
 
+// A row that runs the registered text command with the text.
+tcCommandItem TextCommand(const char* name, const std::wstring& label, const std::wstring& text) {
+  return tcCommandItem::Command(name, label, text);
+}
+
 void SetLook(tcCommandItem& c, const std::wstring& folder, const wchar_t* icon, const wchar_t* description) {
   c.SetProperty(L"icon", tPathCombineW(folder, icon));
   c.SetProperty(L"description", description);
@@ -57,25 +62,26 @@ void tGenerateTextCommands(std::vector<tcCommandItem>& list, const std::wstring&
   tcCommandItem root;
   std::vector<tcCommandItem>& r = root.m_aChildren;
 
-  r.push_back(InterfaceCommand("TmpWasFrm", "mdm/search", L"Multi-Document Smart Search", text));
+  r.push_back(TextCommand("text.multi_document_search", L"Multi-Document Smart Search", text));
   SetLook(r.back(), menuImages, L"MultiDocument.png", L"Search in the Multi-Document Smart-Search tool");
-  r.push_back(InterfaceCommand("TmpWasFrm", "search_f6", L"F6 Corpus Search", text));
+  r.push_back(TextCommand("text.search_f6", L"F6 Corpus Search", text));
   SetLook(r.back(), images, L"F6.png", L"Search in the integrated Corpus (F6) tool");
-  r.push_back(InterfaceCommand("TmpWasFrm", "search_f3", L"F3 Search", text));
+  r.push_back(TextCommand("text.search_f3", L"F3 Search", text));
   SetLook(r.back(), images, L"F3.png", L"Search in your open document using the 'Search (F3)' tool");
-  r.push_back(InterfaceCommand("TmpWasFrm", "linkedmode_corpus/search", L"Search in Sarvio [linked mode][beta]", text));
+  r.push_back(TextCommand("text.linked_corpus_search", L"Search in Sarvio [linked mode][beta]", text));
   SetLook(r.back(), images, L"F6.png", L"Search for this in a linked-mode Sarvio, if present");
   r.emplace_back();
-  r.push_back(InterfaceCommand("TmpWasFrm", "character_info",
+  r.push_back(TextCommand("text.character_info",
                                tStripMenuCodes(g_LocEngine.FindTranslation("MENU_TOOLS_CHARACTER")), text));
   SetLook(r.back(), menuImages, L"Character.png", L"View in the Character Information Tool");
   r.emplace_back();
-  const std::pair<const wchar_t*, const char*> searches[] = {{L"Web Search [DuckDuckGo]", "duckduckgo"},
-                                                            {L"Web Search [Bing]", "bing"},
-                                                            {L"Web Search [Google]", "google"},
-                                                            {L"Web Image Search [Bing]", "bing_images"},
-                                                            {L"Web Image Search [Google]", "google_images"}};
-  for (const auto& s : searches) r.push_back(InterfaceCommand("websearch", s.second, s.first, text));
+  const std::pair<const wchar_t*, const char*> searches[] = {
+      {L"Web Search [DuckDuckGo]", "text.web_search.duckduckgo"},
+      {L"Web Search [Bing]", "text.web_search.bing"},
+      {L"Web Search [Google]", "text.web_search.google"},
+      {L"Web Image Search [Bing]", "text.web_search.bing_images"},
+      {L"Web Image Search [Google]", "text.web_search.google_images"}};
+  for (const auto& s : searches) r.push_back(TextCommand(s.second, s.first, text));
   r.push_back(InterfaceCommand("OpenAI", "Settings", L"OpenAI Integration Settings", text));
 
   std::vector<std::string> servers;
@@ -89,12 +95,12 @@ void tGenerateTextCommands(std::vector<tcCommandItem>& list, const std::wstring&
   tAddOnlineDictionaryCommands(root, text, language);
   r.emplace_back();
 
-  r.push_back(InterfaceCommand("TmpWasFrm", "word/inserttext", L"Insert into Word (if open)", text));
+  r.push_back(TextCommand("text.word_insert", L"Insert into Word (if open)", text));
   SetLook(r.back(), menuImages, L"MicrosoftWord.png",
           L"Insert text into current Word document, if you have a Word document open");
-  r.push_back(InterfaceCommand("TmpWasFrm", "excel/inserttext", L"Insert into Excel (if open)", text));
+  r.push_back(TextCommand("text.excel_insert", L"Insert into Excel (if open)", text));
   SetLook(r.back(), menuImages, L"Excel.png", L"Insert text into current Excel cell, if you have an Excel document open");
-  r.push_back(InterfaceCommand("TmpWasFrm", "section/new_entry", L"Insert as new entry", text));
+  r.push_back(TextCommand("text.new_entry", L"Insert as new entry", text));
   SetLook(r.back(), menuImages, L"Add.png", L"Insert as new entry in your own document, if you have a document open");
   r.emplace_back();
 

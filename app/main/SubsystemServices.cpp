@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/LaunchInterfaces.h"
 #include "app/SectionWindowOps.h"
 #include "app/main/CommandServices.h"
 #include "app/main/CoreServices.h"
@@ -141,6 +142,7 @@ void tInstallSubsystemServices() {
       return first;
     });
     tInstallService<tcCommandRegistry>(commands);
+    tRegisterTextCommands(*commands);
   }
   tInstallService<tiDocumentWindows>(std::make_shared<tcDocumentWindows>());
   tInstallService<tiSectionWindows>(std::make_shared<tcSectionWindows>());

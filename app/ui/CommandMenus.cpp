@@ -58,10 +58,11 @@ void tcEvtHandlerTest::OnRegisteredCommand(wxCommandEvent& evt) {
   // After the popup menu has closed: the command may rebuild the window
   // that showed the menu.
   const std::string name = it->second;
+  const std::wstring argument = m_tables.GetCommandArgument(evt.GetId());
   if (wxTheApp)
-    wxTheApp->CallAfter([name] { tcCommandTables::RunChosenCommand(name); });
+    wxTheApp->CallAfter([name, argument] { tcCommandTables::RunChosenCommand(name, argument); });
   else
-    tcCommandTables::RunChosenCommand(name);
+    tcCommandTables::RunChosenCommand(name, argument);
 }
 
 namespace {

@@ -103,7 +103,8 @@ TEST_F(TextCommandsTest, CatalogueHasTheFixedCommandsInOrderAroundTheLookupSecti
   EXPECT_TRUE(copy.m_aParameters.empty());
   const tcCommandItem* f3 = Find(list, L"F3 Search");
   ASSERT_TRUE(f3);
-  EXPECT_EQ(f3->m_sMethod, "search_f3");
+  // The row names its registered command and the text it acts on.
+  EXPECT_EQ(f3->m_sCommand, "text.search_f3");
   EXPECT_EQ(f3->m_aParameters, std::vector<std::wstring>{L"dog"});
   EXPECT_EQ(f3->GetProperty(L"description"), L"Search in your open document using the 'Search (F3)' tool");
   EXPECT_FALSE(Find(list, L"Web Search [Bing]")->HasProperty(L"icon"));

@@ -2,7 +2,11 @@
 
 #include <thread>
 
+#include "app/CommandRouting.h"
 #include "app/LaunchInterfaces.h"
+#include "common/CommandItem.h"
+#include "common/CommandRegistry.h"
+#include "common/DocHelpers.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Document.h"
@@ -199,6 +203,87 @@ TEST(LaunchInterfaces, SelectedDocumentsPromptListsAtMostThirty) {
     EXPECT_EQ(text.find(L"/d/29") != std::wstring::npos, n >= 30) << n;
     EXPECT_EQ(text.find(L"\r\n... more not shown") != std::wstring::npos, n > 30) << n;
   }
+}
+
+// The launch calls the text commands make, each as one line.
+class tcTextCommandLaunch : public tcRecordingLaunch {
+ public:
+  void OpenMultiDocumentManager() override { seen.push_back(L"mdm"); }
+  void MultiDocSearch(const tsParams& params) override {
+    seen.push_back(L"mdm-search:" + (params.empty() ? std::wstring() : params[0]));
+  }
+  void SearchF6(const std::wstring& text) override { seen.push_back(L"f6:" + text); }
+  void CharacterInfo(const std::wstring& text) override { seen.push_back(L"char:" + text); }
+  void ExcelInsertText(const std::wstring& text) override { seen.push_back(L"excel:" + text); }
+  void WordCommand(const std::wstring& command, const tsParams& params) override {
+    seen.push_back(L"word:" + command + L":" + (params.empty() ? std::wstring() : params[0]));
+  }
+};
+
+// Each text command takes its text as argument: a script runs it by name
+// with the text (tDoCommand(name, text)) and a menu row naming it with the
+// text runs it the same; without a text it does nothing.
+TEST_F(LaunchInterfacesTest, TextCommandsRunWithTheirArgumentByNameAndFromAMenuRow) {
+  auto recorder = std::make_shared<tcTextCommandLaunch>();
+  tcScopedService<tiLaunchWindows> scope(recorder);
+  auto registry = std::make_shared<tcCommandRegistry>();
+  tcScopedService<tcCommandRegistry> registryScope(registry);
+  tRegisterTextCommands(*registry);
+  const struct {
+    const char* name;
+    std::vector<std::wstring> calls;
+  } cases[] = {
+      {"text.multi_document_search", {L"mdm", L"mdm-search:d\u00e9j\u00e0 vu"}},
+      {"text.search_f6", {L"f6:d\u00e9j\u00e0 vu"}},
+      {"text.search_f3", {L"f3:d\u00e9j\u00e0 vu"}},
+      {"text.linked_corpus_search", {}},  // queued for the corpus tool (below)
+      {"text.character_info", {L"char:d\u00e9j\u00e0 vu"}},
+      {"text.web_search.duckduckgo", {L"duckduckgo:d\u00e9j\u00e0 vu"}},
+      {"text.web_search.bing", {L"bing:d\u00e9j\u00e0 vu"}},
+      {"text.web_search.google", {L"google:d\u00e9j\u00e0 vu"}},
+      {"text.web_search.bing_images", {L"bing_images:d\u00e9j\u00e0 vu"}},
+      {"text.web_search.google_images", {L"google_images:d\u00e9j\u00e0 vu"}},
+      {"text.word_insert", {L"word:inserttext:d\u00e9j\u00e0 vu"}},
+      {"text.excel_insert", {L"excel:d\u00e9j\u00e0 vu"}},
+      {"text.new_entry", {L"new:d\u00e9j\u00e0 vu"}},
+  };
+  const std::wstring text = L"d\u00e9j\u00e0 vu";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const tsCommand* command = registry->Find(std::string(c.name));
+    ASSERT_NE(nullptr, command);
+    EXPECT_TRUE(command->runWith != nullptr);
+    // A script, by name.
+    recorder->seen.clear();
+    tCorpusCommandQueue().Clear();
+    EXPECT_TRUE(tDoCommand(tFromUTF8(c.name), text));
+    EXPECT_EQ(c.calls, recorder->seen);
+    // A menu row that names the command and the text.
+    recorder->seen.clear();
+    tcCommandTables tables;
+    const int id = 4711;
+    tables.SetCommand(id, c.name, text);
+    EXPECT_TRUE(tables.DispatchCommand(id));
+    EXPECT_EQ(c.calls, recorder->seen);
+    // No text: nothing to act on.
+    recorder->seen.clear();
+    EXPECT_TRUE(tDoCommand(tFromUTF8(c.name), L""));
+    EXPECT_TRUE(recorder->seen.empty());
+  }
+  // The linked corpus tool gets the search queued.
+  tCorpusCommandQueue().Clear();
+  EXPECT_TRUE(tDoCommand(L"text.linked_corpus_search", text));
+  std::wstring command, argument;
+  ASSERT_TRUE(tCorpusCommandQueue().Fetch(command, argument));
+  EXPECT_EQ(L"search", command);
+  EXPECT_EQ(text, argument);
+  // An item of the text-commands catalogue names one of them.
+  const tcCommandItem row = tcCommandItem::Command("text.search_f3", L"F3 Search", text);
+  EXPECT_EQ(std::vector<std::wstring>{text}, row.m_aParameters);
+  // Registering again keeps the one set.
+  const size_t before = registry->Commands().size();
+  tRegisterTextCommands(*registry);
+  EXPECT_EQ(before, registry->Commands().size());
 }
 
 TEST(LaunchInterfaces, RegistrationReplacesNames) {

@@ -13,6 +13,8 @@
 #include "app/IdleWork.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
+#include "app/LaunchInterfaces.h"
+#include "network/LinkedModeQueues.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "common/CommandIds.h"
@@ -226,6 +228,49 @@ TEST_F(CommandRegistryMenusTest, AChosenCommandWritesItsUsageLineOnceAndAScriptR
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   EXPECT_EQ(expected, lines);
+}
+
+// A script runs every command that takes an argument by its name with its
+// text (the text commands of the entry list's menu): tDoCommand says true
+// and the command hands the text on to the window it opens or searches.
+TEST_F(CommandRegistryMenusTest, AScriptRunsEveryCommandThatTakesAnArgument) {
+  tAddLuaAPIExtension(tlRegisterWindowAPI);
+  ASSERT_EQ(1, tInitLuaAPI());
+  // Where the text goes, recorded instead of opening browsers and tools.
+  struct tsRecordingLaunch : public tiLaunchWindows {
+    const char* ImplementationName() const override { return "test"; }
+    void MultiDocSearch(const tsParams& p) override { texts.push_back(p.empty() ? std::wstring() : p[0]); }
+    void WordCommand(const std::wstring&, const tsParams& p) override {
+      texts.push_back(p.empty() ? std::wstring() : p[0]);
+    }
+    void ExcelInsertText(const std::wstring& t) override { texts.push_back(t); }
+    void SectionNewEntry(const std::wstring& t) override { texts.push_back(t); }
+    void SearchF3(const std::wstring& t) override { texts.push_back(t); }
+    void SearchF6(const std::wstring& t) override { texts.push_back(t); }
+    void CharacterInfo(const std::wstring& t) override { texts.push_back(t); }
+    void WebSearch(const std::wstring& t, const std::wstring&) override { texts.push_back(t); }
+    std::vector<std::wstring> texts;
+  };
+  auto launch = std::make_shared<tsRecordingLaunch>();
+  tcScopedService<tiLaunchWindows> scope(launch);
+  std::vector<std::string> names;
+  for (const tsCommand* c : tCommands().Commands())
+    if (c->runWith) names.push_back(c->name);
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    launch->texts.clear();
+    tCorpusCommandQueue().Clear();
+    std::wstring result;
+    const std::wstring script =
+        L"function main() return tostring(tDoCommand('" + tFromUTF8(name) + L"', 'pressure gauge')) end";
+    ASSERT_EQ(0, tLuaExecuteScriptFromString(script, result, "main", 0)) << tToUTF8(result);
+    EXPECT_EQ(L"true", result);
+    std::wstring command, queued;
+    if (tCorpusCommandQueue().Fetch(command, queued)) launch->texts.push_back(queued);
+    EXPECT_EQ(std::vector<std::wstring>{L"pressure gauge"}, launch->texts);
+  }
+  tCorpusCommandQueue().Clear();
 }
 
 // A keyboard shortcut reaches a command through its script text: the key

@@ -350,6 +350,7 @@ TEST_F(LemmaTreeTest, EveryNodeMenuItemIsARegisteredCommand) {
     MenuCommands(&menu, tree->GetItemText(row).ToStdWstring(), all);
     const auto& calls = handler.GetTables().GetInterfaceCalls();
     const auto& callbacks = handler.GetTables().GetCallbacks();
+    const auto& named = handler.GetTables().GetCommands();
     for (const auto& item : all) {
       ++items;
       const tsCommand* command = commands.Find(item.first);
@@ -357,6 +358,13 @@ TEST_F(LemmaTreeTest, EveryNodeMenuItemIsARegisteredCommand) {
         ++registered;
         EXPECT_EQ(command->owner, tNodeCommandsOwner()) << item.second << " runs " << command->name;
         EXPECT_EQ(command->name.rfind("tree.", 0), 0u) << item.second;
+        continue;
+      }
+      // A command item that names a registered command (a text command
+      // with its text).
+      const auto byName = named.find(item.first);
+      if (byName != named.end()) {
+        EXPECT_NE(nullptr, commands.Find(byName->second)) << item.second << " names " << byName->second;
         continue;
       }
       EXPECT_TRUE(calls.count(item.first) || callbacks.count(item.first))

@@ -261,7 +261,7 @@ int tcExporterCSV::ExportDictionary(const std::wstring& path, const SExportOptio
   const std::string csv = tGenerateCSV(*doc, tExportCurrentSection(doc), options);
   std::wstring error;
   if (!tWriteFileAtomically(path, csv, error)) {
-    AddSaveErrorText(error);
+    AddSaveProblem(teReportSeverity::Error, error);
     return -1;
   }
   return 0;

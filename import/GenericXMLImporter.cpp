@@ -51,7 +51,8 @@ void tcGenericXMLImporterTest::startElement(const XMLCh* uri, const XMLCh* local
   }
   tcElement* e = EnsureElement(name, parentElement, parentNode, CHILD_ZEROORMORE);
   if (!e) {
-    AddLoadErrorW(L"Error, unable to locate '%ls' node element, parsing abandoned", name.c_str());
+    AddLoadProblemF(teReportSeverity::Error, L"Error, unable to locate '%ls' node element, parsing abandoned",
+                    name.c_str());
     AbandonParse();
     return;
   }

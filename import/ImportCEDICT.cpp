@@ -148,7 +148,7 @@ std::wstring tcImporterCEDICT::GetDatasource() const { return m_sPath; }
 bool tcImporterCEDICT::OpenFile() {
   CloseFile();
   m_pIn = tOpenTextFile(m_sPath, m_nEncoding, kwDEFAULT_ENCODING);
-  if (!m_pIn) AddLoadErrorW(L"The file could not be opened: %ls", m_sPath.c_str());
+  if (!m_pIn) AddLoadProblemF(teReportSeverity::Error, L"The file could not be opened: %ls", m_sPath.c_str());
   return m_pIn != nullptr;
 }
 
@@ -182,7 +182,7 @@ int tcImporterCEDICT::LoadDictionary(int&) {
 int tcImporterCEDICT::LoadMerge(int&) {
   tcDocument* doc = GetDoc();
   if (!doc || !doc->GetSection(0)) {
-    AddLoadErrorText(L"No document section to merge into");
+    AddLoadProblem(teReportSeverity::Error, L"No document section to merge into");
     return -1;
   }
   if (!OpenFile()) return -1;
@@ -200,8 +200,9 @@ bool tcImporterCEDICT::PrepareTermbase() {
   if (!m_pChinese) missing = L"Chinese (\"zh\")";
   if (!m_pEnglish) missing += std::wstring(missing.empty() ? L"" : L" and ") + L"English (\"en\")";
   if (!missing.empty()) {
-    AddLoadErrorText(L"The termbase has no " + missing + L" language, which the lines of " + m_sPath +
-                     L" need. Add the language to the termbase and import again; nothing was imported.");
+    AddLoadProblem(teReportSeverity::Error,
+                   L"The termbase has no " + missing + L" language, which the lines of " + m_sPath +
+                       L" need. Add the language to the termbase and import again; nothing was imported.");
     return false;
   }
   const tcSpecialType* terms = doc->FindSpecial(SPECIAL_TERM_TERM, false);
@@ -209,7 +210,8 @@ bool tcImporterCEDICT::PrepareTermbase() {
   m_pChineseTerm = terms && terms->FindElement(m_pChinese, d) ? m_pChinese->FindAttributeByID(d.attr_id) : nullptr;
   m_pEnglishTerm = terms && terms->FindElement(m_pEnglish, d) ? m_pEnglish->FindAttributeByID(d.attr_id) : nullptr;
   if (!m_pChineseTerm || !m_pEnglishTerm) {
-    AddLoadErrorText(L"The termbase's Chinese or English language has no term field; nothing was imported.");
+    AddLoadProblem(teReportSeverity::Error,
+                   L"The termbase's Chinese or English language has no term field; nothing was imported.");
     return false;
   }
   // The forms the term does not hold go into fields of the Chinese term
@@ -225,8 +227,9 @@ bool tcImporterCEDICT::PrepareTermbase() {
     if (!a) {
       a = tCreateAttribute(doc, m_pChinese, f.name);
       if (!a) {
-        AddLoadErrorText(std::wstring(L"The field ") + f.name +
-                         L" could not be added to the Chinese language; nothing was imported.");
+        AddLoadProblem(teReportSeverity::Error,
+                       std::wstring(L"The field ") + f.name +
+                           L" could not be added to the Chinese language; nothing was imported.");
         return false;
       }
       for (int i = 0; i < doc->GetNumStyleSets(); ++i) {
@@ -311,7 +314,7 @@ int tcImporterCEDICT::ParseFile() {
       ++lines;
       if (IsCancelledByReporter() ||
           ((lines & 0x3FF) == 0 && !ReportProgress(L"Importing: " + std::to_wstring(lines) + L" lines"))) {
-        AddLoadErrorText(L"The import was cancelled; the document holds the lines read before.");
+        AddLoadProblem(teReportSeverity::Error, L"The import was cancelled; the document holds the lines read before.");
         cancelled = true;
         break;
       }
@@ -322,8 +325,9 @@ int tcImporterCEDICT::ParseFile() {
   }
   if (cancelled) return -1;
   if (section && section->GetNumEntries() == before)
-    AddLoadWarningText(L"No dictionary lines were found in " + m_sPath +
-                     L" (lines \"traditional simplified [pinyin] /gloss/.../\" are expected).");
+    AddLoadProblem(teReportSeverity::Warning,
+                   L"No dictionary lines were found in " + m_sPath +
+                       L" (lines \"traditional simplified [pinyin] /gloss/.../\" are expected).");
   return 0;
 }
 
@@ -383,7 +387,9 @@ void tcImporterCEDICT::ParseLine(const std::wstring& line) {
   }
   if (!te) {
     if (!m_bGlossesDropped)
-      AddLoadErrorText(L"The structure has no translation-equivalent element to hold the glosses; the entries were imported without them.");
+      AddLoadProblem(teReportSeverity::Error,
+                     L"The structure has no translation-equivalent element to hold the glosses; the entries were "
+                     L"imported without them.");
     m_bGlossesDropped = true;
     return;
   }

@@ -69,7 +69,7 @@ std::wstring tcImporterCSV::GetImportFilePath() { return m_sPath; }
 int tcImporterCSV::LoadDictionary(int& counter) {
   tcDocument* doc = GetDoc();
   if (!doc) {
-    AddLoadErrorText(L"Doc pointer NULL");
+    AddLoadProblem(teReportSeverity::Error, L"Doc pointer NULL");
     return -1;
   }
   if (doc->GetDTD()->GetNumElements() == 0) {
@@ -80,7 +80,7 @@ int tcImporterCSV::LoadDictionary(int& counter) {
   }
   tcDictionary* root = tImportNewDictionaryRoot(doc);
   if (!root) {
-    AddLoadErrorText(L"The structure has no dictionary element");
+    AddLoadProblem(teReportSeverity::Error, L"The structure has no dictionary element");
     return -1;
   }
   root->Create(L"", L"", 0, L"", 0, L"-", L"Wordlist/CSV Importer");
@@ -94,7 +94,7 @@ int tcImporterCSV::LoadMerge(int&) {
   tASSERT(tApp()->nSelectedSection >= 0);
   tcDocument* doc = GetDoc();
   if (!doc) {
-    AddLoadErrorText(L"Doc pointer NULL");
+    AddLoadProblem(teReportSeverity::Error, L"Doc pointer NULL");
     return -1;
   }
   tsCSVImportSettings settings;
@@ -112,13 +112,13 @@ int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const st
                             const std::wstring& qualifierText) {
   tcDocument* doc = GetDoc();
   if (!doc) {
-    AddLoadErrorText(L"Doc pointer NULL");
+    AddLoadProblem(teReportSeverity::Error, L"Doc pointer NULL");
     return -1;
   }
   int sectionIndex = tApp()->nSelectedSection < 0 ? 0 : tApp()->nSelectedSection;
   tcLanguage* section = doc->GetSection(sectionIndex);
   if (!section) {
-    AddLoadErrorText(L"No section to import into");
+    AddLoadProblem(teReportSeverity::Error, L"No section to import into");
     return -1;
   }
   tiReporter& reporter = tReporterOf(this);
@@ -186,7 +186,7 @@ int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const st
     if (s.bSplitIntoFields && rowNumberColumn) line = std::to_wstring(n + rowNumberOffset) + separator + line;
     csvSplitLine(state, n, line, section, s, separator, qualifier, headwordColumn, entries, pending);
     if (progress.ShouldUpdate() && !progress.Update((int)((double)(n - 1) / nonEmpty * 90.0), importing)) {
-      AddLoadErrorText(L"The import was cancelled; the document holds the lines read before.");
+      AddLoadProblem(teReportSeverity::Error, L"The import was cancelled; the document holds the lines read before.");
       break;
     }
   }
@@ -195,9 +195,10 @@ int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const st
 
   int unresolved = csvResolveCrossReferences(section, pending);
   if (unresolved > 0)
-    AddLoadErrorW(L"Some cross-references could not be resolved (%d). They have been added under a "
-                  L"'References::Error' attribute; the Filter function can be used to find and correct these.",
-                  unresolved);
+    AddLoadProblemF(teReportSeverity::Error,
+                    L"Some cross-references could not be resolved (%d). They have been added under a "
+                    L"'References::Error' attribute; the Filter function can be used to find and correct these.",
+                    unresolved);
   progress.Update(100, std::wstring(18, L' '));
   if (entries > 0) {
     doc->SetDirty();

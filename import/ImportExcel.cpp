@@ -35,7 +35,7 @@ int tcImporterExcel::OpenDatasource(const std::wstring& path) {
   std::wstring error;
   if (!tConvertWorkbookToCSV(path, out, &error)) {
     kwLog(L"Excel: %ls: %ls", path.c_str(), error.c_str());
-    AddLoadErrorText(L"The workbook " + path + L" could not be read completely: " + error);
+    AddLoadProblem(teReportSeverity::Error, L"The workbook " + path + L" could not be read completely: " + error);
   }
   tCloseTextFile(out);
   return 1;

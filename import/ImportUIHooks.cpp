@@ -40,8 +40,9 @@ bool tConfirmSaveOverIncompleteLoad(tcIO& io, const std::wstring& path) {
                             L" was loaded (see the load report). Saving over it would lose the rest of the file.\n\n"
                             L"Save over it anyway?";
   if (tReporterOf(&io).Ask(text, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false)) return true;
-  io.AddSaveErrorText(L"Only part of " + path +
-                      L" was loaded; saving would lose the rest of it. Save the document under another name.");
+  io.AddSaveProblem(teReportSeverity::Error,
+                    L"Only part of " + path +
+                        L" was loaded; saving would lose the rest of it. Save the document under another name.");
   return false;
 }
 

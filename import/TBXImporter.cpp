@@ -240,12 +240,13 @@ int tcTBXImporter::LoadMerge(int&) {
   tcDebugInfo scope("TBXMerge");
   kwLog(L"TBX:LoadMerge:sizeof(XMLCh)=%d", 2);
   if (m_bInitFailed) {
-    AddLoadErrorW(L"Error during initialization! : Exception message is: %ls", m_sInitError.c_str());
+    AddLoadProblemF(teReportSeverity::Error, L"Error during initialization! : Exception message is: %ls",
+                    m_sInitError.c_str());
     return -1;
   }
   if (!m_pDoc) return -1;
   if (IsCancelledByReporter()) {
-    AddLoadErrorText(kLoadCancelledText);
+    AddLoadProblem(teReportSeverity::Error, kLoadCancelledText);
     return -1;
   }
   m_bMergeIntoExisting = !m_bNewDocument && m_pDoc->GetDictionary() != nullptr;
@@ -275,21 +276,23 @@ int tcTBXImporter::LoadMerge(int&) {
     long long ms = elapsed();
     kwLog(L"TBX-IMPORT: EXCEPTION: Took %d ms [Core including end-processing]", (int)ms);
     // Reported with the other load problems, in the one load report.
-    AddLoadErrorText(tStrFormat(L"Loading stopped before completion after %.2f seconds, %d entries, %d terms. "
-                                L"Reason: ",
-                                (double)((float)ms / 1000.0f), (int)m_nEntries, (int)m_nTerms) +
-                     tXMLChToWide(e.getMessage()));
+    AddLoadProblem(teReportSeverity::Error,
+                   tStrFormat(L"Loading stopped before completion after %.2f seconds, %d entries, %d terms. "
+                              L"Reason: ",
+                              (double)((float)ms / 1000.0f), (int)m_nEntries, (int)m_nTerms) +
+                       tXMLChToWide(e.getMessage()));
   } catch (const XMLException& e) {
     m_bPartialLoad = true;
-    AddLoadErrorW(L"Fatal error in file %ls : %ls", m_sDatasource.c_str(), tXMLChToWide(e.getMessage()).c_str());
+    AddLoadProblemF(teReportSeverity::Error, L"Fatal error in file %ls : %ls", m_sDatasource.c_str(),
+                    tXMLChToWide(e.getMessage()).c_str());
     endDocument();
   } catch (const OutOfMemoryException&) {
     m_bPartialLoad = true;
-    AddLoadErrorText(OutOfMemoryText());
+    AddLoadProblem(teReportSeverity::Error, OutOfMemoryText());
     endDocument();
   } catch (const std::bad_alloc&) {
     m_bPartialLoad = true;
-    AddLoadErrorText(L"Fatal error: out of memory while reading " + m_sDatasource);
+    AddLoadProblem(teReportSeverity::Error, L"Fatal error: out of memory while reading " + m_sDatasource);
     endDocument();
   }
   if (m_bFinished && !m_bEndProcessed) endDocument();
@@ -300,22 +303,24 @@ int tcTBXImporter::LoadMerge(int&) {
   // silently become an empty termbase).
   if (!m_pDictionary && m_nDroppedElements > 0) {
     m_bPartialLoad = true;
-    AddLoadErrorText(L"The file holds no TBX termbase: its document element is <" + m_sFirstDropped +
-                     L">, neither <martif> nor <tbx>.");
+    AddLoadProblem(teReportSeverity::Error, L"The file holds no TBX termbase: its document element is <" +
+                                                m_sFirstDropped + L">, neither <martif> nor <tbx>.");
   } else if (m_nDroppedElements > 0) {
     m_bPartialLoad = true;
-    AddLoadWarningText(tStrFormat(L"%u element(s) of the file have no place in the termbase and were not read (the "
-                                L"first: <%ls>, line %lld).",
-                                m_nDroppedElements, m_sFirstDropped.c_str(), (long long)m_nFirstDroppedLine));
+    AddLoadProblem(teReportSeverity::Warning,
+                   tStrFormat(L"%u element(s) of the file have no place in the termbase and were not read (the "
+                              L"first: <%ls>, line %lld).",
+                              m_nDroppedElements, m_sFirstDropped.c_str(), (long long)m_nFirstDroppedLine));
   }
   if (m_nEntries < m_nFileEntries) {
     m_bPartialLoad = true;
-    AddLoadWarningText(tStrFormat(L"The file holds %u concept entries; %u were read.", m_nFileEntries, m_nEntries));
+    AddLoadProblem(teReportSeverity::Warning,
+                   tStrFormat(L"The file holds %u concept entries; %u were read.", m_nFileEntries, m_nEntries));
   }
   // A cancelled import fails: what was read before is not a loaded termbase.
   if (IsCancelledByReporter()) {
     m_bPartialLoad = true;
-    if (GetNumLoadErrors() == 0) AddLoadErrorText(kLoadCancelledText);
+    if (GetNumLoadErrors() == 0) AddLoadProblem(teReportSeverity::Error, kLoadCancelledText);
     return -1;
   }
   return m_pDictionary ? 0 : -1;
@@ -339,14 +344,16 @@ void tcTBXImporter::ProgressCheck() {
                                   (double)seconds, rate.c_str());
     if (bytes != 0) msg += tStrFormat(L" (memory usage %dMB)", (int)mb);
     if (!ReportProgress(msg)) {
-      AddLoadErrorW(L"WARNING: Loading stopped before completion due to user cancellation");
+      AddLoadProblemF(teReportSeverity::Warning,
+                      L"WARNING: Loading stopped before completion due to user cancellation");
       throw SAXException("User cancelled");
     }
   }
   if (m_nMaxMemoryUsageMB != 0 && bytes != 0 && mb > m_nMaxMemoryUsageMB) {
-    AddLoadErrorW(L"WARNING: Loading stopped before completion due to reaching the selected memory usage limit; "
-                  L"we'll load as much we can : %d entries loaded",
-                  (int)m_nEntries);
+    AddLoadProblemF(teReportSeverity::Warning,
+                    L"WARNING: Loading stopped before completion due to reaching the selected memory usage limit; "
+                    L"we'll load as much we can : %d entries loaded",
+                    (int)m_nEntries);
     throw SAXException(
         "The selected memory usage limit was reached (selecting a subset of desired languages only may help, or "
         "increasing the configured memory limit may also help, though above +/- 3000MB or so, one may have "
@@ -584,7 +591,7 @@ void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
     tcNode* root = m_pDoc->AllocateElementByID(1, true, false);
     if (!root || !root->IsClass(NODE_DICTIONARY)) {
       if (root) m_pDoc->DeleteTreeFromMem(root);
-      AddLoadErrorText(L"The termbase structure has no dictionary element");
+      AddLoadProblem(teReportSeverity::Error, L"The termbase structure has no dictionary element");
       AbandonParse();
       return;
     }
@@ -698,8 +705,9 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
       teLanguageMatch how = teLanguageMatch::None;
       if (!e && m_bMergeIntoExisting) e = tFindTermLanguage(m_pDoc, lang, false, &how);
       if (e && how == teLanguageMatch::Primary)
-        AddLoadErrorText(L"Note: the TBX language \"" + lang + L"\" was merged into the termbase's language \"" +
-                         e->GetName() + L"\" (" + tTermLanguageCode(e) + L").");
+        AddLoadProblem(teReportSeverity::Info, L"Note: the TBX language \"" + lang +
+                                                   L"\" was merged into the termbase's language \"" + e->GetName() +
+                                                   L"\" (" + tTermLanguageCode(e) + L").");
       if (!e) e = CreateLanguageElement(lang);
       m_LanguageElements[lang] = e;
     }
@@ -769,9 +777,10 @@ void tcTBXImporter::term(const Attributes& attrs, const XMLCh* qname) {
   if (!m_pTermLine || m_pTermLine->GetParent() != m_pTermEntry) {
     // No term line of this concept yet (a term outside a language set).
     if (!m_pLanguageElement) {
-      AddLoadErrorW(L"ERROR: Encountered a 'term' element under unknown parent - if you're unable to import your "
-                    L"data, please send a copy or a sample to %s for assistance.",
-                    kSupportAddress);
+      AddLoadProblemF(teReportSeverity::Error,
+                      L"ERROR: Encountered a 'term' element under unknown parent - if you're unable to import your "
+                      L"data, please send a copy or a sample to %s for assistance.",
+                      kSupportAddress);
       std::string msg = std::string("Unknown term element parent. (If you're unsuccessful in importing this data, "
                                     "please send a copy or a sample to ") +
                         kSupportAddress + " for assistance.)";
@@ -1138,7 +1147,7 @@ int tcTBXImporter::Save(std::vector<tcEntry*>&) {
   // file keeps its mode (a new one gets the user's usual mode).
   const int result = OutputTBX(m_pDoc, m_sDatasource);
   if (result < 0)
-    AddSaveErrorText(L"Could not write " + m_sDatasource);
+    AddSaveProblem(teReportSeverity::Error, L"Could not write " + m_sDatasource);
   else
     m_bPartialLoad = m_bIncomplete = false;  // the file now holds what the document holds
   return result;

@@ -156,7 +156,8 @@ int tcTMXXLIFFImporterBase::LoadMerge(int& counter) {
     }
     if (kept < m_nFileUnits) {
       m_bIncomplete = true;
-      AddLoadErrorText(tStrFormat(L"The file holds %u translation units; %u were read.", m_nFileUnits, kept));
+      AddLoadProblem(teReportSeverity::Error,
+                     tStrFormat(L"The file holds %u translation units; %u were read.", m_nFileUnits, kept));
     }
   }
   return result;
@@ -249,7 +250,7 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
   m_pDictionary = dict;
   m_pCurrentlanguage = dict->AddLanguage(L"", 0);
   if (!m_pCurrentlanguage) {
-    AddLoadErrorText(L"Fatal internal error, no Language found, parsing abandoned");
+    AddLoadProblem(teReportSeverity::Error, L"Fatal internal error, no Language found, parsing abandoned");
     AbandonParse();
     return;
   }
@@ -258,7 +259,8 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
   if (m_Format.rootIsEntry) {
     tcNode* entry = m_pDoc->AllocateElementByID(4, true, false);
     if (!entry) {
-      AddLoadErrorText(L"Fatal internal error, unable to locate lemma element, parsing abandoned");
+      AddLoadProblem(teReportSeverity::Error,
+                     L"Fatal internal error, unable to locate lemma element, parsing abandoned");
       AbandonParse();
       return;
     }
@@ -281,7 +283,7 @@ int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
   const std::string xml = tGenerateTMXXLIFF(*m_pDoc);
   std::wstring error;
   if (!tWriteFileAtomically(m_sDatasource, xml, error)) {
-    AddSaveErrorText(error);
+    AddSaveProblem(teReportSeverity::Error, error);
     return -1;
   }
   m_bIncomplete = false;  // the file now holds what the document holds

@@ -115,9 +115,9 @@ InputSource* tcXMLEntityResolver::resolveEntity(const XMLCh* const publicId, con
   if (!m_bDTDExpected || sys != m_sDTDSystemId) {
     kwLogVisibleWarning(L"External XML entity not loaded: only a document's DTD is read [%ls]", sys.c_str());
     if (m_pIO)
-      m_pIO->AddLoadErrorW(
-          L"Warning: the external entity [%ls] was not read (a document may read its DTD, no other file)",
-          sys.c_str());
+      m_pIO->AddLoadProblemF(
+          teReportSeverity::Warning,
+          L"Warning: the external entity [%ls] was not read (a document may read its DTD, no other file)", sys.c_str());
     InputSource* src = new MemBufInputSource(kEmpty, 0, (const XMLCh*)u"empty", false);
     if (publicId) src->setPublicId(publicId);
     return src;
@@ -134,7 +134,8 @@ InputSource* tcXMLEntityResolver::resolveEntity(const XMLCh* const publicId, con
   // load; the importers do not validate, so a document type file that is
   // simply not at hand (a TMX file's "tmx14.dtd") is only logged.
   if (m_bRefused && m_pIO)
-    m_pIO->AddLoadErrorW(
+    m_pIO->AddLoadProblemF(
+        teReportSeverity::Warning,
         L"Warning: the external DTD or entity [%ls] was not read (not a local file in the document's folder or the "
         L"schema folders)",
         sys.c_str());

@@ -350,15 +350,16 @@ int tcXMLImporter::LoadDictionary(int& counter) {
 int tcXMLImporter::LoadMerge(int& counter) {
   tcDebugInfo scope("xM");
   if (m_bInitFailed) {
-    AddLoadErrorW(L"Error during initialization! : Exception message is: %ls", m_sInitError.c_str());
+    AddLoadProblemF(teReportSeverity::Error, L"Error during initialization! : Exception message is: %ls",
+                    m_sInitError.c_str());
     return -1;
   }
   if (!m_pDoc) {
-    AddLoadErrorText(L"No document to import into");
+    AddLoadProblem(teReportSeverity::Error, L"No document to import into");
     return -1;
   }
   if (IsCancelledByReporter()) {
-    AddLoadErrorText(kLoadCancelledText);
+    AddLoadProblem(teReportSeverity::Error, kLoadCancelledText);
     return -1;
   }
   kwLog(L"XMLImporter:LoadMerge:sizeof(XMLCh)=%d", 2);
@@ -367,7 +368,7 @@ int tcXMLImporter::LoadMerge(int& counter) {
   if (!m_bCancelled && IsCancelledByReporter()) {
     m_bCancelled = true;
     m_bIncomplete = true;
-    AddLoadErrorText(kLoadCancelledText);
+    AddLoadProblem(teReportSeverity::Error, kLoadCancelledText);
   }
   if (m_bCancelled) return -1;
   return m_pDictionary ? 0 : -1;
@@ -427,15 +428,17 @@ bool tcXMLImporter::ParseDatasource() {
   } catch (const tcXMLParseStop&) {
     ran = true;  // the reason is a load error already
   } catch (const OutOfMemoryException&) {
-    AddLoadErrorText(OutOfMemoryText());
+    AddLoadProblem(teReportSeverity::Error, OutOfMemoryText());
   } catch (const XMLException& e) {
-    AddLoadErrorW(L"Fatal error in file %ls : %ls", m_sDatasource.c_str(), tXMLUnescapeXMLCh(e.getMessage()).c_str());
+    AddLoadProblemF(teReportSeverity::Error, L"Fatal error in file %ls : %ls", m_sDatasource.c_str(),
+                    tXMLUnescapeXMLCh(e.getMessage()).c_str());
   } catch (const SAXParseException& e) {
     fatalError(e);
   } catch (const SAXException& e) {
-    AddLoadErrorW(L"Fatal error in file %ls : %ls", m_sDatasource.c_str(), tXMLUnescapeXMLCh(e.getMessage()).c_str());
+    AddLoadProblemF(teReportSeverity::Error, L"Fatal error in file %ls : %ls", m_sDatasource.c_str(),
+                    tXMLUnescapeXMLCh(e.getMessage()).c_str());
   } catch (const std::bad_alloc&) {
-    AddLoadErrorText(L"Fatal error: out of memory while reading " + m_sDatasource);
+    AddLoadProblem(teReportSeverity::Error, L"Fatal error: out of memory while reading " + m_sDatasource);
   }
   if (!ran) m_bIncomplete = true;
   DestroyReader();
@@ -444,7 +447,7 @@ bool tcXMLImporter::ParseDatasource() {
   m_aBulkSections.clear();
   if (m_bCancelled) {
     m_bIncomplete = true;
-    AddLoadErrorText(L"The import was cancelled; the document holds what was read before.");
+    AddLoadProblem(teReportSeverity::Error, L"The import was cancelled; the document holds what was read before.");
   }
   return ran;
 }
@@ -517,7 +520,7 @@ void tcXMLImporter::endEntity(const XMLCh* name) {
 }
 
 void tcXMLImporter::StopParse(const std::wstring& reason) {
-  AddLoadErrorText(reason);
+  AddLoadProblem(teReportSeverity::Error, reason);
   m_bFinished = true;
   m_bIncomplete = true;
   throw tcXMLParseStop();
@@ -566,7 +569,7 @@ const std::wstring* tcXMLImporter::FindAttr(const tXMLAttrList& attrs, const std
 bool tcXMLImporter::RequireAll(std::initializer_list<std::pair<const void*, const wchar_t*>> checks) {
   for (const auto& c : checks)
     if (!c.first) {
-      AddLoadErrorText(c.second);
+      AddLoadProblem(teReportSeverity::Error, c.second);
       return false;
     }
   return true;
@@ -578,7 +581,7 @@ tcDictionary* tcXMLImporter::CreateDictionaryNode() {
   if (m_pDictionary) StopParse(L"The file holds a second dictionary; the rest of the document will not be parsed.");
   tcNode* root = m_pDoc->AllocateElementByID(1, true, false);
   if (!root || !root->IsClass(NODE_DICTIONARY)) {
-    AddLoadErrorText(L"Fatal internal error, no dictionary found, parsing abandoned");
+    AddLoadProblem(teReportSeverity::Error, L"Fatal internal error, no dictionary found, parsing abandoned");
     if (root) m_pDoc->DeleteTreeFromMem(root);
     AbandonParse();
     return nullptr;
@@ -911,12 +914,16 @@ std::wstring ParseErrorText(const char* kind, const SAXParseException& e) {
 }
 }  // namespace
 
-void tcXMLImporter::warning(const SAXParseException& e) { AddLoadErrorText(ParseErrorText("Warning", e)); }
+void tcXMLImporter::warning(const SAXParseException& e) {
+  AddLoadProblem(teReportSeverity::Warning, ParseErrorText("Warning", e));
+}
 
-void tcXMLImporter::error(const SAXParseException& e) { AddLoadErrorText(ParseErrorText("Error", e)); }
+void tcXMLImporter::error(const SAXParseException& e) {
+  AddLoadProblem(teReportSeverity::Error, ParseErrorText("Error", e));
+}
 
 void tcXMLImporter::fatalError(const SAXParseException& e) {
-  AddLoadErrorText(ParseErrorText("Fatal error", e));
+  AddLoadProblem(teReportSeverity::Error, ParseErrorText("Fatal error", e));
   m_bFinished = true;
   m_bIncomplete = true;
 }

@@ -183,7 +183,8 @@ void tcXMLImporter::comment(const XMLCh* chars, const XMLSize_t length) {
   std::vector<std::wstring> fields;
   tStrTok(text, fields, L",", L'"');
   if (fields.size() != 4) {
-    AddLoadErrorW(L"ATTLIST Metadata with too many or too few values '%ls' - ignored.", raw.c_str());
+    AddLoadProblemF(teReportSeverity::Error, L"ATTLIST Metadata with too many or too few values '%ls' - ignored.",
+                    raw.c_str());
     return;
   }
   static const struct {
@@ -198,7 +199,7 @@ void tcXMLImporter::comment(const XMLCh* chars, const XMLSize_t length) {
       break;
     }
   if (type < 0) {
-    AddLoadErrorW(L"ATTLIST Metadata with Invalid Data type '%ls'- ignored.", raw.c_str());
+    AddLoadProblemF(teReportSeverity::Error, L"ATTLIST Metadata with Invalid Data type '%ls'- ignored.", raw.c_str());
     return;
   }
   std::wstring list = fields[1];
@@ -214,7 +215,7 @@ void tcXMLImporter::comment(const XMLCh* chars, const XMLSize_t length) {
       break;
     }
   if (def < 0) {
-    AddLoadErrorW(L"ATTLIST Metadata with Invalid type '%ls' - ignored.", raw.c_str());
+    AddLoadProblemF(teReportSeverity::Error, L"ATTLIST Metadata with Invalid type '%ls' - ignored.", raw.c_str());
     return;
   }
   bool rtl;
@@ -223,7 +224,8 @@ void tcXMLImporter::comment(const XMLCh* chars, const XMLSize_t length) {
   else if (Contains(fields[3], L"rtl"))
     rtl = true;
   else {
-    AddLoadErrorW(L"ATTLIST Metadata with Invalid text orientation value '%ls'- ignored.", raw.c_str());
+    AddLoadProblemF(teReportSeverity::Error, L"ATTLIST Metadata with Invalid text orientation value '%ls'- ignored.",
+                    raw.c_str());
     return;
   }
   m_pnMetaDataType = std::make_unique<int32_t>(type);
@@ -238,10 +240,10 @@ bool tcXMLImporter::RelateModelPart(const std::wstring& element, std::wstring pa
   tStrTrim(part);
   if (part.empty()) return true;
   if (element.empty()) {
-    AddLoadErrorW(
-        L"Error in DTD - element (%ls) is meant to have parent element(%ls) but no such parent element "
-        L"exists, so it will not be added",
-        part.c_str(), element.c_str());
+    AddLoadProblemF(teReportSeverity::Error,
+                    L"Error in DTD - element (%ls) is meant to have parent element(%ls) but no such parent element "
+                    L"exists, so it will not be added",
+                    part.c_str(), element.c_str());
     return false;
   }
   tcElement* parent = m_pDoc->GetDTD()->FindElementByName(element);
@@ -433,10 +435,10 @@ void tcXMLImporter::attributeDecl(const XMLCh* eNameX, const XMLCh* aNameX, cons
 
   if (m_psMetaListName && m_pnMetaDataType && m_pnMetaDefaultType && m_pbMetaRightToLeft) {
     if (!e) {
-      AddLoadErrorW(
-          L"Warning dtd attribute (%ls) specified for element (%ls) but no such element specified in dtd - "
-          L"attribute will not be added",
-          attrName.c_str(), elementName.c_str());
+      AddLoadProblemF(teReportSeverity::Warning,
+                      L"Warning dtd attribute (%ls) specified for element (%ls) but no such element specified in dtd - "
+                      L"attribute will not be added",
+                      attrName.c_str(), elementName.c_str());
       DiscardAttributeMetadata();
       return;
     }
@@ -456,8 +458,8 @@ void tcXMLImporter::attributeDecl(const XMLCh* eNameX, const XMLCh* aNameX, cons
 
   if (!m_bOwnFormat) {
     if (!e) {
-      AddLoadErrorW(L"Could not add attribute [%ls] as element [%ls] does not exist", attrName.c_str(),
-                    elementName.c_str());
+      AddLoadProblemF(teReportSeverity::Error, L"Could not add attribute [%ls] as element [%ls] does not exist",
+                      attrName.c_str(), elementName.c_str());
       return;
     }
     const bool existed = e->FindAttributeByName(attrName) != nullptr;

@@ -90,9 +90,9 @@ void tcXMLImporter::StartDictionaryElement(const std::wstring& name, const Attri
     m_psDictionaryElement = std::make_unique<std::wstring>(name);
     if (tcElement* e1 = dtd->GetElementByID(1)) e1->SetName(name);
   } else if (*m_psDictionaryElement != name) {
-    AddLoadErrorText(
-        L"ERROR: Dictionary has a different name in XML body than that of the DTD, the rest of the "
-        L"document will not be parsed.");
+    AddLoadProblem(teReportSeverity::Error,
+                   L"ERROR: Dictionary has a different name in XML body than that of the DTD, the rest of the "
+                   L"document will not be parsed.");
     AbandonParse();
     return;
   }
@@ -186,14 +186,15 @@ void tcXMLImporter::StartDTDBlockElement(const std::wstring& name, const Attribu
       else if (kv.first == L"attr")
         attr = &kv.second;
       else {
-        AddLoadErrorW(L"Invalid attribute type \"%ls\" on special type element.", kv.first.c_str());
+        AddLoadProblemF(teReportSeverity::Error, L"Invalid attribute type \"%ls\" on special type element.",
+                        kv.first.c_str());
         return;
       }
     }
     int32_t kind = 0, sec = 0;
     if (!type || !section || !ParseInt32(*type, kind) || !ParseInt32(*section, sec) || !elem || elem->empty() ||
         (kind != 2 && (!attr || attr->empty()))) {
-      AddLoadErrorText(L"Warning: Special type element with missing attributes");
+      AddLoadProblem(teReportSeverity::Warning, L"Warning: Special type element with missing attributes");
       return;
     }
     m_aSpecialTypes.push_back({sec, kind, *elem, attr ? FileAttributeName(*attr) : std::wstring()});
@@ -204,12 +205,12 @@ void tcXMLImporter::StartDTDBlockElement(const std::wstring& name, const Attribu
       int64_t lid = 0;
       if (!tXMLParseInt(*id, lid) || lid <= 0 || lid > UINT32_MAX || dtd->GetListByID((uint32_t)lid) ||
           dtd->FindListOfItem((uint32_t)lid)) {
-        AddLoadErrorText(L"dtdlist with invalid id #, not added.");
+        AddLoadProblem(teReportSeverity::Error, L"dtdlist with invalid id #, not added.");
         return;
       }
       m_pCurrentList = dtd->AddAttrList(*nm, (uint32_t)lid);
       if (!m_pCurrentList) {
-        AddLoadErrorText(L"dtdlist with invalid id #, not added.");
+        AddLoadProblem(teReportSeverity::Error, L"dtdlist with invalid id #, not added.");
         return;
       }
       if (dtd->GetNextListID() <= (uint32_t)lid) dtd->SetNextListID((uint32_t)lid + 1);
@@ -235,7 +236,8 @@ void tcXMLImporter::StartDTDBlockElement(const std::wstring& name, const Attribu
       if (dtd->GetNextListID() <= (uint32_t)iid) dtd->SetNextListID((uint32_t)iid + 1);
     } else if (m_pCurrentList->GetIndexFromID(iid > 0 && iid <= UINT32_MAX ? (uint32_t)iid : 0) < 0 ||
                m_pCurrentList->GetTextFromID((uint32_t)iid) != *nm) {
-      AddLoadErrorW(L"dtdlistitem: Invalid list item ID (%ls,%ls)", id->c_str(), nm->c_str());
+      AddLoadProblemF(teReportSeverity::Error, L"dtdlistitem: Invalid list item ID (%ls,%ls)", id->c_str(),
+                      nm->c_str());
       kwLogVisibleWarning(L"dtdlistitem: Invalid list item ID (%ls,%ls)", id->c_str(), nm->c_str());
     }
   } else if (name == L"listlabelset") {
@@ -245,7 +247,7 @@ void tcXMLImporter::StartDTDBlockElement(const std::wstring& name, const Attribu
     m_pCurrentLabelSet = dtd->AddLabelSet(m_pCurrentList, *nm);
   } else if (name == L"listlabel") {
     if (!m_pCurrentLabelSet) {
-      AddLoadErrorText(L"listlabel with no listlabelset specified, not added.");
+      AddLoadProblem(teReportSeverity::Error, L"listlabel with no listlabelset specified, not added.");
       return;
     }
     const std::wstring* item = FindAttr(all, L"listitemid");
@@ -279,7 +281,8 @@ void tcXMLImporter::StartDTDBlockElement(const std::wstring& name, const Attribu
     }
     std::wstring setName = L"unnamed";
     if (!nm)
-      AddLoadErrorText(L"Warning: cross reference labelset with no name specified, not added.");
+      AddLoadProblem(teReportSeverity::Warning,
+                     L"Warning: cross reference labelset with no name specified, not added.");
     else
       setName = *nm;
     m_pCurrentRefLabelSet = dtd->AddRefLabelSet(setName);
@@ -298,7 +301,7 @@ void tcXMLImporter::StartDTDBlockElement(const std::wstring& name, const Attribu
     }
     // A label before any label set has no set to join.
     if (!m_pCurrentRefLabelSet) {
-      AddLoadErrorText(L"cross reference label with no xreflabelset specified, not added.");
+      AddLoadProblem(teReportSeverity::Error, L"cross reference label with no xreflabelset specified, not added.");
       return;
     }
     m_pCurrentRefLabelSet->SetLabel(t, *ls);
@@ -315,10 +318,10 @@ void tcXMLImporter::StartSectionElement(const std::wstring& name, const Attribut
     m_psSectionElement = std::make_unique<std::wstring>(name);
     if (tcElement* e2 = dtd->GetElementByID(2)) e2->SetName(name);
   } else if (*m_psSectionElement != name) {
-    AddLoadErrorW(
-        L"Two language (section) elements with different type names [%ls - %ls] encountered, the rest of "
-        L"the document will not be parsed.",
-        name.c_str(), m_psSectionElement->c_str());
+    AddLoadProblemF(teReportSeverity::Error,
+                    L"Two language (section) elements with different type names [%ls - %ls] encountered, the rest of "
+                    L"the document will not be parsed.",
+                    name.c_str(), m_psSectionElement->c_str());
     AbandonParse();
     return;
   }
@@ -350,7 +353,7 @@ void tcXMLImporter::StartSectionElement(const std::wstring& name, const Attribut
     }
   }
   if (!m_pDictionary) {
-    AddLoadErrorText(L"Fatal internal error, no dictionary found, parsing abandoned");
+    AddLoadProblem(teReportSeverity::Error, L"Fatal internal error, no dictionary found, parsing abandoned");
     AbandonParse();
     return;
   }
@@ -367,7 +370,7 @@ void tcXMLImporter::StartSectionElement(const std::wstring& name, const Attribut
   if (!section) {
     section = m_pDictionary->AddLanguage(L"", 0);
     if (!section) {
-      AddLoadErrorText(L"Fatal internal error, no Language found, parsing abandoned");
+      AddLoadProblem(teReportSeverity::Error, L"Fatal internal error, no Language found, parsing abandoned");
       AbandonParse();
       return;
     }
@@ -445,7 +448,8 @@ void tcXMLImporter::StartEntryElement(const std::wstring& name, const Attributes
       const bool hasNodes =
           m_pDoc->GetDictionary() && m_pDoc->GetDictionary()->GetNumDescendantsOfElementType(other->GetID()) > 0;
       if (hasNodes) {
-        AddLoadErrorW(
+        AddLoadProblemF(
+            teReportSeverity::Error,
             L"The entry element (%ls) is used by other nodes of the document, the rest of the document will "
             L"not be parsed.",
             name.c_str());
@@ -467,21 +471,21 @@ void tcXMLImporter::StartEntryElement(const std::wstring& name, const Attributes
     m_psEntryElement = std::make_unique<std::wstring>(name);
     if (e4) e4->SetName(name);
   } else if (*m_psEntryElement != name) {
-    AddLoadErrorW(
-        L"Two lemma elements with different type names (%ls, %ls) encountered, the rest of the document "
-        L"will not be parsed.",
-        name.c_str(), m_psEntryElement->c_str());
+    AddLoadProblemF(teReportSeverity::Error,
+                    L"Two lemma elements with different type names (%ls, %ls) encountered, the rest of the document "
+                    L"will not be parsed.",
+                    name.c_str(), m_psEntryElement->c_str());
     AbandonParse();
     return;
   }
   if (!m_pCurrentlanguage) {
-    AddLoadErrorText(L"Fatal internal error, no Language found, parsing abandoned");
+    AddLoadProblem(teReportSeverity::Error, L"Fatal internal error, no Language found, parsing abandoned");
     AbandonParse();
     return;
   }
   tcElement* entryElement = dtd->FindElementByName(*m_psEntryElement);
   if (!entryElement || entryElement->GetClass() != NODE_ENTRY) {
-    AddLoadErrorText(L"Fatal internal error, unable to locate lemma element, parsing abandoned");
+    AddLoadProblem(teReportSeverity::Error, L"Fatal internal error, unable to locate lemma element, parsing abandoned");
     AbandonParse();
     return;
   }
@@ -518,7 +522,7 @@ void tcXMLImporter::StartEntryElement(const std::wstring& name, const Attributes
   }
   tcNode* node = m_pDoc->AllocateElement(entryElement, true, false);
   if (!node || !node->IsKindOfClass(NODE_ENTRY)) {
-    AddLoadErrorText(L"Fatal internal error, unable to locate lemma element, parsing abandoned");
+    AddLoadProblem(teReportSeverity::Error, L"Fatal internal error, unable to locate lemma element, parsing abandoned");
     if (node) m_pDoc->DeleteTreeFromMem(node);
     AbandonParse();
     return;
@@ -565,7 +569,8 @@ void tcXMLImporter::StartReferencesElement(const std::wstring& name, const Attri
   }
   tcElement* e6 = m_pDoc->GetDTD()->GetElementByID(6);
   if (!e6 || e6->GetClass() != NODE_REFERENCES) {
-    AddLoadErrorText(L"Fatal internal error, unable to locate reference node element, parsing abandoned");
+    AddLoadProblem(teReportSeverity::Error,
+                   L"Fatal internal error, unable to locate reference node element, parsing abandoned");
     AbandonParse();
     return;
   }
@@ -634,7 +639,8 @@ void tcXMLImporter::StartNodeElement(const std::wstring& name, const Attributes&
   }
   tcElement* e = parent ? EnsureElement(name, parentElement, parent, CHILD_ZEROORMORE) : nullptr;
   if (!e) {
-    AddLoadErrorW(L"Error, unable to locate '%ls' node element, parsing abandoned", name.c_str());
+    AddLoadProblemF(teReportSeverity::Error, L"Error, unable to locate '%ls' node element, parsing abandoned",
+                    name.c_str());
     AbandonParse();
     return;
   }

@@ -117,7 +117,8 @@ void tcXMLImporter::ResolveRefByID(tcReferences* refs, tsRefGroup& g) {
   const uint32_t entryID = mapped(g.nLemmaID);
   tcNode* entry = entryID ? m_pDictionary->FindDescendantByID(entryID) : nullptr;
   if (!entry || !entry->IsKindOfClass(NODE_ENTRY)) {
-    AddLoadError("Unable to create cross reference to lemma #%d , as no such lemma exists.", (int)entryID);
+    AddLoadProblemF(teReportSeverity::Error, "Unable to create cross reference to lemma #%d , as no such lemma exists.",
+                    (int)entryID);
     return;
   }
   refs->AddRefEntry(entryID, type);
@@ -127,15 +128,15 @@ void tcXMLImporter::ResolveRefByID(tcReferences* refs, tsRefGroup& g) {
     if (sense && IsSenseNode(sense))
       refs->AddRefSense(entryID, senseID, type);
     else if (sense)
-      AddLoadError(
-          "Unable to create cross-reference to sense #%d of entry #%d, The entry has a child of this ID, "
-          "but it is not of type 'sense'.",
-          (int)senseID, (int)entryID);
+      AddLoadProblemF(teReportSeverity::Error,
+                      "Unable to create cross-reference to sense #%d of entry #%d, The entry has a child of this ID, "
+                      "but it is not of type 'sense'.",
+                      (int)senseID, (int)entryID);
     else
-      AddLoadError(
-          "Unable to create cross-reference to sense Id #%d of entry #%d, as no such sense exists under "
-          "this entry.",
-          (int)senseID, (int)entryID);
+      AddLoadProblemF(teReportSeverity::Error,
+                      "Unable to create cross-reference to sense Id #%d of entry #%d, as no such sense exists under "
+                      "this entry.",
+                      (int)senseID, (int)entryID);
   }
 }
 
@@ -154,7 +155,8 @@ void tcXMLImporter::ResolveRefByText(tcReferences* refs, tsRefGroup& g) {
       break;
     }
   if (!found) {
-    AddLoadErrorW(L"Unable to create cross reference invalid type provided [%ls]", g.sType.c_str());
+    AddLoadProblemF(teReportSeverity::Error, L"Unable to create cross reference invalid type provided [%ls]",
+                    g.sType.c_str());
     return;
   }
   for (const tsRefTarget& t : g.aTargets) {
@@ -168,11 +170,13 @@ void tcXMLImporter::ResolveRefByText(tcReferences* refs, tsRefGroup& g) {
     if (entry)
       refs->AddRefEntry(entry->GetID(), type);
     else if (t.nHomonym != -1)
-      AddLoadErrorW(
+      AddLoadProblemF(
+          teReportSeverity::Error,
           L"Unable to create cross reference to lemma #%ls with homonym number #%d , as no such lemma exists.",
           t.sTarget.c_str(), t.nHomonym);
     else
-      AddLoadErrorW(L"Unable to create cross reference to lemma #%ls , as no such lemma exists.", t.sTarget.c_str());
+      AddLoadProblemF(teReportSeverity::Error,
+                      L"Unable to create cross reference to lemma #%ls , as no such lemma exists.", t.sTarget.c_str());
 
     for (std::wstring part : tcStrTok::StrTokFast(t.sSenses, L',')) {
       if (part.find_first_not_of(L" :0123456789-") != std::wstring::npos)
@@ -194,8 +198,9 @@ void tcXMLImporter::ResolveRefByText(tcReferences* refs, tsRefGroup& g) {
       int32_t high = std::max(IntOr(highText, 0), low);
       tcNode* first = entry ? entry->GetNthDescendantOfElementType(kSenseElementID, 0) : nullptr;
       if (!first || !first->GetParent()) {
-        AddLoadError("Unable to create cross reference to sense range %d-%d of entry id %d. No such sense exists...",
-                     (int)low, (int)high, entry ? (int)entry->GetID() : 0);
+        AddLoadProblemF(teReportSeverity::Error,
+                        "Unable to create cross reference to sense range %d-%d of entry id %d. No such sense exists...",
+                        (int)low, (int)high, entry ? (int)entry->GetID() : 0);
         continue;
       }
       tcNode* parent = first->GetParent();
@@ -203,8 +208,10 @@ void tcXMLImporter::ResolveRefByText(tcReferences* refs, tsRefGroup& g) {
         tcNode* sense = parent->GetNthChildOfElementType(kSenseElementID, n - 1);
         if (!sense) {
           // Numbers past the last sense are reported once, not one by one.
-          AddLoadError("Unable to create cross reference to sense number #%d of entry id %d. No such sense exists...",
-                       (int)n, (int)entry->GetID());
+          AddLoadProblemF(
+              teReportSeverity::Error,
+              "Unable to create cross reference to sense number #%d of entry id %d. No such sense exists...", (int)n,
+              (int)entry->GetID());
           break;
         }
         refs->AddRefSense(entry->GetID(), sense->GetID(), type);

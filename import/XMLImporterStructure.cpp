@@ -184,8 +184,9 @@ void tcXMLImporter::SetAttributeFromText(tcNode* node, tcAttribute* a, const std
       if (!m_bListValuesByText && tXMLParseInt(value, id)) {
         if (id < 0 || id > UINT32_MAX || list->GetIndexFromID((uint32_t)id) < 0) {
           if (id != 0)
-            AddLoadErrorW(L"Attribute (%ls)  has list item id (%d) that does not exist, it will be set to empty",
-                          name.c_str(), (int)id);
+            AddLoadProblemF(teReportSeverity::Error,
+                            L"Attribute (%ls)  has list item id (%d) that does not exist, it will be set to empty",
+                            name.c_str(), (int)id);
           id = 0;
         }
         if (id)
@@ -215,8 +216,9 @@ void tcXMLImporter::SetAttributeFromText(tcNode* node, tcAttribute* a, const std
         } else if (id > 0 && id <= UINT32_MAX && list->GetIndexFromID((uint32_t)id) >= 0) {
           if (!node->HasAttributeListID(a, (uint32_t)id)) node->AddAttributeListID(a, (uint32_t)id);
         } else if (id != 0) {
-          AddLoadErrorW(L"Attribute (%ls)  has list item id (%d) that does not exist, it will be set to empty",
-                        name.c_str(), (int)id);
+          AddLoadProblemF(teReportSeverity::Error,
+                          L"Attribute (%ls)  has list item id (%d) that does not exist, it will be set to empty",
+                          name.c_str(), (int)id);
         }
       }
       return;

@@ -131,7 +131,7 @@ void tcXMLImporter::StartStyleSet(const Attributes& attrs) {
   ReadAttributes(attrs, all);
   const std::wstring* name = FindAttr(all, L"name");
   if (!name) {
-    AddLoadErrorText(L"styleset with invalid name attribute : not added");
+    AddLoadProblem(teReportSeverity::Error, L"styleset with invalid name attribute : not added");
     m_pCurrentStyleSet = nullptr;
     return;
   }
@@ -155,25 +155,26 @@ void tcXMLImporter::StartStyleSetBlockElement(const std::wstring& name, const At
     if (m_pCurrentStyleSet)
       m_pCurrentOrder = &m_pCurrentStyleSet->GetOrder();
     else
-      AddLoadErrorText(L"order with no valid styleset to be added too: ignored");
+      AddLoadProblem(teReportSeverity::Error, L"order with no valid styleset to be added too: ignored");
   } else if (name == L"order_element") {
     if (!m_pCurrentOrder) {
-      AddLoadErrorText(L"order_element with no valid order: ignored");
+      AddLoadProblem(teReportSeverity::Error, L"order_element with no valid order: ignored");
       return;
     }
     const std::wstring* en = FindAttr(all, L"elementname");
     if (!en) {
-      AddLoadErrorText(L"Order element with no name - ignored");
+      AddLoadProblem(teReportSeverity::Error, L"Order element with no name - ignored");
       return;
     }
     m_pCurrentOrderElement = dtd->FindElementByName(*en);
     if (!m_pCurrentOrderElement) {
-      AddLoadErrorW(L"could not find order element for :  '%ls' - no further parsing will be done", en->c_str());
+      AddLoadProblemF(teReportSeverity::Error,
+                      L"could not find order element for :  '%ls' - no further parsing will be done", en->c_str());
       AbandonParse();
     }
   } else if (name == L"order_item") {
     if (!m_pCurrentOrderElement) {
-      AddLoadErrorText(L"order_item with no valid order element: ignored");
+      AddLoadProblem(teReportSeverity::Error, L"order_item with no valid order element: ignored");
       return;
     }
     const std::wstring* type = FindAttr(all, L"type");
@@ -200,33 +201,33 @@ void tcXMLImporter::StartStyleSetBlockElement(const std::wstring& name, const At
       m_pCurrentOrderElement->EnableFlags(ELEMENTFLAG_PCDATA);
       order.AddElementOrderPCDATA(eid, visible);
     } else {
-      AddLoadErrorW(L"orderitem with invalid type '%ls', not added.", type->c_str());
+      AddLoadProblemF(teReportSeverity::Error, L"orderitem with invalid type '%ls', not added.", type->c_str());
     }
   } else if (name == L"style") {
     if (!m_pCurrentStyleSet) {
-      AddLoadErrorText(L"style with no valid styleset to be added to: not added");
+      AddLoadProblem(teReportSeverity::Error, L"style with no valid styleset to be added to: not added");
       return;
     }
     if (all.empty() || all[0].first != L"type") {
-      AddLoadErrorText(L"the 'type' attribute must appear first: not added");
+      AddLoadProblem(teReportSeverity::Error, L"the 'type' attribute must appear first: not added");
       return;
     }
     const std::wstring& type = all[0].second;
     if (type != L"element" && type != L"attribute") {
-      AddLoadErrorW(L"Style with invalid type '%ls', not added.", type.c_str());
+      AddLoadProblemF(teReportSeverity::Error, L"Style with invalid type '%ls', not added.", type.c_str());
       return;
     }
     if (all.size() < 2 || all[1].first != L"elementname") {
-      AddLoadErrorText(L"the 'elementname' attribute must appear second: not added");
+      AddLoadProblem(teReportSeverity::Error, L"the 'elementname' attribute must appear second: not added");
       return;
     }
     tcElement* e = dtd->FindElementByName(all[1].second);
     if (!e) {
-      AddLoadErrorText(L"style with invalid 'elementname': not added");
+      AddLoadProblem(teReportSeverity::Error, L"style with invalid 'elementname': not added");
       return;
     }
     if (all.size() < 3 || all[2].first != L"attributename") {
-      AddLoadErrorText(L"the 'attributename' attribute must appear third: not added");
+      AddLoadProblem(teReportSeverity::Error, L"the 'attributename' attribute must appear third: not added");
       return;
     }
     tcStyle* style = nullptr;
@@ -240,7 +241,7 @@ void tcXMLImporter::StartStyleSetBlockElement(const std::wstring& name, const At
     } else {
       const std::wstring attrName = FileAttributeName(all[2].second);
       if (!e->FindAttributeByName(attrName)) {
-        AddLoadErrorText(L"style with invalid 'attributename': not added");
+        AddLoadProblem(teReportSeverity::Error, L"style with invalid 'attributename': not added");
         return;
       }
       tcAttribute* a = EnsureAttribute(attrName, e);
@@ -261,7 +262,7 @@ void tcXMLImporter::StartStyleSetBlockElement(const std::wstring& name, const At
     const std::wstring* depth = FindAttr(all, L"depth");
     int64_t scheme = 0;
     if (!type || !tXMLParseInt(*type, scheme) || scheme < 0 || scheme >= AUTONUMBER_MAX) {
-      AddLoadErrorText(L"style_autonumber with invalid type attribute: not added");
+      AddLoadProblem(teReportSeverity::Error, L"style_autonumber with invalid type attribute: not added");
       return;
     }
     if (!RequireAll({{always, L"style_autonumber with invalid always attribute : not added"},
@@ -270,7 +271,7 @@ void tcXMLImporter::StartStyleSetBlockElement(const std::wstring& name, const At
       return;
     // A level before any attribute style of this import has no style to join.
     if (!m_pNumberingStyle) {
-      AddLoadErrorText(L"style_autonumber with no attribute style: not added");
+      AddLoadProblem(teReportSeverity::Error, L"style_autonumber with no attribute style: not added");
       return;
     }
     tcAutoNumber n;

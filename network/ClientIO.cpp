@@ -228,7 +228,7 @@ int tcClientIO::OpenDatasource(const std::wstring& datasource) {
   tcLog::LogStr("Call remote ServerStatus");
   tcPTree status;
   if (!DoGetHelper(L"ServerStatus", status)) {
-    AddLoadErrorText(kServerDown);
+    AddLoadProblem(teReportSeverity::Error, kServerDown);
     return -1;
   }
   if (tStringToInt(tPTreeGetString(status, L"databases", L"")) == 0) {
@@ -236,7 +236,7 @@ int tcClientIO::OpenDatasource(const std::wstring& datasource) {
         L"Server returned no documents open being served, please check the server is correctly configured and has "
         L"a document open";
     kwLogVisibleWarning(L"%ls", text);
-    AddLoadErrorText(text);
+    AddLoadProblem(teReportSeverity::Error, text);
     return -1;
   }
   const std::wstring mode = tPTreeGetString(status, L"authrequired", L"");
@@ -263,7 +263,7 @@ bool tcClientIO::Logon(const std::wstring& mode) {
     if (!ok) {
       Wipe(password);
       if (mode == L"optional") return true;
-      AddLoadErrorText(L"Logging on to the server was cancelled.");
+      AddLoadProblem(teReportSeverity::Error, L"Logging on to the server was cancelled.");
       return false;
     }
     tcPTree params, result;
@@ -274,7 +274,7 @@ bool tcClientIO::Logon(const std::wstring& mode) {
     Wipe(params.get_child(L"password").data());
     if (!called) {
       tcLog::LogStr("Error attempting Auth() to valid-server");
-      AddLoadErrorText(kServerDown);
+      AddLoadProblem(teReportSeverity::Error, kServerDown);
       m_pInterface.reset();  // tells OpenDatasource this was no cancel
       return false;
     }
@@ -328,18 +328,18 @@ int tcClientIO::LoadDictionary(int&) {
   tcLocalIDs local(m_pDoc);
   tcPTree data;
   if (!DoGetHelper(L"io.GetDocumentConstructionData", data)) {
-    AddLoadErrorText(kServerDown);
+    AddLoadProblem(teReportSeverity::Error, kServerDown);
     return -1;
   }
   std::vector<uint8_t> bytes;
   if (!HexBytes(data, L"DTD", bytes)) {
-    AddLoadErrorText(L"The server sent no document structure.");
+    AddLoadProblem(teReportSeverity::Error, L"The server sent no document structure.");
     return -1;
   }
   {
     wxMemoryInputStream in(bytes.data(), bytes.size());
     if (!Load_DTDAndStylesHeader(m_pDoc, in) || !Load_DTDAndStyles(in, m_pDoc)) {
-      AddLoadErrorText(L"The document structure from the server cannot be read.");
+      AddLoadProblem(teReportSeverity::Error, L"The document structure from the server cannot be read.");
       return -1;
     }
   }
@@ -352,7 +352,7 @@ int tcClientIO::LoadDictionary(int&) {
   tcDictionary* root = dynamic_cast<tcDictionary*>(rootNode);
   if (!root) {
     if (rootNode) m_pDoc->DeleteTreeFromMem(rootNode);
-    AddLoadErrorText(L"The document root from the server cannot be made.");
+    AddLoadProblem(teReportSeverity::Error, L"The document root from the server cannot be made.");
     return -1;
   }
   m_pDoc->SetDictionary(root);
@@ -367,7 +367,7 @@ int tcClientIO::LoadDictionary(int&) {
     tcLanguage* section = dynamic_cast<tcLanguage*>(
         m_pDoc->AllocateElementWithID(dtd->GetElementByID(2), tPTreeGetID(data, p + L"ID", 0)));
     if (!section) {
-      AddLoadErrorW(L"The section %d from the server cannot be made.", k);
+      AddLoadProblemF(teReportSeverity::Error, L"The section %d from the server cannot be made.", k);
       continue;
     }
     root->AddChildLast(section);
@@ -530,7 +530,7 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
       if (!DoGetHelper(L"io.SaveDeleted", params, result)) {
         tcLog::LogStr("io.SaveDeleted failed");
         kwLogVisibleWarning(L"io.SaveDeleted: Failed, please check if server is online");
-        AddSaveErrorText(L"io.SaveDeleted: Failed, please check if server is online");
+        AddSaveProblem(teReportSeverity::Error, L"io.SaveDeleted: Failed, please check if server is online");
         return -1;
       }
       kwLog(L"Success in SaveDeleted %u", deleted[i].id);
@@ -579,14 +579,14 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
     const size_t nc = std::min<size_t>(kSaveBatch, changed.size() - c);
     tcPTree params, newList, changedList, result;
     if (!write(added, a, na, newList) || !write(changed, c, nc, changedList)) {
-      AddSaveErrorText(L"An entry could not be written for the server.");
+      AddSaveProblem(teReportSeverity::Error, L"An entry could not be written for the server.");
       return 0;
     }
     params.add_child(L"New", newList);
     params.add_child(L"Changed", changedList);
     if (!DoGetHelper(L"io.SaveEntries", params, result)) {
       kwLogVisibleWarning(L"io.SaveEntries: Failed, please check if server is online");
-      AddSaveErrorText(L"io.SaveEntries: Failed, please check if server is online");
+      AddSaveProblem(teReportSeverity::Error, L"io.SaveEntries: Failed, please check if server is online");
       return -1;
     }
     kwLog(L"Success in saving batch (new=%d,changed=%d)", (int)na, (int)nc);
@@ -601,7 +601,7 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
                           L"\": it is checked out elsewhere (perhaps in another session of the same user) or "
                           L"its ID is taken. Your changes are kept in this window.";
       kwLogVisibleWarning(L"%ls", text.c_str());
-      AddSaveErrorText(text);
+      AddSaveProblem(teReportSeverity::Error, text);
       ++refusedCount;
       return false;
     };

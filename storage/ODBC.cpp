@@ -195,7 +195,7 @@ int tcODBC::OpenDatasource(const std::wstring& datasource) {
   }
   if (m_pDoc && m_pDoc->GetDictionary()) tAssert("ODBC", __LINE__, "!GetDictionary()");
   if (!IsValidPrefix(m_sPrefix)) {
-    AddLoadErrorText(L"The table prefix may hold at most 32 letters (A-Z), digits or \"_\".");
+    AddLoadProblem(teReportSeverity::Error, L"The table prefix may hold at most 32 letters (A-Z), digits or \"_\".");
     return -1;
   }
   m_sDatasource = GetDatasource();

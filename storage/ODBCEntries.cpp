@@ -133,8 +133,9 @@ bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, tsTreeRow*
           const int32_t id = tTreeRowDataNumber(*r);
           n = element ? m_pDoc->AllocateElementWithID(element, static_cast<uint32_t>(id)) : nullptr;
           if (!n) {
-            AddLoadErrorW(L"Entry %u: the node %d of element type %d could not be made and was left out.", entryID,
-                          id, r->typeID);
+            AddLoadProblemF(teReportSeverity::Error,
+                            L"Entry %u: the node %d of element type %d could not be made and was left out.", entryID,
+                            id, r->typeID);
             continue;
           }
           local[id] = n;
@@ -170,7 +171,8 @@ bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, tsTreeRow*
       const tcAttribute* attribute =
           n->GetElement() ? n->GetElement()->FindAttributeByID(static_cast<uint32_t>(a.attribute)) : nullptr;
       if (!attribute) {
-        AddLoadErrorW(L"Entry %u: a value of the missing attribute %d was left out.", a.entry->GetID(), a.attribute);
+        AddLoadProblemF(teReportSeverity::Error, L"Entry %u: a value of the missing attribute %d was left out.",
+                        a.entry->GetID(), a.attribute);
         continue;
       }
       n->SetAttributeRawByString(attribute, *a.value);
@@ -183,8 +185,9 @@ bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, tsTreeRow*
                                ? static_cast<tcReferences*>(it->second)
                                : nullptr;
     if (!holder) {
-      AddLoadErrorW(L"Entry %u: a cross-reference names a missing holder (%d) and was left out.", r.entry->GetID(),
-                    r.holder);
+      AddLoadProblemF(teReportSeverity::Error,
+                      L"Entry %u: a cross-reference names a missing holder (%d) and was left out.", r.entry->GetID(),
+                      r.holder);
       continue;
     }
     if (tcLanguage* section = r.entry->GetSection()) section->m_bRebuildRefCache = true;

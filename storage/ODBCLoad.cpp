@@ -154,7 +154,8 @@ bool tcODBC::LoadSO() {
       tGUID guid;
       const std::wstring name = t->GetString(3).ToStdWstring();
       if (!tStringToGUID(t->GetString(1).ToStdWstring(), guid) || !tHexToBin(chunks.hex, chunks.size, bytes)) {
-        AddLoadErrorText(L"The stored sort method \"" + name + L"\" is damaged and was left out.");
+        AddLoadProblem(teReportSeverity::Error,
+                       L"The stored sort method \"" + name + L"\" is damaged and was left out.");
       } else {
         tcSortMethod* m = new tcSortMethod;
         m->Init(guid);
@@ -190,7 +191,7 @@ bool tcODBC::LoadDTD() {
       const uint32_t id = static_cast<uint32_t>(t->GetInt(0));
       const std::wstring name = t->GetString(1).ToStdWstring();
       if (!dtd->AddAttrList(name, id))
-        AddLoadErrorW(L"The list %ls (%u) could not be added.", name.c_str(), id);
+        AddLoadProblemF(teReportSeverity::Error, L"The list %ls (%u) could not be added.", name.c_str(), id);
       kwLog(L"AddList(%d, %ls)", static_cast<int>(id), name.c_str());
     }
     if (ODBC_END_CHECK() == CHECK_RETRY) {
@@ -205,8 +206,8 @@ bool tcODBC::LoadDTD() {
       const std::wstring name = t->GetString(2).ToStdWstring();
       tcAttrList* list = dtd->FindListByID(listID);
       if (!list)
-        AddLoadErrorW(L"The list item %ls (%u) names a missing list (%u) and was left out.", name.c_str(), item,
-                      listID);
+        AddLoadProblemF(teReportSeverity::Error, L"The list item %ls (%u) names a missing list (%u) and was left out.",
+                        name.c_str(), item, listID);
       else
         list->AddListItem(name, item);
       kwLog(L"AddListItem(%d, %ls)", static_cast<int>(item), name.c_str());
@@ -226,7 +227,8 @@ bool tcODBC::LoadDTD() {
       const std::wstring name = t->GetString(2).ToStdWstring();
       tcAttrList* list = dtd->FindListByID(listID);
       if (!list) {
-        AddLoadErrorW(L"The label set %ls names a missing list (%u) and was left out.", name.c_str(), listID);
+        AddLoadProblemF(teReportSeverity::Error, L"The label set %ls names a missing list (%u) and was left out.",
+                        name.c_str(), listID);
         continue;
       }
       if (tcLabelSet* set = dtd->AddLabelSet(list, name)) sets[{listID, index}] = set;
@@ -265,7 +267,7 @@ bool tcODBC::LoadDTD() {
       const std::wstring name = t->GetString(2).ToStdWstring();
       const int flags = t->GetInt(3);
       if (!dtd->AddElement(name, cls, id, flags))
-        AddLoadErrorW(L"The element %ls (%u) could not be added.", name.c_str(), id);
+        AddLoadProblemF(teReportSeverity::Error, L"The element %ls (%u) could not be added.", name.c_str(), id);
       maxID = std::max(maxID, id);
       kwLog(L"AddElement(%d, %d, %ls, %d)", static_cast<int>(id), cls, name.c_str(), flags);
     }
@@ -288,16 +290,17 @@ bool tcODBC::LoadDTD() {
       const std::wstring name = t->GetString(2).ToStdWstring();
       tcElement* element = dtd->GetElementByID(elementID);
       if (!element) {
-        AddLoadErrorW(L"The attribute %ls (%u) names a missing element (%u) and was left out.", name.c_str(), id,
-                      elementID);
+        AddLoadProblemF(teReportSeverity::Error,
+                        L"The attribute %ls (%u) names a missing element (%u) and was left out.", name.c_str(), id,
+                        elementID);
         continue;
       }
       maxID = std::max(maxID, id);
       if (id >= 10000 && !highIDs.insert(id).second) duplicates.emplace_back(id, name);
       tcAttribute* a = element->AddAttribute(name, t->GetInt(3), t->GetInt(4), id);
       if (!a) {
-        AddLoadErrorW(L"The attribute %ls (%u) of %ls could not be added.", name.c_str(), id,
-                      element->GetName().c_str());
+        AddLoadProblemF(teReportSeverity::Error, L"The attribute %ls (%u) of %ls could not be added.", name.c_str(), id,
+                        element->GetName().c_str());
         continue;
       }
       a->SetDefault(t->GetString(5).ToStdWstring());
@@ -311,16 +314,16 @@ bool tcODBC::LoadDTD() {
     }
     dtd->SetNextTypeID(std::max<uint32_t>(maxID, 1) + 1);
     for (const auto& d : duplicates)
-      AddLoadErrorW(L"WARNING: Non-unique attribute ID (%d) for attribute %ls.", static_cast<int>(d.first),
-                    d.second.c_str());
+      AddLoadProblemF(teReportSeverity::Warning, L"WARNING: Non-unique attribute ID (%d) for attribute %ls.",
+                      static_cast<int>(d.first), d.second.c_str());
     t = ReadTable(T_RELATIONS, Q("sortorder"), "");
     if (!t) return false;
     while (t->GetRow()) {
       tcElement* parent = dtd->GetElementByID(static_cast<uint32_t>(t->GetInt(0)));
       tcElement* child = dtd->GetElementByID(static_cast<uint32_t>(t->GetInt(1)));
       if (!parent || !child)
-        AddLoadErrorW(L"A child relation (%d, %d) names a missing element and was left out.", t->GetInt(0),
-                      t->GetInt(1));
+        AddLoadProblemF(teReportSeverity::Error, L"A child relation (%d, %d) names a missing element and was left out.",
+                        t->GetInt(0), t->GetInt(1));
       else
         parent->AddChildElement(child, t->GetInt(2), t->GetInt(3));
     }
@@ -352,7 +355,8 @@ bool tcODBC::LoadCrossRefs() {
       const int id = t->GetInt(0);
       const std::wstring name = t->GetString(1).ToStdWstring();
       if (!dtd->AddCrossRefType(new tcRefType(id, name)))
-        AddLoadErrorW(L"The cross-reference type %ls (%d) could not be added.", name.c_str(), id);
+        AddLoadProblemF(teReportSeverity::Error, L"The cross-reference type %ls (%d) could not be added.", name.c_str(),
+                        id);
     }
     if (ODBC_END_CHECK() == CHECK_RETRY) {
       while (dtd->GetNumCrossRefTypes() > 0) dtd->DeleteRefType(dtd->GetCrossRefTypeByIndex(0)->GetID());
@@ -377,7 +381,8 @@ bool tcODBC::LoadCrossRefs() {
     while (t->GetRow()) {
       tcRefLabelSet* set = dtd->GetRefLabelSet(t->GetInt(0));
       if (!set)
-        AddLoadErrorW(L"A cross-reference label names a missing label set (%d) and was left out.", t->GetInt(0));
+        AddLoadProblemF(teReportSeverity::Error,
+                        L"A cross-reference label names a missing label set (%d) and was left out.", t->GetInt(0));
       else {
         set->SetLabel(t->GetInt(1), t->GetString(2).ToStdWstring());
         set->SetPlural(t->GetInt(1), t->GetString(3).ToStdWstring());
@@ -400,7 +405,7 @@ bool tcODBC::LoadPlugins() {
     const std::wstring name = t->GetString(3).ToStdWstring();
     std::vector<uint8_t> bytes;
     if (!tStringToGUID(t->GetString(1).ToStdWstring(), guid) || !tHexToBin(chunks.hex, chunks.size, bytes))
-      AddLoadErrorText(L"The stored block \"" + name + L"\" is damaged and was left out.");
+      AddLoadProblem(teReportSeverity::Error, L"The stored block \"" + name + L"\" is damaged and was left out.");
     else if (!tIsUnstoredBlock(guid))
       m_pDoc->SetBlockLoad(guid, number, name, bytes.data(), bytes.size());
     chunks.Clear();
@@ -495,8 +500,8 @@ bool tcODBC::LoadStyles(bool allowReconnect) {
     if (!textLayout)
       ReadStyleColumns(t, *style);
     else if (!style->SetStyleFromCSVString(t.GetString(3).ToStdWstring()))
-      AddLoadErrorW(L"The style of %ls in the style set %ls could not be read.", element->GetName().c_str(),
-                    set->GetName().c_str());
+      AddLoadProblemF(teReportSeverity::Error, L"The style of %ls in the style set %ls could not be read.",
+                      element->GetName().c_str(), set->GetName().c_str());
     return true;
   };
   auto orders = [&](tcDbTable& t) {
@@ -523,7 +528,8 @@ bool tcODBC::LoadStyles(bool allowReconnect) {
     tcStyles* set = m_pDoc->GetStyleSet(t.GetInt(0));
     const int32_t listID = t.GetInt(1);
     if (!set || !dtd->FindListByID(static_cast<uint32_t>(listID))) {
-      AddLoadErrorW(L"A mask names a missing style set (%d) or list (%d) and was left out.", t.GetInt(0), listID);
+      AddLoadProblemF(teReportSeverity::Error, L"A mask names a missing style set (%d) or list (%d) and was left out.",
+                      t.GetInt(0), listID);
       return true;
     }
     tcMask* mask = new tcMask(listID, t.GetInt(2) != 0);
@@ -536,14 +542,17 @@ bool tcODBC::LoadStyles(bool allowReconnect) {
     const int32_t attrID = t.GetInt(1), elementID = t.GetInt(2);
     tcElement* element = dtd->GetElementByID(static_cast<uint32_t>(elementID));
     if (!set || !element || !element->FindAttributeByID(static_cast<uint32_t>(attrID))) {
-      AddLoadErrorW(L"A numbering rule names a missing style set, element or attribute (%d, %d, %d) and was left out.",
-                    t.GetInt(0), elementID, attrID);
+      AddLoadProblemF(
+          teReportSeverity::Error,
+          L"A numbering rule names a missing style set, element or attribute (%d, %d, %d) and was left out.",
+          t.GetInt(0), elementID, attrID);
       return true;
     }
     tcStyleAttribute* style = set->FindAttributeStyle(elementID, attrID);
     if (!style) {
       // A rule for a style the set does not have: the styles are damaged.
-      AddLoadErrorW(L"A numbering rule names an attribute without a style (%d, %d).", elementID, attrID);
+      AddLoadProblemF(teReportSeverity::Error, L"A numbering rule names an attribute without a style (%d, %d).",
+                      elementID, attrID);
       return false;
     }
     tcAutoNumber rule;
@@ -609,14 +618,14 @@ bool tcODBC::CheckLockAtOpen(int32_t lockUser) {
   const bool loggedIn = users->GetInt(5) == 1;
   users->EndRead(true);
   if (!loggedIn) return true;
-  AddLoadErrorText(tLocAboutDatasource("ODBC_OPEN_FAILED_LOCKED", m_sDSN));
+  AddLoadProblem(teReportSeverity::Error, tLocAboutDatasource("ODBC_OPEN_FAILED_LOCKED", m_sDSN));
   return false;
 }
 
 bool tcODBC::ODBCLoadDocument() {
   tcLog::LogStr("=== Load document root node");
   if (m_pDoc->GetDictionary()) {
-    AddLoadErrorText(L"Too many root nodes in database");
+    AddLoadProblem(teReportSeverity::Error, L"Too many root nodes in database");
     return false;
   }
   tcDTD* dtd = m_pDoc->GetDTD();
@@ -633,7 +642,7 @@ bool tcODBC::ODBCLoadDocument() {
       tAssert("ODBC", __LINE__, "pDic");
       if (root) m_pDoc->DeleteTreeFromMem(root);
       t->EndRead(true);
-      AddLoadErrorText(L"No root node in database");
+      AddLoadProblem(teReportSeverity::Error, L"No root node in database");
       return false;
     }
     dic->SetDatabaseName(t->GetString(1).ToStdWstring());
@@ -648,7 +657,7 @@ bool tcODBC::ODBCLoadDocument() {
   }
   tcDictionary* dic = m_pDoc->GetDictionary();
   if (!dic) {
-    AddLoadErrorText(L"No root node in database");
+    AddLoadProblem(teReportSeverity::Error, L"No root node in database");
     return false;
   }
 
@@ -666,7 +675,7 @@ bool tcODBC::ODBCLoadDocument() {
       tcLanguage* section =
           dynamic_cast<tcLanguage*>(m_pDoc->AllocateElementWithID(sectionElement, static_cast<uint32_t>(id)));
       if (!section) {
-        AddLoadErrorW(L"The section %d could not be made.", id);
+        AddLoadProblemF(teReportSeverity::Error, L"The section %d could not be made.", id);
         continue;
       }
       section->SetOptions(t->GetInt(2));
@@ -682,7 +691,7 @@ bool tcODBC::ODBCLoadDocument() {
         ++i;
         continue;
       }
-      AddLoadErrorText(L"Invalid language index");
+      AddLoadProblem(teReportSeverity::Error, L"Invalid language index");
       dic->RemoveChildByIndex(i);
     }
 
@@ -711,19 +720,19 @@ bool tcODBC::ODBCLoadDocument() {
         ++rows;
         auto it = sections.find(t->GetInt(1));
         if (it == sections.end()) {
-          AddLoadErrorText(L"The database is missing a section entry, and cannot be loaded");
+          AddLoadProblem(teReportSeverity::Error, L"The database is missing a section entry, and cannot be loaded");
           t->EndRead(true);
           return false;
         }
         if (!entryElement) {
-          AddLoadErrorText(L"The structure of the database has no entry element type (4).");
+          AddLoadProblem(teReportSeverity::Error, L"The structure of the database has no entry element type (4).");
           t->EndRead(true);
           return false;
         }
         const uint32_t id = static_cast<uint32_t>(t->GetInt(0));
         tcEntry* entry = dynamic_cast<tcEntry*>(m_pDoc->AllocateElementWithID(entryElement, id));
         if (!entry) {
-          AddLoadErrorW(L"The entry %u could not be made.", id);
+          AddLoadProblemF(teReportSeverity::Error, L"The entry %u could not be made.", id);
           continue;
         }
         entry->SetStoredValue(1, t->GetString(2).ToStdWstring());
@@ -743,7 +752,7 @@ bool tcODBC::ODBCLoadDocument() {
     break;
   }
   if (!LoadST()) {
-    AddLoadErrorText(L"Loading special types");
+    AddLoadProblem(teReportSeverity::Error, L"Loading special types");
     return false;
   }
   return true;
@@ -788,7 +797,9 @@ bool tcODBC::LoadST() {
           case 2: addOnce(s->m_aSenseDesc, d); break;
           case 3: addOnce(s->m_aDisplayTermDesc, d); break;
           case 4: addOnce(s->m_aNotesDesc, d); break;
-          default: AddLoadErrorW(L"A special type of section %u has an unknown role (%d).", s->GetID(), t->GetInt(1));
+          default:
+            AddLoadProblemF(teReportSeverity::Error, L"A special type of section %u has an unknown role (%d).",
+                            s->GetID(), t->GetInt(1));
         }
       }
       if (ODBC_END_CHECK() == CHECK_RETRY) again = true;
@@ -867,11 +878,11 @@ int tcODBC::LoadDictionary(int& step) { return LoadDictionaryPartial(step); }
 int tcODBC::LoadDictionaryPartial(int& step) {
   tcLog::LogStr("Load Dictionary(Partial)");
   if (!m_pDoc || !m_pDb) {
-    AddLoadErrorText(L"No database is open.");
+    AddLoadProblem(teReportSeverity::Error, L"No database is open.");
     return -1;
   }
   auto fail = [&](const wchar_t* error) {
-    AddLoadErrorText(error);
+    AddLoadProblem(teReportSeverity::Error, error);
     EndMainReadTransaction();
     return -1;
   };

@@ -112,7 +112,7 @@ bool tcODBC::SaveStyles() {
                              m_tPendingStyles = m_pInfo->GetLastNow();
                              return true;
                            });
-  if (!ok) AddSaveErrorText(L"Error writing styles table");
+  if (!ok) AddSaveProblem(teReportSeverity::Error, L"Error writing styles table");
   return ok;
 }
 
@@ -145,8 +145,9 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
   tcLog::LogStr(" Save");
   if (!m_pDoc || !m_pDb) return -1;
   if (tVersionLess(m_fSchemaVersion, 3.1f) && tVersionEqual(m_fSchemaVersion, 2.0f)) {
-    AddSaveErrorText(L"Cannot save to same database when performing a schema update, please save to a new "
-                     L"database(different prefix) or to a  zvdict file.");
+    AddSaveProblem(teReportSeverity::Error,
+                   L"Cannot save to same database when performing a schema update, please save to a new "
+                   L"database(different prefix) or to a  zvdict file.");
     return -1;
   }
   tcDocument* doc = m_pDoc;
@@ -174,8 +175,9 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     info->StartAtomicTransaction();
     if (!info->LockTableForExclusiveWrite()) {
       if (retry()) continue;
-      AddSaveErrorText(L"Save lock is busy. This could indicate someone else is busy saving data - please try again "
-                       L"shortly.");
+      AddSaveProblem(teReportSeverity::Error,
+                     L"Save lock is busy. This could indicate someone else is busy saving data - please try again "
+                     L"shortly.");
       rollBackAll();
       return -1;
     }
@@ -199,7 +201,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
       }
       if (!read) {
         if (retry()) continue;
-        AddSaveErrorText(L"The check-outs could not be read.");
+        AddSaveProblem(teReportSeverity::Error, L"The check-outs could not be read.");
         rollBackAll();
         return -1;
       }
@@ -226,7 +228,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     }
     if (!info->Update("n", L"document_modified")) {
       if (retry()) continue;
-      AddSaveErrorText(L"Failed to update info table.");
+      AddSaveProblem(teReportSeverity::Error, L"Failed to update info table.");
       rollBackAll();
       return -1;
     }
@@ -239,7 +241,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     const wxString stamp = entries->FormatDateTime(T);
     if (!info->Update("d", L"document_modified", stamp.wc_str())) {
       if (retry()) continue;
-      AddSaveErrorText(L"Failed to update info table.");
+      AddSaveProblem(teReportSeverity::Error, L"Failed to update info table.");
       rollBackAll();
       return -1;
     }
@@ -314,7 +316,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     tree->StartAtomicTransaction();
     bool ok = true;
     auto fail = [&](const std::wstring& message) {
-      if (!Lost(m_pDb.get())) AddSaveErrorText(message);
+      if (!Lost(m_pDb.get())) AddSaveProblem(teReportSeverity::Error, message);
       ok = false;
     };
     const wxString checkoutWhere = checkouts->Col("node_id") + " = ";

@@ -177,8 +177,8 @@ bool tcODBC::SetupTables() {
              L"Please use the ODBC driver that is packaged with SQL server 2000 named \"SQL Server\" not \"SQL Native "
              L"Client\".";
     if (!text.empty()) {
-      AddLoadErrorText(text);
-      AddSaveErrorText(text);
+      AddLoadProblem(teReportSeverity::Error, text);
+      AddSaveProblem(teReportSeverity::Error, text);
       return false;
     }
   }
@@ -385,7 +385,7 @@ bool tcODBC::LoadSchema() {
           L"Please contact Quennell support for assistance with upgrading.";
       // Nobody to read a box: the refusal is the opening's load error.
       if (tApp() && tApp()->GetNoUserInteraction())
-        AddLoadErrorText(text);
+        AddLoadProblem(teReportSeverity::Error, text);
       else
         tReporterOf(this).Message(teReportSeverity::Info, text, L"Warning");
       return false;
@@ -405,9 +405,9 @@ bool tcODBC::LoadSchema() {
     }
     case SCHEMA_REFUSE_NEWER:
     default:
-      AddLoadErrorText(
-          L"The schema of this database is newer than the schema this version of the software is capable of "
-          L"loading, you should update to the latest version (use 'Help/Check for updates').");
+      AddLoadProblem(teReportSeverity::Error,
+                     L"The schema of this database is newer than the schema this version of the software is capable of "
+                     L"loading, you should update to the latest version (use 'Help/Check for updates').");
       return false;
   }
 }
@@ -422,13 +422,13 @@ int tcODBC::OpenDatabase(bool openExisting, bool indexesLater) {
       return -1;
     }
     if (!CreateTables(!indexesLater)) {
-      AddSaveErrorText(tLocAboutDatasource("ODBC_EXPORT_FAILED", m_sDSN));
+      AddSaveProblem(teReportSeverity::Error, tLocAboutDatasource("ODBC_EXPORT_FAILED", m_sDSN));
       return -1;
     }
     return 1;
   }
   auto openFailed = [this]() {
-    AddLoadErrorText(tLocAboutDatasource("ODBC_OPEN_FAILED", m_sDSN));
+    AddLoadProblem(teReportSeverity::Error, tLocAboutDatasource("ODBC_OPEN_FAILED", m_sDSN));
     return -1;
   };
   if (!OpenTables(false)) return openFailed();

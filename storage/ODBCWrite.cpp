@@ -114,11 +114,11 @@ bool tcODBC::WriteDTD() {
   }
   if (!EndBulk(all)) return false;
   if (!WriteLists()) {
-    AddSaveErrorText(L"Error: Could not write the Lists");
+    AddSaveProblem(teReportSeverity::Error, L"Error: Could not write the Lists");
     return false;
   }
   if (!WriteLabelSets()) {
-    AddSaveErrorText(L"Error: Could not Write the labelsets");
+    AddSaveProblem(teReportSeverity::Error, L"Error: Could not Write the labelsets");
     return false;
   }
   tcLog::LogStr("Done WriteDTD");
@@ -359,7 +359,7 @@ bool tcODBC::WriteUsers() {
     tcUser* admin = name.empty() || password.empty() ? nullptr : users->AddUser(name, password);
     std::fill(password.begin(), password.end(), L'D');
     if (!admin) {
-      AddSaveErrorText(g_LocEngine.FindTranslation("ODBC_FIRST_ADMINISTRATOR_MISSING"));
+      AddSaveProblem(teReportSeverity::Error, g_LocEngine.FindTranslation("ODBC_FIRST_ADMINISTRATOR_MISSING"));
       return false;
     }
     admin->SetFullName(name);
@@ -428,9 +428,10 @@ bool tcODBC::WriteNodeAttributes(const tcNode* node, uint32_t entryID) {
         value = node->GetAttributeS(a);
         const size_t limit = static_cast<size_t>(tree->GetMaxMemoChars());
         if (value.size() > limit) {
-          AddSaveError(L"The length of an attribute (%d) exceeds the maximum length allowed in your database (%d), "
-                       L"saving failed",
-                       static_cast<int>(value.size()), static_cast<int>(limit));
+          AddSaveProblemF(teReportSeverity::Error,
+                          L"The length of an attribute (%d) exceeds the maximum length allowed in your database (%d), "
+                          L"saving failed",
+                          static_cast<int>(value.size()), static_cast<int>(limit));
           return false;
         }
         break;
@@ -554,11 +555,11 @@ bool tcODBC::WriteDictionary(tcProgress* progress) {
       // nothing newer than its own stamp.
       if (!entries->InsertRow("??????", int32_t(e->GetID()), int32_t(s->GetID()), e->GetLemmaSignL().c_str(),
                               int32_t(e->GetHomNum()), int32_t(0), &when)) {
-        AddSaveErrorText(entries->GetLastFailedInsert().ToStdWstring());
+        AddSaveProblem(teReportSeverity::Error, entries->GetLastFailedInsert().ToStdWstring());
         return Fail(all);
       }
       if (!SaveNode(e, e->GetID(), 0)) {
-        AddSaveErrorText(tree->GetLastFailedInsert().ToStdWstring());
+        AddSaveProblem(teReportSeverity::Error, tree->GetLastFailedInsert().ToStdWstring());
         return Fail(all);
       }
     }
@@ -567,7 +568,7 @@ bool tcODBC::WriteDictionary(tcProgress* progress) {
   if (!next->StartAtomicTransaction()) return Fail(all);
   tcIDAssigner* ids = m_pDoc->GetIDAssigner();
   if (!next->InsertRow("?", int32_t(ids ? ids->GetNextID() : 1))) {
-    AddSaveErrorText(next->GetLastFailedInsert().ToStdWstring());
+    AddSaveProblem(teReportSeverity::Error, next->GetLastFailedInsert().ToStdWstring());
     return Fail(all);
   }
   if (!EndBulk(all)) return false;
@@ -616,7 +617,7 @@ bool tcODBC::WriteAll(tcProgress* progress) {
   tcDbTable* whole = m_pCheckouts.get();
   if (!whole || !whole->StartAtomicTransaction()) return false;
   auto failed = [&](const wchar_t* error) {
-    AddSaveErrorText(error);
+    AddSaveProblem(teReportSeverity::Error, error);
     RollBack({whole});
     return false;
   };
@@ -637,17 +638,18 @@ bool tcODBC::WriteAll(tcProgress* progress) {
     return failed(L"Error: Could not write database");
   }
   if (!whole->EndAtomicTransaction(true)) {
-    AddSaveErrorText(L"Error: Could not write database");
+    AddSaveProblem(teReportSeverity::Error, L"Error: Could not write database");
     return false;
   }
   // The indexes of the new tables, built once over their rows.
   if (!CreateIndexes()) {
-    AddSaveErrorText(L"Error: Could not create the indexes");
+    AddSaveProblem(teReportSeverity::Error, L"Error: Could not create the indexes");
     return false;
   }
   if (!OptimiseIndexes())
-    AddSaveErrorText(L"Failed to update table statistics for query planner, this is not critical but may result in "
-                     L"poor performance.\nThis can be fixed by manually updating the table statistics.");
+    AddSaveProblem(teReportSeverity::Error,
+                   L"Failed to update table statistics for query planner, this is not critical but may result in "
+                   L"poor performance.\nThis can be fixed by manually updating the table statistics.");
   if (progress) progress->Update(100, L"Done");
   return true;
 }
@@ -659,7 +661,7 @@ int tcODBC::ExportDictionary(const std::wstring& path, const SExportOptions& opt
   m_bExportIncludeIncomplete = options.bIncludeIncomplete;
   TakeDatasource(path);
   if (!IsValidPrefix(m_sPrefix)) {
-    AddSaveErrorText(L"The table prefix may hold at most 32 letters (A-Z), digits or \"_\".");
+    AddSaveProblem(teReportSeverity::Error, L"The table prefix may hold at most 32 letters (A-Z), digits or \"_\".");
     return -1;
   }
   m_sDatasource = GetDatasource();
@@ -667,7 +669,7 @@ int tcODBC::ExportDictionary(const std::wstring& path, const SExportOptions& opt
   if (!m_tDocumentModified.IsValid() || m_tDocumentModified.GetTicks() == 0)
     m_tDocumentModified = wxDateTime::Now();
   if (!Connect(tApp() && tApp()->GetNoUserInteraction())) {
-    AddSaveErrorText(tLocAboutDatasource("ODBC_EXPORT_FAILED", m_sDSN));
+    AddSaveProblem(teReportSeverity::Error, tLocAboutDatasource("ODBC_EXPORT_FAILED", m_sDSN));
     return -1;
   }
   if (progress) progress->Update(0, L"Creating Tables");
@@ -721,7 +723,8 @@ int tcODBC::SaveAs(const std::wstring& name, tcProgress* progress) {
     }
     std::fill(password.begin(), password.end(), L'D');
     if (!done) {
-      AddSaveErrorText(L"A user of the document must log on before it is saved into a database.");
+      AddSaveProblem(teReportSeverity::Error,
+                     L"A user of the document must log on before it is saved into a database.");
       return -1;
     }
   }

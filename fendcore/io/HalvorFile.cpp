@@ -1043,7 +1043,7 @@ tcIO* tAllocateHalvorFile() { return new tcHalvorFile; }
 
 int tcHalvorFile::OpenDatasource(const std::wstring& datasource) {
   if (datasource.empty()) {
-    AddLoadErrorText(L"No file name was given.");
+    AddLoadProblem(teReportSeverity::Error, L"No file name was given.");
     return -1;
   }
   m_sDatasource = datasource;
@@ -1054,26 +1054,27 @@ int tcHalvorFile::OpenDatasource(const std::wstring& datasource) {
 int tcHalvorFile::LoadDictionary(int& percent) {
   tcDebugInfo scope("tcHalvorFile::LoadDictionary");
   if (!m_pDoc) {
-    AddLoadErrorText(L"No document to load into.");
+    AddLoadProblem(teReportSeverity::Error, L"No document to load into.");
     return -1;
   }
   if (m_nStep == 0) {
     CloseFile();
     m_nFd = open(tToUTF8(m_sDatasource).c_str(), O_RDONLY | O_CLOEXEC);
     if (m_nFd < 0) {
-      AddLoadErrorW(L"Could not open the file %ls: %ls", m_sDatasource.c_str(), tFromUTF8(strerror(errno)).c_str());
+      AddLoadProblemF(teReportSeverity::Error, L"Could not open the file %ls: %ls", m_sDatasource.c_str(),
+                      tFromUTF8(strerror(errno)).c_str());
       return -1;
     }
     struct stat st;
     if (fstat(m_nFd, &st) != 0) {
-      AddLoadErrorW(L"Could not read the file %ls.", m_sDatasource.c_str());
+      AddLoadProblemF(teReportSeverity::Error, L"Could not read the file %ls.", m_sDatasource.c_str());
       CloseFile();
       return -1;
     }
     m_nFileSize = (uint64_t)st.st_size;
     if (!ReportProgress(L"Reading the document")) {
       CloseFile();
-      AddLoadErrorText(kLoadCancelledText);
+      AddLoadProblem(teReportSeverity::Error, kLoadCancelledText);
       return -1;
     }
     m_nStep = 1;
@@ -1090,9 +1091,9 @@ int tcHalvorFile::LoadDictionary(int& percent) {
   m_nStep = 0;
   if (!ok) {
     if (readError)
-      AddLoadErrorW(L"Could not read the file %ls.", m_sDatasource.c_str());
+      AddLoadProblemF(teReportSeverity::Error, L"Could not read the file %ls.", m_sDatasource.c_str());
     else
-      AddLoadErrorW(L"%ls %ls", m_sDatasource.c_str(), error.c_str());
+      AddLoadProblemF(teReportSeverity::Error, L"%ls %ls", m_sDatasource.c_str(), error.c_str());
     kwLog(L"Native file load failed: %ls", readError ? L"read error" : error.c_str());
     // Leave nothing half-read behind.
     m_pDoc->Destroy();
@@ -1110,12 +1111,12 @@ int tcHalvorFile::LoadDictionary(int& percent) {
 namespace {
 int WriteDocTo(tcIO* io, tcDocument* doc, const std::wstring& path) {
   if (!doc) {
-    io->AddSaveErrorText(L"No document to save.");
+    io->AddSaveProblem(teReportSeverity::Error, L"No document to save.");
     return -1;
   }
   std::wstring error;
   if (!tHalvorFileSave(*doc, path, error)) {
-    io->AddSaveError(L"%ls: %ls", path.c_str(), error.c_str());
+    io->AddSaveProblemF(teReportSeverity::Error, L"%ls: %ls", path.c_str(), error.c_str());
     return -1;
   }
   return 0;
@@ -1178,13 +1179,13 @@ bool tcHalvorFile::ChangedOnDiskSinceLoad() {
 int tcHalvorFile::WriteTo(const std::wstring& path) {
   m_bNeedsAnotherName = false;
   if (!m_pDoc) {
-    AddSaveErrorText(L"No document to save.");
+    AddSaveProblem(teReportSeverity::Error, L"No document to save.");
     return -1;
   }
   std::wstring error;
   uint32_t crc = 0;
   if (!tHalvorFileSave(*m_pDoc, path, error, &m_bNeedsAnotherName, &crc)) {
-    AddSaveError(L"%ls: %ls", path.c_str(), error.c_str());
+    AddSaveProblemF(teReportSeverity::Error, L"%ls: %ls", path.c_str(), error.c_str());
     return -1;
   }
   if (path == m_sDatasource) Stamp(crc);
@@ -1196,15 +1197,17 @@ int tcHalvorFile::Save(std::vector<tcEntry*>& saved) {
   m_bChangedOnDisk = false;
   m_bNeedsAnotherName = false;
   if (m_bReadOnly) {
-    AddSaveErrorText(L"The document " + m_sDatasource + L" was opened read-only because " + m_LockHolder.Describe() +
-                     L" has it open; save it under another name (Save As).");
+    AddSaveProblem(teReportSeverity::Error, L"The document " + m_sDatasource + L" was opened read-only because " +
+                                                m_LockHolder.Describe() +
+                                                L" has it open; save it under another name (Save As).");
     m_bNeedsAnotherName = true;
     return -1;
   }
   if (!m_bOverwriteOnce && ChangedOnDiskSinceLoad()) {
-    AddSaveErrorText(L"The file " + m_sDatasource +
-                     L" was changed on disk by another program since it was opened here; saving would overwrite "
-                     L"those changes.");
+    AddSaveProblem(teReportSeverity::Error,
+                   L"The file " + m_sDatasource +
+                       L" was changed on disk by another program since it was opened here; saving would overwrite "
+                       L"those changes.");
     m_bChangedOnDisk = true;
     return -1;
   }
@@ -1233,8 +1236,8 @@ int tcHalvorFile::SaveAs(const std::wstring& name, tcProgress* progress) {
   tcDocumentLock lock;
   tsDocumentLockOwner holder;
   if (name != m_sDatasource && !lock.Acquire(name, &holder) && !holder.sHost.empty()) {
-    AddSaveErrorText(L"The file " + name + L" is open in another program (" + holder.Describe() +
-                     L"); choose another name.");
+    AddSaveProblem(teReportSeverity::Error, L"The file " + name + L" is open in another program (" + holder.Describe() +
+                                                L"); choose another name.");
     return -1;
   }
   const std::wstring old = m_sDatasource;

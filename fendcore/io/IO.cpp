@@ -48,19 +48,6 @@ void tiReporter::Progress(int, const std::wstring&) {}
 bool tiReporter::IsCancelled() const { return false; }
 void tiReporter::Problem(teReportSeverity, const std::wstring&) {}
 
-teReportSeverity tProblemSeverity(const std::wstring& text) {
-  auto starts = [&text](const wchar_t* word) {
-    const size_t n = wcslen(word);
-    if (text.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-      if (towlower(text[i]) != word[i]) return false;
-    return true;
-  };
-  if (starts(L"warning")) return teReportSeverity::Warning;
-  if (starts(L"note") || starts(L"info")) return teReportSeverity::Info;
-  return teReportSeverity::Error;
-}
-
 std::wstring tReportLogLine(teReportSeverity severity, const std::wstring& text) {
   const wchar_t* prefix = severity == teReportSeverity::Info      ? L"INFO:"
                           : severity == teReportSeverity::Warning ? L"WARNING:"
@@ -198,12 +185,12 @@ int tcIO::LoadDictionaryPartial(int& percent) { return LoadDictionary(percent); 
 int tcIO::Save(std::vector<tcEntry*>& saved) { return 0; }
 
 int tcIO::ExportDictionary(const std::wstring& path, const SExportOptions& options, tcProgress* progress) {
-  AddSaveErrorText(L"This data source type cannot export documents.");
+  AddSaveProblem(teReportSeverity::Error, L"This data source type cannot export documents.");
   return -1;
 }
 
 int tcIO::SaveAs(const std::wstring& name, tcProgress* progress) {
-  AddSaveErrorText(L"This data source type cannot save documents under another name.");
+  AddSaveProblem(teReportSeverity::Error, L"This data source type cannot save documents under another name.");
   return -1;
 }
 
@@ -300,25 +287,21 @@ void tcIO::ClearAuthCredentials() {
   m_sAuthUser.clear();
 }
 
-void tcIO::AddLoadError(const char* fmt, ...) {
+void tcIO::AddLoadProblemF(teReportSeverity severity, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   std::string s = FormatNarrowV(fmt, ap);
   va_end(ap);
-  AddLoadErrorText(tFromUTF8(s));
+  AddLoadProblem(severity, tFromUTF8(s));
 }
 
-void tcIO::AddLoadErrorW(const wchar_t* fmt, ...) {
+void tcIO::AddLoadProblemF(teReportSeverity severity, const wchar_t* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   const std::wstring text = FormatV(fmt, ap);
   va_end(ap);
-  AddLoadErrorText(text);
+  AddLoadProblem(severity, text);
 }
-
-void tcIO::AddLoadErrorText(const std::wstring& text) { AddLoadProblem(tProblemSeverity(text), text); }
-
-void tcIO::AddLoadWarningText(const std::wstring& text) { AddLoadProblem(teReportSeverity::Warning, text); }
 
 void tcIO::AddLoadProblem(teReportSeverity severity, const std::wstring& text) {
   m_aLoadErrors.push_back(text);
@@ -329,17 +312,17 @@ std::wstring tcIO::GetLoadError(int i) const {
   return i >= 0 && i < (int)m_aLoadErrors.size() ? m_aLoadErrors[i] : std::wstring();
 }
 
-void tcIO::AddSaveError(const wchar_t* fmt, ...) {
+void tcIO::AddSaveProblemF(teReportSeverity severity, const wchar_t* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   const std::wstring text = FormatV(fmt, ap);
   va_end(ap);
-  AddSaveErrorText(text);
+  AddSaveProblem(severity, text);
 }
 
-void tcIO::AddSaveErrorText(const std::wstring& text) {
+void tcIO::AddSaveProblem(teReportSeverity severity, const std::wstring& text) {
   m_aSaveErrors.push_back(text);
-  if (m_pReporter) m_pReporter->Problem(tProblemSeverity(text), text);
+  if (m_pReporter) m_pReporter->Problem(severity, text);
 }
 
 std::wstring tcIO::GetSaveError(int i) const {

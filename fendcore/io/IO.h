@@ -138,20 +138,20 @@ class tcIO {
   void SetReporter(tiReporter* reporter) { m_pReporter = reporter; }
   tiReporter* GetReporter() const { return m_pReporter; }
 
-  // Load and save errors, in the order they were added. Each also goes to
-  // the reporter (Problem) with its severity: tProblemSeverity of its
-  // wording, or the one given.
-  void AddLoadError(const char* fmt, ...);
-  void AddLoadErrorW(const wchar_t* fmt, ...);
-  void AddLoadErrorText(const std::wstring& text);
-  void AddLoadWarningText(const std::wstring& text);
+  // The problems of a load and of a save, in the order they were raised:
+  // each is kept in the IO's list in its words (what the windows, scripts
+  // and the server read) and goes to the reporter's Problem with the
+  // severity stated where it is raised. The F forms format printf-style
+  // (wide, or a UTF-8 format).
   void AddLoadProblem(teReportSeverity severity, const std::wstring& text);
+  void AddLoadProblemF(teReportSeverity severity, const wchar_t* fmt, ...);
+  void AddLoadProblemF(teReportSeverity severity, const char* fmt, ...);
+  void AddSaveProblem(teReportSeverity severity, const std::wstring& text);
+  void AddSaveProblemF(teReportSeverity severity, const wchar_t* fmt, ...);
   int GetNumLoadErrors() const { return (int)m_aLoadErrors.size(); }
   std::wstring GetLoadError(int i) const;
   const std::vector<std::wstring>& GetLoadErrors() const { return m_aLoadErrors; }
   void ClearLoadErrors() { m_aLoadErrors.clear(); }
-  void AddSaveError(const wchar_t* fmt, ...);
-  void AddSaveErrorText(const std::wstring& text);
   int GetNumSaveErrors() const { return (int)m_aSaveErrors.size(); }
   std::wstring GetSaveError(int i) const;
   const std::vector<std::wstring>& GetSaveErrors() const { return m_aSaveErrors; }

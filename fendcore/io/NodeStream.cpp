@@ -123,7 +123,8 @@ class tcNodeStreamReader {
       if (refs->HasRefEntry((uint32_t)entry)) {
         tcEntry* owner = tGetNodeEntry(refs);
         if (m_errors)
-          m_errors->AddLoadErrorW(
+          m_errors->AddLoadProblemF(
+              teReportSeverity::Warning,
               L"Warning: Duplicate reference. This will automatically be corrected. %ls(id=%d)->(id=%d)",
               owner ? owner->GetLemmaSignL().c_str() : L"", owner ? (int)owner->GetID() : 0, (int)entry);
         if (owner) owner->SetChanged(true, false);
@@ -134,7 +135,9 @@ class tcNodeStreamReader {
         int32_t s;
         if (!Str_ReadInt32(m_in, s)) return false;
         if (refs->HasRefSense((uint32_t)entry, (uint32_t)s)) {
-          if (m_errors) m_errors->AddLoadErrorText(L"Warning: Duplicate reference sense. This will automatically be corrected.");
+          if (m_errors)
+            m_errors->AddLoadProblem(teReportSeverity::Warning,
+                                     L"Warning: Duplicate reference sense. This will automatically be corrected.");
         } else {
           refs->AddRefSense((uint32_t)entry, (uint32_t)s, (uint32_t)type);
         }

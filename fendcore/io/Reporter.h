@@ -80,10 +80,6 @@ class tiReporter {
   virtual void Problem(teReportSeverity severity, const std::wstring& text);
 };
 
-// The severity of a load or save problem by its wording: "Warning..." a
-// warning, "Note..." or "Info..." a note, anything else an error.
-teReportSeverity tProblemSeverity(const std::wstring& text);
-
 // "MSG:" + "INFO:", "WARNING:" or "ERROR:" (nothing for a plain note) +
 // text: the log line of a message nobody sees.
 std::wstring tReportLogLine(teReportSeverity severity, const std::wstring& text);

@@ -88,13 +88,13 @@ int tcCached::LoadDictionaryPartial(int& step) {
   tcDebugContext scope(("cLPart:" + std::to_string(m_nCachePhase)).c_str());
   kwLog(L"cLoadP:%d", m_nCachePhase);
   if (!m_pDoc || !m_pDb) {
-    AddLoadErrorText(L"No database is open.");
+    AddLoadProblem(teReportSeverity::Error, L"No database is open.");
     return -1;
   }
   auto next = [&](int phase, int number, const wchar_t* text) {
     if (IsCancelledByReporter()) {
       m_nCachePhase = CPHASE_NAMES;
-      AddLoadErrorText(kLoadCancelledText);
+      AddLoadProblem(teReportSeverity::Error, kLoadCancelledText);
       EndMainReadTransaction();
       return -1;
     }
@@ -107,13 +107,13 @@ int tcCached::LoadDictionaryPartial(int& step) {
   // A failed cache read: the file goes when this IO does.
   auto fail = [&](const wchar_t* error) {
     m_bDiscardCache = true;
-    AddLoadErrorText(error);
+    AddLoadProblem(teReportSeverity::Error, error);
     EndMainReadTransaction();
     return -1;
   };
   // A failed database step: the file stays as it is.
   auto failDatabase = [&](const wchar_t* error) {
-    if (error) AddLoadErrorText(error);
+    if (error) AddLoadProblem(teReportSeverity::Error, error);
     EndMainReadTransaction();
     return -1;
   };
@@ -274,7 +274,7 @@ int tcCached::PhaseCheckFile(int& step) {
 
 int tcCached::PhaseCheckDatabase(int& step) {
   auto failDatabase = [&](const wchar_t* error) {
-    AddLoadErrorText(error);
+    AddLoadProblem(teReportSeverity::Error, error);
     EndMainReadTransaction();
     return -1;
   };

@@ -61,7 +61,7 @@ TEST_F(ReportsTest, SaveMessageCarriesTheResultAndTheErrors) {
 TEST_F(ReportsTest, ReportFileListsEveryError) {
   testsupport::TempDir dir;
   tcIO io;
-  for (const std::wstring& e : Errors(9)) io.AddLoadErrorText(e);
+  for (const std::wstring& e : Errors(9)) io.AddLoadProblem(teReportSeverity::Error, e);
   const wxDateTime when(1, wxDateTime::Feb, 2026, 13, 4);
   const std::wstring path = SaveLoadErrorReport(L"/x/terms:1.nomyra", &io, dir.wpath(), when);
   ASSERT_FALSE(path.empty());

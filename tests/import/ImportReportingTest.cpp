@@ -134,6 +134,78 @@ TEST(ImportReporting, ProblemsReachTheReporterWithTheirSeverity) {
   }
 }
 
+// Each load problem is raised with its severity: the reporter gets it as a
+// problem, and the IO's list (what the windows, scripts and the server read)
+// holds the same words in the same order.
+TEST(ImportReporting, EachProblemReachesTheReporterAndTheListInTheSameWords) {
+  importtest::LoadEnglishCatalog();
+  tcServiceDoubles services;
+  const std::string head = "<?xml version=\"1.0\"?>\n";
+  const std::string tbx = head + "<martif type=\"TBX\"><text><body><termEntry><langSet xml:lang=\"en\"><tig>";
+  const struct {
+    tsReportingBackEnd backEnd;
+    const char* file;
+    std::string content;
+    teReportSeverity severity;
+    std::wstring part;  // a part of the text raised with that severity
+  } cases[] = {
+      {{"TBX", MakeTBX}, "unknown.tbx",
+       tbx + "<term>a</term></tig></langSet></termEntry><conceptGroup id=\"b\"><term>two</term></conceptGroup>"
+             "</body></text></martif>",
+       teReportSeverity::Warning, L"element(s) of the file have no place in the termbase"},
+      {{"TBX", MakeTBX}, "broken.tbx", tbx + "<term>a</term></tig></langSet></termEntry>", teReportSeverity::Error,
+       L"Fatal error in file "},
+      {{"XML", MakeOwnXML}, "broken.xml", head + "<halvorlexicon><Dictionary id=\"1\"><Language Name=\"en\">",
+       teReportSeverity::Error, L"Fatal error in file "},
+      {{"CEDICT", MakeCEDICT}, "bad.u8", "not a dictionary line\n", teReportSeverity::Warning,
+       L"No dictionary lines were found in "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.backEnd.name) + " " + c.file);
+    testsupport::TempDir dir;
+    const std::string path = dir.file(c.file);
+    testsupport::WriteFile(path, c.content);
+    std::unique_ptr<tcIO> io = c.backEnd.make();
+    tcTestReporter reporter;
+    tcDocument doc;
+    LoadThrough(*io, doc, path, reporter);
+    std::vector<std::wstring> problems;
+    bool found = false;
+    for (const tcUnattendedReporter::tsReport& r : reporter.Reports()) {
+      if (!r.problem) continue;
+      problems.push_back(r.text);
+      if (r.text.find(c.part) != std::wstring::npos) {
+        EXPECT_EQ(c.severity, r.severity) << tToUTF8(r.text);
+        found = true;
+      }
+    }
+    EXPECT_TRUE(found) << Dump(reporter);
+    EXPECT_EQ(io->GetLoadErrors(), problems) << "the list and the reporter differ";
+  }
+}
+
+// A save's problem goes the same two ways.
+TEST(ImportReporting, ASaveProblemReachesTheReporterAndTheList) {
+  tcServiceDoubles services;
+  testsupport::TempDir dir;
+  std::unique_ptr<tcDocument> doc = importtest::MakeDictionary();
+  importtest::AddEntry(doc.get(), L"apple");
+  tcHalvorFile io;
+  tcTestReporter reporter;
+  io.SetReporter(&reporter);
+  io.AttachDoc(doc.get());
+  const std::wstring path = tFromUTF8(dir.file("missing/folder/doc.halvor"));
+  EXPECT_LT(io.SaveAs(path), 0);
+  io.DetachDoc();
+  io.SetReporter(nullptr);
+  ASSERT_EQ(1, io.GetNumSaveErrors());
+  EXPECT_EQ(0u, io.GetSaveError(0).find(path + L": "));
+  ASSERT_EQ(1u, reporter.Reports().size());
+  EXPECT_TRUE(reporter.Reports()[0].problem);
+  EXPECT_EQ(teReportSeverity::Error, reporter.Reports()[0].severity);
+  EXPECT_EQ(io.GetSaveError(0), reporter.Reports()[0].text);
+}
+
 TEST(ImportReporting, QuestionsTakeTheReportersUnattendedAnswer) {
   importtest::LoadEnglishCatalog();
   tcServiceDoubles services;

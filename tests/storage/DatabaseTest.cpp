@@ -579,6 +579,43 @@ TEST(SQLiteDatabase, QuestionsOfOpeningAndSavingGoToTheReporter) {
   tApp()->SetNoUserInteraction(before);
 }
 
+// A problem of opening a database (here its users table is gone) is raised
+// as an error: the reporter and the IO's list get the same words.
+TEST(SQLiteDatabase, AnOpeningProblemReachesTheReporterAndTheList) {
+  ScopedSettings settings;
+  TempDir dir;
+  if (!HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/gone.sqlite|gt_";
+  CreateDatabase(ds, 3.1f, 1000);
+  {
+    std::wstring name, prefix, error;
+    tcODBC::SplitDatasource(ds, name, prefix);
+    tsDbConnectInfo info;
+    info.datasource = name;
+    auto db = tOpenOdbcConnection(info, error);
+    ASSERT_TRUE(db) << wxString(error);
+    ASSERT_TRUE(db->ExecSql(L"DROP TABLE gt_users"));
+    ASSERT_TRUE(db->CommitTrans());
+  }
+  tcTestReporter reporter;
+  tcDocument doc;
+  tcODBC io;
+  io.AttachDoc(&doc);
+  io.SetReporter(&reporter);
+  io.SetAuthCredentials(L"anna", L"secret");
+  EXPECT_LT(io.OpenDatasource(ds), 1);
+  io.DetachDoc();
+  ASSERT_GE(io.GetNumLoadErrors(), 1);
+  EXPECT_NE(std::wstring::npos, io.GetLoadError(0).find(L"could not be opened")) << wxString(io.GetLoadError(0));
+  std::vector<std::wstring> problems;
+  for (const tcUnattendedReporter::tsReport& r : reporter.Reports())
+    if (r.problem) {
+      problems.push_back(r.text);
+      EXPECT_EQ(teReportSeverity::Error, r.severity) << wxString(r.text);
+    }
+  EXPECT_EQ(io.GetLoadErrors(), problems);
+}
+
 }  // namespace
 
 TEST_F(MariaDbDatabase, BulkRowsComeBackAsTheyWentIn) { BulkRowsComeBackAsTheyWentIn(server->ConnectionString()); }

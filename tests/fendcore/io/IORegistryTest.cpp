@@ -186,16 +186,17 @@ TEST(IOBase, NeutralDefaults) {
 
 TEST(IOBase, ErrorListsCredentialsAndProgress) {
   tcTestIO io;
-  io.AddLoadError("Error in file %s at line %lld , column %lld : %s", "a.xml", 3LL, 9LL, "bad");
-  io.AddLoadErrorW(L"Warning: Duplicate reference. %ls(id=%d)->(id=%d)", L"bank", 4, 9);
-  io.AddSaveError(L"Error writing %ls", L"styles table");
+  io.AddLoadProblemF(teReportSeverity::Error, "Error in file %s at line %lld , column %lld : %s", "a.xml", 3LL, 9LL,
+                     "bad");
+  io.AddLoadProblemF(teReportSeverity::Warning, L"Warning: Duplicate reference. %ls(id=%d)->(id=%d)", L"bank", 4, 9);
+  io.AddSaveProblemF(teReportSeverity::Error, L"Error writing %ls", L"styles table");
   ASSERT_EQ(io.GetNumLoadErrors(), 2);
   EXPECT_EQ(io.GetLoadError(0), L"Error in file a.xml at line 3 , column 9 : bad");
   EXPECT_EQ(io.GetLoadError(1), L"Warning: Duplicate reference. bank(id=4)->(id=9)");
   EXPECT_EQ(io.GetLoadError(2), L"");
   EXPECT_EQ(io.GetSaveError(0), L"Error writing styles table");
   std::wstring huge(10000, L'y');
-  io.AddLoadErrorW(L"%ls", huge.c_str());
+  io.AddLoadProblemF(teReportSeverity::Error, L"%ls", huge.c_str());
   EXPECT_EQ(io.GetLoadError(2), huge) << "long messages are kept whole";
   io.ClearLoadErrors();
   io.ClearSaveErrors();

@@ -51,7 +51,7 @@ class ScriptedMergeIO : public tcIO {
       tcElement* concept = m_pDoc->GetDTD()->GetElementByID(4);
       m_pDoc->GetSection(0)->InsertEntry(static_cast<tcEntry*>(m_pDoc->AllocateElement(concept)));
     }
-    if (result < 0) AddLoadErrorText(L"line 12: broken record");
+    if (result < 0) AddLoadProblem(teReportSeverity::Error, L"line 12: broken record");
     return result;
   }
 };

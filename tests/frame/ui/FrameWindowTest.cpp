@@ -425,13 +425,13 @@ TEST_F(FrameWindowTest, SaveErrorsDuringAStressRunStopIt) {
   const std::wstring logPath = logDir.wpath() + L"/log.txt";
   ASSERT_TRUE(kwLogInit(logPath));
   tcIO io;
-  io.AddSaveErrorText(L"The disk is full.");
+  io.AddSaveProblem(teReportSeverity::Error, L"The disk is full.");
   Warnings().clear();
   tShowSaveErrors(frame, 0, &io);  // not running: shown only
   EXPECT_TRUE(stress.stress->calls.empty());
   EXPECT_TRUE(WarnedAbout(L"The disk is full."));
 
-  io.AddSaveErrorText(L"The disk is full.");
+  io.AddSaveProblem(teReportSeverity::Error, L"The disk is full.");
   Warnings().clear();
   tSetStressTestRunning(true);
   tShowSaveErrors(frame, -1, &io);

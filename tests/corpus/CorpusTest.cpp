@@ -20,10 +20,9 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/misc/MemoryCache.h"
 #include "fendcore/props/Properties.h"
-#include "fendcore/app/AppContext.h"
-#include "fendcore/settings/Config.h"
 #include "CorpusTestSupport.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestContext.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -40,14 +39,9 @@ class CorpusTest : public ::testing::Test {
   void SetUp() override {
     tSetPreferenceStore(&prefs);
     tCorpusSearchOptions_SetupOptions(&prefs);
-    config = tcConfig::CreateInMemory();
-    oldConfig = tApp()->Settings();
-    tApp()->SetSettings(config.get());
+    context.UseSettings();
   }
-  void TearDown() override {
-    tSetPreferenceStore(nullptr);
-    tApp()->SetSettings(oldConfig);
-  }
+  void TearDown() override { tSetPreferenceStore(nullptr); }
   std::wstring File(const std::string& name, const std::string& text) {
     WriteFile(dir.file(name), text);
     return tFromUTF8(dir.file(name));
@@ -69,8 +63,7 @@ class CorpusTest : public ::testing::Test {
   void SetOption(const wchar_t* key, uint32_t v) { prefs.SetInt(L"/Corpus/Search", key, v); }
 
   tcProperties prefs;
-  std::unique_ptr<tcConfig> config;
-  tcConfig* oldConfig = nullptr;
+  tcTestContext context;
   TempDir dir;
 };
 

@@ -5,29 +5,24 @@
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
-#include "fendcore/app/AppContext.h"
-#include "fendcore/settings/Config.h"
 #include "frame/Authentication.h"
 #include "fendcore/loc/Localisation.h"
 #include "support/ServiceDoubles.h"
 #include "support/StressTesterDouble.h"
+#include "support/TestContext.h"
 #include "support/TestSupport.h"
 
 namespace {
 class AuthenticationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_config = tcConfig::CreateInMemory();
-    m_old = tApp()->Settings();
-    tApp()->SetSettings(m_config.get());
+    m_context.UseSettings();
     users = doc.GetUserManager();
     users->SetEnabled(true);
     ASSERT_NE(users->AddUser(L"ann", L"pw1"), nullptr);
     ASSERT_NE(users->AddUser(L"Bob", L""), nullptr);
   }
-  void TearDown() override { tApp()->SetSettings(m_old); }
-  std::unique_ptr<tcConfig> m_config;
-  tcConfig* m_old = nullptr;
+  tcTestContext m_context;
   testsupport::ScopedEnv m_cfgHome{"XDG_CONFIG_HOME", "/nonexistent-nomyra-test"};
   tcServiceDoubles services;
   tcDocument doc;

@@ -7,6 +7,7 @@
 #include "fendcore/registry/Interface.h"
 #include "support/ImportDoubles.h"
 #include "import/GenericXMLImporter.h"
+#include "support/TestContext.h"
 #include "support/TestReporter.h"
 #include "import/XMLEntityResolver.h"
 #include "import/XMLImporter.h"
@@ -150,9 +151,9 @@ TEST(XMLImportFrame, ExternalEntitiesAreNeverReadButTheDocumentsDTDIs) {
 
 TEST(XMLImportFrame, SchemaLookupFindsDTDsInTheSchemaFoldersInOrder) {
   testsupport::TempDir app;
-  const std::wstring oldApp = g_AppFolders.sAppPath, oldData = g_AppFolders.sDataPath;
-  g_AppFolders.sAppPath = app.wpath() + L"/";
-  g_AppFolders.sDataPath = app.wpath() + L"/Data/";
+  tcTestContext context;
+  context.UseAppFolder(app.wpath() + L"/");
+  context.UseDataFolder(app.wpath() + L"/Data/");
   ASSERT_EQ(system(("mkdir -p " + app.path() + "/Data/Schemas").c_str()), 0);
   testsupport::WriteFile(app.path() + "/Data/first.dtd", "");  // folder 1: the application's Data
   testsupport::WriteFile(app.path() + "/Data/Schemas/first.dtd", "");
@@ -181,8 +182,6 @@ TEST(XMLImportFrame, SchemaLookupFindsDTDsInTheSchemaFoldersInOrder) {
   ASSERT_NE(gloss, nullptr);
   EXPECT_TRUE(gloss->AllowsPCDATA());
   EXPECT_GE(lemma->FindChildByID(gloss->GetID()), 0);
-  g_AppFolders.sAppPath = oldApp;
-  g_AppFolders.sDataPath = oldData;
 }
 
 TEST(XMLImportFrame, CancelStopsBetweenEntriesAndFailsTheLoad) {

@@ -20,13 +20,13 @@
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/script/Trust.h"
-#include "fendcore/settings/Config.h"
 #include "lua/AppFunctions.h"
 #include "lua/LuaAPI.h"
 #include "lua/ScriptRun.h"
 #include "support/LoopbackServer.h"
 #include "support/ServiceDoubles.h"
 #include "support/StressTesterDouble.h"
+#include "support/TestContext.h"
 #include "support/TestSupport.h"
 
 
@@ -50,9 +50,7 @@ class ScriptAppFunctions : public ::testing::Test, public tsCollectedWarnings {
   void SetUp() override {
     for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
       unsetenv(v);
-    m_oldConfig = tApp()->Settings();
-    m_config = tcConfig::CreateInMemory();
-    tApp()->SetSettings(m_config.get());
+    m_context.UseSettings();
     tSetSystemProxy(std::wstring());
     tResetConnectionOptions();
     tApp()->SetNoUserInteraction(true);
@@ -62,14 +60,12 @@ class ScriptAppFunctions : public ::testing::Test, public tsCollectedWarnings {
     tsCollectedWarnings::StopCollecting();
     tApp()->SetNoUserInteraction(false);
     Run(L"collectgarbage() collectgarbage()");
-    tApp()->SetSettings(m_oldConfig);
     tResetConnectionOptions();
   }
   static std::wstring Run(const std::wstring& script, int* rc = nullptr) { return scripttest::Run(script, rc); }
   static std::wstring Outcome(const std::wstring& script) { return scripttest::Outcome(script); }
   static void Expect(std::initializer_list<scripttest::tsCase> cases) { scripttest::Expect(cases); }
-  std::unique_ptr<tcConfig> m_config;
-  tcConfig* m_oldConfig = nullptr;
+  tcTestContext m_context;
   tcServiceDoubles services;
 };
 

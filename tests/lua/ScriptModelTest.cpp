@@ -19,13 +19,13 @@
 #include "fendcore/model/References.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
-#include "fendcore/settings/Config.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/base/Threads.h"
 #include "lua/LuaAPI.h"
 #include "lua/ModelOps.h"
 #include "lua/ScriptRun.h"
 #include "support/LoopbackServer.h"
+#include "support/TestContext.h"
 
 namespace {
 
@@ -323,9 +323,8 @@ TEST_F(ScriptModel, MatchesAndUtilities) {
 TEST_F(ScriptModel, FetchAnHttpAddress) {
   for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
     unsetenv(v);
-  tcConfig* old = tApp()->Settings();
-  std::unique_ptr<tcConfig> config = tcConfig::CreateInMemory();
-  tApp()->SetSettings(config.get());
+  tcTestContext context;
+  context.UseSettings();
   tSetSystemProxy(std::wstring());
   tResetConnectionOptions();
   tcLoopbackServer server([](const tsHttpRequest& r) {
@@ -338,7 +337,6 @@ TEST_F(ScriptModel, FetchAnHttpAddress) {
             Run(L"local c, a = tcFetch:Fetch('" + base + L"/x') local n = select('#', tcFetch:Fetch('" + base +
                 L"/x')) return c .. '|' .. a .. ' ' .. n .. '|' .. tcFetch:Fetch('" + base + L"/zero') .. '|' .."
                 L" tcFetch:Fetch('" + base + L"/missing')"));
-  tApp()->SetSettings(old);
   tResetConnectionOptions();
 }
 

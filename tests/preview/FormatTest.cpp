@@ -10,14 +10,13 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
 #include "preview/Format.h"
+#include "support/TestContext.h"
 
 namespace {
 
 struct ConfigScope {
-  std::unique_ptr<tcConfig> cfg = tcConfig::CreateInMemory();
-  tcConfig* old = tApp()->Settings();
-  ConfigScope() { tApp()->SetSettings(cfg.get()); }
-  ~ConfigScope() { tApp()->SetSettings(old); }
+  tcTestContext context;
+  tcConfig& cfg = context.UseSettings();
 };
 
 struct Doc {

@@ -8,25 +8,20 @@
 
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
-#include "fendcore/app/AppContext.h"
-#include "fendcore/settings/Config.h"
 #include "storage/ODBC.h"
+#include "support/TestContext.h"
 
 namespace dbtest {
 
 // Settings in memory with one worker connection per IO.
 class ScopedSettings {
  public:
-  explicit ScopedSettings(const std::wstring& text = L"[Settings]\nODBCNumThreads=1\n")
-      : m_config(tcConfig::CreateInMemory(text)) {
-    m_old = tApp()->Settings();
-    tApp()->SetSettings(m_config.get());
+  explicit ScopedSettings(const std::wstring& text = L"[Settings]\nODBCNumThreads=1\n") {
+    m_context.UseSettings(text);
   }
-  ~ScopedSettings() { tApp()->SetSettings(m_old); }
 
  private:
-  std::unique_ptr<tcConfig> m_config;
-  tcConfig* m_old;
+  tcTestContext m_context;
 };
 
 // Whether the SQLite ODBC driver is installed (a probe file in folder).

@@ -10,6 +10,7 @@
 #include "storage/MariaDbSuite.h"
 #include "storage/PgServer.h"
 #include "support/StressTesterDouble.h"
+#include "support/TestContext.h"
 #include "support/TestReporter.h"
 #include "support/TestSupport.h"
 #include "fendcore/app/AppContext.h"
@@ -337,8 +338,8 @@ TEST_F(MariaDbDatabase, PasswordOfAConnectionStringGoesToTheCredentialStore) {
   ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "");
   const std::string settingsFile = home.file("Nomyra.conf");
   tcConfig settings(wxString(settingsFile).ToStdWstring(), L"");
-  tcConfig* old = tApp()->Settings();
-  tApp()->SetSettings(&settings);
+  tcTestContext context;
+  context.UseSettings(&settings);
   settings.Write("/Settings/ODBCNumThreads", 1L);
   const std::wstring open = server->ConnectionString();
   const std::wstring account = open.substr(0, open.find(L";User=")) + L";User=tb";
@@ -364,7 +365,6 @@ TEST_F(MariaDbDatabase, PasswordOfAConnectionStringGoesToTheCredentialStore) {
     io.DetachDoc();
   }
   settings.Flush();
-  tApp()->SetSettings(old);
   const std::string credentials = ReadFile(home.file("config/Quennell/Nomyra.credentials"));
   EXPECT_FALSE(credentials.empty()) << "the password was kept";
   for (const std::string& place : {ReadFile(settingsFile), credentials})

@@ -6,26 +6,22 @@
 
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
-#include "fendcore/app/AppContext.h"
-#include "fendcore/settings/Config.h"
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"
 #include "storage/StorageUI.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestContext.h"
 
 namespace {
 
 class ScopedConfig {
  public:
-  explicit ScopedConfig(const std::wstring& text) : m_config(tcConfig::CreateInMemory(text)), m_old(tApp()->Settings()) {
-    tApp()->SetSettings(m_config.get());
-  }
-  ~ScopedConfig() { tApp()->SetSettings(m_old); }
-  tcConfig* get() { return m_config.get(); }
+  explicit ScopedConfig(const std::wstring& text) : m_config(m_context.UseSettings(text)) {}
+  tcConfig* get() { return &m_config; }
 
  private:
-  std::unique_ptr<tcConfig> m_config;
-  tcConfig* m_old;
+  tcTestContext m_context;
+  tcConfig& m_config;
 };
 
 TEST(ODBCDatasource, SplitsAtTheFirstBar) {

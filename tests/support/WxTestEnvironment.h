@@ -12,8 +12,7 @@
 #include <memory>
 
 #include "app/main/SubsystemServices.h"
-#include "fendcore/app/AppContext.h"
-#include "fendcore/settings/Config.h"
+#include "support/TestContext.h"
 
 // Starts wxWidgets on the display with a new application object from
 // make(). The virtual display may refuse a connection for a moment while
@@ -77,16 +76,16 @@ class WxTestEnvironmentWithSettings : public WxTestEnvironment {
  public:
   void SetUp() override {
     WxTestEnvironment::SetUp();
-    m_cfg = tcConfig::CreateInMemory();
-    tApp()->SetSettings(m_cfg.get());
+    m_context.reset(new tcTestContext);
+    m_context->UseSettings();
   }
   void TearDown() override {
-    tApp()->SetSettings(nullptr);
+    m_context.reset();
     WxTestEnvironment::TearDown();
   }
 
  private:
-  std::unique_ptr<tcConfig> m_cfg;
+  std::unique_ptr<tcTestContext> m_context;
 };
 
 #include <wx/dcmemory.h>

@@ -14,22 +14,21 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/registry/Interface.h"
 #include "terminology/TextCommands.h"
+#include "support/TestContext.h"
 
 namespace {
 
 class TextCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_sOldData = g_AppFolders.sDataPath;
-    g_AppFolders.sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
+    m_context.UseDataFolder(tSourceDataFolder());
     tLoadTextCommandSites(g_AppFolders.sDataPath + L"Nomyra/TextCommandSites.txt");
     g_LocEngine.LoadLocStrings(g_AppFolders.sDataPath + L"Nomyra/Languages/English.lang", true, true);
   }
   void TearDown() override {
     g_LocEngine.ResetLocStrings();
-    g_AppFolders.sDataPath = m_sOldData;
   }
-  std::wstring m_sOldData;
+  tcTestContext m_context;
 };
 
 std::vector<std::wstring> Labels(const std::vector<tcCommandItem>& items) {

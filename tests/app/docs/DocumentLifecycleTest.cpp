@@ -20,10 +20,10 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Variant.h"
 #include "fendcore/registry/Interface.h"
-#include "fendcore/settings/Config.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/work/Locks.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestContext.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -72,8 +72,7 @@ class tcFakeFrame : public CFrameWindowBase {
 class DocumentLifecycleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_config = tcConfig::CreateInMemory(L"[UserInterface]\nAutoCheckout=1\n");
-    tApp()->SetSettings(m_config.get());
+    m_context.UseSettings(L"[UserInterface]\nAutoCheckout=1\n");
     // A store of this test's own: the program's one store keeps what an
     // earlier test's settings declared.
     m_controller = tStartController(&m_store);
@@ -81,11 +80,10 @@ class DocumentLifecycleTest : public ::testing::Test {
   }
   void TearDown() override {
     tStopController(m_controller);
-    tApp()->SetSettings(nullptr);
   }
   tcDocumentManager* Manager() { return m_controller->GetDocumentManager(); }
 
-  std::unique_ptr<tcConfig> m_config;
+  tcTestContext m_context;
   tcOptions m_store;
   tcFakeFrame m_frame;
   tcController* m_controller = nullptr;

@@ -9,6 +9,7 @@
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
 #include "support/ProgramState.h"
+#include "support/TestContext.h"
 
 using namespace testsupport;
 
@@ -18,14 +19,11 @@ class OptionsFixture : public ::testing::Test {
  protected:
   tsProgramStateForTest m_state;  // fresh options and the rest for each test
   void SetUp() override {
-    g_AppFolders.sAppPath = tFromUTF8(m_app.path()) + L"/";
-    g_AppFolders.sDataPath = g_AppFolders.sAppPath + L"Data/";
-  }
-  void TearDown() override {
-    g_AppFolders.sAppPath.clear();
-    g_AppFolders.sDataPath.clear();
+    m_context.UseAppFolder(tFromUTF8(m_app.path()) + L"/");
+    m_context.UseDataFolder(tFromUTF8(m_app.path()) + L"/Data/");
   }
   TempDir m_app;
+  tcTestContext m_context;
   ScopedEnv m_home{"HOME", m_app.file("home")};
 };
 

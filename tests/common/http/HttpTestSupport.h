@@ -7,24 +7,20 @@
 #include <memory>
 
 #include "common/Http.h"
-#include "fendcore/app/AppContext.h"
-#include "fendcore/settings/Config.h"
+#include "support/TestContext.h"
 
 class tcHttpTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
       unsetenv(v);
-    m_pOldConfig = tApp()->Settings();
-    m_config = tcConfig::CreateInMemory();
-    tApp()->SetSettings(m_config.get());
+    m_context.UseSettings();
     tSetSystemProxy(std::wstring());
     ASSERT_TRUE(CURLInit());
     tResetConnectionOptions();
   }
   void TearDown() override {
     tSetSystemProxy(std::wstring());
-    tApp()->SetSettings(m_pOldConfig);
     tResetConnectionOptions();
   }
   std::wstring Setting(const wchar_t* path) {
@@ -35,6 +31,5 @@ class tcHttpTest : public ::testing::Test {
   void SetEndpoint(const wchar_t* key, const std::wstring& url) {
     tApp()->Settings()->Write(wxString(kEndpointGroup) + L"/" + key, wxString(url));
   }
-  std::unique_ptr<tcConfig> m_config;
-  tcConfig* m_pOldConfig = nullptr;
+  tcTestContext m_context;
 };

@@ -35,19 +35,14 @@ class tcReportsTest : public tcHttpTest {
     tRmFile(m_dir);
     tEnsureFolderTreeExists(m_dir);
     tSetLogsFolder(m_dir + L"/Logs");
-    m_pOldCommon = tApp()->CommonSettings();
-    m_common = tcConfig::CreateInMemory();
-    tApp()->SetCommonSettings(m_common.get());
+    m_context.UseCommonSettings();
   }
   void TearDown() override {
-    tApp()->SetCommonSettings(m_pOldCommon);
     tSetLogsFolder(L"");
     tRmDir(m_dir, true);
     tcHttpTest::TearDown();
   }
   std::wstring m_dir;
-  std::unique_ptr<tcConfig> m_common;
-  tcConfig* m_pOldCommon = nullptr;
 };
 
 TEST(tcErrorReportURL, FieldsInOrderAndEscaped) {

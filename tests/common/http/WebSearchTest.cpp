@@ -6,21 +6,18 @@
 
 #include "common/Http.h"
 #include "common/WebSearch.h"
-#include "fendcore/app/AppContext.h"
-#include "fendcore/settings/Config.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestContext.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 struct WebSearchTest : testing::Test {
-  void SetUp() override { tApp()->SetSettings(config.get()); }
-  void TearDown() override { tApp()->SetSettings(old); }
   void Set(const wchar_t* name, const wchar_t* value) {
-    tApp()->Settings()->Write(wxString(kEndpointGroup) + L"/" + name, wxString(value));
+    settings.Write(wxString(kEndpointGroup) + L"/" + name, wxString(value));
   }
-  tcConfig* old = tApp()->Settings();
-  std::unique_ptr<tcConfig> config = tcConfig::CreateInMemory();
+  tcTestContext context;
+  tcConfig& settings = context.UseSettings();
   tcServiceDoubles services;
   testsupport::ScopedEnv noShell{"NOMYRA_NO_SHELL", "1"};
 };

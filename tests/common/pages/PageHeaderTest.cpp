@@ -5,6 +5,7 @@
 
 #include "common/PageHeader.h"
 #include "fendcore/base/Text.h"
+#include "support/TestContext.h"
 #include "support/TestSupport.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/styles/Styles.h"
@@ -14,16 +15,10 @@ namespace {
 class PageHeaderTest : public testing::Test {
  protected:
   void SetUp() override {
-    savedData = g_AppFolders.sDataPath;
-    savedName = g_AppFolders.sAppName;
-    g_AppFolders.sDataPath = L"/opt/nomyra data/";
-    g_AppFolders.sAppName = L"Nomyra";
+    context.UseDataFolder(L"/opt/nomyra data/");
+    context.UseAppName(L"Nomyra");
   }
-  void TearDown() override {
-    g_AppFolders.sDataPath = savedData;
-    g_AppFolders.sAppName = savedName;
-  }
-  std::wstring savedData, savedName;
+  tcTestContext context;
 };
 
 const char kScripts[] =

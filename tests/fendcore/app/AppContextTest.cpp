@@ -8,6 +8,7 @@
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/work/Locks.h"
+#include "support/TestContext.h"
 
 namespace {
 // Stand-ins: the context only stores and compares these pointers.
@@ -122,17 +123,16 @@ TEST(AppContext, BackgroundProcessingIsProcessWide) {
 }
 
 TEST(AppContext, AppNameFallsBackToTheFolderGlobal) {
-  const std::wstring saved = g_AppFolders.sAppName;
+  tcTestContext context;
   tcApplication::SetAppName(L"");
-  g_AppFolders.sAppName = L"FromFolders";
+  context.UseAppName(L"FromFolders");
   EXPECT_EQ(tcApplication::GetAppName(), L"FromFolders");
   tcApplication::SetAppName(L"Nomyra");
-  g_AppFolders.sAppName = L"Changed";
+  context.UseAppName(L"Changed");
   EXPECT_EQ(tcApp::GetAppName(), L"Nomyra");
   EXPECT_EQ(tApp()->GetAppName(), L"Nomyra");
   tcApplication::SetAppName(L"");
   EXPECT_EQ(tcApp::GetAppName(), L"Changed");
-  g_AppFolders.sAppName = saved;
 }
 
 TEST(ScriptContext, ScopeRestoresNestedValues) {

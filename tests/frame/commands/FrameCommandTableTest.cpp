@@ -13,19 +13,14 @@
 #include "frame/WindowPosition.h"
 #include "fendcore/app/AppContext.h"
 #include "support/ProgramState.h"
+#include "support/TestContext.h"
 
 using namespace frameid;
 
 class FrameOptionsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_config = tcConfig::CreateInMemory();
-    tApp()->SetSettings(m_config.get());
-  }
-  void TearDown() override {
-    tApp()->SetSettings(nullptr);
-  }
-  std::unique_ptr<tcConfig> m_config;
+  void SetUp() override { m_context.UseSettings(); }
+  tcTestContext m_context;
   tsProgramStateForTest m_state;  // fresh options and the rest for each test
 };
 

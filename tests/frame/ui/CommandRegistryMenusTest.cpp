@@ -32,6 +32,7 @@
 #include "section/ui/Section.h"
 #include "support/FrameDialogsDouble.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestContext.h"
 #include "support/WxTestEnvironment.h"
 #include "support/ProgramState.h"
 
@@ -189,11 +190,10 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryNamedCommand) {
 TEST_F(CommandRegistryMenusTest, AChosenCommandWritesItsUsageLineOnceAndAScriptRunNone) {
   tcImprovementProgram& program = GetImprovementProgram();
   program.CloseUsageLog(false);
-  tcConfig* savedCommon = tApp()->CommonSettings();
-  std::unique_ptr<tcConfig> common = tcConfig::CreateInMemory();
-  common->Write(wxString("/ImprovementProgram/AlreadyAsked"), true);
-  common->Write(wxString("/ImprovementProgram/Participate"), true);
-  tApp()->SetCommonSettings(common.get());
+  tcTestContext context;
+  tcConfig& common = context.UseCommonSettings();
+  common.Write(wxString("/ImprovementProgram/AlreadyAsked"), true);
+  common.Write(wxString("/ImprovementProgram/Participate"), true);
   const std::wstring log = m_env->dir.wpath() + L"/UsageLog.txt";
   program.InitImprovementProgram(L"Quennell", L"Common", log);
   ASSERT_TRUE(program.IsParticipating());
@@ -222,7 +222,6 @@ TEST_F(CommandRegistryMenusTest, AChosenCommandWritesItsUsageLineOnceAndAScriptR
   EXPECT_EQ(nullptr, tApp()->GetCurrentDoc()) << "File > Close did not run";
   program.SetParticipating(false);
   program.CloseUsageLog(false);
-  tApp()->SetCommonSettings(savedCommon);
 
   std::ifstream in(tToUTF8(log));
   std::vector<std::string> lines;

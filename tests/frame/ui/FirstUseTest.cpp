@@ -77,8 +77,7 @@ class FirstUseTest : public FrameTestFixture {
   void SetUp() override {
     // The program as installed: its data folder with style sheets and
     // pictures.
-    m_sSavedDataPath = g_AppFolders.sDataPath;
-    g_AppFolders.sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
+    m_context.UseDataFolder(tSourceDataFolder());
     FrameTestFixture::SetUp();
     tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", true);
     services->files->answerWith = [](const std::wstring&, const std::wstring&) { return ImportFile(); };
@@ -90,11 +89,6 @@ class FirstUseTest : public FrameTestFixture {
       return true;
     };
   }
-  void TearDown() override {
-    FrameTestFixture::TearDown();
-    g_AppFolders.sDataPath = m_sSavedDataPath;
-  }
-  std::wstring m_sSavedDataPath;
   tcImportDialogsDouble importDialogs;
   tsFrameDialogsDoubleScope frameDialogs;
   void Menu(int id) {

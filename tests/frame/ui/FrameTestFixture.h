@@ -21,18 +21,17 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
-#include "fendcore/settings/Config.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestContext.h"
 #include "support/TestSupport.h"
 
 class FrameTestFixture : public ::testing::Test, public tsCollectedWarnings {
  protected:
   void SetUp() override {
-    m_config = tcConfig::CreateInMemory();
-    tApp()->SetSettings(m_config.get());
+    m_context.UseSettings();
     g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
     tRegisterAllIOTypes();
     m_controller = tStartController(tOptions());
@@ -52,7 +51,6 @@ class FrameTestFixture : public ::testing::Test, public tsCollectedWarnings {
     StopCollecting();
     tStopController(m_controller);
     tUnregisterAllIOTypes();
-    tApp()->SetSettings(nullptr);
     tApp()->SetNoUserInteraction(false);
     services.reset();
   }
@@ -66,7 +64,7 @@ class FrameTestFixture : public ::testing::Test, public tsCollectedWarnings {
   // The user's answers and file choices (test doubles of the services).
   std::unique_ptr<tcServiceDoubles> services;
   testsupport::TempDir m_dir;
-  std::unique_ptr<tcConfig> m_config;
+  tcTestContext m_context;
   tcController* m_controller = nullptr;
   CFrameWindow* frame = nullptr;
   std::wstring sample;

@@ -36,18 +36,13 @@ class MultiDocStoryTest : public FrameTestFixture {
   void SetUp() override {
     FrameTestFixture::SetUp();
     // The pictures of the buttons and tools come from the data folders.
-    m_savedData = g_AppFolders.sDataPath;
-    m_savedAppData = g_AppFolders.sAppDataPath;
-    g_AppFolders.sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
-    g_AppFolders.sAppDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/");
+    m_context.UseDataFolder(tSourceDataFolder());
+    m_context.UseAppDataFolder(tSourceAppDataFolder());
   }
   void TearDown() override {
     FrameTestFixture::TearDown();
     tMultiDocuments().Clear();
-    g_AppFolders.sDataPath = m_savedData;
-    g_AppFolders.sAppDataPath = m_savedAppData;
   }
-  std::wstring m_savedData, m_savedAppData;
   CSection* Window() { return dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()); }
 };
 

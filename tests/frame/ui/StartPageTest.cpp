@@ -28,6 +28,7 @@
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/StartPage.h"
+#include "support/TestContext.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 #include "FrameTestFixture.h"
@@ -61,12 +62,11 @@ TEST_F(StartPageTest, ShownWithoutDocumentAndARecentLinkOpensTheSample) {
   {
     // As the installed program shows it: with the shipped style sheet and
     // pictures.
-    const std::wstring dataPath = g_AppFolders.sDataPath;
-    g_AppFolders.sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
+    tcTestContext installed;
+    installed.UseDataFolder(tSourceDataFolder());
     frame->SectionWindows().ShowStartPage();
     EXPECT_NE(std::string::npos, page->GetPage().find(".navbar"));
     uitest::Screenshot(frame, "start-page.png");
-    g_AppFolders.sDataPath = dataPath;
   }
 
   frame->Documents().GetMRU()->AddFile(L"zvdict|" + sample);

@@ -32,6 +32,7 @@
 #include "preview/PreviewPage.h"
 #include "preview/ui/PreviewAreaController.h"
 #include "section/ui/Section.h"
+#include "support/TestContext.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -43,9 +44,7 @@ class PreviewViewTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     tApp()->Switches().nWebLayoutEngine = GetParam();
-    m_old = tApp()->Settings();
-    m_cfg = tcConfig::CreateInMemory();
-    tApp()->SetSettings(m_cfg.get());
+    m_context.UseSettings();
     g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
     tRegisterAllIOTypes();
     m_controller = tStartController(tOptions());
@@ -66,7 +65,6 @@ class PreviewViewTest : public ::testing::TestWithParam<int> {
     tStopController(m_controller);
     tUnregisterAllIOTypes();
     tApp()->SetNoUserInteraction(false);
-    tApp()->SetSettings(m_old);
     tApp()->Switches().nWebLayoutEngine = 2;
     tApp()->Switches().bPreviewShowXML = false;
     tApp()->Switches().bPreviewShowXMLTree = false;
@@ -92,8 +90,7 @@ class PreviewViewTest : public ::testing::TestWithParam<int> {
 
   CSection* w = nullptr;
   testsupport::TempDir m_dir;
-  tcConfig* m_old = nullptr;
-  std::unique_ptr<tcConfig> m_cfg;
+  tcTestContext m_context;
   tcController* m_controller = nullptr;
   CFrameWindow* m_frame = nullptr;
 };

@@ -20,20 +20,20 @@
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameWindow.h"
 #include "section/ui/Section.h"
+#include "support/TestContext.h"
 #include "support/TestSupport.h"
 
 struct tsSampleInMainWindow {
   testsupport::TempDir dir;
-  tcConfig* oldConfig = tApp()->Settings();
-  std::unique_ptr<tcConfig> cfg = tcConfig::CreateInMemory();
+  tcTestContext context;
+  tcConfig& cfg = context.UseSettings();
   tcController* controller = nullptr;
   CFrameWindow* frame = nullptr;
   CSection* window = nullptr;  // the first section window
 
   // settings: what the test stores in the settings before the window is made.
   explicit tsSampleInMainWindow(const std::function<void(tcConfig&)>& settings = nullptr) {
-    tApp()->SetSettings(cfg.get());
-    if (settings) settings(*cfg);
+    if (settings) settings(cfg);
     g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
     tRegisterAllIOTypes();
     controller = tStartController(tOptions());
@@ -62,6 +62,5 @@ struct tsSampleInMainWindow {
     tStopController(controller);
     tUnregisterAllIOTypes();
     tApp()->SetNoUserInteraction(false);
-    tApp()->SetSettings(oldConfig);
   }
 };

@@ -39,6 +39,7 @@
 #include "section/ui/Section.h"
 #include "section/ui/SectionInterface.h"
 #include "section/ui/ZVListCtrl.h"
+#include "support/TestContext.h"
 #include "support/TestSupport.h"
 #include "DictWindow.h"
 #include "SampleInMainWindow.h"
@@ -203,8 +204,8 @@ TEST(SectionCommands, BilingualListOnlyWithTwoSections) {
 }
 
 TEST(SectionCommands, TabAndButtonImagesFromTheDataFolder) {
-  const std::wstring old = g_AppFolders.sDataPath;
-  g_AppFolders.sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
+  tcTestContext context;
+  context.UseDataFolder(tSourceDataFolder());
   {
     DictWindow t({L"ant"});
     wxNotebook* nb = t.w->GetNotebook();
@@ -217,12 +218,11 @@ TEST(SectionCommands, TabAndButtonImagesFromTheDataFolder) {
     }
   }
   // Without the files the tabs and buttons have no images.
-  g_AppFolders.sDataPath = L"/nonexistent/";
+  context.UseDataFolder(L"/nonexistent/");
   {
     DictWindow t({L"ant"});
     EXPECT_EQ(t.w->GetNotebook()->GetPageImage(0), -1);
   }
-  g_AppFolders.sDataPath = old;
 }
 
 // The user opens the sample termbase, tags a range of entries, inverts the

@@ -17,6 +17,7 @@
 #include "fendcore/settings/Config.h"
 #include "app/ControllerCommands.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestContext.h"
 #include "support/TestSupport.h"
 #include "DictWindow.h"
 #include "fendcore/app/AppContext.h"
@@ -166,9 +167,8 @@ TEST(SectionEntries, CopyWebSearchAndGuardedEdits) {
   DictWindow t({L"ant", L"bee"});
   CSection* w = t.w;
   tcServiceDoubles services;
-  std::unique_ptr<tcConfig> config = tcConfig::CreateInMemory();
-  tcConfig* oldConfig = tApp()->Settings();
-  tApp()->SetSettings(config.get());
+  tcTestContext context;
+  tcConfig& settings = context.UseSettings();
   testsupport::ScopedEnv noShell("NOMYRA_NO_SHELL", "1");
   tcIO io;
   io.AttachDoc(t.d.doc.get());
@@ -183,7 +183,7 @@ TEST(SectionEntries, CopyWebSearchAndGuardedEdits) {
   EXPECT_NE(services.clipboard->text.find(L"bee"), std::wstring::npos);
   w->EntryEdit().EntryWebSearch();
   EXPECT_TRUE(services.messages->shown.empty());
-  tApp()->Settings()->Write(wxString(kEndpointGroup) + L"/google_images", wxString());
+  settings.Write(wxString(kEndpointGroup) + L"/google_images", wxString());
   w->EntryEdit().EntryWebImageSearch();
   ASSERT_EQ(services.messages->shown.size(), 1u);
   EXPECT_NE(services.messages->shown[0].text.find(L"google_images"), std::wstring::npos);
@@ -215,7 +215,6 @@ TEST(SectionEntries, CopyWebSearchAndGuardedEdits) {
   EXPECT_FALSE(w->Attributes().OnAttemptEditCallback());
 
   tApp()->AppSetIO(nullptr);
-  tApp()->SetSettings(oldConfig);
 }
 
 }  // namespace

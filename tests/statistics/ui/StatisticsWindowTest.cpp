@@ -22,6 +22,7 @@
 
 #include "support/HtmlViewText.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestContext.h"
 #include "support/WxTestEnvironment.h"
 #include "../../section/ui/SampleInMainWindow.h"
 
@@ -31,11 +32,8 @@ const auto* const g_envStatisticsWindowTest = ::testing::AddGlobalTestEnvironmen
 }  // namespace
 
 TEST(StatisticsWindow, MainPagesAndAFilterLink) {
-  struct DataFolder {
-    std::wstring old = g_AppFolders.sDataPath;
-    DataFolder() { g_AppFolders.sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/"); }
-    ~DataFolder() { g_AppFolders.sDataPath = old; }
-  } data;
+  tcTestContext context;
+  context.UseDataFolder(tSourceDataFolder());
   wxLog* oldLog = wxLog::SetActiveTarget(new wxLogStderr);
   tsSampleInMainWindow sample;
   CSection* w = sample.window;

@@ -29,14 +29,8 @@ class UserStatsWindowTest : public FrameTestFixture {
  protected:
   void SetUp() override {
     FrameTestFixture::SetUp();
-    m_sOldData = g_AppFolders.sDataPath;
-    g_AppFolders.sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
+    m_context.UseDataFolder(tSourceDataFolder());
   }
-  void TearDown() override {
-    g_AppFolders.sDataPath = m_sOldData;
-    FrameTestFixture::TearDown();
-  }
-  std::wstring m_sOldData;
 };
 
 TEST_F(UserStatsWindowTest, ChartsPerUserExportAndTheBrowserRendersThePage) {

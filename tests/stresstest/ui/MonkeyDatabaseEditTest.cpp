@@ -18,18 +18,7 @@
 
 namespace {
 
-class MonkeyDatabase : public FrameTestFixture {
- protected:
-  void SetUp() override {
-    m_oldConfig = tApp()->Settings();
-    FrameTestFixture::SetUp();
-  }
-  void TearDown() override {
-    FrameTestFixture::TearDown();
-    tApp()->SetSettings(m_oldConfig);
-  }
-  tcConfig* m_oldConfig = nullptr;
-};
+class MonkeyDatabase : public FrameTestFixture {};
 
 TEST_F(MonkeyDatabase, CrossReferenceIsCheckedOutAndSaved) {
   if (!dbtest::HaveSQLite(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");

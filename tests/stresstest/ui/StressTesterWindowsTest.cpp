@@ -121,12 +121,10 @@ TEST_F(StressTesterWindowsTest, SettingsDialogListsTheOptions) {
 TEST_F(StressTesterWindowsTest, ADatabaseDocumentLogsOnAsTheMonkeysUser) {
   if (!dbtest::HaveSQLite(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|zv_";
-  tcConfig* config = tApp()->Settings();
   {
     dbtest::ScopedSettings settings;
     dbtest::WriteFixture(ds);  // users anna ("secret") and bob
   }
-  tApp()->SetSettings(config);
   tStressTestConfigLine(L"user = anna");
   tOptions()->SetString(L"/App/StressTest", L"MonkeyPassword", L"secret");
   tStressTestLoadPasswordSetting();

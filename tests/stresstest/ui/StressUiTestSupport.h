@@ -64,6 +64,7 @@ struct RunningScope {
 #include "frame/ui/FrameWindow.h"
 #include "section/SectionDocs.h"
 #include "section/ui/Section.h"
+#include "support/TestContext.h"
 
 namespace stresstest {
 
@@ -72,15 +73,14 @@ namespace stresstest {
 // user opens it; everything is undone by the destructor.
 struct DictInMainWindow {
   testsupport::TempDir dir;
-  tcConfig* oldConfig = tApp()->Settings();
-  std::unique_ptr<tcConfig> cfg = tcConfig::CreateInMemory();
+  tcTestContext context;
+  tcConfig& cfg = context.UseSettings();
   tcController* controller = nullptr;
   CFrameWindow* frame = nullptr;
   CSection* window = nullptr;
   std::wstring path = dir.wpath() + L"/Dict.nomyra";
 
   explicit DictInMainWindow(const std::vector<std::wstring>& words) {
-    tApp()->SetSettings(cfg.get());
     g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
     tRegisterAllIOTypes();
     controller = tStartController(tOptions());
@@ -113,7 +113,6 @@ struct DictInMainWindow {
     tStopController(controller);
     tUnregisterAllIOTypes();
     tApp()->SetNoUserInteraction(false);
-    tApp()->SetSettings(oldConfig);
   }
   tcLanguage* Section() const { return window ? static_cast<tcLanguage*>(window->GetSectionNode()) : nullptr; }
 };

@@ -45,10 +45,8 @@ class BoxLog : public wxLog {
 class DailyFixture : public FrameTestFixture {
  protected:
   void SetUp() override {
-    m_savedData = g_AppFolders.sDataPath;
-    m_savedAppData = g_AppFolders.sAppDataPath;
-    g_AppFolders.sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
-    g_AppFolders.sAppDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/");
+    m_context.UseDataFolder(tSourceDataFolder());
+    m_context.UseAppDataFolder(tSourceAppDataFolder());
     FrameTestFixture::SetUp();
     frame->SetSize(0, 0, 1200, 860);
     m_oldLog = wxLog::SetActiveTarget(&log);
@@ -56,8 +54,6 @@ class DailyFixture : public FrameTestFixture {
   void TearDown() override {
     wxLog::SetActiveTarget(m_oldLog);
     FrameTestFixture::TearDown();
-    g_AppFolders.sDataPath = m_savedData;
-    g_AppFolders.sAppDataPath = m_savedAppData;
   }
 
   // A file of DailyFiles.h in the test's folder.
@@ -175,7 +171,6 @@ class DailyFixture : public FrameTestFixture {
 
   BoxLog log;
   wxLog* m_oldLog = nullptr;
-  std::wstring m_savedData, m_savedAppData;
 };
 
 }  // namespace daily

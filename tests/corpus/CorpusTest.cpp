@@ -39,7 +39,7 @@ class CorpusTest : public ::testing::Test {
   void SetUp() override {
     tSetPreferenceStore(&prefs);
     tCorpusSearchOptions_SetupOptions(&prefs);
-    context.UseSettings();
+    config = &context.UseSettings();
   }
   void TearDown() override { tSetPreferenceStore(nullptr); }
   std::wstring File(const std::string& name, const std::string& text) {
@@ -64,6 +64,7 @@ class CorpusTest : public ::testing::Test {
 
   tcProperties prefs;
   tcTestContext context;
+  tcConfig* config = nullptr;  // the test's settings, fresh in each test
   TempDir dir;
 };
 

@@ -157,7 +157,7 @@ TEST(ImportReporting, EachProblemReachesTheReporterAndTheListInTheSameWords) {
        L"Fatal error in file "},
       {{"XML", MakeOwnXML}, "broken.xml", head + "<halvorlexicon><Dictionary id=\"1\"><Language Name=\"en\">",
        teReportSeverity::Error, L"Fatal error in file "},
-      {{"CEDICT", MakeCEDICT}, "bad.u8", "not a dictionary line\n", teReportSeverity::Warning,
+      {{"CEDICT", MakeCEDICT}, "bad.u8", "one-word-lines-only\nno-spaces-anywhere\n", teReportSeverity::Warning,
        L"No dictionary lines were found in "},
   };
   for (const auto& c : cases) {

@@ -606,7 +606,8 @@ TEST(SQLiteDatabase, AnOpeningProblemReachesTheReporterAndTheList) {
   EXPECT_LT(io.OpenDatasource(ds), 1);
   io.DetachDoc();
   ASSERT_GE(io.GetNumLoadErrors(), 1);
-  EXPECT_NE(std::wstring::npos, io.GetLoadError(0).find(L"could not be opened")) << wxString(io.GetLoadError(0));
+  // The catalogue's "could not be opened" text about this data source.
+  EXPECT_EQ(tLocAboutDatasource("ODBC_OPEN_FAILED", io.GetDatasourceName()), io.GetLoadError(0));
   std::vector<std::wstring> problems;
   for (const tcUnattendedReporter::tsReport& r : reporter.Reports())
     if (r.problem) {

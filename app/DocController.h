@@ -142,4 +142,4 @@ void tSetupCheckersForDocHelper(tcDocument* doc);
 void tStylesDialogSize(int frameWidth, int frameHeight, int& width, int& height);
 // The title of the one document for which the set-up after loading presets
 // "AllowRefsToAllSections" on (an exact, case-sensitive title match).
-extern const wchar_t* const g_szRefsToAllSectionsPresetTitle;
+extern const wchar_t* const kRefsToAllSectionsPresetTitle;

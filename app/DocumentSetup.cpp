@@ -15,7 +15,7 @@
 #include "fendcore/spell/Spellchecker.h"
 #include "fendcore/unicode/LanguageDB.h"
 
-const wchar_t* const g_szRefsToAllSectionsPresetTitle = L"Harnvik Comprehensive Dictionary";
+const wchar_t* const kRefsToAllSectionsPresetTitle = L"Harnvik Comprehensive Dictionary";
 
 namespace {
 
@@ -24,7 +24,7 @@ std::wstring DocumentTitle(const tcDocument* doc) {
   return root ? root->GetAttributeSByID(1) : std::wstring();
 }
 
-bool HasPresetTitle(const tcDocument* doc) { return DocumentTitle(doc) == g_szRefsToAllSectionsPresetTitle; }
+bool HasPresetTitle(const tcDocument* doc) { return DocumentTitle(doc) == kRefsToAllSectionsPresetTitle; }
 
 }  // namespace
 

@@ -14,10 +14,10 @@
 #include "import/TMXXLIFFImporter.h"
 #include "import/XMLImporter.h"
 
-const tGUID g_guidXMLImporter = tGUIDFromString(L"{794103D5-7166-4158-8BA6-3526FA38508C}");
-const tGUID g_guidGenericXMLImporter = tGUIDFromString(L"{951E0CE3-15E9-430D-A791-7932B5F77F58}");
-const tGUID g_guidTMXImporter = tGUIDFromString(L"{0B1E062C-F1ED-4482-ABAC-5875EB90D436}");
-const tGUID g_guidXLIFFImporter = tGUIDFromString(L"{22D0245C-B96F-41A8-BD82-D327D199011C}");
+const tGUID kGuidXMLImporter = tGUIDFromString(L"{794103D5-7166-4158-8BA6-3526FA38508C}");
+const tGUID kGuidGenericXMLImporter = tGUIDFromString(L"{951E0CE3-15E9-430D-A791-7932B5F77F58}");
+const tGUID kGuidTMXImporter = tGUIDFromString(L"{0B1E062C-F1ED-4482-ABAC-5875EB90D436}");
+const tGUID kGuidXLIFFImporter = tGUIDFromString(L"{22D0245C-B96F-41A8-BD82-D327D199011C}");
 
 namespace {
 
@@ -57,29 +57,29 @@ bool SelectDataSource_XLIFFImporter(wchar_t* buffer) {
 }
 
 void Init_XMLImporter() {
-  g_pIORegistry->RegisterIO(g_guidXMLImporter, IOFLAG_IMPORT | IOFLAG_CANMERGE, L"XMLImporter",
+  g_pIORegistry->RegisterIO(kGuidXMLImporter, IOFLAG_IMPORT | IOFLAG_CANMERGE, L"XMLImporter",
                             g_LocEngine.FindTranslation("DATASOURCE_XML"), XMLImportOptions,
                             SelectDataSource_XMLImporter);
 }
-void Done_XMLImporter() { g_pIORegistry->Unregister(g_guidXMLImporter); }
+void Done_XMLImporter() { g_pIORegistry->Unregister(kGuidXMLImporter); }
 
 void Init_GenericXMLImporter() {
-  g_pIORegistry->RegisterIO(g_guidGenericXMLImporter, IOFLAG_IMPORT | IOFLAG_CANMERGE, L"xmlgeneric",
+  g_pIORegistry->RegisterIO(kGuidGenericXMLImporter, IOFLAG_IMPORT | IOFLAG_CANMERGE, L"xmlgeneric",
                             L"Generic XML-mode XML importer [beta]", XMLImportGenericOptions,
                             SelectDataSource_XMLImporterGeneric);
 }
-void Done_GenericXMLImporter() { g_pIORegistry->Unregister(g_guidGenericXMLImporter); }
+void Done_GenericXMLImporter() { g_pIORegistry->Unregister(kGuidGenericXMLImporter); }
 
 void Init_TMXImporter() {
-  g_pIORegistry->RegisterIO(g_guidTMXImporter, IOFLAG_SAVE | IOFLAG_SAVEAS | IOFLAG_OPEN, L"TMXImporter",
+  g_pIORegistry->RegisterIO(kGuidTMXImporter, IOFLAG_SAVE | IOFLAG_SAVEAS | IOFLAG_OPEN, L"TMXImporter",
                             L"TMX (Translation Memory eXchange) in TMX mode [beta]", AllocateIO_TMXImporter,
                             SelectDataSource_TMXImporter);
 }
-void Done_TMXImporter() { g_pIORegistry->Unregister(g_guidTMXImporter); }
+void Done_TMXImporter() { g_pIORegistry->Unregister(kGuidTMXImporter); }
 
 void Init_XLIFFImporter() {
-  g_pIORegistry->RegisterIO(g_guidXLIFFImporter, IOFLAG_OPEN, L"XLIFFImporter",
+  g_pIORegistry->RegisterIO(kGuidXLIFFImporter, IOFLAG_OPEN, L"XLIFFImporter",
                             L"XLIFF (XML Localisation Interchange File Format) in XLIFF mode [beta]",
                             AllocateIO_XLIFFImporter, SelectDataSource_XLIFFImporter);
 }
-void Done_XLIFFImporter() { g_pIORegistry->Unregister(g_guidXLIFFImporter); }
+void Done_XLIFFImporter() { g_pIORegistry->Unregister(kGuidXLIFFImporter); }

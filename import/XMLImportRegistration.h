@@ -9,10 +9,10 @@
 
 class tcIO;
 
-extern const tGUID g_guidXMLImporter;         // {794103D5-7166-4158-8BA6-3526FA38508C} "XMLImporter"
-extern const tGUID g_guidGenericXMLImporter;  // {951E0CE3-15E9-430D-A791-7932B5F77F58} "xmlgeneric"
-extern const tGUID g_guidTMXImporter;         // {0B1E062C-F1ED-4482-ABAC-5875EB90D436} "TMXImporter"
-extern const tGUID g_guidXLIFFImporter;       // {22D0245C-B96F-41A8-BD82-D327D199011C} "XLIFFImporter"
+extern const tGUID kGuidXMLImporter;         // {794103D5-7166-4158-8BA6-3526FA38508C} "XMLImporter"
+extern const tGUID kGuidGenericXMLImporter;  // {951E0CE3-15E9-430D-A791-7932B5F77F58} "xmlgeneric"
+extern const tGUID kGuidTMXImporter;         // {0B1E062C-F1ED-4482-ABAC-5875EB90D436} "TMXImporter"
+extern const tGUID kGuidXLIFFImporter;       // {22D0245C-B96F-41A8-BD82-D327D199011C} "XLIFFImporter"
 
 void Init_XMLImporter();
 void Done_XMLImporter();

@@ -200,7 +200,7 @@ void tRegisterIOTypes() {
   const int MERGEONLY_FILE = IOFLAG_IMPORT | IOFLAG_MERGEONLY | IOFLAG_FILEBASED;
   const int FORMATTED = IOFLAG_EXPORT | IOFLAG_FORMATTED;
 
-  g_pIORegistry->RegisterIO(g_guidHalvorFile, kHalvorFileFlags, HALVORFILE_TAG, Tr("DATASOURCE_VENDRELLEFILE"),
+  g_pIORegistry->RegisterIO(kGuidHalvorFile, kHalvorFileFlags, HALVORFILE_TAG, Tr("DATASOURCE_VENDRELLEFILE"),
                             tAllocateHalvorFile);
   g_pIORegistry->RegisterIO(tGetODBCIOType(), 0x11F, L"odbc", Tr("DATASOURCE_ODBC"), tAllocateODBC,
                             tSelectDatasource_ODBC);
@@ -225,7 +225,7 @@ void tRegisterIOTypes() {
                             SelectDatasource_Excel);
   E(kGuidHTML, FORMATTED, L"html", Tr("DATASOURCE_HTML"), ExportProc_HTML);
   E(kGuidRTF, FORMATTED, L"rtf", Tr("DATASOURCE_RTF"), ExportProc_RTF);
-  g_pIORegistry->RegisterExporter(g_guidExportXML, IOFLAG_EXPORT, EXPORTXML_TAG, Tr("DATASOURCE_XML"), Export_XML);
+  g_pIORegistry->RegisterExporter(kGuidExportXML, IOFLAG_EXPORT, EXPORTXML_TAG, Tr("DATASOURCE_XML"), Export_XML);
   E(kGuidXMLF, FORMATTED, L"exportxmlf", Tr("DATASOURCE_EXPORT_XMLF"), Export_XMLF);
   E(kGuidRawXML, IOFLAG_EXPORT, L"xml_tree", L"XML (tree / raw)", tExport_RawXML);
   E(kGuidRawXMLEntry, IOFLAG_EXPORTENTRY, L"xml_tree_entry", L"XML (tree / raw)", tExport_RawXMLEntry);
@@ -252,7 +252,7 @@ void tUnregisterIOTypes() {
   U(kGuidRawXMLEntry);
   U(kGuidRawXMLFile);
   U(kGuidXMLF);
-  g_pIORegistry->Unregister(g_guidExportXML);
+  g_pIORegistry->Unregister(kGuidExportXML);
   U(kGuidRTF);
   U(kGuidHTML);
   U(kGuidExcel);
@@ -268,7 +268,7 @@ void tUnregisterIOTypes() {
   U(kGuidExportCSV);
   g_pIORegistry->Unregister(tGetCachedIOType());
   g_pIORegistry->Unregister(tGetODBCIOType());
-  g_pIORegistry->Unregister(g_guidHalvorFile);
+  g_pIORegistry->Unregister(kGuidHalvorFile);
   tcFormattedExporterRegistry::UnregisterAll();
 }
 

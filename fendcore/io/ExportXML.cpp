@@ -15,7 +15,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"
 
-const tGUID g_guidExportXML = tGUIDFromString(L"{BD21346A-D449-4E96-B4A9-E1E1D9F12D97}");
+const tGUID kGuidExportXML = tGUIDFromString(L"{BD21346A-D449-4E96-B4A9-E1E1D9F12D97}");
 const wchar_t* const kOwnXMLIDAttributeName = L"id-attribute";
 
 namespace {

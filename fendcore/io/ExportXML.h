@@ -49,7 +49,7 @@ struct tsXMLExportOptions {
   bool bExportEmptyAttributes = false;
 };
 
-extern const tGUID g_guidExportXML;  // {BD21346A-D449-4E96-B4A9-E1E1D9F12D97}
+extern const tGUID kGuidExportXML;  // {BD21346A-D449-4E96-B4A9-E1E1D9F12D97}
 #define EXPORTXML_TAG L"xml"
 
 // "id" is the node ID in this format: an attribute the model calls "id" (the

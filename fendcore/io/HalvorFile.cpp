@@ -26,8 +26,8 @@
 #include "fendcore/styles/Styles.h"
 #include "fendcore/styles/StylesStream.h"
 
-const tGUID g_guidHalvorFile = tGUIDFromString(L"{3BF80A66-0B16-4A46-863F-57502EFE16F7}");
-const wchar_t* const g_szHalvorFileWildcard = L"*.nomyra;*.zvdict";
+const tGUID kGuidHalvorFile = tGUIDFromString(L"{3BF80A66-0B16-4A46-863F-57502EFE16F7}");
+const wchar_t* const kHalvorFileWildcard = L"*.nomyra;*.zvdict";
 
 namespace {
 
@@ -1030,7 +1030,7 @@ bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::ws
 
 // ---------------------------------------------------------------- the IO
 
-tcHalvorFile::tcHalvorFile() { m_DatasourceType = g_guidHalvorFile; }
+tcHalvorFile::tcHalvorFile() { m_DatasourceType = kGuidHalvorFile; }
 
 tcHalvorFile::~tcHalvorFile() { CloseFile(); }
 

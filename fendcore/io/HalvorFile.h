@@ -26,11 +26,11 @@ class wxInputStream;
 class wxOutputStream;
 
 // Registration data of the native file IO.
-extern const tGUID g_guidHalvorFile;  // {3BF80A66-0B16-4A46-863F-57502EFE16F7}
+extern const tGUID kGuidHalvorFile;  // {3BF80A66-0B16-4A46-863F-57502EFE16F7}
 constexpr int kHalvorFileFlags = 0x817;
 #define HALVORFILE_TAG L"zvdict"
 // "*.nomyra;*.zvdict"
-extern const wchar_t* const g_szHalvorFileWildcard;
+extern const wchar_t* const kHalvorFileWildcard;
 
 class tcHalvorFile : public tcIO {
  public:

@@ -363,7 +363,7 @@ bool tcDocumentLoad::KeepInterchangeFileUnchanged() {
   // A document read from an interchange file (TBX, TMX, XLIFF…) holds
   // nothing its file does not: it opens unchanged, whatever setting-up the
   // reading took. Own documents keep what their upgrades and repairs marked.
-  if (m_Type == g_guidHalvorFile || !g_pIORegistry || (g_pIORegistry->GetIOFlags(m_Type) & IOFLAG_NETWORK))
+  if (m_Type == kGuidHalvorFile || !g_pIORegistry || (g_pIORegistry->GetIOFlags(m_Type) & IOFLAG_NETWORK))
     return true;
   tcDocument* doc = m_pDoc;
   doc->ClearDirty();

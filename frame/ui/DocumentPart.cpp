@@ -188,7 +188,7 @@ void CDocumentPart::DoFileOpen(const tGUID& type) {
     return;
   }
   if (!TakeCareOfDirtyDocument(&Host()) || !g_pIORegistry) return;
-  if (type != g_guidHalvorFile) {
+  if (type != kGuidHalvorFile) {
     std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
     if (g_pIORegistry->SelectDatasource(type, buffer.data())) {
       const std::wstring source(buffer.data());

@@ -126,7 +126,7 @@ bool CDocumentPart::Save() {
   }
   tFlushPendingEdits();
   tcIO* io = tApp()->GetCurrentIO();
-  if (io && g_pIORegistry && !(g_pIORegistry->GetIOFlags(io) & IOFLAG_SAVE)) return SaveAs(g_guidHalvorFile, L"");
+  if (io && g_pIORegistry && !(g_pIORegistry->GetIOFlags(io) & IOFLAG_SAVE)) return SaveAs(kGuidHalvorFile, L"");
   if (m_nDocumentBusy > 0) {
     kwLog(L"Save:BUSY");
     tMessageBox(kBusyMessage, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, nullptr);
@@ -145,7 +145,7 @@ bool CDocumentPart::Save() {
         return false;
       }
       if (tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_WARNING, &Host()) == wxYES)
-        return SaveAs(g_guidHalvorFile, L"");
+        return SaveAs(kGuidHalvorFile, L"");
       return false;
     }
     if (native->ChangedOnDiskSinceLoad()) {
@@ -163,7 +163,7 @@ bool CDocumentPart::Save() {
   auto busy = std::make_unique<tcBusyScope>(m_nDocumentBusy);
   bool created = false;
   if (!io) {
-    Create_IO(g_guidHalvorFile);
+    Create_IO(kGuidHalvorFile);
     io = tApp()->GetCurrentIO();
     created = true;
     if (!io) return false;
@@ -228,7 +228,7 @@ bool CDocumentPart::Save() {
       io->ClearSaveErrors();
       busy.reset();
       if (tMessages().Ask(text, Tr("MESSAGETITLE_ERROR"), wxYES_NO | wxICON_ERROR, &Host()) == wxYES)
-        return SaveAs(g_guidHalvorFile, L"");
+        return SaveAs(kGuidHalvorFile, L"");
       return false;
     }
     tShowSaveErrors(&Host(), result, io);
@@ -266,7 +266,7 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
   }
   std::wstring datasource = datasourceIn;
   if (datasource.empty()) {
-    if (type == g_guidHalvorFile) {
+    if (type == kGuidHalvorFile) {
       datasource = tDlgFileSave(NativeFilter(), tInterfaceOptions().ProjectFolder);
       if (datasource.empty()) return false;
     } else {
@@ -322,7 +322,7 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
   return result >= 0;
 }
 
-bool CDocumentPart::DoSaveAs(const std::wstring& datasource) { return SaveAs(g_guidHalvorFile, datasource); }
+bool CDocumentPart::DoSaveAs(const std::wstring& datasource) { return SaveAs(kGuidHalvorFile, datasource); }
 
 void CDocumentPart::OnFileSave(wxCommandEvent&) {
   GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnFileSave");
@@ -345,7 +345,7 @@ void CDocumentPart::OnFileSaveAs(wxCommandEvent& e) {
 int CDocumentPart::WriteBackup(const std::wstring& path, bool writeLock) {
   tcDocument* doc = tApp()->GetCurrentDoc();
   tcIO* current = tApp()->GetCurrentIO();
-  std::unique_ptr<tcIO> io(g_pIORegistry ? g_pIORegistry->AllocateIO(g_guidHalvorFile) : nullptr);
+  std::unique_ptr<tcIO> io(g_pIORegistry ? g_pIORegistry->AllocateIO(kGuidHalvorFile) : nullptr);
   if (!doc || !io) return -1;
   SExportOptions options;
   options.bUseFilter = false;

@@ -243,7 +243,7 @@ void CExportImportPart::DoExport(const tGUID& type) {
   }
 
   std::wstring datasource;
-  if (type == g_guidHalvorFile) {
+  if (type == kGuidHalvorFile) {
     datasource = tDlgFileSave(Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra", tInterfaceOptions().ProjectFolder);
     if (datasource.empty()) return;
   } else {

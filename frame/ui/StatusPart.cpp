@@ -66,7 +66,7 @@ void CStatusPart::UpdateTitle() {
   s.dataSourceName = m_sDataSourceName;
   if (tcIO* io = doc ? tApp()->GetCurrentIO() : nullptr) {
     s.incomplete = tIsIncompleteLoad(io);
-    if (g_pIORegistry && io->GetDatasourceType() != g_guidHalvorFile)
+    if (g_pIORegistry && io->GetDatasourceType() != kGuidHalvorFile)
       s.formatName = g_pIORegistry->GetIOName(io->GetDatasourceType());
   }
   s.dirty = doc && doc->IsDirty();

@@ -12,6 +12,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/io/IO.h"
+#include "common/Reporters.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -21,13 +22,9 @@
 namespace {
 const long kStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER;
 
-void ShowMessage(const std::wstring& text) {
-  if (tApp()->GetNoUserInteraction()) {
-    kwLog(L"MSG:%ls", text.c_str());
-    return;
-  }
-  wxMessageBox(text, wxMessageBoxCaptionStr, wxOK | wxCENTRE, nullptr);
-}
+// Through the windows' reporter: a message box, or a log line when nobody
+// can be asked.
+void ShowMessage(const std::wstring& text) { tMessagesReporter().Message(teReportSeverity::Plain, text); }
 }  // namespace
 
 tcSTCDialog::tcSTCDialog(const wxString& title, const wxPoint& pos, const wxSize& size)

@@ -147,13 +147,13 @@ TEST(TMXXLIFFImport, RootNamesAreExactAndRegistrationsAreThere) {
   g_pIORegistry = &registry;
   Init_XLIFFImporter();
   Init_TMXImporter();
-  EXPECT_EQ(registry.GetIOFlags(g_guidTMXImporter), 0x015);
-  EXPECT_EQ(registry.GetIOFlags(g_guidXLIFFImporter), 0x010);
-  EXPECT_EQ(registry.GetIOTag(g_guidTMXImporter), L"TMXImporter");
-  std::unique_ptr<tcIO> tmx(registry.AllocateIO(g_guidTMXImporter));
+  EXPECT_EQ(registry.GetIOFlags(kGuidTMXImporter), 0x015);
+  EXPECT_EQ(registry.GetIOFlags(kGuidXLIFFImporter), 0x010);
+  EXPECT_EQ(registry.GetIOTag(kGuidTMXImporter), L"TMXImporter");
+  std::unique_ptr<tcIO> tmx(registry.AllocateIO(kGuidTMXImporter));
   EXPECT_NE(dynamic_cast<tcTMXImporter*>(tmx.get()), nullptr);
   std::vector<wchar_t> buffer(kIODatasourceBufferSize, L'q');
-  EXPECT_FALSE(registry.SelectDatasource(g_guidXLIFFImporter, buffer.data())) << "no dialog: nothing chosen";
+  EXPECT_FALSE(registry.SelectDatasource(kGuidXLIFFImporter, buffer.data())) << "no dialog: nothing chosen";
   EXPECT_EQ(buffer[0], L'q');
   Done_TMXImporter();
   Done_XLIFFImporter();

@@ -78,7 +78,7 @@ TEST(DocumentSetupTest, SettingsAreDeclaredAndThePresetTitleForcesReferencesToAl
     bool expected;
   } const cases[] = {
       {L"Some termbase", false, false},
-      {g_szRefsToAllSectionsPresetTitle, false, true},
+      {kRefsToAllSectionsPresetTitle, false, true},
   };
   for (const auto& c : cases) {
     tsPlovDoc d({L"English"}, c.title);
@@ -90,7 +90,7 @@ TEST(DocumentSetupTest, SettingsAreDeclaredAndThePresetTitleForcesReferencesToAl
     EXPECT_EQ(L"", p->GetString(L"UserInterface", L"AutoNewEditControls", L"missing"));
   }
   // A preset title that differs only in case is not the preset.
-  std::wstring lower = g_szRefsToAllSectionsPresetTitle;
+  std::wstring lower = kRefsToAllSectionsPresetTitle;
   for (auto& ch : lower) ch = towlower(ch);
   tsPlovDoc d({L"English"}, lower);
   tDeclareDocumentSettings(&d.doc);

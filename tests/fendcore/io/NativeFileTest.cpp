@@ -290,7 +290,7 @@ TEST(NativeFile, ChecksumIsTheCommonCrc32) {
 
 TEST(NativeFile, RegistersWithItsIdentity) {
   tcIORegistry reg;
-  reg.RegisterIO(g_guidHalvorFile, kHalvorFileFlags, HALVORFILE_TAG, L"Native", tAllocateHalvorFile);
+  reg.RegisterIO(kGuidHalvorFile, kHalvorFileFlags, HALVORFILE_TAG, L"Native", tAllocateHalvorFile);
   tGUID g;
   ASSERT_TRUE(reg.GetIOTypeFromTag(L"zvdict", g));
   EXPECT_EQ(tGUIDToString2(g), L"{3BF80A66-0B16-4A46-863F-57502EFE16F7}");

@@ -220,6 +220,9 @@ class tcPlovServer {
   // Under the document's write lock: tells every other session that the
   // entry was stored (as a client's save does).
   void QueueStoredEntry(const std::wstring& sessionID, tcDocument* doc, tcEntry* entry, bool isNew);
+  // Under the document's write lock: an existing entry a request changed is
+  // marked changed, the document dirty, and every other session told.
+  void EntryEdited(const std::wstring& sessionID, tcDocument* doc, tcEntry* entry);
   // Whether a session other than the caller's holds the entry's check-out
   // (logged as the method's refusal).
   bool HeldByAnotherSession(uint32_t nodeID, const std::wstring& sessionID, const wchar_t* method);
@@ -229,6 +232,9 @@ class tcPlovServer {
   // The entry an editing request of one entry works on: found, and held by
   // no other session (a refusal logged as the method's); null otherwise.
   tcEntry* EntryToEdit(tcDocument* doc, uint32_t entryID, const std::wstring& sessionID, const wchar_t* method);
+  // What every editing request holds for its run: the write lock, the
+  // checked session, the entry it edits and the acting user.
+  class tcEditRequest;
   std::wstring EntryLabel(tcDocument* doc, tcEntry* entry);
   // A hash of the strength of the document's users' ones, for logons of
   // unknown users (under the document's read lock).

@@ -1,5 +1,7 @@
 // The document server's editing methods: "newentry", "EditEntry",
 // "AddTerms", check-outs, ids, and the client IO's saving methods.
+#include <optional>
+
 #include <wx/mstream.h>
 
 #include "common/ElementCreation.h"
@@ -50,6 +52,23 @@ tcAttribute* FindAttributeByName(tcDocument* doc, const std::wstring& key, std::
   return e ? e->FindAttributeByName(attribute) : nullptr;
 }
 
+// The attribute a field of a request names ("Element/Attribute"), with the
+// value to give it trimmed, logged as created; null (logged) when the
+// structure has no such attribute.
+tcAttribute* FieldToCreate(tcDocument* doc, const std::wstring& key, const std::wstring& given, std::wstring& element,
+                           std::wstring& attribute, std::wstring& value) {
+  value = given;
+  tStrTrim(value);
+  tcAttribute* a = FindAttributeByName(doc, key, element, attribute);
+  if (!a) {
+    kwLog(L"ATTR NOT FOUND: %ls/%ls", tServerLogCut(element).c_str(), tServerLogCut(attribute).c_str());
+    return nullptr;
+  }
+  kwLog(L"CREATING ATTR %ls/%ls (value=%ls)", tServerLogCut(element).c_str(), tServerLogCut(attribute).c_str(),
+        tServerLogCut(value).c_str());
+  return a;
+}
+
 // Stores the value when the acting user may edit the field.
 bool StoreValue(tcNode* node, tcAttribute* a, const std::wstring& value) {
   if (!HasAttrPrivilege(node->GetElementTypeID(), a->GetID(), ATTRRIGHT_EDIT)) return false;
@@ -94,6 +113,40 @@ tcEntry* tcPlovServer::EntryToEdit(tcDocument* doc, uint32_t entryID, const std:
   return entry;
 }
 
+// The start of an editing request, held for its whole run: the document's
+// write lock; the caller's session, valid and with the privilege; for a
+// request on one entry, that entry, held by no other session and checked
+// out for the edit (a served multi-user document keeps its check-outs);
+// and the session's user acting for every change. A refused request is not
+// Ok() (the checks log why). The acting user goes before the lock.
+class tcPlovServer::tcEditRequest {
+ public:
+  tcEditRequest(tcPlovServer& server, tcDocument* doc, const std::wstring& sessionID, int privilege)
+      : m_Lock(doc->GetLock()) {
+    if (!server.SessionMayEdit(m_Session, doc, sessionID, privilege)) return;
+    m_Acting.emplace(doc, m_Session.m_pUser);
+    m_bOk = true;
+  }
+  tcEditRequest(tcPlovServer& server, tcDocument* doc, const std::wstring& sessionID, int privilege,
+                uint32_t entryID, const wchar_t* method)
+      : m_Lock(doc->GetLock()) {
+    if (!server.SessionMayEdit(m_Session, doc, sessionID, privilege)) return;
+    m_pEntry = server.EntryToEdit(doc, entryID, sessionID, method);
+    if (!m_pEntry) return;
+    m_Acting.emplace(doc, m_Session.m_pUser);
+    m_bOk = tRequestModify(m_pEntry, 0, nullptr);
+  }
+  bool Ok() const { return m_bOk; }
+  tcEntry* Entry() const { return m_pEntry; }
+
+ private:
+  tcReadersWriterWriteLock m_Lock;
+  tsAuthSession m_Session;
+  std::optional<tcActingUser> m_Acting;
+  tcEntry* m_pEntry = nullptr;
+  bool m_bOk = false;
+};
+
 tcEntry* tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstring& headwordIn,
                                 const tsFieldPairs& fields) {
   tcLogIndentHelper scope("tcPlovServer::NewEntry");
@@ -104,13 +157,11 @@ tcEntry* tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
   if (!doc || (headword.empty() && fields.empty())) return nullptr;
   tcEntry* entry = nullptr;
   {
-    tcReadersWriterWriteLock lock(doc->GetLock());
-    tsAuthSession session;
-    if (!SessionMayEdit(session, doc, sessionID, PRIV_ADDENTRIES)) return nullptr;
+    tcEditRequest request(*this, doc, sessionID, PRIV_ADDENTRIES);
+    if (!request.Ok()) return nullptr;
     tcLanguage* section = doc->GetSection(0);
     tcElement* entryElement = doc->GetDTD()->GetElementByID(4);
     if (!section || !entryElement) return nullptr;
-    tcActingUser acting(doc, session.m_pUser);
     tcNode* node = AllocateElementHelper(entryElement, doc);
     if (!node || node->GetClassType() != NODE_ENTRY) {
       if (node) doc->DeleteTreeFromMem(node);
@@ -118,15 +169,9 @@ tcEntry* tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
     }
     entry = static_cast<tcEntry*>(node);
     for (const auto& pair : fields) {
-      std::wstring value = pair.second, element, attribute;
-      tStrTrim(value);
-      tcAttribute* a = FindAttributeByName(doc, pair.first, element, attribute);
-      if (!a) {
-        kwLog(L"ATTR NOT FOUND: %ls/%ls", tServerLogCut(element).c_str(), tServerLogCut(attribute).c_str());
-        continue;
-      }
-      kwLog(L"CREATING ATTR %ls/%ls (value=%ls)", tServerLogCut(element).c_str(), tServerLogCut(attribute).c_str(),
-            tServerLogCut(value).c_str());
+      std::wstring value, element, attribute;
+      tcAttribute* a = FieldToCreate(doc, pair.first, pair.second, element, attribute, value);
+      if (!a) continue;
       tcElement* e = doc->GetDTD()->FindElementByName(element);
       tcNode* target = nullptr;
       if (e == entryElement) {
@@ -162,14 +207,9 @@ tcEntry* tcPlovServer::EditEntry(const std::wstring& sessionID, uint32_t entryID
   if (!doc || edits.empty()) return nullptr;
   tcEntry* entry;
   {
-    tcReadersWriterWriteLock lock(doc->GetLock());
-    tsAuthSession session;
-    if (!SessionMayEdit(session, doc, sessionID, PRIV_EDITENTRIES)) return nullptr;
-    entry = EntryToEdit(doc, entryID, sessionID, L"EditEntry");
-    if (!entry) return nullptr;
-    tcActingUser acting(doc, session.m_pUser);
-    // A served multi-user document keeps its check-outs.
-    if (!tRequestModify(entry, 0, nullptr)) return nullptr;
+    tcEditRequest request(*this, doc, sessionID, PRIV_EDITENTRIES, entryID, L"EditEntry");
+    if (!request.Ok()) return nullptr;
+    entry = request.Entry();
     bool stored = false;
     for (const tsFieldEdit& edit : edits) {
       if (!edit.idNode) {
@@ -193,12 +233,7 @@ tcEntry* tcPlovServer::EditEntry(const std::wstring& sessionID, uint32_t entryID
         stored = true;
       }
     }
-    if (stored) {
-      tNodeModified(doc, entry, true, true);
-      entry->SetChanged(true, true);
-      doc->SetDirty();
-      QueueStoredEntry(sessionID, doc, entry, false);
-    }
+    if (stored) EntryEdited(sessionID, doc, entry);
   }
   SaveDocument();
   return entry;
@@ -210,23 +245,13 @@ tcEntry* tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID,
   if (!doc || fields.empty()) return nullptr;
   tcEntry* entry;
   {
-    tcReadersWriterWriteLock lock(doc->GetLock());
-    tsAuthSession session;
-    if (!SessionMayEdit(session, doc, sessionID, PRIV_EDITENTRIES)) return nullptr;
-    entry = EntryToEdit(doc, entryID, sessionID, L"AddTerms");
-    if (!entry) return nullptr;
-    tcActingUser acting(doc, session.m_pUser);
-    if (!tRequestModify(entry, 0, nullptr)) return nullptr;
+    tcEditRequest request(*this, doc, sessionID, PRIV_EDITENTRIES, entryID, L"AddTerms");
+    if (!request.Ok()) return nullptr;
+    entry = request.Entry();
     for (const auto& pair : fields) {
-      std::wstring value = pair.second, element, attribute;
-      tStrTrim(value);
-      tcAttribute* a = FindAttributeByName(doc, pair.first, element, attribute);
-      if (!a) {
-        kwLog(L"ATTR NOT FOUND: %ls/%ls", tServerLogCut(element).c_str(), tServerLogCut(attribute).c_str());
-        continue;
-      }
-      kwLog(L"CREATING ATTR %ls/%ls (value=%ls)", tServerLogCut(element).c_str(), tServerLogCut(attribute).c_str(),
-            tServerLogCut(value).c_str());
+      std::wstring value, element, attribute;
+      tcAttribute* a = FieldToCreate(doc, pair.first, pair.second, element, attribute, value);
+      if (!a) continue;
       tcElement* e = doc->GetDTD()->FindElementByName(element);
       std::vector<tcNode*> found;
       entry->FindDescendantsOfElementType(e->GetID(), found);
@@ -248,13 +273,17 @@ tcEntry* tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID,
         tNodeModified(doc, target, true, true);
       }
     }
-    tNodeModified(doc, entry, true, true);
-    entry->SetChanged(true, true);
-    doc->SetDirty();
-    QueueStoredEntry(sessionID, doc, entry, false);
+    EntryEdited(sessionID, doc, entry);
   }
   SaveDocument();
   return entry;
+}
+
+void tcPlovServer::EntryEdited(const std::wstring& sessionID, tcDocument* doc, tcEntry* entry) {
+  tNodeModified(doc, entry, true, true);
+  entry->SetChanged(true, true);
+  doc->SetDirty();
+  QueueStoredEntry(sessionID, doc, entry, false);
 }
 
 bool tcPlovServer::HeldByAnotherSession(uint32_t nodeID, const std::wstring& sessionID, const wchar_t* method) {
@@ -475,9 +504,8 @@ bool tcPlovServer::SaveDeleted(const std::wstring& sessionID, uint32_t nodeID) {
   tcDocument* doc = tServedDocument();
   if (!nodeID || !doc) return false;
   {
-    tcReadersWriterWriteLock lock(doc->GetLock());
-    tsAuthSession session;
-    if (!SessionMayEdit(session, doc, sessionID, PRIV_DELETEENTRIES)) return false;
+    tcEditRequest request(*this, doc, sessionID, PRIV_DELETEENTRIES);
+    if (!request.Ok()) return false;
     tcEntry* entry = tServerFindEntry(doc, nodeID);
     if (!entry) {
       tServerLog(L"WARNING: SaveDeleted called for node not found in document (possibly already deleted?) NodeID=%u",
@@ -492,7 +520,6 @@ bool tcPlovServer::SaveDeleted(const std::wstring& sessionID, uint32_t nodeID) {
         return false;
       }
     }
-    tcActingUser acting(doc, session.m_pUser);
     kwLog(L"SERVER:SaveDeleted:Delete node");
     tcLanguage* section = tGetNodeSection(entry);
     tDeleteEntry(doc, entry);

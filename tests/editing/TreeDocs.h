@@ -31,20 +31,9 @@ class TreeFixture : public testing::Test {
     lemma->AddChildElement(group, CHILD_ZEROORMORE);
     ASSERT_TRUE(doc.CreateDoc(L"Test"));
     section = doc.GetDictionary()->AddLanguage(L"English");
-    io.AttachDoc(&doc);
-    tApp()->AppSetDoc(&doc);
-    tApp()->AppSetIO(&io);
-    controller = new tcRecordingController(&doc);
-    services.reset(new tcServiceDoubles);
-    tApp()->Switches().bRequestModifyAutoCheckout = false;
+    controller = tOpenAsCurrentTestDoc(doc, io, services);
   }
-  void TearDown() override {
-    delete controller;
-    tApp()->AppSetIO(nullptr);
-    tApp()->AppDeleteDoc();
-    tApp()->SetNoUserInteraction(false);
-    services.reset();
-  }
+  void TearDown() override { tCloseCurrentTestDoc(controller, services); }
 
   tcEntry* AddEntry(const std::wstring& hw) { return testsupport::AddTestEntry(doc, section, lemma, hw); }
   tcNode* Add(tcNode* parent, tcElement* type, const std::wstring& text = L"") {

@@ -39,6 +39,30 @@ class tcRecordingController : public tcCheckoutController {
   teChangedStatus answerStatus = CHANGED_NONE;
 };
 
+// Makes doc, with io attached, the program's current document: a recording
+// check-out controller (returned; it leaves the document when deleted),
+// service doubles, automatic check-outs off.
+inline tcRecordingController* tOpenAsCurrentTestDoc(tcDocument& doc, tcIO& io,
+                                                    std::unique_ptr<tcServiceDoubles>& services) {
+  io.AttachDoc(&doc);
+  tApp()->AppSetDoc(&doc);
+  tApp()->AppSetIO(&io);
+  auto* controller = new tcRecordingController(&doc);
+  services.reset(new tcServiceDoubles);
+  tApp()->Switches().bRequestModifyAutoCheckout = false;
+  return controller;
+}
+
+// Puts back what tOpenAsCurrentTestDoc changed.
+inline void tCloseCurrentTestDoc(tcRecordingController*& controller, std::unique_ptr<tcServiceDoubles>& services) {
+  delete controller;  // leaves the document
+  controller = nullptr;
+  tApp()->AppSetIO(nullptr);
+  tApp()->AppDeleteDoc();
+  tApp()->SetNoUserInteraction(false);
+  services.reset();
+}
+
 class ProtocolFixture : public testing::Test {
  protected:
   void SetUp() override {
@@ -54,20 +78,9 @@ class ProtocolFixture : public testing::Test {
     ASSERT_TRUE(doc.CreateDoc(L"Test"));
     section = doc.GetDictionary()->AddLanguage(L"English");
     ASSERT_NE(section, nullptr);
-    io.AttachDoc(&doc);
-    tApp()->AppSetDoc(&doc);
-    tApp()->AppSetIO(&io);
-    controller = new tcRecordingController(&doc);
-    services.reset(new tcServiceDoubles);
-    tApp()->Switches().bRequestModifyAutoCheckout = false;
+    controller = tOpenAsCurrentTestDoc(doc, io, services);
   }
-  void TearDown() override {
-    delete controller;  // leaves the document
-    tApp()->AppSetIO(nullptr);
-    tApp()->AppDeleteDoc();
-    tApp()->SetNoUserInteraction(false);
-    services.reset();
-  }
+  void TearDown() override { tCloseCurrentTestDoc(controller, services); }
 
   // The texts of the messages shown so far.
   std::vector<std::wstring> Messages() const { return services->messages->Texts(); }

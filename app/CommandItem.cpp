@@ -52,7 +52,7 @@ void tBindCommandEntry(tcCommandTables& tables, int id, const tsCommandMenuEntry
   const tcCommandItem* item = entry.m_pItem;
   switch (entry.m_eBinding) {
     case tBindCommand:
-      tables.SetCommand(id, item->m_sCommand, item->m_aParameters.empty() ? std::wstring() : item->m_aParameters[0]);
+      tables.SetCommand(id, item->m_sCommand, item->m_aParameters);
       break;
     case tBindCallback:
       tables.SetCallback(id, item->m_pCallback);

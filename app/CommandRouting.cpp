@@ -24,26 +24,26 @@ void tcCommandTables::SetInterfaceCall2(int id, tcInterface* iface, const std::s
 
 void tcCommandTables::SetCallback(int id, tPROC_COMMANDCALLBACK fn) { m_callbacks[id] = fn; }
 
-void tcCommandTables::SetCommand(int id, const std::string& name, const std::wstring& argument) {
+void tcCommandTables::SetCommand(int id, const std::string& name, const std::vector<std::wstring>& arguments) {
   m_commands[id] = name;
-  if (argument.empty())
+  if (arguments.empty())
     m_commandArguments.erase(id);
   else
-    m_commandArguments[id] = argument;
+    m_commandArguments[id] = arguments;
 }
 
-std::wstring tcCommandTables::GetCommandArgument(int id) const {
+std::vector<std::wstring> tcCommandTables::GetCommandArguments(int id) const {
   const auto it = m_commandArguments.find(id);
-  return it == m_commandArguments.end() ? std::wstring() : it->second;
+  return it == m_commandArguments.end() ? std::vector<std::wstring>() : it->second;
 }
 
-void tcCommandTables::RunChosenCommand(const std::string& name, const std::wstring& argument) {
+void tcCommandTables::RunChosenCommand(const std::string& name, const std::vector<std::wstring>& arguments) {
   tcCommandRegistry& registry = tCommands();
   const tsCommand* command = registry.Find(name);
   if (!command)
     kwLog(L"Menu: no command %s", name.c_str());
   else if (command->runWith)
-    registry.Run(name, argument, true);
+    registry.Run(name, arguments, true);
   else
     registry.Run(command->id, true);
 }
@@ -51,7 +51,7 @@ void tcCommandTables::RunChosenCommand(const std::string& name, const std::wstri
 bool tcCommandTables::DispatchCommand(int id) {
   auto it = m_commands.find(id);
   if (it == m_commands.end()) return false;
-  RunChosenCommand(it->second, GetCommandArgument(id));
+  RunChosenCommand(it->second, GetCommandArguments(id));
   return true;
 }
 

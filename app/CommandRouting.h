@@ -33,8 +33,8 @@ class tcCommandTables {
   void SetInterfaceCall2(int id, tcInterface* iface, const std::string& method, const std::vector<tcVariant>& args);
   void SetCallback(int id, tPROC_COMMANDCALLBACK fn);
   // The registered command of that name (common/CommandRegistry.h), with
-  // the argument a command that takes one is run with.
-  void SetCommand(int id, const std::string& name, const std::wstring& argument = std::wstring());
+  // the arguments a command that takes them is run with.
+  void SetCommand(int id, const std::string& name, const std::vector<std::wstring>& arguments = {});
 
   bool DispatchInterfaceCall(int id);
   // The check state goes in front of the entry's variant arguments.
@@ -45,9 +45,9 @@ class tcCommandTables {
   // logged and counts as handled.
   bool DispatchCommand(int id);
   // The same for a command's name.
-  static void RunChosenCommand(const std::string& name, const std::wstring& argument = std::wstring());
-  // The argument the id's command runs with ("" none).
-  std::wstring GetCommandArgument(int id) const;
+  static void RunChosenCommand(const std::string& name, const std::vector<std::wstring>& arguments = {});
+  // The arguments the id's command runs with (empty: none).
+  std::vector<std::wstring> GetCommandArguments(int id) const;
 
   const tIDTable& GetInterfaceCalls() const { return m_calls; }
   const std::map<int, tPROC_COMMANDCALLBACK>& GetCallbacks() const { return m_callbacks; }
@@ -57,5 +57,5 @@ class tcCommandTables {
   tIDTable m_calls;
   std::map<int, tPROC_COMMANDCALLBACK> m_callbacks;
   std::map<int, std::string> m_commands;
-  std::map<int, std::wstring> m_commandArguments;
+  std::map<int, std::vector<std::wstring>> m_commandArguments;
 };

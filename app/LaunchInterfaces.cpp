@@ -236,8 +236,8 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
     command.owner = &kTextCommandsOwner;
     const tTextHandler handler = r.handler;
     // Without a text there is nothing to act on.
-    command.runWith = [handler](const std::wstring& text) {
-      if (!text.empty()) handler(Launch(), text);
+    command.runWith = [handler](const tsCommandArguments& texts) {
+      if (!texts.empty() && !texts[0].empty()) handler(Launch(), texts[0]);
     };
     commands.Register(std::move(command));
   }

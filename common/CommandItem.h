@@ -36,6 +36,14 @@ class tcCommandItem {
     item.m_aParameters.push_back(argument);
     return item;
   }
+  // An entry that runs the registered command with the arguments (its
+  // parameters, in order).
+  static tcCommandItem Command(const std::string& name, const std::wstring& label,
+                               const std::vector<std::wstring>& arguments) {
+    tcCommandItem item = Command(name, label);
+    item.m_aParameters = arguments;
+    return item;
+  }
 
   bool IsSeparator() const {
     return m_sCommand.empty() && !m_pInterface && m_sMethod.empty() && !m_pCallback && m_aChildren.empty();
@@ -51,6 +59,7 @@ class tcCommandItem {
   // The registered command the entry runs ("" none); it goes before the
   // interface call and the callback.
   std::string m_sCommand;
+  // The arguments of the command, or the text parameters of the method.
   std::vector<std::wstring> m_aParameters;
   std::vector<tcVariant> m_aArguments;
   bool m_bVariantCall = false;

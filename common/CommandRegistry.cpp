@@ -110,7 +110,7 @@ bool tcCommandRegistry::Enabled(const tsCommand& command) const {
 }
 
 teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, bool chosen,
-                                            const std::wstring& argument) {
+                                            const tsCommandArguments& arguments) {
   if (!command.run && !command.runWith) return teCommandRun::NoHandler;
   if (chosen && !command.usage.empty()) GetImprovementProgram().LogUsageEvent(command.usage);
   std::unique_ptr<tcDebugInfo> scope(command.scope ? new tcDebugInfo(command.scope) : nullptr);
@@ -118,14 +118,14 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
   // The handler may remove its owner's commands (closing the window): it
   // runs from a copy.
   const std::function<void(int)> run = command.run;
-  const std::function<void(const std::wstring&)> runWith = command.runWith;
+  const std::function<void(const tsCommandArguments&)> runWith = command.runWith;
   struct tsRunningMark {
     const tsCommand* outer;
     ~tsRunningMark() { g_pRunningCommand = outer; }
   } mark{g_pRunningCommand};
   g_pRunningCommand = &command;
   if (runWith)
-    runWith(argument);
+    runWith(arguments);
   else
     run(id);
   return teCommandRun::Ran;
@@ -138,15 +138,15 @@ void tcCommandRegistry::LogChosen(const tsCommand& command) const {
 
 teCommandRun tcCommandRegistry::Run(int id, bool chosen) {
   const tsCommand* command = Find(id);
-  return command ? RunCommand(*command, id, chosen, std::wstring()) : teCommandRun::Unknown;
+  return command ? RunCommand(*command, id, chosen, tsCommandArguments()) : teCommandRun::Unknown;
 }
 
 teCommandRun tcCommandRegistry::Run(const std::string& name) {
   const tsCommand* command = Find(name);
-  return command ? RunCommand(*command, command->id, false, std::wstring()) : teCommandRun::Unknown;
+  return command ? RunCommand(*command, command->id, false, tsCommandArguments()) : teCommandRun::Unknown;
 }
 
-teCommandRun tcCommandRegistry::Run(const std::string& name, const std::wstring& argument, bool chosen) {
+teCommandRun tcCommandRegistry::Run(const std::string& name, const tsCommandArguments& arguments, bool chosen) {
   const tsCommand* command = Find(name);
-  return command ? RunCommand(*command, command->id, chosen, argument) : teCommandRun::Unknown;
+  return command ? RunCommand(*command, command->id, chosen, arguments) : teCommandRun::Unknown;
 }

@@ -48,6 +48,9 @@ enum class teCommandRun {
   NoHandler,    // a command without a handler
 };
 
+// The texts a command that takes arguments is run with.
+typedef std::vector<std::wstring> tsCommandArguments;
+
 struct tsCommand {
   // The first id; 0 asks the registry for ids (allocated once per process
   // and kept for the name, so a window made again gets the same ones).
@@ -81,11 +84,12 @@ struct tsCommand {
   std::function<bool()> enabled;
   // What it does; id is the chosen one of the block.
   std::function<void(int id)> run;
-  // What a command that takes an argument does with it: the text a menu
-  // row names with the command (the word a text command acts on), or a
-  // script passes (tDoCommand(name, argument)); "" when none was given.
-  // Such a command needs no run.
-  std::function<void(const std::wstring& argument)> runWith;
+  // What a command that takes arguments does with them: the texts a menu
+  // row names with the command (the word a text command acts on; a web
+  // address and the word; an AI query's text, prompt, server and model), or
+  // a script passes (tDoCommand(name, arguments...)), in that order; empty
+  // when none were given. Such a command needs no run.
+  std::function<void(const tsCommandArguments& arguments)> runWith;
   // The part that registered it (RemoveOwner).
   const void* owner = nullptr;
 
@@ -131,9 +135,9 @@ class tcCommandRegistry : public tiService {
   // scope come first, then the needs are checked.
   teCommandRun Run(int id, bool chosen);
   teCommandRun Run(const std::string& name);
-  // Runs the named command with its argument, as chosen by the user (a menu
-  // row: usage line) or not (a script).
-  teCommandRun Run(const std::string& name, const std::wstring& argument, bool chosen);
+  // Runs the named command with its arguments, as chosen by the user (a
+  // menu row: usage line) or not (a script).
+  teCommandRun Run(const std::string& name, const tsCommandArguments& arguments, bool chosen);
   // The usage-log line of a command the user chose whose owner binds its
   // ids (ownerBinds): the window's menu binding writes it here before the
   // event travels on to the owner's handler. Nothing while the command runs
@@ -142,7 +146,7 @@ class tcCommandRegistry : public tiService {
   void LogChosen(const tsCommand& command) const;
 
  private:
-  teCommandRun RunCommand(const tsCommand& command, int id, bool chosen, const std::wstring& argument);
+  teCommandRun RunCommand(const tsCommand& command, int id, bool chosen, const tsCommandArguments& arguments);
   int Allocate(const std::string& name, int count);
 
   std::vector<std::unique_ptr<tsCommand>> m_commands;

@@ -52,7 +52,11 @@ bool tDoCommand(const std::wstring& command) {
 }
 
 bool tDoCommand(const std::wstring& command, const std::wstring& argument) {
-  return tDocHelpersCommandRan(command, tCommands().Run(tToUTF8(command), argument, false));
+  return tDoCommand(command, std::vector<std::wstring>{argument});
+}
+
+bool tDoCommand(const std::wstring& command, const std::vector<std::wstring>& arguments) {
+  return tDocHelpersCommandRan(command, tCommands().Run(tToUTF8(command), arguments, false));
 }
 
 std::wstring tExecJavascript(const std::wstring& script) {

@@ -49,8 +49,10 @@ void tChangeIndexBy(tcAttribute* attribute);
 // IO type "xml_tree_entry". False (and logged) for an unknown name, a
 // command whose needs are not met now, and without a main window.
 bool tDoCommand(const std::wstring& command);
-// Runs a command that takes an argument (a text command) with it.
+// Runs a command that takes arguments (a text command) with one, or with
+// several in order.
 bool tDoCommand(const std::wstring& command, const std::wstring& argument);
+bool tDoCommand(const std::wstring& command, const std::vector<std::wstring>& arguments);
 // The tilde shorthand: every "~" in text stands for the headword of the
 // entry that node lies in. Without such an entry the text comes back as it
 // is. doc and flag change nothing (the export options' own switch decides

@@ -58,11 +58,11 @@ void tcEvtHandlerTest::OnRegisteredCommand(wxCommandEvent& evt) {
   // After the popup menu has closed: the command may rebuild the window
   // that showed the menu.
   const std::string name = it->second;
-  const std::wstring argument = m_tables.GetCommandArgument(evt.GetId());
+  const std::vector<std::wstring> arguments = m_tables.GetCommandArguments(evt.GetId());
   if (wxTheApp)
-    wxTheApp->CallAfter([name, argument] { tcCommandTables::RunChosenCommand(name, argument); });
+    wxTheApp->CallAfter([name, arguments] { tcCommandTables::RunChosenCommand(name, arguments); });
   else
-    tcCommandTables::RunChosenCommand(name, argument);
+    tcCommandTables::RunChosenCommand(name, arguments);
 }
 
 namespace {

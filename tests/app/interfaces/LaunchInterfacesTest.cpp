@@ -262,7 +262,7 @@ TEST_F(LaunchInterfacesTest, TextCommandsRunWithTheirArgumentByNameAndFromAMenuR
     recorder->seen.clear();
     tcCommandTables tables;
     const int id = 4711;
-    tables.SetCommand(id, c.name, text);
+    tables.SetCommand(id, c.name, {text});
     EXPECT_TRUE(tables.DispatchCommand(id));
     EXPECT_EQ(c.calls, recorder->seen);
     // No text: nothing to act on.

@@ -208,3 +208,43 @@ TEST(CommandRegistry, RunSaysUnknownAndNoHandlerAndAHandlerMayRemoveItsOwnComman
   EXPECT_EQ(1, runs);
   EXPECT_EQ(nullptr, r.Find(43));
 }
+
+// A command that takes arguments gets the texts it was run with, all of
+// them and in order, whichever way it runs; run by its id (a menu bar item,
+// a tool) it gets none. A command whose needs are not met gets nothing.
+TEST(CommandRegistry, ACommandThatTakesArgumentsGetsThemInOrder) {
+  tcCommandRegistry r;
+  std::vector<tsCommandArguments> got;
+  tsCommand site = MakeCommand(50, "text.site", teCommandNeed::Nothing, nullptr);
+  site.runWith = [&got](const tsCommandArguments& a) { got.push_back(a); };
+  r.Register(site);
+  tsCommand gated = site;
+  gated.id = 51;
+  gated.name = "text.gated";
+  gated.need = teCommandNeed::Document;
+  r.Register(gated);
+  const struct {
+    const char* name;
+    tsCommandArguments arguments;
+    bool chosen;
+    teCommandRun result;
+  } cases[] = {
+      {"text.site", {}, false, teCommandRun::Ran},
+      {"text.site", {L"word"}, true, teCommandRun::Ran},
+      {"text.site", {L"https://example.org/?q=a%20b", L"a b"}, false, teCommandRun::Ran},
+      {"text.site", {L"", L"second", L"", L"fourth"}, true, teCommandRun::Ran},
+      {"text.gated", {L"word"}, true, teCommandRun::NotEnabled},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    got.clear();
+    EXPECT_EQ(c.result, r.Run(c.name, c.arguments, c.chosen));
+    if (c.result == teCommandRun::Ran)
+      EXPECT_EQ(std::vector<tsCommandArguments>{c.arguments}, got);
+    else
+      EXPECT_TRUE(got.empty());
+  }
+  got.clear();
+  EXPECT_EQ(teCommandRun::Ran, r.Run(50, true));
+  EXPECT_EQ(std::vector<tsCommandArguments>{tsCommandArguments()}, got);
+}

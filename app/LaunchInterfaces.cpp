@@ -6,13 +6,18 @@
 
 #include <wx/filename.h>
 
+#include "common/Clipboard.h"
 #include "common/CommandRegistry.h"
 #include "common/Services.h"
+#include "common/WebSearch.h"
+#include "terminology/TextCommands.h"
 #include "network/LinkedMode.h"
 #include "network/LinkedModeQueues.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
+
+const char* const kCancelMenuCommand = "menu.cancel";
 
 const wchar_t* const kCorpusToolMissingMessage =
     L"Unable to locate Sarvio. This functionality requires Sarvio to be installed. You can download it from "
@@ -227,6 +232,7 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
       {"text.word_insert", [](tiLaunchWindows& h, const std::wstring& text) { h.WordCommand(L"inserttext", {text}); }},
       {"text.excel_insert", [](tiLaunchWindows& h, const std::wstring& text) { h.ExcelInsertText(text); }},
       {"text.new_entry", [](tiLaunchWindows& h, const std::wstring& text) { h.SectionNewEntry(text); }},
+      {"text.copy", [](tiLaunchWindows&, const std::wstring& text) { tCopyTextToClipboard(text); }},
   };
   for (const auto& r : rows) {
     if (commands.Find(std::string(r.name))) continue;
@@ -240,6 +246,25 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
       if (!texts.empty() && !texts[0].empty()) handler(Launch(), texts[0]);
     };
     commands.Register(std::move(command));
+  }
+  if (!commands.Find(std::string(kWebsiteTextCommand))) {
+    tsCommand website;
+    website.name = kWebsiteTextCommand;
+    website.usage = std::string("cmd,") + kWebsiteTextCommand;
+    website.owner = &kTextCommandsOwner;
+    // The site's page for the text: opened as it stands.
+    website.runWith = [](const tsCommandArguments& texts) {
+      if (!texts.empty() && !texts[0].empty()) Launch().WebSearch(texts[0], kWebSearchWebsite);
+    };
+    commands.Register(std::move(website));
+  }
+  // The text-command popup's last row: it closes the popup, nothing else.
+  if (!commands.Find(std::string(kCancelMenuCommand))) {
+    tsCommand cancel;
+    cancel.name = kCancelMenuCommand;
+    cancel.owner = &kTextCommandsOwner;
+    cancel.run = [](int) {};
+    commands.Register(std::move(cancel));
   }
 }
 

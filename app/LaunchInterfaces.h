@@ -77,10 +77,16 @@ class tcInterfaceMultiDoc : public tcInterface {
 void tRegisterFrameLaunchInterfaces();
 // The text commands (the word a menu row or a script names goes to the
 // multi-document search, the F3 and F6 searches, the linked corpus tool,
-// the character helper, a web search, the word processor, the spreadsheet
-// or a new entry): commands that take their text as argument, registered
-// with the registry by the composition root. The named interfaces
-// "TmpWasFrm" and "websearch" keep their method names for scripts.
+// the character helper, a web search, the word processor, the spreadsheet,
+// a new entry or the clipboard, or a site's page for it opens): commands
+// that take their text (the website command, "text.website" of
+// terminology/TextCommands.h: the page's address) as argument, registered
+// with the registry by the composition root. Without a text they do
+// nothing. The
+// named interfaces "TmpWasFrm" and "websearch" keep their method names for
+// scripts. With them the popup's "Cancel" row (kCancelMenuCommand), which
+// does nothing.
 class tcCommandRegistry;
+extern const char* const kCancelMenuCommand;  // "menu.cancel"
 void tRegisterTextCommands(tcCommandRegistry& commands);
 void tUnregisterFrameLaunchInterfaces();

@@ -2,23 +2,21 @@
 
 #include <string>
 
+#include "app/NodeCommands.h"
 #include "app/ZVWindowList.h"
+#include "common/CommandRegistry.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
-#include "fendcore/registry/Interface.h"
 #include "fendcore/registry/LiveObjects.h"
 
 namespace {
 
-tcCommandItem Item(tcInterface* target, const char* method, const wchar_t* label) {
-  tcCommandItem item(target, method);
-  item.m_sLabel = label;
-  return item;
-}
+// The node's live handle: the argument of a node command.
+std::wstring Handle(tcNode* node) { return std::to_wstring(tcLiveObjects::Register(node, tLiveNode)); }
 
 // The document root above the node (the node itself when it is the root).
 tcNode* RootOf(tcNode* node) {
@@ -31,23 +29,21 @@ tcNode* RootOf(tcNode* node) {
 
 void tGenerateCommandsNode(tcNode* node, std::vector<tcCommandItem>& items) {
   if (tSOFTASSERT(node != nullptr, L"pNode!=NULL")) return;
-  tcInterface* target = tcInterfaceRegistry::FindNamedInterface("NodeCommand");
-  const std::wstring handle = std::to_wstring(tcLiveObjects::Register(node, tLiveNode));
+  const std::wstring handle = Handle(node);
   struct Row {
     const wchar_t* label;
-    const char* method;
+    const char* command;
     const wchar_t* description;
   } rows[] = {
-      {L"Node Info", "ShowNodeInfo", L"Show technical information about node"},
-      {L"Copy to Clipboard: Generate XML", "Copy:GenerateXML", L"Generate XML and copy to clipboard"},
-      {L"Copy to Clipboard: Generate XML (with IDs)", "Copy:GenerateXMLWithIDs", L"Generate XML and copy to clipboard"},
-      {L"Copy to Clipboard: Generate XMLChildren", "Copy:GenerateXMLChildren", L"Generate XML and copy to clipboard"},
-      {L"Copy to Clipboard: Generate XMLChildren (with IDs)", "Copy:GenerateXMLChildrenWithIDs",
+      {L"Node Info", "node.info", L"Show technical information about node"},
+      {L"Copy to Clipboard: Generate XML", "node.copy_xml", L"Generate XML and copy to clipboard"},
+      {L"Copy to Clipboard: Generate XML (with IDs)", "node.copy_xml_with_ids", L"Generate XML and copy to clipboard"},
+      {L"Copy to Clipboard: Generate XMLChildren", "node.copy_xml_children", L"Generate XML and copy to clipboard"},
+      {L"Copy to Clipboard: Generate XMLChildren (with IDs)", "node.copy_xml_children_with_ids",
        L"Generate XML and copy to clipboard"},
   };
   for (const Row& r : rows) {
-    tcCommandItem item = Item(target, r.method, r.label);
-    item.m_aParameters.push_back(handle);
+    tcCommandItem item = tcCommandItem::Command(r.command, r.label, handle);
     item.SetProperty(L"description", r.description);
     if (&r == &rows[0]) item.SetProperty(L"icon", tPathCombine(tPathCombine(g_AppFolders.sDataPath, L"Images/Menu"), L"Info.png"));
     items.push_back(item);
@@ -56,12 +52,13 @@ void tGenerateCommandsNode(tcNode* node, std::vector<tcCommandItem>& items) {
 
 void tGenerateCommandsNodeStats(tcNode* node, std::vector<tcCommandItem>& items) {
   if (!node || !node->GetElement()) return;
-  tcInterface* target = tcInterfaceRegistry::FindNamedInterface("NodeStats");
-  if (!target) return;
+  // Without the statistics command (a program without the registry's node
+  // commands) the rows would do nothing: none are offered.
+  const tcCommandRegistry* commands =
+      tNamedService(tcCommandRegistry::kServiceName) ? &tCommands() : nullptr;
+  if (!commands || !commands->Find(std::string(kNodeStatsCommand))) return;
   auto add = [&](const wchar_t* label, tcNode* arg) {
-    tcCommandItem item = Item(target, "OccurringParentChild", label);
-    item.m_aArguments.push_back(tcVariant(arg));
-    items.push_back(item);
+    items.push_back(tcCommandItem::Command(kNodeStatsCommand, label, Handle(arg)));
   };
   add(L"[STATS] OCCURRING PARENT-CHILD (this node sub-tree)", node);
   tcNode* entry = tGetNodeEntry(node);

@@ -8,14 +8,16 @@
 class CZVWindowBase;
 class tcNode;
 
-// "Node Info" and the four XML copies, targeting "NodeCommand" with the
-// node's handle as the one parameter. Nothing for a null node; the items
-// are made even when "NodeCommand" is not registered (they then do nothing).
+// "Node Info" and the four XML copies: rows of the node commands
+// (app/NodeCommands.h) with the node's live handle as the argument. Nothing
+// for a null node; the rows are made even when the commands are not
+// registered (they are then greyed).
 void tGenerateCommandsNode(tcNode* node, std::vector<tcCommandItem>& items);
-// The "OccurringParentChild" statistics of "NodeStats" for the node's
+// Rows of the statistics command (kNodeStatsCommand) for the node's
 // subtree, entry, section, the whole document and each other section (of
-// the root's first 30 children). Nothing for a null node, a node without
-// element, or when "NodeStats" is not registered.
+// the root's first 30 children), each with that node's handle. Nothing for
+// a null node, a node without element, or when the command is not
+// registered.
 void tGenerateCommandsNodeStats(tcNode* node, std::vector<tcCommandItem>& items);
 // In all-section-windows mode every open section window, list order;
 // otherwise the given window alone (nothing for none).

@@ -12,6 +12,7 @@
 #include "app/ParserSearch.h"
 #include "app/SubtreeStats.h"
 #include "app/TagStatistics.h"
+#include "common/CommandRegistry.h"
 #include "common/DocHelpers.h"
 #include "common/Modify.h"
 #include "fendcore/app/AppContext.h"
@@ -148,33 +149,78 @@ void DoNodeAction(tcNode* node, const std::vector<std::wstring>& params) {
   if (entry && r.GetType() == tVARIANT_BOOL && r.GetBool()) entry->SetChanged(true, true);
 }
 
+// The node commands of the registry and the interface methods scripts
+// call them by: each acts on the node its one argument names (a live
+// handle).
+const struct tsNodeCommandRow {
+  const char* name;
+  const char* method;
+  void (*run)(tcNode* node);
+} kNodeCommandRows[] = {
+    {"node.info", "ShowNodeInfo", [](tcNode* node) { tMessageBox(tNodeInfoText(node)); }},
+    {"node.copy_xml", "Copy:GenerateXML",
+     [](tcNode* node) { tClipboard().SetText(node->GenerateXML(true, false, true)); }},
+    {"node.copy_xml_with_ids", "Copy:GenerateXMLWithIDs",
+     [](tcNode* node) { tClipboard().SetText(node->GenerateXML(true, true, true)); }},
+    {"node.copy_xml_children", "Copy:GenerateXMLChildren",
+     [](tcNode* node) { tClipboard().SetText(node->GenerateXMLChildren(false, true)); }},
+    {"node.copy_xml_children_with_ids", "Copy:GenerateXMLChildrenWithIDs",
+     [](tcNode* node) { tClipboard().SetText(node->GenerateXMLChildren(true, true)); }},
+};
+
+const char kNodeCommandsOwner = 0;
+
 }  // namespace
+
+const char* const kNodeStatsCommand = "node.stats.parent_child";
+
+void tRegisterNodeCommands(tcCommandRegistry& commands) {
+  for (const tsNodeCommandRow& r : kNodeCommandRows) {
+    if (commands.Find(std::string(r.name))) continue;
+    tsCommand command;
+    command.name = r.name;
+    command.usage = std::string("cmd,") + r.name;
+    command.owner = &kNodeCommandsOwner;
+    void (*run)(tcNode*) = r.run;
+    // A handle of a node that is gone names nothing: nothing to act on.
+    command.runWith = [run](const tsCommandArguments& arguments) {
+      if (tcNode* node = arguments.empty() ? nullptr : NodeFromText(arguments[0])) run(node);
+    };
+    commands.Register(std::move(command));
+  }
+  if (!commands.Find(std::string(kNodeStatsCommand))) {
+    tsCommand stats;
+    stats.name = kNodeStatsCommand;
+    stats.usage = std::string("cmd,") + kNodeStatsCommand;
+    stats.owner = &kNodeCommandsOwner;
+    stats.runWith = [](const tsCommandArguments& arguments) {
+      std::vector<tcNode*> tops;
+      for (const std::wstring& handle : arguments)
+        if (tcNode* node = NodeFromText(handle)) tops.push_back(node);
+      tShowOccurringParentChild(tops);
+    };
+    commands.Register(std::move(stats));
+  }
+}
+
+void tUnregisterNodeCommands(tcCommandRegistry& commands) { commands.RemoveOwner(&kNodeCommandsOwner); }
 
 bool tcInterfaceNodeCommand::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
   if (!method) return false;
-  static const char* const known[] = {"DoNodeAction",      "ShowNodeInfo",
-                                      "Copy:GenerateXML",  "Copy:GenerateXMLWithIDs",
-                                      "Copy:GenerateXMLChildren", "Copy:GenerateXMLChildrenWithIDs",
-                                      "AddChildRugInsert"};
-  bool isKnown = false;
+  const tsNodeCommandRow* row = nullptr;
+  for (const tsNodeCommandRow& r : kNodeCommandRows)
+    if (std::strcmp(r.method, method) == 0) row = &r;
+  static const char* const known[] = {"DoNodeAction", "AddChildRugInsert"};
+  bool isKnown = row != nullptr;
   for (const char* k : known) isKnown = isKnown || std::strcmp(k, method) == 0;
   if (!isKnown) return false;
   tcNode* node = params.empty() ? nullptr : NodeFromText(params[0]);
   if (!node) return true;
   const std::string m = method;
-  auto copy = [](const std::wstring& text) { tClipboard().SetText(text); };
-  if (m == "DoNodeAction") {
+  if (row) {
+    row->run(node);
+  } else if (m == "DoNodeAction") {
     if (params.size() >= 2) DoNodeAction(node, params);
-  } else if (m == "ShowNodeInfo") {
-    tMessageBox(tNodeInfoText(node));
-  } else if (m == "Copy:GenerateXML") {
-    copy(node->GenerateXML(true, false, true));
-  } else if (m == "Copy:GenerateXMLWithIDs") {
-    copy(node->GenerateXML(true, true, true));
-  } else if (m == "Copy:GenerateXMLChildren") {
-    copy(node->GenerateXMLChildren(false, true));
-  } else if (m == "Copy:GenerateXMLChildrenWithIDs") {
-    copy(node->GenerateXMLChildren(true, true));
   } else if (m == "AddChildRugInsert") {
     if (params.size() < 2) return false;
     tcDocument* doc = tGetNodeDoc(node);

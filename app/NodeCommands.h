@@ -51,6 +51,18 @@ class tcInterfaceNodeAction : public tcInterface {
   tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override;
 };
 
+// The node commands of the registry, registered by the composition root:
+// "node.info", "node.copy_xml", "node.copy_xml_with_ids",
+// "node.copy_xml_children" and "node.copy_xml_children_with_ids" act on the
+// node their argument names (a live handle, tcLiveObjects); the statistics
+// command (kNodeStatsCommand) counts the subtrees of every node its
+// arguments name. A handle of a node that is gone is passed over. The
+// interfaces "NodeCommand" and "NodeStats" keep their methods for scripts.
+class tcCommandRegistry;
+extern const char* const kNodeStatsCommand;  // "node.stats.parent_child"
+void tRegisterNodeCommands(tcCommandRegistry& commands);
+void tUnregisterNodeCommands(tcCommandRegistry& commands);
+
 // Registers (and unregisters) "NodeCommand", "NodeAction" and "NodeStats",
 // and lets the subtree statistics and the parser analyzer drop their
 // results when a document goes (Evt_DeleteDoc).

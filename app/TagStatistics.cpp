@@ -83,16 +83,20 @@ std::string tTagStatsPage(tcDocument* doc, const tsTagStats& stats) {
   return html;
 }
 
-tcVariant tcInterfaceNodeStats::ICallMethodNew(const char* method, const std::vector<tcVariant>& args) {
-  if (!method || std::strcmp(method, "OccurringParentChild") != 0) return tcVariant(false);
-  std::vector<tcNode*> tops;
-  for (const tcVariant& a : args)
-    if (a.GetType() == tVARIANT_POINTER && a.GetPointerSafe()) tops.push_back(static_cast<tcNode*>(a.GetPointerSafe()));
+void tShowOccurringParentChild(const std::vector<tcNode*>& tops) {
   tcDocument* doc = tops.empty() ? nullptr : tGetNodeDoc(tops[0]);
   tsTagStats stats;
   tCountTagStats(doc, tops, stats);
   const std::string html = tTagStatsPage(doc, stats);
   tHtmlWindows().Popup(tFromUTF8(html), L"Occurring Parent Child Statistics", 800, 600);
+}
+
+tcVariant tcInterfaceNodeStats::ICallMethodNew(const char* method, const std::vector<tcVariant>& args) {
+  if (!method || std::strcmp(method, "OccurringParentChild") != 0) return tcVariant(false);
+  std::vector<tcNode*> tops;
+  for (const tcVariant& a : args)
+    if (a.GetType() == tVARIANT_POINTER && a.GetPointerSafe()) tops.push_back(static_cast<tcNode*>(a.GetPointerSafe()));
+  tShowOccurringParentChild(tops);
   return tcVariant(true);
 }
 

@@ -24,6 +24,10 @@ void tCountTagStats(tcDocument* doc, const std::vector<tcNode*>& tops, tsTagStat
 // document's structure that occurs.
 std::string tTagStatsPage(tcDocument* doc, const tsTagStats& stats);
 
+// The "Occurring Parent Child Statistics" page of the subtrees of the top
+// nodes, in a popup (the statistics command and "OccurringParentChild").
+void tShowOccurringParentChild(const std::vector<tcNode*>& tops);
+
 class tcInterfaceNodeStats : public tcInterface {
  public:
   // "OccurringParentChild": every non-null pointer argument is a top node.

@@ -11,6 +11,7 @@
 #include <rapidjson/writer.h>
 
 #include "common/Clipboard.h"
+#include "common/CommandRegistry.h"
 #include "common/Http.h"
 #include "common/JsonRead.h"
 #include "common/PreferenceStore.h"
@@ -386,14 +387,19 @@ bool tcOpenAIController::ICallMethod(const char* method, const std::vector<std::
   }
   if (std::strncmp(method, "DoQuery.", 8) != 0) return false;
   tsAIQuery q;
-  if (!tsAIQuery::FromParams(params, q) || q.text.empty()) return true;
+  if (tsAIQuery::FromParams(params, q)) Ask(q);
+  return true;
+}
+
+void tcOpenAIController::Ask(const tsAIQuery& q) {
+  if (q.text.empty()) return;
   tcProperties* store = tPreferenceStore();
   const bool quiet = store && store->GetBool(L"/OpenAI", L"NoMessageBoxes", false);
   std::wstring answer, error;
   if (!RunQuery(q, answer, error)) {
     kwLog(L"AI query failed: %ls", error.c_str());
     if (!quiet && error != L"Cancelled") tMessageBox(L"AI query failed: " + error, L"AI query");
-    return true;
+    return;
   }
   if (store && store->GetBool(L"/OpenAI", L"CopyToClipboard", false)) tCopyTextToClipboard(answer);
   if (!store || store->GetBool(L"/OpenAI", L"AutoCreateEntries", true)) {
@@ -401,10 +407,34 @@ bool tcOpenAIController::ICallMethod(const char* method, const std::vector<std::
     if (!headwords.empty()) tService<tiAIWindows>().CreateEntries(headwords);
   }
   if (!quiet) tHtmlWindows().Popup(AnswerPage(q, answer), q.server + L" " + q.model + L" Query", 700, 500);
-  return true;
 }
 
 tcOpenAIController* tControllerOpenAI() { return g_pOpenAI; }
+
+const char* const kAIQueryCommand = "ai.query";
+
+void tRegisterAICommands(tcCommandRegistry& commands) {
+  static const char kAICommandsOwner = 0;
+  if (!commands.Find(std::string(kAIQueryCommand))) {
+    tsCommand query;
+    query.name = kAIQueryCommand;
+    query.usage = std::string("cmd,") + kAIQueryCommand;
+    query.owner = &kAICommandsOwner;
+    query.runWith = [](const tsCommandArguments& arguments) {
+      tsAIQuery q;
+      if (g_pOpenAI && tsAIQuery::FromParams(arguments, q)) g_pOpenAI->Ask(q);
+    };
+    commands.Register(std::move(query));
+  }
+  if (!commands.Find(std::string("ai.settings"))) {
+    tsCommand settings;
+    settings.name = "ai.settings";
+    settings.usage = "cmd,ai.settings";
+    settings.owner = &kAICommandsOwner;
+    settings.run = [](int) { tService<tiAIWindows>().ShowSettings(); };
+    commands.Register(std::move(settings));
+  }
+}
 
 void tRegisterOpenAIController(tcProperties* store) {
   if (g_pOpenAI) return;

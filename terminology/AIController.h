@@ -81,6 +81,9 @@ class tcOpenAIController : public tcInterface {
 
   // The key, as UTF-8 (empty: none).
   void SetAPIKey(const std::string& key);
+  // Runs the query and shows its answer (or why there is none) as the
+  // settings say: the query command and "DoQuery.<model>".
+  void Ask(const tsAIQuery& q);
   // Runs a query (a batch of one per line when "BatchMultiLineQueries" is
   // on and the text has several lines) and returns the answer text; false
   // with the reason. Waits for the worker, showing progress when a window
@@ -92,6 +95,15 @@ class tcOpenAIController : public tcInterface {
  private:
   std::string m_sAPIKey;
 };
+
+// The AI commands of the registry, run on the registered controller:
+// "ai.query" (kAIQueryCommand) takes a query's eight texts and asks it
+// (nothing without a controller, with fewer texts or an empty text), and
+// "ai.settings" shows the "/OpenAI" settings. The named interface "OpenAI"
+// keeps "Settings" and "DoQuery.<model>" for scripts.
+class tcCommandRegistry;
+extern const char* const kAIQueryCommand;  // "ai.query"
+void tRegisterAICommands(tcCommandRegistry& commands);
 
 // The one controller while it is registered (null otherwise).
 tcOpenAIController* tControllerOpenAI();

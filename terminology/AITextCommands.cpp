@@ -1,10 +1,11 @@
 // The AI section of the text commands: per server and model three headings
 // of queries (built-in prompts for a plain answer, the same for an XML
-// answer, the user's own prompts). The text never goes into a template
-// here: the template travels with its "$term$" to the AI controller.
+// answer, the user's own prompts), each a row of the AI query command. The
+// text never goes into a template here: the template travels with its
+// "$term$" to the AI controller.
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
-#include "fendcore/registry/Interface.h"
+#include "terminology/AIController.h"
 #include "terminology/TextCommands.h"
 
 namespace {
@@ -14,12 +15,8 @@ std::vector<std::wstring> SplitTabs(const std::wstring& line) { return tcStrTok:
 
 bool IsPromptLine(const std::wstring& line) { return !line.empty() && line[0] != L'#'; }
 
-tcCommandItem Query(tcInterface* ai, const std::string& method, const std::wstring& label,
-                    const std::vector<std::wstring>& params) {
-  tcCommandItem c(ai, method);
-  c.m_sLabel = label;
-  c.m_aParameters = params;
-  return c;
+tcCommandItem Query(const std::wstring& label, const std::vector<std::wstring>& params) {
+  return tcCommandItem::Command(kAIQueryCommand, label, params);
 }
 
 }  // namespace
@@ -101,7 +98,6 @@ const std::vector<std::wstring>& tBuiltInAIPrompts() {
 void tAddAITextCommands(tcCommandItem& root, const std::wstring& text, const std::vector<std::string>& serverLines,
                         const std::vector<std::wstring>& customPromptLines) {
   const tsAIServerTable table = tParseAIServers(serverLines);
-  tcInterface* ai = FindNamedInterface("OpenAI");
   const std::wstring formats[] = {L"", L"XML"};
   for (const std::wstring& server : table.m_aNames) {
     const auto rec = table.m_Records.find(server);
@@ -109,14 +105,13 @@ void tAddAITextCommands(tcCommandItem& root, const std::wstring& text, const std
     const std::wstring url = tFromUTF8(s.m_sURL), base = tFromUTF8(s.m_sBaseURL);
     for (const std::wstring& model : tAIServerModels(table, server)) {
       const std::wstring heading = server + L" " + model + L" Query";
-      const std::string method = "DoQuery." + tToUTF8(model);
       for (const std::wstring& f : formats) {
         tcCommandItem& h =
             tCommandDescAddSubmenu(root, f.empty() ? heading : heading + L" (Return " + f + L")");
         for (const std::wstring& line : tBuiltInAIPrompts()) {
           const std::vector<std::wstring> p = SplitTabs(line);
           if (p.size() < 2) continue;
-          h.m_aChildren.push_back(Query(ai, method, server + L" " + model + L" query: " + p[0],
+          h.m_aChildren.push_back(Query(server + L" " + model + L" query: " + p[0],
                                         {text, p[1], p[0], f, server, url, base, model}));
         }
       }
@@ -128,7 +123,7 @@ void tAddAITextCommands(tcCommandItem& root, const std::wstring& text, const std
         const std::wstring w = p.size() > 2 ? p[2] : std::wstring();
         const std::wstring label =
             w.empty() ? L"Custom query: " + p[0] : L"Custom query: [return " + w + L"] " + p[0];
-        custom.m_aChildren.push_back(Query(ai, method, label, {text, p[1], p[0], w, server, url, base, model}));
+        custom.m_aChildren.push_back(Query(label, {text, p[1], p[0], w, server, url, base, model}));
       }
     }
   }

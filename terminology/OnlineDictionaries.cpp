@@ -15,7 +15,6 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/log/Log.h"
-#include "fendcore/registry/Interface.h"
 #include "terminology/TextCommands.h"
 
 namespace {
@@ -86,6 +85,8 @@ bool IsPlaceholderStart(const std::wstring& t, size_t i, const wchar_t* name) {
 
 }  // namespace
 
+const char* const kWebsiteTextCommand = "text.website";
+
 void tLoadTextCommandSites(const std::wstring& path) {
   std::lock_guard<std::mutex> lock(g_SitesMutex);
   LoadSites(path);
@@ -137,25 +138,23 @@ std::wstring tFillAddressTemplate(const std::wstring& addressTemplate, const std
   return out;
 }
 
-void tAddWebsiteTextCommand(tcInterface* target, tcCommandItem& heading, const std::wstring& label,
-                            const std::wstring& term, const std::wstring& addressTemplate, const std::wstring& src,
+void tAddWebsiteTextCommand(tcCommandItem& heading, const std::wstring& label, const std::wstring& term,
+                            const std::wstring& addressTemplate, const std::wstring& src,
                             const std::wstring& targetLanguage, const std::wstring& codeSource,
                             const std::wstring& codeTarget) {
-  tcCommandItem c(target, "generic_website");
-  c.m_sLabel = label;
-  c.m_aParameters.push_back(tFillAddressTemplate(addressTemplate, term, src, targetLanguage, codeSource, codeTarget));
-  heading.m_aChildren.push_back(c);
+  heading.m_aChildren.push_back(tcCommandItem::Command(
+      kWebsiteTextCommand, label,
+      tFillAddressTemplate(addressTemplate, term, src, targetLanguage, codeSource, codeTarget)));
 }
 
 void tAddOnlineDictionaryCommands(tcCommandItem& root, const std::wstring& text, const std::wstring& language) {
   const std::wstring q = tTextCommandShortText(text);
   tcCommandItem& more = tCommandDescAddSubmenu(root, L"MORE SEARCHES: " + q);
   const std::wstring code = tTextCommandLanguageCode(language);
-  tcInterface* web = FindNamedInterface("websearch");
   auto host = [](const wchar_t* site) { return tTextCommandSiteHost(site); };
   auto secure = [&](const wchar_t* site, const std::wstring& path) { return L"https://" + host(site) + path; };
   auto add = [&](const std::wstring& label, const std::wstring& address, const std::wstring& codeSource) {
-    tAddWebsiteTextCommand(web, more, label, text, address, L"", L"", codeSource, L"");
+    tAddWebsiteTextCommand(more, label, text, address, L"", L"", codeSource, L"");
   };
   auto site = [&](const wchar_t* s, const std::wstring& path, const std::wstring& label) {
     add(label, secure(s, path), code);
@@ -237,7 +236,7 @@ void tAddOnlineDictionaryCommands(tcCommandItem& root, const std::wstring& text,
                   {L"[zu] isiZulu - English", L"zu", L"en"},
                   {L"[zu] English - isiZulu", L"en", L"zu"}};
   for (const auto& r : kasaRows)
-    tAddWebsiteTextCommand(web, k, r.label, text,
+    tAddWebsiteTextCommand(k, r.label, text,
                            L"https://" + std::wstring(r.sub) + L"." + kasa + L"/app/d/$term/" + r.to, L"", L"", code,
                            L"");
 
@@ -258,7 +257,7 @@ void tAddOnlineDictionaryCommands(tcCommandItem& root, const std::wstring& text,
     for (const std::wstring& from : sources) {
       tcCommandItem& sub = tCommandDescAddSubmenu(h, star(from));
       for (const std::wstring& to : targets)
-        tAddWebsiteTextCommand(web, sub, from + L"-" + to, text, secure(s, L"/translation/$src-$target/$term"), from,
+        tAddWebsiteTextCommand(sub, from + L"-" + to, text, secure(s, L"/translation/$src-$target/$term"), from,
                                to, code, L"");
     }
   };
@@ -266,6 +265,6 @@ void tAddOnlineDictionaryCommands(tcCommandItem& root, const std::wstring& text,
   pairs(L"ReversoDictionary search", L"reverso_dictionary", dictSources, dictTargets);
   tcCommandItem& magic = tCommandDescAddSubmenu(more, L"MagicSearch");
   for (const std::wstring& from : tcStrTok::StrTokFast(kSearchSiteLanguages, L','))
-    tAddWebsiteTextCommand(web, magic, star(from) + L"-english", text,
+    tAddWebsiteTextCommand(magic, star(from) + L"-english", text,
                            secure(L"magicsearch", L"/$src-$target/$term/single"), from, L"english", code, L"");
 }

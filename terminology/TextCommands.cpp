@@ -11,17 +11,8 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Query.h"
 #include "fendcore/props/Properties.h"
-#include "fendcore/registry/Interface.h"
 
 namespace {
-
-tcCommandItem InterfaceCommand(const char* iface, const char* method, const std::wstring& label,
-                               const std::wstring& text) {
-  tcCommandItem c(FindNamedInterface(iface), method);
-  c.m_sLabel = label;
-  c.m_aParameters.push_back(text);
-  return c;
-}
 
 // A row that runs the registered text command with the text.
 tcCommandItem TextCommand(const char* name, const std::wstring& label, const std::wstring& text) {
@@ -82,7 +73,7 @@ void tGenerateTextCommands(std::vector<tcCommandItem>& list, const std::wstring&
       {L"Web Image Search [Bing]", "text.web_search.bing_images"},
       {L"Web Image Search [Google]", "text.web_search.google_images"}};
   for (const auto& s : searches) r.push_back(TextCommand(s.second, s.first, text));
-  r.push_back(InterfaceCommand("OpenAI", "Settings", L"OpenAI Integration Settings", text));
+  r.push_back(tcCommandItem::Command("ai.settings", L"OpenAI Integration Settings"));
 
   std::vector<std::string> servers;
   std::vector<std::wstring> prompts;
@@ -104,12 +95,8 @@ void tGenerateTextCommands(std::vector<tcCommandItem>& list, const std::wstring&
   SetLook(r.back(), menuImages, L"Add.png", L"Insert as new entry in your own document, if you have a document open");
   r.emplace_back();
 
-  tcCommandItem copy(FindNamedInterface("Clipboard"), "Copy");
-  copy.m_sLabel = L"Copy to clipboard";
-  copy.m_aArguments.push_back(tcVariant(text));
-  copy.m_bVariantCall = true;
-  SetLook(copy, menuImages, L"Clipboard.png", L"Copy text to the system clipboard");
-  r.push_back(copy);
+  r.push_back(TextCommand("text.copy", L"Copy to clipboard", text));
+  SetLook(r.back(), menuImages, L"Clipboard.png", L"Copy text to the system clipboard");
 
   list.insert(list.end(), r.begin(), r.end());
 }

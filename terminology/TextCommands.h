@@ -12,7 +12,6 @@
 
 #include "common/CommandItem.h"
 
-class tcInterface;
 class tcNode;
 
 // Appends a submenu heading with the label to parent's children and returns
@@ -84,10 +83,13 @@ std::wstring tTextCommandLanguageCode(const std::wstring& tag);
 std::wstring tFillAddressTemplate(const std::wstring& addressTemplate, const std::wstring& term,
                                   const std::wstring& src, const std::wstring& targetLanguage,
                                   const std::wstring& codeSource, const std::wstring& codeTarget);
-// Appends a website command (target "websearch", method "generic_website")
-// with the filled address as its only parameter.
-void tAddWebsiteTextCommand(tcInterface* target, tcCommandItem& heading, const std::wstring& label,
-                            const std::wstring& term, const std::wstring& addressTemplate, const std::wstring& src,
+// The registered command that opens a site's page for a text: its argument
+// is the page's address (the template filled with the text).
+extern const char* const kWebsiteTextCommand;  // "text.website"
+// Appends a row of the website command for the term and the address the
+// template gives.
+void tAddWebsiteTextCommand(tcCommandItem& heading, const std::wstring& label, const std::wstring& term,
+                            const std::wstring& addressTemplate, const std::wstring& src,
                             const std::wstring& targetLanguage, const std::wstring& codeSource,
                             const std::wstring& codeTarget);
 // Appends the "MORE SEARCHES" heading for text to root.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/LaunchInterfaces.h"
+#include "app/NodeCommands.h"
 #include "app/SectionWindowOps.h"
 #include "app/main/CommandServices.h"
 #include "app/main/CoreServices.h"
@@ -29,6 +30,7 @@
 #include "preview/ui/PreviewAreaController.h"
 #include "section/ui/Section.h"
 #include "stresstest/StressTests.h"
+#include "terminology/AIController.h"
 #include "stresstest/ui/StressTesterWindows.h"
 #include "common/StressTester.h"
 #include "fendcore/app/UnattendedScope.h"
@@ -143,6 +145,8 @@ void tInstallSubsystemServices() {
     });
     tInstallService<tcCommandRegistry>(commands);
     tRegisterTextCommands(*commands);
+    tRegisterNodeCommands(*commands);
+    tRegisterAICommands(*commands);
   }
   tInstallService<tiDocumentWindows>(std::make_shared<tcDocumentWindows>());
   tInstallService<tiSectionWindows>(std::make_shared<tcSectionWindows>());

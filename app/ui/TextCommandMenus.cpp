@@ -3,6 +3,7 @@
 #include <wx/menu.h>
 #include <wx/window.h>
 
+#include "app/LaunchInterfaces.h"
 #include "app/ui/CommandMenus.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
@@ -20,9 +21,7 @@ std::vector<tcCommandItem> tTextCommandPopupItems(const std::wstring& text, cons
   tGenerateTextCommands(items, text, language);
   if (items.empty()) return items;
   items.emplace_back();
-  tcCommandItem cancel(nullptr, "nil");
-  cancel.m_sLabel = L"Cancel";
-  items.push_back(cancel);
+  items.push_back(tcCommandItem::Command(kCancelMenuCommand, L"Cancel"));
   return items;
 }
 

@@ -13,6 +13,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/registry/Interface.h"
+#include "terminology/AIController.h"
 #include "terminology/TextCommands.h"
 #include "support/TestContext.h"
 
@@ -95,11 +96,8 @@ TEST_F(TextCommandsTest, CatalogueHasTheFixedCommandsInOrderAroundTheLookupSecti
   EXPECT_EQ(labels, expected);
 
   const tcCommandItem& copy = list.back();
-  EXPECT_EQ(copy.m_sMethod, "Copy");
-  EXPECT_TRUE(copy.m_bVariantCall);
-  ASSERT_EQ(copy.m_aArguments.size(), 1u);
-  EXPECT_EQ(copy.m_aArguments[0].GetString(), L"dog");
-  EXPECT_TRUE(copy.m_aParameters.empty());
+  EXPECT_EQ(copy.m_sCommand, "text.copy");
+  EXPECT_EQ(copy.m_aParameters, std::vector<std::wstring>{L"dog"});
   const tcCommandItem* f3 = Find(list, L"F3 Search");
   ASSERT_TRUE(f3);
   // The row names its registered command and the text it acts on.
@@ -163,7 +161,7 @@ TEST(AITextCommands, HeadingsAndTheEightQueryParameters) {
   ASSERT_EQ(root.m_aChildren[1].m_aChildren.size(), 22u);
   const tcCommandItem& q = root.m_aChildren[1].m_aChildren[13];
   EXPECT_EQ(q.m_sLabel, L"OpenAI GPT query: List `proverbs for");
-  EXPECT_EQ(q.m_sMethod, "DoQuery.GPT");
+  EXPECT_EQ(q.m_sCommand, kAIQueryCommand);
   EXPECT_EQ(q.m_aParameters,
             (std::vector<std::wstring>{L"dog", L"List all proverbs for '$term$'", L"List `proverbs for", L"XML",
                                        L"OpenAI", L"https://api.openai.com/v1/engines/", L"https://api.openai.com/",
@@ -230,7 +228,7 @@ TEST_F(TextCommandsTest, AddressesCarryTheWholeTextEncodedAndLabelsTheShortOne) 
   EXPECT_EQ(more.m_sLabel, L"MORE SEARCHES: \"RD $codes of 30 charact...\"");
   const tcCommandItem* eu = Find(more.m_aChildren, L"EuroTermBank search: \"RD $codes of 30 charact...\"");
   ASSERT_TRUE(eu);
-  EXPECT_EQ(eu->m_sMethod, "generic_website");
+  EXPECT_EQ(eu->m_sCommand, kWebsiteTextCommand);
   EXPECT_EQ(eu->m_aParameters[0],
             L"https://www.eurotermbank.com/search/R%26D%20%24codes%20of%2030%20characters%20xx");
 

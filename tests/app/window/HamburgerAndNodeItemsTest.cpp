@@ -9,6 +9,7 @@
 #include "app/IdleWork.h"
 #include "app/NodeCommandItems.h"
 #include "app/NodeCommands.h"
+#include "common/CommandRegistry.h"
 #include "app/Options.h"
 #include "app/PreferenceDeclarations.h"
 #include "app/Preferences.h"
@@ -210,10 +211,19 @@ class NodeItemsTest : public ::testing::Test {
       ASSERT_TRUE(s->InsertEntry(e));
     }
     tRegisterNodeCommandInterfaces();
+    tRegisterNodeCommands(*registry);
   }
   void TearDown() override { tUnregisterNodeCommandInterfaces(); }
+  // The commands the rows name.
+  std::shared_ptr<tcCommandRegistry> registry = std::make_shared<tcCommandRegistry>();
+  tcScopedService<tcCommandRegistry> registryScope{registry};
   tcDocument doc;
 };
+
+// The node a row's argument names (its live handle).
+const void* NodeOfRow(const tcCommandItem& row) {
+  return row.m_aParameters.size() == 1 ? tcStringConv::StringDecToPointer(row.m_aParameters[0], tLiveNode) : nullptr;
+}
 
 TEST_F(NodeItemsTest, StatisticsItemsForEachLevelAndTheOtherSections) {
   tcLanguage* third = doc.GetDictionary()->GetLanguage(2);
@@ -223,13 +233,11 @@ TEST_F(NodeItemsTest, StatisticsItemsForEachLevelAndTheOtherSections) {
   std::vector<tcCommandItem> items;
   tGenerateCommandsNodeStats(inner, items);
   ASSERT_EQ(items.size(), 4u + 29u);
-  tcInterface* stats = tcInterfaceRegistry::FindNamedInterface("NodeStats");
   const tcNode* targets[] = {inner, entry, third, doc.GetDictionary()};
   for (size_t i = 0; i < items.size(); ++i) {
-    EXPECT_EQ(items[i].m_pInterface, stats);
-    EXPECT_EQ(items[i].m_sMethod, "OccurringParentChild");
-    ASSERT_EQ(items[i].m_aArguments.size(), 1u);
-    const void* arg = items[i].m_aArguments[0].GetPointerSafe();
+    EXPECT_EQ(items[i].m_sCommand, kNodeStatsCommand);
+    ASSERT_EQ(items[i].m_aParameters.size(), 1u);
+    const void* arg = NodeOfRow(items[i]);
     if (i < 4) {
       EXPECT_EQ(arg, targets[i]);
     } else {
@@ -251,7 +259,8 @@ TEST_F(NodeItemsTest, StatisticsItemsForEachLevelAndTheOtherSections) {
     tGenerateCommandsNodeStats(c.node, items);
     EXPECT_EQ(items.size(), c.count);
   }
-  tUnregisterNodeCommandInterfaces();
+  // Without the statistics command there is nothing to offer.
+  tUnregisterNodeCommands(*registry);
   items.clear();
   tGenerateCommandsNodeStats(inner, items);
   EXPECT_TRUE(items.empty());
@@ -262,11 +271,11 @@ TEST_F(NodeItemsTest, NodeCommandItemsCarryAHandleThatDiesWithTheNode) {
   std::vector<tcCommandItem> items;
   tGenerateCommandsNode(entry, items);
   ASSERT_EQ(items.size(), 5u);
-  const char* methods[] = {"ShowNodeInfo", "Copy:GenerateXML", "Copy:GenerateXMLWithIDs", "Copy:GenerateXMLChildren",
-                           "Copy:GenerateXMLChildrenWithIDs"};
+  const char* commands[] = {"node.info", "node.copy_xml", "node.copy_xml_with_ids", "node.copy_xml_children",
+                            "node.copy_xml_children_with_ids"};
   for (size_t i = 0; i < 5; ++i) {
-    EXPECT_EQ(items[i].m_sMethod, methods[i]);
-    EXPECT_EQ(items[i].m_pInterface, tcInterfaceRegistry::FindNamedInterface("NodeCommand"));
+    EXPECT_EQ(items[i].m_sCommand, commands[i]);
+    EXPECT_NE(registry->Find(items[i].m_sCommand), nullptr);
     EXPECT_FALSE(items[i].GetProperty(L"description").empty());
     EXPECT_EQ(items[i].HasProperty(L"icon"), i == 0);
     ASSERT_EQ(items[i].m_aParameters.size(), 1u);

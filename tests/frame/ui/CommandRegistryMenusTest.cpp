@@ -6,6 +6,7 @@
 #include <wx/menu.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,12 @@
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/LaunchInterfaces.h"
+#include "app/NodeCommandItems.h"
+#include "app/ui/CommandMenus.h"
+#include "app/ui/TextCommandMenus.h"
+#include "common/PreferenceStore.h"
+#include "terminology/AIController.h"
+#include "support/LoopbackServer.h"
 #include "network/LinkedModeQueues.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
@@ -23,6 +30,7 @@
 #include "common/UsageLog.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/props/Properties.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/settings/Config.h"
 #include "frame/ui/FrameWindow.h"
@@ -229,9 +237,11 @@ TEST_F(CommandRegistryMenusTest, AChosenCommandWritesItsUsageLineOnceAndAScriptR
   EXPECT_EQ(expected, lines);
 }
 
-// A script runs every command that takes an argument by its name with its
-// text (the text commands of the entry list's menu): tDoCommand says true
-// and the command hands the text on to the window it opens or searches.
+// A script runs every text command by its name with its text (the text
+// commands of the entry list's menu): tDoCommand says true and the command
+// hands the text on to the window it opens or searches, or the clipboard.
+// (The commands of other arguments, the AI query's and the node commands',
+// run from their rows below.)
 TEST_F(CommandRegistryMenusTest, AScriptRunsEveryCommandThatTakesAnArgument) {
   tAddLuaAPIExtension(tlRegisterWindowAPI);
   ASSERT_EQ(1, tInitLuaAPI());
@@ -254,8 +264,8 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryCommandThatTakesAnArgument) {
   tcScopedService<tiLaunchWindows> scope(launch);
   std::vector<std::string> names;
   for (const tsCommand* c : tCommands().Commands())
-    if (c->runWith) names.push_back(c->name);
-  ASSERT_FALSE(names.empty());
+    if (c->runWith && c->name.rfind("text.", 0) == 0) names.push_back(c->name);
+  ASSERT_GT(names.size(), 14u);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     launch->texts.clear();
@@ -267,9 +277,179 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryCommandThatTakesAnArgument) {
     EXPECT_EQ(L"true", result);
     std::wstring command, queued;
     if (tCorpusCommandQueue().Fetch(command, queued)) launch->texts.push_back(queued);
+    if (services.clipboard->sets) launch->texts.push_back(services.clipboard->text);
+    services.clipboard->sets = 0;
     EXPECT_EQ(std::vector<std::wstring>{L"pressure gauge"}, launch->texts);
   }
   tCorpusCommandQueue().Clear();
+}
+
+namespace {
+
+// Every command item of a list in menu order: submenus walked, headings and
+// separators left out.
+void CollectLeaves(const std::vector<tcCommandItem>& items, std::vector<const tcCommandItem*>& out) {
+  for (const tcCommandItem& item : items) {
+    if (!item.m_aChildren.empty())
+      CollectLeaves(item.m_aChildren, out);
+    else if (!item.IsSeparator())
+      out.push_back(&item);
+  }
+}
+
+// A Lua text literal that holds the text as it is.
+std::wstring LuaText(const std::wstring& text) {
+  EXPECT_EQ(std::wstring::npos, text.find(L"]==]")) << tToUTF8(text);
+  return L"[==[" + text + L"]==]";
+}
+
+// Where the text and node commands act, recorded: the windows they open or
+// search, the corpus tool's queue, the AI settings and entries, an AI
+// server on this computer, and the messages, clipboard and pages of the
+// service doubles.
+struct tsRecordingTextWindows : public tiLaunchWindows {
+  const char* ImplementationName() const override { return "test"; }
+  void OpenMultiDocumentManager() override { seen.push_back(L"mdm"); }
+  void MultiDocSearch(const tsParams& p) override { seen.push_back(L"mdm-search:" + Joined(p)); }
+  void WordCommand(const std::wstring& c, const tsParams& p) override { seen.push_back(L"word:" + c + L":" + Joined(p)); }
+  void ExcelInsertText(const std::wstring& t) override { seen.push_back(L"excel:" + t); }
+  void SectionNewEntry(const std::wstring& t) override { seen.push_back(L"new:" + t); }
+  void SearchF3(const std::wstring& t) override { seen.push_back(L"f3:" + t); }
+  void SearchF6(const std::wstring& t) override { seen.push_back(L"f6:" + t); }
+  void CharacterInfo(const std::wstring& t) override { seen.push_back(L"char:" + t); }
+  void WebSearch(const std::wstring& t, const std::wstring& engine) override { seen.push_back(engine + L":" + t); }
+  static std::wstring Joined(const tsParams& p) {
+    std::wstring all;
+    for (const std::wstring& s : p) all += s + L"|";
+    return all;
+  }
+  std::vector<std::wstring> seen;
+};
+struct tsRecordingAIWindows : public tiAIWindows {
+  const char* ImplementationName() const override { return "test"; }
+  void ShowSettings() override { seen->push_back(L"ai-settings"); }
+  void CreateEntries(const std::vector<std::wstring>& headwords) override {
+    for (const std::wstring& h : headwords) seen->push_back(L"ai-entry:" + h);
+  }
+  std::vector<std::wstring>* seen = nullptr;
+};
+
+}  // namespace
+
+// Every row of the text-command popup (for a sample text, with only the
+// hosted AI service and with an AI server on this computer and a prompt of
+// the user's) and of the node-command and node-statistics lists names a
+// registered command with its arguments; a script that runs the command by
+// its name with those arguments does what choosing the row does, and
+// choosing it does something (only "Cancel" does nothing).
+TEST_F(CommandRegistryMenusTest, EveryTextAndNodeCommandRowRunsByNameAsWhenChosen) {
+  tAddLuaAPIExtension(tlRegisterWindowAPI);
+  ASSERT_EQ(1, tInitLuaAPI());
+  auto launch = std::make_shared<tsRecordingTextWindows>();
+  tcScopedService<tiLaunchWindows> launchScope(launch);
+  auto ai = std::make_shared<tsRecordingAIWindows>();
+  ai->seen = &launch->seen;
+  tcScopedService<tiAIWindows> aiScope(ai);
+  tcLoopbackServer server([](const tsHttpRequest&) {
+    return tcLoopbackServer::Answer(200, "{\"choices\":[{\"message\":{\"content\":\"a gauge of pressure\"}}]}",
+                                    "application/json");
+  });
+  // The hosted service without a key asks nothing of the network.
+  ASSERT_NE(nullptr, tControllerOpenAI());
+  tControllerOpenAI()->SetAPIKey(std::string());
+  tcProperties* store = tPreferenceStore();
+  ASSERT_NE(nullptr, store);
+  size_t requestsSeen = 0;
+  // What happened since the last call, and forgotten.
+  auto happened = [&]() {
+    std::vector<std::wstring> all = launch->seen;
+    launch->seen.clear();
+    std::wstring command, queued;
+    while (tCorpusCommandQueue().Fetch(command, queued)) all.push_back(L"corpus:" + command + L":" + queued);
+    for (const std::wstring& m : services.messages->Texts()) all.push_back(L"message:" + m);
+    services.messages->shown.clear();
+    if (services.clipboard->sets) all.push_back(L"clipboard:" + services.clipboard->text);
+    services.clipboard->sets = 0;
+    for (const auto& p : services.html->popups) all.push_back(L"page:" + p.title + L":" + p.html);
+    services.html->popups.clear();
+    const std::vector<tsHttpRequest> requests = server.Requests();
+    for (; requestsSeen < requests.size(); ++requestsSeen)
+      all.push_back(L"ai-server:" + tFromUTF8(requests[requestsSeen].target + " " + requests[requestsSeen].body));
+    return all;
+  };
+  tcEntry* entry = Section()->Selection().GetSelectedEntry();
+  ASSERT_NE(nullptr, entry);
+  tcNode* inner = entry;
+  for (int i = 0; i < entry->GetNumChildren(); ++i)
+    if (entry->GetChild(i)->GetElement()) inner = entry->GetChild(i);
+  ASSERT_NE(entry, inner) << "the sample's entry has an element below it";
+
+  const struct {
+    const char* what;
+    std::wstring servers, prompts;
+    std::function<std::vector<tcCommandItem>()> rows;
+  } cases[] = {
+      {"text popup, the hosted AI service alone", L"", L"",
+       [] { return tTextCommandPopupItems(L"pressure gauge", L"en"); }},
+      {"text popup, an AI server on this computer", tFromUTF8("127.0.0.1:" + std::to_string(server.Port())) +
+           L"\nAPI=LMStudio", L"Story\tWrite a story about $term$\tXML",
+       [] { return tTextCommandPopupItems(L"d\u00e9j\u00e0 'vu' \"x\" \\ [[y]]", L"fr-CA"); }},
+      {"node commands and statistics", L"", L"",
+       [entry, inner] {
+         std::vector<tcCommandItem> rows;
+         tGenerateCommandsNode(entry, rows);
+         tGenerateCommandsNodeStats(inner, rows);
+         return rows;
+       }},
+  };
+  std::set<std::string> names;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    store->SetString(L"/AI", L"Servers", c.servers);
+    store->SetString(L"/OpenAI", L"CustomPrompts", c.prompts);
+    ASSERT_EQ(c.servers, store->GetValue(L"/AI", L"Servers", L"?"));
+    const std::vector<tcCommandItem> rows = c.rows();
+    std::vector<const tcCommandItem*> leaves;
+    CollectLeaves(rows, leaves);
+    // The rows as the popup shows them, chosen through its handler.
+    wxMenu menu;
+    tcEvtHandlerTest handler;
+    tCreateCommandMenuItems2(&menu, rows, &handler);
+    std::vector<tsMenuItemSeen> shown;
+    CollectItems(&menu, c.what, shown);
+    ASSERT_EQ(leaves.size(), shown.size());
+    ASSERT_GT(leaves.size(), 4u);
+    EXPECT_TRUE(handler.GetTables().GetInterfaceCalls().empty());
+    EXPECT_TRUE(handler.GetTables().GetCallbacks().empty());
+    happened();
+    for (size_t i = 0; i < leaves.size(); ++i) {
+      const tcCommandItem& row = *leaves[i];
+      SCOPED_TRACE(shown[i].path);
+      const tsCommand* command = tCommands().Find(row.m_sCommand);
+      ASSERT_NE(nullptr, command) << "names no registered command: \"" << row.m_sCommand << "\"";
+      EXPECT_TRUE(menu.FindItem(shown[i].id)->IsEnabled());
+      names.insert(command->name);
+      ASSERT_TRUE(handler.GetTables().DispatchCommand(shown[i].id));
+      const std::vector<std::wstring> chosen = happened();
+      if (command->name == kCancelMenuCommand)
+        EXPECT_TRUE(chosen.empty());
+      else
+        EXPECT_FALSE(chosen.empty()) << "choosing it did nothing";
+      std::wstring script = L"function main() return tostring(tDoCommand('" + tFromUTF8(command->name) + L"'";
+      for (const std::wstring& argument : row.m_aParameters) script += L", " + LuaText(argument);
+      script += L")) end";
+      std::wstring result;
+      ASSERT_EQ(0, tLuaExecuteScriptFromString(script, result, "main", 0)) << tToUTF8(result);
+      EXPECT_EQ(L"true", result);
+      EXPECT_EQ(chosen, happened()) << tToUTF8(script);
+    }
+  }
+  // The server on this computer was asked: its rows' queries went out.
+  EXPECT_GT(requestsSeen, 0u);
+  // Every kind of row was there.
+  for (const char* name : {"text.copy", "text.website", "text.search_f3", "ai.query", "ai.settings", "menu.cancel",
+                           "node.info", "node.copy_xml_children_with_ids", "node.stats.parent_child"})
+    EXPECT_TRUE(names.count(name)) << name;
 }
 
 // A keyboard shortcut reaches a command through its script text: the key

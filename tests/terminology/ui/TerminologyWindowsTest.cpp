@@ -144,6 +144,8 @@ TEST_F(TerminologyWindowsTest, HeadwordTextCommandsCopyTheHeadword) {
   ASSERT_NE(copy, nullptr);
   wxCommandEvent chosen(wxEVT_MENU, copy->GetId());
   handler.ProcessEvent(chosen);
+  // The command runs once the menu has closed.
+  EXPECT_TRUE(uitest::PumpUntil([&] { return !services->clipboard->text.empty(); }, 30000)) << "nothing copied";
   EXPECT_EQ(services->clipboard->text, headword);
   EXPECT_EQ(tCreateTextCommandSubmenu(&menu, L"", L"", {}, &handler), nullptr);
 }

@@ -115,23 +115,25 @@ const std::vector<tsToolDesc>& tMainToolbarTools() {
 
 const std::vector<tsToolDesc>& tPreviewToolbarTools() {
   static const std::vector<tsToolDesc> tools = [] {
+    using T = tePreviewTool;
+    const auto Id = [](T tool) { return tPreviewToolPlanId(tool); };
     std::vector<tsToolDesc> v;
-    v.push_back(Tool(20002, L"Bold.png", L"STYLE_BOLD", L"SHORT_BOLD"));
-    v.push_back(Tool(20003, L"Italics.png", L"STYLE_ITALICS", L"SHORT_ITALICS"));
-    v.push_back(Tool(20004, L"Underline.png", L"STYLE_UNDERLINE", L"SHORT_UNDERLINE"));
-    v.push_back(Tool(20005, L"Strikethrough.png", L"STYLE_STRIKETHROUGH", L"SHORT_STRIKETHROUGH"));
-    v.push_back(Tool(20006, L"Superscript.png", L"STYLE_SUPERSCRIPT", L"SHORT_SUPERSCRIPT"));
-    v.push_back(Tool(20007, L"Subscript.png", L"STYLE_SUBSCRIPT", L"SHORT_SUBSCRIPT"));
+    v.push_back(Tool(Id(T::Bold), L"Bold.png", L"STYLE_BOLD", L"SHORT_BOLD"));
+    v.push_back(Tool(Id(T::Italics), L"Italics.png", L"STYLE_ITALICS", L"SHORT_ITALICS"));
+    v.push_back(Tool(Id(T::Underline), L"Underline.png", L"STYLE_UNDERLINE", L"SHORT_UNDERLINE"));
+    v.push_back(Tool(Id(T::Strikethrough), L"Strikethrough.png", L"STYLE_STRIKETHROUGH", L"SHORT_STRIKETHROUGH"));
+    v.push_back(Tool(Id(T::Superscript), L"Superscript.png", L"STYLE_SUPERSCRIPT", L"SHORT_SUPERSCRIPT"));
+    v.push_back(Tool(Id(T::Subscript), L"Subscript.png", L"STYLE_SUBSCRIPT", L"SHORT_SUBSCRIPT"));
     v.push_back(Separator());
     tsToolDesc search = Tool(-1, L"", L"Search within the Preview Area", L"Preview-Search");
     search.kind = teToolKind::Control;
     search.action = teToolAction::SearchBox;
     search.tooltipText = search.labelText = teToolText::Literal;
     v.push_back(search);
-    v.push_back(Tool(kPreviewFindPrevious, L"Previous.png", L"Find previous", L"SHORT_SEARCHPREVIOUS"));
-    v.push_back(Tool(kPreviewFindNext, L"Next.png", L"Find next", L"SHORT_SEARCHNEXT"));
+    v.push_back(Tool(Id(T::FindPrevious), L"Previous.png", L"Find previous", L"SHORT_SEARCHPREVIOUS"));
+    v.push_back(Tool(Id(T::FindNext), L"Next.png", L"Find next", L"SHORT_SEARCHNEXT"));
     v.push_back(Separator());
-    tsToolDesc tags = Tool(kPreviewShowTags, L"PreviewEditTags.png", L"Show element edit tags", L"SHORT_SHOWTAGS");
+    tsToolDesc tags = Tool(Id(T::ShowTags), L"PreviewEditTags.png", L"Show element edit tags", L"SHORT_SHOWTAGS");
     tags.kind = teToolKind::Check;
     tags.tooltipText = teToolText::Translate;
     tags.labelText = teToolText::AsFound;
@@ -237,9 +239,14 @@ teToolEnable tMainToolEnabled(int id, const tsMainToolbarState& s) {
   }
 }
 
-bool tPreviewToolEnabled(int id, bool editMode) {
-  if (id >= kPreviewBold && id <= kPreviewShowTags) return editMode;
+bool tPreviewToolOfPlanId(int planId, tePreviewTool& tool) {
+  if (planId < 1 || planId > kPreviewToolCount) return false;
+  tool = static_cast<tePreviewTool>(planId - 1);
   return true;
+}
+
+bool tPreviewToolEnabled(tePreviewTool tool, bool editMode) {
+  return tool == tePreviewTool::FindNext || tool == tePreviewTool::FindPrevious || editMode;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CommandIds.h"
 #include "frame/MenuPlan.h"
 
 class tcAttribute;
@@ -59,8 +60,8 @@ struct tsToolDesc {
   std::wstring editTooltip, editLabel;
 };
 
-constexpr int kQuickSettingsMenuCommand = 26986;
-constexpr int kNetworkUpdateCommand = 26985;
+constexpr int kQuickSettingsMenuCommand = frameid::kHamburgerMenu;
+constexpr int kNetworkUpdateCommand = frameid::kUICommand;
 
 // The main toolbar's tools in order (the sort-by choice, when there is one,
 // comes before them).
@@ -94,15 +95,17 @@ enum class teToolEnable { Leave, Enable, Disable };
 // left as they are.
 teToolEnable tMainToolEnabled(int id, const tsMainToolbarState& state);
 
-// The preview toolbar's formatting and show-tags tools (20002-20008) work
-// only in edit mode (editing in the preview and the smart preview both on);
-// search always works.
-constexpr int kPreviewFindNext = 20000;
-constexpr int kPreviewFindPrevious = 20001;
-constexpr int kPreviewBold = 20002;
-constexpr int kPreviewSubscript = 20007;
-constexpr int kPreviewShowTags = 20008;
-bool tPreviewToolEnabled(int id, bool editMode);
+// The preview toolbar's tools that run something. A tool's descriptor
+// carries tPreviewToolPlanId(tool) as its id; the toolbar window gives each
+// tool a control id of the toolkit's own. The formatting tools (Bold to
+// Subscript) and show-tags work only in edit mode (editing in the preview
+// and the smart preview both on); search always works.
+enum class tePreviewTool { FindNext, FindPrevious, Bold, Italics, Underline, Strikethrough, Superscript, Subscript, ShowTags };
+constexpr int kPreviewToolCount = 9;
+constexpr int tPreviewToolPlanId(tePreviewTool tool) { return 1 + static_cast<int>(tool); }
+// The tool a descriptor's id names; false for a separator or the search box.
+bool tPreviewToolOfPlanId(int planId, tePreviewTool& tool);
+bool tPreviewToolEnabled(tePreviewTool tool, bool editMode);
 // Typing in the preview search box searches after this pause.
 constexpr int kPreviewSearchDelayMs = 300;
 inline bool tPreviewEditMode(bool editPreview, bool smartPreview) { return editPreview && smartPreview; }

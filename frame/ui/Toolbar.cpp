@@ -297,52 +297,58 @@ void CZVMainToolbar::OnIndexBy(wxCommandEvent&) {
 
 // ---------------------------------------------------------------- CZVHTMLToolbar
 
-namespace {
-constexpr int kSearchTimerId = 20009;
-}
-
 wxBEGIN_EVENT_TABLE(CZVHTMLToolbar, CZVToolbar)
   EVT_TEXT(wxID_ANY, CZVHTMLToolbar::OnSearchText)
   EVT_TEXT_ENTER(wxID_ANY, CZVHTMLToolbar::OnSearchEnter)
   EVT_SEARCH(wxID_ANY, CZVHTMLToolbar::OnSearchEnter)
-  EVT_TIMER(kSearchTimerId, CZVHTMLToolbar::OnSearchTimer)
-  EVT_MENU(kPreviewFindNext, CZVHTMLToolbar::OnFindNext)
-  EVT_MENU(kPreviewFindPrevious, CZVHTMLToolbar::OnFindPrevious)
-  EVT_MENU_RANGE(kPreviewBold, kPreviewSubscript, CZVHTMLToolbar::OnFormat)
-  EVT_MENU(kPreviewShowTags, CZVHTMLToolbar::OnShowTags)
 wxEND_EVENT_TABLE()
 
 CZVHTMLToolbar::CZVHTMLToolbar(wxWindow* parent, CHtmlProvider* view)
-    : CZVToolbar(parent), m_pView(view), m_SearchTimer(this, kSearchTimerId) {
+    : CZVToolbar(parent), m_pView(view), m_SearchTimer(this) {
   m_pViewWindow = view ? view->GetWindow() : nullptr;
   AttachToView();
 }
 
 CZVHTMLToolbar::CZVHTMLToolbar(wxWindow* parent, wxWindow* viewWindow)
-    : CZVToolbar(parent), m_SearchTimer(this, kSearchTimerId) {
+    : CZVToolbar(parent), m_SearchTimer(this) {
   m_pViewWindow = viewWindow;
   AttachToView();
 }
 
+namespace {
+constexpr tePreviewTool kFormatTools[] = {tePreviewTool::Bold,          tePreviewTool::Italics,
+                                          tePreviewTool::Underline,     tePreviewTool::Strikethrough,
+                                          tePreviewTool::Superscript,   tePreviewTool::Subscript};
+}
+
 void CZVHTMLToolbar::AttachToView() {
+  // The tools' and the search timer's ids are the toolkit's own.
+  for (wxWindowIDRef& id : m_aToolIds) id = wxWindow::NewControlId();
+  Bind(wxEVT_TIMER, &CZVHTMLToolbar::OnSearchTimer, this, m_SearchTimer.GetId());
+  Bind(wxEVT_MENU, &CZVHTMLToolbar::OnFindNext, this, ToolId(tePreviewTool::FindNext));
+  Bind(wxEVT_MENU, &CZVHTMLToolbar::OnFindPrevious, this, ToolId(tePreviewTool::FindPrevious));
+  Bind(wxEVT_MENU, &CZVHTMLToolbar::OnShowTags, this, ToolId(tePreviewTool::ShowTags));
+  for (tePreviewTool tool : kFormatTools) Bind(wxEVT_MENU, &CZVHTMLToolbar::OnFormat, this, ToolId(tool));
   m_aImages.assign(tPreviewToolbarTools().size(), 0);
   if (!m_pViewWindow) return;
   if (IsEditMode()) {
     const int keys[] = {'B', 'I', 'U', 'K', 'R', 'L'};
     wxAcceleratorEntry entries[6];
-    for (int i = 0; i < 6; ++i) entries[i].Set(wxACCEL_CTRL, keys[i], kPreviewBold + i);
+    for (int i = 0; i < 6; ++i) entries[i].Set(wxACCEL_CTRL, keys[i], ToolId(kFormatTools[i]));
     m_pViewWindow->SetAcceleratorTable(wxAcceleratorTable(6, entries));
   }
   // Shortcuts typed in the preview reach this toolbar; a view that goes
   // first takes the bindings with it.
-  m_pViewWindow->Bind(wxEVT_MENU, &CZVHTMLToolbar::OnFormat, this, kPreviewBold, kPreviewSubscript);
+  for (tePreviewTool tool : kFormatTools)
+    m_pViewWindow->Bind(wxEVT_MENU, &CZVHTMLToolbar::OnFormat, this, ToolId(tool));
   m_pViewWindow->Bind(wxEVT_DESTROY, &CZVHTMLToolbar::OnViewDestroyed, this);
 }
 
 void CZVHTMLToolbar::DetachFromView() {
   if (!m_pViewWindow) return;
   m_pViewWindow->Unbind(wxEVT_DESTROY, &CZVHTMLToolbar::OnViewDestroyed, this);
-  m_pViewWindow->Unbind(wxEVT_MENU, &CZVHTMLToolbar::OnFormat, this, kPreviewBold, kPreviewSubscript);
+  for (tePreviewTool tool : kFormatTools)
+    m_pViewWindow->Unbind(wxEVT_MENU, &CZVHTMLToolbar::OnFormat, this, ToolId(tool));
   m_pViewWindow = nullptr;
 }
 
@@ -389,12 +395,13 @@ void CZVHTMLToolbar::InitToolbar(int width, int height, const std::wstring& icon
         AddControl(m_pSearch, wxEmptyString);
         break;
       case teToolKind::Check:
-        AddTool(t.id, wxString(label), ToolBitmap(m_aImages[i], label, t.image), wxNullBitmap, wxITEM_CHECK, wxString(tip),
-                wxEmptyString);
-        ToggleTool(t.id, OptionBool(L"/Preview", L"EditInPreviewShowEditTags", true));
+        AddTool(ControlIdOfPlanId(t.id), wxString(label), ToolBitmap(m_aImages[i], label, t.image), wxNullBitmap,
+                wxITEM_CHECK, wxString(tip), wxEmptyString);
+        ToggleTool(ControlIdOfPlanId(t.id), OptionBool(L"/Preview", L"EditInPreviewShowEditTags", true));
         break;
       case teToolKind::Normal:
-        AddTool(t.id, wxString(label), ToolBitmap(m_aImages[i], label, t.image), wxString(tip), wxITEM_NORMAL);
+        AddTool(ControlIdOfPlanId(t.id), wxString(label), ToolBitmap(m_aImages[i], label, t.image), wxString(tip),
+                wxITEM_NORMAL);
         break;
     }
   }
@@ -404,8 +411,16 @@ void CZVHTMLToolbar::InitToolbar(int width, int height, const std::wstring& icon
 
 void CZVHTMLToolbar::UpdateEnabledStates() {
   const bool edit = IsEditMode();
-  for (const tsToolDesc& t : tPreviewToolbarTools())
-    if (t.id > 0 && FindById(t.id)) EnableTool(t.id, tPreviewToolEnabled(t.id, edit));
+  for (const tsToolDesc& t : tPreviewToolbarTools()) {
+    tePreviewTool tool;
+    if (tPreviewToolOfPlanId(t.id, tool) && FindById(ToolId(tool)))
+      EnableTool(ToolId(tool), tPreviewToolEnabled(tool, edit));
+  }
+}
+
+int CZVHTMLToolbar::ControlIdOfPlanId(int planId) const {
+  tePreviewTool tool;
+  return tPreviewToolOfPlanId(planId, tool) ? ToolId(tool) : planId;
 }
 
 void CZVHTMLToolbar::SearchNow(int forward) {
@@ -428,15 +443,11 @@ void CZVHTMLToolbar::OnFindNext(wxCommandEvent&) { SearchNow(1); }
 void CZVHTMLToolbar::OnFindPrevious(wxCommandEvent&) { SearchNow(0); }
 
 std::vector<CZVHTMLToolbar::tCallback>* CZVHTMLToolbar::FormatCallbacks(int id) {
-  switch (id) {
-    case 20002: return &m_BoldCallbacks;
-    case 20003: return &m_ItalicsCallbacks;
-    case 20004: return &m_UnderlineCallbacks;
-    case 20005: return &m_StrikethroughCallbacks;
-    case 20006: return &m_SuperscriptCallbacks;
-    case 20007: return &m_SubscriptCallbacks;
-    default: return nullptr;
-  }
+  std::vector<tCallback>* lists[] = {&m_BoldCallbacks,          &m_ItalicsCallbacks,    &m_UnderlineCallbacks,
+                                     &m_StrikethroughCallbacks, &m_SuperscriptCallbacks, &m_SubscriptCallbacks};
+  for (size_t i = 0; i < std::size(kFormatTools); ++i)
+    if (ToolId(kFormatTools[i]) == id) return lists[i];
+  return nullptr;
 }
 
 void CZVHTMLToolbar::OnFormat(wxCommandEvent& e) {

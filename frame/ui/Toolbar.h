@@ -5,6 +5,7 @@
 // formatting toolbar CZVHTMLToolbar above each section's preview.
 #include <wx/timer.h>
 #include <wx/toolbar.h>
+#include <wx/windowid.h>
 
 #include <functional>
 #include <memory>
@@ -105,6 +106,8 @@ class CZVHTMLToolbar : public CZVToolbar {
   // Whether the formatting and show-tags tools work now.
   static bool IsEditMode();
   wxSearchCtrl* GetSearchBox() const { return m_pSearch; }
+  // The control id the toolbar gave the tool (the toolkit's own).
+  int ToolId(tePreviewTool tool) const { return m_aToolIds[static_cast<int>(tool)].GetValue(); }
   // Runs the search callbacks with the search box's text at once.
   void SearchNow(int forward);
 
@@ -125,6 +128,9 @@ class CZVHTMLToolbar : public CZVToolbar {
   void OnFindPrevious(wxCommandEvent& e);
   void OnFormat(wxCommandEvent& e);
   std::vector<tCallback>* FormatCallbacks(int id);
+  // The id the tool with that descriptor id has here (the descriptor's own
+  // for a tool that is not one of the preview's).
+  int ControlIdOfPlanId(int planId) const;
   void AttachToView();
   void DetachFromView();
   void OnViewDestroyed(wxWindowDestroyEvent& e);
@@ -135,6 +141,8 @@ class CZVHTMLToolbar : public CZVToolbar {
   wxSearchCtrl* m_pSearch = nullptr;
   wxWindow* m_pViewWindow = nullptr;
   wxTimer m_SearchTimer;
+  // One id a tool, by tePreviewTool; each given back with the toolbar.
+  wxWindowIDRef m_aToolIds[kPreviewToolCount];
 
   wxDECLARE_EVENT_TABLE();
 };

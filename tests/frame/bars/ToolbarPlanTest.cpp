@@ -126,18 +126,30 @@ TEST(ToolbarPlan, MainToolbarEnabledStates) {
 }
 
 TEST(ToolbarPlan, PreviewToolbarToolsAndEditMode) {
+  using T = tePreviewTool;
+  // The tools in order: 0 a separator, -1 the search box.
   std::vector<int> ids;
   for (const tsToolDesc& t : tPreviewToolbarTools()) ids.push_back(t.kind == teToolKind::Separator ? 0 : t.id);
-  EXPECT_EQ((std::vector<int>{20002, 20003, 20004, 20005, 20006, 20007, 0, -1, 20001, 20000, 0, 20008}), ids);
+  const auto id = [](T tool) { return tPreviewToolPlanId(tool); };
+  EXPECT_EQ((std::vector<int>{id(T::Bold), id(T::Italics), id(T::Underline), id(T::Strikethrough), id(T::Superscript),
+                              id(T::Subscript), 0, -1, id(T::FindPrevious), id(T::FindNext), 0, id(T::ShowTags)}),
+            ids);
+  // A descriptor's id names its tool; a separator's and the search box's none.
+  for (int i = 0; i < kPreviewToolCount; ++i) {
+    T tool = T::FindNext;
+    ASSERT_TRUE(tPreviewToolOfPlanId(tPreviewToolPlanId(static_cast<T>(i)), tool)) << i;
+    EXPECT_EQ(static_cast<T>(i), tool);
+  }
+  T none = T::Bold;
+  for (int planId : {0, -1, kPreviewToolCount + 1}) EXPECT_FALSE(tPreviewToolOfPlanId(planId, none)) << planId;
   EXPECT_FALSE(tPreviewEditMode(true, false));
   EXPECT_TRUE(tPreviewEditMode(true, true));
-  for (int id = 20002; id <= 20008; ++id) {
-    EXPECT_FALSE(tPreviewToolEnabled(id, false)) << id;
-    EXPECT_TRUE(tPreviewToolEnabled(id, true)) << id;
+  for (T tool : {T::Bold, T::Italics, T::Underline, T::Strikethrough, T::Superscript, T::Subscript, T::ShowTags}) {
+    EXPECT_FALSE(tPreviewToolEnabled(tool, false)) << (int)tool;
+    EXPECT_TRUE(tPreviewToolEnabled(tool, true)) << (int)tool;
   }
-  EXPECT_TRUE(tPreviewToolEnabled(20000, false));
-  EXPECT_TRUE(tPreviewToolEnabled(20001, false));
-  EXPECT_TRUE(tPreviewToolEnabled(-1, false));
+  EXPECT_TRUE(tPreviewToolEnabled(T::FindNext, false));
+  EXPECT_TRUE(tPreviewToolEnabled(T::FindPrevious, false));
 }
 
 namespace {

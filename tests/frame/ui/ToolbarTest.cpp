@@ -228,6 +228,12 @@ TEST_F(ToolbarTest, MainTickRunsTheWatchFolderStepAndTheWordCount) {
 }
 
 namespace {
+// The tools that work only in edit mode.
+constexpr tePreviewTool kEditTools[] = {tePreviewTool::Bold,        tePreviewTool::Italics,
+                                        tePreviewTool::Underline,   tePreviewTool::Strikethrough,
+                                        tePreviewTool::Superscript, tePreviewTool::Subscript,
+                                        tePreviewTool::ShowTags};
+
 struct tsPreviewHarness {
   wxPanel* panel = nullptr;
   CHtmlProvider* view = nullptr;
@@ -250,6 +256,7 @@ struct tsPreviewHarness {
     DeleteHTMLWindow(view);
     panel->Destroy();
   }
+  int Id(tePreviewTool tool) const { return bar->ToolId(tool); }
   void Command(int id) {
     wxCommandEvent e(wxEVT_MENU, id);
     e.SetEventObject(bar);
@@ -264,11 +271,11 @@ struct tsPreviewHarness {
 
 TEST_F(ToolbarTest, PreviewToolbarOutsideEditMode) {
   tsPreviewHarness h(frame);
-  for (int id = 20002; id <= 20008; ++id) EXPECT_FALSE(h.bar->GetToolEnabled(id)) << id;
-  EXPECT_TRUE(h.bar->GetToolEnabled(20000));
-  EXPECT_TRUE(h.bar->GetToolEnabled(20001));
-  h.Command(20002);
-  h.ShortcutInPreview(20002);
+  for (tePreviewTool tool : kEditTools) EXPECT_FALSE(h.bar->GetToolEnabled(h.Id(tool))) << (int)tool;
+  EXPECT_TRUE(h.bar->GetToolEnabled(h.Id(tePreviewTool::FindNext)));
+  EXPECT_TRUE(h.bar->GetToolEnabled(h.Id(tePreviewTool::FindPrevious)));
+  h.Command(h.Id(tePreviewTool::Bold));
+  h.ShortcutInPreview(h.Id(tePreviewTool::Bold));
   EXPECT_EQ(0, h.bold);
 
   // Typing searches once, after a pause, with the whole text.
@@ -277,13 +284,13 @@ TEST_F(ToolbarTest, PreviewToolbarOutsideEditMode) {
   h.bar->GetSearchBox()->SetValue("ab");
   h.bar->GetSearchBox()->SetValue("abc");
   EXPECT_TRUE(h.searches.empty());
-  Pump(kPreviewSearchDelayMs + 300);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !h.searches.empty(); }, 10000)) << "typing never searched";
   ASSERT_EQ(1u, h.searches.size());
   EXPECT_EQ(L"abc", h.searches[0].first);
   EXPECT_EQ(1, h.searches[0].second);
 
-  h.Command(20001);
-  h.Command(20000);
+  h.Command(h.Id(tePreviewTool::FindPrevious));
+  h.Command(h.Id(tePreviewTool::FindNext));
   ASSERT_EQ(3u, h.searches.size());
   EXPECT_EQ(0, h.searches[1].second);
   EXPECT_EQ(1, h.searches[2].second);
@@ -291,7 +298,7 @@ TEST_F(ToolbarTest, PreviewToolbarOutsideEditMode) {
   // Show-tags flips the stored choice but calls nobody while editing in
   // the preview is off.
   const bool before = tOptions()->GetBool(L"/Preview", L"EditInPreviewShowEditTags", true);
-  h.Command(20008);
+  h.Command(h.Id(tePreviewTool::ShowTags));
   EXPECT_NE(before, tOptions()->GetBool(L"/Preview", L"EditInPreviewShowEditTags", true));
   EXPECT_EQ(0, h.tags);
   tOptions()->SetBool(L"/Preview", L"EditInPreviewShowEditTags", true);
@@ -301,12 +308,12 @@ TEST_F(ToolbarTest, PreviewToolbarInEditMode) {
   tOptions()->SetBool(L"/Preview", L"EditPreview", true);
   tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
   tsPreviewHarness h(frame);
-  for (int id = 20002; id <= 20008; ++id) EXPECT_TRUE(h.bar->GetToolEnabled(id)) << id;
-  EXPECT_TRUE(h.bar->GetToolState(20008));
-  h.Command(20002);
-  h.ShortcutInPreview(20002);  // Ctrl+B typed in the preview
+  for (tePreviewTool tool : kEditTools) EXPECT_TRUE(h.bar->GetToolEnabled(h.Id(tool))) << (int)tool;
+  EXPECT_TRUE(h.bar->GetToolState(h.Id(tePreviewTool::ShowTags)));
+  h.Command(h.Id(tePreviewTool::Bold));
+  h.ShortcutInPreview(h.Id(tePreviewTool::Bold));  // Ctrl+B typed in the preview
   EXPECT_EQ(2, h.bold);
-  h.Command(20008);
+  h.Command(h.Id(tePreviewTool::ShowTags));
   EXPECT_EQ(1, h.tags);
   tOptions()->SetBool(L"/Preview", L"EditInPreviewShowEditTags", true);
 }

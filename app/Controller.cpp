@@ -97,8 +97,9 @@ class tcInterfaceElementCommand : public tcInterface {
   }
 };
 
-// "Clipboard": the variant call "Copy" with a text copies it (text
-// commands' "Copy to clipboard"). Anything else is unknown.
+// "Clipboard": the variant call "Copy" with a text copies it (for scripts;
+// the text commands' "Copy to clipboard" is the command "text.copy").
+// Anything else is unknown.
 class tcInterfaceClipboard : public tcInterface {
  public:
   tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override {

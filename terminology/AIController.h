@@ -1,6 +1,7 @@
 #pragma once
-// The AI controller behind the named interface "OpenAI": one query of a
-// text command ("DoQuery.<model>" with its eight parameters) goes to the
+// The AI controller behind the AI commands and the named interface
+// "OpenAI": one query of a text command ("ai.query" with its eight
+// arguments, or "DoQuery.<model>" with them as parameters) goes to the
 // server of its kind (chat completions for the hosted service and for
 // "LMStudio" and "LiteLLM" servers, "/api/generate" for "ollama") on a
 // worker thread while a progress dialog offers to cancel; the answer is

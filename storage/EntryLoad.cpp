@@ -50,9 +50,11 @@ bool tBulkQueryWholeTable(size_t ids, size_t documentEntries, int batchSize, boo
 }
 
 void tSortEntryRows(std::vector<tsTreeRow>::iterator begin, std::vector<tsTreeRow>::iterator end) {
-  std::stable_sort(begin, end, [](const tsTreeRow& a, const tsTreeRow& b) {
+  auto before = [](const tsTreeRow& a, const tsTreeRow& b) {
     return a.nodeID != b.nodeID ? a.nodeID < b.nodeID : a.sortOrder < b.sortOrder;
-  });
+  };
+  // A table kept in its key's order gives an entry's rows sorted already.
+  if (!std::is_sorted(begin, end, before)) std::stable_sort(begin, end, before);
 }
 
 int tBulkQueryThreadCount(size_t ids, size_t tables, int batchSize) {

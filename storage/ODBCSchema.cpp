@@ -126,6 +126,12 @@ std::unique_ptr<tcDbTable> tcODBC::MakeTree(tcDb* db, bool worker) {
                   {L"data", L, DBKEY_INDEX},
                   {L"sortorder", I, 0}});
   t->SetIndexCondition(L"data", t->Col(L"sortorder") + " > 0");
+  // A new table keeps an entry's rows together, in the order the loads
+  // read them, where the product can (no entry index is then made). No two
+  // rows of an entry share a node, sort order and type: a node's children
+  // have their own sort orders below 0, its references theirs above 0, and
+  // its attributes (sort order 0) one type each.
+  t->SetClusterKey({L"entry_id", L"node_id", L"sortorder", L"type_id"});
   if (worker)
     Batch(*t, 0, 100);
   else

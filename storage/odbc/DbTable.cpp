@@ -256,6 +256,11 @@ void tcDbTable::SetIndexCondition(const wxString& column, const wxString& condit
     if (m_aColumns[i].name == c) m_IndexCondition[static_cast<int>(i)] = condition;
 }
 
+void tcDbTable::SetClusterKey(const std::vector<wxString>& columns) {
+  m_aClusterKey.clear();
+  for (const wxString& c : columns) m_aClusterKey.push_back(Col(c));
+}
+
 bool tcDbTable::CreateTable(bool withIndexes) {
   if (m_bRetired) return false;
   DbLog(L"Creating Table: %ls", m_sName);
@@ -274,13 +279,19 @@ bool tcDbTable::CreateTable(bool withIndexes) {
       keys += c.name;
     }
   }
+  const bool clustered = keys.empty() && !m_aClusterKey.empty() && m_dbms == dbmsSQLITE;
+  if (clustered) {
+    for (const wxString& c : m_aClusterKey) keys += (keys.empty() ? "" : ",") + c;
+  }
   if (!keys.empty()) sql += ",PRIMARY KEY (" + keys + ")";
   sql += ")";
+  if (clustered) sql += " WITHOUT ROWID";
   if (!m_pDb->ExecSql(sql.ToStdWstring())) {
     DbLog(L"Failed To Create Table: %ls", m_sName);
     return false;
   }
   m_bCreatedOrOpened = true;
+  m_bClustered = clustered;
   if (!withIndexes) {
     m_bIndexesPending = true;
     return m_pDb->CommitTrans();
@@ -298,6 +309,8 @@ bool tcDbTable::CreateIndexes() {
   int n = 0;
   for (const auto& [pos, name] : m_Index) {
     ++n;
+    // The table's own order serves look-ups by its first key column.
+    if (m_bClustered && name == m_aClusterKey.front()) continue;
     const int kind = m_aColumns[pos].kind;
     const bool textual = tDbKindIsText(kind);
     wxString c = name;

@@ -53,6 +53,16 @@ class tcDbTable {
   // PostgreSQL); elsewhere the column's index covers every row. Queries
   // that are to use it must state the condition.
   void SetIndexCondition(const wxString& column, const wxString& condition);
+  // Keeps a new table's rows in the order of these columns where the
+  // product stores a table in its key's order (SQLite: a table WITHOUT
+  // ROWID): rows read in that order lie together and come without an
+  // index, and the first column's own index is not made. The key must be
+  // unique over the rows written and its columns never NULL. The columns
+  // stay the same, so statements that name them work on either layout.
+  // Elsewhere the table is made as without it. Before CreateTable only.
+  void SetClusterKey(const std::vector<wxString>& columns);
+  // Whether CreateTable made the table in the order of its cluster key.
+  bool IsClustered() const { return m_bClustered; }
   bool CreateIndexes();
   bool AreIndexesPending() const { return m_bIndexesPending; }
   bool Open(bool checkTableExists);
@@ -195,6 +205,8 @@ class tcDbTable {
 
   std::unique_ptr<wxDateTime> m_pNow;
   std::map<int, wxString> m_Index, m_UniqueIndex, m_IndexCondition;
+  std::vector<wxString> m_aClusterKey;
+  bool m_bClustered = false;
   int m_nTextLimit = 0, m_nLongTextLimit = 0;
   int m_nMySQLIndexPrefix = 20;
   wxString m_sLockHint = "FOR UPDATE";

@@ -32,6 +32,17 @@ inline bool HaveSQLite(const std::wstring& folder) {
   return tOpenOdbcConnection(info, error) != nullptr;
 }
 
+// A connection of its own to a document's data source (nullptr with the
+// driver's error); prefix: the document's table prefix.
+inline std::unique_ptr<tcDb> ConnectionOf(const std::wstring& datasource, std::wstring& prefix,
+                                          std::wstring& error) {
+  std::wstring name;
+  tcODBC::SplitDatasource(datasource, name, prefix);
+  tsDbConnectInfo info;
+  info.datasource = name;
+  return tOpenOdbcConnection(info, error);
+}
+
 // Connects to a data source and creates a new database there.
 struct Creator : tcODBC {
   int Create(const std::wstring& datasource) {

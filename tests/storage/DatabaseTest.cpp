@@ -588,11 +588,8 @@ TEST(SQLiteDatabase, AnOpeningProblemReachesTheReporterAndTheList) {
   const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/gone.sqlite|gt_";
   CreateDatabase(ds, 3.1f, 1000);
   {
-    std::wstring name, prefix, error;
-    tcODBC::SplitDatasource(ds, name, prefix);
-    tsDbConnectInfo info;
-    info.datasource = name;
-    auto db = tOpenOdbcConnection(info, error);
+    std::wstring prefix, error;
+    auto db = ConnectionOf(ds, prefix, error);
     ASSERT_TRUE(db) << wxString(error);
     ASSERT_TRUE(db->ExecSql(L"DROP TABLE gt_users"));
     ASSERT_TRUE(db->CommitTrans());

@@ -81,6 +81,17 @@ struct User {
     bool invalidated = false;
     return io.CheckDocUpToDate(nullptr, invalidated);
   }
+  // A new entry of the first section with the headword, to be saved
+  // (nullptr when none could be made).
+  tcEntry* NewEntry(const wchar_t* headword) {
+    auto* fresh = static_cast<tcEntry*>(doc.AllocateElementByID(4));
+    if (!fresh) return nullptr;
+    fresh->SetLemmaSign(headword);
+    fresh->SetNew(true);
+    fresh->SetChanged(true, false);
+    doc.GetSection(0)->InsertEntry(fresh);
+    return fresh;
+  }
   // The note of the entry's first sense.
   void SetNote(uint32_t id, const wchar_t* note) {
     tcEntry* e = Entry(id);
@@ -102,11 +113,8 @@ wxDateTime InfoStamp(const std::wstring& ds) {
 
 // One number a statement answers, on a connection of its own (-1: none).
 int32_t QueryIntMultiUser(const std::wstring& ds, const std::wstring& sql) {
-  std::wstring name, prefix, error;
-  tcODBC::SplitDatasource(ds, name, prefix);
-  tsDbConnectInfo info;
-  info.datasource = name;
-  auto db = tOpenOdbcConnection(info, error);
+  std::wstring prefix, error;
+  auto db = ConnectionOf(ds, prefix, error);
   tsDbValue v;
   if (!db || !db->ExecSql(sql) || !db->GetNext() || !db->GetData(0, DBCOL_INTEGER, v)) return -1;
   db->RollbackTrans();
@@ -173,13 +181,8 @@ void CheckoutsSavesAndPolls(const std::wstring& ds) {
   EXPECT_EQ(L"riverside", bob.Entry(100)->GetChild(0)->GetAttributeSByID(3));
 
   // A new entry of anna's arrives at bob's as a header in its section.
-  tcLanguage* en = anna.doc.GetSection(0);
-  tcEntry* fresh = static_cast<tcEntry*>(anna.doc.AllocateElementByID(4));
+  tcEntry* fresh = anna.NewEntry(L"cherry");
   ASSERT_TRUE(fresh);
-  fresh->SetLemmaSign(L"cherry");
-  fresh->SetNew(true);
-  fresh->SetChanged(true, false);
-  en->InsertEntry(fresh);
   const uint32_t freshID = fresh->GetID();
   EXPECT_GT(freshID, 5000u) << "from the range claimed from nextid";
   ASSERT_EQ(0, anna.Save()) << anna.Errors();
@@ -709,6 +712,81 @@ void SavedDatabaseEqualsNativeFile(const std::wstring& ds, bool fromFile = false
   EXPECT_GT(compared, 5) << "the fixture's entries were compared";
 }
 
+// The tree table of a database made before an entry's rows were kept
+// together: rows in the order written and an index on the entry (and on
+// the cross-references' data), made again from a new database's rows.
+void RemakeTreeInTheLayoutBefore(const std::wstring& ds) {
+  std::wstring prefix, error;
+  auto db = ConnectionOf(ds, prefix, error);
+  ASSERT_TRUE(db) << wxString(error);
+  const std::wstring tree = prefix + L"tree", kept = prefix + L"tree_kept";
+  const std::wstring columns = L"node_id,entry_id,type_id,data,sortorder";
+  ASSERT_TRUE(db->ExecSql(L"ALTER TABLE " + tree + L" RENAME TO " + kept));
+  tcDbTable before(tree, 5, db.get());
+  before.AddColumn("node_id", DBCOL_INTEGER);
+  before.AddColumn("entry_id", DBCOL_TEXT, DBKEY_INDEX);
+  before.AddColumn("type_id", DBCOL_INTEGER);
+  before.AddColumn("data", DBCOL_LONGTEXT, DBKEY_INDEX);
+  before.AddColumn("sortorder", DBCOL_INTEGER);
+  before.SetIndexCondition("data", "sortorder > 0");
+  ASSERT_TRUE(before.CreateTable(false));
+  ASSERT_TRUE(db->ExecSql(L"INSERT INTO " + tree + L" (" + columns + L") SELECT " + columns + L" FROM " + kept));
+  ASSERT_TRUE(db->ExecSql(L"DROP TABLE " + kept));
+  ASSERT_TRUE(before.CreateIndexes());
+}
+
+// A database whose tree was made before an entry's rows were kept together,
+// and one made now: each opens whole, an entry changed and a new one are
+// saved into it, another user reads back what the first has, and the
+// database keeps its layout. clustered(ds): whether the tree table keeps an
+// entry's rows together (the product's catalogue), -1 when unknown.
+void TreeLayoutsOpenAndSave(const std::wstring& base, const std::function<int(const std::wstring&)>& clustered,
+                            int clusteredNow) {
+  struct tsCase {
+    const wchar_t* prefix;
+    bool remade;
+    int layout;
+  } const cases[] = {{L"lb_", true, 0}, {L"ln_", false, clusteredNow}};
+  for (const tsCase& c : cases) {
+    const std::wstring ds = base + c.prefix;
+    SCOPED_TRACE(wxString(ds));
+    ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+    if (c.remade) ASSERT_NO_FATAL_FAILURE(RemakeTreeInTheLayoutBefore(ds));
+    ASSERT_EQ(c.layout, clustered(ds)) << "the layout under test";
+    tcServiceDoubles doubles;
+    std::wstring saved;
+    uint32_t freshID = 0;
+    {
+      User anna(ds, L"anna", L"secret");
+      ASSERT_TRUE(anna.Ok()) << anna.Errors();
+      bool invalidated = false, cancelled = false;
+      ASSERT_TRUE(anna.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
+      tcCheckout status;
+      ASSERT_TRUE(anna.Checkout(102, status)) << anna.Errors();
+      anna.SetNote(102, L"saved into the layout");
+      tcEntry* fresh = anna.NewEntry(L"cherry");
+      ASSERT_TRUE(fresh);
+      freshID = fresh->GetID();
+      ASSERT_EQ(0, anna.Save()) << anna.Errors();
+      for (int i = 0; i < anna.doc.GetNumSections(); ++i)
+        for (int j = 0; j < anna.doc.GetSection(i)->GetNumEntries(); ++j)
+          saved += anna.doc.GetSection(i)->GetEntry(j)->GenerateXML(false);
+    }
+    User bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.Ok()) << bob.Errors();
+    bool invalidated = false, cancelled = false;
+    ASSERT_TRUE(bob.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
+    EXPECT_EQ(L"saved into the layout", bob.Entry(102)->GetChild(0)->GetAttributeSByID(3));
+    EXPECT_TRUE(bob.Entry(freshID));
+    std::wstring read;
+    for (int i = 0; i < bob.doc.GetNumSections(); ++i)
+      for (int j = 0; j < bob.doc.GetSection(i)->GetNumEntries(); ++j)
+        read += bob.doc.GetSection(i)->GetEntry(j)->GenerateXML(false);
+    EXPECT_EQ(saved, read) << "every entry as the saver has it";
+    EXPECT_EQ(c.layout, clustered(ds)) << "the save keeps the layout";
+  }
+}
+
 // A save of many entries reports its progress a bounded number of times,
 // not once per entry: in the program every report repaints the window.
 void ProgressReportsDoNotGrowWithTheEntries(const std::wstring& ds) {
@@ -937,12 +1015,8 @@ TEST_F(PostgreSQLMultiUser, SaveCutAtEachStep) {
     tcEntry* gone = anna.Entry(102);
     anna.doc.DeleteTreeFromDoc(gone);
     anna.doc.DeleteTreeFromMem(gone);
-    tcEntry* fresh = static_cast<tcEntry*>(anna.doc.AllocateElementByID(4));
+    tcEntry* fresh = anna.NewEntry(L"cherry");
     ASSERT_TRUE(fresh);
-    fresh->SetLemmaSign(L"cherry");
-    fresh->SetNew(true);
-    fresh->SetChanged(true, false);
-    anna.doc.GetSection(0)->InsertEntry(fresh);
     ASSERT_TRUE(anna.doc.GetUserManager()->AddUser(L"cleo", L"pw3"));
     anna.doc.m_cUsersChanged = 1;
     anna.doc.GetDTD()->GetRefLabelSet(0)->SetLabel(3, L"see also");
@@ -1027,6 +1101,22 @@ TEST_F(SQLiteMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
 TEST_F(SQLiteMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
 TEST_F(SQLiteMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(Source(L"nf_"), true); }
 TEST_F(SQLiteMultiUser, ProgressReportsDoNotGrowWithTheEntries) { ProgressReportsDoNotGrowWithTheEntries(Source(L"pr_")); }
+TEST_F(SQLiteMultiUser, TreeLayoutsOpenAndSave) {
+  // A table WITHOUT ROWID keeps its rows in its key's order; the other
+  // layout has the entry's index.
+  auto clustered = [](const std::wstring& ds) {
+    std::wstring name, prefix;
+    tcODBC::SplitDatasource(ds, name, prefix);
+    const int withoutRowid = QueryIntMultiUser(ds, L"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '" +
+                                                       prefix + L"tree' AND sql LIKE '%WITHOUT ROWID%'");
+    const int indexes =
+        QueryIntMultiUser(ds, L"SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = '" + prefix + L"tree'");
+    if (withoutRowid == 1 && indexes == 1) return 1;
+    if (withoutRowid == 0 && indexes == 2) return 0;
+    return -1;
+  };
+  TreeLayoutsOpenAndSave(Source(L""), clustered, 1);
+}
 
 class MariaDbMultiUser : public MariaDbTestSuite {
  protected:

@@ -11,6 +11,7 @@
 #include "app/main/CommandServices.h"
 #include "app/main/CoreServices.h"
 #include "app/main/EditingServices.h"
+#include "app/main/WebEngineModule.h"
 #include "app/ZVWindowList.h"
 #include "common/CommandRegistry.h"
 #include "common/DocHelpers.h"
@@ -160,6 +161,9 @@ void tInstallSubsystemServices() {
   // service comes with the server, tInstallServerServices)
   tInstallService<tiFrameDialogs>(tMakeFrameDialogs());
   tInstallService<tiPreviewToolbars>(tMakePreviewToolbars());
+  // the web views' engine, its module loaded with the first web view (kept
+  // where it is installed already: it may have loaded the module)
+  if (!tNamedService(tiWebEngine::kServiceName)) tInstallService<tiWebEngine>(tMakeWebEngine(tWebEngineModulePaths()));
   // the core library's services
   tInstallCoreServices();
   // The commands' and the storage's services.

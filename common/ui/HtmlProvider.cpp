@@ -4,11 +4,11 @@
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
-#include <wx/webview.h>
 
 #include "common/HtmlPages.h"
 #include "common/ui/ControlIds.h"
 #include "common/ui/ViewSourceDialog.h"
+#include "common/ui/WebEngine.h"
 #include "fendcore/misc/Shell.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -143,29 +143,22 @@ CHtmlWXWebkit::CHtmlWXWebkit(CHtmlProviderWXWebkit* provider, wxWindow* parent, 
     : wxWindow(parent, wxID_ANY), m_pProvider(provider) {
   kwLog(L"AllocWebkit");
   if (!parent) kwLog(L"NULL parent");
-  if (wxWebView::IsBackendAvailable(wxWebViewBackendWebKit)) {
-    m_pWebView = wxWebView::New(wxWebViewBackendWebKit);
-    if (m_pWebView && !m_pWebView->Create(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
-                                          wxWebViewBackendWebKit)) {
-      delete m_pWebView;
-      m_pWebView = nullptr;
-    }
+  std::wstring why;
+  if (tiWebEngineFactory* engine = tService<tiWebEngine>().Factory(why)) {
+    m_pEngine.reset(engine->CreateView(this, this));
+    if (!m_pEngine) why = L"the WebKit web view is not available";
   }
-  if (m_pWebView) {
+  if (m_pEngine) {
     kwLog(L"Browser: Created WebKit");
-    m_pWebView->EnableAccessToDevTools(true);
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_pWebView, 1, wxEXPAND);
-    m_pWebView->Bind(wxEVT_WEBVIEW_NAVIGATING, &CHtmlWXWebkit::OnLinkClicked, this);
-    m_pWebView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CHtmlWXWebkit::OnScriptMessage, this);
-    m_pWebView->Bind(wxEVT_WEBVIEW_LOADED, &CHtmlWXWebkit::OnLoaded, this);
-    m_pWebView->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { OnShowContextMenu(); });
-    m_pWebView->AddUserScript(wxString(LinkClickScript()));
+    sizer->Add(m_pEngine->GetWindow(), 1, wxEXPAND);
+    m_pEngine->AddUserScript(wxString(LinkClickScript()));
     kwLog(L"SetSizer");
     SetSizer(sizer);
   } else {
-    kwLogVisibleWarning(L"%ls", L"Warning: the WebKit web view is not available; HTML pages can't be shown in this "
-                                L"view. Please select the other Web layout engine under the View menu");
+    kwLogVisibleWarning(L"Warning: %ls; HTML pages can't be shown in this view. Please select the other Web layout "
+                        L"engine under the View menu",
+                        why.c_str());
   }
   Bind(wxEVT_MENU, &CHtmlWXWebkit::OnContextMenuCommand, this, HtmlContextMenuId(ID_CONTEXT_PRINT), HtmlContextMenuId(ID_CONTEXT_COPY));
   if (owner && (callback || userData)) {
@@ -177,7 +170,7 @@ CHtmlWXWebkit::CHtmlWXWebkit(CHtmlProviderWXWebkit* provider, wxWindow* parent, 
 }
 
 CHtmlWXWebkit::~CHtmlWXWebkit() {
-  if (m_pWebView && m_bHostHandler) m_pWebView->RemoveScriptMessageHandler(kHostHandler);
+  if (m_pEngine && m_bHostHandler) m_pEngine->RemoveScriptMessageHandler(kHostHandler);
 }
 
 void CHtmlWXWebkit::Detach() {
@@ -192,25 +185,22 @@ void CHtmlWXWebkit::FollowLink(const std::wstring& link) {
   if (m_pOwner && m_pfnLinkCallback && !link.empty()) m_pfnLinkCallback(m_pOwner, link.c_str());
 }
 
-void CHtmlWXWebkit::OnLinkClicked(wxWebViewEvent& event) {
-  wxString url = event.GetURL();
-  if (url.empty()) return;
+bool CHtmlWXWebkit::OnEngineNavigating(const wxString& url) {
+  if (url.empty()) return false;
   // The pages this window loads itself are not links the user followed.
-  if (url == m_sLoadingURL) return;
+  if (url == m_sLoadingURL) return false;
   wxString wrapped;
   if (url.StartsWith(kLinkScheme, &wrapped)) {
-    event.Veto();
     std::string link;
     if (tURLDecode(wrapped.ToStdString(wxConvUTF8), link)) FollowLink(tFromUTF8(link));
-    return;
+    return true;
   }
   std::wstring link = url.ToStdWstring();
   if (tIsMailtoLink(link)) {
     tShellExecute(link, std::wstring());
-    event.Veto();
-    return;
+    return true;
   }
-  if (m_pOwner && m_pfnLinkCallback && m_pfnLinkCallback(m_pOwner, link.c_str())) event.Veto();
+  return m_pOwner && m_pfnLinkCallback && m_pfnLinkCallback(m_pOwner, link.c_str());
 }
 
 
@@ -241,14 +231,14 @@ class tcScriptMessagesToLog : public wxLog {
 bool tHtmlViewQueryRunning() { return g_nHtmlQueries > 0; }
 
 void CHtmlWXWebkit::RunScript(const std::wstring& script) {
-  if (!m_pWebView) return;
+  if (!m_pEngine) return;
   // The engine runs the event loop until the script is done: the windows'
   // idle work waits (tHtmlViewQueryRunning), script messages are queued.
   ++g_nHtmlQueries;
   ++m_nQueryDepth;
   {
     tcScriptMessagesToLog toLog;
-    m_pWebView->RunScript(wxString(script));
+    m_pEngine->RunScript(wxString(script), nullptr);
   }
   --m_nQueryDepth;
   --g_nHtmlQueries;
@@ -257,7 +247,7 @@ void CHtmlWXWebkit::RunScript(const std::wstring& script) {
 
 bool CHtmlWXWebkit::RunScriptWithResult(const std::wstring& script, std::wstring& result) {
   result.clear();
-  if (!m_pWebView) return false;
+  if (!m_pEngine) return false;
   // The engine may hand a result over one call late: the value is stored in
   // the page under a mark of this query, and read until the mark is ours.
   static unsigned s_nQuery = 0;
@@ -270,9 +260,9 @@ bool CHtmlWXWebkit::RunScriptWithResult(const std::wstring& script, std::wstring
   const std::wstring store = L"window.__nomyraResult='';window.__nomyraResult=(function(){var r=(0,eval)('" +
                              tEscapeScriptString(script) + L"');return '" + mark +
                              L"'+((r===undefined||r===null)?'':String(r));})();'';";
-  if (m_pWebView->RunScript(wxString(store), &out)) {
+  if (m_pEngine->RunScript(wxString(store), &out)) {
     for (int attempt = 0; attempt < 4; ++attempt) {
-      if (!m_pWebView->RunScript(wxString("window.__nomyraResult"), &out)) break;
+      if (!m_pEngine->RunScript(wxString("window.__nomyraResult"), &out)) break;
       const std::wstring text = out.ToStdWstring();
       if (text.compare(0, mark.size(), mark) == 0) {
         result = text.substr(mark.size());
@@ -295,7 +285,7 @@ void CHtmlWXWebkit::DispatchQueued() {
   for (const std::string& m : queued) DispatchHostMessage(m);
 }
 
-void CHtmlWXWebkit::OnShowContextMenu() {
+void CHtmlWXWebkit::OnEngineContextMenu() {
   wxMenu menu;
   menu.Append(HtmlContextMenuId(ID_CONTEXT_PRINT), "Print", "Print");
   menu.Append(HtmlContextMenuId(ID_CONTEXT_VIEWSOURCE), "View source", "View source");
@@ -314,38 +304,42 @@ void CHtmlWXWebkit::OnContextMenuCommand(wxCommandEvent& event) {
 void CHtmlWXWebkit::Print() { RunScript(L"window.print()"); }
 
 void CHtmlWXWebkit::ViewSource() {
-  if (!m_pWebView) return;
-  wxString source = m_pWebView->GetPageSource();
+  if (!m_pEngine) return;
+  wxString source = m_pEngine->GetPageSource();
   tShowViewSource(this, source.ToStdWstring(), [this](const std::string& page8) { SetPage8(page8); });
 }
 
 void CHtmlWXWebkit::Copy() {
-  if (m_pWebView && m_pWebView->CanCopy()) m_pWebView->Copy();
+  if (m_pEngine) m_pEngine->Copy();
+}
+
+bool CHtmlWXWebkit::FindInPage(const std::wstring& text, bool forward) {
+  return m_pEngine && m_pEngine->Find(wxString(text), !forward);
 }
 
 void CHtmlWXWebkit::SetPage8(const std::string& page8) {
   m_sText.clear();
-  if (!m_pWebView) return;
+  if (!m_pEngine) return;
   std::wstring path;
   if (tPageFiles().Write(page8, path)) {
     LoadPage(path);
     return;
   }
   m_sLoadingURL = "file:///";
-  m_pWebView->SetPage(wxString::FromUTF8(page8.data(), page8.size()), "file:///");
+  m_pEngine->SetPage(wxString::FromUTF8(page8.data(), page8.size()), "file:///");
 }
 
 void CHtmlWXWebkit::LoadPage(const std::wstring& target) {
-  if (!m_pWebView) return;
+  if (!m_pEngine) return;
   m_sLoadingURL = wxString(tWebViewURLForTarget(target));
-  m_pWebView->LoadURL(m_sLoadingURL);
+  m_pEngine->LoadURL(m_sLoadingURL);
 }
 
 bool CHtmlWXWebkit::AddHostCallback(const std::wstring& name, void* object, tHtmlScriptCallback function,
                                     tHtmlScriptCallbackWithResult functionWithResult) {
-  if (!m_pWebView || !IsScriptName(name) || (!function && !functionWithResult)) return false;
+  if (!m_pEngine || !IsScriptName(name) || (!function && !functionWithResult)) return false;
   if (!m_bHostHandler) {
-    if (!m_pWebView->AddScriptMessageHandler(kHostHandler)) return false;
+    if (!m_pEngine->AddScriptMessageHandler(kHostHandler)) return false;
     m_bHostHandler = true;
   }
   HostCallback cb;
@@ -361,9 +355,9 @@ bool CHtmlWXWebkit::AddHostCallback(const std::wstring& name, void* object, tHtm
   m_Callbacks.push_back(cb);
   // Later pages get the function from the start; the page shown now at once.
   std::wstring script = HostFunctionScript(name);
-  m_pWebView->AddUserScript(wxString(script));
+  m_pEngine->AddUserScript(wxString(script));
   tcScriptMessagesToLog toLog;
-  m_pWebView->RunScript(wxString(script));
+  m_pEngine->RunScript(wxString(script), nullptr);
   return true;
 }
 
@@ -392,17 +386,16 @@ bool CHtmlWXWebkit::DispatchHostMessage(const std::string& message) {
 }
 
 bool CHtmlWXWebkit::ShowsOwnPage() const {
-  return m_pWebView && !m_sLoadingURL.empty() && m_pWebView->GetCurrentURL() == m_sLoadingURL;
+  return m_pEngine && !m_sLoadingURL.empty() && m_pEngine->GetCurrentURL() == m_sLoadingURL;
 }
 
-void CHtmlWXWebkit::OnLoaded(wxWebViewEvent& event) {
-  event.Skip();
+void CHtmlWXWebkit::OnEngineLoaded() {
   if (m_pProvider && ShowsOwnPage()) m_pProvider->m_DocumentLoaded.Emit();
 }
 
-void CHtmlWXWebkit::OnScriptMessage(wxWebViewEvent& event) {
+void CHtmlWXWebkit::OnEngineScriptMessage(const wxString& handler, const wxString& message) {
   // WebKitGTK does not name the handler; this window registers only one.
-  if (!event.GetMessageHandler().empty() && event.GetMessageHandler() != kHostHandler) return;
+  if (!handler.empty() && handler != kHostHandler) return;
   // Host functions are in every page, but only the program's own pages
   // may call them: a page the view navigated to itself reaches nothing.
   if (!ShowsOwnPage()) {
@@ -412,10 +405,10 @@ void CHtmlWXWebkit::OnScriptMessage(wxWebViewEvent& event) {
   }
   // A query is waiting for its result: the message waits for it.
   if (m_nQueryDepth > 0) {
-    m_Queued.push_back(event.GetString().ToStdString(wxConvUTF8));
+    m_Queued.push_back(message.ToStdString(wxConvUTF8));
     return;
   }
-  DispatchHostMessage(event.GetString().ToStdString(wxConvUTF8));
+  DispatchHostMessage(message.ToStdString(wxConvUTF8));
 }
 
 CHtmlProviderWXWebkit::CHtmlProviderWXWebkit(wxWindow* parent, void* owner, tHtmlLinkCallback callback,
@@ -446,11 +439,7 @@ std::wstring CHtmlProviderWXWebkit::RunScriptWithResult(const std::wstring& scri
 void CHtmlProviderWXWebkit::RunScript(const std::wstring& script, const wchar_t*) { m_pWeb->RunScript(script); }
 
 bool CHtmlProviderWXWebkit::FindInPage(const std::wstring& text, bool forward) {
-  wxWebView* web = m_pWeb ? m_pWeb->GetWebView() : nullptr;
-  if (!web) return false;
-  int flags = wxWEBVIEW_FIND_WRAP | wxWEBVIEW_FIND_HIGHLIGHT_RESULT;
-  if (!forward) flags |= wxWEBVIEW_FIND_BACKWARDS;
-  return web->Find(wxString(text), flags) != wxNOT_FOUND;
+  return m_pWeb && m_pWeb->FindInPage(text, forward);
 }
 
 bool CHtmlProviderWXWebkit::RegisterScriptCallback(const std::wstring& name, void* object,

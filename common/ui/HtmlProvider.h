@@ -1,12 +1,14 @@
 #pragma once
 // HTML views. Every window that shows HTML holds one CHtmlProvider, which
 // hides the engine that draws the page: wxHtmlWindow (CHtmlProviderWX) or a
-// wxWebView on WebKitGTK (CHtmlProviderWXWebkit). Make views with
+// wxWebView on WebKitGTK (CHtmlProviderWXWebkit), made by the web engine's
+// module, loaded with the first web view (common/ui/WebEngine.h). Make views with
 // CreateHTMLWindow and destroy them with DeleteHTMLWindow; place
 // GetWindow() into the owner's sizer. Clicked links come back to the owner
 // through one callback: true means the owner handled the link and the view
 // does not navigate.
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,9 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+#include "common/ui/WebEngineView.h"
 #include "fendcore/misc/Signal.h"
 
-class wxWebView;
-class wxWebViewEvent;
 class wxMenu;
 
 // (owner, link target) -> true when the owner handled the link.
@@ -111,26 +112,36 @@ class CHtmlProviderWXWebkit;
 // wait for it.
 bool tHtmlViewQueryRunning();
 
-// The window of a web view: a plain window that the web view fills.
+// The window of a web view: a plain window that the engine's view fills.
 // Pages set as text are written to a private page file and loaded from
-// there, so that they may load local files next to them.
-class CHtmlWXWebkit : public wxWindow {
+// there, so that they may load local files next to them. Without the
+// engine (its module could not be loaded, or no back end) the window stays
+// empty and says why once as a visible warning.
+class CHtmlWXWebkit : public wxWindow, public tiWebEngineClient {
  public:
   CHtmlWXWebkit(CHtmlProviderWXWebkit* provider, wxWindow* parent, void* owner, tHtmlLinkCallback callback,
                 void* userData);
   ~CHtmlWXWebkit() override;
 
-  virtual void OnLinkClicked(wxWebViewEvent& event);
+  // The engine's reports. A navigation to a program link or a mail link is
+  // cancelled (the link goes to the owner or the mail handler), one the
+  // owner handles too; the page this window loads itself is no link.
+  bool OnEngineNavigating(const wxString& url) override;
+  void OnEngineLoaded() override;
+  void OnEngineScriptMessage(const wxString& handler, const wxString& message) override;
+  void OnEngineContextMenu() override;
+
   virtual void RunScript(const std::wstring& script);
-  virtual void OnShowContextMenu();
   virtual void Print();
   virtual void ViewSource();
   virtual void Copy();
   virtual void SetPage8(const std::string& page8);
   virtual void LoadPage(const std::wstring& target);
+  // Finds text in the page (wrapping round); false when nothing was found.
+  bool FindInPage(const std::wstring& text, bool forward);
 
-  // Null when no web view back end could be made.
-  wxWebView* GetWebView() const { return m_pWebView; }
+  // Null when no web view could be made.
+  wxWebView* GetWebView() const { return m_pEngine ? m_pEngine->GetWebView() : nullptr; }
   // The last URL this window loaded itself.
   const wxString& GetLoadedURL() const { return m_sLoadingURL; }
   bool RunScriptWithResult(const std::wstring& script, std::wstring& result);
@@ -154,14 +165,12 @@ class CHtmlWXWebkit : public wxWindow {
     tHtmlScriptCallback function = nullptr;
     tHtmlScriptCallbackWithResult functionWithResult = nullptr;
   };
-  void OnScriptMessage(wxWebViewEvent& event);
-  void OnLoaded(wxWebViewEvent& event);
   void OnContextMenuCommand(wxCommandEvent& event);
   // True while the view shows the page this window loaded itself.
   bool ShowsOwnPage() const;
 
   CHtmlProviderWXWebkit* m_pProvider = nullptr;
-  wxWebView* m_pWebView = nullptr;
+  std::unique_ptr<tiWebEngineView> m_pEngine;
   std::string m_sText;
   void* m_pOwner = nullptr;
   tHtmlLinkCallback m_pfnLinkCallback = nullptr;

@@ -110,19 +110,19 @@ TEST_F(HtmlViewTest, WebViewLoadsPagesFromPrivatePageFiles) {
   // Links: mail links go to the mail handler and never to the owner; the
   // owner's answer decides for the others; the page being loaded is no link.
   wxWebViewEvent mail(wxEVT_WEBVIEW_NAVIGATING, web->GetWebView()->GetId(), "mailto:a@b.example", "");
-  web->OnLinkClicked(mail);
+  web->GetWebView()->GetEventHandler()->ProcessEvent(mail);
   EXPECT_FALSE(mail.IsAllowed());
   EXPECT_TRUE(log.links.empty());
   log.answer = true;
   wxWebViewEvent internal(wxEVT_WEBVIEW_NAVIGATING, web->GetWebView()->GetId(), "plov://FILTERED", "");
-  web->OnLinkClicked(internal);
+  web->GetWebView()->GetEventHandler()->ProcessEvent(internal);
   EXPECT_FALSE(internal.IsAllowed());
   log.answer = false;
   wxWebViewEvent outside(wxEVT_WEBVIEW_NAVIGATING, web->GetWebView()->GetId(), "https://example.org/", "");
-  web->OnLinkClicked(outside);
+  web->GetWebView()->GetEventHandler()->ProcessEvent(outside);
   EXPECT_TRUE(outside.IsAllowed());
   wxWebViewEvent own(wxEVT_WEBVIEW_NAVIGATING, web->GetWebView()->GetId(), web->GetLoadedURL(), "");
-  web->OnLinkClicked(own);
+  web->GetWebView()->GetEventHandler()->ProcessEvent(own);
   EXPECT_EQ(log.links, (std::vector<std::wstring>{L"plov://FILTERED", L"https://example.org/"}));
 
   // The 32 newest page files stay.

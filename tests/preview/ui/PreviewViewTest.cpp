@@ -125,7 +125,7 @@ TEST_P(PreviewViewTest, LinksGoToTheSection) {
   } else {
     CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(view)->GetWebWindow();
     wxWebViewEvent click(wxEVT_WEBVIEW_NAVIGATING, web->GetWebView()->GetId(), wxString::FromUTF8(link.c_str()), "");
-    web->OnLinkClicked(click);
+    web->GetWebView()->GetEventHandler()->ProcessEvent(click);
     EXPECT_FALSE(click.IsAllowed()) << "the view did not follow the link";
   }
   EXPECT_FALSE(tOptions()->GetBool(L"/Preview", L"RealTimeErrorChecks", true));

@@ -1,0 +1,89 @@
+#include "app/main/WebEngineModule.h"
+
+#include <dlfcn.h>
+
+#include <wx/dynlib.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+
+#include "fendcore/log/Log.h"
+
+const char kWebEngineModuleName[] = "libnomyra_webengine.so";
+
+namespace {
+
+class tcWebEngineModule : public tiWebEngine {
+ public:
+  explicit tcWebEngineModule(std::vector<std::wstring> paths) : m_Paths(std::move(paths)) {}
+  const char* ImplementationName() const override { return "window"; }
+
+  tiWebEngineFactory* Factory(std::wstring& error) override {
+    if (!m_bTried) Load();
+    error = m_sError;
+    return m_pFactory;
+  }
+  bool IsLoaded() const override { return m_pFactory != nullptr; }
+
+ private:
+  void Load() {
+    m_bTried = true;
+    std::wstring tried;
+    for (const std::wstring& path : m_Paths) {
+      if (!wxFileName::FileExists(path)) {
+        tried += L"\n" + path + L": no such file";
+        continue;
+      }
+      // The loader's message goes into the error, not into a box. Symbols
+      // are bound as they are first called, as for the libraries the
+      // program starts with.
+      wxString loaderMessage;
+      m_Library.Load(path, wxDL_LAZY | wxDL_VERBATIM | wxDL_QUIET);
+      if (!m_Library.IsLoaded())
+        if (const char* why = dlerror()) loaderMessage = wxString::FromUTF8(why);
+      if (!m_Library.IsLoaded()) {
+        tried += L"\n" + path + L": " + loaderMessage.ToStdWstring();
+        continue;
+      }
+      auto entry = reinterpret_cast<tWebEngineEntry>(m_Library.RawGetSymbol(NOMYRA_WEBENGINE_ENTRY));
+      tiWebEngineFactory* factory = entry ? entry() : nullptr;
+      if (factory) {
+        kwLog(L"WebEngine: loaded %ls", path.c_str());
+        m_sError.clear();
+        m_pFactory = factory;
+        // Never unloaded: the views and the toolkit's tables hold its code
+        // until the process ends.
+        m_Library.Detach();
+        return;
+      }
+      tried += L"\n" + path + L": no " + wxString(NOMYRA_WEBENGINE_ENTRY).ToStdWstring();
+      m_Library.Unload();
+    }
+    m_sError = L"the web engine's module " + wxString(kWebEngineModuleName).ToStdWstring() +
+               L" could not be loaded" + tried;
+    kwLog(L"WebEngine: %ls", m_sError.c_str());
+  }
+
+  std::vector<std::wstring> m_Paths;
+  wxDynamicLibrary m_Library;  // a library being tried; the module, once loaded, is let go and stays
+  tiWebEngineFactory* m_pFactory = nullptr;
+  bool m_bTried = false;
+  std::wstring m_sError;
+};
+
+}  // namespace
+
+std::shared_ptr<tiWebEngine> tMakeWebEngine(std::vector<std::wstring> paths) {
+  return std::make_shared<tcWebEngineModule>(std::move(paths));
+}
+
+std::vector<std::wstring> tWebEngineModulePaths() {
+  std::vector<std::wstring> paths;
+  const wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
+  paths.push_back(wxFileName(exe.GetPath(), kWebEngineModuleName).GetFullPath().ToStdWstring());
+#ifdef NOMYRA_WEBENGINE_BUILD_PATH
+  const std::wstring built = wxString(NOMYRA_WEBENGINE_BUILD_PATH).ToStdWstring();
+  if (built != paths.front()) paths.push_back(built);
+#endif
+  return paths;
+}

@@ -1,0 +1,142 @@
+// The web engine's module and the libraries under it come into the process
+// with the first web view: windows without one (the main window, a
+// wxHtmlWindow view) leave them out. This program makes no web view before
+// its first test's first check, and links no web view code of its own, so
+// the libraries are not in it until the module brings them.
+#include <wx/frame.h>
+#include <wx/html/htmlwin.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/main/WebEngineModule.h"
+#include "common/ui/HtmlProvider.h"
+#include "common/ui/WebEngine.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/log/Log.h"
+#include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+const auto* const g_envWebEngineLoadTest = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+
+// The engine's libraries as the process maps them (file name prefixes).
+const char* const kEngineLibraries[] = {
+    "libnomyra_webengine.so",      // the module
+    "libwx_gtk3u_webview-",        // wxWidgets' web view
+    "libwebkit2gtk-",              // WebKitGTK
+    "libjavascriptcoregtk-",       // its script engine
+    "libgstreamer-",               // its media
+};
+
+// The file names of the libraries mapped into this process.
+std::vector<std::string> MappedFiles() {
+  std::vector<std::string> files;
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    const size_t slash = line.rfind('/');
+    if (slash != std::string::npos) files.push_back(line.substr(slash + 1));
+  }
+  return files;
+}
+
+bool IsMapped(const std::vector<std::string>& files, const std::string& prefix) {
+  for (const std::string& f : files)
+    if (f.compare(0, prefix.size(), prefix) == 0) return true;
+  return false;
+}
+
+class WebEngineLoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { frame = new wxFrame(nullptr, wxID_ANY, "engine", wxDefaultPosition, wxSize(400, 300)); }
+  void TearDown() override {
+    frame->Destroy();
+    wxTheApp->ProcessPendingEvents();
+    tApp()->Switches().nWebLayoutEngine = 2;
+  }
+  wxFrame* frame = nullptr;
+};
+
+TEST_F(WebEngineLoadTest, TheEngineComesWithTheFirstWebView) {
+  frame->Show();
+  tApp()->Switches().nWebLayoutEngine = 0;
+  CHtmlProvider* html = CreateHTMLWindow(frame, nullptr, nullptr, nullptr);
+  html->SetPage8("<p>page</p>");
+  std::vector<std::string> files = MappedFiles();
+  ASSERT_FALSE(files.empty()) << "/proc/self/maps could not be read";
+  ASSERT_TRUE(IsMapped(files, "libwx_gtk3u_core-")) << "the toolkit's own library is there";
+  for (const char* lib : kEngineLibraries)
+    EXPECT_FALSE(IsMapped(files, lib)) << lib << " is in the process before any web view";
+  EXPECT_FALSE(tService<tiWebEngine>().IsLoaded());
+
+  CHtmlProvider* web = CreateHTMLWindow(frame, nullptr, nullptr, nullptr, 2);
+  ASSERT_NE(nullptr, dynamic_cast<CHtmlProviderWXWebkit*>(web));
+  ASSERT_NE(nullptr, static_cast<CHtmlProviderWXWebkit*>(web)->GetWebWindow()->GetWebView())
+      << "the module made no web view";
+  EXPECT_TRUE(tService<tiWebEngine>().IsLoaded());
+  files = MappedFiles();
+  for (const char* lib : kEngineLibraries) EXPECT_TRUE(IsMapped(files, lib)) << lib << " came with the web view";
+
+  // The view made through the module shows pages and runs scripts.
+  web->SetPage8("<html><head><title>T</title></head><body><p id=\"p\">through the module</p></body></html>");
+  EXPECT_TRUE(uitest::PumpUntil([&] { return web->RunScriptWithResult(L"document.title") == L"T"; }))
+      << "the page did not load";
+  EXPECT_EQ(web->RunScriptWithResult(L"document.getElementById('p').textContent"), L"through the module");
+  DeleteHTMLWindow(web);
+  DeleteHTMLWindow(html);
+}
+
+// A module that can't be loaded leaves the view empty and says why: every
+// path tried and what the loader said of it.
+TEST_F(WebEngineLoadTest, AModuleThatCannotBeLoadedIsAClearError) {
+  testsupport::TempDir dir;
+  const std::wstring missing = dir.wpath() + L"/missing/libnomyra_webengine.so";
+  const std::wstring notALibrary = dir.wpath() + L"/libnomyra_webengine.so";
+  { std::ofstream(tToUTF8(notALibrary)) << "not a library"; }
+  // A library, but without the module's entry.
+  const std::wstring notTheModule = L"/lib/x86_64-linux-gnu/libz.so.1";
+
+  struct Case {
+    const char* what;
+    std::vector<std::wstring> paths;
+    std::vector<std::wstring> said;  // parts of the error
+  } cases[] = {
+      {"no paths", {}, {L"could not be loaded"}},
+      {"a missing file", {missing}, {L"could not be loaded", missing + L": no such file"}},
+      {"a file that is no library", {notALibrary}, {notALibrary + L": "}},
+      {"a library without the entry", {notTheModule}, {notTheModule + L": no NomyraWebEngineFactory"}},
+      {"each path tried in turn", {missing, notALibrary}, {missing + L": no such file", notALibrary + L": "}},
+  };
+  for (const Case& c : cases) {
+    std::shared_ptr<tiWebEngine> engine = tMakeWebEngine(c.paths);
+    std::wstring error;
+    EXPECT_EQ(nullptr, engine->Factory(error)) << c.what;
+    EXPECT_FALSE(engine->IsLoaded()) << c.what;
+    for (const std::wstring& part : c.said)
+      EXPECT_NE(error.find(part), std::wstring::npos) << c.what << ": " << tToUTF8(error);
+    std::wstring again;
+    EXPECT_EQ(nullptr, engine->Factory(again)) << c.what;
+    EXPECT_EQ(again, error) << c.what << ": the same answer without loading again";
+  }
+
+  // The view of such an engine is an empty window with a visible warning.
+  tcScopedService<tiWebEngine> broken(tMakeWebEngine({missing}));
+  const size_t before = kwVisibleWarningCount();
+  CHtmlProvider* web = CreateHTMLWindow(frame, nullptr, nullptr, nullptr, 2);
+  ASSERT_NE(nullptr, dynamic_cast<CHtmlProviderWXWebkit*>(web));
+  EXPECT_EQ(nullptr, static_cast<CHtmlProviderWXWebkit*>(web)->GetWebWindow()->GetWebView());
+  const std::vector<std::wstring> warnings = kwVisibleWarnings(before);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find(L"could not be loaded"), std::wstring::npos) << tToUTF8(warnings[0]);
+  EXPECT_NE(warnings[0].find(missing), std::wstring::npos) << tToUTF8(warnings[0]);
+  web->SetPage8("<p>x</p>");  // nothing, no failure
+  EXPECT_EQ(web->RunScriptWithResult(L"1+2"), L"");
+  EXPECT_FALSE(web->FindInPage(L"x", true));
+  DeleteHTMLWindow(web);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "section/ui/SearchPane.h"
 
+#include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/menu.h>
@@ -103,13 +104,37 @@ void CSearch::Init() {
   m_pHelpButton = new wxButton(this, SearchPaneId(ID_SEARCH_HELP), wxT("?"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
   m_pShortcutsButton = new wxButton(this, SearchPaneId(ID_SEARCH_QUICKSETS), wxT("Quick-sets >>"), wxDefaultPosition, wxDefaultSize,
                                     wxBU_EXACTFIT);
-  tcLog::LogStr("<CreateF3Window>");
-  m_pResultsView = CreateHTMLWindow(this, m_pSection, &ResultsLinkCallback, nullptr, -1);
-  tcLog::LogStr("</CreateF3Window>");
   // The pane places its controls itself: the notebook must not take their
   // extent as its minimum.
   SetMinSize(wxSize(20, 20));
   PlaceControls();
+  if (wxBookCtrlBase* book = wxDynamicCast(GetParent(), wxBookCtrlBase))
+    book->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CSearch::OnBookPageChanged, this);
+}
+
+CHtmlProvider* CSearch::GetResultsView() {
+  if (m_pResultsView || !m_pSearchText) return m_pResultsView;
+  tcLog::LogStr("<CreateF3Window>");
+  m_pResultsView = CreateHTMLWindow(this, m_pSection, &ResultsLinkCallback, nullptr, -1);
+  tcLog::LogStr("</CreateF3Window>");
+  PlaceControls();
+  if (!m_sResultsPage.empty()) m_pResultsView->SetPage8(m_sResultsPage);
+  return m_pResultsView;
+}
+
+void CSearch::ShowResultsPage(const std::string& page8) {
+  m_sResultsPage = page8;
+  if (m_pResultsView) m_pResultsView->SetPage8(m_sResultsPage);
+}
+
+void CSearch::OnBookPageChanged(wxBookCtrlEvent& event) {
+  event.Skip();
+  // Asked once the change is done: a window being built selects each page
+  // as it adds it, and then its first.
+  CallAfter([this] {
+    wxBookCtrlBase* book = wxDynamicCast(GetParent(), wxBookCtrlBase);
+    if (book && book->GetCurrentPage() == this) GetResultsView();
+  });
 }
 
 wxString CSearch::GetSearchText() const { return m_pSearchText ? m_pSearchText->GetValue() : wxString(); }
@@ -120,6 +145,7 @@ void CSearch::SetSearchText(const wxString& text) {
 
 void CSearch::OnSelected() {
   if (!m_pSearchText) return;
+  GetResultsView();
   m_pSearchText->SetFocus();
   m_pSearchText->SetSelection(-1, -1);
 }

@@ -3,11 +3,14 @@
 // case, whole-word, regular-expression and use-filters options, the
 // quick-sets menu, the regular-expression tip, the field restriction and,
 // below them, the results page of the window's last search.
+#include <string>
+
 #include <wx/panel.h>
 
 #include "common/ui/ControlIds.h"
 
 class wxButton;
+class wxBookCtrlEvent;
 class wxCheckBox;
 class wxMenu;
 class CFieldList;
@@ -55,6 +58,8 @@ class CSearch : public wxPanel {
   void SetSearchText(const wxString& text);
   // The page was selected: focus and select the search text.
   void OnSelected();
+  // Shows a page (UTF-8) in the results view; kept until the view is made.
+  void ShowResultsPage(const std::string& page8);
   // Applies quick-set index (0..26, 27 resets the options); no search runs.
   void ApplyQuickset(int index);
   // Shows or hides the field restriction beside the results.
@@ -62,7 +67,12 @@ class CSearch : public wxPanel {
 
   // Pieces for the window and tests.
   CFieldList* GetFieldList() const { return m_pFieldList; }
-  CHtmlProvider* GetResultsView() const { return m_pResultsView; }
+  // The results view is a web view: it is made when the pane first comes
+  // to the front or is asked for, not with the section window, and then
+  // shows the last page given.
+  CHtmlProvider* GetResultsView();
+  // The results view, or null before it is made.
+  CHtmlProvider* FindResultsView() const { return m_pResultsView; }
   CTextCtrl* GetTextCtrl() const { return m_pSearchText; }
   wxCheckBox* GetCaseSensitiveBox() const { return m_pCaseSensitive; }
   wxCheckBox* GetWholeWordBox() const { return m_pWholeWordOnly; }
@@ -83,6 +93,7 @@ class CSearch : public wxPanel {
   void OnShortcuts(wxCommandEvent& event);
   void OnShortcut(wxCommandEvent& event);
   void OnFields(wxCommandEvent& event);
+  void OnBookPageChanged(wxBookCtrlEvent& event);
   void PlaceControls();
 
   CSection* m_pSection;
@@ -98,6 +109,7 @@ class CSearch : public wxPanel {
   wxButton* m_pHelpButton = nullptr;
   wxButton* m_pShortcutsButton = nullptr;
   CHtmlProvider* m_pResultsView = nullptr;
+  std::string m_sResultsPage;  // the page the results view shows
   bool m_bShowFields = false;
 
   wxDECLARE_EVENT_TABLE();

@@ -327,7 +327,7 @@ void CLinksPart::LinkToggleTag(uint32_t id) {
   else
     Host().Tags().Untag(entry);
   // The results page shows the tag as its cell's border.
-  CHtmlProvider* view = Host().Search().GetPane() ? Host().Search().GetPane()->GetResultsView() : nullptr;
+  CHtmlProvider* view = Host().Search().GetPane() ? Host().Search().GetPane()->FindResultsView() : nullptr;
   if (view && view->CanRunScripts())
     view->RunScript(L"document.getElementById('srs" + std::to_wstring(id) + L"').className='" +
                         (tagged ? L"tagged" : L"") + L"';",

@@ -72,7 +72,7 @@ void CSearchPart::OnPageSelected() {
 }
 
 void CSearchPart::ShowPageInResults(const std::string& page) {
-  if (m_pSearch && m_pSearch->GetResultsView()) m_pSearch->GetResultsView()->SetPage8(page);
+  if (m_pSearch) m_pSearch->ShowResultsPage(page);
 }
 
 void CSearchPart::SearchWithFieldBreakdown() {
@@ -242,7 +242,7 @@ void CSearchPart::ApplySearchFilter(const std::wstring& text, const tsSearchCont
 }
 
 void CSearchPart::RefreshResultsHTML() {
-  if (!m_pSearch || !m_pSearch->GetResultsView()) return;
+  if (!m_pSearch) return;
   wxBusyCursor busy;
   const int perPage = tSearchResultsPerPage(tOptions()->GetInt(kSearchGroup, L"ResultsPerPage", 200));
   tcLog::Log(L"SearchDisplayMax %d", perPage);
@@ -281,7 +281,7 @@ void CSearchPart::RefreshResultsHTML() {
     Entry2HTML(page, e, &format, highlights, tInterfaceOptions().ClickToSelect, tInterfaceOptions().ShowAll, true, nullptr, nullptr);
   };
   m_sSearchResultsPage = tBuildSearchResultsPage(in);
-  m_pSearch->GetResultsView()->SetPage8(m_sSearchResultsPage);
+  m_pSearch->ShowResultsPage(m_sSearchResultsPage);
 }
 
 void CSearchPart::SearchF3(const std::wstring& text) {

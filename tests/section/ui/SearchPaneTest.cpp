@@ -68,8 +68,19 @@ TEST(SearchPane, TheStoryOnTheSample) {
   tOptions()->SetInt(L"/SectionSearch", L"ResultsPerPage", 2);
   CSearch* pane = w->Search().GetPane();
   ASSERT_NE(nullptr, pane);
-  ASSERT_NE(nullptr, dynamic_cast<CHtmlProviderWXWebkit*>(pane->GetResultsView())) << "the results page is a web view";
+  // The results view comes with the search page, not with the window, and
+  // then shows the page the window gave it.
+  wxTheApp->ProcessPendingEvents();  // what the window queued while it was built
+  EXPECT_EQ(nullptr, pane->FindResultsView()) << "a new window makes no results view";
   EXPECT_TRUE(Has(w->Search().GetResultsPage(), "plov://SEARCH_TAG_ALL/")) << "a new window shows the empty page";
+  w->GetNotebook()->SetSelection(2);
+  ASSERT_TRUE(PumpUntil([&] { return pane->FindResultsView() != nullptr; })) << "the search page came to the front";
+  ASSERT_NE(nullptr, dynamic_cast<CHtmlProviderWXWebkit*>(pane->GetResultsView())) << "the results page is a web view";
+  ASSERT_FALSE(uitest::HtmlViewText(pane->GetResultsView()).empty()) << "the page did not load";
+  EXPECT_EQ(pane->GetResultsView()->RunScriptWithResult(
+                L"document.querySelector('a[href^=\"plov://SEARCH_TAG_ALL\"]') ? 'shown' : 'not shown'"),
+            L"shown");
+  w->GetNotebook()->SetSelection(0);
   EXPECT_EQ(pane->GetFieldList(), pane->FindWindow(SearchPaneId(ID_SEARCH_FIELDLIST)));
   EXPECT_EQ(pane->GetFieldList()->GetCheckList(),
             pane->GetFieldList()->GetControlMap().GetControl(L"checklist_fields"));

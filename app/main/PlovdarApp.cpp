@@ -451,9 +451,10 @@ void PlovdarApp::InitMainWindow() {
   g = tRepairWindowGeometry(g, area.GetWidth(), area.GetHeight());
   kwLog(L"<App:Frame>");
   step.Restart();
-  // A document to open needs no start page first (its web view is made and
-  // loaded for nothing); it is made if the document does not open.
-  tSetStartPageDeferred(!m_cmd.sDocument.empty() && !tIsPluginInstallName(m_cmd.sDocument));
+  // The start page is made once the window has shown (its web view brings
+  // the web engine's libraries into the process), and not at all where a
+  // document named on the command line opens.
+  tSetStartPageDeferred(!tIsPluginInstallName(m_cmd.sDocument));
   m_pFrame = CreateMainWindow(g);
   LogStepTime(step, L"CreateFrame");
   kwLog(L"<App:ControllerFrameInit>");
@@ -486,8 +487,11 @@ void PlovdarApp::RunPostStartActions() {
   }
   if (tIsStartPageDeferred()) {
     tSetStartPageDeferred(false);
-    CFrameWindow* frame = tFrameWindow();
-    if (frame && !tApp()->GetCurrentDoc() && !frame->SectionWindows().GetStartPage()) frame->SectionWindows().ShowStartPage();
+    if (CFrameWindow* frame = tFrameWindow())
+      frame->CallAfter([] {
+        CFrameWindow* f = tFrameWindow();
+        if (f && !tApp()->GetCurrentDoc() && !f->SectionWindows().GetStartPage()) f->SectionWindows().ShowStartPage();
+      });
   }
 
   kwLog(L"<App:LuaArgs:%d>", static_cast<int>(m_cmd.asLuaScripts.size()));

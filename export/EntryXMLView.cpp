@@ -12,7 +12,10 @@
 
 namespace {
 
-// Text shown literally: markup escaped, blanks kept, line feeds as breaks.
+// Text shown literally in the HTML view: markup escaped, blanks kept, line
+// feeds as breaks. A layout for the eye, not an XML escaper: "&" is left to
+// the caller (the raw XML shows its references decoded, a transform's output
+// as written).
 void Literal(std::string& s) {
   tStrReplace8(s, "<", "&lt;");
   tStrReplace8(s, ">", "&gt;");

@@ -42,17 +42,15 @@ std::wstring ProgressText(int i, int n, const tcEntry* e) {
   return L"Entry " + std::to_wstring(i) + L" of " + std::to_wstring(n) + L" [" + hw + L"]";
 }
 
-// The entry's XML as it goes into the files: line ends as line feeds, UTF-8.
+// The entry's XML as it goes into the files, in UTF-8: well-formed for any
+// XML reader, which gets the entry's texts back as they are (carriage
+// returns as references); characters XML cannot hold are left out.
 std::string EntryXML(tcEntry* e, bool withIDs) {
   tApp()->PushProtected(e);
-  std::wstring xml = e->GenerateXML(withIDs, true, true);
+  std::wstring xml = e->GenerateXML(withIDs, true, true, teXMLUnfit::Drop);
   tApp()->PopProtected();
   tcLua::CollectGarbage();
-  std::wstring out;
-  out.reserve(xml.size());
-  for (size_t i = 0; i < xml.size(); ++i)
-    if (!(xml[i] == L'\r' && i + 1 < xml.size() && xml[i + 1] == L'\n')) out += xml[i];
-  return tToUTF8(out);
+  return tToUTF8(xml);
 }
 
 // A name from the naming script stays inside the target folder: relative,

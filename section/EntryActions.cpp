@@ -366,7 +366,7 @@ void tcEntryListActionExport::DoStuffToEntry(tcDocument* doc, tcEntry* entry, un
     }
     m_pSectionBadDep->GetEntryHTML(record, entry, true);
   } else if (m_nMode == kXML) {
-    record = tToUTF8(entry->GenerateXML(true, true, false));
+    record = tToUTF8(entry->GenerateXML(true, true, false, teXMLUnfit::Drop));
   } else {
     record = tToUTF8(tEntryExportLine(doc, entry));
   }

@@ -217,6 +217,8 @@ std::wstring tStatsQuoteNbsp(const std::wstring& text) {
   return out + L"'";
 }
 
+// An HTML layout of the text for the statistics pages, not an XML escaper:
+// blanks and tabs as non-breaking spaces, line feeds as breaks.
 std::wstring tStatsEscapeHTMLSpaces(const wchar_t* text) {
   std::wstring out;
   if (!text) return out;

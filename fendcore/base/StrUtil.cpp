@@ -14,6 +14,7 @@
 #include <wctype.h>
 
 #include "fendcore/base/Text.h"
+#include "fendcore/base/XMLEscape.h"
 
 namespace {
 
@@ -434,8 +435,9 @@ bool tURLDecode(const std::string& in, std::string& out) {
   return true;
 }
 
-namespace {
-std::wstring EscapeMarkup(const std::wstring& s, const wchar_t* apos) {
+// HTML: the markup characters and both quotes ("'" as "&#39;", which HTML 4
+// has no entity for); an HTML page is not an XML file, so nothing is left out.
+std::wstring tEscapeHTMLChars(const std::wstring& s) {
   std::wstring out;
   out.reserve(s.size());
   for (wchar_t c : s) {
@@ -444,46 +446,19 @@ std::wstring EscapeMarkup(const std::wstring& s, const wchar_t* apos) {
       case L'<': out += L"&lt;"; break;
       case L'>': out += L"&gt;"; break;
       case L'"': out += L"&quot;"; break;
-      case L'\'': out += apos; break;
+      case L'\'': out += L"&#39;"; break;
       default: out.push_back(c);
     }
   }
   return out;
 }
-}  // namespace
 
-std::wstring tEscapeHTMLChars(const std::wstring& s) { return EscapeMarkup(s, L"&#39;"); }
-std::wstring tEscapeXMLCharacters(const std::wstring& s) { return EscapeMarkup(s, L"&apos;"); }
+std::wstring tEscapeXMLCharacters(const std::wstring& s) {
+  return tXMLEscaped(s, teXMLPlace::Anywhere, teXMLUnfit::Drop);
+}
 
 std::wstring tEscapeXMLText(const std::wstring& s, bool attribute) {
-  std::wstring out;
-  out.reserve(s.size() + s.size() / 8);
-  for (wchar_t c : s) {
-    switch (c) {
-      case L'&': out += L"&amp;"; break;
-      case L'<': out += L"&lt;"; break;
-      case L'>': out += L"&gt;"; break;
-      case L'\r': out += L"&#13;"; break;
-      case L'"':
-        if (attribute) out += L"&quot;";
-        else out.push_back(c);
-        break;
-      case L'\n':
-        if (attribute) out += L"&#10;";
-        else out.push_back(c);
-        break;
-      case L'\t':
-        if (attribute) out += L"&#9;";
-        else out.push_back(c);
-        break;
-      default:
-        if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF && sizeof(wchar_t) > 2) || c == 0xFFFE || c == 0xFFFF ||
-            (uint32_t)c > 0x10FFFF)
-          break;
-        out.push_back(c);
-    }
-  }
-  return out;
+  return tXMLEscaped(s, attribute ? teXMLPlace::Attribute : teXMLPlace::Text, teXMLUnfit::Drop);
 }
 
 namespace {

@@ -222,15 +222,17 @@ std::wstring tURLEscape(const std::wstring& text);
 // left unchanged.
 bool tURLDecode(const std::string& in, std::string& out);
 
-// "&" "<" ">" "\"" "'" as "&amp;" "&lt;" "&gt;" "&quot;" "&#39;".
+// HTML: "&" "<" ">" "\"" "'" as "&amp;" "&lt;" "&gt;" "&quot;" "&#39;".
 std::wstring tEscapeHTMLChars(const std::wstring& s);
-// The five predefined XML entities ("'" as "&apos;").
+// XML for files other programs read, through the one XML escaper
+// (fendcore/base/XMLEscape.h) with characters XML cannot carry (other
+// controls, lone surrogates, U+FFFE, U+FFFF) left out and carriage returns
+// as "&#13;", so that any XML reader gets the rest back exactly:
+// - tEscapeXMLCharacters: the five predefined entities ("'" as "&apos;"),
+//   for a text that may stand anywhere, a quoted literal included;
+// - tEscapeXMLText: "&", "<", ">" escaped; in an attribute value (attribute
+//   true) also '"', line feeds and tabs (as "&#10;", "&#9;").
 std::wstring tEscapeXMLCharacters(const std::wstring& s);
-// Text as XML character data that any XML reader gets back exactly: "&",
-// "<", ">" escaped, carriage returns as "&#13;"; in an attribute value
-// (attribute true) also '"', line feeds and tabs (as "&#10;", "&#9;").
-// Characters XML cannot carry (other controls, lone surrogates, U+FFFE,
-// U+FFFF) are left out.
 std::wstring tEscapeXMLText(const std::wstring& s, bool attribute);
 // Every character of `chars` in s preceded by `prefix`, or (prefix 0)
 // doubled: "'" doubled in an SQL string literal, "&" in a menu label, "/"

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fendcore/base/PackedText.h"
+#include "fendcore/base/XMLEscape.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/NodeCompact.h"
 
@@ -367,9 +368,12 @@ class tcNode {
   // the other text children are removed.
   void SetOwnText(const std::wstring& text);
 
-  // XML of the node (see NodeXML.h for the parser).
-  std::wstring GenerateXML(bool withIDs = true, bool withChildren = true, bool pretty = false) const;
-  std::wstring GenerateXMLChildren(bool withIDs = true, bool pretty = false) const;
+  // XML of the node (see NodeXML.cpp for the parser). unfit: what becomes of
+  // characters XML cannot hold; the node XML's own form (Keep) is what this
+  // program reads back, a file for other programs takes Drop.
+  std::wstring GenerateXML(bool withIDs = true, bool withChildren = true, bool pretty = false,
+                           teXMLUnfit unfit = teXMLUnfit::Keep) const;
+  std::wstring GenerateXMLChildren(bool withIDs = true, bool pretty = false, teXMLUnfit unfit = teXMLUnfit::Keep) const;
   // Parses node XML as this node's content, replacing the children from
   // index firstChild on. Bad markup becomes error nodes (never a failure);
   // an "id" that is free (or belonged to a replaced node) is kept, others

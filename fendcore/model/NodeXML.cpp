@@ -9,36 +9,40 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "fendcore/base/XMLEscape.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
 
 namespace {
-void EscapeInto(std::wstring& out, const std::wstring& s, bool attr) {
-  for (wchar_t c : s) {
-    switch (c) {
-      case L'&': out += L"&amp;"; break;
-      case L'<': out += L"&lt;"; break;
-      case L'>': out += L"&gt;"; break;
-      case L'"':
-        if (attr) {
-          out += L"&quot;";
-          break;
-        }
-        out += c;
-        break;
-      case L'\n':
-      case L'\r':
-      case L'\t':
-        if (attr) {
-          out += L"&#" + std::to_wstring((int)c) + L";";
-          break;
-        }
-        out += c;
-        break;
-      default: out += c;
+// What the writer passes down: node IDs or not, indented or not, and what
+// becomes of characters XML cannot hold.
+struct tsXMLForm {
+  bool ids;
+  bool pretty;
+  teXMLUnfit unfit;
+};
+
+// A CDATA section holds its text raw; "]]>" closes it, so the text is cut
+// there into sections of their own. For other readers a carriage return
+// goes between two sections as a reference and unfit characters are left
+// out, like in text.
+void WriteCDATA(std::wstring& out, const std::wstring& t, const tsXMLForm& form) {
+  out += L"<![CDATA[";
+  const bool drop = form.unfit == teXMLUnfit::Drop;
+  for (wchar_t c : t) {
+    // What is written so far decides (a left-out character can bring "]]"
+    // and ">" together); the section's opening never ends in "]".
+    const size_t n = out.size();
+    if (c == L'>' && out[n - 1] == L']' && out[n - 2] == L']') {
+      out += L"]]><![CDATA[>";
+    } else if (drop && c == L'\r') {
+      out += L"]]>&#13;<![CDATA[";
+    } else if (!drop || !tIsUnfitForXML(c)) {
+      out += c;
     }
   }
+  out += L"]]>";
 }
 
 bool HasTextChild(const tcNode* n) {
@@ -47,16 +51,17 @@ bool HasTextChild(const tcNode* n) {
   return false;
 }
 
-void WriteNode(const tcNode* n, std::wstring& out, bool ids, bool children, bool pretty, int depth);
+void WriteNode(const tcNode* n, std::wstring& out, const tsXMLForm& form, bool children, int depth);
 
-void WriteChildren(const tcNode* n, std::wstring& out, bool ids, bool pretty, int depth) {
-  bool indent = pretty && !HasTextChild(n);
+void WriteChildren(const tcNode* n, std::wstring& out, const tsXMLForm& form, int depth) {
+  bool indent = form.pretty && !HasTextChild(n);
+  const tsXMLForm inner{form.ids, indent, form.unfit};
   for (tcNode* c : n->GetChildren()) {
     if (indent) {
       out += L'\n';
       out.append((size_t)(depth + 1) * 2, L' ');
     }
-    WriteNode(c, out, ids, true, indent, depth + 1);
+    WriteNode(c, out, inner, true, depth + 1);
   }
   if (n->IsClass(NODE_REFERENCES)) {
     for (const tcRef& r : static_cast<const tcReferences*>(n)->GetRefs()) {
@@ -81,30 +86,20 @@ void WriteChildren(const tcNode* n, std::wstring& out, bool ids, bool pretty, in
   }
 }
 
-void WriteNode(const tcNode* n, std::wstring& out, bool ids, bool children, bool pretty, int depth) {
+void WriteNode(const tcNode* n, std::wstring& out, const tsXMLForm& form, bool children, int depth) {
   switch (n->GetClassType()) {
     case NODE_TEXTNODE:
-    case NODE_ERROR: EscapeInto(out, static_cast<const tcText*>(n)->GetTextW(), false); return;
-    case NODE_CDATA: {
-      const std::wstring& t = static_cast<const tcText*>(n)->GetTextW();
-      out += L"<![CDATA[";
-      size_t start = 0, p;
-      while ((p = t.find(L"]]>", start)) != std::wstring::npos) {
-        out.append(t, start, p + 2 - start);
-        out += L"]]><![CDATA[";
-        start = p + 2;
-      }
-      out.append(t, start, std::wstring::npos);
-      out += L"]]>";
+    case NODE_ERROR:
+      tAppendXMLEscaped(out, static_cast<const tcText*>(n)->GetTextW(), teXMLPlace::Text, form.unfit);
       return;
-    }
+    case NODE_CDATA: WriteCDATA(out, static_cast<const tcText*>(n)->GetTextW(), form); return;
     default: break;
   }
   tcElement* e = n->GetElement();
   std::wstring name = e ? e->GetName() : L"node";
   out += L'<';
   out += name;
-  if (ids) out += L" id=\"" + std::to_wstring(n->GetID()) + L"\"";
+  if (form.ids) out += L" id=\"" + std::to_wstring(n->GetID()) + L"\"";
   if (e) {
     for (int i = 0; i < e->GetNumAttributes(); ++i) {
       tcAttribute* a = e->GetAttribute(i);
@@ -116,34 +111,35 @@ void WriteNode(const tcNode* n, std::wstring& out, bool ids, bool children, bool
         std::vector<uint32_t> idsv = n->GetAttributeListIDs(a);
         for (size_t k = 0; k < idsv.size(); ++k) {
           if (k) out += LIST_SEPARATOR_RAW;
-          EscapeInto(out, a->GetList() ? a->GetList()->GetTextFromID(idsv[k]) : std::wstring(), true);
+          tAppendXMLEscaped(out, a->GetList() ? a->GetList()->GetTextFromID(idsv[k]) : std::wstring(),
+                            teXMLPlace::Attribute, form.unfit);
         }
       } else {
-        EscapeInto(out, *n->GetStoredValue(a->GetID()), true);
+        tAppendXMLEscaped(out, *n->GetStoredValue(a->GetID()), teXMLPlace::Attribute, form.unfit);
       }
       out += L'"';
     }
   }
   out += L'>';
-  if (children) WriteChildren(n, out, ids, pretty, depth);
+  if (children) WriteChildren(n, out, form, depth);
   out += L"</";
   out += name;
   out += L'>';
 }
 }  // namespace
 
-std::wstring tcNode::GenerateXML(bool withIDs, bool withChildren, bool pretty) const {
+std::wstring tcNode::GenerateXML(bool withIDs, bool withChildren, bool pretty, teXMLUnfit unfit) const {
   std::wstring out;
-  WriteNode(this, out, withIDs, withChildren, pretty, 0);
+  WriteNode(this, out, tsXMLForm{withIDs, pretty, unfit}, withChildren, 0);
   return out;
 }
 
-std::wstring tcNode::GenerateXMLChildren(bool withIDs, bool pretty) const {
+std::wstring tcNode::GenerateXMLChildren(bool withIDs, bool pretty, teXMLUnfit unfit) const {
   std::wstring out;
   bool indent = pretty && !HasTextChild(this);
   for (tcNode* c : Kids()) {
     if (indent && !out.empty()) out += L'\n';
-    WriteNode(c, out, withIDs, true, indent, 0);
+    WriteNode(c, out, tsXMLForm{withIDs, indent, unfit}, true, 0);
   }
   return out;
 }
@@ -158,10 +154,6 @@ bool IsNameStartC(wchar_t c) {
 }
 bool IsNameC(wchar_t c) { return IsNameStartC(c) || (c >= L'0' && c <= L'9') || c == L'-' || c == L'.'; }
 bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
-bool IsBadChar(wchar_t c) {
-  return (c < 0x20 && c != L'\t' && c != L'\n' && c != L'\r') || c == 0xFFFE || c == 0xFFFF ||
-         (c >= 0xD800 && c <= 0xDFFF) || (uint32_t)c > 0x10FFFF;
-}
 
 struct Parser {
   const std::wstring& s;
@@ -231,7 +223,7 @@ struct Parser {
         }
         v = v * (hex ? 16 : 10) + d;
       }
-      if (v == 0 || IsBadChar((wchar_t)v)) {
+      if (v == 0 || tIsUnfitForXML((wchar_t)v)) {
         out += raw;
         return PARSEERROR_BAD_CHARACTER_REFERENCE;
       }
@@ -593,7 +585,7 @@ struct Parser {
         }
         continue;
       }
-      if (IsBadChar(c)) {
+      if (tIsUnfitForXML(c)) {
         flush();
         AddError(parent, PARSEERROR_INVALID_CHARACTER, std::wstring(1, c));
         ++pos;

@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/TransService.hpp>
+
 #include "ExportFixture.h"
 #include "common/PreferenceStore.h"
 #include "export/EntryXMLView.h"
@@ -115,6 +123,92 @@ TEST(RawXMLExport, AllEntriesInOneFile) {
   EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(L"", &f.doc, {bank}), -1);
   EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(path, nullptr, {bank}), -1);
   EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(L"/nonexistent-folder/x.xml", &f.doc, {bank}), -1);
+}
+
+namespace {
+// A Xerces string as text (UTF-16 to UTF-8 to wide, astral characters whole).
+std::wstring FromXerces(const XMLCh* s) {
+  if (!s) return std::wstring();
+  xercesc::TranscodeToStr utf8(s, "UTF-8");
+  return tFromUTF8(std::string(reinterpret_cast<const char*>(utf8.str()), utf8.length()));
+}
+std::wstring XercesAttribute(const xercesc::DOMElement* e, const char* name) {
+  XMLCh* n = xercesc::XMLString::transcode(name);
+  std::wstring v = FromXerces(e->getAttribute(n));
+  xercesc::XMLString::release(&n);
+  return v;
+}
+}  // namespace
+
+// The exported file is for other XML programs: Xerces reads it without a
+// fault and gets each entry's texts back as they went in, carriage returns
+// included, less only the characters XML cannot hold.
+TEST(RawXMLExport, XercesReadsBackEveryEntry) {
+  auto ch = [](uint32_t v) { return std::wstring(1, static_cast<wchar_t>(v)); };
+  struct Case {
+    std::wstring text, read;
+  } cases[] = {
+      {L"plain", L"plain"},
+      {L"a & <b> \"q\" 'x' ]]>", L"a & <b> \"q\" 'x' ]]>"},
+      {L"cr\rlf\ncrlf\r\ntab\t", L"cr\rlf\ncrlf\r\ntab\t"},
+      {L"a" + ch(0x01) + L"b" + ch(0x1F) + ch(0x0B) + L"c" + ch(0), L"abc"},
+      {ch(0xFFFE) + L"x" + ch(0xFFFF) + ch(0xD800), L"x"},
+      {L"]]" + ch(0x02) + L">", L"]]>"},
+      {L"\U0001F375 \U00010348 \u00E9", L"\U0001F375 \U00010348 \u00E9"},
+  };
+  tsTermbaseFixture f;
+  tcElement* notes = f.doc.GetDTD()->GetElementByID(14);
+  ASSERT_TRUE(notes && notes->AllowsPCDATA());
+  std::vector<tcEntry*> entries;
+  for (const Case& c : cases) {
+    tcEntry* e = f.Add(f.en, L"w" + std::to_wstring(entries.size()), nullptr, c.text.c_str());
+    tcNode* text = f.doc.AllocateElement(notes);
+    e->AddChildLast(text);
+    text->AddChildLast(f.doc.AllocateTextNodeWithValue(c.text));
+    tcNode* cdata = f.doc.AllocateElement(notes);
+    e->AddChildLast(cdata);
+    cdata->AddChildLast(f.doc.AllocateCDataNode(c.text));
+    entries.push_back(e);
+  }
+  testsupport::TempDir dir;
+  const std::string path = dir.file("all.xml");
+  ASSERT_EQ(tExport_RawXMLEntriesAsOneFile(tFromUTF8(path), &f.doc, entries), 0);
+
+  {
+    struct tsXercesOn {
+      tsXercesOn() { xercesc::XMLPlatformUtils::Initialize(); }
+      ~tsXercesOn() { xercesc::XMLPlatformUtils::Terminate(); }
+    } xerces;
+    xercesc::XercesDOMParser parser;
+    xercesc::HandlerBase errors;  // throws on the first fault
+    parser.setErrorHandler(&errors);
+    parser.setLoadExternalDTD(false);
+    parser.setValidationScheme(xercesc::XercesDOMParser::Val_Never);
+    std::string fault;
+    try {
+      parser.parse(path.c_str());
+    } catch (const xercesc::SAXParseException& e) {
+      fault = tToUTF8(FromXerces(e.getMessage())) + " at line " + std::to_string(e.getLineNumber());
+    }
+    EXPECT_EQ(fault, "") << testsupport::ReadFile(path);
+    const xercesc::DOMDocument* doc = parser.getDocument();
+    XMLCh* lemmaName = xercesc::XMLString::transcode("Lemma");
+    const xercesc::DOMNodeList* lemmas = doc ? doc->getElementsByTagName(lemmaName) : nullptr;
+    xercesc::XMLString::release(&lemmaName);
+    ASSERT_TRUE(fault.empty() && lemmas);
+    ASSERT_EQ(lemmas->getLength(), std::size(cases));
+    for (XMLSize_t i = 0; i < lemmas->getLength(); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE("entry " + std::to_string(i));
+      const auto* lemma = static_cast<const xercesc::DOMElement*>(lemmas->item(i));
+      EXPECT_EQ(XercesAttribute(lemma, "LemmaSign"), L"w" + std::to_wstring(i));
+      EXPECT_EQ(XercesAttribute(lemma, "Definition"), c.read);
+      std::vector<std::wstring> texts;
+      for (const xercesc::DOMElement* n = lemma->getFirstElementChild(); n; n = n->getNextElementSibling())
+        texts.push_back(FromXerces(n->getTextContent()));
+      EXPECT_EQ(texts, (std::vector<std::wstring>{c.read, c.read}));
+    }
+  }
 }
 
 TEST(RawXMLExport, SelectedEntry) {

@@ -68,6 +68,51 @@ TEST(NodeXML, RoundTripKeepsContentAndIDs) {
   EXPECT_EQ(r->GetRefSense(e->GetID(), 0), e->GetNthDescendantOfElementType(f.sense->GetID(), 0));
 }
 
+// The node XML the program reads back itself (clipboard, undo, the XML
+// editor, the server) loses nothing: carriage returns, tabs, controls,
+// characters XML cannot hold and astral characters come back from its own
+// parser in attribute values, text and CDATA alike.
+TEST(NodeXML, OwnFormRoundTripLosesNoCharacter) {
+  auto ch = [](uint32_t v) { return std::wstring(1, static_cast<wchar_t>(v)); };
+  const std::wstring texts[] = {
+      L"cr\rlf\ncrlf\r\ntab\t end",
+      L"a" + ch(0x01) + L"b" + ch(0x1F) + ch(0x0B) + L"c",
+      ch(0xFFFE) + L"x" + ch(0xFFFF),
+      L"\U0001F375 \U00010348 \u00E9",
+      L"<a & \"b\" 'c'> ]]>",
+      L"\r" + ch(0x02) + L"\t\U0001F375\r\n",
+  };
+  for (const std::wstring& text : texts) {
+    SCOPED_TRACE(tToUTF8(text));
+    tsModelFixture f;
+    tcEntry* e = f.NewEntry(L"e");
+    tcNode* te = f.Add(f.Add(e, f.sense), f.te);
+    te->SetAttributeSByID(1, text);
+    tcNode* notes = f.Add(e, f.notes);
+    notes->AddChildLast(f.doc.AllocateTextNodeWithValue(text));
+    tcNode* cdata = f.Add(e, f.notes);
+    cdata->AddChildLast(f.doc.AllocateCDataNode(text));
+    for (bool pretty : {false, true}) {
+      const std::wstring xml = e->GenerateXMLChildren(true, pretty);
+      e->ParseXML(xml, &f.doc, 0, nullptr);
+      EXPECT_EQ(e->GenerateXMLChildren(true, pretty), xml);
+      // Read back: the attribute, and the characters of the text and CDATA
+      // children in order (an unfit character of a text comes back as an
+      // error node holding it).
+      tcNode* teBack = e->GetNthDescendantOfElementType(f.te->GetID(), 0);
+      ASSERT_NE(teBack, nullptr);
+      EXPECT_EQ(teBack->GetAttributeSByID(1), text);
+      for (int k : {0, 1}) {
+        tcNode* n = e->GetNthDescendantOfElementType(f.notes->GetID(), k);
+        ASSERT_NE(n, nullptr);
+        std::wstring back;
+        for (tcNode* c : n->GetChildren()) back += static_cast<const tcText*>(c)->GetTextW();
+        EXPECT_EQ(back, text) << "notes " << k;
+      }
+    }
+  }
+}
+
 TEST(NodeXML, BadMarkupBecomesErrorNodes) {
   tsModelFixture f;
   struct Case {

@@ -17,7 +17,7 @@
 namespace {
 
 const tGUID kWindows = tGUIDFromString(kwSORT_WINDOWS_GUID);
-const tGUID kUnknown = tGUIDFromString(L"{A0A0A0A0-B1B1-C2C2-D3D3-E4E4E4E4E4E4}");
+const tGUID kUnknownSortFile = tGUIDFromString(L"{A0A0A0A0-B1B1-C2C2-D3D3-E4E4E4E4E4E4}");
 
 std::vector<unsigned char> Bytes(const void* p, unsigned n) {
   const unsigned char* b = static_cast<const unsigned char*>(p);
@@ -44,7 +44,7 @@ class SortFileTest : public testing::Test {
     std::vector<unsigned char> block(256);
     for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<unsigned char>(i);
     std::unique_ptr<tcSortMethod> m(new tcSortMethod());
-    m->Init(kUnknown);
+    m->Init(kUnknownSortFile);
     m->InitUsingCfgData(block.data(), static_cast<unsigned>(block.size()));
     m->SetName(L"");
     return m;

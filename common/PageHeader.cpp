@@ -71,7 +71,7 @@ void tHTMLPageHeaderWithStyles(std::string& page, const char* title, bool rtl, c
 void tHTMLPageHeader(std::string& page, const char* title, bool rtl, const char* bodyAttributes,
                      const char* textColour, const char* backgroundColour, const char* extraStyles,
                      const std::vector<std::string>* headLines) {
-  tcDocument* doc = g_App.GetCurrentDoc();
+  tcDocument* doc = tApp()->GetCurrentDoc();
   tHTMLPageHeaderWithStyles(page, title, rtl, bodyAttributes, textColour, backgroundColour, extraStyles, headLines,
                             doc ? doc->GetCurrentStyles() : nullptr);
 }

@@ -80,7 +80,7 @@ void HelperConvertNodeListToEntryList(tcDocument* doc, const std::vector<uint32_
 // not held back while the action runs (the window must see its own nodes go).
 tcEntry* SelectedEntryOf(const std::vector<tcEntry*>& entries) {
   const tcNode* section = entries.empty() ? nullptr : entries.front()->GetParent();
-  for (const tcSection& slot : g_App.aSections)
+  for (const tcSection& slot : tApp()->aSections)
     if (slot.pLanguage == section && slot.pSelectedEntry) return static_cast<tcEntry*>(slot.pSelectedEntry);
   return nullptr;
 }

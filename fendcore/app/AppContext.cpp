@@ -121,5 +121,3 @@ tcPlovAppContext* tApp() {
   static tcPlovAppContext* app = new tcPlovAppContext;  // lives to process end
   return app;
 }
-
-tcPlovAppContext& g_App = *tApp();

@@ -2,7 +2,7 @@
 // The application context: the one object that holds the current document
 // and IO, the settings stores, the core switches, the no-user-interaction mode, the time of the last user activity,
 // the protected entries, the assertion and fatal-exception marks and the
-// background-processing state. tApp() returns it (also reachable as g_App).
+// background-processing state. tApp() returns it.
 // The context does not own the document or the IO: the main window creates
 // and deletes them and tells the context.
 #include <atomic>
@@ -143,7 +143,6 @@ class tcPlovAppContext : public tcAppContext {
 };
 
 tcPlovAppContext* tApp();
-extern tcPlovAppContext& g_App;
 
 // Whether the program runs without a user to ask (tests, scripts, the
 // stress tester): dialogs then take their defaults.

@@ -228,7 +228,7 @@ const tsEntryListCellContext& CEntryListPart::GetCellContext() const {
   c.tags = &Host().Tags().Set();
   c.checkouts = &Host().CoreEvents().GetCheckoutChanges();
   c.snapshots = Host().Snapshots().GetSnapshots();
-  c.io = g_App.GetCurrentIO();
+  c.io = tApp()->GetCurrentIO();
   c.indexBy = tGetIndexBy();
   if (c.markers.tagged.empty()) c.markers = tEntryListMarkersFor(tGetOSVersion());
   c.termbase = tIsTermDocument(Host().GetDocument());
@@ -422,7 +422,7 @@ void CEntryListPart::SelectRowFromSearch(int row) {
     wxEventBlocker block(&Host());
     SetListSelection(row);
   }
-  if (GetIOFlags(g_App.GetCurrentIO()) & IOFLAG_NETWORK) {
+  if (GetIOFlags(tApp()->GetCurrentIO()) & IOFLAG_NETWORK) {
     m_SelectBySearchStringTimer.Stop();
     m_SelectBySearchStringTimer.StartOnce(500);
   } else {

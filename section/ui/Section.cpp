@@ -312,8 +312,8 @@ int CSection::SectionIndex() const {
 }
 
 void CSection::OnZVSetFocus() {
-  g_App.SetSelectedSection(SectionIndex());
-  tcLog::Log(L"Lang::OnZVSetFocus: %d", g_App.nSelectedSection);
+  tApp()->SetSelectedSection(SectionIndex());
+  tcLog::Log(L"Lang::OnZVSetFocus: %d", tApp()->nSelectedSection);
 }
 
 // ---------------------------------------------------------------- layout

@@ -99,7 +99,7 @@ void CBilingualPart::ShowLinkedView(CSection* other, const tsBilingualRefs& refs
   page += "<b><font face=\"" + tToUTF8(tEscapeHTMLChars(tFromUTF8(font))) + "\" size=\"+2\">[" +
           tToUTF8(tEscapeHTMLChars(tMarkupToUserText(Host().Selection().GetSelectedEntry()->GetLemmaSignL(), teUserText::Line))) +
           "]</font></b><p>";
-  tcIO* io = g_App.GetCurrentIO();
+  tcIO* io = tApp()->GetCurrentIO();
   auto render = [&](tcEntry* e, bool load) {
     if (load && io) {
       bool invalidated = false;

@@ -193,7 +193,7 @@ void CCoreEventsPart::OnEvent(tcEvent* evt, void* p1, void* p2) {
     tcIO* io = static_cast<tcIO*>(p2);
     if (io && io->GetDoc() == Host().GetDocument()) OnIODelete();
   } else if (evt == &Evt_LinkedViewModeChanged) {
-    if (Host().SectionIndex() == g_App.nSelectedSection) {
+    if (Host().SectionIndex() == tApp()->nSelectedSection) {
       if (tApp()->Switches().bLinkedViewMode || tApp()->Switches().bLinkedViewModeTE) Host().Bilingual().RecreateBilingualRefs();
     } else if (!tApp()->Switches().bLinkedViewMode && !tApp()->Switches().bLinkedViewModeTE) {
       Host().Refreshes().RefreshPreview();

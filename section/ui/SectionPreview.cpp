@@ -79,7 +79,7 @@ void CPreviewPart::ConnectPreviewEditing() {
   if (!bridge || !page) return;
   ApplyPreviewEditPreferences();
   page->requestModify = [this, bridge](tcEntry* entry) {
-    return tRequestModifyNoOut(Host().GetDocument(), g_App.GetCurrentIO(), entry, 0, m_pHtml ? m_pHtml->GetWindow() : nullptr,
+    return tRequestModifyNoOut(Host().GetDocument(), tApp()->GetCurrentIO(), entry, 0, m_pHtml ? m_pHtml->GetWindow() : nullptr,
                                bridge);
   };
   page->elementMenu = [this](tcEntry*, tcNode* node) {
@@ -259,7 +259,7 @@ tsPreviewContext CPreviewPart::MakePreviewContext() const {
   c.screenHeight = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
   c.tags = &Host().Tags().Set();
   c.snapshots = Host().Snapshots().GetSnapshots();
-  c.io = g_App.GetCurrentIO();
+  c.io = tApp()->GetCurrentIO();
   c.multiUser = (GetIOFlags(c.io) & IOFLAG_NETWORK) != 0;
   c.backupsFolder = tInterfaceOptions().BackupFolder;
   c.dataFolder = g_AppFolders.sDataPath;

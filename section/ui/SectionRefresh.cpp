@@ -200,7 +200,7 @@ void CRefreshPart::DoIdleWork() {
     // The first idle pass after the windows were made puts the focus in the
     // section the main window selected (a hidden tab's window must not take it).
     if (doc && countdown == doc->GetNumSections()) {
-      CZVWindowBase* selected = tGetZVWindow(static_cast<uint32_t>(std::max(g_App.nSelectedSection, 0)));
+      CZVWindowBase* selected = tGetZVWindow(static_cast<uint32_t>(std::max(tApp()->nSelectedSection, 0)));
       if (CSection* s = dynamic_cast<CSection*>(selected)) s->SetFocus();
     }
     Host().Entries().RedrawAllRows();

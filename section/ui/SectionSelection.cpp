@@ -36,8 +36,8 @@ CSelectionPart::~CSelectionPart() = default;
 
 void CSelectionPart::PublishSelection() {
   const size_t i = static_cast<size_t>(Host().SectionIndex());
-  if (g_App.aSections.size() <= i) g_App.aSections.resize(i + 1);
-  tcSection& slot = g_App.aSections[i];
+  if (tApp()->aSections.size() <= i) tApp()->aSections.resize(i + 1);
+  tcSection& slot = tApp()->aSections[i];
   if (Host().IsSectionNode()) slot.pLanguage = static_cast<tcLanguage*>(Host().GetSectionNode());
   slot.pSelectedEntry = m_pSelectedEntry;
   slot.pSelectedNode = m_pSelectedNode;

@@ -75,7 +75,7 @@ class CSelectionPart : public CSectionPart {
   // preview is built.
   void DoIdleReselect();
   void DoIdleSoftHighlight();
-  // The program-wide record of the section's selection (g_App's sections).
+  // The program-wide record of the section's selection (the context's sections).
   void PublishSelection();
   // The window goes: nothing is selected (published).
   void Clear();

@@ -140,7 +140,7 @@ void CSnapshotPart::QuickFilterTextDiffs() {
 }
 
 bool CSnapshotPart::CanRestoreEntries() const {
-  tcIO* io = g_App.GetCurrentIO();
+  tcIO* io = tApp()->GetCurrentIO();
   return io && io->CanRestore() && tCanEditEntries(Host().GetDocument());
 }
 
@@ -157,6 +157,6 @@ void CSnapshotPart::LemmaRestore() {
    private:
     CSection* m_w;
   } view(&Host());
-  tRestoreEntry(g_App.GetCurrentIO(), Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode()) : nullptr,
+  tRestoreEntry(tApp()->GetCurrentIO(), Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode()) : nullptr,
                 Host().Selection().GetSelectedEntry(), tAppUnattended(), view);
 }

@@ -18,7 +18,6 @@ tcLanguage* FakeSection(int i) { return reinterpret_cast<tcLanguage*>(0x3000 + 0
 }  // namespace
 
 TEST(AppContext, OneContextForEveryone) {
-  EXPECT_EQ(tApp(), &g_App);
   tcAppContext* base = tApp();
   EXPECT_EQ(static_cast<void*>(base), static_cast<void*>(tApp()));  // no pointer adjustment
 

@@ -24,8 +24,8 @@ inline void CloseSectionWindows(const std::vector<CSection*>& windows, wxFrame* 
   }
   frame->Destroy();
   wxYield();
-  Evt_DeleteDoc.Trigger(nullptr, g_App.GetCurrentDoc());
-  g_App.AppDeleteDoc();
+  Evt_DeleteDoc.Trigger(nullptr, tApp()->GetCurrentDoc());
+  tApp()->AppDeleteDoc();
   tApp()->SetNoUserInteraction(false);
 }
 
@@ -35,7 +35,7 @@ struct DictWindow {
   CSection* w = nullptr;
   explicit DictWindow(const std::vector<std::wstring>& words) : d(words) {
     tApp()->SetNoUserInteraction(true);
-    g_App.AppSetDoc(d.doc.get());
+    tApp()->AppSetDoc(d.doc.get());
     frame->Show();
     w = new CSection(frame, tSectionWindowID(d.section), d.doc.get(), d.section);
     tAddZVWindow(w);

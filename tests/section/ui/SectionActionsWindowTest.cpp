@@ -127,7 +127,7 @@ TEST(SectionActions, RestoreLinkOnlyWhereTheDocumentCanRestore) {
   tcIO fileIO;
   RestoringIO databaseIO;
   for (tcIO* io : {static_cast<tcIO*>(nullptr), &fileIO, static_cast<tcIO*>(&databaseIO)}) {
-    g_App.AppSetIO(io);
+    tApp()->AppSetIO(io);
     const bool can = io == &databaseIO;
     std::string page;
     t.w->Commands().AppendPreviewHeaderToolbar(page);
@@ -135,7 +135,7 @@ TEST(SectionActions, RestoreLinkOnlyWhereTheDocumentCanRestore) {
     EXPECT_NE(page.find(">All with diffs</a>"), std::string::npos);
     EXPECT_EQ(t.w->Snapshots().CanRestoreEntries(), can);
   }
-  g_App.AppSetIO(nullptr);
+  tApp()->AppSetIO(nullptr);
   tOptions()->SetInt(L"/UserInterface", L"Snapshots", 0);
 }
 

@@ -99,7 +99,7 @@ TEST(SectionCommands, DeletingEntriesUpdatesTheListAndSelection) {
   EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"dog");
   EXPECT_EQ(t.ListSelection(), 2);
   EXPECT_EQ(w->Tags().GetNumTagged(), 0u);
-  EXPECT_EQ(g_App.aSections.at(0).pSelectedEntry, w->Selection().GetSelectedEntry());
+  EXPECT_EQ(tApp()->aSections.at(0).pSelectedEntry, w->Selection().GetSelectedEntry());
   // The last row: the new last row is selected; the recent list forgets it.
   w->Selection().SetSelectedEntry(t.d.Find(L"eel")->GetID(), false);
   ASSERT_EQ(w->Entries().GetRecentList()->GetItemText(0), wxT("eel"));

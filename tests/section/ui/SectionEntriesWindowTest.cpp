@@ -236,7 +236,7 @@ struct BilingualWindows {
     d.section->m_aTEFields.push_back(tcAttributeDesc(sense->GetID(), te->GetID()));
     for (const wchar_t* w : {L"home", L"house", L"House", L"tree"}) Add(w);
     tApp()->SetNoUserInteraction(true);
-    g_App.AppSetDoc(d.doc.get());
+    tApp()->AppSetDoc(d.doc.get());
     frame->Show();
     nl = new CSection(frame, tSectionWindowID(d.section), d.doc.get(), d.section);
     other = new CSection(frame, tSectionWindowID(en), d.doc.get(), en);

@@ -239,7 +239,7 @@ struct ThreeSections {
       sections.push_back(s);
     }
     tDeclareDocumentSettings(d.doc.get());
-    g_App.AppSetDoc(d.doc.get());
+    tApp()->AppSetDoc(d.doc.get());
     frame->Show();
     for (tcLanguage* s : sections) {
       w.push_back(new CSection(frame, tSectionWindowID(s), d.doc.get(), s));

@@ -62,7 +62,7 @@ struct Frame {
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("Sections"), wxDefaultPosition, wxSize(1100, 760));
   std::vector<CSection*> windows;
   explicit Frame(tcDocument* doc) {
-    g_App.AppSetDoc(doc);
+    tApp()->AppSetDoc(doc);
     frame->Show();
     windows = tCreateSectionWindows(frame, doc);
     // Tile the windows side by side, as the main window does without tabs.
@@ -75,8 +75,8 @@ struct Frame {
     for (CSection* s : windows) tCloseSectionWindow(s);
     frame->Destroy();
     wxYield();
-    Evt_DeleteDoc.Trigger(nullptr, g_App.GetCurrentDoc());
-    g_App.AppDeleteDoc();
+    Evt_DeleteDoc.Trigger(nullptr, tApp()->GetCurrentDoc());
+    tApp()->AppDeleteDoc();
   }
 };
 
@@ -110,7 +110,7 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
   ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
   EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"cherry");
   EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 2);
-  EXPECT_EQ(g_App.aSections.at(0).pSelectedEntry, w->Selection().GetSelectedEntry());
+  EXPECT_EQ(tApp()->aSections.at(0).pSelectedEntry, w->Selection().GetSelectedEntry());
   EXPECT_TRUE(w->Refreshes().PreviewRebuildPending());
   w->Refreshes().DoIdleWork();
   EXPECT_FALSE(w->Refreshes().PreviewRebuildPending());
@@ -182,9 +182,9 @@ TEST(SectionWindow, TwoSectionsTileAboveAndPublishTheirSelection) {
   EXPECT_EQ(preview.x, a->GetSidePanelWidth());
 
   b->Selection().SetSelectedEntry(second->GetEntry(1)->GetID(), false);
-  EXPECT_EQ(g_App.aSections.at(1).pSelectedEntry, second->GetEntry(1));
-  EXPECT_EQ(g_App.aSections.at(1).pSelectedNode, second->GetEntry(1));
-  EXPECT_EQ(g_App.aSections.at(0).pSelectedEntry, nullptr);
+  EXPECT_EQ(tApp()->aSections.at(1).pSelectedEntry, second->GetEntry(1));
+  EXPECT_EQ(tApp()->aSections.at(1).pSelectedNode, second->GetEntry(1));
+  EXPECT_EQ(tApp()->aSections.at(0).pSelectedEntry, nullptr);
 
   // The format pane lists the sort-by choices and the attribute lists.
   CFormat* fmt = a->Settings().GetFormatPane();
@@ -196,8 +196,8 @@ TEST(SectionWindow, TwoSectionsTileAboveAndPublishTheirSelection) {
   // Teardown clears the published record of the section.
   tCloseSectionWindow(b);
   f.windows.pop_back();
-  EXPECT_EQ(g_App.aSections.at(1).pSelectedEntry, nullptr);
-  EXPECT_EQ(g_App.aSections.at(1).pSelectedNode, nullptr);
+  EXPECT_EQ(tApp()->aSections.at(1).pSelectedEntry, nullptr);
+  EXPECT_EQ(tApp()->aSections.at(1).pSelectedNode, nullptr);
   EXPECT_EQ(tGetNumZVWindowsOfType(0), 1);
 }
 
@@ -302,7 +302,7 @@ class tcNamedIO : public tcIO {
 TEST(SectionWindow, SelectionAndRecentEntriesComeBackForTheDataSource) {
   sectiontest::Dict d({L"ant", L"bee", L"cat", L"dog"});
   tcNamedIO io;
-  g_App.AppSetIO(&io);
+  tApp()->AppSetIO(&io);
   {
     Frame f(d.doc.get());
     CSection* w = f.windows[0];
@@ -321,7 +321,7 @@ TEST(SectionWindow, SelectionAndRecentEntriesComeBackForTheDataSource) {
     EXPECT_EQ(mru->GetItemText(1), wxT("dog"));
     EXPECT_EQ(mru->GetItemText(2), wxT("bee"));
   }
-  g_App.AppSetIO(nullptr);
+  tApp()->AppSetIO(nullptr);
 }
 
 TEST(SectionWindow, SelectingAnEntryHiddenByTheFilterAddsItsRow) {

@@ -34,7 +34,7 @@ TEST(MonkeyTickActions, SelectEntryInXMLModeOnlyLogs) {
   sectiontest::Dict d({L"one", L"two"});
   d.doc->SetDocumentType(L"XML");  // a generic XML document: every element is a row
   tApp()->SetNoUserInteraction(true);
-  g_App.AppSetDoc(d.doc.get());
+  tApp()->AppSetDoc(d.doc.get());
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("XML"), wxDefaultPosition, wxSize(900, 700));
   frame->Show();
   CSection* w = new CSection(frame, tSectionWindowID(d.doc->GetDictionary()), d.doc.get(), d.doc->GetDictionary());

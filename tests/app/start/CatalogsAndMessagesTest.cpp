@@ -9,6 +9,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
+#include "support/ScopedCatalogs.h"
 #include "support/ServiceDoubles.h"
 
 using namespace testsupport;
@@ -23,15 +24,8 @@ class CatalogFixture : public ::testing::Test {
     WriteFile(m_dir.file("shipped/Deutsch.lang"), "GREETING\tHallo\n");
     WriteFile(m_dir.file("user/b.lang"), "GREETING\tB\n");
     WriteFile(m_dir.file("user/a.lang"), "GREETING\tA\n");
-    g_Catalogs.sFolder = tFromUTF8(m_dir.file("shipped/"));
-    g_Catalogs.sFolderUser = tFromUTF8(m_dir.file("user"));
   }
-  void TearDown() override {
-    g_Catalogs.sFolder.clear();
-    g_Catalogs.sFolderUser.clear();
-    g_Catalogs.sChosen.clear();
-    g_LocEngine.Clear();
-  }
+  void TearDown() override { g_LocEngine.Clear(); }
   // Chooses a catalog through the setting and loads as start-up does.
   void Start(const std::wstring& setting) {
     ScopedMemoryConfig cfg;
@@ -41,6 +35,7 @@ class CatalogFixture : public ::testing::Test {
     tLoadInterfaceCatalogs();
   }
   TempDir m_dir;
+  tcScopedCatalogs m_catalogs{tFromUTF8(m_dir.file("shipped/")), tFromUTF8(m_dir.file("user"))};
 };
 }  // namespace
 
@@ -75,7 +70,7 @@ TEST_F(CatalogFixture, ListsOfShippedAndUserCatalogs) {
             (std::vector<std::wstring>{tFromUTF8(m_dir.file("user/a.lang")), tFromUTF8(m_dir.file("user/b.lang"))}));
   {
     ScopedMemoryConfig cfg;
-    g_Catalogs.sChosen = L"Deutsch";
+    m_catalogs.Choose(L"Deutsch");
     tLocalisationSaveSettings();
     wxString stored;
     EXPECT_TRUE(cfg->Read(L"/Localisation/CatalogFile", &stored));

@@ -12,6 +12,7 @@
 #include "app/Catalogs.h"
 #include "app/ui/LocaliseDialog.h"
 #include "fendcore/base/Text.h"
+#include "support/ScopedCatalogs.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 
@@ -25,8 +26,6 @@ class LocaliseEditorTest : public ::testing::Test {
     std::filesystem::create_directories(m_dir.file("user"));
     WriteFile(m_dir.file("shipped/English.lang"), "KEY_ONE\tOne\nKEY_TWO\tTwo\\nlines\nKEY_THREE\tThree\n");
     WriteFile(m_dir.file("shipped/Cymraeg.lang"), "KEY_ONE\tUn\n");
-    g_Catalogs.sFolder = tFromUTF8(m_dir.file("shipped/"));
-    g_Catalogs.sFolderUser = tFromUTF8(m_dir.file("user"));
     m_frame = new wxFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(900, 600));
     m_services.messages->answer = wxOK;
   }
@@ -37,7 +36,6 @@ class LocaliseEditorTest : public ::testing::Test {
     }
     m_frame->Destroy();
     wxTheApp->ProcessIdle();
-    g_Catalogs.sChosen.clear();
   }
   void Select(CDlgLocalise* dlg, long row) {
     wxListEvent ev(wxEVT_LIST_ITEM_SELECTED, CDlgLocalise::Id(CDlgLocalise::ID_LIST));
@@ -52,13 +50,14 @@ class LocaliseEditorTest : public ::testing::Test {
     dlg->GetEventHandler()->ProcessEvent(ev);
   }
   TempDir m_dir;
+  tcScopedCatalogs m_catalogs{tFromUTF8(m_dir.file("shipped/")), tFromUTF8(m_dir.file("user"))};
   wxFrame* m_frame = nullptr;
   tcServiceDoubles m_services;
 };
 }  // namespace
 
 TEST_F(LocaliseEditorTest, ListsEntriesAndEditsTheSelectedTranslation) {
-  g_Catalogs.sChosen = L"Cymraeg";
+  m_catalogs.Choose(L"Cymraeg");
   CDlgLocalise* dlg = tOpenLocalisationEditor(m_frame, false);
   ASSERT_TRUE(dlg);
   EXPECT_EQ(dlg->GetSize(), wxSize(900 * 2 / 3 + 20, 600 * 2 / 3 + 20));
@@ -94,7 +93,7 @@ TEST_F(LocaliseEditorTest, ListsEntriesAndEditsTheSelectedTranslation) {
 }
 
 TEST_F(LocaliseEditorTest, RefusesToOverwriteEnglishAndKeepsTheEditsWhenSaveAsIsCancelled) {
-  g_Catalogs.sChosen = L"English";
+  m_catalogs.Choose(L"English");
   const std::string english = ReadFile(m_dir.file("shipped/English.lang"));
   CDlgLocalise* dlg = tOpenLocalisationEditor(m_frame, false);
   Select(dlg, 0);
@@ -124,7 +123,7 @@ TEST_F(LocaliseEditorTest, RefusesToOverwriteEnglishAndKeepsTheEditsWhenSaveAsIs
 }
 
 TEST_F(LocaliseEditorTest, NewCatalogStartsEmptyAndNoDiscards) {
-  g_Catalogs.sChosen = L"Cymraeg";
+  m_catalogs.Choose(L"Cymraeg");
   CDlgLocalise* dlg = tOpenLocalisationEditor(m_frame, true);
   EXPECT_EQ(dlg->GetTitle(), "Localisation Editor - ");
   EXPECT_EQ(dlg->GetList()->GetItemText(0, 2), "");

@@ -59,10 +59,17 @@ void tcEvtHandlerTest::OnRegisteredCommand(wxCommandEvent& evt) {
   // that showed the menu.
   const std::string name = it->second;
   const std::vector<std::wstring> arguments = m_tables.GetCommandArguments(evt.GetId());
+  const tCommandRunner runner = m_runner;
+  auto run = [runner, name, arguments] {
+    if (runner)
+      runner(name, arguments);
+    else
+      tcCommandTables::RunChosenCommand(name, arguments);
+  };
   if (wxTheApp)
-    wxTheApp->CallAfter([name, arguments] { tcCommandTables::RunChosenCommand(name, arguments); });
+    wxTheApp->CallAfter(run);
   else
-    tcCommandTables::RunChosenCommand(name, arguments);
+    run();
 }
 
 namespace {

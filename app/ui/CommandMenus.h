@@ -1,6 +1,7 @@
 #pragma once
 // wxWidgets side of command items: the routing event handler that runs the
 // bound calls, the menu builders, and the command-item popup menu.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ class tcEvtHandlerTest : public wxEvtHandler {
 
   tcCommandTables& GetTables() { return m_tables; }
 
+  // What runs a registered command chosen in the menu (after the menu has
+  // closed); by default tcCommandTables::RunChosenCommand. The window that
+  // showed the menu sets one to run the command on itself.
+  typedef std::function<void(const std::string& name, const std::vector<std::wstring>& arguments)> tCommandRunner;
+  void SetCommandRunner(tCommandRunner runner) { m_runner = std::move(runner); }
+
   void OnInterfaceCall(wxCommandEvent& evt);
   void OnCheckBox(wxCommandEvent& evt);
   void OnCallback(wxCommandEvent& evt);
@@ -39,6 +46,7 @@ class tcEvtHandlerTest : public wxEvtHandler {
 
  private:
   tcCommandTables m_tables;
+  tCommandRunner m_runner;
 };
 
 // Appends one entry per item (submenus for items with children) and binds

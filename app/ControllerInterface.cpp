@@ -48,7 +48,9 @@ void RefreshAllSectionWindows() {
 
 }  // namespace
 
-void tcInterfaceController::PreviewToggled() {
+namespace {
+
+void PreviewToggled() {
   tForEachSectionWindow([](tcSectionWindowOps* w) { w->ReinitializePreviewArea(); });
   // The web view takes the new setting at once.
   if (tApp()->Switches().nWebLayoutEngine != 2)
@@ -57,9 +59,116 @@ void tcInterfaceController::PreviewToggled() {
                 L"View menu");
 }
 
+}  // namespace
+
+bool tMayUseSuperuserSwitches() {
+  return !tApp()->GetCurrentDoc() || tUserHasPrivilege(100, tApp()->GetCurrentDoc());
+}
+
+void tToggleEditPreview(teEditPreviewToggle which) {
+  tcOptions* store = tOptions();
+  if (!store) return;
+  bool s = store->GetBool(L"/Preview", L"SmartPreview", false);
+  bool e = store->GetBool(L"/Preview", L"EditPreview", false);
+  if (which == teEditPreviewToggle::Both) {
+    const bool v = !(s && e);
+    store->SetBool(L"/Preview", L"SmartPreview", v);
+    store->SetBool(L"/Preview", L"EditPreview", v);
+  } else if (which == teEditPreviewToggle::Smart) {
+    store->SetBool(L"/Preview", L"SmartPreview", !s);
+  } else {
+    e = !e;
+    store->SetBool(L"/Preview", L"EditPreview", e);
+    if (e && !s) store->SetBool(L"/Preview", L"SmartPreview", true);
+  }
+  PreviewToggled();
+}
+
+void tToggleSuspendEditEvents() {
+  if (!tMayUseSuperuserSwitches()) return;
+  if (tsSuperuserSettings::EditEventsSuspended())
+    tsSuperuserSettings::PopSuspendEditEvents();
+  else
+    tsSuperuserSettings::PushSuspendEditEvents();
+}
+
+void tToggleNoUpdateTimestamps() {
+  if (!tMayUseSuperuserSwitches()) return;
+  tApp()->Switches().bAdminNoUpdateTimestamps = !tApp()->Switches().bAdminNoUpdateTimestamps;
+  RefreshAllSectionWindows();
+}
+
+void tToggleAllowAddChildWithoutRelation() {
+  if (!tMayUseSuperuserSwitches()) return;
+  tsSuperuserSettings::bAllowAddChildWithNoChildRelation = !tsSuperuserSettings::bAllowAddChildWithNoChildRelation;
+}
+
+void tToggleBenchmarkInfo() { g_DebugSwitches.bShowBenchmarkInfo = !g_DebugSwitches.bShowBenchmarkInfo; }
+
+void tToggleDebugInfo() {
+  g_DebugSwitches.bShowDebugInfo = !g_DebugSwitches.bShowDebugInfo;
+  RefreshAllSectionWindows();
+}
+
+void tToggleRepairDupIDsOnSave() { tApp()->Switches().bRepairDupIDsOnSave = !tApp()->Switches().bRepairDupIDsOnSave; }
+
+void tToggleNewEditController() {
+  tApp()->Switches().bUseNewEditController = !tApp()->Switches().bUseNewEditController;
+  if (tcOptions* store = tOptions())
+    store->SetBool(L"/App", L"UseNewerEditController", tApp()->Switches().bUseNewEditController);
+  RefreshAllSectionWindows();
+}
+
+void tTogglePreviewMaskedEntries() {
+  tApp()->Switches().bPreviewShowMaskedEntries = !tApp()->Switches().bPreviewShowMaskedEntries;
+  SExportOptions::bShowMaskedEntries = tApp()->Switches().bPreviewShowMaskedEntries;
+  tcUserInterfaceController::RefreshAllPreviewWindows();
+}
+
+void tToggleUserSetting(const std::vector<std::wstring>& params) {
+  // Too few parameters: reported, and nothing is changed.
+  if (params.size() < 2) {
+    tAssert("Controller", __LINE__, "aParameters.size()>=2");
+    return;
+  }
+  tcOptions* store = tOptions();
+  if (!store) return;
+  if (store->FindPropertyIndex(params[0], params[1]) < 0) store->AddProperty(tTYPE_BOOL, params[0], params[1], L"false", L"");
+  store->SetBool(params[0], params[1], !store->GetBool(params[0], params[1], false));
+  if (params[0] == L"/AttrWindow")
+    tForEachSectionWindow([](tcSectionWindowOps* w) { w->ApplySettingsChange_AttributesWindow(); });
+  else if (params[0] == L"/TreeView")
+    tForEachSectionWindow([](tcSectionWindowOps* w) { w->ApplySettingsChange_TreeView(); });
+}
+
+void tChangeUserSettingInt(const std::vector<std::wstring>& params) {
+  if (params.size() < 3) {
+    tAssert("Controller", __LINE__, "aParameters.size()>=3");
+    return;
+  }
+  tcOptions* store = tOptions();
+  if (!store) return;
+  store->SetInt(params[0], params[1], static_cast<uint32_t>(tStringToInt(params[2])));
+  if (params[0] == L"/AttrWindow")
+    tForEachSectionWindow([](tcSectionWindowOps* w) { w->ApplySettingsChange_AttributesWindow(); });
+}
+
+bool tSetInterfaceFontSize(float size, const std::wstring& itemId) {
+  tGUID id;
+  if (!tStringToGUID(itemId, id)) return false;
+  for (UIConfigItem& item : tInterfaceOptions().m_aUIConfig) {
+    if (item.ID == id) {
+      item.fSize = size;
+      Evt_OptionsFontsChanged.Trigger(nullptr, nullptr);
+      SaveOptions();
+      return true;
+    }
+  }
+  return false;
+}
+
 bool tcInterfaceController::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
   if (!method) return false;
-  tcOptions* store = tOptions();
   if (tIs(method, "PostUICommand")) {
     if (params.empty()) return true;
     const int id = tStringToInt(params[0]);
@@ -103,94 +212,44 @@ bool tcInterfaceController::ICallMethod(const char* method, const std::vector<st
     tWindowRequests().Open(tWindow::TermbaseAddLanguages, {});
     return true;
   }
-  if (tIs(method, "ToggleEditPreviewBothAtOnce") || tIs(method, "ToggleSmartPreview") ||
-      tIs(method, "ToggleEditPreview")) {
-    if (!store) return true;
-    bool s = store->GetBool(L"/Preview", L"SmartPreview", false);
-    bool e = store->GetBool(L"/Preview", L"EditPreview", false);
-    if (tIs(method, "ToggleEditPreviewBothAtOnce")) {
-      const bool v = !(s && e);
-      store->SetBool(L"/Preview", L"SmartPreview", v);
-      store->SetBool(L"/Preview", L"EditPreview", v);
-    } else if (tIs(method, "ToggleSmartPreview")) {
-      store->SetBool(L"/Preview", L"SmartPreview", !s);
-    } else {
-      e = !e;
-      store->SetBool(L"/Preview", L"EditPreview", e);
-      if (e && !s) store->SetBool(L"/Preview", L"SmartPreview", true);
-    }
-    PreviewToggled();
+  if (tIs(method, "ToggleEditPreviewBothAtOnce")) {
+    tToggleEditPreview(teEditPreviewToggle::Both);
     return true;
   }
-  // The superuser switches are for a user who may change the structure.
-  if ((tIs(method, "SuspendEditEvents") || tIs(method, "ToggleNoUpdateTimestamps") ||
-       tIs(method, "ToggleAllowAddChildWithNoChildRelation")) &&
-      tApp()->GetCurrentDoc() && !tUserHasPrivilege(100, tApp()->GetCurrentDoc()))
-    return true;
-  if (tIs(method, "SuspendEditEvents")) {
-    if (tsSuperuserSettings::EditEventsSuspended())
-      tsSuperuserSettings::PopSuspendEditEvents();
-    else
-      tsSuperuserSettings::PushSuspendEditEvents();
+  if (tIs(method, "ToggleSmartPreview")) {
+    tToggleEditPreview(teEditPreviewToggle::Smart);
     return true;
   }
-  if (tIs(method, "ToggleNoUpdateTimestamps")) {
-    tApp()->Switches().bAdminNoUpdateTimestamps = !tApp()->Switches().bAdminNoUpdateTimestamps;
-    RefreshAllSectionWindows();
+  if (tIs(method, "ToggleEditPreview")) {
+    tToggleEditPreview(teEditPreviewToggle::Edit);
     return true;
   }
   if (tIs(method, "TreeViewSettingsDialog")) {
     if (m_pController) m_pController->TreeViewSettingsDialog();
     return true;
   }
-  if (tIs(method, "ToggleBenchmarkInfo")) {
-    g_DebugSwitches.bShowBenchmarkInfo = !g_DebugSwitches.bShowBenchmarkInfo;
-    return true;
-  }
-  if (tIs(method, "ToggleDebugInfo")) {
-    g_DebugSwitches.bShowDebugInfo = !g_DebugSwitches.bShowDebugInfo;
-    RefreshAllSectionWindows();
-    return true;
-  }
-  if (tIs(method, "ToggleRepairDupIDsOnSave")) {
-    tApp()->Switches().bRepairDupIDsOnSave = !tApp()->Switches().bRepairDupIDsOnSave;
-    return true;
-  }
-  if (tIs(method, "ToggleAllowAddChildWithNoChildRelation")) {
-    tsSuperuserSettings::bAllowAddChildWithNoChildRelation = !tsSuperuserSettings::bAllowAddChildWithNoChildRelation;
-    return true;
-  }
-  if (tIs(method, "ToggleNewEditController")) {
-    tApp()->Switches().bUseNewEditController = !tApp()->Switches().bUseNewEditController;
-    if (store) store->SetBool(L"/App", L"UseNewerEditController", tApp()->Switches().bUseNewEditController);
-    RefreshAllSectionWindows();
-    return true;
-  }
-  if (tIs(method, "ToggleUserSetting")) {
-    // Too few parameters: reported, and nothing is changed.
-    if (params.size() < 2) {
-      tAssert("Controller", __LINE__, "aParameters.size()>=2");
+  // The switches without parameters.
+  const struct {
+    const char* name;
+    void (*toggle)();
+  } switches[] = {{"SuspendEditEvents", &tToggleSuspendEditEvents},
+                  {"ToggleNoUpdateTimestamps", &tToggleNoUpdateTimestamps},
+                  {"ToggleAllowAddChildWithNoChildRelation", &tToggleAllowAddChildWithoutRelation},
+                  {"ToggleBenchmarkInfo", &tToggleBenchmarkInfo},
+                  {"ToggleDebugInfo", &tToggleDebugInfo},
+                  {"ToggleRepairDupIDsOnSave", &tToggleRepairDupIDsOnSave},
+                  {"ToggleNewEditController", &tToggleNewEditController}};
+  for (const auto& sw : switches)
+    if (tIs(method, sw.name)) {
+      sw.toggle();
       return true;
     }
-    if (!store) return true;
-    if (store->FindPropertyIndex(params[0], params[1]) < 0)
-      store->AddProperty(tTYPE_BOOL, params[0], params[1], L"false", L"");
-    store->SetBool(params[0], params[1], !store->GetBool(params[0], params[1], false));
-    if (params[0] == L"/AttrWindow")
-      tForEachSectionWindow([](tcSectionWindowOps* w) { w->ApplySettingsChange_AttributesWindow(); });
-    else if (params[0] == L"/TreeView")
-      tForEachSectionWindow([](tcSectionWindowOps* w) { w->ApplySettingsChange_TreeView(); });
+  if (tIs(method, "ToggleUserSetting")) {
+    tToggleUserSetting(params);
     return true;
   }
   if (tIs(method, "ChangeUserSettingInt")) {
-    if (params.size() < 3) {
-      tAssert("Controller", __LINE__, "aParameters.size()>=3");
-      return true;
-    }
-    if (!store) return true;
-    store->SetInt(params[0], params[1], static_cast<uint32_t>(tStringToInt(params[2])));
-    if (params[0] == L"/AttrWindow")
-      tForEachSectionWindow([](tcSectionWindowOps* w) { w->ApplySettingsChange_AttributesWindow(); });
+    tChangeUserSettingInt(params);
     return true;
   }
   return false;
@@ -217,26 +276,14 @@ tcVariant tcInterfaceController::ICallMethodNew(const char* method, const std::v
     return tcVariant(true);
   }
   if (tIs(method, "TogglePreviewMaskedEntries")) {
-    tApp()->Switches().bPreviewShowMaskedEntries = !tApp()->Switches().bPreviewShowMaskedEntries;
-    SExportOptions::bShowMaskedEntries = tApp()->Switches().bPreviewShowMaskedEntries;
-    tcUserInterfaceController::RefreshAllPreviewWindows();
+    tTogglePreviewMaskedEntries();
     return tcVariant(true);
   }
   if (tIs(method, "OptionsSetFontSize")) {
     if (args.size() < 2) return tcVariant(false);
     const teVariantType t = args[0].GetType();
     if ((t != tVARIANT_FLOAT && t != tVARIANT_DOUBLE) || args[1].GetType() != tVARIANT_STRING) return tcVariant(false);
-    tGUID id;
-    if (!tStringToGUID(args[1].GetString(), id)) return tcVariant(false);
-    for (UIConfigItem& item : tInterfaceOptions().m_aUIConfig) {
-      if (item.ID == id) {
-        item.fSize = args[0].GetAsFloat();
-        Evt_OptionsFontsChanged.Trigger(nullptr, nullptr);
-        SaveOptions();
-        return tcVariant(true);
-      }
-    }
-    return tcVariant(false);
+    return tcVariant(tSetInterfaceFontSize(args[0].GetAsFloat(), args[1].GetString()));
   }
   return tcVariant(false);
 }

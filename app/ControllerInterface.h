@@ -25,6 +25,35 @@ class tcInterfaceController : public tcInterface {
   tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override;
 
  private:
-  void PreviewToggled();
   tcController* m_pController;
 };
+
+// The controller's settings commands as calls: the interface's methods of
+// the same names and the section windows' registry commands run them.
+//
+// The preview's smart and edit-in-preview modes: both flipped together (on
+// when either was off), the smart mode alone, or the edit mode alone (which
+// turns the smart mode on with it).
+enum class teEditPreviewToggle { Both, Smart, Edit };
+void tToggleEditPreview(teEditPreviewToggle which);
+// The superuser switches; nothing for a user who may not change the
+// structure of the open document (tMayUseSuperuserSwitches).
+bool tMayUseSuperuserSwitches();
+void tToggleSuspendEditEvents();
+void tToggleNoUpdateTimestamps();
+void tToggleAllowAddChildWithoutRelation();
+// The administrator's switches.
+void tToggleBenchmarkInfo();
+void tToggleDebugInfo();
+void tToggleRepairDupIDsOnSave();
+void tToggleNewEditController();
+void tTogglePreviewMaskedEntries();
+// Flips the on/off user setting of group and key (made when missing);
+// with fewer than two texts it reports the call and changes nothing.
+void tToggleUserSetting(const std::vector<std::wstring>& groupAndKey);
+// Stores the number of group, key and value; fewer than three texts are
+// reported and change nothing.
+void tChangeUserSettingInt(const std::vector<std::wstring>& groupKeyAndValue);
+// The font size of the interface item of that id (its GUID text); false
+// for an id no item has.
+bool tSetInterfaceFontSize(float size, const std::wstring& itemId);

@@ -9,6 +9,7 @@
 #include "common/CommandRegistry.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/log/Assert.h"
 
 const char* const kChatPageAddress = "https://chatgpt.com/";
 const char* const kQuickSettingsCancel = "quick.cancel";
@@ -100,17 +101,60 @@ void StopServer() { tService<tiControllerWindows>().StopServer(); }
 void ToggleAutoCreate() { tcNodeParseSettings::m_bParseAutoCreateElements = !tcNodeParseSettings::m_bParseAutoCreateElements; }
 void ToggleAllSections() { tcSettings::bAllSections = !tcSettings::bAllSections; }
 
-tsHamburgerEntry Entry(const char* command, const wchar_t* label, const wchar_t* help, tPROC_COMMANDCALLBACK fn) {
+// The quick settings' commands: name, label, help and handler, in menu
+// order.
+const wchar_t* const kAutoSizeHelp = L"Default (auto size based on available width and other factors)";
+const wchar_t* const kLowPower = L"Low-power mode (this may help extend battery life if running on battery)";
+const struct tsQuickSetting {
+  const char* name;
+  const wchar_t* label;
+  const wchar_t* help;
+  void (*run)();
+} kQuickSettings[] = {
+    {"quick.snapshots.on", L"Snapshots Toolbar: On always", L"", SnapshotsOn},
+    {"quick.snapshots.hide", L"Snapshots Toolbar: Hide always", L"", SnapshotsHide},
+    {"quick.snapshots.reduced", L"Snapshots Toolbar: Use reduced toolbar", L"", SnapshotsReduced},
+    {"quick.advanced_search.on", L"Advanced-Search Toolbar: On always", L"", AdvancedSearchOn},
+    {"quick.advanced_search.hide", L"Advanced-Search Toolbar: Hide always", L"", AdvancedSearchHide},
+    {"quick.main_icons.default", L"Default (auto size)", kAutoSizeHelp, MainIconDefault},
+    {"quick.main_icons.16", L"16", L"16", MainIcon16},
+    {"quick.main_icons.32", L"32", L"32", MainIcon32},
+    {"quick.preview_icons.default", L"Default (auto size)", kAutoSizeHelp, PreviewIconDefault},
+    {"quick.preview_icons.16", L"16", L"16", PreviewIcon16},
+    {"quick.preview_icons.32", L"32", L"32", PreviewIcon32},
+    {"quick.preview.refresh_all", L"Refresh all Preview Area windows", L"", RefreshPreviews},
+    {"quick.preview.print", L"Preview Area print", L"", PreviewPrint},
+    {"quick.preview.copy", L"Preview Area copy", L"", PreviewCopy},
+    {"quick.preview.view_source", L"Preview Area view source HTML", L"", PreviewViewSource},
+    {"quick.preview.dev_tools", L"Preview Area dev tools", L"", PreviewDevTools},
+    {"quick.html_audio_tags", L"Use new HTML audio tags instead of old Plov audio embedding", L"", ToggleAudioTags},
+    {"quick.low_power", kLowPower, kLowPower, ToggleLowPower},
+    {"quick.force_low_power", L"Enable force-low-power-mode-always [application restart required]",
+     L"Toggle forcing of low-power mode always when application starts", ToggleForceLowPower},
+    {"quick.ai.chat_page", L"[AI] Open integrated ChatGPT browser window", L"", OpenChatPage},
+    {"quick.server.start", L"Start server", L"", StartServerWithDialog},
+    {"quick.server.quick_start", L"Quick-Start server", L"", QuickStartServer},
+    {"quick.server.stop", L"Stop server", L"", StopServer},
+    {"quick.xml_auto_create", L"[Advanced] Auto-create DTD elements in XML parse [DANGEROUS]", L"Advanced",
+     ToggleAutoCreate},
+    {"quick.all_sections", L"All section windows mode",
+     L"Try apply commands like stats filters to all section windows if applicable", ToggleAllSections},
+};
+
+// The plan's entry of a quick setting: its command, label and help.
+tsHamburgerEntry Entry(const char* command) {
   tsHamburgerEntry e;
   e.m_sCommand = command;
-  e.m_sLabel = label;
-  e.m_sHelp = help;
-  e.m_pCallback = fn;
+  for (const tsQuickSetting& q : kQuickSettings)
+    if (e.m_sCommand == q.name) {
+      e.m_sLabel = q.label;
+      e.m_sHelp = q.help;
+    }
+  tSOFTASSERT(!e.m_sLabel.empty(), L"a quick-settings entry of no command");
   return e;
 }
-tsHamburgerEntry Check(const char* command, const wchar_t* label, const wchar_t* help, bool checked,
-                       tPROC_COMMANDCALLBACK fn) {
-  tsHamburgerEntry e = Entry(command, label, help, fn);
+tsHamburgerEntry Check(const char* command, bool checked) {
+  tsHamburgerEntry e = Entry(command);
   e.m_bCheckable = true;
   e.m_bChecked = checked;
   return e;
@@ -144,53 +188,40 @@ std::vector<tsHamburgerEntry> tHamburgerMenuPlan() {
   tcOptions* store = tOptions();
   const bool forceLowPower = store && store->GetBool(L"/App", L"ForceLowPowerMode", false);
   const bool server = ServerRunning();
-  const wchar_t* const autoHelp = L"Default (auto size based on available width and other factors)";
-  const wchar_t* const lowPower = L"Low-power mode (this may help extend battery life if running on battery)";
 
   std::vector<tsHamburgerEntry> plan;
   plan.push_back(Submenu(L"Preview Area Snapshots Toolbar",
-                         {Check("quick.snapshots.on", L"Snapshots Toolbar: On always", L"", snapshots == 0, SnapshotsOn),
-                          Check("quick.snapshots.hide", L"Snapshots Toolbar: Hide always", L"", snapshots == 1, SnapshotsHide),
-                          Check("quick.snapshots.reduced", L"Snapshots Toolbar: Use reduced toolbar", L"", snapshots == 3, SnapshotsReduced)}));
+                         {Check("quick.snapshots.on", snapshots == 0), Check("quick.snapshots.hide", snapshots == 1),
+                          Check("quick.snapshots.reduced", snapshots == 3)}));
   plan.push_back(Submenu(L"Preview Area Advanced-Search Toolbar",
-                         {Check("quick.advanced_search.on", L"Advanced-Search Toolbar: On always", L"", advanced == 0, AdvancedSearchOn),
-                          Check("quick.advanced_search.hide", L"Advanced-Search Toolbar: Hide always", L"", advanced == 1, AdvancedSearchHide)}));
+                         {Check("quick.advanced_search.on", advanced == 0),
+                          Check("quick.advanced_search.hide", advanced == 1)}));
   plan.push_back(Separator());
-  plan.push_back(Submenu(L"Main toolbar icon size",
-                         {Check("quick.main_icons.default", L"Default (auto size)", autoHelp, mainIcons != 16 && mainIcons != 32, MainIconDefault),
-                          Check("quick.main_icons.16", L"16", L"16", mainIcons == 16, MainIcon16),
-                          Check("quick.main_icons.32", L"32", L"32", mainIcons == 32, MainIcon32)}));
+  plan.push_back(Submenu(L"Main toolbar icon size", {Check("quick.main_icons.default", mainIcons != 16 && mainIcons != 32),
+                                                      Check("quick.main_icons.16", mainIcons == 16),
+                                                      Check("quick.main_icons.32", mainIcons == 32)}));
   plan.push_back(Submenu(L"Preview toolbars icon size",
-                         {Check("quick.preview_icons.default", L"Default (auto size)", autoHelp, previewIcons != 16 && previewIcons != 32,
-                                PreviewIconDefault),
-                          Check("quick.preview_icons.16", L"16", L"16", previewIcons == 16, PreviewIcon16),
-                          Check("quick.preview_icons.32", L"32", L"32", previewIcons == 32, PreviewIcon32)}));
+                         {Check("quick.preview_icons.default", previewIcons != 16 && previewIcons != 32),
+                          Check("quick.preview_icons.16", previewIcons == 16),
+                          Check("quick.preview_icons.32", previewIcons == 32)}));
   plan.push_back(Separator());
-  plan.push_back(Entry("quick.preview.refresh_all", L"Refresh all Preview Area windows", L"", RefreshPreviews));
-  plan.push_back(Entry("quick.preview.print", L"Preview Area print", L"", PreviewPrint));
-  plan.push_back(Entry("quick.preview.copy", L"Preview Area copy", L"", PreviewCopy));
-  plan.push_back(Entry("quick.preview.view_source", L"Preview Area view source HTML", L"", PreviewViewSource));
-  plan.push_back(Entry("quick.preview.dev_tools", L"Preview Area dev tools", L"", PreviewDevTools));
+  for (const char* preview : {"quick.preview.refresh_all", "quick.preview.print", "quick.preview.copy",
+                              "quick.preview.view_source", "quick.preview.dev_tools"})
+    plan.push_back(Entry(preview));
   plan.push_back(Separator());
-  plan.push_back(Check("quick.html_audio_tags", L"Use new HTML audio tags instead of old Plov audio embedding", L"", tApp()->Switches().bNewHTMLAudioTags,
-                       ToggleAudioTags));
+  plan.push_back(Check("quick.html_audio_tags", tApp()->Switches().bNewHTMLAudioTags));
   plan.push_back(Separator());
-  plan.push_back(Check("quick.low_power", lowPower, lowPower, tApp()->Switches().bLowPowerMode, ToggleLowPower));
-  plan.push_back(Check("quick.force_low_power", L"Enable force-low-power-mode-always [application restart required]",
-                       L"Toggle forcing of low-power mode always when application starts", forceLowPower,
-                       ToggleForceLowPower));
+  plan.push_back(Check("quick.low_power", tApp()->Switches().bLowPowerMode));
+  plan.push_back(Check("quick.force_low_power", forceLowPower));
   plan.push_back(Separator());
-  plan.push_back(Submenu(L"AI", {Entry("quick.ai.chat_page", L"[AI] Open integrated ChatGPT browser window", L"", OpenChatPage)}));
-  plan.push_back(Submenu(L"[Advanced] Integrated Server", {Check("quick.server.start", L"Start server", L"", server, StartServerWithDialog),
-                                                            Check("quick.server.quick_start", L"Quick-Start server", L"", server, QuickStartServer),
-                                                            Entry("quick.server.stop", L"Stop server", L"", StopServer)}));
+  plan.push_back(Submenu(L"AI", {Entry("quick.ai.chat_page")}));
+  plan.push_back(Submenu(L"[Advanced] Integrated Server", {Check("quick.server.start", server),
+                                                            Check("quick.server.quick_start", server),
+                                                            Entry("quick.server.stop")}));
   plan.push_back(Submenu(L"Advanced (XML parse and auto-create settings)",
-                         {Check("quick.xml_auto_create", L"[Advanced] Auto-create DTD elements in XML parse [DANGEROUS]", L"Advanced",
-                                tcNodeParseSettings::m_bParseAutoCreateElements, ToggleAutoCreate)}));
+                         {Check("quick.xml_auto_create", tcNodeParseSettings::m_bParseAutoCreateElements)}));
   plan.push_back(Separator());
-  plan.push_back(Check("quick.all_sections", L"All section windows mode",
-                       L"Try apply commands like stats filters to all section windows if applicable",
-                       tcSettings::bAllSections, ToggleAllSections));
+  plan.push_back(Check("quick.all_sections", tcSettings::bAllSections));
   plan.push_back(Separator());
   if (tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow())) {
     tsHamburgerEntry tree;
@@ -211,28 +242,20 @@ namespace {
 // The registered commands' owner: the quick settings outlive any window.
 const char kQuickSettingsOwner = 0;
 
-void RegisterQuickSettings(tcCommandRegistry& registry, const std::vector<tsHamburgerEntry>& entries) {
-  for (const tsHamburgerEntry& e : entries) {
-    if (e.m_eKind == tsHamburgerEntry::kSubmenu) RegisterQuickSettings(registry, e.m_aChildren);
-    if (e.m_eKind != tsHamburgerEntry::kEntry) continue;
-    tsCommand command;
-    command.name = e.m_sCommand;
-    command.label = e.m_sLabel;
-    command.help = e.m_sHelp;
-    command.owner = &kQuickSettingsOwner;
-    const tPROC_COMMANDCALLBACK fn = e.m_pCallback;
-    command.run = [fn](int) {
-      if (fn) fn();
-    };
-    registry.Register(std::move(command));
-  }
-}
-
 }  // namespace
 
 void tRegisterQuickSettingsCommands(tcCommandRegistry& registry) {
   registry.RemoveOwner(&kQuickSettingsOwner);
-  RegisterQuickSettings(registry, tHamburgerMenuPlan());
+  for (const tsQuickSetting& q : kQuickSettings) {
+    tsCommand command;
+    command.name = q.name;
+    command.label = q.label;
+    command.help = q.help;
+    command.owner = &kQuickSettingsOwner;
+    void (*run)() = q.run;
+    command.run = [run](int) { run(); };
+    registry.Register(std::move(command));
+  }
   tsCommand cancel;
   cancel.name = kQuickSettingsCancel;
   cancel.label = L"Cancel";

@@ -30,7 +30,6 @@ struct tsHamburgerEntry {
   std::wstring m_sHelp;
   bool m_bCheckable = false;
   bool m_bChecked = false;
-  tPROC_COMMANDCALLBACK m_pCallback = nullptr;
   std::vector<tsHamburgerEntry> m_aChildren;  // kSubmenu
   std::vector<tcCommandItem> m_aItems;        // kTreeViewItems
 };
@@ -46,7 +45,7 @@ std::vector<tsHamburgerEntry> tHamburgerMenuPlan();
 // nothing).
 extern const char* const kQuickSettingsCancel;
 
-// Registers every entry of the plan, and the Cancel entry, as a command of
-// the registry (label, help, handler); commands registered
+// Registers every quick setting the plan shows, and the Cancel entry, as a
+// command of the registry (label, help, handler); commands registered
 // before are replaced, their ids kept. Scripts run them by name.
 void tRegisterQuickSettingsCommands(tcCommandRegistry& registry);

@@ -184,6 +184,25 @@ CSection* tSectionCommandTarget() {
   return nullptr;
 }
 
+tcSectionChoosingScope::tcSectionChoosingScope(CSection* window) : m_pBefore(s_pChoosingWindow) {
+  s_pChoosingWindow = window;
+}
+
+tcSectionChoosingScope::~tcSectionChoosingScope() { s_pChoosingWindow = m_pBefore; }
+
+tsCommand tSectionCommand(const char* name, bool needsEntry, std::function<void(CSection&, int)> fn) {
+  tsCommand c;
+  c.name = name;
+  c.enabled = [needsEntry] {
+    CSection* s = tSectionCommandTarget();
+    return s && (!needsEntry || s->Selection().GetSelectedEntry());
+  };
+  c.run = [fn](int id) {
+    if (CSection* s = tSectionCommandTarget()) fn(*s, id);
+  };
+  return c;
+}
+
 // ---------------------------------------------------------------- set-up
 
 CSectionCommandsPart::CSectionCommandsPart(CSection& host)
@@ -217,10 +236,8 @@ void CSectionCommandsPart::BindEvents() {
       e.Skip();
       return;
     }
-    CSection* before = s_pChoosingWindow;
-    s_pChoosingWindow = &Host();
+    tcSectionChoosingScope choosing(&Host());
     registry.Run(e.GetId(), true);
-    s_pChoosingWindow = before;
   });
 }
 
@@ -273,28 +290,13 @@ void CSectionCommandsPart::FocusPreview() {
 
 namespace {
 
-// A section command's handler: the part of the target window.
-std::function<void(int)> OnTarget(std::function<void(CSection&, int)> fn) {
-  return [fn](int id) {
-    if (CSection* s = tSectionCommandTarget()) fn(*s, id);
-  };
-}
-
 // What a section command needs: its window, or also the window's selected
 // entry. The window is the one the command runs on (tSectionCommandTarget),
 // so the needs are checked against it, with or without a main window.
 enum class teSectionNeed { Window, Entry };
 
 tsCommand SectionCommand(const char* name, teSectionNeed need, std::function<void(CSection&, int)> fn) {
-  tsCommand c;
-  c.name = name;
-  const bool entry = need == teSectionNeed::Entry;
-  c.enabled = [entry] {
-    CSection* s = tSectionCommandTarget();
-    return s && (!entry || s->Selection().GetSelectedEntry());
-  };
-  c.run = OnTarget(std::move(fn));
-  return c;
+  return tSectionCommand(name, need == teSectionNeed::Entry, std::move(fn));
 }
 
 }  // namespace
@@ -354,6 +356,8 @@ void CSectionCommandsPart::RegisterCommands() {
     // The configuration menu waits for the user.
     if (method == "config_menu") c.back().popup = true;
   }
+  // The commands of the pop-up and settings menus.
+  tAddSectionMenuCommands(c);
   tAddSectionCommands(this, "section", std::move(c));
 }
 

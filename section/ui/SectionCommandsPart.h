@@ -19,6 +19,7 @@ class wxWindow;
 class tcEvtHandlerTest;
 class tcInterface;
 struct tsSectionMenuRow;
+struct tsCommand;
 
 class CSectionCommandsPart : public CSectionPart {
  public:
@@ -88,6 +89,12 @@ class CSectionCommandsPart : public CSectionPart {
   wxToolBar* m_pToolbar2 = nullptr;
   std::map<std::wstring, int> m_Toolbar2Controls;  // tool ids by command name
 };
+
+// The commands of the window's pop-up menus (the entry list's and the
+// preview configuration menu) and of its tree and attribute settings menus
+// that are not the window's toolbar or quick-filter commands
+// (SectionMenus.cpp).
+void tAddSectionMenuCommands(std::vector<tsCommand>& commands);
 
 // The attribute-pane settings menu of the window (its tcSectionWindowOps
 // answer): the items of tPopulateAttributesMenuItems, bound on handler.

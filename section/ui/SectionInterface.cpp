@@ -26,27 +26,13 @@ void FlipPreference(const wchar_t* group, const wchar_t* key, bool def) {
   opt->SetBool(group, key, !opt->GetBool(group, key, def));
 }
 
-void ShowSettings(CSection* w, const wchar_t* group) {
-  CDlgProperties dlg(w, tOptions(), wxT("Settings"), group);
-  dlg.ShowModal();
-}
-
 // The methods in the order they are tested.
 const std::vector<std::pair<std::string, tMethod>>& Methods() {
   static const std::vector<std::pair<std::string, tMethod>> methods = {
       {"RefreshPreview", [](CSection* w, const std::vector<std::wstring>&) { w->Refreshes().RefreshPreview(); }},
       {"LoadAll", [](CSection*, const std::vector<std::wstring>&) { tRequestLoadAll(nullptr, true); }},
-      {"LoadAllForSection",
-       [](CSection* w, const std::vector<std::wstring>&) {
-         if (w->IsSectionNode()) tRequestLoadAll(static_cast<tcLanguage*>(w->GetSectionNode()), true);
-       }},
-      {"TagRangeAndFilterTagged",
-       [](CSection* w, const std::vector<std::wstring>&) {
-         if (tcController* c = tController()) {
-           c->DoSectionCommand(w, SECTIONCMD_TAG_RANGE);
-           c->DoSectionCommand(w, SECTIONCMD_FILTER_TAGGED);
-         }
-       }},
+      {"LoadAllForSection", [](CSection* w, const std::vector<std::wstring>&) { tSectionLoadAllOfSection(*w); }},
+      {"TagRangeAndFilterTagged", [](CSection* w, const std::vector<std::wstring>&) { tSectionTagRangeAndFilterTagged(*w); }},
       {"TogglePreviewXML", [](CSection* w, const std::vector<std::wstring>&) { w->Preview().TogglePreviewXML(); }},
       {"TogglePreviewXMLTree", [](CSection* w, const std::vector<std::wstring>&) { w->Preview().TogglePreviewXMLTree(); }},
       {"QuickFilterCheckedOutToSelf",
@@ -61,32 +47,15 @@ const std::vector<std::pair<std::string, tMethod>>& Methods() {
       {"NextSnapshot", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().SelectNextWithSnapshot(); }},
       {"TogglePauseSnapshots", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().TogglePauseSnapshots(); }},
       {"SnapshotSettings", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().SnapshotSettings(); }},
-      {"ToggleNoPreviewHighlights",
-       [](CSection*, const std::vector<std::wstring>&) {
-         FlipPreference(L"/Preview", L"NoPreviewHighlights", true);
-         tForEachSectionWindow([](tcSectionWindowOps* s) {
-           if (CSection* w = dynamic_cast<CSection*>(s)) {
-             w->Selection().SoftHighlightNode(nullptr, true);
-             w->Preview().ApplyPreviewEditPreferences();
-           }
-           s->RefreshPreview();
-         });
-       }},
+      {"ToggleNoPreviewHighlights", [](CSection*, const std::vector<std::wstring>&) { tToggleNoPreviewHighlights(); }},
       {"ToggleShowSnapshots",
        [](CSection* w, const std::vector<std::wstring>&) {
          FlipPreference(L"/Preview", L"ShowOriginalSnapshot", true);
          w->Refreshes().RefreshPreview();
        }},
       {"DiffOriginal", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().DiffOriginal(); }},
-      {"CheckoutSelectedEntry",
-       [](CSection* w, const std::vector<std::wstring>&) {
-         if (w->Selection().GetSelectedEntry() && w->GetDocument())
-           w->GetDocument()->RequestModify3(w->Selection().GetSelectedEntry(), true, nullptr);
-       }},
-      {"CreateSnapshotNow",
-       [](CSection* w, const std::vector<std::wstring>&) {
-         if (w->Selection().GetSelectedEntry()) w->Snapshots().CreateSnapshotOfEntry(w->Selection().GetSelectedEntry());
-       }},
+      {"CheckoutSelectedEntry", [](CSection* w, const std::vector<std::wstring>&) { tSectionCheckoutSelectedEntry(*w); }},
+      {"CreateSnapshotNow", [](CSection* w, const std::vector<std::wstring>&) { tSectionCreateSnapshotNow(*w); }},
       {"RebuildTree", [](CSection* w, const std::vector<std::wstring>&) { w->Tree().RecreateLemmaTree(); }},
       {"MiniConfig_TreeView", [](CSection* w, const std::vector<std::wstring>&) { w->Tree().MiniConfig_TreeView(); }},
       {"MiniConfig_QuickSearch", [](CSection* w, const std::vector<std::wstring>&) { w->Tree().MiniConfig_TreeView(); }},
@@ -97,21 +66,56 @@ const std::vector<std::pair<std::string, tMethod>>& Methods() {
                                  L"Folder from which to run conversion scripts (XSLT, Lua, RegEx search and "
                                  L"replace); to enable multi-pass, create subfolders in this folder named Pass001, "
                                  L"Pass002 etc.");
-         // A modal dialog with no one to answer it would stop the program.
-         if (!tAppUnattended()) ShowSettings(w, L"/Custom/XSLT");
+         tSectionShowSettings(*w, L"/Custom/XSLT");
        }},
       {"LoadSnapshots", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().LoadSnapshots(); }},
       {"LoadTagset", [](CSection* w, const std::vector<std::wstring>&) { w->Tags().LoadTagset(); }},
-      {"ExportSettings",
-       [](CSection* w, const std::vector<std::wstring>&) {
-         if (!tAppUnattended()) ShowSettings(w, L"/Exporters/Options");
-       }},
+      {"ExportSettings", [](CSection* w, const std::vector<std::wstring>&) { tSectionShowSettings(*w, L"/Exporters/Options"); }},
       {"ShowHiddenAttributes", [](CSection* s, const std::vector<std::wstring>&) { s->Attributes().ShowHiddenAttributes(); }},
   };
   return methods;
 }
 
 }  // namespace
+
+void tSectionTagRangeAndFilterTagged(CSection& window) {
+  if (tcController* c = tController()) {
+    c->DoSectionCommand(&window, SECTIONCMD_TAG_RANGE);
+    c->DoSectionCommand(&window, SECTIONCMD_FILTER_TAGGED);
+  }
+}
+
+void tSectionLoadAllOfSection(CSection& window) {
+  if (window.IsSectionNode()) tRequestLoadAll(static_cast<tcLanguage*>(window.GetSectionNode()), true);
+}
+
+void tToggleNoPreviewHighlights() {
+  FlipPreference(L"/Preview", L"NoPreviewHighlights", true);
+  tForEachSectionWindow([](tcSectionWindowOps* s) {
+    if (CSection* w = dynamic_cast<CSection*>(s)) {
+      w->Selection().SoftHighlightNode(nullptr, true);
+      w->Preview().ApplyPreviewEditPreferences();
+    }
+    s->RefreshPreview();
+  });
+}
+
+void tSectionCheckoutSelectedEntry(CSection& window) {
+  if (window.Selection().GetSelectedEntry() && window.GetDocument())
+    window.GetDocument()->RequestModify3(window.Selection().GetSelectedEntry(), true, nullptr);
+}
+
+void tSectionCreateSnapshotNow(CSection& window) {
+  if (window.Selection().GetSelectedEntry())
+    window.Snapshots().CreateSnapshotOfEntry(window.Selection().GetSelectedEntry());
+}
+
+void tSectionShowSettings(CSection& window, const wchar_t* group) {
+  // A modal dialog with no one to answer it would stop the program.
+  if (tAppUnattended()) return;
+  CDlgProperties dlg(&window, tOptions(), wxT("Settings"), group);
+  dlg.ShowModal();
+}
 
 bool tcInterfaceSection::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
   tcDebugContext scope("tcInterfaceSection::ICallMethod");

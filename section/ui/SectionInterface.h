@@ -33,3 +33,20 @@ class tcInterfaceSectionPreview : public tcInterface {
  private:
   CSection* m_pWindow;
 };
+
+// What the interface's methods of more than one step do; the window's
+// registry commands (SectionMenus.cpp) run the same calls.
+// Tags the range to the selected entry, then quick-filters the tagged ones.
+void tSectionTagRangeAndFilterTagged(CSection& window);
+// Loads every entry of the window's section (nothing for a window of no
+// section).
+void tSectionLoadAllOfSection(CSection& window);
+// Flips the preview's node highlights off or on in every section window.
+void tToggleNoPreviewHighlights();
+// Checks out the selected entry, if any.
+void tSectionCheckoutSelectedEntry(CSection& window);
+// A local snapshot of the selected entry, if any.
+void tSectionCreateSnapshotNow(CSection& window);
+// The settings page of group as a modal dialog; nothing without a user to
+// answer it.
+void tSectionShowSettings(CSection& window, const wchar_t* group);

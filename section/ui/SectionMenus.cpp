@@ -1,9 +1,12 @@
 // The entry-list context menu and the preview configuration menu.
 #include "section/ui/SectionMenus.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include <wx/menu.h>
+#include <wx/weakref.h>
 
 #include "app/ControllerInterface.h"
 #include "app/DocController.h"
@@ -31,6 +34,10 @@
 #include "fendcore/model/Language.h"
 #include "app/ControllerCommands.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionInterface.h"
+#include "section/ui/LemmaTree.h"
+#include "app/LaunchInterfaces.h"
+#include "common/RequestLoad.h"
 #include "section/ui/SectionCommandsPart.h"
 #include "fendcore/model/Query.h"
 #include "terminology/TextCommands.h"
@@ -78,32 +85,47 @@ tsSectionMenuRow Check(int id, const std::wstring& label, const std::wstring& he
   return r;
 }
 
-tsSectionMenuRow Command(tcInterface* target, const char* method, const std::wstring& label,
-                         const std::vector<std::wstring>& params = {}, const wchar_t* icon = nullptr) {
+// An item that runs the registered command, with its arguments when it
+// takes some.
+tcCommandItem CommandItem(const char* name, const std::wstring& label, const std::vector<std::wstring>& arguments = {},
+                          const wchar_t* icon = nullptr) {
+  tcCommandItem item = tcCommandItem::Command(name, label, arguments);
+  if (icon) item.SetProperty(L"icon", MenuIcon(icon));
+  return item;
+}
+
+tsSectionMenuRow Command(const char* name, const std::wstring& label, const wchar_t* icon = nullptr) {
   tsSectionMenuRow r;
   r.kind = tsSectionMenuRow::kCommand;
   r.label = label;
-  r.command = tcCommandItem(target, method);
-  r.command.m_sLabel = label;
-  r.command.m_aParameters = params;
-  if (icon) r.command.SetProperty(L"icon", MenuIcon(icon));
+  r.command = CommandItem(name, label, {}, icon);
   return r;
 }
 
-tcCommandItem CommandItem(tcInterface* target, const char* method, const std::wstring& label,
-                          const std::vector<std::wstring>& params = {}, const wchar_t* icon = nullptr) {
-  return Command(target, method, label, params, icon).command;
+// A pop-up menu of the window: the commands chosen in it run on the window
+// (after the menu has closed, while the window still exists).
+template <typename tFill>
+void PopupOn(CSection& window, tFill fill) {
+  tcEvtHandlerTest* handler = new tcEvtHandlerTest;
+  wxWeakRef<CSection> chooser(&window);
+  handler->SetCommandRunner([chooser](const std::string& name, const std::vector<std::wstring>& arguments) {
+    tcSectionChoosingScope choosing(chooser.get());
+    tcCommandTables::RunChosenCommand(name, arguments);
+  });
+  window.PushEventHandler(handler);
+  wxMenu menu;
+  {
+    // The items' enabled states ask this window.
+    tcSectionChoosingScope choosing(&window);
+    fill(&menu, handler);
+  }
+  window.PopupMenu(&menu);
+  window.PopEventHandler(true);
 }
 
-// Shows the rows as a pop-up menu of the window, their commands run by a
-// handler pushed on it for as long as the menu is up.
-void PopupRows(wxWindow* window, const std::vector<tsSectionMenuRow>& rows) {
-  tcEvtHandlerTest* handler = new tcEvtHandlerTest;
-  window->PushEventHandler(handler);
-  wxMenu menu;
-  tAppendSectionMenuRows(&menu, rows, handler);
-  window->PopupMenu(&menu);
-  window->PopEventHandler(true);
+// Shows the rows as a pop-up menu of the window.
+void PopupRows(CSection& window, const std::vector<tsSectionMenuRow>& rows) {
+  PopupOn(window, [&rows](wxMenu* menu, tcEvtHandlerTest* handler) { tAppendSectionMenuRows(menu, rows, handler); });
 }
 
 }  // namespace
@@ -158,30 +180,28 @@ std::vector<std::wstring> tSectionMenuLabels(const std::vector<tsSectionMenuRow>
 // ---------------------------------------------------------------- entry list
 
 std::vector<tsSectionMenuRow> CSectionCommandsPart::EntryListMenuRows() {
-  tcInterface* S = m_pSectionInterface;
   const bool rowSelected = Host().Entries().GetCurrentEntryListIndex() >= 0 && Host().Entries().GetCurrentEntryListIndex() < Host().Entries().Rows().GetNum();
   std::vector<tsSectionMenuRow> rows;
   rows.push_back(Item(frameid::kEditTag, Tr("MENU_EDIT_TAG"), Tr("MENU_EDIT_TAG2"), L"Tag.png", rowSelected));
   rows.push_back(Item(26041, Tr("MENU_EDIT_TAG_RANGE"), Tr("MENU_EDIT_TAG_RANGE2"), L"", rowSelected));
-  rows.push_back(
-      Command(S, "TagRangeAndFilterTagged", L"Tag range (to selected entry), then quick-filter tagged entries"));
-  rows.push_back(Command(S, "LoadTagset", L"Load entry-tag set from file"));
-  rows.push_back(Command(S, "LoadSnapshots", L"Load HTML snapshots from file", {}, L"Camera.png"));
+  rows.push_back(Command("section.tag_range_and_filter_tagged",
+                         L"Tag range (to selected entry), then quick-filter tagged entries"));
+  rows.push_back(Command("section.load_tagset", L"Load entry-tag set from file"));
+  rows.push_back(Command("section.load_snapshots", L"Load HTML snapshots from file", L"Camera.png"));
   rows.push_back(Separator());
-  rows.push_back(Command(S, "QuickFilterCheckedOutToSelf",
-                         L"Quick-filter: Show my recent checked-out entries in this session", {},
-                         L"CheckedOutSelf.png"));
-  rows.push_back(Command(S, "QuickFilterNew", L"Quick-filter: Show unsaved newly-created entries"));
-  rows.push_back(Command(S, "QuickFilterModified", L"Quick-filter: Show unsaved locally-modified entries"));
-  rows.push_back(Command(S, "QuickFilterNewOrModified", L"Quick-filter: Show unsaved new or modified entries"));
+  rows.push_back(Command("section.quick_filter.checked_out_to_me",
+                         L"Quick-filter: Show my recent checked-out entries in this session", L"CheckedOutSelf.png"));
+  rows.push_back(Command("section.quick_filter.new", L"Quick-filter: Show unsaved newly-created entries"));
+  rows.push_back(Command("section.quick_filter.modified", L"Quick-filter: Show unsaved locally-modified entries"));
+  rows.push_back(Command("section.quick_filter.new_or_modified", L"Quick-filter: Show unsaved new or modified entries"));
   rows.push_back(Command(
-      S, "QuickFilterTextDiffs",
+      "section.quick_filter.text_differences",
       L"Quick-filter: Show entries with text-output differences with their original-snapshots (waypoints)"));
   rows.push_back(
-      Command(S, "QuickFilterSnapshots", L"Quick-filter: Show entries with snapshots (waypoints)", {}, L"Camera.png"));
+      Command("section.quick_filter.snapshots", L"Quick-filter: Show entries with snapshots (waypoints)", L"Camera.png"));
   rows.push_back(Separator());
-  rows.push_back(Command(S, "CheckoutSelectedEntry", L"Checkout selected entry", {}, L"CheckedIn.png"));
-  tsSectionMenuRow snapshot = Command(S, "CreateSnapshotNow", L"Create local entry snapshot now", {}, L"Camera.png");
+  rows.push_back(Command("section.checkout_entry", L"Checkout selected entry", L"CheckedIn.png"));
+  tsSectionMenuRow snapshot = Command("section.create_snapshot", L"Create local entry snapshot now", L"Camera.png");
   snapshot.command.SetProperty(
       L"description", L"Create local entry snapshot now (these are not saved, and are cleared on application exit)");
   rows.push_back(snapshot);
@@ -273,19 +293,19 @@ std::vector<tsSectionMenuRow> CSectionCommandsPart::EntryListMenuRows() {
     sub.label = scope.label;
     for (const tsAction& a : actions) {
       if (a.params.empty()) {
-        sub.command.m_aChildren.push_back(CommandItem(S, "ExportSettings", a.label));
+        sub.command.m_aChildren.push_back(CommandItem("section.export_settings", a.label));
         continue;
       }
       std::vector<std::wstring> params = a.params;
       params.push_back(scope.word);
-      sub.command.m_aChildren.push_back(CommandItem(S, "ApplyActionToEntries", a.label, params, a.icon));
+      sub.command.m_aChildren.push_back(CommandItem("section.apply_action", a.label, params, a.icon));
     }
     rows.push_back(sub);
   }
   rows.push_back(Separator());
-  rows.push_back(Command(S, "LoadAll", L"Load all entries (all sections in document)"));
-  rows.push_back(Command(S, "LoadAllForSection", L"Load all entries (this section only)"));
-  tsSectionMenuRow tagged = Command(FindNamedInterface("TmpWasFrm"), "section/LoadTagged", L"Load tagged entries [beta]");
+  rows.push_back(Command("section.load_all", L"Load all entries (all sections in document)"));
+  rows.push_back(Command("section.load_all_of_section", L"Load all entries (this section only)"));
+  tsSectionMenuRow tagged = Command("section.load_tagged", L"Load tagged entries [beta]");
   tagged.command.SetProperty(L"description",
                              L"Safely load tagged entries (i.e. without background network updates to entry list)");
   rows.push_back(tagged);
@@ -319,14 +339,12 @@ void CSectionCommandsPart::OnEntryListRightClick() {
     Host().Refreshes().DoIdleWork();
   }
   if (tAppUnattended()) return;
-  PopupRows(&Host(), EntryListMenuRows());
+  PopupRows(Host(), EntryListMenuRows());
 }
 
 // ---------------------------------------------------------------- preview configuration
 
 std::vector<tsSectionMenuRow> CSectionCommandsPart::PreviewConfigMenuRows() {
-  tcInterface* S = m_pSectionInterface;
-  tcInterface* C = FindNamedInterface("controller");
   tcOptions* opt = tOptions();
   auto pref = [opt](const wchar_t* g, const wchar_t* k, bool def) { return opt ? opt->GetBool(g, k, def) : def; };
   auto checkedCommand = [](tsSectionMenuRow r, bool on) {
@@ -372,17 +390,15 @@ std::vector<tsSectionMenuRow> CSectionCommandsPart::PreviewConfigMenuRows() {
   rows.push_back(Check(frameid::kFormatPreviewAllStyleSets, Tr("MENU_FORMAT_PREVIEWALLSTYLESETS"),
                        Tr("MENU_FORMAT_PREVIEWALLSTYLESETS2"), tInterfaceOptions().PreviewAllStyleSets));
   rows.push_back(Separator());
-  rows.push_back(checkedCommand(Command(C, "ToggleEditPreviewBothAtOnce", L"Smart-Preview (Edit-in-Preview)"),
+  rows.push_back(checkedCommand(Command("preview.smart_preview", L"Smart-Preview (Edit-in-Preview)"),
                                 pref(L"/Preview", L"SmartPreview", false) && pref(L"/Preview", L"EditPreview", false)));
-  rows.push_back(checkedCommand(Command(S, "ToggleNoPreviewHighlights", L"Disable Preview-Area node highlights"),
+  rows.push_back(checkedCommand(Command("preview.no_highlights", L"Disable Preview-Area node highlights"),
                                 pref(L"/Preview", L"NoPreviewHighlights", false)));
-  rows.push_back(checkedCommand(Command(S, "TogglePreviewXML", L"Preview XML View"), tApp()->Switches().bPreviewShowXML));
-  rows.push_back(checkedCommand(Command(S, "TogglePreviewXMLTree", L"Preview Tree-XML View"), tApp()->Switches().bPreviewShowXMLTree));
-  tsSectionMenuRow masked = checkedCommand(
-      Command(C, "TogglePreviewMaskedEntries", L"Preview/Export masked entries always, even if hidden by styleset mask"),
-      tApp()->Switches().bPreviewShowMaskedEntries);
-  masked.command.m_bVariantCall = true;
-  rows.push_back(masked);
+  rows.push_back(checkedCommand(Command("preview.xml_view", L"Preview XML View"), tApp()->Switches().bPreviewShowXML));
+  rows.push_back(checkedCommand(Command("preview.xml_tree_view", L"Preview Tree-XML View"), tApp()->Switches().bPreviewShowXMLTree));
+  rows.push_back(checkedCommand(
+      Command("preview.masked_entries", L"Preview/Export masked entries always, even if hidden by styleset mask"),
+      tApp()->Switches().bPreviewShowMaskedEntries));
   rows.push_back(Separator());
   rows.push_back(Check(SectionCommandId("preview.sense_numbers"), L"Show x-ref sense numbers always even if all senses referenced",
                        L"Show x-ref sense numbers always even if all senses referenced",
@@ -399,18 +415,18 @@ std::vector<tsSectionMenuRow> CSectionCommandsPart::PreviewConfigMenuRows() {
   rows.push_back(Item(SectionCommandId("section.tree_view_settings"), L"Tree View settings ...", L"Tree View settings ...",
                       tPathCombine(g_AppFolders.sDataPath, L"Images/TreeConfig.png")));
   rows.push_back(Separator());
-  rows.push_back(checkedCommand(Command(C, "ToggleBenchmarkInfo", L"ADMIN: Show Benchmark Info"), g_DebugSwitches.bShowBenchmarkInfo));
-  rows.push_back(checkedCommand(Command(C, "ToggleDebugInfo", L"ADMIN: Show Debug Info"), g_DebugSwitches.bShowDebugInfo));
-  rows.push_back(
-      checkedCommand(Command(C, "ToggleRepairDupIDsOnSave", L"ADMIN: RepairDupIDsOnSave"), tApp()->Switches().bRepairDupIDsOnSave));
+  rows.push_back(checkedCommand(Command("admin.benchmark_info", L"ADMIN: Show Benchmark Info"), g_DebugSwitches.bShowBenchmarkInfo));
+  rows.push_back(checkedCommand(Command("admin.debug_info", L"ADMIN: Show Debug Info"), g_DebugSwitches.bShowDebugInfo));
+  rows.push_back(checkedCommand(Command("admin.repair_duplicate_ids_on_save", L"ADMIN: RepairDupIDsOnSave"),
+                                tApp()->Switches().bRepairDupIDsOnSave));
   // The superuser switches: only for a user who may change the structure.
   if (tUserHasPrivilege(100, Host().GetDocument())) {
-    rows.push_back(checkedCommand(Command(C, "ToggleAllowAddChildWithNoChildRelation",
+    rows.push_back(checkedCommand(Command("superuser.allow_add_child_without_relation",
                                           L"SUPERUSER: AllowAddChildWithNoChildRelation"),
                                   tsSuperuserSettings::bAllowAddChildWithNoChildRelation));
-    rows.push_back(checkedCommand(Command(C, "ToggleNoUpdateTimestamps", L"SUPERUSER: Toggle No-Update-Timestamps"),
+    rows.push_back(checkedCommand(Command("superuser.no_update_timestamps", L"SUPERUSER: Toggle No-Update-Timestamps"),
                                   tApp()->Switches().bAdminNoUpdateTimestamps));
-    rows.push_back(checkedCommand(Command(C, "SuspendEditEvents", L"SUPERUSER: Suspend Edit Events"),
+    rows.push_back(checkedCommand(Command("superuser.suspend_edit_events", L"SUPERUSER: Suspend Edit Events"),
                                   tsSuperuserSettings::EditEventsSuspended()));
   }
   rows.push_back(Separator());
@@ -427,7 +443,7 @@ std::vector<tsSectionMenuRow> CSectionCommandsPart::PreviewConfigMenuRows() {
 void CSectionCommandsPart::Preview_ConfigMenu() {
   kwLog(L"CSection::Preview_ConfigMenu");
   if (tAppUnattended()) return;
-  PopupRows(&Host(), PreviewConfigMenuRows());
+  PopupRows(Host(), PreviewConfigMenuRows());
 }
 
 // ---------------------------------------------------------------- mini-configuration
@@ -441,39 +457,38 @@ tcCommandItem Checked(tcCommandItem item, bool on) {
 
 bool Pref(const wchar_t* group, const wchar_t* key) { return tOptions() && tOptions()->GetBool(group, key, false); }
 
-tcCommandItem Callback(tPROC_COMMANDCALLBACK fn, const std::wstring& label) {
-  tcCommandItem item;
-  item.m_pCallback = fn;
-  item.m_sLabel = label;
-  return item;
+// A font size as the command's argument: "." before the tenths whatever
+// the process locale (the command reads it back with tStringToFloat).
+std::wstring tFontSizeArgument(float size) {
+  const long tenths = std::lround(size * 10);
+  const long whole = std::labs(tenths) / 10, tenth = std::labs(tenths) % 10;
+  return (tenths < 0 ? L"-" : L"") + std::to_wstring(whole) + L"." + std::to_wstring(tenth);
 }
 
 }  // namespace
 
 void tPopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items, tcInterface* tree, CSection* window) {
   kwLog(L"PopulateMenuMiniConfigTreeView");
-  tcInterface* C = FindNamedInterface("controller");
-  tcInterface* S = window ? window->Commands().GetSectionInterface() : nullptr;
-  items.push_back(CommandItem(C, "TreeViewSettingsDialog", L" Tree View local user settings ...", {}, L"Options.png"));
+  items.push_back(CommandItem("section.tree_view_settings", L" Tree View local user settings ...", {}, L"Options.png"));
   items.push_back(Checked(tcCommandItem::Command("view.tree_drag_and_drop", Tr("MENU_VIEW_TREEVIEWDRAGANDDROP")),
                           tInterfaceOptions().TreeViewDragAndDrop));
   items.push_back(
-      Checked(CommandItem(C, "ToggleUserSetting",
+      Checked(CommandItem("settings.toggle",
                           L" Tree View always-expand-elements (i.e. disable smart auto-collapse of certain elements)",
                           {L"/TreeView", L"NoIntelliCollapse"}),
               Pref(L"/TreeView", L"NoIntelliCollapse")));
   if (window) {
     items.push_back(tcCommandItem());
-    items.push_back(CommandItem(S, "CreateSnapshotNow", L"Create local entry snapshot now", {}, L"Camera.png"));
+    items.push_back(CommandItem("section.create_snapshot", L"Create local entry snapshot now", {}, L"Camera.png"));
   }
   items.push_back(tcCommandItem());
   if (tree) {
-    items.push_back(CommandItem(tree, "ExpandAll", L"Expand all Tree View items"));
-    items.push_back(CommandItem(tree, "CollapseAll", L"Collapse all Tree View items"));
+    items.push_back(CommandItem("section.tree.expand_all", L"Expand all Tree View items"));
+    items.push_back(CommandItem("section.tree.collapse_all", L"Collapse all Tree View items"));
   }
   if (window) {
     items.push_back(tcCommandItem());
-    items.push_back(CommandItem(S, "RebuildTree", L"Refresh/Rebuild the Tree View"));
+    items.push_back(CommandItem("section.rebuild_tree", L"Refresh/Rebuild the Tree View"));
   }
   items.push_back(tcCommandItem());
   // The stored size labels the items; one below 1 (inherited) counts as 9.
@@ -487,35 +502,29 @@ void tPopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items, tcInterf
   } sizes[] = {{L"Tree View font size: Decrease -", std::max(1.0f, base - 1)},
                {L"Tree View font size: Increase +", base + 1},
                {L"Tree View font size: Default (inherit)", -1.0f}};
-  for (const auto& f : sizes) {
-    tcCommandItem item(C, "OptionsSetFontSize");
-    item.m_sLabel = tStrFormat(L"[%.1f] ", stored) + f.label;
-    item.m_bVariantCall = true;
-    item.m_aArguments = {tcVariant(f.size), tcVariant(std::wstring(L"{825E9258-FFF0-43A2-87C0-1A01B61D1181}"))};
-    items.push_back(item);
-  }
+  for (const auto& f : sizes)
+    items.push_back(
+        CommandItem("view.tree_font_size", tStrFormat(L"[%.1f] ", stored) + f.label, {tFontSizeArgument(f.size)}));
 }
 
 void tPopulateAttributesMenuItems(std::vector<tcCommandItem>& items, CSection* window) {
-  tcInterface* C = FindNamedInterface("controller");
   auto icon = [](tcCommandItem item, const wchar_t* name) {
     item.SetProperty(L"icon", tPathCombine(tPathCombine(g_AppFolders.sDataPath, L"Images"), name));
     return item;
   };
-  items.push_back(icon(CommandItem(C, "AttributesWindowSettingsDialog", L"Attribute Editing Window (F1/F2) settings ..."),
+  items.push_back(icon(CommandItem("section.attributes_settings", L"Attribute Editing Window (F1/F2) settings ..."),
                        L"F1Config.png"));
-  items.push_back(icon(CommandItem(C, "TreeViewSettingsDialog", L"Tree View settings ..."), L"TreeConfig.png"));
+  items.push_back(icon(CommandItem("section.tree_view_settings", L"Tree View settings ..."), L"TreeConfig.png"));
   auto toggle = [&](const std::wstring& label, const wchar_t* group, const wchar_t* key) {
-    return Checked(CommandItem(C, "ToggleUserSetting", label, {group, key}), Pref(group, key));
+    return Checked(CommandItem("settings.toggle", label, {group, key}), Pref(group, key));
   };
   items.push_back(toggle(L" Show Attributes F1 'New' boxes", L"/AttrWindow", L"ShowNewBoxes"));
   items.push_back(toggle(L" Attributes F1 Group fields", L"/AttrWindow", L"GroupFields"));
-  if (window)
-    items.push_back(CommandItem(window->Commands().GetSectionInterface(), "ShowHiddenAttributes",
-                                L"Attributes F1 Show hidden attributes"));
+  if (window) items.push_back(CommandItem("section.show_hidden_attributes", L"Attributes F1 Show hidden attributes"));
   items.push_back(toggle(L"Attributes F1 Show heading hierarchy", L"/AttrWindow", L"ShowHeadingHierarchy"));
-  items.push_back(Checked(Callback(&tToggleXMLEditControl, L"Use F7 XML edit control"), tApp()->Switches().bXMLEditControl));
-  items.push_back(Checked(CommandItem(C, "ToggleNewEditController", L"Use new edit controller"), tApp()->Switches().bUseNewEditController));
+  items.push_back(Checked(CommandItem("view.xml_edit_control", L"Use F7 XML edit control"), tApp()->Switches().bXMLEditControl));
+  items.push_back(Checked(CommandItem("settings.new_edit_controller", L"Use new edit controller"),
+                          tApp()->Switches().bUseNewEditController));
   items.push_back(toggle(L"Tree View always-expand-elements (i.e. disable smart auto-collapse of certain elements)",
                          L"/TreeView", L"NoIntelliCollapse"));
   items.push_back(tcCommandItem());
@@ -526,7 +535,7 @@ void tPopulateAttributesMenuItems(std::vector<tcCommandItem>& items, CSection* w
   } times[] = {{L"0.05s", L"50"}, {L"0.1s", L"100"}, {L"0.2s", L"200"}, {L"0.5s", L"500"}, {L"1s", L"1000"},
                {L"2s", L"2000"}, {L"3s", L"3000"}, {L"5s", L"5000"}, {L"10s", L"10000"}};
   for (const auto& t : times)
-    items.push_back(CommandItem(C, "ChangeUserSettingInt",
+    items.push_back(CommandItem("settings.set_number",
                                 tStrFormat(L"[%d] Attributes F1 Set max-rebuild-time to %ls", current, t.label),
                                 {L"/AttrWindow", L"MaxRebuildTime", t.ms}));
   items.push_back(tcCommandItem());
@@ -541,4 +550,119 @@ void tPopulateSectionAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler, CSe
   std::vector<tcCommandItem> items;
   tPopulateAttributesMenuItems(items, window);
   tCreateCommandMenuItems2(menu, items, handler);
+}
+
+void tPopupSectionItems(CSection& window, const std::vector<tcCommandItem>& items) {
+  PopupOn(window, [&items](wxMenu* menu, tcEvtHandlerTest* handler) { tCreateCommandMenuItems2(menu, items, handler); });
+}
+
+// ---------------------------------------------------------------- the menus' commands
+
+namespace {
+
+// A command of the settings the menus flip: it needs no window.
+tsCommand SettingCommand(const char* name, std::function<void()> fn) {
+  tsCommand c;
+  c.name = name;
+  c.run = [fn](int) { fn(); };
+  return c;
+}
+
+// A command that takes its arguments: at least count of them, else it logs
+// that and does nothing.
+tsCommand ArgumentsCommand(const char* name, size_t count, std::function<void(const std::vector<std::wstring>&)> fn) {
+  tsCommand c;
+  c.name = name;
+  const std::string logName = name;
+  c.runWith = [fn, count, logName](const tsCommandArguments& arguments) {
+    if (arguments.size() < count) {
+      kwLog(L"Command %hs: %d of its %d arguments given", logName.c_str(), static_cast<int>(arguments.size()),
+            static_cast<int>(count));
+      return;
+    }
+    fn(arguments);
+  };
+  return c;
+}
+
+}  // namespace
+
+void tAddSectionMenuCommands(std::vector<tsCommand>& c) {
+  // The window's commands: they run on the window whose menu chose them.
+  const struct {
+    const char* name;
+    void (*run)(CSection&);
+  } window[] = {
+      {"section.tag_range_and_filter_tagged", &tSectionTagRangeAndFilterTagged},
+      {"section.load_tagset", [](CSection& s) { s.Tags().LoadTagset(); }},
+      {"section.load_snapshots", [](CSection& s) { s.Snapshots().LoadSnapshots(); }},
+      {"section.quick_filter.checked_out_to_me", [](CSection& s) { s.Filters().QuickFilterCheckedOutToSelf(); }},
+      {"section.quick_filter.new", [](CSection& s) { s.Filters().QuickFilterNew(); }},
+      {"section.quick_filter.modified", [](CSection& s) { s.Filters().QuickFilterModified(); }},
+      {"section.quick_filter.new_or_modified", [](CSection& s) { s.Filters().QuickFilterNewOrModified(); }},
+      {"section.quick_filter.text_differences", [](CSection& s) { s.Snapshots().QuickFilterTextDiffs(); }},
+      {"section.quick_filter.snapshots", [](CSection& s) { s.Filters().QuickFilterSnapshots(); }},
+      {"section.checkout_entry", &tSectionCheckoutSelectedEntry},
+      {"section.create_snapshot", &tSectionCreateSnapshotNow},
+      {"section.export_settings", [](CSection& s) { tSectionShowSettings(s, L"/Exporters/Options"); }},
+      {"section.load_all", [](CSection&) { tRequestLoadAll(nullptr, true); }},
+      {"section.load_all_of_section", &tSectionLoadAllOfSection},
+      {"section.rebuild_tree", [](CSection& s) { s.Tree().RecreateLemmaTree(); }},
+      {"section.tree.expand_all",
+       [](CSection& s) {
+         if (CLemmaTree* tree = s.Tree().GetTree()) tree->ExpandAll();
+       }},
+      {"section.tree.collapse_all",
+       [](CSection& s) {
+         if (CLemmaTree* tree = s.Tree().GetTree()) tree->CollapseAll();
+       }},
+      {"section.show_hidden_attributes", [](CSection& s) { s.Attributes().ShowHiddenAttributes(); }},
+      {"preview.no_highlights", [](CSection&) { tToggleNoPreviewHighlights(); }},
+      {"preview.xml_view", [](CSection& s) { s.Preview().TogglePreviewXML(); }},
+      {"preview.xml_tree_view", [](CSection& s) { s.Preview().TogglePreviewXMLTree(); }},
+  };
+  for (const auto& w : window) {
+    void (*run)(CSection&) = w.run;
+    c.push_back(tSectionCommand(w.name, false, [run](CSection& s, int) { run(s); }));
+  }
+  // The batch actions: the action's words, then the entries it applies to
+  // ("selected", "tagged", "filtered", "all", "allsections:all").
+  tsCommand apply = ArgumentsCommand("section.apply_action", 2, [](const std::vector<std::wstring>& arguments) {
+    if (CSection* s = tSectionCommandTarget()) s->Commands().ApplyActionToEntries(arguments);
+  });
+  apply.enabled = [] { return tSectionCommandTarget() != nullptr; };
+  c.push_back(std::move(apply));
+
+  // The settings and switches; the windows follow them.
+  const struct {
+    const char* name;
+    void (*run)();
+  } settings[] = {
+      {"section.load_tagged", [] { tService<tiLaunchWindows>().SectionLoadTagged(); }},
+      {"preview.smart_preview", [] { tToggleEditPreview(teEditPreviewToggle::Both); }},
+      {"preview.masked_entries", &tTogglePreviewMaskedEntries},
+      {"admin.benchmark_info", &tToggleBenchmarkInfo},
+      {"admin.debug_info", &tToggleDebugInfo},
+      {"admin.repair_duplicate_ids_on_save", &tToggleRepairDupIDsOnSave},
+      {"view.xml_edit_control", &tToggleXMLEditControl},
+      {"settings.new_edit_controller", &tToggleNewEditController},
+  };
+  for (const auto& e : settings) c.push_back(SettingCommand(e.name, e.run));
+  // The superuser switches: for a user who may change the structure.
+  const struct {
+    const char* name;
+    void (*run)();
+  } superuser[] = {{"superuser.allow_add_child_without_relation", &tToggleAllowAddChildWithoutRelation},
+                   {"superuser.no_update_timestamps", &tToggleNoUpdateTimestamps},
+                   {"superuser.suspend_edit_events", &tToggleSuspendEditEvents}};
+  for (const auto& e : superuser) {
+    c.push_back(SettingCommand(e.name, e.run));
+    c.back().enabled = [] { return tMayUseSuperuserSwitches(); };
+  }
+  c.push_back(ArgumentsCommand("settings.toggle", 2, &tToggleUserSetting));
+  c.push_back(ArgumentsCommand("settings.set_number", 3, &tChangeUserSettingInt));
+  // The tree view's font size; below 1 it inherits.
+  c.push_back(ArgumentsCommand("view.tree_font_size", 1, [](const std::vector<std::wstring>& arguments) {
+    tSetInterfaceFontSize(tStringToFloat(arguments[0]), L"{825E9258-FFF0-43A2-87C0-1A01B61D1181}");
+  }));
 }

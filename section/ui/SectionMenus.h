@@ -3,7 +3,8 @@
 // be read without showing it: the entry-list context menu and the preview
 // configuration menu. A row is a separator, a plain or check item with a
 // menu id (routed like any menu command of the window), or a command item
-// (a call of a named interface, a submenu when it has children).
+// (a registered command by its name, with its arguments; a submenu when it
+// has children).
 #include <string>
 #include <vector>
 
@@ -41,3 +42,6 @@ void tPopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items, tcInterf
 // The attribute-pane settings items; "Attributes F1 Show hidden attributes"
 // only with a window.
 void tPopulateAttributesMenuItems(std::vector<tcCommandItem>& items, CSection* window);
+// Shows the items as a pop-up menu of the window; the commands chosen in it
+// run on the window.
+void tPopupSectionItems(CSection& window, const std::vector<tcCommandItem>& items);

@@ -4,6 +4,7 @@
 // (CSection) owns its parts and lays them out; a part reaches the document,
 // the selection and the other parts through the window's public interface
 // only (host.Search(), host.GetDocument(), ...), never through its members.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,22 @@ bool tIsSectionCommand(const tsCommand& command);
 // The window a section command runs on: the one whose pop-up menu, toolbar
 // or key chose it, else the selected section window; null for none.
 CSection* tSectionCommandTarget();
+// While it lives, section commands run on (and ask their enabled checks of)
+// the window: the one whose menu is built or chose the command.
+class tcSectionChoosingScope {
+ public:
+  explicit tcSectionChoosingScope(CSection* window);
+  ~tcSectionChoosingScope();
+  tcSectionChoosingScope(const tcSectionChoosingScope&) = delete;
+  tcSectionChoosingScope& operator=(const tcSectionChoosingScope&) = delete;
+
+ private:
+  CSection* m_pBefore;
+};
+// A section command that runs on tSectionCommandTarget(): enabled while
+// there is one and, with needsEntry, while that window has a selected
+// entry.
+tsCommand tSectionCommand(const char* name, bool needsEntry, std::function<void(CSection&, int)> fn);
 
 class CSectionPart {
  public:

@@ -45,7 +45,7 @@ void CTreePart::AddTreeSettingsButton(wxSizer* sizer) {
       m_pTreeHeader, wxID_ANY,
       bmp.IsOk() ? bmp : wxArtProvider::GetBitmap("preferences-system", wxART_BUTTON, wxSize(16, 16)));
   button->SetToolTip(wxT("Change local user Tree-View-related settings"));
-  button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Host().Commands().GetSectionInterface()->ICallMethod0("MiniConfig_TreeView"); });
+  button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MiniConfig_TreeView(); });
   sizer->Add(button, 0, wxALL, 0);
 }
 
@@ -60,7 +60,7 @@ void CTreePart::MiniConfig_TreeView() {
   items.push_back(tools);
   items.push_back(TreeMenuSeparator());
   items.push_back(TreeMenuCall(nullptr, "nil", L"Cancel"));
-  if (!tAppUnattended()) tcMenuHelper::PopupMenuHelper(&Host(), items, std::wstring());
+  if (!tAppUnattended()) tPopupSectionItems(Host(), items);
 }
 
 void CTreePart::PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items) {

@@ -13,6 +13,7 @@
 #include "app/Options.h"
 #include "app/PreferenceDeclarations.h"
 #include "app/Preferences.h"
+#include "common/CommandRegistry.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/registry/Interface.h"
@@ -56,12 +57,20 @@ const tsHamburgerEntry* Find(const std::vector<tsHamburgerEntry>& plan, const st
   return nullptr;
 }
 
+// Runs the entry's command as the menu does: the registered command of its
+// name.
 void Choose(const std::wstring& submenu, const std::wstring& label) {
   const std::vector<tsHamburgerEntry> plan = tHamburgerMenuPlan();
   const tsHamburgerEntry* e = Find(plan, submenu, label);
   ASSERT_NE(e, nullptr) << std::string(label.begin(), label.end());
-  ASSERT_NE(e->m_pCallback, nullptr);
-  e->m_pCallback();
+  tcCommandRegistry registry;
+  int next = 1000;
+  registry.SetIdAllocator([&next](int count) {
+    next += count;
+    return next - count;
+  });
+  tRegisterQuickSettingsCommands(registry);
+  ASSERT_EQ(teCommandRun::Ran, registry.Run(e->m_sCommand)) << e->m_sCommand;
 }
 
 class HamburgerTest : public WindowCommandsFixture {

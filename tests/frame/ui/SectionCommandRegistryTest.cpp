@@ -1,6 +1,6 @@
 // The section windows' commands in the command registry, with the sample
-// termbase open in the main window: every id item of the section's pop-up
-// menus and every tool of its toolbar belongs to a registered section
+// termbase open in the main window: every item of the section's pop-up and
+// settings menus and every tool of its toolbar belongs to a registered
 // command, the window runs the commands chosen in it, and a script runs
 // each section command by its name.
 #include <gtest/gtest.h>
@@ -9,11 +9,14 @@
 #include <wx/toolbar.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/CommandItem.h"
+#include "app/Controller.h"
+#include "app/InterfaceFonts.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/ui/CommandMenus.h"
@@ -22,6 +25,8 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/render/Render.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/script/Lua.h"
 #include "frame/ui/FrameWindow.h"
@@ -38,8 +43,8 @@
 namespace {
 
 // The id rows of the menu (submenus' rows included): the items routed as
-// menu commands. Command-item rows call a named interface and cancel rows
-// close the menu; neither is a menu command.
+// menu commands. Command-item rows name their command instead and cancel
+// rows close the menu; neither has a command's id.
 void CollectIdRows(const std::vector<tsSectionMenuRow>& rows, const std::string& path,
                    std::vector<std::pair<int, std::string>>& out) {
   for (const tsSectionMenuRow& r : rows) {
@@ -50,13 +55,45 @@ void CollectIdRows(const std::vector<tsSectionMenuRow>& rows, const std::string&
   }
 }
 
+// Every leaf item of the built menu with its path (submenus walked;
+// separators, the toolkit's title rows and the closing Cancel row left
+// out).
+void CollectMenuItems(wxMenu* menu, const std::string& path, std::vector<std::pair<int, std::string>>& out) {
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (item->IsSeparator() || item->GetId() == wxID_CANCEL) continue;
+    if (item->GetId() == wxID_NONE && !menu->GetTitle().empty() && item == menu->FindItemByPosition(0)) continue;
+    const std::string here = path + " > " + item->GetItemLabelText().ToStdString();
+    if (wxMenu* sub = item->GetSubMenu())
+      CollectMenuItems(sub, here, out);
+    else
+      out.emplace_back(item->GetId(), here);
+  }
+}
+
+// The registered command a built menu's item runs: its id's, or the one its
+// command item names on the menu's handler; null for none.
+const tsCommand* CommandOfItem(int id, tcEvtHandlerTest& handler) {
+  if (const tsCommand* command = tCommands().Find(id)) return command;
+  const auto& named = handler.GetTables().GetCommands();
+  const auto it = named.find(id);
+  return it == named.end() ? nullptr : tCommands().Find(it->second);
+}
+
 class SectionCommandRegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_savedOptions = tInterfaceOptions();
     m_savedSwitches = tApp()->Switches();
-    if (tcOptions* store = tOptions())
+    m_savedDebugInfo = g_DebugSwitches.bShowDebugInfo;
+    m_savedBenchmarkInfo = g_DebugSwitches.bShowBenchmarkInfo;
+    m_savedAddChild = tsSuperuserSettings::bAllowAddChildWithNoChildRelation;
+    m_savedSuspended = tsSuperuserSettings::EditEventsSuspended();
+    m_savedMasked = SExportOptions::bShowMaskedEntries;
+    if (tcOptions* store = tOptions()) {
       m_savedArrow = store->GetString(L"/TermDisplay", L"ReferenceArrowString", L"");
+      for (const tsStoredFlag& f : kStoredFlags) m_savedFlags.push_back(store->GetBool(f.group, f.key, false));
+      m_savedRebuildTime = store->GetInt(L"/AttrWindow", L"MaxRebuildTime", 0);
+    }
     m_env.reset(new tsSampleInMainWindow);
     frame = m_env->frame;
     sample = m_env->dir.wpath() + L"/Sample.nomyra";
@@ -66,10 +103,35 @@ class SectionCommandRegistryTest : public ::testing::Test {
   void TearDown() override {
     if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
     m_env.reset();
-    if (tcOptions* store = tOptions()) store->SetString(L"/TermDisplay", L"ReferenceArrowString", m_savedArrow);
+    if (tcOptions* store = tOptions()) {
+      store->SetString(L"/TermDisplay", L"ReferenceArrowString", m_savedArrow);
+      // What the settings commands flipped, as it was.
+      for (size_t i = 0; i < m_savedFlags.size(); ++i)
+        store->SetBool(kStoredFlags[i].group, kStoredFlags[i].key, m_savedFlags[i]);
+      store->SetInt(L"/AttrWindow", L"MaxRebuildTime", m_savedRebuildTime);
+    }
     tInterfaceOptions() = m_savedOptions;
     tApp()->Switches() = m_savedSwitches;
+    g_DebugSwitches.bShowDebugInfo = m_savedDebugInfo;
+    g_DebugSwitches.bShowBenchmarkInfo = m_savedBenchmarkInfo;
+    tsSuperuserSettings::bAllowAddChildWithNoChildRelation = m_savedAddChild;
+    if (tsSuperuserSettings::EditEventsSuspended() != m_savedSuspended) {
+      if (m_savedSuspended)
+        tsSuperuserSettings::PushSuspendEditEvents();
+      else
+        tsSuperuserSettings::PopSuspendEditEvents();
+    }
+    SExportOptions::bShowMaskedEntries = m_savedMasked;
   }
+  struct tsStoredFlag {
+    const wchar_t* group;
+    const wchar_t* key;
+  };
+  static constexpr tsStoredFlag kStoredFlags[] = {{L"/Preview", L"NoPreviewHighlights"},
+                                                  {L"/Preview", L"SmartPreview"},
+                                                  {L"/Preview", L"EditPreview"},
+                                                  {L"/TreeView", L"NoIntelliCollapse"},
+                                                  {L"/App", L"UseNewerEditController"}};
   CSection* Section() { return m_env->SelectedSection(); }
   void SelectAnEntry() { m_env->SelectAnEntry(); }
 
@@ -77,6 +139,13 @@ class SectionCommandRegistryTest : public ::testing::Test {
   tsFrameDialogsDoubleScope frameDialogs;
   tcInterfaceOptions m_savedOptions;
   tsCoreSwitches m_savedSwitches;
+  bool m_savedDebugInfo = false;
+  bool m_savedBenchmarkInfo = false;
+  bool m_savedAddChild = false;
+  bool m_savedSuspended = false;
+  bool m_savedMasked = false;
+  std::vector<bool> m_savedFlags;
+  uint32_t m_savedRebuildTime = 0;
   std::wstring m_savedArrow;
   std::unique_ptr<tsSampleInMainWindow> m_env;
   CFrameWindow* frame = nullptr;
@@ -120,6 +189,58 @@ TEST_F(SectionCommandRegistryTest, EverySectionMenuItemAndToolHasItsCommand) {
                            "preview.sense_numbers", "preview.settings", "section.tree_view_settings",
                            "section.attributes_settings", "preview_area.toggle_show_timestamps"})
     EXPECT_TRUE(sectionCommands.count(name)) << name;
+
+  // Every item of the window's built menus, command items and the settings
+  // menus included, runs a registered command: the entry list's menu, the
+  // preview configuration menu, the tree view's and the attribute panes'
+  // settings menus, and the quick-settings menu with the window's two
+  // settings submenus. The entry list's menu is walked as it is without a
+  // selected entry: with one it adds the entry's node-command and
+  // text-command submenus, made from their own lists.
+  if (!s->Tree().GetTree()) s->Tree().ToggleTreeView();
+  ASSERT_NE(nullptr, s->Tree().GetTree());
+  std::set<std::string> named;
+  const struct {
+    const char* menu;
+    std::function<void(wxMenu*, tcEvtHandlerTest*)> build;
+  } built[] = {
+      {"Entry list",
+       [this, s](wxMenu* m, tcEvtHandlerTest* h) {
+         s->Selection().SetSelectedEntry(0, true);
+         tAppendSectionMenuRows(m, s->Commands().EntryListMenuRows(), h);
+         SelectAnEntry();
+       }},
+      {"Preview configuration",
+       [s](wxMenu* m, tcEvtHandlerTest* h) { tAppendSectionMenuRows(m, s->Commands().PreviewConfigMenuRows(), h); }},
+      {"Tree view settings",
+       [s](wxMenu* m, tcEvtHandlerTest* h) {
+         std::vector<tcCommandItem> items;
+         tPopulateMenuMiniConfigTreeView(items, s->Tree().GetTree(), s);
+         tCreateCommandMenuItems2(m, items, h);
+       }},
+      {"Attribute settings", [s](wxMenu* m, tcEvtHandlerTest* h) { s->Ops().PopulateAttributesMenu(m, h); }},
+      {"Quick settings", [](wxMenu* m, tcEvtHandlerTest* h) { tController()->PopulateHamburgerMenuItems(m, h); }},
+  };
+  for (const auto& b : built) {
+    wxMenu menu;
+    tcEvtHandlerTest handler;
+    b.build(&menu, &handler);
+    std::vector<std::pair<int, std::string>> items;
+    CollectMenuItems(&menu, b.menu, items);
+    ASSERT_GT(items.size(), 3u) << b.menu;
+    for (const auto& item : items) {
+      const tsCommand* command = CommandOfItem(item.first, handler);
+      EXPECT_NE(nullptr, command) << item.second << " (" << item.first << ") runs no registered command";
+      if (command) named.insert(command->name);
+    }
+  }
+  // Command items of the window's menus that are section commands, and the
+  // settings and quick-settings commands they share with the main window.
+  for (const char* name : {"section.apply_action", "section.load_tagged", "section.tree.expand_all",
+                           "section.show_hidden_attributes", "preview.masked_entries", "settings.toggle",
+                           "settings.set_number", "view.tree_font_size", "view.xml_edit_control",
+                           "view.wide_tools_window", "quick.server.stop"})
+    EXPECT_TRUE(named.count(name)) << name;
 
   // The toolbar: one tool per preview command, each its command's id.
   wxToolBar* bar = s->Commands().GetToolbar2();
@@ -174,9 +295,10 @@ TEST_F(SectionCommandRegistryTest, TheWindowRunsTheCommandsChosenInIt) {
 TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
   tAddLuaAPIExtension(tlRegisterWindowAPI);
   ASSERT_EQ(1, tInitLuaAPI());
-  auto run = [](const std::string& name) {
-    std::wstring result;
-    const std::wstring script = L"function main() return tostring(tDoCommand('" + tFromUTF8(name) + L"')) end";
+  auto run = [](const std::string& name, const std::vector<std::wstring>& arguments = {}) {
+    std::wstring result, call = L"tDoCommand('" + tFromUTF8(name) + L"'";
+    for (const std::wstring& a : arguments) call += L", '" + a + L"'";
+    const std::wstring script = L"function main() return tostring(" + call + L")) end";
     EXPECT_EQ(0, tLuaExecuteScriptFromString(script, result, "main", 0)) << tToUTF8(result);
     return result;
   };
@@ -186,6 +308,16 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
     (c->popup ? skipped : names).push_back(c->name);
   }
   EXPECT_EQ(std::vector<std::string>{"preview_area.config_menu"}, skipped);
+  // The commands that take arguments get them as the window's menus give
+  // them.
+  const std::map<std::string, std::vector<std::wstring>> arguments = {
+      {"section.apply_action", {L"Tag", L"selected"}},
+      {"settings.toggle", {L"/TreeView", L"NoIntelliCollapse"}},
+      {"settings.set_number", {L"/AttrWindow", L"MaxRebuildTime", L"200"}},
+      {"view.tree_font_size", {L"10.5"}},
+  };
+  for (const std::string& name : names)
+    if (tCommands().Find(name)->runWith) EXPECT_TRUE(arguments.count(name)) << name << " takes arguments";
 
   uitest::ModalAnswers cancelEveryDialog({});
   for (const std::string& name : names) {
@@ -195,21 +327,39 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
     // A command before may have filtered the list or moved the selection.
     Section()->Filters().UnapplyFilterIfAny();
     SelectAnEntry();
-    EXPECT_EQ(L"true", run(name));
+    const auto given = arguments.find(name);
+    EXPECT_EQ(L"true", run(name, given == arguments.end() ? std::vector<std::wstring>() : given->second));
     if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
   }
 
   // What some of them did, run by name.
+  // The interface items whose font sizes the options keep.
+  tInterfaceOptions().BuildUIItems();
+  float treeFontSize = 0;
   const struct {
     const char* name;
+    std::vector<std::wstring> arguments;
     std::function<bool(CSection*)> done;
   } effects[] = {
-      {"section.quick_filter.current_entry",
+      {"section.quick_filter.current_entry", {},
        [](CSection* s) { return s->Filters().IsFiltered() && s->Entries().GetNumSortedEntries() == 1; }},
-      {"section.quick_filter.nothing", [](CSection* s) { return s->Entries().GetNumSortedEntries() == 0; }},
-      {"preview.sense_numbers",
+      {"section.quick_filter.nothing", {}, [](CSection* s) { return s->Entries().GetNumSortedEntries() == 0; }},
+      {"preview.sense_numbers", {},
        [this](CSection*) {
          return tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced != m_savedSwitches.bShowSenseNumbersIfAllSensesReferenced;
+       }},
+      // The batch action on the window's selected entry.
+      {"section.apply_action", {L"Untag", L"selected"},
+       [](CSection* s) { return !s->Tags().IsTagged(s->Selection().GetSelectedEntry()); }},
+      {"section.apply_action", {L"Tag", L"selected"},
+       [](CSection* s) { return s->Tags().IsTagged(s->Selection().GetSelectedEntry()); }},
+      {"settings.set_number", {L"/AttrWindow", L"MaxRebuildTime", L"500"},
+       [](CSection*) { return tOptions()->GetInt(L"/AttrWindow", L"MaxRebuildTime", 0) == 500u; }},
+      {"view.tree_font_size", {L"10.5"},
+       [&treeFontSize](CSection*) {
+         for (const UIConfigItem& i : tInterfaceOptions().m_aUIConfig)
+           if (i.ID == UI_ID_TREE) treeFontSize = i.fSize;
+         return treeFontSize == 10.5f;
        }},
   };
   for (const auto& e : effects) {
@@ -217,7 +367,7 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
     Section()->Filters().UnapplyFilterIfAny();
     SelectAnEntry();
     tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced = m_savedSwitches.bShowSenseNumbersIfAllSensesReferenced;
-    ASSERT_EQ(L"true", run(e.name));
+    ASSERT_EQ(L"true", run(e.name, e.arguments));
     EXPECT_TRUE(e.done(Section()));
   }
 

@@ -33,6 +33,7 @@
 #include "section/ui/Section.h"
 #include "section/ui/SectionInterface.h"
 #include "section/ui/SectionMenus.h"
+#include "fendcore/base/StrUtil.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
@@ -168,8 +169,8 @@ TEST(SectionActions, MenuContents) {
   tPopulateMenuMiniConfigTreeView(items, nullptr, t.w);
   const tcCommandItem& decrease = items[items.size() - 3];
   EXPECT_EQ(decrease.m_sLabel, L"[0.0] Tree View font size: Decrease -");
-  ASSERT_EQ(decrease.m_aArguments.size(), 2u);
-  EXPECT_FLOAT_EQ(decrease.m_aArguments[0].GetAsFloat(), 8.0f);
+  ASSERT_EQ(decrease.m_aParameters.size(), 1u);
+  EXPECT_FLOAT_EQ(tStringToFloat(decrease.m_aParameters[0]), 8.0f);
   // No tree interface: no expand or collapse items.
   for (const tcCommandItem& i : items) EXPECT_EQ(i.m_sLabel.find(L"Expand all"), std::wstring::npos);
   // Without a window the attribute items leave out the hidden attributes.

@@ -230,6 +230,25 @@ bool tcInterfaceNodeCommand::ICallMethod(const char* method, const std::vector<s
   return true;
 }
 
+tcVariant tReplaceNodeWith(tcNode* node, tcElement* element) {
+  if (!node) return tcVariant();
+  tcNode* parent = node->GetParent();
+  tcNodeActionReplaceWith action(element);
+  tcVariant result;
+  if (MayChange(node)) result = action.Apply(tGetNodeDoc(node), node);
+  if (result.GetType() == tVARIANT_POINTER && result.GetPointerSafe())
+    tService<tiSectionWindows>().NodeReplaced(parent, static_cast<tcNode*>(result.GetPointerSafe()));
+  return result;
+}
+
+tcVariant tReplaceNodeWith(const std::wstring& nodeHandle, const std::wstring& elementId) {
+  tcNode* node = NodeFromText(nodeHandle);
+  tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
+  const int id = tStringToID(elementId);
+  tcElement* e = doc && id > 0 ? doc->GetDTD()->FindElementByID(static_cast<uint32_t>(id)) : nullptr;
+  return tReplaceNodeWith(node, e);
+}
+
 tcVariant tcInterfaceNodeAction::ICallMethodNew(const char* method, const std::vector<tcVariant>& args) {
   if (!method || std::strcmp(method, "ReplaceWith") != 0 || args.empty()) return tcVariant();
   // The node as a live handle (text), or as a pointer from code of this
@@ -238,7 +257,6 @@ tcVariant tcInterfaceNodeAction::ICallMethodNew(const char* method, const std::v
                  : args[0].GetType() == tVARIANT_POINTER ? static_cast<tcNode*>(args[0].GetPointerSafe())
                                                           : nullptr;
   if (!node) return tcVariant();
-  tcNode* parent = node->GetParent();
   tcElement* e = nullptr;
   if (args.size() > 1 && args[1].GetType() == tVARIANT_POINTER) {
     e = static_cast<tcElement*>(args[1].GetPointerSafe());
@@ -247,12 +265,7 @@ tcVariant tcInterfaceNodeAction::ICallMethodNew(const char* method, const std::v
     const int id = tStringToID(args[1].GetString());
     e = doc && id > 0 ? doc->GetDTD()->FindElementByID(static_cast<uint32_t>(id)) : nullptr;
   }
-  tcNodeActionReplaceWith action(e);
-  tcVariant result;
-  if (MayChange(node)) result = action.Apply(tGetNodeDoc(node), node);
-  if (result.GetType() == tVARIANT_POINTER && result.GetPointerSafe())
-    tService<tiSectionWindows>().NodeReplaced(parent, static_cast<tcNode*>(result.GetPointerSafe()));
-  return result;
+  return tReplaceNodeWith(node, e);
 }
 
 namespace {

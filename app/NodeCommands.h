@@ -46,6 +46,16 @@ class tcInterfaceNodeCommand : public tcInterface {
   bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
 };
 
+// Replaces the node by a new node of the element type keeping what it can
+// (its attributes, its children), after the check-out of its entry; the
+// section windows show the new node. The answer is the new node (a pointer
+// variant), an empty variant when nothing was replaced.
+tcVariant tReplaceNodeWith(tcNode* node, tcElement* element);
+// The same with the node's live handle and the element type's ID in the
+// node's document as texts (a menu row's or a script's arguments); an
+// empty variant when the handle names no live node.
+tcVariant tReplaceNodeWith(const std::wstring& nodeHandle, const std::wstring& elementId);
+
 class tcInterfaceNodeAction : public tcInterface {
  public:
   tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override;

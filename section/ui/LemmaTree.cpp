@@ -339,13 +339,6 @@ bool CLemmaTree::EnsureNodeVisible(tcNode* node) {
 
 // ---------------------------------------------------------------- commands and events
 
-void CLemmaTree::GenerateTreeMenuItems(wxMenu* menu, tcEvtHandlerTest* handler) {
-  tcDebugContext scope("CLemmaTree::GenerateTreeMenuItems");
-  std::vector<tcCommandItem> items = {tTreeCommandItem(this, "CollapseAllChildren", L"C&ollapse all children", {}),
-                                      tTreeCommandItem(this, "ExpandAllChildren", L"&Expand all children", {})};
-  tCreateCommandMenuItems2(menu, items, handler);
-}
-
 void CLemmaTree::RunTreeCommand(CEdit* edit, int id) {
   char name[96];
   snprintf(name, sizeof name, "TreeCmd(%d_%s)", id, tGetEditCommandName(id));
@@ -380,6 +373,24 @@ void CLemmaTree::SetExpandedBelow(const wxTreeItemId& item, bool expand) {
     CollapseAllChildren(item);
 }
 
+namespace {
+
+// The row commands by their interface names (scripts and page links).
+const struct {
+  const char* method;
+  teTreeRowCommand command;
+} kRowMethods[] = {{"ExpandAllChildren", teTreeRowCommand::ExpandAllChildren},
+                   {"CollapseAllChildren", teTreeRowCommand::CollapseAllChildren},
+                   {"TagNode", teTreeRowCommand::TagNode},
+                   {"UntagNode", teTreeRowCommand::UntagNode},
+                   {"TagToEndOfRow", teTreeRowCommand::TagToEndOfRow},
+                   {"TagToHere", teTreeRowCommand::TagToHere},
+                   {"TagAllSiblings", teTreeRowCommand::TagAllSiblings},
+                   {"TagAllChildren", teTreeRowCommand::TagAllChildren},
+                   {"ClearNodeTags", teTreeRowCommand::ClearNodeTags}};
+
+}  // namespace
+
 bool CLemmaTree::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
   tcDebugContext scope("CLemmaTree::ICallMethod");
   const std::string m = method ? method : "";
@@ -391,49 +402,67 @@ bool CLemmaTree::ICallMethod(const char* method, const std::vector<std::wstring>
     CollapseAll();
     return true;
   }
-  if (m == "ClearNodeTags") {
+  // The moves clear the tags after them with a true first parameter.
+  const bool clear = !params.empty() && tStrIsTrueHelper(params[0]);
+  if (m == "MoveTaggedAsChildren")
+    RunRowCommand(clear ? teTreeRowCommand::MoveTaggedAsChildrenAndClear : teTreeRowCommand::MoveTaggedAsChildren,
+                  m_menuItem);
+  else if (m == "MoveTaggedAfter")
+    RunRowCommand(clear ? teTreeRowCommand::MoveTaggedAfterAndClear : teTreeRowCommand::MoveTaggedAfter, m_menuItem);
+  for (const auto& r : kRowMethods)
+    if (m == r.method) RunRowCommand(r.command, m_menuItem);
+  return true;
+}
+
+void CLemmaTree::RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row) {
+  if (command == teTreeRowCommand::ClearNodeTags) {
     for (tcNode* n : m_tagSet.Clear()) RefreshNodeItem(n);
-    return true;
+    return;
   }
-  tcNode* node = MenuNode();
-  if (!node) return true;
+  tcNode* node = row.IsOk() ? NodeOfItem(row) : nullptr;
+  if (!node) return;
   auto refresh = [this](const std::vector<tcNode*>& nodes) {
     for (tcNode* n : nodes) RefreshNodeItem(n);
   };
-  if (m == "ExpandAllChildren") {
-    SetExpandedBelow(m_menuItem, true);
-    EnsureItemVisible(m_menuItem);
-  } else if (m == "CollapseAllChildren") {
-    SetExpandedBelow(m_menuItem, false);
-  } else if (m == "TagNode") {
-    TagNode(node);
-  } else if (m == "UntagNode") {
-    if (m_tagSet.Untag(node)) RefreshNodeItem(node);
-  } else if (m == "TagToEndOfRow") {
-    refresh(m_tagSet.TagToEndOfRow(node));
-  } else if (m == "TagToHere") {
-    refresh(m_tagSet.TagToHere(node));
-  } else if (m == "TagAllSiblings") {
-    refresh(m_tagSet.TagAllSiblings(node));
-  } else if (m == "TagAllChildren") {
-    refresh(m_tagSet.TagAllChildren(node));
-  } else if (m == "MoveTaggedAsChildren" || m == "MoveTaggedAfter") {
-    tcDebugContext move(m.c_str());
-    const bool clear = !params.empty() && tStrIsTrueHelper(params[0]);
-    std::vector<tcNode*> moved = m_tagSet.Nodes();
-    if (m_tagSet.MoveTagged(m_pDoc, node, m == "MoveTaggedAsChildren") > 0) {
-      tcEntry* entry = tGetNodeEntry(node);
-      if (m_pSection) m_pSection->Refreshes().RefreshAfterEntryChanged(entry);
-      for (tcNode* n : moved)
-        if (tcEntry* from = tGetNodeEntry(n))
-          if (from != entry) Evt_EntryChanged.Trigger(nullptr, from);
-      if (entry) Evt_EntryChanged.Trigger(m_pSection, entry);
+  switch (command) {
+    case teTreeRowCommand::ExpandAllChildren:
+      SetExpandedBelow(row, true);
+      EnsureItemVisible(row);
+      break;
+    case teTreeRowCommand::CollapseAllChildren: SetExpandedBelow(row, false); break;
+    case teTreeRowCommand::TagNode: TagNode(node); break;
+    case teTreeRowCommand::UntagNode:
+      if (m_tagSet.Untag(node)) RefreshNodeItem(node);
+      break;
+    case teTreeRowCommand::TagToEndOfRow: refresh(m_tagSet.TagToEndOfRow(node)); break;
+    case teTreeRowCommand::TagToHere: refresh(m_tagSet.TagToHere(node)); break;
+    case teTreeRowCommand::TagAllSiblings: refresh(m_tagSet.TagAllSiblings(node)); break;
+    case teTreeRowCommand::TagAllChildren: refresh(m_tagSet.TagAllChildren(node)); break;
+    case teTreeRowCommand::ClearNodeTags: break;
+    case teTreeRowCommand::MoveTaggedAsChildren:
+    case teTreeRowCommand::MoveTaggedAfter:
+    case teTreeRowCommand::MoveTaggedAsChildrenAndClear:
+    case teTreeRowCommand::MoveTaggedAfterAndClear: {
+      const bool asChildren = command == teTreeRowCommand::MoveTaggedAsChildren ||
+                              command == teTreeRowCommand::MoveTaggedAsChildrenAndClear;
+      const bool clear = command == teTreeRowCommand::MoveTaggedAsChildrenAndClear ||
+                         command == teTreeRowCommand::MoveTaggedAfterAndClear;
+      tcDebugContext move(asChildren ? "MoveTaggedAsChildren" : "MoveTaggedAfter");
+      std::vector<tcNode*> moved = m_tagSet.Nodes();
+      if (m_tagSet.MoveTagged(m_pDoc, node, asChildren) > 0) {
+        tcEntry* entry = tGetNodeEntry(node);
+        if (m_pSection) m_pSection->Refreshes().RefreshAfterEntryChanged(entry);
+        for (tcNode* n : moved)
+          if (tcEntry* from = tGetNodeEntry(n))
+            if (from != entry) Evt_EntryChanged.Trigger(nullptr, from);
+        if (entry) Evt_EntryChanged.Trigger(m_pSection, entry);
+      }
+      SelectNode(node);
+      if (clear) RunRowCommand(teTreeRowCommand::ClearNodeTags, wxTreeItemId());
+      m_tagSet.Prune();
+      break;
     }
-    SelectNode(node);
-    if (clear) ICallMethod0("ClearNodeTags");
-    m_tagSet.Prune();
   }
-  return true;
 }
 
 bool CLemmaTree::StaleSelectionCheck(tcNode* node, const char* assertion) {
@@ -524,6 +553,12 @@ void CLemmaTree::OnMenuCommand(wxCommandEvent& event) {
   const tsCommand* command = tCommands().Find(id);
   if (!command || command->owner != tNodeCommandsOwner()) {
     event.Skip();
+    return;
+  }
+  // The tree's own commands act on the menu's row.
+  teTreeRowCommand row;
+  if (tTreeRowCommandOf(id, row)) {
+    RunRowCommand(row, m_menuItem);
     return;
   }
   char name[96];

@@ -122,6 +122,27 @@ void tReleaseNodeCommands();
 // Their owner in the registry.
 const void* tNodeCommandsOwner();
 
+// The tree's own commands on a row (the row menu's expand and collapse
+// items and its node-tag submenu), registered with the node commands
+// ("tree.row.expand_all_children", "tree.tag.node", ...).
+enum class teTreeRowCommand {
+  ExpandAllChildren,
+  CollapseAllChildren,
+  TagNode,
+  UntagNode,
+  TagToEndOfRow,
+  TagToHere,
+  TagAllSiblings,
+  TagAllChildren,
+  ClearNodeTags,
+  MoveTaggedAsChildren,
+  MoveTaggedAfter,
+  MoveTaggedAsChildrenAndClear,
+  MoveTaggedAfterAndClear,
+};
+// The row command of a registered id; false for another id.
+bool tTreeRowCommandOf(int id, teTreeRowCommand& command);
+
 // The height the add items' overflow rule divides by: the system's menu
 // item height when it gives one, else the measured height of a menu line.
 int tMenuItemHeight(wxWindow* window);
@@ -162,7 +183,9 @@ class CLemmaTree : public wxTreeCtrl, public tcInterface, public tiNodeTreeView 
 
   // The tree's interface commands.
   bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
-  void GenerateTreeMenuItems(wxMenu* menu, tcEvtHandlerTest* handler);
+  // Runs one of the tree's own commands on the row (none: only clearing
+  // the node tags acts).
+  void RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row);
   void RunTreeCommand(CEdit* edit, int id);
   void TagNode(tcNode* node);
   const tcNodeTagSet& GetTagSet() const { return m_tagSet; }

@@ -13,6 +13,7 @@
 #include "app/DocController.h"
 #include "app/InterfaceFonts.h"
 #include "app/NodeCommandItems.h"
+#include "app/NodeCommands.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/ui/CommandMenus.h"
@@ -63,6 +64,9 @@ namespace {
 std::wstring MenuImagePath(const wchar_t* name) {
   return tPathCombine(tPathCombine(g_AppFolders.sDataPath, L"Images/Menu"), name);
 }
+
+// The registered id of the tree's row command (below).
+int TreeRowCommandId(teTreeRowCommand command);
 
 }  // namespace
 
@@ -365,18 +369,15 @@ void tsNodeMenuBuilder::ReplaceItems() {
   }
   tTrimAndReorderFieldsList(siblings);
   std::vector<tcCommandItem> replace;
-  tcInterface* nodeAction = tcInterfaceRegistry::FindNamedInterface("NodeAction");
   bool anyDirect = false;
   for (const tcFieldsList& f : siblings) {
     if (f.aFields.size() != 2) continue;
     anyDirect = true;
     tcElement* e = f.aFields[1].pElement;
     if (e->GetName() == element->GetName() || !MayAddChild(parent, e)) continue;
-    tcCommandItem item(nodeAction, "ReplaceWith");
-    item.m_sLabel = e->GetName();
-    item.m_bVariantCall = true;
-    item.m_aArguments = {tcVariant(nodeHandle), tcVariant(std::to_wstring(e->GetID()))};
-    replace.push_back(item);
+    replace.push_back(
+        tcCommandItem::Command("tree.node.replace_with", e->GetName(),
+                               std::vector<std::wstring>{nodeHandle, std::to_wstring(e->GetID())}));
   }
   if (anyDirect) tCreateCommandSubmenu(menu, L"Replace with  [try to keep attributes] [ADVANCED]", replace, handler);
   tTreeMenuItem(menu, Node_DeleteThisOnly,
@@ -566,36 +567,33 @@ void tsNodeMenuBuilder::TextCommands() {
 
 // The tree's own items and its node-tag commands.
 void tsNodeMenuBuilder::TreeItems() {
-  CLemmaTree* tree = dynamic_cast<CLemmaTree*>(window);
-  tree->GenerateTreeMenuItems(menu, handler);
+  tTreeMenuItem(menu, TreeRowCommandId(teTreeRowCommand::CollapseAllChildren), L"C&ollapse all children");
+  tTreeMenuItem(menu, TreeRowCommandId(teTreeRowCommand::ExpandAllChildren), L"&Expand all children");
   const struct {
-    const char* method;
+    teTreeRowCommand command;
     const wchar_t* label;
-    bool clear;
     const wchar_t* icon;
-  } tags[] = {{"TagNode", L"Tag node as entry-subtree-tag [not entry tagging]", false, L"Tag.png"},
-              {"UntagNode", L"Untag node", false, nullptr},
-              {"TagToEndOfRow", L"Tag nodes from here to end of row (last sibling)", false, nullptr},
-              {"TagToHere", L"Tag nodes from first sibling until this node", false, nullptr},
-              {"TagAllSiblings", L"Tag node plus all siblings", false, nullptr},
-              {"TagAllChildren", L"Tag all child nodes", false, nullptr},
-              {"ClearNodeTags", L"Clear tagged nodes", false, nullptr},
-              {nullptr, nullptr, false, nullptr},
-              {"MoveTaggedAsChildren", L"Paste tagged nodes (as children) and clear tagged", true, nullptr},
-              {"MoveTaggedAfter", L"Paste tagged nodes (after) and clear tagged", true, nullptr},
-              {"MoveTaggedAsChildren", L"Paste tagged nodes (as children)", false, nullptr},
-              {"MoveTaggedAfter", L"Paste tagged nodes (after)", false, nullptr}};
-  std::vector<tcCommandItem> items;
+  } tags[] = {{teTreeRowCommand::TagNode, L"Tag node as entry-subtree-tag [not entry tagging]", L"Tag.png"},
+              {teTreeRowCommand::UntagNode, L"Untag node", nullptr},
+              {teTreeRowCommand::TagToEndOfRow, L"Tag nodes from here to end of row (last sibling)", nullptr},
+              {teTreeRowCommand::TagToHere, L"Tag nodes from first sibling until this node", nullptr},
+              {teTreeRowCommand::TagAllSiblings, L"Tag node plus all siblings", nullptr},
+              {teTreeRowCommand::TagAllChildren, L"Tag all child nodes", nullptr},
+              {teTreeRowCommand::ClearNodeTags, L"Clear tagged nodes", nullptr},
+              {teTreeRowCommand::ClearNodeTags, nullptr, nullptr},
+              {teTreeRowCommand::MoveTaggedAsChildrenAndClear, L"Paste tagged nodes (as children) and clear tagged", nullptr},
+              {teTreeRowCommand::MoveTaggedAfterAndClear, L"Paste tagged nodes (after) and clear tagged", nullptr},
+              {teTreeRowCommand::MoveTaggedAsChildren, L"Paste tagged nodes (as children)", nullptr},
+              {teTreeRowCommand::MoveTaggedAfter, L"Paste tagged nodes (after)", nullptr}};
+  const wxString title = L"NodeTag Commands";
+  wxMenu* sub = new wxMenu(title);
   for (const auto& t : tags) {
-    if (!t.method) {
-      items.push_back(tcCommandItem());
-      continue;
-    }
-    items.push_back(tTreeCommandItem(tree, t.method, t.label,
-                                     t.clear ? std::vector<std::wstring>{L"true"} : std::vector<std::wstring>{},
-                                     t.icon));
+    if (!t.label)
+      sub->AppendSeparator();
+    else
+      tTreeMenuItem(sub, TreeRowCommandId(t.command), t.label, t.icon);
   }
-  tCreateCommandSubmenu(menu, L"NodeTag Commands", items, handler);
+  menu->Append(wxID_ANY, title, sub, wxString());
 }
 
 void CEditEntry::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
@@ -666,8 +664,38 @@ const struct {
     {TE_MakeSense, 1, "tree.term.make_sense"},
 };
 
+// The tree's own commands on a row.
+const struct {
+  teTreeRowCommand command;
+  const char* name;
+} kTreeRowCommandRows[] = {
+    {teTreeRowCommand::ExpandAllChildren, "tree.row.expand_all_children"},
+    {teTreeRowCommand::CollapseAllChildren, "tree.row.collapse_all_children"},
+    {teTreeRowCommand::TagNode, "tree.tag.node"},
+    {teTreeRowCommand::UntagNode, "tree.tag.untag_node"},
+    {teTreeRowCommand::TagToEndOfRow, "tree.tag.to_end_of_row"},
+    {teTreeRowCommand::TagToHere, "tree.tag.to_here"},
+    {teTreeRowCommand::TagAllSiblings, "tree.tag.all_siblings"},
+    {teTreeRowCommand::TagAllChildren, "tree.tag.all_children"},
+    {teTreeRowCommand::ClearNodeTags, "tree.tag.clear"},
+    {teTreeRowCommand::MoveTaggedAsChildren, "tree.tag.paste_as_children"},
+    {teTreeRowCommand::MoveTaggedAfter, "tree.tag.paste_after"},
+    {teTreeRowCommand::MoveTaggedAsChildrenAndClear, "tree.tag.paste_as_children_and_clear"},
+    {teTreeRowCommand::MoveTaggedAfterAndClear, "tree.tag.paste_after_and_clear"},
+};
+
 // The owner of the node commands: every entry tree shares them.
 const char kNodeCommandsOwner = 0;
+
+int TreeRowCommandId(teTreeRowCommand command) {
+  for (const auto& row : kTreeRowCommandRows)
+    if (row.command == command) {
+      const tsCommand* registered = tCommands().Find(std::string(row.name));
+      tSOFTASSERT(registered != nullptr, L"a tree row command that is not registered");
+      return registered ? registered->id : wxID_NONE;
+    }
+  return wxID_NONE;
+}
 int g_nNodeCommandUsers = 0;
 
 // The selected section window's tree; null when none shows.
@@ -686,6 +714,17 @@ void RunNodeCommandOnSelectedRow(int id) {
 
 const void* tNodeCommandsOwner() { return &kNodeCommandsOwner; }
 
+bool tTreeRowCommandOf(int id, teTreeRowCommand& command) {
+  const tsCommand* registered = tCommands().Find(id);
+  if (!registered || registered->owner != &kNodeCommandsOwner) return false;
+  for (const auto& row : kTreeRowCommandRows)
+    if (registered->name == row.name) {
+      command = row.command;
+      return true;
+    }
+  return false;
+}
+
 void tRetainNodeCommands() {
   if (g_nNodeCommandUsers++ > 0) return;
   tcCommandRegistry& commands = tCommands();
@@ -701,6 +740,28 @@ void tRetainNodeCommands() {
     command.run = RunNodeCommandOnSelectedRow;
     commands.Register(std::move(command));
   }
+  for (const auto& row : kTreeRowCommandRows) {
+    tsCommand command;
+    command.name = row.name;
+    command.need = teCommandNeed::Entry;
+    command.owner = &kNodeCommandsOwner;
+    command.enabled = [] { return SelectedEntryTree() != nullptr; };
+    const teTreeRowCommand which = row.command;
+    command.run = [which](int) {
+      if (CLemmaTree* tree = SelectedEntryTree()) tree->RunRowCommand(which, tree->GetSelection());
+    };
+    commands.Register(std::move(command));
+  }
+  // Replacing a node: its live handle and the new element type's ID.
+  tsCommand replace;
+  replace.name = "tree.node.replace_with";
+  replace.need = teCommandNeed::Document;
+  replace.scope = "TreeMenu";
+  replace.owner = &kNodeCommandsOwner;
+  replace.runWith = [](const tsCommandArguments& arguments) {
+    if (arguments.size() >= 2) tReplaceNodeWith(arguments[0], arguments[1]);
+  };
+  commands.Register(std::move(replace));
 }
 
 void tReleaseNodeCommands() {

@@ -381,7 +381,8 @@ TEST_F(LemmaTreeTest, EveryNodeMenuItemIsARegisteredCommand) {
 
 // A node command run by its name (a script, a shortcut) acts on the
 // selected row of the selected window's tree, with the needs of the
-// registry: without a selected entry it does not run.
+// registry: without a selected entry it does not run. The tree's own row
+// commands run by name the same way.
 TEST_F(LemmaTreeTest, ANodeCommandRunsByNameOnTheSelectedRow) {
   tcServiceDoubles services;
   tcEntry* e = Entry();
@@ -408,6 +409,14 @@ TEST_F(LemmaTreeTest, ANodeCommandRunsByNameOnTheSelectedRow) {
   tree->ThawNow();
   EXPECT_EQ(one->FindOurIndex(), index) << "and back up";
   EXPECT_EQ(tCommands().Run("tree.node.no_such_command"), teCommandRun::Unknown);
+  // The tree's own commands as well: the selected row's node is tagged,
+  // then the tags are cleared.
+  ASSERT_TRUE(tree->SelectNode(two));
+  tree->ThawNow();
+  EXPECT_EQ(tCommands().Run("tree.tag.node"), teCommandRun::Ran);
+  EXPECT_EQ(tree->GetTagSet().Nodes(), std::vector<tcNode*>{two});
+  EXPECT_EQ(tCommands().Run("tree.tag.clear"), teCommandRun::Ran);
+  EXPECT_TRUE(tree->GetTagSet().Nodes().empty());
   // Nothing selected: the command needs an entry and does not run.
   s.window->Selection().SetSelectedEntry(0, true);
   EXPECT_EQ(tCommands().Run("tree.node.move_down"), teCommandRun::NotEnabled);

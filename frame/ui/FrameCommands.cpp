@@ -172,20 +172,10 @@ void tApplyCommandStates(wxMenuBar* bar, const std::set<int>& ownRule) {
   }
 }
 
-void CFrameWindow::BindCommandHandlers() {
-  tcCommandRegistry& commands = tCommands();
-  commands.SetStateSource(this, [this] {
-    tsCommandState state;
-    CSection* s = AsSection(m_SectionWindows.GetSelectedSectionWindow());
-    state.document = tApp()->GetCurrentDoc() != nullptr;
-    state.sectionWindow = s != nullptr;
-    state.entry = s && s->Selection().GetSelectedEntry();
-    state.hasPrivilege = [](int privilege) { return tApp()->GetCurrentDoc() && tUserHasPrivilege(privilege, tApp()->GetCurrentDoc()); };
-    return state;
-  });
+namespace {
 
-  tcFrameCommandAdder add(*this);
-  // The display options flip and show their state.
+// The display options: each flips its option and shows its state.
+void AddDisplayOptionCommands(tcFrameCommandAdder& add) {
   const struct {
     int id;
     const char* name;
@@ -218,7 +208,10 @@ void CFrameWindow::BindCommandHandlers() {
       if (option->event) option->event->Trigger(&f, nullptr);
     });
   }
-  // The tag commands, named after their usage names.
+}
+
+// The tag commands, named after their usage names.
+void AddTagCommands(tcFrameCommandAdder& add) {
   for (int code = 0; code < TAGCMD_COUNT; ++code) {
     std::string name = std::string("edit.tag.") + tTagCommandName(code);
     std::transform(name.begin(), name.end(), name.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
@@ -226,6 +219,10 @@ void CFrameWindow::BindCommandHandlers() {
       if (tController()) tController()->DoTagCommand(id - kEditTagAllSections);
     });
   }
+}
+
+// The preview's HTML engines (one is chosen for the next start).
+void AddHtmlEngineCommands(tcFrameCommandAdder& add) {
   const struct {
     int id;
     const char* name;
@@ -236,8 +233,10 @@ void CFrameWindow::BindCommandHandlers() {
     add.Add(engines[i].id, engines[i].name, Any, engineUsage[i], nullptr,
             [](CFrameWindow& f, CSection*, int id) { f.SelectHtmlEngine(id); });
   }
+}
 
-  // Edit and Entry.
+// The Edit menu's commands.
+void AddEditCommands(tcFrameCommandAdder& add) {
   add.Add(kEditRestore, "edit.restore", Ent, "OnEditRestore", "Restore", [](CFrameWindow&, CSection* s, int) {
     tcIO* io = tApp()->GetCurrentIO();
     if (!io || !io->CanRestore()) return;
@@ -265,6 +264,10 @@ void CFrameWindow::BindCommandHandlers() {
           [](CFrameWindow&, CSection* s, int) { s->EntryEdit().CopySelectedArticleToClipboard(); });
   add.Add(kEditCopyArticleHTML, "edit.copy_entry_html", Ent, "OnEditCopyArticleHTML", "CopyHTML",
           [](CFrameWindow& f, CSection*, int) { f.CopyEntryHTML(); });
+}
+
+// The Entry menu's commands.
+void AddEntryCommands(tcFrameCommandAdder& add) {
   add.Add(kEntryNew, "entry.new", Win, "OnEntryNew", "ENew", [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryNew(L""); });
   add.Add(kEntryDuplicate, "entry.duplicate", Win, "OnEntryDuplicate", "EDup", [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryDuplicate(); });
   add.Add(kEntryDelete, "entry.delete", Win, "OnEntryDelete", "EDel", [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryDeleteSelected(); });
@@ -281,8 +284,10 @@ void CFrameWindow::BindCommandHandlers() {
           [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryWebSearch(); });
   add.Add(kEntryImageSearch, "entry.image_search", Win, "OnEntryImageSearch", nullptr,
           [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryWebImageSearch(); });
+}
 
-  // Format.
+// The Format menu's commands.
+void AddFormatCommands(tcFrameCommandAdder& add) {
   add.Add(kFormatStyles, "format.styles", Doc, "OnFormatStyles", nullptr, [](CFrameWindow&, CSection*, int) {
     if (tController()) tController()->DocSignal(tApp()->GetCurrentDoc(), kFormatStyles, nullptr);
   }).privilege = 100;
@@ -300,8 +305,10 @@ void CFrameWindow::BindCommandHandlers() {
   add.Add(kFormatToggleStyleSet, "format.next_style_set", Doc, "OnFormatToggleStyleSet", nullptr, [](CFrameWindow&, CSection*, int) {
     if (tToggleStyleSet(tApp()->GetCurrentDoc())) Evt_StylesChanged.Trigger(tApp()->GetCurrentDoc(), tApp()->GetCurrentDoc()->GetCurrentStyles());
   });
+}
 
-  // View.
+// The View menu's commands.
+void AddViewCommands(tcFrameCommandAdder& add) {
   add.Add(kViewToggleLinkedView, "view.linked_view", Any, "OnViewToggleLinkedView", "Linked", [](CFrameWindow& f, CSection*, int id) {
     tApp()->Switches().bLinkedViewMode = !tApp()->Switches().bLinkedViewMode;
     f.Menus().SetMenuCheck(id, tApp()->Switches().bLinkedViewMode);
@@ -339,13 +346,19 @@ void CFrameWindow::BindCommandHandlers() {
       f.Status().SetStatusTextSafe(wxString::Format("%d%%", tGetZoomLevelPercentage()).ToStdWstring(), 0);
     });
   }
+}
+
+// The quick-settings menu and its entries.
+void AddQuickSettingsCommands(tcFrameCommandAdder& add) {
   add.Add(kHamburgerMenu, "view.quick_settings", Any, nullptr, nullptr, [](CFrameWindow&, CSection*, int) {
     if (tController()) tController()->PopupHamburgerMenu();
   }).popup = true;
   // The quick-settings menu's entries, for scripts before the menu shows.
-  tRegisterQuickSettingsCommands(commands);
+  tRegisterQuickSettingsCommands(tCommands());
+}
 
-  // Tools.
+// The Tools menu's commands.
+void AddToolsCommands(tcFrameCommandAdder& add) {
   add.Add(kPreferences, "tools.options", Any, "OnToolsOptions", nullptr,
           [](CFrameWindow& f, CSection*, int) { tService<tiFrameDialogs>().Options(&f); });
   add.Add(kToolsCharacter, "tools.character_information", Any, "OnToolsCharacterInformation", nullptr,
@@ -362,18 +375,21 @@ void CFrameWindow::BindCommandHandlers() {
           [](CFrameWindow&, CSection*, int) { Tools_GetExtensions(); });
   add.Add(kToolsShowExtensions, "tools.extensions.show", Any, nullptr, nullptr,
           [](CFrameWindow&, CSection*, int) { Tools_ShowExtensions(); });
+}
 
-  // The window's own event handlers: opening, recent files, quitting, the
-  // Tools menu's plug-ins and the posted document-status refresh.
-  typedef void (CFrameWindow::*tEventHandler)(wxCommandEvent&);
+typedef void (CFrameWindow::*tEventHandler)(wxCommandEvent&);
+
+// The window's own event handlers: quitting and the posted document-status
+// refresh.
+void AddOwnHandlerCommands(tcFrameCommandAdder& add, tEventHandler quit, tEventHandler refresh) {
   const struct {
     int id, count;
     const char* name;
     teCommandNeed need;
     tEventHandler handler;
   } handlers[] = {
-      {kExit, 1, "file.exit", Any, &CFrameWindow::OnQuit},
-      {kUICommand, 1, "window.refresh_document_status", Any, &CFrameWindow::OnCommand},
+      {kExit, 1, "file.exit", Any, quit},
+      {kUICommand, 1, "window.refresh_document_status", Any, refresh},
   };
   for (const auto& h : handlers) {
     const tEventHandler handler = h.handler;
@@ -384,18 +400,21 @@ void CFrameWindow::BindCommandHandlers() {
     command.count = h.count;
     command.endsTheProgram = h.id == kExit;
   }
+}
 
-  // Commands without a fixed number: ids from the registry.
+// Commands without a fixed number: ids from the registry.
+void AddAllocatedCommands(tcFrameCommandAdder& add) {
   add.Add(0, "edit.copy_section_names", Doc, nullptr, nullptr, [](CFrameWindow&, CSection*, int) { tCopySectionNames(); });
   add.Add(0, "database.edit_sections", Doc, nullptr, nullptr, [](CFrameWindow&, CSection*, int) { tSectionEditor(); });
+}
 
-  // The items the window's parts bind to their own handlers: new, close,
-  // save, save as and backup (the document part), View > Status bar (the
-  // status part), export, import and compare (the export/import part) and
-  // the Database menu (its part). Running them by name sends the window
-  // their menu event.
-  // Their usage lines are written by the window's binding below when the
-  // user chooses one.
+// The items the window's parts bind to their own handlers: new, close,
+// save, save as and backup (the document part), View > Status bar (the
+// status part), export, import and compare (the export/import part) and
+// the Database menu (its part). Running them by name sends the window
+// their menu event. Their usage lines are written by the window's binding
+// (BindMenuEvent) when the user chooses one.
+void AddOwnerBoundCommands(tcFrameCommandAdder& add) {
   const struct {
     int id, count;
     const char* name;
@@ -434,11 +453,13 @@ void CFrameWindow::BindCommandHandlers() {
     command.count = c.count;
     command.ownerBinds = true;
   }
+}
 
-  // The one binding of the window's menu, toolbar and posted commands: the
-  // chosen id's command. Ids of no command travel on, and so do those their
-  // owner binds, after the registry wrote their usage line.
-  Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+// The one binding of the window's menu, toolbar and posted commands: the
+// chosen id's command. Ids of no command travel on, and so do those their
+// owner binds, after the registry wrote their usage line.
+void BindMenuEvent(CFrameWindow& frame) {
+  frame.Bind(wxEVT_MENU, [](wxCommandEvent& e) {
     tcCommandRegistry& registry = tCommands();
     const tsCommand* command = registry.Find(e.GetId());
     if (command && command->ownerBinds) registry.LogChosen(*command);
@@ -448,6 +469,36 @@ void CFrameWindow::BindCommandHandlers() {
     }
     registry.Run(e.GetId(), true);
   });
+}
+
+}  // namespace
+
+void CFrameWindow::BindCommandHandlers() {
+  tCommands().SetStateSource(this, [this] {
+    tsCommandState state;
+    CSection* s = AsSection(m_SectionWindows.GetSelectedSectionWindow());
+    state.document = tApp()->GetCurrentDoc() != nullptr;
+    state.sectionWindow = s != nullptr;
+    state.entry = s && s->Selection().GetSelectedEntry();
+    state.hasPrivilege = [](int privilege) { return tApp()->GetCurrentDoc() && tUserHasPrivilege(privilege, tApp()->GetCurrentDoc()); };
+    return state;
+  });
+  {
+    tcFrameCommandAdder add(*this);
+    AddDisplayOptionCommands(add);
+    AddTagCommands(add);
+    AddHtmlEngineCommands(add);
+    AddEditCommands(add);
+    AddEntryCommands(add);
+    AddFormatCommands(add);
+    AddViewCommands(add);
+    AddQuickSettingsCommands(add);
+    AddToolsCommands(add);
+    AddOwnHandlerCommands(add, &CFrameWindow::OnQuit, &CFrameWindow::OnCommand);
+    AddAllocatedCommands(add);
+    AddOwnerBoundCommands(add);
+  }
+  BindMenuEvent(*this);
 }
 
 void CFrameWindow::SectionCommand(CZVWindowBase* window, int id) {

@@ -249,6 +249,18 @@ tcVariant tReplaceNodeWith(const std::wstring& nodeHandle, const std::wstring& e
   return tReplaceNodeWith(node, e);
 }
 
+void tDoNodeAction(const std::vector<std::wstring>& params) {
+  tcNode* node = params.empty() ? nullptr : NodeFromText(params[0]);
+  if (node && params.size() >= 2) DoNodeAction(node, params);
+}
+
+void tAddChildRugInsert(const std::wstring& nodeHandle, const std::wstring& elementName) {
+  tcNode* node = NodeFromText(nodeHandle);
+  tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
+  tcElement* e = doc ? doc->GetDTD()->FindElementByName(elementName) : nullptr;
+  if (e) tNodeAddChildRugInsert(node, doc, e);
+}
+
 tcVariant tcInterfaceNodeAction::ICallMethodNew(const char* method, const std::vector<tcVariant>& args) {
   if (!method || std::strcmp(method, "ReplaceWith") != 0 || args.empty()) return tcVariant();
   // The node as a live handle (text), or as a pointer from code of this

@@ -56,6 +56,18 @@ tcVariant tReplaceNodeWith(tcNode* node, tcElement* element);
 // empty variant when the handle names no live node.
 tcVariant tReplaceNodeWith(const std::wstring& nodeHandle, const std::wstring& elementId);
 
+// A node action on the node a live handle names (the first text): the
+// second text names it ("tcNodeActionMergeNext", "tcNodeActionMergePrev"
+// (after the question), "tcNodeActionCombineAdjacentTextNodes",
+// "InsertParent" with the parent's element name third), after the check-out
+// of the node's entry. Nothing for fewer texts, a handle of nothing live
+// or an unknown action.
+void tDoNodeAction(const std::vector<std::wstring>& params);
+// A new child of the element type of that name under the node, the node's
+// children moved into it (rug-style insert); nothing for a handle of
+// nothing live or an element name the document does not know.
+void tAddChildRugInsert(const std::wstring& nodeHandle, const std::wstring& elementName);
+
 class tcInterfaceNodeAction : public tcInterface {
  public:
   tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override;

@@ -113,7 +113,8 @@ class CEditCDATA : public CEditNode {
   void HandleCmd(wxWindow* tree, int id, tcDocument* doc) override;
 };
 
-// The node commands of the rows' menus in the command registry ("tree.node.cut",
+// The node commands of the rows' menus in the command registry
+// (TreeCommands.cpp; "tree.node.cut",
 // "tree.element.filter", ...): registered while any entry tree part is alive
 // (each part retains them when made and releases them when it goes). Run by
 // name they act on the selected row of the selected section window's tree.
@@ -142,6 +143,8 @@ enum class teTreeRowCommand {
 };
 // The row command of a registered id; false for another id.
 bool tTreeRowCommandOf(int id, teTreeRowCommand& command);
+// The registered id of the row command (wxID_NONE while not registered).
+int tTreeRowCommandId(teTreeRowCommand command);
 
 // The height the add items' overflow rule divides by: the system's menu
 // item height when it gives one, else the measured height of a menu line.

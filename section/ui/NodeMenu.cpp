@@ -13,7 +13,6 @@
 #include "app/DocController.h"
 #include "app/InterfaceFonts.h"
 #include "app/NodeCommandItems.h"
-#include "app/NodeCommands.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/ui/CommandMenus.h"
@@ -65,9 +64,6 @@ std::wstring MenuImagePath(const wchar_t* name) {
   return tPathCombine(tPathCombine(g_AppFolders.sDataPath, L"Images/Menu"), name);
 }
 
-// The registered id of the tree's row command (below).
-int TreeRowCommandId(teTreeRowCommand command);
-
 }  // namespace
 
 wxMenuItem* tTreeMenuItem(wxMenu* menu, int id, const std::wstring& label, const wchar_t* image, bool enabled) {
@@ -76,11 +72,9 @@ wxMenuItem* tTreeMenuItem(wxMenu* menu, int id, const std::wstring& label, const
   return item;
 }
 
-tcCommandItem tTreeCommandItem(tcInterface* target, const char* method, const std::wstring& label,
-                               const std::vector<std::wstring>& params, const wchar_t* icon) {
-  tcCommandItem item(target, method);
-  item.m_sLabel = label;
-  item.m_aParameters = params;
+tcCommandItem tTreeCommand(const char* name, const std::wstring& label, const std::vector<std::wstring>& arguments,
+                           const wchar_t* icon) {
+  tcCommandItem item = tcCommandItem::Command(name, label, arguments);
   if (icon) item.SetProperty(L"icon", MenuImagePath(icon));
   return item;
 }
@@ -183,7 +177,6 @@ struct tsNodeMenuBuilder {
   bool isEntry;
   bool allowsText;  // the element takes text children
   std::wstring nodeHandle, docHandle;
-  tcInterface* nodeCommand;
 
   void TextItems();
   void AddElementItems();
@@ -282,8 +275,7 @@ void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
                       node->IsClass(NODE_ENTRY),
                       element && element->AllowsPCDATA(),
                       tTreeLiveHandle(node, tLiveNode),
-                      tTreeLiveHandle(m_pDoc, tLiveDocument),
-                      tcInterfaceRegistry::FindNamedInterface("NodeCommand")};
+                      tTreeLiveHandle(m_pDoc, tLiveDocument)};
   for (const tsNodeMenuStep& step : kNodeMenuSteps) {
     if (!step.applies(b)) continue;
     tcDebugContext stepScope(step.name);
@@ -386,17 +378,17 @@ void tsNodeMenuBuilder::ReplaceItems() {
 
 void tsNodeMenuBuilder::EditActions() {
   std::vector<tcCommandItem> actions;
-  actions.push_back(tTreeCommandItem(nodeCommand, "DoNodeAction",
-                                     L"[action] Merge with next (move NEXT node's child elements to THIS node, then "
-                                     L"DELETE the NEXT node)",
-                                     {nodeHandle, L"tcNodeActionMergeNext"}));
-  actions.push_back(tTreeCommandItem(nodeCommand, "DoNodeAction",
-                                     L"[action] Merge with previous (add node's child elements to its PREVIOUS "
-                                     L"sibling, then DELETE the node)",
-                                     {nodeHandle, L"tcNodeActionMergePrev"}));
+  actions.push_back(tTreeCommand("tree.node.action",
+                                 L"[action] Merge with next (move NEXT node's child elements to THIS node, then "
+                                 L"DELETE the NEXT node)",
+                                 {nodeHandle, L"tcNodeActionMergeNext"}));
+  actions.push_back(tTreeCommand("tree.node.action",
+                                 L"[action] Merge with previous (add node's child elements to its PREVIOUS "
+                                 L"sibling, then DELETE the node)",
+                                 {nodeHandle, L"tcNodeActionMergePrev"}));
   actions.push_back(tcCommandItem());
-  actions.push_back(tTreeCommandItem(nullptr, "nil", L"Cancel", {}));
-  tCreateCommandSubmenu(menu, L"[Edit actions]", actions, handler);
+  wxMenu* sub = tCreateCommandSubmenu(menu, L"[Edit actions]", actions, handler);
+  sub->Append(wxID_CANCEL, wxT("Cancel"));
 }
 
 void tsNodeMenuBuilder::RugInsertItems() {
@@ -404,7 +396,7 @@ void tsNodeMenuBuilder::RugInsertItems() {
   for (const tcChildRelation& r : element->GetChildren()) {
     if (!r.pElement) continue;
     tcCommandItem item =
-        tTreeCommandItem(nodeCommand, "AddChildRugInsert", r.pElement->GetName(), {nodeHandle, r.pElement->GetName()});
+        tTreeCommand("tree.node.add_child_rug_insert", r.pElement->GetName(), {nodeHandle, r.pElement->GetName()});
     item.SetProperty(L"description", L"[beta] Rug-style insert");
     rug.push_back(item);
   }
@@ -447,52 +439,51 @@ void tsNodeMenuBuilder::ElementSubmenu() {
       {Node_Element_Stats_Child_ValuesR, L"Statistics: Child Values [Right Of]"},
       {Node_Element_Stats_Child_ValuesBetween, L"Statistics: Child Values [Between Instances of Same]"}};
   for (const auto& s : statistics) tTreeMenuItem(sub, s.first, s.second);
-  tcInterface* elementCommand = tcInterfaceRegistry::FindNamedInterface("ElementCommand");
   const std::wstring elementID = std::to_wstring(element->GetID());
   std::vector<tcCommandItem> items = {
-      tTreeCommandItem(elementCommand, "ChildValuesFiltered", L"Statistics: Child values (filtered entries only)",
-                       {elementID}, L"Statistics.png"),
-      tTreeCommandItem(elementCommand, "StatsElemDetailsTagged", L"Statistics: Element details (tagged entries only)",
-                       {elementID}, L"Tag.png"),
+      tTreeCommand("tree.element.child_values_filtered", L"Statistics: Child values (filtered entries only)",
+                   {elementID}, L"Statistics.png"),
+      tTreeCommand("tree.element.details_tagged", L"Statistics: Element details (tagged entries only)", {elementID},
+                   L"Tag.png"),
       tcCommandItem()};
   tGenerateCommandsNode(node, items);
   items.push_back(tcCommandItem());
-  tcInterface* controller = tcInterfaceRegistry::FindNamedInterface("controller");
   const struct {
-    const char* method;
+    const char* command;
     const wchar_t* label;
     std::vector<std::wstring> params;
     const wchar_t* icon;
   } rows[] = {
-      {"FilterSimilar", L"Find/Filter all same/similar document sub-tree as this", {nodeHandle}, L"Filter.png"},
-      {"FilterSimilarChild2", L"Find/Filter all same/similar document sub-tree as this (1st 2 children)",
+      {"tree.node.filter_similar", L"Find/Filter all same/similar document sub-tree as this", {nodeHandle},
+       L"Filter.png"},
+      {"tree.node.filter_similar_first_two", L"Find/Filter all same/similar document sub-tree as this (1st 2 children)",
        {nodeHandle}, L"Filter.png"},
-      {"SimilarSubtreeStats", L"[stats/filters] Show similar document sub-tree stats/counts", {nodeHandle},
+      {"tree.node.similar_subtree_stats", L"[stats/filters] Show similar document sub-tree stats/counts", {nodeHandle},
        L"Statistics.png"},
-      {"SimilarSubtreeStatsFiltered",
+      {"tree.node.similar_subtree_stats_filtered",
        L"[stats/filters] Show similar document sub-tree stats/counts (filtered entries only)", {nodeHandle},
        L"Statistics.png"},
-      {"FilterParserMatches",
+      {"tree.parser.filter_matches",
        L"[parser-tools] Find/Filter entries with nodes of ANY type that match parser (possibly slower)",
        {L"FindAllMatching", docHandle, nodeHandle}, L"Filter.png"},
-      {"FilterParserMatches",
+      {"tree.parser.filter_matches",
        L"[parser-tools] Find/Filter entries with all nodes of this type only that DO match parser",
        {L"FindAllMatchingOfType", docHandle, nodeHandle}, L"Filter.png"},
-      {"FilterParserMatches",
+      {"tree.parser.filter_matches",
        L"[parser-tools] Find/Filter entries with all nodes of this type only that do NOT match parser",
        {L"FindAllOfTypeFailingToMatch", docHandle, nodeHandle}, L"Filter.png"},
-      {"FilterParserMatches",
+      {"tree.parser.filter_matches",
        L"[parser-tools] Find/Filter entries with nodes of ANY type that match parser (possibly slower) (using "
        L"dialog box)",
        {L"FindAllMatching", docHandle, L"0", L"UseDialog"}, L"Filter.png"},
-      {"FilterParserMatches",
+      {"tree.parser.filter_matches",
        L"[parser-tools] Find/Filter entries with all nodes of this type matching parser (using dialog box)",
        {L"FindAllMatchingOfType", docHandle, nodeHandle, L"UseDialog"}, L"Filter.png"},
-      {"FilterParserMatches", L"[beta] Load real-time parser analyzer for all nodes of this type only",
+      {"tree.parser.filter_matches", L"[beta] Load real-time parser analyzer for all nodes of this type only",
        {L"FindAllMatchingOfType", docHandle, nodeHandle, L"NoFilterAnalyzerOnly"}, nullptr},
-      {"ReloadParserAnalyzerRules", L"[beta] RELOAD Real-time parser analyzer rules", {docHandle}, nullptr},
+      {"tree.parser.reload_rules", L"[beta] RELOAD Real-time parser analyzer rules", {docHandle}, nullptr},
   };
-  for (const auto& r : rows) items.push_back(tTreeCommandItem(controller, r.method, r.label, r.params, r.icon));
+  for (const auto& r : rows) items.push_back(tTreeCommand(r.command, r.label, r.params, r.icon));
   tCreateCommandMenuItems2(sub, items, handler);
   tTreeMenuItem(sub, Node_tQuery, L"Run tQuery expression (XPath subset)");
   sub->AppendSeparator();
@@ -529,8 +520,8 @@ void tsNodeMenuBuilder::TextNodeItems() {
   if (next && next->IsClass(NODE_TEXTNODE)) {
     menu->AppendSeparator();
     std::vector<tcCommandItem> combine = {
-        tTreeCommandItem(nodeCommand, "DoNodeAction", L"[beta] Auto-combine following adjacent text node",
-                         {nodeHandle, L"tcNodeActionCombineAdjacentTextNodes"})};
+        tTreeCommand("tree.node.action", L"[beta] Auto-combine following adjacent text node",
+                     {nodeHandle, L"tcNodeActionCombineAdjacentTextNodes"})};
     tCreateCommandMenuItems2(menu, combine, handler);
   }
   edit.AddLookupText(static_cast<tcText*>(node)->GetTextStr(), tGetInheritedXMLLang(node));
@@ -542,12 +533,12 @@ void tsNodeMenuBuilder::TextNodeItems() {
       if (tcElement* e = dtd->GetElement(i))
         if (!tIsSpecialElement(dtd, e, 0))
           parents.push_back(
-              tTreeCommandItem(nodeCommand, "DoNodeAction", e->GetName(), {nodeHandle, L"InsertParent", e->GetName()}));
+              tTreeCommand("tree.node.action", e->GetName(), {nodeHandle, L"InsertParent", e->GetName()}));
   } else if (parent && parent->GetElement()) {
     for (const tcChildRelation& r : parent->GetElement()->GetChildren())
       if (r.pElement && r.pElement->AllowsPCDATA())
-        parents.push_back(tTreeCommandItem(nodeCommand, "DoNodeAction", r.pElement->GetName(),
-                                           {nodeHandle, L"InsertParent", r.pElement->GetName()}));
+        parents.push_back(
+            tTreeCommand("tree.node.action", r.pElement->GetName(), {nodeHandle, L"InsertParent", r.pElement->GetName()}));
   }
   if (!parents.empty()) {
     menu->AppendSeparator();
@@ -567,8 +558,8 @@ void tsNodeMenuBuilder::TextCommands() {
 
 // The tree's own items and its node-tag commands.
 void tsNodeMenuBuilder::TreeItems() {
-  tTreeMenuItem(menu, TreeRowCommandId(teTreeRowCommand::CollapseAllChildren), L"C&ollapse all children");
-  tTreeMenuItem(menu, TreeRowCommandId(teTreeRowCommand::ExpandAllChildren), L"&Expand all children");
+  tTreeMenuItem(menu, tTreeRowCommandId(teTreeRowCommand::CollapseAllChildren), L"C&ollapse all children");
+  tTreeMenuItem(menu, tTreeRowCommandId(teTreeRowCommand::ExpandAllChildren), L"&Expand all children");
   const struct {
     teTreeRowCommand command;
     const wchar_t* label;
@@ -591,7 +582,7 @@ void tsNodeMenuBuilder::TreeItems() {
     if (!t.label)
       sub->AppendSeparator();
     else
-      tTreeMenuItem(sub, TreeRowCommandId(t.command), t.label, t.icon);
+      tTreeMenuItem(sub, tTreeRowCommandId(t.command), t.label, t.icon);
   }
   menu->Append(wxID_ANY, title, sub, wxString());
 }
@@ -619,152 +610,4 @@ void CEditRef::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
   CEdit::PrepareMenu(menu, full, handler);
   menu->AppendSeparator();
   tTreeMenuItem(menu, Ref_Edit, Tr("TREEVIEW_MENU_REFERENCES_EDIT"));
-}
-
-// ---------------------------------------------------------------- the registry
-
-namespace {
-
-// The node commands of the rows' menus in the registry. Their ids keep
-// their numbers: the document controller's node signals and the editors'
-// activation commands name them.
-const struct {
-  int id;
-  int count;
-  const char* name;
-} kNodeCommandRows[] = {
-    {Node_DeleteThisOnly, 1, "tree.node.delete_this_only"},
-    {Node_Delete, 1, "tree.node.delete"},
-    {Node_Cut, 1, "tree.node.cut"},
-    {Node_Copy, 1, "tree.node.copy"},
-    {Node_Paste, 1, "tree.node.paste"},
-    {Node_PasteAfter, 1, "tree.node.paste_after"},
-    {Node_DeleteTextChild, 1, "tree.node.delete_text_child"},
-    {Node_DeleteCDATAChild, 1, "tree.node.delete_cdata_child"},
-    {Node_AddElement, kMaxAddElementItems, "tree.node.add_element"},
-    {Node_AddText, 1, "tree.node.add_text"},
-    {Node_AddOrEditTextDlg, 1, "tree.node.edit_text"},
-    {Node_MakeSubElement, 1, "tree.node.make_subelement"},
-    {Node_AssignNewID, 1, "tree.node.assign_new_id"},
-    {Node_FixDuplicateIDsWithinEntry, 1, "tree.node.fix_duplicate_ids"},
-    {Node_InsertTextAfter, 1, "tree.node.insert_text_after"},
-    {Node_MoveUp, 1, "tree.node.move_up"},
-    {Node_MoveDn, 1, "tree.node.move_down"},
-    {Node_Element_Styles_EditStyle, 1, "tree.element.edit_style"},
-    {Node_Element_Styles_ToggleVisible, 1, "tree.element.toggle_visible"},
-    {Node_Element_Stats_Details, 1, "tree.element.stats_details"},
-    {Node_Element_Stats_Sibling_Patterns, 1, "tree.element.stats_sibling_patterns"},
-    {Node_Element_Stats_Child_Values, 1, "tree.element.stats_child_values"},
-    {Node_Element_Stats_Child_ValuesL, 1, "tree.element.stats_child_values_left"},
-    {Node_Element_Stats_Child_ValuesR, 1, "tree.element.stats_child_values_right"},
-    {Node_Element_Stats_Child_ValuesBetween, 1, "tree.element.stats_child_values_between"},
-    {Node_Element_Filter, 1, "tree.element.filter"},
-    {Node_tQuery, 1, "tree.element.query"},
-    {Ref_Edit, 1, "tree.references.edit"},
-    {TE_MakeSense, 1, "tree.term.make_sense"},
-};
-
-// The tree's own commands on a row.
-const struct {
-  teTreeRowCommand command;
-  const char* name;
-} kTreeRowCommandRows[] = {
-    {teTreeRowCommand::ExpandAllChildren, "tree.row.expand_all_children"},
-    {teTreeRowCommand::CollapseAllChildren, "tree.row.collapse_all_children"},
-    {teTreeRowCommand::TagNode, "tree.tag.node"},
-    {teTreeRowCommand::UntagNode, "tree.tag.untag_node"},
-    {teTreeRowCommand::TagToEndOfRow, "tree.tag.to_end_of_row"},
-    {teTreeRowCommand::TagToHere, "tree.tag.to_here"},
-    {teTreeRowCommand::TagAllSiblings, "tree.tag.all_siblings"},
-    {teTreeRowCommand::TagAllChildren, "tree.tag.all_children"},
-    {teTreeRowCommand::ClearNodeTags, "tree.tag.clear"},
-    {teTreeRowCommand::MoveTaggedAsChildren, "tree.tag.paste_as_children"},
-    {teTreeRowCommand::MoveTaggedAfter, "tree.tag.paste_after"},
-    {teTreeRowCommand::MoveTaggedAsChildrenAndClear, "tree.tag.paste_as_children_and_clear"},
-    {teTreeRowCommand::MoveTaggedAfterAndClear, "tree.tag.paste_after_and_clear"},
-};
-
-// The owner of the node commands: every entry tree shares them.
-const char kNodeCommandsOwner = 0;
-
-int TreeRowCommandId(teTreeRowCommand command) {
-  for (const auto& row : kTreeRowCommandRows)
-    if (row.command == command) {
-      const tsCommand* registered = tCommands().Find(std::string(row.name));
-      tSOFTASSERT(registered != nullptr, L"a tree row command that is not registered");
-      return registered ? registered->id : wxID_NONE;
-    }
-  return wxID_NONE;
-}
-int g_nNodeCommandUsers = 0;
-
-// The selected section window's tree; null when none shows.
-CLemmaTree* SelectedEntryTree() {
-  CSection* window = dynamic_cast<CSection*>(tSelectedSectionWindow());
-  return window ? window->Tree().GetTree() : nullptr;
-}
-
-// A script's or a shortcut's run: the selected row of the selected section
-// window's tree (the command is not enabled while no tree shows).
-void RunNodeCommandOnSelectedRow(int id) {
-  if (CLemmaTree* tree = SelectedEntryTree()) tree->RunOnSelected(id);
-}
-
-}  // namespace
-
-const void* tNodeCommandsOwner() { return &kNodeCommandsOwner; }
-
-bool tTreeRowCommandOf(int id, teTreeRowCommand& command) {
-  const tsCommand* registered = tCommands().Find(id);
-  if (!registered || registered->owner != &kNodeCommandsOwner) return false;
-  for (const auto& row : kTreeRowCommandRows)
-    if (registered->name == row.name) {
-      command = row.command;
-      return true;
-    }
-  return false;
-}
-
-void tRetainNodeCommands() {
-  if (g_nNodeCommandUsers++ > 0) return;
-  tcCommandRegistry& commands = tCommands();
-  for (const auto& row : kNodeCommandRows) {
-    tsCommand command;
-    command.id = row.id;
-    command.count = row.count;
-    command.name = row.name;
-    command.need = teCommandNeed::Entry;
-    command.scope = "TreeMenu";
-    command.owner = &kNodeCommandsOwner;
-    command.enabled = [] { return SelectedEntryTree() != nullptr; };
-    command.run = RunNodeCommandOnSelectedRow;
-    commands.Register(std::move(command));
-  }
-  for (const auto& row : kTreeRowCommandRows) {
-    tsCommand command;
-    command.name = row.name;
-    command.need = teCommandNeed::Entry;
-    command.owner = &kNodeCommandsOwner;
-    command.enabled = [] { return SelectedEntryTree() != nullptr; };
-    const teTreeRowCommand which = row.command;
-    command.run = [which](int) {
-      if (CLemmaTree* tree = SelectedEntryTree()) tree->RunRowCommand(which, tree->GetSelection());
-    };
-    commands.Register(std::move(command));
-  }
-  // Replacing a node: its live handle and the new element type's ID.
-  tsCommand replace;
-  replace.name = "tree.node.replace_with";
-  replace.need = teCommandNeed::Document;
-  replace.scope = "TreeMenu";
-  replace.owner = &kNodeCommandsOwner;
-  replace.runWith = [](const tsCommandArguments& arguments) {
-    if (arguments.size() >= 2) tReplaceNodeWith(arguments[0], arguments[1]);
-  };
-  commands.Register(std::move(replace));
-}
-
-void tReleaseNodeCommands() {
-  if (g_nNodeCommandUsers <= 0 || --g_nNodeCommandUsers > 0) return;
-  tCommands().RemoveOwner(&kNodeCommandsOwner);
 }

@@ -553,7 +553,10 @@ void tPopulateSectionAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler, CSe
 }
 
 void tPopupSectionItems(CSection& window, const std::vector<tcCommandItem>& items) {
-  PopupOn(window, [&items](wxMenu* menu, tcEvtHandlerTest* handler) { tCreateCommandMenuItems2(menu, items, handler); });
+  PopupOn(window, [&items](wxMenu* menu, tcEvtHandlerTest* handler) {
+    tCreateCommandMenuItems2(menu, items, handler);
+    menu->Append(wxID_CANCEL, wxT("Cancel"));
+  });
 }
 
 // ---------------------------------------------------------------- the menus' commands

@@ -42,6 +42,6 @@ void tPopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items, tcInterf
 // The attribute-pane settings items; "Attributes F1 Show hidden attributes"
 // only with a window.
 void tPopulateAttributesMenuItems(std::vector<tcCommandItem>& items, CSection* window);
-// Shows the items as a pop-up menu of the window; the commands chosen in it
-// run on the window.
+// Shows the items as a pop-up menu of the window, closed by a Cancel row;
+// the commands chosen in it run on the window.
 void tPopupSectionItems(CSection& window, const std::vector<tcCommandItem>& items);

@@ -25,11 +25,6 @@ namespace {
 
 tcCommandItem TreeMenuSeparator() { return tcCommandItem(); }
 
-tcCommandItem TreeMenuCall(tcInterface* target, const char* method, const std::wstring& label) {
-  tcCommandItem item(target, method);
-  item.m_sLabel = label;
-  return item;
-}
 
 }  // namespace
 
@@ -59,7 +54,6 @@ void CTreePart::MiniConfig_TreeView() {
   tPopulateAttributesMenuItems(tools.m_aChildren, &Host());
   items.push_back(tools);
   items.push_back(TreeMenuSeparator());
-  items.push_back(TreeMenuCall(nullptr, "nil", L"Cancel"));
   if (!tAppUnattended()) tPopupSectionItems(Host(), items);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The helpers the entry tree's menus share (NodeMenu.cpp): menu items with
-// the tree's images, command items of named interfaces, handles of live
+// the tree's images, command items of registered commands, handles of live
 // objects for the command items' parameters.
 #include <string>
 #include <vector>
@@ -18,8 +18,8 @@ std::wstring tTreeLiveHandle(const void* obj, int kind);
 // unless enabled.
 wxMenuItem* tTreeMenuItem(wxMenu* menu, int id, const std::wstring& label, const wchar_t* image = nullptr,
                           bool enabled = true);
-// A command item calling method of target with params.
-tcCommandItem tTreeCommandItem(tcInterface* target, const char* method, const std::wstring& label,
-                               const std::vector<std::wstring>& params, const wchar_t* icon = nullptr);
+// A command item that runs the registered command with its arguments.
+tcCommandItem tTreeCommand(const char* name, const std::wstring& label, const std::vector<std::wstring>& arguments,
+                           const wchar_t* icon = nullptr);
 // A text or CDATA node.
 bool tIsTreeTextKind(const tcNode* n);

@@ -4,6 +4,8 @@
 // right-click to the saved file.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 
 #include <wx/menu.h>
@@ -301,7 +303,8 @@ TEST_F(LemmaTreeTest, CutPasteIntoAnotherEntryAndMoveWithKeys) {
 // submenu entries left out) with its path of labels.
 void MenuCommands(wxMenu* menu, const std::wstring& path, std::vector<std::pair<int, std::wstring>>& out) {
   for (wxMenuItem* item : menu->GetMenuItems()) {
-    if (item->IsSeparator()) continue;
+    // Separators and the Cancel rows that close a menu run nothing.
+    if (item->IsSeparator() || item->GetId() == wxID_CANCEL) continue;
     // The toolkit shows a menu's title as its first item, of no id.
     if (item->GetId() == wxID_NONE && !menu->GetTitle().empty() && item == menu->FindItemByPosition(0)) continue;
     const std::wstring here = path + L" > " + item->GetItemLabelText().ToStdWstring();
@@ -342,6 +345,7 @@ TEST_F(LemmaTreeTest, EveryNodeMenuItemIsARegisteredCommand) {
   ASSERT_GE(rows.size(), 4u);
   const tcCommandRegistry& commands = tCommands();
   size_t registered = 0, items = 0;
+  std::set<std::string> seen;
   for (const wxTreeItemId& row : rows) {
     wxMenu menu;
     tcEvtHandlerTest handler;
@@ -356,6 +360,7 @@ TEST_F(LemmaTreeTest, EveryNodeMenuItemIsARegisteredCommand) {
       const tsCommand* command = commands.Find(item.first);
       if (command) {
         ++registered;
+        seen.insert(command->name);
         EXPECT_EQ(command->owner, tNodeCommandsOwner()) << item.second << " runs " << command->name;
         EXPECT_EQ(command->name.rfind("tree.", 0), 0u) << item.second;
         continue;
@@ -365,6 +370,7 @@ TEST_F(LemmaTreeTest, EveryNodeMenuItemIsARegisteredCommand) {
       const auto byName = named.find(item.first);
       if (byName != named.end()) {
         EXPECT_NE(nullptr, commands.Find(byName->second)) << item.second << " names " << byName->second;
+        seen.insert(byName->second);
         continue;
       }
       EXPECT_TRUE(calls.count(item.first) || callbacks.count(item.first))
@@ -373,6 +379,13 @@ TEST_F(LemmaTreeTest, EveryNodeMenuItemIsARegisteredCommand) {
   }
   EXPECT_GT(registered, rows.size()) << "each row offers node commands";
   EXPECT_GT(items, registered) << "and command items";
+  // The tree's own items, the edit actions, the rug-style inserts and the
+  // element submenu's filters and statistics among them.
+  for (const char* name : {"tree.row.expand_all_children", "tree.tag.node", "tree.tag.paste_after_and_clear",
+                           "tree.node.action", "tree.node.add_child_rug_insert", "tree.node.filter_similar",
+                           "tree.parser.filter_matches", "tree.parser.reload_rules",
+                           "tree.element.child_values_filtered", "tree.element.details_tagged"})
+    EXPECT_TRUE(seen.count(name)) << name;
   term->RemoveChild(text);
   tApp()->GetCurrentDoc()->DeleteTreeFromMem(text);
   s.window->Ops().RecreateLemmaTree();

@@ -1,0 +1,244 @@
+// The entry tree's commands in the registry: the rows' node commands (their
+// numbered ids), the tree's own row commands and the commands the rows'
+// menus name with a node's or element's handle as arguments.
+#include "section/ui/LemmaTree.h"
+
+#include "app/Controller.h"
+#include "app/NodeCommands.h"
+#include "app/ParserSearch.h"
+#include "app/SectionWindowOps.h"
+#include "app/SubtreeStats.h"
+#include "common/CommandRegistry.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "section/ui/Section.h"
+
+namespace {
+
+// The node commands of the rows' menus in the registry. Their ids keep
+// their numbers: the document controller's node signals and the editors'
+// activation commands name them.
+const struct {
+  int id;
+  int count;
+  const char* name;
+} kNodeCommandRows[] = {
+    {Node_DeleteThisOnly, 1, "tree.node.delete_this_only"},
+    {Node_Delete, 1, "tree.node.delete"},
+    {Node_Cut, 1, "tree.node.cut"},
+    {Node_Copy, 1, "tree.node.copy"},
+    {Node_Paste, 1, "tree.node.paste"},
+    {Node_PasteAfter, 1, "tree.node.paste_after"},
+    {Node_DeleteTextChild, 1, "tree.node.delete_text_child"},
+    {Node_DeleteCDATAChild, 1, "tree.node.delete_cdata_child"},
+    {Node_AddElement, kMaxAddElementItems, "tree.node.add_element"},
+    {Node_AddText, 1, "tree.node.add_text"},
+    {Node_AddOrEditTextDlg, 1, "tree.node.edit_text"},
+    {Node_MakeSubElement, 1, "tree.node.make_subelement"},
+    {Node_AssignNewID, 1, "tree.node.assign_new_id"},
+    {Node_FixDuplicateIDsWithinEntry, 1, "tree.node.fix_duplicate_ids"},
+    {Node_InsertTextAfter, 1, "tree.node.insert_text_after"},
+    {Node_MoveUp, 1, "tree.node.move_up"},
+    {Node_MoveDn, 1, "tree.node.move_down"},
+    {Node_Element_Styles_EditStyle, 1, "tree.element.edit_style"},
+    {Node_Element_Styles_ToggleVisible, 1, "tree.element.toggle_visible"},
+    {Node_Element_Stats_Details, 1, "tree.element.stats_details"},
+    {Node_Element_Stats_Sibling_Patterns, 1, "tree.element.stats_sibling_patterns"},
+    {Node_Element_Stats_Child_Values, 1, "tree.element.stats_child_values"},
+    {Node_Element_Stats_Child_ValuesL, 1, "tree.element.stats_child_values_left"},
+    {Node_Element_Stats_Child_ValuesR, 1, "tree.element.stats_child_values_right"},
+    {Node_Element_Stats_Child_ValuesBetween, 1, "tree.element.stats_child_values_between"},
+    {Node_Element_Filter, 1, "tree.element.filter"},
+    {Node_tQuery, 1, "tree.element.query"},
+    {Ref_Edit, 1, "tree.references.edit"},
+    {TE_MakeSense, 1, "tree.term.make_sense"},
+};
+
+// The tree's own commands on a row.
+const struct {
+  teTreeRowCommand command;
+  const char* name;
+} kTreeRowCommandRows[] = {
+    {teTreeRowCommand::ExpandAllChildren, "tree.row.expand_all_children"},
+    {teTreeRowCommand::CollapseAllChildren, "tree.row.collapse_all_children"},
+    {teTreeRowCommand::TagNode, "tree.tag.node"},
+    {teTreeRowCommand::UntagNode, "tree.tag.untag_node"},
+    {teTreeRowCommand::TagToEndOfRow, "tree.tag.to_end_of_row"},
+    {teTreeRowCommand::TagToHere, "tree.tag.to_here"},
+    {teTreeRowCommand::TagAllSiblings, "tree.tag.all_siblings"},
+    {teTreeRowCommand::TagAllChildren, "tree.tag.all_children"},
+    {teTreeRowCommand::ClearNodeTags, "tree.tag.clear"},
+    {teTreeRowCommand::MoveTaggedAsChildren, "tree.tag.paste_as_children"},
+    {teTreeRowCommand::MoveTaggedAfter, "tree.tag.paste_after"},
+    {teTreeRowCommand::MoveTaggedAsChildrenAndClear, "tree.tag.paste_as_children_and_clear"},
+    {teTreeRowCommand::MoveTaggedAfterAndClear, "tree.tag.paste_after_and_clear"},
+};
+
+tcNode* NodeOfHandle(const std::wstring& handle) {
+  return static_cast<tcNode*>(tcStringConv::StringDecToPointer(handle, tLiveNode));
+}
+tcDocument* DocumentOfHandle(const std::wstring& handle) {
+  return static_cast<tcDocument*>(tcStringConv::StringDecToPointer(handle, tLiveDocument));
+}
+// The element type of the current document with that ID; null for none.
+tcElement* CurrentElement(const std::wstring& id) {
+  tcDocument* doc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
+  const int n = tStringToID(id);
+  return doc && n > 0 ? doc->GetDTD()->FindElementByID(static_cast<uint32_t>(n)) : nullptr;
+}
+
+// The commands that take their arguments from the menu row (at least
+// count of them; fewer: nothing is done). A handle that names nothing live
+// does nothing.
+const struct {
+  const char* name;
+  size_t count;
+  void (*run)(const tsCommandArguments& arguments);
+} kNodeArgumentCommandRows[] = {
+    // The node, then the new element type's ID.
+    {"tree.node.replace_with", 2, [](const tsCommandArguments& a) { tReplaceNodeWith(a[0], a[1]); }},
+    // The node, then the action's name ("tcNodeActionMergeNext",
+    // "InsertParent" and the parent's element name, ...).
+    {"tree.node.action", 2, [](const tsCommandArguments& a) { tDoNodeAction(a); }},
+    // The node, then the new child's element name.
+    {"tree.node.add_child_rug_insert", 2, [](const tsCommandArguments& a) { tAddChildRugInsert(a[0], a[1]); }},
+    {"tree.node.filter_similar", 1,
+     [](const tsCommandArguments& a) {
+       if (tcNode* node = NodeOfHandle(a[0])) tFilterSimilar(node, false);
+     }},
+    {"tree.node.filter_similar_first_two", 1,
+     [](const tsCommandArguments& a) {
+       if (tcNode* node = NodeOfHandle(a[0])) tFilterSimilar(node, true);
+     }},
+    {"tree.node.similar_subtree_stats", 1,
+     [](const tsCommandArguments& a) {
+       tcNode* node = NodeOfHandle(a[0]);
+       if (node && tController()) tController()->SubtreeStats().Run(node, false);
+     }},
+    {"tree.node.similar_subtree_stats_filtered", 1,
+     [](const tsCommandArguments& a) {
+       tcNode* node = NodeOfHandle(a[0]);
+       if (node && tController()) tController()->SubtreeStats().Run(node, true);
+     }},
+    // The mode, the document, the node (none: "0"), then a flag.
+    {"tree.parser.filter_matches", 2,
+     [](const tsCommandArguments& a) {
+       tcDocument* doc = DocumentOfHandle(a[1]);
+       if (doc && tController())
+         tFilterParserMatches(tController()->ParserAnalyzer(), a[0], doc, a.size() > 2 ? NodeOfHandle(a[2]) : nullptr,
+                              a.size() > 3 ? a[3] : std::wstring());
+     }},
+    {"tree.parser.reload_rules", 1,
+     [](const tsCommandArguments& a) {
+       if (tController()) tReloadParserAnalyzerRules(tController()->ParserAnalyzer(), DocumentOfHandle(a[0]));
+     }},
+    // The element type's ID in the current document; the selected section
+    // window shows what it finds.
+    {"tree.element.child_values_filtered", 1,
+     [](const tsCommandArguments& a) {
+       tcElement* element = CurrentElement(a[0]);
+       tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow());
+       if (element && w) w->OnLinkClicked(L"plov://FILTERED_SHOW_CHILD_VALUES:" + std::to_wstring(element->GetID()) + L"/");
+     }},
+    {"tree.element.details_tagged", 1,
+     [](const tsCommandArguments& a) {
+       tcElement* element = CurrentElement(a[0]);
+       tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow());
+       if (element && w) w->StatsElemDetailsTagged(element);
+     }},
+};
+
+// The owner of the node commands: every entry tree shares them.
+const char kNodeCommandsOwner = 0;
+
+int g_nNodeCommandUsers = 0;
+
+// The selected section window's tree; null when none shows.
+CLemmaTree* SelectedEntryTree() {
+  CSection* window = dynamic_cast<CSection*>(tSelectedSectionWindow());
+  return window ? window->Tree().GetTree() : nullptr;
+}
+
+// A script's or a shortcut's run: the selected row of the selected section
+// window's tree (the command is not enabled while no tree shows).
+void RunNodeCommandOnSelectedRow(int id) {
+  if (CLemmaTree* tree = SelectedEntryTree()) tree->RunOnSelected(id);
+}
+
+}  // namespace
+
+const void* tNodeCommandsOwner() { return &kNodeCommandsOwner; }
+
+int tTreeRowCommandId(teTreeRowCommand command) {
+  for (const auto& row : kTreeRowCommandRows)
+    if (row.command == command) {
+      const tsCommand* registered = tCommands().Find(std::string(row.name));
+      tSOFTASSERT(registered != nullptr, L"a tree row command that is not registered");
+      return registered ? registered->id : wxID_NONE;
+    }
+  return wxID_NONE;
+}
+
+bool tTreeRowCommandOf(int id, teTreeRowCommand& command) {
+  const tsCommand* registered = tCommands().Find(id);
+  if (!registered || registered->owner != &kNodeCommandsOwner) return false;
+  for (const auto& row : kTreeRowCommandRows)
+    if (registered->name == row.name) {
+      command = row.command;
+      return true;
+    }
+  return false;
+}
+
+void tRetainNodeCommands() {
+  if (g_nNodeCommandUsers++ > 0) return;
+  tcCommandRegistry& commands = tCommands();
+  for (const auto& row : kNodeCommandRows) {
+    tsCommand command;
+    command.id = row.id;
+    command.count = row.count;
+    command.name = row.name;
+    command.need = teCommandNeed::Entry;
+    command.scope = "TreeMenu";
+    command.owner = &kNodeCommandsOwner;
+    command.enabled = [] { return SelectedEntryTree() != nullptr; };
+    command.run = RunNodeCommandOnSelectedRow;
+    commands.Register(std::move(command));
+  }
+  for (const auto& row : kTreeRowCommandRows) {
+    tsCommand command;
+    command.name = row.name;
+    command.need = teCommandNeed::Entry;
+    command.owner = &kNodeCommandsOwner;
+    command.enabled = [] { return SelectedEntryTree() != nullptr; };
+    const teTreeRowCommand which = row.command;
+    command.run = [which](int) {
+      if (CLemmaTree* tree = SelectedEntryTree()) tree->RunRowCommand(which, tree->GetSelection());
+    };
+    commands.Register(std::move(command));
+  }
+  // The commands the rows' menus name with their arguments: a node's or
+  // the document's live handle, an element type's ID or name, an action.
+  for (const auto& row : kNodeArgumentCommandRows) {
+    tsCommand command;
+    command.name = row.name;
+    command.need = teCommandNeed::Document;
+    command.scope = "TreeMenu";
+    command.owner = &kNodeCommandsOwner;
+    const size_t count = row.count;
+    void (*run)(const tsCommandArguments&) = row.run;
+    command.runWith = [count, run](const tsCommandArguments& arguments) {
+      if (arguments.size() >= count) run(arguments);
+    };
+    commands.Register(std::move(command));
+  }
+}
+
+void tReleaseNodeCommands() {
+  if (g_nNodeCommandUsers <= 0 || --g_nNodeCommandUsers > 0) return;
+  tCommands().RemoveOwner(&kNodeCommandsOwner);
+}

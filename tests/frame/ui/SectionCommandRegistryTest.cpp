@@ -194,9 +194,8 @@ TEST_F(SectionCommandRegistryTest, EverySectionMenuItemAndToolHasItsCommand) {
   // menus included, runs a registered command: the entry list's menu, the
   // preview configuration menu, the tree view's and the attribute panes'
   // settings menus, and the quick-settings menu with the window's two
-  // settings submenus. The entry list's menu is walked as it is without a
-  // selected entry: with one it adds the entry's node-command and
-  // text-command submenus, made from their own lists.
+  // settings submenus. The entry list's menu with its entry selected adds
+  // the entry's node-command and text-command submenus.
   if (!s->Tree().GetTree()) s->Tree().ToggleTreeView();
   ASSERT_NE(nullptr, s->Tree().GetTree());
   std::set<std::string> named;
@@ -204,7 +203,8 @@ TEST_F(SectionCommandRegistryTest, EverySectionMenuItemAndToolHasItsCommand) {
     const char* menu;
     std::function<void(wxMenu*, tcEvtHandlerTest*)> build;
   } built[] = {
-      {"Entry list",
+      {"Entry list", [s](wxMenu* m, tcEvtHandlerTest* h) { tAppendSectionMenuRows(m, s->Commands().EntryListMenuRows(), h); }},
+      {"Entry list, no entry",
        [this, s](wxMenu* m, tcEvtHandlerTest* h) {
          s->Selection().SetSelectedEntry(0, true);
          tAppendSectionMenuRows(m, s->Commands().EntryListMenuRows(), h);
@@ -239,7 +239,7 @@ TEST_F(SectionCommandRegistryTest, EverySectionMenuItemAndToolHasItsCommand) {
   for (const char* name : {"section.apply_action", "section.load_tagged", "section.tree.expand_all",
                            "section.show_hidden_attributes", "preview.masked_entries", "settings.toggle",
                            "settings.set_number", "view.tree_font_size", "view.xml_edit_control",
-                           "view.wide_tools_window", "quick.server.stop"})
+                           "view.wide_tools_window", "quick.server.stop", "node.info"})
     EXPECT_TRUE(named.count(name)) << name;
 
   // The toolbar: one tool per preview command, each its command's id.

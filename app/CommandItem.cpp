@@ -35,14 +35,7 @@ std::vector<tsCommandMenuEntry> tPlanCommandMenu(const std::vector<tcCommandItem
       e.m_sText = tCheckEntryText(item.m_sLabel, e.m_bChecked, osVersion);
     }
     e.m_sIcon = item.GetProperty(L"icon");
-    if (!item.m_sCommand.empty())
-      e.m_eBinding = tBindCommand;
-    else if (item.m_pCallback)
-      e.m_eBinding = tBindCallback;
-    else if (!item.m_sMethod.empty() && (!item.m_aArguments.empty() || item.m_bVariantCall))
-      e.m_eBinding = tBindVariantCall;
-    else if (!item.m_sMethod.empty())
-      e.m_eBinding = tBindTextCall;
+    if (!item.m_sCommand.empty()) e.m_eBinding = tBindCommand;
     out.push_back(std::move(e));
   }
   return out;
@@ -53,15 +46,6 @@ void tBindCommandEntry(tcCommandTables& tables, int id, const tsCommandMenuEntry
   switch (entry.m_eBinding) {
     case tBindCommand:
       tables.SetCommand(id, item->m_sCommand, item->m_aParameters);
-      break;
-    case tBindCallback:
-      tables.SetCallback(id, item->m_pCallback);
-      break;
-    case tBindVariantCall:
-      tables.SetInterfaceCall2(id, item->m_pInterface, item->m_sMethod, item->m_aArguments);
-      break;
-    case tBindTextCall:
-      tables.SetInterfaceCall(id, item->m_pInterface, item->m_sMethod, item->m_aParameters);
       break;
     case tBindNone:
       kwLogVisibleWarning(L"menu addhandler warning, empty method");

@@ -10,7 +10,7 @@
 #include "fendcore/props/Variant.h"
 
 // How a planned entry's id is bound.
-enum teCommandBinding { tBindNone, tBindCommand, tBindCallback, tBindVariantCall, tBindTextCall };
+enum teCommandBinding { tBindNone, tBindCommand };
 
 struct tsCommandMenuEntry {
   enum teKind { kSeparator, kSubmenu, kNormal, kCheck };

@@ -1,26 +1,16 @@
 #pragma once
-// Command items: plain records that say what a menu entry shows and what it
-// runs: a command of the registry by its name (common/CommandRegistry.h),
-// an interface method with text parameters or variant arguments, or a
-// plain callback. An item with children is a submenu; an item with no
-// command, no target, no method, no callback and no children is a
-// separator. The
-// application core turns lists of them into menus (app/CommandItem.h);
-// subsystems build such lists.
+// Command items: plain records that say what a menu entry shows and which
+// command of the registry (common/CommandRegistry.h) it runs, by its name
+// and with its arguments. An item with children is a submenu; an item with
+// no command and no children is a separator. The application core turns
+// lists of them into menus (app/CommandItem.h); subsystems build such lists.
 #include <map>
 #include <string>
 #include <vector>
 
-#include "fendcore/props/Variant.h"
-
-typedef void (*tPROC_COMMANDCALLBACK)();
-
-class tcInterface;
-
 class tcCommandItem {
  public:
   tcCommandItem() = default;
-  tcCommandItem(tcInterface* iface, const std::string& method) : m_sMethod(method), m_pInterface(iface) {}
 
   // An entry that runs the registered command of that name.
   static tcCommandItem Command(const std::string& name, const std::wstring& label) {
@@ -46,7 +36,7 @@ class tcCommandItem {
   }
 
   bool IsSeparator() const {
-    return m_sCommand.empty() && !m_pInterface && m_sMethod.empty() && !m_pCallback && m_aChildren.empty();
+    return m_sCommand.empty() && m_aChildren.empty();
   }
   std::wstring GetProperty(const std::wstring& key) const {
     auto it = m_Properties.find(key);
@@ -56,18 +46,12 @@ class tcCommandItem {
   void SetProperty(const std::wstring& key, const std::wstring& value) { m_Properties[key] = value; }
 
   std::wstring m_sLabel;
-  // The registered command the entry runs ("" none); it goes before the
-  // interface call and the callback.
+  // The registered command the entry runs ("" none).
   std::string m_sCommand;
-  // The arguments of the command, or the text parameters of the method.
+  // The arguments the command runs with, in order.
   std::vector<std::wstring> m_aParameters;
-  std::vector<tcVariant> m_aArguments;
-  bool m_bVariantCall = false;
-  tPROC_COMMANDCALLBACK m_pCallback = nullptr;
   // "description" (status-bar help), "icon" (PNG path), "checked" (boolean
   // text; present = check entry).
   std::map<std::wstring, std::wstring> m_Properties;
-  std::string m_sMethod;
-  tcInterface* m_pInterface = nullptr;  // not owned
   std::vector<tcCommandItem> m_aChildren;
 };

@@ -14,41 +14,6 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 
-void tcEvtHandlerTest::LinkIDToInterfaceCall(int id, tcInterface* iface, const std::string& method,
-                                             const std::vector<std::wstring>& params) {
-  m_tables.SetInterfaceCall(id, iface, method, params);
-  Bind(wxEVT_MENU, &tcEvtHandlerTest::OnInterfaceCall, this, id);
-}
-
-void tcEvtHandlerTest::LinkIDToInterfaceCall2(int id, tcInterface* iface, const std::string& method,
-                                              const std::vector<tcVariant>& args) {
-  m_tables.SetInterfaceCall2(id, iface, method, args);
-  Bind(wxEVT_MENU, &tcEvtHandlerTest::OnInterfaceCall, this, id);
-}
-
-void tcEvtHandlerTest::LinkIDToCallback(int id, tPROC_COMMANDCALLBACK fn) {
-  m_tables.SetCallback(id, fn);
-  Bind(wxEVT_MENU, &tcEvtHandlerTest::OnCallback, this, id);
-}
-
-void tcEvtHandlerTest::LinkCheckBoxToInterfaceCall(int id, tcInterface* iface, const std::string& method,
-                                                   const std::vector<tcVariant>& args) {
-  m_tables.SetInterfaceCall2(id, iface, method, args);
-  Bind(wxEVT_CHECKBOX, &tcEvtHandlerTest::OnCheckBox, this, id);
-}
-
-void tcEvtHandlerTest::OnInterfaceCall(wxCommandEvent& evt) {
-  if (!m_tables.DispatchInterfaceCall(evt.GetId())) evt.Skip();
-}
-
-void tcEvtHandlerTest::OnCheckBox(wxCommandEvent& evt) {
-  if (!m_tables.DispatchCheckBox(evt.GetId(), evt.GetInt() != 0)) evt.Skip();
-}
-
-void tcEvtHandlerTest::OnCallback(wxCommandEvent& evt) {
-  if (!m_tables.DispatchCallback(evt.GetId())) evt.Skip();
-}
-
 void tcEvtHandlerTest::OnRegisteredCommand(wxCommandEvent& evt) {
   const auto it = m_tables.GetCommands().find(evt.GetId());
   if (it == m_tables.GetCommands().end()) {
@@ -111,20 +76,7 @@ void tFillMenu(wxMenu* menu, const std::vector<tsCommandMenuEntry>& entries, tcE
     if (handler) {
       const int id = item->GetId();
       tBindCommandEntry(handler->GetTables(), id, e);
-      switch (e.m_eBinding) {
-        case tBindCommand:
-          handler->Bind(wxEVT_MENU, &tcEvtHandlerTest::OnRegisteredCommand, handler, id);
-          break;
-        case tBindCallback:
-          handler->Bind(wxEVT_MENU, &tcEvtHandlerTest::OnCallback, handler, id);
-          break;
-        case tBindVariantCall:
-        case tBindTextCall:
-          handler->Bind(wxEVT_MENU, &tcEvtHandlerTest::OnInterfaceCall, handler, id);
-          break;
-        case tBindNone:
-          break;
-      }
+      if (e.m_eBinding == tBindCommand) handler->Bind(wxEVT_MENU, &tcEvtHandlerTest::OnRegisteredCommand, handler, id);
     }
   }
 }

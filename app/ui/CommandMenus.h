@@ -15,21 +15,12 @@ class wxMenuItem;
 class wxWindow;
 class wxBitmap;
 
-// Routes menu, button and check-box events of bound ids to interface calls
-// or callbacks; events of other ids travel on to the next handler.
+// Routes the menu events of bound ids to the registered commands they name;
+// events of other ids travel on to the next handler.
 class tcEvtHandlerTest : public wxEvtHandler {
  public:
   tcEvtHandlerTest() = default;
   ~tcEvtHandlerTest() override = default;
-
-  void LinkIDToInterfaceCall(int id, tcInterface* iface, const std::string& method,
-                             const std::vector<std::wstring>& params);
-  void LinkIDToInterfaceCall2(int id, tcInterface* iface, const std::string& method,
-                              const std::vector<tcVariant>& args);
-  void LinkIDToCallback(int id, tPROC_COMMANDCALLBACK fn);
-  // Check boxes: the check state goes in front of the variant arguments.
-  void LinkCheckBoxToInterfaceCall(int id, tcInterface* iface, const std::string& method,
-                                   const std::vector<tcVariant>& args);
 
   tcCommandTables& GetTables() { return m_tables; }
 
@@ -39,9 +30,6 @@ class tcEvtHandlerTest : public wxEvtHandler {
   typedef std::function<void(const std::string& name, const std::vector<std::wstring>& arguments)> tCommandRunner;
   void SetCommandRunner(tCommandRunner runner) { m_runner = std::move(runner); }
 
-  void OnInterfaceCall(wxCommandEvent& evt);
-  void OnCheckBox(wxCommandEvent& evt);
-  void OnCallback(wxCommandEvent& evt);
   void OnRegisteredCommand(wxCommandEvent& evt);
 
  private:

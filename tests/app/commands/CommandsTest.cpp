@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,36 +37,28 @@ class tcRecorder : public tcInterface {
   std::vector<std::wstring> calls;
 };
 
-int g_nCallbacks = 0;
-void tCountCallback() { ++g_nCallbacks; }
-
 }  // namespace
 
 TEST(CommandItems, PlanGivesTextsStatesAndBindings) {
-  tcRecorder target;
   std::vector<tcCommandItem> items(6);
-  items[0] = tcCommandItem(&target, "Plain");
-  items[0].m_sLabel = L"Plain";
+  items[0] = tcCommandItem::Command("test.plain", L"Plain");
   items[0].SetProperty(L"description", L"help");
-  items[1] = tcCommandItem(&target, "Check");
-  items[1].m_sLabel = L"Off";
+  items[1] = tcCommandItem::Command("test.check", L"Off");
   items[1].SetProperty(L"checked", L"false");
-  items[2] = tcCommandItem(&target, "Check");
-  items[2].m_sLabel = L"On";
+  items[2] = tcCommandItem::Command("test.check", L"On");
   items[2].SetProperty(L"checked", L"yes");
   // items[3] stays empty: a separator.
-  items[4] = tcCommandItem(&target, "Ignored");
-  items[4].m_sLabel = L"Sub";
-  items[4].m_aChildren.push_back(tcCommandItem(&target, "Child"));
+  items[4] = tcCommandItem::Command("test.ignored", L"Sub");
+  items[4].m_aChildren.push_back(tcCommandItem::Command("test.child", L"Child", L"an argument"));
   items[5].m_sLabel = L"Nothing";
   items[5].SetProperty(L"icon", L"");
-  items[5].m_aArguments.push_back(tcVariant(1));  // arguments but no method: still nothing to run
+  items[5].m_aParameters.push_back(L"1");  // arguments but no command: still nothing to run
 
   const auto plan = tPlanCommandMenu(items, 10);
   ASSERT_EQ(plan.size(), 6u);
   EXPECT_EQ(plan[0].m_eKind, tsCommandMenuEntry::kNormal);
   EXPECT_EQ(plan[0].m_sHelp, L"help");
-  EXPECT_EQ(plan[0].m_eBinding, tBindTextCall);
+  EXPECT_EQ(plan[0].m_eBinding, tBindCommand);
   EXPECT_EQ(plan[1].m_eKind, tsCommandMenuEntry::kCheck);
   EXPECT_EQ(plan[1].m_sText, L"[OFF] Off");
   EXPECT_FALSE(plan[1].m_bChecked);
@@ -75,63 +68,27 @@ TEST(CommandItems, PlanGivesTextsStatesAndBindings) {
   EXPECT_EQ(plan[4].m_eKind, tsCommandMenuEntry::kSubmenu);
   EXPECT_EQ(plan[4].m_sText, L"Sub ...");
   EXPECT_EQ(plan[4].m_sTitle, L"Sub");
-  EXPECT_EQ(plan[4].m_eBinding, tBindNone);  // a submenu's own method is not bound
+  EXPECT_EQ(plan[4].m_eBinding, tBindNone);  // a submenu's own command is not bound
   ASSERT_EQ(plan[4].m_aChildren.size(), 1u);
-  EXPECT_EQ(plan[4].m_aChildren[0].m_eBinding, tBindTextCall);
+  EXPECT_EQ(plan[4].m_aChildren[0].m_eBinding, tBindCommand);
+  EXPECT_EQ(plan[5].m_eKind, tsCommandMenuEntry::kSeparator);  // a label alone names nothing to run
   EXPECT_EQ(plan[5].m_eBinding, tBindNone);
   EXPECT_TRUE(plan[5].m_sIcon.empty());
+
+  // Binding keeps each row's command and its own copy of the arguments.
+  tcCommandTables tables;
+  tBindCommandEntry(tables, 100, plan[0]);
+  tBindCommandEntry(tables, 101, plan[4].m_aChildren[0]);
+  tBindCommandEntry(tables, 102, plan[5]);  // nothing to run: not bound
+  items[4].m_aChildren[0].m_aParameters[0] = L"changed later";
+  EXPECT_EQ(tables.GetCommands(), (std::map<int, std::string>{{100, "test.plain"}, {101, "test.child"}}));
+  EXPECT_TRUE(tables.GetCommandArguments(100).empty());
+  EXPECT_EQ(tables.GetCommandArguments(101), std::vector<std::wstring>{L"an argument"});
+  EXPECT_TRUE(tables.GetCommandArguments(102).empty());
 
   EXPECT_TRUE(tPlanCommandMenu({}, 10).empty());
   EXPECT_EQ(tCheckEntryText(L"X", true, 16), L"[\u2714 ON] X");
   EXPECT_EQ(tCheckEntryText(L"X", false, 16), L"[OFF] X");
-}
-
-TEST(CommandItems, BindingRulesAndCopiesAreDeep) {
-  tcRecorder target;
-  tcCommandItem cb;
-  cb.m_sMethod = "Both";
-  cb.m_pInterface = &target;
-  cb.m_pCallback = &tCountCallback;  // a callback wins over the method
-  tcCommandItem flag(&target, "Flagged");
-  flag.m_bVariantCall = true;
-  tcCommandItem v1(&target, "Same");
-  v1.m_aArguments = {tcVariant(L"a")};
-  tcCommandItem v2 = v1;
-  v2.m_aArguments[0] = tcVariant(L"b");
-  EXPECT_EQ(v1.m_aArguments[0].GetString(), L"a");
-
-  const std::vector<tcCommandItem> items{cb, flag, v1, v2};
-  const auto plan = tPlanCommandMenu(items, 0);
-  EXPECT_EQ(plan[0].m_eBinding, tBindCallback);
-  EXPECT_EQ(plan[1].m_eBinding, tBindVariantCall);
-  tcCommandTables tables;
-  for (int i = 0; i < 4; ++i) tBindCommandEntry(tables, 100 + i, plan[i]);
-  EXPECT_EQ(tables.GetInterfaceCalls().size(), 3u);
-  g_nCallbacks = 0;
-  EXPECT_TRUE(tables.DispatchCallback(100));
-  EXPECT_EQ(g_nCallbacks, 1);
-  EXPECT_TRUE(tables.DispatchInterfaceCall(101));
-  EXPECT_TRUE(tables.DispatchInterfaceCall(102));
-  EXPECT_TRUE(tables.DispatchInterfaceCall(103));
-  EXPECT_FALSE(tables.DispatchInterfaceCall(100));  // only in the callback table
-  EXPECT_FALSE(tables.DispatchCallback(101));
-  EXPECT_EQ(target.calls, (std::vector<std::wstring>{L"new:Flagged", L"new:Same|a", L"new:Same|b"}));
-}
-
-TEST(CommandRouting, TablesAndDispatchOrder) {
-  tcRecorder first, second;
-  tcCommandTables tables;
-  tables.SetInterfaceCall(1, &first, "Text", {L"p"});
-  tables.SetInterfaceCall2(1, &first, "Var", {tcVariant(L"v")});  // text parameters kept, now a variant call
-  EXPECT_EQ(tables.GetInterfaceCalls().at(1).m_aParameters, std::vector<std::wstring>{L"p"});
-  tables.SetInterfaceCall(2, nullptr, "Inert", {});
-  tables.SetInterfaceCall2(3, &first, "Box", {tcVariant(L"x")});
-  EXPECT_TRUE(tables.DispatchInterfaceCall(1));
-  EXPECT_FALSE(tables.DispatchInterfaceCall(2));  // null interface: passed on
-  EXPECT_FALSE(tables.DispatchInterfaceCall(9));
-  EXPECT_TRUE(tables.DispatchCheckBox(3, true));
-  EXPECT_EQ(first.calls, (std::vector<std::wstring>{L"new:Var|v", L"new:Box|true|x"}));
-  first.calls.clear();
 }
 
 // A menu row that names a registered command runs that command as the
@@ -171,7 +128,6 @@ TEST(CommandRouting, RowsNamingARegisteredCommand) {
   EXPECT_TRUE(tables.DispatchCommand(101));  // no document: nothing runs
   EXPECT_TRUE(tables.DispatchCommand(102));
   EXPECT_FALSE(tables.DispatchCommand(103));
-  EXPECT_FALSE(tables.DispatchInterfaceCall(100));
   EXPECT_EQ(ran, std::vector<std::string>{"test.anytime"});
   registry->SetStateSource(&ran, [] {
     tsCommandState state;

@@ -91,8 +91,7 @@ class tcFakeSection : public CZVWindowBase, public tcSectionWindowOps {
   void ApplySettingsChange_TreeView() override { Note("apply tree"); }
   void PreviewViewCommand(tePreviewViewCommand c) override { Note("view " + std::to_string((int)c)); }
   void PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items) override {
-    items.emplace_back(nullptr, "MiniConfig");
-    items.back().m_sLabel = L"Tree option";
+    items.push_back(tcCommandItem::Command("test.mini_config", L"Tree option"));
   }
 
   void Note(const std::string& what) { m_journal->push_back(m_name + ": " + what); }

@@ -419,8 +419,6 @@ TEST_F(CommandRegistryMenusTest, EveryTextAndNodeCommandRowRunsByNameAsWhenChose
     CollectItems(&menu, c.what, shown);
     ASSERT_EQ(leaves.size(), shown.size());
     ASSERT_GT(leaves.size(), 4u);
-    EXPECT_TRUE(handler.GetTables().GetInterfaceCalls().empty());
-    EXPECT_TRUE(handler.GetTables().GetCallbacks().empty());
     happened();
     for (size_t i = 0; i < leaves.size(); ++i) {
       const tcCommandItem& row = *leaves[i];

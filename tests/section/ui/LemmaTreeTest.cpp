@@ -352,8 +352,6 @@ TEST_F(LemmaTreeTest, EveryNodeMenuItemIsARegisteredCommand) {
     ASSERT_TRUE(tree->BuildItemMenu(row, &menu, &handler)) << tree->GetItemText(row);
     std::vector<std::pair<int, std::wstring>> all;
     MenuCommands(&menu, tree->GetItemText(row).ToStdWstring(), all);
-    const auto& calls = handler.GetTables().GetInterfaceCalls();
-    const auto& callbacks = handler.GetTables().GetCallbacks();
     const auto& named = handler.GetTables().GetCommands();
     for (const auto& item : all) {
       ++items;
@@ -373,8 +371,7 @@ TEST_F(LemmaTreeTest, EveryNodeMenuItemIsARegisteredCommand) {
         seen.insert(byName->second);
         continue;
       }
-      EXPECT_TRUE(calls.count(item.first) || callbacks.count(item.first))
-          << item.second << " (id " << item.first << ") is neither a registered command nor a command item";
+      ADD_FAILURE() << item.second << " (id " << item.first << ") neither is nor names a registered command";
     }
   }
   EXPECT_GT(registered, rows.size()) << "each row offers node commands";

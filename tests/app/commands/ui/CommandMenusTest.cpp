@@ -7,7 +7,7 @@
 #include <wx/menu.h>
 
 #include "app/ui/CommandMenus.h"
-#include "fendcore/registry/Interface.h"
+#include "common/CommandRegistry.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -15,17 +15,27 @@ namespace {
 // wxWidgets runs for the whole program: tests/app/window/ui/AppWiringTest.cpp
 // starts it with the real application object.
 
-class tcCounter : public tcInterface {
- public:
-  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override {
-    calls.push_back(std::string(method) + "/" + std::to_string(params.size()));
-    return true;
-  }
-  tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override {
-    calls.push_back(std::string("new ") + method + "/" + std::to_string(args.size()));
-    return tcVariant(true);
-  }
+// A registry of its own holding the commands the menus name; each run
+// (as the menu's handler runs it, after the menu) is recorded as
+// "name/argument count".
+struct tsMenuCommands {
+  std::shared_ptr<tcCommandRegistry> registry = std::make_shared<tcCommandRegistry>();
+  tcScopedService<tcCommandRegistry> installed{registry};
   std::vector<std::string> calls;
+
+  tsMenuCommands() {
+    for (const char* name : {"test.run", "test.toggle", "test.sub", "test.deep", "test.x"}) {
+      tsCommand command;
+      command.name = name;
+      command.need = teCommandNeed::Nothing;
+      const std::string n = name;
+      command.run = [this, n](int) { calls.push_back(n + "/0"); };
+      command.runWith = [this, n](const tsCommandArguments& arguments) {
+        calls.push_back(n + "/" + std::to_string(arguments.size()));
+      };
+      registry->Register(command);
+    }
+  }
 };
 
 // Sends a menu event for id into the handler chain starting at first;
@@ -38,20 +48,14 @@ bool tSend(wxEvtHandler* first, int id) {
 }  // namespace
 
 TEST(CommandMenus, EntriesAreBuiltAndChosenIdsRouted) {
-  tcCounter target;
+  tsMenuCommands target;
   std::vector<tcCommandItem> items(4);
-  items[0] = tcCommandItem(&target, "Run");
-  items[0].m_sLabel = L"Run";
-  items[0].m_aParameters = {L"a"};
-  items[1] = tcCommandItem(&target, "Toggle");
-  items[1].m_sLabel = L"Flag";
+  items[0] = tcCommandItem::Command("test.run", L"Run", L"a");
+  items[1] = tcCommandItem::Command("test.toggle", L"Flag");
   items[1].SetProperty(L"checked", L"true");
   items[1].SetProperty(L"icon", L"/nonexistent/icon.png");  // logged, entry still added
-  items[3] = tcCommandItem(&target, "Sub");
-  items[3].m_sLabel = L"More";
-  items[3].m_aChildren.push_back(tcCommandItem(&target, "Deep"));
-  items[3].m_aChildren[0].m_bVariantCall = true;
-  items[3].m_aChildren[0].m_sLabel = L"Deep";
+  items[3] = tcCommandItem::Command("test.sub", L"More");
+  items[3].m_aChildren.push_back(tcCommandItem::Command("test.deep", L"Deep", std::vector<std::wstring>{L"b", L"c"}));
 
   wxMenu menu;
   tcEvtHandlerTest handler;
@@ -82,7 +86,9 @@ TEST(CommandMenus, EntriesAreBuiltAndChosenIdsRouted) {
   EXPECT_TRUE(tSend(&handler, more->GetId()));  // a submenu's id is bound to nothing
   EXPECT_EQ(reachedNext, 1);
   handler.SetNextHandler(nullptr);
-  EXPECT_EQ(target.calls, (std::vector<std::string>{"Run/1", "new Deep/0"}));
+  // The chosen commands run once the menu has closed, with their arguments.
+  ASSERT_TRUE(uitest::PumpUntil([&] { return target.calls.size() >= 2; }, 10000)) << "the chosen commands never ran";
+  EXPECT_EQ(target.calls, (std::vector<std::string>{"test.run/1", "test.deep/2"}));
 
   // A second build gives new ids; the handler keeps both.
   wxMenu again;
@@ -91,11 +97,10 @@ TEST(CommandMenus, EntriesAreBuiltAndChosenIdsRouted) {
 }
 
 TEST(CommandMenus, SubmenuAppendedToParent) {
-  tcCounter target;
+  tsMenuCommands target;
   wxMenu parent;
   tcEvtHandlerTest handler;
-  std::vector<tcCommandItem> items{tcCommandItem(&target, "X")};
-  items[0].m_sLabel = L"X";
+  std::vector<tcCommandItem> items{tcCommandItem::Command("test.x", L"X")};
   wxMenu* sub = tCreateCommandSubmenu(&parent, L"Title", items, &handler);
   ASSERT_EQ(parent.GetMenuItemCount(), 1u);
   EXPECT_EQ(parent.FindItemByPosition(0)->GetSubMenu(), sub);

@@ -18,8 +18,10 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/registry/LiveObjects.h"
 #include "section/EntryActions.h"
 #include "section/ui/LemmaTree.h"
+#include "section/ui/TreeMenuItems.h"
 #include "section/ui/TreePointer.h"
 #include "app/Options.h"
 #include "app/DocController.h"
@@ -443,6 +445,43 @@ TEST_F(LemmaTreeTest, ANodeCommandRunsByNameOnTheSelectedRow) {
     e->RemoveChild(text);
     doc->DeleteTreeFromMem(text);
   }
+}
+
+// A command the node menu names with its node's handle runs the same by
+// name with the arguments a script gives: the rug-style insert puts every
+// child of the node under one new child of the element type named. A
+// handle that names no live node, or too few arguments, do nothing.
+TEST_F(LemmaTreeTest, AnArgumentNodeCommandRunsByNameWithItsHandle) {
+  tcServiceDoubles services;
+  tcEntry* e = Entry();
+  ASSERT_NE(e, nullptr);
+  tcNode* node = e;
+  const int count = node->GetNumChildren();
+  ASSERT_GT(count, 0);
+  std::vector<tcNode*> before;
+  for (int i = 0; i < count; ++i) before.push_back(node->GetChild(i));
+  const std::wstring element = node->GetChild(0)->GetElementName();
+  const std::wstring handle = tTreeLiveHandle(node, tLiveNode);
+  struct Case {
+    const char* what;
+    tsCommandArguments arguments;
+  };
+  const Case nothing[] = {{"no live node", {L"4000000000", element}},
+                          {"no arguments", {}},
+                          {"the handle alone", {handle}},
+                          {"no such element type", {handle, L"no-such-element"}}};
+  for (const Case& c : nothing) {
+    SCOPED_TRACE(c.what);
+    tCommands().Run("tree.node.add_child_rug_insert", c.arguments, false);
+    ASSERT_EQ(node->GetNumChildren(), count);
+    EXPECT_EQ(node->GetChild(0), before[0]);
+  }
+  EXPECT_EQ(tCommands().Run("tree.node.add_child_rug_insert", {handle, element}, false), teCommandRun::Ran);
+  ASSERT_EQ(node->GetNumChildren(), 1);
+  tcNode* fresh = node->GetChild(0);
+  EXPECT_EQ(fresh->GetElementName(), element);
+  ASSERT_EQ(fresh->GetNumChildren(), count);
+  for (int i = 0; i < count; ++i) EXPECT_EQ(fresh->GetChild(i), before[i]) << i;
 }
 
 // Drags the node's row and drops it on the target's row, as the control

@@ -235,29 +235,16 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
       {"text.copy", [](tiLaunchWindows&, const std::wstring& text) { tCopyTextToClipboard(text); }},
   };
   for (const auto& r : rows) {
-    if (commands.Find(std::string(r.name))) continue;
-    tsCommand command;
-    command.name = r.name;
-    command.usage = std::string("cmd,") + r.name;
-    command.owner = &kTextCommandsOwner;
     const tTextHandler handler = r.handler;
-    // Without a text there is nothing to act on.
-    command.runWith = [handler](const tsCommandArguments& texts) {
-      if (!texts.empty() && !texts[0].empty()) handler(Launch(), texts[0]);
-    };
-    commands.Register(std::move(command));
+    // An empty text leaves nothing to act on.
+    tRegisterArgumentCommand(commands, r.name, &kTextCommandsOwner, 1, [handler](const tsCommandArguments& texts) {
+      if (!texts[0].empty()) handler(Launch(), texts[0]);
+    });
   }
-  if (!commands.Find(std::string(kWebsiteTextCommand))) {
-    tsCommand website;
-    website.name = kWebsiteTextCommand;
-    website.usage = std::string("cmd,") + kWebsiteTextCommand;
-    website.owner = &kTextCommandsOwner;
-    // The site's page for the text: opened as it stands.
-    website.runWith = [](const tsCommandArguments& texts) {
-      if (!texts.empty() && !texts[0].empty()) Launch().WebSearch(texts[0], kWebSearchWebsite);
-    };
-    commands.Register(std::move(website));
-  }
+  // The site's page for the text: opened as it stands.
+  tRegisterArgumentCommand(commands, kWebsiteTextCommand, &kTextCommandsOwner, 1, [](const tsCommandArguments& texts) {
+    if (!texts[0].empty()) Launch().WebSearch(texts[0], kWebSearchWebsite);
+  });
   // The text-command popup's last row: it closes the popup, nothing else.
   if (!commands.Find(std::string(kCancelMenuCommand))) {
     tsCommand cancel;

@@ -176,31 +176,20 @@ const char* const kNodeStatsCommand = "node.stats.parent_child";
 
 void tRegisterNodeCommands(tcCommandRegistry& commands) {
   for (const tsNodeCommandRow& r : kNodeCommandRows) {
-    if (commands.Find(std::string(r.name))) continue;
-    tsCommand command;
-    command.name = r.name;
-    command.usage = std::string("cmd,") + r.name;
-    command.owner = &kNodeCommandsOwner;
     void (*run)(tcNode*) = r.run;
     // A handle of a node that is gone names nothing: nothing to act on.
-    command.runWith = [run](const tsCommandArguments& arguments) {
-      if (tcNode* node = arguments.empty() ? nullptr : NodeFromText(arguments[0])) run(node);
-    };
-    commands.Register(std::move(command));
+    tRegisterArgumentCommand(commands, r.name, &kNodeCommandsOwner, 1, [run](const tsCommandArguments& arguments) {
+      if (tcNode* node = NodeFromText(arguments[0])) run(node);
+    });
   }
-  if (!commands.Find(std::string(kNodeStatsCommand))) {
-    tsCommand stats;
-    stats.name = kNodeStatsCommand;
-    stats.usage = std::string("cmd,") + kNodeStatsCommand;
-    stats.owner = &kNodeCommandsOwner;
-    stats.runWith = [](const tsCommandArguments& arguments) {
-      std::vector<tcNode*> tops;
-      for (const std::wstring& handle : arguments)
-        if (tcNode* node = NodeFromText(handle)) tops.push_back(node);
-      tShowOccurringParentChild(tops);
-    };
-    commands.Register(std::move(stats));
-  }
+  // The handles of the subtrees counted together.
+  tRegisterArgumentCommand(commands, kNodeStatsCommand, &kNodeCommandsOwner, 1,
+                           [](const tsCommandArguments& arguments) {
+                             std::vector<tcNode*> tops;
+                             for (const std::wstring& handle : arguments)
+                               if (tcNode* node = NodeFromText(handle)) tops.push_back(node);
+                             tShowOccurringParentChild(tops);
+                           });
 }
 
 void tUnregisterNodeCommands(tcCommandRegistry& commands) { commands.RemoveOwner(&kNodeCommandsOwner); }

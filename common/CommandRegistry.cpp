@@ -112,6 +112,11 @@ bool tcCommandRegistry::Enabled(const tsCommand& command) const {
 teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, bool chosen,
                                             const tsCommandArguments& arguments) {
   if (!command.run && !command.runWith) return teCommandRun::NoHandler;
+  if (arguments.size() < command.argumentCount) {
+    kwLog(L"Commands: %s needs %d arguments, %d given: not run", command.name.c_str(),
+          static_cast<int>(command.argumentCount), static_cast<int>(arguments.size()));
+    return teCommandRun::TooFewArguments;
+  }
   if (chosen && !command.usage.empty()) GetImprovementProgram().LogUsageEvent(command.usage);
   std::unique_ptr<tcDebugInfo> scope(command.scope ? new tcDebugInfo(command.scope) : nullptr);
   if (!Enabled(command)) return teCommandRun::NotEnabled;
@@ -149,4 +154,16 @@ teCommandRun tcCommandRegistry::Run(const std::string& name) {
 teCommandRun tcCommandRegistry::Run(const std::string& name, const tsCommandArguments& arguments, bool chosen) {
   const tsCommand* command = Find(name);
   return command ? RunCommand(*command, command->id, chosen, arguments) : teCommandRun::Unknown;
+}
+
+int tRegisterArgumentCommand(tcCommandRegistry& commands, const std::string& name, const void* owner,
+                             size_t argumentCount, std::function<void(const tsCommandArguments& arguments)> run) {
+  if (commands.Find(name)) return 0;
+  tsCommand command;
+  command.name = name;
+  command.usage = "cmd," + name;
+  command.owner = owner;
+  command.argumentCount = argumentCount;
+  command.runWith = std::move(run);
+  return commands.Register(std::move(command));
 }

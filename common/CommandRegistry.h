@@ -42,10 +42,11 @@ struct tsCommandState {
 
 // How a command is run (Run's answer).
 enum class teCommandRun {
-  Ran,          // the handler ran
-  Unknown,      // no command has that id or name
-  NotEnabled,   // its needs or its enabled check said no: nothing ran
-  NoHandler,    // a command without a handler
+  Ran,              // the handler ran
+  Unknown,          // no command has that id or name
+  NotEnabled,       // its needs or its enabled check said no: nothing ran
+  NoHandler,        // a command without a handler
+  TooFewArguments,  // given fewer arguments than it needs (argumentCount): nothing ran
 };
 
 // The texts a command that takes arguments is run with.
@@ -90,6 +91,10 @@ struct tsCommand {
   // a script passes (tDoCommand(name, arguments...)), in that order; empty
   // when none were given. Such a command needs no run.
   std::function<void(const tsCommandArguments& arguments)> runWith;
+  // How many arguments it needs at least: run with fewer (by a script, by
+  // name or by its id, which gives none) it is refused with
+  // TooFewArguments, logged, and its handler is not called.
+  size_t argumentCount = 0;
   // The part that registered it (RemoveOwner).
   const void* owner = nullptr;
 
@@ -160,3 +165,10 @@ class tcCommandRegistry : public tiService {
 
 // The installed registry.
 tcCommandRegistry& tCommands();
+
+// Registers a command that takes arguments (at least argumentCount; its
+// usage line "cmd,<name>") unless a command of that name is there already:
+// a set of such commands registered again keeps the first. Its first id, or
+// 0 when the name was taken.
+int tRegisterArgumentCommand(tcCommandRegistry& commands, const std::string& name, const void* owner,
+                             size_t argumentCount, std::function<void(const tsCommandArguments& arguments)> run);

@@ -41,6 +41,8 @@ bool tDocHelpersCommandRan(const std::wstring& command, teCommandRun run) {
     case teCommandRun::NoHandler:
       kwLog(L"Command without a handler: %ls", command.c_str());
       return false;
+    case teCommandRun::TooFewArguments:  // the registry logged the counts
+      return false;
   }
   return false;
 }

@@ -47,7 +47,8 @@ void tChangeIndexBy(tcAttribute* attribute);
 // Runs a command of the command registry by its name ("edit.find"); true
 // when its handler ran. "export_entry.treexml" exports the entry with the
 // IO type "xml_tree_entry". False (and logged) for an unknown name, a
-// command whose needs are not met now, and without a main window.
+// command whose needs are not met now, one that needs arguments (fewer
+// given than it takes: nothing runs), and without a main window.
 bool tDoCommand(const std::wstring& command);
 // Runs a command that takes arguments (a text command) with one, or with
 // several in order.

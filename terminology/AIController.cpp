@@ -415,17 +415,11 @@ const char* const kAIQueryCommand = "ai.query";
 
 void tRegisterAICommands(tcCommandRegistry& commands) {
   static const char kAICommandsOwner = 0;
-  if (!commands.Find(std::string(kAIQueryCommand))) {
-    tsCommand query;
-    query.name = kAIQueryCommand;
-    query.usage = std::string("cmd,") + kAIQueryCommand;
-    query.owner = &kAICommandsOwner;
-    query.runWith = [](const tsCommandArguments& arguments) {
-      tsAIQuery q;
-      if (g_pOpenAI && tsAIQuery::FromParams(arguments, q)) g_pOpenAI->Ask(q);
-    };
-    commands.Register(std::move(query));
-  }
+  // The query's eight texts (tsAIQuery::FromParams).
+  tRegisterArgumentCommand(commands, kAIQueryCommand, &kAICommandsOwner, 8, [](const tsCommandArguments& arguments) {
+    tsAIQuery q;
+    if (g_pOpenAI && tsAIQuery::FromParams(arguments, q)) g_pOpenAI->Ask(q);
+  });
   if (!commands.Find(std::string("ai.settings"))) {
     tsCommand settings;
     settings.name = "ai.settings";

@@ -571,20 +571,13 @@ tsCommand SettingCommand(const char* name, std::function<void()> fn) {
   return c;
 }
 
-// A command that takes its arguments: at least count of them, else it logs
-// that and does nothing.
+// A command that takes its arguments: at least count of them (given fewer
+// the registry refuses it).
 tsCommand ArgumentsCommand(const char* name, size_t count, std::function<void(const std::vector<std::wstring>&)> fn) {
   tsCommand c;
   c.name = name;
-  const std::string logName = name;
-  c.runWith = [fn, count, logName](const tsCommandArguments& arguments) {
-    if (arguments.size() < count) {
-      kwLog(L"Command %hs: %d of its %d arguments given", logName.c_str(), static_cast<int>(arguments.size()),
-            static_cast<int>(count));
-      return;
-    }
-    fn(arguments);
-  };
+  c.argumentCount = count;
+  c.runWith = std::move(fn);
   return c;
 }
 

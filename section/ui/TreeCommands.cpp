@@ -92,8 +92,8 @@ tcElement* CurrentElement(const std::wstring& id) {
 }
 
 // The commands that take their arguments from the menu row (at least
-// count of them; fewer: nothing is done). A handle that names nothing live
-// does nothing.
+// count of them; given fewer the registry refuses them). A handle that names
+// nothing live does nothing.
 const struct {
   const char* name;
   size_t count;
@@ -229,11 +229,8 @@ void tRetainNodeCommands() {
     command.need = teCommandNeed::Document;
     command.scope = "TreeMenu";
     command.owner = &kNodeCommandsOwner;
-    const size_t count = row.count;
-    void (*run)(const tsCommandArguments&) = row.run;
-    command.runWith = [count, run](const tsCommandArguments& arguments) {
-      if (arguments.size() >= count) run(arguments);
-    };
+    command.argumentCount = row.count;
+    command.runWith = row.run;
     commands.Register(std::move(command));
   }
 }

@@ -1,7 +1,7 @@
 // The application functions and the corpus classes on the embedded state,
 // without windows: messages, test data, HTTP against a loopback server, the
-// shell, files, the test exports, the stress tester's controls, and a corpus
-// handed to the script.
+// shell, files, the test exports, commands run by name, the stress tester's
+// controls, and a corpus handed to the script.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,11 @@
 #include <cwctype>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "common/CommandRegistry.h"
+#include "common/DocHelpers.h"
 #include "common/Http.h"
 #include "corpus/Corpus.h"
 #include "fendcore/app/AppContext.h"
@@ -202,6 +206,59 @@ TEST_F(ScriptAppFunctions, StressControlsReachTheStressTesterWhenEnabled) {
                          L"tStressTests_AddProgrammedAction(-3, 'LOADALL') tStressTestsStart() tStressTestsStop()"));
   tSetStressTestEnabled(false);
   EXPECT_EQ(stress.stress->calls, (std::vector<std::wstring>{L"5000,SAVE,p", L"0,LOADALL,", L"start", L"stop"}));
+}
+
+// A command that needs arguments, run by a script (the function a shortcut
+// and the Lua API call, and tDoCommand itself) with fewer than it takes, is
+// refused: the script is told false and the handler is not called. With as
+// many or more it runs with all of them; a command that takes none runs
+// with whatever it is given.
+TEST_F(ScriptAppFunctions, ACommandGivenTooFewArgumentsIsRefused) {
+  auto registry = std::make_shared<tcCommandRegistry>();
+  tcScopedService<tcCommandRegistry> installed(registry);
+  registry->SetIdAllocator([](int count) {
+    static int next = 31000;
+    next += count;
+    return next - count;
+  });
+  std::vector<tsCommandArguments> got;
+  const char owner = 0;
+  for (const auto& c : {std::make_pair("test.none", 0), std::make_pair("test.one", 1), std::make_pair("test.three", 3)})
+    ASSERT_NE(0, tRegisterArgumentCommand(*registry, c.first, &owner, c.second,
+                                          [&got](const tsCommandArguments& a) { got.push_back(a); }));
+  const tsCommandArguments nine = {L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9"};
+  const struct {
+    const char* name;
+    tsCommandArguments arguments;
+    bool ran;
+  } cases[] = {
+      {"test.none", {}, true},
+      {"test.none", {L"more"}, true},
+      {"test.one", {}, false},
+      {"test.one", {L""}, true},
+      {"test.one", {L"word"}, true},
+      {"test.one", {L"word", L"more"}, true},
+      {"test.three", {L"a"}, false},
+      {"test.three", {L"a", L"b"}, false},
+      {"test.three", {L"a", L"b", L"c"}, true},
+      {"test.three", nine, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " with " + std::to_string(c.arguments.size()));
+    const std::vector<tsCommandArguments> expected = c.ran ? std::vector<tsCommandArguments>{c.arguments}
+                                                           : std::vector<tsCommandArguments>{};
+    // From C++.
+    got.clear();
+    const std::wstring name = tFromUTF8(c.name);
+    EXPECT_EQ(c.ran, c.arguments.empty() ? tDoCommand(name) : tDoCommand(name, c.arguments));
+    EXPECT_EQ(expected, got);
+    // From a script.
+    got.clear();
+    std::wstring call = L"return tostring(tDoCommand('" + name + L"'";
+    for (const std::wstring& a : c.arguments) call += L", '" + a + L"'";
+    EXPECT_EQ(c.ran ? L"true" : L"false", Outcome(call + L"))"));
+    EXPECT_EQ(expected, got);
+  }
 }
 
 TEST_F(ScriptAppFunctions, CorpusAddsEachPathOnceAndForgetsRemovedTexts) {

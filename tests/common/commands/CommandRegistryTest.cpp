@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/CommandRegistry.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/log/Assert.h"
 
 namespace {
@@ -211,7 +212,8 @@ TEST(CommandRegistry, RunSaysUnknownAndNoHandlerAndAHandlerMayRemoveItsOwnComman
 
 // A command that takes arguments gets the texts it was run with, all of
 // them and in order, whichever way it runs; run by its id (a menu bar item,
-// a tool) it gets none. A command whose needs are not met gets nothing.
+// a tool) it gets none. A command whose needs are not met gets nothing, nor
+// does one given fewer arguments than it needs.
 TEST(CommandRegistry, ACommandThatTakesArgumentsGetsThemInOrder) {
   tcCommandRegistry r;
   std::vector<tsCommandArguments> got;
@@ -223,6 +225,11 @@ TEST(CommandRegistry, ACommandThatTakesArgumentsGetsThemInOrder) {
   gated.name = "text.gated";
   gated.need = teCommandNeed::Document;
   r.Register(gated);
+  tsCommand pair = site;
+  pair.id = 52;
+  pair.name = "text.pair";
+  pair.argumentCount = 2;
+  r.Register(pair);
   const struct {
     const char* name;
     tsCommandArguments arguments;
@@ -234,6 +241,10 @@ TEST(CommandRegistry, ACommandThatTakesArgumentsGetsThemInOrder) {
       {"text.site", {L"https://example.org/?q=a%20b", L"a b"}, false, teCommandRun::Ran},
       {"text.site", {L"", L"second", L"", L"fourth"}, true, teCommandRun::Ran},
       {"text.gated", {L"word"}, true, teCommandRun::NotEnabled},
+      {"text.pair", {}, true, teCommandRun::TooFewArguments},
+      {"text.pair", {L"address"}, false, teCommandRun::TooFewArguments},
+      {"text.pair", {L"address", L""}, false, teCommandRun::Ran},
+      {"text.pair", {L"address", L"word", L"more"}, true, teCommandRun::Ran},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,4 +258,35 @@ TEST(CommandRegistry, ACommandThatTakesArgumentsGetsThemInOrder) {
   got.clear();
   EXPECT_EQ(teCommandRun::Ran, r.Run(50, true));
   EXPECT_EQ(std::vector<tsCommandArguments>{tsCommandArguments()}, got);
+  got.clear();
+  EXPECT_EQ(teCommandRun::TooFewArguments, r.Run(52, true));
+  EXPECT_EQ(teCommandRun::TooFewArguments, r.Run("text.pair"));
+  EXPECT_TRUE(got.empty());
+}
+
+// The registration of a command that takes arguments keeps the first of a
+// name: a set registered again adds nothing and leaves the first handler.
+TEST(CommandRegistry, AnArgumentCommandIsRegisteredOnce) {
+  tcCommandRegistry r;
+  r.SetIdAllocator([](int) {
+    static int next = 700;
+    return next++;
+  });
+  std::vector<std::string> ran;
+  const char owner = 0;
+  const int id = tRegisterArgumentCommand(r, "text.once", &owner, 1,
+                                          [&ran](const tsCommandArguments& a) { ran.push_back("first " + tToUTF8(a[0])); });
+  EXPECT_NE(0, id);
+  EXPECT_EQ(0, tRegisterArgumentCommand(r, "text.once", &owner, 0,
+                                        [&ran](const tsCommandArguments&) { ran.push_back("second"); }));
+  ASSERT_EQ(1u, r.Commands().size());
+  const tsCommand* c = r.Find("text.once");
+  EXPECT_EQ(id, c->id);
+  EXPECT_EQ("cmd,text.once", c->usage);
+  EXPECT_EQ(1u, c->argumentCount);
+  EXPECT_EQ(teCommandRun::TooFewArguments, r.Run("text.once", {}, false));
+  EXPECT_EQ(teCommandRun::Ran, r.Run("text.once", {L"word"}, false));
+  EXPECT_EQ(std::vector<std::string>{"first word"}, ran);
+  r.RemoveOwner(&owner);
+  EXPECT_EQ(nullptr, r.Find("text.once"));
 }

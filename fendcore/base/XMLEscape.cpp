@@ -14,14 +14,23 @@ void tAppendXMLEscaped(std::wstring& out, const std::wstring& s, teXMLPlace plac
   out.reserve(out.size() + s.size() + s.size() / 8);
   const bool attribute = place == teXMLPlace::Attribute;
   const bool anywhere = place == teXMLPlace::Anywhere;
+  const bool entity = place == teXMLPlace::EntityValue;
   const bool drop = unfit == teXMLUnfit::Drop;
   for (wchar_t c : s) {
     switch (c) {
-      case L'&': out += L"&amp;"; break;
-      case L'<': out += L"&lt;"; break;
-      case L'>': out += L"&gt;"; break;
+      case L'&': out += entity ? L"&#38;" : L"&amp;"; break;
+      case L'<': out += entity ? L"&#60;" : L"&lt;"; break;
+      case L'>':
+        if (entity) out.push_back(c);
+        else out += L"&gt;";
+        break;
+      case L'%':
+        if (entity) out += L"&#37;";
+        else out.push_back(c);
+        break;
       case L'"':
-        if (attribute || anywhere) out += L"&quot;";
+        if (entity) out += L"&#34;";
+        else if (attribute || anywhere) out += L"&quot;";
         else out.push_back(c);
         break;
       case L'\'':

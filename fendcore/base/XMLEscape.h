@@ -19,6 +19,13 @@ enum class teXMLPlace {
   // five predefined entities ('"' as "&quot;", "'" as "&apos;"), white
   // space as it is.
   Anywhere,
+  // The value of an entity declared in a DTD, in double quotes: a literal
+  // with rules of its own, where "%" starts a parameter entity and an
+  // entity reference ("&amp;") stays in the value unexpanded. "&", "%", '"'
+  // and "<" go in as character references ("&#38;", "&#37;", "&#34;",
+  // "&#60;"), which the parser expands as it reads the literal: the
+  // entity's replacement text is exactly the text.
+  EntityValue,
 };
 
 // What becomes of the characters XML cannot hold.

@@ -171,19 +171,11 @@ class tcOwnXMLWriter {
       if (n == L"amp" || n == L"lt" || n == L"gt" || n == L"quot" || n == L"apos" || !tIsValidXMLName(n) ||
           n == L"plovdar__list__seperator")
         continue;
-      // An entity value is a literal with rules of its own, not text or an
-      // attribute value: "%" would start a parameter entity there, so the
-      // characters that start references or markup or end the literal go
-      // in as character references. Carriage returns and the characters XML
-      // cannot hold (tIsUnfitForXML, the XML escaper's own test) are left out.
-      std::wstring v;
-      for (wchar_t c : en->GetValue()) {
-        if (c == L'&' || c == L'%' || c == L'"' || c == L'<')
-          v += L"&#" + std::to_wstring((int)c) + L";";
-        else if (c != L'\r' && !tIsUnfitForXML(c))
-          v += c;
-      }
-      m_out += L"<!ENTITY " + n + L" \"" + v + L"\">\n";
+      // The parser gives the importer the entity's replacement text, which
+      // is the value as it is stored; what XML cannot hold is left out.
+      m_out += L"<!ENTITY " + n + L" \"";
+      tAppendXMLEscaped(m_out, en->GetValue(), teXMLPlace::EntityValue, teXMLUnfit::Drop);
+      m_out += L"\">\n";
     }
     m_out += L"]>\n";
   }

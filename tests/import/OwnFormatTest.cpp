@@ -179,6 +179,44 @@ TEST(OwnFormat, TermbaseRoundTripKeepsTreeListsStylesAndReferences) {
   ExpectSameLines(NormaliseIDs(xml), NormaliseIDs(tGenerateOwnXML(doc)));
 }
 
+// An entity's value is declared in the file's internal subset, a literal
+// with rules of its own ("%" starts a parameter entity, "&" a reference, the
+// quote ends it). The importer's parser reads back each value exactly,
+// references and markup characters as the text they are; only what XML
+// cannot hold at all is left out.
+TEST(OwnFormat, EntityValuesComeBackExactly) {
+  const struct {
+    const wchar_t* name;
+    std::wstring value;
+    std::wstring back;
+  } cases[] = {
+      {L"ampersands", L"AT&T & co &amp;", L"AT&T & co &amp;"},
+      {L"references", L"&arrow; &#169; &#x2192; &undeclared;", L"&arrow; &#169; &#x2192; &undeclared;"},
+      {L"markup", L"<b>bold</b> a < b > c <!-- x --> ]]>", L"<b>bold</b> a < b > c <!-- x --> ]]>"},
+      {L"percents", L"100% %pe; &#37;", L"100% %pe; &#37;"},
+      {L"quotes", L"\"double\" 'single'", L"\"double\" 'single'"},
+      {L"white", L"one\ntwo\tthree\r\nfour\rfive  ", L"one\ntwo\tthree\r\nfour\rfive  "},
+      {L"astral", L"wave \U0001F30A", L"wave \U0001F30A"},
+      {L"unfit", std::wstring(L"a\x01" L"b\xFFFE" L"c"), L"abc"},
+      {L"empty", L"", L""},
+  };
+  tsTermbase src;
+  for (const auto& c : cases) src.doc.GetDTD()->AddEntity(c.name, c.value);
+  const std::string xml = tGenerateOwnXML(src.doc);
+  tcDocument doc;
+  tsImportRun run;
+  ASSERT_EQ(Import(doc, xml, run), 0) << run.ErrorText();
+  EXPECT_TRUE(run.errors.empty()) << run.ErrorText();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.name));
+    const tcEntity* e = doc.GetDTD()->FindEntity(c.name);
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(c.back, e->GetValue());
+  }
+  // Written again, the file is the same.
+  ExpectSameLines(NormaliseIDs(xml), NormaliseIDs(tGenerateOwnXML(doc)));
+}
+
 // Each choice of the export dialog's XML page, off and on: the file
 // changes as the choice says, and still loads back into the same tree with
 // its cross-reference.

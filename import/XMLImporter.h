@@ -410,6 +410,7 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   bool m_bPlainTextFile = false;          // the file's text and values are plain text
   bool m_bTextIsData = false;             // line breaks and tabs of the file's text are kept
   bool m_bPlainEscaping = false;          // own format: the file marks single escaping
+  bool m_bPlainStyleTexts = false;        // own format: style texts as they are, not backslashed
   bool m_bIgnoreElementDecls = false;
   bool m_bIgnoreAttributeDecls = false;
   tsXMLImportOptions m_Options;

@@ -169,6 +169,10 @@ void tcXMLImporter::comment(const XMLCh* chars, const XMLSize_t length) {
     m_bPlainEscaping = true;
     return;
   }
+  if (m_bOwnFormat && Contains(raw, L"PlainStyleTexts: ON")) {
+    m_bPlainStyleTexts = true;
+    return;
+  }
   static const wchar_t kTypeMark[] = L"DocumentType:";
   if (m_bOwnFormat && raw.find(kTypeMark) != std::wstring::npos) {
     std::wstring type = raw.substr(raw.find(kTypeMark) + wcslen(kTypeMark));

@@ -67,13 +67,16 @@ bool SetBorderProperty(tcStyle& st, const std::wstring& name, const std::wstring
   return true;
 }
 
-void SetStyleProperty(tcStyle& st, const std::wstring& name, const std::wstring& value, tsStyleNumbers& num) {
+// backslashed: a file that wrote the style texts' line feeds and tabs as
+// backslash-n and -t (one without the "PlainStyleTexts" mark).
+void SetStyleProperty(tcStyle& st, const std::wstring& name, const std::wstring& value, tsStyleNumbers& num,
+                      bool backslashed) {
   if (name == L"style") {
-    st.SetStyleFromCSVString(Unbackslash(value));
+    st.SetStyleFromCSVString(backslashed ? Unbackslash(value) : value);
     return;
   }
   if (name == L"luaModifier") {
-    st.SetLuaModifier(Unbackslash(value));
+    st.SetLuaModifier(backslashed ? Unbackslash(value) : value);
     return;
   }
   struct tsText {
@@ -254,7 +257,8 @@ void tcXMLImporter::StartStyleSetBlockElement(const std::wstring& name, const At
       style = sa;
     }
     tsStyleNumbers num;
-    for (size_t i = 3; i < all.size(); ++i) SetStyleProperty(*style, all[i].first, all[i].second, num);
+    for (size_t i = 3; i < all.size(); ++i)
+      SetStyleProperty(*style, all[i].first, all[i].second, num, !m_bPlainStyleTexts);
   } else if (name == L"style_autonumber") {
     const std::wstring* type = FindAttr(all, L"type");
     const std::wstring* always = FindAttr(all, L"always");

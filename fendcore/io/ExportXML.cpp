@@ -128,8 +128,12 @@ class tcOwnXMLWriter {
   void WriteDoctype() {
     m_out += L"<!DOCTYPE halvorlexicon [\n";
     // Marks the reader takes before any declaration: values are escaped
-    // once, and the document type of the document.
+    // once, style texts are written as they are (files before wrote a
+    // style's line feeds and tabs as backslash-n and -t, so a backslash and
+    // "n" of the text came back as a line feed), and the document type of
+    // the document.
     m_out += L"<!-- PlainTextEscaping: ON -->\n";
+    m_out += L"<!-- PlainStyleTexts: ON -->\n";
     if (m_opt.bListAttributesAsText) m_out += L"<!-- ExportListValuesByText: ON -->\n";
     if (m_opt.bHiddenCharactersForText)
       m_out += L"<!-- UseZeroWidthSpacesToPreventConversionOfPCDataToElements: ON -->\n";
@@ -300,19 +304,6 @@ class tcOwnXMLWriter {
     return out;
   }
 
-  static std::wstring Backslashed(const std::wstring& s) {
-    std::wstring out;
-    for (wchar_t c : s) {
-      if (c == L'\n')
-        out += L"\\n";
-      else if (c == L'\t')
-        out += L"\\t";
-      else
-        out += c;
-    }
-    return out;
-  }
-
   void WriteStyleSet(const tcStyles& set) {
     m_out += L"<styleset name=\"" + Value(set.GetName()) + L"\">\n<order>\n";
     const tcOrder& order = set.GetOrder();
@@ -355,8 +346,8 @@ class tcOwnXMLWriter {
       if (isAttr && !a) continue;
       m_out += L"<style type=\"" + std::wstring(isAttr ? L"attribute" : L"element") + L"\" elementname=\"" +
                Value(Name(e)) + L"\" attributename=\"" + (a ? Value(Name(a)) : std::wstring()) + L"\" style=\"" +
-               Value(Backslashed(st->GetStyleAsCSVString())) + L"\"";
-      if (!st->GetLuaModifier().empty()) m_out += L" luaModifier=\"" + Value(Backslashed(st->GetLuaModifier())) + L"\"";
+               Value(st->GetStyleAsCSVString()) + L"\"";
+      if (!st->GetLuaModifier().empty()) m_out += L" luaModifier=\"" + Value(st->GetLuaModifier()) + L"\"";
       m_out += L">";
       if (isAttr)
         for (const tcAutoNumber& n : static_cast<const tcStyleAttribute*>(st)->aAutoNumber)

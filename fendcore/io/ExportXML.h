@@ -12,7 +12,10 @@
 // Texts and attribute values are the model's text escaped once; the comment
 // "PlainTextEscaping: ON" before the declarations says so (files without it,
 // from earlier versions, escaped "&" twice for a second unescaping in the
-// reader). The comment "DocumentType: ..." carries the document type.
+// reader). Style texts (a style's CSV text and Lua modifier) are written as
+// they are, and the comment "PlainStyleTexts: ON" says so (files without it
+// wrote their line feeds and tabs as backslash-n and -t). The comment
+// "DocumentType: ..." carries the document type.
 // Element and attribute names with a namespace prefix (extension elements
 // of interchange files) have the prefix declared on the document element.
 //

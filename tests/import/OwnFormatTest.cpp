@@ -217,6 +217,40 @@ TEST(OwnFormat, EntityValuesComeBackExactly) {
   ExpectSameLines(NormaliseIDs(xml), NormaliseIDs(tGenerateOwnXML(doc)));
 }
 
+// A style's texts (its CSV text, here the separator between items, and its
+// Lua modifier) come back exactly, backslashes in them as well: a Lua
+// string's "\n" stays a backslash and an "n", and a real line feed or tab
+// stays one. (Files of earlier versions, without the mark the writer puts
+// in, still read backslash-n and -t as line feeds and tabs.)
+TEST(OwnFormat, StyleTextsComeBackExactly) {
+  const std::wstring cases[] = {
+      L"return (s:gsub(\"\\n\", \" \"))",
+      L"return s .. \"\\t\\\\\"",
+      L"line one\nline two\tend",
+      L"C:\\dir\\",
+      L"\\\\n \\\\\\t",
+      L"& <b> \"%s\" \\",
+  };
+  for (const std::wstring& text : cases) {
+    SCOPED_TRACE(tToUTF8(text));
+    tsTermbase src;
+    tcStyleElement* style = src.doc.GetStyleSet(0)->FindElementStyleByName(L"en");
+    ASSERT_NE(nullptr, style);
+    style->SetLuaModifier(text);
+    style->sBetween = text;
+    const std::string xml = tGenerateOwnXML(src.doc);
+    tcDocument doc;
+    tsImportRun run;
+    ASSERT_EQ(Import(doc, xml, run), 0) << run.ErrorText();
+    EXPECT_TRUE(run.errors.empty()) << run.ErrorText();
+    ASSERT_EQ(1, doc.GetNumStyleSets());
+    const tcStyleElement* back = doc.GetStyleSet(0)->FindElementStyleByName(L"en");
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ(text, back->GetLuaModifier());
+    EXPECT_EQ(text, back->sBetween);
+  }
+}
+
 // Each choice of the export dialog's XML page, off and on: the file
 // changes as the choice says, and still loads back into the same tree with
 // its cross-reference.

@@ -49,6 +49,8 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # The local cache file of database documents (C interface).
 pkg_check_modules(HDF5 REQUIRED IMPORTED_TARGET hdf5)
 find_package(CURL REQUIRED)
+# Password hashes (SHA-256 with the processor's SHA instructions).
+find_package(OpenSSL 3.0 REQUIRED COMPONENTS Crypto)
 # The document server's HTTP frame.
 find_package(Poco REQUIRED COMPONENTS Net Foundation)
 find_package(GTest)

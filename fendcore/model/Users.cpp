@@ -68,6 +68,7 @@ std::string tHashPassword(const std::wstring& password, int iterations) {
   tGUID g = tCreateGUID();
   std::vector<uint8_t> salt(g.b, g.b + 16);
   std::vector<uint8_t> hash = tPBKDF2SHA256(tToUTF8(password), salt, (uint32_t)iterations, 32);
+  if (hash.size() != 32) return std::string();
   return "pbkdf2-sha256$" + std::to_string(iterations) + "$" + ToHex(salt) + "$" + ToHex(hash);
 }
 

@@ -149,7 +149,8 @@ class tcUserManager {
   tcUser* m_pDefault = nullptr;
 };
 
-// Password hashing.
+// Password hashing. tHashPassword gives an empty text, which no password
+// matches, when the hash can't be computed.
 std::string tHashPassword(const std::wstring& password, int iterations = 120000);
 bool tCheckPasswordHash(const std::wstring& password, const std::string& hashed);
 bool tIsValidPasswordHash(const std::string& hashed);

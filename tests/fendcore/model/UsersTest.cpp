@@ -50,12 +50,39 @@ TEST(Users, HashPrimitivesMatchPublishedVectors) {
       // Two blocks of output, the second cut short.
       {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 40,
        "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9"},
+      // Two whole blocks of output.
+      {"passwd", "salt", 1, 64,
+       "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+       "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"},
+      {"Password", "NaCl", 80000, 64,
+       "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
+       "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"},
   };
   for (const auto& c : keys)
     EXPECT_EQ(Hex(tPBKDF2SHA256(c.password, std::vector<uint8_t>(c.salt.begin(), c.salt.end()), c.iterations,
                                 c.length)),
               c.key)
         << c.password << " " << c.iterations;
+}
+
+// Hashes stored by earlier builds (their own SHA-256) verify unchanged: an
+// empty password, characters beyond ASCII (hashed as UTF-8) and a password
+// longer than a SHA-256 block (hashed first as the HMAC key).
+TEST(Users, StoredHashesStillVerify) {
+  const std::string salt = "pbkdf2-sha256$1000$5a11c3007f80ff010203040506070809$";
+  struct {
+    std::wstring password;
+    std::string hash;
+  } stored[] = {
+      {L"", "9977fbbf76247e6fdcc6eca57f867157faf54bc811442e73cbc9db84d379cae1"},
+      {L"\u00e9t\u00e9 \u20ac \U0001F511", "4ef8e0729e93354a3e0b4120ee79116599245dac4389f631f70c74580795dee0"},
+      {L"0123456789012345678901234567890123456789012345678901234567890123456789-longer-than-a-block",
+       "8de467875447f2ccef2592b5a31aed83d7d8e76e60954a6ec87d7d5c8a80f393"},
+  };
+  for (const auto& c : stored) {
+    EXPECT_TRUE(tCheckPasswordHash(c.password, salt + c.hash)) << c.hash;
+    EXPECT_FALSE(tCheckPasswordHash(c.password + L"x", salt + c.hash)) << c.hash;
+  }
 }
 
 TEST(Users, LogonChecksHashedPasswords) {

@@ -499,7 +499,8 @@ void BM_CacheFileSizeOverRounds(benchmark::State& state) {
 // the worker connections chosen for SQLite ("sqlite_s", "x_native": the
 // median of the pairs' ratios) and with ten, the count a server database
 // gets on an eight-processor machine ("ten_workers_s", "ten_x_native"); the
-// processor time of every thread of each ("sqlite_cpu_s", "ten_workers_cpu_s").
+// processor time of every thread of each ("sqlite_cpu_s", "ten_workers_cpu_s")
+// and the steps of the first ("logon_s", "sequence_s", "entries_s").
 // Closing either document is not timed. The floor the driver sets: its
 // tree table read in one statement through bare ODBC with bound column
 // arrays, no document built ("bare_tree_read_s", "bare_x_native").
@@ -508,9 +509,23 @@ struct tsOpenedWhole {
   tcDocument doc;
   tcODBC io;
   size_t entries = 0;
+  // The open's steps: connecting and logging on, the load sequence (the
+  // structure, the entry headers), every entry's content.
+  double logonSeconds = 0, sequenceSeconds = 0, entriesSeconds = 0;
   bool Open(const std::wstring& ds) {
     bool invalidated = false, cancelled = false;
-    const bool ok = OpenCached(doc, io, ds) && io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(L"anna", L"secret");
+    int opened = 0, step = 0, result = 0;
+    bool ok = false;
+    logonSeconds = bench::Seconds([&] { opened = io.OpenDatasource(ds); });
+    if (opened != 1) return false;
+    sequenceSeconds = bench::Seconds([&] {
+      do result = io.LoadDictionary(step);
+      while (result > 0);
+    });
+    if (result != 0) return false;
+    entriesSeconds = bench::Seconds([&] { ok = io.LoadAll(nullptr, false, nullptr, invalidated, cancelled); });
     entries = io.GetNumLoaded();
     return ok;
   }
@@ -596,6 +611,7 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
     }
   }
   std::vector<double> nativeTimes, sqliteTimes, tenTimes, ratio, tenRatio, oneCpu, tenCpu, bareTimes, bareRatio;
+  std::vector<double> logonTimes, sequenceTimes, entriesTimes;
   tcServiceDoubles doubles;
   for (auto _ : state) {
     std::unique_ptr<tcDocument> doc;
@@ -611,6 +627,9 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
       const double cpu = ProcessCpuSeconds();
       one = bench::Seconds([&] { ok = opened.Open(ds); });
       oneCpu.push_back(ProcessCpuSeconds() - cpu);
+      logonTimes.push_back(opened.logonSeconds);
+      sequenceTimes.push_back(opened.sequenceSeconds);
+      entriesTimes.push_back(opened.entriesSeconds);
       entries = opened.entries;
       // The loads whose rows came straight from the file (1 per open).
       state.counters["direct_reads"] = opened.io.GetDirectTreeReads();
@@ -646,6 +665,9 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
   state.counters["ten_workers_s"] = bench::Median(tenTimes);
   state.counters["ten_x_native"] = bench::Median(tenRatio);
   state.counters["sqlite_cpu_s"] = bench::Median(oneCpu);
+  state.counters["logon_s"] = bench::Median(logonTimes);
+  state.counters["sequence_s"] = bench::Median(sequenceTimes);
+  state.counters["entries_s"] = bench::Median(entriesTimes);
   state.counters["ten_workers_cpu_s"] = bench::Median(tenCpu);
   state.counters["db_save_s"] = saveSeconds;
   state.counters["native_save_s"] = nativeSaveSeconds;

@@ -4,8 +4,8 @@
 // and ProcessLoad, which turns tree rows into nodes.
 #include <wx/utils.h>
 
+#include <boost/unordered/unordered_flat_map.hpp>
 #include <thread>
-#include <unordered_map>
 
 #include "common/DocHelpers.h"
 #include "common/DocumentHelpers.h"
@@ -52,7 +52,8 @@ bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, tsTreeRow*
     int32_t type;
     int32_t target;
   };
-  std::unordered_map<int32_t, tcNode*> local;
+  // Open addressing: one probe of a flat table per row, no node per id.
+  boost::unordered_flat_map<int32_t, tcNode*> local;
   std::vector<tsPending> nodes;
   std::vector<tsAttr> attrs;
   std::vector<tsRef> refs;
@@ -259,6 +260,12 @@ bool tcODBC::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tc
     tcStopWatch watch;
     tsLoadRate rate;
     int processed = 0;
+    // Entries come in the order of their ids as texts, not as numbers:
+    // without a bound the node index would take many of the higher ids
+    // into its map first and move them into its table later. Every id so
+    // far handed out is below the assigner's next one; the index makes
+    // pages only where ids fall.
+    if (m_pDoc && m_pDoc->GetIDAssigner()) m_pDoc->ExpectNodes(m_pDoc->GetIDAssigner()->GetNextID() / 2 + 1);
     ++m_nBulkLoadsRunning;
     std::thread feeder(tRunBulkQueryThreads, std::ref(*job));
     std::deque<std::vector<tsTreeRow>> own;
@@ -317,6 +324,7 @@ bool tcODBC::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tc
       if (finished) break;
     }
     feeder.join();
+    if (m_pDoc) m_pDoc->ExpectNodes(0);
     --m_nBulkLoadsRunning;
     if (job->readDirectly.load()) ++m_nDirectTreeReads;
     progress.reset();

@@ -157,6 +157,14 @@ class tcDb {
   bool StreamsRows() const { return m_bStreamsRows; }
   void SetStreamsRows(bool on) { m_bStreamsRows = on; }
 
+  // The driver hands a parameter array to the server in one request that
+  // the server runs as one statement (MariaDB Connector/ODBC on a MariaDB
+  // server, through the server's bulk protocol); other drivers may send it
+  // row by row.
+  bool SendsArraysWhole() const { return m_bArraysWhole; }
+  // The largest request the server takes, in bytes; 0 when not known.
+  size_t MaxRequestBytes() const { return m_nMaxRequestBytes; }
+
   bool IsConnectionLost() const { return m_bConnectionLost; }
   void SetConnectionLost(bool lost) { m_bConnectionLost = lost; }
 
@@ -176,6 +184,8 @@ class tcDb {
  protected:
   bool m_bConnectionLost = false;
   bool m_bStreamsRows = false;
+  bool m_bArraysWhole = false;
+  size_t m_nMaxRequestBytes = 0;
   bool m_bSqlLogging = false;
   std::wstring m_sSqlLogFile;
   int m_nRetryPauseMs = 100;

@@ -197,6 +197,7 @@ void tcDbTable::Retire() {
   m_pRead.reset();
   m_pWrite.reset();
   m_aBulkRows.clear();
+  m_nBulkBytes = 0;
   m_bBulk = false;
   m_bInTransaction = false;
   m_bLocked = false;
@@ -745,7 +746,13 @@ bool tcDbTable::InsertRowV(const char* pattern, va_list args) {
   }
   m_sInsertPattern = literals ? std::string() : std::string(pattern);
   if (m_bBulk) {
+    // A request stays within what the server takes: rows that would make
+    // it larger go in the next one.
+    const size_t bytes = RequestBytes(params);
+    const size_t most = m_pDb ? m_pDb->MaxRequestBytes() / 2 : 0;
+    if (most && !m_aBulkRows.empty() && m_nBulkBytes + bytes > most && !FlushBulk()) return false;
     m_aBulkRows.push_back(std::move(params));
+    m_nBulkBytes += bytes;
     // Rows sent as arrays cost the server and the driver little per row:
     // five batches go in one statement, one round trip.
     const size_t batch = static_cast<size_t>(std::max(1, m_nWriteBatchRows));
@@ -803,8 +810,18 @@ static void AppendJsonRows(std::wstring& out, const std::vector<std::vector<tsDb
   out += L']';
 }
 
+// The most a row can add to a request, in bytes: a text character is at
+// most four bytes of UTF-8 in a parameter and six in a JSON string (a
+// control character escaped), a value's framing a few more.
+size_t tcDbTable::RequestBytes(const std::vector<tsDbValue>& row) {
+  size_t n = 0;
+  for (const tsDbValue& v : row) n += 16 + 6 * v.text.size();
+  return n;
+}
+
 bool tcDbTable::CanInsertAsArrays(size_t perRow) const {
-  if (!(m_dbms == dbmsPOSTGRES || (m_dbms == dbmsMY_SQL && m_bJsonRows)) || perRow != m_aColumns.size() ||
+  const bool mysql = m_dbms == dbmsMY_SQL && (m_bJsonRows || (m_pDb && m_pDb->SendsArraysWhole()));
+  if (!(m_dbms == dbmsPOSTGRES || mysql) || perRow != m_aColumns.size() ||
       m_sInsertPattern.size() != perRow)
     return false;
   for (size_t i = 0; i < perRow; ++i)
@@ -814,6 +831,7 @@ bool tcDbTable::CanInsertAsArrays(size_t perRow) const {
 }
 
 bool tcDbTable::FlushBulk() {
+  m_nBulkBytes = 0;
   if (m_aBulkRows.empty()) return true;
   bool ok = m_pWrite != nullptr;
   const size_t rows = m_aBulkRows.size(), perRow = m_aBulkRows[0].size();
@@ -823,6 +841,15 @@ bool tcDbTable::FlushBulk() {
     // server; MariaDB: one JSON array of the rows, made rows by JSON_TABLE.
     // Each row of a VALUES list is an expression the server sets up again
     // on every execution, and the driver converts every value on its own.
+    if (m_dbms == dbmsMY_SQL && m_pDb->SendsArraysWhole()) {
+      // MariaDB's bulk protocol: the rows' values in one request, bound
+      // as arrays, the prepared insert run over them by the server. It
+      // spares the server the JSON text and the statement over its rows.
+      ok = m_pWrite->ExecuteArray(m_sInsertSql, m_aBulkRows);
+      if (!ok) m_sLastFailedInsert = m_sInsertSql;
+      m_aBulkRows.clear();
+      return ok;
+    }
     if (m_dbms == dbmsMY_SQL) {
       if (m_sArrayInsertSql.empty()) {
         m_sArrayInsertSql =

@@ -199,8 +199,10 @@ class tcDbTable {
   bool FinishTransaction(bool commit);
   bool FlushBulk();
   // Whether rows of perRow values go in as arrays (every column bound,
-  // integers and texts only; PostgreSQL, MariaDB 10.6 and later).
+  // integers and texts only; PostgreSQL, MariaDB 10.6 and later, and
+  // MariaDB through a driver that sends arrays whole).
   bool CanInsertAsArrays(size_t perRow) const;
+  static size_t RequestBytes(const std::vector<tsDbValue>& row);
   wxString Expand(const wxString& statement) const;
 
   std::unique_ptr<wxDateTime> m_pNow;
@@ -258,5 +260,7 @@ class tcDbTable {
   std::wstring m_sArrayInsertSql;
   bool m_bBulk = false;
   std::vector<std::vector<tsDbValue>> m_aBulkRows;
+  // The most the waiting rows can add to a request (RequestBytes).
+  size_t m_nBulkBytes = 0;
   wxString m_sLastFailedInsert;
 };

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <cwctype>
 #include <mutex>
 
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 #include "storage/odbc/Db.h"
 
@@ -129,6 +131,8 @@ class tcOdbcStatement : public tcDbStatement {
   // parameter p's rows at p * rows (texts at their own offsets), reused
   // from statement to statement.
   std::vector<SQLWCHAR> m_textBuffer;
+  std::vector<char> m_byteBuffer;
+  std::vector<std::string> m_utf8;
   std::vector<size_t> m_textOffsets, m_textWidths;
   std::vector<SQLLEN> m_lengths;
   std::vector<int32_t> m_ints;
@@ -171,6 +175,9 @@ class tcOdbcDb : public tcDb {
     }
   }
   bool CanSelectForUpdate() const override { return m_bSelectForUpdate; }
+  // Texts are bound as UTF-8, which the connection reads as it is; otherwise
+  // as UTF-16, which the driver converts.
+  bool BindsUtf8() const { return m_bUtf8Texts; }
 
   std::unique_ptr<tcDbStatement> NewStatement() override {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
@@ -224,6 +231,8 @@ class tcOdbcDb : public tcDb {
     if (!SQL_SUCCEEDED(SQLGetInfoW(m_hDbc, what, buf, sizeof(buf) - sizeof(SQLWCHAR), &len))) return L"";
     return FromSql(buf, std::min<size_t>(len / sizeof(SQLWCHAR), 511));
   }
+  // Product-specific request settings of a MySQL or MariaDB connection.
+  void SetUpMySQLRequests();
   // Type name, size and whether the name takes a width, for an SQL type.
   bool TypeInfo(SQLSMALLINT sqlType, std::wstring& name, int& size, bool& takesWidth);
 
@@ -238,6 +247,7 @@ class tcOdbcDb : public tcDb {
   std::wstring m_sVarchar = L"VARCHAR(%d)", m_sMemo = L"TEXT", m_sInteger = L"INTEGER", m_sReal = L"REAL",
                m_sTimestamp = L"TIMESTAMP";
   bool m_bSelectForUpdate = false;
+  bool m_bUtf8Texts = false;
 };
 
 void ParseVersion(const std::wstring& text, int v[3]) {
@@ -325,6 +335,7 @@ bool tcOdbcDb::Init() {
       // MariaDB): saves a second apart or less must still be told apart
       // by the others' change polls.
       if (m_server[0] > 5 || (m_server[0] == 5 && m_server[1] >= 6)) m_sTimestamp = L"DATETIME(3)";
+      SetUpMySQLRequests();
       break;
     case dbmsPOSTGRES:
       // The names psqlODBC gives are internal ("int4", "float4"); the
@@ -338,6 +349,34 @@ bool tcOdbcDb::Init() {
     default: break;
   }
   return true;
+}
+
+void tcOdbcDb::SetUpMySQLRequests() {
+  // MariaDB Connector/ODBC sends a parameter array in one request on a
+  // MariaDB server from 10.2.7 (the server's bulk protocol); elsewhere it
+  // would run the array row by row, one round trip each.
+  auto has = [](std::wstring text, const wchar_t* word) {
+    for (wchar_t& c : text) c = static_cast<wchar_t>(towlower(c));
+    return text.find(word) != std::wstring::npos;
+  };
+  const bool driver = has(InfoText(SQL_DRIVER_NAME), L"maodbc");
+  const bool bulk =
+      m_server[0] > 10 || (m_server[0] == 10 && (m_server[1] > 2 || (m_server[1] == 2 && m_server[2] >= 7)));
+  m_bArraysWhole = driver && m_driver[0] >= 3 && has(m_sDbmsName, L"mariadb") && bulk;
+  // The largest request the server takes, and the character set it reads
+  // the client's texts in: in utf8mb4 MariaDB's driver passes UTF-8 (bound
+  // as SQL_C_CHAR) on as it is instead of converting each text parameter.
+  // A statement or array larger than the request limit is refused by the
+  // server.
+  std::wstring charset;
+  if (ExecSql(L"SELECT @@max_allowed_packet, @@character_set_client") && GetNext()) {
+    tsDbValue v;
+    if (GetData(0, DBCOL_INTEGER, v) && !v.isNull && v.i > 0) m_nMaxRequestBytes = static_cast<size_t>(v.i);
+    if (GetData(1, DBCOL_TEXT, v) && !v.isNull) charset = v.text;
+  }
+  // The question leaves no transaction open.
+  RollbackTrans();
+  m_bUtf8Texts = driver && charset == L"utf8mb4";
 }
 
 bool tcOdbcDb::TableExists(const std::wstring& table) {
@@ -452,7 +491,8 @@ bool tcOdbcStatement::BindAndExecute(const std::wstring& sql, size_t nRows, size
   m_textOffsets.assign(nParams, 0);
   m_textWidths.assign(nParams, 0);
   size_t textUnits = 0;
-  for (size_t p = 0; p < nParams; ++p) {
+  const bool utf8 = m_pDb->BindsUtf8();
+  for (size_t p = 0; p < nParams && !utf8; ++p) {
     if (!tDbKindIsText(value(0, p).kind)) continue;
     size_t width = 1;
     for (size_t r = 0; r < nRows; ++r) width = std::max(width, Utf16Length(value(r, p).text) + 1);
@@ -461,6 +501,25 @@ bool tcOdbcStatement::BindAndExecute(const std::wstring& sql, size_t nRows, size
     textUnits += width * nRows;
   }
   m_textBuffer.resize(std::max<size_t>(textUnits, 1));
+  // Or in UTF-8, each text encoded once and laid out at the width (in
+  // bytes) of its parameter's longest.
+  size_t textBytes = 0;
+  if (utf8) {
+    m_utf8.resize(cells);
+    for (size_t p = 0; p < nParams; ++p) {
+      if (!tDbKindIsText(value(0, p).kind)) continue;
+      size_t width = 1;
+      for (size_t r = 0; r < nRows; ++r) {
+        std::string& u = m_utf8[p * nRows + r];
+        u = tToUTF8(value(r, p).text);
+        width = std::max(width, u.size() + 1);
+      }
+      m_textOffsets[p] = textBytes;
+      m_textWidths[p] = width;
+      textBytes += width * nRows;
+    }
+    m_byteBuffer.resize(std::max<size_t>(textBytes, 1));
+  }
   // Bound from the last parameter to the first: drivers that grow their
   // table of bindings to the number bound grow it once, not per parameter.
   for (size_t q = nParams; q-- > 0;) {
@@ -468,7 +527,20 @@ bool tcOdbcStatement::BindAndExecute(const std::wstring& sql, size_t nRows, size
     const int kind = value(0, p).kind;
     SQLLEN* len = m_lengths.data() + p * nRows;
     SQLRETURN rc;
-    if (tDbKindIsText(kind)) {
+    if (tDbKindIsText(kind) && utf8) {
+      const size_t width = m_textWidths[p];
+      char* buf = m_byteBuffer.data() + m_textOffsets[p];
+      for (size_t r = 0; r < nRows; ++r) {
+        const std::string& u = m_utf8[p * nRows + r];
+        char* at = buf + r * width;
+        std::memcpy(at, u.data(), u.size());
+        at[u.size()] = 0;
+        len[r] = value(r, p).isNull ? SQL_NULL_DATA : static_cast<SQLLEN>(u.size());
+      }
+      rc = SQLBindParameter(m_hStmt, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                            kind == DBCOL_LONGTEXT ? SQL_LONGVARCHAR : SQL_VARCHAR, width - 1 ? width - 1 : 1, 0, buf,
+                            static_cast<SQLLEN>(width), len);
+    } else if (tDbKindIsText(kind)) {
       const size_t width = m_textWidths[p];
       SQLWCHAR* buf = m_textBuffer.data() + m_textOffsets[p];
       for (size_t r = 0; r < nRows; ++r) {

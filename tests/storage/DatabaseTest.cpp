@@ -617,3 +617,100 @@ TEST(SQLiteDatabase, AnOpeningProblemReachesTheReporterAndTheList) {
 }  // namespace
 
 TEST_F(MariaDbDatabase, BulkRowsComeBackAsTheyWentIn) { BulkRowsComeBackAsTheyWentIn(server->ConnectionString()); }
+
+namespace {
+
+// The rows of a table in node_id order as (id, text) pairs.
+std::vector<std::pair<int, std::wstring>> ReadBack(tcDbTable& t) {
+  std::vector<std::pair<int, std::wstring>> rows;
+  if (!t.StartRead(t.Col("node_id"), "")) return rows;
+  while (t.GetRow()) rows.emplace_back(t.GetInt(0), t.GetText(1));
+  t.EndRead(true);
+  return rows;
+}
+
+std::unique_ptr<tcDbTable> TextTable(tcDb& db, const wchar_t* name, int batch) {
+  auto t = std::make_unique<tcDbTable>(name, 2, &db);
+  t->AddColumn("node_id", DBCOL_INTEGER, DBKEY_PRIMARY);
+  t->AddColumn("data", DBCOL_LONGTEXT);
+  t->SetWriteBatchRows(batch);
+  return t;
+}
+
+}  // namespace
+
+// Rows in bulk whose texts together pass the server's request limit
+// (max_allowed_packet, here 1 MiB; the server refuses a larger request and
+// ends the session) go in several requests, and every row comes back; so
+// does a single row of a third of the limit.
+TEST_F(MariaDbDatabase, BulkRowsStayWithinTheServersRequestLimit) {
+  ASSERT_EQ(0, server->Client("SET GLOBAL max_allowed_packet = 1048576").code);
+  struct tsRestore {
+    ~tsRestore() { server->Client("SET GLOBAL max_allowed_packet = DEFAULT"); }
+  } restore;
+  std::wstring error;
+  tsDbConnectInfo info;
+  info.datasource = server->ConnectionString();
+  auto db = tOpenOdbcConnection(info, error);
+  ASSERT_TRUE(db) << wxString(error);
+  EXPECT_EQ(1048576u, db->MaxRequestBytes());
+  auto t = TextTable(*db, L"rq_rows", 200);
+  ASSERT_TRUE(t->CreateTable(false));
+  std::vector<std::pair<int, std::wstring>> rows;
+  for (int i = 0; i < 60; ++i)
+    rows.emplace_back(i, std::wstring(20000, static_cast<wchar_t>(L'a' + i % 26)) + L"\u00e9\U0001F600");
+  rows.emplace_back(60, std::wstring(350000, L'z'));
+  rows.emplace_back(61, L"short");
+  ASSERT_TRUE(t->StartAtomicTransaction());
+  ASSERT_TRUE(t->StartBulkInsert());
+  for (const auto& [id, text] : rows) ASSERT_TRUE(t->InsertRow("??", int32_t(id), text.c_str())) << id;
+  ASSERT_TRUE(t->EndBulkInsert()) << wxString(db->GetLastError());
+  ASSERT_TRUE(t->EndAtomicTransaction(true));
+  const auto back = ReadBack(*t);
+  ASSERT_EQ(rows.size(), back.size());
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(rows[i] == back[i]) << "row " << i;
+}
+
+// Texts reach the server in the character set the connection reads: on
+// utf8mb4 (the driver's own choice) as UTF-8, on a connection asking for
+// latin1 converted by the driver. Rows in bulk and single rows come back
+// as they went in.
+TEST_F(MariaDbDatabase, TextsKeepTheirCharactersInTheConnectionsCharacterSet) {
+  struct tsCase {
+    const wchar_t* options;
+    std::vector<std::wstring> texts;
+  };
+  const tsCase cases[] = {
+      {L"",
+       {L"\u00e9t\u00e9 \u00df", L"\u4e2d \U0001F600 \U00020000", L"plain", L"", L"'quote' \\ \"", L"tab\tline\n"}},
+      {L";CHARSET=latin1", {L"\u00e9t\u00e9 \u00df \u00fc", L"plain", L"", L"'quote' \\ \""}},
+  };
+  int k = 0;
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(wxString(c.options));
+    std::wstring error;
+    tsDbConnectInfo info;
+    info.datasource = server->ConnectionString() + c.options;
+    auto db = tOpenOdbcConnection(info, error);
+    ASSERT_TRUE(db) << wxString(error);
+    auto t = TextTable(*db, (L"cs_rows" + std::to_wstring(k++)).c_str(), 2);
+    ASSERT_TRUE(t->CreateTable(false));
+    std::vector<std::pair<int, std::wstring>> rows;
+    ASSERT_TRUE(t->StartAtomicTransaction());
+    ASSERT_TRUE(t->StartBulkInsert());
+    for (const std::wstring& text : c.texts) {
+      rows.emplace_back(static_cast<int>(rows.size()), text);
+      ASSERT_TRUE(t->InsertRow("??", int32_t(rows.back().first), text.c_str()));
+    }
+    ASSERT_TRUE(t->EndBulkInsert());
+    for (const std::wstring& text : c.texts) {
+      rows.emplace_back(static_cast<int>(rows.size()), text);
+      ASSERT_TRUE(t->InsertRow("??", int32_t(rows.back().first), text.c_str()));
+    }
+    ASSERT_TRUE(t->EndAtomicTransaction(true));
+    const auto back = ReadBack(*t);
+    ASSERT_EQ(rows.size(), back.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+      EXPECT_TRUE(rows[i] == back[i]) << "row " << i << ": " << wxString(back[i].second);
+  }
+}

@@ -15,6 +15,24 @@ namespace {
 
 bool Contains(const std::wstring& s, const wchar_t* part) { return s.find(part) != std::wstring::npos; }
 
+// The value stored for an entity another program's file declares, from the
+// replacement text the parser gives. An entity value is stored as the text
+// it stands for, but in a replacement text a reference to a predefined
+// entity stays unexpanded ("AT&amp;T" for "AT&T"): the five are read once,
+// left to right, unless the text holds markup, which is kept as it is. The
+// predefined entities themselves keep their one character whatever the
+// file declares (XML fixes them; "&#38;#38;" is the usual declaration).
+std::wstring ForeignEntityValue(const std::wstring& name, const std::wstring& replacement) {
+  static const struct {
+    const wchar_t* name;
+    const wchar_t* value;
+  } kPredefined[] = {{L"amp", L"&"}, {L"lt", L"<"}, {L"gt", L">"}, {L"quot", L"\""}, {L"apos", L"'"}};
+  for (const auto& p : kPredefined)
+    if (name == p.name) return p.value;
+  if (replacement.find(L'<') != std::wstring::npos) return replacement;
+  return tXMLUnescapeOnePass(replacement, true);
+}
+
 std::vector<std::wstring> Split(const std::wstring& s, wchar_t sep) {
   std::vector<std::wstring> out;
   size_t start = 0;
@@ -517,7 +535,9 @@ void tcXMLImporter::internalEntityDecl(const XMLCh* nameX, const XMLCh* valueX) 
   if (!m_pDoc) return;
   const std::wstring name = TextFromXML(nameX);
   if (name.empty() || name[0] == L'%' || name == L"plovdar__list__seperator") return;
-  const std::wstring value = TextFromXML(valueX);
+  // The program's own files write each value so that its replacement text
+  // is the value exactly.
+  const std::wstring value = m_bOwnFormat ? TextFromXML(valueX) : ForeignEntityValue(name, TextFromXML(valueX));
   tcDTD* dtd = m_pDoc->GetDTD();
   if (tcEntity* existing = dtd->FindEntity(name)) {
     if (m_bNewDocument) existing->SetValue(value);

@@ -251,6 +251,61 @@ TEST(OwnFormat, StyleTextsComeBackExactly) {
   }
 }
 
+// Another program's file declares entities with the literals XML allows:
+// references to the predefined entities, character references, markup. The
+// parser gives the replacement text, which the importer stores as the text
+// the entity stands for: the predefined references read once, markup and
+// references to other entities kept. Written to the own file and read back,
+// each stored value comes back exactly, and the file is written the same.
+TEST(OwnFormat, EntityValuesOfOtherProgramsFilesAreStoredAsTheirText) {
+  const struct {
+    const char* name;
+    const char* literal;  // as the other file declares it
+    std::wstring stored;
+  } cases[] = {
+      {"co", "AT&amp;T", L"AT&T"},
+      {"compare", "a &lt; b &gt; c", L"a < b > c"},
+      {"quoted", "&quot;x&quot; &apos;y&apos;", L"\"x\" 'y'"},
+      {"chars", "&#169; &#x2192; 100&#37;", L"\u00A9 \u2192 100%"},
+      {"refamp", "&#38;amp;", L"&"},
+      {"twice", "AT&amp;amp;T", L"AT&amp;T"},
+      {"markup", "&#60;b>AT&amp;T&#60;/b>", L"<b>AT&amp;T</b>"},
+      {"arrow", "&#x2192;", L"\u2192"},
+      {"other", "&arrow; x", L"&arrow; x"},
+      {"plain", "plain", L"plain"},
+      // The predefined entities as XML recommends declaring them.
+      {"amp", "&#38;#38;", L"&"},
+      {"lt", "&#38;#60;", L"<"},
+      {"gt", "&#62;", L">"},
+      {"quot", "&#34;", L"\""},
+      {"apos", "&#39;", L"'"},
+  };
+  std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE Dict [\n<!ELEMENT Dict (Lang)*>\n<!ELEMENT Lang (#PCDATA)>\n";
+  for (const auto& c : cases) xml += std::string("<!ENTITY ") + c.name + " \"" + c.literal + "\">\n";
+  xml += "]>\n<Dict><Lang Name=\"en\">&co;</Lang></Dict>\n";
+  // The own file leaves the predefined entities to XML.
+  auto expectStored = [&cases](const tcDocument& doc, bool predefined) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string name = c.name;
+      if (!predefined && (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos")) continue;
+      const tcEntity* e = doc.GetDTD()->FindEntity(tFromUTF8(c.name));
+      ASSERT_NE(nullptr, e);
+      EXPECT_EQ(c.stored, e->GetValue());
+    }
+  };
+  tcDocument foreign;
+  tsImportRun run;
+  ASSERT_EQ(Import(foreign, xml, run), 0) << run.ErrorText();
+  expectStored(foreign, true);
+  const std::string own = tGenerateOwnXML(foreign);
+  tcDocument doc;
+  tsImportRun ownRun;
+  ASSERT_EQ(Import(doc, own, ownRun), 0) << ownRun.ErrorText();
+  expectStored(doc, false);
+  ExpectSameLines(NormaliseIDs(own), NormaliseIDs(tGenerateOwnXML(doc)));
+}
+
 // Each choice of the export dialog's XML page, off and on: the file
 // changes as the choice says, and still loads back into the same tree with
 // its cross-reference.

@@ -76,14 +76,13 @@ class tcInterfaceMiscCommands : public tcInterface {
 class tcInterfaceElementCommand : public tcInterface {
  public:
   bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override {
-    tcDocument* doc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
-    tcElement* element = nullptr;
-    if (doc && !params.empty()) {
-      const int id = tStringToID(params[0]);
-      if (id > 0) element = doc->GetDTD()->FindElementByID(static_cast<uint32_t>(id));
-    }
-    if (!element) return true;
     const std::string name = method ? method : "";
+    if (name != "ChildValuesFiltered" && name != "StatsElemDetailsTagged") return false;
+    if (params.empty()) return tInterfaceCallRefused("ElementCommand", method, 1, 0);
+    tcDocument* doc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
+    const int id = tStringToID(params[0]);
+    tcElement* element = doc && id > 0 ? doc->GetDTD()->FindElementByID(static_cast<uint32_t>(id)) : nullptr;
+    if (!element) return tInterfaceCallRefused("ElementCommand", method, L"no such element in the current document");
     tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow());
     if (name == "ChildValuesFiltered") {
       if (w) w->OnLinkClicked(L"plov://FILTERED_SHOW_CHILD_VALUES:" + std::to_wstring(element->GetID()) + L"/");

@@ -170,42 +170,54 @@ bool tSetInterfaceFontSize(float size, const std::wstring& itemId) {
 bool tcInterfaceController::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
   if (!method) return false;
   if (tIs(method, "PostUICommand")) {
-    if (params.empty()) return true;
+    if (params.empty()) return tInterfaceCallRefused("controller", method, 1, 0);
     const int id = tStringToInt(params[0]);
     kwLog(L"PostUICommand:%d", id);
     tService<tiControllerWindows>().PostFrameCommand(id);
     return true;
   }
-  if (tIs(method, "FilterSimilar") || tIs(method, "FilterSimilarChild2")) {
-    if (tcNode* node = NodeParam(params, 0)) tFilterSimilar(node, tIs(method, "FilterSimilarChild2"));
-    return true;
-  }
-  if (tIs(method, "SimilarSubtreeStats") || tIs(method, "SimilarSubtreeStatsFiltered")) {
+  // The methods on a node: its live handle first.
+  const bool filterSimilar = tIs(method, "FilterSimilar") || tIs(method, "FilterSimilarChild2");
+  const bool subtreeStats = tIs(method, "SimilarSubtreeStats") || tIs(method, "SimilarSubtreeStatsFiltered");
+  if (filterSimilar || subtreeStats) {
+    if (params.empty()) return tInterfaceCallRefused("controller", method, 1, 0);
+    tcNode* node = NodeParam(params, 0);
+    if (!node) return tInterfaceCallRefused("controller", method, L"the handle names no live node");
     tcController* c = m_pController ? m_pController : tController();
-    if (tcNode* node = NodeParam(params, 0); node && c)
+    if (filterSimilar)
+      tFilterSimilar(node, tIs(method, "FilterSimilarChild2"));
+    else if (c)
       c->SubtreeStats().Run(node, tIs(method, "SimilarSubtreeStatsFiltered"));
+    else
+      return false;
     return true;
   }
   if (tIs(method, "FilterParserMatches")) {
+    if (params.size() < 2) return tInterfaceCallRefused("controller", method, 2, params.size());
     tcDocument* doc = DocParam(params, 1);
+    if (!doc) return tInterfaceCallRefused("controller", method, L"the handle names no live document");
     tcController* c = m_pController ? m_pController : tController();
-    if (doc && c)
-      tFilterParserMatches(c->ParserAnalyzer(), params[0], doc, NodeParam(params, 2),
-                           params.size() > 3 ? params[3] : std::wstring());
+    if (!c) return false;
+    tFilterParserMatches(c->ParserAnalyzer(), params[0], doc, NodeParam(params, 2),
+                         params.size() > 3 ? params[3] : std::wstring());
     return true;
   }
   if (tIs(method, "ReloadParserAnalyzerRules")) {
     tcController* c = m_pController ? m_pController : tController();
-    if (c) tReloadParserAnalyzerRules(c->ParserAnalyzer(), DocParam(params, 0));
+    if (!c) return false;
+    tReloadParserAnalyzerRules(c->ParserAnalyzer(), DocParam(params, 0));
     return true;
   }
   if (tIs(method, "ShowHelp")) {
+    if (params.empty()) return tInterfaceCallRefused("controller", method, 1, 0);
     tcController* c = m_pController ? m_pController : tController();
-    if (!params.empty() && c && c->GetFrame()) c->GetFrame()->ShowHelpTopic(params[0]);
+    if (!c || !c->GetFrame()) return false;
+    c->GetFrame()->ShowHelpTopic(params[0]);
     return true;
   }
   if (tIs(method, "ShowTextCommandsMenu")) {
-    if (!params.empty()) tWindowRequests().Open(tWindow::TextCommandsMenu, {params[0]});
+    if (params.empty()) return tInterfaceCallRefused("controller", method, 1, 0);
+    tWindowRequests().Open(tWindow::TextCommandsMenu, {params[0]});
     return true;
   }
   if (tIs(method, "termbase:add_languages")) {
@@ -225,7 +237,8 @@ bool tcInterfaceController::ICallMethod(const char* method, const std::vector<st
     return true;
   }
   if (tIs(method, "TreeViewSettingsDialog")) {
-    if (m_pController) m_pController->TreeViewSettingsDialog();
+    if (!m_pController) return false;
+    m_pController->TreeViewSettingsDialog();
     return true;
   }
   // The switches without parameters.
@@ -245,10 +258,12 @@ bool tcInterfaceController::ICallMethod(const char* method, const std::vector<st
       return true;
     }
   if (tIs(method, "ToggleUserSetting")) {
+    if (params.size() < 2) return tInterfaceCallRefused("controller", method, 2, params.size());
     tToggleUserSetting(params);
     return true;
   }
   if (tIs(method, "ChangeUserSettingInt")) {
+    if (params.size() < 3) return tInterfaceCallRefused("controller", method, 3, params.size());
     tChangeUserSettingInt(params);
     return true;
   }
@@ -259,7 +274,7 @@ tcVariant tcInterfaceController::ICallMethodNew(const char* method, const std::v
   if (!method) return tcVariant(false);
   if (tIs(method, "AttributeSetFlags") || tIs(method, "AttributeToggleFlag")) {
     tcAttribute* attr = args.empty() ? nullptr : static_cast<tcAttribute*>(args[0].GetPointerSafe());
-    if (!attr) return tcVariant(true);
+    if (!attr) return tcVariant(false);
     const int flags = args.size() > 1 ? args[1].GetInt() : 0;
     if (tIs(method, "AttributeSetFlags"))
       attr->SetFlags(flags);

@@ -1,6 +1,8 @@
 #include "app/LaunchInterfaces.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -30,9 +32,6 @@ std::wstring Utf8ToWide(const char* text) { return wxString::FromUTF8(text ? tex
 bool StartsWith(const std::wstring& s, const wchar_t* prefix) { return s.compare(0, wcslen(prefix), prefix) == 0; }
 
 tiLaunchWindows& Launch() { return tService<tiLaunchWindows>(); }
-
-// The first parameter, when the call carries one.
-const std::wstring* First(const tsParams& params) { return params.empty() ? nullptr : &params[0]; }
 
 const wchar_t* const kNoDocument = L"No document open; please first open or create a new document to add entries to";
 
@@ -113,13 +112,19 @@ bool tcInterfaceControllerTmpWasFrm::ICallMethod(const char* method, const tsPar
     h.WordCommand(Utf8ToWide(method + 5), params);
     return true;
   }
+  // The methods on a text: it comes first.
+  const std::wstring w = Utf8ToWide(method);
+  static const char* const kOnText[] = {"excel/inserttext", "section/new_entry", "search_f3", "search_f6",
+                                        "character_info"};
+  const bool onText = StartsWith(w, L"linkedmode_corpus/") ||
+                      std::any_of(std::begin(kOnText), std::end(kOnText), [&m](const char* k) { return m == k; });
+  if (onText && params.empty()) return tInterfaceCallRefused("TmpWasFrm", method, 1, 0);
   if (m == "excel/inserttext") {
-    if (const std::wstring* p = First(params)) h.ExcelInsertText(*p);
+    h.ExcelInsertText(params[0]);
     return true;
   }
-  const std::wstring w = Utf8ToWide(method);
   if (w == L"section/new_entry") {
-    if (const std::wstring* p = First(params)) h.SectionNewEntry(*p);
+    h.SectionNewEntry(params[0]);
     return true;
   }
   if (w == L"section/LoadTagged") {
@@ -128,19 +133,19 @@ bool tcInterfaceControllerTmpWasFrm::ICallMethod(const char* method, const tsPar
   }
   if (StartsWith(w, L"section/")) return true;
   if (w == L"search_f3") {
-    if (const std::wstring* p = First(params)) h.SearchF3(*p);
+    h.SearchF3(params[0]);
     return true;
   }
   if (w == L"search_f6") {
-    if (const std::wstring* p = First(params)) h.SearchF6(*p);
+    h.SearchF6(params[0]);
     return true;
   }
   if (w == L"character_info") {
-    if (const std::wstring* p = First(params)) h.CharacterInfo(*p);
+    h.CharacterInfo(params[0]);
     return true;
   }
   if (StartsWith(w, L"linkedmode_corpus/")) {
-    if (!params.empty()) tCorpusCommandQueue().Push(w.substr(w.find(L'/') + 1), params[0]);
+    tCorpusCommandQueue().Push(w.substr(w.find(L'/') + 1), params[0]);
     return true;
   }
   return false;
@@ -160,7 +165,9 @@ bool tcInterfaceLaunch::ICallMethod(const char* method, const tsParams&) {
 }
 
 bool tcInterfaceWebsearch::ICallMethod(const char* method, const tsParams& params) {
-  if (!params.empty()) Launch().WebSearch(params[0], Utf8ToWide(method));
+  if (!method) return false;
+  if (params.empty()) return tInterfaceCallRefused("websearch", method, 1, 0);
+  Launch().WebSearch(params[0], Utf8ToWide(method));
   return true;
 }
 

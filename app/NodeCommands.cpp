@@ -127,14 +127,16 @@ bool AskMerge() {
                                       wxYES_NO | wxNO_DEFAULT | tMB_ICON_WARNING, nullptr, true) == wxYES;
 }
 
-void DoNodeAction(tcNode* node, const std::vector<std::wstring>& params) {
+// True when the action ran: false for an unknown action (logged), a merge
+// the user did not confirm and a refused check-out.
+bool DoNodeAction(tcNode* node, const std::vector<std::wstring>& params) {
   const std::wstring& name = params[1];
   std::unique_ptr<tcNodeAction> action;
   tcDocument* doc = tGetNodeDoc(node);
   if (name == L"tcNodeActionCombineAdjacentTextNodes") {
     action.reset(new tcNodeActionCombineAdjacentTextNodes);
   } else if (name == L"tcNodeActionMergePrev" || name == L"tcNodeActionMergeNext") {
-    if (!AskMerge()) return;
+    if (!AskMerge()) return false;
     if (name == L"tcNodeActionMergePrev")
       action.reset(new tcNodeActionMergePrev);
     else
@@ -142,11 +144,12 @@ void DoNodeAction(tcNode* node, const std::vector<std::wstring>& params) {
   } else if (name == L"InsertParent" && params.size() >= 3 && doc) {
     if (tcElement* e = doc->GetDTD()->FindElementByName(params[2])) action.reset(new tcNodeActionInsertParent(e));
   }
-  if (!action) return;
+  if (!action) return tInterfaceCallRefused("NodeCommand", "DoNodeAction", L"no such node action");
   tcEntry* entry = tGetNodeEntry(node);
-  if (entry && !tRequestModify(entry, 0, nullptr)) return;
+  if (entry && !tRequestModify(entry, 0, nullptr)) return false;
   const tcVariant r = action->Apply(doc, node);
   if (entry && r.GetType() == tVARIANT_BOOL && r.GetBool()) entry->SetChanged(true, true);
+  return true;
 }
 
 // The node commands of the registry and the interface methods scripts
@@ -203,19 +206,20 @@ bool tcInterfaceNodeCommand::ICallMethod(const char* method, const std::vector<s
   bool isKnown = row != nullptr;
   for (const char* k : known) isKnown = isKnown || std::strcmp(k, method) == 0;
   if (!isKnown) return false;
-  tcNode* node = params.empty() ? nullptr : NodeFromText(params[0]);
-  if (!node) return true;
-  const std::string m = method;
+  // The node's handle, and for the two others what to do with it.
+  const size_t needed = row ? 1 : 2;
+  if (params.size() < needed) return tInterfaceCallRefused("NodeCommand", method, needed, params.size());
+  tcNode* node = NodeFromText(params[0]);
+  if (!node) return tInterfaceCallRefused("NodeCommand", method, L"the handle names no live node");
   if (row) {
     row->run(node);
-  } else if (m == "DoNodeAction") {
-    if (params.size() >= 2) DoNodeAction(node, params);
-  } else if (m == "AddChildRugInsert") {
-    if (params.size() < 2) return false;
-    tcDocument* doc = tGetNodeDoc(node);
-    tcElement* e = doc ? doc->GetDTD()->FindElementByName(params[1]) : nullptr;
-    if (e) tNodeAddChildRugInsert(node, doc, e);
+    return true;
   }
+  if (std::strcmp(method, "DoNodeAction") == 0) return DoNodeAction(node, params);
+  tcDocument* doc = tGetNodeDoc(node);
+  tcElement* e = doc ? doc->GetDTD()->FindElementByName(params[1]) : nullptr;
+  if (!e) return tInterfaceCallRefused("NodeCommand", method, L"no such element in the node's document");
+  tNodeAddChildRugInsert(node, doc, e);
   return true;
 }
 

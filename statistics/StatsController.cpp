@@ -19,12 +19,12 @@ tcVariant tcInterfaceStatsController::ICallMethodNew(const char* method, const s
   tcDebugContext scope("tcInterfaceStatsController::ICallMethodNew");
   const bool adjacent = std::strcmp(method, "FilterSiblingPatternAdjacent") == 0;
   if (!adjacent && std::strcmp(method, "FilterSiblingPattern") != 0) return tcVariant(false);
-  if (args.size() < 2) return tcVariant(true);
+  if (args.size() < 2) return tcVariant(tInterfaceCallRefused("StatsController", method, 2, args.size()));
   tcDocument* doc = static_cast<tcDocument*>(args[0].GetPointerSafe());
   tiStatsFilterTarget* target = static_cast<tiStatsFilterTarget*>(args[1].GetPointerSafe());
-  if (!target) return tcVariant(true);
+  if (!target) return tcVariant(tInterfaceCallRefused("StatsController", method, L"no filter target"));
   if (adjacent) {
-    if (args.size() < 6) return tcVariant(true);
+    if (args.size() < 6) return tcVariant(tInterfaceCallRefused("StatsController", method, 6, args.size()));
     tcFilterSiblingPatternAdjacent* f = new tcFilterSiblingPatternAdjacent;
     f->m_Descriptors.emplace_back(args[2].GetInt(), ElementOf(doc, args[3]));
     f->m_Descriptors.emplace_back(args[4].GetInt(), ElementOf(doc, args[5]));

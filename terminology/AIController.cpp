@@ -387,7 +387,8 @@ bool tcOpenAIController::ICallMethod(const char* method, const std::vector<std::
   }
   if (std::strncmp(method, "DoQuery.", 8) != 0) return false;
   tsAIQuery q;
-  if (tsAIQuery::FromParams(params, q)) Ask(q);
+  if (!tsAIQuery::FromParams(params, q)) return tInterfaceCallRefused("OpenAI", method, L"not a query's texts");
+  Ask(q);
   return true;
 }
 

@@ -33,6 +33,17 @@ tcVariant tcInterface::ICallMethodNew1(const char* method, const tcVariant& arg)
   return ICallMethodNew(method, std::vector<tcVariant>{arg});
 }
 
+bool tInterfaceCallRefused(const char* iface, const char* method, size_t needed, size_t given) {
+  kwLog(L"Interface %hs: %hs needs %d arguments, %d given: not run", iface ? iface : "", method ? method : "",
+        static_cast<int>(needed), static_cast<int>(given));
+  return false;
+}
+
+bool tInterfaceCallRefused(const char* iface, const char* method, const wchar_t* why) {
+  kwLog(L"Interface %hs: %hs: %ls: not run", iface ? iface : "", method ? method : "", why ? why : L"");
+  return false;
+}
+
 namespace {
 
 struct tsNamedInterfaces {

@@ -20,7 +20,9 @@ class tcInterface {
   // Virtual members in this order: destructor, ICallMethod, ICallMethodNew,
   // ICallMethod0.
   virtual ~tcInterface();
-  // True when the method is known (whatever it did).
+  // True when the method is known and acted; false for an unknown method
+  // and for one that was not given what it acts on (too few parameters, a
+  // handle that names nothing live), which logs why (tInterfaceCallRefused).
   virtual bool ICallMethod(const char* method, const std::vector<std::wstring>& params);
   // An empty variant when the method is unknown.
   virtual tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args);
@@ -48,6 +50,14 @@ class tcInterfaceRegistry {
   static bool ICallMethodInNamedInterface0(const std::string& name, const char* method);
   static int GetNumNamedInterfaces();
 };
+
+// A method of a named interface refusing a call, for its answer: logs
+// "Interface <name>: <method> needs <n> arguments, <m> given: not run" (as
+// the command registry words its refusal), or with the reason given
+// ("Interface NodeCommand: Copy:GenerateXML: the handle names no live node:
+// not run"), and answers false.
+bool tInterfaceCallRefused(const char* iface, const char* method, size_t needed, size_t given);
+bool tInterfaceCallRefused(const char* iface, const char* method, const wchar_t* why);
 
 inline tcInterface* FindNamedInterface(const std::string& name) {
   return tcInterfaceRegistry::FindNamedInterface(name);

@@ -41,8 +41,9 @@ TEST(StatsController, SiblingPatternSets) {
   // Names are compared whole; without a target nothing is built.
   EXPECT_FALSE(tcInterfaceStatsController().ICallMethodNew("FilterSiblingPatternAdjacentX", {}).GetBool());
   EXPECT_FALSE(tcInterfaceStatsController().ICallMethodNew("Other", {}).GetBool());
-  EXPECT_TRUE(tcInterfaceStatsController().ICallMethodNew("FilterSiblingPattern", {}).GetBool());
-  EXPECT_TRUE(Call("FilterSiblingPattern", &f.doc, nullptr, {1, Id(f.term)}).GetBool());
+  // Too few arguments, or no target to take the filter: nothing done, false.
+  EXPECT_FALSE(tcInterfaceStatsController().ICallMethodNew("FilterSiblingPattern", {}).GetBool());
+  EXPECT_FALSE(Call("FilterSiblingPattern", &f.doc, nullptr, {1, Id(f.term)}).GetBool());
   EXPECT_EQ(2u, t.filters.size());
 }
 

@@ -42,18 +42,21 @@ class ControllerInterfaceTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ControllerInterfaceTest, KnownMethodsTrueUnknownFalse) {
-  // Known methods without their parameters (or with handles naming nothing)
-  // answer true and change nothing.
+  // Known methods without what they act on (their parameters, handles naming
+  // something live, the controller) change nothing and answer false.
   for (const char* m : {"FilterSimilar", "FilterSimilarChild2", "SimilarSubtreeStats", "SimilarSubtreeStatsFiltered",
                         "FilterParserMatches", "ReloadParserAnalyzerRules", "ShowHelp", "ShowTextCommandsMenu",
-                        "PostUICommand", "TreeViewSettingsDialog", "termbase:add_languages"})
-    EXPECT_TRUE(ic.ICallMethod(m, {})) << m;
-  EXPECT_TRUE(ic.ICallMethod("FilterSimilar", {L"999999"}));
+                        "PostUICommand", "TreeViewSettingsDialog", "ToggleUserSetting", "ChangeUserSettingInt"})
+    EXPECT_FALSE(ic.ICallMethod(m, {})) << m;
+  EXPECT_FALSE(ic.ICallMethod("FilterSimilar", {L"999999"}));
+  EXPECT_FALSE(ic.ICallMethod("ToggleUserSetting", {L"/CommandsTest"}));
+  EXPECT_FALSE(ic.ICallMethod("ChangeUserSettingInt", {L"/AttrWindow", L"Width"}));
+  EXPECT_TRUE(ic.ICallMethod("termbase:add_languages", {}));
   for (const char* m : {"filtersimilar", "", "FilterSimilar ", "Unknown"}) {
     EXPECT_FALSE(ic.ICallMethod(m, {})) << m;
     EXPECT_FALSE(ic.ICallMethodNew(m, {}).GetBool()) << m;
   }
-  EXPECT_TRUE(ic.ICallMethodNew("AttributeSetFlags", {}).GetBool());  // null attribute: nothing
+  EXPECT_FALSE(ic.ICallMethodNew("AttributeSetFlags", {}).GetBool());  // no attribute: nothing
   EXPECT_TRUE(ic.ICallMethodNew("TogglePreviewMaskedEntries", {}).GetBool());
   EXPECT_TRUE(ic.ICallMethodNew("SetOptionShowAllFieldsDuringFind", {tcVariant(true)}).GetBool());
   EXPECT_TRUE(tApp()->Switches().bPreviewShowAllFieldsDuringFind);

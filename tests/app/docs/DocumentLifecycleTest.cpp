@@ -224,17 +224,17 @@ TEST(ControllerInterfacesTest, RegisteredByInitKeptUntilDoneAndTheDestructor) {
     EXPECT_EQ(services.clipboard->text, L"English\r\n\r\nDeutsch\r\n");
 
     // "ElementCommand" names an element type by its ID: none, or one the
-    // document lacks, does nothing and succeeds; a known type with an unknown
-    // method is refused; without a section window nothing is shown.
+    // document lacks, does nothing and is refused; so is a known type with an
+    // unknown method; without a section window nothing is shown.
     const std::wstring entryType = std::to_wstring(doc.GetDTD()->GetElementByID(4)->GetID());
     struct Case {
       const char* method;
       std::vector<std::wstring> params;
       bool result;
     } cases[] = {
-        {"ChildValuesFiltered", {}, true},
-        {"ChildValuesFiltered", {L"99999"}, true},
-        {"ChildValuesFiltered", {L"not a number"}, true},
+        {"ChildValuesFiltered", {}, false},
+        {"ChildValuesFiltered", {L"99999"}, false},
+        {"ChildValuesFiltered", {L"not a number"}, false},
         {"Unknown", {entryType}, false},
         {"ChildValuesFiltered", {entryType}, true},
         {"StatsElemDetailsTagged", {entryType}, true},

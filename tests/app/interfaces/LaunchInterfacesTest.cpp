@@ -77,20 +77,24 @@ TEST_F(LaunchInterfacesTest, TruthTablesWithoutWindows) {
       {&frm, "documenttools.edit_sections", &none, true},
       {&frm, "word/bold", &one, true},
       {&frm, "excel/inserttext", &one, true},  // no spreadsheet program: still true
-      {&frm, "section/new_entry", &none, true},
+      {&frm, "section/new_entry", &none, false},  // no text to act on
+      {&frm, "section/new_entry", &one, true},
       {&frm, "section/LoadTagged", &none, true},
       {&frm, "section/no_such_command", &none, true},
       {&frm, "no_such_command", &none, false},
-      {&frm, "search_f3", &none, true},
+      {&frm, "search_f3", &none, false},
       {&frm, "search_f6", &one, true},
-      {&frm, "character_info", &none, true},
-      {&frm, "linkedmode_corpus/x", &none, true},
+      {&frm, "character_info", &none, false},
+      {&frm, "character_info", &one, true},
+      {&frm, "excel/inserttext", &none, false},
+      {&frm, "linkedmode_corpus/x", &none, false},
+      {&frm, "linkedmode_corpus/x", &one, true},
       {&frm, "Search_f3", &one, false},  // exact names only
       {&frm, "", &none, false},
       {&launch, "Sarvio", &none, true},
       {&launch, "SarvioLinked", &none, true},
       {&launch, "sarvio", &none, false},
-      {&web, "duckduckgo", &none, true},
+      {&web, "duckduckgo", &none, false},
       {&web, "anything", &one, true},
       {&multi, "show_all", &none, true},
       {&multi, "auto_add_all_from_all_documents", &none, true},
@@ -104,9 +108,9 @@ TEST_F(LaunchInterfacesTest, ParametersReadOnlyWhenPresent) {
   const std::vector<std::wstring>& seen = launch->seen;
   tcInterfaceControllerTmpWasFrm frm;
   tcInterfaceWebsearch web;
-  EXPECT_TRUE(frm.ICallMethod("search_f3", {}));
-  EXPECT_TRUE(frm.ICallMethod("section/new_entry", {}));
-  EXPECT_TRUE(web.ICallMethod("bing", {}));
+  EXPECT_FALSE(frm.ICallMethod("search_f3", {}));
+  EXPECT_FALSE(frm.ICallMethod("section/new_entry", {}));
+  EXPECT_FALSE(web.ICallMethod("bing", {}));
   EXPECT_TRUE(seen.empty());
   EXPECT_TRUE(frm.ICallMethod("search_f3", {L"héllo"}));
   EXPECT_TRUE(frm.ICallMethod("section/new_entry", {L"abc"}));
@@ -119,7 +123,7 @@ TEST_F(LaunchInterfacesTest, CorpusQueueIsFirstInFirstOutAcrossThreads) {
   tcInterfaceControllerTmpWasFrm frm;
   EXPECT_TRUE(frm.ICallMethod("linkedmode_corpus/search", {L"one"}));
   EXPECT_TRUE(frm.ICallMethod("linkedmode_corpus/go/deeper", {L"two", L"extra"}));
-  EXPECT_TRUE(frm.ICallMethod("linkedmode_corpus/none", {}));  // nothing to queue
+  EXPECT_FALSE(frm.ICallMethod("linkedmode_corpus/none", {}));  // nothing to queue
   std::vector<std::pair<std::wstring, std::wstring>> fetched;
   std::thread server([&] {
     std::wstring c, p;
@@ -290,7 +294,7 @@ TEST(LaunchInterfaces, RegistrationReplacesNames) {
   tRegisterFrameLaunchInterfaces();
   for (const char* name : {"Launch", "TmpWasFrm", "websearch", "multidoc"})
     EXPECT_NE(FindNamedInterface(name), nullptr) << name;
-  EXPECT_TRUE(ICallMethodInNamedInterface("websearch", "bing", {}));
+  EXPECT_FALSE(ICallMethodInNamedInterface("websearch", "bing", {}));  // found, but no text to search
   EXPECT_FALSE(ICallMethodInNamedInterface("Launch", "unknown", {}));
   tUnregisterFrameLaunchInterfaces();
   EXPECT_EQ(FindNamedInterface("multidoc"), nullptr);

@@ -56,17 +56,17 @@ TEST_F(NodeCommandsTest, DoNodeActionAsksAndRequests) {
   Add(e, sense, L"b");
   tcRecordingMessages& m = *services->messages;
   m.dontShowAgainAnswer = wxNO;
-  EXPECT_TRUE(cmd.ICallMethod("DoNodeAction", {Addr(s1), L"tcNodeActionMergeNext"}));
+  EXPECT_FALSE(cmd.ICallMethod("DoNodeAction", {Addr(s1), L"tcNodeActionMergeNext"}));
   ASSERT_EQ(m.dontShowAgainKeys.size(), 1u);
   EXPECT_EQ(m.dontShowAgainKeys[0], L"/UserInterface/TreeView/DontShowNodeDeleteWarning");
   EXPECT_EQ(e->GetNumChildren(), 2);  // answered No
   m.dontShowAgainAnswer = wxYES;  // the preference ticked: the question answers Yes
   controller->answer = false;
-  cmd.ICallMethod("DoNodeAction", {Addr(s1), L"tcNodeActionMergeNext"});
+  EXPECT_FALSE(cmd.ICallMethod("DoNodeAction", {Addr(s1), L"tcNodeActionMergeNext"}));
   EXPECT_EQ(e->GetNumChildren(), 2);  // refused check-out
   controller->answer = true;
   e->ClearEditedFlags();
-  cmd.ICallMethod("DoNodeAction", {Addr(s1), L"tcNodeActionMergeNext"});
+  EXPECT_TRUE(cmd.ICallMethod("DoNodeAction", {Addr(s1), L"tcNodeActionMergeNext"}));
   EXPECT_EQ(e->GetNumChildren(), 1);
   EXPECT_TRUE(e->HasChanged());
   // Without user interaction nobody is asked.
@@ -82,11 +82,11 @@ TEST_F(NodeCommandsTest, InterfaceResults) {
   tcEntry* e = AddEntry(L"w");
   tcNode* s = Add(e, sense, L"a");
   EXPECT_FALSE(cmd.ICallMethod("NoSuchMethod", {Addr(s)}));
-  EXPECT_TRUE(cmd.ICallMethod("ShowNodeInfo", {}));
-  EXPECT_TRUE(cmd.ICallMethod("ShowNodeInfo", {L"0"}));
+  EXPECT_FALSE(cmd.ICallMethod("ShowNodeInfo", {}));
+  EXPECT_FALSE(cmd.ICallMethod("ShowNodeInfo", {L"0"}));
   EXPECT_TRUE(Messages().empty());
   EXPECT_FALSE(cmd.ICallMethod("AddChildRugInsert", {Addr(s)}));
-  EXPECT_TRUE(cmd.ICallMethod("AddChildRugInsert", {Addr(s), L"Undefined"}));
+  EXPECT_FALSE(cmd.ICallMethod("AddChildRugInsert", {Addr(s), L"Undefined"}));
   EXPECT_EQ(s->GetNumChildren(), 1);
   ASSERT_NE(s->GetChild(0)->GetElement(), example);
   // The rug: a new Example between the sense and its former children.
@@ -96,7 +96,8 @@ TEST_F(NodeCommandsTest, InterfaceResults) {
   EXPECT_EQ(s->GetChild(0)->GetNumChildren(), 1);
   EXPECT_TRUE(cmd.ICallMethod("Copy:GenerateXMLChildren", {Addr(s)}));
   EXPECT_EQ(services->clipboard->text, s->GenerateXMLChildren(false, true));
-  EXPECT_TRUE(cmd.ICallMethod("DoNodeAction", {Addr(s)}));  // too few parameters: nothing
+  EXPECT_FALSE(cmd.ICallMethod("DoNodeAction", {Addr(s)}));  // too few parameters: nothing
+  EXPECT_FALSE(cmd.ICallMethod("DoNodeAction", {Addr(s), L"NoSuchAction"}));
 
   tcInterfaceNodeAction act;
   EXPECT_TRUE(act.ICallMethodNew("ReplaceWith", {tcVariant(s)}).GetPointerSafe() == nullptr);  // no element given
@@ -108,6 +109,57 @@ TEST_F(NodeCommandsTest, InterfaceResults) {
   tcVariant r = act.ICallMethodNew("ReplaceWith", {tcVariant(s), tcVariant(example)});
   ASSERT_NE(r.GetPointerSafe(), nullptr);
   EXPECT_EQ(e->GetChild(0), r.GetPointerSafe());
+}
+
+// Scripts and command links call the node commands by name with a node's
+// live handle first. A method acts on a live node and answers true; given no
+// handle, or the handle of a node that is gone, it does nothing, logs the
+// refusal and answers false.
+TEST_F(NodeCommandsTest, MethodsByNameAnswerWhetherTheyActed) {
+  tRegisterNodeCommandInterfaces();
+  tcEntry* e = AddEntry(L"w");
+  tcNode* gone = Add(e, sense, L"gone");
+  const std::wstring stale = Addr(gone);
+  doc.DeleteTreeFromDoc(gone);
+  doc.DeleteTreeFromMem(gone);
+  tcNode* s = Add(e, sense, L"a");
+  const std::wstring live = Addr(s);
+  const struct {
+    const char* method;
+    std::wstring more;  // what follows the handle ("" for nothing)
+    bool copies;        // the clipboard gets the node's XML
+  } cases[] = {
+      {"ShowNodeInfo", L"", false},
+      {"Copy:GenerateXML", L"", true},
+      {"Copy:GenerateXMLWithIDs", L"", true},
+      {"Copy:GenerateXMLChildren", L"", true},
+      {"Copy:GenerateXMLChildrenWithIDs", L"", true},
+      {"DoNodeAction", L"tcNodeActionCombineAdjacentTextNodes", false},
+      {"AddChildRugInsert", L"Example", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    auto params = [&c](const std::wstring& handle) {
+      std::vector<std::wstring> p{handle};
+      if (!c.more.empty()) p.push_back(c.more);
+      return p;
+    };
+    services->clipboard->text.clear();
+    const size_t messages = Messages().size();
+    const std::wstring before = s->GenerateXML(true, true, true);
+    EXPECT_FALSE(ICallMethodInNamedInterface("NodeCommand", c.method, {}));
+    EXPECT_FALSE(ICallMethodInNamedInterface("NodeCommand", c.method, params(stale)));
+    EXPECT_TRUE(services->clipboard->text.empty());
+    EXPECT_EQ(messages, Messages().size());
+    EXPECT_EQ(before, s->GenerateXML(true, true, true));
+    EXPECT_TRUE(ICallMethodInNamedInterface("NodeCommand", c.method, params(live)));
+    EXPECT_EQ(c.copies, !services->clipboard->text.empty());
+  }
+  // What the live calls did: the information shown once, the rug inserted.
+  EXPECT_EQ(1u, Messages().size());
+  ASSERT_EQ(1, s->GetNumChildren());
+  EXPECT_EQ(example, s->GetChild(0)->GetElement());
+  tUnregisterNodeCommandInterfaces();
 }
 
 TEST_F(NodeCommandsTest, NodeInfoLines) {

@@ -295,12 +295,12 @@ TEST_F(WindowCommandsTest, ControllerInterfaceReachesTheMainWindowAndRefusesStal
   tcInterface* ic = tcInterfaceRegistry::FindNamedInterface("controller");
   ASSERT_NE(ic, nullptr);
   EXPECT_TRUE(ic->ICallMethod("ShowHelp", {L"Filters"}));
-  EXPECT_TRUE(ic->ICallMethod("ShowHelp", {}));
+  EXPECT_FALSE(ic->ICallMethod("ShowHelp", {}));
   EXPECT_EQ(frame.help, std::vector<std::wstring>{L"Filters"});
 
   const std::vector<int>& posted = windows->posted;
   EXPECT_TRUE(ic->ICallMethod("PostUICommand", {L"26059"}));
-  EXPECT_TRUE(ic->ICallMethod("PostUICommand", {}));
+  EXPECT_FALSE(ic->ICallMethod("PostUICommand", {}));
   EXPECT_EQ(posted, std::vector<int>{26059});
 
   // A node handle outlives its node only as a handle that names nothing.
@@ -309,8 +309,8 @@ TEST_F(WindowCommandsTest, ControllerInterfaceReachesTheMainWindowAndRefusesStal
   doc.DeleteTreeFromDoc(gone);
   doc.DeleteTreeFromMem(gone);
   for (const char* m : {"FilterSimilar", "FilterSimilarChild2", "SimilarSubtreeStats", "SimilarSubtreeStatsFiltered"})
-    EXPECT_TRUE(ic->ICallMethod(m, {handle})) << m;
-  EXPECT_TRUE(ic->ICallMethod("FilterParserMatches", {L"FindAllMatching", L"12345", handle}));
+    EXPECT_FALSE(ic->ICallMethod(m, {handle})) << m;
+  EXPECT_FALSE(ic->ICallMethod("FilterParserMatches", {L"FindAllMatching", L"12345", handle}));
   EXPECT_TRUE(Journal().empty());
 }
 

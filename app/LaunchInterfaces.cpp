@@ -180,23 +180,25 @@ bool tcInterfaceMultiDoc::ICallMethod(const char* method, const tsParams& params
     h.MultiDocShowAll();
     return true;
   }
+  // Without a document to add to, or not confirmed, nothing is added: false.
   if (m == "auto_add_all_from_all_documents") {
     if (!HaveCurrentDocument()) {
       kwLogVisibleWarning(kNoDocument);
-      return true;
+      return false;
     }
     const std::vector<std::wstring> docs = h.MultiDocPaths();
     if (!Confirmed(wxString::Format(L"Auto-add all entries from all %d file(s)", (int)docs.size()).ToStdWstring()))
-      return true;
+      return false;
     for (const std::wstring& d : docs) h.AutoAddFromDocument(d);
     return true;
   }
   if (m == "auto_add_all_from_selected_documents") {
+    if (params.empty()) return tInterfaceCallRefused("multidoc", method, 1, 0);
     if (!HaveCurrentDocument()) {
       kwLogVisibleWarning(kNoDocument);
-      return true;
+      return false;
     }
-    if (!Confirmed(tAutoAddSelectedPrompt(params))) return true;
+    if (!Confirmed(tAutoAddSelectedPrompt(params))) return false;
     const std::vector<std::wstring> docs = h.MultiDocPaths();
     for (const std::wstring& p : params) {
       bool found = false;

@@ -404,13 +404,21 @@ bool CLemmaTree::ICallMethod(const char* method, const std::vector<std::wstring>
   }
   // The moves clear the tags after them with a true first parameter.
   const bool clear = !params.empty() && tStrIsTrueHelper(params[0]);
+  const teTreeRowCommand* command = nullptr;
+  static const teTreeRowCommand kMoves[] = {
+      teTreeRowCommand::MoveTaggedAsChildren, teTreeRowCommand::MoveTaggedAsChildrenAndClear,
+      teTreeRowCommand::MoveTaggedAfter, teTreeRowCommand::MoveTaggedAfterAndClear};
   if (m == "MoveTaggedAsChildren")
-    RunRowCommand(clear ? teTreeRowCommand::MoveTaggedAsChildrenAndClear : teTreeRowCommand::MoveTaggedAsChildren,
-                  m_menuItem);
+    command = &kMoves[clear ? 1 : 0];
   else if (m == "MoveTaggedAfter")
-    RunRowCommand(clear ? teTreeRowCommand::MoveTaggedAfterAndClear : teTreeRowCommand::MoveTaggedAfter, m_menuItem);
+    command = &kMoves[clear ? 3 : 2];
   for (const auto& r : kRowMethods)
-    if (m == r.method) RunRowCommand(r.command, m_menuItem);
+    if (m == r.method) command = &r.command;
+  if (!command) return false;
+  // The row commands act on the menu's row; clearing the tags needs none.
+  if (*command != teTreeRowCommand::ClearNodeTags && !MenuNode())
+    return tInterfaceCallRefused("entry tree", method, L"no row chosen");
+  RunRowCommand(*command, m_menuItem);
   return true;
 }
 

@@ -97,8 +97,8 @@ TEST_F(LaunchInterfacesTest, TruthTablesWithoutWindows) {
       {&web, "duckduckgo", &none, false},
       {&web, "anything", &one, true},
       {&multi, "show_all", &none, true},
-      {&multi, "auto_add_all_from_all_documents", &none, true},
-      {&multi, "auto_add_all_from_selected_documents", &one, true},
+      {&multi, "auto_add_all_from_all_documents", &none, false},  // no document open: nothing added
+      {&multi, "auto_add_all_from_selected_documents", &one, false},
       {&multi, "hide_all", &none, false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.iface->ICallMethod(c.method, *c.params), c.known) << c.method;
@@ -175,10 +175,10 @@ TEST_F(LaunchInterfacesTest, AutoAddFromSelectedStopsAtFirstUnknownDocument) {
   services->messages->answer = wxYES;
   launch->paths = {L"/a", L"/b", L"/c"};
   tcInterfaceMultiDoc multi;
-  // No current document: nothing is asked or added.
+  // No current document: nothing is asked or added, and the answer is false.
   tApp()->AppSetDoc(nullptr);
-  EXPECT_TRUE(multi.ICallMethod("auto_add_all_from_selected_documents", {L"/a"}));
-  EXPECT_TRUE(multi.ICallMethod("auto_add_all_from_all_documents", {}));
+  EXPECT_FALSE(multi.ICallMethod("auto_add_all_from_selected_documents", {L"/a"}));
+  EXPECT_FALSE(multi.ICallMethod("auto_add_all_from_all_documents", {}));
   EXPECT_TRUE(services->messages->asked.empty());
   EXPECT_TRUE(added.empty());
 
@@ -192,7 +192,9 @@ TEST_F(LaunchInterfacesTest, AutoAddFromSelectedStopsAtFirstUnknownDocument) {
   ASSERT_EQ(services->messages->asked.size(), 2u);
   EXPECT_EQ(services->messages->asked[1].text, L"Auto-add all entries from all 3 file(s)");
   services->messages->answer = wxNO;  // No: nothing added
-  EXPECT_TRUE(multi.ICallMethod("auto_add_all_from_all_documents", {}));
+  EXPECT_FALSE(multi.ICallMethod("auto_add_all_from_all_documents", {}));
+  EXPECT_FALSE(multi.ICallMethod("auto_add_all_from_selected_documents", {L"/a"}));
+  EXPECT_FALSE(multi.ICallMethod("auto_add_all_from_selected_documents", {}));  // no documents named
   EXPECT_EQ(added.size(), 4u);
   tApp()->AppSetDoc(nullptr);
 }

@@ -572,11 +572,14 @@ TEST_F(LemmaTreeTest, RowsFactoryAndDeferredSelection) {
   ASSERT_FALSE(tree->IsFrozen()) << "the thaw timer did not fire within 5 s";
   EXPECT_EQ(tree->GetThawCount(), thaws + 1);
   EXPECT_EQ(tree->GetSelection(), tree->FindItemForNode(german));
-  // Interface commands: without a menu row only the whole-tree ones act.
+  // Interface commands: without a menu row only the whole-tree ones act;
+  // the row ones do nothing and answer false, as does an unknown name.
   tree->SetMenuItem(wxTreeItemId());
   tree->CollapseAll();
-  EXPECT_TRUE(tree->ICallMethod0("ExpandAllChildren"));
+  for (const char* m : {"ExpandAllChildren", "TagNode", "MoveTaggedAfter", "NoSuchCommand"})
+    EXPECT_FALSE(tree->ICallMethod0(m)) << m;
   EXPECT_FALSE(tree->IsExpanded(tree->GetRootItem()));
+  EXPECT_TRUE(tree->ICallMethod0("ClearNodeTags"));
   EXPECT_TRUE(tree->ICallMethod0("ExpandAll"));
   EXPECT_TRUE(tree->IsExpanded(tree->GetRootItem()));
 }

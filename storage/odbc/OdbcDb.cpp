@@ -659,6 +659,62 @@ bool tcOdbcStatement::GetValue(int column, int kind, tsDbValue& value) {
 
 }  // namespace
 
+namespace {
+
+std::wstring Lower(std::wstring s) {
+  for (wchar_t& c : s) c = static_cast<wchar_t>(towlower(c));
+  return s;
+}
+
+// The attributes of an installed driver ("Driver=<library>" among them),
+// by its name; empty when there is no such driver.
+std::wstring DriverAttributes(SQLHENV env, const std::wstring& driver) {
+  SQLWCHAR name[256], attributes[2048];
+  SQLSMALLINT nameLen = 0, attributesLen = 0;
+  for (SQLUSMALLINT dir = SQL_FETCH_FIRST;
+       SQL_SUCCEEDED(SQLDriversW(env, dir, name, 255, &nameLen, attributes, 2047, &attributesLen));
+       dir = SQL_FETCH_NEXT) {
+    if (Lower(FromSql(name, std::min<size_t>(nameLen, 255))) != Lower(driver)) continue;
+    // A list of "key=value" texts, each ended by a zero.
+    std::wstring all = FromSql(attributes, std::min<size_t>(attributesLen, 2047));
+    std::replace(all.begin(), all.end(), L'\0', L';');
+    return all;
+  }
+  return std::wstring();
+}
+
+// The driver a data source name uses; empty when there is no such source.
+std::wstring DataSourceDriver(SQLHENV env, const std::wstring& dsn) {
+  SQLWCHAR name[256], driver[256];
+  SQLSMALLINT nameLen = 0, driverLen = 0;
+  for (SQLUSMALLINT dir = SQL_FETCH_FIRST;
+       SQL_SUCCEEDED(SQLDataSourcesW(env, dir, name, 255, &nameLen, driver, 255, &driverLen));
+       dir = SQL_FETCH_NEXT)
+    if (Lower(FromSql(name, std::min<size_t>(nameLen, 255))) == Lower(dsn))
+      return FromSql(driver, std::min<size_t>(driverLen, 255));
+  return std::wstring();
+}
+
+// Whether a connection goes through MariaDB Connector/ODBC: the driver
+// named (or the library it loads), or the one of the data source named.
+bool ThroughMariaDbDriver(SQLHENV env, std::wstring driver, const std::wstring& dsn) {
+  if (driver.empty() && !dsn.empty()) driver = DataSourceDriver(env, dsn);
+  if (driver.empty()) return false;
+  const std::wstring text = Lower(driver + L";" + DriverAttributes(env, driver));
+  return text.find(L"maodbc") != std::wstring::npos || text.find(L"mariadb") != std::wstring::npos;
+}
+
+// MariaDB Connector/ODBC (3.1) hands the server any file of the client's
+// that the server asks for in answer to a statement (LOAD DATA LOCAL
+// INFILE) unless local files are switched off; it has no way to allow
+// only a file the client named. The program loads no files that way, so
+// every connection through that driver switches them off (the driver
+// takes the last of a repeated attribute): a server could otherwise read
+// the user's files.
+const wchar_t kNoLocalFiles[] = L";NOLOCALINFILE=1";
+
+}  // namespace
+
 std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstring& error) {
   SQLHENV env = AcquireEnv();
   if (env == SQL_NULL_HENV) {
@@ -673,6 +729,13 @@ std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstr
   }
   SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
   SQLRETURN rc;
+  auto driverConnect = [dbc](const std::wstring& cs) {
+    tSqlWString s = ToSql(cs);
+    SQLWCHAR out[1024];
+    SQLSMALLINT outLen = 0;
+    return SQLDriverConnectW(dbc, nullptr, const_cast<SQLWCHAR*>(s.c_str()), SQL_NTS, out, 1023, &outLen,
+                             SQL_DRIVER_NOPROMPT);
+  };
   bool streams = false;
   if (tIsConnectionString(info.datasource)) {
     std::wstring cs = info.datasource;
@@ -691,11 +754,17 @@ std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstr
     }
     if (!info.user.empty()) cs += L";UID=" + info.user;
     if (!info.password.empty()) cs += L";PWD=" + tQuoteConnectionValue(info.password);
-    tSqlWString s = ToSql(cs);
-    SQLWCHAR out[1024];
-    SQLSMALLINT outLen = 0;
-    rc = SQLDriverConnectW(dbc, nullptr, const_cast<SQLWCHAR*>(s.c_str()), SQL_NTS, out, 1023, &outLen,
-                           SQL_DRIVER_NOPROMPT);
+    if (ThroughMariaDbDriver(env, tConnectionStringValue(cs, L"Driver"), tConnectionStringValue(cs, L"DSN")))
+      cs += kNoLocalFiles;
+    rc = driverConnect(cs);
+  } else if (ThroughMariaDbDriver(env, std::wstring(), info.datasource)) {
+    // The data source with local files switched off: a connection string.
+    std::wstring cs = L"DSN=" + tQuoteConnectionValue(info.datasource);
+    if (!info.user.empty()) cs += L";UID=" + tQuoteConnectionValue(info.user);
+    if (!info.password.empty()) cs += L";PWD=" + tQuoteConnectionValue(info.password);
+    cs += kNoLocalFiles;
+    rc = driverConnect(cs);
+    std::fill(cs.begin(), cs.end(), L' ');
   } else {
     tSqlWString dsn = ToSql(info.datasource), user = ToSql(info.user), pwd = ToSql(info.password);
     rc = SQLConnectW(dbc, const_cast<SQLWCHAR*>(dsn.c_str()), SQL_NTS,

@@ -714,3 +714,37 @@ TEST_F(MariaDbDatabase, TextsKeepTheirCharactersInTheConnectionsCharacterSet) {
       EXPECT_TRUE(rows[i] == back[i]) << "row " << i << ": " << wxString(back[i].second);
   }
 }
+
+// The server gets no file of the client's in answer to a statement that
+// loads nothing. A server may ask for any file (LOAD DATA LOCAL INFILE)
+// in answer to any statement; here a statement that does not begin with
+// LOAD asks for one, as such a server would. MariaDB Connector/ODBC from
+// 3.1.16 hands over whatever file is asked for unless local files are
+// switched off (3.1.15 leaves it to the client library, which takes only
+// requests after statements beginning with LOAD). A connection of the
+// program refuses: by connection string, with local files asked for in
+// it, and by data source name.
+TEST_F(MariaDbDatabase, TheServerGetsNoFileOfTheClients) {
+  TempDir dir;
+  const std::string file = dir.file("private.txt");
+  WriteFile(file, "private\n");
+  ASSERT_EQ(0, server->Client("CREATE TABLE lf_rows (a VARCHAR(100))").code);
+  const std::string open = tToUTF8(server->ConnectionString());
+  const std::string ini = dir.file("odbc.ini");
+  WriteFile(ini, "[NomyraMariaDb]\n" + std::string("Driver=MariaDB Unicode\n") +
+                     "Socket=" + server->Socket() + "\nDatabase=nomyra\nUser=" +
+                     open.substr(open.find(";User=") + 6) + "\n");
+  ScopedEnv odbcIni("ODBCINI", ini);
+  for (const std::wstring& source :
+       {server->ConnectionString(), server->ConnectionString() + L";NOLOCALINFILE=0", std::wstring(L"NomyraMariaDb")}) {
+    SCOPED_TRACE(wxString(source));
+    std::wstring error;
+    tsDbConnectInfo info;
+    info.datasource = source;
+    auto db = tOpenOdbcConnection(info, error);
+    ASSERT_TRUE(db) << wxString(error);
+    EXPECT_FALSE(db->ExecSql(tFromUTF8("/* r */ LOAD DATA LOCAL INFILE '" + file + "' INTO TABLE lf_rows (a)")));
+    db->CommitTrans();
+    EXPECT_EQ((std::vector<std::string>{"0"}), server->Rows("SELECT COUNT(*) FROM lf_rows"));
+  }
+}

@@ -7,8 +7,11 @@
 
 #include <sys/mman.h>
 #include <sys/utsname.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "fendcore/base/Text.h"
 
@@ -44,6 +47,39 @@ long tcStopWatch::Time() const {
     ms += std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_start).count();
   }
   return static_cast<long>(ms);
+}
+
+long long tProcessStartTicks(const std::string& stat) {
+  // The name ends at the last ')'; the state is field 3, the start time 22.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  size_t pos = close + 1;
+  for (int field = 3; field <= 22; ++field) {
+    while (pos < stat.size() && stat[pos] == ' ') ++pos;
+    if (pos >= stat.size()) return -1;
+    const size_t end = std::min(stat.find(' ', pos), stat.size());
+    if (field == 22) {
+      const std::string word = stat.substr(pos, end - pos);
+      char* stop = nullptr;
+      const long long ticks = std::strtoll(word.c_str(), &stop, 10);
+      return !word.empty() && stop && *stop == '\0' && ticks >= 0 ? ticks : -1;
+    }
+    pos = end;
+  }
+  return -1;
+}
+
+long tMillisecondsSinceProcessStart() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const long long ticks = tProcessStartTicks(stat);
+  const long perSecond = sysconf(_SC_CLK_TCK);
+  timespec now{};
+  // The start time counts from boot, suspended time included.
+  if (ticks < 0 || perSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+  const long long nowMs = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return static_cast<long>(std::max(0LL, nowMs - ticks * 1000 / perSecond));
 }
 
 // ---------------------------------------------------------------------------

@@ -28,6 +28,16 @@ class tcStopWatch {
   bool m_bRunning = false;
 };
 
+// Milliseconds since this process was started (by the system's count, so
+// the loading of the program's libraries before main is included); -1 where
+// the system does not tell. Its steps are the system's clock ticks (10 ms).
+long tMillisecondsSinceProcessStart();
+// The start time of a process in clock ticks after boot, read from the
+// text of its /proc/<pid>/stat (whose second field, the command's name in
+// parentheses, may itself hold spaces and parentheses); -1 where the text
+// has none.
+long long tProcessStartTicks(const std::string& stat);
+
 // Whether the machine runs on battery, read from /sys/class/power_supply (or
 // another folder of the same layout, for tests). The values are those of the
 // last CheckSystemPowerStatus.

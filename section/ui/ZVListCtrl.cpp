@@ -3,6 +3,7 @@
 #include <wx/dcclient.h>
 #include <wx/region.h>
 
+#include "fendcore/base/System.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -44,6 +45,11 @@ CZVListCtrl::~CZVListCtrl() {
 wxString CZVListCtrl::OnGetItemText(long item, long column) const {
   tcDebugContext scope("CZVListCtrl::OnGetItemText");
   if (!m_pOwner) return wxT("(?)");
+  if (!m_bRowsShown) {
+    // The first row painted: what a user opening a document waits for.
+    m_bRowsShown = true;
+    kwLog(L"InitTime[EntryListShown]:%ldms since the process started", tMillisecondsSinceProcessStart());
+  }
   return wxString(tEntryListCellText(m_pOwner->Entries().GetCellContext(), item, column));
 }
 

@@ -32,6 +32,7 @@ class CZVListCtrl : public wxListCtrl {
   wxItemAttr* m_pChangedAttr;
   wxItemAttr* m_pHeadingAttr;  // an XLIFF file's row
   bool m_bTerm;
+  mutable bool m_bRowsShown = false;  // the first row painted has been logged
 
   wxDECLARE_EVENT_TABLE();
 };

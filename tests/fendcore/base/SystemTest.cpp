@@ -44,6 +44,31 @@ TEST(StopWatch, PauseResumeAndRestart) {
   EXPECT_GE(scoped.Time(), 5);
 }
 
+// The start time is the 22nd field; the name before it is free text in
+// parentheses that may hold spaces, parentheses and digits of its own.
+TEST(ProcessStart, ReadsTheStartTimeAfterTheName) {
+  const std::string tail = " S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 424242 19 20 21";
+  struct Case {
+    const char* what;
+    std::string stat;
+    long long ticks;
+  };
+  const Case cases[] = {
+      {"plain name", "123 (nomyra)" + tail, 424242},
+      {"name with spaces and numbers", "123 (a b 1 2 3)" + tail, 424242},
+      {"name with parentheses", "123 (x) (y))" + tail, 424242},
+      {"empty name", "123 ()" + tail, 424242},
+      {"no name", "123 nomyra" + tail, -1},
+      {"cut short", "123 (nomyra) S 1 2 3", -1},
+      {"not a number", "123 (nomyra) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 4x 19", -1},
+      {"empty", "", -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tProcessStartTicks(c.stat), c.ticks) << c.what;
+  // This process started before now, and not in the future.
+  const long ms = tMillisecondsSinceProcessStart();
+  EXPECT_GE(ms, 0);
+}
+
 TEST(PowerStatus, ReadsSupplyFolders) {
   struct Supply { const char* name; const char* type; const char* status; const char* capacity;
                   const char* level; const char* online; };

@@ -139,10 +139,40 @@ void CHtmlProviderWX::SetSize(int x, int y, int width, int height) {
 // Web view
 // ---------------------------------------------------------------------------
 CHtmlWXWebkit::CHtmlWXWebkit(CHtmlProviderWXWebkit* provider, wxWindow* parent, void* owner,
-                             tHtmlLinkCallback callback, void* userData)
+                             tHtmlLinkCallback callback, void* userData, bool makeViewWhenIdle)
     : wxWindow(parent, wxID_ANY), m_pProvider(provider) {
   kwLog(L"AllocWebkit");
   if (!parent) kwLog(L"NULL parent");
+  Bind(wxEVT_MENU, &CHtmlWXWebkit::OnContextMenuCommand, this, HtmlContextMenuId(ID_CONTEXT_PRINT), HtmlContextMenuId(ID_CONTEXT_COPY));
+  if (owner && (callback || userData)) {
+    m_pOwner = owner;
+    m_pfnLinkCallback = callback;
+    m_pUserData = userData;
+  }
+  if (makeViewWhenIdle)
+    Bind(wxEVT_IDLE, &CHtmlWXWebkit::OnIdleMakeEngine, this);
+  else
+    MakeEngine();
+  kwLog(L"done_ctor");
+}
+
+void CHtmlWXWebkit::OnIdleMakeEngine(wxIdleEvent& event) {
+  event.Skip();
+  if (!m_bEngineTried) {
+    kwLog(L"Browser: making the waiting web view");
+    MakeEngine();
+  }
+}
+
+tiWebEngineView* CHtmlWXWebkit::Engine() {
+  if (!m_bEngineTried) MakeEngine();
+  return m_pEngine.get();
+}
+
+void CHtmlWXWebkit::MakeEngine() {
+  if (m_bEngineTried) return;
+  m_bEngineTried = true;
+  Unbind(wxEVT_IDLE, &CHtmlWXWebkit::OnIdleMakeEngine, this);
   std::wstring why;
   if (tiWebEngineFactory* engine = tService<tiWebEngine>().Factory(why)) {
     m_pEngine.reset(engine->CreateView(this, this));
@@ -155,18 +185,24 @@ CHtmlWXWebkit::CHtmlWXWebkit(CHtmlProviderWXWebkit* provider, wxWindow* parent, 
     m_pEngine->AddUserScript(wxString(LinkClickScript()));
     kwLog(L"SetSizer");
     SetSizer(sizer);
+    // A window already laid out gives the view its place at once.
+    if (GetClientSize().x > 0) Layout();
   } else {
     kwLogVisibleWarning(L"Warning: %ls; HTML pages can't be shown in this view. Please select the other Web layout "
                         L"engine under the View menu",
                         why.c_str());
   }
-  Bind(wxEVT_MENU, &CHtmlWXWebkit::OnContextMenuCommand, this, HtmlContextMenuId(ID_CONTEXT_PRINT), HtmlContextMenuId(ID_CONTEXT_COPY));
-  if (owner && (callback || userData)) {
-    m_pOwner = owner;
-    m_pfnLinkCallback = callback;
-    m_pUserData = userData;
+  if (m_bPagePending) {
+    m_bPagePending = false;
+    std::string page8;
+    std::wstring target;
+    page8.swap(m_sPendingPage8);
+    target.swap(m_sPendingTarget);
+    if (m_bPendingIsTarget)
+      LoadPage(target);
+    else
+      SetPage8(page8);
   }
-  kwLog(L"done_ctor");
 }
 
 CHtmlWXWebkit::~CHtmlWXWebkit() {
@@ -231,7 +267,7 @@ class tcScriptMessagesToLog : public wxLog {
 bool tHtmlViewQueryRunning() { return g_nHtmlQueries > 0; }
 
 void CHtmlWXWebkit::RunScript(const std::wstring& script) {
-  if (!m_pEngine) return;
+  if (!Engine()) return;
   // The engine runs the event loop until the script is done: the windows'
   // idle work waits (tHtmlViewQueryRunning), script messages are queued.
   ++g_nHtmlQueries;
@@ -247,7 +283,7 @@ void CHtmlWXWebkit::RunScript(const std::wstring& script) {
 
 bool CHtmlWXWebkit::RunScriptWithResult(const std::wstring& script, std::wstring& result) {
   result.clear();
-  if (!m_pEngine) return false;
+  if (!Engine()) return false;
   // The engine may hand a result over one call late: the value is stored in
   // the page under a mark of this query, and read until the mark is ours.
   static unsigned s_nQuery = 0;
@@ -304,21 +340,29 @@ void CHtmlWXWebkit::OnContextMenuCommand(wxCommandEvent& event) {
 void CHtmlWXWebkit::Print() { RunScript(L"window.print()"); }
 
 void CHtmlWXWebkit::ViewSource() {
-  if (!m_pEngine) return;
+  if (!Engine()) return;
   wxString source = m_pEngine->GetPageSource();
   tShowViewSource(this, source.ToStdWstring(), [this](const std::string& page8) { SetPage8(page8); });
 }
 
 void CHtmlWXWebkit::Copy() {
-  if (m_pEngine) m_pEngine->Copy();
+  if (Engine()) m_pEngine->Copy();
 }
 
 bool CHtmlWXWebkit::FindInPage(const std::wstring& text, bool forward) {
-  return m_pEngine && m_pEngine->Find(wxString(text), !forward);
+  return Engine() && m_pEngine->Find(wxString(text), !forward);
+}
+
+void CHtmlWXWebkit::KeepPending(bool isTarget, const std::string& page8, const std::wstring& target) {
+  m_bPagePending = true;
+  m_bPendingIsTarget = isTarget;
+  m_sPendingPage8 = page8;
+  m_sPendingTarget = target;
 }
 
 void CHtmlWXWebkit::SetPage8(const std::string& page8) {
   m_sText.clear();
+  if (!m_bEngineTried) return KeepPending(false, page8, std::wstring());
   if (!m_pEngine) return;
   std::wstring path;
   if (tPageFiles().Write(page8, path)) {
@@ -330,6 +374,7 @@ void CHtmlWXWebkit::SetPage8(const std::string& page8) {
 }
 
 void CHtmlWXWebkit::LoadPage(const std::wstring& target) {
+  if (!m_bEngineTried) return KeepPending(true, std::string(), target);
   if (!m_pEngine) return;
   m_sLoadingURL = wxString(tWebViewURLForTarget(target));
   m_pEngine->LoadURL(m_sLoadingURL);
@@ -337,7 +382,7 @@ void CHtmlWXWebkit::LoadPage(const std::wstring& target) {
 
 bool CHtmlWXWebkit::AddHostCallback(const std::wstring& name, void* object, tHtmlScriptCallback function,
                                     tHtmlScriptCallbackWithResult functionWithResult) {
-  if (!m_pEngine || !IsScriptName(name) || (!function && !functionWithResult)) return false;
+  if (!IsScriptName(name) || (!function && !functionWithResult) || !Engine()) return false;
   if (!m_bHostHandler) {
     if (!m_pEngine->AddScriptMessageHandler(kHostHandler)) return false;
     m_bHostHandler = true;
@@ -412,10 +457,10 @@ void CHtmlWXWebkit::OnEngineScriptMessage(const wxString& handler, const wxStrin
 }
 
 CHtmlProviderWXWebkit::CHtmlProviderWXWebkit(wxWindow* parent, void* owner, tHtmlLinkCallback callback,
-                                             void* userData)
+                                             void* userData, bool makeViewWhenIdle)
     : CHtmlProvider(owner, callback, userData) {
   tcLog::LogStr("CREATE_BROWSER: WEBKIT");
-  m_pWeb = new CHtmlWXWebkit(this, parent, owner, callback, userData);
+  m_pWeb = new CHtmlWXWebkit(this, parent, owner, callback, userData, makeViewWhenIdle);
   m_pWindow = m_pWeb;
   tcLog::LogStr("CREATE_BROWSER: WEBKIT: Done");
 }
@@ -456,10 +501,11 @@ bool CHtmlProviderWXWebkit::RegisterScriptCallbackWithResult(const std::wstring&
 // Free functions
 // ---------------------------------------------------------------------------
 CHtmlProvider* CreateHTMLWindow(wxWindow* parent, void* owner, tHtmlLinkCallback callback, void* userData,
-                                int kind) {
+                                int kind, bool makeViewWhenIdle) {
   tcDebugInfo scope("CreateHTMLWindow");
   kwLog(L"CreateHTMLWindow");
-  if (kind == 2 || tApp()->Switches().nWebLayoutEngine == 2) return new CHtmlProviderWXWebkit(parent, owner, callback, userData);
+  if (kind == 2 || tApp()->Switches().nWebLayoutEngine == 2)
+    return new CHtmlProviderWXWebkit(parent, owner, callback, userData, makeViewWhenIdle);
   return new CHtmlProviderWX(parent, owner, callback, userData);
 }
 

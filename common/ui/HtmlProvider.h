@@ -117,10 +117,17 @@ bool tHtmlViewQueryRunning();
 // there, so that they may load local files next to them. Without the
 // engine (its module could not be loaded, or no back end) the window stays
 // empty and says why once as a visible warning.
+//
+// The engine's view is made with the window, or, asked for, at the window's
+// first idle time, once what was made with it has been drawn: loading the
+// engine and starting its processes then does not hold up the rest of the
+// window. A page or an address set before is kept and loaded when the view
+// is made; anything else that needs the view (scripts, find, copy, host
+// functions, the web view itself) makes it at once.
 class CHtmlWXWebkit : public wxWindow, public tiWebEngineClient {
  public:
   CHtmlWXWebkit(CHtmlProviderWXWebkit* provider, wxWindow* parent, void* owner, tHtmlLinkCallback callback,
-                void* userData);
+                void* userData, bool makeViewWhenIdle = false);
   ~CHtmlWXWebkit() override;
 
   // The engine's reports. A navigation to a program link or a mail link is
@@ -140,8 +147,10 @@ class CHtmlWXWebkit : public wxWindow, public tiWebEngineClient {
   // Finds text in the page (wrapping round); false when nothing was found.
   bool FindInPage(const std::wstring& text, bool forward);
 
-  // Null when no web view could be made.
-  wxWebView* GetWebView() const { return m_pEngine ? m_pEngine->GetWebView() : nullptr; }
+  // Null when no web view could be made. Makes the view if it waits.
+  wxWebView* GetWebView() { return Engine() ? m_pEngine->GetWebView() : nullptr; }
+  // Whether the engine's view has been made (or tried) yet.
+  bool HasMadeView() const { return m_bEngineTried; }
   // The last URL this window loaded itself.
   const wxString& GetLoadedURL() const { return m_sLoadingURL; }
   bool RunScriptWithResult(const std::wstring& script, std::wstring& result);
@@ -166,6 +175,12 @@ class CHtmlWXWebkit : public wxWindow, public tiWebEngineClient {
     tHtmlScriptCallbackWithResult functionWithResult = nullptr;
   };
   void OnContextMenuCommand(wxCommandEvent& event);
+  // The engine's view, made first if it waits (null when it can't be made).
+  tiWebEngineView* Engine();
+  void MakeEngine();
+  void OnIdleMakeEngine(wxIdleEvent& event);
+  // Keeps a page (or an address) set before the view is made, for then.
+  void KeepPending(bool isTarget, const std::string& page8, const std::wstring& target);
   // True while the view shows the page this window loaded itself.
   bool ShowsOwnPage() const;
 
@@ -178,6 +193,12 @@ class CHtmlWXWebkit : public wxWindow, public tiWebEngineClient {
   wxString m_sLoadingURL;
   std::vector<HostCallback> m_Callbacks;
   bool m_bHostHandler = false;
+  bool m_bEngineTried = false;
+  // A page (or, m_bPendingIsTarget, an address) set before the view was made.
+  bool m_bPagePending = false;
+  bool m_bPendingIsTarget = false;
+  std::string m_sPendingPage8;
+  std::wstring m_sPendingTarget;
   size_t m_nIgnoredMessages = 0;
   int m_nQueryDepth = 0;               // queries of this view waiting for their result
   std::vector<std::string> m_Queued;   // script messages that came in meanwhile
@@ -186,7 +207,8 @@ class CHtmlWXWebkit : public wxWindow, public tiWebEngineClient {
 
 class CHtmlProviderWXWebkit : public CHtmlProvider {
  public:
-  CHtmlProviderWXWebkit(wxWindow* parent, void* owner, tHtmlLinkCallback callback, void* userData);
+  CHtmlProviderWXWebkit(wxWindow* parent, void* owner, tHtmlLinkCallback callback, void* userData,
+                        bool makeViewWhenIdle = false);
   // The window stays with its parent but no longer calls the owner.
   ~CHtmlProviderWXWebkit() override;
   void SetPage8(const std::string& page8) override;
@@ -208,8 +230,10 @@ class CHtmlProviderWXWebkit : public CHtmlProvider {
 
 // kind 2 asks for the web view whatever the selection; -1 follows the web
 // layout engine selection (tApp()->Switches().nWebLayoutEngine).
+// makeViewWhenIdle: a web view's engine is made at the window's first idle
+// time (see CHtmlWXWebkit).
 CHtmlProvider* CreateHTMLWindow(wxWindow* parent, void* owner, tHtmlLinkCallback callback, void* userData,
-                                int kind = -1);
+                                int kind = -1, bool makeViewWhenIdle = false);
 // Deletes the provider (not null) and clears the pointer.
 void DeleteHTMLWindow(CHtmlProvider*& provider);
 

@@ -47,7 +47,9 @@
 wxPanel* CPreviewPart::CreatePanel(wxWindow* parent) {
   tcDebugContext scope("CSection::CreatePreview");
   wxPanel* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
-  m_pHtml = CreateHTMLWindow(panel, &Host(), &CLinksPart::PreviewLinkCallback, nullptr, -1);
+  // The web view is made once the window has been drawn: the list and the
+  // tree show without waiting for the web engine.
+  m_pHtml = CreateHTMLWindow(panel, &Host(), &CLinksPart::PreviewLinkCallback, nullptr, -1, true);
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
   ReadPreviewSwitches();
   m_pPreviewArea = new CPreviewAreaController;

@@ -1,4 +1,6 @@
 // Both HTML engines on a real display: pages, links, scripts and page files.
+#include <functional>
+
 #include <wx/frame.h>
 #include <wx/webview.h>
 
@@ -130,6 +132,58 @@ TEST_F(HtmlViewTest, WebViewLoadsPagesFromPrivatePageFiles) {
   EXPECT_EQ(tPageFiles().Files().size(), tcPageFileStore::kMaxFiles);
   EXPECT_FALSE(wxFileExists(wxString(file)));
   DeleteHTMLWindow(view);
+}
+
+// A web view asked to wait is made at the window's first idle time, or at
+// once by whatever needs it first; a page or an address set before shows
+// once it is made, the last one set winning.
+TEST_F(HtmlViewTest, WebViewMadeWhenIdleShowsWhatWasSetBefore) {
+  testsupport::TempDir dir;
+  const std::string file = dir.file("page.html");
+  testsupport::WriteFile(file, "<html><body><p>from the file</p></body></html>");
+  struct Case {
+    const char* what;
+    std::function<void(CHtmlProvider*)> set;
+    std::function<void(CHtmlProvider*)> make;
+    const wchar_t* text;  // the page's text once made; null: no page
+  };
+  auto idle = [this](CHtmlProvider*) {
+    wxIdleEvent event;
+    frame->SendIdleEvents(event);
+  };
+  const Case cases[] = {
+      {"a page, then idle", [](CHtmlProvider* v) { v->SetPage8("<html><body><p>text page</p></body></html>"); }, idle,
+       L"text page"},
+      {"an address, then idle", [&](CHtmlProvider* v) { v->LoadPage(tFromUTF8(file)); }, idle, L"from the file"},
+      {"a page, then an address", [&](CHtmlProvider* v) {
+         v->SetPage8("<p>first</p>");
+         v->LoadPage(tFromUTF8(file));
+       }, idle, L"from the file"},
+      {"an address, then a page", [&](CHtmlProvider* v) {
+         v->LoadPage(tFromUTF8(file));
+         v->SetPage8("<html><body><p>second</p></body></html>");
+       }, idle, L"second"},
+      {"a page, then a script", [](CHtmlProvider* v) { v->SetPage8("<html><body><p>scripted</p></body></html>"); },
+       // (a script's result while the page still loads is the engine's to lose)
+       [](CHtmlProvider* v) { v->RunScript(L"void 0", L"test"); }, L"scripted"},
+      {"nothing, then idle", [](CHtmlProvider*) {}, idle, nullptr},
+  };
+  frame->Show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CHtmlProvider* view = CreateHTMLWindow(frame, &log, &RecordLink, nullptr, 2, true);
+    CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(view)->GetWebWindow();
+    c.set(view);
+    EXPECT_FALSE(web->HasMadeView()) << "made before it was needed";
+    c.make(view);
+    EXPECT_TRUE(web->HasMadeView());
+    ASSERT_NE(web->GetWebView(), nullptr) << "WebKitGTK must be available";
+    if (c.text)
+      EXPECT_NE(uitest::HtmlViewText(view).Find(wxString(c.text)), wxNOT_FOUND);
+    else
+      EXPECT_TRUE(web->GetLoadedURL().empty());
+    DeleteHTMLWindow(view);
+  }
 }
 
 // A query after scripts without results gets its own value, and an

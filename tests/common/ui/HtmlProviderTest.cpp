@@ -1,5 +1,6 @@
 // Both HTML engines on a real display: pages, links, scripts and page files.
 #include <functional>
+#include <memory>
 
 #include <wx/frame.h>
 #include <wx/webview.h>
@@ -95,14 +96,17 @@ TEST_F(HtmlViewTest, WebViewLoadsPagesFromPrivatePageFiles) {
   ASSERT_NE(web->GetWebView(), nullptr) << "WebKitGTK must be available";
   frame->Show();
 
-  bool loaded = false;
-  web->GetWebView()->Bind(wxEVT_WEBVIEW_LOADED, [&](wxWebViewEvent& e) { loaded = e.GetURL() == web->GetLoadedURL(); });
+  // The view outlives the test's frame of stack (its window goes with the
+  // frame, later): the handler holds nothing of the stack.
+  auto loaded = std::make_shared<bool>(false);
+  web->GetWebView()->Bind(wxEVT_WEBVIEW_LOADED,
+                          [loaded, web](wxWebViewEvent& e) { *loaded = e.GetURL() == web->GetLoadedURL(); });
   size_t before = tPageFiles().Files().size();
   view->SetPage8("<html><head><title>T1</title></head><body><p id=\"p\">one</p></body></html>");
   ASSERT_EQ(tPageFiles().Files().size(), std::min<size_t>(before + 1, tcPageFileStore::kMaxFiles));
   std::wstring file = tPageFiles().Files().back();
   EXPECT_EQ(web->GetLoadedURL(), wxString(L"file://" + file));
-  ASSERT_TRUE(uitest::PumpUntil([&] { return loaded; }));
+  ASSERT_TRUE(uitest::PumpUntil([&] { return *loaded; }));
   EXPECT_EQ(view->RunScriptWithResult(L"document.title"), L"T1");
 
   EXPECT_EQ(view->RunScriptWithResult(L"1+2"), L"3");
@@ -193,10 +197,13 @@ TEST_F(HtmlViewTest, WebViewQueriesGetTheirOwnResult) {
   auto* web = static_cast<CHtmlProviderWXWebkit*>(view)->GetWebWindow();
   ASSERT_NE(web->GetWebView(), nullptr);
   frame->Show();
-  bool loaded = false;
-  web->GetWebView()->Bind(wxEVT_WEBVIEW_LOADED, [&](wxWebViewEvent& e) { loaded = e.GetURL() == web->GetLoadedURL(); });
+  // The view outlives the test's frame of stack (its window goes with the
+  // frame, later): the handler holds nothing of the stack.
+  auto loaded = std::make_shared<bool>(false);
+  web->GetWebView()->Bind(wxEVT_WEBVIEW_LOADED,
+                          [loaded, web](wxWebViewEvent& e) { *loaded = e.GetURL() == web->GetLoadedURL(); });
   view->SetPage8("<html><body><p id=\"p\">x</p></body></html>");
-  ASSERT_TRUE(uitest::PumpUntil([&] { return loaded; }));
+  ASSERT_TRUE(uitest::PumpUntil([&] { return *loaded; }));
   for (int i = 0; i < 10; ++i) {
     view->RunScript(L"document.getElementById('p').textContent='" + std::to_wstring(i) + L"'", L"test");
     EXPECT_EQ(view->RunScriptWithResult(L"40+" + std::to_wstring(i)), std::to_wstring(40 + i));
@@ -219,10 +226,13 @@ TEST_F(HtmlViewTest, WebViewDeliversHostCallbacks) {
   frame->Show();
   HostCalls host;
   auto* web = static_cast<CHtmlProviderWXWebkit*>(view)->GetWebWindow();
-  bool loaded = false;
-  web->GetWebView()->Bind(wxEVT_WEBVIEW_LOADED, [&](wxWebViewEvent& e) { loaded = e.GetURL() == web->GetLoadedURL(); });
+  // The view outlives the test's frame of stack (its window goes with the
+  // frame, later): the handler holds nothing of the stack.
+  auto loaded = std::make_shared<bool>(false);
+  web->GetWebView()->Bind(wxEVT_WEBVIEW_LOADED,
+                          [loaded, web](wxWebViewEvent& e) { *loaded = e.GetURL() == web->GetLoadedURL(); });
   view->SetPage8("<html><head><title>H</title></head><body>x</body></html>");
-  ASSERT_TRUE(uitest::PumpUntil([&] { return loaded; }));
+  ASSERT_TRUE(uitest::PumpUntil([&] { return *loaded; }));
   ASSERT_TRUE(view->RegisterScriptCallback(L"OnDOMNodeDeleted", &host,
                                            [](void* o, const std::vector<std::wstring>& args) {
                                              static_cast<HostCalls*>(o)->calls.push_back(args);

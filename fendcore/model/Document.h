@@ -11,6 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <boost/unordered/unordered_flat_set.hpp>
+
 #include "fendcore/base/Guid.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Checkout.h"
@@ -342,7 +344,9 @@ class tcDocument {
   std::unordered_map<uint32_t, tcNode*> m_mIndex;
   size_t m_nIndexed = 0;
   size_t m_nExpectedNodes = 0;
-  std::unordered_set<tcNode*> m_Unnumbered;  // nodes of this document without an ID yet
+  // Nodes of this document without an ID yet (every text node a database
+  // load makes): open addressing, no allocation per node.
+  boost::unordered_flat_set<tcNode*> m_Unnumbered;
   std::unordered_set<tcNode*> m_RefNodes;  // references nodes (tcReferences)
   std::unordered_map<uint32_t, std::vector<tcReferences*>> m_ReverseRefs;
   uint64_t m_nRefStamp = 1;

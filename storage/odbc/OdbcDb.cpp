@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <cwctype>
 #include <mutex>
 
 #include "fendcore/base/StrUtil.h"
@@ -355,9 +354,8 @@ void tcOdbcDb::SetUpMySQLRequests() {
   // MariaDB Connector/ODBC sends a parameter array in one request on a
   // MariaDB server from 10.2.7 (the server's bulk protocol); elsewhere it
   // would run the array row by row, one round trip each.
-  auto has = [](std::wstring text, const wchar_t* word) {
-    for (wchar_t& c : text) c = static_cast<wchar_t>(towlower(c));
-    return text.find(word) != std::wstring::npos;
+  auto has = [](const std::wstring& text, const wchar_t* word) {
+    return tMakeLower(text).find(word) != std::wstring::npos;
   };
   const bool driver = has(InfoText(SQL_DRIVER_NAME), L"maodbc");
   const bool bulk =
@@ -661,11 +659,6 @@ bool tcOdbcStatement::GetValue(int column, int kind, tsDbValue& value) {
 
 namespace {
 
-std::wstring Lower(std::wstring s) {
-  for (wchar_t& c : s) c = static_cast<wchar_t>(towlower(c));
-  return s;
-}
-
 // The attributes of an installed driver ("Driver=<library>" among them),
 // by its name; empty when there is no such driver.
 std::wstring DriverAttributes(SQLHENV env, const std::wstring& driver) {
@@ -674,7 +667,7 @@ std::wstring DriverAttributes(SQLHENV env, const std::wstring& driver) {
   for (SQLUSMALLINT dir = SQL_FETCH_FIRST;
        SQL_SUCCEEDED(SQLDriversW(env, dir, name, 255, &nameLen, attributes, 2047, &attributesLen));
        dir = SQL_FETCH_NEXT) {
-    if (Lower(FromSql(name, std::min<size_t>(nameLen, 255))) != Lower(driver)) continue;
+    if (tMakeLower(FromSql(name, std::min<size_t>(nameLen, 255))) != tMakeLower(driver)) continue;
     // A list of "key=value" texts, each ended by a zero.
     std::wstring all = FromSql(attributes, std::min<size_t>(attributesLen, 2047));
     std::replace(all.begin(), all.end(), L'\0', L';');
@@ -690,7 +683,7 @@ std::wstring DataSourceDriver(SQLHENV env, const std::wstring& dsn) {
   for (SQLUSMALLINT dir = SQL_FETCH_FIRST;
        SQL_SUCCEEDED(SQLDataSourcesW(env, dir, name, 255, &nameLen, driver, 255, &driverLen));
        dir = SQL_FETCH_NEXT)
-    if (Lower(FromSql(name, std::min<size_t>(nameLen, 255))) == Lower(dsn))
+    if (tMakeLower(FromSql(name, std::min<size_t>(nameLen, 255))) == tMakeLower(dsn))
       return FromSql(driver, std::min<size_t>(driverLen, 255));
   return std::wstring();
 }
@@ -700,7 +693,7 @@ std::wstring DataSourceDriver(SQLHENV env, const std::wstring& dsn) {
 bool ThroughMariaDbDriver(SQLHENV env, std::wstring driver, const std::wstring& dsn) {
   if (driver.empty() && !dsn.empty()) driver = DataSourceDriver(env, dsn);
   if (driver.empty()) return false;
-  const std::wstring text = Lower(driver + L";" + DriverAttributes(env, driver));
+  const std::wstring text = tMakeLower(driver + L";" + DriverAttributes(env, driver));
   return text.find(L"maodbc") != std::wstring::npos || text.find(L"mariadb") != std::wstring::npos;
 }
 
@@ -741,8 +734,7 @@ std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstr
     std::wstring cs = info.datasource;
     // The SQLite driver waits 100 s for another writer unless told: a
     // second saver is to fail "busy" after a few seconds.
-    std::wstring lower = cs;
-    std::transform(lower.begin(), lower.end(), lower.begin(), ::towlower);
+    const std::wstring lower = tMakeLower(cs);
     if (lower.find(L"sqlite") != std::wstring::npos && lower.find(L"timeout=") == std::wstring::npos)
       cs += L";Timeout=5000";
     // Without step mode the SQLite driver reads a whole result into memory

@@ -23,7 +23,18 @@ void APITest(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   for (const auto& kv : p)
     if (kv.second.empty()) params[kv.first] = kv.second.data();
   Srv(m)->APITest(out, params);
-  for (const auto& kv : out) result.put(tcPTree::path_type(kv.first, L'.'), kv.second);
+  // An echoed name is one key of "args" whatever dots it holds: read as a
+  // path, a name of a million dots would nest the reply a million deep.
+  const std::wstring args = L"args.";
+  tcPTree* echoed = nullptr;
+  for (const auto& kv : out) {
+    if (kv.first.compare(0, args.size(), args) != 0) {
+      result.put(tcPTree::path_type(kv.first, L'\0'), kv.second);
+      continue;
+    }
+    if (!echoed) echoed = &result.put_child(L"args", tcPTree());
+    echoed->push_back(std::make_pair(kv.first.substr(args.size()), tcPTree(kv.second)));
+  }
 }
 
 void Auth(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {

@@ -1,5 +1,6 @@
 #include "network/RpcEnvelope.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -171,6 +172,8 @@ int HexValue(char c) {
   return -1;
 }
 
+const wchar_t kNamesTooDeep[] = L"Parameter name nested too deeply";
+
 tcPTree ErrorObject(const wchar_t* info) {
   tcPTree e;
   e.put(L"ErrorInfo", info);
@@ -198,10 +201,10 @@ tcServerRequestHandlerRPC::tcServerRequestHandlerRPC(tcServerMethodMap* map) : p
   if (!pMethodMap) kwLogError(L"Assertion failed: pMethodMap!=nullptr");
 }
 
-void tcServerRequestHandlerRPC::ParseParamsURI(const std::string& target, tcPTree& params) {
+bool tcServerRequestHandlerRPC::ParseParamsURI(const std::string& target, tcPTree& params) {
   std::string segment = LastSegment(target);
   size_t q = segment.find('?');
-  if (q == std::string::npos) return;
+  if (q == std::string::npos) return true;
   std::string query = segment.substr(q + 1);
   size_t hash = query.find('#');
   if (hash != std::string::npos) query.resize(hash);
@@ -215,8 +218,14 @@ void tcServerRequestHandlerRPC::ParseParamsURI(const std::string& target, tcPTre
       if (eq2 != std::wstring::npos) value.resize(eq2);
     }
     if (name.empty()) continue;
+    // A dotted name nests no deeper than JSON parameters may.
+    if ((size_t)std::count(name.begin(), name.end(), L'.') >= tRequestJSONLimits().maxDepth) {
+      params.clear();
+      return false;
+    }
     params.put(tcPTree::path_type(name, L'.'), value);
   }
+  return true;
 }
 
 namespace {
@@ -408,8 +417,17 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const tsServerRequest& reque
     return true;
   }
   tcPTree params;
-  ParseParamsURI(request.target, params);
+  const bool read = ParseParamsURI(request.target, params);
   if (tServerLogActive()) tServerLogRequestText("METHOD:" + tToUTF8(tServerLogCut(name)));
+  if (!read) {
+    tServerLog(L"ERROR[%ls]:%ls", tServerLogCut(name).c_str(), kNamesTooDeep);
+    response->SetStatus(400);
+    tcPTree reply;
+    reply.put(L"ok", L"false");
+    reply.put_child(L"error", ErrorObject(kNamesTooDeep));
+    SendResultToClient(response, reply);
+    return true;
+  }
   tcPTree result;
   std::wstring error;
   int status;

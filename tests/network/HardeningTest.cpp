@@ -56,6 +56,43 @@ TEST_F(HardeningTest, DeepOrLargeParametersGetAnErrorAndTheServerGoesOn) {
   ExpectServing();
 }
 
+TEST_F(HardeningTest, DottedParameterNamesNestNoDeeperThanJson) {
+  auto dots = [](int n) {
+    std::string name;
+    for (int i = 0; i < n; ++i) name += "a.";
+    return name + "a";
+  };
+  // Echoed by "APITest" as one name each, in a body anyone may send.
+  for (int n : {1, 1000, 1000000}) {
+    const std::string name = dots(n);
+    int status = 0;
+    tcPTree t = PostRpc("APITest", "{\"" + name + "\":\"x\"}", &status);
+    ASSERT_EQ(200, status) << n << " dots: the server did not answer";
+    const tcPTree none;
+    const tcPTree& args = t.get_child(tcPTree::path_type(L"result.args", L'.'), none);
+    ASSERT_EQ(1u, args.size()) << n << " dots";
+    EXPECT_EQ(tFromUTF8(name), args.begin()->first) << n << " dots";
+    EXPECT_EQ(L"x", args.begin()->second.data()) << n << " dots";
+    ExpectServing();
+  }
+  // The URI form reads names as paths: at most as deep as JSON.
+  const struct {
+    int dots;
+    int status;
+  } uri[] = {{1, 200}, {31, 200}, {32, 400}, {8000, 400}};
+  for (const auto& c : uri) {
+    tsHttpReply r = Get("/api/APITest/?b=1&" + dots(c.dots) + "=1");
+    EXPECT_EQ(c.status, r.status) << c.dots << " dots: " << r.body.substr(0, 200);
+    tcPTree t;
+    ASSERT_TRUE(tReadParamJSON(tFromUTF8(r.body), t)) << r.body.substr(0, 200);
+    if (c.status == 400)
+      EXPECT_EQ(L"Parameter name nested too deeply", t.get<std::wstring>(L"error.ErrorInfo", L"")) << c.dots;
+    else
+      EXPECT_EQ(L"1", t.get<std::wstring>(L"args.b", L"")) << c.dots;
+    ExpectServing();
+  }
+}
+
 TEST_F(HardeningTest, LargeBodiesOnlyWithASession) {
   // 64 MiB announced to "Auth": refused at once, nothing of it read.
   tcRawClient raw(m_port);

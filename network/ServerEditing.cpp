@@ -76,6 +76,15 @@ bool StoreValue(tcNode* node, tcAttribute* a, const std::wstring& value) {
   return true;
 }
 
+// A read adds the items of multi-item list attributes to those the node
+// has: cleared first, so that the node gets the items read and no others.
+void ClearMultiListValues(tcNode* node) {
+  const tcElement* e = node->GetElement();
+  for (int i = 0; e && i < e->GetNumAttributes(); ++i)
+    if (const tcAttribute* a = e->GetAttribute(i))
+      if (a->IsMultiList()) node->RemoveAttribute(a->GetID());
+}
+
 int SectionIndex(tcDocument* doc, const tcEntry* entry) {
   for (int i = 0; i < doc->GetNumSections(); ++i)
     if (doc->GetSection(i) == entry->GetSection()) return i;
@@ -468,10 +477,26 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   tcNode* stored = nullptr;
   tDocLoadEventsSuppress();
   if (!isNew) {
+    // The entry as it stands, put back when the client's bytes can't be
+    // read: a refused store leaves the entry as it was.
+    wxMemoryOutputStream kept;
+    if (!TestCached_WriteNodeToStream(doc, kept, existing, true)) {
+      tDocLoadEventsAllow();
+      tServerLog(L"ERROR:SaveEntry:The entry %u cannot be kept while it is stored", nodeID);
+      return false;
+    }
     section->m_bRebuildRefCache = true;
     existing->DeleteAllChildren();
+    ClearMultiListValues(existing);
     wxMemoryInputStream in(data, size);
     stored = TestCached_ReadNodeFromStream(doc, in, existing);
+    if (!stored) {
+      existing->DeleteAllChildren();
+      ClearMultiListValues(existing);
+      wxMemoryInputStream back(kept);
+      if (!TestCached_ReadNodeFromStream(doc, back, existing))
+        kwLogError(L"SaveEntry: the entry %u could not be put back as it was", nodeID);
+    }
     section->m_bRebuildRefCache = true;
   } else {
     tcNode* node = doc->AllocateElementWithID(doc->GetDTD()->GetElementByID(4), nodeID);

@@ -243,6 +243,91 @@ TEST_F(EditingTest, SavedEntriesReachEveryOtherSessionOnceInOrder) {
   EXPECT_EQ(saves, m_saves.load());
 }
 
+// An entry with two terms and two items of a multi-item list attribute,
+// checked out to a session that then stores it.
+class EditingStoreTest : public EditingTest {
+ protected:
+  void SetUp() override {
+    EditingTest::SetUp();
+    tcAttrList* domains = m_doc.GetDTD()->AddAttrList(L"Domains");
+    m_law = domains->AddListItem(L"law");
+    m_trade = domains->AddListItem(L"trade");
+    m_domains = m_entryElement->AddAttribute(L"Domains", ATTR_LISTN);
+    m_domains->SetList(domains);
+    m_entry = tServerFindEntry(&m_doc, 12);
+    m_entry->SetAttributeListIDs(m_domains, {m_law, m_trade});
+    for (const wchar_t* text : {L"one", L"two"}) {
+      tcNode* term = m_doc.AllocateElement(m_term);
+      term->SetAttributeS(m_termText, text);
+      m_entry->AddChildLast(term);
+    }
+    m_sid = Logon("ann");
+    ASSERT_EQ(L"true", Result("io.RequestCheckout", With(m_sid, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));
+  }
+  // Stores entry 12 with these bytes; the ids the reply names as refused.
+  std::vector<std::wstring> Store(const std::wstring& hex) {
+    tcPTree r = Result("io.SaveEntries", With(m_sid, "\"New\":[],\"Changed\":[{\"NodeID\":\"12\",\"NodeData\":\"" +
+                                                         tToUTF8(hex) + "\"}]"));
+    std::vector<std::wstring> refused;
+    const tcPTree none;
+    for (const auto& kv : r.get_child(L"Refused", none)) refused.push_back(kv.second.data());
+    return refused;
+  }
+  // The entry's bytes with one list item and a third term,
+  // the entry itself left as it is.
+  std::wstring ChangedHex() {
+    const std::wstring before = Hex(12);
+    m_entry->SetAttributeListIDs(m_domains, {m_trade});
+    tcNode* term = m_doc.AllocateElement(m_term);
+    term->SetAttributeS(m_termText, L"three");
+    m_entry->AddChildLast(term);
+    const std::wstring changed = Hex(12);
+    m_doc.DeleteTreeFromMem(m_entry->RemoveChildByIndex(m_entry->GetNumChildren() - 1));
+    m_entry->SetAttributeListIDs(m_domains, {m_law, m_trade});
+    EXPECT_EQ(before, Hex(12)) << "the entry was not put back as it was";
+    return changed;
+  }
+  tcAttribute* m_domains = nullptr;
+  uint32_t m_law = 0, m_trade = 0;
+  tcEntry* m_entry = nullptr;
+  std::string m_sid;
+};
+
+TEST_F(EditingStoreTest, BytesThatCannotBeReadLeaveTheEntryAsItWas) {
+  const std::wstring before = Hex(12), changed = ChangedHex();
+  const std::string other = Logon("bob");
+  struct {
+    const char* what;
+    std::wstring hex;
+  } const cases[] = {
+      {"one byte", L"00"},
+      {"the changed entry cut in half", changed.substr(0, changed.size() / 2 / 2 * 2)},
+      // Its list items are read before the fault.
+      {"the changed entry without its last byte", changed.substr(0, changed.size() - 2)},
+      {"the entry as it is, cut after its attributes", before.substr(0, before.size() - 20)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::vector<std::wstring>{L"12"}, Store(c.hex)) << c.what << ": not named as refused";
+    ASSERT_EQ(m_entry, tServerFindEntry(&m_doc, 12)) << c.what;
+    EXPECT_EQ(before, Hex(12)) << c.what << ": the refused store changed the entry";
+    EXPECT_EQ(2, m_entry->GetNumChildren()) << c.what;
+    EXPECT_TRUE(Result("io.PollForUpdates", With(other, "")).empty()) << c.what << ": a refused store was announced";
+  }
+  // Still checked out to the session, which stores the change.
+  EXPECT_TRUE(Store(changed).empty());
+  EXPECT_EQ(changed, Hex(12));
+  EXPECT_EQ(std::vector<uint32_t>{m_trade}, m_entry->GetAttributeListIDs(m_domains));
+  EXPECT_EQ(3, m_entry->GetNumChildren());
+}
+
+TEST_F(EditingStoreTest, AStoredEntryHasTheListItemsSentAndNoOthers) {
+  const std::wstring changed = ChangedHex();  // "trade" alone
+  ASSERT_TRUE(Store(changed).empty());
+  EXPECT_EQ(std::vector<uint32_t>{m_trade}, m_entry->GetAttributeListIDs(m_domains))
+      << "an item the client removed stayed on the stored entry";
+  EXPECT_EQ(changed, Hex(12));
+}
+
 TEST_F(EditingTest, DeletionNoticeGoesToTheOthers) {
   std::string a = Logon("ann"), b = Logon("bob"), c = Logon("bob");
   Result("io.SaveDeleted", With(a, "\"DeletedNodeID\":\"7\""));

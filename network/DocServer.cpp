@@ -38,14 +38,16 @@ tcEntry* tServerFindEntry(tcDocument* doc, uint32_t id) {
   return e->GetSection() ? e : nullptr;
 }
 
-bool tServerEnsureLoaded(tcDocument* doc, const std::vector<tcNode*>& entries) {
+bool tServerEnsureLoaded(tcDocument* doc, const std::vector<uint32_t>& ids) {
   tcIO* io = tApp()->GetCurrentIO();
   if (!doc || !io) return true;
-  std::vector<tcNode*> missing;
+  std::vector<uint32_t> missing;
   {
     tcReadersWriterReadLock lock(doc->GetLock());
-    for (tcNode* e : entries)
-      if (e && !io->IsNodeLoaded(e)) missing.push_back(e);
+    for (uint32_t id : ids) {
+      tcEntry* e = tServerFindEntry(doc, id);
+      if (e && !io->IsNodeLoaded(e)) missing.push_back(id);
+    }
   }
   if (missing.empty()) return true;
   tcReadersWriterWriteLock lock(doc->GetLock());
@@ -53,8 +55,10 @@ bool tServerEnsureLoaded(tcDocument* doc, const std::vector<tcNode*>& entries) {
   tcUnattendedReporter reporter;
   const tcScopedReporter scope(io, &reporter, true);
   bool ok = true;
-  for (tcNode* e : missing)
-    if (!io->IsNodeLoaded(e) && !tRequestLoadSafe(e)) ok = false;
+  for (uint32_t id : missing) {
+    tcEntry* e = tServerFindEntry(doc, id);  // not deleted meanwhile, nor by a load before
+    if (e && !io->IsNodeLoaded(e) && !tRequestLoadSafe(e)) ok = false;
+  }
   return ok;
 }
 
@@ -354,13 +358,14 @@ std::vector<tsEntryRow> tcPlovServer::EntryList(const std::wstring& sessionID, i
   tcDocument* doc = tServedDocument();
   if (!doc || !ReadAllowed(doc, sessionID, m_bGuestAllowEntryList)) return rows;
   const bool term = tIsTermDocument(doc);
-  std::vector<tcNode*> entries;
+  std::vector<uint32_t> entries;
   {
     tcReadersWriterReadLock lock(doc->GetLock());
     if (section < 0 || section >= doc->GetNumSections()) return rows;
     if (term) {
       tcLanguage* s = doc->GetSection(section);
-      for (int i = 0; i < s->GetNumEntries(); ++i) entries.push_back(s->GetEntry(i));
+      for (int i = 0; i < s->GetNumEntries(); ++i)
+        if (tcEntry* e = s->GetEntry(i)) entries.push_back(e->GetID());
     }
   }
   if (term) tServerEnsureLoaded(doc, entries);
@@ -438,7 +443,7 @@ std::wstring tcPlovServer::GetEntryStructuredJSON(const std::wstring& sessionID,
     e = tServerFindEntry(doc, id);
     if (!e) return std::wstring();
   }
-  if (!tServerEnsureLoaded(doc, {e})) return std::wstring();
+  if (!tServerEnsureLoaded(doc, {id})) return std::wstring();
   tcReadersWriterReadLock lock(doc->GetLock());
   e = tServerFindEntry(doc, id);  // the load may have replaced it
   return e ? tGenerateJSON(e) : std::wstring();
@@ -449,13 +454,7 @@ bool tcPlovServer::LoadEntries(const std::wstring& sessionID, const std::vector<
   tcLog::Log(L"tcPlovServer::LoadEntries");
   tcDocument* doc = tServedDocument();
   if (!doc || !ReadAllowed(doc, sessionID, false)) return false;
-  std::vector<tcNode*> entries;
-  {
-    tcReadersWriterReadLock lock(doc->GetLock());
-    for (uint32_t id : ids)
-      if (tcEntry* e = tServerFindEntry(doc, id)) entries.push_back(e);
-  }
-  tServerEnsureLoaded(doc, entries);
+  tServerEnsureLoaded(doc, ids);
   tcReadersWriterReadLock lock(doc->GetLock());
   tServerLog(L"LoadEntries");
   for (uint32_t id : ids) {
@@ -514,7 +513,7 @@ bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std:
     tcIO* io = tApp()->GetCurrentIO();
     if (e && (!io || io->IsNodeLoaded(e))) return AppendEntryHex(doc, e, hex);
   }
-  if (e) tServerEnsureLoaded(doc, {e});
+  if (e) tServerEnsureLoaded(doc, {id});
   tcReadersWriterReadLock lock(doc->GetLock());
   e = tServerFindEntry(doc, id);
   if (!e) {

@@ -252,7 +252,9 @@ class tcPlovServer {
 // Entries that must be loaded before a read are loaded under the
 // document's write lock (never under a read lock): true when every one is
 // loaded afterwards. Nothing to do without an IO that loads on demand.
-bool tServerEnsureLoaded(tcDocument* doc, const std::vector<tcNode*>& entries);
+// Entries go by id and are found again under each lock: while a request
+// holds no lock, another writer may delete one (an entry gone is skipped).
+bool tServerEnsureLoaded(tcDocument* doc, const std::vector<uint32_t>& ids);
 
 // The entry with that id in any section (through the id index), or null.
 tcEntry* tServerFindEntry(tcDocument* doc, uint32_t id);

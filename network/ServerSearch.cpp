@@ -137,11 +137,12 @@ bool tcPlovServer::Search(const std::wstring& sessionID, const tsServerSearchReq
   if (!doc) return false;
   if (!ReadAllowed(doc, sessionID, false)) return false;
   {
-    std::vector<tcNode*> all;
+    std::vector<uint32_t> all;
     {
       tcReadersWriterReadLock lock(doc->GetLock());
       for (int s = 0; s < doc->GetNumSections(); ++s)
-        for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i) all.push_back(doc->GetSection(s)->GetEntry(i));
+        for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i)
+          if (tcEntry* e = doc->GetSection(s)->GetEntry(i)) all.push_back(e->GetID());
     }
     tServerEnsureLoaded(doc, all);
   }
@@ -241,14 +242,9 @@ std::wstring tcPlovServer::SearchByID(const std::wstring& sessionID, uint32_t id
   tsAuthSession record;
   if (!guest && !CheckAuthSessionValid(record, doc, sessionID)) return std::wstring();
   if (!id) return std::wstring();
-  tcEntry* entry;
-  {
-    tcReadersWriterReadLock lock(doc->GetLock());
-    entry = tServerFindEntry(doc, id);
-  }
-  if (!entry || !tServerEnsureLoaded(doc, {entry})) return std::wstring();
+  if (!tServerEnsureLoaded(doc, {id})) return std::wstring();
   tcReadersWriterReadLock lock(doc->GetLock());
-  entry = tServerFindEntry(doc, id);
+  tcEntry* entry = tServerFindEntry(doc, id);
   std::string html;
   if (!entry || !Render(html, entry, nullptr, nullptr, false, nullptr)) return std::wstring();
   return tFromUTF8(html);
@@ -329,15 +325,15 @@ class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler {
     std::wstring session = tPTreeGetString(d, L"authsessionid", L"");
     if (!m_pMap->m_pPlovServer->ReadAllowed(doc, session, false)) return out << "{}", true;
 
-    std::vector<tcEntry*> found;
-    std::vector<tcNode*> toLoad;
+    // By id: the entries are found again after the load, under another lock.
+    std::vector<uint32_t> found;
     {
       tcReadersWriterReadLock lock(doc->GetLock());
       kwLog(L"Search");
-      std::unordered_set<tcEntry*> seen;
+      std::unordered_set<uint32_t> seen;
       for (int s = 0; s < doc->GetNumSections(); ++s)
         for (tcEntry* e : doc->GetSection(s)->FindEntries(query))
-          if (seen.insert(e).second) found.push_back(e);
+          if (seen.insert(e->GetID()).second) found.push_back(e->GetID());
       for (int s = 0; s < doc->GetNumSections(); ++s) {
         tcLanguage* section = doc->GetSection(s);
         tsSearchContext ctx;
@@ -349,18 +345,18 @@ class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler {
         for (int i = 0; i < section->GetNumEntries(); ++i) {
           tcEntry* e = section->GetEntry(i);
           std::vector<tsSearchResult> hits;
-          if (e && tSearch(query, e, hits, ctx) && seen.insert(e).second) {
-            found.push_back(e);
+          if (e && tSearch(query, e, hits, ctx) && seen.insert(e->GetID()).second) {
+            found.push_back(e->GetID());
             kwLog(L"Found entry: %ls", e->GetLemmaSignL().c_str());
           }
         }
       }
-      for (tcEntry* e : found) toLoad.push_back(e);
     }
-    tServerEnsureLoaded(doc, toLoad);
+    tServerEnsureLoaded(doc, found);
     tcReadersWriterReadLock lock(doc->GetLock());
-    for (tcEntry* e : found) {
-      if (!tServerFindEntry(doc, e->GetID())) continue;  // gone meanwhile
+    for (uint32_t id : found) {
+      tcEntry* e = tServerFindEntry(doc, id);
+      if (!e) continue;  // gone meanwhile
       std::string html;
       if (!Render(html, e, nullptr, nullptr, false, nullptr)) continue;
       out << "<div class=\"result\">" << html << "</div>";
@@ -401,8 +397,9 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
     std::string rest = request.target.size() > 1 ? request.target.substr(1) : std::string();
     bool hasQuery = rest.compare(0, 3, "?q=") == 0;
     std::wstring query = hasQuery ? tFromUTF8(rest.substr(3)) : std::wstring();
-    std::vector<std::vector<tcEntry*>> perSection;
-    std::vector<tcNode*> toLoad;
+    // By id: the entries are found again after the load, under another lock.
+    std::vector<std::vector<uint32_t>> perSection;
+    std::vector<uint32_t> toLoad;
     {
       tcReadersWriterReadLock lock(doc->GetLock());
       tcNode* root = doc->GetDocumentRoot();
@@ -418,17 +415,19 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
         return true;
       }
       for (int s = 0; s < doc->GetNumSections(); ++s) {
-        perSection.push_back(doc->GetSection(s)->FindEntries(query));
-        for (tcEntry* e : perSection.back()) toLoad.push_back(e);
+        perSection.emplace_back();
+        for (tcEntry* e : doc->GetSection(s)->FindEntries(query)) perSection.back().push_back(e->GetID());
+        toLoad.insert(toLoad.end(), perSection.back().begin(), perSection.back().end());
       }
     }
     tServerEnsureLoaded(doc, toLoad);
     tcReadersWriterReadLock lock(doc->GetLock());
     for (const auto& entries : perSection) {
       out << "<p>Results in section: " << entries.size() << "</p>";
-      for (tcEntry* e : entries) {
+      for (uint32_t id : entries) {
         std::string html;
-        if (tServerFindEntry(doc, e->GetID()) && Render(html, e, nullptr, nullptr, false, nullptr))
+        tcEntry* e = tServerFindEntry(doc, id);
+        if (e && Render(html, e, nullptr, nullptr, false, nullptr))
           out << html;
         else
           out << "<p><i>Sorry, there was a problem loading the entry. Please try again later.</i></p>";

@@ -4,9 +4,11 @@
 #include "ServerFixture.h"
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/search/Highlight.h"
 #include "fendcore/search/NodeCondition.h"
 #include "fendcore/styles/Styles.h"
@@ -188,6 +190,88 @@ TEST_F(SearchTest, SearchByIdFollowsTheGuestSetting) {
   ASSERT_TRUE(tStartPlovServer(false));
   m_port = tDocServerPort();
   EXPECT_EQ(L"<b>c</b>", Result("searchbyid", params).get<std::wstring>(L"entryhtml", L""));
+}
+
+// Entries kept as stubs until loaded. The first load deletes another entry
+// (the victim): it stands for any writer that runs while a request holds no
+// lock of the document. Asking about or loading a deleted entry is noted.
+class tcGoneDuringLoadIO : public tcIO {
+ public:
+  explicit tcGoneDuringLoadIO(tcDocument* doc) : m_pDocument(doc) {}
+  bool IsNodeLoaded(const tcNode* node) override {
+    if (freed.count(node)) {
+      touchedFreed = true;
+      return true;
+    }
+    return !node || !stubs.count(node->GetID());
+  }
+  bool LoadEntry(tcNode* entry, bool& invalidated, bool) override {
+    invalidated = false;
+    if (freed.count(entry)) {
+      touchedFreed = true;
+      return false;
+    }
+    stubs.erase(entry->GetID());
+    if (victim && victim != entry->GetID()) {
+      if (tcEntry* v = tServerFindEntry(m_pDocument, victim)) {
+        freed.insert(v);
+        tDeleteEntry(m_pDocument, v);
+      }
+      victim = 0;
+    }
+    return true;
+  }
+  std::set<uint32_t> stubs;
+  std::set<const tcNode*> freed;
+  uint32_t victim = 0;
+  bool touchedFreed = false;
+
+ private:
+  tcDocument* m_pDocument;
+};
+
+TEST_F(SearchTest, AnEntryDeletedWhileARequestHoldsNoLockIsNotTouched) {
+  tcGoneDuringLoadIO io(&m_doc);
+  tApp()->AppSetIO(&io);
+  // Entries "a" to "d" hold "apple"; a second "c" makes two hits by headword.
+  struct {
+    const char* what;
+    std::function<tsHttpReply()> request;
+    int victim;  // index into m_ids: m_ids[4] is the second "c"
+  } const cases[] = {
+      {"JSON search", [this] { return Get("/search/?q=" + tEscapeForPath("{\"query\":\"apple\"}")); }, 3},
+      {"search page", [this] { return Get("/?q=c"); }, 4},
+      {"Search", [this] { return Get("/jsonrpc/Search/" + tEscapeForPath("{\"SearchQuery\":\"apple\"}")); }, 3},
+      {"io.LoadEntries",
+       [this] {
+         return Get("/jsonrpc/io.LoadEntries/" + tEscapeForPath("{\"entries\":[\"" + std::to_string(m_ids[0]) + "\",\"" +
+                                                               std::to_string(m_ids[3]) + "\"]}"));
+       },
+       3},
+  };
+  for (const auto& c : cases) {
+    // The deleted entries are back, and every entry is a stub again.
+    if (!tServerFindEntry(&m_doc, m_ids[3])) {
+      tcEntry* d = Entry(m_secA, L"d", m_ids[3]);
+      Child(d, m_terms[0], m_text[0], L"apple", L"approved");
+    }
+    if (m_ids.size() < 5) m_ids.push_back(0);
+    if (!m_ids[4] || !tServerFindEntry(&m_doc, m_ids[4])) m_ids[4] = Entry(m_secA, L"c")->GetID();
+    io.stubs.clear();
+    for (int s = 0; s < m_doc.GetNumSections(); ++s)
+      for (int i = 0; i < m_doc.GetSection(s)->GetNumEntries(); ++i) io.stubs.insert(m_doc.GetSection(s)->GetEntry(i)->GetID());
+    io.freed.clear();
+    io.touchedFreed = false;
+    io.victim = m_ids[c.victim];
+
+    tsHttpReply r = c.request();
+    EXPECT_EQ(200, r.status) << c.what;
+    EXPECT_FALSE(io.touchedFreed) << c.what << ": the request used an entry after it was deleted";
+    EXPECT_EQ(nullptr, tServerFindEntry(&m_doc, m_ids[c.victim])) << c.what << ": the load deleted nothing";
+    EXPECT_EQ(std::string::npos, r.body.find(std::to_string(m_ids[c.victim]) + "\"")) << c.what << ": " << r.body;
+  }
+  EXPECT_EQ(L"1", Result("ServerStatus").get<std::wstring>(L"databases", L"")) << "the server stopped answering";
+  tApp()->AppSetIO(nullptr);
 }
 
 TEST_F(SearchTest, JsonSearchFormsAgree) {

@@ -1,6 +1,8 @@
 // The document server's editing methods: "newentry", "EditEntry",
 // "AddTerms", check-outs, ids, and the client IO's saving methods.
 #include <optional>
+#include <set>
+#include <vector>
 
 #include <wx/mstream.h>
 
@@ -67,6 +69,42 @@ tcAttribute* FieldToCreate(tcDocument* doc, const std::wstring& key, const std::
   kwLog(L"CREATING ATTR %ls/%ls (value=%ls)", tServerLogCut(element).c_str(), tServerLogCut(attribute).c_str(),
         tServerLogCut(value).c_str());
   return a;
+}
+
+// Whether nodes of the element belong inside an entry: the entry
+// element's child elements and theirs, never the entry itself (nor the
+// root or a section, which no entry contains).
+bool BelongsInEntry(const tcElement* entryElement, const tcElement* e) {
+  if (!entryElement || !e || e == entryElement || e->GetClass() == NODE_ENTRY) return false;
+  std::vector<const tcElement*> open{entryElement};
+  std::set<const tcElement*> seen{entryElement};
+  while (!open.empty()) {
+    const tcElement* at = open.back();
+    open.pop_back();
+    for (const tcChildRelation& r : at->GetChildren()) {
+      if (r.pElement == e) return true;
+      if (r.pElement && seen.insert(r.pElement).second) open.push_back(r.pElement);
+    }
+  }
+  return false;
+}
+
+// A node made for a field of a request, placed in the entry; null (logged)
+// when the field's element does not belong inside an entry.
+tcNode* NewFieldNode(tcDocument* doc, tcEntry* entry, tcElement* e) {
+  if (!BelongsInEntry(entry->GetElement(), e)) {
+    kwLog(L"NOT A FIELD OF AN ENTRY: %ls", tServerLogCut(e ? e->GetName() : std::wstring()).c_str());
+    return nullptr;
+  }
+  tcNode* node = doc->AllocateElement(e, true, false);
+  if (node) entry->AddChildOrdered(node);
+  return node;
+}
+
+// Takes a node made for a field out again (its value was not stored).
+void DropFieldNode(tcDocument* doc, tcNode* node) {
+  node->RemoveNode();
+  doc->DeleteTreeFromMem(node);
 }
 
 // Stores the value when the acting user may edit the field.
@@ -183,18 +221,18 @@ tcEntry* tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
       if (!a) continue;
       tcElement* e = doc->GetDTD()->FindElementByName(element);
       tcNode* target = nullptr;
+      bool made = false;
       if (e == entryElement) {
         target = entry;  // a field of the entry itself
       } else {
         std::vector<tcNode*> found;
         entry->FindDescendantsOfElementType(e->GetID(), found);
-        if (!found.empty()) {
+        if (!found.empty())
           target = found.front();
-        } else if ((target = doc->AllocateElement(e, true, false)) != nullptr) {
-          entry->AddChildOrdered(target);
-        }
+        else
+          made = (target = NewFieldNode(doc, entry, e)) != nullptr;
       }
-      if (target) StoreValue(target, a, value);
+      if (target && !StoreValue(target, a, value) && made) DropFieldNode(doc, target);
     }
     if (!headword.empty()) entry->SetLemmaSign(headword);
     entry->SetChanged(true, true);
@@ -270,12 +308,16 @@ tcEntry* tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID,
           target = n;
           break;
         }
+      bool made = false;
       if (!target) {
-        target = doc->AllocateElement(e, true, false);
+        target = NewFieldNode(doc, entry, e);
         if (!target) continue;
-        entry->AddChildOrdered(target);
+        made = true;
       }
-      if (!StoreValue(target, a, value)) continue;
+      if (!StoreValue(target, a, value)) {
+        if (made) DropFieldNode(doc, target);
+        continue;
+      }
       tcAttribute* status = e->FindAttributeByName(L"Status");
       if (status && status->GetList()) {
         target->SetAttributeDeprecatedByString(status, L"NewSuggestedTerm", false, L",");

@@ -117,6 +117,42 @@ TEST_F(EditingTest, AddTermsFillsAnEmptyTermLineElseAddsOne) {
                       .get<std::wstring>(L"succeeded"));
 }
 
+// Fields name an element and an attribute: only elements an entry may
+// contain get nodes in it, and a node made for a value the user may not
+// edit is not left behind empty.
+TEST_F(EditingTest, FieldsMakeNodesOnlyOfElementsAnEntryHoldsAndOnlyForStoredValues) {
+  tcEntry* e = tServerFindEntry(&m_doc, 12);
+  const std::string sid = Logon("ann");
+  auto children = [](tcNode* n) {
+    std::vector<std::wstring> names;
+    for (int i = 0; i < n->GetNumChildren(); ++i)
+      names.push_back(n->GetChild(i)->GetElement() ? n->GetChild(i)->GetElement()->GetName() : L"#text");
+    return names;
+  };
+  const char* outside[] = {"Entry/HomonymNumber", "Termbase/Name", "Section/Name"};
+  for (const char* field : outside) {
+    Result("AddTerms", With(sid, "\"entryid\":\"12\",\"fields\":{\"" + std::string(field) + "\":\"x\"}"));
+    EXPECT_EQ(std::vector<std::wstring>{}, children(e)) << field << " made a node in the entry";
+  }
+  tcPTree r = Result("newentry", With(sid, "\"entry\":\"new\",\"fieldlist\":{\"Termbase/Name\":\"x\","
+                                           "\"Section/Name\":\"y\",\"Term/Text\":\"ok\"}"));
+  ASSERT_EQ(L"y", r.get<std::wstring>(L"succeeded"));
+  tcEntry* made = tServerFindEntry(&m_doc, (uint32_t)std::stoul(r.get<std::wstring>(L"entryid")));
+  ASSERT_NE(nullptr, made);
+  EXPECT_EQ(std::vector<std::wstring>{L"Term"}, children(made));
+  EXPECT_EQ(L"ok", made->GetChild(0)->GetAttributeDisplayAsString(m_termText));
+
+  // No right to edit the term's text: no empty term line.
+  serverServices->hasAttrPrivileges = [this](uint32_t element, uint32_t, int) { return element != m_term->GetID(); };
+  Result("AddTerms", With(sid, "\"entryid\":\"12\",\"fields\":{\"Term/Text\":\"no\"}"));
+  EXPECT_EQ(std::vector<std::wstring>{}, children(e));
+  r = Result("newentry", With(sid, "\"entry\":\"other\",\"fieldlist\":{\"Term/Text\":\"no\"}"));
+  ASSERT_EQ(L"y", r.get<std::wstring>(L"succeeded"));
+  made = tServerFindEntry(&m_doc, (uint32_t)std::stoul(r.get<std::wstring>(L"entryid")));
+  ASSERT_NE(nullptr, made);
+  EXPECT_EQ(std::vector<std::wstring>{}, children(made));
+}
+
 TEST_F(EditingTest, AssignIDsClampsTheCount) {
   std::string sid = Logon("ann");
   struct {

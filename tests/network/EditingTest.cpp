@@ -356,6 +356,45 @@ TEST_F(EditingStoreTest, BytesThatCannotBeReadLeaveTheEntryAsItWas) {
   EXPECT_EQ(3, m_entry->GetNumChildren());
 }
 
+TEST_F(EditingStoreTest, AnEntrySectionOrRootInsideTheBytesIsRefused) {
+  const std::wstring before = Hex(12);
+  const std::string other = Logon("bob");
+  tcDTD* dtd = m_doc.GetDTD();
+  // The bytes of the entry with a node of the element below its first term;
+  // the entry itself left as it was.
+  auto withInside = [&](tcEntry* entry, uint32_t element) {
+    tcNode* inside = m_doc.AllocateElement(dtd->GetElementByID(element), true, false);
+    EXPECT_NE(nullptr, inside);
+    if (!inside) return std::wstring();
+    entry->GetChild(0)->AddChildLast(inside);
+    std::wstring hex;
+    EXPECT_TRUE(tWriteNodeToHex(entry, true, hex));
+    inside->RemoveNode();
+    m_doc.DeleteTreeFromMem(inside);
+    return hex;
+  };
+  const tcPTree none;
+  const struct {
+    const char* what;
+    uint32_t element;
+  } cases[] = {{"an entry", 4}, {"a section", 2}, {"the root", 1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::vector<std::wstring>{L"12"}, Store(withInside(m_entry, c.element))) << c.what << ": not refused";
+    EXPECT_EQ(before, Hex(12)) << c.what << ": the refused store changed the entry";
+    // A new entry (its nodes' ids free again): refused, nothing made.
+    tcEntry* scratch = Entry(m_secB, L"scratch");
+    scratch->AddChildLast(m_doc.AllocateElement(m_term));
+    const std::wstring asNew = withInside(scratch, c.element);
+    tDeleteEntry(&m_doc, scratch);
+    tcPTree r = Result("io.SaveEntries", With(m_sid, "\"Changed\":[],\"New\":[{\"NodeID\":\"500\",\"NodeData\":\"" +
+                                                         tToUTF8(asNew) + "\"}]"));
+    const tcPTree& refused = r.get_child(L"Refused", none);
+    EXPECT_TRUE(refused.size() == 1 && refused.begin()->second.data() == L"500") << c.what << ": new entry not refused";
+    EXPECT_EQ(nullptr, m_doc.FindNodeInTree(500)) << c.what;
+    EXPECT_TRUE(Result("io.PollForUpdates", With(other, "")).empty()) << c.what << ": a refused store was announced";
+  }
+}
+
 TEST_F(EditingStoreTest, AStoredEntryHasTheListItemsSentAndNoOthers) {
   const std::wstring changed = ChangedHex();  // "trade" alone
   ASSERT_TRUE(Store(changed).empty());

@@ -387,6 +387,10 @@ void tcTBXImporter::startElement(const XMLCh* const uri, const XMLCh* const loca
     m_sCaptureXML += StartTagXML(tXMLChToWide(qname), attrs);
     return;
   }
+  if (m_bInTerm && m_nSkipLangSet == 0) {
+    TermMarkupStart(qname, attrs);
+    return;
+  }
   // Names are compared as the parser gives them; only a name that makes an
   // element type is converted, once (ElementNamed).
   const bool own = InTBXNamespace(uri);
@@ -426,6 +430,10 @@ void tcTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localn
   if (m_nCaptureDepth > 0) {
     m_sCaptureXML += L"</" + tXMLChToWide(qname) + L">";
     if (--m_nCaptureDepth == 0) CaptureEnd();
+    return;
+  }
+  if (m_nTermMarkupDepth > 0 && m_nSkipLangSet == 0) {
+    TermMarkupEnd(qname);
     return;
   }
   const int token = InTBXNamespace(uri) ? GetTBXToken(localname) : TBX_OTHER;
@@ -468,6 +476,12 @@ void tcTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length)
                                                      : m_pTextTarget == m_pTermEntry || m_pTextTarget->IsClass(NODE_SECTION) ||
                                                            IsGroupingElementType(m_pTextTarget->GetElement());
     if (layout) return;
+  }
+  if (m_bInTerm && m_pTextTarget == m_pTermLine) {
+    if (m_bTermMarkup)
+      m_sTermXML += tEscapeXMLText(tXMLChToWide(chars, length), false);
+    else
+      m_sTermRaw.append(reinterpret_cast<const char16_t*>(chars), length);
   }
   // A term goes to its line's "Term" field, also where the line takes no
   // text of its own (a termbase's language merged into).
@@ -581,6 +595,7 @@ void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
     if (!m_sProlog.empty()) props->SetString(kTBXPropertiesGroup, kTBXPrologProperty, m_sProlog);
   }
   std::wstring lang = AttrByQName(attrs, "xml:lang");
+  m_sRootLang = lang;
   bool newSection = false;
   if (m_bMergeIntoExisting) {
     m_pDictionary = m_pDoc->GetDictionary();
@@ -640,6 +655,7 @@ void tcTBXImporter::CaptureEnd() {
 
 void tcTBXImporter::termEntry(const Attributes& attrs, const XMLCh* qname) {
   ++m_nFileEntries;
+  m_sConceptLang = AttrByQName(attrs, "xml:lang");
   if (!m_pCurrentlanguage) {
     NoteDropped(qname);
     m_CurrentParentStack.push_back(nullptr);
@@ -667,6 +683,7 @@ void tcTBXImporter::termEntry(const Attributes& attrs, const XMLCh* qname) {
 
 void tcTBXImporter::termEntryEnd() {
   Pop();
+  m_sConceptLang.clear();
   m_pTermEntry = nullptr;  // what follows the concept is not in it
 }
 
@@ -689,8 +706,10 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
       m_bPartialLoad = true;
       return;
     }
-  } else if (!m_pLanguageElement) {
-    lang = L"und";  // the first language set of the file names no language
+  } else {
+    // A language set naming no language is in the language of its concept
+    // or of the file (xml:lang is inherited), else undetermined.
+    lang = !m_sConceptLang.empty() ? m_sConceptLang : !m_sRootLang.empty() ? m_sRootLang : L"und";
     has = true;
   }
   if (has) {
@@ -797,10 +816,48 @@ void tcTBXImporter::term(const Attributes& attrs, const XMLCh* qname) {
   } else {
     SplitTermLine();
   }
+  // A term's own language (a regional variant of its set's) is kept beside
+  // the line's, which stays its language set's.
+  bool hasLang = false;
+  const std::wstring termLang = AttrByQName(attrs, "xml:lang", &hasLang);
+  const tcAttribute* lineLang = hasLang ? m_pTermLine->GetElement()->FindAttributeByName(L"xml:lang") : nullptr;
+  const bool lineHasLang = lineLang && m_pTermLine->HasAttribute(lineLang);
+  const std::wstring setLang = lineHasLang ? m_pTermLine->GetAttributeDisplayAsString(lineLang, L",") : std::wstring();
   CopyAttributes(m_pTermLine, attrs);
   HideAttributeNamed(m_pTermLine->GetElement(), L"id");
+  if (hasLang) {
+    if (const tcAttribute* a = m_pTermLine->GetElement()->FindAttributeByName(L"xml:lang")) {
+      if (lineHasLang)
+        m_pTermLine->SetAttributeDisplayByString(a, setLang, true, L",");
+      else
+        m_pTermLine->RemoveAttribute(a->GetID());
+    }
+    if (tcAttribute* a = EnsureAttribute(kTBXTermLangAttribute, m_pTermLine->GetElement())) {
+      m_pTermLine->SetAttributeDisplayByString(a, tTextToPercentMarkup(termLang), true, L",");
+      HideAttributeNamed(m_pTermLine->GetElement(), kTBXTermLangAttribute);
+    }
+  }
   m_pTextTarget = m_pTermLine;
   m_bInTerm = true;
+  m_sTermRaw.clear();
+  m_bTermMarkup = false;
+  m_nTermMarkupDepth = 0;
+}
+
+void tcTBXImporter::TermMarkupStart(const XMLCh* qname, const Attributes& attrs) {
+  if (!m_bTermMarkup) {
+    m_sTermXML = tEscapeXMLText(tXMLChToWide((const XMLCh*)m_sTermRaw.data(), m_sTermRaw.size()), false);
+    m_bTermMarkup = true;
+  }
+  m_sTermXML += StartTagXML(tXMLChToWide(qname), attrs);
+  ++m_nTermMarkupDepth;
+  m_pTextTarget = m_pTermLine;  // the markup's text is the term's
+}
+
+void tcTBXImporter::TermMarkupEnd(const XMLCh* qname) {
+  m_sTermXML += L"</" + tXMLChToWide(qname) + L">";
+  --m_nTermMarkupDepth;
+  m_pTextTarget = m_pTermLine;
 }
 
 tcNode* tcTBXImporter::CopyNodeShallow(const tcNode* n) {
@@ -885,6 +942,13 @@ void tcTBXImporter::SplitTermLine() {
 
 void tcTBXImporter::termEnd() {
   m_bInTerm = false;
+  if (m_bTermMarkup && m_pTermLine && m_pTermEntry)
+    if (tcAttribute* a = EnsureAttribute(kTBXTermMarkupAttribute, m_pTermLine->GetElement())) {
+      m_pTermLine->SetAttributeDisplayByString(a, tTextToPercentMarkup(m_sTermXML), true, L",");
+      HideAttributeNamed(m_pTermLine->GetElement(), kTBXTermMarkupAttribute);
+    }
+  m_bTermMarkup = false;
+  m_sTermXML.clear();
   if (m_bTermOpenedLine) Pop();
   m_bTermOpenedLine = false;
 }

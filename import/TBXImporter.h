@@ -89,6 +89,10 @@ class tcTBXImporter : public tcXMLImporter {
   void ntigEnd();
   void term(const xercesc::Attributes& attrs, const XMLCh* qname);
   void termEnd();
+  // Markup inside a term (<hi>): its text is the term's text, the term as
+  // written is kept on the term line (kTBXTermMarkupAttribute).
+  void TermMarkupStart(const XMLCh* qname, const xercesc::Attributes& attrs);
+  void TermMarkupEnd(const XMLCh* qname);
 
   // Structure and styles.
   void SetUpRootStructure();
@@ -153,6 +157,17 @@ class tcTBXImporter : public tcXMLImporter {
   uint32_t m_nTerms = 0;
   bool m_bTermOpenedLine = false;
   bool m_bInTerm = false;
+  // The text of the term being read as the parser gave it; once markup
+  // appears in the term, the term's content as XML, and the open depth of
+  // that markup.
+  std::u16string m_sTermRaw;
+  std::wstring m_sTermXML;
+  bool m_bTermMarkup = false;
+  int m_nTermMarkupDepth = 0;
+  // xml:lang in scope: the root's and the current concept's (a language set
+  // without one is in that language).
+  std::wstring m_sRootLang;
+  std::wstring m_sConceptLang;
   int m_nCaptureDepth = 0;  // inside the header or back matter: kept as XML text
   std::wstring m_sCaptureXML;
   const wchar_t* m_pCaptureProperty = nullptr;
@@ -250,6 +265,12 @@ extern const wchar_t* const kTBXRootElementProperty;     // "RootElement"
 extern const wchar_t* const kTBXPrologProperty;          // "Prolog"
 extern const wchar_t* const kTBXLangSetIDAttribute;      // "langSetId"
 extern const wchar_t* const kTBXLangSetStartAttribute;   // "langSetStart"
+// A term holding markup (<term>H<hi type="subscript">2</hi>O</term>): its
+// line's "Term" is the text ("H2O"), this hidden attribute the term's
+// content as written, which saving writes while the text is unchanged.
+extern const wchar_t* const kTBXTermMarkupAttribute;     // "termMarkup"
+// A term's own xml:lang, kept beside its line's language.
+extern const wchar_t* const kTBXTermLangAttribute;       // "termLang"
 
 // Declares the five TBX import options under "/Importers/TBX".
 void SetupSettingsTBX(tcProperties* store);

@@ -32,6 +32,8 @@ const wchar_t* const kTBXRootElementProperty = L"RootElement";
 const wchar_t* const kTBXPrologProperty = L"Prolog";
 const wchar_t* const kTBXLangSetIDAttribute = L"langSetId";
 const wchar_t* const kTBXLangSetStartAttribute = L"langSetStart";
+const wchar_t* const kTBXTermMarkupAttribute = L"termMarkup";
+const wchar_t* const kTBXTermLangAttribute = L"termLang";
 
 namespace {
 
@@ -45,6 +47,28 @@ std::wstring Text(const std::wstring& model, bool attribute) {
 bool IsTermLine(const tcNode* n) { return n->GetElement() && n->GetElement()->FindAttributeByName(L"Term"); }
 
 bool IsNamed(const tcNode* n, const wchar_t* name) { return n->GetElement() && n->GetElementName() == name; }
+
+// What the program keeps on an entry, no attribute of a concept in a file:
+// the headword (attribute 1), the homonym number (6), the incomplete mark
+// (8), the users and dates of its changes.
+bool IsEntryBookkeeping(const tcAttribute* a) {
+  const uint32_t id = a->GetID();
+  const int def = a->GetDefType();
+  return id == 1 || id == 6 || id == 8 || (def >= ATTRDEF_USERCREATED && def <= ATTRDEF_DATECHANGED);
+}
+
+// XML content without its tags: what remains of the term's markup is its
+// text, escaped.
+std::wstring WithoutTags(const std::wstring& xml) {
+  std::wstring out;
+  bool inTag = false;
+  for (wchar_t c : xml) {
+    if (c == L'<') inTag = true;
+    else if (c == L'>') inTag = false;
+    else if (!inTag) out += c;
+  }
+  return out;
+}
 
 const tcNode* FirstChildNamed(const tcNode* n, const wchar_t* name) {
   for (const tcNode* c : n->GetChildren())
@@ -78,13 +102,14 @@ class tcTBXWriter {
   std::string& Out() { return m_sOut; }
   std::wstring N(const wchar_t* name) const { return m_Form.Name(name); }
 
-  // The node's stored attributes as XML attributes, but those named in skip.
-  std::wstring Attributes(const tcNode* n, std::initializer_list<const wchar_t*> skip) {
+  // The node's stored attributes as XML attributes, but those named in skip
+  // (and for an entry, what the program keeps on it).
+  std::wstring Attributes(const tcNode* n, std::initializer_list<const wchar_t*> skip, bool entry = false) {
     std::wstring out;
     for (int i = 0; i < n->GetNumAttributes(); ++i) {
       const tcAttribute* a = n->GetAttributeDescriptor(i);
       if (!a || !n->HasAttribute(a)) continue;
-      bool skipped = a->GetName() == kTBXLangSetStartAttribute;
+      bool skipped = a->GetName() == kTBXLangSetStartAttribute || (entry && IsEntryBookkeeping(a));
       for (const wchar_t* s : skip) skipped = skipped || a->GetName() == s;
       if (skipped) continue;
       const std::wstring name = a->GetName() == L"xml:lang" ? a->GetName() : tMakeValidXMLName(a->GetName());
@@ -111,7 +136,9 @@ class tcTBXWriter {
     std::wstring id = idAttr ? e->GetAttributeDisplayAsString(idAttr) : std::wstring();
     if (id.empty()) id = L"c" + std::to_wstring(e->GetID());
     const std::wstring entryName = N(m_Form.iso ? L"conceptEntry" : L"termEntry");
-    Put(L"<" + entryName + L" id=\"" + Text(id, true) + L"\">\n");
+    // The concept's other attributes follow its id; the program's own
+    // (headword, time stamps, homonym number) are no attributes of the file.
+    Put(L"<" + entryName + L" id=\"" + Text(id, true) + L"\"" + Attributes(e, {L"id"}, true) + L">\n");
     // Concept fields (text directly under the entry is layout). Term lines
     // of one language are one language set, in the order the language
     // first occurs; a line that began a further set of its language in the
@@ -150,12 +177,20 @@ class tcTBXWriter {
       if (const tcAttribute* a = line->GetElement()->FindAttributeByName(kTBXLangSetIDAttribute))
         if (id.empty()) id = line->GetAttributeDisplayAsString(a);
     const std::wstring name = N(m_Form.iso ? L"langSec" : L"langSet");
+    const size_t start = m_sOut.size();
     Put(L"<" + name + L" xml:lang=\"" + Text(code, true) + L"\"" + (id.empty() ? L"" : L" id=\"" + Text(id, true) + L"\"") +
         L">");
+    const size_t content = m_sOut.size();
     for (const tcNode* line : group)
       for (const tcNode* c : line->GetChildren())
         if (c->GetElement() && !IsTermGroup(c)) Node(c);
     for (const tcNode* line : group) TermGroup(line);
+    // Empty lines of a language (a concept's placeholders) are no language
+    // set of the file.
+    if (m_sOut.size() == content && id.empty()) {
+      m_sOut.resize(start);
+      return;
+    }
     Put(L"</" + name + L">\n");
   }
 
@@ -163,14 +198,33 @@ class tcTBXWriter {
     return IsNamed(n, L"tig") || IsNamed(n, L"ntig") || IsNamed(n, L"termSec");
   }
 
+  static const tcNode* TermGroupOf(const tcNode* line) {
+    for (const tcNode* c : line->GetChildren())
+      if (IsTermGroup(c)) return c;
+    return nullptr;
+  }
+
   void TermGroup(const tcNode* line) {
     const tcAttribute* termAttr = line->GetElement()->FindAttributeByName(L"Term");
-    const std::wstring term = L"<" + N(L"term") + Attributes(line, {L"Term", L"xml:lang", kTBXLangSetIDAttribute}) +
-                              L">" + Text(line->GetAttributeDisplayAsString(termAttr), false) + L"</" + N(L"term") +
-                              L">";
-    const tcNode* group = nullptr;
-    for (const tcNode* c : line->GetChildren())
-      if (!group && IsTermGroup(c)) group = c;
+    const std::wstring text = Text(line->GetAttributeDisplayAsString(termAttr), false);
+    // A term read with markup in it is written as it was while its text is
+    // the same.
+    std::wstring content = text;
+    if (const tcAttribute* m = line->GetElement()->FindAttributeByName(kTBXTermMarkupAttribute))
+      if (line->HasAttribute(m)) {
+        const std::wstring markup = tPercentMarkupToText(line->GetAttributeDisplayAsString(m, L","));
+        if (WithoutTags(markup) == text) content = markup;
+      }
+    std::wstring attributes =
+        Attributes(line, {L"Term", L"xml:lang", kTBXLangSetIDAttribute, kTBXTermMarkupAttribute, kTBXTermLangAttribute});
+    if (const tcAttribute* lang = line->GetElement()->FindAttributeByName(kTBXTermLangAttribute))
+      if (line->HasAttribute(lang))
+        attributes += L" xml:lang=\"" + Text(line->GetAttributeDisplayAsString(lang, L","), true) + L"\"";
+    const std::wstring term = L"<" + N(L"term") + attributes + L">" + content + L"</" + N(L"term") + L">";
+    const tcNode* group = TermGroupOf(line);
+    // A line of a language set that held fields and no term has no term to
+    // write.
+    if (!group && content.empty() && attributes.empty()) return;
     if (group && !IsNamed(group, L"ntig")) {
       // tig or termSec: the term, then the term's fields.
       const std::wstring name = N(group->GetElementName().c_str());

@@ -269,6 +269,112 @@ TEST_F(InterchangeFidelity, UTF16AndCodePageFilesKeepEveryCharacter) {
   }
 }
 
+// Every term line of a document as "language: term", sorted.
+std::vector<std::string> TermLines(const tcDocument& doc) {
+  std::vector<std::string> out;
+  for (int i = 0; i < doc.GetSection(0)->GetNumEntries(); ++i)
+    for (const tcNode* c : doc.GetSection(0)->GetEntry(i)->GetChildren()) {
+      const tcAttribute* term = c->GetElement() ? c->GetElement()->FindAttributeByName(L"Term") : nullptr;
+      if (!term) continue;
+      const tcAttribute* lang = c->GetElement()->FindAttributeByName(L"xml:lang");
+      out.push_back(tToUTF8((lang ? c->GetAttributeDisplayAsString(lang) : L"?") + L": " +
+                            c->GetAttributeDisplayAsString(term)));
+    }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Terms holding markup (<hi>), terms with a language of their own, concepts
+// with a tool's attributes and language sets without a term, in both TBX
+// forms: the term's text is the whole of it (markup's text included), the
+// term stays in its language set, the set gets no term it did not have, and
+// saving writes every unit as it was read.
+TEST_F(InterchangeFidelity, TBXTermMarkupTermLanguagesAndConceptAttributesComeBack) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<std::string> headwords;
+  } files[] = {
+      {"term-markup.tbx",
+       {"de: Farbe", "de: H2O & Wasser", "en: H2O", "en: color", "en: colour", "en: water", "fr: "},
+       {"H2O", "colour"}},
+      {"term-markup-martif.tbx", {"de: Kohlendioxid", "de: Strasse", "de: Straße", "en: ", "en: CO2"}, {"CO2", "Strasse"}},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string in = FixtureInterchangeFidelity(f.name);
+    ASSERT_EQ(Open(tKind::TBX, in), 0) << run.ErrorText();
+    EXPECT_EQ(NonWarnings(run.errors), "");
+    EXPECT_FALSE(io->IsIncompleteLoad());
+    EXPECT_EQ(TermLines(*doc), f.lines);
+    std::vector<std::string> headwords;
+    for (int i = 0; i < doc->GetSection(0)->GetNumEntries(); ++i)
+      headwords.push_back(doc->GetSection(0)->GetEntry(i)->GetLemmaSign());
+    std::sort(headwords.begin(), headwords.end());
+    EXPECT_EQ(headwords, f.headwords);
+    EXPECT_EQ(doc->GetDTD()->FindElementByName(L"hi"), nullptr) << "the markup of a term is no field beside it";
+    const std::string saved = SaveAs("saved.tbx");
+    ExpectSameUnits(tKind::TBX, in, saved, false);
+    const std::string text = testsupport::ReadFile(saved);
+    ASSERT_EQ(Open(tKind::TBX, saved), 0) << run.ErrorText();
+    EXPECT_EQ(TermLines(*doc), f.lines);
+    EXPECT_EQ(text, testsupport::ReadFile(SaveAs("again.tbx")));
+  }
+}
+
+// A term whose text was changed after the load is written as its text: the
+// markup it was read with no longer fits it.
+TEST_F(InterchangeFidelity, TBXAChangedTermWithMarkupIsWrittenAsItsText) {
+  ASSERT_EQ(Open(tKind::TBX, FixtureInterchangeFidelity("term-markup.tbx")), 0) << run.ErrorText();
+  int changed = 0;
+  for (int i = 0; i < doc->GetSection(0)->GetNumEntries(); ++i)
+    for (tcNode* c : doc->GetSection(0)->GetEntry(i)->GetChildren())
+      if (const tcAttribute* term = c->GetElement() ? c->GetElement()->FindAttributeByName(L"Term") : nullptr)
+        if (c->GetAttributeDisplayAsString(term) == L"H2O") {
+          c->SetAttributeDisplayByString(term, L"D2O", true, L",");
+          ++changed;
+        }
+  ASSERT_EQ(changed, 1);
+  const std::string text = testsupport::ReadFile(SaveAs("saved.tbx"));
+  EXPECT_NE(text.find("<term>D2O</term>"), std::string::npos) << text;
+  EXPECT_NE(text.find("<term>H<hi type=\"subscript\">2</hi>O &amp; <hi type=\"italics\">Wasser</hi></term>"),
+            std::string::npos)
+      << "the unchanged term keeps its markup:\n"
+      << text;
+}
+
+// A language set naming no language is in the language its concept or the
+// file names (xml:lang is inherited), not in the language of the set before
+// it; saving names that language.
+TEST_F(InterchangeFidelity, TBXALanguageSetWithoutALanguageTakesTheOneInScope) {
+  const auto concept = [](const std::string& attrs, const std::string& sets) {
+    return "<termEntry id=\"c\"" + attrs + ">" + sets + "</termEntry>";
+  };
+  const std::string de = "<langSet xml:lang=\"de\"><tig><term>Wort</term></tig></langSet>";
+  const std::string none = "<langSet><tig><term>word</term></tig></langSet>";
+  const struct {
+    const char* label;
+    std::string root;  // the root's attributes
+    std::string body;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"the file's language", " xml:lang=\"fr\"", concept("", de + none), {"de: Wort", "fr: word"}},
+      {"the concept's language", " xml:lang=\"fr\"", concept(" xml:lang=\"it\"", de + none), {"de: Wort", "it: word"}},
+      {"no language in scope", "", concept("", none + de), {"de: Wort", "und: word"}},
+      {"no language in scope after a set that names one", "", concept("", de + none), {"de: Wort", "und: word"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = run.dir.file("in.tbx");
+    testsupport::WriteFile(path, "<martif type=\"TBX\"" + c.root + "><text><body>" + c.body + "</body></text></martif>");
+    ASSERT_EQ(Open(tKind::TBX, path), 0) << run.ErrorText();
+    EXPECT_EQ(TermLines(*doc), c.lines);
+    const std::string saved = SaveAs("saved.tbx");
+    ASSERT_EQ(Open(tKind::TBX, saved), 0) << run.ErrorText();
+    EXPECT_EQ(TermLines(*doc), c.lines) << testsupport::ReadFile(saved);
+  }
+}
+
 // Through the own XML format and back: the TBX header, root, back matter
 // and processing instructions, and the prefixed data categories, arrive
 // where a direct save puts them.

@@ -487,17 +487,22 @@ FILE* csvOpenFile(const std::wstring& path, int chosen, int& encoding) {
   return f;
 }
 
-bool csvReadRecord(tcTextFileLineReader& lines, tcStrBufManager& buf, bool csvMode, wchar_t qualifier,
-                   std::wstring& record, int& lineNumber) {
-  if (!lines.ReadLineIntoStr(buf)) return false;
+bool csvReadRecord(tcTextFileLineReader& lines, bool csvMode, wchar_t qualifier, std::wstring& record,
+                   int& lineNumber, bool* unclosed) {
+  if (unclosed) *unclosed = false;
+  if (!lines.ReadLineIntoStr(record)) return false;
   ++lineNumber;
-  record.assign(buf.szBuf);
-  while (csvMode && qualifier && std::count(record.begin(), record.end(), qualifier) % 2 != 0 &&
-         lines.ReadLineIntoStr(buf)) {
+  std::wstring next;
+  while (csvMode && qualifier && std::count(record.begin(), record.end(), qualifier) % 2 != 0) {
+    if (!lines.ReadLineIntoStr(next)) {
+      if (unclosed) *unclosed = true;
+      break;
+    }
     record += L'\n';
-    record += buf.szBuf;
+    record += next;
     ++lineNumber;
   }
+  record.erase(std::remove(record.begin(), record.end(), L'\0'), record.end());
   return true;
 }
 
@@ -509,12 +514,11 @@ std::vector<std::vector<std::wstring>> csvPreviewRows(const std::wstring& path, 
   FILE* f = csvOpenFile(path, chosen, encoding);
   if (!f) return rows;
   tcTextFileLineReader lines(f, encoding, kwDEFAULT_ENCODING);
-  tcStrBufManager buf(0x10000);
   const std::wstring separator = csvTranslateSeparator(typedSeparator);
   const wchar_t qualifier = qualifierText.empty() ? 0 : qualifierText[0];
   std::wstring record;
   int lineNumber = 0;
-  while (buf.szBuf && rows.size() < maxRows && csvReadRecord(lines, buf, csvMode, qualifier, record, lineNumber)) {
+  while (rows.size() < maxRows && csvReadRecord(lines, csvMode, qualifier, record, lineNumber)) {
     if (record.empty()) continue;
     std::vector<std::wstring> fields;
     if (csvMode && !separator.empty()) {

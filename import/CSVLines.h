@@ -21,7 +21,6 @@ class tcLanguage;
 class tcEntry;
 class tcNode;
 class tcReferences;
-class tcStrBufManager;
 class tcTextFileLineReader;
 
 // Names of the advanced options (empty group path).
@@ -99,11 +98,14 @@ std::wstring csvTranslateSeparator(const std::wstring& typed);
 // be opened.
 FILE* csvOpenFile(const std::wstring& path, int chosen, int& encoding);
 
-// The next record into record: one line, or in CSV mode with a qualifier
-// the lines a quoted field spans (a field may hold line breaks). lineNumber
-// grows by the lines read. False at the end of the file.
-bool csvReadRecord(tcTextFileLineReader& lines, tcStrBufManager& buf, bool csvMode, wchar_t qualifier,
-                   std::wstring& record, int& lineNumber);
+// The next record into record: one line of any length, or in CSV mode with
+// a qualifier the lines a quoted field spans (a field may hold line breaks);
+// NUL characters, which no text holds, are left out. lineNumber grows by
+// the lines read. A quoted field still open at the end of the file takes
+// the rest of it: unclosed (when given) says so. False at the end of the
+// file.
+bool csvReadRecord(tcTextFileLineReader& lines, bool csvMode, wchar_t qualifier, std::wstring& record,
+                   int& lineNumber, bool* unclosed = nullptr);
 
 // The first non-empty records of a file split as the import splits them
 // (trimmed fields; a word list gives one field a row). Empty when the file

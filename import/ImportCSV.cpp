@@ -139,18 +139,18 @@ int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const st
     return 0;
   }
   tcTextFileLineReader reader(file.f, encoding, kwDEFAULT_ENCODING);
-  tcStrBufManager buf(0x100000);
-  if (tSOFTASSERT(buf.szBuf != nullptr, L"Buf.szBuf!=NULL")) return 0;
 
   int nonEmpty = 0;
   bool firstLineHeader = false;  // the first line names the columns: not imported, not counted
   {
     tcBusyNoticeScope busy(Tr("IMPORTCSV_PLEASEWAIT"));
     bool first = true;
-    while (reader.ReadLineIntoStr(buf)) {
-      if (first && s.bFirstRowIsHeader && buf.szBuf[0]) firstLineHeader = true;
+    std::wstring counted;
+    while (reader.ReadLineIntoStr(counted)) {
+      counted.erase(std::remove(counted.begin(), counted.end(), L'\0'), counted.end());
+      if (first && s.bFirstRowIsHeader && !counted.empty()) firstLineHeader = true;
       first = false;
-      if (buf.szBuf[0]) ++nonEmpty;
+      if (!counted.empty()) ++nonEmpty;
     }
   }
   if (firstLineHeader) --nonEmpty;
@@ -182,7 +182,14 @@ int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const st
   std::wstring line;
   int n = 0;
   // A quoted field may hold line breaks: a record can span lines.
-  while (csvReadRecord(lines, buf, s.bSplitIntoFields, qualifier, line, n)) {
+  bool unclosed = false;
+  while (csvReadRecord(lines, s.bSplitIntoFields, qualifier, line, n, &unclosed)) {
+    const int start = n - (int)std::count(line.begin(), line.end(), L'\n');
+    if (unclosed)
+      AddLoadProblemF(teReportSeverity::Warning,
+                      L"The quoted field that begins on line %d is not closed: the rest of the file (to line %d) "
+                      L"was read as its text.",
+                      start, n);
     if (s.bSplitIntoFields && rowNumberColumn) line = std::to_wstring(n + rowNumberOffset) + separator + line;
     csvSplitLine(state, n, line, section, s, separator, qualifier, headwordColumn, entries, pending);
     if (progress.ShouldUpdate() && !progress.Update((int)((double)(n - 1) / nonEmpty * 90.0), importing)) {

@@ -205,6 +205,51 @@ TEST_F(CSVImportTest, AChosenEncodingReadsTheFileAsThatEncoding) {
   EXPECT_NE(nullptr, Find(L"\u00c3\u00a9t\u00c3\u00a9"));
 }
 
+// A record is read whole, whatever its length (a cell of a million
+// characters and more), a NUL byte in it costs that byte only, and a quoted
+// field left open takes the rest of the file with a warning that names the
+// line it began on; the preview reads the same.
+TEST_F(CSVImportTest, RecordsAreReadWholeAndAnOpenQuoteIsReported) {
+  Columns({L"Lemma::LemmaSign", L"Lemma::Sense::TE::TE"});
+  const std::string longCell(1100000, 'x');
+  const struct {
+    const char* label;
+    std::string content;
+    const wchar_t* headword;
+    std::wstring te;
+    const wchar_t* warning;  // a part of the load warning, or null for none
+  } cases[] = {
+      {"a cell longer than a million characters", "long," + longCell + "\nnext,one\n", L"long",
+       std::wstring(longCell.begin(), longCell.end()), nullptr},
+      {"a NUL byte in a cell", std::string("nul,a\0b\nnext,one\n", 17), L"nul", L"ab", nullptr},
+      {"a quoted field left open", "first,one\r\nopen,\"rest\r\nnext,two\r\n", L"open", L"rest%nnext,two",
+       L"begins on line 2 is not closed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    doc = MakeDictionary();
+    io.DetachDoc();
+    io.AttachDoc(doc.get());
+    ASSERT_EQ(0, Run(c.content));
+    tcEntry* e = Find(c.headword);
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(c.te, Attr(e->GetNthChildOfElementType(5, 0)->GetNthChildOfElementType(8, 0), L"TE"));
+    std::wstring errors;
+    for (const std::wstring& w : io.GetLoadErrors()) errors += w + L"\n";
+    if (c.warning)
+      EXPECT_NE(errors.find(c.warning), std::wstring::npos) << tToUTF8(errors);
+    else
+      EXPECT_EQ(errors, L"");
+    io.ClearLoadErrors();
+  }
+  const std::string path = dir.file("preview.csv");
+  testsupport::WriteFile(path, "long;" + longCell + "\n");
+  const auto rows = csvPreviewRows(tFromUTF8(path), 0, true, L";", L"\"", 1);
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0].size(), 2u);
+  EXPECT_EQ(rows[0][1].size(), longCell.size());
+}
+
 // The dialog's preview splits the first rows as the import will.
 TEST(CSVPreviewTest, RowsAsTheImportSplitsThem) {
   testsupport::TempDir dir;

@@ -1,9 +1,11 @@
 #pragma once
 // SHA-256, HMAC-SHA256 and PBKDF2-HMAC-SHA256 (for password hashes), computed
 // by the system's libcrypto, which uses the processor's SHA instructions
-// where it has them. Each returns an empty result when libcrypto fails
-// (it cannot allocate, or its configuration offers no SHA-256): nothing
-// compares equal to that, so a password check fails closed.
+// where it has them. PBKDF2 runs its rounds on libcrypto's SHA-256
+// compression from the key's two padded states (two compressions a round).
+// Each returns an empty result when libcrypto fails (it cannot allocate, or
+// its configuration offers no SHA-256): nothing compares equal to that, so a
+// password check fails closed.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -57,6 +57,21 @@ TEST(Users, HashPrimitivesMatchPublishedVectors) {
       {"Password", "NaCl", 80000, 64,
        "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
        "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"},
+      // The HMAC key at its edges: empty, exactly one block, one byte more
+      // (hashed first).
+      {"", "salt", 2, 32, "62384466264daadc4144018c6bd864648272b34da8980d31521ffcce92ae003b"},
+      {std::string(64, 'p'), "salt", 3, 32, "a7eb20b4477a4cc9647a8343af3aa4465322d894a481e92a16da5e0ae37ad3d3"},
+      {std::string(65, 'q'), "salt", 3, 32, "cf3ff2594387e2ca716768cb5817ba2686efa534d380395a205b8704629b779b"},
+      // No salt; a salt whose first round spills into a second block with
+      // one byte of a second output block; one byte of output.
+      {"password", "", 3, 32, "02048ce01cff51053aa4002a47f6ce3d1e123a76a6b178a8790d8b7c09063606"},
+      {"password", std::string(60, 's'), 5, 33,
+       "a35fa12064718f13d00b5d2dc564bd849d6f34ec4e46d4c40e32fdca3a84ff19ec"},
+      {"password", "salt", 7, 1, "9b"},
+      // NUL bytes inside the password and the salt; three output blocks.
+      {std::string("pass\0word", 9), std::string("sa\0lt", 5), 4096, 96,
+       "89b69d0516f829893c696226650a86878c029ac13ee276509d5ae58b6466a72422433a5c04e21eb0279e22f185520546"
+       "d5e4cf9de5dd0bdb6de357648085700f953baabc31d5297fd9f68df7c1ff8698c7f151c167eecf56ef132ed4b2f44788"},
   };
   for (const auto& c : keys)
     EXPECT_EQ(Hex(tPBKDF2SHA256(c.password, std::vector<uint8_t>(c.salt.begin(), c.salt.end()), c.iterations,

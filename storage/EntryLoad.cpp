@@ -192,8 +192,10 @@ bool tWholeTableFromFile(tsBulkLoadJob& job, tcDbTable& table, const std::wstrin
   std::atomic<bool> handedOn{false}, failed{false};
   auto readPart = [&](tcSQLiteTreeReader::tcCursor& cursor) {
     tcEntryRowBatcher batcher(job, wanted, handedOn);
-    while (!job.abort.load() && cursor.Next())
-      if (batcher.Wants(cursor.EntryID())) batcher.Add(cursor.Row());
+    while (!job.abort.load() && cursor.Next()) {
+      const int32_t id = cursor.EntryID();
+      if (batcher.Wants(id)) batcher.Add(cursor.Row(id));
+    }
     if (cursor.Failed()) {
       failed = true;
       return;

@@ -36,6 +36,11 @@ struct tsTreeRow {
   // the file carries the number here and no text.
   bool numeric = false;
   int32_t number = 0;
+  // A text read straight from the file whose stored bytes are already its
+  // packed form (tPackText of the decoded text) comes in `packed`, and
+  // `data` stays empty.
+  bool isPacked = false;
+  std::string packed;
 };
 
 // Decimal digits read from left to right (value * 10 + digit); stops at

@@ -42,9 +42,7 @@ bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, tsTreeRow*
   };
   struct tsAttr {
     tcEntry* entry;
-    int32_t node;
-    int32_t attribute;
-    const std::wstring* value;
+    const tsTreeRow* row;
   };
   struct tsRef {
     tcEntry* entry;
@@ -117,17 +115,20 @@ bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, tsTreeRow*
       local[r->entryID] = entry;
     }
     if (r->sortOrder == 0) {
-      attrs.push_back({entry, r->nodeID, r->typeID, &r->data});
+      attrs.push_back({entry, r});
     } else if (r->sortOrder > 0) {
       refs.push_back({entry, r->nodeID, r->typeID, tTreeRowDataNumber(*r)});
     } else {
       tcNode* n = nullptr;
       switch (r->typeID) {
         case NODE_TEXTNODE:
-        case NODE_CDATA:
+        case NODE_CDATA: {
           // Text carries no id of its own in the database.
-          n = m_pDoc->AllocateTextNodeWithID(r->typeID, 0, std::move(r->data));
+          tcText* text = m_pDoc->AllocateTextNodeWithID(r->typeID, 0, std::move(r->data));
+          if (text && r->isPacked) text->SetPackedText(r->packed);
+          n = text;
           break;
+        }
         case NODE_ERROR: n = m_pDoc->AllocateTextNodeWithID(NODE_ERROR, 0, std::wstring(), tTreeRowDataNumber(*r)); break;
         default: {
           tcElement* element = dtd->GetElementByID(static_cast<uint32_t>(r->typeID));
@@ -163,20 +164,28 @@ bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, tsTreeRow*
   {
     tcEventSuppressor noAttribute(Evt_AttributeModified);
     for (const tsAttr& a : attrs) {
-      tcNode* n = find(a.entry, a.node);
+      const tsTreeRow& row = *a.row;
+      tcNode* n = find(a.entry, row.nodeID);
       if (!n) {
         kwLogVisibleWarning(L"Attribute for non-existent node found on entry - discarding attribute contents [%ls] [%d]",
                             a.entry->GetLemmaSignL().c_str(), static_cast<int>(a.entry->GetID()));
         continue;
       }
       const tcAttribute* attribute =
-          n->GetElement() ? n->GetElement()->FindAttributeByID(static_cast<uint32_t>(a.attribute)) : nullptr;
+          n->GetElement() ? n->GetElement()->FindAttributeByID(static_cast<uint32_t>(row.typeID)) : nullptr;
       if (!attribute) {
         AddLoadProblemF(teReportSeverity::Error, L"Entry %u: a value of the missing attribute %d was left out.",
-                        a.entry->GetID(), a.attribute);
+                        a.entry->GetID(), row.typeID);
         continue;
       }
-      n->SetAttributeRawByString(attribute, *a.value);
+      // A value that is no list keeps its text as stored; a list's names
+      // become item ids.
+      if (!row.isPacked)
+        n->SetAttributeRawByString(attribute, row.data);
+      else if (!attribute->IsList())
+        n->SetStoredPacked(attribute->GetID(), row.packed);
+      else
+        n->SetAttributeRawByString(attribute, tUnpackText(row.packed));
     }
   }
   uint32_t lastTarget = 0, lastType = 0;

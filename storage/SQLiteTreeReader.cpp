@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 #include "storage/odbc/Db.h"
@@ -111,21 +113,73 @@ bool tReadStoredNumber(const unsigned char* text, size_t bytes, int32_t& number)
 }
 }  // namespace
 
-tsTreeRow tcSQLiteTreeReader::tcCursor::Row() const {
+tsTreeRow tcSQLiteTreeReader::tcCursor::Row(int32_t entryID) const {
   tsTreeRow r;
   r.nodeID = sqlite3_column_int(m_pStmt, 0);
-  r.entryID = EntryID();
+  r.entryID = entryID;
   r.typeID = sqlite3_column_int(m_pStmt, 2);
   r.sortOrder = sqlite3_column_int(m_pStmt, 4);
   const unsigned char* data = sqlite3_column_text(m_pStmt, 3);
   if (!data) return r;
   const size_t bytes = static_cast<size_t>(sqlite3_column_bytes(m_pStmt, 3));
   // A number is not made a text first.
-  if (tTreeRowHoldsNumber(r) && tReadStoredNumber(data, bytes, r.number))
-    r.numeric = true;
-  else
+  if (tTreeRowHoldsNumber(r)) {
+    if (tReadStoredNumber(data, bytes, r.number))
+      r.numeric = true;
+    else
+      r.data = DecodeText(data, bytes);
+  } else if (IsPackedText(data, bytes)) {
+    r.isPacked = true;
+    r.packed.assign(reinterpret_cast<const char*>(data), bytes);
+  } else {
     r.data = DecodeText(data, bytes);
+  }
   return r;
+}
+
+bool tcSQLiteTreeReader::IsPackedText(const unsigned char* s, size_t n) {
+  size_t i = 0;
+  while (i < n) {
+    // ASCII eight bytes at a time: no byte with its high bit set, none 0.
+    if (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, s + i, 8);
+      const uint64_t high = w & 0x8080808080808080ull;
+      const uint64_t zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+      if ((high | zero) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      if (c == 0) return false;
+      ++i;
+      continue;
+    }
+    // The second byte's range by the lead byte (RFC 3629), the rest
+    // 0x80-0xBF.
+    size_t len;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (n - i < len || s[i + 1] < low || s[i + 1] > high) return false;
+    for (size_t k = 2; k < len; ++k)
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+    i += len;
+  }
+  return true;
 }
 
 std::wstring tcSQLiteTreeReader::DecodeText(const unsigned char* s, size_t n) {

@@ -52,8 +52,11 @@ class tcSQLiteTreeReader {
     bool Failed() const { return m_bFailed; }
     // The current row's entry id (column 1, its leading decimal digits).
     int32_t EntryID() const;
-    // The current row (columns node_id, entry_id, type_id, data, sortorder).
-    tsTreeRow Row() const;
+    // The current row (columns node_id, entry_id, type_id, data, sortorder)
+    // whose entry id was read as entryID. A text that is well-formed UTF-8
+    // without NUL comes as its packed form (tsTreeRow::packed), others
+    // decoded (DecodeText).
+    tsTreeRow Row(int32_t entryID) const;
 
    private:
     friend class tcSQLiteTreeReader;
@@ -77,6 +80,11 @@ class tcSQLiteTreeReader {
   // UTF-8 decodes to its characters, those of the last plane too (the
   // driver gives others there).
   static std::wstring DecodeText(const unsigned char* text, size_t bytes);
+  // Whether stored bytes are well-formed UTF-8 (no overlong form, no
+  // surrogate, nothing past U+10FFFF) without a NUL: for those DecodeText
+  // gives their characters and packing them (tPackText) gives the same
+  // bytes back.
+  static bool IsPackedText(const unsigned char* text, size_t bytes);
 
  private:
   // Logs the reason once and gives the file up for this connection.

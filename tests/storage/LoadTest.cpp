@@ -13,6 +13,7 @@
 
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/base/PackedText.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/collate/Sort.h"
@@ -851,7 +852,7 @@ TEST_F(SQLiteLoad, DirectRowsGiveTheNumbersAndTextsOfTheirData) {
     const std::wstring decoded =
         stored ? tcSQLiteTreeReader::DecodeText(stored, static_cast<size_t>(sqlite3_column_bytes(bytes, 0)))
                : std::wstring();
-    const tsTreeRow row = cursor->Row();
+    const tsTreeRow row = cursor->Row(cursor->EntryID());
     SCOPED_TRACE(testing::PrintToString(stored ? std::string(reinterpret_cast<const char*>(stored)) : "NULL") +
                  " type " + std::to_string(row.typeID) + " sort order " + std::to_string(row.sortOrder));
     EXPECT_EQ(77, row.entryID);
@@ -859,7 +860,14 @@ TEST_F(SQLiteLoad, DirectRowsGiveTheNumbersAndTextsOfTheirData) {
       EXPECT_EQ(tTreeRowNumber(decoded), tTreeRowDataNumber(row));
     } else {
       EXPECT_FALSE(row.numeric);
-      EXPECT_EQ(decoded, row.data);
+      // A text comes as its packed form or decoded, never both.
+      if (row.isPacked) {
+        EXPECT_TRUE(row.data.empty());
+        EXPECT_EQ(tPackText(decoded), row.packed);
+      } else {
+        EXPECT_TRUE(row.packed.empty());
+        EXPECT_EQ(decoded, row.data);
+      }
     }
     ++rows;
   }
@@ -870,6 +878,46 @@ TEST_F(SQLiteLoad, DirectRowsGiveTheNumbersAndTextsOfTheirData) {
   sqlite3_close(raw);
   cursor.reset();
   odbc->RollbackTrans();
+}
+
+// Stored bytes taken as their packed form are exactly those whose decoding,
+// packed, gives them back; every other shape is decoded.
+TEST(SQLiteTreeReader, StoredBytesThatAreTheirPackedForm) {
+  struct {
+    std::string bytes;
+    bool packed;
+  } cases[] = {
+      {"", true},
+      {"plain ASCII across more than eight bytes", true},
+      {"abcdefgh\xC3\xA9", true},                          // a character after a whole ASCII word
+      {"\xC2\x80 \xDF\xBF", true},                         // the first and last two-byte characters
+      {"\xE0\xA0\x80 \xED\x9F\xBF \xEE\x80\x80 \xEF\xBF\xBF", true},  // three bytes around the surrogates
+      {"\xF0\x90\x80\x80 \xF4\x8F\xBF\xBF", true},            // the first and last four-byte characters
+      {std::string("abcdefg\0hij", 11), false},              // a NUL inside an ASCII word
+      {std::string("\0", 1), false},
+      {"\xC0\x80", false},                                  // an overlong NUL
+      {"\xC1\xBF", false},                                  // overlong two bytes
+      {"\xE0\x9F\xBF", false},                              // overlong three bytes
+      {"\xF0\x8F\xBF\xBF", false},                          // overlong four bytes
+      {"\xED\xA0\x80", false},                              // a high surrogate half
+      {"\xED\xBF\xBF", false},                              // a low surrogate half
+      {"\xED\xA0\xBD\xED\xB8\x80", false},                  // a pair as two three-byte sequences
+      {"\xF4\x90\x80\x80", false},                          // past U+10FFFF
+      {"\xF5\x80\x80\x80", false},
+      {"\xFF", false},
+      {"\x80", false},                                      // a stray continuation byte
+      {"a\xC3", false},                                     // cut short at the end
+      {"\xE4\xB8", false},
+      {"\xF0\x9F\x98", false},
+      {"\xE4(\xAD", false},                                 // a sequence broken in the middle
+      {"\xF0\x9F(\x80", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+    EXPECT_EQ(c.packed, tcSQLiteTreeReader::IsPackedText(bytes, c.bytes.size()));
+    if (c.packed) EXPECT_EQ(c.bytes, tPackText(tcSQLiteTreeReader::DecodeText(bytes, c.bytes.size())));
+  }
 }
 
 class MariaDbLoad : public MariaDbTestSuite {

@@ -132,12 +132,17 @@ std::wstring AttrByQName(const Attributes& attrs, const char* qname, bool* found
 
 const char* kSupportAddress = "support@nomyra.invalid";
 
-// The attributes of a start tag as XML text, each after a blank.
-std::wstring AttributesXML(const Attributes& attrs) {
+// The attributes of a start tag as XML text, each after a blank; those
+// named in skip left out.
+std::wstring AttributesXML(const Attributes& attrs, std::initializer_list<const char*> skip = {}) {
   std::wstring out;
-  for (XMLSize_t i = 0; i < attrs.getLength(); ++i)
+  for (XMLSize_t i = 0; i < attrs.getLength(); ++i) {
+    bool skipped = false;
+    for (const char* s : skip) skipped = skipped || tXMLNameIs(attrs.getQName(i), s);
+    if (skipped) continue;
     out += L" " + tXMLChToWide(attrs.getQName(i)) + L"=\"" + tEscapeXMLText(tXMLChToWide(attrs.getValue(i)), true) +
            L"\"";
+  }
   return out;
 }
 
@@ -753,7 +758,8 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
       if (parent == m_pTermEntry) m_ConceptLanguages.push_back(m_pLanguageElement);
     }
     m_pTermLine = line;
-    // The language set's id goes with its first term line.
+    // The language set's id goes with its first term line, and so do its
+    // other attributes (a tool's), as XML text.
     bool hasID = false;
     const std::wstring id = AttrByQName(attrs, "id", &hasID);
     if (hasID)
@@ -761,6 +767,14 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
         line->SetAttributeDisplayByString(a, tTextToPercentMarkup(id), true, L",");
         HideAttributeNamed(line->GetElement(), kTBXLangSetIDAttribute);
       }
+    if (attrs.getLength() > 0) {
+      const std::wstring others = AttributesXML(attrs, {"xml:lang", "id"});
+      if (!others.empty())
+        if (tcAttribute* a = EnsureAttribute(kTBXLangSetAttributesAttribute, line->GetElement())) {
+          line->SetAttributeDisplayByString(a, tTextToPercentMarkup(others), true, L",");
+          HideAttributeNamed(line->GetElement(), kTBXLangSetAttributesAttribute);
+        }
+    }
   }
   if (!line && (m_CurrentParentStack.empty() || m_CurrentParentStack.back())) NoteDropped(qname);
   m_pTextTarget = line;

@@ -271,6 +271,9 @@ extern const wchar_t* const kTBXLangSetStartAttribute;   // "langSetStart"
 extern const wchar_t* const kTBXTermMarkupAttribute;     // "termMarkup"
 // A term's own xml:lang, kept beside its line's language.
 extern const wchar_t* const kTBXTermLangAttribute;       // "termLang"
+// A language set's attributes but xml:lang and id (a tool's), as XML text,
+// kept on its first term line.
+extern const wchar_t* const kTBXLangSetAttributesAttribute;  // "langSetAttributes"
 
 // Declares the five TBX import options under "/Importers/TBX".
 void SetupSettingsTBX(tcProperties* store);

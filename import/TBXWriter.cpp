@@ -34,6 +34,7 @@ const wchar_t* const kTBXLangSetIDAttribute = L"langSetId";
 const wchar_t* const kTBXLangSetStartAttribute = L"langSetStart";
 const wchar_t* const kTBXTermMarkupAttribute = L"termMarkup";
 const wchar_t* const kTBXTermLangAttribute = L"termLang";
+const wchar_t* const kTBXLangSetAttributesAttribute = L"langSetAttributes";
 
 namespace {
 
@@ -172,14 +173,18 @@ class tcTBXWriter {
   }
 
   void LangSet(const std::wstring& code, const std::vector<const tcNode*>& group) {
-    std::wstring id;
-    for (const tcNode* line : group)
+    std::wstring id, others;
+    for (const tcNode* line : group) {
       if (const tcAttribute* a = line->GetElement()->FindAttributeByName(kTBXLangSetIDAttribute))
         if (id.empty()) id = line->GetAttributeDisplayAsString(a);
+      // Kept as the file wrote them: XML text already.
+      if (const tcAttribute* a = line->GetElement()->FindAttributeByName(kTBXLangSetAttributesAttribute))
+        if (others.empty()) others = tPercentMarkupToText(line->GetAttributeDisplayAsString(a, L","));
+    }
     const std::wstring name = N(m_Form.iso ? L"langSec" : L"langSet");
     const size_t start = m_sOut.size();
     Put(L"<" + name + L" xml:lang=\"" + Text(code, true) + L"\"" + (id.empty() ? L"" : L" id=\"" + Text(id, true) + L"\"") +
-        L">");
+        others + L">");
     const size_t content = m_sOut.size();
     for (const tcNode* line : group)
       for (const tcNode* c : line->GetChildren())
@@ -187,7 +192,7 @@ class tcTBXWriter {
     for (const tcNode* line : group) TermGroup(line);
     // Empty lines of a language (a concept's placeholders) are no language
     // set of the file.
-    if (m_sOut.size() == content && id.empty()) {
+    if (m_sOut.size() == content && id.empty() && others.empty()) {
       m_sOut.resize(start);
       return;
     }
@@ -216,7 +221,8 @@ class tcTBXWriter {
         if (WithoutTags(markup) == text) content = markup;
       }
     std::wstring attributes =
-        Attributes(line, {L"Term", L"xml:lang", kTBXLangSetIDAttribute, kTBXTermMarkupAttribute, kTBXTermLangAttribute});
+        Attributes(line, {L"Term", L"xml:lang", kTBXLangSetIDAttribute, kTBXLangSetAttributesAttribute,
+                          kTBXTermMarkupAttribute, kTBXTermLangAttribute});
     if (const tcAttribute* lang = line->GetElement()->FindAttributeByName(kTBXTermLangAttribute))
       if (line->HasAttribute(lang))
         attributes += L" xml:lang=\"" + Text(line->GetAttributeDisplayAsString(lang, L","), true) + L"\"";

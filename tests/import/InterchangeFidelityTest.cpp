@@ -285,7 +285,8 @@ std::vector<std::string> TermLines(const tcDocument& doc) {
 }
 
 // Terms holding markup (<hi>), terms with a language of their own, concepts
-// with a tool's attributes and language sets without a term, in both TBX
+// and language sets with a tool's attributes (and their namespace
+// declarations), language sets without a term, in both TBX
 // forms: the term's text is the whole of it (markup's text included), the
 // term stays in its language set, the set gets no term it did not have, and
 // saving writes every unit as it was read.

@@ -80,11 +80,57 @@ std::string DateTimeText(double serial, bool date1904) {
   return buf;
 }
 
+// A cell's text as a CSV field: its line breaks stay (as line feeds), the
+// field quoted around them, since the CSV run reads a quoted field over
+// lines.
 std::string CellField(const std::string& text) {
   std::wstring w = tFromUTF8(text);
-  for (auto& c : w)
-    if (c == L'\r' || c == L'\n') c = L' ';
-  return FromWide(tEscapeCSVString(w, L','));
+  std::wstring lines;
+  lines.reserve(w.size());
+  for (size_t i = 0; i < w.size(); ++i) {
+    if (w[i] == L'\r') {
+      lines += L'\n';
+      if (i + 1 < w.size() && w[i + 1] == L'\n') ++i;
+    } else {
+      lines += w[i];
+    }
+  }
+  return FromWide(tEscapeCSVString(lines, L','));
+}
+
+int HexDigit(wchar_t c) {
+  if (c >= L'0' && c <= L'9') return c - L'0';
+  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+  return -1;
+}
+
+// A string of the workbook as the characters it stands for: the format
+// writes a character XML cannot carry (a carriage return, a control
+// character) as "_x" four hex digits "_" ("_x000D_"), and a "_x" of the
+// text itself as "_x005F_x".
+std::wstring DecodeXString(const std::wstring& s) {
+  if (s.find(L"_x") == std::wstring::npos) return s;
+  std::wstring out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == L'_' && i + 6 < s.size() && s[i + 1] == L'x' && s[i + 6] == L'_') {
+      int code = 0;
+      bool hex = true;
+      for (size_t k = i + 2; k < i + 6 && hex; ++k) {
+        const int d = HexDigit(s[k]);
+        hex = d >= 0;
+        code = code * 16 + d;
+      }
+      if (hex) {
+        out += (wchar_t)code;
+        i += 6;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
 }
 
 // Cells of one sheet: row -> column -> text (UTF-8).
@@ -311,7 +357,7 @@ bool ConvertXlsx(const std::wstring& path, FILE* out, std::wstring* error) {
     };
     h.onEnd = [&](const std::wstring& name) {
       if (name == L"si") {
-        shared.push_back(tToUTF8(current));
+        shared.push_back(tToUTF8(DecodeXString(current)));
         inSI = false;
       } else if (name == L"rPh") {
         --phonetic;
@@ -393,7 +439,9 @@ bool ConvertXlsx(const std::wstring& path, FILE* out, std::wstring* error) {
           if (!value.empty() && i < shared.size()) text = shared[i];
         } else if (type == L"b") {
           text = value == L"1" ? "true" : "false";
-        } else if (type == L"inlineStr" || type == L"str" || type == L"e" || type == L"d") {
+        } else if (type == L"inlineStr" || type == L"str") {
+          text = tToUTF8(DecodeXString(value));
+        } else if (type == L"e" || type == L"d") {
           text = tToUTF8(value);
         } else if (!value.empty()) {
           double v = wcstod(value.c_str(), nullptr);

@@ -7,8 +7,9 @@
 //
 // Cell text: numbers as "%lf" (3 gives "3.000000"), dates and times as the
 // ISO date, a blank and the ISO time, booleans "true" or "false", text as
-// it stands with line breaks turned into blanks (the CSV run reads one line
-// per record).
+// the characters it stands for (the format's "_x000D_" escapes read), its
+// line breaks kept as line feeds inside the quoted field (the CSV run reads
+// a quoted field over lines).
 #include <cstdio>
 #include <string>
 

@@ -7,10 +7,9 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <wx/wfstream.h>
-#include <wx/zipstrm.h>
 
 #include "ImportTestSupport.h"
+#include "WorkbookTestSupport.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/props/Properties.h"
@@ -243,29 +242,7 @@ TEST_F(HostileXMLTest, AnItemOverTheParsersLimitIsRefusedWithAReason) {
 INSTANTIATE_TEST_SUITE_P(Files, HostileXMLTest, ::testing::Range(0, (int)Cases().size()),
                          [](const ::testing::TestParamInfo<int>& i) { return Cases()[i.param].label; });
 
-const char* const kOneCellSheet =
-    "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData></worksheet>";
-
-// An .xlsx container whose shared strings and sheet parts are the given texts.
-std::string WriteWorkbook(testsupport::TempDir& dir, const std::string& sharedStrings,
-                          const std::string& sheet = kOneCellSheet) {
-  const std::string path = dir.file("book.xlsx");
-  wxFFileOutputStream file(path);
-  wxZipOutputStream zip(file);
-  auto put = [&](const char* name, const std::string& text) {
-    zip.PutNextEntry(name);
-    zip.Write(text.data(), text.size());
-  };
-  put("xl/workbook.xml",
-      "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
-  put("xl/_rels/workbook.xml.rels",
-      "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
-  put("xl/sharedStrings.xml", sharedStrings);
-  put("xl/worksheets/sheet1.xml", sheet);
-  zip.Close();
-  file.Close();
-  return path;
-}
+using workbooktest::WriteWorkbook;
 
 std::string ConvertWorkbook(testsupport::TempDir& dir, const std::string& path, bool& ok, std::wstring& error) {
   const std::wstring out = tFromUTF8(dir.file("out.csv"));

@@ -8,6 +8,7 @@
 #include "fendcore/base/TextFile.h"
 #include "import/ImportExcel.h"
 #include "import/WorkbookToCSV.h"
+#include "tests/import/WorkbookTestSupport.h"
 #include "tests/import/tabular/ImportTestDoc.h"
 
 using namespace importtest;
@@ -53,6 +54,70 @@ TEST(WorkbookToCSVTest, CellTextsAndFilesThatAreNoWorkbooks) {
   EXPECT_FALSE(ok);
   Convert(DataFile("missing.xlsx"), &ok);
   EXPECT_FALSE(ok);
+}
+
+// A cell's text is the characters it stands for: the format's escapes of
+// characters XML cannot carry are read ("_x000D_" a carriage return,
+// "_x005F_" the "_" of a text that holds "_x" itself), and line breaks stay
+// line breaks (before, a cell's lines became one line and its carriage
+// returns the letters "_x000D_").
+TEST(WorkbookToCSVTest, CellTextsAreTheirCharactersWithTheirLineBreaks) {
+  const struct {
+    const char* xml;  // the shared string's text as the part holds it
+    const char* csv;  // the cell as a CSV field
+  } cases[] = {
+      {"line one\nline two", "\"line one\nline two\"\n"},
+      {"Windows_x000D_\nline", "\"Windows\nline\"\n"},
+      {"old Mac_x000D_line", "\"old Mac\nline\"\n"},
+      {"_x0041_ and _x00e9_", "A and \xc3\xa9\n"},
+      {"literal _x005F_x0041_", "literal _x0041_\n"},
+      {"not an escape: _x12_ _xZZZZ_ _x0041", "not an escape: _x12_ _xZZZZ_ _x0041\n"},
+  };
+  testsupport::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xml);
+    const std::string book =
+        workbooktest::WriteWorkbook(dir, std::string("<sst><si><t xml:space=\"preserve\">") + c.xml + "</t></si></sst>");
+    bool ok = false;
+    EXPECT_EQ(c.csv, Convert(book, &ok));
+    EXPECT_TRUE(ok);
+  }
+  // An inline string is read the same way.
+  const std::string inlineBook = workbooktest::WriteWorkbook(
+      dir, "<sst/>",
+      "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a_x000D_\nb</t></is></c></row>"
+      "</sheetData></worksheet>");
+  EXPECT_EQ("\"a\nb\"\n", Convert(inlineBook));
+}
+
+// A cell of several lines arrives as one value with its line breaks.
+TEST(ExcelImporterTest, ACellOfSeveralLinesIsOneValue) {
+  LoadEnglishCatalog();
+  ScopedConfirm yes(true);
+  auto doc = MakeDictionary();
+  testsupport::TempDir dir;
+  const std::string book = workbooktest::WriteWorkbook(
+      dir, "<sst><si><t>word</t></si><si><t>first line_x000D_\nsecond line</t></si><si><t>next</t></si></sst>",
+      "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c></row></sheetData></worksheet>");
+  {
+    tcImporterExcel io;
+    io.AttachDoc(doc.get());
+    ASSERT_EQ(1, io.OpenDatasource(W(book)));
+    tsCSVImportSettings s;
+    s.bSplitIntoFields = true;
+    s.aColumns.push_back({L"Lemma::LemmaSign", 0});
+    s.aColumns.push_back({L"Lemma::Sense::TE::TE", 0});
+    ASSERT_EQ(0, io.RunImport(s, L",", L"\""));
+    io.DetachDoc();
+  }
+  tcLanguage* sec = doc->GetSection(0);
+  EXPECT_EQ(2, sec->GetNumEntries());
+  std::vector<tcEntry*> word = sec->FindEntries(L"word");
+  ASSERT_EQ(1u, word.size());
+  EXPECT_EQ(L"first line%nsecond line",
+            word[0]->GetNthChildOfElementType(5, 0)->GetNthChildOfElementType(8, 0)->GetAttributeSByName(L"TE"));
+  EXPECT_EQ(1u, sec->FindEntries(L"next").size());
 }
 
 TEST(ExcelImporterTest, AWorkbookImportsThroughTheCSVRun) {

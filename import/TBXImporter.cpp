@@ -1117,10 +1117,9 @@ tcNode* tcTBXImporter::AddElementNodeOf(tcElement* e, const Attributes& attrs, u
   if (!e || !parent || !parent->GetElement()) return nullptr;
   tcNode* node = id != 0 ? m_pDoc->AllocateElementByID(id, true, false) : m_pDoc->AllocateElement(e, true, false);
   if (!node) return nullptr;
-  if (id == 4)
-    parent->AddChildLast(node);
-  else
-    parent->AddChildOrdered(node);
+  // In the file's order: a field's inline elements stand between its texts,
+  // a term's notes before its other fields as the file has them.
+  parent->AddChildLast(node);
   if (parent->GetElement()->FindChildByID(e->GetID()) < 0)
     AddElementChild(m_pDoc, parent->GetElement(), e, CHILD_ZEROORMORE, 0);
   CopyAttributes(node, attrs);

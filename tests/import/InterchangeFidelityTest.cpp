@@ -269,6 +269,14 @@ TEST_F(InterchangeFidelity, UTF16AndCodePageFilesKeepEveryCharacter) {
   }
 }
 
+// The nodes named name below n.
+int CountNamed(const tcNode* n, const wchar_t* name) {
+  int count = 0;
+  for (const tcNode* c : n->GetChildren())
+    if (c->GetElement()) count += (c->GetElementName() == name ? 1 : 0) + CountNamed(c, name);
+  return count;
+}
+
 // Every term line of a document as "language: term", sorted.
 std::vector<std::string> TermLines(const tcDocument& doc) {
   std::vector<std::string> out;
@@ -286,20 +294,28 @@ std::vector<std::string> TermLines(const tcDocument& doc) {
 
 // Terms holding markup (<hi>), terms with a language of their own, concepts
 // and language sets with a tool's attributes (and their namespace
-// declarations), language sets without a term, in both TBX
-// forms: the term's text is the whole of it (markup's text included), the
-// term stays in its language set, the set gets no term it did not have, and
-// saving writes every unit as it was read.
+// declarations), language sets without a term, fields in different orders
+// from concept to concept and a field of text and inline elements, in both
+// TBX forms: the term's text is the whole of it (markup's text included),
+// the term stays in its language set, the set gets no term it did not have,
+// fields and their inline elements keep the file's order (a term's note
+// never moves behind a later concept's field), and saving writes every unit
+// as it was read.
 TEST_F(InterchangeFidelity, TBXTermMarkupTermLanguagesAndConceptAttributesComeBack) {
   const struct {
     const char* name;
     std::vector<std::string> lines;
     std::vector<std::string> headwords;
+    int hiNodes;  // <hi> of fields; a term's markup makes none
   } files[] = {
       {"term-markup.tbx",
-       {"de: Farbe", "de: H2O & Wasser", "en: H2O", "en: color", "en: colour", "en: water", "fr: "},
-       {"H2O", "colour"}},
-      {"term-markup-martif.tbx", {"de: Kohlendioxid", "de: Strasse", "de: Straße", "en: ", "en: CO2"}, {"CO2", "Strasse"}},
+       {"de: Farbe", "de: H2O & Wasser", "en: H2O", "en: color", "en: colour", "en: ice", "en: water", "fr: "},
+       {"H2O", "colour", "ice"},
+       0},
+      {"term-markup-martif.tbx",
+       {"de: Kohlendioxid", "de: Strasse", "de: Straße", "en: ", "en: CO2", "en: valve"},
+       {"CO2", "Strasse", "valve"},
+       2},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
@@ -313,7 +329,9 @@ TEST_F(InterchangeFidelity, TBXTermMarkupTermLanguagesAndConceptAttributesComeBa
       headwords.push_back(doc->GetSection(0)->GetEntry(i)->GetLemmaSign());
     std::sort(headwords.begin(), headwords.end());
     EXPECT_EQ(headwords, f.headwords);
-    EXPECT_EQ(doc->GetDTD()->FindElementByName(L"hi"), nullptr) << "the markup of a term is no field beside it";
+    int hiNodes = 0;
+    for (int i = 0; i < doc->GetSection(0)->GetNumEntries(); ++i) hiNodes += CountNamed(doc->GetSection(0)->GetEntry(i), L"hi");
+    EXPECT_EQ(hiNodes, f.hiNodes) << "the markup of a term is no field beside it";
     const std::string saved = SaveAs("saved.tbx");
     ExpectSameUnits(tKind::TBX, in, saved, false);
     const std::string text = testsupport::ReadFile(saved);

@@ -61,6 +61,8 @@ struct tsConn {
   teChunk chunk = teChunk::Size;
   size_t chunkLeft = 0;
   size_t trailerBytes = 0;
+  bool guest = false;   // the body counts against maxGuestBodyBytes
+  size_t counted = 0;   // of it, counted so far
   bool keepAlive = true;
   bool headOnly = false;
   bool peerEnded = false;  // the client has closed its side
@@ -183,6 +185,7 @@ struct tcPocoHTTPServer::tsImpl {
   std::unordered_map<std::string, int> perAddress;
   uint64_t nextID = 1;
   std::atomic<int> numConns{0};
+  std::atomic<size_t> guestBodyBytes{0};
   // Accepting pauses for a moment when no descriptor is left.
   std::atomic<bool> accepting{true};
   std::atomic<int64_t> resumeAcceptAt{0};
@@ -213,6 +216,7 @@ struct tcPocoHTTPServer::tsImpl {
   void Close(tsConn& c) {
     if (c.closed) return;
     c.closed = true;
+    Uncount(c);
     epoll_ctl(epollFd, EPOLL_CTL_DEL, c.fd, nullptr);
     close(c.fd);
     std::lock_guard<std::mutex> lock(mapMutex);
@@ -304,8 +308,24 @@ struct tcPocoHTTPServer::tsImpl {
   // ------------------------------------------------------------ one connection
   // Everything below runs under the connection's mutex.
 
+  // Counts what the body of a guest's request has grown by since the last
+  // count; false when the guests' bodies together pass their limit.
+  bool CountBody(tsConn& c) {
+    if (!c.guest || c.request.body.size() <= c.counted) return true;
+    const size_t grown = c.request.body.size() - c.counted;
+    c.counted = c.request.body.size();
+    return guestBodyBytes.fetch_add(grown) + grown <= limits.maxGuestBodyBytes;
+  }
+
+  // The body is gone (run, refused or closed): no longer counted.
+  void Uncount(tsConn& c) {
+    if (c.counted) guestBodyBytes.fetch_sub(c.counted);
+    c.counted = 0;
+  }
+
   // Answers with the frame's own error and closes once it is sent.
   void Refuse(tsConn& c, int status, const char* info) {
+    Uncount(c);
     c.out = FrameAnswer(status, info);
     c.outPos = 0;
     c.closeAfterOut = true;
@@ -420,6 +440,10 @@ struct tcPocoHTTPServer::tsImpl {
       int fault = c.chunked ? TakeChunks(c) : TakeBody(c);
       if (fault == 413) return Refuse(c, 413, "Request body too large");
       if (fault) return Refuse(c, 400, "Malformed request body");
+      if (!CountBody(c)) {
+        NoteRefusal("request bodies of anyone past their limit together");
+        return Refuse(c, 503, "Too many request bodies under way");
+      }
       if (c.chunked || c.request.body.size() < c.contentLength) {
         if (c.peerEnded) return Close(c);
         return Arm(c, EPOLLIN | EPOLLRDHUP);
@@ -508,6 +532,7 @@ struct tcPocoHTTPServer::tsImpl {
     if (++c.served >= limits.maxRequestsPerConnection) c.keepAlive = false;
     c.headOnly = r.method == "HEAD";
     c.bodyLimit = std::min(server->MaxBody(r), tcPocoHTTPServer::kMaxBody);
+    c.guest = c.bodyLimit <= tcServer::kMaxBodyDefault;
     if (!c.chunked && c.contentLength > c.bodyLimit) return Refuse(c, 413, "Request body too large"), false;
     c.chunk = teChunk::Size;
     c.chunkLeft = 0;
@@ -621,6 +646,7 @@ struct tcPocoHTTPServer::tsImpl {
       c.out = Compose(reply.GetStatus(), reply.GetContentType(), reply.TakeBody(), c.keepAlive, c.headOnly);
     c.outPos = 0;
     c.closeAfterOut = !c.keepAlive;
+    Uncount(c);
     c.request = tsServerRequest();
   }
 
@@ -801,3 +827,5 @@ bool tcPocoHTTPServer::IsRunning() const { return m_pImpl != nullptr; }
 int tcPocoHTTPServer::GetPort() const { return m_pImpl ? m_pImpl->port : m_nPort; }
 
 int tcPocoHTTPServer::GetNumConnections() const { return m_pImpl ? m_pImpl->numConns.load() : 0; }
+
+size_t tcPocoHTTPServer::GetGuestBodyBytes() const { return m_pImpl ? m_pImpl->guestBodyBytes.load() : 0; }

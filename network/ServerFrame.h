@@ -12,7 +12,8 @@
 // The listener reads requests on one event thread (epoll) and hands only
 // complete requests to its worker threads, so slow or idle connections hold
 // no worker. It bounds the time a request's head and body may take, the
-// size of both, the connections per address and in all.
+// size of both, the bodies of anyone's requests together, and the
+// connections per address and in all.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -162,6 +163,11 @@ struct tsListenerLimits {
   std::chrono::milliseconds sendTime{30000};
   int maxConnections = 2048;
   int maxPerAddress = 128;
+  // The bodies of requests taken at the limit for anyone (a body limit of
+  // at most tcServer::kMaxBodyDefault) together, as they arrive: a request
+  // whose body would pass it is answered 503 and closed, so slow senders
+  // of large bodies do not hold the memory of many.
+  size_t maxGuestBodyBytes = 64u << 20;
   int workers = 32;
   size_t maxQueued = 1024;  // complete requests waiting for a worker
   int maxRequestsPerConnection = 10000;
@@ -191,6 +197,8 @@ class tcPocoHTTPServer {
   const std::string& GetAddress() const { return m_sAddress; }
   // Connections open now (for tests and status).
   int GetNumConnections() const;
+  // The bytes of bodies counted against maxGuestBodyBytes now (for tests).
+  size_t GetGuestBodyBytes() const;
 
   // Longest body any server takes (after authentication, see MaxBody).
   static constexpr size_t kMaxBody = 64u << 20;

@@ -185,6 +185,49 @@ TEST_F(ListenerTest, IdleConnectionsHoldNoWorker) {
   EXPECT_EQ("GET /again 0:", tcRawClient::Body(held.front()->ReadResponse()));
 }
 
+TEST_F(ListenerTest, BodiesOfAnyoneTogetherAreCapped) {
+  tsListenerLimits limits = Small();
+  limits.maxGuestBodyBytes = 3000;
+  Start(limits);
+  m_server.maxBody = 1000;
+  auto waitHeld = [this](size_t bytes) {
+    for (int i = 0; i < 200 && m_http->GetGuestBodyBytes() != bytes; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    return m_http->GetGuestBodyBytes();
+  };
+  const std::string head = "POST /slow HTTP/1.1\r\nContent-Length: 1000\r\n\r\n";
+  // Three slow senders hold 900 bytes each, from three addresses.
+  std::vector<std::unique_ptr<tcRawClient>> slow;
+  for (int i = 0; i < 3; ++i) {
+    slow.emplace_back(new tcRawClient(m_port, ("127.0.2." + std::to_string(i + 1)).c_str()));
+    slow.back()->Send(head + std::string(900, 'a'));
+  }
+  ASSERT_EQ(2700u, waitHeld(2700)) << "the bodies did not arrive within 5 s";
+  // A fourth body would pass 3,000 bytes together: turned away as it comes.
+  tcRawClient fourth(m_port, "127.0.2.4");
+  fourth.Send(head + std::string(900, 'b'));
+  std::string r = fourth.ReadResponse();
+  EXPECT_EQ(503, tcRawClient::Status(r)) << r;
+  EXPECT_TRUE(fourth.WaitClosed());
+  EXPECT_EQ(2700u, waitHeld(2700)) << "the refused body is still counted";
+  // The others finish and are answered; their bytes count no longer.
+  for (auto& c : slow) {
+    c->Send(std::string(100, 'c'));
+    EXPECT_EQ(200, tcRawClient::Status(c->ReadResponse()));
+  }
+  EXPECT_EQ(0u, waitHeld(0)) << "answered bodies are still counted";
+  // Bodies closed half-sent count no longer either.
+  {
+    tcRawClient gone(m_port);
+    gone.Send(head + std::string(500, 'd'));
+    ASSERT_EQ(500u, waitHeld(500));
+  }
+  EXPECT_EQ(0u, waitHeld(0)) << "the body of a closed connection is still counted";
+  tcRawClient next(m_port);
+  next.Send(head + std::string(1000, 'e'));
+  EXPECT_EQ(200, tcRawClient::Status(next.ReadResponse()));
+}
+
 TEST_F(ListenerTest, ConnectionsPerAddressAndInAllAreCapped) {
   tsListenerLimits limits = Small();
   limits.maxPerAddress = 4;

@@ -398,7 +398,7 @@ TEST_F(InterchangeFidelity, TBXALanguageSetWithoutALanguageTakesTheOneInScope) {
 // and processing instructions, and the prefixed data categories, arrive
 // where a direct save puts them.
 TEST_F(InterchangeFidelity, TBXThroughOwnXMLKeepsWhatTheFormHolds) {
-  for (const char* name : {"iso-basic.tbx", "iso-min-dct.tbx", "two-langsets.tbx"}) {
+  for (const char* name : {"iso-basic.tbx", "iso-min-dct.tbx", "two-langsets.tbx", "term-markup.tbx", "term-markup-martif.tbx"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(Open(tKind::TBX, FixtureInterchangeFidelity(name)), 0) << run.ErrorText();
     tcDocument back;

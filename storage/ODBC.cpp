@@ -280,6 +280,14 @@ bool tcODBC::Connect(bool silent) {
       m_pTreeFile = std::make_unique<tcSQLiteTreeReader>();
       m_pTreeFile->Locate(*m_aWorkerDbs[0]);
     }
+    // The file a save commits into, so that it can tell the file is still
+    // the document's.
+    m_DatabaseFile = tsSQLiteFile();
+    if (m_pDb->Dbms() == dbmsSQLITE) {
+      std::string why;
+      if (!m_DatabaseFile.Locate(*m_pDb, why))
+        tcLog::LogStr(("The database file is not checked at saves: " + why).c_str());
+    }
     if (m_pDb->Dbms() == dbmsMY_SQL) {
       // Each read sees what was committed before it, on every connection
       // and again after a reconnect.

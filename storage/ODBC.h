@@ -315,6 +315,9 @@ class tcODBC : public tcIO {
   // A SQLite document's file, for whole-table loads without the driver;
   // null on other products.
   std::unique_ptr<tcSQLiteTreeReader> m_pTreeFile;
+  // A SQLite document's file as the main connection opened it (no path on
+  // other products).
+  tsSQLiteFile m_DatabaseFile;
   int m_nDirectTreeReads = 0;
   std::unique_ptr<tcDbTable> m_pNextID, m_pUsers, m_pInfo, m_pCheckouts;
   // Tables replaced or closed since the IO opened: inert, kept for callers

@@ -14,6 +14,7 @@
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
@@ -415,6 +416,17 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     if (!ok) {
       if (retry()) continue;
       rollBackAll();
+      return -1;
+    }
+    // SQLite commits into the file it has open also when that file was
+    // deleted, moved or its folder removed meanwhile: the rows would be in
+    // no file at the document's path.
+    if (!m_DatabaseFile.path.empty() && !m_DatabaseFile.IsAtPath()) {
+      rollBackAll();
+      AddSaveProblem(teReportSeverity::Error,
+                     L"The database file " + tFromUTF8(m_DatabaseFile.path) +
+                         L" is no longer there (deleted, moved, or its folder removed): nothing was saved. Your "
+                         L"changes are still in the document; save it under another name to keep them.");
       return -1;
     }
     // Commit: info, opened first, closes last and commits the connection.

@@ -14,51 +14,63 @@ void tcSQLiteTreeReader::GiveUp(const std::string& why) {
   if (!m_bUnusable.exchange(true)) tcLog::LogStr(("The tree table is read through ODBC: " + why).c_str());
 }
 
-bool tcSQLiteTreeReader::Locate(tcDb& connection) {
-  m_sPath.clear();
-  m_bUnusable = false;
+bool tsSQLiteFile::Locate(tcDb& connection, std::string& why) {
+  path.clear();
   std::wstring file;
   bool listed = connection.ExecSql(L"PRAGMA database_list");
-  tsDbValue name, path;
+  tsDbValue name, row;
   while (listed && connection.GetNext()) {
-    if (!connection.GetData(1, DBCOL_TEXT, name) || !connection.GetData(2, DBCOL_TEXT, path)) break;
-    if (name.text == L"main") file = path.text;
+    if (!connection.GetData(1, DBCOL_TEXT, name) || !connection.GetData(2, DBCOL_TEXT, row)) break;
+    if (name.text == L"main") file = row.text;
   }
   // The statement is read to its end: no read stays open on the connection.
   connection.RollbackTrans();
   if (!listed) {
-    GiveUp("the connection does not name its database file");
+    why = "the connection does not name its database file";
     return false;
   }
   if (file.empty()) {
-    GiveUp("the connection's database has no file");
+    why = "the connection's database has no file";
     return false;
   }
   struct stat st;
   const std::string utf8 = tToUTF8(file);
   if (::stat(utf8.c_str(), &st) != 0) {
-    GiveUp("the database file " + utf8 + " can't be found");
+    why = "the database file " + utf8 + " can't be found";
     return false;
   }
-  m_sPath = utf8;
-  m_device = st.st_dev;
-  m_inode = st.st_ino;
+  path = utf8;
+  device = st.st_dev;
+  inode = st.st_ino;
   return true;
+}
+
+bool tsSQLiteFile::IsAtPath() const {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
+}
+
+bool tcSQLiteTreeReader::Locate(tcDb& connection) {
+  m_bUnusable = false;
+  std::string why;
+  if (m_File.Locate(connection, why)) return true;
+  GiveUp(why);
+  return false;
 }
 
 std::unique_ptr<tcSQLiteTreeReader::tcCursor> tcSQLiteTreeReader::Start(const std::wstring& sql,
                                                                         const std::vector<std::string>& texts) {
   if (!IsUsable()) return nullptr;
-  struct stat st;
-  if (::stat(m_sPath.c_str(), &st) != 0 || st.st_dev != m_device || st.st_ino != m_inode) {
-    GiveUp("the database file " + m_sPath + " is no longer the one the connection reads");
+  const std::string& path = m_File.path;
+  if (!m_File.IsAtPath()) {
+    GiveUp("the database file " + path + " is no longer the one the connection reads");
     return nullptr;
   }
   std::unique_ptr<tcCursor> cursor(new tcCursor(*this));
   // One connection per thread: SQLite's own locking of it is not needed.
-  if (sqlite3_open_v2(m_sPath.c_str(), &cursor->m_pDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+  if (sqlite3_open_v2(path.c_str(), &cursor->m_pDb, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {
-    GiveUp("the database file " + m_sPath + " can't be opened: " +
+    GiveUp("the database file " + path + " can't be opened: " +
            (cursor->m_pDb ? sqlite3_errmsg(cursor->m_pDb) : std::string("out of memory")));
     return nullptr;
   }
@@ -69,7 +81,7 @@ std::unique_ptr<tcSQLiteTreeReader::tcCursor> tcSQLiteTreeReader::Start(const st
     ok = sqlite3_bind_text(cursor->m_pStmt, static_cast<int>(i + 1), texts[i].data(),
                            static_cast<int>(texts[i].size()), SQLITE_TRANSIENT) == SQLITE_OK;
   if (!ok) {
-    GiveUp("the database file " + m_sPath + " can't be read: " + sqlite3_errmsg(cursor->m_pDb));
+    GiveUp("the database file " + path + " can't be read: " + sqlite3_errmsg(cursor->m_pDb));
     return nullptr;
   }
   return cursor;
@@ -86,7 +98,7 @@ bool tcSQLiteTreeReader::tcCursor::Next() {
   if (rc == SQLITE_ROW) return true;
   if (rc != SQLITE_DONE) {
     m_bFailed = true;
-    m_owner.GiveUp("reading " + m_owner.m_sPath + " failed: " + sqlite3_errmsg(m_pDb));
+    m_owner.GiveUp("reading " + m_owner.m_File.path + " failed: " + sqlite3_errmsg(m_pDb));
   }
   return false;
 }

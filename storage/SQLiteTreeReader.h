@@ -26,6 +26,21 @@ class tcDb;
 struct sqlite3;
 struct sqlite3_stmt;
 
+// The main database file of an ODBC connection to SQLite, with the device
+// and inode it had when found. SQLite goes on reading and writing a file
+// it has open after the file was deleted, its folder removed or the file
+// moved: what it then commits is in no file at that path any more.
+struct tsSQLiteFile {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  // Asks the connection (not in a transaction) for its main file; false
+  // with the reason where it has none on disk.
+  bool Locate(tcDb& connection, std::string& why);
+  // Located, and the same file is still at its path.
+  bool IsAtPath() const;
+};
+
 class tcSQLiteTreeReader {
  public:
   tcSQLiteTreeReader() = default;
@@ -35,9 +50,9 @@ class tcSQLiteTreeReader {
   // Finds the database file of an ODBC connection to SQLite (one that is
   // not in a transaction); false, logged, where it has none on disk.
   bool Locate(tcDb& connection);
-  const std::string& GetPath() const { return m_sPath; }
+  const std::string& GetPath() const { return m_File.path; }
   // Located and not yet found unreadable.
-  bool IsUsable() const { return !m_sPath.empty() && !m_bUnusable.load(); }
+  bool IsUsable() const { return !m_File.path.empty() && !m_bUnusable.load(); }
 
   // One read of the file: a read-only connection of its own (used by one
   // thread at a time) and one statement.
@@ -89,8 +104,6 @@ class tcSQLiteTreeReader {
  private:
   // Logs the reason once and gives the file up for this connection.
   void GiveUp(const std::string& why);
-  std::string m_sPath;
-  dev_t m_device = 0;
-  ino_t m_inode = 0;
+  tsSQLiteFile m_File;
   std::atomic<bool> m_bUnusable{false};
 };

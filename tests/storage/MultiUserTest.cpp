@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -922,8 +923,41 @@ void ExportThenOpen(const std::wstring& ds, const std::wstring& failing) {
   again.DetachDoc();
 }
 
+// The server ends every session of the document's account (a restart, a
+// network failure) before a check-out and before the save: each finds the
+// link broken, reconnects and goes on; the save is written once, its
+// check-outs ended.
+void LostConnectionRestartsOnce(const std::wstring& ds, const std::function<void()>& cutBeforeCheckout,
+                                const std::function<void()>& cutBeforeSave) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok());
+  tApp()->SetNoUserInteraction(true);
+  cutBeforeCheckout();
+  tcCheckout status;
+  const bool checkedOut = anna.Checkout(102, status);
+  anna.SetNote(102, L"after the break");
+  cutBeforeSave();
+  const int result = anna.Save();
+  tApp()->SetNoUserInteraction(false);
+  ASSERT_TRUE(checkedOut) << anna.Errors();
+  ASSERT_EQ(0, result) << anna.Errors();
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.Ok());
+  bool invalidated = false;
+  ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(102), invalidated));
+  EXPECT_EQ(L"after the break", bob.Entry(102)->GetChild(0)->GetAttributeSByID(3));
+  EXPECT_EQ(0, CountRows(ds, L"checkouts", "user_id = 1")) << "the check-outs taken again after the restart ended";
+}
+
 class PostgreSQLMultiUser : public PgTestSuite {
  protected:
+  // Ends every session of the test's account but this one.
+  void EndSessions() {
+    ASSERT_EQ(0, server->Psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'nomyra' AND "
+                              "pid <> pg_backend_pid()"));
+  }
   ScopedSettings settings;
 };
 
@@ -942,26 +976,10 @@ TEST_F(PostgreSQLMultiUser, ExportThenOpen) { ExportThenOpen(L"NomyraTest|ex_", 
 TEST_F(PostgreSQLMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(L"NomyraTest|nf_"); }
 
 TEST_F(PostgreSQLMultiUser, LostConnectionBeforeSaveRestartsOnce) {
-  const std::wstring ds = L"NomyraTest|lc_";
-  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
-  tcServiceDoubles doubles;
-  User anna(ds, L"anna", L"secret");
-  ASSERT_TRUE(anna.Ok());
-  tcCheckout status;
-  ASSERT_TRUE(anna.Checkout(102, status));
-  anna.SetNote(102, L"after the break");
-  ASSERT_EQ(0, server->Psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'nomyra' AND "
-                            "pid <> pg_backend_pid()"));
-  tApp()->SetNoUserInteraction(true);
-  const int result = anna.Save();
-  tApp()->SetNoUserInteraction(false);
-  ASSERT_EQ(0, result) << anna.Errors();
-  User bob(ds, L"bob", L"pw");
-  ASSERT_TRUE(bob.Ok());
-  bool invalidated = false;
-  ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(102), invalidated));
-  EXPECT_EQ(L"after the break", bob.Entry(102)->GetChild(0)->GetAttributeSByID(3));
-  EXPECT_EQ(0, CountRows(ds, L"checkouts", "user_id = 1")) << "the check-outs taken again after the restart ended";
+  LostConnectionRestartsOnce(L"NomyraTest|lc_", [] {}, [this] { EndSessions(); });
+}
+TEST_F(PostgreSQLMultiUser, LostConnectionBeforeCheckoutAndSaveRestartsOnce) {
+  LostConnectionRestartsOnce(L"NomyraTest|lr_", [this] { EndSessions(); }, [this] { EndSessions(); });
 }
 
 // A save whose connection the server cuts at one of its steps (a trigger
@@ -1118,6 +1136,57 @@ TEST_F(SQLiteMultiUser, TreeLayoutsOpenAndSave) {
   TreeLayoutsOpenAndSave(Source(L""), clustered, 1);
 }
 
+// A save into a SQLite file that is no longer at the document's path:
+// SQLite commits into the file it has open, deleted or moved away, and the
+// rows would be in no file the document opens from. The save fails naming
+// the file, and so does the next; the edits and the check-outs stay. With
+// the file back in its place the next save writes them.
+TEST_F(SQLiteMultiUser, SaveIntoAFileNoLongerAtItsPathFails) {
+  using tAction = std::function<void(const std::string& folder)>;
+  struct tsCase {
+    const char* what;
+    tAction away, back;  // back: none where the file does not come back
+  } const cases[] = {
+      {"the file deleted", [](const std::string& f) { std::filesystem::remove(f + "/doc.sqlite"); }, nullptr},
+      {"its folder removed", [](const std::string& f) { std::filesystem::remove_all(f); }, nullptr},
+      {"the file moved away and back",
+       [](const std::string& f) { std::filesystem::rename(f + "/doc.sqlite", f + "/moved.sqlite"); },
+       [](const std::string& f) { std::filesystem::rename(f + "/moved.sqlite", f + "/doc.sqlite"); }},
+  };
+  tcServiceDoubles doubles;
+  int n = 0;
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = dir.file("gone" + std::to_string(n++));
+    std::filesystem::create_directories(folder);
+    const std::wstring ds = L"Driver=SQLite3;Database=" + tFromUTF8(folder) + L"/doc.sqlite|fg_";
+    ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+    User anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.Ok()) << anna.Errors();
+    tcCheckout status;
+    ASSERT_TRUE(anna.Checkout(102, status)) << anna.Errors();
+    anna.SetNote(102, L"not to be lost");
+    c.away(folder);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_EQ(-1, anna.Save()) << "attempt " << attempt;
+      EXPECT_NE(std::wstring::npos, anna.Errors().find(L"doc.sqlite is no longer there")) << anna.Errors();
+      anna.io.ClearSaveErrors();
+    }
+    EXPECT_TRUE(anna.Entry(102)->HasChanged()) << "kept for a save that can keep it";
+    EXPECT_EQ(L"not to be lost", anna.Entry(102)->GetChild(0)->GetAttributeSByID(3));
+    EXPECT_TRUE(anna.io.IsOwnCheckout(102));
+    EXPECT_TRUE(anna.io.IsOwnCheckout(200));
+    if (!c.back) continue;
+    c.back(folder);
+    ASSERT_EQ(0, anna.Save()) << anna.Errors();
+    User bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.Ok()) << bob.Errors();
+    bool invalidated = false;
+    ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(102), invalidated));
+    EXPECT_EQ(L"not to be lost", bob.Entry(102)->GetChild(0)->GetAttributeSByID(3));
+  }
+}
+
 class MariaDbMultiUser : public MariaDbTestSuite {
  protected:
   ScopedSettings settings;
@@ -1135,5 +1204,9 @@ TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(MariaDbMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
 TEST_F(MariaDbMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
 TEST_F(MariaDbMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(Source(L"nf_")); }
+TEST_F(MariaDbMultiUser, LostConnectionBeforeCheckoutAndSaveRestartsOnce) {
+  LostConnectionRestartsOnce(Source(L"lc_"), KillOtherSessions, KillOtherSessions);
+}
 
 }  // namespace
+

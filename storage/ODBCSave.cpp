@@ -152,6 +152,9 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     return -1;
   }
   tcDocument* doc = m_pDoc;
+  // Entries deleted here whose check-out went to someone else meanwhile:
+  // their deletion is not written (kept across restarts of the save).
+  std::set<uint32_t> notDeleted;
   for (;;) {  // restart point after a reconnect: nothing was committed
     m_tPendingDTD = m_tPendingBlocks = m_tPendingStyles = m_tPendingUsers = wxDateTime();
     tcDbTable* info = m_pInfo.get();
@@ -206,11 +209,22 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
         rollBackAll();
         return -1;
       }
+      // An entry deleted here is gone from memory: its id is all there is.
+      std::set<uint32_t> deletedHere;
+      for (const tsDeletedNode& d : doc->GetDeleted()) deletedHere.insert(d.id);
       std::vector<tcEntry*> gone;
-      for (const auto& c : m_CheckedOut)
-        if (!held.count(c.first) && c.second && c.second->IsKindOfClass(NODE_ENTRY))
-          gone.push_back(static_cast<tcEntry*>(c.second));
       std::wstring names;
+      for (auto c = m_CheckedOut.begin(); c != m_CheckedOut.end();) {
+        if (!held.count(c->first) && deletedHere.count(c->first)) {
+          notDeleted.insert(c->first);
+          names += std::wstring(names.empty() ? L"" : L", ") + L"(" + std::to_wstring(c->first) + L")";
+          c = m_CheckedOut.erase(c);
+          continue;
+        }
+        if (!held.count(c->first) && c->second && c->second->IsKindOfClass(NODE_ENTRY))
+          gone.push_back(static_cast<tcEntry*>(c->second));
+        ++c;
+      }
       for (tcEntry* e : gone) {
         m_CheckedOut.erase(e->GetID());
         if (e->HasChanged()) names += (names.empty() ? L"" : L", ") + DisplayName(e);
@@ -348,6 +362,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     // other users' polls learn of it.
     for (const tsDeletedNode& d : deleted) {
       if (!ok) break;
+      if (notDeleted.count(d.id)) continue;
       const std::wstring name = L"(" + std::to_wstring(d.id) + L")";
       kwLog(L"ODBC: Deleting node: %ls", name.c_str());
       if (!checkouts->Delete(checkoutWhere + wxString::Format("%u", d.id))) {

@@ -479,6 +479,65 @@ void OneAccountInTwoSessions(const std::wstring& ds) {
   EXPECT_EQ(L"first", reader.Entry(200)->GetChild(0)->GetAttributeSByID(3));
 }
 
+// Anna's check-out of 102 was given back without her (a force logoff) and
+// bob has checked 102 out since; anna's copy still takes it for hers and
+// changes or deletes it. Her save writes the rest, neither writes nor
+// deletes 102 (deleted, it is gone from her memory: only its id is read),
+// and names it in the visible warning; bob keeps his check-out and his save
+// stands and reaches anna's copy.
+void GivenBackEntryStaysWithItsNewHolder(const std::wstring& ds) {
+  struct tsCase {
+    const char* prefix;
+    const char* what;
+    std::function<void(User&)> change;
+  } const cases[] = {
+      {"gc_", "changed", [](User& u) { u.SetNote(102, L"anna's"); }},
+      {"gd_", "deleted",
+       [](User& u) {
+         tcEntry* gone = u.Entry(102);
+         u.doc.DeleteTreeFromDoc(gone);
+         u.doc.DeleteTreeFromMem(gone);
+       }},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring source = ds + std::wstring(c.prefix, c.prefix + strlen(c.prefix));
+    ASSERT_NO_FATAL_FAILURE(WriteFixture(source));
+    tcServiceDoubles doubles;
+    WarningCollector warnings;
+    User anna(source, L"anna", L"secret");
+    User bob(source, L"bob", L"pw");
+    ASSERT_TRUE(anna.Ok() && bob.Ok()) << anna.Errors() << bob.Errors();
+    tcCheckout status;
+    ASSERT_TRUE(anna.Checkout(102, status));
+    {
+      TableWriter admin(source);
+      ASSERT_TRUE(admin.Start(L"checkouts")->Delete("node_id = 102"));
+      admin.CommitAll();
+    }
+    ASSERT_TRUE(bob.Checkout(102, status)) << bob.Errors();
+    bob.SetNote(102, L"bob's");
+    c.change(anna);
+    tcEntry* fresh = anna.NewEntry(L"cherry");
+    ASSERT_TRUE(fresh);
+    ASSERT_EQ(0, anna.Save()) << anna.Errors();
+    EXPECT_TRUE(warnings.WarnedAbout(L"your changes to them were not saved")) << "named to anna";
+    EXPECT_EQ(1, CountRows(source, L"entries", "name = 'cherry'")) << "the rest of anna's save stands";
+    EXPECT_EQ(1, CountRows(source, L"checkouts", "node_id = 102 AND user_id = 2")) << "still bob's";
+    EXPECT_EQ(1, CountRows(source, L"entries", "node_id = 102 AND deleted = 0"));
+    EXPECT_TRUE(bob.io.IsOwnCheckout(102));
+    ASSERT_EQ(0, bob.Save()) << bob.Errors();
+    ASSERT_TRUE(anna.Poll());
+    EXPECT_TRUE(anna.Entry(102)) << "back in anna's document";
+    User reader(source, L"bob", L"pw");
+    ASSERT_TRUE(reader.Ok());
+    bool invalidated = false;
+    ASSERT_TRUE(reader.Entry(102));
+    ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(102), invalidated));
+    EXPECT_EQ(L"bob's", reader.Entry(102)->GetChild(0)->GetAttributeSByID(3));
+  }
+}
+
 // Reference-label plurals are loaded, kept and written. A client whose
 // copy predates another client's plural (it loaded the labels before) saves
 // the labels again without wiping that plural.
@@ -969,6 +1028,7 @@ TEST_F(PostgreSQLMultiUser, Restore) { Restore(L"NomyraTest|rs_"); }
 TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLockMultiUser(L"NomyraTest|dl_"); }
 TEST_F(PostgreSQLMultiUser, BusySaver) { BusySaver(L"NomyraTest|bs_"); }
 TEST_F(PostgreSQLMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(L"NomyraTest|oa_"); }
+TEST_F(PostgreSQLMultiUser, GivenBackEntryStaysWithItsNewHolder) { GivenBackEntryStaysWithItsNewHolder(L"NomyraTest|"); }
 TEST_F(PostgreSQLMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(L"NomyraTest|rp_"); }
 TEST_F(PostgreSQLMultiUser, StatusCache) { StatusCache(L"NomyraTest|sc_"); }
 TEST_F(PostgreSQLMultiUser, NextIDs) { NextIDs(L"NomyraTest|ni_"); }
@@ -1113,6 +1173,7 @@ TEST_F(SQLiteMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
 TEST_F(SQLiteMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(SQLiteMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
+TEST_F(SQLiteMultiUser, GivenBackEntryStaysWithItsNewHolder) { GivenBackEntryStaysWithItsNewHolder(Source(L"")); }
 TEST_F(SQLiteMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"rp_")); }
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(SQLiteMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
@@ -1199,6 +1260,7 @@ TEST_F(MariaDbMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(MariaDbMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
 TEST_F(MariaDbMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(MariaDbMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
+TEST_F(MariaDbMultiUser, GivenBackEntryStaysWithItsNewHolder) { GivenBackEntryStaysWithItsNewHolder(Source(L"")); }
 TEST_F(MariaDbMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"rp_")); }
 TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(MariaDbMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }

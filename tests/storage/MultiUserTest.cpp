@@ -1012,10 +1012,12 @@ void LostConnectionRestartsOnce(const std::wstring& ds, const std::function<void
 
 class PostgreSQLMultiUser : public PgTestSuite {
  protected:
-  // Ends every session of the test's account but this one.
+  // Ends every session of the test's account but this one (from
+  // template1, which takes sessions while the document's database may not).
   void EndSessions() {
     ASSERT_EQ(0, server->Psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'nomyra' AND "
-                              "pid <> pg_backend_pid()"));
+                              "pid <> pg_backend_pid()",
+                              "template1"));
   }
   ScopedSettings settings;
 };
@@ -1040,6 +1042,52 @@ TEST_F(PostgreSQLMultiUser, LostConnectionBeforeSaveRestartsOnce) {
 }
 TEST_F(PostgreSQLMultiUser, LostConnectionBeforeCheckoutAndSaveRestartsOnce) {
   LostConnectionRestartsOnce(L"NomyraTest|lr_", [this] { EndSessions(); }, [this] { EndSessions(); });
+}
+
+// The server ends the sessions and takes no new ones: a check-out and a
+// check-out status each give up the reconnect (the backup and the exit
+// asked for) and fail plainly; the entry is not checked out.
+TEST_F(PostgreSQLMultiUser, StepsFailPlainlyWhenTheServerStaysAway) {
+  struct tsCase {
+    const char* what;
+    std::function<bool(User&)> failsPlainly;
+  } const cases[] = {
+      {"a check-out",
+       [](User& u) {
+         tcCheckout status;
+         const bool granted = u.Checkout(102, status);
+         return !granted && status.nStatus == CHECKOUT_FAILED && !u.io.IsOwnCheckout(102);
+       }},
+      {"a check-out status",
+       [](User& u) {
+         tcCheckout status;
+         u.io.GetCheckoutStatus(u.Entry(102), status);
+         return status.nStatus == CHECKOUT_FAILED;
+       }},
+  };
+  tcServiceDoubles doubles;
+  int n = 0;
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring ds = L"NomyraTest|away" + std::to_wstring(n++) + L"_";
+    ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+    User anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.Ok()) << anna.Errors();
+    std::vector<std::string> ending;
+    tsScopedStorageWindows storage;
+    storage->createAutoBackup = [&] { ending.push_back("backup"); };
+    storage->exitApplication = [&] { ending.push_back("exit"); };
+    ASSERT_EQ(0, server->Psql("ALTER DATABASE postgres ALLOW_CONNECTIONS false", "template1"));
+    EndSessions();
+    tApp()->SetNoUserInteraction(true);
+    tSetUnattendedReconnectSeconds(0);
+    const bool plain = c.failsPlainly(anna);
+    tSetUnattendedReconnectSeconds(300);
+    tApp()->SetNoUserInteraction(false);
+    ASSERT_EQ(0, server->Psql("ALTER DATABASE postgres ALLOW_CONNECTIONS true", "template1"));
+    EXPECT_TRUE(plain);
+    EXPECT_EQ((std::vector<std::string>{"backup", "exit"}), ending);
+  }
 }
 
 // A save whose connection the server cuts at one of its steps (a trigger
@@ -1237,12 +1285,17 @@ TEST_F(SQLiteMultiUser, SaveIntoAFileNoLongerAtItsPathFails) {
     EXPECT_EQ(L"not to be lost", anna.Entry(102)->GetChild(0)->GetAttributeSByID(3));
     EXPECT_TRUE(anna.io.IsOwnCheckout(102));
     EXPECT_TRUE(anna.io.IsOwnCheckout(200));
+    // What a save under another name loads first still comes from the
+    // file the connections hold.
+    bool invalidated = false, cancelled = false;
+    EXPECT_TRUE(anna.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled)) << anna.Errors();
+    EXPECT_EQ(3, anna.Entry(100)->GetNumChildren());
+    EXPECT_EQ(L"not to be lost", anna.Entry(102)->GetChild(0)->GetAttributeSByID(3));
     if (!c.back) continue;
     c.back(folder);
     ASSERT_EQ(0, anna.Save()) << anna.Errors();
     User bob(ds, L"bob", L"pw");
     ASSERT_TRUE(bob.Ok()) << bob.Errors();
-    bool invalidated = false;
     ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(102), invalidated));
     EXPECT_EQ(L"not to be lost", bob.Entry(102)->GetChild(0)->GetAttributeSByID(3));
   }

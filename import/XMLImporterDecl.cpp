@@ -2,6 +2,8 @@
 // declarations, internal entities and the metadata comments.
 #include <memory>
 
+#include <xercesc/sax/Locator.hpp>
+
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/DTDEdit.h"
@@ -129,7 +131,18 @@ void tcXMLImporter::startDTD(const XMLCh* name, const XMLCh* publicId, const XML
 }
 
 void tcXMLImporter::processingInstruction(const XMLCh* target, const XMLCh* data) {
-  if (m_bRootSeen) return;
+  if (m_bRootSeen) {
+    // The tree holds no processing instructions: one inside the document
+    // is not kept, and the load says so once.
+    if (!m_bInstructionDropped && !m_bOwnFormat) {
+      m_bInstructionDropped = true;
+      AddLoadProblemF(teReportSeverity::Warning,
+                      L"Warning: processing instructions inside the document are not kept (the first: <?%ls?>, line "
+                      L"%lld); saving writes the file without them.",
+                      tXMLChToWide(target).c_str(), m_pLocator ? (long long)m_pLocator->getLineNumber() : 0LL);
+    }
+    return;
+  }
   m_sProlog += L"<?" + tXMLChToWide(target);
   if (data && *data) m_sProlog += L" " + tXMLChToWide(data);
   m_sProlog += L"?>\n";

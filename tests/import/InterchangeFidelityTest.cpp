@@ -394,6 +394,49 @@ TEST_F(InterchangeFidelity, TBXALanguageSetWithoutALanguageTakesTheOneInScope) {
   }
 }
 
+// The document holds no processing instructions: one inside a file's
+// document element is not kept, and the load says so once, with where it
+// stood; those before the root are the prolog, kept and not reported.
+TEST_F(InterchangeFidelity, AProcessingInstructionInsideTheDocumentIsReported) {
+  const struct {
+    const char* label;
+    tKind kind;
+    std::string xml;
+    const wchar_t* warning;  // null: none
+  } cases[] = {
+      {"TBX, in a term's field", tKind::TBX,
+       "<?xml-model href=\"x.rng\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><text><body><termEntry id=\"a\"><langSet "
+       "xml:lang=\"en\"><tig><term>one</term>\n<note>n<?tool-mark 7?></note><?tool-mark 8?></tig></langSet>"
+       "</termEntry></body></text></martif>",
+       L"(the first: <?tool-mark?>, line 3)"},
+      {"TMX, in a segment", tKind::TMX,
+       "<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a<?pi data?>b</seg></tuv></tu></body></tmx>",
+       L"(the first: <?pi?>, line 1)"},
+      {"XLIFF, after the root", tKind::XLIFF,
+       "<xliff version=\"1.2\"><file><body><trans-unit id=\"1\"><source>a</source></trans-unit></body></file></xliff>\n"
+       "<?after the-end?>",
+       L"(the first: <?after?>, line 2)"},
+      {"TMX, in the prolog only", tKind::TMX,
+       "<?xml-stylesheet href=\"s.xsl\"?>\n<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a</seg>"
+       "</tuv></tu></body></tmx>",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = run.dir.file("pi.xml");
+    testsupport::WriteFile(path, c.xml);
+    ASSERT_EQ(Open(c.kind, path), 0) << run.ErrorText();
+    EXPECT_FALSE(io->IsIncompleteLoad());
+    if (!c.warning) {
+      EXPECT_EQ(run.ErrorText(), "");
+      continue;
+    }
+    ASSERT_EQ(run.errors.size(), 1u) << run.ErrorText();
+    EXPECT_NE(run.errors[0].find(L"processing instructions inside the document are not kept"), std::wstring::npos);
+    EXPECT_NE(run.errors[0].find(c.warning), std::wstring::npos) << run.ErrorText();
+  }
+}
+
 // Through the own XML format and back: the TBX header, root, back matter
 // and processing instructions, and the prefixed data categories, arrive
 // where a direct save puts them.

@@ -113,6 +113,8 @@ class tcEntryRowBatcher {
     return m_keep;
   }
   void Add(tsTreeRow&& row) { m_rows.push_back(std::move(row)); }
+  // An empty row at the end, to be filled in place.
+  tsTreeRow& AddEmpty() { return m_rows.emplace_back(); }
   // The rest, the last entry closed.
   std::vector<tsTreeRow> Finish() {
     EndEntry();
@@ -194,7 +196,7 @@ bool tWholeTableFromFile(tsBulkLoadJob& job, tcDbTable& table, const std::wstrin
     tcEntryRowBatcher batcher(job, wanted, handedOn);
     while (!job.abort.load() && cursor.Next()) {
       const int32_t id = cursor.EntryID();
-      if (batcher.Wants(id)) batcher.Add(cursor.Row(id));
+      if (batcher.Wants(id)) cursor.Read(id, batcher.AddEmpty());
     }
     if (cursor.Failed()) {
       failed = true;

@@ -125,14 +125,13 @@ bool tReadStoredNumber(const unsigned char* text, size_t bytes, int32_t& number)
 }
 }  // namespace
 
-tsTreeRow tcSQLiteTreeReader::tcCursor::Row(int32_t entryID) const {
-  tsTreeRow r;
+void tcSQLiteTreeReader::tcCursor::Read(int32_t entryID, tsTreeRow& r) const {
   r.nodeID = sqlite3_column_int(m_pStmt, 0);
   r.entryID = entryID;
   r.typeID = sqlite3_column_int(m_pStmt, 2);
   r.sortOrder = sqlite3_column_int(m_pStmt, 4);
   const unsigned char* data = sqlite3_column_text(m_pStmt, 3);
-  if (!data) return r;
+  if (!data) return;
   const size_t bytes = static_cast<size_t>(sqlite3_column_bytes(m_pStmt, 3));
   // A number is not made a text first.
   if (tTreeRowHoldsNumber(r)) {
@@ -146,7 +145,6 @@ tsTreeRow tcSQLiteTreeReader::tcCursor::Row(int32_t entryID) const {
   } else {
     r.data = DecodeText(data, bytes);
   }
-  return r;
 }
 
 bool tcSQLiteTreeReader::IsPackedText(const unsigned char* s, size_t n) {

@@ -68,10 +68,11 @@ class tcSQLiteTreeReader {
     // The current row's entry id (column 1, its leading decimal digits).
     int32_t EntryID() const;
     // The current row (columns node_id, entry_id, type_id, data, sortorder)
-    // whose entry id was read as entryID. A text that is well-formed UTF-8
-    // without NUL comes as its packed form (tsTreeRow::packed), others
-    // decoded (DecodeText).
-    tsTreeRow Row(int32_t entryID) const;
+    // whose entry id was read as entryID, into r as newly made (rows are
+    // filled where they are kept). A text that is well-formed UTF-8 without
+    // NUL comes as its packed form (tsTreeRow::packed), others decoded
+    // (DecodeText).
+    void Read(int32_t entryID, tsTreeRow& r) const;
 
    private:
     friend class tcSQLiteTreeReader;

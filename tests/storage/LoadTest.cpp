@@ -852,7 +852,8 @@ TEST_F(SQLiteLoad, DirectRowsGiveTheNumbersAndTextsOfTheirData) {
     const std::wstring decoded =
         stored ? tcSQLiteTreeReader::DecodeText(stored, static_cast<size_t>(sqlite3_column_bytes(bytes, 0)))
                : std::wstring();
-    const tsTreeRow row = cursor->Row(cursor->EntryID());
+    tsTreeRow row;
+    cursor->Read(cursor->EntryID(), row);
     SCOPED_TRACE(testing::PrintToString(stored ? std::string(reinterpret_cast<const char*>(stored)) : "NULL") +
                  " type " + std::to_string(row.typeID) + " sort order " + std::to_string(row.sortOrder));
     EXPECT_EQ(77, row.entryID);

@@ -132,15 +132,6 @@ bool StoreValue(tcNode* node, tcAttribute* a, const std::wstring& value) {
   return true;
 }
 
-// A read adds the items of multi-item list attributes to those the node
-// has: cleared first, so that the node gets the items read and no others.
-void ClearMultiListValues(tcNode* node) {
-  const tcElement* e = node->GetElement();
-  for (int i = 0; e && i < e->GetNumAttributes(); ++i)
-    if (const tcAttribute* a = e->GetAttribute(i))
-      if (a->IsMultiList()) node->RemoveAttribute(a->GetID());
-}
-
 int SectionIndex(tcDocument* doc, const tcEntry* entry) {
   for (int i = 0; i < doc->GetNumSections(); ++i)
     if (doc->GetSection(i) == entry->GetSection()) return i;
@@ -547,7 +538,6 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
     }
     section->m_bRebuildRefCache = true;
     existing->DeleteAllChildren();
-    ClearMultiListValues(existing);
     wxMemoryInputStream in(data, size);
     stored = TestCached_ReadNodeFromStream(doc, in, existing);
     if (stored && HoldsStructuralNode(existing)) {
@@ -556,7 +546,6 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
     }
     if (!stored) {
       existing->DeleteAllChildren();
-      ClearMultiListValues(existing);
       wxMemoryInputStream back(kept);
       if (!TestCached_ReadNodeFromStream(doc, back, existing))
         kwLogError(L"SaveEntry: the entry %u could not be put back as it was", nodeID);

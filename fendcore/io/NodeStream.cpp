@@ -172,13 +172,21 @@ class tcNodeStreamReader {
       }
       case ATTR_LISTN:
       case ATTR_LISTNS: {
+        // The node gets the items read and no others, read into an existing
+        // node too; an item its list does not hold is left out.
         int32_t n;
         if (!ReadCount(m_in, n, 4)) return false;
+        std::vector<uint32_t> items;
+        items.reserve((size_t)n);
         for (int32_t i = 0; i < n; ++i) {
           int32_t v;
           if (!Str_ReadInt32(m_in, v)) return false;
-          node->AddAttributeListID(a, (uint32_t)v);
+          if (a->GetList() && a->GetList()->GetIndexFromID((uint32_t)v) >= 0) items.push_back((uint32_t)v);
         }
+        if (items.empty())
+          node->RemoveAttribute(a->GetID());
+        else
+          node->SetAttributeListIDs(a, items);
         return true;
       }
       default:

@@ -42,7 +42,8 @@ constexpr int kNodeStreamMaxDepth = 512;
 bool tWriteNodeToStream(wxOutputStream& out, const tcNode* node, bool withSubtree);
 // Reads one node record. With `node` the record is read into it (it must
 // be of the class that was written; its existing children are kept and the
-// read ones appended). Without, a new entry is made and appended to the
+// read ones appended; its attributes take the values read, the items of a
+// multi-item list too). Without, a new entry is made and appended to the
 // section the record names. Duplicate references become load errors of
 // `errors` (may be null). Returns the node, or null on failure.
 tcNode* tReadNodeFromStream(wxInputStream& in, tcDocument* doc, tcNode* node, tcIO* errors = nullptr);

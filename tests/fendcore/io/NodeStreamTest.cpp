@@ -87,6 +87,29 @@ TEST(NodeStream, WithoutSubtreeAndIntoAGivenNode) {
   EXPECT_EQ(tReadNodeFromStream(in2, &dst.doc, e), e);
   EXPECT_EQ(e->GetNumChildren(), src.bank1->GetNumChildren());
 
+  // The items of a multi-item list are those read, not added to the node's.
+  const std::vector<uint32_t> written = src.bank1->GetAttributeListIDs(src.register_);
+  ASSERT_EQ(2u, written.size());
+  struct {
+    const char* what;
+    std::vector<uint32_t> before;
+  } const cases[] = {{"other items", {written[1]}}, {"more items", {written[0], written[1]}}, {"none", {}}};
+  for (const auto& c : cases) {
+    if (c.before.empty())
+      e->RemoveAttribute(src.register_->GetID());
+    else
+      ASSERT_TRUE(e->SetAttributeListIDs(src.register_, c.before)) << c.what;
+    wxMemoryInputStream again(shallow.data(), shallow.size());
+    EXPECT_EQ(tReadNodeFromStream(again, &dst.doc, e), e) << c.what;
+    EXPECT_EQ(written, e->GetAttributeListIDs(src.register_)) << c.what;
+  }
+  src.bank1->SetAttributeListIDs(src.register_, {written[0]});
+  const std::vector<uint8_t> single = Write(src.bank1, false);
+  wxMemoryInputStream in3(single.data(), single.size());
+  ASSERT_EQ(tReadNodeFromStream(in3, &dst.doc, e), e);
+  EXPECT_EQ(std::vector<uint32_t>{written[0]}, e->GetAttributeListIDs(src.register_))
+      << "an item the record no longer holds stayed";
+
   std::wstring hex;
   ASSERT_TRUE(tWriteNodeToHex(src.river, true, hex));
   EXPECT_EQ(hex.find_first_not_of(L"0123456789ABCDEF"), std::wstring::npos);

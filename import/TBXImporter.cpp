@@ -26,6 +26,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Query.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/docstyles/StylesDoc.h"
@@ -527,44 +528,11 @@ void tcTBXImporter::endDocument() {
   m_pDoc->FindSpecial(SPECIAL_TERM_LANGUAGE, true);
   m_pDoc->FindSpecial(SPECIAL_TERM_TERM, true);
   // The term lines' text becomes their "Term" attribute; the first term of
-  // an entry is its headword. Only entries of this import are touched.
-  // Lines that took their term text straight into the attribute have it
-  // there already; text nodes (text beside the term) follow it.
+  // an entry is its headword. Only entries of this import are touched, and
+  // of those only the ones not finished as they closed.
   std::wstring joined;
-  for (tcEntry* entry : m_NewEntries) {
-    bool haveLemma = false;
-    for (tcNode* child : entry->GetChildren()) {
-      tcAttribute* termAttr = TermAttributeOf(child->GetElement());
-      if (!termAttr) continue;
-      const bool held = HoldsTermText(child);
-      bool hasTextNodes = false;
-      if (MayHoldTextNodes(child))
-        for (const tcNode* t : child->GetChildren()) hasTextNodes = hasTextNodes || t->IsClass(NODE_TEXTNODE);
-      joined.clear();
-      if (held && !hasTextNodes) {
-        // The text is in place: it is read only for the headword.
-        if (haveLemma) continue;
-        if (const tcPackedValue* v = child->GetStoredPacked(termAttr->GetID()))
-          tUnpackTextAppend(joined, v->data(), v->size());
-      } else {
-        if (held)
-          if (const tcPackedValue* v = child->GetStoredPacked(termAttr->GetID()))
-            tUnpackTextAppend(joined, v->data(), v->size());
-        if (hasTextNodes)
-          for (tcNode* t : std::vector<tcNode*>(child->GetChildren()))
-            if (t->IsClass(NODE_TEXTNODE)) {
-              joined += static_cast<tcText*>(t)->GetTextW();
-              child->RemoveChild(t);
-              m_pDoc->DeleteTreeFromMem(t);
-            }
-        child->SetAttributeDisplayByString(termAttr, joined, true, L",");
-      }
-      if (!joined.empty() && !haveLemma) {
-        entry->SetLemmaSign(joined);
-        haveLemma = true;
-      }
-    }
-  }
+  for (size_t k = 0; k < m_NewEntries.size(); ++k)
+    if (k >= m_EntryState.size() || m_EntryState[k] == kOpen) FinishEntryTerms(m_NewEntries[k], joined);
   m_TermTextLines.Clear();
   m_TextNodeParents.Clear();
   m_pDoc->UpdateSpecialsBlock();
@@ -572,7 +540,21 @@ void tcTBXImporter::endDocument() {
     // Homonyms are numbered in the pass of the sort that ends the bulk load
     // (when this import's bulk load is the only one and added children).
     if (!m_bSectionWasInBulk && m_pBulkSection->GetNumChildren() > m_nSectionChildrenAtStart) {
-      m_pBulkSection->ResortEntries(false, true, false);
+      // With the keys of the entries finished as they closed.
+      tsKnownSortKeys known;
+      known.language = m_sEntryKeysLanguage;
+      const size_t first = (size_t)m_nSectionChildrenAtStart;
+      if (m_bEntryKeys)
+        known.key = [&](size_t index, const tcNode* child, std::string_view& key, bool& empty) {
+          const size_t k = index - first;
+          if (index < first || k >= m_EntryState.size() || m_EntryState[k] == kOpen || m_NewEntries[k] != child)
+            return false;
+          const uint32_t from = k ? m_EntryKeyEnds[k - 1] : 0;
+          key = std::string_view(m_EntryKeys).substr(from, m_EntryKeyEnds[k] - from);
+          empty = m_EntryState[k] == kFinishedNoHeadword;
+          return true;
+        };
+      m_pBulkSection->ResortEntries(false, true, false, &known);
       m_pBulkSection->EndBulkInsert();  // sorted already
     } else {
       m_pBulkSection->EndBulkInsert();
@@ -580,6 +562,9 @@ void tcTBXImporter::endDocument() {
     }
     m_pBulkSection = nullptr;
   }
+  std::vector<uint8_t>().swap(m_EntryState);
+  std::vector<uint32_t>().swap(m_EntryKeyEnds);
+  std::string().swap(m_EntryKeys);
   kwLog(L"TBX-IMPORT:END-PROCESSING Took %d ms [endDocument post-processing time]",
         (int)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
 }
@@ -687,9 +672,89 @@ void tcTBXImporter::termEntry(const Attributes& attrs, const XMLCh* qname) {
 }
 
 void tcTBXImporter::termEntryEnd() {
+  tcNode* n = Top();
   Pop();
   m_sConceptLang.clear();
+  if (n && n == m_pTermEntry && !m_NewEntries.empty() && m_NewEntries.back() == n)
+    FinishClosedEntry(static_cast<tcEntry*>(n));
   m_pTermEntry = nullptr;  // what follows the concept is not in it
+}
+
+bool tcTBXImporter::CanFinishAtClose(const tcEntry* entry) {
+  // Nothing of the file reaches a closed concept again; what the end of the
+  // import still does to it is left to then: joining text nodes (they are
+  // deleted), values of a list (they make the list's items, in the order of
+  // the entries), and lines of an element type the finishing styles delete.
+  for (const tcNode* child : entry->GetChildren()) {
+    const tcElement* e = child->GetElement();
+    if (!e) continue;
+    const tsElementFacts& facts = FactsOf(e);
+    if (!facts.term) continue;
+    if (facts.term->IsList() || facts.goesAtEnd) return false;
+    if (MayHoldTextNodes(child))
+      for (const tcNode* t : child->GetChildren())
+        if (t->IsClass(NODE_TEXTNODE)) return false;
+  }
+  return true;
+}
+
+void tcTBXImporter::FinishClosedEntry(tcEntry* entry) {
+  const size_t k = m_NewEntries.size() - 1;
+  m_EntryState.resize(k + 1, kOpen);
+  m_EntryKeyEnds.resize(k + 1, (uint32_t)m_EntryKeys.size());
+  if (!CanFinishAtClose(entry)) return;
+  FinishEntryTerms(entry, m_sText);
+  m_EntryState[k] = kFinished;
+  if (!m_bEntryKeys || !m_pBulkSection) return;
+  const std::wstring language = tGetXMLLang(m_pBulkSection);
+  if (!m_bEntryKeysLanguage) {
+    m_sEntryKeysLanguage = language;
+    m_bEntryKeysLanguage = true;
+  }
+  bool empty = false;
+  if (language != m_sEntryKeysLanguage || m_EntryKeys.size() > UINT32_MAX / 2 ||
+      !m_pBulkSection->AppendEntrySortKey(entry, m_EntryKeys, &empty)) {
+    m_bEntryKeys = false;
+    std::string().swap(m_EntryKeys);
+    return;
+  }
+  if (empty) m_EntryState[k] = kFinishedNoHeadword;
+  m_EntryKeyEnds[k] = (uint32_t)m_EntryKeys.size();
+}
+
+void tcTBXImporter::FinishEntryTerms(tcEntry* entry, std::wstring& joined) {
+  bool haveLemma = false;
+  for (tcNode* child : entry->GetChildren()) {
+    tcAttribute* termAttr = TermAttributeOf(child->GetElement());
+    if (!termAttr) continue;
+    const bool held = HoldsTermText(child);
+    bool hasTextNodes = false;
+    if (MayHoldTextNodes(child))
+      for (const tcNode* t : child->GetChildren()) hasTextNodes = hasTextNodes || t->IsClass(NODE_TEXTNODE);
+    joined.clear();
+    if (held && !hasTextNodes) {
+      // The text is in place: it is read only for the headword.
+      if (haveLemma) continue;
+      if (const tcPackedValue* v = child->GetStoredPacked(termAttr->GetID()))
+        tUnpackTextAppend(joined, v->data(), v->size());
+    } else {
+      if (held)
+        if (const tcPackedValue* v = child->GetStoredPacked(termAttr->GetID()))
+          tUnpackTextAppend(joined, v->data(), v->size());
+      if (hasTextNodes)
+        for (tcNode* t : std::vector<tcNode*>(child->GetChildren()))
+          if (t->IsClass(NODE_TEXTNODE)) {
+            joined += static_cast<tcText*>(t)->GetTextW();
+            child->RemoveChild(t);
+            m_pDoc->DeleteTreeFromMem(t);
+          }
+      child->SetAttributeDisplayByString(termAttr, joined, true, L",");
+    }
+    if (!joined.empty() && !haveLemma) {
+      entry->SetLemmaSign(joined);
+      haveLemma = true;
+    }
+  }
 }
 
 void tcTBXImporter::auxInfo(const Attributes& attrs) {
@@ -1022,21 +1087,17 @@ bool IsGroupingElementName(const std::wstring& name) {
 }
 }  // namespace
 
-tcAttribute* tcTBXImporter::TermAttributeOf(const tcElement* e) {
-  if (!e) return nullptr;
+const tcTBXImporter::tsElementFacts& tcTBXImporter::FactsOf(const tcElement* e) {
   for (const tsElementFacts& f : m_ElementFacts)
-    if (f.element == e) return f.term;
-  m_ElementFacts.push_back({e, e->FindAttributeByName(L"Term"), IsGroupingElementName(e->GetName())});
-  return m_ElementFacts.back().term;
+    if (f.element == e) return f;
+  const std::wstring& name = e->GetName();
+  m_ElementFacts.push_back({e, e->FindAttributeByName(L"Term"), IsGroupingElementName(name), name == L"term"});
+  return m_ElementFacts.back();
 }
 
-bool tcTBXImporter::IsGroupingElementType(const tcElement* e) {
-  if (!e) return false;
-  TermAttributeOf(e);
-  for (const tsElementFacts& f : m_ElementFacts)
-    if (f.element == e) return f.grouping;
-  return false;
-}
+tcAttribute* tcTBXImporter::TermAttributeOf(const tcElement* e) { return e ? FactsOf(e).term : nullptr; }
+
+bool tcTBXImporter::IsGroupingElementType(const tcElement* e) { return e && FactsOf(e).grouping; }
 
 void tcTBXImporter::DropNameCaches() {
   m_ElementNames.clear();

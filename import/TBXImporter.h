@@ -126,6 +126,8 @@ class tcTBXImporter : public tcXMLImporter {
   tcElement* ElementNamed(const XMLCh* name);
   tcAttribute* CachedAttribute(tcElement* e, const XMLCh* name);
   tcAttribute* TermAttributeOf(const tcElement* e);
+  struct tsElementFacts;
+  const tsElementFacts& FactsOf(const tcElement* e);
   bool IsGroupingElementType(const tcElement* e);
   void DropNameCaches();
   tcNode* AddElementNodeOf(tcElement* e, const xercesc::Attributes& attrs, uint32_t elementID);
@@ -135,6 +137,16 @@ class tcTBXImporter : public tcXMLImporter {
   // Term text goes straight into the "Term" attribute of a term line that
   // is a child of its concept; such a line is marked by its node ID.
   bool HoldsTermText(const tcNode* line) const;
+  // The term lines' "Term" attributes and the headword of an entry, as the
+  // end of the import makes them (joined is scratch): lines that took their
+  // term text straight into the attribute have it there already; text nodes
+  // (text beside the term) are joined after it.
+  void FinishEntryTerms(tcEntry* entry, std::wstring& joined);
+  // A concept that closed: when nothing later in the import can change its
+  // term lines or headword, finishes them now and makes its headword's sort
+  // key (the calling thread does this while the parse runs ahead).
+  void FinishClosedEntry(tcEntry* entry);
+  bool CanFinishAtClose(const tcEntry* entry);
   bool AppendTermText(const XMLCh* chars, XMLSize_t length);
   // Stores the term text collected since the last element boundary.
   void FlushTermText();
@@ -184,6 +196,17 @@ class tcTBXImporter : public tcXMLImporter {
   bool m_bMergeIntoExisting = false;
   std::set<const tcElement*> m_CreatedElements;
   std::vector<tcEntry*> m_NewEntries;
+  // Per entry of m_NewEntries: kOpen (the end of the import finishes it),
+  // or finished as it closed (FinishClosedEntry) with its headword's sort key
+  // at m_EntryKeys[m_EntryKeyEnds[k-1] .. m_EntryKeyEnds[k]) (from 0 for
+  // the first), made for the collation of m_sEntryKeysLanguage.
+  enum : uint8_t { kOpen = 0, kFinished = 1, kFinishedNoHeadword = 2 };
+  std::vector<uint8_t> m_EntryState;
+  std::vector<uint32_t> m_EntryKeyEnds;
+  std::string m_EntryKeys;
+  std::wstring m_sEntryKeysLanguage;
+  bool m_bEntryKeysLanguage = false;  // m_sEntryKeysLanguage is set
+  bool m_bEntryKeys = true;           // keys are made (cleared when they cannot be)
   tcLanguage* m_pBulkSection = nullptr;
   bool m_bSectionWasInBulk = false;
   int m_nSectionChildrenAtStart = 0;
@@ -201,6 +224,7 @@ class tcTBXImporter : public tcXMLImporter {
     const tcElement* element;
     tcAttribute* term;  // its "Term" attribute, null when none (or a list)
     bool grouping;      // white space directly inside is layout
+    bool goesAtEnd;     // an element type the finishing styles delete when this import made it
   };
   struct tsStyled {
     const tcElement* element;

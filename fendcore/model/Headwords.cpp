@@ -73,6 +73,12 @@ uint64_t tSortKeyPrefix(const char* key, size_t length) {
   return prefix;
 }
 
+bool tHeadwordSortKeyBySection(const tcLanguage* section, const std::wstring& sign, std::string& key) {
+  if (section && section->GetSectionSortMethod()) return false;
+  SectionCollation(section).AppendSortKey(sign, key);
+  return true;
+}
+
 bool tHeadwordSortPrefixBySection(const tcLanguage* section, const std::wstring& sign, uint64_t& prefix) {
   if (section && section->GetSectionSortMethod()) return false;
   thread_local std::string key;

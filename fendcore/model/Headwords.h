@@ -33,6 +33,9 @@ bool tHeadwordSortPrefixesBySection(const tcLanguage* section, size_t n,
 // padded with zero bytes. Two headwords whose prefixes differ compare in the
 // order of their prefixes; equal prefixes leave the order open.
 uint64_t tSortKeyPrefix(const char* key, size_t length);
+// One headword's whole sort key, as tHeadwordSortKeysBySection makes it,
+// appended to key. False for a section with a sort method.
+bool tHeadwordSortKeyBySection(const tcLanguage* section, const std::wstring& sign, std::string& key);
 // The prefix of one headword's sort key, as tHeadwordSortKeysBySection would
 // make it. False for a section with a sort method.
 bool tHeadwordSortPrefixBySection(const tcLanguage* section, const std::wstring& sign, uint64_t& prefix);

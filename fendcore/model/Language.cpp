@@ -391,7 +391,15 @@ void tcLanguage::OnLemmaSignChanged(tcEntry* e, std::vector<tcEntry*>& affected,
   affected.erase(std::unique(affected.begin(), affected.end()), affected.end());
 }
 
-void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) {
+bool tcLanguage::AppendEntrySortKey(const tcEntry* e, std::string& key, bool* empty) const {
+  if (m_pSortMethod) return false;
+  std::wstring text;
+  if (e) AppendHeadword(e, text);
+  if (empty) *empty = text.empty();
+  return tHeadwordSortKeyBySection(this, text, key);
+}
+
+void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged, const tsKnownSortKeys* known) {
   const size_t n = Kids().size();
   // By the collation of the section's language (the comparison every
   // section starts with, no sort method; false when it makes no keys):
@@ -410,15 +418,35 @@ void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) 
     // The section's key array holds them meanwhile (it gets the sorted ones
     // at the end), so no other array of the section's size is made.
     std::vector<uint64_t>& prefixes = m_SortKeys;
+    // Keys made before (for this collation) are taken as they are; only the
+    // other children's headwords are read and made into keys here.
+    const bool useKnown = known && known->key && known->language == tGetXMLLang(this);
+    std::string_view knownKey;
+    bool knownEmpty = false;
+    auto knownAt = [&](size_t i) { return useKnown && known->key(i, m_Children[i], knownKey, knownEmpty); };
+    std::vector<uint32_t> unknown;  // with keys made before: the children without one
+    if (useKnown) {
+      prefixes.assign(n, 0);
+      for (size_t i = 0; i < n; ++i) {
+        if (knownAt(i))
+          prefixes[i] = tSortKeyPrefix(knownKey.data(), knownKey.size());
+        else
+          unknown.push_back((uint32_t)i);
+      }
+    }
+    std::vector<uint64_t> made;
     if (!tHeadwordSortPrefixesBySection(
-            this, n,
+            this, useKnown ? unknown.size() : n,
             [&](size_t i, std::wstring& text) {
-              if (tcEntry* e = entryAt(i)) AppendHeadword(e, text);
+              if (tcEntry* e = entryAt(useKnown ? unknown[i] : i)) AppendHeadword(e, text);
             },
-            prefixes)) {
+            useKnown ? made : prefixes)) {
       DropSortKeys();
       return false;
     }
+    for (size_t k = 0; k < unknown.size(); ++k) prefixes[unknown[k]] = made[k];
+    std::vector<uint32_t>().swap(unknown);
+    std::vector<uint64_t>().swap(made);
     // The entries sort as records of their prefix, homonym number and index,
     // first by prefix alone (then index); other children go first, in their
     // order.
@@ -448,6 +476,7 @@ void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) 
     // index: the order of the stable sort by CmpLemmaSigns.
     std::vector<std::pair<tcEntry*, int>> renumber;  // numbered once the order is in place
     std::string keys;
+    std::wstring text;
     std::vector<size_t> ends;
     std::vector<uint8_t> noSign;  // of the run's entries: without a headword
     std::vector<uint32_t> pos;
@@ -465,13 +494,30 @@ void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) 
         continue;
       }
       noSign.assign(len, 0);
-      tHeadwordSortKeysBySection(
-          this, len,
-          [&](size_t k, std::wstring& text) {
+      if (useKnown) {
+        keys.clear();
+        ends.clear();
+        for (size_t k = 0; k < len; ++k) {
+          if (knownAt(order[i + k].index)) {
+            keys.append(knownKey.data(), knownKey.size());
+            noSign[k] = knownEmpty;
+          } else {
+            text.clear();
             AppendHeadword(entryOf(order[i + k]), text);
             noSign[k] = text.empty();
-          },
-          keys, ends);
+            tHeadwordSortKeyBySection(this, text, keys);
+          }
+          ends.push_back(keys.size());
+        }
+      } else {
+        tHeadwordSortKeysBySection(
+            this, len,
+            [&](size_t k, std::wstring& text) {
+              AppendHeadword(entryOf(order[i + k]), text);
+              noSign[k] = text.empty();
+            },
+            keys, ends);
+      }
       // Whole keys first; equal keys by their characters (0 when identical).
       auto cmp = [&](uint32_t a, uint32_t b) {
         const size_t fa = a ? ends[a - 1] : 0, fb = b ? ends[b - 1] : 0;

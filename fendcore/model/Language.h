@@ -3,13 +3,28 @@
 // children, kept in sort order (lemma signs compared by the section's
 // comparison, then homonym number).
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fendcore/model/Node.h"
 
 class tcSortMethod;
 class tcReferences;
+
+// Sort keys made ahead of a section's sort for entries whose headwords were
+// final then (the TBX importer makes them as each concept closes, while it
+// waits for the parse). key(index, child, out, empty) gives the whole key
+// (tcLanguage::AppendEntrySortKey) of the child at index in the list being
+// sorted and whether its headword is empty; false when there is none, and
+// the sort makes that child's key itself. The keys stand for the collation
+// of `language` (tGetXMLLang of the section when they were made): the sort
+// leaves them aside when the section's language is another by then.
+struct tsKnownSortKeys {
+  std::wstring language;
+  std::function<bool(size_t index, const tcNode* child, std::string_view& key, bool& empty)> key;
+};
 
 // Section option bits.
 enum { LANG_GASASE_DEPRECATED = 1, LANG_NOUNCLASSES = 2, LANG_RTL = 4 };
@@ -68,8 +83,15 @@ class tcLanguage : public tcElementNode {
   // Returns the number of entries changed.
   int FixHomonymNumbers(bool notify = true);
   int FixHomonymNumbers(const tcEntry* e, bool notify, std::vector<tcEntry*>* affected = nullptr);
-  // Stable re-sort by the current comparison.
-  void ResortEntries(bool notify = true, bool fixHomonyms = false, bool markChanged = false);
+  // Stable re-sort by the current comparison; known: keys made before
+  // (used without a sort method, for the section's language).
+  void ResortEntries(bool notify = true, bool fixHomonyms = false, bool markChanged = false,
+                     const tsKnownSortKeys* known = nullptr);
+  // The whole sort key of e's headword, as the sort makes it by the
+  // collation of the section's language, appended to key; *empty tells
+  // whether the headword is empty. False (nothing appended) for a section
+  // with a sort method.
+  bool AppendEntrySortKey(const tcEntry* e, std::string& key, bool* empty) const;
   int CmpLemmaSigns(const tcEntry* a, const tcEntry* b) const;
   int CmpLemmaSignsSS(const std::wstring& a, const std::wstring& b) const;
 

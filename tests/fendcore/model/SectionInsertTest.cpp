@@ -11,6 +11,7 @@
 
 #include "ModelFixture.h"
 #include "fendcore/collate/Sort.h"
+#include "fendcore/model/Query.h"
 
 namespace {
 
@@ -192,6 +193,93 @@ TEST(SectionInsert, ResortNumbersHomonymsAsASeparateWalkWould) {
       ASSERT_EQ(fused.sec->GetEntry(i)->GetLemmaSignL(), separate.sec->GetEntry(i)->GetLemmaSignL()) << i;
       ASSERT_EQ(fused.sec->GetEntry(i)->GetHomNum(), separate.sec->GetEntry(i)->GetHomNum()) << i;
     }
+  }
+}
+
+// Keys made before the sort that ends a bulk load (as an importer makes
+// them while it reads) give the order and homonym numbers of the sort that
+// makes every key itself; keys of another language, or offered to a
+// section that sorts by its sort method, are left aside (here they are
+// made of other texts, so using them would show).
+TEST(SectionInsert, KeysMadeBeforeTheSortGiveTheSameOrderAndNumbers) {
+  struct tsCase {
+    const char* name;
+    int every;             // a key for every n-th child (0: none)
+    bool otherLanguage;    // the keys claim another collation
+    bool sortMethod;       // the section sorts by its sort method
+  };
+  const tsCase cases[] = {
+      {"no keys", 0, false, false},        {"every key", 1, false, false},
+      {"every third key", 3, false, false}, {"keys of another language", 1, true, false},
+      {"keys beside a sort method", 1, false, true},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool bogus = c.otherLanguage || c.sortMethod;
+    tsReverseMethod method;
+    tsModelFixture plain, keyed;
+    for (tsModelFixture* f : {&plain, &keyed}) {
+      method.Apply(f->sec, c.sortMethod);
+      std::mt19937 rng(11);
+      f->sec->BeginBulkInsert();
+      for (int i = 0; i < 900; ++i) {
+        tcEntry* e = f->NewEntry(i % 41 == 0 ? std::wstring() : Word(rng), false);
+        if (rng() % 3 == 0) e->SetHomNum(1 + (int)(rng() % 3));
+        ASSERT_TRUE(f->sec->InsertEntry(e));
+      }
+    }
+    // The keys, by the children's places before the sort.
+    std::string keys;
+    std::vector<size_t> ends;
+    std::vector<bool> has, empty;
+    tsModelFixture other;  // makes keys by a collation when the section has a sort method
+    for (int i = 0; i < keyed.sec->GetNumChildren(); ++i) {
+      const tcEntry* e = keyed.sec->GetEntry(i);
+      ASSERT_NE(nullptr, e);
+      bool none = false;
+      const bool made = c.every > 0 && i % c.every == 0;
+      if (made && bogus) {
+        // The key of another headword, so the order would change were it used.
+        std::wstring backwards = e->GetLemmaSignL();
+        std::reverse(backwards.begin(), backwards.end());
+        tcEntry* stand = other.NewEntry(backwards + L"q", false);
+        ASSERT_TRUE(other.sec->AppendEntrySortKey(stand, keys, &none));
+      } else if (made) {
+        ASSERT_TRUE(keyed.sec->AppendEntrySortKey(e, keys, &none));
+        EXPECT_EQ(e->GetLemmaSignL().empty(), none) << i;
+      }
+      has.push_back(made);
+      empty.push_back(none);
+      ends.push_back(keys.size());
+    }
+    tsKnownSortKeys known;
+    known.language = c.otherLanguage ? L"x-other" : tGetXMLLang(keyed.sec);
+    known.key = [&](size_t index, const tcNode*, std::string_view& key, bool& isEmpty) {
+      if (index >= has.size() || !has[index]) return false;
+      const size_t from = index ? ends[index - 1] : 0;
+      key = std::string_view(keys).substr(from, ends[index] - from);
+      isEmpty = empty[index];
+      return true;
+    };
+    plain.sec->ResortEntries(false, true, false);
+    plain.sec->EndBulkInsert();
+    keyed.sec->ResortEntries(false, true, false, &known);
+    keyed.sec->EndBulkInsert();
+    ASSERT_EQ(plain.sec->GetNumEntries(), keyed.sec->GetNumEntries());
+    for (int i = 0; i < plain.sec->GetNumEntries(); ++i) {
+      ASSERT_EQ(plain.sec->GetEntry(i)->GetID(), keyed.sec->GetEntry(i)->GetID()) << i;
+      ASSERT_EQ(plain.sec->GetEntry(i)->GetLemmaSignL(), keyed.sec->GetEntry(i)->GetLemmaSignL()) << i;
+      ASSERT_EQ(plain.sec->GetEntry(i)->GetHomNum(), keyed.sec->GetEntry(i)->GetHomNum()) << i;
+    }
+    // Entries inserted after the sort find their places by its key prefixes.
+    std::mt19937 rng(12);
+    for (int i = 0; i < 50; ++i) {
+      const std::wstring w = Word(rng);
+      ASSERT_TRUE(plain.sec->InsertEntry(plain.NewEntry(w, false)));
+      ASSERT_TRUE(keyed.sec->InsertEntry(keyed.NewEntry(w, false)));
+    }
+    for (int i = 0; i < plain.sec->GetNumEntries(); ++i)
+      ASSERT_EQ(plain.sec->GetEntry(i)->GetID(), keyed.sec->GetEntry(i)->GetID()) << "after insertion " << i;
   }
 }
 

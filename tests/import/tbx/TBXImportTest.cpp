@@ -4,6 +4,9 @@
 // merging into an open document and saving back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
@@ -18,6 +21,7 @@
 #include "import/ImportOpening.h"
 #include "support/TestReporter.h"
 #include "import/ImportUIHooks.h"
+#include "import/SAXPipeline.h"
 #include "import/TBXImporter.h"
 #include "support/ImportDoubles.h"
 #include "support/TestSupport.h"
@@ -350,6 +354,126 @@ TEST_F(TBXImportTest, ImportedTermbaseSavesOpensAndSavesTheSameBytes) {
   EXPECT_TRUE(first == second) << first.size() << " bytes saved, " << second.size() << " after opening";
   EXPECT_EQ(opened.GetNumIndexedNodes(), doc->GetNumIndexedNodes());
   EXPECT_EQ(opened.GetDictionary()->GenerateXML(true, true), doc->GetDictionary()->GenerateXML(true, true));
+}
+
+// Concepts are finished as they close, while the parse runs ahead (their
+// term lines, headwords and sort keys); those with text beside a term are
+// finished at the end of the import. Either way every headword is the first
+// term of its concept, the section holds the order of a stable sort by the
+// headwords (the open termbase's entries first, with their numbers), and
+// equal headwords are numbered 1..n in that order: for a file parsed on this
+// thread and for one large enough to be parsed on a thread of its own,
+// loaded and merged into a termbase holding some of the same headwords.
+TEST_F(TBXImportTest, ConceptsFinishedAsTheyCloseOrAtTheEndSortAndNumberAsOne) {
+  // Headwords that repeat far apart (across the parse's batches), differ in
+  // case only, share a long stem (their keys' first bytes tie), come in
+  // pieces, come from a later language set, or are missing.
+  auto concepts = [](int n) {
+    std::string body;
+    for (int i = 0; i < n; ++i) {
+      const std::string k = std::to_string(i % 23);
+      body += "<termEntry id='c" + std::to_string(i) + "'><descrip type='subjectField'>field " + std::to_string(i) +
+              "</descrip>";
+      switch (i % 8) {
+        case 0: body += "<langSet xml:lang='en'><tig><term>w" + k + "</term></tig></langSet>"; break;
+        case 1: body += "<langSet xml:lang='en'><tig><term>W" + k + "</term></tig></langSet>"; break;
+        case 2:
+          body += "<langSet xml:lang='en'><tig><term>internationalisation " + std::to_string(i % 5) +
+                  "</term></tig></langSet>";
+          break;
+        case 3: body += "<langSet xml:lang='en'><tig><term>w" + k + "&amp;x</term></tig></langSet>"; break;
+        case 4:
+          body += "<langSet xml:lang='de'><descrip type='definition'>none yet</descrip></langSet>"
+                  "<langSet xml:lang='fr'><tig><term>w" + k + "</term></tig></langSet>";
+          break;
+        case 5: body += "<note>no terms yet</note>"; break;
+        case 6: body += "<langSet xml:lang='en'><tig><term>w" + k + "</term></tig>tail</langSet>"; break;
+        case 7:
+          body += "<langSet xml:lang='en'><tig><term>w" + k + "</term></tig><tig><term>second w" + k +
+                  "</term></tig></langSet>";
+          break;
+      }
+      body += "</termEntry>\n";
+    }
+    return body;
+  };
+  const std::string open = "<termEntry id='old1'><langSet xml:lang='en'><tig><term>w1</term></tig></langSet></termEntry>"
+                           "<termEntry id='old2'><langSet xml:lang='en'><tig><term>w1</term></tig></langSet></termEntry>"
+                           "<termEntry id='old3'><langSet xml:lang='en'><tig><term>internationalisation 3</term>"
+                           "</tig></langSet></termEntry>";
+  struct tsCase {
+    const char* name;
+    int concepts;
+    bool merge;
+  };
+  const tsCase cases[] = {{"parsed here", 300, false},
+                          {"parsed beside", 9000, false},
+                          {"parsed here, merged", 300, true},
+                          {"parsed beside, merged", 9000, true}};
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Wrap(concepts(c.concepts));
+    ASSERT_EQ(c.concepts > 1000, (int64_t)file.size() >= kSAXPipelineMinFileBytes) << file.size();
+    std::vector<tcEntry*> before;  // the open termbase's entries, in order, with their numbers
+    std::map<const tcEntry*, int> homBefore;
+    if (c.merge) {
+      ASSERT_EQ(0, Load(Wrap(open)));
+      io->DetachDoc();
+      for (int i = 0; i < Section()->GetNumEntries(); ++i) {
+        before.push_back(Section()->GetEntry(i));
+        homBefore[before.back()] = before.back()->GetHomNum();
+      }
+      ASSERT_EQ(3u, before.size());
+      tcTBXImporter merge;
+      merge.AttachDoc(doc.get());
+      merge.OpenDatasource(Write(file, "merge.tbx"));
+      int n = 0;
+      ASSERT_EQ(0, merge.LoadMerge(n));
+      merge.DetachDoc();
+      io->AttachDoc(doc.get());
+    } else {
+      ASSERT_EQ(0, Load(file));
+    }
+    tcLanguage* s = Section();
+    std::map<int, tcEntry*> byConcept;  // the file's concepts in file order
+    for (int i = 0; i < s->GetNumEntries(); ++i) {
+      tcEntry* e = s->GetEntry(i);
+      std::wstring first;
+      for (const tcNode* line : e->GetChildren()) {
+        const std::wstring term = line->GetAttributeSByName(L"Term");
+        if (first.empty()) first = term;
+        if (!term.empty())
+          for (const tcNode* t : line->GetChildren()) ASSERT_FALSE(t->IsClass(NODE_TEXTNODE)) << tToUTF8(term);
+      }
+      ASSERT_EQ(first, e->GetLemmaSignL()) << "the first term is the headword, entry " << i;
+      const std::wstring id = e->GetAttributeSByName(L"id");
+      if (id.size() > 1 && id[0] == L'c') byConcept[std::stoi(id.substr(1))] = e;
+    }
+    ASSERT_EQ((size_t)c.concepts, byConcept.size());
+    ASSERT_EQ(before.size() + byConcept.size(), (size_t)s->GetNumEntries());
+    EXPECT_EQ(L"w6tail", Term(Lines(byConcept[6], L"en")[0])) << "text beside the term joins it";
+    EXPECT_EQ(L"w3&x", byConcept[3]->GetLemmaSignL());
+    EXPECT_EQ(L"w4", byConcept[4]->GetLemmaSignL()) << "from the second language set";
+    EXPECT_EQ(L"", byConcept[5]->GetLemmaSignL());
+    std::vector<tcEntry*> want = before;
+    for (const auto& k : byConcept) want.push_back(k.second);
+    std::stable_sort(want.begin(), want.end(), [&](const tcEntry* a, const tcEntry* b) {
+      const int cmp = s->CmpLemmaSignsSS(a->GetLemmaSignL(), b->GetLemmaSignL());
+      return cmp != 0 ? cmp < 0 : homBefore[a] < homBefore[b];
+    });
+    for (size_t i = 0; i < want.size(); ++i) {
+      ASSERT_EQ(want[i], s->GetEntry((int)i)) << i << ": " << tToUTF8(s->GetEntry((int)i)->GetLemmaSignL())
+                                              << " where " << tToUTF8(want[i]->GetLemmaSignL()) << " belongs";
+      // A run of equal headwords is 1..n, a lone entry and one without a headword 0.
+      const std::wstring sign = want[i]->GetLemmaSignL();
+      size_t from = i, to = i + 1;
+      if (!sign.empty()) {
+        while (from > 0 && s->CmpLemmaSignsSS(want[from - 1]->GetLemmaSignL(), sign) == 0) --from;
+        while (to < want.size() && s->CmpLemmaSignsSS(want[to]->GetLemmaSignL(), sign) == 0) ++to;
+      }
+      ASSERT_EQ(to - from == 1 ? 0 : (int)(i - from) + 1, want[i]->GetHomNum()) << i << ": " << tToUTF8(sign);
+    }
+  }
 }
 
 }  // namespace

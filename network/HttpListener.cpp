@@ -84,6 +84,7 @@ const char* Reason(int status) {
     case 411: return "Length Required";
     case 413: return "Payload Too Large";
     case 414: return "URI Too Long";
+    case 421: return "Misdirected Request";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 501: return "Not Implemented";
@@ -165,6 +166,43 @@ void Address(const sockaddr* sa, socklen_t len, std::string& host, std::string& 
   full = host.find(':') != std::string::npos ? "[" + host + "]:" + p : host + ":" + p;
 }
 
+// Whether a listening address is this machine's loopback (127.0.0.0/8,
+// ::1, "localhost").
+bool IsLoopbackAddress(const std::string& address) {
+  const std::string a = Lower(address);
+  if (a == "localhost" || a == "::1" || a == "[::1]") return true;
+  in_addr v4{};
+  return inet_pton(AF_INET, a.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
+}
+
+// Whether a request's Host header names this machine's loopback, with or
+// without a port: "localhost" and names under it, 127.0.0.0/8, [::1]. A
+// page of another site whose name was made to resolve to 127.0.0.1 (DNS
+// rebinding) names that site here, which is how a server that listens on
+// loopback only tells it from the user's own clients.
+bool HostNamesLoopback(const std::string& value) {
+  std::string host = Lower(value);
+  if (!host.empty() && host[0] == '[') {
+    const size_t close = host.find(']');
+    if (close == std::string::npos) return false;
+    const std::string rest = host.substr(close + 1);
+    if (!rest.empty() && (rest[0] != ':' || rest.find_first_not_of("0123456789", 1) != std::string::npos))
+      return false;
+    return host.substr(1, close - 1) == "::1";
+  }
+  const size_t colon = host.find(':');
+  if (colon != std::string::npos) {
+    if (host.find_first_not_of("0123456789", colon + 1) != std::string::npos) return false;
+    host.resize(colon);
+  }
+  if (!host.empty() && host.back() == '.') host.pop_back();  // the fully qualified form
+  const std::string local = "localhost";
+  if (host == local || host == "localhost.localdomain") return true;
+  if (host.size() > local.size() + 1 && host.compare(host.size() - local.size() - 1, std::string::npos, "." + local) == 0)
+    return true;
+  return IsLoopbackAddress(host);
+}
+
 }  // namespace
 
 
@@ -173,6 +211,7 @@ struct tcPocoHTTPServer::tsImpl {
 
   tcServer* server = nullptr;
   tsListenerLimits limits;
+  bool loopbackOnly = false;  // requests must name this machine's loopback
   int listenFd = -1, epollFd = -1, wakeFd = -1;
   int port = 0;
   std::atomic<bool> stopping{false};
@@ -523,6 +562,15 @@ struct tcPocoHTTPServer::tsImpl {
       }
     }
     if (haveLength && c.chunked) return Refuse(c, 400, "Both Content-Length and chunks"), false;
+    // One Host at most; an HTTP/1.0 client may send none.
+    const std::string* host = nullptr;
+    for (const auto& h : r.headers)
+      if (h.first == "host") {
+        if (host) return Refuse(c, 400, "More than one Host header"), false;
+        host = &h.second;
+      }
+    if (loopbackOnly && host && !HostNamesLoopback(*host))
+      return Refuse(c, 421, "Request names a host this server does not serve"), false;
     const bool http10 = version == "HTTP/1.0";
     const std::string* connection = r.Header("connection");
     if (connection)
@@ -769,6 +817,7 @@ bool tcPocoHTTPServer::StartServer() {
   std::unique_ptr<tsImpl> impl(new tsImpl);
   impl->server = m_pServer;
   impl->limits = m_Limits;
+  impl->loopbackOnly = IsLoopbackAddress(m_sAddress);
   impl->listenFd = fd;
   sockaddr_storage sa;
   socklen_t len = sizeof sa;

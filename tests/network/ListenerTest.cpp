@@ -33,8 +33,8 @@ class tcEchoServer : public tcServer {
 
 class ListenerTest : public ::testing::Test {
  protected:
-  void Start(const tsListenerLimits& limits) {
-    m_http.reset(new tcPocoHTTPServer(&m_server, 0, "127.0.0.1", limits));
+  void Start(const tsListenerLimits& limits, const std::string& address = "127.0.0.1") {
+    m_http.reset(new tcPocoHTTPServer(&m_server, 0, address, limits));
     ASSERT_TRUE(m_http->StartServer());
     m_port = m_http->GetPort();
   }
@@ -70,7 +70,7 @@ TEST_F(ListenerTest, RequestsAsClientsSendThem) {
     int status;
     std::string body;  // expected start of the reply body
   } cases[] = {
-      {"GET", "GET /a?b=c HTTP/1.1\r\nHost: x\r\n\r\n", 200, "GET /a?b=c 0:"},
+      {"GET", "GET /a?b=c HTTP/1.1\r\nHost: localhost\r\n\r\n", 200, "GET /a?b=c 0:"},
       {"POST with a length", "POST /p HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", 200, "POST /p 5:hello"},
       {"chunks", "POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n4;x=y\r\ndefg\r\n0\r\nT: 1\r\n\r\n",
        200, "POST /c 7:abcdefg"},
@@ -103,6 +103,54 @@ TEST_F(ListenerTest, RequestsAsClientsSendThem) {
   EXPECT_EQ(431, tcRawClient::Status(Ask(nine + "\r\n")));
   // The server goes on.
   EXPECT_EQ(200, tcRawClient::Status(Ask("GET /still HTTP/1.1\r\n\r\n")));
+}
+
+// A server that listens on loopback only answers requests that name this
+// machine: a web page of another site whose name was made to resolve to
+// 127.0.0.1 sends its own name in Host. One listening everywhere answers
+// whatever name a client used to reach it.
+TEST_F(ListenerTest, OnLoopbackOnlyRequestsNamingThisMachineAreAnswered) {
+  struct tsCase {
+    const char* host;  // nullptr: no Host header (HTTP/1.0)
+    int onLoopback;
+  } cases[] = {
+      {nullptr, 200},
+      {"localhost", 200},
+      {"LocalHost:8080", 200},
+      {"localhost.", 200},
+      {"app.localhost", 200},
+      {"localhost.localdomain", 200},
+      {"127.0.0.1", 200},
+      {"127.0.0.1:31231", 200},
+      {"127.1.2.3", 200},
+      {"[::1]", 200},
+      {"[::1]:31231", 200},
+      {"", 421},
+      {"attacker.example", 421},
+      {"attacker.example:31231", 421},
+      {"localhost.attacker.example", 421},
+      {"attackerlocalhost", 421},
+      {"127.0.0.1.attacker.example", 421},
+      {"128.0.0.1", 421},
+      {"10.0.0.5:31231", 421},
+      {"127.0.0.1:80x", 421},
+      {"[::1]x", 421},
+      {"[::2]", 421},
+      {"::1", 421},
+  };
+  for (const char* address : {"127.0.0.1", ""}) {
+    SCOPED_TRACE(*address ? "listening on loopback" : "listening everywhere");
+    Start(Small(), address);
+    for (const auto& c : cases) {
+      const std::string request = c.host ? "GET /h HTTP/1.1\r\nHost: " + std::string(c.host) + "\r\n\r\n"
+                                         : std::string("GET /h HTTP/1.0\r\n\r\n");
+      const std::string r = Ask(request);
+      EXPECT_EQ(*address ? c.onLoopback : 200, tcRawClient::Status(r)) << (c.host ? c.host : "(none)") << "\n" << r;
+    }
+    // Two names at once are not a request of any one host.
+    EXPECT_EQ(400, tcRawClient::Status(Ask("GET /h HTTP/1.1\r\nHost: localhost\r\nHost: localhost\r\n\r\n")));
+    m_http->StopServer();
+  }
 }
 
 TEST_F(ListenerTest, KeepAliveExpectAndRequestsSentTogether) {

@@ -9,6 +9,7 @@
 #include <wx/datetime.h>
 
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -304,6 +305,9 @@ class tcODBC : public tcIO {
   wxDateTime m_tDocumentModified, m_tUsersModified, m_tStylesModified, m_tPluginsModified, m_tDTDModified;
   std::map<uint32_t, tcNode*> m_Loaded;
   std::map<uint32_t, tcNode*> m_CheckedOut;
+  // Entries deleted here whose check-out went to someone else meanwhile:
+  // no save writes their deletion (until a save clears the deleted list).
+  std::set<uint32_t> m_NotDeleted;
   float m_fSchemaVersion = 3.1f;
   std::unique_ptr<tcDb> m_pDb;
   std::vector<std::unique_ptr<tcDb>> m_aWorkerDbs;

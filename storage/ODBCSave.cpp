@@ -152,9 +152,6 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     return -1;
   }
   tcDocument* doc = m_pDoc;
-  // Entries deleted here whose check-out went to someone else meanwhile:
-  // their deletion is not written (kept across restarts of the save).
-  std::set<uint32_t> notDeleted;
   for (;;) {  // restart point after a reconnect: nothing was committed
     m_tPendingDTD = m_tPendingBlocks = m_tPendingStyles = m_tPendingUsers = wxDateTime();
     tcDbTable* info = m_pInfo.get();
@@ -216,7 +213,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
       std::wstring names;
       for (auto c = m_CheckedOut.begin(); c != m_CheckedOut.end();) {
         if (!held.count(c->first) && deletedHere.count(c->first)) {
-          notDeleted.insert(c->first);
+          m_NotDeleted.insert(c->first);
           names += std::wstring(names.empty() ? L"" : L", ") + L"(" + std::to_wstring(c->first) + L")";
           c = m_CheckedOut.erase(c);
           continue;
@@ -362,7 +359,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     // other users' polls learn of it.
     for (const tsDeletedNode& d : deleted) {
       if (!ok) break;
-      if (notDeleted.count(d.id)) continue;
+      if (m_NotDeleted.count(d.id)) continue;
       const std::wstring name = L"(" + std::to_wstring(d.id) + L")";
       kwLog(L"ODBC: Deleting node: %ls", name.c_str());
       if (!checkouts->Delete(checkoutWhere + wxString::Format("%u", d.id))) {
@@ -478,6 +475,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
       m_Loaded.erase(d.id);
     }
     doc->ClearDeleted();
+    m_NotDeleted.clear();
     for (tcEntry* e : fresh) {
       e->ClearEditedFlags();
       saved.push_back(e);

@@ -484,8 +484,11 @@ void OneAccountInTwoSessions(const std::wstring& ds) {
 // changes or deletes it. Her save writes the rest, neither writes nor
 // deletes 102 (deleted, it is gone from her memory: only its id is read),
 // and names it in the visible warning; bob keeps his check-out and his save
-// stands and reaches anna's copy.
-void GivenBackEntryStaysWithItsNewHolder(const std::wstring& ds) {
+// stands and reaches anna's copy. failOnce(prefix), where given, makes
+// anna's first save fail after it found 102 gone: the save after it leaves
+// 102 alone too.
+void GivenBackEntryStaysWithItsNewHolder(const std::wstring& ds,
+                                         const std::function<void(const std::string&)>& failOnce = nullptr) {
   struct tsCase {
     const char* prefix;
     const char* what;
@@ -520,6 +523,11 @@ void GivenBackEntryStaysWithItsNewHolder(const std::wstring& ds) {
     c.change(anna);
     tcEntry* fresh = anna.NewEntry(L"cherry");
     ASSERT_TRUE(fresh);
+    if (failOnce) {
+      failOnce(c.prefix);
+      EXPECT_EQ(-1, anna.Save()) << "the first save fails";
+      anna.io.ClearSaveErrors();
+    }
     ASSERT_EQ(0, anna.Save()) << anna.Errors();
     EXPECT_TRUE(warnings.WarnedAbout(L"your changes to them were not saved")) << "named to anna";
     EXPECT_EQ(1, CountRows(source, L"entries", "name = 'cherry'")) << "the rest of anna's save stands";
@@ -1031,6 +1039,17 @@ TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLockMultiUser(L"NomyraTest|d
 TEST_F(PostgreSQLMultiUser, BusySaver) { BusySaver(L"NomyraTest|bs_"); }
 TEST_F(PostgreSQLMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(L"NomyraTest|oa_"); }
 TEST_F(PostgreSQLMultiUser, GivenBackEntryStaysWithItsNewHolder) { GivenBackEntryStaysWithItsNewHolder(L"NomyraTest|"); }
+TEST_F(PostgreSQLMultiUser, GivenBackEntryStaysWithItsNewHolderAfterAFailedSave) {
+  // The first new entry's row is refused once (the save rolls back).
+  ASSERT_EQ(0, server->Psql("CREATE OR REPLACE FUNCTION nomyra_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                            "IF nextval(TG_ARGV[0]::regclass) = 1 THEN RAISE EXCEPTION 'refused once'; END IF; "
+                            "RETURN NEW; END $$"));
+  GivenBackEntryStaysWithItsNewHolder(L"NomyraTest|f", [this](const std::string& prefix) {
+    const std::string table = "f" + prefix;
+    ASSERT_EQ(0, server->Psql("CREATE SEQUENCE " + table + "once; CREATE TRIGGER " + table + "refuse BEFORE INSERT ON " +
+                              table + "entries FOR EACH ROW EXECUTE FUNCTION nomyra_refuse('" + table + "once')"));
+  });
+}
 TEST_F(PostgreSQLMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(L"NomyraTest|rp_"); }
 TEST_F(PostgreSQLMultiUser, StatusCache) { StatusCache(L"NomyraTest|sc_"); }
 TEST_F(PostgreSQLMultiUser, NextIDs) { NextIDs(L"NomyraTest|ni_"); }

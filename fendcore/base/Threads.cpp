@@ -1,9 +1,13 @@
 #include "fendcore/base/Threads.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -29,6 +33,34 @@ void SleepFor(uint64_t ms) {
 }
 
 }  // namespace
+
+int tUsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int tPartsFor(size_t items, size_t perPart, int most) {
+  const size_t byItems = perPart ? items / perPart : 1;
+  const size_t limit = static_cast<size_t>(std::max(1, std::min(most, tUsableProcessors())));
+  return static_cast<int>(std::max<size_t>(1, std::min(byItems, limit)));
+}
+
+void tRunParts(int parts, const std::function<void(int part)>& work) {
+  std::vector<std::thread> threads;
+  std::vector<int> unstarted;
+  for (int part = 1; part < parts; ++part) {
+    try {
+      threads.emplace_back(work, part);
+    } catch (const std::system_error&) {
+      unstarted.push_back(part);
+    }
+  }
+  if (parts > 0) work(0);
+  for (int part : unstarted) work(part);
+  for (std::thread& t : threads) t.join();
+}
 
 bool tcThreads::IsMainThread() {
   (void)g_bMainThreadRecorded;

@@ -1,7 +1,9 @@
 #pragma once
 // Thread identity, sleeping, and the auto-reset event.
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 class tcThreads {
@@ -12,6 +14,19 @@ class tcThreads {
   // Records the calling thread as the main thread.
   static void SetMainThread();
 };
+
+// The processors the process may run on (its affinity mask), at least 1.
+int tUsableProcessors();
+
+// How many parts work on items is worth splitting into: one per perPart
+// items, at most most and at most the usable processors, at least 1.
+int tPartsFor(size_t items, size_t perPart, int most = 4);
+
+// Runs work(part) for each part from 0 to parts - 1 and returns once every
+// one has ended: part 0 on the calling thread, every other part on a thread
+// of its own (on the calling thread after part 0 when no thread can be
+// made). For work that only reads what no other thread changes meanwhile.
+void tRunParts(int parts, const std::function<void(int part)>& work);
 
 class tcSleep {
  public:

@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_set>
 
+#include "fendcore/base/Threads.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/styles/StyleTools.h"
@@ -256,28 +257,75 @@ bool tBulkElemAndAttrRename(tcDocument* doc, const std::wstring& table, std::wst
   return true;
 }
 
+namespace {
+
+// The checks of one node: its children name it as their parent, the ID index
+// gives it back for its own ID (the index holds one node per ID, so a node
+// it does not give back is either unindexed or shares its ID with another),
+// its element type is one of the structure's, and it belongs to the
+// document. The structure's elements are looked up in a sorted copy.
+class tcNodeChecks {
+ public:
+  tcNodeChecks(tcDocument* doc, const std::vector<const tcElement*>& elements) : m_pDoc(doc), m_Elements(elements) {}
+  void Check(tcNode* n) {
+    for (tcNode* c : n->GetChildren())
+      if (c->GetParent() != n) ++m_nProblems;
+    if (n->GetID() == 0 || m_pDoc->FindNodeByID(n->GetID()) != n) ++m_nProblems;
+    if (const tcElement* e = n->GetElement(); e && e != m_pKnown) {
+      if (!std::binary_search(m_Elements.begin(), m_Elements.end(), e))
+        ++m_nProblems;
+      else
+        m_pKnown = e;
+    }
+    if (n->GetDoc() != m_pDoc) ++m_nProblems;
+  }
+  void CheckTree(tcNode* n) {
+    n->ForAllNodes([this](tcNode* node) {
+      Check(node);
+      return true;
+    });
+  }
+  int Problems() const { return m_nProblems; }
+
+ private:
+  tcDocument* m_pDoc;
+  const std::vector<const tcElement*>& m_Elements;
+  const tcElement* m_pKnown = nullptr;
+  int m_nProblems = 0;
+};
+
+}  // namespace
+
 int tDoDocumentConsistencyChecks(tcDocument* doc) {
   if (!doc || !doc->GetDocumentRoot()) return 0;
-  int problems = 0;
   const tcDTD* dtd = doc->GetDTD();
-  // The index holds one node per ID, so a node it does not give back for
-  // its own ID is either unindexed or shares its ID with another: no set of
-  // the IDs seen is needed. Nodes of one element type come in runs; the
-  // last element found in the structure is remembered.
-  const tcElement* known = nullptr;
-  doc->GetDocumentRoot()->ForAllNodes([&](tcNode* n) {
-    for (tcNode* c : n->GetChildren())
-      if (c->GetParent() != n) ++problems;
-    if (n->GetID() == 0 || doc->FindNodeByID(n->GetID()) != n) ++problems;
-    if (const tcElement* e = n->GetElement(); e && e != known) {
-      if (dtd->GetElementIndex(e) < 0)
-        ++problems;
-      else
-        known = e;
-    }
-    if (n->GetDoc() != doc) ++problems;
-    return true;
+  std::vector<const tcElement*> elements;
+  elements.reserve(static_cast<size_t>(dtd->GetNumElements()));
+  for (int i = 0; i < dtd->GetNumElements(); ++i) elements.push_back(dtd->GetElement(i));
+  std::sort(elements.begin(), elements.end());
+  // The root and its children are checked here; the trees under them (a
+  // section's entries, a TMX body's units), in parts on as many threads as
+  // there are processors, up to four, once there are enough of them to be
+  // worth a thread. The checks only read the document; reading the
+  // children here first also merges the entries a section holds back, so
+  // no part changes a list another reads.
+  tcNode* root = doc->GetDocumentRoot();
+  tcNodeChecks top(doc, elements);
+  top.Check(root);
+  std::vector<tcNode*> trees;
+  for (tcNode* child : root->GetChildren()) {
+    top.Check(child);
+    for (tcNode* tree : child->GetChildren()) trees.push_back(tree);
+  }
+  const int parts = tPartsFor(trees.size(), 20000);
+  std::vector<tcNodeChecks> checks(static_cast<size_t>(parts), tcNodeChecks(doc, elements));
+  tRunParts(parts, [&](int part) {
+    const size_t from = trees.size() * static_cast<size_t>(part) / static_cast<size_t>(parts);
+    const size_t to = trees.size() * static_cast<size_t>(part + 1) / static_cast<size_t>(parts);
+    for (size_t i = from; i < to; ++i) checks[static_cast<size_t>(part)].CheckTree(trees[i]);
   });
+  int problems = top.Problems();
+  for (const tcNodeChecks& c : checks) problems += c.Problems();
   return problems;
 }
 

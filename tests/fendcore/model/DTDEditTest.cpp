@@ -63,6 +63,26 @@ TEST(DTDEdit, ConsistencyChecksCountBrokenNodes) {
   }
 }
 
+TEST(DTDEdit, ConsistencyChecksOfALargeDocumentCountEveryBrokenNode) {
+  // Enough entries for the checks to go in parts on several threads: nodes
+  // broken at the first and last entry and around the parts' bounds are
+  // each counted once, none twice or left out.
+  constexpr int kEntries = 80003;
+  tsModelFixture f;
+  f.sec->BeginBulkInsert();
+  for (int i = 0; i < kEntries; ++i) f.Add(f.Add(f.NewEntry(L"w" + std::to_wstring(i)), f.sense), f.te);
+  f.sec->EndBulkInsert();
+  ASSERT_EQ(f.sec->GetNumEntries(), kEntries);
+  EXPECT_EQ(tDoDocumentConsistencyChecks(&f.doc), 0);
+  std::vector<tcNode*> broken;
+  for (int at : {0, kEntries / 4 - 1, kEntries / 4, kEntries / 2, kEntries / 2 + 1, 3 * kEntries / 4, kEntries - 1})
+    broken.push_back(f.sec->GetEntry(at)->GetChild(0)->GetChild(0));
+  for (tcNode* n : broken) f.doc.UnindexNode(n);
+  EXPECT_EQ(tDoDocumentConsistencyChecks(&f.doc), static_cast<int>(broken.size()));
+  for (tcNode* n : broken) f.doc.IndexNode(n);
+  EXPECT_EQ(tDoDocumentConsistencyChecks(&f.doc), 0);
+}
+
 TEST(DTDEdit, StructureEditsFollowIntoNodes) {
   tsModelFixture f;
   tcEntry* e = f.NewEntry(L"e");

@@ -25,6 +25,23 @@ TEST(Threads, MainThreadIsTheInitialisingOneUntilRenamed) {
   EXPECT_TRUE(tcThreads::IsMainThread());
 }
 
+TEST(Threads, EveryPartRunsOnceAndThePartsHaveEndedOnReturn) {
+  EXPECT_GE(tUsableProcessors(), 1);
+  for (int parts : {0, 1, 2, 5}) {
+    SCOPED_TRACE(parts);
+    std::vector<std::atomic<int>> runs(static_cast<size_t>(parts));
+    std::vector<std::thread::id> by(static_cast<size_t>(parts));
+    tRunParts(parts, [&](int part) {
+      by[static_cast<size_t>(part)] = std::this_thread::get_id();
+      ++runs[static_cast<size_t>(part)];
+    });
+    for (int part = 0; part < parts; ++part) EXPECT_EQ(runs[static_cast<size_t>(part)].load(), 1) << "part " << part;
+    if (parts > 0) EXPECT_EQ(by[0], std::this_thread::get_id()) << "the first part runs on the calling thread";
+    for (int part = 1; part < parts; ++part)
+      EXPECT_NE(by[static_cast<size_t>(part)], std::this_thread::get_id()) << "part " << part;
+  }
+}
+
 TEST(Sleep, ScriptFlagIsPerThreadAndRestorable) {
   EXPECT_FALSE(tcSleep::IsCalledFromScript());
   EXPECT_FALSE(tcSleep::SetCalledFromScript(true));

@@ -11,6 +11,7 @@
 
 #include "common/DocHelpers.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Threads.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/filter/Filter.h"
@@ -28,6 +29,13 @@ std::wstring tEntryListProgressText(int done, int total, int ms) {
   wchar_t buf[96];
   std::swprintf(buf, 96, L"Entry list: %d/%d (%dms)", done, total, ms);
   return buf;
+}
+
+bool tcEntryListProgressPace::Due(int done, int total, int ms) {
+  const bool last = total - done < 1000;
+  if (!last && m_nLastShown >= 0 && ms - m_nLastShown < m_nInterval) return false;
+  m_nLastShown = ms;
+  return true;
 }
 
 namespace {
@@ -237,27 +245,28 @@ int tcEntryRows::CompareValues(const std::wstring& a, const std::wstring& b, con
   return section ? section->CmpLemmaSignsSS(a, b) : teStrcmp(a, b);
 }
 
-void tcEntryRows::AddIndexRows(tcEntry* entry) {
+void tcEntryRows::AddIndexRows(tcEntry* entry, std::vector<tcNode*>& stack, std::vector<tcSortedEntry*>& out) const {
   const tcElement* element = m_pSortBy->GetOwnerElement();
   bool any = false;
   // Pre-order walk from the entry; the walk continues into matching nodes.
-  std::vector<tcNode*> stack{entry};
+  stack.clear();
+  stack.push_back(entry);
   while (!stack.empty()) {
     tcNode* n = stack.back();
     stack.pop_back();
     if (n->GetElement() && n->GetElement() == element) {
       tcSortedEntry* row = new tcSortedEntry(entry, n->GetAttributeDisplayAsString(m_pSortBy));
       row->SetValAttr(n, m_pSortBy);
-      m_apSorted.push_back(row);
+      out.push_back(row);
       any = true;
     }
     const auto& ch = n->GetChildren();
     for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
   }
-  if (!any) m_apSorted.push_back(new tcSortedEntry(entry, L"-"));
+  if (!any) out.push_back(new tcSortedEntry(entry, L"-"));
 }
 
-bool tcEntryRows::SortByCollationKeys(const tcLanguage* section, const std::vector<std::wstring>& values,
+bool tcEntryRows::SortByCollationKeys(const tcLanguage* section, const std::vector<const std::wstring*>& values,
                                       std::vector<size_t>& order) {
   // The section's collation as sort keys, made once per row and compared
   // bytewise, equal keys by their characters: the order its comparison
@@ -266,9 +275,35 @@ bool tcEntryRows::SortByCollationKeys(const tcLanguage* section, const std::vect
   if (!section) return false;
   std::string bytes;
   std::vector<size_t> ends;
-  if (!tHeadwordSortKeysBySection(
-          section, values.size(), [&](size_t i, std::wstring& text) { text = values[i]; }, bytes, ends))
-    return false;
+  // Many keys are made in parts, each on a thread of its own (each with its
+  // own collator), and put together in the rows' order.
+  const size_t n = values.size();
+  const int parts = tPartsFor(n, kRowsPerPart);
+  std::vector<std::string> partBytes(static_cast<size_t>(parts));
+  std::vector<std::vector<size_t>> partEnds(static_cast<size_t>(parts));
+  std::vector<char> made(static_cast<size_t>(parts), 0);
+  tRunParts(parts, [&](int part) {
+    const size_t from = n * static_cast<size_t>(part) / static_cast<size_t>(parts);
+    const size_t to = n * static_cast<size_t>(part + 1) / static_cast<size_t>(parts);
+    made[static_cast<size_t>(part)] = tHeadwordSortKeysBySection(
+        section, to - from, [&](size_t i, std::wstring& text) { text = *values[from + i]; },
+        partBytes[static_cast<size_t>(part)], partEnds[static_cast<size_t>(part)]);
+  });
+  if (std::find(made.begin(), made.end(), 0) != made.end()) return false;
+  if (parts == 1) {
+    bytes.swap(partBytes[0]);
+    ends.swap(partEnds[0]);
+  } else {
+    size_t length = 0;
+    for (const std::string& b : partBytes) length += b.size();
+    bytes.reserve(length);
+    ends.reserve(n);
+    for (size_t p = 0; p < partBytes.size(); ++p) {
+      const size_t at = bytes.size();
+      bytes += partBytes[p];
+      for (size_t end : partEnds[p]) ends.push_back(at + end);
+    }
+  }
   // Rows sort as records of their key's first eight bytes, their row and
   // their place in order: most comparisons end at the prefix without reading
   // the keys' bytes; the place last keeps equal rows in their order, as a
@@ -292,27 +327,37 @@ bool tcEntryRows::SortByCollationKeys(const tcLanguage* section, const std::vect
     const int c = std::memcmp(bytes.data() + fa, bytes.data() + fb, std::min(la, lb));
     if (c != 0) return c < 0;
     if (la != lb) return la < lb;
-    const int t = teStrcmp(values[a], values[b]);
+    const int t = teStrcmp(*values[a], *values[b]);
     return t != 0 ? t < 0 : x.place < y.place;
   });
   for (size_t i = 0; i < order.size(); ++i) order[i] = keyed[i].row;
   return true;
 }
 
-void tcEntryRows::SortByValues(const tcLanguage* section) {
-  // Keys are read once per row, never per comparison.
+void tcEntryRows::SortByValues(const tcLanguage* section, bool valuesCached) {
+  // Values are read once per row, never per comparison. Rows this rebuild
+  // just made hold their value already (the text they were made with, as
+  // GetVal would read it again), and are sorted by it without a copy.
   const size_t n = m_apSorted.size();
-  std::vector<std::wstring> keys(n);
-  for (size_t i = 0; i < n; ++i) m_apSorted[i]->GetVal(keys[i]);
+  std::vector<std::wstring> read(valuesCached ? 0 : n);
+  std::vector<const std::wstring*> keys(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (valuesCached) {
+      keys[i] = &m_apSorted[i]->szCachedVal;
+    } else {
+      m_apSorted[i]->GetVal(read[i]);
+      keys[i] = &read[i];
+    }
+  }
   std::vector<size_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   if (IsNumeric(m_pSortBy)) {
     std::vector<long> nums(n);
-    for (size_t i = 0; i < n; ++i) nums[i] = ToNumber(keys[i]);
+    for (size_t i = 0; i < n; ++i) nums[i] = ToNumber(*keys[i]);
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nums[a] < nums[b]; });
   } else if (!SortByCollationKeys(section, keys, order)) {
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return CompareValues(keys[a], keys[b], section) < 0; });
+                     [&](size_t a, size_t b) { return CompareValues(*keys[a], *keys[b], section) < 0; });
   }
   std::vector<tcSortedEntry*> sorted(n);
   for (size_t i = 0; i < n; ++i) sorted[i] = m_apSorted[order[i]];
@@ -369,7 +414,7 @@ int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& p
         }
         m_apSorted.push_back(row);
       }
-      if (!wanted.empty()) SortByValues(doc->GetSection(0));
+      if (!wanted.empty()) SortByValues(doc->GetSection(0), false);
     }
   } else if (doc->DocumentTypeIs(L"XLIFF")) {
     tcElement* file = dtd->FindElementByName(L"file");
@@ -394,7 +439,37 @@ int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& p
     tcHeadwordAttrCache headword;
     const int total = section->GetNumEntries();
     std::vector<tsHighlight> matches;
-    for (int i = 0; i < total; ++i) {
+    std::vector<tcNode*> walk;
+    const int parts = m_pSortBy && !filter ? tPartsFor(static_cast<size_t>(total), kEntriesPerPart) : 1;
+    if (parts > 1) {
+      // The rows of many entries are made in parts, each part's entries on
+      // a thread of its own, and put together in the entries' order. The
+      // walks only read the document (a filter may run scripts, so a
+      // filtered list is made on this thread; counting the entries above
+      // merged those the section held back). The progress is told once,
+      // at the end, as the last call of a rebuild on one thread tells it.
+      std::vector<std::vector<tcSortedEntry*>> made(static_cast<size_t>(parts));
+      std::vector<int> counted(static_cast<size_t>(parts), 0);
+      tRunParts(parts, [&](int part) {
+        const int from = static_cast<int>(static_cast<int64_t>(total) * part / parts);
+        const int to = static_cast<int>(static_cast<int64_t>(total) * (part + 1) / parts);
+        std::vector<tcNode*> stack;
+        std::vector<tcSortedEntry*>& out = made[static_cast<size_t>(part)];
+        out.reserve(static_cast<size_t>(to - from));
+        for (int i = from; i < to; ++i) {
+          tcEntry* e = section->GetEntry(i);
+          if (!e) continue;
+          ++counted[static_cast<size_t>(part)];
+          AddIndexRows(e, stack, out);
+        }
+      });
+      for (size_t p = 0; p < made.size(); ++p) {
+        m_apSorted.insert(m_apSorted.end(), made[p].begin(), made[p].end());
+        m_nRowsCounted += counted[p];
+      }
+      if (progress && total >= 1000) progress(total - total % 1000, total, static_cast<int>(watch.Time()));
+    }
+    for (int i = 0; i < total && parts == 1; ++i) {
       if (i % 1000 == 999 && progress) progress(i + 1, total, static_cast<int>(watch.Time()));
       tcEntry* e = section->GetEntry(i);
       if (!e) continue;
@@ -405,7 +480,7 @@ int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& p
       }
       ++m_nRowsCounted;
       if (m_pSortBy)
-        AddIndexRows(e);
+        AddIndexRows(e, walk, m_apSorted);
       else
         m_apSorted.push_back(PlainRow(e, headword));
     }
@@ -414,7 +489,7 @@ int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& p
   tcLog::Log(L"TIMETAKEN:SORT_BUILDLIST_UNSORTED:Took %dms", m_nBuildMs);
   if (m_pSortBy && section) {
     wxStopWatch sortWatch;
-    SortByValues(section);
+    SortByValues(section, true);
     m_nSortMs = static_cast<int>(sortWatch.Time());
   }
   const int total = static_cast<int>(watch.Time());

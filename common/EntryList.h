@@ -34,6 +34,20 @@ std::wstring tEntryCountsText(const tcDocument* doc);
 // "Entry list: %d/%d (%dms)"
 std::wstring tEntryListProgressText(int done, int total, int ms);
 
+// Which of a rebuild's progress calls (tcEntryRows::tProgress) are shown: the
+// first, then one at least intervalMs after the last shown, and always the
+// last (done within 1000 of total), so the text left showing is the same
+// however fast the rebuild went.
+class tcEntryListProgressPace {
+ public:
+  explicit tcEntryListProgressPace(int intervalMs = 100) : m_nInterval(intervalMs) {}
+  bool Due(int done, int total, int ms);
+
+ private:
+  int m_nInterval;
+  int m_nLastShown = -1;
+};
+
 class tcEntryRows {
  public:
   tcEntryRows() = default;
@@ -113,6 +127,11 @@ class tcEntryRows {
   // comparison.
   int CompareValues(const std::wstring& a, const std::wstring& b, const tcLanguage* section) const;
 
+  // Entries and rows from which a rebuild of an indexed list makes its rows
+  // and their sort keys in parts on several threads.
+  static constexpr size_t kEntriesPerPart = 20000;
+  static constexpr size_t kRowsPerPart = 40000;
+
   // The attribute the rows are indexed and sorted by (none: section order).
   tcAttribute* m_pSortBy = nullptr;
   std::vector<tcSortedEntry*> m_apSorted;
@@ -129,10 +148,14 @@ class tcEntryRows {
   // Closes up the rows emptied in a bulk removal; returns their indexes.
   std::vector<int> CloseUpRemovedRows();
   void AddXLIFFUnits(tcNode* node);
-  void AddIndexRows(tcEntry* entry);
-  void SortByValues(const tcLanguage* section);
+  // Appends the entry's rows to out, one per node of the sort-by
+  // attribute's element; stack is the walk's room, kept between entries.
+  void AddIndexRows(tcEntry* entry, std::vector<tcNode*>& stack, std::vector<tcSortedEntry*>& out) const;
+  // valuesCached: every row holds its value in szCachedVal, as the rows
+  // AddIndexRows just made do.
+  void SortByValues(const tcLanguage* section, bool valuesCached);
   // False (nothing done) where the section sorts only by its comparison.
-  static bool SortByCollationKeys(const tcLanguage* section, const std::vector<std::wstring>& values,
+  static bool SortByCollationKeys(const tcLanguage* section, const std::vector<const std::wstring*>& values,
                                   std::vector<size_t>& order);
 
   int m_nBulkDepth = 0;

@@ -124,7 +124,11 @@ void CEntryListPart::RebuildLemmaList() {
   wxStopWatch watch;
   CFrameWindowBase* frame = dynamic_cast<CFrameWindowBase*>(Host().GetParent());
   wxFrame* wxframe = dynamic_cast<wxFrame*>(Host().GetParent());
+  // The status bar shows the progress no more often than the eye follows:
+  // setting its text costs the toolkit far more than a thousand rows.
+  tcEntryListProgressPace pace;
   m_Rows.Rebuild(Host().GetDocument(), Host().GetSectionNode(), [&](int done, int total, int ms) {
+    if (!pace.Due(done, total, ms)) return;
     if (wxframe && wxframe->GetStatusBar()) wxframe->SetStatusText(wxString(tEntryListProgressText(done, total, ms)), 0);
   });
   (void)frame;

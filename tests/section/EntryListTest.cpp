@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <random>
 #include <set>
 
+#include "fendcore/collate/Sort.h"
 #include "fendcore/model/Headwords.h"
 #include "SectionDocs.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/misc/Snapshots.h"
 #include "fendcore/sort/SortedEntry.h"
+#include "fendcore/words/StrSearch.h"
 #include "common/EntryList.h"
 #include "section/EntryListCells.h"
 #include "common/EntrySets.h"
@@ -163,6 +167,155 @@ TEST(EntryList, ManyRowsSortedByCollationKeysComeInTheComparisonsOrder) {
       const int a = keyed.GetLemmaListEntry(i)->FindOurIndex(), b = keyed.GetLemmaListEntry(i + 1)->FindOurIndex();
       ASSERT_LE(a, b) << "rows " << i << " and " << i + 1;
     }
+  }
+}
+
+// The rows of a list indexed by an attribute, as the list has always made
+// them: each passing entry's nodes of the attribute's element in document
+// order (a "-" row for an entry without one), each value read with GetVal,
+// then sorted stably by the list's comparison; under the section's collation
+// texts it holds equal come by their characters.
+struct tsExpectedRow {
+  tcEntry* entry;
+  tcNode* node;
+  std::wstring value;
+  bool operator==(const tsExpectedRow& o) const { return entry == o.entry && node == o.node && value == o.value; }
+};
+std::ostream& operator<<(std::ostream& out, const tsExpectedRow& r) {
+  return out << std::string(r.value.begin(), r.value.end()) << (r.node ? "" : " (no node)");
+}
+
+std::vector<tsExpectedRow> RowsTheListAlwaysMade(tcDocument* doc, tcLanguage* section, tcAttribute* by) {
+  tcEntryRows compare;  // for its comparison only
+  compare.m_pSortBy = by;
+  tcFilter* filter = doc->GetCurrentFilter(0);
+  std::vector<tsExpectedRow> rows;
+  for (int i = 0; i < section->GetNumEntries(); ++i) {
+    tcEntry* e = section->GetEntry(i);
+    if (filter && !filter->Pass(e, nullptr)) continue;
+    std::vector<tcNode*> nodes;
+    e->FindDescendantsOfElementType(by->GetOwnerElement()->GetID(), nodes);
+    if (nodes.empty()) rows.push_back({e, nullptr, L"-"});
+    for (tcNode* n : nodes) {
+      tcSortedEntry row(e);
+      row.SetValAttr(n, by);
+      std::wstring v;
+      row.GetVal(v);
+      rows.push_back({e, n, v});
+    }
+  }
+  const bool collated = !section->GetSectionSortMethod() && by->GetType() != ATTR_NDATA;
+  std::stable_sort(rows.begin(), rows.end(), [&](const tsExpectedRow& a, const tsExpectedRow& b) {
+    const int c = compare.CompareValues(a.value, b.value, section);
+    if (c != 0 || !collated) return c < 0;
+    return teStrcmp(a.value, b.value) < 0;
+  });
+  return rows;
+}
+
+TEST(EntryList, IndexedRowsAreTheRowsTheListAlwaysMade) {
+  // Sections of several languages, homonyms, equal texts and texts the
+  // collation holds equal, entries without a row's node, a numeric
+  // attribute, a filter, and a section sorting by a method of its own.
+  const std::vector<std::vector<std::wstring>> concepts = {
+      {L"résumé", L"Resume", L"resume"}, {L"RESUME", L"r\u00E9sum\u00E9"}, {L"co\u00ADop", L"coop", L"co-op"},
+      {L"Dänemark", L"Danmark", L"daenemark"}, {L"", L"zebra", L"Zebra"}, {L"straße", L"strasse", L"Strasse"},
+      {L"\u00E5l", L"\u00F6l", L"zon", L"al", L"\u00E4l"}, {L"bank"}, {L"bank"}, {L"bank", L"Bank"}, {},
+      {L"e\u0301clair", L"\u00E9clair", L"eclair"}, {L"apple", L"apple", L"Äpfel"}, {L"10", L"9", L"\u4E2D\u6587"}};
+  struct tsCase {
+    const char* what;
+    const wchar_t* language;  // the section's xml:lang (null: none)
+    bool byCount;             // by the numeric attribute instead of the term
+    bool byGerman;            // by the German term, which most concepts lack
+    const wchar_t* filter;    // null: none
+    bool sortMethod;          // the section sorts by a method of its own
+    int more;                 // concepts of made-up terms added, enough for a rebuild in parts
+  };
+  // Three parts' worth of entries, two of rows (about one and a half a concept).
+  const int many = 3 * static_cast<int>(tcEntryRows::kEntriesPerPart);
+  const tsCase cases[] = {
+      {"German collation", L"de", false, false, nullptr, false, 0},
+      {"Swedish collation", L"sv", false, false, nullptr, false, 0},
+      {"root collation", nullptr, false, false, nullptr, false, 0},
+      {"numbers", L"de", true, false, nullptr, false, 0},
+      {"rows without a node", L"de", false, true, nullptr, false, 0},
+      {"filtered", L"de", false, false, L"e", false, 0},
+      {"the section's own sort method", L"de", false, false, nullptr, true, 0},
+      {"many concepts", L"de", false, false, nullptr, false, many},
+      {"many concepts, numbers", L"de", true, false, nullptr, false, many},
+      {"many concepts, filtered", L"de", false, false, L"e", false, many},
+  };
+  const std::vector<std::wstring> pieces = {L"a", L"\u00e4", L"A", L"b", L"\u00df", L"ss", L"-", L"\u4e2d", L"e"};
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Termbase t;
+    if (c.language)
+      if (tcAttribute* lang = t.section->GetElement()->FindAttributeByName(L"xml:lang"))
+        t.section->SetAttributeS(lang, c.language);
+    for (size_t i = 0; i < concepts.size(); ++i)
+      t.Add(concepts[i], i % 3 == 0 ? std::vector<std::wstring>{L"Ölbank", L"Bank"} : std::vector<std::wstring>{},
+            static_cast<int>(20 - i));
+    std::mt19937 rng(7);
+    t.section->BeginBulkInsert();
+    for (int i = 0; i < c.more; ++i) {
+      std::vector<std::wstring> terms(i % 97 == 0 ? 0 : 1 + rng() % 2);
+      for (std::wstring& w : terms)
+        for (int n = 1 + static_cast<int>(rng() % 4); n > 0; --n) w += pieces[rng() % pieces.size()];
+      t.Add(terms, {}, static_cast<int>(rng() % 50));
+    }
+    t.section->EndBulkInsert();
+    tcSortMethod method;
+    if (c.sortMethod) t.section->SetSortMethod(&method);
+    tcFilterText filter(c.filter ? c.filter : L"");
+    if (c.filter) t.doc->SetFilter(0, &filter);
+    tcAttribute* by = c.byCount ? t.count : (c.byGerman ? t.deTerm : t.enTerm);
+    const std::vector<tsExpectedRow> want = RowsTheListAlwaysMade(t.doc.get(), t.section, by);
+    tcEntryRows rows;
+    rows.m_pSortBy = by;
+    rows.Rebuild(t.doc.get(), t.section);
+    std::vector<tsExpectedRow> got;
+    for (int i = 0; i < rows.GetNum(); ++i) {
+      tcSortedEntry* r = rows.GetRow(i);
+      const std::wstring held = r->szCachedVal;  // before GetVal sets it again
+      got.push_back({r->GetEntry(), r->GetValNode(), rows.GetRowValue(i)});
+      // Scripts read a row's value as it is held.
+      EXPECT_EQ(held, got.back().value) << "row " << i;
+    }
+    EXPECT_EQ(got, want);
+    if (c.more > 0 && !c.filter) EXPECT_GE(rows.GetNum(), 2 * static_cast<int>(tcEntryRows::kRowsPerPart));
+    const int entries = static_cast<int>(concepts.size()) + c.more;
+    if (c.filter)
+      EXPECT_LT(rows.m_nRowsCounted, entries);
+    else
+      EXPECT_EQ(rows.m_nRowsCounted, entries);
+    t.doc->SetFilter(0, nullptr);
+    t.section->SetSortMethod(nullptr);
+  }
+}
+
+// The status bar's progress of a rebuild: the first call, then one per
+// interval, and always the last, whatever the pace.
+TEST(EntryList, ProgressShownAtItsPaceAndAlwaysAtTheEnd) {
+  struct tsCall {
+    int done, total, ms;
+    bool shown;
+  };
+  const std::vector<std::vector<tsCall>> runs = {
+      // Fast: only the first and the last.
+      {{1000, 4500, 1, true}, {2000, 4500, 2, false}, {3000, 4500, 3, false}, {4000, 4500, 4, true}},
+      // Slow: every call.
+      {{1000, 3000, 150, true}, {2000, 3000, 300, true}, {3000, 3000, 450, true}},
+      // In between: one a hundred milliseconds.
+      {{1000, 9000, 10, true}, {2000, 9000, 60, false}, {3000, 9000, 109, false}, {4000, 9000, 110, true},
+       {5000, 9000, 150, false}, {6000, 9000, 215, true}, {7000, 9000, 230, false}, {8000, 9000, 235, false}, {9000, 9000, 240, true}},
+      // A list of exactly a thousand: its one call is the last.
+      {{1000, 1000, 0, true}},
+  };
+  for (size_t r = 0; r < runs.size(); ++r) {
+    tcEntryListProgressPace pace(100);
+    for (const tsCall& call : runs[r])
+      EXPECT_EQ(pace.Due(call.done, call.total, call.ms), call.shown)
+          << "run " << r << " at " << call.done << "/" << call.total << ", " << call.ms << " ms";
   }
 }
 

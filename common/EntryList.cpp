@@ -304,23 +304,29 @@ bool tcEntryRows::SortByCollationKeys(const tcLanguage* section, const std::vect
       for (size_t end : partEnds[p]) ends.push_back(at + end);
     }
   }
-  // Rows sort as records of their key's first eight bytes, their row and
-  // their place in order: most comparisons end at the prefix without reading
-  // the keys' bytes; the place last keeps equal rows in their order, as a
-  // stable sort would.
+  // Rows sort as records of their key's first sixteen bytes (as two
+  // numbers), their row and their place in order: most comparisons end at
+  // the prefix without reading the keys' bytes, also among the many terms
+  // that begin with the same word; the place last keeps equal rows in their
+  // order, as a stable sort would.
   struct Keyed {
     uint64_t prefix;
-    size_t row;
-    size_t place;
+    uint64_t next;  // the key's bytes 8 to 15
+    uint32_t row;
+    uint32_t place;
   };
   std::vector<Keyed> keyed(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     const size_t r = order[i];
     const size_t from = r ? ends[r - 1] : 0;
-    keyed[i] = {tSortKeyPrefix(bytes.data() + from, ends[r] - from), r, i};
+    const size_t length = ends[r] - from;
+    const char* key = bytes.data() + from;
+    keyed[i] = {tSortKeyPrefix(key, length), length > 8 ? tSortKeyPrefix(key + 8, length - 8) : 0,
+                static_cast<uint32_t>(r), static_cast<uint32_t>(i)};
   }
   std::sort(keyed.begin(), keyed.end(), [&](const Keyed& x, const Keyed& y) {
     if (x.prefix != y.prefix) return x.prefix < y.prefix;
+    if (x.next != y.next) return x.next < y.next;
     const size_t a = x.row, b = y.row;
     const size_t fa = a ? ends[a - 1] : 0, fb = b ? ends[b - 1] : 0;
     const size_t la = ends[a] - fa, lb = ends[b] - fb;

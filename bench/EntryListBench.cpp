@@ -1,17 +1,23 @@
 // Building the entry list of a termbase of up to 1,000,000 concepts: plain
 // rows in section order, rows indexed by a term field (sorted once), and the
-// quick search over the built list.
+// quick search over the built list; the list and the consistency checks of
+// an imported TBX termbase.
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <memory>
 #include <string>
 
+#include "DocumentFiles.h"
+#include "BenchSupport.h"
+#include "fendcore/base/Threads.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "common/EntryList.h"
+#include "preview/Format.h"
 #include "section/EntryListCells.h"
 
 namespace {
@@ -111,5 +117,38 @@ void BM_EntryListScreenAndQuickSearch(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EntryListScreenAndQuickSearch)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// The generated 100,000-concept TBX imported once: the consistency checks a
+// load runs, and the entry list indexed by the first language's terms (the
+// list the window shows first; a row per term). Both go in parts on the
+// processors the process may use: pinned to one processor the same program
+// measures the work on one thread.
+tcDocument& ImportedTermbase() {
+  static std::unique_ptr<tcDocument> doc = bench::ImportTbx(bench::TbxFile(100000).path);
+  return *doc;
+}
+
+void BM_ImportedTermbaseChecks(benchmark::State& state) {
+  tcDocument& doc = ImportedTermbase();
+  for (auto _ : state) benchmark::DoNotOptimize(tDoDocumentConsistencyChecks(&doc));
+  state.counters["parts"] = tPartsFor(100000, 20000);
+}
+BENCHMARK(BM_ImportedTermbaseChecks)->Unit(benchmark::kMillisecond);
+
+void BM_ImportedTermbaseIndexedList(benchmark::State& state) {
+  tcDocument& doc = ImportedTermbase();
+  tcAttribute* term = tDefaultIndexBy(&doc);
+  if (!term || doc.GetNumSections() == 0) {
+    state.SkipWithError("no term field or section");
+    return;
+  }
+  for (auto _ : state) {
+    tcEntryRows rows;
+    rows.m_pSortBy = term;
+    rows.Rebuild(&doc, doc.GetSection(0));
+    state.counters["rows"] = rows.GetNum();
+  }
+}
+BENCHMARK(BM_ImportedTermbaseIndexedList)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -45,7 +45,11 @@ bool tRequestModify(tcNode* node, teChangedStatus& changed, int flag, void* pare
   if (!node) return false;
   tcIO* io = tApp()->GetCurrentIO();
   if (!io) return true;
-  return tRequestModifyHelper(io->GetDoc(), io, node, changed, flag, parentWindow, nullptr);
+  // A node of another open document (several documents' results in one
+  // window) is asked for through its own document's rights and check-outs,
+  // not the current one's, which would check out another entry of that id.
+  tcDocument* doc = node->GetDoc() ? node->GetDoc() : io->GetDoc();
+  return tRequestModifyHelper(doc, io, node, changed, flag, parentWindow, nullptr);
 }
 
 bool tRequestModify(tcNode* node, int flag, void* parentWindow) {

@@ -55,6 +55,39 @@ TEST_F(ModifyTest, NullNodeNoIOAndStatus) {
   EXPECT_TRUE(tRequestModifyNoOut(&doc, &io, e, 0, nullptr, nullptr));
 }
 
+// An entry of another open document than the current one is asked for
+// through that document's check-outs and rights.
+TEST_F(ModifyTest, AnEntryOfAnotherDocumentIsAskedForThroughItsOwnDocument) {
+  tcEntry* here = AddEntry(L"word");
+  tcDocument other;
+  other.CreateEmptyPlovDTD();
+  ASSERT_TRUE(other.CreateDoc(L"Other"));
+  tcLanguage* otherSection = other.GetDictionary()->AddLanguage(L"English");
+  ASSERT_NE(otherSection, nullptr);
+  tcEntry* there = testsupport::AddTestEntry(other, otherSection, other.GetDTD()->FindElementByID(4), L"word");
+  ASSERT_EQ(there->GetDoc(), &other);
+  auto* otherController = new tcRecordingController(&other);
+  otherController->answer = false;  // held by someone else over there
+  EXPECT_FALSE(tRequestModify(there, 0, nullptr));
+  EXPECT_EQ(otherController->calls, 1);
+  EXPECT_EQ(otherController->lastNode, there);
+  EXPECT_EQ(controller->calls, 0);
+  // The current document's own entries still go through its controller.
+  EXPECT_TRUE(tRequestModify(here, 0, nullptr));
+  EXPECT_EQ(controller->calls, 1);
+  EXPECT_EQ(otherController->calls, 1);
+  // Its rights are its own: a user management with nobody logged on there
+  // refuses, whatever the current document allows.
+  otherController->answer = true;
+  tcUserManager* users = other.GetUserManager();
+  ASSERT_NE(users, nullptr);
+  ASSERT_NE(users->AddUser(L"anna", L"pw"), nullptr);
+  users->SetEnabled(true);
+  EXPECT_FALSE(tRequestModify(there, 0, nullptr));
+  EXPECT_TRUE(tRequestModify(here, 0, nullptr));
+  delete otherController;
+}
+
 TEST_F(ModifyTest, UserManagementWithoutLogonRefusesEverything) {
   tcEntry* e = AddEntry(L"word");
   tcUserManager* users = doc.GetUserManager();

@@ -456,7 +456,7 @@ int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& p
               break;
             }
           row->SetValAttr(valueNode, nullptr);
-          row->szCachedVal = valueNode ? valueNode->GetText() : std::wstring();
+          row->szCachedVal = tSegmentText(valueNode);
           row->m_bHasVal = valueNode != nullptr;
         }
         m_apSorted.push_back(row);

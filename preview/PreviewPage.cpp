@@ -180,19 +180,7 @@ tcNode* EnclosingNamed(tcNode* n, const wchar_t* name) {
 
 // A segment's text for display: the text of the node and its inline
 // elements, the percent markup resolved.
-std::wstring SegmentText(const tcNode* n) {
-  std::wstring out;
-  std::function<void(const tcNode*)> walk = [&](const tcNode* x) {
-    for (const tcNode* c : x->GetChildren()) {
-      if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA))
-        out += static_cast<const tcText*>(c)->GetTextW();
-      else if (c->GetElement())
-        walk(c);
-    }
-  };
-  walk(n);
-  return tPercentMarkupToText(out);
-}
+std::wstring SegmentText(const tcNode* n) { return tPercentMarkupToText(tSegmentText(n)); }
 
 bool IsXLIFFFile(const tcNode* n) { return n && n->GetElement() && n->GetElementName() == L"file"; }
 

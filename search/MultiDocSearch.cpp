@@ -11,21 +11,6 @@
 
 namespace {
 
-// The node's own text and that of its descendants, in document order.
-void AppendText(const tcNode* n, std::wstring& out) {
-  if (!n) return;
-  if (n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_CDATA)) {
-    out += static_cast<const tcText*>(n)->GetTextW();
-    return;
-  }
-  for (const tcNode* c : n->GetChildren()) AppendText(c, out);
-}
-std::wstring TextOf(const tcNode* n) {
-  std::wstring s;
-  AppendText(n, s);
-  return s;
-}
-
 tcNode* ChildNamed(const tcNode* n, const wchar_t* name) {
   if (!n) return nullptr;
   for (tcNode* c : n->GetChildren())
@@ -48,7 +33,7 @@ tsMatchInfo TMXUnit(tcDocument* doc, const tcNode* tu) {
   for (const tcNode* tuv : tu->GetChildren()) {
     if (!tuv->IsElementNode() || tuv->GetElementName() != L"tuv") continue;
     tsLineInfo line;
-    line.sText = TextOf(ChildNamed(tuv, L"seg"));
+    line.sText = tSegmentText(ChildNamed(tuv, L"seg"));
     line.sLang = tValueOrDefault(tuv, L"xml:lang");
     if (line.sLang.empty()) line.sLang = tValueOrDefault(tuv, L"lang");
     line.nIndex = static_cast<int>(m.aLines.size());
@@ -100,12 +85,12 @@ void ForEachXLIFFUnit(tcDocument* doc, F fn) {
         const tcNode* source = ChildNamed(n, L"source");
         const tcNode* target = ChildNamed(n, L"target");
         tsLineInfo line;
-        line.sText = TextOf(source);
+        line.sText = tSegmentText(source);
         line.sLang = tXLIFFLanguage(source, false);
         line.nIndex = 0;
         m.aLines.push_back(line);
         if (target) {
-          line.sText = TextOf(target);
+          line.sText = tSegmentText(target);
           line.sLang = tXLIFFLanguage(target, true);
           line.nIndex = 1;
           m.aLines.push_back(line);

@@ -104,7 +104,7 @@ std::wstring LangOf(const tcNode* n) {
 tcExperimentalTMX::tcExperimentalTMX(tcDocument*, tcNode* tu) : m_pTU(tu) {
   tcNode* seg = FirstChildNamed(FirstChildNamed(tu, L"tuv"), L"seg");
   SetValAttr(seg, nullptr);
-  szCachedVal = seg ? seg->GetText() : std::wstring();
+  szCachedVal = tSegmentText(seg);
   m_bHasVal = seg != nullptr;
 }
 
@@ -114,7 +114,7 @@ void tcExperimentalTMX::GetTextCommandStrings(std::vector<std::wstring>& texts, 
     if (!tuv->GetElement() || tuv->GetElementName() != L"tuv") continue;
     tcNode* seg = FirstChildNamed(tuv, L"seg");
     if (!seg) continue;
-    texts.push_back(seg->GetText());
+    texts.push_back(tSegmentText(seg));
     languages.push_back(LangOf(tuv));
   }
 }
@@ -134,8 +134,24 @@ tcExperimentalXLIFF::tcExperimentalXLIFF(tcNode* unit) : m_pUnit(unit) {
 
 bool tcExperimentalXLIFF::GetVal(std::wstring& value) {
   if (!pValNode) return false;
-  value = pValNode->GetText();
+  value = tSegmentText(pValNode);
   return true;
+}
+
+namespace {
+void AppendSegmentText(const tcNode* n, std::wstring& out) {
+  if (n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_CDATA)) {
+    out += static_cast<const tcText*>(n)->GetTextW();
+    return;
+  }
+  for (const tcNode* c : n->GetChildren()) AppendSegmentText(c, out);
+}
+}  // namespace
+
+std::wstring tSegmentText(const tcNode* n) {
+  std::wstring out;
+  if (n) AppendSegmentText(n, out);
+  return out;
 }
 
 std::wstring tValueOrDefault(const tcNode* n, const wchar_t* name) {
@@ -165,7 +181,7 @@ void tcExperimentalXLIFF::GetTextCommandStrings(std::vector<std::wstring>& texts
   for (const wchar_t* part : {L"source", L"target"}) {
     tcNode* n = FirstChildNamed(m_pUnit, part);
     if (!n) continue;
-    texts.push_back(n->GetText());
+    texts.push_back(tSegmentText(n));
     languages.push_back(tXLIFFLanguage(n, part == std::wstring(L"target")));
   }
 }

@@ -107,6 +107,12 @@ class tcExperimentalXLIFFFile : public tcSortedEntry {
 // no node.
 std::wstring tValueOrDefault(const tcNode* n, const wchar_t* name);
 
+// A segment's text (a TMX "seg", an XLIFF "source" or "target"): the text
+// of its text and CDATA nodes and of those inside its inline elements (XLIFF's
+// "g", "mrk" and "pc", TMX's "hi", and the codes' own texts), in document
+// order; a text or CDATA node gives its own text. Empty for no node.
+std::wstring tSegmentText(const tcNode* n);
+
 // The source or target language of an XLIFF node (a "source" or "target",
 // a "file"): its own "xml:lang", else the file's (or the enclosing file's)
 // "source-language" or "target-language" (XLIFF 1.2), else the document

@@ -549,6 +549,64 @@ TEST_F(InteropRoundTrip, ListsAndCountsShowTheUnits) {
   EXPECT_EQ(L"de", units[0].aLines[1].sLang);
 }
 
+// A segment's row shows its whole text: the words inside its inline
+// elements (XLIFF's g, mrk and pc, TMX's hi) and the codes' texts as the
+// preview shows them, not only the text between them.
+TEST_F(InteropRoundTrip, RowsShowTheTextInsideInlineElements) {
+  struct Case {
+    Kind kind;
+    const char* name;
+    std::string body;
+    std::vector<std::wstring> rows;
+  };
+  const Case cases[] = {
+      {Kind::XLIFF, "inline12.xlf",
+       "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\"><file original=\"ui\" "
+       "source-language=\"en\" target-language=\"de\" datatype=\"plaintext\"><body>"
+       "<trans-unit id=\"1\"><source>Open <g id=\"1\" ctype=\"bold\">the</g> file</source>"
+       "<target>Datei <g id=\"1\" ctype=\"bold\">\u00f6ffnen</g></target></trans-unit>"
+       "<trans-unit id=\"2\"><source>Save <x id=\"2\"/>as <ph id=\"3\">%s</ph> <mrk mtype=\"term\">now</mrk>"
+       "</source></trans-unit></body></file></xliff>",
+       {L"File: ui  (en \u2192 de)", L"Open the file", L"Save as %s now"}},
+      {Kind::XLIFF, "inline20.xlf",
+       "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" srcLang=\"en\" trgLang=\"fr\">"
+       "<file id=\"f\" original=\"app\"><unit id=\"u\"><segment><source>Press <pc id=\"1\">Enter</pc> "
+       "<ph id=\"2\"/>to <mrk id=\"m\" type=\"term\">confirm</mrk></source></segment></unit></file></xliff>",
+       {L"File: app  (en \u2192 fr)", L"Press Enter to confirm"}},
+      {Kind::TMX, "inline.tmx",
+       "<tmx version=\"1.4\"><header creationtool=\"t\" creationtoolversion=\"1\" segtype=\"sentence\" "
+       "o-tmf=\"x\" adminlang=\"en\" srclang=\"en\" datatype=\"plaintext\"/><body>"
+       "<tu><tuv xml:lang=\"en\"><seg>Read <hi type=\"b\">this</hi> first</seg></tuv></tu>"
+       "<tu><tuv xml:lang=\"en\"><seg>Click <bpt i=\"1\">&lt;b&gt;</bpt>here<ept i=\"1\">&lt;/b&gt;</ept>"
+       "</seg></tuv></tu></body></tmx>",
+       {L"Click <b>here</b>", L"Read this first"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(c.name);
+    testsupport::WriteFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + c.body);
+    auto opened = Open(c.kind, path);
+    tcEntryRows rows;
+    rows.Rebuild(opened->doc.get(), opened->doc->GetDocumentRoot());
+    std::vector<std::wstring> shown;
+    for (int i = 0; i < rows.GetNum(); ++i) {
+      tsEntryListCellContext ctx;
+      ctx.doc = opened->doc.get();
+      ctx.rows = &rows;
+      shown.push_back(tEntryListCellText(ctx, i, 0));
+    }
+    EXPECT_EQ(c.rows, shown);
+  }
+  // The multi-document search reads the same texts, target included.
+  auto xlf = Open(Kind::XLIFF, dir.file("inline12.xlf"));
+  std::vector<tsMatchInfo> units;
+  DoShowAllXLIFF(xlf->doc.get(), units);
+  ASSERT_EQ(2u, units.size());
+  ASSERT_EQ(2u, units[0].aLines.size());
+  EXPECT_EQ(L"Open the file", units[0].aLines[0].sText);
+  EXPECT_EQ(L"Datei \u00f6ffnen", units[0].aLines[1].sText);
+}
+
 TEST_F(InteropRoundTrip, SavedFilesGetTheUsersMode) {
   auto tbx = Open(Kind::TBX, Fixture("terms-ntig.tbx"));
   for (mode_t mask : {(mode_t)022, (mode_t)002}) {

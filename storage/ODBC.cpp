@@ -438,6 +438,12 @@ bool tcODBC::Reconnect() {
 
 teReconnect tcODBC::HandleReconnect(const char* file, int line) {
   if (!m_pDb || !m_pDb->IsConnectionLost()) return RECONNECT_NOT_LOST;
+  // Read ahead of the log-on: nobody is told; the read is dropped and the
+  // steps run again after the log-on.
+  if (m_ReadAhead.reading) {
+    m_ReadAhead.spoiled = true;
+    return RECONNECT_ABORTED;
+  }
   // A step reached from the event loop while the dialog waits gives up.
   if (m_bInReconnect) return RECONNECT_ABORTED;
   // So does a step reached while a bulk load's workers use the worker

@@ -114,7 +114,9 @@ class tcODBC : public tcIO {
   virtual bool LoadPlugins();
   // allowReconnect false: a lost connection fails the step at once.
   virtual bool LoadStyles(bool allowReconnect);
-  bool LoadInfo();
+  // lockUser given: the info row's lock holder goes there, unchecked (the
+  // read ahead of the log-on checks it once the user is known).
+  bool LoadInfo(int32_t* lockUser = nullptr);
   // The document lock found at open (the info row's lock holder): held by
   // this user, it is taken again; held by another user who is logged on,
   // the open fails with a load error.
@@ -300,6 +302,59 @@ class tcODBC : public tcIO {
   // mark of a users row.
   void ApplyUserRow(tcUser* user, const tcDbTable& row);
   int LogOn();
+
+  // Reading ahead of the log-on. With given credentials, the password's
+  // check (a slow hash, on a thread of its own) runs beside the steps of
+  // the load sequence that do not depend on who logs on: sort orders,
+  // structure, cross-reference types, plug-in blocks, styles, the info row,
+  // the document root with its sections and entry headers, the special
+  // types. Until the log-on is done they stay inside this IO: the reporter
+  // gets nothing (its messages and problems are held), the style sets added
+  // are not announced, no event of the structure or the nodes goes out, no
+  // lost connection is handled (the read is dropped instead). A failed
+  // check drops everything read, and the log-on goes on as without the
+  // read. LoadDictionary then starts with the lock check of the info row and
+  // the user's check-outs.
+  virtual bool ReadsAheadOfLogOn() const;
+  class tcHeldReporter;
+  struct tsHeldReport {
+    bool problem = false;
+    teReportSeverity severity = teReportSeverity::Plain;
+    std::wstring text, caption;
+  };
+  struct tsReadAhead {
+    bool reading = false;   // the steps are running
+    bool spoiled = false;   // a lost connection or a question came up: dropped
+    bool done = false;      // all read, waiting for LoadDictionary
+    int32_t lockUser = 0;   // the info row's lock holder
+    // The held reports after each step, in order; the load errors once the
+    // info row was read and at the end (the lock check failing keeps only
+    // what came before).
+    size_t reportsAfter[7] = {};
+    size_t errorsAtInfo = 0, errorsAtEnd = 0;
+    // The document and this IO as the read found them.
+    size_t errorsAtStart = 0;
+    int64_t timestamp = 0;
+    uint8_t changed[7] = {};
+    bool rootChanged = false;
+    wxDateTime times[5];
+    std::vector<tsHeldReport> reports;
+    size_t reportsPassed = 0;
+    std::vector<tcStyles*> styleSets;  // added, not yet announced
+  };
+  tsReadAhead m_ReadAhead;
+  // The steps above, run while the check runs; false when one failed, asked
+  // a question or lost the connection.
+  bool ReadAheadOfLogOn();
+  // The given credentials' log-on with the read beside the check: 1 logged
+  // on, 0 not (the read is dropped), -1 the users could not be read again.
+  int LogOnReadingAhead(const std::wstring& name, const std::wstring& password);
+  // Empties the document of what the read put in (the users are read again)
+  // and forgets the held reports; false when the users could not be read.
+  bool DropReadAhead();
+  // Passes on the held reports not yet passed, up to count of them.
+  void PassOnHeldReports(size_t count);
+  int LogOnSteps();
 
   std::wstring m_sDSN, m_sPrefix;
   wxDateTime m_tDocumentModified, m_tUsersModified, m_tStylesModified, m_tPluginsModified, m_tDTDModified;

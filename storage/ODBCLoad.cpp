@@ -482,7 +482,10 @@ bool tcODBC::LoadStyles(bool allowReconnect) {
   auto styleSets = [&](tcDbTable& t) {
     tcStyles* set = new tcStyles(t.GetString(1).ToStdWstring());
     m_pDoc->AddStyleSet(set);
-    Evt_StyleSetAdded.Trigger(this, set);
+    if (m_ReadAhead.reading)
+      m_ReadAhead.styleSets.push_back(set);
+    else
+      Evt_StyleSetAdded.Trigger(this, set);
     return true;
   };
   auto styles = [&](tcDbTable& t) {
@@ -578,7 +581,7 @@ bool tcODBC::LoadStyles(bool allowReconnect) {
 // ---------------------------------------------------------------------------
 // Info, document, special types, check-outs
 
-bool tcODBC::LoadInfo() {
+bool tcODBC::LoadInfo(int32_t* lockUser) {
   tcLog::LogStr("=== Load dictionary info");
   tcDbTable* t;
   for (;;) {
@@ -589,6 +592,7 @@ bool tcODBC::LoadInfo() {
   if (!t->GetRow()) {
     // No row: the times are unknown and the lock is free.
     t->EndRead(true);
+    if (lockUser) *lockUser = 0;
     return true;
   }
   const wxDateTime document = t->GetDateTime(0);
@@ -598,9 +602,13 @@ bool tcODBC::LoadInfo() {
   SetUsersModifiedTime(t->GetDateTime(2));
   SetPluginsModifiedTime(t->GetDateTime(3));
   SetDTDModifiedTime(t->GetDateTime(4));
-  const int32_t lockUser = t->GetInt(5);
+  const int32_t holder = t->GetInt(5);
   t->EndRead(true);
-  return CheckLockAtOpen(lockUser);
+  if (lockUser) {
+    *lockUser = holder;
+    return true;
+  }
+  return CheckLockAtOpen(holder);
 }
 
 bool tcODBC::CheckLockAtOpen(int32_t lockUser) {
@@ -891,6 +899,7 @@ int tcODBC::LoadDictionaryPartial(int& step) {
   auto next = [&](int phase, int number, const wchar_t* status) {
     if (!ReportProgress(status)) {
       m_nLoadPhase = PHASE_START;
+      m_ReadAhead = tsReadAhead();
       return fail(kLoadCancelledText);
     }
     m_nLoadPhase = phase;
@@ -898,37 +907,75 @@ int tcODBC::LoadDictionaryPartial(int& step) {
     EndMainReadTransaction();
     return 2;
   };
+  // The steps up to the special types were read beside the log-on: each
+  // phase passes on what its step told and goes on.
+  const bool ahead = m_ReadAhead.done;
   switch (m_nLoadPhase) {
     case PHASE_START: return next(PHASE_SORTORDERS, 0, L"Loading sort orders");
     case PHASE_SORTORDERS:
       tcLog::LogStr("Load SortOrders");
-      if (!LoadSO()) return fail(L"Loading sort orders failed");
+      if (ahead)
+        PassOnHeldReports(m_ReadAhead.reportsAfter[0]);
+      else if (!LoadSO())
+        return fail(L"Loading sort orders failed");
       return next(PHASE_DTD, 0, L"Loading DTD");
     case PHASE_DTD:
       tcLog::LogStr("Load DTD");
-      if (!LoadDTD()) return fail(L"Loading DTD failed");
+      if (ahead)
+        PassOnHeldReports(m_ReadAhead.reportsAfter[1]);
+      else if (!LoadDTD())
+        return fail(L"Loading DTD failed");
       return next(PHASE_CROSSREFS, 1, L"Loading cross-reference types");
     case PHASE_CROSSREFS:
       tcLog::LogStr("Load cross references");
-      if (!LoadCrossRefs()) return fail(L"Loading cross references failed");
+      if (ahead)
+        PassOnHeldReports(m_ReadAhead.reportsAfter[2]);
+      else if (!LoadCrossRefs())
+        return fail(L"Loading cross references failed");
       return next(PHASE_PLUGINS, 2, L"Loading plugins");
     case PHASE_PLUGINS:
-      while (!LoadPlugins()) {
+      if (ahead) PassOnHeldReports(m_ReadAhead.reportsAfter[3]);
+      while (!ahead && !LoadPlugins()) {
         if (!m_pDb || !m_pDb->IsConnectionLost() || HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED)
           return fail(L"Loading plugins failed");
       }
       return next(PHASE_STYLES, 3, L"Loading styles");
     case PHASE_STYLES:
       tcLog::LogStr("Load Styles");
-      if (!LoadStyles(true)) return fail(L"Loading styles failed");
+      if (ahead) {
+        PassOnHeldReports(m_ReadAhead.reportsAfter[4]);
+        std::vector<tcStyles*> sets;
+        sets.swap(m_ReadAhead.styleSets);
+        for (tcStyles* set : sets) Evt_StyleSetAdded.Trigger(this, set);
+      } else if (!LoadStyles(true)) {
+        return fail(L"Loading styles failed");
+      }
       return next(PHASE_INFO, 3, L"Info");
     case PHASE_INFO:
       tcLog::LogStr("Load INFO");
-      if (!LoadInfo()) return fail(L"Loading database info failed");
+      if (ahead) {
+        // The lock the info row named is checked now that the user is known.
+        PassOnHeldReports(m_ReadAhead.reportsAfter[5]);
+        if (!CheckLockAtOpen(m_ReadAhead.lockUser)) {
+          // What the steps after the info row raised never came.
+          if (m_ReadAhead.errorsAtEnd <= m_aLoadErrors.size())
+            m_aLoadErrors.erase(m_aLoadErrors.begin() + static_cast<std::ptrdiff_t>(m_ReadAhead.errorsAtInfo),
+                                m_aLoadErrors.begin() + static_cast<std::ptrdiff_t>(m_ReadAhead.errorsAtEnd));
+          m_ReadAhead = tsReadAhead();
+          return fail(L"Loading database info failed");
+        }
+      } else if (!LoadInfo()) {
+        return fail(L"Loading database info failed");
+      }
       return next(PHASE_DOCUMENT, 4, L"Loading document");
     case PHASE_DOCUMENT:
       tcLog::LogStr("Load Document");
-      if (!ODBCLoadDocument()) return fail(L"Loading document failed");
+      if (ahead) {
+        PassOnHeldReports(m_ReadAhead.reportsAfter[6]);
+        m_ReadAhead = tsReadAhead();
+      } else if (!ODBCLoadDocument()) {
+        return fail(L"Loading document failed");
+      }
       return next(PHASE_SPECIALTYPES, 5, L"Loading special types");
     case PHASE_SPECIALTYPES: return next(PHASE_CHECKOUTS, 6, L"Opening checkouts table");
     case PHASE_CHECKOUTS:

@@ -2,6 +2,9 @@
 // person on, saving them and the logged-on state.
 #include <algorithm>
 #include <cwchar>
+#include <future>
+#include <iterator>
+#include <system_error>
 
 #include "common/Services.h"
 #include "common/StressTester.h"
@@ -9,6 +12,7 @@
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/settings/Config.h"
@@ -90,7 +94,160 @@ bool tcODBC::ReadUsers() {
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// Reading ahead of the log-on
+
+// Holds what the steps read ahead of the log-on tell, for later; a question
+// spoils the read (the steps run again after the log-on and ask it then).
+class tcODBC::tcHeldReporter : public tiReporter {
+ public:
+  explicit tcHeldReporter(tsReadAhead& held) : m_Held(held) {}
+  void Message(teReportSeverity severity, const std::wstring& text, const std::wstring& caption) override {
+    m_Held.reports.push_back({false, severity, text, caption});
+  }
+  bool Ask(const std::wstring&, const std::wstring&, bool unattended) override { return Spoil(unattended); }
+  bool AskOkCancel(const std::wstring&, const std::wstring&, bool unattended) override { return Spoil(unattended); }
+  bool AskLogon(const std::wstring&, std::wstring&, std::wstring&) override { return Spoil(false); }
+  bool AskPassword(const std::wstring&, const std::wstring&, std::wstring&) override { return Spoil(false); }
+  bool AskForm(std::vector<tsReportField>&, const std::wstring&, const std::wstring&, const std::wstring&) override {
+    return Spoil(false);
+  }
+  int AskChoice(const std::wstring&, const std::wstring&, const std::vector<std::wstring>&) override {
+    Spoil(false);
+    return -1;
+  }
+  void Problem(teReportSeverity severity, const std::wstring& text) override {
+    m_Held.reports.push_back({true, severity, text, std::wstring()});
+  }
+
+ private:
+  bool Spoil(bool answer) {
+    m_Held.spoiled = true;
+    return answer;
+  }
+  tsReadAhead& m_Held;
+};
+
+bool tcODBC::ReadsAheadOfLogOn() const {
+  // A SQLite document whose log-on asks nothing about its text handling
+  // (older schemas ask, and schema 2.0 documents are converted at the end).
+  return m_pDoc && !m_pDoc->GetDictionary() && m_pDb && m_pDb->Dbms() == dbmsSQLITE &&
+         !tSchemaHasOldTextHandling(m_fSchemaVersion) && !tVersionEqual(m_fSchemaVersion, 2.0f);
+}
+
+bool tcODBC::ReadAheadOfLogOn() {
+  m_ReadAhead = tsReadAhead();
+  m_ReadAhead.errorsAtStart = m_aLoadErrors.size();
+  m_ReadAhead.timestamp = m_pDoc->GetTimestamp();
+  const uint8_t changed[7] = {m_pDoc->m_cUsersChanged,     m_pDoc->m_cStylesChanged,     m_pDoc->m_cStructureChanged,
+                              m_pDoc->m_cBlocksChanged,    m_pDoc->m_cSortOrdersChanged, m_pDoc->m_cDocumentChanged,
+                              m_pDoc->m_cRefTypesChanged};
+  std::copy(std::begin(changed), std::end(changed), m_ReadAhead.changed);
+  m_ReadAhead.rootChanged = m_pDoc->m_bRootNodeChanged;
+  const wxDateTime times[5] = {m_tDocumentModified, m_tUsersModified, m_tStylesModified, m_tPluginsModified,
+                               m_tDTDModified};
+  std::copy(std::begin(times), std::end(times), m_ReadAhead.times);
+  tcHeldReporter held(m_ReadAhead);
+  tiReporter* reporter = m_pReporter;
+  m_pReporter = &held;
+  tDTDEventsSuppress();
+  tDocLoadEventsSuppress();
+  m_ReadAhead.reading = true;
+  // As LoadDictionaryPartial runs them: each step ends the main
+  // connection's read transaction.
+  int steps = 0;
+  auto step = [&](bool ok) {
+    EndMainReadTransaction();
+    m_ReadAhead.reportsAfter[steps++] = m_ReadAhead.reports.size();
+    return ok && !m_ReadAhead.spoiled;
+  };
+  bool ok = step(LoadSO()) && step(LoadDTD()) && step(LoadCrossRefs()) && step(LoadPlugins()) &&
+            step(LoadStyles(true)) && step(LoadInfo(&m_ReadAhead.lockUser));
+  m_ReadAhead.errorsAtInfo = m_aLoadErrors.size();
+  ok = ok && step(ODBCLoadDocument());
+  m_ReadAhead.errorsAtEnd = m_aLoadErrors.size();
+  m_ReadAhead.reading = false;
+  tDocLoadEventsAllow();
+  tDTDEventsAllow();
+  m_pReporter = reporter;
+  return ok;
+}
+
+bool tcODBC::DropReadAhead() {
+  const tsReadAhead was = std::move(m_ReadAhead);
+  m_ReadAhead = tsReadAhead();
+  if (m_aLoadErrors.size() > was.errorsAtStart) m_aLoadErrors.resize(was.errorsAtStart);
+  // The document as the log-on found it: nothing but its users.
+  tDTDEventsSuppress();
+  tDocLoadEventsSuppress();
+  m_pDoc->Destroy();
+  tDocLoadEventsAllow();
+  tDTDEventsAllow();
+  m_pDoc->SetTimestamp(was.timestamp);
+  uint8_t* changed[7] = {&m_pDoc->m_cUsersChanged,     &m_pDoc->m_cStylesChanged,     &m_pDoc->m_cStructureChanged,
+                         &m_pDoc->m_cBlocksChanged,    &m_pDoc->m_cSortOrdersChanged, &m_pDoc->m_cDocumentChanged,
+                         &m_pDoc->m_cRefTypesChanged};
+  for (int i = 0; i < 7; ++i) *changed[i] = was.changed[i];
+  m_pDoc->m_bRootNodeChanged = was.rootChanged;
+  m_tDocumentModified = was.times[0];
+  m_tUsersModified = was.times[1];
+  m_tStylesModified = was.times[2];
+  m_tPluginsModified = was.times[3];
+  m_tDTDModified = was.times[4];
+  m_Loaded.clear();
+  m_CheckedOut.clear();
+  EndMainReadTransaction();
+  const bool users = ReadUsers();
+  EndMainReadTransaction();
+  return users;
+}
+
+void tcODBC::PassOnHeldReports(size_t count) {
+  for (; m_ReadAhead.reportsPassed < count && m_ReadAhead.reportsPassed < m_ReadAhead.reports.size();
+       ++m_ReadAhead.reportsPassed) {
+    const tsHeldReport& r = m_ReadAhead.reports[m_ReadAhead.reportsPassed];
+    if (!r.problem)
+      tReporterOf(this).Message(r.severity, r.text, r.caption);
+    else if (m_pReporter)
+      m_pReporter->Problem(r.severity, r.text);
+  }
+}
+
+int tcODBC::LogOnReadingAhead(const std::wstring& name, const std::wstring& password) {
+  tcUserManager* users = m_pDoc->GetUserManager();
+  tcUser* user = users->FindUserByName(name);
+  // No such user, or one without a password: nothing to wait for.
+  if (!user || user->GetPasswordHashed().empty()) return 0;
+  const uint32_t id = user->GetID();
+  const std::string hash = user->GetPasswordHashed();
+  std::future<bool> check;
+  try {
+    check = std::async(std::launch::async, [&password, &hash] { return tCheckPasswordHash(password, hash); });
+  } catch (const std::system_error&) {
+    return users->Logon(name, password) ? 1 : 0;
+  }
+  const bool read = ReadAheadOfLogOn();
+  const bool passed = check.get();
+  if (!passed) return DropReadAhead() ? 0 : -1;
+  if (!read) {
+    // Read again after the log-on, as without the read; the users too, so
+    // the password is checked against them as read now.
+    if (!DropReadAhead()) return -1;
+    return users->Logon(name, password) ? 1 : 0;
+  }
+  m_ReadAhead.done = true;
+  return users->ForceLogon(id) ? 1 : 0;
+}
+
 int tcODBC::LogOn() {
+  const int result = LogOnSteps();
+  // Not logged on after all (a question declined, the users table gone):
+  // what was read goes.
+  if (result != 1 && m_ReadAhead.done && !DropReadAhead()) return -1;
+  return result;
+}
+
+int tcODBC::LogOnSteps() {
   tcConfig* cfg = tApp()->Settings();
   tcUserManager* users = m_pDoc->GetUserManager();
   const bool interactive = !(tApp() && tApp()->GetNoUserInteraction());
@@ -111,7 +268,16 @@ int tcODBC::LogOn() {
     if (!GetAuthUser().empty()) {
       name = GetAuthUser();
       password = GetAuthPassword();
-      done = users->Logon(name, password);
+      if (ReadsAheadOfLogOn()) {
+        const int read = LogOnReadingAhead(name, password);
+        if (read < 0) {
+          std::fill(password.begin(), password.end(), L'D');
+          return -1;
+        }
+        done = read == 1;
+      } else {
+        done = users->Logon(name, password);
+      }
     }
     while (!done && interactive) {
       if (!tReporterOf(this).AskLogon(g_LocEngine.FindTranslation("LOGON_TITLE"), name, password)) break;

@@ -37,7 +37,9 @@ class tcCached : public tcODBC {
                        tcProgress* progress = nullptr) override;
   int SaveAs(const std::wstring& name, tcProgress* progress = nullptr) override;
 
-  // Load steps: each keeps its part of the file current.
+  // Load steps: each keeps its part of the file current, so none runs
+  // before the log-on.
+  bool ReadsAheadOfLogOn() const override { return false; }
   bool LoadPlugins() override;
   bool LoadSO() override;
   bool LoadDTD() override;

@@ -18,6 +18,7 @@
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/collate/Sort.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/model/References.h"
 #include "fendcore/render/Render.h"
 #include "storage/EntryLoad.h"
@@ -776,6 +777,135 @@ TEST_F(SQLiteLoad, PartsReadFromTheFileGiveOneState) {
       if (e->GetChild(0)->GetText() != text && ++wrong <= 3) ADD_FAILURE() << "entry " << id << " has another state";
     }
     EXPECT_EQ(0, wrong);
+  }
+}
+
+// With given credentials the steps of the load sequence that do not depend
+// on who logs on are read while the password is checked on another thread.
+// Nothing of it may get out before the check passes: a wrong password
+// leaves the document as a failed log-on always did (its users, nothing
+// else), with no problem, message or style set told to anyone, no load
+// error, no logged-on mark and no check-out; a log-on asked for then opens
+// the document as a right password does at once, telling everything once.
+TEST_F(SQLiteLoad, WhatIsReadBesideThePasswordCheckWaitsForIt) {
+  const std::string file = dir.file("check.sqlite");
+  const std::wstring ds = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|pw_";
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  {
+    // An item of a list that does not exist: a problem of the structure.
+    TableWriter io(ds);
+    ASSERT_TRUE(io.Start(L"listitems")->InsertRow("????", int32_t(5), int32_t(9), L"stray", int32_t(0)));
+    io.CommitAll();
+  }
+  // anna's logged-on mark as another connection reads it.
+  auto loggedIn = [&] {
+    sqlite3* db = nullptr;
+    int mark = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, "SELECT loggedin FROM pw_users WHERE user_id = 1", -1, &st, nullptr) == SQLITE_OK &&
+          sqlite3_step(st) == SQLITE_ROW)
+        mark = sqlite3_column_int(st, 0);
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return mark;
+  };
+  // Style sets announced while the case runs.
+  struct tsAnnounced {
+    int sets = 0;
+    static void Count(tcEvent*, void* owner, void*, void*) { ++static_cast<tsAnnounced*>(owner)->sets; }
+    tsAnnounced() { Evt_StyleSetAdded.AddHandler(this, &Count); }
+    ~tsAnnounced() { Evt_StyleSetAdded.RemoveHandler(this); }
+  };
+  // What a document holds, in a line.
+  auto summary = [](tcDocument& doc, tcODBC& io) {
+    std::wstring s = L"elements " + std::to_wstring(doc.GetDTD()->GetNumElements()) + L", lists " +
+                     std::to_wstring(doc.GetDTD()->GetNumLists()) + L", style sets " +
+                     std::to_wstring(doc.GetNumStyleSets()) + L", sort methods " +
+                     std::to_wstring(doc.GetNumSortMethods()) + L", blocks " + std::to_wstring(doc.GetNumBlocks()) +
+                     L", root " + (doc.GetDictionary() ? L"yes" : L"no") + L", check-outs " +
+                     std::to_wstring(io.GetNumCheckouts()) + L", load errors " +
+                     std::to_wstring(io.GetNumLoadErrors()) + L", users";
+    for (const wchar_t* name : {L"anna", L"bob"})
+      if (doc.GetUserManager()->FindUserByName(name)) s += std::wstring(L" ") + name;
+    for (int i = 0; i < doc.GetNumSections(); ++i) {
+      s += L"; " + doc.GetSection(i)->GetName() + L":";
+      for (int j = 0; j < doc.GetSection(i)->GetNumEntries(); ++j)
+        s += L" " + doc.GetSection(i)->GetEntry(j)->GetLemmaSignL();
+    }
+    return s;
+  };
+  const std::wstring opened =
+      L"elements 5, lists 1, style sets 2, sort methods 2, blocks 2, root yes, check-outs 1, load errors 1, users "
+      L"anna bob; English: apple bank bank; German: Apfel";
+  const std::wstring refused = L"elements 0, lists 0, style sets 0, sort methods 0, blocks 0, root no, check-outs 0, "
+                               L"load errors 0, users anna bob";
+  struct {
+    const char* what;
+    const wchar_t *user, *password;
+    bool answered;  // the log-on asked for is answered with anna's password
+    int result;
+    std::wstring want;
+    int sets, problems;  // announced, told to the reporter
+  } cases[] = {
+      {"the right password", L"anna", L"secret", false, 1, opened, 2, 1},
+      {"a wrong password, nobody to ask", L"anna", L"wrong", false, 0, refused, 0, 0},
+      {"an unknown user, nobody to ask", L"zoe", L"secret", false, 0, refused, 0, 0},
+      {"a wrong password, then the right one asked for", L"anna", L"wrong", true, 1, opened, 2, 1},
+  };
+  tcServiceDoubles doubles;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tsAnnounced announced;
+    tcTestReporter reporter;
+    if (c.answered) reporter.logons = {{L"anna", L"secret"}};
+    tcDocument doc;
+    auto owned = std::make_unique<tcODBC>();
+    tcODBC& io = *owned;
+    io.AttachDoc(&doc);
+    io.SetReporter(&reporter);
+    io.SetAuthCredentials(c.user, c.password);
+    const int result = io.OpenDatasource(ds);
+    ASSERT_EQ(c.result, result);
+    if (result == 1) {
+      EXPECT_EQ(1, loggedIn());
+      int step = 0, loaded = 0;
+      do loaded = io.LoadDictionary(step);
+      while (loaded > 0);
+      ASSERT_EQ(0, loaded);
+      EXPECT_EQ(L"anna", doc.GetUserManager()->GetCurrentUser()->GetName());
+      // The document works on: every entry loads as written.
+      bool invalidated = false, cancelled = false;
+      ASSERT_TRUE(io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
+      ExpectedDoc expected;
+      tsCompareContext ctx;
+      ctx.bNodeIDs = true;
+      for (uint32_t id : {100, 101, 102, 200}) {
+        tcNode* a = doc.FindNodeInTree(id);
+        tcNode* b = expected.doc.FindNodeInTree(id);
+        ASSERT_TRUE(a && b) << id;
+        EXPECT_TRUE(a->CompareTree(b, ctx)) << id;
+      }
+    } else {
+      EXPECT_EQ(0, loggedIn());
+      EXPECT_FALSE(doc.GetUserManager()->GetCurrentUser());
+      EXPECT_EQ(0, doc.GetTimestamp());
+    }
+    EXPECT_EQ(c.want, summary(doc, io));
+    EXPECT_EQ(c.sets, announced.sets);
+    int problems = 0, messages = 0;
+    for (const auto& r : reporter.Reports()) {
+      if (r.problem) ++problems;
+      if (!r.problem && !r.question) ++messages;
+    }
+    EXPECT_EQ(c.problems, problems);
+    EXPECT_EQ(0, messages);
+    EXPECT_TRUE(doubles.messages->shown.empty());
+    io.SetReporter(nullptr);
+    io.DetachDoc();
+    owned.reset();
+    EXPECT_EQ(0, loggedIn()) << "logged off";
   }
 }
 

@@ -509,8 +509,10 @@ struct tsOpenedWhole {
   tcDocument doc;
   tcODBC io;
   size_t entries = 0;
-  // The open's steps: connecting and logging on, the load sequence (the
-  // structure, the entry headers), every entry's content.
+  // The open's steps: connecting and logging on (with the given
+  // credentials the structure, styles and entry headers are read beside the
+  // password's check), the rest of the load sequence, every entry's
+  // content.
   double logonSeconds = 0, sequenceSeconds = 0, entriesSeconds = 0;
   bool Open(const std::wstring& ds) {
     bool invalidated = false, cancelled = false;

@@ -197,9 +197,15 @@ bool tcODBC::DropReadAhead() {
   m_Loaded.clear();
   m_CheckedOut.clear();
   EndMainReadTransaction();
-  const bool users = ReadUsers();
+  // As the opening reads them, reconnecting where the connection was lost.
+  for (;;) {
+    if (ReadUsers()) break;
+    if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+    AddLoadProblem(teReportSeverity::Error, tLocAboutDatasource("ODBC_OPEN_FAILED", m_sDSN));
+    return false;
+  }
   EndMainReadTransaction();
-  return users;
+  return true;
 }
 
 void tcODBC::PassOnHeldReports(size_t count) {

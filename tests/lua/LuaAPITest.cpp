@@ -490,8 +490,8 @@ TEST_F(LuaAPI, DocumentScriptsPlantNothingInTheUsersScripts) {
 
 // What a document script may not reach: fetching, sleeping, web searches,
 // message boxes, event handlers by name, page scripts, the program's
-// current document and IO, its unattended switch and the transfer
-// library's set-up; the user's scripts reach them, static functions also
+// current document and IO, its unattended switch, the transfer library's
+// set-up and the user's synchronised folder; the user's scripts reach them, static functions also
 // in the dot form.
 TEST_F(LuaAPI, DocumentScriptsCantFetchSleepOrAsk) {
   tcLoopbackServer server([](const tsHttpRequest&) { return tcLoopbackServer::Answer(200, "answer"); });
@@ -517,6 +517,9 @@ TEST_F(LuaAPI, DocumentScriptsCantFetchSleepOrAsk) {
       {L"tApp():AppSetIO(tApp():GetCurrentIO())", "AppSetIO"},
       {L"tCURLDone()", "tCURLDone"},
       {L"return tCURLInit()", "tCURLInit"},
+      // Where the user keeps synchronised files is none of a document's
+      // business.
+      {L"return tGetDropboxPath()", "tGetDropboxPath"},
   };
   const bool unattended = tApp()->GetNoUserInteraction();
   tcDocument* current = tApp()->GetCurrentDoc();

@@ -134,22 +134,23 @@ std::wstring AttrByQName(const Attributes& attrs, const char* qname, bool* found
 const char* kSupportAddress = "support@nomyra.invalid";
 
 // The attributes of a start tag as XML text, each after a blank; those
-// named in skip left out.
-std::wstring AttributesXML(const Attributes& attrs, std::initializer_list<const char*> skip = {}) {
+// named in skip left out. unfit: what becomes of characters XML 1.0 cannot
+// hold (references in a file of XML 1.1).
+std::wstring AttributesXML(const Attributes& attrs, teXMLUnfit unfit, std::initializer_list<const char*> skip = {}) {
   std::wstring out;
   for (XMLSize_t i = 0; i < attrs.getLength(); ++i) {
     bool skipped = false;
     for (const char* s : skip) skipped = skipped || tXMLNameIs(attrs.getQName(i), s);
     if (skipped) continue;
-    out += L" " + tXMLChToWide(attrs.getQName(i)) + L"=\"" + tEscapeXMLText(tXMLChToWide(attrs.getValue(i)), true) +
+    out += L" " + tXMLChToWide(attrs.getQName(i)) + L"=\"" + tXMLEscaped(tXMLChToWide(attrs.getValue(i)), teXMLPlace::Attribute, unfit) +
            L"\"";
   }
   return out;
 }
 
 // A start tag as XML text (the header is kept as written).
-std::wstring StartTagXML(const std::wstring& qname, const Attributes& attrs) {
-  return L"<" + qname + AttributesXML(attrs) + L">";
+std::wstring StartTagXML(const std::wstring& qname, const Attributes& attrs, teXMLUnfit unfit) {
+  return L"<" + qname + AttributesXML(attrs, unfit) + L">";
 }
 
 }  // namespace
@@ -390,7 +391,7 @@ void tcTBXImporter::startElement(const XMLCh* const uri, const XMLCh* const loca
   ProgressCheck();
   if (m_nCaptureDepth > 0) {
     ++m_nCaptureDepth;
-    m_sCaptureXML += StartTagXML(tXMLChToWide(qname), attrs);
+    m_sCaptureXML += StartTagXML(tXMLChToWide(qname), attrs, KeptUnfit());
     return;
   }
   if (m_bInTerm && m_nSkipLangSet == 0) {
@@ -471,7 +472,7 @@ void tcTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localn
 
 void tcTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length) {
   if (m_nCaptureDepth > 0) {
-    m_sCaptureXML += tEscapeXMLText(tXMLChToWide(chars, length), false);
+    m_sCaptureXML += tXMLEscaped(tXMLChToWide(chars, length), teXMLPlace::Text, KeptUnfit());
     return;
   }
   if (m_nSkipLangSet != 0 || !m_pTextTarget || !m_pTextTarget->GetElement()) return;
@@ -485,7 +486,7 @@ void tcTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length)
   }
   if (m_bInTerm && m_pTextTarget == m_pTermLine) {
     if (m_bTermMarkup)
-      m_sTermXML += tEscapeXMLText(tXMLChToWide(chars, length), false);
+      m_sTermXML += tXMLEscaped(tXMLChToWide(chars, length), teXMLPlace::Text, KeptUnfit());
     else
       m_sTermRaw.append(reinterpret_cast<const char16_t*>(chars), length);
   }
@@ -580,9 +581,10 @@ void tcTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
     // The root as written (its name, the TBX dialect, the language, the
     // namespace declarations) and what stands before it, for saving back.
     tcProperties* props = m_pDoc->GetProperties();
-    props->SetString(kTBXPropertiesGroup, kTBXRootProperty, AttributesXML(attrs));
+    props->SetString(kTBXPropertiesGroup, kTBXRootProperty, AttributesXML(attrs, KeptUnfit()));
     props->SetString(kTBXPropertiesGroup, kTBXRootElementProperty, tXMLChToWide(qname));
     if (!m_sProlog.empty()) props->SetString(kTBXPropertiesGroup, kTBXPrologProperty, m_sProlog);
+    tKeepInterchangeXMLVersion(*m_pDoc, kTBXPropertiesGroup, FileDeclaresXML11());
   }
   std::wstring lang = AttrByQName(attrs, "xml:lang");
   m_sRootLang = lang;
@@ -631,7 +633,7 @@ void tcTBXImporter::Capture(const std::wstring& qname, const Attributes& attrs, 
   // The header and the back matter are kept as written, in the document's
   // properties (not as entries); saving as TBX writes them back.
   m_nCaptureDepth = 1;
-  m_sCaptureXML = StartTagXML(qname, attrs);
+  m_sCaptureXML = StartTagXML(qname, attrs, KeptUnfit());
   m_pCaptureProperty = property;
 }
 
@@ -833,7 +835,7 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
         HideAttributeNamed(line->GetElement(), kTBXLangSetIDAttribute);
       }
     if (attrs.getLength() > 0) {
-      const std::wstring others = AttributesXML(attrs, {"xml:lang", "id"});
+      const std::wstring others = AttributesXML(attrs, KeptUnfit(), {"xml:lang", "id"});
       if (!others.empty())
         if (tcAttribute* a = EnsureAttribute(kTBXLangSetAttributesAttribute, line->GetElement())) {
           line->SetAttributeDisplayByString(a, tTextToPercentMarkup(others), true, L",");
@@ -925,10 +927,11 @@ void tcTBXImporter::term(const Attributes& attrs, const XMLCh* qname) {
 
 void tcTBXImporter::TermMarkupStart(const XMLCh* qname, const Attributes& attrs) {
   if (!m_bTermMarkup) {
-    m_sTermXML = tEscapeXMLText(tXMLChToWide((const XMLCh*)m_sTermRaw.data(), m_sTermRaw.size()), false);
+    m_sTermXML = tXMLEscaped(tXMLChToWide((const XMLCh*)m_sTermRaw.data(), m_sTermRaw.size()), teXMLPlace::Text,
+                             KeptUnfit());
     m_bTermMarkup = true;
   }
-  m_sTermXML += StartTagXML(tXMLChToWide(qname), attrs);
+  m_sTermXML += StartTagXML(tXMLChToWide(qname), attrs, KeptUnfit());
   ++m_nTermMarkupDepth;
   m_pTextTarget = m_pTermLine;  // the markup's text is the term's
 }
@@ -1283,11 +1286,14 @@ int tcTBXImporter::Save(std::vector<tcEntry*>&) {
   if (IsIncompleteLoad() && !tConfirmSaveOverIncompleteLoad(*this, m_sDatasource)) return -1;
   // Written through a temporary file beside the target and renamed, so the
   // file keeps its mode (a new one gets the user's usual mode).
-  const int result = OutputTBX(m_pDoc, m_sDatasource);
-  if (result < 0)
+  size_t dropped = 0;
+  const int result = OutputTBX(m_pDoc, m_sDatasource, &dropped);
+  if (result < 0) {
     AddSaveProblem(teReportSeverity::Error, L"Could not write " + m_sDatasource);
-  else
+  } else {
     m_bPartialLoad = m_bIncomplete = false;  // the file now holds what the document holds
+    if (dropped) AddSaveProblem(teReportSeverity::Warning, tInterchangeLeftOutText(dropped));
+  }
   return result;
 }
 

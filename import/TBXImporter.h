@@ -94,6 +94,10 @@ class tcTBXImporter : public tcXMLImporter {
   // written is kept on the term line (kTBXTermMarkupAttribute).
   void TermMarkupStart(const XMLCh* qname, const xercesc::Attributes& attrs);
   void TermMarkupEnd(const XMLCh* qname);
+  // How XML kept as the file wrote it (the header, the back matter, a
+  // term's markup, a tag's other attributes) escapes characters XML 1.0
+  // cannot hold: as references in a file of XML 1.1, where they are text.
+  teXMLUnfit KeptUnfit() const { return FileDeclaresXML11() ? teXMLUnfit::Reference : teXMLUnfit::Drop; }
 
   // Structure and styles.
   void SetUpRootStructure();
@@ -318,7 +322,10 @@ bool SelectDataSource_TBXImporter_IATE(wchar_t* buffer);
 // with its fields, then each term in the term group its line came with
 // (termSec, tig or ntig/termGrp; lines without one take the form the rest
 // of the document uses).
-std::string tGenerateTBX(const tcDocument& doc, int* entries = nullptr);
+// It is written in the XML version the file was read in (kXMLVersionProperty);
+// dropped, when given, gets the number of characters an XML 1.0 file could
+// not hold and left out.
+std::string tGenerateTBX(const tcDocument& doc, int* entries = nullptr, size_t* dropped = nullptr);
 // Writes it to path (replacing the file safely); the number of entries
 // written, or -1.
-int OutputTBX(tcDocument* doc, const std::wstring& path);
+int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped = nullptr);

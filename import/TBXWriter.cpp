@@ -42,11 +42,6 @@ namespace {
 
 const wchar_t* const kHeaderLemma = L"_MARTIF HEADER_";
 
-// Model text (percent markup) as XML text of the file.
-std::wstring Text(const std::wstring& model, bool attribute) {
-  return tEscapeXMLText(tPercentMarkupToText(model), attribute);
-}
-
 bool IsTermLine(const tcNode* n) { return n->GetElement() && n->GetElement()->FindAttributeByName(L"Term"); }
 
 bool IsNamed(const tcNode* n, const wchar_t* name) { return n->GetElement() && n->GetElementName() == name; }
@@ -99,15 +94,26 @@ struct tsTBXForm {
 
 class tcTBXWriter {
  public:
-  tcTBXWriter(const tsTBXForm& form, bool ntigForm) : m_Form(form), m_bNtigForm(ntigForm) {}
+  // xml: the file's XML version, which says what becomes of characters XML
+  // 1.0 cannot hold.
+  tcTBXWriter(const tsTBXForm& form, bool ntigForm, const tsInterchangeXMLForm& xml)
+      : m_Form(form), m_bNtigForm(ntigForm), m_XML(xml) {}
 
   void Put(const std::wstring& s) { m_sOut += tToUTF8(s); }
+
+  // Model text (percent markup) as XML text of the file.
+  std::wstring Text(const std::wstring& model, bool attribute) {
+    std::wstring out;
+    m_XML.Escape(out, tPercentMarkupToText(model), attribute);
+    return out;
+  }
+  const tsInterchangeXMLForm& XML() const { return m_XML; }
 
   // Text kept as the file wrote it goes back as it stands only while it is
   // still well-formed: a script or the XML editor may have changed it.
   bool StillWellFormed(const std::wstring& xml) {
     if (!m_pCheck) m_pCheck = std::make_unique<tcXMLWellFormedCheck>();
-    return m_pCheck->Check(tToUTF8(xml));
+    return m_pCheck->Check(tToUTF8(xml), m_XML.xml11);
   }
   std::string& Out() { return m_sOut; }
   std::wstring N(const wchar_t* name) const { return m_Form.Name(name); }
@@ -274,6 +280,7 @@ class tcTBXWriter {
  private:
   tsTBXForm m_Form;
   bool m_bNtigForm;
+  tsInterchangeXMLForm m_XML;
   std::string m_sOut;
   std::unique_ptr<tcXMLWellFormedCheck> m_pCheck;  // made when first needed
 };
@@ -282,7 +289,7 @@ bool IsLegacyHeader(const tcEntry* e) { return e && e->GetLemmaSignL() == kHeade
 
 }  // namespace
 
-std::string tGenerateTBX(const tcDocument& doc, int* entries) {
+std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped) {
   if (entries) *entries = 0;
   const tcDictionary* dict = doc.GetDictionary();
   if (!dict) return std::string();
@@ -297,15 +304,16 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries) {
   const size_t colon = rootName.find(L':');
   if (colon != std::wstring::npos) form.prefix = rootName.substr(0, colon + 1);
   form.iso = rootName.substr(colon == std::wstring::npos ? 0 : colon + 1) == L"tbx";
-  tcTBXWriter w(form, HasDescendantNamed(dict, L"ntig") && !HasDescendantNamed(dict, L"tig"));
+  tcTBXWriter w(form, HasDescendantNamed(dict, L"ntig") && !HasDescendantNamed(dict, L"tig"),
+                tInterchangeXMLForm(doc, kTBXPropertiesGroup));
   std::wstring root = prop(kTBXRootProperty);
   if (root.empty()) {
     const tcLanguage* first = doc.GetSection(0);
     std::wstring lang = first ? first->GetAttributeSByName(L"xml:lang") : std::wstring();
     if (lang.empty()) lang = L"en";
-    root = L" type=\"TBX\" xml:lang=\"" + Text(lang, true) + L"\"";
+    root = L" type=\"TBX\" xml:lang=\"" + w.Text(lang, true) + L"\"";
   }
-  w.Put(L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+  w.Put(w.XML().Declaration());
   w.Put(prop(kTBXPrologProperty));
   w.Put(L"<" + rootName + root + L">\n");
   const std::wstring header = prop(kTBXHeaderProperty);
@@ -336,13 +344,14 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries) {
   if (!back.empty()) w.Put(back + L"\n");
   w.Put(L"</" + w.N(L"text") + L">\n</" + rootName + L">\n");
   if (entries) *entries = (int)concepts.size();
+  if (dropped) *dropped = w.XML().count.dropped;
   return std::move(w.Out());
 }
 
-int OutputTBX(tcDocument* doc, const std::wstring& path) {
+int OutputTBX(tcDocument* doc, const std::wstring& path, size_t* dropped) {
   if (!doc || !doc->GetDictionary()) return -1;
   int entries = 0;
-  const std::string xml = tGenerateTBX(*doc, &entries);
+  const std::string xml = tGenerateTBX(*doc, &entries, dropped);
   std::wstring error;
   if (!tWriteFileAtomically(path, xml, error)) return -1;
   return entries;

@@ -22,15 +22,15 @@ const wchar_t* const kXLIFFElementNameAttribute = L"nomyra-element";
 
 namespace {
 
-void AppendEscaped(std::wstring& out, const std::wstring& v, bool attribute) { out += tEscapeXMLText(v, attribute); }
-
 // The translation units of the formats: XLIFF 1.x, XLIFF 2.x, TMX.
 bool IsUnitName(const std::wstring& name) { return name == L"trans-unit" || name == L"unit" || name == L"tu"; }
 
 class tcTreeWriter {
  public:
-  // prefix: "p:" for the format's elements of a file that prefixed them.
-  explicit tcTreeWriter(std::wstring prefix) : m_sPrefix(std::move(prefix)) {}
+  // prefix: "p:" for the format's elements of a file that prefixed them;
+  // form: the file's XML version, which says what becomes of characters
+  // XML 1.0 cannot hold.
+  tcTreeWriter(std::wstring prefix, tsInterchangeXMLForm& form) : m_sPrefix(std::move(prefix)), m_Form(form) {}
 
   // Names of the format's elements take the prefix; qualified names of
   // other vocabularies are as they are.
@@ -45,7 +45,7 @@ class tcTreeWriter {
       const tcAttribute* a = e->GetAttribute(i);
       if (a == skip || !n.HasAttribute(a) || !tIsValidXMLName(a->GetName())) continue;
       out += L" " + a->GetName() + L"=\"";
-      AppendEscaped(out, tPercentMarkupToText(n.GetAttributeDisplayAsString(a)), true);
+      m_Form.Escape(out, tPercentMarkupToText(n.GetAttributeDisplayAsString(a)), true);
       out += L"\"";
     }
   }
@@ -55,16 +55,18 @@ class tcTreeWriter {
       case NODE_TEXTNODE:
       case NODE_ERROR: {
         const std::wstring& t = static_cast<const tcText&>(n).GetTextW();
-        AppendEscaped(out, tPercentMarkupToText(t), false);
+        m_Form.Escape(out, tPercentMarkupToText(t), false);
         return;
       }
       case NODE_CDATA: {
         std::wstring t = static_cast<const tcText&>(n).GetTextW();
-        // A section can carry neither a character XML cannot hold (the file
-        // would not read again) nor a carriage return (a reader makes it a
-        // line feed): such a text goes as escaped character data instead.
-        if (std::any_of(t.begin(), t.end(), [](wchar_t c) { return c == L'\r' || tIsUnfitForXML(c); })) {
-          AppendEscaped(out, t, false);
+        // A section can carry neither a character the file's XML cannot
+        // hold as it is (the file would not read again) nor a carriage
+        // return (a reader makes it a line feed): such a text goes as
+        // escaped character data instead.
+        const teXMLUnfit unfit = m_Form.xml11 ? teXMLUnfit::Reference : teXMLUnfit::Drop;
+        if (std::any_of(t.begin(), t.end(), [unfit](wchar_t c) { return tNeedsEscapeOutsideCDATA(c, unfit); })) {
+          m_Form.Escape(out, t, false);
           return;
         }
         size_t p = 0;
@@ -99,19 +101,18 @@ class tcTreeWriter {
 
  private:
   std::wstring m_sPrefix;
+  tsInterchangeXMLForm& m_Form;
 };
 
-}  // namespace
-
-std::string tGenerateTMXXLIFF(const tcDocument& doc) {
-  std::wstring out = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+// The document's tree as the format's XML, in the file's form.
+std::string GenerateTree(const tcDocument& doc, const wchar_t* group, tsInterchangeXMLForm& form) {
   const bool xliff = doc.DocumentTypeIs(L"XLIFF");
-  const wchar_t* group = xliff ? L"/XLIFF" : L"/TMX";
+  std::wstring out = form.Declaration();
   tcProperties* props = doc.GetProperties();
   const std::wstring prolog = props ? props->GetString(group, kInterchangePrologProperty, L"") : std::wstring();
   const std::wstring prefix = props ? props->GetString(group, kInterchangePrefixProperty, L"") : std::wstring();
   out += prolog;
-  const tcTreeWriter w(prefix.empty() ? prefix : prefix + L":");
+  const tcTreeWriter w(prefix.empty() ? prefix : prefix + L":", form);
   const tcLanguage* section = doc.GetSection(0);
   if (!section) return tToUTF8(out);
   if (xliff) {
@@ -130,6 +131,17 @@ std::string tGenerateTMXXLIFF(const tcDocument& doc) {
     }
   }
   return tToUTF8(out);
+}
+
+}  // namespace
+
+std::string tGenerateTMXXLIFF(const tcDocument& doc, size_t* dropped) {
+  const bool xliff = doc.DocumentTypeIs(L"XLIFF");
+  const wchar_t* group = xliff ? L"/XLIFF" : L"/TMX";
+  tsInterchangeXMLForm form = tInterchangeXMLForm(doc, group);
+  const std::string out = GenerateTree(doc, group, form);
+  if (dropped) *dropped = form.count.dropped;
+  return out;
 }
 
 tcTMXXLIFFImporterBase::tcTMXXLIFFImporterBase(const tsFormat& format) : m_Format(format) {
@@ -241,6 +253,7 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
       const size_t colon = q.find(L':');
       if (colon != std::wstring::npos) props->SetString(m_Format.group, kInterchangePrefixProperty, q.substr(0, colon));
       if (!m_sProlog.empty()) props->SetString(m_Format.group, kInterchangePrologProperty, m_sProlog);
+      tKeepInterchangeXMLVersion(*m_pDoc, m_Format.group, FileDeclaresXML11());
     }
   m_psDictionaryElement = std::make_unique<std::wstring>(L"xml");
   m_psSectionElement = std::make_unique<std::wstring>(m_Format.sectionName);
@@ -290,12 +303,14 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
 int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
   if (!m_pDoc || m_sDatasource.empty()) return -1;
   if (IsIncompleteLoad() && !tConfirmSaveOverIncompleteLoad(*this, m_sDatasource)) return -1;
-  const std::string xml = tGenerateTMXXLIFF(*m_pDoc);
+  size_t dropped = 0;
+  const std::string xml = tGenerateTMXXLIFF(*m_pDoc, &dropped);
   std::wstring error;
   if (!tWriteFileAtomically(m_sDatasource, xml, error)) {
     AddSaveProblem(teReportSeverity::Error, error);
     return -1;
   }
+  if (dropped) AddSaveProblem(teReportSeverity::Warning, tInterchangeLeftOutText(dropped));
   m_bIncomplete = false;  // the file now holds what the document holds
   return 0;
 }

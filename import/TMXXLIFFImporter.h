@@ -68,5 +68,8 @@ class tcXLIFFImporter : public tcTMXXLIFFImporterBase {
   tcXLIFFImporter();
 };
 
-// The XML text of a TMX or XLIFF document (UTF-8), written from its tree.
-std::string tGenerateTMXXLIFF(const tcDocument& doc);
+// The XML text of a TMX or XLIFF document (UTF-8), written from its tree
+// in the XML version the file was read in (kXMLVersionProperty). dropped,
+// when given, gets the number of characters an XML 1.0 file could not hold
+// and left out.
+std::string tGenerateTMXXLIFF(const tcDocument& doc, size_t* dropped = nullptr);

@@ -374,10 +374,38 @@ int tcXMLImporter::LoadMerge(int& counter) {
   return m_pDictionary ? 0 : -1;
 }
 
+// ---------------------------------------------------------------- XML version
+
+const wchar_t* const kXMLVersionProperty = L"XMLVersion";
+
+tsInterchangeXMLForm tInterchangeXMLForm(const tcDocument& doc, const wchar_t* group) {
+  tsInterchangeXMLForm form;
+  tcProperties* props = doc.GetProperties();
+  form.xml11 = props && props->GetString(group, kXMLVersionProperty, L"") == L"1.1";
+  return form;
+}
+
+void tKeepInterchangeXMLVersion(tcDocument& doc, const wchar_t* group, bool xml11) {
+  if (tcProperties* props = doc.GetProperties()) {
+    if (xml11)
+      props->SetString(group, kXMLVersionProperty, L"1.1");
+    else if (props->PropertyExists(group, kXMLVersionProperty))
+      props->SetString(group, kXMLVersionProperty, L"");
+  }
+}
+
+std::wstring tInterchangeLeftOutText(size_t dropped) {
+  if (dropped == 0) return std::wstring();
+  return tStrFormat(L"%u characters that an XML 1.0 file cannot hold (control characters) were left out of the "
+                    L"saved file; the document still holds them.",
+                    (unsigned)dropped);
+}
+
 // ---------------------------------------------------------------- parser
 
 SAX2XMLReader* tcXMLImporter::CreateReader() {
   if (m_pReader) return m_pReader->Get();
+  m_bFileXML11 = false;
   std::wstring folder = m_sDatasource;
   const size_t slash = folder.find_last_of(L'/');
   folder = slash == std::wstring::npos ? std::wstring(L".") : folder.substr(0, slash + 1);
@@ -399,6 +427,7 @@ SAX2XMLReader* tcXMLImporter::CreateReader() {
 }
 
 void tcXMLImporter::DestroyReader() {
+  if (m_pReader) m_bFileXML11 = m_pReader->DeclaresXML11();
   m_pReader.reset();
   m_pResolver.reset();
   m_pGate.reset();

@@ -38,6 +38,7 @@
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 
 #include "fendcore/io/IO.h"
+#include "fendcore/base/XMLEscape.h"
 #include "import/XMLReaderFactory.h"
 
 class tcDocument;
@@ -77,6 +78,33 @@ struct tsXMLImportOptions {
 void tReadXMLImportOptions(tsXMLImportOptions& options);
 // The settings group of the options.
 #define XMLIMPORT_OPTIONS_PATH L"/Importers/XML"
+
+// The XML version of an interchange file (TBX, TMX, XLIFF), kept in the
+// format's group of the document's properties as "XMLVersion" ("1.1"; not
+// set for 1.0) so that saving writes the version that was read: XML 1.1
+// holds control characters as character references, XML 1.0 holds none.
+extern const wchar_t* const kXMLVersionProperty;  // "XMLVersion"
+// How a writer of an interchange file writes it: its declaration and what
+// becomes of the characters its version cannot hold. Texts go through
+// Escape, which adds up what was left out.
+struct tsInterchangeXMLForm {
+  bool xml11 = false;
+  tsXMLEscapeCount count;
+  const wchar_t* Declaration() const {
+    return xml11 ? L"<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n" : L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  }
+  void Escape(std::wstring& out, const std::wstring& text, bool attribute) {
+    tAppendXMLEscaped(out, text, attribute ? teXMLPlace::Attribute : teXMLPlace::Text,
+                      xml11 ? teXMLUnfit::Reference : teXMLUnfit::Drop, &count);
+  }
+};
+// The form of the document's file, by the version kept in group.
+tsInterchangeXMLForm tInterchangeXMLForm(const tcDocument& doc, const wchar_t* group);
+// Notes in the document's properties that the file read was XML 1.1.
+void tKeepInterchangeXMLVersion(tcDocument& doc, const wchar_t* group, bool xml11);
+// The save warning for characters an XML 1.0 file could not hold (empty
+// for none).
+std::wstring tInterchangeLeftOutText(size_t dropped);
 
 // Text from the parser as a wide string (len: code units; npos: up to the
 // terminator). Null gives an empty text.
@@ -227,6 +255,8 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // every handler. DestroyReader deletes both.
   xercesc::SAX2XMLReader* CreateReader();
   void DestroyReader();
+  // True when the file being read (or read last) declared XML 1.1.
+  bool FileDeclaresXML11() const { return m_pReader ? m_pReader->DeclaresXML11() : m_bFileXML11; }
   // Parses m_sDatasource with m_pReader (created when missing, destroyed
   // afterwards; a large file on a thread of its own, see SAXPipeline.h),
   // stopping early when the user cancels. Exceptions of the parser become
@@ -426,6 +456,7 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   std::unique_ptr<bool> m_pbMetaRightToLeft;
   std::unique_ptr<tcXMLEntityResolver> m_pResolver;  // alive only while parsing
   std::unique_ptr<tcXMLReader> m_pReader;           // likewise (uses m_pResolver)
+  bool m_bFileXML11 = false;                        // the reader's answer, kept when it goes
   std::unique_ptr<tcContentGate> m_pGate;           // likewise (the reader's content handler)
   std::unique_ptr<tcXMLEntityBudget> m_pEntityBudget;  // likewise
   // Where the walk of a parent node's children over its element's child

@@ -8,6 +8,7 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 XERCES_CPP_NAMESPACE_USE
@@ -53,6 +54,7 @@ tcXMLReader::tcXMLReader(EntityResolver* resolver)
     : m_pReader(XMLReaderFactory::createXMLReader(&m_Memory)) {
   m_Security.setEntityExpansionLimit(kXMLEntityExpansionLimit);
   m_pReader->setProperty(XMLUni::fgXercesSecurityManager, &m_Security);
+  m_pReader->installAdvDocHandler(&m_Declaration);
   m_pReader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
   m_pReader->setEntityResolver(resolver ? resolver : &m_Refuser);
   if (!resolver) m_pReader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
@@ -63,6 +65,13 @@ tcXMLReader::tcXMLReader(EntityResolver* resolver)
 }
 
 tcXMLReader::~tcXMLReader() = default;
+
+void tcXMLReader::tcDeclarationWatch::XMLDecl(const XMLCh* const version, const XMLCh* const, const XMLCh* const,
+                                              const XMLCh* const) {
+  if (m_bSeen) return;
+  m_bSeen = true;
+  xml11 = version && XMLString::equals(version, (const XMLCh*)u"1.1");
+}
 
 // ---------------------------------------------------------------- well-formed check
 
@@ -81,9 +90,11 @@ tcXMLWellFormedCheck::~tcXMLWellFormedCheck() {
   m_pErrors.reset();
 }
 
-bool tcXMLWellFormedCheck::Check(const std::string& utf8) {
+bool tcXMLWellFormedCheck::Check(const std::string& utf8, bool xml11) {
   try {
-    MemBufInputSource src(reinterpret_cast<const XMLByte*>(utf8.data()), utf8.size(), "text", false);
+    const std::string text = xml11 ? "<?xml version=\"1.1\"?>" + utf8 : std::string();
+    const std::string& doc = xml11 ? text : utf8;
+    MemBufInputSource src(reinterpret_cast<const XMLByte*>(doc.data()), doc.size(), "text", false);
     (*m_pReader)->parse(src);
     return true;
   } catch (const SAXException&) {

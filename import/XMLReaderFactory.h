@@ -19,12 +19,14 @@
 //
 // The features a reader needs beyond these (namespace prefixes, source
 // offsets) are set by its owner on the parser afterwards.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <xercesc/framework/MemoryManager.hpp>
+#include <xercesc/framework/XMLDocumentHandler.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXException.hpp>
@@ -151,9 +153,43 @@ class tcXMLReader {
   // True once the parse asked for a block over kXMLParseMaxBlock (and
   // ended with an OutOfMemoryException).
   bool RefusedLargeBlock() const { return m_Memory.RefusedLargeBlock(); }
+  // True once the document being parsed (or parsed last) declared XML 1.1.
+  // Safe to ask from another thread than the parse's.
+  bool DeclaresXML11() const { return m_Declaration.xml11; }
 
  private:
+  // Watches the document's XML declaration, which SAX reports to no
+  // handler of its own: the version tells which characters the file can
+  // hold. Every other event passes by.
+  class tcDeclarationWatch : public xercesc::XMLDocumentHandler {
+   public:
+    std::atomic<bool> xml11{false};
+    // The document's own declaration comes first; a text declaration of an
+    // external entity says nothing about the document.
+    void XMLDecl(const XMLCh* const version, const XMLCh* const, const XMLCh* const, const XMLCh* const) override;
+    void startDocument() override { Reset(); }
+    void resetDocument() override { Reset(); }
+    void docCharacters(const XMLCh* const, const XMLSize_t, const bool) override {}
+    void docComment(const XMLCh* const) override {}
+    void docPI(const XMLCh* const, const XMLCh* const) override {}
+    void endDocument() override {}
+    void endElement(const xercesc::XMLElementDecl&, const unsigned int, const bool, const XMLCh* const) override {}
+    void endEntityReference(const xercesc::XMLEntityDecl&) override {}
+    void ignorableWhitespace(const XMLCh* const, const XMLSize_t, const bool) override {}
+    void startElement(const xercesc::XMLElementDecl&, const unsigned int, const XMLCh* const,
+                      const xercesc::RefVectorOf<xercesc::XMLAttr>&, const XMLSize_t, const bool, const bool) override {}
+    void startEntityReference(const xercesc::XMLEntityDecl&) override {}
+
+   private:
+    void Reset() {
+      xml11 = false;
+      m_bSeen = false;
+    }
+    bool m_bSeen = false;  // the parse's thread only
+  };
+
   tcXMLParseMemory m_Memory;  // destroyed after the parser
+  tcDeclarationWatch m_Declaration;
   xercesc::SecurityManager m_Security;
   tcRefusingEntityResolver m_Refuser;
   std::unique_ptr<xercesc::SAX2XMLReader> m_pReader;
@@ -170,8 +206,9 @@ class tcXMLWellFormedCheck {
   tcXMLWellFormedCheck(const tcXMLWellFormedCheck&) = delete;
   tcXMLWellFormedCheck& operator=(const tcXMLWellFormedCheck&) = delete;
 
-  // True for a document of one element, in UTF-8.
-  bool Check(const std::string& utf8);
+  // True for a document of one element, in UTF-8; xml11: read as XML 1.1
+  // (control characters as references are well-formed).
+  bool Check(const std::string& utf8, bool xml11 = false);
 
  private:
   struct tsInit {

@@ -2,20 +2,53 @@
 
 #include <cstdint>
 
-bool tIsUnfitForXML(wchar_t c) {
-  const uint32_t v = static_cast<uint32_t>(c);
-  // Where wchar_t is 16 bits wide, surrogates are the halves of pairs.
+namespace {
+
+// What no XML version holds: NUL, surrogates (where wchar_t is 16 bits wide
+// they are the halves of pairs), U+FFFE, U+FFFF, values above U+10FFFF.
+bool UnfitForAnyXML(uint32_t v) {
   const bool surrogate = sizeof(wchar_t) > 2 && v >= 0xD800 && v <= 0xDFFF;
-  return (v < 0x20 && c != L'\t' && c != L'\n' && c != L'\r') || surrogate || v == 0xFFFE || v == 0xFFFF ||
-         v > 0x10FFFF;
+  return v == 0 || surrogate || v == 0xFFFE || v == 0xFFFF || v > 0x10FFFF;
 }
 
-void tAppendXMLEscaped(std::wstring& out, const std::wstring& s, teXMLPlace place, teXMLUnfit unfit) {
+// What a file declared XML 1.1 holds only as a character reference, or as
+// a reference keeps from becoming a line feed (tab, line feed and carriage
+// return are handled by the callers).
+bool ReferencedInXML11(uint32_t v) { return (v >= 0x01 && v < 0x20) || (v >= 0x7F && v <= 0x9F) || v == 0x2028; }
+
+void AppendReference(std::wstring& out, uint32_t v) {
+  static const wchar_t kHex[] = L"0123456789ABCDEF";
+  wchar_t digits[8];
+  int n = 0;
+  do {
+    digits[n++] = kHex[v & 0xF];
+    v >>= 4;
+  } while (v);
+  out += L"&#x";
+  while (n) out.push_back(digits[--n]);
+  out.push_back(L';');
+}
+
+}  // namespace
+
+bool tIsUnfitForXML(wchar_t c) {
+  const uint32_t v = static_cast<uint32_t>(c);
+  return (v < 0x20 && c != L'\t' && c != L'\n' && c != L'\r') || UnfitForAnyXML(v);
+}
+
+bool tNeedsEscapeOutsideCDATA(wchar_t c, teXMLUnfit unfit) {
+  const uint32_t v = static_cast<uint32_t>(c);
+  return c == L'\r' || tIsUnfitForXML(c) || (unfit == teXMLUnfit::Reference && ReferencedInXML11(v));
+}
+
+void tAppendXMLEscaped(std::wstring& out, const std::wstring& s, teXMLPlace place, teXMLUnfit unfit,
+                       tsXMLEscapeCount* count) {
   out.reserve(out.size() + s.size() + s.size() / 8);
   const bool attribute = place == teXMLPlace::Attribute;
   const bool anywhere = place == teXMLPlace::Anywhere;
   const bool entity = place == teXMLPlace::EntityValue;
   const bool drop = unfit == teXMLUnfit::Drop;
+  const bool reference = unfit == teXMLUnfit::Reference;
   for (wchar_t c : s) {
     switch (c) {
       case L'&': out += entity ? L"&#38;" : L"&amp;"; break;
@@ -38,7 +71,7 @@ void tAppendXMLEscaped(std::wstring& out, const std::wstring& s, teXMLPlace plac
         else out.push_back(c);
         break;
       case L'\r':
-        if (attribute || drop) out += L"&#13;";
+        if (attribute || unfit != teXMLUnfit::Keep) out += L"&#13;";
         else out.push_back(c);
         break;
       case L'\n':
@@ -49,14 +82,23 @@ void tAppendXMLEscaped(std::wstring& out, const std::wstring& s, teXMLPlace plac
         if (attribute) out += L"&#9;";
         else out.push_back(c);
         break;
-      default:
-        if (!drop || !tIsUnfitForXML(c)) out.push_back(c);
+      default: {
+        const uint32_t v = static_cast<uint32_t>(c);
+        if (reference && ReferencedInXML11(v)) {
+          AppendReference(out, v);
+          if (count && v < 0x20) ++count->xml11Only;
+        } else if ((drop && tIsUnfitForXML(c)) || (reference && UnfitForAnyXML(v))) {
+          if (count) ++count->dropped;
+        } else {
+          out.push_back(c);
+        }
+      }
     }
   }
 }
 
-std::wstring tXMLEscaped(const std::wstring& s, teXMLPlace place, teXMLUnfit unfit) {
+std::wstring tXMLEscaped(const std::wstring& s, teXMLPlace place, teXMLUnfit unfit, tsXMLEscapeCount* count) {
   std::wstring out;
-  tAppendXMLEscaped(out, s, place, unfit);
+  tAppendXMLEscaped(out, s, place, unfit, count);
   return out;
 }

@@ -3,8 +3,10 @@
 // goes through it and says, per use, where the text goes and what becomes
 // of the characters XML 1.0 cannot hold: controls other than tab, line feed
 // and carriage return, surrogates, U+FFFE, U+FFFF and values above U+10FFFF.
+// XML 1.1 holds those controls (but NUL) as character references.
 // (HTML pages take tEscapeHTMLChars, URLs tURLEscape, JSON the JSON writer:
 // other rules.)
+#include <cstddef>
 #include <string>
 
 // Where the escaped text goes.
@@ -40,11 +42,35 @@ enum class teXMLUnfit {
   // text comes back as an error node holding it, one in an attribute value
   // as it was).
   Keep,
+  // For a file declared XML 1.1: the controls it holds only as character
+  // references (U+0001 to U+001F but tab and line feed, U+007F to U+009F)
+  // and the line ends its reader would turn into line feeds (carriage
+  // return, U+0085, U+2028) are written as references ("&#x1;", "&#13;");
+  // what no XML holds (NUL, surrogates, U+FFFE, U+FFFF, values above
+  // U+10FFFF) is left out.
+  Reference,
+};
+
+// What an escape did beyond the markup characters, added up over the texts
+// of one file: the characters it left out, and the references only XML 1.1
+// reads (controls below U+0020 but tab, line feed and carriage return).
+struct tsXMLEscapeCount {
+  size_t dropped = 0;
+  size_t xml11Only = 0;
 };
 
 // Appends s to out escaped for the place.
-void tAppendXMLEscaped(std::wstring& out, const std::wstring& s, teXMLPlace place, teXMLUnfit unfit);
-std::wstring tXMLEscaped(const std::wstring& s, teXMLPlace place, teXMLUnfit unfit);
+// Appends s to out escaped for the place; count, when given, adds up what
+// was left out and written for XML 1.1 only.
+void tAppendXMLEscaped(std::wstring& out, const std::wstring& s, teXMLPlace place, teXMLUnfit unfit,
+                       tsXMLEscapeCount* count = nullptr);
+std::wstring tXMLEscaped(const std::wstring& s, teXMLPlace place, teXMLUnfit unfit, tsXMLEscapeCount* count = nullptr);
 
 // True for a character XML 1.0 cannot hold (see above).
 bool tIsUnfitForXML(wchar_t c);
+// True for a character that cannot stand as itself in character data
+// written the way unfit says (Drop: XML 1.0 for other readers; Reference:
+// XML 1.1), so that a CDATA section holding it must go as escaped text: a
+// carriage return, what the version cannot hold, and under XML 1.1 what it
+// reads only as a reference or as a line feed.
+bool tNeedsEscapeOutsideCDATA(wchar_t c, teXMLUnfit unfit);

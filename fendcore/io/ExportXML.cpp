@@ -26,17 +26,6 @@ namespace {
 // large dictionary's lists would run past its limit).
 const wchar_t* const kListSeparatorText = L"&amp;plovdar__list__seperator;";
 
-// A value as XML character data: the markup characters escaped once, and
-// white space as character references so the parser keeps it. The file
-// says so in its "PlainTextEscaping" mark (older files escaped "&" twice
-// for a second unescaping in the reader).
-void AppendValue(std::wstring& out, const std::wstring& v) { out += tEscapeXMLText(v, true); }
-std::wstring Value(const std::wstring& v) {
-  std::wstring out;
-  AppendValue(out, v);
-  return out;
-}
-
 // Comment text may not hold "--" nor end in "-".
 std::wstring CommentSafe(std::wstring s) {
   size_t p;
@@ -54,7 +43,8 @@ class tcOwnXMLWriter {
 
   std::wstring Run() {
     m_out.reserve(1 << 20);
-    m_out += L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const std::wstring declaration = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    m_out += declaration;
     if (m_opt.bXSLStyleSheet && !m_sStyleSheet.empty())
       m_out += L"<?xml-stylesheet type=\"text/xsl\" href=\"" + Value(m_sStyleSheet) + L"\"?>\n";
     WriteDoctype();
@@ -63,10 +53,26 @@ class tcOwnXMLWriter {
     for (int i = 0; i < m_doc.GetNumStyleSets(); ++i) WriteStyleSet(*m_doc.GetStyleSet(i));
     if (const tcDictionary* root = m_doc.GetDictionary()) WriteDictionary(*root);
     m_out += L"</halvorlexicon>\n";
+    // Control characters are kept as references, which only XML 1.1 reads.
+    if (m_Count.xml11Only > 0) m_out.replace(0, declaration.size(), L"<?xml version=\"1.1\" encoding=\"UTF-8\"?>\n");
     return m_out;
   }
 
  private:
+  // A value as XML character data: the markup characters escaped once, and
+  // white space as character references so the parser keeps it. The file
+  // says so in its "PlainTextEscaping" mark (older files escaped "&" twice
+  // for a second unescaping in the reader). Control characters go as
+  // references, and the file is then declared XML 1.1, which reads them.
+  void AppendValue(std::wstring& out, const std::wstring& v) const {
+    tAppendXMLEscaped(out, v, teXMLPlace::Attribute, teXMLUnfit::Reference, &m_Count);
+  }
+  std::wstring Value(const std::wstring& v) const {
+    std::wstring out;
+    AppendValue(out, v);
+    return out;
+  }
+
   // XML names of the structure, made valid where needed.
   std::wstring Name(const tcElement* e) const { return e ? tMakeValidXMLName(e->GetName()) : L"_"; }
   // An attribute the model calls "id" under kOwnXMLIDAttributeName.
@@ -178,7 +184,7 @@ class tcOwnXMLWriter {
       // The parser gives the importer the entity's replacement text, which
       // is the value as it is stored; what XML cannot hold is left out.
       m_out += L"<!ENTITY " + n + L" \"";
-      tAppendXMLEscaped(m_out, en->GetValue(), teXMLPlace::EntityValue, teXMLUnfit::Drop);
+      tAppendXMLEscaped(m_out, en->GetValue(), teXMLPlace::EntityValue, teXMLUnfit::Reference, &m_Count);
       m_out += L"\">\n";
     }
     m_out += L"]>\n";
@@ -472,6 +478,7 @@ class tcOwnXMLWriter {
   const tsXMLExportOptions m_opt;
   const std::wstring m_sStyleSheet;
   std::wstring m_out;
+  mutable tsXMLEscapeCount m_Count;  // what the texts needed: XML 1.1 for control characters
 };
 
 // The style sheet written beside a file with the style sheet choice: the

@@ -15,8 +15,10 @@
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/ExportXML.h"
+#include "fendcore/io/HalvorFile.h"
 #include "fendcore/props/Properties.h"
 #include "import/ImportOpening.h"
+#include "import/SAXPipeline.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
 #include "support/ServiceDoubles.h"
@@ -352,6 +354,108 @@ TEST_F(InterchangeFidelity, UTF16AndCodePageFilesKeepEveryCharacter) {
     ExpectSameUnits(f.kind, FixtureInterchangeFidelity(f.name), saved, true);
     ASSERT_EQ(Open(f.kind, saved), 0) << run.ErrorText();
     EXPECT_EQ(out, testsupport::ReadFile(SaveAs("again.xml")));
+  }
+}
+
+// XML 1.1 files hold control characters as character references: in
+// segments, inline codes, notes, props, attribute values, a TBX term with
+// markup, a language set's kept attribute and the header; C1 controls,
+// U+0085 and U+2028 as references too. Each character reaches the document
+// and comes back unit by unit: saved (declared 1.1), saved again (the same
+// bytes), through the own XML format and through the native file.
+TEST_F(InterchangeFidelity, XML11ControlCharactersComeBack) {
+  const std::wstring ctl = L"\x1B";
+  // The TMX grown past the size from which the parse runs on a thread of
+  // its own (comments after the document, which no importer keeps).
+  const std::string grown = run.dir.file("grown-controls11.tmx");
+  std::string text = testsupport::ReadFile(FixtureInterchangeFidelity("controls11.tmx"));
+  while ((int64_t)text.size() < 2 * kSAXPipelineMinFileBytes) text += "<!-- " + std::string(200, 'x') + " -->\n";
+  testsupport::WriteFile(grown, text);
+  const struct {
+    std::string path;
+    tKind kind;
+    std::wstring text;  // a piece of the document's text
+  } files[] = {
+      {FixtureInterchangeFidelity("controls11.tmx"), tKind::TMX, L"Glocke\x01\x08\x0B\x0C\x0E"},
+      {FixtureInterchangeFidelity("controls11.tmx"), tKind::TMX, L"next\x2028line\x80\x9F"},
+      {grown, tKind::TMX, L"Glocke\x01\x08\x0B\x0C\x0E"},
+      {FixtureInterchangeFidelity("controls12.xlf"), tKind::XLIFF, L"puis\x01"},
+      {FixtureInterchangeFidelity("controls20.xlf"), tKind::XLIFF, ctl + L"[0m"},
+      {FixtureInterchangeFidelity("controls11.tbx"), tKind::TBX, L"n\x07"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.path);
+    const std::string& in = f.path;
+    ASSERT_TRUE(reader.Read(in, Units(f.kind)).ok) << "the fixture is well-formed XML 1.1";
+    ASSERT_EQ(Open(f.kind, in), 0) << run.ErrorText();
+    EXPECT_EQ(NonWarnings(run.errors), "");
+    EXPECT_FALSE(io->IsIncompleteLoad());
+    std::wstring text;
+    for (int i = 0; i < doc->GetSection(0)->GetNumEntries(); ++i) text += AllText(doc->GetSection(0)->GetEntry(i));
+    EXPECT_NE(text.find(f.text), std::wstring::npos) << "the document holds the characters";
+    const std::string saved = SaveAs("saved.xml");
+    EXPECT_TRUE(io->GetSaveErrors().empty()) << tToUTF8(io->GetSaveErrors()[0]);
+    const std::string out = testsupport::ReadFile(saved);
+    EXPECT_EQ(out.rfind("<?xml version=\"1.1\" encoding=\"UTF-8\"?>", 0), 0u) << out.substr(0, 80);
+    ExpectSameUnits(f.kind, in, saved, true);
+    // Through the own XML format.
+    tcDocument back;
+    ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(back));
+    const std::string own = run.dir.file("through-own.xml");
+    testsupport::WriteFile(own, f.kind == tKind::TBX ? tGenerateTBX(back) : tGenerateTMXXLIFF(back));
+    ExpectSameUnits(f.kind, in, own, true);
+    // Through the native file.
+    std::vector<uint8_t> bytes;
+    std::wstring error;
+    ASSERT_TRUE(tHalvorFileWrite(*doc, bytes, error)) << tToUTF8(error);
+    tcDocument native;
+    ASSERT_TRUE(tHalvorFileRead(bytes, native, error)) << tToUTF8(error);
+    const std::string fromNative = run.dir.file("through-native.xml");
+    testsupport::WriteFile(fromNative, f.kind == tKind::TBX ? tGenerateTBX(native) : tGenerateTMXXLIFF(native));
+    ExpectSameUnits(f.kind, in, fromNative, true);
+    // Read again and saved again: the same bytes.
+    ASSERT_EQ(Open(f.kind, saved), 0) << run.ErrorText();
+    EXPECT_EQ(out, testsupport::ReadFile(SaveAs("again.xml")));
+  }
+}
+
+// An XML 1.0 file cannot hold control characters: one a script or the XML
+// editor put into the document is left out of the saved file, which stays
+// XML 1.0 and reads again, and the save says how many were left out.
+TEST_F(InterchangeFidelity, ControlCharactersAnXML10FileCannotHoldAreReported) {
+  const struct {
+    const char* name;
+    tKind kind;
+  } files[] = {
+      {"doctype-inline.tmx", tKind::TMX},
+      {"codes12.xlf", tKind::XLIFF},
+      {"iso-basic.tbx", tKind::TBX},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    ASSERT_EQ(Open(f.kind, FixtureInterchangeFidelity(f.name)), 0) << run.ErrorText();
+    // Two controls into the first text.
+    tcNode* t = nullptr;
+    std::vector<tcNode*> open;
+    for (int i = 0; i < doc->GetSection(0)->GetNumEntries(); ++i) open.push_back(doc->GetSection(0)->GetEntry(i));
+    while (!open.empty() && !t) {
+      tcNode* n = open.back();
+      open.pop_back();
+      for (tcNode* c : n->GetChildren()) {
+        if (c->IsClass(NODE_TEXTNODE)) t = c;
+        open.insert(open.begin(), c);
+      }
+    }
+    ASSERT_NE(t, nullptr);
+    static_cast<tcText*>(t)->SetText(static_cast<tcText*>(t)->GetTextW() + L"\x01\x1F");
+    const std::string saved = SaveAs("saved.xml");
+    const std::string out = testsupport::ReadFile(saved);
+    EXPECT_EQ(out.rfind("<?xml version=\"1.0\"", 0), 0u) << out.substr(0, 80);
+    EXPECT_TRUE(reader.Read(saved, Units(f.kind)).ok) << out;
+    ASSERT_EQ(io->GetSaveErrors().size(), 1u);
+    EXPECT_NE(io->GetSaveErrors()[0].find(L"2 characters that an XML 1.0 file cannot hold"), std::wstring::npos)
+        << tToUTF8(io->GetSaveErrors()[0]);
+    io->ClearSaveErrors();
   }
 }
 

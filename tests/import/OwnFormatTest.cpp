@@ -182,8 +182,9 @@ TEST(OwnFormat, TermbaseRoundTripKeepsTreeListsStylesAndReferences) {
 // An entity's value is declared in the file's internal subset, a literal
 // with rules of its own ("%" starts a parameter entity, "&" a reference, the
 // quote ends it). The importer's parser reads back each value exactly,
-// references and markup characters as the text they are; only what XML
-// cannot hold at all is left out.
+// references and markup characters as the text they are; a control
+// character too (the file is then XML 1.1); only what no XML can hold at
+// all is left out.
 TEST(OwnFormat, EntityValuesComeBackExactly) {
   const struct {
     const wchar_t* name;
@@ -197,12 +198,13 @@ TEST(OwnFormat, EntityValuesComeBackExactly) {
       {L"quotes", L"\"double\" 'single'", L"\"double\" 'single'"},
       {L"white", L"one\ntwo\tthree\r\nfour\rfive  ", L"one\ntwo\tthree\r\nfour\rfive  "},
       {L"astral", L"wave \U0001F30A", L"wave \U0001F30A"},
-      {L"unfit", std::wstring(L"a\x01" L"b\xFFFE" L"c"), L"abc"},
+      {L"unfit", std::wstring(L"a\x01" L"b\xFFFE" L"c"), std::wstring(L"a\x01" L"bc")},
       {L"empty", L"", L""},
   };
   tsTermbase src;
   for (const auto& c : cases) src.doc.GetDTD()->AddEntity(c.name, c.value);
   const std::string xml = tGenerateOwnXML(src.doc);
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.1\"", 0), 0u) << xml.substr(0, 80);
   tcDocument doc;
   tsImportRun run;
   ASSERT_EQ(Import(doc, xml, run), 0) << run.ErrorText();

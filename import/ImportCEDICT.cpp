@@ -307,7 +307,7 @@ int tcImporterCEDICT::ParseFile() {
     tcSectionBulkInsert bulk(section);
     tcTextFileLineReader reader(m_pIn, m_nEncoding, kwDEFAULT_ENCODING);
     std::wstring line;
-    int lines = 0;
+    int lines = 0, unread = 0, firstUnread = 0;
     while (reader.ReadLineIntoStr(line)) {
       // The user may stop a long import from its progress window: a
       // cancelled import fails.
@@ -320,8 +320,14 @@ int tcImporterCEDICT::ParseFile() {
       }
       if (line.empty()) continue;
       kwLog(L"%ls", line.c_str());
-      ParseLine(line);
+      if (!ParseLine(line) && unread++ == 0) firstUnread = lines;
     }
+    if (unread)
+      AddLoadProblem(teReportSeverity::Warning,
+                     tStrFormat(L"%d lines are not of the form \"traditional simplified [pinyin] /gloss/.../\": a line "
+                                L"of one form was left out, of the others what follows their two forms (the first: "
+                                L"line %d).",
+                                unread, firstUnread));
   }
   if (cancelled) return -1;
   if (section && section->GetNumEntries() == before)
@@ -331,11 +337,11 @@ int tcImporterCEDICT::ParseFile() {
   return 0;
 }
 
-void tcImporterCEDICT::ParseLine(const std::wstring& line) {
+bool tcImporterCEDICT::ParseLine(const std::wstring& line) {
   tcDocument* doc = GetDoc();
-  if (!doc || line.empty() || line[0] == L'#') return;
+  if (!doc || line.empty() || line[0] == L'#') return true;
   size_t sp = line.find(L' ');
-  if (sp == std::wstring::npos) return;
+  if (sp == std::wstring::npos) return false;
   std::wstring traditional = line.substr(0, sp);
   std::wstring rest = line.substr(sp + 1);
   size_t sp2 = rest.find(L' ');
@@ -348,15 +354,25 @@ void tcImporterCEDICT::ParseLine(const std::wstring& line) {
     numbered = rest.substr(open + 1, close == std::wstring::npos ? std::wstring::npos : close - open - 1);
   }
   size_t close = rest.find(L']');
-  if (close != std::wstring::npos) senses = rest.substr(close + 1);
+  // Without a pinyin bracket the glosses follow the forms.
+  senses = close != std::wstring::npos ? rest.substr(close + 1) : open == std::wstring::npos ? rest : std::wstring();
   tStrTrim(senses);
-  if (m_pChinese) return AddTermbaseConcept(traditional, simplified, numbered, tcStrTok::StrTokFast(senses, L'/'));
+  // An unclosed bracket, or text after the forms that is no gloss list.
+  bool whole = open == std::wstring::npos || close != std::wstring::npos;
+  if (open == std::wstring::npos && !senses.empty() && senses[0] != L'/') {
+    senses.clear();
+    whole = false;
+  }
+  if (m_pChinese) {
+    AddTermbaseConcept(traditional, simplified, numbered, tcStrTok::StrTokFast(senses, L'/'));
+    return whole;
+  }
 
   tcLanguage* section = doc->GetSection(0);
   tcNode* node = doc->AllocateElementByID(4, true, false);
   if (!section || !node || !node->IsKindOfClass(NODE_ENTRY)) {
     if (node) doc->DeleteTreeFromMem(node);
-    return;
+    return whole;
   }
   tcEntry* entry = static_cast<tcEntry*>(node);
   auto set = [&](const wchar_t* name, const std::wstring& value) {
@@ -369,9 +385,9 @@ void tcImporterCEDICT::ParseLine(const std::wstring& line) {
   section->InsertEntry(entry);
 
   std::vector<std::wstring> glosses = tcStrTok::StrTokFast(senses, L'/');
-  if (glosses.empty()) return;
+  if (glosses.empty()) return whole;
   tcNode* sense = doc->AllocateElementByID(5, true, false);
-  if (!sense) return;
+  if (!sense) return whole;
   entry->AddChildOrdered(sense);
   // The section names the element and attribute of a translation
   // equivalent; without one, the structure's own equivalent element.
@@ -391,7 +407,7 @@ void tcImporterCEDICT::ParseLine(const std::wstring& line) {
                      L"The structure has no translation-equivalent element to hold the glosses; the entries were "
                      L"imported without them.");
     m_bGlossesDropped = true;
-    return;
+    return whole;
   }
   if (!sense->GetElement()->HasChild(te)) AddElementChild(doc, sense->GetElement(), te, CHILD_ZEROORMORE, 0);
   for (const std::wstring& g : glosses) {
@@ -401,6 +417,7 @@ void tcImporterCEDICT::ParseLine(const std::wstring& line) {
     sense->AddChildOrdered(n);
     n->SetAttributeSByID(teAttr, g);
   }
+  return whole;
 }
 
 tcIO* AllocateIO_CEDICTImporter() { return new tcImporterCEDICT; }

@@ -27,8 +27,11 @@ class tcImporterCEDICT : public tcIO {
   int LoadDictionary(int& progress) override;
   int LoadMerge(int& progress) override;
 
-  // Handles one line of the file (for the parser and tests).
-  void ParseLine(const std::wstring& line);
+  // Handles one line of the file (for the parser and tests). False when the
+  // line is not in the CEDICT form and was not taken whole: a line of one
+  // form only is left out, and of a line of two forms without a pinyin
+  // bracket or a gloss list what follows the forms.
+  bool ParseLine(const std::wstring& line);
 
  private:
   bool OpenFile();

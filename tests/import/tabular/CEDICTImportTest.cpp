@@ -101,6 +101,59 @@ TEST(CEDICTImportTest, LineGrammar) {
   io.DetachDoc();
 }
 
+// A line out of the CEDICT form is never lost without a word: glosses
+// after the two forms without a pinyin bracket are read; a line of one form,
+// text after the forms that is no gloss list and an unclosed bracket are
+// counted in one load warning naming the first such line; the lines in the
+// form say nothing.
+TEST(CEDICTImportTest, LinesOutOfTheFormAreReported) {
+  const struct {
+    const char* label;
+    std::string line;
+    const wchar_t* headword;  // null: no entry
+    std::vector<std::wstring> glosses;
+    bool whole;
+  } cases[] = {
+      {"in the form", "\xE4\xB8\xAD\xE5\x9C\x8B \xE4\xB8\xAD\xE5\x9B\xBD [Zhong1 guo2] /China/Middle Kingdom/",
+       L"\u4E2D\u56FD", {L"China", L"Middle Kingdom"}, true},
+      {"a gloss holding brackets", "\xE4\xB8\xAA \xE4\xB8\xAA [ge4] /CL:\xE4\xB8\xAA[ge4]/", L"\u4E2A",
+       {L"CL:\u4E2A[ge4]"}, true},
+      {"two forms only", "\xE4\xB8\xAD \xE4\xB8\xAD", L"\u4E2D", {}, true},
+      {"glosses without pinyin", "\xE6\xB0\xB4 \xE6\xB0\xB4 /water/", L"\u6C34", {L"water"}, true},
+      {"one form", "single", nullptr, {}, false},
+      {"no gloss list", "no grammar here", L"grammar", {}, false},
+      {"an unclosed bracket", "\xE7\x81\xAB \xE7\x81\xAB [huo3 /fire/", L"\u706B", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto doc = MakeDictionary();
+    tcImporterCEDICT io;
+    io.AttachDoc(doc.get());
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.file("c.u8"), "# comment\n\n" + c.line + "\n");
+    io.OpenDatasource(dir.wpath() + L"/c.u8");
+    int progress = 0;
+    ASSERT_EQ(0, io.LoadMerge(progress));
+    std::wstring errors;
+    for (const std::wstring& e : io.GetLoadErrors()) errors += e + L"\n";
+    tcLanguage* s = doc->GetSection(0);
+    if (c.headword) {
+      ASSERT_EQ(s->FindEntries(c.headword).size(), 1u) << tToUTF8(errors);
+      tcEntry* e = s->FindEntries(c.headword)[0];
+      std::vector<std::wstring> glosses;
+      for (int i = 0; TE(e, i) != L"<none>"; ++i) glosses.push_back(TE(e, i));
+      EXPECT_EQ(glosses, c.glosses);
+    }
+    if (c.whole) {
+      EXPECT_EQ(errors, L"");
+    } else {
+      EXPECT_NE(errors.find(L"1 lines are not of the form"), std::wstring::npos) << tToUTF8(errors);
+      EXPECT_NE(errors.find(L"(the first: line 3)"), std::wstring::npos) << tToUTF8(errors);
+    }
+    io.DetachDoc();
+  }
+}
+
 }  // namespace
 
 TEST(CEDICTImportTest, ByteOrderMarksAreReadAndAFileWithoutLinesSaysSo) {

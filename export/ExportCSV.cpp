@@ -48,6 +48,23 @@ void DeepText(const tcNode* n, std::wstring& out) {
   }
 }
 
+bool HasChildElements(const tcNode* n) {
+  for (const tcNode* c : n->GetChildren())
+    if (c->GetElement() && !c->IsClass(NODE_TEXTNODE) && !c->IsClass(NODE_CDATA)) return true;
+  return false;
+}
+
+// True when the model text holds an inline style code ("%b", "%i", ...),
+// which plain text cannot carry.
+bool HasStyleCodes(const std::wstring& s) {
+  for (size_t i = 0; i + 1 < s.size(); ++i) {
+    if (s[i] != L'%') continue;
+    if (std::wstring(L"bBiIurlk").find(s[i + 1]) != std::wstring::npos) return true;
+    ++i;  // "%%", "%n" and the like
+  }
+  return false;
+}
+
 bool HasOwnText(const tcNode* n) {
   for (const tcNode* c : n->GetChildren())
     if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA)) return true;
@@ -109,8 +126,8 @@ struct tsColumnNode {
 
 class tcCSVRows {
  public:
-  tcCSVRows(bool languageInNames, const SExportOptions& options)
-      : m_bLanguageInNames(languageInNames), m_Options(options) {}
+  tcCSVRows(bool languageInNames, const SExportOptions& options, tsCSVLosses& losses)
+      : m_bLanguageInNames(languageInNames), m_Options(options), m_Losses(losses) {}
 
   // The cells of one row, from a unit node (an entry, a translation unit).
   void AddRow(const tcNode* unit) {
@@ -131,7 +148,7 @@ class tcCSVRows {
     m_aRows.push_back(std::move(values));
   }
 
-  std::string Text() const {
+  std::string Text() {
     std::vector<const tsColumnNode*> columns;
     m_Root.Leaves(columns);
     std::string out;
@@ -145,6 +162,7 @@ class tcCSVRows {
         if (i) out += ',';
         auto it = values.find(columns[i]->sID);
         if (it == values.end()) continue;
+        if (HasStyleCodes(it->second)) ++m_Losses.styledTexts;
         std::wstring cell = tPercentMarkupToText(it->second);
         if (m_Options.bCSVFormulaGuard) cell = tCSVGuardFormula(cell);
         out += tCSVField(cell);
@@ -187,6 +205,7 @@ class tcCSVRows {
       // segment has its column even when it is inline codes only.
       std::wstring text;
       DeepText(n, text);
+      if (HasChildElements(n)) ++m_Losses.inlineTexts;
       std::vector<std::wstring> p = path;
       p.push_back(L"#text");
       if (!text.empty() || segment) row.push_back({p, name, text});
@@ -208,6 +227,7 @@ class tcCSVRows {
 
   bool m_bLanguageInNames;
   const SExportOptions& m_Options;
+  tsCSVLosses& m_Losses;
   tsColumnNode m_Root;
   std::vector<std::map<std::wstring, std::wstring>> m_aRows;
 };
@@ -231,9 +251,10 @@ void CollectUnits(const tcNode* n, bool xliff, std::vector<const tcNode*>& out) 
 
 }  // namespace
 
-std::string tGenerateCSV(tcDocument& doc, int section, const SExportOptions& options) {
+std::string tGenerateCSV(tcDocument& doc, int section, const SExportOptions& options, tsCSVLosses* losses) {
   const bool tmx = doc.DocumentTypeIs(L"TMX"), xliff = doc.DocumentTypeIs(L"XLIFF");
-  tcCSVRows rows(tmx || xliff, options);
+  tsCSVLosses none;
+  tcCSVRows rows(tmx || xliff, options, losses ? *losses : none);
   if (tmx || xliff) {
     std::vector<const tcNode*> units;
     if (const tcNode* root = doc.GetDocumentRoot()) CollectUnits(root, xliff, units);
@@ -258,13 +279,27 @@ int tcExporterCSV::ExportDictionary(const std::wstring& path, const SExportOptio
   tcDocument* doc = GetDoc();
   if (!doc) doc = tApp()->GetCurrentDoc();
   if (!doc) return -1;
-  const std::string csv = tGenerateCSV(*doc, tExportCurrentSection(doc), options);
+  tsCSVLosses losses;
+  const std::string csv = tGenerateCSV(*doc, tExportCurrentSection(doc), options, &losses);
   std::wstring error;
   if (!tWriteFileAtomically(path, csv, error)) {
     AddSaveProblem(teReportSeverity::Error, error);
     return -1;
   }
+  if (const std::wstring text = tCSVLossesText(losses); !text.empty()) AddSaveProblem(teReportSeverity::Warning, text);
   return 0;
+}
+
+std::wstring tCSVLossesText(const tsCSVLosses& losses) {
+  std::wstring out;
+  if (losses.inlineTexts)
+    out += tStrFormat(L"%d texts hold inline elements (codes, markup); the CSV file holds their text only.",
+                      losses.inlineTexts);
+  if (losses.styledTexts)
+    out += std::wstring(out.empty() ? L"" : L" ") +
+           tStrFormat(L"%d texts hold inline styles (bold, italics, ...); the CSV file holds their text only.",
+                      losses.styledTexts);
+  return out;
 }
 
 tcIO* tAllocExporterCSV() { return new tcExporterCSV; }

@@ -17,7 +17,8 @@
 //
 // Values are written as plain text: the percent markup of the document
 // becomes the characters it stands for ("%%" a "%", "%n" a line break);
-// inline style codes are not carried. Fields follow RFC 4180 (a field
+// inline style codes are not carried, nor inline elements beyond their
+// text (the export warns, counting the texts). Fields follow RFC 4180 (a field
 // holding a comma, a double quote or a line break is quoted, its double
 // quotes doubled); rows end with a line feed. Time stamps, the homonym
 // number and fixed values are not written. Unless the options say
@@ -44,8 +45,20 @@ class tcExporterCSV : public tcIO {
   std::wstring m_sFileName;
 };
 
-// The CSV text (UTF-8) of a section of a document as described above.
-std::string tGenerateCSV(tcDocument& doc, int section, const SExportOptions& options);
+// What plain text cells could not carry, counted: texts holding inline
+// elements (a segment's codes, a field's markup), written as their text
+// alone, and texts holding inline style codes, written without them.
+struct tsCSVLosses {
+  int inlineTexts = 0;
+  int styledTexts = 0;
+};
+// The save warning that says so (empty when nothing was lost).
+std::wstring tCSVLossesText(const tsCSVLosses& losses);
+
+// The CSV text (UTF-8) of a section of a document as described above;
+// losses, when given, counts what the cells could not carry (the export
+// warns with tCSVLossesText).
+std::string tGenerateCSV(tcDocument& doc, int section, const SExportOptions& options, tsCSVLosses* losses = nullptr);
 
 // The one CSV field for a text.
 std::string tCSVField(const std::wstring& text);

@@ -88,6 +88,39 @@ TEST(CSVExport, FormulaCellsAreGuardedAndTextIsPlain) {
   }
 }
 
+// Plain text cells cannot carry inline styles: the export says how many
+// texts lost theirs instead of dropping them without a word.
+TEST(CSVExport, TextsWhoseStylesAreLeftOutAreCounted) {
+  const struct {
+    const wchar_t* definition;
+    const wchar_t* note;
+    int styled;
+  } cases[] = {
+      {L"plain", L"100%% sure%nnext", 0},
+      {L"%bbold%B and %iitalic%I", L"plain", 1},
+      {L"%uunder%U", L"%kkeep%K", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.definition));
+    tsTermbaseFixture f;
+    f.Add(f.en, L"term", nullptr, c.definition, c.note);
+    testsupport::TempDir dir;
+    tApp()->SetSelectedSection(0);
+    tcExporterCSV io;
+    io.AttachDoc(&f.doc);
+    EXPECT_EQ(io.ExportDictionary(tFromUTF8(dir.file("out.csv")), SExportOptions(), nullptr), 0);
+    io.DetachDoc();
+    tApp()->SetSelectedSection(-1);
+    if (c.styled == 0) {
+      EXPECT_TRUE(io.GetSaveErrors().empty()) << tToUTF8(io.GetSaveErrors()[0]);
+      continue;
+    }
+    ASSERT_EQ(io.GetSaveErrors().size(), 1u);
+    EXPECT_NE(io.GetSaveErrors()[0].find(std::to_wstring(c.styled) + L" texts hold inline styles"), std::wstring::npos)
+        << tToUTF8(io.GetSaveErrors()[0]);
+  }
+}
+
 TEST(CSVExport, DataOptionsPickEntriesAndFields) {
   tsTermbaseFixture f;
   f.Add(f.en, L"bank", L"noun", L"institution", L"n1");

@@ -449,6 +449,32 @@ TEST_F(InteropRoundTrip, CSVOfTranslationUnitsIsOneRowPerUnit) {
   EXPECT_EQ(std::vector<std::string>({"%d fichiers"}), Cells(units, 3, "trans-unit::target"));
 }
 
+// A cell is plain text: a segment's inline codes (and a field's markup) go
+// as their text alone, and the export counts the texts that held them, for
+// its warning; texts without any count nothing.
+TEST_F(InteropRoundTrip, CSVCountsTextsWhoseInlineElementsAreLeftOut) {
+  const struct {
+    std::string path;
+    Kind kind;
+    int inlineTexts;
+  } cases[] = {
+      {Fixture("memory.tmx"), Kind::TMX, 1},
+      {Fixture("strings.xlf"), Kind::XLIFF, 0},
+      {std::string(NOMYRA_TESTDATA_DIR) + "/interchange/nested-codes.tmx", Kind::TMX, 4},
+      {std::string(NOMYRA_TESTDATA_DIR) + "/interchange/codes12.xlf", Kind::XLIFF, 7},
+      {std::string(NOMYRA_TESTDATA_DIR) + "/interchange/term-markup-martif.tbx", Kind::TBX, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto a = Open(c.kind, c.path);
+    tsCSVLosses losses;
+    tGenerateCSV(*a->doc, 0, SExportOptions(), &losses);
+    EXPECT_EQ(losses.inlineTexts, c.inlineTexts);
+    EXPECT_EQ(losses.styledTexts, 0);
+    EXPECT_EQ(tCSVLossesText(losses).empty(), c.inlineTexts == 0) << tToUTF8(tCSVLossesText(losses));
+  }
+}
+
 // XLIFF 2.0 units are rows like XLIFF 1.2's; a segment of inline codes only
 // (and one of a blank) still has its column.
 TEST_F(InteropRoundTrip, CSVOfXLIFF2UnitsAndSegmentsOfCodesOnly) {

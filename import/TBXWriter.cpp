@@ -2,16 +2,18 @@
 // ISO form (root "tbx", conceptEntry, langSec, termSec) or the older one
 // (root "martif", termEntry, langSet, tig or ntig), with the root's name,
 // prefix, attributes and DOCTYPE as they were. A concept (entry) has the id
-// it came with; its fields are written first, then one language set per
-// language (term lines of one language together, in the order they first
-// occur; a line that began a further set of its language begins one again)
-// holding the language set's fields (the children of its term lines other
+// it came with (one without gets an id no other concept has); its fields
+// are written first, then one language set per language (term lines of one
+// language together, in the order they first occur; a line that began a
+// further set of its language begins one again) holding the language set's
+// fields (the children of its term lines other
 // than their term group), then each term in its term group. The header and
 // the back matter come from the document's properties where an import kept
 // them; the entry "_MARTIF HEADER_" of termbases imported by earlier
 // versions is written as the header too.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,10 +149,27 @@ class tcTBXWriter {
     Put(L"</" + name + L">");
   }
 
-  void Entry(const tcEntry* e) {
+  // The id a concept came with (empty for none).
+  static std::wstring ConceptID(const tcEntry* e) {
     const tcAttribute* idAttr = e->GetElement() ? e->GetElement()->FindAttributeByName(L"id") : nullptr;
-    std::wstring id = idAttr ? e->GetAttributeDisplayAsString(idAttr) : std::wstring();
-    if (id.empty()) id = L"c" + std::to_wstring(e->GetID());
+    return idAttr ? e->GetAttributeDisplayAsString(idAttr) : std::wstring();
+  }
+  // The ids the concepts have: a concept without one gets an id none of
+  // them has.
+  void KeepConceptIDs(const std::vector<const tcEntry*>& concepts) {
+    for (const tcEntry* e : concepts) m_UsedIDs.insert(ConceptID(e));
+  }
+
+  void Entry(const tcEntry* e) {
+    std::wstring id = ConceptID(e);
+    if (id.empty()) {
+      // "c" and the node's ID, unless a concept has that id already (a
+      // file's ids often have that form).
+      const std::wstring base = L"c" + std::to_wstring(e->GetID());
+      id = base;
+      for (int n = 2; m_UsedIDs.count(id); ++n) id = base + L"-" + std::to_wstring(n);
+      m_UsedIDs.insert(id);
+    }
     const std::wstring entryName = N(m_Form.iso ? L"conceptEntry" : L"termEntry");
     // The concept's other attributes follow its id; the program's own
     // (headword, time stamps, homonym number) are no attributes of the file.
@@ -281,6 +300,7 @@ class tcTBXWriter {
   tsTBXForm m_Form;
   bool m_bNtigForm;
   tsInterchangeXMLForm m_XML;
+  std::set<std::wstring> m_UsedIDs;
   std::string m_sOut;
   std::unique_ptr<tcXMLWellFormedCheck> m_pCheck;  // made when first needed
 };
@@ -324,6 +344,7 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped) {
     for (int i = 0; i < doc.GetSection(s)->GetNumEntries(); ++i)
       if (const tcEntry* e = doc.GetSection(s)->GetEntry(i))
         (IsLegacyHeader(e) ? legacyHeader : concepts).push_back(e);
+  w.KeepConceptIDs(concepts);
   const std::wstring headerName = w.N(form.iso ? L"tbxHeader" : L"martifHeader");
   if (!header.empty()) {
     w.Put(header);

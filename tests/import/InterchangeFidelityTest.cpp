@@ -597,6 +597,52 @@ TEST_F(InterchangeFidelity, TBXKeptMarkupNoLongerWellFormedIsNotWrittenBack) {
   }
 }
 
+// A concept without an id (a file's, or one made in the program) is saved
+// with an id no other concept has: "c" and its node's ID, unless a concept
+// has that one already (files often number their ids so), then with a
+// number after it. Two concepts of one id would be one concept to the tools
+// that read the file, and a cross-reference to it would be ambiguous.
+TEST_F(InterchangeFidelity, TBXAConceptWithoutAnIdGetsOneNoOtherHas) {
+  const auto concept = [](const std::string& id, const std::string& term) {
+    return "<conceptEntry" + (id.empty() ? std::string() : " id=\"" + id + "\"") +
+           "><langSec xml:lang=\"en\"><termSec><term>" + term + "</term></termSec></langSec></conceptEntry>";
+  };
+  const std::string path = run.dir.file("ids.tbx");
+  testsupport::WriteFile(path, "<?xml version=\"1.0\"?><tbx type=\"TBX-Core\" style=\"dca\" xml:lang=\"en\" "
+                               "xmlns=\"urn:iso:std:iso:30042:ed-2\"><tbxHeader><fileDesc><sourceDesc><p>s</p>"
+                               "</sourceDesc></fileDesc></tbxHeader><text><body>" +
+                                   concept("", "none") + concept("k1", "one") + concept("k2", "two") +
+                                   "</body></text></tbx>");
+  const struct {
+    const char* label;
+    int taken;  // of "c<node ID>", "c<node ID>-2", ...: how many other concepts have
+  } cases[] = {{"no other concept has its id", 0}, {"another concept has it", 1}, {"two have it and the next", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(Open(tKind::TBX, path), 0) << run.ErrorText();
+    std::map<std::wstring, tcEntry*> byTerm;
+    for (int i = 0; i < doc->GetSection(0)->GetNumEntries(); ++i)
+      byTerm[doc->GetSection(0)->GetEntry(i)->GetLemmaSignL()] = doc->GetSection(0)->GetEntry(i);
+    ASSERT_EQ(byTerm.size(), 3u);
+    const std::string base = "c" + std::to_string(byTerm[L"none"]->GetID());
+    const tcAttribute* id = doc->GetDTD()->GetElementByID(4)->FindAttributeByName(L"id");
+    ASSERT_NE(id, nullptr);
+    if (c.taken >= 1) byTerm[L"one"]->SetAttributeDisplayByString(id, tFromUTF8(base), true, L",");
+    if (c.taken >= 2) byTerm[L"two"]->SetAttributeDisplayByString(id, tFromUTF8(base + "-2"), true, L",");
+    const tsReferenceFile saved = reader.Read(SaveAs("saved.tbx"), Units(tKind::TBX));
+    ASSERT_EQ(saved.units.size(), 3u);
+    std::map<std::string, std::string> ids;  // term -> id
+    for (const std::string& u : saved.units) {
+      const size_t at = u.find("{}id=\"") + 6, term = u.find("term>[") + 6;
+      ids[u.substr(term, u.find(']', term) - term)] = u.substr(at, u.find('"', at) - at);
+    }
+    const std::string expected = c.taken == 0 ? base : base + "-" + std::to_string(c.taken + 1);
+    EXPECT_EQ(ids["none"], expected);
+    EXPECT_EQ(ids["one"], c.taken >= 1 ? base : "k1");
+    EXPECT_EQ(ids["two"], c.taken >= 2 ? base + "-2" : "k2");
+  }
+}
+
 // A language set naming no language is in the language its concept or the
 // file names (xml:lang is inherited), not in the language of the set before
 // it; saving names that language.

@@ -511,6 +511,7 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   std::wstring m_sProlog;
   bool m_bRootSeen = false;
   bool m_bInstructionDropped = false;  // a processing instruction inside the document was met
+  bool m_bCommentDropped = false;      // likewise a comment
   std::u16string m_sRootNamespace;  // the document element's namespace URI
   std::string m_sPackedScratch;  // the text of one parser event, packed as the model holds it, reused
   std::vector<tcAttribute*> m_AttributesFound;  // a start tag's attributes, reused

@@ -186,6 +186,18 @@ void tcXMLImporter::endDTD() {
 
 void tcXMLImporter::comment(const XMLCh* chars, const XMLSize_t length) {
   tcDebugInfo scope("xC");
+  if (m_bRootSeen && !m_bOwnFormat) {
+    // The tree holds no comments: one inside another program's document is
+    // not kept, and the load says so once.
+    if (!m_bCommentDropped) {
+      m_bCommentDropped = true;
+      AddLoadProblemF(teReportSeverity::Warning,
+                      L"Warning: comments inside the document are not kept (the first on line %lld); saving writes "
+                      L"the file without them.",
+                      m_pLocator ? (long long)m_pLocator->getLineNumber() : 0LL);
+    }
+    return;
+  }
   const std::wstring raw = tXMLUnescapeXMLCh(chars, length);
   if (Contains(raw, L"ExportListValuesByText: ON")) {
     m_bListValuesByText = true;

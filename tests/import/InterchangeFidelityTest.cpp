@@ -677,13 +677,19 @@ TEST_F(InterchangeFidelity, TBXALanguageSetWithoutALanguageTakesTheOneInScope) {
 
 // The document holds no processing instructions: one inside a file's
 // document element is not kept, and the load says so once, with where it
-// stood; those before the root are the prolog, kept and not reported.
+// stood; those before the root are the prolog, kept and not reported. Nor
+// does it hold comments: one inside another program's file (a tool's remark
+// in a segment, between units, in a concept) is reported likewise, once; one
+// before the root says nothing (a file's preamble).
 TEST_F(InterchangeFidelity, AProcessingInstructionInsideTheDocumentIsReported) {
+  const wchar_t* const pis = L"processing instructions inside the document are not kept";
+  const wchar_t* const comments = L"comments inside the document are not kept";
   const struct {
     const char* label;
     tKind kind;
     std::string xml;
     const wchar_t* warning;  // null: none
+    const wchar_t* what = nullptr;  // null: processing instructions
   } cases[] = {
       {"TBX, in a term's field", tKind::TBX,
        "<?xml-model href=\"x.rng\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><text><body><termEntry id=\"a\"><langSet "
@@ -701,6 +707,22 @@ TEST_F(InterchangeFidelity, AProcessingInstructionInsideTheDocumentIsReported) {
        "<?xml-stylesheet href=\"s.xsl\"?>\n<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a</seg>"
        "</tuv></tu></body></tmx>",
        nullptr},
+      {"TBX, a comment in a concept", tKind::TBX,
+       "<martif type=\"TBX\" xml:lang=\"en\"><text><body><termEntry id=\"a\">\n<!-- checked --><langSet "
+       "xml:lang=\"en\"><tig><term>one</term><note>n<!-- x --></note></tig></langSet></termEntry></body></text>"
+       "</martif>",
+       L"(the first on line 2)", comments},
+      {"TMX, a comment in a segment", tKind::TMX,
+       "<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a<!-- b -->c</seg></tuv></tu></body></tmx>",
+       L"(the first on line 1)", comments},
+      {"XLIFF, a comment between units", tKind::XLIFF,
+       "<xliff version=\"1.2\"><file><body>\n\n<!-- next --><trans-unit id=\"1\"><source>a</source></trans-unit>"
+       "</body></file></xliff>",
+       L"(the first on line 3)", comments},
+      {"TMX, a comment before the root only", tKind::TMX,
+       "<!-- made by hand -->\n<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a</seg></tuv></tu>"
+       "</body></tmx>",
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -713,7 +735,7 @@ TEST_F(InterchangeFidelity, AProcessingInstructionInsideTheDocumentIsReported) {
       continue;
     }
     ASSERT_EQ(run.errors.size(), 1u) << run.ErrorText();
-    EXPECT_NE(run.errors[0].find(L"processing instructions inside the document are not kept"), std::wstring::npos);
+    EXPECT_NE(run.errors[0].find(c.what ? c.what : pis), std::wstring::npos) << run.ErrorText();
     EXPECT_NE(run.errors[0].find(c.warning), std::wstring::npos) << run.ErrorText();
   }
 }

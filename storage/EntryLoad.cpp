@@ -15,7 +15,121 @@
 namespace {
 // The calling worker's table (not owned).
 thread_local tcDbTable* t_pWorkerTable = nullptr;
+// Calls for the tests (tSetBulkLoadCalls).
+std::mutex g_callsMutex;
+std::function<void()> g_betweenStarts, g_afterFirstBatch;
+
+std::function<void()> TakeCall(const std::function<void()>& call) {
+  std::lock_guard<std::mutex> lock(g_callsMutex);
+  return call;
+}
+
+// The first value of a statement's first row as text, the rest of the
+// result read; false where it fails or gives no row.
+bool ReadOneText(tcDb& db, const std::wstring& sql, std::wstring& text) {
+  tsDbValue v;
+  if (!db.ExecSql(sql) || !db.GetNext() || !db.GetData(0, DBCOL_TEXT, v)) return false;
+  text = v.isNull ? std::wstring() : v.text;
+  while (db.GetNext()) {
+  }
+  return true;
+}
+
+// A snapshot name as PostgreSQL makes them (hexadecimal numbers and "-"):
+// it goes into the statement as a literal.
+bool IsSnapshotName(const std::wstring& name) {
+  if (name.empty() || name.size() > 64) return false;
+  for (wchar_t c : name)
+    if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f') || c == L'-'))
+      return false;
+  return true;
+}
+
+// Starts a worker's consistent snapshot (MySQL, MariaDB) and reads the
+// change stamp in it.
+bool StartSnapshot(tcDb& db, const std::wstring& stampSql, std::wstring& stamp) {
+  return db.ExecSql(L"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ") &&
+         db.ExecSql(L"START TRANSACTION WITH CONSISTENT SNAPSHOT") && ReadOneText(db, stampSql, stamp);
+}
 }  // namespace
+
+void tSetBulkLoadCalls(std::function<void()> betweenStarts, std::function<void()> afterFirstBatch) {
+  std::lock_guard<std::mutex> lock(g_callsMutex);
+  g_betweenStarts = std::move(betweenStarts);
+  g_afterFirstBatch = std::move(afterFirstBatch);
+}
+
+int tStartOneState(tsBulkLoadJob& job, int threads) {
+  if (threads <= 0 || job.tables.empty()) return threads;
+  tcDb& first = *job.tables[0]->GetDb();
+  const teDbms dbms = first.Dbms();
+  const bool postgres = dbms == dbmsPOSTGRES;
+  if (!postgres && (dbms != dbmsMY_SQL || job.stampSql.empty())) return threads;
+  auto fail = [&]() {
+    for (int i = 0; i < threads; ++i)
+      if (!job.tables[i]->GetDb()->IsConnectionLost()) job.tables[i]->GetDb()->RollbackTrans();
+    tcLog::LogStr("The load's read transactions could not be started");
+    job.failed = true;
+    for (int i = 0; i < threads; ++i)
+      if (job.tables[i]->GetDb()->IsConnectionLost()) job.lost = true;
+    job.abort = true;
+    return 0;
+  };
+  // A worker's own transaction is over (a batch of an earlier load ended
+  // it): the isolation level is set for the next one.
+  for (int i = 0; i < threads; ++i) job.tables[i]->GetDb()->RollbackTrans();
+  job.oneState = true;
+  if (postgres) {
+    // Every transaction of a worker reads in REPEATABLE READ (a setting of
+    // the session, committed): the export and the taking up of a snapshot
+    // are then each the first statement of their transaction, where the
+    // driver sets no savepoint (a snapshot is not exported from a
+    // subtransaction).
+    for (int i = 0; i < threads; ++i) {
+      tcDb& db = *job.tables[i]->GetDb();
+      if (!db.ExecSql(L"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ") ||
+          !db.CommitTrans())
+        return fail();
+    }
+    std::wstring snapshot;
+    if (!ReadOneText(first, L"SELECT pg_export_snapshot()", snapshot) || !IsSnapshotName(snapshot)) {
+      if (first.IsConnectionLost()) return fail();
+      // A server that exports no snapshots: one worker reads every batch
+      // in its one transaction.
+      kwLog(L"No snapshot to share (%ls): the load reads on one connection", first.GetLastError().c_str());
+      first.RollbackTrans();
+      return 1;
+    }
+    if (auto call = TakeCall(g_betweenStarts)) call();
+    for (int i = 1; i < threads; ++i) {
+      tcDb& db = *job.tables[i]->GetDb();
+      if (!db.ExecSql(L"SET TRANSACTION SNAPSHOT '" + snapshot + L"'")) {
+        if (db.IsConnectionLost()) return fail();
+        kwLog(L"The snapshot could not be taken up (%ls): the load reads on one connection",
+              db.GetLastError().c_str());
+        for (int j = 1; j <= i; ++j) job.tables[j]->GetDb()->RollbackTrans();
+        return 1;
+      }
+    }
+    return threads;
+  }
+  std::wstring stamp;
+  if (!StartSnapshot(first, job.stampSql, stamp)) return fail();
+  if (auto call = TakeCall(g_betweenStarts)) call();
+  for (int i = 1; i < threads; ++i) {
+    tcDb& db = *job.tables[i]->GetDb();
+    std::wstring other;
+    if (!StartSnapshot(db, job.stampSql, other)) return fail();
+    if (other != stamp) {
+      // A save came in between: the first worker's snapshot is one state
+      // by itself.
+      tcLog::LogStr("A save came in while the load's snapshots were taken: the load reads on one connection");
+      for (int j = 1; j <= i; ++j) job.tables[j]->GetDb()->RollbackTrans();
+      return 1;
+    }
+  }
+  return threads;
+}
 
 // Ends a worker's read: its transaction, then the rows go on to the
 // loading thread, or the failure is recorded and the load stops.
@@ -257,14 +371,16 @@ void tWholeTableQuery(tsBulkLoadJob& job, const std::wstring& orderBy) {
 void tEndBulkRead(tsBulkLoadJob& job, tcDbTable& tableRef, bool ok, std::vector<tsTreeRow>&& rows) {
   tcDbTable* table = &tableRef;
   // The read's transaction ends with the batch: an idle worker holds no
-  // snapshot.
-  if (!table->GetDb()->IsConnectionLost()) table->GetDb()->RollbackTrans();
+  // snapshot. Reads of one state keep theirs until the load ends.
+  if (!job.oneState && !table->GetDb()->IsConnectionLost()) table->GetDb()->RollbackTrans();
   if (ok) {
     {
       std::lock_guard<std::mutex> lock(job.mutex);
       job.results.push_back(std::move(rows));
     }
     job.ready.notify_all();
+    if (!job.firstBatchCalled.exchange(true))
+      if (auto call = TakeCall(g_afterFirstBatch)) call();
     return;
   }
   // Cancelled by the loading thread: not a failure.
@@ -293,8 +409,11 @@ void tBulkQueryWorkerLoop(tsBulkLoadJob& job, tcDbTable* table) {
 void tRunBulkQueryThreads(tsBulkLoadJob& job) {
   const size_t tables = job.tables.size();
   kwLog(L"RUNTHREADS:NumThreadsIN:%d,Tables=%d", static_cast<int>(tables), static_cast<int>(tables));
-  const int threads =
-      tables ? (job.wholeTable ? 1 : tBulkQueryThreadCount(job.ids.size(), tables, job.batchSize)) : 0;
+  int threads = tables ? (job.wholeTable ? 1 : tBulkQueryThreadCount(job.ids.size(), tables, job.batchSize)) : 0;
+  // Batches read in transactions of their own could each see another
+  // state: a save by another user between two of them would give some
+  // entries as they were before it and others as they were after it.
+  if (threads > 0 && !job.wholeTable) threads = tStartOneState(job, threads);
   kwLog(L"RUNTHREADS:NumThreads:%d,Tables=%d", threads, static_cast<int>(tables));
   if (threads == 0) {
     job.failed = true;
@@ -332,7 +451,11 @@ void tRunBulkQueryThreads(tsBulkLoadJob& job) {
     for (std::thread& t : workers) t.join();
     job.io.stop();
     tcLog::LogStr("Done fetching query batches");
-    for (int i = 0; i < threads; ++i) job.tables[i]->EndRead(true);
+    for (int i = 0; i < threads; ++i) {
+      job.tables[i]->EndRead(true);
+      // The load's one state ends with it.
+      if (job.oneState && !job.tables[i]->GetDb()->IsConnectionLost()) job.tables[i]->GetDb()->RollbackTrans();
+    }
   }
   {
     std::lock_guard<std::mutex> lock(job.mutex);

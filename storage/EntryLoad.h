@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -83,7 +84,32 @@ struct tsBulkLoadJob {
   std::atomic<bool> readDirectly{false};
   // Worker threads the feeder started (for the log and the tests).
   std::atomic<int> threadsStarted{0};
+  // The statement that reads the document's change stamp (the info row's
+  // document_modified, which every save moves forward), for products whose
+  // workers can't share one snapshot (MySQL, MariaDB).
+  std::wstring stampSql;
+  // Every worker reads the batches in one transaction kept for the whole
+  // load, all of one state of the database (tStartOneState).
+  bool oneState = false;
+  // The first finished batch made its call (tSetBulkLoadCalls).
+  std::atomic<bool> firstBatchCalled{false};
 };
+
+// Starts the read transactions of the first `threads` workers on one state
+// of the database, so that a save committed by another user while the
+// batches are read reaches none of them or, on a later load, all:
+// PostgreSQL: the first worker's REPEATABLE READ snapshot is exported and
+// taken up by the others; MySQL and MariaDB: every worker starts a
+// consistent snapshot and reads the change stamp there; where the stamps
+// differ (a save came in between) one worker reads every batch in its
+// snapshot. Gives how many workers may read, 0 where a transaction could
+// not be started (the job's failure set). Other products: threads, each
+// batch in a transaction of its own.
+int tStartOneState(tsBulkLoadJob& job, int threads);
+// Calls made by tStartOneState after the first worker's state was taken
+// and before the others', and by the first worker that finished a batch
+// before it reads another (tests commit there); none by default.
+void tSetBulkLoadCalls(std::function<void()> betweenStarts, std::function<void()> afterFirstBatch);
 
 // Worker threads for a load: one per table, fewer when the ids fill fewer
 // whole batches, at least one.

@@ -248,6 +248,8 @@ bool tcODBC::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tc
     const int total = static_cast<int>(job->ids.size());
     for (auto& t : m_aThreadTrees) job->tables.push_back(t.get());
     job->batchSize = m_nBatchSize;
+    if (m_pInfo)
+      job->stampSql = (L"SELECT " + m_pInfo->Col("document_modified") + L" FROM " + m_pInfo->GetName()).ToStdWstring();
     size_t documentEntries = 0;
     for (int i = 0; m_pDoc && i < m_pDoc->GetNumSections(); ++i)
       documentEntries += static_cast<size_t>(m_pDoc->GetSection(i)->GetNumEntries());

@@ -380,6 +380,63 @@ void BulkLoad(const std::wstring& ds, const std::function<void()>& cut, int32_t 
   }
 }
 
+// Another user's save committed while the batches are read, on several
+// worker connections: every entry comes in one state of the database, the
+// one the load started on. save: the statements of a save on another
+// connection (every entry's text becomes "second", the info row's stamp
+// moves on), %p standing for the table prefix.
+void LoadGivesOneState(const std::wstring& ds, const std::vector<std::wstring>& save) {
+  const int32_t count = 1000;  // five batches
+  struct {
+    const char* name;
+    bool betweenStarts, afterFirstBatch;
+  } cases[] = {{"nothing committed meanwhile", false, false},
+               {"a save committed once the first batch was read", false, true},
+               {"a save committed between the workers' starts", true, false}};
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring base = ds + L"o" + std::to_wstring(round++) + L"_";
+    WriteSenseEntries(base, count, [](int32_t) { return std::wstring(L"first"); });
+    if (::testing::Test::HasFatalFailure()) return;
+    ScopedSettings settings(L"[Settings]\nODBCNumThreads=2\n");
+    tcServiceDoubles doubles;
+    OpenedDoc d(base);
+    ASSERT_EQ(0, d.loaded) << d.Errors();
+    std::wstring prefix, error;
+    std::unique_ptr<tcDb> other = ConnectionOf(base, prefix, error);
+    ASSERT_TRUE(other) << wxString(error);
+    std::string saveError;
+    int saves = 0;
+    auto commit = [&] {
+      ++saves;
+      for (std::wstring sql : save) {
+        for (size_t at; (at = sql.find(L"%p")) != std::wstring::npos;) sql.replace(at, 2, prefix);
+        if (!other->ExecSql(sql)) saveError += tToUTF8(other->GetLastError()) + "\n";
+      }
+      if (!other->CommitTrans()) saveError += "commit failed\n";
+    };
+    tSetBulkLoadCalls(c.betweenStarts ? std::function<void()>(commit) : nullptr,
+                      c.afterFirstBatch ? std::function<void()>(commit) : nullptr);
+    bool invalidated = false, cancelled = false;
+    const bool loaded = d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
+    tSetBulkLoadCalls(nullptr, nullptr);
+    ASSERT_TRUE(loaded) << d.Errors();
+    EXPECT_EQ("", saveError);
+    EXPECT_EQ(c.betweenStarts || c.afterFirstBatch ? 1 : 0, saves) << "the save was made during the load";
+    ASSERT_EQ(static_cast<size_t>(count), d.io.GetNumLoaded());
+    int second = 0;
+    for (int32_t id = 1000; id < 1000 + count; ++id) {
+      tcEntry* e = d.Entry(static_cast<uint32_t>(id));
+      ASSERT_TRUE(e && e->GetNumChildren() == 1) << id;
+      if (e->GetChild(0)->GetText() == L"second") ++second;
+    }
+    EXPECT_EQ(0, second) << "entries of the later state beside " << (count - second) << " of the first";
+    // The save is there for the next poll.
+    ASSERT_TRUE(d.io.CheckDocUpToDate(nullptr, invalidated)) << d.Errors();
+  }
+}
+
 // A window whose Cancel is pressed at its fifth report, whatever the
 // reports say (a load that makes no progress reports nothing done).
 int g_nStallReports = 0;
@@ -606,6 +663,10 @@ TEST_F(PostgreSQLLoad, SchemaVersions) { SchemaVersions(L"NomyraTest|"); }
 TEST_F(PostgreSQLLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(L"NomyraTest|rt_"); }
 TEST_F(PostgreSQLLoad, StalledLoadIsCancelled) {
   StalledLoadIsCancelled(L"NomyraTest|st_", L"LOCK TABLE st_tree IN ACCESS EXCLUSIVE MODE", L"");
+}
+TEST_F(PostgreSQLLoad, LoadGivesOneState) {
+  LoadGivesOneState(L"NomyraTest|", {L"UPDATE %ptree SET data = 'second' WHERE type_id = 13",
+                                     L"UPDATE %pinfo SET document_modified = now() + interval '1 second'"});
 }
 TEST_F(PostgreSQLLoad, BulkLoadCancelAndLostConnection) {
   BulkLoad(L"NomyraTest|bulk_", [] {
@@ -1106,6 +1167,10 @@ TEST_F(MariaDbLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative
 TEST_F(MariaDbLoad, StalledLoadIsCancelled) {
   StalledLoadIsCancelled(Source(L"st_"), L"LOCK TABLES st_tree WRITE", L"UNLOCK TABLES");
 }
+TEST_F(MariaDbLoad, LoadGivesOneState) {
+  LoadGivesOneState(Source(L""), {L"UPDATE %ptree SET data = 'second' WHERE type_id = 13",
+                                  L"UPDATE %pinfo SET document_modified = NOW(3) + INTERVAL 1 SECOND"});
+}
 TEST_F(MariaDbLoad, BulkLoadCancelAndLostConnection) { BulkLoad(Source(L"bulk_"), KillOtherSessions, 3000); }
 
 // ---------------------------------------------------------------------------
@@ -1126,7 +1191,9 @@ TEST(EntryLoad, BatchesOfTwoHundredInRowOrder) {
   std::vector<std::unique_ptr<tcDbTable>> tables;
   for (int i = 0; i < 2; ++i) {
     dbs.push_back(std::make_unique<FakeDb>());
-    dbs.back()->onExecute = [](const std::wstring&, const std::vector<tsDbValue>& params, tFakeRows& rows) {
+    dbs.back()->onExecute = [](const std::wstring& sql, const std::vector<tsDbValue>& params, tFakeRows& rows) {
+      // The first worker's snapshot, which the other takes up.
+      if (sql.find(L"pg_export_snapshot") != std::wstring::npos) rows.push_back({tsDbValue::Text(L"00000003-1B-1")});
       for (const tsDbValue& p : params)
         rows.push_back({tsDbValue::Int(1), tsDbValue::Text(p.text), tsDbValue::Int(13), tsDbValue::Text(L"x"),
                         tsDbValue::Int(-1)});
@@ -1140,6 +1207,19 @@ TEST(EntryLoad, BatchesOfTwoHundredInRowOrder) {
   for (int i = 1; i <= 401; ++i) job.ids.push_back(i);
   for (auto& t : tables) job.tables.push_back(t.get());
   tRunBulkQueryThreads(job);
+  // Both read one state: the second worker took up the first one's
+  // snapshot before any batch (either may have run none), and each kept
+  // its transaction to the end.
+  for (size_t w = 0; w < dbs.size(); ++w) {
+    SCOPED_TRACE(w);
+    const std::vector<std::wstring> sqls = dbs[w]->Sql();
+    const auto taken = std::find(sqls.begin(), sqls.end(),
+                                 w == 0 ? L"SELECT pg_export_snapshot()" : L"SET TRANSACTION SNAPSHOT '00000003-1B-1'");
+    ASSERT_NE(sqls.end(), taken);
+    EXPECT_EQ(0, std::count_if(sqls.begin(), taken,
+                               [](const std::wstring& q) { return q.find(L"FROM zv_tree") != std::wstring::npos; }));
+    EXPECT_EQ(std::find(taken, sqls.end(), L"<rollback>"), sqls.end() - 1) << "one rollback, at the end";
+  }
   EXPECT_TRUE(job.done);
   EXPECT_FALSE(job.failed);
   EXPECT_EQ(2, job.threadsStarted.load());

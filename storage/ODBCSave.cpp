@@ -160,6 +160,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     // back does nothing.
     auto rollBackAll = [&]() { RollBack({entries, tree, checkouts, info}); };
     const uint64_t generation = m_nConnectionGeneration;
+    bool unreachable = false;
     // Who may retry: a failure on a lost connection reconnects and starts
     // again, and so does a step that reconnected on its own (the tables
     // this attempt holds are gone with their transaction); 1 restart, 0 fail.
@@ -171,14 +172,21 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
       }
       if (!Lost(m_pDb.get())) return 0;
       rollBackAll();
-      return HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 1 : 0;
+      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return 1;
+      // The step's own message would name a cause that is not the one.
+      unreachable = true;
+      AddSaveProblem(teReportSeverity::Error,
+                     L"The database could not be reached: nothing was saved. Your changes are still in the "
+                     L"document.");
+      return 0;
     };
     info->StartAtomicTransaction();
     if (!info->LockTableForExclusiveWrite()) {
       if (retry()) continue;
-      AddSaveProblem(teReportSeverity::Error,
-                     L"Save lock is busy. This could indicate someone else is busy saving data - please try again "
-                     L"shortly.");
+      if (!unreachable)
+        AddSaveProblem(teReportSeverity::Error,
+                       L"Save lock is busy. This could indicate someone else is busy saving data - please try again "
+                       L"shortly.");
       rollBackAll();
       return -1;
     }
@@ -202,7 +210,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
       }
       if (!read) {
         if (retry()) continue;
-        AddSaveProblem(teReportSeverity::Error, L"The check-outs could not be read.");
+        if (!unreachable) AddSaveProblem(teReportSeverity::Error, L"The check-outs could not be read.");
         rollBackAll();
         return -1;
       }
@@ -240,7 +248,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     }
     if (!info->Update("n", L"document_modified")) {
       if (retry()) continue;
-      AddSaveProblem(teReportSeverity::Error, L"Failed to update info table.");
+      if (!unreachable) AddSaveProblem(teReportSeverity::Error, L"Failed to update info table.");
       rollBackAll();
       return -1;
     }
@@ -253,7 +261,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     const wxString stamp = entries->FormatDateTime(T);
     if (!info->Update("d", L"document_modified", stamp.wc_str())) {
       if (retry()) continue;
-      AddSaveProblem(teReportSeverity::Error, L"Failed to update info table.");
+      if (!unreachable) AddSaveProblem(teReportSeverity::Error, L"Failed to update info table.");
       rollBackAll();
       return -1;
     }
@@ -314,6 +322,45 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     // Deleted entries are gone from memory: their ids only.
     std::set<uint32_t> deletedIDs;
     for (const tsDeletedNode& d : deleted) deletedIDs.insert(d.id);
+    // An entry changed here that this IO does not hold may be held by
+    // someone else (another user, or another session of this account) who
+    // is working on it: writing it would end their check-out, so that their
+    // save would then be refused and their changes read over with these.
+    // It is left out and named; the changes stay here, unsaved. (A deletion
+    // goes ahead: the holder's poll tells them the entry has gone.)
+    std::set<uint32_t> heldElsewhere;
+    std::wstring heldNames;
+    bool checkoutsRead = true;
+    auto checkHeld = [&](uint32_t id, const std::wstring& name) {
+      if (!checkoutsRead || m_CheckedOut.count(id)) return;
+      tcCheckout row;
+      int32_t holder = 0;
+      bool failed = false;
+      if (ReadCheckoutRow(id, CHECKOUT_OTHER, row, holder, failed)) {
+        heldElsewhere.insert(id);
+        heldNames += (heldNames.empty() ? L"" : L", ") + name + L" (" + row.sUser + L")";
+      } else if (failed || Lost(m_pDb.get())) {
+        checkoutsRead = false;
+      }
+    };
+    for (const std::vector<tcEntry*>* list : {&changed, &partial})
+      for (tcEntry* e : *list) checkHeld(e->GetID(), CutForLog(DisplayName(e), 500));
+    if (!checkoutsRead) {
+      reading.reset();
+      if (retry()) continue;
+      if (!unreachable) AddSaveProblem(teReportSeverity::Error, L"The check-outs could not be read.");
+      rollBackAll();
+      return -1;
+    }
+    if (!heldElsewhere.empty()) {
+      for (std::vector<tcEntry*>* list : {&changed, &partial})
+        list->erase(std::remove_if(list->begin(), list->end(),
+                                   [&](tcEntry* e) { return heldElsewhere.count(e->GetID()) != 0; }),
+                    list->end());
+      kwLogVisibleWarning(L"These entries are checked out by someone else, who may be changing them: your changes "
+                          L"to them were not saved. [%ls]",
+                          heldNames.c_str());
+    }
     const int total = static_cast<int>(fresh.size() + deleted.size() + changed.size() + partial.size());
     tcProgressDialog progress;
     progress.Init(g_LocEngine.FindTranslation("DOC_SAVING"), L"0/" + std::to_wstring(total) + std::wstring(69, L' '),

@@ -319,6 +319,44 @@ void ConflictingChange(const std::wstring& ds) {
   EXPECT_TRUE(warnings.WarnedAbout(L"the other user's changes could be lost"));
 }
 
+// Bob changed an entry without holding it while anna holds it and works
+// on it: bob's save leaves it out, names it with its holder and keeps his
+// change; anna's check-out stays and her save stands. What bob holds or
+// nobody holds is saved beside it.
+void EntriesHeldByAnotherAreNotWritten(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  WarningCollector warnings;
+  User anna(ds, L"anna", L"secret");
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(anna.Ok() && bob.Ok()) << anna.Errors() << bob.Errors();
+  bool invalidated = false;
+  ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(102), invalidated));
+  ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(100), invalidated));
+  tcCheckout status;
+  ASSERT_TRUE(anna.Checkout(102, status)) << anna.Errors();
+  ASSERT_TRUE(bob.Checkout(101, status)) << bob.Errors();
+  anna.SetNote(102, L"anna's");
+  bob.SetNote(102, L"bob's");
+  bob.SetNote(101, L"bob's own");
+  bob.SetNote(100, L"nobody's");
+  ASSERT_EQ(0, bob.Save()) << bob.Errors();
+  EXPECT_TRUE(warnings.WarnedAbout(L"your changes to them were not saved. [apple (anna)]"));
+  EXPECT_TRUE(bob.Entry(102)->HasChanged()) << "bob's change is kept, unsaved";
+  EXPECT_FALSE(bob.Entry(101)->HasChanged());
+  EXPECT_FALSE(bob.Entry(100)->HasChanged());
+  EXPECT_EQ(1, CountRows(ds, L"checkouts", "node_id = 102 AND user_id = 1")) << "anna still holds 102";
+  ASSERT_EQ(0, anna.Save()) << anna.Errors();
+  EXPECT_FALSE(anna.Entry(102)->HasChanged()) << "anna's save was not refused";
+  User reader(ds, L"bob", L"pw");
+  ASSERT_TRUE(reader.Ok());
+  const std::pair<uint32_t, const wchar_t*> stored[] = {{102, L"anna's"}, {101, L"bob's own"}, {100, L"nobody's"}};
+  for (const auto& [id, note] : stored) {
+    ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(id), invalidated));
+    EXPECT_EQ(note, reader.Entry(id)->GetChild(0)->GetAttributeSByID(3)) << id;
+  }
+}
+
 // Restore gives back the stored state and keeps the check-out.
 void Restore(const std::wstring& ds) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
@@ -1018,6 +1056,69 @@ void LostConnectionRestartsOnce(const std::wstring& ds, const std::function<void
   EXPECT_EQ(0, CountRows(ds, L"checkouts", "user_id = 1")) << "the check-outs taken again after the restart ended";
 }
 
+// The server itself stops (every session ends; none is taken until it runs
+// again) while anna has an entry checked out and changed. A save once the
+// server runs again reconnects and saves once. With the server away and
+// the reconnect given up: opening fails and returns; the save fails with
+// the message that the database could not be reached (not a busy lock, not
+// saved), the change and the check-out stay in memory, and the backup and
+// the exit are asked for.
+void ServerStopsAndStartsAgain(const std::wstring& ds, const std::function<void()>& stop,
+                               const std::function<bool()>& start) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  std::vector<std::string> ending;
+  tsScopedStorageWindows storage;
+  storage->createAutoBackup = [&] { ending.push_back("backup"); };
+  storage->exitApplication = [&] { ending.push_back("exit"); };
+  struct {
+    const char* name;
+    bool comesBack;
+    uint32_t entry;
+  } const cases[] = {{"the server comes back", true, 102}, {"the server stays away", false, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ending.clear();
+    User anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.Ok()) << anna.Errors();
+    tcCheckout status;
+    ASSERT_TRUE(anna.Checkout(c.entry, status)) << anna.Errors();
+    anna.SetNote(c.entry, L"while away");
+    stop();
+    if (c.comesBack) ASSERT_TRUE(start()) << "the server did not start again";
+    tApp()->SetNoUserInteraction(true);
+    tSetUnattendedReconnectSeconds(c.comesBack ? 60 : 0);
+    bool openedWithout = false;
+    if (!c.comesBack) {
+      User late(ds, L"bob", L"pw");
+      openedWithout = late.opened == 1;
+    }
+    const int result = anna.Save();
+    tSetUnattendedReconnectSeconds(300);
+    tApp()->SetNoUserInteraction(false);
+    const std::wstring errors = anna.Errors();
+    if (!c.comesBack) ASSERT_TRUE(start()) << "the server did not start again";
+    EXPECT_FALSE(openedWithout) << "opened without a server";
+    EXPECT_EQ(c.comesBack ? 0 : -1, result) << errors;
+    EXPECT_EQ(!c.comesBack, anna.Entry(c.entry)->HasChanged()) << "a failed save keeps the edit";
+    EXPECT_EQ(L"while away", anna.Entry(c.entry)->GetChild(0)->GetAttributeSByID(3));
+    EXPECT_EQ(!c.comesBack, anna.io.IsOwnCheckout(c.entry));
+    if (c.comesBack) {
+      EXPECT_TRUE(ending.empty());
+      User bob(ds, L"bob", L"pw");
+      ASSERT_TRUE(bob.Ok()) << bob.Errors();
+      bool invalidated = false;
+      ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(c.entry), invalidated));
+      EXPECT_EQ(L"while away", bob.Entry(c.entry)->GetChild(0)->GetAttributeSByID(3));
+      EXPECT_EQ(0, CountRows(ds, L"checkouts", "node_id = 102"));
+    } else {
+      EXPECT_NE(std::wstring::npos, errors.find(L"The database could not be reached: nothing was saved")) << errors;
+      EXPECT_EQ(std::wstring::npos, errors.find(L"Save lock is busy")) << errors;
+      EXPECT_EQ((std::vector<std::string>{"backup", "exit"}), ending);
+    }
+  }
+}
+
 class PostgreSQLMultiUser : public PgTestSuite {
  protected:
   // Ends every session of the test's account but this one (from
@@ -1034,6 +1135,7 @@ TEST_F(PostgreSQLMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(L"N
 TEST_F(PostgreSQLMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(L"NomyraTest|so_"); }
 TEST_F(PostgreSQLMultiUser, OlderSchemaKeepsItsLayouts) { OlderSchemaKeepsItsLayouts(L"NomyraTest|os_"); }
 TEST_F(PostgreSQLMultiUser, ConflictingChange) { ConflictingChange(L"NomyraTest|cc_"); }
+TEST_F(PostgreSQLMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(L"NomyraTest|he_"); }
 TEST_F(PostgreSQLMultiUser, Restore) { Restore(L"NomyraTest|rs_"); }
 TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLockMultiUser(L"NomyraTest|dl_"); }
 TEST_F(PostgreSQLMultiUser, BusySaver) { BusySaver(L"NomyraTest|bs_"); }
@@ -1056,6 +1158,9 @@ TEST_F(PostgreSQLMultiUser, NextIDs) { NextIDs(L"NomyraTest|ni_"); }
 TEST_F(PostgreSQLMultiUser, ExportThenOpen) { ExportThenOpen(L"NomyraTest|ex_", L"NomyraTest|nu_"); }
 TEST_F(PostgreSQLMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(L"NomyraTest|nf_"); }
 
+TEST_F(PostgreSQLMultiUser, ServerStopsAndStartsAgain) {
+  ServerStopsAndStartsAgain(L"NomyraTest|ss_", [] { server->Stop(); }, [] { return server->Start(); });
+}
 TEST_F(PostgreSQLMultiUser, LostConnectionBeforeSaveRestartsOnce) {
   LostConnectionRestartsOnce(L"NomyraTest|lc_", [] {}, [this] { EndSessions(); });
 }
@@ -1236,6 +1341,7 @@ TEST_F(SQLiteMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(Source(
 TEST_F(SQLiteMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(Source(L"so_")); }
 TEST_F(SQLiteMultiUser, OlderSchemaKeepsItsLayouts) { OlderSchemaKeepsItsLayouts(Source(L"os_")); }
 TEST_F(SQLiteMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_")); }
+TEST_F(SQLiteMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(Source(L"he_")); }
 TEST_F(SQLiteMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
 TEST_F(SQLiteMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
@@ -1325,9 +1431,13 @@ class MariaDbMultiUser : public MariaDbTestSuite {
   ScopedSettings settings;
 };
 
+TEST_F(MariaDbMultiUser, ServerStopsAndStartsAgain) {
+  ServerStopsAndStartsAgain(Source(L"ss_"), [] { server->Stop(60); }, [] { return server->Start(); });
+}
 TEST_F(MariaDbMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(Source(L"mu_")); }
 TEST_F(MariaDbMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(Source(L"so_")); }
 TEST_F(MariaDbMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_")); }
+TEST_F(MariaDbMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(Source(L"he_")); }
 TEST_F(MariaDbMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(MariaDbMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
 TEST_F(MariaDbMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }

@@ -87,6 +87,16 @@ class PgServer {
   }
   // The folder of the server's socket.
   const std::string& Socket() const { return m_socket; }
+  // Stops the server (a fast shutdown: every session ends, nothing takes
+  // new ones) and starts it again on the same data; Start is true once it
+  // accepts connections (at most 60 s), else Why() says what went wrong.
+  void Stop() { StopServer(); }
+  bool Start() {
+    if (m_pid > 0) return true;
+    if (!StartServer()) return false;
+    m_running = true;
+    return true;
+  }
 
  private:
   // The folder every cluster of this process shares (socket, odbc.ini).

@@ -103,10 +103,24 @@ class tsMariaDbServer {
                                "--innodb-flush-log-at-trx-commit=0", "--innodb-doublewrite=0",
                                "--innodb-flush-method=nosync"});
     argv.insert(argv.end(), user.begin(), user.end());
+    m_argv = argv;
+    m_run = run;
+    Start();
+  }
+
+  ~tsMariaDbServer() { Stop(60); }
+
+  // Starts the server on its data (again, after Stop); true once it
+  // answers (at most 60 s), else Why() says what went wrong.
+  bool Start() {
+    if (m_pid > 0) return true;
+    const std::vector<std::string>& argv = m_argv;
+    const std::string& run = m_run;
+    if (argv.empty()) return false;
     m_pid = fork();
     if (m_pid < 0) {
       m_why = "fork failed";
-      return;
+      return false;
     }
     if (m_pid == 0) {
       // What the server prints before its log is open goes to a file too.
@@ -129,19 +143,18 @@ class tsMariaDbServer {
       if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
         m_pid = -1;
         m_why = "the server ended while starting:\n" + Log();
-        return;
+        return false;
       }
       if (Run("", "CREATE DATABASE IF NOT EXISTS nomyra", "", 10).code == 0) break;
       if (std::chrono::steady_clock::now() > deadline) {
         m_why = "the server did not answer within 60 s:\n" + Log();
-        return;
+        return false;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     m_running = true;
+    return true;
   }
-
-  ~tsMariaDbServer() { Stop(60); }
 
   bool Running() const { return m_running; }
   bool Absent() const { return m_absent; }
@@ -222,7 +235,8 @@ class tsMariaDbServer {
   static std::string Below() { return access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : std::string(); }
 
   testsupport::TempDir m_dir{Below()};
-  std::string m_server, m_install, m_client, m_socket, m_log, m_why, m_login;
+  std::string m_server, m_install, m_client, m_socket, m_log, m_why, m_login, m_run;
+  std::vector<std::string> m_argv;  // the server's command line
   pid_t m_pid = -1;
   bool m_running = false, m_absent = false;
 };

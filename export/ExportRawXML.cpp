@@ -10,6 +10,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/app/ScriptContext.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
@@ -217,9 +218,10 @@ int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, co
   prefs->AddProperty(tTYPE_BOOL, L"/Exporters/XML", L"IndentWhitespace", L"ON",
                      L"Output XML indent whitespace [Default: ON]");
   if (!doc || path.empty()) return -1;
-  FILE* f = tCreateUTF8TextFile(path, false);
-  if (!f) return -1;
-  auto put = [f](const std::string& s) { fwrite(s.data(), 1, s.size(), f); };
+  // The file is written whole at the end, through a file beside it: a
+  // cancelled or failed export leaves what was there as it was.
+  std::string out;
+  auto put = [&out](const std::string& s) { out += s; };
   const tcElement* dictElem = doc->GetDTD()->GetElementByID(1);
   const tcElement* secElem = doc->GetDTD()->GetElementByID(2);
   std::string dictName = dictElem ? tToUTF8(dictElem->GetName()) : std::string("xml");
@@ -228,7 +230,6 @@ int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, co
   if (secElem) put("<" + tToUTF8(secElem->GetName()) + ">\n");
   SetExportInfo(nullptr, L"true");
   if (!doc->GetDictionary()) {
-    tCloseTextFile(f);
     SetExportInfo(nullptr, L"");
     return -1;
   }
@@ -242,22 +243,25 @@ int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, co
     tcEntry* e = entries[i];
     if (!tRequestLoadSafe(e)) {
       tExportMessage(L"There was a problem loading the current entry. Please try again.");
-      tCloseTextFile(f);
       ClearExportInfo();
-      return 0;
+      return -1;
     }
     if (progress && progress->ShouldUpdate() && !progress->Update(i, ProgressText(i, n, e))) {
-      kwLog(L"WEBDAV: Export cancelled by user");
-      tCloseTextFile(f);
+      kwLog(L"RAWXMLEXPORT: Export cancelled by user");
       ClearExportInfo();
-      return 0;
+      return -1;
     }
     put(EntryXML(e, withIDs) + "\n");
   }
   if (secElem) put("</" + tToUTF8(secElem->GetName()) + ">\n");
   put("</" + dictName + ">\n");
-  tCloseTextFile(f);
   progress.reset();
+  std::wstring error;
+  if (!tWriteFileAtomically(path, out, error)) {
+    tExportMessage(L"The export could not be written: " + error);
+    ClearExportInfo();
+    return -1;
+  }
   tOptionallyDoXSLTTransforms(doc, path, std::wstring());
   ClearExportInfo();
   kwLog(L"Export done");

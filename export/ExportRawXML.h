@@ -20,7 +20,10 @@ bool tGatherRawXMLEntries(tcDocument* doc, const SExportOptions& options, std::v
 // True when the loop over the entries ran to its end.
 bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries, tcExportTargetDisk* target,
                            bool quiet);
-// All entries in one file: 0 when it ran, -1 without document, path, file or dictionary.
+// All entries in one file: 0 when it was written; -1 without document, path
+// or dictionary, when an entry could not be loaded, when the user cancelled
+// or the file could not be written (said in a message): the file is then as
+// it was, never half written.
 int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, const std::vector<tcEntry*>& entries);
 
 // The closing report of the per-entry export.

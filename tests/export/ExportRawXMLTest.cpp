@@ -13,6 +13,7 @@
 #include "export/EntryXMLView.h"
 #include "export/ExportCommon.h"
 #include "export/ExportRawXML.h"
+#include "support/ProgressWindowsDouble.h"
 #include "export/ExportTarget.h"
 #include "export/XSLTTransforms.h"
 #include "fendcore/app/AppContext.h"
@@ -123,6 +124,50 @@ TEST(RawXMLExport, AllEntriesInOneFile) {
   EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(L"", &f.doc, {bank}), -1);
   EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(path, nullptr, {bank}), -1);
   EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(L"/nonexistent-folder/x.xml", &f.doc, {bank}), -1);
+}
+
+namespace {
+// Cancels the export when the progress text names its entry.
+std::wstring g_sRawXMLCancelOn;
+class tcRawXMLCancellingWindow : public tcProgressWindow {
+ public:
+  void Show(const std::wstring&, const std::wstring&, int, int) override {}
+  bool Update(int, const std::wstring& message) override {
+    return g_sRawXMLCancelOn.empty() || message.find(g_sRawXMLCancelOn) == std::wstring::npos;
+  }
+};
+}  // namespace
+
+// A one-file export that does not run to its end leaves the file as it was
+// and says it failed: a file that was there keeps what it held, and none is
+// made where there was none. It left the entries before the cancel in a
+// file that was no longer well-formed, and answered as if written.
+TEST(RawXMLExport, OneFileNotWrittenToTheEndLeavesTheFileAsItWas) {
+  tsTermbaseFixture f;
+  tcEntry* bank = f.Add(f.en, L"bank", L"noun");
+  tcEntry* bond = f.Add(f.de, L"Bond");
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("all.xml"), "<old/>\n");
+  const struct {
+    const char* label;
+    std::string path;
+    bool existed;
+  } cases[] = {
+      {"over a file", dir.file("all.xml"), true},
+      {"into a new file", dir.file("new.xml"), false},
+  };
+  tcScopedProgressWindows windows([] { return new tcRawXMLCancellingWindow; });
+  tcServiceDoubles services;
+  g_sRawXMLCancelOn = L"Entry 0 of 2";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(tFromUTF8(c.path), &f.doc, {bank, bond}), -1);
+    if (c.existed)
+      EXPECT_EQ(testsupport::ReadFile(c.path), "<old/>\n");
+    else
+      EXPECT_FALSE(tFileExists(tFromUTF8(c.path)));
+  }
+  g_sRawXMLCancelOn.clear();
 }
 
 namespace {

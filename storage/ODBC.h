@@ -119,8 +119,13 @@ class tcODBC : public tcIO {
   bool LoadInfo(int32_t* lockUser = nullptr);
   // The document lock found at open (the info row's lock holder): held by
   // this user, it is taken again; held by another user who is logged on,
-  // the open fails with a load error.
+  // the open fails with a load error (unless ForceStaleLockHolderOff).
   bool CheckLockAtOpen(int32_t lockUser);
+  // A document locked at the open by a user marked as logged on: an
+  // administrator who confirms that the logon is stale (a session that
+  // ended without logging off) forces it off; the lock and the holder's
+  // check-outs go back. False where the lock stands.
+  bool ForceStaleLockHolderOff(int32_t holder, const std::wstring& name);
   virtual bool ODBCLoadDocument();
   bool LoadST();
   bool LoadCheckouts();

@@ -624,10 +624,34 @@ bool tcODBC::CheckLockAtOpen(int32_t lockUser) {
     return true;
   }
   const bool loggedIn = users->GetInt(5) == 1;
+  const std::wstring holder = users->GetString(1).ToStdWstring();
   users->EndRead(true);
   if (!loggedIn) return true;
+  if (ForceStaleLockHolderOff(lockUser, holder)) return true;
   AddLoadProblem(teReportSeverity::Error, tLocAboutDatasource("ODBC_OPEN_FAILED_LOCKED", m_sDSN));
   return false;
+}
+
+bool tcODBC::ForceStaleLockHolderOff(int32_t holder, const std::wstring& name) {
+  tcUserManager* users = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
+  if (!users || !users->CurrentUserHasPrivilege(PRIV_USERMANAGEMENT)) return false;
+  // Nobody to answer: the lock stands.
+  if (!tReporterOf(this).Ask(L"The document is locked by " + name +
+                                 L", who is marked as logged on. If that session ended without logging off (the "
+                                 L"program or its computer stopped), the logon can be forced off: the lock and the "
+                                 L"entries checked out by " + name +
+                                 L" are given back.\nNB: You should only do this if you are sure these are genuinely "
+                                 L"stale logons and not active logons. Are you sure you wish to proceed?",
+                             g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false))
+    return false;
+  tcLog::LogStr("Forcing the stale logon of the lock holder off");
+  tcDbTable* info = m_pInfo.get();
+  if (!info || !info->StartAtomicTransaction()) return false;
+  const bool freed = info->Update("iWi", L"database_lock_user_id", int32_t(0), L"database_lock_user_id", holder);
+  if (!info->EndAtomicTransaction(freed) || !freed) return false;
+  SetUserLoggedInState(static_cast<int>(holder), 0);
+  ReleaseCheckoutsOfUser(static_cast<uint32_t>(holder));
+  return true;
 }
 
 bool tcODBC::ODBCLoadDocument() {

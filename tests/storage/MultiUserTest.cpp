@@ -1056,6 +1056,66 @@ void LostConnectionRestartsOnce(const std::wstring& ds, const std::function<void
   EXPECT_EQ(0, CountRows(ds, L"checkouts", "user_id = 1")) << "the check-outs taken again after the restart ended";
 }
 
+// Anna locked the document and her session ended without logging off (a
+// crash): her logon mark, her lock and her check-out stay, and nobody else
+// could open the document until she did. An administrator who confirms
+// that her logon is stale opens it, which gives the lock and her
+// check-out back and logs her off; without the privilege, answering no,
+// or with nobody to answer, the opening fails and everything stays.
+void StaleLockHolderIsForcedOff(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  {
+    User bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.Ok()) << bob.Errors();
+    tcUser* carl = bob.doc.GetUserManager()->AddUser(L"carl", L"pw3");
+    ASSERT_TRUE(carl);
+    carl->RemovePrivilege(PRIV_USERMANAGEMENT);
+    bob.doc.m_cUsersChanged = 1;
+    ASSERT_EQ(0, bob.Save()) << bob.Errors();
+  }
+  std::wstring prefix, error;
+  std::unique_ptr<tcDb> db = ConnectionOf(ds, prefix, error);
+  ASSERT_TRUE(db) << wxString(error);
+  ASSERT_TRUE(db->ExecSql(L"UPDATE " + prefix + L"users SET loggedin = 1 WHERE user_id = 1"));
+  ASSERT_TRUE(db->ExecSql(L"UPDATE " + prefix + L"info SET database_lock_user_id = 1"));
+  ASSERT_TRUE(db->CommitTrans());
+  ASSERT_EQ(1, CountRows(ds, L"checkouts", "user_id = 1"));
+  struct {
+    const char* name;
+    const wchar_t *user, *password;
+    bool someoneAnswers;
+    int answer;
+    bool opens;
+  } const cases[] = {{"without the user-management privilege", L"carl", L"pw3", true, wxYES, false},
+                     {"an administrator who answers no", L"bob", L"pw", true, wxNO, false},
+                     {"an administrator with nobody to answer", L"bob", L"pw", false, wxYES, false},
+                     {"an administrator who confirms", L"bob", L"pw", true, wxYES, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    doubles.messages->answer = c.answer;
+    tApp()->SetNoUserInteraction(!c.someoneAnswers);
+    bool opened = false;
+    std::wstring errors;
+    {
+      User u(ds, c.user, c.password);
+      opened = u.Ok();
+      errors = u.Errors();
+    }
+    tApp()->SetNoUserInteraction(false);
+    EXPECT_EQ(c.opens, opened) << errors;
+    // The locked message, by its key where no catalogue is loaded.
+    if (!c.opens)
+      EXPECT_TRUE(errors.find(L"is locked by another user who is logged on") != std::wstring::npos ||
+                  errors.find(L"ODBC_OPEN_FAILED_LOCKED") != std::wstring::npos)
+          << errors;
+    const std::wstring where = L" WHERE user_id = 1";
+    EXPECT_EQ(c.opens ? 0 : 1, QueryIntMultiUser(ds, L"SELECT loggedin FROM " + prefix + L"users" + where));
+    EXPECT_EQ(c.opens ? 0 : 1, QueryIntMultiUser(ds, L"SELECT database_lock_user_id FROM " + prefix + L"info"));
+    EXPECT_EQ(c.opens ? 0 : 1, CountRows(ds, L"checkouts", "user_id = 1"));
+  }
+}
+
 // The server itself stops (every session ends; none is taken until it runs
 // again) while anna has an entry checked out and changed. A save once the
 // server runs again reconnects and saves once. With the server away and
@@ -1138,6 +1198,7 @@ TEST_F(PostgreSQLMultiUser, ConflictingChange) { ConflictingChange(L"NomyraTest|
 TEST_F(PostgreSQLMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(L"NomyraTest|he_"); }
 TEST_F(PostgreSQLMultiUser, Restore) { Restore(L"NomyraTest|rs_"); }
 TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLockMultiUser(L"NomyraTest|dl_"); }
+TEST_F(PostgreSQLMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(L"NomyraTest|sl_"); }
 TEST_F(PostgreSQLMultiUser, BusySaver) { BusySaver(L"NomyraTest|bs_"); }
 TEST_F(PostgreSQLMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(L"NomyraTest|oa_"); }
 TEST_F(PostgreSQLMultiUser, GivenBackEntryStaysWithItsNewHolder) { GivenBackEntryStaysWithItsNewHolder(L"NomyraTest|"); }
@@ -1344,6 +1405,7 @@ TEST_F(SQLiteMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_")); 
 TEST_F(SQLiteMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(Source(L"he_")); }
 TEST_F(SQLiteMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
+TEST_F(SQLiteMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(Source(L"sl_")); }
 TEST_F(SQLiteMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(SQLiteMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
 TEST_F(SQLiteMultiUser, GivenBackEntryStaysWithItsNewHolder) { GivenBackEntryStaysWithItsNewHolder(Source(L"")); }
@@ -1440,6 +1502,7 @@ TEST_F(MariaDbMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_"));
 TEST_F(MariaDbMultiUser, EntriesHeldByAnotherAreNotWritten) { EntriesHeldByAnotherAreNotWritten(Source(L"he_")); }
 TEST_F(MariaDbMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(MariaDbMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
+TEST_F(MariaDbMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(Source(L"sl_")); }
 TEST_F(MariaDbMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(MariaDbMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
 TEST_F(MariaDbMultiUser, GivenBackEntryStaysWithItsNewHolder) { GivenBackEntryStaysWithItsNewHolder(Source(L"")); }

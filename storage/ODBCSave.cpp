@@ -322,12 +322,13 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     // Deleted entries are gone from memory: their ids only.
     std::set<uint32_t> deletedIDs;
     for (const tsDeletedNode& d : deleted) deletedIDs.insert(d.id);
-    // An entry changed here that this IO does not hold may be held by
-    // someone else (another user, or another session of this account) who
-    // is working on it: writing it would end their check-out, so that their
-    // save would then be refused and their changes read over with these.
-    // It is left out and named; the changes stay here, unsaved. (A deletion
-    // goes ahead: the holder's poll tells them the entry has gone.)
+    // An entry changed in memory here that this IO does not hold may be
+    // held by someone else (another user, or another session of this
+    // account) who is working on it: writing its rows would end their
+    // check-out, so that their save would then be refused and their changes
+    // read over with these. It is left out and named; the changes stay
+    // here, unsaved. (A deletion goes ahead: the holder's poll tells them
+    // the entry has gone. An entry not in memory only gets its number.)
     std::set<uint32_t> heldElsewhere;
     std::wstring heldNames;
     bool checkoutsRead = true;
@@ -343,8 +344,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
         checkoutsRead = false;
       }
     };
-    for (const std::vector<tcEntry*>* list : {&changed, &partial})
-      for (tcEntry* e : *list) checkHeld(e->GetID(), CutForLog(DisplayName(e), 500));
+    for (tcEntry* e : changed) checkHeld(e->GetID(), CutForLog(DisplayName(e), 500));
     if (!checkoutsRead) {
       reading.reset();
       if (retry()) continue;
@@ -353,10 +353,9 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
       return -1;
     }
     if (!heldElsewhere.empty()) {
-      for (std::vector<tcEntry*>* list : {&changed, &partial})
-        list->erase(std::remove_if(list->begin(), list->end(),
+      changed.erase(std::remove_if(changed.begin(), changed.end(),
                                    [&](tcEntry* e) { return heldElsewhere.count(e->GetID()) != 0; }),
-                    list->end());
+                    changed.end());
       kwLogVisibleWarning(L"These entries are checked out by someone else, who may be changing them: your changes "
                           L"to them were not saved. [%ls]",
                           heldNames.c_str());

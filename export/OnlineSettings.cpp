@@ -179,7 +179,8 @@ void InitDocumentProperties(tcProperties* p, tcDocument* doc) {
         L"0,1,2,3,4,5,6,7,8,9,a,the,an,and,is,are,which");
     Add(p, tTYPE_STRING, pg, L"PublishURL", L"",
         L"Address (URL) of script to 'receive', accept and handle instant-publish data");
-    Add(p, tTYPE_STRING, pg, L"PublishURLPassword", L"", L"Password for instant-publish access", tMETATYPE_PASSWORD);
+    Add(p, tTYPE_STRING, pg, L"PublishURLPassword", L"", L"Password for instant-publish access. It is kept in the credential store, never in the document: this entry stays empty once it is set.",
+        tMETATYPE_PASSWORD);
     Add(p, tTYPE_INTEGER, pg, L"EntryIDBase", L"0",
         L"First 'base' remapped entry ID to use (original entry IDs are remapped during export)");
     Add(p, tTYPE_INTEGER, pg, L"TitleID", L"1", L"Title ID (or base title ID)");

@@ -162,6 +162,27 @@ std::wstring tGetOnlineProfilePassword(tcProperties* docProps, const std::wstrin
   return DocText(docProps, ProfilePath(profile), L"PublishURLPassword");
 }
 
+int tOnlineProfileOfPasswordProperty(const std::wstring& path, const std::wstring& name) {
+  const std::wstring group = L"OnlinePublishing/";
+  if (name != L"PublishURLPassword" || path.compare(0, group.size(), group) != 0) return 0;
+  const std::wstring number = path.substr(group.size());
+  if (number.empty() || number.size() > 4 || number.find_first_not_of(L"0123456789") != std::wstring::npos) return 0;
+  return std::stoi(number);
+}
+
+bool tStoreOnlineProfilePassword(tcProperties* docProps, const std::wstring& datasource, int profile) {
+  if (!docProps || profile <= 0) return false;
+  const std::wstring path = ProfilePath(profile);
+  std::wstring password = DocText(docProps, path, L"PublishURLPassword");
+  // Emptied here, nothing stored there counts as kept.
+  const bool stored = tSetOnlineProfilePassword(datasource, profile, password) || password.empty();
+  std::fill(password.begin(), password.end(), L'D');
+  const int index = docProps->FindPropertyIndex(path, L"PublishURLPassword");
+  if (index >= 0) docProps->SetPropertyValue(static_cast<uint32_t>(index), std::wstring());
+  if (!stored) kwLog(L"The publishing password of profile %d could not be stored; publishing asks for it", profile);
+  return stored;
+}
+
 void tFillOnlineExportOptions(SOnlineExportOptions& r, tcProperties* prefs, tcProperties* docProps,
                               const std::wstring& styleSet, const std::wstring& datasource,
                               const std::wstring& documentsFolder) {

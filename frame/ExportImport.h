@@ -72,6 +72,15 @@ bool tSetOnlineProfilePassword(const std::wstring& datasource, int profile, cons
 // The stored password; else the one the document carries for that profile
 // (older documents); else empty.
 std::wstring tGetOnlineProfilePassword(tcProperties* docProps, const std::wstring& datasource, int profile);
+// The profile whose publishing password the document property path/name
+// is ("OnlinePublishing/<n>", "PublishURLPassword"), else 0.
+int tOnlineProfileOfPasswordProperty(const std::wstring& path, const std::wstring& name);
+// Takes the publishing password the document's properties carry for a
+// profile into the credential store (an empty one removes the stored one)
+// and empties it in the document, which must never keep it in the clear.
+// False when the store can't keep it: the document's copy is emptied all
+// the same, and publishing asks for the password.
+bool tStoreOnlineProfilePassword(tcProperties* docProps, const std::wstring& datasource, int profile);
 
 // Fills the record from the preferences of the online-publishing group and
 // then from the chosen profile of the document (the preferences are written

@@ -19,12 +19,14 @@
 #include "common/ui/PropertiesDialogs.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/base/AppFolders.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/props/Properties.h"
+#include "frame/ExportImport.h"
 #include "storage/ODBC.h"
 
 namespace {
@@ -79,7 +81,12 @@ CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxStrin
                                        L"These settings are saved in the document itself:");
     // Kept whatever ends the dialog, so the document is dirty at once.
     tcDocument* doc = m_pDoc;
-    m_pAdvanced->AddChangeListener([doc](const tcVar&) {
+    m_pAdvanced->AddChangeListener([doc](const tcVar& var) {
+      // A publishing password goes to the credential store, not into the
+      // document.
+      if (const int profile = tOnlineProfileOfPasswordProperty(var.GetPath(), var.GetName())) {
+        tStoreOnlineProfilePassword(doc->GetProperties(), tDocumentScriptSource(doc), profile);
+      }
       doc->m_bPropertiesChanged = true;
       doc->SetDirty();
     });

@@ -24,11 +24,14 @@
 #include "docconfig/ui/RolesPage.h"
 #include "docconfig/ui/Structure.h"
 #include "common/ui/PropertiesDialogs.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/collate/Sort.h"
+#include "export/OnlineSettings.h"
+#include "frame/ExportImport.h"
 #include "frame/ui/DocumentProperties.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "support/WxTestEnvironment.h"
@@ -346,6 +349,39 @@ TEST_F(DocumentConfigStoryTest, PropertiesDialogCases) {
   dlg->GetAdvanced()->ApplyRowValue(row, L"changed");
   EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
   dlg->Destroy();
+
+  // A publishing password typed on the advanced page is kept in the
+  // credential store, not in the document: the saved document does not
+  // carry it, and publishing still finds it after the document is opened
+  // again.
+  {
+    testsupport::TempDir config;
+    testsupport::ScopedEnv home("XDG_CONFIG_HOME", config.path());
+    const std::wstring password = L"Zq7!secret-pw;}={\"'";
+    tcProperties* props = tApp()->GetCurrentDoc()->GetProperties();
+    props->SetInt(L"OnlinePublishing", L"NumProfiles", 1);
+    tcOnlineExportController::InitDocumentProperties(props, tApp()->GetCurrentDoc());
+    dlg = new CDlgDocumentProperties(root, L"Properties", frame);
+    const int at = props->FindPropertyIndex(L"OnlinePublishing/1", L"PublishURLPassword");
+    ASSERT_GE(at, 0);
+    row = 0;
+    while (row < dlg->GetAdvanced()->GetRowCount() && dlg->GetAdvanced()->GetEntryIndex(row) != at) ++row;
+    ASSERT_LT(row, dlg->GetAdvanced()->GetRowCount());
+    dlg->GetAdvanced()->ApplyRowValue(row, password);
+    dlg->Destroy();
+    EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
+    for (uint32_t i = 0; i < props->GetNumProperties(); ++i)
+      EXPECT_EQ(props->GetPropertyValue(i).find(L"Zq7!"), std::wstring::npos) << props->GetPropertyVar(i).GetName();
+    ASSERT_TRUE(frame->Documents().Save());
+    ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+    frame->Documents().OpenDocument(sample, true, true);
+    ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+    root = tApp()->GetCurrentDoc()->GetDictionary();
+    props = tApp()->GetCurrentDoc()->GetProperties();
+    EXPECT_EQ(props->GetValue(L"OnlinePublishing/1", L"PublishURLPassword", L""), L"");
+    EXPECT_EQ(testsupport::ReadFile(tToUTF8(sample)).find("Zq7!secret-pw"), std::string::npos);
+    EXPECT_EQ(tGetOnlineProfilePassword(props, sample, 1), password);
+  }
 
   // A generic XML document: the advanced page only.
   tApp()->GetCurrentDoc()->SetDocumentType(L"XML");

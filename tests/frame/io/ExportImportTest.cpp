@@ -5,11 +5,14 @@
 // menu's dialog sizes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include <wx/filefn.h>
 
 #include "export/OnlineExportOptions.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Log.h"
@@ -19,6 +22,8 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/script/Trust.h"
+#include "fendcore/settings/Config.h"
+#include "fendcore/settings/Keyring.h"
 #include "frame/ExportImport.h"
 #include "frame/SampleTermbase.h"
 #include "import/WatchFolders.h"
@@ -237,6 +242,69 @@ TEST_F(OnlineProfilesTest, RecordTakesTheChosenProfileAndItsOwnPassword) {
   SOnlineExportOptions other;
   tFillOnlineExportOptions(other, &prefs, &doc, L"Web", L"/data/other.nomyra", L"/home/u/Documents");
   EXPECT_EQ(other.sPassword, L"");
+}
+
+TEST_F(OnlineProfilesTest, OnlyAProfilesPasswordPropertyNamesItsProfile) {
+  const struct {
+    const wchar_t* path;
+    const wchar_t* name;
+    int profile;
+  } cases[] = {
+      {L"OnlinePublishing/1", L"PublishURLPassword", 1},
+      {L"OnlinePublishing/12", L"PublishURLPassword", 12},
+      {L"OnlinePublishing/1", L"PublishURL", 0},
+      {L"OnlinePublishing", L"PublishURLPassword", 0},
+      {L"OnlinePublishing/", L"PublishURLPassword", 0},
+      {L"OnlinePublishing/1/IndexGen", L"PublishURLPassword", 0},
+      {L"OnlinePublishing/x", L"PublishURLPassword", 0},
+      {L"OnlinePublishing/99999999999", L"PublishURLPassword", 0},
+      {L"/Other/1", L"PublishURLPassword", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(tOnlineProfileOfPasswordProperty(c.path, c.name), c.profile) << c.path << " " << c.name;
+}
+
+// A password typed into the document's properties leaves the document for
+// the credential store, whatever it holds, and a publishing run finds it.
+TEST_F(OnlineProfilesTest, APasswordInTheDocumentMovesToTheCredentialStore) {
+  const std::wstring passwords[] = {
+      L"Zq7!secret-pw",
+      L"a;b}c{=d\"e'f\\g",
+      L"\u043f\u0430\u0440\u043e\u043b\u044c \u00fc \u5bc6\u7801",
+      L"***",
+      L"DDDD",
+      std::wstring(300, L'x') + L"Zq7!",
+  };
+  // The credential file, not the desktop keyring, so that its bytes can be
+  // read here.
+  tSetKeyringAllowed(false);
+  for (const std::wstring& password : passwords) {
+    tcProperties doc, prefs;
+    TwoProfiles(doc);
+    doc.AddProperty(tTYPE_STRING, L"OnlinePublishing/2", L"PublishURLPassword", L"", L"", tMETATYPE_PASSWORD);
+    doc.SetString(L"OnlinePublishing/2", L"PublishURLPassword", password);
+    EXPECT_TRUE(tStoreOnlineProfilePassword(&doc, L"/data/terms.nomyra", 2));
+    for (uint32_t i = 0; i < doc.GetNumProperties(); ++i)
+      EXPECT_EQ(doc.GetPropertyValue(i).find(password), std::wstring::npos) << doc.GetPropertyVar(i).GetName();
+    EXPECT_EQ(doc.GetValue(L"OnlinePublishing/2", L"PublishURLPassword", L"x"), L"");
+    SOnlineExportOptions r;
+    tFillOnlineExportOptions(r, &prefs, &doc, L"Web", L"/data/terms.nomyra", L"/home/u/Documents");
+    EXPECT_EQ(r.sPassword, password);
+    // The store's file is the user's alone and does not show it either.
+    const std::string stored = testsupport::ReadFile(tToUTF8(tGetCredentialFile()));
+    EXPECT_FALSE(stored.empty());
+    EXPECT_EQ(stored.find(tToUTF8(password)), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(stat(tToUTF8(tGetCredentialFile()).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  // Emptied in the document: nothing is kept, publishing asks again.
+  tcProperties doc;
+  TwoProfiles(doc);
+  doc.SetString(L"OnlinePublishing/2", L"PublishURLPassword", L"");
+  EXPECT_TRUE(tStoreOnlineProfilePassword(&doc, L"/data/terms.nomyra", 2));
+  EXPECT_EQ(tGetOnlineProfilePassword(&doc, L"/data/terms.nomyra", 2), L"");
+  tSetKeyringAllowed(true);
 }
 
 TEST_F(OnlineProfilesTest, WithoutProfilesThePreferencesStay) {

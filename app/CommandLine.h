@@ -33,9 +33,6 @@ extern const wchar_t* const kDefaultStressTestAccessCode;
 tsCommandLine tParseCommandLine(const std::vector<std::wstring>& args,
                                 const std::wstring& accessCode = kDefaultStressTestAccessCode);
 
-// The text with the user name and password of a "user:password@" prefix
-// replaced by "***" (after a "scheme://" too), so that it can be logged.
-std::wstring tMaskCredentials(const std::wstring& text);
 // A document name with a credentials prefix ("user?" or "user:password?":
 // everything before the first "?" that is not the first character, as the
 // document-name parser splits it) shown as "***?" and the rest.

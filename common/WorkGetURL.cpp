@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/Http.h"
+#include "fendcore/base/ConnectionString.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
@@ -105,7 +106,7 @@ bool tcWorkGetURL::DoWork() {
   tcDebugInfo scope("GetURL");
   kwLog(L">>> GetURL");
   if (m_sURL.empty()) return false;
-  kwLog(L">>> GetURL: %ls", m_sURL.c_str());
+  kwLog(L">>> GetURL: %ls", tMaskCredentials(m_sURL).c_str());
   int refreshes = 0;
   for (;;) {
     m_nStartTime = wxGetLocalTimeMillis().GetValue();
@@ -120,7 +121,7 @@ bool tcWorkGetURL::DoWork() {
     const std::wstring target = FindMetaRefresh(page);
     if (target.empty()) break;
     m_sURL = target;
-    kwLog(L"METAREDIRECT_URL=%ls", m_sURL.c_str());
+    kwLog(L"METAREDIRECT_URL=%ls", tMaskCredentials(m_sURL).c_str());
     m_aHeaders.clear();
     m_sBody.clear();
     m_sContentType.clear();

@@ -4,6 +4,7 @@
 #include <wx/stopwatch.h>
 
 #include "common/Http.h"
+#include "fendcore/base/ConnectionString.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -39,7 +40,7 @@ void tcWorkSendFile::OnSendDone(int, const std::wstring&, const std::string&) {}
 bool tcWorkSendFile::DoWork() {
   tcDebugInfo scope("SendFileDoWork");
   wxStopWatch watch;
-  kwLog(L">>> SendFile: 0: %ls", tFromUTF8(m_sURL).c_str());
+  kwLog(L">>> SendFile: 0: %ls", tMaskCredentials(tFromUTF8(m_sURL)).c_str());
   if (m_sFile.empty() || !tFileExists(m_sFile)) return true;
   const int64_t size = tGetFileSizeW(m_sFile);
   kwLog(L">>> SendFile: 1 %ls (filesize:%ls)", m_sFile.c_str(),

@@ -9,6 +9,7 @@
 #include "export/OnlineUpload.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/AppFolders.h"
+#include "fendcore/base/ConnectionString.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Guid.h"
@@ -106,7 +107,8 @@ std::wstring tcOnlineExporter::ConfirmationText() const {
   std::wstring t = L"You are about to upload/publish this database to:";
   t += kCRLF;
   t += kCRLF;
-  t += L"URL: " + o.sPublishURL + kCRLF;
+  // An address may carry the web server's user and password.
+  t += L"URL: " + tMaskCredentials(o.sPublishURL) + kCRLF;
   t += L"Table prefix: " + o.sTablePrefix + kCRLF;
   t += L"Title ID [base]: " + std::to_wstring(o.nTitleID) + kCRLF;
   t += L"Entry ID [base]: " + std::to_wstring((uint32_t)o.nEntryIDBase) + kCRLF;
@@ -126,7 +128,7 @@ void tcOnlineExporter::LogSettings() const {
   const SOnlineExportOptions& o = Options;
   kwLogVisibleWarning(L"SETTINGS");
   kwLogVisibleWarning(L"Table name prefix: %ls", o.sTablePrefix.c_str());
-  kwLogVisibleWarning(L"Publish URL: %ls", o.sPublishURL.c_str());
+  kwLogVisibleWarning(L"Publish URL: %ls", tMaskCredentials(o.sPublishURL).c_str());
   kwLogVisibleWarning(L"Title ID [Base]: %d", o.nTitleID);
   kwLogVisibleWarning(L"Entry ID [Base]: %u", (uint32_t)o.nEntryIDBase);
   kwLogVisibleWarning(L"Drop tables: %s", YN(o.bDropTables));
@@ -411,7 +413,8 @@ int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context
   if (!o.sPublishURL.empty() && !NoUser() && o.sPassword.empty()) {
     // Asked only once the user has agreed to publish, naming the address.
     std::wstring password;
-    if (tMessagesReporter().AskPassword(L"Enter publish password for " + o.sPublishURL, L"Publish to Web", password))
+    if (tMessagesReporter().AskPassword(L"Enter publish password for " + tMaskCredentials(o.sPublishURL),
+                                        L"Publish to Web", password))
       x.Options.sPassword = password;
     std::fill(password.begin(), password.end(), L'D');
   }

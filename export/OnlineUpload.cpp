@@ -12,6 +12,7 @@
 #include "export/OnlineExportOptions.h"
 #include "export/OnlineSettings.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/ConnectionString.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
@@ -77,7 +78,7 @@ bool MaySend(const SOnlineExportOptions& o) {
       kwLogVisibleWarning(L"Publish address is not encrypted (http): nothing sent without the user's consent");
       return false;
     }
-    const std::wstring q = L"The publish address " + o.sPublishURL +
+    const std::wstring q = L"The publish address " + tMaskCredentials(o.sPublishURL) +
                            L" is not encrypted: the publish password and the data travel readable by others on the "
                            L"network.\r\n\r\nSend the files anyway?";
     if (!tMessagesReporter().Ask(q, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), false)) return false;
@@ -233,8 +234,8 @@ unsigned tUploadSQLFiles(const std::vector<std::wstring>& files, const SOnlineEx
     ++count;
   }
   if (count == 0) return 0;
-  tCurrentUploadMonitor() =
-      new tcOnlineUploadMonitor(queue, count, L"URL=" + o.sPublishURL + L" TablePrefix=" + o.sTablePrefix);
+  tCurrentUploadMonitor() = new tcOnlineUploadMonitor(
+      queue, count, L"URL=" + tMaskCredentials(o.sPublishURL) + L" TablePrefix=" + o.sTablePrefix);
   if (tWindowRequests().Open(tWindow::OnlineUploadProgress, {})) return count;
   // No window to follow the transfers: wait for them here (each ends by
   // its time-outs at the latest).

@@ -142,3 +142,21 @@ std::wstring tQuoteConnectionValue(const std::wstring& value) {
   }
   return out + L"}";
 }
+
+std::wstring tMaskCredentials(const std::wstring& text) {
+  size_t start = 0;
+  bool scheme = false;
+  size_t sep = text.find(L"://");
+  if (sep != std::wstring::npos) {
+    start = sep + 3;
+    scheme = true;
+  }
+  size_t end = text.find_first_of(L"/\\", start);
+  if (end == std::wstring::npos) end = text.size();
+  size_t at = text.rfind(L'@', end == 0 ? 0 : end - 1);
+  if (at == std::wstring::npos || at < start || at >= end) return text;
+  std::wstring userinfo = text.substr(start, at - start);
+  bool hasPassword = userinfo.find(L':') != std::wstring::npos;
+  if (!hasPassword && !scheme) return text;
+  return text.substr(0, start) + (hasPassword ? L"***:***" : L"***") + text.substr(at);
+}

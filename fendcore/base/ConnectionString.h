@@ -32,3 +32,8 @@ std::wstring tQuoteConnectionValue(const std::wstring& value);
 // take literally, braces and all (psqlODBC's user name): a plain value
 // reaches them unchanged, and one holding ";" stays one value.
 std::wstring tConnectionValue(const std::wstring& value);
+
+// The text with the user name and password of a "user:password@" prefix
+// replaced by "***" (after a "scheme://" too: an address's user
+// information), so that it can be logged or shown.
+std::wstring tMaskCredentials(const std::wstring& text);

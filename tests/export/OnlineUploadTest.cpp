@@ -7,8 +7,10 @@
 #include <memory>
 #include <thread>
 
+#include "ExportFixture.h"
 #include "common/http/HttpTestSupport.h"
 #include "export/OnlineExportOptions.h"
+#include "export/OnlineExporter.h"
 #include "export/OnlineUpload.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
@@ -187,6 +189,53 @@ TEST_F(OnlineUpload, SilentReceiverEndsByTimeOutAndByCancel) {
   ASSERT_TRUE(m->IsDone()) << "the cancelled upload did not end within 60 s";
   EXPECT_GE(m->GetMessages().size(), 2u);
   EXPECT_NE(m->GetStatusText(3).find(L"Cancelled by the user"), std::wstring::npos);
+}
+
+// A publish address may carry the web server's user and password: they
+// reach the server (as libcurl sends them), and no log line, question,
+// warning or status text shows the password.
+TEST_F(OnlineUpload, CredentialsInTheAddressAreUsedButNeverShown) {
+  const std::string secret = "Zq7!secret-pw";
+  tcLoopbackServer server([](const tsHttpRequest&) { return tcLoopbackServer::Answer(200, "<result>Success</result>"); });
+  const std::wstring base = server.BaseW();
+  ASSERT_EQ(base.compare(0, 7, L"http://"), 0);
+  const struct {
+    const char* what;
+    std::wstring address;
+  } cases[] = {
+      {"user and password", L"http://anna:" + tFromUTF8(secret) + L"@" + base.substr(7) + L"/receive.php"},
+      {"password with an escaped @ and a colon", L"http://anna:" + tFromUTF8(secret) + L"%40x:y@" + base.substr(7) + L"/receive.php"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir logs;
+    const std::string logPath = logs.file("log.txt");
+    ASSERT_TRUE(kwLogInit(tFromUTF8(logPath)));
+    tsTermbaseFixture f;
+    f.Add(f.en, L"bank");
+    SOnlineExportOptions o;
+    o.sOutputFolder = dir.wpath() + L"/out";
+    o.sPublishURL = c.address;
+    o.sPassword = L"upload-pass";
+    doubles.messages->answers = {wxYES};
+    doubles.messages->asked.clear();
+    const size_t requestsBefore = server.Requests().size();
+    const int result = tExport_Online(&f.doc, SExportOptions(), &o);
+    const std::string log = testsupport::ReadFile(logPath);
+    kwLogDone();
+    EXPECT_GT(result, 0);
+    const std::vector<tsHttpRequest> requests = server.Requests();
+    ASSERT_GT(requests.size(), requestsBefore);
+    EXPECT_NE(requests.back().headers.find("Authorization: Basic "), std::string::npos) << requests.back().headers;
+    ASSERT_EQ(doubles.messages->asked.size(), 1u);
+    EXPECT_NE(doubles.messages->asked[0].text.find(L"URL: http://***:***@"), std::wstring::npos);
+    std::vector<std::string> texts = {log};
+    for (const auto& a : doubles.messages->asked) texts.push_back(tToUTF8(a.text));
+    for (const auto& m : doubles.messages->shown) texts.push_back(tToUTF8(m.text));
+    for (const std::wstring& w : tsCollectedWarnings::Warnings()) texts.push_back(tToUTF8(w));
+    ASSERT_FALSE(log.empty());
+    for (const std::string& t : texts) EXPECT_EQ(t.find("Zq7!"), std::string::npos) << t;
+  }
 }
 
 TEST_F(OnlineUpload, PlainHttpElsewhereNeedsConsentAndNothingGoesUnasked) {

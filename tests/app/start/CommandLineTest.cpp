@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/CommandLine.h"
+#include "fendcore/base/ConnectionString.h"
 
 namespace {
 struct tsCase {

@@ -9,6 +9,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/app/StressTestState.h"
+#include "fendcore/base/ConnectionString.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -226,10 +227,13 @@ int tcClientIO::OpenDatasource(const std::wstring& datasource) {
   tcLog::Log(L"tcClientIO::OpenDatasource");
   Wipe(m_sAuthSessionID);
   m_nAuthUserID = 0;
-  m_sURL = datasource;
-  m_sDatasource = datasource;
+  // A user and password in the address are no logon (the server asks for
+  // one itself); without them the address is what the recent list, the
+  // title and the settings keep.
+  m_sURL = tDropCredentials(datasource);
+  m_sDatasource = m_sURL;
   m_pInterface.reset();
-  std::unique_ptr<tcClientInterface> transport(MakeInterface(datasource));
+  std::unique_ptr<tcClientInterface> transport(MakeInterface(m_sURL));
   if (!CURLInit()) tcLog::LogStr(">>> tCURLInit failed");
   m_pInterface = std::move(transport);
   tcLog::LogStr("Call remote ServerStatus");
@@ -1098,6 +1102,7 @@ bool tcClientIO::ApplyUpdate(const tcPTree& m, bool& replaced) {
 // ---------------------------------------------------------------- chooser
 
 std::wstring tClientDatasource(std::wstring server, std::wstring port) {
+  server = tDropCredentials(server);
   tStrTrimCharsR(server, L" /");
   if (server.empty()) server = L"localhost";
   if (port.empty()) port = L"8080";
@@ -1122,7 +1127,7 @@ bool tSelectDatasource_ZVClient(wchar_t* buffer) {
       L"started on another computer using 'Tools/Start server'.";
   if (!tMessagesReporter().AskForm(fields, note, L"Please select server name and port", std::wstring()))
     return false;
-  server = fields[0].value;
+  server = tDropCredentials(fields[0].value);
   port = fields[1].value;
   if (server.empty()) server = L"localhost";
   if (port.empty()) port = L"8080";

@@ -237,6 +237,8 @@ class tcClientIO : public tcIO {
 // The data-source chooser: asks for server and port ("/zvClient" Server,
 // default "localhost", and Port, default "8080") and builds
 // "http://server:port/jsonrpc/" ("https://" when typed so). False on cancel.
+// A user and password typed before the server ("user:password@host") are
+// neither kept nor used: the logon prompt asks for them.
 bool tSelectDatasource_ZVClient(wchar_t* buffer);
 // The data source for a server and port as the chooser builds it.
 std::wstring tClientDatasource(std::wstring server, std::wstring port);

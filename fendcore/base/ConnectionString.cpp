@@ -143,20 +143,40 @@ std::wstring tQuoteConnectionValue(const std::wstring& value) {
   return out + L"}";
 }
 
-std::wstring tMaskCredentials(const std::wstring& text) {
-  size_t start = 0;
+namespace {
+
+// Where the user information of "scheme://user:password@host/..." (or of
+// "user:password@host/..." without a scheme) stands: from begin to the "@"
+// at. False when there is none (a "me@work.nomyra" without a scheme or a
+// password is a name, not credentials).
+bool FindCredentials(const std::wstring& text, size_t& begin, size_t& at, bool& hasPassword) {
+  begin = 0;
   bool scheme = false;
-  size_t sep = text.find(L"://");
+  const size_t sep = text.find(L"://");
   if (sep != std::wstring::npos) {
-    start = sep + 3;
+    begin = sep + 3;
     scheme = true;
   }
-  size_t end = text.find_first_of(L"/\\", start);
+  size_t end = text.find_first_of(L"/\\", begin);
   if (end == std::wstring::npos) end = text.size();
-  size_t at = text.rfind(L'@', end == 0 ? 0 : end - 1);
-  if (at == std::wstring::npos || at < start || at >= end) return text;
-  std::wstring userinfo = text.substr(start, at - start);
-  bool hasPassword = userinfo.find(L':') != std::wstring::npos;
-  if (!hasPassword && !scheme) return text;
-  return text.substr(0, start) + (hasPassword ? L"***:***" : L"***") + text.substr(at);
+  at = text.rfind(L'@', end == 0 ? 0 : end - 1);
+  if (at == std::wstring::npos || at < begin || at >= end) return false;
+  hasPassword = text.find(L':', begin) < at;
+  return hasPassword || scheme;
+}
+
+}  // namespace
+
+std::wstring tMaskCredentials(const std::wstring& text) {
+  size_t begin = 0, at = 0;
+  bool hasPassword = false;
+  if (!FindCredentials(text, begin, at, hasPassword)) return text;
+  return text.substr(0, begin) + (hasPassword ? L"***:***" : L"***") + text.substr(at);
+}
+
+std::wstring tDropCredentials(const std::wstring& text) {
+  size_t begin = 0, at = 0;
+  bool hasPassword = false;
+  if (!FindCredentials(text, begin, at, hasPassword)) return text;
+  return text.substr(0, begin) + text.substr(at + 1);
 }

@@ -37,3 +37,6 @@ std::wstring tConnectionValue(const std::wstring& value);
 // replaced by "***" (after a "scheme://" too: an address's user
 // information), so that it can be logged or shown.
 std::wstring tMaskCredentials(const std::wstring& text);
+// The text without that user information ("scheme://host/..."), for an
+// address that is kept or shown and never needs it.
+std::wstring tDropCredentials(const std::wstring& text);

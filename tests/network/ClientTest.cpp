@@ -480,6 +480,9 @@ TEST(ClientDatasource, ServerAndPortMakeTheAddress) {
   EXPECT_EQ(L"http://localhost:8080/jsonrpc/", tClientDatasource(L"", L""));
   EXPECT_EQ(L"http://host:81/jsonrpc/", tClientDatasource(L"host", L"81"));
   EXPECT_EQ(L"https://example.org:443/jsonrpc/", tClientDatasource(L"https://example.org/", L"443"));
+  // A user and password typed with the server are not kept.
+  EXPECT_EQ(L"http://host:81/jsonrpc/", tClientDatasource(L"anna:Zq7!secret-pw@host", L"81"));
+  EXPECT_EQ(L"https://example.org:443/jsonrpc/", tClientDatasource(L"https://anna:p@ss:w@example.org/", L"443"));
 }
 
 }  // namespace
@@ -905,6 +908,29 @@ TEST_F(ClientRestartTest, NoPasswordOrWholeSessionIdInWhatTheClientLogsOrReports
   for (const std::wstring& text : texts) {
     EXPECT_EQ(std::wstring::npos, text.find(L"Qx9")) << tToUTF8(text);
     EXPECT_EQ(std::wstring::npos, text.find(tFromUTF8(first))) << tToUTF8(text);
+  }
+}
+
+// An address carrying a user and password opens as the address without
+// them: the server's logon is asked for as always, and nothing the client
+// keeps (its data source, for the recent list, the title and the
+// settings) or sends in a URL holds the password.
+TEST_F(ClientTest, AUserAndPasswordInTheAddressAreNotKept) {
+  const std::wstring plain = Source();
+  ASSERT_EQ(plain.compare(0, 7, L"http://"), 0);
+  const std::wstring cases[] = {
+      L"http://anna:Zq7!secret-pw@" + plain.substr(7),
+      L"http://anna:Zq7!secret-pw:x;y}@" + plain.substr(7),
+  };
+  for (const std::wstring& address : cases) {
+    SCOPED_TRACE(tToUTF8(address));
+    tsClient c;
+    m_logons = {{L"ann", L"pw"}};
+    ASSERT_EQ(1, c.io.OpenDatasource(address));
+    EXPECT_TRUE(m_logons.empty());
+    EXPECT_EQ(plain, c.io.GetDatasource());
+    ASSERT_FALSE(c.io.calls.empty());
+    for (const tsCall& call : c.io.calls) EXPECT_EQ(std::wstring::npos, call.url.find(L"Zq7!")) << tToUTF8(call.url);
   }
 }
 

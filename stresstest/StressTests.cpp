@@ -22,6 +22,7 @@
 #include <wx/datetime.h>
 #include <wx/utils.h>
 
+#include "app/CommandLine.h"
 #include "app/Preferences.h"
 #include "common/DocumentHelpers.h"
 #include "common/UsageLog.h"
@@ -214,7 +215,8 @@ void tStressTestConfigLine(const std::wstring& line) {
   const std::wstring key = Trim(line.substr(0, eq));
   const std::wstring value = Trim(line.substr(eq + 1));
   const bool secret = KeyIs(key, L"pass") || KeyIs(key, L"password");
-  kwLog(L"MONKEY CONFIG: %ls=%ls", key.c_str(), secret ? L"***" : value.c_str());
+  // A data source may carry a password too (a document name).
+  kwLog(L"MONKEY CONFIG: %ls=%ls", key.c_str(), secret ? L"***" : tMaskSecrets(value).c_str());
   long long n;
   if (KeyIs(key, L"user") || KeyIs(key, L"username")) {
     tStressRun().sMonkeyUsername = value;

@@ -80,6 +80,22 @@ TEST(StressConfig, LinesSetTheirValuesAndMalformedOnesChangeNothing) {
   EXPECT_EQ(text.find("other-secret"), std::string::npos);
   EXPECT_NE(text.find("MONKEY CONFIG: Password=***"), std::string::npos);
   EXPECT_NE(text.find("MONKEY CONFIG: USER=bob"), std::string::npos);
+
+  // A data source is a document name: whatever password it carries is
+  // used to open it, and logged masked.
+  const std::pair<const wchar_t*, const char*> sources[] = {
+      {L"anna:Zq7!secret-pw?/t/x.nomyra", "MONKEY CONFIG: datasource=***?/t/x.nomyra"},
+      {L"odbc|Driver=SQLite3;Database=/t/x.db;PWD={Zq7!secret-pw;}}x}|zv_",
+       "MONKEY CONFIG: datasource=odbc|Driver=SQLite3;Database=/t/x.db;PWD=***|zv_"},
+      {L"zvclient|http://anna:Zq7!secret-pw@host:8080/jsonrpc/",
+       "MONKEY CONFIG: datasource=zvclient|http://***:***@host:8080/jsonrpc/"},
+  };
+  for (const auto& source : sources) {
+    tStressTestConfigLine(std::wstring(L"datasource=") + source.first);
+    EXPECT_EQ(tStressRun().sMonkeyDatasource, source.first);
+    EXPECT_NE(log.Text().find(source.second), std::string::npos) << source.second;
+  }
+  EXPECT_EQ(log.Text().find("Zq7!"), std::string::npos);
 }
 
 TEST(StressConfig, OnlyAnExistingFileOrTheForceEnables) {

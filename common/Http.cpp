@@ -272,10 +272,14 @@ std::string tGetURL(const std::wstring& url, std::vector<std::string>* headers, 
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &buffers.headers);
   }
   curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  struct curl_slist* sent = nullptr;
+  for (const std::string& h : limits.sendHeaders) sent = curl_slist_append(sent, h.c_str());
+  if (sent) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, sent);
   const int code = tGetURLPerformHelper(curl, ClearGetBuffers, &buffers);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(curl);
+  curl_slist_free_all(sent);
   if (headers) headers->insert(headers->end(), buffers.headers.begin(), buffers.headers.end());
   // A failed transfer gives no body: a part of one is not an answer.
   if (code != 0) {

@@ -39,10 +39,12 @@ std::string tGetURL(const std::wstring& url, std::vector<std::string>* headers, 
 
 // What a caller that takes answers as data (not pages) asks of a GET: at
 // most maxAnswerBytes of body (0: no limit; a longer answer fails the
-// transfer as it passes the limit), and whether redirects are followed.
+// transfer as it passes the limit), whether redirects are followed, and
+// header lines ("Name: value") to send.
 struct tsHttpGetLimits {
   size_t maxAnswerBytes = 0;
   bool followRedirects = true;
+  std::vector<std::string> sendHeaders;
 };
 // The body as tGetURL gives it, within the limits; empty when a limit was
 // passed (a redirect not followed is a failed transfer).

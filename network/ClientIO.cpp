@@ -42,6 +42,13 @@ void Wipe(std::string& s) {
   std::fill(s.begin(), s.end(), '\0');
   s.clear();
 }
+void Wipe(std::vector<std::string>& lines) {
+  for (std::string& line : lines) Wipe(line);
+  lines.clear();
+}
+
+// The header line that names the session (see kSessionHeader).
+std::string SessionHeaderLine(const std::wstring& session) { return "X-Nomyra-Session: " + tToUTF8(session); }
 
 bool HexBytes(const tcPTree& tree, const std::wstring& name, std::vector<uint8_t>& bytes) {
   bytes.clear();
@@ -118,7 +125,11 @@ bool tcClientInterfaceHTTPClientCURL::SendRequestToServer(const std::wstring& ur
   tsHttpGetLimits limits;
   limits.maxAnswerBytes = m_nMaxReply;
   limits.followRedirects = false;
-  reply = tGetURL(url, nullptr, kConnectTimeout, kTotalTimeout, limits);
+  // The session goes in a header, never in the address (which proxies and
+  // servers log).
+  if (!m_sSession.empty()) limits.sendHeaders.push_back(SessionHeaderLine(m_sSession));
+  reply = tGetURL(url, nullptr, m_nConnectTimeout, m_nTotalTimeout, limits);
+  Wipe(limits.sendHeaders);
   return !reply.empty();
 }
 
@@ -127,19 +138,25 @@ bool tcClientInterfaceHTTPClientCURL::PostRequestToServer(const std::wstring& ur
   tsHttpPost post;
   post.url = url;
   post.headers.push_back("Content-Type: application/x-www-form-urlencoded");
-  if (!m_sSession.empty()) post.headers.push_back("X-Nomyra-Session: " + tToUTF8(m_sSession));
+  if (!m_sSession.empty()) post.headers.push_back(SessionHeaderLine(m_sSession));
   post.body = body;
-  post.connectTimeout = kConnectTimeout;
-  post.totalTimeout = kTotalTimeout;
+  post.connectTimeout = m_nConnectTimeout;
+  post.totalTimeout = m_nTotalTimeout;
   post.maxAnswerBytes = m_nMaxReply;
   std::wstring error;
   const bool ok = tPostURL(post, reply, error);
   Wipe(post.body);
+  Wipe(post.headers);
   if (!ok) {
     kwLog(L"Client: request failed: %ls", error.c_str());
     reply.clear();
   }
   return ok;
+}
+
+void tcClientInterfaceHTTPClientCURL::Hurry() {
+  m_nConnectTimeout = 5;
+  m_nTotalTimeout = 10;
 }
 
 // ---------------------------------------------------------------- IDs
@@ -191,7 +208,23 @@ tcClientIO::tcLocalIDs::~tcLocalIDs() {
 }
 
 tcClientIO::tcClientIO() = default;
-tcClientIO::~tcClientIO() { Wipe(m_sAuthSessionID); }
+tcClientIO::~tcClientIO() {
+  LogOff();
+  Wipe(m_sAuthSessionID);
+}
+
+void tcClientIO::LogOff() {
+  if (!m_pInterface || m_sAuthSessionID.empty()) return;
+  // A server that is gone ended the session anyway: the document closes
+  // without a word, and soon. Older servers answer an unknown method.
+  m_pInterface->Hurry();
+  m_pInterface->m_sSession = m_sAuthSessionID;
+  tcPTree params, reply;
+  if (m_pInterface->DoGet(m_sURL + L"LogOff/", params, reply))
+    kwLog(L"Client: logged off (%ls)", tPTreeGetString(reply.get_child(L"result", tcPTree()), L"Succeeded", L"").c_str());
+  Wipe(m_sAuthSessionID);
+  m_pInterface->m_sSession.clear();
+}
 
 tcClientInterface* tcClientIO::MakeInterface(const std::wstring& datasource) {
   return new tcClientInterfaceHTTPClientCURL(datasource);
@@ -204,7 +237,7 @@ bool tcClientIO::DoGetHelper(const std::wstring& method, tcPTree& result) {
 
 bool tcClientIO::DoGetHelper(const std::wstring& method, tcPTree& params, tcPTree& result) {
   if (!m_pInterface) return false;
-  if (!m_sAuthSessionID.empty()) params.put(tcPTree::path_type(L"authsessionid", L'\0'), m_sAuthSessionID);
+  // The session travels in a header of every call (tcClientInterface).
   tcPTree reply;
   const bool post = method == L"Auth";
   m_pInterface->m_sSession = m_sAuthSessionID;
@@ -255,7 +288,8 @@ int tcClientIO::OpenDatasource(const std::wstring& datasource) {
   const int logon = Logon(mode);
   if (logon == 0) AddLoadProblem(teReportSeverity::Error, L"Logging on to the server was cancelled.");
   if (logon < 0) {
-    AddLoadProblem(teReportSeverity::Error, kServerDown);
+    // The server's own words when it took no further session.
+    AddLoadProblem(teReportSeverity::Error, m_sLogonRefusal.empty() ? std::wstring(kServerDown) : m_sLogonRefusal);
     m_pInterface.reset();
   }
   return logon;
@@ -265,6 +299,7 @@ int tcClientIO::Logon(const std::wstring& mode) {
   const std::wstring title = g_LocEngine.FindTranslation("LOGON_TITLE");
   // Credentials handed in with the data source are tried once first.
   bool given = !GetAuthUser().empty();
+  m_sLogonRefusal.clear();
   for (;;) {
     std::wstring user, password;
     bool ok;
@@ -293,7 +328,17 @@ int tcClientIO::Logon(const std::wstring& mode) {
     if (tPTreeGetString(result, L"authresult", L"") == L"success") {
       m_sAuthSessionID = tPTreeGetString(result, L"authsessionid", L"");
       m_nAuthUserID = tPTreeGetID(result, L"AuthUserID", 0);
+      m_bSessionGone = m_bPollLogonDeclined = false;
       return 1;
+    }
+    // The server's words, at most a few lines of them.
+    const std::wstring refused = tPTreeGetString(result, L"refused", L"").substr(0, 400);
+    if (!refused.empty()) {
+      // Not the password: the server takes no further session now, and
+      // asking again would not change that.
+      kwLogVisibleWarning(L"%ls", refused.c_str());
+      m_sLogonRefusal = refused;
+      return mode == L"optional" ? 1 : -1;
     }
     kwLog(L"Client: logon refused");
   }
@@ -877,6 +922,10 @@ bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStat
   if (!FetchUpdates()) {
     status.nStatus = CHECKOUT_FAILED;
     status.sUser.clear();
+    // Not used here, so not held there either: others may take it.
+    tcPTree release, released;
+    release.put(L"ID", std::to_wstring(id));
+    DoGetHelper(L"io.ReleaseCheckout", release, released);
     return false;
   }
   m_mapCheckouts[id] = entry;
@@ -926,7 +975,13 @@ bool tcClientIO::ProcessUserIdle(const wxDateTime&, tcNode* selectedEntry) {
 
 bool tcClientIO::PollForUpdates() {
   m_setPollDeleted.clear();
-  const bool fetched = FetchUpdates();
+  bool fetched = FetchUpdates();
+  if (fetched && m_bSessionGone && !m_bLoggingOnAgain && !m_bPollLogonDeclined) {
+    if (LogOnAgain())
+      fetched = FetchUpdates();
+    else
+      m_bPollLogonDeclined = true;
+  }
   bool applied = false;
   const bool ok = ApplyPendingUpdates(0, applied);
   return fetched && ok;
@@ -938,6 +993,7 @@ bool tcClientIO::FetchUpdates() {
     kwLogVisibleWarning(L"Failed to poll for updates, please check if server is online");
     return false;
   }
+  m_bSessionGone = !m_sAuthSessionID.empty() && tPTreeGetString(result, L"SessionIDValid", L"") == L"false";
   auto updates = result.find(L"Updates");
   if (updates != result.not_found())
     for (const auto& u : updates->second) m_aPendingUpdates.push_back(u.second.data());

@@ -44,9 +44,13 @@ class tcClientInterface {
   bool DoGet(const std::wstring& urlPrefix, const tcPTree& request, tcPTree& reply, bool post = false);
 
   static const size_t kMaxGetURL = 8192;
-  // The session the calls belong to ("" for none): a POST names it in a
-  // header too, so that the server takes a large body from it.
+  // The session the calls belong to ("" for none): every call names it in
+  // a header (never in the address), and the server takes a large body
+  // from it.
   std::wstring m_sSession;
+  // Makes the next calls give up sooner (the log-off as the document
+  // closes); nothing for a transport without time-outs.
+  virtual void Hurry() {}
 };
 
 // The HTTP transport over the shared libcurl set-up (time-outs, proxies,
@@ -58,8 +62,12 @@ class tcClientInterfaceHTTPClientCURL : public tcClientInterface {
   ~tcClientInterfaceHTTPClientCURL() override;
   bool SendRequestToServer(const std::wstring& url, std::string& reply) override;
   bool PostRequestToServer(const std::wstring& url, const std::string& body, std::string& reply) override;
+  void Hurry() override;
 
   std::wstring m_sBaseURL;
+  // Seconds a call may take to connect and in all.
+  unsigned m_nConnectTimeout = kConnectTimeout;
+  unsigned m_nTotalTimeout = kTotalTimeout;
   // The longest reply taken (the JSON reader's limit for replies): a longer
   // one fails the call as it passes it, instead of filling the memory.
   size_t m_nMaxReply;
@@ -93,10 +101,15 @@ class tcClientIOIDAssigner : public tcIDAssigner {
 class tcClientIO : public tcIO {
  public:
   tcClientIO();
+  // Logs the session off, so the server ends it (and its check-outs) now.
   ~tcClientIO() override;
+  // Tells the server the session ends, and forgets it; quiet about a
+  // server gone. (A class derived from this one calls it in its own
+  // destructor when its transport uses what it owns.)
+  void LogOff();
 
   // 1 opened; 0 a required logon was cancelled; -1 failed (no answer, no
-  // document served, the logon call failed).
+  // document served, the logon call failed, no room for another session).
   int OpenDatasource(const std::wstring& datasource) override;
   std::wstring GetDatasource() const override { return m_sURL; }
   // 0 when the document was built, -1 when not.
@@ -130,7 +143,8 @@ class tcClientIO : public tcIO {
   // Applies the changes other clients made: true when applied or none,
   // false when the call failed or the server's answer could not be used.
   // An entry with changes here that are not saved keeps them (with a
-  // warning).
+  // warning). A session the server no longer knows is logged on again
+  // (asked once: declined, the next save or check-out asks).
   bool PollForUpdates();
 
   // One server call: adds the session, sends, and hands back the reply's
@@ -154,8 +168,8 @@ class tcClientIO : public tcIO {
   virtual tcClientInterface* MakeInterface(const std::wstring& datasource);
 
  private:
-  // 1 logged on (or an "optional" logon cancelled), 0 cancelled, -1 the
-  // call failed.
+  // 1 logged on (or an "optional" logon cancelled or refused), 0
+  // cancelled, -1 the call failed or the server took no further session.
   int Logon(const std::wstring& mode);
   // True when the server says this session's id is no longer valid (it was
   // started again, or the session ended); false too when it cannot say.
@@ -223,6 +237,13 @@ class tcClientIO : public tcIO {
   std::set<uint32_t> m_setPollDeleted;
   // Set while logging on again: what that does asks for no further logon.
   bool m_bLoggingOnAgain = false;
+  // The last fetch of updates found the session gone; a poll's logon again
+  // was declined (the next save or check-out asks, polls no longer do).
+  bool m_bSessionGone = false;
+  bool m_bPollLogonDeclined = false;
+  // Why the server refused the last logon although the password was right
+  // (no room for another session); "" otherwise.
+  std::wstring m_sLogonRefusal;
   // Set by a logon again: saves made while the old session was gone reach
   // no queue, so a loaded entry is compared with its stored form at its
   // first check-out since (the IDs in m_setReadSinceLogon are done).

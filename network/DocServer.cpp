@@ -30,6 +30,17 @@
 
 tcDocument* tServedDocument() { return tApp()->GetCurrentDoc(); }
 
+std::wstring tRequestSessionID(const tsServerRequest* request, const tcPTree& params) {
+  if (request)
+    if (const std::string* header = request->Header(kSessionHeader))
+      if (!header->empty()) return tFromUTF8(*header);
+  return tPTreeGetString(params, L"authsessionid", L"");
+}
+
+std::wstring tRequestSessionID(const tcPTree& params) {
+  return tRequestSessionID(tCurrentMethodCall().request, params);
+}
+
 tcEntry* tServerFindEntry(tcDocument* doc, uint32_t id) {
   if (!doc || !id) return nullptr;
   tcNode* n = doc->FindNodeInTree(id);
@@ -128,9 +139,10 @@ std::string tcPlovServer::StandInHash(tcDocument* doc) {
 }
 
 tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstring& password,
-                                 const std::string& address, int* retryAfter) {
+                                 const std::string& address, int* retryAfter, std::wstring* refusal) {
   kwLog(L"USERNAME:%ls", tServerLogCut(userName, 64).c_str());
   if (retryAfter) *retryAfter = 0;
+  if (refusal) refusal->clear();
   tsAuthSession record;
   tcDocument* doc = tServedDocument();
   if (!doc) return record;
@@ -159,14 +171,29 @@ tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstrin
       m_CheckPassword(password, StandInHash(doc));
     }
     if (user) {
-      record.m_pDocument = doc;
-      record.m_pDocStamp = tCurrentDocumentStamp();
-      record.m_pUser = user;
-      record.m_sAuthSessionID = tGUIDToString(tCreateGUID());
       tcMutexLocker guard(m_Mutex);
       m_AddressBackoff.Succeeded(addressKey);
       m_UserBackoff.Succeeded(userKey);
       ExpireSessionsLocked();
+      int own = 0;
+      for (const auto& kv : m_AuthSessions) own += kv.second.userID == user->GetID();
+      std::wstring full;
+      if (own >= m_MaxSessionsPerUser)
+        full = L"The server already has as many sessions of the user " + user->GetName() + L" as it takes (" +
+               std::to_wstring(own) + L"): close the document where it is open elsewhere, or wait until an idle "
+               L"session ends.";
+      else if ((int)m_AuthSessions.size() >= m_MaxSessions)
+        full = L"The server already has as many sessions as it takes (" + std::to_wstring(m_AuthSessions.size()) +
+               L"): try again later.";
+      if (!full.empty()) {
+        tServerLog(L"LOGON_REFUSED[%ls]:too many sessions", tServerLogCut(userName, 64).c_str());
+        if (refusal) *refusal = full;
+        return record;
+      }
+      record.m_pDocument = doc;
+      record.m_pDocStamp = tCurrentDocumentStamp();
+      record.m_pUser = user;
+      record.m_sAuthSessionID = tGUIDToString(tCreateGUID());
       m_AuthSessions[record.m_sAuthSessionID] = tsSession{record, user->GetID(), user->GetName(), m_Now()};
     }
   }
@@ -186,19 +213,29 @@ tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstrin
   return record;
 }
 
+void tcPlovServer::EndSessionLocked(const std::wstring& id) {
+  m_UpdateQueues.erase(id);
+  for (auto c = m_Checkouts.begin(); c != m_Checkouts.end();)
+    c = c->second.sessionID == id ? m_Checkouts.erase(c) : std::next(c);
+  m_AuthSessions.erase(id);
+}
+
 void tcPlovServer::ExpireSessionsLocked() {
   auto now = m_Now();
-  for (auto it = m_AuthSessions.begin(); it != m_AuthSessions.end();) {
-    if (now - it->second.lastUsed > m_SessionIdleLimit) {
-      const std::wstring id = it->first;
-      m_UpdateQueues.erase(id);
-      for (auto c = m_Checkouts.begin(); c != m_Checkouts.end();)
-        c = c->second.sessionID == id ? m_Checkouts.erase(c) : std::next(c);
-      it = m_AuthSessions.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  std::vector<std::wstring> idle;
+  for (const auto& kv : m_AuthSessions)
+    if (now - kv.second.lastUsed > m_SessionIdleLimit) idle.push_back(kv.first);
+  for (const std::wstring& id : idle) EndSessionLocked(id);
+}
+
+bool tcPlovServer::LogOff(const std::wstring& id) {
+  if (id.empty()) return false;
+  tcMutexLocker guard(m_Mutex);
+  ExpireSessionsLocked();
+  if (!m_AuthSessions.count(id)) return false;
+  EndSessionLocked(id);
+  tServerLog(L"LOGOFF[%ls]", tServerLogSessionID(id).c_str());
+  return true;
 }
 
 bool tcPlovServer::FindSession(const std::wstring& id, tsSession& out) {
@@ -214,7 +251,8 @@ bool tcPlovServer::FindSession(const std::wstring& id, tsSession& out) {
 bool tcPlovServer::HasSession(const std::wstring& id) {
   if (id.empty()) return false;
   tcMutexLocker guard(m_Mutex);
-  return m_AuthSessions.count(id) > 0;
+  auto it = m_AuthSessions.find(id);
+  return it != m_AuthSessions.end() && m_Now() - it->second.lastUsed <= m_SessionIdleLimit;
 }
 
 tsAuthSession tcPlovServer::GetAuthSessionIDUser(const std::wstring& id) {
@@ -277,6 +315,10 @@ void tcPlovServer::InitSettings() {
   m_GuestPermissions[L"SearchByID"] = byID ? L"true" : L"false";
   int hours = tServerSettingInt(L"/Server/Network", L"SessionIdleHours", 12);
   if (hours > 0) m_SessionIdleLimit = std::chrono::seconds((int64_t)hours * 3600);
+  const int perUser = tServerSettingInt(L"/Server/Network", L"MaxSessionsPerUser", 32);
+  if (perUser > 0) m_MaxSessionsPerUser = perUser;
+  const int all = tServerSettingInt(L"/Server/Network", L"MaxSessions", 1024);
+  if (all > 0) m_MaxSessions = all;
   kwLog(L"SERVER_SETTING:GuestAllowEntryList=%ls", m_bGuestAllowEntryList ? L"T" : L"F");
   kwLog(L"SERVER_SETTING:GuestAllowSearchByID=%ls", byID ? L"T" : L"F");
 }
@@ -524,9 +566,14 @@ bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std:
 }
 
 void tcPlovServer::PollForUpdates(const std::wstring& sessionID, tcPTree& reply) {
-  // Only a valid session drains its own queue.
+  // Only a valid session drains its own queue. A caller whose session is
+  // gone (the server started again, the session ended) is told so: its
+  // polls would otherwise stay quiet while others' saves pass it by.
   tsAuthSession record;
-  if (!CheckAuthSessionValid(record, tServedDocument(), sessionID)) return;
+  if (!CheckAuthSessionValid(record, tServedDocument(), sessionID)) {
+    if (!sessionID.empty()) reply.put(L"SessionIDValid", L"false");
+    return;
+  }
   tcMutexLocker guard(m_Mutex);
   auto it = m_UpdateQueues.find(sessionID);
   if (it == m_UpdateQueues.end() || it->second.empty()) return;

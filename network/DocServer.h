@@ -59,8 +59,16 @@ class tiDocServerServices : public tiService {
 };
 
 // The header a client names its session in (lower case, as the frame
-// keeps header names), so that the listener may take a larger body from it.
+// keeps header names): every call of the client carries it, so the id
+// stands in no address (where proxies and servers log it), and the
+// listener may take a larger body from it.
 constexpr const char* kSessionHeader = "x-nomyra-session";
+
+// The session a request names: the header above, else the "authsessionid"
+// parameter (older clients send it there); "" for none. Without a request,
+// that of the running method.
+std::wstring tRequestSessionID(const tsServerRequest* request, const tcPTree& params);
+std::wstring tRequestSessionID(const tcPTree& params);
 
 struct tsAuthSession {
   tcDocument* m_pDocument = nullptr;
@@ -130,12 +138,19 @@ class tcPlovServer {
   // logons close the address and the user name for a while (see
   // LogonBackoff.h); a logon while either is closed fails at once, with
   // the seconds to wait in *retryAfter.
+  // A right password is refused too while the user has m_MaxSessionsPerUser
+  // sessions or the server m_MaxSessions (idle ones ended first): *refusal
+  // then says so.
   tsAuthSession Auth(const std::wstring& userName, const std::wstring& password,
-                     const std::string& address = std::string(), int* retryAfter = nullptr);
+                     const std::string& address = std::string(), int* retryAfter = nullptr,
+                     std::wstring* refusal = nullptr);
+  // Ends the session at once, with its update queue and check-outs (the
+  // client's log-off when it closes the document); false for an unknown id.
+  bool LogOff(const std::wstring& id);
   tsAuthSession GetAuthSessionIDUser(const std::wstring& id);
   bool CheckAuthSessionValid(tsAuthSession& record, tcDocument* doc, const std::wstring& id);
-  // Whether the id names a session now (the session table alone, no lock of
-  // the document: for the listener's quick checks).
+  // Whether the id names a session now, not idle past its time (the session
+  // table alone, no lock of the document: for the listener's quick checks).
   bool HasSession(const std::wstring& id);
   tcUser* CheckAuthSessionID(const std::wstring& id);
   void APITest(std::map<std::wstring, std::wstring>& result, const std::map<std::wstring, std::wstring>& params);
@@ -178,6 +193,8 @@ class tcPlovServer {
   bool SaveDeleted(const std::wstring& sessionID, uint32_t nodeID);
   // Releases every check-out the session holds; the number released.
   int ReleaseCheckouts(const std::wstring& sessionID);
+  // Releases the session's check-out of one entry; false when it held none.
+  bool ReleaseCheckout(const std::wstring& sessionID, uint32_t nodeID);
   // The main window's save (through the services), reporting to an
   // unattended reporter unless the current IO has a reporter.
   bool SaveDocument();
@@ -196,6 +213,9 @@ class tcPlovServer {
   std::function<std::chrono::steady_clock::time_point()> m_Now;
   std::function<bool(const std::wstring& password, const std::string& hash)> m_CheckPassword;
   std::chrono::seconds m_SessionIdleLimit{12 * 3600};
+  // The most sessions at once, of one user and in all.
+  int m_MaxSessionsPerUser = 32;
+  int m_MaxSessions = 1024;
 
  private:
   struct tsSession {
@@ -215,6 +235,8 @@ class tcPlovServer {
   // Under m_Mutex: drops sessions idle for longer than the limit, with
   // their queues and check-outs.
   void ExpireSessionsLocked();
+  // Under m_Mutex: drops the session with its queue and check-outs.
+  void EndSessionLocked(const std::wstring& id);
   // Under m_Mutex: appends an update to every other session's queue.
   void QueueForOthersLocked(const std::wstring& sessionID, const std::wstring& update);
   // Under the document's write lock: tells every other session that the

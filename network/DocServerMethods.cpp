@@ -10,7 +10,7 @@ namespace {
 
 tcPlovServer* Srv(tcServerMethodMap* m) { return m->m_pPlovServer; }
 
-std::wstring Session(const tcPTree& p) { return tPTreeGetString(p, L"authsessionid", L""); }
+std::wstring Session(const tcPTree& p) { return tRequestSessionID(p); }
 
 void PutRows(tcPTree& result, const std::wstring& key, const std::vector<tsEntryRow>& rows) {
   tcPTree entries;
@@ -45,16 +45,23 @@ void Auth(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::wstring password = tPTreeRequire(p, L"password").data();
   std::wstring user = tPTreeRequire(p, L"username").data();
   int retryAfter = 0;
-  tsAuthSession s = Srv(m)->Auth(user, password, call.request->peerHost, &retryAfter);
+  std::wstring refusal;
+  tsAuthSession s = Srv(m)->Auth(user, password, call.request->peerHost, &retryAfter, &refusal);
   if (!s.m_pUser) {
     result.put(L"authresult", L"fail");
     if (retryAfter > 0) result.put(L"retryafter", std::to_wstring(retryAfter));
+    // A logon no password opens now (too many sessions) says why.
+    if (!refusal.empty()) result.put(L"refused", refusal);
     return;
   }
   result.put(L"authresult", L"success");
   result.put(L"username", s.m_pUser->GetName());
   result.put(L"authsessionid", s.m_sAuthSessionID);
   result.put(L"AuthUserID", std::to_wstring(s.m_pUser->GetID()));
+}
+
+void LogOff(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  result.put(L"Succeeded", Srv(m)->LogOff(Session(p)) ? L"true" : L"false");
 }
 
 void CheckAuthSessionID(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
@@ -134,6 +141,7 @@ tcPlovServerRPCInterface::tcPlovServerRPCInterface(tcPlovServer* server) {
   auto& t = m_MethodMap;
   t[L"APITest"] = APITest;
   t[L"auth"] = t[L"Auth"] = Auth;
+  t[L"LogOff"] = LogOff;
   t[L"entrylist"] = t[L"EntryList"] = EntryList;
   t[L"EntryLists"] = EntryLists;
   t[L"CheckAuthSessionID"] = CheckAuthSessionID;

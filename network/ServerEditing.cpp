@@ -429,6 +429,14 @@ int tcPlovServer::ReleaseCheckouts(const std::wstring& sessionID) {
   return n;
 }
 
+bool tcPlovServer::ReleaseCheckout(const std::wstring& sessionID, uint32_t nodeID) {
+  tcMutexLocker guard(m_Mutex);
+  auto it = m_Checkouts.find(nodeID);
+  if (it == m_Checkouts.end() || it->second.sessionID != sessionID) return false;
+  m_Checkouts.erase(it);
+  return true;
+}
+
 bool tcPlovServer::AssignIDs(const std::wstring& sessionID, int num, std::vector<uint32_t>& ids) {
   if (num < 0) num = 50;
   if (num > 100000) num = 100000;
@@ -603,7 +611,7 @@ bool tcPlovServer::SaveDeleted(const std::wstring& sessionID, uint32_t nodeID) {
 namespace {
 
 tcPlovServer* EditingServer(tcServerMethodMap* m) { return m->m_pPlovServer; }
-std::wstring EditingSession(const tcPTree& p) { return tPTreeGetString(p, L"authsessionid", L""); }
+std::wstring EditingSession(const tcPTree& p) { return tRequestSessionID(p); }
 
 tsFieldPairs FieldPairs(const tcPTree& p, const wchar_t* name) {
   tsFieldPairs out;
@@ -743,6 +751,14 @@ void ReleaseCheckouts(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   result.put(L"Released", std::to_wstring(n));
 }
 
+void ReleaseCheckout(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  std::wstring session = EditingSession(p);
+  tsAuthSession record;
+  const bool ok = EditingServer(m)->CheckAuthSessionValid(record, tServedDocument(), session) &&
+                  EditingServer(m)->ReleaseCheckout(session, tPTreeGetID(p, L"ID", 0));
+  result.put(L"Released", ok ? L"1" : L"0");
+}
+
 }  // namespace
 
 void tAddEditingMethods(tcServerMethodMap& table) {
@@ -757,4 +773,5 @@ void tAddEditingMethods(tcServerMethodMap& table) {
   t[L"io.SaveEntries"] = SaveEntries;
   t[L"io.SaveDeleted"] = SaveDeleted;
   t[L"io.ReleaseCheckouts"] = ReleaseCheckouts;
+  t[L"io.ReleaseCheckout"] = ReleaseCheckout;
 }

@@ -268,7 +268,7 @@ void SearchMethod(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
     }
   std::wstring query;
   std::vector<tsServerSearchHit> exact, inexact;
-  if (!m->m_pPlovServer->Search(tPTreeGetString(p, L"authsessionid", L""), request, query, exact, inexact)) return;
+  if (!m->m_pPlovServer->Search(tRequestSessionID(p), request, query, exact, inexact)) return;
   result.put(L"num_matches", std::to_wstring(exact.size() + inexact.size()));
   result.put(L"num_matches_exact", std::to_wstring(exact.size()));
   result.put(L"num_matches_inexact", std::to_wstring(inexact.size()));
@@ -288,7 +288,7 @@ void SearchMethod(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
 
 void SearchByIDMethod(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   uint32_t id = (uint32_t)tStringToID(tPTreeRequire(p, L"id").data());
-  std::wstring html = m->m_pPlovServer->SearchByID(tPTreeGetString(p, L"authsessionid", L""), id);
+  std::wstring html = m->m_pPlovServer->SearchByID(tRequestSessionID(p), id);
   if (!html.empty()) result.put(L"entryhtml", html);
 }
 
@@ -322,7 +322,7 @@ class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler {
     std::wstring query = q->second.data();
     kwLog(L"sQuery string:%ls", tServerLogCut(query).c_str());
     if (query.empty()) return out << "{}", true;
-    std::wstring session = tPTreeGetString(d, L"authsessionid", L"");
+    std::wstring session = tRequestSessionID(&request, d);
     if (!m_pMap->m_pPlovServer->ReadAllowed(doc, session, false)) return out << "{}", true;
 
     // By id: the entries are found again after the load, under another lock.

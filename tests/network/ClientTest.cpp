@@ -27,6 +27,7 @@ struct tsCall {
   std::wstring url;
   bool post = false;
   tcPTree params;
+  std::wstring session;  // named in the call's header
 };
 
 // The real transport, recording every call; failOn makes chosen calls fail
@@ -57,6 +58,7 @@ class tcRecordingInterface : public tcClientInterfaceHTTPClientCURL {
     call.method = p.substr(p.rfind(L'/') + 1);
     call.url = url;
     call.post = post;
+    call.session = m_sSession;
     tReadParamJSON(tFromUTF8(json), call.params);
     m_pCalls->push_back(call);
     if (m_failOn && m_failOn(call)) return false;
@@ -72,6 +74,8 @@ class tcRecordingInterface : public tcClientInterfaceHTTPClientCURL {
 
 class tcTestClientIO : public tcClientIO {
  public:
+  // The log-off goes while the calls are still recorded.
+  ~tcTestClientIO() override { LogOff(); }
   std::vector<tsCall> calls;
   std::function<bool(const tsCall&)> failOn;
   std::function<void(const tsCall&, std::string&)> rewrite;
@@ -139,6 +143,14 @@ class ClientTest : public tcServerTest {
     int percent = 0;
     ASSERT_EQ(0, c.io.LoadDictionary(percent));
   }
+  // Two clients, ann's and bob's, each with entry id loaded.
+  void ConnectBothAndLoad(tsClient& a, tsClient& b, uint32_t id) {
+    Connect(a, L"ann");
+    Connect(b, L"bob");
+    bool invalidated = false;
+    ASSERT_TRUE(a.io.LoadEntry(a.Find(id), invalidated));
+    ASSERT_TRUE(b.io.LoadEntry(b.Find(id), invalidated));
+  }
   // Adds entries "w0".."w<n-1>" to section A of the served document.
   void AddServedEntries(int n) {
     for (int i = 0; i < n; ++i) Entry(m_secA, (L"w" + std::to_wstring(i)).c_str());
@@ -193,9 +205,13 @@ TEST_F(ClientTest, OpeningAsksTheStatusThenLogsOnThroughAPostAndBuildsTheDocumen
   // The user the server logged on is the document's current user.
   ASSERT_NE(nullptr, c.doc.GetUserManager()->GetCurrentUser());
   EXPECT_EQ(L"ann", c.doc.GetUserManager()->GetCurrentUser()->GetName());
-  // Every call after the logon carries the session.
-  for (const tsCall* call : c.io.Of(L"io.EntryLists"))
-    EXPECT_EQ(c.io.GetAuthSessionID(), tPTreeGetString(call->params, L"authsessionid", L""));
+  // Every call after the logon names the session in its header, none in
+  // its address (where proxies and servers log it).
+  for (const tsCall* call : c.io.Of(L"io.EntryLists")) {
+    EXPECT_EQ(c.io.GetAuthSessionID(), call->session);
+    EXPECT_EQ(call->params.not_found(), call->params.find(L"authsessionid"));
+    EXPECT_EQ(std::wstring::npos, call->url.find(c.io.GetAuthSessionID()));
+  }
 
   // Loading on demand: one request for a stub, none once loaded.
   bool invalidated = true;
@@ -559,11 +575,7 @@ namespace {
 // for the next poll.
 TEST_F(ClientTest, ACheckoutReadsAnEntryAnotherClientStoredBeforeItIsChanged) {
   tsClient a, b;
-  Connect(a, L"ann");
-  Connect(b, L"bob");
-  bool invalidated = false;
-  ASSERT_TRUE(a.io.LoadEntry(a.Find(7), invalidated));
-  ASSERT_TRUE(b.io.LoadEntry(b.Find(7), invalidated));
+  ConnectBothAndLoad(a, b, 7);
   tcCheckout status;
   teChangedStatus what;
   ASSERT_TRUE(a.io.RequestCheckout(a.Find(7), status, what));
@@ -1064,6 +1076,44 @@ namespace {
 
 // Saves made while a client's session was gone reach no queue of its new
 // session: an entry loaded before, stored by another meanwhile, is read
+// An idle client's polls after the server started again: the server says
+// the session is gone, and the client logs on again at once (asked once;
+// declined, later polls ask no more and the next save does).
+TEST_F(ClientRestartTest, AnIdleClientsPollFindsTheSessionGoneAndLogsOnAgain) {
+  tsClient a;
+  Connect(a, L"ann");
+  const std::wstring first = a.io.GetAuthSessionID();
+  Restart();
+  m_logons = {{L"ann", L"pw"}};
+  EXPECT_TRUE(a.io.PollForUpdates());
+  EXPECT_TRUE(m_logons.empty());
+  EXPECT_NE(first, a.io.GetAuthSessionID());
+  EXPECT_EQ(L"true", Result("CheckAuthSessionID", "{\"authsessionid\":\"" + tToUTF8(a.io.GetAuthSessionID()) + "\"}")
+                         .get<std::wstring>(L"SessionIDValid", L""));
+  // Another client's save reaches it again.
+  {
+    tsClient b;
+    Connect(b, L"bob");
+    TakeAndChange(b, 7, L"pearl");
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(1, b.io.Save(saved));
+  }
+  EXPECT_TRUE(a.io.PollForUpdates());
+  EXPECT_EQ(L"pearl", a.Find(7)->GetLemmaSignL());
+
+  // Ended again (here by a log-off of its id), the logon declined: one
+  // question, however many polls.
+  tHttp(m_port, "GET", "/jsonrpc/LogOff/%7B%7D", "", {{"X-Nomyra-Session", tToUTF8(a.io.GetAuthSessionID())}});
+  auto asked = std::make_shared<int>(0);
+  services.messages->logonAnswer = [asked](const std::wstring&, std::wstring&, std::wstring&) {
+    ++*asked;
+    return false;
+  };
+  EXPECT_TRUE(a.io.PollForUpdates());
+  EXPECT_TRUE(a.io.PollForUpdates());
+  EXPECT_EQ(1, *asked);
+}
+
 // again at its first check-out after the logon again, before it is changed.
 TEST_F(ClientRestartTest, ACheckoutAfterLoggingOnAgainReadsWhatWasStoredMeanwhile) {
   tsClient a;
@@ -1091,6 +1141,71 @@ TEST_F(ClientRestartTest, ACheckoutAfterLoggingOnAgainReadsWhatWasStoredMeanwhil
   EXPECT_TRUE(a.io.RequestCheckout(a.Find(7), status, what));
   EXPECT_EQ(CHANGED_NONE, what);
   EXPECT_TRUE(m_logons.empty());
+}
+
+TEST_F(ClientTest, ClosingLogsOffAndAServerWithoutRoomSaysSo) {
+  tcPlovServer* logic = tDocServerLogic();
+  logic->m_MaxSessionsPerUser = 1;
+  {
+    tsClient a;
+    Connect(a, L"ann");
+    TakeAndChange(a, 12, L"apples");  // held by this session
+    EXPECT_EQ(1, logic->GetNumSessions());
+    // A second session of ann finds no room: told once, not asked again
+    // for a password that would not help.
+    tsClient b;
+    m_logons = {{L"ann", L"pw"}, {L"ann", L"pw"}};
+    EXPECT_EQ(-1, b.io.OpenDatasource(Source()));
+    EXPECT_TRUE(Warned(L"as many sessions of the user ann as it takes (1)"));
+    // The opening fails saying why.
+    ASSERT_EQ(1, b.io.GetNumLoadErrors());
+    EXPECT_NE(std::wstring::npos, std::wstring(b.io.GetLoadError(0)).find(L"close the document where it is open"));
+    EXPECT_EQ(1u, m_logons.size());
+    m_logons.clear();
+    EXPECT_EQ(0, b.io.Count(L"LogOff")) << "no session, nothing to end";
+  }
+  // Closed: the session was logged off and its check-out went with it.
+  EXPECT_EQ(0, logic->GetNumSessions());
+  tsClient c;
+  Connect(c, L"bob");
+  TakeAndChange(c, 12, L"apricot");
+  EXPECT_EQ(1, c.io.GetNumCheckouts());
+}
+
+// A check-out the server granted whose waiting updates could not be
+// fetched is not used here: it is given back at once, not held until the
+// session ends.
+TEST_F(ClientTest, ACheckoutNotUsedForWantOfItsUpdatesIsGivenBack) {
+  tsClient a, b;
+  ConnectBothAndLoad(a, b, 7);
+  a.io.failOn = [](const tsCall& call) { return call.method == L"io.PollForUpdates"; };
+  tcCheckout status;
+  teChangedStatus what;
+  EXPECT_FALSE(a.io.RequestCheckout(a.Find(7), status, what));
+  EXPECT_EQ(CHECKOUT_FAILED, status.nStatus);
+  EXPECT_EQ(0, a.io.GetNumCheckouts());
+  ASSERT_EQ(1, a.io.Count(L"io.ReleaseCheckout"));
+  EXPECT_EQ(L"7", tPTreeGetString(a.io.Of(L"io.ReleaseCheckout")[0]->params, L"ID", L""));
+  a.io.failOn = nullptr;
+  EXPECT_TRUE(b.io.RequestCheckout(b.Find(7), status, what));
+  EXPECT_EQ(CHECKOUT_MINE, status.nStatus);
+  // Only the session's own check-out is given back, by a valid session.
+  const struct {
+    const char* what;
+    std::string session;
+    const wchar_t* released;
+  } cases[] = {{"another session's", tToUTF8(a.io.GetAuthSessionID()), L"0"},
+               {"no session", "", L"0"},
+               {"its own", tToUTF8(b.io.GetAuthSessionID()), L"1"},
+               {"once", tToUTF8(b.io.GetAuthSessionID()), L"0"}};
+  for (const auto& k : cases) {
+    std::vector<std::pair<std::string, std::string>> headers;
+    if (!k.session.empty()) headers.emplace_back("X-Nomyra-Session", k.session);
+    tsHttpReply r = tHttp(m_port, "GET", "/jsonrpc/io.ReleaseCheckout/" + tEscapeForPath("{\"ID\":\"7\"}"), "", headers);
+    tcPTree t;
+    ASSERT_TRUE(tReadParamJSON(tFromUTF8(r.body), t)) << k.what;
+    EXPECT_EQ(k.released, t.get<std::wstring>(L"result.Released", L"")) << k.what;
+  }
 }
 
 }  // namespace

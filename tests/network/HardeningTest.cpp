@@ -4,6 +4,8 @@
 // request.
 #include "ServerFixture.h"
 
+#include <atomic>
+
 #include <sys/resource.h>
 
 #include <memory>
@@ -100,17 +102,36 @@ TEST_F(HardeningTest, LargeBodiesOnlyWithASession) {
   std::string refused = raw.ReadResponse();
   EXPECT_EQ(413, tcRawClient::Status(refused)) << refused;
   ExpectServing();
-  // With a session named in its header, a body of 6 MiB is taken.
+  // The server's clock: a session idle past its time is no session, even
+  // before anything has ended it.
+  tcPlovServer* logic = tDocServerLogic();
+  const auto start = std::chrono::steady_clock::now();
+  auto hours = std::make_shared<std::atomic<int>>(0);
+  logic->m_Now = [start, hours] { return start + std::chrono::hours(hours->load()); };
+  const std::string idle = Logon("ann");
+  *hours = 2;
   const std::string sid = Logon("ann");
+  ASSERT_FALSE(idle.empty());
   ASSERT_FALSE(sid.empty());
-  const std::string body = "{\"authsessionid\":\"" + sid + "\",\"a\":\"" + std::string(6u << 20, 'x') + "\"}";
+  logic->m_SessionIdleLimit = std::chrono::hours(1);
+  // With a session named in its header, a body of 6 MiB is taken.
+  const std::string body = "{\"a\":\"" + std::string(6u << 20, 'x') + "\"}";
   const std::string head = "POST /jsonrpc/APITest/ HTTP/1.1\r\nContent-Length: " + std::to_string(body.size());
-  for (const std::string& session : {std::string("unknown"), sid}) {
+  const struct {
+    const char* what;
+    std::string session;
+    int status;
+  } cases[] = {
+      {"unknown", "unknown", 413},
+      {"idle past its time", idle, 413},
+      {"valid", sid, 200},
+  };
+  for (const auto& k : cases) {
     tcRawClient c(m_port);
-    c.Send(head + "\r\nX-Nomyra-Session: " + session + "\r\n\r\n");
-    if (session == sid) c.Send(body);
+    c.Send(head + "\r\nX-Nomyra-Session: " + k.session + "\r\n\r\n");
+    if (k.status == 200) c.Send(body);
     std::string r = c.ReadResponse(std::chrono::seconds(30));
-    EXPECT_EQ(session == sid ? 200 : 413, tcRawClient::Status(r)) << session;
+    EXPECT_EQ(k.status, tcRawClient::Status(r)) << k.what;
   }
 }
 

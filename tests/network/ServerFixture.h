@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
@@ -61,13 +63,16 @@ struct tsHttpReply {
   std::string contentType;
 };
 
-// One request on a fresh connection; waits at most 30 s.
+// One request on a fresh connection, with the header fields given; waits
+// at most 30 s.
 inline tsHttpReply tHttp(int port, const std::string& method, const std::string& target,
-                         const std::string& body = std::string()) {
+                         const std::string& body = std::string(),
+                         const std::vector<std::pair<std::string, std::string>>& headers = {}) {
   tsHttpReply r;
   Poco::Net::HTTPClientSession session("127.0.0.1", (Poco::UInt16)port);
   session.setTimeout(Poco::Timespan(30, 0));
   Poco::Net::HTTPRequest req(method, target, Poco::Net::HTTPMessage::HTTP_1_1);
+  for (const auto& h : headers) req.set(h.first, h.second);
   if (method == Poco::Net::HTTPRequest::HTTP_POST) {
     req.setContentLength((std::streamsize)body.size());
     req.setContentType("application/json");

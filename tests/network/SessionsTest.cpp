@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "fendcore/app/DocumentStamp.h"
@@ -184,6 +186,107 @@ TEST_F(SessionsTest, IdleSessionsEndWithTheirQueues) {
                           .get<std::wstring>(L"SessionIDValid"));
   EXPECT_EQ(0, logic->GetNumSessions());
   logic->m_Now = [] { return std::chrono::steady_clock::now(); };
+}
+
+TEST_F(SessionsTest, TheSessionIsTakenFromItsHeaderAndStillFromTheParameters) {
+  const std::string id = Logon("ann");
+  ASSERT_FALSE(id.empty());
+  const std::string inParams = "{\"authsessionid\":\"" + id + "\"}";
+  const std::string wrongInParams = "{\"authsessionid\":\"" + std::string(32, '0') + "\"}";
+  const struct {
+    const char* what;
+    std::string params;
+    std::string header;  // "" for none
+    const wchar_t* valid;
+  } cases[] = {
+      {"header alone", "{}", id, L"true"},
+      {"parameter alone (older clients)", inParams, "", L"true"},
+      {"the header counts before the parameter", wrongInParams, id, L"true"},
+      {"an unknown header", inParams, std::string(32, '0'), L"false"},
+      {"neither", "{}", "", L"false"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<std::string, std::string>> headers;
+    if (!c.header.empty()) headers.emplace_back("X-Nomyra-Session", c.header);
+    tsHttpReply r = tHttp(m_port, "GET", "/jsonrpc/CheckAuthSessionID/" + tEscapeForPath(c.params), "", headers);
+    tcPTree t;
+    ASSERT_TRUE(tReadParamJSON(tFromUTF8(r.body), t)) << c.what;
+    EXPECT_EQ(c.valid, t.get<std::wstring>(L"result.SessionIDValid", L"")) << c.what;
+  }
+  // The URI form and a POST take it too.
+  tsHttpReply r = tHttp(m_port, "GET", "/api/CheckAuthSessionID/", "", {{"X-Nomyra-Session", id}});
+  EXPECT_NE(std::string::npos, r.body.find("\"SessionIDValid\":\"true\"")) << r.body;
+  r = tHttp(m_port, "POST", "/jsonrpc/CheckAuthSessionID/", "{}", {{"X-Nomyra-Session", id}});
+  EXPECT_NE(std::string::npos, r.body.find("\"SessionIDValid\":\"true\"")) << r.body;
+}
+
+TEST_F(SessionsTest, LoggingOffEndsTheSessionAndItsCheckoutsAtOnce) {
+  serverServices->checkUserPrivilege = [](const tcUser*, int, const tcDocument*) { return true; };
+  const std::string ann = Logon("ann"), bob = Logon("bob");
+  auto call = [&](const std::string& method, const std::string& session, const std::string& json = "{}") {
+    tsHttpReply r = tHttp(m_port, "GET", "/jsonrpc/" + method + "/" + tEscapeForPath(json), "",
+                          {{"X-Nomyra-Session", session}});
+    tcPTree t;
+    EXPECT_TRUE(tReadParamJSON(tFromUTF8(r.body), t)) << r.body;
+    return t.get_child(L"result", tcPTree());
+  };
+  EXPECT_EQ(L"true", call("io.RequestCheckout", ann, "{\"ID\":\"12\"}").get<std::wstring>(L"Succeeded", L""));
+  EXPECT_EQ(L"3", call("io.RequestCheckout", bob, "{\"ID\":\"12\"}").get<std::wstring>(L"Status", L""));
+  EXPECT_EQ(2, tDocServerLogic()->GetNumSessions());
+
+  EXPECT_EQ(L"true", call("LogOff", ann).get<std::wstring>(L"Succeeded", L""));
+  EXPECT_EQ(1, tDocServerLogic()->GetNumSessions());
+  EXPECT_EQ(L"false", call("CheckAuthSessionID", ann).get<std::wstring>(L"SessionIDValid", L""));
+  // Its check-out went with it.
+  EXPECT_EQ(L"true", call("io.RequestCheckout", bob, "{\"ID\":\"12\"}").get<std::wstring>(L"Succeeded", L""));
+  // Once only; an unknown id or none ends nothing.
+  for (const std::string& gone : {ann, std::string(32, '0'), std::string()})
+    EXPECT_EQ(L"false", call("LogOff", gone).get<std::wstring>(L"Succeeded", L"")) << gone;
+  EXPECT_EQ(1, tDocServerLogic()->GetNumSessions());
+}
+
+TEST_F(SessionsTest, SessionsAreCappedPerUserAndInAllWithAMessage) {
+  tcPlovServer* logic = tDocServerLogic();
+  logic->m_MaxSessionsPerUser = 2;
+  logic->m_MaxSessions = 3;
+  auto start = std::chrono::steady_clock::now();
+  auto hours = std::make_shared<std::atomic<int>>(0);
+  logic->m_Now = [start, hours] { return start + std::chrono::hours(hours->load()); };
+  const struct {
+    const char* user;
+    const wchar_t* refusedFor;  // part of the refusal, "" when logged on
+  } steps[] = {
+      {"ann", L""},
+      {"ann", L""},
+      {"ann", L"as many sessions of the user ann as it takes (2)"},
+      {"bob", L""},
+      {"bob", L"as many sessions as it takes (3)"},
+  };
+  std::string first;
+  for (const auto& step : steps) {
+    tcPTree r = AuthResult(step.user, "pw");
+    const std::wstring refusal = r.get<std::wstring>(L"refused", L"");
+    if (!*step.refusedFor) {
+      EXPECT_EQ(L"success", r.get<std::wstring>(L"authresult", L"")) << step.user;
+      EXPECT_TRUE(refusal.empty()) << step.user;
+      if (first.empty()) first = tToUTF8(r.get<std::wstring>(L"authsessionid", L""));
+    } else {
+      EXPECT_EQ(L"fail", r.get<std::wstring>(L"authresult", L"")) << step.user;
+      EXPECT_NE(std::wstring::npos, refusal.find(step.refusedFor)) << tToUTF8(refusal);
+      EXPECT_EQ(r.not_found(), r.find(L"authsessionid"));
+    }
+  }
+  EXPECT_EQ(3, logic->GetNumSessions());
+  // A refusal for the cap is no failed logon: the name is not closed.
+  for (int i = 0; i < 6; ++i) AuthResult("ann", "pw");
+  EXPECT_EQ(L"", AuthResult("ann", "pw").get<std::wstring>(L"retryafter", L""));
+  // A log-off makes room; so do sessions idle past their time.
+  tHttp(m_port, "GET", "/jsonrpc/LogOff/%7B%7D", "", {{"X-Nomyra-Session", first}});
+  EXPECT_EQ(L"success", AuthResult("bob", "pw").get<std::wstring>(L"authresult", L""));
+  EXPECT_EQ(L"fail", AuthResult("ann", "pw").get<std::wstring>(L"authresult", L""));
+  *hours = 13;
+  EXPECT_EQ(L"success", AuthResult("ann", "pw").get<std::wstring>(L"authresult", L""));
+  EXPECT_EQ(1, logic->GetNumSessions());
 }
 
 TEST_F(SessionsTest, ServerStatusFields) {

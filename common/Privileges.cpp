@@ -2,6 +2,7 @@
 
 #include "common/DocHelpers.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
 
@@ -48,4 +49,27 @@ bool tHasAttrPrivileges(uint32_t elementID, uint32_t attributeID, int right) {
   if (!ManagementApplies(doc)) return true;
   const tcUser* user = doc->GetUserManager()->GetActingUser();
   return user && user->HasAttrPrivileges(elementID, attributeID, right);
+}
+
+bool tCheckUserAttrPrivilege(const tcUser* user, uint32_t elementID, uint32_t attributeID, int right,
+                             const tcDocument* doc) {
+  doc = Resolve(doc);
+  if (!doc) return false;
+  if (!ManagementApplies(doc)) return true;
+  return user && user->HasAttrPrivileges(elementID, attributeID, right);
+}
+
+bool tFieldTakesRights(const tcElement* element, const tcAttribute* attribute) {
+  if (!element || !attribute || element->GetClass() == NODE_DICTIONARY || element->GetClass() == NODE_SECTION)
+    return false;
+  switch (attribute->GetDefaultType()) {
+    case ATTRDEF_AUTONUMBER:
+    case ATTRDEF_USERCREATED:
+    case ATTRDEF_USERCHANGED:
+    case ATTRDEF_DATECREATED:
+    case ATTRDEF_DATECHANGED:
+      return false;
+    default:
+      return true;
+  }
 }

@@ -10,7 +10,9 @@
 // user; with neither the answer is false.
 #include <cstdint>
 
+class tcAttribute;
 class tcDocument;
+class tcElement;
 class tcUser;
 
 bool tUserHasPrivilege(int privilege, const tcDocument* doc = nullptr);
@@ -29,3 +31,11 @@ bool tCheckUserPrivilege(const tcUser* user, int privilege, const tcDocument* do
 // The user at work's right (ATTRRIGHT_EDIT, ATTRRIGHT_SHOW) on a field of
 // the current document.
 bool tHasAttrPrivileges(uint32_t elementID, uint32_t attributeID, int right);
+// Whether users' field rights name the field: one a user types (not a
+// number or a stamp of who or when the document fills in itself), of an
+// element other than the root and the sections.
+bool tFieldTakesRights(const tcElement* element, const tcAttribute* attribute);
+// The given user's right on a field of the document (false without a user
+// when user management applies).
+bool tCheckUserAttrPrivilege(const tcUser* user, uint32_t elementID, uint32_t attributeID, int right,
+                             const tcDocument* doc = nullptr);

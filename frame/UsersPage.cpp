@@ -1,5 +1,7 @@
 #include "frame/UsersPage.h"
 
+#include "common/Privileges.h"
+
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/loc/Localisation.h"
@@ -14,24 +16,6 @@ int FieldRights(const tcUser* user, uint32_t element, uint32_t attribute) {
          (user->HasAttrPrivileges(element, attribute, ATTRRIGHT_SHOW) ? ATTRRIGHT_SHOW : 0);
 }
 
-// The root and the sections: their attributes are the document's own
-// settings, not fields of entries.
-bool IsStructuralElement(const tcElement* e) {
-  return e->GetClass() == NODE_DICTIONARY || e->GetClass() == NODE_SECTION;
-}
-
-bool TypedByTheUser(int defaultType) {
-  switch (defaultType) {
-    case ATTRDEF_AUTONUMBER:
-    case ATTRDEF_USERCREATED:
-    case ATTRDEF_USERCHANGED:
-    case ATTRDEF_DATECREATED:
-    case ATTRDEF_DATECHANGED:
-      return false;
-    default:
-      return true;
-  }
-}
 }  // namespace
 
 std::wstring tPrivilegeName(int privilege) {
@@ -65,10 +49,12 @@ std::vector<tsPrivilegeLine> tUserPrivilegeLines(const tcDocument* doc) {
   const tcDTD* dtd = doc->GetDTD();
   for (int i = 0; i < dtd->GetNumElements(); ++i) {
     const tcElement* e = dtd->GetElement(i);
-    if (!e || e->GetNumAttributes() == 0 || IsStructuralElement(e)) continue;
+    if (!e || e->GetNumAttributes() == 0) continue;
     for (int j = 0; j < e->GetNumAttributes(); ++j) {
       const tcAttribute* a = e->GetAttribute(j);
-      if (!a || !TypedByTheUser(a->GetDefaultType())) continue;
+      // The root's and the sections' attributes are the document's own
+      // settings, not fields of entries.
+      if (!tFieldTakesRights(e, a)) continue;
       tsPrivilegeLine line;
       line.sLabel = L"  (Edit) " + e->GetName() + L": " + a->GetName();
       line.nElement = e->GetID();

@@ -25,6 +25,7 @@
 #include "fendcore/collate/Sort.h"
 #include "fendcore/docstyles/DTDAndStyles.h"
 #include "fendcore/base/Threads.h"
+#include "network/FieldRights.h"
 #include "network/ServerLog.h"
 #include "network/ServerSettings.h"
 
@@ -300,6 +301,12 @@ std::wstring tcPlovServer::AuthRequired(const tcDocument* doc) {
   return users->IsEnabled() ? L"required" : L"optional";
 }
 
+tcFieldLimits tcPlovServer::FieldLimits(tcDocument* doc, const std::wstring& sessionID) {
+  tsAuthSession record;
+  const bool valid = !sessionID.empty() && CheckAuthSessionValid(record, doc, sessionID);
+  return tcFieldLimits(doc, valid ? record.m_pUser : nullptr);
+}
+
 bool tcPlovServer::ReadAllowed(tcDocument* doc, const std::wstring& sessionID, bool guestAllowed) {
   if (!doc) return false;
   if (guestAllowed || AuthRequired(doc) != L"required") return true;
@@ -488,7 +495,8 @@ std::wstring tcPlovServer::GetEntryStructuredJSON(const std::wstring& sessionID,
   if (!tServerEnsureLoaded(doc, {id})) return std::wstring();
   tcReadersWriterReadLock lock(doc->GetLock());
   e = tServerFindEntry(doc, id);  // the load may have replaced it
-  return e ? tGenerateJSON(e) : std::wstring();
+  const tcFieldLimits limits = FieldLimits(doc, sessionID);
+  return e ? tGenerateJSON(e, limits.LeaveOut()) : std::wstring();
 }
 
 bool tcPlovServer::LoadEntries(const std::wstring& sessionID, const std::vector<uint32_t>& ids,
@@ -499,11 +507,13 @@ bool tcPlovServer::LoadEntries(const std::wstring& sessionID, const std::vector<
   tServerEnsureLoaded(doc, ids);
   tcReadersWriterReadLock lock(doc->GetLock());
   tServerLog(L"LoadEntries");
+  const tcFieldLimits limits = FieldLimits(doc, sessionID);
   for (uint32_t id : ids) {
     tcEntry* e = tServerFindEntry(doc, id);
     if (!e) continue;
     bool ok = false;
-    std::wstring hex = StreamHex([&](wxOutputStream& s) { return TestCached_WriteNodeToStream(doc, s, e, true); }, &ok);
+    std::wstring hex = StreamHex(
+        [&](wxOutputStream& s) { return TestCached_WriteNodeToStream(doc, s, e, true, limits.LeaveOut()); }, &ok);
     if (!ok) {
       kwLogError(L"TestCached_WriteNodeToStream failed");
       out.clear();
@@ -523,14 +533,15 @@ bool tcPlovServer::LoadEntry(const std::wstring& sessionID, uint32_t id, std::ma
 
 namespace {
 
-// The entry's node stream as hex digits after hex, hexed as it is written;
-// under the document's read lock. On failure hex is left as it was.
-bool AppendEntryHex(tcDocument* doc, tcEntry* e, std::string& hex) {
+// The entry's node stream as hex digits after hex, hexed as it is written,
+// without the fields the caller may not see; under the document's read
+// lock. On failure hex is left as it was.
+bool AppendEntryHex(tcDocument* doc, tcEntry* e, const tcFieldLimits& limits, std::string& hex) {
   const size_t start = hex.size();
   bool written;
   {
     tcHexOutputStream stream(hex);
-    written = TestCached_WriteNodeToStream(doc, stream, e, true);
+    written = TestCached_WriteNodeToStream(doc, stream, e, true, limits.LeaveOut());
   }  // the stream's last bytes are hexed as it goes
   if (!written) {
     hex.resize(start);
@@ -553,7 +564,7 @@ bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std:
     tcReadersWriterReadLock lock(doc->GetLock());
     e = tServerFindEntry(doc, id);
     tcIO* io = tApp()->GetCurrentIO();
-    if (e && (!io || io->IsNodeLoaded(e))) return AppendEntryHex(doc, e, hex);
+    if (e && (!io || io->IsNodeLoaded(e))) return AppendEntryHex(doc, e, FieldLimits(doc, sessionID), hex);
   }
   if (e) tServerEnsureLoaded(doc, {id});
   tcReadersWriterReadLock lock(doc->GetLock());
@@ -562,7 +573,7 @@ bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std:
     kwLogError(L"LoadEntry: Failed to find entry %u", id);
     return false;
   }
-  return AppendEntryHex(doc, e, hex);
+  return AppendEntryHex(doc, e, FieldLimits(doc, sessionID), hex);
 }
 
 void tcPlovServer::PollForUpdates(const std::wstring& sessionID, tcPTree& reply) {

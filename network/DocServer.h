@@ -29,6 +29,7 @@ class tcNode;
 class tcUser;
 class tcStyles;
 class tcNodeConditionSet;
+class tcFieldLimits;
 struct tsHighlight;
 
 // What the server needs from the layers above it: a service the
@@ -46,6 +47,12 @@ class tiDocServerServices : public tiService {
   }
   // The acting user's right on a field of the current document.
   virtual bool HasAttrPrivileges(uint32_t /*elementID*/, uint32_t /*attributeID*/, int /*right*/) { return false; }
+  // A user's right (ATTRRIGHT_SHOW, ATTRRIGHT_EDIT) on a field of the
+  // document (user management off or no active users: every field).
+  virtual bool CheckUserAttrPrivilege(const tcUser* /*user*/, uint32_t /*elementID*/, uint32_t /*attributeID*/,
+                                      int /*right*/, const tcDocument* /*doc*/) {
+    return false;
+  }
   // The main window's save of the current document, run on the GUI thread;
   // returns when the save has finished. Called without any document lock.
   virtual bool SaveDocument() { return false; }
@@ -258,6 +265,9 @@ class tcPlovServer {
   // checked session, the entry it edits and the acting user.
   class tcEditRequest;
   std::wstring EntryLabel(tcDocument* doc, tcEntry* entry);
+  // The fields the session's user may not see or edit (under the document's
+  // lock); a caller without a valid session is limited as a guest.
+  tcFieldLimits FieldLimits(tcDocument* doc, const std::wstring& sessionID);
   // A hash of the strength of the document's users' ones, for logons of
   // unknown users (under the document's read lock).
   std::string StandInHash(tcDocument* doc);

@@ -18,6 +18,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
 #include "network/DocServerMethods.h"
+#include "network/FieldRights.h"
 #include "network/ServerLog.h"
 
 namespace {
@@ -107,9 +108,12 @@ void DropFieldNode(tcDocument* doc, tcNode* node) {
   doc->DeleteTreeFromMem(node);
 }
 
-// Stores the value when the acting user may edit the field.
+// Stores the value when the acting user may edit the field: one the user
+// sees and has the right to edit, as in the attributes pane.
 bool StoreValue(tcNode* node, tcAttribute* a, const std::wstring& value) {
-  if (!HasAttrPrivilege(node->GetElementTypeID(), a->GetID(), ATTRRIGHT_EDIT)) return false;
+  if (!HasAttrPrivilege(node->GetElementTypeID(), a->GetID(), ATTRRIGHT_SHOW) ||
+      !HasAttrPrivilege(node->GetElementTypeID(), a->GetID(), ATTRRIGHT_EDIT))
+    return false;
   node->SetAttributeDeprecatedByString(a, value, true, L",");
   return true;
 }
@@ -337,11 +341,26 @@ bool tcPlovServer::HeldByAnotherSession(uint32_t nodeID, const std::wstring& ses
 }
 
 void tcPlovServer::QueueStoredEntry(const std::wstring& sessionID, tcDocument* doc, tcEntry* entry, bool isNew) {
-  std::wstring hex;
-  if (!tWriteNodeToHex(entry, true, hex)) return;
-  std::wstring notice = StoredNotice(isNew, hex, entry->GetID(), SectionIndex(doc, entry));
+  const int section = SectionIndex(doc, entry);
+  tcUserManager* users = doc->GetUserManager();
+  // Each session hears of the entry as its user may see it: one notice per
+  // user (null: a session whose user is gone, told as a guest).
+  std::map<const tcUser*, std::wstring> notices;
   tcMutexLocker guard(m_Mutex);
-  QueueForOthersLocked(sessionID, notice);
+  ExpireSessionsLocked();
+  for (const auto& kv : m_AuthSessions) {
+    if (kv.first == sessionID) continue;
+    const tcUser* user = kv.second.auth.m_pUser;
+    if (!users || users->FindUserByID(kv.second.userID) != user || user->IsDeleted()) user = nullptr;
+    auto it = notices.find(user);
+    if (it == notices.end()) {
+      const tcFieldLimits limits(doc, user);
+      std::wstring hex;
+      if (!tWriteNodeToHex(entry, true, hex, limits.LeaveOut())) return;
+      it = notices.emplace(user, StoredNotice(isNew, hex, entry->GetID(), section)).first;
+    }
+    m_UpdateQueues[kv.first].push_back(tsServerUpdate{0, it->second});
+  }
 }
 
 // ---------------------------------------------------------------- check-outs and ids
@@ -515,9 +534,14 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   }
   if (!size) return true;
 
+  // Fields the user may not see keep their stored values; a change to one
+  // the user may not edit refuses the entry.
+  const tcFieldLimits limits(doc, session.m_pUser);
+  std::wstring lockedField;
   tcNode* stored = nullptr;
   tDocLoadEventsSuppress();
   if (!isNew) {
+    const tcLimitedFieldsKeeper keeper(limits, existing);
     // The entry as it stands, put back when the client's bytes can't be
     // read: a refused store leaves the entry as it was.
     wxMemoryOutputStream kept;
@@ -534,6 +558,7 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
       tServerLog(L"ERROR:SaveEntry:The entry data of %u hold an entry, a section or the root", nodeID);
       stored = nullptr;
     }
+    if (stored && !keeper.Apply(existing, &lockedField)) stored = nullptr;
     if (!stored) {
       existing->DeleteAllChildren();
       wxMemoryInputStream back(kept);
@@ -544,8 +569,9 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   } else {
     tcNode* node = doc->AllocateElementWithID(doc->GetDTD()->GetElementByID(4), nodeID);
     wxMemoryInputStream in(data, size);
+    const tcLimitedFieldsKeeper keeper(limits, nullptr);
     if (node && TestCached_ReadNodeFromStream(doc, in, node) && node->GetClassType() == NODE_ENTRY &&
-        !tHoldsStructuralNode(node)) {
+        !tHoldsStructuralNode(node) && keeper.Apply(node, &lockedField)) {
       section->m_bRebuildRefCache = true;
       section->InsertEntry(static_cast<tcEntry*>(node));
       Evt_LemmaInserted.Trigger(nullptr, node);
@@ -555,15 +581,17 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
     }
   }
   tDocLoadEventsAllow();
+  if (!stored && !lockedField.empty()) {
+    tServerLog(L"ERROR:SaveEntry:The entry %u changes the field %ls, which the user may not edit", nodeID,
+               tServerLogCut(lockedField).c_str());
+    return false;
+  }
   if (!stored) {
     tServerLog(L"ERROR:SaveEntry:The entry data of %u cannot be read", nodeID);
     return false;
   }
-  std::wstring hex;
-  tWriteNodeToHex(stored, true, hex);
-  std::wstring notice = StoredNotice(isNew, hex, nodeID, sectionIndex);
+  QueueStoredEntry(sessionID, doc, static_cast<tcEntry*>(stored), isNew);
   tcMutexLocker guard(m_Mutex);
-  QueueForOthersLocked(sessionID, notice);
   if (!isNew) m_Checkouts.erase(nodeID);  // the check-out ends with the store
   return true;
 }

@@ -96,6 +96,10 @@ class tcDocServerServices : public tiDocServerServices {
   bool HasAttrPrivileges(uint32_t element, uint32_t attribute, int right) override {
     return tHasAttrPrivileges(element, attribute, right);
   }
+  bool CheckUserAttrPrivilege(const tcUser* user, uint32_t element, uint32_t attribute, int right,
+                              const tcDocument* doc) override {
+    return tCheckUserAttrPrivilege(user, element, attribute, right, doc);
+  }
   bool SaveDocument() override {
     return RunOnGuiThread([] {
       CFrameWindow* frame = tFrameWindow();

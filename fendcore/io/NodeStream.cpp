@@ -24,8 +24,9 @@ constexpr int32_t kMaxNodeStreamCount = 1 << 24;
 
 bool IsLeafClass(int c) { return c == NODE_TEXTNODE || c == NODE_ERROR || c == NODE_CDATA; }
 
-bool WriteValue(wxOutputStream& out, const tcNode* node, const tcAttribute* a) {
-  const bool fixed = a->GetDefType() == ATTRDEF_FIXED;
+// neutral: the value of a fixed or left-out attribute (0, "" or no items).
+bool WriteValue(wxOutputStream& out, const tcNode* node, const tcAttribute* a, bool neutral) {
+  const bool fixed = neutral || a->GetDefType() == ATTRDEF_FIXED;
   switch (a->GetType()) {
     case ATTR_CDATA:
     case ATTR_LUASCRIPT: {
@@ -38,10 +39,11 @@ bool WriteValue(wxOutputStream& out, const tcNode* node, const tcAttribute* a) {
     case ATTR_NDATA:
       return Str_WriteInt32(out, fixed ? 0 : node->GetAttributeI(a));
     case ATTR_LIST:
-      return Str_WriteInt32(out, node->GetAttributeI(a));
+      return Str_WriteInt32(out, neutral ? 0 : node->GetAttributeI(a));
     case ATTR_LISTN:
     case ATTR_LISTNS: {
-      std::vector<uint32_t> ids = node->GetAttributeListIDs(a);
+      std::vector<uint32_t> ids;
+      if (!neutral) ids = node->GetAttributeListIDs(a);
       if (!Str_WriteInt32(out, (int32_t)ids.size())) return false;
       for (uint32_t id : ids)
         if (!Str_WriteInt32(out, (int32_t)id)) return false;
@@ -68,7 +70,8 @@ bool WriteReferences(wxOutputStream& out, const tcReferences* refs) {
   return true;
 }
 
-bool WriteRecord(wxOutputStream& out, const tcNode* node, bool withSubtree, int depth) {
+bool WriteRecord(wxOutputStream& out, const tcNode* node, bool withSubtree, int depth,
+                 const tNodeFieldFilter* leaveOut) {
   if (depth > kNodeStreamMaxDepth) return false;
   const int c = node->GetClassType();
   if (c == NODE_TEXTNODE || c == NODE_CDATA)
@@ -85,7 +88,8 @@ bool WriteRecord(wxOutputStream& out, const tcNode* node, bool withSubtree, int 
   if (!Str_WriteInt32(out, e->GetNumAttributes())) return false;
   for (int i = 0; i < e->GetNumAttributes(); ++i) {
     const tcAttribute* a = e->GetAttribute(i);
-    if (!Str_WriteInt32(out, (int32_t)a->GetID()) || !WriteValue(out, node, a)) return false;
+    const bool neutral = leaveOut && (*leaveOut)(e->GetID(), a->GetID());
+    if (!Str_WriteInt32(out, (int32_t)a->GetID()) || !WriteValue(out, node, a, neutral)) return false;
   }
   if (!withSubtree) return Str_WriteInt32(out, 0);
   if (!Str_WriteInt32(out, node->GetNumChildren())) return false;
@@ -95,7 +99,7 @@ bool WriteRecord(wxOutputStream& out, const tcNode* node, bool withSubtree, int 
     if (!IsLeafClass(cc) &&
         (!Str_WriteInt32(out, (int32_t)child->GetID()) || !Str_WriteInt32(out, (int32_t)child->GetElementTypeID())))
       return false;
-    if (!WriteRecord(out, child, true, depth + 1)) return false;
+    if (!WriteRecord(out, child, true, depth + 1, leaveOut)) return false;
   }
   return true;
 }
@@ -300,9 +304,10 @@ class tcNodeStreamReader {
 
 }  // namespace
 
-bool tWriteNodeToStream(wxOutputStream& out, const tcNode* node, bool withSubtree) {
+bool tWriteNodeToStream(wxOutputStream& out, const tcNode* node, bool withSubtree,
+                        const tNodeFieldFilter* leaveOut) {
   if (!node) return false;
-  return WriteRecord(out, node, withSubtree, 0);
+  return WriteRecord(out, node, withSubtree, 0, leaveOut);
 }
 
 tcNode* tReadNodeFromStream(wxInputStream& in, tcDocument* doc, tcNode* node, tcIO* errors) {
@@ -350,9 +355,10 @@ bool ReadSortOrdersFromStream(tcDocument* doc, wxInputStream* in) {
   return true;
 }
 
-bool TestCached_WriteNodeToStream(tcDocument* doc, wxOutputStream& out, const tcNode* node, bool withSubtree) {
+bool TestCached_WriteNodeToStream(tcDocument* doc, wxOutputStream& out, const tcNode* node, bool withSubtree,
+                                  const tNodeFieldFilter* leaveOut) {
   tcDebugInfo scope("TestCached_WriteNodeToStream");
-  return tWriteNodeToStream(out, node, withSubtree);
+  return tWriteNodeToStream(out, node, withSubtree, leaveOut);
 }
 
 tcNode* TestCached_ReadNodeFromStream(tcDocument* doc, wxInputStream& in, tcNode* node) {
@@ -360,9 +366,9 @@ tcNode* TestCached_ReadNodeFromStream(tcDocument* doc, wxInputStream& in, tcNode
   return tReadNodeFromStream(in, doc, node, nullptr);
 }
 
-bool tWriteNodeToHex(const tcNode* node, bool withSubtree, std::wstring& hex) {
+bool tWriteNodeToHex(const tcNode* node, bool withSubtree, std::wstring& hex, const tNodeFieldFilter* leaveOut) {
   wxMemoryOutputStream out;
-  if (!tWriteNodeToStream(out, node, withSubtree)) return false;
+  if (!tWriteNodeToStream(out, node, withSubtree, leaveOut)) return false;
   std::vector<uint8_t> bytes(out.GetLength());
   if (!bytes.empty()) out.CopyTo(bytes.data(), bytes.size());
   hex = tBinToHex(bytes.data(), bytes.size());

@@ -26,6 +26,8 @@
 // Readers are strict: attribute counts and IDs must match the structure
 // definition, counts must be plausible, nesting is capped at
 // kNodeStreamMaxDepth, and a failed read frees what it created.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,9 +39,14 @@ class tcIO;
 
 constexpr int kNodeStreamMaxDepth = 512;
 
+// The fields a record leaves out (element ID, attribute ID): written with
+// the neutral value, as a fixed attribute is, so the form stays the same.
+typedef std::function<bool(uint32_t elementID, uint32_t attributeID)> tNodeFieldFilter;
+
 // False on an attribute type the form cannot carry, or when the stream
-// refuses bytes.
-bool tWriteNodeToStream(wxOutputStream& out, const tcNode* node, bool withSubtree);
+// refuses bytes. leaveOut (may be null) names fields not to write.
+bool tWriteNodeToStream(wxOutputStream& out, const tcNode* node, bool withSubtree,
+                        const tNodeFieldFilter* leaveOut = nullptr);
 // Reads one node record. With `node` the record is read into it (it must
 // be of the class that was written; its existing children are kept and the
 // read ones appended; its attributes take the values read, the items of a
@@ -55,9 +62,11 @@ bool ReadSortOrdersFromStream(tcDocument* doc, wxInputStream* in);
 
 // Entry points for callers without a storage back-end (document server,
 // client IO).
-bool TestCached_WriteNodeToStream(tcDocument* doc, wxOutputStream& out, const tcNode* node, bool withSubtree);
+bool TestCached_WriteNodeToStream(tcDocument* doc, wxOutputStream& out, const tcNode* node, bool withSubtree,
+                                  const tNodeFieldFilter* leaveOut = nullptr);
 tcNode* TestCached_ReadNodeFromStream(tcDocument* doc, wxInputStream& in, tcNode* node);
 
 // The node record as upper-case hex text and back (server protocol).
-bool tWriteNodeToHex(const tcNode* node, bool withSubtree, std::wstring& hex);
+bool tWriteNodeToHex(const tcNode* node, bool withSubtree, std::wstring& hex,
+                     const tNodeFieldFilter* leaveOut = nullptr);
 tcNode* tReadNodeFromHex(const std::wstring& hex, tcDocument* doc, tcNode* node);

@@ -8,7 +8,7 @@
 #include "fendcore/model/References.h"
 
 namespace {
-void Write(const tcNode* n, tcJSONWriter& w) {
+void Write(const tcNode* n, tcJSONWriter& w, const std::function<bool(uint32_t, uint32_t)>* leaveOut) {
   auto textObject = [&w](const wchar_t* key, const tcNode* t) {
     w.StartObject();
     w.Key(key);
@@ -38,7 +38,7 @@ void Write(const tcNode* n, tcJSONWriter& w) {
   if (tcElement* e = n->GetElement())
     for (int i = 0; i < e->GetNumAttributes(); ++i) {
       tcAttribute* a = e->GetAttribute(i);
-      if (!n->HasAttribute(a)) continue;
+      if (!n->HasAttribute(a) || (leaveOut && (*leaveOut)(e->GetID(), a->GetID()))) continue;
       w.Key(a->GetName());
       w.String(n->GetAttributeDisplayAsString(a));
     }
@@ -62,7 +62,7 @@ void Write(const tcNode* n, tcJSONWriter& w) {
   }
   w.Key(L"children");
   w.StartArray();
-  for (int i = 0; i < n->GetNumChildren(); ++i) Write(n->GetChild(i), w);
+  for (int i = 0; i < n->GetNumChildren(); ++i) Write(n->GetChild(i), w, leaveOut);
   w.EndArray();
   w.EndObject();
 }
@@ -316,17 +316,17 @@ tcNode* Build(const JVal& v, tcDocument* doc, const tcDTD* dtd, std::vector<std:
 }
 }  // namespace
 
-void tGenerateJSON(const tcNode* node, std::wstring& out) {
+void tGenerateJSON(const tcNode* node, std::wstring& out, const std::function<bool(uint32_t, uint32_t)>* leaveOut) {
   out.clear();
   if (!node) return;
   tcJSONWriter w;
-  Write(node, w);
+  Write(node, w, leaveOut);
   out = w.WideText();
 }
 
-std::wstring tGenerateJSON(const tcNode* node) {
+std::wstring tGenerateJSON(const tcNode* node, const std::function<bool(uint32_t, uint32_t)>* leaveOut) {
   std::wstring s;
-  tGenerateJSON(node, s);
+  tGenerateJSON(node, s, leaveOut);
   return s;
 }
 

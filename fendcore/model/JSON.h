@@ -6,15 +6,19 @@
 // as "refs":[{"entry":E,"type":T,"senses":[S,...]},...]. List values are
 // item texts joined by ",".
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 class tcNode;
 class tcDocument;
 class tcDTD;
 
-// Writes the tree as JSON into out (replacing its content).
-void tGenerateJSON(const tcNode* node, std::wstring& out);
-std::wstring tGenerateJSON(const tcNode* node);
+// Writes the tree as JSON into out (replacing its content). leaveOut (may
+// be null) names fields (element ID, attribute ID) not to write.
+void tGenerateJSON(const tcNode* node, std::wstring& out,
+                   const std::function<bool(uint32_t, uint32_t)>* leaveOut = nullptr);
+std::wstring tGenerateJSON(const tcNode* node, const std::function<bool(uint32_t, uint32_t)>* leaveOut = nullptr);
 
 class tcParseToDocTreeJSON {
  public:

@@ -1208,4 +1208,149 @@ TEST_F(ClientTest, ACheckoutNotUsedForWantOfItsUpdatesIsGivenBack) {
   }
 }
 
+// ---------------------------------------------------------------- field rights
+
+// Fields of the entry element: "Status" bob may not see, "Note" he sees but
+// may not edit, "Extra" anyone edits; ann may do everything. apple (12)
+// holds a value of each.
+class ClientRightsTest : public ClientTest {
+ protected:
+  void BuildDocument() override {
+    ClientTest::BuildDocument();
+    m_note = m_entryElement->AddAttribute(L"Note", ATTR_CDATA);
+    m_extra = m_entryElement->AddAttribute(L"Extra", ATTR_CDATA);
+    tcNode* apple = m_doc.FindNodeInTree(12);
+    apple->SetAttributeS(m_status, L"approved");
+    apple->SetAttributeS(m_note, L"checked");
+    apple->SetAttributeS(m_extra, L"e1");
+    m_bob->SetAttrPrivileges(m_entryElement->GetID(), m_status->GetID(), 0);
+    m_bob->SetAttrPrivileges(m_entryElement->GetID(), m_note->GetID(), ATTRRIGHT_SHOW);
+  }
+  static const tcAttribute* Attr(tcDocument& doc, const wchar_t* name) {
+    return doc.GetDTD()->GetElementByID(4)->FindAttributeByName(name);
+  }
+  static std::wstring Field(tsClient& c, uint32_t id, const wchar_t* name) {
+    return c.Find(id) ? c.Find(id)->GetAttributeS(Attr(c.doc, name)) : L"<none>";
+  }
+  std::wstring Served(uint32_t id, const tcAttribute* a) {
+    tcEntry* e = tServerFindEntry(&m_doc, id);
+    return e ? e->GetAttributeS(a) : L"<none>";
+  }
+  tcAttribute* m_note = nullptr;
+  tcAttribute* m_extra = nullptr;
+};
+
+TEST_F(ClientRightsTest, FieldsTheUserMayNotSeeAreNotSent) {
+  const struct {
+    const wchar_t* user;
+    const wchar_t* status;
+  } cases[] = {{L"ann", L"approved"}, {L"bob", L""}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(tToUTF8(k.user));
+    // One entry on demand, and a whole load in batches.
+    tsClient one, all;
+    Connect(one, k.user);
+    Connect(all, k.user);
+    bool invalidated = false, cancelled = false;
+    ASSERT_TRUE(one.io.LoadEntry(one.Find(12), invalidated));
+    ASSERT_TRUE(all.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
+    ASSERT_EQ(1, all.io.Count(L"io.LoadEntries"));
+    for (tsClient* c : {&one, &all}) {
+      EXPECT_EQ(k.status, Field(*c, 12, L"Status"));
+      EXPECT_EQ(L"checked", Field(*c, 12, L"Note")) << "seen, though not to be edited";
+      EXPECT_EQ(L"e1", Field(*c, 12, L"Extra"));
+    }
+    // The structured form leaves it out too.
+    tsHttpReply r = tHttp(m_port, "GET", "/jsonrpc/GetEntryStructuredJSON/" + tEscapeForPath("{\"id\":\"12\"}"), "",
+                          {{"X-Nomyra-Session", tToUTF8(one.io.GetAuthSessionID())}});
+    EXPECT_NE(std::string::npos, r.body.find("checked")) << r.body;
+    EXPECT_EQ(*k.status != 0, r.body.find("approved") != std::string::npos) << r.body;
+  }
+}
+
+TEST_F(ClientRightsTest, AnotherClientsSaveReachesEachUserAsTheUserMaySeeIt) {
+  tsClient ann, bob;
+  Connect(ann, L"ann");
+  Connect(bob, L"bob");
+  TakeAndChange(ann, 12, L"apples");
+  ann.Find(12)->SetAttributeS(Attr(ann.doc, L"Status"), L"final");
+  ann.Find(12)->SetAttributeS(Attr(ann.doc, L"Note"), L"rechecked");
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(1, ann.io.Save(saved));
+  EXPECT_EQ(L"final", Served(12, m_status));
+  ASSERT_TRUE(bob.io.PollForUpdates());
+  EXPECT_EQ(L"apples", bob.Find(12)->GetLemmaSignL());
+  EXPECT_EQ(L"rechecked", Field(bob, 12, L"Note"));
+  EXPECT_EQ(L"", Field(bob, 12, L"Status"));
+}
+
+TEST_F(ClientRightsTest, ASaveKeepsWhatTheUserMayNotSeeAndIsRefusedForAFieldTheUserMayNotEdit) {
+  const struct {
+    const wchar_t* user;
+    const wchar_t* field;
+    const wchar_t* value;
+    bool stored;
+    const wchar_t *status, *note, *extra;  // on the server afterwards
+  } cases[] = {
+      // A field the user edits: the save as ever; the unseen field kept.
+      {L"bob", L"Extra", L"e2", true, L"approved", L"checked", L"e2"},
+      // An unseen field: whatever is sent, the stored value stays.
+      {L"bob", L"Status", L"forged", true, L"approved", L"checked", L"e2"},
+      // A field seen, not to be edited: the entry is not stored.
+      {L"bob", L"Note", L"forged", false, L"approved", L"checked", L"e2"},
+      {L"ann", L"Note", L"by ann", true, L"approved", L"by ann", L"e2"},
+  };
+  std::wstring headword = L"apple";
+  for (const auto& k : cases) {
+    SCOPED_TRACE(tToUTF8(std::wstring(k.user) + L" " + k.field));
+    tsCollectedWarnings::StartCollecting();
+    tsClient c;  // closing it logs off: the next one takes the check-out
+    Connect(c, k.user);
+    const std::wstring changed = headword + L"+";
+    TakeAndChange(c, 12, changed);
+    c.Find(12)->SetAttributeS(Attr(c.doc, k.field), k.value);
+    std::vector<tcEntry*> saved;
+    EXPECT_EQ(k.stored ? 1 : 0, c.io.Save(saved));
+    EXPECT_EQ(!k.stored, Warned(L"The server did not store the entry"));
+    if (k.stored) headword = changed;
+    EXPECT_EQ(headword, tServerFindEntry(&m_doc, 12)->GetLemmaSignL());
+    EXPECT_EQ(k.status, Served(12, m_status));
+    EXPECT_EQ(k.note, Served(12, m_note));
+    EXPECT_EQ(k.extra, Served(12, m_extra));
+    // The changes not stored stay here.
+    EXPECT_EQ(!k.stored, c.Find(12)->HasChanged());
+  }
+}
+
+TEST_F(ClientRightsTest, ANewEntryOfAUserKeepsToTheUsersFieldsToo) {
+  const struct {
+    const wchar_t* field;
+    const wchar_t* value;
+    bool stored;
+  } cases[] = {
+      {L"Extra", L"e9", true},
+      {L"Status", L"forged", true},  // stored without it
+      {L"Note", L"forged", false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(tToUTF8(k.field));
+    tsCollectedWarnings::StartCollecting();
+    tsClient c;
+    Connect(c, L"bob");
+    tcEntry* e = static_cast<tcEntry*>(c.doc.AllocateElementByID(4));
+    ASSERT_NE(nullptr, e);
+    e->SetLemmaSign(L"fig");
+    e->SetNew(true);
+    e->SetAttributeS(Attr(c.doc, k.field), k.value);
+    c.doc.GetSection(0)->InsertEntry(e);
+    std::vector<tcEntry*> saved;
+    EXPECT_EQ(k.stored ? 1 : 0, c.io.Save(saved));
+    tcEntry* served = tServerFindEntry(&m_doc, e->GetID());
+    ASSERT_EQ(k.stored, served != nullptr);
+    if (!served) continue;
+    EXPECT_EQ(L"", served->GetAttributeS(m_status));
+    EXPECT_EQ(std::wstring(k.field) == L"Extra" ? L"e9" : L"", served->GetAttributeS(m_extra));
+  }
+}
+
 }  // namespace

@@ -29,6 +29,7 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
 #include "common/PreferenceStore.h"
+#include "common/Privileges.h"
 #include "network/DocServer.h"
 #include "network/RpcEnvelope.h"
 #include "network/ServerManagement.h"
@@ -44,6 +45,10 @@ class tcDocServerServicesDouble : public tiDocServerServices {
   bool HasAttrPrivileges(uint32_t element, uint32_t attribute, int right) override {
     return hasAttrPrivileges && hasAttrPrivileges(element, attribute, right);
   }
+  bool CheckUserAttrPrivilege(const tcUser* user, uint32_t element, uint32_t attribute, int right,
+                              const tcDocument* doc) override {
+    return checkUserAttrPrivilege && checkUserAttrPrivilege(user, element, attribute, right, doc);
+  }
   bool SaveDocument() override { return saveDocument && saveDocument(); }
   bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighlight>* highlights,
                    const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles) override {
@@ -51,6 +56,7 @@ class tcDocServerServicesDouble : public tiDocServerServices {
   }
   std::function<bool(const tcUser*, int, const tcDocument*)> checkUserPrivilege;
   std::function<bool(uint32_t, uint32_t, int)> hasAttrPrivileges;
+  std::function<bool(const tcUser*, uint32_t, uint32_t, int, const tcDocument*)> checkUserAttrPrivilege;
   std::function<bool()> saveDocument;
   std::function<bool(std::string&, const tcEntry*, std::vector<tsHighlight>*, const tcNodeConditionSet*, bool,
                      const tcStyles*)>
@@ -121,6 +127,8 @@ class tcServerTest : public ::testing::Test {
       ++m_saves;
       return true;
     };
+    // Field rights as the program decides them (the users' own).
+    serverServices->checkUserAttrPrivilege = tCheckUserAttrPrivilege;
     tInstallService<tiDocServerServices>(serverServices);
     ASSERT_TRUE(tStartPlovServer(false));
     m_port = tDocServerPort();

@@ -4,6 +4,7 @@
 
 #include "app/Privileges.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
 
@@ -40,6 +41,8 @@ TEST_F(Privileges, WithoutManagementEverythingIsAllowed) {
   EXPECT_TRUE(tCanDeleteEntries(&doc));
   EXPECT_TRUE(tCanExport(&doc));
   EXPECT_TRUE(tCheckUserPrivilege(nullptr, PRIV_DELETEENTRIES, &doc));
+  EXPECT_TRUE(tCheckUserAttrPrivilege(bob, 5, 6, ATTRRIGHT_EDIT, &doc));
+  EXPECT_TRUE(tCheckUserAttrPrivilege(nullptr, 5, 6, ATTRRIGHT_EDIT, &doc));
   tApp()->AppSetDoc(&doc);
   EXPECT_TRUE(tCanDeleteEntries()) << "no argument: the current document";
   EXPECT_TRUE(tHasAttrPrivileges(5, 6, ATTRRIGHT_EDIT));
@@ -61,6 +64,16 @@ TEST_F(Privileges, TheUserAtWorkDecides) {
   EXPECT_TRUE(tHasAttrPrivileges(5, 6, ATTRRIGHT_EDIT));
   EXPECT_FALSE(tCheckUserPrivilege(bob, PRIV_DELETEENTRIES, &doc)) << "the given user, not the logged-on one";
   EXPECT_TRUE(tCheckUserPrivilege(bob, PRIV_EDITENTRIES));
+  // A field's rights of a given user (as the document server asks them).
+  const struct {
+    const tcUser* user;
+    int right;
+    bool allowed;
+  } fields[] = {{bob, ATTRRIGHT_SHOW, true}, {bob, ATTRRIGHT_EDIT, false}, {anna, ATTRRIGHT_EDIT, true},
+                {nullptr, ATTRRIGHT_SHOW, false}};
+  for (const auto& f : fields)
+    EXPECT_EQ(f.allowed, tCheckUserAttrPrivilege(f.user, 5, 6, f.right, &doc))
+        << (f.user ? tToUTF8(f.user->GetName()) : "nobody") << " " << f.right;
 
   doc.GetUserManager()->SetActingUser(bob);
   EXPECT_FALSE(tCanDeleteEntries(&doc)) << "the acting user counts";

@@ -1,0 +1,123 @@
+#include "network/FieldRights.h"
+
+#include "common/Privileges.h"
+#include "fendcore/app/Service.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
+#include "network/DocServer.h"
+
+namespace {
+
+// The fields the users' rights name, but for fixed ones: the node stream
+// carries no value of those.
+bool Limitable(const tcElement* e, const tcAttribute* a) {
+  return tFieldTakesRights(e, a) && a->GetDefType() != ATTRDEF_FIXED;
+}
+
+// A stored value as compared: no value and an empty one are the same.
+std::wstring Text(const std::optional<std::wstring>& v) { return v ? *v : std::wstring(); }
+
+void Collect(const tcNode* top, std::vector<const tcNode*>& out) {
+  out.push_back(top);
+  std::vector<tcNode*> below;
+  top->GetAllDescendants(below);
+  out.insert(out.end(), below.begin(), below.end());
+}
+
+// Gives a node's field the value it takes when made.
+void ToDefault(tcNode* node, const tcAttribute* a) {
+  node->RemoveAttribute(a->GetID());
+  node->CreateDefaultAttrValue(a);
+}
+
+}  // namespace
+
+tcFieldLimits::tcFieldLimits(const tcDocument* doc, const tcUser* user) {
+  if (!doc || !doc->GetDTD()) return;
+  tiDocServerServices& services = tService<tiDocServerServices>();
+  const tcDTD* dtd = doc->GetDTD();
+  for (int i = 0; i < dtd->GetNumElements(); ++i) {
+    const tcElement* e = dtd->GetElement(i);
+    for (int j = 0; e && j < e->GetNumAttributes(); ++j) {
+      const tcAttribute* a = e->GetAttribute(j);
+      if (!Limitable(e, a)) continue;
+      if (!services.CheckUserAttrPrivilege(user, e->GetID(), a->GetID(), ATTRRIGHT_SHOW, doc))
+        m_Hidden.insert(Key(e->GetID(), a->GetID()));
+      else if (!services.CheckUserAttrPrivilege(user, e->GetID(), a->GetID(), ATTRRIGHT_EDIT, doc))
+        m_ReadOnly.insert(Key(e->GetID(), a->GetID()));
+    }
+  }
+}
+
+const tNodeFieldFilter* tcFieldLimits::LeaveOut() const {
+  if (m_Hidden.empty()) return nullptr;
+  if (!m_Filter) m_Filter = [this](uint32_t e, uint32_t a) { return Hidden(e, a); };
+  return &m_Filter;
+}
+
+tcLimitedFieldsKeeper::tcLimitedFieldsKeeper(const tcFieldLimits& limits, const tcNode* stored) : m_Limits(limits) {
+  if (limits.None() || !stored) return;
+  std::vector<const tcNode*> nodes;
+  Collect(stored, nodes);
+  for (const tcNode* n : nodes) {
+    const tcElement* e = n->GetElement();
+    if (!e || !n->GetID()) continue;
+    tsKept kept;
+    kept.element = e->GetID();
+    for (int j = 0; j < e->GetNumAttributes(); ++j) {
+      const tcAttribute* a = e->GetAttribute(j);
+      if (limits.Hidden(e->GetID(), a->GetID()) || limits.ReadOnly(e->GetID(), a->GetID()))
+        kept.values[a->GetID()] = n->GetStoredValue(a->GetID());
+    }
+    if (!kept.values.empty()) m_Stored.emplace(n->GetID(), std::move(kept));
+  }
+}
+
+bool tcLimitedFieldsKeeper::Apply(tcNode* top, std::wstring* changed) const {
+  if (m_Limits.None()) return true;
+  std::vector<const tcNode*> nodes;
+  Collect(top, nodes);
+  for (const tcNode* cn : nodes) {
+    tcNode* n = const_cast<tcNode*>(cn);
+    const tcElement* e = n->GetElement();
+    if (!e) continue;
+    auto found = m_Stored.find(n->GetID());
+    const tsKept* kept = found != m_Stored.end() && found->second.element == e->GetID() ? &found->second : nullptr;
+    for (int j = 0; j < e->GetNumAttributes(); ++j) {
+      const tcAttribute* a = e->GetAttribute(j);
+      const bool hidden = m_Limits.Hidden(e->GetID(), a->GetID());
+      if (!hidden && !m_Limits.ReadOnly(e->GetID(), a->GetID())) continue;
+      const std::optional<std::wstring>* was = nullptr;
+      if (kept) {
+        auto w = kept->values.find(a->GetID());
+        if (w != kept->values.end()) was = &w->second;
+      }
+      if (hidden) {
+        // The client never had it: what it sends is no value of its own.
+        if (was && *was)
+          n->SetStoredValue(a->GetID(), **was);
+        else if (was)
+          n->RemoveAttribute(a->GetID());
+        else
+          ToDefault(n, a);
+        continue;
+      }
+      const std::wstring now = Text(n->GetStoredValue(a->GetID()));
+      bool same;
+      if (was) {
+        same = now == Text(*was);
+      } else {
+        // A node made by the client: its field as a new node has it.
+        same = now.empty() || (a->GetDefType() == ATTRDEF_VALUE &&
+                               n->GetAttributeDisplayAsString(a) == a->GetDefault());
+      }
+      if (!same) {
+        if (changed) *changed = e->GetName() + L"/" + a->GetName();
+        return false;
+      }
+    }
+  }
+  return true;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The fields of the served document a user may not see or not edit, as the
+// document server applies them: the rights the attributes pane applies to
+// the user at work (a field is shown with the right to see it, and edited
+// only when shown and with the right to edit it), asked of the
+// tiDocServerServices service for the session's user.
+//
+// What the server sends leaves out the fields the user may not see (the
+// node stream's neutral value stands in for them). A client's save keeps
+// their stored values (a new node takes the field's default), and is
+// refused when it changes a field the user sees but may not edit.
+#include <cstdint>
+#include <set>
+#include <unordered_map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fendcore/io/NodeStream.h"
+
+class tcDocument;
+class tcNode;
+class tcUser;
+
+class tcFieldLimits {
+ public:
+  // No limits.
+  tcFieldLimits() = default;
+  // The user's limits in the document (a null user: a caller without a
+  // session); under the document's lock. Only fields a user types are
+  // limited: not the root's or a section's, nor fixed or automatic ones.
+  tcFieldLimits(const tcDocument* doc, const tcUser* user);
+  tcFieldLimits(const tcFieldLimits& o) : m_Hidden(o.m_Hidden), m_ReadOnly(o.m_ReadOnly) {}
+  tcFieldLimits& operator=(const tcFieldLimits& o) {
+    m_Hidden = o.m_Hidden;
+    m_ReadOnly = o.m_ReadOnly;
+    return *this;
+  }
+
+  bool None() const { return m_Hidden.empty() && m_ReadOnly.empty(); }
+  bool Hidden(uint32_t element, uint32_t attribute) const { return m_Hidden.count(Key(element, attribute)) != 0; }
+  // Shown but not to be edited.
+  bool ReadOnly(uint32_t element, uint32_t attribute) const {
+    return m_ReadOnly.count(Key(element, attribute)) != 0;
+  }
+  // For the node writer: the fields to leave out; null when none is hidden.
+  const tNodeFieldFilter* LeaveOut() const;
+
+ private:
+  static uint64_t Key(uint32_t e, uint32_t a) { return (uint64_t)e << 32 | a; }
+  std::set<uint64_t> m_Hidden, m_ReadOnly;
+  mutable tNodeFieldFilter m_Filter;
+};
+
+// A client's record of an entry checked against the user's limits, under
+// the document's write lock: made from the entry as stored before the
+// record is read into it (null for a new entry), applied after.
+class tcLimitedFieldsKeeper {
+ public:
+  tcLimitedFieldsKeeper(const tcFieldLimits& limits, const tcNode* stored);
+  // Hidden fields take their stored values back (a node the entry did not
+  // have, the field's default); false, naming the field in *changed, when
+  // the record changed a field the user may not edit (the caller then
+  // puts the entry back as it was).
+  bool Apply(tcNode* top, std::wstring* changed = nullptr) const;
+
+ private:
+  struct tsKept {
+    uint32_t element = 0;
+    // Attribute ID -> stored value (none: no value).
+    std::unordered_map<uint32_t, std::optional<std::wstring>> values;
+  };
+  const tcFieldLimits& m_Limits;
+  std::unordered_map<uint32_t, tsKept> m_Stored;  // by node ID
+};

@@ -279,6 +279,8 @@ class tcODBC : public tcIO {
   const std::vector<std::unique_ptr<tcDbTable>>& GetWorkerTreeTables() const { return m_aThreadTrees; }
   // Whole-table loads whose rows came straight from the SQLite file.
   int GetDirectTreeReads() const { return m_nDirectTreeReads; }
+  // Reads of the sections and entry headers straight from the file.
+  int GetDirectHeaderReads() const { return m_nDirectHeaderReads; }
 
   // The credential name of a data source's database password.
   static std::wstring CredentialName(const std::wstring& datasource, const std::wstring& user);
@@ -383,6 +385,7 @@ class tcODBC : public tcIO {
   // other products).
   tsSQLiteFile m_DatabaseFile;
   int m_nDirectTreeReads = 0;
+  int m_nDirectHeaderReads = 0;
   std::unique_ptr<tcDbTable> m_pNextID, m_pUsers, m_pInfo, m_pCheckouts;
   // Tables replaced or closed since the IO opened: inert, kept for callers
   // that still hold them (a step that reconnected under a save), freed with

@@ -28,6 +28,7 @@
 #include "fendcore/styles/Styles.h"
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"
+#include "storage/SQLiteTreeReader.h"
 #include "fendcore/model/DTDEdit.h"
 #include "storage/StorageUI.h"
 #include "common/Reporters.h"
@@ -654,6 +655,51 @@ bool tcODBC::ForceStaleLockHolderOff(int32_t holder, const std::wstring& name) {
   return true;
 }
 
+namespace {
+// The sections and the entry headers not marked deleted, as read from a
+// SQLite document's file; headwords' stored bytes one after the other.
+struct tsHeadersFromFile {
+  struct tsSection {
+    int32_t id, options, sortIndex;
+    std::wstring name, quicklinks;
+  };
+  struct tsHeader {
+    uint32_t id;
+    int32_t sectionID, number;
+    size_t textAt, textBytes;
+    // Well-formed UTF-8 without NUL: the packed form as it is.
+    bool isPacked;
+  };
+  std::vector<tsSection> sections;
+  std::vector<tsHeader> headers;
+  std::string texts;
+};
+
+// The same statements the tables run through ODBC, in one state of the
+// file; false (nothing kept) where it can't be read.
+bool tReadHeadersFromFile(tcSQLiteTreeReader& reader, const tcDbTable& sections, const tcDbTable& entries,
+                          tsHeadersFromFile& out) {
+  auto text = [](std::string_view bytes) {
+    return tcSQLiteTreeReader::DecodeText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  };
+  const std::vector<std::wstring> statements = {sections.SelectSql("", "").ToStdWstring(),
+                                                entries.SelectSql("", entries.Col("deleted") + "=0").ToStdWstring()};
+  const bool read = reader.ReadInOneState(statements, [&](size_t i, const tcSQLiteTreeReader::tcCursor& c) {
+    if (i == 0) {
+      out.sections.push_back({c.Int(0), c.Int(2), c.Int(4), text(c.Bytes(1)), text(c.Bytes(3))});
+      return;
+    }
+    const std::string_view headword = c.Bytes(2);
+    out.headers.push_back({static_cast<uint32_t>(c.Int(0)), c.Int(1), c.Int(3), out.texts.size(), headword.size(),
+                           tcSQLiteTreeReader::IsPackedText(reinterpret_cast<const unsigned char*>(headword.data()),
+                                                            headword.size())});
+    out.texts.append(headword);
+  });
+  if (!read) out = tsHeadersFromFile();
+  return read;
+}
+}  // namespace
+
 bool tcODBC::ODBCLoadDocument() {
   tcLog::LogStr("=== Load document root node");
   if (m_pDoc->GetDictionary()) {
@@ -693,31 +739,27 @@ bool tcODBC::ODBCLoadDocument() {
     return false;
   }
 
-  for (;;) {  // restart point of the sections and entries
-    tcLog::LogStr("=== Load sections");
-    std::map<int32_t, tcLanguage*> sections;
-    tcDbTable* t = m_aTables[T_SECTIONS].get();
-    if (!t->StartRead("", "")) {
-      if (ODBC_START_CHECK() == CHECK_FAIL) return false;
-      continue;
+  tcElement* sectionElement = dtd->GetElementByID(2);
+  tcElement* entryElement = dtd->GetElementByID(4);
+  std::map<int32_t, tcLanguage*> sections;
+  auto addSection = [&](int32_t id, const std::wstring& name, int32_t options, const std::wstring& quicklinks,
+                        int32_t sortIndex) {
+    tcLanguage* section =
+        dynamic_cast<tcLanguage*>(m_pDoc->AllocateElementWithID(sectionElement, static_cast<uint32_t>(id)));
+    if (!section) {
+      AddLoadProblemF(teReportSeverity::Error, L"The section %d could not be made.", id);
+      return;
     }
-    tcElement* sectionElement = dtd->GetElementByID(2);
-    while (t->GetRow()) {
-      const int32_t id = t->GetInt(0);
-      tcLanguage* section =
-          dynamic_cast<tcLanguage*>(m_pDoc->AllocateElementWithID(sectionElement, static_cast<uint32_t>(id)));
-      if (!section) {
-        AddLoadProblemF(teReportSeverity::Error, L"The section %d could not be made.", id);
-        continue;
-      }
-      section->SetOptions(t->GetInt(2));
-      section->SetName(t->GetString(1).ToStdWstring());
-      section->SetAlphabetQuicklinks(t->GetString(3).ToStdWstring());
-      const int sort = std::max(0, static_cast<int>(t->GetInt(4)));
-      section->SetSortMethod(sort < m_pDoc->GetNumSortMethods() ? m_pDoc->GetSortMethod(sort) : nullptr);
-      dic->AddChildOrdered(section);
-      sections[id] = section;
-    }
+    section->SetOptions(options);
+    section->SetName(name);
+    section->SetAlphabetQuicklinks(quicklinks);
+    const int sort = std::max(0, static_cast<int>(sortIndex));
+    section->SetSortMethod(sort < m_pDoc->GetNumSortMethods() ? m_pDoc->GetSortMethod(sort) : nullptr);
+    dic->AddChildOrdered(section);
+    sections[id] = section;
+  };
+  // AddChildOrdered leaves a gap where section ids skip a place.
+  auto removeInvalidSections = [&] {
     for (int i = 0; i < dic->GetNumChildren();) {
       if (dic->GetChild(i)) {
         ++i;
@@ -726,6 +768,83 @@ bool tcODBC::ODBCLoadDocument() {
       AddLoadProblem(teReportSeverity::Error, L"Invalid language index");
       dic->RemoveChildByIndex(i);
     }
+  };
+  // One entry header, inside its section's bulk insertion: the entry made,
+  // its headword set by setHeadword, added; stop where the load must end.
+  auto addEntry = [&](uint32_t id, int32_t sectionID, int number, const std::function<void(tcEntry&)>& setHeadword,
+                      bool& stop) {
+    stop = false;
+    auto it = sections.find(sectionID);
+    if (it == sections.end()) {
+      AddLoadProblem(teReportSeverity::Error, L"The database is missing a section entry, and cannot be loaded");
+      stop = true;
+      return;
+    }
+    if (!entryElement) {
+      AddLoadProblem(teReportSeverity::Error, L"The structure of the database has no entry element type (4).");
+      stop = true;
+      return;
+    }
+    tcEntry* entry = dynamic_cast<tcEntry*>(m_pDoc->AllocateElementWithID(entryElement, id));
+    if (!entry) {
+      AddLoadProblemF(teReportSeverity::Error, L"The entry %u could not be made.", id);
+      return;
+    }
+    setHeadword(*entry);
+    if (number != entry->GetHomNum()) entry->SetHomNum(number);
+    it->second->InsertEntry(entry);
+    if (!MarkNodeAsNotLoaded(entry)) {
+      TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
+      stop = true;
+    }
+  };
+  // A SQLite document's sections and entry headers come straight from its
+  // file where it can be read, both in one state of it.
+  tsHeadersFromFile file;
+  const bool fromFile = m_pTreeFile && m_pTreeFile->IsUsable() &&
+                        tReadHeadersFromFile(*m_pTreeFile, *m_aTables[T_SECTIONS], *m_aTables[T_ENTRIES], file);
+  if (fromFile) {
+    ++m_nDirectHeaderReads;
+    tcLog::LogStr("=== Load sections and entries from the database file");
+    tcStopWatch watch;
+    for (const tsHeadersFromFile::tsSection& s : file.sections)
+      addSection(s.id, s.name, s.options, s.quicklinks, s.sortIndex);
+    removeInvalidSections();
+    {
+      std::vector<std::unique_ptr<tcSectionBulkInsert>> bulk;
+      for (auto& s : sections) bulk.push_back(std::make_unique<tcSectionBulkInsert>(s.second));
+      for (const tsHeadersFromFile::tsHeader& h : file.headers) {
+        bool stop = false;
+        addEntry(
+            h.id, h.sectionID, h.number,
+            [&](tcEntry& e) {
+              const std::string_view packed(file.texts.data() + h.textAt, h.textBytes);
+              if (h.isPacked)
+                e.SetStoredPacked(1, packed);
+              else
+                e.SetStoredValue(1, tcSQLiteTreeReader::DecodeText(
+                                        reinterpret_cast<const unsigned char*>(packed.data()), packed.size()));
+            },
+            stop);
+        if (stop) return false;
+      }
+    }
+    const long ms = watch.Time();
+    kwLog(L"NumLemmas = %d", static_cast<int>(file.headers.size()));
+    kwLog(L"<~%ls:%d,%d>", L"LoadEntries", static_cast<int>(ms), static_cast<int>(ms * 1000));
+  }
+  while (!fromFile) {  // restart point of the sections and entries (through ODBC)
+    tcLog::LogStr("=== Load sections");
+    sections.clear();
+    tcDbTable* t = m_aTables[T_SECTIONS].get();
+    if (!t->StartRead("", "")) {
+      if (ODBC_START_CHECK() == CHECK_FAIL) return false;
+      continue;
+    }
+    while (t->GetRow())
+      addSection(t->GetInt(0), t->GetString(1).ToStdWstring(), t->GetInt(2), t->GetString(3).ToStdWstring(),
+                 t->GetInt(4));
+    removeInvalidSections();
 
     tcStopWatch watch;
     kwLog(L"<%ls>", L"LoadEntries");
@@ -742,7 +861,6 @@ bool tcODBC::ODBCLoadDocument() {
       continue;
     }
     tcLog::LogStr("EntriesTable_StartRead_After");
-    tcElement* entryElement = dtd->GetElementByID(4);
     int rows = 0;
     {
       // Every section fills in bulk and is sorted once when its scope ends.
@@ -750,29 +868,11 @@ bool tcODBC::ODBCLoadDocument() {
       for (auto& s : sections) bulk.push_back(std::make_unique<tcSectionBulkInsert>(s.second));
       while (t->GetRow()) {
         ++rows;
-        auto it = sections.find(t->GetInt(1));
-        if (it == sections.end()) {
-          AddLoadProblem(teReportSeverity::Error, L"The database is missing a section entry, and cannot be loaded");
+        bool stop = false;
+        addEntry(static_cast<uint32_t>(t->GetInt(0)), t->GetInt(1), t->GetInt(3),
+                 [&](tcEntry& e) { e.SetStoredValue(1, t->GetString(2).ToStdWstring()); }, stop);
+        if (stop) {
           t->EndRead(true);
-          return false;
-        }
-        if (!entryElement) {
-          AddLoadProblem(teReportSeverity::Error, L"The structure of the database has no entry element type (4).");
-          t->EndRead(true);
-          return false;
-        }
-        const uint32_t id = static_cast<uint32_t>(t->GetInt(0));
-        tcEntry* entry = dynamic_cast<tcEntry*>(m_pDoc->AllocateElementWithID(entryElement, id));
-        if (!entry) {
-          AddLoadProblemF(teReportSeverity::Error, L"The entry %u could not be made.", id);
-          continue;
-        }
-        entry->SetStoredValue(1, t->GetString(2).ToStdWstring());
-        const int number = t->GetInt(3);
-        if (number != entry->GetHomNum()) entry->SetHomNum(number);
-        it->second->InsertEntry(entry);
-        if (!MarkNodeAsNotLoaded(entry)) {
-          TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
           return false;
         }
       }

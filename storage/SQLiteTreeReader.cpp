@@ -108,9 +108,54 @@ std::function<void()>& tBetweenSnapshots() {
   static std::function<void()> call;
   return call;
 }
+std::function<void()>& tBetweenStatements() {
+  static std::function<void()> call;
+  return call;
+}
 }  // namespace
 
 void tcSQLiteTreeReader::SetBetweenSnapshots(std::function<void()> call) { tBetweenSnapshots() = std::move(call); }
+void tcSQLiteTreeReader::SetBetweenStatements(std::function<void()> call) { tBetweenStatements() = std::move(call); }
+
+bool tcSQLiteTreeReader::tcCursor::Prepare(const std::string& sql) {
+  if (m_pStmt) sqlite3_finalize(m_pStmt);
+  m_pStmt = nullptr;
+  if (sqlite3_prepare_v2(m_pDb, sql.c_str(), -1, &m_pStmt, nullptr) == SQLITE_OK) return true;
+  m_bFailed = true;
+  m_owner.GiveUp("the database file " + m_owner.m_File.path + " can't be read: " + sqlite3_errmsg(m_pDb));
+  return false;
+}
+
+bool tcSQLiteTreeReader::ReadInOneState(const std::vector<std::wstring>& statements,
+                                        const std::function<void(size_t, const tcCursor&)>& row) {
+  if (statements.empty()) return true;
+  std::unique_ptr<tcCursor> cursor = Start(statements[0]);
+  if (!cursor) return false;
+  // The snapshot is taken at the first statement's first step and kept
+  // for the others.
+  if (!cursor->Run("BEGIN")) {
+    GiveUp("the database file " + m_File.path + " can't be read: " + sqlite3_errmsg(cursor->m_pDb));
+    return false;
+  }
+  cursor->m_bInTransaction = true;
+  for (size_t i = 0; i < statements.size(); ++i) {
+    if (i > 0 && tBetweenStatements()) tBetweenStatements()();
+    if (i > 0 && !cursor->Prepare(tToUTF8(statements[i]))) return false;
+    while (cursor->Next()) row(i, *cursor);
+    if (cursor->Failed()) return false;
+  }
+  return true;
+}
+
+int32_t tcSQLiteTreeReader::tcCursor::Int(int column) const { return sqlite3_column_int(m_pStmt, column); }
+
+std::string_view tcSQLiteTreeReader::tcCursor::Bytes(int column) const {
+  const unsigned char* text = sqlite3_column_text(m_pStmt, column);
+  if (!text) return {};
+  return std::string_view(reinterpret_cast<const char*>(text),
+                          static_cast<size_t>(sqlite3_column_bytes(m_pStmt, column)));
+}
+
 
 bool tcSQLiteTreeReader::StartTogether(const std::vector<tcCursor*>& cursors) {
   if (cursors.size() < 2) return true;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/EntryLoad.h"
@@ -74,6 +75,10 @@ class tcSQLiteTreeReader {
     // NUL comes as its packed form (tsTreeRow::packed), others decoded
     // (DecodeText).
     void Read(int32_t entryID, tsTreeRow& r) const;
+    // A column of the current row: an integer (NULL 0), the stored bytes
+    // of a text (NULL empty; valid until the next row).
+    int32_t Int(int column) const;
+    std::string_view Bytes(int column) const;
 
    private:
     friend class tcSQLiteTreeReader;
@@ -87,6 +92,8 @@ class tcSQLiteTreeReader {
     // Runs a statement of no rows or one integer (into *value); false on a
     // failure or where a wait would be needed.
     bool Run(const char* sql, int64_t* value = nullptr);
+    // Ends the statement and starts another on the same connection.
+    bool Prepare(const std::string& sql);
   };
   // Opens the file read-only and starts a statement (the ODBC path's
   // SELECT of the tree table) with its "?" bound to the texts in order.
@@ -108,6 +115,17 @@ class tcSQLiteTreeReader {
   // Called by StartTogether after the first cursor's snapshot and before
   // the others' (tests commit there); none by default.
   static void SetBetweenSnapshots(std::function<void()> call);
+  // Called by ReadInOneState after a statement's rows and before the next
+  // statement's (tests commit there); none by default.
+  static void SetBetweenStatements(std::function<void()> call);
+
+  // Runs statements one after the other on one read-only connection inside
+  // one read transaction, so that their rows come from one state of the
+  // file: row(i, cursor) for every row of statement i. False where the file
+  // can't be opened or read (the reader is then unusable, the reason
+  // logged); rows handed out before a failure are to be dropped.
+  bool ReadInOneState(const std::vector<std::wstring>& statements,
+                      const std::function<void(size_t, const tcCursor&)>& row);
 
   // Stored UTF-8 as the SQLite ODBC driver hands it out as wide text: a
   // byte that can't start a sequence (0x80-0xC1, 0xF5-0xFF) is dropped, a

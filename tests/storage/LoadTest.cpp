@@ -841,6 +841,101 @@ TEST_F(SQLiteLoad, PartsReadFromTheFileGiveOneState) {
   }
 }
 
+// A SQLite document's sections and entry headers read straight from its
+// file give what the driver gives: texts that need care (bytes that are no
+// well-formed UTF-8 decoded as the driver decodes them), homonym numbers,
+// deleted entries left out. Both come from one state of the file: a section
+// and an entry of it committed between the two reads must not give an
+// entry of a section that was not read.
+TEST_F(SQLiteLoad, HeadersFromTheFileAreTheDriversInOneState) {
+  struct tsHeadword {
+    int32_t id;
+    std::string stored;  // written as these bytes
+    std::wstring expected;
+    int32_t number;
+  };
+  const tsHeadword headwords[] = {
+      {1000, "plain", L"plain", 0},
+      {1001, "", L"", 2},
+      {1002, "\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80", L"\u00e9 \u4e2d \U0001F600", 1},
+      {1003, "a\xC3(b\x80" "c", L"a\u00c3(bc", 0},  // a sequence cut short, a stray continuation byte
+      {1004, "\xED\xA0\xBD\xED\xB8\x80", L"\U0001F600", 3},  // a surrogate pair as two 3-byte sequences
+      {1005, std::string("x\0y", 3), L"x", 0},            // a NUL byte ends the text
+      {1006, "\xF4\x8F\xBF\xBD", L"\U0010FFFD", 0},       // the last plane as stored
+  };
+  const std::string quicklinks = "a b \xC3\xA9";
+  struct {
+    const char* name;
+    bool commitBetween;
+  } cases[] = {{"nothing committed meanwhile", false}, {"a section and its entry committed between the reads", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.file(std::string("headers") + (c.commitBetween ? "1" : "0") + ".sqlite");
+    const std::wstring ds = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|hd_";
+    WriteSenseEntries(ds, 640, [](int32_t) { return std::wstring(L"text"); });
+    if (HasFatalFailure()) return;
+    auto exec = [&](const std::string& sql, const std::vector<std::string>& texts) -> std::string {
+      sqlite3* db = nullptr;
+      if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return "can't open " + file;
+      sqlite3_busy_timeout(db, 5000);
+      sqlite3_stmt* st = nullptr;
+      std::string error;
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) error = sqlite3_errmsg(db);
+      for (size_t i = 0; error.empty() && i < texts.size(); ++i)
+        sqlite3_bind_text(st, static_cast<int>(i + 1), texts[i].data(), static_cast<int>(texts[i].size()),
+                          SQLITE_TRANSIENT);
+      if (error.empty() && sqlite3_step(st) != SQLITE_DONE) error = sqlite3_errmsg(db);
+      sqlite3_finalize(st);
+      sqlite3_close(db);
+      return error;
+    };
+    for (const tsHeadword& h : headwords)
+      ASSERT_EQ("", exec("UPDATE hd_entries SET name = ?, number = " + std::to_string(h.number) +
+                             " WHERE node_id = " + std::to_string(h.id),
+                         {h.stored}));
+    ASSERT_EQ("", exec("UPDATE hd_entries SET deleted = 1 WHERE node_id = 1010", {}));
+    ASSERT_EQ("", exec("UPDATE hd_sections SET alphabetql = ?", {quicklinks}));
+    int calls = 0;
+    std::string writeError;
+    tcSQLiteTreeReader::SetBetweenStatements([&] {
+      ++calls;
+      if (!c.commitBetween) return;
+      writeError += exec("INSERT INTO hd_sections VALUES (11, 'French', 0, '', 0)", {});
+      writeError += exec("INSERT INTO hd_entries VALUES (5000, 11, 'mot', 0, 0, NULL)", {});
+    });
+    tcServiceDoubles doubles;
+    OpenedDoc d(ds);
+    tcSQLiteTreeReader::SetBetweenStatements(nullptr);
+    ASSERT_EQ(0, d.loaded) << d.Errors();
+    EXPECT_EQ(L"", d.Errors());
+    EXPECT_EQ("", writeError);
+    EXPECT_EQ(1, calls);
+    EXPECT_EQ(1, d.io.GetDirectHeaderReads());
+    ASSERT_EQ(1, d.doc.GetNumSections()) << "the state before the commit, whole";
+    tcLanguage* section = d.doc.GetSection(0);
+    EXPECT_EQ(L"English", section->GetName());
+    EXPECT_EQ(L"a b \u00e9", section->GetAlphabetQuicklinks());
+    EXPECT_EQ(639, section->GetNumEntries()) << "the deleted entry left out";
+    EXPECT_FALSE(d.Entry(1010));
+    EXPECT_FALSE(d.Entry(5000));
+    for (const tsHeadword& h : headwords) {
+      SCOPED_TRACE(h.id);
+      tcEntry* e = d.Entry(static_cast<uint32_t>(h.id));
+      ASSERT_TRUE(e);
+      EXPECT_EQ(h.expected, e->GetStoredValue(1).value_or(L""));
+      EXPECT_EQ(h.number, e->GetHomNum());
+      EXPECT_EQ(section, e->GetSection());
+    }
+    ASSERT_TRUE(d.Entry(1500));
+    EXPECT_EQ(L"w1500", d.Entry(1500)->GetStoredValue(1).value_or(L""));
+    // The second open finds the committed section and its entry.
+    OpenedDoc again(ds);
+    ASSERT_EQ(0, again.loaded) << again.Errors();
+    EXPECT_EQ(c.commitBetween ? 2 : 1, again.doc.GetNumSections());
+    EXPECT_EQ(c.commitBetween, again.Entry(5000) != nullptr);
+  }
+}
+
 // With given credentials the steps of the load sequence that do not depend
 // on who logs on are read while the password is checked on another thread.
 // Nothing of it may get out before the check passes: a wrong password

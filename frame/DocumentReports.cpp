@@ -40,7 +40,7 @@ std::wstring NumberedErrors(const std::vector<std::wstring>& errors, bool logEac
 }  // namespace
 
 std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& errors, bool incomplete) {
-  const char* key = result < 0 ? (errors.empty() ? "DOC_LOAD_FAILED_NO_REASONS_GIVEN" : "DOC_LOAD_FAILED")
+  const char* key = result <= 0 ? (errors.empty() ? "DOC_LOAD_FAILED_NO_REASONS_GIVEN" : "DOC_LOAD_FAILED")
                     : incomplete ? "DOC_LOAD_INCOMPLETE"
                                  : "DOC_LOAD_WARNINGS";
   return g_LocEngine.FindTranslation(key) + NumberedErrors(errors, false) +

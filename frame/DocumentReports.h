@@ -12,16 +12,18 @@ class tcIO;
 // Errors shown in a message; the rest are counted in the "more" line.
 constexpr int kMaxErrorsShown = 8;
 
-// The load message: "DOC_LOAD_FAILED" (result < 0 with errors),
-// "DOC_LOAD_FAILED_NO_REASONS_GIVEN" (result < 0 without) or
+// The load message for the IO's result (>0 read, 0 cancelled, <0 failed):
+// "DOC_LOAD_FAILED" (not read, with errors),
+// "DOC_LOAD_FAILED_NO_REASONS_GIVEN" (not read, without) or
 // "DOC_LOAD_INCOMPLETE" (loaded, but reading stopped before the end of the
 // source) or "DOC_LOAD_WARNINGS", then "%d.\t%s\n" for the first eight
 // errors, the "DOC_LOAD_ERRORS_MORE" line with the total when there are
 // more, and "DOC_LOAD_ERROR_REPORT".
 std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& errors, bool incomplete = false);
-// A failed or incomplete load is an error; anything else the load reports
-// is a warning.
-inline bool tLoadMessageIsError(int result, bool incomplete) { return result < 0 || incomplete; }
+// A failed, cancelled or incomplete load is an error (a cancelled opening
+// shows no document, so what it reports is why not); anything else the load
+// reports is a warning.
+inline bool tLoadMessageIsError(int result, bool incomplete) { return result <= 0 || incomplete; }
 
 // The save message: "DOC_SAVING_ERROR" + " <result>", then, with errors,
 // "\n\n" and the numbered first eight plus the "more" line. Each listed

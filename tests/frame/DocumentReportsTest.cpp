@@ -31,7 +31,7 @@ std::vector<std::wstring> Errors(int n) {
 
 TEST_F(ReportsTest, LoadMessageShowsEightErrorsAndCountsTheRest) {
   EXPECT_EQ(tLoadErrorMessage(-1, {}), L"NOREASON\nREPORT");
-  EXPECT_EQ(tLoadErrorMessage(0, Errors(2)), L"WARNINGS\n1.\tproblem 1\n2.\tproblem 2\nREPORT");
+  EXPECT_EQ(tLoadErrorMessage(1, Errors(2)), L"WARNINGS\n1.\tproblem 1\n2.\tproblem 2\nREPORT");
   const std::wstring nine = tLoadErrorMessage(-2, Errors(9));
   EXPECT_EQ(nine.find(L"FAILED\n"), 0u);
   EXPECT_NE(nine.find(L"8.\tproblem 8\n"), std::wstring::npos);
@@ -41,8 +41,13 @@ TEST_F(ReportsTest, LoadMessageShowsEightErrorsAndCountsTheRest) {
 }
 
 // Warnings alone are warnings; a load that stopped before the end of the
-// file is an error that says the document is incomplete; a failure stays one.
+// file is an error that says the document is incomplete; a failure stays
+// one; an opening cancelled (a log-on declined) shows no document, so what
+// it reports is why it was not loaded, never "loaded with these warnings".
 TEST_F(ReportsTest, IncompleteLoadIsAnErrorWarningsAreNot) {
+  EXPECT_EQ(tLoadErrorMessage(0, Errors(1)), L"FAILED\n1.\tproblem 1\nREPORT");
+  EXPECT_EQ(tLoadErrorMessage(0, {}), L"NOREASON\nREPORT");
+  EXPECT_TRUE(tLoadMessageIsError(0, false));
   EXPECT_EQ(tLoadErrorMessage(1, Errors(1), true), L"INCOMPLETE\n1.\tproblem 1\nREPORT");
   EXPECT_EQ(tLoadErrorMessage(1, Errors(1), false), L"WARNINGS\n1.\tproblem 1\nREPORT");
   EXPECT_EQ(tLoadErrorMessage(-1, Errors(1), true).find(L"FAILED\n"), 0u);

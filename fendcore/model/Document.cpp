@@ -32,7 +32,9 @@ const size_t kDenseIndexSlack = 4096;
 
 // The page every directory entry of the ID table names until an ID of its
 // own comes: all slots empty, never written.
-tcNode* g_aNoIndexPage[size_t(1) << 12] = {};
+uint32_t g_aNoIndexPage[size_t(1) << 12] = {};
+
+tcNode* NodeOfHandle(uint32_t h) { return static_cast<tcNode*>(tNodeStoreBlockAt(h)); }
 }  // namespace
 
 uint32_t tcIDAssigner::AssignID() {
@@ -69,10 +71,10 @@ void tcDocument::Destroy() {
   delete m_pRoot;
   m_pRoot = nullptr;
   // Nodes still floating keep no pointer to this document.
-  for (tcNode** page : m_aIndexPages) {
+  for (uint32_t* page : m_aIndexPages) {
     if (page == g_aNoIndexPage) continue;
     for (size_t i = 0; i < kIndexPageSlots; ++i)
-      if (page[i]) page[i]->m_pDoc = nullptr;
+      if (page[i]) NodeOfHandle(page[i])->m_pDoc = nullptr;
     std::free(page);
   }
   for (auto& kv : m_mIndex) kv.second->m_pDoc = nullptr;
@@ -436,9 +438,9 @@ void tcDocument::IndexNode(tcNode* n) {
       // directory entry per page, and a page is made only when an ID falls
       // in it, so growth never copies slots nor holds two tables. The map's
       // IDs the table now covers move into it (every ID below its size
-      // lives in it): looked up one by one when the new slots are fewer
-      // than the map's IDs, else by a walk of the map, so the moves cost no
-      // more than the growth.
+      // lives in it, but for nodes without a handle): looked up one by one
+      // when the new slots are fewer than the map's IDs, else by a walk of
+      // the map, so the moves cost no more than the growth.
       const size_t old = m_nIndexSlots;
       const size_t pages = (cap + kIndexPageSlots - 1) >> kIndexPageBits;
       m_aIndexPages.resize(pages, g_aNoIndexPage);
@@ -447,13 +449,16 @@ void tcDocument::IndexNode(tcNode* n) {
         for (size_t slot = old; slot < m_nIndexSlots; ++slot) {
           auto it = m_mIndex.find(static_cast<uint32_t>(slot));
           if (it == m_mIndex.end()) continue;
-          IndexSlot(it->first) = it->second;
+          const uint32_t h = tNodeStoreHandle(it->second);
+          if (!h) continue;
+          IndexSlot(it->first) = h;
           m_mIndex.erase(it);
         }
       } else {
         for (auto it = m_mIndex.begin(); it != m_mIndex.end();) {
-          if (it->first < m_nIndexSlots) {
-            IndexSlot(it->first) = it->second;
+          const uint32_t h = it->first < m_nIndexSlots ? tNodeStoreHandle(it->second) : 0;
+          if (h) {
+            IndexSlot(it->first) = h;
             it = m_mIndex.erase(it);
           } else {
             ++it;
@@ -462,24 +467,33 @@ void tcDocument::IndexNode(tcNode* n) {
       }
     }
   }
-  if (id < m_nIndexSlots) {
-    tcNode*& slot = IndexSlot(id);
-    if (!slot) ++m_nIndexed;
-    slot = n;
-  } else {
-    auto r = m_mIndex.emplace(id, n);
-    if (r.second)
-      ++m_nIndexed;
-    else
-      r.first->second = n;
+  const uint32_t h = id < m_nIndexSlots ? tNodeStoreHandle(n) : 0;
+  if (h) {
+    // Replaces the node of this ID, in the table or in the map.
+    uint32_t& slot = IndexSlot(id);
+    if (!slot && (m_mIndex.empty() || m_mIndex.erase(id) == 0)) ++m_nIndexed;
+    slot = h;
+    return;
   }
+  if (id < m_nIndexSlots) {
+    uint32_t& slot = m_aIndexPages[id >> kIndexPageBits][id & (kIndexPageSlots - 1)];
+    if (slot) {
+      slot = 0;  // a page with a node in it was made
+      --m_nIndexed;
+    }
+  }
+  auto r = m_mIndex.emplace(id, n);
+  if (r.second)
+    ++m_nIndexed;
+  else
+    r.first->second = n;
 }
 
-tcNode*& tcDocument::IndexSlot(uint32_t id) {
-  static_assert(sizeof(g_aNoIndexPage) == kIndexPageSlots * sizeof(tcNode*), "the empty page is a page");
-  tcNode**& page = m_aIndexPages[id >> kIndexPageBits];
+uint32_t& tcDocument::IndexSlot(uint32_t id) {
+  static_assert(sizeof(g_aNoIndexPage) == kIndexPageSlots * sizeof(uint32_t), "the empty page is a page");
+  uint32_t*& page = m_aIndexPages[id >> kIndexPageBits];
   if (page == g_aNoIndexPage) {
-    page = static_cast<tcNode**>(std::calloc(kIndexPageSlots, sizeof(tcNode*)));
+    page = static_cast<uint32_t*>(std::calloc(kIndexPageSlots, sizeof(uint32_t)));
     if (!page) {
       page = g_aNoIndexPage;
       throw std::bad_alloc();
@@ -498,25 +512,28 @@ void tcDocument::UnindexNode(tcNode* n) {
     m_Unnumbered.erase(n);
     return;
   }
-  if (id < m_nIndexSlots) {
+  const uint32_t h = id < m_nIndexSlots ? tNodeStoreHandle(n) : 0;
+  if (h) {
     // A page not made yet holds no node: nothing is written to it.
-    tcNode*& slot = m_aIndexPages[id >> kIndexPageBits][id & (kIndexPageSlots - 1)];
-    if (slot == n) {
-      slot = nullptr;
+    uint32_t& slot = m_aIndexPages[id >> kIndexPageBits][id & (kIndexPageSlots - 1)];
+    if (slot == h) {
+      slot = 0;
       --m_nIndexed;
     }
-  } else {
-    auto it = m_mIndex.find(id);
-    if (it != m_mIndex.end() && it->second == n) {
-      m_mIndex.erase(it);
-      --m_nIndexed;
-    }
+    return;
+  }
+  if (m_mIndex.empty()) return;
+  auto it = m_mIndex.find(id);
+  if (it != m_mIndex.end() && it->second == n) {
+    m_mIndex.erase(it);
+    --m_nIndexed;
   }
 }
 
 tcNode* tcDocument::FindNodeByID(uint32_t id) const {
   if (id == 0) return nullptr;
-  if (id < m_nIndexSlots) return m_aIndexPages[id >> kIndexPageBits][id & (kIndexPageSlots - 1)];
+  if (id < m_nIndexSlots)
+    if (const uint32_t h = m_aIndexPages[id >> kIndexPageBits][id & (kIndexPageSlots - 1)]) return NodeOfHandle(h);
   if (m_mIndex.empty()) return nullptr;
   auto it = m_mIndex.find(id);
   return it == m_mIndex.end() ? nullptr : it->second;

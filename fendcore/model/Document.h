@@ -335,11 +335,13 @@ class tcDocument {
   // it. The table is a directory of pages of kIndexPageSlots slots; a page
   // is made when the first ID in it comes, and until then its directory
   // entry names one shared empty page, so a lookup reads two words and
-  // tests nothing but the bound.
+  // tests nothing but the bound. A slot holds the node's handle in the
+  // node store (tNodeStoreHandle, 4 bytes); a node without one (a section,
+  // larger than the store's blocks) is in the map whatever its ID.
   static constexpr unsigned kIndexPageBits = 12;
   static constexpr size_t kIndexPageSlots = size_t(1) << kIndexPageBits;
-  tcNode*& IndexSlot(uint32_t id);  // id < m_nIndexSlots; makes its page
-  std::vector<tcNode**> m_aIndexPages;
+  uint32_t& IndexSlot(uint32_t id);  // id < m_nIndexSlots; makes its page
+  std::vector<uint32_t*> m_aIndexPages;
   size_t m_nIndexSlots = 0;
   std::unordered_map<uint32_t, tcNode*> m_mIndex;
   size_t m_nIndexed = 0;

@@ -23,6 +23,31 @@
 void* tNodeStoreAllocate(size_t bytes);
 void tNodeStoreFree(void* p, size_t bytes) noexcept;
 
+// A block's place as 32 bits, for tables that hold many block addresses
+// (the document's ID table): the store's slabs lie in one range of
+// addresses reserved at its first use (up to 32 GiB), and a block there is
+// named by its distance from the range's start in 8-byte steps. 0 for a
+// block elsewhere: a heap block (over 256 bytes, or every block in a build
+// with AddressSanitizer), an object not made by the store, or a slab mapped
+// apart once the range is used up or could not be reserved. Never 0 for a
+// block of the range (the first bytes of every slab are its header).
+struct tsNodeStoreRange {
+  std::uintptr_t base = 0;
+  std::uintptr_t end = 0;
+};
+extern tsNodeStoreRange g_NodeStoreRange;
+inline uint32_t tNodeStoreHandle(const void* p) noexcept {
+  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t base = __atomic_load_n(&g_NodeStoreRange.base, __ATOMIC_ACQUIRE);
+  if (a <= base || a >= __atomic_load_n(&g_NodeStoreRange.end, __ATOMIC_RELAXED)) return 0;
+  return static_cast<uint32_t>((a - base) >> 3);
+}
+// The block a handle names (handle not 0).
+inline void* tNodeStoreBlockAt(uint32_t handle) noexcept {
+  return reinterpret_cast<void*>(__atomic_load_n(&g_NodeStoreRange.base, __ATOMIC_RELAXED) +
+                                 (static_cast<std::uintptr_t>(handle) << 3));
+}
+
 // A packed text (fendcore/base/PackedText.h) in 12 bytes: up to 11 bytes
 // inside the object, longer ones in a block of the node store sized to the
 // text (rounded up a little, so text added in many runs still costs linear

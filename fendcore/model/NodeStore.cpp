@@ -27,8 +27,9 @@
 // from a block's address (they are aligned to their size), so a block
 // carries nothing extra.
 //
-// Slabs are cut from 4 MiB regions mapped from the system, not taken from
-// the heap one by one: an aligned heap block leaves an unaligned remnant
+// Slabs are cut from 4 MiB regions opened one after the other in a range
+// of addresses reserved at the store's first use (so that a block can be
+// named by 32 bits, tNodeStoreHandle), not taken from the heap one by one: an aligned heap block leaves an unaligned remnant
 // beside each slab that the heap can rarely use again (about a seventh more
 // resident memory). A slab that is no longer needed gives its pages back to
 // the system (madvise, with other emptied slabs: at most 4 MiB wait to go)
@@ -107,6 +108,9 @@ struct tsSlab {
 constexpr uint32_t kHeader = (uint32_t)((sizeof(tsSlab) + 15) / 16 * 16);
 
 constexpr size_t kRegionBytes = 4 * 1024 * 1024;
+// The range regions are opened in: as far as a block's handle reaches
+// (2^32 steps of 8 bytes).
+constexpr size_t kRangeBytes = size_t(32) << 30;
 // Regions are aligned to the system's large pages (2 MiB on x86-64), so
 // that their memory can be handed over in large pages.
 constexpr size_t kLargePageBytes = 2 * 1024 * 1024;
@@ -342,24 +346,62 @@ class tcNodeStore {
       return s;
     }
     if (m_pRegion == m_pRegionEnd) {
-      // Mapped with a large page's room to spare, then trimmed to the
-      // alignment.
-      const size_t bytes = kRegionBytes + kLargePageBytes;
-      void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (m == MAP_FAILED) return nullptr;
-      char* base = static_cast<char*>(m);
-      char* start =
-          reinterpret_cast<char*>(((uintptr_t)base + kLargePageBytes - 1) & ~(uintptr_t)(kLargePageBytes - 1));
-      if (start > base) munmap(base, (size_t)(start - base));
-      char* end = start + kRegionBytes;
-      if (base + bytes > end) munmap(end, (size_t)(base + bytes - end));
+      char* start = MapRegion();
+      if (!start) return nullptr;
       tPrefaultPages(start, kRegionBytes);
       m_pRegion = start;
-      m_pRegionEnd = end;
+      m_pRegionEnd = start + kRegionBytes;
     }
     tsSlab* s = reinterpret_cast<tsSlab*>(m_pRegion);
     m_pRegion += kSlabBytes;
     return s;
+  }
+
+  // A region from the store's range of addresses while it lasts, so that
+  // its blocks have handles; else mapped apart.
+  char* MapRegion() {
+    if (!m_bRangeTried) {
+      m_bRangeTried = true;
+      ReserveRange();
+    }
+    if (m_pRangeNext && (size_t)(m_pRangeEnd - m_pRangeNext) >= kRegionBytes) {
+      // Fails only at the system's limit of committed memory; the range
+      // stays reserved as it was.
+      if (mprotect(m_pRangeNext, kRegionBytes, PROT_READ | PROT_WRITE) == 0) {
+        char* start = m_pRangeNext;
+        m_pRangeNext += kRegionBytes;
+        return start;
+      }
+    }
+    return MapAligned(kRegionBytes, PROT_READ | PROT_WRITE, 0);
+  }
+  // Addresses only: no memory is committed until a region is opened in it.
+  // Where the address space is limited (ulimit -v) a smaller range is
+  // tried, down to 64 regions; without one every region is mapped apart.
+  void ReserveRange() {
+    for (size_t bytes = kRangeBytes; bytes >= 64 * kRegionBytes; bytes /= 2) {
+      char* start = MapAligned(bytes, PROT_NONE, MAP_NORESERVE);
+      if (!start) continue;
+      m_pRangeNext = start;
+      m_pRangeEnd = start + bytes;
+      __atomic_store_n(&g_NodeStoreRange.end, (uintptr_t)m_pRangeEnd, __ATOMIC_RELAXED);
+      __atomic_store_n(&g_NodeStoreRange.base, (uintptr_t)start, __ATOMIC_RELEASE);
+      return;
+    }
+  }
+  // Mapped with a large page's room to spare, then trimmed to the
+  // alignment.
+  static char* MapAligned(size_t size, int prot, int flags) {
+    const size_t bytes = size + kLargePageBytes;
+    void* m = mmap(nullptr, bytes, prot, MAP_PRIVATE | MAP_ANONYMOUS | flags, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    char* base = static_cast<char*>(m);
+    char* start =
+        reinterpret_cast<char*>(((uintptr_t)base + kLargePageBytes - 1) & ~(uintptr_t)(kLargePageBytes - 1));
+    if (start > base) munmap(base, (size_t)(start - base));
+    char* end = start + size;
+    if (base + bytes > end) munmap(end, (size_t)(base + bytes - end));
+    return start;
   }
 
   std::mutex m_Lock;
@@ -372,6 +414,9 @@ class tcNodeStore {
   std::vector<tsSlab*> m_Spare;   // slabs given back to the system, for reuse
   char* m_pRegion = nullptr;      // the rest of the region slabs are cut from
   char* m_pRegionEnd = nullptr;
+  bool m_bRangeTried = false;
+  char* m_pRangeNext = nullptr;  // the reserved range's part not opened yet
+  char* m_pRangeEnd = nullptr;
 };
 
 // Made on first use and never destroyed: nodes may be freed by destructors
@@ -401,6 +446,8 @@ inline tsThreadShare* ShareOfThisThread() {
 }
 
 }  // namespace
+
+tsNodeStoreRange g_NodeStoreRange;
 
 void* tNodeStoreAllocate(size_t bytes) {
   if (kHeapBlocksOnly || bytes == 0 || bytes > kMaxPooled) return ::operator new(bytes);

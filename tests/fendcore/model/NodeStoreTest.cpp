@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -124,6 +125,67 @@ TEST(NodeStore, BlocksFreedOnAnotherThreadKeepTheirBytesAndGiveTheirMemoryBack) 
   mine.shrink_to_fit();
   if (kResidentShowsTheStore)
     EXPECT_LT(Resident(), before + (size_t)8 * 1024 * 1024) << "resident before " << before;
+}
+
+// A block of the store's slabs is named by a 32-bit handle that gives its
+// address back, whichever thread made it and whatever its size; anything
+// else (heap blocks over 256 bytes, objects the store never made, null)
+// has none. With AddressSanitizer every block is a heap block, so none has.
+TEST(NodeStore, HandlesNameTheStoresBlocksAndNothingElse) {
+  constexpr bool kSlabs =
+#ifdef NOMYRA_TEST_LEAK_CHECKER
+      false;
+#else
+      true;
+#endif
+  struct tsBlock {
+    size_t bytes;
+    bool otherThread;
+  };
+  std::vector<tsBlock> cases;
+  for (size_t bytes = 8; bytes <= 256; bytes += 8) cases.push_back({bytes, false});
+  for (size_t bytes : {16, 72, 256}) cases.push_back({bytes, true});
+  std::vector<std::pair<void*, size_t>> made;
+  std::set<uint32_t> handles;
+  for (const tsBlock& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytes) + (c.otherThread ? " bytes, made on another thread" : " bytes"));
+    void* p = nullptr;
+    if (c.otherThread) {
+      std::thread t([&] { p = tNodeStoreAllocate(c.bytes); });
+      t.join();
+    } else {
+      p = tNodeStoreAllocate(c.bytes);
+    }
+    made.emplace_back(p, c.bytes);
+    const uint32_t h = tNodeStoreHandle(p);
+    if (!kSlabs) {
+      EXPECT_EQ(h, 0u);
+      continue;
+    }
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(tNodeStoreBlockAt(h), p);
+    EXPECT_TRUE(handles.insert(h).second) << "a handle names two blocks";
+  }
+  // Many blocks, as a large document has: each keeps its own handle.
+  std::vector<void*> many;
+  for (int i = 0; i < 20000; ++i) {
+    many.push_back(tNodeStoreAllocate(72));
+    const uint32_t h = tNodeStoreHandle(many.back());
+    if (!kSlabs) continue;
+    ASSERT_EQ(tNodeStoreBlockAt(h), many.back()) << i;
+    ASSERT_TRUE(handles.insert(h).second) << i;
+  }
+  void* big = tNodeStoreAllocate(257);
+  void* heap = std::malloc(64);
+  int onStack = 0;
+  EXPECT_EQ(tNodeStoreHandle(big), 0u);
+  EXPECT_EQ(tNodeStoreHandle(heap), 0u);
+  EXPECT_EQ(tNodeStoreHandle(&onStack), 0u);
+  EXPECT_EQ(tNodeStoreHandle(nullptr), 0u);
+  std::free(heap);
+  tNodeStoreFree(big, 257);
+  for (void* p : many) tNodeStoreFree(p, 72);
+  for (auto& [p, bytes] : made) tNodeStoreFree(p, bytes);
 }
 
 TEST(NodeStore, PackedValueHoldsEveryLengthAndGrowsByAppending) {

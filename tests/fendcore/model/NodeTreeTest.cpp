@@ -360,6 +360,70 @@ TEST(NodeTree, FarIDsDoNotSizeTheIndexAndStayFindable) {
   ExpectIDsUnique(f.doc);
 }
 
+// The table holds nodes by their handle in the node store; a node the
+// store did not make (here one on the stack, as a section larger than the
+// store's blocks is) is indexed in the map whatever its ID. Both kinds stay
+// findable through the table's growth, a change of ID and leaving the
+// document, and the count of indexed nodes stays true.
+TEST(NodeTree, NodesInAndOutsideTheNodeStoreShareTheIndex) {
+  struct tcOutsideNode : tcElementNode {
+    using tcElementNode::tcElementNode;
+    using tcNode::SetDocRecursive;
+  };
+  struct tsCase {
+    const char* name;
+    uint32_t id;  // the node outside the store's
+  };
+  const tsCase cases[] = {
+      {"an ID inside the table", 300},
+      {"an ID the table reaches later", 20000},
+      {"a far ID", 3000000000u},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsModelFixture f;
+    const size_t indexed = f.doc.GetNumIndexedNodes();
+    tcOutsideNode outside(f.sense);
+    ASSERT_EQ(tNodeStoreHandle(&outside), 0u);
+    outside.SetID(c.id);
+    outside.SetDocRecursive(&f.doc);
+    ASSERT_EQ(outside.GetID(), c.id);
+    EXPECT_EQ(f.doc.FindNodeByID(c.id), &outside);
+    EXPECT_EQ(f.doc.GetNumIndexedNodes(), indexed + 1);
+
+    // Nodes of the store around it, the table growing past its ID.
+    std::vector<tcNode*> made;
+    for (uint32_t id = 200; id < 25000; id += 3) {
+      if (id == c.id || f.doc.FindNodeByID(id)) continue;
+      made.push_back(f.doc.AllocateElement(f.sense));
+      ASSERT_TRUE(made.back()->SetID(id)) << id;
+    }
+    tcNode* refused = f.doc.AllocateElement(f.sense);
+    EXPECT_FALSE(refused->SetID(c.id)) << "the ID is taken";
+    made.push_back(refused);
+    EXPECT_EQ(f.doc.FindNodeByID(c.id), &outside);
+    for (tcNode* n : made) ASSERT_EQ(f.doc.FindNodeByID(n->GetID()), n);
+    EXPECT_EQ(f.doc.GetNumIndexedNodes(), indexed + 1 + made.size());
+
+    // A new ID inside the table, then out of the document: its IDs free.
+    ASSERT_TRUE(outside.SetID(301));
+    EXPECT_EQ(f.doc.FindNodeByID(301), &outside);
+    EXPECT_EQ(f.doc.FindNodeByID(c.id), nullptr);
+    outside.SetDocRecursive(nullptr);
+    EXPECT_EQ(f.doc.FindNodeByID(301), nullptr);
+    EXPECT_EQ(f.doc.GetNumIndexedNodes(), indexed + made.size());
+
+    // A node of the store takes the ID it held.
+    tcNode* after = f.doc.AllocateElement(f.sense);
+    ASSERT_TRUE(after->SetID(301));
+    EXPECT_EQ(f.doc.FindNodeByID(301), after);
+    made.push_back(after);
+    for (tcNode* n : made) f.doc.DeleteTreeFromMem(n);
+    EXPECT_EQ(f.doc.GetNumIndexedNodes(), indexed);
+    ExpectIDsUnique(f.doc);
+  }
+}
+
 // However other sets come and go around it (emptied, destroyed, copied,
 // assigned, holding the node too), a set that holds a node forgets it when
 // the node is freed.

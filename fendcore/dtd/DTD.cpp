@@ -174,6 +174,8 @@ bool tIsBookkeepingAttribute(const tcAttribute* a) {
 
 tcAttribute::~tcAttribute() { tcLiveObjects::ObjectGone(this); }
 
+tcObjectNumbers g_ElementNumbers;
+
 tcElement::~tcElement() {
   DeleteAll(m_Attributes);
   tcLiveObjects::ObjectGone(this);

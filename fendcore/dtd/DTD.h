@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/base/ObjectNumbers.h"
+
 class tcDTD;
 class tcElement;
 class tcAttrList;
@@ -319,16 +321,22 @@ class tcAttribute {
   int m_nRole = 0;
 };
 
+// The numbers of the live element types (see tcElement::GetNumber).
+extern tcObjectNumbers g_ElementNumbers;
+
 class tcElement {
  public:
   tcElement(tcDTD* dtd, uint32_t id, const std::wstring& name, int classType = NODE_NODE)
-      : m_pDTD(dtd), m_nID(id), m_sName(name), m_nClass(classType) {}
+      : m_pDTD(dtd), m_nID(id), m_sName(name), m_nClass(classType), m_Number(g_ElementNumbers, this) {}
   ~tcElement();
   tcElement(const tcElement&) = delete;
   tcElement& operator=(const tcElement&) = delete;
 
   tcDTD* GetDTD() const { return m_pDTD; }
   uint32_t GetID() const { return m_nID; }
+  // The element type's number among all that live (g_ElementNumbers): what
+  // a node holds of it.
+  uint32_t GetNumber() const { return m_Number.Get(); }
   void SetID(uint32_t id) { m_nID = id; }
   const std::wstring& GetName() const { return m_sName; }
   std::string GetName8() const;
@@ -425,6 +433,7 @@ class tcElement {
   uint32_t m_nID;
   std::wstring m_sName;
   int m_nClass;
+  tcObjectNumber m_Number;
   int m_nFlags = 0;
   std::vector<tcAttribute*> m_Attributes;
   std::vector<tcChildRelation> m_Children;

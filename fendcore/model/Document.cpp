@@ -52,8 +52,13 @@ size_t tcBlock::CopyData(void* out, size_t max) const {
 
 // ---------------------------------------------------------------- life cycle
 
+tcObjectNumbers g_DocumentNumbers;
+
 tcDocument::tcDocument()
-    : m_pIDAssigner(new tcIDAssigner()), m_pUsers(new tcUserManager()), m_pLock(new tcReadWriteLock()) {
+    : m_Number(g_DocumentNumbers, this),
+      m_pIDAssigner(new tcIDAssigner()),
+      m_pUsers(new tcUserManager()),
+      m_pLock(new tcReadWriteLock()) {
   m_pProperties = new tcProperties();
 }
 
@@ -74,12 +79,12 @@ void tcDocument::Destroy() {
   for (uint32_t* page : m_aIndexPages) {
     if (page == g_aNoIndexPage) continue;
     for (size_t i = 0; i < kIndexPageSlots; ++i)
-      if (page[i]) NodeOfHandle(page[i])->m_pDoc = nullptr;
+      if (page[i]) NodeOfHandle(page[i])->m_nDoc = 0;
     std::free(page);
   }
-  for (auto& kv : m_mIndex) kv.second->m_pDoc = nullptr;
-  for (tcNode* r : m_RefNodes) r->m_pDoc = nullptr;
-  for (tcNode* n : m_Unnumbered) n->m_pDoc = nullptr;
+  for (auto& kv : m_mIndex) kv.second->m_nDoc = 0;
+  for (tcNode* r : m_RefNodes) r->m_nDoc = 0;
+  for (tcNode* n : m_Unnumbered) n->m_nDoc = 0;
   m_Unnumbered.clear();
   m_aIndexPages.clear();
   m_aIndexPages.shrink_to_fit();
@@ -288,7 +293,7 @@ tcNode* tcDocument::NewNodeOfClass(int classType, tcElement* e) {
 tcNode* tcDocument::AllocateElement(tcElement* e, bool assignID, bool loading) {
   if (!e) return nullptr;
   tcNode* n = NewNodeOfClass(e->GetClass(), e);
-  n->m_pDoc = this;
+  n->m_nDoc = m_Number.Get();
   if (assignID) n->m_nID = AssignID();
   IndexNode(n);
   if (!loading)
@@ -310,7 +315,7 @@ tcText* tcDocument::AllocateTextNode() { return AllocateTextNodeWithValue(std::w
 
 tcText* tcDocument::AllocateTextNodeWithValue(const std::wstring& text) {
   tcText* t = new tcText(text);
-  t->m_pDoc = this;
+  t->m_nDoc = m_Number.Get();
   t->m_nID = AssignID();
   IndexNode(t);
   return t;
@@ -322,7 +327,7 @@ tcText* tcDocument::AllocateTextNodeAndTakeOwnership(std::wstring&& text) {
 
 tcCDATA* tcDocument::AllocateCDataNode(const std::wstring& text) {
   tcCDATA* t = new tcCDATA(text);
-  t->m_pDoc = this;
+  t->m_nDoc = m_Number.Get();
   t->m_nID = AssignID();
   IndexNode(t);
   return t;
@@ -330,7 +335,7 @@ tcCDATA* tcDocument::AllocateCDataNode(const std::wstring& text) {
 
 tcErrorNode* tcDocument::AllocateErrorNode(int code, const std::wstring& text) {
   tcErrorNode* t = new tcErrorNode(code, text);
-  t->m_pDoc = this;
+  t->m_nDoc = m_Number.Get();
   t->m_nID = AssignID();
   IndexNode(t);
   return t;
@@ -339,7 +344,7 @@ tcErrorNode* tcDocument::AllocateErrorNode(int code, const std::wstring& text) {
 tcNode* tcDocument::AllocateElementWithID(tcElement* e, uint32_t id) {
   if (!e || (id && FindNodeByID(id))) return nullptr;
   tcNode* n = NewNodeOfClass(e->GetClass(), e);
-  n->m_pDoc = this;
+  n->m_nDoc = m_Number.Get();
   n->m_nID = id;
   IndexNode(n);
   return n;
@@ -351,7 +356,7 @@ tcText* tcDocument::AllocateTextNodeWithID(int classType, uint32_t id, std::wstr
               : classType == NODE_ERROR ? new tcErrorNode(errorCode, std::wstring())
                                         : new tcText();
   t->SetText(std::move(text));
-  t->m_pDoc = this;
+  t->m_nDoc = m_Number.Get();
   t->m_nID = id;
   IndexNode(t);
   return t;

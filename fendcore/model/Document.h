@@ -105,6 +105,9 @@ class tcDocument {
   virtual ~tcDocument();
   tcDocument(const tcDocument&) = delete;
   tcDocument& operator=(const tcDocument&) = delete;
+  // The document's number among all that live (g_DocumentNumbers): what
+  // its nodes hold of it.
+  uint32_t GetNumber() const { return m_Number.Get(); }
 
   // Life cycle.
   // Empties the document and gives it a dictionary root of element type 1
@@ -315,6 +318,9 @@ class tcDocument {
  private:
   void RebuildReverseRefIndex();
 
+  // Before the members that make or hold element types and nodes, so that
+  // it is given before them and taken back after them.
+  tcObjectNumber m_Number;
   tcDTD m_DTD;
   tcDictionary* m_pRoot = nullptr;
   std::wstring m_sBasePath, m_sName, m_sDocType;

@@ -46,7 +46,7 @@ int tcLanguage::CmpLemmaSigns(const tcEntry* a, const tcEntry* b) const {
   return ha < hb ? -1 : ha > hb ? 1 : 0;
 }
 
-int tcLanguage::GetIndex() const { return m_pDoc ? m_pDoc->GetSectionIndex(this) : -1; }
+int tcLanguage::GetIndex() const { return GetDoc() ? GetDoc()->GetSectionIndex(this) : -1; }
 
 tcEntry* tcLanguage::GetEntry(int i) const {
   tcNode* n = GetChild(i);
@@ -54,7 +54,7 @@ tcEntry* tcLanguage::GetEntry(int i) const {
 }
 
 tcEntry* tcLanguage::FindEntryByID(uint32_t id) const {
-  tcNode* n = m_pDoc ? m_pDoc->FindNodeByID(id) : nullptr;
+  tcNode* n = GetDoc() ? GetDoc()->FindNodeByID(id) : nullptr;
   if (!n) {
     for (tcNode* c : Kids())
       if (c->GetID() == id) n = c;
@@ -572,7 +572,7 @@ void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged, 
     return true;
   };
   if (!m_pSortMethod && sortByKeys()) {
-    if (markChanged && m_pDoc) m_pDoc->SetDirty();
+    if (markChanged && GetDoc()) GetDoc()->SetDirty();
     if (notify) Evt_LemmasResorted.Trigger(this, nullptr);
     return;
   }
@@ -623,20 +623,20 @@ void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged, 
       i = j;
     }
   }
-  if (markChanged && m_pDoc) m_pDoc->SetDirty();
+  if (markChanged && GetDoc()) GetDoc()->SetDirty();
   if (notify) Evt_LemmasResorted.Trigger(this, nullptr);
 }
 
 void tcLanguage::RebuildRefCache(bool force) {
-  uint64_t stamp = m_pDoc ? m_pDoc->GetReferencesStamp() : 0;
-  if (!force && !m_bRebuildRefCache && stamp == m_nRefCacheStamp && m_pDoc) return;
+  uint64_t stamp = GetDoc() ? GetDoc()->GetReferencesStamp() : 0;
+  if (!force && !m_bRebuildRefCache && stamp == m_nRefCacheStamp && GetDoc()) return;
   m_bRebuildRefCache = false;
   m_apRefCache.clear();
   m_nRefCacheStamp = stamp;
   // The document's references stamp moves with every references node it
   // indexes: at its first value it never held one, and a walk of the whole
   // section (every node of every entry) would find none.
-  if (m_pDoc && stamp == kFirstReferencesStamp) return;
+  if (GetDoc() && stamp == kFirstReferencesStamp) return;
   std::vector<tcNode*> refs;
   FindDescendantsOfClassType(NODE_REFERENCES, refs);
   for (tcNode* n : refs) m_apRefCache.push_back(static_cast<tcReferences*>(n));
@@ -669,12 +669,12 @@ tcLanguage* tcDictionary::GetSection(int i) const {
 
 tcLanguage* tcDictionary::AddLanguage(const std::wstring& name, int options) {
   tcLanguage* s = nullptr;
-  if (m_pDoc) {
-    tcElement* e = m_pDoc->GetDTD()->FindElementByClass(NODE_SECTION);
-    if (e) s = static_cast<tcLanguage*>(m_pDoc->AllocateElement(e, true, false));
+  if (GetDoc()) {
+    tcElement* e = GetDoc()->GetDTD()->FindElementByClass(NODE_SECTION);
+    if (e) s = static_cast<tcLanguage*>(GetDoc()->AllocateElement(e, true, false));
   }
-  if (!s) s = new tcLanguage(m_pElement && m_pElement->GetNumChildElements() > 0
-                                  ? m_pElement->GetChildElement(0).pElement
+  if (!s) s = new tcLanguage(GetElement() && GetElement()->GetNumChildElements() > 0
+                                  ? GetElement()->GetChildElement(0).pElement
                                   : nullptr);
   s->SetName(name);
   if (options) s->SetOptions(options);

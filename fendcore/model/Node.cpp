@@ -39,7 +39,7 @@ void tcNode::operator delete(void* p, size_t size) noexcept {
 }
 
 tcNode::tcNode(tcElement* element, teLists lists)
-    : m_pElement(element),
+    : m_nElement(element ? element->GetNumber() : 0),
       m_nIndexHint(0),
       m_bHeldChildren(0),
       m_bKeyedChildren(0),
@@ -82,10 +82,10 @@ tcNode::~tcNode() {
   }
   tcNodeSet::NodeGone(this);
   tcLiveObjects::NodeGone(this);
-  if (m_pDoc) m_pDoc->UnindexNode(this);
+  if (GetDoc()) GetDoc()->UnindexNode(this);
 }
 
-int tcNode::GetClassType() const { return m_pElement ? m_pElement->GetClass() : NODE_NODE; }
+int tcNode::GetClassType() const { return GetElement() ? GetElement()->GetClass() : NODE_NODE; }
 
 bool tcNode::IsElementNode() const {
   int c = GetClassType();
@@ -101,17 +101,17 @@ bool tcNode::IsKindOfClass(int c) const {
   return false;
 }
 
-std::wstring tcNode::GetElementName() const { return m_pElement ? m_pElement->GetName() : std::wstring(); }
+std::wstring tcNode::GetElementName() const { return GetElement() ? GetElement()->GetName() : std::wstring(); }
 std::string tcNode::GetName8() const { return tToUTF8(GetElementName()); }
 
 bool tcNode::SetID(uint32_t id) {
   if (id == m_nID) return true;
-  if (m_pDoc) {
-    tcNode* other = id ? m_pDoc->FindNodeByID(id) : nullptr;
+  if (GetDoc()) {
+    tcNode* other = id ? GetDoc()->FindNodeByID(id) : nullptr;
     if (other && other != this) return false;
-    m_pDoc->UnindexNode(this);
+    GetDoc()->UnindexNode(this);
     m_nID = id;
-    m_pDoc->IndexNode(this);
+    GetDoc()->IndexNode(this);
   } else {
     m_nID = id;
   }
@@ -197,9 +197,9 @@ tcNode* tcNode::FindDescendant(const tcNode* node) const {
 tcNode* tcNode::FindDescendantByID(uint32_t id) const {
   if (id == 0) return nullptr;
   if (id == m_nID) return const_cast<tcNode*>(this);
-  if (m_pDoc) {
+  if (GetDoc()) {
     // Indexed: look the ID up and check the ancestry.
-    tcNode* n = m_pDoc->FindNodeByID(id);
+    tcNode* n = GetDoc()->FindNodeByID(id);
     return n && n->IsDescendantOf(this) ? n : nullptr;
   }
   for (tcNode* c : Kids())
@@ -274,11 +274,11 @@ tcNode* tcNode::GetFirstChildOfClass(int cl) const {
 }
 
 int tcNode::FindChildElementInChildNodes(int numRelations) const {
-  if (!m_pElement) return 0;
+  if (!GetElement()) return 0;
   std::vector<tcElement*> seq;
   for (tcNode* c : Kids())
     if (c->GetElement()) seq.push_back(c->GetElement());
-  return m_pElement->FindChildElementInChildNodes(numRelations, seq);
+  return GetElement()->FindChildElementInChildNodes(numRelations, seq);
 }
 
 bool tcNode::ForAllNodes(kwPROC_FORALLNODES fn, void* data) {
@@ -307,9 +307,9 @@ bool tcNode::ForAllNodes(const std::function<bool(tcNode*)>& fn) {
 // ---------------------------------------------------------------- mutation
 
 void tcNode::SetDocRecursive(tcDocument* doc) {
-  if (m_pDoc != doc) {
-    if (m_pDoc) m_pDoc->UnindexNode(this);
-    m_pDoc = doc;
+  if (GetDoc() != doc) {
+    if (GetDoc()) GetDoc()->UnindexNode(this);
+    m_nDoc = doc ? doc->GetNumber() : 0;
     if (doc) {
       // A node coming from elsewhere keeps its ID only when it is free here.
       tcNode* other = m_nID ? doc->FindNodeByID(m_nID) : nullptr;
@@ -344,8 +344,8 @@ void tcNode::LinkChild(tcNode* child, int index) {
 void tcNode::AttachChild(tcNode* child, int indexHint) {
   child->m_pParent = this;
   child->m_nIndexHint = (uint32_t)indexHint;
-  if (child->m_pDoc != m_pDoc && m_pDoc) child->SetDocRecursive(m_pDoc);
-  if (m_pDoc) m_pDoc->NodeAttachedOrDetached(child);
+  if (child->m_nDoc != m_nDoc && m_nDoc) child->SetDocRecursive(GetDoc());
+  if (GetDoc()) GetDoc()->NodeAttachedOrDetached(child);
 }
 
 void tcNode::NotifyHeadwordChanged() { static_cast<tcLanguage*>(m_pParent)->KeyChildHeadwordChanged(this); }
@@ -361,7 +361,7 @@ void tcNode::InsertChild(tcNode* child, int index) { LinkChild(child, index); }
 
 void tcNode::AddChildOrdered(tcNode* child) {
   if (!child) return;
-  int r = (m_pElement && child->GetElement()) ? m_pElement->FindChild(child->GetElement()) : -1;
+  int r = (GetElement() && child->GetElement()) ? GetElement()->FindChild(child->GetElement()) : -1;
   if (r < 0) {
     AddChildLast(child);
     return;
@@ -372,7 +372,7 @@ void tcNode::AddChildOrdered(tcNode* child) {
   for (int i = (int)Kids().size() - 1; i >= 0; --i) {
     tcNode* c = Kids()[i];
     if (c == child) continue;
-    int ri = c->GetElement() ? m_pElement->FindChild(c->GetElement()) : -1;
+    int ri = c->GetElement() ? GetElement()->FindChild(c->GetElement()) : -1;
     if (ri < 0) continue;
     if (ri > r)
       pos = i;
@@ -389,7 +389,7 @@ tcNode* tcNode::RemoveChildByIndex(int index) {
   Kids().erase(Kids().begin() + index);
   if (m_bKeyedChildren) static_cast<tcLanguage*>(this)->KeyChildUnlinked(index);
   c->m_pParent = nullptr;
-  if (m_pDoc) m_pDoc->NodeAttachedOrDetached(c);
+  if (GetDoc()) GetDoc()->NodeAttachedOrDetached(c);
   return c;
 }
 
@@ -408,7 +408,7 @@ void ReportGone(tcNode* n, bool fireEvents) {
 bool tcNode::RemoveChild(tcNode* child) {
   int i = FindIndex(child);
   if (i < 0) return false;
-  bool inDoc = m_pDoc != nullptr;
+  bool inDoc = GetDoc() != nullptr;
   ReportGone(child, inDoc);
   RemoveChildByIndex(i);
   if (inDoc) {
@@ -477,12 +477,12 @@ bool tcNode::SwopChildren(int i, int j) {
 }
 
 void tcNode::ReorderChildren() {
-  if (!m_pElement) return;
+  if (!GetElement()) return;
   // Children of unknown type keep their place relative to the one before.
   std::vector<std::pair<int, tcNode*>> keyed;
   int last = -1;
   for (tcNode* c : Kids()) {
-    int r = c->GetElement() ? m_pElement->FindChild(c->GetElement()) : -1;
+    int r = c->GetElement() ? GetElement()->FindChild(c->GetElement()) : -1;
     if (r >= 0) last = r;
     keyed.push_back({r >= 0 ? r : std::max(last, 0), c});
   }
@@ -534,7 +534,7 @@ void tcNode::SetOwnText(const std::wstring& text) {
   if (first) {
     first->SetText(text);
   } else if (!text.empty()) {
-    tcText* t = m_pDoc ? m_pDoc->AllocateTextNodeWithValue(text) : new tcText(text);
+    tcText* t = GetDoc() ? GetDoc()->AllocateTextNodeWithValue(text) : new tcText(text);
     InsertChild(t, 0);
   }
 }
@@ -605,7 +605,7 @@ void tcEntry::SetIncomplete(bool b) {
 
 void tcEntry::SetChanged(bool content, bool updateTimestamps) {
   if (content) m_nEditFlags |= ENTRYFLAG_CHANGED;
-  if (updateTimestamps && m_pDoc) tNodeModified(m_pDoc, this, true, true);
+  if (updateTimestamps && GetDoc()) tNodeModified(GetDoc(), this, true, true);
 }
 
 void tcEntry::CopyContentTo(tcNode* to, tcCloneContext& ctx) const {
@@ -769,9 +769,9 @@ bool tEnsureElementAllowsPCDATA(tcElement* e) {
 }
 
 bool tcNode::IsSpecialType(const std::vector<tcAttributeDesc>& list) const {
-  if (!m_pElement) return false;
+  if (!GetElement()) return false;
   for (const tcAttributeDesc& d : list)
-    if (d.element_id == m_pElement->GetID()) return true;
+    if (d.element_id == GetElement()->GetID()) return true;
   return false;
 }
 

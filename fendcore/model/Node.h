@@ -26,6 +26,10 @@
 
 class tcDocument;
 class tcNode;
+
+// The numbers of the live documents (tcDocument::GetNumber): what a node
+// holds of its document.
+extern tcObjectNumbers g_DocumentNumbers;
 class tcEntry;
 class tcLanguage;
 class tcDictionary;
@@ -144,16 +148,19 @@ class tcNode {
   // element node is of kind NODE_NODE, and a subentry is of kind NODE_ENTRY.
   bool IsKindOfClass(int c) const;
   bool IsElementNode() const;
-  tcElement* GetElement() const { return m_pElement; }
-  void SetElement(tcElement* e) { m_pElement = e; }
-  uint32_t GetElementTypeID() const { return m_pElement ? m_pElement->GetID() : 0; }
+  tcElement* GetElement() const { return static_cast<tcElement*>(g_ElementNumbers.Get(m_nElement)); }
+  void SetElement(tcElement* e) { m_nElement = e ? e->GetNumber() : 0; }
+  uint32_t GetElementTypeID() const {
+    const tcElement* e = GetElement();
+    return e ? e->GetID() : 0;
+  }
   std::wstring GetElementName() const;
   std::string GetName8() const;
   uint32_t GetID() const { return m_nID; }
   // Changes the ID, keeping the document's index in step. Fails when
   // another live node of the document already has it.
   bool SetID(uint32_t id);
-  tcDocument* GetDoc() const { return m_pDoc; }
+  tcDocument* GetDoc() const { return static_cast<tcDocument*>(g_DocumentNumbers.Get(m_nDoc)); }
 
   // Navigation.
   tcNode* GetParent() const { return m_pParent; }
@@ -299,8 +306,14 @@ class tcNode {
   // Puts the item IDs of a multi-list value into list order.
   void ReorderAttributeListItems(const tcAttribute* a);
   // Attributes by index in the node's element.
-  int GetNumAttributes() const { return m_pElement ? m_pElement->GetNumAttributes() : 0; }
-  tcAttribute* GetAttrDesc(int i) const { return m_pElement ? m_pElement->GetAttribute(i) : nullptr; }
+  int GetNumAttributes() const {
+    const tcElement* e = GetElement();
+    return e ? e->GetNumAttributes() : 0;
+  }
+  tcAttribute* GetAttrDesc(int i) const {
+    const tcElement* e = GetElement();
+    return e ? e->GetAttribute(i) : nullptr;
+  }
   tcAttribute* GetAttributeDescriptor(int i) const { return GetAttrDesc(i); }
   std::wstring GetAttributeDisplayAsStringByIndex(int i, const std::wstring& sep = L",") const {
     return GetAttributeDisplayAsString(GetAttrDesc(i), sep);
@@ -426,8 +439,10 @@ class tcNode {
   void NotifyHeadwordChanged();
 
   tcNode* m_pParent = nullptr;
-  tcDocument* m_pDoc = nullptr;
-  tcElement* m_pElement = nullptr;
+  // The document's and the element type's numbers (g_DocumentNumbers,
+  // g_ElementNumbers; 0 for none): 4 bytes each instead of an address.
+  uint32_t m_nDoc = 0;
+  uint32_t m_nElement = 0;
   uint32_t m_nID = 0;
   // Where the node last was among its parent's children (checked before use).
   mutable uint32_t m_nIndexHint : 28;
@@ -486,7 +501,10 @@ class tcEntry : public tcElementNode {
   std::wstring GetLemmaSignL() const;
   bool SetLemmaSign(const std::wstring& text);
   int GetHomNum() const { return GetAttributeIByID(6); }
-  bool HasHomNumAttribute() const { return m_pElement && m_pElement->FindAttributeByID(6); }
+  bool HasHomNumAttribute() const {
+    const tcElement* e = GetElement();
+    return e && e->FindAttributeByID(6);
+  }
   void SetHomNum(int n);
   bool IsIncomplete() const { return GetAttributeIByID(8) != 0; }
   void SetIncomplete(bool b);

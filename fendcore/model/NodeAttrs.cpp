@@ -66,7 +66,7 @@ const tsAttrValue* tcNode::FindValue(uint32_t id) const {
     if (v.id == id) return &v;
   return nullptr;
 }
-const tcAttribute* tcNode::AttrByID(uint32_t id) const { return m_pElement ? m_pElement->FindAttributeByID(id) : nullptr; }
+const tcAttribute* tcNode::AttrByID(uint32_t id) const { return GetElement() ? GetElement()->FindAttributeByID(id) : nullptr; }
 
 std::optional<std::wstring> tcNode::GetStoredValue(uint32_t id) const {
   const tsAttrValue* v = FindValue(id);
@@ -137,12 +137,12 @@ std::wstring tcNode::GetAttributeSByID(uint32_t id) const {
 }
 
 std::wstring tcNode::GetAttributeSByName(const std::wstring& name) const {
-  const tcAttribute* a = m_pElement ? m_pElement->FindAttributeByName(name) : nullptr;
+  const tcAttribute* a = GetElement() ? GetElement()->FindAttributeByName(name) : nullptr;
   return a ? GetAttributeS(a) : std::wstring();
 }
 
 std::wstring tcNode::GetAttributeSByIndex(int i) const {
-  const tcAttribute* a = m_pElement ? m_pElement->GetAttribute(i) : nullptr;
+  const tcAttribute* a = GetElement() ? GetElement()->GetAttribute(i) : nullptr;
   return a ? GetAttributeS(a) : std::wstring();
 }
 
@@ -178,7 +178,7 @@ int tcNode::GetAttributeIByID(uint32_t id) const {
 }
 
 int tcNode::GetAttributeIByName(const std::wstring& name) const {
-  const tcAttribute* a = m_pElement ? m_pElement->FindAttributeByName(name) : nullptr;
+  const tcAttribute* a = GetElement() ? GetElement()->FindAttributeByName(name) : nullptr;
   return a ? GetAttributeI(a) : 0;
 }
 
@@ -257,7 +257,7 @@ bool tcNode::SetAttributePacked(const tcAttribute* a, std::string_view packed) {
 bool tcNode::SetAttributeSByID(uint32_t id, const std::wstring& text) { return SetAttributeS(AttrByID(id), text); }
 
 bool tcNode::SetAttributeSByName(const std::wstring& name, const std::wstring& text) {
-  return SetAttributeS(m_pElement ? m_pElement->FindAttributeByName(name) : nullptr, text);
+  return SetAttributeS(GetElement() ? GetElement()->FindAttributeByName(name) : nullptr, text);
 }
 
 bool tcNode::SetAttributeI(const tcAttribute* a, int value) {
@@ -421,18 +421,18 @@ tcNode* NewNodeLike(const tcNode* src, tcElement* e, tcDocument* doc) {
 }  // namespace
 
 tcNode* tcNode::Clone(tcCloneContext& ctx) const {
-  tcElement* e = MapElement(m_pElement, ctx);
-  if (m_pElement && !e) return nullptr;  // no such element type in the target
+  tcElement* e = MapElement(GetElement(), ctx);
+  if (GetElement() && !e) return nullptr;  // no such element type in the target
   tcDocument* doc = ctx.pTargetDoc;
   tcNode* n = NewNodeLike(this, e, doc);
   if (!n) return nullptr;
-  if (!doc) n->m_pElement = e;
+  if (!doc) n->SetElement(e);
   CopyContentTo(n, ctx);
   return n;
 }
 
 void tcNode::CopyContentTo(tcNode* to, tcCloneContext& ctx) const {
-  const tcElement* te = to->m_pElement;
+  const tcElement* te = to->GetElement();
   if (!to->m_bLists || Attrs().empty()) return;
   tcAttrValueList& toAttrs = *to->AttrListAt();
   toAttrs.reserve(toAttrs.size() + Attrs().size());
@@ -440,7 +440,7 @@ void tcNode::CopyContentTo(tcNode* to, tcCloneContext& ctx) const {
     const tcAttribute* sa = AttrByID(v.id);
     if (sa && sa->HasFlag(ATTRFLAG_NOCLONE)) continue;
     if (ctx.IsIgnored(GetElementTypeID(), v.id)) continue;
-    if (te == m_pElement || !sa || !te) {
+    if (te == GetElement() || !sa || !te) {
       toAttrs.push_back(v);
       continue;
     }
@@ -469,10 +469,10 @@ tcNode* tcNode::CloneTree(tcCloneContext& ctx) const {
 void tcNode::CloneFrom(const tcNode* source, tcCloneContext& ctx) {
   if (!source || source == this) return;
   // The source's own copy rules fill a detached node of this node's class.
-  std::unique_ptr<tcNode> scratch(tcDocument::NewNodeOfClass(GetClassType(), m_pElement));
+  std::unique_ptr<tcNode> scratch(tcDocument::NewNodeOfClass(GetClassType(), GetElement()));
   if (!scratch || scratch->GetClassType() != source->GetClassType()) {
     // Another class: only the attribute values carry over.
-    scratch.reset(new tcNode(m_pElement));
+    scratch.reset(new tcNode(GetElement()));
     source->tcNode::CopyContentTo(scratch.get(), ctx);
   } else {
     const bool refsAtEnd = ctx.bRefsAtEnd;
@@ -522,8 +522,8 @@ void tcNode::CloneTreeFrom(const tcNode* source, tcCloneContext& ctx) {
 
 tcNode* tcNode::CloneTree() const {
   tcCloneContext ctx;
-  ctx.pSourceDoc = m_pDoc;
-  ctx.pTargetDoc = m_pDoc;
+  ctx.pSourceDoc = GetDoc();
+  ctx.pTargetDoc = GetDoc();
   return CloneTree(ctx);
 }
 

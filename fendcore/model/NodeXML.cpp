@@ -607,10 +607,10 @@ void Collect(tcNode* n, std::unordered_set<uint32_t>& ids) {
 }  // namespace
 
 int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, std::vector<tcNode*>* newNodes) {
-  if (!doc) doc = m_pDoc;
+  if (!doc) doc = GetDoc();
   if (!doc) return 0;
   Parser p(text, doc);
-  tcElementNode holder(IsElementNode() ? m_pElement : nullptr);
+  tcElementNode holder(IsElementNode() ? GetElement() : nullptr);
   if (!IsElementNode()) holder.SetElement(nullptr);
   std::vector<std::wstring> open;
   {

@@ -7,13 +7,13 @@
 tcReferences::~tcReferences() = default;
 
 void tcReferences::Changed() {
-  if (m_pDoc) m_pDoc->ReferencesChanged();
+  if (GetDoc()) GetDoc()->ReferencesChanged();
 }
 
 tcEntry* tcReferences::GetRefEntry(int i) const {
   const tcRef* r = GetRef(i);
-  if (!r || !m_pDoc) return nullptr;
-  tcNode* n = m_pDoc->FindNodeInTree(r->idEntry);
+  if (!r || !GetDoc()) return nullptr;
+  tcNode* n = GetDoc()->FindNodeInTree(r->idEntry);
   return n && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
 }
 
@@ -45,7 +45,7 @@ uint32_t tcReferences::GetRefSenseID(uint32_t entryID, int j) const {
 
 tcNode* tcReferences::GetRefSense(uint32_t entryID, int j) const {
   uint32_t id = GetRefSenseID(entryID, j);
-  return id && m_pDoc ? m_pDoc->FindNodeInTree(id) : nullptr;
+  return id && GetDoc() ? GetDoc()->FindNodeInTree(id) : nullptr;
 }
 
 uint32_t tcReferences::GetRefTypeByEntry(uint32_t entryID) const { return GetRefType(FindRefEntryIndex(entryID)); }

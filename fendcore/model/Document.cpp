@@ -75,16 +75,21 @@ void tcDocument::Destroy() {
   ClearClipboard();
   delete m_pRoot;
   m_pRoot = nullptr;
-  // Nodes still floating keep no pointer to this document.
+  // Nodes still floating name neither this document nor its element types,
+  // whose numbers go back below and are given to the next ones made.
+  const auto forget = [](tcNode* n) {
+    n->m_nDoc = 0;
+    n->m_nElement = 0;
+  };
   for (uint32_t* page : m_aIndexPages) {
     if (page == g_aNoIndexPage) continue;
     for (size_t i = 0; i < kIndexPageSlots; ++i)
-      if (page[i]) NodeOfHandle(page[i])->m_nDoc = 0;
+      if (page[i]) forget(NodeOfHandle(page[i]));
     std::free(page);
   }
-  for (auto& kv : m_mIndex) kv.second->m_nDoc = 0;
-  for (tcNode* r : m_RefNodes) r->m_nDoc = 0;
-  for (tcNode* n : m_Unnumbered) n->m_nDoc = 0;
+  for (auto& kv : m_mIndex) forget(kv.second);
+  for (tcNode* r : m_RefNodes) forget(r);
+  for (tcNode* n : m_Unnumbered) forget(n);
   m_Unnumbered.clear();
   m_aIndexPages.clear();
   m_aIndexPages.shrink_to_fit();

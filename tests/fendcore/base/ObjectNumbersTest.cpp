@@ -80,6 +80,10 @@ TEST(ObjectNumbers, NodesNameTheirDocumentAndElementTypeWhileBothLive) {
   EXPECT_NE(next.doc.GetNumber(), kept.doc.GetNumber());
   EXPECT_EQ(floating->GetDoc(), nullptr);
   EXPECT_EQ(floatingText->GetDoc(), nullptr);
+  // The gone document's element type numbers went to the next one's types:
+  // a floating node names none of them.
+  EXPECT_EQ(floating->GetElement(), nullptr);
+  EXPECT_EQ(floatingText->GetElement(), nullptr);
   EXPECT_EQ(keptEntry->GetDoc(), &kept.doc);
   EXPECT_EQ(keptEntry->GetElement(), kept.lemma);
 

@@ -348,12 +348,13 @@ bool tcImporterCEDICT::ParseLine(const std::wstring& line) {
   std::wstring simplified = rest.substr(0, sp2);
   rest = sp2 == std::wstring::npos ? std::wstring() : rest.substr(sp2 + 1);
   std::wstring numbered, senses;
-  size_t open = rest.find(L'[');
-  if (open != std::wstring::npos) {
-    size_t close = rest.find(L']', open + 1);
+  // The pinyin bracket comes right after the forms; a bracket further on
+  // belongs to a gloss ("/CL:个[ge4]/").
+  const size_t lead = rest.find_first_not_of(L' ');
+  const size_t open = lead != std::wstring::npos && rest[lead] == L'[' ? lead : std::wstring::npos;
+  const size_t close = open == std::wstring::npos ? std::wstring::npos : rest.find(L']', open + 1);
+  if (open != std::wstring::npos)
     numbered = rest.substr(open + 1, close == std::wstring::npos ? std::wstring::npos : close - open - 1);
-  }
-  size_t close = rest.find(L']');
   // Without a pinyin bracket the glosses follow the forms.
   senses = close != std::wstring::npos ? rest.substr(close + 1) : open == std::wstring::npos ? rest : std::wstring();
   tStrTrim(senses);

@@ -120,6 +120,8 @@ TEST(CEDICTImportTest, LinesOutOfTheFormAreReported) {
        {L"CL:\u4E2A[ge4]"}, true},
       {"two forms only", "\xE4\xB8\xAD \xE4\xB8\xAD", L"\u4E2D", {}, true},
       {"glosses without pinyin", "\xE6\xB0\xB4 \xE6\xB0\xB4 /water/", L"\u6C34", {L"water"}, true},
+      {"glosses without pinyin holding a bracket", "\xE6\xB0\xB4 \xE6\xB0\xB4 /CL:\xE4\xB8\xAA[ge4]/",
+       L"\u6C34", {L"CL:\u4E2A[ge4]"}, true},
       {"one form", "single", nullptr, {}, false},
       {"no gloss list", "no grammar here", L"grammar", {}, false},
       {"an unclosed bracket", "\xE7\x81\xAB \xE7\x81\xAB [huo3 /fire/", L"\u706B", {}, false},

@@ -154,9 +154,18 @@ bool tcClientInterfaceHTTPClientCURL::PostRequestToServer(const std::wstring& ur
   return ok;
 }
 
-void tcClientInterfaceHTTPClientCURL::Hurry() {
-  m_nConnectTimeout = 5;
-  m_nTotalTimeout = 10;
+void tcClientInterfaceHTTPClientCURL::Hurry(bool soon) {
+  if (soon == m_bHurried) return;
+  m_bHurried = soon;
+  if (soon) {
+    m_nSavedConnectTimeout = m_nConnectTimeout;
+    m_nSavedTotalTimeout = m_nTotalTimeout;
+    m_nConnectTimeout = std::min(m_nConnectTimeout, kHurriedConnectTimeout);
+    m_nTotalTimeout = std::min(m_nTotalTimeout, kHurriedTotalTimeout);
+  } else {
+    m_nConnectTimeout = m_nSavedConnectTimeout;
+    m_nTotalTimeout = m_nSavedTotalTimeout;
+  }
 }
 
 // ---------------------------------------------------------------- IDs
@@ -217,11 +226,9 @@ void tcClientIO::LogOff() {
   if (!m_pInterface || m_sAuthSessionID.empty()) return;
   // A server that is gone ended the session anyway: the document closes
   // without a word, and soon. Older servers answer an unknown method.
-  m_pInterface->Hurry();
-  m_pInterface->m_sSession = m_sAuthSessionID;
-  tcPTree params, reply;
-  if (m_pInterface->DoGet(m_sURL + L"LogOff/", params, reply))
-    kwLog(L"Client: logged off (%ls)", tPTreeGetString(reply.get_child(L"result", tcPTree()), L"Succeeded", L"").c_str());
+  tcPTree params, result;
+  if (QuietCall(L"LogOff", params, result))
+    kwLog(L"Client: logged off (%ls)", tPTreeGetString(result, L"Succeeded", L"").c_str());
   Wipe(m_sAuthSessionID);
   m_pInterface->m_sSession.clear();
 }
@@ -237,18 +244,28 @@ bool tcClientIO::DoGetHelper(const std::wstring& method, tcPTree& result) {
 
 bool tcClientIO::DoGetHelper(const std::wstring& method, tcPTree& params, tcPTree& result) {
   if (!m_pInterface) return false;
+  if (Exchange(method, params, result)) return true;
+  kwLogVisibleWarning(L"%ls", kServerDown);
+  return false;
+}
+
+bool tcClientIO::QuietCall(const std::wstring& method, tcPTree& params, tcPTree& result) {
+  if (!m_pInterface) return false;
+  m_pInterface->Hurry(true);
+  const bool ok = Exchange(method, params, result);
+  m_pInterface->Hurry(false);
+  return ok;
+}
+
+bool tcClientIO::Exchange(const std::wstring& method, tcPTree& params, tcPTree& result) {
   // The session travels in a header of every call (tcClientInterface).
   tcPTree reply;
   const bool post = method == L"Auth";
   m_pInterface->m_sSession = m_sAuthSessionID;
-  if (!m_pInterface->DoGet(m_sURL + method + L"/", params, reply, post)) {
-    kwLogVisibleWarning(L"%ls", kServerDown);
-    return false;
-  }
+  if (!m_pInterface->DoGet(m_sURL + method + L"/", params, reply, post)) return false;
   auto it = reply.find(L"result");
   if (it == reply.not_found()) {
     kwLog(L"Client: %ls: the reply has no result", method.c_str());
-    kwLogVisibleWarning(L"%ls", kServerDown);
     return false;
   }
   tcPTree copy = it->second;
@@ -886,7 +903,8 @@ bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStat
   }
   tcPTree params, result;
   params.put(L"ID", std::to_wstring(entry->GetID()));
-  if (!DoGetHelper(L"io.RequestCheckout", params, result)) {
+  // One warning for a failed call, the one that says what failed.
+  if (!m_pInterface || !Exchange(L"io.RequestCheckout", params, result)) {
     status.nStatus = CHECKOUT_FAILED;
     kwLogVisibleWarning(L"Failed to check out entry, please check if server is online");
     return false;
@@ -922,10 +940,11 @@ bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStat
   if (!FetchUpdates()) {
     status.nStatus = CHECKOUT_FAILED;
     status.sUser.clear();
-    // Not used here, so not held there either: others may take it.
+    // Not used here, so not held there either: others may take it. The
+    // failure has been told; a server gone ends the check-out anyway.
     tcPTree release, released;
     release.put(L"ID", std::to_wstring(id));
-    DoGetHelper(L"io.ReleaseCheckout", release, released);
+    QuietCall(L"io.ReleaseCheckout", release, released);
     return false;
   }
   m_mapCheckouts[id] = entry;
@@ -989,7 +1008,8 @@ bool tcClientIO::PollForUpdates() {
 
 bool tcClientIO::FetchUpdates() {
   tcPTree params, result;
-  if (!DoGetHelper(L"io.PollForUpdates", params, result)) {
+  // One warning for a failed poll, the one that says what failed.
+  if (!m_pInterface || !Exchange(L"io.PollForUpdates", params, result)) {
     kwLogVisibleWarning(L"Failed to poll for updates, please check if server is online");
     return false;
   }

@@ -48,9 +48,10 @@ class tcClientInterface {
   // a header (never in the address), and the server takes a large body
   // from it.
   std::wstring m_sSession;
-  // Makes the next calls give up sooner (the log-off as the document
-  // closes); nothing for a transport without time-outs.
-  virtual void Hurry() {}
+  // Makes the next calls give up sooner (a call whose failure changes
+  // nothing, as the log-off when the document closes), until called again
+  // with false; nothing for a transport without time-outs.
+  virtual void Hurry(bool soon) { (void)soon; }
 };
 
 // The HTTP transport over the shared libcurl set-up (time-outs, proxies,
@@ -62,7 +63,7 @@ class tcClientInterfaceHTTPClientCURL : public tcClientInterface {
   ~tcClientInterfaceHTTPClientCURL() override;
   bool SendRequestToServer(const std::wstring& url, std::string& reply) override;
   bool PostRequestToServer(const std::wstring& url, const std::string& body, std::string& reply) override;
-  void Hurry() override;
+  void Hurry(bool soon) override;
 
   std::wstring m_sBaseURL;
   // Seconds a call may take to connect and in all.
@@ -71,8 +72,17 @@ class tcClientInterfaceHTTPClientCURL : public tcClientInterface {
   // The longest reply taken (the JSON reader's limit for replies): a longer
   // one fails the call as it passes it, instead of filling the memory.
   size_t m_nMaxReply;
-  static const unsigned kConnectTimeout = 30;
-  static const unsigned kTotalTimeout = 300;
+  static constexpr unsigned kConnectTimeout = 30;
+  static constexpr unsigned kTotalTimeout = 300;
+  // The time-outs of a hurried call.
+  static constexpr unsigned kHurriedConnectTimeout = 5;
+  static constexpr unsigned kHurriedTotalTimeout = 10;
+
+ private:
+  // The time-outs Hurry() replaced, put back by Hurry(false).
+  unsigned m_nSavedConnectTimeout = kConnectTimeout;
+  unsigned m_nSavedTotalTimeout = kTotalTimeout;
+  bool m_bHurried = false;
 };
 
 class tcClientIO;
@@ -152,6 +162,11 @@ class tcClientIO : public tcIO {
   // without "result"; false without a word when there is no transport.
   bool DoGetHelper(const std::wstring& method, tcPTree& params, tcPTree& result);
   bool DoGetHelper(const std::wstring& method, tcPTree& result);
+  // A call whose failure changes nothing for the user (a log-off, giving
+  // back a check-out after a failure that has been told): sent with short
+  // time-outs and without a warning. False when it failed or the reply has
+  // no "result".
+  bool QuietCall(const std::wstring& method, tcPTree& params, tcPTree& result);
 
   void MarkAsFullyLoadedIntoMemory(const tcNode* node);
   void MarkAsStubOnly(const tcNode* node);
@@ -171,6 +186,8 @@ class tcClientIO : public tcIO {
   // 1 logged on (or an "optional" logon cancelled or refused), 0
   // cancelled, -1 the call failed or the server took no further session.
   int Logon(const std::wstring& mode);
+  // One exchange, as DoGetHelper but without a warning.
+  bool Exchange(const std::wstring& method, tcPTree& params, tcPTree& result);
   // True when the server says this session's id is no longer valid (it was
   // started again, or the session ended); false too when it cannot say.
   bool SessionEnded();

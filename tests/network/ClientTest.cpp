@@ -4,7 +4,9 @@
 // document. A few replies no real server sends come from a fake one.
 #include "ServerFixture.h"
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <set>
 
 #include <wx/datetime.h>
@@ -28,6 +30,7 @@ struct tsCall {
   bool post = false;
   tcPTree params;
   std::wstring session;  // named in the call's header
+  unsigned connectTimeout = 0, totalTimeout = 0;  // the seconds it was sent with
 };
 
 // The real transport, recording every call; failOn makes chosen calls fail
@@ -59,6 +62,8 @@ class tcRecordingInterface : public tcClientInterfaceHTTPClientCURL {
     call.url = url;
     call.post = post;
     call.session = m_sSession;
+    call.connectTimeout = m_nConnectTimeout;
+    call.totalTimeout = m_nTotalTimeout;
     tReadParamJSON(tFromUTF8(json), call.params);
     m_pCalls->push_back(call);
     if (m_failOn && m_failOn(call)) return false;
@@ -1205,6 +1210,63 @@ TEST_F(ClientTest, ACheckoutNotUsedForWantOfItsUpdatesIsGivenBack) {
     tcPTree t;
     ASSERT_TRUE(tReadParamJSON(tFromUTF8(r.body), t)) << k.what;
     EXPECT_EQ(k.released, t.get<std::wstring>(L"result.Released", L"")) << k.what;
+  }
+}
+
+// A server gone while an entry is checked out is told once, and nothing
+// that follows waits long for it: giving back a check-out granted just
+// before goes with short time-outs and without a word, and the calls after
+// it have their usual time-outs again.
+TEST_F(ClientRestartTest, AServerGoneDuringACheckoutIsToldOnceAndNotWaitedFor) {
+  const struct {
+    const char* what;
+    const wchar_t* goneAt;  // the call the server is stopped before
+    const wchar_t* warning;
+    int releases;
+  } cases[] = {{"before the check-out", L"io.RequestCheckout", L"Failed to check out entry", 0},
+               {"after it was granted", L"io.PollForUpdates", L"Failed to poll for updates", 1}};
+  for (const auto& k : cases) {
+    Restart();
+    tsClient a;
+    Connect(a, L"ann");
+    bool invalidated = false;
+    ASSERT_TRUE(a.io.LoadEntry(a.Find(7), invalidated)) << k.what;
+    a.io.calls.clear();
+    // Stopped, not refused by the double: the calls really go to a port
+    // nobody listens on.
+    a.io.failOn = [&](const tsCall& call) {
+      if (call.method == k.goneAt) tStopPlovServer();
+      return false;
+    };
+    tsCollectedWarnings::Warnings().clear();
+    tcCheckout status;
+    teChangedStatus what;
+    std::future<bool> granted =
+        std::async(std::launch::async, [&] { return a.io.RequestCheckout(a.Find(7), status, what); });
+    ASSERT_EQ(std::future_status::ready, granted.wait_for(std::chrono::seconds(60)))
+        << k.what << ": the check-out did not return within 60 s of the server going";
+    EXPECT_FALSE(granted.get()) << k.what;
+    EXPECT_EQ(CHECKOUT_FAILED, status.nStatus) << k.what;
+    EXPECT_EQ(0, a.io.GetNumCheckouts()) << k.what;
+    const std::vector<std::wstring> warnings = tsCollectedWarnings::Warnings();
+    std::wstring told;
+    for (const std::wstring& w : warnings) told += L"\n  " + w;
+    ASSERT_EQ(1u, warnings.size()) << k.what << ", warned:" << tToUTF8(told);
+    EXPECT_NE(std::wstring::npos, warnings[0].find(k.warning)) << k.what;
+    const std::vector<const tsCall*> releases = a.io.Of(L"io.ReleaseCheckout");
+    ASSERT_EQ((size_t)k.releases, releases.size()) << k.what;
+    for (const tsCall* r : releases) {
+      EXPECT_EQ(L"7", tPTreeGetString(r->params, L"ID", L"")) << k.what;
+      EXPECT_EQ(tcClientInterfaceHTTPClientCURL::kHurriedConnectTimeout, r->connectTimeout) << k.what;
+      EXPECT_EQ(tcClientInterfaceHTTPClientCURL::kHurriedTotalTimeout, r->totalTimeout) << k.what;
+    }
+    // The next call waits as long as any other.
+    a.io.failOn = nullptr;
+    EXPECT_FALSE(a.io.RequestCheckout(a.Find(7), status, what)) << k.what;
+    ASSERT_FALSE(a.io.calls.empty());
+    EXPECT_EQ(L"io.RequestCheckout", a.io.calls.back().method) << k.what;
+    EXPECT_EQ(tcClientInterfaceHTTPClientCURL::kConnectTimeout, a.io.calls.back().connectTimeout) << k.what;
+    EXPECT_EQ(tcClientInterfaceHTTPClientCURL::kTotalTimeout, a.io.calls.back().totalTimeout) << k.what;
   }
 }
 

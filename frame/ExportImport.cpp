@@ -178,9 +178,50 @@ bool tStoreOnlineProfilePassword(tcProperties* docProps, const std::wstring& dat
   const bool stored = tSetOnlineProfilePassword(datasource, profile, password) || password.empty();
   std::fill(password.begin(), password.end(), L'D');
   const int index = docProps->FindPropertyIndex(path, L"PublishURLPassword");
-  if (index >= 0) docProps->SetPropertyValue(static_cast<uint32_t>(index), std::wstring());
+  if (index >= 0) {
+    docProps->SetPropertyValue(static_cast<uint32_t>(index), std::wstring());
+    docProps->ClearPropertyDefault(static_cast<uint32_t>(index));
+  }
   if (!stored) kwLog(L"The publishing password of profile %d could not be stored; publishing asks for it", profile);
   return stored;
+}
+
+int tMoveOnlineProfilePasswordsToStore(tcDocument* doc, const std::wstring& datasource) {
+  tcProperties* props = doc ? doc->GetProperties() : nullptr;
+  if (!props) return 0;
+  int moved = 0;
+  const int count = tOnlineProfilesToSearch(DocInt(props, L"OnlinePublishing", L"NumProfiles", 0));
+  for (int n = 1; n <= count; ++n) {
+    const int index = props->FindPropertyIndex(ProfilePath(n), L"PublishURLPassword");
+    if (index < 0) continue;
+    if (!props->GetPropertyValue(static_cast<uint32_t>(index)).empty()) {
+      tStoreOnlineProfilePassword(props, datasource, n);
+      ++moved;
+    } else if (!props->GetPropertyVar(static_cast<uint32_t>(index)).GetDefault().empty()) {
+      // A password once set before the property was declared stays as its
+      // default, which the document would write.
+      props->ClearPropertyDefault(static_cast<uint32_t>(index));
+      ++moved;
+    }
+  }
+  if (moved) doc->m_bPropertiesChanged = true;
+  return moved;
+}
+
+int tCopyOnlineProfilePasswords(tcProperties* docProps, const std::wstring& from, const std::wstring& to) {
+  if (!docProps || from == to) return 0;
+  int copied = 0;
+  const int count = tOnlineProfilesToSearch(DocInt(docProps, L"OnlinePublishing", L"NumProfiles", 0));
+  for (int n = 1; n <= count; ++n) {
+    std::wstring secret;
+    if (!tGetCredential(tOnlineProfileCredentialName(from, n), secret) || secret.empty()) continue;
+    if (tSetOnlineProfilePassword(to, n, secret)) {
+      ++copied;
+      if (from.empty()) tSetOnlineProfilePassword(from, n, std::wstring());
+    }
+    std::fill(secret.begin(), secret.end(), L'D');
+  }
+  return copied;
 }
 
 void tFillOnlineExportOptions(SOnlineExportOptions& r, tcProperties* prefs, tcProperties* docProps,

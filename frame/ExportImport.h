@@ -81,6 +81,16 @@ int tOnlineProfileOfPasswordProperty(const std::wstring& path, const std::wstrin
 // False when the store can't keep it: the document's copy is emptied all
 // the same, and publishing asks for the password.
 bool tStoreOnlineProfilePassword(tcProperties* docProps, const std::wstring& datasource, int profile);
+// Before a save: every profile's password an older document still carries
+// in its properties goes to the credential store under the data source
+// saved to, so that the save does not write it again. The number moved
+// (the document's properties are then marked changed).
+int tMoveOnlineProfilePasswordsToStore(tcDocument* doc, const std::wstring& datasource);
+// After a save under another data source (a new document's first save, a
+// Save As): the passwords stored for the old one are stored for the new one
+// too, so that publishing the saved document finds them; an untitled
+// document's (from is empty) are moved. The number copied.
+int tCopyOnlineProfilePasswords(tcProperties* docProps, const std::wstring& from, const std::wstring& to);
 
 // Fills the record from the preferences of the online-publishing group and
 // then from the chosen profile of the document (the preferences are written

@@ -1,5 +1,6 @@
 #include "fendcore/props/Properties.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "fendcore/base/StrUtil.h"
@@ -228,6 +229,15 @@ bool tcProperties::SetPropertyValue(uint32_t index, const std::wstring& value) {
     m_props[index].m_Value = value;
   }
   OnPropertyValueChanged(index);
+  return true;
+}
+
+bool tcProperties::ClearPropertyDefault(uint32_t index) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (index >= m_props.size()) return false;
+  std::wstring& def = m_props[index].m_Var.m_Default;
+  std::fill(def.begin(), def.end(), L'D');
+  def.clear();
   return true;
 }
 

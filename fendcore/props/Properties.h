@@ -140,6 +140,10 @@ class tcProperties {
   // Stores a value text; when it differs from the current one,
   // OnPropertyValueChanged follows. False for an index out of range.
   bool SetPropertyValue(uint32_t index, const std::wstring& value);
+  // Empties the default the property was declared with (a secret set
+  // before the property was declared became its default, and a saved
+  // document writes defaults). False for an index out of range.
+  bool ClearPropertyDefault(uint32_t index);
 
   // Listeners run in the order they were added; the handle removes one.
   tListenerHandle AddChangeListener(tChangeListener listener);

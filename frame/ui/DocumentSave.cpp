@@ -33,6 +33,7 @@
 #include "fendcore/render/Render.h"
 #include "fendcore/work/Locks.h"
 #include "frame/DuplicateIds.h"
+#include "frame/ExportImport.h"
 #include "frame/MarkupKeys.h"
 #include "frame/DocumentReports.h"
 #include "frame/FileNames.h"
@@ -170,6 +171,7 @@ bool CDocumentPart::Save() {
   }
   int result = -1;
   if (!io->GetDatasource().empty()) {
+    tMoveOnlineProfilePasswordsToStore(doc, io->GetDatasource());
     if (tApp()->Switches().bRepairDupIDsOnSave && tIsOutsideDictionary(doc)) RepairDuplicateIDsBeforeSave(doc);
     if (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK) {
       std::vector<tcEntry*> saved;
@@ -211,9 +213,11 @@ bool CDocumentPart::Save() {
       tcBusyNotice notice(Tr("DOC_SAVING"));
       // Server threads may read the document meanwhile, but not change it.
       tcReadLocker lock(doc->GetLock());
+      tMoveOnlineProfilePasswordsToStore(doc, path);
       result = io->SaveAs(path, nullptr);
     }
     if (result >= 0) {
+      tCopyOnlineProfilePasswords(doc->GetProperties(), std::wstring(), io->GetDatasource());
       doc->ClearDirty();
       doc->ClearDeleted();
       Host().Status().UpdateDatasourceName();
@@ -282,6 +286,7 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
   }
   tcBusyScope busy(m_nDocumentBusy);
   doc->RetrieveNextID();
+  const std::wstring before = tApp()->GetCurrentIO() ? tApp()->GetCurrentIO()->GetDatasource() : std::wstring();
   tcIO* io = g_pIORegistry->AllocateIO(type);
   if (!io) return false;
   io->SetDoc(doc);
@@ -293,12 +298,16 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
     tcWriteLocker lock(doc->GetLock());
     kwLog(L"SaveAs:Locked");
     wxStopWatch watch;
+    // Kept under the name the document has until the save succeeds.
+    tMoveOnlineProfilePasswordsToStore(doc, before);
     result = io->SaveAs(datasource, &progress);
     kwLog(L"SaveAs: %d ms", (int)watch.Time());
   }
   tShowSaveErrors(&Host(), result, io);
   if (result >= 0) {
     wxBusyCursor cursor;
+    // The publishing passwords go with the document to its new name.
+    tCopyOnlineProfilePasswords(doc->GetProperties(), before, io->GetDatasource());
     Delete_IO();
     io->AttachDoc(doc);
     if (auto* controller = dynamic_cast<tcCheckoutControllerIO*>(tFindCheckoutController(doc))) controller->SetIO(io);

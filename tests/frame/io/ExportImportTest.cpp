@@ -307,6 +307,47 @@ TEST_F(OnlineProfilesTest, APasswordInTheDocumentMovesToTheCredentialStore) {
   tSetKeyringAllowed(true);
 }
 
+// Before a save every profile's password an older document carries leaves
+// it for the store; after a save under another name the stored ones follow.
+TEST_F(OnlineProfilesTest, PasswordsLeaveOlderDocumentsAndFollowANewName) {
+  tSetKeyringAllowed(false);
+  tcDocument doc;
+  tcProperties* props = doc.GetProperties();
+  ASSERT_NE(props, nullptr);
+  TwoProfiles(*props);
+  EXPECT_EQ(tMoveOnlineProfilePasswordsToStore(&doc, L"/data/old.nomyra"), 0);
+  EXPECT_FALSE(doc.m_bPropertiesChanged);
+  props->SetString(L"OnlinePublishing/1", L"PublishURLPassword", L"print-clear");
+  props->SetString(L"OnlinePublishing/2", L"PublishURLPassword", L"web-clear");
+  EXPECT_EQ(tMoveOnlineProfilePasswordsToStore(&doc, L"/data/old.nomyra"), 2);
+  EXPECT_TRUE(doc.m_bPropertiesChanged);
+  // Nor stays as the default the property was declared with (set before
+  // it was declared), which a saved document writes too.
+  for (uint32_t i = 0; i < props->GetNumProperties(); ++i) {
+    EXPECT_EQ(props->GetPropertyValue(i).find(L"clear"), std::wstring::npos) << props->GetPropertyVar(i).GetName();
+    EXPECT_EQ(props->GetPropertyVar(i).GetDefault().find(L"clear"), std::wstring::npos)
+        << props->GetPropertyVar(i).GetName();
+  }
+  EXPECT_EQ(tGetOnlineProfilePassword(props, L"/data/old.nomyra", 1), L"print-clear");
+  EXPECT_EQ(tGetOnlineProfilePassword(props, L"/data/old.nomyra", 2), L"web-clear");
+
+  // Save As: the old name keeps them, the new one has them too.
+  EXPECT_EQ(tCopyOnlineProfilePasswords(props, L"/data/old.nomyra", L"/data/copy.nomyra"), 2);
+  EXPECT_EQ(tGetOnlineProfilePassword(props, L"/data/copy.nomyra", 2), L"web-clear");
+  EXPECT_EQ(tGetOnlineProfilePassword(props, L"/data/old.nomyra", 2), L"web-clear");
+  EXPECT_EQ(tCopyOnlineProfilePasswords(props, L"/data/copy.nomyra", L"/data/copy.nomyra"), 0);
+  EXPECT_EQ(tCopyOnlineProfilePasswords(props, L"/data/none.nomyra", L"/data/x.nomyra"), 0);
+  EXPECT_EQ(tGetOnlineProfilePassword(props, L"/data/x.nomyra", 1), L"");
+
+  // An untitled document's first save moves them: the next untitled
+  // document does not find them.
+  ASSERT_TRUE(tSetOnlineProfilePassword(L"", 1, L"untitled-secret"));
+  EXPECT_EQ(tCopyOnlineProfilePasswords(props, L"", L"/data/new.nomyra"), 1);
+  EXPECT_EQ(tGetOnlineProfilePassword(props, L"/data/new.nomyra", 1), L"untitled-secret");
+  EXPECT_EQ(tGetOnlineProfilePassword(props, L"", 1), L"");
+  tSetKeyringAllowed(true);
+}
+
 TEST_F(OnlineProfilesTest, WithoutProfilesThePreferencesStay) {
   tcProperties doc, prefs;
   prefs.SetString(kOnlinePublishingGroup, L"PublishURL", L"https://prefs.example.org");

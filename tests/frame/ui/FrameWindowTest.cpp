@@ -40,12 +40,15 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/settings/Config.h"
+#include "fendcore/settings/Keyring.h"
+#include "fendcore/props/Properties.h"
 #include "common/EditLogic.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Node.h"
 #include "frame/Authentication.h"
 #include "frame/DuplicateIds.h"
+#include "frame/ExportImport.h"
 #include "common/CommandIds.h"
 #include "frame/MarkupKeys.h"
 #include "frame/SampleTermbase.h"
@@ -362,6 +365,49 @@ TEST_F(FrameWindowTest, NewTermbaseIsSavedThroughTheFilePrompt) {
   EXPECT_EQ(tApp()->GetCurrentIO()->GetDatasource(), path);
   EXPECT_FALSE(tApp()->GetCurrentDoc()->IsDirty());
   EXPECT_TRUE(tFileExists(path));
+}
+
+// A publishing password an older document carries in the clear is not
+// written again by a save; the stored passwords follow the document to the
+// name Save As gives it, and an untitled document's to its first name.
+TEST_F(FrameWindowTest, PublishingPasswordsStayOutOfSavedFilesAndFollowTheirDocument) {
+  testsupport::ScopedEnv config("XDG_CONFIG_HOME", m_dir.path() + "/config");
+  tSetKeyringAllowed(false);
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  tcProperties* props = doc->GetProperties();
+  props->SetInt(L"OnlinePublishing", L"NumProfiles", 1);
+  props->SetString(L"OnlinePublishing/1", L"PublishURL", L"https://web.example.org/upload");
+  props->SetString(L"OnlinePublishing/1", L"PublishURLPassword", L"Zq7-old-clear");
+  doc->m_bPropertiesChanged = true;
+  doc->SetDirty(true);
+  ASSERT_TRUE(frame->Documents().Save());
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(sample)).find("Zq7-old-clear"), std::string::npos);
+  EXPECT_EQ(tGetOnlineProfilePassword(props, sample, 1), L"Zq7-old-clear");
+
+  const std::wstring copy = m_dir.wpath() + L"/Copy.nomyra";
+  ASSERT_TRUE(frame->Documents().DoSaveAs(copy));
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(copy)).find("Zq7-old-clear"), std::string::npos);
+  EXPECT_EQ(tGetOnlineProfilePassword(props, copy, 1), L"Zq7-old-clear");
+  EXPECT_EQ(tGetOnlineProfilePassword(props, sample, 1), L"Zq7-old-clear");
+  EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
+
+  // A new document: the password typed before it has a name.
+  frame->Documents().DoFileNew();
+  doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  props = doc->GetProperties();
+  props->SetInt(L"OnlinePublishing", L"NumProfiles", 1);
+  props->SetString(L"OnlinePublishing/1", L"PublishURLPassword", L"Zq7-new");
+  ASSERT_TRUE(tStoreOnlineProfilePassword(props, tDocumentScriptSource(doc), 1));
+  const std::wstring path = m_dir.wpath() + L"/New.nomyra";
+  services->files->answers = {path};
+  ASSERT_TRUE(frame->Documents().Save());
+  EXPECT_EQ(tGetOnlineProfilePassword(props, path, 1), L"Zq7-new");
+  EXPECT_EQ(tGetOnlineProfilePassword(props, L"", 1), L"");
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(path)).find("Zq7-new"), std::string::npos);
+  tSetKeyringAllowed(true);
 }
 
 TEST_F(FrameWindowTest, FrameInterfaceHelpersAndLanguageChange) {

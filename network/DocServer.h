@@ -25,6 +25,7 @@
 
 class tcDocument;
 class tcEntry;
+class tcAttribute;
 class tcNode;
 class tcUser;
 class tcStyles;
@@ -58,9 +59,11 @@ class tiDocServerServices : public tiService {
   virtual bool SaveDocument() { return false; }
   // Appends the HTML of one entry (UTF-8). styles, when given, replaces the
   // document's current style set for this rendering; highlights and masks
-  // may be null.
+  // may be null; the fields in leaveOut (the reader may not see them) are
+  // not written.
   virtual bool RenderEntry(std::string& /*html*/, const tcEntry* /*entry*/, std::vector<tsHighlight>* /*highlights*/,
-                           const tcNodeConditionSet* /*masks*/, bool /*expandTildes*/, const tcStyles* /*styles*/) {
+                           const tcNodeConditionSet* /*masks*/, bool /*expandTildes*/, const tcStyles* /*styles*/,
+                           const std::vector<const tcAttribute*>& /*leaveOut*/) {
     return false;
   }
 };
@@ -165,6 +168,9 @@ class tcPlovServer {
   // ("authrequired" not "required") or the guest flag opens the read, else
   // only with a valid session.
   bool ReadAllowed(tcDocument* doc, const std::wstring& sessionID, bool guestAllowed);
+  // The fields the session's user may not see or edit (under the document's
+  // lock); a caller without a valid session is limited as a guest.
+  tcFieldLimits FieldLimits(tcDocument* doc, const std::wstring& sessionID);
   int GetNumSessions();
 
   // Reading.
@@ -265,9 +271,6 @@ class tcPlovServer {
   // checked session, the entry it edits and the acting user.
   class tcEditRequest;
   std::wstring EntryLabel(tcDocument* doc, tcEntry* entry);
-  // The fields the session's user may not see or edit (under the document's
-  // lock); a caller without a valid session is limited as a guest.
-  tcFieldLimits FieldLimits(tcDocument* doc, const std::wstring& sessionID);
   // A hash of the strength of the document's users' ones, for logons of
   // unknown users (under the document's read lock).
   std::string StandInHash(tcDocument* doc);

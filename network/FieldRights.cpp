@@ -1,11 +1,14 @@
 #include "network/FieldRights.h"
 
+#include <algorithm>
+
 #include "common/Privileges.h"
 #include "fendcore/app/Service.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/search/Search.h"
 #include "network/DocServer.h"
 
 namespace {
@@ -43,12 +46,23 @@ tcFieldLimits::tcFieldLimits(const tcDocument* doc, const tcUser* user) {
     for (int j = 0; e && j < e->GetNumAttributes(); ++j) {
       const tcAttribute* a = e->GetAttribute(j);
       if (!Limitable(e, a)) continue;
-      if (!services.CheckUserAttrPrivilege(user, e->GetID(), a->GetID(), ATTRRIGHT_SHOW, doc))
+      if (!services.CheckUserAttrPrivilege(user, e->GetID(), a->GetID(), ATTRRIGHT_SHOW, doc)) {
         m_Hidden.insert(Key(e->GetID(), a->GetID()));
+        m_HiddenFields.push_back(a);
+      }
       else if (!services.CheckUserAttrPrivilege(user, e->GetID(), a->GetID(), ATTRRIGHT_EDIT, doc))
         m_ReadOnly.insert(Key(e->GetID(), a->GetID()));
     }
   }
+}
+
+void tcFieldLimits::DropHiddenHits(std::vector<tsSearchResult>& hits) const {
+  if (m_Hidden.empty()) return;
+  hits.erase(std::remove_if(hits.begin(), hits.end(),
+                            [this](const tsSearchResult& h) {
+                              return h.pNode && h.pAttr && Hidden(h.pNode->GetElementTypeID(), h.pAttr->GetID());
+                            }),
+             hits.end());
 }
 
 const tNodeFieldFilter* tcFieldLimits::LeaveOut() const {

@@ -18,8 +18,10 @@
 
 #include "fendcore/io/NodeStream.h"
 
+class tcAttribute;
 class tcDocument;
 class tcNode;
+struct tsSearchResult;
 class tcUser;
 
 class tcFieldLimits {
@@ -30,10 +32,12 @@ class tcFieldLimits {
   // session); under the document's lock. Only fields a user types are
   // limited: not the root's or a section's, nor fixed or automatic ones.
   tcFieldLimits(const tcDocument* doc, const tcUser* user);
-  tcFieldLimits(const tcFieldLimits& o) : m_Hidden(o.m_Hidden), m_ReadOnly(o.m_ReadOnly) {}
+  tcFieldLimits(const tcFieldLimits& o)
+      : m_Hidden(o.m_Hidden), m_ReadOnly(o.m_ReadOnly), m_HiddenFields(o.m_HiddenFields) {}
   tcFieldLimits& operator=(const tcFieldLimits& o) {
     m_Hidden = o.m_Hidden;
     m_ReadOnly = o.m_ReadOnly;
+    m_HiddenFields = o.m_HiddenFields;
     return *this;
   }
 
@@ -45,10 +49,15 @@ class tcFieldLimits {
   }
   // For the node writer: the fields to leave out; null when none is hidden.
   const tNodeFieldFilter* LeaveOut() const;
+  // For a rendering: the fields to leave out.
+  const std::vector<const tcAttribute*>& HiddenFields() const { return m_HiddenFields; }
+  // Drops the search hits in fields the user may not see.
+  void DropHiddenHits(std::vector<tsSearchResult>& hits) const;
 
  private:
   static uint64_t Key(uint32_t e, uint32_t a) { return (uint64_t)e << 32 | a; }
   std::set<uint64_t> m_Hidden, m_ReadOnly;
+  std::vector<const tcAttribute*> m_HiddenFields;
   mutable tNodeFieldFilter m_Filter;
 };
 

@@ -20,6 +20,7 @@
 #include "fendcore/search/Search.h"
 #include "fendcore/styles/Styles.h"
 #include "network/DocServerMethods.h"
+#include "network/FieldRights.h"
 #include "network/ServerLog.h"
 
 // ---------------------------------------------------------------- mask conditions
@@ -77,9 +78,12 @@ std::vector<tsTermLanguage> TermLanguages(tcDocument* doc) {
   return out;
 }
 
-bool Render(std::string& html, const tcEntry* entry, std::vector<tsHighlight>* highlights,
-            const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles) {
-  return tService<tiDocServerServices>().RenderEntry(html, entry, highlights, masks, expandTildes, styles);
+// The entry as the reader may see it: without the fields its limits hide.
+bool Render(std::string& html, const tcEntry* entry, const tcFieldLimits& limits,
+            std::vector<tsHighlight>* highlights, const tcNodeConditionSet* masks, bool expandTildes,
+            const tcStyles* styles) {
+  return tService<tiDocServerServices>().RenderEntry(html, entry, highlights, masks, expandTildes, styles,
+                                                     limits.HiddenFields());
 }
 
 // "AttributeValue|Element/Attribute|ItemID" on a multi-value list attribute.
@@ -148,6 +152,8 @@ bool tcPlovServer::Search(const std::wstring& sessionID, const tsServerSearchReq
   }
   tcIO* io = tApp()->GetCurrentIO();
   tcReadersWriterReadLock lock(doc->GetLock());
+  // Fields the user may not see neither find an entry nor show in it.
+  const tcFieldLimits limits = FieldLimits(doc, sessionID);
   query = request.query;
   tStrTrim(query);
   tsSearchContext ctx;
@@ -196,6 +202,8 @@ bool tcPlovServer::Search(const std::wstring& sessionID, const tsServerSearchReq
       if (filter && !filter->Pass(entry, nullptr)) continue;
       std::vector<tsSearchResult> hits;
       if (!tSearch(query, entry, hits, ctx)) continue;
+      limits.DropHiddenHits(hits);
+      if (hits.empty()) continue;
       tsServerSearchHit record;
       record.idEntry = entry->GetID();
       std::vector<tsHighlight> highlights;
@@ -222,7 +230,7 @@ bool tcPlovServer::Search(const std::wstring& sessionID, const tsServerSearchReq
         }
       }
       std::string html;
-      Render(html, entry, &highlights, &renderMasks, true, styles.get());
+      Render(html, entry, limits, &highlights, &renderMasks, true, styles.get());
       record.html = tFromUTF8(html);
       (record.exact ? exact : inexact).push_back(std::move(record));
     }
@@ -246,7 +254,8 @@ std::wstring tcPlovServer::SearchByID(const std::wstring& sessionID, uint32_t id
   tcReadersWriterReadLock lock(doc->GetLock());
   tcEntry* entry = tServerFindEntry(doc, id);
   std::string html;
-  if (!entry || !Render(html, entry, nullptr, nullptr, false, nullptr)) return std::wstring();
+  if (!entry || !Render(html, entry, FieldLimits(doc, sessionID), nullptr, nullptr, false, nullptr))
+    return std::wstring();
   return tFromUTF8(html);
 }
 
@@ -324,12 +333,14 @@ class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler {
     if (query.empty()) return out << "{}", true;
     std::wstring session = tRequestSessionID(&request, d);
     if (!m_pMap->m_pPlovServer->ReadAllowed(doc, session, false)) return out << "{}", true;
+    tcFieldLimits limits;
 
     // By id: the entries are found again after the load, under another lock.
     std::vector<uint32_t> found;
     {
       tcReadersWriterReadLock lock(doc->GetLock());
       kwLog(L"Search");
+      limits = m_pMap->m_pPlovServer->FieldLimits(doc, session);
       std::unordered_set<uint32_t> seen;
       for (int s = 0; s < doc->GetNumSections(); ++s)
         for (tcEntry* e : doc->GetSection(s)->FindEntries(query))
@@ -337,7 +348,8 @@ class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler {
       for (int s = 0; s < doc->GetNumSections(); ++s) {
         tcLanguage* section = doc->GetSection(s);
         tsSearchContext ctx;
-        ctx.bAllHits = false;
+        // Every hit where some are in fields the user may not see.
+        ctx.bAllHits = !limits.HiddenFields().empty();
         ctx.bCaseSensitive = false;
         ctx.bWholeWordOnly = false;
         ctx.bLists = true;
@@ -345,7 +357,9 @@ class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler {
         for (int i = 0; i < section->GetNumEntries(); ++i) {
           tcEntry* e = section->GetEntry(i);
           std::vector<tsSearchResult> hits;
-          if (e && tSearch(query, e, hits, ctx) && seen.insert(e->GetID()).second) {
+          if (!e || !tSearch(query, e, hits, ctx)) continue;
+          limits.DropHiddenHits(hits);
+          if (!hits.empty() && seen.insert(e->GetID()).second) {
             found.push_back(e->GetID());
             kwLog(L"Found entry: %ls", e->GetLemmaSignL().c_str());
           }
@@ -358,7 +372,7 @@ class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler {
       tcEntry* e = tServerFindEntry(doc, id);
       if (!e) continue;  // gone meanwhile
       std::string html;
-      if (!Render(html, e, nullptr, nullptr, false, nullptr)) continue;
+      if (!Render(html, e, limits, nullptr, nullptr, false, nullptr)) continue;
       out << "<div class=\"result\">" << html << "</div>";
     }
     return true;
@@ -400,6 +414,7 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
     // By id: the entries are found again after the load, under another lock.
     std::vector<std::vector<uint32_t>> perSection;
     std::vector<uint32_t> toLoad;
+    tcFieldLimits limits;  // a guest's
     {
       tcReadersWriterReadLock lock(doc->GetLock());
       tcNode* root = doc->GetDocumentRoot();
@@ -414,6 +429,7 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
         out << "<p>Log-on required</p></body></html>";
         return true;
       }
+      limits = m_pMap->m_pPlovServer->FieldLimits(doc, std::wstring());
       for (int s = 0; s < doc->GetNumSections(); ++s) {
         perSection.emplace_back();
         for (tcEntry* e : doc->GetSection(s)->FindEntries(query)) perSection.back().push_back(e->GetID());
@@ -427,7 +443,7 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
       for (uint32_t id : entries) {
         std::string html;
         tcEntry* e = tServerFindEntry(doc, id);
-        if (e && Render(html, e, nullptr, nullptr, false, nullptr))
+        if (e && Render(html, e, limits, nullptr, nullptr, false, nullptr))
           out << html;
         else
           out << "<p><i>Sorry, there was a problem loading the entry. Please try again later.</i></p>";

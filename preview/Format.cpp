@@ -25,6 +25,7 @@ void tInitSectionFormat(SFormat& f) {
 
 void FillInSettingsFromFormatSettings(SExportOptions& options, const SFormat& format) {
   options.bNotes = format.ExportOptions.bNotes;
+  options.apExclude = format.ExportOptions.apExclude;
 }
 
 void tApplyFormatToOptions(SExportOptions& options, const SFormat& format) {

@@ -69,8 +69,10 @@ class tcStyleSetExporter : public tcExportFormatted {
 };
 
 bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighlight>* highlights,
-                 const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles) {
+                 const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles,
+                 const std::vector<const tcAttribute*>& leaveOut) {
   SFormat format;
+  for (const tcAttribute* a : leaveOut) format.ExportOptions.apExclude.push_back(const_cast<tcAttribute*>(a));
   format.bFrequency = format.bTimestamps = format.bUsernames = false;
   format.bIncompleteMarker = format.bHyperlink = format.bNoTransforms = false;
   format.bEntities = true;
@@ -107,8 +109,9 @@ class tcDocServerServices : public tiDocServerServices {
     });
   }
   bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighlight>* highlights,
-                   const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles) override {
-    return ::RenderEntry(html, entry, highlights, masks, expandTildes, styles);
+                   const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles,
+                   const std::vector<const tcAttribute*>& leaveOut) override {
+    return ::RenderEntry(html, entry, highlights, masks, expandTildes, styles, leaveOut);
   }
 };
 

@@ -1330,6 +1330,52 @@ TEST_F(ClientRightsTest, FieldsTheUserMayNotSeeAreNotSent) {
   }
 }
 
+// A search finds an entry only by what the user may see, and its HTML
+// (the search's results, an entry by id) leaves out the hidden fields.
+TEST_F(ClientRightsTest, ASearchNeitherFindsByNorShowsFieldsTheUserMayNotSee) {
+  serverServices->renderEntry = [this](std::string& html, const tcEntry* e, std::vector<tsHighlight>*,
+                                       const tcNodeConditionSet*, bool, const tcStyles*) {
+    const tcElement* element = e->GetElement();
+    for (int i = 0; i < element->GetNumAttributes(); ++i) {
+      const tcAttribute* a = element->GetAttribute(i);
+      const auto& out = serverServices->lastLeaveOut;
+      if (std::find(out.begin(), out.end(), a) != out.end()) continue;
+      html += tToUTF8(a->GetName() + L"=" + e->GetAttributeS(a)) + ";";
+    }
+    return true;
+  };
+  const struct {
+    const wchar_t* user;
+    bool seesStatus;
+  } cases[] = {{L"ann", true}, {L"bob", false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(tToUTF8(k.user));
+    tsClient c;
+    Connect(c, k.user);
+    const std::vector<std::pair<std::string, std::string>> session = {
+        {"X-Nomyra-Session", tToUTF8(c.io.GetAuthSessionID())}};
+    auto search = [&](const std::string& query) {
+      tsHttpReply r = tHttp(m_port, "GET",
+                            "/jsonrpc/Search/" + tEscapeForPath("{\"SearchQuery\":\"" + query +
+                                                                "\",\"ShowUnapproved\":\"true\"}"),
+                            "", session);
+      return r.body;
+    };
+    // Only the hidden field holds "approved".
+    const std::string byStatus = search("approved");
+    EXPECT_EQ(k.seesStatus, byStatus.find("\"idEntry\": \"12\"") != std::string::npos ||
+                                byStatus.find("\"idEntry\":\"12\"") != std::string::npos)
+        << byStatus;
+    // Found by a field both see: shown without the hidden one.
+    const std::string byNote = search("checked");
+    EXPECT_NE(std::string::npos, byNote.find("Note=checked")) << byNote;
+    EXPECT_EQ(k.seesStatus, byNote.find("approved") != std::string::npos) << byNote;
+    tsHttpReply r = tHttp(m_port, "GET", "/jsonrpc/searchbyid/" + tEscapeForPath("{\"id\":\"12\"}"), "", session);
+    EXPECT_NE(std::string::npos, r.body.find("Extra=e1")) << r.status << " " << r.body;
+    EXPECT_EQ(k.seesStatus, r.body.find("approved") != std::string::npos) << r.body;
+  }
+}
+
 TEST_F(ClientRightsTest, AnotherClientsSaveReachesEachUserAsTheUserMaySeeIt) {
   tsClient ann, bob;
   Connect(ann, L"ann");

@@ -51,7 +51,9 @@ class tcDocServerServicesDouble : public tiDocServerServices {
   }
   bool SaveDocument() override { return saveDocument && saveDocument(); }
   bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighlight>* highlights,
-                   const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles) override {
+                   const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles,
+                   const std::vector<const tcAttribute*>& leaveOut) override {
+    lastLeaveOut = leaveOut;
     return renderEntry && renderEntry(html, entry, highlights, masks, expandTildes, styles);
   }
   std::function<bool(const tcUser*, int, const tcDocument*)> checkUserPrivilege;
@@ -61,6 +63,8 @@ class tcDocServerServicesDouble : public tiDocServerServices {
   std::function<bool(std::string&, const tcEntry*, std::vector<tsHighlight>*, const tcNodeConditionSet*, bool,
                      const tcStyles*)>
       renderEntry;
+  // The fields the last rendering was to leave out.
+  std::vector<const tcAttribute*> lastLeaveOut;
 };
 
 struct tsHttpReply {

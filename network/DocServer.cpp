@@ -307,6 +307,12 @@ tcFieldLimits tcPlovServer::FieldLimits(tcDocument* doc, const std::wstring& ses
   return tcFieldLimits(doc, valid ? record.m_pUser : nullptr);
 }
 
+tcFieldLimits tcPlovServer::SessionFieldLimits(tcDocument* doc, const std::wstring& sessionID) {
+  tsAuthSession record;
+  if (sessionID.empty() || !CheckAuthSessionValid(record, doc, sessionID)) return tcFieldLimits();
+  return tcFieldLimits(doc, record.m_pUser);
+}
+
 bool tcPlovServer::ReadAllowed(tcDocument* doc, const std::wstring& sessionID, bool guestAllowed) {
   if (!doc) return false;
   if (guestAllowed || AuthRequired(doc) != L"required") return true;
@@ -376,7 +382,7 @@ std::map<std::wstring, std::wstring> tcPlovServer::ServerStatus() {
 
 // ---------------------------------------------------------------- reading
 
-std::wstring tcPlovServer::EntryLabel(tcDocument* doc, tcEntry* entry) {
+std::wstring tcPlovServer::EntryLabel(tcDocument* doc, tcEntry* entry, const tcFieldLimits& limits) {
   tcSpecialType* terms = doc->FindSpecial(SPECIAL_TERM_TERM, false);
   std::wstring label;
   if (terms) {
@@ -386,7 +392,7 @@ std::wstring tcPlovServer::EntryLabel(tcDocument* doc, tcEntry* entry) {
       first = false;
       tcElement* e = doc->GetDTD()->GetElementByID(d.element_id);
       tcAttribute* a = e ? e->FindAttributeByID(d.attr_id) : nullptr;
-      if (!a) continue;
+      if (!a || limits.Hidden(e->GetID(), a->GetID())) continue;
       std::vector<tcNode*> nodes;
       entry->FindDescendantsOfElementType(e->GetID(), nodes);
       std::wstring piece;
@@ -422,6 +428,7 @@ std::vector<tsEntryRow> tcPlovServer::EntryList(const std::wstring& sessionID, i
   if (section >= doc->GetNumSections()) return rows;
   tcLanguage* s = doc->GetSection(section);
   tcIO* io = tApp()->GetCurrentIO();
+  const tcFieldLimits limits = term ? SessionFieldLimits(doc, sessionID) : tcFieldLimits();
   rows.reserve(s->GetNumEntries());
   for (int i = 0; i < s->GetNumEntries(); ++i) {
     tcEntry* e = s->GetEntry(i);
@@ -431,7 +438,7 @@ std::vector<tsEntryRow> tcPlovServer::EntryList(const std::wstring& sessionID, i
       continue;
     }
     if (io && !io->IsNodeLoaded(e)) continue;  // could not be loaded
-    rows.push_back({e->GetID(), EntryLabel(doc, e)});
+    rows.push_back({e->GetID(), EntryLabel(doc, e, limits)});
   }
   return rows;
 }

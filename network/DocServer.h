@@ -171,6 +171,9 @@ class tcPlovServer {
   // The fields the session's user may not see or edit (under the document's
   // lock); a caller without a valid session is limited as a guest.
   tcFieldLimits FieldLimits(tcDocument* doc, const std::wstring& sessionID);
+  // The same for a valid session's user; none for a caller without one,
+  // whom a guest setting let read (the entry list, an entry by id).
+  tcFieldLimits SessionFieldLimits(tcDocument* doc, const std::wstring& sessionID);
   int GetNumSessions();
 
   // Reading.
@@ -270,7 +273,8 @@ class tcPlovServer {
   // What every editing request holds for its run: the write lock, the
   // checked session, the entry it edits and the acting user.
   class tcEditRequest;
-  std::wstring EntryLabel(tcDocument* doc, tcEntry* entry);
+  // An entry's row in the entry list: its term fields the caller may see.
+  std::wstring EntryLabel(tcDocument* doc, tcEntry* entry, const tcFieldLimits& limits);
   // A hash of the strength of the document's users' ones, for logons of
   // unknown users (under the document's read lock).
   std::string StandInHash(tcDocument* doc);

@@ -468,6 +468,16 @@ TEST_F(EditingTest, TermbaseEntryLabelsJoinTheTermFields) {
   EXPECT_EQ(L"12=a, b|n", labels[0]);
   EXPECT_EQ(L"7=b|", labels[2]);
   EXPECT_NE(std::wstring::npos, labels[1].find(L"=|"));
+  // A term field the user may not see stays empty in that user's rows.
+  m_bob->SetAttrPrivileges(note->GetID(), noteText->GetID(), 0);
+  labels = Labels(Result("EntryList", "{\"authsessionid\":\"" + Logon("bob") + "\"}"));
+  std::sort(labels.begin(), labels.end());
+  ASSERT_EQ(3u, labels.size());
+  EXPECT_EQ(L"12=a, b|", labels[0]);
+  EXPECT_EQ(L"7=b|", labels[2]);
+  labels = Labels(Result("EntryList", sid));
+  std::sort(labels.begin(), labels.end());
+  EXPECT_EQ(L"12=a, b|n", labels[0]);
 }
 
 TEST_F(EditingTest, EditEntryStoresTrimmedValuesOnTheNamedNodes) {

@@ -172,8 +172,9 @@ class tcODBC : public tcIO {
   // last check is older than this (milliseconds).
   int64_t GetStatusRefreshLimit() const { return m_nStatusRefreshLimitMs; }
 
-  // Sets the loggedin column of one user (results not checked).
-  virtual void SetUserLoggedInState(int userID, unsigned state);
+  // Sets the loggedin column of one user; false where it could not be
+  // written.
+  virtual bool SetUserLoggedInState(int userID, unsigned state);
   // The save steps of the definition tables. Each writes inside the save's
   // transaction; its change mark is cleared by Save after the commit.
   // SaveDTD: 0 structure unchanged, 1 written, 2 failed.

@@ -646,12 +646,17 @@ bool tcODBC::ForceStaleLockHolderOff(int32_t holder, const std::wstring& name) {
                              g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false))
     return false;
   tcLog::LogStr("Forcing the stale logon of the lock holder off");
+  // The lock, the logon mark and the check-outs go together or not at all
+  // (the tables' transactions on the one connection end as one).
   tcDbTable* info = m_pInfo.get();
   if (!info || !info->StartAtomicTransaction()) return false;
-  const bool freed = info->Update("iWi", L"database_lock_user_id", int32_t(0), L"database_lock_user_id", holder);
-  if (!info->EndAtomicTransaction(freed) || !freed) return false;
-  SetUserLoggedInState(static_cast<int>(holder), 0);
-  ReleaseCheckoutsOfUser(static_cast<uint32_t>(holder));
+  const bool done =
+      info->Update("iWi", L"database_lock_user_id", int32_t(0), L"database_lock_user_id", holder) &&
+      SetUserLoggedInState(static_cast<int>(holder), 0) && ReleaseCheckoutsOfUser(static_cast<uint32_t>(holder));
+  if (!info->EndAtomicTransaction(done) || !done) {
+    tcLog::LogStr("The stale logon could not be forced off; the lock stands");
+    return false;
+  }
   return true;
 }
 

@@ -347,11 +347,11 @@ int tcODBC::LogOnSteps() {
   return 1;
 }
 
-void tcODBC::SetUserLoggedInState(int userID, unsigned state) {
-  if (!m_pUsers || !m_pUsers->IsOpen()) return;
-  m_pUsers->StartAtomicTransaction();
-  m_pUsers->Update("iWi", L"loggedin", static_cast<int32_t>(state), L"user_id", static_cast<int32_t>(userID));
-  m_pUsers->EndAtomicTransaction(true);
+bool tcODBC::SetUserLoggedInState(int userID, unsigned state) {
+  if (!m_pUsers || !m_pUsers->IsOpen() || !m_pUsers->StartAtomicTransaction()) return false;
+  const bool set =
+      m_pUsers->Update("iWi", L"loggedin", static_cast<int32_t>(state), L"user_id", static_cast<int32_t>(userID));
+  return m_pUsers->EndAtomicTransaction(set) && set;
 }
 
 bool tcODBC::SaveUsers() {

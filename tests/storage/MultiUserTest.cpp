@@ -1114,6 +1114,27 @@ void StaleLockHolderIsForcedOff(const std::wstring& ds) {
     EXPECT_EQ(c.opens ? 0 : 1, QueryIntMultiUser(ds, L"SELECT database_lock_user_id FROM " + prefix + L"info"));
     EXPECT_EQ(c.opens ? 0 : 1, CountRows(ds, L"checkouts", "user_id = 1"));
   }
+
+  // A take-over that can't give her check-outs back takes nothing: her
+  // lock and her logon mark stay with them and the opening fails.
+  ASSERT_TRUE(db->ExecSql(L"UPDATE " + prefix + L"users SET loggedin = 1 WHERE user_id = 1"));
+  ASSERT_TRUE(db->ExecSql(L"UPDATE " + prefix + L"info SET database_lock_user_id = 1"));
+  // (On SQLite: a trigger refuses the deletion.)
+  if (ds.find(L"SQLite") == std::wstring::npos) return;
+  ASSERT_TRUE(db->ExecSql(L"INSERT INTO " + prefix + L"checkouts (node_id, user_id, modified) VALUES (102, 1, '')"));
+  ASSERT_TRUE(db->ExecSql(L"CREATE TRIGGER keep_checkouts BEFORE DELETE ON " + prefix +
+                          L"checkouts BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+  ASSERT_TRUE(db->CommitTrans());
+  doubles.messages->answer = wxYES;
+  {
+    User u(ds, L"bob", L"pw");
+    EXPECT_FALSE(u.Ok());
+  }
+  EXPECT_EQ(1, QueryIntMultiUser(ds, L"SELECT loggedin FROM " + prefix + L"users WHERE user_id = 1"));
+  EXPECT_EQ(1, QueryIntMultiUser(ds, L"SELECT database_lock_user_id FROM " + prefix + L"info"));
+  EXPECT_EQ(1, CountRows(ds, L"checkouts", "user_id = 1"));
+  ASSERT_TRUE(db->ExecSql(L"DROP TRIGGER keep_checkouts"));
+  ASSERT_TRUE(db->CommitTrans());
 }
 
 // The server itself stops (every session ends; none is taken until it runs

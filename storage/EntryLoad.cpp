@@ -64,7 +64,7 @@ int tStartOneState(tsBulkLoadJob& job, int threads) {
   tcDb& first = *job.tables[0]->GetDb();
   const teDbms dbms = first.Dbms();
   const bool postgres = dbms == dbmsPOSTGRES;
-  if (!postgres && (dbms != dbmsMY_SQL || job.stampSql.empty())) return threads;
+  if (dbms != dbmsSQLITE && !postgres && (dbms != dbmsMY_SQL || job.stampSql.empty())) return threads;
   auto fail = [&]() {
     for (int i = 0; i < threads; ++i)
       if (!job.tables[i]->GetDb()->IsConnectionLost()) job.tables[i]->GetDb()->RollbackTrans();
@@ -75,6 +75,20 @@ int tStartOneState(tsBulkLoadJob& job, int threads) {
     job.abort = true;
     return 0;
   };
+  if (dbms == dbmsSQLITE) {
+    // One worker reads every batch in one read transaction (the
+    // database's write-ahead log gives it one snapshot, taken at its first
+    // read) until the load ends; the others would each read in a state of
+    // their own.
+    for (int i = 0; i < threads; ++i) job.tables[i]->GetDb()->RollbackTrans();
+    if (!first.ExecSql(L"BEGIN")) {
+      if (first.IsConnectionLost()) return fail();
+      kwLog(L"The load's read transaction could not be begun (%ls): batches read apart", first.GetLastError().c_str());
+      return threads;
+    }
+    job.oneState = job.ownReadTransaction = true;
+    return 1;
+  }
   // A worker's own transaction is over (a batch of an earlier load ended
   // it): the isolation level is set for the next one.
   for (int i = 0; i < threads; ++i) job.tables[i]->GetDb()->RollbackTrans();
@@ -454,7 +468,12 @@ void tRunBulkQueryThreads(tsBulkLoadJob& job) {
     for (int i = 0; i < threads; ++i) {
       job.tables[i]->EndRead(true);
       // The load's one state ends with it.
-      if (job.oneState && !job.tables[i]->GetDb()->IsConnectionLost()) job.tables[i]->GetDb()->RollbackTrans();
+      if (job.oneState && !job.tables[i]->GetDb()->IsConnectionLost()) {
+        if (job.ownReadTransaction)
+          job.tables[i]->GetDb()->ExecSql(L"ROLLBACK");
+        else
+          job.tables[i]->GetDb()->RollbackTrans();
+      }
     }
   }
   {

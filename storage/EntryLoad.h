@@ -91,6 +91,9 @@ struct tsBulkLoadJob {
   // Every worker reads the batches in one transaction kept for the whole
   // load, all of one state of the database (tStartOneState).
   bool oneState = false;
+  // SQLite: the driver starts no transaction for reads; the one worker's
+  // is begun and ended by statements of its own.
+  bool ownReadTransaction = false;
   // The first finished batch made its call (tSetBulkLoadCalls).
   std::atomic<bool> firstBatchCalled{false};
 };

@@ -437,6 +437,55 @@ void LoadGivesOneState(const std::wstring& ds, const std::vector<std::wstring>& 
   }
 }
 
+// A load of fewer than half a SQLite document's entries goes through the
+// driver in batches: another user's save committed once the first batch
+// was read leaves every loaded entry as the load found it.
+void PartialSQLiteLoadGivesOneState(const std::wstring& ds) {
+  const int32_t count = 1000;
+  WriteSenseEntries(ds, count, [](int32_t) { return std::wstring(L"first"); });
+  if (::testing::Test::HasFatalFailure()) return;
+  ScopedSettings settings(L"[Settings]\nODBCNumThreads=2\n");
+  tcServiceDoubles doubles;
+  OpenedDoc d(ds);
+  ASSERT_EQ(0, d.loaded) << d.Errors();
+  std::wstring prefix, error;
+  std::unique_ptr<tcDb> other = ConnectionOf(ds, prefix, error);
+  ASSERT_TRUE(other) << wxString(error);
+  std::string saveError;
+  int saves = 0;
+  tSetBulkLoadCalls(nullptr, [&] {
+    ++saves;
+    if (!other->ExecSql(L"UPDATE " + prefix + L"tree SET data = 'second' WHERE type_id = 13"))
+      saveError += tToUTF8(other->GetLastError());
+    if (!other->CommitTrans()) saveError += "commit failed";
+  });
+  std::vector<tcNode*> some;
+  for (int32_t id = 1000; id < 1400; ++id) some.push_back(d.doc.FindNodeInTree(static_cast<uint32_t>(id)));
+  bool invalidated = false, cancelled = false;
+  const bool loaded = d.io.LoadEntries(some, false, nullptr, invalidated, cancelled, false);
+  tSetBulkLoadCalls(nullptr, nullptr);
+  ASSERT_TRUE(loaded) << d.Errors();
+  EXPECT_EQ("", saveError);
+  EXPECT_EQ(1, saves) << "the save was made during the load";
+  EXPECT_EQ(0, d.io.GetDirectTreeReads()) << "read through the driver";
+  int second = 0;
+  for (int32_t id = 1000; id < 1400; ++id) {
+    tcEntry* e = d.Entry(static_cast<uint32_t>(id));
+    ASSERT_TRUE(e && e->GetNumChildren() == 1) << id;
+    if (e->GetChild(0)->GetText() == L"second") ++second;
+  }
+  EXPECT_EQ(0, second) << "entries of the later state beside " << (400 - second) << " of the first";
+  // The load's transaction ended with it: the next load reads the save.
+  std::vector<tcNode*> more;
+  for (int32_t id = 1400; id < 1800; ++id) more.push_back(d.doc.FindNodeInTree(static_cast<uint32_t>(id)));
+  ASSERT_TRUE(d.io.LoadEntries(more, false, nullptr, invalidated, cancelled, false)) << d.Errors();
+  for (int32_t id = 1400; id < 1800; ++id) {
+    tcEntry* e = d.Entry(static_cast<uint32_t>(id));
+    ASSERT_TRUE(e && e->GetNumChildren() == 1) << id;
+    EXPECT_EQ(L"second", e->GetChild(0)->GetText()) << id;
+  }
+}
+
 // A window whose Cancel is pressed at its fifth report, whatever the
 // reports say (a load that makes no progress reports nothing done).
 int g_nStallReports = 0;
@@ -686,6 +735,7 @@ class SQLiteLoad : public ::testing::Test {
 };
 
 TEST_F(SQLiteLoad, OpensCompletely) { OpensCompletely(Source(L"zv_")); }
+TEST_F(SQLiteLoad, PartialLoadGivesOneState) { PartialSQLiteLoadGivesOneState(Source(L"po_")); }
 TEST_F(SQLiteLoad, DocumentLock) { DocumentLock(Source(L"")); }
 TEST_F(SQLiteLoad, NearlyEmpty) { NearlyEmpty(Source(L"ne_")); }
 TEST_F(SQLiteLoad, SchemaVersions) { SchemaVersions(Source(L"")); }

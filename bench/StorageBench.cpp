@@ -27,6 +27,7 @@
 #include "../tests/storage/LoadFixture.h"
 #include "../tests/storage/PgServer.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/render/Render.h"
 #include "storage/cache/Cached.h"
@@ -613,7 +614,7 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
     }
   }
   std::vector<double> nativeTimes, sqliteTimes, tenTimes, ratio, tenRatio, oneCpu, tenCpu, bareTimes, bareRatio;
-  std::vector<double> logonTimes, sequenceTimes, entriesTimes;
+  std::vector<double> logonTimes, sequenceTimes, entriesTimes, loggedTimes, loggedRatio;
   tcServiceDoubles doubles;
   for (auto _ : state) {
     std::unique_ptr<tcDocument> doc;
@@ -645,6 +646,19 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
       tenCpu.push_back(ProcessCpuSeconds() - cpu);
     }
     if (!ok) return state.SkipWithError("database open with ten workers failed");
+    // The same open while the program's log is written, as the application
+    // always writes it (a line is flushed as it is written).
+    double logged = 0;
+    kwLogInit(dir.wpath() + L"/Log64.txt");
+    {
+      dbtest::ScopedSettings settings(L"");
+      tsOpenedWhole opened;
+      logged = bench::Seconds([&] { ok = opened.Open(ds); });
+    }
+    kwLogDone();
+    if (!ok) return state.SkipWithError("database open with the log written failed");
+    loggedTimes.push_back(logged);
+    loggedRatio.push_back(logged / n);
     size_t treeRows = 0;
     const double bare = bench::Seconds([&] { treeRows = BareSQLiteTreeRead(dir.wpath() + L"/termbase.sqlite"); });
     if (treeRows == 0) return state.SkipWithError("the bare read of the tree table failed");
@@ -671,6 +685,8 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
   state.counters["sequence_s"] = bench::Median(sequenceTimes);
   state.counters["entries_s"] = bench::Median(entriesTimes);
   state.counters["ten_workers_cpu_s"] = bench::Median(tenCpu);
+  state.counters["logged_s"] = bench::Median(loggedTimes);
+  state.counters["logged_x_native"] = bench::Median(loggedRatio);
   state.counters["db_save_s"] = saveSeconds;
   state.counters["native_save_s"] = nativeSaveSeconds;
   state.counters["db_MB"] = static_cast<double>(tGetFileSize(dir.wpath() + L"/termbase.sqlite")) / 1e6;

@@ -386,7 +386,8 @@ void tcODBC::DebugConsistencyCheck_Deleteds() {
 
 void tcODBC::ClearNode(tcNode* node) {
   if (!node) return;
-  tcLogIndentHelper indent("ClearNode");
+  // Nothing is logged here: a load clears every entry it reads, and the
+  // log flushes each line it is given.
   // The windows let go of the nodes that go (a list indexed by terms has
   // rows that point at them).
   std::function<void(tcNode*)> gone = [&](tcNode* n) {

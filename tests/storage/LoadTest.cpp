@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "fendcore/base/PackedText.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/collate/Sort.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/model/References.h"
@@ -831,6 +833,36 @@ TEST_F(SQLiteLoad, TextsEqualFromTheFileAndThroughODBC) {
       EXPECT_EQ(textOf + expected(id), sense->GetAttributeRaw(noteAttr));
     }
   }
+}
+
+// A load of every entry writes the program's log by the batch, not by the
+// entry: the application always writes its log, flushing every line, and a
+// few lines for each entry made the open of a 5,783-concept termbase with
+// every entry loaded take 0.13 s instead of 0.09 s.
+TEST_F(SQLiteLoad, TheLogGrowsWithTheBatchesNotWithTheEntries) {
+  struct {
+    int32_t entries;
+    size_t lines;  // written by the load
+  } cases[] = {{40, 0}, {640, 0}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.entries);
+    const std::string name = "log" + std::to_string(c.entries);
+    const std::wstring ds = L"Driver=SQLite3;Database=" + tFromUTF8(dir.file(name + ".sqlite")) + L"|lg_";
+    WriteSenseEntries(ds, c.entries, [](int32_t id) { return L"sense of " + std::to_wstring(id); });
+    OpenedDoc d(ds);
+    ASSERT_EQ(0, d.loaded) << d.Errors();
+    ASSERT_TRUE(kwLogInit(tFromUTF8(dir.file(name + ".txt"))));
+    bool invalidated = false, cancelled = false;
+    const bool ok = d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
+    kwLogDone();
+    ASSERT_TRUE(ok) << d.Errors();
+    EXPECT_EQ(static_cast<size_t>(c.entries), d.io.GetNumLoaded());
+    std::ifstream log(dir.file(name + ".txt"));
+    for (std::string line; std::getline(log, line);) ++c.lines;
+    EXPECT_GT(c.lines, 0u);
+  }
+  // 600 entries more: a few batches' lines more, not a line per entry.
+  EXPECT_LT(cases[1].lines, cases[0].lines + 60);
 }
 
 // The parts of the tree table read from the file at once give one state of

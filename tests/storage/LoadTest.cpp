@@ -382,6 +382,43 @@ void BulkLoad(const std::wstring& ds, const std::function<void()>& cut, int32_t 
   }
 }
 
+// Another user's save, made on a connection of its own when a load calls
+// for it (tSetBulkLoadCalls): the statements (%p standing for the table
+// prefix), then the commit; what failed is kept in errors.
+struct tsSaveMeanwhile {
+  std::unique_ptr<tcDb> db;
+  std::wstring prefix;
+  std::vector<std::wstring> statements;
+  std::string errors;
+  int saves = 0;
+  tsSaveMeanwhile(const std::wstring& ds, std::vector<std::wstring> save) : statements(std::move(save)) {
+    std::wstring error;
+    db = ConnectionOf(ds, prefix, error);
+    if (!db) errors = "no connection: " + tToUTF8(error);
+  }
+  std::function<void()> Call() {
+    return [this] {
+      ++saves;
+      for (std::wstring sql : statements) {
+        for (size_t at; (at = sql.find(L"%p")) != std::wstring::npos;) sql.replace(at, 2, prefix);
+        if (!db->ExecSql(sql)) errors += tToUTF8(db->GetLastError()) + "\n";
+      }
+      if (!db->CommitTrans()) errors += "commit failed\n";
+    };
+  }
+};
+
+// How many of the entries [from, to) hold text as their one child's text.
+int EntriesWithText(OpenedDoc& d, int32_t from, int32_t to, const wchar_t* text) {
+  int found = 0;
+  for (int32_t id = from; id < to; ++id) {
+    tcEntry* e = d.Entry(static_cast<uint32_t>(id));
+    EXPECT_TRUE(e && e->GetNumChildren() == 1) << id;
+    if (e && e->GetNumChildren() == 1 && e->GetChild(0)->GetText() == text) ++found;
+  }
+  return found;
+}
+
 // Another user's save committed while the batches are read, on several
 // worker connections: every entry comes in one state of the database, the
 // one the load started on. save: the statements of a save on another
@@ -405,34 +442,17 @@ void LoadGivesOneState(const std::wstring& ds, const std::vector<std::wstring>& 
     tcServiceDoubles doubles;
     OpenedDoc d(base);
     ASSERT_EQ(0, d.loaded) << d.Errors();
-    std::wstring prefix, error;
-    std::unique_ptr<tcDb> other = ConnectionOf(base, prefix, error);
-    ASSERT_TRUE(other) << wxString(error);
-    std::string saveError;
-    int saves = 0;
-    auto commit = [&] {
-      ++saves;
-      for (std::wstring sql : save) {
-        for (size_t at; (at = sql.find(L"%p")) != std::wstring::npos;) sql.replace(at, 2, prefix);
-        if (!other->ExecSql(sql)) saveError += tToUTF8(other->GetLastError()) + "\n";
-      }
-      if (!other->CommitTrans()) saveError += "commit failed\n";
-    };
-    tSetBulkLoadCalls(c.betweenStarts ? std::function<void()>(commit) : nullptr,
-                      c.afterFirstBatch ? std::function<void()>(commit) : nullptr);
+    tsSaveMeanwhile other(base, save);
+    ASSERT_TRUE(other.db) << other.errors;
+    tSetBulkLoadCalls(c.betweenStarts ? other.Call() : nullptr, c.afterFirstBatch ? other.Call() : nullptr);
     bool invalidated = false, cancelled = false;
     const bool loaded = d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
     tSetBulkLoadCalls(nullptr, nullptr);
     ASSERT_TRUE(loaded) << d.Errors();
-    EXPECT_EQ("", saveError);
-    EXPECT_EQ(c.betweenStarts || c.afterFirstBatch ? 1 : 0, saves) << "the save was made during the load";
+    EXPECT_EQ("", other.errors);
+    EXPECT_EQ(c.betweenStarts || c.afterFirstBatch ? 1 : 0, other.saves) << "the save was made during the load";
     ASSERT_EQ(static_cast<size_t>(count), d.io.GetNumLoaded());
-    int second = 0;
-    for (int32_t id = 1000; id < 1000 + count; ++id) {
-      tcEntry* e = d.Entry(static_cast<uint32_t>(id));
-      ASSERT_TRUE(e && e->GetNumChildren() == 1) << id;
-      if (e->GetChild(0)->GetText() == L"second") ++second;
-    }
+    const int second = EntriesWithText(d, 1000, 1000 + count, L"second");
     EXPECT_EQ(0, second) << "entries of the later state beside " << (count - second) << " of the first";
     // The save is there for the next poll.
     ASSERT_TRUE(d.io.CheckDocUpToDate(nullptr, invalidated)) << d.Errors();
@@ -446,46 +466,32 @@ void PartialSQLiteLoadGivesOneState(const std::wstring& ds) {
   const int32_t count = 1000;
   WriteSenseEntries(ds, count, [](int32_t) { return std::wstring(L"first"); });
   if (::testing::Test::HasFatalFailure()) return;
-  ScopedSettings settings(L"[Settings]\nODBCNumThreads=2\n");
+  // One worker (as SQLite has): its batches are read one after the other,
+  // the second after the save.
+  ScopedSettings settings(L"[Settings]\nODBCNumThreads=1\n");
   tcServiceDoubles doubles;
   OpenedDoc d(ds);
   ASSERT_EQ(0, d.loaded) << d.Errors();
-  std::wstring prefix, error;
-  std::unique_ptr<tcDb> other = ConnectionOf(ds, prefix, error);
-  ASSERT_TRUE(other) << wxString(error);
-  std::string saveError;
-  int saves = 0;
-  tSetBulkLoadCalls(nullptr, [&] {
-    ++saves;
-    if (!other->ExecSql(L"UPDATE " + prefix + L"tree SET data = 'second' WHERE type_id = 13"))
-      saveError += tToUTF8(other->GetLastError());
-    if (!other->CommitTrans()) saveError += "commit failed";
-  });
-  std::vector<tcNode*> some;
-  for (int32_t id = 1000; id < 1400; ++id) some.push_back(d.doc.FindNodeInTree(static_cast<uint32_t>(id)));
-  bool invalidated = false, cancelled = false;
-  const bool loaded = d.io.LoadEntries(some, false, nullptr, invalidated, cancelled, false);
+  tsSaveMeanwhile other(ds, {L"UPDATE %ptree SET data = 'second' WHERE type_id = 13"});
+  ASSERT_TRUE(other.db) << other.errors;
+  tSetBulkLoadCalls(nullptr, other.Call());
+  auto load = [&](int32_t from, int32_t to) {
+    std::vector<tcNode*> some;
+    for (int32_t id = from; id < to; ++id) some.push_back(d.doc.FindNodeInTree(static_cast<uint32_t>(id)));
+    bool invalidated = false, cancelled = false;
+    return d.io.LoadEntries(some, false, nullptr, invalidated, cancelled, false);
+  };
+  const bool loaded = load(1000, 1400);
   tSetBulkLoadCalls(nullptr, nullptr);
   ASSERT_TRUE(loaded) << d.Errors();
-  EXPECT_EQ("", saveError);
-  EXPECT_EQ(1, saves) << "the save was made during the load";
+  EXPECT_EQ("", other.errors);
+  EXPECT_EQ(1, other.saves) << "the save was made during the load";
   EXPECT_EQ(0, d.io.GetDirectTreeReads()) << "read through the driver";
-  int second = 0;
-  for (int32_t id = 1000; id < 1400; ++id) {
-    tcEntry* e = d.Entry(static_cast<uint32_t>(id));
-    ASSERT_TRUE(e && e->GetNumChildren() == 1) << id;
-    if (e->GetChild(0)->GetText() == L"second") ++second;
-  }
+  const int second = EntriesWithText(d, 1000, 1400, L"second");
   EXPECT_EQ(0, second) << "entries of the later state beside " << (400 - second) << " of the first";
   // The load's transaction ended with it: the next load reads the save.
-  std::vector<tcNode*> more;
-  for (int32_t id = 1400; id < 1800; ++id) more.push_back(d.doc.FindNodeInTree(static_cast<uint32_t>(id)));
-  ASSERT_TRUE(d.io.LoadEntries(more, false, nullptr, invalidated, cancelled, false)) << d.Errors();
-  for (int32_t id = 1400; id < 1800; ++id) {
-    tcEntry* e = d.Entry(static_cast<uint32_t>(id));
-    ASSERT_TRUE(e && e->GetNumChildren() == 1) << id;
-    EXPECT_EQ(L"second", e->GetChild(0)->GetText()) << id;
-  }
+  ASSERT_TRUE(load(1400, 1800)) << d.Errors();
+  EXPECT_EQ(400, EntriesWithText(d, 1400, 1800, L"second"));
 }
 
 // A window whose Cancel is pressed at its fifth report, whatever the

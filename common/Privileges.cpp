@@ -46,9 +46,8 @@ bool tCheckUserPrivilege(const tcUser* user, int privilege, const tcDocument* do
 bool tHasAttrPrivileges(uint32_t elementID, uint32_t attributeID, int right) {
   const tcDocument* doc = Resolve(nullptr);
   if (!doc) return false;
-  if (!ManagementApplies(doc)) return true;
-  const tcUser* user = doc->GetUserManager()->GetActingUser();
-  return user && user->HasAttrPrivileges(elementID, attributeID, right);
+  const tcUserManager* users = doc->GetUserManager();
+  return tCheckUserAttrPrivilege(users ? users->GetActingUser() : nullptr, elementID, attributeID, right, doc);
 }
 
 bool tCheckUserAttrPrivilege(const tcUser* user, uint32_t elementID, uint32_t attributeID, int right,

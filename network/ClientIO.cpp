@@ -230,7 +230,7 @@ void tcClientIO::LogOff() {
   if (QuietCall(L"LogOff", params, result))
     kwLog(L"Client: logged off (%ls)", tPTreeGetString(result, L"Succeeded", L"").c_str());
   Wipe(m_sAuthSessionID);
-  m_pInterface->m_sSession.clear();
+  Wipe(m_pInterface->m_sSession);
 }
 
 tcClientInterface* tcClientIO::MakeInterface(const std::wstring& datasource) {

@@ -343,23 +343,49 @@ bool tcPlovServer::HeldByAnotherSession(uint32_t nodeID, const std::wstring& ses
 void tcPlovServer::QueueStoredEntry(const std::wstring& sessionID, tcDocument* doc, tcEntry* entry, bool isNew) {
   const int section = SectionIndex(doc, entry);
   tcUserManager* users = doc->GetUserManager();
-  // Each session hears of the entry as its user may see it: one notice per
-  // user (null: a session whose user is gone, told as a guest).
-  std::map<const tcUser*, std::wstring> notices;
-  tcMutexLocker guard(m_Mutex);
-  ExpireSessionsLocked();
-  for (const auto& kv : m_AuthSessions) {
-    if (kv.first == sessionID) continue;
-    const tcUser* user = kv.second.auth.m_pUser;
-    if (!users || users->FindUserByID(kv.second.userID) != user || user->IsDeleted()) user = nullptr;
-    auto it = notices.find(user);
-    if (it == notices.end()) {
-      const tcFieldLimits limits(doc, user);
-      std::wstring hex;
-      if (!tWriteNodeToHex(entry, true, hex, limits.LeaveOut())) return;
-      it = notices.emplace(user, StoredNotice(isNew, hex, entry->GetID(), section)).first;
+  // The other sessions and their users (null: a session whose user is
+  // gone, told as a guest), taken under the sessions' lock; the entry is
+  // written outside it.
+  std::vector<std::pair<std::wstring, const tcUser*>> listeners;
+  {
+    tcMutexLocker guard(m_Mutex);
+    ExpireSessionsLocked();
+    for (const auto& kv : m_AuthSessions) {
+      if (kv.first == sessionID) continue;
+      const tcUser* user = kv.second.auth.m_pUser;
+      if (!users || users->FindUserByID(kv.second.userID) != user || user->IsDeleted()) user = nullptr;
+      listeners.emplace_back(kv.first, user);
     }
-    m_UpdateQueues[kv.first].push_back(tsServerUpdate{0, it->second});
+  }
+  // Each session hears of the entry as its user may see it: one notice per
+  // user with hidden fields, one for all users without; empty where the
+  // entry could not be written.
+  std::map<const tcUser*, std::wstring> notices;
+  std::optional<std::wstring> whole;
+  auto write = [&](const tNodeFieldFilter* leaveOut) {
+    std::wstring hex;
+    if (!tWriteNodeToHex(entry, true, hex, leaveOut)) {
+      tServerLog(L"ERROR:the stored entry %u could not be written for the other sessions", entry->GetID());
+      return std::wstring();
+    }
+    return StoredNotice(isNew, hex, entry->GetID(), section);
+  };
+  for (const auto& l : listeners) {
+    if (notices.count(l.second)) continue;
+    const tcFieldLimits limits(doc, l.second);
+    if (limits.LeaveOut()) {
+      notices[l.second] = write(limits.LeaveOut());
+    } else {
+      if (!whole) whole = write(nullptr);
+      notices[l.second] = *whole;
+    }
+  }
+  tcMutexLocker guard(m_Mutex);
+  for (const auto& l : listeners) {
+    const std::wstring& notice = notices[l.second];
+    // A session that ended meanwhile has no queue to fill.
+    if (notice.empty() || !m_AuthSessions.count(l.first)) continue;
+    m_UpdateQueues[l.first].push_back(tsServerUpdate{0, notice});
   }
 }
 

@@ -414,7 +414,9 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
     // By id: the entries are found again after the load, under another lock.
     std::vector<std::vector<uint32_t>> perSection;
     std::vector<uint32_t> toLoad;
-    tcFieldLimits limits;  // a guest's
+    // Read without a logon only where the document has no user management:
+    // every field is shown.
+    const tcFieldLimits limits;
     {
       tcReadersWriterReadLock lock(doc->GetLock());
       tcNode* root = doc->GetDocumentRoot();
@@ -429,7 +431,6 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
         out << "<p>Log-on required</p></body></html>";
         return true;
       }
-      limits = m_pMap->m_pPlovServer->FieldLimits(doc, std::wstring());
       for (int s = 0; s < doc->GetNumSections(); ++s) {
         perSection.emplace_back();
         for (tcEntry* e : doc->GetSection(s)->FindEntries(query)) perSection.back().push_back(e->GetID());

@@ -1079,8 +1079,6 @@ TEST_F(ClientTest, ListsAndUpdatesWithoutAnEntryIdMakeNoEntry) {
 
 namespace {
 
-// Saves made while a client's session was gone reach no queue of its new
-// session: an entry loaded before, stored by another meanwhile, is read
 // An idle client's polls after the server started again: the server says
 // the session is gone, and the client logs on again at once (asked once;
 // declined, later polls ask no more and the next save does).
@@ -1119,6 +1117,8 @@ TEST_F(ClientRestartTest, AnIdleClientsPollFindsTheSessionGoneAndLogsOnAgain) {
   EXPECT_EQ(1, *asked);
 }
 
+// Saves made while a client's session was gone reach no queue of its new
+// session: an entry loaded before, stored by another meanwhile, is read
 // again at its first check-out after the logon again, before it is changed.
 TEST_F(ClientRestartTest, ACheckoutAfterLoggingOnAgainReadsWhatWasStoredMeanwhile) {
   tsClient a;
@@ -1167,6 +1167,7 @@ TEST_F(ClientTest, ClosingLogsOffAndAServerWithoutRoomSaysSo) {
     EXPECT_NE(std::wstring::npos, std::wstring(b.io.GetLoadError(0)).find(L"close the document where it is open"));
     EXPECT_EQ(1u, m_logons.size());
     m_logons.clear();
+    b.io.LogOff();
     EXPECT_EQ(0, b.io.Count(L"LogOff")) << "no session, nothing to end";
   }
   // Closed: the session was logged off and its check-out went with it.

@@ -213,7 +213,8 @@ bool CDocumentPart::Save() {
       tcBusyNotice notice(Tr("DOC_SAVING"));
       // Server threads may read the document meanwhile, but not change it.
       tcReadLocker lock(doc->GetLock());
-      tMoveOnlineProfilePasswordsToStore(doc, path);
+      // Kept under the untitled name until the save succeeds.
+      tMoveOnlineProfilePasswordsToStore(doc, std::wstring());
       result = io->SaveAs(path, nullptr);
     }
     if (result >= 0) {

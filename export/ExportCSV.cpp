@@ -1,6 +1,7 @@
 #include "export/ExportCSV.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <map>
 #include <memory>
 
@@ -15,6 +16,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/sort/SortedEntry.h"
 #include "fendcore/docstyles/StylesDoc.h"
 
 std::string tCSVField(const std::wstring& text) { return tToUTF8(tEscapeCSVString(text)); }
@@ -39,15 +41,6 @@ bool IsBookkeeping(const tcAttribute* a) {
 
 // The text of a node and everything below it (inline elements give their
 // text).
-void DeepText(const tcNode* n, std::wstring& out) {
-  for (const tcNode* c : n->GetChildren()) {
-    if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA))
-      out += static_cast<const tcText*>(c)->GetTextW();
-    else if (c->GetElement())
-      DeepText(c, out);
-  }
-}
-
 bool HasChildElements(const tcNode* n) {
   for (const tcNode* c : n->GetChildren())
     if (c->GetElement() && !c->IsClass(NODE_TEXTNODE) && !c->IsClass(NODE_CDATA)) return true;
@@ -59,7 +52,7 @@ bool HasChildElements(const tcNode* n) {
 bool HasStyleCodes(const std::wstring& s) {
   for (size_t i = 0; i + 1 < s.size(); ++i) {
     if (s[i] != L'%') continue;
-    if (std::wstring(L"bBiIurlk").find(s[i + 1]) != std::wstring::npos) return true;
+    if (s[i + 1] && std::wcschr(L"bBiIurlk", s[i + 1])) return true;
     ++i;  // "%%", "%n" and the like
   }
   return false;
@@ -203,8 +196,7 @@ class tcCSVRows {
     if ((HasOwnText(n) || segment) && !unit) {
       // Mixed content is one text (inline elements give their text); a
       // segment has its column even when it is inline codes only.
-      std::wstring text;
-      DeepText(n, text);
+      const std::wstring text = tSegmentText(n);
       if (HasChildElements(n)) ++m_Losses.inlineTexts;
       std::vector<std::wstring> p = path;
       p.push_back(L"#text");

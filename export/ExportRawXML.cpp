@@ -12,7 +12,6 @@
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
-#include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Debug.h"

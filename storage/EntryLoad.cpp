@@ -427,7 +427,9 @@ void tRunBulkQueryThreads(tsBulkLoadJob& job) {
   // Batches read in transactions of their own could each see another
   // state: a save by another user between two of them would give some
   // entries as they were before it and others as they were after it.
-  if (threads > 0 && !job.wholeTable) threads = tStartOneState(job, threads);
+  // A load of one batch is one statement, one state by itself.
+  if (threads > 0 && !job.wholeTable && job.ids.size() > static_cast<size_t>(std::max(1, job.batchSize)))
+    threads = tStartOneState(job, threads);
   kwLog(L"RUNTHREADS:NumThreads:%d,Tables=%d", threads, static_cast<int>(tables));
   if (threads == 0) {
     job.failed = true;

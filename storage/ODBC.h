@@ -153,9 +153,16 @@ class tcODBC : public tcIO {
   // Marks the listed users as logged off and gives back their check-outs,
   // after confirmation (the lock window's "Force logoff"); needs the
   // user-management privilege.
+  // What an administrator is told before forcing logons off.
+  static constexpr const wchar_t* kStaleLogonWarning =
+      L"NB: You should only do this if you are sure these are genuinely stale logons and not active logons. Are "
+      L"you sure you wish to proceed?";
   void ForceLogoffUsers(const std::vector<std::wstring>& names);
   // Deletes every check-out row of the user; false when that failed.
   bool ReleaseCheckoutsOfUser(uint32_t userID);
+  // The user's logged-on mark and check-outs given back (a logon the user
+  // left stale); inside a caller's transaction both go together.
+  bool ForceUserOff(uint32_t userID);
   // The clock of the lock warning and the idle jobs (milliseconds); tests
   // set their own.
   void SetClock(std::function<int64_t()> clock) { m_fnClock = std::move(clock); }

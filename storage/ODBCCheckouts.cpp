@@ -293,16 +293,14 @@ void tcODBC::ForceLogoffUsers(const std::vector<std::wstring>& names) {
     return;
   }
   // Unattended, the caller's request stands.
-  if (!tReporterOf(this).Ask(L"NB: You should only do this if you are sure these are genuinely stale logons and not "
-                             L"active logons. Are you sure you wish to proceed?",
-                             g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), true))
-    return;
-  // A stale logon's check-outs are stale too: they go with it.
+  if (!tReporterOf(this).Ask(kStaleLogonWarning, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), true)) return;
   for (const std::wstring& name : names)
-    if (tcUser* u = users->FindUserByName(name)) {
-      SetUserLoggedInState(static_cast<int>(u->GetID()), 0);
-      ReleaseCheckoutsOfUser(u->GetID());
-    }
+    if (tcUser* u = users->FindUserByName(name)) ForceUserOff(u->GetID());
+}
+
+bool tcODBC::ForceUserOff(uint32_t userID) {
+  // A stale logon's check-outs are stale too: they go with it.
+  return SetUserLoggedInState(static_cast<int>(userID), 0) && ReleaseCheckoutsOfUser(userID);
 }
 
 bool tcODBC::ReleaseCheckoutsOfUser(uint32_t userID) {

@@ -641,8 +641,7 @@ bool tcODBC::ForceStaleLockHolderOff(int32_t holder, const std::wstring& name) {
                                  L", who is marked as logged on. If that session ended without logging off (the "
                                  L"program or its computer stopped), the logon can be forced off: the lock and the "
                                  L"entries checked out by " + name +
-                                 L" are given back.\nNB: You should only do this if you are sure these are genuinely "
-                                 L"stale logons and not active logons. Are you sure you wish to proceed?",
+                                 L" are given back.\n" + kStaleLogonWarning,
                              g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false))
     return false;
   tcLog::LogStr("Forcing the stale logon of the lock holder off");
@@ -652,7 +651,7 @@ bool tcODBC::ForceStaleLockHolderOff(int32_t holder, const std::wstring& name) {
   if (!info || !info->StartAtomicTransaction()) return false;
   const bool done =
       info->Update("iWi", L"database_lock_user_id", int32_t(0), L"database_lock_user_id", holder) &&
-      SetUserLoggedInState(static_cast<int>(holder), 0) && ReleaseCheckoutsOfUser(static_cast<uint32_t>(holder));
+      ForceUserOff(static_cast<uint32_t>(holder));
   if (!info->EndAtomicTransaction(done) || !done) {
     tcLog::LogStr("The stale logon could not be forced off; the lock stands");
     return false;

@@ -454,8 +454,13 @@ void LoadGivesOneState(const std::wstring& ds, const std::vector<std::wstring>& 
     ASSERT_EQ(static_cast<size_t>(count), d.io.GetNumLoaded());
     const int second = EntriesWithText(d, 1000, 1000 + count, L"second");
     EXPECT_EQ(0, second) << "entries of the later state beside " << (count - second) << " of the first";
-    // The save is there for the next poll.
+    // The save is there for the next poll: the entries go stale and are
+    // read again as saved.
     ASSERT_TRUE(d.io.CheckDocUpToDate(nullptr, invalidated)) << d.Errors();
+    if (other.saves) {
+      ASSERT_TRUE(d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled)) << d.Errors();
+      EXPECT_EQ(count, EntriesWithText(d, 1000, 1000 + count, L"second"));
+    }
   }
 }
 

@@ -289,6 +289,8 @@ class tcODBC : public tcIO {
   int GetDirectTreeReads() const { return m_nDirectTreeReads; }
   // Reads of the sections and entry headers straight from the file.
   int GetDirectHeaderReads() const { return m_nDirectHeaderReads; }
+  // The log-ons whose reading beside the password check was kept.
+  int GetReadsAheadKept() const { return m_nReadsAheadKept; }
 
   // The credential name of a data source's database password.
   static std::wstring CredentialName(const std::wstring& datasource, const std::wstring& user);
@@ -394,6 +396,7 @@ class tcODBC : public tcIO {
   tsSQLiteFile m_DatabaseFile;
   int m_nDirectTreeReads = 0;
   int m_nDirectHeaderReads = 0;
+  int m_nReadsAheadKept = 0;
   std::unique_ptr<tcDbTable> m_pNextID, m_pUsers, m_pInfo, m_pCheckouts;
   // Tables replaced or closed since the IO opened: inert, kept for callers
   // that still hold them (a step that reconnected under a save), freed with

@@ -242,6 +242,7 @@ int tcODBC::LogOnReadingAhead(const std::wstring& name, const std::wstring& pass
     return users->Logon(name, password) ? 1 : 0;
   }
   m_ReadAhead.done = true;
+  ++m_nReadsAheadKept;
   return users->ForceLogon(id) ? 1 : 0;
 }
 

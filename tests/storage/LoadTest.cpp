@@ -1117,6 +1117,8 @@ TEST_F(SQLiteLoad, WhatIsReadBesideThePasswordCheckWaitsForIt) {
     io.SetAuthCredentials(c.user, c.password);
     const int result = io.OpenDatasource(ds);
     ASSERT_EQ(c.result, result);
+    // Only the right password at once keeps what was read beside its check.
+    EXPECT_EQ(c.result == 1 && !c.answered ? 1 : 0, io.GetReadsAheadKept());
     if (result == 1) {
       EXPECT_EQ(1, loggedIn());
       int step = 0, loaded = 0;

@@ -7,6 +7,7 @@
 // flags, marks, check-outs, the deleted list) changes only after the commit,
 // so a failed save is repeated whole by the next one.
 #include <algorithm>
+#include <map>
 #include <functional>
 #include <set>
 
@@ -331,18 +332,29 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     // the entry has gone. An entry not in memory only gets its number.)
     std::set<uint32_t> heldElsewhere;
     std::wstring heldNames;
+    // The check-outs are read once (node -> holder) where some entry needs
+    // them.
+    std::map<uint32_t, int32_t> holders;
     bool checkoutsRead = true;
+    bool unheld = false;
+    for (const std::vector<tcEntry*>* list : {&changed, &partial})
+      for (tcEntry* e : *list) unheld = unheld || !m_CheckedOut.count(e->GetID());
+    if (unheld) {
+      checkoutsRead = checkouts->StartRead("", "");
+      if (checkoutsRead) {
+        while (checkouts->GetRow()) holders[static_cast<uint32_t>(checkouts->GetInt(0))] = checkouts->GetInt(1);
+        checkouts->EndRead(true);
+        checkoutsRead = !Lost(m_pDb.get());
+      }
+    }
     auto checkHeld = [&](uint32_t id, const std::wstring& name) {
       if (!checkoutsRead || m_CheckedOut.count(id)) return;
+      const auto it = holders.find(id);
+      if (it == holders.end()) return;
       tcCheckout row;
-      int32_t holder = 0;
-      bool failed = false;
-      if (ReadCheckoutRow(id, CHECKOUT_OTHER, row, holder, failed)) {
-        heldElsewhere.insert(id);
-        heldNames += (heldNames.empty() ? L"" : L", ") + name + L" (" + row.sUser + L")";
-      } else if (failed || Lost(m_pDb.get())) {
-        checkoutsRead = false;
-      }
+      FillCheckout(row, CHECKOUT_OTHER, it->second, wxDateTime());
+      heldElsewhere.insert(id);
+      heldNames += (heldNames.empty() ? L"" : L", ") + name + L" (" + row.sUser + L")";
     };
     for (tcEntry* e : changed) checkHeld(e->GetID(), CutForLog(DisplayName(e), 500));
     if (!checkoutsRead) {

@@ -84,7 +84,7 @@ void tcDocument::Destroy() {
   for (uint32_t* page : m_aIndexPages) {
     if (page == g_aNoIndexPage) continue;
     for (size_t i = 0; i < kIndexPageSlots; ++i)
-      if (page[i]) forget(NodeOfHandle(page[i]));
+      if (page[i] > kIndexInMap) forget(NodeOfHandle(page[i]));
     std::free(page);
   }
   for (auto& kv : m_mIndex) forget(kv.second);
@@ -460,19 +460,18 @@ void tcDocument::IndexNode(tcNode* n) {
           auto it = m_mIndex.find(static_cast<uint32_t>(slot));
           if (it == m_mIndex.end()) continue;
           const uint32_t h = tNodeStoreHandle(it->second);
-          if (!h) continue;
-          IndexSlot(it->first) = h;
-          m_mIndex.erase(it);
+          IndexSlot(it->first) = h ? h : kIndexInMap;
+          if (h) m_mIndex.erase(it);
         }
       } else {
         for (auto it = m_mIndex.begin(); it != m_mIndex.end();) {
-          const uint32_t h = it->first < m_nIndexSlots ? tNodeStoreHandle(it->second) : 0;
-          if (h) {
-            IndexSlot(it->first) = h;
-            it = m_mIndex.erase(it);
-          } else {
+          if (it->first >= m_nIndexSlots) {
             ++it;
+            continue;
           }
+          const uint32_t h = tNodeStoreHandle(it->second);
+          IndexSlot(it->first) = h ? h : kIndexInMap;
+          it = h ? m_mIndex.erase(it) : std::next(it);
         }
       }
     }
@@ -481,16 +480,17 @@ void tcDocument::IndexNode(tcNode* n) {
   if (h) {
     // Replaces the node of this ID, in the table or in the map.
     uint32_t& slot = IndexSlot(id);
-    if (!slot && (m_mIndex.empty() || m_mIndex.erase(id) == 0)) ++m_nIndexed;
+    if (slot == kIndexInMap)
+      m_mIndex.erase(id);  // replaces the node of the map
+    else if (!slot)
+      ++m_nIndexed;
     slot = h;
     return;
   }
   if (id < m_nIndexSlots) {
-    uint32_t& slot = m_aIndexPages[id >> kIndexPageBits][id & (kIndexPageSlots - 1)];
-    if (slot) {
-      slot = 0;  // a page with a node in it was made
-      --m_nIndexed;
-    }
+    uint32_t& slot = IndexSlot(id);
+    if (slot > kIndexInMap) --m_nIndexed;  // replaces the node of the table
+    slot = kIndexInMap;
   }
   auto r = m_mIndex.emplace(id, n);
   if (r.second)
@@ -537,13 +537,17 @@ void tcDocument::UnindexNode(tcNode* n) {
   if (it != m_mIndex.end() && it->second == n) {
     m_mIndex.erase(it);
     --m_nIndexed;
+    // Its slot was marked (its page was made for the mark).
+    if (id < m_nIndexSlots) m_aIndexPages[id >> kIndexPageBits][id & (kIndexPageSlots - 1)] = 0;
   }
 }
 
 tcNode* tcDocument::FindNodeByID(uint32_t id) const {
   if (id == 0) return nullptr;
-  if (id < m_nIndexSlots)
-    if (const uint32_t h = m_aIndexPages[id >> kIndexPageBits][id & (kIndexPageSlots - 1)]) return NodeOfHandle(h);
+  if (id < m_nIndexSlots) {
+    const uint32_t h = m_aIndexPages[id >> kIndexPageBits][id & (kIndexPageSlots - 1)];
+    if (h != kIndexInMap) return h ? NodeOfHandle(h) : nullptr;
+  }
   if (m_mIndex.empty()) return nullptr;
   auto it = m_mIndex.find(id);
   return it == m_mIndex.end() ? nullptr : it->second;

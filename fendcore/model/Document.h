@@ -343,7 +343,11 @@ class tcDocument {
   // entry names one shared empty page, so a lookup reads two words and
   // tests nothing but the bound. A slot holds the node's handle in the
   // node store (tNodeStoreHandle, 4 bytes); a node without one (a section,
-  // larger than the store's blocks) is in the map whatever its ID.
+  // larger than the store's blocks) is in the map whatever its ID, and its
+  // slot, where its ID has one, holds kIndexInMap (a handle no block has:
+  // the first bytes of a slab are its header), so that a lookup of an
+  // empty slot never searches the map.
+  static constexpr uint32_t kIndexInMap = 1;
   static constexpr unsigned kIndexPageBits = 12;
   static constexpr size_t kIndexPageSlots = size_t(1) << kIndexPageBits;
   uint32_t& IndexSlot(uint32_t id);  // id < m_nIndexSlots; makes its page

@@ -42,6 +42,8 @@ pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(ODBC REQUIRED IMPORTED_TARGET odbc)
+# Data sources' own settings in odbc.ini.
+pkg_check_modules(ODBCINST REQUIRED IMPORTED_TARGET odbcinst)
 # A SQLite document's tree table read without the ODBC driver.
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)

@@ -210,3 +210,10 @@ struct tsDbConnectInfo {
 std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstring& error);
 // Connections of the process that are open now.
 int tOdbcOpenConnectionCount();
+// How long a connection waits for a database server that stops answering
+// before the link counts as lost (seconds, default 60; set before the
+// connection is opened): MariaDB's read and write time-outs; PostgreSQL's
+// keep-alive probes find a server whose machine or network went away
+// after about as long.
+int tGetDatabaseAnswerSeconds();
+void tSetDatabaseAnswerSeconds(int seconds);

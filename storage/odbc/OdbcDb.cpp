@@ -2,10 +2,12 @@
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
+#include <odbcinst.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 #include "fendcore/base/StrUtil.h"
@@ -688,13 +690,35 @@ std::wstring DataSourceDriver(SQLHENV env, const std::wstring& dsn) {
   return std::wstring();
 }
 
-// Whether a connection goes through MariaDB Connector/ODBC: the driver
-// named (or the library it loads), or the one of the data source named.
-bool ThroughMariaDbDriver(SQLHENV env, std::wstring driver, const std::wstring& dsn) {
+// The drivers whose connections the program sets up further.
+enum class tDriverKind { other, mariadb, postgres };
+
+// The driver a connection goes through: the driver named (or the library
+// it loads), or the one of the data source named.
+tDriverKind DriverKind(SQLHENV env, std::wstring driver, const std::wstring& dsn) {
   if (driver.empty() && !dsn.empty()) driver = DataSourceDriver(env, dsn);
-  if (driver.empty()) return false;
+  if (driver.empty()) return tDriverKind::other;
   const std::wstring text = tMakeLower(driver + L";" + DriverAttributes(env, driver));
-  return text.find(L"maodbc") != std::wstring::npos || text.find(L"mariadb") != std::wstring::npos;
+  if (text.find(L"maodbc") != std::wstring::npos || text.find(L"mariadb") != std::wstring::npos)
+    return tDriverKind::mariadb;
+  if (text.find(L"psqlodbc") != std::wstring::npos || text.find(L"postgres") != std::wstring::npos)
+    return tDriverKind::postgres;
+  return tDriverKind::other;
+}
+
+// A setting of a data source in odbc.ini; empty when it has none.
+std::wstring DataSourceSetting(const std::wstring& dsn, const std::wstring& key) {
+  SQLWCHAR value[256] = {0};
+  const tSqlWString section = ToSql(dsn), entry = ToSql(key), fallback = ToSql(std::wstring()),
+                    file = ToSql(L"ODBC.INI");
+  const int n = SQLGetPrivateProfileStringW(section.c_str(), entry.c_str(), fallback.c_str(), value, 255, file.c_str());
+  return n > 0 ? FromSql(value, std::min(n, 255)) : std::wstring();
+}
+
+// Whether a data source sets an attribute, by its name or its short name.
+bool DataSourceSets(const std::wstring& dsn, const std::wstring& key, const std::wstring& shortKey) {
+  return !dsn.empty() &&
+         (!DataSourceSetting(dsn, key).empty() || (!shortKey.empty() && !DataSourceSetting(dsn, shortKey).empty()));
 }
 
 // MariaDB Connector/ODBC (3.1) hands the server any file of the client's
@@ -705,6 +729,44 @@ bool ThroughMariaDbDriver(SQLHENV env, std::wstring driver, const std::wstring& 
 // takes the last of a repeated attribute): a server could otherwise read
 // the user's files.
 const wchar_t kNoLocalFiles[] = L";NOLOCALINFILE=1";
+
+std::atomic<int> g_nAnswerSeconds{60};
+// How long a connection may take to be made (seconds).
+constexpr int kLoginSeconds = 15;
+
+// What bounds the wait for a server that stops answering, as attributes
+// to add to a connection string, leaving out any the connection string or
+// the data source sets itself (given). Without them a connection waits
+// for a server whose machine or network went away for as long as the
+// system keeps the link: hours where nothing was being sent, and the
+// window with it.
+// - MariaDB: the driver's read and write time-outs, which end any wait
+//   for an answer (a server that stopped as well): longer than the
+//   server's own lock waits (50 s by default; saves wait 5 s). They start
+//   once the server has greeted the connection; until then the connect
+//   time-out, given as well, bounds the wait (the log-on time-out alone
+//   bounds only reaching the server).
+// - PostgreSQL: keep-alive probes, a quarter of the time idle and the
+//   rest in the system's nine probes; the driver has no read time-out,
+//   so a server whose process stops while its machine still answers is
+//   waited for (its own statement and lock time-outs apply while it runs).
+std::wstring AnswerLimits(tDriverKind kind, const std::function<bool(const std::wstring&, const std::wstring&)>& given) {
+  const int seconds = std::max(2, g_nAnswerSeconds.load());
+  std::wstring add;
+  auto put = [&](const std::wstring& key, const std::wstring& shortKey, int value) {
+    if (!given(key, shortKey)) add += L";" + key + L"=" + std::to_wstring(value);
+  };
+  if (kind == tDriverKind::mariadb) {
+    put(L"READ_TIMEOUT", std::wstring(), seconds);
+    put(L"WRITE_TIMEOUT", std::wstring(), seconds);
+    put(L"CONN_TIMEOUT", std::wstring(), std::min(seconds, kLoginSeconds));
+  } else if (kind == tDriverKind::postgres) {
+    const int idle = std::max(1, seconds / 4);
+    put(L"KeepaliveTime", L"D1", idle);
+    put(L"KeepaliveInterval", L"D2", std::max(1, (seconds - idle) / 9));
+  }
+  return add;
+}
 
 }  // namespace
 
@@ -720,7 +782,7 @@ std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstr
     error = L"No ODBC connection handle";
     return nullptr;
   }
-  SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
+  SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLoginSeconds), 0);
   SQLRETURN rc;
   auto driverConnect = [dbc](const std::wstring& cs) {
     tSqlWString s = ToSql(cs);
@@ -752,16 +814,24 @@ std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstr
     // add attributes (another server or database, with the password).
     if (!info.user.empty()) cs += L";UID=" + tConnectionValue(info.user);
     if (!info.password.empty()) cs += L";PWD=" + tQuoteConnectionValue(info.password);
-    if (ThroughMariaDbDriver(env, tConnectionStringValue(cs, L"Driver"), tConnectionStringValue(cs, L"DSN")))
-      cs += kNoLocalFiles;
+    const std::wstring dsn = tConnectionStringValue(cs, L"DSN");
+    const tDriverKind kind = DriverKind(env, tConnectionStringValue(cs, L"Driver"), dsn);
+    cs += AnswerLimits(kind, [&](const std::wstring& key, const std::wstring& shortKey) {
+      return !tConnectionStringValue(cs, key, shortKey).empty() || DataSourceSets(dsn, key, shortKey);
+    });
+    if (kind == tDriverKind::mariadb) cs += kNoLocalFiles;
     rc = driverConnect(cs);
     std::fill(cs.begin(), cs.end(), L' ');
-  } else if (ThroughMariaDbDriver(env, std::wstring(), info.datasource)) {
-    // The data source with local files switched off: a connection string.
-    std::wstring cs = L"DSN=" + tQuoteConnectionValue(info.datasource);
-    if (!info.user.empty()) cs += L";UID=" + tQuoteConnectionValue(info.user);
+  } else if (const tDriverKind kind = DriverKind(env, std::wstring(), info.datasource); kind != tDriverKind::other) {
+    // The data source with the settings above: a connection string.
+    std::wstring cs = L"DSN=" + tConnectionValue(info.datasource);
+    if (!info.user.empty())
+      cs += L";UID=" + (kind == tDriverKind::postgres ? tConnectionValue(info.user) : tQuoteConnectionValue(info.user));
     if (!info.password.empty()) cs += L";PWD=" + tQuoteConnectionValue(info.password);
-    cs += kNoLocalFiles;
+    cs += AnswerLimits(kind, [&](const std::wstring& key, const std::wstring& shortKey) {
+      return DataSourceSets(info.datasource, key, shortKey);
+    });
+    if (kind == tDriverKind::mariadb) cs += kNoLocalFiles;
     rc = driverConnect(cs);
     std::fill(cs.begin(), cs.end(), L' ');
   } else {
@@ -792,3 +862,6 @@ std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstr
 }
 
 int tOdbcOpenConnectionCount() { return g_openConnections.load(); }
+
+int tGetDatabaseAnswerSeconds() { return g_nAnswerSeconds.load(); }
+void tSetDatabaseAnswerSeconds(int seconds) { g_nAnswerSeconds = seconds; }

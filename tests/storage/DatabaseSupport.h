@@ -32,6 +32,14 @@ inline bool HaveSQLite(const std::wstring& folder) {
   return tOpenOdbcConnection(info, error) != nullptr;
 }
 
+// A connection to a data source name or connection string (nullptr with
+// the driver's error).
+inline std::unique_ptr<tcDb> ConnectTo(const std::wstring& source, std::wstring& error) {
+  tsDbConnectInfo info;
+  info.datasource = source;
+  return tOpenOdbcConnection(info, error);
+}
+
 // A connection of its own to a document's data source (nullptr with the
 // driver's error); prefix: the document's table prefix.
 inline std::unique_ptr<tcDb> ConnectionOf(const std::wstring& datasource, std::wstring& prefix,

@@ -2,6 +2,11 @@
 // psqlODBC and a SQLite file through the SQLite ODBC driver.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <filesystem>
 #include <functional>
 #include <iterator>
 
@@ -364,6 +369,16 @@ TEST(SQLiteDatabase, CreateOpenLogOnAndLogOff) {
 // the title, the settings and the log show that), and a later opening of
 // that data source finds it there. The server refuses the account without
 // it.
+// An odbc.ini in dir with a data source of the given name on the suite's
+// MariaDB server; its path.
+std::string WriteMariaDbSource(const TempDir& dir, const std::string& name, const tsMariaDbServer& mariadb) {
+  const std::string open = tToUTF8(mariadb.ConnectionString());
+  const std::string ini = dir.file("odbc.ini");
+  WriteFile(ini, "[" + name + "]\nDriver=MariaDB Unicode\nSocket=" + mariadb.Socket() +
+                     "\nDatabase=nomyra\nUser=" + open.substr(open.find(";User=") + 6) + "\n");
+  return ini;
+}
+
 class MariaDbDatabase : public MariaDbTestSuite {};
 
 TEST_F(MariaDbDatabase, PasswordOfAConnectionStringGoesToTheCredentialStore) {
@@ -777,22 +792,93 @@ TEST_F(MariaDbDatabase, TheServerGetsNoFileOfTheClients) {
   const std::string file = dir.file("private.txt");
   WriteFile(file, "private\n");
   ASSERT_EQ(0, server->Client("CREATE TABLE lf_rows (a VARCHAR(100))").code);
-  const std::string open = tToUTF8(server->ConnectionString());
-  const std::string ini = dir.file("odbc.ini");
-  WriteFile(ini, "[NomyraMariaDb]\n" + std::string("Driver=MariaDB Unicode\n") +
-                     "Socket=" + server->Socket() + "\nDatabase=nomyra\nUser=" +
-                     open.substr(open.find(";User=") + 6) + "\n");
-  ScopedEnv odbcIni("ODBCINI", ini);
+  ScopedEnv odbcIni("ODBCINI", WriteMariaDbSource(dir, "NomyraMariaDb", *server));
   for (const std::wstring& source :
        {server->ConnectionString(), server->ConnectionString() + L";NOLOCALINFILE=0", std::wstring(L"NomyraMariaDb")}) {
     SCOPED_TRACE(wxString(source));
     std::wstring error;
-    tsDbConnectInfo info;
-    info.datasource = source;
-    auto db = tOpenOdbcConnection(info, error);
+    auto db = ConnectTo(source, error);
     ASSERT_TRUE(db) << wxString(error);
     EXPECT_FALSE(db->ExecSql(tFromUTF8("/* r */ LOAD DATA LOCAL INFILE '" + file + "' INTO TABLE lf_rows (a)")));
     db->CommitTrans();
     EXPECT_EQ((std::vector<std::string>{"0"}), server->Rows("SELECT COUNT(*) FROM lf_rows"));
+  }
+}
+
+// A server that stops answering (its process stopped: the connection stays
+// open and nothing comes back) ends a statement within the time the
+// program allows, as a lost link, whether the connection was named by a
+// connection string or by a data source; once the server goes on, a new
+// connection works. Without the bound the statement waits for as long as
+// the server stays stopped.
+TEST_F(MariaDbDatabase, AServerThatStopsAnsweringEndsTheWaitAsALostLink) {
+  TempDir dir;
+  ScopedEnv odbcIni("ODBCINI", WriteMariaDbSource(dir, "NomyraMariaDbStops", *server));
+  const int allowed = tGetDatabaseAnswerSeconds();
+  tSetDatabaseAnswerSeconds(2);
+  for (const std::wstring& source : {server->ConnectionString(), std::wstring(L"NomyraMariaDbStops")}) {
+    SCOPED_TRACE(wxString(source));
+    std::wstring error;
+    auto db = ConnectTo(source, error);
+    ASSERT_TRUE(db) << wxString(error);
+    ASSERT_TRUE(db->ExecSql(L"SELECT 1")) << wxString(db->GetLastError());
+    ASSERT_TRUE(server->Pause());
+    bool answered = true, letGo = false;
+    {
+      ActAfter bound(60, [] { server->Resume(); });
+      answered = db->ExecSql(L"SELECT 2");
+      letGo = bound.Fired();
+    }
+    ASSERT_TRUE(server->Resume());
+    EXPECT_FALSE(letGo) << "the statement waited for the stopped server until the test let the server go on";
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(db->IsConnectionLost()) << wxString(db->GetLastError());
+    db.reset();
+    auto again = ConnectTo(source, error);
+    ASSERT_TRUE(again) << wxString(error);
+    EXPECT_TRUE(again->ExecSql(L"SELECT 3")) << wxString(again->GetLastError());
+  }
+  tSetDatabaseAnswerSeconds(allowed);
+}
+
+// A link to a PostgreSQL server over the network sends keep-alive probes
+// after a quarter of the allowed time of silence and then every few
+// seconds, so that a server whose machine or network went away is given
+// up in about that time (the system's default waits two hours before its
+// first probe). A time the connection string sets itself is kept.
+TEST(PostgreSQLOverTheNetwork, TheLinkProbesASilentServer) {
+  PgServer cluster(true);
+  RequirePgCluster(cluster);
+  // The options of this process's sockets linked to the cluster's port.
+  auto probes = [&cluster] {
+    std::vector<std::vector<int>> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+      const int fd = std::atoi(e.path().filename().c_str());
+      sockaddr_in peer{};
+      socklen_t len = sizeof(peer);
+      if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0 || peer.sin_family != AF_INET ||
+          ntohs(peer.sin_port) != cluster.Port())
+        continue;
+      int on = 0, idle = 0, interval = 0;
+      socklen_t n = sizeof(int);
+      getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, &n);
+      getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &n);
+      getsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, &n);
+      found.push_back({on, idle, interval});
+    }
+    return found;
+  };
+  struct {
+    const wchar_t* extra;
+    std::vector<int> expected;  // keep-alive on, seconds idle, seconds between probes
+  } const cases[] = {{L"", {1, 15, 5}}, {L";KeepaliveTime=40", {1, 40, 5}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(wxString(c.extra));
+    std::wstring error;
+    auto db = ConnectTo(cluster.LoopbackConnectionString() + c.extra, error);
+    ASSERT_TRUE(db) << wxString(error);
+    ASSERT_TRUE(db->ExecSql(L"SELECT 1")) << wxString(db->GetLastError());
+    EXPECT_EQ((std::vector<std::vector<int>>{c.expected}), probes());
   }
 }

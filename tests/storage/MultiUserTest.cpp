@@ -1144,14 +1144,22 @@ void StaleLockHolderIsForcedOff(const std::wstring& ds) {
 // the message that the database could not be reached (not a busy lock, not
 // saved), the change and the check-out stay in memory, and the backup and
 // the exit are asked for.
+// What a reconnect given up asks of the program (the automatic backup, the
+// end), in order.
+struct EndingRecorder {
+  EndingRecorder() {
+    storage->createAutoBackup = [this] { asked.push_back("backup"); };
+    storage->exitApplication = [this] { asked.push_back("exit"); };
+  }
+  tsScopedStorageWindows storage;
+  std::vector<std::string> asked;
+};
+
 void ServerStopsAndStartsAgain(const std::wstring& ds, const std::function<void()>& stop,
                                const std::function<bool()>& start) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   tcServiceDoubles doubles;
-  std::vector<std::string> ending;
-  tsScopedStorageWindows storage;
-  storage->createAutoBackup = [&] { ending.push_back("backup"); };
-  storage->exitApplication = [&] { ending.push_back("exit"); };
+  EndingRecorder ending;
   struct {
     const char* name;
     bool comesBack;
@@ -1159,7 +1167,7 @@ void ServerStopsAndStartsAgain(const std::wstring& ds, const std::function<void(
   } const cases[] = {{"the server comes back", true, 102}, {"the server stays away", false, 100}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ending.clear();
+    ending.asked.clear();
     User anna(ds, L"anna", L"secret");
     ASSERT_TRUE(anna.Ok()) << anna.Errors();
     tcCheckout status;
@@ -1185,7 +1193,7 @@ void ServerStopsAndStartsAgain(const std::wstring& ds, const std::function<void(
     EXPECT_EQ(L"while away", anna.Entry(c.entry)->GetChild(0)->GetAttributeSByID(3));
     EXPECT_EQ(!c.comesBack, anna.io.IsOwnCheckout(c.entry));
     if (c.comesBack) {
-      EXPECT_TRUE(ending.empty());
+      EXPECT_TRUE(ending.asked.empty());
       User bob(ds, L"bob", L"pw");
       ASSERT_TRUE(bob.Ok()) << bob.Errors();
       bool invalidated = false;
@@ -1195,7 +1203,7 @@ void ServerStopsAndStartsAgain(const std::wstring& ds, const std::function<void(
     } else {
       EXPECT_NE(std::wstring::npos, errors.find(L"The database could not be reached: nothing was saved")) << errors;
       EXPECT_EQ(std::wstring::npos, errors.find(L"Save lock is busy")) << errors;
-      EXPECT_EQ((std::vector<std::string>{"backup", "exit"}), ending);
+      EXPECT_EQ((std::vector<std::string>{"backup", "exit"}), ending.asked);
     }
   }
 }
@@ -1279,10 +1287,7 @@ TEST_F(PostgreSQLMultiUser, StepsFailPlainlyWhenTheServerStaysAway) {
     ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
     User anna(ds, L"anna", L"secret");
     ASSERT_TRUE(anna.Ok()) << anna.Errors();
-    std::vector<std::string> ending;
-    tsScopedStorageWindows storage;
-    storage->createAutoBackup = [&] { ending.push_back("backup"); };
-    storage->exitApplication = [&] { ending.push_back("exit"); };
+    EndingRecorder ending;
     ASSERT_EQ(0, server->Psql("ALTER DATABASE postgres ALLOW_CONNECTIONS false", "template1"));
     EndSessions();
     tApp()->SetNoUserInteraction(true);
@@ -1292,7 +1297,7 @@ TEST_F(PostgreSQLMultiUser, StepsFailPlainlyWhenTheServerStaysAway) {
     tApp()->SetNoUserInteraction(false);
     ASSERT_EQ(0, server->Psql("ALTER DATABASE postgres ALLOW_CONNECTIONS true", "template1"));
     EXPECT_TRUE(plain);
-    EXPECT_EQ((std::vector<std::string>{"backup", "exit"}), ending);
+    EXPECT_EQ((std::vector<std::string>{"backup", "exit"}), ending.asked);
   }
 }
 
@@ -1360,10 +1365,7 @@ TEST_F(PostgreSQLMultiUser, SaveCutAtEachStep) {
                                                                              : "CREATE TRIGGER ") +
                               prefix + "cut " + trigger + " EXECUTE FUNCTION nomyra_cut('" + prefix + "once', '" +
                               (cut.giveUp ? "refuse" : "") + "')"));
-    std::vector<std::string> ending;
-    tsScopedStorageWindows storage;
-    storage->createAutoBackup = [&] { ending.push_back("backup"); };
-    storage->exitApplication = [&] { ending.push_back("exit"); };
+    EndingRecorder ending;
     tApp()->SetNoUserInteraction(true);
     tSetUnattendedReconnectSeconds(0);
     const int result = anna.Save();
@@ -1382,7 +1384,7 @@ TEST_F(PostgreSQLMultiUser, SaveCutAtEachStep) {
     }();
     if (!cut.giveUp) {
       ASSERT_EQ(0, result) << anna.Errors();
-      EXPECT_TRUE(ending.empty());
+      EXPECT_TRUE(ending.asked.empty());
       EXPECT_EQ(L"cut and saved", note);
       EXPECT_EQ(1, CountRows(ds, L"entries", "name = 'cherry'")) << "written once";
       EXPECT_EQ(1, CountRows(ds, L"entries", "node_id = 102 AND deleted = 1"));
@@ -1393,7 +1395,7 @@ TEST_F(PostgreSQLMultiUser, SaveCutAtEachStep) {
       EXPECT_EQ(0, anna.io.GetNumCheckouts());
     } else {
       EXPECT_EQ(-1, result);
-      EXPECT_EQ((std::vector<std::string>{"backup", "exit"}), ending);
+      EXPECT_EQ((std::vector<std::string>{"backup", "exit"}), ending.asked);
       EXPECT_EQ(L"geography", note) << "nothing of the broken save was committed";
       EXPECT_EQ(0, CountRows(ds, L"entries", "name = 'cherry'"));
       EXPECT_EQ(0, CountRows(ds, L"entries", "node_id = 102 AND deleted = 1"));
@@ -1516,6 +1518,57 @@ class MariaDbMultiUser : public MariaDbTestSuite {
 
 TEST_F(MariaDbMultiUser, ServerStopsAndStartsAgain) {
   ServerStopsAndStartsAgain(Source(L"ss_"), [] { server->Stop(60); }, [] { return server->Start(); });
+}
+// The server stops answering (its process stopped, its connections still
+// open) while anna saves a changed entry she holds: the save ends within
+// the time allowed, with the message that the database could not be
+// reached; the change and the check-out stay in memory, the backup and the
+// exit are asked for, and nothing of the save reached the database.
+// Without a bound the save, and its reconnect to the server, wait for as
+// long as the server stays stopped.
+TEST_F(MariaDbMultiUser, ASaveToAServerThatStopsAnsweringEnds) {
+  const std::wstring ds = Source(L"sa_");
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  EndingRecorder ending;
+  const int allowed = tGetDatabaseAnswerSeconds();
+  tSetDatabaseAnswerSeconds(2);
+  {
+    User anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.Ok()) << anna.Errors();
+    tcCheckout status;
+    ASSERT_TRUE(anna.Checkout(100, status)) << anna.Errors();
+    anna.SetNote(100, L"while silent");
+    ASSERT_TRUE(server->Pause());
+    tApp()->SetNoUserInteraction(true);
+    tSetUnattendedReconnectSeconds(0);
+    int result = 0;
+    bool letGo = false;
+    {
+      ActAfter bound(120, [] { server->Resume(); });
+      result = anna.Save();
+      letGo = bound.Fired();
+    }
+    ASSERT_TRUE(server->Resume());
+    tSetUnattendedReconnectSeconds(300);
+    tApp()->SetNoUserInteraction(false);
+    EXPECT_FALSE(letGo) << "the save waited for the stopped server until the test let the server go on";
+    const std::wstring errors = anna.Errors();
+    EXPECT_EQ(-1, result) << errors;
+    EXPECT_NE(std::wstring::npos, errors.find(L"The database could not be reached: nothing was saved")) << errors;
+    EXPECT_TRUE(anna.Entry(100)->HasChanged()) << "a failed save keeps the edit";
+    EXPECT_EQ(L"while silent", anna.Entry(100)->GetChild(0)->GetAttributeSByID(3));
+    EXPECT_TRUE(anna.io.IsOwnCheckout(100));
+    EXPECT_EQ((std::vector<std::string>{"backup", "exit"}), ending.asked);
+    {
+      User bob(ds, L"bob", L"pw");
+      ASSERT_TRUE(bob.Ok()) << bob.Errors();
+      bool invalidated = false;
+      ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(100), invalidated));
+      EXPECT_EQ(L"geography", bob.Entry(100)->GetChild(0)->GetAttributeSByID(3));
+    }
+  }
+  tSetDatabaseAnswerSeconds(allowed);
 }
 TEST_F(MariaDbMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(Source(L"mu_")); }
 TEST_F(MariaDbMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(Source(L"so_")); }

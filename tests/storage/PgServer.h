@@ -1,7 +1,7 @@
 #pragma once
 // A private PostgreSQL cluster for one test suite: initdb into a fresh
-// folder under /tmp, a server listening only on a unix socket, stopped and
-// removed at the end. PostgreSQL refuses to run as root, so under root the
+// folder under /tmp, a server listening on a unix socket (and, where asked
+// for, on a free loopback port), stopped and removed at the end. PostgreSQL refuses to run as root, so under root the
 // server runs as the "postgres" user.
 //
 // The server is this process's child and is told to quit when the process
@@ -9,11 +9,14 @@
 // program. Every cluster of one process uses the same socket folder and
 // odbc.ini: the ODBC driver manager caches what it read from odbc.ini, so a
 // second cluster at a new place would be looked for at the first one's.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,7 +35,15 @@
 
 class PgServer {
  public:
-  PgServer() {
+  // With overLoopback, the server also listens on 127.0.0.1 at a port that
+  // was free (Port()); such a cluster writes no odbc.ini (the driver
+  // manager keeps the first one it read) and is reached by connection
+  // strings only.
+  explicit PgServer(bool overLoopback = false) : m_bLoopback(overLoopback) {
+    if (m_bLoopback && (m_port = FreeLoopbackPort()) <= 0) {
+      m_why = "no free loopback port";
+      return;
+    }
     m_bin = FindBin();
     if (m_bin.empty()) {
       m_why = "PostgreSQL server binaries (initdb, pg_ctl) are not installed";
@@ -64,6 +75,7 @@ class PgServer {
     }
     if (!StartServer()) return;
     m_running = true;
+    if (m_bLoopback) return;
     // A private odbc.ini with the data source "NomyraTest".
     const std::string ini = ProcessFolder() + "/odbc.ini";
     testsupport::WriteFile(ini, "[NomyraTest]\nDriver=PostgreSQL Unicode\nServername=" + m_socket +
@@ -76,12 +88,20 @@ class PgServer {
   const std::string& Why() const { return m_why; }
   // A connection string to the cluster's "postgres" database.
   std::wstring ConnectionString() const {
-    std::string s = "Driver=PostgreSQL Unicode;Servername=" + m_socket + ";Port=5432;Database=postgres;UID=nomyra";
+    std::string s = "Driver=PostgreSQL Unicode;Servername=" + m_socket + ";Port=" + std::to_string(m_port) +
+                    ";Database=postgres;UID=nomyra";
     return std::wstring(s.begin(), s.end());
   }
+  // The same over the loopback port (a cluster made overLoopback).
+  std::wstring LoopbackConnectionString() const {
+    std::string s = "Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=" + std::to_string(m_port) +
+                    ";Database=postgres;UID=nomyra";
+    return std::wstring(s.begin(), s.end());
+  }
+  int Port() const { return m_port; }
   // psql with one statement on a database of the cluster; its exit code.
   int Psql(const std::string& sql, const std::string& database = "postgres") {
-    return Run({m_bin + "/psql", "-h", m_socket, "-p", "5432", "-U", "nomyra", "-d", database, "-q", "-v",
+    return Run({m_bin + "/psql", "-h", m_socket, "-p", std::to_string(m_port), "-U", "nomyra", "-d", database, "-q", "-v",
                 "ON_ERROR_STOP=1", "-c", sql},
                60);
   }
@@ -132,8 +152,10 @@ class PgServer {
         dup2(fd, 2);
       }
       const std::string postgres = m_bin + "/postgres";
-      execl(postgres.c_str(), "postgres", "-D", m_data.c_str(), "-k", m_socket.c_str(), "-c", "listen_addresses=",
-            "-p", "5432", "-c", "fsync=off", "-c", "max_connections=60", static_cast<char*>(nullptr));
+      const std::string listen = m_bLoopback ? "listen_addresses=127.0.0.1" : "listen_addresses=";
+      const std::string port = std::to_string(m_port);
+      execl(postgres.c_str(), "postgres", "-D", m_data.c_str(), "-k", m_socket.c_str(), "-c", listen.c_str(), "-p",
+            port.c_str(), "-c", "fsync=off", "-c", "max_connections=60", static_cast<char*>(nullptr));
       _exit(127);
     }
     m_pid = pid;
@@ -180,6 +202,22 @@ class PgServer {
     m_pid = -1;
     m_running = false;
   }
+  // A loopback port nothing listens on now (the system's pick); 0 when
+  // none could be had.
+  static int FreeLoopbackPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+  }
   static std::string FindBin() {
     std::string best;
     std::error_code ec;
@@ -202,6 +240,8 @@ class PgServer {
   int m_uid = -1, m_gid = -1;
   pid_t m_pid = -1;
   bool m_running = false;
+  bool m_bLoopback = false;
+  int m_port = 5432;
 };
 
 // In a fixture's SetUp: the test is skipped (with the install hint) when the

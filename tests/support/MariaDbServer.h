@@ -189,10 +189,36 @@ class tsMariaDbServer {
     return rows;
   }
 
+  // Stops the server's process where it stands (SIGSTOP), and lets it go
+  // on (SIGCONT): its connections stay open and the system still takes new
+  // ones, but nothing answers, as with a server whose machine hangs.
+  // Pause is true once every thread of the server has stopped (at most
+  // 10 s): a thread still running could answer one more statement.
+  bool Pause() {
+    if (m_pid <= 0 || kill(m_pid, SIGSTOP) != 0) return false;
+    const std::string tasks = "/proc/" + std::to_string(m_pid) + "/task";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      bool all = true;
+      std::error_code ec;
+      for (const auto& t : std::filesystem::directory_iterator(tasks, ec)) {
+        // The state follows the command name in parentheses.
+        const std::string stat = testsupport::ReadFile(t.path().string() + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'T') all = false;
+      }
+      if (all && !ec) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  bool Resume() { return m_pid > 0 && kill(m_pid, SIGCONT) == 0; }
+
   // Shuts the server down (SIGTERM) and waits for it at most the given
   // time, killing it then; true when it ended cleanly in time.
   bool Stop(int timeoutSeconds) {
     if (m_pid <= 0) return false;
+    kill(m_pid, SIGCONT);
     kill(m_pid, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     int status = 0;

@@ -1,8 +1,13 @@
 #pragma once
 // Helpers shared by the tests: private temporary folders, environment
 // overrides and file reading.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class tcNode;
@@ -61,6 +66,42 @@ struct ProgramOutput {
 // and standard output and error gathered separately.
 ProgramOutput RunProgramOutput(const std::vector<std::string>& argv, int timeoutSeconds,
                                const std::string& inputPath = std::string());
+
+// Runs an action on a thread of its own once the given seconds have
+// passed, unless the object goes first: the bound on a wait that the code
+// under test should end by itself (the action ends it instead, and Fired()
+// tells the test that it had to).
+class ActAfter {
+ public:
+  ActAfter(int seconds, std::function<void()> action)
+      : m_thread([this, seconds, action = std::move(action)] {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          if (m_cv.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_bDone; })) return;
+          m_bFired = true;
+          lock.unlock();
+          action();
+        }) {}
+  ~ActAfter() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_bDone = true;
+    }
+    m_cv.notify_all();
+    m_thread.join();
+  }
+  ActAfter(const ActAfter&) = delete;
+  ActAfter& operator=(const ActAfter&) = delete;
+  bool Fired() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bFired;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_bDone = false, m_bFired = false;
+  std::thread m_thread;  // last: it starts once the rest is made
+};
 
 // True under continuous integration (the environment variable CI set, and
 // not to "false" or "0"), where every tool scripts/install-deps installs

@@ -822,11 +822,16 @@ std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstr
     if (kind == tDriverKind::mariadb) cs += kNoLocalFiles;
     rc = driverConnect(cs);
     std::fill(cs.begin(), cs.end(), L' ');
-  } else if (const tDriverKind kind = DriverKind(env, std::wstring(), info.datasource); kind != tDriverKind::other) {
-    // The data source with the settings above: a connection string.
+  } else if (const tDriverKind kind = DriverKind(env, std::wstring(), info.datasource);
+             kind == tDriverKind::mariadb ||
+             (kind == tDriverKind::postgres && tConnectionValue(info.datasource) == info.datasource &&
+              tConnectionValue(info.user) == info.user)) {
+    // The data source with the settings above: a connection string. (A
+    // PostgreSQL source or user name that would need braces goes without:
+    // psqlODBC reads a braced user name as it stands, braces and all.)
     std::wstring cs = L"DSN=" + tConnectionValue(info.datasource);
     if (!info.user.empty())
-      cs += L";UID=" + (kind == tDriverKind::postgres ? tConnectionValue(info.user) : tQuoteConnectionValue(info.user));
+      cs += L";UID=" + (kind == tDriverKind::postgres ? info.user : tQuoteConnectionValue(info.user));
     if (!info.password.empty()) cs += L";PWD=" + tQuoteConnectionValue(info.password);
     cs += AnswerLimits(kind, [&](const std::wstring& key, const std::wstring& shortKey) {
       return DataSourceSets(info.datasource, key, shortKey);

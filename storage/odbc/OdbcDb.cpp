@@ -747,23 +747,29 @@ constexpr int kLoginSeconds = 15;
 //   time-out, given as well, bounds the wait (the log-on time-out alone
 //   bounds only reaching the server).
 // - PostgreSQL: keep-alive probes, a quarter of the time idle and the
-//   rest in the system's nine probes; the driver has no read time-out,
+//   rest in the system's nine probes, and libpq's time for sent data to
+//   be taken (a connection string's or data source's own libpq options
+//   stay, and then go without it); the driver has no read time-out,
 //   so a server whose process stops while its machine still answers is
 //   waited for (its own statement and lock time-outs apply while it runs).
 std::wstring AnswerLimits(tDriverKind kind, const std::function<bool(const std::wstring&, const std::wstring&)>& given) {
   const int seconds = std::max(2, g_nAnswerSeconds.load());
   std::wstring add;
-  auto put = [&](const std::wstring& key, const std::wstring& shortKey, int value) {
-    if (!given(key, shortKey)) add += L";" + key + L"=" + std::to_wstring(value);
+  auto put = [&](const std::wstring& key, const std::wstring& shortKey, const std::wstring& value) {
+    if (!given(key, shortKey)) add += L";" + key + L"=" + value;
   };
+  auto text = [](int n) { return std::to_wstring(n); };
   if (kind == tDriverKind::mariadb) {
-    put(L"READ_TIMEOUT", std::wstring(), seconds);
-    put(L"WRITE_TIMEOUT", std::wstring(), seconds);
-    put(L"CONN_TIMEOUT", std::wstring(), std::min(seconds, kLoginSeconds));
+    put(L"READ_TIMEOUT", std::wstring(), text(seconds));
+    put(L"WRITE_TIMEOUT", std::wstring(), text(seconds));
+    put(L"CONN_TIMEOUT", std::wstring(), text(std::min(seconds, kLoginSeconds)));
   } else if (kind == tDriverKind::postgres) {
     const int idle = std::max(1, seconds / 4);
-    put(L"KeepaliveTime", L"D1", idle);
-    put(L"KeepaliveInterval", L"D2", std::max(1, (seconds - idle) / 9));
+    put(L"KeepaliveTime", L"D1", text(idle));
+    put(L"KeepaliveInterval", L"D2", text(std::max(1, (seconds - idle) / 9)));
+    // What was sent and is not taken by the other side ends the link too
+    // (keep-alive probes wait while anything is unanswered).
+    put(L"pqopt", L"D5", L"{tcp_user_timeout=" + text(seconds * 1000) + L"}");
   }
   return add;
 }

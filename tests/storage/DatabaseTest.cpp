@@ -843,9 +843,11 @@ TEST_F(MariaDbDatabase, AServerThatStopsAnsweringEndsTheWaitAsALostLink) {
 
 // A link to a PostgreSQL server over the network sends keep-alive probes
 // after a quarter of the allowed time of silence and then every few
-// seconds, so that a server whose machine or network went away is given
-// up in about that time (the system's default waits two hours before its
-// first probe). A time the connection string sets itself is kept.
+// seconds, and gives up what it sent when the other side has not taken it
+// in that time, so that a server whose machine or network went away is
+// given up in about that time (the system's default waits two hours
+// before its first probe, and a quarter of an hour for sent data). What
+// the connection string sets itself is kept.
 TEST(PostgreSQLOverTheNetwork, TheLinkProbesASilentServer) {
   PgServer cluster(true);
   RequirePgCluster(cluster);
@@ -861,18 +863,25 @@ TEST(PostgreSQLOverTheNetwork, TheLinkProbesASilentServer) {
           ntohs(peer.sin_port) != cluster.Port())
         continue;
       int on = 0, idle = 0, interval = 0;
+      unsigned sentMs = 0;
       socklen_t n = sizeof(int);
       getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, &n);
       getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &n);
       getsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, &n);
-      found.push_back({on, idle, interval});
+      n = sizeof(sentMs);
+      getsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &sentMs, &n);
+      found.push_back({on, idle, interval, static_cast<int>(sentMs)});
     }
     return found;
   };
   struct {
     const wchar_t* extra;
-    std::vector<int> expected;  // keep-alive on, seconds idle, seconds between probes
-  } const cases[] = {{L"", {1, 15, 5}}, {L";KeepaliveTime=40", {1, 40, 5}}};
+    // Keep-alive on, seconds idle, seconds between probes, milliseconds
+    // for sent data to be taken.
+    std::vector<int> expected;
+  } const cases[] = {{L"", {1, 15, 5, 60000}},
+                     {L";KeepaliveTime=40", {1, 40, 5, 60000}},
+                     {L";pqopt={application_name=mine}", {1, 15, 5, 0}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(wxString(c.extra));
     std::wstring error;

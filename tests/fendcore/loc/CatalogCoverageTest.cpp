@@ -19,9 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // Key-shaped literals that are not interface texts: environment variables,
-// key names, usage-log command names, log-file stems and SQL words.
+// key names, usage-log command names, log-file stems, SQL words and ODBC
+// drivers' connection attributes.
 bool NotAnInterfaceText(const std::string& s) {
-  if (s == "CURRENT_TIMESTAMP") return true;
+  for (const char* word : {"CURRENT_TIMESTAMP", "READ_TIMEOUT", "WRITE_TIMEOUT", "CONN_TIMEOUT"})
+    if (s == word) return true;
   static const char* const kPrefixes[] = {"NOMYRA_", "XDG_", "DBUS_", "NUMPAD_", "TAG_ALLSECTIONS_",
                                           "TAG_CURRENTSECTION_", "USAGELOG", "ODBCTIMING"};
   for (const char* p : kPrefixes)

@@ -69,6 +69,7 @@ tcLanguage::~tcLanguage() {
   // no particular order.
   for (const tsHeld& held : m_Held) m_Children.push_back(held.entry);
   m_Held.clear();
+  m_bHasHeld = false;
   m_bHeldChildren = 0;
 }
 
@@ -155,9 +156,23 @@ void tcLanguage::KeyChildHeadwordChanged(const tcNode* child) {
   if (i >= 0 && i < (int)m_SortKeys.size()) m_SortKeys[i] = SortKeyOf(child);
 }
 
+namespace {
+// The section whose held entries this thread is merging: a look at its
+// children from inside the merge sees the list as it stood.
+thread_local const tcLanguage* t_pMerging = nullptr;
+}  // namespace
+
 void tcLanguage::MergeHeldEntries() {
-  m_bHeldChildren = 0;
-  if (m_Held.empty()) return;
+  // Every look at the children merges first, readers' too, and a document
+  // has readers on several threads at once (the document server's): one
+  // merges, the others wait for it and find nothing left to merge.
+  if (!m_bHasHeld.load(std::memory_order_acquire) || t_pMerging == this) return;
+  std::lock_guard<std::mutex> lock(m_HeldMutex);
+  if (!m_bHasHeld.load(std::memory_order_relaxed)) return;
+  struct tsMerging {
+    explicit tsMerging(const tcLanguage* s) { t_pMerging = s; }
+    ~tsMerging() { t_pMerging = nullptr; }
+  } merging(this);
   if (m_Held.size() > 1) {
     // Held entries come in the order they were inserted. Each goes where
     // inserting them one at a time puts it: by the child it goes before, then
@@ -216,6 +231,7 @@ void tcLanguage::MergeHeldEntries() {
     held.entry->m_nIndexHint = (uint32_t)to;
   }
   m_Held.clear();
+  m_bHasHeld.store(false, std::memory_order_release);
 }
 
 int tcLanguage::FindEntries(const std::wstring& text, std::vector<tcEntry*>& out) const {
@@ -296,6 +312,9 @@ bool tcLanguage::InsertEntry(tcEntry* e) {
   // entries held for one place in their order among themselves. Probes read
   // only the key array.
   m_Held.push_back({(uint32_t)LowerBoundInList(place, n), key, e});
+  m_bHasHeld.store(true, std::memory_order_release);
+  // Looks at the children ask the section from now on (the flag stays:
+  // readers must not write the node's flags).
   m_bHeldChildren = 1;
   AttachChild(e, n);
   // A merge costs the length of the list and sorts the held entries: with

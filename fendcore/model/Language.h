@@ -2,8 +2,10 @@
 // The dictionary root and its sections. A section's entries are its
 // children, kept in sort order (lemma signs compared by the section's
 // comparison, then homonym number).
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,6 +167,9 @@ class tcLanguage : public tcElementNode {
   void KeyChildHeadwordChanged(const tcNode* child);
 
   std::vector<tsHeld> m_Held;
+  // Whether m_Held has entries; the merge runs under m_HeldMutex.
+  std::atomic<bool> m_bHasHeld{false};
+  std::mutex m_HeldMutex;
   // Headword sort-key prefixes of m_Children (0 for other children), valid
   // while m_bKeyedChildren is set, for the collation of m_sKeysLanguage.
   std::vector<uint64_t> m_SortKeys;

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <random>
+#include <thread>
 
 #include "ModelFixture.h"
 #include "fendcore/collate/Sort.h"
@@ -303,5 +305,37 @@ TEST(SectionInsert, LargeBulkLoadSortsAsInsertionDoes) {
     ASSERT_EQ(bulk.sec->GetEntry(i)->GetLemmaSignL(), ref[i]->GetLemmaSignL()) << i;
     if (i > 0) EXPECT_LE(bulk.sec->CmpLemmaSignsSS(bulk.sec->GetEntry(i - 1)->GetLemmaSignL(),
                                                    bulk.sec->GetEntry(i)->GetLemmaSignL()), 0) << i;
+  }
+}
+
+// Readers on several threads at once (the document server's) look at a
+// section that holds entries back: each look merges first, so they all
+// see every entry once and in order, and the section stays whole (before,
+// the readers merged the same entries at the same time: some saw entries
+// twice, and closing the document freed them twice).
+TEST(SectionInsert, ReadersOnManyThreadsSeeHeldEntriesMergedOnce) {
+  constexpr int kReaders = 6;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    tsModelFixture f;
+    std::vector<tcEntry*> ref;
+    // Each word sorts before the ones before it: all but the first are held.
+    for (int i = 30; i > 0; --i) {
+      tcEntry* e = f.NewEntry(std::wstring(1, static_cast<wchar_t>(L'a' + i % 26)) + std::to_wstring(1000 + i), false);
+      ASSERT_TRUE(f.sec->InsertEntry(e));
+      RefInsert(f.sec, ref, e, INT_MAX);
+    }
+    std::atomic<int> ready{0};
+    std::vector<std::vector<tcEntry*>> seen(kReaders);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < kReaders; ++t)
+      readers.emplace_back([&, t] {
+        ++ready;
+        while (ready.load() < kReaders) std::this_thread::yield();
+        seen[t] = Entries(f.sec);
+      });
+    for (std::thread& r : readers) r.join();
+    for (const std::vector<tcEntry*>& s : seen) EXPECT_EQ(ref, s);
+    EXPECT_EQ(ref, Entries(f.sec));
   }
 }

@@ -5,14 +5,17 @@
 #include <mutex>
 
 namespace {
-// Every live node set; the model reports departing nodes to each.
+// Every live node set; the model reports departing nodes to each. The
+// registry and its lock are never destroyed: node sets held by objects
+// that go when the process ends (services) take themselves off after this
+// file's objects would have gone.
 std::vector<tcNodeSet*>& Registry() {
-  static std::vector<tcNodeSet*> sets;
-  return sets;
+  static auto* sets = new std::vector<tcNodeSet*>;
+  return *sets;
 }
 std::mutex& RegistryMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 std::atomic<int> g_nSets{0};
 // The nodes all sets hold together: while none holds any, a departing node

@@ -76,10 +76,14 @@ void tCentreDialogOnOwner(wxDialog* dialog) {
 
 namespace {
 
-// The system's own choosers place themselves.
+// The system's own choosers place themselves. Asked by class information:
+// wxDynamicCast casts the pointer before it checks the class.
 bool SystemDialog(wxDialog* d) {
-  return wxDynamicCast(d, wxMessageDialogBase) || wxDynamicCast(d, wxFileDialogBase) ||
-         wxDynamicCast(d, wxDirDialogBase) || wxDynamicCast(d, wxColourDialog) || wxDynamicCast(d, wxFontDialogBase);
+  for (const wxClassInfo* kind : {wxCLASSINFO(wxMessageDialogBase), wxCLASSINFO(wxFileDialogBase),
+                                  wxCLASSINFO(wxDirDialogBase), wxCLASSINFO(wxColourDialog),
+                                  wxCLASSINFO(wxFontDialogBase)})
+    if (d->IsKindOf(kind)) return true;
+  return false;
 }
 
 // A dialog that nobody placed (still at the screen's corner) is centred on

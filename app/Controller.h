@@ -53,6 +53,7 @@ class tcController {
   // Null when the document has none.
   tcDocController* GetDocController(tcDocument* doc) const;
   int GetNumDocControllers() const { return (int)m_DocControllers.size(); }
+  int GetNumCheckoutControllers() const { return (int)m_CheckoutControllers.size(); }
   // Passes a signal to the document's controller; nothing without one.
   void DocSignal(tcDocument* doc, int signal, tcNode* node);
   // Appends the open section windows (type 0) in list order.

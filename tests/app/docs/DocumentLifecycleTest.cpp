@@ -104,13 +104,16 @@ TEST_F(DocumentLifecycleTest, OneControllerAndCheckoutStatePerDocumentWhileItExi
     EXPECT_EQ(a, checkout->GetDoc());
     EXPECT_TRUE(checkout->GetAutoCheckout()) << "taken from the AutoCheckout option";
 
+    EXPECT_EQ(2, m_controller->GetNumCheckoutControllers());
+
+    // The documents are gone: only the controller's tables can be asked.
     Manager()->DeleteDocument(a);
     EXPECT_EQ(nullptr, m_controller->GetDocController(a));
-    EXPECT_EQ(nullptr, tFindCheckoutController(a));
     EXPECT_EQ(1, m_controller->GetNumDocControllers());
+    EXPECT_EQ(1, m_controller->GetNumCheckoutControllers());
     Manager()->DeleteDocument(b);
     EXPECT_EQ(0, m_controller->GetNumDocControllers());
-    EXPECT_EQ(nullptr, tFindCheckoutController(b));
+    EXPECT_EQ(0, m_controller->GetNumCheckoutControllers());
   }
   Manager()->DeleteDocument(nullptr);  // nothing happens
   // Signals to a document without a controller add nothing.

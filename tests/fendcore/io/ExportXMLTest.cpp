@@ -9,6 +9,7 @@
 #include "IOFixture.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/ExportXML.h"
+#include "fendcore/render/Render.h"
 #include "fendcore/io/IO.h"
 #include "support/TestSupport.h"
 
@@ -30,10 +31,10 @@ bool Has(const std::string& xml, const std::string& part) { return xml.find(part
 TEST(ExportXML, WritesWellFormedOwnFormatWithEveryBlock) {
   tsRichDoc src;
   testsupport::TempDir dir;
-  alignas(16) static char raw[256] = {};  // the exporter reads no option
+  const SExportOptions options;  // the exporter reads no option
   {
     tcScopedService<tiOwnXMLExportFile> chosen(std::make_shared<tcChosenFile>(tFromUTF8(dir.file("out.xml"))));
-    EXPECT_EQ(Export_XML(&src.doc, *reinterpret_cast<const SExportOptions*>(raw), nullptr), 0);
+    EXPECT_EQ(Export_XML(&src.doc, options, nullptr), 0);
   }
   const std::string xml = testsupport::ReadFile(dir.file("out.xml"));
   ASSERT_FALSE(xml.empty());
@@ -109,8 +110,7 @@ TEST(ExportXML, TextIsEscapedOnceAndTheDocumentTypeIsMarked) {
 
 TEST(ExportXML, FailsWithoutAChooserOrWithAnUnwritablePath) {
   tsRichDoc src;
-  alignas(16) static char raw[256] = {};
-  const SExportOptions& opts = *reinterpret_cast<const SExportOptions*>(raw);
+  const SExportOptions opts;
   {
     tcScopedService<tiOwnXMLExportFile> cancelled(std::make_shared<tcChosenFile>(L""));
     EXPECT_EQ(Export_XML(&src.doc, opts, nullptr), -1);

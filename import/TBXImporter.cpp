@@ -662,7 +662,14 @@ void tcTBXImporter::termEntry(const Attributes& attrs, const XMLCh* qname) {
   }
   tcEntry* entry = static_cast<tcEntry*>(n);
   // The concept's id (links back to the source termbase) is kept, not shown.
-  CopyAttributes(entry, attrs);
+  // A file refused while they are read (too many kinds of attribute) takes
+  // the entry, not yet in its section, with it.
+  try {
+    CopyAttributes(entry, attrs);
+  } catch (...) {
+    m_pDoc->DeleteTreeFromMem(entry);
+    throw;
+  }
   HideAttributeNamed(entry->GetElement(), L"id");
   m_pCurrentlanguage->AddChildLast(entry);
   m_NewEntries.push_back(entry);

@@ -87,7 +87,7 @@ TEST_F(StorageWindows, CachedChooserShowsItsNote) {
   ModalAnswers answers({[&](wxDialog* d) {
     uitest::Screenshot(d, "cached_datasource_prompt.png", 300);
     for (wxWindow* w : d->GetChildren())
-      if (auto* t = wxDynamicCast(w, wxTextCtrl)) shown += t->GetValue().ToStdWstring() + L"\n";
+      if (w->IsKindOf(wxCLASSINFO(wxTextCtrl))) shown += static_cast<wxTextCtrl*>(w)->GetValue().ToStdWstring() + L"\n";
     for (wxWindow* w : d->GetChildren()) shown += w->GetLabel().ToStdWstring() + L"\n";
     Type(d, TextInputId(ID_TEXTINPUT_FIRSTFIELD), "Team");
     Type(d, TextInputId(ID_TEXTINPUT_FIRSTFIELD) + 1, "tb_");

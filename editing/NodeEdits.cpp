@@ -215,12 +215,6 @@ std::wstring KindName(const tcNode* node, const char* cdata, const char* error) 
   return L"?";
 }
 
-// Removes the tree from the document and frees it.
-void DeleteTree(tcDocument* doc, tcNode* node) {
-  doc->DeleteTreeFromDoc(node);
-  doc->DeleteTreeFromMem(node);
-}
-
 }  // namespace
 
 bool AttemptModifyEntryHelper(tcNode* node, int flag) {
@@ -337,7 +331,7 @@ bool tNodeCmdDeleteChild(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, in
   tNodeModified(doc, child, true, true);
   if (tcEntry* entry = tGetNodeEntry(child)) entry->SetChanged(true, true);
   doc->SetDirty();
-  DeleteTree(doc, child);
+  doc->DeleteTree(child);
   if (tree) {
     tree->RefreshNodeItem(node);
     tree->SelectNode(node);
@@ -372,7 +366,7 @@ bool tNodeCmdDeleteThisOnly(tiNodeTreeView* tree, tcDocument* doc, tcNode* node)
   if (tcEntry* entry = tGetNodeEntry(node)) entry->SetChanged(true, true);
   doc->SetDirty();
   if (tree) tree->SelectNode(first ? first : parent);
-  DeleteTree(doc, node);
+  doc->DeleteTree(node);
   if (tree) tree->RefreshNodeItem(parent);
   EntryChanged(parent);
   return true;
@@ -464,7 +458,7 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
   const tcNode* next = node->GetNext();
   const bool errorNeighbour = (prev && prev->IsClass(NODE_ERROR)) || (next && next->IsClass(NODE_ERROR));
   if (tree) tree->DeleteNodeItem(node);
-  DeleteTree(doc, node);
+  doc->DeleteTree(node);
   if (parent) {
     const bool renumbered = CalculateAutoNumberingForElement(parent, type);
     tRefreshAfterTextEdit(tree, parent);

@@ -128,10 +128,10 @@ const wchar_t* kSelectedRanges =
 // Removes an empty text node and the styling elements left empty above it.
 void RemoveAndPrune(tcDocument* doc, tcNode* text, const std::wstring& element) {
   tcNode* parent = text->GetParent();
-  doc->DeleteTreeFromDoc(text);
+  doc->DeleteTree(text);
   while (parent && parent->GetNumChildren() == 0 && parent->GetElement() && parent->GetElementName() == element) {
     tcNode* up = parent->GetParent();
-    doc->DeleteTreeFromDoc(parent);
+    doc->DeleteTree(parent);
     parent = up;
   }
 }
@@ -490,7 +490,7 @@ bool tcPreviewEditController::SetValFromID(const std::wstring& id, const std::ws
   tcText* text = static_cast<tcText*>(child);
   if (!value.empty()) {
     text->ParseXML(markup ? value : tPreviewTextAsXML(value), m_pDoc, 0);
-    if (text->GetTextW().empty()) m_pDoc->DeleteTreeFromDoc(text);
+    if (text->GetTextW().empty()) m_pDoc->DeleteTree(text);
   } else {
     text->SetText(std::wstring());
   }
@@ -526,7 +526,7 @@ void tcPreviewEditController::OnDOMNodeDeleted(const std::wstring& id) {
     m_bEditInProgress = true;
     tNodeModified(m_pDoc, node, true, true);
     Evt_NodeModified.Trigger(node, node);
-    m_pDoc->DeleteTreeFromDoc(node);
+    m_pDoc->DeleteTree(node);
     if (parent) Evt_NodeModified.Trigger(parent, parent);
     m_bEditInProgress = false;
     return;
@@ -897,10 +897,10 @@ void tcPreviewEditController::SplitStyling(tcNode* s, tcNode* text, const std::v
     for (auto it = path.rbegin(); it != path.rend() && cur; ++it) {
       const int index = *it;
       if (side == 0) {
-        while (cur->GetNumChildren() > index + 1) m_pDoc->DeleteTreeFromDoc(cur->GetChild(index + 1));
+        while (cur->GetNumChildren() > index + 1) m_pDoc->DeleteTree(cur->GetChild(index + 1));
         cur = cur->GetChild(index);
       } else {
-        for (int i = 0; i < index && cur->GetNumChildren() > 1; ++i) m_pDoc->DeleteTreeFromDoc(cur->GetChild(0));
+        for (int i = 0; i < index && cur->GetNumChildren() > 1; ++i) m_pDoc->DeleteTree(cur->GetChild(0));
         cur = cur->GetChild(0);
       }
     }
@@ -918,12 +918,12 @@ void tcPreviewEditController::SplitStyling(tcNode* s, tcNode* text, const std::v
     tcNode* parent = cur->GetParent();
     if (!parent) break;
     while (parent->GetNumChildren() > 1)
-      m_pDoc->DeleteTreeFromDoc(parent->GetChild(parent->GetChild(0) == cur ? 1 : 0));
+      m_pDoc->DeleteTree(parent->GetChild(parent->GetChild(0) == cur ? 1 : 0));
     if (parent == s) {
       tcNode* first = s->GetChild(0);
       s->RemoveChildByIndex(0);
       owner->ReplaceChild(s, first);
-      m_pDoc->DeleteTreeFromDoc(s);
+      m_pDoc->DeleteTree(s);
       break;
     }
     cur = parent;

@@ -222,6 +222,11 @@ class tcDocument {
   void DeleteTreeFromDoc(tcNode* node);
   // Frees a tree that is not linked into the document.
   void DeleteTreeFromMem(tcNode* node);
+  // Both: the tree leaves the document, reported, and is freed.
+  void DeleteTree(tcNode* node) {
+    DeleteTreeFromDoc(node);
+    DeleteTreeFromMem(node);
+  }
 
   // IDs.
   tcIDAssigner* GetIDAssigner() const { return m_pIDAssigner.get(); }

@@ -184,11 +184,12 @@ TEST_F(BridgeFixture, IdsThatNameNothingChangeNothing) {
 
 TEST_F(BridgeFixture, DeletingElementsAndValues) {
   tcNode* sense = te->GetParent();
+  const uint32_t senseId = sense->GetID();
   const std::wstring id = ElemID(sense);
   bridge.OnDOMNodeDeleted(id + L"end");  // the end marker: ignored
-  EXPECT_EQ(entry->FindDescendantByID(sense->GetID()), sense);
-  bridge.OnDOMNodeDeleted(id);
-  EXPECT_EQ(entry->FindDescendantByID(sense->GetID()), nullptr);
+  EXPECT_EQ(entry->FindDescendantByID(senseId), sense);
+  bridge.OnDOMNodeDeleted(id);  // the node is freed
+  EXPECT_EQ(entry->FindDescendantByID(senseId), nullptr);
   EXPECT_TRUE(entry->HasChanged());
   EXPECT_TRUE(doc.IsDirty());
   bridge.OnDOMNodeDeleted(id);  // gone already: only a warning

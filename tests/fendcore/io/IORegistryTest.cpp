@@ -6,6 +6,7 @@
 #include "fendcore/io/IO.h"
 #include "support/TestReporter.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/render/Render.h"
 #include "fendcore/registry/Interface.h"
 
 namespace {
@@ -109,8 +110,7 @@ TEST_F(IORegistryTest, AllocateSelectExportAndUnregister) {
 
   g_nExports = 0;
   int ctx = 0;
-  alignas(16) static char raw[256] = {};  // the procedure never reads the options
-  const SExportOptions& opts = *reinterpret_cast<const SExportOptions*>(raw);
+  const SExportOptions opts;  // the procedure never reads the options
   EXPECT_EQ(reg.Export(gXml, reinterpret_cast<tcDocument*>(&ctx), opts, &ctx), 7);
   EXPECT_EQ(g_pLastContext, &ctx);
   EXPECT_EQ(reg.Export(gFile, reinterpret_cast<tcDocument*>(&ctx), opts, &ctx), -1);

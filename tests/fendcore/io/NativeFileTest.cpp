@@ -209,7 +209,7 @@ TEST(NativeFile, SaveReplacesTheFileAndReportsEditedEntries) {
 
   // Save-as switches the data source; export leaves it.
   const std::wstring other = tFromUTF8(dir.file("other.nomyra"));
-  EXPECT_EQ(io.ExportDictionary(tFromUTF8(dir.file("copy.nomyra")), *reinterpret_cast<const SExportOptions*>(&io)), 0);
+  EXPECT_EQ(io.ExportDictionary(tFromUTF8(dir.file("copy.nomyra")), SExportOptions()), 0);
   EXPECT_EQ(io.GetDatasource(), tFromUTF8(file));
   src.bank2->SetChanged(true, false);
   EXPECT_EQ(io.SaveAs(other), 0);

@@ -245,7 +245,9 @@ TEST(SectionInsert, KeysMadeBeforeTheSortGiveTheSameOrderAndNumbers) {
         std::wstring backwards = e->GetLemmaSignL();
         std::reverse(backwards.begin(), backwards.end());
         tcEntry* stand = other.NewEntry(backwards + L"q", false);
-        ASSERT_TRUE(other.sec->AppendEntrySortKey(stand, keys, &none));
+        const bool appended = other.sec->AppendEntrySortKey(stand, keys, &none);
+        other.doc.DeleteTreeFromMem(stand);
+        ASSERT_TRUE(appended);
       } else if (made) {
         ASSERT_TRUE(keyed.sec->AppendEntrySortKey(e, keys, &none));
         EXPECT_EQ(e->GetLemmaSignL().empty(), none) << i;
@@ -295,7 +297,15 @@ TEST(SectionInsert, LargeBulkLoadSortsAsInsertionDoes) {
   for (const std::wstring& w : words) ASSERT_TRUE(bulk.sec->InsertEntry(bulk.NewEntry(w, false)));
   bulk.sec->ResortEntries(false, true, false);
   bulk.sec->EndBulkInsert();
+  // The reference's entries belong to no section: they go with the test.
   std::vector<tcEntry*> ref;
+  struct tsFreed {
+    tcDocument& doc;
+    std::vector<tcEntry*>& entries;
+    ~tsFreed() {
+      for (tcEntry* e : entries) doc.DeleteTreeFromMem(e);
+    }
+  } freed{single.doc, ref};
   for (const std::wstring& w : words) {
     tcEntry* e = single.NewEntry(w, false);
     RefInsert(single.sec, ref, e, INT_MAX);

@@ -184,7 +184,7 @@ class tcResolver {
         tcToolEditLock lock(m_pDoc);
         if (!cleared) {
           // The source's own content goes once; every piece's node is kept.
-          while (node->GetNumChildren() > 0) m_pDoc->DeleteTreeFromDoc(node->GetChild(0));
+          while (node->GetNumChildren() > 0) m_pDoc->DeleteTree(node->GetChild(0));
           cleared = true;
         }
         if (m_Target.element) {

@@ -193,7 +193,8 @@ class tcPeakMemory {
 // One measured piece of work per benchmark iteration, each beside an
 // untimed run of the yardstick just before it; the peak memory is that of
 // the work (release, untimed, frees what it made). Sets the counters
-// sax_s, <name>_s, x_sax (median of the pairs' ratios), <name>_thread_cpu_s
+// sax_s, <name>_s, x_sax (median of the pairs' ratios), x_sax_max (the
+// largest pair's ratio), <name>_thread_cpu_s
 // (the calling thread's processor time), file_MiB, peak_x_file and
 // added_x_file.
 template <class Yardstick, class Work, class Release>
@@ -223,6 +224,7 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
   state.counters["sax_s"] = Median(sax);
   state.counters[std::string(name) + "_s"] = Median(times);
   state.counters["x_sax"] = Median(ratio);
+  state.counters["x_sax_max"] = ratio.empty() ? 0 : *std::max_element(ratio.begin(), ratio.end());
   state.counters[std::string(name) + "_thread_cpu_s"] = Median(cpu);
   state.counters["file_MiB"] = bytes / 1048576.0;
   state.counters["peak_x_file"] = peak / bytes;

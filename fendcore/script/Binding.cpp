@@ -678,20 +678,37 @@ void tlBindClassAs(lua_State* L, const char* scriptName, const char* name, const
 
 namespace {
 
+// A script error raised inside a registered function: its message waits in
+// the registry (under the key's address) while the function's own frames
+// unwind, so that their objects are destroyed before the engine jumps out.
+struct tsRaised {};
+const char kRaisedKey = 0;
+
 // Runs a registered function (upvalue 2) in its own closure, so that its
 // lua_upvalueindex(1) is the earlier registration. A C++ exception becomes a
 // script error instead of unwinding through the engine.
 int CallGuarded(lua_State* L) {
   lua_CFunction fn = reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(2)));
+  bool raised = false;
   const char* failure = nullptr;
   try {
     return fn(L);
+  } catch (const tsRaised&) {
+    raised = true;
   } catch (const std::exception& e) {
     failure = lua_pushfstring(L, "native error: %s", e.what());
   } catch (...) {
     failure = "native error";
   }
-  return tlError(L, failure, nullptr);
+  // Out of the handlers first: the engine's jump must not leave one.
+  if (raised) {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kRaisedKey);
+    lua_pushnil(L);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kRaisedKey);
+  } else {
+    PushErrorText(L, failure, nullptr);
+  }
+  return lua_error(L);
 }
 
 }  // namespace
@@ -757,8 +774,29 @@ void tlBindVariable(lua_State* L, const char* name, lua_CFunction getter, lua_CF
   lua_settop(L, module);
 }
 
+namespace {
+
+// True when the running function is a registered one (CallGuarded): between
+// it and here there are only C++ frames, no frames of the engine.
+bool InRegisteredFunction(lua_State* L) {
+  lua_Debug ar;
+  if (!lua_getstack(L, 0, &ar) || !lua_checkstack(L, 1) || !lua_getinfo(L, "f", &ar)) return false;
+  const bool registered = lua_tocfunction(L, -1) == CallGuarded;
+  lua_pop(L, 1);
+  return registered;
+}
+
+}  // namespace
+
 int tlError(lua_State* L, const char* msg, const tsLuaError* err) {
   PushErrorText(L, msg, err);
+  // The engine raises errors by jumping out of the C++ frames: inside a
+  // registered function the error goes up as an exception first, so that
+  // the strings and lists those frames hold are freed.
+  if (InRegisteredFunction(L)) {
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kRaisedKey);
+    throw tsRaised{};
+  }
   return lua_error(L);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -105,6 +106,18 @@ int GetList(lua_State* L) { return Get(L, reinterpret_cast<Thing*>(&g_list), "ve
 
 int Throws(lua_State* L) { throw std::runtime_error("out of range"); }
 
+// Raises a script error while its frame holds an object that counts its
+// destruction.
+int g_frameObjectsGone = 0;
+struct tsCounted {
+  std::wstring text = std::wstring(100, L'x');  // on the heap
+  ~tsCounted() { ++g_frameObjectsGone; }
+};
+int RaiseHolding(lua_State* L) {
+  tsCounted held;
+  return tlError(L, "refused while holding", nullptr);
+}
+
 int GetValue(lua_State* L) {
   Thing* t = static_cast<Thing*>(tlToUserType(L, 1));
   if (!t) return tlError(L, "invalid 'self' in accessing variable 'value'", nullptr);
@@ -153,6 +166,7 @@ class Binding : public ::testing::Test {
     tlBindFunction(L, "Describe", DescribeNumber);
     tlBindFunction(L, "Describe", DescribeNode);
     tlBindFunction(L, "Throws", Throws);
+    tlBindFunction(L, "RaiseHolding", RaiseHolding);
     tlBindFunction(L, "GetList", GetList);
     tlBindClass(L, "vector_int_", "", nullptr);
     tlBeginModule(L, "vector_int_");
@@ -256,12 +270,42 @@ TEST_F(Binding, IdentityCacheAndRetyping) {
                             L"  tostring(tolua.cast(GetConstNode(), 'tcText'))"));
 }
 
+TEST_F(Binding, AnErrorFreesWhatTheRaisingFunctionHeld) {
+  struct Case {
+    const wchar_t* script;
+    int gone;  // objects of the registered functions' frames destroyed
+  };
+  const Case cases[] = {
+      {L"RaiseHolding()", 1},
+      {L"local ok, e = pcall(RaiseHolding) error(e, 0)", 1},  // caught by the script, raised again
+      {L"local ok = pcall(RaiseHolding) RaiseHolding()", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.script));
+    g_frameObjectsGone = 0;
+    int rc = 0;
+    const std::wstring r = Run(c.script, &rc);
+    EXPECT_NE(0, rc);
+    EXPECT_NE(std::wstring::npos, r.find(L"refused while holding")) << tToUTF8(r);
+    EXPECT_EQ(c.gone, g_frameObjectsGone);
+  }
+  // The state goes on working after each.
+  EXPECT_EQ(L"text", Run(L"return NodeName(GetText())"));
+}
+
 TEST_F(Binding, OwnedValuesAreCollectedOnce) {
   g_collected = 0;
-  Run(L"local a = NewOwned() local b = NewOwned() tolua.releaseownership(b) keep = NewOwned()");
+  Run(L"local a = NewOwned() handed = NewOwned() tolua.releaseownership(handed) keep = NewOwned()");
+  lua_State* L = g_pLua;
+  lua_getglobal(L, "handed");
+  std::unique_ptr<Thing> handed(static_cast<Thing*>(tlToUserType(L, -1)));  // ours again
+  lua_pop(L, 1);
+  Run(L"handed = nil");
   tcLua::CollectGarbage();
   tcLua::CollectGarbage();
-  EXPECT_EQ(1, g_collected);  // b was handed back, keep is still held
+  EXPECT_EQ(1, g_collected);  // handed was handed back, keep is still held
+  ASSERT_NE(nullptr, handed);
+  EXPECT_EQ(L"owned", handed->name);
   Run(L"keep = nil");
   tcLua::CollectGarbage();
   tcLua::CollectGarbage();

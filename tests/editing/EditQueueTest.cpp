@@ -112,6 +112,7 @@ TEST_F(EditQueueTest, EditsOfDeletedNodesAndClosedDocumentsAreDropped) {
   queue.Flush();
   EXPECT_EQ(queue.GetNumEvents(), 0u);
   EXPECT_EQ(d.definition->GetText(), L"kept");
+  d.doc->DeleteTreeFromMem(d.notes);
 
   // A closed document frees its nodes: their edits go too.
   auto other = std::make_unique<Dict>();

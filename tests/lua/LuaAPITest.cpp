@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,12 @@ class tcTestIO : public tcIO {
     return !refuse;
   }
 };
-tcIO* NewTestIO() { return new tcTestIO; }
+// The IOs scripts allocated: a script has no way to free one.
+std::vector<std::unique_ptr<tcIO>> g_allocatedIOs;
+tcIO* NewTestIO() {
+  g_allocatedIOs.push_back(std::make_unique<tcTestIO>());
+  return g_allocatedIOs.back().get();
+}
 bool ChooseAll(wchar_t* buffer) {
   std::fill(buffer, buffer + kIODatasourceBufferSize - 1, L'd');
   buffer[kIODatasourceBufferSize - 1] = 0;
@@ -101,6 +107,7 @@ class LuaAPI : public ::testing::Test {
     gCurrentEntry = nullptr;
     tApp()->AppSetDoc(nullptr);
     Run(L"collectgarbage() collectgarbage()");
+    g_allocatedIOs.clear();
   }
 
   tcEntry* NewEntry(tcLanguage* s, const wchar_t* sign) {

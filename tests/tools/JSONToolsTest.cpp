@@ -57,7 +57,7 @@ TEST_F(JSONToolsTest, ParseErrorIsLoggedWithItsOffset) {
 TEST_F(JSONToolsTest, BatchNamesSectionsAndKeepsIndexOnFailure) {
   tcEntry* made = EntryWithTEs(L"x", {L"y"});
   const std::wstring entry = tGenerateJSON(made);
-  doc.DeleteTreeFromDoc(made);
+  doc.DeleteTree(made);
   ASSERT_EQ(section->GetNumEntries(), 0);
   EXPECT_EQ(tJSONSectionName(L"/d/a.b.json"), L"a.b");
   EXPECT_EQ(tJSONSectionName(L"/d/.json"), L"");

@@ -149,7 +149,12 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
     wxClipboardLocker lock;
     ASSERT_FALSE(!lock);
     auto* data = new wxDataObjectComposite;
-    data->Add(new wxHTMLDataObject(wxT("<b>good</b> ")), true);
+    // As another program offers HTML: the bytes alone (the toolkit's own
+    // HTML object, as a source, copies one byte past its buffer).
+    auto* html = new wxCustomDataObject(wxDF_HTML);
+    const char kHtml[] = "<b>good</b> ";
+    html->SetData(sizeof kHtml - 1, kHtml);
+    data->Add(html, true);
     data->Add(new wxTextDataObject(wxT("good ")));
     wxTheClipboard->SetData(data);
   }

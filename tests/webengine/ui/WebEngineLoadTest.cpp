@@ -44,6 +44,21 @@ std::vector<std::string> MappedFiles() {
   return files;
 }
 
+// A sanitizer build loads the engine's libraries with the program (the
+// leak checker can't read the thread-local storage of libraries loaded
+// later: CMakeLists.txt).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kEngineLoadedAtStart = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kEngineLoadedAtStart = true;
+#else
+constexpr bool kEngineLoadedAtStart = false;
+#endif
+#else
+constexpr bool kEngineLoadedAtStart = false;
+#endif
+
 bool IsMapped(const std::vector<std::string>& files, const std::string& prefix) {
   for (const std::string& f : files)
     if (f.compare(0, prefix.size(), prefix) == 0) return true;
@@ -70,7 +85,7 @@ TEST_F(WebEngineLoadTest, TheEngineComesWithTheFirstWebView) {
   ASSERT_FALSE(files.empty()) << "/proc/self/maps could not be read";
   ASSERT_TRUE(IsMapped(files, "libwx_gtk3u_core-")) << "the toolkit's own library is there";
   for (const char* lib : kEngineLibraries)
-    EXPECT_FALSE(IsMapped(files, lib)) << lib << " is in the process before any web view";
+    if (!kEngineLoadedAtStart) EXPECT_FALSE(IsMapped(files, lib)) << lib << " is in the process before any web view";
   EXPECT_FALSE(tService<tiWebEngine>().IsLoaded());
 
   CHtmlProvider* web = CreateHTMLWindow(frame, nullptr, nullptr, nullptr, 2);

@@ -17,15 +17,9 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeCompact.h"
 #include "tests/fendcore/io/IOFixture.h"
+#include "tests/support/Sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define NOMYRA_TEST_LEAK_CHECKER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NOMYRA_TEST_LEAK_CHECKER 1
-#endif
-#endif
-#ifdef NOMYRA_TEST_LEAK_CHECKER
+#ifdef NOMYRA_TEST_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -40,17 +34,7 @@ std::string Bytes(size_t n, int seed) {
 // Under the thread and address sanitizers their shadow of every page
 // touched stays resident (and the address sanitizer holds freed heap blocks
 // back for a while), so what this process holds says nothing of the store.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr bool kResidentShowsTheStore = false;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-constexpr bool kResidentShowsTheStore = false;
-#else
-constexpr bool kResidentShowsTheStore = true;
-#endif
-#else
-constexpr bool kResidentShowsTheStore = true;
-#endif
+constexpr bool kResidentShowsTheStore = !testsupport::kThreadSanitizer && !testsupport::kAddressSanitizer;
 
 // Resident bytes of this process.
 size_t Resident() {
@@ -133,7 +117,7 @@ TEST(NodeStore, BlocksFreedOnAnotherThreadKeepTheirBytesAndGiveTheirMemoryBack) 
 // has none. With AddressSanitizer every block is a heap block, so none has.
 TEST(NodeStore, HandlesNameTheStoresBlocksAndNothingElse) {
   constexpr bool kSlabs =
-#ifdef NOMYRA_TEST_LEAK_CHECKER
+#ifdef NOMYRA_TEST_ADDRESS_SANITIZER
       false;
 #else
       true;
@@ -371,7 +355,7 @@ TEST(NodeStore, TextNodesAndValuesKeepWhatTheyAreGiven) {
 // and senses, long texts of text, error and attribute values, and a section
 // list past the store's largest pooled block.
 TEST(NodeStore, WhatAnOpenDocumentOwnsIsNotALeak) {
-#ifndef NOMYRA_TEST_LEAK_CHECKER
+#ifndef NOMYRA_TEST_ADDRESS_SANITIZER
   GTEST_SKIP() << "needs the leak checker (scripts/sanitize)";
 #else
   auto rich = std::make_unique<tsRichDoc>();

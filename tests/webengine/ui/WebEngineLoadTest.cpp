@@ -16,6 +16,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
+#include "support/Sanitizers.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 
@@ -47,17 +48,7 @@ std::vector<std::string> MappedFiles() {
 // A sanitizer build loads the engine's libraries with the program (the
 // leak checker can't read the thread-local storage of libraries loaded
 // later: CMakeLists.txt).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kEngineLoadedAtStart = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kEngineLoadedAtStart = true;
-#else
-constexpr bool kEngineLoadedAtStart = false;
-#endif
-#else
-constexpr bool kEngineLoadedAtStart = false;
-#endif
+constexpr bool kEngineLoadedAtStart = testsupport::kAddressSanitizer;
 
 bool IsMapped(const std::vector<std::string>& files, const std::string& prefix) {
   for (const std::string& f : files)

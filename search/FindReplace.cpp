@@ -639,7 +639,12 @@ void tcFindReplace::DoReplaceAll(tcEntry* entry, tcNode* node, bool& changed) {
         i += static_cast<int>(added.size());
       }
     } else {
-      m_pDoc->DeleteTreeFromDoc(child);
+      // The emptied text node goes and is freed; the current match and its
+      // highlights lie in this entry and may name it, so they go first, as
+      // does its place among the allowed nodes.
+      if (entry == pMatchEntry) ResetMatch();
+      aAllowed.erase(child);
+      m_pDoc->DeleteTree(child);
       --i;  // the next sibling took its place
     }
   }

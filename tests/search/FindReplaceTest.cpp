@@ -377,11 +377,20 @@ TEST(FindReplace, ReplaceAllRemovesEmptiedTextAndParsesMarkup) {
   tcServiceDoubles doubles;
   doubles.messages->answer = wxYES;
   tsDoc d({L"gone", L"x y"});
+  const uint32_t emptied = d.Sense(0)->GetChild(0)->GetID();
   tcFindReplace f(&d.doc);
   f.sLiveFind = L"gone";
+  ASSERT_TRUE(f.DoFind());
+  ASSERT_EQ(d.Sense(0)->GetChild(0), f.pMatchNode);
   f.sReplace = L"";
   f.ReplaceAll(nullptr);
   EXPECT_EQ(0, d.Sense(0)->GetNumChildren()) << "the emptied text node went";
+  EXPECT_EQ(nullptr, d.doc.FindNodeByID(emptied)) << "and was freed, not kept floating";
+  // The match lay on the freed node: it went with it, so Replace has
+  // nothing to work on and the highlights name nothing.
+  EXPECT_EQ(nullptr, f.pMatchNode);
+  EXPECT_TRUE(tFindHighlights().empty());
+  EXPECT_EQ(tcFindReplace::REPLACE_FIND, f.Replace(nullptr));
   f.sLiveFind = L"y";
   f.sReplace = L"<Sense>z</Sense>";
   f.ReplaceAll(nullptr);

@@ -1339,7 +1339,7 @@ TEST_F(ClientRightsTest, ASearchNeitherFindsByNorShowsFieldsTheUserMayNotSee) {
     const tcElement* element = e->GetElement();
     for (int i = 0; i < element->GetNumAttributes(); ++i) {
       const tcAttribute* a = element->GetAttribute(i);
-      const auto& out = serverServices->lastLeaveOut;
+      const auto& out = tcDocServerServicesDouble::LeaveOut();
       if (std::find(out.begin(), out.end(), a) != out.end()) continue;
       html += tToUTF8(a->GetName() + L"=" + e->GetAttributeS(a)) + ";";
     }

@@ -53,7 +53,7 @@ class tcDocServerServicesDouble : public tiDocServerServices {
   bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighlight>* highlights,
                    const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles,
                    const std::vector<const tcAttribute*>& leaveOut) override {
-    lastLeaveOut = leaveOut;
+    LeaveOut() = leaveOut;
     return renderEntry && renderEntry(html, entry, highlights, masks, expandTildes, styles);
   }
   std::function<bool(const tcUser*, int, const tcDocument*)> checkUserPrivilege;
@@ -63,8 +63,12 @@ class tcDocServerServicesDouble : public tiDocServerServices {
   std::function<bool(std::string&, const tcEntry*, std::vector<tsHighlight>*, const tcNodeConditionSet*, bool,
                      const tcStyles*)>
       renderEntry;
-  // The fields the last rendering was to leave out.
-  std::vector<const tcAttribute*> lastLeaveOut;
+  // The fields the rendering under way on this thread is to leave out (the
+  // server renders on several threads at once).
+  static std::vector<const tcAttribute*>& LeaveOut() {
+    static thread_local std::vector<const tcAttribute*> fields;
+    return fields;
+  }
 };
 
 struct tsHttpReply {

@@ -761,13 +761,20 @@ void tlBindVariable(lua_State* L, const char* name, lua_CFunction getter, lua_CF
   } else {
     lua_pushvalue(L, module);
   }
+  // The accessors run guarded as registered functions do (no earlier
+  // registration to fall through to).
+  auto pushGuarded = [L](lua_CFunction fn) {
+    lua_pushnil(L);
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(fn));
+    lua_pushcclosure(L, CallGuarded, 2);
+  };
   lua_getfield(L, -1, ".get");
-  lua_pushcfunction(L, getter);
+  pushGuarded(getter);
   lua_setfield(L, -2, name);
   lua_pop(L, 1);
   lua_getfield(L, -1, ".set");
   if (setter)
-    lua_pushcfunction(L, setter);
+    pushGuarded(setter);
   else
     lua_pushnil(L);
   lua_setfield(L, -2, name);

@@ -117,6 +117,12 @@ int RaiseHolding(lua_State* L) {
   tsCounted held;
   return tlError(L, "refused while holding", nullptr);
 }
+// A variable whose reading throws and whose setting raises while holding.
+int GetThrowing(lua_State* L) { throw std::runtime_error("unreadable"); }
+int SetRaising(lua_State* L) {
+  tsCounted held;
+  return tlError(L, "refused while holding", nullptr);
+}
 
 int GetValue(lua_State* L) {
   Thing* t = static_cast<Thing*>(tlToUserType(L, 1));
@@ -176,10 +182,12 @@ class Binding : public ::testing::Test {
     tlBindConstant(L, "ORDER_TEST", 3);
     tlBindVariable(L, "g_nZoom", GetZoom, SetZoom);
     tlBindVariable(L, "g_sLabel", GetLabel, nullptr);
+    tlBindVariable(L, "g_sGuarded", GetThrowing, SetRaising);
     tlBeginModule(L, "tcNode");
     tlBindFunction(L, "SetName", SetName);
     tlBindVariable(L, "value", GetValue, SetValue);
     tlBindVariable(L, "label", GetLabel, nullptr);
+    tlBindVariable(L, "guarded", GetThrowing, SetRaising);
     tlEndModule(L);
     tlEndModule(L);
   }
@@ -279,6 +287,9 @@ TEST_F(Binding, AnErrorFreesWhatTheRaisingFunctionHeld) {
       {L"RaiseHolding()", 1},
       {L"local ok, e = pcall(RaiseHolding) error(e, 0)", 1},  // caught by the script, raised again
       {L"local ok = pcall(RaiseHolding) RaiseHolding()", 2},
+      // Variables and fields: their setters run guarded too.
+      {L"g_sGuarded = 'x'", 1},
+      {L"GetNode().guarded = 'x'", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(tToUTF8(c.script));
@@ -288,6 +299,13 @@ TEST_F(Binding, AnErrorFreesWhatTheRaisingFunctionHeld) {
     EXPECT_NE(0, rc);
     EXPECT_NE(std::wstring::npos, r.find(L"refused while holding")) << tToUTF8(r);
     EXPECT_EQ(c.gone, g_frameObjectsGone);
+  }
+  // A getter's exception is a script error, not the end of the program.
+  for (const wchar_t* read : {L"return g_sGuarded", L"return GetNode().guarded"}) {
+    int rc = 0;
+    const std::wstring r = Run(read, &rc);
+    EXPECT_NE(0, rc) << tToUTF8(read);
+    EXPECT_NE(std::wstring::npos, r.find(L"native error: unreadable")) << tToUTF8(r);
   }
   // The state goes on working after each.
   EXPECT_EQ(L"text", Run(L"return NodeName(GetText())"));

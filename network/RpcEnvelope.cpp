@@ -174,6 +174,7 @@ int HexValue(char c) {
 }
 
 const wchar_t kNamesTooDeep[] = L"Parameter name nested too deeply";
+const wchar_t kNameWithEmptyPart[] = L"Parameter name with an empty part";
 
 tcPTree ErrorObject(const wchar_t* info) {
   tcPTree e;
@@ -202,7 +203,8 @@ tcServerRequestHandlerRPC::tcServerRequestHandlerRPC(tcServerMethodMap* map) : p
   if (!pMethodMap) kwLogError(L"Assertion failed: pMethodMap!=nullptr");
 }
 
-bool tcServerRequestHandlerRPC::ParseParamsURI(const std::string& target, tcPTree& params) {
+bool tcServerRequestHandlerRPC::ParseParamsURI(const std::string& target, tcPTree& params, const wchar_t** problem) {
+  if (problem) *problem = nullptr;
   std::string segment = LastSegment(target);
   size_t q = segment.find('?');
   if (q == std::string::npos) return true;
@@ -222,6 +224,13 @@ bool tcServerRequestHandlerRPC::ParseParamsURI(const std::string& target, tcPTre
     // A dotted name nests no deeper than JSON parameters may.
     if ((size_t)std::count(name.begin(), name.end(), L'.') >= tRequestJSONLimits().maxDepth) {
       params.clear();
+      if (problem) *problem = kNamesTooDeep;
+      return false;
+    }
+    // Every part of it names something: the tree takes no empty step.
+    if (name.front() == L'.' || name.back() == L'.' || name.find(L"..") != std::wstring::npos) {
+      params.clear();
+      if (problem) *problem = kNameWithEmptyPart;
       return false;
     }
     params.put(tcPTree::path_type(name, L'.'), value);
@@ -418,14 +427,15 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const tsServerRequest& reque
     return true;
   }
   tcPTree params;
-  const bool read = ParseParamsURI(request.target, params);
+  const wchar_t* problem = nullptr;
+  const bool read = ParseParamsURI(request.target, params, &problem);
   if (tServerLogActive()) tServerLogRequestText("METHOD:" + tToUTF8(tServerLogCut(name)));
   if (!read) {
-    tServerLog(L"ERROR[%ls]:%ls", tServerLogCut(name).c_str(), kNamesTooDeep);
+    tServerLog(L"ERROR[%ls]:%ls", tServerLogCut(name).c_str(), problem);
     response->SetStatus(400);
     tcPTree reply;
     reply.put(L"ok", L"false");
-    reply.put_child(L"error", ErrorObject(kNamesTooDeep));
+    reply.put_child(L"error", ErrorObject(problem));
     SendResultToClient(response, reply);
     return true;
   }

@@ -95,6 +95,24 @@ TEST_F(HardeningTest, DottedParameterNamesNestNoDeeperThanJson) {
   }
 }
 
+TEST_F(HardeningTest, ADottedNameWithAnEmptyPartIsRefused) {
+  // Anyone's request: each name is refused with its reason, the server
+  // goes on, and the same method answers a well-formed name.
+  for (const char* name : {"a.", ".a", "a..b", ".", "..", "a.b."}) {
+    tsHttpReply r = Get(std::string("/api/APITest/?b=1&") + name + "=1");
+    EXPECT_EQ(400, r.status) << name << ": " << r.body.substr(0, 200);
+    tcPTree t;
+    ASSERT_TRUE(tReadParamJSON(tFromUTF8(r.body), t)) << name << ": " << r.body.substr(0, 200);
+    EXPECT_EQ(L"Parameter name with an empty part", t.get<std::wstring>(L"error.ErrorInfo", L"")) << name;
+    ExpectServing();
+  }
+  tsHttpReply r = Get("/api/APITest/?b=1&a.c=2");
+  ASSERT_EQ(200, r.status) << r.body.substr(0, 200);
+  tcPTree t;
+  ASSERT_TRUE(tReadParamJSON(tFromUTF8(r.body), t));
+  EXPECT_EQ(L"1", t.get<std::wstring>(L"args.b", L""));
+}
+
 TEST_F(HardeningTest, LargeBodiesOnlyWithASession) {
   // 64 MiB announced to "Auth": refused at once, nothing of it read.
   tcRawClient raw(m_port);

@@ -1,0 +1,178 @@
+// Fuzz target of the document server's requests, as anyone on the network
+// may send them once the listener has read a whole request: every route
+// (JSON-RPC in the path or the body, the URI form, the searches, the search
+// page) and every method of the server over a small served document, with
+// no session, a user's session or a made-up one.
+//
+// The input: its first byte picks the session header and GET or POST, the
+// rest up to the first newline is the request target, what follows is the
+// body (of a POST; a GET ignores it). The server runs in this process
+// without a listener: the request goes straight to its routes, as the
+// listener hands it over.
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/mstream.h>
+
+#include "FuzzTarget.h"
+#include "common/PreferenceStore.h"
+#include "common/Privileges.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Hex.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/io/NodeStream.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/app/Service.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/props/Properties.h"
+#include "network/DocServer.h"
+#include "network/DocServerMethods.h"
+#include "network/ServerFrame.h"
+#include "network/ServerSettings.h"
+
+namespace {
+
+// Everyone may do everything the document's users may: the methods get as
+// far as they can with what the request says.
+class tcFuzzServerServices : public tiDocServerServices {
+ public:
+  const char* ImplementationName() const override { return "fuzz"; }
+  bool CheckUserPrivilege(const tcUser*, int, const tcDocument*) override { return true; }
+  bool HasAttrPrivileges(uint32_t, uint32_t, int) override { return true; }
+  bool CheckUserAttrPrivilege(const tcUser* user, uint32_t element, uint32_t attribute, int right,
+                              const tcDocument* doc) override {
+    return tCheckUserAttrPrivilege(user, element, attribute, right, doc);
+  }
+  bool SaveDocument() override { return true; }
+  bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighlight>*, const tcNodeConditionSet*,
+                   bool, const tcStyles*, const std::vector<const tcAttribute*>&) override {
+    html += "<p>" + entry->GetLemmaSign() + "</p>";
+    return true;
+  }
+};
+
+// The served document (sections "A" and "B", users "ann" and "bob" with
+// user management on) and the server over it, made once: edits a request
+// makes stay for the next ones, as on a real server.
+struct tsServed {
+  tcProperties store;
+  tcDocument doc;
+  std::unique_ptr<tcPlovServer> logic;
+  std::unique_ptr<tcPlovServerRPCInterface> table;
+  tcServer routes;
+  std::wstring session;
+
+  tsServed() {
+    const char* tmp = getenv("TMPDIR");
+    static const std::string home = std::string(tmp && *tmp ? tmp : "/tmp") + "/nomyra-fuzz-server/";
+    setenv("NOMYRA_USER_DATA_DIR", home.c_str(), 1);
+    tSetPreferenceStore(&store);
+    tInstallService<tiDocServerServices>(std::make_shared<tcFuzzServerServices>());
+    doc.CreateEmptyPlovDTD();
+    doc.CreateDoc(L"served");
+    tcElement* entry = doc.GetDTD()->GetElementByID(4);
+    entry->AddAttribute(L"Status", ATTR_CDATA);
+    tcLanguage* a = doc.GetDictionary()->AddLanguage(L"A");
+    tcLanguage* b = doc.GetDictionary()->AddLanguage(L"B");
+    const std::pair<tcLanguage*, const wchar_t*> words[] = {{a, L"apple"}, {a, L"pear"}, {a, L"plum"}, {b, L"berry"}};
+    for (const auto& w : words) {
+      tcEntry* e = static_cast<tcEntry*>(doc.AllocateElementByID(4));
+      e->SetLemmaSign(w.second);
+      w.first->InsertEntry(e);
+    }
+    doc.GetUserManager()->AddUser(L"ann", L"pw");
+    doc.GetUserManager()->AddUser(L"bob", L"pw");
+    doc.GetUserManager()->SetEnabled(true);
+    tApp()->AppSetDoc(&doc);
+    tDeclareServerSettings();
+    logic.reset(new tcPlovServer);
+    logic->InitSettings();
+    table.reset(new tcPlovServerRPCInterface(logic.get()));
+    tAddDocServerRoutes(&routes, table.get());
+    LogOn();
+  }
+
+  // ann's session; made again when a request ended it (a logon the
+  // requests' failed logons hold back leaves none).
+  void LogOn() {
+    if (!session.empty() && logic->HasSession(session)) return;
+    session = logic->Auth(L"ann", L"pw", "127.0.0.1").m_sAuthSessionID;
+  }
+};
+
+tsServed& Served() {
+  static tsServed* served = new tsServed;
+  return *served;
+}
+
+}  // namespace
+
+NOMYRA_FUZZ_TARGET(ServerRequest) {
+  if (size == 0) return;
+  tsServed& served = Served();
+  const uint8_t mode = data[0];
+  const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  tsServerRequest request;
+  const size_t newline = rest.find('\n');
+  request.target = rest.substr(0, newline);
+  request.post = (mode & 1) != 0;
+  request.method = request.post ? "POST" : "GET";
+  if (request.post && newline != std::string::npos) request.body = rest.substr(newline + 1);
+  request.peer = "127.0.0.1:40000";
+  request.peerHost = "127.0.0.1";
+  switch ((mode >> 1) & 3) {
+    case 1:
+      served.LogOn();
+      request.headers.emplace_back(kSessionHeader, tToUTF8(served.session));
+      break;
+    case 2:
+      request.headers.emplace_back(kSessionHeader, request.body.substr(0, 40));
+      break;
+    default:
+      break;
+  }
+  tcBufferedServerResponse response;
+  served.routes.handleRequest(request, &response);
+}
+NOMYRA_FUZZ_SEEDS(ServerRequest) {
+  // Mode bytes: 0 GET without a session, 1 POST without one, 2 GET with
+  // ann's session, 3 POST with it, 5 POST with a made-up one.
+  auto seed = [](char mode, const std::string& target, const std::string& body = std::string()) {
+    return std::string(1, mode) + target + (body.empty() ? "" : "\n" + body);
+  };
+  // The first entry's id, and its bytes as a client sends them back.
+  tsServed& served = Served();
+  const tcEntry* first = served.doc.GetSection(0)->GetEntry(0);
+  const std::string id = std::to_string(first->GetID());
+  wxMemoryOutputStream out;
+  tWriteNodeToStream(out, first, true);
+  std::vector<char> bytes(out.GetSize());
+  out.CopyTo(bytes.data(), bytes.size());
+  std::string hex;
+  tAppendBinAsHex(hex, bytes.data(), bytes.size());
+  return {
+      seed(0, "/jsonrpc/ServerStatus/%7B%7D"),
+      seed(1, "/jsonrpc/Auth/", "{\"username\":\"ann\",\"password\":\"pw\"}"),
+      seed(2, "/jsonrpc/EntryList/%7B%22section%22%3A%220%22%7D"),
+      seed(2, "/jsonrpc/io.LoadEntry/%7B%22entryid%22%3A%22" + id + "%22%7D"),
+      seed(3, "/jsonrpc/io.LoadEntries/", "{\"entries\":[\"" + id + "\",\"2\",\"99\"]}"),
+      seed(3, "/jsonrpc/newentry/", "{\"entry\":\"quince\",\"fieldlist\":{\"Entry/Status\":\"new\"}}"),
+      seed(3, "/jsonrpc/io.RequestCheckout/", "{\"ID\":\"" + id + "\"}"),
+      seed(3, "/jsonrpc/io.SaveEntries/",
+           "{\"New\":[],\"Changed\":[{\"NodeID\":\"" + id + "\",\"NodeData\":\"" + hex + "\",\"NodeSection\":\"0\"}]}"),
+      seed(3, "/jsonrpc/EditEntry/",
+           "{\"entryid\":\"" + id + "\",\"fieldlist\":[{\"idNode\":\"" + id +
+               "\",\"AttrName\":\"Status\",\"AttrValue\":\"x\"}]}"),
+      seed(2, "/api/GetEntryStructuredJSON/?entryid=" + id + "&a.b.c=2"),
+      seed(0, "/api/EntryLists/?x=%zz"),
+      seed(2, "/search/?q=apple&exact=1"),
+      seed(0, "/?j=%7B%22q%22%3A%22pe%22%7D"),
+      seed(0, "/anything?q=berry"),
+      seed(5, "/jsonrpc/LogOff/", "{}"),
+      seed(1, "/jsonrpc/Auth/", std::string(80, '[')),
+  };
+}

@@ -347,7 +347,7 @@ void tcPlovServer::GetServerStatusInfo(const std::wstring& prefix, std::map<std:
     status[p + L"AuthSessionID"] = tServerLogSessionID(kv.first);
     status[p + L"Username"] = kv.second.userName;
     auto q = m_UpdateQueues.find(kv.first);
-    if (q != m_UpdateQueues.end()) status[p + L"UpdateQueueSize"] = std::to_wstring(q->second.size());
+    if (q != m_UpdateQueues.end()) status[p + L"UpdateQueueSize"] = std::to_wstring(q->second.Size());
   }
 }
 
@@ -594,21 +594,33 @@ void tcPlovServer::PollForUpdates(const std::wstring& sessionID, tcPTree& reply)
   }
   tcMutexLocker guard(m_Mutex);
   auto it = m_UpdateQueues.find(sessionID);
-  if (it == m_UpdateQueues.end() || it->second.empty()) return;
+  if (it == m_UpdateQueues.end() || it->second.Size() == 0) return;
   tcPTree updates;
-  for (const tsServerUpdate& u : it->second) {
+  for (tsServerUpdate& u : it->second.updates) {
+    if (u.m_sUpdate.empty()) continue;
     tcPTree v;
-    v.data() = u.m_sUpdate;
-    updates.push_back(std::make_pair(std::to_wstring((long)u.m_nKey), v));
+    v.data().swap(u.m_sUpdate);
+    updates.push_back(std::make_pair(std::to_wstring((long)u.m_nKey), std::move(v)));
   }
   reply.add_child(L"Updates", updates);
-  it->second.clear();
+  m_UpdateQueues.erase(it);
 }
 
-void tcPlovServer::QueueForOthersLocked(const std::wstring& sessionID, const std::wstring& update) {
+size_t tsUpdateQueue::Size() const {
+  size_t n = 0;
+  for (const tsServerUpdate& u : updates)
+    if (!u.m_sUpdate.empty()) ++n;
+  return n;
+}
+
+void tcPlovServer::QueueDeletionLocked(const std::wstring& sessionID, uint32_t entryID) {
   ExpireSessionsLocked();
+  tsServerUpdate deletion;
+  deletion.m_sUpdate = L"{\"\":{\"Command\":\"NodeDeleted\",\"DeletedNodeID\":\"" + std::to_wstring(entryID) + L"\"}}";
+  deletion.m_nEntryID = entryID;
+  deletion.m_bDeletion = true;
   for (const auto& kv : m_AuthSessions)
-    if (kv.first != sessionID) m_UpdateQueues[kv.first].push_back(tsServerUpdate{0, update});
+    if (kv.first != sessionID) QueueUpdateLocked(kv.first, deletion);
 }
 
 bool tcPlovServer::SaveDocument() {

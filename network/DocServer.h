@@ -89,7 +89,21 @@ struct tsAuthSession {
 
 struct tsServerUpdate {
   int64_t m_nKey = 0;
-  std::wstring m_sUpdate;
+  std::wstring m_sUpdate;  // empty: taken back (see tsUpdateQueue)
+  uint32_t m_nEntryID = 0;  // the entry it carries or deletes
+  bool m_bNewEntry = false;
+  bool m_bDeletion = false;
+};
+
+// A session's updates not yet polled, at most one per entry: each carries
+// the whole entry, so a later one takes the earlier one's place (a new
+// entry stays new to the session; a new entry deleted before the session
+// heard of it is taken back). A session that stops polling holds at most
+// one update per entry changed meanwhile, however often it changed.
+struct tsUpdateQueue {
+  std::deque<tsServerUpdate> updates;
+  std::unordered_map<uint32_t, size_t> byEntry;  // index in updates
+  size_t Size() const;  // the updates not taken back
 };
 
 struct tsEntryRow {
@@ -253,8 +267,11 @@ class tcPlovServer {
   void ExpireSessionsLocked();
   // Under m_Mutex: drops the session with its queue and check-outs.
   void EndSessionLocked(const std::wstring& id);
-  // Under m_Mutex: appends an update to every other session's queue.
-  void QueueForOthersLocked(const std::wstring& sessionID, const std::wstring& update);
+  // Under m_Mutex: tells every other session that the entry was deleted.
+  void QueueDeletionLocked(const std::wstring& sessionID, uint32_t entryID);
+  // Under m_Mutex: puts the update into the session's queue (see
+  // tsUpdateQueue).
+  void QueueUpdateLocked(const std::wstring& sessionID, tsServerUpdate update);
   // Under the document's write lock: tells every other session that the
   // entry was stored (as a client's save does).
   void QueueStoredEntry(const std::wstring& sessionID, tcDocument* doc, tcEntry* entry, bool isNew);
@@ -280,7 +297,7 @@ class tcPlovServer {
   std::string StandInHash(tcDocument* doc);
 
   std::unordered_map<std::wstring, tsSession> m_AuthSessions;
-  std::map<std::wstring, std::deque<tsServerUpdate>> m_UpdateQueues;
+  std::map<std::wstring, tsUpdateQueue> m_UpdateQueues;
   std::map<uint32_t, tsCheckout> m_Checkouts;
   std::map<int, std::string> m_StandInHashes;  // by iteration count
   tcLogonBackoff m_AddressBackoff{10, std::chrono::seconds(1), std::chrono::minutes(15)};

@@ -1,5 +1,6 @@
 // The document server's editing methods: "newentry", "EditEntry",
 // "AddTerms", check-outs, ids, and the client IO's saving methods.
+#include <iterator>
 #include <optional>
 #include <set>
 #include <vector>
@@ -124,19 +125,27 @@ int SectionIndex(tcDocument* doc, const tcEntry* entry) {
   return 0;
 }
 
+// The start of a stored entry's notice: an object with one member named
+// "" (written by hand, since a tree whose only child has an empty key is an
+// array), "New" its first member.
+const wchar_t kNoticeOfNew[] = L"{\"\":{\"New\":\"true\",";
+const wchar_t kNoticeOfChanged[] = L"{\"\":{\"New\":\"false\",";
+
 std::wstring StoredNotice(bool isNew, const std::wstring& hex, uint32_t id, int section) {
   tcPTree inner;
-  inner.put(L"New", isNew ? L"true" : L"false");
   inner.put(L"NodeData", hex);
   inner.put(L"NodeID", std::to_wstring(id));
   inner.put(L"NodeSection", std::to_wstring(section));
-  tcPTree outer;
-  outer.push_back(std::make_pair(std::wstring(), inner));
-  // An object with one member named "": written by hand, since a tree whose
-  // only child has an empty key is an array.
   std::wstring json;
-  tWriteReplyJSON(inner, json);
-  return L"{\"\":" + json + L"}";
+  tWriteReplyJSON(inner, json);  // {"NodeData":...}
+  return (isNew ? kNoticeOfNew : kNoticeOfChanged) + json.substr(1) + L"}";
+}
+
+// The notice of a changed entry as that of a new one.
+std::wstring NoticeAsNew(const std::wstring& notice) {
+  const size_t changed = std::size(kNoticeOfChanged) - 1;
+  if (notice.compare(0, changed, kNoticeOfChanged) != 0) return notice;
+  return kNoticeOfNew + notice.substr(changed);
 }
 
 }  // namespace
@@ -340,6 +349,31 @@ bool tcPlovServer::HeldByAnotherSession(uint32_t nodeID, const std::wstring& ses
   return true;
 }
 
+void tcPlovServer::QueueUpdateLocked(const std::wstring& sessionID, tsServerUpdate update) {
+  tsUpdateQueue& q = m_UpdateQueues[sessionID];
+  if (update.m_nEntryID) {
+    auto at = q.byEntry.find(update.m_nEntryID);
+    if (at != q.byEntry.end()) {
+      tsServerUpdate& queued = q.updates[at->second];
+      if (queued.m_bNewEntry) {
+        if (update.m_bDeletion) {
+          // Deleted before the session heard of it: nothing to tell.
+          queued.m_sUpdate.clear();
+          queued.m_bNewEntry = false;
+          q.byEntry.erase(at);
+          return;
+        }
+        update.m_sUpdate = NoticeAsNew(update.m_sUpdate);
+        update.m_bNewEntry = true;
+      }
+      queued = std::move(update);
+      return;
+    }
+    q.byEntry[update.m_nEntryID] = q.updates.size();
+  }
+  q.updates.push_back(std::move(update));
+}
+
 void tcPlovServer::QueueStoredEntry(const std::wstring& sessionID, tcDocument* doc, tcEntry* entry, bool isNew) {
   const int section = SectionIndex(doc, entry);
   tcUserManager* users = doc->GetUserManager();
@@ -385,7 +419,11 @@ void tcPlovServer::QueueStoredEntry(const std::wstring& sessionID, tcDocument* d
     const std::wstring& notice = notices[l.second];
     // A session that ended meanwhile has no queue to fill.
     if (notice.empty() || !m_AuthSessions.count(l.first)) continue;
-    m_UpdateQueues[l.first].push_back(tsServerUpdate{0, notice});
+    tsServerUpdate update;
+    update.m_sUpdate = notice;
+    update.m_nEntryID = entry->GetID();
+    update.m_bNewEntry = isNew;
+    QueueUpdateLocked(l.first, std::move(update));
   }
 }
 
@@ -655,8 +693,7 @@ bool tcPlovServer::SaveDeleted(const std::wstring& sessionID, uint32_t nodeID) {
   kwLog(L"SERVER:SaveDeleted:Save done");
   tcMutexLocker guard(m_Mutex);
   m_Checkouts.erase(nodeID);
-  QueueForOthersLocked(sessionID,
-                       L"{\"\":{\"Command\":\"NodeDeleted\",\"DeletedNodeID\":\"" + std::to_wstring(nodeID) + L"\"}}");
+  QueueDeletionLocked(sessionID, nodeID);
   return true;
 }
 

@@ -1,7 +1,9 @@
 // The editing methods, check-outs and the update queue over real HTTP.
 #include "ServerFixture.h"
 
+#include <map>
 #include <set>
+#include <tuple>
 
 #include "fendcore/io/IO.h"
 #include "fendcore/io/NodeStream.h"
@@ -419,6 +421,79 @@ TEST_F(EditingTest, DeletionNoticeGoesToTheOthers) {
   // Without the privilege nothing is deleted, and the answer says so.
   EXPECT_EQ(L"false", Result("io.SaveDeleted", With(b, "\"DeletedNodeID\":\"12\"")).get<std::wstring>(L"Succeeded", L""));
   EXPECT_NE(nullptr, m_doc.FindNodeInTree(12));
+}
+
+// A session that does not poll holds one update per entry, the entry as it
+// was last stored, however often it changed: a client gone without logging
+// off fills no queue without end.
+TEST_F(EditingTest, AnUnpolledSessionHoldsTheLastUpdateOfEachEntry) {
+  std::string a = Logon("ann"), b = Logon("bob");
+  auto edit = [&](const std::string& entry, const std::string& status) {
+    return Result("EditEntry", With(a, "\"entryid\":\"" + entry + "\",\"fieldlist\":[{\"idNode\":\"" + entry +
+                                           "\",\"AttrName\":\"Status\",\"AttrValue\":\"" + status + "\"}]"))
+        .get<std::wstring>(L"succeeded");
+  };
+  auto added = [&](const std::string& headword) {
+    tcPTree r = Result("newentry", With(a, "\"entry\":\"" + headword + "\""));
+    EXPECT_EQ(L"y", r.get<std::wstring>(L"succeeded")) << headword;
+    return tToUTF8(r.get<std::wstring>(L"entryid", L""));
+  };
+  // The notices bob's next poll gives: the entry's id, whether new, and
+  // whether it carries the entry as it is now (or its deletion).
+  auto poll = [&] {
+    std::vector<std::tuple<std::wstring, std::wstring, std::wstring>> got;
+    tcPTree r = Result("io.PollForUpdates", With(b, ""));
+    const tcPTree none;
+    for (const auto& u : r.get_child(L"Updates", none)) {
+      tcPTree notice;
+      EXPECT_TRUE(tReadParamJSON(u.second.data(), notice)) << u.second.data();
+      const tcPTree& inner = notice.begin()->second;
+      if (inner.get<std::wstring>(L"Command", L"") == L"NodeDeleted") {
+        got.emplace_back(inner.get<std::wstring>(L"DeletedNodeID"), L"", L"deleted");
+        continue;
+      }
+      // The entry's bytes as the notice carries them: its state now, or
+      // an older one.
+      const uint32_t id = tPTreeGetID(inner, L"NodeID", 0);
+      const bool now = m_doc.FindNodeInTree(id) && inner.get<std::wstring>(L"NodeData") == Hex(id);
+      got.emplace_back(inner.get<std::wstring>(L"NodeID"), inner.get<std::wstring>(L"New"), now ? L"now" : L"older");
+    }
+    return got;
+  };
+  using tRow = std::tuple<std::wstring, std::wstring, std::wstring>;
+  // Changed five times: one notice, the last state.
+  for (int i = 1; i <= 5; ++i) ASSERT_EQ(L"y", edit("12", "s" + std::to_string(i)));
+  // Added, then changed twice: one notice, still new, the last state.
+  const std::string fresh = added("quince");
+  ASSERT_EQ(L"y", edit(fresh, "f1"));
+  ASSERT_EQ(L"y", edit(fresh, "f2"));
+  // Added, then deleted before bob heard of it: nothing.
+  const std::string gone = added("medlar");
+  ASSERT_EQ(L"true", Result("io.SaveDeleted", With(a, "\"DeletedNodeID\":\"" + gone + "\"")).get<std::wstring>(L"Succeeded"));
+  // Changed, then deleted: the deletion.
+  ASSERT_EQ(L"y", edit("7", "x"));
+  ASSERT_EQ(L"true", Result("io.SaveDeleted", With(a, "\"DeletedNodeID\":\"7\"")).get<std::wstring>(L"Succeeded"));
+  const std::vector<tRow> expected = {
+      {L"12", L"false", L"now"}, {tFromUTF8(fresh), L"true", L"now"}, {L"7", L"", L"deleted"}};
+  EXPECT_EQ(expected, poll());
+  // Drained; the next changes queue afresh, in order.
+  EXPECT_TRUE(poll().empty());
+  ASSERT_EQ(L"y", edit("12", "t1"));
+  ASSERT_EQ(L"y", edit(fresh, "g1"));
+  ASSERT_EQ(L"y", edit("12", "t2"));
+  EXPECT_EQ((std::vector<tRow>{{L"12", L"false", L"now"}, {tFromUTF8(fresh), L"false", L"now"}}), poll());
+  // The status page counts what a session holds.
+  ASSERT_EQ(L"y", edit("12", "u1"));
+  ASSERT_EQ(L"y", edit("12", "u2"));
+  std::map<std::wstring, std::wstring> status;
+  tDocServerLogic()->GetServerStatusInfo(L"", status);
+  int ones = 0;
+  for (const auto& kv : status)
+    if (kv.first.find(L"UpdateQueueSize") != std::wstring::npos) {
+      EXPECT_EQ(L"1", kv.second) << tToUTF8(kv.first);
+      ++ones;
+    }
+  EXPECT_EQ(1, ones);
 }
 
 }  // namespace

@@ -136,8 +136,8 @@ std::wstring StoredNotice(bool isNew, const std::wstring& hex, uint32_t id, int 
   inner.put(L"NodeData", hex);
   inner.put(L"NodeID", std::to_wstring(id));
   inner.put(L"NodeSection", std::to_wstring(section));
-  std::wstring json;
-  tWriteReplyJSON(inner, json);  // {"NodeData":...}
+  std::wstring json;  // {"NodeData":...}
+  if (!tWriteReplyJSON(inner, json) || json.size() < 2) return std::wstring();
   return (isNew ? kNoticeOfNew : kNoticeOfChanged) + json.substr(1) + L"}";
 }
 

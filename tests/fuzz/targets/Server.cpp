@@ -1,14 +1,28 @@
-// Fuzz target of the document server's requests, as anyone on the network
-// may send them once the listener has read a whole request: every route
-// (JSON-RPC in the path or the body, the URI form, the searches, the search
-// page) and every method of the server over a small served document, with
-// no session, a user's session or a made-up one.
+// Fuzz targets of the document server, as anyone on the network may reach
+// it, over a small served document.
 //
-// The input: its first byte picks the session header and GET or POST, the
-// rest up to the first newline is the request target, what follows is the
-// body (of a POST; a GET ignores it). The server runs in this process
-// without a listener: the request goes straight to its routes, as the
-// listener hands it over.
+// ServerRequest: the requests the listener has read whole. Every route
+// (JSON-RPC in the path or the body, the URI form, the searches, the search
+// page) and every method, with no session, a user's session or a made-up
+// one. The input: its first byte picks the session header and GET or POST,
+// the rest up to the first newline is the request target, what follows is
+// the body (of a POST; a GET ignores it). The request goes straight to the
+// server's routes, as the listener hands it over.
+//
+// HttpListener: the listener's reading of the bytes themselves (request
+// lines, headers, lengths, chunks, several requests on one connection).
+// The input is sent as it stands on a new connection to the listener on a
+// loopback port, the connection's sending side then closed; the reply is
+// read until the listener closes the connection, which it must do within
+// its own limits.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -174,5 +188,77 @@ NOMYRA_FUZZ_SEEDS(ServerRequest) {
       seed(0, "/anything?q=berry"),
       seed(5, "/jsonrpc/LogOff/", "{}"),
       seed(1, "/jsonrpc/Auth/", std::string(80, '[')),
+  };
+}
+
+namespace {
+
+// The listener over the served document's routes, on a free loopback port,
+// started once.
+int ListenerPort() {
+  static tcPocoHTTPServer* listener = [] {
+    tsListenerLimits limits;
+    limits.headTime = std::chrono::milliseconds(2000);
+    limits.idleTime = std::chrono::milliseconds(2000);
+    limits.bodyTime = std::chrono::milliseconds(2000);
+    limits.sendTime = std::chrono::milliseconds(2000);
+    auto* started = new tcPocoHTTPServer(&Served().routes, 0, "127.0.0.1", limits);
+    if (!started->StartServer()) abort();
+    return started;
+  }();
+  return listener->GetPort();
+}
+
+}  // namespace
+
+NOMYRA_FUZZ_TARGET(HttpListener) {
+  const int port = ListenerPort();
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons((uint16_t)port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // A machine out of ports for a while (connections just closed) skips
+  // the input; the listener is not what failed.
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return;
+  }
+  // The listener may answer and close before it has everything (a refused
+  // head): what it did not take is not sent.
+  for (size_t sent = 0; sent < size;) {
+    const ssize_t n = send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += (size_t)n;
+  }
+  shutdown(fd, SHUT_WR);
+  // Everything the listener sends, until it closes: bounded by its own
+  // limits (two seconds a step here) and a margin.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  char buffer[16384];
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+      fprintf(stderr, "HttpListener: the listener neither answered nor closed the connection within 20 s\n");
+      abort();
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, (int)left) <= 0) continue;
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+  }
+  close(fd);
+}
+NOMYRA_FUZZ_SEEDS(HttpListener) {
+  return {
+      "GET /jsonrpc/ServerStatus/%7B%7D HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+      "POST /jsonrpc/Auth/ HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 37\r\n\r\n"
+      "{\"username\":\"ann\",\"password\":\"pw\"}",
+      "POST /jsonrpc/Auth/ HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n{\"a\":\r\n4\r\n\"b\"}\r\n0\r\n\r\n",
+      "GET /api/EntryLists/?x=1 HTTP/1.0\r\nConnection: keep-alive\r\n\r\nGET /search/?q=a HTTP/1.1\r\n\r\n",
+      "HEAD / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 2\r\n\r\n{}",
+      "GET / HTTP/2.0\r\n\r\n",
   };
 }

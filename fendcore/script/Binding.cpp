@@ -711,6 +711,13 @@ int CallGuarded(lua_State* L) {
   return lua_error(L);
 }
 
+// Replaces the earlier registration on top of the stack (or nil) by fn's
+// guarded closure over it.
+void PushGuarded(lua_State* L, lua_CFunction fn) {
+  lua_pushlightuserdata(L, reinterpret_cast<void*>(fn));
+  lua_pushcclosure(L, CallGuarded, 2);
+}
+
 }  // namespace
 
 void tlBindFunction(lua_State* L, const char* name, lua_CFunction fn) {
@@ -721,8 +728,7 @@ void tlBindFunction(lua_State* L, const char* name, lua_CFunction fn) {
     lua_pop(L, 1);
     lua_pushnil(L);
   }
-  lua_pushlightuserdata(L, reinterpret_cast<void*>(fn));
-  lua_pushcclosure(L, CallGuarded, 2);
+  PushGuarded(L, fn);
   lua_rawset(L, -3);
 }
 
@@ -763,20 +769,14 @@ void tlBindVariable(lua_State* L, const char* name, lua_CFunction getter, lua_CF
   }
   // The accessors run guarded as registered functions do (no earlier
   // registration to fall through to).
-  auto pushGuarded = [L](lua_CFunction fn) {
-    lua_pushnil(L);
-    lua_pushlightuserdata(L, reinterpret_cast<void*>(fn));
-    lua_pushcclosure(L, CallGuarded, 2);
-  };
   lua_getfield(L, -1, ".get");
-  pushGuarded(getter);
+  lua_pushnil(L);
+  PushGuarded(L, getter);
   lua_setfield(L, -2, name);
   lua_pop(L, 1);
   lua_getfield(L, -1, ".set");
-  if (setter)
-    pushGuarded(setter);
-  else
-    lua_pushnil(L);
+  lua_pushnil(L);
+  if (setter) PushGuarded(L, setter);
   lua_setfield(L, -2, name);
   lua_settop(L, module);
 }

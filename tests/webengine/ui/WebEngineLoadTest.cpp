@@ -48,7 +48,7 @@ std::vector<std::string> MappedFiles() {
 // A sanitizer build loads the engine's libraries with the program (the
 // leak checker can't read the thread-local storage of libraries loaded
 // later: CMakeLists.txt).
-constexpr bool kEngineLoadedAtStart = testsupport::kAddressSanitizer;
+constexpr bool kEngineLoadedAtStart = testsupport::kAddressSanitizer || testsupport::kThreadSanitizer;
 
 bool IsMapped(const std::vector<std::string>& files, const std::string& prefix) {
   for (const std::string& f : files)

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "app/main/PlovdarApp.h"
+#include "app/main/WindowGraphics.h"
 
 wxIMPLEMENT_APP_NO_MAIN(PlovdarApp);
 
@@ -16,5 +17,7 @@ int main(int argc, char** argv) {
   // The program reports its own assertions; wx's own handler stays silent.
   wxSetAssertHandler(nullptr);
   wxLog::SetLogLevel(wxLOG_Info);
+  // The toolkit and the web engine load no GL driver here (WindowGraphics.h).
+  tKeepGLOutOfTheWindowProcess();
   return wxEntry(argc, argv);
 }

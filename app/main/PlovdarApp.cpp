@@ -22,6 +22,7 @@
 #include "app/Controller.h"
 #include "app/main/CoreServices.h"
 #include "app/main/IORegistration.h"
+#include "app/main/WindowGraphics.h"
 #include "app/main/WindowServices.h"
 #include "app/ControllerCommands.h"
 #include "common/ErrorReport.h"
@@ -136,6 +137,9 @@ std::vector<std::wstring> tStartStepNames() {
 
 bool PlovdarApp::OnInit() {
   m_swStart.Restart();
+  // The toolkit has started: the programs started from here get the GL
+  // settings the user had.
+  tRestoreGLEnvironment();
   tcDebugContext ctx("App_OnInit");
   std::vector<tsStartStep> steps;
   for (const tsAppStep& step : kStartSteps) {
@@ -182,6 +186,7 @@ bool PlovdarApp::StartCommandLine() {
   m_cmd = tParseCommandLine(
       std::vector<std::wstring>(m_asArgs.begin() + (m_asArgs.empty() ? 0 : 1), m_asArgs.end()), accessCode);
   tLogSystemFacts(StressTestForced() || (m_cmd.bStressTestConfigGiven && tFileExists(m_cmd.sStressTestConfig)));
+  kwLog(L"GL in the window's process: %ls", tWindowProcessKeptGLOut() ? L"none" : L"the system's");
 
   std::wstring blocker = tAppProperties()->GetValue(L"", L"BlockInstaller", L"");
   if (!blocker.empty()) {

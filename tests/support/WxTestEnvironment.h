@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/main/SubsystemServices.h"
+#include "app/main/WindowGraphics.h"
 #include "support/TestContext.h"
 
 // Starts wxWidgets on the display with a new application object from
@@ -36,10 +37,13 @@ inline bool StartWxForTests(wxApp* (*make)()) {
   static int argc = 1;
   static char name[] = "test";
   static char* argv[] = {name, nullptr};
+  // The windows draw as in the program: without GL in this process.
+  tKeepGLOutOfTheWindowProcess();
   for (int attempt = 1; attempt <= 5; ++attempt) {
     delete wxLog::SetActiveTarget(new wxLogStderr);
     wxApp::SetInstance(make());
     if (wxEntryStart(argc, argv)) {
+      tRestoreGLEnvironment();
       // Toolkit messages go to stderr: a message box nobody closes would
       // hang the test program at clean-up.
       delete wxLog::SetActiveTarget(new wxLogStderr);

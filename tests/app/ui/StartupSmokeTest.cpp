@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,4 +94,34 @@ TEST(StartupSmoke, AutoExitLogsTheStartStepsInOrder) {
   EXPECT_EQ(expected.back(), "run the command line's actions") << "the table names the step --autoexit ends in";
   EXPECT_EQ(logged, expected) << log;
   EXPECT_EQ(log.find("Start ended at: "), std::string::npos) << log;
+}
+
+// The window's process loads no GL driver, unless the user chose how it uses
+// GL (the toolkit's GL or the EGL vendors): then the choice holds. The log
+// says which.
+TEST(StartupSmoke, TheWindowProcessKeepsGLOutUnlessTheUserChoseEGLVendors) {
+  const struct {
+    const char* what;
+    const char* variable;  // set for the program's run, or none
+    const char* value;
+    const char* logged;
+  } cases[] = {
+      {"as the system has it", nullptr, nullptr, "GL in the window's process: none"},
+      {"the user's vendor folders", "__EGL_VENDOR_LIBRARY_DIRS", "/usr/share/glvnd/egl_vendor.d",
+       "GL in the window's process: the system's"},
+      {"the toolkit's GL chosen by the user", "GDK_GL", "always", "GL in the window's process: the system's"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir home;
+    ScopedEnv data("NOMYRA_USER_DATA_DIR", home.file("data"));
+    ScopedEnv cfg("XDG_CONFIG_HOME", home.file("config"));
+    std::unique_ptr<ScopedEnv> chosen;
+    if (c.variable) chosen.reset(new ScopedEnv(c.variable, c.value));
+    const std::string exe = std::string(NOMYRA_BINARY_DIR) + "/bin/nomyra";
+    const ProgramOutput run = RunProgramOutput({exe, "--autoexit", "--nouserinteraction"}, 120);
+    EXPECT_EQ(run.code, 0) << run.err;
+    const std::string log = ReadFile(home.file("data/Log64.txt"));
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+  }
 }

@@ -6,6 +6,11 @@
 #include <wx/frame.h>
 #include <wx/html/htmlwin.h>
 
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -142,6 +147,74 @@ TEST_F(WebEngineLoadTest, AModuleThatCannotBeLoadedIsAClearError) {
   web->SetPage8("<p>x</p>");  // nothing, no failure
   EXPECT_EQ(web->RunScriptWithResult(L"1+2"), L"");
   EXPECT_FALSE(web->FindInPage(L"x", true));
+  DeleteHTMLWindow(web);
+}
+
+}  // namespace
+
+namespace {
+
+// The GL driver's libraries (Mesa's and LLVM's file name prefixes).
+const char* const kGLDriverLibraries[] = {"libLLVM", "swrast_dri", "libgallium", "libGLX_mesa", "libEGL_mesa"};
+
+// The colour of the middle of a window as the toolkit draws it, into a
+// picture of its own: other test programs' windows may cover it on the
+// shared display. The toolkit and Cairo are in the process with wxWidgets;
+// their functions are found there (the tests build without their headers).
+bool DrawnMiddle(wxWindow* window, unsigned char rgb[3]) {
+  using tNew = void* (*)(int, int, int);
+  using tCreate = void* (*)(void*);
+  using tFree = void (*)(void*);
+  using tDraw = void (*)(void*, void*);
+  using tData = unsigned char* (*)(void*);
+  using tStride = int (*)(void*);
+  auto newSurface = reinterpret_cast<tNew>(dlsym(RTLD_DEFAULT, "cairo_image_surface_create"));
+  auto create = reinterpret_cast<tCreate>(dlsym(RTLD_DEFAULT, "cairo_create"));
+  auto destroy = reinterpret_cast<tFree>(dlsym(RTLD_DEFAULT, "cairo_destroy"));
+  auto flush = reinterpret_cast<tFree>(dlsym(RTLD_DEFAULT, "cairo_surface_flush"));
+  auto freeSurface = reinterpret_cast<tFree>(dlsym(RTLD_DEFAULT, "cairo_surface_destroy"));
+  auto data = reinterpret_cast<tData>(dlsym(RTLD_DEFAULT, "cairo_image_surface_get_data"));
+  auto stride = reinterpret_cast<tStride>(dlsym(RTLD_DEFAULT, "cairo_image_surface_get_stride"));
+  auto draw = reinterpret_cast<tDraw>(dlsym(RTLD_DEFAULT, "gtk_widget_draw"));
+  if (!newSurface || !create || !destroy || !flush || !freeSurface || !data || !stride || !draw) return false;
+  const wxSize size = window->GetSize();
+  if (size.x <= 0 || size.y <= 0) return false;
+  constexpr int kArgb32 = 0;  // CAIRO_FORMAT_ARGB32: a pixel is 0xAARRGGBB
+  void* surface = newSurface(kArgb32, size.x, size.y);
+  void* cr = create(surface);
+  draw(window->GetHandle(), cr);
+  destroy(cr);
+  flush(surface);
+  uint32_t pixel = 0;
+  memcpy(&pixel, data(surface) + (size.y / 2) * stride(surface) + (size.x / 2) * 4, sizeof pixel);
+  freeSurface(surface);
+  rgb[0] = (pixel >> 16) & 0xff;
+  rgb[1] = (pixel >> 8) & 0xff;
+  rgb[2] = pixel & 0xff;
+  return true;
+}
+
+// Pages show although this process loads no GL driver: the program starts
+// the toolkit as the tests do (WindowGraphics.h), the web process draws, and
+// the environment the web process and other programs get is the user's.
+TEST_F(WebEngineLoadTest, PagesShowWithoutAGLDriverInThisProcess) {
+  EXPECT_EQ(nullptr, std::getenv("GDK_GL")) << "the toolkit's setting was put back";
+  EXPECT_EQ(nullptr, std::getenv("__EGL_VENDOR_LIBRARY_FILENAMES")) << "the EGL setting was put back";
+  frame->Show();
+  CHtmlProvider* web = CreateHTMLWindow(frame, nullptr, nullptr, nullptr, 2);
+  wxWindow* window = web->GetWindow();
+  ASSERT_NE(nullptr, window);
+  window->SetSize(frame->GetClientSize());
+  web->SetPage8("<html><body style=\"margin:0;background:#1a7f3c\"><p>green</p></body></html>");
+  // The page's colour once the web process has drawn it and the window has
+  // taken the drawing.
+  unsigned char rgb[3] = {0, 0, 0};
+  const bool shown = uitest::PumpUntil(
+      [&] { return DrawnMiddle(window, rgb) && rgb[0] == 0x1a && rgb[1] == 0x7f && rgb[2] == 0x3c; });
+  EXPECT_TRUE(shown) << "the window does not show the page: its middle is " << int(rgb[0]) << "," << int(rgb[1])
+                     << "," << int(rgb[2]);
+  const std::vector<std::string> files = MappedFiles();
+  for (const char* lib : kGLDriverLibraries) EXPECT_FALSE(IsMapped(files, lib)) << lib << " is in the window's process";
   DeleteHTMLWindow(web);
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+// The window's process draws without OpenGL. The toolkit draws its windows
+// with Cairo and uses GL only for GL views, which the program has none of;
+// the web engine's pages are drawn by its own web process. Yet both load the
+// system's GL driver into the window's process when they start (GDK queries
+// GLX visuals, the web engine makes an EGL display), and with Mesa's software
+// driver that is LLVM: about 50 MiB resident for nothing drawn. So:
+//
+// - before the toolkit starts, tKeepGLOutOfTheWindowProcess turns GDK's GL
+//   off (GDK_GL=disable) and has the EGL dispatcher (libglvnd) find its
+//   vendors while it is told there are none: it looks only once, so this
+//   process's EGL stays without a driver. The web engine then finds no EGL
+//   display here and shows its pages as the web process draws them into
+//   shared memory, its long-standing way without GL in the window.
+// - the EGL setting is put back at once, GDK's once the toolkit has started
+//   (tRestoreGLEnvironment): the web process and every other program started
+//   from here find the environment as the user left it, GL driver included.
+//
+// A user who set GDK_GL or the EGL vendors chose how the process uses GL:
+// then nothing is changed. A system without the EGL dispatcher keeps its GL
+// in the process, as before.
+
+// Before the toolkit starts (before wxEntry or wxEntryStart).
+void tKeepGLOutOfTheWindowProcess();
+// Once the toolkit has started; nothing if the first was not called.
+void tRestoreGLEnvironment();
+// Whether GDK's GL is off and this process's EGL without vendors (the log
+// says it).
+bool tWindowProcessKeptGLOut();

@@ -9,8 +9,8 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 
+#include "BenchToolkit.h"
 #include "editing/AttrPaneHost.h"
 #include "editing/XMLText.h"
 #include "editing/ui/AttrPanes.h"
@@ -20,17 +20,6 @@
 #include "fendcore/model/Language.h"
 
 namespace {
-
-bool StartToolkit() {
-  static bool started = [] {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-  }();
-  return started;
-}
 
 // An entry with n senses, each with a definition (one row each after the
 // sense's heading).
@@ -68,7 +57,7 @@ struct tsBenchEntry : tiAttrPaneHost {
 };
 
 void RebuildPane(benchmark::State& state, bool reuse) {
-  if (!StartToolkit()) {
+  if (!bench::StartToolkit()) {
     state.SkipWithError("no display");
     return;
   }
@@ -100,7 +89,7 @@ BENCHMARK(BM_AttributePaneReusingRebuild)->Unit(benchmark::kMillisecond);
 
 // 2,500 senses with a definition each: 5,001 nodes.
 void BM_XMLEditorLoad5000Nodes(benchmark::State& state) {
-  if (!StartToolkit()) {
+  if (!bench::StartToolkit()) {
     state.SkipWithError("no display");
     return;
   }

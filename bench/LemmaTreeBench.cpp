@@ -6,8 +6,8 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 
+#include "BenchToolkit.h"
 #include "editing/TreeLabels.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
@@ -15,17 +15,6 @@
 #include "section/ui/LemmaTree.h"
 
 namespace {
-
-bool StartToolkit() {
-  static bool started = [] {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-  }();
-  return started;
-}
 
 // An entry of n senses (auto-numbered), each with a definition: 2n + 1 nodes.
 struct tsBenchEntry {
@@ -59,7 +48,7 @@ struct tsBenchTree {
 };
 
 void BM_TreeBuild5000Nodes(benchmark::State& state) {
-  if (!StartToolkit()) return state.SkipWithError("no display");
+  if (!bench::StartToolkit()) return state.SkipWithError("no display");
   tsBenchEntry b(2500);
   tsBenchTree t(b);
   for (auto _ : state) {
@@ -87,7 +76,7 @@ void BM_TreeLabelWalk5000Nodes(benchmark::State& state) {
 BENCHMARK(BM_TreeLabelWalk5000Nodes)->Unit(benchmark::kMillisecond);
 
 void BM_TreeRefreshAutoNumbered(benchmark::State& state) {
-  if (!StartToolkit()) return state.SkipWithError("no display");
+  if (!bench::StartToolkit()) return state.SkipWithError("no display");
   tsBenchEntry b(static_cast<int>(state.range(0)));
   tsBenchTree t(b);
   t.tree->BuildTree(b.entry);

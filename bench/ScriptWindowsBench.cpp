@@ -7,8 +7,8 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 
+#include "BenchToolkit.h"
 #include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Document.h"
@@ -24,11 +24,7 @@ namespace {
 // The window on a 100,000-entry section, made once; null without a display.
 CSection* Window() {
   static CSection* window = []() -> CSection* {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return nullptr;
+    if (!bench::StartToolkit()) return nullptr;
     tcDocument* doc = new tcDocument;
     doc->CreateDefaultPlovDTD();
     doc->CreateDoc(L"bench");

@@ -606,13 +606,6 @@ void tcPlovServer::PollForUpdates(const std::wstring& sessionID, tcPTree& reply)
   m_UpdateQueues.erase(it);
 }
 
-size_t tsUpdateQueue::Size() const {
-  size_t n = 0;
-  for (const tsServerUpdate& u : updates)
-    if (!u.m_sUpdate.empty()) ++n;
-  return n;
-}
-
 void tcPlovServer::QueueDeletionLocked(const std::wstring& sessionID, uint32_t entryID) {
   ExpireSessionsLocked();
   tsServerUpdate deletion;

@@ -103,7 +103,8 @@ struct tsServerUpdate {
 struct tsUpdateQueue {
   std::deque<tsServerUpdate> updates;
   std::unordered_map<uint32_t, size_t> byEntry;  // index in updates
-  size_t Size() const;  // the updates not taken back
+  size_t nTakenBack = 0;
+  size_t Size() const { return updates.size() - nTakenBack; }  // the updates not taken back
 };
 
 struct tsEntryRow {

@@ -360,6 +360,7 @@ void tcPlovServer::QueueUpdateLocked(const std::wstring& sessionID, tsServerUpda
           // Deleted before the session heard of it: nothing to tell.
           queued.m_sUpdate.clear();
           queued.m_bNewEntry = false;
+          ++q.nTakenBack;
           q.byEntry.erase(at);
           return;
         }

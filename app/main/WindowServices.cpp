@@ -122,9 +122,13 @@ class tcWxProgressWindow : public tcProgressWindow {
     if (m_pDialog) m_pDialog->Destroy();
   }
   void Show(const std::wstring& title, const std::wstring& message, int maximum, int style) override {
+    // The window always goes when the work reaches its end. Left up, the
+    // work's last update would wait in a modal loop for the user's Close,
+    // with whatever the work holds (a save holds the document's write
+    // lock) still held; the caller reports how the work ended.
     m_pDialog = new wxProgressDialog(wxString(title), wxString(message), maximum > 0 ? maximum : 100,
                                      tMainWxWindow(),
-                                     style ? style : (wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_SMOOTH));
+                                     (style ? style : (wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_SMOOTH)) | wxPD_AUTO_HIDE);
   }
   bool Update(int position, const std::wstring& message) override {
     if (!m_pDialog) return true;

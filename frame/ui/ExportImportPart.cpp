@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "app/AppProperties.h"
 #include "fendcore/base/AppFolders.h"
@@ -258,13 +259,7 @@ void CExportImportPart::DoExport(const tGUID& type) {
   const bool wasDirty = doc->IsDirty();
   if (current) current->DetachDoc();
   io->AttachDoc(doc);
-  int result;
-  {
-    tcProgressDialog progress;
-    progress.Init(Tr("DOC_SAVING"), std::wstring(107, L' '), 100, 227);
-    tcBusyNotice busy(Tr("EXPORT_EXPORTING"));
-    result = io->ExportDictionary(datasource, options, &progress);
-  }
+  const int result = tExportWithProgress(*io, datasource, options);
   if (result < 0) {
     std::wstring message = Tr("DOC_EXPORT_FAILED");
     for (int i = 0; i < io->GetNumSaveErrors() && i < kMaxErrorsShown; ++i) message += L"\n" + io->GetSaveError(i);
@@ -279,6 +274,20 @@ void CExportImportPart::DoExport(const tGUID& type) {
   // A copy elsewhere leaves the document's own changes unsaved.
   if (wasDirty && !doc->IsDirty()) doc->SetDirty(true);
   if (result >= 0) ReportExported({datasource});
+}
+
+int tExportWithProgress(tcIO& io, const std::wstring& datasource, const SExportOptions& options) {
+  tcProgressDialog progress;
+  progress.Init(Tr("DOC_SAVING"), std::wstring(107, L' '), 100, 227);
+  // With a progress window up, the notice's text is its first message: a
+  // notice window of its own, centred on the main window as the progress
+  // window is, would lie over its bar and times.
+  std::optional<tcBusyNotice> busy;
+  if (progress.HasWindow())
+    progress.Update(0, Tr("EXPORT_EXPORTING"));
+  else
+    busy.emplace(Tr("EXPORT_EXPORTING"));
+  return io.ExportDictionary(datasource, options, &progress);
 }
 
 void CExportImportPart::ReportExported(const std::vector<std::wstring>& files) {

@@ -12,6 +12,14 @@
 
 class wxCommandEvent;
 class wxWindow;
+class tcIO;
+struct SExportOptions;
+
+// Exports the document attached to io into datasource as the main window's
+// Save a copy does: under a progress window whose first message is the
+// notice "Exporting..." (the notice in a window of its own where no
+// progress window can be shown). The export's result.
+int tExportWithProgress(tcIO& io, const std::wstring& datasource, const SExportOptions& options);
 
 class CExportImportPart : public CFramePart {
  public:

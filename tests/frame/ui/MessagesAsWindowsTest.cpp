@@ -8,12 +8,15 @@
 #include <wx/listbox.h>
 #include <wx/timer.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/main/WindowServices.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/io/HalvorFile.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/collate/SortLocale.h"
@@ -84,6 +87,73 @@ TEST_F(MessagesAsWindowsTest, RawXMLExportErrorIsShownInAMessageWindow) {
   EXPECT_EQ(answerer.messages, std::vector<std::wstring>{L"Error setting options for export target."});
   ASSERT_FALSE(services->files->titles.empty()) << "the export did not ask for its folder";
   EXPECT_EQ(services->files->titles.back(), L"Choose target directory");
+}
+
+// The window's progress service, noting the progress windows up and the
+// busy notices begun while one is.
+class tcWatchedProgress : public tiProgress {
+ public:
+  explicit tcWatchedProgress(std::shared_ptr<tiProgress> window) : m_window(std::move(window)) {}
+  const char* ImplementationName() const override { return "watched window"; }
+  void* BusyBegin(const std::wstring& text) override {
+    if (windowsUp) noticesOverAWindow.push_back(text);
+    return m_window->BusyBegin(text);
+  }
+  void BusyEnd(void* notice) override { m_window->BusyEnd(notice); }
+  tcProgressWindow* MakeProgressWindow() override {
+    tcProgressWindow* w = m_window->MakeProgressWindow();
+    if (!w) return nullptr;
+    ++windowsMade;
+    return new tcWatched(w, *this);
+  }
+  int windowsUp = 0, windowsMade = 0;
+  std::vector<std::wstring> noticesOverAWindow, messages;
+
+ private:
+  class tcWatched : public tcProgressWindow {
+   public:
+    tcWatched(tcProgressWindow* window, tcWatchedProgress& owner) : m_pWindow(window), m_Owner(owner) {
+      ++m_Owner.windowsUp;
+    }
+    ~tcWatched() override { --m_Owner.windowsUp; }
+    void Show(const std::wstring& title, const std::wstring& message, int maximum, int style) override {
+      m_pWindow->Show(title, message, maximum, style);
+    }
+    bool Update(int position, const std::wstring& message) override {
+      m_Owner.messages.push_back(message);
+      return m_pWindow->Update(position, message);
+    }
+
+   private:
+    std::unique_ptr<tcProgressWindow> m_pWindow;
+    tcWatchedProgress& m_Owner;
+  };
+  std::shared_ptr<tiProgress> m_window;
+};
+
+// Saving a copy through an IO type shows a progress window and the notice
+// "Exporting...": the notice is the window's first message, not a window
+// of its own lying over the progress window's bar (both are centred on the
+// main window).
+TEST_F(MessagesAsWindowsTest, SavingACopyShowsItsNoticeInItsProgressWindow) {
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+  tsServices windows = tInstalledServices();
+  auto watched = std::make_shared<tcWatchedProgress>(windows.progress);
+  windows.progress = watched;
+  tcScopedServices scope(windows);
+  const std::wstring copy = m_dir.wpath() + L"/Copy.nomyra";
+  services->files->answers.push_back(copy);
+  tApp()->SetNoUserInteraction(false);
+  tcModalAnswerer answerer;  // the export's options: OK
+  frame->ExportImport().DoExportByIOTag(HALVORFILE_TAG);
+  EXPECT_TRUE(answerer.messages.empty()) << answerer.messages.front();
+  EXPECT_TRUE(wxFileExists(copy)) << "no copy saved";
+  EXPECT_EQ(watched->windowsMade, 1);
+  EXPECT_EQ(watched->windowsUp, 0);
+  EXPECT_TRUE(watched->noticesOverAWindow.empty()) << "a notice window over the progress window";
+  ASSERT_FALSE(watched->messages.empty());
+  EXPECT_EQ(watched->messages.front(), g_LocEngine.FindTranslation("EXPORT_EXPORTING"));
 }
 
 // Configuring a locale sort method asks for the locale in a list of

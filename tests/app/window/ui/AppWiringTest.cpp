@@ -10,6 +10,8 @@
 #include <wx/init.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/progdlg.h>
+#include <wx/timer.h>
 
 #include <fstream>
 #include <memory>
@@ -264,6 +266,55 @@ TEST_F(AppWiringTest, DeletingTaggedEntriesShowsProgressAndDeletes) {
   EXPECT_EQ(messages->asked.size(), 1u);
   EXPECT_EQ(section->GetNumEntries(), 0);
   EXPECT_EQ(journal.size(), 21u);
+}
+
+// Closes every modal dialog as soon as it is up, as its Close or Cancel
+// button does, and keeps its title.
+class tcModalCloser : public wxTimer {
+ public:
+  tcModalCloser() { Start(20); }
+  ~tcModalCloser() override { Stop(); }
+  void Notify() override {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal()) {
+        closed.push_back(dialog->GetTitle().ToStdWstring());
+        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+        click.SetEventObject(dialog);
+        dialog->GetEventHandler()->ProcessEvent(click);
+      }
+  }
+  std::vector<std::wstring> closed;
+};
+
+bool AProgressWindowIsShown() {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (dynamic_cast<wxGenericProgressDialog*>(w) && w->IsShown()) return true;
+  return false;
+}
+
+// The program's style words, among them that of a save into another data
+// source (227: abort, skip, times, no hiding of its own): whatever the
+// style, the window goes when the work reaches its end. Left up, the last
+// update waited in a modal loop for the user's Close while the save held
+// the document's write lock.
+TEST_F(AppWiringTest, AProgressWindowGoesAtTheEndWithoutWaitingForTheUser) {
+  tcScopedServices scope(tWindowServices());
+  tApp()->SetNoUserInteraction(false);
+  for (int style : {7, 15, 227, 231, 237, 239}) {
+    SCOPED_TRACE("style " + std::to_string(style));
+    tcModalCloser closer;
+    {
+      tcProgressDialog progress;
+      progress.Init(L"Saving", std::wstring(107, L' '), 100, style);
+      ASSERT_TRUE(progress.HasWindow());
+      EXPECT_TRUE(progress.Update(50, L"half"));
+      EXPECT_TRUE(AProgressWindowIsShown());
+      EXPECT_TRUE(progress.Update(100, L"all"));
+      EXPECT_FALSE(AProgressWindowIsShown()) << "the window stayed up at the end";
+    }
+    wxTheApp->ProcessIdle();  // destroys the closed window
+    EXPECT_TRUE(closer.closed.empty()) << "the end waited in a modal window: " << closer.closed.size();
+  }
 }
 
 }  // namespace

@@ -125,10 +125,12 @@ class tcWxProgressWindow : public tcProgressWindow {
     // The window always goes when the work reaches its end. Left up, the
     // work's last update would wait in a modal loop for the user's Close,
     // with whatever the work holds (a save holds the document's write
-    // lock) still held; the caller reports how the work ended.
+    // lock) still held; the caller reports how the work ended. Nor has it
+    // a Skip button: no work can be told of a skip (Update answers only
+    // whether to go on), so the button would do nothing.
+    const int shown = (style ? style : (wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_SMOOTH)) | wxPD_AUTO_HIDE;
     m_pDialog = new wxProgressDialog(wxString(title), wxString(message), maximum > 0 ? maximum : 100,
-                                     tMainWxWindow(),
-                                     (style ? style : (wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_SMOOTH)) | wxPD_AUTO_HIDE);
+                                     tMainWxWindow(), shown & ~wxPD_CAN_SKIP);
   }
   bool Update(int position, const std::wstring& message) override {
     if (!m_pDialog) return true;

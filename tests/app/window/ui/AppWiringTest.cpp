@@ -6,6 +6,7 @@
 #include <set>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/menu.h>
@@ -286,17 +287,25 @@ class tcModalCloser : public wxTimer {
   std::vector<std::wstring> closed;
 };
 
-bool AProgressWindowIsShown() {
+wxGenericProgressDialog* ShownProgressWindow() {
   for (wxWindow* w : wxTopLevelWindows)
-    if (dynamic_cast<wxGenericProgressDialog*>(w) && w->IsShown()) return true;
-  return false;
+    if (auto* dialog = dynamic_cast<wxGenericProgressDialog*>(w); dialog && w->IsShown()) return dialog;
+  return nullptr;
+}
+
+std::vector<std::wstring> ButtonLabels(wxWindow* window) {
+  std::vector<std::wstring> labels;
+  for (wxWindow* child : window->GetChildren())
+    if (dynamic_cast<wxButton*>(child) && child->IsShown()) labels.push_back(child->GetLabel().ToStdWstring());
+  return labels;
 }
 
 // The program's style words, among them that of a save into another data
 // source (227: abort, skip, times, no hiding of its own): whatever the
-// style, the window goes when the work reaches its end. Left up, the last
+// style, the window goes when the work reaches its end (left up, the last
 // update waited in a modal loop for the user's Close while the save held
-// the document's write lock.
+// the document's write lock), and it has no Skip button, which no work
+// could hear of (it greyed itself and did nothing).
 TEST_F(AppWiringTest, AProgressWindowGoesAtTheEndWithoutWaitingForTheUser) {
   tcScopedServices scope(tWindowServices());
   tApp()->SetNoUserInteraction(false);
@@ -308,9 +317,12 @@ TEST_F(AppWiringTest, AProgressWindowGoesAtTheEndWithoutWaitingForTheUser) {
       progress.Init(L"Saving", std::wstring(107, L' '), 100, style);
       ASSERT_TRUE(progress.HasWindow());
       EXPECT_TRUE(progress.Update(50, L"half"));
-      EXPECT_TRUE(AProgressWindowIsShown());
+      wxGenericProgressDialog* window = ShownProgressWindow();
+      ASSERT_NE(window, nullptr);
+      for (const std::wstring& label : ButtonLabels(window))
+        EXPECT_EQ(label.find(L"Skip"), std::wstring::npos) << "a button no work hears of: " << wxString(label);
       EXPECT_TRUE(progress.Update(100, L"all"));
-      EXPECT_FALSE(AProgressWindowIsShown()) << "the window stayed up at the end";
+      EXPECT_EQ(ShownProgressWindow(), nullptr) << "the window stayed up at the end";
     }
     wxTheApp->ProcessIdle();  // destroys the closed window
     EXPECT_TRUE(closer.closed.empty()) << "the end waited in a modal window: " << closer.closed.size();

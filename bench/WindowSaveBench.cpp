@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../tests/storage/LoadFixture.h"
+#include "../tests/support/ServiceDoubles.h"
 #include "../tests/support/TestSupport.h"
 #include "BenchSupport.h"
 #include "BenchToolkit.h"
@@ -54,24 +55,6 @@ double Save(tcDocument& doc, const std::string& file, bool window, std::string& 
   return -1;
 }
 
-// The progress windows the program's window service makes, counted.
-class tcCountedWindows : public tiProgress {
- public:
-  explicit tcCountedWindows(std::shared_ptr<tiProgress> window) : m_window(std::move(window)) {}
-  const char* ImplementationName() const override { return "counted window"; }
-  void* BusyBegin(const std::wstring& text) override { return m_window->BusyBegin(text); }
-  void BusyEnd(void* notice) override { m_window->BusyEnd(notice); }
-  tcProgressWindow* MakeProgressWindow() override {
-    tcProgressWindow* w = m_window->MakeProgressWindow();
-    if (w) ++made;
-    return w;
-  }
-  int made = 0;
-
- private:
-  std::shared_ptr<tiProgress> m_window;
-};
-
 void BM_WindowSaveAsBesideHeadless(benchmark::State& state) {
   if (!bench::StartToolkit()) return state.SkipWithError("no display");
   const int concepts = static_cast<int>(state.range(0));
@@ -85,8 +68,8 @@ void BM_WindowSaveAsBesideHeadless(benchmark::State& state) {
   g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
   tApp()->SetNoUserInteraction(false);
   tsServices windows = tWindowServices();
-  auto counted = std::make_shared<tcCountedWindows>(windows.progress);
-  windows.progress = counted;
+  auto watched = std::make_shared<tcWatchedProgress>(windows.progress);
+  windows.progress = watched;
   tInstallServices(windows);
   tInstallCoreServices();
   std::vector<double> window, headless, ratio;
@@ -107,7 +90,7 @@ void BM_WindowSaveAsBesideHeadless(benchmark::State& state) {
   state.counters["x_headless"] = bench::Median(ratio);
   state.counters["x_headless_min"] = *std::min_element(ratio.begin(), ratio.end());
   state.counters["x_headless_max"] = *std::max_element(ratio.begin(), ratio.end());
-  state.counters["progress_windows"] = counted->made;
+  state.counters["progress_windows"] = watched->windowsMade;
   state.counters["rounds"] = round;
 }
 BENCHMARK(BM_WindowSaveAsBesideHeadless)

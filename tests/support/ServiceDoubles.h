@@ -12,10 +12,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Services.h"
 #include "common/TextInput.h"
+#include "fendcore/app/Progress.h"
 #include "fendcore/log/Log.h"
 
 class tcRecordingMessages : public tiMessages {
@@ -181,6 +183,49 @@ class tcRecordingWindowRequests : public tiWindowRequests {
   std::vector<std::string> requests;
   std::vector<std::wstring> lastArgs;
   bool opens = true;
+};
+
+// Another progress service (the window's, in the window tests) as it is,
+// noting the progress windows it makes, those up now, their messages, and
+// the busy notices begun while one is up.
+class tcWatchedProgress : public tiProgress {
+ public:
+  explicit tcWatchedProgress(std::shared_ptr<tiProgress> watched) : m_window(std::move(watched)) {}
+  const char* ImplementationName() const override { return "watched"; }
+  void* BusyBegin(const std::wstring& text) override {
+    if (windowsUp) noticesOverAWindow.push_back(text);
+    return m_window->BusyBegin(text);
+  }
+  void BusyEnd(void* notice) override { m_window->BusyEnd(notice); }
+  tcProgressWindow* MakeProgressWindow() override {
+    tcProgressWindow* w = m_window->MakeProgressWindow();
+    if (!w) return nullptr;
+    ++windowsMade;
+    return new tcWatched(w, *this);
+  }
+  int windowsUp = 0, windowsMade = 0;
+  std::vector<std::wstring> noticesOverAWindow, messages;
+
+ private:
+  class tcWatched : public tcProgressWindow {
+   public:
+    tcWatched(tcProgressWindow* window, tcWatchedProgress& owner) : m_pWindow(window), m_Owner(owner) {
+      ++m_Owner.windowsUp;
+    }
+    ~tcWatched() override { --m_Owner.windowsUp; }
+    void Show(const std::wstring& title, const std::wstring& message, int maximum, int style) override {
+      m_pWindow->Show(title, message, maximum, style);
+    }
+    bool Update(int position, const std::wstring& message) override {
+      m_Owner.messages.push_back(message);
+      return m_pWindow->Update(position, message);
+    }
+
+   private:
+    std::unique_ptr<tcProgressWindow> m_pWindow;
+    tcWatchedProgress& m_Owner;
+  };
+  std::shared_ptr<tiProgress> m_window;
 };
 
 // Every double, installed for the life of the object.

@@ -89,48 +89,6 @@ TEST_F(MessagesAsWindowsTest, RawXMLExportErrorIsShownInAMessageWindow) {
   EXPECT_EQ(services->files->titles.back(), L"Choose target directory");
 }
 
-// The window's progress service, noting the progress windows up and the
-// busy notices begun while one is.
-class tcWatchedProgress : public tiProgress {
- public:
-  explicit tcWatchedProgress(std::shared_ptr<tiProgress> window) : m_window(std::move(window)) {}
-  const char* ImplementationName() const override { return "watched window"; }
-  void* BusyBegin(const std::wstring& text) override {
-    if (windowsUp) noticesOverAWindow.push_back(text);
-    return m_window->BusyBegin(text);
-  }
-  void BusyEnd(void* notice) override { m_window->BusyEnd(notice); }
-  tcProgressWindow* MakeProgressWindow() override {
-    tcProgressWindow* w = m_window->MakeProgressWindow();
-    if (!w) return nullptr;
-    ++windowsMade;
-    return new tcWatched(w, *this);
-  }
-  int windowsUp = 0, windowsMade = 0;
-  std::vector<std::wstring> noticesOverAWindow, messages;
-
- private:
-  class tcWatched : public tcProgressWindow {
-   public:
-    tcWatched(tcProgressWindow* window, tcWatchedProgress& owner) : m_pWindow(window), m_Owner(owner) {
-      ++m_Owner.windowsUp;
-    }
-    ~tcWatched() override { --m_Owner.windowsUp; }
-    void Show(const std::wstring& title, const std::wstring& message, int maximum, int style) override {
-      m_pWindow->Show(title, message, maximum, style);
-    }
-    bool Update(int position, const std::wstring& message) override {
-      m_Owner.messages.push_back(message);
-      return m_pWindow->Update(position, message);
-    }
-
-   private:
-    std::unique_ptr<tcProgressWindow> m_pWindow;
-    tcWatchedProgress& m_Owner;
-  };
-  std::shared_ptr<tiProgress> m_window;
-};
-
 // Saving a copy through an IO type shows a progress window and the notice
 // "Exporting...": the notice is the window's first message, not a window
 // of its own lying over the progress window's bar (both are centred on the

@@ -12,7 +12,6 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/progdlg.h>
-#include <wx/timer.h>
 
 #include <fstream>
 #include <memory>
@@ -269,24 +268,6 @@ TEST_F(AppWiringTest, DeletingTaggedEntriesShowsProgressAndDeletes) {
   EXPECT_EQ(journal.size(), 21u);
 }
 
-// Closes every modal dialog as soon as it is up, as its Close or Cancel
-// button does, and keeps its title.
-class tcModalCloser : public wxTimer {
- public:
-  tcModalCloser() { Start(20); }
-  ~tcModalCloser() override { Stop(); }
-  void Notify() override {
-    for (wxWindow* w : wxTopLevelWindows)
-      if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal()) {
-        closed.push_back(dialog->GetTitle().ToStdWstring());
-        wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-        click.SetEventObject(dialog);
-        dialog->GetEventHandler()->ProcessEvent(click);
-      }
-  }
-  std::vector<std::wstring> closed;
-};
-
 wxGenericProgressDialog* ShownProgressWindow() {
   for (wxWindow* w : wxTopLevelWindows)
     if (auto* dialog = dynamic_cast<wxGenericProgressDialog*>(w); dialog && w->IsShown()) return dialog;
@@ -311,7 +292,7 @@ TEST_F(AppWiringTest, AProgressWindowGoesAtTheEndWithoutWaitingForTheUser) {
   tApp()->SetNoUserInteraction(false);
   for (int style : {7, 15, 227, 231, 237, 239}) {
     SCOPED_TRACE("style " + std::to_string(style));
-    tcModalCloser closer;
+    uitest::ModalAnswers closer({});  // any modal window is cancelled and noted
     {
       tcProgressDialog progress;
       progress.Init(L"Saving", std::wstring(107, L' '), 100, style);
@@ -325,7 +306,7 @@ TEST_F(AppWiringTest, AProgressWindowGoesAtTheEndWithoutWaitingForTheUser) {
       EXPECT_EQ(ShownProgressWindow(), nullptr) << "the window stayed up at the end";
     }
     wxTheApp->ProcessIdle();  // destroys the closed window
-    EXPECT_TRUE(closer.closed.empty()) << "the end waited in a modal window: " << closer.closed.size();
+    EXPECT_TRUE(closer.titles.empty()) << "the end waited in a modal window: " << closer.titles.size();
   }
 }
 

@@ -147,9 +147,12 @@ tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstrin
   tsAuthSession record;
   tcDocument* doc = tServedDocument();
   if (!doc) return record;
-  // Names differing only in letter case share one back-off.
-  const std::wstring userKey = tStrToLower(userName);
+  // A name is closed only for the address its failures came from (names
+  // differing only in letter case alike): a stranger elsewhere cannot lock
+  // its user out. The address alone is closed after failures for many
+  // names (spraying).
   const std::wstring addressKey = tFromUTF8(address);
+  const std::wstring userKey = tStrToLower(userName) + L'\n' + addressKey;
   {
     tcMutexLocker guard(m_Mutex);
     const auto now = m_Now();

@@ -160,9 +160,10 @@ class tcPlovServer {
 
   // Sessions. A logon takes as long for an unknown user as for a wrong
   // password (a stand-in hash of the same strength is checked). Failed
-  // logons close the address and the user name for a while (see
-  // LogonBackoff.h); a logon while either is closed fails at once, with
-  // the seconds to wait in *retryAfter.
+  // logons close the user name from that address, and after more of them
+  // (for any names) the address, for a while (see LogonBackoff.h); a logon
+  // while either is closed fails at once, with the seconds to wait in
+  // *retryAfter.
   // A right password is refused too while the user has m_MaxSessionsPerUser
   // sessions or the server m_MaxSessions (idle ones ended first): *refusal
   // then says so.
@@ -231,8 +232,12 @@ class tcPlovServer {
   bool SaveDocument();
 
   // Search.
+  // At most kMaxSearchResults hits (ServerSearch.h) are rendered into the
+  // lists: the exact ones, then the best others; *truncated says whether
+  // more were found.
   bool Search(const std::wstring& sessionID, const tsServerSearchRequest& request, std::wstring& query,
-              std::vector<tsServerSearchHit>& exact, std::vector<tsServerSearchHit>& inexact);
+              std::vector<tsServerSearchHit>& exact, std::vector<tsServerSearchHit>& inexact,
+              bool* truncated = nullptr);
   std::wstring SearchByID(const std::wstring& sessionID, uint32_t id);
 
   bool m_bGuestAllowEntryList = false;
@@ -302,6 +307,7 @@ class tcPlovServer {
   std::map<uint32_t, tsCheckout> m_Checkouts;
   std::map<int, std::string> m_StandInHashes;  // by iteration count
   tcLogonBackoff m_AddressBackoff{10, std::chrono::seconds(1), std::chrono::minutes(15)};
+  // Keyed on the user name (in lower case) and the address together.
   tcLogonBackoff m_UserBackoff{5, std::chrono::seconds(1), std::chrono::minutes(5)};
   tcMutex m_Mutex;
 };

@@ -6,14 +6,23 @@
 // idle clients hold no thread. Every event disarms its connection until
 // it is handed back (EPOLLONESHOT), so one thread at a time works on it; a
 // housekeeping thread ends connections past their time.
+//
+// Heavy requests (tcServer::RequestCost) run a few at a time within a
+// memory budget; the others wait in a queue, holding no worker, and a
+// worker that finishes one (or is woken for the queue) runs the next.
+// A new connection past a cap takes the place of the oldest connection no
+// worker runs (fair admission), so a flood of slow or idle connections
+// from one place does not lock the others out.
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <malloc.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +30,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -38,6 +48,7 @@ enum class teState {
   Busy,   // with a worker
   Write,  // sending the rest of a reply
   Drain,  // reply sent, the connection closes: input is read and dropped
+  Queued, // a complete heavy request waiting for its turn
 };
 
 enum class teChunk { Size, Data, DataEnd, Trailer };
@@ -70,6 +81,10 @@ struct tsConn {
   std::string out;  // reply being sent
   size_t outPos = 0;
   bool closeAfterOut = false;
+  size_t replyCounted = 0;  // of out, counted against the memory budget
+
+  bool admitted = false;  // the complete request may run (heavy: its turn came)
+  size_t heavyCost = 0;   // what its run holds of the memory budget
 };
 
 const char* Reason(int status) {
@@ -225,15 +240,30 @@ struct tcPocoHTTPServer::tsImpl {
   uint64_t nextID = 1;
   std::atomic<int> numConns{0};
   std::atomic<size_t> guestBodyBytes{0};
+  int connCap = 0;  // connections at once (tConnectionCap)
+  // Held so that a connection can still be refused politely when no
+  // descriptor is left.
+  int spareFd = -1;
+  // Heavy requests: running, waiting (id and cost, in order) and the bytes
+  // they and the large replies being sent hold of the memory budget.
+  std::mutex admitMutex;
+  int heavyRunning = 0;
+  size_t reserved = 0;
+  size_t replyBytes = 0;
+  std::deque<std::pair<uint64_t, size_t>> waiting;
+  std::atomic<size_t> numWaiting{0};
+  std::atomic<bool> dispatchWanted{false};
+  int dispatchFd = -1;  // wakes a worker for the queue
   // Accepting pauses for a moment when no descriptor is left.
   std::atomic<bool> accepting{true};
   std::atomic<int64_t> resumeAcceptAt{0};
   std::mutex refusalMutex;
-  tClock::time_point lastRefusalLog;
-  long refused = 0;
+  tClock::time_point lastRefusalLog, lastEvictionLog;
+  long refused = 0, evicted = 0;
 
   static constexpr uint64_t kListenKey = 0;
   static constexpr uint64_t kWakeKey = UINT64_MAX;
+  static constexpr uint64_t kDispatchKey = UINT64_MAX - 1;
 
   // ------------------------------------------------------------ the set
 
@@ -256,6 +286,8 @@ struct tcPocoHTTPServer::tsImpl {
     if (c.closed) return;
     c.closed = true;
     Uncount(c);
+    UncountReply(c);
+    if (c.state == teState::Queued) RemoveWaiting(c.id);
     epoll_ctl(epollFd, EPOLL_CTL_DEL, c.fd, nullptr);
     close(c.fd);
     std::lock_guard<std::mutex> lock(mapMutex);
@@ -275,6 +307,164 @@ struct tcPocoHTTPServer::tsImpl {
     refused = 0;
   }
 
+  void NoteEviction() {
+    std::lock_guard<std::mutex> lock(refusalMutex);
+    ++evicted;
+    auto now = tClock::now();
+    if (now - lastEvictionLog < std::chrono::seconds(10)) return;
+    lastEvictionLog = now;
+    kwLog(L"HTTP server on port %d: %ld idle or slow connections closed for new ones", port, evicted);
+    evicted = 0;
+  }
+
+  // Under mapMutex: the oldest connection that no worker holds and that is
+  // idle, slow, sending or closing, of the address (null: of the address
+  // holding most, then of any), its mutex held in lock; null when none.
+  tConn PickVictimLocked(const std::string* address, std::unique_lock<std::mutex>& lock) {
+    std::string top;
+    if (!address) {
+      int most = 0;
+      for (const auto& kv : perAddress)
+        if (kv.second > most) {
+          most = kv.second;
+          top = kv.first;
+        }
+    }
+    const std::string& wanted = address ? *address : top;
+    std::vector<tConn> first, rest;
+    for (const auto& kv : conns) (kv.second->peerHost == wanted ? first : rest).push_back(kv.second);
+    auto older = [](const tConn& a, const tConn& b) { return a->id < b->id; };
+    std::sort(first.begin(), first.end(), older);
+    if (!address) std::sort(rest.begin(), rest.end(), older);
+    for (const std::vector<tConn>* list : {&first, &rest}) {
+      if (address && list == &rest) break;
+      for (const tConn& c : *list) {
+        std::unique_lock<std::mutex> own(c->mutex, std::try_to_lock);
+        if (!own.owns_lock() || c->closed || c->state == teState::Busy || c->state == teState::Queued) continue;
+        lock = std::move(own);
+        return c;
+      }
+    }
+    return tConn();
+  }
+
+  // Answers one waiting client 503 with the spare descriptor's place;
+  // false when there is no spare, or no client took it.
+  bool RefuseWithSpare() {
+    if (spareFd < 0) return false;
+    close(spareFd);
+    spareFd = -1;
+    const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) {
+      const std::string busy = FrameAnswer(503, "Too many connections");
+      size_t pos = 0;
+      SendSome(fd, busy, pos);
+      close(fd);
+    }
+    spareFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    return fd >= 0 && spareFd >= 0;
+  }
+
+  // ------------------------------------------------------------ heavy requests
+
+  // Under admitMutex: whether a heavy request of that cost may start now.
+  // One always may when none runs.
+  bool CanRunLocked(size_t cost) const {
+    if (heavyRunning >= std::max(1, limits.maxHeavy)) return false;
+    return heavyRunning == 0 || reserved + replyBytes + cost <= limits.memoryBudget;
+  }
+
+  // 1: the request runs now; 0: it waits its turn; -1: too many wait.
+  int Admit(tsConn& c, size_t cost) {
+    std::lock_guard<std::mutex> lock(admitMutex);
+    if (waiting.empty() && CanRunLocked(cost)) {
+      ++heavyRunning;
+      reserved += cost;
+      c.heavyCost = cost;
+      c.admitted = true;
+      return 1;
+    }
+    if (waiting.size() >= limits.maxHeavyWaiting) return -1;
+    waiting.emplace_back(c.id, cost);
+    numWaiting = waiting.size();
+    c.state = teState::Queued;
+    c.deadline = tClock::now() + limits.heavyWaitTime;
+    return 0;
+  }
+
+  void RemoveWaiting(uint64_t id) {
+    std::lock_guard<std::mutex> lock(admitMutex);
+    for (auto it = waiting.begin(); it != waiting.end(); ++it)
+      if (it->first == id) {
+        waiting.erase(it);
+        break;
+      }
+    numWaiting = waiting.size();
+    dispatchWanted = true;
+  }
+
+  // A heavy request's run ended: its cost is free again, and the memory
+  // of the last one goes back to the system.
+  void ReleaseHeavy(size_t cost) {
+    bool last;
+    {
+      std::lock_guard<std::mutex> lock(admitMutex);
+      --heavyRunning;
+      reserved -= std::min(reserved, cost);
+      last = heavyRunning == 0 && waiting.empty();
+    }
+    dispatchWanted = true;
+    if (last) malloc_trim(0);
+  }
+
+  void CountReply(tsConn& c) {
+    if (c.out.size() <= tcServer::kLightRequestBytes) return;
+    c.replyCounted = c.out.size();
+    std::lock_guard<std::mutex> lock(admitMutex);
+    replyBytes += c.replyCounted;
+  }
+
+  void UncountReply(tsConn& c) {
+    if (!c.replyCounted) return;
+    {
+      std::lock_guard<std::mutex> lock(admitMutex);
+      replyBytes -= std::min(replyBytes, c.replyCounted);
+    }
+    c.replyCounted = 0;
+    dispatchWanted = true;
+  }
+
+  // Runs the waiting heavy requests whose turn has come, on this thread.
+  // Called holding no connection.
+  void RunQueued() {
+    while (!stopping) {
+      uint64_t id;
+      size_t cost;
+      {
+        std::lock_guard<std::mutex> lock(admitMutex);
+        if (waiting.empty() || !CanRunLocked(waiting.front().second)) return;
+        id = waiting.front().first;
+        cost = waiting.front().second;
+        waiting.pop_front();
+        numWaiting = waiting.size();
+        ++heavyRunning;
+        reserved += cost;
+      }
+      bool ran = false;
+      if (tConn c = Find(id)) {
+        std::lock_guard<std::mutex> own(c->mutex);
+        if (!c->closed && c->state == teState::Queued) {
+          c->heavyCost = cost;
+          c->admitted = true;
+          c->state = teState::Body;  // complete: on to its run
+          Advance(*c);
+          ran = true;
+        }
+      }
+      if (!ran) ReleaseHeavy(cost);
+    }
+  }
+
   // ------------------------------------------------------------ accepting
 
   void Accept() {
@@ -285,7 +475,13 @@ struct tcPocoHTTPServer::tsImpl {
       if (fd < 0) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-          // No descriptor left: the housekeeper takes connections again soon.
+          // No descriptor left: the spare one makes room to tell one client
+          // so, then the next; without it the housekeeper takes connections
+          // again soon.
+          if ((errno == EMFILE || errno == ENFILE) && RefuseWithSpare()) {
+            NoteRefusal("no descriptors left");
+            continue;
+          }
           resumeAcceptAt = (tClock::now() + std::chrono::milliseconds(100)).time_since_epoch().count();
           accepting = false;
           NoteRefusal("no descriptors left");
@@ -303,20 +499,32 @@ struct tcPocoHTTPServer::tsImpl {
       c->deadline = tClock::now() + limits.idleTime;
       const char* refusal = nullptr;
       {
-        std::lock_guard<std::mutex> lock(mapMutex);
-        int& count = perAddress[host];
-        if ((int)conns.size() >= limits.maxConnections)
-          refusal = "too many connections";
-        else if (count >= limits.maxPerAddress)
-          refusal = "too many connections from one address";
-        if (refusal) {
-          if (count == 0) perAddress.erase(host);
-        } else {
-          ++count;
-          c->id = nextID++;
-          conns.emplace(c->id, c);
-          numConns = (int)conns.size();
+        // Past a cap the oldest connection no worker runs gives way: of the
+        // same address past its own cap, else of the address holding most.
+        tConn victim;
+        std::unique_lock<std::mutex> victimLock;
+        {
+          std::lock_guard<std::mutex> lock(mapMutex);
+          auto a = perAddress.find(host);
+          const bool over = a != perAddress.end() && a->second >= limits.maxPerAddress;
+          const bool full = (int)conns.size() >= connCap;
+          if (over || full) {
+            victim = PickVictimLocked(over ? &host : nullptr, victimLock);
+            if (!victim) refusal = over ? "too many connections from one address" : "too many connections";
+          }
         }
+        if (victim) {
+          Close(*victim);
+          victimLock.unlock();
+          NoteEviction();
+        }
+      }
+      if (!refusal) {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        ++perAddress[host];
+        c->id = nextID++;
+        conns.emplace(c->id, c);
+        numConns = (int)conns.size();
       }
       if (refusal) {
         std::string busy = FrameAnswer(503, "Too many connections");
@@ -365,6 +573,7 @@ struct tcPocoHTTPServer::tsImpl {
   // Answers with the frame's own error and closes once it is sent.
   void Refuse(tsConn& c, int status, const char* info) {
     Uncount(c);
+    UncountReply(c);
     c.out = FrameAnswer(status, info);
     c.outPos = 0;
     c.closeAfterOut = true;
@@ -384,6 +593,7 @@ struct tcPocoHTTPServer::tsImpl {
   }
 
   void AfterReply(tsConn& c) {
+    UncountReply(c);
     c.out.clear();
     c.outPos = 0;
     if (c.closeAfterOut) {
@@ -487,6 +697,15 @@ struct tcPocoHTTPServer::tsImpl {
         if (c.peerEnded) return Close(c);
         return Arm(c, EPOLLIN | EPOLLRDHUP);
       }
+      if (!c.admitted) {
+        const size_t cost = server->RequestCost(c.request);
+        const int turn = cost ? Admit(c, cost) : 1;
+        if (turn == 0) return;  // run by a worker once its turn comes
+        if (turn < 0) {
+          NoteRefusal("too many large requests waiting");
+          return Refuse(c, 503, "Server busy: too many large requests under way");
+        }
+      }
       Run(c);
       if (c.closed) return;
       if (!SendSome(c.fd, c.out, c.outPos)) return Close(c);
@@ -495,6 +714,7 @@ struct tcPocoHTTPServer::tsImpl {
         c.deadline = tClock::now() + limits.sendTime;
         return Arm(c, EPOLLOUT);
       }
+      UncountReply(c);
       c.out.clear();
       c.outPos = 0;
       if (c.closeAfterOut) return AfterReply(c);
@@ -686,6 +906,13 @@ struct tcPocoHTTPServer::tsImpl {
       kwLogError(L"Server request failed");
       status = 500;
     }
+    c.admitted = false;
+    if (c.heavyCost) {
+      // What the run built is gone but for the reply.
+      c.request = tsServerRequest();
+      ReleaseHeavy(c.heavyCost);
+      c.heavyCost = 0;
+    }
     if (status == 500)
       c.out = Compose(500, "text/plain", "Internal server error", c.keepAlive, c.headOnly);
     else if (!handled)
@@ -694,6 +921,7 @@ struct tcPocoHTTPServer::tsImpl {
       c.out = Compose(reply.GetStatus(), reply.GetContentType(), reply.TakeBody(), c.keepAlive, c.headOnly);
     c.outPos = 0;
     c.closeAfterOut = !c.keepAlive;
+    CountReply(c);
     Uncount(c);
     c.request = tsServerRequest();
   }
@@ -714,12 +942,21 @@ struct tcPocoHTTPServer::tsImpl {
       if (ev.data.u64 == kWakeKey) continue;  // the stop
       if (ev.data.u64 == kListenKey) {
         Accept();
-        continue;
+      } else if (ev.data.u64 == kDispatchKey) {
+        uint64_t count;
+        ssize_t r = read(dispatchFd, &count, sizeof count);
+        (void)r;
+        epoll_event again{};
+        again.events = EPOLLIN | EPOLLONESHOT;
+        again.data.u64 = kDispatchKey;
+        epoll_ctl(epollFd, EPOLL_CTL_MOD, dispatchFd, &again);
+        dispatchWanted = true;
+      } else if (tConn c = Find(ev.data.u64)) {
+        std::lock_guard<std::mutex> own(c->mutex);
+        OnEvent(*c, ev.events);
       }
-      tConn c = Find(ev.data.u64);
-      if (!c) continue;
-      std::lock_guard<std::mutex> own(c->mutex);
-      OnEvent(*c, ev.events);
+      // A heavy request ended, or a large reply went: the next one's turn.
+      if (numWaiting && dispatchWanted.exchange(false)) RunQueued();
     }
   }
 
@@ -737,6 +974,13 @@ struct tcPocoHTTPServer::tsImpl {
         accepting = true;
         ArmListener();
       }
+      // A turn freed where no worker saw it (a connection this thread
+      // ended): a worker looks at the queue.
+      if (numWaiting && dispatchWanted) {
+        uint64_t one = 1;
+        ssize_t w = write(dispatchFd, &one, sizeof one);
+        (void)w;
+      }
       std::vector<tConn> all;
       {
         std::lock_guard<std::mutex> lock(mapMutex);
@@ -751,7 +995,11 @@ struct tcPocoHTTPServer::tsImpl {
           Refuse(*c, 408, "Request head not received in time");
         else if (c->state == teState::Body)
           Refuse(*c, 408, "Request body not received in time");
-        else
+        else if (c->state == teState::Queued) {
+          RemoveWaiting(c->id);
+          NoteRefusal("a large request waited too long for its turn");
+          Refuse(*c, 503, "Server busy: too many large requests under way");
+        } else
           Close(*c);  // idle, or a reply or a closing that did not end
       }
     }
@@ -792,7 +1040,11 @@ int Listen(const std::string& address, int port, std::string& error) {
       error = strerror(errno);
       continue;
     }
-    // No address reuse: a port in use is refused.
+    // The address is reused: a server started again on its port binds at
+    // once, though connections of the last run still wait out their close.
+    // A port another socket listens on is still refused.
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 1024) != 0) {
       error = strerror(errno);
       close(fd);
@@ -804,6 +1056,22 @@ int Listen(const std::string& address, int port, std::string& error) {
 }
 
 }  // namespace
+
+int tConnectionCap(int wanted, long long descriptorLimit) {
+  const long long room = std::max<long long>(16, descriptorLimit - kReservedDescriptors);
+  return (int)std::min<long long>(wanted, room);
+}
+
+long long tRaiseDescriptorLimit() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return 1024;
+  if (files.rlim_cur < files.rlim_max) {
+    rlimit raised = files;
+    raised.rlim_cur = files.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
+  }
+  return files.rlim_cur == RLIM_INFINITY ? (long long)1 << 30 : (long long)files.rlim_cur;
+}
 
 bool tcPocoHTTPServer::StartServer() {
   if (m_pImpl) return true;
@@ -817,6 +1085,14 @@ bool tcPocoHTTPServer::StartServer() {
   std::unique_ptr<tsImpl> impl(new tsImpl);
   impl->server = m_pServer;
   impl->limits = m_Limits;
+  // Every connection is a descriptor: as many as the system lets the
+  // process have, less a reserve for the rest of the program.
+  const long long descriptors = tRaiseDescriptorLimit();
+  impl->connCap = tConnectionCap(m_Limits.maxConnections, descriptors);
+  if (impl->connCap < m_Limits.maxConnections)
+    kwLog(L"HTTP server on port %d: %d connections at most (%lld descriptors)", m_nPort, impl->connCap, descriptors);
+  impl->spareFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  impl->dispatchFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   impl->loopbackOnly = IsLoopbackAddress(m_sAddress);
   impl->listenFd = fd;
   sockaddr_storage sa;
@@ -833,10 +1109,13 @@ bool tcPocoHTTPServer::StartServer() {
   ev.events = EPOLLIN;
   ev.data.u64 = tsImpl::kWakeKey;
   ok = ok && epoll_ctl(impl->epollFd, EPOLL_CTL_ADD, impl->wakeFd, &ev) == 0;
+  ev.events = EPOLLIN | EPOLLONESHOT;
+  ev.data.u64 = tsImpl::kDispatchKey;
+  ok = ok && impl->dispatchFd >= 0 && epoll_ctl(impl->epollFd, EPOLL_CTL_ADD, impl->dispatchFd, &ev) == 0;
   if (!ok) {
     kwLogError(L"HTTP server on port %d: %hs", m_nPort, strerror(errno));
-    if (impl->epollFd >= 0) close(impl->epollFd);
-    if (impl->wakeFd >= 0) close(impl->wakeFd);
+    for (int extra : {impl->epollFd, impl->wakeFd, impl->dispatchFd, impl->spareFd})
+      if (extra >= 0) close(extra);
     close(fd);
     return false;
   }
@@ -868,6 +1147,8 @@ void tcPocoHTTPServer::StopServer() {
   close(p->listenFd);
   close(p->epollFd);
   close(p->wakeFd);
+  close(p->dispatchFd);
+  if (p->spareFd >= 0) close(p->spareFd);
   m_pImpl.reset();
 }
 
@@ -878,3 +1159,19 @@ int tcPocoHTTPServer::GetPort() const { return m_pImpl ? m_pImpl->port : m_nPort
 int tcPocoHTTPServer::GetNumConnections() const { return m_pImpl ? m_pImpl->numConns.load() : 0; }
 
 size_t tcPocoHTTPServer::GetGuestBodyBytes() const { return m_pImpl ? m_pImpl->guestBodyBytes.load() : 0; }
+
+int tcPocoHTTPServer::GetConnectionCap() const { return m_pImpl ? m_pImpl->connCap : 0; }
+
+int tcPocoHTTPServer::GetHeavyRunning() const {
+  if (!m_pImpl) return 0;
+  std::lock_guard<std::mutex> lock(m_pImpl->admitMutex);
+  return m_pImpl->heavyRunning;
+}
+
+size_t tcPocoHTTPServer::GetHeavyWaiting() const { return m_pImpl ? m_pImpl->numWaiting.load() : 0; }
+
+size_t tcPocoHTTPServer::GetBudgetBytes() const {
+  if (!m_pImpl) return 0;
+  std::lock_guard<std::mutex> lock(m_pImpl->admitMutex);
+  return m_pImpl->reserved + m_pImpl->replyBytes;
+}

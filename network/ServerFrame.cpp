@@ -12,6 +12,16 @@ const std::string* tsServerRequest::Header(const std::string& name) const {
 
 // ---------------------------------------------------------------- server
 
+size_t tcServer::ParseCost(const tsServerRequest& request) {
+  const size_t bytes = request.body.size() + request.target.size();
+  if (bytes <= kLightRequestBytes) return 0;
+  // Read into wide text, copied a few times on the way (parameters,
+  // results, the reply); every value a node of the tree of some hundred
+  // bytes, however short its text. Parameters hold 200,000 values at most.
+  const size_t values = std::min<size_t>(bytes / 2, 200000);
+  return bytes * 32 + values * 700;
+}
+
 tcServer::~tcServer() { DeleteAllRequestHandlers(); }
 
 bool tcServer::handleRequest(const tsServerRequest& request, tcServerResponse* response) {

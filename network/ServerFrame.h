@@ -134,6 +134,17 @@ class tcServer {
   // A few MiB: any request of anyone.
   static constexpr size_t kMaxBodyDefault = 4u << 20;
 
+  // The memory a complete request (head and body, nothing run yet) will
+  // take while it runs, as a rough upper estimate in bytes; 0 for a light
+  // one. Heavy requests run a few at a time within the listener's memory
+  // budget (tsListenerLimits). The frame's estimate covers reading the
+  // parameters; a server adds what its expensive routes build.
+  virtual size_t RequestCost(const tsServerRequest& request) const { return ParseCost(request); }
+  // The frame's part: bodies and targets above kLightRequestBytes, counted
+  // as the text and the tree read from it may grow.
+  static size_t ParseCost(const tsServerRequest& request);
+  static constexpr size_t kLightRequestBytes = 16u << 10;
+
  private:
   struct tsRoute {
     std::regex pattern;
@@ -161,6 +172,12 @@ struct tsListenerLimits {
   size_t bodyBytesPerSecond = 64u << 10;
   // Sending a reply the client does not take.
   std::chrono::milliseconds sendTime{30000};
+  // Connections at once: at most this, and at most what the descriptors
+  // allow (tConnectionCap). A new connection past either cap, or past
+  // maxPerAddress for its address, takes the place of the oldest one of
+  // the address holding most (its own, past maxPerAddress) that no worker
+  // is running: idle, slow or not reading its reply. Only when every one
+  // of them is running is the newcomer answered 503 and closed.
   int maxConnections = 2048;
   int maxPerAddress = 128;
   // The bodies of requests taken at the limit for anyone (a body limit of
@@ -168,10 +185,32 @@ struct tsListenerLimits {
   // whose body would pass it is answered 503 and closed, so slow senders
   // of large bodies do not hold the memory of many.
   size_t maxGuestBodyBytes = 64u << 20;
+  // Heavy requests (tcServer::RequestCost above 0) run at most maxHeavy at
+  // once, and only while their costs and the replies being sent (those
+  // above kLightRequestBytes) stay within memoryBudget together; one that
+  // alone passes the budget runs alone. The others wait, holding no worker,
+  // in the order they came, at most maxHeavyWaiting of them and each at
+  // most heavyWaitTime; past either they are answered 503. Memory is given
+  // back to the system when the last heavy request ends.
+  int maxHeavy = 4;
+  size_t memoryBudget = 512u << 20;
+  size_t maxHeavyWaiting = 256;
+  std::chrono::milliseconds heavyWaitTime{30000};
   int workers = 32;
   size_t maxQueued = 1024;  // complete requests waiting for a worker
   int maxRequestsPerConnection = 10000;
 };
+
+// Descriptors kept for the rest of the process (files a save writes,
+// database connections, logs) when the connection cap is derived from the
+// descriptor limit.
+constexpr int kReservedDescriptors = 256;
+// The connection cap for a descriptor limit: the wanted cap, but no more
+// than the limit less the reserve (that at least 16).
+int tConnectionCap(int wanted, long long descriptorLimit);
+// Raises the process's soft limit of open descriptors to its hard limit;
+// the soft limit afterwards.
+long long tRaiseDescriptorLimit();
 
 // The HTTP listener of one server.
 class tcPocoHTTPServer {
@@ -199,6 +238,13 @@ class tcPocoHTTPServer {
   int GetNumConnections() const;
   // The bytes of bodies counted against maxGuestBodyBytes now (for tests).
   size_t GetGuestBodyBytes() const;
+  // The connection cap in force (see tsListenerLimits; 0 when stopped).
+  int GetConnectionCap() const;
+  // Heavy requests running and waiting now, and the bytes counted against
+  // the memory budget (for tests and status).
+  int GetHeavyRunning() const;
+  size_t GetHeavyWaiting() const;
+  size_t GetBudgetBytes() const;
 
   // Longest body any server takes (after authentication, see MaxBody).
   static constexpr size_t kMaxBody = 64u << 20;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "common/Services.h"
 #include "fendcore/base/Text.h"
@@ -36,6 +37,21 @@ class tcZVServer : public tcServer {
     if (session && m_pLogic->HasSession(tFromUTF8(*session))) return tcPocoHTTPServer::kMaxBody;
     return tcServer::kMaxBodyDefault;
   }
+  // The searches, the entry lists and loads of many entries build replies
+  // as large as the document: heavy, whatever their parameters.
+  size_t RequestCost(const tsServerRequest& request) const override {
+    size_t cost = ParseCost(request);
+    const std::string& t = request.target;
+    bool heavy = t.compare(0, 4, "/?j=") == 0 || t.compare(0, 8, "/search/") == 0 || t.compare(0, 4, "/?q=") == 0;
+    if (!heavy && (t.compare(0, 9, "/jsonrpc/") == 0 || t.compare(0, 5, "/api/") == 0)) {
+      static const std::set<std::wstring> kHeavy = {
+          L"Search",      L"io.EntryLists", L"EntryLists", L"EntryList", L"entrylist", L"io.LoadEntries",
+          L"io.GetDocumentConstructionData", L"io.PollForUpdates"};
+      heavy = kHeavy.count(tRPCMethodName(t)) > 0;
+    }
+    return heavy ? cost + kHeavyRouteCost : cost;
+  }
+  static constexpr size_t kHeavyRouteCost = 32u << 20;
 
  private:
   tcPlovServer* m_pLogic;
@@ -145,6 +161,8 @@ int tDocServerPort() { return s_DocHTTP ? s_DocHTTP->GetPort() : 0; }
 std::string tDocServerAddress() { return s_DocHTTP ? s_DocHTTP->GetAddress() : std::string(); }
 
 int tDocServerConnections() { return s_DocHTTP ? s_DocHTTP->GetNumConnections() : 0; }
+
+tcPocoHTTPServer* tDocServerListener() { return s_DocHTTP.get(); }
 
 tcPlovServer* tDocServerLogic() { return s_DocLogic; }
 

@@ -33,6 +33,9 @@ bool tDocServerStopping();
 int tDocServerPort();
 std::string tDocServerAddress();
 int tDocServerConnections();
+// The document server's listener (null when stopped; for tests and status).
+class tcPocoHTTPServer;
+tcPocoHTTPServer* tDocServerListener();
 // The logic object of the running document server (null when stopped).
 tcPlovServer* tDocServerLogic();
 // Every logic object created since start-up, in order (either kind).

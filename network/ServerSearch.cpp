@@ -136,7 +136,9 @@ std::unique_ptr<tcStyles> ReorderedStyles(tcDocument* doc, const std::vector<tcE
 // ---------------------------------------------------------------- "Search"
 
 bool tcPlovServer::Search(const std::wstring& sessionID, const tsServerSearchRequest& request, std::wstring& query,
-                          std::vector<tsServerSearchHit>& exact, std::vector<tsServerSearchHit>& inexact) {
+                          std::vector<tsServerSearchHit>& exact, std::vector<tsServerSearchHit>& inexact,
+                          bool* truncated) {
+  if (truncated) *truncated = false;
   tcDocument* doc = tServedDocument();
   if (!doc) return false;
   if (!ReadAllowed(doc, sessionID, false)) return false;
@@ -194,21 +196,29 @@ bool tcPlovServer::Search(const std::wstring& sessionID, const tsServerSearchReq
   std::vector<bool> hidden(languages.size(), false);
 
   auto started = std::chrono::steady_clock::now();
+  // The hits first, without their HTML: only the ones sent are rendered.
+  struct tsFound {
+    tcEntry* entry;
+    tsServerSearchHit record;
+  };
+  std::vector<tsFound> foundExact, foundInexact;
+  auto hitsOf = [&](tcEntry* entry, std::vector<tsSearchResult>& hits) {
+    hits.clear();
+    if (!tSearch(query, entry, hits, ctx)) return false;
+    limits.DropHiddenHits(hits);
+    return !hits.empty();
+  };
+  std::vector<tsSearchResult> hits;
   for (int s = 0; s < doc->GetNumSections(); ++s) {
     tcLanguage* section = doc->GetSection(s);
     for (int i = 0; i < section->GetNumEntries(); ++i) {
       tcEntry* entry = section->GetEntry(i);
       if (!entry || (io && !io->IsNodeLoaded(entry))) continue;
       if (filter && !filter->Pass(entry, nullptr)) continue;
-      std::vector<tsSearchResult> hits;
-      if (!tSearch(query, entry, hits, ctx)) continue;
-      limits.DropHiddenHits(hits);
-      if (hits.empty()) continue;
+      if (!hitsOf(entry, hits)) continue;
       tsServerSearchHit record;
       record.idEntry = entry->GetID();
-      std::vector<tsHighlight> highlights;
       for (const tsSearchResult& hit : hits) {
-        highlights.push_back(tSearchHitHighlight(hit));
         for (const tsTermLanguage& t : languages) {
           if (!t.element || !t.attribute || !hit.pNode || hit.pNode->GetElement() != t.element ||
               hit.pAttr != t.attribute)
@@ -229,17 +239,39 @@ bool tcPlovServer::Search(const std::wstring& sessionID, const tsServerSearchReq
           renderMasks.AddCondition(own(new tcMaskConditionElement(languages[m].element)));
         }
       }
-      std::string html;
-      Render(html, entry, limits, &highlights, &renderMasks, true, styles.get());
-      record.html = tFromUTF8(html);
-      (record.exact ? exact : inexact).push_back(std::move(record));
+      (record.exact ? foundExact : foundInexact).push_back(tsFound{entry, record});
     }
   }
+  std::stable_sort(foundInexact.begin(), foundInexact.end(),
+                   [](const tsFound& a, const tsFound& b) { return a.record.score > b.record.score; });
+  // Exact hits first, then the best of the others, as many as one reply
+  // carries.
+  size_t rendered = 0, htmlBytes = 0;
+  bool full = false;
+  for (std::vector<tsFound>* found : {&foundExact, &foundInexact}) {
+    for (tsFound& f : *found) {
+      if (rendered >= kMaxSearchResults || htmlBytes >= kMaxSearchHTMLBytes) {
+        full = true;
+        break;
+      }
+      hitsOf(f.entry, hits);
+      std::vector<tsHighlight> highlights;
+      for (const tsSearchResult& hit : hits) highlights.push_back(tSearchHitHighlight(hit));
+      std::string html;
+      Render(html, f.entry, limits, &highlights, &renderMasks, true, styles.get());
+      htmlBytes += html.size();
+      ++rendered;
+      f.record.html = tFromUTF8(html);
+      (f.record.exact ? exact : inexact).push_back(std::move(f.record));
+    }
+  }
+  if (truncated) *truncated = full;
   long long ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-  tServerLog(L"SEARCH[%ls]:TOOK:%lldms", tServerLogCut(query).c_str(), ms);
-  std::stable_sort(inexact.begin(), inexact.end(),
-                   [](const tsServerSearchHit& a, const tsServerSearchHit& b) { return a.score > b.score; });
+  tServerLog(L"SEARCH[%ls]:TOOK:%lldms%ls", tServerLogCut(query).c_str(), ms,
+             full ? (L" (" + std::to_wstring(foundExact.size() + foundInexact.size()) + L" found, " +
+                     std::to_wstring(rendered) + L" sent)").c_str()
+                  : L"");
   return true;
 }
 
@@ -277,10 +309,13 @@ void SearchMethod(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
     }
   std::wstring query;
   std::vector<tsServerSearchHit> exact, inexact;
-  if (!m->m_pPlovServer->Search(tRequestSessionID(p), request, query, exact, inexact)) return;
+  bool truncated = false;
+  if (!m->m_pPlovServer->Search(tRequestSessionID(p), request, query, exact, inexact, &truncated)) return;
+  // The counts are those of the lists sent; "truncated" says more were found.
   result.put(L"num_matches", std::to_wstring(exact.size() + inexact.size()));
   result.put(L"num_matches_exact", std::to_wstring(exact.size()));
   result.put(L"num_matches_inexact", std::to_wstring(inexact.size()));
+  if (truncated) result.put(L"truncated", L"true");
   auto list = [](const std::vector<tsServerSearchHit>& hits) {
     tcPTree out;
     for (const tsServerSearchHit& h : hits) {
@@ -366,13 +401,18 @@ class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler {
         }
       }
     }
+    // As many as one reply carries, headword matches first.
+    if (found.size() > kMaxSearchResults) found.resize(kMaxSearchResults);
     tServerEnsureLoaded(doc, found);
     tcReadersWriterReadLock lock(doc->GetLock());
+    size_t htmlBytes = 0;
     for (uint32_t id : found) {
+      if (htmlBytes >= kMaxSearchHTMLBytes) break;
       tcEntry* e = tServerFindEntry(doc, id);
       if (!e) continue;  // gone meanwhile
       std::string html;
       if (!Render(html, e, limits, nullptr, nullptr, false, nullptr)) continue;
+      htmlBytes += html.size();
       out << "<div class=\"result\">" << html << "</div>";
     }
     return true;
@@ -413,6 +453,7 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
     std::wstring query = hasQuery ? tFromUTF8(rest.substr(3)) : std::wstring();
     // By id: the entries are found again after the load, under another lock.
     std::vector<std::vector<uint32_t>> perSection;
+    std::vector<size_t> numFound;
     std::vector<uint32_t> toLoad;
     // Read without a logon only where the document has no user management:
     // every field is shown.
@@ -431,22 +472,31 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
         out << "<p>Log-on required</p></body></html>";
         return true;
       }
+      // The page shows as many entries as one reply carries; each section
+      // says how many it found.
       for (int s = 0; s < doc->GetNumSections(); ++s) {
         perSection.emplace_back();
         for (tcEntry* e : doc->GetSection(s)->FindEntries(query)) perSection.back().push_back(e->GetID());
+        numFound.push_back(perSection.back().size());
+        const size_t room = kMaxSearchResults - std::min(kMaxSearchResults, toLoad.size());
+        if (perSection.back().size() > room) perSection.back().resize(room);
         toLoad.insert(toLoad.end(), perSection.back().begin(), perSection.back().end());
       }
     }
     tServerEnsureLoaded(doc, toLoad);
     tcReadersWriterReadLock lock(doc->GetLock());
-    for (const auto& entries : perSection) {
-      out << "<p>Results in section: " << entries.size() << "</p>";
+    size_t htmlBytes = 0;
+    for (size_t s = 0; s < perSection.size(); ++s) {
+      const auto& entries = perSection[s];
+      out << "<p>Results in section: " << numFound[s] << "</p>";
       for (uint32_t id : entries) {
+        if (htmlBytes >= kMaxSearchHTMLBytes) break;
         std::string html;
         tcEntry* e = tServerFindEntry(doc, id);
-        if (e && Render(html, e, limits, nullptr, nullptr, false, nullptr))
+        if (e && Render(html, e, limits, nullptr, nullptr, false, nullptr)) {
+          htmlBytes += html.size();
           out << html;
-        else
+        } else
           out << "<p><i>Sorry, there was a problem loading the entry. Please try again later.</i></p>";
       }
     }

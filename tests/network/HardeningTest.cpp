@@ -1,18 +1,21 @@
 // The document server against hostile requests: parameters nested deep or
-// large, bodies too large to take from anyone who has not logged on, and a
-// thousand slow connections; after each the server answers the next
-// request.
+// large, bodies too large to take from anyone who has not logged on, a
+// thousand slow connections from many addresses and from one at the usual
+// descriptor limit, and many heavy requests at once; after each the server
+// answers the next request.
 #include "ServerFixture.h"
 
 #include <atomic>
 
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "RawClient.h"
+#include "network/ServerFrame.h"
 
 namespace {
 
@@ -188,6 +191,110 @@ TEST_F(HardeningTest, AThousandSlowConnectionsLeaveOthersAnswered) {
   tcRawClient again(m_port);
   again.Send("GET /jsonrpc/ServerStatus/%7B%7D HTTP/1.1\r\n\r\n");
   EXPECT_EQ(200, tcRawClient::Status(again.ReadResponse(std::chrono::seconds(1))));
+}
+
+// The descriptor limit the process starts with (1,024 here) is raised to
+// the hard one when the server starts, and the connection cap follows it.
+// 1,000 slow and 300 idle connections from one loopback address (where
+// every local client is 127.0.0.1) leave another local client answered
+// within 2 s: newcomers take the places of the oldest slow ones.
+TEST_F(HardeningTest, SlowConnectionsAtTheDefaultDescriptorLimitLeaveOthersAnswered) {
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_max != RLIM_INFINITY && files.rlim_max < 3000)
+    GTEST_SKIP() << "this process may open only " << files.rlim_max << " files";
+  files.rlim_cur = 1024;
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &files));
+  tStopPlovServer();
+  ASSERT_TRUE(tStartPlovServer(false));
+  m_port = tDocServerPort();
+  getrlimit(RLIMIT_NOFILE, &files);
+  EXPECT_EQ(files.rlim_max, files.rlim_cur) << "the soft limit was not raised at the start";
+  ASSERT_NE(nullptr, tDocServerListener());
+  EXPECT_EQ(tConnectionCap(2048, files.rlim_cur == RLIM_INFINITY ? 1LL << 30 : (long long)files.rlim_cur),
+            tDocServerListener()->GetConnectionCap());
+  std::vector<std::unique_ptr<tcRawClient>> flood;
+  for (int i = 0; i < 1300; ++i) {
+    flood.emplace_back(new tcRawClient(m_port));
+    ASSERT_TRUE(flood.back()->Connected()) << i;
+    if (i < 1000) flood.back()->Send("POST /jsonrpc/ServerStatus/ HTTP/1.1\r\nX-Slow: 1\r\n");
+  }
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    tcRawClient normal(m_port);
+    normal.Send("GET /jsonrpc/ServerStatus/%7B%7D HTTP/1.1\r\n\r\n");
+    const std::string r = normal.ReadResponse(std::chrono::seconds(2));
+    EXPECT_EQ(200, tcRawClient::Status(r)) << "no answer within 2 s beside 1,300 slow connections";
+  }
+  // The flood keeps no more places than one address may hold.
+  EXPECT_LE(tDocServerConnections(), 128 + 3);
+}
+
+
+// 32 heavy requests at once, without a session: searches of a document
+// served without a logon (each finding every one of 20,000 entries) and
+// parameters of 3.8 MB each. They run a few at a time within the memory
+// budget, replies carry at most 200 entries, another client is answered
+// within a second meanwhile, and the memory goes back afterwards.
+TEST_F(HardeningTest, ParallelHeavyRequestsStayWithinTheMemoryBudget) {
+  m_doc.GetUserManager()->SetEnabled(false);  // served without a logon
+  const std::string html(1000, 'h');
+  serverServices->renderEntry = [&html](std::string& out, const tcEntry*, std::vector<tsHighlight>*,
+                                        const tcNodeConditionSet*, bool, const tcStyles*) {
+    out += html;
+    return true;
+  };
+  for (int i = 0; i < 20000; ++i) Entry(m_secB, (L"entry " + std::to_wstring(i)).c_str());
+  const std::string search = "{\"SearchQuery\":\"e\",\"ShowUnapproved\":\"true\"}";
+  const std::string big = "{\"a\":\"" + std::string(3800000, 'x') + "\"}";
+  // One of each first, as the reference for what comes back.
+  tcPTree one = PostRpc("Search", search);
+  EXPECT_EQ(L"200", one.get<std::wstring>(L"result.num_matches", L""));
+  EXPECT_EQ(L"true", one.get<std::wstring>(L"result.truncated", L""));
+  EXPECT_EQ(200u, one.get_child(L"result.matches_inexact", tcPTree()).size());
+  const long long before = testsupport::ProcessMemory().now;
+  ASSERT_TRUE(testsupport::ResetPeakMemory()) << "the peak of the process's memory cannot be set back";
+
+  std::atomic<int> ok{0}, busy{0}, other{0};
+  std::vector<std::thread> heavy;
+  for (int i = 0; i < 32; ++i)
+    heavy.emplace_back([&, i] {
+      try {
+        tsHttpReply r = i % 2 ? tHttp(m_port, "POST", "/jsonrpc/Search/", search)
+                              : tHttp(m_port, "POST", "/jsonrpc/ServerStatus/", big);
+        (r.status == 200 ? ok : r.status == 503 ? busy : other)++;
+      } catch (...) {
+        other++;
+      }
+    });
+  // Meanwhile another client is answered within a second, every time.
+  int slowest = 0;
+  for (int i = 0; i < 20; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    tcRawClient light(m_port);
+    light.Send("GET /jsonrpc/CheckAuthSessionID/%7B%7D HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(200, tcRawClient::Status(light.ReadResponse(std::chrono::seconds(1))))
+        << "no answer within a second beside 32 heavy requests";
+    slowest = std::max<int>(slowest, (int)std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - start).count());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  for (std::thread& t : heavy) t.join();
+  const long long peak = testsupport::ProcessMemory().peak;
+  EXPECT_EQ(0, other.load());
+  EXPECT_GE(ok.load(), 16) << busy.load() << " refused as busy";
+  // The ceiling: the budget (512 MiB) and what the clients here hold.
+  EXPECT_LT(peak - before, 1024LL * 1024) << "the process grew by " << (peak - before) / 1024 << " MiB";
+  // The memory goes back once the last heavy request has ended (but for
+  // what the clients' threads here kept of their bodies and replies).
+  long long after = 0;
+  for (int i = 0; i < 100; ++i) {
+    after = testsupport::ProcessMemory().now;
+    if (after - before < 512LL * 1024) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_LT(after - before, 512LL * 1024) << "kept " << (after - before) / 1024 << " MiB after the requests";
+  std::printf("[ measure ] heavy: %d answered, %d busy; peak +%lld MiB, after +%lld MiB; slowest light answer %d ms\n",
+              ok.load(), busy.load(), (peak - before) / 1024, (after - before) / 1024, slowest);
 }
 
 }  // namespace

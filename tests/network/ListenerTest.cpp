@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,20 +17,54 @@
 namespace {
 
 // Answers "<method> <target> <body size>:<first 16 bytes of the body>".
+// Targets under "/heavy" cost heavyCost (see tcServer::RequestCost) and
+// are answered once the gate opens; the requests under way are counted.
 class tcEchoServer : public tcServer {
  public:
   tcEchoServer() {
     struct tcEcho : tcServerRequestHandler {
+      explicit tcEcho(tcEchoServer* server) : m_pServer(server) {}
       bool handleRequest(const tsServerRequest& r, tcServerResponse* out) override {
+        if (r.target.compare(0, 6, "/heavy") == 0) m_pServer->Pass();
         out->SetContentType("text/plain");
         out->GetStream() << r.method << ' ' << r.target << ' ' << r.body.size() << ':' << r.body.substr(0, 16);
         return true;
       }
+      tcEchoServer* m_pServer;
     };
-    AddRequestHandler("^/", new tcEcho);
+    AddRequestHandler("^/", new tcEcho(this));
   }
   size_t MaxBody(const tsServerRequest&) const override { return maxBody; }
+  size_t RequestCost(const tsServerRequest& r) const override {
+    return r.target.compare(0, 6, "/heavy") == 0 ? heavyCost : 0;
+  }
+  // Waits (at most 20 s) until the gate is open.
+  void Pass() {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    ++m_nInside;
+    m_Changed.notify_all();
+    m_Changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_bOpen; });
+    --m_nInside;
+  }
+  void SetOpen(bool open) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_bOpen = open;
+    m_Changed.notify_all();
+  }
+  // Waits (at most 5 s) until n requests are at the gate; the number there.
+  int WaitInside(int n) {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_nInside >= n; });
+    return m_nInside;
+  }
   size_t maxBody = 1024;
+  size_t heavyCost = 1;
+
+ private:
+  std::mutex m_Mutex;
+  std::condition_variable m_Changed;
+  bool m_bOpen = true;
+  int m_nInside = 0;
 };
 
 class ListenerTest : public ::testing::Test {
@@ -276,7 +312,11 @@ TEST_F(ListenerTest, BodiesOfAnyoneTogetherAreCapped) {
   EXPECT_EQ(200, tcRawClient::Status(next.ReadResponse()));
 }
 
-TEST_F(ListenerTest, ConnectionsPerAddressAndInAllAreCapped) {
+// Past a cap a newcomer takes the place of the oldest connection no worker
+// runs: of its own address past the cap per address, else of the address
+// holding most. So one address flooding with idle or slow connections
+// turns no other client away.
+TEST_F(ListenerTest, ANewcomerTakesThePlaceOfTheOldestIdleConnection) {
   tsListenerLimits limits = Small();
   limits.maxPerAddress = 4;
   limits.maxConnections = 6;
@@ -287,29 +327,166 @@ TEST_F(ListenerTest, ConnectionsPerAddressAndInAllAreCapped) {
     held.back()->Send("GET /a HTTP/1.1\r\n\r\n");
     ASSERT_EQ(200, tcRawClient::Status(held.back()->ReadResponse())) << i;
   }
-  // A fifth from the same address is turned away; another address is served.
+  // A fifth from the same address is served; the first of the four goes.
   tcRawClient fifth(m_port, "127.0.0.2");
-  EXPECT_EQ(503, tcRawClient::Status(fifth.ReadResponse()));
-  EXPECT_TRUE(fifth.WaitClosed());
-  tcRawClient other(m_port, "127.0.0.3");
-  other.Send("GET /b HTTP/1.1\r\n\r\n");
-  EXPECT_EQ(200, tcRawClient::Status(other.ReadResponse()));
-  // Six in all: a seventh from a third address is turned away too.
-  tcRawClient sixth(m_port, "127.0.0.4");
-  sixth.Send("GET /c HTTP/1.1\r\n\r\n");
-  EXPECT_EQ(200, tcRawClient::Status(sixth.ReadResponse()));
-  tcRawClient seventh(m_port, "127.0.0.5");
-  EXPECT_EQ(503, tcRawClient::Status(seventh.ReadResponse()));
-  // A closed connection frees its place (once the server has seen the close).
-  held.pop_back();
-  std::string r;
-  for (int attempt = 0; attempt < 100 && tcRawClient::Status(r) != 200; ++attempt) {
-    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    tcRawClient again(m_port, "127.0.0.2");
-    again.Send("GET /d HTTP/1.1\r\n\r\n");
-    r = again.ReadResponse();
+  fifth.Send("GET /5 HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(200, tcRawClient::Status(fifth.ReadResponse()));
+  EXPECT_TRUE(held[0]->WaitClosed()) << "the oldest connection of the address stayed";
+  held[1]->Send("GET /again HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(200, tcRawClient::Status(held[1]->ReadResponse())) << "a younger one was closed";
+  // Two from another address fill the six places; a half-sent head from a
+  // third takes the place of the oldest of 127.0.0.2, the address holding
+  // most.
+  tcRawClient other1(m_port, "127.0.0.3"), other2(m_port, "127.0.0.3");
+  for (tcRawClient* c : {&other1, &other2}) {
+    c->Send("GET /b HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(200, tcRawClient::Status(c->ReadResponse()));
   }
-  EXPECT_EQ(200, tcRawClient::Status(r)) << "the place of a closed connection was not given back within 5 s";
+  tcRawClient third(m_port, "127.0.0.4");
+  third.Send("GET /c HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(200, tcRawClient::Status(third.ReadResponse()));
+  EXPECT_TRUE(held[1]->WaitClosed()) << "the oldest connection of the fullest address stayed";
+  for (tcRawClient* c : {&other1, &other2}) {
+    c->Send("GET /b2 HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(200, tcRawClient::Status(c->ReadResponse())) << "a connection of another address went";
+  }
+}
+
+// A request a worker runs, or one waiting its turn, is never put out for a
+// newcomer: only when every connection is such is the newcomer answered 503.
+TEST_F(ListenerTest, ConnectionsAtWorkAreNotPutOut) {
+  tsListenerLimits limits = Small();
+  limits.maxConnections = 3;
+  limits.maxHeavy = 1;
+  Start(limits);
+  m_server.SetOpen(false);
+  std::vector<std::unique_ptr<tcRawClient>> heavy;
+  for (int i = 0; i < 3; ++i) {
+    heavy.emplace_back(new tcRawClient(m_port, "127.0.0.2"));
+    heavy.back()->Send("GET /heavy/" + std::to_string(i) + " HTTP/1.1\r\n\r\n");
+  }
+  ASSERT_EQ(1, m_server.WaitInside(1));
+  for (int i = 0; i < 250 && m_http->GetHeavyWaiting() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(2u, m_http->GetHeavyWaiting());
+  tcRawClient newcomer(m_port, "127.0.0.3");
+  const std::string refused = newcomer.ReadResponse();
+  EXPECT_EQ(503, tcRawClient::Status(refused)) << refused;
+  EXPECT_TRUE(newcomer.WaitClosed());
+  // The gate opens: all three are answered, in the order they came.
+  m_server.SetOpen(true);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ("GET /heavy/" + std::to_string(i) + " 0:", tcRawClient::Body(heavy[i]->ReadResponse())) << i;
+}
+
+// Heavy requests run a few at a time and within the memory budget; those
+// waiting hold no worker, so light ones are answered meanwhile; past the
+// wait or the queue they are answered 503.
+TEST_F(ListenerTest, HeavyRequestsRunAFewAtATimeAndWaitHoldingNoWorker) {
+  tsListenerLimits limits = Small();
+  limits.workers = 3;
+  limits.maxHeavy = 2;
+  limits.memoryBudget = 1000;
+  limits.maxHeavyWaiting = 4;
+  limits.heavyWaitTime = std::chrono::milliseconds(1500);
+  Start(limits);
+  const struct {
+    const char* what;
+    size_t cost;
+    int running;  // at once
+  } cases[] = {
+      {"within the budget: two at once", 400, 2},
+      {"two would pass the budget: one at a time", 600, 1},
+      {"one alone passes the budget: it runs alone", 5000, 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    m_server.heavyCost = k.cost;
+    m_server.SetOpen(false);
+    std::vector<std::unique_ptr<tcRawClient>> heavy;
+    for (int i = 0; i < 4; ++i) {
+      heavy.emplace_back(new tcRawClient(m_port));
+      heavy.back()->Send("GET /heavy/" + std::to_string(i) + " HTTP/1.1\r\n\r\n");
+    }
+    EXPECT_EQ(k.running, m_server.WaitInside(k.running));
+    for (int i = 0; i < 250 && m_http->GetHeavyWaiting() < size_t(4 - k.running); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(size_t(4 - k.running), m_http->GetHeavyWaiting());
+    EXPECT_EQ(k.running, m_http->GetHeavyRunning());
+    // A light request finds a worker at once.
+    tcRawClient light(m_port);
+    light.Send("GET /light HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(200, tcRawClient::Status(light.ReadResponse(std::chrono::seconds(1))))
+        << "waiting heavy requests held the workers";
+    m_server.SetOpen(true);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ("GET /heavy/" + std::to_string(i) + " 0:", tcRawClient::Body(heavy[i]->ReadResponse())) << i;
+    for (int i = 0; i < 250 && (m_http->GetHeavyRunning() || m_http->GetBudgetBytes()); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(0, m_http->GetHeavyRunning());
+    EXPECT_EQ(0u, m_http->GetBudgetBytes()) << "the budget was not given back";
+  }
+  // One runs, four wait; a sixth is refused at once, and the waiting ones
+  // once they have waited their time.
+  m_server.heavyCost = 400;
+  limits.maxHeavy = 1;
+  m_http->StopServer();
+  Start(limits);
+  m_server.SetOpen(false);
+  std::vector<std::unique_ptr<tcRawClient>> heavy;
+  for (int i = 0; i < 5; ++i) {
+    heavy.emplace_back(new tcRawClient(m_port));
+    heavy.back()->Send("GET /heavy/" + std::to_string(i) + " HTTP/1.1\r\n\r\n");
+    if (i == 0) ASSERT_EQ(1, m_server.WaitInside(1));
+  }
+  for (int i = 0; i < 250 && m_http->GetHeavyWaiting() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(4u, m_http->GetHeavyWaiting());
+  tcRawClient sixth(m_port);
+  sixth.Send("GET /heavy/6 HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(503, tcRawClient::Status(sixth.ReadResponse(std::chrono::seconds(1))));
+  for (int i = 1; i < 5; ++i) {
+    const std::string r = heavy[i]->ReadResponse(std::chrono::seconds(5));
+    EXPECT_EQ(503, tcRawClient::Status(r)) << i << ": " << r;
+  }
+  m_server.SetOpen(true);
+  EXPECT_EQ(200, tcRawClient::Status(heavy[0]->ReadResponse()));
+}
+
+// The address is reused: a server started again on its port binds at once
+// although the connections it closed still wait out their close; a port
+// another server listens on is still refused.
+TEST_F(ListenerTest, AServerStartedAgainOnItsPortBindsAtOnce) {
+  Start(Small());
+  const int port = m_port;
+  for (int i = 0; i < 3; ++i) {
+    tcRawClient c(m_port);
+    c.Send("GET /bye HTTP/1.1\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(200, tcRawClient::Status(c.ReadResponse()));
+    EXPECT_TRUE(c.WaitClosed());  // the server closed first: its side waits
+  }
+  tcEchoServer other;
+  tcPocoHTTPServer second(&other, port, "127.0.0.1", Small());
+  EXPECT_FALSE(second.StartServer()) << "two servers listen on one port";
+  m_http->StopServer();
+  m_http.reset(new tcPocoHTTPServer(&m_server, port, "127.0.0.1", Small()));
+  ASSERT_TRUE(m_http->StartServer()) << "the port is still taken by the connections of the last run";
+  EXPECT_EQ(port, m_http->GetPort());
+  EXPECT_EQ(200, tcRawClient::Status(Ask("GET /back HTTP/1.1\r\n\r\n")));
+}
+
+TEST(ListenerCaps, TheConnectionCapKeepsDescriptorsForTheRest) {
+  const struct {
+    int wanted;
+    long long descriptors;
+    int cap;
+  } cases[] = {
+      {2048, 1024, 1024 - kReservedDescriptors},
+      {2048, 20000, 2048},
+      {2048, 2048 + kReservedDescriptors, 2048},
+      {64, 1024, 64},
+      {2048, 100, 16},
+      {6, 100, 6},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.cap, tConnectionCap(c.wanted, c.descriptors)) << c.descriptors;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Logons, session checks and their gates, over real HTTP.
 #include "ServerFixture.h"
 
+#include "RawClient.h"
+
 #include <vector>
 
 #include <atomic>
@@ -110,7 +112,7 @@ TEST_F(SessionsTest, UnknownUserCostsWhatAWrongPasswordCosts) {
   logic->m_CheckPassword = [](const std::wstring& p, const std::string& h) { return tCheckPasswordHash(p, h); };
 }
 
-TEST_F(SessionsTest, FailedLogonsCloseTheNameAndTheAddressForAWhile) {
+TEST_F(SessionsTest, FailedLogonsCloseTheNameFromThatAddressAndTheAddressForAWhile) {
   tcPlovServer* logic = tDocServerLogic();
   logic->m_Sleep = [](unsigned) {};
   // The clock is the test's; the password check a quick stand-in.
@@ -123,23 +125,26 @@ TEST_F(SessionsTest, FailedLogonsCloseTheNameAndTheAddressForAWhile) {
     if (wait) *wait = w;
     return ok;
   };
-  // Five wrong passwords for ann are free; the sixth closes her name for a
-  // second, from any address, even with the right password.
+  // Five wrong passwords for ann from one address are free; the sixth
+  // closes her name there for a second, even with the right password.
   for (int i = 0; i < 6; ++i) EXPECT_FALSE(logon(L"ann", L"guess", "10.0.0.1")) << i;
   int wait = 0;
-  EXPECT_FALSE(logon(L"ann", L"pw", "10.0.0.2", &wait));
+  EXPECT_FALSE(logon(L"ann", L"pw", "10.0.0.1", &wait));
   EXPECT_EQ(1, wait);
-  EXPECT_FALSE(logon(L"ANN", L"pw", "10.0.0.2", &wait)) << "another letter case escapes the back-off";
+  EXPECT_FALSE(logon(L"ANN", L"pw", "10.0.0.1", &wait)) << "another letter case escapes the back-off";
+  // The stranger locks nobody else out: ann logs on from her own address.
+  EXPECT_TRUE(logon(L"ann", L"pw", "10.0.0.2"));
   now += std::chrono::seconds(1);
-  // Each further failure doubles the time.
-  EXPECT_FALSE(logon(L"ann", L"guess", "10.0.0.3"));
-  EXPECT_FALSE(logon(L"ann", L"pw", "10.0.0.3", &wait));
+  // Each further failure doubles the time, there.
+  EXPECT_FALSE(logon(L"ann", L"guess", "10.0.0.1"));
+  EXPECT_FALSE(logon(L"ann", L"pw", "10.0.0.1", &wait));
   EXPECT_EQ(2, wait);
+  EXPECT_TRUE(logon(L"ann", L"pw", "10.0.0.2"));
   now += std::chrono::seconds(2);
   // A success opens the name again.
-  EXPECT_TRUE(logon(L"ann", L"pw", "10.0.0.3"));
-  EXPECT_FALSE(logon(L"ann", L"guess", "10.0.0.3"));
-  EXPECT_TRUE(logon(L"ann", L"pw", "10.0.0.3"));
+  EXPECT_TRUE(logon(L"ann", L"pw", "10.0.0.1"));
+  EXPECT_FALSE(logon(L"ann", L"guess", "10.0.0.1"));
+  EXPECT_TRUE(logon(L"ann", L"pw", "10.0.0.1"));
 
   // Ten failures from one address, each for another name, close that
   // address; others log on.
@@ -156,6 +161,32 @@ TEST_F(SessionsTest, FailedLogonsCloseTheNameAndTheAddressForAWhile) {
   EXPECT_EQ(L"fail", r.get<std::wstring>(L"authresult", L""));
   EXPECT_EQ(L"1", r.get<std::wstring>(L"retryafter", L""));
   logic->m_Now = [] { return std::chrono::steady_clock::now(); };
+  logic->m_CheckPassword = [](const std::wstring& p, const std::string& h) { return tCheckPasswordHash(p, h); };
+}
+
+// A stranger guessing a user's password over and over, from another
+// address of this machine, keeps only itself out: the user logs on from
+// hers at once, every time, while the stranger is told to wait.
+TEST_F(SessionsTest, AStrangerCannotLockAUserOut) {
+  tcPlovServer* logic = tDocServerLogic();
+  logic->m_CheckPassword = [](const std::wstring& password, const std::string&) { return password == L"pw"; };
+  auto logonFrom = [this](const char* from, const std::string& password) {
+    const std::string body = "{\"username\":\"ann\",\"password\":\"" + password + "\"}";
+    tcRawClient c(m_port, from);
+    c.Send("POST /jsonrpc/Auth/ HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    tcPTree t;
+    EXPECT_TRUE(tReadParamJSON(tFromUTF8(tcRawClient::Body(c.ReadResponse())), t));
+    return t.get_child(L"result", tcPTree());
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 8; ++i) logonFrom("127.0.0.2", "guess" + std::to_string(i));
+    const tcPTree stranger = logonFrom("127.0.0.2", "pw");
+    EXPECT_EQ(L"fail", stranger.get<std::wstring>(L"authresult", L"")) << round;
+    EXPECT_NE(L"", stranger.get<std::wstring>(L"retryafter", L"")) << round;
+    const tcPTree ann = logonFrom("127.0.0.3", "pw");
+    EXPECT_EQ(L"success", ann.get<std::wstring>(L"authresult", L"")) << round << ": ann was locked out";
+    EXPECT_EQ(L"", ann.get<std::wstring>(L"retryafter", L"")) << round;
+  }
   logic->m_CheckPassword = [](const std::wstring& p, const std::string& h) { return tCheckPasswordHash(p, h); };
 }
 

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "fendcore/misc/MemoryInfo.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 
@@ -133,6 +134,22 @@ ProgramOutput RunProgramOutput(const std::vector<std::string>& argv, int timeout
 bool UnderCI() {
   const char* ci = getenv("CI");
   return ci && *ci && strcmp(ci, "false") != 0 && strcmp(ci, "0") != 0;
+}
+
+tsMemoryKiB ProcessMemory() {
+  tsMemoryKiB out;
+  tsProcessMemory m;
+  if (!tcProcessMemoryInfo::GetMemUsageInfo(m)) return out;
+  out.now = (long long)(m.workingSet / 1024);
+  out.peak = (long long)(m.peakWorkingSet / 1024);
+  return out;
+}
+
+bool ResetPeakMemory() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+  out.flush();
+  return (bool)out;
 }
 
 }  // namespace testsupport

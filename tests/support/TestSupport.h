@@ -108,6 +108,16 @@ class ActAfter {
 // must be there.
 bool UnderCI();
 
+// What this process holds in memory now and at its peak since the peak was
+// last set back (ResetPeakMemory), in KiB; -1 when unknown.
+struct tsMemoryKiB {
+  long long now = -1, peak = -1;
+};
+tsMemoryKiB ProcessMemory();
+// Sets the peak back to what the process holds now; false when the system
+// does not let it.
+bool ResetPeakMemory();
+
 }  // namespace testsupport
 
 // For a test that needs a program or package that scripts/install-deps

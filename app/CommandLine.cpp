@@ -1,11 +1,94 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
+#include <cstring>
 #include <cwctype>
+#include <fstream>
 
 #include "fendcore/base/ConnectionString.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 
 const wchar_t* const kDefaultStressTestAccessCode = L"70962";
+
+namespace {
+
+// The switches that take the next argument as their value.
+bool TakesValue(const std::wstring& a) {
+  return a == L"--stresstestconfig" || a == L"--stresstestenable" || a == L"--stressteststart" ||
+         a == L"--runluascript" || a == L"--tool" || a == L"--serversetting" || a == L"--password-file";
+}
+
+// Where the password of a document name's credentials prefix lies (the
+// document-name parser's split: up to the first "?" that is not the first
+// character, the password after the first ":" in it); false without one.
+template <class tString>
+bool PasswordSpan(const tString& name, size_t& from, size_t& to) {
+  const size_t q = name.find('?');
+  if (q == tString::npos || q == 0) return false;
+  const size_t colon = name.find(':');
+  if (colon == tString::npos || colon > q) return false;
+  from = colon;  // the ":" goes with it
+  to = q;
+  return true;
+}
+
+}  // namespace
+
+bool tDropDocumentNamePassword(std::wstring& name) {
+  size_t from, to;
+  if (!PasswordSpan(name, from, to)) return false;
+  std::fill(name.begin() + (std::ptrdiff_t)from, name.begin() + (std::ptrdiff_t)to, L'\0');
+  name.erase(from, to - from);
+  return true;
+}
+
+int tScrubCommandLinePasswords(int argc, char** argv) {
+  int dropped = 0;
+  bool value = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (value) {
+      value = false;
+      continue;
+    }
+    if (TakesValue(tFromUTF8(a))) {
+      value = true;
+      continue;
+    }
+    size_t from, to;
+    if (!PasswordSpan(a, from, to)) continue;
+    // The rest moves up over the password; the bytes freed at the end are
+    // zeros, which the process list shows as spaces at most.
+    char* p = argv[i];
+    const size_t length = a.size();
+    std::memmove(p + from, p + to, length - to);
+    std::memset(p + length - (to - from), 0, to - from);
+    ++dropped;
+  }
+  return dropped;
+}
+
+bool tReadPasswordFile(const std::wstring& path, std::wstring& password) {
+  password.clear();
+  std::ifstream in(tToUTF8(path), std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  password = tFromUTF8(line);
+  std::fill(line.begin(), line.end(), '\0');
+  return true;
+}
+
+std::wstring tDocumentNameWithPassword(const std::wstring& name, const std::wstring& password) {
+  const size_t q = name.find(L'?');
+  if (q == std::wstring::npos || q == 0) return name;
+  std::wstring user = name.substr(0, q);
+  const size_t colon = user.find(L':');
+  if (colon != std::wstring::npos) user.erase(colon);
+  return user + L":" + password + name.substr(q);
+}
 
 tsCommandLine tParseCommandLine(const std::vector<std::wstring>& args, const std::wstring& accessCode) {
   tsCommandLine cmd;
@@ -13,6 +96,7 @@ tsCommandLine tParseCommandLine(const std::vector<std::wstring>& args, const std
   for (const std::wstring& a : args) {
     if (!pending.empty()) {
       if (pending == L"--runluascript") cmd.asLuaScripts.push_back(a);
+      else if (pending == L"--password-file") cmd.sPasswordFile = a;
       else if (pending == L"--tool") cmd.asTools.push_back(a);
       else if (pending == L"--serversetting") cmd.asServerSettings.push_back(a);
       else if (pending == L"--stresstestconfig") {
@@ -24,8 +108,7 @@ tsCommandLine tParseCommandLine(const std::vector<std::wstring>& args, const std
       pending.clear();
       continue;
     }
-    if (a == L"--stresstestconfig" || a == L"--stresstestenable" || a == L"--stressteststart" ||
-        a == L"--runluascript" || a == L"--tool" || a == L"--serversetting") {
+    if (TakesValue(a)) {
       pending = a;
     } else if (a == L"--nopython") {
     } else if (a == L"--lowpower") {
@@ -39,6 +122,7 @@ tsCommandLine tParseCommandLine(const std::vector<std::wstring>& args, const std
       cmd.bAutoExit = true;
     } else if (cmd.sDocument.empty()) {
       cmd.sDocument = a;
+      cmd.bPasswordDropped = tDropDocumentNamePassword(cmd.sDocument);
     }
   }
   auto it = cmd.options.find("lowpower");

@@ -19,6 +19,8 @@ struct tsCommandLine {
   bool bAutoExit = false;                    // --autoexit
   bool bNoUserInteraction = false;           // --nouserinteraction
   bool bLowPower = false;                    // options["lowpower"] == "true"
+  std::wstring sPasswordFile;                // --password-file: the document user's password
+  bool bPasswordDropped = false;             // the document name carried a password, not used
   std::map<std::string, std::string> options;  // --lowpower stores "lowpower"="true"
 };
 
@@ -32,6 +34,24 @@ extern const wchar_t* const kDefaultStressTestAccessCode;
 // the document.
 tsCommandLine tParseCommandLine(const std::vector<std::wstring>& args,
                                 const std::wstring& accessCode = kDefaultStressTestAccessCode);
+
+// Drops the password of a document name's credentials prefix
+// ("user:password?rest" becomes "user?rest", the password overwritten);
+// false when there was none. A password on the command line is not used:
+// every user of the computer reads it in the process list.
+bool tDropDocumentNamePassword(std::wstring& name);
+// The same on the program's own arguments (those the parser would take as
+// plain ones), in place, before anything copies them: what the process
+// list shows of the command line holds no password afterwards. The number
+// of passwords dropped.
+int tScrubCommandLinePasswords(int argc, char** argv);
+// The password of a --password-file: the file's first line (without its
+// line end); false when it cannot be read.
+bool tReadPasswordFile(const std::wstring& path, std::wstring& password);
+// The document name with the password put into its credentials prefix
+// ("user?rest" becomes "user:password?rest"); the name unchanged without a
+// user.
+std::wstring tDocumentNameWithPassword(const std::wstring& name, const std::wstring& password);
 
 // A document name with a credentials prefix ("user?" or "user:password?":
 // everything before the first "?" that is not the first character, as the

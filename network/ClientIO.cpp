@@ -104,8 +104,61 @@ bool tcClientInterface::DoGet(const std::wstring& urlPrefix, const tcPTree& requ
   }
   Wipe(escaped);
   if (!sent || body.empty()) return false;
-  tReadParamJSONUtf8(body, reply);  // not JSON: an empty tree
+  const teJSONRead read = tReadJSONTree(body, reply, m_ReplyLimits);
+  if (read == teJSONRead::Malformed) return true;  // not JSON: an empty tree
+  if (read != teJSONRead::Ok) {
+    kwLog(L"Client: the reply is not one a document server sends (%ls)", tJSONReadProblem(read));
+    return false;
+  }
   return true;
+}
+
+tsJSONLimits tClientReplyLimits(const std::wstring& method) {
+  tsJSONLimits l;
+  l.maxDepth = 8;  // the envelope, a result, its lists and their items
+  if (method == L"io.EntryLists" || method == L"EntryLists") {
+    // One value per entry, its headword in a few term fields.
+    l.maxBytes = size_t(1) << 30;
+    l.maxValues = kMaxServedEntries + 1000;
+    l.maxStringBytes = 1u << 20;
+  } else if (method == L"io.PollForUpdates") {
+    // One update per entry changed, each a whole entry.
+    l.maxBytes = size_t(1) << 30;
+    l.maxValues = kMaxServedEntries + 1000;
+    l.maxStringBytes = 2 * kMaxEntryHex;
+  } else if (method == L"io.LoadEntry") {
+    l.maxBytes = kMaxEntryHex + (64u << 10);
+    l.maxValues = 64;
+    l.maxStringBytes = kMaxEntryHex;
+  } else if (method == L"io.LoadEntries") {
+    // The entries asked for, at most kLoadBatch.
+    l.maxBytes = 256u << 20;
+    l.maxValues = 2 * tcClientIO::kLoadBatch + 64;
+    l.maxStringBytes = kMaxEntryHex;
+  } else if (method == L"io.GetDocumentConstructionData") {
+    // Structure, sort orders, root, users and masks, and a few values for
+    // each section.
+    l.maxBytes = 256u << 20;
+    l.maxValues = 100000;
+    l.maxStringBytes = kMaxEntryHex;
+  } else {
+    // Statuses, a logon, check-outs, new IDs (100 at a time), the items a
+    // save did not store: a few values.
+    l.maxBytes = 1u << 20;
+    l.maxValues = 10000;
+    l.maxStringBytes = 64u << 10;
+  }
+  return l;
+}
+
+// An update as the server queues it: one entry, or a deletion.
+static tsJSONLimits UpdateLimits() {
+  tsJSONLimits l;
+  l.maxBytes = kMaxEntryHex + (64u << 10);
+  l.maxDepth = 8;
+  l.maxValues = 64;
+  l.maxStringBytes = kMaxEntryHex;
+  return l;
 }
 
 tcClientInterfaceHTTPClientCURL::tcClientInterfaceHTTPClientCURL(const std::wstring& baseURL)
@@ -123,7 +176,7 @@ bool tcClientInterfaceHTTPClientCURL::SendRequestToServer(const std::wstring& ur
   // Within the size the JSON reader takes; a redirect elsewhere is no
   // answer of this server.
   tsHttpGetLimits limits;
-  limits.maxAnswerBytes = m_nMaxReply;
+  limits.maxAnswerBytes = std::min(m_nMaxReply, m_ReplyLimits.maxBytes);
   limits.followRedirects = false;
   // The session goes in a header, never in the address (which proxies and
   // servers log).
@@ -142,7 +195,7 @@ bool tcClientInterfaceHTTPClientCURL::PostRequestToServer(const std::wstring& ur
   post.body = body;
   post.connectTimeout = m_nConnectTimeout;
   post.totalTimeout = m_nTotalTimeout;
-  post.maxAnswerBytes = m_nMaxReply;
+  post.maxAnswerBytes = std::min(m_nMaxReply, m_ReplyLimits.maxBytes);
   std::wstring error;
   const bool ok = tPostURL(post, reply, error);
   Wipe(post.body);
@@ -262,14 +315,14 @@ bool tcClientIO::Exchange(const std::wstring& method, tcPTree& params, tcPTree& 
   tcPTree reply;
   const bool post = method == L"Auth";
   m_pInterface->m_sSession = m_sAuthSessionID;
+  m_pInterface->m_ReplyLimits = tClientReplyLimits(method);
   if (!m_pInterface->DoGet(m_sURL + method + L"/", params, reply, post)) return false;
   auto it = reply.find(L"result");
   if (it == reply.not_found()) {
     kwLog(L"Client: %ls: the reply has no result", method.c_str());
     return false;
   }
-  tcPTree copy = it->second;
-  result.swap(copy);
+  result.swap(it->second);  // the reply goes: moved, not copied
   return true;
 }
 
@@ -320,7 +373,13 @@ int tcClientIO::Logon(const std::wstring& mode) {
   for (;;) {
     std::wstring user, password;
     bool ok;
-    if (given) {
+    if (given && GetAuthPassword().empty()) {
+      // A user name alone (the password is never taken from a command
+      // line): the prompt asks for the password, the name filled in.
+      user = GetAuthUser();
+      given = false;
+      ok = !tApp()->GetNoUserInteraction() && tReporterOf(this).AskLogon(title, user, password);
+    } else if (given) {
       user = GetAuthUser();
       password = GetAuthPassword();
       given = false;
@@ -1038,7 +1097,7 @@ bool tcClientIO::ApplyPendingUpdates(uint32_t only, bool& applied) {
   bool ok = true;
   for (std::wstring& u : pending) {
     tcPTree tree;
-    if (!tReadParamJSON(u, tree)) {
+    if (!tReadParamJSON(u, tree, UpdateLimits())) {
       if (only) {
         kept.push_back(std::move(u));
         continue;

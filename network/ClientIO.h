@@ -43,6 +43,11 @@ class tcClientInterface {
   // exchange or an empty body; a body that is not JSON gives an empty tree.
   bool DoGet(const std::wstring& urlPrefix, const tcPTree& request, tcPTree& reply, bool post = false);
 
+  // What the next replies may hold (tClientReplyLimits): a longer reply
+  // fails the call as it passes maxBytes, one with more values, deeper
+  // nesting or a longer string fails it as it is read.
+  tsJSONLimits m_ReplyLimits = tReplyJSONLimits();
+
   static const size_t kMaxGetURL = 8192;
   // The session the calls belong to ("" for none): every call names it in
   // a header (never in the address), and the server takes a large body
@@ -84,6 +89,16 @@ class tcClientInterfaceHTTPClientCURL : public tcClientInterface {
   unsigned m_nSavedTotalTimeout = kTotalTimeout;
   bool m_bHurried = false;
 };
+
+// What a document server sends at most in reply to the method: the
+// client takes no more from a server that is not one (or is hostile).
+// Entry lists and updates hold one value per entry, of documents of at
+// most kMaxServedEntries entries; an entry's bytes travel as hex of at
+// most kMaxEntryHex characters (a save takes no larger); the rest are a
+// few values.
+tsJSONLimits tClientReplyLimits(const std::wstring& method);
+constexpr size_t kMaxServedEntries = 2000000;
+constexpr size_t kMaxEntryHex = 64u << 20;
 
 class tcClientIO;
 

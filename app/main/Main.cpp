@@ -19,5 +19,9 @@ int main(int argc, char** argv) {
   wxLog::SetLogLevel(wxLOG_Info);
   // The toolkit and the web engine load no GL driver here (WindowGraphics.h).
   tKeepGLOutOfTheWindowProcess();
+  // A password in the document name stands in the process list for every
+  // user of the computer to read: taken out before anything copies the
+  // arguments, and not used (the start-up says so).
+  PlovdarApp::s_nCommandLinePasswordsDropped = tScrubCommandLinePasswords(argc, argv);
   return wxEntry(argc, argv);
 }

@@ -59,6 +59,7 @@
 #include "fendcore/misc/ExternalTools.h"
 #include "fendcore/misc/PluginRegistry.h"
 #include "frame/AppServices.h"
+#include "frame/DocumentName.h"
 #include "search/MultiDocManager.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/search/SearchIndex.h"
@@ -473,7 +474,13 @@ void PlovdarApp::InitMainWindow() {
   if (g.bMaximized) m_pFrame->Maximize();
 }
 
+int PlovdarApp::s_nCommandLinePasswordsDropped = 0;
+
 void PlovdarApp::RunPostStartActions() {
+  if (s_nCommandLinePasswordsDropped > 0 || m_cmd.bPasswordDropped)
+    kwLogVisibleWarning(L"The password in the command line was not used: every user of this computer can read the "
+                        L"command line. Give only the user name there (\"user?document\") and the password with "
+                        L"--password-file <file>, or type it when asked.");
   if (!m_cmd.sDocument.empty()) {
     kwLog(L"Open(%ls)", tMaskSecrets(m_cmd.sDocument).c_str());
     tcLog::LogStr("{");
@@ -485,7 +492,18 @@ void PlovdarApp::RunPostStartActions() {
       // A document named on the command line opens with the importers'
       // remembered options, without their dialogs.
       tcRememberedImportOptions remembered;
-      tFrameWindow()->Documents().OpenDocument(m_cmd.sDocument, false, true);
+      std::wstring name = m_cmd.sDocument;
+      if (!m_cmd.sPasswordFile.empty()) {
+        // The document user's password from a file only its owner reads.
+        std::wstring password;
+        if (tReadPasswordFile(m_cmd.sPasswordFile, password))
+          name = tDocumentNameWithPassword(name, password);
+        else
+          kwLogVisibleWarning(L"The password file %ls cannot be read.", m_cmd.sPasswordFile.c_str());
+        tWipeText(password);
+      }
+      tFrameWindow()->Documents().OpenDocument(name, false, true);
+      tWipeText(name);
     }
     kwLogIndentDec();
     tcLog::LogStr("}");

@@ -31,6 +31,9 @@ class PlovdarApp : public wxApp {
   void OnFatalException() override;
 
   const tsCommandLine& GetCommandLine() const { return m_cmd; }
+  // Passwords main() took out of the command line before anything read it
+  // (tScrubCommandLinePasswords).
+  static int s_nCommandLinePasswordsDropped;
 
   // A start-up step: its name in the log and the member that runs it.
   struct tsAppStep {

@@ -328,6 +328,74 @@ TEST_F(ClientTest, StatusRepliesTheServerDoesNotSend) {
   }
 }
 
+// A hostile server's replies: no more values, bytes, nesting or string
+// length than a real document server sends for the method. Past them the
+// call fails, while the real server's reply to the same call goes through.
+TEST_F(ClientTest, RepliesPastWhatARealServerSendsFailTheCall) {
+  tsClient c;
+  Connect(c, L"ann");
+  auto values = [](size_t n) {
+    std::string s = "[";
+    for (size_t i = 0; i < n; ++i) s += i ? ",\"1\"" : "\"1\"";
+    return s + "]";
+  };
+  std::string entries = "{";
+  for (int i = 1; i <= 1000; ++i) entries += (i > 1 ? ",\"" : "\"") + std::to_string(i) + "\":\"00\"";
+  entries += "}";
+  std::string deep = "\"x\"";
+  for (int i = 0; i < 10; ++i) deep = "[" + deep + "]";
+  const struct {
+    const wchar_t* method;
+    std::string params;
+    std::string result;  // the hostile one
+  } cases[] = {
+      {L"CheckAuthSessionID", "{}", "{\"SessionIDValid\":\"true\",\"x\":" + values(20000) + "}"},
+      {L"io.AssignIDs", "{\"Num\":\"100\"}", "{\"IDs\":" + values(20000) + "}"},
+      {L"io.LoadEntries", "{\"entries\":[\"12\"]}", "{\"entries\":" + entries + "}"},
+      {L"io.LoadEntry", "{\"entryid\":\"12\"}", "{\"entry\":" + deep + "}"},
+      {L"io.RetrieveNextID", "{}", "{\"NextID\":\"" + std::string(100 << 10, '9') + "\"}"},
+  };
+  for (const auto& k : cases) {
+    c.io.rewrite = [&](const tsCall& call, std::string& reply) {
+      if (call.method == k.method) reply = "{\"result\":" + k.result + ",\"id\":\"unused\"}";
+    };
+    tcPTree params, result;
+    ASSERT_TRUE(tReadParamJSON(tFromUTF8(k.params), params));
+    EXPECT_FALSE(c.io.DoGetHelper(k.method, params, result)) << "a hostile reply to " << tToUTF8(k.method);
+    c.io.rewrite = nullptr;
+    EXPECT_TRUE(c.io.DoGetHelper(k.method, params, result)) << "the real reply to " << tToUTF8(k.method);
+  }
+  // An update carries one entry: one with many values is skipped.
+  c.io.rewrite = [&](const tsCall& call, std::string& reply) {
+    if (call.method != L"io.PollForUpdates") return;
+    std::string update = "{\"\":{\"Command\":\"NodeDeleted\",\"DeletedNodeID\":\"7\",\"x\":" + values(100) + "}}";
+    std::string escaped;
+    for (char ch : update) escaped += ch == '"' ? std::string("\\\"") : std::string(1, ch);
+    reply = "{\"result\":{\"Updates\":{\"a\":\"" + escaped + "\"}},\"id\":\"unused\"}";
+  };
+  EXPECT_FALSE(c.io.PollForUpdates());
+  EXPECT_TRUE(Warned(L"An update from the server cannot be read and was skipped."));
+  EXPECT_NE(nullptr, c.Find(7)) << "a deletion in an update past the limits was applied";
+  c.io.rewrite = nullptr;
+}
+
+// A server answering the status with two million values: the call fails
+// as the reply passes what a status holds, and the client's memory hardly
+// grows (reading it whole took 1.3 GB).
+TEST_F(ClientTest, AHostileStatusOfMillionsOfValuesCostsTheClientLittle) {
+  std::string hostile = R"({"result":{"databases":"1","authrequired":"none","x":[)";
+  hostile.reserve(8u << 20);
+  for (int i = 0; i < 2000000; ++i) hostile += i ? ",\"1\"" : "\"1\"";
+  hostile += "]},\"id\":\"unused\"}";
+  tcLoopbackServer fake([&](const tsHttpRequest&) { return tcLoopbackServer::Answer(200, hostile, "application/json"); });
+  const long long before = testsupport::ProcessMemory().now;
+  ASSERT_TRUE(testsupport::ResetPeakMemory()) << "the peak of the process's memory cannot be set back";
+  tcClientIO io;
+  EXPECT_EQ(-1, io.OpenDatasource(fake.BaseW() + L"/jsonrpc/"));
+  const long long grown = testsupport::ProcessMemory().peak - before;
+  EXPECT_LT(grown, 64LL * 1024) << "the client grew by " << grown / 1024 << " MiB";
+}
+
 TEST_F(ClientTest, LoadAllAsksFourHundredAtATimeAndKeepsWhatArrivedBeforeAFailure) {
   AddServedEntries(398);  // 401 in section A, 1 in B: 402 entries
   {

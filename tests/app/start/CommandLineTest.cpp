@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "app/CommandLine.h"
 #include "fendcore/base/ConnectionString.h"
+#include "fendcore/base/Text.h"
 
 namespace {
 struct tsCase {
@@ -91,4 +95,69 @@ TEST(CommandLineTable, EverySecretOfADocumentNameIsMasked) {
       {L"/home/anna/Terms.nomyra", L"/home/anna/Terms.nomyra"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.second, tMaskSecrets(c.first));
+}
+
+// A password in a document name on the command line stands in the process
+// list: main() takes it out of the arguments' own memory before anything
+// copies them, and the parser drops one it still finds. The user name
+// stays, so the password is asked for (or read from --password-file).
+TEST(CommandLineTable, APasswordInTheCommandLineIsTakenOutAndNotUsed) {
+  const struct {
+    std::vector<std::string> args;  // after the program's name
+    std::vector<std::string> scrubbed;
+    int dropped;
+  } cases[] = {
+      {{"anna:s3cret?/home/anna/T.nomyra"}, {"anna?/home/anna/T.nomyra"}, 1},
+      {{"anna:a:b?c?zvclient|http://h:8080/jsonrpc/"}, {"anna?c?zvclient|http://h:8080/jsonrpc/"}, 1},
+      {{"anna?/home/anna/T.nomyra"}, {"anna?/home/anna/T.nomyra"}, 0},
+      {{"/home/anna/T.nomyra"}, {"/home/anna/T.nomyra"}, 0},
+      {{"?odd:name"}, {"?odd:name"}, 0},
+      {{"--serversetting", "a:b?c", "--password-file", "x:y?z", "bob:pw?d"},
+       {"--serversetting", "a:b?c", "--password-file", "x:y?z", "bob?d"},
+       1},
+  };
+  for (const auto& c : cases) {
+    // The arguments lie one after another, as the system hands them over.
+    std::string block = std::string("nomyra") + '\0';
+    std::vector<size_t> at;
+    for (const std::string& a : c.args) {
+      at.push_back(block.size());
+      block += a + '\0';
+    }
+    std::vector<char*> argv{&block[0]};
+    for (size_t p : at) argv.push_back(&block[p]);
+    EXPECT_EQ(c.dropped, tScrubCommandLinePasswords((int)argv.size(), argv.data())) << c.args.back();
+    for (size_t i = 0; i < c.args.size(); ++i) EXPECT_EQ(c.scrubbed[i], std::string(argv[i + 1]));
+    if (c.dropped) {
+      EXPECT_EQ(std::string::npos, block.find("s3cret")) << "the password is still in the arguments' memory";
+      EXPECT_EQ(std::string::npos, block.find("bob:pw"));
+      EXPECT_EQ(std::string::npos, block.find("a:b?c?zv"));
+    }
+  }
+  // What the parser is handed with a password still in it.
+  tsCommandLine cmd = tParseCommandLine({L"--password-file", L"/home/anna/.pw", L"anna:s3cret?T.nomyra"});
+  EXPECT_EQ(L"anna?T.nomyra", cmd.sDocument);
+  EXPECT_TRUE(cmd.bPasswordDropped);
+  EXPECT_EQ(L"/home/anna/.pw", cmd.sPasswordFile);
+  EXPECT_FALSE(tParseCommandLine({L"anna?T.nomyra"}).bPasswordDropped);
+  // The file's password goes back into the name, in memory only.
+  EXPECT_EQ(L"anna:p w:x?T.nomyra", tDocumentNameWithPassword(L"anna?T.nomyra", L"p w:x"));
+  EXPECT_EQ(L"T.nomyra", tDocumentNameWithPassword(L"T.nomyra", L"pw"));
+}
+
+TEST(CommandLineTable, APasswordFileGivesItsFirstLine) {
+  const std::string path = testing::TempDir() + "nomyra-password-file";
+  for (const char* text : {"p w:x\nsecond line\n", "p w:x\r\n", "p w:x"}) {
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << text;
+    }
+    std::wstring password;
+    EXPECT_TRUE(tReadPasswordFile(tFromUTF8(path), password));
+    EXPECT_EQ(L"p w:x", password);
+  }
+  std::remove(path.c_str());
+  std::wstring password = L"left";
+  EXPECT_FALSE(tReadPasswordFile(tFromUTF8(path), password));
+  EXPECT_EQ(L"", password);
 }

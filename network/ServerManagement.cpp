@@ -44,9 +44,11 @@ class tcZVServer : public tcServer {
     const std::string& t = request.target;
     bool heavy = t.compare(0, 4, "/?j=") == 0 || t.compare(0, 8, "/search/") == 0 || t.compare(0, 4, "/?q=") == 0;
     if (!heavy && (t.compare(0, 9, "/jsonrpc/") == 0 || t.compare(0, 5, "/api/") == 0)) {
-      static const std::set<std::wstring> kHeavy = {
-          L"Search",      L"io.EntryLists", L"EntryLists", L"EntryList", L"entrylist", L"io.LoadEntries",
-          L"io.GetDocumentConstructionData", L"io.PollForUpdates"};
+      // Not the polls: a check-out waits for one, and it holds one update
+      // per entry changed at most.
+      static const std::set<std::wstring> kHeavy = {L"Search",     L"io.EntryLists", L"EntryLists",
+                                                    L"EntryList",  L"entrylist",     L"io.LoadEntries",
+                                                    L"io.GetDocumentConstructionData"};
       heavy = kHeavy.count(tRPCMethodName(t)) > 0;
     }
     return heavy ? cost + kHeavyRouteCost : cost;

@@ -2,6 +2,7 @@
 // The reporters that logic hands to IO calls (fendcore/io/Reporter.h) when
 // it has none of its own: the windows' one, and the choice between the one
 // handed to a back-end and the windows' one.
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,3 +36,39 @@ tiReporter& tMessagesReporter();
 // The reporter an IO call reports to: the one handed to io, else the
 // windows' one (also for a null io).
 tiReporter& tReporterOf(const tcIO* io);
+
+// Warnings that the user's work was not saved, was refused or was taken over
+// (an IO's "lost work" warnings). Each is logged at once as a visible
+// warning and reaches the user as a warning message through the IO's
+// reporter (tReporterOf): at once, or, while a call that holds a
+// transaction or the document's lock has a tcHold open, when the outermost
+// hold ends, so that no message waits for the user with a lock held. An
+// unattended reporter logs the message and keeps it for the caller.
+class tcLostWorkWarnings {
+ public:
+  explicit tcLostWorkWarnings(const tcIO* io) : m_pIO(io) {}
+  tcLostWorkWarnings(const tcLostWorkWarnings&) = delete;
+  tcLostWorkWarnings& operator=(const tcLostWorkWarnings&) = delete;
+  void Warn(const std::wstring& text);
+  // The messages still held (those of the holds open now).
+  size_t NumHeld() const;
+
+  // Holds the warnings of its scope; the outermost one passes them on.
+  class tcHold {
+   public:
+    explicit tcHold(tcLostWorkWarnings& owner);
+    ~tcHold();
+    tcHold(const tcHold&) = delete;
+    tcHold& operator=(const tcHold&) = delete;
+
+   private:
+    tcLostWorkWarnings& m_Owner;
+  };
+
+ private:
+  void Deliver();
+  const tcIO* m_pIO;
+  mutable std::mutex m_Lock;
+  int m_nHolds = 0;
+  std::vector<std::wstring> m_aHeld;
+};

@@ -328,5 +328,46 @@ tiReporter& tReporterOf(const tcIO* io) {
   return own ? *own : tMessagesReporter();
 }
 
+void tcLostWorkWarnings::Warn(const std::wstring& text) {
+  kwLogVisibleWarning(L"%ls", text.c_str());
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_aHeld.push_back(text);
+    if (m_nHolds > 0) return;
+  }
+  Deliver();
+}
+
+size_t tcLostWorkWarnings::NumHeld() const {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  return m_aHeld.size();
+}
+
+void tcLostWorkWarnings::Deliver() {
+  std::vector<std::wstring> texts;
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    texts.swap(m_aHeld);
+  }
+  // One message for the warnings of one call; each says what it concerns.
+  std::wstring text;
+  for (const std::wstring& t : texts) text += (text.empty() ? L"" : L"\n\n") + t;
+  if (!text.empty())
+    tReporterOf(m_pIO).Message(teReportSeverity::Warning, text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+}
+
+tcLostWorkWarnings::tcHold::tcHold(tcLostWorkWarnings& owner) : m_Owner(owner) {
+  std::lock_guard<std::mutex> lock(m_Owner.m_Lock);
+  ++m_Owner.m_nHolds;
+}
+
+tcLostWorkWarnings::tcHold::~tcHold() {
+  {
+    std::lock_guard<std::mutex> lock(m_Owner.m_Lock);
+    if (--m_Owner.m_nHolds > 0) return;
+  }
+  m_Owner.Deliver();
+}
+
 tcBusyNoticeScope::tcBusyNoticeScope(const std::wstring& text) : m_pNotice(tProgress().BusyBegin(text)) {}
 tcBusyNoticeScope::~tcBusyNoticeScope() { tProgress().BusyEnd(m_pNotice); }

@@ -429,6 +429,7 @@ bool tcClientIO::SessionEnded() {
 
 bool tcClientIO::LogOnAgain() {
   if (m_bLoggingOnAgain) return false;
+  const tcLostWorkWarnings::tcHold hold(m_LostWork);
   kwLog(L"Client: the server no longer knows the session; logging on again");
   struct tsAgain {
     bool& flag;
@@ -443,8 +444,8 @@ bool tcClientIO::LogOnAgain() {
   const bool loggedOn = Logon(L"required") == 1 && !m_sAuthSessionID.empty();
   if (loggedOn && m_nAuthUserID != user) {
     // The document here is this user's: its check-outs and rights.
-    kwLogVisibleWarning(L"You logged on as another user; log on as %ls to go on with this document.",
-                        UserName(m_pDoc, user).c_str());
+    m_LostWork.Warn(L"You logged on as another user; log on as " + UserName(m_pDoc, user) +
+                    L" to go on with this document. Your changes are kept in this window until then.");
   }
   if (!loggedOn || m_nAuthUserID != user) {
     Wipe(m_sAuthSessionID);
@@ -458,6 +459,9 @@ bool tcClientIO::LogOnAgain() {
   std::vector<uint32_t> held;
   for (const auto& c : m_mapCheckouts) held.push_back(c.first);
   m_mapCheckouts.clear();
+  // Changed entries whose check-out someone else took while the session
+  // was gone.
+  std::wstring lostCheckouts;
   std::map<uint32_t, std::wstring> bases;
   bases.swap(m_mapCheckoutBase);
   for (uint32_t id : held) {
@@ -467,6 +471,9 @@ bool tcClientIO::LogOnAgain() {
     teChangedStatus changed;
     if (!RequestCheckout(entry, status, changed) && status.nStatus != CHECKOUT_MINE) {
       kwLog(L"Client: the check-out of entry %u could not be taken again", id);
+      if (entry->HasChanged())
+        lostCheckouts += (lostCheckouts.empty() ? L"" : L", ") + entry->GetLemmaSignL() +
+                         (status.sUser.empty() ? std::wstring() : L" (" + status.sUser + L")");
       continue;
     }
     // The new session was told of no save made while the old one was gone:
@@ -483,6 +490,10 @@ bool tcClientIO::LogOnAgain() {
     }
     WarnBothChanged(entry);
   }
+  if (!lostCheckouts.empty())
+    m_LostWork.Warn(L"While your session with the server was gone, these entries you changed were checked out by "
+                    L"someone else: your changes to them can't be saved now and are kept in this window. [" +
+                    lostCheckouts + L"]");
   // What else was stored meanwhile is found at each entry's next check-out.
   m_bMissedUpdates = true;
   m_setReadSinceLogon.clear();
@@ -745,6 +756,7 @@ bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool& cancelled) {
 
 int tcClientIO::Save(std::vector<tcEntry*>& saved) {
   if (!m_pDoc) return -1;
+  const tcLostWorkWarnings::tcHold hold(m_LostWork);
   // A server started again, or a session ended, refuses everything this
   // session sends: logged on again first, with the check-outs taken again.
   if (!m_bLoggingOnAgain && SessionEnded() && !LogOnAgain()) {
@@ -889,10 +901,10 @@ bool tcClientIO::StoredAsHere(const tcEntry* entry) {
 }
 
 void tcClientIO::WarnBothChanged(const tcEntry* entry) {
-  kwLogVisibleWarning(L"An entry you have modified has been modified by someone else; the changes you have made will "
-                      L"be preserved but this means the other user's changes could be lost. Please contact an "
-                      L"administrator immediately. [%ls] [%u]",
-                      entry->GetLemmaSignL().c_str(), entry->GetID());
+  m_LostWork.Warn(L"An entry you have modified has been modified by someone else; the changes you have made will "
+                  L"be preserved but this means the other user's changes could be lost. Please contact an "
+                  L"administrator immediately. [" + entry->GetLemmaSignL() + L"] [" + std::to_wstring(entry->GetID()) +
+                  L"]");
 }
 
 void tcClientIO::SaveRefused(const std::wstring& text) {
@@ -1090,6 +1102,9 @@ uint32_t UpdatedEntryID(const tcPTree& m, bool deletions) {
 }  // namespace
 
 bool tcClientIO::ApplyPendingUpdates(uint32_t only, bool& applied) {
+  // The updates change the document under its lock: their warnings come
+  // after.
+  const tcLostWorkWarnings::tcHold hold(m_LostWork);
   applied = false;
   std::vector<std::wstring> pending;
   pending.swap(m_aPendingUpdates);

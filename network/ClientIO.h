@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Reporters.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
 #include "network/RpcEnvelope.h"
@@ -285,6 +286,9 @@ class tcClientIO : public tcIO {
   // check-out applies those of its entry at once, the others wait for the
   // next poll (the caller may hold the entries they would remove).
   std::vector<std::wstring> m_aPendingUpdates;
+  // Warnings that the user's work was not saved or was taken over: logged,
+  // and shown through the reporter once the call that raised them ends.
+  tcLostWorkWarnings m_LostWork{this};
 };
 
 // The data-source chooser: asks for server and port ("/zvClient" Server,

@@ -94,7 +94,7 @@ tcODBC::~tcODBC() {
   // The person who logged on through this IO is no longer logged on, also
   // when the document was detached first (closing detaches before the IO
   // goes).
-  if (m_nLoggedOnUserID != 0) SetUserLoggedInState(static_cast<int>(m_nLoggedOnUserID), 0);
+  if (m_nLoggedOnUserID != 0) ChangeLoggedOnCount(m_nLoggedOnUserID, -1);
   FreeGraveyard();
   Destroy();
   kwLog(L"Destroyed");
@@ -506,7 +506,7 @@ teReconnect tcODBC::HandleReconnect(const char* file, int line) {
   if ((!m_CheckedOut.empty() || m_nLoggedOnUserID) && Reconnect()) {
     tcLog::LogStr("Reconnected at the end: giving the check-outs back");
     ReleaseAllCheckouts();
-    if (m_nLoggedOnUserID) SetUserLoggedInState(static_cast<int>(m_nLoggedOnUserID), 0);
+    if (m_nLoggedOnUserID) ChangeLoggedOnCount(m_nLoggedOnUserID, -1);
     m_nLoggedOnUserID = 0;
   }
   windows.ExitApplication();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Reporters.h"
 #include "fendcore/base/System.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
@@ -182,6 +183,16 @@ class tcODBC : public tcIO {
   // Sets the loggedin column of one user; false where it could not be
   // written.
   virtual bool SetUserLoggedInState(int userID, unsigned state);
+  // The loggedin column counts the sessions of an account that are open:
+  // each IO that logs on adds one and takes it off again when it goes
+  // (never below 0; a column that older versions set to 1 counts as one
+  // session). The count afterwards; -1 when it could not be changed.
+  int ChangeLoggedOnCount(uint32_t userID, int by);
+  // The count of the account's open sessions as stored; -1 when unread.
+  int ReadLoggedOnCount(uint32_t userID);
+  // Whether the account was logged on in another session as well when this
+  // IO logged on.
+  bool IsAccountLoggedOnElsewhere() const { return m_bAccountLoggedOnElsewhere; }
   // The save steps of the definition tables. Each writes inside the save's
   // transaction; its change mark is cleared by Save after the commit.
   // SaveDTD: 0 structure unchanged, 1 written, 2 failed.
@@ -334,6 +345,8 @@ class tcODBC : public tcIO {
   // the user's check-outs.
   virtual bool ReadsAheadOfLogOn() const;
   class tcHeldReporter;
+  // The copies a save keeps of entries whose changes it could not write.
+  class tcKeptCopies;
   struct tsHeldReport {
     bool problem = false;
     teReportSeverity severity = teReportSeverity::Plain;
@@ -431,6 +444,9 @@ class tcODBC : public tcIO {
   // session, or one that ended without logging off): its check-outs are
   // taken over at opening only when the user says so.
   bool m_bAccountLoggedOnElsewhere = false;
+  // Warnings that the user's work was not saved or was taken over: logged,
+  // and shown through the reporter once the call that raised them ends.
+  tcLostWorkWarnings m_LostWork{this};
   bool m_bReloadOnCheckout = false;
   int64_t m_nStatusRefreshLimitMs = 10000;
   // Check-out statuses of the whole database (answers GetCheckoutStatus

@@ -168,6 +168,7 @@ bool tcODBC::UpdateDocCheckoutStatuses() {
 
 bool tcODBC::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) {
   tcDebugInfo scope("RequestCheckout");
+  const tcLostWorkWarnings::tcHold hold(m_LostWork);
   status = tcCheckout();
   changed = CHANGED_NONE;
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
@@ -373,7 +374,7 @@ bool tcODBC::RequestDocLock() {
     }
     std::vector<std::wstring> names;
     while (users->GetRow())
-      if (users->GetInt(0) != user && users->GetInt(5) == 1) names.push_back(users->GetString(1).ToStdWstring());
+      if (users->GetInt(0) != user && users->GetInt(5) > 0) names.push_back(users->GetString(1).ToStdWstring());
     users->EndRead(true);
     if (CheckoutConnectionLost(m_pDb.get())) {
       // The lock stays; the wait is given up with it held.
@@ -448,6 +449,7 @@ bool tcODBC::RequestDocUnlock() {
 // The change poll
 
 bool tcODBC::CheckDocUpToDate(tcNode* node, bool& invalidated) {
+  const tcLostWorkWarnings::tcHold hold(m_LostWork);
   tcStopWatch watch;
   kwLogN(L"<%ls>", L"CheckDocUpToDate");
   invalidated = false;
@@ -627,9 +629,9 @@ bool tcODBC::CheckIfDocModified(const wxDateTime& stamp, tcNode* node, bool& inv
         break;
       }
       if (m_CheckedOut.count(r.id)) {
-        kwLogVisibleWarning(L"An entry you are busy working on has been deleted by someone else, and the changes you "
-                            L"have made will be lost. Please notify an administrator immediately. [%ls] [%d]",
-                            CheckoutDisplayName(entry).c_str(), static_cast<int>(r.id));
+        m_LostWork.Warn(L"An entry you are busy working on has been deleted by someone else, and the changes you "
+                        L"have made will be lost. Please notify an administrator immediately. [" +
+                        CheckoutDisplayName(entry) + L"] [" + std::to_wstring(r.id) + L"]");
         m_CheckedOut.erase(r.id);
       }
       kwLog(L"Handling entry deleted: %ls (ID %d)", CheckoutDisplayName(entry).c_str(), static_cast<int>(r.id));
@@ -639,10 +641,9 @@ bool tcODBC::CheckIfDocModified(const wxDateTime& stamp, tcNode* node, bool& inv
         refs->RemoveRefEntry(r.id);
         tcEntry* owner = tGetNodeEntry(refs);
         if (owner && (m_CheckedOut.count(owner->GetID()) || owner->IsNew())) {
-          kwLogVisibleWarning(L"An entry you are working on contains a reference to an entry another user has just "
-                              L"deleted, the reference has been automatically been deleted as a result. Reference "
-                              L"was [%ls] -> [%ls]",
-                              CheckoutDisplayName(owner).c_str(), CheckoutDisplayName(entry).c_str());
+          m_LostWork.Warn(L"An entry you are working on contains a reference to an entry another user has just "
+                          L"deleted, the reference has been automatically been deleted as a result. Reference "
+                          L"was [" + CheckoutDisplayName(owner) + L"] -> [" + CheckoutDisplayName(entry) + L"]");
           Evt_EntryChanged.Trigger(this, owner);
         }
       }
@@ -663,10 +664,10 @@ bool tcODBC::CheckIfDocModified(const wxDateTime& stamp, tcNode* node, bool& inv
       // The caller's copy is stale only when its content was here.
       if (entry == nodeEntry && IsInLoadedSet(r.id)) invalidated = true;
       if (entry->HasChanged()) {
-        kwLogVisibleWarning(L"An entry you have modified has been modified by someone else; the changes you have made "
-                            L"will be preserved but this means the other user's changes could be lost. Please "
-                            L"contact an administrator immediately. [%ls] [%d]",
-                            CheckoutDisplayName(entry).c_str(), static_cast<int>(r.id));
+        m_LostWork.Warn(L"An entry you have modified has been modified by someone else; the changes you have made "
+                        L"will be preserved but this means the other user's changes could be lost. Please "
+                        L"contact an administrator immediately. [" + CheckoutDisplayName(entry) + L"] [" +
+                        std::to_wstring(r.id) + L"]");
         if (r.number != entry->GetHomNum()) {
           kwLog(L"The other user's changes involved homonym numbers, preserving homoynm number changes, if this is "
                 L"all they have changed then the previous message can be safely ignored");

@@ -624,7 +624,7 @@ bool tcODBC::CheckLockAtOpen(int32_t lockUser) {
     users->EndRead(true);
     return true;
   }
-  const bool loggedIn = users->GetInt(5) == 1;
+  const bool loggedIn = users->GetInt(5) > 0;
   const std::wstring holder = users->GetString(1).ToStdWstring();
   users->EndRead(true);
   if (!loggedIn) return true;
@@ -951,6 +951,7 @@ bool tcODBC::LoadST() {
 
 bool tcODBC::LoadCheckouts() {
   tcLog::LogStr("LoadCheckouts");
+  const tcLostWorkWarnings::tcHold hold(m_LostWork);
   for (;;) {
     std::vector<uint32_t> ids;
     std::vector<tcNode*> nodes;
@@ -982,6 +983,11 @@ bool tcODBC::LoadCheckouts() {
         kwLog(L"LoadCheckouts: %d check-outs left to the other session", static_cast<int>(ids.size()));
         return true;
       }
+      // The user says the other session is no longer running: its count
+      // goes, so that this account is not taken for logged on twice from
+      // now on.
+      if (m_nLoggedOnUserID) SetUserLoggedInState(static_cast<int>(m_nLoggedOnUserID), 1);
+      kwLog(L"LoadCheckouts: %d check-outs of another session taken over", static_cast<int>(ids.size()));
     }
     bool invalidated = false, cancelled = false;
     if (!LoadEntries(nodes, false, nullptr, invalidated, cancelled, true)) {
@@ -992,8 +998,8 @@ bool tcODBC::LoadCheckouts() {
     for (uint32_t id : ids) {
       tcNode* node = id ? m_pDoc->FindNodeInTree(id) : nullptr;
       if (!node || !node->IsKindOfClass(NODE_ENTRY)) {
-        kwLogVisibleWarning(L"An entry you have checked out has been deleted by someone else. [%d]",
-                            static_cast<int>(id));
+        m_LostWork.Warn(L"An entry you have checked out has been deleted by someone else. [" +
+                        std::to_wstring(id) + L"]");
         continue;
       }
       m_CheckedOut[id] = node;

@@ -143,9 +143,91 @@ bool tcODBC::SaveReferenceTypes() {
 // ---------------------------------------------------------------------------
 // Save
 
+// Copies of entries whose changes a save could not write (their check-out
+// went to another session of the account, or an administrator gave it
+// back): taken as the user left them, before the stored form is read
+// again, and put into the document as new entries once the save is over
+// (new entries take ids, which cannot be claimed inside the save's
+// transaction). The user is told of each.
+class tcODBC::tcKeptCopies {
+ public:
+  tcKeptCopies(tcODBC& io) : m_IO(io) {}
+  ~tcKeptCopies() {
+    if (m_aCopies.empty()) return;
+    tcDocument* doc = m_IO.m_pDoc;
+    std::wstring names;
+    std::vector<tcEntry*> added;
+    {
+      tcWriteLocker lock(doc->GetLock());
+      for (tsCopy& c : m_aCopies) {
+        tcCloneContext ctx;
+        ctx.pSourceDoc = doc;
+        ctx.pTargetDoc = doc;
+        tcNode* node = c.copy->CloneTree(ctx);
+        if (!node || !node->IsKindOfClass(NODE_ENTRY)) {
+          delete node;
+          kwLog(L"The copy of the entry %ls could not be made", c.name.c_str());
+          continue;
+        }
+        tcEntry* entry = static_cast<tcEntry*>(node);
+        // The next homonym number of its headword: the entries already
+        // there keep theirs (the original is someone else's now).
+        int number = 1;
+        const std::wstring lemma = entry->GetLemmaSignL();
+        for (int i = c.section->LowerBound(lemma, 0); i < c.section->GetNumEntries(); ++i) {
+          tcEntry* other = c.section->GetEntry(i);
+          if (!other || other->GetLemmaSignL() != lemma) break;
+          number = std::max(number, other->GetHomNum() + 1);
+        }
+        entry->SetHomNum(number);
+        c.section->InsertEntry(entry);
+        c.section->m_bRebuildRefCache = true;
+        entry->SetNew(true);
+        entry->SetChanged(true, true);
+        added.push_back(entry);
+        names += (names.empty() ? L"" : L", ") + c.name + L" (" + std::to_wstring(number) + L")";
+      }
+    }
+    // Announced as a new entry; the homonyms already there keep their
+    // numbers (no renumbering: that would change the original).
+    if (!added.empty()) doc->SetDirty();
+    for (tcEntry* e : added) Evt_LemmaInserted.Trigger(nullptr, e);
+    if (!names.empty())
+      m_IO.m_LostWork.Warn(L"Your version of each of these entries was kept as a new entry under the same "
+                           L"headword, with the next homonym number: " + names +
+                           L". Compare it with the stored entry and keep what you need; it is saved into the "
+                           L"database with your next save.");
+  }
+  // A detached copy of the entry as it is now.
+  void Keep(tcEntry* entry, const std::wstring& name) {
+    tcLanguage* section = entry->GetSection();
+    tcCloneContext ctx;
+    ctx.pSourceDoc = m_IO.m_pDoc;
+    std::unique_ptr<tcNode> copy(entry->CloneTree(ctx));
+    if (!section || !copy) {
+      kwLog(L"No copy could be taken of the entry %ls", name.c_str());
+      return;
+    }
+    m_aCopies.push_back({section, std::move(copy), name});
+  }
+
+ private:
+  struct tsCopy {
+    tcLanguage* section;
+    std::unique_ptr<tcNode> copy;
+    std::wstring name;
+  };
+  tcODBC& m_IO;
+  std::vector<tsCopy> m_aCopies;
+};
+
 int tcODBC::Save(std::vector<tcEntry*>& saved) {
   tcLog::LogStr(" Save");
   if (!m_pDoc || !m_pDb) return -1;
+  // The warnings reach the user once the save is over (no lock held), after
+  // the kept copies are in the document.
+  const tcLostWorkWarnings::tcHold hold(m_LostWork);
+  tcKeptCopies kept(*this);
   if (tVersionLess(m_fSchemaVersion, 3.1f) && tVersionEqual(m_fSchemaVersion, 2.0f)) {
     AddSaveProblem(teReportSeverity::Error,
                    L"Cannot save to same database when performing a schema update, please save to a new "
@@ -233,7 +315,10 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
       }
       for (tcEntry* e : gone) {
         m_CheckedOut.erase(e->GetID());
-        if (e->HasChanged()) names += (names.empty() ? L"" : L", ") + DisplayName(e);
+        if (e->HasChanged()) {
+          names += (names.empty() ? L"" : L", ") + DisplayName(e);
+          kept.Keep(e, DisplayName(e));
+        }
         Restore(e);
       }
       if (generation != m_nConnectionGeneration) {
@@ -242,10 +327,9 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
         return -1;
       }
       if (!names.empty())
-        kwLogVisibleWarning(L"These entries were saved in another session of your user, or given back by an "
-                            L"administrator, while you had them checked out here: that save was kept, and your "
-                            L"changes to them were not saved. [%ls]",
-                            names.c_str());
+        m_LostWork.Warn(L"These entries were saved or taken over in another session of your user, or given back "
+                        L"by an administrator, while you had them checked out here: that session keeps them, and "
+                        L"your changes to them were not saved. [" + names + L"]");
     }
     if (!info->Update("n", L"document_modified")) {
       if (retry()) continue;
@@ -368,9 +452,8 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
       changed.erase(std::remove_if(changed.begin(), changed.end(),
                                    [&](tcEntry* e) { return heldElsewhere.count(e->GetID()) != 0; }),
                     changed.end());
-      kwLogVisibleWarning(L"These entries are checked out by someone else, who may be changing them: your changes "
-                          L"to them were not saved. [%ls]",
-                          heldNames.c_str());
+      m_LostWork.Warn(L"These entries are checked out by someone else, who may be changing them: your changes "
+                      L"to them were not saved; they are kept in this window. [" + heldNames + L"]");
     }
     const int total = static_cast<int>(fresh.size() + deleted.size() + changed.size() + partial.size());
     tcProgressDialog progress;

@@ -313,8 +313,7 @@ int tcODBC::LogOnSteps() {
     m_pUsers->EndRead(true);
     break;
   }
-  m_bAccountLoggedOnElsewhere = loggedIn == 1;
-  if (loggedIn == 1 && interactive)
+  if (loggedIn > 0 && interactive)
     tReporterOf(this).Message(
         teReportSeverity::Warning,
         L"There is already a user with this name logged into the database. This could be because your "
@@ -343,9 +342,43 @@ int tcODBC::LogOnSteps() {
       return 0;
     }
   }
-  SetUserLoggedInState(id, 1);
+  // This session counts itself in; another one counted (open, or ended
+  // without logging off) keeps its check-outs unless the user takes them
+  // over (LoadCheckouts).
+  const int count = ChangeLoggedOnCount(static_cast<uint32_t>(id), 1);
+  m_bAccountLoggedOnElsewhere = count < 0 ? loggedIn > 0 : count > 1;
   m_nLoggedOnUserID = static_cast<uint32_t>(id);
   return 1;
+}
+
+int tcODBC::ChangeLoggedOnCount(uint32_t userID, int by) {
+  tcDbTable* users = m_pUsers.get();
+  if (!users || !users->IsOpen() || !m_pDb || !users->StartAtomicTransaction()) return -1;
+  // One statement at the server, so that sessions logging on or off at
+  // the same moment each count.
+  const wxString col = users->Col("loggedin");
+  const wxString value = by > 0 ? wxString::Format("CASE WHEN %s > 0 THEN %s + %d ELSE %d END", col, col, by, by)
+                                : wxString::Format("CASE WHEN %s > %d THEN %s - %d ELSE 0 END", col, -by, col, -by);
+  const wxString sql = wxString::Format("UPDATE %s SET %s = %s WHERE %s = %u", users->GetName(), col, value,
+                                        users->Col("user_id"), userID);
+  bool ok = m_pDb->ExecSql(sql.ToStdWstring());
+  int count = -1;
+  if (ok && users->StartRead("", wxString::Format("%s = '%u'", users->Col("user_id"), userID))) {
+    if (users->GetRow()) count = users->GetInt(5);
+    users->EndRead(true);
+  }
+  ok = users->EndAtomicTransaction(ok && count >= 0) && ok && count >= 0;
+  if (!ok) kwLog(L"The logged-on count of user %u could not be changed", userID);
+  return ok ? count : -1;
+}
+
+int tcODBC::ReadLoggedOnCount(uint32_t userID) {
+  tcDbTable* users = m_pUsers.get();
+  if (!users || !users->StartRead("", wxString::Format("%s = '%u'", users->Col("user_id"), userID))) return -1;
+  const int count = users->GetRow() ? users->GetInt(5) : -1;
+  users->EndRead(true);
+  EndMainReadTransaction();
+  return count;
 }
 
 bool tcODBC::SetUserLoggedInState(int userID, unsigned state) {

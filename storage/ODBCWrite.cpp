@@ -747,7 +747,7 @@ int tcODBC::SaveAs(const std::wstring& name, tcProgress* progress) {
   // From now on the document lives here, with its user logged on (and
   // logged off again when this IO goes).
   if (tcUser* me = users->GetCurrentUser()) {
-    SetUserLoggedInState(static_cast<int>(me->GetID()), 1);
+    ChangeLoggedOnCount(me->GetID(), 1);
     m_nLoggedOnUserID = me->GetID();
   }
   return result;

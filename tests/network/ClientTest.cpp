@@ -704,10 +704,19 @@ TEST_F(ClientTest, APollKeepsChangesNotYetSaved) {
   std::vector<tcEntry*> saved;
   ASSERT_EQ(1, a.io.Save(saved));
   tsCollectedWarnings::Warnings().clear();
+  tcTestReporter reporter;
+  b.io.SetReporter(&reporter);
   EXPECT_TRUE(b.io.PollForUpdates());
+  b.io.SetReporter(nullptr);
   EXPECT_EQ(L"apricot", b.Find(12)->GetLemmaSignL());
   EXPECT_TRUE(b.Find(12)->HasChanged());
   EXPECT_TRUE(Warned(L"the changes you have made will be preserved"));
+  // Told to the user through the IO's reporter, once the poll is over.
+  const auto reports = reporter.Reports();
+  ASSERT_EQ(1u, reports.size());
+  EXPECT_EQ(teReportSeverity::Warning, reports[0].severity);
+  EXPECT_NE(std::wstring::npos, reports[0].text.find(L"the changes you have made will be preserved"));
+  EXPECT_NE(std::wstring::npos, reports[0].text.find(L"[apricot] [12]"));
 }
 
 }  // namespace
@@ -810,6 +819,42 @@ TEST_F(ClientRestartTest, ChangesMadeWhileTheServerWasAwaySurviveAndAreSavedAfte
   EXPECT_EQ(checkouts + 1, c.io.Count(L"io.RequestCheckout"));
   EXPECT_EQ(L"pearl", tServerFindEntry(&m_doc, 7)->GetLemmaSignL());
   EXPECT_FALSE(c.Find(7)->HasChanged());
+}
+
+// Changed entries whose check-out someone else took while the session was
+// gone (the server started again): logging on again tells the user, through
+// the IO's reporter, which ones keep changes that can't be saved now; the
+// save leaves them out, keeps them and says so.
+TEST_F(ClientRestartTest, ACheckoutTakenWhileTheSessionWasGoneIsToldToTheUser) {
+  tsClient a;
+  Connect(a, L"ann");
+  TakeAndChange(a, 7, L"pearl");
+  Restart();
+  tsClient b;
+  Connect(b, L"bob");
+  bool invalidated = false;
+  tcCheckout status;
+  teChangedStatus what;
+  ASSERT_TRUE(b.io.LoadEntry(b.Find(7), invalidated));
+  ASSERT_TRUE(b.io.RequestCheckout(b.Find(7), status, what));
+  tcTestReporter reporter;
+  reporter.logons = {{L"ann", L"pw"}};  // logging on again asks the IO's reporter
+  a.io.SetReporter(&reporter);
+  std::vector<tcEntry*> saved;
+  EXPECT_EQ(0, a.io.Save(saved)) << "saved, but not everything";
+  a.io.SetReporter(nullptr);
+  EXPECT_TRUE(a.Find(7)->HasChanged()) << "the change is kept";
+  EXPECT_EQ(L"pear", tServerFindEntry(&m_doc, 7)->GetLemmaSignL());
+  std::wstring warned, problems;
+  for (const auto& r : reporter.Reports()) {
+    if (r.problem) problems += r.text;
+    else if (r.severity == teReportSeverity::Warning) warned += r.text;
+  }
+  EXPECT_NE(std::wstring::npos, warned.find(L"these entries you changed were checked out by someone else"))
+      << tToUTF8(warned);
+  EXPECT_NE(std::wstring::npos, warned.find(L"[pearl (bob)]")) << tToUTF8(warned);
+  EXPECT_NE(std::wstring::npos, problems.find(L"The server did not store the entry \"pearl\""))
+      << tToUTF8(problems);
 }
 
 // A check-out refused for want of a session logs on again and is asked

@@ -28,6 +28,7 @@
 #include "storage/StorageUI.h"
 #include "support/ServiceDoubles.h"
 #include "support/StorageDoubles.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
 using namespace dbtest;
@@ -41,6 +42,14 @@ struct WarningCollector : tsCollectedWarnings {
   }
   ~WarningCollector() { StopCollecting(); }
 };
+
+// Whether a message holding the text reached the user through the windows'
+// reporter (the IO had none of its own), as a box shows it.
+bool ToldUser(const tcServiceDoubles& doubles, const std::wstring& part) {
+  for (const auto& shown : doubles.messages->shown)
+    if (shown.text.find(part) != std::wstring::npos) return true;
+  return false;
+}
 
 // One user with the document open: the IO opened and loaded.
 struct User {
@@ -218,6 +227,9 @@ void CheckoutsSavesAndPolls(const std::wstring& ds) {
   EXPECT_FALSE(bob.io.IsOwnCheckout(101));
   EXPECT_TRUE(warnings.WarnedAbout(L"An entry you are busy working on has been deleted by someone else"));
   EXPECT_TRUE(warnings.WarnedAbout(L"[bank] [101]"));
+  EXPECT_TRUE(ToldUser(doubles, L"has been deleted by someone else, and the changes you have made will be lost. "
+                                L"Please notify an administrator immediately. [bank] [101]"))
+      << "told, not only logged";
   auto* refs = static_cast<tcReferences*>(bob.Entry(100)->GetChild(2));
   EXPECT_EQ(0, refs->GetNumRefEntries()) << "the reference to the deleted entry went";
   EXPECT_EQ(0, bob.doc.GetNumDeleted()) << "nothing for bob's next save";
@@ -317,6 +329,7 @@ void ConflictingChange(const std::wstring& ds) {
   ASSERT_TRUE(bob.Poll());
   EXPECT_EQ(L"bob's", bob.Entry(102)->GetChild(0)->GetAttributeSByID(3));
   EXPECT_TRUE(warnings.WarnedAbout(L"the other user's changes could be lost"));
+  EXPECT_TRUE(ToldUser(doubles, L"the other user's changes could be lost")) << "told, not only logged";
 }
 
 // Bob changed an entry without holding it while anna holds it and works
@@ -341,7 +354,9 @@ void EntriesHeldByAnotherAreNotWritten(const std::wstring& ds) {
   bob.SetNote(101, L"bob's own");
   bob.SetNote(100, L"nobody's");
   ASSERT_EQ(0, bob.Save()) << bob.Errors();
-  EXPECT_TRUE(warnings.WarnedAbout(L"your changes to them were not saved. [apple (anna)]"));
+  EXPECT_TRUE(warnings.WarnedAbout(L"your changes to them were not saved; they are kept in this window. [apple (anna)]"));
+  EXPECT_TRUE(ToldUser(doubles, L"your changes to them were not saved; they are kept in this window. [apple (anna)]"))
+      << "told, not only logged";
   EXPECT_TRUE(bob.Entry(102)->HasChanged()) << "bob's change is kept, unsaved";
   EXPECT_FALSE(bob.Entry(101)->HasChanged());
   EXPECT_FALSE(bob.Entry(100)->HasChanged());
@@ -506,15 +521,98 @@ void OneAccountInTwoSessions(const std::wstring& ds) {
   ASSERT_EQ(0, first.Save()) << first.Errors();
   third.SetNote(200, L"third");
   ASSERT_EQ(0, third.Save()) << third.Errors();
-  EXPECT_TRUE(warnings.WarnedAbout(L"that save was kept, and your changes to them were not saved. [Apfel]"))
-      << "only the changed entry is named";
+  EXPECT_TRUE(ToldUser(doubles, L"that session keeps them, and your changes to them were not saved. [Apfel]"))
+      << "only the changed entry is named, to the user";
   EXPECT_EQ(L"first", third.Entry(200)->GetChild(0)->GetAttributeSByID(3)) << "read again as the first saved it";
   EXPECT_FALSE(third.Entry(200)->HasChanged());
+  // The third session's version is kept as a new entry beside it.
+  EXPECT_TRUE(ToldUser(doubles, L"kept as a new entry under the same headword, with the next homonym number: Apfel (1)"));
   User reader(ds, L"bob", L"pw");
   ASSERT_TRUE(reader.Ok());
   bool invalidated = false;
   ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(200), invalidated));
   EXPECT_EQ(L"first", reader.Entry(200)->GetChild(0)->GetAttributeSByID(3));
+}
+
+// One account in three sessions, as the issue of a lost update had it:
+// every open session counts in the account's logged-on mark, so the second
+// session's end leaves the first one counted and the third is asked before
+// it takes the first's check-outs. Its user says yes, edits and saves; the
+// first session's later save of that entry writes nothing over it, tells
+// its user (through the reporter it has) and keeps its version as a new
+// entry, which its next save stores.
+void OneAccountInThreeSessions(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  std::wstring prefix, error;
+  ASSERT_TRUE(ConnectionOf(ds, prefix, error)) << wxString(error);
+  auto sessions = [&] { return QueryIntMultiUser(ds, L"SELECT loggedin FROM " + prefix + L"users WHERE user_id = 1"); };
+  auto first = std::make_unique<User>(ds, L"anna", L"secret");
+  ASSERT_TRUE(first->Ok()) << first->Errors();
+  EXPECT_EQ(1, sessions());
+  EXPECT_TRUE(first->io.IsOwnCheckout(200));
+  EXPECT_FALSE(first->io.IsAccountLoggedOnElsewhere());
+  doubles.messages->answer = wxNO;
+  {
+    User second(ds, L"anna", L"secret");
+    ASSERT_TRUE(second.Ok()) << second.Errors();
+    EXPECT_EQ(2, sessions());
+    EXPECT_TRUE(second.io.IsAccountLoggedOnElsewhere());
+    EXPECT_FALSE(second.io.IsOwnCheckout(200)) << "left to the first session";
+  }
+  EXPECT_EQ(1, sessions()) << "the second session's end leaves the first one counted";
+
+  const size_t asked = doubles.messages->asked.size();
+  doubles.messages->answer = wxYES;
+  auto third = std::make_unique<User>(ds, L"anna", L"secret");
+  ASSERT_TRUE(third->Ok()) << third->Errors();
+  ASSERT_EQ(asked + 1, doubles.messages->asked.size()) << "asked before the first session's check-outs are taken";
+  EXPECT_NE(std::wstring::npos, doubles.messages->asked.back().text.find(L"Take them over here?"));
+  EXPECT_TRUE(third->io.IsOwnCheckout(200));
+  EXPECT_EQ(1, sessions()) << "its user said the other session no longer runs";
+  third->SetNote(200, L"third");
+  ASSERT_EQ(0, third->Save()) << third->Errors();
+
+  // The first session's save, with a reporter of its own (as a script's).
+  tcTestReporter reporter;
+  first->io.SetReporter(&reporter);
+  first->SetNote(200, L"first");
+  ASSERT_EQ(0, first->Save()) << first->Errors();
+  first->io.SetReporter(nullptr);
+  std::wstring told;
+  for (const auto& r : reporter.Reports())
+    if (!r.question && r.severity == teReportSeverity::Warning) told += r.text + L"\n";
+  EXPECT_NE(std::wstring::npos, told.find(L"your changes to them were not saved. [Apfel]")) << wxString(told);
+  EXPECT_NE(std::wstring::npos, told.find(L"kept as a new entry under the same headword, with the next homonym "
+                                          L"number: Apfel (1)"))
+      << wxString(told);
+  EXPECT_FALSE(ToldUser(doubles, L"Apfel")) << "the IO's own reporter, not the windows'";
+  EXPECT_EQ(L"third", first->Entry(200)->GetChild(0)->GetAttributeSByID(3)) << "read again as the third saved it";
+  EXPECT_FALSE(first->Entry(200)->HasChanged());
+  tcEntry* copy = nullptr;
+  tcLanguage* german = first->Entry(200)->GetSection();
+  for (int i = 0; i < german->GetNumEntries(); ++i)
+    if (german->GetEntry(i) != first->Entry(200) && german->GetEntry(i)->GetLemmaSignL() == L"Apfel")
+      copy = german->GetEntry(i);
+  ASSERT_TRUE(copy) << "the first session's version is kept";
+  EXPECT_TRUE(copy->IsNew());
+  EXPECT_TRUE(copy->HasChanged());
+  EXPECT_EQ(1, copy->GetHomNum());
+  EXPECT_EQ(L"first", copy->GetChild(0)->GetAttributeSByID(3));
+  const uint32_t copyID = copy->GetID();
+  ASSERT_EQ(0, first->Save()) << first->Errors();
+
+  third.reset();
+  first.reset();
+  EXPECT_EQ(0, sessions());
+  User reader(ds, L"bob", L"pw");
+  ASSERT_TRUE(reader.Ok()) << reader.Errors();
+  bool invalidated = false;
+  ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(200), invalidated));
+  EXPECT_EQ(L"third", reader.Entry(200)->GetChild(0)->GetAttributeSByID(3));
+  ASSERT_TRUE(reader.Entry(copyID)) << "the kept copy is in the database";
+  ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(copyID), invalidated));
+  EXPECT_EQ(L"first", reader.Entry(copyID)->GetChild(0)->GetAttributeSByID(3));
 }
 
 // Anna's check-out of 102 was given back without her (a force logoff) and
@@ -567,7 +665,7 @@ void GivenBackEntryStaysWithItsNewHolder(const std::wstring& ds,
       anna.io.ClearSaveErrors();
     }
     ASSERT_EQ(0, anna.Save()) << anna.Errors();
-    EXPECT_TRUE(warnings.WarnedAbout(L"your changes to them were not saved")) << "named to anna";
+    EXPECT_TRUE(ToldUser(doubles, L"your changes to them were not saved")) << "named to anna";
     EXPECT_EQ(1, CountRows(source, L"entries", "name = 'cherry'")) << "the rest of anna's save stands";
     EXPECT_EQ(1, CountRows(source, L"checkouts", "node_id = 102 AND user_id = 2")) << "still bob's";
     EXPECT_EQ(1, CountRows(source, L"entries", "node_id = 102 AND deleted = 0"));
@@ -1230,6 +1328,7 @@ TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLockMultiUser(L"NomyraTest|d
 TEST_F(PostgreSQLMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(L"NomyraTest|sl_"); }
 TEST_F(PostgreSQLMultiUser, BusySaver) { BusySaver(L"NomyraTest|bs_"); }
 TEST_F(PostgreSQLMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(L"NomyraTest|oa_"); }
+TEST_F(PostgreSQLMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(L"NomyraTest|o3_"); }
 TEST_F(PostgreSQLMultiUser, GivenBackEntryStaysWithItsNewHolder) { GivenBackEntryStaysWithItsNewHolder(L"NomyraTest|"); }
 TEST_F(PostgreSQLMultiUser, GivenBackEntryStaysWithItsNewHolderAfterAFailedSave) {
   // The first new entry's row is refused once (the save rolls back).
@@ -1431,6 +1530,7 @@ TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
 TEST_F(SQLiteMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(Source(L"sl_")); }
 TEST_F(SQLiteMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(SQLiteMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
+TEST_F(SQLiteMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(Source(L"o3_")); }
 TEST_F(SQLiteMultiUser, GivenBackEntryStaysWithItsNewHolder) { GivenBackEntryStaysWithItsNewHolder(Source(L"")); }
 TEST_F(SQLiteMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"rp_")); }
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
@@ -1579,6 +1679,7 @@ TEST_F(MariaDbMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); 
 TEST_F(MariaDbMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(Source(L"sl_")); }
 TEST_F(MariaDbMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(MariaDbMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
+TEST_F(MariaDbMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(Source(L"o3_")); }
 TEST_F(MariaDbMultiUser, GivenBackEntryStaysWithItsNewHolder) { GivenBackEntryStaysWithItsNewHolder(Source(L"")); }
 TEST_F(MariaDbMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"rp_")); }
 TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }

@@ -153,6 +153,7 @@ class tcClientIO : public tcIO {
   void GetCheckoutStatus(tcNode* node, tcCheckout& status) override;
   bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) override;
   int GetNumCheckouts() override { return (int)m_mapCheckouts.size(); }
+  bool HoldsCheckout(uint32_t entryID) const override { return m_mapCheckouts.count(entryID) != 0; }
   // Releases this session's check-outs on the server and forgets them.
   bool ReleaseAllCheckouts() override;
   bool RequestDocLock() override { return true; }

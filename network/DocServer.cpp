@@ -13,6 +13,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/io/NodeStream.h"
@@ -98,7 +99,13 @@ tcPlovServer::tcPlovServer() : m_AuthSessions(8) {
   m_CheckPassword = [](const std::wstring& password, const std::string& hash) {
     return tCheckPasswordHash(password, hash);
   };
+  // The main window's check-outs and the clients' are one set.
+  tSetServedCheckouts(this, [this](const tcDocument* doc, uint32_t id, std::wstring& holder) {
+    return HeldForAClient(doc, id, holder);
+  });
 }
+
+tcPlovServer::~tcPlovServer() { tClearServedCheckouts(this); }
 
 // ---------------------------------------------------------------- sessions
 

@@ -147,7 +147,7 @@ struct tsServerSearchHit {
 class tcPlovServer {
  public:
   tcPlovServer();
-  virtual ~tcPlovServer() = default;
+  virtual ~tcPlovServer();
   tcPlovServer(const tcPlovServer&) = delete;
   tcPlovServer& operator=(const tcPlovServer&) = delete;
 
@@ -209,7 +209,9 @@ class tcPlovServer {
   tcEntry* EditEntry(const std::wstring& sessionID, uint32_t entryID, const std::vector<tsFieldEdit>& edits);
   tcEntry* AddTerms(const std::wstring& sessionID, uint32_t entryID, const tsFieldPairs& fields);
   // Check-outs belong to a session: another session, of the same user too,
-  // finds the entry held (status 3).
+  // finds the entry held (status 3), and so does every session for an
+  // entry checked out in the main window of this instance (the served
+  // document's IO holds it).
   bool RequestCheckout(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID);
   // Refused (false, status 0) without a valid session on a document that
   // requires a logon.
@@ -287,6 +289,18 @@ class tcPlovServer {
   // Whether a session other than the caller's holds the entry's check-out
   // (logged as the method's refusal).
   bool HeldByAnotherSession(uint32_t nodeID, const std::wstring& sessionID, const wchar_t* method);
+  // Under m_Mutex: whether the main window of this instance holds the
+  // entry's check-out (the served document's IO holds it and no session
+  // does), with the ID of the user logged on there.
+  bool HeldByTheWindowLocked(uint32_t nodeID, uint32_t& userID);
+
+ public:
+  // Whether a session other than the one whose editing request runs on
+  // this thread holds the entry of the served document (holder: its user's
+  // name): the main window's check-out controller asks.
+  bool HeldForAClient(const tcDocument* doc, uint32_t nodeID, std::wstring& holder);
+
+ private:
   // The start of every editing request, under the document's write lock: a
   // valid session (into session) whose user has the privilege.
   bool SessionMayEdit(tsAuthSession& session, tcDocument* doc, const std::wstring& sessionID, int privilege);

@@ -32,6 +32,13 @@ bool HasAttrPrivilege(uint32_t element, uint32_t attribute, int right) {
   return tService<tiDocServerServices>().HasAttrPrivileges(element, attribute, right);
 }
 
+// The session whose editing request runs on this thread ("" none): the
+// check-outs it holds are its own to change.
+std::wstring& ActingSession() {
+  thread_local std::wstring id;
+  return id;
+}
+
 // Makes the session's user the acting user for the scope (under the
 // document's write lock).
 class tcActingUser {
@@ -176,6 +183,7 @@ class tcPlovServer::tcEditRequest {
       : m_Lock(doc->GetLock()) {
     if (!server.SessionMayEdit(m_Session, doc, sessionID, privilege)) return;
     m_Acting.emplace(doc, m_Session.m_pUser);
+    ActingSession() = sessionID;
     m_bOk = true;
   }
   tcEditRequest(tcPlovServer& server, tcDocument* doc, const std::wstring& sessionID, int privilege,
@@ -185,8 +193,12 @@ class tcPlovServer::tcEditRequest {
     m_pEntry = server.EntryToEdit(doc, entryID, sessionID, method);
     if (!m_pEntry) return;
     m_Acting.emplace(doc, m_Session.m_pUser);
+    ActingSession() = sessionID;
     m_bOk = tRequestModify(m_pEntry, 0, nullptr);
   }
+  ~tcEditRequest() { ActingSession().clear(); }
+  tcEditRequest(const tcEditRequest&) = delete;
+  tcEditRequest& operator=(const tcEditRequest&) = delete;
   bool Ok() const { return m_bOk; }
   tcEntry* Entry() const { return m_pEntry; }
 
@@ -344,8 +356,37 @@ void tcPlovServer::EntryEdited(const std::wstring& sessionID, tcDocument* doc, t
 bool tcPlovServer::HeldByAnotherSession(uint32_t nodeID, const std::wstring& sessionID, const wchar_t* method) {
   tcMutexLocker guard(m_Mutex);
   auto it = m_Checkouts.find(nodeID);
-  if (it == m_Checkouts.end() || it->second.sessionID == sessionID) return false;
+  if (it == m_Checkouts.end()) {
+    uint32_t user = 0;
+    if (!HeldByTheWindowLocked(nodeID, user)) return false;
+    tServerLog(L"ERROR:%ls:Entry %u is checked out in the main window of the server", method, nodeID);
+    return true;
+  }
+  if (it->second.sessionID == sessionID) return false;
   tServerLog(L"ERROR:%ls:Entry %u is checked out in another session", method, nodeID);
+  return true;
+}
+
+bool tcPlovServer::HeldForAClient(const tcDocument* doc, uint32_t nodeID, std::wstring& holder) {
+  if (!doc || doc != tServedDocument()) return false;
+  tcMutexLocker guard(m_Mutex);
+  auto it = m_Checkouts.find(nodeID);
+  // The editing request of the holder's own session goes on.
+  if (it == m_Checkouts.end() || it->second.sessionID == ActingSession()) return false;
+  auto session = m_AuthSessions.find(it->second.sessionID);
+  holder = session != m_AuthSessions.end() ? session->second.userName : L"#" + std::to_wstring(it->second.userID);
+  return true;
+}
+
+bool tcPlovServer::HeldByTheWindowLocked(uint32_t nodeID, uint32_t& userID) {
+  userID = 0;
+  tcIO* io = tApp()->GetCurrentIO();
+  if (!io || !io->HoldsCheckout(nodeID)) return false;
+  // The window's check-outs are those of the user logged on there.
+  tcDocument* doc = tServedDocument();
+  tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  const tcUser* user = users ? (users->GetCurrentUser() ? users->GetCurrentUser() : users->GetDefaultUser()) : nullptr;
+  if (user) userID = user->GetID();
   return true;
 }
 
@@ -449,6 +490,14 @@ bool tcPlovServer::RequestCheckout(const std::wstring& sessionID, uint32_t nodeI
   }
   tcMutexLocker guard(m_Mutex);
   auto it = m_Checkouts.find(nodeID);
+  uint32_t windowUser = 0;
+  if (it == m_Checkouts.end() && HeldByTheWindowLocked(nodeID, windowUser)) {
+    // The main window of this instance holds it: one set of check-outs.
+    tServerLog(L"Already checked out in the main window of the server: %u to %u", nodeID, windowUser);
+    status = kCheckoutCheckedOut;
+    userID = windowUser;
+    return false;
+  }
   if (it == m_Checkouts.end()) {
     tServerLog(L"Checking out: %u to %u", nodeID, user->GetID());
     m_Checkouts[nodeID] = tsCheckout{user->GetID(), sessionID};
@@ -461,6 +510,8 @@ bool tcPlovServer::RequestCheckout(const std::wstring& sessionID, uint32_t nodeI
                                                   : L"Already checked out to someone else: %u to %u",
                nodeID, it->second.userID);
     status = kCheckoutCheckedOut;
+    // The caller is told who holds it, as a status request would be.
+    userID = it->second.userID;
     return false;
   }
   status = kCheckoutCheckedOutSelf;
@@ -485,6 +536,13 @@ bool tcPlovServer::GetCheckoutStatus(const std::wstring& sessionID, uint32_t nod
   }
   tcMutexLocker guard(m_Mutex);
   auto it = m_Checkouts.find(nodeID);
+  uint32_t windowUser = 0;
+  if (it == m_Checkouts.end() && HeldByTheWindowLocked(nodeID, windowUser)) {
+    status = kCheckoutCheckedOut;
+    userID = windowUser;
+    tServerLog(L"Return CHECKOUT_CHECKEDOUT (the main window of the server)");
+    return true;
+  }
   if (it == m_Checkouts.end()) {
     status = kCheckoutNotCheckedOut;
     tServerLog(L"Return CHECKOUT_NOTCHECKEDOUT");
@@ -674,14 +732,7 @@ bool tcPlovServer::SaveDeleted(const std::wstring& sessionID, uint32_t nodeID) {
                  nodeID);
       return false;
     }
-    {
-      tcMutexLocker guard(m_Mutex);
-      auto it = m_Checkouts.find(nodeID);
-      if (it != m_Checkouts.end() && it->second.sessionID != sessionID) {
-        tServerLog(L"ERROR:SaveDeleted:Entry %u is checked out in another session", nodeID);
-        return false;
-      }
-    }
+    if (HeldByAnotherSession(nodeID, sessionID, L"SaveDeleted")) return false;
     kwLog(L"SERVER:SaveDeleted:Delete node");
     tcLanguage* section = tGetNodeSection(entry);
     tDeleteEntry(doc, entry);

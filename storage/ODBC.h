@@ -75,6 +75,7 @@ class tcODBC : public tcIO {
   bool IsNodeLoaded(const tcNode* node) override;
   bool SupportsIOUpdate() override { return true; }
   int GetNumCheckouts() override { return (int)m_CheckedOut.size(); }
+  bool HoldsCheckout(uint32_t entryID) const override { return m_CheckedOut.count(entryID) != 0; }
   bool CheckDocLock() override { return m_bDocLocked; }
   void GetCheckoutStatus(tcNode* node, tcCheckout& status) override;
   bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) override;

@@ -1,6 +1,7 @@
 #include "fendcore/io/CheckoutController.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Log.h"
@@ -8,6 +9,45 @@
 
 tcCheckoutController* tFindCheckoutController(const tcDocument* doc) {
   return doc ? dynamic_cast<tcCheckoutController*>(doc->GetModifyGate()) : nullptr;
+}
+
+namespace {
+// The one document server of the process and its answer.
+struct tsServedCheckouts {
+  std::mutex lock;
+  const void* owner = nullptr;
+  tServedCheckoutsQuery query;
+};
+tsServedCheckouts& ServedCheckouts() {
+  static tsServedCheckouts served;
+  return served;
+}
+}  // namespace
+
+void tSetServedCheckouts(const void* owner, tServedCheckoutsQuery query) {
+  tsServedCheckouts& s = ServedCheckouts();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.owner = owner;
+  s.query = std::move(query);
+}
+
+void tClearServedCheckouts(const void* owner) {
+  tsServedCheckouts& s = ServedCheckouts();
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (s.owner != owner) return;
+  s.owner = nullptr;
+  s.query = nullptr;
+}
+
+bool tHeldByServedSession(const tcDocument* doc, uint32_t entryID, std::wstring& holder) {
+  tServedCheckoutsQuery query;
+  {
+    tsServedCheckouts& s = ServedCheckouts();
+    std::lock_guard<std::mutex> guard(s.lock);
+    query = s.query;
+  }
+  holder.clear();
+  return query && query(doc, entryID, holder);
 }
 
 tcCheckoutController::tcCheckoutController(tcDocument* doc) : m_pDoc(doc) {
@@ -67,6 +107,13 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* node, teChangedStatus& change
   tcEntry* entry = tGetNodeEntry(node);
   // Nodes outside entries (the root, sections) are not checked out.
   if (!entry || !m_pIO) return tcCheckoutController::RequestModify(node, changed, flag, parentWindow, extra);
+  // A client of this program's document server holds it.
+  std::wstring client;
+  if (!entry->IsNew() && tHeldByServedSession(m_pDoc, entry->GetID(), client)) {
+    kwLog(L"RequestModify: entry %u is checked out by %ls through the document server", entry->GetID(),
+          client.c_str());
+    return false;
+  }
   tcCheckout status;
   m_pIO->GetCheckoutStatus(entry, status);
   if (status.nStatus == CHECKOUT_OTHER) {

@@ -5,6 +5,9 @@
 // code changes a node it asks the controller; in a multi-user document the
 // controller checks the node's entry out through the document's IO.
 // tcDocument::RequestModify3 goes through here.
+#include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "fendcore/app/Service.h"
@@ -92,3 +95,15 @@ class tcCheckoutControllerIO : public tcCheckoutController {
 
 // The document's check-out controller (its modify gate), or null.
 tcCheckoutController* tFindCheckoutController(const tcDocument* doc);
+
+// The check-outs that the clients of this program's document server hold
+// in the document it serves: whether a client's session holds the entry
+// (holder: its user's name). The controller of a document with an IO
+// refuses such an entry, so that the window and the server keep one set
+// of check-outs. The server installs its answer while it runs (owner: the
+// server; clearing with another owner leaves the answer in place).
+typedef std::function<bool(const tcDocument* doc, uint32_t entryID, std::wstring& holder)> tServedCheckoutsQuery;
+void tSetServedCheckouts(const void* owner, tServedCheckoutsQuery query);
+void tClearServedCheckouts(const void* owner);
+// False when no server answers.
+bool tHeldByServedSession(const tcDocument* doc, uint32_t entryID, std::wstring& holder);

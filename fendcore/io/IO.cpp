@@ -226,6 +226,8 @@ bool tcIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& ch
 
 int tcIO::GetNumCheckouts() { return 0; }
 
+bool tcIO::HoldsCheckout(uint32_t) const { return false; }
+
 bool tcIO::ReleaseAllCheckouts() { return true; }
 
 bool tcIO::RequestDocLock() { return true; }

@@ -87,6 +87,9 @@ class tcIO {
   virtual void GetCheckoutStatus(tcNode* node, tcCheckout& status);
   virtual bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed);
   virtual int GetNumCheckouts();
+  // Whether this IO itself holds the check-out of the entry (the user of
+  // this program instance checked it out); false where the IO keeps none.
+  virtual bool HoldsCheckout(uint32_t entryID) const;
   virtual bool ReleaseAllCheckouts();
   virtual bool RequestDocLock();
   virtual bool RequestDocUnlock();

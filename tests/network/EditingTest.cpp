@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/io/Reporter.h"
@@ -202,7 +203,7 @@ TEST_F(EditingTest, CheckoutsBelongToTheirSession) {
   r = Result("io.RequestCheckout", With(b, "\"ID\":\"12\""));
   EXPECT_EQ(L"false", r.get<std::wstring>(L"Succeeded"));
   EXPECT_EQ(L"3", r.get<std::wstring>(L"Status"));
-  EXPECT_EQ(L"0", r.get<std::wstring>(L"UserID"));
+  EXPECT_EQ(std::to_wstring(m_ann->GetID()), r.get<std::wstring>(L"UserID")) << "the refusal names the holder";
   EXPECT_EQ(L"2", Result("io.GetCheckoutStatus", With(a, "\"ID\":\"12\"")).get<std::wstring>(L"Status"));
   r = Result("io.GetCheckoutStatus", With(b, "\"ID\":\"12\""));
   EXPECT_EQ(L"3", r.get<std::wstring>(L"Status"));
@@ -638,3 +639,90 @@ TEST_F(EditingTest, ACheckoutOfAnotherSessionStopsEveryChange) {
   Result("io.ReleaseCheckouts", With(holder, ""));
   EXPECT_EQ(L"y", Result(changes[1].method, With(other, changes[1].params)).get<std::wstring>(L"succeeded"));
 }
+
+namespace {
+
+// The served document's IO as the main window uses it: the entries its
+// user checked out are held here.
+class tcWindowCheckoutsIO : public tcIO {
+ public:
+  bool SupportsIOUpdate() override { return true; }
+  bool HoldsCheckout(uint32_t id) const override { return held.count(id) != 0; }
+  void GetCheckoutStatus(tcNode* node, tcCheckout& status) override {
+    status = tcCheckout();
+    tcEntry* e = node ? tGetNodeEntry(node) : nullptr;
+    status.nStatus = e && held.count(e->GetID()) ? CHECKOUT_MINE : CHECKOUT_NONE;
+  }
+  bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) override {
+    changed = CHANGED_NONE;
+    tcEntry* e = node ? tGetNodeEntry(node) : nullptr;
+    if (!e) return false;
+    held.insert(e->GetID());
+    status.nStatus = CHECKOUT_MINE;
+    return true;
+  }
+  std::set<uint32_t> held;
+};
+
+// The main window's check-outs and the sessions' are one set. An entry the
+// served document's IO holds (the user at the server checked it out in the
+// window) is held for every session: its status names the window's user,
+// and a check-out, an edit, added terms, a store and a deletion are
+// refused. The other way round, the window's check-out controller refuses
+// an entry a session holds, while that session's own edit of it goes on;
+// released, the window may take it.
+TEST_F(EditingTest, TheMainWindowsCheckoutsAndTheSessionsAreOneSet) {
+  tcWindowCheckoutsIO io;
+  tApp()->AppSetIO(&io);
+  tcCheckoutControllerIO controller(&m_doc, &io);
+  controller.SetAutoCheckout(true);
+  ASSERT_TRUE(m_doc.GetUserManager()->Logon(L"bob", L"pw"));  // the user at the server
+  tcEntry* e12 = tServerFindEntry(&m_doc, 12);
+  tcNode* term = m_doc.AllocateElement(m_term);
+  e12->AddChildLast(term);
+  const std::string termID = std::to_string(term->GetID());
+  teChangedStatus changed = CHANGED_NONE;
+  ASSERT_TRUE(controller.RequestModify(e12, changed, 1, nullptr, nullptr)) << "the window checks 12 out";
+  ASSERT_TRUE(io.HoldsCheckout(12));
+
+  const std::string sid = Logon("ann");
+  tcPTree r = Result("io.GetCheckoutStatus", With(sid, "\"ID\":\"12\""));
+  EXPECT_EQ(L"3", r.get<std::wstring>(L"Status")) << "not free";
+  EXPECT_EQ(std::to_wstring(m_bob->GetID()), r.get<std::wstring>(L"UserID"));
+  r = Result("io.RequestCheckout", With(sid, "\"ID\":\"12\""));
+  EXPECT_EQ(L"false", r.get<std::wstring>(L"Succeeded"));
+  EXPECT_EQ(L"3", r.get<std::wstring>(L"Status"));
+  EXPECT_EQ(std::to_wstring(m_bob->GetID()), r.get<std::wstring>(L"UserID"));
+  EXPECT_EQ(L"n", Result("EditEntry", With(sid, "\"entryid\":\"12\",\"fieldlist\":[{\"idNode\":\"" + termID +
+                                                "\",\"AttrName\":\"Text\",\"AttrValue\":\"hers\"}]"))
+                       .get<std::wstring>(L"succeeded"));
+  EXPECT_EQ(L"n", Result("AddTerms", With(sid, "\"entryid\":\"12\",\"fields\":{\"Term/Text\":\"added\"}"))
+                       .get<std::wstring>(L"succeeded"));
+  r = Result("io.SaveEntries", With(sid, "\"New\":[],\"Changed\":[{\"NodeID\":\"12\",\"NodeData\":\"" +
+                                             tToUTF8(Hex(12)) + "\"}]"));
+  EXPECT_EQ(L"12", r.get_child(L"Refused", tcPTree()).begin()->second.data());
+  EXPECT_EQ(L"false",
+            Result("io.SaveDeleted", With(sid, "\"DeletedNodeID\":\"12\"")).get<std::wstring>(L"Succeeded", L""));
+  EXPECT_EQ(e12, tServerFindEntry(&m_doc, 12));
+  EXPECT_EQ(L"", term->GetAttributeDisplayAsString(m_termText)) << "the window's entry is as its user left it";
+  EXPECT_TRUE(io.HoldsCheckout(12)) << "the window keeps its check-out";
+
+  // A session's check-out: the window is refused it, the session edits it.
+  tcEntry* e7 = tServerFindEntry(&m_doc, 7);
+  tcNode* term7 = m_doc.AllocateElement(m_term);
+  e7->AddChildLast(term7);
+  ASSERT_EQ(L"true", Result("io.RequestCheckout", With(sid, "\"ID\":\"7\"")).get<std::wstring>(L"Succeeded"));
+  EXPECT_FALSE(controller.RequestModify(e7, changed, 1, nullptr, nullptr)) << "held by ann's session";
+  EXPECT_FALSE(io.HoldsCheckout(7));
+  EXPECT_EQ(L"y", Result("EditEntry", With(sid, "\"entryid\":\"7\",\"fieldlist\":[{\"idNode\":\"" +
+                                                std::to_string(term7->GetID()) +
+                                                "\",\"AttrName\":\"Text\",\"AttrValue\":\"hers\"}]"))
+                       .get<std::wstring>(L"succeeded"));
+  EXPECT_EQ(L"hers", term7->GetAttributeDisplayAsString(m_termText));
+  Result("io.ReleaseCheckouts", With(sid, ""));
+  EXPECT_TRUE(controller.RequestModify(e7, changed, 1, nullptr, nullptr)) << "released: the window may take it";
+  m_doc.GetUserManager()->Logoff();
+  tApp()->AppSetIO(nullptr);
+}
+
+}  // namespace

@@ -163,12 +163,16 @@ class ClientTest : public tcServerTest {
   // Loads entry id of the client's copy, checks it out and gives it a new
   // headword.
   static void TakeAndChange(tsClient& c, uint32_t id, const std::wstring& headword) {
+    ASSERT_NO_FATAL_FAILURE(Take(c, id));
+    Change(c.Find(id), headword);
+  }
+  // Loads entry id of the client's copy and checks it out.
+  static void Take(tsClient& c, uint32_t id) {
     bool invalidated = false;
     tcCheckout status;
     teChangedStatus what;
     ASSERT_TRUE(c.io.LoadEntry(c.Find(id), invalidated));
     ASSERT_TRUE(c.io.RequestCheckout(c.Find(id), status, what));
-    Change(c.Find(id), headword);
   }
   // An entry of the client's document with a new headword, marked changed.
   static void Change(tcEntry* e, const std::wstring& headword) {
@@ -832,11 +836,7 @@ TEST_F(ClientRestartTest, ACheckoutTakenWhileTheSessionWasGoneIsToldToTheUser) {
   Restart();
   tsClient b;
   Connect(b, L"bob");
-  bool invalidated = false;
-  tcCheckout status;
-  teChangedStatus what;
-  ASSERT_TRUE(b.io.LoadEntry(b.Find(7), invalidated));
-  ASSERT_TRUE(b.io.RequestCheckout(b.Find(7), status, what));
+  ASSERT_NO_FATAL_FAILURE(Take(b, 7));
   tcTestReporter reporter;
   reporter.logons = {{L"ann", L"pw"}};  // logging on again asks the IO's reporter
   a.io.SetReporter(&reporter);

@@ -346,8 +346,29 @@ class tcODBC : public tcIO {
   // the user's check-outs.
   virtual bool ReadsAheadOfLogOn() const;
   class tcHeldReporter;
-  // The copies a save keeps of entries whose changes it could not write.
+  // The copies kept of entries whose changes could not be written (their
+  // check-out went to another session, or someone else deleted them).
   class tcKeptCopies;
+  tcKeptCopies* m_pKeptCopies = nullptr;  // while a call scope is open
+  int m_nCallDepth = 0;
+  // Keeps a copy of the entry as it is now; it is put into the document as
+  // a new entry when the outermost call scope ends, and the user is told.
+  void KeepCopy(tcEntry* entry, const std::wstring& name);
+  // Held by the calls that may raise lost-work warnings or keep copies
+  // (a save, the change poll, a check-out, the opening's check-outs): when
+  // the outermost one ends (no transaction or lock of the call held any
+  // more) the copies go into the document and the warnings to the user.
+  class tcCallScope {
+   public:
+    explicit tcCallScope(tcODBC& io);
+    ~tcCallScope();
+    tcCallScope(const tcCallScope&) = delete;
+    tcCallScope& operator=(const tcCallScope&) = delete;
+
+   private:
+    tcLostWorkWarnings::tcHold m_Hold;
+    tcODBC& m_IO;
+  };
   struct tsHeldReport {
     bool problem = false;
     teReportSeverity severity = teReportSeverity::Plain;

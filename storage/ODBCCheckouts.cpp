@@ -168,7 +168,7 @@ bool tcODBC::UpdateDocCheckoutStatuses() {
 
 bool tcODBC::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) {
   tcDebugInfo scope("RequestCheckout");
-  const tcLostWorkWarnings::tcHold hold(m_LostWork);
+  const tcCallScope call(*this);
   status = tcCheckout();
   changed = CHANGED_NONE;
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
@@ -449,7 +449,7 @@ bool tcODBC::RequestDocUnlock() {
 // The change poll
 
 bool tcODBC::CheckDocUpToDate(tcNode* node, bool& invalidated) {
-  const tcLostWorkWarnings::tcHold hold(m_LostWork);
+  const tcCallScope call(*this);
   tcStopWatch watch;
   kwLogN(L"<%ls>", L"CheckDocUpToDate");
   invalidated = false;
@@ -629,9 +629,16 @@ bool tcODBC::CheckIfDocModified(const wxDateTime& stamp, tcNode* node, bool& inv
         break;
       }
       if (m_CheckedOut.count(r.id)) {
-        m_LostWork.Warn(L"An entry you are busy working on has been deleted by someone else, and the changes you "
-                        L"have made will be lost. Please notify an administrator immediately. [" +
-                        CheckoutDisplayName(entry) + L"] [" + std::to_wstring(r.id) + L"]");
+        // The deletion stands; changes made here are kept as a copy.
+        const std::wstring name = CheckoutDisplayName(entry);
+        const std::wstring which = L" [" + name + L"] [" + std::to_wstring(r.id) + L"]";
+        if (entry->HasChanged()) {
+          m_LostWork.Warn(L"An entry you are busy working on has been deleted by someone else: your changes to it "
+                          L"could not be saved." + which);
+          KeepCopy(entry, name);
+        } else {
+          m_LostWork.Warn(L"An entry you are busy working on has been deleted by someone else." + which);
+        }
         m_CheckedOut.erase(r.id);
       }
       kwLog(L"Handling entry deleted: %ls (ID %d)", CheckoutDisplayName(entry).c_str(), static_cast<int>(r.id));

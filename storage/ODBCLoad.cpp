@@ -951,7 +951,7 @@ bool tcODBC::LoadST() {
 
 bool tcODBC::LoadCheckouts() {
   tcLog::LogStr("LoadCheckouts");
-  const tcLostWorkWarnings::tcHold hold(m_LostWork);
+  const tcCallScope call(*this);
   for (;;) {
     std::vector<uint32_t> ids;
     std::vector<tcNode*> nodes;

@@ -143,12 +143,13 @@ bool tcODBC::SaveReferenceTypes() {
 // ---------------------------------------------------------------------------
 // Save
 
-// Copies of entries whose changes a save could not write (their check-out
-// went to another session of the account, or an administrator gave it
-// back): taken as the user left them, before the stored form is read
-// again, and put into the document as new entries once the save is over
-// (new entries take ids, which cannot be claimed inside the save's
-// transaction). The user is told of each.
+// Copies of entries whose changes could not be written (their check-out
+// went to another session of the account, an administrator gave it back,
+// or someone else deleted the entry): taken as the user left them, before
+// the stored form is read again or the entry goes, and put into the
+// document as new entries once the outermost call is over (new entries take
+// ids, which cannot be claimed inside a save's transaction). The user is
+// told of each.
 class tcODBC::tcKeptCopies {
  public:
   tcKeptCopies(tcODBC& io) : m_IO(io) {}
@@ -170,14 +171,15 @@ class tcODBC::tcKeptCopies {
           continue;
         }
         tcEntry* entry = static_cast<tcEntry*>(node);
-        // The next homonym number of its headword: the entries already
-        // there keep theirs (the original is someone else's now).
-        int number = 1;
+        // The next homonym number of its headword (0 when the headword is
+        // no other entry's): the entries already there keep theirs (the
+        // original is someone else's now).
+        int number = 0;
         const std::wstring lemma = entry->GetLemmaSignL();
         for (int i = c.section->LowerBound(lemma, 0); i < c.section->GetNumEntries(); ++i) {
           tcEntry* other = c.section->GetEntry(i);
           if (!other || other->GetLemmaSignL() != lemma) break;
-          number = std::max(number, other->GetHomNum() + 1);
+          number = std::max({number, 1, other->GetHomNum() + 1});
         }
         entry->SetHomNum(number);
         c.section->InsertEntry(entry);
@@ -185,7 +187,7 @@ class tcODBC::tcKeptCopies {
         entry->SetNew(true);
         entry->SetChanged(true, true);
         added.push_back(entry);
-        names += (names.empty() ? L"" : L", ") + c.name + L" (" + std::to_wstring(number) + L")";
+        names += (names.empty() ? L"" : L", ") + c.name + (number ? L" (" + std::to_wstring(number) + L")" : L"");
       }
     }
     // Announced as a new entry; the homonyms already there keep their
@@ -194,7 +196,7 @@ class tcODBC::tcKeptCopies {
     for (tcEntry* e : added) Evt_LemmaInserted.Trigger(nullptr, e);
     if (!names.empty())
       m_IO.m_LostWork.Warn(L"Your version of each of these entries was kept as a new entry under the same "
-                           L"headword, with the next homonym number: " + names +
+                           L"headword, with the next homonym number where others have it: " + names +
                            L". Compare it with the stored entry and keep what you need; it is saved into the "
                            L"database with your next save.");
   }
@@ -221,13 +223,29 @@ class tcODBC::tcKeptCopies {
   std::vector<tsCopy> m_aCopies;
 };
 
+void tcODBC::KeepCopy(tcEntry* entry, const std::wstring& name) {
+  if (m_pKeptCopies) m_pKeptCopies->Keep(entry, name);
+}
+
+tcODBC::tcCallScope::tcCallScope(tcODBC& io) : m_Hold(io.m_LostWork), m_IO(io) {
+  if (m_IO.m_nCallDepth++ == 0) m_IO.m_pKeptCopies = new tcKeptCopies(m_IO);
+}
+
+tcODBC::tcCallScope::~tcCallScope() {
+  // The copies first: their warning goes out with the others when the hold
+  // ends after this body.
+  if (--m_IO.m_nCallDepth > 0) return;
+  tcKeptCopies* kept = m_IO.m_pKeptCopies;
+  m_IO.m_pKeptCopies = nullptr;
+  delete kept;
+}
+
 int tcODBC::Save(std::vector<tcEntry*>& saved) {
   tcLog::LogStr(" Save");
   if (!m_pDoc || !m_pDb) return -1;
   // The warnings reach the user once the save is over (no lock held), after
   // the kept copies are in the document.
-  const tcLostWorkWarnings::tcHold hold(m_LostWork);
-  tcKeptCopies kept(*this);
+  const tcCallScope call(*this);
   if (tVersionLess(m_fSchemaVersion, 3.1f) && tVersionEqual(m_fSchemaVersion, 2.0f)) {
     AddSaveProblem(teReportSeverity::Error,
                    L"Cannot save to same database when performing a schema update, please save to a new "
@@ -317,7 +335,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
         m_CheckedOut.erase(e->GetID());
         if (e->HasChanged()) {
           names += (names.empty() ? L"" : L", ") + DisplayName(e);
-          kept.Keep(e, DisplayName(e));
+          KeepCopy(e, DisplayName(e));
         }
         Restore(e);
       }

@@ -227,8 +227,7 @@ void CheckoutsSavesAndPolls(const std::wstring& ds) {
   EXPECT_FALSE(bob.io.IsOwnCheckout(101));
   EXPECT_TRUE(warnings.WarnedAbout(L"An entry you are busy working on has been deleted by someone else"));
   EXPECT_TRUE(warnings.WarnedAbout(L"[bank] [101]"));
-  EXPECT_TRUE(ToldUser(doubles, L"has been deleted by someone else, and the changes you have made will be lost. "
-                                L"Please notify an administrator immediately. [bank] [101]"))
+  EXPECT_TRUE(ToldUser(doubles, L"An entry you are busy working on has been deleted by someone else. [bank] [101]"))
       << "told, not only logged";
   auto* refs = static_cast<tcReferences*>(bob.Entry(100)->GetChild(2));
   EXPECT_EQ(0, refs->GetNumRefEntries()) << "the reference to the deleted entry went";
@@ -526,7 +525,7 @@ void OneAccountInTwoSessions(const std::wstring& ds) {
   EXPECT_EQ(L"first", third.Entry(200)->GetChild(0)->GetAttributeSByID(3)) << "read again as the first saved it";
   EXPECT_FALSE(third.Entry(200)->HasChanged());
   // The third session's version is kept as a new entry beside it.
-  EXPECT_TRUE(ToldUser(doubles, L"kept as a new entry under the same headword, with the next homonym number: Apfel (1)"));
+  EXPECT_TRUE(ToldUser(doubles, L"kept as a new entry under the same headword, with the next homonym number where others have it: Apfel (1)"));
   User reader(ds, L"bob", L"pw");
   ASSERT_TRUE(reader.Ok());
   bool invalidated = false;
@@ -584,7 +583,7 @@ void OneAccountInThreeSessions(const std::wstring& ds) {
     if (!r.question && r.severity == teReportSeverity::Warning) told += r.text + L"\n";
   EXPECT_NE(std::wstring::npos, told.find(L"your changes to them were not saved. [Apfel]")) << wxString(told);
   EXPECT_NE(std::wstring::npos, told.find(L"kept as a new entry under the same headword, with the next homonym "
-                                          L"number: Apfel (1)"))
+                                          L"number where others have it: Apfel (1)"))
       << wxString(told);
   EXPECT_FALSE(ToldUser(doubles, L"Apfel")) << "the IO's own reporter, not the windows'";
   EXPECT_EQ(L"third", first->Entry(200)->GetChild(0)->GetAttributeSByID(3)) << "read again as the third saved it";
@@ -613,6 +612,48 @@ void OneAccountInThreeSessions(const std::wstring& ds) {
   ASSERT_TRUE(reader.Entry(copyID)) << "the kept copy is in the database";
   ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(copyID), invalidated));
   EXPECT_EQ(L"first", reader.Entry(copyID)->GetChild(0)->GetAttributeSByID(3));
+}
+
+// Anna deletes an entry bob holds and has changed: the deletion stands,
+// and bob's poll tells him (through his IO's reporter) and keeps his
+// version as a new entry, which his next save stores.
+void ADeletedEntryBeingEditedIsKept(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(anna.Ok() && bob.Ok()) << anna.Errors() << bob.Errors();
+  tcCheckout status;
+  ASSERT_TRUE(bob.Checkout(102, status)) << bob.Errors();
+  bob.SetNote(102, L"bob's");
+  tcEntry* gone = anna.Entry(102);
+  anna.doc.DeleteTreeFromDoc(gone);
+  anna.doc.DeleteTreeFromMem(gone);
+  ASSERT_EQ(0, anna.Save()) << anna.Errors();
+  tcTestReporter reporter;
+  bob.io.SetReporter(&reporter);
+  ASSERT_TRUE(bob.Poll());
+  bob.io.SetReporter(nullptr);
+  EXPECT_FALSE(bob.Entry(102)) << "the deletion stands";
+  EXPECT_FALSE(bob.io.IsOwnCheckout(102));
+  std::wstring told;
+  for (const auto& r : reporter.Reports())
+    if (!r.question && r.severity == teReportSeverity::Warning) told += r.text + L"\n";
+  EXPECT_NE(std::wstring::npos, told.find(L"has been deleted by someone else: your changes to it could not be "
+                                          L"saved. [apple] [102]"))
+      << wxString(told);
+  EXPECT_NE(std::wstring::npos, told.find(L"kept as a new entry under the same headword, with the next homonym "
+                                          L"number where others have it: apple."))
+      << wxString(told);
+  tcEntry* copy = nullptr;
+  for (int i = 0; i < bob.doc.GetSection(0)->GetNumEntries(); ++i)
+    if (bob.doc.GetSection(0)->GetEntry(i)->GetLemmaSignL() == L"apple") copy = bob.doc.GetSection(0)->GetEntry(i);
+  ASSERT_TRUE(copy) << "bob's version is kept";
+  EXPECT_TRUE(copy->IsNew());
+  EXPECT_EQ(L"bob's", copy->GetChild(0)->GetAttributeSByID(3));
+  ASSERT_EQ(0, bob.Save()) << bob.Errors();
+  EXPECT_EQ(1, CountRows(ds, L"entries", "name = 'apple' AND deleted = 0")) << "stored as a new entry";
+  EXPECT_EQ(1, CountRows(ds, L"entries", "node_id = 102 AND deleted = 1"));
 }
 
 // Anna's check-out of 102 was given back without her (a force logoff) and
@@ -1329,6 +1370,7 @@ TEST_F(PostgreSQLMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForce
 TEST_F(PostgreSQLMultiUser, BusySaver) { BusySaver(L"NomyraTest|bs_"); }
 TEST_F(PostgreSQLMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(L"NomyraTest|oa_"); }
 TEST_F(PostgreSQLMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(L"NomyraTest|o3_"); }
+TEST_F(PostgreSQLMultiUser, ADeletedEntryBeingEditedIsKept) { ADeletedEntryBeingEditedIsKept(L"NomyraTest|dk_"); }
 TEST_F(PostgreSQLMultiUser, GivenBackEntryStaysWithItsNewHolder) { GivenBackEntryStaysWithItsNewHolder(L"NomyraTest|"); }
 TEST_F(PostgreSQLMultiUser, GivenBackEntryStaysWithItsNewHolderAfterAFailedSave) {
   // The first new entry's row is refused once (the save rolls back).
@@ -1531,6 +1573,7 @@ TEST_F(SQLiteMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff
 TEST_F(SQLiteMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(SQLiteMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
 TEST_F(SQLiteMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(Source(L"o3_")); }
+TEST_F(SQLiteMultiUser, ADeletedEntryBeingEditedIsKept) { ADeletedEntryBeingEditedIsKept(Source(L"dk_")); }
 TEST_F(SQLiteMultiUser, GivenBackEntryStaysWithItsNewHolder) { GivenBackEntryStaysWithItsNewHolder(Source(L"")); }
 TEST_F(SQLiteMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"rp_")); }
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
@@ -1680,6 +1723,7 @@ TEST_F(MariaDbMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOf
 TEST_F(MariaDbMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(MariaDbMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
 TEST_F(MariaDbMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(Source(L"o3_")); }
+TEST_F(MariaDbMultiUser, ADeletedEntryBeingEditedIsKept) { ADeletedEntryBeingEditedIsKept(Source(L"dk_")); }
 TEST_F(MariaDbMultiUser, GivenBackEntryStaysWithItsNewHolder) { GivenBackEntryStaysWithItsNewHolder(Source(L"")); }
 TEST_F(MariaDbMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"rp_")); }
 TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }

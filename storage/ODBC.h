@@ -360,10 +360,9 @@ class tcODBC : public tcIO {
   // more) the copies go into the document and the warnings to the user.
   class tcCallScope {
    public:
+    // Not copied: its hold is not.
     explicit tcCallScope(tcODBC& io);
     ~tcCallScope();
-    tcCallScope(const tcCallScope&) = delete;
-    tcCallScope& operator=(const tcCallScope&) = delete;
 
    private:
     tcLostWorkWarnings::tcHold m_Hold;

@@ -41,6 +41,12 @@ tcWorkGetURL::tcWorkGetURL(const std::wstring& url, const std::wstring& savePath
 
 tcWorkGetURL::~tcWorkGetURL() = default;
 
+void tcWorkGetURL::TakeAnswerAsData(const tsHttpGetLimits& limits, unsigned totalTimeout) {
+  m_bAnswerIsData = true;
+  m_Limits = limits;
+  m_nTotalTimeout = totalTimeout;
+}
+
 std::wstring tcWorkGetURL::GetHTTPHeaderCharSet() const {
   for (const std::string& h : m_aHeaders) {
     const std::wstring line = tMakeLower(tFromUTF8(h));
@@ -106,11 +112,21 @@ bool tcWorkGetURL::DoWork() {
   tcDebugInfo scope("GetURL");
   kwLog(L">>> GetURL");
   if (m_sURL.empty()) return false;
-  kwLog(L">>> GetURL: %ls", tMaskCredentials(m_sURL).c_str());
+  // A data request's address carries its parameters: the log takes its start.
+  const std::wstring shown = tMaskCredentials(m_sURL);
+  kwLog(L">>> GetURL: %ls", m_bAnswerIsData && shown.size() > 256 ? (shown.substr(0, 256) + L"...").c_str() : shown.c_str());
   int refreshes = 0;
   for (;;) {
     m_nStartTime = wxGetLocalTimeMillis().GetValue();
-    m_sBody = tGetURL(m_sURL, &m_aHeaders, static_cast<unsigned>(m_nConnectTimeout < 0 ? 0 : m_nConnectTimeout));
+    const unsigned connect = static_cast<unsigned>(m_nConnectTimeout < 0 ? 0 : m_nConnectTimeout);
+    if (m_bAnswerIsData) {
+      m_sBody = tGetURL(m_sURL, &m_aHeaders, connect, m_nTotalTimeout, m_Limits);
+      m_nEndTime = wxGetLocalTimeMillis().GetValue();
+      kwLog(L">>> GetURL:RESULT(%d)", static_cast<int>(m_sBody.size()));
+      ReadHeaders();
+      break;
+    }
+    m_sBody = tGetURL(m_sURL, &m_aHeaders, connect);
     m_nEndTime = wxGetLocalTimeMillis().GetValue();
     const std::wstring page = tFromUTF8(m_sBody);
     kwLog(L">>> GetURL:RESULT(%d)[%ls]", static_cast<int>(m_sBody.size()), page.substr(0, 1024).c_str());

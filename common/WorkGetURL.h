@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Http.h"
 #include "fendcore/work/WorkQueue.h"
 
 class tcWorkGetURL : public tcWork {
@@ -26,6 +27,12 @@ class tcWorkGetURL : public tcWork {
   // or ".." segment.
   std::wstring GetOutputName() const;
 
+  // An answer taken as data (a server's reply, not a page): the GET keeps
+  // to these limits (size, redirects, the request's own header lines) and
+  // the total time-out, no refresh tag in it is followed and its bytes stay
+  // out of the log. Set before DoWork.
+  void TakeAnswerAsData(const tsHttpGetLimits& limits, unsigned totalTimeout);
+
   std::wstring m_sURL;
   std::wstring m_sSavePath;
   int m_nPauseAfter;
@@ -39,6 +46,9 @@ class tcWorkGetURL : public tcWork {
   std::wstring m_sLocation;
   int64_t m_nStartTime = 0;
   int64_t m_nEndTime = 0;
+  bool m_bAnswerIsData = false;
+  tsHttpGetLimits m_Limits;
+  unsigned m_nTotalTimeout = kHttpDefaultTotalTimeout;
 
   // Meta refreshes followed at most, and the part of a page searched.
   static const int kMaxMetaRefresh = 3;

@@ -5,6 +5,7 @@
 #include <wx/mstream.h>
 
 #include "common/Http.h"
+#include "common/WorkGetURL.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
@@ -181,8 +182,13 @@ bool tcClientInterfaceHTTPClientCURL::SendRequestToServer(const std::wstring& ur
   // The session goes in a header, never in the address (which proxies and
   // servers log).
   if (!m_sSession.empty()) limits.sendHeaders.push_back(SessionHeaderLine(m_sSession));
-  reply = tGetURL(url, nullptr, m_nConnectTimeout, m_nTotalTimeout, limits);
+  // One work item per request, its work done here on the caller's thread.
+  tcWorkGetURL get(url, std::wstring(), 0, false, (int)m_nConnectTimeout);
+  get.TakeAnswerAsData(limits, m_nTotalTimeout);
   Wipe(limits.sendHeaders);
+  get.DoWork();
+  Wipe(get.m_Limits.sendHeaders);
+  reply.swap(get.m_sBody);
   return !reply.empty();
 }
 

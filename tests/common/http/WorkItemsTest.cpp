@@ -65,6 +65,41 @@ TEST_F(tcWorkItemsTest, MetaRefreshIsFollowedAtMostThreeTimesAndOnlyToHttp) {
   EXPECT_FALSE(tcWorkGetURL(L"", L"", 0, false, 5).DoWork());
 }
 
+// A reply taken as data (the document-server client's requests): a refresh
+// tag in it is text, the request carries its own header lines, and an
+// answer beyond the size limit or a redirect comes back empty.
+TEST_F(tcWorkItemsTest, AnAnswerTakenAsDataIsNeverFollowedAndKeepsToItsLimits) {
+  std::string base;
+  tcLoopbackServer server([&base](const tsHttpRequest& r) {
+    if (r.target == "/page") return tcLoopbackServer::Answer(200, MetaRefresh(base + "/elsewhere", false));
+    if (r.target == "/big") return tcLoopbackServer::Answer(200, std::string(5000, 'x'));
+    if (r.target == "/moved") return tcLoopbackServer::Answer(302, "", "text/html", "Location: " + base + "/page\r\n");
+    return tcLoopbackServer::Answer(200, r.headers.find("X-Test: 1") != std::string::npos ? "seen" : "unseen");
+  });
+  base = server.Base();
+  tsHttpGetLimits limits;
+  limits.maxAnswerBytes = 1000;
+  limits.followRedirects = false;
+  limits.sendHeaders.push_back("X-Test: 1");
+  struct {
+    const wchar_t* path;
+    std::string body;
+    size_t requests;
+  } cases[] = {{L"/page", MetaRefresh(base + "/elsewhere", false), 1},
+               {L"/big", "", 1},
+               {L"/moved", "", 1},
+               {L"/echo", "seen", 1}};
+  for (const auto& c : cases) {
+    tcWorkGetURL get(server.BaseW() + c.path, L"", 0, false, 5);
+    get.TakeAnswerAsData(limits, 10);
+    const size_t before = server.Requests().size();
+    EXPECT_TRUE(get.DoWork()) << c.path;
+    EXPECT_EQ(get.m_sBody, c.body) << c.path;
+    EXPECT_EQ(server.Requests().size(), before + c.requests) << c.path;
+    EXPECT_EQ(get.m_sURL, server.BaseW() + c.path);
+  }
+}
+
 TEST_F(tcWorkItemsTest, SavingMirrorsAndNumbersAndRefusesDotSegments) {
   tcLoopbackServer server([](const tsHttpRequest& r) {
     if (r.target == "/empty") return tcLoopbackServer::Answer(200, "", "text/plain");

@@ -1,29 +1,21 @@
 #pragma once
-// CSV export. A termbase or dictionary section is written one row per
-// entry under a header row. Each column holds one field of the entry: a
-// value of an attribute, or the text of an element; the header names it by
-// its field description, the element path from the entry element with the
-// attribute last ("Entry::en::Term", "Entry::en::tig::termNote::type",
-// "Entry::descrip" for a text), as the CSV import dialog lists the fields.
-// A field met several times in an entry (two English terms, their notes)
-// gets a column per occurrence, under the same name, next to the columns of
-// the node it belongs to; the CSV importer, creating entries with empty
-// values skipped, rebuilds the same nodes from such a file.
+// CSV export ("exportcsv") of the current section of the open document: one
+// row per paragraph of the formatted output, one field per piece of text
+// the formatted traversal writes (an attribute value, a text node), in the
+// order and with the paragraphs the current style set gives. There is no
+// header row; style texts, group texts and separators are not written; an
+// attribute that is there but whose value is empty is an empty field in its
+// place. A paragraph that writes no field makes no row; an entry ends its
+// row also without paragraph styles. Rows end with a line feed.
 //
-// A TMX or XLIFF document is written one row per translation unit ("tu",
-// "trans-unit" outside the file headers): its attributes, and the text of
-// each segment, source, target, note or property, columns named by the
-// path from the unit with the language in brackets ("tu::tuv[de]::seg").
-//
-// Values are written as plain text: the percent markup of the document
+// Fields are quoted when they hold a comma or a double quote (which are
+// doubled), and also when they hold a line feed or a carriage return, so a
+// reader keeps the row together. Values are plain text: the percent markup
 // becomes the characters it stands for ("%%" a "%", "%n" a line break);
-// inline style codes are not carried, nor inline elements beyond their
-// text (the export warns, counting the texts). Fields follow RFC 4180 (a field
-// holding a comma, a double quote or a line break is quoted, its double
-// quotes doubled); rows end with a line feed. Time stamps, the homonym
-// number and fixed values are not written. Unless the options say
-// otherwise, a cell that starts like a spreadsheet formula gets a leading
-// "'" (tCSVGuardFormula, fendcore/base/StrUtil.h).
+// inline style codes are not carried (the export warns, counting the
+// texts). Unless the options say otherwise, a field that starts like a
+// spreadsheet formula gets a leading "'" (tCSVGuardFormula,
+// fendcore/base/StrUtil.h).
 #include <string>
 
 #include "fendcore/io/IO.h"
@@ -31,36 +23,81 @@
 
 class tcDocument;
 
+// What plain text fields could not carry, counted: texts holding inline
+// style codes, written without them.
+struct tsCSVLosses {
+  int styledTexts = 0;
+};
+// The save warning that says so (empty when nothing was lost).
+std::wstring tCSVLossesText(const tsCSVLosses& losses);
+
+// Turns the traversal's output into CSV text: a field per text, a row per
+// paragraph.
+class tcCSVGenerator : public tcOutputGenerator {
+ public:
+  explicit tcCSVGenerator(const SExportOptions& options, tsCSVLosses& losses)
+      : m_bFormulaGuard(options.bCSVFormulaGuard), m_Losses(losses) {}
+  void Header(const std::wstring&, bool) override {}
+  void Footer() override { EndRow(); }
+  void ArticleBegin(const tcNode*) override {}
+  // An entry without paragraph styles still ends its row.
+  void ArticleEnd() override { EndRow(); }
+  void ParagraphBegin(const tcStyle&) override { EndRow(); }
+  void ParagraphEnd() override { EndRow(); }
+  void BeginStyle(const tcStyle&) override {}
+  void EndStyle(const tcStyle&) override {}
+  void HighlightBegin(const tsHighlight&) override {}
+  void HighlightEnd() override {}
+  // One field (document text in the percent markup).
+  void Text(const std::wstring& s) override;
+  // Markup of other outputs has no place in a CSV file.
+  void WriteStr(const std::string&) override {}
+  // An empty field.
+  void EmptyField();
+
+ private:
+  void Field(const std::wstring& plain);
+  // Ends the current row when it holds a field.
+  void EndRow();
+  bool m_bFormulaGuard;
+  tsCSVLosses& m_Losses;
+  int m_nFields = 0;  // written in the current row
+};
+
+// The formatted traversal with grouping and style texts switched off;
+// attribute values that are there but empty stay as empty fields; the
+// export data options pick the entries.
+class tcCSV : public tcExportFormatted {
+ public:
+  void BeginGroup(const tcElement*, const tcStyle*) override {}
+  void InGroup(const tcElement*, const tcStyle*) override {}
+  void EndGroup(const tcElement*, const tcStyle*) override {}
+  void StyleBegin(const tcStyle*, int) override {}
+  void StyleEnd(const tcStyle*) override {}
+  void WriteAttribute(const tcNode* node, const tcAttribute* a) override;
+  bool IncludeArticle(const tcEntry* entry) override;
+};
+
 class tcExporterCSV : public tcIO {
  public:
   tcExporterCSV() = default;
   ~tcExporterCSV() override = default;
   int OpenDatasource(const std::wstring&) override { return 1; }
   std::wstring GetDatasource() const override { return m_sFileName; }
-  // Writes the current section (for TMX and XLIFF, the whole document); 0
-  // when written, -1 when the file cannot be made.
+  // Writes the current section; 0 when written, -1 when the file cannot be
+  // made.
   int ExportDictionary(const std::wstring& path, const SExportOptions& options, tcProgress* progress) override;
 
  private:
   std::wstring m_sFileName;
 };
 
-// What plain text cells could not carry, counted: texts holding inline
-// elements (a segment's codes, a field's markup), written as their text
-// alone, and texts holding inline style codes, written without them.
-struct tsCSVLosses {
-  int inlineTexts = 0;
-  int styledTexts = 0;
-};
-// The save warning that says so (empty when nothing was lost).
-std::wstring tCSVLossesText(const tsCSVLosses& losses);
-
-// The CSV text (UTF-8) of a section of a document as described above;
-// losses, when given, counts what the cells could not carry (the export
-// warns with tCSVLossesText).
+// The CSV text (UTF-8) of one section of a document as described above;
+// losses, when given, counts what the fields could not carry.
 std::string tGenerateCSV(tcDocument& doc, int section, const SExportOptions& options, tsCSVLosses* losses = nullptr);
 
-// The one CSV field for a text.
+// The one CSV field for a text (quoted for a comma, a double quote, a line
+// feed or a carriage return).
 std::string tCSVField(const std::wstring& text);
 
 // The registry's factory and file chooser of the "exportcsv" IO type.

@@ -24,7 +24,7 @@ std::string ExportSection(tcDocument& doc, int section, const SExportOptions& op
   return testsupport::ReadFile(path);
 }
 
-TEST(CSVExport, FieldsFollowRFC4180) {
+TEST(CSVExport, FieldsAreQuotedForCommasQuotesAndLineBreaks) {
   struct {
     std::wstring text;
     std::string field;
@@ -35,7 +35,10 @@ TEST(CSVExport, FieldsFollowRFC4180) {
       {L"say \"hi\"", "\"say \"\"hi\"\"\""},
       // Line breaks are quoted too, so a reader keeps the row together.
       {L"line\nbreak", "\"line\nbreak\""},
+      {L"\n", "\"\n\""},
       {L"cr\rlf", "\"cr\rlf\""},
+      // Blanks at the edges are text as they stand.
+      {L" edge ", " edge "},
       {L"caf\u00E9 \u4E2D", "caf\xC3\xA9 \xE4\xB8\xAD"},
       {L"", ""},
   };
@@ -46,8 +49,8 @@ TEST(CSVExport, CurrentSectionRowsWithEmptyFieldsAndNoStyleTexts) {
   tsTermbaseFixture f;
   f.Add(f.en, L"bank", L"noun", L"a financial institution, or a river side", L"see \"Bank\"");
   f.Add(f.en, L"asset", nullptr, L"something owned");
-  // A value that is there but renders empty keeps its column: here a part
-  // of speech whose list item was removed from the list afterwards.
+  // A value that is there but renders empty is an empty field in its
+  // place: here a part of speech whose list item was removed afterwards.
   f.pos->GetList()->AddListItem(L"gone");
   f.Add(f.en, L"zero", L"gone", L"d");
   f.pos->GetList()->RemoveListItem(f.pos->GetList()->GetItemID(f.pos->GetList()->GetNumItems() - 1));
@@ -55,13 +58,74 @@ TEST(CSVExport, CurrentSectionRowsWithEmptyFieldsAndNoStyleTexts) {
 
   SExportOptions o;
   o.bIncludeIncomplete = true;
-  // A header row naming each field, one row per entry, a column per field.
+  // No header row; the definition's style texts " (" and ")" are no fields.
   EXPECT_EQ(ExportSection(f.doc, 0, o),
-            "Lemma::LemmaSign,Lemma::POS,Lemma::Definition,Lemma::Note\n"
-            "asset,,something owned,\n"
+            "asset,something owned\n"
             "bank,noun,\"a financial institution, or a river side\",\"see \"\"Bank\"\"\"\n"
-            "zero,,d,\n");
-  EXPECT_EQ(ExportSection(f.doc, 1, o), "Lemma::LemmaSign,Lemma::POS,Lemma::Definition\nBank,noun,Geldinstitut\n");
+            "zero,,d\n");
+  EXPECT_EQ(ExportSection(f.doc, 1, o), "Bank,noun,Geldinstitut\n");
+}
+
+// A small styled termbase, row by row: the entry line and each sense are
+// paragraphs; a sense's gloss, code and note are its fields, its text node
+// one more; a group's separators and the styles' texts are no fields.
+TEST(CSVExport, RowsAreParagraphsOfTheFormattedOutput) {
+  tsTermbaseFixture f;
+  tcDTD* d = f.doc.GetDTD();
+  tcElement* sense = d->AddElement(L"Sense");
+  sense->AddAttribute(L"Gloss");
+  sense->AddAttribute(L"Code");
+  sense->AddAttribute(L"Note");
+  f.lemma->AddChildElement(sense);
+  sense->SetAllowPCDATA(true);
+  const int32_t S = (int32_t)sense->GetID();
+  tcStyleElement* ss = new tcStyleElement(S);
+  ss->bParagraph = true;
+  ss->sBeforeG = L"[";
+  ss->sBetween = L"; ";
+  ss->sAfterG = L"]";
+  f.set->AddStyle(ss);
+  tcOrder& order = f.set->GetOrder();
+  order.AddElementOrderChild((int32_t)f.lemma->GetID(), S);
+  for (const wchar_t* name : {L"Gloss", L"Code", L"Note"})
+    order.AddElementOrderAttribute(S, (int32_t)sense->FindAttributeByName(name)->GetID());
+  order.AddElementOrderPCDATA(S, true);
+
+  auto addSense = [&](tcEntry* e, const wchar_t* gloss, const wchar_t* code, const wchar_t* note, const wchar_t* text) {
+    tcNode* n = f.doc.AllocateElement(sense);
+    if (gloss) n->SetAttributeSByName(L"Gloss", gloss);
+    if (code) n->SetAttributeSByName(L"Code", code);
+    if (note) n->SetAttributeSByName(L"Note", note);
+    if (text) n->AddChildLast(f.doc.AllocateTextNodeWithValue(text));
+    e->AddChildLast(n);
+  };
+  tcEntry* bank = f.Add(f.en, L"bank", L"noun", L"institution");
+  addSense(bank, L"money", L"", L"=formal", L"a place for money");
+  addSense(bank, L"river", nullptr, nullptr, L"the edge, of a river");
+  // A part of speech whose list item was removed afterwards: there, but empty.
+  f.pos->GetList()->AddListItem(L"gone");
+  tcEntry* bond = f.Add(f.en, L"bond", L"gone");
+  f.pos->GetList()->RemoveListItem(f.pos->GetList()->GetItemID(f.pos->GetList()->GetNumItems() - 1));
+  addSense(bond, L"tie", L"x1", L"%bstrong%B", nullptr);
+  f.Add(f.de, L"Bank", L"noun");
+
+  SExportOptions o;
+  o.bIncludeIncomplete = true;
+  const std::vector<std::string> expected = {
+      "bank,noun,institution",
+      "money,'=formal,a place for money",  // an empty value is no value: no field
+      "river,\"the edge, of a river\"",
+      "bond,",
+      "tie,x1,strong",
+  };
+  std::string want;
+  for (const std::string& row : expected) want += row + "\n";
+  const std::string got = ExportSection(f.doc, 0, o);
+  std::vector<std::string> rows;
+  for (size_t at = 0, nl; (nl = got.find('\n', at)) != std::string::npos; at = nl + 1) rows.push_back(got.substr(at, nl - at));
+  ASSERT_EQ(rows.size(), expected.size()) << got;
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], expected[i]) << "row " << i;
+  EXPECT_EQ(got, want);
 }
 
 TEST(CSVExport, FormulaCellsAreGuardedAndTextIsPlain) {
@@ -70,12 +134,10 @@ TEST(CSVExport, FormulaCellsAreGuardedAndTextIsPlain) {
   f.Add(f.en, L"'=quoted", nullptr, L"+plus");
   SExportOptions o;
   EXPECT_EQ(ExportSection(f.doc, 0, o),
-            "Lemma::LemmaSign,Lemma::Definition,Lemma::Note\n"
-            "''=quoted,'+plus,\n"
+            "''=quoted,'+plus\n"
             "'=1+2,'-5% off,\"'@home\nnext line\"\n");
   o.bCSVFormulaGuard = false;
-  EXPECT_EQ(ExportSection(f.doc, 0, o),
-            "Lemma::LemmaSign,Lemma::Definition,Lemma::Note\n'=quoted,+plus,\n=1+2,-5% off,\"@home\nnext line\"\n");
+  EXPECT_EQ(ExportSection(f.doc, 0, o), "'=quoted,+plus\n=1+2,-5% off,\"@home\nnext line\"\n");
   struct {
     const wchar_t* cell;
     const wchar_t* guarded;
@@ -88,7 +150,7 @@ TEST(CSVExport, FormulaCellsAreGuardedAndTextIsPlain) {
   }
 }
 
-// Plain text cells cannot carry inline styles: the export says how many
+// Plain text fields cannot carry inline styles: the export says how many
 // texts lost theirs instead of dropping them without a word.
 TEST(CSVExport, TextsWhoseStylesAreLeftOutAreCounted) {
   const struct {
@@ -131,25 +193,22 @@ TEST(CSVExport, DataOptionsPickEntriesAndFields) {
 
   SExportOptions o;
   o.bIncludeIncomplete = false;
-  const std::string header = "Lemma::LemmaSign,Lemma::POS,Lemma::Definition,Lemma::Note\n";
-  EXPECT_EQ(ExportSection(f.doc, 0, o), header + "bank,noun,institution,n1\nbond,,debt,\nequity,,shares,\n");
+  EXPECT_EQ(ExportSection(f.doc, 0, o), "bank,noun,institution,n1\nbond,debt\nequity,shares\n");
   o.bIncludeIncomplete = true;
-  EXPECT_EQ(ExportSection(f.doc, 0, o),
-            header + "bail,,draft,\nbank,noun,institution,n1\nbond,,debt,\nequity,,shares,\n");
+  EXPECT_EQ(ExportSection(f.doc, 0, o), "bail,draft\nbank,noun,institution,n1\nbond,debt\nequity,shares\n");
 
   tcPrefixFilter filter(L"b");
   f.doc.SetFilter(0, &filter);
   o.bUseFilter = true;
-  EXPECT_EQ(ExportSection(f.doc, 0, o), header + "bail,,draft,\nbank,noun,institution,n1\nbond,,debt,\n");
+  EXPECT_EQ(ExportSection(f.doc, 0, o), "bail,draft\nbank,noun,institution,n1\nbond,debt\n");
   o.bUseFilter = false;
   // The filter is applied only when asked.
-  EXPECT_EQ(ExportSection(f.doc, 0, o),
-            header + "bail,,draft,\nbank,noun,institution,n1\nbond,,debt,\nequity,,shares,\n");
+  EXPECT_EQ(ExportSection(f.doc, 0, o), "bail,draft\nbank,noun,institution,n1\nbond,debt\nequity,shares\n");
 
   // Fields left out in the options dialog's field list.
   o.bUseFilter = true;
   o.apExclude = {f.pos, f.note};
-  EXPECT_EQ(ExportSection(f.doc, 0, o), "Lemma::LemmaSign,Lemma::Definition\nbail,draft\nbank,institution\nbond,debt\n");
+  EXPECT_EQ(ExportSection(f.doc, 0, o), "bail,draft\nbank,institution\nbond,debt\n");
   f.doc.SetFilter(0, nullptr);
 }
 

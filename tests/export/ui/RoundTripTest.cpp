@@ -34,8 +34,8 @@ TEST(ExportRoundTrip, CSVLoadsBackThroughTheCSVImporter) {
   in.AttachDoc(&target.doc);
   tsCSVImportSettings settings;
   settings.bSplitIntoFields = true;
-  settings.bFirstRowIsHeader = true;  // the header row names the fields
-  settings.bLeaveMarkup = false;      // the values go out as plain text
+  settings.bFirstRowIsHeader = false;  // no header row: every entry has every field, in order
+  settings.bLeaveMarkup = false;       // the values go out as plain text
   for (const wchar_t* spec : {L"Lemma::LemmaSign", L"Lemma::POS", L"Lemma::Definition", L"Lemma::Note"})
     settings.aColumns.push_back({spec, 0});
   {

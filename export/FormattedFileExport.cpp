@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <cwctype>
 #include <functional>
 #include <set>
 
@@ -166,13 +167,90 @@ class tcStyleSheetHTMLGenerator : public tcHTMLGenerator {
 
 const char kRTFColourTable[] = "{\\colortbl;\\red255\\green255\\blue0;}";
 
+// The writing direction of right-to-left text: the settings of
+// "/Exporters/RichTextFormat" and its "Direction" group.
+struct tsRTFDirection {
+  bool bPlainWithTag = false;  // runs as "\rtlch text\ltrch " instead of "{\rtlch text}"
+  bool bRTLMarks = false;      // a right-to-left mark at each character style
+  bool bLTRMarks = false;      // a left-to-right mark at each character style
+  bool bBothMarks = false;     // the mark of the style's own text direction (the two above then do nothing)
+  bool bZWNJ = true;           // a zero-width non-joiner after each right-to-left run
+};
+
+tsRTFDirection RTFDirection(tcProperties& prefs) {
+  const wchar_t* const g = L"/Exporters/RichTextFormat/Direction";
+  tsRTFDirection d;
+  d.bPlainWithTag = prefs.GetBool(L"/Exporters/RichTextFormat", L"OutputPlainWithDirectionTag", false);
+  d.bRTLMarks = prefs.GetBool(g, L"OutputRTLMarkersAtCharStyles", false);
+  d.bLTRMarks = prefs.GetBool(g, L"OutputLTRMarkersAtCharStyles", false);
+  d.bBothMarks = prefs.GetBool(g, L"OutputBothDirectionMarkersWithCharStyles", false);
+  d.bZWNJ = prefs.GetBool(g, L"OutputZeroWidthNonJoiner", true);
+  return d;
+}
+
+// Letters of the right-to-left scripts (Hebrew, Arabic, Syriac, Thaana,
+// N'Ko and their neighbours, the presentation forms) and the right-to-left
+// mark; Arabic-Indic digits are numbers, not letters of a direction.
+bool IsRTLChar(wchar_t c) {
+  const uint32_t u = (uint32_t)c;
+  if ((u >= 0x0660 && u <= 0x0669) || (u >= 0x06F0 && u <= 0x06F9)) return false;
+  return (u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFE) ||
+         (u >= 0x10800 && u <= 0x10FFF) || (u >= 0x1E800 && u <= 0x1EFFF) || u == 0x200F;
+}
+// A letter of the other scripts, and the left-to-right mark.
+bool IsLTRChar(wchar_t c) { return c == 0x200E || (!IsRTLChar(c) && std::iswalpha((wint_t)c)); }
+
+// The direction of a text's first letter: 1 right-to-left, -1
+// left-to-right, 0 none.
+int FirstDirection(const std::wstring& s) {
+  for (wchar_t c : s) {
+    if (IsRTLChar(c)) return 1;
+    if (IsLTRChar(c)) return -1;
+  }
+  return 0;
+}
+
 // RTF with a running header, the styles' text colours and, with paragraph
 // styles, a style sheet entry per paragraph style (named by its element,
-// and attribute) that its paragraphs name.
+// and attribute) that its paragraphs name. Right-to-left text goes in runs
+// marked as such (from a right-to-left letter to the last one before the
+// next left-to-right letter, with the blanks, digits and punctuation
+// between), with the direction marks and joiners the settings ask for.
 class tcChoiceRTFGenerator : public tcRTFGenerator {
  public:
-  tcChoiceRTFGenerator(bool header, bool colours, const tcDTD* paragraphStyles = nullptr)
-      : m_bHeader(header), m_bColours(colours), m_pParagraphStyles(paragraphStyles) {}
+  tcChoiceRTFGenerator(bool header, bool colours, const tcDTD* paragraphStyles = nullptr,
+                       const tsRTFDirection& direction = tsRTFDirection())
+      : m_bHeader(header), m_bColours(colours), m_pParagraphStyles(paragraphStyles), m_Direction(direction) {}
+  void SectionBegin(bool rtl) override {
+    tcRTFGenerator::SectionBegin(rtl);
+    m_bSectionRTL = rtl;
+  }
+  void Text(const std::wstring& s) override {
+    if (m_nMarkAt != std::string::npos && FirstDirection(s) != 0) PutMark(FirstDirection(s) > 0);
+    size_t from = 0;
+    while (from < s.size()) {
+      // The next run: from a right-to-left letter to the last one before
+      // a left-to-right letter.
+      size_t start = from;
+      while (start < s.size() && !IsRTLChar(s[start])) ++start;
+      if (start == s.size()) break;
+      size_t end = start + 1, last = start + 1;
+      for (; end < s.size() && !IsLTRChar(s[end]); ++end)
+        if (IsRTLChar(s[end])) last = end + 1;
+      if (start > from) tcRTFGenerator::Text(s.substr(from, start - from));
+      m_sOut += m_Direction.bPlainWithTag ? "\\rtlch " : "{\\rtlch ";
+      tcRTFGenerator::Text(s.substr(start, last - start));
+      m_sOut += m_Direction.bPlainWithTag ? "\\ltrch " : "}";
+      if (m_Direction.bZWNJ) m_sOut += "\\u8204?";
+      from = last;
+    }
+    if (from < s.size()) tcRTFGenerator::Text(from == 0 ? s : s.substr(from));
+  }
+  void EndStyle(const tcStyle& s) override {
+    // A style whose text has no letter takes the section's direction.
+    if (m_nMarkAt != std::string::npos) PutMark(m_bSectionRTL);
+    tcRTFGenerator::EndStyle(s);
+  }
   void ParagraphBegin(const tcStyle& style) override {
     const size_t start = m_sOut.size();
     tcRTFGenerator::ParagraphBegin(style);
@@ -218,12 +296,16 @@ class tcChoiceRTFGenerator : public tcRTFGenerator {
     if (at != std::string::npos) m_sOut.replace(at, sizeof kRTFColourTable - 1, table);
   }
   void BeginStyle(const tcStyle& s) override {
+    // A mark still pending from an enclosing style goes before this one.
+    if (m_nMarkAt != std::string::npos) PutMark(m_bSectionRTL);
     tcRTFGenerator::BeginStyle(s);
     const std::wstring colour = m_bColours ? tStyleColourHex(s.sColourF) : std::wstring();
-    if (colour.empty()) return;
-    size_t k = std::find(m_aColours.begin(), m_aColours.end(), colour) - m_aColours.begin();
-    if (k == m_aColours.size()) m_aColours.push_back(colour);
-    m_sOut += "\\cf" + std::to_string(k + 2) + " ";
+    if (!colour.empty()) {
+      size_t k = std::find(m_aColours.begin(), m_aColours.end(), colour) - m_aColours.begin();
+      if (k == m_aColours.size()) m_aColours.push_back(colour);
+      m_sOut += "\\cf" + std::to_string(k + 2) + " ";
+    }
+    MarkStyle();
   }
 
  private:
@@ -245,8 +327,26 @@ class tcChoiceRTFGenerator : public tcRTFGenerator {
     return tEscapeRTF(name.empty() ? std::wstring(L"Paragraph") : name);
   }
 
+  // The direction mark of a character style, where it was asked for at its
+  // start (the mark of its own direction: once its first letter is known).
+  void MarkStyle() {
+    if (m_Direction.bBothMarks) {
+      m_nMarkAt = m_sOut.size();
+      return;
+    }
+    if (m_Direction.bRTLMarks) m_sOut += "\\u8207?";
+    if (m_Direction.bLTRMarks) m_sOut += "\\u8206?";
+  }
+  void PutMark(bool rtl) {
+    m_sOut.insert(m_nMarkAt, rtl ? "\\u8207?" : "\\u8206?");
+    m_nMarkAt = std::string::npos;
+  }
+
   bool m_bHeader, m_bColours;
   const tcDTD* m_pParagraphStyles;
+  tsRTFDirection m_Direction;
+  bool m_bSectionRTL = false;
+  size_t m_nMarkAt = std::string::npos;  // where the pending mark of the open style goes
   std::vector<std::wstring> m_aColours;  // RRGGBB of colour table entries 2, 3 ...
   std::vector<std::string> m_aParagraphStyles, m_aParagraphFormats;  // of style sheet entries 1, 2 ...
 };
@@ -555,9 +655,10 @@ bool tExportRTFFiles(tcDocument* doc, const std::wstring& path, const SExportOpt
       prefs.GetBool(L"/Exporters/RichTextFormat", L"GenerateParagraphStyles", false) ? doc->GetDTD() : nullptr;
   const int32_t nFiles = (int32_t)prefs.GetInt(L"/Exporters/RichTextFormat", L"SplitIntoNFiles", 0);
   const int32_t perFile = (int32_t)prefs.GetInt(L"/Exporters/RichTextFormat", L"SplitIntoFilesOfNEntriesEach", 0);
+  const tsRTFDirection direction = RTFDirection(prefs);
   const std::wstring title = PageTitle(doc, path);
   if (nFiles <= 0 && perFile <= 0) {
-    tcChoiceRTFGenerator gen(page.bRunningHeader, page.bColours, paragraphStyles);
+    tcChoiceRTFGenerator gen(page.bRunningHeader, page.bColours, paragraphStyles, direction);
     WriteEntries(doc, gen, title, options, nullptr, -1, nullptr,
                  page.bSplitAlphabet ? teLetters::RTF : teLetters::None);
     return WriteFile(path, gen.GetOutput(), written, error);
@@ -577,7 +678,7 @@ bool tExportRTFFiles(tcDocument* doc, const std::wstring& path, const SExportOpt
   for (size_t from = 0; from < all.size() || number == 0; from += size) {
     const size_t to = std::min(all.size(), from + size);
     const std::set<const tcEntry*> part(all.begin() + (long)from, all.begin() + (long)to);
-    tcChoiceRTFGenerator gen(page.bRunningHeader, page.bColours, paragraphStyles);
+    tcChoiceRTFGenerator gen(page.bRunningHeader, page.bColours, paragraphStyles, direction);
     WriteEntries(doc, gen, title, options, nullptr, -1, [&part](const tcEntry* e) { return part.count(e) > 0; },
                  teLetters::None);
     if (!WriteFile(stem + L"_" + std::to_wstring(++number) + L".rtf", gen.GetOutput(), written, error)) return false;

@@ -409,6 +409,64 @@ TEST(FormattedFileExport, HTMLSettingsAndImagePathChangeTheFiles) {
   }
 }
 
+// The direction settings of the RTF page's property list: each changes how
+// right-to-left text (Hebrew here) goes out. The headword is a bold
+// character style; the definition a character style of no format of its
+// own, mixing both directions.
+TEST(FormattedFileExport, RTFDirectionSettingsChangeRightToLeftText) {
+  tsTermbaseFixture f;
+  tcStyleAttribute* hs = new tcStyleAttribute((int32_t)f.lemma->GetID(), (int32_t)f.hw->GetID());
+  hs->nB = STYLE_ON;
+  f.set->AddStyle(hs);
+  f.Add(f.en, L"\u05E9\u05DC\u05D5\u05DD", nullptr, L"x \u05D0\u05D1 1, \u05D2 y");
+  tcProperties prefs;
+  const wchar_t* const dir = L"/Exporters/RichTextFormat/Direction";
+  prefs.AddProperty(tTYPE_BOOL, L"/Exporters/RichTextFormat", L"OutputPlainWithDirectionTag", L"OFF", L"");
+  prefs.AddProperty(tTYPE_BOOL, dir, L"OutputRTLMarkersAtCharStyles", L"OFF", L"");
+  prefs.AddProperty(tTYPE_BOOL, dir, L"OutputLTRMarkersAtCharStyles", L"OFF", L"");
+  prefs.AddProperty(tTYPE_BOOL, dir, L"OutputBothDirectionMarkersWithCharStyles", L"OFF", L"");
+  prefs.AddProperty(tTYPE_BOOL, dir, L"OutputZeroWidthNonJoiner", L"ON", L"");
+  tsRTFOptions page;
+  page.bRunningHeader = false;
+  page.pPreferences = &prefs;
+  testsupport::TempDir folder;
+  const std::wstring path = folder.wpath() + L"/d.rtf";
+  const std::string shalom = "\\u1513?\\u1500?\\u1493?\\u1501?", alef = "\\u1488?\\u1489? 1, \\u1490?";
+  const std::string rlm = "\\u8207?", lrm = "\\u8206?", zwnj = "\\u8204?";
+  const struct {
+    const char* name;
+    bool plain, rtl, ltr, both, joiner;
+    std::string headword, definition;  // as written
+  } cases[] = {
+      {"defaults", false, false, false, false, true, "{\\b {\\rtlch " + shalom + "}" + zwnj + "}",
+       "{x {\\rtlch " + alef + "}" + zwnj + " y}"},
+      {"no joiner", false, false, false, false, false, "{\\b {\\rtlch " + shalom + "}}", "{x {\\rtlch " + alef + "} y}"},
+      {"plain with tag", true, false, false, false, true, "{\\b \\rtlch " + shalom + "\\ltrch " + zwnj + "}",
+       "{x \\rtlch " + alef + "\\ltrch " + zwnj + " y}"},
+      {"right-to-left marks", false, true, false, false, false, "{\\b " + rlm + "{\\rtlch " + shalom + "}}",
+       "{" + rlm + "x {\\rtlch " + alef + "} y}"},
+      {"left-to-right marks", false, false, true, false, false, "{\\b " + lrm + "{\\rtlch " + shalom + "}}",
+       "{" + lrm + "x {\\rtlch " + alef + "} y}"},
+      {"both kinds", false, true, true, false, false, "{\\b " + rlm + lrm + "{\\rtlch " + shalom + "}}",
+       "{" + rlm + lrm + "x {\\rtlch " + alef + "} y}"},
+      // The mark of the text's own direction; the two settings above do nothing then.
+      {"own direction", false, true, true, true, false, "{\\b " + rlm + "{\\rtlch " + shalom + "}}",
+       "{" + lrm + "x {\\rtlch " + alef + "} y}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    prefs.SetBool(L"/Exporters/RichTextFormat", L"OutputPlainWithDirectionTag", c.plain);
+    prefs.SetBool(dir, L"OutputRTLMarkersAtCharStyles", c.rtl);
+    prefs.SetBool(dir, L"OutputLTRMarkersAtCharStyles", c.ltr);
+    prefs.SetBool(dir, L"OutputBothDirectionMarkersWithCharStyles", c.both);
+    prefs.SetBool(dir, L"OutputZeroWidthNonJoiner", c.joiner);
+    std::wstring error;
+    ASSERT_TRUE(tExportRTFFile(&f.doc, path, DialogOptions(), page, error)) << tToUTF8(error);
+    const std::string rtf = ReadFile(tToUTF8(path));
+    EXPECT_NE(rtf.find(c.headword + " (" + c.definition + ")"), std::string::npos) << rtf;
+  }
+}
+
 // The RTF settings of the page's property list: paragraph styles, and the
 // output split into N files or into files of N entries.
 TEST(FormattedFileExport, RTFSettingsChangeTheFiles) {

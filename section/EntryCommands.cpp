@@ -184,7 +184,7 @@ void tInsertNewLemma(tcDocument* doc, tcEntry* entry, bool noUserInteraction, ti
   if (alive.NodeInSet(entry)) view.Select(entry);
 }
 
-tcEntry* tDuplicateEntry(tcDocument* doc, tcLanguage* section, tcEntry* entry) {
+tcEntry* tDuplicateEntry(tcDocument* doc, tcLanguage* section, tcEntry* entry, bool incomplete) {
   if (!doc || !section || !entry) return nullptr;
   tcDebugContext scope("CSection::EntryDuplicate");
   tcCloneContext ctx;
@@ -198,7 +198,7 @@ tcEntry* tDuplicateEntry(tcDocument* doc, tcLanguage* section, tcEntry* entry) {
   tcEntry* dup = static_cast<tcEntry*>(copy);
   section->InsertEntry(dup);
   section->RebuildRefCache(false);
-  dup->SetIncomplete(true);
+  if (incomplete) dup->SetIncomplete(true);
   dup->SetChanged(true, true);
   dup->SetNew(true);
   return dup;

@@ -77,8 +77,9 @@ class tiInsertLemmaView {
 void tInsertNewLemma(tcDocument* doc, tcEntry* entry, bool noUserInteraction, tiInsertLemmaView& view);
 
 // A copy of the entry's whole tree, inserted into the section, marked
-// incomplete, changed and new. Null without an entry or section.
-tcEntry* tDuplicateEntry(tcDocument* doc, tcLanguage* section, tcEntry* entry);
+// changed and new, and (unless told not to) incomplete. Null without an
+// entry or section.
+tcEntry* tDuplicateEntry(tcDocument* doc, tcLanguage* section, tcEntry* entry, bool incomplete = true);
 
 // ---------------------------------------------------------------- restore
 

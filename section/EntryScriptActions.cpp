@@ -6,6 +6,7 @@
 
 #include "common/RequestLoad.h"
 #include "common/Services.h"
+#include "section/EntryCommands.h"
 #include "export/XSLTTransforms.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
@@ -296,14 +297,31 @@ bool tcActionEntriesXSLTConv::InitialConfigure(tcDocument* doc, tcProperties* pr
     return false;
   }
   m_sFolder = folder;
+  if (prefs) {
+    m_bKeepOriginal = prefs->GetBool(L"/Custom/XSLT", L"KeepOriginal", true);
+    m_bKeepAllPasses = prefs->GetBool(L"/Custom/XSLT", L"KeepAllPasses", true);
+  }
   return tcActionEntriesReparseXML::InitialConfigure(doc, prefs);
+}
+
+void tcActionEntriesXSLTConv::DoStuffPreEntry(tcDocument* doc, tcEntry* entry) {
+  tcActionEntriesReparseXML::DoStuffPreEntry(doc, entry);
+  m_pResult = entry;
 }
 
 void tcActionEntriesXSLTConv::DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) {
   if (!m_sError.empty() || pass >= m_aPasses.size() || !entry->GetElement()) return;
-  if (!doc->RequestModify3(entry, true)) return;
+  const bool last = pass + 1 == m_aPasses.size();
+  // Where this pass's result goes: a new entry, the entry itself, or (an
+  // earlier pass that is not kept while the entry is) nowhere but the next
+  // pass's input.
+  const bool intoNew = last ? m_bKeepOriginal : m_bKeepAllPasses;
+  const bool intoEntry = !intoNew && !m_bKeepOriginal;
+  if (intoEntry && !doc->RequestModify3(entry, true)) return;
   const std::wstring name = entry->GetElement()->GetName();
-  const std::wstring before = entry->GenerateXMLChildren(true, true);
+  // The last result taken: the entry itself, a kept result, or the text of
+  // one that was not kept.
+  const std::wstring before = m_pResult ? m_pResult->GenerateXMLChildren(true, true) : m_sResult;
   std::wstring xml = L"<" + name + L">" + before + L"</" + name + L">";
   std::wstring error;
   if (!ConvertXML(m_aPasses[pass], entry, xml, error)) {
@@ -316,11 +334,32 @@ void tcActionEntriesXSLTConv::DoStuffToEntry(tcDocument* doc, tcEntry* entry, un
                           static_cast<int>(entry->GetID()), name.c_str());
     return;
   }
-  if (content != before && !ReplaceContent(doc, entry, content)) return;
-  if (pass + 1 == m_aPasses.size() && !m_sLabel.empty() &&
-      entry->GetElement()->FindAttributeByName(L"_ConvertedEntryMetadata")) {
-    entry->SetAttributeSByName(L"_ConvertedEntryMetadata", m_sLabel);
-    entry->SetChanged(true, false);
+  tcEntry* target = nullptr;
+  if (intoEntry) {
+    if (content != before && !ReplaceContent(doc, entry, content)) return;
+    target = entry;
+  } else if (intoNew) {
+    tcLanguage* section = entry->GetParent() && entry->GetParent()->IsClass(NODE_SECTION)
+                              ? static_cast<tcLanguage*>(entry->GetParent())
+                              : nullptr;
+    tcEntry* made = tDuplicateEntry(doc, section, entry, false);
+    if (!made) return;  // the entry is in no section
+    if (!ReplaceContent(doc, made, content)) {
+      section->RemoveLemma(made);
+      doc->DeleteTreeFromMem(made);
+      return;
+    }
+    m_aMade.push_back(made);
+    target = made;
+  } else {
+    m_pResult = nullptr;
+    m_sResult = content;
+    return;
+  }
+  m_pResult = target;
+  if (last && !m_sLabel.empty() && target->GetElement()->FindAttributeByName(L"_ConvertedEntryMetadata")) {
+    target->SetAttributeSByName(L"_ConvertedEntryMetadata", m_sLabel);
+    target->SetChanged(true, false);
   }
 }
 

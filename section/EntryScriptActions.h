@@ -15,7 +15,15 @@
 //                  lines starting with "#" are skipped;
 //   *.lua          function main(xml) returns the new XML (nothing or an
 //                  empty text leaves it as it is).
-// After each pass the entry takes the result when it parses without errors.
+// After each pass the result is taken when it parses without errors, and
+// the next pass starts from the last result taken. The settings of
+// /Custom/XSLT say where results go: KeepOriginal (on) keeps the entry as
+// it was and puts the final pass's result into a new entry beside it (off:
+// the final result replaces the entry's content); KeepAllPasses (on) keeps
+// each earlier pass's result as a new entry too (off: only the final
+// result is kept). With both off the entry is converted in place. A new
+// entry is a copy of the entry (its fields, in its section) with the pass's
+// content, new and changed.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -80,12 +88,15 @@ class tcActionEntriesLuaStr : public tcActionEntriesLua {
 };
 
 // Multi-pass conversion of each entry by the scripts of the conversion
-// folder (see the top of this file). With a descriptive label, the entry's
-// "_ConvertedEntryMetadata" field (when its element has one) is set to it.
+// folder (see the top of this file). With a descriptive label, the final
+// result's "_ConvertedEntryMetadata" field (when its element has one) is
+// set to it.
 class tcActionEntriesXSLTConv : public tcActionEntriesReparseXML {
  public:
   std::wstring GetActionName() override { return L"XSLTConv"; }
+  // Reads the folder and the KeepOriginal and KeepAllPasses settings.
   bool InitialConfigure(tcDocument* doc, tcProperties* prefs) override;
+  void DoStuffPreEntry(tcDocument* doc, tcEntry* entry) override;
   void DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) override;
   void DoStuffPostAll(tcDocument* doc) override;
   unsigned GetNumPasses() override { return static_cast<unsigned>(m_aPasses.size()); }
@@ -94,12 +105,19 @@ class tcActionEntriesXSLTConv : public tcActionEntriesReparseXML {
   std::wstring m_sFolder;                             // the conversion folder
   std::vector<std::vector<std::wstring>> m_aPasses;  // script paths per pass
   std::wstring m_sError;                              // the first script error
+  bool m_bKeepOriginal = true;                        // the final result goes into a new entry
+  bool m_bKeepAllPasses = true;                       // earlier passes' results are new entries too
+  std::vector<tcEntry*> m_aMade;                      // the new entries, in the order made
 
   // The passes of a folder as described above; false when it holds no script.
   static bool ReadPasses(const std::wstring& folder, std::vector<std::vector<std::wstring>>& passes);
   // One pass over an entry's wrapped XML; false with error set when a script failed.
   static bool ConvertXML(const std::vector<std::wstring>& scripts, tcEntry* entry, std::wstring& xml,
                          std::wstring& error);
+
+ private:
+  tcEntry* m_pResult = nullptr;  // holds the last result taken for the entry being converted
+  std::wstring m_sResult;        // that result's content when no entry holds it
 };
 
 // The descriptive label of a conversion run: the user's text, ",date=", the

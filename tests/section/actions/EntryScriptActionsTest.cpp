@@ -3,12 +3,15 @@
 // expression and Lua scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/misc/ExternalTools.h"
+#include "fendcore/props/Properties.h"
 #include "fendcore/script/Lua.h"
 #include "section/EntryScriptActions.h"
 #include "support/ServiceDoubles.h"
@@ -145,7 +148,9 @@ TEST(EntryScriptActions, MultiPassConversionOfEntries) {
   Write(dir.path() + "/Pass002/1.xsl", kDropGerman);
   Write(dir.path() + "/Pass002/2.lua", "function main(xml) local s = xml:gsub('kitten', 'kitty') return s end");
 
+  // Converted in place: neither the original nor the earlier passes kept.
   tcActionEntriesXSLTConv conv;
+  conv.m_bKeepOriginal = conv.m_bKeepAllPasses = false;
   ASSERT_TRUE(tcActionEntriesXSLTConv::ReadPasses(dir.wpath(), conv.m_aPasses));
   conv.m_sLabel = L"run1";
   ASSERT_EQ(2u, conv.GetNumPasses());
@@ -174,12 +179,67 @@ TEST(EntryScriptActions, MultiPassConversionOfEntries) {
     Write(dir.path() + b.file, b.text);
     const std::string folder = std::string(b.file).substr(0, 5);
     tcActionEntriesXSLTConv failing;
+    failing.m_bKeepOriginal = failing.m_bKeepAllPasses = false;
     ASSERT_TRUE(tcActionEntriesXSLTConv::ReadPasses(dir.wpath() + tFromUTF8(folder), failing.m_aPasses));
     const std::wstring before = cat->GenerateXMLChildren();
     tDoStuff_Generic(t.doc.get(), {cat, dog}, &failing, nullptr, nullptr);
     EXPECT_EQ(before, cat->GenerateXMLChildren()) << b.file;
     EXPECT_NE(std::wstring::npos, failing.m_sError.find(b.error)) << failing.m_sError;
     EXPECT_EQ(1u, services.messages->shown.size()) << b.file;
+  }
+}
+
+// The settings KeepOriginal and KeepAllPasses: which results become new
+// entries beside the original and which replace it. Two passes turn "cat"
+// into "kitten", then "kitten" into "kitty".
+TEST(EntryScriptActions, ConversionKeepsTheOriginalAndThePassesAsSet) {
+  ASSERT_TRUE(tLuaInit());
+  tcServiceDoubles services;
+  NoUser unattended;
+  testsupport::TempDir dir;
+  Write(dir.path() + "/Pass001/a.regex", "Term=\"cat\"\tTerm=\"kitten\"\n");
+  Write(dir.path() + "/Pass002/b.lua", "function main(xml) local s = xml:gsub('kitten', 'kitty') return s end");
+  tcProperties prefs;
+  prefs.AddProperty(tTYPE_STRING, L"/Custom/XSLT", L"ScriptFolder", dir.wpath(), L"");
+  prefs.AddProperty(tTYPE_BOOL, L"/Custom/XSLT", L"KeepOriginal", L"ON", L"");
+  prefs.AddProperty(tTYPE_BOOL, L"/Custom/XSLT", L"KeepAllPasses", L"ON", L"");
+  const struct {
+    bool keepOriginal, keepAllPasses;
+    std::vector<std::wstring> terms;  // of the section's entries, sorted
+    std::wstring original;            // the original entry's term afterwards
+  } cases[] = {
+      {true, true, {L"cat", L"kitten", L"kitty"}, L"cat"},
+      {true, false, {L"cat", L"kitty"}, L"cat"},
+      {false, true, {L"kitten", L"kitty"}, L"kitty"},
+      {false, false, {L"kitty"}, L"kitty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.keepOriginal) + std::to_string(c.keepAllPasses));
+    sectiontest::Termbase t;
+    t.entry->AddAttribute(L"_ConvertedEntryMetadata");
+    tcEntry* cat = t.Add({L"cat"}, {L"Katze"});
+    prefs.SetBool(L"/Custom/XSLT", L"KeepOriginal", c.keepOriginal);
+    prefs.SetBool(L"/Custom/XSLT", L"KeepAllPasses", c.keepAllPasses);
+    tcActionEntriesXSLTConv conv;
+    ASSERT_TRUE(conv.InitialConfigure(t.doc.get(), &prefs));
+    conv.m_sLabel = L"run";
+    tDoStuff_Generic(t.doc.get(), {cat}, &conv, nullptr, nullptr);
+    EXPECT_TRUE(conv.m_sError.empty()) << conv.m_sError;
+    std::vector<std::wstring> terms;
+    tcEntry* labelled = nullptr;
+    for (tcEntry* e : All(t.section)) {
+      ASSERT_EQ(2u, e->GetChildren().size()) << "every result keeps the German term";
+      terms.push_back(e->GetChildren()[0]->GetAttributeS(t.enTerm));
+      if (!e->GetAttributeSByName(L"_ConvertedEntryMetadata").empty()) labelled = e;
+    }
+    std::sort(terms.begin(), terms.end());
+    EXPECT_EQ(c.terms, terms);
+    EXPECT_EQ(c.original, cat->GetChildren()[0]->GetAttributeS(t.enTerm));
+    EXPECT_EQ(c.terms.size() - 1, conv.m_aMade.size());
+    for (tcEntry* made : conv.m_aMade) EXPECT_TRUE(made->IsNew() && made->HasChanged() && !made->IsIncomplete());
+    // The final result carries the label.
+    ASSERT_NE(nullptr, labelled);
+    EXPECT_EQ(L"kitty", labelled->GetChildren()[0]->GetAttributeS(t.enTerm));
   }
 }
 

@@ -1,7 +1,9 @@
 #include "import/TBXImporter.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <cwctype>
+#include <string>
 #include <unordered_map>
 
 #include <wx/filefn.h>
@@ -1211,6 +1213,16 @@ void tcTBXImporter::CopyAttributes(tcNode* node, const Attributes& attrs) {
     // Attributes by their qualified names: xml:lang stays xml:lang, a
     // namespace declaration stays one.
     const XMLCh* local = attrs.getQName(i);
+    const XMLCh* v = attrs.getValue(i);
+    const size_t length = std::char_traits<char16_t>::length((const char16_t*)v);
+    // An undeclared default namespace: kept in the attribute that says so.
+    static const std::u16string kNoNamespace(kXMLNoNamespaceAttribute,
+                                             kXMLNoNamespaceAttribute + std::wcslen(kXMLNoNamespaceAttribute));
+    const bool undeclared = length == 0 && tXMLNameIs(local, "xmlns");
+    if (undeclared) {
+      local = reinterpret_cast<const XMLCh*>(kNoNamespace.c_str());
+      v = reinterpret_cast<const XMLCh*>(u"1");
+    }
     tcAttribute* a = CachedAttribute(e, local);
     if (!a) {
       CountNewAttribute();
@@ -1221,15 +1233,13 @@ void tcTBXImporter::CopyAttributes(tcNode* node, const Attributes& attrs) {
       tAddStyleAttribute(m_pDoc, e, a, tsStyleValues());
     }
     if (a == heldTerm) continue;
-    const XMLCh* v = attrs.getValue(i);
-    const size_t length = std::char_traits<char16_t>::length((const char16_t*)v);
     if (a->IsList()) {
       m_sText.clear();
       tAppendXMLChAsMarkup(m_sText, v, length);
       node->SetAttributeDisplayByString(a, m_sText, true, L",");
     } else {
       m_sPacked.clear();
-      tAppendXMLChAsPackedMarkup(m_sPacked, v, length);
+      tAppendXMLChAsPackedMarkup(m_sPacked, v, undeclared ? 1 : length);
       node->SetStoredPacked(a->GetID(), m_sPacked);
     }
   }

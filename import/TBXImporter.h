@@ -73,7 +73,6 @@ class tcTBXImporter : public tcXMLImporter {
   static const uint32_t kProgressInterval = 30000;
 
  protected:
-  bool JoinsSplitLineBreaks() const override { return m_bReplaceNewlines; }
   // Begin and end handlers of the TBX elements.
   void martif(const xercesc::Attributes& attrs, const XMLCh* qname);
   void martifEnd();

@@ -11,6 +11,7 @@
 // the back matter come from the document's properties where an import kept
 // them; the entry "_MARTIF HEADER_" of termbases imported by earlier
 // versions is written as the header too.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -130,6 +131,10 @@ class tcTBXWriter {
       bool skipped = a->GetName() == kTBXLangSetStartAttribute || (entry && IsEntryBookkeeping(a));
       for (const wchar_t* s : skip) skipped = skipped || a->GetName() == s;
       if (skipped) continue;
+      if (a->GetName() == kXMLNoNamespaceAttribute) {
+        out += L" xmlns=\"\"";
+        continue;
+      }
       const std::wstring name = a->GetName() == L"xml:lang" ? a->GetName() : tMakeValidXMLName(a->GetName());
       out += L" " + name + L"=\"" + Text(n->GetAttributeDisplayAsString(a, L","), true) + L"\"";
     }
@@ -344,6 +349,11 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped) {
     for (int i = 0; i < doc.GetSection(s)->GetNumEntries(); ++i)
       if (const tcEntry* e = doc.GetSection(s)->GetEntry(i))
         (IsLegacyHeader(e) ? legacyHeader : concepts).push_back(e);
+  // The concepts in the order they had in the file, new ones after: a
+  // section lists them by term, but their IDs were given in the order the
+  // file was read and every entry made later gets a higher one.
+  std::stable_sort(concepts.begin(), concepts.end(),
+                   [](const tcEntry* a, const tcEntry* b) { return a->GetID() < b->GetID(); });
   w.KeepConceptIDs(concepts);
   const std::wstring headerName = w.N(form.iso ? L"tbxHeader" : L"martifHeader");
   if (!header.empty()) {

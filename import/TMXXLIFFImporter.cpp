@@ -43,7 +43,12 @@ class tcTreeWriter {
     if (!e) return;
     for (int i = 0; i < e->GetNumAttributes(); ++i) {
       const tcAttribute* a = e->GetAttribute(i);
-      if (a == skip || !n.HasAttribute(a) || !tIsValidXMLName(a->GetName())) continue;
+      if (a == skip || !n.HasAttribute(a)) continue;
+      if (a->GetName() == kXMLNoNamespaceAttribute) {
+        out += L" xmlns=\"\"";
+        continue;
+      }
+      if (!tIsValidXMLName(a->GetName())) continue;
       out += L" " + a->GetName() + L"=\"";
       m_Form.Escape(out, tPercentMarkupToText(n.GetAttributeDisplayAsString(a)), true);
       out += L"\"";

@@ -61,6 +61,18 @@ void tAppendXMLChAsWide(std::wstring& out, const XMLCh* s, size_t len) {
   }
 }
 
+std::wstring tXMLTextToPercentMarkup(const std::wstring& text) {
+  if (text.find(L'\r') == std::wstring::npos) return tTextToPercentMarkup(text);
+  std::wstring out;
+  for (size_t from = 0;;) {
+    const size_t cr = text.find(L'\r', from);
+    out += tTextToPercentMarkup(text.substr(from, cr == std::wstring::npos ? std::wstring::npos : cr - from));
+    if (cr == std::wstring::npos) return out;
+    out += L'\r';
+    from = cr + 1;
+  }
+}
+
 void tAppendXMLChAsMarkup(std::wstring& out, const XMLCh* s, size_t len, bool lineBreaks) {
   if (!s) return;
   out.reserve(out.size() + len);
@@ -72,8 +84,7 @@ void tAppendXMLChAsMarkup(std::wstring& out, const XMLCh* s, size_t len, bool li
     } else if (c == u'%') {
       out += L"%%";
       continue;
-    } else if (lineBreaks && (c == u'\r' || c == u'\n')) {
-      if (c == u'\r' && i + 1 < len && s[i + 1] == u'\n') ++i;
+    } else if (lineBreaks && c == u'\n') {
       out += L"%n";
       continue;
     }
@@ -95,13 +106,12 @@ void tAppendXMLChAsPackedMarkup(std::string& out, const XMLCh* s, size_t len, bo
   const __m128i zero = _mm_setzero_si128();
   const __m128i high = _mm_set1_epi16((short)0xFF80);
   const __m128i percent = _mm_set1_epi16('%');
-  const __m128i cr = _mm_set1_epi16(lineBreaks ? '\r' : '%');
   const __m128i lf = _mm_set1_epi16(lineBreaks ? '\n' : '%');
   // Two mask bits set for each unit that passes.
   auto passing = [&](__m128i v) {
     const __m128i plain = _mm_cmpeq_epi16(_mm_and_si128(v, high), zero);
     const __m128i marked =
-        _mm_or_si128(_mm_cmpeq_epi16(v, percent), _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
+        _mm_or_si128(_mm_cmpeq_epi16(v, percent), _mm_cmpeq_epi16(v, lf));
     return _mm_movemask_epi8(_mm_andnot_si128(marked, plain));
   };
   size_t oneByOneUntil = 0;
@@ -139,8 +149,7 @@ void tAppendXMLChAsPackedMarkup(std::string& out, const XMLCh* s, size_t len, bo
       if (c == u'%') {
         *d++ = '%';
         *d++ = '%';
-      } else if (lineBreaks && (c == u'\r' || c == u'\n')) {
-        if (c == u'\r' && i + 1 < len && s[i + 1] == u'\n') ++i;
+      } else if (lineBreaks && c == u'\n') {
         *d++ = '%';
         *d++ = 'n';
       } else {
@@ -161,7 +170,7 @@ void tAppendXMLChAsPackedMarkup(std::string& out, const XMLCh* s, size_t len, bo
 
 bool tXMLChIsLayout(const XMLCh* s, size_t len) {
   for (size_t i = 0; i < len; ++i)
-    if (s[i] != u' ' && s[i] != u'\t' && s[i] != u'\r' && s[i] != u'\n') return false;
+    if (s[i] != u' ' && s[i] != u'\t' && s[i] != u'\n') return false;
   return true;
 }
 
@@ -377,6 +386,7 @@ int tcXMLImporter::LoadMerge(int& counter) {
 // ---------------------------------------------------------------- XML version
 
 const wchar_t* const kXMLVersionProperty = L"XMLVersion";
+const wchar_t* const kXMLNoNamespaceAttribute = L"nomyra-no-namespace";
 
 tsInterchangeXMLForm tInterchangeXMLForm(const tcDocument& doc, const wchar_t* group) {
   tsInterchangeXMLForm form;
@@ -492,7 +502,6 @@ void tcXMLImporter::tcContentGate::StopWhenAbandoned() {
 void tcXMLImporter::tcContentGate::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
                                                const Attributes& attrs) {
   StopWhenAbandoned();
-  m_bAfterCR = false;
   if (m_nDepth == 0 && !m_Owner.m_bRootSeen) {
     m_Owner.m_bRootSeen = true;
     m_Owner.m_sRootNamespace = uri ? reinterpret_cast<const char16_t*>(uri) : u"";
@@ -514,36 +523,24 @@ void tcXMLImporter::tcContentGate::startElement(const XMLCh* uri, const XMLCh* l
 
 void tcXMLImporter::tcContentGate::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
   StopWhenAbandoned();
-  m_bAfterCR = false;
   if (m_nDepth > 0) --m_nDepth;
   m_Owner.endElement(uri, localname, qname);
 }
 
 void tcXMLImporter::tcContentGate::characters(const XMLCh* chars, const XMLSize_t length) {
   StopWhenAbandoned();
-  // The parser hands each character reference over as an event of its own:
-  // "&#xD;&#xA;" comes as a CR and then an LF, which are one line break as
-  // they are within one event.
-  XMLSize_t n = length;
-  if (m_bAfterCR && n > 0 && chars[0] == u'\n' && m_Owner.JoinsSplitLineBreaks()) {
-    ++chars;
-    --n;
-  }
-  m_bAfterCR = n > 0 && chars[n - 1] == u'\r';
-  if (n > 0 || length == 0) m_Owner.characters(chars, n);
+  m_Owner.characters(chars, length);
 }
 void tcXMLImporter::tcContentGate::endDocument() { m_Owner.endDocument(); }
 void tcXMLImporter::tcContentGate::ignorableWhitespace(const XMLCh* chars, const XMLSize_t length) {
   m_Owner.ignorableWhitespace(chars, length);
 }
 void tcXMLImporter::tcContentGate::processingInstruction(const XMLCh* target, const XMLCh* data) {
-  m_bAfterCR = false;
   m_Owner.processingInstruction(target, data);
 }
 void tcXMLImporter::tcContentGate::setDocumentLocator(const Locator* locator) { m_Owner.setDocumentLocator(locator); }
 void tcXMLImporter::tcContentGate::startDocument() {
   m_nDepth = 0;
-  m_bAfterCR = false;
   m_Owner.startDocument();
 }
 void tcXMLImporter::tcContentGate::startPrefixMapping(const XMLCh* prefix, const XMLCh* uri) {
@@ -712,7 +709,7 @@ void tcXMLImporter::ReadAttribute(const Attributes& attrs, size_t i, std::pair<s
     tAppendXMLChAsMarkup(out.second, v, v ? std::char_traits<char16_t>::length((const char16_t*)v) : 0);
   } else {
     out.second = TextFromXML(attrs.getValue(i));
-    if (m_bPlainTextFile) out.second = tTextToPercentMarkup(out.second);
+    if (m_bPlainTextFile) out.second = tXMLTextToPercentMarkup(out.second);
   }
 }
 
@@ -765,16 +762,17 @@ std::wstring tcXMLImporter::ApplyTextRules(std::wstring text) const {
   }
   if (!m_bPlainTextFile) return text;
   const bool preserve = m_bTextIsData || (!m_PreserveSpaceStack.empty() && m_PreserveSpaceStack.back());
-  if (!preserve && text.find_first_of(L"\r\n\t") != std::wstring::npos) {
+  if (!preserve && text.find_first_of(L"\n\t") != std::wstring::npos) {
     // Layout inside the text: the run of white space around a line break
-    // or tab becomes one blank (never nothing, which would glue words).
+    // or tab becomes one blank (never nothing, which would glue words). A
+    // carriage return is no layout: it came from a character reference.
     std::wstring out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-      if (text[i] == L' ' || text[i] == L'\r' || text[i] == L'\n' || text[i] == L'\t') {
+      if (text[i] == L' ' || text[i] == L'\n' || text[i] == L'\t') {
         size_t j = i;
         bool breaks = false;
-        while (j < text.size() && (text[j] == L' ' || text[j] == L'\r' || text[j] == L'\n' || text[j] == L'\t')) {
+        while (j < text.size() && (text[j] == L' ' || text[j] == L'\n' || text[j] == L'\t')) {
           breaks = breaks || text[j] != L' ';
           ++j;
         }
@@ -789,11 +787,11 @@ std::wstring tcXMLImporter::ApplyTextRules(std::wstring text) const {
     }
     text.swap(out);
   }
-  return tTextToPercentMarkup(text);
+  return tXMLTextToPercentMarkup(text);
 }
 
 bool tcXMLImporter::DropAsLayout(const tcNode* parent, const std::wstring& text) const {
-  if (text.find_first_not_of(L" \r\n\t") != std::wstring::npos) return false;
+  if (text.find_first_not_of(L" \n\t") != std::wstring::npos) return false;
   if (!m_PreserveSpaceStack.empty() && m_PreserveSpaceStack.back()) return false;
   return !parent || !parent->GetElement() || !parent->GetElement()->AllowsPCDATA();
 }

@@ -84,6 +84,11 @@ void tReadXMLImportOptions(tsXMLImportOptions& options);
 // set for 1.0) so that saving writes the version that was read: XML 1.1
 // holds control characters as character references, XML 1.0 holds none.
 extern const wchar_t* const kXMLVersionProperty;  // "XMLVersion"
+// An element of an interchange file that undeclares the default namespace
+// (xmlns="", so that it and its children are in no namespace) keeps that in
+// this attribute, in the place of the declaration ("1"): a value cannot be
+// empty in the model. The TBX, TMX and XLIFF writers put xmlns="" back.
+extern const wchar_t* const kXMLNoNamespaceAttribute;  // "nomyra-no-namespace"
 // How a writer of an interchange file writes it: its declaration and what
 // becomes of the characters its version cannot hold. Texts go through
 // Escape, which adds up what was left out.
@@ -111,15 +116,23 @@ std::wstring tInterchangeLeftOutText(size_t dropped);
 std::wstring tXMLChToWide(const XMLCh* s, size_t len = std::wstring::npos);
 // The same appended to out.
 void tAppendXMLChAsWide(std::wstring& out, const XMLCh* s, size_t len = std::wstring::npos);
+// Text from the parser in the model's percent markup: tTextToPercentMarkup,
+// but a carriage return stays as it is. The parser made every line end of
+// the file a line feed, so a carriage return it hands over was a character
+// reference ("&#xD;"): data.
+std::wstring tXMLTextToPercentMarkup(const std::wstring& text);
 // Appends parser text to out as the model's percent markup: "%" doubled,
-// and with lineBreaks each line break (CR, LF or CR LF) as "%n"; without,
-// line breaks stay as they are. One pass, no temporary string.
+// and with lineBreaks each line feed as "%n"; without, line feeds stay as
+// they are. The parser made every line end of the file a line feed, so a
+// carriage return it hands over was a character reference ("&#xD;"): data,
+// kept as it is either way. One pass, no temporary string.
 void tAppendXMLChAsMarkup(std::wstring& out, const XMLCh* s, size_t len, bool lineBreaks = true);
 // The same straight into the model's packed form (PackedText.h): the bytes
 // tPackTextAppend gives for what tAppendXMLChAsMarkup makes, with no wide
 // text between.
 void tAppendXMLChAsPackedMarkup(std::string& out, const XMLCh* s, size_t len, bool lineBreaks = true);
-// True when the text is empty or only blanks, tabs and line breaks.
+// True when the text is empty or only blanks, tabs and line feeds (a
+// carriage return from the parser was a character reference: data).
 bool tXMLChIsLayout(const XMLCh* s, size_t len);
 // A name from the parser compared with an ASCII name without converting
 // it: exactly, or with letters in either case (other characters compare
@@ -289,12 +302,7 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
     void StopWhenAbandoned();
     tcXMLImporter& m_Owner;
     size_t m_nDepth = 0;  // elements open now
-    bool m_bAfterCR = false;  // the last text event ended with a CR, nothing came since
   };
-  // Whether the importer turns the file's line breaks into the model's (a
-  // CR LF is then one line break, also when the parser hands the CR and
-  // the LF over in two events, as it does character references).
-  virtual bool JoinsSplitLineBreaks() const { return m_bPlainTextFile; }
   // Ends the parse at once: records the reason as a load error, ignores
   // the rest of the file and throws tcXMLParseStop out of the handler.
   [[noreturn]] void StopParse(const std::wstring& reason);
@@ -387,9 +395,10 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // reads itself (the own format, the node model's raw XML) hold the
   // model's text: it is taken as written (zero-width space markers
   // removed). Importers of interchange files (m_bPlainTextFile) read plain
-  // text: it is stored in the percent markup (tTextToPercentMarkup);
-  // outside xml:space="preserve" and unless the content text is data
-  // (m_bTextIsData), a run of white space holding line breaks or tabs
+  // text: it is stored in the percent markup (tXMLTextToPercentMarkup, a
+  // carriage return kept: it came from a character reference); outside
+  // xml:space="preserve" and unless the content text is data
+  // (m_bTextIsData), a run of white space holding line feeds or tabs
   // becomes one blank.
   std::wstring ApplyTextRules(std::wstring text) const;
   // True when white space alone directly inside parent is text of the

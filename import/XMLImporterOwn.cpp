@@ -610,6 +610,10 @@ void tcXMLImporter::StartNodeElement(const std::wstring& name, const Attributes&
       idText = &kv.second;
     } else {
       if (m_bOwnFormat) kv.first = FileAttributeName(kv.first);
+      if (m_bPlainTextFile && kv.first == L"xmlns" && kv.second.empty()) {
+        kv.first = kXMLNoNamespaceAttribute;
+        kv.second = L"1";
+      }
       extra.push_back(&kv);
     }
   }

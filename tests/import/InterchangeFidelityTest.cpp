@@ -8,6 +8,7 @@
 // that did not read everything is not saved over its file without a Yes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "ImportTestSupport.h"
@@ -17,6 +18,7 @@
 #include "fendcore/io/ExportXML.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/props/Properties.h"
+#include "import/GenericXMLImporter.h"
 #include "import/ImportOpening.h"
 #include "import/SAXPipeline.h"
 #include "import/TBXImporter.h"
@@ -271,20 +273,32 @@ TEST_F(InterchangeFidelity, NestedInlineCodesComeBackUnitByUnit) {
   }
 }
 
-// A line break written as the character references "&#xD;&#xA;" (the
-// parser hands them over one by one) is one line break, as a CR LF is in
-// the model's text rule; two are two, a lone CR or LF stays one, and a CR
-// and an LF with an inline code between them stay two. Saved, the units
-// are those of the same file written with line feeds.
-TEST_F(InterchangeFidelity, LineBreaksWrittenAsReferencesAreReadOnce) {
+// The text of every text node below n, in document order.
+std::wstring AllText(const tcNode* n) {
+  std::wstring s;
+  for (const tcNode* c : n->GetChildren())
+    s += c->IsElementNode() ? AllText(c) : static_cast<const tcText*>(c)->GetTextW();
+  return s;
+}
+
+// Tools write Windows line ends inside segments as a carriage return
+// reference and a line feed ("&#xd;" then a new line, or "&#xD;&#xA;"): a
+// character reference is data, so the carriage return stays in the
+// document as the character and comes back as a reference, in segments,
+// inline elements, notes and attribute values, unit by unit, for every
+// reader; a literal line end (which the parser makes one line feed) stays
+// one line feed.
+TEST_F(InterchangeFidelity, CarriageReturnsWrittenAsReferencesAreKept) {
   const std::string tmx = "<?xml version=\"1.0\"?><tmx version=\"1.4\"><header creationtool=\"t\" "
                           "creationtoolversion=\"1\" datatype=\"plaintext\" segtype=\"sentence\" adminlang=\"en\" "
                           "srclang=\"en\" o-tmf=\"t\"/><body><tu><tuv xml:lang=\"en\"><seg>";
   const std::string tmxEnd = "</seg></tuv></tu></body></tmx>";
-  const std::string xlf = "<?xml version=\"1.0\"?><xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"
-                          "<file original=\"f\" source-language=\"en\" datatype=\"plaintext\"><body><trans-unit id=\"1\">"
-                          "<source>";
-  const std::string xlfEnd = "</source></trans-unit></body></file></xliff>";
+  const std::string xlf = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n"
+                          " <file original=\"letter.docx\" source-language=\"en-US\" target-language=\"de-DE\" "
+                          "datatype=\"x-undefined\">\n  <body>\n   <trans-unit id=\"1\">\n"
+                          "    <source>";
+  const std::string xlfEnd = "</target>\n   </trans-unit>\n  </body>\n </file>\n</xliff>\n";
   const std::string tbx = "<?xml version=\"1.0\"?><tbx type=\"TBX-Core\" style=\"dca\" xml:lang=\"en\" "
                           "xmlns=\"urn:iso:std:iso:30042:ed-2\"><tbxHeader><fileDesc><sourceDesc><p>s</p></sourceDesc>"
                           "</fileDesc></tbxHeader><text><body><conceptEntry id=\"c1\"><langSec xml:lang=\"en\"><termSec>"
@@ -293,34 +307,121 @@ TEST_F(InterchangeFidelity, LineBreaksWrittenAsReferencesAreReadOnce) {
   const struct {
     tKind kind;
     std::string head, tail;
-    const char* text;  // as the file writes it
-    const char* same;  // the same text with line feeds
+    std::string text;                 // as the file writes it
+    std::vector<std::wstring> model;  // texts of the document
   } cases[] = {
-      {tKind::TMX, tmx, tmxEnd, "a&#xD;&#xA;b", "a&#xA;b"},
-      {tKind::TMX, tmx, tmxEnd, "a&#13;&#10;&#13;&#10;b", "a&#xA;&#xA;b"},
-      {tKind::TMX, tmx, tmxEnd, "a&#xD;b&#xA;c&#xD;", "a&#xA;b&#xA;c&#xA;"},
-      {tKind::TMX, tmx, tmxEnd, "a&#xA;&#xA;b&#xD;&#xD;c", "a&#xA;&#xA;b&#xA;&#xA;c"},
-      {tKind::TMX, tmx, tmxEnd, "a&#xD;<ph x=\"1\">{0}</ph>&#xA;b", "a&#xA;<ph x=\"1\">{0}</ph>&#xA;b"},
-      {tKind::XLIFF, xlf, xlfEnd, "a&#xD;&#xA;b <g id=\"1\">c&#xD;&#xA;</g>", "a&#xA;b <g id=\"1\">c&#xA;</g>"},
-      {tKind::TBX, tbx, tbxEnd, "a&#xD;&#xA;b", "a&#xA;b"},
+      {tKind::XLIFF, xlf, xlfEnd,
+       "Dear Sir,&#xd;\nthank you.</source>\n    <target>Sehr geehrter Herr,&#xd;\nvielen Dank.",
+       {L"Dear Sir,\r%nthank you.", L"Sehr geehrter Herr,\r%nvielen Dank."}},
+      {tKind::XLIFF, xlf, xlfEnd,
+       "a&#xD;&#xA;b <g id=\"1\">c&#xD;&#xA;</g></source>\n    <target>x<ph id=\"2\">&#13;</ph>&#13;",
+       {L"a\r%nb c\r%n", L"x\r\r"}},
+      {tKind::TMX, tmx, tmxEnd, "a&#xD;&#xA;b", {L"a\r%nb"}},
+      {tKind::TMX, tmx, tmxEnd, "a&#13;&#10;&#13;&#10;b", {L"a\r%n\r%nb"}},
+      {tKind::TMX, tmx, tmxEnd, "a&#xD;b\nc&#xD;", {L"a\rb%nc\r"}},
+      {tKind::TMX, tmx, tmxEnd, "a\r\nb\rc", {L"a%nb%nc"}},
+      {tKind::TBX, tbx, tbxEnd, "a&#xD;&#xA;b&#xD;", {L"a\r%nb\r"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const std::string in = run.dir.file("in.xml"), same = run.dir.file("same.xml");
+    const std::string in = run.dir.file("in.xml");
     testsupport::WriteFile(in, c.head + c.text + c.tail);
-    testsupport::WriteFile(same, c.head + c.same + c.tail);
     ASSERT_EQ(Open(c.kind, in), 0) << run.ErrorText();
     EXPECT_EQ(NonWarnings(run.errors), "");
-    ExpectSameUnits(c.kind, same, SaveAs("saved.xml"), true);
+    const std::wstring text = AllText(doc->GetSection(0));
+    for (const std::wstring& m : c.model) {
+      std::string shown = tToUTF8(text);
+      std::replace(shown.begin(), shown.end(), '\r', '~');
+      EXPECT_NE(text.find(m), std::wstring::npos) << shown;
+    }
+    ExpectSameUnits(c.kind, in, SaveAs("saved.xml"), true);
   }
+
+  // In attribute values too, and through the generic XML reader.
+  const std::string in = run.dir.file("attr.xlf");
+  testsupport::WriteFile(in, xlf + "s</source>\n    <note from=\"a&#xD;&#xA;b\">n</note><target>t" + xlfEnd);
+  ASSERT_EQ(Open(tKind::XLIFF, in), 0) << run.ErrorText();
+  const std::string saved = SaveAs("attr-saved.xlf");
+  EXPECT_NE(testsupport::ReadFile(saved).find("from=\"a&#13;&#10;b\""), std::string::npos) << testsupport::ReadFile(saved);
+  ExpectSameUnits(tKind::XLIFF, in, saved, true);
+  tcDocument generic;
+  tcGenericXMLImporterTest reader;
+  tsImportRun genericRun;
+  ASSERT_EQ(genericRun.Run(generic, reader, "<r><e>one&#xD;\ntwo</e><f v=\"x&#13;y\"/></r>"), 0) << genericRun.ErrorText();
+  std::wstring all = AllText(generic.GetDocumentRoot());
+  EXPECT_NE(all.find(L"one\r"), std::wstring::npos) << tToUTF8(all);
 }
 
-// The text of every text node below n, in document order.
-std::wstring AllText(const tcNode* n) {
-  std::wstring s;
-  for (const tcNode* c : n->GetChildren())
-    s += c->IsElementNode() ? AllText(c) : static_cast<const tcText*>(c)->GetTextW();
-  return s;
+// A namespace undeclaration keeps its element in no namespace: "<b
+// xmlns="">" inside an element of another namespace (a CMS tool's
+// translation element in an XLIFF unit, prefixed or in a default namespace
+// of its own) comes back in no namespace, its children with it; so does one
+// in a TBX concept.
+TEST_F(InterchangeFidelity, ANamespaceUndeclarationIsKept) {
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\" "
+                           "xmlns:l10nmgr=\"http://example.org/l10nmgr\">\n <file original=\"page\" "
+                           "source-language=\"en\" target-language=\"de\" datatype=\"html\">\n  <body>\n";
+  const std::string tail = "  </body>\n </file>\n</xliff>\n";
+  const std::string units[] = {
+      "   <trans-unit id=\"1\"><source>Hello</source><target>Hallo</target>"
+      "<l10nmgr:translation><b xmlns=\"\">bold <i>and</i> plain</b></l10nmgr:translation></trans-unit>\n",
+      "   <trans-unit id=\"2\"><source>Hi</source>"
+      "<translation xmlns=\"http://example.org/cms\"><p>in cms <b xmlns=\"\">in none</b></p></translation>"
+      "</trans-unit>\n",
+  };
+  const std::string in = run.dir.file("ns.xlf");
+  testsupport::WriteFile(in, head + units[0] + units[1] + tail);
+  ASSERT_EQ(Open(tKind::XLIFF, in), 0) << run.ErrorText();
+  const std::string saved = SaveAs("ns-saved.xlf");
+  ExpectSameUnits(tKind::XLIFF, in, saved, true);
+  tsReferenceFile out = reader.Read(saved, Units(tKind::XLIFF));
+  EXPECT_EQ(out.names["{}b"], 2) << testsupport::ReadFile(saved);
+  EXPECT_EQ(out.names["{}i"], 1) << testsupport::ReadFile(saved);
+
+  const std::string tbx = run.dir.file("ns.tbx");
+  testsupport::WriteFile(tbx, "<?xml version=\"1.0\"?><tbx type=\"TBX-Basic\" style=\"dca\" xml:lang=\"en\" "
+                              "xmlns=\"urn:iso:std:iso:30042:ed-2\" xmlns:x=\"http://example.org/x\"><tbxHeader>"
+                              "<fileDesc><sourceDesc><p>s</p></sourceDesc></fileDesc></tbxHeader><text><body>"
+                              "<conceptEntry id=\"c1\"><x:meta><tag xmlns=\"\">v</tag></x:meta><langSec xml:lang=\"en\">"
+                              "<termSec><term>t</term></termSec></langSec></conceptEntry></body></text></tbx>");
+  ASSERT_EQ(Open(tKind::TBX, tbx), 0) << run.ErrorText();
+  const std::string tbxSaved = SaveAs("ns-saved.tbx");
+  ExpectSameUnits(tKind::TBX, tbx, tbxSaved, true);
+}
+
+// A TBX saved back keeps its concepts in the file's order, not the order of
+// their terms in the list; a concept added afterwards comes after them.
+TEST_F(InterchangeFidelity, TBXSavedBackKeepsTheConceptOrderOfTheFile) {
+  const std::string in = run.dir.file("order.tbx");
+  std::string body;
+  const char* const terms[] = {"pear", "apple", "zucchini", "banana", "melon"};
+  for (int i = 0; i < 5; ++i)
+    body += "<termEntry id=\"c" + std::to_string(10 - i) + "\"><descrip type=\"definition\">def " + terms[i] +
+            "</descrip><langSet xml:lang=\"en\"><tig><term>" + terms[i] + "</term></tig></langSet></termEntry>\n";
+  testsupport::WriteFile(in, "<?xml version=\"1.0\"?>\n<martif type=\"TBX\" xml:lang=\"en\"><martifHeader><fileDesc>"
+                             "<sourceDesc><p>glossary</p></sourceDesc></fileDesc></martifHeader><text><body>\n" +
+                                 body + "</body></text></martif>\n");
+  ASSERT_EQ(Open(tKind::TBX, in), 0) << run.ErrorText();
+  // The list is in term order.
+  ASSERT_EQ(doc->GetSection(0)->GetNumEntries(), 5);
+  EXPECT_EQ(doc->GetSection(0)->GetEntry(0)->GetLemmaSignL(), L"apple");
+  const std::string saved = SaveAs("order-saved.tbx");
+  ExpectSameUnits(tKind::TBX, in, saved, true);
+
+  // A new concept goes after the file's.
+  tcCloneContext ctx;
+  ctx.pSourceDoc = ctx.pTargetDoc = doc.get();
+  tcEntry* added = static_cast<tcEntry*>(doc->GetSection(0)->GetEntry(0)->CloneTree(ctx));
+  for (int i = 0; i < 5; ++i) ASSERT_GT(added->GetID(), doc->GetSection(0)->GetEntry(i)->GetID());
+  added->SetAttributeSByName(L"id", L"c99");
+  doc->GetSection(0)->InsertEntry(added);
+  const std::string again = SaveAs("order-added.tbx");
+  tsReferenceFile out = reader.Read(again, Units(tKind::TBX));
+  tsReferenceFile original = reader.Read(in, Units(tKind::TBX));
+  ASSERT_EQ(out.units.size(), 6u) << testsupport::ReadFile(again);
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(out.units[i], original.units[i]) << "unit " << i;
+  EXPECT_NE(out.units[5].find("c99"), std::string::npos) << out.units[5];
 }
 
 // TMX in UTF-16 with its byte order mark (as translation-memory tools export

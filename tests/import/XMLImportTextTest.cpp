@@ -48,6 +48,32 @@ TEST(XMLImportText, PackedMarkupIsThePackedFormOfTheWideMarkup) {
     }
 }
 
+// The parser made every line end of the file a line feed: only a line feed
+// is a line break; a carriage return came from a character reference and
+// stays, with or without line breaks made.
+TEST(XMLImportText, OnlyALineFeedIsALineBreak) {
+  const struct {
+    const char16_t* text;
+    const wchar_t* markup;
+    const wchar_t* kept;  // without line breaks made
+  } cases[] = {
+      {u"a\r\nb", L"a\r%nb", L"a\r\nb"},
+      {u"a\rb\r", L"a\rb\r", L"a\rb\r"},
+      {u"\n\r\n", L"%n\r%n", L"\n\r\n"},
+      {u"100%\r", L"100%%\r", L"100%%\r"},
+  };
+  for (const auto& c : cases) {
+    const std::u16string t(c.text);
+    std::wstring wide;
+    tAppendXMLChAsMarkup(wide, reinterpret_cast<const XMLCh*>(t.data()), t.size(), true);
+    EXPECT_EQ(wide, c.markup);
+    wide.clear();
+    tAppendXMLChAsMarkup(wide, reinterpret_cast<const XMLCh*>(t.data()), t.size(), false);
+    EXPECT_EQ(wide, c.kept);
+    EXPECT_EQ(tXMLTextToPercentMarkup(std::wstring(t.begin(), t.end())), c.markup);
+  }
+}
+
 TEST(XMLImportText, NamesMatchTheirConstantInAnyCase) {
   struct tsCase {
     const char16_t* name;

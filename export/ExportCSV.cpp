@@ -57,18 +57,19 @@ void tcCSVGenerator::EndRow() {
 }
 
 void tcCSV::WriteAttribute(const tcNode* node, const tcAttribute* a) {
-  if (!a || !node->HasAttribute(a)) return;
-  for (const tcAttribute* x : m_Options.apExclude)
-    if (x == a) return;
+  // The traversal leaves out a value that is there but shows empty (a list
+  // item removed since); here it keeps its place in the row as an empty
+  // field, unless the field is left out or hidden, or its style gives a text.
+  if (!a || !node->HasAttribute(a) || !AttributeText(node, a).empty())
+    return tcExportFormatted::WriteAttribute(node, a);
+  const auto& excluded = m_Options.apExclude;
   const tcStyle* style =
       m_pStyles ? m_pStyles->FindAttributeStyle((int32_t)node->GetElementTypeID(), (int32_t)a->GetID()) : nullptr;
-  if (style && style->bHidden && !m_Options.bShowAll) return;
-  // A value that is there but empty still takes its place in the row.
-  if (!(style && style->HasContentOverride()) && AttributeText(node, a).empty()) {
+  const bool shown = !style || ((!style->bHidden || m_Options.bShowAll) && !style->HasContentOverride());
+  if (std::find(excluded.begin(), excluded.end(), a) == excluded.end() && shown)
     static_cast<tcCSVGenerator*>(m_pGen)->EmptyField();
-    return;
-  }
-  tcExportFormatted::WriteAttribute(node, a);
+  else
+    tcExportFormatted::WriteAttribute(node, a);
 }
 
 bool tcCSV::IncludeArticle(const tcEntry* entry) {

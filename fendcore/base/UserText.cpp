@@ -16,7 +16,9 @@ std::wstring tMarkupToUserText(const std::wstring& markup, teUserText form) {
   for (size_t i = 0; i < markup.size(); ++i) {
     const wchar_t c = markup[i];
     if (c == L'\r' || c == L'\n') {
-      // A raw line break (older imports) shows as one.
+      // A raw line break (older imports) shows as one; a carriage return an
+      // XML file kept before a line break ("\r%n") is part of that break.
+      if (c == L'\r' && markup.compare(i + 1, 2, L"%n") == 0) continue;
       if (c == L'\r' && i + 1 < markup.size() && markup[i + 1] == L'\n') ++i;
       out += lineBreak;
       continue;

@@ -460,6 +460,11 @@ TEST(Markup, UserTextShowsPlainTextAndReadsBackTheSameMarkup) {
     EXPECT_EQ(tUserTextToMarkup(typed), tTextToPercentMarkup(typed)) << tToUTF8(typed);
   EXPECT_EQ(tUserTextToMarkup(L"one\u21B5two"), L"one%ntwo") << "the line mark of one-line fields";
   EXPECT_EQ(tMarkupToUserText(L"older 50% and %z"), L"older 50% and %z") << "a single % of older imports shows";
+  // A carriage return kept from an XML file before a line break is part of
+  // that one break; alone it is a break of its own.
+  EXPECT_EQ(tMarkupToUserText(L"a\r%nb", teUserText::Line), L"a\u21B5b");
+  EXPECT_EQ(tMarkupToUserText(L"a\r%nb", teUserText::Edit), L"a\nb");
+  EXPECT_EQ(tMarkupToUserText(L"a\rb", teUserText::Edit), L"a\nb");
 }
 
 TEST(Markup, XMLTextEscapesOnceForAnyReader) {

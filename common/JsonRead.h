@@ -10,7 +10,9 @@
 // arrays children with empty keys, scalars the node's text: strings as
 // they are, numbers as written, "true", "false" and "null".
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <boost/property_tree/ptree.hpp>
 
@@ -32,6 +34,16 @@ enum class teJSONRead {
 // The tree is left empty unless the result is Ok.
 teJSONRead tReadJSONTree(const std::string& utf8, boost::property_tree::wptree& tree,
                          const tsJSONLimits& limits = tsJSONLimits());
+
+// The same reading, within the same limits, without a tree: sink is
+// called with every scalar in document order, the keys of the containers
+// it lies in (from the top container's member down; "" for an array's
+// element), its own key ("" in an array or at the top) and its text (UTF-8,
+// as tReadJSONTree would keep it). A sink returning false stops the
+// reading (Malformed). For large replies of which only some values matter.
+typedef std::function<bool(const std::vector<std::string>& path, const std::string& key, std::string&& value)>
+    tJSONScalarSink;
+teJSONRead tReadJSONScalars(const std::string& utf8, const tsJSONLimits& limits, const tJSONScalarSink& sink);
 
 // A short English text for a result ("" for Ok), e.g. "JSON nested too deeply".
 const wchar_t* tJSONReadProblem(teJSONRead result);

@@ -89,22 +89,8 @@ tcClientInterface::~tcClientInterface() { tcLog::Log(L"tcClientInterface::~tcCli
 
 bool tcClientInterface::DoGet(const std::wstring& urlPrefix, const tcPTree& request, tcPTree& reply, bool post) {
   reply.clear();
-  std::wstring json;
-  if (!tWriteReplyJSON(request, json)) return false;
-  tStrTrimCharsR(json, L"\r\n");
-  // The server decodes "%XX" in a body as in a path, so the body is escaped
-  // too: a "%" typed in a password then arrives as it was typed.
-  std::string escaped = tURLEscape(tToUTF8(json));
-  Wipe(json);
   std::string body;
-  bool sent;
-  if (!post && urlPrefix.size() + escaped.size() <= kMaxGetURL) {
-    sent = SendRequestToServer(urlPrefix + tFromUTF8(escaped), body);
-  } else {
-    sent = PostRequestToServer(urlPrefix, escaped, body);
-  }
-  Wipe(escaped);
-  if (!sent || body.empty()) return false;
+  if (!DoGetText(urlPrefix, request, body, post)) return false;
   const teJSONRead read = tReadJSONTree(body, reply, m_ReplyLimits);
   if (read == teJSONRead::Malformed) return true;  // not JSON: an empty tree
   if (read != teJSONRead::Ok) {
@@ -112,6 +98,26 @@ bool tcClientInterface::DoGet(const std::wstring& urlPrefix, const tcPTree& requ
     return false;
   }
   return true;
+}
+
+bool tcClientInterface::DoGetText(const std::wstring& urlPrefix, const tcPTree& request, std::string& body,
+                                  bool post) {
+  body.clear();
+  std::wstring json;
+  if (!tWriteReplyJSON(request, json)) return false;
+  tStrTrimCharsR(json, L"\r\n");
+  // The server decodes "%XX" in a body as in a path, so the body is escaped
+  // too: a "%" typed in a password then arrives as it was typed.
+  std::string escaped = tURLEscape(tToUTF8(json));
+  Wipe(json);
+  bool sent;
+  if (!post && urlPrefix.size() + escaped.size() <= kMaxGetURL) {
+    sent = SendRequestToServer(urlPrefix + tFromUTF8(escaped), body);
+  } else {
+    sent = PostRequestToServer(urlPrefix, escaped, body);
+  }
+  Wipe(escaped);
+  return sent && !body.empty();
 }
 
 tsJSONLimits tClientReplyLimits(const std::wstring& method) {
@@ -314,6 +320,51 @@ bool tcClientIO::QuietCall(const std::wstring& method, tcPTree& params, tcPTree&
   const bool ok = Exchange(method, params, result);
   m_pInterface->Hurry(false);
   return ok;
+}
+
+bool tcClientIO::FetchEntryLists(tEntryLists& lists) {
+  lists.clear();
+  if (!m_pInterface) return false;
+  const std::wstring method = L"io.EntryLists";
+  m_pInterface->m_sSession = m_sAuthSessionID;
+  m_pInterface->m_ReplyLimits = tClientReplyLimits(method);
+  tcPTree params;
+  std::string body;
+  if (!m_pInterface->DoGetText(m_sURL + method + L"/", params, body)) {
+    kwLogVisibleWarning(L"%ls", kServerDown);
+    return false;
+  }
+  // {"result":{"entries":{"<id>":"<headword>",...},"entries1":...},...};
+  // a list without entries comes as "".
+  bool result = false;
+  const teJSONRead read = tReadJSONScalars(
+      body, m_pInterface->m_ReplyLimits,
+      [&](const std::vector<std::string>& path, const std::string& key, std::string&& value) {
+        if (path.empty()) {
+          result = result || key == "result";
+        } else if (path[0] == "result") {
+          result = true;
+          if (path.size() == 1)
+            lists[tFromUTF8(key)];
+          else if (path.size() == 2) {
+            auto& list = lists[tFromUTF8(path[1])];
+            const uint32_t id = (uint32_t)tStringToID(tFromUTF8(key));
+            if (id)
+              list.emplace_back(id, tFromUTF8(value));
+            else
+              kwLog(L"Client: the entry list names no entry ID (\"%ls\")", tStrLeft(tFromUTF8(key), 32).c_str());
+          }
+        }
+        return true;
+      });
+  std::string().swap(body);
+  if (read != teJSONRead::Ok || !result) {
+    kwLog(L"Client: io.EntryLists: %ls", read != teJSONRead::Ok ? tJSONReadProblem(read) : L"the reply has no result");
+    lists.clear();
+    kwLogVisibleWarning(L"%ls", kServerDown);
+    return false;
+  }
+  return true;
 }
 
 bool tcClientIO::Exchange(const std::wstring& method, tcPTree& params, tcPTree& result) {
@@ -628,30 +679,27 @@ int tcClientIO::LoadDictionary(int&) {
   }
   tApp()->SetSelectedSection(0);
 
-  tcPTree lists;
-  if (!DoGetHelper(L"io.EntryLists", lists)) return 0;  // sections without entries
+  tEntryLists lists;
+  if (!FetchEntryLists(lists)) return 0;  // sections without entries
   tcElement* entryElement = dtd->GetElementByID(4);
   for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
     auto it = lists.find(i == 0 ? std::wstring(L"entries") : L"entries" + std::to_wstring(i));
-    if (it == lists.not_found()) {
+    if (it == lists.end()) {
       kwLogVisibleWarning(L"The server sent no entry list for section %d.", i + 1);
       continue;
     }
     tcLanguage* section = m_pDoc->GetSection(i);
     tcSectionBulkInsert bulk(section);
-    for (const auto& kv : it->second) {
-      const uint32_t id = (uint32_t)tStringToID(kv.first);
-      if (!id) {
-        // No ID the document could find the entry by again.
-        kwLog(L"Client: the entry list names no entry ID (\"%ls\")", tStrLeft(kv.first, 32).c_str());
-        continue;
-      }
+    std::vector<std::pair<uint32_t, std::wstring>> rows;
+    rows.swap(it->second);  // given back section by section
+    for (const auto& kv : rows) {
+      const uint32_t id = kv.first;
       tcEntry* e = entryElement ? dynamic_cast<tcEntry*>(m_pDoc->AllocateElementWithID(entryElement, id)) : nullptr;
       if (!e) {
         kwLog(L"Client: the entry %u cannot be made", id);
         continue;
       }
-      e->SetStoredValue(1, kv.second.data());
+      e->SetStoredValue(1, kv.second);
       section->InsertEntry(e);
       MarkAsStubOnly(e);
     }

@@ -43,6 +43,9 @@ class tcClientInterface {
   // pass kMaxGetURL); the reply parsed into reply. False for a failed
   // exchange or an empty body; a body that is not JSON gives an empty tree.
   bool DoGet(const std::wstring& urlPrefix, const tcPTree& request, tcPTree& reply, bool post = false);
+  // The same call, its reply's body as it came (false, as above, for a
+  // failed exchange or an empty body).
+  bool DoGetText(const std::wstring& urlPrefix, const tcPTree& request, std::string& body, bool post = false);
 
   // What the next replies may hold (tClientReplyLimits): a longer reply
   // fails the call as it passes maxBytes, one with more values, deeper
@@ -191,6 +194,15 @@ class tcClientIO : public tcIO {
   bool IsFullyLoaded(uint32_t id) const { return m_setFullyLoaded.count(id) != 0; }
   const std::wstring& GetAuthSessionID() const { return m_sAuthSessionID; }
   uint32_t GetAuthUserID() const { return m_nAuthUserID; }
+
+  // The entry lists ("io.EntryLists"), read straight into (ID, headword)
+  // pairs per list name ("entries", "entries1", ...) without a tree: an
+  // entry costs the pair, not a node of a tree. False (with a warning) when
+  // the call failed or its reply is not one a server sends.
+  // An entry the list names without an ID the document could find it by
+  // again (0, or not a number) is left out.
+  typedef std::map<std::wstring, std::vector<std::pair<uint32_t, std::wstring>>> tEntryLists;
+  bool FetchEntryLists(tEntryLists& lists);
 
   static const int kLoadBatch = 400;
   static const int kSaveBatch = 20;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/JsonRead.h"
 
@@ -67,8 +68,42 @@ TEST(JsonRead, LimitsAndMalformedTextLeaveNoTree) {
     t.put(L"left", L"over");
     EXPECT_EQ(c.expected, tReadJSONTree(c.text, t, small)) << c.text;
     if (c.expected != teJSONRead::Ok) EXPECT_TRUE(t.empty() && t.data().empty()) << c.text;
+    // Read without a tree, the same text meets the same limits.
+    EXPECT_EQ(c.expected, tReadJSONScalars(c.text, small, [](const std::vector<std::string>&, const std::string&,
+                                                              std::string&&) { return true; }))
+        << c.text;
   }
   EXPECT_EQ(std::wstring(L"JSON nested too deeply"), tJSONReadProblem(teJSONRead::TooDeep));
+}
+
+// Without a tree: every scalar in order, with the keys of the containers
+// above it, its own key and its text as the tree would keep it.
+TEST(JsonRead, ScalarsComeWithTheirPathsInOrder) {
+  std::vector<std::string> seen;
+  auto sink = [&](const std::vector<std::string>& path, const std::string& key, std::string&& value) {
+    std::string line;
+    for (const std::string& p : path) line += p + "/";
+    seen.push_back(line + key + "=" + value);
+    return true;
+  };
+  ASSERT_EQ(teJSONRead::Ok,
+            tReadJSONScalars(R"({"result":{"entries":{"12":"apple","7":"péar"},"entries1":"",)"
+                             R"("x":[1,{"k":true},null]},"id":"unused"})",
+                             tsJSONLimits(), sink));
+  EXPECT_EQ((std::vector<std::string>{"result/entries/12=apple", "result/entries/7=p\xc3\xa9" "ar",
+                                      "result/entries1=", "result/x/=1", "result/x//k=true", "result/x/=null",
+                                      "id=unused"}),
+            seen);
+  // A bare scalar has neither path nor key; a sink that says no stops.
+  seen.clear();
+  ASSERT_EQ(teJSONRead::Ok, tReadJSONScalars("\"text\"", tsJSONLimits(), sink));
+  EXPECT_EQ(std::vector<std::string>{"=text"}, seen);
+  int calls = 0;
+  EXPECT_EQ(teJSONRead::Malformed, tReadJSONScalars("[1,2,3]", tsJSONLimits(), [&](const std::vector<std::string>&,
+                                                                                   const std::string&, std::string&&) {
+              return ++calls < 2;
+            }));
+  EXPECT_EQ(2, calls);
 }
 
 TEST(JsonRead, DeepNestingIsRefusedWithoutExhaustingTheStack) {

@@ -42,6 +42,13 @@ struct PtrVar {
   }
 };
 
+// What the whole program goes by (the core switches, the global events)
+// stays as the user's scripts and the program set it: a document script
+// reads it only.
+void RefuseProgramWideWrite(lua_State* L) {
+  if (tLuaIsSandboxed(L)) tlError(L, "program-wide settings are not writable from document scripts", nullptr);
+}
+
 // Global events: the getter pushes the event itself; the setter copies
 // another event into it (nil has nothing to copy and is refused).
 template <tcEvent* E>
@@ -51,6 +58,7 @@ struct EventVar {
     return 1;
   }
   static int Set(lua_State* L) {
+    RefuseProgramWideWrite(L);
     tsLuaError err;
     if (!tlIsUserType(L, 2, "tcEvent", 0, &err) || lua_isnil(L, 2)) {
       err.index = 2;
@@ -86,6 +94,7 @@ struct SwitchBool {
     return 1;
   }
   static int Set(lua_State* L) {
+    RefuseProgramWideWrite(L);
     tsLuaError err;
     if (!tlIsBoolean(L, 2, 0, &err)) return tlError(L, kAssign, &err);
     tApp()->Switches().*M = tlToBoolean(L, 2);
@@ -114,6 +123,7 @@ struct SwitchInt {
     return 1;
   }
   static int Set(lua_State* L) {
+    RefuseProgramWideWrite(L);
     tsLuaError err;
     if (!tlIsNumber(L, 2, 0, &err)) return tlError(L, kAssign, &err);
     tApp()->Switches().*M = static_cast<int>(static_cast<int64_t>(tlToInt(L, 2)));

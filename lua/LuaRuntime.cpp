@@ -145,7 +145,7 @@ void tlPushObject(lua_State* L, const void* p, const char* type) {
 }
 
 void tlRefuseInDocumentScript(lua_State* L, const char* function) {
-  if (tLuaIsSandboxed())
+  if (tLuaIsSandboxed(L))
     tlError(L, lua_pushfstring(L, "'%s' is not available to document scripts", function), nullptr);
 }
 

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "fendcore/base/Text.h"
 #include "fendcore/registry/LiveObjects.h"
+#include "fendcore/script/Lua.h"
 
 namespace {
 
@@ -822,6 +824,15 @@ bool tlIsNoObj(lua_State* L, int lo, tsLuaError* err) {
 
 bool tlIsString(lua_State* L, int lo, int def, tsLuaError* err) {
   if (lua_isnone(L, lo)) return def || Fail(err, lo, "string");
+  if (lua_type(L, lo) == LUA_TSTRING && lua_rawlen(L, lo) > kLuaDocumentTextLimit && tLuaIsSandboxed(L)) {
+    // Every text argument of a bound function passes here before the call:
+    // the one place where a document script's text can be too large.
+    const unsigned long long n = lua_rawlen(L, lo);
+    tlError(L,
+            lua_pushfstring(L, "argument #%d is a text of %s bytes: document scripts may hand at most %d bytes to the program",
+                            lo, std::to_string(n).c_str(), static_cast<int>(kLuaDocumentTextLimit)),
+            nullptr);
+  }
   return lua_isnil(L, lo) || lua_isstring(L, lo) || Fail(err, lo, "string");
 }
 

@@ -38,7 +38,12 @@ uint64_t s_instructions = 0;
 uint32_t s_timeLimitMs = 5000;
 tClock::time_point s_deadline;
 const int kHookStep = 1000;
+// Sandboxed scopes open (tcSandboxScope): every use of the document
+// scripts' state happens inside one.
 int s_sandboxDepth = 0;
+// The registry key that marks the document scripts' state (its coroutines
+// share the registry).
+const char kSandboxMark = 0;
 
 // The sandbox state's allocator: growth beyond the memory the state held
 // when it was opened (the API's tables) is refused past the limit.
@@ -72,6 +77,88 @@ const char* StopReason() {
 }
 
 const char* PatternCheck(lua_State*) { return StopReason(); }
+
+// A stretch of work in the document scripts' state: a run, or closing the
+// state. The outermost scope starts the limits of a run.
+class tcSandboxScope {
+ public:
+  explicit tcSandboxScope(bool active) : m_active(active) {
+    if (!m_active) return;
+    if (s_sandboxDepth++ == 0) {
+      m_outermost = true;
+      m_oldInstructions = s_instructions;
+      s_instructions = 0;
+      s_deadline = tClock::now() + std::chrono::milliseconds(s_timeLimitMs);
+    }
+  }
+  ~tcSandboxScope() {
+    if (!m_active) return;
+    --s_sandboxDepth;
+    if (m_outermost) s_instructions = m_oldInstructions;
+  }
+  tcSandboxScope(const tcSandboxScope&) = delete;
+  tcSandboxScope& operator=(const tcSandboxScope&) = delete;
+  bool Outermost() const { return m_outermost; }
+
+ private:
+  bool m_active;
+  bool m_outermost = false;
+  uint64_t m_oldInstructions = 0;
+};
+
+void CloseSandbox() {
+  if (!s_pSandbox) return;
+  // Closing runs the collectors of what the state still holds.
+  tcSandboxScope scope(true);
+  lua_close(s_pSandbox);
+  s_pSandbox = nullptr;
+}
+
+bool IsSandboxState(lua_State* L) {
+  if (!L || !lua_checkstack(L, 1)) return false;
+  const bool marked = lua_rawgetp(L, LUA_REGISTRYINDEX, &kSandboxMark) == LUA_TBOOLEAN;
+  lua_pop(L, 1);
+  return marked;
+}
+
+// setmetatable in the document scripts' state: a metatable with a "__gc"
+// field (whatever its value; Lua marks a table for finalizing only when its
+// metatable has the field at this moment) is refused. Finalizers run with
+// the count hook off, so the limits could not stop one, and they run
+// whenever the collector gets to them. Upvalue 1: Lua's own function.
+int SandboxSetMetatable(lua_State* L) {
+  if (lua_type(L, 2) == LUA_TTABLE) {
+    lua_pushliteral(L, "__gc");
+    const bool gc = lua_rawget(L, 2) != LUA_TNIL;
+    lua_pop(L, 1);
+    if (gc) return luaL_error(L, "setmetatable: '__gc' is not available to document scripts");
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// collectgarbage in the document scripts' state: only "count"; a script
+// neither runs the collector (and the collectors of objects) at a time of
+// its choosing nor stops or tunes it. Upvalue 1: Lua's own function.
+int SandboxCollectGarbage(lua_State* L) {
+  const char* option = luaL_optstring(L, 1, "collect");
+  if (strcmp(option, "count") != 0)
+    return luaL_error(L, "collectgarbage: only \"count\" is available to document scripts");
+  lua_settop(L, 1);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// Replaces the global function name by fn over the original.
+void WrapGlobal(lua_State* L, const char* name, lua_CFunction fn) {
+  lua_getglobal(L, name);
+  lua_pushcclosure(L, fn, 1);
+  lua_setglobal(L, name);
+}
 const std::wstring* s_documentSource = nullptr;  // innermost document scope
 int s_runDepth = 0;
 tPROC_LUARUNBEGIN s_pfnRunBegin = nullptr;
@@ -188,7 +275,7 @@ int MessageHandler(lua_State* L) {
 }
 
 // Installed for good in the sandbox state (coroutines inherit it). Outside
-// a run (a finalizer the collector calls later) Lua code stops at once.
+// a sandboxed scope Lua code stops at once.
 void SandboxHook(lua_State* L, lua_Debug*) {
   const int step = lua_gethookcount(L);
   s_instructions += static_cast<uint64_t>(step);
@@ -411,6 +498,10 @@ lua_State* NewState(bool sandbox) {
     lua_getglobal(L, "table");
     tlInstallCheckedLoops(L, -2, -1, PatternCheck);
     lua_pop(L, 2);
+    WrapGlobal(L, "setmetatable", SandboxSetMetatable);
+    WrapGlobal(L, "collectgarbage", SandboxCollectGarbage);
+    lua_pushboolean(L, 1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kSandboxMark);
   }
   tlOpen(L);
   lua_pushcfunction(L, PrintCapture);
@@ -443,6 +534,9 @@ int Run(const std::string& code, const std::string& chunkName, std::wstring& res
         const char* function, const std::vector<tsArg>& args, bool sandbox) {
   result.clear();
   sandbox = sandbox || s_sandboxDepth > 0;  // nothing escapes a sandbox
+  // From loading to the last clean-up: whatever runs in the state meanwhile
+  // (the collector's steps included) runs under the limits.
+  tcSandboxScope scope(sandbox);
   lua_State* L = sandbox ? SandboxState() : (tLuaInit() ? g_pLua : nullptr);
   if (!L) {
     result = L"the script engine is not available";
@@ -474,15 +568,6 @@ int Run(const std::string& code, const std::string& chunkName, std::wstring& res
   else
     lua_pushnil(L);
   int before = lua_gettop(L);
-
-  uint64_t oldInstructions = s_instructions;
-  if (sandbox) {
-    if (s_sandboxDepth == 0) {
-      s_instructions = 0;
-      s_deadline = tClock::now() + std::chrono::milliseconds(s_timeLimitMs);
-    }
-    ++s_sandboxDepth;
-  }
 
   int rc = 0;
   lua_pushvalue(L, chunk);
@@ -518,12 +603,9 @@ int Run(const std::string& code, const std::string& chunkName, std::wstring& res
 
   if (rc) kwLog(L"Script error: %ls", result.c_str());
   run.SetFailed(rc != 0);
-  if (sandbox && --s_sandboxDepth == 0) {
-    s_instructions = oldInstructions;
-    // What the run set on objects goes with it; a collector the script
-    // stopped runs again.
+  if (scope.Outermost()) {
+    // What the run set on objects goes with it.
     tlDropPeers(L);
-    lua_gc(L, LUA_GCRESTART);
   }
   lua_settop(L, top);
   return rc;
@@ -556,8 +638,7 @@ bool tLuaInit() {
 }
 
 void tLuaDone() {
-  if (s_pSandbox) lua_close(s_pSandbox);
-  s_pSandbox = nullptr;
+  CloseSandbox();
   if (g_pLua) lua_close(g_pLua);
   g_pLua = nullptr;
   s_capture.clear();
@@ -566,10 +647,7 @@ void tLuaDone() {
 void tLuaSetStateOpener(tPROC_LUASTATEOPEN open) {
   s_pfnOpen = open;
   // The document scripts' state is opened again, with what open registers.
-  if (s_pSandbox && s_sandboxDepth == 0) {
-    lua_close(s_pSandbox);
-    s_pSandbox = nullptr;
-  }
+  if (s_sandboxDepth == 0) CloseSandbox();
 }
 
 int tcLua::GetStackSize() {
@@ -577,8 +655,9 @@ int tcLua::GetStackSize() {
 }
 
 void tcLua::CollectGarbage() {
+  // The document scripts' state is left to its own collector, which steps
+  // only while document scripts run.
   if (g_pLua) lua_gc(g_pLua, LUA_GCCOLLECT);
-  if (s_pSandbox) lua_gc(s_pSandbox, LUA_GCCOLLECT);
 }
 
 std::wstring tcLua::GetCapturedOutput() { return tFromUTF8(s_capture); }
@@ -667,6 +746,8 @@ int tLuaCallFunction(const char* function, std::wstring& result, int nArgs, ...)
 }
 
 bool tLuaIsSandboxed() { return s_sandboxDepth > 0; }
+
+bool tLuaIsSandboxed(lua_State* L) { return IsSandboxState(L) || s_sandboxDepth > 0; }
 
 void tLuaSetRunHooks(tPROC_LUARUNBEGIN begin, tPROC_LUARUNEND end) {
   s_pfnRunBegin = begin;

@@ -26,6 +26,13 @@
 // run. Limits per outermost run: instructions, wall-clock time (also
 // inside the pattern functions of the string library) and memory (through
 // the state's allocator). Nothing a document script does reaches g_pLua.
+// Finalizers are not theirs to make (Lua runs them with the limits' hook
+// off, whenever the collector gets to them): setmetatable refuses a
+// metatable with a "__gc" field, and collectgarbage answers "count" only.
+// The state is used (and collected) only inside a sandboxed scope: a run,
+// or closing it. A text argument of more than kLuaDocumentTextLimit bytes
+// to a bound function is refused (the binding's string check), since the
+// work of one native call is beyond the limits.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,6 +61,9 @@ class tcLua {
   // Number of values on the states' stacks (0 without a state); it stays
   // level across script runs.
   static int GetStackSize();
+  // A full collection of the user scripts' state. The document scripts'
+  // state is left to its own collector, which steps only inside a
+  // sandboxed scope.
   static void CollectGarbage();
   // Text printed by scripts since the last clear (UTF-8 decoded).
   static std::wstring GetCapturedOutput();
@@ -100,9 +110,19 @@ class tcLuaDocumentScriptScope {
   std::wstring m_source;
 };
 
-// True while a sandboxed (document) script runs: bound functions that reach
-// files, processes or raw memory refuse then.
+// True while a sandboxed scope is open (a document script runs, or the
+// document scripts' state is being closed).
 bool tLuaIsSandboxed();
+// Whether a bound function called from L must treat the caller as a
+// document script: L is the document scripts' state or one of its
+// coroutines, or a sandboxed scope is open (a user's handler a document
+// script set off). Bound functions that reach files, processes or raw
+// memory refuse then; so do the program-wide switches' setters.
+bool tLuaIsSandboxed(lua_State* L);
+
+// The largest text, in bytes, a document script may hand to a bound
+// function.
+constexpr size_t kLuaDocumentTextLimit = size_t(1) << 20;
 
 // Called when the outermost script run begins and when it ends (also after
 // an error, then failed is true); one pair of hooks, null to remove.

@@ -540,6 +540,78 @@ TEST_F(LuaAPI, DocumentScriptsCantFetchSleepOrAsk) {
   EXPECT_EQ(2u, server.Requests().size());
 }
 
+// A finalizer a document script planted would run native code whenever the
+// user's state is collected (an export collects once per entry): none can
+// be planted, however the metatable comes by its "__gc".
+TEST_F(LuaAPI, DocumentScriptFinalizersReachNoNativeCode) {
+  tcLuaTrust::SetTrustAllDocuments(true);
+  testsupport::TempDir dir;
+  const std::string out = dir.file("finalized.xml");
+  const std::wstring write = L"function() Test_ExportXML(g_pDoc, '" + tFromUTF8(out) + L"') end";
+  const std::wstring plants[] = {
+      L"setmetatable({}, {__gc = " + write + L"})",
+      L"local mt = {__gc = true} setmetatable({}, mt) mt.__gc = " + write,
+      L"local function plant() setmetatable({}, {__gc = function() (" + write + L")() plant() end}) end plant()",
+  };
+  for (const std::wstring& plant : plants) {
+    SCOPED_TRACE(tToUTF8(plant));
+    std::wstring r;
+    EXPECT_NE(0, tLuaExecuteDocumentScript(L"/data/a.nomyra", plant, r, "main", 0));
+    EXPECT_NE(std::wstring::npos, r.find(L"'__gc' is not available to document scripts")) << tToUTF8(r);
+    tcLua::CollectGarbage();
+    tcLua::CollectGarbage();
+    EXPECT_EQ(0, tLuaExecuteDocumentScript(L"/data/b.nomyra", L"local t = {} for i = 1, 1e5 do t[i] = {} end", r,
+                                           "main", 0));
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(out)));
+  }
+  tcLuaTrust::SetTrustAllDocuments(false);
+}
+
+// The work of one bound call is beyond the run's limits: a document script
+// hands no text of more than a mebibyte to the program (the user's scripts
+// may), and leaves the program-wide switches and events as they are.
+TEST_F(LuaAPI, DocumentScriptsHandNoLargeTextsNorSetProgramSwitches) {
+  tcLuaTrust::SetTrustAllDocuments(true);
+  const std::wstring kEntry = L"local e = tApp():GetCurrentDoc():GetSection(0):GetEntry(0) ";
+  const struct {
+    std::wstring script;
+    const wchar_t* expect;
+  } refused[] = {
+      {kEntry + L"e:SetLemmaSign(('x'):rep(2^20 + 1))", L"argument #2 is a text of 1048577 bytes"},
+      {kEntry + L"e:SetLemmaSign(('\\u{10000}'):rep(2^18 + 1))", L"argument #2 is a text of 1048580 bytes"},
+      {L"return tcFilter:new(('x'):rep(4 * 2^20))", L"argument #2 is a text of 4194304 bytes"},
+      {L"g_bAdminNoUpdateTimestamps = true", L"program-wide settings are not writable from document scripts"},
+      {L"g_nZoom = 3", L"program-wide settings are not writable from document scripts"},
+      {L"g_nZoomMax = 1", L"program-wide settings are not writable from document scripts"},
+      {L"Evt_EntryChanged = Evt_NodeModified", L"program-wide settings are not writable from document scripts"},
+  };
+  const int zoom = tApp()->Switches().nZoom;
+  const int zoomMax = tApp()->Switches().nZoomMax;
+  for (const auto& c : refused) {
+    SCOPED_TRACE(tToUTF8(c.script));
+    std::wstring r;
+    EXPECT_NE(0, tLuaExecuteDocumentScript(L"/data/a.nomyra", c.script, r, "main", 0));
+    EXPECT_NE(std::wstring::npos, r.find(c.expect)) << tToUTF8(r);
+    EXPECT_EQ(L"apple", sec1->GetEntry(0)->GetLemmaSignL());
+    EXPECT_FALSE(tApp()->Switches().bAdminNoUpdateTimestamps);
+    EXPECT_EQ(zoom, tApp()->Switches().nZoom);
+    EXPECT_EQ(zoomMax, tApp()->Switches().nZoomMax);
+  }
+  // Up to the limit, and reading the switches, is theirs.
+  std::wstring r;
+  EXPECT_EQ(0, tLuaExecuteDocumentScript(L"/data/a.nomyra",
+                                         kEntry + L"e:SetLemmaSign(('y'):rep(2^20)) return #e:GetLemmaSign() .. ' ' .."
+                                                  L" tostring(g_bAdminNoUpdateTimestamps) .. ' ' .. g_nZoom",
+                                         r, "main", 0));
+  EXPECT_EQ(L"1048576 false " + std::to_wstring(zoom), r);
+  tcLuaTrust::SetTrustAllDocuments(false);
+  // The user's scripts set both.
+  EXPECT_EQ(L"4194305 true", Run(kEntry + L"e:SetLemmaSign(('z'):rep(4 * 2^20 + 1)) g_bAdminNoUpdateTimestamps = true"
+                                          L" return #e:GetLemmaSign() .. ' ' .. tostring(g_bAdminNoUpdateTimestamps)"));
+  EXPECT_TRUE(tApp()->Switches().bAdminNoUpdateTimestamps);
+  tApp()->Switches().bAdminNoUpdateTimestamps = false;
+}
+
 // Every constant a script sees is the core's code, as an integer: the rows
 // of the declaration name the core's constants (a number is refused when
 // the binding is generated), and an error node the parser made compares

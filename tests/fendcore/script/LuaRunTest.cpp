@@ -424,3 +424,68 @@ TEST_F(DocumentScripts, PatternFunctionsAnswerAsLuasOwn) {
   };
   ExpectAnswersAsLuasOwn(L"local s = 'hello world'", probes);
 }
+
+// A finalizer runs with the limits' hook off and whenever the collector gets
+// to it (in another document's script, or when the program collects): a
+// document script can't make one, in any of the ways Lua allows, and can't
+// drive the collector itself.
+TEST_F(DocumentScripts, FinalizersAreNotTheirsToMake) {
+  tcLuaTrust::SetTrustAllDocuments(true);
+  tcLua::SetInstructionLimit(2000000);
+  const wchar_t* const kFinalized = L"finalized";
+  const struct {
+    const wchar_t* script;
+    int ok;
+  } cases[] = {
+      // A loop beyond the instruction limit, run by the collector.
+      {L"setmetatable({}, {__gc = function() local n = 0 for i = 1, 3e6 do n = n + 1 end print('finalized') end})"
+       L" collectgarbage()",
+       0},
+      {L"setmetatable({}, {__gc = function() print('finalized') end}) local t = {} for i = 1, 2e4 do t[i] = {} end", 0},
+      // A placeholder filled in once the table is marked.
+      {L"local mt = {__gc = true} local t = setmetatable({}, mt) mt.__gc = function() print('finalized') end",
+       0},
+      {L"local mt = {__gc = false} setmetatable({}, mt) mt.__gc = function() print('finalized') end", 0},
+      // One that plants itself again each time it runs.
+      {L"local function plant() setmetatable({}, {__gc = function() print('finalized') plant() end}) end plant()", 0},
+      // A field added after setmetatable marks nothing (Lua's rule): allowed,
+      // and never run.
+      {L"local mt = {} keep = setmetatable({}, mt) mt.__gc = function() print('finalized') end return 'set'", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.script));
+    tcLua::ClearCapturedOutput();
+    std::wstring result;
+    EXPECT_EQ(c.ok != 0, tLuaExecuteDocumentScript(L"doc", c.script, result, "main", 0) == 0) << tToUTF8(result);
+    if (!c.ok) EXPECT_NE(std::wstring::npos, result.find(L"'__gc' is not available to document scripts")) << tToUTF8(result);
+    // Another document's script that makes garbage, and the program's
+    // collections: nothing of the script above runs.
+    tcLua::CollectGarbage();
+    EXPECT_EQ(0, tLuaExecuteDocumentScript(L"other", L"local t = {} for i = 1, 1e5 do t[i] = {i} end return #t", result,
+                                           "main", 0))
+        << tToUTF8(result);
+    tcLua::CollectGarbage();
+    EXPECT_EQ(std::wstring::npos, tcLua::GetCapturedOutput().find(kFinalized)) << tToUTF8(tcLua::GetCapturedOutput());
+  }
+  // collectgarbage tells the memory in use, and does nothing else.
+  for (const wchar_t* option : {L"", L"'collect'", L"'step', 0", L"'stop'", L"'restart'", L"'incremental'",
+                                L"'generational'", L"'isrunning'", L"'setpause', 100"}) {
+    SCOPED_TRACE(tToUTF8(option));
+    std::wstring result;
+    EXPECT_NE(0, tLuaExecuteDocumentScript(L"doc", std::wstring(L"collectgarbage(") + option + L")", result, "main", 0));
+    EXPECT_NE(std::wstring::npos, result.find(L"only \"count\" is available to document scripts")) << tToUTF8(result);
+  }
+  std::wstring result;
+  EXPECT_EQ(0, tLuaExecuteDocumentScript(L"doc",
+                                         L"return math.type(collectgarbage('count') * 1.0) .. ' ' .."
+                                         L" setmetatable({}, {__index = {a = 'meta'}}).a",
+                                         result, "main", 0));
+  EXPECT_EQ(L"float meta", result);
+  // The user's scripts keep both.
+  tcLua::ClearCapturedOutput();
+  EXPECT_EQ(0, tLuaExecuteScriptFromString(L"setmetatable({}, {__gc = function() print('user finalizer') end})"
+                                           L" collectgarbage() return collectgarbage('isrunning')",
+                                           result, "main", 0));
+  EXPECT_EQ(L"true", result);
+  EXPECT_NE(std::wstring::npos, tcLua::GetCapturedOutput().find(L"user finalizer"));
+}

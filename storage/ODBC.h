@@ -230,6 +230,21 @@ class tcODBC : public tcIO {
   bool WriteAll(tcProgress* progress);
   bool WriteInfo();
   bool WriteDictionary(tcProgress* progress);
+  // A save problem in words for a failed write into table: what failed, and
+  // the database's own message (the statement goes to the log only).
+  void AddWriteProblem(const tcDbTable& table, const std::wstring& what);
+  // Every table of a document: the 23 and next ids, users, info, check-outs.
+  std::vector<tcDbTable*> ExportTables() const;
+  // Drops the tables, each in a transaction of its own; false when one
+  // could not be dropped.
+  bool DropTables(const std::vector<std::wstring>& names);
+  // After a failed export: drops the tables it created (opening a lost
+  // connection again, quietly, for it) and says so in a save problem.
+  void DropFailedExport();
+  // Before an export: the tables an earlier export left that failed and
+  // could not drop them (a document table without a row) go. False with a
+  // save problem when they stay.
+  bool ClearFailedExport();
   // Bytes of a binary object per row of a table of that text width.
   static size_t ChunkLength(const tcDbTable& table);
   virtual bool MarkNodeAsLoaded(tcNode* node);
@@ -261,7 +276,8 @@ class tcODBC : public tcIO {
   bool SetupTables();
   bool OpenTables(bool checkExistence);
   // Creates the tables of a new database; without their indexes when
-  // asked (CreateIndexes makes them after the rows are in).
+  // asked (CreateIndexes makes them after the rows are in). The names of
+  // those it made go to m_aCreatedTables.
   bool CreateTables(bool withIndexes = true);
   bool CreateIndexes();
   // Reads and checks the stored schema version.
@@ -415,6 +431,9 @@ class tcODBC : public tcIO {
   // no save writes their deletion (until a save clears the deleted list).
   std::set<uint32_t> m_NotDeleted;
   float m_fSchemaVersion = 3.1f;
+  // The tables the last CreateTables made (dropped again when the export
+  // that made them fails).
+  std::vector<std::wstring> m_aCreatedTables;
   std::unique_ptr<tcDb> m_pDb;
   std::vector<std::unique_ptr<tcDb>> m_aWorkerDbs;
   int m_nThreads = 1;

@@ -338,18 +338,24 @@ bool tcODBC::CreateTables(bool withIndexes) {
   tcStopWatch watch;
   kwLog(L"<%ls>", L"CREATETABLES");
   kwLog(L"Attempting to create tables");
+  // The document table first: its row goes in with every other row, so a
+  // document table without a row marks tables an unfinished export made
+  // (ClearFailedExport).
   tcDbTable* const order[] = {
-      m_aTables[T_BLOCKS].get(),       m_aTables[T_SORTORDERS].get(),   m_aTables[T_SPECIALTYPES].get(),
-      m_aTables[T_STYLESMASKS].get(),  m_aTables[T_STYLESAUTONUMBER].get(), m_aTables[T_ELEMENTS].get(),
-      m_aTables[T_ATTRIBUTES].get(),   m_aTables[T_RELATIONS].get(),    m_aTables[T_ENTITIES].get(),
-      m_aTables[T_LISTS].get(),        m_aTables[T_LISTITEMS].get(),    m_aTables[T_REFTYPES].get(),
-      m_aTables[T_REFLABELSETS].get(), m_aTables[T_REFLABELS].get(),    m_aTables[T_STYLESETS].get(),
-      m_aTables[T_STYLES].get(),       m_aTables[T_STYLESORDER].get(),  m_aTables[T_LABELSETS].get(),
-      m_aTables[T_LABELS].get(),       m_aTables[T_DOCUMENT].get(),     m_aTables[T_SECTIONS].get(),
+      m_aTables[T_DOCUMENT].get(),     m_aTables[T_BLOCKS].get(),       m_aTables[T_SORTORDERS].get(),
+      m_aTables[T_SPECIALTYPES].get(), m_aTables[T_STYLESMASKS].get(),  m_aTables[T_STYLESAUTONUMBER].get(),
+      m_aTables[T_ELEMENTS].get(),     m_aTables[T_ATTRIBUTES].get(),   m_aTables[T_RELATIONS].get(),
+      m_aTables[T_ENTITIES].get(),     m_aTables[T_LISTS].get(),        m_aTables[T_LISTITEMS].get(),
+      m_aTables[T_REFTYPES].get(),     m_aTables[T_REFLABELSETS].get(), m_aTables[T_REFLABELS].get(),
+      m_aTables[T_STYLESETS].get(),    m_aTables[T_STYLES].get(),       m_aTables[T_STYLESORDER].get(),
+      m_aTables[T_LABELSETS].get(),    m_aTables[T_LABELS].get(),       m_aTables[T_SECTIONS].get(),
       m_aTables[T_ENTRIES].get(),      m_aTables[T_TREE].get(),         m_pNextID.get(),
       m_pUsers.get(),                  m_pInfo.get(),                   m_pCheckouts.get()};
-  for (tcDbTable* t : order)
+  m_aCreatedTables.clear();
+  for (tcDbTable* t : order) {
     if (!t || !t->CreateTable(withIndexes)) return false;
+    m_aCreatedTables.push_back(t->GetName().ToStdWstring());
+  }
   const long ms = watch.Time();
   kwLog(L"<~%ls:%d,%d>", L"CREATETABLES", static_cast<int>(ms), static_cast<int>(ms * 1000));
   return true;

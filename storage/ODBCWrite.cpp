@@ -505,6 +505,18 @@ bool tcODBC::WriteInfo() {
   return true;
 }
 
+void tcODBC::AddWriteProblem(const tcDbTable& table, const std::wstring& what) {
+  // The statement and its values go to the log only.
+  kwLog(L"Failed statement on [%ls]: %ls", table.GetName().wc_str(), table.GetLastFailedInsert().wc_str());
+  const std::wstring driver = m_pDb ? m_pDb->GetLastError() : std::wstring();
+  if (m_pDb && m_pDb->IsConnectionLost())
+    AddSaveProblem(teReportSeverity::Error, what + L": the connection to the database was lost.");
+  else if (!driver.empty())
+    AddSaveProblem(teReportSeverity::Error, what + L". The database answered: " + driver);
+  else
+    AddSaveProblem(teReportSeverity::Error, what + L".");
+}
+
 bool tcODBC::WriteDictionary(tcProgress* progress) {
   tcStopWatch watch;
   kwLogN(L"<%ls>", L"WriteDictionary");
@@ -555,11 +567,13 @@ bool tcODBC::WriteDictionary(tcProgress* progress) {
       // nothing newer than its own stamp.
       if (!entries->InsertRow("??????", int32_t(e->GetID()), int32_t(s->GetID()), e->GetLemmaSignL().c_str(),
                               int32_t(e->GetHomNum()), int32_t(0), &when)) {
-        AddSaveProblem(teReportSeverity::Error, entries->GetLastFailedInsert().ToStdWstring());
+        AddWriteProblem(*entries, L"The entry \"" + e->GetLemmaSignL() + L"\" (id " + std::to_wstring(e->GetID()) +
+                                      L") could not be written into the new database");
         return Fail(all);
       }
       if (!SaveNode(e, e->GetID(), 0)) {
-        AddSaveProblem(teReportSeverity::Error, tree->GetLastFailedInsert().ToStdWstring());
+        AddWriteProblem(*tree, L"The contents of the entry \"" + e->GetLemmaSignL() + L"\" (id " +
+                                   std::to_wstring(e->GetID()) + L") could not be written into the new database");
         return Fail(all);
       }
     }
@@ -568,10 +582,21 @@ bool tcODBC::WriteDictionary(tcProgress* progress) {
   if (!next->StartAtomicTransaction()) return Fail(all);
   tcIDAssigner* ids = m_pDoc->GetIDAssigner();
   if (!next->InsertRow("?", int32_t(ids ? ids->GetNextID() : 1))) {
-    AddSaveProblem(teReportSeverity::Error, next->GetLastFailedInsert().ToStdWstring());
+    AddWriteProblem(*next, L"The next node id could not be written into the new database");
     return Fail(all);
   }
-  if (!EndBulk(all)) return false;
+  // The rows still held go in here: which of them failed is not known,
+  // which table's rows is.
+  const std::pair<tcDbTable*, const wchar_t*> parts[] = {{document, L"The document's own row"},
+                                                         {sections, L"The sections"},
+                                                         {entries, L"The entries"},
+                                                         {tree, L"The contents of the entries"}};
+  for (const auto& [table, what] : parts) {
+    if (!table->EndBulkInsert()) {
+      AddWriteProblem(*table, std::wstring(what) + L" could not be written into the new database");
+      return Fail(all);
+    }
+  }
   bool ok = true;
   for (tcDbTable* t : {next, document, sections, entries, tree}) ok = t->EndAtomicTransaction(true) && ok;
   if (!ok) return false;
@@ -654,6 +679,80 @@ bool tcODBC::WriteAll(tcProgress* progress) {
   return true;
 }
 
+std::vector<tcDbTable*> tcODBC::ExportTables() const {
+  std::vector<tcDbTable*> tables;
+  for (const auto& t : m_aTables) tables.push_back(t.get());
+  for (tcDbTable* t : {m_pNextID.get(), m_pUsers.get(), m_pInfo.get(), m_pCheckouts.get()}) tables.push_back(t);
+  return tables;
+}
+
+bool tcODBC::DropTables(const std::vector<std::wstring>& names) {
+  bool all = true;
+  for (const std::wstring& name : names) {
+    // One transaction each: a failed drop (PostgreSQL then refuses every
+    // later statement of its transaction) keeps the others going.
+    if (m_pDb && m_pDb->ExecSql(L"DROP TABLE " + name) && m_pDb->CommitTrans()) continue;
+    kwLog(L"Could not drop table [%ls]: %ls", name.c_str(), m_pDb ? m_pDb->GetLastError().c_str() : L"no connection");
+    if (m_pDb && !m_pDb->IsConnectionLost()) m_pDb->RollbackTrans();
+    all = false;
+  }
+  return all;
+}
+
+void tcODBC::DropFailedExport() {
+  for (tcDbTable* t : ExportTables()) RollBack({t});
+  const std::vector<std::wstring> created = std::move(m_aCreatedTables);
+  m_aCreatedTables.clear();
+  if (created.empty()) return;
+  tcLog::LogStr("Export failed: dropping the tables it created");
+  if (m_pDb && !m_pDb->IsConnectionLost()) m_pDb->RollbackTrans();
+  // A lost connection is opened once more, without asking anybody; the
+  // server rolled back what the export had written.
+  const bool connected = (m_pDb && !m_pDb->IsConnectionLost()) || Connect(true);
+  if (connected && DropTables(created)) return;
+  AddSaveProblem(teReportSeverity::Warning,
+                 L"The tables the failed save had created could not all be removed (" +
+                     std::wstring(connected ? L"the database refused" : L"there is no connection to the database") +
+                     L"). The next save under the table prefix \"" + m_sPrefix + L"\" removes them.");
+}
+
+bool tcODBC::ClearFailedExport() {
+  // An export writes every row, the document row among them, in one
+  // transaction after creating its tables, and creates the document table
+  // first: a document table without a row is what an export left that
+  // failed and could not drop its tables (its connection was lost).
+  if (!SetupTables()) return false;
+  tcDbTable* document = m_aTables[T_DOCUMENT].get();
+  auto isEmpty = [](tcDbTable* t) {
+    if (!t->StartRead("", "")) return false;
+    const bool empty = !t->GetRow();
+    t->EndRead(true);
+    return empty;
+  };
+  const bool leftovers = document && document->Open(false) && isEmpty(document);
+  if (!leftovers || m_pDb->IsConnectionLost()) {
+    if (m_pDb && !m_pDb->IsConnectionLost()) m_pDb->RollbackTrans();
+    return true;  // OpenDatabase tells a document (or a lost link) from a free prefix
+  }
+  // Current layouts: what an export makes.
+  Replace(m_pInfo, MakeInfo(true));
+  Replace(m_aTables[T_STYLES], MakeStyles(true));
+  Replace(m_pUsers, MakeUsers(true));
+  Replace(m_aTables[T_LABELS], MakeLabels(true));
+  std::vector<std::wstring> names;
+  for (tcDbTable* t : ExportTables())
+    if (t && t->Open(false) && isEmpty(t)) names.push_back(t->GetName().ToStdWstring());
+  if (!m_pDb->IsConnectionLost()) m_pDb->RollbackTrans();
+  kwLog(L"Removing the %d empty tables a failed save left under the prefix [%ls]", static_cast<int>(names.size()),
+        m_sPrefix.c_str());
+  if (!DropTables(names)) {
+    AddSaveProblem(teReportSeverity::Error, L"The tables a failed save left under the table prefix \"" + m_sPrefix +
+                                                L"\" could not be removed: " + m_pDb->GetLastError());
+    return false;
+  }
+  return true;
+}
+
 int tcODBC::ExportDictionary(const std::wstring& path, const SExportOptions& options, tcProgress* progress) {
   tcDebugInfo scope("ODBCExport");
   if (!m_pDoc) return -1;
@@ -673,24 +772,16 @@ int tcODBC::ExportDictionary(const std::wstring& path, const SExportOptions& opt
     return -1;
   }
   if (progress) progress->Update(0, L"Creating Tables");
-  if (OpenDatabase(false, true) != 1) return -1;
-  if (!WriteAll(progress)) {
-    // Nothing half-written stays behind: the new tables go again.
-    tcLog::LogStr("Export failed: dropping the tables it created");
-    for (tcDbTable* t : {m_aTables[T_DOCUMENT].get(), m_aTables[T_SECTIONS].get(), m_aTables[T_ENTRIES].get(),
-                         m_aTables[T_TREE].get(), m_pNextID.get(), m_pUsers.get(), m_pInfo.get(),
-                         m_pCheckouts.get()})
-      RollBack({t});
-    if (m_pDb && !m_pDb->IsConnectionLost()) {
-      m_pDb->RollbackTrans();
-      for (int i = 0; i < T_COUNT; ++i)
-        if (m_aTables[i]) m_pDb->ExecSql((L"DROP TABLE " + m_aTables[i]->GetName()).ToStdWstring());
-      for (tcDbTable* t : {m_pNextID.get(), m_pUsers.get(), m_pInfo.get(), m_pCheckouts.get()})
-        if (t) m_pDb->ExecSql((L"DROP TABLE " + t->GetName()).ToStdWstring());
-      m_pDb->CommitTrans();
-    }
+  // Only the tables this export creates are its own to drop.
+  m_aCreatedTables.clear();
+  if (!ClearFailedExport()) return -1;
+  if (OpenDatabase(false, true) != 1 || !WriteAll(progress)) {
+    // Nothing half-made stays behind: the tables this export created go
+    // again (none when the prefix held a document already).
+    DropFailedExport();
     return -1;
   }
+  m_aCreatedTables.clear();
   // The worker connections' tree tables, for loading entries later.
   for (auto& t : m_aThreadTrees) t->Open(false);
   SetUsersModifiedTime(m_tDocumentModified);

@@ -583,19 +583,16 @@ bool tcOdbcStatement::BindAndExecute(const std::wstring& sql, size_t nRows, size
   m_status.assign(nRows, SQL_PARAM_UNUSED);
   SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAM_STATUS_PTR, m_status.data(), 0);
   SQLRETURN rc = SQLExecute(m_hStmt);
+  bool failed = !SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA;
+  for (SQLUSMALLINT st : m_status) failed = failed || st == SQL_PARAM_ERROR;
+  // The diagnostics first: the handle's next call clears them.
+  if (failed) {
+    m_sPrepared.clear();
+    m_pDb->NoteFailure(SQL_HANDLE_STMT, m_hStmt, sql);
+  }
   SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
   SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
-  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
-    m_sPrepared.clear();
-    return Fail(rc, sql);
-  }
-  for (SQLUSMALLINT st : m_status)
-    if (st == SQL_PARAM_ERROR) {
-      m_sPrepared.clear();
-      m_pDb->NoteFailure(SQL_HANDLE_STMT, m_hStmt, sql);
-      return false;
-    }
-  return true;
+  return !failed;
 }
 
 bool tcOdbcStatement::Fetch() {

@@ -1171,6 +1171,165 @@ void ExportThenOpen(const std::wstring& ds, const std::wstring& failing) {
 // network failure) before a check-out and before the save: each finds the
 // link broken, reconnects and goes on; the save is written once, its
 // check-outs ended.
+// A progress that runs an action once, when the export reports the step
+// whose text starts so.
+struct StepAction : tcProgress {
+  std::wstring step;
+  std::function<void()> action;
+  bool done = false;
+  bool Update(int position, const std::wstring& message) override {
+    if (!done && message.compare(0, step.size(), step) == 0) {
+      done = true;
+      action();
+    }
+    return tcProgress::Update(position, message);
+  }
+};
+
+// Which of a document's 27 tables are there under the data source's prefix
+// (probed by reading them, on a connection of its own).
+std::vector<std::wstring> TablesUnder(const std::wstring& ds) {
+  static const wchar_t* const kNames[] = {
+      L"document", L"blocks", L"sortorders", L"specialtypes", L"styles_masks", L"styles_autonumber", L"elements",
+      L"attributes", L"relations", L"entities", L"lists", L"listitems", L"reference_types", L"reference_labelsets",
+      L"reference_labels", L"stylesets", L"styles", L"styles_order", L"labelsets", L"labels", L"sections",
+      L"entries", L"tree", L"nextid", L"users", L"info", L"checkouts"};
+  std::vector<std::wstring> found;
+  std::wstring prefix, error;
+  auto db = ConnectionOf(ds, prefix, error);
+  if (!db) {
+    ADD_FAILURE() << "no connection: " << tToUTF8(error);
+    return found;
+  }
+  for (const wchar_t* name : kNames) {
+    if (db->ExecSql(L"SELECT COUNT(*) FROM " + prefix + name)) found.push_back(name);
+    db->RollbackTrans();
+  }
+  return found;
+}
+
+std::string SaveErrorsOf(const tcIO& io) {
+  std::string all;
+  for (const std::wstring& e : io.GetSaveErrors()) all += tToUTF8(e) + "\n";
+  return all;
+}
+
+// A "save as new database" that fails half-way: none of the tables it
+// made stays, whether its connection stays (a row refused) or was lost
+// (cut, when given), and the error says in words what failed; tables a
+// failed export could not drop (made here as such an export leaves them:
+// all 27, empty) are dropped by the next export under the prefix, which
+// then succeeds; a table that holds a row is never dropped.
+// refuseEntries(prefix): from now on the prefix's entries table refuses
+// rows with "refused by the test".
+void AFailedExportLeavesNoTables(const std::wstring& base, const std::function<void(const std::wstring&)>& refuseEntries,
+                                 const std::function<void()>& cut) {
+  tcServiceDoubles doubles;
+  tcDocument source;
+  BuildRichDocument(source, true);
+  const std::wstring ds = base + L"fe_";
+  std::wstring prefix, name;
+  tcODBC::SplitDatasource(ds, name, prefix);
+  auto exportWith = [&](StepAction* progress, std::string* errors) {
+    tcODBC out;
+    out.AttachDoc(&source);
+    const int result = out.ExportDictionary(ds, SExportOptions(), progress);
+    if (errors) *errors = SaveErrorsOf(out);
+    out.DetachDoc();
+    return result;
+  };
+  {
+    SCOPED_TRACE("a row refused");
+    StepAction progress;
+    progress.step = L"Writing plugins";
+    progress.action = [&] { refuseEntries(prefix); };
+    std::string errors;
+    EXPECT_EQ(-1, exportWith(&progress, &errors));
+    EXPECT_TRUE(progress.done);
+    EXPECT_NE(std::string::npos, errors.find("could not be written into the new database")) << errors;
+    EXPECT_NE(std::string::npos, errors.find("refused by the test")) << errors;
+    EXPECT_EQ(std::string::npos, errors.find("INSERT")) << errors;
+    EXPECT_EQ(std::vector<std::wstring>{}, TablesUnder(ds));
+  }
+  if (cut) {
+    SCOPED_TRACE("the connection lost");
+    tApp()->SetNoUserInteraction(true);
+    tSetUnattendedReconnectSeconds(0);
+    StepAction progress;
+    progress.step = L"Writing data";
+    progress.action = cut;
+    std::string errors;
+    EXPECT_EQ(-1, exportWith(&progress, &errors));
+    tApp()->SetNoUserInteraction(false);
+    EXPECT_TRUE(progress.done);
+    EXPECT_EQ(std::string::npos, errors.find("INSERT")) << errors;
+    EXPECT_EQ(std::vector<std::wstring>{}, TablesUnder(ds));
+  }
+  // The 27 tables, empty, as an export leaves them that could not drop
+  // them.
+  auto leaveTables = [](const std::wstring& under) {
+    tcDocument empty;
+    Creator leftovers;
+    leftovers.AttachDoc(&empty);
+    leftovers.SetSchemaVersion(kSchemaVersionCurrent);
+    EXPECT_EQ(1, leftovers.Create(under));
+    leftovers.DetachDoc();
+  };
+  leaveTables(ds);
+  EXPECT_EQ(27u, TablesUnder(ds).size());
+  {
+    User nobody(ds, L"anna", L"secret");
+    EXPECT_FALSE(nobody.Ok()) << "a prefix without a document opened";
+  }
+  std::string errors;
+  ASSERT_EQ(1, exportWith(nullptr, &errors)) << errors;
+  EXPECT_EQ(27u, TablesUnder(ds).size());
+  {
+    User anna(ds, L"anna", L"secret");
+    EXPECT_TRUE(anna.Ok()) << anna.Errors();
+    EXPECT_EQ(source.GetSection(0)->GetNumEntries(), anna.doc.GetSection(0)->GetNumEntries());
+  }
+
+  // An IO that saved under one prefix and is then refused another (a
+  // document lives there) drops neither.
+  {
+    tcODBC out;
+    out.AttachDoc(&source);
+    ASSERT_EQ(1, out.ExportDictionary(base + L"fo_", SExportOptions(), nullptr)) << SaveErrorsOf(out);
+    EXPECT_EQ(-1, out.ExportDictionary(ds, SExportOptions(), nullptr));
+    out.DetachDoc();
+  }
+  EXPECT_EQ(27u, TablesUnder(base + L"fo_").size());
+  EXPECT_EQ(27u, TablesUnder(ds).size());
+
+  // A row in a table of a prefix whose document table is gone: that table
+  // is someone's, and stays as it is.
+  const std::wstring kept = base + L"fk_";
+  leaveTables(kept);
+  {
+    std::wstring p, error;
+    auto db = ConnectionOf(kept, p, error);
+    ASSERT_TRUE(db) << tToUTF8(error);
+    ASSERT_TRUE(db->ExecSql(L"INSERT INTO " + p + L"lists (list_id, name, sortorder) VALUES (7, 'kept list', 1)"));
+    ASSERT_TRUE(db->CommitTrans());
+  }
+  {
+    tcODBC out;
+    out.AttachDoc(&source);
+    EXPECT_EQ(-1, out.ExportDictionary(kept, SExportOptions(), nullptr));
+    out.DetachDoc();
+  }
+  EXPECT_EQ(std::vector<std::wstring>{L"lists"}, TablesUnder(kept));
+  std::wstring p, error;
+  auto db = ConnectionOf(kept, p, error);
+  ASSERT_TRUE(db) << tToUTF8(error);
+  tsDbValue listName;
+  ASSERT_TRUE(db->ExecSql(L"SELECT name FROM " + p + L"lists WHERE list_id = 7"));
+  ASSERT_TRUE(db->GetNext() && db->GetData(0, DBCOL_TEXT, listName));
+  EXPECT_EQ(L"kept list", listName.text);
+  db->RollbackTrans();
+}
+
 void LostConnectionRestartsOnce(const std::wstring& ds, const std::function<void()>& cutBeforeCheckout,
                                 const std::function<void()>& cutBeforeSave) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
@@ -1387,6 +1546,18 @@ TEST_F(PostgreSQLMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(L"Nom
 TEST_F(PostgreSQLMultiUser, StatusCache) { StatusCache(L"NomyraTest|sc_"); }
 TEST_F(PostgreSQLMultiUser, NextIDs) { NextIDs(L"NomyraTest|ni_"); }
 TEST_F(PostgreSQLMultiUser, ExportThenOpen) { ExportThenOpen(L"NomyraTest|ex_", L"NomyraTest|nu_"); }
+TEST_F(PostgreSQLMultiUser, AFailedExportLeavesNoTables) {
+  AFailedExportLeavesNoTables(
+      L"NomyraTest|",
+      [this](const std::wstring& prefix) {
+        const std::string p = tToUTF8(prefix);
+        ASSERT_EQ(0, server->Psql("CREATE OR REPLACE FUNCTION nomyra_refuse_all() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                                  "BEGIN RAISE EXCEPTION 'refused by the test'; END $$; CREATE TRIGGER " + p +
+                                  "refuse BEFORE INSERT ON " + p + "entries FOR EACH ROW EXECUTE FUNCTION "
+                                  "nomyra_refuse_all()"));
+      },
+      [this] { EndSessions(); });
+}
 TEST_F(PostgreSQLMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(L"NomyraTest|nf_"); }
 
 TEST_F(PostgreSQLMultiUser, ServerStopsAndStartsAgain) {
@@ -1579,6 +1750,16 @@ TEST_F(SQLiteMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(SQLiteMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
 TEST_F(SQLiteMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
+TEST_F(SQLiteMultiUser, AFailedExportLeavesNoTables) {
+  AFailedExportLeavesNoTables(Source(L""), [this](const std::wstring& prefix) {
+    std::wstring p, error;
+    auto db = ConnectionOf(Source(L""), p, error);
+    ASSERT_TRUE(db) << tToUTF8(error);
+    ASSERT_TRUE(db->ExecSql(L"CREATE TRIGGER " + prefix + L"refuse BEFORE INSERT ON " + prefix +
+                            L"entries BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    ASSERT_TRUE(db->CommitTrans());
+  }, nullptr);
+}
 TEST_F(SQLiteMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(Source(L"nf_"), true); }
 TEST_F(SQLiteMultiUser, ProgressReportsDoNotGrowWithTheEntries) { ProgressReportsDoNotGrowWithTheEntries(Source(L"pr_")); }
 TEST_F(SQLiteMultiUser, TreeLayoutsOpenAndSave) {
@@ -1729,6 +1910,17 @@ TEST_F(MariaDbMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L
 TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(MariaDbMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
 TEST_F(MariaDbMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
+TEST_F(MariaDbMultiUser, AFailedExportLeavesNoTables) {
+  AFailedExportLeavesNoTables(
+      Source(L""),
+      [](const std::wstring& prefix) {
+        const testsupport::ProgramOutput out =
+            server->Client("CREATE TRIGGER " + tToUTF8(prefix) + "refuse BEFORE INSERT ON " + tToUTF8(prefix) +
+                           "entries FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the test'");
+        ASSERT_EQ(0, out.code) << out.out << out.err;
+      },
+      [] { KillOtherSessions(); });
+}
 TEST_F(MariaDbMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(Source(L"nf_")); }
 TEST_F(MariaDbMultiUser, LostConnectionBeforeCheckoutAndSaveRestartsOnce) {
   LostConnectionRestartsOnce(Source(L"lc_"), KillOtherSessions, KillOtherSessions);

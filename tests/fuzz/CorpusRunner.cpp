@@ -16,6 +16,10 @@
 #include <cstring>
 
 #include "FuzzTarget.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -59,6 +63,36 @@ TEST_P(FuzzCorpus, SeedsAndReproducersRunCleanly) {
   const std::string mine = "/nomyra-fuzz-" + std::to_string(getpid()) + "-";
   for (const std::string& file : FilesIn(tmp && *tmp ? tmp : "/tmp"))
     EXPECT_EQ(std::string::npos, file.find(mine)) << file << " was left behind";
+}
+
+// The native file's second target puts the checksum right after a
+// mutation: a changed text that the first target's reader refuses for its
+// checksum is read, changed, by the second.
+TEST(FuzzNativeFile, PartsTargetGetsPastTheChecksum) {
+  const tsFuzzTarget* native = nullptr;
+  for (const tsFuzzTarget& t : tFuzzTargets())
+    if (std::strcmp(t.name, "NativeFile") == 0) native = &t;
+  ASSERT_TRUE(native);
+  const std::string seed = native->seeds().at(0);
+  const auto* p = reinterpret_cast<const uint8_t*>(seed.data());
+  EXPECT_EQ(std::vector<uint8_t>(p, p + seed.size()), tFuzzPutNativeChecksum(p, seed.size()));
+  // The dictionary's name, its characters one byte each.
+  const std::string name = "\"dictionary\"";
+  const size_t at = seed.find(name);
+  ASSERT_NE(std::string::npos, at);
+  ASSERT_EQ(std::string::npos, seed.find(name, at + 1));
+  std::string mutated = seed;
+  mutated[at + name.size() - 2] = 'z';
+  const auto* m = reinterpret_cast<const uint8_t*>(mutated.data());
+  tcDocument asIs, putRight;
+  std::wstring error;
+  EXPECT_FALSE(tHalvorFileRead(std::vector<uint8_t>(m, m + mutated.size()), asIs, error));
+  EXPECT_NE(std::wstring::npos, error.find(L"checksum")) << tToUTF8(error);
+  error.clear();
+  ASSERT_TRUE(tHalvorFileRead(tFuzzPutNativeChecksum(m, mutated.size()), putRight, error)) << tToUTF8(error);
+  EXPECT_EQ(L"Rich <&> \"dictionarz\"", putRight.GetDictionary()->GetName());
+  // Inputs too short for an end part stay as they are.
+  EXPECT_EQ(std::vector<uint8_t>(p, p + 15), tFuzzPutNativeChecksum(p, 15));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus, ::testing::Range<size_t>(0, tFuzzTargets().size()),

@@ -1,4 +1,5 @@
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,4 +50,14 @@ void tFuzzWriteFile(const std::string& path, const uint8_t* data, size_t size) {
   if (!f) abort();
   if (size && fwrite(data, 1, size, f) != size) abort();
   fclose(f);
+}
+
+std::vector<uint8_t> tFuzzPutNativeChecksum(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> bytes(data, data + size);
+  const size_t kEndPart = 4 + 8 + 4;
+  if (bytes.size() >= kEndPart) {
+    const uint32_t crc = static_cast<uint32_t>(crc32_z(0, bytes.data(), bytes.size() - kEndPart));
+    for (size_t i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = static_cast<uint8_t>(crc >> (8 * i));
+  }
+  return bytes;
 }

@@ -46,5 +46,9 @@ void tFuzzInitOnce();
 std::string tFuzzTempFile(const char* name);
 // Removes the files tFuzzTempFile handed out.
 void tFuzzRemoveTempFiles();
+// The bytes of a native file with the checksum of its end part (its last
+// 16 bytes: "END ", the Int64 4, the little-endian CRC-32 of every byte
+// before the part) made to match them; shorter inputs as they are.
+std::vector<uint8_t> tFuzzPutNativeChecksum(const uint8_t* data, size_t size);
 // Writes bytes to path (replacing it).
 void tFuzzWriteFile(const std::string& path, const uint8_t* data, size_t size);

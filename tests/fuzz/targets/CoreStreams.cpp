@@ -1,4 +1,5 @@
-// Fuzz targets of the core's binary forms: the native file, the node stream
+// Fuzz targets of the core's binary forms: the native file (as it comes,
+// and with its checksum put right), the node stream
 // (also the server protocol's node form), the sort-order stream, and the
 // structure and style streams.
 #include <wx/mstream.h>
@@ -46,6 +47,17 @@ NOMYRA_FUZZ_SEEDS(NativeFile) {
   tHalvorFileWrite(empty, out2, error);
   return {std::string(out.begin(), out.end()), std::string(out2.begin(), out2.end())};
 }
+
+// The same reader over the same inputs with the checksum of the mutated
+// bytes put into the end part first (tFuzzPutNativeChecksum). Nearly every
+// mutation breaks the checksum, which NativeFile checks before any part is
+// read; this target reaches the part readers with them.
+NOMYRA_FUZZ_TARGET(NativeFileParts) {
+  tcDocument doc;
+  std::wstring error;
+  tHalvorFileRead(tFuzzPutNativeChecksum(data, size), doc, error);
+}
+NOMYRA_FUZZ_SEEDS(NativeFileParts) { return NativeFileFuzzSeeds(); }
 
 NOMYRA_FUZZ_TARGET(NodeStream) {
   // As a new entry, and into an existing node, of a document of the rich

@@ -5,6 +5,8 @@
 // a private MariaDB server, in the main window and in the program itself.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <wx/dir.h>
 
 #include "fendcore/app/AppContext.h"
@@ -67,8 +69,13 @@ TEST_F(DatabasePassword, ProgramKeepsThePasswordOutOfLogAndSettings) {
   ScopedEnv h("HOME", home.path());
   ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "");
   const std::string exe = std::string(NOMYRA_BINARY_DIR) + "/bin/nomyra";
-  const std::string name = "anna:secret?odbc|" + tToUTF8(account.with) + "|pw_";
-  ASSERT_EQ(0, RunProgram({exe, "--autoexit", "--nouserinteraction", name}, 180));
+  // The document user's password comes from a file only its owner reads, as
+  // a user gives it: a password on the command line is not used.
+  const std::string pwFile = home.file("anna.pw");
+  WriteFile(pwFile, "secret\n");
+  ::chmod(pwFile.c_str(), 0600);
+  const std::string name = "anna?odbc|" + tToUTF8(account.with) + "|pw_";
+  ASSERT_EQ(0, RunProgram({exe, "--autoexit", "--nouserinteraction", "--password-file", pwFile, name}, 180));
   std::string log = ReadFile(home.file("data/Log64.txt"));
   EXPECT_NE(std::string::npos, log.find("OpenDatasource:Ret=1")) << log;
   EXPECT_NE(std::string::npos, log.find("Load time CREATE SECTION WINDOWS"));
@@ -81,7 +88,8 @@ TEST_F(DatabasePassword, ProgramKeepsThePasswordOutOfLogAndSettings) {
 
   // Opened again as the recent list names it: the credential file supplies
   // the password.
-  ASSERT_EQ(0, RunProgram({exe, "--autoexit", "--nouserinteraction", "anna:secret?" + recent}, 180));
+  ASSERT_EQ(0,
+            RunProgram({exe, "--autoexit", "--nouserinteraction", "--password-file", pwFile, "anna?" + recent}, 180));
   log = ReadFile(home.file("data/Log64.txt"));
   EXPECT_NE(std::string::npos, log.find("OpenDatasource:Ret=1")) << log;
   for (const auto& [file, text] : FilesBelow(home.path()))

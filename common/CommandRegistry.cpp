@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "common/UsageLog.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -87,6 +89,47 @@ void tcCommandRegistry::SetStateSource(const void* owner, std::function<tsComman
 
 tsCommandState tcCommandRegistry::State() const { return m_state ? m_state() : tsCommandState(); }
 
+namespace {
+// A catalogue text without the shortcut an older catalogue wrote into it
+// ("&Save\tCtrl+S"): the shortcut is the command's.
+std::wstring WithoutShortcut(std::wstring text) {
+  const size_t tab = text.find(L'\t');
+  if (tab != std::wstring::npos) text.erase(tab);
+  return text;
+}
+
+bool IsWholeNumber(const std::wstring& text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == L' ') ++i;
+  if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) ++i;
+  const size_t digits = i;
+  while (i < text.size() && text[i] >= L'0' && text[i] <= L'9') ++i;
+  const size_t end = i;
+  while (i < text.size() && text[i] == L' ') ++i;
+  return end > digits && i == text.size();
+}
+}  // namespace
+
+std::wstring tCommandLabel(const tsCommand& command) {
+  if (command.makeLabel) return WithoutShortcut(command.makeLabel());
+  if (!command.labelKey.empty()) return WithoutShortcut(g_LocEngine.FindTranslation(command.labelKey));
+  if (command.lookUp) return WithoutShortcut(g_LocEngine.FindTranslation(command.label));
+  return command.label;
+}
+
+std::wstring tCommandHelp(const tsCommand& command) {
+  if (!command.help.empty()) return command.lookUp ? g_LocEngine.FindTranslation(command.help) : command.help;
+  if (!command.labelKey.empty()) return g_LocEngine.FindTranslation(command.labelKey + "2");
+  return std::wstring();
+}
+
+std::wstring tCommandMenuLabel(const tsCommand& command) {
+  std::wstring label = tCommandLabel(command);
+  if (!command.shortcut.empty() && command.shortcutScope == teShortcutScope::MainWindow)
+    label += L"\t" + command.shortcut;
+  return label;
+}
+
 bool tcCommandRegistry::NeedsMet(const tsCommand& command, const tsCommandState& state) {
   switch (command.need) {
     case teCommandNeed::Entry:
@@ -102,12 +145,20 @@ bool tcCommandRegistry::NeedsMet(const tsCommand& command, const tsCommandState&
       break;
   }
   if (command.privilege != 0 && !(state.hasPrivilege && state.hasPrivilege(command.privilege))) return false;
+  if ((state.rights & command.rights) != command.rights) return false;
   return true;
 }
 
-bool tcCommandRegistry::Enabled(const tsCommand& command) const {
-  return NeedsMet(command, State()) && (!command.enabled || command.enabled());
+bool tcCommandRegistry::EnabledIn(const tsCommand& command, int id, const tsCommandState& state) {
+  if (!NeedsMet(command, state)) return false;
+  if (command.enabled && !command.enabled(state)) return false;
+  if (command.enabledFor && command.Covers(id) && !command.enabledFor(state, id)) return false;
+  return true;
 }
+
+bool tcCommandRegistry::Enabled(const tsCommand& command) const { return EnabledIn(command, command.id, State()); }
+
+bool tcCommandRegistry::Enabled(const tsCommand& command, int id) const { return EnabledIn(command, id, State()); }
 
 teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, bool chosen,
                                             const tsCommandArguments& arguments) {
@@ -117,9 +168,14 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
           static_cast<int>(command.argumentCount), static_cast<int>(arguments.size()));
     return teCommandRun::TooFewArguments;
   }
+  for (size_t i = 0; i < arguments.size() && i < command.argumentKinds.size(); ++i)
+    if (command.argumentKinds[i] == teArgumentKind::Number && !IsWholeNumber(arguments[i])) {
+      kwLog(L"Commands: argument %d of %s is not a number: not run", static_cast<int>(i + 1), command.name.c_str());
+      return teCommandRun::BadArgument;
+    }
   if (chosen && !command.usage.empty()) GetImprovementProgram().LogUsageEvent(command.usage);
   std::unique_ptr<tcDebugInfo> scope(command.scope ? new tcDebugInfo(command.scope) : nullptr);
-  if (!Enabled(command)) return teCommandRun::NotEnabled;
+  if (!Enabled(command, id)) return teCommandRun::NotEnabled;
   // The handler may remove its owner's commands (closing the window): it
   // runs from a copy.
   const std::function<void(int)> run = command.run;
@@ -156,14 +212,174 @@ teCommandRun tcCommandRegistry::Run(const std::string& name, const tsCommandArgu
   return command ? RunCommand(*command, command->id, chosen, arguments) : teCommandRun::Unknown;
 }
 
+bool tcCommandRegistry::Post(const std::string& name, bool chosen) {
+  const tsCommand* command = Find(name);
+  if (!command) {
+    kwLog(L"Commands: nothing to post for %s", name.c_str());
+    return false;
+  }
+  return Post(command->id, chosen);
+}
+
+bool tcCommandRegistry::Post(int id, bool chosen) {
+  if (!Find(id)) {
+    kwLog(L"Commands: no command has id %d: nothing posted", id);
+    return false;
+  }
+  // Found again when it runs: its owner may be gone by then.
+  auto later = [this, id, chosen] { Run(id, chosen); };
+  if (m_post) {
+    m_post(later);
+  } else {
+    if (!m_saidNoPoster) kwLog(L"Commands: no poster installed: posted commands run at once");
+    m_saidNoPoster = true;
+    later();
+  }
+  return true;
+}
+
 int tRegisterArgumentCommand(tcCommandRegistry& commands, const std::string& name, const void* owner,
-                             size_t argumentCount, std::function<void(const tsCommandArguments& arguments)> run) {
+                             size_t argumentCount, std::function<void(const tsCommandArguments& arguments)> run,
+                             std::vector<teArgumentKind> kinds) {
   if (commands.Find(name)) return 0;
   tsCommand command;
   command.name = name;
   command.usage = "cmd," + name;
   command.owner = owner;
   command.argumentCount = argumentCount;
+  command.argumentKinds = std::move(kinds);
   command.runWith = std::move(run);
   return commands.Register(std::move(command));
+}
+
+// ---------------------------------------------------------------- declarations
+
+int tcCommandDeclarations::Done() {
+  if (!m_pending) return 0;
+  m_pending = false;
+  m_command.owner = m_owner;
+  return m_registry.Register(std::move(m_command));
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Add(const std::string& name, int id) {
+  Done();
+  m_command = tsCommand();
+  m_command.name = name;
+  m_command.id = id;
+  m_pending = true;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Block(int count) {
+  m_command.count = count;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Label(const char* key) {
+  m_command.labelKey = key;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Text(const std::wstring& label, const std::wstring& help) {
+  m_command.label = label;
+  m_command.help = help;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::LookedUp(const std::wstring& label, const std::wstring& help) {
+  m_command.label = label;
+  m_command.help = help;
+  m_command.lookUp = true;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Help(const std::wstring& help) {
+  m_command.help = help;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::MakeLabel(std::function<std::wstring()> make) {
+  m_command.makeLabel = std::move(make);
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Icon(const std::wstring& file) {
+  m_command.icon = file;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Shortcut(const std::wstring& keys, teShortcutScope scope) {
+  m_command.shortcut = keys;
+  m_command.shortcutScope = scope;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Check(std::function<bool()> checked) {
+  m_command.kind = teCommandKind::Check;
+  m_command.checked = std::move(checked);
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Radio(std::function<bool()> checked) {
+  m_command.kind = teCommandKind::Radio;
+  m_command.checked = std::move(checked);
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Needs(teCommandNeed need) {
+  m_command.need = need;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Privilege(int privilege) {
+  m_command.privilege = privilege;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Rights(unsigned rights) {
+  m_command.rights = rights;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::When(std::function<bool(const tsCommandState& state)> rule) {
+  m_command.enabled = std::move(rule);
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::WhenId(std::function<bool(const tsCommandState& state, int id)> rule) {
+  m_command.enabledFor = std::move(rule);
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Usage(const std::string& line) {
+  m_command.usage = line;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Scope(const char* scope) {
+  m_command.scope = scope;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Popup() {
+  m_command.popup = true;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::EndsTheProgram() {
+  m_command.endsTheProgram = true;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Run(std::function<void(int id)> run) {
+  m_command.run = std::move(run);
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::RunWith(std::function<void(const tsCommandArguments& arguments)> run,
+                                                      std::vector<teArgumentKind> kinds, size_t needed) {
+  m_command.runWith = std::move(run);
+  m_command.argumentKinds = std::move(kinds);
+  m_command.argumentCount = needed;
+  return *this;
 }

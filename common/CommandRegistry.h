@@ -1,19 +1,20 @@
 #pragma once
-// The one command registry. Every command of the windows is one object
-// here: its id (or block of ids), its name, what it needs before it acts
+// The one command registry. Every command of the windows is declared once,
+// here, as one object: its name, the id (or block of ids) the toolkit needs,
+// its label, help, icon and default shortcut, what it needs before it acts
 // (an open document, the selected section window, its selected entry, a
-// privilege), a further enabled check and its handler. The part of a window
-// that owns a command registers it when the window is made and removes its
-// commands when the window goes. The menu bar, the quick-settings menu and
-// the main toolbar read the registry for their enabled states (the quick
-// settings and the toolbar for their texts too), the window's one
-// menu-event binding runs the handler of the chosen id, and scripts and
-// keyboard shortcuts run a command by its name (tDoCommand).
+// privilege, rights on the document) and its further enabled rule, its
+// handler and the kinds of the arguments it takes. The part of a window that
+// owns a command declares it when the window is made (tcCommandDeclarations)
+// and removes its commands when the window goes. Menus, toolbars, keyboard
+// shortcuts, page links, scripts (tDoCommand) and the stress tester are
+// built from the declarations and run commands through the registry alone:
+// by the chosen id (Run(id, true)), by name, or later (Post).
 //
 // The composition root (app/main) installs the registry as the service
-// "command_registry" together with the id allocator; a program that asks
-// for it without installing it fails loudly (the service registry's soft
-// assertion and log line). GUI thread only.
+// "command_registry" together with the id allocator and the poster; a
+// program that asks for it without installing it fails loudly (the service
+// registry's soft assertion and log line). GUI thread only.
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,11 +32,29 @@ enum class teCommandNeed {
   Entry,          // ... and that window's selected entry
 };
 
-// The state the needs are checked against; the host window answers it.
+// Rights on the open document a command may need (bits of
+// tsCommandState::rights): the user's privileges and what the document's
+// kind allows (a TMX or XLIFF document takes no edits).
+enum teCommandRight : unsigned {
+  kRightAddEntries = 1u << 0,
+  kRightEditEntries = 1u << 1,
+  kRightDeleteEntries = 1u << 2,
+  kRightEditStructure = 1u << 3,
+  kRightExport = 1u << 4,
+};
+
+// The state the needs and rules are checked against; the host window
+// answers it.
 struct tsCommandState {
   bool document = false;
   bool sectionWindow = false;
   bool entry = false;
+  // The teCommandRight bits the user holds on the open document.
+  unsigned rights = 0;
+  // The open document's sections and style sets, the open document windows.
+  int sections = 0;
+  int styleSets = 0;
+  int windows = 0;
   // Whether the user holds a privilege (null: no document, no privilege).
   std::function<bool(int privilege)> hasPrivilege;
 };
@@ -44,30 +63,64 @@ struct tsCommandState {
 enum class teCommandRun {
   Ran,              // the handler ran
   Unknown,          // no command has that id or name
-  NotEnabled,       // its needs or its enabled check said no: nothing ran
+  NotEnabled,       // its needs or its enabled rule said no: nothing ran
   NoHandler,        // a command without a handler
   TooFewArguments,  // given fewer arguments than it needs (argumentCount): nothing ran
+  BadArgument,      // an argument is not of its declared kind (a number): nothing ran
 };
 
 // The texts a command that takes arguments is run with.
 typedef std::vector<std::wstring> tsCommandArguments;
 
+// What an argument of a command is: any text, or a whole number.
+enum class teArgumentKind { Text, Number };
+
+// How a menu shows a command: a plain item, or one with a check mark (a
+// switch; radio: one of a group, checked when chosen).
+enum class teCommandKind { Normal, Check, Radio };
+
+// Where a command's default shortcut works: anywhere in the main window
+// (the menu bar shows it and takes the key), or in a document window only
+// (its own key table; not shown in the menu bar, which would take the key
+// from the window's text fields).
+enum class teShortcutScope { MainWindow, DocumentWindow };
+
 struct tsCommand {
   // The first id; 0 asks the registry for ids (allocated once per process
-  // and kept for the name, so a window made again gets the same ones).
+  // and kept for the name, so a window made again gets the same ones). A
+  // command keeps a number of its own only where stored files, settings,
+  // pages or scripts name it by that number.
   int id = 0;
-  // The number of ids from id (a block: recent files, IO types, plug-ins,
-  // tag commands); the handler is told which one was chosen.
+  // The number of ids from id (a block: recent files, IO types, plug-ins);
+  // the handler is told which one was chosen.
   int count = 1;
   // The name scripts run it by ("edit.find"); unique.
   std::string name;
-  // What a popup menu entry or a tool shows for it and its status-bar help
-  // (the menu bar keeps its own catalogue texts); "" none.
+  // Its texts (tCommandLabel, tCommandHelp): labelKey names a catalogue
+  // text, and the help is the text of the key with "2" appended unless help
+  // is given; without a key, label and help are the texts themselves
+  // (passed through the catalogue when lookUp is set). makeLabel, when set,
+  // makes the label (a text with a part of its own). A label holds no
+  // shortcut: that is the shortcut's.
+  std::string labelKey;
   std::wstring label;
   std::wstring help;
+  bool lookUp = false;
+  std::function<std::wstring()> makeLabel;
+  // The menu image: a file of the data folder's "Images/Menu" ("" none).
+  std::wstring icon;
+  // The default shortcut ("Ctrl+G", "Alt+Home", "F11"; "" none) and where it
+  // works. A block's shortcut is its first id's.
+  std::wstring shortcut;
+  teShortcutScope shortcutScope = teShortcutScope::MainWindow;
+  // A check or radio item, and whether it is checked now (null: never).
+  teCommandKind kind = teCommandKind::Normal;
+  std::function<bool()> checked;
   teCommandNeed need = teCommandNeed::Nothing;
   // A privilege the user must hold (0: none).
   int privilege = 0;
+  // The rights on the document it needs (teCommandRight bits; 0: none).
+  unsigned rights = 0;
   // The usage-log line written when the user chooses it ("" none).
   std::string usage;
   // The trace scope opened while it runs (null: none).
@@ -81,8 +134,10 @@ struct tsCommand {
   // window the menu event, and the window's registry binding lets it
   // through to that handler.
   bool ownerBinds = false;
-  // A further condition (null: none).
-  std::function<bool()> enabled;
+  // Its further enabled rule, on the state (null: none).
+  std::function<bool(const tsCommandState& state)> enabled;
+  // A block's rule for one of its ids (null: the block's ids alike).
+  std::function<bool(const tsCommandState& state, int id)> enabledFor;
   // What it does; id is the chosen one of the block.
   std::function<void(int id)> run;
   // What a command that takes arguments does with them: the texts a menu
@@ -95,11 +150,21 @@ struct tsCommand {
   // name or by its id, which gives none) it is refused with
   // TooFewArguments, logged, and its handler is not called.
   size_t argumentCount = 0;
+  // The kinds of its arguments in order (none listed: all text); a given
+  // argument not of its kind refuses the run with BadArgument.
+  std::vector<teArgumentKind> argumentKinds;
   // The part that registered it (RemoveOwner).
   const void* owner = nullptr;
 
   bool Covers(int anId) const { return anId >= id && anId < id + count; }
 };
+
+// The command's label (without its shortcut) and help, from its texts.
+std::wstring tCommandLabel(const tsCommand& command);
+std::wstring tCommandHelp(const tsCommand& command);
+// The label a menu shows: the label and, for a shortcut that works in the
+// main window, a tab and the shortcut.
+std::wstring tCommandMenuLabel(const tsCommand& command);
 
 class tcCommandRegistry : public tiService {
  public:
@@ -131,8 +196,12 @@ class tcCommandRegistry : public tiService {
   // The host window's state; the owner's RemoveOwner takes it away.
   void SetStateSource(const void* owner, std::function<tsCommandState()> source);
   tsCommandState State() const;
-  // Whether the command may run in the state now.
+  // Whether the command (or the id of its block) may run in the state now.
   bool Enabled(const tsCommand& command) const;
+  bool Enabled(const tsCommand& command, int id) const;
+  // Whether it may run in that state: its needs, privilege and rights, then
+  // its enabled rule (and, for an id of a block, the block's rule).
+  static bool EnabledIn(const tsCommand& command, int id, const tsCommandState& state);
   static bool NeedsMet(const tsCommand& command, const tsCommandState& state);
 
   // Runs the command of the id (chosen by the user: the usage line is
@@ -150,6 +219,16 @@ class tcCommandRegistry : public tiService {
   // writes none).
   void LogChosen(const tsCommand& command) const;
 
+  // Where posted commands wait: the composition root installs the toolkit's
+  // (the command runs once the event loop is back). Without one a posted
+  // command runs at once, and the registry says so once.
+  void SetPoster(std::function<void(std::function<void()> later)> poster) { m_post = std::move(poster); }
+  // Runs the command of the name or id later, as chosen by the user or not;
+  // false (and nothing posted) when no command has it. The command is found
+  // again when it runs: one removed meanwhile does not run.
+  bool Post(const std::string& name, bool chosen);
+  bool Post(int id, bool chosen);
+
  private:
   teCommandRun RunCommand(const tsCommand& command, int id, bool chosen, const tsCommandArguments& arguments);
   int Allocate(const std::string& name, int count);
@@ -161,6 +240,8 @@ class tcCommandRegistry : public tiService {
   std::map<std::string, int> m_allocated;
   const void* m_stateOwner = nullptr;
   std::function<tsCommandState()> m_state;
+  std::function<void(std::function<void()>)> m_post;
+  bool m_saidNoPoster = false;
 };
 
 // The installed registry.
@@ -171,4 +252,52 @@ tcCommandRegistry& tCommands();
 // a set of such commands registered again keeps the first. Its first id, or
 // 0 when the name was taken.
 int tRegisterArgumentCommand(tcCommandRegistry& commands, const std::string& name, const void* owner,
-                             size_t argumentCount, std::function<void(const tsCommandArguments& arguments)> run);
+                             size_t argumentCount, std::function<void(const tsCommandArguments& arguments)> run,
+                             std::vector<teArgumentKind> kinds = {});
+
+// Declares one owner's commands, one after another: Add starts a command
+// (the one before goes into the registry), the rest fill it in; the last
+// goes in when the declarations end. Each setter says what the field of
+// tsCommand of its name says.
+class tcCommandDeclarations {
+ public:
+  tcCommandDeclarations(tcCommandRegistry& registry, const void* owner) : m_registry(registry), m_owner(owner) {}
+  ~tcCommandDeclarations() { Done(); }
+  tcCommandDeclarations(const tcCommandDeclarations&) = delete;
+  tcCommandDeclarations& operator=(const tcCommandDeclarations&) = delete;
+
+  tcCommandDeclarations& Add(const std::string& name, int id = 0);
+  tcCommandDeclarations& Block(int count);
+  tcCommandDeclarations& Label(const char* key);
+  tcCommandDeclarations& Text(const std::wstring& label, const std::wstring& help = std::wstring());
+  tcCommandDeclarations& LookedUp(const std::wstring& label, const std::wstring& help = std::wstring());
+  tcCommandDeclarations& Help(const std::wstring& help);
+  tcCommandDeclarations& MakeLabel(std::function<std::wstring()> make);
+  tcCommandDeclarations& Icon(const std::wstring& file);
+  tcCommandDeclarations& Shortcut(const std::wstring& keys, teShortcutScope scope = teShortcutScope::MainWindow);
+  tcCommandDeclarations& Check(std::function<bool()> checked);
+  tcCommandDeclarations& Radio(std::function<bool()> checked);
+  tcCommandDeclarations& Needs(teCommandNeed need);
+  tcCommandDeclarations& Privilege(int privilege);
+  tcCommandDeclarations& Rights(unsigned rights);
+  tcCommandDeclarations& When(std::function<bool(const tsCommandState& state)> rule);
+  tcCommandDeclarations& WhenId(std::function<bool(const tsCommandState& state, int id)> rule);
+  tcCommandDeclarations& Usage(const std::string& line);
+  tcCommandDeclarations& Scope(const char* scope);
+  tcCommandDeclarations& Popup();
+  tcCommandDeclarations& EndsTheProgram();
+  tcCommandDeclarations& Run(std::function<void(int id)> run);
+  tcCommandDeclarations& RunWith(std::function<void(const tsCommandArguments& arguments)> run,
+                                 std::vector<teArgumentKind> kinds, size_t needed);
+  // The command being declared.
+  tsCommand& Current() { return m_command; }
+  // Registers the command being declared (at once); its first id, 0 when
+  // refused.
+  int Done();
+
+ private:
+  tcCommandRegistry& m_registry;
+  const void* m_owner;
+  tsCommand m_command;
+  bool m_pending = false;
+};

@@ -1,7 +1,9 @@
 #include "app/main/SubsystemServices.h"
 
+#include <wx/app.h>
 #include <wx/windowid.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -143,6 +145,13 @@ void tInstallSubsystemServices() {
       if (first == wxID_NONE) return 0;
       for (int k = 0; k < count; ++k) kept.emplace_back(first + k);
       return first;
+    });
+    // Posted commands run once the event loop is back.
+    commands->SetPoster([](std::function<void()> later) {
+      if (wxTheApp)
+        wxTheApp->CallAfter(later);
+      else
+        later();
     });
     tInstallService<tcCommandRegistry>(commands);
     tRegisterTextCommands(*commands);

@@ -158,7 +158,7 @@ void tApplyCommandStates(wxMenuBar* bar, const std::set<int>& ownRule) {
   const tsCommandState state = commands.State();
   for (const tsCommand* c : commands.Commands()) {
     if (c->need == teCommandNeed::Nothing && c->privilege == 0 && !c->enabled) continue;
-    const bool on = tcCommandRegistry::NeedsMet(*c, state) && (!c->enabled || c->enabled());
+    const bool on = tcCommandRegistry::EnabledIn(*c, c->id, state);
     for (int id = c->id; id < c->id + c->count; ++id) {
       if (!bar->FindItem(id)) continue;
       // Where the window has a rule of its own (its item groups, the items

@@ -84,7 +84,7 @@ void CEntryEditPart::RegisterCommands() {
   // ("entry.first" ...), whose commands call this part.
   tsCommand lua;
   lua.name = "entry.run_script";
-  lua.enabled = [] {
+  lua.enabled = [](const tsCommandState&) {
     CSection* s = tSectionCommandTarget();
     return s && s->Selection().GetSelectedEntry();
   };

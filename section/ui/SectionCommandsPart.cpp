@@ -193,7 +193,7 @@ tcSectionChoosingScope::~tcSectionChoosingScope() { s_pChoosingWindow = m_pBefor
 tsCommand tSectionCommand(const char* name, bool needsEntry, std::function<void(CSection&, int)> fn) {
   tsCommand c;
   c.name = name;
-  c.enabled = [needsEntry] {
+  c.enabled = [needsEntry](const tsCommandState&) {
     CSection* s = tSectionCommandTarget();
     return s && (!needsEntry || s->Selection().GetSelectedEntry());
   };

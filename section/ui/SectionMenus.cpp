@@ -626,7 +626,7 @@ void tAddSectionMenuCommands(std::vector<tsCommand>& c) {
   tsCommand apply = ArgumentsCommand("section.apply_action", 2, [](const std::vector<std::wstring>& arguments) {
     if (CSection* s = tSectionCommandTarget()) s->Commands().ApplyActionToEntries(arguments);
   });
-  apply.enabled = [] { return tSectionCommandTarget() != nullptr; };
+  apply.enabled = [](const tsCommandState&) { return tSectionCommandTarget() != nullptr; };
   c.push_back(std::move(apply));
 
   // The settings and switches; the windows follow them.
@@ -653,10 +653,11 @@ void tAddSectionMenuCommands(std::vector<tsCommand>& c) {
                    {"superuser.suspend_edit_events", &tToggleSuspendEditEvents}};
   for (const auto& e : superuser) {
     c.push_back(SettingCommand(e.name, e.run));
-    c.back().enabled = [] { return tMayUseSuperuserSwitches(); };
+    c.back().enabled = [](const tsCommandState&) { return tMayUseSuperuserSwitches(); };
   }
   c.push_back(ArgumentsCommand("settings.toggle", 2, &tToggleUserSetting));
   c.push_back(ArgumentsCommand("settings.set_number", 3, &tChangeUserSettingInt));
+  c.back().argumentKinds = {teArgumentKind::Text, teArgumentKind::Text, teArgumentKind::Number};
   // The tree view's font size; below 1 it inherits.
   c.push_back(ArgumentsCommand("view.tree_font_size", 1, [](const std::vector<std::wstring>& arguments) {
     tSetInterfaceFontSize(tStringToFloat(arguments[0]), L"{825E9258-FFF0-43A2-87C0-1A01B61D1181}");

@@ -205,7 +205,7 @@ void tRetainNodeCommands() {
     command.need = teCommandNeed::Entry;
     command.scope = "TreeMenu";
     command.owner = &kNodeCommandsOwner;
-    command.enabled = [] { return SelectedEntryTree() != nullptr; };
+    command.enabled = [](const tsCommandState&) { return SelectedEntryTree() != nullptr; };
     command.run = RunNodeCommandOnSelectedRow;
     commands.Register(std::move(command));
   }
@@ -214,7 +214,7 @@ void tRetainNodeCommands() {
     command.name = row.name;
     command.need = teCommandNeed::Entry;
     command.owner = &kNodeCommandsOwner;
-    command.enabled = [] { return SelectedEntryTree() != nullptr; };
+    command.enabled = [](const tsCommandState&) { return SelectedEntryTree() != nullptr; };
     const teTreeRowCommand which = row.command;
     command.run = [which](int) {
       if (CLemmaTree* tree = SelectedEntryTree()) tree->RunRowCommand(which, tree->GetSelection());

@@ -3,11 +3,13 @@
 // name, what each need requires, and what running says.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/CommandRegistry.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 
 namespace {
@@ -147,7 +149,7 @@ TEST(CommandRegistry, EachNeedAndPrivilegeGreysTheCommandUntilTheStateHasIt) {
   r.Register(priv);
   bool extra = false;
   tsCommand checked = MakeCommand(6, "checked", teCommandNeed::Nothing, &ran);
-  checked.enabled = [&extra] { return extra; };
+  checked.enabled = [&extra](const tsCommandState&) { return extra; };
   r.Register(checked);
 
   const auto withPrivilege = [](int p) { return p == 100; };
@@ -289,4 +291,174 @@ TEST(CommandRegistry, AnArgumentCommandIsRegisteredOnce) {
   EXPECT_EQ(std::vector<std::string>{"first word"}, ran);
   r.RemoveOwner(&owner);
   EXPECT_EQ(nullptr, r.Find("text.once"));
+}
+
+// Rights on the document grey a command until the user holds every one it
+// names, whatever else it holds; a block's rule decides for each id, and
+// running an id follows the same answer.
+TEST(CommandRegistry, RightsAndABlocksRuleDecideEachIdAsTheyGreyIt) {
+  tcCommandRegistry r;
+  int host = 0;
+  tsCommandState state;
+  state.document = true;
+  r.SetStateSource(&host, [&state] { return state; });
+  std::vector<int> ran;
+  tsCommand add = MakeCommand(10, "entry.new", teCommandNeed::Document, &ran);
+  add.rights = kRightAddEntries;
+  r.Register(add);
+  tsCommand duplicate = MakeCommand(11, "entry.duplicate", teCommandNeed::Document, &ran);
+  duplicate.rights = kRightAddEntries | kRightEditEntries;
+  r.Register(duplicate);
+  // Even ids of the block are its "save a copy" ones: they need no right.
+  tsCommand block = MakeCommand(20, "file.export", teCommandNeed::Document, &ran);
+  block.count = 4;
+  block.enabledFor = [](const tsCommandState& s, int id) { return id % 2 == 0 || (s.rights & kRightExport); };
+  r.Register(block);
+  const struct {
+    unsigned rights;
+    const char* enabled;  // entry.new, entry.duplicate, ids 20..23
+  } cases[] = {
+      {0, "nnynyn"},
+      {kRightAddEntries, "ynynyn"},
+      {kRightEditEntries | kRightDeleteEntries, "nnynyn"},
+      {kRightAddEntries | kRightEditEntries | kRightExport, "yyyyyy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rights);
+    state.rights = c.rights;
+    std::string got;
+    for (int id : {10, 11, 20, 21, 22, 23}) got += r.Enabled(*r.Find(id), id) ? 'y' : 'n';
+    EXPECT_EQ(c.enabled, got);
+    std::string runs;
+    for (int id : {10, 11, 20, 21, 22, 23}) {
+      ran.clear();
+      runs += r.Run(id, true) == teCommandRun::Ran && ran == std::vector<int>{id} ? 'y' : 'n';
+    }
+    EXPECT_EQ(c.enabled, runs);
+  }
+}
+
+// A number argument takes a whole number and nothing else: anything else
+// refuses the run before the handler or the usage line.
+TEST(CommandRegistry, ANumberArgumentRefusesWhatIsNoWholeNumber) {
+  tcCommandRegistry r;
+  std::vector<tsCommandArguments> got;
+  tsCommand size = MakeCommand(60, "view.tree_font_size", teCommandNeed::Nothing, nullptr);
+  size.runWith = [&got](const tsCommandArguments& a) { got.push_back(a); };
+  size.argumentKinds = {teArgumentKind::Text, teArgumentKind::Number};
+  size.argumentCount = 2;
+  r.Register(size);
+  const struct {
+    const wchar_t* number;
+    bool runs;
+  } cases[] = {{L"12", true},   {L" -3 ", true}, {L"+7", true}, {L"0", true},   {L"", false},
+               {L"12a", false}, {L"1.5", false}, {L"-", false}, {L"1 2", false}, {L"x", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.number));
+    got.clear();
+    EXPECT_EQ(c.runs ? teCommandRun::Ran : teCommandRun::BadArgument,
+              r.Run("view.tree_font_size", {L"any text", c.number}, true));
+    EXPECT_EQ(c.runs ? 1u : 0u, got.size());
+  }
+}
+
+// A posted command runs when the poster lets it, found again by its id: a
+// command removed meanwhile does not run; without a poster it runs at once.
+TEST(CommandRegistry, APostedCommandRunsLaterAndNotAfterItsOwnerWent) {
+  tcCommandRegistry r;
+  int owner = 0;
+  std::vector<int> ran;
+  r.Register(MakeCommand(70, "window.next", teCommandNeed::Nothing, &ran, &owner));
+  EXPECT_FALSE(r.Post("window.none", true));
+  EXPECT_FALSE(r.Post(71, true));
+  // Without a poster: at once.
+  EXPECT_TRUE(r.Post("window.next", false));
+  EXPECT_EQ(std::vector<int>{70}, ran);
+
+  std::vector<std::function<void()>> queue;
+  r.SetPoster([&queue](std::function<void()> later) { queue.push_back(std::move(later)); });
+  ran.clear();
+  EXPECT_TRUE(r.Post(70, true));
+  EXPECT_TRUE(r.Post("window.next", false));
+  EXPECT_TRUE(ran.empty());
+  ASSERT_EQ(2u, queue.size());
+  queue[0]();
+  EXPECT_EQ(std::vector<int>{70}, ran);
+  r.RemoveOwner(&owner);
+  queue[1]();
+  EXPECT_EQ(std::vector<int>{70}, ran);
+}
+
+// A command's texts: a catalogue key gives the label (without a shortcut an
+// older catalogue wrote into it) and, unless help is given, the help of the
+// key with "2"; fixed texts stand as written or pass through the catalogue;
+// the menu shows the shortcut of the main window, not a document window's.
+TEST(CommandRegistry, ALabelComesFromItsKeyOrTextAndTheMenuAddsTheShortcut) {
+  g_LocEngine.SetLocString("TEST_CMD_SAVE", L"&Save\tCtrl+S");
+  g_LocEngine.SetLocString("TEST_CMD_SAVE2", L"Save the document");
+  g_LocEngine.SetLocString("TEST_CMD_FIXED", L"Looked-up text");
+  tsCommand save;
+  save.labelKey = "TEST_CMD_SAVE";
+  save.shortcut = L"Ctrl+S";
+  tsCommand fixed;
+  fixed.label = L"Copy entry &XML";
+  fixed.help = L"Copy entry XML";
+  tsCommand looked;
+  looked.label = L"TEST_CMD_FIXED";
+  looked.lookUp = true;
+  looked.shortcut = L"Alt+Home";
+  looked.shortcutScope = teShortcutScope::DocumentWindow;
+  tsCommand made = save;
+  made.makeLabel = [] { return std::wstring(L"[All sections] Tag all"); };
+  made.help = L"Own help";
+  const struct {
+    const tsCommand* command;
+    const wchar_t *label, *help, *menu;
+  } cases[] = {
+      {&save, L"&Save", L"Save the document", L"&Save\tCtrl+S"},
+      {&fixed, L"Copy entry &XML", L"Copy entry XML", L"Copy entry &XML"},
+      {&looked, L"Looked-up text", L"", L"Looked-up text"},
+      {&made, L"[All sections] Tag all", L"Own help", L"[All sections] Tag all\tCtrl+S"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.label));
+    EXPECT_EQ(c.label, tCommandLabel(*c.command));
+    EXPECT_EQ(c.help, tCommandHelp(*c.command));
+    EXPECT_EQ(c.menu, tCommandMenuLabel(*c.command));
+  }
+}
+
+// Declarations go into the registry one after another with their owner,
+// the last when they end; a refused one does not stop the rest.
+TEST(CommandRegistry, DeclarationsRegisterEachCommandWithItsOwner) {
+  tcRegistryAsserts asserts;
+  tcCommandRegistry r;
+  int owner = 0;
+  std::vector<int> ran;
+  {
+    tcCommandDeclarations d(r, &owner);
+    d.Add("edit.find", 100).Label("MENU_EDIT_FIND").Icon(L"Search.png").Shortcut(L"Ctrl+F").Run([&ran](int id) {
+      ran.push_back(id);
+    });
+    d.Add("edit.find", 101);  // a taken name: refused
+    d.Add("view.status_bar", 102).Check([] { return true; }).Needs(teCommandNeed::Document).Rights(kRightExport);
+    EXPECT_EQ(1u, r.Commands().size()) << "a command goes in when the next one starts";
+  }
+  ASSERT_EQ(2u, r.Commands().size());
+  EXPECT_EQ(1u, asserts.seen.size());
+  const tsCommand* find = r.Find("edit.find");
+  ASSERT_NE(nullptr, find);
+  EXPECT_EQ(100, find->id);
+  EXPECT_EQ(&owner, find->owner);
+  EXPECT_EQ(L"Search.png", find->icon);
+  EXPECT_EQ(L"Ctrl+F", find->shortcut);
+  const tsCommand* bar = r.Find(102);
+  ASSERT_NE(nullptr, bar);
+  EXPECT_EQ(teCommandKind::Check, bar->kind);
+  EXPECT_TRUE(bar->checked());
+  EXPECT_EQ(kRightExport, bar->rights);
+  EXPECT_EQ(teCommandRun::Ran, r.Run(100, true));
+  EXPECT_EQ(std::vector<int>{100}, ran);
+  r.RemoveOwner(&owner);
+  EXPECT_TRUE(r.Commands().empty());
 }

@@ -371,6 +371,10 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
     EXPECT_TRUE(e.done(Section()));
   }
 
+  // A number setting is given no other text: the stored number stays.
+  EXPECT_EQ(L"false", run("settings.set_number", {L"/AttrWindow", L"MaxRebuildTime", L"5OO"}));
+  EXPECT_EQ(500u, tOptions()->GetInt(L"/AttrWindow", L"MaxRebuildTime", 0));
+
   // Without a selected entry the entry's commands are refused.
   Section()->Filters().UnapplyFilterIfAny();
   Section()->Selection().SetSelectedEntry(0, true);

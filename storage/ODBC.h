@@ -279,6 +279,9 @@ class tcODBC : public tcIO {
   // asked (CreateIndexes makes them after the rows are in). The names of
   // those it made go to m_aCreatedTables.
   bool CreateTables(bool withIndexes = true);
+  // The table objects whose layout depends on the schema version (info,
+  // styles, users, labels) in the layouts of that version.
+  void UseLayoutsOf(float version);
   bool CreateIndexes();
   // Reads and checks the stored schema version.
   bool LoadSchema();
@@ -434,6 +437,8 @@ class tcODBC : public tcIO {
   // The tables the last CreateTables made (dropped again when the export
   // that made them fails).
   std::vector<std::wstring> m_aCreatedTables;
+  // The table the last CreateTables could not create ("" none).
+  std::wstring m_sFailedTable;
   std::unique_ptr<tcDb> m_pDb;
   std::vector<std::unique_ptr<tcDb>> m_aWorkerDbs;
   int m_nThreads = 1;

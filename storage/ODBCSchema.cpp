@@ -274,12 +274,7 @@ bool tcODBC::OpenTables(bool checkExistence) {
     tcLog::LogStr("Failed to open Dictionary table");
     return false;
   }
-  Replace(m_pInfo, MakeInfo(true));
-  if (tSchemaUsesCurrentLayouts(m_fSchemaVersion)) {
-    Replace(m_aTables[T_STYLES], MakeStyles(true));
-    Replace(m_pUsers, MakeUsers(true));
-    Replace(m_aTables[T_LABELS], MakeLabels(true));
-  }
+  UseLayoutsOf(m_fSchemaVersion);
   if (checkExistence) return found;
 
   tcLog::LogStr("Attempting to Open Tables");
@@ -334,6 +329,14 @@ bool tcODBC::OpenTables(bool checkExistence) {
   return true;
 }
 
+void tcODBC::UseLayoutsOf(float version) {
+  Replace(m_pInfo, MakeInfo(true));
+  const bool current = tSchemaUsesCurrentLayouts(version);
+  Replace(m_aTables[T_STYLES], MakeStyles(current));
+  Replace(m_pUsers, MakeUsers(current));
+  Replace(m_aTables[T_LABELS], MakeLabels(current));
+}
+
 bool tcODBC::CreateTables(bool withIndexes) {
   tcStopWatch watch;
   kwLog(L"<%ls>", L"CREATETABLES");
@@ -352,8 +355,13 @@ bool tcODBC::CreateTables(bool withIndexes) {
       m_aTables[T_ENTRIES].get(),      m_aTables[T_TREE].get(),         m_pNextID.get(),
       m_pUsers.get(),                  m_pInfo.get(),                   m_pCheckouts.get()};
   m_aCreatedTables.clear();
+  m_sFailedTable.clear();
   for (tcDbTable* t : order) {
-    if (!t || !t->CreateTable(withIndexes)) return false;
+    if (!t) return false;
+    if (!t->CreateTable(withIndexes)) {
+      m_sFailedTable = t->GetName().ToStdWstring();
+      return false;
+    }
     m_aCreatedTables.push_back(t->GetName().ToStdWstring());
   }
   const long ms = watch.Time();
@@ -428,13 +436,26 @@ int tcODBC::OpenDatabase(bool openExisting, bool indexesLater) {
   tcDebugInfo scope("OpenDatabase");
   if (!SetupTables()) return -1;
   if (!openExisting) {
+    // The version written: the existence check reads the version of a
+    // document it finds.
+    const float version = m_fSchemaVersion;
     if (OpenTables(true)) {
       tReporterOf(this).Message(teReportSeverity::Error, L"There is an existing database which cannot be overwritten.",
                                 L"Error");
       return -1;
     }
+    // The tables of a new database take the layouts of the version it is
+    // written in, whatever the check met on the way (a document table it
+    // could not read leaves the table objects as they were set up).
+    m_fSchemaVersion = version;
+    UseLayoutsOf(version);
     if (!CreateTables(!indexesLater)) {
-      AddSaveProblem(teReportSeverity::Error, tLocAboutDatasource("ODBC_EXPORT_FAILED", m_sDSN));
+      std::wstring why = m_pDb ? m_pDb->GetLastError() : std::wstring();
+      AddSaveProblem(teReportSeverity::Error,
+                     tLocAboutDatasource("ODBC_EXPORT_FAILED", m_sDSN) +
+                         (m_sFailedTable.empty() ? std::wstring() : L" The database refused the table " +
+                                                                        m_sFailedTable +
+                                                                        (why.empty() ? L"." : L": " + why)));
       return -1;
     }
     return 1;

@@ -729,19 +729,19 @@ bool tcODBC::ClearFailedExport() {
     t->EndRead(true);
     return empty;
   };
-  const bool leftovers = document && document->Open(false) && isEmpty(document);
+  // Tables of the connection's own database and schema only (a probe by
+  // name alone may reach a table of another schema on the search path).
+  auto ownTable = [this](tcDbTable* t) { return t && m_pDb->TableExists(t->GetName().ToStdWstring()) && t->Open(false); };
+  const bool leftovers = ownTable(document) && isEmpty(document);
   if (!leftovers || m_pDb->IsConnectionLost()) {
     if (m_pDb && !m_pDb->IsConnectionLost()) m_pDb->RollbackTrans();
     return true;  // OpenDatabase tells a document (or a lost link) from a free prefix
   }
-  // Current layouts: what an export makes.
-  Replace(m_pInfo, MakeInfo(true));
-  Replace(m_aTables[T_STYLES], MakeStyles(true));
-  Replace(m_pUsers, MakeUsers(true));
-  Replace(m_aTables[T_LABELS], MakeLabels(true));
+  // The layouts an export makes.
+  UseLayoutsOf(m_fSchemaVersion);
   std::vector<std::wstring> names;
   for (tcDbTable* t : ExportTables())
-    if (t && t->Open(false) && isEmpty(t)) names.push_back(t->GetName().ToStdWstring());
+    if (ownTable(t) && isEmpty(t)) names.push_back(t->GetName().ToStdWstring());
   if (!m_pDb->IsConnectionLost()) m_pDb->RollbackTrans();
   kwLog(L"Removing the %d empty tables a failed save left under the prefix [%ls]", static_cast<int>(names.size()),
         m_sPrefix.c_str());

@@ -249,6 +249,12 @@ class tcOdbcDb : public tcDb {
                m_sTimestamp = L"TIMESTAMP";
   bool m_bSelectForUpdate = false;
   bool m_bUtf8Texts = false;
+  // The database (MySQL, MariaDB) and schema (PostgreSQL) the connection
+  // works in, which its unqualified table names mean; "" where the product
+  // has none or the driver does not say.
+  std::wstring m_sOwnCatalog, m_sOwnSchema;
+  // Reads them once the connection is set up.
+  void ReadOwnNamespace();
 };
 
 void ParseVersion(const std::wstring& text, int v[3]) {
@@ -349,7 +355,25 @@ bool tcOdbcDb::Init() {
       break;
     default: break;
   }
+  ReadOwnNamespace();
   return true;
+}
+
+void tcOdbcDb::ReadOwnNamespace() {
+  const wchar_t* query = nullptr;
+  if (m_dbms == dbmsMY_SQL)
+    query = L"SELECT DATABASE()";
+  else if (m_dbms == dbmsPOSTGRES)
+    query = L"SELECT current_schema()";
+  if (!query) return;
+  if (ExecSql(query) && GetNext()) {
+    tsDbValue v;
+    if (GetData(0, DBCOL_TEXT, v) && !v.isNull) (m_dbms == dbmsMY_SQL ? m_sOwnCatalog : m_sOwnSchema) = v.text;
+  }
+  // The question leaves no transaction open.
+  RollbackTrans();
+  kwLog(L"DB: the connection's own %ls is [%ls]", m_dbms == dbmsMY_SQL ? L"database" : L"schema",
+        (m_dbms == dbmsMY_SQL ? m_sOwnCatalog : m_sOwnSchema).c_str());
 }
 
 void tcOdbcDb::SetUpMySQLRequests() {
@@ -386,21 +410,36 @@ bool tcOdbcDb::TableExists(const std::wstring& table) {
   const std::wstring lower = tMakeLower(table), upper = tMakeUpper(table);
   const std::wstring* names[] = {&table, &lower, &upper};
   const tSqlWString kind = ToSql(L"TABLE");
+  // Only the connection's own database and schema: a server holds the
+  // tables of other databases (MariaDB) and schemas (PostgreSQL) under the
+  // same names, and the catalog functions list them all when not told.
+  const tSqlWString catalog = ToSql(m_sOwnCatalog), schema = ToSql(m_sOwnSchema);
+  auto column = [&](SQLUSMALLINT n) {
+    SQLWCHAR buf[512] = {0};
+    SQLLEN ind = 0;
+    if (!SQL_SUCCEEDED(SQLGetData(st, n, SQL_C_WCHAR, buf, sizeof(buf) - sizeof(SQLWCHAR), &ind)) || ind <= 0)
+      return std::wstring();
+    return FromSql(buf, std::min<size_t>(ind / sizeof(SQLWCHAR), 511));
+  };
   for (const std::wstring* n : names) {
     tSqlWString sn = ToSql(*n);
     SQLFreeStmt(st, SQL_CLOSE);
-    SQLRETURN rc = SQLTablesW(st, nullptr, 0, nullptr, 0, const_cast<SQLWCHAR*>(sn.c_str()), SQL_NTS,
+    SQLRETURN rc = SQLTablesW(st, catalog.empty() ? nullptr : const_cast<SQLWCHAR*>(catalog.c_str()),
+                              catalog.empty() ? 0 : SQL_NTS,
+                              schema.empty() ? nullptr : const_cast<SQLWCHAR*>(schema.c_str()),
+                              schema.empty() ? 0 : SQL_NTS, const_cast<SQLWCHAR*>(sn.c_str()), SQL_NTS,
                               const_cast<SQLWCHAR*>(kind.c_str()), SQL_NTS);
     if (!SQL_SUCCEEDED(rc)) {
       NoteFailure(SQL_HANDLE_STMT, st, L"SQLTables");
       break;
     }
+    // The name is a pattern ("_" matches any character) and a driver may
+    // pass over the catalog or schema it was given: each row is checked.
     while (!found && SQL_SUCCEEDED(SQLFetch(st))) {
-      SQLWCHAR buf[512] = {0};
-      SQLLEN ind = 0;
-      if (SQL_SUCCEEDED(SQLGetData(st, 3, SQL_C_WCHAR, buf, sizeof(buf) - sizeof(SQLWCHAR), &ind)) && ind > 0) {
-        found = tMakeLower(FromSql(buf, std::min<size_t>(ind / sizeof(SQLWCHAR), 511))) == lower;
-      }
+      if (tMakeLower(column(3)) != lower) continue;
+      if (!m_sOwnCatalog.empty() && column(1) != m_sOwnCatalog) continue;
+      if (!m_sOwnSchema.empty() && column(2) != m_sOwnSchema) continue;
+      found = true;
     }
     if (found) break;
   }

@@ -453,6 +453,11 @@ bool tcODBC::LoadEntryAndRelated(tcNode* node, bool& invalidated, bool force, bo
     const bool replaced = invalidated;
     if (replaced && !node->GetParent()) return false;
     if (node->IsKindOfClass(NODE_ENTRY) && static_cast<tcEntry*>(node)->IsNew()) return true;
+    const uint32_t id = node->GetID();
+    // An entry in memory (held here or loaded) is taken as it is: no load
+    // runs while its user types into it, which would rebuild the field
+    // being typed in.
+    if (!m_bReloadOnCheckout && !force && IsNodeLoaded(node)) return true;
     // A forced reload (Restore) reads the entry itself.
     if (tGetIndexBy() && !force) {
       tcLog::LogStr("Index by mode enabled, doing LoadAll instead...");
@@ -460,8 +465,6 @@ bool tcODBC::LoadEntryAndRelated(tcNode* node, bool& invalidated, bool force, bo
       const bool ok = LoadAll(nullptr, false, node, invalidated, cancelled);
       return ok && !invalidated;
     }
-    const uint32_t id = node->GetID();
-    if (!m_bReloadOnCheckout && !force && IsNodeLoaded(node)) return true;
     tcLog::LogStr("Get related references");
     std::vector<tcEntry*> referred, referring;
     if (node->IsKindOfClass(NODE_ENTRY)) tGetRelatedReferences(static_cast<tcEntry*>(node), referred, referring);

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/DocHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/io/HalvorFile.h"
@@ -754,6 +755,40 @@ void ReferenceLabelPlurals(const std::wstring& ds) {
   EXPECT_EQ(L"cfs.", dtd->GetRefLabelSet(0)->GetPlural(3)) << "kept by the client that loaded it";
   EXPECT_EQ(L"vgl.", dtd->GetRefLabelSet(1)->GetLabel(3));
   EXPECT_EQ(L"vgll.", dtd->GetRefLabelSet(1)->GetPlural(3)) << "not wiped by the client that never knew it";
+}
+
+// While a list is indexed by a field (every load reads all entries then),
+// the entry its user checked out and types into is taken as it is: asking
+// for it again reads nothing, so its nodes are the ones being edited and
+// no other entry is read meanwhile. An entry not in memory is still read
+// with the others.
+void AnEntryBeingTypedIntoIsNotReadAgain(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  tcCheckout status;
+  ASSERT_TRUE(anna.Checkout(100, status)) << anna.Errors();
+  tcNode* sense = anna.Entry(100)->GetChild(0);
+  anna.SetNote(100, L"typed so f");
+  struct tsIndexBy {
+    explicit tsIndexBy(tcAttribute* a) { tChangeIndexBy(a); }
+    ~tsIndexBy() { tChangeIndexBy(nullptr); }
+  } indexBy(anna.doc.GetDTD()->FindAttribute(4, 7));
+  bool invalidated = false;
+  for (int key = 0; key < 3; ++key) {
+    ASSERT_TRUE(anna.io.LoadEntry(anna.Entry(100), invalidated, false)) << anna.Errors();
+    EXPECT_FALSE(invalidated);
+  }
+  EXPECT_EQ(sense, anna.Entry(100)->GetChild(0)) << "the nodes being edited stay";
+  EXPECT_EQ(L"typed so f", sense->GetAttributeSByID(3));
+  EXPECT_FALSE(anna.io.IsNodeLoaded(anna.Entry(102))) << "nothing else was read";
+  // An entry not in memory is read (with all the others, the list being
+  // indexed); the one being edited stays as it is.
+  ASSERT_TRUE(anna.io.LoadEntry(anna.Entry(102), invalidated, false));
+  EXPECT_TRUE(anna.io.IsNodeLoaded(anna.Entry(102)));
+  EXPECT_EQ(sense, anna.Entry(100)->GetChild(0));
+  EXPECT_EQ(L"typed so f", sense->GetAttributeSByID(3));
 }
 
 // Node IDs between two users: the range anna claimed is never handed out
@@ -1543,6 +1578,7 @@ TEST_F(PostgreSQLMultiUser, GivenBackEntryStaysWithItsNewHolderAfterAFailedSave)
   });
 }
 TEST_F(PostgreSQLMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(L"NomyraTest|rp_"); }
+TEST_F(PostgreSQLMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(L"NomyraTest|ty_"); }
 TEST_F(PostgreSQLMultiUser, StatusCache) { StatusCache(L"NomyraTest|sc_"); }
 TEST_F(PostgreSQLMultiUser, NextIDs) { NextIDs(L"NomyraTest|ni_"); }
 TEST_F(PostgreSQLMultiUser, ExportThenOpen) { ExportThenOpen(L"NomyraTest|ex_", L"NomyraTest|nu_"); }
@@ -1747,6 +1783,7 @@ TEST_F(SQLiteMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(S
 TEST_F(SQLiteMultiUser, ADeletedEntryBeingEditedIsKept) { ADeletedEntryBeingEditedIsKept(Source(L"dk_")); }
 TEST_F(SQLiteMultiUser, GivenBackEntryStaysWithItsNewHolder) { GivenBackEntryStaysWithItsNewHolder(Source(L"")); }
 TEST_F(SQLiteMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"rp_")); }
+TEST_F(SQLiteMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(SQLiteMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
 TEST_F(SQLiteMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
@@ -1907,6 +1944,7 @@ TEST_F(MariaDbMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(
 TEST_F(MariaDbMultiUser, ADeletedEntryBeingEditedIsKept) { ADeletedEntryBeingEditedIsKept(Source(L"dk_")); }
 TEST_F(MariaDbMultiUser, GivenBackEntryStaysWithItsNewHolder) { GivenBackEntryStaysWithItsNewHolder(Source(L"")); }
 TEST_F(MariaDbMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"rp_")); }
+TEST_F(MariaDbMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(MariaDbMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
 TEST_F(MariaDbMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }

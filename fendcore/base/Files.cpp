@@ -318,6 +318,16 @@ bool tCreateTempFile(const std::wstring& prefix, const std::wstring& ext, std::w
   return false;
 }
 
+bool tCreatePrivateFile(const std::wstring& path) {
+  if (path.empty()) return false;
+  const int fd = open(tToUTF8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  // The mode stands whatever the process's umask left of it.
+  const bool ok = fchmod(fd, 0600) == 0;
+  close(fd);
+  return ok;
+}
+
 tcTempFileDeleter::~tcTempFileDeleter() {
   if (m_sPath.empty()) return;
   std::wstring folder;

@@ -99,6 +99,11 @@ void tRemovePrivateTempFolder();
 // folder, exclusively (never an existing file), mode 0600. name =
 // prefix + random part + ext (ext with its dot, or ""). False on failure.
 bool tCreateTempFile(const std::wstring& prefix, const std::wstring& ext, std::wstring& path);
+// Creates a new, empty file at the path that only its owner may read and
+// write (mode 0600), exclusively: false when something is there already or
+// it can't be made. For files a library then fills and that hold what
+// others must not read (a copy of a shared document, password hashes).
+bool tCreatePrivateFile(const std::wstring& path);
 
 // Deletes a temporary file when the scope ends. Only files inside the private
 // temporary folder are deleted; any other path is left alone.

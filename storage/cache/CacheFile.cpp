@@ -147,6 +147,9 @@ tcCacheFile::teOpen tcCacheFile::Open(const std::wstring& path) {
   }
   m_hFile = file;
   m_sPath = path;
+  // A cache file an earlier version left readable by others is its owner's
+  // alone from now on.
+  ::chmod(tToUTF8(path).c_str(), 0600);
   m_hPartial = H5Gopen2(file, kPartial, H5P_DEFAULT);
   m_hCached = m_hPartial < 0 ? -1 : H5Gopen2(file, kCached, H5P_DEFAULT);
   if (m_hPartial < 0 || m_hCached < 0) {
@@ -166,8 +169,15 @@ bool tcCacheFile::Create(const std::wstring& path) {
   // sessions too.
   H5Pset_file_space_strategy(fcpl.id, H5F_FSPACE_STRATEGY_FSM_AGGR, 1, 1);
   tsHandle fapl(MakeAccessList());
-  const hid_t file = H5Fcreate(tToUTF8(path).c_str(), H5F_ACC_EXCL, fcpl.id, fapl.id);
-  if (file < 0) return Fail(L"Creating the cache file failed");
+  // The file is a copy of the shared document: only its owner reads it. It
+  // is made empty with that mode first, then filled by the library (which
+  // would create it readable by others).
+  if (!tCreatePrivateFile(path)) return Fail(L"Creating the cache file failed");
+  const hid_t file = H5Fcreate(tToUTF8(path).c_str(), H5F_ACC_TRUNC, fcpl.id, fapl.id);
+  if (file < 0) {
+    tRmFile(path);
+    return Fail(L"Creating the cache file failed");
+  }
   m_hFile = file;
   m_sPath = path;
   m_hPartial = H5Gcreate2(file, kPartial, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
@@ -577,7 +587,8 @@ bool tcCacheFile::Compact(const std::wstring& path) {
     if (source.id < 0) return Fail(L"Compacting: the cache file could not be opened");
     tsHandle fcpl(H5Pcreate(H5P_FILE_CREATE));
     H5Pset_file_space_strategy(fcpl.id, H5F_FSPACE_STRATEGY_FSM_AGGR, 1, 1);
-    tsHandle target(H5Fcreate(tToUTF8(temp).c_str(), H5F_ACC_EXCL, fcpl.id, fapl.id));
+    tsHandle target(tCreatePrivateFile(temp) ? H5Fcreate(tToUTF8(temp).c_str(), H5F_ACC_TRUNC, fcpl.id, fapl.id)
+                                             : H5I_INVALID_HID);
     if (target.id < 0) return Fail(L"Compacting: the new file could not be created");
     std::vector<std::string> names;
     hsize_t index = 0;

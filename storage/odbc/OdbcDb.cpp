@@ -10,6 +10,8 @@
 #include <functional>
 #include <mutex>
 
+#include "fendcore/base/ConnectionString.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
@@ -845,6 +847,16 @@ std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstr
     const std::wstring lower = tMakeLower(cs);
     if (lower.find(L"sqlite") != std::wstring::npos && lower.find(L"timeout=") == std::wstring::npos)
       cs += L";Timeout=5000";
+    // A new SQLite database holds the users' password hashes and the whole
+    // document: its file is made for its owner only (the driver would make
+    // it readable by everyone); SQLite takes an empty file as a new
+    // database, and its journal files take the database file's mode.
+    if (lower.find(L"sqlite") != std::wstring::npos) {
+      const std::wstring file = tConnectionStringValue(cs, L"Database");
+      if (!file.empty() && file != L":memory:" && file.rfind(L"file:", 0) != 0 && !tFileExists(file) &&
+          !tFolderExists(file))
+        tCreatePrivateFile(file);
+    }
     // Without step mode the SQLite driver reads a whole result into memory
     // before the first row is handed out.
     if (lower.find(L"sqlite") != std::wstring::npos && info.streamRows) {

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -705,6 +706,60 @@ TEST(CachedSQLite, OwnStructureSaveKeepsTheCache) {
     EXPECT_TRUE(first.LoadAll());
   }
   ExpectOwnStructureSaveKeepsTheCache(ds);
+}
+
+// A new SQLite database (it holds the users' password hashes) and the
+// local cache file (a copy of the whole shared document) are their owner's
+// alone, mode 0600, whatever the process's umask lets a new file be; so
+// are the database's journal files, and a cache file an earlier version
+// left readable by others becomes so at its next open.
+TEST(CachedSQLite, TheDatabaseAndTheCacheFileAreTheOwnersAlone) {
+  TempDir cacheDir, dataDir, dbDir;
+  if (!HaveSQLite(dbDir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  struct tsUmask {
+    mode_t was = umask(022);
+    ~tsUmask() { umask(was); }
+  } mask;
+  ScopedEnv cacheEnv{"NOMYRA_USER_CACHE_DIR", cacheDir.path()};
+  ScopedEnv dataEnv{"NOMYRA_USER_DATA_DIR", dataDir.path()};
+  ScopedSettings settings;
+  tcProperties store;
+  tSetPreferenceStore(&store);
+  struct Unset {
+    ~Unset() { tSetPreferenceStore(nullptr); }
+  } unset;
+  tsScopedStorageWindows storage;
+  tcServiceDoubles doubles;
+  auto mode = [](const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+  };
+  const std::string file = dbDir.file("private.sqlite");
+  const std::wstring ds = L"Driver=SQLite3;Database=" + tFromUTF8(file) + L"|pv_";
+  WriteFixture(ds);
+  if (::testing::Test::HasFatalFailure()) return;
+  EXPECT_EQ(0600, mode(file)) << "the database file";
+  std::wstring cache;
+  {
+    CachedOpen first(ds);
+    ASSERT_TRUE(first.Ok()) << first.Errors();
+    cache = first.io.GetCacheFilePath();
+    EXPECT_EQ(0600, mode(tToUTF8(cache))) << "the cache file";
+    ASSERT_TRUE(first.LoadAll());
+    tcCheckout status;
+    teChangedStatus changed = CHANGED_NONE;
+    ASSERT_TRUE(first.io.RequestCheckout(first.doc.FindNodeInTree(102), status, changed));
+    static_cast<tcEntry*>(first.doc.FindNodeInTree(102))->SetChanged(true, false);
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(0, first.io.Save(saved)) << first.Errors();
+    for (const char* journal : {"-wal", "-shm"})
+      if (mode(file + journal) >= 0) EXPECT_EQ(0600, mode(file + journal)) << journal;
+  }
+  ASSERT_EQ(0, chmod(tToUTF8(cache).c_str(), 0644));
+  CachedOpen again(ds);
+  ASSERT_TRUE(again.Ok()) << again.Errors();
+  EXPECT_EQ(0, again.io.GetCachePhase()) << "the cache served";
+  EXPECT_EQ(0600, mode(tToUTF8(cache)));
 }
 
 // A failed dataset write ends the program; the file goes with the IO.

@@ -89,11 +89,7 @@ void Declare(tcProperties* props, const tsDocProperty (&list)[N]) {
 
 bool tRepairDocumentType(tcDocument* doc) {
   if (!doc || !doc->GetDocumentType().empty()) return false;
-  tcDTD* dtd = doc->GetDTD();
-  bool termbase = dtd->FindSpecial(SPECIAL_TERM_LANGUAGE) != nullptr;
-  if (const tcElement* first = dtd->GetElement(0))
-    termbase = termbase || first->GetName() == L"Termbase" || first->GetName() == L"TermBase";
-  doc->SetDocumentType(termbase ? L"Terminology" : L"Plov");
+  doc->SetDocumentType(tDocumentTypeOfStructure(doc));
   doc->UpdatePropertiesBlock();
   return true;
 }

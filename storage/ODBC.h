@@ -131,6 +131,9 @@ class tcODBC : public tcIO {
   virtual bool ODBCLoadDocument();
   bool LoadST();
   bool LoadCheckouts();
+  // The end of a load: the document gets the type its structure gives it
+  // (the database keeps none) and is unchanged.
+  void TakeTypeAndOpenUnchanged();
   // The change poll: reads the info row, checks the document lock and
   // takes in what other users saved since this IO last looked (entries,
   // blocks, styles, users). invalidated: the given node was changed or

@@ -79,6 +79,15 @@ struct tsChunks {
 // ---------------------------------------------------------------------------
 // Helpers
 
+void tcODBC::TakeTypeAndOpenUnchanged() {
+  // The database keeps no document type: the structure gives it, as it did
+  // to the document that was saved here. That is no change of the document.
+  if (m_pDoc->GetDocumentType().empty()) m_pDoc->SetDocumentType(tDocumentTypeOfStructure(m_pDoc));
+  // The document is as the database holds it: nothing to save, nothing to
+  // ask about when it closes.
+  m_pDoc->ClearDirty();
+}
+
 bool tIsUnstoredBlock(const tGUID& g) {
   for (const wchar_t* text : kSkippedBlocks)
     if (g == tGUIDFromString(text)) return true;
@@ -1131,10 +1140,7 @@ int tcODBC::LoadDictionaryPartial(int& step) {
       tcLog::LogStr("Load Finished");
       m_nLoadPhase = PHASE_START;
       m_pDoc->GetDTD()->CalculateNextListID();
-      // The document is as the database holds it.
-      m_pDoc->m_cUsersChanged = m_pDoc->m_cStylesChanged = m_pDoc->m_cStructureChanged = 0;
-      m_pDoc->m_cBlocksChanged = m_pDoc->m_cSortOrdersChanged = m_pDoc->m_cDocumentChanged = 0;
-      m_pDoc->m_cRefTypesChanged = 0;
+      TakeTypeAndOpenUnchanged();
       EndMainReadTransaction();
       return 0;
     default:

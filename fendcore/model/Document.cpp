@@ -795,6 +795,15 @@ int64_t tGetChangedTimestamp(const tcEntry* e) {
   }
 }
 
+std::wstring tDocumentTypeOfStructure(const tcDocument* doc) {
+  if (!doc) return L"Plov";
+  const tcDTD* dtd = doc->GetDTD();
+  bool termbase = dtd->FindSpecial(SPECIAL_TERM_LANGUAGE) != nullptr;
+  if (const tcElement* first = dtd->GetNumElements() > 0 ? dtd->GetElement(0) : nullptr)
+    termbase = termbase || first->GetName() == L"Termbase" || first->GetName() == L"TermBase";
+  return termbase ? L"Terminology" : L"Plov";
+}
+
 bool tIsTermDocument(const tcDocument* doc) {
   if (!doc) return false;
   if (doc->DocumentTypeIs(L"Terminology")) return true;

@@ -397,6 +397,11 @@ void tDeleteEntry(tcDocument* doc, tcEntry* entry);
 // The entry's date-changed value (seconds since 1970), 0 when none.
 int64_t tGetChangedTimestamp(const tcEntry* e);
 bool tIsTermDocument(const tcDocument* doc);
+// The document type its structure makes it: "Terminology" for a termbase's
+// (the term-language special type, or a first element named "Termbase" or
+// "TermBase"), else "Plov". For documents whose type is not stored with
+// them, and those of older files without one.
+std::wstring tDocumentTypeOfStructure(const tcDocument* doc);
 
 // Derived facts about a document, refreshed on structure changes.
 class tcDocDTDInfo {

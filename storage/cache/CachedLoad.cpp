@@ -202,11 +202,7 @@ int tcCached::LoadDictionaryPartial(int& step) {
       tcLog::LogStr("Load Finished");
       m_nCachePhase = CPHASE_NAMES;
       m_pDoc->GetDTD()->CalculateNextListID();
-      // The document is as the database holds it.
-      m_pDoc->m_cUsersChanged = m_pDoc->m_cStylesChanged = m_pDoc->m_cStructureChanged = 0;
-      m_pDoc->m_cBlocksChanged = m_pDoc->m_cSortOrdersChanged = m_pDoc->m_cDocumentChanged = 0;
-      m_pDoc->m_cRefTypesChanged = 0;
-      m_pDoc->SetDirty(false);
+      TakeTypeAndOpenUnchanged();
       EndMainReadTransaction();
       return 0;
     default:

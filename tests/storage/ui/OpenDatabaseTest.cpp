@@ -30,6 +30,7 @@
 #include "preview/Format.h"
 #include "section/EntryListCells.h"
 #include "storage/PgServer.h"
+#include "support/MariaDbServer.h"
 #include "storage/StorageUI.h"
 #include "support/StorageDoubles.h"
 #include "fendcore/app/Progress.h"
@@ -280,6 +281,61 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
   Evt_IndexBy.Trigger(nullptr, nullptr);
 }
 
+
+// A database document opens unchanged: after the opening and its deferred
+// set-up, nothing is marked changed, the title does not say "unsaved changes", and closing it
+// asks nothing. Then an entry is selected and read: still unchanged.
+void OpensUnchanged(CFrameWindow* frame, tcServiceDoubles& services, const std::wstring& ds,
+                    const std::wstring& type = L"odbc", const char* screenshot = nullptr) {
+  frame->Documents().OpenDocument(L"anna:secret?" + type + L"|" + ds, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_TRUE(doc);
+  ASSERT_TRUE(dynamic_cast<tcODBC*>(tApp()->GetCurrentIO()));
+  auto* section = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
+  ASSERT_TRUE(section);
+  // The deferred set-up after the load.
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !frame->Documents().IsSetupPending(); }, 20000))
+      << "the set-up after the load did not run";
+  frame->Status().UpdateTitle();
+  const std::wstring unsaved = g_LocEngine.FindTranslation("DOC_WINDOWTITLE_UNSAVED_CHANGES");
+  EXPECT_FALSE(doc->IsDirty());
+  EXPECT_EQ(std::wstring::npos, frame->GetTitle().ToStdWstring().find(unsaved)) << frame->GetTitle();
+  EXPECT_TRUE(doc->DocumentTypeIs(L"Terminology")) << "the type its structure gives it";
+  tcLanguage* first = doc->GetSection(0);
+  ASSERT_GT(first->GetNumEntries(), 2);
+  section->Selection().UpdateSelectedEntry(2, true);
+  EXPECT_TRUE(tApp()->GetCurrentIO()->IsNodeLoaded(first->GetEntry(2)));
+  frame->Status().UpdateTitle();
+  EXPECT_FALSE(doc->IsDirty()) << "selecting and reading an entry changes nothing";
+  if (screenshot) uitest::Screenshot(frame, screenshot, 500);
+  EXPECT_EQ(std::wstring::npos, frame->GetTitle().ToStdWstring().find(unsaved)) << frame->GetTitle();
+  for (int s = 0; s < doc->GetNumSections(); ++s)
+    for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i)
+      EXPECT_FALSE(doc->GetSection(s)->GetEntry(i)->HasChanged()) << doc->GetSection(s)->GetEntry(i)->GetLemmaSignL();
+  // Closing, with a user there to be asked: no question.
+  const size_t asked = services.messages->asked.size();
+  tApp()->SetNoUserInteraction(false);
+  const bool closed = frame->Documents().TryCloseCurrentDocument();
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(asked, services.messages->asked.size()) << (services.messages->asked.size() > asked
+                                                             ? services.messages->asked.back().text
+                                                             : std::wstring());
+}
+
+TEST_F(OpenDatabase, ASQLiteDatabaseOpensUnchanged) {
+  if (!HaveSQLiteDriver(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/unchanged.sqlite|un_";
+  ExportSample(sample, ds);
+  OpensUnchanged(frame, *services, ds, L"odbc", "database_opened_unchanged.png");
+  // Through the local cache: filled at the first open, read from it at the
+  // second.
+  testsupport::ScopedEnv cacheDir("NOMYRA_USER_CACHE_DIR", m_dir.file("cache"));
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open);
+    OpensUnchanged(frame, *services, ds, L"cached");
+  }
+}
 // The first Save As of a document without users into a database: the users
 // dialog comes up with user management on, the first administrator is set
 // up there and logs on; no other account appears.
@@ -506,6 +562,34 @@ class OpenDatabaseOnServer : public FrameTestFixture {
   }
   inline static PgServer* server = nullptr;
 };
+
+TEST_F(OpenDatabaseOnServer, APostgreSQLDatabaseOpensUnchanged) {
+  const std::wstring ds = L"NomyraTest|un_";
+  ExportSample(sample, ds);
+  OpensUnchanged(frame, *services, ds);
+}
+
+// A database on a private MariaDB server, in the main window.
+class OpenDatabaseOnMariaDb : public FrameTestFixture {
+ protected:
+  static void SetUpTestSuite() { server = new tsMariaDbServer; }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    FrameTestFixture::SetUp();
+    if (server->Absent()) NOMYRA_SKIP_WITHOUT("MariaDB (" + server->Why() + ")");
+    ASSERT_TRUE(server->Running()) << server->Why();
+  }
+  inline static tsMariaDbServer* server = nullptr;
+};
+
+TEST_F(OpenDatabaseOnMariaDb, AMariaDbDatabaseOpensUnchanged) {
+  const std::wstring ds = server->ConnectionString() + L"|un_";
+  ExportSample(sample, ds);
+  OpensUnchanged(frame, *services, ds);
+}
 
 // The reconnect window's pulses, and Cancel at the first.
 int g_nPulses = 0;

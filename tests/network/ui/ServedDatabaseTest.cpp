@@ -1,0 +1,204 @@
+// A database document served by the document server, on each product (a
+// SQLite file, a private PostgreSQL cluster, a private MariaDB server): the
+// main window's check-outs (rows of the database, taken through its IO),
+// the server's sessions and other program instances on the database are one
+// set. An entry the window holds is refused to a client of the server in
+// every way it could be changed; an entry a client's session edits is
+// refused to the window; another instance sees the window's check-out as
+// the window user's.
+#include "network/ServerFixture.h"
+
+#include <memory>
+
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/NodeStream.h"
+#include "storage/LoadFixture.h"
+#include "storage/MariaDbSuite.h"
+#include "storage/PgServer.h"
+#include "support/ServiceDoubles.h"
+
+using namespace dbtest;
+
+namespace {
+
+// Serves the fixture's database document, opened as anna (the user at the
+// server's main window) through the database IO with its check-out
+// controller, as the main window has it.
+class ServedDatabase : public tcServerTest {
+ protected:
+  virtual std::wstring Source() = 0;
+  // Skips (or fails) the test when the product is not there.
+  virtual void CheckProduct() {}
+  void SetUp() override {
+    CheckProduct();
+    if (IsSkipped() || HasFailure()) return;
+    m_bServed = true;
+    tcServerTest::SetUp();
+    if (HasFatalFailure() || !m_bOpened) return;
+    serverServices->checkUserPrivilege = [](const tcUser* u, int p, const tcDocument*) {
+      return u && u->HasPrivilege(p);
+    };
+    serverServices->hasAttrPrivileges = [](uint32_t, uint32_t, int) { return true; };
+    tApp()->AppSetIO(&m_io);
+    m_controller = std::make_unique<tcCheckoutControllerIO>(&m_doc, &m_io);
+    m_controller->SetAutoCheckout(true);
+  }
+  void TearDown() override {
+    if (!m_bServed) return;
+    tcServerTest::TearDown();
+    tApp()->AppSetIO(nullptr);
+    m_controller.reset();
+    m_io.DetachDoc();
+  }
+  void BuildDocument() override {
+    ASSERT_NO_FATAL_FAILURE(WriteFixture(Source()));
+    m_io.AttachDoc(&m_doc);
+    m_io.SetAuthCredentials(L"anna", L"secret");
+    ASSERT_EQ(1, m_io.OpenDatasource(Source()));
+    int step = 0, loaded;
+    do loaded = m_io.LoadDictionary(step);
+    while (loaded > 0);
+    ASSERT_EQ(0, loaded);
+    m_bOpened = true;
+  }
+  std::string With(const std::string& sid, const std::string& rest) {
+    return "{\"authsessionid\":\"" + sid + "\"" + (rest.empty() ? "" : "," + rest) + "}";
+  }
+  tcEntry* EntryOf(uint32_t id) { return static_cast<tcEntry*>(m_doc.FindNodeInTree(id)); }
+  // The window's user starting to edit the entry (the controller checks it
+  // out in the database).
+  bool WindowEdits(uint32_t id) {
+    teChangedStatus changed = CHANGED_NONE;
+    return m_controller->RequestModify(EntryOf(id), changed, 1, nullptr, nullptr);
+  }
+  // The note of the entry's first sense.
+  std::wstring Note(uint32_t id) { return EntryOf(id)->GetChild(0)->GetAttributeSByID(3); }
+  std::string EditNote(const std::string& sid, uint32_t id, const std::string& note) {
+    const std::string sense = std::to_string(EntryOf(id)->GetChild(0)->GetID());
+    return tToUTF8(Result("EditEntry", With(sid, "\"entryid\":\"" + std::to_string(id) + "\",\"fieldlist\":[{\"idNode\":\"" +
+                                                   sense + "\",\"AttrName\":\"Note\",\"AttrValue\":\"" + note + "\"}]"))
+                       .get<std::wstring>(L"succeeded", L""));
+  }
+
+  ScopedSettings settings;
+  tcServiceDoubles doubles;
+  tcODBC m_io;
+  std::unique_ptr<tcCheckoutControllerIO> m_controller;
+  bool m_bOpened = false, m_bServed = false;
+
+  void TheWindowsCheckoutRefusesARemoteEdit();
+};
+
+// The window's check-out refuses every change a client asks for, and the
+// client is told who holds the entry; another program instance on the
+// database sees the window's user holding it. Saved by the window, the
+// entry is free for the client, whose edit goes through and whose session
+// then holds it against the window.
+void ServedDatabase::TheWindowsCheckoutRefusesARemoteEdit() {
+  ServedDatabase& t = *this;
+  tcUser* anna = t.m_doc.GetUserManager()->FindUserByName(L"anna");
+  ASSERT_TRUE(anna);
+  ASSERT_TRUE(t.WindowEdits(100)) << "the window checks 100 out";
+  ASSERT_TRUE(t.m_io.IsOwnCheckout(100)) << "a row of the database";
+  t.EntryOf(100)->GetChild(0)->SetAttributeSByID(3, L"the window's");
+  t.EntryOf(100)->SetChanged(true, false);
+
+  const std::string sid = t.Logon("bob");
+  ASSERT_FALSE(sid.empty());
+  const std::wstring annaID = std::to_wstring(anna->GetID());
+  tcPTree r = t.Result("io.GetCheckoutStatus", t.With(sid, "\"ID\":\"100\""));
+  EXPECT_EQ(L"3", r.get<std::wstring>(L"Status", L"")) << "not free";
+  EXPECT_EQ(annaID, r.get<std::wstring>(L"UserID", L""));
+  r = t.Result("io.RequestCheckout", t.With(sid, "\"ID\":\"100\""));
+  EXPECT_EQ(L"false", r.get<std::wstring>(L"Succeeded", L""));
+  EXPECT_EQ(annaID, r.get<std::wstring>(L"UserID", L"")) << "the refusal names the holder";
+  EXPECT_EQ("n", t.EditNote(sid, 100, "the client's"));
+  std::wstring hex;
+  ASSERT_TRUE(tWriteNodeToHex(t.EntryOf(100), true, hex));
+  r = t.Result("io.SaveEntries", t.With(sid, "\"New\":[],\"Changed\":[{\"NodeID\":\"100\",\"NodeData\":\"" +
+                                                 tToUTF8(hex) + "\"}]"));
+  EXPECT_EQ(L"100", r.get_child(L"Refused", tcPTree()).begin()->second.data());
+  EXPECT_EQ(L"false", t.Result("io.SaveDeleted", t.With(sid, "\"DeletedNodeID\":\"100\""))
+                          .get<std::wstring>(L"Succeeded", L""));
+  EXPECT_EQ(L"the window's", t.Note(100)) << "the window's entry is as its user left it";
+  EXPECT_TRUE(t.m_io.IsOwnCheckout(100)) << "the window keeps its check-out";
+
+  {
+    // Another program instance on the database.
+    tcDocument other;
+    tcODBC io;
+    io.AttachDoc(&other);
+    io.SetAuthCredentials(L"bob", L"pw");
+    ASSERT_EQ(1, io.OpenDatasource(t.Source()));
+    int step = 0, loaded;
+    do loaded = io.LoadDictionary(step);
+    while (loaded > 0);
+    ASSERT_EQ(0, loaded);
+    tcCheckout status;
+    io.GetCheckoutStatus(other.FindNodeInTree(100), status);
+    EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+    EXPECT_EQ(L"anna", status.sUser);
+    io.DetachDoc();
+  }
+
+  // Saved by the window: the client may now check it out and edit it, and
+  // its session then holds it against the window.
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(0, t.m_io.Save(saved));
+  EXPECT_EQ(L"true", t.Result("io.RequestCheckout", t.With(sid, "\"ID\":\"100\"")).get<std::wstring>(L"Succeeded", L""));
+  EXPECT_EQ("y", t.EditNote(sid, 100, "the client's"));
+  EXPECT_EQ(L"the client's", t.Note(100));
+  EXPECT_FALSE(t.WindowEdits(100)) << "held by bob's session";
+  t.Result("io.ReleaseCheckouts", t.With(sid, ""));
+}
+
+class SQLiteServedDatabase : public ServedDatabase {
+ protected:
+  void CheckProduct() override {
+    if (!HaveSQLite(m_dbDir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  }
+  std::wstring Source() override { return L"Driver=SQLite3;Database=" + m_dbDir.wpath() + L"/served.sqlite|sv_"; }
+  testsupport::TempDir m_dbDir;
+};
+
+class PostgreSQLServedDatabase : public ServedDatabase {
+ protected:
+  static void SetUpTestSuite() { s_server = new PgServer; }
+  static void TearDownTestSuite() {
+    delete s_server;
+    s_server = nullptr;
+  }
+  void CheckProduct() override { RequirePgCluster(*s_server); }
+  std::wstring Source() override { return L"NomyraTest|sv_"; }
+  inline static PgServer* s_server = nullptr;
+};
+
+class MariaDbServedDatabase : public ServedDatabase {
+ protected:
+  static void SetUpTestSuite() { s_server = new tsMariaDbServer; }
+  static void TearDownTestSuite() {
+    delete s_server;
+    s_server = nullptr;
+  }
+  void CheckProduct() override {
+    if (s_server->Absent()) NOMYRA_SKIP_WITHOUT("MariaDB (" + s_server->Why() + ")");
+    ASSERT_TRUE(s_server->Running()) << s_server->Why();
+  }
+  std::wstring Source() override { return s_server->ConnectionString() + L"|sv_"; }
+  inline static tsMariaDbServer* s_server = nullptr;
+};
+
+TEST_F(SQLiteServedDatabase, TheWindowsCheckoutRefusesARemoteEdit) {
+  ASSERT_TRUE(m_bOpened);
+  TheWindowsCheckoutRefusesARemoteEdit();
+}
+TEST_F(PostgreSQLServedDatabase, TheWindowsCheckoutRefusesARemoteEdit) {
+  ASSERT_TRUE(m_bOpened);
+  TheWindowsCheckoutRefusesARemoteEdit();
+}
+TEST_F(MariaDbServedDatabase, TheWindowsCheckoutRefusesARemoteEdit) {
+  ASSERT_TRUE(m_bOpened);
+  TheWindowsCheckoutRefusesARemoteEdit();
+}
+
+}  // namespace

@@ -22,8 +22,16 @@ const wchar_t* const kXLIFFElementNameAttribute = L"nomyra-element";
 
 namespace {
 
-// The translation units of the formats: XLIFF 1.x, XLIFF 2.x, TMX.
-bool IsUnitName(const std::wstring& name) { return name == L"trans-unit" || name == L"unit" || name == L"tu"; }
+// The translation units of the formats: XLIFF 1.x, XLIFF 2.x, TMX (asked
+// at every start tag: by the length first).
+bool IsUnitName(const std::wstring& name) {
+  switch (name.size()) {
+    case 2: return name[0] == L't' && name[1] == L'u';
+    case 4: return name.compare(0, 4, L"unit", 4) == 0;
+    case 10: return name.compare(0, 10, L"trans-unit", 10) == 0;
+    default: return false;
+  }
+}
 
 class tcTreeWriter {
  public:
@@ -169,42 +177,42 @@ int tcTMXXLIFFImporterBase::LoadMerge(int& counter) {
   const int result = tcXMLImporter::LoadMerge(counter);
   // Every translation unit of the file must have reached the tree; one
   // that did not makes the load incomplete (saving over the file asks).
-  if (m_pCurrentlanguage && m_nFileUnits > 0) {
-    uint32_t kept = 0;
-    std::vector<const tcNode*> open(1, m_pCurrentlanguage);
-    while (!open.empty()) {
-      const tcNode* n = open.back();
-      open.pop_back();
-      for (const tcNode* c : n->GetChildren()) {
-        if (!c->GetElement() || c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA)) continue;
-        if (IsUnitName(c->GetElementName())) ++kept;
-        open.push_back(c);
-      }
-    }
-    if (kept < m_nFileUnits) {
-      m_bIncomplete = true;
-      AddLoadProblem(teReportSeverity::Error,
-                     tStrFormat(L"The file holds %u translation units; %u were read.", m_nFileUnits, kept));
-    }
+  if (m_pCurrentlanguage && m_nUnitsKept < m_nFileUnits) {
+    m_bIncomplete = true;
+    AddLoadProblem(teReportSeverity::Error,
+                   tStrFormat(L"The file holds %u translation units; %u were read.", m_nFileUnits, m_nUnitsKept));
   }
   return result;
 }
 
 bool tcTMXXLIFFImporterBase::WhiteSpaceIsText(const tcNode* parent) const {
-  if (!parent || !parent->GetElement()) return false;
+  const tcElement* e = parent ? parent->GetElement() : nullptr;
+  if (!e) return false;
+  // Asked for every run of layout between elements: the answer is kept per
+  // element type while the structure's change count stays (a rename moves
+  // it).
+  const uint32_t changes = m_pDoc ? m_pDoc->GetDTD()->GetChangeCount() : 0;
+  if (changes != m_nTextElementsChanges) {
+    m_TextElements.clear();
+    m_nTextElementsChanges = changes;
+  }
+  for (const auto& known : m_TextElements)
+    if (known.first == e) return known.second;
   static const wchar_t* const kTextElements[] = {L"seg", L"source", L"target", L"note", L"seg-source", L"mrk",
                                                  L"g", L"sub", L"pc", L"hi", L"bpt", L"ept", L"ph", L"it", L"ut"};
-  const std::wstring& name = parent->GetElementName();
-  for (const wchar_t* t : kTextElements)
-    if (name == t) return true;
-  return false;
+  const std::wstring& name = e->GetName();
+  bool text = false;
+  for (const wchar_t* t : kTextElements) text = text || name == t;
+  if (m_TextElements.size() < 32) m_TextElements.emplace_back(e, text);
+  return text;
 }
 
 void tcTMXXLIFFImporterBase::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
                                          const Attributes& attrs) {
   if (m_bFinished || !m_pDoc) return;
   const std::wstring& name = TagName(ElementNameOf(uri, localname, qname));
-  if (IsUnitName(name)) ++m_nFileUnits;
+  const bool unit = IsUnitName(name);
+  if (unit) ++m_nFileUnits;
   if (tXMLNameIs(localname, m_Format.root)) {
     // Only the document element starts the document; the same name further
     // down is a malformed file, not a new tree.
@@ -215,6 +223,13 @@ void tcTMXXLIFFImporterBase::startElement(const XMLCh* uri, const XMLCh* localna
     StartRoot(attrs, qname);
   } else if (!m_Format.rootIsEntry && m_nParsePosition == POS_SECTION && name != L"file") {
     StartExtensionEntry(name, attrs);
+  } else if (unit) {
+    // A unit reaches the tree when the element opens as a node of its own.
+    const std::wstring unit = name;  // TagName's text changes with the next name
+    const size_t open = m_NodeStack.size();
+    tcXMLImporter::startElement(uri, localname, qname, attrs);
+    if (m_NodeStack.size() == open + 1 && m_NodeStack.back().pNode && m_NodeStack.back().sElement == unit)
+      ++m_nUnitsKept;
   } else {
     tcXMLImporter::startElement(uri, localname, qname, attrs);
   }

@@ -46,6 +46,11 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   bool m_bRootStarted = false;  // the document element was met
   std::wstring m_sExtensionEntry;  // the extension element open as an entry ("" when none)
   uint32_t m_nFileUnits = 0;     // translation units met in the file
+  uint32_t m_nUnitsKept = 0;     // of them, those that became nodes of the tree
+  // Whether layout white space is text, by the parent's element type (kept
+  // while the structure's change count is m_nTextElementsChanges).
+  mutable std::vector<std::pair<const tcElement*, bool>> m_TextElements;
+  mutable uint32_t m_nTextElementsChanges = 0;
 };
 
 // Where a TMX or XLIFF import keeps what the tree does not hold, in the

@@ -233,6 +233,96 @@ TEST_F(InterchangeFidelity, TMXKeepsItsDoctypeInlineCodesAndBlankSegments) {
   ExpectSameUnits(tKind::TMX, in, SaveAs("saved.tmx"), true);
 }
 
+// A memory converted from message catalogues, indented two spaces a level
+// as such converters write it: a DOCTYPE, a note or a property on some
+// units, a tuv per language with the segment on a line of its own, inline
+// codes now and then, segments of a blank, of spaces around the text and
+// of a line break, one unit that keeps its layout (xml:space). Grown past
+// a megabyte, so the parse runs beside the building. Every unit is read
+// (none is counted as lost), the layout between the elements is not text
+// while the blanks inside segments and codes are, and saved back, through
+// the native file and through the own XML format the units are the file's.
+std::string CatalogueMemory(int units) {
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">\n<tmx version=\"1.4\">\n"
+      "  <header creationtool=\"converter\" creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"PO\" "
+      "adminlang=\"en\" srclang=\"en\" datatype=\"PlainText\"/>\n  <body>\n";
+  const char* const targets[] = {"de", "ja", "ru"};
+  for (int i = 0; i < units; ++i) {
+    const std::string n = std::to_string(i);
+    std::string en = "_Open file " + n, other;
+    switch (i % 9) {
+      case 1: en = "Press <bpt i=\"1\">&lt;b&gt;</bpt>Enter<ept i=\"1\">&lt;/b&gt;</ept> " + n; break;
+      case 2: en = "Could not read <ph x=\"1\">%s</ph> (" + n + ")"; break;
+      case 3: en = " "; break;
+      case 4: en = "  spaced " + n + " \t"; break;
+      case 5: en = "line " + n + "\nbreak"; break;
+      case 6: en = "code <ph x=\"1\"> </ph>blank " + n; break;
+      case 7: en = "Tom &amp; \"Jerry\" " + n; break;
+    }
+    const char* lang = targets[i % 3];
+    other = i % 3 == 1 ? "ファイルを開く " + n : i % 3 == 2 ? "Открыть файл " + n : "Datei \xC3\xB6" "ffnen " + n;
+    if (i % 9 == 1 || i % 9 == 2 || i % 9 == 6) other = en;  // the codes as in the source
+    xml += i % 50 == 8 ? "    <tu xml:space=\"preserve\">\n" : "    <tu>\n";
+    if (i % 20 == 0) xml += "      <note>Translators: the title of a dialog</note>\n";
+    if (i % 20 == 10) xml += "      <prop type=\"x-context\">menu</prop>\n";
+    xml += "      <tuv xml:lang=\"en\">\n        <seg>" + en + "</seg>\n      </tuv>\n";
+    xml += std::string("      <tuv xml:lang=\"") + lang + "\">\n        <seg>" + other + "</seg>\n      </tuv>\n";
+    xml += "    </tu>\n";
+  }
+  return xml + "  </body>\n</tmx>\n";
+}
+
+// The number of elements of a name below n.
+int CountElements(const tcNode* n, const std::wstring& name) {
+  int count = 0;
+  for (const tcNode* c : n->GetChildren())
+    if (c->IsElementNode()) count += (c->GetElementName() == name) + CountElements(c, name);
+  return count;
+}
+
+TEST_F(InterchangeFidelity, AnIndentedCatalogueMemoryComesBackUnitByUnit) {
+  const int units = 6000;
+  const std::string in = run.dir.file("catalogue.tmx");
+  testsupport::WriteFile(in, CatalogueMemory(units));
+  ASSERT_GT(testsupport::ReadFile(in).size(), size_t(1) << 20) << "past the size from which the parse has a thread";
+  ASSERT_EQ(Open(tKind::TMX, in), 0) << run.ErrorText();
+  EXPECT_EQ(NonWarnings(run.errors), "");
+  EXPECT_FALSE(io->IsIncompleteLoad());
+  const tcNode* root = doc->GetDocumentRoot();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(CountElements(root, L"tu"), units);
+  EXPECT_EQ(CountElements(root, L"seg"), 2 * units);
+  // Layout between the elements is no text: a unit, a variant and the body
+  // hold elements only; the unit that keeps its layout holds it.
+  const tcNode* body = nullptr;
+  for (const tcNode* c : doc->GetSection(0)->GetEntry(0)->GetChildren())
+    if (c->IsElementNode() && c->GetElementName() == L"body") body = c;
+  ASSERT_NE(body, nullptr);
+  ASSERT_EQ(body->GetNumChildren(), units);
+  for (int i : {0, 3, 4, 8}) {
+    SCOPED_TRACE(i);
+    const tcNode* tu = body->GetChild(i);
+    bool text = false;
+    for (const tcNode* c : tu->GetChildren()) text = text || !c->IsElementNode();
+    EXPECT_EQ(text, i == 8) << "layout in a unit is text only where the unit keeps it";
+  }
+  ExpectSameUnits(tKind::TMX, in, SaveAs("saved.tmx"), true);
+  std::vector<uint8_t> bytes;
+  std::wstring error;
+  ASSERT_TRUE(tHalvorFileWrite(*doc, bytes, error)) << tToUTF8(error);
+  tcDocument native;
+  ASSERT_TRUE(tHalvorFileRead(bytes, native, error)) << tToUTF8(error);
+  const std::string fromNative = run.dir.file("through-native.tmx");
+  testsupport::WriteFile(fromNative, tGenerateTMXXLIFF(native));
+  ExpectSameUnits(tKind::TMX, in, fromNative, true);
+  tcDocument back;
+  ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(back));
+  const std::string own = run.dir.file("through-own.tmx");
+  testsupport::WriteFile(own, tGenerateTMXXLIFF(back));
+  ExpectSameUnits(tKind::TMX, in, own, true);
+}
+
 // Inline codes as translation tools write them, nested: TMX bpt/ept with
 // a sub holding a ph, hi around a ph, it and ut, props and notes on units
 // and variants, a line break as CR LF; XLIFF 1.2 g inside g, x, bx/ex,

@@ -226,7 +226,11 @@ class tcNodeStore {
     if (!s) return nullptr;
     tsFreeSlot* slot = s->free[c];
     s->free[c] = slot->next;
-    if (!s->free[c]) Unlink(s, c);
+    // Freed blocks are mostly cold (a closed document's): the next one's
+    // link is fetched while the caller fills this one, not when it is
+    // taken (a miss per block was most of a reused store's allocations).
+    if (s->free[c]) __builtin_prefetch(s->free[c], 1);
+    else Unlink(s, c);
     ++s->live;
     return slot;
   }
@@ -456,6 +460,7 @@ void* tNodeStoreAllocate(size_t bytes) {
   if (tsThreadShare* t = ShareOfThisThread()) {
     if (tsFreeSlot* slot = t->kept[c]) {
       t->kept[c] = slot->next;
+      if (slot->next) __builtin_prefetch(slot->next, 1);
       --t->keptCount[c];
       return slot;
     }

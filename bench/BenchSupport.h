@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,9 +26,15 @@
 
 namespace bench {
 
-// A file under /tmp removed at exit.
+// A file under /tmp removed at exit. Made with a name, it lies in a folder
+// of its own, beside the files a file of that kind names (a DTD), and when
+// NOMYRA_BENCH_KEEP_DIR names a folder it is written there and kept, so the
+// same file can be opened in the program.
 struct tsTempFile {
   std::string path;
+  std::string dir;                  // the folder of its own, if any
+  std::vector<std::string> beside;  // files made beside it
+  bool keep = false;
   explicit tsTempFile(const char* suffix) {
     char name[] = "/tmp/nomyra-bench-XXXXXX";
     const int fd = mkstemp(name);
@@ -33,7 +42,27 @@ struct tsTempFile {
     std::remove(name);
     path = std::string(name) + suffix;
   }
-  ~tsTempFile() { std::remove(path.c_str()); }
+  explicit tsTempFile(const std::string& fileName, const std::vector<std::string>& besideNames) {
+    const char* kept = getenv("NOMYRA_BENCH_KEEP_DIR");
+    if (kept && *kept) {
+      keep = true;
+      dir = kept;
+    } else {
+      char name[] = "/tmp/nomyra-bench-XXXXXX";
+      if (mkdtemp(name)) dir = name;
+    }
+    path = dir + "/" + fileName;
+    for (const std::string& b : besideNames) {
+      beside.push_back(dir + "/" + b);
+      std::ofstream(beside.back(), std::ios::binary);  // empty
+    }
+  }
+  ~tsTempFile() {
+    if (keep) return;
+    std::remove(path.c_str());
+    for (const std::string& b : beside) std::remove(b.c_str());
+    if (!dir.empty()) rmdir(dir.c_str());
+  }
   long long Size() const {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     return in ? (long long)in.tellg() : 0;
@@ -119,6 +148,212 @@ inline const tsTempFile& TmxFile(int units) {
   return *file;
 }
 
+// Words for the shaped files below, picked by a fixed pseudo-random
+// sequence, so every run makes the same bytes.
+class tcWordPicker {
+ public:
+  explicit tcWordPicker(uint32_t seed) : m_nState(seed ? seed : 1) {}
+  uint32_t Next(uint32_t below) {
+    m_nState ^= m_nState << 13;
+    m_nState ^= m_nState >> 17;
+    m_nState ^= m_nState << 5;
+    return m_nState % below;
+  }
+  template <size_t N>
+  const char* From(const char* const (&words)[N]) {
+    return words[Next(N)];
+  }
+
+ private:
+  uint32_t m_nState;
+};
+
+namespace shaped {
+const char* const kEnglish[] = {
+    "file", "open", "save", "folder", "document", "window", "print", "page", "settings", "account", "password",
+    "network", "connection", "server", "device", "display", "screen", "keyboard", "shortcut", "menu", "toolbar",
+    "search", "results", "selected", "item", "items", "list", "view", "preview", "image", "format", "name",
+    "default", "application", "program", "user", "the", "a", "of", "to", "and", "in", "is", "for", "this", "not",
+    "could", "be", "was", "with", "from", "all", "new", "current", "remove", "delete", "add", "show", "hide",
+    "enable", "disable", "text", "font", "size", "color", "location", "path", "error", "warning", "unable",
+    "cannot", "available", "changes", "update", "version", "system", "information", "properties", "select",
+    "choose", "when", "if", "you", "your", "will", "are", "has", "been", "recent", "files", "close", "quit",
+    "tab", "panel", "dialog", "button", "label", "input", "method", "language", "region", "time", "date"};
+const char* const kGerman[] = {
+    "Datei", "öffnen", "speichern", "Ordner", "Dokument", "Fenster", "drucken", "Seite", "Einstellungen", "Konto",
+    "Passwort", "Netzwerk", "Verbindung", "Server", "Gerät", "Anzeige", "Bildschirm", "Tastatur", "Tastenkürzel",
+    "Menü", "Werkzeugleiste", "Suche", "Ergebnisse", "ausgewählt", "Element", "Elemente", "Liste", "Ansicht",
+    "Vorschau", "Bild", "Format", "Name", "Vorgabe", "Anwendung", "Programm", "Benutzer", "der", "die", "das",
+    "ein", "zu", "und", "in", "ist", "für", "nicht", "konnte", "werden", "wurde", "mit", "von", "alle", "neu",
+    "aktuell", "entfernen", "löschen", "hinzufügen", "anzeigen", "verbergen", "Schrift", "Größe", "Farbe", "Ort",
+    "Pfad", "Fehler", "Warnung", "Änderungen", "Aktualisierung", "Version", "System", "Eigenschaften", "wählen",
+    "wenn", "Sie", "Ihre", "zuletzt", "schließen", "beenden", "Reiter", "Dialog", "Knopf", "Eingabe", "Sprache"};
+const char* const kFrench[] = {
+    "fichier", "ouvrir", "enregistrer", "dossier", "document", "fenêtre", "imprimer", "page", "paramètres",
+    "compte", "mot de passe", "réseau", "connexion", "serveur", "périphérique", "écran", "clavier", "raccourci",
+    "menu", "barre d’outils", "recherche", "résultats", "sélectionné", "élément", "éléments", "liste", "vue",
+    "aperçu", "image", "format", "nom", "par défaut", "application", "programme", "utilisateur", "le", "la", "les",
+    "un", "de", "à", "et", "dans", "est", "pour", "ne", "pas", "pu", "être", "été", "avec", "tous", "nouveau",
+    "actuel", "supprimer", "ajouter", "afficher", "masquer", "police", "taille", "couleur", "emplacement",
+    "chemin", "erreur", "avertissement", "impossible", "modifications", "mise à jour", "version", "système",
+    "propriétés", "choisir", "quand", "si", "vous", "votre", "récents", "fermer", "quitter", "onglet", "boîte"};
+const char* const kRussian[] = {
+    "файл", "открыть", "сохранить", "папка", "документ", "окно", "печать", "страница", "параметры", "учётная",
+    "запись", "пароль", "сеть", "соединение", "сервер", "устройство", "экран", "клавиатура", "меню", "поиск",
+    "результаты", "выбранный", "элемент", "список", "вид", "изображение", "формат", "имя", "приложение",
+    "программа", "пользователь", "не", "удалось", "в", "и", "для", "все", "новый", "удалить", "добавить",
+    "показать", "скрыть", "текст", "шрифт", "размер", "цвет", "путь", "ошибка", "предупреждение", "изменения"};
+const char* const kJapanese[] = {
+    "ファイル", "開く", "保存", "フォルダー", "文書", "ウィンドウ", "印刷", "ページ", "設定", "アカウント",
+    "パスワード", "ネットワーク", "接続", "サーバー", "デバイス", "画面", "キーボード", "メニュー", "検索",
+    "結果", "選択", "項目", "一覧", "表示", "画像", "形式", "名前", "既定", "アプリケーション", "ユーザー",
+    "を", "の", "に", "は", "が", "できません", "しました", "します", "すべて", "新しい", "削除", "追加", "文字",
+    "サイズ", "色", "場所", "エラー", "警告", "変更", "更新"};
+
+struct tsLanguage {
+  const char* code;
+  const char* const* words;
+  int count;
+  const char* space;  // between words
+};
+const tsLanguage kTargets[] = {
+    {"de", kGerman, (int)(sizeof kGerman / sizeof *kGerman), " "},
+    {"fr", kFrench, (int)(sizeof kFrench / sizeof *kFrench), " "},
+    {"ru", kRussian, (int)(sizeof kRussian / sizeof *kRussian), " "},
+    {"ja", kJapanese, (int)(sizeof kJapanese / sizeof *kJapanese), ""},
+    {"es", kFrench, (int)(sizeof kFrench / sizeof *kFrench), " "},
+    {"cs", kRussian, (int)(sizeof kRussian / sizeof *kRussian), " "},
+    {"pt_BR", kGerman, (int)(sizeof kGerman / sizeof *kGerman), " "},
+};
+
+// The length of a catalogue message in words: menu labels and buttons,
+// sentences of a dialog, the long texts of tooltips and descriptions.
+inline int MessageWords(tcWordPicker& pick) {
+  const uint32_t kind = pick.Next(100);
+  if (kind < 45) return 1 + (int)pick.Next(3);
+  if (kind < 85) return 4 + (int)pick.Next(7);
+  return 11 + (int)pick.Next(15);
+}
+
+// A message of n words; with inline codes when asked: a bold run as
+// paired codes, a line break or a placeholder as a code of its own.
+inline std::string Message(tcWordPicker& pick, const char* const* words, int count, const char* space, int n,
+                           int inline_kind, bool label) {
+  std::string out;
+  for (int w = 0; w < n; ++w) {
+    if (w) out += space;
+    if (inline_kind == 1 && w == n / 2) out += "<bpt i=\"1\">&lt;b&gt;</bpt>";
+    if (label && w == 0) out += "_";
+    out += words[pick.Next((uint32_t)count)];
+    if (inline_kind == 1 && w == n / 2) out += "<ept i=\"1\">&lt;/b&gt;</ept>";
+    if (inline_kind == 2 && w == n / 2) out += " <ph x=\"1\">%s</ph>";
+  }
+  if (n > 4) out += pick.Next(4) == 0 ? "…" : ".";
+  if (inline_kind == 3) out += "<ph x=\"2\">&lt;br/&gt;</ph>";
+  if (n > 4 && pick.Next(12) == 0) out += " &amp; \"" + std::string(words[pick.Next((uint32_t)count)]) + "\"";
+  return out;
+}
+}  // namespace shaped
+
+// A TMX translation memory shaped like one converted from a desktop's
+// message catalogues: an XML declaration and a DOCTYPE naming tmx14.dtd
+// (an empty one lies beside it, so a reader that fetches the DTD finds
+// it), the header, and units indented two spaces a level, each a tu with
+// a tuv per language (English and the catalogue's language) and the
+// segment on a line of its own; a catalogue's units in a run, catalogues
+// of several languages one after the other; short labels with mnemonics,
+// sentences and long descriptions; inline codes in about one unit of
+// twelve (a bold run as bpt/ept, a placeholder or a line break as ph), a
+// translator's note in one of twenty.
+inline const tsTempFile& CatalogueTmxFile(int units) {
+  static std::unique_ptr<tsTempFile> file;
+  static int made = -1;
+  if (file && made == units) return *file;
+  file.reset(new tsTempFile("catalogue-" + std::to_string(units) + ".tmx", {"tmx14.dtd"}));
+  made = units;
+  std::ofstream out(file->path, std::ios::binary);
+  out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">\n<tmx version=\"1.4\">\n"
+         "  <header creationtool=\"catalogue converter\" creationtoolversion=\"3.1\" segtype=\"sentence\" "
+         "o-tmf=\"PO\" adminlang=\"en\" srclang=\"en\" datatype=\"PlainText\"/>\n  <body>\n";
+  tcWordPicker pick(20241);
+  const int languages = (int)(sizeof shaped::kTargets / sizeof *shaped::kTargets);
+  int catalogue = 0, left = 0;
+  for (int i = 0; i < units; ++i) {
+    if (left == 0) {
+      ++catalogue;
+      left = 300 + (int)pick.Next(1500);
+    }
+    --left;
+    const shaped::tsLanguage& target = shaped::kTargets[catalogue % languages];
+    const int n = shaped::MessageWords(pick);
+    const bool label = n <= 3 && pick.Next(2) == 0;
+    const uint32_t codes = pick.Next(36);
+    const int inline_kind = codes < 1 ? 1 : codes < 2 ? 2 : codes < 3 ? 3 : 0;
+    out << "    <tu>\n";
+    if (pick.Next(20) == 0)
+      out << "      <note>Translators: " << shaped::Message(pick, shaped::kEnglish, (int)(sizeof shaped::kEnglish / sizeof *shaped::kEnglish), " ", 6, 0, false)
+          << "</note>\n";
+    out << "      <tuv xml:lang=\"en\">\n        <seg>"
+        << shaped::Message(pick, shaped::kEnglish, (int)(sizeof shaped::kEnglish / sizeof *shaped::kEnglish), " ", n, inline_kind, label)
+        << "</seg>\n      </tuv>\n      <tuv xml:lang=\"" << target.code << "\">\n        <seg>"
+        << shaped::Message(pick, target.words, target.count, target.space, n + (n > 4 ? (int)pick.Next(3) : 0),
+                           inline_kind, label)
+        << "</seg>\n      </tuv>\n    </tu>\n";
+  }
+  out << "  </body>\n</tmx>\n";
+  return *file;
+}
+
+// A termbase in the current TBX form (TBX-Basic, the ISO namespace, the
+// dialect and style on the root), shaped like a vendor's published
+// terminology collection: a header with a title and a source, and concepts
+// with an id of digits, each with two language sections (English and
+// German), a definition in the English section of most concepts, one term
+// per language with its part of speech; indented two spaces a level. At
+// 5,783 concepts about 3 MB.
+inline const tsTempFile& Tbx3File(int concepts) {
+  static std::unique_ptr<tsTempFile> file;
+  static int made = -1;
+  if (file && made == concepts) return *file;
+  file.reset(new tsTempFile("collection-" + std::to_string(concepts) + ".tbx", {}));
+  made = concepts;
+  std::ofstream out(file->path, std::ios::binary);
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<tbx style=\"dca\" type=\"TBX-Basic\" xml:lang=\"en-US\" xmlns=\"urn:iso:std:iso:30042:ed-2\">\n"
+         "  <tbxHeader>\n    <fileDesc>\n      <titleStmt>\n        <title>Terminology collection (en-US, de-DE)"
+         "</title>\n      </titleStmt>\n      <sourceDesc>\n        <p>Published terminology of a software "
+         "vendor</p>\n      </sourceDesc>\n    </fileDesc>\n  </tbxHeader>\n  <text>\n    <body>\n";
+  tcWordPicker pick(5783);
+  const char* const pos[] = {"noun", "noun", "noun", "verb", "adjective", "noun", "properNoun", "other"};
+  // A collection names each concept once: a term already taken gets a
+  // further word (German compounds join theirs).
+  std::set<std::string> taken;
+  for (int i = 0; i < concepts; ++i) {
+    const int words = 1 + (int)(pick.Next(10) < 3 ? 0 : 1 + pick.Next(2));
+    const char* p = pos[pick.Next(8)];
+    std::string en, de;
+    for (int w = 0; w < words || !taken.insert(en).second; ++w) {
+      if (w) en += " ", de += (pick.Next(3) ? "" : " ");
+      en += pick.From(shaped::kEnglish);
+      de += pick.From(shaped::kGerman);
+    }
+    out << "      <conceptEntry id=\"" << 5000000 + i * 7 << "\">\n        <langSec xml:lang=\"en-US\">\n";
+    if (pick.Next(100) < 85) {
+      out << "          <descrip type=\"definition\">";
+      const int n = 7 + (int)pick.Next(12);
+      std::string d = "A";
+      for (int w = 0; w < n; ++w) d += std::string(" ") + pick.From(shaped::kEnglish);
+      out << d << ".</descrip>\n";
+    }
+    out << "          <termSec>\n            <term>" << en << "</term>\n            <termNote type=\"partOfSpeech\">"
+        << p << "</termNote>\n          </termSec>\n        </langSec>\n        <langSec xml:lang=\"de-DE\">\n"
+        << "          <termSec>\n            <term>" << de << "</term>\n            <termNote type=\"partOfSpeech\">"
+        << p << "</termNote>\n          </termSec>\n        </langSec>\n      </conceptEntry>\n";
+  }
+  out << "    </body>\n  </text>\n</tbx>\n";
+  return *file;
+}
+
 // A bare SAX2 parse of the file with a handler that does nothing: the
 // yardstick for reading the same bytes into a document.
 inline void SaxParse(const std::string& path) {
@@ -193,8 +428,9 @@ class tcPeakMemory {
 // One measured piece of work per benchmark iteration, each beside an
 // untimed run of the yardstick just before it; the peak memory is that of
 // the work (release, untimed, frees what it made). Sets the counters
-// sax_s, <name>_s, x_sax (median of the pairs' ratios), x_sax_max (the
-// largest pair's ratio), <name>_thread_cpu_s
+// sax_s, <name>_s, x_sax (median of the pairs' ratios), x_sax_max and
+// x_sax_min (the largest and smallest pair's ratio), pairs_over_2x,
+// <name>_thread_cpu_s
 // (the calling thread's processor time), file_MiB, peak_x_file and
 // added_x_file.
 template <class Yardstick, class Work, class Release>
@@ -225,6 +461,8 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
   state.counters[std::string(name) + "_s"] = Median(times);
   state.counters["x_sax"] = Median(ratio);
   state.counters["x_sax_max"] = ratio.empty() ? 0 : *std::max_element(ratio.begin(), ratio.end());
+  state.counters["x_sax_min"] = ratio.empty() ? 0 : *std::min_element(ratio.begin(), ratio.end());
+  state.counters["pairs_over_2x"] = (double)std::count_if(ratio.begin(), ratio.end(), [](double r) { return r > 2; });
   state.counters[std::string(name) + "_thread_cpu_s"] = Median(cpu);
   state.counters["file_MiB"] = bytes / 1048576.0;
   state.counters["peak_x_file"] = peak / bytes;

@@ -52,4 +52,34 @@ void BM_TBXImport(benchmark::State& state) {
 }
 BENCHMARK(BM_TBXImport)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// A termbase in the current TBX form shaped like a published terminology
+// collection (two languages, definitions, part of speech, one term per
+// language: bench/BenchSupport.h); 5,783 concepts are about 3 MB. Five
+// pairs a run.
+void BM_TBX3Import(benchmark::State& state) {
+  const int concepts = (int)state.range(0);
+  const bench::tsTempFile& file = bench::Tbx3File(concepts);
+  tcProperties options;
+  SetupSettingsTBX(&options);
+  tSetPreferenceStore(&options);
+  tApp()->SetNoUserInteraction(true);
+  std::unique_ptr<tcDocument> doc;
+  bench::RunBesideYardstick(
+      state, "import", file, [&] { bench::SaxParse(file.path); },
+      [&] {
+        doc = std::make_unique<tcDocument>();
+        tcTBXImporter io;
+        io.AttachDoc(doc.get());
+        io.OpenDatasource(std::wstring(file.path.begin(), file.path.end()));
+        int n = 0;
+        if (io.LoadDictionary(n) != 0 || doc->GetSection(0)->GetNumEntries() != concepts)
+          state.SkipWithError("import failed");
+        io.DetachDoc();
+      },
+      [&] { doc.reset(); });
+  tSetPreferenceStore(nullptr);
+  state.SetItemsProcessed(state.iterations() * concepts);
+}
+BENCHMARK(BM_TBX3Import)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace

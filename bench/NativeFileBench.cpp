@@ -154,3 +154,67 @@ void BM_NativeOpenOfImportedTbx(benchmark::State& state) {
 BENCHMARK(BM_NativeOpenOfImportedTbx)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+namespace {
+
+// Saving beside opening, round by round: the termbase imported from the
+// TBX shaped like a published terminology collection (bench/BenchSupport.h)
+// saved natively once; then each round opens that file through the IO
+// (timed) and saves it back through the same IO as File > Save does
+// (timed: the check that the file did not change on disk, the write, its
+// sync and rename, the entries marked saved). Counters: open_s, save_s,
+// save_x_open (median of the rounds' ratios), save_x_open_min,
+// save_x_open_max.
+void BM_NativeSaveBesideOpen(benchmark::State& state) {
+  const bench::tsTempFile& tbx = bench::Tbx3File((int)state.range(0));
+  bench::tsTempFile native(".nomyra");
+  const std::wstring nativePath = tFromUTF8(native.path);
+  {
+    std::unique_ptr<tcDocument> doc = ImportTbx(tbx.path);
+    std::wstring error;
+    if (!doc || !tHalvorFileSave(*doc, nativePath, error)) {
+      state.SkipWithError("import or first save failed");
+      return;
+    }
+  }
+  std::vector<double> opens, saves, ratios;
+  for (auto _ : state) {
+    auto doc = std::make_unique<tcDocument>();
+    auto io = std::make_unique<tcHalvorFile>();
+    int r = 0;
+    const double open = bench::Seconds([&] {
+      io->AttachDoc(doc.get());
+      io->OpenDatasource(nativePath);
+      int percent = 0;
+      do r = io->LoadDictionary(percent);
+      while (r > 0);
+    });
+    if (r < 0 || doc->GetSection(0)->GetNumEntries() != state.range(0)) {
+      state.SkipWithError("open failed");
+      break;
+    }
+    std::vector<tcEntry*> saved;
+    const double save = bench::Seconds([&] { r = io->Save(saved); });
+    if (r != 0) {
+      state.SkipWithError("save failed");
+      break;
+    }
+    state.PauseTiming();
+    io->DetachDoc();
+    io.reset();
+    doc.reset();
+    state.ResumeTiming();
+    opens.push_back(open);
+    saves.push_back(save);
+    ratios.push_back(save / open);
+  }
+  state.counters["open_s"] = bench::Median(opens);
+  state.counters["save_s"] = bench::Median(saves);
+  state.counters["save_x_open"] = bench::Median(ratios);
+  state.counters["save_x_open_min"] = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
+  state.counters["save_x_open_max"] = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
+  state.counters["native_MiB"] = native.Size() / 1048576.0;
+}
+BENCHMARK(BM_NativeSaveBesideOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

@@ -377,7 +377,7 @@ void tcTBXImporter::ProgressCheck() {
 bool tcTBXImporter::InTBXNamespace(const XMLCh* uri) const {
   // Elements of the file's own vocabulary: no namespace, or the document
   // element's (the current ISO form's); others keep their qualified names.
-  return !uri || !*uri || m_sRootNamespace == reinterpret_cast<const char16_t*>(uri);
+  return InRootNamespace(uri);
 }
 
 void tcTBXImporter::NoteDropped(const XMLCh* qname) {

@@ -350,7 +350,16 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // the document element's namespace (or none), else its qualified name, so
   // an extension element keeps its prefix (a writer declares nothing new).
   const XMLCh* ElementNameOf(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) const {
-    return !uri || !*uri || m_sRootNamespace == reinterpret_cast<const char16_t*>(uri) ? localname : qname;
+    return InRootNamespace(uri) ? localname : qname;
+  }
+  // No namespace, or the document element's. Asked for every start and end
+  // tag: compared in one pass that stops at the first unit that differs.
+  bool InRootNamespace(const XMLCh* uri) const {
+    if (!uri || !*uri) return true;
+    const char16_t* own = m_sRootNamespace.c_str();
+    size_t i = 0;
+    while (own[i] && own[i] == static_cast<char16_t>(uri[i])) ++i;
+    return own[i] == 0 && uri[i] == 0;
   }
   // The model's name of an attribute named in an own-format file: "id"
   // there is the node ID, so an attribute the model calls "id" (the ids of

@@ -55,5 +55,16 @@ find_package(CURL REQUIRED)
 find_package(OpenSSL 3.0 REQUIRED COMPONENTS Crypto)
 # The document server's HTTP frame.
 find_package(Poco REQUIRED COMPONENTS Net Foundation)
+# Poco's definitions, given to every library and test program so that all of
+# them compile with the same macros and share precompiled headers
+# (nomyra_shared_pch).
+set(NOMYRA_SHARED_DEFINITIONS "")
+foreach(_t Poco::Foundation Poco::Net)
+  get_target_property(_d ${_t} INTERFACE_COMPILE_DEFINITIONS)
+  if(_d)
+    list(APPEND NOMYRA_SHARED_DEFINITIONS ${_d})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES NOMYRA_SHARED_DEFINITIONS)
 find_package(GTest)
 find_package(benchmark)

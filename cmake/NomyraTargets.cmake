@@ -18,15 +18,33 @@ function(nomyra_folder name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC wx::base Threads::Threads ${ARG_LINK})
   nomyra_warnings(${name})
-  target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_base.h)
+  nomyra_shared_pch(${name} base)
   set_property(GLOBAL APPEND PROPERTY NOMYRA_LIBS ${name})
 
   if(_ui_srcs)
     add_library(${name}_ui STATIC ${_ui_srcs})
     target_link_libraries(${name}_ui PUBLIC ${name} wx::gui ${ARG_UI_LINK})
     nomyra_warnings(${name}_ui)
-    target_precompile_headers(${name}_ui PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_gui.h)
+    nomyra_shared_pch(${name}_ui gui)
     set_property(GLOBAL APPEND PROPERTY NOMYRA_UI_LIBS ${name}_ui)
+  endif()
+endfunction()
+
+# One precompiled header for every logic library and one for every window
+# library, each made once with the first library of its kind and reused by
+# the rest (one per library would cost about 100 MB of the build folder and a
+# compile apiece). Reuse needs the same macros everywhere: every library
+# compiles with Poco's definitions (NOMYRA_SHARED_DEFINITIONS), which the
+# document server's libraries have anyway.
+# nomyra_shared_pch(TARGET base|gui)
+function(nomyra_shared_pch target kind)
+  target_compile_definitions(${target} PRIVATE ${NOMYRA_SHARED_DEFINITIONS})
+  get_property(_owner GLOBAL PROPERTY NOMYRA_PCH_OWNER_${kind})
+  if(_owner)
+    target_precompile_headers(${target} REUSE_FROM ${_owner})
+  else()
+    set_property(GLOBAL PROPERTY NOMYRA_PCH_OWNER_${kind} ${target})
+    target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_${kind}.h)
   endif()
 endfunction()
 

@@ -355,8 +355,11 @@ inline const tsTempFile& Tbx3File(int concepts) {
 }
 
 // A bare SAX2 parse of the file with a handler that does nothing: the
-// yardstick for reading the same bytes into a document.
-inline void SaxParse(const std::string& path) {
+// yardstick for reading the same bytes into a document. By default the
+// DOCTYPE's external DTD is not fetched.
+// externalDTD: read the DTD a DOCTYPE names (it must be at hand), as the
+// XML importers do through their local resolver; the TBX importer does not.
+inline void SaxParse(const std::string& path, bool externalDTD = false) {
   static bool initialised = false;
   if (!initialised) {
     xercesc::XMLPlatformUtils::Initialize();
@@ -366,8 +369,7 @@ inline void SaxParse(const std::string& path) {
   std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
   reader->setContentHandler(&handler);
   reader->setErrorHandler(&handler);
-  // As the importers do: the DOCTYPE's external DTD is not fetched.
-  reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
+  reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, externalDTD);
   reader->parse(path.c_str());
 }
 

@@ -26,9 +26,9 @@ void BM_XercesSAXParse(benchmark::State& state) {
 }
 BENCHMARK(BM_XercesSAXParse)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void BM_TBXImport(benchmark::State& state) {
-  const int concepts = (int)state.range(0);
-  const bench::tsTempFile& file = bench::TbxFile(concepts);
+// One import of file a run beside the bare parse (counters of
+// RunBesideYardstick); concepts: the entries it must make.
+void ImportBesideParse(benchmark::State& state, const bench::tsTempFile& file, int concepts) {
   tcProperties options;
   SetupSettingsTBX(&options);
   tSetPreferenceStore(&options);
@@ -50,6 +50,11 @@ void BM_TBXImport(benchmark::State& state) {
   tSetPreferenceStore(nullptr);
   state.SetItemsProcessed(state.iterations() * concepts);
 }
+
+void BM_TBXImport(benchmark::State& state) {
+  const int concepts = (int)state.range(0);
+  ImportBesideParse(state, bench::TbxFile(concepts), concepts);
+}
 BENCHMARK(BM_TBXImport)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A termbase in the current TBX form shaped like a published terminology
@@ -58,27 +63,7 @@ BENCHMARK(BM_TBXImport)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->
 // pairs a run.
 void BM_TBX3Import(benchmark::State& state) {
   const int concepts = (int)state.range(0);
-  const bench::tsTempFile& file = bench::Tbx3File(concepts);
-  tcProperties options;
-  SetupSettingsTBX(&options);
-  tSetPreferenceStore(&options);
-  tApp()->SetNoUserInteraction(true);
-  std::unique_ptr<tcDocument> doc;
-  bench::RunBesideYardstick(
-      state, "import", file, [&] { bench::SaxParse(file.path); },
-      [&] {
-        doc = std::make_unique<tcDocument>();
-        tcTBXImporter io;
-        io.AttachDoc(doc.get());
-        io.OpenDatasource(std::wstring(file.path.begin(), file.path.end()));
-        int n = 0;
-        if (io.LoadDictionary(n) != 0 || doc->GetSection(0)->GetNumEntries() != concepts)
-          state.SkipWithError("import failed");
-        io.DetachDoc();
-      },
-      [&] { doc.reset(); });
-  tSetPreferenceStore(nullptr);
-  state.SetItemsProcessed(state.iterations() * concepts);
+  ImportBesideParse(state, bench::Tbx3File(concepts), concepts);
 }
 BENCHMARK(BM_TBX3Import)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 

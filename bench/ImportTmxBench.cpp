@@ -16,34 +16,13 @@ namespace {
 
 const int kUnits = 100000;
 
-void BM_ImportTmx(benchmark::State& state) {
-  const bench::tsTempFile& file = bench::TmxFile(kUnits);
+// One import of file a run beside the bare parse (counters of
+// RunBesideYardstick); externalDTD: the yardstick reads the DTD the
+// DOCTYPE names, as the importer does.
+void ImportBesideParse(benchmark::State& state, const bench::tsTempFile& file, bool externalDTD) {
   std::unique_ptr<tcDocument> doc;
   bench::RunBesideYardstick(
-      state, "import", file, [&] { bench::SaxParse(file.path); },
-      [&] {
-        doc = std::make_unique<tcDocument>();
-        tcTMXImporter io;
-        io.AttachDoc(doc.get());
-        io.OpenDatasource(tFromUTF8(file.path));
-        int counter = 0;
-        if (io.LoadDictionary(counter) != 0) state.SkipWithError("import failed");
-        io.DetachDoc();
-        benchmark::DoNotOptimize(doc->GetNumIndexedNodes());
-      },
-      [&] { doc.reset(); });  // freeing the document is not part of the import
-  state.counters["units"] = kUnits;
-}
-BENCHMARK(BM_ImportTmx)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The same for a memory shaped like one converted from message catalogues
-// (indented, a DOCTYPE, a tuv per language, inline codes now and then:
-// bench/BenchSupport.h), five pairs a run.
-void BM_ImportCatalogueTmx(benchmark::State& state) {
-  const bench::tsTempFile& file = bench::CatalogueTmxFile((int)state.range(0));
-  std::unique_ptr<tcDocument> doc;
-  bench::RunBesideYardstick(
-      state, "import", file, [&] { bench::SaxParse(file.path); },
+      state, "import", file, [&] { bench::SaxParse(file.path, externalDTD); },
       [&] {
         doc = std::make_unique<tcDocument>();
         tcTMXImporter io;
@@ -56,11 +35,22 @@ void BM_ImportCatalogueTmx(benchmark::State& state) {
       },
       [&] {
         state.counters["nodes_per_unit"] = (double)doc->GetNumIndexedNodes() / (double)state.range(0);
-        doc.reset();
+        doc.reset();  // freeing the document is not part of the import
       });
   state.counters["units"] = (double)state.range(0);
 }
-BENCHMARK(BM_ImportCatalogueTmx)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ImportTmx(benchmark::State& state) { ImportBesideParse(state, bench::TmxFile(kUnits), false); }
+BENCHMARK(BM_ImportTmx)->Arg(kUnits)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same for a memory shaped like one converted from message catalogues
+// (indented, a DOCTYPE with the empty DTD beside the file, a tuv per
+// language, inline codes now and then: bench/BenchSupport.h), five pairs a
+// run.
+void BM_ImportCatalogueTmx(benchmark::State& state) {
+  ImportBesideParse(state, bench::CatalogueTmxFile((int)state.range(0)), true);
+}
+BENCHMARK(BM_ImportCatalogueTmx)->Arg(kUnits)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_BareXercesSaxParse(benchmark::State& state) {
   const std::string& path = bench::TmxFile(kUnits).path;

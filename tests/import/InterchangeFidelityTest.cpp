@@ -96,6 +96,14 @@ class InterchangeFidelity : public ::testing::Test {
     EXPECT_EQ(ownRun.ErrorText(), "");
   }
 
+  // The open document written as a native file and read into native.
+  void ThroughNativeFile(tcDocument& native) {
+    std::vector<uint8_t> bytes;
+    std::wstring error;
+    ASSERT_TRUE(tHalvorFileWrite(*doc, bytes, error)) << tToUTF8(error);
+    ASSERT_TRUE(tHalvorFileRead(bytes, native, error)) << tToUTF8(error);
+  }
+
   // What went in and what came out, unit by unit.
   void ExpectSameUnits(tKind kind, const std::string& in, const std::string& out, bool ordered) {
     tsReferenceFile a = reader.Read(in, Units(kind), kTBXParts);
@@ -308,11 +316,8 @@ TEST_F(InterchangeFidelity, AnIndentedCatalogueMemoryComesBackUnitByUnit) {
     EXPECT_EQ(text, i == 8) << "layout in a unit is text only where the unit keeps it";
   }
   ExpectSameUnits(tKind::TMX, in, SaveAs("saved.tmx"), true);
-  std::vector<uint8_t> bytes;
-  std::wstring error;
-  ASSERT_TRUE(tHalvorFileWrite(*doc, bytes, error)) << tToUTF8(error);
   tcDocument native;
-  ASSERT_TRUE(tHalvorFileRead(bytes, native, error)) << tToUTF8(error);
+  ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
   const std::string fromNative = run.dir.file("through-native.tmx");
   testsupport::WriteFile(fromNative, tGenerateTMXXLIFF(native));
   ExpectSameUnits(tKind::TMX, in, fromNative, true);
@@ -596,11 +601,8 @@ TEST_F(InterchangeFidelity, XML11ControlCharactersComeBack) {
     testsupport::WriteFile(own, f.kind == tKind::TBX ? tGenerateTBX(back) : tGenerateTMXXLIFF(back));
     ExpectSameUnits(f.kind, in, own, true);
     // Through the native file.
-    std::vector<uint8_t> bytes;
-    std::wstring error;
-    ASSERT_TRUE(tHalvorFileWrite(*doc, bytes, error)) << tToUTF8(error);
     tcDocument native;
-    ASSERT_TRUE(tHalvorFileRead(bytes, native, error)) << tToUTF8(error);
+    ASSERT_NO_FATAL_FAILURE(ThroughNativeFile(native));
     const std::string fromNative = run.dir.file("through-native.xml");
     testsupport::WriteFile(fromNative, f.kind == tKind::TBX ? tGenerateTBX(native) : tGenerateTMXXLIFF(native));
     ExpectSameUnits(f.kind, in, fromNative, true);

@@ -599,13 +599,14 @@ bool tcCompareSession::ApplySections() {
 
 // ---------------------------------------------------------------- actions
 
-void tcCompareSession::KeepPairingID(tcEntry* added, const tcEntry* source) {
-  // While the comparison pairs by node ID, an added entry takes its
-  // source's ID when that is free, so that it pairs with it by ID again;
-  // only where the document hands out its IDs itself (a shared document's
-  // IDs come from its database or server).
+void tcCompareSession::KeepSourceID(tcEntry* added, const tcEntry* source) {
+  // An added entry takes its source's ID when that is free, however the
+  // comparison pairs its entries: it then pairs with its source by ID in a
+  // later comparison, and the two documents name the entry alike. Only
+  // where the document hands out its IDs itself (a shared document's IDs
+  // come from its database or server, ranges claimed there).
   tcIDAssigner* ids = m_pDocLeft ? m_pDocLeft->GetIDAssigner() : nullptr;
-  if (!m_CompareMerge.PairsByNodeID() || !ids || typeid(*ids) != typeid(tcIDAssigner) || !source->GetID()) return;
+  if (!ids || typeid(*ids) != typeid(tcIDAssigner) || !source->GetID()) return;
   if (added->SetID(source->GetID())) ids->NoteUsed(source->GetID());
 }
 
@@ -617,7 +618,7 @@ void tcCompareSession::DoAdd(tsCompareItem* item) {
   if (!item->pRight || !section || !m_pDocLeft) return;
   tcEntry* entry = dynamic_cast<tcEntry*>(m_pDocLeft->AllocateElementByID(NODE_ENTRY, true, false));
   if (tSoftAssert(entry != nullptr, __FILE__, __LINE__, "pNewEntry!=NULL")) return;
-  KeepPairingID(entry, item->pRight);
+  KeepSourceID(entry, item->pRight);
   entry->SetLemmaSign(item->pRight->GetLemmaSignL());
   section->InsertEntry(entry);
   ++m_nAdded;

@@ -176,8 +176,9 @@ class tcCompareSession {
 
   // Merge actions on one item.
   void DoAdd(tsCompareItem* item);
-  // Gives an added entry its source's node ID where pairing by ID needs it.
-  void KeepPairingID(tcEntry* added, const tcEntry* source);
+  // Gives an added entry its source's node ID where that is free in a document
+  // that hands out its own IDs.
+  void KeepSourceID(tcEntry* added, const tcEntry* source);
   void DoReplace(tsCompareItem* item);
   void DoMerge(tsCompareItem* item);
   void DoDeleteLeft(tsCompareItem* item);

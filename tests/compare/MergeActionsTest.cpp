@@ -50,6 +50,43 @@ TEST(CompareAdd, OnlyInOtherBecomesASamePair) {
   EXPECT_EQ(s.GetRight()->GetSection(0)->GetNumEntries(), 2);  // the other document is untouched
 }
 
+// An entry added from the other document keeps its source's node ID where
+// that ID is free here, also when the comparison pairs by headword; where
+// an entry here has it, the added one gets a new ID and the other keeps
+// its own.
+TEST(CompareAdd, AnAddedEntryKeepsItsSourcesIDWhereItIsFree) {
+  struct tsCase {
+    const char* name;
+    bool taken;
+  } const cases[] = {{"free", false}, {"taken", true}};
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsCompareSessionFixture f;
+    tcEntry* here = f.left.Add(L"a");
+    f.right.Add(L"a");
+    tcEntry* source = f.right.Add(L"b", {L"letter"});
+    const uint32_t id = c.taken ? here->GetID() : 7777;
+    if (!c.taken) ASSERT_FALSE(f.left.doc->FindNodeByID(id));
+    testsupport::ForceNodeID(source, id);
+    f.Compare();
+    ASSERT_FALSE(f.session->m_CompareMerge.PairsByNodeID()) << "paired by headword";
+    tsCompareItem* b = f.ItemOf(L"b");
+    f.session->DoAdd(b);
+    ASSERT_NE(b->pLeft, nullptr);
+    if (c.taken) {
+      EXPECT_NE(id, b->pLeft->GetID());
+      EXPECT_EQ(id, here->GetID());
+    } else {
+      EXPECT_EQ(id, b->pLeft->GetID());
+    }
+    EXPECT_EQ(b->pLeft, f.left.doc->FindNodeByID(b->pLeft->GetID()));
+    // A new entry made afterwards takes an ID nobody has.
+    tcEntry* later = f.left.Add(L"c");
+    EXPECT_NE(later->GetID(), b->pLeft->GetID());
+    EXPECT_NE(later->GetID(), here->GetID());
+  }
+}
+
 TEST(CompareAdd, OnAPairTheNewRowFollowsTheRowsOfTheSameHeadword) {
   tsCompareSessionFixture f;
   f.left.Add(L"bank", {L"money"});

@@ -157,7 +157,15 @@ void tlSetFrequency(tcEntry* entry, int value) {
 }
 
 int tlInsertEntry(tcLanguage* section, tcEntry* entry) {
-  if (!entry || !section->InsertEntry(entry)) return -1;
+  if (!entry) return -1;
+  // A termbase entry without a headword takes its first term, as the
+  // importers store it: it is numbered among that term's homonyms, and
+  // the database stores it under that name.
+  if (entry->GetLemmaSignL().empty() && !entry->GetParent()) {
+    const std::wstring term = tFirstTermOf(entry);
+    if (!term.empty()) entry->SetLemmaSign(term);
+  }
+  if (!section->InsertEntry(entry)) return -1;
   tlTreeChanged();
   entry->SetChanged(true, true);
   entry->SetNew(true);
@@ -178,22 +186,6 @@ const tcAttribute* TermIndexBy(const tcDocument* doc, const std::vector<const tc
 
 }  // namespace
 
-std::wstring tlFirstTerm(const tcEntry* entry) {
-  const tcDocument* doc = entry ? tGetNodeDoc(entry) : nullptr;
-  if (!doc || !tIsTermDocument(doc)) return std::wstring();
-  const std::vector<const tcAttribute*> terms = tTermAttributes(doc);
-  for (const tcNode* child : entry->GetChildren()) {
-    const tcElement* e = child->GetElement();
-    if (!e) continue;
-    for (const tcAttribute* a : terms) {
-      if (a->GetOwnerElement() != e) continue;
-      std::wstring v = child->GetAttributeDeprecatedAsString(a);
-      if (!v.empty()) return v;
-    }
-  }
-  return std::wstring();
-}
-
 std::wstring tlHeadword(const tcEntry* entry) {
   const tcDocument* doc = tGetNodeDoc(entry);
   if (!doc || !tIsTermDocument(doc)) return entry->GetLemmaSignL();
@@ -205,7 +197,7 @@ std::wstring tlHeadword(const tcEntry* entry) {
     if (!v.empty()) return v;
   }
   std::wstring stored = entry->GetLemmaSignL();
-  return stored.empty() ? tlFirstTerm(entry) : stored;
+  return stored.empty() ? tFirstTermOf(entry) : stored;
 }
 
 int tlCmpEntries(const tcLanguage* section, const tcEntry* a, const tcEntry* b, int mode) {

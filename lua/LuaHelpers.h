@@ -33,7 +33,8 @@ void tlReplaceChild(lua_State* L, tcNode* parent, tcNode* oldChild, tcNode* newC
 bool tlReorderListItems(tcNode* node, uint32_t attrID);
 
 void tlSetFrequency(tcEntry* entry, int value);
-// Inserts the entry as a new one, as the new-entry command does: marked new
+// Inserts the entry as a new one, as the new-entry command does (a termbase
+// entry without a headword takes its first term first): marked new
 // and changed, homonyms numbered, Evt_LemmaInserted (the windows list it).
 int tlInsertEntry(tcLanguage* section, tcEntry* entry);
 
@@ -42,9 +43,6 @@ int tlInsertEntry(tcLanguage* section, tcEntry* entry);
 // (the document's first term field when none is chosen), else its stored
 // headword, else its first term; elsewhere the stored headword.
 std::wstring tlHeadword(const tcEntry* entry);
-// A termbase entry's first non-empty term, in child order (the importers
-// store it as the headword); "" outside termbases.
-std::wstring tlFirstTerm(const tcEntry* entry);
 // mode 0: lemma signs; 1: then homonym numbers; 2: then IDs (insertion order).
 int tlCmpEntries(const tcLanguage* section, const tcEntry* a, const tcEntry* b, int mode);
 

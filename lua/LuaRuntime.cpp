@@ -174,7 +174,7 @@ int tlBeginModify(lua_State* L, const tcNode* node) {
   tsModifyRecord r;
   r.entry = tcLiveObjects::Register(entry, tLiveNode);
   r.headword = entry->GetLemmaSignL();
-  r.firstTerm = tlFirstTerm(entry);
+  r.firstTerm = tFirstTermOf(entry);
   s_modify.push_back(std::move(r));
   return static_cast<int>(s_modify.size()) - 1;
 }
@@ -189,7 +189,7 @@ void tlEndModify(lua_State*, int mark) {
   if (headword == r.headword && !headword.empty() && headword == r.firstTerm) {
     // A headword kept as the first term (as the termbase importers store
     // it) follows that term; one set otherwise stays.
-    const std::wstring term = tlFirstTerm(entry);
+    const std::wstring term = tFirstTermOf(entry);
     if (!term.empty() && term != r.firstTerm) {
       entry->SetLemmaSign(term);
       headword = entry->GetLemmaSignL();

@@ -804,6 +804,23 @@ std::wstring tDocumentTypeOfStructure(const tcDocument* doc) {
   return termbase ? L"Terminology" : L"Plov";
 }
 
+std::wstring tFirstTermOf(const tcEntry* entry) {
+  const tcDocument* doc = entry ? tGetNodeDoc(entry) : nullptr;
+  if (!doc || !tIsTermDocument(doc)) return std::wstring();
+  const std::vector<tcAttributeDesc> terms = tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_TERM);
+  for (const tcNode* child : entry->GetChildren()) {
+    const tcElement* e = child->GetElement();
+    if (!e) continue;
+    for (const tcAttributeDesc& d : terms) {
+      if (d.element_id != e->GetID()) continue;
+      const tcAttribute* a = e->FindAttributeByID(d.attr_id);
+      std::wstring v = a ? child->GetAttributeDeprecatedAsString(a) : std::wstring();
+      if (!v.empty()) return v;
+    }
+  }
+  return std::wstring();
+}
+
 bool tIsTermDocument(const tcDocument* doc) {
   if (!doc) return false;
   if (doc->DocumentTypeIs(L"Terminology")) return true;

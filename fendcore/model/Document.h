@@ -402,6 +402,10 @@ bool tIsTermDocument(const tcDocument* doc);
 // "TermBase"), else "Plov". For documents whose type is not stored with
 // them, and those of older files without one.
 std::wstring tDocumentTypeOfStructure(const tcDocument* doc);
+// A termbase entry's first non-empty term, in child order (the term fields
+// of the document's structure); the importers store it as the entry's
+// headword. "" outside termbases.
+std::wstring tFirstTermOf(const tcEntry* entry);
 
 // Derived facts about a document, refreshed on structure changes.
 class tcDocDTDInfo {

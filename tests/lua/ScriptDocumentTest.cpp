@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/FieldList.h"
 #include "common/PreferenceStore.h"
@@ -12,12 +13,14 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
 #include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/styles/Styles.h"
 #include "lua/LuaAPI.h"
+#include "lua/ScriptRun.h"
 
 namespace {
 
@@ -393,6 +396,82 @@ TEST_F(ScriptRestructure, HomonymsReferencesAndDeletion) {
                 L" .. ' ' .. sec:GetNumEntries()"));
   Evt_EntryPreDelete.RemoveHandler(&preDelete);
   EXPECT_EQ(1, preDelete);
+}
+
+}  // namespace
+
+namespace {
+
+// A termbase of three concepts whose first term, and headword as the
+// importers store it, is "bank" (homonyms 1 to 3), and "apple".
+class ScriptTermbase : public ::testing::Test {
+ protected:
+  tcDocument doc;
+  tcLanguage* sec = nullptr;
+  tcElement* english = nullptr;
+  tcAttribute* term = nullptr;
+
+  static void SetUpTestSuite() { ASSERT_EQ(1, tInitLuaAPI()); }
+  void SetUp() override {
+    doc.CreateEmptyTermDTD();
+    doc.CreateDoc(L"terms");
+    sec = doc.GetDictionary()->AddLanguage(L"Concepts");
+    tcDTD* dtd = doc.GetDTD();
+    english = dtd->AddElement(L"English");
+    term = english->AddAttribute(L"Term", ATTR_CDATA);
+    dtd->GetElementByID(4)->AddChildElement(english, CHILD_ZEROORMORE);
+    dtd->FindSpecial(SPECIAL_TERM_LANGUAGE, true)->Select(tcAttributeDesc(english->GetID(), 0));
+    dtd->FindSpecial(SPECIAL_TERM_TERM, true)->Select(tcAttributeDesc(english->GetID(), term->GetID()));
+    for (const wchar_t* t : {L"apple", L"bank", L"bank", L"bank"}) {
+      tcEntry* e = static_cast<tcEntry*>(doc.AllocateElementByID(4));
+      tcNode* lang = doc.AllocateElement(english);
+      lang->SetAttributeS(term, t);
+      e->AddChildLast(lang);
+      e->SetLemmaSign(t);
+      sec->InsertEntry(e);
+    }
+    sec->FixHomonymNumbers(false);
+    tApp()->AppSetDoc(&doc);
+  }
+  void TearDown() override {
+    tApp()->AppSetDoc(nullptr);
+    scripttest::Run(L"collectgarbage() collectgarbage()");
+  }
+};
+
+// A concept a script inserts with only its term (no headword) takes that
+// term as its headword and is numbered among its homonyms, the others
+// keeping their numbers; one with no term keeps no headword and no number.
+TEST_F(ScriptTermbase, AnInsertedConceptIsNumberedAmongItsHomonyms) {
+  const std::wstring insert =
+      L"local doc = tApp():GetCurrentDoc()\n"
+      L"local sec = doc:GetSection(0)\n"
+      L"local e = tolua.cast(doc:AllocateElementByID(4), 'tcEntry')\n"
+      L"local lang = doc:AllocateElementByName('English')\n"
+      L"lang:SetAttributeS(lang:GetElement():FindAttributeByName('Term'), 'bank')\n"
+      L"e:AddChildLast(lang)\n"
+      L"sec:InsertEntry(e)\n"
+      L"return e:GetID()";
+  const std::wstring id = scripttest::Run(insert);
+  tcEntry* added = static_cast<tcEntry*>(doc.FindNodeInTree(static_cast<uint32_t>(std::stoul(id))));
+  ASSERT_TRUE(added) << id;
+  EXPECT_EQ(L"bank", added->GetLemmaSignL());
+  EXPECT_EQ(4, added->GetHomNum());
+  std::vector<int> numbers;
+  for (int i = 0; i < sec->GetNumEntries(); ++i)
+    if (sec->GetEntry(i) != added && sec->GetEntry(i)->GetLemmaSignL() == L"bank")
+      numbers.push_back(sec->GetEntry(i)->GetHomNum());
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), numbers) << "the others keep theirs";
+
+  const std::wstring empty = scripttest::Run(
+      L"local doc = tApp():GetCurrentDoc()\n"
+      L"local e = tolua.cast(doc:AllocateElementByID(4), 'tcEntry')\n"
+      L"doc:GetSection(0):InsertEntry(e)\n"
+      L"return e:GetID()");
+  tcEntry* bare = static_cast<tcEntry*>(doc.FindNodeInTree(static_cast<uint32_t>(std::stoul(empty))));
+  ASSERT_TRUE(bare) << empty;
+  EXPECT_EQ(L"", bare->GetLemmaSignL());
+  EXPECT_EQ(0, bare->GetHomNum());
 }
 
 }  // namespace

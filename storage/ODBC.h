@@ -433,6 +433,16 @@ class tcODBC : public tcIO {
   wxDateTime m_tDocumentModified, m_tUsersModified, m_tStylesModified, m_tPluginsModified, m_tDTDModified;
   std::map<uint32_t, tcNode*> m_Loaded;
   std::map<uint32_t, tcNode*> m_CheckedOut;
+  // Termbase entries held here whose headword was their first term when
+  // they were checked out (the importers store it so), by id, with that
+  // headword: a save gives each whose first term has changed since, and
+  // whose headword its user left alone, that term as its headword, so the
+  // stored name follows the term as a script's edit makes it.
+  std::map<uint32_t, std::wstring> m_HeadwordsAsFirstTerm;
+  // Notes the entry there when its headword is its first term now.
+  void NoteHeadwordAsFirstTerm(tcEntry* entry);
+  // Before a save: the headwords of those entries follow their first terms.
+  void FollowFirstTerms();
   // Entries deleted here whose check-out went to someone else meanwhile:
   // no save writes their deletion (until a save clears the deleted list).
   std::set<uint32_t> m_NotDeleted;

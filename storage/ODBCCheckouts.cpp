@@ -177,6 +177,7 @@ bool tcODBC::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& 
     return false;
   }
   if (entry->IsNew() || m_CheckedOut.count(entry->GetID())) {
+    if (entry->IsNew()) NoteHeadwordAsFirstTerm(entry);
     status.nStatus = CHECKOUT_MINE;
     return true;
   }
@@ -262,6 +263,7 @@ bool tcODBC::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& 
       return false;
     }
     m_CheckedOut[id] = entry;
+    NoteHeadwordAsFirstTerm(entry);
     return true;
   }
 }
@@ -278,6 +280,7 @@ bool tcODBC::ReleaseAllCheckouts() {
   if (!t->EndAtomicTransaction(true)) return false;
   for (const auto& c : m_CheckedOut) m_StatusCache.erase(c.first);
   m_CheckedOut.clear();
+  m_HeadwordsAsFirstTerm.clear();
   return true;
 }
 
@@ -536,6 +539,39 @@ bool tcODBC::CheckForDocLock() {
         L"Warning");
   }
   return true;
+}
+
+void tcODBC::NoteHeadwordAsFirstTerm(tcEntry* entry) {
+  if (!entry || m_HeadwordsAsFirstTerm.count(entry->GetID())) return;
+  const std::wstring headword = entry->GetLemmaSignL();
+  if (!headword.empty() && headword == tFirstTermOf(entry)) m_HeadwordsAsFirstTerm[entry->GetID()] = headword;
+}
+
+void tcODBC::FollowFirstTerms() {
+  for (auto& [id, headword] : m_HeadwordsAsFirstTerm) {
+    tcNode* node = m_pDoc ? m_pDoc->FindNodeInTree(id) : nullptr;
+    tcEntry* entry = node && node->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(node) : nullptr;
+    // A headword its user changed is theirs.
+    if (!entry || !entry->HasChanged() || entry->GetLemmaSignL() != headword) continue;
+    const std::wstring term = tFirstTermOf(entry);
+    if (term.empty() || term == headword) continue;
+    // The next homonym number of the term (0 when it is no other entry's
+    // headword): the entries there keep theirs, as another user may hold
+    // them.
+    int number = 0;
+    if (tcLanguage* section = entry->GetSection())
+      for (int i = section->LowerBound(term, 0); i < section->GetNumEntries(); ++i) {
+        tcEntry* other = section->GetEntry(i);
+        if (!other || other->GetLemmaSignL() != term) break;
+        if (other != entry) number = std::max({number, 1, other->GetHomNum() + 1});
+      }
+    kwLog(L"The headword of entry %u follows its first term", id);
+    {
+      tcWriteLocker lock(m_pDoc->GetLock());
+      SetStoredHeader(entry, term, number);
+    }
+    headword = term;
+  }
 }
 
 void tcODBC::SetStoredHeader(tcEntry* entry, const std::wstring& text, int number) {

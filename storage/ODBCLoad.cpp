@@ -1012,6 +1012,7 @@ bool tcODBC::LoadCheckouts() {
         continue;
       }
       m_CheckedOut[id] = node;
+      NoteHeadwordAsFirstTerm(static_cast<tcEntry*>(node));
       if (!MarkNodeAsNotLoaded(node)) {
         TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
         return false;

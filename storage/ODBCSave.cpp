@@ -253,6 +253,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     return -1;
   }
   tcDocument* doc = m_pDoc;
+  FollowFirstTerms();
   for (;;) {  // restart point after a reconnect: nothing was committed
     m_tPendingDTD = m_tPendingBlocks = m_tPendingStyles = m_tPendingUsers = wxDateTime();
     tcDbTable* info = m_pInfo.get();
@@ -629,6 +630,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     }
     for (const auto& c : m_CheckedOut) m_StatusCache.erase(c.first);
     m_CheckedOut.clear();
+    m_HeadwordsAsFirstTerm.clear();
     for (const tsDeletedNode& d : deleted) {
       m_StatusCache.erase(d.id);
       m_Loaded.erase(d.id);

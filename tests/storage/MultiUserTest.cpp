@@ -11,8 +11,10 @@
 #include <sstream>
 
 #include "common/DocHelpers.h"
+#include "common/Modify.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
@@ -789,6 +791,94 @@ void AnEntryBeingTypedIntoIsNotReadAgain(const std::wstring& ds) {
   EXPECT_TRUE(anna.io.IsNodeLoaded(anna.Entry(102)));
   EXPECT_EQ(sense, anna.Entry(100)->GetChild(0));
   EXPECT_EQ(L"typed so f", sense->GetAttributeSByID(3));
+}
+
+// A termbase whose concepts keep their first term as their headword (as
+// the importers store it), one concept keeping a headword of its own, and
+// users anna and bob; saved into the data source.
+void ExportTermbase(const std::wstring& ds) {
+  tcDocument doc;
+  doc.CreateEmptyTermDTD();
+  doc.CreateDoc(L"terms");
+  tcLanguage* concepts = doc.GetDictionary()->AddLanguage(L"Concepts");
+  tcDTD* dtd = doc.GetDTD();
+  tcElement* english = dtd->AddElement(L"English");
+  tcAttribute* term = english->AddAttribute(L"Term", ATTR_CDATA);
+  dtd->GetElementByID(4)->AddChildElement(english, CHILD_ZEROORMORE);
+  dtd->FindSpecial(SPECIAL_TERM_LANGUAGE, true)->Select(tcAttributeDesc(english->GetID(), 0));
+  dtd->FindSpecial(SPECIAL_TERM_TERM, true)->Select(tcAttributeDesc(english->GetID(), term->GetID()));
+  const struct {
+    uint32_t id;
+    const wchar_t *headword, *term;
+  } rows[] = {{5000, L"3D model", L"3D model"}, {5001, L"layout", L"layout"}, {5002, L"Gitter", L"grid"},
+              {5003, L"3D models", L"3D models"}};
+  for (const auto& r : rows) {
+    auto* e = static_cast<tcEntry*>(doc.AllocateElementWithID(dtd->GetElementByID(4), r.id));
+    ASSERT_TRUE(e) << r.id;
+    tcNode* lang = doc.AllocateElementWithID(english, r.id + 100);
+    lang->SetAttributeS(term, r.term);
+    e->AddChildLast(lang);
+    e->SetLemmaSign(r.headword);
+    concepts->InsertEntry(e);
+  }
+  tcUserManager* users = doc.GetUserManager();
+  users->SetEnabled(true);
+  ASSERT_TRUE(users->AddUser(L"anna", L"secret"));
+  ASSERT_TRUE(users->AddUser(L"bob", L"pw"));
+  tcODBC out;
+  out.AttachDoc(&doc);
+  ASSERT_EQ(1, out.ExportDictionary(ds, SExportOptions(), nullptr));
+  out.DetachDoc();
+}
+
+// A term edited as the window edits it (the check-out the edit asks for,
+// the term field set, the entry marked changed): the save stores the new
+// term as the concept's headword ("name" in the entries table) where the
+// headword was its first term and its user left it alone, numbered after
+// the term's homonyms (the others keep theirs); a headword of its own or one
+// the user changed stays. Another session's list reads the new names.
+void AWindowEditOfATermRenamesTheStoredHeadword(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(ExportTermbase(ds));
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  // The window's check-out controller: an edit checks the entry out.
+  tcCheckoutControllerIO controller(&anna.doc, &anna.io);
+  controller.SetAutoCheckout(true);
+  struct tsCase {
+    uint32_t id;
+    const wchar_t* term;      // typed into the term field
+    const wchar_t* headword;  // typed into the headword, or null
+    const wchar_t* stored;    // the name afterwards
+    int number;
+  } const cases[] = {
+      {5000, L"3D models", nullptr, L"3D models", 1},  // joins concept 5003's term
+      {5001, L"page layout", L"Layout", L"Layout", 0},
+      {5002, L"grids", nullptr, L"Gitter", 0},
+  };
+  for (const tsCase& c : cases) {
+    tcEntry* e = anna.Entry(c.id);
+    ASSERT_TRUE(e);
+    teChangedStatus changed = CHANGED_NONE;
+    ASSERT_TRUE(tRequestModifyHelper(&anna.doc, &anna.io, e, changed, 0, nullptr, nullptr)) << anna.Errors();
+    ASSERT_TRUE(anna.io.IsOwnCheckout(c.id));
+    tcNode* lang = e->GetChild(0);
+    lang->SetAttributeS(lang->GetElement()->FindAttributeByName(L"Term"), c.term);
+    if (c.headword) e->SetLemmaSign(c.headword);
+    e->SetChanged(true, true);
+    tNodeModified(&anna.doc, lang, true, true);
+  }
+  ASSERT_EQ(0, anna.Save()) << anna.Errors();
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(c.stored, anna.Entry(c.id)->GetLemmaSignL());
+    EXPECT_EQ(1, CountRows(ds, L"entries", wxString::Format("node_id = %u AND name = '%ls' AND number = %d", c.id,
+                                                            c.stored, c.number)));
+  }
+  EXPECT_EQ(0, anna.Entry(5003)->GetHomNum()) << "the homonym already there keeps its number";
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.Ok()) << bob.Errors();
+  EXPECT_EQ(L"3D models", bob.Entry(5000)->GetLemmaSignL()) << "the header another session lists";
 }
 
 // Node IDs between two users: the range anna claimed is never handed out
@@ -1578,6 +1668,9 @@ TEST_F(PostgreSQLMultiUser, GivenBackEntryStaysWithItsNewHolderAfterAFailedSave)
   });
 }
 TEST_F(PostgreSQLMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(L"NomyraTest|rp_"); }
+TEST_F(PostgreSQLMultiUser, AWindowEditOfATermRenamesTheStoredHeadword) {
+  AWindowEditOfATermRenamesTheStoredHeadword(L"NomyraTest|hw_");
+}
 TEST_F(PostgreSQLMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(L"NomyraTest|ty_"); }
 TEST_F(PostgreSQLMultiUser, StatusCache) { StatusCache(L"NomyraTest|sc_"); }
 TEST_F(PostgreSQLMultiUser, NextIDs) { NextIDs(L"NomyraTest|ni_"); }
@@ -1783,6 +1876,9 @@ TEST_F(SQLiteMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(S
 TEST_F(SQLiteMultiUser, ADeletedEntryBeingEditedIsKept) { ADeletedEntryBeingEditedIsKept(Source(L"dk_")); }
 TEST_F(SQLiteMultiUser, GivenBackEntryStaysWithItsNewHolder) { GivenBackEntryStaysWithItsNewHolder(Source(L"")); }
 TEST_F(SQLiteMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"rp_")); }
+TEST_F(SQLiteMultiUser, AWindowEditOfATermRenamesTheStoredHeadword) {
+  AWindowEditOfATermRenamesTheStoredHeadword(Source(L"hw_"));
+}
 TEST_F(SQLiteMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(SQLiteMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
@@ -1944,6 +2040,9 @@ TEST_F(MariaDbMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(
 TEST_F(MariaDbMultiUser, ADeletedEntryBeingEditedIsKept) { ADeletedEntryBeingEditedIsKept(Source(L"dk_")); }
 TEST_F(MariaDbMultiUser, GivenBackEntryStaysWithItsNewHolder) { GivenBackEntryStaysWithItsNewHolder(Source(L"")); }
 TEST_F(MariaDbMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"rp_")); }
+TEST_F(MariaDbMultiUser, AWindowEditOfATermRenamesTheStoredHeadword) {
+  AWindowEditOfATermRenamesTheStoredHeadword(Source(L"hw_"));
+}
 TEST_F(MariaDbMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(MariaDbMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }

@@ -881,6 +881,124 @@ void AWindowEditOfATermRenamesTheStoredHeadword(const std::wstring& ds) {
   EXPECT_EQ(L"3D models", bob.Entry(5000)->GetLemmaSignL()) << "the header another session lists";
 }
 
+// The warnings' texts of a reporter (questions left out).
+std::wstring WarningsOf(const tcTestReporter& reporter) {
+  std::wstring told;
+  for (const auto& r : reporter.Reports())
+    if (!r.question && r.severity == teReportSeverity::Warning) told += r.text + L"\n";
+  return told;
+}
+
+// Two accounts in three sessions (anna twice, bob once), each working on
+// the entries it holds, with the entries they share refused to the others
+// and an edit bob made without holding the entry: whatever order they save
+// in, every edit is in the database or still in its own window, and the
+// session whose edit was not written is told so through its reporter.
+void TwoAccountsInThreeSessions(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxNO;  // anna's second session leaves the first its check-outs
+  User anna1(ds, L"anna", L"secret");
+  User anna2(ds, L"anna", L"secret");
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(anna1.Ok() && anna2.Ok() && bob.Ok()) << anna1.Errors() << anna2.Errors() << bob.Errors();
+  tcCheckout status;
+  ASSERT_TRUE(anna1.Checkout(100, status));
+  anna1.SetNote(100, L"anna's first session");
+  EXPECT_FALSE(anna2.Checkout(100, status)) << "held by anna's other session";
+  EXPECT_EQ(L"anna (in another session)", status.sUser);
+  EXPECT_FALSE(bob.Checkout(100, status));
+  EXPECT_EQ(L"anna", status.sUser);
+  ASSERT_TRUE(anna2.Checkout(101, status));
+  anna2.SetNote(101, L"anna's second session");
+  EXPECT_FALSE(bob.Checkout(101, status));
+  ASSERT_TRUE(bob.Checkout(102, status));
+  bob.SetNote(102, L"bob's");
+  // Bob changes 101 without holding it (a script that asked no one).
+  bool invalidated = false;
+  ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(101), invalidated));
+  bob.SetNote(101, L"bob's, unheld");
+
+  tcTestReporter told;
+  bob.io.SetReporter(&told);
+  ASSERT_EQ(0, bob.Save()) << bob.Errors();
+  bob.io.SetReporter(nullptr);
+  EXPECT_NE(std::wstring::npos, WarningsOf(told).find(L"your changes to them were not saved; they are kept in this "
+                                                      L"window. [bank (anna)]"))
+      << wxString(WarningsOf(told));
+  EXPECT_TRUE(bob.Entry(101)->HasChanged()) << "bob's unheld edit stays in his window";
+  ASSERT_EQ(0, anna2.Save()) << anna2.Errors();
+  ASSERT_EQ(0, anna1.Save()) << anna1.Errors();
+  for (User* u : {&anna1, &anna2})
+    EXPECT_EQ(0, u->io.GetNumCheckouts());
+
+  User reader(ds, L"bob", L"pw");
+  ASSERT_TRUE(reader.Ok()) << reader.Errors();
+  const std::pair<uint32_t, const wchar_t*> stored[] = {
+      {100, L"anna's first session"}, {101, L"anna's second session"}, {102, L"bob's"}};
+  for (const auto& [id, note] : stored) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(id), invalidated));
+    EXPECT_EQ(note, reader.Entry(id)->GetChild(0)->GetAttributeSByID(3));
+  }
+}
+
+// The warnings of an opening and of a poll that found an entry this user
+// was working on changed by another: the own check-out whose entry is gone
+// (marked deleted by another program that left the check-out row), and a
+// reference of a held entry taken out with the entry it named. Each is told
+// through the IO's reporter, the log line kept.
+void DeletionsMetByTheUserAreTold(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  WarningCollector warnings;
+  {
+    // Anna's check-out of 200 stays; its entry is marked deleted.
+    TableWriter other(ds);
+    ASSERT_TRUE(other.Start(L"entries")->Update("IWI", L"deleted", int32_t(1), L"node_id", int32_t(200)));
+    other.CommitAll();
+  }
+  tcTestReporter opening;
+  tcDocument doc;
+  tcODBC io;
+  io.AttachDoc(&doc);
+  io.SetReporter(&opening);
+  io.SetAuthCredentials(L"anna", L"secret");
+  ASSERT_EQ(1, io.OpenDatasource(ds));
+  int step = 0, loaded;
+  do loaded = io.LoadDictionary(step);
+  while (loaded > 0);
+  ASSERT_EQ(0, loaded);
+  io.SetReporter(nullptr);
+  EXPECT_NE(std::wstring::npos,
+            WarningsOf(opening).find(L"An entry you have checked out has been deleted by someone else. [200]"))
+      << wxString(WarningsOf(opening));
+  EXPECT_TRUE(warnings.WarnedAbout(L"An entry you have checked out has been deleted by someone else. [200]"))
+      << "the log line stays";
+  io.DetachDoc();
+
+  // Bob holds 100, which refers to 101; anna deletes 101.
+  User anna(ds, L"anna", L"secret");
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(anna.Ok() && bob.Ok()) << anna.Errors() << bob.Errors();
+  tcCheckout status;
+  ASSERT_TRUE(bob.Checkout(100, status)) << bob.Errors();
+  ASSERT_TRUE(anna.Checkout(101, status));
+  tcEntry* gone = anna.Entry(101);
+  anna.doc.DeleteTreeFromDoc(gone);
+  anna.doc.DeleteTreeFromMem(gone);
+  ASSERT_EQ(0, anna.Save()) << anna.Errors();
+  tcTestReporter polled;
+  bob.io.SetReporter(&polled);
+  ASSERT_TRUE(bob.Poll());
+  bob.io.SetReporter(nullptr);
+  EXPECT_NE(std::wstring::npos, WarningsOf(polled).find(L"contains a reference to an entry another user has just "
+                                                         L"deleted"))
+      << wxString(WarningsOf(polled));
+  EXPECT_NE(std::wstring::npos, WarningsOf(polled).find(L"[bank] -> [bank]")) << wxString(WarningsOf(polled));
+  EXPECT_EQ(0, static_cast<tcReferences*>(bob.Entry(100)->GetChild(2))->GetNumRefEntries());
+}
+
 // Node IDs between two users: the range anna claimed is never handed out
 // to bob, whether bob's copy reads the database's counter or claims ranges
 // itself; the document's RetrieveNextID (what the document server answers
@@ -1671,6 +1789,8 @@ TEST_F(PostgreSQLMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(L"Nom
 TEST_F(PostgreSQLMultiUser, AWindowEditOfATermRenamesTheStoredHeadword) {
   AWindowEditOfATermRenamesTheStoredHeadword(L"NomyraTest|hw_");
 }
+TEST_F(PostgreSQLMultiUser, TwoAccountsInThreeSessions) { TwoAccountsInThreeSessions(L"NomyraTest|ta_"); }
+TEST_F(PostgreSQLMultiUser, DeletionsMetByTheUserAreTold) { DeletionsMetByTheUserAreTold(L"NomyraTest|dt_"); }
 TEST_F(PostgreSQLMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(L"NomyraTest|ty_"); }
 TEST_F(PostgreSQLMultiUser, StatusCache) { StatusCache(L"NomyraTest|sc_"); }
 TEST_F(PostgreSQLMultiUser, NextIDs) { NextIDs(L"NomyraTest|ni_"); }
@@ -1879,6 +1999,8 @@ TEST_F(SQLiteMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"
 TEST_F(SQLiteMultiUser, AWindowEditOfATermRenamesTheStoredHeadword) {
   AWindowEditOfATermRenamesTheStoredHeadword(Source(L"hw_"));
 }
+TEST_F(SQLiteMultiUser, TwoAccountsInThreeSessions) { TwoAccountsInThreeSessions(Source(L"ta_")); }
+TEST_F(SQLiteMultiUser, DeletionsMetByTheUserAreTold) { DeletionsMetByTheUserAreTold(Source(L"dt_")); }
 TEST_F(SQLiteMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(SQLiteMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
@@ -2043,6 +2165,8 @@ TEST_F(MariaDbMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L
 TEST_F(MariaDbMultiUser, AWindowEditOfATermRenamesTheStoredHeadword) {
   AWindowEditOfATermRenamesTheStoredHeadword(Source(L"hw_"));
 }
+TEST_F(MariaDbMultiUser, TwoAccountsInThreeSessions) { TwoAccountsInThreeSessions(Source(L"ta_")); }
+TEST_F(MariaDbMultiUser, DeletionsMetByTheUserAreTold) { DeletionsMetByTheUserAreTold(Source(L"dt_")); }
 TEST_F(MariaDbMultiUser, AnEntryBeingTypedIntoIsNotReadAgain) { AnEntryBeingTypedIntoIsNotReadAgain(Source(L"ty_")); }
 TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(MariaDbMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }

@@ -5,7 +5,9 @@
 // set. An entry the window holds is refused to a client of the server in
 // every way it could be changed; an entry a client's session edits is
 // refused to the window; another instance sees the window's check-out as
-// the window user's.
+// the window user's. A client's check-out without an edit is the server's
+// only: an instance that takes the entry in the database meanwhile has its
+// work kept, the client's edit being refused.
 #include "network/ServerFixture.h"
 
 #include <memory>
@@ -148,7 +150,32 @@ void ServedDatabase::TheWindowsCheckoutRefusesARemoteEdit() {
   EXPECT_EQ(L"true", t.Result("io.RequestCheckout", t.With(sid, "\"ID\":\"100\"")).get<std::wstring>(L"Succeeded", L""));
   EXPECT_EQ("y", t.EditNote(sid, 100, "the client's"));
   EXPECT_EQ(L"the client's", t.Note(100));
+  EXPECT_TRUE(t.m_io.IsOwnCheckout(100)) << "the client's edit checked it out in the database";
   EXPECT_FALSE(t.WindowEdits(100)) << "held by bob's session";
+
+  // A client's check-out alone is the server's: another instance may take
+  // the entry in the database meanwhile, and the client's edit is refused.
+  bool invalidated = false;
+  ASSERT_TRUE(t.m_io.LoadEntry(t.EntryOf(102), invalidated));
+  EXPECT_EQ(L"true", t.Result("io.RequestCheckout", t.With(sid, "\"ID\":\"102\"")).get<std::wstring>(L"Succeeded", L""));
+  {
+    tcDocument other;
+    tcODBC io;
+    io.AttachDoc(&other);
+    io.SetAuthCredentials(L"bob", L"pw");
+    ASSERT_EQ(1, io.OpenDatasource(t.Source()));
+    int step = 0, loaded;
+    do loaded = io.LoadDictionary(step);
+    while (loaded > 0);
+    ASSERT_EQ(0, loaded);
+    tcCheckout status;
+    teChangedStatus changed = CHANGED_NONE;
+    EXPECT_TRUE(io.RequestCheckout(other.FindNodeInTree(102), status, changed));
+    EXPECT_EQ("n", t.EditNote(sid, 102, "refused"));
+    EXPECT_NE(L"refused", t.Note(102));
+    io.ReleaseAllCheckouts();
+    io.DetachDoc();
+  }
   t.Result("io.ReleaseCheckouts", t.With(sid, ""));
 }
 

@@ -683,19 +683,26 @@ TEST_F(CachedIO, OwnStructureSaveKeepsTheCacheWhileTheClockMoves) {
 
 // A SQLite database, whose driver hands a written time back more precisely
 // than a read of the row gives it.
-TEST(CachedSQLite, OwnStructureSaveKeepsTheCache) {
+// A SQLite document with the cached IO: the cache and data folders of its
+// own, the settings and preferences in memory, the storage windows and the
+// services as doubles.
+class CachedSQLite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveSQLite(dbDir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+    tSetPreferenceStore(&store);
+  }
+  void TearDown() override { tSetPreferenceStore(nullptr); }
   TempDir cacheDir, dataDir, dbDir;
-  if (!HaveSQLite(dbDir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   ScopedEnv cacheEnv{"NOMYRA_USER_CACHE_DIR", cacheDir.path()};
   ScopedEnv dataEnv{"NOMYRA_USER_DATA_DIR", dataDir.path()};
   ScopedSettings settings;
   tcProperties store;
-  tSetPreferenceStore(&store);
-  struct Unset {
-    ~Unset() { tSetPreferenceStore(nullptr); }
-  } unset;
   tsScopedStorageWindows storage;
   tcServiceDoubles doubles;
+};
+
+TEST_F(CachedSQLite, OwnStructureSaveKeepsTheCache) {
   const std::wstring ds = L"Driver=SQLite3;Database=" + dbDir.wpath() + L"/cached.sqlite|sq_";
   WriteFixture(ds);
   if (::testing::Test::HasFatalFailure()) return;
@@ -713,23 +720,11 @@ TEST(CachedSQLite, OwnStructureSaveKeepsTheCache) {
 // alone, mode 0600, whatever the process's umask lets a new file be; so
 // are the database's journal files, and a cache file an earlier version
 // left readable by others becomes so at its next open.
-TEST(CachedSQLite, TheDatabaseAndTheCacheFileAreTheOwnersAlone) {
-  TempDir cacheDir, dataDir, dbDir;
-  if (!HaveSQLite(dbDir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+TEST_F(CachedSQLite, TheDatabaseAndTheCacheFileAreTheOwnersAlone) {
   struct tsUmask {
     mode_t was = umask(022);
     ~tsUmask() { umask(was); }
   } mask;
-  ScopedEnv cacheEnv{"NOMYRA_USER_CACHE_DIR", cacheDir.path()};
-  ScopedEnv dataEnv{"NOMYRA_USER_DATA_DIR", dataDir.path()};
-  ScopedSettings settings;
-  tcProperties store;
-  tSetPreferenceStore(&store);
-  struct Unset {
-    ~Unset() { tSetPreferenceStore(nullptr); }
-  } unset;
-  tsScopedStorageWindows storage;
-  tcServiceDoubles doubles;
   auto mode = [](const std::string& path) {
     struct stat st{};
     return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;

@@ -54,15 +54,17 @@ bool ToldUser(const tcServiceDoubles& doubles, const std::wstring& part) {
   return false;
 }
 
-// One user with the document open: the IO opened and loaded.
+// One user with the document open: the IO opened and loaded (reporting to
+// the reporter given, for the opening and after it).
 struct User {
   tcDocument doc;
   tcODBC io;
   int opened = 0, loaded = -1;
   int64_t clock = 0;
-  User(const std::wstring& ds, const wchar_t* name, const wchar_t* password) {
+  User(const std::wstring& ds, const wchar_t* name, const wchar_t* password, tiReporter* reporter = nullptr) {
     io.SetClock([this] { return clock; });
     io.AttachDoc(&doc);
+    io.SetReporter(reporter);
     io.SetAuthCredentials(name, password);
     opened = io.OpenDatasource(ds);
     if (opened != 1) return;
@@ -959,23 +961,16 @@ void DeletionsMetByTheUserAreTold(const std::wstring& ds) {
     other.CommitAll();
   }
   tcTestReporter opening;
-  tcDocument doc;
-  tcODBC io;
-  io.AttachDoc(&doc);
-  io.SetReporter(&opening);
-  io.SetAuthCredentials(L"anna", L"secret");
-  ASSERT_EQ(1, io.OpenDatasource(ds));
-  int step = 0, loaded;
-  do loaded = io.LoadDictionary(step);
-  while (loaded > 0);
-  ASSERT_EQ(0, loaded);
-  io.SetReporter(nullptr);
+  {
+    User first(ds, L"anna", L"secret", &opening);
+    ASSERT_TRUE(first.Ok()) << first.Errors();
+    first.io.SetReporter(nullptr);
+  }
   EXPECT_NE(std::wstring::npos,
             WarningsOf(opening).find(L"An entry you have checked out has been deleted by someone else. [200]"))
       << wxString(WarningsOf(opening));
   EXPECT_TRUE(warnings.WarnedAbout(L"An entry you have checked out has been deleted by someone else. [200]"))
       << "the log line stays";
-  io.DetachDoc();
 
   // Bob holds 100, which refers to 101; anna deletes 101.
   User anna(ds, L"anna", L"secret");

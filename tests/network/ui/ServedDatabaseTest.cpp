@@ -23,6 +23,23 @@ using namespace dbtest;
 
 namespace {
 
+// Another program instance on the database, bob logged on: the document
+// opened and loaded (loaded 0).
+struct tsInstance {
+  tcDocument doc;
+  tcODBC io;
+  int loaded = -1;
+  explicit tsInstance(const std::wstring& ds) {
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(L"bob", L"pw");
+    if (io.OpenDatasource(ds) != 1) return;
+    int step = 0;
+    do loaded = io.LoadDictionary(step);
+    while (loaded > 0);
+  }
+  ~tsInstance() { io.DetachDoc(); }
+};
+
 // Serves the fixture's database document, opened as anna (the user at the
 // server's main window) through the database IO with its check-out
 // controller, as the main window has it.
@@ -127,20 +144,12 @@ void ServedDatabase::TheWindowsCheckoutRefusesARemoteEdit() {
 
   {
     // Another program instance on the database.
-    tcDocument other;
-    tcODBC io;
-    io.AttachDoc(&other);
-    io.SetAuthCredentials(L"bob", L"pw");
-    ASSERT_EQ(1, io.OpenDatasource(t.Source()));
-    int step = 0, loaded;
-    do loaded = io.LoadDictionary(step);
-    while (loaded > 0);
-    ASSERT_EQ(0, loaded);
+    tsInstance other(t.Source());
+    ASSERT_EQ(0, other.loaded);
     tcCheckout status;
-    io.GetCheckoutStatus(other.FindNodeInTree(100), status);
+    other.io.GetCheckoutStatus(other.doc.FindNodeInTree(100), status);
     EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
     EXPECT_EQ(L"anna", status.sUser);
-    io.DetachDoc();
   }
 
   // Saved by the window: the client may now check it out and edit it, and
@@ -159,22 +168,14 @@ void ServedDatabase::TheWindowsCheckoutRefusesARemoteEdit() {
   ASSERT_TRUE(t.m_io.LoadEntry(t.EntryOf(102), invalidated));
   EXPECT_EQ(L"true", t.Result("io.RequestCheckout", t.With(sid, "\"ID\":\"102\"")).get<std::wstring>(L"Succeeded", L""));
   {
-    tcDocument other;
-    tcODBC io;
-    io.AttachDoc(&other);
-    io.SetAuthCredentials(L"bob", L"pw");
-    ASSERT_EQ(1, io.OpenDatasource(t.Source()));
-    int step = 0, loaded;
-    do loaded = io.LoadDictionary(step);
-    while (loaded > 0);
-    ASSERT_EQ(0, loaded);
+    tsInstance other(t.Source());
+    ASSERT_EQ(0, other.loaded);
     tcCheckout status;
     teChangedStatus changed = CHANGED_NONE;
-    EXPECT_TRUE(io.RequestCheckout(other.FindNodeInTree(102), status, changed));
+    EXPECT_TRUE(other.io.RequestCheckout(other.doc.FindNodeInTree(102), status, changed));
     EXPECT_EQ("n", t.EditNote(sid, 102, "refused"));
     EXPECT_NE(L"refused", t.Note(102));
-    io.ReleaseAllCheckouts();
-    io.DetachDoc();
+    other.io.ReleaseAllCheckouts();
   }
   t.Result("io.ReleaseCheckouts", t.With(sid, ""));
 }

@@ -14,6 +14,7 @@
 #include "frame/ui/FrameTestFixture.h"
 #include "storage/LoadFixture.h"
 #include "storage/MariaDbSuite.h"
+#include "storage/ui/MariaDbWindowSuite.h"
 #include "support/TestSupport.h"
 
 using namespace dbtest;
@@ -98,20 +99,7 @@ TEST_F(DatabasePassword, ProgramKeepsThePasswordOutOfLogAndSettings) {
 
 // In the main window: the title, the recent list and the settings, and
 // the document opened again from its recent-list entry.
-class DatabasePasswordInWindow : public FrameTestFixture {
- protected:
-  static void SetUpTestSuite() { server = new tsMariaDbServer; }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  void SetUp() override {
-    FrameTestFixture::SetUp();
-    if (server->Absent()) NOMYRA_SKIP_WITHOUT("MariaDB (" + server->Why() + ")");
-    ASSERT_TRUE(server->Running()) << server->Why();
-  }
-  inline static tsMariaDbServer* server = nullptr;
-};
+class DatabasePasswordInWindow : public MariaDbWindowSuite {};
 
 TEST_F(DatabasePasswordInWindow, TitleRecentListAndSettingsHoldNoPassword) {
   Account account(*server, L"pt_");

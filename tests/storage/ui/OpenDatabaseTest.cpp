@@ -30,7 +30,7 @@
 #include "preview/Format.h"
 #include "section/EntryListCells.h"
 #include "storage/PgServer.h"
-#include "support/MariaDbServer.h"
+#include "storage/ui/MariaDbWindowSuite.h"
 #include "storage/StorageUI.h"
 #include "support/StorageDoubles.h"
 #include "fendcore/app/Progress.h"
@@ -570,20 +570,7 @@ TEST_F(OpenDatabaseOnServer, APostgreSQLDatabaseOpensUnchanged) {
 }
 
 // A database on a private MariaDB server, in the main window.
-class OpenDatabaseOnMariaDb : public FrameTestFixture {
- protected:
-  static void SetUpTestSuite() { server = new tsMariaDbServer; }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  void SetUp() override {
-    FrameTestFixture::SetUp();
-    if (server->Absent()) NOMYRA_SKIP_WITHOUT("MariaDB (" + server->Why() + ")");
-    ASSERT_TRUE(server->Running()) << server->Why();
-  }
-  inline static tsMariaDbServer* server = nullptr;
-};
+class OpenDatabaseOnMariaDb : public MariaDbWindowSuite {};
 
 TEST_F(OpenDatabaseOnMariaDb, AMariaDbDatabaseOpensUnchanged) {
   const std::wstring ds = server->ConnectionString() + L"|un_";

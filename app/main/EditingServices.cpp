@@ -32,7 +32,7 @@ CSection* SectionWindowOf(const tcNode* node) {
 // The window of the node's section when its selected entry holds the node.
 CSection* WindowShowing(tcNode* node) {
   CSection* w = SectionWindowOf(node);
-  tcEntry* entry = w ? w->Selection().GetSelectedEntry() : nullptr;
+  tcEntry* entry = w ? w->Model().SelectedEntry() : nullptr;
   return entry && (entry == node || entry->FindDescendant(node)) ? w : nullptr;
 }
 
@@ -41,19 +41,19 @@ class tcEditingWindows : public tiEditingWindows {
   const char* ImplementationName() const override { return "window"; }
   void* WindowOf(tcNode* node) override { return SectionWindowOf(node); }
   void NodeAdded(tcNode* node) override {
-    if (CSection* w = WindowShowing(node)) w->Selection().OnNodeAdded(node);
+    if (CSection* w = WindowShowing(node)) w->Tree().ShowAddedNode(node);
   }
   void LemmaHasChanged(tcNode* node, bool content, bool rebuildAttributes) override {
     CSection* w = SectionWindowOf(node);
     if (!w) return;
-    w->Selection().SelectedEntryHasChanged(content);
+    w->Model().SelectedEntryHasChanged(content);
     if (rebuildAttributes) w->Attributes().RebuildAttributes(false);
   }
   void SelectedNodeHasBeenDeleted(tcNode* node) override {
-    if (CSection* w = WindowShowing(node)) w->Selection().SelectedNodeHasBeenDeleted();
+    if (CSection* w = WindowShowing(node)) w->Model().SelectedNodeDeleted();
   }
   void UpdateIfEntryChanged(tcNode* node, int reason) override {
-    if (CSection* w = SectionWindowOf(node)) w->Refreshes().UpdateSectionUIIfEntryChanged(w->Selection().GetSelectedEntry(), reason);
+    if (CSection* w = SectionWindowOf(node)) w->Model().AfterRefusedEdit(w->Model().SelectedEntry(), reason);
   }
   void RecreateBilingualRefs(tcNode* node) override {
     if (CSection* w = SectionWindowOf(node)) w->Bilingual().RecreateBilingualRefs();
@@ -61,39 +61,34 @@ class tcEditingWindows : public tiEditingWindows {
   void EntriesSwapped(tcEntry* entry, tcEntry* other) override {
     CSection* w = SectionWindowOf(entry);
     if (!w) return;
-    w->Entries().EnsureEntryInLemmaList(other);
-    w->Entries().SwapLemmasInList(entry, other);
-    w->Selection().SetSelectedEntry(entry->GetID(), true);
+    w->Model().EnsureListed(other);
+    w->Model().SwapRows(entry, other);
+    w->Model().SelectEntry(entry->GetID(), true);
   }
   bool NodeCommand(tcDocument* doc, tcNode* node, int id) override {
     CSection* w = WindowShowing(node);
     if (!w) return false;
-    CLemmaTree* tree = w->Tree().GetTree();
-    std::unique_ptr<CEdit> edit(CEdit::Create(doc, node));
-    if (!edit) return true;
-    edit->m_pTree = tree;
-    edit->HandleCmd(tree, id, doc);
+    w->Tree().RunNodeCommand(doc, node, id);
     return true;
   }
   void AroundEdit(tcNode* node, const std::function<void()>& step) override {
     std::unique_ptr<wxWindowUpdateLocker> freeze;
     if (wxTheApp && wxTheApp->GetTopWindow()) freeze.reset(new wxWindowUpdateLocker(wxTheApp->GetTopWindow()));
     CSection* window = SectionWindowOf(node);
-    wxTreeCtrl* tree = window ? window->Tree().GetTree() : nullptr;
-    const int scroll = tree ? tree->GetScrollPos(wxVERTICAL) : 0;
+    const int scroll = window ? window->Tree().ScrollPosition() : 0;
     step();
     // The window may have gone while the edit ran.
-    for (int i = 0; tree && i < tGetNumZVWindows(); ++i)
-      if (tGetZVWindow(static_cast<uint32_t>(i)) == window && window->Tree().GetTree() == tree) {
-        tree->SetScrollPos(wxVERTICAL, scroll, true);
+    for (int i = 0; window && i < tGetNumZVWindows(); ++i)
+      if (tGetZVWindow(static_cast<uint32_t>(i)) == window) {
+        window->Tree().SetScrollPosition(scroll);
         break;
       }
   }
   void EntryRowChanged(tcEntry* entry) override {
-    if (CSection* window = SectionWindowOf(entry)) window->Entries().UpdateLemmaListOnEntryChange(entry);
+    if (CSection* window = SectionWindowOf(entry)) window->Model().RelistEntry(entry);
   }
   void SoftHighlight(tcNode* node, bool deferred) override {
-    if (CSection* window = dynamic_cast<CSection*>(tSelectedSectionWindow())) window->Selection().SoftHighlightNode(node, deferred);
+    if (CSection* window = dynamic_cast<CSection*>(tSelectedSectionWindow())) window->Preview().SoftHighlightNode(node, deferred);
   }
   const tcDocDTDInfo* FriendlyNames(const tcDocument* doc) override {
     tcDocController* c = tController() ? tController()->GetDocController(const_cast<tcDocument*>(doc)) : nullptr;
@@ -108,7 +103,5 @@ std::shared_ptr<tiEditingWindows> tEditingWindows() { return std::make_shared<tc
 void tSectionWindowNodeReplaced(tcNode* parent, tcNode* fresh) {
   CSection* w = WindowShowing(parent);
   if (!w) return;
-  w->Tree().RecreateLemmaTree();
-  if (w->Tree().GetTree()) w->Tree().GetTree()->SelectNode(fresh);
-  w->Selection().SetSelectedNode(fresh, true);
+  w->Tree().ShowReplacedNode(fresh);
 }

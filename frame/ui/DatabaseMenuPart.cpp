@@ -102,7 +102,7 @@ void CDatabaseMenuPart::OnProperties(wxCommandEvent&) {
   frame.SectionWindows().UpdateTabTitles();
   for (int i = 0; i < doc->GetNumSections(); ++i)
     if (CSection* section = dynamic_cast<CSection*>(frame.GetSectionWindow(doc->GetSection(i))))
-      section->CoreEvents().OnPropertiesEdited();
+      section->RefreshControls();
 }
 
 void CDatabaseMenuPart::OnCustomiseDTD(wxCommandEvent&) {

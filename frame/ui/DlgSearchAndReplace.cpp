@@ -342,7 +342,7 @@ void CDlgSearchAndReplace::InitSearchContext() { m_Engine.InitSearchContext(); }
 
 void CDlgSearchAndReplace::RefreshPreviewOfSection(int section) {
   if (section < 0 || section >= tGetNumZVWindows()) return;
-  if (CSection* w = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(section)))) w->Refreshes().RefreshPreview();
+  if (CSection* w = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(section)))) w->Preview().Refresh();
 }
 
 void CDlgSearchAndReplace::OnSearchModeChanged() {
@@ -443,8 +443,8 @@ void CDlgSearchAndReplace::ShowMatch() {
   CSection* window = frame ? dynamic_cast<CSection*>(frame->GetSectionWindow(entry)) : nullptr;
   if (!window) return;
   frame->SetSelectedTabBySectionWindow(window);
-  window->Selection().SetSelectedEntry(entry->GetID(), false);
-  window->Refreshes().RefreshPreview();
+  window->Model().SelectEntry(entry->GetID(), false);
+  window->Preview().Refresh();
 }
 
 void CDlgSearchAndReplace::OnReplace(wxCommandEvent&) {
@@ -456,8 +456,8 @@ void CDlgSearchAndReplace::OnReplace(wxCommandEvent&) {
   if (r == tcFindReplace::REPLACE_DONE && m_Engine.pMatchEntry) {
     CFrameWindow* frame = tFrameWindow();
     if (CSection* w = frame ? dynamic_cast<CSection*>(frame->GetSectionWindow(m_Engine.pMatchEntry)) : nullptr) {
-      w->Refreshes().RefreshControls(m_Engine.pMatchEntry, true);
-      w->Refreshes().RefreshPreview();
+      w->Model().EntryChangedHere(m_Engine.pMatchEntry, true);
+      w->Preview().Refresh();
     }
   }
 }
@@ -468,8 +468,8 @@ void CDlgSearchAndReplace::OnReplaceAll(wxCommandEvent&) {
   if (r.nChanged > 0)
     for (int i = 0; i < tGetNumZVWindows(); ++i)
       if (CSection* w = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(i)))) {
-        w->Entries().RequestListRedraw();
-        w->Refreshes().RefreshPreview();
+        w->Model().RedrawRows();
+        w->Preview().Refresh();
       }
 }
 
@@ -488,8 +488,8 @@ void CDlgSearchAndReplace::TagAll(bool tag) {
     touched.insert(w);
   }
   for (CSection* w : touched) {
-    w->Refreshes().RefreshPreview();
-    w->Entries().RequestListRedraw();
+    w->Preview().Refresh();
+    w->Model().RedrawRows();
   }
 }
 

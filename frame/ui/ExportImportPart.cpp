@@ -85,7 +85,7 @@ std::vector<const tcAttribute*> SectionSortBys(CFrameWindow& frame, tcDocument* 
   std::vector<const tcAttribute*> out;
   for (int i = 0; i < doc->GetNumSections(); ++i)
     if (CSection* s = SectionOf(frame.GetSectionWindowByIndex(i)))
-      if (const tcAttribute* a = s->Entries().GetSortByAttribute()) out.push_back(a);
+      if (const tcAttribute* a = s->Model().SortBy()) out.push_back(a);
   return out;
 }
 
@@ -170,7 +170,7 @@ void CExportImportPart::DoExport(const tGUID& type) {
   SExportOptions options;
   std::vector<const SFormat*> formats((size_t)doc->GetNumSections(), nullptr);
   for (int i = 0; i < doc->GetNumSections(); ++i)
-    if (CSection* s = SectionOf(frame.GetSectionWindowByIndex(i))) formats[(size_t)i] = &s->Settings().GetFormat();
+    if (CSection* s = SectionOf(frame.GetSectionWindowByIndex(i))) formats[(size_t)i] = &s->Model().Format();
   bool showAll = tInterfaceOptions().ShowAll;
   if (frame.GetMenuBar() && frame.GetMenuBar()->FindItem(kFormatShowAll))
     showAll = frame.GetMenuBar()->IsChecked(kFormatShowAll);
@@ -438,7 +438,7 @@ class tcFrameCompareHost : public tiCompareHost {
   }
   void RefreshControls(tcLanguage* section, tcEntry* entry, bool flag) override {
     if (CSection* s = Find(section))
-      s->Refreshes().RefreshControls(entry, flag);
+      s->Model().EntryChangedHere(entry, flag);
     else
       tiCompareHost::RefreshControls(section, entry, flag);
   }
@@ -455,12 +455,12 @@ class tcFrameCompareHost : public tiCompareHost {
   }
   void RefreshPreviewAndList(tcLanguage* section) override {
     if (CSection* s = Find(section)) {
-      s->Refreshes().RefreshPreview();
-      s->Entries().RequestListRedraw();
+      s->Preview().Refresh();
+      s->Model().RedrawRows();
     }
   }
   void SelectEntry(tcLanguage* section, uint32_t id) override {
-    if (CSection* s = Find(section)) s->Selection().SetSelectedEntry(id, false);
+    if (CSection* s = Find(section)) s->Model().SelectEntry(id, false);
   }
 
  private:

@@ -244,7 +244,7 @@ void AddEditCommands(tcFrameCommandAdder& add) {
     s->Snapshots().LemmaRestore();
   });
   add.Add(kEditNextFilterMatch, "edit.next_filter_match", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) {
-    s->Tags().SelectNextFilterMatch(s->Filters().GetCurrentFilter(), true);
+    s->Filters().SelectNextFilterMatch(s->Filters().GetCurrentFilter(), true);
   });
   add.Add(kEditTag, "edit.tag", Win, "OnTagEntry", "Tag", [](CFrameWindow& f, CSection*, int) { f.ToggleTagOfCurrentNode(); });
   add.Add(kEditNextTagged, "edit.next_tagged", Win, "OnNextTagged", nullptr,
@@ -258,7 +258,7 @@ void AddEditCommands(tcFrameCommandAdder& add) {
   add.Add(kEditCopyEntryList, "edit.copy_entry_list", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) { s->Commands().CopyEntryList(); });
   add.Add(kEditCopyEntryXML, "edit.copy_entry_xml", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) { s->Commands().CopyEntryXML(); });
   add.Add(kEditCopyLemmaSign, "edit.copy_headword", Ent, "OnEditCopyLemmaSign", "CopyLS", [](CFrameWindow&, CSection* s, int) {
-    tCopyTextToClipboard(s->Selection().GetSelectedEntryTerm().ToStdWstring());
+    tCopyTextToClipboard(s->Model().SelectedEntryTerm());
   });
   add.Add(kEditCopyArticle, "edit.copy_entry", Ent, "OnEditCopyArticle", "CopyEntry",
           [](CFrameWindow&, CSection* s, int) { s->EntryEdit().CopySelectedArticleToClipboard(); });
@@ -479,7 +479,7 @@ void CFrameWindow::BindCommandHandlers() {
     CSection* s = AsSection(m_SectionWindows.GetSelectedSectionWindow());
     state.document = tApp()->GetCurrentDoc() != nullptr;
     state.sectionWindow = s != nullptr;
-    state.entry = s && s->Selection().GetSelectedEntry();
+    state.entry = s && s->Model().SelectedEntry();
     state.hasPrivilege = [](int privilege) { return tApp()->GetCurrentDoc() && tUserHasPrivilege(privilege, tApp()->GetCurrentDoc()); };
     return state;
   });
@@ -512,7 +512,7 @@ void CFrameWindow::SectionCommand(CZVWindowBase* window, int id) {
 
 void CFrameWindow::ToggleTagOfCurrentNode() {
   CSection* s = AsSection(m_SectionWindows.GetSelectedSectionWindow());
-  tcNode* node = s ? s->Selection().GetCurrentNodeForCommands() : nullptr;
+  tcNode* node = s ? s->Model().NodeForCommands() : nullptr;
   if (!tApp()->GetCurrentDoc() || !node) return;
   tcEntry* key = static_cast<tcEntry*>(node);
   if (s->Tags().IsTagged(key))
@@ -520,16 +520,14 @@ void CFrameWindow::ToggleTagOfCurrentNode() {
   else
     s->Tags().Tag(key);
   // The rows show the tag mark at once.
-  if (s->Entries().GetNumSortedEntries() > 0 && s->Entries().GetEntryList() && s->Entries().GetEntryList()->GetItemCount() > 0)
-    s->Entries().GetEntryList()->RefreshItems(0, s->Entries().GetEntryList()->GetItemCount() - 1);
-  s->Refreshes().RefreshPreview();
+  s->Entries().RedrawAllRows();
 }
 
 void CFrameWindow::CopyEntryHTML() {
   CSection* s = AsSection(m_SectionWindows.GetSelectedSectionWindow());
-  if (!s || !s->Selection().GetSelectedEntry()) return;
+  if (!s || !s->Model().SelectedEntry()) return;
   std::string page;
-  s->Preview().GetEntryHTML(page, s->Selection().GetSelectedEntry(), true);
+  s->Preview().GetEntryHTML(page, s->Model().SelectedEntry(), true);
   tCopyTextToClipboard(wxString::FromUTF8(page.c_str(), page.size()).ToStdWstring());
 }
 
@@ -582,7 +580,7 @@ void CFrameWindow::ToggleSpellCheck() {
   if (!wasOn && tApp()->GetCurrentDoc()) tSetupCheckersForDocHelper(tApp()->GetCurrentDoc());
   ForEachSection([](CSection* w) {
     if (!w->GetDocument()) return;
-    w->Refreshes().RefreshPreview();
+    w->Preview().Refresh();
     w->Commands().UpdateToolbar2Status();
   });
 }

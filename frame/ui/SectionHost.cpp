@@ -14,7 +14,7 @@ tcNode* tSectionWindowNode(CZVWindowBase* w) {
 
 tcNode* tSectionWindowCurrentEntry(CZVWindowBase* w) {
   CSection* s = dynamic_cast<CSection*>(w);
-  return s ? s->Selection().GetSelectedEntry() : nullptr;
+  return s ? s->Model().SelectedEntry() : nullptr;
 }
 
 void tSectionWindowDocumentSaved(CZVWindowBase* w) {

@@ -59,7 +59,7 @@ class tcWordWindowLinks : public tiWordWindowLinks {
   const char* ImplementationName() const override { return "window"; }
   void PostFrameCommand(int id) override { tPostFrameCommand(id); }
   void EditEntry(uint32_t id) override {
-    if (CSection* s = SelectedSection()) s->Selection().SetSelectedEntry(id, false);
+    if (CSection* s = SelectedSection()) s->Model().SelectEntry(id, false);
   }
   void AddNew(const std::wstring& headword) override {
     if (CSection* s = SelectedSection()) s->EntryEdit().EntryNew(headword);

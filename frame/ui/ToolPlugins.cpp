@@ -82,7 +82,7 @@ class tcFrameToolHost : public tiToolHost {
     out.doc = s->GetDocument();
     out.node = tSectionWindowNode(w);
     out.isSection = s->IsSectionNode();
-    out.currentEntry = s->Selection().GetSelectedEntry();
+    out.currentEntry = s->Model().SelectedEntry();
     return out;
   }
   tcNode* SelectedSection() override { return tFrameWindow() ? tFrameWindow()->SectionWindows().GetSelectedSection() : nullptr; }
@@ -98,8 +98,8 @@ class tcFrameToolHost : public tiToolHost {
   }
   void RefreshTaggedWindow(void* window) override {
     if (CSection* s = AsSectionWindow(window)) {
-      s->Refreshes().RefreshPreview();
-      s->Entries().RequestListRedraw();
+      s->Preview().Refresh();
+      s->Model().RedrawRows();
     }
   }
   void EnsureNotInExpandedView() override {

@@ -24,15 +24,25 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "section/UsageExamples.h"
+#include "section/SectionModel.h"
 #include "section/ui/Section.h"
 
+CCorpusPart::CCorpusPart(CSection& host) : CSectionPart(host) {
+  FollowEvents({&Evt_LemmasResorted});
+  AtIdle([this] { DoIdleWork(); });
+}
+
 CCorpusPart::~CCorpusPart() { Destroy(); }
+
+void CCorpusPart::OnDocumentEvent(tcEvent* evt, void* p1, void*) {
+  if (evt == &Evt_LemmasResorted && p1 == Model().WindowNode()) ResortSearches();
+}
 
 void CCorpusPart::Create(wxNotebook* notebook) {
   if (m_pCorpus || !notebook) return;
   CSection& w = Host();
   m_pNotebook = notebook;
-  tcLanguage* section = w.IsSectionNode() ? static_cast<tcLanguage*>(w.GetSectionNode()) : nullptr;
+  tcLanguage* section = Model().Section();
   m_pCorpus = new tcCorpus(w.GetDocument(), section, section ? section->GetName() : std::wstring());
   m_pManager = new tcCorpusManager;
   m_pManager->Init(m_pCorpus, true, wxStandardPaths::Get().GetUserLocalDataDir().ToStdWstring());
@@ -43,7 +53,7 @@ void CCorpusPart::Create(wxNotebook* notebook) {
     tcNode* AddExample(const std::wstring& example, const std::wstring& source) override {
       return m_w->Corpus().AddExample(example, source);
     }
-    void SelectNode(tcNode* node) override { m_w->Selection().SetSelectedNode(node, true); }
+    void SelectNode(tcNode* node) override { m_w->Model().SelectNode(node, true); }
 
    private:
     CSection* m_w;
@@ -90,11 +100,10 @@ void CCorpusPart::DoIdleWork() {
     m_bRelayout = false;
     if (m_pPage) m_pPage->ResizeColumns();
   }
-  tcEntry* selected = Host().Selection().GetSelectedEntry();
+  tcEntry* selected = Model().SelectedEntry();
   if (m_pPage && selected != m_pLastEntry) {
     m_pLastEntry = selected;
-    if (selected)
-      m_pPage->SetSearchQuery(tEntryDisplayText(selected, Host().Entries().Rows(), tGetIndexBy(), false), selected);
+    if (selected) m_pPage->SetSearchQuery(tEntryDisplayText(selected, Model().Rows(), tGetIndexBy(), false), selected);
   }
   if (m_pCorpus) m_pCorpus->OnIdle();
   if (m_pManager) m_pManager->Poll();
@@ -131,7 +140,7 @@ tcNode* CCorpusPart::AddExample(std::wstring example, const std::wstring& source
     tMessageBox(text, L"Error", tMB_ICON_ERROR, nullptr);
     return nullptr;
   };
-  tcNode* target = Host().Selection().GetSelectedNode() ? Host().Selection().GetSelectedNode() : Host().Selection().GetSelectedEntry();
+  tcNode* target = Model().SelectedNode() ? Model().SelectedNode() : Model().SelectedEntry();
   if (!target || !doc)
     return error(L"Please first select a node in the Tree View that is capable of holding usage examples (e.g. "
                  L"Sense).");

@@ -15,7 +15,7 @@ class tcNode;
 
 class CCorpusPart : public CSectionPart {
  public:
-  explicit CCorpusPart(CSection& host) : CSectionPart(host) {}
+  explicit CCorpusPart(CSection& host);
   ~CCorpusPart() override;
 
   // Makes the corpus and adds its page to the notebook (once).
@@ -46,6 +46,7 @@ class CCorpusPart : public CSectionPart {
   void DoIdleWork();
 
  private:
+  void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
   tcCorpus* m_pCorpus = nullptr;
   tcCorpusManager* m_pManager = nullptr;
   CDlgCorpSearch* m_pPage = nullptr;

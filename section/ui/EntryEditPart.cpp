@@ -41,7 +41,10 @@
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/sort/SortedEntry.h"
+#include "app/Options.h"
+#include "section/AutoSortElement.h"
 #include "section/EntryCommands.h"
+#include "section/SectionModel.h"
 #include "editing/ui/XMLEditor.h"
 #include "section/ui/EntryEditPart.h"
 #include "section/ui/Section.h"
@@ -63,6 +66,30 @@ bool StressTestRunning() { return tIsStressTestRunning(); }
 CEntryEditPart::CEntryEditPart(CSection& host) : CSectionPart(host) {
   // The window's keys read these.
   RegisterCommands();
+  Follow(Model().NodeSelected, [this](tcNode*, bool follow) {
+    if (!follow) return;
+    if (wxWindow* del = Host().FindWindow(SectionId(ID_DELETEENTRY)))
+      del->Enable(Model().SelectedEntry() && tCanDeleteEntries(Model().Document()));
+  });
+  FollowEvents({&Evt_UserLogon, &Evt_UserLogoff, &Evt_PrivilegesChanged, &Evt_UserManagementStatusChanged,
+                &Evt_InterfaceLanguageChanged});
+}
+
+void CEntryEditPart::OnDocumentEvent(tcEvent* evt, void*, void*) {
+  if (evt == &Evt_InterfaceLanguageChanged) {
+    const std::pair<int, const char*> buttons[] = {{SectionId(ID_NEWENTRY), "SECTION_ENTRY_NEW"},
+                                                   {SectionId(ID_DELETEENTRY), "SECTION_ENTRY_DELETE"}};
+    for (const auto& b : buttons)
+      if (wxButton* button = dynamic_cast<wxButton*>(Host().FindWindow(b.first))) button->SetLabel(loc::TrPlatform(b.second));
+    return;
+  }
+  ApplyPrivileges();
+}
+
+void CEntryEditPart::ApplyPrivileges() {
+  if (wxWindow* b = Host().FindWindow(SectionId(ID_NEWENTRY))) b->Enable(tCanAddEntries(Model().Document()));
+  if (wxWindow* b = Host().FindWindow(SectionId(ID_DELETEENTRY)))
+    b->Enable(Model().SelectedEntry() && tCanDeleteEntries(Model().Document()));
 }
 
 CEntryEditPart::~CEntryEditPart() { tRemoveSectionCommands(this, "entry"); }
@@ -86,7 +113,7 @@ void CEntryEditPart::RegisterCommands() {
   lua.name = "entry.run_script";
   lua.enabled = [](const tsCommandState&) {
     CSection* s = tSectionCommandTarget();
-    return s && s->Selection().GetSelectedEntry();
+    return s && s->Model().SelectedEntry();
   };
   lua.usage = "ui,CSection::OnEntryLua";
   lua.run = [](int) {
@@ -163,7 +190,7 @@ void CEntryEditPart::EntryNew(const std::wstring& headword) {
   req.noUserInteraction = tAppUnattended();
   tCreateNewEntries(req, [this](tcEntry* e) {
     if (StressTestRunning()) tcLog::Log(L"NEWENTRY_ID:%d", static_cast<int>(e->GetID()));
-    Host().Entries().GetEntryList()->SetFocus();
+    Host().Entries().FocusList();
     OnInsertNewLemma(e);
   });
 }
@@ -180,28 +207,29 @@ void CEntryEditPart::OnDeleteEntry(wxCommandEvent&) {
 
 void CEntryEditPart::OnInsertNewLemma(tcEntry* entry) {
   if (!entry || !Host().GetDocument()) return;
-  if (tDocIsGenericXML(Host().GetDocument())) {
+  if (Model().NodeRows()) {
     // Rows of an XML document are its nodes in document order.
     Host().GetDocument()->SetDirty();
-    Host().Entries().RebuildLemmaList();
+    Model().RebuildRows();
     return;
   }
   class tcView : public tiInsertLemmaView {
    public:
-    explicit tcView(CSection* w) : m_w(w) {}
-    void InsertRows(tcEntry* e) override { m_w->Entries().InsertEntryIntoList(e); }
-    void RefreshRow(tcEntry* e) override { m_w->Entries().UpdateLemmaListOnEntryChange(e); }
-    void Select(tcEntry* e) override { m_w->Selection().SetSelectedEntry(e->GetID(), true); }
+    explicit tcView(tcSectionModel& model) : m_model(model) {}
+    void InsertRows(tcEntry* e) override { m_model.ListEntry(e); }
+    void RefreshRow(tcEntry* e) override { m_model.RelistEntry(e); }
+    void Select(tcEntry* e) override { m_model.SelectEntry(e->GetID(), true); }
 
    private:
-    CSection* m_w;
-  } view(&Host());
+    tcSectionModel& m_model;
+  } view(Model());
   tInsertNewLemma(Host().GetDocument(), entry, tAppUnattended(), view);
 }
 
 void CEntryEditPart::EntryDuplicate() {
-  if (!Host().Selection().GetSelectedEntry() || !tCanAddEntries(Host().GetDocument()) || !Host().IsSectionNode()) return;
-  tcEntry* dup = tDuplicateEntry(Host().GetDocument(), static_cast<tcLanguage*>(Host().GetSectionNode()), Host().Selection().GetSelectedEntry());
+  tcEntry* selected = Model().SelectedEntry();
+  if (!selected || !tCanAddEntries(Model().Document()) || !Model().Section()) return;
+  tcEntry* dup = tDuplicateEntry(Model().Document(), Model().Section(), selected);
   if (dup) OnInsertNewLemma(dup);
 }
 
@@ -210,17 +238,19 @@ void CEntryEditPart::EntryDuplicate() {
 // ---------------------------------------------------------------- navigation
 
 void CEntryEditPart::SelectListRow(int row) {
-  if (row < 0 || row >= Host().Entries().Rows().GetNum()) return;
+  tcSectionModel& model = Model();
+  if (row < 0 || row >= model.NumRows()) return;
   // Not every list control reports a selection made by the program: the
   // row's entry is selected here, the list's own report suppressed.
-  Host().Entries().SetListSelection(row);
-  Host().Selection().UpdateSelectedEntry(row, false);
+  model.ShowRow(row);
+  model.SelectRow(row, false);
 }
 
 void CEntryEditPart::Navigate(int where, const char* scopeName) {
   tcDebugContext scope(scopeName);
-  SelectListRow(tEntryNavigationTarget(static_cast<teEntryNavigation>(where), Host().Entries().Rows().GetNum(), Host().Entries().SelectedListRow(),
-                                       Host().Entries().GetCurrentEntryListIndex()));
+  const tcSectionModel& model = Model();
+  SelectListRow(tEntryNavigationTarget(static_cast<teEntryNavigation>(where), model.NumRows(), model.ShownRow(),
+                                       model.CurrentRow()));
 }
 
 void CEntryEditPart::EntryFirst() { Navigate(tNavFirst, "CSection::EntryFirst"); }
@@ -232,9 +262,10 @@ void CEntryEditPart::EntryLast() { Navigate(tNavLast, "CSection::EntryLast"); }
 
 void CEntryEditPart::WebSearchSelected(bool images) {
   tcLog::Log(images ? L"CSection::EntryWebImageSearch" : L"CSection::EntryWebSearch");
-  const int row = Host().Entries().GetCurrentEntryListIndex();
-  if (!Host().Selection().GetSelectedEntry() || row < 0 || row >= Host().Entries().Rows().GetNum()) return;
-  const std::wstring text = tWebSearchTextOfValue(Host().GetDocument() ? Host().GetDocument()->GetDTD() : nullptr, Host().Entries().Rows().GetRowValue(row));
+  const tcSectionModel& model = Model();
+  const int row = model.CurrentRow();
+  if (!model.SelectedEntry() || row < 0 || row >= model.NumRows()) return;
+  const std::wstring text = tWebSearchTextOfValue(model.Document() ? model.Document()->GetDTD() : nullptr, model.Rows().GetRowValue(row));
   if (images)
     tWebImageSearch(text);
   else
@@ -246,7 +277,7 @@ void CEntryEditPart::EntryWebSearch() { WebSearchSelected(false); }
 void CEntryEditPart::EntryWebImageSearch() { WebSearchSelected(true); }
 
 void CEntryEditPart::CopySelectedArticleToClipboard() {
-  if (Host().Selection().GetSelectedEntry()) tCopyTextToClipboard(Host().Preview().GetEntryAsText(Host().Selection().GetSelectedEntry()).ToStdWstring());
+  if (tcEntry* entry = Model().SelectedEntry()) tCopyTextToClipboard(Host().Preview().GetEntryAsText(entry).ToStdWstring());
 }
 
 // ---------------------------------------------------------------- guarded edits
@@ -257,7 +288,7 @@ void CEntryEditPart::CopySelectedArticleToClipboard() {
 
 
 void CEntryEditPart::LemmaToggleIncomplete() {
-  tcEntry* entry = Host().Selection().GetSelectedEntry();
+  tcEntry* entry = Model().SelectedEntry();
   tcAttribute* flag = entry && entry->GetElement() ? entry->GetElement()->FindAttributeByID(8) : nullptr;
   if (!flag) return;
   const int value = entry->GetAttributeI(flag);
@@ -270,9 +301,10 @@ void CEntryEditPart::LemmaToggleIncomplete() {
 void CEntryEditPart::RunEntryScript() {
   tcDebugContext scope("EntryLua");
   const std::wstring path = g_AppFolders.sAppPath + L"/Entry.lua";
-  if (!Host().Selection().GetSelectedEntry() || !tFileExists(path)) return;
-  gCurrentNode = Host().Selection().GetSelectedNode() ? Host().Selection().GetSelectedNode() : Host().Selection().GetSelectedEntry();
-  gCurrentEntry = Host().Selection().GetSelectedEntry();
+  const tcSectionModel& model = Model();
+  if (!model.SelectedEntry() || !tFileExists(path)) return;
+  gCurrentNode = model.SelectedNode() ? model.SelectedNode() : model.SelectedEntry();
+  gCurrentEntry = model.SelectedEntry();
   std::wstring result;
   tLuaExecuteScriptFromFile(path, result, "main", 0);
   gCurrentNode = nullptr;
@@ -285,47 +317,33 @@ void CEntryEditPart::RunEntryScript() {
 
 void CEntryEditPart::OnAttributeEdited(tcEntry* entry, tcNode* node, tcAttribute* attr) {
   if (!entry || !node) return;
+  tcSectionModel& model = Model();
   const bool content =
       !(attr && node->GetElement() && node->GetElement()->GetID() == 4 && attr->GetID() == 8);
   entry->SetChanged(true, content);
-  Host().Entries().UpdateLemmaListOnEntryChange(entry);
-  Host().Preview().PreviewRefreshEntry(entry);
-  if (Host().GetDocument()) Host().GetDocument()->SetDirty();
+  model.RelistEntry(entry);
+  if (model.Document()) model.Document()->SetDirty();
   tcNodeSet alive;
   alive.AddNode(entry);
   alive.AddNode(node);
-  if (attr) {
-    CheckIfLemmaSignEdited(node, attr);
-    if (entry == Host().Selection().GetSelectedEntry()) CheckIfTEEdited(node, attr);
-  }
-  if (!Host().Selection().GetSelectedEntry() || alive.NodeNotInSet(entry) || alive.NodeNotInSet(node)) {
+  if (attr) CheckIfLemmaSignEdited(node, attr);
+  if (!model.SelectedEntry() || alive.NodeNotInSet(entry) || alive.NodeNotInSet(node)) {
     kwLog(L"Current entry and/or node appears to have been remotedly deleted while processing a TE change, sorry");
     return;
   }
   Evt_EntryChanged.Trigger(&Host(), entry);
-  tNodeModified(Host().GetDocument(), node, content, true);
-  if (entry == Host().Selection().GetSelectedEntry()) Host().Tree().RecreateLemmaTree();
-  // The XML editor page shows the change, so that its text never holds an
-  // older value it could write back.
-  ZVXMLEditor* editor = Host().Attributes().GetXMLEditor();
-  if (editor && editor->GetEditNode() && wxWindow::FindFocus() != editor &&
-      tGetNodeEntry(editor->GetEditNode()) == entry)
-    editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
+  tNodeModified(model.Document(), node, content, true);
+  // The preview, the tree, the references and the XML editor show the value.
+  model.ValueEdited(entry, node, attr);
   if (attr) {
-    Host().Entries().CheckIfEntryListSortByAttrChanged(entry, node, attr);
-    Host().Refreshes().CheckIfShouldAutoSortElement(node);
+    model.ResortRow(entry, node, attr);
+    const bool disabled = tOptions()->GetBool(L"/EditOptions", L"DisableAutoSortElements", false);
+    if (tCheckIfShouldAutoSortElement(model.Document(), node, disabled) >= 0) model.Refresh(kViewTree);
   }
 }
 
 void CEntryEditPart::CheckIfLemmaSignEdited(tcNode* node, tcAttribute* attr) {
   if (node && attr && node->IsClass(NODE_ENTRY) && attr->GetID() == 1) LemmaSignHasChanged(static_cast<tcEntry*>(node));
-}
-
-void CEntryEditPart::CheckIfTEEdited(tcNode* node, tcAttribute* attr) {
-  if (!node || !attr || !Host().IsSectionNode() || !node->GetElement()) return;
-  const tcAttributeDesc pair(node->GetElement()->GetID(), attr->GetID());
-  const auto& fields = static_cast<tcLanguage*>(Host().GetSectionNode())->m_aTEFields;
-  if (std::find(fields.begin(), fields.end(), pair) != fields.end()) Host().Bilingual().RecreateBilingualRefs();
 }
 
 void CEntryEditPart::LemmaSignHasChanged(tcEntry* entry) {
@@ -338,33 +356,12 @@ void CEntryEditPart::LemmaSignHasChanged(tcEntry* entry) {
 
 void CEntryEditPart::OnLemmaSignHasChanged(tcEntry* entry, const std::vector<tcEntry*>& affected, bool resortAll) {
   if (!entry) return;
-  if (entry == Host().Selection().GetSelectedEntry()) {
-    tcLog::Log(L"OnLemmaSignHasChanged: Re-insert selected");
-    const int row = Host().Entries().GetCurrentEntryListIndex();
-    if (tSoftAssert(row >= 0 && row < Host().Entries().Rows().GetNum(), __FILE__, __LINE__,
-                    "nEntryListIndex>=0 && nEntryListIndex<m_apSorted.size()")) {
-      // Not in the list: nothing to move.
-    } else {
-      Host().Entries().Rows().RemoveEntry(entry);
-      const int at = Host().Entries().InsertEntryIntoList(entry);
-      if (at >= 0) Host().Entries().SetListSelection(at);
-    }
-  }
-  if (resortAll) {
-    for (tcEntry* e : affected) {
-      if (e == entry || Host().Entries().Rows().FindFirstRow(e) < 0) continue;
-      Host().Entries().Rows().RemoveEntry(e);
-      Host().Entries().InsertEntryIntoList(e);
-    }
-    if (Host().Selection().GetSelectedEntry()) {
-      const int sel = Host().Entries().Rows().FindFirstRow(Host().Selection().GetSelectedEntry());
-      if (sel >= 0) Host().Entries().SetListSelection(sel);
-    }
-  }
+  tcSectionModel& model = Model();
+  model.RelistAfterHeadwordChange(entry, affected, resortAll);
   bool refused = false;
   for (tcEntry* e : affected) {
     if (!resortAll && e != entry && !tRequestModify(e, 1, &Host())) refused = true;
-    Host().Entries().UpdateLemmaListOnEntryChange(e);
+    model.RelistEntry(e);
   }
   if (refused) {
     if (!tAppUnattended())
@@ -372,8 +369,8 @@ void CEntryEditPart::OnLemmaSignHasChanged(tcEntry* entry, const std::vector<tcE
                   &Host());
     tcLog::Log(L"OnLSChanged: Some failed");
   }
-  Host().Entries().RequestListRedraw();
-  if (!tIsTermDocument(Host().GetDocument()) && Host().Entries().GetEntryList()->GetColumnCount() > 0) Host().Entries().GetEntryList()->SetColumnWidth(0, -1);
+  model.RedrawRows();
+  Host().Entries().FitFirstColumn();
 }
 
 // ---------------------------------------------------------------- deletion
@@ -382,21 +379,22 @@ bool CEntryEditPart::EntryDelete(tcEntry* entry, bool silent) {
   tcDebugContext scope("SectionEntryDelete");
   tcLog::Log(L"CEntryEditPart::EntryDelete(%d:%ls)", entry ? static_cast<int>(entry->GetID()) : -1,
              entry ? entry->GetLemmaSignL().c_str() : L"(null)");
-  if (!tCanDeleteEntries(Host().GetDocument())) return false;
+  if (!tCanDeleteEntries(Model().Document())) return false;
   return EntryDeleteInternal(entry, silent);
 }
 
 void CEntryEditPart::EntryDeleteSelected() {
-  tcEntry* entry = Host().Selection().GetSelectedEntry();
+  tcEntry* entry = Model().SelectedEntry();
   if (!entry) return;
   tcLog::Log(L"CEntryEditPart::EntryDelete(%d:%ls)", static_cast<int>(entry->GetID()), entry->GetLemmaSignL().c_str());
-  if (tCanDeleteEntries(Host().GetDocument())) EntryDeleteInternal(entry, false);
+  if (tCanDeleteEntries(Model().Document())) EntryDeleteInternal(entry, false);
 }
 
 bool CEntryEditPart::EntryDeleteInternal(tcEntry* entry, bool silent) {
+  tcSectionModel& model = Model();
   tsEntryDeleteRequest req;
-  req.doc = Host().GetDocument();
-  req.section = Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode()) : nullptr;
+  req.doc = model.Document();
+  req.section = model.Section();
   req.entry = entry;
   req.silent = silent;
   req.noUserInteraction = tAppUnattended();
@@ -405,44 +403,39 @@ bool CEntryEditPart::EntryDeleteInternal(tcEntry* entry, bool silent) {
   // The list's upkeep while the entry goes.
   class tcView : public tiEntryDeleteView {
    public:
-    explicit tcView(CSection* w) : m_w(w) {}
-    void RefreshRow(tcEntry* e) override { m_w->Entries().UpdateLemmaListOnEntryChange(e); }
+    explicit tcView(tcSectionModel& model) : m_model(model) {}
+    void RefreshRow(tcEntry* e) override { m_model.RelistEntry(e); }
     void ChangedElsewhere(tcEntry* e) override {
-      if (e != m_w->Selection().GetSelectedEntry()) return;
-      m_w->Selection().SetSelectedNode(e, true);
-      m_w->Tree().RecreateLemmaTree();
-      m_w->Refreshes().RefreshPreview();
-      m_w->Entries().RequestListRedraw();
+      if (e != m_model.SelectedEntry()) return;
+      m_model.SelectNode(e, true);
+      m_model.Refresh(kViewTree | kViewPreview | kViewList);
     }
-    std::wstring DisplayText(tcEntry* e) override { return tEntryDisplayText(e, m_w->Entries().Rows(), tGetIndexBy(), false); }
+    std::wstring DisplayText(tcEntry* e) override { return tEntryDisplayText(e, m_model.Rows(), tGetIndexBy(), false); }
     void RemoveRows(tcEntry* e) override {
-      m_bWasSelected = e == m_w->Selection().GetSelectedEntry();
-      if (m_bWasSelected) m_nSelectedRow = m_w->Entries().GetCurrentEntryListIndex();
-      m_w->Entries().LC_EntryPreDelete(e, &m_aRemoved);
-      if (m_bWasSelected) {
-        // Nothing may point at the entry once it is gone.
-        m_w->Selection().DropSelectedEntry();
-        m_w->Selection().SetSelectedNode(nullptr, true);
-      }
+      m_bWasSelected = e == m_model.SelectedEntry();
+      if (m_bWasSelected) m_nSelectedRow = m_model.CurrentRow();
+      m_model.UnlistEntry(e, &m_aRemoved);
+      // Nothing may point at the entry once it is gone.
+      if (m_bWasSelected) m_model.ForgetEntry(e);
     }
     void AfterDelete() override {
       if (!m_bWasSelected) return;
-      if (m_w->Entries().Rows().InBulkRemoval()) {
+      if (m_model.InBulkRemoval()) {
         // The row to select is known once the rows are closed up.
-        m_w->Entries().SetBulkRemovedSelectedRow(std::max(m_nSelectedRow, 0));
+        m_model.SetBulkRemovedSelectedRow(std::max(m_nSelectedRow, 0));
         return;
       }
       tcLog::Log(L"DelSelected;");
-      const int row = tRowAfterDelete(m_nSelectedRow, m_aRemoved, m_w->Entries().Rows().GetNum());
-      tcEntry* next = m_w->Entries().Rows().GetLemmaListEntry(row);
-      m_w->Selection().SetSelectedEntry(next ? next->GetID() : 0, true);
+      const int row = tRowAfterDelete(m_nSelectedRow, m_aRemoved, m_model.NumRows());
+      tcEntry* next = m_model.RowEntry(row);
+      m_model.SelectEntry(next ? next->GetID() : 0, true);
     }
 
    private:
-    CSection* m_w;
+    tcSectionModel& m_model;
     int m_nSelectedRow = -1;
     bool m_bWasSelected = false;
     std::vector<int> m_aRemoved;
-  } view(&Host());
+  } view(model);
   return tEntryDeleteInternal(req, view);
 }

@@ -6,6 +6,7 @@
 // incomplete flag, the entry script, and the window's reactions to edited
 // values and headwords (EntryEditPart.cpp). It registers the entry
 // commands it runs (navigation, the entry script) in the command registry.
+// Its buttons follow the selection and the user's rights.
 #include <string>
 #include <vector>
 
@@ -59,12 +60,13 @@ class CEntryEditPart : public CSectionPart {
   // the row.
   void LemmaSignHasChanged(tcEntry* entry);
   void OnLemmaSignHasChanged(tcEntry* entry, const std::vector<tcEntry*>& affected, bool resortAll);
-  // The parts of OnAttributeEdited: a changed headword, a changed field the
-  // bilingual references show.
+  // The part of OnAttributeEdited for a changed headword.
   void CheckIfLemmaSignEdited(tcNode* node, tcAttribute* attr);
-  void CheckIfTEEdited(tcNode* node, tcAttribute* attr);
+  // The new and delete buttons follow the user's rights and the selection.
+  void ApplyPrivileges();
 
  private:
+  void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
   void OnNewEntry(wxCommandEvent& event);
   void OnDeleteEntry(wxCommandEvent& event);
   void SelectListRow(int row);

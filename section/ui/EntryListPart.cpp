@@ -7,20 +7,25 @@
 #include <wx/eventfilter.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
-#include <wx/stopwatch.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/wupdlock.h>
 
 #include "app/DocController.h"
+#include "app/InterfaceFonts.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
+#include "common/Clipboard.h"
 #include "common/DatasourceSettings.h"
 #include "common/DocHelpers.h"
 #include "common/StyleLookups.h"
 #include "common/UsageLog.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/System.h"
 #include "fendcore/base/UserText.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/log/Assert.h"
@@ -34,8 +39,7 @@
 #include "fendcore/settings/Config.h"
 #include "fendcore/sort/SortedEntry.h"
 #include "section/SectionLayout.h"
-#include "section/ui/LemmaTree.h"
-#include "section/ui/TreePointer.h"
+#include "section/SectionModel.h"
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
 
@@ -45,12 +49,70 @@ const wchar_t* kEntryListOptionGroup = L"/UserInterface/Section";
 
 }  // namespace
 
+CEntryListPart::CEntryListPart(CSection& host) : CSectionPart(host) {
+  tcSectionModel& model = Model();
+  // The status bar shows a rebuild's progress no more often than the eye
+  // follows: setting its text costs the toolkit far more than a thousand
+  // rows.
+  model.SetRebuildProgress([this]() -> tcEntryRows::tProgress {
+    wxFrame* frame = dynamic_cast<wxFrame*>(Host().GetParent());
+    if (!frame) return tcEntryRows::tProgress();
+    auto pace = std::make_shared<tcEntryListProgressPace>();
+    return [frame, pace](int done, int total, int ms) {
+      if (pace->Due(done, total, ms) && frame->GetStatusBar())
+        frame->SetStatusText(wxString(tEntryListProgressText(done, total, ms)), 0);
+    };
+  });
+  Follow(model.RowsRebuilt, [this] {
+    OnRowsMoved(0);
+    m_bRefreshList = true;
+  });
+  Follow(model.RowsMoved, [this](int from) { OnRowsMoved(from); });
+  Follow(model.RowChanged, [this](int row) {
+    if (m_pEntryList && row >= 0 && row < m_pEntryList->GetItemCount()) m_pEntryList->RefreshItem(row);
+  });
+  Follow(model.RowsStale, [this] { m_bRefreshList = true; });
+  Follow(model.RowShown, [this](int row) { OnRowShown(row); });
+  Follow(model.BulkRemoval, [this](bool begins) {
+    if (!m_pEntryList) return;
+    if (begins)
+      m_pEntryList->Freeze();
+    else
+      m_pEntryList->Thaw();
+  });
+  Follow(model.EntryTextChanged, [this](tcEntry* entry) {
+    const int i = m_Recent.Find(entry);
+    if (i >= 0 && m_pMRU && i < m_pMRU->GetItemCount())
+      m_pMRU->SetItemText(i, wxString(tEntryDisplayText(entry, Model().Rows(), tGetIndexBy(), true)));
+  });
+  Follow(model.EntryLeaving, [this](tcEntry* entry) { ForgetRecent(entry); });
+  Follow(model.EntrySelected, [this](tcEntry* entry) {
+    if (entry) AddEntryToMRU(entry);
+  });
+  Follow(model.MarksChanged, [this](const tcEntry*, teSectionMark mark) {
+    if (mark == teSectionMark::Saved) {
+      RedrawAllRows();
+      RefreshMRUStrings();
+      return;
+    }
+    m_bRefreshList = true;
+  });
+  Follow(model.EntryChanged, [this](tcEntry*) { m_bRefreshList = true; });
+  Follow(model.SortByChanged, [this] { RefreshMRUStrings(); });
+  Follow(model.Stale, [this](int views) {
+    if (views & (kViewList | kViewTree | kViewPreview)) m_bRefreshList = true;
+  });
+  FollowEvents({&Evt_DeleteIO, &Evt_OptionsFontsChanged});
+  AtIdle([this] { DoIdleWork(); });
+}
+
 CEntryListPart::~CEntryListPart() {
   m_SelectBySearchStringTimer.Stop();
   // The window outlives its parts a little: its handlers go first.
   CSection& host = Host();
   if (m_pEntryList) {
     host.Unbind(wxEVT_LIST_ITEM_SELECTED, &CEntryListPart::OnListEntry, this, SectionId(ID_ENTRYLIST));
+    host.Unbind(wxEVT_LIST_ITEM_DESELECTED, &CEntryListPart::OnListEntryDeselected, this, SectionId(ID_ENTRYLIST));
     host.Unbind(wxEVT_LIST_ITEM_ACTIVATED, &CEntryListPart::OnEntryListActivate, this, SectionId(ID_ENTRYLIST));
     host.Unbind(wxEVT_LIST_COL_END_DRAG, &CEntryListPart::OnEntryListColumnUserResized, this, SectionId(ID_ENTRYLIST));
     host.Unbind(wxEVT_TEXT, &CEntryListPart::OnQuickSearchChange, this, SectionId(ID_QUICKSEARCH));
@@ -63,13 +125,15 @@ CEntryListPart::~CEntryListPart() {
   }
 }
 
-void CEntryListPart::CreateControls(wxWindow* sidePanel) {
+void CEntryListPart::CreateControls(wxWindow* sidePanel, wxSizer* sizer) {
+  if (m_pEntryList) return;
   m_pQuickSearch = new wxTextCtrl(sidePanel, SectionId(ID_QUICKSEARCH), wxEmptyString);
   m_nListSelectionSuppress = 0;
 
-  m_pEntryList = new CZVListCtrl(&Host(), sidePanel, SectionId(ID_ENTRYLIST));
+  m_pEntryList = new CZVListCtrl(Model().Document(), [this]() -> const tsEntryListCellContext& { return CellContext(); },
+                                 sidePanel, SectionId(ID_ENTRYLIST));
   // A right-to-left section's headwords align right.
-  tcNode* section = Host().GetSectionNode();
+  tcNode* section = Model().WindowNode();
   const wxListColumnFormat align =
       section && (section->GetAttributeIByID(2) & LANG_RTL) ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT;
   const int sidePanelWidth = Host().GetSidePanelWidth();
@@ -84,11 +148,19 @@ void CEntryListPart::CreateControls(wxWindow* sidePanel) {
   } else {
     m_pEntryList->AppendColumn(wxT("Entries"), align, std::max(320, sidePanelWidth));
   }
+  if (sizer) {
+    const int lr = wxEXPAND | wxLEFT | wxRIGHT;
+    sizer->Add(new wxStaticText(sidePanel, wxID_ANY, wxT("Quick-search (Esc):")), 0, lr, 1);
+    sizer->Add(m_pQuickSearch, 0, lr, 1);
+    sizer->Add(new wxStaticText(sidePanel, wxID_ANY, wxT("Entry List: (Esc, Tab)")), 0, wxLEFT | wxRIGHT, 1);
+    sizer->Add(m_pEntryList, 8, wxEXPAND | wxALL, 1);
+  }
 
   // The events reach the window by the controls' ids, as a test or a
   // script that sends them to the window expects.
   CSection& host = Host();
   host.Bind(wxEVT_LIST_ITEM_SELECTED, &CEntryListPart::OnListEntry, this, SectionId(ID_ENTRYLIST));
+  host.Bind(wxEVT_LIST_ITEM_DESELECTED, &CEntryListPart::OnListEntryDeselected, this, SectionId(ID_ENTRYLIST));
   host.Bind(wxEVT_LIST_ITEM_ACTIVATED, &CEntryListPart::OnEntryListActivate, this, SectionId(ID_ENTRYLIST));
   host.Bind(wxEVT_LIST_COL_END_DRAG, &CEntryListPart::OnEntryListColumnUserResized, this, SectionId(ID_ENTRYLIST));
   host.Bind(wxEVT_TEXT, &CEntryListPart::OnQuickSearchChange, this, SectionId(ID_QUICKSEARCH));
@@ -97,184 +169,168 @@ void CEntryListPart::CreateControls(wxWindow* sidePanel) {
   m_SelectBySearchStringTimer.Bind(wxEVT_TIMER, &CEntryListPart::OnSelectBySearchStringTimer, this);
 }
 
-void CEntryListPart::CreateRecentList(wxWindow* sidePanel) {
+void CEntryListPart::CreateRecentList(wxWindow* sidePanel, wxSizer* sizer) {
+  if (m_pMRU) return;
   m_pMRU = new wxListCtrl(sidePanel, SectionId(ID_MRULIST), wxDefaultPosition, wxSize(-1, 100),
                           wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL, wxDefaultValidator, wxT("List"));
   m_pMRU->AppendColumn(wxT("MRU:"), wxLIST_FORMAT_LEFT, 320);
   m_bSelectingFromMRU = false;
+  if (sizer) {
+    sizer->Add(new wxStaticText(sidePanel, wxID_ANY, wxT("Recent Entries:")), 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
+    sizer->Add(m_pMRU, 0, wxEXPAND | wxALL, 1);
+  }
   Host().Bind(wxEVT_LIST_ITEM_SELECTED, &CEntryListPart::OnMRU, this, SectionId(ID_MRULIST));
   Host().Bind(wxEVT_LIST_ITEM_ACTIVATED, &CEntryListPart::OnMRU, this, SectionId(ID_MRULIST));
 }
 
+// ---------------------------------------------------------------- what the list shows
+
+int CEntryListPart::ShownRowCount() const { return m_pEntryList ? m_pEntryList->GetItemCount() : 0; }
+
+std::wstring CEntryListPart::ShownText(int row, int column) const {
+  return m_pEntryList ? m_pEntryList->CellText(row, column).ToStdWstring() : std::wstring();
+}
+
+int CEntryListPart::ShownSelectedRow() const {
+  return m_pEntryList ? static_cast<int>(m_pEntryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) : -1;
+}
+
+int CEntryListPart::ColumnCount() const { return m_pEntryList ? m_pEntryList->GetColumnCount() : 0; }
+
+std::vector<std::wstring> CEntryListPart::RecentTexts() const {
+  std::vector<std::wstring> out;
+  for (int i = 0; m_pMRU && i < m_pMRU->GetItemCount(); ++i) out.push_back(m_pMRU->GetItemText(i).ToStdWstring());
+  return out;
+}
+
+tsEntryListMarkers CEntryListPart::Markers() const { return CellContext().markers; }
+
+bool CEntryListPart::ShownRowChanged(int row) const { return tEntryListRowChanged(CellContext(), row); }
+
+const tsEntryListCellContext& CEntryListPart::CellContext() const {
+  const tcSectionModel& model = Model();
+  tsEntryListCellContext& c = m_CellContext;
+  c.doc = model.Document();
+  c.windowNode = model.WindowNode();
+  c.rows = &model.Rows();
+  c.tags = &model.TagSet();
+  c.checkouts = &model.CheckedOut();
+  c.snapshots = &model.SnapshotStore();
+  c.io = tApp()->GetCurrentIO();
+  c.indexBy = tGetIndexBy();
+  if (c.markers.tagged.empty()) c.markers = tEntryListMarkersFor(tGetOSVersion());
+  c.termbase = model.IsTermbase();
+  return c;
+}
+
 void CEntryListPart::RedrawAllRows() {
-  if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
+  if (m_pEntryList && m_pEntryList->GetItemCount() > 0) m_pEntryList->RefreshItems(0, m_pEntryList->GetItemCount() - 1);
+}
+
+void CEntryListPart::FitFirstColumn() {
+  if (m_pEntryList && !Model().IsTermbase() && m_pEntryList->GetColumnCount() > 0) m_pEntryList->SetColumnWidth(0, -1);
+}
+
+void CEntryListPart::CopyShownRows() const {
+  tcDebugContext scope("CSection::DoCommand1");
+  std::wstring text;
+  for (int i = 0; i < Model().NumRows(); ++i) {
+    if (i) text += L"\r\n";
+    text += ShownText(i, 0);
+  }
+  tCopyTextToClipboard(text);
+}
+
+void CEntryListPart::ApplyFonts() {
+  if (tInterfaceOptions().m_aUIConfig.empty() || !m_pEntryList) return;  // no interface fonts set up
+  const UIConfigItem item = tInterfaceOptions().GetUIConfig(UI_ID_ENTRYLIST);
+  const wxFont font(static_cast<int>(item.fSize), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
+                    false, wxString(item.sFace), kwGetEncoding(kwDEFAULT_ENCODING));
+  m_pEntryList->SetFont(font);
+  if (m_pMRU) m_pMRU->SetFont(font);
+}
+
+// ---------------------------------------------------------------- following the model
+
+void CEntryListPart::OnRowsMoved(int from) {
+  if (!m_pEntryList) return;
+  const int n = Model().NumRows();
+  m_pEntryList->SetItemCount(n);
+  if (m_nControlRow >= n) m_nControlRow = -1;
+  if (from >= 0 && from < n) m_pEntryList->RefreshItems(from, n - 1);
+}
+
+void CEntryListPart::OnRowShown(int row) {
+  if (!m_pEntryList) return;
+  ++m_nListSelectionSuppress;
+  // The row shown before lets go of its mark (not every row the program
+  // selects is the control's current one).
+  if (m_nControlRow >= 0 && m_nControlRow != row && m_nControlRow < m_pEntryList->GetItemCount())
+    m_pEntryList->SetItemState(m_nControlRow, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  if (row >= 0 && row < m_pEntryList->GetItemCount()) {
+    m_pEntryList->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                               wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    m_pEntryList->EnsureVisible(row);
+  }
+  m_nControlRow = row;
+  --m_nListSelectionSuppress;
+}
+
+void CEntryListPart::OnDocumentEvent(tcEvent* evt, void*, void* p2) {
+  if (evt == &Evt_DeleteIO) {
+    tcIO* io = static_cast<tcIO*>(p2);
+    if (io && io->GetDoc() == Model().Document()) {
+      tcLog::Log(L"CSection::OnIODelete");
+      SaveSelection();
+    }
+  } else if (evt == &Evt_OptionsFontsChanged) {
+    ApplyFonts();
+  }
 }
 
 void CEntryListPart::DoIdleWork() {
+  int& countdown = tSectionStartupCountdown();
+  tcDocument* doc = Model().Document();
+  if (countdown > 0 && Model().WindowNode()) {
+    // The first idle pass after the windows were made puts the focus in the
+    // section the main window selected (a hidden tab's window must not take it).
+    if (doc && countdown == doc->GetNumSections()) {
+      CZVWindowBase* selected = tGetZVWindow(static_cast<uint32_t>(std::max(tApp()->nSelectedSection, 0)));
+      if (CSection* s = dynamic_cast<CSection*>(selected)) s->SetFocus();
+    }
+    RedrawAllRows();
+    --countdown;
+  }
   if (!m_bRefreshList) return;
   m_bRefreshList = false;
   RedrawAllRows();
 }
 
-void CEntryListPart::SetBulkRemovedSelectedRow(int row) { m_nBulkRemovedSelectedRow = row; }
-
-int CEntryListPart::RemoveRecent(tcEntry* entry) { return m_Recent.Remove(entry); }
-
-void CEntryListPart::RebuildLemmaList() {
-  wxStopWatch watch;
-  CFrameWindowBase* frame = dynamic_cast<CFrameWindowBase*>(Host().GetParent());
-  wxFrame* wxframe = dynamic_cast<wxFrame*>(Host().GetParent());
-  // The status bar shows the progress no more often than the eye follows:
-  // setting its text costs the toolkit far more than a thousand rows.
-  tcEntryListProgressPace pace;
-  m_Rows.Rebuild(Host().GetDocument(), Host().GetSectionNode(), [&](int done, int total, int ms) {
-    if (!pace.Due(done, total, ms)) return;
-    if (wxframe && wxframe->GetStatusBar()) wxframe->SetStatusText(wxString(tEntryListProgressText(done, total, ms)), 0);
-  });
-  (void)frame;
-  Host().Selection().DropSelectedEntry();
-  m_pEntryList->SetItemCount(m_Rows.GetNum());
-  if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
-  {
-    tcDebugContext scope("CSection::RefreshControls");
-    Host().Tree().RecreateLemmaTree();
-    Host().Refreshes().RefreshPreview();
-    m_bRefreshList = true;
-  }
-  tcLog::Log(L"SECTION: RebuildEntryList(): %d ms [Load time]", static_cast<int>(watch.Time()));
-}
-
-void CEntryListPart::RefreshListFrom(int row) {
-  wxStopWatch w;
-  m_pEntryList->SetItemCount(m_Rows.GetNum());
-  if (row >= 0 && row < m_Rows.GetNum()) m_pEntryList->RefreshItems(row, m_Rows.GetNum() - 1);
-  tcLog::Log(L"REFRESHITEMS: %d ms", static_cast<int>(w.Time()));
-}
-
-int CEntryListPart::InsertEntryIntoList(tcEntry* entry) {
-  tcLanguage* section = Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode()) : nullptr;
-  const bool filtered = Host().GetDocument() && Host().GetDocument()->GetCurrentFilter(Host().SectionIndex()) != nullptr;
-  const int pos = m_Rows.InsertEntry(entry, section, filtered);
-  RefreshListFrom(pos);
-  return pos;
-}
-
-void CEntryListPart::UpdateLemmaListOnEntryChange(tcEntry* entry) {
-  if (!entry) return;
-  if (tGetIndexBy() || m_Rows.m_pSortBy) {
-    // The rows hold the entry's index values, whose nodes an edit may have
-    // made anew: the entry is listed again, and the selection stays on the
-    // selected entry wherever its row moved.
-    const int selected = SelectedListRow();
-    RefreshListFrom(std::max(0, m_Rows.RemoveEntry(entry)));
-    InsertEntryIntoList(entry);
-    KeepListSelectionOnSelectedEntry(selected);
-  } else {
-    std::vector<int> rows;
-    m_Rows.GetLBCurrentIndexes(entry, rows);
-    for (int r : rows) m_pEntryList->RefreshItem(r);
-  }
-  const int i = m_Recent.Find(entry);
-  if (i >= 0) m_pMRU->SetItemText(i, wxString(tEntryDisplayText(entry, m_Rows, tGetIndexBy(), true)));
-}
-
-void CEntryListPart::KeepListSelectionOnSelectedEntry(int previousRow) {
-  if (!Host().Selection().GetSelectedEntry() || tDocIsGenericXML(Host().GetDocument())) return;
-  if (previousRow >= 0 && previousRow < m_Rows.GetNum() && m_Rows.GetLemmaListEntry(previousRow) == Host().Selection().GetSelectedEntry())
-    return;
-  const int row = m_Rows.FindFirstRow(Host().Selection().GetSelectedEntry());
-  if (row < 0) return;
-  if (previousRow >= 0 && previousRow < m_pEntryList->GetItemCount())
-    m_pEntryList->SetItemState(previousRow, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  SetListSelection(row);
-}
-
-void CEntryListPart::EnsureEntryInLemmaList(tcEntry* entry) {
-  if (entry && Host().GetDocument() && Host().GetDocument()->GetCurrentFilter(Host().SectionIndex()) && m_Rows.FindFirstRow(entry) < 0)
-    InsertEntryIntoList(entry);
-}
-
-void CEntryListPart::SwapLemmasInList(tcEntry* a, tcEntry* b) {
-  tcDebugContext scope("CSection::SwapLemmasInList");
-  int ra = -1, rb = -1;
-  bool exact = false;
-  const bool swapped = m_Rows.Swap(a, b, ra, rb, exact);
-  if (!exact) tAssert(__FILE__, __LINE__, "anIndexes1.size()==1 && anIndexes2.size()==1");
-  if (!swapped) return;
-  m_pEntryList->RefreshItem(ra);
-  m_pEntryList->RefreshItem(rb);
-  for (tcEntry* e : {a, b}) {
-    const int i = m_Recent.Find(e);
-    if (i >= 0) m_pMRU->SetItemText(i, wxString(tEntryDisplayText(e, m_Rows, tGetIndexBy(), true)));
-  }
-}
-
-void CEntryListPart::CheckIfEntryListSortByAttrChanged(tcEntry* entry, tcNode* node, tcAttribute* attr) {
-  if (!m_Rows.m_pSortBy || attr != m_Rows.m_pSortBy) return;
-  if (tSoftAssert(entry != nullptr, __FILE__, __LINE__, "pEntry!=NULL")) return;
-  tcLog::Log(L"CheckIfEntryListSortByAttrChanged: Re-insert");
-  const int selected = static_cast<int>(SelectedListRow());
-  const int row = m_Rows.ResortRow(entry, node, selected, Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode()) : nullptr);
-  if (row < 0) {
-    kwLogVisibleWarning(L"Sort-by attribute edited, but it's not in the Entry List");
-    tSoftAssert(false, __FILE__, __LINE__, "nListSel>=0");
-    return;
-  }
-  RefreshListFrom(0);
-  SetListSelection(row);
-}
-
-const tsEntryListCellContext& CEntryListPart::GetCellContext() const {
-  tsEntryListCellContext& c = m_CellContext;
-  c.doc = Host().GetDocument();
-  c.windowNode = Host().GetSectionNode();
-  c.rows = &m_Rows;
-  c.tags = &Host().Tags().Set();
-  c.checkouts = &Host().CoreEvents().GetCheckoutChanges();
-  c.snapshots = Host().Snapshots().GetSnapshots();
-  c.io = tApp()->GetCurrentIO();
-  c.indexBy = tGetIndexBy();
-  if (c.markers.tagged.empty()) c.markers = tEntryListMarkersFor(tGetOSVersion());
-  c.termbase = tIsTermDocument(Host().GetDocument());
-  return c;
-}
-
-int CEntryListPart::GetCurrentEntryListIndex() const {
-  tcDebugContext scope("CSection::GetCurrentEntryListIndex");
-  const long sel = SelectedListRow();
-  return tCurrentEntryListIndex(m_Rows, Host().Selection().GetSelectedEntry(), static_cast<int>(sel),
-                                Host().GetDocument() && tDocIsGenericXML(Host().GetDocument()));
-}
-
-int CEntryListPart::SelectedListRow() const {
-  // The row last selected, checked against the control (asking the control
-  // to search for it costs a walk over the whole list).
-  if (m_nListRow >= 0 && m_nListRow < m_pEntryList->GetItemCount() &&
-      m_pEntryList->GetItemState(m_nListRow, wxLIST_STATE_SELECTED))
-    return m_nListRow;
-  return -1;
-}
-
-void CEntryListPart::SetListSelection(int row) {
-  m_nListRow = row;
-  ++m_nListSelectionSuppress;
-  m_pEntryList->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                             wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  m_pEntryList->EnsureVisible(row);
-  --m_nListSelectionSuppress;
-}
+// ---------------------------------------------------------------- the list's events
 
 void CEntryListPart::OnListEntry(wxListEvent& event) {
-  m_nListRow = static_cast<int>(event.GetIndex());
+  const int row = static_cast<int>(event.GetIndex());
+  m_nControlRow = row;
+  Model().ListReportsRow(row);
   if (m_nListSelectionSuppress > 0) return;
   tLogUiUsage("EntryList");
-  Host().Selection().UpdateSelectedEntry(static_cast<int>(event.GetIndex()), false);
+  Model().SelectRow(row, false);
+}
+
+void CEntryListPart::OnListEntryDeselected(wxListEvent& event) {
+  // The user took the mark off the shown row (the program's own moves of
+  // the mark report the new row first).
+  const int row = static_cast<int>(event.GetIndex());
+  if (row == m_nControlRow) m_nControlRow = -1;
+  if (row == Model().ShownRow() && m_nListSelectionSuppress == 0) Model().ListReportsRow(-1);
 }
 
 void CEntryListPart::OnEntryListActivate(wxListEvent& event) {
-  m_nListRow = static_cast<int>(event.GetIndex());
+  const int row = static_cast<int>(event.GetIndex());
+  m_nControlRow = row;
+  Model().ListReportsRow(row);
   tLogUiUsage("EntryListActivate");
-  Host().Selection().UpdateSelectedEntry(static_cast<int>(event.GetIndex()), true);
+  Model().SelectRow(row, true);
 }
 
 void CEntryListPart::OnEntryListColumnUserResized(wxListEvent& event) {
@@ -289,37 +345,46 @@ void CEntryListPart::OnEntryListColumnUserResized(wxListEvent& event) {
   event.Skip();
 }
 
+// ---------------------------------------------------------------- recent entries
+
 void CEntryListPart::RefreshMRUList() {
+  if (!m_pMRU) return;
   wxWindowUpdateLocker freeze(m_pMRU);
   m_pMRU->DeleteAllItems();
   for (int i = 0; i < m_Recent.GetNum(); ++i)
-    m_pMRU->InsertItem(i, wxString(tEntryDisplayText(m_Recent.Get(i), m_Rows, tGetIndexBy(), true)));
+    m_pMRU->InsertItem(i, wxString(tEntryDisplayText(m_Recent.Get(i), Model().Rows(), tGetIndexBy(), true)));
 }
 
 void CEntryListPart::AddEntryToMRU(tcEntry* entry) {
   tcDebugContext scope("CSection::AddEntryToMRU");
-  if (m_bSelectingFromMRU || !entry) return;
+  if (m_bSelectingFromMRU || !entry || !m_pMRU) return;
   const int old = m_Recent.Add(entry);
   if (old >= 0) m_pMRU->DeleteItem(old);
-  m_pMRU->InsertItem(0, wxString(tEntryDisplayText(entry, m_Rows, tGetIndexBy(), true)));
+  m_pMRU->InsertItem(0, wxString(tEntryDisplayText(entry, Model().Rows(), tGetIndexBy(), true)));
   while (m_pMRU->GetItemCount() > m_Recent.GetNum()) m_pMRU->DeleteItem(m_pMRU->GetItemCount() - 1);
 }
 
-void CEntryListPart::OnMRU(wxListEvent& event) {
+void CEntryListPart::ForgetRecent(tcEntry* entry) {
+  if (m_Recent.Remove(entry) >= 0) RefreshMRUList();
+}
+
+void CEntryListPart::OnMRU(wxListEvent& event) { ChooseRecent(static_cast<int>(event.GetIndex())); }
+
+void CEntryListPart::ChooseRecent(int row) {
   tcDebugContext scope("CSection::OnMRU");
   tLogUiUsage("CSection::OnMRU");
-  tcEntry* e = m_Recent.Get(static_cast<int>(event.GetIndex()));
+  tcEntry* e = m_Recent.Get(row);
   if (!e) return;
   m_bSelectingFromMRU = true;
-  Host().Selection().SetSelectedEntry(e->GetID(), true);
+  Model().SelectEntry(e->GetID(), true);
   m_bSelectingFromMRU = false;
 }
 
 void CEntryListPart::RefreshMRUStrings() {
   tcDebugContext scope("CSection::RefreshMRUStrings");
   tcLog::Log(L"RefreshMRUStrings");
-  for (int i = 0; i < m_Recent.GetNum() && i < m_pMRU->GetItemCount(); ++i) {
-    const wxString t(tEntryDisplayText(m_Recent.Get(i), m_Rows, tGetIndexBy(), true));
+  for (int i = 0; m_pMRU && i < m_Recent.GetNum() && i < m_pMRU->GetItemCount(); ++i) {
+    const wxString t(tEntryDisplayText(m_Recent.Get(i), Model().Rows(), tGetIndexBy(), true));
     if (m_pMRU->GetItemText(i) != t) m_pMRU->SetItemText(i, t);
   }
 }
@@ -329,10 +394,10 @@ void CEntryListPart::SaveSelection() {
   tcConfig* cfg = tApp()->Settings();
   tcLog::Log(L"CSection::SaveSelection");
   std::wstring path;
-  if (!cfg || !GetPerDatasourceSettingsPath(path, Host().GetSectionNode())) return;
+  if (!cfg || !GetPerDatasourceSettingsPath(path, Model().WindowNode())) return;
   cfg->SetPath(wxString(path));
-  cfg->Write(wxT("Selected"), Host().Selection().GetSelectedEntry() ? wxString::Format(wxT("%u"), Host().Selection().GetSelectedEntry()->GetID())
-                                                     : wxString());
+  tcEntry* selected = Model().SelectedEntry();
+  cfg->Write(wxT("Selected"), selected ? wxString::Format(wxT("%u"), selected->GetID()) : wxString());
   cfg->Write(wxT("MRU"), wxString(m_Recent.ToConfigString()));
   cfg->Flush();
 }
@@ -343,29 +408,31 @@ void CEntryListPart::LoadSelection() {
   tcLog::Log(L"CSection::LoadSelection");
   wxStopWatch w;
   std::wstring path;
-  if (!cfg || !GetPerDatasourceSettingsPath(path, Host().GetSectionNode())) return;
+  if (!cfg || !GetPerDatasourceSettingsPath(path, Model().WindowNode())) return;
   cfg->SetPath(wxString(path));
   wxString selected, mru;
   cfg->Read(wxT("Selected"), &selected);
   cfg->Read(wxT("MRU"), &mru);
-  if (!Host().IsSectionNode()) return;
-  tcLanguage* section = static_cast<tcLanguage*>(Host().GetSectionNode());
+  tcLanguage* section = Model().Section();
+  if (!section) return;
   m_Recent.Clear();
   m_Recent.LoadFromConfigString(mru.ToStdWstring(), section);
   RefreshMRUList();
   unsigned long id = 0;
   if (selected.ToULong(&id) && id && section->FindEntryByID(static_cast<uint32_t>(id)))
-    Host().Selection().SetSelectedEntry(static_cast<uint32_t>(id), false);
+    Model().SelectEntry(static_cast<uint32_t>(id), false);
   tcLog::Log(L"LoadSelection: %d ms [Load time]", static_cast<int>(w.Time()));
 }
 
+// ---------------------------------------------------------------- quick search
+
 void CEntryListPart::OnQuickSearchChange(wxCommandEvent&) {
   tcDebugContext scope("CSection::OnQuickSearchChange");
-  if (!Host().IsSectionNode()) {
+  tcLanguage* section = Model().Section();
+  if (!section) {
     SelectBySearchString(m_pQuickSearch->GetValue());
     return;
   }
-  tcLanguage* section = static_cast<tcLanguage*>(Host().GetSectionNode());
   std::wstring script = section->GetSearchScript();
   if (!script.empty()) {
     // The section's own search script: a document script, run only for a
@@ -373,7 +440,7 @@ void CEntryListPart::OnQuickSearchChange(wxCommandEvent&) {
     size_t p = 0;
     while ((p = script.find(L"%n", p)) != std::wstring::npos) script.replace(p, 2, L"\n");
     std::wstring result;
-    tLuaExecuteDocumentScript(tDocumentScriptSource(Host().GetDocument()), script, result, "main", 0);
+    tLuaExecuteDocumentScript(tDocumentScriptSource(Model().Document()), script, result, "main", 0);
     return;
   }
   SelectBySearchString(m_pQuickSearch->GetValue());
@@ -382,10 +449,11 @@ void CEntryListPart::OnQuickSearchChange(wxCommandEvent&) {
 int CEntryListPart::FindRowByShownText(const std::wstring& typed) const {
   const std::wstring wanted = tStrToLower(typed);
   if (wanted.empty()) return -1;
-  const tsEntryListCellContext& cells = GetCellContext();
-  const int columns = std::max(1, m_pEntryList->GetColumnCount());
+  const tsEntryListCellContext& cells = CellContext();
+  const tcEntryRows& rows = Model().Rows();
+  const int columns = std::max(1, ColumnCount());
   int containing = -1;
-  for (int row = 0; row < m_Rows.GetNum(); ++row) {
+  for (int row = 0; row < rows.GetNum(); ++row) {
     for (int column = 0; column < columns; ++column) {
       const std::wstring shown = tStrToLower(tEntryListCellText(cells, row, column));
       if (column == 0 && shown.compare(0, wanted.size(), wanted) == 0) return row;
@@ -394,7 +462,7 @@ int CEntryListPart::FindRowByShownText(const std::wstring& typed) const {
     if (containing >= 0) continue;
     // The row's whole text: every variant of a translation unit, also the
     // languages the list does not show.
-    if (tcNode* node = m_Rows.GetRowUnit(row)) {
+    if (tcNode* node = rows.GetRowUnit(row)) {
       std::vector<tcNode*> all{node};
       node->GetAllDescendants(all);
       for (const tcNode* n : all)
@@ -411,40 +479,50 @@ void CEntryListPart::SelectBySearchString(const wxString& text) {
   tcDebugContext scope("CSection::SelectBySearchString");
   // Rows in document order (a translation memory, an XML document): the
   // first row that starts with the text, else the first that holds it.
-  const bool documentOrder = Host().GetDocument() && tDocIsGenericXML(Host().GetDocument());
-  if (!Host().IsSectionNode() && !documentOrder) return;
+  const bool documentOrder = Model().NodeRows();
+  tcLanguage* section = Model().Section();
+  if (!section && !documentOrder) return;
   // The sorted rows hold the model's markup: "100%" typed is "100%%" there.
   const int row = documentOrder ? FindRowByShownText(text.ToStdWstring())
-                                : m_Rows.QuickSearch(tUserTextToMarkup(text.ToStdWstring()),
-                                                     static_cast<tcLanguage*>(Host().GetSectionNode()));
+                                : Model().Rows().QuickSearch(tUserTextToMarkup(text.ToStdWstring()), section);
   SelectRowFromSearch(row);
 }
 
 void CEntryListPart::SelectRowFromSearch(int row) {
-  if (row < 0 || row >= m_Rows.GetNum()) return;
+  if (row < 0 || row >= Model().NumRows()) return;
   {
     wxEventBlocker block(&Host());
-    SetListSelection(row);
+    Model().ShowRow(row);
   }
   if (GetIOFlags(tApp()->GetCurrentIO()) & IOFLAG_NETWORK) {
     m_SelectBySearchStringTimer.Stop();
     m_SelectBySearchStringTimer.StartOnce(500);
   } else {
-    Host().Selection().UpdateSelectedEntry(row, false);
+    Model().SelectRow(row, false);
   }
 }
 
 void CEntryListPart::OnSelectBySearchStringTimer(wxTimerEvent&) {
   tcDebugContext scope("CSection::OnSelectBySearchStringTimer");
-  Host().Selection().UpdateSelectedEntry(static_cast<int>(SelectedListRow()), false);
+  Model().SelectRow(Model().ShownRow(), false);
+}
+
+void CEntryListPart::TypeQuickSearch(const wxString& text) {
+  if (m_pQuickSearch) m_pQuickSearch->SetValue(text);
 }
 
 void CEntryListPart::ClearQuickSearch() {
   tcDebugContext scope("CSection::ClearQuickSearch");
-  m_pQuickSearch->Clear();
+  if (m_pQuickSearch) m_pQuickSearch->Clear();
 }
 
-void CEntryListPart::SetFocusToQuickSearch() { m_pQuickSearch->SetFocus(); }
+void CEntryListPart::SetFocusToQuickSearch() {
+  if (m_pQuickSearch) m_pQuickSearch->SetFocus();
+}
+
+void CEntryListPart::FocusList() {
+  if (m_pEntryList) m_pEntryList->SetFocus();
+}
 
 void CEntryListPart::OnGotoQuickSearch(wxCommandEvent&) {
   tLogUiUsage("CSection::OnGotoQuickSearch");
@@ -462,7 +540,7 @@ void CEntryListPart::OnGotoLemmaList(wxCommandEvent&) {
 
 bool CEntryListPart::HandleEscapeKey(wxKeyEvent& event) {
   if (event.GetKeyCode() != WXK_ESCAPE) return false;
-  if (Host().Tree().GetTree()) Host().Tree().GetTree()->Pointer().CancelDrag();
+  Host().Tree().CancelDrag();
   wxCommandEvent dummy;
   if (event.ShiftDown())
     OnGotoLemmaList(dummy);
@@ -473,62 +551,4 @@ bool CEntryListPart::HandleEscapeKey(wxKeyEvent& event) {
 
 std::wstring CEntryListPart::GetQuickSearchText() const {
   return m_pQuickSearch ? m_pQuickSearch->GetValue().ToStdWstring() : std::wstring();
-}
-
-void CEntryListPart::LC_EntryPreDelete(tcEntry* entry, std::vector<int>* removed) {
-  if (m_Rows.InBulkRemoval()) {
-    // Emptied now, closed up at the end of the bulk removal.
-    const int first = m_Rows.RemoveEntry(entry);
-    if (removed && first >= 0) removed->push_back(first);
-    if (entry == Host().Selection().GetSelectedEntry() && m_nBulkRemovedSelectedRow < 0) m_nBulkRemovedSelectedRow = std::max(first, 0);
-    return;
-  }
-  std::vector<int> rows;
-  m_Rows.GetLBCurrentIndexes(entry, rows);
-  if (removed) *removed = rows;
-  if (rows.empty()) return;
-  int selected = SelectedListRow();
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-    if (*it < selected) --selected;
-  m_Rows.RemoveEntry(entry);
-  m_pEntryList->SetItemCount(m_Rows.GetNum());
-  selected = std::min(selected, m_Rows.GetNum() - 1);
-  if (selected >= 0) {
-    SetListSelection(selected);
-  } else {
-    m_nListRow = -1;
-  }
-  if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
-}
-
-void CEntryListPart::BeginBulkRemoval() {
-  if (!m_Rows.InBulkRemoval()) {
-    m_nBulkRemovedSelectedRow = -1;
-    m_pEntryList->Freeze();
-  }
-  m_Rows.BeginBulkRemoval();
-}
-
-void CEntryListPart::EndBulkRemoval() {
-  if (!m_Rows.InBulkRemoval()) return;
-  const std::vector<int> removed = m_Rows.EndBulkRemoval();
-  if (m_Rows.InBulkRemoval()) return;
-  m_pEntryList->SetItemCount(m_Rows.GetNum());
-  if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
-  m_pEntryList->Thaw();
-  if (m_nBulkRemovedSelectedRow >= 0) {
-    // The selected entry went: the row that took its place is selected.
-    const int row = tRowAfterDelete(m_nBulkRemovedSelectedRow, removed, m_Rows.GetNum());
-    m_nBulkRemovedSelectedRow = -1;
-    tcEntry* next = m_Rows.GetLemmaListEntry(row);
-    Host().Selection().SetSelectedEntry(next ? next->GetID() : 0, true);
-  } else {
-    // Rows above the selected one may have gone.
-    const int selected = Host().Selection().GetSelectedEntry() ? m_Rows.FindFirstRow(Host().Selection().GetSelectedEntry()) : -1;
-    if (selected >= 0)
-      SetListSelection(selected);
-    else
-      m_nListRow = -1;
-  }
-  RequestListRedraw();
 }

@@ -1,5 +1,7 @@
 #include "section/ui/LemmaTree.h"
 
+#include "section/SectionModel.h"
+
 #include <algorithm>
 
 #include <wx/app.h>
@@ -459,7 +461,11 @@ void CLemmaTree::RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row
       std::vector<tcNode*> moved = m_tagSet.Nodes();
       if (m_tagSet.MoveTagged(m_pDoc, node, asChildren) > 0) {
         tcEntry* entry = tGetNodeEntry(node);
-        if (m_pSection) m_pSection->Refreshes().RefreshAfterEntryChanged(entry);
+        if (m_pSection) {
+          tcSectionModel& model = m_pSection->Model();
+          model.RelistEntry(entry);
+          model.Refresh(kViewPreview | kViewList | (entry && entry == model.SelectedEntry() ? kViewTree : 0));
+        }
         for (tcNode* n : moved)
           if (tcEntry* from = tGetNodeEntry(n))
             if (from != entry) Evt_EntryChanged.Trigger(nullptr, from);
@@ -474,7 +480,7 @@ void CLemmaTree::RunRowCommand(teTreeRowCommand command, const wxTreeItemId& row
 }
 
 bool CLemmaTree::StaleSelectionCheck(tcNode* node, const char* assertion) {
-  tcEntry* entry = m_pSection ? m_pSection->Selection().GetSelectedEntry() : nullptr;
+  tcEntry* entry = m_pSection ? m_pSection->Model().SelectedEntry() : nullptr;
   if (!node || !entry || node == entry || entry->FindDescendantByMemoryAddress(node)) return false;
   tSoftAssert(false, __FILE__, __LINE__, assertion);
   const wxTreeItemId sel = GetSelection();
@@ -482,8 +488,8 @@ bool CLemmaTree::StaleSelectionCheck(tcNode* node, const char* assertion) {
   ++m_nSelectionBusy;
   if (GetRootItem().IsOk()) wxTreeCtrl::SelectItem(GetRootItem());
   --m_nSelectionBusy;
-  m_pSection->Selection().SetSelectedNode(entry, true);
-  m_pSection->Refreshes().RefreshControls(true, true, true, true);
+  m_pSection->Model().SelectNode(entry, true);
+  m_pSection->Model().Refresh(kViewAll);
   return true;
 }
 
@@ -623,7 +629,7 @@ void CLemmaTree::OnSelChanged(wxTreeEvent&) {
     tcDebugContext check("trFailInvalidSelectedNodeCheck");
     if (StaleSelectionCheck(node, "lFailInvalidSelectedNodeCheck!=0")) return;
   }
-  m_pSection->Selection().SetSelectedNode(node, true);
+  m_pSection->Model().SelectNode(node, true);
 }
 
 void CLemmaTree::OnLeftDown(wxMouseEvent& event) {

@@ -92,7 +92,7 @@ void CSearch::Init() {
   m_pRegEx = new wxCheckBox(this, SearchPaneId(ID_SEARCH_REGEX), Plain("SEARCH_REGULAR_EXPRESSION"));
   m_pUseFilters = new wxCheckBox(this, SearchPaneId(ID_SEARCH_USEFILTERS), Plain("GENERIC_USE_FILTERS"));
   if (m_pSection) {
-    const tsSearchContext& ctx = m_pSection->Search().GetContext();
+    const tsSearchContext ctx = m_pSection->Search().GetOptions();
     m_pCaseSensitive->SetValue(ctx.bCaseSensitive);
     m_pWholeWordOnly->SetValue(ctx.bWholeWordOnly);
     m_pRegEx->SetValue(ctx.bRegEx);
@@ -226,24 +226,21 @@ void CSearch::OnSearchCaseSensitive(wxCommandEvent& event) {
   tcDebugContext scope("CSearch::OnSearchCaseSensitive");
   Trace("CSearch::OnSearchCaseSensitive");
   if (!m_pSection) return;
-  m_pSection->Search().GetContext().bCaseSensitive = event.IsChecked();
-  m_pSection->Settings().SavePerDatasourceSettings();
+  m_pSection->Search().SetOption(&tsSearchContext::bCaseSensitive, event.IsChecked());
 }
 
 void CSearch::OnSearchWholeWordOnly(wxCommandEvent& event) {
   tcDebugContext scope("CSearch::OnSearchWholeWordOnly");
   Trace("CSearch::OnSearchWholeWordOnly");
   if (!m_pSection) return;
-  m_pSection->Search().GetContext().bWholeWordOnly = event.IsChecked();
-  m_pSection->Settings().SavePerDatasourceSettings();
+  m_pSection->Search().SetOption(&tsSearchContext::bWholeWordOnly, event.IsChecked());
 }
 
 void CSearch::OnSearchRegEx(wxCommandEvent& event) {
   tcDebugContext scope("CSearch::OnSearchRegEx");
   Trace("CSearch::OnSearchRegEx");
   if (!m_pSection) return;
-  m_pSection->Search().GetContext().bRegEx = event.IsChecked();
-  m_pSection->Settings().SavePerDatasourceSettings();
+  m_pSection->Search().SetOption(&tsSearchContext::bRegEx, event.IsChecked());
 }
 
 void CSearch::OnSearchUseFilters(wxCommandEvent& event) {
@@ -281,16 +278,14 @@ void CSearch::ApplyQuickset(int index) {
   if (!m_pSearchText || !m_pSection) return;
   const tsQuicksetOutcome q = tSearchQuickset(index);
   if (q.bSetText) m_pSearchText->ChangeValue(wxString(q.sText));
-  tsSearchContext& ctx = m_pSection->Search().GetContext();
-  const std::pair<int, std::pair<bool*, wxCheckBox*>> options[] = {
-      {q.nRegEx, {&ctx.bRegEx, m_pRegEx}},
-      {q.nWholeWord, {&ctx.bWholeWordOnly, m_pWholeWordOnly}},
-      {q.nCaseSensitive, {&ctx.bCaseSensitive, m_pCaseSensitive}}};
+  const std::pair<int, std::pair<bool tsSearchContext::*, wxCheckBox*>> options[] = {
+      {q.nRegEx, {&tsSearchContext::bRegEx, m_pRegEx}},
+      {q.nWholeWord, {&tsSearchContext::bWholeWordOnly, m_pWholeWordOnly}},
+      {q.nCaseSensitive, {&tsSearchContext::bCaseSensitive, m_pCaseSensitive}}};
   for (const auto& o : options) {
     if (o.first == 0) continue;
-    *o.second.first = o.first > 0;
+    m_pSection->Search().SetOption(o.second.first, o.first > 0);
     o.second.second->SetValue(o.first > 0);
-    m_pSection->Settings().SavePerDatasourceSettings();
   }
 }
 

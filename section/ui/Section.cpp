@@ -101,7 +101,7 @@ wxEND_EVENT_TABLE()
 // ---------------------------------------------------------------- construction
 
 CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode)
-    : CZVWindow(parent, id, wxDefaultPosition, wxDefaultSize, 0) {
+    : CZVWindow(parent, id, wxDefaultPosition, wxDefaultSize, 0), m_Model(doc, sectionNode) {
   tcDebugContext scope("CSection::CSection");
   Bind(wxEVT_MENU, &CSection::OnNotebookPage, this, SectionId(ID_NOTEBOOK_PAGE0), SectionId(ID_NOTEBOOK_PAGE_LAST));
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnEntryListWidthStep(-1); }, SectionId(ID_ENTRYLIST_WIDTH_DEC));
@@ -112,20 +112,20 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   tcLiveObjects::Register(this, tLiveDocWindow);
   wxStopWatch loadWatch;
 
-  m_pDoc = doc;
   if (!doc) tAssert("Section", 418, "pDoc");
-  m_bTermbase = tIsTermDocument(doc);
-  tApp()->Switches().nFormattedExporter = m_bTermbase ? 2 : 0;
+  // What the window's own editors and the window itself send in the
+  // document's events is the window's own.
+  m_Model.SetWindow(this);
+  m_Model.SetOwnEditorTest([this](const void* sender) { return IsOwnEditor(sender); });
+  tApp()->Switches().nFormattedExporter = m_Model.IsTermbase() ? 2 : 0;
 
   tcOptions* opt = tOptions();
   tApp()->Switches().bTermSynonymsAsXRefs = opt->GetBool(L"/TermDisplay", L"SynonymsAsXRefs", tApp()->Switches().bTermSynonymsAsXRefs);
   m_dPreviewWidth = tRepairStoredPreviewWidth(opt->GetDouble(kSectionGroup, L"PreviewWidth", 0.55));
   m_dEditPanelsHeight = tRepairStoredEditHeight(opt->GetDouble(kSectionGroup, L"EditPanelsHeight", 0.6));
 
-  m_pNode = sectionNode;
-  m_bSectionNode = sectionNode && sectionNode->IsKindOfClass(NODE_SECTION);
-  m_Selection.PublishSelection();
-  m_Entries.SetSortByAttribute(nullptr);
+  m_Model.Clear();
+  m_Model.SetSortBy(nullptr);
   m_bPreviewBeside = false;
 
   m_pPreviewSash = new wxSashWindow(this, SectionId(ID_PREVIEW_SASH), wxDefaultPosition, wxDefaultSize,
@@ -158,8 +158,8 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   m_Settings.LoadPerDatasourceSettings();
   // A termbase's lists show its first language's terms until the user
   // picks another index.
-  if (m_bTermbase && !tGetIndexBy() && (!m_bSectionNode || m_pNode->FindOurIndex() == 0)) {
-    tSetIndexByOfDocument(m_pDoc, tDefaultIndexBy(m_pDoc));
+  if (m_Model.IsTermbase() && !tGetIndexBy() && (!IsSectionNode() || sectionNode->FindOurIndex() == 0)) {
+    tSetIndexByOfDocument(doc, tDefaultIndexBy(doc));
   }
 
   m_nSidePanelWidth = tRepairStoredSidePanelWidth(static_cast<int32_t>(opt->GetInt(kSectionGroup, L"SidePanelWidth", kDefaultSidePanelWidth)));
@@ -188,13 +188,13 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   tcLog::LogStr("<AdjustWindowStyles>");
   SetWindowStyle(GetWindowStyle() | wxWANTS_CHARS);
 
-  if (tGetIndexBy() && m_bSectionNode) {
+  if (tGetIndexBy() && IsSectionNode()) {
     tcLog::LogStr("<SortByRequestLoadAll>");
-    m_Entries.SetSortByAttribute(tGetIndexBy());
-    tRequestLoadAll(static_cast<tcLanguage*>(m_pNode), false);
+    m_Model.SetSortBy(tGetIndexBy());
+    tRequestLoadAll(m_Model.Section(), false);
   }
   tcLog::LogStr("Section::Section:<RefreshEverything>");
-  m_Refresh.RefreshEverything();
+  m_Model.Relist();
   tcLog::LogStr("Section::Section:</RefreshEverything>");
 
   m_hOptionListener =
@@ -204,11 +204,21 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   m_Commands.BindEvents();
   tApplySectionTabImages(m_pNotebook);
   m_Filters.RebuildAllFilters();
-  m_Filters.GetPane()->UpdateFilterControls();
+  m_Filters.UpdateControls();
   m_Search.RefreshResultsHTML();
-  m_CoreEvents.OnPrivilegesChanged();
-  m_CoreEvents.OnFontsChanged();
-  m_CoreEvents.Register();
+  m_EntryEdit.ApplyPrivileges();
+  m_Entries.ApplyFonts();
+  m_Bilingual.ApplyFonts();
+  if (!tInterfaceOptions().m_aUIConfig.empty()) m_Tree.ApplySettings();
+  // From now on the parts, then the model, follow the document (the parts
+  // first: they read the structure again before the model's notices
+  // rebuild them), and the window its layout and interface language.
+  tcLog::Log(L"CSection::RegisterEventHandlers");
+  for (CSectionPart* part : Parts()) part->StartFollowing();
+  m_Snapshots.StartCheckoutNotices();
+  m_Model.FollowDocument();
+  Evt_OptionsLayoutChanged.AddHandler(this, &CSection::WindowEventHandler);
+  Evt_InterfaceLanguageChanged.AddHandler(this, &CSection::WindowEventHandler);
 
   tcLog::LogStr("<LoadSelection>");
   m_Entries.LoadSelection();
@@ -227,22 +237,18 @@ void CSection::CreateSidePanel() {
   wxButton* deleteEntry = nullptr;
   if (tOptions()->GetBool(kSectionGroup, L"ShowDeleteEntryButton", true))
     deleteEntry = new wxButton(m_pSidePanel, SectionId(ID_DELETEENTRY), TrPlatform("SECTION_ENTRY_DELETE"));
-  m_Entries.CreateControls(m_pSidePanel);
-
-  wxListCtrl* bilingualRefs = m_Bilingual.CreateList(m_pSidePanel);
-  m_Entries.CreateRecentList(m_pSidePanel);
 
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
   const int lr = wxEXPAND | wxLEFT | wxRIGHT;
   s->Add(newEntry, 0, lr, 1);
   if (deleteEntry) s->Add(deleteEntry, 0, lr, 1);
-  if (bilingualRefs) s->Add(bilingualRefs, 0, lr, 1);
-  s->Add(new wxStaticText(m_pSidePanel, wxID_ANY, wxT("Quick-search (Esc):")), 0, lr, 1);
-  s->Add(m_Entries.GetQuickSearch(), 0, lr, 1);
-  s->Add(new wxStaticText(m_pSidePanel, wxID_ANY, wxT("Entry List: (Esc, Tab)")), 0, wxLEFT | wxRIGHT, 1);
-  s->Add(m_Entries.GetEntryList(), 8, wxEXPAND | wxALL, 1);
-  s->Add(new wxStaticText(m_pSidePanel, wxID_ANY, wxT("Recent Entries:")), 0, lr, 1);
-  s->Add(m_Entries.GetRecentList(), 0, wxEXPAND | wxALL, 1);
+  // The keyboard goes from the quick search to the list, then to the
+  // references and the recent entries: the references are made after the
+  // list, but shown above the quick search.
+  const size_t references = s->GetItemCount();
+  m_Entries.CreateControls(m_pSidePanel, s);
+  m_Bilingual.CreateList(m_pSidePanel, s, references);
+  m_Entries.CreateRecentList(m_pSidePanel, s);
   m_pSidePanel->SetSizer(s);
 }
 
@@ -258,13 +264,13 @@ void CSection::CreateNotebook() {
   panel->SetSizer(s);
 
   m_Attributes.CreatePanes(m_pNotebook);
-  m_pNotebook->AddPage(m_Search.CreatePane(m_pNotebook), TrPlatform("F3_SEARCH"), true);
-  m_pNotebook->AddPage(m_Settings.CreateFormatPane(m_pNotebook), TrPlatform("F4_FORMAT"), true);
-  m_pNotebook->AddPage(m_Filters.CreatePane(m_pNotebook), TrPlatform("F5_FILTER"), true);
+  m_Search.AddPage(m_pNotebook);
+  m_Settings.AddPage(m_pNotebook);
+  m_Filters.AddPage(m_pNotebook);
   m_Corpus.Create(m_pNotebook);
   if (m_Attributes.ShouldEnableXML_F7()) m_Attributes.SetupXMLEditControl();
   m_pNotebook->SetSelection(0);
-  m_Settings.GetFormatPane()->Init();
+  m_Settings.InitFormatPane();
 }
 
 void tToggleXMLEditControl() {
@@ -278,7 +284,13 @@ CSection::~CSection() {
   tcDebugContext scope("CSection::~CSection");
   tcLiveObjects::Unregister(this, tLiveDocWindow);
   tSoftAssert(!m_Refresh.InIdle(), "Section", 1110, "m_nDebugInOnIdle==0");
-  m_CoreEvents.Unregister();
+  tcLog::Log(L"CSection::UnregisterEventHandlers");
+  Evt_InterfaceLanguageChanged.RemoveHandler(this);
+  Evt_OptionsLayoutChanged.RemoveHandler(this);
+  m_Model.StopFollowing();
+  m_Snapshots.StopCheckoutNotices();
+  const std::vector<CSectionPart*> parts = Parts();
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) (*it)->StopFollowing();
   // The analyzer's matches may name nodes of this window's entries.
   tClearParserAnalyzerTables();
   m_Filters.ReleaseSectionFilter();
@@ -287,9 +299,10 @@ CSection::~CSection() {
   m_Commands.DelToolbar2();
   m_Preview.Destroy();
   m_Statistics.DestroyView();
-  if (m_pDoc && m_bSectionNode && m_pDoc->GetCurrentFilter(SectionIndex())) m_pDoc->SetFilter(SectionIndex(), nullptr);
-  m_Selection.Clear();
-  m_Entries.Rows().Clear();
+  tcDocument* doc = m_Model.Document();
+  if (doc && IsSectionNode() && doc->GetCurrentFilter(SectionIndex())) doc->SetFilter(SectionIndex(), nullptr);
+  m_Model.Clear();
+  m_Model.ClearRows();
   tcLog::LogStr("~Section:Delete corpus");
   m_Corpus.Destroy();
   tcLog::LogStr("~Section:Delete snapshots manager");
@@ -299,16 +312,38 @@ CSection::~CSection() {
 
 // ---------------------------------------------------------------- window list
 
-void CSection::RefreshControls() { m_Refresh.RefreshWindow(); }
+void CSection::RefreshControls() { m_Model.Refresh(kViewTree | kViewReferences | kViewPreview | kViewList); }
 
 void CSection::OnWindowClosing() {
   CZVWindowBase::OnWindowClosing();
   m_Entries.SaveSelection();
 }
 
-int CSection::SectionIndex() const {
-  int i = (m_bSectionNode && m_pNode) ? m_pNode->FindOurIndex() : 0;
-  return i < 0 ? 0 : i;
+std::vector<CSectionPart*> CSection::Parts() {
+  return {&m_Entries,    &m_Tags,  &m_Search,   &m_Filters, &m_Bilingual,  &m_ErrorCheck, &m_IndexBy,
+          &m_Snapshots,  &m_Links, &m_Preview,  &m_Attributes, &m_Tree,   &m_EntryEdit,  &m_Commands,
+          &m_Corpus,     &m_Refresh, &m_Statistics, &m_Settings, &m_Ops};
+}
+
+bool CSection::IsOwnEditor(const void* sender) const {
+  if (!sender || !m_pNotebook) return false;
+  // The XML fields of the attribute pane report their own edits.
+  if (m_Attributes.IsOwnField(sender)) return true;
+  for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i)
+    if (static_cast<const void*>(m_pNotebook->GetPage(i)) == sender) return true;
+  return false;
+}
+
+void CSection::WindowEventHandler(tcEvent* evt, void* owner, void*, void*) {
+  CSection* window = static_cast<CSection*>(owner);
+  if (!window) return;
+  if (evt == &Evt_OptionsLayoutChanged) {
+    window->UpdateLayout();
+  } else if (evt == &Evt_InterfaceLanguageChanged && window->m_pNotebook) {
+    static const char* const pages[] = {"F1_ATTRIBUTES", "F2_ATTRIBUTES", "F3_SEARCH", "F4_FORMAT", "F5_FILTER"};
+    for (size_t i = 0; i < 5 && i < window->m_pNotebook->GetPageCount(); ++i)
+      window->m_pNotebook->SetPageText(i, TrPlatform(pages[i]));
+  }
 }
 
 void CSection::OnZVSetFocus() {
@@ -334,14 +369,12 @@ void CSection::UpdateLayout() {
   in.previewWidth = m_dPreviewWidth;
   in.editPanelsHeight = m_dEditPanelsHeight;
   in.wasBeside = m_bPreviewBeside;
-  in.hasTree = m_Tree.GetTree() != nullptr;
-  in.hasTreeHeader = m_Tree.GetHeader() && m_Tree.GetTitle();
-  // The header row is as tall as its tallest control (the settings button
-  // is taller than the small title): nothing in it is cut off.
-  in.treeTitleHeight = m_Tree.GetTitle() ? std::max(m_Tree.GetTitle()->GetBestSize().y, m_Tree.GetHeader()->GetBestSize().y) : 0;
+  in.hasTree = m_Tree.IsShown();
+  in.hasTreeHeader = m_Tree.HasHeader();
+  in.treeTitleHeight = m_Tree.HeaderHeight();
   in.wideToolsWindow = tInterfaceOptions().WideToolsWindow;
   const tsSectionLayout l = tComputeSectionLayout(in);
-  if (l.modeChanged) m_Refresh.RefreshPreview();
+  if (l.modeChanged) m_Preview.Refresh();
   m_bPreviewBeside = l.beside;
   m_nSidePanelWidth = l.sidePanelWidth;
   m_dPreviewWidth = l.previewWidth;
@@ -350,8 +383,7 @@ void CSection::UpdateLayout() {
     if (w) w->SetSize(r.x, r.y, std::max(0, r.w), std::max(0, r.h));
   };
   place(m_pSideSash, l.sidePanel);
-  if (l.treeHeaderSet) place(m_Tree.GetHeader(), l.treeHeader);
-  if (l.treeSet) place(m_Tree.GetTree(), l.tree);
+  m_Tree.Place(l.treeHeader, l.treeHeaderSet, l.tree, l.treeSet);
   place(m_pEditSash, l.notebook);
   place(m_pPreviewSash, l.preview);
   m_Corpus.RequestRelayout();
@@ -379,7 +411,7 @@ void CSection::OnSashEvent(wxSashEvent& event) {
       SetSidePanelWidth(r.width);
       break;
     case ID_EDITPANELS_SASH:
-      if (!tEditPanelsHeightFromDrag(r.height, ch, !m_bPreviewBeside, m_Tree.GetTree() != nullptr, v)) return;
+      if (!tEditPanelsHeightFromDrag(r.height, ch, !m_bPreviewBeside, m_Tree.IsShown(), v)) return;
       tOptions()->SetDouble(kSectionGroup, L"EditPanelsHeight", v);
       break;
   }

@@ -3,10 +3,11 @@
 // XLIFF or section-less document): side panel with the entry list, quick
 // search and recent entries; the tree view of the selected entry; the
 // notebook of editing panes F1 to F7; and the preview. The window keeps the
-// layout and owns its parts (SectionPart.h), each with its own state: the
-// selection, the refreshes and the idle pass, the core events, the settings,
-// the statistics view, the entry list, tags, search, filters, preview and
-// the rest; Ops() answers the interfaces the application core asks of it.
+// layout, owns the model of what it shows (Model(), section/SectionModel.h)
+// and its parts (SectionPart.h), which follow the model: the entry list,
+// tree, panes, preview, search, filters, tags and the rest, each with its
+// own controls and commands; Ops() answers the interfaces the application
+// core asks of it.
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +35,7 @@
 #include "common/EntrySets.h"
 #include "section/BilingualRefs.h"
 #include "section/SectionCommands.h"
+#include "section/SectionModel.h"
 #include "section/ui/CorpusPart.h"
 #include "section/ui/EntryEditPart.h"
 #include "section/ui/EntryListPart.h"
@@ -47,10 +49,8 @@
 #include "section/ui/SectionPreview.h"
 #include "section/ui/SectionSnapshots.h"
 #include "section/ui/SectionTags.h"
-#include "section/ui/SectionCoreEvents.h"
 #include "section/ui/SectionOps.h"
 #include "section/ui/SectionRefresh.h"
-#include "section/ui/SectionSelection.h"
 #include "section/ui/SectionSettings.h"
 #include "section/ui/SectionStatistics.h"
 #include "section/ui/SectionTree.h"
@@ -137,12 +137,22 @@ class CSection : public CZVWindow {
   void OnZVSetFocus() override;
   tcSectionWindowOps* SectionOps() override { return &m_Ops; }
 
-  tcDocument* GetDocument() const { return m_pDoc; }
-  tcNode* GetSectionNode() const { return m_pNode; }
-  bool IsSectionNode() const { return m_bSectionNode; }
-  bool IsTermbase() const { return m_bTermbase; }
+  tcDocument* GetDocument() const { return m_Model.Document(); }
+  tcNode* GetSectionNode() const { return m_Model.WindowNode(); }
+  bool IsSectionNode() const { return m_Model.IsSection(); }
+  bool IsTermbase() const { return m_Model.IsTermbase(); }
   // The section's index in the document (0 for the document root).
-  int SectionIndex() const;
+  int SectionIndex() const { return m_Model.SectionIndex(); }
+
+  // The model of what the window shows: its rows, the selection, the marks,
+  // the filter and the settings. The parts follow it.
+  tcSectionModel& Model() { return m_Model; }
+  const tcSectionModel& Model() const { return m_Model; }
+  // The window's idle pass: the parts' steps (CSectionPart::AtIdle).
+  tcSignal<>& IdlePass() { return m_IdlePass; }
+  // The sender of a document event is one of the window's own editors (a
+  // notebook page, a field of the attribute pane).
+  bool IsOwnEditor(const void* sender) const;
 
   // Layout.
   void UpdateLayout();
@@ -187,12 +197,8 @@ class CSection : public CZVWindow {
   const CAttributesPart& Attributes() const { return m_Attributes; }
   CTreePart& Tree() { return m_Tree; }
   const CTreePart& Tree() const { return m_Tree; }
-  CSelectionPart& Selection() { return m_Selection; }
-  const CSelectionPart& Selection() const { return m_Selection; }
   CRefreshPart& Refreshes() { return m_Refresh; }
   const CRefreshPart& Refreshes() const { return m_Refresh; }
-  CCoreEventsPart& CoreEvents() { return m_CoreEvents; }
-  const CCoreEventsPart& CoreEvents() const { return m_CoreEvents; }
   CStatisticsPart& Statistics() { return m_Statistics; }
   const CStatisticsPart& Statistics() const { return m_Statistics; }
   CSettingsPart& Settings() { return m_Settings; }
@@ -212,8 +218,10 @@ class CSection : public CZVWindow {
   void OnSashEvent(wxSashEvent& event);
   void OnNotebookRightClick(wxMouseEvent& event);
   void OnOptionChanged(const tcVar& var, const std::wstring& value);
+  static void WindowEventHandler(tcEvent* evt, void* owner, void* p1, void* p2);
+  // Every part, in the order they were made.
+  std::vector<CSectionPart*> Parts();
 
-  bool m_bSectionNode = true;
   wxSashWindow* m_pPreviewSash = nullptr;
   wxSashWindow* m_pEditSash = nullptr;
   wxSashWindow* m_pSideSash = nullptr;
@@ -223,12 +231,12 @@ class CSection : public CZVWindow {
   double m_dEditPanelsHeight = 0.5;
   tcProperties::tListenerHandle m_hOptionListener = nullptr;
   wxNotebook* m_pNotebook = nullptr;
-  tcDocument* m_pDoc = nullptr;
-  tcNode* m_pNode = nullptr;  // the section, or the document root
   bool m_bPreviewBeside = false;
-  bool m_bTermbase = false;
   std::map<std::wstring, std::wstring> m_CommandDescriptions;
 
+  // The model and the idle pass outlive the parts that follow them.
+  tcSectionModel m_Model;
+  tcSignal<> m_IdlePass;
   CEntryListPart m_Entries{*this};
   CTagsPart m_Tags{*this};
   CSearchPart m_Search{*this};
@@ -244,9 +252,7 @@ class CSection : public CZVWindow {
   CEntryEditPart m_EntryEdit{*this};
   CSectionCommandsPart m_Commands{*this};
   CCorpusPart m_Corpus{*this};
-  CSelectionPart m_Selection{*this};
   CRefreshPart m_Refresh{*this};
-  CCoreEventsPart m_CoreEvents{*this};
   CStatisticsPart m_Statistics{*this};
   CSettingsPart m_Settings{*this};
   CSectionOps m_Ops{*this};

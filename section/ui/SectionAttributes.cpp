@@ -20,6 +20,9 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/events/Events.h"
+#include "section/SectionModel.h"
+#include "section/StructureEvents.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionAttributes.h"
 
@@ -36,6 +39,110 @@ bool AttributeEditGranted(CSection* w, tcEntry* entry, tcNode* node, tcAttribute
 }
 
 }  // namespace
+
+CAttributesPart::CAttributesPart(CSection& host) : CSectionPart(host) {
+  tcSectionModel& model = Model();
+  // The panes show the selected node; the F7 page follows it even while
+  // the panes wait for the idle pass.
+  Follow(model.NodeSelected, [this](tcNode* node, bool follow) {
+    if (ZVXMLEditor* editor = GetXMLEditor()) editor->SetEditNode(node, 0);
+    if (follow)
+      RebuildAttributes(false);
+    else
+      m_bRebuildAtIdle = true;
+  });
+  // A selection whose node did not change (the same entry again): the
+  // panes are rebuilt once for it.
+  Follow(model.EntrySelected, [this](tcEntry*) {
+    if (m_nRebuiltForSelection != Model().SelectionSerial()) RebuildAttributes(false);
+  });
+  Follow(model.EntryChanged, [this](tcEntry* entry) {
+    if (entry == Model().SelectedEntry()) RebuildAttributes(false);
+  });
+  Follow(model.ValueChanged, [this](tcEntry* entry, tcNode*, tcAttribute*) { RefreshXMLEditorFor(entry); });
+  Follow(model.Stale, [this](int views) {
+    if (views & kViewPanes) RebuildAttributes(false);
+  });
+  FollowEvents({&Evt_OptionsFontsChanged, &Evt_NodeModified, &Evt_NodeDeleteFromDoc, &Evt_NodePostRemove,
+                &Evt_UserLogon, &Evt_UserLogoff, &Evt_PrivilegesChanged, &Evt_UserManagementStatusChanged});
+  for (tcEvent* evt : tStructureEvents()) FollowEvents({evt});
+  AtIdle([this] {
+    if (!m_bRebuildAtIdle) return;
+    tcLog::Log(L"DoAsyncRebuildAttributes");
+    RebuildAttributes(false);
+    tcLog::Log(L"DoAsyncRebuildAttributes:Done");
+  });
+}
+
+void CAttributesPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
+  const tcSectionModel& model = Model();
+  if (evt == &Evt_OptionsFontsChanged) {
+    if (m_pF1) m_pF1->ClearControls();
+    RebuildAttributes(false);
+  } else if (evt == &Evt_NodeModified) {
+    tcNode* node = static_cast<tcNode*>(p2);
+    if (!model.InThisSection(node) || !model.SelectedEntryHolds(node)) return;
+    // A change made elsewhere shows in the XML editor; its own typing is
+    // left alone while it has the focus.
+    wxWindow* focus = wxWindow::FindFocus();
+    ZVXMLEditor* editor = GetXMLEditor();
+    if (editor && editor->GetEditNode() && focus != editor)
+      editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
+    // The attribute pane shows the change too, unless it was typed into one
+    // of its own XML fields (which keep what the user types).
+    if (m_pF1 && !m_pF1->IsRebuilding() && !m_pF1->HasControlForNode(focus)) RebuildAttributes(true);
+  } else if (evt == &Evt_NodeDeleteFromDoc) {
+    // The XML editor never keeps a node that left the document.
+    tcNode* node = static_cast<tcNode*>(p2);
+    ZVXMLEditor* editor = GetXMLEditor();
+    tcNode* shown = editor ? editor->GetEditNode() : nullptr;
+    if (node && shown && (shown == node || node->FindDescendant(shown))) editor->SetEditNode(nullptr, 0);
+  } else if (evt == &Evt_NodePostRemove) {
+    // The fields of removed nodes turn disabled until the next rebuild.
+    if (model.SelectedEntryHolds(static_cast<tcNode*>(p1)) && m_pF1Controller)
+      m_pF1Controller->CheckForRemovedNodeControls(model.SelectedEntry());
+  } else if (evt == &Evt_UserLogon || evt == &Evt_UserLogoff || evt == &Evt_PrivilegesChanged ||
+             evt == &Evt_UserManagementStatusChanged) {
+    // The editing controls follow the rights.
+    m_bRebuildAtIdle = true;
+  } else {
+    // The pane's configuration points into the structure: it is read
+    // again before the panes are rebuilt.
+    if (m_pF1 && tPaneSettingsStaleAfter(evt)) ReloadSettings();
+    if (tViewsStaleAfter(evt) & kViewPanes) RebuildAttributes(false);
+  }
+}
+
+bool CAttributesPart::IsOwnField(const void* sender) const {
+  return sender && m_pF1 && m_pF1->HasControlForNode(static_cast<const wxWindow*>(sender));
+}
+
+void CAttributesPart::ApplySettings() {
+  ReloadSettings();
+  RebuildAttributes(false);
+}
+
+bool CAttributesPart::ShowNode(tcEntry* entry, tcNode* node, uint32_t attrID, bool focusAttribute, bool focusWindow) {
+  if (!Model().SelectEntryNode(entry, node)) return false;
+  if (!node) return true;
+  Host().Tree().SelectNodeRow(node);
+  tcAttribute* attr = (attrID && node->GetElement()) ? node->GetElement()->FindAttributeByID(attrID) : nullptr;
+  if (focusAttribute || focusWindow) {
+    if (!attr)
+      SetFocusToAttributesWindow(node, false);
+    else if (focusAttribute)
+      SetFocusToAttribute(node, attr);
+  }
+  return true;
+}
+
+void CAttributesPart::RefreshXMLEditorFor(const tcEntry* entry) {
+  // The XML editor page shows the change, so that its text never holds an
+  // older value it could write back.
+  ZVXMLEditor* editor = GetXMLEditor();
+  if (editor && editor->GetEditNode() && wxWindow::FindFocus() != editor && tGetNodeEntry(editor->GetEditNode()) == entry)
+    editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
+}
 
 void CAttributesPart::CreatePanes(wxNotebook* notebook) {
   m_pF1 = new CAttributes1(this, notebook, wxID_ANY);
@@ -60,17 +167,15 @@ void CAttributesPart::ReloadSettings() {
   m_pF1->LoadF1Settings(Host().GetDocument());
 }
 
-tcDocument* CAttributesPart::AttrPane_Document() const { return Host().GetDocument(); }
+tcDocument* CAttributesPart::AttrPane_Document() const { return Model().Document(); }
 
-tcEntry* CAttributesPart::AttrPane_SelectedEntry() const { return Host().Selection().GetSelectedEntry(); }
+tcEntry* CAttributesPart::AttrPane_SelectedEntry() const { return Model().SelectedEntry(); }
 
 void CAttributesPart::AttrPane_AttributeEdited(tcEntry* entry, tcNode* node, tcAttribute* attribute) {
   Host().EntryEdit().OnAttributeEdited(entry, node, attribute);
 }
 
-void CAttributesPart::AttrPane_RequestRefused(tcEntry* entry, int status) {
-  Host().Refreshes().UpdateSectionUIIfEntryChanged(entry, status);
-}
+void CAttributesPart::AttrPane_RequestRefused(tcEntry* entry, int status) { Model().AfterRefusedEdit(entry, status); }
 
 void CAttributesPart::SetupXMLEditControl() {
   tcDebugContext scope("CSection::SetupXMLEditControl");
@@ -84,7 +189,7 @@ void CAttributesPart::SetupXMLEditControl() {
         [](wxWindow*, void* data) { return static_cast<CAttributesPart*>(data)->OnAttemptEditCallback(); }, this);
     m_pXMLPage = editor;
     Host().GetNotebook()->AddPage(m_pXMLPage, wxT("XML editor (F7)"), true);
-    editor->SetEditNode(Host().Selection().GetSelectedNode(), 0);
+    editor->SetEditNode(Model().SelectedNode(), 0);
   } else if (!ShouldEnableXML_F7() && m_pXMLPage) {
     tcLog::LogStr("SetupXMLEditControl: Deleting tab");
     Host().GetNotebook()->DeletePage(6);
@@ -119,8 +224,9 @@ void CAttributesPart::SetFocusToAttributesWindow(tcNode* node, bool scrollOnly) 
 }
 
 tcNode* CAttributesPart::AttrPane_NodeToShow() const {
-  if (Host().GetDocument() && tDocIsGenericXML(Host().GetDocument())) return Host().Selection().GetSelectedNode() ? Host().Selection().GetSelectedNode() : Host().Selection().GetSelectedEntry();
-  return Host().Selection().GetSelectedEntry();
+  const tcSectionModel& model = Model();
+  if (model.NodeRows()) return model.SelectedNode() ? model.SelectedNode() : model.SelectedEntry();
+  return model.SelectedEntry();
 }
 
 bool CAttributesPart::AttrPane_CanEditEntries() const { return tCanEditEntries(Host().GetDocument()); }
@@ -147,7 +253,7 @@ void CAttributesPart::ShowHiddenAttributes() {
 bool CAttributesPart::RefusedEdit(tcEntry* entry, int status) {
   // Status 2: the entry changed elsewhere and was read again; the panes are
   // rebuilt, so the calling control may be gone and must not revert.
-  Host().Refreshes().UpdateSectionUIIfEntryChanged(entry, status);
+  Model().AfterRefusedEdit(entry, status);
   return status == CHANGED_DELETED;
 }
 
@@ -188,14 +294,17 @@ bool CAttributesPart::DoEdit_SetMultiListItem(tcEntry* entry, tcNode* node, tcAt
 bool CAttributesPart::OnAttemptEditCallback() {
   tcDebugContext scope("XMLF7_OnAttemptEditCallback");
   teChangedStatus status = CHANGED_NONE;
-  if (tRequestModify(Host().Selection().GetSelectedEntry(), status, 0, &Host())) return true;
-  Host().Refreshes().UpdateSectionUIIfEntryChanged(Host().Selection().GetSelectedEntry(), status);
+  tcEntry* entry = Model().SelectedEntry();
+  if (tRequestModify(entry, status, 0, &Host())) return true;
+  Model().AfterRefusedEdit(entry, status);
   return false;
 }
 
 void CAttributesPart::RebuildAttributes(bool keepScroll) {
   if (!m_pF1 || !m_pF2) return;
   ++m_nAttributeRebuilds;
+  m_nRebuiltForSelection = Model().SelectionSerial();
+  m_bRebuildAtIdle = false;
   m_pF1->Rebuild(m_pF2, keepScroll);
-  if (wxCheckBox* box = m_pF1->GetIncompleteBox()) box->Enable(Host().Selection().GetSelectedEntry() && tCanEditEntries(Host().GetDocument()));
+  if (wxCheckBox* box = m_pF1->GetIncompleteBox()) box->Enable(Model().SelectedEntry() && tCanEditEntries(Model().Document()));
 }

@@ -2,7 +2,8 @@
 // The attribute panes part of a section window: the F1 and F2 panes and
 // their controller, the F7 XML editor page, focus moves into them, the
 // guarded edits they make and the host interface they read the window
-// through (SectionAttributes.cpp).
+// through (SectionAttributes.cpp). The panes follow the model's selected
+// node and the document's changes to it.
 #include <cstdint>
 #include <string>
 
@@ -21,7 +22,7 @@ class tcNode;
 
 class CAttributesPart : public CSectionPart, public tiAttrPaneHost {
  public:
-  explicit CAttributesPart(CSection& host) : CSectionPart(host) {}
+  explicit CAttributesPart(CSection& host);
 
   // Creates the F1 and F2 pages of the notebook (once).
   void CreatePanes(wxNotebook* notebook);
@@ -35,6 +36,17 @@ class CAttributesPart : public CSectionPart, public tiAttrPaneHost {
   int GetAttributeRebuildCount() const { return m_nAttributeRebuilds; }
   // Clears the panes and reads the F1 settings of the document again.
   void ReloadSettings();
+  // The panes' preferences changed: read again and rebuilt.
+  void ApplySettings();
+  // The sender (of a document event) is one of the panes' own fields.
+  bool IsOwnField(const void* sender) const;
+  // Selects the node of the entry (the entry first when it is another) and
+  // its row in the tree; with focusAttribute the attribute's field (else,
+  // or without one, with focusWindow the pane) takes the focus. False when
+  // the entry or node went meanwhile.
+  bool ShowNode(tcEntry* entry, tcNode* node, uint32_t attrID, bool focusAttribute, bool focusWindow);
+  // The F7 page shows the entry's node again (not while it has the focus).
+  void RefreshXMLEditorFor(const tcEntry* entry);
   // Flips the show-hidden flag of the F1 pane and rebuilds it in place.
   void ShowHiddenAttributes();
   void SetFocusToAttribute(tcNode* node, tcAttribute* attr);
@@ -79,10 +91,13 @@ class CAttributesPart : public CSectionPart, public tiAttrPaneHost {
   void AttrPane_RequestRefused(tcEntry* entry, int status) override;
 
  private:
+  void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
   bool RefusedEdit(tcEntry* entry, int status);
   CAttributes1* m_pF1 = nullptr;
   CAttributes2* m_pF2 = nullptr;
   CF1Controller* m_pF1Controller = nullptr;
   wxWindow* m_pXMLPage = nullptr;
   int m_nAttributeRebuilds = 0;  // how often the panes were rebuilt
+  unsigned m_nRebuiltForSelection = 0;  // the model's selection the last rebuild showed
+  bool m_bRebuildAtIdle = false;
 };

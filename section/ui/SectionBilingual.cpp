@@ -23,6 +23,14 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeSet.h"
 #include "preview/Format.h"
+#include <algorithm>
+
+#include <wx/sizer.h>
+
+#include "app/InterfaceFonts.h"
+#include "fendcore/events/Events.h"
+#include "section/SectionModel.h"
+#include "section/StructureEvents.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionBilingual.h"
 
@@ -30,14 +38,65 @@ namespace {
 const wchar_t* const kSeparator = L"-----------------";
 }  // namespace
 
-wxListCtrl* CBilingualPart::CreateList(wxWindow* parent) {
-  tcDocument* doc = Host().GetDocument();
-  if (!doc || doc->GetNumSections() != 2) return nullptr;
+CBilingualPart::CBilingualPart(CSection& host) : CSectionPart(host) {
+  tcSectionModel& model = Model();
+  Follow(model.EntrySelected, [this](tcEntry*) { RecreateBilingualRefs(); });
+  Follow(model.ValueChanged, [this](tcEntry* entry, tcNode* node, tcAttribute* attr) {
+    if (entry == Model().SelectedEntry()) ReferenceFieldEdited(node, attr);
+  });
+  Follow(model.Stale, [this](int views) {
+    if (views & kViewReferences) RecreateBilingualRefs();
+  });
+  FollowEvents({&Evt_EntryChanged, &Evt_EntryPreDelete, &Evt_LemmaInserted, &Evt_LemmasInserted,
+                &Evt_LinkedViewModeChanged, &Evt_OptionsFontsChanged});
+  for (tcEvent* evt : tStructureEvents()) FollowEvents({evt});
+}
+
+void CBilingualPart::OnDocumentEvent(tcEvent* evt, void*, void* p2) {
+  const tcSectionModel& model = Model();
+  if (evt == &Evt_LemmasInserted && p2 && p2 != model.WindowNode()) return;
+  // The index of the other section's translation equivalents goes with
+  // every change of the entries and the structure.
+  if (evt == &Evt_EntryChanged || evt == &Evt_EntryPreDelete || evt == &Evt_LemmaInserted ||
+      evt == &Evt_LemmasInserted || evt == &Evt_DTDStructureHasChanged)
+    m_TEIndex.Clear();
+  if (evt == &Evt_EntryPreDelete) {
+    tcEntry* entry = static_cast<tcEntry*>(p2);
+    if (entry && !model.InThisSection(entry)) ForgetEntry(entry);
+  } else if (evt == &Evt_LinkedViewModeChanged) {
+    if (model.SectionIndex() == tApp()->nSelectedSection &&
+        (tApp()->Switches().bLinkedViewMode || tApp()->Switches().bLinkedViewModeTE))
+      RecreateBilingualRefs();
+  } else if (evt == &Evt_OptionsFontsChanged) {
+    ApplyFonts();
+  } else if (tViewsStaleAfter(evt) & kViewReferences) {
+    RecreateBilingualRefs();
+  }
+}
+
+void CBilingualPart::CreateList(wxWindow* parent, wxSizer* sizer, size_t place) {
+  tcDocument* doc = Model().Document();
+  if (m_pBilingualRefs || !doc || doc->GetNumSections() != 2) return;
   m_pBilingualRefs = new wxListCtrl(parent, SectionId(ID_BILINGUALREFS), wxDefaultPosition, wxSize(-1, 100),
                                     wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, wxT("List"));
   m_pBilingualRefs->AppendColumn(TrPlatform("SECTION_BILINGUAL_REFERENCES"), wxLIST_FORMAT_LEFT, 320);
   m_pBilingualRefs->Bind(wxEVT_LIST_ITEM_SELECTED, &CBilingualPart::OnBilingualRefs, this);
-  return m_pBilingualRefs;
+  if (sizer) sizer->Insert(place, m_pBilingualRefs, 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
+}
+
+void CBilingualPart::ApplyFonts() {
+  if (tInterfaceOptions().m_aUIConfig.empty() || !m_pBilingualRefs) return;
+  const UIConfigItem item = tInterfaceOptions().GetUIConfig(UI_ID_ENTRYLIST);
+  m_pBilingualRefs->SetFont(wxFont(static_cast<int>(item.fSize), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
+                                   wxFONTWEIGHT_NORMAL, false, wxString(item.sFace), kwGetEncoding(kwDEFAULT_ENCODING)));
+}
+
+void CBilingualPart::ReferenceFieldEdited(tcNode* node, tcAttribute* attr) {
+  tcLanguage* section = Model().Section();
+  if (!node || !attr || !section || !node->GetElement()) return;
+  const tcAttributeDesc pair(node->GetElement()->GetID(), attr->GetID());
+  const auto& fields = section->m_aTEFields;
+  if (std::find(fields.begin(), fields.end(), pair) != fields.end()) RecreateBilingualRefs();
 }
 
 void CBilingualPart::ForgetEntry(const tcEntry* entry) {
@@ -47,8 +106,9 @@ void CBilingualPart::ForgetEntry(const tcEntry* entry) {
 }
 
 tcLanguage* CBilingualPart::OtherSection() const {
-  if (!Host().IsSectionNode() || !Host().GetDocument() || Host().GetDocument()->GetNumSections() != 2) return nullptr;
-  return Host().GetDocument()->GetSection(Host().SectionIndex() == 0 ? 1 : 0);
+  const tcSectionModel& model = Model();
+  if (!model.IsSection() || !model.Document() || model.Document()->GetNumSections() != 2) return nullptr;
+  return model.Document()->GetSection(model.SectionIndex() == 0 ? 1 : 0);
 }
 
 CSection* CBilingualPart::FindOtherSectionWindow() const {
@@ -63,21 +123,20 @@ CSection* CBilingualPart::FindOtherSectionWindow() const {
   return nullptr;
 }
 
-void CBilingualPart::ClearTEIndex() { m_TEIndex.Clear(); }
-
 void CBilingualPart::RecreateBilingualRefs() {
   tcDebugContext scope("bRefs");
-  if (!Host().IsSectionNode() || !m_pBilingualRefs) return;
+  const tcSectionModel& model = Model();
+  if (!model.IsSection() || !m_pBilingualRefs) return;
   tsBilingualRefs refs;
   tcLanguage* other = OtherSection();
   {
     wxWindowUpdateLocker freeze(m_pBilingualRefs);
     m_pBilingualRefs->DeleteAllItems();
-    if (!Host().Selection().GetSelectedEntry() || !other) return;
-    refs = tFindBilingualReferences(Host().GetDocument(), static_cast<tcLanguage*>(Host().GetSectionNode()), Host().Selection().GetSelectedEntry(), other);
+    if (!model.SelectedEntry() || !other) return;
+    refs = tFindBilingualReferences(model.Document(), model.Section(), model.SelectedEntry(), other);
     long row = 0;
     for (tcEntry* e : refs.exact) {
-      m_pBilingualRefs->InsertItem(row, wxString(tEntryDisplayText(e, Host().Entries().Rows(), nullptr, false)));
+      m_pBilingualRefs->InsertItem(row, wxString(tEntryDisplayText(e, model.Rows(), nullptr, false)));
       m_pBilingualRefs->SetItemPtrData(row++, reinterpret_cast<wxUIntPtr>(e));
     }
     m_pBilingualRefs->InsertItem(row++, wxString(kSeparator));
@@ -94,10 +153,11 @@ void CBilingualPart::ShowLinkedView(CSection* other, const tsBilingualRefs& refs
   tcDebugContext scope("bRefs2");
   std::string page;
   tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr);
-  std::string font = GetStyleFont(Host().GetDocument()->GetCurrentStyles(), 4, 1);
+  const tcSectionModel& model = Model();
+  std::string font = GetStyleFont(model.Document()->GetCurrentStyles(), 4, 1);
   if (font.empty()) font = "Arial";
   page += "<b><font face=\"" + tToUTF8(tEscapeHTMLChars(tFromUTF8(font))) + "\" size=\"+2\">[" +
-          tToUTF8(tEscapeHTMLChars(tMarkupToUserText(Host().Selection().GetSelectedEntry()->GetLemmaSignL(), teUserText::Line))) +
+          tToUTF8(tEscapeHTMLChars(tMarkupToUserText(model.SelectedEntry()->GetLemmaSignL(), teUserText::Line))) +
           "]</font></b><p>";
   tcIO* io = tApp()->GetCurrentIO();
   auto render = [&](tcEntry* e, bool load) {
@@ -105,7 +165,7 @@ void CBilingualPart::ShowLinkedView(CSection* other, const tsBilingualRefs& refs
       bool invalidated = false;
       io->LoadEntry(e, invalidated);
     }
-    Entry2HTML(page, e, &other->Settings().GetFormat(), nullptr, false, false, false, nullptr, nullptr);
+    Entry2HTML(page, e, &other->Model().Format(), nullptr, false, false, false, nullptr, nullptr);
     page += "<br>";
   };
   if (tApp()->Switches().bLinkedViewMode) {
@@ -119,21 +179,21 @@ void CBilingualPart::ShowLinkedView(CSection* other, const tsBilingualRefs& refs
     for (tcEntry* e : refs.inexact)
       if (alive.NodeInSet(e)) render(e, true);
   }
-  if (tApp()->Switches().bLinkedViewModeTE && Host().Selection().GetSelectedEntry()) {
+  if (tApp()->Switches().bLinkedViewModeTE && model.SelectedEntry()) {
     tcDebugContext te("bRefs2b");
     wxBusyCursor busy;
     tcLanguage* otherSection = OtherSection();
     tcNodeSet alive;
-    alive.AddNode(Host().Selection().GetSelectedEntry());
-    tcEntry* selected = Host().Selection().GetSelectedEntry();
+    alive.AddNode(model.SelectedEntry());
+    tcEntry* selected = model.SelectedEntry();
     const int loaded = tRequestLoadAll(otherSection, false);
     if (loaded >= 1 && otherSection->GetNumEntries() > 0) {
-      if (alive.NodeNotInSet(selected) || Host().Selection().GetSelectedEntry() != selected) {
+      if (alive.NodeNotInSet(selected) || model.SelectedEntry() != selected) {
         kwLogVisibleWarning(L"Selected entry appears to have been deleted while generating linked view");
         return;
       }
       const std::vector<tcEntry*> matches =
-          m_TEIndex.Find(Host().GetDocument(), otherSection, static_cast<tcLanguage*>(Host().GetSectionNode()), selected->GetLemmaSignL());
+          m_TEIndex.Find(model.Document(), otherSection, model.Section(), selected->GetLemmaSignL());
       page += "<br><b>TE-Linked-View matches:</b><br>";
       for (tcEntry* e : matches) render(e, false);
     } else {
@@ -150,5 +210,5 @@ void CBilingualPart::OnBilingualRefs(wxListEvent& event) {
   if (row < 0 || row >= m_pBilingualRefs->GetItemCount()) return;
   tcEntry* e = reinterpret_cast<tcEntry*>(m_pBilingualRefs->GetItemData(row));
   CSection* other = FindOtherSectionWindow();
-  if (e && other) other->Selection().SetSelectedEntry(e->GetID(), false);
+  if (e && other) other->Model().SelectEntry(e->GetID(), false);
 }

@@ -2,35 +2,46 @@
 // The bilingual part of a section window: the references list of a
 // two-section dictionary (the other section's entries that the selected
 // entry's translation equivalents name) and the linked views it shows in
-// the other section's window (SectionBilingual.cpp).
+// the other section's window (SectionBilingual.cpp). The list follows the
+// selected entry and the document's changes to the references.
+#include <cstddef>
+
 #include "section/BilingualRefs.h"
 #include "section/ui/SectionPart.h"
 
 class wxListCtrl;
 class wxListEvent;
+class wxSizer;
 class wxWindow;
+class tcAttribute;
 class tcEntry;
 class tcLanguage;
+class tcNode;
 
 class CBilingualPart : public CSectionPart {
  public:
-  explicit CBilingualPart(CSection& host) : CSectionPart(host) {}
+  explicit CBilingualPart(CSection& host);
 
-  // Creates the references list on parent (a two-section dictionary only;
-  // null otherwise).
-  wxListCtrl* CreateList(wxWindow* parent);
+  // Creates the references list on parent, inserted into its sizer at a
+  // place (a two-section dictionary only).
+  void CreateList(wxWindow* parent, wxSizer* sizer, size_t place);
   wxListCtrl* GetList() const { return m_pBilingualRefs; }
   void RecreateBilingualRefs();
+  // The fonts of the interface for the list.
+  void ApplyFonts();
   // The window of the dictionary's other section; null when it has none.
   CSection* FindOtherSectionWindow() const;
-  // Forgets the index of the other section's translation equivalents.
-  void ClearTEIndex();
-  // An entry goes: its rows leave the list.
-  void ForgetEntry(const tcEntry* entry);
   // A row was picked: the other window selects its entry.
   void OnBilingualRefs(wxListEvent& event);
+  // A field of the selected entry was edited: the references follow when
+  // they read it.
+  void ReferenceFieldEdited(tcNode* node, tcAttribute* attr);
 
  private:
+  void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
+  // An entry goes: its rows leave the list.
+  void ForgetEntry(const tcEntry* entry);
+
   tcLanguage* OtherSection() const;
   void ShowLinkedView(CSection* other, const tsBilingualRefs& refs);
   wxListCtrl* m_pBilingualRefs = nullptr;

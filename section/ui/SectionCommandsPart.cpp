@@ -68,6 +68,7 @@
 #include "common/ElementCreation.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
+#include "section/SectionModel.h"
 #include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionCommandsPart.h"
@@ -195,7 +196,7 @@ tsCommand tSectionCommand(const char* name, bool needsEntry, std::function<void(
   c.name = name;
   c.enabled = [needsEntry](const tsCommandState&) {
     CSection* s = tSectionCommandTarget();
-    return s && (!needsEntry || s->Selection().GetSelectedEntry());
+    return s && (!needsEntry || s->Model().SelectedEntry());
   };
   c.run = [fn](int id) {
     if (CSection* s = tSectionCommandTarget()) fn(*s, id);
@@ -211,6 +212,10 @@ CSectionCommandsPart::CSectionCommandsPart(CSection& host)
       m_pPreviewInterface(new tcInterfaceSectionPreview(&host)) {
   // The toolbar and the pop-up menus the window makes read these.
   RegisterCommands();
+  // The check tools follow the format.
+  Follow(Model().SettingsChanged, [this](bool format) {
+    if (format) UpdateToolbar2Status();
+  });
 }
 
 CSectionCommandsPart::~CSectionCommandsPart() {
@@ -225,7 +230,8 @@ CSectionCommandsPart::~CSectionCommandsPart() {
 
 void CSectionCommandsPart::BindEvents() {
   CSection& w = Host();
-  w.Entries().GetEntryList()->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { OnEntryListRightClick(); });
+  // The entry list's context menu reaches the window by the list's id.
+  w.Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { OnEntryListRightClick(); }, SectionId(ID_ENTRYLIST));
   // The window's one binding of registry commands: a section command chosen
   // in this window (its pop-up menus, its toolbar, its keys) runs on it;
   // any other id travels on to the main window.
@@ -243,18 +249,10 @@ void CSectionCommandsPart::BindEvents() {
 
 // ---------------------------------------------------------------- coded commands
 
-void CSectionCommandsPart::CopyEntryList() {
-  tcDebugContext scope("CSection::DoCommand1");
-  std::wstring text;
-  for (int i = 0; i < Host().Entries().Rows().GetNum(); ++i) {
-    if (i) text += L"\r\n";
-    text += Host().Entries().GetEntryList()->CellText(i, 0).ToStdWstring();
-  }
-  tCopyTextToClipboard(text);
-}
+void CSectionCommandsPart::CopyEntryList() { Host().Entries().CopyShownRows(); }
 
 void CSectionCommandsPart::CopyEntryXML() {
-  tcEntry* entry = Host().Selection().GetSelectedEntry();
+  tcEntry* entry = Model().SelectedEntry();
   if (!entry) return;
   tcDebugContext copy("tCMD_COPY_ENTRY_XML");
   const std::wstring xml = entry->GenerateXML(true, false, true);
@@ -266,26 +264,24 @@ void CSectionCommandsPart::SetReferenceArrow(int which) {
   static const wchar_t* const arrows[] = {L" \u2192 ", L" \u21D2 ", L" \u21E8 "};
   if (which < 0 || which > 2) return;
   if (tcOptions* opt = tOptions()) opt->SetString(L"/TermDisplay", L"ReferenceArrowString", arrows[which]);
-  Host().Refreshes().RefreshPreview();
+  Model().Refresh(kViewPreview);
 }
 
 void CSectionCommandsPart::ToggleSenseNumbers() {
   tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced = !tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced;
   if (tcOptions* opt = tOptions())
     opt->SetBool(L"/Output", L"ShowSenseNumbersIfAllSensesReferenced", tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced);
-  Host().Refreshes().RefreshPreview();
+  Model().Refresh(kViewPreview);
 }
 
 void CSectionCommandsPart::ShowTreeView() {
   GetImprovementProgram().LogUsageEvent("cmd,View_TreeView");
-  if (!Host().Tree().GetTree()) Host().Tree().ToggleTreeView();
-  if (Host().Tree().GetTree()) Host().Tree().GetTree()->SetFocus();
+  Host().Tree().ShowAndFocus();
 }
 
 void CSectionCommandsPart::FocusPreview() {
   GetImprovementProgram().LogUsageEvent("cmd,View_FocusPreview");
-  if (Host().Preview().GetHtmlView() && Host().Preview().GetHtmlView()->GetWindow())
-    Host().Preview().GetHtmlView()->GetWindow()->SetFocus();
+  Host().Preview().FocusView();
 }
 
 namespace {
@@ -332,7 +328,7 @@ void CSectionCommandsPart::RegisterCommands() {
   c.push_back(arrows);
   c.push_back(SectionCommand("preview.reference_arrow_custom", Win, [](CSection& s, int) {
     if (!tAppUnattended()) ShowSettingsPage(&s, wxT("Terminology Display Settings"), L"/TermDisplay");
-    s.Refreshes().RefreshPreview();
+    s.Model().Refresh(kViewPreview);
   }));
   c.push_back(SectionCommand("preview.columns_mode", Win,
                              [](CSection& s, int) { s.Commands().Preview_TerminologyToggleColumnsMode(); }));
@@ -376,20 +372,20 @@ bool CSectionCommandsPart::ICallMethod_Preview(const char* method, const std::ve
     if (opt)
       opt->SetBool(L"/Preview", L"MultipleStyleSetsColumnView",
                    !opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false));
-    Host().Refreshes().RefreshPreview();
+    Model().Refresh(kViewPreview);
     UpdateToolbar2Status();
   } else if (m == "ToggleDuplicateFinder") {
-    if (Host().IsSectionNode() && tController())
-      if (tcDocController* dc = tController()->GetDocController(Host().GetDocument())) dc->ToggleDuplicateFinder();
+    if (Model().IsSection() && tController())
+      if (tcDocController* dc = tController()->GetDocController(Model().Document())) dc->ToggleDuplicateFinder();
   } else if (m == "toggle_spellchecking") {
     PostFrameCommand(26197);
   } else if (m == "print") {
     Preview_Print();
   } else if (m == "toggle_show_timestamps" || m == "toggle_show_usernames") {
-    bool& flag = m == "toggle_show_timestamps" ? Host().Settings().GetFormatRecord().bTimestamps : Host().Settings().GetFormatRecord().bUsernames;
+    SFormat& format = Model().FormatRecord();
+    bool& flag = m == "toggle_show_timestamps" ? format.bTimestamps : format.bUsernames;
     flag = !flag;
-    if (Host().Settings().GetFormatPane()) Host().Settings().GetFormatPane()->UpdateCheckBoxes();
-    Host().Settings().OnFormatSettingsChanged();
+    Model().FormatChanged();
   } else if (m == "ToggleNotes") {
     ToggleNotes();
   } else if (m == "ToggleSelectedEntryOnly") {
@@ -431,18 +427,16 @@ void CSectionCommandsPart::Preview_Print() {
     kwLog(L"Preview print: no user to answer the print dialog");
     return;
   }
-  if (Host().Preview().GetHtmlView() && Host().Preview().GetHtmlView()->CanRunScripts()) {
-    Host().Preview().GetHtmlView()->RunScript(L"window.print();", L"Print");
-    return;
-  }
+  if (Host().Preview().PrintPage()) return;
   kwLogVisibleWarning(L"The Preview Area print command requires the web view: please select 'wxWebView' in the "
                       L"'View/Preview engine' menu");
 }
 
 void CSectionCommandsPart::ToggleNotes() {
   GetImprovementProgram().LogUsageEvent("ui,CSection::ToggleNotes");
-  Host().Settings().GetFormatRecord().ExportOptions.bNotes = !Host().Settings().GetFormatRecord().ExportOptions.bNotes;
-  Host().Settings().OnFormatSettingsChanged();
+  SFormat& format = Model().FormatRecord();
+  format.ExportOptions.bNotes = !format.ExportOptions.bNotes;
+  Model().FormatChanged();
 }
 
 void CSectionCommandsPart::ToggleSelectedEntryOnly() {
@@ -454,10 +448,11 @@ void CSectionCommandsPart::UpdateToolbar2Status() {
   // The check tools of the section toolbar follow the switches.
   if (!m_pToolbar2) return;
   tcOptions* opt = tOptions();
+  const SFormat& format = Model().Format();
   const std::pair<const wchar_t*, bool> states[] = {
-      {L"preview_area/toggle_show_usernames", Host().Settings().GetFormatRecord().bUsernames},
-      {L"preview_area/toggle_show_timestamps", Host().Settings().GetFormatRecord().bTimestamps},
-      {L"preview_area/ToggleNotes", Host().Settings().GetFormatRecord().ExportOptions.bNotes},
+      {L"preview_area/toggle_show_usernames", format.bUsernames},
+      {L"preview_area/toggle_show_timestamps", format.bTimestamps},
+      {L"preview_area/ToggleNotes", format.ExportOptions.bNotes},
       {L"preview_area/ToggleSelectedEntryOnly", tInterfaceOptions().PreviewSelectedOnly},
       {L"preview_area/toggle_multiple_style_sets_columns_view",
        opt && opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false)},
@@ -470,7 +465,7 @@ void CSectionCommandsPart::UpdateToolbar2Status() {
 
 void CSectionCommandsPart::ShowDocumentInfo() {
   kwLog(L"CSection::ShowDocumentInfo");
-  if (!Host().Preview().GetHtmlView()) return;
+  if (!Host().Preview().HasView()) return;
   // The page of the document as with no entry selected.
   tsPreviewContext context = Host().Preview().MakePreviewContext();
   context.selectedEntry = nullptr;
@@ -493,7 +488,7 @@ bool CSectionCommandsPart::ApplyActionToEntries(const std::vector<std::wstring>&
   const bool ok = tApplyActionToEntries(params, &Host().Ops(), windows);
   // Moved entries belong to another window's list now.
   if (!params.empty() && params.front() == L"MoveToSection")
-    for (CSection* s : sections) s->Refreshes().RefreshEverything();
+    for (CSection* s : sections) s->Model().Relist();
   return ok;
 }
 
@@ -508,14 +503,15 @@ void CSectionCommandsPart::AppendPreviewHeaderToolbar(std::string& page) {
   tcOptions* opt = tOptions();
   in.section = tPointerToStringDec(m_pSectionInterface);
   in.controller = tPointerToStringDec(FindNamedInterface("controller"));
-  in.document = tPointerToStringDec(Host().GetDocument());
+  const tcSectionModel& model = Model();
+  in.document = tPointerToStringDec(model.Document());
   in.snapshots = opt ? static_cast<int>(opt->GetInt(L"/UserInterface", L"Snapshots", 0)) : 0;
   in.canRestore = Host().Snapshots().CanRestoreEntries();
   in.advancedSearch = opt ? static_cast<int>(opt->GetInt(L"/UserInterface", L"AdvancedSearch", 1)) : 1;
   in.adminFeatures = tApp()->Switches().bAdminFeaturesEnabled;
-  in.plovDocument = Host().GetDocument() && Host().GetDocument()->DocumentTypeIs(L"Plov");
-  in.termbase = tIsTermDocument(Host().GetDocument());
-  if (tcAttribute* sortBy = Host().Entries().Rows().m_pSortBy) {
+  in.plovDocument = model.Document() && model.Document()->DocumentTypeIs(L"Plov");
+  in.termbase = model.IsTermbase();
+  if (tcAttribute* sortBy = model.SortBy()) {
     const tcElement* owner = sortBy->GetElement();
     // The label may end with its own colon.
     std::wstring label = Tr("GENERIC_SORTBY");
@@ -524,17 +520,14 @@ void CSectionCommandsPart::AppendPreviewHeaderToolbar(std::string& page) {
                     sortBy->GetName();
   }
   in.sideBySide = tController() && tController()->IsSideBySideView();
-  if (Host().Preview().GetArea() && Host().Preview().GetArea()->GetNumQuicklinks() > 0) {
-    const int width = Host().Preview().GetHtmlView() && Host().Preview().GetHtmlView()->GetWindow() ? Host().Preview().GetHtmlView()->GetWindow()->GetClientSize().x : 1000;
-    Host().Preview().GetArea()->AppendAlphabetQuicklinksHTML(in.quickLinks, width, in.sideBySide);
-  }
-  in.sectionName = Host().GetSectionNode() ? Host().GetSectionNode()->GetAttributeSByID(1) : std::wstring();
-  if (Host().GetDocument() && tDocIsGenericXML(Host().GetDocument()))
-    in.xmlMode = tDocIsTMX(Host().GetDocument()) ? L"TMX Mode" : tDocIsXLIFF(Host().GetDocument()) ? L"XLIFF Mode" : L"XML mode";
-  if (Host().GetDocument()) {
-    for (int i = 0; i < Host().GetDocument()->GetNumStyleSets(); ++i)
-      in.styleSets.push_back(Host().GetDocument()->GetStyleSet(i) ? Host().GetDocument()->GetStyleSet(i)->GetName() : std::wstring());
-    in.currentStyleSet = Host().GetDocument()->GetCurrentStyleSet();
+  Host().Preview().AppendQuickLinks(in.quickLinks, in.sideBySide);
+  in.sectionName = model.WindowNode() ? model.WindowNode()->GetAttributeSByID(1) : std::wstring();
+  tcDocument* doc = model.Document();
+  if (model.NodeRows()) in.xmlMode = tDocIsTMX(doc) ? L"TMX Mode" : tDocIsXLIFF(doc) ? L"XLIFF Mode" : L"XML mode";
+  if (doc) {
+    for (int i = 0; i < doc->GetNumStyleSets(); ++i)
+      in.styleSets.push_back(doc->GetStyleSet(i) ? doc->GetStyleSet(i)->GetName() : std::wstring());
+    in.currentStyleSet = doc->GetCurrentStyleSet();
   }
   in.columnsView = opt && opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false);
   auto describe = [this](const wchar_t* name) {
@@ -545,28 +538,28 @@ void CSectionCommandsPart::AppendPreviewHeaderToolbar(std::string& page) {
   in.columnsModeDescription = describe(L"layout/toggle_columns_mode");
   in.currentExporter = tApp()->Switches().nFormattedExporter;
   // The document's own toolbar row: its script runs only for a trusted document.
-  if (tcProperties* props = Host().GetDocument() ? Host().GetDocument()->GetProperties() : nullptr) {
+  if (tcProperties* props = doc ? doc->GetProperties() : nullptr) {
     const std::wstring script = props->GetString(L"Preview", L"CustomPreviewToolbar", L"");
     std::wstring result;
-    if (!script.empty() && tLuaExecuteDocumentScript(tDocumentScriptSource(Host().GetDocument()), script, result, "main", 0) == 0 &&
+    if (!script.empty() && tLuaExecuteDocumentScript(tDocumentScriptSource(doc), script, result, "main", 0) == 0 &&
         !result.empty())
       in.customRow = tToUTF8(result);
   }
-  if (tcFilter* filter = Host().Filters().GetCurrentFilter()) {
-    (void)filter;
+  const tcEntryRows& rows = model.Rows();
+  if (model.IsFiltered()) {
     in.filtered = true;
-    in.matches = Host().Entries().Rows().m_bCountMatches ? Host().Entries().Rows().m_nFilterMatches : 0;
-    in.passed = Host().Entries().Rows().m_nRowsCounted;
-    in.overrides = Host().Entries().Rows().m_nAddedUnderFilter;
+    in.matches = rows.m_bCountMatches ? rows.m_nFilterMatches : 0;
+    in.passed = rows.m_nRowsCounted;
+    in.overrides = rows.m_nAddedUnderFilter;
     std::vector<tcEntry*> all;
-    Host().Ops().GetEntriesAll(all);
+    tGetEntriesAll(model.WindowNode(), all);
     in.entries = static_cast<int>(all.size());
   }
-  in.tagged = static_cast<int>(Host().Tags().GetNumTagged());
+  in.tagged = static_cast<int>(model.NumTagged());
   if (in.tagged > 0) {
     std::vector<tcEntry*> all;
-    Host().Ops().GetEntriesAll(all);
-    in.tagTotal = Host().GetDocument() && tDocIsGenericXML(Host().GetDocument()) ? Host().Entries().Rows().GetNum() : static_cast<int>(all.size());
+    tGetEntriesAll(model.WindowNode(), all);
+    in.tagTotal = model.NodeRows() ? rows.GetNum() : static_cast<int>(all.size());
   }
   in.showAll = tInterfaceOptions().ShowAll;
   wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(&Host()));

@@ -17,6 +17,7 @@
 #include "preview/Format.h"
 #include "section/ErrorCheckReport.h"
 #include "section/ui/SearchPane.h"
+#include "section/SectionModel.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionErrorCheck.h"
 
@@ -33,8 +34,7 @@ void CErrorCheckPart::DoErrorCheck() {
 
   tsErrCheckReportOptions options;
   // Entries are rendered with their timestamps for the report only.
-  SFormat& format = Host().Settings().GetFormatRecord();
-  const bool timestamps = format.bTimestamps;
+  SFormat format = Model().Format();
   format.bTimestamps = true;
   options.format = &format;
   options.bClickToSelect = tInterfaceOptions().ClickToSelect;
@@ -43,7 +43,6 @@ void CErrorCheckPart::DoErrorCheck() {
   const std::wstring colour = tGetColourF(Host().GetDocument()->GetCurrentStyles());
   if (!colour.empty()) options.sLinkColour = colour;
   const std::string page = tErrCheckReport(Host().GetDocument(), section, results, options);
-  format.bTimestamps = timestamps;
   kwLog(L"ErrCheck:GenerateHTML:SetPage");
   Host().Search().ShowPageInResults(page);
   progress.Update(100, std::wstring(18, L' '));

@@ -25,6 +25,13 @@
 #include "search/FilterKinds.h"
 #include "search/FilterVisualisation.h"
 #include "search/SectionSearch.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/model/Users.h"
+#include "section/LinkFilters.h"
+#include "section/LinkWords.h"
+#include "section/SectionCommands.h"
+#include "section/SectionModel.h"
+#include "section/StructureEvents.h"
 #include "section/ui/FilterPane.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionFilter.h"
@@ -49,12 +56,41 @@ tcTreeItem_FilterCondition* CFilterPart::AddFilter(tcFilter* filter, int indent,
   return m_FilterConditions.AddFilter(m_FilterTool, filter, indent, parent);
 }
 
-CFilter* CFilterPart::CreatePane(wxWindow* parent) {
-  m_pTaggedFilter.reset(new tcFilterTagged(&Host().Tags().Set()));
+CFilterPart::CFilterPart(CSection& host) : CSectionPart(host) {
+  Follow(Model().FilterChanged, [this] { UpdateControls(); });
+  FollowEvents({&Evt_UserAdded});
+  for (tcEvent* evt : tStructureEvents()) FollowEvents({evt});
+}
+
+void CFilterPart::OnDocumentEvent(tcEvent* evt, void*, void* p2) {
+  if (evt == &Evt_UserAdded) {
+    // The user-management conditions list every user.
+    tcDocument* doc = Model().Document();
+    tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+    for (int i = 0; users && i < users->GetNumUsers(); ++i)
+      if (users->GetUser(i) == p2) {
+        RecreateFilter();
+        break;
+      }
+  } else if (tFilterConditionsStaleAfter(evt)) {
+    // The conditions name element types, attributes and lists that may be
+    // gone: they are made anew and the applied filter removed.
+    tcLog::Log(L"CSection::OnDTDChanged");
+    RecreateFilter();
+  }
+}
+
+void CFilterPart::AddPage(wxNotebook* notebook) {
+  if (m_pFilter) return;
+  m_pTaggedFilter.reset(new tcFilterTagged(&Model().TagSet()));
   m_FilterTool.m_bUseFilterSelectTree = tOptions()->GetBool(L"/Filter", L"TreeSelectionList", true);
-  m_pFilter = new CFilter(&Host(), &m_FilterTool, parent);
+  m_pFilter = new CFilter(&Host(), &m_FilterTool, notebook);
   m_pFilter->Init();
-  return m_pFilter;
+  notebook->AddPage(m_pFilter, loc::TrPlatform("F5_FILTER"), true);
+}
+
+void CFilterPart::UpdateControls() {
+  if (m_pFilter) m_pFilter->UpdateFilterControls();
 }
 
 CFilterPart::~CFilterPart() {
@@ -64,7 +100,7 @@ CFilterPart::~CFilterPart() {
 }
 
 void CFilterPart::ReleaseSectionFilter() {
-  if (OwnsFilter(GetCurrentFilter())) Host().GetDocument()->SetFilter(Host().SectionIndex(), nullptr);
+  if (OwnsFilter(GetCurrentFilter())) Model().Document()->SetFilter(Model().SectionIndex(), nullptr);
 }
 
 void CFilterPart::FiltersNew_Delete() { m_FilterConditions.Delete(m_FilterTool); }
@@ -75,7 +111,7 @@ void CFilterPart::FiltersNew_Recreate() {
   sources.appFolder = g_AppFolders.sAppPath;
   sources.userDocumentsFolder = tGetUserDocumentsFolder();
   sources.appName = tcAppContext::GetAppName();
-  tBuildFilterConditions(Host().GetDocument(), m_FilterTool, m_FilterConditions, sources);
+  tBuildFilterConditions(Model().Document(), m_FilterTool, m_FilterConditions, sources);
 }
 
 void CFilterPart::RebuildAllFilters() {
@@ -94,7 +130,7 @@ void CFilterPart::RecreateFilter() {
   m_FilterTool.m_FilterConditionsE.clear();
   m_FilterTool.m_nModeI = 0;
   m_FilterTool.m_nModeE = 0;
-  if (OwnsFilter(GetCurrentFilter()) && !m_pTaggedFilter) Host().GetDocument()->SetFilter(Host().SectionIndex(), nullptr);
+  if (OwnsFilter(GetCurrentFilter()) && !m_pTaggedFilter) Model().Document()->SetFilter(Model().SectionIndex(), nullptr);
   for (tcFilter* f : m_BuiltFilters) delete f;
   m_BuiltFilters.clear();
   RebuildAllFilters();
@@ -107,15 +143,13 @@ void CFilterPart::ApplyFilter() {
   wxStopWatch watch;
   tsBuilt built;
   tcFilter* filter = m_FilterTool.BuildFilterTree(built.list);
-  if (filter->RequiresLoadedEntries() && Host().IsSectionNode() &&
-      tRequestLoadAll(static_cast<tcLanguage*>(Host().GetSectionNode()), true) <= 0)
+  if (filter->RequiresLoadedEntries() && Model().Section() && tRequestLoadAll(Model().Section(), true) <= 0)
     return;  // the filter applied before stays, with its built filters
-  Host().GetDocument()->SetFilter(Host().SectionIndex(), filter);
-  // Only now may the previous apply's filters go (with built, at the end).
+  // The previous apply's filters go once the new one is applied (with
+  // built, at the end); the pane follows the model's notice.
   m_BuiltFilters.swap(built.list);
-  Host().Refreshes().RefreshEverything();
+  Model().SetFilter(filter);
   if (g_DebugSwitches.bShowDebugInfo) kwLogVisibleWarning(L"ApplyFilter time %d ms", static_cast<int>(watch.Time()));
-  if (m_pFilter) m_pFilter->UpdateFilterControls();
 }
 
 void CFilterPart::DoResetFilter() {
@@ -135,7 +169,7 @@ void CFilterPart::SetRealtimeFilterCheck(bool on, bool fromControl) {
   m_bRealTimeFilter = on;
   if (!fromControl && m_pFilter)
     if (auto* box = dynamic_cast<wxCheckBox*>(m_pFilter->GetControl(FilterPaneId(ID_FILTER_AUTOCHECK)))) box->SetValue(on);
-  Host().Refreshes().RefreshPreview();
+  Model().Refresh(kViewPreview);
 }
 
 // ---------------------------------------------------------------- actions on the matches
@@ -143,12 +177,12 @@ void CFilterPart::SetRealtimeFilterCheck(bool on, bool fromControl) {
 void CFilterPart::Filter_Goto() {
   tcDebugContext scope("CSection::Filter_Goto");
   tcLog::LogStr("CSection::Filter_Goto");
-  if (Host().IsSectionNode() && tRequestLoadAll(static_cast<tcLanguage*>(Host().GetSectionNode()), true) <= 0) return;
+  if (Model().Section() && tRequestLoadAll(Model().Section(), true) <= 0) return;
   tsBuilt built;
   tcFilter* filter = m_FilterTool.BuildFilterTree(built.list);
   if (!filter) return;
   wxBusyCursor busy;
-  Host().Tags().SelectNextFilterMatch(filter, false);
+  SelectNextFilterMatch(filter, false);
 }
 
 void CFilterPart::Filter_Tag() { TagMatches(true); }
@@ -157,9 +191,8 @@ void CFilterPart::Filter_Untag() { TagMatches(false); }
 void CFilterPart::TagMatches(bool tag) {
   tcDebugContext scope(tag ? "CSection::Filter_Tag" : "CSection::Filter_Untag");
   tcLog::LogStr(tag ? "CSection::Filter_Tag" : "CSection::Filter_Untag");
-  if (!Host().IsSectionNode()) return;
-  tcLanguage* section = static_cast<tcLanguage*>(Host().GetSectionNode());
-  if (tRequestLoadAll(section, true) <= 0) return;
+  tcLanguage* section = Model().Section();
+  if (!section || tRequestLoadAll(section, true) <= 0) return;
   tsBuilt built;
   tcFilter* filter = m_FilterTool.BuildFilterTree(built.list);
   const int total = section->GetNumEntries();
@@ -175,15 +208,10 @@ void CFilterPart::TagMatches(bool tag) {
     if (!entry || (tag && !tRequestLoadSafe(entry))) continue;
     if (filter->Pass(entry, nullptr)) matches.push_back(entry);
   }
-  if (tag) {
-    Host().Tags().Set().TagAll(matches);
-  } else {
-    for (tcEntry* e : matches) Host().Tags().Set().Untag(e);
-  }
-  if (!matches.empty()) {
-    Host().Refreshes().RefreshPreview();
-    Host().Entries().RequestListRedraw();
-  }
+  if (tag)
+    Model().TagAll(matches);
+  else
+    Model().UntagAll(matches);
 }
 
 void CFilterPart::Do_Filter_Action(unsigned row) {
@@ -195,8 +223,7 @@ void CFilterPart::Do_Filter_Action(unsigned row) {
   teFilterActionRun result;
   {
     wxBusyCursor busy;
-    result = tRunFilterElementAction(actions[row], Host().GetDocument(), Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode()) : nullptr,
-                                     filter, &Host());
+    result = tRunFilterElementAction(actions[row], Model().Document(), Model().Section(), filter, &Host());
   }
   if (result == FILTERACTION_NO_PRIVILEGE) {
     const std::wstring text = L"Sorry, you do not have the required privileges to perform this action";
@@ -217,7 +244,7 @@ void CFilterPart::CallSpecialFilterPlugin(int row) {
   if (row < 0 || static_cast<size_t>(row) >= rows.size()) return;
   kwLog(L"FILTER:");
   kwLog(L"SpecialFilter:%ls", rows[static_cast<size_t>(row)].sLabel.c_str());
-  if (rows[static_cast<size_t>(row)].fnCreate) rows[static_cast<size_t>(row)].fnCreate(Host().GetDocument(), &Host().Ops());
+  if (rows[static_cast<size_t>(row)].fnCreate) rows[static_cast<size_t>(row)].fnCreate(Model().Document(), &Host().Ops());
 }
 
 // ---------------------------------------------------------------- quick filters
@@ -231,7 +258,7 @@ void CFilterPart::DoQuickFilter(int index) {
   switch (index) {
     case 0:
     case 1: {
-      tcAttribute* incomplete = FindIncompleteAttributeHelper(Host().GetDocument());
+      tcAttribute* incomplete = FindIncompleteAttributeHelper(Model().Document());
       if (!incomplete) return;
       tcFilter* marked = new tcFilterAttribute(incomplete->GetElement(), incomplete, false);
       filter = index == 0 ? marked : new tcFilterNotOwning(marked);
@@ -239,8 +266,8 @@ void CFilterPart::DoQuickFilter(int index) {
     }
     case 2: filter = new tcFilterNeverMatch(); break;
     case 3:
-      if (!Host().Selection().GetSelectedEntry()) return;
-      filter = new tcFilterEntrySetID(std::set<int>{static_cast<int>(Host().Selection().GetSelectedEntry()->GetID())});
+      if (!Model().SelectedEntry()) return;
+      filter = new tcFilterEntrySetID(std::set<int>{static_cast<int>(Model().SelectedEntry()->GetID())});
       break;
     case 4: ShowFilterVisualisation(); return;
     default: return;
@@ -276,11 +303,11 @@ void CFilterPart::ShowFilterVisualisation() {
 
 void CFilterPart::FilterTagged() { ApplySpecialFilter(m_pTaggedFilter.get()); }
 
-bool CFilterPart::IsFiltered() const { return Host().GetDocument() && Host().GetDocument()->GetCurrentFilter(Host().SectionIndex()) != nullptr; }
+bool CFilterPart::IsFiltered() const { return Model().IsFiltered(); }
 
 void CFilterPart::ApplySpecialFilter(tcFilter* filter) {
   tcDebugContext scope("CSection::ApplySpecialFilter");
-  if (!filter || !Host().GetDocument()) return;
+  if (!filter || !Model().Document()) return;
   if (IsFiltered()) UnapplyFilterIfAny();
   m_FilterTool.m_FilterConditionsI = {filter};
   m_FilterTool.m_FilterConditionsE.clear();
@@ -292,16 +319,24 @@ void CFilterPart::ApplySpecialFilter(tcFilter* filter) {
 
 void CFilterPart::UnapplyFilterIfAny() {
   if (!IsFiltered()) return;
-  const uint32_t id = Host().Selection().GetSelectedEntry() ? Host().Selection().GetSelectedEntry()->GetID() : 0;
-  Host().GetDocument()->SetFilter(Host().SectionIndex(), nullptr);
-  Host().Refreshes().RefreshEverything();
-  Host().Selection().SelectEntryAgain(id);
-  if (m_pFilter) m_pFilter->UpdateFilterControls();
+  Model().RemoveFilter();
   Host().SetFocus();
 }
 
 void CFilterPart::ApplyQuickFilter(const std::function<bool(const tcEntry*)>& keep) {
-  if (tcFilter* filter = tNewEntrySetFilter(Host().IsSectionNode() ? Host().GetSectionNode() : nullptr, keep)) ApplyNewUserFilter(filter);
+  if (tcFilter* filter = tNewEntrySetFilter(Model().Section(), keep)) ApplyNewUserFilter(filter);
+}
+
+void CFilterPart::ApplyReadyFilter(const tsLink& link) {
+  tcDocument* doc = Model().Document();
+  tcFilter* f = tFindReadyFilter(doc, link, m_FilterConditions.GetFilters());
+  if (f) {
+    ApplySpecialFilter(f);
+  } else if ((f = tNewReadyFilter(doc, link))) {
+    ApplyNewUserFilter(f);  // the window's list did not have it yet
+  } else {
+    kwLog(L"Link %ls: no ready filter for %ls", tLinkWordName(link.word), link.args.c_str());
+  }
 }
 
 void CFilterPart::ApplyDuplicatesFilter(tcFilter* filter) {
@@ -312,7 +347,7 @@ void CFilterPart::ApplyDuplicatesFilter(tcFilter* filter) {
 }
 
 void CFilterPart::QuickFilterCheckedOutToSelf() {
-  ApplyQuickFilter([this](const tcEntry* e) { return Host().CoreEvents().GetCheckoutChanges().count(const_cast<tcEntry*>(e)) != 0; });
+  ApplyQuickFilter([this](const tcEntry* e) { return Model().CheckedOut().count(const_cast<tcEntry*>(e)) != 0; });
 }
 
 void CFilterPart::QuickFilterNew() {
@@ -328,13 +363,13 @@ void CFilterPart::QuickFilterNewOrModified() {
 }
 
 void CFilterPart::QuickFilterSnapshots() {
-  ApplyQuickFilter([this](const tcEntry* e) { return Host().Snapshots().GetSnapshots() && Host().Snapshots().GetSnapshots()->HaveSnapshot(e->GetID()); });
+  ApplyQuickFilter([this](const tcEntry* e) { return Model().SnapshotStore().HaveSnapshot(e->GetID()); });
 }
 
 void CFilterPart::GetEntryProblems(const tcEntry* entry, std::vector<tcError>& errors) {
   if (!entry) return;
   if (m_bRealTimeFilter) tRealTimeFilterCheck(m_FilterTool, const_cast<tcEntry*>(entry), errors);
-  GetEntryErrors(Host().GetDocument(), entry, errors);
+  GetEntryErrors(Model().Document(), entry, errors);
 }
 
 bool CFilterPart::AddTemporaryUserFilter(tcFilter* filter) {
@@ -373,4 +408,44 @@ bool CFilterPart::OwnsFilter(const tcFilter* filter) const {
          std::find(m_BuiltFilters.begin(), m_BuiltFilters.end(), filter) != m_BuiltFilters.end();
 }
 
-tcFilter* CFilterPart::GetCurrentFilter() const { return Host().GetDocument() ? Host().GetDocument()->GetCurrentFilter(Host().SectionIndex()) : nullptr; }
+tcFilter* CFilterPart::GetCurrentFilter() const { return Model().Filter(); }
+
+// ---------------------------------------------------------------- the walk over the matches
+
+void CFilterPart::SelectNextFilterMatch(tcFilter* filter, bool focus) {
+  tcDebugContext scope("tCMD_SELECT_NEXT_FILTER_MATCH");
+  tcLog::LogStr("tCMD_SELECT_NEXT_FILTER_MATCH");
+  GetImprovementProgram().LogUsageEvent("cmd,tCMD_SELECT_NEXT_FILTER_MATCH");
+  tcSectionModel& model = Model();
+  if (model.NodeRows()) return;
+  if (!filter) {
+    // The filter pane's ticked conditions, whether applied or not.
+    Filter_Goto();
+    return;
+  }
+  if (model.NumRows() <= 0) return;
+  int row = model.CurrentRow();
+  if (!model.SelectedEntry() || row < 0) {
+    tcLog::LogStr("Select first");
+    tcEntry* first = model.RowEntry(0);
+    row = 0;
+    if (!first || !Host().Attributes().ShowNode(first, first, 0, focus, true)) {
+      kwLog(L"Next-filter-match: Skipping, please try again");
+      return;
+    }
+  }
+  tcNode* start = model.SelectedNode() ? model.SelectedNode() : model.SelectedEntry();
+  tsFilterMatch match;
+  if (!tFindNextFilterMatch(filter, model.Rows(), row, start, match)) {
+    tcLog::LogStr("Infinite loop protection");
+    return;
+  }
+  const uint32_t attrID = match.attr ? match.attr->GetID() : 0;
+  kwLog(L"Set next match: %d %d %d", static_cast<int>(match.entry->GetID()),
+        match.node ? static_cast<int>(match.node->GetID()) : 0, static_cast<int>(attrID));
+  if (!Host().Attributes().ShowNode(match.entry, match.node, attrID, focus, true)) {
+    kwLog(L"Next-filter-match: Unselecting entry due to remote changes, please try again");
+    return;
+  }
+  Host().Preview().SoftHighlightNode(match.node, false);
+}

@@ -2,8 +2,9 @@
 // The filter part of a section window: the F5 pane and its condition list,
 // the filters the window owns (the tagged-entries filter, the user filters,
 // the duplicate finder's), applying and removing the section's filter, the
-// quick filters, the real-time check and the actions on the matches
-// (SectionFilter.cpp).
+// quick filters, the real-time check, the walk over the matches and the
+// actions on them (SectionFilter.cpp). The section's applied filter is the
+// model's; the pane follows it.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -12,24 +13,31 @@
 #include "search/FilterConditions.h"
 #include "section/ui/SectionPart.h"
 
+class wxNotebook;
 class wxWindow;
 class CFilter;
 class tcEntry;
 class tcTreeItem;
 class tcTreeItem_FilterCondition;
 struct tcError;
+struct tsLink;
 
 class CFilterPart : public CSectionPart {
  public:
-  explicit CFilterPart(CSection& host) : CSectionPart(host) {}
+  explicit CFilterPart(CSection& host);
   ~CFilterPart() override;
 
-  // Creates the F5 pane on parent (once) and the filter of the tagged entries.
-  CFilter* CreatePane(wxWindow* parent);
+  // Creates the F5 pane as a page of the notebook (once) and the filter of
+  // the tagged entries.
+  void AddPage(wxNotebook* notebook);
   CFilter* GetPane() const { return m_pFilter; }
+  // The pane shows the conditions and the applied filter again.
+  void UpdateControls();
   // The pane's model and the condition list.
   tcFilterTool& GetFilterTool() { return m_FilterTool; }
   const tcFilterConditions& GetFilterConditions() const { return m_FilterConditions; }
+  // The filters of the condition list.
+  std::vector<tcFilter*> ConditionFilters() const { return m_FilterConditions.GetFilters(); }
   // The built filters of the last apply (owned).
   const std::vector<tcFilter*>& GetBuiltFilters() const { return m_BuiltFilters; }
   // Appends a condition (owned from now on) under parent (the tree's root
@@ -96,6 +104,11 @@ class CFilterPart : public CSectionPart {
   // The filter the ticked conditions build, as an HTML page of nested lists.
   void ShowFilterVisualisation();
 
+  // Selects the next node the filter highlights, from the selected node on
+  // and through the following rows (wrapping); without a filter the
+  // ticked conditions' next match.
+  void SelectNextFilterMatch(tcFilter* filter, bool focus);
+
   // Quick filters: 0 incomplete entries, 1 complete ones, 2 none, 3 the
   // selected entry, 4 the filter visualisation page.
   void DoQuickFilter(int index);
@@ -109,10 +122,14 @@ class CFilterPart : public CSectionPart {
   void QuickFilterModified();
   void QuickFilterNewOrModified();
   void QuickFilterSnapshots();
+  // A link's ready-made filter: the window's own condition of that kind,
+  // else a new user filter (nothing when the link names none).
+  void ApplyReadyFilter(const tsLink& link);
   // Applies the entries of the section that keep passes as a user filter.
   void ApplyQuickFilter(const std::function<bool(const tcEntry*)>& keep);
 
  private:
+  void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
   void FiltersNew_Delete();
   void FiltersNew_Recreate();
   void TagMatches(bool tag);

@@ -13,6 +13,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "section/SectionModel.h"
 #include "section/ui/Section.h"
 
 namespace {
@@ -29,7 +30,7 @@ void FlipPreference(const wchar_t* group, const wchar_t* key, bool def) {
 // The methods in the order they are tested.
 const std::vector<std::pair<std::string, tMethod>>& Methods() {
   static const std::vector<std::pair<std::string, tMethod>> methods = {
-      {"RefreshPreview", [](CSection* w, const std::vector<std::wstring>&) { w->Refreshes().RefreshPreview(); }},
+      {"RefreshPreview", [](CSection* w, const std::vector<std::wstring>&) { w->Preview().Refresh(); }},
       {"LoadAll", [](CSection*, const std::vector<std::wstring>&) { tRequestLoadAll(nullptr, true); }},
       {"LoadAllForSection", [](CSection* w, const std::vector<std::wstring>&) { tSectionLoadAllOfSection(*w); }},
       {"TagRangeAndFilterTagged", [](CSection* w, const std::vector<std::wstring>&) { tSectionTagRangeAndFilterTagged(*w); }},
@@ -51,7 +52,7 @@ const std::vector<std::pair<std::string, tMethod>>& Methods() {
       {"ToggleShowSnapshots",
        [](CSection* w, const std::vector<std::wstring>&) {
          FlipPreference(L"/Preview", L"ShowOriginalSnapshot", true);
-         w->Refreshes().RefreshPreview();
+         w->Preview().Refresh();
        }},
       {"DiffOriginal", [](CSection* w, const std::vector<std::wstring>&) { w->Snapshots().DiffOriginal(); }},
       {"CheckoutSelectedEntry", [](CSection* w, const std::vector<std::wstring>&) { tSectionCheckoutSelectedEntry(*w); }},
@@ -86,14 +87,14 @@ void tSectionTagRangeAndFilterTagged(CSection& window) {
 }
 
 void tSectionLoadAllOfSection(CSection& window) {
-  if (window.IsSectionNode()) tRequestLoadAll(static_cast<tcLanguage*>(window.GetSectionNode()), true);
+  if (tcLanguage* section = window.Model().Section()) tRequestLoadAll(section, true);
 }
 
 void tToggleNoPreviewHighlights() {
   FlipPreference(L"/Preview", L"NoPreviewHighlights", true);
   tForEachSectionWindow([](tcSectionWindowOps* s) {
     if (CSection* w = dynamic_cast<CSection*>(s)) {
-      w->Selection().SoftHighlightNode(nullptr, true);
+      w->Preview().SoftHighlightNode(nullptr, true);
       w->Preview().ApplyPreviewEditPreferences();
     }
     s->RefreshPreview();
@@ -101,13 +102,12 @@ void tToggleNoPreviewHighlights() {
 }
 
 void tSectionCheckoutSelectedEntry(CSection& window) {
-  if (window.Selection().GetSelectedEntry() && window.GetDocument())
-    window.GetDocument()->RequestModify3(window.Selection().GetSelectedEntry(), true, nullptr);
+  tcEntry* selected = window.Model().SelectedEntry();
+  if (selected && window.GetDocument()) window.GetDocument()->RequestModify3(selected, true, nullptr);
 }
 
 void tSectionCreateSnapshotNow(CSection& window) {
-  if (window.Selection().GetSelectedEntry())
-    window.Snapshots().CreateSnapshotOfEntry(window.Selection().GetSelectedEntry());
+  if (tcEntry* selected = window.Model().SelectedEntry()) window.Snapshots().CreateSnapshotOfEntry(selected);
 }
 
 void tSectionShowSettings(CSection& window, const wchar_t* group) {

@@ -47,6 +47,7 @@
 #include "section/ui/FilterPane.h"
 #include "section/ui/SearchPane.h"
 #include "common/ui/HtmlProvider.h"
+#include "section/SectionModel.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionLinks.h"
 #include "section/ui/ZVListCtrl.h"
@@ -120,7 +121,7 @@ bool CLinksPart::PreviewLinkCallback(void* owner, const wchar_t* link) {
 
 bool CLinksPart::DispatchLink(const std::wstring& link, bool fromPage) {
   tcDebugContext scope("CSection::OnLinkClicked");
-  if (Host().Statistics().GetView() && StatsViewClick(Host().Statistics().GetView(), link)) return true;
+  if (Host().Statistics().HandleLink(link)) return true;
   if (tHandleCommonLink(link)) return true;
   const tsLink l = tParseLink(link);
   // A script a document carries counts as the page it came with.
@@ -142,9 +143,9 @@ bool CLinksPart::DispatchLink(const std::wstring& link, bool fromPage) {
     }
     case LINK_DOC_CMD: LinkDocCommand(l.args); break;
     case LINK_ELEMENT_COLLAPSED:
-      if (Host().Selection().GetSelectedEntry())
-        if (tcNode* node = Host().Selection().GetSelectedEntry()->FindDescendantByID(static_cast<uint32_t>(tStringToID(l.args))))
-          Host().Selection().SetSelectedNode(node, true);
+      if (tcEntry* selected = Model().SelectedEntry())
+        if (tcNode* node = selected->FindDescendantByID(static_cast<uint32_t>(tStringToID(l.args))))
+          Model().SelectNode(node, true);
       break;
     case LINK_ELEMENT:
     case LINK_ATTR:
@@ -152,7 +153,7 @@ bool CLinksPart::DispatchLink(const std::wstring& link, bool fromPage) {
     case LINK_PCATTR: LinkSelectNode(l); break;
     case LINK_SEARCH_TAG_ENTRY: LinkToggleTag(static_cast<uint32_t>(tStringToID(l.args))); break;
     case LINK_SEARCH_SHOW_UNIT:
-      Host().Entries().SelectRowFromSearch(Host().Entries().Rows().FindUnitRow(static_cast<uint32_t>(tStringToID(l.args))));
+      Host().Entries().SelectRowFromSearch(Model().Rows().FindUnitRow(static_cast<uint32_t>(tStringToID(l.args))));
       break;
     case LINK_SEARCH_SHOW_FIELDS:
       Host().Search().SearchWithFieldBreakdown();
@@ -163,7 +164,7 @@ bool CLinksPart::DispatchLink(const std::wstring& link, bool fromPage) {
     case LINK_SEARCH_TAG_ALL:
     case LINK_SEARCH_UNTAG_ALL:
       // The page's own text, which later typing in the box does not change.
-      Host().Search().SearchTag(l.word == LINK_SEARCH_TAG_ALL, Host().Search().GetResults().m_sSearchText);
+      Host().Search().SearchTag(l.word == LINK_SEARCH_TAG_ALL, Host().Search().LastSearchText());
       break;
     case LINK_FIX_REDUNDANTWHITESPACE: LinkFixRedundantWhitespace(l.args); break;
     case LINK_COMMAND_LAYOUT: Host().Commands().GenericCommandExperimentDo_Layout(l.args); break;
@@ -197,7 +198,7 @@ bool CLinksPart::DispatchLink(const std::wstring& link, bool fromPage) {
     case LINK_STATS_SAVE: SaveStatistics(); break;
     case LINK_STATS_EXTENDED:
     case LINK_STATS:
-      if (Host().Statistics().GetView()) Host().Statistics().GetView()->SetStatsFlag(tStringToInt(l.args) == 1 ? 1 : 0);
+      Host().Statistics().SetStatsFlag(tStringToInt(l.args) == 1 ? 1 : 0);
       Host().Statistics().ShowStatistics(l.word == LINK_STATS_EXTENDED);
       break;
     case LINK_COMMANDS_HEX: tDoCommandsHex(l.args); break;
@@ -253,17 +254,18 @@ void CLinksPart::LinkDocCommand(const std::wstring& args) {
 }
 
 tcEntry* CLinksPart::LinkEntry(uint32_t id) const {
-  if (Host().Selection().GetSelectedEntry() && Host().Selection().GetSelectedEntry()->GetID() == id) return Host().Selection().GetSelectedEntry();
-  return Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode())->FindEntryByID(id) : nullptr;
+  const tcSectionModel& model = Model();
+  if (model.SelectedEntry() && model.SelectedEntry()->GetID() == id) return model.SelectedEntry();
+  return model.Section() ? model.Section()->FindEntryByID(id) : nullptr;
 }
 
 void CLinksPart::LinkSelectNode(const tsLink& l) {
   if (l.word == LINK_ELEMENT) {
     const uint32_t id = static_cast<uint32_t>(tStringToID(l.args));
-    tcNode* node = Host().Selection().GetSelectedEntry() ? Host().Selection().GetSelectedEntry()->FindDescendantByID(id) : nullptr;
-    if (!node && Host().GetSectionNode()) node = Host().GetSectionNode()->FindDescendantByID(id);
+    tcNode* node = Model().SelectedEntry() ? Model().SelectedEntry()->FindDescendantByID(id) : nullptr;
+    if (!node && Model().WindowNode()) node = Model().WindowNode()->FindDescendantByID(id);
     tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
-    if (entry) Host().Selection().SetNodeSelection(entry, node, 0, true, true);
+    if (entry) Host().Attributes().ShowNode(entry, node, 0, true, true);
     return;
   }
   int entryID = 0, nodeID = 0;
@@ -273,19 +275,19 @@ void CLinksPart::LinkSelectNode(const tsLink& l) {
   if (l.word == LINK_ATTR) {
     if (tSoftAssert(nodeID != 0, __FILE__, __LINE__, "idElem!=0") || !entry) return;
     if (tcNode* node = entry->FindDescendantByID(static_cast<uint32_t>(nodeID)))
-      Host().Selection().SetNodeSelection(entry, node, static_cast<uint32_t>(tStringToID(rest)), true, true);
+      Host().Attributes().ShowNode(entry, node, static_cast<uint32_t>(tStringToID(rest)), true, true);
     return;
   }
   if (l.word == LINK_PCATTR) {
     tcNode* node = entry ? entry->FindDescendantByID(static_cast<uint32_t>(nodeID)) : nullptr;
-    if (node) Host().Selection().SetNodeSelection(entry, node, 0, true, true);
+    if (node) Host().Attributes().ShowNode(entry, node, 0, true, true);
     return;
   }
   // SELECTTEXT: the k-th text child of the node, else the entry.
   if (entry) {
     tcNode* node = nodeID ? entry->FindDescendantByID(static_cast<uint32_t>(nodeID)) : nullptr;
     tcNode* text = node ? node->GetNthChildOfClassType(NODE_TEXTNODE, tStringToInt(rest)) : nullptr;
-    Host().Selection().SetNodeSelection(entry, text ? text : entry, 0, true, true);
+    Host().Attributes().ShowNode(entry, text ? text : entry, 0, true, true);
     return;
   }
   if (Host().IsSectionNode() && Host().GetDocument()) {
@@ -293,7 +295,7 @@ void CLinksPart::LinkSelectNode(const tsLink& l) {
       tcLanguage* section = Host().GetDocument()->GetSection(i);
       if (section == Host().GetSectionNode() || !section->FindEntryByID(static_cast<uint32_t>(entryID))) continue;
       if (CSection* w = WindowOfSection(section)) {
-        w->Selection().SetSelectedEntry(static_cast<uint32_t>(entryID), true);
+        w->Model().SelectEntry(static_cast<uint32_t>(entryID), true);
         if (CFrameWindowBase* frame = FrameOf(&Host())) frame->SetSelectedTabBySectionWindow(w);
       }
       return;
@@ -310,30 +312,25 @@ void CLinksPart::LinkSelectEntry(uint32_t id) {
       if (!section->FindEntryByID(id)) continue;
       CSection* w = WindowOfSection(section);
       if (!w) break;
-      w->Selection().SetSelectedEntry(id, true);
+      w->Model().SelectEntry(id, true);
       if (CFrameWindowBase* frame = FrameOf(&Host())) frame->SetSelectedTabBySectionWindow(w);
       return;
     }
   }
-  Host().Selection().SetSelectedEntry(id, true);
+  Model().SelectEntry(id, true);
 }
 
 void CLinksPart::LinkToggleTag(uint32_t id) {
-  tcEntry* entry = Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode())->FindEntryByID(id) : nullptr;
+  tcSectionModel& model = Model();
+  tcEntry* entry = model.Section() ? model.Section()->FindEntryByID(id) : nullptr;
   if (!entry) return;
-  const bool tagged = !Host().Tags().IsTagged(entry);
+  const bool tagged = !model.IsTagged(entry);
   if (tagged)
-    Host().Tags().Tag(entry);
+    model.Tag(entry);
   else
-    Host().Tags().Untag(entry);
+    model.Untag(entry);
   // The results page shows the tag as its cell's border.
-  CHtmlProvider* view = Host().Search().GetPane() ? Host().Search().GetPane()->FindResultsView() : nullptr;
-  if (view && view->CanRunScripts())
-    view->RunScript(L"document.getElementById('srs" + std::to_wstring(id) + L"').className='" +
-                        (tagged ? L"tagged" : L"") + L"';",
-                    L"UpdateSearchResultsStatus");
-  Host().Refreshes().RefreshPreview();
-  Host().Entries().RequestListRedraw();
+  Host().Search().MarkResultTagged(id, tagged);
 }
 
 void CLinksPart::LinkOpenMedia(const std::wstring& text) {
@@ -406,16 +403,7 @@ void CLinksPart::LinkQuickFilter(const tsLink& l) {
     return;
   }
   if (tIsReadyFilterWord(l.word)) {
-    for (CSection* w : targets) {
-      tcFilter* f = tFindReadyFilter(Host().GetDocument(), l, w->Filters().GetFilterConditions().GetFilters());
-      if (f) {
-        w->Filters().ApplySpecialFilter(f);
-      } else if ((f = tNewReadyFilter(Host().GetDocument(), l))) {
-        w->Filters().ApplyNewUserFilter(f);  // the window's list did not have it yet
-      } else {
-        kwLog(L"Link %ls: no ready filter for %ls", tLinkWordName(l.word), l.args.c_str());
-      }
-    }
+    for (CSection* w : targets) w->Filters().ApplyReadyFilter(l);
     return;
   }
   const std::vector<std::wstring> items = tSplitLinkArgs(l.args);
@@ -465,10 +453,10 @@ void CLinksPart::LinkFixRedundantWhitespace(const std::wstring& args) {
     if (!entry || !tCheckRedundantWhitespace(Host().GetDocument(), entry, false)) return;
     teChangedStatus status = CHANGED_NONE;
     if (!tRequestModify(entry, status, all ? 1 : 0, &Host())) {
-      Host().Refreshes().UpdateSectionUIIfEntryChanged(entry, status);
+      Model().AfterRefusedEdit(entry, status);
       return;
     }
-    if (tCheckRedundantWhitespace(Host().GetDocument(), entry, true)) Host().Refreshes().RefreshControls(entry, true);
+    if (tCheckRedundantWhitespace(Host().GetDocument(), entry, true)) Model().EntryChangedHere(entry, true);
   };
   if (!all) {
     fix(LinkEntry(static_cast<uint32_t>(tStringToID(args))));

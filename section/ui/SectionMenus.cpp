@@ -33,6 +33,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "app/ControllerCommands.h"
+#include "section/SectionModel.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionInterface.h"
 #include "section/ui/LemmaTree.h"
@@ -180,7 +181,8 @@ std::vector<std::wstring> tSectionMenuLabels(const std::vector<tsSectionMenuRow>
 // ---------------------------------------------------------------- entry list
 
 std::vector<tsSectionMenuRow> CSectionCommandsPart::EntryListMenuRows() {
-  const bool rowSelected = Host().Entries().GetCurrentEntryListIndex() >= 0 && Host().Entries().GetCurrentEntryListIndex() < Host().Entries().Rows().GetNum();
+  const tcSectionModel& model = Model();
+  const bool rowSelected = model.CurrentRow() >= 0 && model.CurrentRow() < model.NumRows();
   std::vector<tsSectionMenuRow> rows;
   rows.push_back(Item(frameid::kEditTag, Tr("MENU_EDIT_TAG"), Tr("MENU_EDIT_TAG2"), L"Tag.png", rowSelected));
   rows.push_back(Item(26041, Tr("MENU_EDIT_TAG_RANGE"), Tr("MENU_EDIT_TAG_RANGE2"), L"", rowSelected));
@@ -209,9 +211,9 @@ std::vector<tsSectionMenuRow> CSectionCommandsPart::EntryListMenuRows() {
   rows.push_back(Item(SectionCommandId("section.quick_filter.current_entry"), L"Quick-filter: Current entry",
                       L"Create a quick-filter from the currently selected entry, if any"));
   rows.push_back(Separator());
-  if (rowSelected && Host().Selection().GetSelectedEntry()) {
+  if (rowSelected && model.SelectedEntry()) {
     std::vector<tcCommandItem> node;
-    tGenerateCommandsNode(Host().Selection().GetSelectedEntry(), node);
+    tGenerateCommandsNode(model.SelectedEntry(), node);
     for (tcCommandItem& c : node) {
       tsSectionMenuRow r;
       r.kind = c.m_aChildren.empty() ? tsSectionMenuRow::kCommand : tsSectionMenuRow::kSubmenu;
@@ -275,15 +277,15 @@ std::vector<tsSectionMenuRow> CSectionCommandsPart::EntryListMenuRows() {
       {L"Save tagset to file", {L"SaveTagset"}, nullptr},
   };
   std::vector<tcEntry*> sectionEntries;
-  Host().Ops().GetEntriesAll(sectionEntries);
+  tGetEntriesAll(model.WindowNode(), sectionEntries);
   struct tsScope {
     std::wstring label;
     const wchar_t* word;
   };
   std::vector<tsScope> scopes = {
-      {tStrFormat(L"Apply action to selected entry(ies) (%d)", Host().Selection().GetSelectedEntry() ? 1 : 0), L"selected"},
-      {tStrFormat(L"Apply action to tagged entries (%d)", static_cast<int>(Host().Tags().GetNumTagged())), L"tagged"},
-      {tStrFormat(L"Apply action to filtered entries (~%d)", Host().Entries().Rows().GetNum()), L"filtered"},
+      {tStrFormat(L"Apply action to selected entry(ies) (%d)", model.SelectedEntry() ? 1 : 0), L"selected"},
+      {tStrFormat(L"Apply action to tagged entries (%d)", static_cast<int>(model.NumTagged())), L"tagged"},
+      {tStrFormat(L"Apply action to filtered entries (~%d)", model.NumRows()), L"filtered"},
       {tStrFormat(L"Apply action to all entries (%d)", static_cast<int>(sectionEntries.size())), L"all"}};
   if (Host().GetDocument() && Host().GetDocument()->GetNumSections() > 1)
     scopes.push_back({L"[All sections] Apply action to all entries", L"allsections:all"});
@@ -315,20 +317,20 @@ std::vector<tsSectionMenuRow> CSectionCommandsPart::EntryListMenuRows() {
 }
 
 void CSectionCommandsPart::EntryTextCommandTexts(std::vector<std::wstring>& texts, std::vector<std::wstring>& languages) const {
-  if (!Host().Selection().GetSelectedEntry()) return;
+  tcEntry* selected = Model().SelectedEntry();
+  if (!selected) return;
   // The headword, with the language of the node it comes from.
-  const tcNode* from = Host().Selection().GetSelectedEntry();
-  if (tIsTermDocument(Host().GetDocument())) {
+  const tcNode* from = selected;
+  if (Model().IsTermbase()) {
     tcAttribute* a = tGetIndexBy();
-    from = a && a->GetOwnerElement() ? tGetFirstNodeOfTypeInTree(Host().Selection().GetSelectedEntry(), a->GetOwnerElement()->GetID())
-                                     : nullptr;
+    from = a && a->GetOwnerElement() ? tGetFirstNodeOfTypeInTree(selected, a->GetOwnerElement()->GetID()) : nullptr;
   }
-  const std::wstring headword = Host().Selection().GetSelectedEntryTerm().ToStdWstring();
+  const std::wstring headword = Model().SelectedEntryTerm();
   if (!headword.empty()) {
     texts.push_back(headword);
-    languages.push_back(tGetInheritedXMLLang(from ? from : Host().Selection().GetSelectedEntry()));
+    languages.push_back(tGetInheritedXMLLang(from ? from : selected));
   }
-  tGetTextCommandAttributeValues(Host().Selection().GetSelectedEntry(), texts, languages);
+  tGetTextCommandAttributeValues(selected, texts, languages);
 }
 
 void CSectionCommandsPart::OnEntryListRightClick() {
@@ -377,12 +379,11 @@ std::vector<tsSectionMenuRow> CSectionCommandsPart::PreviewConfigMenuRows() {
   rows.push_back(Check(SectionCommandId("preview.columns_mode"), L"Toggle terminology columns display mode", L"Toggle terminology columns display mode",
                        tApp()->Switches().nFormattedExporter == 1, L"ColumnsOff.png", L"ColumnsOn.png"));
   rows.push_back(Separator());
-  if (Host().Settings().GetFormatPane()) {
-    const std::wstring ts = StripCodes(Tr("FORMAT_SHOW_TIMESTAMPS")), us = StripCodes(Tr("FORMAT_SHOW_USERNAMES"));
-    rows.push_back(Check(SectionCommandId("preview_area.toggle_show_timestamps"), ts, ts, Host().Settings().GetFormatRecord().bTimestamps));
-    rows.push_back(Check(SectionCommandId("preview_area.toggle_show_usernames"), us, us, Host().Settings().GetFormatRecord().bUsernames));
-    rows.push_back(Separator());
-  }
+  // The format pane's two switches (the window always has the pane).
+  const std::wstring ts = StripCodes(Tr("FORMAT_SHOW_TIMESTAMPS")), us = StripCodes(Tr("FORMAT_SHOW_USERNAMES"));
+  rows.push_back(Check(SectionCommandId("preview_area.toggle_show_timestamps"), ts, ts, Model().Format().bTimestamps));
+  rows.push_back(Check(SectionCommandId("preview_area.toggle_show_usernames"), us, us, Model().Format().bUsernames));
+  rows.push_back(Separator());
   rows.push_back(Check(frameid::kFormatPreviewSelectedOnly, Tr("MENU_FORMAT_PREVIEWSELECTEDONLY"),
                        Tr("MENU_FORMAT_PREVIEWSELECTEDONLY2"), tInterfaceOptions().PreviewSelectedOnly));
   rows.push_back(
@@ -430,7 +431,7 @@ std::vector<tsSectionMenuRow> CSectionCommandsPart::PreviewConfigMenuRows() {
                                   tsSuperuserSettings::EditEventsSuspended()));
   }
   rows.push_back(Separator());
-  if (Host().Preview().GetHtmlView() && Host().Preview().GetHtmlView()->CanRunScripts()) {
+  if (Host().Preview().CanPrint()) {
     auto it = Host().GetCommandDescriptions().find(L"preview_area/print");
     rows.push_back(Item(SectionCommandId("preview_area.print"), L"Print Preview Area contents",
                         it != Host().GetCommandDescriptions().end() ? it->second : L"Print Preview Area contents", L"Print.png"));
@@ -606,11 +607,11 @@ void tAddSectionMenuCommands(std::vector<tsCommand>& c) {
       {"section.rebuild_tree", [](CSection& s) { s.Tree().RecreateLemmaTree(); }},
       {"section.tree.expand_all",
        [](CSection& s) {
-         if (CLemmaTree* tree = s.Tree().GetTree()) tree->ExpandAll();
+         s.Tree().ExpandAll();
        }},
       {"section.tree.collapse_all",
        [](CSection& s) {
-         if (CLemmaTree* tree = s.Tree().GetTree()) tree->CollapseAll();
+         s.Tree().CollapseAll();
        }},
       {"section.show_hidden_attributes", [](CSection& s) { s.Attributes().ShowHiddenAttributes(); }},
       {"preview.no_highlights", [](CSection&) { tToggleNoPreviewHighlights(); }},

@@ -1,38 +1,46 @@
 // The section window's answers to the application core, the entry actions
-// and the filter element commands: each asks the part that owns it.
+// and the filter element commands: what the window shows comes from its
+// model, what it does from the part that does it.
 #include "section/ui/SectionOps.h"
 
 #include "common/DocHelpers.h"
 #include "common/EntrySets.h"
 #include "fendcore/model/Language.h"
+#include "section/SectionModel.h"
 #include "section/ui/Section.h"
 
-tcDocument* CSectionOps::GetDocument() const { return Host().GetDocument(); }
-tcNode* CSectionOps::GetSectionNode() const { return Host().GetSectionNode(); }
-tcEntry* CSectionOps::GetSelectedEntry() const { return Host().Selection().GetSelectedEntry(); }
-tcNode* CSectionOps::GetSelectedNode() const { return Host().Selection().GetSelectedNode(); }
-void CSectionOps::SetSelectedEntry(uint32_t id, bool force) { Host().Selection().SetSelectedEntry(id, force); }
-int CSectionOps::GetNumSortedEntries() const { return Host().Entries().GetNumSortedEntries(); }
-tcNode* CSectionOps::GetSortedEntry(int row) const { return Host().Entries().GetSortedEntry(row); }
-bool CSectionOps::IsTagged(const tcEntry* entry) const { return Host().Tags().IsTagged(entry); }
-void CSectionOps::Tag(tcEntry* entry) { Host().Tags().Tag(entry); }
-void CSectionOps::Untag(tcEntry* entry) { Host().Tags().Untag(entry); }
+tcDocument* CSectionOps::GetDocument() const { return Model().Document(); }
+tcNode* CSectionOps::GetSectionNode() const { return Model().WindowNode(); }
+tcEntry* CSectionOps::GetSelectedEntry() const { return Model().SelectedEntry(); }
+tcNode* CSectionOps::GetSelectedNode() const { return Model().SelectedNode(); }
+void CSectionOps::SetSelectedEntry(uint32_t id, bool force) { Model().SelectEntry(id, force); }
+int CSectionOps::GetNumSortedEntries() const { return Model().NumRows(); }
+tcNode* CSectionOps::GetSortedEntry(int row) const { return Model().RowNode(row); }
+bool CSectionOps::IsTagged(const tcEntry* entry) const { return Model().IsTagged(entry); }
+void CSectionOps::Tag(tcEntry* entry) { Model().Tag(entry); }
+void CSectionOps::Untag(tcEntry* entry) { Model().Untag(entry); }
 void CSectionOps::TagRangeToSelectedEntry() { Host().Tags().TagRangeToSelectedEntry(); }
-void CSectionOps::ClearAllTags() { Host().Tags().ClearAllTags(); }
+void CSectionOps::ClearAllTags() { Model().ClearTags(); }
 void CSectionOps::InvertTagged() { Host().Tags().InvertTagged(); }
 void CSectionOps::FilterTagged() { Host().Filters().FilterTagged(); }
-void CSectionOps::RefreshPreview() { Host().Refreshes().RefreshPreview(); }
-void CSectionOps::RequestListRedraw() { Host().Entries().RequestListRedraw(); }
+void CSectionOps::RefreshPreview() { Model().Refresh(kViewPreview); }
+void CSectionOps::RequestListRedraw() { Model().RedrawRows(); }
 bool CSectionOps::EntryDelete(tcEntry* entry, bool silent) { return Host().EntryEdit().EntryDelete(entry, silent); }
 void CSectionOps::SearchF3(const std::wstring& text) { Host().Search().SearchF3(text); }
 bool CSectionOps::OnLinkClicked(const std::wstring& link) { return Host().Links().DispatchLink(link, false); }
 void CSectionOps::StatsElemDetailsTagged(tcElement* element) { Host().Tags().StatsElemDetailsTagged(element); }
-void CSectionOps::BeginEntryListBulkRemoval() { Host().Entries().BeginBulkRemoval(); }
-void CSectionOps::EndEntryListBulkRemoval() { Host().Entries().EndBulkRemoval(); }
-void CSectionOps::ApplySettingsChange_AttributesWindow() { Host().Refreshes().ApplySettingsChange_AttributesWindow(); }
-void CSectionOps::ApplySettingsChange_Preview() { Host().Refreshes().RefreshPreview(); }
-void CSectionOps::ApplySettingsChange_TreeView() { Host().Refreshes().ApplySettingsChange_TreeView(); }
-void CSectionOps::RefreshAllControls() { Host().Refreshes().RefreshControls(true, true, true, true); }
+void CSectionOps::BeginEntryListBulkRemoval() { Model().BeginBulkRemoval(); }
+void CSectionOps::EndEntryListBulkRemoval() { Model().EndBulkRemoval(); }
+void CSectionOps::ApplySettingsChange_AttributesWindow() {
+  Host().Attributes().ApplySettings();
+  Model().Refresh(kViewTree | kViewPreview | kViewList);
+}
+void CSectionOps::ApplySettingsChange_Preview() { Model().Refresh(kViewPreview); }
+void CSectionOps::ApplySettingsChange_TreeView() {
+  Host().Tree().ApplySettings();
+  Model().Refresh(kViewPreview | kViewList);
+}
+void CSectionOps::RefreshAllControls() { Model().Refresh(kViewAll); }
 void CSectionOps::ReinitializePreviewArea() { Host().Preview().Reinitialize(); }
 void CSectionOps::PreviewViewCommand(tePreviewViewCommand command) { Host().Preview().PreviewViewCommand(command); }
 void CSectionOps::PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items) {
@@ -42,32 +50,23 @@ void CSectionOps::PopulateAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler
   tPopulateSectionAttributesMenu(menu, handler, &Host());
 }
 
-tcNode* CSectionOps::GetActionSection() const {
-  return Host().IsSectionNode() ? Host().GetSectionNode() : nullptr;
-}
-tcSnapshots* CSectionOps::GetSnapshots() const { return Host().Snapshots().GetSnapshots(); }
+tcNode* CSectionOps::GetActionSection() const { return Model().Section(); }
+tcSnapshots* CSectionOps::GetSnapshots() const { return &Model().SnapshotStore(); }
 void CSectionOps::GetEntryHTML(std::string& out, tcEntry* entry, bool bare) {
   Host().Preview().GetEntryHTML(out, entry, bare);
 }
 void CSectionOps::CreateSnapshotOfEntry(tcEntry* entry) { Host().Snapshots().CreateSnapshotOfEntry(entry); }
-void CSectionOps::GetEntriesAll(std::vector<tcEntry*>& out) const { tGetEntriesAll(Host().GetSectionNode(), out); }
+void CSectionOps::GetEntriesAll(std::vector<tcEntry*>& out) const { tGetEntriesAll(Model().WindowNode(), out); }
 void CSectionOps::GetEntriesFiltered(std::vector<tcEntry*>& out) const {
-  tGetEntriesFiltered(Host().GetDocument(), Host().GetSectionNode(), out);
+  tGetEntriesFiltered(Model().Document(), Model().WindowNode(), out);
 }
-void CSectionOps::GetEntriesTagged(std::vector<tcEntry*>& out) const { Host().Tags().GetEntriesTagged(out); }
-void CSectionOps::GetEntriesSelected(std::vector<tcEntry*>& out) const { Host().Selection().GetEntriesSelected(out); }
+void CSectionOps::GetEntriesTagged(std::vector<tcEntry*>& out) const {
+  tGetEntriesTagged(Model().WindowNode(), Model().TagSet(), out);
+}
+void CSectionOps::GetEntriesSelected(std::vector<tcEntry*>& out) const { Model().EntriesSelected(out); }
 void CSectionOps::RecreateLemmaTree() { Host().Tree().RecreateLemmaTree(); }
 // A moved entry goes as a deletion would: its rows, tag, recent-entry row,
 // check-out mark and the selection.
-void CSectionOps::ForgetMovedEntry(tcEntry* entry) {
-  CSection& w = Host();
-  if (!entry || !w.IsSectionNode() || tGetNodeSection(entry) != w.GetSectionNode()) return;
-  w.Tags().Untag(entry);
-  w.Entries().RemoveRecent(entry);
-  w.Entries().RefreshMRUList();
-  w.CoreEvents().ForgetCheckoutChange(entry);
-  w.Entries().LC_EntryPreDelete(entry);
-  w.Selection().ForgetEntry(entry);
-}
+void CSectionOps::ForgetMovedEntry(tcEntry* entry) { Model().ForgetMovedEntry(entry); }
 
 void CSectionOps::AddAndApplyUserFilter(tcFilter* filter) { Host().Filters().ApplyNewUserFilter(filter); }

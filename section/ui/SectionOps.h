@@ -1,9 +1,10 @@
 #pragma once
 // What the application core, the entry actions and the filter element
-// commands ask of a section window, answered by the window's parts: the
-// window hands this object out where those interfaces are wanted
-// (tSectionOps, the entry actions' window list, the filter actions).
-// Code that holds a CSection calls the parts.
+// commands ask of a section window, answered by the window's model (what it
+// shows) and parts (what they do): the window hands this object out where
+// those interfaces are wanted (tSectionOps, the entry actions' window list,
+// the filter actions). Code that holds a CSection reads the model and calls
+// the parts.
 #include "app/SectionWindowOps.h"
 #include "section/EntryActions.h"
 #include "section/FilterElementActions.h"

@@ -1,16 +1,23 @@
 #pragma once
 // A part of a section window: one piece of the window (the search pane, the
-// filter builder, ...) with its own state, commands and events. The window
-// (CSection) owns its parts and lays them out; a part reaches the document,
-// the selection and the other parts through the window's public interface
-// only (host.Search(), host.GetDocument(), ...), never through its members.
+// filter builder, ...) with its own state, controls, commands and events.
+// The window (CSection) owns its parts and lays them out; every part follows
+// the window's one model (tcSectionModel, section/SectionModel.h): it draws
+// what it shows from the model, subscribes to the model's notices and to the
+// document's events it cares about, and changes what the window shows
+// through the model. A part offers intents ("select the row", "show the
+// page") and never hands out its controls or its state.
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "common/CommandRegistry.h"
+#include "fendcore/misc/Signal.h"
 
 class CSection;
+class tcEvent;
+class tcSectionModel;
 class wxBitmap;
 
 // A picture of the window's controls: the PNG file under the data folder's
@@ -47,14 +54,39 @@ tsCommand tSectionCommand(const char* name, bool needsEntry, std::function<void(
 
 class CSectionPart {
  public:
-  explicit CSectionPart(CSection& host) : m_Host(host) {}
-  virtual ~CSectionPart() = default;
+  explicit CSectionPart(CSection& host);
+  virtual ~CSectionPart();
   CSectionPart(const CSectionPart&) = delete;
   CSectionPart& operator=(const CSectionPart&) = delete;
 
+  // The window starts its parts' following of the document's events once
+  // it is made, and stops it first when it goes.
+  void StartFollowing();
+  void StopFollowing();
+
  protected:
   CSection& Host() const { return m_Host; }
+  // The window's model.
+  tcSectionModel& Model() const;
+  // Keeps slot connected to the signal (of the model or the window) while
+  // the part lives.
+  template <typename... A, typename F>
+  void Follow(tcSignal<A...>& signal, F slot) {
+    const tSignalHandle handle = signal.Connect(std::move(slot));
+    m_Disconnects.push_back([&signal, handle] { signal.Disconnect(handle); });
+  }
+  // The document's events the part handles (OnDocumentEvent), from
+  // StartFollowing on, in the order given.
+  void FollowEvents(std::initializer_list<tcEvent*> events);
+  virtual void OnDocumentEvent(tcEvent* /*evt*/, void* /*p1*/, void* /*p2*/) {}
+  // A step of the window's idle pass; the steps run in the order the parts
+  // were made.
+  void AtIdle(std::function<void()> step);
 
  private:
+  static void EventHandler(tcEvent* evt, void* owner, void* p1, void* p2);
   CSection& m_Host;
+  std::vector<std::function<void()>> m_Disconnects;
+  std::vector<tcEvent*> m_Events;
+  bool m_bFollowing = false;
 };

@@ -43,6 +43,187 @@
 #include "common/DocHelpers.h"
 #include "common/StyleLookups.h"
 #include "fendcore/registry/LiveObjects.h"
+#include "fendcore/model/NodeSet.h"
+#include "fendcore/words/WordParser.h"
+#include "section/SectionModel.h"
+#include "section/StructureEvents.h"
+
+CPreviewPart::CPreviewPart(CSection& host) : CSectionPart(host) {
+  tcSectionModel& model = Model();
+  Follow(model.EntrySelected, [this](tcEntry*) {
+    m_bWordCount = true;
+    Refresh();
+  });
+  Follow(model.NodeSelected, [this](tcNode*, bool follow) {
+    if (follow) HighlightSelectedNode();
+  });
+  Follow(model.RowsRebuilt, [this] { Refresh(); });
+  Follow(model.FilterChanged, [this] { Refresh(); });
+  Follow(model.EntryChanged, [this](tcEntry*) { Refresh(); });
+  Follow(model.ValueChanged, [this](tcEntry* entry, tcNode*, tcAttribute*) { PreviewRefreshEntry(entry); });
+  Follow(model.SettingsChanged, [this](bool format) {
+    if (format) Refresh();
+  });
+  Follow(model.Stale, [this](int views) {
+    if (views & kViewPreview) Refresh();
+  });
+  Follow(model.MarksChanged, [this](const tcEntry* entry, teSectionMark mark) {
+    switch (mark) {
+      case teSectionMark::Tags: Refresh(); break;
+      case teSectionMark::Snapshot:
+        if (!entry) Refresh();
+        break;
+      case teSectionMark::CheckOut:
+        if (entry && entry == Model().SelectedEntry()) MarkWidgetsOrRefresh({L"tcWidgetEntryStatus"});
+        break;
+      case teSectionMark::Saved: MarkWidgetsOrRefresh({L"tcWidgetEntryEditStatus", L"tcWidgetEntryStatus"}); break;
+    }
+  });
+  FollowEvents({&Evt_NodeModified, &Evt_AttributeModified, &Evt_NodeInserted, &Evt_NodeRemoved,
+                &Evt_NodeDeleteFromDoc, &Evt_LinkedViewModeChanged});
+  for (tcEvent* evt : tStructureEvents()) FollowEvents({evt});
+  AtIdle([this] { DoIdleWork(); });
+}
+
+CPreviewPart::~CPreviewPart() = default;
+
+void CPreviewPart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
+  const tcSectionModel& model = Model();
+  tcEntry* selected = model.SelectedEntry();
+  if (evt == &Evt_NodeModified) {
+    tcNode* node = static_cast<tcNode*>(p2);
+    if (model.InThisSection(node) && model.SelectedEntryHolds(node)) PreviewRefreshEntry(selected);
+  } else if (evt == &Evt_AttributeModified) {
+    const tcNode* node = static_cast<tcNode*>(p1);
+    if (node && selected && tGetNodeEntry(node) == selected && !model.Locked()) PreviewRefreshEntry(selected);
+  } else if (evt == &Evt_NodeInserted) {
+    if (model.SelectedEntryHolds(static_cast<tcNode*>(p2)) && !model.Locked()) RefreshEntryTmp(selected, true);
+  } else if (evt == &Evt_NodeRemoved) {
+    if (model.SelectedEntryHolds(static_cast<tcNode*>(p1))) RefreshEntryTmp(selected, true);
+  } else if (evt == &Evt_NodeDeleteFromDoc) {
+    tcNode* node = static_cast<tcNode*>(p2);
+    if (!model.InThisSection(node)) return;
+    const tcNode* shown = model.NodeRows() ? model.SelectedNode() : selected;
+    if (shown && shown->FindDescendant(node)) RefreshEntryTmp(selected, true);
+  } else if (evt == &Evt_LinkedViewModeChanged) {
+    // The selected window shows the linked views; the others their own page.
+    if (model.SectionIndex() != tApp()->nSelectedSection && !tApp()->Switches().bLinkedViewMode &&
+        !tApp()->Switches().bLinkedViewModeTE)
+      Refresh();
+  } else if (tViewsStaleAfter(evt) & kViewPreview) {
+    Refresh();
+  }
+}
+
+void CPreviewPart::HighlightSelectedNode() {
+  tcOptions* opt = tOptions();
+  const bool noHighlights = opt && opt->GetBool(L"/Preview", L"NoPreviewHighlights", false);
+  tcNode* node = Model().SelectedNode();
+  if (!tInterfaceOptions().HighlightSelected || !node || noHighlights) return;
+  if (!EditPreviewOn() || tInterfaceOptions().PreviewSelectedSubtree)
+    PreviewRefreshEntry(Model().SelectedEntry());
+  else if (m_pPreviewArea)
+    m_pPreviewArea->SetFocusNode1(node);
+}
+
+void CPreviewPart::MarkWidgetsOrRefresh(const std::vector<std::wstring>& types) {
+  if (!m_pHtml) return;
+  if (m_bSmartPreview && m_pHtml->CanRunScripts() && m_pPreviewArea)
+    m_pPreviewArea->MarkWidgetsOfType(types);
+  else
+    Refresh();
+}
+
+void CPreviewPart::RefreshEntryTmp(tcNode* node, bool alsoList) {
+  if (!m_pHtml || !m_pPreviewArea) return;
+  m_bWordCount = true;
+  if (!m_bSmartPreview || !m_pHtml->CanRunScripts() || !node) {
+    Refresh();
+    return;
+  }
+  if (m_pPreviewArea->BlockUpdates()) return;
+  if (tcEntry* e = tGetNodeEntry(node)) m_pPreviewArea->MarkEntryWidgets(e->GetID());
+  if (alsoList) Model().RedrawRows();
+}
+
+void CPreviewPart::ShowDefaultPage() {
+  tcDebugContext scope("CSection::ShowDefaultPreviewPage");
+  CreatePreviewHtml(false, false);
+  DisplayHTML(m_sPreviewPage);
+  m_bRefreshPreview = false;
+}
+
+void CPreviewPart::SoftHighlightNode(tcNode* node, bool deferred) {
+  tcDebugContext scope("CSection::SoftHighlightNode");
+  if (!m_pPreviewArea) return;
+  tcOptions* opt = tOptions();
+  if (!node || (opt && opt->GetBool(L"/Preview", L"NoPreviewHighlights", false))) {
+    m_pPreviewArea->SetSoftFocusNode(nullptr);
+    return;
+  }
+  if (deferred) {
+    m_pDeferredSoftHighlight.reset(new tcNodeSet);
+    m_pDeferredSoftHighlight->AddNode(node);
+    return;
+  }
+  m_pPreviewArea->SetSoftFocusNode(node);
+}
+
+void CPreviewPart::ReplaceEntryHTML(const tcEntry* entry, const std::string& html) {
+  if (!entry || !m_pHtml || html.empty()) return;
+  if (m_bSmartPreview && m_pHtml->CanRunScripts())
+    tScriptSetElementContent(m_pHtml, tStrFormat(L"wp_entry-%d", static_cast<int>(entry->GetID())).c_str(), html);
+  else
+    Refresh();
+}
+
+void CPreviewPart::FocusView() {
+  if (m_pHtml && m_pHtml->GetWindow()) m_pHtml->GetWindow()->SetFocus();
+}
+
+bool CPreviewPart::CanPrint() const { return m_pHtml && m_pHtml->CanRunScripts(); }
+
+bool CPreviewPart::PrintPage() {
+  if (!m_pHtml || !m_pHtml->CanRunScripts()) return false;
+  m_pHtml->RunScript(L"window.print();", L"Print");
+  return true;
+}
+
+void CPreviewPart::AppendQuickLinks(std::string& out, bool sideBySide) {
+  if (!m_pPreviewArea || m_pPreviewArea->GetNumQuicklinks() <= 0) return;
+  const int width = m_pHtml && m_pHtml->GetWindow() ? m_pHtml->GetWindow()->GetClientSize().x : 1000;
+  m_pPreviewArea->AppendAlphabetQuicklinksHTML(out, width, sideBySide);
+}
+
+void CPreviewPart::DoIdleWork() {
+  if (m_bSmartPreview && !m_bRefreshPreview) RedrawPreviewWidgets();
+  if (m_bRefreshPreview) {
+    if (m_pHtml) {
+      CreatePreviewHtml(false, false);
+      DisplayHTML(m_sPreviewPage);
+      ++m_nPreviewBuilds;
+    }
+    m_bRefreshPreview = false;
+  }
+  // The deferred soft mark, once the page is built.
+  if (m_pDeferredSoftHighlight) {
+    tcDebugContext scope("IdleRefrSoftHighl");
+    std::unique_ptr<tcNodeSet> set = std::move(m_pDeferredSoftHighlight);
+    if (set->GetNumNodes() > 0) {
+      SoftHighlightNode(nullptr, false);
+      SoftHighlightNode(set->GetNode(0), false);
+    }
+  }
+  tcEntry* selected = Model().SelectedEntry();
+  if (!selected) {
+    m_nWordCount = -1;
+  } else if (m_bWordCount) {
+    tcDebugContext scope("SecWordCount");
+    m_nWordCount = -1;
+    m_nWordCount = static_cast<int>(tCountWords(GetEntryAsText(selected).ToStdWstring()));
+    m_bWordCount = false;
+  }
+}
 
 wxPanel* CPreviewPart::CreatePanel(wxWindow* parent) {
   tcDebugContext scope("CSection::CreatePreview");
@@ -53,7 +234,7 @@ wxPanel* CPreviewPart::CreatePanel(wxWindow* parent) {
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
   ReadPreviewSwitches();
   m_pPreviewArea = new CPreviewAreaController;
-  m_pPreviewArea->Init(Host().GetDocument(), Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode()) : nullptr, m_pHtml);
+  m_pPreviewArea->Init(Model().Document(), Model().Section(), m_pHtml);
   m_pPreviewArea->refreshEntry = [this](tcEntry* e, tcStyles* styles, const std::string& id) {
     SmartPreview_DoRefreshEntry(e, styles, id);
   };
@@ -65,7 +246,7 @@ wxPanel* CPreviewPart::CreatePanel(wxWindow* parent) {
   ConnectPreviewEditing();
   if (m_pHtml) {
     tsPreviewToolbarSlots slots = m_pPreviewArea->ToolbarSlots();
-    slots.showTags = [this] { PreviewRefreshEntry(Host().Selection().GetSelectedEntry()); };
+    slots.showTags = [this] { PreviewRefreshEntry(Model().SelectedEntry()); };
     if (wxWindow* bar = tService<tiPreviewToolbars>().Make(panel, m_pHtml->GetWindow(), slots))
       s->Add(bar, 0, wxEXPAND | wxALL, 0);
   }
@@ -81,15 +262,14 @@ void CPreviewPart::ConnectPreviewEditing() {
   if (!bridge || !page) return;
   ApplyPreviewEditPreferences();
   page->requestModify = [this, bridge](tcEntry* entry) {
-    return tRequestModifyNoOut(Host().GetDocument(), tApp()->GetCurrentIO(), entry, 0, m_pHtml ? m_pHtml->GetWindow() : nullptr,
+    return tRequestModifyNoOut(Model().Document(), tApp()->GetCurrentIO(), entry, 0, m_pHtml ? m_pHtml->GetWindow() : nullptr,
                                bridge);
   };
   page->elementMenu = [this](tcEntry*, tcNode* node) {
     // The tree's own menu for the node, left of the mouse.
-    if (!Host().Tree().GetTree()) return;
     wxPoint at = wxGetMousePosition();
     at.x -= 210;
-    Host().Tree().GetTree()->PopupNodeMenuAt(node, at);
+    Host().Tree().PopupNodeMenuAt(node, at);
   };
   page->editReferences = [this](tcEntry* entry, tcNode* node) {
     if (!node || !node->IsClass(NODE_REFERENCES)) return false;
@@ -104,14 +284,14 @@ void CPreviewPart::ConnectPreviewEditing() {
     return dlg.m_bChangesMade;
   };
   m_hPreviewNodeSelected = bridge->m_NodeSelected.Connect([this](tcEntry* entry, tcNode* node, uint32_t attrID) {
-    if (EditPreviewOn()) Host().Selection().SetNodeSelection(entry, node, attrID, false, true);
+    if (EditPreviewOn()) Host().Attributes().ShowNode(entry, node, attrID, false, true);
   });
   m_hPreviewEntryChanged = bridge->m_EntryChanged.Connect([this](tcEntry* entry) {
-    if (EditPreviewOn()) Host().Entries().UpdateLemmaListOnEntryChange(entry);
+    if (EditPreviewOn()) Model().RelistEntry(entry);
   });
   m_hPreviewEditRefused = bridge->m_EditRefused.Connect([this](tcEntry* entry) {
     // The page shows an edit the document did not take: draw the entry again.
-    if (m_pPreviewArea && entry && !m_pPreviewArea->MarkEntryWidgets(entry->GetID())) Host().Refreshes().RefreshPreview();
+    if (m_pPreviewArea && entry && !m_pPreviewArea->MarkEntryWidgets(entry->GetID())) Refresh();
   });
 }
 
@@ -152,34 +332,34 @@ void CPreviewPart::FillPreviewViewContext(tsPreviewContext& c) const {
   c.sw.xmlView = tApp()->Switches().bPreviewShowXML;
   c.sw.xmlTreeView = tApp()->Switches().bPreviewShowXMLTree;
   c.widgets = (m_pPreviewArea && m_pPreviewArea->WidgetsPossible()) ? m_pPreviewArea : nullptr;
-  CSection* self = &Host();
-  c.selectedEntryInvalidated = [self]() { self->Selection().SetSelectedEntry(0, true); };
+  tcSectionModel* model = &Model();
+  c.selectedEntryInvalidated = [model]() { model->SelectEntry(0, true); };
 }
 
 void CPreviewPart::Reinitialize() {
   tcLog::Log(L"CSection::ReinitializePreviewArea");
   // The smart-preview and edit-in-preview switches may have changed.
   ReadPreviewSwitches();
-  if (m_pPreviewArea && Host().IsSectionNode()) m_pPreviewArea->ClearAllObjects();
+  if (m_pPreviewArea && Model().IsSection()) m_pPreviewArea->ClearAllObjects();
   ApplyPreviewEditPreferences();
-  Host().Refreshes().RefreshPreview();
+  Refresh();
 }
 
 void CPreviewPart::TogglePreviewXML() {
   tApp()->Switches().bPreviewShowXML = !tApp()->Switches().bPreviewShowXML;
-  Host().Refreshes().RefreshPreview();
+  Refresh();
 }
 
 void CPreviewPart::TogglePreviewXMLTree() {
   tApp()->Switches().bPreviewShowXMLTree = !tApp()->Switches().bPreviewShowXMLTree;
-  Host().Refreshes().RefreshPreview();
+  Refresh();
 }
 
 void CPreviewPart::PreviewRefreshEntry(tcEntry* entry) {
   if (!m_pHtml || !m_pPreviewArea) return;
-  Host().Refreshes().RequestWordCount();
+  m_bWordCount = true;
   if (!m_bSmartPreview || !m_pHtml->CanRunScripts() || !entry) {
-    Host().Refreshes().RefreshPreview();
+    Refresh();
     return;
   }
   if (!m_pPreviewArea->BlockUpdates()) m_pPreviewArea->MarkEntryWidgets(entry->GetID());
@@ -190,14 +370,15 @@ void CPreviewPart::RedrawPreviewWidgets() {
 }
 
 void CPreviewPart::SmartPreview_DoRefreshEntry(tcEntry* entry, tcStyles* styles, const std::string& elementID) {
-  if (!entry || !Host().GetDocument()) return;
-  if (entry != Host().Selection().GetSelectedEntry() && !tRequestLoad(entry)) return;
-  tDoEntryRealTimeDuplicateIDCheck(Host().GetDocument(), entry, "SmartPreview_DoRefreshEntry");
-  const int current = Host().GetDocument()->GetCurrentStyleSet();
-  const int index = styles ? Host().GetDocument()->GetStyleSetIndex(styles) : -1;
-  if (index >= 0) Host().GetDocument()->SetCurrentStyleSet(index);
+  tcDocument* doc = Model().Document();
+  if (!entry || !doc) return;
+  if (entry != Model().SelectedEntry() && !tRequestLoad(entry)) return;
+  tDoEntryRealTimeDuplicateIDCheck(doc, entry, "SmartPreview_DoRefreshEntry");
+  const int current = doc->GetCurrentStyleSet();
+  const int index = styles ? doc->GetStyleSetIndex(styles) : -1;
+  if (index >= 0) doc->SetCurrentStyleSet(index);
   std::string html;
-  tPreviewGenerateEntry(Host().Preview().MakePreviewContext(), html, entry);
+  tPreviewGenerateEntry(MakePreviewContext(), html, entry);
   if (g_DebugSwitches.bShowDebugInfo) {
     static int s_nDebugCounter = 0;
     html += "<div id=\"DebugEntry\">[debugcounter=" + std::to_string(s_nDebugCounter++) + "]" +
@@ -210,7 +391,7 @@ void CPreviewPart::SmartPreview_DoRefreshEntry(tcEntry* entry, tcStyles* styles,
       const std::wstring type = w->GetTypeName();
       if (type == L"tcWidgetEntryStatus" || type == L"tcWidgetEntryEditStatus") w->m_bRedraw = true;
     }
-  Host().GetDocument()->SetCurrentStyleSet(current);
+  doc->SetCurrentStyleSet(current);
 }
 
 void CPreviewPart::PreviewViewCommand(tePreviewViewCommand command) {
@@ -239,28 +420,29 @@ void CPreviewPart::PreviewViewCommand(tePreviewViewCommand command) {
 // ---------------------------------------------------------------- the page
 
 tsPreviewContext CPreviewPart::MakePreviewContext() const {
+  const tcSectionModel& model = Model();
   tsPreviewContext c;
-  c.doc = Host().GetDocument();
-  c.windowNode = Host().GetSectionNode();
-  c.sectionNode = Host().IsSectionNode();
-  c.selectedEntry = Host().Selection().GetSelectedEntry();
-  c.selectedNode = Host().Selection().GetSelectedNode();
+  c.doc = model.Document();
+  c.windowNode = model.WindowNode();
+  c.sectionNode = model.IsSection();
+  c.selectedEntry = model.SelectedEntry();
+  c.selectedNode = model.SelectedNode();
   c.parserAnalyzer = tControllerParserAnalyzer();
-  c.rows = &Host().Entries().Rows();
-  c.currentRow = Host().Entries().GetCurrentEntryListIndex();
+  c.rows = &model.Rows();
+  c.currentRow = model.CurrentRow();
   // Rows sorted by the index-by attribute reach their entry through a value
   // node (a termbase's synonyms are written as cross-references).
   c.indexBy = tGetIndexBy();
-  c.format = &Host().Settings().GetFormat();
-  c.showHeadwordPreview = Host().Settings().Get().bShowHeadwordPreview;
+  c.format = &model.Format();
+  c.showHeadwordPreview = model.SectionSettings().bShowHeadwordPreview;
   tGetServerStatusInfo(c.serverStatus);
   c.stressTesting = tIsStressTestRunning();
-  c.maxPreviewEntries = Host().Settings().Get().nMaxPreviewEntries;
-  c.termbase = Host().IsTermbase();
+  c.maxPreviewEntries = model.SectionSettings().nMaxPreviewEntries;
+  c.termbase = model.IsTermbase();
   c.besideTools = Host().IsPreviewBesideTools();
   c.screenHeight = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
-  c.tags = &Host().Tags().Set();
-  c.snapshots = Host().Snapshots().GetSnapshots();
+  c.tags = &model.TagSet();
+  c.snapshots = &model.SnapshotStore();
   c.io = tApp()->GetCurrentIO();
   c.multiUser = (GetIOFlags(c.io) & IOFLAG_NETWORK) != 0;
   c.backupsFolder = tInterfaceOptions().BackupFolder;
@@ -322,5 +504,6 @@ void CPreviewPart::GetEntryHTML(std::string& out, tcEntry* entry, bool bare) {
 wxString CPreviewPart::GetEntryAsText(tcNode* node) const {
   tcDebugContext scope("CPreviewPart::GetEntryAsText");
   tcEntry* e = node ? tGetNodeEntry(node) : nullptr;
-  return e ? wxString(tEntryAsText(Host().GetDocument(), e, Host().Settings().GetFormat(), Host().SectionIndex())) : wxString();
+  const tcSectionModel& model = Model();
+  return e ? wxString(tEntryAsText(model.Document(), e, model.Format(), model.SectionIndex())) : wxString();
 }

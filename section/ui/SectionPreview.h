@@ -2,7 +2,11 @@
 // The preview part of a section window: the HTML view (either engine), the
 // smart preview's area controller and widgets, the edit-in-preview bridge's
 // notices, the switches the page reads from the window, the view's own
-// commands, and the page: its context, building and showing it (SectionPreview.cpp).
+// commands, and the page: its context, building and showing it, at once or
+// at the idle pass, the soft mark and the selected entry's word count
+// (SectionPreview.cpp). The page follows the model: the selection, the
+// marks, the filter, the format and the document's changes to what it shows.
+#include <memory>
 #include <string>
 
 #include <wx/string.h>
@@ -14,6 +18,7 @@
 class wxPanel;
 class wxWindow;
 class CHtmlProvider;
+class tcNodeSet;
 class CPreviewAreaController;
 class tcEntry;
 class tcNode;
@@ -22,13 +27,17 @@ struct tsPreviewContext;
 
 class CPreviewPart : public CSectionPart {
  public:
-  explicit CPreviewPart(CSection& host) : CSectionPart(host) {}
+  explicit CPreviewPart(CSection& host);
+  ~CPreviewPart() override;
 
   // Creates the preview's panel (toolbar and view) on parent.
   wxPanel* CreatePanel(wxWindow* parent);
   // Disconnects the bridge and deletes the view (the window goes).
   void Destroy();
   CHtmlProvider* GetHtmlView() const { return m_pHtml; }
+  bool HasView() const { return m_pHtml != nullptr; }
+  // The view can print (a web view).
+  bool CanPrint() const;
   CPreviewAreaController* GetArea() const { return m_pPreviewArea; }
   bool SmartPreviewOn() const { return m_bSmartPreview; }
   bool EditPreviewOn() const { return m_bSmartPreview && m_bEditPreview; }
@@ -38,6 +47,29 @@ class CPreviewPart : public CSectionPart {
   void FillPreviewViewContext(tsPreviewContext& c) const;
   // The smart-preview switches may have changed: the area starts again.
   void Reinitialize();
+  // The page is built again at the idle pass; whether one is due; how many
+  // the idle pass built since the window was made.
+  void Refresh() { m_bRefreshPreview = true; }
+  bool RebuildPending() const { return m_bRefreshPreview; }
+  int BuildCount() const { return m_nPreviewBuilds; }
+  // Builds and shows the normal page now.
+  void ShowDefaultPage();
+  // The preview follows a change of the node of the selected entry (its
+  // widgets redrawn where the page has them, else the page rebuilt).
+  void RefreshEntryTmp(tcNode* node, bool alsoList);
+  // Marks a node softly in the preview (null clears the mark); deferred
+  // leaves it to the idle pass.
+  void SoftHighlightNode(tcNode* node, bool deferred);
+  // The entry's part of the page gets html where the page can take it,
+  // else the page is built again.
+  void ReplaceEntryHTML(const tcEntry* entry, const std::string& html);
+  // The view takes the focus; prints (false without a web view).
+  void FocusView();
+  bool PrintPage();
+  // The alphabet quick links of the page's header (its width).
+  void AppendQuickLinks(std::string& out, bool sideBySide);
+  // The selected entry's word count, -1 before the idle pass counted.
+  int GetWordCount() const { return m_nWordCount; }
   // Flip the program-wide XML view (XML tree view) below the selected entry
   // and rebuild this window's preview.
   void TogglePreviewXML();
@@ -64,6 +96,10 @@ class CPreviewPart : public CSectionPart {
   wxString GetEntryAsText(tcNode* node) const;
 
  private:
+  void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
+  void HighlightSelectedNode();
+  void MarkWidgetsOrRefresh(const std::vector<std::wstring>& types);
+  void DoIdleWork();
   void ReadPreviewSwitches();
   // The edit-in-preview bridge's notices and the page's questions.
   void ConnectPreviewEditing();
@@ -73,4 +109,9 @@ class CPreviewPart : public CSectionPart {
   bool m_bSmartPreview = false;
   bool m_bEditPreview = false;
   std::string m_sPreviewPage;
+  bool m_bRefreshPreview = false;
+  int m_nPreviewBuilds = 0;
+  bool m_bWordCount = false;
+  int m_nWordCount = -1;
+  std::unique_ptr<tcNodeSet> m_pDeferredSoftHighlight;
 };

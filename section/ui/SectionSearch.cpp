@@ -34,6 +34,7 @@
 #include "preview/Format.h"
 #include "search/SectionSearch.h"
 #include "search/ui/FieldList.h"
+#include "section/SectionModel.h"
 #include "section/ui/SearchPane.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionSearch.h"
@@ -61,10 +62,17 @@ struct tsSearchProgress {
 
 }  // namespace
 
-CSearch* CSearchPart::CreatePane(wxWindow* parent) {
-  m_pSearch = new CSearch(&Host(), parent);
+void CSearchPart::AddPage(wxNotebook* notebook) {
+  if (m_pSearch) return;
+  tSearchFlagsToContext(Model().SectionSettings(), m_SearchContext);
+  m_pSearch = new CSearch(&Host(), notebook);
   m_pSearch->Init();
-  return m_pSearch;
+  notebook->AddPage(m_pSearch, loc::TrPlatform("F3_SEARCH"), true);
+}
+
+void CSearchPart::SetOption(bool tsSearchContext::*option, bool on) {
+  m_SearchContext.*option = on;
+  Model().SetSearchFlags(m_SearchContext.bCaseSensitive, m_SearchContext.bWholeWordOnly, m_SearchContext.bRegEx);
 }
 
 void CSearchPart::OnPageSelected() {
@@ -75,6 +83,14 @@ void CSearchPart::ShowPageInResults(const std::string& page) {
   if (m_pSearch) m_pSearch->ShowResultsPage(page);
 }
 
+void CSearchPart::MarkResultTagged(uint32_t entryID, bool tagged) {
+  CHtmlProvider* view = m_pSearch ? m_pSearch->FindResultsView() : nullptr;
+  if (view && view->CanRunScripts())
+    view->RunScript(L"document.getElementById('srs" + std::to_wstring(entryID) + L"').className='" +
+                        (tagged ? L"tagged" : L"") + L"';",
+                    L"UpdateSearchResultsStatus");
+}
+
 void CSearchPart::SearchWithFieldBreakdown() {
   if (m_pSearch) DoSearch(m_pSearch->GetSearchText(), true);
 }
@@ -82,9 +98,10 @@ void CSearchPart::SearchWithFieldBreakdown() {
 void CSearchPart::SetSearchedEntries(tsSectionSearchRun& run, std::vector<tcEntry*>& all) const {
   // A translation memory, an XLIFF or an XML document: the units of the
   // list's rows, in the list's order.
-  tcDocument* doc = Host().GetDocument();
-  if (!Host().IsSectionNode() && doc && tDocIsGenericXML(doc)) {
-    const tcEntryRows& rows = Host().Entries().Rows();
+  const tcSectionModel& model = Model();
+  tcDocument* doc = model.Document();
+  if (!model.IsSection() && doc && tDocIsGenericXML(doc)) {
+    const tcEntryRows& rows = model.Rows();
     run.nEntries = rows.GetNum();
     run.unitAt = [&rows](int i) { return rows.GetRowUnit(i); };
     run.bOwnTextOnly = doc->DocumentTypeIs(L"XML");
@@ -92,10 +109,10 @@ void CSearchPart::SetSearchedEntries(tsSectionSearchRun& run, std::vector<tcEntr
   }
   // With "UseFilters" the listed rows (the filter's entries), else every entry.
   if (UseFilters()) {
-    run.nEntries = Host().Entries().GetNumSortedEntries();
-    run.entryAt = [this](int i) { return Host().Entries().GetLemmaListEntry(i); };
+    run.nEntries = model.NumRows();
+    run.entryAt = [&model](int i) { return model.RowEntry(i); };
   } else {
-    Host().Ops().GetEntriesAll(all);
+    tGetEntriesAll(model.WindowNode(), all);
     run.nEntries = static_cast<int>(all.size());
     run.entryAt = [&all](int i) { return all[static_cast<size_t>(i)]; };
   }
@@ -122,12 +139,13 @@ void CSearchPart::DoSearch(const wxString& searchText, bool showFieldBreakdown) 
   const std::wstring text = searchText.ToStdWstring();
   // Termbases search their section's entries; documents listed by their
   // nodes (TMX, XLIFF, XML) the units of their rows.
-  tcDocument* doc = Host().GetDocument();
-  const bool units = !Host().IsSectionNode() && doc && tDocIsGenericXML(doc);
-  if ((!Host().IsSectionNode() && !units) || (Host().IsSectionNode() && tDocIsGenericXML(doc)) || text.empty()) return;
+  const tcSectionModel& model = Model();
+  tcDocument* doc = model.Document();
+  const bool units = !model.IsSection() && doc && tDocIsGenericXML(doc);
+  if ((!model.IsSection() && !units) || (model.IsSection() && tDocIsGenericXML(doc)) || text.empty()) return;
   tcLog::Log(L"DoSearch: %ls", text.c_str());
   if (!m_pSearch) return;
-  if (!units && tRequestLoadAll(static_cast<tcLanguage*>(Host().GetSectionNode()), true) <= 0) return;
+  if (!units && tRequestLoadAll(model.Section(), true) <= 0) return;
 
   m_SearchResults.Clear();
   m_SearchResults.m_sSearchText = text;
@@ -151,7 +169,7 @@ void CSearchPart::DoSearch(const wxString& searchText, bool showFieldBreakdown) 
 
   tsSectionSearchRun run;
   run.bFieldBreakdown = showFieldBreakdown;
-  run.pDTD = Host().GetDocument() ? Host().GetDocument()->GetDTD() : nullptr;
+  run.pDTD = doc ? doc->GetDTD() : nullptr;
   if (showFieldBreakdown) tcLog::LogStr("DoSearch: ShowFieldBreakdown");
   tcLog::LogStr("DoSearch: Searching");
   std::vector<tcEntry*> all;
@@ -180,8 +198,9 @@ void CSearchPart::DoSearchTag(bool tag) { SearchTag(tag, m_pSearch ? m_pSearch->
 
 void CSearchPart::SearchTag(bool tag, const std::wstring& text) {
   tcLog::LogStr("CSection::DoSearchTag");
-  if (!Host().IsSectionNode() || tDocIsGenericXML(Host().GetDocument()) || !m_pSearch) return;
-  if (tRequestLoadAll(static_cast<tcLanguage*>(Host().GetSectionNode()), true) <= 0) return;
+  tcSectionModel& model = Model();
+  if (!model.IsSection() || model.NodeRows() || !m_pSearch) return;
+  if (tRequestLoadAll(model.Section(), true) <= 0) return;
   tsSearchContext ctx;
   ctx.bAllHits = false;
   ctx.bCaseSensitive = m_SearchContext.bCaseSensitive;
@@ -215,18 +234,14 @@ void CSearchPart::SearchTag(bool tag, const std::wstring& text) {
   }
   // Even a cancelled run keeps what it tagged.
   if (tag)
-    Host().Tags().Set().TagAll(matches);
+    model.TagAll(matches);
   else
-    Host().Tags().Set().UntagAll(matches);
-  if (!matches.empty()) {
-    Host().Refreshes().RefreshPreview();
-    Host().Entries().RequestListRedraw();
-  }
+    model.UntagAll(matches);
 }
 
 void CSearchPart::ApplySearchFilter(const std::wstring& text, const tsSearchContext& context, bool show) {
   tcDebugContext scope("CSection::ApplySearchFilter");
-  if (!Host().IsSectionNode()) return;
+  if (!Model().IsSection()) return;
   tcFilterSearchSection* f = new tcFilterSearchSection();
   f->m_bHideMatches = !show;
   f->m_sText = text;
@@ -246,27 +261,28 @@ void CSearchPart::RefreshResultsHTML() {
   wxBusyCursor busy;
   const int perPage = tSearchResultsPerPage(tOptions()->GetInt(kSearchGroup, L"ResultsPerPage", 200));
   tcLog::Log(L"SearchDisplayMax %d", perPage);
-  SFormat format = Host().Settings().GetFormat();
+  const tcSectionModel& model = Model();
+  SFormat format = model.Format();
   format.bHyperlink = true;
   format.bNoTransforms = true;
   format.LabelSetMap.Clear();
   tsSearchResultsPage in;
   in.pResults = &m_SearchResults;
-  in.pDTD = Host().GetDocument() ? Host().GetDocument()->GetDTD() : nullptr;
+  in.pDTD = model.Document() ? model.Document()->GetDTD() : nullptr;
   in.nFirst = m_nSearchResultsFirst;
   in.nPerPage = perPage;
-  in.bFilterOn = UseFilters() && Host().IsSectionNode() && Host().Filters().GetCurrentFilter();
-  in.bIsSection = Host().IsSectionNode();
+  in.bFilterOn = UseFilters() && model.IsSection() && model.IsFiltered();
+  in.bIsSection = model.IsSection();
   in.bArialUnicode = kwFontExists(L"Arial Unicode MS");
   in.imageURL = [](const std::wstring& file) {
     const std::wstring path = tDataImageFile(g_AppFolders.sDataPath, file);
     return path.empty() ? std::string() : tToUTF8(tMakeHTMLFileURL(path));
   };
-  tcLanguage* section = Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode()) : nullptr;
+  tcLanguage* section = model.Section();
   in.findEntry = [section](uint32_t id) { return section ? section->FindEntryByID(id) : nullptr; };
-  in.isTagged = [this](const tcEntry* e) { return Host().Tags().IsTagged(e); };
+  in.isTagged = [&model](const tcEntry* e) { return model.IsTagged(e); };
   // The rows of the units, looked up once for the page.
-  const tcEntryRows& rows = Host().Entries().Rows();
+  const tcEntryRows& rows = model.Rows();
   std::unordered_map<uint32_t, int> unitRows;
   if (m_SearchResults.m_bUnits)
     for (int i = rows.GetNum() - 1; i >= 0; --i)
@@ -276,7 +292,7 @@ void CSearchPart::RefreshResultsHTML() {
     row = it == unitRows.end() ? -1 : it->second;
     return rows.GetRowUnit(row);
   };
-  in.bOwnTextOnly = Host().GetDocument() && Host().GetDocument()->DocumentTypeIs(L"XML");
+  in.bOwnTextOnly = model.Document() && model.Document()->DocumentTypeIs(L"XML");
   in.render = [&format](std::string& page, const tcEntry* e, std::vector<tsHighlight>* highlights) {
     Entry2HTML(page, e, &format, highlights, tInterfaceOptions().ClickToSelect, tInterfaceOptions().ShowAll, true, nullptr, nullptr);
   };
@@ -295,7 +311,7 @@ void CSearchPart::SearchF3(const std::wstring& text) {
 // ---------------------------------------------------------------- links
 
 void CSearchPart::LinkSearchAsFilter(const tsLink& link) {
-  if (!Host().IsSectionNode() || !m_pSearch) return;
+  if (!Model().IsSection() || !m_pSearch) return;
   tcFilterSearchSection* f = new tcFilterSearchSection();
   // The page's own text: what the user sees above the link.
   f->m_sText = m_SearchResults.m_sSearchText;
@@ -305,7 +321,7 @@ void CSearchPart::LinkSearchAsFilter(const tsLink& link) {
   f->m_Context.bRegEx = m_SearchContext.bRegEx;
   f->m_bHideMatches = link.word == LINK_SEARCH_AS_FILTER_HIDE;
   if (link.word == LINK_SEARCH_AS_FILTER && !link.args.empty())
-    tApplySearchFieldRestriction(Host().GetDocument() ? Host().GetDocument()->GetDTD() : nullptr, link.args, *f);
+    tApplySearchFieldRestriction(Model().Document() ? Model().Document()->GetDTD() : nullptr, link.args, *f);
   else
     FillInSearchExcludes(f->m_Context);
   f->ApplySearchSettings();

@@ -8,6 +8,7 @@
 #include "search/SectionSearch.h"
 #include "section/ui/SectionPart.h"
 
+class wxNotebook;
 class wxString;
 class wxWindow;
 class CSearch;
@@ -17,12 +18,19 @@ class CSearchPart : public CSectionPart {
  public:
   explicit CSearchPart(CSection& host) : CSectionPart(host) {}
 
-  // Creates the F3 pane on parent (once).
-  CSearch* CreatePane(wxWindow* parent);
+  // Creates the F3 pane as a page of the notebook (once), with the search
+  // options kept for the data source.
+  void AddPage(wxNotebook* notebook);
   CSearch* GetPane() const { return m_pSearch; }
-  // The options the pane's boxes set (kept per data source).
-  tsSearchContext& GetContext() { return m_SearchContext; }
+  // The options the pane's boxes set; setting one keeps it for the data
+  // source.
+  tsSearchContext GetOptions() const { return m_SearchContext; }
+  void SetOption(bool tsSearchContext::*option, bool on);
   const tcSectionSearchResults& GetResults() const { return m_SearchResults; }
+  // The text of the last search (what its results page shows).
+  const std::wstring& LastSearchText() const { return m_SearchResults.m_sSearchText; }
+  // The results page shows the entry's tag (its cell's border).
+  void MarkResultTagged(uint32_t entryID, bool tagged);
   uint32_t GetResultsFirst() const { return m_nSearchResultsFirst; }
   // The results page last handed to the pane's view.
   const std::string& GetResultsPage() const { return m_sSearchResultsPage; }

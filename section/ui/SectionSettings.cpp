@@ -1,47 +1,74 @@
 // The settings part of a section window.
 #include "section/ui/SectionSettings.h"
 
+#include <wx/choice.h>
+#include <wx/notebook.h>
 #include <wx/utils.h>
 
 #include "common/RequestLoad.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "section/SectionModel.h"
+#include "section/StructureEvents.h"
 #include "section/ui/Section.h"
 
 CSettingsPart::CSettingsPart(CSection& host) : CSectionPart(host) {
-  tInitSectionFormat(m_Settings.format);
-  m_Settings.bShowHeadwordPreview = false;
-  m_Settings.nMaxPreviewEntries = 100;
+  tcSectionModel& model = Model();
+  // The settings are kept whenever they change.
+  Follow(model.SettingsChanged, [this](bool format) {
+    if (format && m_pFormatPane) m_pFormatPane->UpdateCheckBoxes();
+    SavePerDatasourceSettings();
+  });
+  // The first section keeps the index-by choice of the data source.
+  Follow(model.SortByChanged, [this] {
+    if (Model().SectionIndex() == 0) SavePerDatasourceSettings();
+  });
+  for (tcEvent* evt : tStructureEvents()) FollowEvents({evt});
 }
 
-void CSettingsPart::LoadPerDatasourceSettings() {
-  tLoadSectionSettings(Host().GetDocument(), Host().GetSectionNode(), m_Settings);
-  tSearchFlagsToContext(m_Settings, Host().Search().GetContext());
+void CSettingsPart::OnDocumentEvent(tcEvent* evt, void*, void*) {
+  if (!m_pFormatPane) return;
+  switch (tFormatPaneUpdateAfter(evt)) {
+    case teFormatPaneUpdate::None: break;
+    case teFormatPaneUpdate::Everything: m_pFormatPane->Refresh(); break;
+    case teFormatPaneUpdate::LabelSets: m_pFormatPane->Rebuild_FormatLabelSets(); break;
+    case teFormatPaneUpdate::ReferenceLabels: m_pFormatPane->Rebuild_FormatLabelSetR(-2); break;
+  }
 }
 
-void CSettingsPart::SavePerDatasourceSettings() {
-  tSearchFlagsFromContext(Host().Search().GetContext(), m_Settings);
-  tSaveSectionSettings(Host().GetSectionNode(), m_Settings);
+void CSettingsPart::LoadPerDatasourceSettings() { Model().LoadSettings(); }
+
+void CSettingsPart::SavePerDatasourceSettings() { Model().SaveSettings(); }
+
+void CSettingsPart::AddPage(wxNotebook* notebook) {
+  if (m_pFormatPane) return;
+  m_pFormatPane = new CFormat(this, notebook);
+  notebook->AddPage(m_pFormatPane, loc::TrPlatform("F4_FORMAT"), true);
 }
 
-CFormat* CSettingsPart::CreateFormatPane(wxWindow* notebook) {
-  if (!m_pFormatPane) m_pFormatPane = new CFormat(this, notebook);
-  return m_pFormatPane;
+void CSettingsPart::InitFormatPane() {
+  if (m_pFormatPane) m_pFormatPane->Init();
 }
 
-tcDocument* CSettingsPart::GetFormatDocument() { return Host().GetDocument(); }
+SFormat& CSettingsPart::GetFormatRecord() { return Model().FormatRecord(); }
 
-void CSettingsPart::OnFormatSettingsChanged() {
-  Host().Commands().UpdateToolbar2Status();
-  SavePerDatasourceSettings();
-  Host().Tree().RecreateLemmaTree();
-  Host().Refreshes().RefreshPreview();
-}
+tcDocument* CSettingsPart::GetFormatDocument() { return Model().Document(); }
+
+void CSettingsPart::OnFormatSettingsChanged() { Model().FormatChanged(); }
 
 void CSettingsPart::DoSortBy(const std::wstring& text) {
   wxBusyCursor busy;
-  if (Host().IsSectionNode() && tRequestLoadAll(static_cast<tcLanguage*>(Host().GetSectionNode()), true) <= 0) return;
-  tcDocument* doc = Host().GetDocument();
-  Host().Entries().SetSortByAttribute(doc ? tSortByAttributeFromChoice(doc->GetDTD(), text) : nullptr);
-  Host().Refreshes().RefreshEverything();
+  tcSectionModel& model = Model();
+  if (model.Section() && tRequestLoadAll(model.Section(), true) <= 0) return;
+  tcDocument* doc = model.Document();
+  model.SetSortBy(doc ? tSortByAttributeFromChoice(doc->GetDTD(), text) : nullptr);
+  model.Relist();
+}
+
+std::vector<std::wstring> CSettingsPart::SortByChoices() const {
+  std::vector<std::wstring> out;
+  wxChoice* choice = m_pFormatPane ? m_pFormatPane->GetSortByChoice() : nullptr;
+  for (unsigned i = 0; choice && i < choice->GetCount(); ++i) out.push_back(choice->GetString(i).ToStdWstring());
+  return out;
 }

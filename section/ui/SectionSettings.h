@@ -1,33 +1,41 @@
 #pragma once
-// The settings part of a section window: the settings kept per data source
-// (the format, the search flags, the preview's limits), and the owner the
-// format pane (F4) reports its changes to (SectionSettings.cpp).
+// The settings part of a section window: it reads and keeps the settings of
+// the data source (the format, the search flags, the preview's limits; the
+// model holds them), owns the format pane (F4) and answers it as its owner
+// (SectionSettings.cpp).
 #include <string>
+#include <vector>
 
 #include "preview/Format.h"
 #include "preview/ui/FormatPane.h"
 #include "section/ui/SectionPart.h"
 
+class wxNotebook;
+
 class CSettingsPart : public CSectionPart, public tcFormatPaneOwner {
  public:
   explicit CSettingsPart(CSection& host);
 
-  const SFormat& GetFormat() const { return m_Settings.format; }
-  const tsSectionSettings& Get() const { return m_Settings; }
-  // Reads the section's settings of the data source (defaults first).
+  // Reads the section's settings of the data source (defaults first) into
+  // the model; writes them back.
   void LoadPerDatasourceSettings();
   void SavePerDatasourceSettings();
-  // The format pane on the notebook (made once).
-  CFormat* CreateFormatPane(wxWindow* notebook);
+  // The format pane as a page of the notebook (made once), and its set-up
+  // once the notebook is complete.
+  void AddPage(wxNotebook* notebook);
+  void InitFormatPane();
   CFormat* GetFormatPane() const { return m_pFormatPane; }
+  // The format pane's sort-by choice takes text (as the user's choice does).
+  void DoSortBy(const std::wstring& text) override;
+  // The texts the sort-by choice offers.
+  std::vector<std::wstring> SortByChoices() const;
 
   // tcFormatPaneOwner.
-  SFormat& GetFormatRecord() override { return m_Settings.format; }
+  SFormat& GetFormatRecord() override;
   tcDocument* GetFormatDocument() override;
   void OnFormatSettingsChanged() override;
-  void DoSortBy(const std::wstring& text) override;
 
  private:
-  tsSectionSettings m_Settings;
+  void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
   CFormat* m_pFormatPane = nullptr;
 };

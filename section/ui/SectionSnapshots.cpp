@@ -22,6 +22,9 @@
 #include "fendcore/model/Language.h"
 #include "section/EntryCommands.h"
 #include "section/SnapshotCommands.h"
+#include "app/DocController.h"
+#include "fendcore/io/CheckoutController.h"
+#include "section/SectionModel.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionSnapshots.h"
 #include "section/ui/ZVListCtrl.h"
@@ -29,54 +32,69 @@
 namespace {
 
 // Selects the first row from start on whose entry has a snapshot.
-bool SelectSnapshotRow(CSection* w, tcSnapshots* store, int start) {
-  if (!store) return false;
-  const int row = tFindRowWithSnapshot(w->Entries().GetNumSortedEntries(), start, [&](int r) {
-    tcEntry* e = w->Entries().GetLemmaListEntry(r);
+bool SelectSnapshotRow(tcSectionModel& model, int start) {
+  const tcSnapshots& store = model.SnapshotStore();
+  const int row = tFindRowWithSnapshot(model.NumRows(), start, [&](int r) {
+    tcEntry* e = model.RowEntry(r);
     if (!e) {
       tSoftAssert(false, __FILE__, __LINE__, "pEntry!=NULL", nullptr);
       return false;
     }
-    return store->HaveSnapshot(e->GetID());
+    return store.HaveSnapshot(e->GetID());
   });
   if (row < 0) return false;
-  CZVListCtrl* list = w->Entries().GetEntryList();
-  list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  list->EnsureVisible(row);
-  w->Selection().UpdateSelectedEntry(row, false);
+  model.ShowRow(row);
+  model.SelectRow(row, false);
   return true;
 }
 }  // namespace
 
-CSnapshotPart::CSnapshotPart(CSection& host) : CSectionPart(host), m_pSnapshots(new tcSnapshots) {}
-
-CSnapshotPart::~CSnapshotPart() = default;
-
-void CSnapshotPart::CreateSnapshotOfEntry(tcEntry* entry) {
-  if (!entry || !m_pSnapshots || m_pSnapshots->m_nPauseCounter > 0) return;
-  std::string html;
-  Host().Preview().GetEntryHTML(html, entry, true);
-  m_pSnapshots->CreateSnapshot(entry->GetID(), html, L"html", L"Original");
-  if (entry == Host().Selection().GetSelectedEntry() && Host().Preview().GetHtmlView() && !html.empty()) {
-    if (Host().Preview().SmartPreviewOn() && Host().Preview().GetHtmlView()->CanRunScripts())
-      tScriptSetElementContent(Host().Preview().GetHtmlView(), tStrFormat(L"wp_entry-%d", static_cast<int>(entry->GetID())).c_str(), html);
-    else
-      Host().Refreshes().RefreshPreview();
-  }
-  Host().Entries().RequestListRedraw();
+CSnapshotPart::CSnapshotPart(CSection& host) : CSectionPart(host) {
+  // Edit > Restore follows what is checked out.
+  Follow(Model().MarksChanged, [this](const tcEntry*, teSectionMark mark) {
+    if (mark != teSectionMark::CheckOut) return;
+    if (CFrameWindowBase* frame = dynamic_cast<CFrameWindowBase*>(Host().GetParent())) frame->UpdateRestoreMenuItem(true);
+  });
 }
 
-bool CSnapshotPart::SelectFirstWithSnapshot() { return SelectSnapshotRow(&Host(), m_pSnapshots.get(), 0); }
+CSnapshotPart::~CSnapshotPart() { StopCheckoutNotices(); }
+
+void CSnapshotPart::StartCheckoutNotices() {
+  if (tcCheckoutController* checkout = tFindCheckoutController(Model().Document()))
+    checkout->AddPreChangeHandler(this, &CSnapshotPart::CheckoutPreChange);
+}
+
+void CSnapshotPart::StopCheckoutNotices() {
+  if (tcCheckoutController* checkout = tFindCheckoutController(Model().Document())) checkout->RemovePreChangeHandler(this);
+}
+
+void CSnapshotPart::CheckoutPreChange(tcEntry* entry, void* owner) {
+  // The entry's state before its first change: the "Original" snapshot.
+  if (owner) static_cast<CSnapshotPart*>(owner)->CreateSnapshotOfEntry(entry);
+}
+
+void CSnapshotPart::CreateSnapshotOfEntry(tcEntry* entry) {
+  tcSnapshots& store = Model().SnapshotStore();
+  if (!entry || store.m_nPauseCounter > 0) return;
+  std::string html;
+  Host().Preview().GetEntryHTML(html, entry, true);
+  store.CreateSnapshot(entry->GetID(), html, L"html", L"Original");
+  if (entry == Model().SelectedEntry()) Host().Preview().ReplaceEntryHTML(entry, html);
+  Model().SnapshotsChanged(entry);
+}
+
+bool CSnapshotPart::SelectFirstWithSnapshot() { return SelectSnapshotRow(Model(), 0); }
 
 bool CSnapshotPart::SelectNextWithSnapshot() {
-  if (!m_pSnapshots || Host().Entries().Rows().GetNum() == 0) return false;
-  const int current = Host().Entries().GetCurrentEntryListIndex();
-  return SelectSnapshotRow(&Host(), m_pSnapshots.get(), current < 0 ? 0 : current + 1);
+  tcSectionModel& model = Model();
+  if (model.NumRows() == 0) return false;
+  const int current = model.CurrentRow();
+  return SelectSnapshotRow(model, current < 0 ? 0 : current + 1);
 }
 
 void CSnapshotPart::TogglePauseSnapshots() {
-  if (!m_pSnapshots) return;
-  const bool paused = tTogglePauseCounter(m_pSnapshots->m_nPauseCounter);
+  tcSnapshots& store = Model().SnapshotStore();
+  const bool paused = tTogglePauseCounter(store.m_nPauseCounter);
   if (tAppUnattended()) return;
   wxBusyInfo notice(paused ? wxT("Paused") : wxT("Unpaused"), &Host());
   wxSleep(2);
@@ -91,16 +109,17 @@ void CSnapshotPart::SnapshotSettings() {
 }
 
 void CSnapshotPart::DiffOriginal() {
-  if (!Host().Selection().GetSelectedEntry()) return;
+  tcEntry* selected = Model().SelectedEntry();
+  if (!selected) return;
   std::string snapshot;
-  if (!m_pSnapshots || !m_pSnapshots->GetSnapshot(Host().Selection().GetSelectedEntry()->GetID(), snapshot)) {
+  if (!Model().SnapshotStore().GetSnapshot(selected->GetID(), snapshot)) {
     tMessageBox(L"No 'original version' snapshot to compare to (this feature highlights the differences when you "
                 L"have local unsaved changes)",
                 std::wstring(), 0, &Host());
     return;
   }
   std::string current;
-  Host().Preview().GetEntryHTML(current, Host().Selection().GetSelectedEntry(), true);
+  Host().Preview().GetEntryHTML(current, selected, true);
   const tsSnapshotDiffPage page =
       tBuildSnapshotDiffPage(tSnapshotDiffFolder(), snapshot, current, tApp()->Switches().bSnapshotDiffStripPunctuation);
   m_sLastDiffPage = page.page;
@@ -113,26 +132,24 @@ void CSnapshotPart::DiffOriginal() {
 
 void CSnapshotPart::LoadSnapshots() {
   const std::wstring path = tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), L"*.html", &Host());
-  if (path.empty() || !tFileExists(path) || !Host().IsSectionNode() || !m_pSnapshots) return;
-  const bool paused = m_pSnapshots->Paused();
-  while (m_pSnapshots->Paused()) m_pSnapshots->Unpause();
-  const int counter = m_pSnapshots->m_nPauseCounter;
+  tcLanguage* section = Model().Section();
+  if (path.empty() || !tFileExists(path) || !section) return;
+  tcSnapshots& store = Model().SnapshotStore();
+  const bool paused = store.Paused();
+  while (store.Paused()) store.Unpause();
   std::vector<std::pair<uint32_t, std::string>> lines;
   tReadSnapshotFile(path, lines);
-  tcLanguage* section = static_cast<tcLanguage*>(Host().GetSectionNode());
   for (const auto& l : lines)
-    if (section->FindEntryByID(l.first)) m_pSnapshots->CreateSnapshot(l.first, l.second, L"html", L"Original");
-  (void)counter;
-  Host().Refreshes().RefreshPreview();
-  Host().Entries().RequestListRedraw();
-  if (paused) m_pSnapshots->Pause();
+    if (section->FindEntryByID(l.first)) store.CreateSnapshot(l.first, l.second, L"html", L"Original");
+  Model().SnapshotsChanged(nullptr);
+  if (paused) store.Pause();
 }
 
 void CSnapshotPart::QuickFilterTextDiffs() {
   const bool strip = tApp()->Switches().bSnapshotDiffStripPunctuation;
   Host().Filters().ApplyQuickFilter([this, strip](const tcEntry* e) {
     std::string snapshot;
-    if (!m_pSnapshots || !m_pSnapshots->GetSnapshot(e->GetID(), snapshot)) return false;
+    if (!Model().SnapshotStore().GetSnapshot(e->GetID(), snapshot)) return false;
     std::string current;
     Host().Preview().GetEntryHTML(current, const_cast<tcEntry*>(e), true);
     return tSnapshotDiffText(snapshot, strip) != tSnapshotDiffText(current, strip);
@@ -141,22 +158,21 @@ void CSnapshotPart::QuickFilterTextDiffs() {
 
 bool CSnapshotPart::CanRestoreEntries() const {
   tcIO* io = tApp()->GetCurrentIO();
-  return io && io->CanRestore() && tCanEditEntries(Host().GetDocument());
+  return io && io->CanRestore() && tCanEditEntries(Model().Document());
 }
 
 void CSnapshotPart::LemmaRestore() {
   class tcView : public tiRestoreView {
    public:
     explicit tcView(CSection* w) : m_w(w) {}
-    void ClearSelection() override { m_w->Selection().UpdateSelectedEntry(-1, true); }
+    void ClearSelection() override { m_w->Model().SelectRow(-1, true); }
     void LemmaSignChanged(tcEntry* e) override { m_w->EntryEdit().LemmaSignHasChanged(e); }
-    void Select(tcEntry* e, bool force) override { m_w->Selection().SetSelectedEntry(e->GetID(), force); }
+    void Select(tcEntry* e, bool force) override { m_w->Model().SelectEntry(e->GetID(), force); }
     void DeleteSilently(tcEntry* e) override { m_w->EntryEdit().EntryDeleteInternal(e, true); }
     void InsertNewLemma(tcEntry* e) override { m_w->EntryEdit().OnInsertNewLemma(e); }
 
    private:
     CSection* m_w;
   } view(&Host());
-  tRestoreEntry(tApp()->GetCurrentIO(), Host().IsSectionNode() ? static_cast<tcLanguage*>(Host().GetSectionNode()) : nullptr,
-                Host().Selection().GetSelectedEntry(), tAppUnattended(), view);
+  tRestoreEntry(tApp()->GetCurrentIO(), Model().Section(), Model().SelectedEntry(), tAppUnattended(), view);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The snapshot and restore part of a section window: the entries' "original
 // version" snapshots (taken, paused, loaded, compared, navigated) and the
-// restore of the selected entry from its stored state
-// (SectionSnapshots.cpp).
+// restore of the selected entry from its stored state, Edit > Restore's
+// state (SectionSnapshots.cpp). The store is the model's (the list and the
+// preview show which entries have one); the part takes an entry's snapshot
+// before its first change.
 #include <memory>
 #include <string>
 
@@ -16,7 +18,10 @@ class CSnapshotPart : public CSectionPart {
   explicit CSnapshotPart(CSection& host);
   ~CSnapshotPart() override;
 
-  tcSnapshots* GetSnapshots() const { return m_pSnapshots.get(); }
+  // The window follows the check-out notices of its document (the model
+  // does, and the part for the snapshot before an entry's first change).
+  void StartCheckoutNotices();
+  void StopCheckoutNotices();
   // Takes the entry's snapshot (unless paused); the preview and list show it.
   void CreateSnapshotOfEntry(tcEntry* entry);
   // Selects the first (next) row whose entry has a snapshot; false for none.
@@ -40,7 +45,7 @@ class CSnapshotPart : public CSectionPart {
   void LemmaRestore();
 
  private:
-  std::unique_ptr<tcSnapshots> m_pSnapshots;
+  static void CheckoutPreChange(tcEntry* entry, void* owner);
   std::string m_sLastDiffPage;
   std::wstring m_sLastDiffTitle;
 };

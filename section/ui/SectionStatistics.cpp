@@ -13,17 +13,23 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "section/SectionModel.h"
 #include "section/ui/Section.h"
 #include "statistics/StatisticsView.h"
 
-CStatisticsPart::CStatisticsPart(CSection& host) : CSectionPart(host) {}
+CStatisticsPart::CStatisticsPart(CSection& host) : CSectionPart(host) {
+  // A selected entry replaces the statistics page.
+  Follow(Model().EntrySelected, [this](tcEntry* entry) {
+    if (entry) m_bShown = false;
+  });
+}
 
 CStatisticsPart::~CStatisticsPart() = default;
 
 void CStatisticsPart::CreateView() {
   tcLog::LogStr("<CreateStatisticsView>");
   CSection* window = &Host();
-  tcDocument* doc = window->GetDocument();
+  tcDocument* doc = Model().Document();
   m_pView.reset(new tcStatisticsView(doc, [window](const std::string& page) { window->Preview().DisplayHTML(page); }));
   m_pView->m_FriendlyName = [doc](uint32_t id) {
     tcDocController* dc = tController() ? tController()->GetDocController(doc) : nullptr;
@@ -44,10 +50,12 @@ void CStatisticsPart::DestroyView() { m_pView.reset(); }
 
 void CStatisticsPart::ShowStatistics(bool extended) {
   CPreviewPart& preview = Host().Preview();
-  if (!preview.GetHtmlView()) return;
-  if (Host().IsSectionNode() && tRequestLoadAll(static_cast<tcLanguage*>(Host().GetSectionNode()), true) <= 0) return;
+  if (!preview.HasView()) return;
+  if (Model().Section() && tRequestLoadAll(Model().Section(), true) <= 0) return;
   wxBusyCursor busy;
   m_bShown = true;
+  // The next selection shows its entry again, even the selected one.
+  Model().ExpectReselect();
   preview.CreatePreviewHtml(true, extended);
   preview.DisplayHTML(preview.GetPreviewPage());
 }
@@ -59,9 +67,9 @@ void CStatisticsPart::GenerateStats(std::string& page, bool statistics, bool ext
     return;
   }
   wxStopWatch watch;
-  tcDocument* doc = Host().GetDocument();
-  tcNode* node = Host().GetSectionNode();
-  tcLanguage* section = Host().IsSectionNode() ? static_cast<tcLanguage*>(node) : nullptr;
+  tcDocument* doc = Model().Document();
+  tcNode* node = Model().WindowNode();
+  tcLanguage* section = Model().Section();
   StatsViewAppendMain(m_pView.get(), page, extended, doc && doc->GetNumSections() > 1, node, section);
   tStrAppend(page, "<p><font size=\"-1\"><i>%s</i></font>",
              tEscapeHTMLUTF8(g_LocEngine.FindTranslation("STATISTICS_HELPMESSAGE")).c_str());
@@ -69,3 +77,13 @@ void CStatisticsPart::GenerateStats(std::string& page, bool statistics, bool ext
 }
 
 void CStatisticsPart::TakeStatsFilter(tcFilter* filter) { Host().Filters().ApplyNewUserFilter(filter); }
+
+bool CStatisticsPart::HandleLink(const std::wstring& link) { return m_pView && StatsViewClick(m_pView.get(), link); }
+
+void CStatisticsPart::SetStatsFlag(int flag) {
+  if (m_pView) m_pView->SetStatsFlag(flag);
+}
+
+void CStatisticsPart::ShowElemDetails(tcElement* element, const std::vector<tcNode*>& nodes) {
+  if (m_pView && element) m_pView->ShowElemDetails(element, nodes);
+}

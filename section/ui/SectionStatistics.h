@@ -5,12 +5,15 @@
 // back (SectionStatistics.cpp).
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "section/ui/SectionPart.h"
 #include "statistics/StatsController.h"
 
 class tcStatisticsView;
+class tcElement;
 class tcFilter;
+class tcNode;
 
 class CStatisticsPart : public CSectionPart, public tiStatsFilterTarget {
  public:
@@ -25,7 +28,12 @@ class CStatisticsPart : public CSectionPart, public tiStatsFilterTarget {
   void ShowStatistics(bool extended);
   // Whether the preview shows the statistics page (a selection replaces it).
   bool IsShown() const { return m_bShown; }
-  void SetShown(bool shown) { m_bShown = shown; }
+  // A statistics link of the window's views (true: the view handled it).
+  bool HandleLink(const std::wstring& link);
+  // The view's flag of its next page (1: the extended figures).
+  void SetStatsFlag(int flag);
+  // The element's details over the nodes.
+  void ShowElemDetails(tcElement* element, const std::vector<tcNode*>& nodes);
   // The statistics part of the preview page: the main statistics page, or
   // only the statistics command bar.
   void GenerateStats(std::string& page, bool statistics, bool extended);

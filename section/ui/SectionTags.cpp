@@ -25,6 +25,7 @@
 #include "fendcore/sort/SortedEntry.h"
 #include "section/LinkFilters.h"
 #include "section/SectionCommands.h"
+#include "section/SectionModel.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionTags.h"
 #include "section/ui/ZVListCtrl.h"
@@ -32,97 +33,67 @@
 
 using loc::Tr;
 
+void CTagsPart::Tag(tcEntry* entry) { Model().Tag(entry); }
+void CTagsPart::Untag(tcEntry* entry) { Model().Untag(entry); }
+bool CTagsPart::IsTagged(const tcEntry* entry) const { return Model().IsTagged(entry); }
+void CTagsPart::ClearAllTags() { Model().ClearTags(); }
+size_t CTagsPart::GetNumTagged() const { return Model().NumTagged(); }
+
 void CTagsPart::GetEntriesTagged(std::vector<tcEntry*>& out) const {
-  tGetEntriesTagged(Host().GetSectionNode(), m_Tags, out);
+  tGetEntriesTagged(Model().WindowNode(), Model().TagSet(), out);
 }
 
-void CTagsPart::TagRangeToSelectedEntry() { tTagRangeToRow(Host().Entries().Rows(), Host().Entries().GetCurrentEntryListIndex(), m_Tags); }
+void CTagsPart::TagRangeToSelectedEntry() {
+  tcSectionModel& model = Model();
+  model.ChangeTags([&model](tcTagSet& tags) { tTagRangeToRow(model.Rows(), model.CurrentRow(), tags); });
+}
 
 void CTagsPart::InvertTagged() {
-  tInvertSectionTags(Host().IsSectionNode() ? Host().GetSectionNode() : nullptr, m_Tags);
-  Host().Refreshes().RefreshPreview();
-  Host().Entries().RequestListRedraw();
+  tcSectionModel& model = Model();
+  model.ChangeTags([&model](tcTagSet& tags) { tInvertSectionTags(model.Section(), tags); });
 }
 
 void CTagsPart::LoadTagset() {
   const std::wstring path = tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), L"*.txt", &Host());
-  if (path.empty() || !tFileExists(path) || !Host().IsSectionNode()) return;
-  bool selected = false;
-  tTagEntriesByID(Host().GetSectionNode(), tReadTagsetFile(path), m_Tags, Host().Selection().GetSelectedEntry(), &selected);
-  if (selected) Host().Refreshes().RefreshPreview();
-  Host().Entries().RequestListRedraw();
+  tcSectionModel& model = Model();
+  if (path.empty() || !tFileExists(path) || !model.Section()) return;
+  const auto ids = tReadTagsetFile(path);
+  model.ChangeTags([&model, &ids](tcTagSet& tags) {
+    bool selected = false;
+    tTagEntriesByID(model.WindowNode(), ids, tags, model.SelectedEntry(), &selected);
+  });
 }
 
 void CTagsPart::StatsElemDetailsTagged(tcElement* element) {
-  if (!element || !Host().Statistics().GetView()) return;
+  if (!element) return;
   std::vector<tcEntry*> tagged;
   GetTaggedEntries(tagged);
-  Host().Statistics().GetView()->ShowElemDetails(element, std::vector<tcNode*>(tagged.begin(), tagged.end()));
+  Host().Statistics().ShowElemDetails(element, std::vector<tcNode*>(tagged.begin(), tagged.end()));
 }
 
-bool CTagsPart::IsEntryVisible(const tcEntry* entry) const {
-  for (int i = 0; i < Host().Entries().Rows().GetNum(); ++i)
-    if (Host().Entries().Rows().GetLemmaListEntry(i) == entry) return true;
-  return false;
-}
+bool CTagsPart::IsEntryVisible(const tcEntry* entry) const { return Model().IsListed(entry); }
 
 bool CTagsPart::SelectNextTagged() {
   tcDebugContext scope("CSection::SelectNextTagged");
-  if (Host().Entries().Rows().GetNum() <= 0) return false;
-  const int row = tFindNextTaggedRow(Host().Entries().Rows(), Host().Entries().GetCurrentEntryListIndex(),
-                                     [this](const tcEntry* e) { return m_Tags.IsTagged(e); });
+  tcSectionModel& model = Model();
+  if (model.NumRows() <= 0) return false;
+  const int row = tFindNextTaggedRow(model.Rows(), model.CurrentRow(),
+                                     [&model](const tcEntry* e) { return model.IsTagged(e); });
   if (row < 0) return false;
-  Host().Entries().GetEntryList()->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                             wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  Host().Entries().GetEntryList()->EnsureVisible(row);
+  // The list shows the row; its report of the choice selects the entry.
+  model.ShowRow(row);
+  model.SelectRow(row, false);
   return true;
-}
-
-void CTagsPart::SelectNextFilterMatch(tcFilter* filter, bool focus) {
-  tcDebugContext scope("tCMD_SELECT_NEXT_FILTER_MATCH");
-  tcLog::LogStr("tCMD_SELECT_NEXT_FILTER_MATCH");
-  GetImprovementProgram().LogUsageEvent("cmd,tCMD_SELECT_NEXT_FILTER_MATCH");
-  if (tDocIsGenericXML(Host().GetDocument())) return;
-  if (!filter) {
-    // The filter pane's ticked conditions, whether applied or not.
-    Host().Filters().Filter_Goto();
-    return;
-  }
-  if (Host().Entries().Rows().GetNum() <= 0) return;
-  int row = Host().Entries().GetCurrentEntryListIndex();
-  if (!Host().Selection().GetSelectedEntry() || row < 0) {
-    tcLog::LogStr("Select first");
-    tcEntry* first = Host().Entries().Rows().GetLemmaListEntry(0);
-    row = 0;
-    if (!first || !Host().Selection().SetNodeSelection(first, first, 0, focus, true)) {
-      kwLog(L"Next-filter-match: Skipping, please try again");
-      return;
-    }
-  }
-  tcNode* start = Host().Selection().GetSelectedNode() ? Host().Selection().GetSelectedNode() : Host().Selection().GetSelectedEntry();
-  tsFilterMatch match;
-  if (!tFindNextFilterMatch(filter, Host().Entries().Rows(), row, start, match)) {
-    tcLog::LogStr("Infinite loop protection");
-    return;
-  }
-  const uint32_t attrID = match.attr ? match.attr->GetID() : 0;
-  kwLog(L"Set next match: %d %d %d", static_cast<int>(match.entry->GetID()),
-        match.node ? static_cast<int>(match.node->GetID()) : 0, static_cast<int>(attrID));
-  if (!Host().Selection().SetNodeSelection(match.entry, match.node, attrID, focus, true)) {
-    kwLog(L"Next-filter-match: Unselecting entry due to remote changes, please try again");
-    return;
-  }
-  Host().Selection().SoftHighlightNode(match.node, false);
 }
 
 void CTagsPart::ViewTagged() {
   tcDebugContext scope("CSection::ViewTagged");
-  if (m_Tags.GetNumTagged() == 0) return;
+  const tcSectionModel& model = Model();
+  if (model.NumTagged() == 0) return;
   tcSortedEntryList list;
-  if (Host().IsSectionNode()) {
-    tcLanguage* section = static_cast<tcLanguage*>(Host().GetSectionNode());
+  if (tcLanguage* section = model.Section()) {
     const tcLemmaCmp cmp(section);
-    for (uint32_t id : m_Tags.GetIDs())
+    for (uint32_t id : model.TagSet().GetIDs())
       if (tcEntry* e = section->FindEntryByID(id)) list.AddEntry(e, &cmp);
   }
   const int total = static_cast<int>(list.size());
@@ -147,16 +118,16 @@ void CTagsPart::ViewTagged() {
 }
 
 void CTagsPart::GetTaggedEntries(std::vector<tcEntry*>& out) const {
-  if (!Host().IsSectionNode() || !Host().GetSectionNode()) return;
-  const tcLanguage* section = static_cast<const tcLanguage*>(Host().GetSectionNode());
-  const std::vector<uint32_t>& ids = m_Tags.GetIDs();
+  const tcLanguage* section = Model().Section();
+  if (!section) return;
+  const std::vector<uint32_t>& ids = Model().TagSet().GetIDs();
   out.reserve(out.size() + ids.size());
   for (uint32_t id : ids)
     if (tcEntry* e = section->FindEntryByID(id)) out.push_back(e);
 }
 
 void CTagsPart::GetTaggedEntryIDSet(std::set<uint32_t>& out) const {
-  if (!Host().IsSectionNode() || !Host().GetSectionNode()) return;
-  const std::vector<uint32_t>& ids = m_Tags.GetIDs();
+  if (!Model().Section()) return;
+  const std::vector<uint32_t>& ids = Model().TagSet().GetIDs();
   out.insert(ids.begin(), ids.end());
 }

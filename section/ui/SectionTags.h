@@ -1,7 +1,8 @@
 #pragma once
-// The tags part of a section window: the tagged entries of the section,
-// tagging commands, tag-set files, and the walks over tagged rows and
-// filter matches (SectionTags.cpp).
+// The tags part of a section window: the tagging commands, tag-set files,
+// and the walk over tagged rows (SectionTags.cpp). The
+// tags themselves are the model's (the list, the preview and the filters
+// show them).
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -17,13 +18,12 @@ class CTagsPart : public CSectionPart {
  public:
   explicit CTagsPart(CSection& host) : CSectionPart(host) {}
 
-  tcTagSet& Set() { return m_Tags; }
-  const tcTagSet& Set() const { return m_Tags; }
-  void Tag(tcEntry* entry) { m_Tags.Tag(entry); }
-  void Untag(tcEntry* entry) { m_Tags.Untag(entry); }
-  bool IsTagged(const tcEntry* entry) const { return m_Tags.IsTagged(entry); }
-  void ClearAllTags() { m_Tags.ClearAllTags(); }
-  size_t GetNumTagged() const { return m_Tags.GetNumTagged(); }
+  // Tags (untags) the entry; the views show it.
+  void Tag(tcEntry* entry);
+  void Untag(tcEntry* entry);
+  bool IsTagged(const tcEntry* entry) const;
+  void ClearAllTags();
+  size_t GetNumTagged() const;
   // The section's tagged entries in the section's order.
   void GetEntriesTagged(std::vector<tcEntry*>& out) const;
   // Tags every row from the selected one to the last tagged one before it.
@@ -38,15 +38,8 @@ class CTagsPart : public CSectionPart {
   bool SelectNextTagged();
   // Shows every tagged entry of the section on one page.
   void ViewTagged();
-  // Selects the next node the filter highlights, from the selected node on
-  // and through the following rows (wrapping); without a filter the filter
-  // pane's next-match step.
-  void SelectNextFilterMatch(tcFilter* filter, bool focus);
   // Whether one of the rows shows the entry.
   bool IsEntryVisible(const tcEntry* entry) const;
   // Statistics: the element's details over the tagged entries.
   void StatsElemDetailsTagged(tcElement* element);
-
- private:
-  tcTagSet m_Tags;
 };

@@ -1,4 +1,7 @@
 // The entry tree part of a section window.
+#include <functional>
+#include <memory>
+
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
 #include <wx/panel.h>
@@ -10,27 +13,77 @@
 #include "common/DocHelpers.h"
 #include "common/ui/ControlHelpers.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/styles/Colours.h"
 #include "fendcore/styles/ui/ColourUI.h"
 #include "fendcore/styles/Styles.h"
+#include "section/SectionLayout.h"
+#include "section/SectionModel.h"
+#include "section/StructureEvents.h"
 #include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionMenus.h"
 #include "section/ui/SectionTree.h"
+#include "section/ui/TreePointer.h"
 
 namespace {
 
 tcCommandItem TreeMenuSeparator() { return tcCommandItem(); }
 
-
 }  // namespace
 
-CTreePart::CTreePart(CSection& host) : CSectionPart(host) { tRetainNodeCommands(); }
+CTreePart::CTreePart(CSection& host) : CSectionPart(host) {
+  tRetainNodeCommands();
+  tcSectionModel& model = Model();
+  // The tree shows the selected entry (node): it follows every selection
+  // and every rebuild of the rows, which drops the selection.
+  Follow(model.EntrySelected, [this](tcEntry*) { RecreateLemmaTree(); });
+  Follow(model.RowsRebuilt, [this] { RecreateLemmaTree(); });
+  Follow(model.EntryChanged, [this](tcEntry* entry) {
+    if (entry == Model().SelectedEntry()) RecreateLemmaTree();
+  });
+  Follow(model.ValueChanged, [this](tcEntry* entry, tcNode*, tcAttribute*) {
+    if (entry == Model().SelectedEntry()) RecreateLemmaTree();
+  });
+  Follow(model.SettingsChanged, [this](bool format) {
+    if (format) RecreateLemmaTree();
+  });
+  Follow(model.Stale, [this](int views) {
+    if (views & kViewTree) RecreateLemmaTree();
+  });
+  FollowEvents({&Evt_NodeModified, &Evt_NodePostRemove, &Evt_NodeInserted, &Evt_AttributeModified,
+                &Evt_OptionsFontsChanged});
+  for (tcEvent* evt : tStructureEvents()) FollowEvents({evt});
+}
 
 CTreePart::~CTreePart() { tReleaseNodeCommands(); }
+
+void CTreePart::OnDocumentEvent(tcEvent* evt, void* p1, void* p2) {
+  const tcSectionModel& model = Model();
+  if (evt == &Evt_NodeModified) {
+    tcNode* node = static_cast<tcNode*>(p2);
+    if (model.InThisSection(node) && model.SelectedEntryHolds(node)) RecreateLemmaTree();
+  } else if (evt == &Evt_NodePostRemove) {
+    // The tree shows the entry as it is now that the node has gone.
+    if (model.SelectedEntryHolds(static_cast<tcNode*>(p1))) RecreateLemmaTree();
+  } else if (evt == &Evt_NodeInserted) {
+    // Under the write lock the model selects the entry again later.
+    if (model.SelectedEntryHolds(static_cast<tcNode*>(p2)) && !model.Locked()) RecreateLemmaTree();
+  } else if (evt == &Evt_AttributeModified) {
+    const tcNode* node = static_cast<tcNode*>(p1);
+    if (node && model.SelectedEntry() && tGetNodeEntry(node) == model.SelectedEntry() && !model.Locked())
+      RecreateLemmaTree();
+  } else if (evt == &Evt_OptionsFontsChanged) {
+    // The tree takes its own font item again.
+    if (m_pTree) ApplySettings();
+  } else if (tViewsStaleAfter(evt) & kViewTree) {
+    RecreateLemmaTree();
+  }
+}
 
 void CTreePart::AddTreeSettingsButton(wxSizer* sizer) {
   const wxBitmap bmp = tSectionImage(L"Images/Toolbar/MiniConfig.png");
@@ -63,7 +116,7 @@ void CTreePart::PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items
 
 void CTreePart::Create() {
   tcDebugContext scope("CSection::TreeCreate");
-  m_pTree = new CLemmaTree(&Host(), Host().GetSectionNode());
+  m_pTree = new CLemmaTree(&Host(), Model().WindowNode());
   m_pTreeHeader = new wxPanel(&Host(), wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
   wxBoxSizer* s = new wxBoxSizer(wxHORIZONTAL);
   m_pTreeTitle = new wxStaticText(m_pTreeHeader, wxID_ANY,
@@ -97,15 +150,121 @@ void CTreePart::ToggleTreeView() {
   Host().UpdateLayout();
 }
 
+void CTreePart::ShowAndFocus() {
+  if (!m_pTree) ToggleTreeView();
+  if (m_pTree) m_pTree->SetFocus();
+}
+
 void CTreePart::RecreateLemmaTree() {
   if (!m_pTree) return;
-  const bool nodeRows = Host().GetDocument() && tDocIsGenericXML(Host().GetDocument());
-  tcNode* root = nodeRows ? Host().Selection().GetSelectedNode() : Host().Selection().GetSelectedEntry();
-  const tcStyles* styles = Host().GetDocument() ? Host().GetDocument()->GetCurrentStyles() : nullptr;
+  const tcSectionModel& model = Model();
+  tcNode* root = model.NodeRows() ? model.SelectedNode() : model.SelectedEntry();
+  tcDocument* doc = model.Document();
+  const tcStyles* styles = doc ? doc->GetCurrentStyles() : nullptr;
   if (styles) m_pTree->SetBackgroundColour(HexToColour(wxString(tGetColourB(styles))));
   if (!root) {
     m_pTree->BuildTree(nullptr);
     return;
   }
   m_pTree->RebuildTree(root);
+}
+
+void CTreePart::ApplySettings() {
+  if (m_pTree) m_pTree->ReinitTreeView();
+  RecreateLemmaTree();
+}
+
+void CTreePart::SelectNodeRow(tcNode* node) {
+  if (!m_pTree || !node) return;
+  // The node's row in the entry tree (a lone text child has none: its parent's).
+  wxTreeItemId item = m_pTree->FindItemForNode(node);
+  tcNode* parent = node->GetParent();
+  if (!item.IsOk() && node->IsClass(NODE_TEXTNODE) && parent && parent->GetNumChildren() == 1)
+    item = m_pTree->FindItemForNode(parent);
+  if (item.IsOk()) m_pTree->SelectItem(item);
+}
+
+void CTreePart::ShowAddedNode(tcNode* node) {
+  tcDebugContext scope("CSection::OnNodeAdded");
+  tcSectionModel& model = Model();
+  if (!model.SelectedEntryHolds(node)) return;
+  RecreateLemmaTree();
+  if (m_pTree) m_pTree->SelectNode(node);
+  model.SelectNode(node, true);
+  model.Refresh(kViewPanes);
+  Host().Preview().RefreshEntryTmp(model.SelectedEntry(), true);
+}
+
+void CTreePart::ShowReplacedNode(tcNode* fresh) {
+  RecreateLemmaTree();
+  if (m_pTree) m_pTree->SelectNode(fresh);
+  Model().SelectNode(fresh, true);
+}
+
+void CTreePart::ExpandAll() {
+  if (m_pTree) m_pTree->ExpandAll();
+}
+
+void CTreePart::CollapseAll() {
+  if (m_pTree) m_pTree->CollapseAll();
+}
+
+void CTreePart::CancelDrag() {
+  if (m_pTree) m_pTree->Pointer().CancelDrag();
+}
+
+void CTreePart::PopupNodeMenuAt(tcNode* node, const wxPoint& screen) {
+  if (m_pTree) m_pTree->PopupNodeMenuAt(node, screen);
+}
+
+void CTreePart::RunOnSelectedRow(int id) {
+  if (m_pTree) m_pTree->RunOnSelected(id);
+}
+
+void CTreePart::RunNodeCommand(tcDocument* doc, tcNode* node, int id) {
+  std::unique_ptr<CEdit> edit(CEdit::Create(doc, node));
+  if (!edit) return;
+  edit->m_pTree = m_pTree;
+  edit->HandleCmd(m_pTree, id, doc);
+}
+
+void CTreePart::RunRowCommandOnSelected(teTreeRowCommand command) {
+  if (m_pTree) m_pTree->RunRowCommand(command, m_pTree->GetSelection());
+}
+
+int CTreePart::ScrollPosition() const { return m_pTree ? m_pTree->GetScrollPos(wxVERTICAL) : 0; }
+
+void CTreePart::SetScrollPosition(int position) {
+  if (m_pTree) m_pTree->SetScrollPos(wxVERTICAL, position, true);
+}
+
+std::vector<std::wstring> CTreePart::ShownLabels() const {
+  std::vector<std::wstring> out;
+  if (!m_pTree) return out;
+  m_pTree->ThawNow();
+  std::function<void(const wxTreeItemId&)> walk = [&](const wxTreeItemId& item) {
+    if (!item.IsOk()) return;
+    out.push_back(m_pTree->GetItemText(item).ToStdWstring());
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = m_pTree->GetFirstChild(item, cookie); c.IsOk(); c = m_pTree->GetNextChild(item, cookie))
+      walk(c);
+  };
+  walk(m_pTree->GetRootItem());
+  return out;
+}
+
+bool CTreePart::HasHeader() const { return m_pTreeHeader && m_pTreeTitle; }
+
+int CTreePart::HeaderHeight() const {
+  // The header row is as tall as its tallest control (the settings button
+  // is taller than the small title): nothing in it is cut off.
+  return HasHeader() ? std::max(m_pTreeTitle->GetBestSize().y, m_pTreeHeader->GetBestSize().y) : 0;
+}
+
+void CTreePart::Place(const tsRect& header, bool placeHeader, const tsRect& tree, bool placeTree) {
+  auto place = [](wxWindow* w, const tsRect& r) {
+    if (w) w->SetSize(r.x, r.y, std::max(0, r.w), std::max(0, r.h));
+  };
+  if (placeHeader) place(m_pTreeHeader, header);
+  if (placeTree) place(m_pTree, tree);
 }

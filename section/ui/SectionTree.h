@@ -1,17 +1,24 @@
 #pragma once
 // The entry tree part of a section window: the tree view of the selected
-// entry (shown or hidden), its header with the settings button and the
-// header's settings menu (SectionTree.cpp).
+// entry (of the selected node where rows are nodes), shown or hidden, its
+// header with the settings button and the header's settings menu
+// (SectionTree.cpp). The tree follows the model's selection and the
+// document's changes to the entry it shows.
+#include <string>
 #include <vector>
 
 #include "section/ui/SectionPart.h"
 
 class wxPanel;
+class wxPoint;
 class wxSizer;
 class wxStaticText;
 class CLemmaTree;
 class tcCommandItem;
+class tcDocument;
 class tcNode;
+struct tsRect;
+enum class teTreeRowCommand;
 
 class CTreePart : public CSectionPart {
  public:
@@ -24,18 +31,50 @@ class CTreePart : public CSectionPart {
   void Destroy();
   // Shows the tree view when hidden and hides it when shown.
   void ToggleTreeView();
+  // Shows the tree view (made when missing) and gives it the focus.
+  void ShowAndFocus();
+  bool IsShown() const { return m_pTree != nullptr; }
   // Builds the tree of the selected entry (of the selected node in a
   // section-less document) again.
   void RecreateLemmaTree();
-  CLemmaTree* GetTree() const { return m_pTree; }
-  wxPanel* GetHeader() const { return m_pTreeHeader; }
-  wxStaticText* GetTitle() const { return m_pTreeTitle; }
+  // The tree reads its settings and fonts again and is built again.
+  void ApplySettings();
+  // The node's row is selected (a lone text child's: its parent's).
+  void SelectNodeRow(tcNode* node);
+  // After a node command added the node to the selected entry: the tree
+  // shows and selects it, the panes and the preview follow.
+  void ShowAddedNode(tcNode* node);
+  // A node under the selected entry was replaced by fresh: the tree is
+  // built again and fresh selected.
+  void ShowReplacedNode(tcNode* fresh);
+  void ExpandAll();
+  void CollapseAll();
+  // Ends a drag of a row that is under way.
+  void CancelDrag();
+  // The node's menu popped up at a point of the screen.
+  void PopupNodeMenuAt(tcNode* node, const wxPoint& screen);
+  // A node command run on the selected row, on the row of a node, or one
+  // of the tree's own row commands on the selected row.
+  void RunOnSelectedRow(int id);
+  void RunNodeCommand(tcDocument* doc, tcNode* node, int id);
+  void RunRowCommandOnSelected(teTreeRowCommand command);
+  // The tree's scroll position, kept around an edit that builds it again.
+  int ScrollPosition() const;
+  void SetScrollPosition(int position);
+  // The labels the tree shows, depth first.
+  std::vector<std::wstring> ShownLabels() const;
+  // The window lays out the header and the tree: the header's height, and
+  // the places the window gives them.
+  int HeaderHeight() const;
+  bool HasHeader() const;
+  void Place(const tsRect& header, bool placeHeader, const tsRect& tree, bool placeTree);
   // The settings menu of the tree view, entry list and quick search, and
   // its items for the hamburger menu and the notebook's menu.
   void MiniConfig_TreeView();
   void PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items);
 
  private:
+  void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
   void AddTreeSettingsButton(wxSizer* sizer);
   CLemmaTree* m_pTree = nullptr;
   wxPanel* m_pTreeHeader = nullptr;

@@ -157,16 +157,16 @@ const char kNodeCommandsOwner = 0;
 
 int g_nNodeCommandUsers = 0;
 
-// The selected section window's tree; null when none shows.
-CLemmaTree* SelectedEntryTree() {
+// The selected section window when its tree shows; null otherwise.
+CSection* WindowWithTree() {
   CSection* window = dynamic_cast<CSection*>(tSelectedSectionWindow());
-  return window ? window->Tree().GetTree() : nullptr;
+  return window && window->Tree().IsShown() ? window : nullptr;
 }
 
 // A script's or a shortcut's run: the selected row of the selected section
 // window's tree (the command is not enabled while no tree shows).
 void RunNodeCommandOnSelectedRow(int id) {
-  if (CLemmaTree* tree = SelectedEntryTree()) tree->RunOnSelected(id);
+  if (CSection* window = WindowWithTree()) window->Tree().RunOnSelectedRow(id);
 }
 
 }  // namespace
@@ -205,7 +205,7 @@ void tRetainNodeCommands() {
     command.need = teCommandNeed::Entry;
     command.scope = "TreeMenu";
     command.owner = &kNodeCommandsOwner;
-    command.enabled = [](const tsCommandState&) { return SelectedEntryTree() != nullptr; };
+    command.enabled = [](const tsCommandState&) { return WindowWithTree() != nullptr; };
     command.run = RunNodeCommandOnSelectedRow;
     commands.Register(std::move(command));
   }
@@ -214,10 +214,10 @@ void tRetainNodeCommands() {
     command.name = row.name;
     command.need = teCommandNeed::Entry;
     command.owner = &kNodeCommandsOwner;
-    command.enabled = [](const tsCommandState&) { return SelectedEntryTree() != nullptr; };
+    command.enabled = [](const tsCommandState&) { return WindowWithTree() != nullptr; };
     const teTreeRowCommand which = row.command;
     command.run = [which](int) {
-      if (CLemmaTree* tree = SelectedEntryTree()) tree->RunRowCommand(which, tree->GetSelection());
+      if (CSection* window = WindowWithTree()) window->Tree().RunRowCommandOnSelected(which);
     };
     commands.Register(std::move(command));
   }

@@ -34,7 +34,7 @@ void CTreePointer::OnMouseMove(wxMouseEvent& event) {
     tcNode* node = item.IsOk() && (flags & wxTREE_HITTEST_ONITEMLABEL) ? m_Tree.NodeOfItem(item) : nullptr;
     if (node != m_pHoverNode) {
       m_pHoverNode = node;
-      window->Selection().SoftHighlightNode(node, true);
+      window->Preview().SoftHighlightNode(node, true);
     }
   }
   event.Skip();
@@ -44,7 +44,7 @@ void CTreePointer::OnMouseLeave(wxMouseEvent& event) {
   CSection* window = m_Tree.GetSectionWindow();
   if (window && m_pHoverNode) {
     m_pHoverNode = nullptr;
-    window->Selection().SoftHighlightNode(nullptr, true);
+    window->Preview().SoftHighlightNode(nullptr, true);
   }
   event.Skip();
 }
@@ -125,6 +125,6 @@ void CTreePointer::ScrollWhileDragging(wxMouseEvent& event) {
 
 bool CTreePointer::DropNode(tcNode* source, tcNode* target) {
   if (!tNodeDragDrop(&m_Tree, m_Tree.GetDocument(), source, target)) return false;
-  if (CSection* window = m_Tree.GetSectionWindow()) window->Selection().SelectedEntryHasChanged(true);
+  if (CSection* window = m_Tree.GetSectionWindow()) window->Model().SelectedEntryHasChanged(true);
   return true;
 }

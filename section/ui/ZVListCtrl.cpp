@@ -8,7 +8,6 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "section/EntryListCells.h"
-#include "section/ui/Section.h"
 
 namespace {
 // The dark red of changed entries, shared by every list.
@@ -22,12 +21,12 @@ wxBEGIN_EVENT_TABLE(CZVListCtrl, wxListCtrl)
   EVT_ERASE_BACKGROUND(CZVListCtrl::OnEraseBackground)
 wxEND_EVENT_TABLE()
 
-CZVListCtrl::CZVListCtrl(CSection* owner, wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
+CZVListCtrl::CZVListCtrl(tcDocument* doc, tCells cells, wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                         const wxSize& size)
     : wxListCtrl(parent, id, pos, size,
-                 wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL |
-                     (tIsTermDocument(owner ? owner->GetDocument() : nullptr) ? 0 : wxLC_NO_HEADER)),
-      m_pOwner(owner),
-      m_pDoc(owner ? owner->GetDocument() : nullptr),
+                 wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL | (tIsTermDocument(doc) ? 0 : wxLC_NO_HEADER)),
+      m_Cells(std::move(cells)),
+      m_pDoc(doc),
       m_pChangedAttr(new wxItemAttr(ChangedColour(), wxNullColour, wxNullFont)),
       m_pHeadingAttr(new wxItemAttr(wxNullColour, wxColour(228, 232, 240), wxNullFont)),
       m_bTerm(tIsTermDocument(m_pDoc)) {
@@ -44,23 +43,23 @@ CZVListCtrl::~CZVListCtrl() {
 
 wxString CZVListCtrl::OnGetItemText(long item, long column) const {
   tcDebugContext scope("CZVListCtrl::OnGetItemText");
-  if (!m_pOwner) return wxT("(?)");
+  if (!m_Cells) return wxT("(?)");
   if (!m_bRowsShown) {
     // The first row painted: what a user opening a document waits for.
     m_bRowsShown = true;
     kwLog(L"InitTime[EntryListShown]:%ldms since the process started", tMillisecondsSinceProcessStart());
   }
-  return wxString(tEntryListCellText(m_pOwner->Entries().GetCellContext(), item, column));
+  return wxString(tEntryListCellText(m_Cells(), item, column));
 }
 
 wxItemAttr* CZVListCtrl::OnGetItemAttr(long item) const {
-  if (!m_pOwner) return nullptr;
-  if (tEntryListRowIsHeading(m_pOwner->Entries().GetCellContext(), item)) {
+  if (!m_Cells) return nullptr;
+  if (tEntryListRowIsHeading(m_Cells(), item)) {
     // The list's own font made bold, once it is known.
     if (!m_pHeadingAttr->HasFont()) m_pHeadingAttr->SetFont(GetFont().Bold());
     return m_pHeadingAttr;
   }
-  return tEntryListRowChanged(m_pOwner->Entries().GetCellContext(), item) ? m_pChangedAttr : nullptr;
+  return tEntryListRowChanged(m_Cells(), item) ? m_pChangedAttr : nullptr;
 }
 
 void CZVListCtrl::OnEraseBackground(wxEraseEvent& event) {

@@ -1,20 +1,25 @@
 #pragma once
 // The entry list of a section window: a virtual list control that keeps no
-// items of its own. The window owns the rows; the control asks for the text
-// and colour of a row only when the row is painted.
+// items of its own. The window's model owns the rows; the control asks the
+// entry-list part for the text and colour of a row only when the row is
+// painted.
+#include <functional>
+
 #include <wx/listctrl.h>
 
-class CSection;
 class tcDocument;
+struct tsEntryListCellContext;
 
 class CZVListCtrl : public wxListCtrl {
  public:
   // Report, virtual, single selection; the header is hidden outside termbases.
-  CZVListCtrl(CSection* owner, wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+  // cells: what the rows' cells are drawn from, asked at each paint.
+  typedef std::function<const tsEntryListCellContext&()> tCells;
+  CZVListCtrl(tcDocument* doc, tCells cells, wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
               const wxSize& size = wxDefaultSize);
   ~CZVListCtrl() override;
 
-  // The cell text the control paints (public for the window and tests).
+  // The cell text the control paints (public for the part).
   wxString CellText(long item, long column) const { return OnGetItemText(item, column); }
   bool IsTermbase() const { return m_bTerm; }
   // The look the control paints a row with (null: the list's own).
@@ -27,7 +32,7 @@ class CZVListCtrl : public wxListCtrl {
  private:
   void OnEraseBackground(wxEraseEvent& event);
 
-  CSection* m_pOwner;
+  tCells m_Cells;
   tcDocument* m_pDoc;
   wxItemAttr* m_pChangedAttr;
   wxItemAttr* m_pHeadingAttr;  // an XLIFF file's row

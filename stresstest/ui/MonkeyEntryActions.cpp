@@ -113,7 +113,7 @@ void tcMonkeySection::NewEntryComplex() {
   tcLog::Log(L"tcMonkeySection::NewEntryComplex");
   if (!MayAddEntry(*this)) return;
   m_pSectionWindow->EntryEdit().EntryNew(tGenFakeWord());
-  tcEntry* e = m_pSectionWindow->Selection().GetSelectedEntry();
+  tcEntry* e = m_pSectionWindow->Model().SelectedEntry();
   if (!e) return;
   tcLanguage* section = WindowSection(m_pSectionWindow);
   int index = section ? section->FindOurIndex() : 0;
@@ -215,7 +215,7 @@ void Test_AddRef(bool bSenses) {
   tcDocument* doc = tApp()->GetCurrentDoc();
   CSection* w = GetSectionWindowForAction();
   tcLanguage* section = WindowSection(w);
-  tcEntry* e = w ? w->Selection().GetSelectedEntry() : nullptr;
+  tcEntry* e = w ? w->Model().SelectedEntry() : nullptr;
   if (!doc || !section || !e) return;
   if (!tRequestModify(e, 0, nullptr)) {
     tcLog::LogStr("!ReqModify:ADDREF:MAINENTRY");
@@ -264,7 +264,7 @@ void Test_AddRef(bool bSenses) {
 void tcMonkey::Test_AddTextNode() {
   tcDebugInfo scope("tcMonkey::Test_AddTextNode");
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w ? w->Selection().GetSelectedEntry() : nullptr;
+  tcEntry* e = w ? w->Model().SelectedEntry() : nullptr;
   if (!e || !tRequestModify(e, 0, nullptr)) return;
   std::vector<tcNode*> all, hosts;
   e->GetAllDescendants(all);
@@ -288,7 +288,7 @@ void tcMonkey::DoSetAttr() {
   tcDebugInfo scope("tcMonkey::DoSetAttr");
   tcLog::Log(L"tcMonkey::DoSetAttr");
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w && w->Attributes().GetF1Controller() ? w->Selection().GetSelectedEntry() : nullptr;
+  tcEntry* e = w && w->Attributes().GetF1Controller() ? w->Model().SelectedEntry() : nullptr;
   if (!e) return;
   if (!tRequestModify(e, 0, nullptr)) {
     tcLog::LogStr("!ReqModify");
@@ -315,7 +315,7 @@ void tcMonkey::DoF1Attr() {
   tcDebugInfo scope("tcMonkey::DoF1Attr");
   tcLog::Log(L"tcMonkey::DoF1Attr");
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w && w->Attributes().GetF1Controller() ? w->Selection().GetSelectedEntry() : nullptr;
+  tcEntry* e = w && w->Attributes().GetF1Controller() ? w->Model().SelectedEntry() : nullptr;
   if (!e || !w->Attributes().GetAttributes1()) return;
   if (!tRequestModify(e, 0, nullptr)) {
     tcLog::LogStr("F1ATTR!ReqModify");

@@ -57,6 +57,7 @@
 #include "section/ui/FilterPane.h"
 #include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
 #include "stresstest/Monkey.h"
 #include "stresstest/StressTests.h"
 #include "stresstest/TickActions.h"
@@ -154,12 +155,12 @@ void tTickSelectEntry() {
     kwLog(L"MONKEY: SELECT: NumEntries %d", count);
     if (count <= 0) return;
     tcEntry* e = section->GetEntry(TickRandomBelow(count));
-    if (e) w->Selection().SetSelectedEntry(e->GetID(), false);
-    tcEntry* s = w->Selection().GetSelectedEntry();
+    if (e) w->Model().SelectEntry(e->GetID(), false);
+    tcEntry* s = w->Model().SelectedEntry();
     kwLog(L"MONKEY: SELECT: %ls ID=%d [%ls]", s ? s->GetLemmaSignL().c_str() : L"NULL", s ? (int)s->GetID() : 0,
           Hex(s).c_str());
-  } else if (w->Entries().GetNumSortedEntries() > 0) {
-    const int size = w->Entries().GetNumSortedEntries();
+  } else if (w->Model().NumRows() > 0) {
+    const int size = w->Model().NumRows();
     kwLog(L"MONKEY: XMLMODE SELECT: %d/%d", TickRandomBelow(size), size);
   }
 }
@@ -176,7 +177,7 @@ static void SelectEnd(bool first) {
     }
     tcLanguage* section = TickWindowSection(w);
     if (section->GetNumEntries() > 0)
-      w->Selection().SetSelectedEntry(section->GetEntry(first ? 0 : section->GetNumEntries() - 1)->GetID(), false);
+      w->Model().SelectEntry(section->GetEntry(first ? 0 : section->GetNumEntries() - 1)->GetID(), false);
   }
 }
 void tTickSelectFirstEntry() { SelectEnd(true); }
@@ -196,8 +197,8 @@ void tTickDeleteEntry() {
   kwLog(L"MONKEY: DELETE: SelectEntry %d", i);
   if (tcEntry* e = section->GetEntry(i)) {
     kwLog(L"MONKEY: DELETE: SelectEntry ID %d", (int)e->GetID());
-    w->Selection().SetSelectedEntry(e->GetID(), false);
-    if (tcEntry* s = w->Selection().GetSelectedEntry()) {
+    w->Model().SelectEntry(e->GetID(), false);
+    if (tcEntry* s = w->Model().SelectedEntry()) {
       kwLog(L"MONKEY: DELETE: %ls %d [%ls]", s->GetLemmaSignL().c_str(), (int)s->GetID(), Hex(s).c_str());
       w->EntryEdit().EntryDelete(s, true);
     }
@@ -209,7 +210,7 @@ void tTickDeleteEntry() {
 
 void tTickF2Attr() {
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w ? w->Selection().GetSelectedEntry() : nullptr;
+  tcEntry* e = w ? w->Model().SelectedEntry() : nullptr;
   if (!e) return;
   tcNodeSet set;
   set.AddNode(e);
@@ -230,30 +231,32 @@ void tTickF2Attr() {
 
 void tTickSelectSubElement() {
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w ? w->Selection().GetSelectedEntry() : nullptr;
+  tcEntry* e = w ? w->Model().SelectedEntry() : nullptr;
   if (!e) return;
   const std::vector<tcNode*> nodes = EntryAndDescendants(e);
   if (nodes.size() < 2) return;
-  w->Selection().SetNodeSelection(e, nodes[TickRandomBelow(nodes.size())], 0, true, true);
+  w->Attributes().ShowNode(e, nodes[TickRandomBelow(nodes.size())], 0, true, true);
 }
 
 void tTickDeleteSubElement() {
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w ? w->Selection().GetSelectedEntry() : nullptr;
+  tcEntry* e = w ? w->Model().SelectedEntry() : nullptr;
   if (!e) return;
   const std::vector<tcNode*> nodes = EntryAndDescendants(e);
   if (nodes.size() < 2) return;
   tcNode* node = nodes[TickRandomBelow(nodes.size() - 1) + 1];
-  if (!w->Selection().SetNodeSelection(e, node, 0, true, true) || !w->Tree().GetTree()) return;
+  CLemmaTree* tree = tShownEntryTree(w);
+  if (!w->Attributes().ShowNode(e, node, 0, true, true) || !tree) return;
+  // The Delete key typed into the tree, as the user would.
   wxKeyEvent key(wxEVT_CHAR);
   key.m_keyCode = WXK_DELETE;
-  key.SetEventObject(w->Tree().GetTree());
-  w->Tree().GetTree()->GetEventHandler()->QueueEvent(key.Clone());
+  key.SetEventObject(tree);
+  tree->GetEventHandler()->QueueEvent(key.Clone());
 }
 
 void tTickSetZeroID() {
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w ? w->Selection().GetSelectedEntry() : nullptr;
+  tcEntry* e = w ? w->Model().SelectedEntry() : nullptr;
   if (!e) return;
   const std::vector<tcNode*> nodes = EntryAndDescendants(e);
   tcNode* node = nodes[TickRandomBelow(nodes.size())];
@@ -262,13 +265,13 @@ void tTickSetZeroID() {
 
 void tTickNodeMenu(bool editMenu) {
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w ? w->Selection().GetSelectedEntry() : nullptr;
+  tcEntry* e = w ? w->Model().SelectedEntry() : nullptr;
   if (!e) return;
   const std::vector<tcNode*> nodes = EntryAndDescendants(e);
   if (nodes.size() < 2) return;
   tcNode* picked = nodes[TickRandomBelow(nodes.size())];
-  if (!w->Selection().SetNodeSelection(e, picked, 0, true, true)) return;
-  CLemmaTree* tree = w->Tree().GetTree();
+  if (!w->Attributes().ShowNode(e, picked, 0, true, true)) return;
+  CLemmaTree* tree = tShownEntryTree(w);
   std::unique_ptr<CEdit> owned;
   CEdit* editor = nullptr;
   if (editMenu) {

@@ -27,6 +27,7 @@
 #include "section/ui/LemmaTree.h"
 #include "section/ui/TreePointer.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
 #include "stresstest/Monkey.h"
 #include "stresstest/StressTests.h"
 
@@ -131,7 +132,7 @@ void tcMonkey::ChangeOption() {
 void tcMonkey::TreeViewDragAndDrop() {
   tcDebugInfo scope("tcMonkey::TreeViewDragAndDrop");
   CSection* w = GetSectionWindowForAction();
-  CLemmaTree* tree = w ? w->Tree().GetTree() : nullptr;
+  CLemmaTree* tree = tShownEntryTree(w);
   if (!tree) return;
   std::vector<wxTreeItemId> items;
   GetTreeItems(tree, tree->GetRootItem(), items);

@@ -42,6 +42,13 @@ struct Dict {
   }
 };
 
+// The section's headwords in its order.
+inline std::vector<std::wstring> Words(const Dict& d) {
+  std::vector<std::wstring> words;
+  for (int i = 0; i < d.section->GetNumEntries(); ++i) words.push_back(d.section->GetEntry(i)->GetLemmaSignL());
+  return words;
+}
+
 // Concepts with one "en" and one "de" term element each (attribute "Term"),
 // listed as term fields; "Count" is an integer attribute of the "en" term.
 struct Termbase {

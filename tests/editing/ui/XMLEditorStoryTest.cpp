@@ -50,8 +50,8 @@ TEST_F(XMLEditorStoryTest, TypeMarkUpSaveAndReopen) {
     ZVXMLEditor* editor = w->Attributes().GetXMLEditor();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(w->GetNotebook()->GetPageText(w->GetNotebook()->GetPageCount() - 1), "XML editor (F7)");
-    w->Selection().SetSelectedEntry(w->Entries().GetLemmaListEntry(0)->GetID(), false);
-    tcEntry* entry = w->Selection().GetSelectedEntry();
+    w->Model().SelectEntry(w->Model().RowEntry(0)->GetID(), false);
+    tcEntry* entry = w->Model().SelectedEntry();
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(editor->GetEditNode(), entry);
     w->GetNotebook()->SetSelection(w->GetNotebook()->GetPageCount() - 1);
@@ -95,7 +95,7 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
   frame->Documents().OpenDocument(sample, true, true);
   CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
   ASSERT_NE(w, nullptr);
-  w->Selection().SetSelectedEntry(w->Entries().GetLemmaListEntry(1)->GetID(), false);
+  w->Model().SelectEntry(w->Model().RowEntry(1)->GetID(), false);
   CAttributes1* f1 = w->Attributes().GetAttributes1();
   ASSERT_NE(f1, nullptr);
   w->GetNotebook()->SetSelection(0);
@@ -113,7 +113,7 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
     field->WriteText(wxString(c));  // each key raises the field's text event
   }
   EXPECT_EQ(term->pNode->GetAttributeSByName(L"Term"), before + L" typed");
-  EXPECT_TRUE(w->Selection().GetSelectedEntry()->HasChanged());
+  EXPECT_TRUE(w->Model().SelectedEntry()->HasChanged());
   // The XML editor page follows, and its edits show in the pane.
   ZVXMLEditor* editor = w->Attributes().GetXMLEditor();
   std::wstring xml = editor->GetWholeText();
@@ -134,11 +134,11 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
   w->Refreshes().DoIdleWork();
   EXPECT_EQ(bridge->GetSoftFocusID(), tcPreviewEditController::GetIDOfNode(edited));
   // The parse made the entry's children anew: the pane shows the new nodes.
-  EXPECT_NE(w->Selection().GetSelectedEntry()->GenerateXML(false, true, false).find(before + L" typed again"), std::wstring::npos);
+  EXPECT_NE(w->Model().SelectedEntry()->GenerateXML(false, true, false).find(before + L" typed again"), std::wstring::npos);
   const tsAttrControl* shown = nullptr;
   for (const tsAttrControl& r : f1->GetRows())
     if (r.pText && r.pNode && r.pText->GetValue() == wxString(before + L" typed again") &&
-        w->Selection().GetSelectedEntry()->FindDescendant(r.pNode))
+        w->Model().SelectedEntry()->FindDescendant(r.pNode))
       shown = &r;
   EXPECT_NE(shown, nullptr) << "the pane shows the value typed in the XML editor";
   ASSERT_TRUE(frame->Documents().Save());
@@ -158,8 +158,8 @@ TEST_F(XMLEditorStoryTest, TypingAndPastingReplaceTheSelection) {
   ASSERT_NE(w, nullptr);
   ZVXMLEditor* editor = w->Attributes().GetXMLEditor();
   ASSERT_NE(editor, nullptr);
-  w->Selection().SetSelectedEntry(w->Entries().GetLemmaListEntry(0)->GetID(), false);
-  tcEntry* entry = w->Selection().GetSelectedEntry();
+  w->Model().SelectEntry(w->Model().RowEntry(0)->GetID(), false);
+  tcEntry* entry = w->Model().SelectedEntry();
   ASSERT_NE(entry, nullptr);
   w->GetNotebook()->SetSelection(w->GetNotebook()->GetPageCount() - 1);
   editor->SetFocus();

@@ -377,7 +377,7 @@ TEST_F(CommandRegistryMenusTest, EveryTextAndNodeCommandRowRunsByNameAsWhenChose
       all.push_back(L"ai-server:" + tFromUTF8(requests[requestsSeen].target + " " + requests[requestsSeen].body));
     return all;
   };
-  tcEntry* entry = Section()->Selection().GetSelectedEntry();
+  tcEntry* entry = Section()->Model().SelectedEntry();
   ASSERT_NE(nullptr, entry);
   tcNode* inner = entry;
   for (int i = 0; i < entry->GetNumChildren(); ++i)
@@ -458,9 +458,9 @@ TEST_F(CommandRegistryMenusTest, AKeyboardShortcutRunsACommandByItsName) {
   const tcInterfaceOptions saved = tInterfaceOptions();
   tInterfaceOptions().AddShortcut(WXK_F9, L"$LUA$:tDoCommand('entry.last')", true, false, false);
   CSection* s = Section();
-  const int last = s->Entries().GetNumSortedEntries() - 1;
-  ASSERT_NE(s->Entries().GetLemmaListEntry(last), s->Selection().GetSelectedEntry());
+  const int last = s->Model().NumRows() - 1;
+  ASSERT_NE(s->Model().RowEntry(last), s->Model().SelectedEntry());
   EXPECT_TRUE(tRunScriptShortcut(WXK_F9, true, false, false));
-  EXPECT_EQ(s->Entries().GetLemmaListEntry(last), s->Selection().GetSelectedEntry());
+  EXPECT_EQ(s->Model().RowEntry(last), s->Model().SelectedEntry());
   tInterfaceOptions() = saved;
 }

@@ -90,7 +90,7 @@ TEST_F(DialogLayoutStoryTest, ListsPageHeaders) {
     e->AddAttribute(L"subjectField", ATTR_LISTN)->SetList(subjects);
     e->AddAttribute(L"administrativeStatus", ATTR_LISTN)->SetList(status);
   }
-  Window()->Selection().SetSelectedEntry(Window()->Entries().GetLemmaListEntry(0)->GetID(), true);
+  Window()->Model().SelectEntry(Window()->Model().RowEntry(0)->GetID(), true);
   Settle();
   wxCommandEvent f2(wxEVT_MENU, SectionId(ID_NOTEBOOK_PAGE0) + 1);
   f2.SetEventObject(Window());

@@ -57,8 +57,8 @@ class EditInPreviewStoryTest : public FrameTestFixture {
   }
   // The entry of "spell checker" selected, with its English term.
   void SelectSpellChecker(CSection* w, tcEntry*& entry, tcNode*& term, tcAttribute*& attr) {
-    w->Entries().GetQuickSearch()->SetValue(wxT("spell"));
-    entry = w->Selection().GetSelectedEntry();
+    w->Entries().TypeQuickSearch(wxT("spell"));
+    entry = w->Model().SelectedEntry();
     ASSERT_NE(entry, nullptr);
     term = NodeWithValue(entry, L"spell checker", attr);
     ASSERT_NE(term, nullptr);
@@ -105,7 +105,7 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
   match.nLength = 5;
   match.style.sColourB = L"99CCFF";
   tFindHighlights().push_back(match);
-  w->Refreshes().RefreshPreview();
+  w->Preview().Refresh();
   wxString shown = Show(w);
   EXPECT_NE(shown.Find(wxT("chekcer")), wxNOT_FOUND) << shown;
   const std::string page = w->Preview().GetPreviewPage();

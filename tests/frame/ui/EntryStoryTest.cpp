@@ -42,14 +42,14 @@ TEST_F(EntryStoryTest, PasteDuplicateEditDeleteAndStepThroughTheSample) {
   // Every language the termbase requires gets its term element.
   EXPECT_TRUE(HasConcept(L"English=glossary; German=Glossar; French="));
   EXPECT_TRUE(HasConcept(L"English=lexicon; German=Lexikon; French="));
-  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
-  tcEntry* thesaurus = w->Selection().GetSelectedEntry();
+  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
+  tcEntry* thesaurus = w->Model().SelectedEntry();
   EXPECT_TRUE(thesaurus->IsNew());
 
   // Duplicated, then edited: the copy is selected and incomplete.
   Menu(frame, frameid::kEntryDuplicate);
   EXPECT_EQ(section->GetNumEntries(), concepts + 4);
-  tcEntry* copy = w->Selection().GetSelectedEntry();
+  tcEntry* copy = w->Model().SelectedEntry();
   ASSERT_NE(copy, thesaurus);
   EXPECT_TRUE(copy->IsIncomplete());
   Menu(frame, frameid::kEntryToggleIncomplete);
@@ -57,20 +57,20 @@ TEST_F(EntryStoryTest, PasteDuplicateEditDeleteAndStepThroughTheSample) {
   // Deleted again (nobody to ask): the row that takes its place is selected.
   Menu(frame, frameid::kEntryDelete);
   EXPECT_EQ(section->GetNumEntries(), concepts + 3);
-  EXPECT_NE(w->Selection().GetSelectedEntry(), nullptr);
+  EXPECT_NE(w->Model().SelectedEntry(), nullptr);
 
   // The navigation keys of the window.
   Menu(w, frameid::kEntryFirst);
-  EXPECT_EQ(w->Selection().GetSelectedEntry(), w->Entries().GetLemmaListEntry(0));
+  EXPECT_EQ(w->Model().SelectedEntry(), w->Model().RowEntry(0));
   Menu(w, frameid::kEntryNext);
-  EXPECT_EQ(w->Selection().GetSelectedEntry(), w->Entries().GetLemmaListEntry(1));
+  EXPECT_EQ(w->Model().SelectedEntry(), w->Model().RowEntry(1));
   Menu(w, frameid::kEntryPrevious);
   Menu(w, frameid::kEntryPrevious);  // at the start: stays
-  EXPECT_EQ(w->Selection().GetSelectedEntry(), w->Entries().GetLemmaListEntry(0));
+  EXPECT_EQ(w->Model().SelectedEntry(), w->Model().RowEntry(0));
   Menu(w, frameid::kEntryLast);
-  EXPECT_EQ(w->Selection().GetSelectedEntry(), w->Entries().GetLemmaListEntry(w->Entries().GetNumSortedEntries() - 1));
+  EXPECT_EQ(w->Model().SelectedEntry(), w->Model().RowEntry(w->Model().NumRows() - 1));
   w->Refreshes().DoIdleWork();
-  EXPECT_GE(w->Refreshes().GetWordCount(), 1);
+  EXPECT_GE(w->Preview().GetWordCount(), 1);
 
   // Saved and opened again: the three concepts are there.
   ASSERT_TRUE(frame->Documents().Save());

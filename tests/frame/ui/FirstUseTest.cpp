@@ -100,8 +100,8 @@ class FirstUseTest : public FrameTestFixture {
   CSection* Section() { return dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()); }
   std::vector<std::wstring> RowTexts() {
     std::vector<std::wstring> rows;
-    CZVListCtrl* list = Section() ? Section()->Entries().GetEntryList() : nullptr;
-    for (long i = 0; list && i < list->GetItemCount(); ++i) rows.push_back(list->CellText(i, 0).ToStdWstring());
+    CSection* s = Section();
+    for (int i = 0; s && i < s->Entries().ShownRowCount(); ++i) rows.push_back(s->Entries().ShownText(i, 0));
     return rows;
   }
   // The preview's text with the row showing the term selected.
@@ -110,7 +110,7 @@ class FirstUseTest : public FrameTestFixture {
     if (!w) return wxString();
     const std::vector<std::wstring> rows = RowTexts();
     for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].rfind(term, 0) == 0) w->Selection().UpdateSelectedEntry((int)i, true);
+      if (rows[i].rfind(term, 0) == 0) w->Model().SelectRow((int)i, true);
     w->Refreshes().DoIdleWork();
     return uitest::HtmlViewText(w->Preview().GetHtmlView());
   }
@@ -160,7 +160,7 @@ TEST_F(FirstUseTest, NewTermbaseTakesACSVFileAndSortsByTheLanguage) {
   ASSERT_NE(Section(), nullptr);
   std::vector<std::wstring> rows = RowTexts();
   ASSERT_EQ(rows.size(), 6u) << "the list shows the imported entries at once; rows: "
-                             << Section()->Entries().GetNumSortedEntries();
+                             << Section()->Model().NumRows();
   std::vector<std::wstring> firstWords;
   for (const std::wstring& r : rows) {
     EXPECT_EQ(r.find(L"["), std::wstring::npos) << "no homonym number: " << tToUTF8(r);

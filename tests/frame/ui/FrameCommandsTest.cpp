@@ -94,7 +94,7 @@ class FrameCommandsTest : public ::testing::Test {
     frame->Documents().OpenDocument(sample, true, true);
     ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
     ASSERT_NE(Section(), nullptr);
-    ASSERT_GT(Section()->Entries().GetNumSortedEntries(), 2);
+    ASSERT_GT(Section()->Model().NumRows(), 2);
   }
   std::wstring WriteScript(const std::wstring& name, const std::wstring& marker) {
     const std::wstring path = m_env->dir.wpath() + L"/" + name;
@@ -215,7 +215,7 @@ TEST_F(FrameCommandsTest, OptionsDialogAndOptionTogglesReachTheirTargets) {
 TEST_F(FrameCommandsTest, TagCommandsAndDeletingTaggedEntriesGoThroughTheController) {
   OpenSample();
   CSection* s = Section();
-  const int entries = s->Entries().GetNumSortedEntries();
+  const int entries = s->Model().NumRows();
   // Tag all in every section (the first command of the tag block).
   Command(kEditTagAllSections);
   EXPECT_EQ(static_cast<size_t>(entries), s->Tags().GetNumTagged());
@@ -223,8 +223,8 @@ TEST_F(FrameCommandsTest, TagCommandsAndDeletingTaggedEntriesGoThroughTheControl
   EXPECT_EQ(0u, s->Tags().GetNumTagged());
 
   // The tag toggle works on the window's current entry.
-  s->Selection().UpdateSelectedEntry(1, true);
-  ASSERT_NE(nullptr, s->Selection().GetCurrentNodeForCommands());
+  s->Model().SelectRow(1, true);
+  ASSERT_NE(nullptr, s->Model().NodeForCommands());
   Command(kEditTag);
   EXPECT_EQ(1u, s->Tags().GetNumTagged());
   Command(kEditTag);
@@ -240,7 +240,7 @@ TEST_F(FrameCommandsTest, TagCommandsAndDeletingTaggedEntriesGoThroughTheControl
   tApp()->SetNoUserInteraction(true);
   ASSERT_EQ(1u, services.messages->asked.size());
   EXPECT_EQ(g_LocEngine.FindTranslation("GENERIC_CONFIRM_DANGEROUS"), services.messages->asked[0].text);
-  EXPECT_EQ(entries, s->Entries().GetNumSortedEntries());
+  EXPECT_EQ(entries, s->Model().NumRows());
 }
 
 TEST_F(FrameCommandsTest, DroppedScriptRunsOnlyAfterTheUserSaysYes) {
@@ -392,14 +392,14 @@ TEST_F(FrameCommandsTest, StatisticsReachEverySectionWindowOnlyWithADocument) {
 TEST_F(FrameCommandsTest, TreeViewCommandsReachTheSectionWindows) {
   OpenSample();
   CSection* s = Section();
-  const bool hadTree = s->Tree().GetTree() != nullptr;
+  const bool hadTree = s->Tree().IsShown();
   Command(kViewToggleTree);
-  EXPECT_NE(hadTree, s->Tree().GetTree() != nullptr);
-  if (s->Tree().GetTree()) Command(kViewToggleTree);
-  ASSERT_EQ(nullptr, s->Tree().GetTree());
+  EXPECT_NE(hadTree, s->Tree().IsShown());
+  if (s->Tree().IsShown()) Command(kViewToggleTree);
+  ASSERT_FALSE(s->Tree().IsShown());
   // View > Tree view goes through the document controller to the window.
   Command(kViewTreeView);
-  EXPECT_NE(nullptr, s->Tree().GetTree());
+  EXPECT_TRUE(s->Tree().IsShown());
 }
 
 TEST_F(FrameCommandsTest, EditAndEntryCommandsReachTheSectionWindow) {
@@ -411,25 +411,25 @@ TEST_F(FrameCommandsTest, EditAndEntryCommandsReachTheSectionWindow) {
   ASSERT_TRUE(kwLogInit(logPath));
   testsupport::ScopedEnv noShell("NOMYRA_NO_SHELL", "1");
   Command(kEntryFirst);
-  ASSERT_NE(s->Selection().GetSelectedEntry(), nullptr);
-  tcEntry* first = s->Selection().GetSelectedEntry();
+  ASSERT_NE(s->Model().SelectedEntry(), nullptr);
+  tcEntry* first = s->Model().SelectedEntry();
   Command(kEntryNext);
-  EXPECT_NE(s->Selection().GetSelectedEntry(), first);
+  EXPECT_NE(s->Model().SelectedEntry(), first);
   Command(kEntryPrevious);
-  EXPECT_EQ(s->Selection().GetSelectedEntry(), first);
+  EXPECT_EQ(s->Model().SelectedEntry(), first);
   Command(kEntryLast);
-  EXPECT_EQ(s->Selection().GetSelectedEntry(), s->Entries().GetLemmaListEntry(s->Entries().GetNumSortedEntries() - 1));
+  EXPECT_EQ(s->Model().SelectedEntry(), s->Model().RowEntry(s->Model().NumRows() - 1));
   Command(kEditCopyArticle);
   EXPECT_FALSE(services.clipboard->text.empty());
-  const int rows = s->Entries().GetNumSortedEntries();
+  const int rows = s->Model().NumRows();
   Command(kEntryDuplicate);
-  const int withCopy = s->Entries().GetNumSortedEntries();
+  const int withCopy = s->Model().NumRows();
   EXPECT_GT(withCopy, rows);
-  EXPECT_TRUE(s->Selection().GetSelectedEntry()->IsIncomplete());
+  EXPECT_TRUE(s->Model().SelectedEntry()->IsIncomplete());
   Command(kEntryToggleIncomplete);
-  EXPECT_FALSE(s->Selection().GetSelectedEntry()->IsIncomplete());
+  EXPECT_FALSE(s->Model().SelectedEntry()->IsIncomplete());
   Command(kEntryNew);  // unattended with no headword: nothing is made
-  EXPECT_EQ(s->Entries().GetNumSortedEntries(), withCopy);
+  EXPECT_EQ(s->Model().NumRows(), withCopy);
   Command(kEntryWebSearch);
   Command(kEntryImageSearch);
   Command(kEditRestore);  // the native file keeps no stored states
@@ -492,7 +492,7 @@ TEST_F(FrameCommandsTest, CommandsWithoutWhatTheyNeedAreGreyedAndDoNothing) {
   EXPECT_GT(onTheBar, static_cast<int>(commands.size()) / 2);
 
   OpenSample();
-  Section()->Selection().UpdateSelectedEntry(1, true);
+  Section()->Model().SelectRow(1, true);
   frame->Menus().UpdateMenuStates(true);
   for (const tsCommand* c : commands) {
     if (c->need == teCommandNeed::Nothing || c->id == kEditRestore || c->id == kFormatToggleStyleSet) continue;
@@ -516,13 +516,13 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
       {kEntryLast,
        [this] {
          CSection* s = Section();
-         return s && s->Selection().GetSelectedEntry() == s->Entries().GetLemmaListEntry(s->Entries().GetNumSortedEntries() - 1);
+         return s && s->Model().SelectedEntry() == s->Model().RowEntry(s->Model().NumRows() - 1);
        }},
       {kEditTag, [this] { return Section() && Section()->Tags().GetNumTagged() == 1; }},
       {kEditCopyLemmaSign,
        [this] {
          return Section() && !services.clipboard->text.empty() &&
-                services.clipboard->text == Section()->Selection().GetSelectedEntryTerm().ToStdWstring();
+                services.clipboard->text == Section()->Model().SelectedEntryTerm();
        }},
       {kToolsAdministration, [this] { return frame->ToolWindows().GetAdminDialog() != nullptr; }},
       {kViewZoomIn, [zoom] { return tApp()->Switches().nZoom == zoom + 1; }},
@@ -534,7 +534,7 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
       SCOPED_TRACE(command->name + (withDocument ? " with the sample" : " without a document"));
       if (withDocument) {
         if (!tApp()->GetCurrentDoc()) OpenSample();
-        Section()->Selection().UpdateSelectedEntry(1, true);
+        Section()->Model().SelectRow(1, true);
       }
       tApp()->Switches().nZoom = zoom;
       services.clipboard->text.clear();
@@ -544,7 +544,7 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
       if (wxWindow* admin = frame->ToolWindows().GetAdminDialog()) admin->Hide();
       if (withDocument && Section()) {
         Command(kEditTagAllSections + 2);  // clears the tags
-        Section()->Selection().UpdateSelectedEntry(1, true);
+        Section()->Model().SelectRow(1, true);
       }
     }
   }

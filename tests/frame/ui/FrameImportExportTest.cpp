@@ -276,7 +276,7 @@ TEST_F(FrameImportExportTest, ACEDICTFileNamedAsADocumentIsImported) {
   EXPECT_EQ(tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(), 23);
   EXPECT_NE(tApp()->GetCurrentDoc()->GetCurrentStyles(), nullptr) << "a style set, so no warning banner in the preview";
   if (CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow())) {
-    w->Selection().SetSelectedEntry(tApp()->GetCurrentDoc()->GetSection(0)->FindEntries(L"\u8C22\u8C22")[0]->GetID(), true);
+    w->Model().SelectEntry(tApp()->GetCurrentDoc()->GetSection(0)->FindEntries(L"\u8C22\u8C22")[0]->GetID(), true);
     w->Refreshes().DoIdleWork();
   }
   uitest::Screenshot(frame, "cedict_dictionary.png");
@@ -315,14 +315,13 @@ TEST_F(FrameImportExportTest, ACEDICTFileNamedAsADocumentIsImported) {
   EXPECT_EQ(thanks->GetNumChildrenOfElementType(english->GetID()), 3);
   EXPECT_EQ(thanks->GetNthChildOfElementType(english->GetID(), 2)->GetAttributeSByName(L"Term"), L"thank you");
   if (CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow())) {
-    w->Selection().SetSelectedEntry(thanks->GetID(), true);
+    w->Model().SelectEntry(thanks->GetID(), true);
     w->Refreshes().DoIdleWork();
     // The other languages' column names the terms there are: the Arabic
     // language without a term leaves no empty place.
-    CZVListCtrl* list = w->Entries().GetEntryList();
-    ASSERT_GE(list->GetColumnCount(), 2);
-    for (long i = 0; i < list->GetItemCount(); ++i) {
-      const wxString other = list->CellText(i, 1);
+    ASSERT_GE(w->Entries().ColumnCount(), 2);
+    for (int i = 0; i < w->Entries().ShownRowCount(); ++i) {
+      const wxString other = w->Entries().ShownText(i, 1);
       EXPECT_FALSE(other.StartsWith("[, ") || other.Contains(", ,") || other.EndsWith(", ]")) << other;
     }
   }

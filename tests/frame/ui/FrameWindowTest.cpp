@@ -144,7 +144,7 @@ TEST_F(FrameWindowTest, OpenSaveAsReopenKeepsTheEntries) {
   auto* section = dynamic_cast<CSection*>(tGetZVWindow(0));
   ASSERT_NE(section, nullptr);
   EXPECT_EQ(section->GetSectionNode(), tApp()->GetCurrentDoc()->GetSection(0));
-  EXPECT_EQ(section->Entries().GetNumSortedEntries(), 12);
+  EXPECT_EQ(section->Model().NumRows(), 12);
   EXPECT_EQ(section->GetParent(), frame);
 
   const std::wstring copy = m_dir.wpath() + L"/Copy.nomyra";

@@ -196,8 +196,8 @@ TEST_F(SectionCommandRegistryTest, EverySectionMenuItemAndToolHasItsCommand) {
   // settings menus, and the quick-settings menu with the window's two
   // settings submenus. The entry list's menu with its entry selected adds
   // the entry's node-command and text-command submenus.
-  if (!s->Tree().GetTree()) s->Tree().ToggleTreeView();
-  ASSERT_NE(nullptr, s->Tree().GetTree());
+  if (!s->Tree().IsShown()) s->Tree().ToggleTreeView();
+  ASSERT_TRUE(s->Tree().IsShown());
   std::set<std::string> named;
   const struct {
     const char* menu;
@@ -206,7 +206,7 @@ TEST_F(SectionCommandRegistryTest, EverySectionMenuItemAndToolHasItsCommand) {
       {"Entry list", [s](wxMenu* m, tcEvtHandlerTest* h) { tAppendSectionMenuRows(m, s->Commands().EntryListMenuRows(), h); }},
       {"Entry list, no entry",
        [this, s](wxMenu* m, tcEvtHandlerTest* h) {
-         s->Selection().SetSelectedEntry(0, true);
+         s->Model().SelectEntry(0, true);
          tAppendSectionMenuRows(m, s->Commands().EntryListMenuRows(), h);
          SelectAnEntry();
        }},
@@ -215,7 +215,7 @@ TEST_F(SectionCommandRegistryTest, EverySectionMenuItemAndToolHasItsCommand) {
       {"Tree view settings",
        [s](wxMenu* m, tcEvtHandlerTest* h) {
          std::vector<tcCommandItem> items;
-         tPopulateMenuMiniConfigTreeView(items, s->Tree().GetTree(), s);
+         s->Tree().PopulateMenuMiniConfigTreeView(items);
          tCreateCommandMenuItems2(m, items, h);
        }},
       {"Attribute settings", [s](wxMenu* m, tcEvtHandlerTest* h) { s->Ops().PopulateAttributesMenu(m, h); }},
@@ -267,7 +267,7 @@ TEST_F(SectionCommandRegistryTest, TheWindowRunsTheCommandsChosenInIt) {
   wxCommandEvent choose(wxEVT_MENU, nothing->id);
   s->GetEventHandler()->ProcessEvent(choose);
   EXPECT_TRUE(s->Filters().IsFiltered());
-  EXPECT_EQ(0, s->Entries().GetNumSortedEntries());
+  EXPECT_EQ(0, s->Model().NumRows());
 
   // The arrows are one block: the chosen one of the three is set.
   const tsCommand* arrows = tCommands().Find(std::string("preview.reference_arrow"));
@@ -281,10 +281,10 @@ TEST_F(SectionCommandRegistryTest, TheWindowRunsTheCommandsChosenInIt) {
   }
 
   // A tool click reaches the window from the toolbar.
-  const bool notes = s->Settings().GetFormat().ExportOptions.bNotes;
+  const bool notes = s->Model().Format().ExportOptions.bNotes;
   wxCommandEvent click(wxEVT_TOOL, s->Commands().GetToolbar2ToolID(L"preview_area/ToggleNotes"));
   s->Commands().GetToolbar2()->ProcessWindowEvent(click);
-  EXPECT_NE(notes, s->Settings().GetFormat().ExportOptions.bNotes);
+  EXPECT_NE(notes, s->Model().Format().ExportOptions.bNotes);
   uitest::Screenshot(frame, "section-commands.png");
 }
 
@@ -342,17 +342,17 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
     std::function<bool(CSection*)> done;
   } effects[] = {
       {"section.quick_filter.current_entry", {},
-       [](CSection* s) { return s->Filters().IsFiltered() && s->Entries().GetNumSortedEntries() == 1; }},
-      {"section.quick_filter.nothing", {}, [](CSection* s) { return s->Entries().GetNumSortedEntries() == 0; }},
+       [](CSection* s) { return s->Filters().IsFiltered() && s->Model().NumRows() == 1; }},
+      {"section.quick_filter.nothing", {}, [](CSection* s) { return s->Model().NumRows() == 0; }},
       {"preview.sense_numbers", {},
        [this](CSection*) {
          return tApp()->Switches().bShowSenseNumbersIfAllSensesReferenced != m_savedSwitches.bShowSenseNumbersIfAllSensesReferenced;
        }},
       // The batch action on the window's selected entry.
       {"section.apply_action", {L"Untag", L"selected"},
-       [](CSection* s) { return !s->Tags().IsTagged(s->Selection().GetSelectedEntry()); }},
+       [](CSection* s) { return !s->Tags().IsTagged(s->Model().SelectedEntry()); }},
       {"section.apply_action", {L"Tag", L"selected"},
-       [](CSection* s) { return s->Tags().IsTagged(s->Selection().GetSelectedEntry()); }},
+       [](CSection* s) { return s->Tags().IsTagged(s->Model().SelectedEntry()); }},
       {"settings.set_number", {L"/AttrWindow", L"MaxRebuildTime", L"500"},
        [](CSection*) { return tOptions()->GetInt(L"/AttrWindow", L"MaxRebuildTime", 0) == 500u; }},
       {"view.tree_font_size", {L"10.5"},
@@ -377,8 +377,8 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
 
   // Without a selected entry the entry's commands are refused.
   Section()->Filters().UnapplyFilterIfAny();
-  Section()->Selection().SetSelectedEntry(0, true);
-  ASSERT_EQ(nullptr, Section()->Selection().GetSelectedEntry());
+  Section()->Model().SelectEntry(0, true);
+  ASSERT_EQ(nullptr, Section()->Model().SelectedEntry());
   EXPECT_EQ(L"false", run("section.quick_filter.current_entry"));
   EXPECT_EQ(L"false", run("entry.run_script"));
   EXPECT_FALSE(Section()->Filters().IsFiltered());

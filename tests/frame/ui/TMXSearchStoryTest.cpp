@@ -72,8 +72,8 @@ TEST_F(TMXSearchStoryTest, QuickSearchFindsUnitsOfATranslationMemory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    w->Entries().GetQuickSearch()->SetValue("");
-    w->Entries().GetQuickSearch()->SetValue(wxString::FromUTF8(c.typed));
+    w->Entries().TypeQuickSearch("");
+    w->Entries().TypeQuickSearch(wxString::FromUTF8(c.typed));
     Settle();
     const long row = SelectedRow();
     ASSERT_GE(row, 0) << "nothing selected";
@@ -83,7 +83,7 @@ TEST_F(TMXSearchStoryTest, QuickSearchFindsUnitsOfATranslationMemory) {
   }
   // Nothing that matches: the selection stays.
   const long before = SelectedRow();
-  w->Entries().GetQuickSearch()->SetValue("no such words");
+  w->Entries().TypeQuickSearch("no such words");
   Settle();
   EXPECT_EQ(SelectedRow(), before);
   uitest::Screenshot(frame, "tmx-quick-search.png", 300);

@@ -119,9 +119,9 @@ TEST_F(ToolbarTest, MainToolsFollowTheirCommands) {
   ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
   CSection* s = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
   ASSERT_NE(nullptr, s);
-  ASSERT_GT(s->Entries().GetNumSortedEntries(), 1);
-  s->Selection().UpdateSelectedEntry(1, true);
-  ASSERT_NE(nullptr, s->Selection().GetSelectedEntry());
+  ASSERT_GT(s->Model().NumRows(), 1);
+  s->Model().SelectRow(1, true);
+  ASSERT_NE(nullptr, s->Model().SelectedEntry());
   CZVMainToolbar* bar = frame->Toolbar().GetMainToolbar();
   ASSERT_NE(nullptr, bar);
   const struct {
@@ -142,11 +142,11 @@ TEST_F(ToolbarTest, MainToolsFollowTheirCommands) {
     EXPECT_TRUE(bar->GetToolEnabled(t.id)) << command->name;
   }
   // No selected entry: the entry tools are off at the next update.
-  s->Selection().UpdateSelectedEntry(-1, true);
-  ASSERT_EQ(nullptr, s->Selection().GetSelectedEntry());
+  s->Model().SelectRow(-1, true);
+  ASSERT_EQ(nullptr, s->Model().SelectedEntry());
   EXPECT_FALSE(bar->GetToolEnabled(kEditRestore));
   EXPECT_TRUE(bar->GetToolEnabled(kEntryNext));
-  s->Selection().UpdateSelectedEntry(1, true);
+  s->Model().SelectRow(1, true);
   EXPECT_TRUE(bar->GetToolEnabled(kEditRestore));
   uitest::Screenshot(frame, "main_toolbar_with_entry.png", 300);
 }
@@ -210,7 +210,7 @@ TEST_F(ToolbarTest, MainTickRunsTheWatchFolderStepAndTheWordCount) {
   // The first row of the list: a term of the first concept.
   CSection* section = dynamic_cast<CSection*>(frame->GetSelectedSectionWindowBase());
   ASSERT_NE(nullptr, section);
-  section->Selection().UpdateSelectedEntry(0, true);
+  section->Model().SelectRow(0, true);
   tInterfaceOptions().ShowWordCount = true;
   Pump(1300);
   props->SetString(L"WatchFolders", L"WatchFolders", L"");

@@ -81,13 +81,13 @@ class PreviewViewTest : public ::testing::TestWithParam<int> {
     // let that pass run now, so that no page script runs while the text is
     // read (the web view's script results don't survive nested scripts).
     w->Refreshes().DoIdleWork();
-    EXPECT_FALSE(w->Refreshes().PreviewRebuildPending());
+    EXPECT_FALSE(w->Preview().RebuildPending());
     return Text();
   }
   wxString Text() { return uitest::HtmlViewText(w->Preview().GetHtmlView()); }
   void Select(const wxString& quick) {
-    w->Entries().GetQuickSearch()->SetValue(quick);
-    ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
+    w->Entries().TypeQuickSearch(quick);
+    ASSERT_NE(w->Model().SelectedEntry(), nullptr);
   }
 
   CSection* w = nullptr;
@@ -140,7 +140,7 @@ TEST_P(PreviewViewTest, XMLViewsFollowTheirSwitches) {
   EXPECT_EQ(shown.Find(wxT("Close XML View")), wxNOT_FOUND);
   // The View menu's toggle: every window rebuilds its preview.
   tController()->DoCommand(tCMD_TOGGLE_PREVIEW_XML);
-  EXPECT_TRUE(w->Refreshes().PreviewRebuildPending());
+  EXPECT_TRUE(w->Preview().RebuildPending());
   shown = ShowAndRead();
   EXPECT_NE(shown.Find(wxT("Close XML View")), wxNOT_FOUND) << shown;
   EXPECT_NE(shown.Find(wxT("<Concept id=")), wxNOT_FOUND) << "the XML shows as text: " << shown;
@@ -153,7 +153,7 @@ TEST_P(PreviewViewTest, XMLViewsFollowTheirSwitches) {
   const std::wstring link = tFromUTF8(page.substr(start, end - start));
   EXPECT_TRUE(w->Preview().GetHtmlView()->GetLinkCallback()(w->Preview().GetHtmlView()->GetOwner(), link.c_str()));
   EXPECT_FALSE(tApp()->Switches().bPreviewShowXML);
-  EXPECT_TRUE(w->Refreshes().PreviewRebuildPending());
+  EXPECT_TRUE(w->Preview().RebuildPending());
   w->Preview().TogglePreviewXMLTree();
   shown = ShowAndRead();
   EXPECT_EQ(shown.Find(wxT("Close XML View")), wxNOT_FOUND);
@@ -169,7 +169,7 @@ TEST_P(PreviewViewTest, ReinitialisingReadsTheSmartPreviewSwitches) {
   w->Preview().Reinitialize();
   EXPECT_TRUE(w->Preview().SmartPreviewOn());
   EXPECT_TRUE(w->Preview().EditPreviewOn());
-  EXPECT_TRUE(w->Refreshes().PreviewRebuildPending());
+  EXPECT_TRUE(w->Preview().RebuildPending());
   EXPECT_EQ(w->Preview().GetArea()->GetWidgetManager()->GetNumWidgets(), 0u);
   ShowAndRead();
   tOptions()->SetBool(L"/Preview", L"SmartPreview", false);
@@ -184,7 +184,7 @@ TEST_P(PreviewViewTest, SmartPreviewRedrawsOneEntryInPlace) {
   w->Preview().Reinitialize();
   Select(wxT("spell"));
   ShowAndRead();
-  tcEntry* e = w->Selection().GetSelectedEntry();
+  tcEntry* e = w->Model().SelectedEntry();
   ASSERT_FALSE(w->Preview().GetArea()->GetEntryWidgets(e->GetID()).empty());
   // Change a term of the entry behind the page's back, then ask for the
   // entry's redraw.
@@ -203,7 +203,7 @@ TEST_P(PreviewViewTest, SmartPreviewRedrawsOneEntryInPlace) {
   ASSERT_TRUE(changed);
   e->SetChanged(true, false);
   w->Preview().PreviewRefreshEntry(e);
-  EXPECT_FALSE(w->Refreshes().PreviewRebuildPending());
+  EXPECT_FALSE(w->Preview().RebuildPending());
   const std::string before = w->Preview().GetPreviewPage();
   ShowAndRead();
   EXPECT_EQ(w->Preview().GetPreviewPage(), before) << "no rebuild";

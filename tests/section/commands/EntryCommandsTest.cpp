@@ -24,13 +24,8 @@
 namespace {
 
 using sectiontest::Dict;
+using sectiontest::Words;
 using sectiontest::Termbase;
-
-std::vector<std::wstring> Words(const Dict& d) {
-  std::vector<std::wstring> words;
-  for (int i = 0; i < d.section->GetNumEntries(); ++i) words.push_back(d.section->GetEntry(i)->GetLemmaSignL());
-  return words;
-}
 
 std::vector<std::wstring> Words(const std::vector<tcEntry*>& entries) {
   std::vector<std::wstring> words;

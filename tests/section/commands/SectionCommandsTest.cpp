@@ -30,18 +30,13 @@
 namespace {
 
 using sectiontest::Dict;
+using sectiontest::Words;
 
 std::vector<std::wstring> Tagged(const Dict& d, const tcTagSet& tags) {
   std::vector<tcEntry*> out;
   tGetEntriesTagged(d.section, tags, out);
   std::vector<std::wstring> words;
   for (tcEntry* e : out) words.push_back(e->GetLemmaSignL());
-  return words;
-}
-
-std::vector<std::wstring> Words(const Dict& d) {
-  std::vector<std::wstring> words;
-  for (int i = 0; i < d.section->GetNumEntries(); ++i) words.push_back(d.section->GetEntry(i)->GetLemmaSignL());
   return words;
 }
 

@@ -12,6 +12,7 @@
 #include "fendcore/events/Events.h"
 #include "section/SectionDocs.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
 #include "section/ui/ZVListCtrl.h"
 
 // Closes section windows as the main window does, then their frame and the
@@ -45,12 +46,12 @@ struct DictWindow {
   ~DictWindow() { CloseSectionWindows({w}, frame); }
   std::vector<std::wstring> Rows() const {
     std::vector<std::wstring> out;
-    for (int i = 0; i < w->Entries().GetNumSortedEntries(); ++i)
-      out.push_back(w->Entries().GetLemmaListEntry(i) ? w->Entries().GetLemmaListEntry(i)->GetLemmaSignL() : L"?");
+    for (int i = 0; i < w->Model().NumRows(); ++i)
+      out.push_back(w->Model().RowEntry(i) ? w->Model().RowEntry(i)->GetLemmaSignL() : L"?");
     return out;
   }
   int ListSelection() const {
-    return static_cast<int>(w->Entries().GetEntryList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+    return w->Entries().ShownSelectedRow();
   }
 };
 

@@ -19,9 +19,9 @@ TEST(ErrorCheckLinks, FilterByClassAndFixWhitespace) {
                           [](tcFilter* f) { return dynamic_cast<tcFilterMarkupOrBracketError*>(f) != nullptr; }));
 
   w->Links().DispatchLink(L"plov://FILTER/tcFilterRedundantWhitespace/", false);
-  EXPECT_EQ(2, w->Entries().GetNumSortedEntries());
+  EXPECT_EQ(2, w->Model().NumRows());
   w->Links().DispatchLink(L"plov://FILTER/tcFilterNoSuchCheck/", false);
-  EXPECT_EQ(2, w->Entries().GetNumSortedEntries()) << "an unknown class builds no filter";
+  EXPECT_EQ(2, w->Model().NumRows()) << "an unknown class builds no filter";
   w->Filters().UnapplyFilterIfAny();
 
   tcEntry* two = dw.d.Find(L"two  words");
@@ -33,5 +33,5 @@ TEST(ErrorCheckLinks, FilterByClassAndFixWhitespace) {
   w->Links().DispatchLink(L"plov://FIX_REDUNDANTWHITESPACE:ALL/", false);
   EXPECT_FALSE(tCheckRedundantWhitespace(dw.d.doc.get(), dw.d.section, false));
   w->Links().DispatchLink(L"plov://FILTER/tcFilterRedundantWhitespace/", false);
-  EXPECT_EQ(0, w->Entries().GetNumSortedEntries());
+  EXPECT_EQ(0, w->Model().NumRows());
 }

@@ -51,7 +51,7 @@ TEST(FilterPane, TheStoryOnTheSample) {
   ASSERT_NE(nullptr, pane);
   ASSERT_NE(nullptr, pane->GetTreeI()) << "tree mode by default";
   tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
-  const int total = w->Entries().GetNumSortedEntries();
+  const int total = w->Model().NumRows();
   ASSERT_GT(total, 1);
   EXPECT_FALSE(pane->GetControl(FilterPaneId(ID_FILTER_UNAPPLY))->IsEnabled());
 
@@ -90,7 +90,7 @@ TEST(FilterPane, TheStoryOnTheSample) {
   pane->DoCommand(FilterPaneId(ID_FILTER_APPLY));  // buttons reach the pane as commands too
   wxCommandEvent apply(wxEVT_BUTTON, FilterPaneId(ID_FILTER_APPLY));
   pane->GetControl(FilterPaneId(ID_FILTER_APPLY))->GetEventHandler()->ProcessEvent(apply);
-  EXPECT_EQ(expected, w->Entries().GetNumSortedEntries());
+  EXPECT_EQ(expected, w->Model().NumRows());
   EXPECT_TRUE(pane->GetControl(FilterPaneId(ID_FILTER_UNAPPLY))->IsEnabled());
   w->GetNotebook()->SetSelection(4);
   uitest::Screenshot(s.frame, "filter_pane_applied", 300);
@@ -105,7 +105,7 @@ TEST(FilterPane, TheStoryOnTheSample) {
   w->Filters().DoResetFilter();
   EXPECT_TRUE(tool.m_FilterConditionsI.empty());
   EXPECT_EQ(0, pane->GetTreeI()->GetItemState(item));
-  EXPECT_EQ(expected, w->Entries().GetNumSortedEntries()) << "a reset leaves the applied filter";
+  EXPECT_EQ(expected, w->Model().NumRows()) << "a reset leaves the applied filter";
 
   bool listed = false;
   for (const CFilter::tsMenuRow& r : pane->QuickFiltersMenuRows())
@@ -116,15 +116,15 @@ TEST(FilterPane, TheStoryOnTheSample) {
   EXPECT_TRUE(listed);
   EXPECT_EQ(std::vector<tcFilter*>{condition}, tool.m_FilterConditionsI);
   EXPECT_EQ(1, pane->GetTreeI()->GetItemState(item));
-  EXPECT_EQ(total, w->Entries().GetNumSortedEntries()) << "loading unapplies; the user applies";
+  EXPECT_EQ(total, w->Model().NumRows()) << "loading unapplies; the user applies";
 
   // Tag the matches, then step to the next match.
   w->Tags().ClearAllTags();
   pane->DoCommand(FilterPaneId(ID_FILTER_TAG));
   EXPECT_EQ(static_cast<size_t>(expected), w->Tags().GetNumTagged());
   pane->DoCommand(FilterPaneId(ID_FILTER_GOTO));
-  ASSERT_NE(nullptr, w->Selection().GetSelectedEntry());
-  EXPECT_TRUE(condition->Pass(w->Selection().GetSelectedEntry(), nullptr));
+  ASSERT_NE(nullptr, w->Model().SelectedEntry());
+  EXPECT_TRUE(condition->Pass(w->Model().SelectedEntry(), nullptr));
   pane->DoCommand(FilterPaneId(ID_FILTER_UNTAG));
   EXPECT_EQ(0u, w->Tags().GetNumTagged());
 
@@ -164,7 +164,7 @@ TEST(FilterPane, ReadyFilterLinksUseTheTreesConditions) {
   }
   // Hide all entries: the list is empty, the condition is listed.
   t.w->Filters().DoQuickFilter(2);
-  EXPECT_EQ(0, t.w->Entries().GetNumSortedEntries());
+  EXPECT_EQ(0, t.w->Model().NumRows());
   ASSERT_FALSE(t.w->Filters().GetUserFilters().empty());
   EXPECT_EQ(L"[No entries]", t.w->Filters().GetUserFilters().back()->GetFilterString());
   CFilter* pane = t.w->Filters().GetPane();
@@ -176,7 +176,7 @@ TEST(FilterPane, ReadyFilterLinksUseTheTreesConditions) {
   EXPECT_EQ(nullptr, t.w->Filters().GetCurrentFilter());
   EXPECT_TRUE(t.w->Filters().GetUserFilters().empty());
   EXPECT_TRUE(t.w->Filters().GetFilterTool().m_FilterConditionsI.empty());
-  EXPECT_EQ(2, t.w->Entries().GetNumSortedEntries());
+  EXPECT_EQ(2, t.w->Model().NumRows());
 }
 
 // Loading every entry is cancelled.
@@ -204,7 +204,7 @@ TEST(FilterPane, ARefusedApplyKeepsTheAppliedFilter) {
   t.w->Filters().ApplyFilter();
   tcFilter* applied = t.w->Filters().GetCurrentFilter();
   ASSERT_NE(nullptr, applied);
-  EXPECT_EQ(3, t.w->Entries().GetNumSortedEntries());
+  EXPECT_EQ(3, t.w->Model().NumRows());
   // The next apply needs every entry loaded, and the loader refuses.
   tool.m_FilterConditionsI = {none};
   RefusingIO refusing;
@@ -216,7 +216,7 @@ TEST(FilterPane, ARefusedApplyKeepsTheAppliedFilter) {
   EXPECT_EQ(applied->GetFilterString(), t.w->Filters().GetBuiltFilters().back()->GetFilterString()) << "still alive";
   t.w->Filters().ApplyFilter();
   EXPECT_EQ(none, t.w->Filters().GetCurrentFilter());
-  EXPECT_EQ(0, t.w->Entries().GetNumSortedEntries());
+  EXPECT_EQ(0, t.w->Model().NumRows());
 }
 
 // The quick-filters menu's "Search quick-sets": each quick-set applied as the
@@ -231,7 +231,7 @@ TEST(FilterPane, SearchQuicksetsFilterTheSample) {
   CSection* w = s.window;
   CFilter* pane = w->Filters().GetPane();
   tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
-  const int total = w->Entries().GetNumSortedEntries();
+  const int total = w->Model().NumRows();
   // The submenu and its 27 items.
   std::vector<CFilter::tsMenuRow> rows = pane->QuickFiltersMenuRows();
   int items = 0;
@@ -260,7 +260,7 @@ TEST(FilterPane, SearchQuicksetsFilterTheSample) {
   tool.m_FilterConditionsI = {w->Filters().GetFilterConditions().GetFilter(0)};
   pane->DoCommand(FilterPaneId(ID_FILTER_QUICKSET_FIRST) + chosen);
   ASSERT_NE(nullptr, w->Filters().GetCurrentFilter());
-  EXPECT_EQ(expected, w->Entries().GetNumSortedEntries());
+  EXPECT_EQ(expected, w->Model().NumRows());
   EXPECT_NE(std::wstring::npos, w->Filters().GetCurrentFilter()->GetFilterString().find(L"Search")) << "a search filter";
   EXPECT_TRUE(w->Filters().GetRealTimeFilter()) << "the real-time check stays on";
   EXPECT_EQ(1u, tool.m_FilterConditionsI.size()) << "the selection of conditions is not reset";

@@ -20,6 +20,7 @@
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameWindow.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
 #include "support/TestContext.h"
 #include "support/TestSupport.h"
 
@@ -53,9 +54,9 @@ struct tsSampleInMainWindow {
   void SelectAnEntry() {
     CSection* s = SelectedSection();
     ASSERT_NE(nullptr, s);
-    ASSERT_GT(s->Entries().GetNumSortedEntries(), 2);
-    s->Selection().UpdateSelectedEntry(1, true);
-    ASSERT_NE(nullptr, s->Selection().GetSelectedEntry());
+    ASSERT_GT(s->Model().NumRows(), 2);
+    s->Model().SelectRow(1, true);
+    ASSERT_NE(nullptr, s->Model().SelectedEntry());
   }
   ~tsSampleInMainWindow() {
     delete frame;

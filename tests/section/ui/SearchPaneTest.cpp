@@ -87,7 +87,7 @@ TEST(SearchPane, TheStoryOnTheSample) {
   EXPECT_FALSE(pane->GetFieldList()->IsShown());
 
   // F3 with a word, as the word window and the "Launch" interface send it.
-  const int total = w->Entries().GetNumSortedEntries();
+  const int total = w->Model().NumRows();
   ASSERT_TRUE(ICallMethodInNamedInterface("TmpWasFrm", "search_f3", {L"language"}));
   EXPECT_EQ(2, w->GetNotebook()->GetSelection()) << "the search page comes to the front";
   EXPECT_EQ(3, w->Search().GetResults().m_nEntriesFound);
@@ -138,20 +138,20 @@ TEST(SearchPane, TheStoryOnTheSample) {
   EXPECT_TRUE(text.Contains("English::Note")) << text;
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_AS_FILTER:" + std::to_wstring(english->GetID()) + L"," +
                                          std::to_wstring(note->GetID()) + L"/"));
-  EXPECT_TRUE(PumpUntil([&] { return w->Entries().GetNumSortedEntries() == 1; }, 30000)) << w->Entries().GetNumSortedEntries();
+  EXPECT_TRUE(PumpUntil([&] { return w->Model().NumRows() == 1; }, 30000)) << w->Model().NumRows();
   w->Filters().UnapplyFilterIfAny();
 
   // The whole search as a filter that shows, then one that hides the matches.
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_AS_FILTER/"));
-  EXPECT_TRUE(PumpUntil([&] { return w->Entries().GetNumSortedEntries() == 3; }, 30000)) << w->Entries().GetNumSortedEntries();
+  EXPECT_TRUE(PumpUntil([&] { return w->Model().NumRows() == 3; }, 30000)) << w->Model().NumRows();
   w->Filters().UnapplyFilterIfAny();
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_AS_FILTER_HIDE/"));
-  EXPECT_TRUE(PumpUntil([&] { return w->Entries().GetNumSortedEntries() == total - 3; }, 30000)) << w->Entries().GetNumSortedEntries();
+  EXPECT_TRUE(PumpUntil([&] { return w->Model().NumRows() == total - 3; }, 30000)) << w->Model().NumRows();
   w->Filters().UnapplyFilterIfAny();
 
   // With "UseFilters" on, a search walks the listed entries only.
   w->Links().DispatchLink(L"plov://SEARCH_AS_FILTER/", false);
-  ASSERT_EQ(3, w->Entries().GetNumSortedEntries());
+  ASSERT_EQ(3, w->Model().NumRows());
   w->Search().DoSearch(wxT("e"), false);
   EXPECT_EQ(3, w->Search().GetResults().m_nEntriesFound);
   EXPECT_TRUE(Has(w->Search().GetResultsPage(), "<i>(Filter on)</i>"));
@@ -168,11 +168,11 @@ TEST(SearchPane, TheStoryOnTheSample) {
   wxCommandEvent tick(wxEVT_CHECKBOX, SearchPaneId(ID_SEARCH_REGEX));
   tick.SetInt(1);
   pane->GetEventHandler()->ProcessEvent(tick);
-  EXPECT_TRUE(w->Search().GetContext().bRegEx);
+  EXPECT_TRUE(w->Search().GetOptions().bRegEx);
   w->Search().DoSearch(wxT("(term"), false);
   ASSERT_EQ(1u, doubles.messages->shown.size());
   EXPECT_EQ(0u, doubles.messages->shown[0].text.find(L"Bad expression: "));
-  EXPECT_FALSE(w->Search().GetContext().bRegEx);
+  EXPECT_FALSE(w->Search().GetOptions().bRegEx);
   EXPECT_FALSE(regex->GetValue());
   EXPECT_EQ(0, w->Search().GetResults().m_nEntriesFound) << "no entry holds the text itself";
 
@@ -185,12 +185,12 @@ TEST(SearchPane, TheStoryOnTheSample) {
   // A quick-set fills the box; "Reset settings" leaves it.
   pane->ApplyQuickset(12);
   EXPECT_FALSE(pane->GetSearchText().empty());
-  EXPECT_TRUE(w->Search().GetContext().bRegEx);
+  EXPECT_TRUE(w->Search().GetOptions().bRegEx);
   EXPECT_TRUE(regex->GetValue());
   const wxString before = pane->GetSearchText();
   pane->ApplyQuickset(27);
   EXPECT_EQ(before, pane->GetSearchText());
-  EXPECT_FALSE(w->Search().GetContext().bRegEx);
+  EXPECT_FALSE(w->Search().GetOptions().bRegEx);
   EXPECT_FALSE(regex->GetValue());
 
   // The field restriction beside the results.

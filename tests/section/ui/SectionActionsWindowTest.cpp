@@ -31,6 +31,7 @@
 #include "section/SnapshotCommands.h"
 #include "support/HtmlViewText.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
 #include "section/ui/SectionInterface.h"
 #include "section/ui/SectionMenus.h"
 #include "fendcore/base/StrUtil.h"
@@ -81,11 +82,11 @@ TEST(SectionActions, CodedCommandsAndPreviewToggles) {
   tcInterface* p = t.w->Commands().GetPreviewInterface();
   ASSERT_NE(p, nullptr);
   EXPECT_FALSE(p->ICallMethod0("Print"));
-  const bool notes = t.w->Settings().GetFormat().ExportOptions.bNotes;
+  const bool notes = t.w->Model().Format().ExportOptions.bNotes;
   EXPECT_TRUE(p->ICallMethod0("ToggleNotes"));
-  EXPECT_NE(t.w->Settings().GetFormat().ExportOptions.bNotes, notes);
+  EXPECT_NE(t.w->Model().Format().ExportOptions.bNotes, notes);
   EXPECT_TRUE(t.w->Links().DispatchLink(L"plov://COMMAND/preview_area/ToggleNotes", false));
-  EXPECT_EQ(t.w->Settings().GetFormat().ExportOptions.bNotes, notes);
+  EXPECT_EQ(t.w->Model().Format().ExportOptions.bNotes, notes);
 }
 
 TEST(SectionActions, SnapshotsThroughMenusAndLinks) {
@@ -108,7 +109,7 @@ TEST(SectionActions, SnapshotsThroughMenusAndLinks) {
   // Paused creation stores nothing.
   EXPECT_TRUE(s->ICallMethod0("TogglePauseSnapshots"));
   t.w->Snapshots().CreateSnapshotOfEntry(t.d.Find(L"ant"));
-  EXPECT_FALSE(t.w->Snapshots().GetSnapshots()->HaveSnapshot(t.d.Find(L"ant")->GetID()));
+  EXPECT_FALSE(t.w->Model().SnapshotStore().HaveSnapshot(t.d.Find(L"ant")->GetID()));
   EXPECT_TRUE(s->ICallMethod0("TogglePauseSnapshots"));
   // Unchanged: IDENTICAL.
   EXPECT_TRUE(s->ICallMethod0("DiffOriginal"));
@@ -189,11 +190,11 @@ TEST(SectionActions, SectionToolbar) {
   EXPECT_EQ(bar->GetToolsCount(), 11u);
   const int notes = t.w->Commands().GetToolbar2ToolID(L"preview_area/ToggleNotes");
   ASSERT_NE(notes, 0);
-  const bool before = t.w->Settings().GetFormat().ExportOptions.bNotes;
+  const bool before = t.w->Model().Format().ExportOptions.bNotes;
   wxCommandEvent click(wxEVT_TOOL, notes);
   bar->ProcessWindowEvent(click);
-  EXPECT_NE(t.w->Settings().GetFormat().ExportOptions.bNotes, before);
-  EXPECT_EQ(bar->GetToolState(notes), t.w->Settings().GetFormat().ExportOptions.bNotes);
+  EXPECT_NE(t.w->Model().Format().ExportOptions.bNotes, before);
+  EXPECT_EQ(bar->GetToolState(notes), t.w->Model().Format().ExportOptions.bNotes);
 }
 
 TEST(SectionActions, DiffPageRunsInTheWebView) {
@@ -228,12 +229,12 @@ TEST(SectionActions, EndToEndOnTheSample) {
     tcServiceDoubles services;
     CSection* w = s.window;
     tcInterface* iface = w->Commands().GetSectionInterface();
-    ASSERT_GE(w->Entries().GetNumSortedEntries(), 3);
+    ASSERT_GE(w->Model().NumRows(), 3);
     // Tag two entries through the batch action on the selected entry.
     for (int row : {0, 2}) {
-      w->Selection().UpdateSelectedEntry(row, true);
+      w->Model().SelectRow(row, true);
       EXPECT_TRUE(iface->ICallMethod("ApplyActionToEntries", {L"Tag", L"selected"}));
-      tagged.insert(w->Selection().GetSelectedEntry()->GetID());
+      tagged.insert(w->Model().SelectedEntry()->GetID());
     }
     EXPECT_EQ(w->Tags().GetNumTagged(), 2u);
     // An instant full snapshot of the tagged entries, as the menu sends it.
@@ -241,10 +242,10 @@ TEST(SectionActions, EndToEndOnTheSample) {
     EXPECT_TRUE(iface->ICallMethod("ApplyActionToEntries", {L"ExportInstaSnapshots", L"xml,text,html", L"tagged"}));
     EXPECT_TRUE(tFolderExists(dir.wpath() + L"/Snapshots"));
     // Snapshot the selected entry, edit one of its values: the differences show.
-    tcEntry* e = w->Selection().GetSelectedEntry();
+    tcEntry* e = w->Model().SelectedEntry();
     ASSERT_NE(e, nullptr);
     iface->ICallMethod0("CreateSnapshotNow");
-    ASSERT_TRUE(w->Snapshots().GetSnapshots()->HaveSnapshot(e->GetID()));
+    ASSERT_TRUE(w->Model().SnapshotStore().HaveSnapshot(e->GetID()));
     iface->ICallMethod0("DiffOriginal");
     ASSERT_EQ(services.html->popups.size(), 1u);
     EXPECT_EQ(services.html->popups.back().title, L"IDENTICAL");
@@ -303,13 +304,13 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   const bool xrefs = tApp()->Switches().bTermSynonymsAsXRefs;
   ASSERT_EQ(tApp()->Switches().nFormattedExporter, 2) << "a termbase starts with its own layout";
   auto page = [&] {
-    w->Refreshes().RefreshPreview();
+    w->Preview().Refresh();
     w->Refreshes().DoIdleWork();
     return w->Preview().GetPreviewPage();
   };
   // A synonym for the first concept: the list gets a row for it.
-  w->Selection().UpdateSelectedEntry(0, true);
-  tcEntry* concept = w->Selection().GetSelectedEntry();
+  w->Model().SelectRow(0, true);
+  tcEntry* concept = w->Model().SelectedEntry();
   ASSERT_NE(concept, nullptr);
   tcNode* firstTerm = concept->GetChild(0);
   ASSERT_NE(firstTerm->GetElement(), nullptr);
@@ -317,20 +318,20 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   tcNode* synonym = w->GetDocument()->AllocateElement(firstTerm->GetElement());
   synonym->SetAttributeSByName(L"Term", L"zz synonym");
   concept->InsertChild(synonym, 1);
-  w->Refreshes().RefreshEverything();
+  w->Model().Relist();
   w->Refreshes().DoIdleWork();  // the list's selection comes back
   int synonymRow = -1;
-  for (int i = 0; i < w->Entries().GetNumSortedEntries(); ++i)
-    if (w->Entries().GetSortedRow(i)->GetValNode() == synonym) synonymRow = i;
+  for (int i = 0; i < w->Model().NumRows(); ++i)
+    if (w->Model().Row(i)->GetValNode() == synonym) synonymRow = i;
   ASSERT_GE(synonymRow, 0) << "the synonym has its own row";
 
   // Synonyms as cross-references with the double arrow.
   if (!tApp()->Switches().bTermSynonymsAsXRefs) w->Commands().Preview_TerminologySynonymsAsXRefs();
   w->Commands().SetReferenceArrow(1);
   // A click on the synonym's row.
-  w->Entries().GetEntryList()->SetItemState(synonymRow, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+  tShownEntryList(w)->SetItemState(synonymRow, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  ASSERT_EQ(w->Entries().GetCurrentEntryListIndex(), synonymRow);
+  ASSERT_EQ(w->Model().CurrentRow(), synonymRow);
   std::string html = page();
   EXPECT_NE(html.find("zz synonym"), std::string::npos);
   EXPECT_NE(html.find(" \xe2\x87\x92 "), std::string::npos) << "the chosen arrow";
@@ -341,7 +342,7 @@ TEST(SectionActions, TerminologyLayoutsOnTheSample) {
   EXPECT_EQ(html.find("\xe2\x87\x92"), std::string::npos);
 
   // The columns: the selected concept in a table, one heading per language.
-  w->Selection().UpdateSelectedEntry(0, true);
+  w->Model().SelectRow(0, true);
   w->Commands().Preview_TerminologyToggleColumnsMode();
   EXPECT_EQ(tApp()->Switches().nFormattedExporter, 1);
   html = page();

@@ -62,9 +62,9 @@ TEST(SectionCommands, InterfaceAnswersItsMethodsOnly) {
   EXPECT_FALSE(iface->ICallMethod0(nullptr));
 
   t.w->Refreshes().DoIdleWork();
-  EXPECT_FALSE(t.w->Refreshes().PreviewRebuildPending());
+  EXPECT_FALSE(t.w->Preview().RebuildPending());
   EXPECT_TRUE(iface->ICallMethod0("RefreshPreview"));
-  EXPECT_TRUE(t.w->Refreshes().PreviewRebuildPending());
+  EXPECT_TRUE(t.w->Preview().RebuildPending());
   const bool snapshots = tOptions()->GetBool(L"/Preview", L"ShowOriginalSnapshot", true);
   iface->ICallMethod0("ToggleShowSnapshots");
   EXPECT_NE(tOptions()->GetBool(L"/Preview", L"ShowOriginalSnapshot", true), snapshots);
@@ -90,39 +90,39 @@ TEST(SectionCommands, DeletingEntriesUpdatesTheListAndSelection) {
   DictWindow t({L"ant", L"bee", L"cat", L"dog", L"eel"});
   CSection* w = t.w;
   // The selected entry: the row that takes its place is selected.
-  w->Selection().SetSelectedEntry(t.d.Find(L"cat")->GetID(), false);
+  w->Model().SelectEntry(t.d.Find(L"cat")->GetID(), false);
   w->Tags().Tag(t.d.Find(L"cat"));
-  EXPECT_TRUE(w->EntryEdit().EntryDelete(w->Selection().GetSelectedEntry(), false));  // no user interaction: no question
+  EXPECT_TRUE(w->EntryEdit().EntryDelete(w->Model().SelectedEntry(), false));  // no user interaction: no question
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"dog", L"eel"}));
-  EXPECT_EQ(w->Entries().GetEntryList()->GetItemCount(), 4);
-  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"dog");
+  EXPECT_EQ(w->Entries().ShownRowCount(), 4);
+  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"dog");
   EXPECT_EQ(t.ListSelection(), 2);
   EXPECT_EQ(w->Tags().GetNumTagged(), 0u);
-  EXPECT_EQ(tApp()->aSections.at(0).pSelectedEntry, w->Selection().GetSelectedEntry());
+  EXPECT_EQ(tApp()->aSections.at(0).pSelectedEntry, w->Model().SelectedEntry());
   // The last row: the new last row is selected; the recent list forgets it.
-  w->Selection().SetSelectedEntry(t.d.Find(L"eel")->GetID(), false);
-  ASSERT_EQ(w->Entries().GetRecentList()->GetItemText(0), wxT("eel"));
+  w->Model().SelectEntry(t.d.Find(L"eel")->GetID(), false);
+  ASSERT_EQ(w->Entries().RecentTexts()[0], wxT("eel"));
   wxCommandEvent button(wxEVT_BUTTON, SectionId(ID_DELETEENTRY));
   w->GetEventHandler()->ProcessEvent(button);
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"dog"}));
-  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"dog");
-  EXPECT_EQ(w->Entries().GetRecentList()->GetItemText(0), wxT("dog"));
-  for (int i = 0; i < w->Entries().GetRecentList()->GetItemCount(); ++i)
-    EXPECT_NE(w->Entries().GetRecentList()->GetItemText(i), wxT("eel"));
+  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"dog");
+  EXPECT_EQ(w->Entries().RecentTexts()[0], wxT("dog"));
+  for (int i = 0; i < static_cast<int>(w->Entries().RecentTexts().size()); ++i)
+    EXPECT_NE(w->Entries().RecentTexts()[i], wxT("eel"));
 
   // Deleted by other code: the window drops its row and the selection.
   tcEntry* dog = t.d.Find(L"dog");
   Evt_EntryPreDelete.Trigger(nullptr, dog);
   tDeleteEntry(t.d.doc.get(), dog);
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee"}));
-  EXPECT_EQ(w->Selection().GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->Entries().GetEntryList()->CellText(1, 0), wxT("bee"));
+  EXPECT_EQ(w->Model().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Entries().ShownText(1, 0), wxT("bee"));
 
   // Documents that are not edited entry by entry refuse; the delete button
   // is off there.
   t.d.doc->SetDocumentType(L"XML");
-  w->Selection().SetSelectedEntry(t.d.Find(L"ant")->GetID(), true);
+  w->Model().SelectEntry(t.d.Find(L"ant")->GetID(), true);
   EXPECT_FALSE(w->FindWindow(SectionId(ID_DELETEENTRY))->IsEnabled());
   EXPECT_FALSE(w->EntryEdit().EntryDelete(t.d.Find(L"ant"), true));
   t.d.doc->SetDocumentType(L"");
@@ -133,14 +133,14 @@ TEST(SectionCommands, RealTimeFilterCheckInThePreview) {
   DictWindow t({L"ant", L"bee"});
   tcFilterText bee(L"bee");
   t.w->Filters().GetFilterTool().SelectFilterConditionI(&bee, true);
-  t.w->Selection().SetSelectedEntry(t.d.Find(L"bee")->GetID(), false);
+  t.w->Model().SelectEntry(t.d.Find(L"bee")->GetID(), false);
   t.w->Refreshes().DoIdleWork();
   EXPECT_EQ(t.w->Preview().GetPreviewPage().find("Filter auto-check condition match"), std::string::npos);
   t.w->Filters().SetRealTimeFilter(true);
-  EXPECT_TRUE(t.w->Refreshes().PreviewRebuildPending());
+  EXPECT_TRUE(t.w->Preview().RebuildPending());
   t.w->Refreshes().DoIdleWork();
   EXPECT_NE(t.w->Preview().GetPreviewPage().find("Filter auto-check condition match"), std::string::npos);
-  t.w->Selection().SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
+  t.w->Model().SelectEntry(t.d.Find(L"ant")->GetID(), false);
   t.w->Refreshes().DoIdleWork();
   EXPECT_EQ(t.w->Preview().GetPreviewPage().find("Filter auto-check condition match"), std::string::npos);
 }
@@ -148,7 +148,7 @@ TEST(SectionCommands, RealTimeFilterCheckInThePreview) {
 TEST(SectionCommands, AdministrationBannerWhileTheSwitchIsOn) {
   DictWindow t({L"ant"});
   const char* banner = "[Administration features enabled]";
-  t.w->Selection().SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
+  t.w->Model().SelectEntry(t.d.Find(L"ant")->GetID(), false);
   t.w->Refreshes().DoIdleWork();
   EXPECT_EQ(t.w->Preview().GetPreviewPage().find(banner), std::string::npos);
   tApp()->Switches().bAdminFeaturesEnabled = true;
@@ -179,15 +179,15 @@ TEST(SectionCommands, SelectionRunsTheParserAnalyzer) {
     tcNode* text = t.d.doc->AllocateTextNodeWithValue(L"buzz");
     bee->AddChildLast(text);
     controller.ParserAnalyzer().Set(std::move(loaded), std::wstring());
-    t.w->Selection().SetSelectedEntry(bee->GetID(), false);
+    t.w->Model().SelectEntry(bee->GetID(), false);
     EXPECT_EQ(tParserAnalyzerMatches().count(text), 1u);
     // The preview lists the matches below the selected entry.
     t.w->Refreshes().DoIdleWork();
     EXPECT_NE(t.w->Preview().GetPreviewPage().find("match:(rule=<b><span style=\"color:navy\">textnode</span></b>)"),
               std::string::npos);
-    t.w->Selection().SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
+    t.w->Model().SelectEntry(t.d.Find(L"ant")->GetID(), false);
     EXPECT_TRUE(tParserAnalyzerMatches().empty());
-    t.w->Selection().SetSelectedEntry(bee->GetID(), false);
+    t.w->Model().SelectEntry(bee->GetID(), false);
     controller.ParserAnalyzer().Set(nullptr, std::wstring());
   }
   // Closing the window empties the table.
@@ -235,53 +235,53 @@ TEST(SectionCommands, SampleTermbaseTagRangeInvertFilterAndDelete) {
   tcDocument* doc = w->GetDocument();
   tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
   const int entries = section->GetNumEntries();
-  const int rows = w->Entries().GetNumSortedEntries();
+  const int rows = w->Model().NumRows();
   ASSERT_GE(rows, 6);
 
   // Rows 1 to 4: row 1 is tagged, row 4 selected.
-  w->Tags().Tag(w->Entries().GetLemmaListEntry(1));
-  w->Selection().SetSelectedEntry(w->Entries().GetLemmaListEntry(4)->GetID(), false);
-  ASSERT_EQ(w->Entries().GetCurrentEntryListIndex(), 4);
+  w->Tags().Tag(w->Model().RowEntry(1));
+  w->Model().SelectEntry(w->Model().RowEntry(4)->GetID(), false);
+  ASSERT_EQ(w->Model().CurrentRow(), 4);
   controller->DoSectionCommand(w, SECTIONCMD_TAG_RANGE);
   std::set<uint32_t> ranged;
   for (int r = 1; r <= 4; ++r) {
-    EXPECT_TRUE(w->Tags().IsTagged(w->Entries().GetLemmaListEntry(r))) << r;
-    ranged.insert(w->Entries().GetLemmaListEntry(r)->GetID());
+    EXPECT_TRUE(w->Tags().IsTagged(w->Model().RowEntry(r))) << r;
+    ranged.insert(w->Model().RowEntry(r)->GetID());
   }
-  EXPECT_FALSE(w->Tags().IsTagged(w->Entries().GetLemmaListEntry(0)));
+  EXPECT_FALSE(w->Tags().IsTagged(w->Model().RowEntry(0)));
   EXPECT_EQ(w->Tags().GetNumTagged(), ranged.size());
-  EXPECT_NE(w->Entries().GetEntryList()->CellText(2, 0).Find(wxString(w->Entries().GetCellContext().markers.tagged)), wxNOT_FOUND);
+  EXPECT_NE(w->Entries().ShownText(2, 0).find(w->Entries().Markers().tagged), std::wstring::npos);
 
   controller->DoSectionCommand(w, SECTIONCMD_INVERT_TAGS);
   EXPECT_EQ(static_cast<int>(w->Tags().GetNumTagged()), entries - static_cast<int>(ranged.size()));
   for (int r = 0; r < rows; ++r)
-    EXPECT_EQ(w->Tags().IsTagged(w->Entries().GetLemmaListEntry(r)), ranged.count(w->Entries().GetLemmaListEntry(r)->GetID()) == 0) << r;
+    EXPECT_EQ(w->Tags().IsTagged(w->Model().RowEntry(r)), ranged.count(w->Model().RowEntry(r)->GetID()) == 0) << r;
 
   // Only the tagged entries are listed; then everything again.
   controller->DoSectionCommand(w, SECTIONCMD_FILTER_TAGGED);
   EXPECT_TRUE(w->Filters().IsFiltered());
-  ASSERT_GT(w->Entries().GetNumSortedEntries(), 0);
-  for (int r = 0; r < w->Entries().GetNumSortedEntries(); ++r) EXPECT_TRUE(w->Tags().IsTagged(w->Entries().GetLemmaListEntry(r))) << r;
-  EXPECT_EQ(w->Entries().GetEntryList()->GetItemCount(), w->Entries().GetNumSortedEntries());
+  ASSERT_GT(w->Model().NumRows(), 0);
+  for (int r = 0; r < w->Model().NumRows(); ++r) EXPECT_TRUE(w->Tags().IsTagged(w->Model().RowEntry(r))) << r;
+  EXPECT_EQ(w->Entries().ShownRowCount(), w->Model().NumRows());
   w->Filters().UnapplyFilterIfAny();
   EXPECT_FALSE(w->Filters().IsFiltered());
-  EXPECT_EQ(w->Entries().GetNumSortedEntries(), rows);
+  EXPECT_EQ(w->Model().NumRows(), rows);
 
   // Delete the tagged entries: the ranged ones stay.
   ASSERT_TRUE(tCanDeleteEntries(doc)) << doc->GetDocumentType();
   doc->SetDirty(false);
   // The selected entry goes too: the first remaining row takes its place.
-  w->Selection().SetSelectedEntry(w->Entries().GetLemmaListEntry(0)->GetID(), false);
+  w->Model().SelectEntry(w->Model().RowEntry(0)->GetID(), false);
   controller->DeleteTaggedEntries(doc, true);
-  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->Selection().GetSelectedEntry(), w->Entries().GetLemmaListEntry(0));
-  EXPECT_EQ(w->Entries().GetCurrentEntryListIndex(), 0);
+  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().SelectedEntry(), w->Model().RowEntry(0));
+  EXPECT_EQ(w->Model().CurrentRow(), 0);
   EXPECT_EQ(section->GetNumEntries(), static_cast<int>(ranged.size()));
   EXPECT_EQ(w->Tags().GetNumTagged(), 0u);
   EXPECT_TRUE(doc->IsDirty());
-  EXPECT_EQ(w->Entries().GetEntryList()->GetItemCount(), w->Entries().GetNumSortedEntries());
-  for (int r = 0; r < w->Entries().GetNumSortedEntries(); ++r)
-    EXPECT_EQ(ranged.count(w->Entries().GetLemmaListEntry(r)->GetID()), 1u) << r;
+  EXPECT_EQ(w->Entries().ShownRowCount(), w->Model().NumRows());
+  for (int r = 0; r < w->Model().NumRows(); ++r)
+    EXPECT_EQ(ranged.count(w->Model().RowEntry(r)->GetID()), 1u) << r;
   w->Refreshes().DoIdleWork();
 }
 

@@ -4,6 +4,7 @@
 // guarded edits.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 #include <wx/listctrl.h>
@@ -25,43 +26,43 @@
 namespace {
 
 
-TEST(SectionEvents, SubscribesInOrderAndLetsGo) {
-  std::vector<std::string> names;
-  for (tcEvent* e : CCoreEventsPart::GetSubscribedEvents()) names.push_back(e->GetName());
-  ASSERT_EQ(names.size(), 60u);
-  EXPECT_EQ(names.front(), "Evt_IndexBy");
-  EXPECT_EQ(names[1], "Evt_NodeInserted");
-  EXPECT_EQ(names[5], "Evt_AttributeModified");
-  EXPECT_EQ(names[53], "Evt_EntryChanged");
-  EXPECT_EQ(names[54], "Evt_EntryPreDelete");
-  EXPECT_EQ(names.back(), "Evt_ElementAttributeIDChanged");
-  void* window = nullptr;
+// The window's model and parts follow the document's events while it
+// lives, and every one of them lets go when it goes: no event keeps a
+// handler that would reach a window that is gone.
+TEST(SectionEvents, TheWindowFollowsTheDocumentWhileItLivesAndLetsGoOfEveryEvent) {
+  std::map<const tcEvent*, size_t> before;
+  for (const tsNamedEvent& n : tGetNamedEvents()) before[n.event] = n.event->GetNumHandlers();
   {
     DictWindow t({L"ant"});
-    window = t.w;
-    for (tcEvent* e : CCoreEventsPart::GetSubscribedEvents()) EXPECT_TRUE(e->HasHandler(window)) << e->GetName();
+    // The entries' events (the model and the list), the structure's (the
+    // tree, the panes, the preview, the filters) and the user's rights.
+    for (tcEvent* e : {&Evt_EntryChanged, &Evt_EntryPreDelete, &Evt_LemmaInserted, &Evt_NodeInserted,
+                       &Evt_NodeModified, &Evt_IndexBy, &Evt_DTDStructureHasChanged, &Evt_ElementDeleted,
+                       &Evt_StylesChanged, &Evt_PrivilegesChanged, &Evt_OptionsFontsChanged,
+                       &Evt_InterfaceLanguageChanged, &Evt_DeleteIO})
+      EXPECT_GT(e->GetNumHandlers(), before[e]) << e->GetName();
   }
-  for (tcEvent* e : CCoreEventsPart::GetSubscribedEvents()) EXPECT_FALSE(e->HasHandler(window)) << e->GetName();
+  for (const tsNamedEvent& n : tGetNamedEvents()) EXPECT_EQ(n.event->GetNumHandlers(), before[n.event]) << n.name;
 }
 
 TEST(SectionEvents, EntryChangesInsertionsAndBulkInsertions) {
   DictWindow t({L"ant", L"bee", L"dog"});
   CSection* w = t.w;
-  w->Selection().SetSelectedEntry(t.d.Find(L"dog")->GetID(), false);
+  w->Model().SelectEntry(t.d.Find(L"dog")->GetID(), false);
   w->Refreshes().DoIdleWork();
-  ASSERT_FALSE(w->Refreshes().PreviewRebuildPending());
+  ASSERT_FALSE(w->Preview().RebuildPending());
   // The window's own editors change only the entry's row.
   Evt_EntryChanged.Trigger(w->GetNotebook()->GetPage(0), t.d.Find(L"dog"));
-  EXPECT_FALSE(w->Refreshes().PreviewRebuildPending());
+  EXPECT_FALSE(w->Preview().RebuildPending());
   // Another window's change of the selected entry rebuilds the preview.
   Evt_EntryChanged.Trigger(nullptr, t.d.Find(L"dog"));
-  EXPECT_TRUE(w->Refreshes().PreviewRebuildPending());
+  EXPECT_TRUE(w->Preview().RebuildPending());
 
   // An entry inserted above the selected row: the same entry stays selected.
   Evt_LemmaInserted.Trigger(nullptr, t.d.Add(L"cat"));
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"cat", L"dog"}));
   EXPECT_EQ(t.ListSelection(), 3);
-  EXPECT_EQ(w->Selection().GetSelectedEntry(), t.d.Find(L"dog"));
+  EXPECT_EQ(w->Model().SelectedEntry(), t.d.Find(L"dog"));
   Evt_LemmaInserted.Trigger(nullptr, t.d.Add(L"eel"));
   EXPECT_EQ(t.ListSelection(), 3);
 
@@ -87,17 +88,17 @@ TEST(SectionEvents, RemovedSubtreeMovesTheSelectedNodeToItsParent) {
   ant->AddChildLast(s);
   s->AddChildLast(p);
   p->AddChildLast(deep);
-  t.w->Selection().SetSelectedEntry(ant->GetID(), false);
+  t.w->Model().SelectEntry(ant->GetID(), false);
   // A node deeper inside the removed subtree.
-  t.w->Selection().SetSelectedNode(deep, true);
-  ASSERT_EQ(t.w->Selection().GetSelectedNode(), deep);
+  t.w->Model().SelectNode(deep, true);
+  ASSERT_EQ(t.w->Model().SelectedNode(), deep);
   doc->DeleteTreeFromDoc(p);
   doc->DeleteTreeFromMem(p);
-  EXPECT_EQ(t.w->Selection().GetSelectedNode(), s);
+  EXPECT_EQ(t.w->Model().SelectedNode(), s);
   // The removed node itself: its parent, the entry.
   doc->DeleteTreeFromDoc(s);
   doc->DeleteTreeFromMem(s);
-  EXPECT_EQ(t.w->Selection().GetSelectedNode(), ant);
+  EXPECT_EQ(t.w->Model().SelectedNode(), ant);
 }
 
 TEST(SectionIdle, RequestsAreCarriedOutOnceAndSavedNoticesCrossThreads) {
@@ -105,29 +106,29 @@ TEST(SectionIdle, RequestsAreCarriedOutOnceAndSavedNoticesCrossThreads) {
   CSection* w = t.w;
   ASSERT_NE(w->Preview().GetHtmlView(), nullptr);
   w->Refreshes().DoIdleWork();
-  const int builds = w->Refreshes().GetPreviewBuildCount();
-  for (int i = 0; i < 5; ++i) w->Refreshes().RefreshPreview();
+  const int builds = w->Preview().BuildCount();
+  for (int i = 0; i < 5; ++i) w->Preview().Refresh();
   w->Refreshes().DoIdleWork();
   w->Refreshes().DoIdleWork();
-  EXPECT_EQ(w->Refreshes().GetPreviewBuildCount(), builds + 1);
+  EXPECT_EQ(w->Preview().BuildCount(), builds + 1);
 
   // Two saved notices from another thread: one refresh.
-  w->Selection().SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
+  w->Model().SelectEntry(t.d.Find(L"ant")->GetID(), false);
   w->Refreshes().DoIdleWork();
   std::thread saver([w] {
     w->Refreshes().OnDocumentSaved();
     w->Refreshes().OnDocumentSaved();
   });
   saver.join();
-  const int before = w->Refreshes().GetPreviewBuildCount();
+  const int before = w->Preview().BuildCount();
   w->Refreshes().DoIdleWork();
   w->Refreshes().DoIdleWork();
-  EXPECT_EQ(w->Refreshes().GetPreviewBuildCount(), before + 1);
+  EXPECT_EQ(w->Preview().BuildCount(), before + 1);
   // The word count follows the selected entry; none without one.
-  EXPECT_GE(w->Refreshes().GetWordCount(), 1);
-  w->Selection().SetSelectedEntry(0, false);
+  EXPECT_GE(w->Preview().GetWordCount(), 1);
+  w->Model().SelectEntry(0, false);
   w->Refreshes().DoIdleWork();
-  EXPECT_EQ(w->Refreshes().GetWordCount(), -1);
+  EXPECT_EQ(w->Preview().GetWordCount(), -1);
 }
 
 TEST(SectionEntries, NewDuplicateAndNavigation) {
@@ -136,18 +137,18 @@ TEST(SectionEntries, NewDuplicateAndNavigation) {
   tcServiceDoubles services;
   w->EntryEdit().EntryNew(L"ant\r\nyak\n\neel");  // unattended: the headword field holds the lines
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"cow", L"eel", L"yak"}));
-  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"eel");  // the last one made
-  EXPECT_TRUE(w->Selection().GetSelectedEntry()->IsNew());
+  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"eel");  // the last one made
+  EXPECT_TRUE(w->Model().SelectedEntry()->IsNew());
 
-  w->Selection().SetSelectedEntry(t.d.Find(L"cow")->GetID(), false);
+  w->Model().SelectEntry(t.d.Find(L"cow")->GetID(), false);
   w->EntryEdit().EntryDuplicate();
   EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"cow", L"cow", L"eel", L"yak"}));
-  ASSERT_NE(w->Selection().GetSelectedEntry(), t.d.Find(L"cow"));
-  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"cow");
-  EXPECT_TRUE(w->Selection().GetSelectedEntry()->IsIncomplete());
+  ASSERT_NE(w->Model().SelectedEntry(), t.d.Find(L"cow"));
+  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"cow");
+  EXPECT_TRUE(w->Model().SelectedEntry()->IsIncomplete());
 
-  auto selected = [&] { return w->Selection().GetSelectedEntry() ? w->Selection().GetSelectedEntry()->GetLemmaSignL() : L"-"; };
+  auto selected = [&] { return w->Model().SelectedEntry() ? w->Model().SelectedEntry()->GetLemmaSignL() : L"-"; };
   w->EntryEdit().EntryLast();
   EXPECT_EQ(selected(), L"yak");
   w->EntryEdit().EntryNext();  // at the end: stays
@@ -178,7 +179,7 @@ TEST(SectionEntries, CopyWebSearchAndGuardedEdits) {
   w->EntryEdit().CopySelectedArticleToClipboard();  // nothing selected
   EXPECT_EQ(services.clipboard->sets, 0);
   tcEntry* bee = t.d.Find(L"bee");
-  w->Selection().SetSelectedEntry(bee->GetID(), false);
+  w->Model().SelectEntry(bee->GetID(), false);
   w->EntryEdit().CopySelectedArticleToClipboard();
   EXPECT_NE(services.clipboard->text.find(L"bee"), std::wstring::npos);
   w->EntryEdit().EntryWebSearch();
@@ -205,7 +206,7 @@ TEST(SectionEntries, CopyWebSearchAndGuardedEdits) {
   controller.status = CHANGED_DELETED;
   w->Refreshes().DoIdleWork();
   EXPECT_TRUE(w->Attributes().DoEdit_SetAttributeI(bee, bee, incomplete, 0));
-  EXPECT_TRUE(w->Refreshes().PreviewRebuildPending());
+  EXPECT_TRUE(w->Preview().RebuildPending());
   EXPECT_TRUE(bee->IsIncomplete());
   controller.status = CHANGED_CONTENT;
   EXPECT_FALSE(w->Attributes().DoEdit_SetAttributeI(bee, bee, incomplete, 0));
@@ -275,21 +276,21 @@ TEST(BilingualReferencesWindow, ListFollowsTheSelectionAndSelectsInTheOtherWindo
   tcEntry* huis = b.d.Find(L"huis");
   b.AddTE(huis, L"house");
   b.AddTE(huis, L"home");
-  b.nl->Selection().SetSelectedEntry(b.d.Find(L"boom")->GetID(), false);
+  b.nl->Model().SelectEntry(b.d.Find(L"boom")->GetID(), false);
   EXPECT_EQ(b.References(), std::vector<std::wstring>{L"-----------------"});  // nothing found
-  b.nl->Selection().SetSelectedEntry(huis->GetID(), false);
+  b.nl->Model().SelectEntry(huis->GetID(), false);
   EXPECT_EQ(b.References(), (std::vector<std::wstring>{L"house", L"home", L"-----------------", L"House"}));
-  b.nl->Selection().SetSelectedEntry(0, false);
+  b.nl->Model().SelectEntry(0, false);
   EXPECT_TRUE(b.References().empty());  // nothing selected: not even the separator
 
-  b.nl->Selection().SetSelectedEntry(huis->GetID(), false);
+  b.nl->Model().SelectEntry(huis->GetID(), false);
   wxListEvent pick(wxEVT_LIST_ITEM_SELECTED, SectionId(ID_BILINGUALREFS));
   pick.m_itemIndex = 1;
   b.nl->Bilingual().OnBilingualRefs(pick);
-  EXPECT_EQ(b.other->Selection().GetSelectedEntry(), b.English(L"home"));
+  EXPECT_EQ(b.other->Model().SelectedEntry(), b.English(L"home"));
   pick.m_itemIndex = 2;  // the separator selects nothing
   b.nl->Bilingual().OnBilingualRefs(pick);
-  EXPECT_EQ(b.other->Selection().GetSelectedEntry(), b.English(L"home"));
+  EXPECT_EQ(b.other->Model().SelectedEntry(), b.English(L"home"));
 
   // An entry of the other section that goes leaves the list at once.
   EXPECT_TRUE(b.other->EntryEdit().EntryDelete(b.English(L"home"), true));
@@ -305,7 +306,7 @@ TEST(BilingualReferencesWindow, LinkedViewsShowTheMatchesInTheOtherPreview) {
   tApp()->Switches().bLinkedViewMode = true;
   tApp()->Switches().bLinkedViewModeTE = true;
   b.other->Refreshes().DoIdleWork();
-  b.nl->Selection().SetSelectedEntry(huis->GetID(), false);
+  b.nl->Model().SelectEntry(huis->GetID(), false);
   tApp()->Switches().bLinkedViewMode = false;
   tApp()->Switches().bLinkedViewModeTE = false;
   const std::wstring page = tFromUTF8(b.other->Preview().GetPreviewPage());

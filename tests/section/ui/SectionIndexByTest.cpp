@@ -31,21 +31,21 @@ TEST(SectionIndexBy, PreviewHasItsToolbarAndTheListFollowsTheIndexByChoice) {
   tcDocument* doc = w->GetDocument();
   tcAttribute* term = tTermbaseSortAttribute(doc, 0);
   ASSERT_NE(term, nullptr);
-  tcEntry* selected = w->Entries().GetLemmaListEntry(2);
+  tcEntry* selected = w->Model().RowEntry(2);
   ASSERT_NE(selected, nullptr);
-  w->Selection().SetSelectedEntry(selected->GetID(), false);
+  w->Model().SelectEntry(selected->GetID(), false);
 
   tSetIndexByOfDocument(doc, term);
   Evt_IndexBy.Trigger(nullptr, term);
-  EXPECT_EQ(w->Entries().GetSortByAttribute(), term);
-  EXPECT_GT(w->Entries().GetNumSortedEntries(), 0);
-  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetID(), selected->GetID());
+  EXPECT_EQ(w->Model().SortBy(), term);
+  EXPECT_GT(w->Model().NumRows(), 0);
+  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().SelectedEntry()->GetID(), selected->GetID());
 
   tSetIndexByOfDocument(doc, nullptr);
   Evt_IndexBy.Trigger(nullptr, nullptr);
-  EXPECT_EQ(w->Entries().GetSortByAttribute(), nullptr);
-  EXPECT_EQ(w->Entries().GetNumSortedEntries(), static_cast<tcLanguage*>(w->GetSectionNode())->GetNumEntries());
-  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetID(), selected->GetID());
+  EXPECT_EQ(w->Model().SortBy(), nullptr);
+  EXPECT_EQ(w->Model().NumRows(), static_cast<tcLanguage*>(w->GetSectionNode())->GetNumEntries());
+  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().SelectedEntry()->GetID(), selected->GetID());
 }

@@ -96,24 +96,24 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
 
   // A termbase lists the terms of its first language until another index
   // is chosen; a later term names the concept's first one.
-  CZVListCtrl* list = w->Entries().GetEntryList();
-  ASSERT_EQ(list->GetItemCount(), 5);
-  EXPECT_EQ(w->Entries().GetSortByAttribute(), t.enTerm);
-  EXPECT_EQ(list->GetColumnCount(), 2);
-  EXPECT_EQ(list->CellText(2, 0), wxT("cherry"));
-  EXPECT_EQ(list->CellText(2, 1), wxT("[Kirsche]"));
-  EXPECT_EQ(list->CellText(4, 0), wxT("sour cherry => cherry"));
-  EXPECT_EQ(list->CellText(5, 0), wxT("(?)"));
+  const CEntryListPart& list = w->Entries();
+  ASSERT_EQ(list.ShownRowCount(), 5);
+  EXPECT_EQ(w->Model().SortBy(), t.enTerm);
+  EXPECT_EQ(list.ColumnCount(), 2);
+  EXPECT_EQ(list.ShownText(2, 0), wxT("cherry"));
+  EXPECT_EQ(list.ShownText(2, 1), wxT("[Kirsche]"));
+  EXPECT_EQ(list.ShownText(4, 0), wxT("sour cherry => cherry"));
+  EXPECT_EQ(list.ShownText(5, 0), wxT("(?)"));
 
   // Typing selects the first row the text names, and the preview follows.
-  w->Entries().GetQuickSearch()->SetValue(wxT("che"));
-  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"cherry");
-  EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 2);
-  EXPECT_EQ(tApp()->aSections.at(0).pSelectedEntry, w->Selection().GetSelectedEntry());
-  EXPECT_TRUE(w->Refreshes().PreviewRebuildPending());
+  w->Entries().TypeQuickSearch(wxT("che"));
+  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"cherry");
+  EXPECT_EQ(list.ShownSelectedRow(), 2);
+  EXPECT_EQ(tApp()->aSections.at(0).pSelectedEntry, w->Model().SelectedEntry());
+  EXPECT_TRUE(w->Preview().RebuildPending());
   w->Refreshes().DoIdleWork();
-  EXPECT_FALSE(w->Refreshes().PreviewRebuildPending());
+  EXPECT_FALSE(w->Preview().RebuildPending());
   const wxString shown = uitest::HtmlViewText(w->Preview().GetHtmlView());
   EXPECT_NE(shown.Find(wxT("Kirsche")), wxNOT_FOUND) << shown;
   EXPECT_NE(shown.Find(wxT("sour cherry")), wxNOT_FOUND) << shown;
@@ -121,39 +121,34 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
   EXPECT_NE(shown.Find(wxT("Dattel")), wxNOT_FOUND) << shown;
 
   // Recent entries: newest first, a pick from the list keeps the order.
-  w->Entries().GetQuickSearch()->SetValue(wxT("a"));
-  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"apple");
-  wxListCtrl* mru = w->Entries().GetRecentList();
-  ASSERT_EQ(mru->GetItemCount(), 2);
-  EXPECT_EQ(mru->GetItemText(0), wxT("apple"));
-  EXPECT_EQ(mru->GetItemText(1), wxT("cherry"));
-  wxListEvent pick(wxEVT_LIST_ITEM_SELECTED, SectionId(ID_MRULIST));
-  pick.m_itemIndex = 1;
-  w->Entries().OnMRU(pick);
-  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"cherry");
-  EXPECT_EQ(mru->GetItemText(0), wxT("apple"));
+  w->Entries().TypeQuickSearch(wxT("a"));
+  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"apple");
+  EXPECT_EQ(w->Entries().RecentTexts(), (std::vector<std::wstring>{L"apple", L"cherry"}));
+  w->Entries().ChooseRecent(1);
+  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"cherry");
+  EXPECT_EQ(w->Entries().RecentTexts().at(0), L"apple");
 
   // A text after every row selects the last one.
-  w->Entries().GetQuickSearch()->SetValue(wxT("zzz"));
-  EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 4);
-  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"cherry");
+  w->Entries().TypeQuickSearch(wxT("zzz"));
+  EXPECT_EQ(list.ShownSelectedRow(), 4);
+  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"cherry");
 
   // Sorted by the German terms through the format pane: the quick search
   // follows the list's own order.
   w->Settings().DoSortBy(L"de::Term");
-  ASSERT_EQ(w->Entries().GetSortByAttribute(), t.deTerm);
-  EXPECT_EQ(list->CellText(0, 0), wxT("Apfel"));
-  w->Entries().GetQuickSearch()->SetValue(wxT("Kir"));
-  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"cherry");
+  ASSERT_EQ(w->Model().SortBy(), t.deTerm);
+  EXPECT_EQ(list.ShownText(0, 0), wxT("Apfel"));
+  w->Entries().TypeQuickSearch(wxT("Kir"));
+  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"cherry");
   // Back to headword order: the idle pass selects the entry again.
   w->Settings().DoSortBy(L"- [clear sort-by]");
-  EXPECT_EQ(w->Entries().GetSortByAttribute(), nullptr);
-  EXPECT_EQ(w->Selection().GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().SortBy(), nullptr);
+  EXPECT_EQ(w->Model().SelectedEntry(), nullptr);
   w->Refreshes().DoIdleWork();
-  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"cherry");
-  EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 2);
+  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"cherry");
+  EXPECT_EQ(list.ShownSelectedRow(), 2);
 }
 
 TEST(SectionWindow, TwoSectionsTileAboveAndPublishTheirSelection) {
@@ -170,8 +165,8 @@ TEST(SectionWindow, TwoSectionsTileAboveAndPublishTheirSelection) {
   CSection* b = f.windows[1];
   EXPECT_EQ(b->GetId(), SectionId(ID_SECTION_FIRST) + 1);
   ASSERT_NE(a->Bilingual().GetList(), nullptr);
-  EXPECT_EQ(a->Entries().GetEntryList()->GetColumnCount(), 1);
-  EXPECT_EQ(b->Entries().GetEntryList()->GetItemCount(), 2);
+  EXPECT_EQ(a->Entries().ColumnCount(), 1);
+  EXPECT_EQ(b->Entries().ShownRowCount(), 2);
 
   // Two windows tiled without tabs: the preview stands above the tools.
   EXPECT_FALSE(a->IsPreviewBesideTools());
@@ -181,7 +176,7 @@ TEST(SectionWindow, TwoSectionsTileAboveAndPublishTheirSelection) {
   EXPECT_GT(notebook.y, preview.GetBottom());
   EXPECT_EQ(preview.x, a->GetSidePanelWidth());
 
-  b->Selection().SetSelectedEntry(second->GetEntry(1)->GetID(), false);
+  b->Model().SelectEntry(second->GetEntry(1)->GetID(), false);
   EXPECT_EQ(tApp()->aSections.at(1).pSelectedEntry, second->GetEntry(1));
   EXPECT_EQ(tApp()->aSections.at(1).pSelectedNode, second->GetEntry(1));
   EXPECT_EQ(tApp()->aSections.at(0).pSelectedEntry, nullptr);
@@ -259,17 +254,17 @@ TEST(SectionWindow, PageKeysEscapeAndTheFormatPane) {
   const int32_t id = static_cast<int32_t>(pos->GetID());
   pick.m_itemIndex = 1;  // the first label set
   fmt->OnFormatLabelSets(pick);
-  EXPECT_EQ(w->Settings().GetFormat().LabelSetMap.Get(id), 0);
-  EXPECT_TRUE(w->Refreshes().PreviewRebuildPending());
+  EXPECT_EQ(w->Model().Format().LabelSetMap.Get(id), 0);
+  EXPECT_TRUE(w->Preview().RebuildPending());
   w->Refreshes().DoIdleWork();
   pick.m_itemIndex = 0;
   fmt->OnFormatLabelSets(pick);
-  EXPECT_EQ(w->Settings().GetFormat().LabelSetMap.Get(id), -1);
-  EXPECT_TRUE(w->Settings().GetFormat().LabelSetMap.IsSet(id));
-  EXPECT_TRUE(w->Refreshes().PreviewRebuildPending());
+  EXPECT_EQ(w->Model().Format().LabelSetMap.Get(id), -1);
+  EXPECT_TRUE(w->Model().Format().LabelSetMap.IsSet(id));
+  EXPECT_TRUE(w->Preview().RebuildPending());
   w->Refreshes().DoIdleWork();
   fmt->OnFormatLabelSets(pick);  // the stored row again: nothing to save
-  EXPECT_FALSE(w->Refreshes().PreviewRebuildPending());
+  EXPECT_FALSE(w->Preview().RebuildPending());
   EXPECT_FALSE(w->GetCommandDescriptions().at(L"preview_area/ToggleNotes").empty());
 }
 
@@ -281,11 +276,11 @@ TEST(SectionWindow, SampleTermbaseInTheMainWindow) {
   CSection* w = sample.window;
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->GetId(), SectionId(ID_SECTION_FIRST));
-  EXPECT_EQ(w->Entries().GetEntryList()->GetItemCount(), 12);
-  w->Entries().GetQuickSearch()->SetValue(wxT("spell"));
-  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->Selection().GetSelectedEntryTerm(), wxT("spell checker"));
-  EXPECT_EQ(w->Entries().GetEntryList()->CellText(w->Entries().GetCurrentEntryListIndex(), 1),
+  EXPECT_EQ(w->Entries().ShownRowCount(), 12);
+  w->Entries().TypeQuickSearch(wxT("spell"));
+  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().SelectedEntryTerm(), wxT("spell checker"));
+  EXPECT_EQ(w->Entries().ShownText(w->Model().CurrentRow(), 1),
             wxString(L"[Rechtschreibpr\u00fcfung, correcteur orthographique]"));
   w->Refreshes().DoIdleWork();
   const wxString shown = uitest::HtmlViewText(w->Preview().GetHtmlView());
@@ -306,20 +301,16 @@ TEST(SectionWindow, SelectionAndRecentEntriesComeBackForTheDataSource) {
   {
     Frame f(d.doc.get());
     CSection* w = f.windows[0];
-    w->Selection().SetSelectedEntry(d.Find(L"bee")->GetID(), false);
-    w->Selection().SetSelectedEntry(d.Find(L"dog")->GetID(), false);
-    w->Selection().SetSelectedEntry(d.Find(L"cat")->GetID(), false);
+    w->Model().SelectEntry(d.Find(L"bee")->GetID(), false);
+    w->Model().SelectEntry(d.Find(L"dog")->GetID(), false);
+    w->Model().SelectEntry(d.Find(L"cat")->GetID(), false);
   }  // closing saves
   {
     Frame f(d.doc.get());
     CSection* w = f.windows[0];
-    ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
-    EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"cat");
-    wxListCtrl* mru = w->Entries().GetRecentList();
-    ASSERT_EQ(mru->GetItemCount(), 3);
-    EXPECT_EQ(mru->GetItemText(0), wxT("cat"));
-    EXPECT_EQ(mru->GetItemText(1), wxT("dog"));
-    EXPECT_EQ(mru->GetItemText(2), wxT("bee"));
+    ASSERT_NE(w->Model().SelectedEntry(), nullptr);
+    EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"cat");
+    EXPECT_EQ(w->Entries().RecentTexts(), (std::vector<std::wstring>{L"cat", L"dog", L"bee"}));
   }
   tApp()->AppSetIO(nullptr);
 }
@@ -330,19 +321,19 @@ TEST(SectionWindow, SelectingAnEntryHiddenByTheFilterAddsItsRow) {
   CSection* w = f.windows[0];
   tcFilterText filter(L"c");
   d.doc->SetFilter(0, &filter);
-  w->Refreshes().RefreshEverything();
-  ASSERT_EQ(w->Entries().GetNumSortedEntries(), 2);
-  w->Selection().SetSelectedEntry(d.Find(L"dog")->GetID(), false);
-  EXPECT_EQ(w->Entries().GetNumSortedEntries(), 3);
-  ASSERT_NE(w->Selection().GetSelectedEntry(), nullptr);
-  EXPECT_EQ(w->Selection().GetSelectedEntry()->GetLemmaSignL(), L"dog");
+  w->Model().Relist();
+  ASSERT_EQ(w->Model().NumRows(), 2);
+  w->Model().SelectEntry(d.Find(L"dog")->GetID(), false);
+  EXPECT_EQ(w->Model().NumRows(), 3);
+  ASSERT_NE(w->Model().SelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"dog");
   d.doc->SetFilter(0, nullptr);
   // Without a filter an entry missing from the list is not selected.
-  w->Refreshes().RefreshEverything();
-  w->Entries().LC_EntryPreDelete(d.Find(L"cow"));
-  EXPECT_EQ(w->Entries().GetNumSortedEntries(), 2);
-  w->Selection().SetSelectedEntry(d.Find(L"cow")->GetID(), false);
-  EXPECT_EQ(w->Selection().GetSelectedEntry(), nullptr);
+  w->Model().Relist();
+  w->Model().UnlistEntry(d.Find(L"cow"));
+  EXPECT_EQ(w->Model().NumRows(), 2);
+  w->Model().SelectEntry(d.Find(L"cow")->GetID(), false);
+  EXPECT_EQ(w->Model().SelectedEntry(), nullptr);
 }
 
 }  // namespace

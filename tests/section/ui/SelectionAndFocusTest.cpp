@@ -56,8 +56,8 @@ struct SampleWindow {
   SampleWindow() {
     w = s.window;
     if (!w) return;
-    if (!w->Tree().GetTree()) w->Tree().ToggleTreeView();
-    tree = w->Tree().GetTree();
+    if (!w->Tree().IsShown()) w->Tree().ToggleTreeView();
+    tree = tShownEntryTree(w);
   }
 };
 
@@ -86,14 +86,14 @@ TEST(SelectionAndFocus, NextFilterMatchWithoutAFilterGoesToTheTickedConditionsMa
   ASSERT_NE(condition, nullptr) << "the pane offers the German element";
   tool.m_FilterConditionsI = {condition};
   tool.m_nModeI = 1;
-  w->Selection().UpdateSelectedEntry(0, true);
-  tcEntry* first = w->Selection().GetSelectedEntry();
+  w->Model().SelectRow(0, true);
+  tcEntry* first = w->Model().SelectedEntry();
   ASSERT_NE(first, nullptr);
 
   // Ctrl+G: the main window's next-filter-match command.
   wxCommandEvent ctrlG(wxEVT_MENU, frameid::kEditNextFilterMatch);
   t.s.frame->GetEventHandler()->ProcessEvent(ctrlG);
-  tcNode* node = w->Selection().GetSelectedNode();
+  tcNode* node = w->Model().SelectedNode();
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->GetElement(), german) << "the first German line after the entry itself";
   EXPECT_EQ(tGetNodeEntry(node), first);
@@ -104,27 +104,27 @@ TEST(SelectionAndFocus, NextFilterMatchWithoutAFilterGoesToTheTickedConditionsMa
 
   // Again: the next concept's German line.
   t.s.frame->GetEventHandler()->ProcessEvent(ctrlG);
-  ASSERT_NE(w->Selection().GetSelectedNode(), nullptr);
-  EXPECT_EQ(w->Selection().GetSelectedNode()->GetElement(), german);
-  EXPECT_NE(w->Selection().GetSelectedEntry(), first);
-  EXPECT_EQ(edit->GetSoftFocusID(), tcPreviewEditController::GetIDOfNode(w->Selection().GetSelectedNode()));
+  ASSERT_NE(w->Model().SelectedNode(), nullptr);
+  EXPECT_EQ(w->Model().SelectedNode()->GetElement(), german);
+  EXPECT_NE(w->Model().SelectedEntry(), first);
+  EXPECT_EQ(edit->GetSoftFocusID(), tcPreviewEditController::GetIDOfNode(w->Model().SelectedNode()));
 }
 
 TEST(SelectionAndFocus, ANodeSelectionReachesTheTreeAndThePanes) {
   SampleWindow t;
   ASSERT_NE(t.w, nullptr);
   CSection* w = t.w;
-  w->Selection().UpdateSelectedEntry(0, true);
-  tcEntry* entry = w->Selection().GetSelectedEntry();
+  w->Model().SelectRow(0, true);
+  tcEntry* entry = w->Model().SelectedEntry();
   ASSERT_NE(entry, nullptr);
-  tcEntry* other = w->Entries().GetLemmaListEntry(1);
+  tcEntry* other = w->Model().RowEntry(1);
   ASSERT_NE(other, entry);
   // A node of another entry, as a preview or link click gives it.
   tcNode* french = other->GetChild(2);
   const int rebuilds = w->Attributes().GetAttributeRebuildCount();
-  ASSERT_TRUE(w->Selection().SetNodeSelection(other, french, 0, false, false));
-  EXPECT_EQ(w->Selection().GetSelectedEntry(), other);
-  EXPECT_EQ(w->Selection().GetSelectedNode(), french);
+  ASSERT_TRUE(w->Attributes().ShowNode(other, french, 0, false, false));
+  EXPECT_EQ(w->Model().SelectedEntry(), other);
+  EXPECT_EQ(w->Model().SelectedNode(), french);
   EXPECT_EQ(TreeSelection(t.tree), french);
   EXPECT_GT(w->Attributes().GetAttributeRebuildCount(), rebuilds) << "the panes show the new node";
   EXPECT_NE(F1Field(w->Attributes().GetAttributes1(), french, french->GetElement()->FindAttributeByName(L"Term")->GetID()),
@@ -132,7 +132,7 @@ TEST(SelectionAndFocus, ANodeSelectionReachesTheTreeAndThePanes) {
   // Another node of the same entry: the panes are rebuilt once, the tree follows.
   const int before = w->Attributes().GetAttributeRebuildCount();
   tcNode* english = other->GetChild(0);
-  ASSERT_TRUE(w->Selection().SetNodeSelection(other, english, 0, false, false));
+  ASSERT_TRUE(w->Attributes().ShowNode(other, english, 0, false, false));
   EXPECT_EQ(w->Attributes().GetAttributeRebuildCount(), before + 1);
   EXPECT_EQ(TreeSelection(t.tree), english);
 }
@@ -141,8 +141,8 @@ TEST(SelectionAndFocus, FocusMovesSkipSelfFilledFieldsAndPutTheCaretAtTheEnd) {
   SampleWindow t;
   ASSERT_NE(t.w, nullptr);
   CSection* w = t.w;
-  w->Selection().UpdateSelectedEntry(0, true);
-  tcEntry* entry = w->Selection().GetSelectedEntry();
+  w->Model().SelectRow(0, true);
+  tcEntry* entry = w->Model().SelectedEntry();
   tcNode* line = entry->GetChild(1);  // German
   const tcElement* e = line->GetElement();
   const tcAttribute* term = e->FindAttributeByName(L"Term");
@@ -185,7 +185,7 @@ TEST(SelectionAndFocus, FocusMovesSkipSelfFilledFieldsAndPutTheCaretAtTheEnd) {
   list->AddListItem(L"printing");
   tcAttribute* domains = const_cast<tcElement*>(e)->AddAttribute(L"Domains", ATTR_LISTN);
   domains->SetList(list);
-  w->Selection().UpdateSelectedEntry(0, true);
+  w->Model().SelectRow(0, true);
   w->Refreshes().DoIdleWork();
   bool column = false;
   for (const tsAttrCheckList& c : w->Attributes().GetAttributes2()->GetColumns()) column = column || c.idAttr == domains->GetID();
@@ -212,13 +212,13 @@ TEST(SelectionAndFocus, ARowOfATranslationMemoryLoadsThePanesAndTheXMLEditor) {
   wxYield();
   CSection* w = tGetNumZVWindows() > 0 ? dynamic_cast<CSection*>(tGetZVWindow(0)) : nullptr;
   ASSERT_NE(w, nullptr);
-  ASSERT_GE(w->Entries().GetNumSortedEntries(), 2);
+  ASSERT_GE(w->Model().NumRows(), 2);
   const int rebuilds = w->Attributes().GetAttributeRebuildCount();
-  w->Selection().UpdateSelectedEntry(1, true);
-  tcNode* row = w->Entries().GetSortedRow(1)->GetValNode();
+  w->Model().SelectRow(1, true);
+  tcNode* row = w->Model().Row(1)->GetValNode();
   ASSERT_NE(row, nullptr);
-  EXPECT_EQ(w->Selection().GetSelectedNode(), row);
-  EXPECT_EQ(w->Selection().GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->Model().SelectedNode(), row);
+  EXPECT_EQ(w->Model().SelectedEntry(), nullptr);
   EXPECT_GT(w->Attributes().GetAttributeRebuildCount(), rebuilds) << "the attribute pane shows the row";
   ZVXMLEditor* editor = w->Attributes().GetXMLEditor();
   ASSERT_NE(editor, nullptr);

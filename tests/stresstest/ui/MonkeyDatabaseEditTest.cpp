@@ -40,8 +40,8 @@ TEST_F(MonkeyDatabase, CrossReferenceIsCheckedOutAndSaved) {
     if (english->GetEntry(i)->GetLemmaSignL() == L"apple") apple = english->GetEntry(i);
   ASSERT_TRUE(apple);
   const uint32_t id = apple->GetID();
-  window->Selection().SetSelectedEntry(id, true);
-  ASSERT_EQ(window->Selection().GetSelectedEntry(), apple);
+  window->Model().SelectEntry(id, true);
+  ASSERT_EQ(window->Model().SelectedEntry(), apple);
   EXPECT_FALSE(io->IsOwnCheckout(id));
 
   {

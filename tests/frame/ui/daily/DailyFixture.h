@@ -24,6 +24,7 @@
 #include "fendcore/model/Node.h"
 #include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
 #include "section/ui/ZVListCtrl.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
@@ -87,7 +88,8 @@ class DailyFixture : public FrameTestFixture {
     Settle();
   }
   CSection* Window() { return dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()); }
-  CZVListCtrl* List() { return Window() ? Window()->Entries().GetEntryList() : nullptr; }
+  // The list the user sees and clicks.
+  CZVListCtrl* List() { return tShownEntryList(Window()); }
   // The list's cells of a column, top to bottom.
   std::vector<std::wstring> Column(int column = 0) {
     std::vector<std::wstring> rows;
@@ -141,20 +143,7 @@ class DailyFixture : public FrameTestFixture {
   }
   wxString Status(int field = 0) { return frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText(field) : ""; }
   // The labels of the entry tree, depth first.
-  std::vector<std::wstring> TreeLabels() {
-    std::vector<std::wstring> out;
-    CLemmaTree* tree = Window() ? Window()->Tree().GetTree() : nullptr;
-    if (!tree) return out;
-    tree->ThawNow();
-    std::function<void(const wxTreeItemId&)> walk = [&](const wxTreeItemId& item) {
-      if (!item.IsOk()) return;
-      out.push_back(tree->GetItemText(item).ToStdWstring());
-      wxTreeItemIdValue cookie;
-      for (wxTreeItemId c = tree->GetFirstChild(item, cookie); c.IsOk(); c = tree->GetNextChild(item, cookie)) walk(c);
-    };
-    walk(tree->GetRootItem());
-    return out;
-  }
+  std::vector<std::wstring> TreeLabels() { return Window() ? Window()->Tree().ShownLabels() : std::vector<std::wstring>(); }
   std::string Joined(const std::vector<std::wstring>& v) {
     std::string s;
     for (const std::wstring& w : v) s += tToUTF8(w) + "\n";

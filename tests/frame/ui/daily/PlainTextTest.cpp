@@ -85,19 +85,19 @@ TEST_F(PlainTextTest, TermsReadAsPlainTextInEveryWindow) {
     const std::string tree = Joined(TreeLabels());
     EXPECT_NE(tree.find("Term=" + tToUTF8(c.english)), std::string::npos) << tree;
     EXPECT_EQ(tree.find("%%"), std::string::npos) << tree;
-    tcEntry* e = Window()->Selection().GetSelectedEntry();
+    tcEntry* e = Window()->Model().SelectedEntry();
     ASSERT_NE(e, nullptr);
     CTextCtrl* field = Field(TermLine(e, L"en"), L"Term");
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->GetValue().ToStdWstring(), c.english);
-    EXPECT_EQ(Window()->Entries().GetRecentList()->GetItemText(0).ToStdWstring(), c.english);
+    EXPECT_EQ(Window()->Entries().RecentTexts()[0], c.english);
   }
   EXPECT_EQ(Told(), "");
 
   // A changed entry carries its date of change: the tree shows a date.
-  tcEntry* e = Window()->Selection().GetSelectedEntry();
+  tcEntry* e = Window()->Model().SelectedEntry();
   e->SetChanged(true, true);
-  Window()->Tree().GetTree()->RebuildTree(e);
+  Window()->Tree().RecreateLemmaTree();
   const std::string tree = Joined(TreeLabels());
   const size_t modified = tree.find("Modified=");
   ASSERT_NE(modified, std::string::npos) << tree;
@@ -113,18 +113,18 @@ TEST_F(PlainTextTest, TypingStoresMarkupOnceAndQuickSearchFindsPercent) {
   ASSERT_NE(Window(), nullptr);
 
   // The quick search, typed.
-  wxTextCtrl* quick = Window()->Entries().GetQuickSearch();
+  wxTextCtrl* quick = tShownQuickSearch(Window());
   quick->SetFocus();
   Settle();
   Type("100% st");
   ASSERT_TRUE(uitest::PumpUntil([&] { return quick->GetValue() == "100% st"; }, 5000)) << quick->GetValue();
   Settle();
-  ASSERT_NE(Window()->Selection().GetSelectedEntry(), nullptr);
-  EXPECT_EQ(Term(Window()->Selection().GetSelectedEntry(), L"en"), L"100%% stacked column chart");
+  ASSERT_NE(Window()->Model().SelectedEntry(), nullptr);
+  EXPECT_EQ(Term(Window()->Model().SelectedEntry(), L"en"), L"100%% stacked column chart");
 
   // The German term: the field clicked and left as it is, then retyped.
   ClickRowOf(L"printf %n specifier");
-  tcEntry* e = Window()->Selection().GetSelectedEntry();
+  tcEntry* e = Window()->Model().SelectedEntry();
   ASSERT_NE(e, nullptr);
   tcNode* german = TermLine(e, L"de");
   CTextCtrl* field = Field(german, L"Term");
@@ -178,7 +178,7 @@ TEST_F(PlainTextTest, FindAndReplaceTakeTypedPercentAndNothingShowsMarkup) {
   ASSERT_FALSE(tFindHighlights().empty());
   EXPECT_EQ(tFindHighlights()[0].nStart, 0);
   EXPECT_EQ(tFindHighlights()[0].nLength, 5);
-  EXPECT_EQ(Window()->Selection().GetSelectedEntry(), found);
+  EXPECT_EQ(Window()->Model().SelectedEntry(), found);
   CHtmlProvider* preview = Window()->Preview().GetHtmlView();
   if (preview && preview->CanRunScripts()) {
     std::wstring shown;
@@ -276,7 +276,7 @@ TEST_F(PlainTextTest, TreeClicksMarkThePreviewWithoutAMessageBox) {
     OpenFile(Write("plant.tbx", TermbaseTBX()));
     ASSERT_NE(Window(), nullptr);
     ClickRowOf(L"100% stacked column chart");
-    CLemmaTree* tree = Window()->Tree().GetTree();
+    CLemmaTree* tree = tShownEntryTree(Window());
     tree->ThawNow();
     std::vector<wxTreeItemId> items;
     std::function<void(const wxTreeItemId&)> walk = [&](const wxTreeItemId& item) {

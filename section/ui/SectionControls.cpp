@@ -1,0 +1,47 @@
+// The controls of a section window, found as the display shows them.
+#include "section/ui/SectionControls.h"
+
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+#include <wx/window.h>
+
+#include "editing/ui/AttrPanes.h"
+#include "editing/ui/XMLEditor.h"
+#include "section/ui/LemmaTree.h"
+#include "section/ui/Section.h"
+#include "section/ui/ZVListCtrl.h"
+
+namespace {
+
+// The first window below root (depth first) that is a T and passes keep.
+template <typename T, typename K>
+T* FindShown(wxWindow* root, K keep) {
+  if (!root) return nullptr;
+  for (wxWindow* child : root->GetChildren()) {
+    if (T* found = dynamic_cast<T*>(child))
+      if (keep(found)) return found;
+    if (T* deeper = FindShown<T>(child, keep)) return deeper;
+  }
+  return nullptr;
+}
+
+template <typename T>
+T* FindShownById(wxWindow* root, int offset) {
+  const int id = SectionId(offset);
+  return FindShown<T>(root, [id](T* w) { return w->GetId() == id; });
+}
+
+template <typename T>
+T* FindShownOfKind(wxWindow* root) {
+  return FindShown<T>(root, [](T*) { return true; });
+}
+
+}  // namespace
+
+CZVListCtrl* tShownEntryList(wxWindow* window) { return FindShownById<CZVListCtrl>(window, ID_ENTRYLIST); }
+wxTextCtrl* tShownQuickSearch(wxWindow* window) { return FindShownById<wxTextCtrl>(window, ID_QUICKSEARCH); }
+wxListCtrl* tShownRecentList(wxWindow* window) { return FindShownById<wxListCtrl>(window, ID_MRULIST); }
+CLemmaTree* tShownEntryTree(wxWindow* window) { return FindShownOfKind<CLemmaTree>(window); }
+CAttributes1* tShownAttributePane(wxWindow* window) { return FindShownOfKind<CAttributes1>(window); }
+CAttributes2* tShownListPane(wxWindow* window) { return FindShownOfKind<CAttributes2>(window); }
+ZVXMLEditor* tShownXMLEditor(wxWindow* window) { return FindShownOfKind<ZVXMLEditor>(window); }

@@ -1,0 +1,291 @@
+// The model of a section window without a window: its rows, the shown row,
+// the selection, the marks and the filter, the notices the parts follow,
+// and the document's events it follows itself.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SectionDocs.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/filter/CoreFilters.h"
+#include "fendcore/work/Locks.h"
+#include "section/SectionModel.h"
+#include "support/ServiceDoubles.h"
+
+using sectiontest::Dict;
+
+namespace {
+
+std::string Name(const tcNode* node) {
+  if (!node) return "-";
+  const tcEntry* e = dynamic_cast<const tcEntry*>(node);
+  return e ? tToUTF8(e->GetLemmaSignL()) : "node";
+}
+
+// Every notice of the model, in the order given, as short lines.
+struct Notices {
+  std::vector<std::string> lines;
+  explicit Notices(tcSectionModel& m) {
+    m.RowsRebuilt.Connect([this] { lines.push_back("rebuilt"); });
+    m.RowsMoved.Connect([this](int from) { lines.push_back("moved " + std::to_string(from)); });
+    m.RowChanged.Connect([this](int row) { lines.push_back("row " + std::to_string(row)); });
+    m.RowsStale.Connect([this] { lines.push_back("stale rows"); });
+    m.RowShown.Connect([this](int row) { lines.push_back("shown " + std::to_string(row)); });
+    m.BulkRemoval.Connect([this](bool begins) { lines.push_back(begins ? "bulk begins" : "bulk ends"); });
+    m.EntryLeaving.Connect([this](tcEntry* e) { lines.push_back("leaving " + Name(e)); });
+    m.EntryChanged.Connect([this](tcEntry* e) { lines.push_back("changed " + Name(e)); });
+    m.MarksChanged.Connect([this](const tcEntry* e, teSectionMark mark) {
+      const char* kinds[] = {"tags", "check-out", "snapshot", "saved"};
+      lines.push_back(std::string("marks ") + kinds[static_cast<int>(mark)] + " " + Name(e));
+    });
+    m.NodeSelected.Connect([this](tcNode* n, bool follow) { lines.push_back("node " + Name(n) + (follow ? "" : " later")); });
+    m.EntrySelected.Connect([this](tcEntry* e) { lines.push_back("entry " + Name(e)); });
+    m.FilterChanged.Connect([this] { lines.push_back("filter"); });
+    m.Stale.Connect([this](int views) { lines.push_back("stale " + std::to_string(views)); });
+  }
+  std::vector<std::string> Take() {
+    std::vector<std::string> out;
+    out.swap(lines);
+    return out;
+  }
+};
+
+std::vector<std::string> Rows(const tcSectionModel& m) {
+  std::vector<std::string> out;
+  for (int i = 0; i < m.NumRows(); ++i) out.push_back(Name(m.RowEntry(i)));
+  return out;
+}
+
+typedef std::vector<std::string> Lines;
+
+// A check-out controller that can tell its status notice.
+class NoticeCheckouts : public sectiontest::Checkouts {
+ public:
+  using sectiontest::Checkouts::Checkouts;
+  void StatusChanged(tcEntry* entry) { NotifyStatusChange(entry); }
+};
+
+TEST(SectionModel, ASelectionIsToldNodeFirstThenEntryAndPublishedForTheProgram) {
+  tcServiceDoubles services;
+  Dict d({L"cat", L"dog", L"emu"});
+  tcSectionModel m(d.doc.get(), d.section);
+  m.RebuildRows();
+  Notices n(m);
+  ASSERT_EQ(Rows(m), (Lines{"cat", "dog", "emu"}));
+
+  m.SelectEntry(d.Find(L"dog")->GetID(), false);
+  EXPECT_EQ(n.Take(), (Lines{"shown 1", "node dog", "entry dog"}));
+  EXPECT_EQ(m.SelectedEntry(), d.Find(L"dog"));
+  EXPECT_EQ(m.SelectedEntryLoad(), teEntryLoad::Loaded);
+  EXPECT_EQ(m.CurrentRow(), 1);
+  ASSERT_GE(tApp()->aSections.size(), 1u);
+  EXPECT_EQ(tApp()->aSections[0].pSelectedEntry, d.Find(L"dog"));
+  const unsigned serial = m.SelectionSerial();
+
+  // The same entry again is nothing to do, unless forced or unless the
+  // views showed something else meanwhile.
+  m.SelectEntry(d.Find(L"dog")->GetID(), false);
+  EXPECT_EQ(n.Take(), (Lines{"shown 1"}));
+  EXPECT_EQ(m.SelectionSerial(), serial);
+  m.ExpectReselect();
+  m.SelectEntry(d.Find(L"dog")->GetID(), false);
+  EXPECT_EQ(n.Take(), (Lines{"shown 1", "entry dog"}));
+  m.SelectEntry(d.Find(L"dog")->GetID(), true);
+  EXPECT_EQ(n.Take(), (Lines{"shown 1", "node dog", "entry dog"}));
+
+  // A node of another entry is not selected; one of the entry is.
+  m.SelectNode(d.Find(L"cat"), true);
+  EXPECT_EQ(m.SelectedNode(), nullptr);
+  n.Take();
+  m.SelectNode(d.Find(L"dog"), true);
+  EXPECT_EQ(n.Take(), (Lines{"node dog"}));
+
+  m.SelectEntry(0, false);
+  EXPECT_EQ(n.Take(), (Lines{"node -", "entry -"}));
+  EXPECT_EQ(tApp()->aSections[0].pSelectedEntry, nullptr);
+  EXPECT_EQ(m.CurrentRow(), -1);
+}
+
+// The rows and the selection follow an entry deleted elsewhere (another
+// window, a script, the document server); the window's own deletion only
+// leaves the marks, its list follows what the window does itself.
+TEST(SectionModel, AnEntryDeletedElsewhereTakesItsRowsMarksAndTheSelectionAlong) {
+  tcServiceDoubles services;
+  Dict d({L"cat", L"dog", L"emu", L"gnu"});
+  tcSectionModel m(d.doc.get(), d.section);
+  int window = 0;
+  m.SetWindow(&window);
+  m.RebuildRows();
+  m.FollowDocument();
+  m.SelectEntry(d.Find(L"dog")->GetID(), false);
+  m.Tag(d.Find(L"dog"));
+  m.Tag(d.Find(L"emu"));
+  Notices n(m);
+
+  Evt_EntryPreDelete.Trigger(nullptr, d.Find(L"dog"));
+  EXPECT_EQ(Rows(m), (Lines{"cat", "emu", "gnu"}));
+  EXPECT_FALSE(m.IsTagged(d.Find(L"dog")));
+  EXPECT_EQ(m.SelectedEntry(), nullptr);
+  // The list keeps a row marked where the entry was.
+  EXPECT_EQ(m.ShownRow(), 1);
+  EXPECT_EQ(n.Take(), (Lines{"leaving dog", "moved 0", "shown 1", "node -",
+                             "stale " + std::to_string(kViewTree | kViewReferences | kViewPreview | kViewList)}));
+
+  // Sent by the window itself: marks go, the rows stay for the window.
+  Evt_EntryPreDelete.Trigger(&window, d.Find(L"emu"));
+  EXPECT_EQ(Rows(m), (Lines{"cat", "emu", "gnu"}));
+  EXPECT_FALSE(m.IsTagged(d.Find(L"emu")));
+  EXPECT_EQ(n.Take(), (Lines{"leaving emu"}));
+
+  // An entry of another section is none of the model's.
+  tcLanguage* other = d.doc->GetDictionary()->AddLanguage(L"de");
+  tcEntry* eins = static_cast<tcEntry*>(d.doc->AllocateElement(d.lemma));
+  eins->SetLemmaSign(L"eins");
+  other->InsertEntry(eins);
+  Evt_EntryPreDelete.Trigger(nullptr, eins);
+  EXPECT_EQ(n.Take(), Lines{});
+
+  // Once it stops following, the document's events pass it by.
+  m.StopFollowing();
+  Evt_EntryPreDelete.Trigger(nullptr, d.Find(L"cat"));
+  EXPECT_EQ(Rows(m), (Lines{"cat", "emu", "gnu"}));
+  EXPECT_EQ(n.Take(), Lines{});
+}
+
+TEST(SectionModel, AnEntryChangedIsListedAgainAndTheViewsToldOnlyWhenTheChangeCameFromElsewhere) {
+  tcServiceDoubles services;
+  int window = 0, field = 0;
+  const struct {
+    const char* from;
+    const void* sender;
+    Lines told;
+  } cases[] = {
+      {"elsewhere", nullptr, {"row 1", "changed dog", "stale rows"}},
+      {"the window itself", &window, {}},
+      {"a field of its own panes", &field, {"row 1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    Dict d({L"cat", L"dog"});
+    tcSectionModel m(d.doc.get(), d.section);
+    m.SetWindow(&window);
+    m.SetOwnEditorTest([&field](const void* sender) { return sender == &field; });
+    m.RebuildRows();
+    m.FollowDocument();
+    Notices n(m);
+    Evt_EntryChanged.Trigger(const_cast<void*>(c.sender), d.Find(L"dog"));
+    Lines told = n.Take();
+    // The row's text: without an index the row is drawn again.
+    EXPECT_EQ(told, c.told);
+  }
+}
+
+TEST(SectionModel, AFilterListsItsEntriesAndAnEntryItHidesGetsItsRowWhenSelected) {
+  tcServiceDoubles services;
+  Dict d({L"cat", L"cow", L"dog"});
+  tcSectionModel m(d.doc.get(), d.section);
+  m.RebuildRows();
+  m.FollowDocument();
+  m.SelectEntry(d.Find(L"cat")->GetID(), false);
+  Notices n(m);
+  tcFilterText filter(L"c");
+  m.SetFilter(&filter);
+  EXPECT_EQ(Rows(m), (Lines{"cat", "cow"}));
+  EXPECT_TRUE(m.IsFiltered());
+  Lines told = n.Take();
+  EXPECT_EQ(told.back(), "filter");
+  // The rebuilt list selects the entry again at the idle pass.
+  EXPECT_EQ(m.SelectedEntry(), nullptr);
+  m.DoIdleWork();
+  EXPECT_EQ(m.SelectedEntry(), d.Find(L"cat"));
+
+  m.SelectEntry(d.Find(L"dog")->GetID(), false);
+  EXPECT_EQ(Rows(m), (Lines{"cat", "cow", "dog"}));
+  EXPECT_EQ(m.SelectedEntry(), d.Find(L"dog"));
+
+  // Entries inserted in bulk under a filter remove the filter: the new
+  // entries are listed with the others, the selection kept.
+  d.Add(L"ant");
+  Evt_LemmasInserted.Trigger(nullptr, d.section);
+  EXPECT_FALSE(m.IsFiltered());
+  EXPECT_EQ(Rows(m), (Lines{"ant", "cat", "cow", "dog"}));
+  EXPECT_EQ(m.SelectedEntry(), d.Find(L"dog"));
+  m.StopFollowing();
+  d.doc->SetFilter(0, nullptr);
+}
+
+TEST(SectionModel, ABulkRemovalClosesTheRowsUpOnceAndSelectsTheRowAfterTheSelectedEntry) {
+  tcServiceDoubles services;
+  Dict d({L"a", L"b", L"c", L"d", L"e"});
+  tcSectionModel m(d.doc.get(), d.section);
+  m.RebuildRows();
+  m.SelectEntry(d.Find(L"c")->GetID(), false);
+  Notices n(m);
+  m.BeginBulkRemoval();
+  m.BeginBulkRemoval();
+  for (const wchar_t* w : {L"b", L"c"}) {
+    m.UnlistEntry(d.Find(w));
+    m.ForgetEntry(d.Find(w));
+  }
+  m.EndBulkRemoval();
+  EXPECT_TRUE(m.InBulkRemoval());
+  EXPECT_EQ(n.Take(), (Lines{"bulk begins", "node -"}));
+  m.EndBulkRemoval();
+  EXPECT_FALSE(m.InBulkRemoval());
+  EXPECT_EQ(Rows(m), (Lines{"a", "d", "e"}));
+  EXPECT_EQ(m.SelectedEntry(), d.Find(L"d"));
+  Lines told = n.Take();
+  ASSERT_GE(told.size(), 3u);
+  EXPECT_EQ(told[0], "moved 0");
+  EXPECT_EQ(told[1], "bulk ends");
+  EXPECT_EQ(told.back(), "stale rows");
+}
+
+TEST(SectionModel, MarksAreToldAndASaveTakesTheCheckOutMarks) {
+  tcServiceDoubles services;
+  Dict d({L"cat", L"dog"});
+  NoticeCheckouts checkouts(d.doc.get());
+  tcSectionModel m(d.doc.get(), d.section);
+  m.RebuildRows();
+  m.FollowDocument();
+  Notices n(m);
+  m.Tag(d.Find(L"cat"));
+  m.ChangeTags([&](tcTagSet& tags) { tags.Tag(d.Find(L"dog")); });
+  EXPECT_EQ(m.NumTagged(), 2u);
+  checkouts.StatusChanged(d.Find(L"dog"));
+  EXPECT_EQ(m.CheckedOut().count(d.Find(L"dog")), 1u);
+  m.DocumentSaved();
+  EXPECT_TRUE(m.CheckedOut().empty());
+  EXPECT_EQ(n.Take(), (Lines{"marks tags cat", "marks tags -", "marks check-out dog", "marks saved -"}));
+  m.StopFollowing();
+  checkouts.StatusChanged(d.Find(L"cat"));
+  EXPECT_TRUE(m.CheckedOut().empty()) << "no notice after it stopped following";
+}
+
+// A node inserted into the selected entry while the document is locked for
+// writing (a save, a server's update) is shown once the lock is gone: the
+// idle pass selects the entry again.
+TEST(SectionModel, UnderTheWriteLockTheSelectedEntryIsSelectedAgainAtTheIdlePass) {
+  tcServiceDoubles services;
+  Dict d({L"cat", L"dog"});
+  tcSectionModel m(d.doc.get(), d.section);
+  m.RebuildRows();
+  m.FollowDocument();
+  tcEntry* dog = d.Find(L"dog");
+  m.SelectEntry(dog->GetID(), false);
+  tcNode* added = d.doc->AllocateElement(d.lemma);
+  dog->AddChildLast(added);
+  Notices n(m);
+  d.doc->GetLock().LockWrite();
+  Evt_NodeInserted.Trigger(nullptr, added);
+  d.doc->GetLock().UnlockWrite();
+  EXPECT_EQ(n.Take(), Lines{});
+  m.DoIdleWork();
+  EXPECT_EQ(n.Take(), (Lines{"shown 1", "node dog", "entry dog"}));
+  m.StopFollowing();
+}
+
+}  // namespace

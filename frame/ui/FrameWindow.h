@@ -147,8 +147,8 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   // The one core-event handler.
   static void OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2);
 
-  // ---- frame13: window icon
-  // The icon file of the data folders when present, else the drawn icon.
+  // The window's icon: the icon file of the data folders when present, else
+  // the drawn icon.
   void SetAppIcon();
 
 

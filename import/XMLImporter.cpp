@@ -20,6 +20,7 @@
 #include "fendcore/base/PackedChar.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/XMLEscape.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/ExportXML.h"
 #include "fendcore/log/Assert.h"
@@ -207,42 +208,10 @@ bool tXMLNameIsNoCase(const XMLCh* name, const char* ascii) {
   return name[i] == 0;
 }
 
-std::wstring tXMLUnescape(const std::wstring& in) {
-  if (in.find(L'&') == std::wstring::npos) return in;
-  std::wstring s = in;
-  tStrReplace(s, L"&gt;", L">");
-  tStrReplace(s, L"&lt;", L"<");
-  tStrReplace(s, L"&amp;", L"&");
-  tStrReplace(s, L"&apos;", L"'");
-  tStrReplace(s, L"&quot;", L"\"");
-  return s;
-}
-
-std::wstring tXMLUnescapeXMLCh(const XMLCh* s, size_t len) { return tXMLUnescape(tXMLChToWide(s, len)); }
-
-std::wstring tXMLUnescapeOnePass(const std::wstring& s, bool withAmp) {
-  if (s.find(L'&') == std::wstring::npos) return s;
-  static const struct {
-    const wchar_t* ent;
-    wchar_t c;
-  } kEnts[] = {{L"&gt;", L'>'}, {L"&lt;", L'<'}, {L"&apos;", L'\''}, {L"&quot;", L'"'}, {L"&amp;", L'&'}};
-  const size_t numEnts = withAmp ? 5 : 4;
-  std::wstring out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    bool hit = false;
-    if (s[i] == L'&')
-      for (size_t k = 0; k < numEnts && !hit; ++k) {
-        const size_t n = wcslen(kEnts[k].ent);
-        if (s.compare(i, n, kEnts[k].ent) == 0) {
-          out += kEnts[k].c;
-          i += n;
-          hit = true;
-        }
-      }
-    if (!hit) out += s[i++];
-  }
-  return out;
+std::wstring tXMLUnescapeXMLCh(const XMLCh* s, size_t len) {
+  // Every entity once, then the quotes once more, as files of that time
+  // were read.
+  return tXMLUnescaped(tXMLUnescaped(tXMLChToWide(s, len)), kXMLEntityApos | kXMLEntityQuot);
 }
 
 std::u16string tWideToXMLCh(const std::wstring& s) {

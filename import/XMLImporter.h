@@ -141,14 +141,11 @@ bool tXMLNameIs(const XMLCh* name, const char* ascii);
 // The same with a wide name of characters up to U+FFFF (a format's own names).
 bool tXMLNameIs(const XMLCh* name, const wchar_t* text);
 bool tXMLNameIsNoCase(const XMLCh* name, const char* ascii);
-// Text from the parser with the importer's second unescaping: only when it
-// holds "&", "&gt;", "&lt;", "&amp;", "&apos;" and "&quot;" are replaced
-// in turn over the whole text.
-std::wstring tXMLUnescape(const std::wstring& s);
+// Text from the parser with the importer's second unescaping (the five
+// entities of XML once, tXMLUnescaped, then "&apos;" and "&quot;" once
+// more), which own-format files written before the format marked its plain
+// escaping need.
 std::wstring tXMLUnescapeXMLCh(const XMLCh* s, size_t len = std::wstring::npos);
-// The five XML entities ("&amp;" only with withAmp) replaced in one
-// left-to-right pass.
-std::wstring tXMLUnescapeOnePass(const std::wstring& s, bool withAmp);
 // A wide string as parser text (UTF-16).
 std::u16string tWideToXMLCh(const std::wstring& s);
 // Attributes of a start tag in document order: (qualified name, value).
@@ -337,7 +334,7 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   bool ImportStep();
   // Text of parser strings: as the parser gives it, except in own-format
   // files written before the format marked its plain escaping, which get
-  // the second unescaping of tXMLUnescape.
+  // the second unescaping of tXMLUnescapeXMLCh.
   std::wstring TextFromXML(const XMLCh* s, size_t len = std::wstring::npos) const {
     return DoubleUnescaping() ? tXMLUnescapeXMLCh(s, len) : tXMLChToWide(s, len);
   }

@@ -5,6 +5,7 @@
 #include <xercesc/sax/Locator.hpp>
 
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/XMLEscape.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
@@ -32,7 +33,7 @@ std::wstring ForeignEntityValue(const std::wstring& name, const std::wstring& re
   for (const auto& p : kPredefined)
     if (name == p.name) return p.value;
   if (replacement.find(L'<') != std::wstring::npos) return replacement;
-  return tXMLUnescapeOnePass(replacement, true);
+  return tXMLUnescaped(replacement);
 }
 
 std::vector<std::wstring> Split(const std::wstring& s, wchar_t sep) {
@@ -472,7 +473,7 @@ void tcXMLImporter::attributeDecl(const XMLCh* eNameX, const XMLCh* aNameX, cons
                                  const XMLCh* valueX) {
   tcDebugInfo scope("xAD");
   if (m_bIgnoreAttributeDecls || !m_pDoc) return;
-  const std::wstring elementName = tXMLUnescapeOnePass(tXMLChToWide(eNameX), true);
+  const std::wstring elementName = tXMLUnescaped(tXMLChToWide(eNameX));
   const std::wstring attrName = FileAttributeName(TextFromXML(aNameX));
   const std::wstring type = TextFromXML(typeX);
   const std::wstring mode = TextFromXML(modeX);

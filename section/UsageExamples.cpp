@@ -5,6 +5,7 @@
 #include "common/ElementCreation.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/XMLEscape.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
@@ -18,15 +19,6 @@ tcNode* FirstText(const tcNode* n) {
   return nullptr;
 }
 }  // namespace
-
-std::wstring tUnescapeSarvioEntities(std::wstring text) {
-  tStrReplace(text, L"&lt;", L"<");
-  tStrReplace(text, L"&gt;", L">");
-  tStrReplace(text, L"&apos;", L"'");
-  tStrReplace(text, L"&quot;", L"\"");
-  tStrReplace(text, L"&amp;", L"&");
-  return text;
-}
 
 std::vector<tsInterchangeSentence> tParseSarvioInterchange(const std::wstring& text) {
   std::vector<tsInterchangeSentence> out;
@@ -51,7 +43,7 @@ std::vector<tsInterchangeSentence> tParseSarvioInterchange(const std::wstring& t
       tcNode* t = FirstText(s);
       if (!t) continue;
       tsInterchangeSentence sentence;
-      sentence.example = tUnescapeSarvioEntities(static_cast<tcText*>(t)->GetTextW());
+      sentence.example = tXMLUnescaped(static_cast<tcText*>(t)->GetTextW());
       for (tcNode* c : s->GetChildren())
         if (c->GetElement() == source) {
           if (tcNode* st = FirstText(c)) sentence.source = static_cast<tcText*>(st)->GetTextW();

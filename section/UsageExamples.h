@@ -16,8 +16,6 @@ struct tsInterchangeSentence {
 // The sentences of an interchange text; empty when the text does not begin
 // with "<Sarvio>", parses into nothing, holds errors or is over 4 MB.
 std::vector<tsInterchangeSentence> tParseSarvioInterchange(const std::wstring& text);
-// "&lt;", "&gt;", "&apos;", "&quot;", then "&amp;", each over the whole text.
-std::wstring tUnescapeSarvioEntities(std::wstring text);
 
 struct tsExtractedExample {
   std::wstring example;

@@ -102,3 +102,38 @@ std::wstring tXMLEscaped(const std::wstring& s, teXMLPlace place, teXMLUnfit unf
   tAppendXMLEscaped(out, s, place, unfit, count);
   return out;
 }
+
+std::wstring tXMLUnescaped(const std::wstring& s, unsigned entities) {
+  if (s.find(L'&') == std::wstring::npos) return s;
+  static const struct {
+    unsigned flag;
+    const wchar_t* name;  // after the "&"
+    size_t length;
+    wchar_t c;
+  } kEntities[] = {{kXMLEntityLt, L"lt;", 3, L'<'},
+                   {kXMLEntityGt, L"gt;", 3, L'>'},
+                   {kXMLEntityAmp, L"amp;", 4, L'&'},
+                   {kXMLEntityApos, L"apos;", 5, L'\''},
+                   {kXMLEntityQuot, L"quot;", 5, L'"'}};
+  std::wstring out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const size_t amp = s.find(L'&', i);
+    if (amp == std::wstring::npos) {
+      out.append(s, i, std::wstring::npos);
+      break;
+    }
+    out.append(s, i, amp - i);
+    i = amp + 1;
+    bool replaced = false;
+    for (const auto& e : kEntities)
+      if ((entities & e.flag) && s.compare(i, e.length, e.name) == 0) {
+        out += e.c;
+        i += e.length;
+        replaced = true;
+        break;
+      }
+    if (!replaced) out += L'&';
+  }
+  return out;
+}

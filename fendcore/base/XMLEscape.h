@@ -5,7 +5,8 @@
 // and carriage return, surrogates, U+FFFE, U+FFFF and values above U+10FFFF.
 // XML 1.1 holds those controls (but NUL) as character references.
 // (HTML pages take tEscapeHTMLChars, URLs tURLEscape, JSON the JSON writer:
-// other rules.)
+// other rules.) Beside it the one unescaper of the predefined entities,
+// tXMLUnescaped, for texts that hold them after a parser read them.
 #include <cstddef>
 #include <string>
 
@@ -74,3 +75,19 @@ bool tIsUnfitForXML(wchar_t c);
 // carriage return, what the version cannot hold, and under XML 1.1 what it
 // reads only as a reference or as a line feed.
 bool tNeedsEscapeOutsideCDATA(wchar_t c, teXMLUnfit unfit);
+
+// The predefined entities of XML that tXMLUnescaped turns back into their
+// characters.
+enum : unsigned {
+  kXMLEntityLt = 1,    // "&lt;"
+  kXMLEntityGt = 2,    // "&gt;"
+  kXMLEntityAmp = 4,   // "&amp;"
+  kXMLEntityApos = 8,  // "&apos;"
+  kXMLEntityQuot = 16, // "&quot;"
+  kXMLEntitiesAll = 31,
+};
+// The text with the entities named in `entities` turned back into their
+// characters, in one pass from left to right: what a replacement gives is
+// not read again ("&amp;lt;" gives "&lt;"). Character references, other
+// entities and a lone "&" stay as they are.
+std::wstring tXMLUnescaped(const std::wstring& s, unsigned entities = kXMLEntitiesAll);

@@ -85,3 +85,27 @@ TEST(XMLEscape, CountsWhatWasLeftOutAndWhatOnlyXML11Reads) {
     EXPECT_EQ(count.xml11Only, 2 * c.xml11Only);
   }
 }
+
+// The unescaper reads what the escaper writes, in one pass: a text escaped
+// twice comes back escaped once, and only the entities asked for go.
+TEST(XMLEscape, UnescapesThePredefinedEntitiesInOnePass) {
+  const struct {
+    const wchar_t* in;
+    unsigned entities;
+    const wchar_t* out;
+  } cases[] = {
+      {L"a &lt;b&gt; &amp; &apos;c&quot;", kXMLEntitiesAll, L"a <b> & 'c\""},
+      {L"&amp;lt;", kXMLEntitiesAll, L"&lt;"},  // escaped twice: one level stays
+      {L"&amp;amp;", kXMLEntitiesAll, L"&amp;"},
+      {L"&&lt;;&", kXMLEntitiesAll, L"&<;&"},  // a lone "&" stays
+      {L"&#60; &nbsp; &lt", kXMLEntitiesAll, L"&#60; &nbsp; &lt"},
+      {L"&amp;lt; &lt;", kXMLEntitiesAll & ~kXMLEntityAmp, L"&amp;lt; <"},
+      {L"&apos;&lt;&quot;", kXMLEntityApos | kXMLEntityQuot, L"'&lt;\""},
+      {L"", kXMLEntitiesAll, L""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tXMLUnescaped(c.in, c.entities), c.out) << c.in;
+  // What any text escaped for any place gives back is the text.
+  const std::wstring text = L"if a<b && c>\"d\" then 'e' &amp;";
+  for (teXMLPlace place : {teXMLPlace::Text, teXMLPlace::Anywhere})
+    EXPECT_EQ(tXMLUnescaped(tXMLEscaped(text, place, teXMLUnfit::Keep)), text);
+}

@@ -416,7 +416,6 @@ TEST(UsageExamples, InterchangeAndPatterns) {
   const tsExtractedExample e = tExtractExample(L"the dog = der Hund", L"^(.*)=", L"=(.*)$");
   EXPECT_EQ(e.example, L"the dog");
   EXPECT_EQ(e.translation, L"der Hund");
-  EXPECT_EQ(tUnescapeSarvioEntities(L"&amp;lt;"), L"&lt;");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The reporters that logic hands to IO calls (fendcore/io/Reporter.h) when
 // it has none of its own: the windows' one, and the choice between the one
 // handed to a back-end and the windows' one.
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,17 +12,17 @@
 class tcIO;
 
 // The windows' reporter of IO calls: messages go to tMessageBox (common/
-// Services.h) with the severity's icon; a question is asked with
-// tMessages().Ask (Yes/No, No being the default) and, while the program runs
-// without user interaction (tAppUnattended), answered with its unattended
-// answer and logged as the unattended reporter does.
+// Services.h) with the severity's icon; the questions are the message
+// service's dialogs (a Yes/No question with No as the default, an OK/Cancel
+// question with the warning icon, log-on, password, form and choice), and
+// while the program runs without user interaction (tAppUnattended) each is
+// answered without asking, as the unattended reporter does (never with a
+// password). A progress is a progress window (tcProgressDialog), which
+// shows where a user watches, on the GUI thread.
 class tcMessagesReporter : public tiReporter {
  public:
   void Message(teReportSeverity severity, const std::wstring& text, const std::wstring& caption) override;
   bool Ask(const std::wstring& text, const std::wstring& caption, bool unattended) override;
-  // The OK/Cancel question (warning icon), log-on, password, form and choice
-  // dialogs of tMessages(); without user interaction each is answered and
-  // logged as the unattended reporter does, never with a password.
   bool AskOkCancel(const std::wstring& text, const std::wstring& caption, bool unattended) override;
   bool AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password) override;
   bool AskPassword(const std::wstring& prompt, const std::wstring& caption, std::wstring& password) override;
@@ -29,6 +30,8 @@ class tcMessagesReporter : public tiReporter {
                const std::wstring& image) override;
   int AskChoice(const std::wstring& text, const std::wstring& caption,
                 const std::vector<std::wstring>& choices) override;
+  std::unique_ptr<tcProgress> StartProgress(const std::wstring& title, const std::wstring& message, int maximum,
+                                            int style) override;
   // Problems are shown with the load or save report at the end of the call.
 };
 // The one tcMessagesReporter of the program.

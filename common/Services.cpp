@@ -5,6 +5,7 @@
 #include <set>
 
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
@@ -259,48 +260,28 @@ void tcMessagesReporter::Message(teReportSeverity severity, const std::wstring& 
 }
 
 bool tcMessagesReporter::Ask(const std::wstring& text, const std::wstring& caption, bool unattended) {
-  if (tAppUnattended()) {
-    kwLogVisibleWarning(L"MSG:QUESTION:%ls => %ls", text.c_str(), unattended ? L"Yes" : L"No");
-    return unattended;
-  }
+  if (tAppUnattended()) return tiReporter::Ask(text, caption, unattended);
   return tAskYesNo(text, caption.empty() ? g_LocEngine.FindTranslation("APPLICATION_NAME") : caption);
 }
 
-namespace {
-// Logs a dialog question answered without a user, by its text alone.
-bool ReporterCancelledUnattended(const std::wstring& text) {
-  kwLogVisibleWarning(L"MSG:QUESTION:%ls => Cancel", text.c_str());
-  return false;
-}
-}  // namespace
-
 bool tcMessagesReporter::AskOkCancel(const std::wstring& text, const std::wstring& caption, bool unattended) {
-  if (tAppUnattended()) {
-    kwLogVisibleWarning(L"MSG:QUESTION:%ls => %ls", text.c_str(), unattended ? L"OK" : L"Cancel");
-    return unattended;
-  }
+  if (tAppUnattended()) return tiReporter::AskOkCancel(text, caption, unattended);
   return tMessages().Ask(text, caption, wxOK | wxCANCEL | tMB_ICON_WARNING, nullptr) == wxOK;
 }
 
 bool tcMessagesReporter::AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password) {
-  if (tAppUnattended()) {
-    password.clear();
-    return ReporterCancelledUnattended(title);
-  }
+  if (tAppUnattended()) return tiReporter::AskLogon(title, user, password);
   return tMessages().AskLogon(title, user, password);
 }
 
 bool tcMessagesReporter::AskPassword(const std::wstring& prompt, const std::wstring& caption, std::wstring& password) {
-  if (tAppUnattended()) {
-    password.clear();
-    return ReporterCancelledUnattended(prompt);
-  }
+  if (tAppUnattended()) return tiReporter::AskPassword(prompt, caption, password);
   return tMessages().AskPassword(prompt, caption, password, nullptr);
 }
 
 bool tcMessagesReporter::AskForm(std::vector<tsReportField>& fields, const std::wstring& note,
                                  const std::wstring& title, const std::wstring& image) {
-  if (tAppUnattended()) return ReporterCancelledUnattended(title);
+  if (tAppUnattended()) return tiReporter::AskForm(fields, note, title, image);
   std::vector<tcTextInputField> inputs;
   inputs.reserve(fields.size());
   for (const tsReportField& f : fields) inputs.emplace_back(f.label.c_str(), f.value.c_str(), f.password);
@@ -311,11 +292,15 @@ bool tcMessagesReporter::AskForm(std::vector<tsReportField>& fields, const std::
 
 int tcMessagesReporter::AskChoice(const std::wstring& text, const std::wstring& caption,
                                   const std::vector<std::wstring>& choices) {
-  if (tAppUnattended()) {
-    ReporterCancelledUnattended(text);
-    return -1;
-  }
+  if (tAppUnattended()) return tiReporter::AskChoice(text, caption, choices);
   return tMessages().AskChoice(text, caption, choices, nullptr);
+}
+
+std::unique_ptr<tcProgress> tcMessagesReporter::StartProgress(const std::wstring& title, const std::wstring& message,
+                                                              int maximum, int style) {
+  auto dialog = std::make_unique<tcProgressDialog>();
+  dialog->Init(title, message, maximum, style);
+  return dialog;
 }
 
 tiReporter& tMessagesReporter() {

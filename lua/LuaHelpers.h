@@ -4,11 +4,13 @@
 // document reference, blocks with checked data addresses, IO buffers of the
 // sizes the IO expects, and the document locks a script takes.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <wx/datetime.h>
 
+#include "common/Reporters.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/io/IO.h"
 #include "lua/LuaRuntime.h"
@@ -83,12 +85,22 @@ bool tlSelectDatasource(tcIORegistry* reg, const tGUID& guid, const std::wstring
 // which: 0 LoadDictionary, 1 LoadDictionaryPartial, 2 LoadMerge. The text
 // argument scripts pass is not read: status texts go to the IO's reporter.
 int tlLoadStep(tcIO* io, int which, int& counter, const std::wstring& text);
-// A script's call on an IO (open, load, save, export): a script has nobody
-// to ask, so the call reports to a tcUnattendedReporter (the log, the
-// unattended answers) unless the IO was handed a reporter already.
+// The reporter of a script's IO calls: a script has nobody to ask, so
+// messages and questions go as the unattended reporter's (the log, the
+// unattended answers); the call's progress is the windows' progress window,
+// shown where a user watches the script run.
+class tcScriptIOReporter : public tcUnattendedReporter {
+ public:
+  std::unique_ptr<tcProgress> StartProgress(const std::wstring& title, const std::wstring& message, int maximum,
+                                            int style) override {
+    return tMessagesReporter().StartProgress(title, message, maximum, style);
+  }
+};
+// A script's call on an IO (open, load, save, export): it reports to a
+// tcScriptIOReporter unless the IO was handed a reporter already.
 template <class F>
 auto tlUnattendedIOCall(tcIO* io, F call) -> decltype(call()) {
-  tcUnattendedReporter reporter;
+  tcScriptIOReporter reporter;
   const tcScopedReporter scope(io, &reporter, true);
   return call();
 }

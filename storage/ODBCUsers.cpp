@@ -99,9 +99,14 @@ bool tcODBC::ReadUsers() {
 
 // Holds what the steps read ahead of the log-on tell, for later; a question
 // spoils the read (the steps run again after the log-on and ask it then).
+// Their progress is the load's reporter's.
 class tcODBC::tcHeldReporter : public tiReporter {
  public:
-  explicit tcHeldReporter(tsReadAhead& held) : m_Held(held) {}
+  tcHeldReporter(tsReadAhead& held, tiReporter& load) : m_Held(held), m_Load(load) {}
+  std::unique_ptr<tcProgress> StartProgress(const std::wstring& title, const std::wstring& message, int maximum,
+                                            int style) override {
+    return m_Load.StartProgress(title, message, maximum, style);
+  }
   void Message(teReportSeverity severity, const std::wstring& text, const std::wstring& caption) override {
     m_Held.reports.push_back({false, severity, text, caption});
   }
@@ -126,6 +131,7 @@ class tcODBC::tcHeldReporter : public tiReporter {
     return answer;
   }
   tsReadAhead& m_Held;
+  tiReporter& m_Load;
 };
 
 bool tcODBC::ReadsAheadOfLogOn() const {
@@ -147,7 +153,7 @@ bool tcODBC::ReadAheadOfLogOn() {
   const wxDateTime times[5] = {m_tDocumentModified, m_tUsersModified, m_tStylesModified, m_tPluginsModified,
                                m_tDTDModified};
   std::copy(std::begin(times), std::end(times), m_ReadAhead.times);
-  tcHeldReporter held(m_ReadAhead);
+  tcHeldReporter held(m_ReadAhead, tReporterOf(this));
   tiReporter* reporter = m_pReporter;
   m_pReporter = &held;
   tDTDEventsSuppress();

@@ -24,6 +24,11 @@ bool tcProgress::Update(int position, const std::wstring& message) {
   return !IsCancelled();
 }
 
+bool tcProgress::Pulse(const std::wstring& message) {
+  if (!message.empty()) m_sMessage = message;
+  return !IsCancelled();
+}
+
 bool tcProgress::ShouldUpdate() {
   const auto now = std::chrono::steady_clock::now();
   if (m_bUpdatedOnce && now - m_lastUpdate < std::chrono::milliseconds(m_nIntervalMs))

@@ -24,6 +24,11 @@ class tcProgress {
   // Reports a position (and a message; empty keeps the last one). False once
   // the operation was cancelled.
   virtual bool Update(int position, const std::wstring& message = std::wstring());
+  // Activity without a position (an empty message keeps the last one).
+  // False once the operation was cancelled.
+  virtual bool Pulse(const std::wstring& message = std::wstring());
+  // Whether a window shows it, where a user can cancel it. None here.
+  virtual bool HasWindow() const { return false; }
 
   // True when enough time passed since it last said true (the first call
   // says true), so that a loop updates its display a few times a second.
@@ -92,9 +97,9 @@ class tcProgressDialog : public tcProgress {
   // window is updated on the GUI thread only.
   bool Update(int position, const std::wstring& message = std::wstring()) override;
   // Activity without a position: the window's elapsed time counts on.
-  bool Pulse(const std::wstring& message = std::wstring());
+  bool Pulse(const std::wstring& message = std::wstring()) override;
 
-  bool HasWindow() const { return m_pWindow != nullptr; }
+  bool HasWindow() const override { return m_pWindow != nullptr; }
 
  private:
   std::unique_ptr<tcProgressWindow> m_pWindow;

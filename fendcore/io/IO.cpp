@@ -4,6 +4,8 @@
 #include <cwchar>
 
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/log/Log.h"
@@ -26,19 +28,6 @@ std::wstring FormatV(const wchar_t* fmt, va_list ap) {
   }
 }
 
-std::string FormatNarrowV(const char* fmt, va_list ap) {
-  if (!fmt) return std::string();
-  va_list copy;
-  va_copy(copy, ap);
-  int n = vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  if (n < 0) return std::string(fmt);
-  std::string out((size_t)n + 1, '\0');
-  vsnprintf(&out[0], out.size(), fmt, ap);
-  out.resize((size_t)n);
-  return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- reporters
@@ -47,6 +36,82 @@ tiReporter::~tiReporter() = default;
 void tiReporter::Progress(int, const std::wstring&) {}
 bool tiReporter::IsCancelled() const { return false; }
 void tiReporter::Problem(teReportSeverity, const std::wstring&) {}
+
+bool tiReporter::Ask(const std::wstring& text, const std::wstring&, bool unattended) {
+  Unasked(teReportQuestion::YesNo, text, unattended, unattended ? L"Yes" : L"No");
+  return unattended;
+}
+
+bool tiReporter::AskOkCancel(const std::wstring& text, const std::wstring&, bool unattended) {
+  Unasked(teReportQuestion::OkCancel, text, unattended, unattended ? L"OK" : L"Cancel");
+  return unattended;
+}
+
+bool tiReporter::AskLogon(const std::wstring& title, std::wstring&, std::wstring& password) {
+  // Nobody to ask: no log-on. The password is left empty, never made up.
+  password.clear();
+  Unasked(teReportQuestion::Logon, title, false, L"Cancel");
+  return false;
+}
+
+bool tiReporter::AskPassword(const std::wstring& prompt, const std::wstring&, std::wstring& password) {
+  password.clear();
+  Unasked(teReportQuestion::Password, prompt, false, L"Cancel");
+  return false;
+}
+
+bool tiReporter::AskForm(std::vector<tsReportField>&, const std::wstring&, const std::wstring& title,
+                         const std::wstring&) {
+  Unasked(teReportQuestion::Form, title, false, L"Cancel");
+  return false;
+}
+
+int tiReporter::AskChoice(const std::wstring& text, const std::wstring&, const std::vector<std::wstring>&) {
+  Unasked(teReportQuestion::Choice, text, false, L"Cancel");
+  return -1;
+}
+
+void tiReporter::Unasked(teReportQuestion, const std::wstring& text, bool, const wchar_t* answerWord) {
+  kwLogVisibleWarning(L"MSG:QUESTION:%ls => %ls", text.c_str(), answerWord);
+}
+
+namespace {
+
+// The progress of StartProgress's body: positions and messages go to the
+// reporter's Progress, its cancellation stops the progress.
+class tcReportedProgress : public tcProgress {
+ public:
+  explicit tcReportedProgress(tiReporter& reporter) : m_Reporter(reporter) {}
+  bool Update(int position, const std::wstring& message) override {
+    tcProgress::Update(position, message);
+    if (m_nMaximum <= 0) return Report(-1);
+    const long long percent = 100LL * position / m_nMaximum;
+    return Report(static_cast<int>(percent < 0 ? 0 : percent > 100 ? 100 : percent));
+  }
+  bool Pulse(const std::wstring& message) override {
+    if (!message.empty()) m_sMessage = message;
+    return Report(-1);
+  }
+
+ private:
+  bool Report(int percent) {
+    const size_t end = m_sMessage.find_last_not_of(L" \t\r\n");
+    m_Reporter.Progress(percent, end == std::wstring::npos ? std::wstring() : m_sMessage.substr(0, end + 1));
+    if (m_Reporter.IsCancelled()) Cancel();
+    return !IsCancelled();
+  }
+  tiReporter& m_Reporter;
+};
+
+}  // namespace
+
+std::unique_ptr<tcProgress> tiReporter::StartProgress(const std::wstring& title, const std::wstring& message,
+                                                      int maximum, int style) {
+  auto progress = std::make_unique<tcReportedProgress>(*this);
+  progress->Init(title, message, maximum, style);
+  progress->Update(0, message);
+  return progress;
+}
 
 std::wstring tReportLogLine(teReportSeverity severity, const std::wstring& text) {
   const wchar_t* prefix = severity == teReportSeverity::Info      ? L"INFO:"
@@ -62,49 +127,13 @@ void tcUnattendedReporter::Message(teReportSeverity severity, const std::wstring
   m_aReports.push_back({severity, text, false, false});
 }
 
-bool tcUnattendedReporter::Ask(const std::wstring& text, const std::wstring&, bool unattended) {
-  kwLogVisibleWarning(L"MSG:QUESTION:%ls => %ls", text.c_str(), unattended ? L"Yes" : L"No");
-  std::lock_guard<std::mutex> hold(m_lock);
-  m_aReports.push_back({teReportSeverity::Plain, text, true, unattended});
-  return unattended;
-}
-
-void tcUnattendedReporter::KeepQuestion(teReportQuestion kind, const std::wstring& text, bool answer,
-                                        const wchar_t* answerWord) {
-  kwLogVisibleWarning(L"MSG:QUESTION:%ls => %ls", text.c_str(), answerWord);
+void tcUnattendedReporter::Unasked(teReportQuestion kind, const std::wstring& text, bool answer,
+                                   const wchar_t* answerWord) {
+  tiReporter::Unasked(kind, text, answer, answerWord);
   std::lock_guard<std::mutex> hold(m_lock);
   tsReport report{teReportSeverity::Plain, text, true, answer};
   report.kind = kind;
   m_aReports.push_back(report);
-}
-
-bool tcUnattendedReporter::AskOkCancel(const std::wstring& text, const std::wstring&, bool unattended) {
-  KeepQuestion(teReportQuestion::OkCancel, text, unattended, unattended ? L"OK" : L"Cancel");
-  return unattended;
-}
-
-bool tcUnattendedReporter::AskLogon(const std::wstring& title, std::wstring&, std::wstring& password) {
-  // Nobody to ask: no log-on. The password is left empty, never made up.
-  password.clear();
-  KeepQuestion(teReportQuestion::Logon, title, false, L"Cancel");
-  return false;
-}
-
-bool tcUnattendedReporter::AskPassword(const std::wstring& prompt, const std::wstring&, std::wstring& password) {
-  password.clear();
-  KeepQuestion(teReportQuestion::Password, prompt, false, L"Cancel");
-  return false;
-}
-
-bool tcUnattendedReporter::AskForm(std::vector<tsReportField>&, const std::wstring&, const std::wstring& title,
-                                   const std::wstring&) {
-  KeepQuestion(teReportQuestion::Form, title, false, L"Cancel");
-  return false;
-}
-
-int tcUnattendedReporter::AskChoice(const std::wstring& text, const std::wstring&, const std::vector<std::wstring>&) {
-  KeepQuestion(teReportQuestion::Choice, text, false, L"Cancel");
-  return -1;
 }
 
 void tcUnattendedReporter::Problem(teReportSeverity severity, const std::wstring& text) {
@@ -289,42 +318,29 @@ void tcIO::ClearAuthCredentials() {
   m_sAuthUser.clear();
 }
 
-void tcIO::AddLoadProblemF(teReportSeverity severity, const char* fmt, ...) {
+std::wstring tFormatProblem(const wchar_t* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::string s = FormatNarrowV(fmt, ap);
+  std::wstring text = FormatV(fmt, ap);
   va_end(ap);
-  AddLoadProblem(severity, tFromUTF8(s));
+  return text;
 }
 
-void tcIO::AddLoadProblemF(teReportSeverity severity, const wchar_t* fmt, ...) {
+std::wstring tFormatProblem(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  const std::wstring text = FormatV(fmt, ap);
+  const std::string text = tStrFormat8V(fmt, ap);
   va_end(ap);
-  AddLoadProblem(severity, text);
+  return tFromUTF8(text);
 }
 
-void tcIO::AddLoadProblem(teReportSeverity severity, const std::wstring& text) {
-  m_aLoadErrors.push_back(text);
+void tcIO::AddProblem(std::vector<std::wstring>& list, teReportSeverity severity, const std::wstring& text) {
+  list.push_back(text);
   if (m_pReporter) m_pReporter->Problem(severity, text);
 }
 
 std::wstring tcIO::GetLoadError(int i) const {
   return i >= 0 && i < (int)m_aLoadErrors.size() ? m_aLoadErrors[i] : std::wstring();
-}
-
-void tcIO::AddSaveProblemF(teReportSeverity severity, const wchar_t* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  const std::wstring text = FormatV(fmt, ap);
-  va_end(ap);
-  AddSaveProblem(severity, text);
-}
-
-void tcIO::AddSaveProblem(teReportSeverity severity, const std::wstring& text) {
-  m_aSaveErrors.push_back(text);
-  if (m_pReporter) m_pReporter->Problem(severity, text);
 }
 
 std::wstring tcIO::GetSaveError(int i) const {

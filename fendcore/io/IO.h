@@ -33,6 +33,11 @@ class tcLanguage;
 class tcProgress;
 class tcInterface;
 class tiReporter;
+
+// A load or save problem's text from a printf-style format: wide (%ls for a
+// wide string), or UTF-8 (%s for a UTF-8 string).
+std::wstring tFormatProblem(const wchar_t* fmt, ...);
+std::wstring tFormatProblem(const char* fmt, ...);
 class wxDateTime;
 struct SExportOptions;
 
@@ -145,12 +150,21 @@ class tcIO {
   // each is kept in the IO's list in its words (what the windows, scripts
   // and the server read) and goes to the reporter's Problem with the
   // severity stated where it is raised. The F forms format printf-style
-  // (wide, or a UTF-8 format).
-  void AddLoadProblem(teReportSeverity severity, const std::wstring& text);
-  void AddLoadProblemF(teReportSeverity severity, const wchar_t* fmt, ...);
-  void AddLoadProblemF(teReportSeverity severity, const char* fmt, ...);
-  void AddSaveProblem(teReportSeverity severity, const std::wstring& text);
-  void AddSaveProblemF(teReportSeverity severity, const wchar_t* fmt, ...);
+  // (tFormatProblem: wide, or a UTF-8 format).
+  void AddLoadProblem(teReportSeverity severity, const std::wstring& text) {
+    AddProblem(m_aLoadErrors, severity, text);
+  }
+  void AddSaveProblem(teReportSeverity severity, const std::wstring& text) {
+    AddProblem(m_aSaveErrors, severity, text);
+  }
+  template <class tChar, class... tArgs>
+  void AddLoadProblemF(teReportSeverity severity, const tChar* fmt, tArgs... args) {
+    AddLoadProblem(severity, tFormatProblem(fmt, args...));
+  }
+  template <class tChar, class... tArgs>
+  void AddSaveProblemF(teReportSeverity severity, const tChar* fmt, tArgs... args) {
+    AddSaveProblem(severity, tFormatProblem(fmt, args...));
+  }
   int GetNumLoadErrors() const { return (int)m_aLoadErrors.size(); }
   std::wstring GetLoadError(int i) const;
   const std::vector<std::wstring>& GetLoadErrors() const { return m_aLoadErrors; }
@@ -174,6 +188,9 @@ class tcIO {
   std::vector<std::wstring> m_aLoadErrors;
   std::vector<std::wstring> m_aSaveErrors;
   tiReporter* m_pReporter = nullptr;
+
+ private:
+  void AddProblem(std::vector<std::wstring>& list, teReportSeverity severity, const std::wstring& text);
 };
 
 // Hands a reporter to an IO for the length of a scope, then gives it back the

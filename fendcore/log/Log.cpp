@@ -131,6 +131,11 @@ void kwLogError(const wchar_t* fmt, ...) {
   WriteLine("ERROR: " + tToUTF8(text));
 }
 
+void kwLogWarning(const wchar_t* fmt, ...) {
+  NOMYRA_FORMAT_ARGS(fmt, text);
+  WriteLine("WARNING: " + tToUTF8(text));
+}
+
 void kwLogVisibleWarning(const wchar_t* fmt, ...) {
   NOMYRA_FORMAT_ARGS(fmt, text);
   WriteLine("WARNING: " + tToUTF8(text));

@@ -22,8 +22,12 @@ void kwLog(const wchar_t* fmt, ...);
 void kwLogN(const wchar_t* fmt, ...);
 // printf-style, wide: an error line, "ERROR: " followed by the text.
 void kwLogError(const wchar_t* fmt, ...);
-// printf-style, wide: a warning line, "WARNING: " followed by the text. The
-// log also keeps the text for whoever shows the warnings (kwVisibleWarnings):
+// printf-style, wide: a warning line, "WARNING: " followed by the text, for
+// the log's reader only. A warning the user must see goes to the reporter of
+// the call (fendcore/io/Reporter.h) or to a message.
+void kwLogWarning(const wchar_t* fmt, ...);
+// printf-style, wide: a warning line as kwLogWarning writes it; the log also
+// keeps the text for whoever shows the warnings (kwVisibleWarnings):
 // nothing is called back.
 void kwLogVisibleWarning(const wchar_t* fmt, ...);
 

@@ -43,9 +43,9 @@
 namespace {
 using loc::Tr;
 
-// The reporter of a load the main window runs: messages and questions go to
-// the windows' reporter, status texts to the progress dialog, whose Cancel
-// cancels the load.
+// The reporter of a load the main window runs: messages, questions and the
+// progress of the load's long parts go to the windows' reporter, status
+// texts to the progress dialog, whose Cancel cancels the load.
 class tcWindowLoadReporter : public tiReporter {
  public:
   explicit tcWindowLoadReporter(tcProgressDialog* dialog) : m_pDialog(dialog) {}
@@ -77,6 +77,11 @@ class tcWindowLoadReporter : public tiReporter {
     if (m_pDialog) m_pDialog->Update(40, status);
   }
   bool IsCancelled() const override { return m_pDialog && m_pDialog->IsCancelled(); }
+  // A long part of the load has a progress window of its own.
+  std::unique_ptr<tcProgress> StartProgress(const std::wstring& title, const std::wstring& message, int maximum,
+                                            int style) override {
+    return tMessagesReporter().StartProgress(title, message, maximum, style);
+  }
   const std::wstring& Status() const { return m_sStatus; }
 
  private:

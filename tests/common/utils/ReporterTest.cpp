@@ -14,6 +14,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/Reporter.h"
+#include "support/ProgressWindowsDouble.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 #include "common/Reporters.h"
@@ -224,6 +225,70 @@ TEST(Reporter, ProgressAndCancellationAcrossThreads) {
   tcMessagesReporter windows;
   windows.Progress(50, L"Half");
   EXPECT_FALSE(windows.IsCancelled());
+}
+
+
+// A long part of a call asks its reporter for a progress. The windows'
+// reporter makes it a progress window where a user watches (and none in an
+// unattended run), and the user's Cancel reaches the call; any other
+// reporter hears of it as percent and status, and its cancellation stops the
+// call.
+TEST(Reporter, AProgressIsAWindowWhereAUserWatchesAndPercentAndStatusElsewhere) {
+  {
+    tsUnattendedFlag flag(false);
+    tcRecordingProgressWindows windows;
+    windows.Calls().cancelAt = 3;
+    {
+      const std::unique_ptr<tcProgress> progress = tMessagesReporter().StartProgress(L"Saving", L"0/4   ", 4, 231);
+      EXPECT_TRUE(progress->HasWindow());
+      EXPECT_EQ(windows.Calls().shown, (std::vector<std::wstring>{L"Saving|0/4   |4|231"}));
+      EXPECT_TRUE(progress->Update(1, L"1/4 bank"));
+      EXPECT_TRUE(progress->Pulse(L"waiting"));
+      EXPECT_FALSE(progress->Update(2, L"2/4 run")) << "the user's Cancel reaches the call";
+      EXPECT_FALSE(progress->Update(3, L"3/4 walk"));
+      EXPECT_EQ(windows.Calls().updates, (std::vector<std::wstring>{L"1|1/4 bank", L"pulse|waiting", L"2|2/4 run"}));
+      EXPECT_EQ(windows.Calls().open, 1);
+    }
+    EXPECT_EQ(windows.Calls().open, 0) << "the window goes with the progress";
+  }
+  {
+    tsUnattendedFlag flag(true);
+    tcRecordingProgressWindows windows;
+    const std::unique_ptr<tcProgress> progress = tMessagesReporter().StartProgress(L"Saving", L"", 4, 231);
+    EXPECT_FALSE(progress->HasWindow());
+    EXPECT_TRUE(progress->Update(4, L"4/4"));
+    EXPECT_TRUE(windows.Calls().shown.empty()) << "no window in an unattended run";
+  }
+  // Elsewhere: the position as a percent of the maximum (none known: -1),
+  // the message without the blanks that size a window.
+  const struct {
+    int maximum, position;
+    const wchar_t* message;
+    int percent;
+    const wchar_t* status;
+  } cases[] = {
+      {10, 0, L"0/10", 0, L"0/10"},     {10, 5, L"5/10 bank   ", 50, L"5/10 bank"},
+      {10, 10, L"10/10", 100, L"10/10"}, {10, 12, L"past the end", 100, L"past the end"},
+      {10, -1, L"before", 0, L"before"}, {0, 3, L"no end known", -1, L"no end known"},
+      {3, 2, L"", 66, L"first"},  // an empty message keeps the last one
+  };
+  for (const auto& c : cases) {
+    tcUnattendedReporter reporter;
+    const std::unique_ptr<tcProgress> progress = reporter.StartProgress(L"Import", L"first   ", c.maximum, 7);
+    EXPECT_FALSE(progress->HasWindow());
+    EXPECT_EQ(reporter.LastStatus(), L"first") << "the start is reported";
+    EXPECT_TRUE(progress->Update(c.position, c.message));
+    EXPECT_EQ(reporter.LastPercent(), c.percent) << c.maximum << " " << c.position;
+    EXPECT_EQ(reporter.LastStatus(), c.status) << c.maximum << " " << c.position;
+  }
+  tcUnattendedReporter reporter;
+  const std::unique_ptr<tcProgress> progress = reporter.StartProgress(L"Import", L"", 10, 7);
+  EXPECT_TRUE(progress->Pulse(L"counting"));
+  EXPECT_EQ(reporter.LastPercent(), -1);
+  EXPECT_EQ(reporter.LastStatus(), L"counting");
+  reporter.Cancel();
+  EXPECT_FALSE(progress->Update(6, L"6/10")) << "the reporter's cancellation stops the call";
+  EXPECT_FALSE(progress->Pulse());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/PreferenceStore.h"
+#include "common/Reporters.h"
 #include "common/RequestLoad.h"
 #include "export/ExportCommon.h"
 #include "export/ExportTarget.h"
@@ -14,6 +15,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -27,6 +29,12 @@
 namespace {
 
 const int kProgressStyle = 237;
+
+tiReporter& ReporterOr(tiReporter* reporter) { return reporter ? *reporter : tMessagesReporter(); }
+
+void ExportError(tiReporter& reporter, const std::wstring& text) {
+  reporter.Message(teReportSeverity::Error, text, g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
+}
 
 bool OutputEntryID() { return tPreferenceStore()->GetBool(L"/Exporters/Options", L"OutputEntryID", false); }
 
@@ -86,17 +94,16 @@ std::wstring FileNameFor(tcDocument* doc, tcEntry* e, const std::wstring& script
 
 }  // namespace
 
-bool tGatherRawXMLEntries(tcDocument* doc, const SExportOptions& options, std::vector<tcEntry*>& entries) {
+bool tGatherRawXMLEntries(tcDocument* doc, const SExportOptions& options, std::vector<tcEntry*>& entries,
+                          tiReporter* reporter) {
   entries.clear();
   if (!doc) return true;
   for (int s = 0; s < doc->GetNumSections(); ++s) {
     tcLanguage* sec = doc->GetSection(s);
     int n = sec->GetNumEntries();
-    std::unique_ptr<tcProgressDialog> progress;
-    if (doc->GetCurrentFilter(s)) {
-      progress.reset(new tcProgressDialog);
-      progress->Init(L"Applying filter for Raw XML export", L"-", n, kProgressStyle);
-    }
+    std::unique_ptr<tcProgress> progress;
+    if (doc->GetCurrentFilter(s))
+      progress = ReporterOr(reporter).StartProgress(L"Applying filter for Raw XML export", L"-", n, kProgressStyle);
     for (int i = 0; i < n; ++i) {
       tcEntry* e = sec->GetEntry(i);
       if (tExportEntryPassesDataOptions(doc, s, e, options)) entries.push_back(e);
@@ -125,8 +132,9 @@ std::wstring tRawXMLExportReport(tcExportTarget* target, int written, int failed
 }
 
 bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries, tcExportTargetDisk* target,
-                           bool quiet) {
+                           bool quiet, tiReporter* to) {
   tcDebugInfo scope("tExport_RawXMLEntries");
+  tiReporter& reporter = ReporterOr(to);
   bool withIDs = OutputEntryID();
   SetExportInfo(L"WEBDAV", L"true");
   std::unique_ptr<tcExportTargetDisk> own;
@@ -138,12 +146,12 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
     }
     if (!own->ChooseTarget()) {
       ClearExportInfo();
-      tExportMessage(L"Error setting options for export target.");
+      ExportError(reporter, L"Error setting options for export target.");
       return false;
     }
     if (!own->IsReady()) {
       ClearExportInfo();
-      tExportMessage(L"Error initializing export target.");
+      ExportError(reporter, L"Error initializing export target.");
       return false;
     }
     target = own.get();
@@ -151,15 +159,12 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
   kwLog(L"Done init");
   if (!doc || !doc->GetDictionary()) {
     ClearExportInfo();
-    tExportMessage(L"Could not find open dictionary.");
+    ExportError(reporter, L"Could not find open dictionary.");
     return false;
   }
   int n = (int)entries.size();
-  std::unique_ptr<tcProgressDialog> progress;
-  if (n >= 2 && !quiet) {
-    progress.reset(new tcProgressDialog);
-    progress->Init(L"Raw XML export", L"-", n, kProgressStyle);
-  }
+  std::unique_ptr<tcProgress> progress;
+  if (n >= 2 && !quiet) progress = reporter.StartProgress(L"Raw XML export", L"-", n, kProgressStyle);
   kwLog(L"Create path");
   target->EnsureFoldersForFile(L"");
   std::wstring script;
@@ -175,7 +180,7 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
   for (int i = 0; i < n; ++i) {
     tcEntry* e = entries[i];
     if (!tRequestLoadSafe(e)) {
-      tExportMessage(L"There was a problem loading the current entry. Please try again.");
+      ExportError(reporter, L"There was a problem loading the current entry. Please try again.");
       ClearExportInfo();
       return false;
     }
@@ -198,14 +203,16 @@ bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries
   progress.reset();
   if (!quiet) {
     std::wstring report = tRawXMLExportReport(target, written, failed);
-    if (!report.empty()) tExportMessage(report);
+    if (!report.empty()) tExportMessage(report, &reporter);
   }
   ClearExportInfo();
   return true;
 }
 
-int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, const std::vector<tcEntry*>& entries) {
+int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, const std::vector<tcEntry*>& entries,
+                                   tiReporter* to) {
   tcDebugInfo scope("tExport_RawXMLEntriesAsOneFile");
+  tiReporter& reporter = ReporterOr(to);
   kwLog(L"tExport_RawXMLEntriesAsOneFile");
   bool withIDs = OutputEntryID();
   tcProperties* prefs = tPreferenceStore();
@@ -233,15 +240,12 @@ int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, co
     return -1;
   }
   int n = (int)entries.size();
-  std::unique_ptr<tcProgressDialog> progress;
-  if (n >= 2) {
-    progress.reset(new tcProgressDialog);
-    progress->Init(L"Raw XML export", L"-", n, kProgressStyle);
-  }
+  std::unique_ptr<tcProgress> progress;
+  if (n >= 2) progress = reporter.StartProgress(L"Raw XML export", L"-", n, kProgressStyle);
   for (int i = 0; i < n; ++i) {
     tcEntry* e = entries[i];
     if (!tRequestLoadSafe(e)) {
-      tExportMessage(L"There was a problem loading the current entry. Please try again.");
+      ExportError(reporter, L"There was a problem loading the current entry. Please try again.");
       ClearExportInfo();
       return -1;
     }
@@ -257,7 +261,7 @@ int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, co
   progress.reset();
   std::wstring error;
   if (!tWriteFileAtomically(path, out, error)) {
-    tExportMessage(L"The export could not be written: " + error);
+    ExportError(reporter, L"The export could not be written: " + error);
     ClearExportInfo();
     return -1;
   }

@@ -57,6 +57,8 @@ std::wstring tCleanOnlineTablePrefix(const std::wstring& prefix) {
 
 tcOnlineExporter::tcOnlineExporter() = default;
 
+tiReporter& tcOnlineExporter::Reports() const { return Reporter ? *Reporter : tMessagesReporter(); }
+
 std::string tcOnlineExporter::GetQuotedTableName(const std::string& suffix) const {
   return "`" + TablePrefixUTF8 + suffix + "`";
 }
@@ -80,7 +82,7 @@ bool tcOnlineExporter::Init(tcDocument* doc, const SOnlineExportOptions* setting
   tStrPathAddBackslash(Options.sOutputFolder);
   if (!tFolderExists(Options.sOutputFolder)) tMkdir(Options.sOutputFolder);
   if (!tFolderExists(Options.sOutputFolder)) {
-    tMessagesReporter().Message(teReportSeverity::Plain, L"Error: Output folder does not exist");
+    Reports().Message(teReportSeverity::Error, L"Error: Output folder does not exist");
     return false;
   }
   NumLanguageConfigs = Options.LanguageConfigs.empty() ? 1u : (uint32_t)Options.LanguageConfigs.size();
@@ -126,26 +128,26 @@ std::wstring tcOnlineExporter::ConfirmationText() const {
 
 void tcOnlineExporter::LogSettings() const {
   const SOnlineExportOptions& o = Options;
-  kwLogVisibleWarning(L"SETTINGS");
-  kwLogVisibleWarning(L"Table name prefix: %ls", o.sTablePrefix.c_str());
-  kwLogVisibleWarning(L"Publish URL: %ls", tMaskCredentials(o.sPublishURL).c_str());
-  kwLogVisibleWarning(L"Title ID [Base]: %d", o.nTitleID);
-  kwLogVisibleWarning(L"Entry ID [Base]: %u", (uint32_t)o.nEntryIDBase);
-  kwLogVisibleWarning(L"Drop tables: %s", YN(o.bDropTables));
-  kwLogVisibleWarning(L"Create tables: %s", YN(o.bCreateTables));
-  kwLogVisibleWarning(L"Delete entries: %s", YN(o.bDeleteEntries));
-  kwLogVisibleWarning(L"Update indexes: %s", YN(o.bUpdateIndexes));
-  kwLogVisibleWarning(L"Charset: %ls", o.sCharset.c_str());
-  kwLogVisibleWarning(L"TableCharset: %ls", o.sTableCharset.c_str());
-  kwLogVisibleWarning(L"TableCollation: %ls", o.sTableCollation.c_str());
-  kwLogVisibleWarning(L"Index Prefixes: %d", (int)o.Prefixes.size());
-  for (const std::wstring& p : o.Prefixes) kwLogVisibleWarning(L"Prefix:%ls", p.c_str());
-  kwLogVisibleWarning(L"Index Suffixes: %d", (int)o.Suffixes.size());
-  for (const std::wstring& s : o.Suffixes) kwLogVisibleWarning(L"Suffix:%ls", s.c_str());
+  kwLog(L"SETTINGS");
+  kwLog(L"Table name prefix: %ls", o.sTablePrefix.c_str());
+  kwLog(L"Publish URL: %ls", tMaskCredentials(o.sPublishURL).c_str());
+  kwLog(L"Title ID [Base]: %d", o.nTitleID);
+  kwLog(L"Entry ID [Base]: %u", (uint32_t)o.nEntryIDBase);
+  kwLog(L"Drop tables: %s", YN(o.bDropTables));
+  kwLog(L"Create tables: %s", YN(o.bCreateTables));
+  kwLog(L"Delete entries: %s", YN(o.bDeleteEntries));
+  kwLog(L"Update indexes: %s", YN(o.bUpdateIndexes));
+  kwLog(L"Charset: %ls", o.sCharset.c_str());
+  kwLog(L"TableCharset: %ls", o.sTableCharset.c_str());
+  kwLog(L"TableCollation: %ls", o.sTableCollation.c_str());
+  kwLog(L"Index Prefixes: %d", (int)o.Prefixes.size());
+  for (const std::wstring& p : o.Prefixes) kwLog(L"Prefix:%ls", p.c_str());
+  kwLog(L"Index Suffixes: %d", (int)o.Suffixes.size());
+  for (const std::wstring& s : o.Suffixes) kwLog(L"Suffix:%ls", s.c_str());
   for (const auto& kv : o.Replacements)
-    kwLogVisibleWarning(L"Replacement:[%ls]->[%ls]", kv.first.c_str(), kv.second.c_str());
-  kwLogVisibleWarning(L"Index Headword Regex Splitters: %d", (int)o.HeadwordRegexSplitters.size());
-  for (const std::wstring& s : o.HeadwordRegexSplitters) kwLogVisibleWarning(L"Headword Regex Splitter:%ls", s.c_str());
+    kwLog(L"Replacement:[%ls]->[%ls]", kv.first.c_str(), kv.second.c_str());
+  kwLog(L"Index Headword Regex Splitters: %d", (int)o.HeadwordRegexSplitters.size());
+  for (const std::wstring& s : o.HeadwordRegexSplitters) kwLog(L"Headword Regex Splitter:%ls", s.c_str());
 }
 
 void tcOnlineExporter::ExportFirst() {
@@ -280,7 +282,10 @@ int tcOnlineExporter::ExportSections(tcDocument* doc) {
     std::fwrite(css.data(), 1, css.size(), f);
     std::fclose(f);
   } else {
-    kwLogVisibleWarning(L"Failed to create styles.css");
+    Reports().Message(teReportSeverity::Warning,
+                      L"The style sheet styles.css could not be written into " + Options.sOutputFolder +
+                          L": the published entries would show without their styles.",
+                      g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
   }
   bool autoIncrement = false;
   if (tcProperties* props = doc->GetProperties())
@@ -289,7 +294,7 @@ int tcOnlineExporter::ExportSections(tcDocument* doc) {
     const bool ok = ExportSection(doc, doc->GetSection(s));
     if (autoIncrement) ++CurrentTitleID;
     if (!ok) {
-      kwLogVisibleWarning(L"USER CANCEL AT SECTION: %d", s + 1);
+      kwLog(L"USER CANCEL AT SECTION: %d", s + 1);
       return 0;
     }
   }
@@ -380,9 +385,8 @@ void RestoreStyleSet(tcOnlineExporter& x) {
 
 bool OutputFailed(tcOnlineExporter& x) {
   if (x.Output.GetFailedPath().empty()) return false;
-  tMessagesReporter().Message(teReportSeverity::Error,
-                              L"Error: could not create the output file " + x.Output.GetFailedPath(),
-                              g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
+  x.Reports().Message(teReportSeverity::Error, L"Error: could not create the output file " + x.Output.GetFailedPath(),
+                      g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
   return true;
 }
 
@@ -399,7 +403,7 @@ int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context
   const SOnlineExportOptions& o = x.Options;
   if (!o.sPublishURL.empty() && !NoUser()) {
     const std::wstring title = g_LocEngine.FindTranslation("MESSAGETITLE_WARNING");
-    tiReporter& reporter = tMessagesReporter();
+    tiReporter& reporter = x.Reports();
     bool yes = reporter.Ask(x.ConfirmationText(), title, false);
     if (yes && (o.bDropTables || o.bCreateTables))
       yes =
@@ -413,7 +417,7 @@ int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context
   if (!o.sPublishURL.empty() && !NoUser() && o.sPassword.empty()) {
     // Asked only once the user has agreed to publish, naming the address.
     std::wstring password;
-    if (tMessagesReporter().AskPassword(L"Enter publish password for " + tMaskCredentials(o.sPublishURL),
+    if (x.Reports().AskPassword(L"Enter publish password for " + tMaskCredentials(o.sPublishURL),
                                         L"Publish to Web", password))
       x.Options.sPassword = password;
     std::fill(password.begin(), password.end(), L'D');
@@ -429,10 +433,10 @@ int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context
   // only writes them says where they are.
   if (result > 0 && x.UploadSQLFiles() == 0) {
     const size_t files = x.Output.GetFilePaths().size();
-    tMessagesReporter().Message(teReportSeverity::Info,
-                                L"Online publishing completed: " + std::to_wstring(files) +
-                                    (files == 1 ? L" SQL file" : L" SQL files") + L" written to " + o.sOutputFolder,
-                                g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
+    x.Reports().Message(teReportSeverity::Info,
+                        L"Online publishing completed: " + std::to_wstring(files) +
+                            (files == 1 ? L" SQL file" : L" SQL files") + L" written to " + o.sOutputFolder,
+                        g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
   }
   return result;
 }
@@ -446,5 +450,5 @@ void Done_OnlineExporter() { g_pIORegistry->Unregister(tGUIDFromString(kGuidOnli
 
 unsigned tcOnlineExporter::UploadSQLFiles() {
   SOnlineExportOptions o = Options;
-  return tUploadSQLFiles(Output.GetFilePaths(), o);
+  return tUploadSQLFiles(Output.GetFilePaths(), o, 30, 600, &Reports());
 }

@@ -14,6 +14,7 @@
 class tcDocument;
 class tcEntry;
 class tcLanguage;
+class tiReporter;
 
 class tcOnlineExporter {
  public:
@@ -46,7 +47,12 @@ class tcOnlineExporter {
   std::string EntryTableLabel(uint32_t c) const;
   static bool IsEntryIncluded(tcDocument* doc, int section, const tcEntry* entry, const SExportOptions& options);
 
+  // Where the run's progress, messages and questions go: the reporter given
+  // (none: the windows' one, common/Reporters.h).
+  tiReporter& Reports() const;
+
   tcDocument* Document = nullptr;
+  tiReporter* Reporter = nullptr;
   SOnlineExportOptions Options;
   tcSQLOutputFiles Output;
   uint32_t NumLanguageConfigs = 0;

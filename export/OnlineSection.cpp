@@ -1,11 +1,13 @@
 // The rows of one section: entry HTML, cross-reference pairs, search index,
 // full text, entry list and reverse index.
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include "common/DocHelpers.h"
 #include "export/OnlineExporter.h"
 #include "export/OnlineHTML.h"
+#include "fendcore/io/Reporter.h"
 #include "export/OnlineSearchKeys.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/StrUtil.h"
@@ -25,11 +27,11 @@
 #include "fendcore/docstyles/StylesDoc.h"
 
 // What the passes of one section share: the adjusted export options, the
-// progress dialog with its one position counter, and the included entries.
+// progress with its one position counter, and the included entries.
 class tcOnlineSectionRun {
  public:
   SExportOptions options;
-  tcProgressDialog progress;
+  std::unique_ptr<tcProgress> progress;
   int position = 0;
   int sectionIndex = 0;
   std::vector<tcEntry*> included;  // in section order
@@ -37,8 +39,8 @@ class tcOnlineSectionRun {
   // Advances the counter; false once the user has cancelled.
   bool Step(const std::wstring& message) {
     ++position;
-    if (progress.ShouldUpdate()) return progress.Update(position, message);
-    return !progress.IsCancelled();
+    if (progress->ShouldUpdate()) return progress->Update(position, message);
+    return !progress->IsCancelled();
   }
 };
 
@@ -143,7 +145,8 @@ bool tcOnlineExporter::ExportSection(tcDocument* doc, tcLanguage* section) {
   Options.LinkRules.clear();
   tcLog::LogStr("******>> Entries");
   const int n = section->GetNumEntries();
-  run.progress.Init(g_LocEngine.FindTranslation("DOC_SAVING"), L"", n * (int)NumLanguageConfigs + 3 * n, 239);
+  run.progress = Reports().StartProgress(g_LocEngine.FindTranslation("DOC_SAVING"), L"",
+                                         n * (int)NumLanguageConfigs + 3 * n, 239);
   for (int i = 0; i < n; ++i)
     if (IsEntryIncluded(doc, run.sectionIndex, section->GetEntry(i), run.options))
       run.included.push_back(section->GetEntry(i));
@@ -334,9 +337,9 @@ bool tcOnlineExporter::ExportEntryList(tcDocument* doc, tcLanguage* section, tcO
   const std::set<const tcEntry*> included(run.included.begin(), run.included.end());
   auto collect = [&](std::vector<tcEntry*>& out) {
     for (int k = 0; k < n; ++k) {
-      if (run.progress.ShouldUpdate() && !run.progress.Update(run.position, Fmt(L"Generating entry list: %d/%d", k + 1, n)))
+      if (run.progress->ShouldUpdate() && !run.progress->Update(run.position, Fmt(L"Generating entry list: %d/%d", k + 1, n)))
         return false;
-      if (run.progress.IsCancelled()) return false;
+      if (run.progress->IsCancelled()) return false;
       if (included.count(section->GetEntry(k))) out.push_back(section->GetEntry(k));
     }
     return true;

@@ -61,35 +61,43 @@ bool IsLoopbackHost(const std::wstring& url) {
   return host == L"localhost" || host.rfind(L"127.", 0) == 0;
 }
 
+void Refused(tiReporter& reporter, const std::wstring& text) {
+  reporter.Message(teReportSeverity::Warning, text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+}
+
 // Whether the files may go to the address: http or https only; a plain
 // http address elsewhere than this computer sends the password readable,
 // so the user must agree, and without a user it is refused; without a user
-// only a trusted document is published.
-bool MaySend(const SOnlineExportOptions& o) {
+// only a trusted document is published. A refusal is a warning: the files
+// stay in the output folder.
+bool MaySend(const SOnlineExportOptions& o, tiReporter& reporter) {
   const std::wstring lower = tStrToLower(o.sPublishURL);
   const bool https = lower.rfind(L"https://", 0) == 0;
   if (!https && lower.rfind(L"http://", 0) != 0) {
-    kwLogVisibleWarning(L"Publish address is not an http or https address: nothing sent");
+    Refused(reporter, L"Publish address is not an http or https address: nothing sent");
     return false;
   }
   const bool noUser = tApp()->GetNoUserInteraction();
   if (!https && !IsLoopbackHost(o.sPublishURL)) {
     if (noUser) {
-      kwLogVisibleWarning(L"Publish address is not encrypted (http): nothing sent without the user's consent");
+      Refused(reporter, L"Publish address is not encrypted (http): nothing sent without the user's consent");
       return false;
     }
     const std::wstring q = L"The publish address " + tMaskCredentials(o.sPublishURL) +
                            L" is not encrypted: the publish password and the data travel readable by others on the "
                            L"network.\r\n\r\nSend the files anyway?";
-    if (!tMessagesReporter().Ask(q, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), false)) return false;
+    if (!reporter.Ask(q, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), false)) return false;
   }
   if (noUser && !tcLuaTrust::GetTrustAllDocuments() &&
       tcLuaTrust::GetRemembered(o.sDatasource) != tcLuaTrust::ANSWER_YES) {
-    kwLogVisibleWarning(L"Upload skipped: the document is not trusted; the files stay in the output folder");
+    Refused(reporter, L"Upload skipped: the document is not trusted; the files stay in the output folder");
     return false;
   }
   return true;
 }
+
+// The lines of the transfers listed in the report at the end, at most.
+const size_t kReportedLines = 20;
 
 }  // namespace
 
@@ -128,19 +136,19 @@ void tcOnlineUploadMonitor::Take(tcWorkSendFile* item) {
   if (!M.empty()) {
     const std::wstring L = Format(L"File %u/%u [%dms] error (%ls) (%ls)", n, m_nTotal, item->m_nElapsed, M.c_str(),
                                   item->m_sFile.c_str());
-    kwLogVisibleWarning(L"%ls", L.c_str());
+    kwLogWarning(L"%ls", L.c_str());
     m_Messages.push_back(L);
   } else if (ok && item->m_nRetriesDone > 0) {
-    kwLogVisibleWarning(L"INFO: File %u/%u [%dms] SUCCEEDED but did require %d retry(/ies) (%ls)", n, m_nTotal,
-                        item->m_nElapsed, item->m_nRetriesDone, item->m_sFile.c_str());
+    kwLog(L"INFO: File %u/%u [%dms] SUCCEEDED but did require %d retry(/ies) (%ls)", n, m_nTotal, item->m_nElapsed,
+          item->m_nRetriesDone, item->m_sFile.c_str());
   } else if (ok) {
-    kwLogVisibleWarning(L"INFO: File %u/%u [%dms] SUCCEEDED (%ls)", n, m_nTotal, item->m_nElapsed,
-                        item->m_sFile.c_str());
+    kwLog(L"INFO: File %u/%u [%dms] SUCCEEDED (%ls)", n, m_nTotal, item->m_nElapsed, item->m_sFile.c_str());
   } else {
-    kwLogVisibleWarning(L"WARNING: File %u/%u [%dms] uploaded successfully but the publish server did not return info "
-                        L"on whether the commands succeeded or failed (%ls), check the application log file for "
-                        L"more details",
-                        n, m_nTotal, item->m_nElapsed, item->m_sFile.c_str());
+    const std::wstring L = Format(L"File %u/%u [%dms] was uploaded, but the publish server did not return info on "
+                                  L"whether the commands succeeded or failed (%ls)",
+                                  n, m_nTotal, item->m_nElapsed, item->m_sFile.c_str());
+    kwLogWarning(L"%ls", L.c_str());
+    m_Messages.push_back(L);
   }
 }
 
@@ -188,20 +196,23 @@ std::wstring tcOnlineUploadMonitor::GetCompletionTitle() const {
                                            : L"PUBLISH COMPLETED SUCCESSFULLY";
 }
 
-void tcOnlineUploadMonitor::ReportCompletion() {
-  if (m_nSucceeded != m_Finished.size()) {
-    kwLogVisibleWarning(
-        L"There were errors or warnings during the export. NB: Some index-related errors might be harmless. Please "
-        L"double-check that all your settings are correct, that your network is online, and also see the "
-        L"application log file for possible additional details if this continues to occur.");
-    kwLogVisibleWarning(
-        L"The most likely reason for this is usually having 'create tables' on, when the database tables already "
-        L"exist (usually harmless). Turning off 'update indexes' option may also help.");
-    for (size_t i = 0; i < m_Messages.size(); ++i)
-      kwLogVisibleWarning(L"%d/%d: %ls", (int)i + 1, (int)m_Messages.size(), m_Messages[i].c_str());
-  } else if (!tApp()->GetNoUserInteraction()) {
-    tMessagesReporter().Message(teReportSeverity::Info, L"Publish completed successfully!",
-                                g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
+void tcOnlineUploadMonitor::ReportCompletion(tiReporter& reporter) {
+  kwLog(L"%ls", GetCompletionTitle().c_str());
+  if (m_nSucceeded != m_Finished.size() || !m_Messages.empty()) {
+    std::wstring text = Format(L"Publish completed with errors or warnings: %u of %u files were accepted. ",
+                               m_nSucceeded, m_nTotal) +
+                        L"Some index-related errors may be harmless: the most likely reason is 'create tables' on "
+                        L"while the database tables exist already; turning off 'update indexes' may also help. "
+                        L"Please check the settings and that the network is online; the application log has the "
+                        L"details.\n";
+    for (size_t i = 0; i < m_Messages.size() && i < kReportedLines; ++i)
+      text += Format(L"\n%d/%d: ", (int)i + 1, (int)m_Messages.size()) + m_Messages[i];
+    if (m_Messages.size() > kReportedLines)
+      text += Format(L"\n(%d more in the application log)", (int)(m_Messages.size() - kReportedLines));
+    reporter.Message(teReportSeverity::Warning, text, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+  } else {
+    reporter.Message(teReportSeverity::Info, L"Publish completed successfully!",
+                     g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
   }
   const std::wstring script =
       tPreferenceStore() ? tPreferenceStore()->GetString(kOnlineGroupOnExport, L"LuaScript", L"") : std::wstring();
@@ -212,11 +223,14 @@ void tcOnlineUploadMonitor::ReportCompletion() {
 }
 
 unsigned tUploadSQLFiles(const std::vector<std::wstring>& files, const SOnlineExportOptions& o,
-                         unsigned connectTimeout, unsigned totalTimeout) {
+                         unsigned connectTimeout, unsigned totalTimeout, tiReporter* to) {
+  tiReporter& reporter = to ? *to : tMessagesReporter();
   if (o.sPublishURL.empty()) return 0;
-  if (!MaySend(o)) return 0;
+  if (!MaySend(o, reporter)) return 0;
   if (!CURLInit()) {
-    kwLogVisibleWarning(L"tCURLInit failed");
+    kwLogError(L"tCURLInit failed");
+    reporter.Message(teReportSeverity::Error, L"The files could not be sent: the transfer library did not start.",
+                     g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
     return 0;
   }
   tcWorkQueue* queue = UploadQueue();
@@ -243,9 +257,8 @@ unsigned tUploadSQLFiles(const std::vector<std::wstring>& files, const SOnlineEx
   while (!m->IsDone()) {
     if (!m->Poll()) wxMilliSleep(10);
   }
-  kwLogVisibleWarning(L"%ls", m->GetCompletionTitle().c_str());
   tCurrentUploadMonitor() = nullptr;
-  m->ReportCompletion();
+  m->ReportCompletion(reporter);
   delete m;
   return count;
 }

@@ -11,6 +11,7 @@
 
 struct SOnlineExportOptions;
 class tcWorkQueue;
+class tiReporter;
 
 // The fixed tag by which the receiving script knows this application (not
 // a credential).
@@ -37,9 +38,10 @@ class tcOnlineUploadMonitor {
   std::wstring GetStatusText(unsigned n) const;
   // Once every transfer has finished: the window title of the outcome.
   std::wstring GetCompletionTitle() const;
-  // Logs the outcome, tells the user of a success and runs the OnExport
-  // script.
-  void ReportCompletion();
+  // Logs the outcome and tells the user through the reporter: a success as
+  // information, failures and warnings as a warning with the transfers'
+  // lines; then runs the OnExport script.
+  void ReportCompletion(tiReporter& reporter);
 
  private:
   void Take(tcWorkSendFile* item);
@@ -60,6 +62,8 @@ void tEndCurrentUpload();
 // Queues the files (in order) for PublishURL and starts following them: a
 // progress window when one can be opened, else the calling thread waits
 // until every transfer has ended (each is bounded by its time-outs).
-// Returns the number of files queued.
+// Returns the number of files queued. Refusals, questions and the outcome
+// (when the calling thread waits) go to the reporter given, else to the
+// windows' one; a window reports the outcome to the windows' one.
 unsigned tUploadSQLFiles(const std::vector<std::wstring>& files, const SOnlineExportOptions& settings,
-                         unsigned connectTimeout = 30, unsigned totalTimeout = 600);
+                         unsigned connectTimeout = 30, unsigned totalTimeout = 600, tiReporter* reporter = nullptr);

@@ -9,6 +9,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
@@ -162,7 +163,7 @@ bool csvGEAA(const tcDTD* dtd, const std::wstring& spec, std::vector<tcElement*>
   for (size_t i = 0; i + 1 < names.size(); ++i) {
     tcElement* e = dtd->FindElementByName(names[i]);
     if (!e) {
-      kwLogVisibleWarning(L"Element not found");
+      kwLog(L"csvGEAA: no element %ls in %ls", names[i].c_str(), spec.c_str());
       return false;
     }
     path.push_back(e);
@@ -173,7 +174,7 @@ bool csvGEAA(const tcDTD* dtd, const std::wstring& spec, std::vector<tcElement*>
   }
   tcElement* e = dtd->FindElementByName(names.back());
   if (!e) {
-    kwLogVisibleWarning(L"Element not found");
+    kwLog(L"csvGEAA: no element or attribute %ls in %ls", names.back().c_str(), spec.c_str());
     return false;
   }
   path.push_back(e);
@@ -246,12 +247,29 @@ struct tsResolvedColumn {
   tcAttribute* attribute = nullptr;
 };
 
-// Columns resolved once per line (the structure can grow during a run).
-std::vector<tsResolvedColumn> ResolveColumns(const tcDTD* dtd, const tsCSVImportSettings& s) {
+// A problem of the run for the user: one of the importer's load problems.
+void LineProblem(const tsCSVRunState& state, teReportSeverity severity, const std::wstring& text) {
+  if (state.pIO)
+    state.pIO->AddLoadProblem(severity, text);
+  else
+    kwLogWarning(L"%ls", text.c_str());
+}
+
+// Columns resolved once per line (the structure can grow during a run); a
+// column whose field the structure lacks is reported once.
+std::vector<tsResolvedColumn> ResolveColumns(tsCSVRunState& state, const tcDTD* dtd, const tsCSVImportSettings& s) {
   std::vector<tsResolvedColumn> out(s.aColumns.size());
+  state.aColumnReported.resize(s.aColumns.size());
   for (size_t i = 0; i < s.aColumns.size(); ++i) {
     if (s.aColumns[i].sField.find(L"::") == std::wstring::npos) continue;
     out[i].ok = csvGEAA(dtd, s.aColumns[i].sField, out[i].path, out[i].attribute);
+    if (!out[i].ok && !state.aColumnReported[i]) {
+      state.aColumnReported[i] = true;
+      LineProblem(state, teReportSeverity::Warning,
+                  tStrFormat(L"Column %d is assigned to %ls, which the document's structure does not have: its "
+                             L"values were not imported.",
+                             (int)i + 1, s.aColumns[i].sField.c_str()));
+    }
   }
   return out;
 }
@@ -333,7 +351,7 @@ void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std:
   }
   size_t count = s.bApplyToAll ? matches.size() : std::min<size_t>(1, matches.size());
 
-  std::vector<tsResolvedColumn> columns = ResolveColumns(doc->GetDTD(), s);
+  std::vector<tsResolvedColumn> columns = ResolveColumns(state, doc->GetDTD(), s);
   size_t firstColumn = idColumn ? 1 : 0;
 
   for (size_t m = 0; m < count; ++m) {
@@ -383,10 +401,13 @@ void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std:
       } else if (col.attribute && node->GetElement() == col.attribute->GetElement()) {
         tcAttrList* list = col.attribute->GetList();
         if (s.bOverflowUnknownListItems && !value.empty() && list && list->FindByText(value) < 0) {
-          kwLogVisibleWarning(L"WARNING:Rescuing potentially discarded LIST ITEM at column %d:%ls", (int)i + 1,
-                              value.c_str());
+          const std::wstring rescue = RescueName(state, s, (int)i + 1, L"ListVal");
+          LineProblem(state, teReportSeverity::Warning,
+                      tStrFormat(L"Line %d, column %d: [%ls] is not an item of the list of %ls; it was kept in %ls.",
+                                 lineNumber, (int)i + 1, value.c_str(), col.attribute->GetName().c_str(),
+                                 rescue.c_str()));
           tcElement* re = nullptr;
-          tcAttribute* ra = MakeRescueElement(doc, RescueName(state, s, (int)i + 1, L"ListVal"), re);
+          tcAttribute* ra = MakeRescueElement(doc, rescue, re);
           if (ra) {
             tcNode* rn = doc->AllocateElement(re, true, false);
             rn->SetAttributeDisplayByString(ra, value, false, L",");
@@ -395,12 +416,12 @@ void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std:
         } else {
           std::wstring old = node->GetAttributeDisplayAsString(col.attribute);
           if (!old.empty() && old != value)
-            kwLogVisibleWarning(
-                L"WARNING[LINE %d]:Overwriting existing value [%ls] with [%ls] [Attribute %ls:%ls] [Column %d "
-                L"LemmaSign %ls] %ls",
-                lineNumber, old.c_str(), value.c_str(), node->GetElementName().c_str(),
-                col.attribute->GetName().c_str(), (int)i + 1, entry->GetLemmaSignL().c_str(),
-                JoinRawFields(fields).c_str());
+            LineProblem(state, teReportSeverity::Warning,
+                        tStrFormat(L"Line %d, column %d: the value [%ls] of %ls:%ls in the entry %ls was replaced by "
+                                   L"[%ls]. The line: %ls",
+                                   lineNumber, (int)i + 1, old.c_str(), node->GetElementName().c_str(),
+                                   col.attribute->GetName().c_str(), entry->GetLemmaSignL().c_str(), value.c_str(),
+                                   JoinRawFields(fields).c_str()));
           // The field is trimmed already unless it was quoted (then its
           // blanks are data); list items are trimmed each.
           node->SetAttributeDeprecatedByString(col.attribute, value, col.attribute->IsList(), L",");
@@ -421,15 +442,17 @@ void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std:
         std::wstring name = RescueName(state, s, column1, L"_");
         tcAttribute* a = tCreateAttribute(doc, entry->GetElement(), name);
         if (!a) {
-          kwLogVisibleWarning(L"Error creating attribute");
+          LineProblem(state, teReportSeverity::Error,
+                      tStrFormat(L"Line %d, column %d: the attribute %ls could not be made; [%ls] was not imported.",
+                                 lineNumber, column1, name.c_str(), copies[c].c_str()));
           continue;
         }
         std::wstring old = entry->GetAttributeDisplayAsString(a);
         if (!old.empty())
-          kwLogVisibleWarning(
-              L"WARNING[LINE %d]:AutoAssignRescue:Overwriting existing value [%ls] with [%ls] [Column %d LemmaSign "
-              L"%ls Attribute %ls]",
-              lineNumber, old.c_str(), copies[c].c_str(), column1, entry->GetLemmaSignL().c_str(), name.c_str());
+          LineProblem(state, teReportSeverity::Warning,
+                      tStrFormat(L"Line %d, column %d: the value [%ls] of %ls in the entry %ls was replaced by [%ls].",
+                                 lineNumber, column1, old.c_str(), name.c_str(), entry->GetLemmaSignL().c_str(),
+                                 copies[c].c_str()));
         entry->SetAttributeDisplayByString(a, copies[c], false, L",");
       } else if (s.bRescueDiscarded) {
         tcElement* re = nullptr;
@@ -440,10 +463,10 @@ void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std:
           entry->AddChildLast(rn);
         }
       } else if (!copies[c].empty()) {
-        kwLogVisibleWarning(
-            L"WARNING:Line %d Column %d:Data may be discarded: %ls [entry %ls] (try enable rescue-discarded "
-            L"option, or assign fields to columns).",
-            lineNumber, column1, copies[c].c_str(), entry->GetLemmaSignL().c_str());
+        LineProblem(state, teReportSeverity::Warning,
+                    tStrFormat(L"Line %d, column %d: [%ls] was not imported into the entry %ls: the column is "
+                               L"assigned to no field (keeping such values is an option of the import).",
+                               lineNumber, column1, copies[c].c_str(), entry->GetLemmaSignL().c_str()));
       }
     }
 
@@ -468,7 +491,7 @@ void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std:
     }
   }
   if (state.nRefused > 0)
-    (state.pReporter ? *state.pReporter : tMessagesReporter())
+    tReporterOf(state.pIO)
         .Message(teReportSeverity::Warning,
                  tFormatCatalogText(L"Some entries could not be modified (probably checked out by another user). "
                                     L"Entries: %d",
@@ -548,8 +571,9 @@ void csvSplitLine(tsCSVRunState& state, int lineNumber, const std::wstring& line
     tStrTok(line, fields, separator, qualifier, quoted);
     for (size_t i = 0; i < fields.size(); ++i)
       if (!quoted[i]) tStrTrim(fields[i]);  // blanks inside the qualifiers are data
+    // The values of those fields are reported one by one as they are met.
     if (fields.size() > s.aColumns.size() && !s.bRescueDiscarded)
-      kwLogVisibleWarning(L"Data may be discarded after column %d at: %ls", (int)s.aColumns.size(), line.c_str());
+      kwLog(L"CSV line %d: fields after column %d", lineNumber, (int)s.aColumns.size());
   } else {
     fields.push_back(line);
   }

@@ -14,7 +14,7 @@
 #include "fendcore/props/Properties.h"
 
 class tcDTD;
-class tiReporter;
+class tcIO;
 class tcElement;
 class tcAttribute;
 class tcLanguage;
@@ -75,7 +75,10 @@ struct tsCSVRunState {
   int nLines = 0;                        // lines seen, empty ones included
   std::vector<std::wstring> aColumnNames;  // from a header row
   int nRefused = 0;                      // entries refused by the last line
-  tiReporter* pReporter = nullptr;       // the run's reporter (null: the windows')
+  // The importer: what the lines tell the user are its load problems, and
+  // its reporter is the run's (null: the log, and the windows' reporter).
+  tcIO* pIO = nullptr;
+  std::vector<bool> aColumnReported;  // columns whose missing field was reported
 };
 
 // Cross-reference node -> texts collected for it, in the order met.

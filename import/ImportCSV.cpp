@@ -1,6 +1,7 @@
 #include "import/ImportCSV.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "common/Services.h"
 #include "common/DocHelpers.h"
@@ -23,6 +24,11 @@
 const wchar_t* const kGuidCSVImporter = L"{E829BFD6-E40C-4EEA-8010-E6B6181CB3A4}";
 
 namespace {
+
+// The progress windows' style words: counting the lines shows activity,
+// modal and going by itself; the import has Cancel as well.
+const int kCountingStyle = 0x02 | 0x04;
+const int kImportStyle = 0x01 | 0x02 | 0x04;
 
 // The section as the user knows it: its name; without one, its language;
 // in a termbase (one unnamed section), the termbase's languages.
@@ -143,7 +149,9 @@ int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const st
   int nonEmpty = 0;
   bool firstLineHeader = false;  // the first line names the columns: not imported, not counted
   {
-    tcBusyNoticeScope busy(Tr("IMPORTCSV_PLEASEWAIT"));
+    // Counting the lines: a progress without a position and without Cancel.
+    const std::unique_ptr<tcProgress> counting =
+        reporter.StartProgress(Tr("IMPORTCSV_IMPORTING"), Tr("IMPORTCSV_PLEASEWAIT"), 0, kCountingStyle);
     bool first = true;
     std::wstring counted;
     while (reader.ReadLineIntoStr(counted)) {
@@ -151,6 +159,7 @@ int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const st
       if (first && s.bFirstRowIsHeader && !counted.empty()) firstLineHeader = true;
       first = false;
       if (!counted.empty()) ++nonEmpty;
+      if (counting->ShouldUpdate()) counting->Pulse();
     }
   }
   if (firstLineHeader) --nonEmpty;
@@ -166,9 +175,9 @@ int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const st
   int headwordColumn = csvFindHeadwordColumn(doc->GetDTD(), s);
   Evt_DTDStructureHasChanged.Trigger(doc, doc->GetDTD());
 
-  tcProgressDialog progress;
   std::wstring importing = Tr("IMPORTCSV_IMPORTING");
-  progress.Init(importing, importing + std::wstring(43, L' '), 100, 7);
+  const std::unique_ptr<tcProgress> progress =
+      reporter.StartProgress(importing, importing + std::wstring(43, L' '), 100, kImportStyle);
   kwLog(L"tcImporterCSV::LoadMerge: Importing from %ls", GetDatasource().c_str());
 
   tResetTextFilePointer(file.f, encoding);
@@ -176,7 +185,7 @@ int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const st
   std::wstring separator = csvTranslateSeparator(typedSeparator);
   wchar_t qualifier = qualifierText.empty() ? 0 : qualifierText[0];
   tsCSVRunState state;
-  state.pReporter = &reporter;
+  state.pIO = this;
   tcCSVPendingRefs pending;
   int entries = 0;
   std::wstring line;
@@ -191,7 +200,7 @@ int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const st
                       n - (int)std::count(line.begin(), line.end(), L'\n'), n);
     if (s.bSplitIntoFields && rowNumberColumn) line = std::to_wstring(n + rowNumberOffset) + separator + line;
     csvSplitLine(state, n, line, section, s, separator, qualifier, headwordColumn, entries, pending);
-    if (progress.ShouldUpdate() && !progress.Update((int)((double)(n - 1) / nonEmpty * 90.0), importing)) {
+    if (progress->ShouldUpdate() && !progress->Update((int)((double)(n - 1) / nonEmpty * 90.0), importing)) {
       AddLoadProblem(teReportSeverity::Error, L"The import was cancelled; the document holds the lines read before.");
       break;
     }
@@ -205,7 +214,7 @@ int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const st
                     L"Some cross-references could not be resolved (%d). They have been added under a "
                     L"'References::Error' attribute; the Filter function can be used to find and correct these.",
                     unresolved);
-  progress.Update(100, std::wstring(18, L' '));
+  progress->Update(100, std::wstring(18, L' '));
   if (entries > 0) {
     doc->SetDirty();
     tFixLangHomonymNumbers(section);

@@ -7,6 +7,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include "common/Reporters.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
@@ -48,8 +49,11 @@ bool MoveInto(const std::wstring& file, const std::wstring& folder, const std::w
   if (folder.empty()) return false;
   std::wstring target = NormaliseFolder(folder, watched);
   if (!IsInside(target, watched)) {
-    kwLogVisibleWarning(L"WATCHFOLDER: not moving %ls to %ls: the folder is outside the watched folder %ls",
-                        file.c_str(), folder.c_str(), watched.c_str());
+    kwLog(L"WATCHFOLDER: not moving %ls to %ls: the folder is outside the watched folder %ls", file.c_str(),
+          folder.c_str(), watched.c_str());
+    tMessagesReporter().Message(teReportSeverity::Warning,
+                                L"The watched folder's file " + file + L" was not moved to " + folder +
+                                    L": that folder is outside the watched folder " + watched + L".");
     return false;
   }
   wxFileName fn(file);

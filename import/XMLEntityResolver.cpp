@@ -68,7 +68,7 @@ std::wstring tcXMLEntityResolver::Resolve(const std::wstring& systemIdIn) const 
   if (systemId.compare(0, 7, L"file://") == 0) systemId.erase(0, 7);
   if (systemId.empty()) return std::wstring();
   if (HasScheme(systemId)) {
-    kwLogVisibleWarning(L"External XML entity not loaded: only local files are read [%ls]", systemIdIn.c_str());
+    kwLogWarning(L"External XML entity not loaded: only local files are read [%ls]", systemIdIn.c_str());
     m_bRefused = true;
     return std::wstring();
   }
@@ -84,7 +84,7 @@ std::wstring tcXMLEntityResolver::Resolve(const std::wstring& systemIdIn) const 
       bool allowed = Inside(real, m_sDocumentFolder);
       for (const std::wstring& f : schemaFolders) allowed = allowed || Inside(real, RealPath(f));
       if (allowed) return real;
-      kwLogVisibleWarning(L"External XML entity not loaded: outside the document's folder [%ls]", systemIdIn.c_str());
+      kwLogWarning(L"External XML entity not loaded: outside the document's folder [%ls]", systemIdIn.c_str());
       m_bRefused = true;
       return std::wstring();
     }
@@ -113,7 +113,7 @@ InputSource* tcXMLEntityResolver::resolveEntity(const XMLCh* const publicId, con
   const std::wstring sys = tXMLUnescapeXMLCh(systemId);
   static const XMLByte kEmpty[] = {0};
   if (!m_bDTDExpected || sys != m_sDTDSystemId) {
-    kwLogVisibleWarning(L"External XML entity not loaded: only a document's DTD is read [%ls]", sys.c_str());
+    kwLogWarning(L"External XML entity not loaded: only a document's DTD is read [%ls]", sys.c_str());
     if (m_pIO)
       m_pIO->AddLoadProblemF(
           teReportSeverity::Warning,

@@ -708,7 +708,7 @@ void tcXMLImporter::VisibleLog(const wchar_t* fmt, ...) {
   wchar_t buf[2048];
   vswprintf(buf, sizeof buf / sizeof buf[0], fmt, ap);
   va_end(ap);
-  kwLogVisibleWarning(L"%ls", buf);
+  kwLog(L"%ls", buf);
 }
 
 void tcXMLImporter::TakeFileID(tcNode* node, uint32_t id) {

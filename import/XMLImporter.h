@@ -385,7 +385,8 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // Creates an attribute with the given default type and value type when
   // the element lacks one of that name; returns the element's attribute.
   tcAttribute* CreateAttribute(tcElement* e, const std::wstring& name, int defType, int type);
-  // Adds a log line that is also visible when visible logging is on.
+  // A log line of the importer's work on the structure, written while its
+  // logging is on (the "VisibleLogging" option).
   void VisibleLog(const wchar_t* fmt, ...);
   // A node ID read from the file: installed on the node when no other node
   // of the document has it (the node keeps its fresh ID otherwise), and

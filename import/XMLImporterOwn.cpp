@@ -126,7 +126,7 @@ void tcXMLImporter::StartDictionaryElement(const std::wstring& name, const Attri
     if (!dict) return;
     if (idText) {
       int32_t id = 0;
-      if (!ParseInt32(*idText, id)) kwLogVisibleWarning(L"Invalid rootnode ID (%ls)", idText->c_str());
+      if (!ParseInt32(*idText, id)) kwLogWarning(L"Invalid rootnode ID (%ls)", idText->c_str());
       if (id > 0) TakeFileID(dict, (uint32_t)id);
     }
     m_pDoc->SetupDefaultSorting();
@@ -238,7 +238,6 @@ void tcXMLImporter::StartDTDBlockElement(const std::wstring& name, const Attribu
                m_pCurrentList->GetTextFromID((uint32_t)iid) != *nm) {
       AddLoadProblemF(teReportSeverity::Error, L"dtdlistitem: Invalid list item ID (%ls,%ls)", id->c_str(),
                       nm->c_str());
-      kwLogVisibleWarning(L"dtdlistitem: Invalid list item ID (%ls,%ls)", id->c_str(), nm->c_str());
     }
   } else if (name == L"listlabelset") {
     if (!RequireAll({{m_pCurrentList, L"listlabelset with no dtdlist specified, not added."},
@@ -257,7 +256,7 @@ void tcXMLImporter::StartDTDBlockElement(const std::wstring& name, const Attribu
     if (tXMLParseInt(*item, iid) && iid > 0 && iid <= UINT32_MAX)
       m_pCurrentLabelSet->AddLabel((uint32_t)iid, *nm);
     else
-      kwLogVisibleWarning(L"listlabel: Invalid list item ID (%ls,%ls)", item->c_str(), nm->c_str());
+      kwLogWarning(L"listlabel: Invalid list item ID (%ls,%ls)", item->c_str(), nm->c_str());
   } else if (name == L"xreftypes" || name == L"xreftype") {
     // The file's cross-reference types replace the default ones of a new
     // document.
@@ -273,7 +272,7 @@ void tcXMLImporter::StartDTDBlockElement(const std::wstring& name, const Attribu
     if (ParseInt32(*id, tid) && tid != 0)
       dtd->AddCrossRefType(new tcRefType(tid, *nm));  // a taken ID is refused by the structure
     else
-      kwLogVisibleWarning(L"xreftype: Invalid type ID (%ls,%ls)", id->c_str(), nm->c_str());
+      kwLogWarning(L"xreftype: Invalid type ID (%ls,%ls)", id->c_str(), nm->c_str());
   } else if (name == L"xreflabelset") {
     if (!m_bRefLabelSetsReplaced) {
       m_bRefLabelSetsReplaced = true;
@@ -296,7 +295,7 @@ void tcXMLImporter::StartDTDBlockElement(const std::wstring& name, const Attribu
       return;
     int32_t t = 0;
     if (!ParseInt32(*tid, t)) {
-      kwLogVisibleWarning(L"xreflabel: Invalid type ID (%ls,%ls,%ls)", tid->c_str(), ls->c_str(), lp->c_str());
+      kwLogWarning(L"xreflabel: Invalid type ID (%ls,%ls,%ls)", tid->c_str(), ls->c_str(), lp->c_str());
       return;
     }
     // A label before any label set has no set to join.
@@ -340,7 +339,7 @@ void tcXMLImporter::StartSectionElement(const std::wstring& name, const Attribut
       hasQuick = true;
     } else if (kv.first == m_sIDAttributeName) {
       if (!ParseInt32(kv.second, sectionID)) {
-        kwLogVisibleWarning(L"Invalid ID for IDAttributeName (%ls)", kv.second.c_str());
+        kwLogWarning(L"Invalid ID for IDAttributeName (%ls)", kv.second.c_str());
         sectionID = 0;
       }
     } else {
@@ -534,7 +533,7 @@ void tcXMLImporter::StartEntryElement(const std::wstring& name, const Attributes
   if (idText) {
     int32_t id = 0;
     if (!ParseInt32(*idText, id)) {
-      kwLogVisibleWarning(L"Invalid entry ID (%ls)", idText->c_str());
+      kwLogWarning(L"Invalid entry ID (%ls)", idText->c_str());
       id = 0;
     }
     m_NodeIDMap[id] = entry->GetID();
@@ -655,8 +654,8 @@ void tcXMLImporter::StartNodeElement(const std::wstring& name, const Attributes&
   if (idText) {
     int32_t id = 0;
     if (!ParseInt32(*idText, id)) {
-      kwLogVisibleWarning(L"Invalid node ID (%ls, element %ls) (Plov IDs should be numerical)", idText->c_str(),
-                          name.c_str());
+      kwLogWarning(L"Invalid node ID (%ls, element %ls) (Plov IDs should be numerical)", idText->c_str(),
+                   name.c_str());
       id = 0;
     }
     m_NodeIDMap[id] = node->GetID();

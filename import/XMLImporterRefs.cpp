@@ -180,10 +180,9 @@ void tcXMLImporter::ResolveRefByText(tcReferences* refs, tsRefGroup& g) {
 
     for (std::wstring part : tcStrTok::StrTokFast(t.sSenses, L',')) {
       if (part.find_first_not_of(L" :0123456789-") != std::wstring::npos)
-        kwLogVisibleWarning(
-            L"Possibly unhandled sensereference string (%ls). You should ideally try use node IDs to "
-            L"resolve sensereferences more reliably on import.",
-            part.c_str());
+        kwLogWarning(L"Possibly unhandled sensereference string (%ls). You should ideally try use node IDs to "
+                     L"resolve sensereferences more reliably on import.",
+                     part.c_str());
       const size_t colon = part.find(L':', 1);
       if (colon != std::wstring::npos) part = part.substr(colon + 1);
       std::wstring lowText = part, highText = part;

@@ -347,8 +347,7 @@ bool tcXpressiveSteps::Segment(tcDocument* doc) {
         std::wstring rest = text.substr(p);
         tStrTrim(rest);
         if (!rest.empty()) {
-          kwLogVisibleWarning(L"Error (match not found) segmenting file [%ls,%ls]", m_sSegmentRules.c_str(),
-                              file.c_str());
+          kwLogWarning(L"Error (match not found) segmenting file [%ls,%ls]", m_sSegmentRules.c_str(), file.c_str());
           Message(tStrFormat(L"Error segmenting file [%ls]", file.c_str()));
         }
         break;

@@ -33,6 +33,7 @@
 namespace {
 
 const wchar_t* const kServerDown = L"Failed to query server status, please check if server is online";
+const wchar_t* const kEntryNotLoaded = L"Failed to load entry, please check if server is online";
 
 // Overwrites a secret before its memory is given back.
 void Wipe(std::wstring& s) {
@@ -310,8 +311,22 @@ bool tcClientIO::DoGetHelper(const std::wstring& method, tcPTree& result) {
 bool tcClientIO::DoGetHelper(const std::wstring& method, tcPTree& params, tcPTree& result) {
   if (!m_pInterface) return false;
   if (Exchange(method, params, result)) return true;
-  kwLogVisibleWarning(L"%ls", kServerDown);
+  kwLogWarning(L"%ls (%ls)", kServerDown, method.c_str());
   return false;
+}
+
+bool tcClientIO::OpeningCall(const std::wstring& method, tcPTree& result) {
+  tcPTree params;
+  if (m_pInterface && Exchange(method, params, result)) return true;
+  kwLogWarning(L"%ls (%ls)", kServerDown, method.c_str());
+  return false;
+}
+
+void tcClientIO::ServerUnreachable(const wchar_t* text) {
+  kwLogWarning(L"%ls", text);
+  if (m_bToldUnreachable) return;
+  m_bToldUnreachable = true;
+  m_LostWork.Warn(text);
 }
 
 bool tcClientIO::QuietCall(const std::wstring& method, tcPTree& params, tcPTree& result) {
@@ -331,7 +346,7 @@ bool tcClientIO::FetchEntryLists(tEntryLists& lists) {
   tcPTree params;
   std::string body;
   if (!m_pInterface->DoGetText(m_sURL + method + L"/", params, body)) {
-    kwLogVisibleWarning(L"%ls", kServerDown);
+    kwLogWarning(L"%ls (%ls)", kServerDown, method.c_str());
     return false;
   }
   // {"result":{"entries":{"<id>":"<headword>",...},"entries1":...},...};
@@ -361,9 +376,10 @@ bool tcClientIO::FetchEntryLists(tEntryLists& lists) {
   if (read != teJSONRead::Ok || !result) {
     kwLog(L"Client: io.EntryLists: %ls", read != teJSONRead::Ok ? tJSONReadProblem(read) : L"the reply has no result");
     lists.clear();
-    kwLogVisibleWarning(L"%ls", kServerDown);
+    kwLogWarning(L"%ls (%ls)", kServerDown, method.c_str());
     return false;
   }
+  m_bToldUnreachable = false;
   return true;
 }
 
@@ -380,6 +396,7 @@ bool tcClientIO::Exchange(const std::wstring& method, tcPTree& params, tcPTree& 
     return false;
   }
   result.swap(it->second);  // the reply goes: moved, not copied
+  m_bToldUnreachable = false;  // the server answers again
   return true;
 }
 
@@ -398,16 +415,14 @@ int tcClientIO::OpenDatasource(const std::wstring& datasource) {
   m_pInterface = std::move(transport);
   tcLog::LogStr("Call remote ServerStatus");
   tcPTree status;
-  if (!DoGetHelper(L"ServerStatus", status)) {
+  if (!OpeningCall(L"ServerStatus", status)) {
     AddLoadProblem(teReportSeverity::Error, kServerDown);
     return -1;
   }
   if (tStringToInt(tPTreeGetString(status, L"databases", L"")) == 0) {
-    const wchar_t* text =
-        L"Server returned no documents open being served, please check the server is correctly configured and has "
-        L"a document open";
-    kwLogVisibleWarning(L"%ls", text);
-    AddLoadProblem(teReportSeverity::Error, text);
+    AddLoadProblem(teReportSeverity::Error,
+                   L"Server returned no documents open being served, please check the server is correctly "
+                   L"configured and has a document open");
     return -1;
   }
   const std::wstring mode = tPTreeGetString(status, L"authrequired", L"");
@@ -468,8 +483,10 @@ int tcClientIO::Logon(const std::wstring& mode) {
     const std::wstring refused = tPTreeGetString(result, L"refused", L"").substr(0, 400);
     if (!refused.empty()) {
       // Not the password: the server takes no further session now, and
-      // asking again would not change that.
-      kwLogVisibleWarning(L"%ls", refused.c_str());
+      // asking again would not change that. The opening reports it with
+      // its problems; logging on again, as a warning.
+      kwLogWarning(L"%ls", refused.c_str());
+      if (m_bLoggingOnAgain) m_LostWork.Warn(refused);
       m_sLogonRefusal = refused;
       return mode == L"optional" ? 1 : -1;
     }
@@ -598,7 +615,7 @@ int tcClientIO::LoadDictionary(int&) {
   if (!m_pDoc) return -1;
   tcLocalIDs local(m_pDoc);
   tcPTree data;
-  if (!DoGetHelper(L"io.GetDocumentConstructionData", data)) {
+  if (!OpeningCall(L"io.GetDocumentConstructionData", data)) {
     AddLoadProblem(teReportSeverity::Error, kServerDown);
     return -1;
   }
@@ -674,7 +691,10 @@ int tcClientIO::LoadDictionary(int&) {
       tSOFTASSERT(users->GetCurrentUser() == nullptr, L"m_pDoc->GetUserManager()->GetCurrentUser() == NULL");
       users->ForceLogon(m_nAuthUserID);
     } else if (m_nAuthUserID) {
-      kwLogVisibleWarning(L"ERROR: Auth'd as user, but no such userID exists in usermanager (%u)", m_nAuthUserID);
+      AddLoadProblemF(teReportSeverity::Error,
+                      L"The server logged you on as the user %u, whom the document's users do not know: you work "
+                      L"without a user of the document.",
+                      m_nAuthUserID);
     }
   }
   tApp()->SetSelectedSection(0);
@@ -685,7 +705,7 @@ int tcClientIO::LoadDictionary(int&) {
   for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
     auto it = lists.find(i == 0 ? std::wstring(L"entries") : L"entries" + std::to_wstring(i));
     if (it == lists.end()) {
-      kwLogVisibleWarning(L"The server sent no entry list for section %d.", i + 1);
+      AddLoadProblemF(teReportSeverity::Error, L"The server sent no entry list for section %d.", i + 1);
       continue;
     }
     tcLanguage* section = m_pDoc->GetSection(i);
@@ -715,9 +735,9 @@ tcNode* tcClientIO::ReadRecordInto(tcNode* node, const std::vector<uint8_t>& byt
   if (read && tHoldsStructuralNode(read)) {
     // Another entry, a section or the root inside an entry: not this
     // document's shape. The entry stays empty, to be asked for again.
-    kwLogVisibleWarning(L"The entry %u from the server holds an entry, a section or the document's root inside it "
-                        L"and was not read.",
-                        node->GetID());
+    m_LostWork.Warn(tStrFormat(L"The entry %u from the server holds an entry, a section or the document's root "
+                               L"inside it and was not read.",
+                               node->GetID()));
     node->DeleteAllChildren();
     read = nullptr;
   }
@@ -744,7 +764,7 @@ bool tcClientIO::LoadEntry(tcNode* node, bool& invalidated, bool) {
   tcPTree params, result;
   params.put(L"entryid", std::to_wstring(node->GetID()));
   if (!DoGetHelper(L"io.LoadEntry", params, result)) {
-    kwLogVisibleWarning(L"Failed to load entry, please check if server is online");
+    ServerUnreachable(kEntryNotLoaded);
     return false;
   }
   return ReadEntryInto(node, tPTreeGetString(result, L"entry", L""));
@@ -766,11 +786,12 @@ bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool& cancelled) {
   if (batches.size() == 1 && batches[0].empty()) return true;
   const int n = (int)batches.size();
   kwLog(L"Batches %d", n);
-  tcProgressDialog progress;
-  progress.Init(L"Loading entries", L"Load batch" + std::wstring(19, L' '), n, 15);
+  const std::unique_ptr<tcProgress> progress =
+      tReporterOf(this).StartProgress(L"Loading entries", L"Load batch" + std::wstring(19, L' '), n, 15);
   for (int b = 0; b < n; ++b) {
     kwLog(L"Batch %d/%d", b + 1, n);
-    if (progress.ShouldUpdate() && !progress.Update(b, L"Load batch " + std::to_wstring(b + 1) + L"/" + std::to_wstring(n))) {
+    if (progress->ShouldUpdate() &&
+        !progress->Update(b, L"Load batch " + std::to_wstring(b + 1) + L"/" + std::to_wstring(n))) {
       cancelled = true;
       return true;
     }
@@ -782,14 +803,14 @@ bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool& cancelled) {
     }
     params.add_child(L"entries", list);
     if (!DoGetHelper(L"io.LoadEntries", params, result)) {
-      kwLogVisibleWarning(L"Failed to load entry, please check if server is online");
+      ServerUnreachable(kEntryNotLoaded);
       return false;
     }
     auto entries = result.find(L"entries");
     if (entries == result.not_found()) {
       // A server that cannot write the entries leaves the member out.
       if (!wanted.empty()) {
-        kwLogVisibleWarning(L"Failed to load entry, please check if server is online");
+        ServerUnreachable(kEntryNotLoaded);
         return false;
       }
       continue;
@@ -823,19 +844,18 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
   const std::vector<tsDeletedNode> deleted = m_pDoc->GetDeleted();
   if (!deleted.empty()) {
     const int count = (int)deleted.size();
-    tcProgressDialog progress;
-    progress.Init(g_LocEngine.FindTranslation("DOC_SAVING"), L"0/" + std::to_wstring(count) + std::wstring(69, L' '), count, 231);
+    const std::unique_ptr<tcProgress> progress = tReporterOf(this).StartProgress(
+        g_LocEngine.FindTranslation("DOC_SAVING"), L"0/" + std::to_wstring(count) + std::wstring(69, L' '), count, 231);
     for (int i = 0; i < count; ++i) {
       if (m_setDeletedElsewhere.count(deleted[i].id)) continue;
-      if (progress.ShouldUpdate() &&
-          !progress.Update(i, L"Saving node deletion: " + std::to_wstring(i + 1) + L"/" + std::to_wstring(count)))
+      if (progress->ShouldUpdate() &&
+          !progress->Update(i, L"Saving node deletion: " + std::to_wstring(i + 1) + L"/" + std::to_wstring(count)))
         return -1;
       tcLog::LogStr("Call io.SaveDeleted");
       tcPTree params, result;
       params.put(L"DeletedNodeID", std::to_wstring(deleted[i].id));
       if (!DoGetHelper(L"io.SaveDeleted", params, result)) {
         tcLog::LogStr("io.SaveDeleted failed");
-        kwLogVisibleWarning(L"io.SaveDeleted: Failed, please check if server is online");
         AddSaveProblem(teReportSeverity::Error, L"io.SaveDeleted: Failed, please check if server is online");
         return -1;
       }
@@ -900,7 +920,6 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
     params.add_child(L"New", newList);
     params.add_child(L"Changed", changedList);
     if (!DoGetHelper(L"io.SaveEntries", params, result)) {
-      kwLogVisibleWarning(L"io.SaveEntries: Failed, please check if server is online");
       AddSaveProblem(teReportSeverity::Error, L"io.SaveEntries: Failed, please check if server is online");
       return -1;
     }
@@ -962,7 +981,7 @@ void tcClientIO::WarnBothChanged(const tcEntry* entry) {
 }
 
 void tcClientIO::SaveRefused(const std::wstring& text) {
-  kwLogVisibleWarning(L"%ls", text.c_str());
+  kwLogWarning(L"%ls", text.c_str());
   AddSaveProblem(teReportSeverity::Error, text);
 }
 
@@ -995,7 +1014,7 @@ void tcClientIO::GetCheckoutStatus(tcNode* node, tcCheckout& status) {
   params.put(L"ID", std::to_wstring(entry->GetID()));
   if (!DoGetHelper(L"io.GetCheckoutStatus", params, result)) {
     status.nStatus = CHECKOUT_FAILED;
-    kwLogVisibleWarning(L"Failed to GetCheckoutStatus, please check if server is online");
+    ServerUnreachable(L"Failed to GetCheckoutStatus, please check if server is online");
     return;
   }
   if (!tPTreeGetBool(result, L"Succeeded", false)) {
@@ -1031,7 +1050,7 @@ bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStat
   // One warning for a failed call, the one that says what failed.
   if (!m_pInterface || !Exchange(L"io.RequestCheckout", params, result)) {
     status.nStatus = CHECKOUT_FAILED;
-    kwLogVisibleWarning(L"Failed to check out entry, please check if server is online");
+    ServerUnreachable(L"Failed to check out entry, please check if server is online");
     return false;
   }
   if (!tPTreeGetBool(result, L"Succeeded", false) && tPTreeGetInt(result, L"Status", 0) != 3 && !m_bLoggingOnAgain &&
@@ -1135,7 +1154,7 @@ bool tcClientIO::FetchUpdates() {
   tcPTree params, result;
   // One warning for a failed poll, the one that says what failed.
   if (!m_pInterface || !Exchange(L"io.PollForUpdates", params, result)) {
-    kwLogVisibleWarning(L"Failed to poll for updates, please check if server is online");
+    ServerUnreachable(L"Failed to poll for updates, please check if server is online");
     return false;
   }
   m_bSessionGone = !m_sAuthSessionID.empty() && tPTreeGetString(result, L"SessionIDValid", L"") == L"false";
@@ -1172,7 +1191,8 @@ bool tcClientIO::ApplyPendingUpdates(uint32_t only, bool& applied) {
         continue;
       }
       // The server has already let go of the queue: skip this one only.
-      kwLogVisibleWarning(L"An update from the server cannot be read and was skipped.");
+      m_LostWork.Warn(L"An update from the server cannot be read and was skipped. An entry another user saved may "
+                      L"show as it was before; open the document again to see it as stored.");
       ok = false;
       continue;
     }
@@ -1211,8 +1231,7 @@ bool tcClientIO::ApplyUpdate(const tcPTree& m, bool& replaced) {
     tcNode* node = id ? m_pDoc->FindNodeInTree(id) : nullptr;
     tcEntry* entry = dynamic_cast<tcEntry*>(node);
     if (!entry) {
-      kwLogVisibleWarning(
-          L"WARNING: SaveDeleted called for node not found in document (possibly already deleted?) NodeID=%u", id);
+      kwLogWarning(L"SaveDeleted called for node not found in document (possibly already deleted?) NodeID=%u", id);
       return true;
     }
     tcLanguage* section = entry->GetSection();
@@ -1240,7 +1259,7 @@ bool tcClientIO::ApplyUpdate(const tcPTree& m, bool& replaced) {
   }
   std::vector<uint8_t> bytes;
   if (!HexBytes(m, L"NodeData", bytes)) {
-    kwLogVisibleWarning(
+    m_LostWork.Warn(
         L"Warning/Error: Invalid entry data received while trying to load an entry recently saved in by another "
         L"user. This shouldn't normally happen; if it keeps happening, please contact an administrator.");
     return true;
@@ -1258,8 +1277,6 @@ bool tcClientIO::ApplyUpdate(const tcPTree& m, bool& replaced) {
   }
   if (isNew && node) {
     kwLogError(L"ERROR:Client is saving a new entry (ID %u), but the entry seems to not be new, it already exists", id);
-    kwLogVisibleWarning(
-        L"ERROR:Client is saving a new entry (ID %u), but the entry seems to not be new, it already exists", id);
   }
   if (tcEntry* here = dynamic_cast<tcEntry*>(node); here && here->HasChanged()) {
     // Changes not yet saved here are not thrown away.

@@ -299,8 +299,16 @@ class tcClientIO : public tcIO {
   // check-out applies those of its entry at once, the others wait for the
   // next poll (the caller may hold the entries they would remove).
   std::vector<std::wstring> m_aPendingUpdates;
-  // Warnings that the user's work was not saved or was taken over: logged,
-  // and shown through the reporter once the call that raised them ends.
+  // A call of the opening: its failure is logged, and the opening says it
+  // in its load problems.
+  bool OpeningCall(const std::wstring& method, tcPTree& result);
+  // A call that failed for want of the server: logged, and the user is
+  // warned once until the server answers again.
+  void ServerUnreachable(const wchar_t* text);
+  bool m_bToldUnreachable = false;
+  // Warnings that the user's work was not saved or was taken over, and the
+  // others the user must see: logged, and shown through the reporter once
+  // the call that raised them ends.
   tcLostWorkWarnings m_LostWork{this};
 };
 

@@ -5,8 +5,10 @@
 #include <mutex>
 #include <set>
 
+#include "common/Reporters.h"
 #include "common/Services.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "network/DocServerMethods.h"
 #include "network/LinkedMode.h"
@@ -123,7 +125,12 @@ bool tStartPlovServer(bool showSettingsDialog) {
   const bool everywhere = tServerSettingBool(L"/Server/Network", L"ListenOnAllInterfaces", false);
   s_DocHTTP.reset(new tcPocoHTTPServer(s_DocServer, port, everywhere ? std::string() : std::string("127.0.0.1")));
   if (!s_DocHTTP->StartServer()) {
-    kwLogVisibleWarning(L"Failed to start server");
+    kwLogWarning(L"Failed to start server");
+    tMessagesReporter().Message(teReportSeverity::Error,
+                                L"Failed to start server: the port " + std::to_wstring(port) +
+                                    L" is taken by another program or cannot be opened. Choose another port in the "
+                                    L"server's settings.",
+                                g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"));
     kwLog(L"tServerStop");
     tStopPlovServer();
     return false;

@@ -31,6 +31,13 @@
 namespace {
 
 const wchar_t* const kSettingsPath = L"/Settings";
+const wchar_t* const kNoConnection =
+    L"Error: Could not access the DSN (Data Source Name), or incorrect Username or Password for the ODBC DSN (this "
+    L"should be an actual username/password for the relational database, not a Plov/Nomyra/Dorvik "
+    L"username/password).";
+const wchar_t* const kNoNodeID =
+    L"Error! Invalid node Id assigned - please stop all work and contact an administrator immediately to prevent "
+    L"loss of work.";
 
 using loc::Tr;
 
@@ -214,7 +221,11 @@ int tcODBC::OpenDatasource(const std::wstring& datasource) {
     return -1;
   }
   m_sDatasource = GetDatasource();
-  if (!Connect(tAppUnattended())) return -1;
+  const bool silent = tAppUnattended();
+  if (!Connect(silent)) {
+    if (silent) AddLoadProblem(teReportSeverity::Error, kNoConnection);
+    return -1;
+  }
   const int result = OpenDatabase(true);
   if (result > 0) {
     m_nLoadPhase = 0;
@@ -316,11 +327,10 @@ bool tcODBC::Connect(bool silent) {
     }
     return true;
   }
+  // Without asking: the opening says so in its problems, a reconnect in its
+  // window, a save in its own.
   kwLog(L"Connection failed: %ls", error.c_str());
-  kwLogVisibleWarning(L"%ls",
-                      L"Error: Could not access the DSN (Data Source Name), or incorrect Username or Password for "
-                      L"the ODBC DSN (this should be an actual username/password for the relational database, not "
-                      L"a Plov/Nomyra/Dorvik username/password).");
+  kwLogWarning(L"%ls", kNoConnection);
   return false;
 }
 
@@ -482,26 +492,28 @@ teReconnect tcODBC::HandleReconnect(const char* file, int line) {
   tcDebugInfo scope("HandleReconnect");
   kwLog(L"Handling ODBC reconnect in file [%ls] at line [%d]", wxString(file).wc_str(), line);
 
-  // The reconnect window: a progress window with Cancel (abort), modal to
-  // the application, showing the time elapsed; none without a user.
+  // The reconnect window: the reporter's progress window with Cancel
+  // (abort), modal to the application, showing the time elapsed; none
+  // without a user.
   const int kReconnectStyle = 0x01 | 0x02 | 0x04 | 0x08 | 0x20;
-  tcProgressDialog dialog;
+  std::unique_ptr<tcProgress> dialog;
   if (!tAppUnattended())
-    dialog.Init(Tr("ODBC_RECONNECTING"), std::wstring(10, L'\n') + std::wstring(172, L' '), 100, kReconnectStyle);
-  const bool interactive = dialog.HasWindow();
-  if (interactive) dialog.Update(0, Tr("ODBC_RECONNECTMSG"));
+    dialog = tReporterOf(this).StartProgress(Tr("ODBC_RECONNECTING"), std::wstring(10, L'\n') + std::wstring(172, L' '),
+                                             100, kReconnectStyle);
+  const bool interactive = dialog && dialog->HasWindow();
+  if (interactive) dialog->Update(0, Tr("ODBC_RECONNECTMSG"));
   tcStopWatch watch;
   bool aborted = false;
   for (;;) {
     // The window pulses, so that its elapsed time counts the attempts.
-    if (interactive && !dialog.Pulse()) {
+    if (interactive && !dialog->Pulse()) {
       aborted = true;
       break;
     }
     if (Reconnect()) break;
     kwLogN(L".");
     // Unattended, one attempt at least, then more until the time is up.
-    if (interactive ? !dialog.Pulse() : watch.Time() >= 1000L * tGetUnattendedReconnectSeconds()) {
+    if (interactive ? !dialog->Pulse() : watch.Time() >= 1000L * tGetUnattendedReconnectSeconds()) {
       aborted = true;
       break;
     }
@@ -531,6 +543,13 @@ teReconnect tcODBC::HandleReconnect(const char* file, int line) {
 // ---------------------------------------------------------------------------
 // Node ids
 
+void tcODBCwassigner::WarnOnce(bool& told, teReportSeverity severity, const wchar_t* text) {
+  kwLogWarning(L"%ls", text);
+  if (told) return;
+  told = true;
+  tReporterOf(m_pOwner).Message(severity, text);
+}
+
 uint32_t tcODBCwassigner::AssignID() {
   if (m_nRangeEnd != 0xFFFFFFFF && m_nRangeNext != 0 && m_nRangeNext <= m_nRangeEnd) {
     NoteUsed(m_nRangeNext);
@@ -544,18 +563,16 @@ uint32_t tcODBCwassigner::AssignID() {
     uint32_t v = table ? table->Increment("nextnodeid", 0, "", static_cast<int32_t>(step + 1)) : 0;
     if (v == 0 && m_pOwner->HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
     if (v == 0) {
-      kwLogVisibleWarning(L"%ls", L"Error! Invalid node Id assigned - please stop all work and contact an "
-                                  L"administrator immediately to prevent loss of work.");
+      WarnOnce(m_bToldNoID, teReportSeverity::Error, kNoNodeID);
       return 0;
     }
     if (v > 0xFFFE795Fu)
-      kwLogVisibleWarning(L"%ls", L"Warning! The database ids are about to overflow, please stop all work "
-                                  L"immediately and request assistance from an administrator (the administrator of "
-                                  L"this database).");
+      WarnOnce(m_bToldOverflow, teReportSeverity::Warning,
+               L"Warning! The database ids are about to overflow, please stop all work immediately and request "
+               L"assistance from an administrator (the administrator of this database).");
     if (static_cast<uint64_t>(v) + step > 0xFFFFFFFFull) {
       // The range would pass the largest id: never wrap round.
-      kwLogVisibleWarning(L"%ls", L"Error! Invalid node Id assigned - please stop all work and contact an "
-                                  L"administrator immediately to prevent loss of work.");
+      WarnOnce(m_bToldNoID, teReportSeverity::Error, kNoNodeID);
       return 0;
     }
     m_nRangeEnd = v + step;

@@ -47,9 +47,14 @@ class tcODBCwassigner : public tcIDAssigner {
   uint32_t GetRangeEnd() const { return m_nRangeEnd; }
 
  private:
+  // Tells the owner's user once of the ids running out (first: the warning
+  // that they soon will, else the error that none could be claimed).
+  void WarnOnce(bool& told, teReportSeverity severity, const wchar_t* text);
+
   tcODBC* m_pOwner;
   uint32_t m_nRangeNext = 0;
   uint32_t m_nRangeEnd = 0xFFFFFFFF;  // none claimed yet
+  bool m_bToldOverflow = false, m_bToldNoID = false;
 };
 
 class tcODBC : public tcIO {

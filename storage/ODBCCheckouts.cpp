@@ -604,7 +604,7 @@ bool tcODBC::CheckIfDocModified(const wxDateTime& stamp, tcNode* node, bool& inv
         (stamp.IsValid() ? t->FormatDateTime(stamp) : wxString("-")).wc_str(), ours.wc_str());
   if (!stamp.IsValid() || (m_tDocumentModified.IsValid() && !stamp.IsLaterThan(m_tDocumentModified))) return true;
   if (g_bInCheckIfDocModified) {
-    kwLogVisibleWarning(L"%ls", L"ERROR: Recursive check-if-doc-modified detected");
+    kwLogError(L"%ls", L"Recursive check-if-doc-modified detected");
     return true;
   }
   wxString where;

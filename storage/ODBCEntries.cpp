@@ -20,6 +20,7 @@
 #include "fendcore/work/Locks.h"
 #include "storage/ODBC.h"
 #include "common/Reporters.h"
+#include "fendcore/base/StrUtil.h"
 
 void tcODBC::GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) {
   // Own check-outs are in memory too (kept apart from the loaded set).
@@ -95,11 +96,11 @@ bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, tsTreeRow*
           entry = findEntry(r->entryID);
           if (!entry) {
             kwLog(L"Node Does not exist aborting... [%d]", r->entryID);
-            kwLogVisibleWarning(
+            m_LostWork.Warn(tStrFormat(
                 L"Error - Encountered non-existent entry during load, this could indicate a severe problem, please "
                 L"close the database, do 'Tools/Reset cache', and log back in before doing any further work. If the "
                 L"problem persists please contact support [%d]",
-                r->entryID);
+                r->entryID));
           }
         }
         if (!entry) {
@@ -167,8 +168,9 @@ bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, tsTreeRow*
       const tsTreeRow& row = *a.row;
       tcNode* n = find(a.entry, row.nodeID);
       if (!n) {
-        kwLogVisibleWarning(L"Attribute for non-existent node found on entry - discarding attribute contents [%ls] [%d]",
-                            a.entry->GetLemmaSignL().c_str(), static_cast<int>(a.entry->GetID()));
+        AddLoadProblemF(teReportSeverity::Error,
+                        L"Entry %u [%ls]: a value of a missing node was left out.", a.entry->GetID(),
+                        a.entry->GetLemmaSignL().c_str());
         continue;
       }
       const tcAttribute* attribute =
@@ -205,8 +207,9 @@ bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, tsTreeRow*
       if (lastTarget)
         holder->AddRefSense(lastTarget, static_cast<uint32_t>(r.target), lastType);
       else
-        kwLogVisibleWarning(L"Sense reference with no lemma reference - discarding [%ls] [%d]",
-                            r.entry->GetLemmaSignL().c_str(), r.target);
+        AddLoadProblemF(teReportSeverity::Error,
+                        L"Entry %u [%ls]: a reference to the sense %d names no entry and was left out.",
+                        r.entry->GetID(), r.entry->GetLemmaSignL().c_str(), r.target);
     } else {
       lastTarget = static_cast<uint32_t>(r.target);
       holder->AddRefEntry(lastTarget, static_cast<uint32_t>(r.type));
@@ -228,6 +231,8 @@ bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, tsTreeRow*
 
 bool tcODBC::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tcNode* node, bool& invalidated,
                          bool& cancelled, bool showProgress) {
+  // What the batches warn of reaches the user once the load is over.
+  const tcLostWorkWarnings::tcHold hold(m_LostWork);
   for (;;) {  // again after a reconnect
     cancelled = false;
     invalidated = false;
@@ -262,12 +267,10 @@ bool tcODBC::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tc
                        (fromFile && job->ids.size() * 2 >= documentEntries));
     if (job->wholeTable && fromFile) job->directTree = m_pTreeFile.get();
 
-    std::unique_ptr<tcProgressDialog> progress;
-    if (showProgress) {
-      progress = std::make_unique<tcProgressDialog>();
-      progress->Init(g_LocEngine.FindTranslation("ZVDICT_LOADING"), L"0/" + std::to_wstring(total),
-                     total + 10, longStyle ? 15 : 7);
-    }
+    std::unique_ptr<tcProgress> progress;
+    if (showProgress)
+      progress = tReporterOf(this).StartProgress(g_LocEngine.FindTranslation("ZVDICT_LOADING"),
+                                                 L"0/" + std::to_wstring(total), total + 10, longStyle ? 15 : 7);
     tcStopWatch watch;
     tsLoadRate rate;
     int processed = 0;
@@ -295,10 +298,8 @@ bool tcODBC::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tc
           // The document is written per batch, never across a database wait.
           tcWriteLocker lock(m_pDoc->GetLock());
           bool batchInvalidated = false;
-          if (!ProcessLoad(batchInvalidated, false, node, batch.data(), batch.data() + batch.size())) {
-            tcLog::LogStr("Warning: LoadAll error during process load");
-            kwLogVisibleWarning(L"%ls", L"Warning: LoadAll error during process load");
-          }
+          if (!ProcessLoad(batchInvalidated, false, node, batch.data(), batch.data() + batch.size()))
+            kwLogWarning(L"%ls", L"LoadAll error during process load");
           invalidated = invalidated || batchInvalidated;
         }
         ++processed;
@@ -436,6 +437,8 @@ wxString tcODBC::RelatedEntriesSQL(const tcDbTable& tree, uint32_t id, bool with
 }
 
 bool tcODBC::LoadEntryAndRelated(tcNode* node, bool& invalidated, bool force, bool checkUpToDate) {
+  // What the entry's rows warn of reaches the user once the load is over.
+  const tcLostWorkWarnings::tcHold hold(m_LostWork);
   for (;;) {  // again after a reconnect
     invalidated = false;
     if (!m_pDb || !node) return false;

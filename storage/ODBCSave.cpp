@@ -15,6 +15,7 @@
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/loc/Localisation.h"
@@ -475,13 +476,12 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
                       L"to them were not saved; they are kept in this window. [" + heldNames + L"]");
     }
     const int total = static_cast<int>(fresh.size() + deleted.size() + changed.size() + partial.size());
-    tcProgressDialog progress;
-    progress.Init(g_LocEngine.FindTranslation("DOC_SAVING"), L"0/" + std::to_wstring(total) + std::wstring(69, L' '),
-                  total, 231);
+    const std::unique_ptr<tcProgress> progress = tReporterOf(this).StartProgress(
+        g_LocEngine.FindTranslation("DOC_SAVING"), L"0/" + std::to_wstring(total) + std::wstring(69, L' '), total, 231);
     int count = 0;
     auto step = [&](const std::wstring& name) {
       ++count;
-      progress.Update(count, std::to_wstring(count) + L"/" + std::to_wstring(total) + L" " + CutForLog(name, 100));
+      progress->Update(count, std::to_wstring(count) + L"/" + std::to_wstring(total) + L" " + CutForLog(name, 100));
     };
     checkouts->StartAtomicTransaction();
     entries->StartAtomicTransaction();
@@ -610,7 +610,8 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
       if (retry()) continue;
       if (lost) return -1;
       rollBackAll();
-      kwLogVisibleWarning(L"%ls", L"Unexpected error during save please report this to an administrator.");
+      AddSaveProblem(teReportSeverity::Error, L"Unexpected error during save: the database did not take the changes, "
+                                              L"nothing was saved. Please report this to an administrator.");
       return -1;
     }
     EndMainReadTransaction();
@@ -672,9 +673,10 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
   kwLog(L"Doing Restore - Lemma ID[%d]", static_cast<int>(id));
   const bool loaded = IsInLoadedSet(id), mine = IsOwnCheckout(id);
   if (loaded && mine) {
-    kwLogVisibleWarning(L"%ls", L"Sorry, something went wrong. Please try close and re-open the document; if that "
-                                L"doesn't help, try 'Tools / Reset Cache' and try again. If the problem persists "
-                                L"please contact Quennell.");
+    tReporterOf(this).Message(teReportSeverity::Error,
+                              L"Sorry, something went wrong. Please try close and re-open the document; if that "
+                              L"doesn't help, try 'Tools / Reset Cache' and try again. If the problem persists "
+                              L"please contact Quennell.");
     tSoftAssert(false, "ODBC", __LINE__, "nODBCRestoreInLoadedListAndCheckoutList==0");
     return nullptr;
   }
@@ -712,8 +714,10 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
   MarkNodeAsNotLoaded(entry);
   if (invalidated) tAssert("ODBC", __LINE__, "!invalidated");
   entry->ClearEditedFlags();
-  if (!reloaded) kwLogVisibleWarning(L"The entry could not be read again from the database. [%ls] [%d]",
-                                     DisplayName(entry).c_str(), static_cast<int>(id));
+  if (!reloaded)
+    tReporterOf(this).Message(teReportSeverity::Warning,
+                              tStrFormat(L"The entry could not be read again from the database. [%ls] [%d]",
+                                         DisplayName(entry).c_str(), static_cast<int>(id)));
   // Windows and scripts see the entry as stored (its list rows, its tree).
   if (entry->GetParent()) Evt_EntryChanged.Trigger(this, entry);
   return entry;

@@ -417,10 +417,7 @@ bool tcODBC::LoadSchema() {
           L"a different prefix, or by saving to file, erasing this database and then creating a new ODBC database "
           L"in its place with the same prefix.\nContact the administrator or Quennell support team for further "
           L"information if necessary.";
-      if (tApp() && tApp()->GetNoUserInteraction())
-        kwLogVisibleWarning(L"%ls", text);
-      else
-        tReporterOf(this).Message(teReportSeverity::Info, text, L"Warning");
+      tReporterOf(this).Message(teReportSeverity::Info, text, L"Warning");
       return true;
     }
     case SCHEMA_REFUSE_NEWER:

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "common/Reporters.h"
 #include "export/OnlineUpload.h"
 #include "fendcore/log/Log.h"
 
@@ -78,7 +79,7 @@ void CDlgQueueProgress::OnTimer(wxTimerEvent&) {
   tCurrentUploadMonitor() = nullptr;
   g_pDialog = nullptr;
   Destroy();
-  monitor->ReportCompletion();
+  monitor->ReportCompletion(tMessagesReporter());
   delete monitor;
 }
 

@@ -71,7 +71,7 @@ struct tsDataset {
 void LogTiming(const wchar_t* tag, const tcStopWatch& watch, bool benchmark) {
   const long ms = watch.Time();
   kwLog(L"<~%ls:%d,%d>", tag, static_cast<int>(ms), static_cast<int>(ms * 1000));
-  if (benchmark && g_DebugSwitches.bShowBenchmarkInfo) kwLogVisibleWarning(L"Benchmark:%ls:Took:%d", tag, static_cast<int>(ms));
+  if (benchmark && g_DebugSwitches.bShowBenchmarkInfo) kwLog(L"Benchmark:%ls:Took:%d", tag, static_cast<int>(ms));
 }
 
 }  // namespace
@@ -167,7 +167,7 @@ int tcCached::LoadDictionaryPartial(int& step) {
       tcStopWatch watch;
       if (!ReadNodesFromFiles()) return fail(L"Loading entries from cache failed");
       if (g_DebugSwitches.bShowBenchmarkInfo)
-        kwLogVisibleWarning(L"Benchmark:%ls:Took:%d", L"LoadCachedNodes", static_cast<int>(watch.Time()));
+        kwLog(L"Benchmark:%ls:Took:%d", L"LoadCachedNodes", static_cast<int>(watch.Time()));
       return next(CPHASE_SORT, 10, L"Sorting entries");
     }
     case CPHASE_SORT: {
@@ -181,7 +181,7 @@ int tcCached::LoadDictionaryPartial(int& step) {
       tcStopWatch watch;
       if (!LoadCheckouts()) return failDatabase(L"Loading checkouts table failed");
       if (g_DebugSwitches.bShowBenchmarkInfo)
-        kwLogVisibleWarning(L"Benchmark:%ls:Took:%d", L"LoadCheckouts", static_cast<int>(watch.Time()));
+        kwLog(L"Benchmark:%ls:Took:%d", L"LoadCheckouts", static_cast<int>(watch.Time()));
       return next(CPHASE_UPTODATE, 12, L"Updating Entry List");
     }
     case CPHASE_UPTODATE: {

@@ -22,6 +22,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/script/Trust.h"
+#include "support/TestReporter.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -124,6 +125,41 @@ TEST(RawXMLExport, AllEntriesInOneFile) {
   EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(L"", &f.doc, {bank}), -1);
   EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(path, nullptr, {bank}), -1);
   EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(L"/nonexistent-folder/x.xml", &f.doc, {bank}), -1);
+}
+
+// The one-file export reports to the reporter it is handed: its progress
+// entry by entry, which can stop it, and a file it could not write as an
+// error; nothing goes past it to a window.
+TEST(RawXMLExport, ProgressAndAFailureToWriteReachTheReporterHandedIn) {
+  tsTermbaseFixture f;
+  tcEntry* bank = f.Add(f.en, L"bank", L"noun");
+  tcEntry* bond = f.Add(f.de, L"Bond");
+  testsupport::TempDir dir;
+  tcServiceDoubles services;
+  tcRecordingProgressWindows windows;
+  const std::wstring path = tFromUTF8(dir.file("all.xml"));
+  {
+    tcTestReporter reporter;
+    ASSERT_EQ(tExport_RawXMLEntriesAsOneFile(path, &f.doc, {bank, bond}, &reporter), 0);
+    EXPECT_EQ(reporter.statusTexts, (std::vector<std::wstring>{L"-", L"Entry 0 of 2 [bank]"}));
+    EXPECT_TRUE(reporter.Reports().empty());
+  }
+  {
+    tcTestReporter reporter;
+    reporter.cancelAtProgress = 2;  // at the first entry
+    testsupport::WriteFile(tToUTF8(path), "<old/>\n");
+    EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(path, &f.doc, {bank, bond}, &reporter), -1);
+    EXPECT_EQ(testsupport::ReadFile(tToUTF8(path)), "<old/>\n") << "a stopped export leaves the file as it was";
+  }
+  {
+    tcTestReporter reporter;
+    EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(L"/nonexistent-folder/x.xml", &f.doc, {bank, bond}, &reporter), -1);
+    const std::vector<std::wstring> errors = reporter.Texts(teReportSeverity::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].find(L"The export could not be written: "), 0u) << tToUTF8(errors[0]);
+  }
+  EXPECT_TRUE(services.messages->shown.empty());
+  EXPECT_TRUE(windows.Calls().shown.empty());
 }
 
 namespace {

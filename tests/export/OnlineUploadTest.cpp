@@ -43,6 +43,8 @@ class OnlineUpload : public tcHttpTest {
     }
     return out;
   }
+  // Whether the user was told (a message is logged too, as the unattended
+  // one would be; the outcome of the upload lists the transfers' lines).
   bool Warned(const std::wstring& text) const {
     for (const std::wstring& w : tsCollectedWarnings::Warnings())
       if (w.find(text) != std::wstring::npos) return true;
@@ -107,7 +109,7 @@ TEST_F(OnlineUpload, EachFileIsPostedZippedInOrderWithTheFormFields) {
   EXPECT_EQ(testsupport::ReadFile(tToUTF8(files[0]) + ".zip"), zip);
   std::string third;
   EXPECT_EQ(Unzipped(Part(requests[1].body, "file1"), &third), std::string(3000, 'q'));
-  EXPECT_TRUE(Warned(L"PUBLISH COMPLETED SUCCESSFULLY"));
+  EXPECT_TRUE(Warned(L"Publish completed successfully!"));
   EXPECT_EQ(tCurrentUploadMonitor(), nullptr);
 }
 
@@ -128,11 +130,17 @@ TEST_F(OnlineUpload, AnswersGiveTheirLinesAndTheOutcome) {
   };
   for (const auto& c : cases) {
     tsCollectedWarnings::Warnings().clear();
+    doubles.messages->shown.clear();
     tcLoopbackServer server([&c](const tsHttpRequest&) { return tcLoopbackServer::Answer(c.status, c.body); });
     ASSERT_EQ(tUploadSQLFiles(Files({"SELECT 1;\n"}), Target(server), 5, 30), 1u);
-    const std::wstring expectTitle =
-        c.succeeded ? L"PUBLISH COMPLETED SUCCESSFULLY" : L"PUBLISH COMPLETED WITH ERRORS OR WARNINGS";
-    EXPECT_TRUE(Warned(expectTitle)) << c.body;
+    // A line of a transfer, a warning of the server's included, makes the
+    // outcome a warning.
+    const bool clean = c.succeeded && !*c.line;
+    EXPECT_TRUE(Warned(clean ? L"Publish completed successfully!" : L"Publish completed with errors or warnings"))
+        << c.body;
+    ASSERT_EQ(doubles.messages->shown.size(), 1u) << c.body;
+    EXPECT_EQ(tMessageBoxIconValue(doubles.messages->shown[0].style), clean ? tMB_ICON_INFORMATION : tMB_ICON_WARNING)
+        << c.body;
     if (*c.line) {
       EXPECT_TRUE(Warned(std::wstring(L"File 1/1 [")) && Warned(c.line)) << c.body;
     } else {

@@ -16,12 +16,34 @@
 #include "fendcore/log/Log.h"
 #include "network/ClientIO.h"
 #include "support/LoopbackServer.h"
+#include "support/ProgressWindowsDouble.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestReporter.h"
 
 namespace {
 
+// A warning the user was told, or one logged as the user's (a message is
+// logged too, as the unattended one would be).
 bool Warned(const std::wstring& part) { return tsCollectedWarnings::WarnedAbout(part); }
+// The messages the user was told since the collected warnings were cleared.
+std::vector<std::wstring> Told() {
+  std::vector<std::wstring> told;
+  for (const std::wstring& w : tsCollectedWarnings::Warnings())
+    if (w.compare(0, 4, L"MSG:") == 0) told.push_back(w);
+  return told;
+}
+
+bool Holds(const std::vector<std::wstring>& texts, const std::wstring& part) {
+  for (const std::wstring& t : texts)
+    if (t.find(part) != std::wstring::npos) return true;
+  return false;
+}
+
+// Whether the last load or save of the IO reported the part among its
+// problems (which the main window shows when the call is over).
+bool Reported(const tcIO& io, const std::wstring& part) {
+  return Holds(io.GetLoadErrors(), part) || Holds(io.GetSaveErrors(), part);
+}
 
 // One exchange as the client sent it.
 struct tsCall {
@@ -241,8 +263,8 @@ TEST_F(ClientTest, OpeningFailsWithoutADocumentOrWhenARequiredLogonIsCancelled) 
     tApp()->AppSetDoc(nullptr);
     tsClient c;
     EXPECT_LT(c.io.OpenDatasource(Source()), 0);
-    EXPECT_TRUE(Warned(L"Server returned no documents open being served, please check the server is correctly "
-                       L"configured and has a document open"));
+    EXPECT_TRUE(Reported(c.io, L"Server returned no documents open being served, please check the server is "
+                               L"correctly configured and has a document open"));
     tApp()->AppSetDoc(&m_doc);
   }
   {
@@ -438,6 +460,61 @@ TEST_F(ClientTest, LoadAllAsksFourHundredAtATimeAndKeepsWhatArrivedBeforeAFailur
   }
 }
 
+// A client call reports through the IO's reporter: a load of every entry
+// its progress batch by batch, and a server that stops answering a warning
+// the user gets once, until the server answers again. An IO handed no
+// reporter shows the same in a progress window and a message box.
+TEST_F(ClientTest, ALoadsProgressAndAServerGoneReachTheReporterOnceAnOutage) {
+  AddServedEntries(398);  // 402 entries: two batches
+  const std::wstring gone = L"Failed to load entry, please check if server is online";
+  for (bool handedIn : {true, false}) {
+    SCOPED_TRACE(handedIn ? "a reporter handed in" : "the windows' reporter");
+    const bool before = tApp()->GetNoUserInteraction();
+    tApp()->SetNoUserInteraction(false);
+    tcRecordingProgressWindows windows;
+    services.messages->shown.clear();
+    tsClient c;
+    Connect(c, L"ann");
+    tcTestReporter reporter;
+    if (handedIn) c.io.SetReporter(&reporter);
+    // Entries asked for one by one while the server does not answer, and
+    // again after it answered once more.
+    bool down = true;
+    c.io.failOn = [&](const tsCall& call) { return down && call.method == L"io.LoadEntry"; };
+    bool invalidated = false, cancelled = false;
+    EXPECT_FALSE(c.io.LoadEntry(c.Find(7), invalidated));
+    EXPECT_FALSE(c.io.LoadEntry(c.Find(12), invalidated));
+    down = false;
+    EXPECT_TRUE(c.io.LoadEntry(c.Find(12), invalidated));
+    down = true;
+    EXPECT_FALSE(c.io.LoadEntry(c.Find(7), invalidated));
+    // The rest in batches.
+    const size_t reportsBefore = reporter.statusTexts.size();
+    EXPECT_TRUE(c.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
+    c.io.SetReporter(nullptr);
+    tApp()->SetNoUserInteraction(before);
+    std::vector<std::wstring> told;
+    if (handedIn) {
+      ASSERT_GE(reporter.statusTexts.size(), reportsBefore + 2);
+      EXPECT_EQ(L"Load batch", reporter.statusTexts[reportsBefore]) << "the start";
+      EXPECT_EQ(L"Load batch 1/2", reporter.statusTexts[reportsBefore + 1]);
+      EXPECT_TRUE(windows.Calls().shown.empty());
+      EXPECT_TRUE(services.messages->shown.empty()) << "nothing went past the reporter";
+      told = reporter.Texts(teReportSeverity::Warning);
+    } else {
+      EXPECT_EQ(windows.Calls().shown, (std::vector<std::wstring>{L"Loading entries|Load batch" + std::wstring(19, L' ') +
+                                                                  L"|2|15"}));
+      EXPECT_EQ(L"0|Load batch 1/2", windows.Calls().updates.at(0));
+      EXPECT_EQ(0, windows.Calls().open);
+      for (const auto& shown : services.messages->shown) {
+        EXPECT_EQ(tMB_ICON_WARNING, tMessageBoxIconValue(shown.style));
+        told.push_back(shown.text);
+      }
+    }
+    EXPECT_EQ(told, (std::vector<std::wstring>{gone, gone})) << "once for each time the server went";
+  }
+}
+
 TEST_F(ClientTest, SavingSendsTwentyPlusTwentyPerRequestAndCheckoutsHoldUntilSaved) {
   tsClient c;
   Connect(c, L"ann");
@@ -499,7 +576,7 @@ TEST_F(ClientTest, SavingSendsTwentyPlusTwentyPerRequestAndCheckoutsHoldUntilSav
   EXPECT_EQ(2, c.io.Count(L"io.SaveEntries"));
 }
 
-TEST_F(ClientTest, PollingSkipsAnUnreadableUpdateAndWarnsOfAMissingNode) {
+TEST_F(ClientTest, PollingSkipsAnUnreadableUpdateAndPassesOverAMissingNode) {
   tsClient c;
   Connect(c, L"ann");
   c.io.rewrite = [](const tsCall& call, std::string& reply) {
@@ -509,7 +586,8 @@ TEST_F(ClientTest, PollingSkipsAnUnreadableUpdateAndWarnsOfAMissingNode) {
   };
   EXPECT_FALSE(c.io.PollForUpdates());  // one update could not be read
   EXPECT_TRUE(Warned(L"An update from the server cannot be read and was skipped."));
-  EXPECT_TRUE(Warned(L"NodeID=4242"));
+  // The deletion of an entry this copy does not have is no news to the user.
+  EXPECT_FALSE(Warned(L"NodeID=4242"));
   EXPECT_EQ(nullptr, c.Find(7));  // the update after the bad one was applied
   EXPECT_EQ(2, c.doc.GetSection(0)->GetNumEntries());
 }
@@ -635,7 +713,7 @@ TEST_F(ClientTest, OneUserInTwoSessionsNeverBothStoreOneEntry) {
   EXPECT_EQ(0, second.io.Save(saved));
   EXPECT_TRUE(saved.empty());
   EXPECT_TRUE(pear2->HasChanged());
-  EXPECT_TRUE(Warned(L"The server did not store the entry \"pear two\""));
+  EXPECT_TRUE(Reported(second.io, L"The server did not store the entry \"pear two\""));
   EXPECT_EQ(L"pear", tServerFindEntry(&m_doc, 7)->GetLemmaSignL());
   // The holder's save is stored, and reaches the other session.
   ASSERT_EQ(1, first.io.Save(saved));
@@ -755,7 +833,7 @@ TEST_F(ClientTest, ADeletionTheServerRefusesIsReportedAndTheEntryShownAgain) {
     std::vector<tcEntry*> saved;
     tsCollectedWarnings::Warnings().clear();
     EXPECT_EQ(0, b.io.Save(saved)) << t.why;
-    EXPECT_TRUE(Warned(L"The server did not delete the entry with the ID " + std::to_wstring(t.id))) << t.why;
+    EXPECT_TRUE(Reported(b.io, L"The server did not delete the entry with the ID " + std::to_wstring(t.id))) << t.why;
     ASSERT_GT(b.io.GetNumSaveErrors(), 0) << t.why;
     ASSERT_NE(nullptr, tServerFindEntry(&m_doc, t.id)) << t.why;
     ASSERT_NE(nullptr, b.Find(t.id)) << t.why;
@@ -1148,7 +1226,7 @@ TEST_F(ClientTest, ASaveWhoseAnswerWasLostIsTakenForStoredAtTheNextSave) {
   c.io.ClearSaveErrors();
   tsCollectedWarnings::Warnings().clear();
   EXPECT_EQ(1, c.io.Save(saved));
-  EXPECT_FALSE(Warned(L"The server did not store the entry"));
+  EXPECT_FALSE(Reported(c.io, L"The server did not store the entry"));
   EXPECT_FALSE(c.Find(7)->HasChanged());
   EXPECT_FALSE(c.Find(addedID)->IsNew());
   EXPECT_EQ(4, m_secA->GetNumEntries());  // the new entry once
@@ -1160,7 +1238,7 @@ TEST_F(ClientTest, ASaveWhoseAnswerWasLostIsTakenForStoredAtTheNextSave) {
   c.io.ReleaseAllCheckouts();
   ASSERT_TRUE(other.io.RequestCheckout(other.Find(12), status, what));
   EXPECT_EQ(0, c.io.Save(saved));
-  EXPECT_TRUE(Warned(L"The server did not store the entry \"apples\""));
+  EXPECT_TRUE(Reported(c.io, L"The server did not store the entry \"apples\""));
   EXPECT_TRUE(c.Find(12)->HasChanged());
 }
 
@@ -1274,7 +1352,7 @@ TEST_F(ClientTest, ClosingLogsOffAndAServerWithoutRoomSaysSo) {
     tsClient b;
     m_logons = {{L"ann", L"pw"}, {L"ann", L"pw"}};
     EXPECT_EQ(-1, b.io.OpenDatasource(Source()));
-    EXPECT_TRUE(Warned(L"as many sessions of the user ann as it takes (1)"));
+    EXPECT_TRUE(Reported(b.io, L"as many sessions of the user ann as it takes (1)"));
     // The opening fails saying why.
     ASSERT_EQ(1, b.io.GetNumLoadErrors());
     EXPECT_NE(std::wstring::npos, std::wstring(b.io.GetLoadError(0)).find(L"close the document where it is open"));
@@ -1362,7 +1440,7 @@ TEST_F(ClientRestartTest, AServerGoneDuringACheckoutIsToldOnceAndNotWaitedFor) {
     EXPECT_FALSE(granted.get()) << k.what;
     EXPECT_EQ(CHECKOUT_FAILED, status.nStatus) << k.what;
     EXPECT_EQ(0, a.io.GetNumCheckouts()) << k.what;
-    const std::vector<std::wstring> warnings = tsCollectedWarnings::Warnings();
+    const std::vector<std::wstring> warnings = Told();
     std::wstring told;
     for (const std::wstring& w : warnings) told += L"\n  " + w;
     ASSERT_EQ(1u, warnings.size()) << k.what << ", warned:" << tToUTF8(told);
@@ -1533,7 +1611,7 @@ TEST_F(ClientRightsTest, ASaveKeepsWhatTheUserMayNotSeeAndIsRefusedForAFieldTheU
     c.Find(12)->SetAttributeS(Attr(c.doc, k.field), k.value);
     std::vector<tcEntry*> saved;
     EXPECT_EQ(k.stored ? 1 : 0, c.io.Save(saved));
-    EXPECT_EQ(!k.stored, Warned(L"The server did not store the entry"));
+    EXPECT_EQ(!k.stored, Reported(c.io, L"The server did not store the entry"));
     if (k.stored) headword = changed;
     EXPECT_EQ(headword, tServerFindEntry(&m_doc, 12)->GetLemmaSignL());
     EXPECT_EQ(k.status, Served(12, m_status));

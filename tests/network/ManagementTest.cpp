@@ -12,6 +12,7 @@
 #include <Poco/Net/ServerSocket.h>
 
 #include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 #include "network/LinkedMode.h"
 #include "network/LinkedModeQueues.h"
@@ -59,16 +60,21 @@ TEST_F(ManagementTest, StatusTextsAndRestart) {
   EXPECT_EQ(7u, status[before + L"AuthSessions[1]/AuthSessionID"].size());
 }
 
+// The user who starts the server on a port another program holds is told
+// so, once, in an error message that names the port.
 TEST_F(ManagementTest, BusyPortFailsTheStart) {
   tStopPlovServer();
   Poco::Net::ServerSocket busy(0);
-  m_store.SetProperty(1, L"/Server/Network", L"Port", std::to_wstring(busy.address().port()));
+  const std::wstring port = std::to_wstring(busy.address().port());
+  m_store.SetProperty(1, L"/Server/Network", L"Port", port);
   size_t servers = tServerList().size();
-  tsCollectedWarnings::StartCollecting();
+  tcServiceDoubles doubles;
   EXPECT_FALSE(tStartPlovServer(false));
-  tsCollectedWarnings::StopCollecting();
-  ASSERT_EQ(1u, tsCollectedWarnings::Warnings().size());
-  EXPECT_NE(std::wstring::npos, tsCollectedWarnings::Warnings()[0].find(L"Failed to start server"));
+  ASSERT_EQ(1u, doubles.messages->shown.size());
+  const std::wstring told = doubles.messages->shown[0].text;
+  EXPECT_NE(std::wstring::npos, told.find(L"Failed to start server")) << tToUTF8(told);
+  EXPECT_NE(std::wstring::npos, told.find(L"port " + port)) << tToUTF8(told);
+  EXPECT_EQ(tMB_ICON_ERROR, tMessageBoxIconValue(doubles.messages->shown[0].style));
   EXPECT_FALSE(tServerRunning());
   EXPECT_EQ(servers + 1, tServerList().size());
 }

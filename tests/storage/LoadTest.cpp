@@ -1604,7 +1604,13 @@ TEST(EntryLoad, ProcessLoadBuildsEntries) {
   EXPECT_EQ(57u, refs->GetRef(0)->idEntry);
   EXPECT_EQ(3u, refs->GetRef(0)->idRefType);
   EXPECT_EQ((std::vector<uint32_t>{12}), refs->GetRef(0)->aidSenses) << "sense (57, 12, 3)";
-  EXPECT_EQ(1, io.GetNumLoadErrors()) << "the unknown element type, once";
+  // The unknown element type once, and the sense reference that names no
+  // entry: both are told with the load.
+  ASSERT_EQ(2, io.GetNumLoadErrors());
+  const std::vector<std::wstring>& told = io.GetLoadErrors();
+  EXPECT_EQ(1, std::count_if(told.begin(), told.end(), [](const std::wstring& e) {
+              return e.find(L"Entry 60 [w60]: a reference to the sense 12 names no entry") != std::wstring::npos;
+            }));
   EXPECT_EQ(1, doc.FindNodeInTree(61)->GetNumChildren()) << "the rest of that entry loads";
   EXPECT_TRUE(io.IsNodeLoaded(e60));
 

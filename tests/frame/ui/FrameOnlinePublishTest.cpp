@@ -39,7 +39,6 @@ TEST_F(FrameOnlinePublishTest, ExportWritesTheFilesAndPostsThemForATrustedDocume
   size_t written = 0;
   while (tFileExists(out + L"/" + tcSQLOutputFiles::FileName(static_cast<int>(written) + 1))) ++written;
   EXPECT_TRUE(WarnedAbout(L"Online publishing completed: " + std::to_wstring(written) + L" SQL files written to " + out));
-  EXPECT_TRUE(WarnedAbout(L"Table name prefix: pub_"));
   std::string all;
   for (int n = 1; tFileExists(out + L"/" + tcSQLOutputFiles::FileName(n)); ++n)
     all += testsupport::ReadFile(tToUTF8(out + L"/" + tcSQLOutputFiles::FileName(n)));
@@ -50,7 +49,7 @@ TEST_F(FrameOnlinePublishTest, ExportWritesTheFilesAndPostsThemForATrustedDocume
   frame->ExportImport().DoExportByIOTag(L"online");
   tcLuaTrust::SetTrustAllDocuments(false);
   EXPECT_FALSE(server.Requests().empty());
-  EXPECT_TRUE(WarnedAbout(L"PUBLISH COMPLETED SUCCESSFULLY"));
+  EXPECT_TRUE(WarnedAbout(L"Publish completed successfully!"));
   EXPECT_EQ(tCurrentUploadMonitor(), nullptr);
 
   // Without an address the files are only written, and the run says so.

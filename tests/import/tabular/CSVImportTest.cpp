@@ -4,15 +4,21 @@
 // confirmation and cross-references resolved at the end of the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "common/Modify.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/Reporter.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
 #include "support/ImportDoubles.h"
+#include "support/ProgressWindowsDouble.h"
+#include "support/TestReporter.h"
 #include "import/CSVLines.h"
 #include "import/ImportCSV.h"
 #include "import/ImportUIHooks.h"
@@ -20,6 +26,7 @@
 #include "common/Reporters.h"
 
 using namespace importtest;
+using loc::Tr;
 
 namespace {
 
@@ -381,6 +388,56 @@ TEST_F(CSVImportTest, AScriptReporterAnswersTheConfirmationWithoutTheUnattendedS
   ASSERT_EQ(3u, script.Reports().size());
   EXPECT_EQ(teReportSeverity::Error, script.Reports()[2].severity);
   EXPECT_TRUE(no.services.messages->shown.empty());
+}
+
+// What the lines cannot keep is told with the import as its problems (the
+// main window lists them when the import is over), each once, and the
+// import's progress reaches the reporter; the windows' reporter shows it in
+// progress windows, one while the lines are counted and one for the import.
+TEST_F(CSVImportTest, ProgressAndWhatTheLinesCannotKeepReachTheReporter) {
+  Columns({L"Lemma::LemmaSign", L"Lemma::Nosuch::Text", L"Lemma::POS"});
+  settings.pAdvanced->SetBool(L"", kCSVOptRescueDiscarded, false);
+  const std::string file = "run,x,verb,extra\nwalk,y,gerundive\nrun,z,noun\nswim,w,verb\n";
+  tcTestReporter reporter;
+  io.SetReporter(&reporter);
+  ASSERT_EQ(0, Run(file));
+  io.SetReporter(nullptr);
+  const wchar_t* told[] = {
+      L"Column 2 is assigned to Lemma::Nosuch::Text, which the document's structure does not have: its values "
+      L"were not imported.",
+      L"Line 1, column 4: [extra] was not imported into the entry run",
+      L"Line 2, column 3: [gerundive] is not an item of the list of POS; it was kept in CSVValueColumn3ListVal.",
+      L"Line 3, column 3: the value [verb] of Lemma:POS in the entry run was replaced by [noun].",
+  };
+  std::vector<std::wstring> problems;
+  for (const tcUnattendedReporter::tsReport& r : reporter.Reports())
+    if (r.problem) {
+      EXPECT_EQ(teReportSeverity::Warning, r.severity) << tToUTF8(r.text);
+      problems.push_back(r.text);
+    }
+  ASSERT_EQ(std::size(told), problems.size());
+  for (size_t i = 0; i < problems.size(); ++i) {
+    EXPECT_EQ(0u, problems[i].find(told[i])) << tToUTF8(problems[i]);
+    EXPECT_EQ(problems[i], io.GetLoadError((int)i)) << "the IO's list holds it in the same words";
+  }
+  EXPECT_NE(reporter.statusTexts.end(),
+            std::find(reporter.statusTexts.begin(), reporter.statusTexts.end(), Tr("IMPORTCSV_PLEASEWAIT")));
+  EXPECT_NE(reporter.statusTexts.end(),
+            std::find(reporter.statusTexts.begin(), reporter.statusTexts.end(), Tr("IMPORTCSV_IMPORTING")));
+  EXPECT_EQ(100, reporter.LastPercent());
+  EXPECT_TRUE(yes.services.messages->shown.empty()) << "nothing went past the reporter";
+
+  // With the windows' reporter.
+  const bool before = tApp()->GetNoUserInteraction();
+  tApp()->SetNoUserInteraction(false);
+  tcRecordingProgressWindows windows;
+  ASSERT_EQ(0, Run(file));
+  tApp()->SetNoUserInteraction(before);
+  const std::wstring importing = Tr("IMPORTCSV_IMPORTING");
+  EXPECT_EQ(windows.Calls().shown,
+            (std::vector<std::wstring>{importing + L"|" + Tr("IMPORTCSV_PLEASEWAIT") + L"|0|6",
+                                       importing + L"|" + importing + std::wstring(43, L' ') + L"|100|7"}));
+  EXPECT_EQ(0, windows.Calls().open);
 }
 
 TEST_F(CSVImportTest, MissingOrEmptyFilesAndNoColumns) {

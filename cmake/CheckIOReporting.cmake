@@ -1,0 +1,92 @@
+# Checks that the IO folders report through the reporter (cmake
+# -DSOURCE_DIR=... -P).
+#
+# import/, export/, storage/ and network/ run their calls for a caller who
+# hands them a reporter (fendcore/io/Reporter.h, tReporterOf in
+# common/Reporters.h): their progress, messages, questions and the warnings
+# the user must see go there, and the caller decides whether a window shows
+# them or the log keeps them. So their logic makes no progress window or busy
+# notice of its own, calls no message box or question of the message service,
+# and logs no visible warning: a warning for the user is a message, a load or
+# save problem, or a tcLostWorkWarnings warning of the reporter; a warning for
+# the log's reader is kwLogWarning. Their ui/ parts are windows and may show
+# windows. Comments do not count. SOURCE_DIR may be a small tree of the same
+# layout (the check's own test fixtures).
+cmake_minimum_required(VERSION 3.25)
+
+set(_folders import export storage network)
+# Each banned name and what to use instead.
+set(_banned
+  "tcProgressDialog=a progress window: the reporter's StartProgress"
+  "tcBusyNoticeScope=a busy notice: the reporter's StartProgress"
+  "tcBusyNotice=a busy notice: the reporter's StartProgress"
+  "tProgress=the progress service's windows: the reporter's StartProgress"
+  "kwLogVisibleWarning=a warning the user must see: the reporter (a message, a load or save problem, tcLostWorkWarnings), or kwLogWarning for the log"
+  "tMessageBox=a message box: the reporter's Message"
+  "tMessages=the message service: the reporter's questions and messages"
+  "tAskYesNo=a question: the reporter's Ask")
+
+set(_names "")
+foreach(entry IN LISTS _banned)
+  string(FIND "${entry}" "=" at)
+  string(SUBSTRING "${entry}" 0 ${at} name)
+  math(EXPR from "${at} + 1")
+  string(SUBSTRING "${entry}" ${from} -1 why)
+  set(WHY_${name} "${why}")
+  list(APPEND _names ${name})
+endforeach()
+list(JOIN _names "|" _alternatives)
+set(_word "(^|[^A-Za-z0-9_])(${_alternatives})([^A-Za-z0-9_]|$)")
+
+set(_faults "")
+foreach(folder IN LISTS _folders)
+  file(GLOB_RECURSE _files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
+  foreach(f IN LISTS _files)
+    if(f MATCHES "^[^/]+/ui/")
+      continue()  # the folder's windows
+    endif()
+    file(READ ${SOURCE_DIR}/${f} text)
+    if(NOT text MATCHES "${_alternatives}")
+      continue()
+    endif()
+    # One list element per line: the characters that CMake lists treat
+    # specially are changed first.
+    string(REPLACE "\\" "/" text "${text}")
+    string(REPLACE ";" "," text "${text}")
+    string(REPLACE "[" "(" text "${text}")
+    string(REPLACE "]" ")" text "${text}")
+    string(REPLACE "\n" ";" lines "${text}")
+    set(number 0)
+    set(inBlock FALSE)
+    foreach(line IN LISTS lines)
+      math(EXPR number "${number} + 1")
+      # Comments out: a block comment's lines, then what follows "//".
+      if(inBlock)
+        string(FIND "${line}" "*/" close)
+        if(close LESS 0)
+          continue()
+        endif()
+        math(EXPR close "${close} + 2")
+        string(SUBSTRING "${line}" ${close} -1 line)
+        set(inBlock FALSE)
+      endif()
+      string(REGEX REPLACE "/\\*.*\\*/" "" line "${line}")
+      string(FIND "${line}" "/*" open)
+      if(open GREATER_EQUAL 0)
+        string(SUBSTRING "${line}" 0 ${open} line)
+        set(inBlock TRUE)
+      endif()
+      string(REGEX REPLACE "//.*$" "" line "${line}")
+      string(REGEX MATCHALL "${_word}" found "${line}")
+      foreach(hit IN LISTS found)
+        string(REGEX REPLACE "${_word}" "\\2" name "${hit}")
+        string(APPEND _faults "  ${f}:${number}: ${name}: ${WHY_${name}}\n")
+      endforeach()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(_faults)
+  message(FATAL_ERROR "The IO folders report past their reporter:\n${_faults}")
+endif()
+message(STATUS "The IO folders report through the reporter.")

@@ -41,12 +41,13 @@ tiReporter& tMessagesReporter();
 tiReporter& tReporterOf(const tcIO* io);
 
 // Warnings that the user's work was not saved, was refused or was taken over
-// (an IO's "lost work" warnings). Each is logged at once as a visible
-// warning and reaches the user as a warning message through the IO's
-// reporter (tReporterOf): at once, or, while a call that holds a
-// transaction or the document's lock has a tcHold open, when the outermost
-// hold ends, so that no message waits for the user with a lock held. An
-// unattended reporter logs the message and keeps it for the caller.
+// (an IO's "lost work" warnings), and the other warnings an IO's calls give
+// while they may hold a transaction or the document's lock. Each is logged
+// at once as a visible warning and reaches the user as a warning message
+// through the IO's reporter (tReporterOf): at once, or, while a call that
+// holds a transaction or the document's lock has a tcHold open, when the
+// outermost hold ends, so that no message waits for the user with a lock
+// held. An unattended reporter logs the message and keeps it for the caller.
 class tcLostWorkWarnings {
  public:
   explicit tcLostWorkWarnings(const tcIO* io) : m_pIO(io) {}

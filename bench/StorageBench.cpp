@@ -515,6 +515,9 @@ struct tsOpenedWhole {
   // password's check), the rest of the load sequence, every entry's
   // content.
   double logonSeconds = 0, sequenceSeconds = 0, entriesSeconds = 0;
+  // The loading thread's own processor time for the entries (it builds
+  // them; the workers read).
+  double entriesThreadSeconds = 0;
   bool Open(const std::wstring& ds) {
     bool invalidated = false, cancelled = false;
     io.AttachDoc(&doc);
@@ -528,7 +531,10 @@ struct tsOpenedWhole {
       while (result > 0);
     });
     if (result != 0) return false;
-    entriesSeconds = bench::Seconds([&] { ok = io.LoadAll(nullptr, false, nullptr, invalidated, cancelled); });
+    entriesSeconds = bench::Seconds([&] {
+      entriesThreadSeconds =
+          bench::ThreadSeconds([&] { ok = io.LoadAll(nullptr, false, nullptr, invalidated, cancelled); });
+    });
     entries = io.GetNumLoaded();
     return ok;
   }
@@ -873,6 +879,78 @@ void BM_ServerSaveAs(benchmark::State& state) {
   state.counters["x_sqlite_max"] = *std::max_element(ratio.begin(), ratio.end());
 }
 
+// The generated termbase saved once into a new PostgreSQL (0) or MariaDB
+// (1, a server with MariaDB's own defaults, as installed) database and
+// into a native file; then, in turn each round, the native file opened
+// whole (the reference) and the database opened with every entry loaded,
+// as a load of all entries (a filter, the index-by mode) asks for:
+// "load_s" the load of the entries (median, "load_min_s", "load_max_s"),
+// "open_s" the whole open (log-on, load sequence and entries), "native_s",
+// "x_native" (the median of the rounds' open / native open). Also the save
+// into the server ("db_save_s"), the tree rows and the load's rate.
+void BM_ServerLoadAll(benchmark::State& state) {
+  const int concepts = static_cast<int>(state.range(0));
+  const bool maria = state.range(1) != 0;
+  std::wstring connection;
+  if (maria) {
+    tsMariaDbServer& server = MariaDbAsInstalled();
+    if (!server.Running()) return state.SkipWithError(server.Why().c_str());
+    connection = server.ConnectionString();
+  } else {
+    if (!Server().Running()) return state.SkipWithError(Server().Why().c_str());
+    connection = L"NomyraTest";
+  }
+  testsupport::TempDir dir;
+  const std::wstring native = dir.wpath() + L"/termbase.nomyra";
+  const std::wstring ds = connection + L"|la" + std::to_wstring(concepts) + L"_";
+  double saveSeconds = 0;
+  {
+    tcServiceDoubles doubles;
+    auto doc = bench::ImportTbx(bench::TbxFile(concepts).path);
+    if (!doc) return state.SkipWithError("import failed");
+    std::wstring error;
+    if (!tHalvorFileSave(*doc, native, error)) return state.SkipWithError("native save failed");
+    std::string why;
+    saveSeconds = SaveIntoNewDatabase(*doc, ds, why);
+    if (saveSeconds < 0) return state.SkipWithError(why.c_str());
+  }
+  std::vector<double> nativeTimes, loadTimes, openTimes, ratio, loadCpu;
+  tcServiceDoubles doubles;
+  size_t entries = 0;
+  for (auto _ : state) {
+    std::unique_ptr<tcDocument> doc;
+    const double n = bench::Seconds([&] { doc = bench::OpenNative(native); });
+    if (!doc) return state.SkipWithError("native open failed");
+    doc.reset();
+    bool ok = false;
+    double open = 0;
+    {
+      dbtest::ScopedSettings settings(L"");
+      tsOpenedWhole opened;
+      open = bench::Seconds([&] { ok = opened.Open(ds); });
+      entries = opened.entries;
+      loadTimes.push_back(opened.entriesSeconds);
+      loadCpu.push_back(opened.entriesThreadSeconds);
+    }
+    if (!ok || entries < static_cast<size_t>(concepts)) return state.SkipWithError("database open failed");
+    nativeTimes.push_back(n);
+    openTimes.push_back(open);
+    ratio.push_back(open / n);
+  }
+  state.counters["load_s"] = bench::Median(loadTimes);
+  state.counters["load_min_s"] = *std::min_element(loadTimes.begin(), loadTimes.end());
+  state.counters["load_max_s"] = *std::max_element(loadTimes.begin(), loadTimes.end());
+  state.counters["open_s"] = bench::Median(openTimes);
+  state.counters["native_s"] = bench::Median(nativeTimes);
+  state.counters["x_native"] = bench::Median(ratio);
+  state.counters["x_native_min"] = *std::min_element(ratio.begin(), ratio.end());
+  state.counters["x_native_max"] = *std::max_element(ratio.begin(), ratio.end());
+  state.counters["load_thread_cpu_s"] = bench::Median(loadCpu);
+  state.counters["db_save_s"] = saveSeconds;
+  state.counters["entries"] = static_cast<double>(entries);
+  state.counters["entries_per_s"] = static_cast<double>(entries) / bench::Median(loadTimes);
+}
+
 BENCHMARK(BM_BareEntryInsert)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ExportTermbase)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SaveOneChangedEntry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -884,5 +962,6 @@ BENCHMARK(BM_CacheFileSizeOverRounds)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_BarePreparedInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TableLayerBulkInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SQLiteOpenBesideNative)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_SQLiteSaveBesideImport)->Arg(5783)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SQLiteSaveBesideImport)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ServerSaveAs)->Args({5783, 0})->Args({5783, 1})->Args({5783, 2})->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ServerLoadAll)->Args({100000, 0})->Args({1000000, 0})->Args({100000, 1})->Args({1000000, 1})->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -192,22 +192,69 @@ int tBulkQueryThreadCount(size_t ids, size_t tables, int batchSize) {
   return static_cast<int>(std::max<size_t>(1, n));
 }
 
-std::wstring tBulkQueryWhere(const tcDbTable& table, const int32_t* ids, size_t n) {
-  (void)ids;
-  std::wstring where = table.IndexedCol("entry_id").ToStdWstring() + L" IN(";
-  for (size_t i = 0; i < n; ++i) where += i ? L",?" : L"?";
+std::wstring tBulkQueryWhere(const tcDbTable& table, const int32_t* ids, size_t n, std::vector<tsDbValue>& params) {
+  params.clear();
+  const std::wstring column = table.IndexedCol("entry_id").ToStdWstring();
+  if (table.Dbms() == dbmsPOSTGRES) {
+    // One parameter whatever the batch's size: the statement is the same
+    // for every batch, and the server plans it once.
+    std::wstring list = L"{";
+    for (size_t i = 0; i < n; ++i) list += (i ? L"," : L"") + std::to_wstring(ids[i]);
+    params.push_back(tsDbValue::Text(list + L"}", DBCOL_LONGTEXT));
+    return column + L" = ANY(CAST(? AS text[]))";
+  }
+  std::wstring where = column + L" IN(";
+  for (size_t i = 0; i < n; ++i) {
+    where += i ? L",?" : L"?";
+    params.push_back(tsDbValue::Text(std::to_wstring(ids[i])));
+  }
   return where + L")";
 }
 
-void tBulkQueryBatch(tsBulkLoadJob& job, const std::wstring& where, std::vector<int32_t> batch,
+bool tBulkQueryInRanges(size_t ids, size_t documentEntries, int batchSize, bool streamsRows) {
+  return !streamsRows && ids > static_cast<size_t>(std::max(1, batchSize)) && ids * 2 >= documentEntries;
+}
+
+std::vector<std::wstring> tEntryRangeBounds(const std::vector<int32_t>& ids, size_t perRange) {
+  std::vector<std::wstring> keys;
+  keys.reserve(ids.size());
+  for (int32_t id : ids) keys.push_back(std::to_wstring(id));
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::vector<std::wstring> bounds;
+  const size_t step = std::max<size_t>(1, perRange);
+  for (size_t at = step; at < keys.size(); at += step) bounds.push_back(keys[at]);
+  return bounds;
+}
+
+std::wstring tEntryRangeWhere(const tcDbTable& table, const std::vector<std::wstring>& bounds, size_t k,
+                              std::vector<tsDbValue>& params) {
+  params.clear();
+  const std::wstring column = table.IndexedCol("entry_id").ToStdWstring();
+  std::wstring where;
+  if (k > 0 && k - 1 < bounds.size()) {
+    where = column + L" >= ?";
+    params.push_back(tsDbValue::Text(bounds[k - 1]));
+  }
+  if (k < bounds.size()) {
+    where += (where.empty() ? L"" : L" AND ") + column + L" < ?";
+    params.push_back(tsDbValue::Text(bounds[k]));
+  }
+  return where;
+}
+
+size_t tEntriesPerRange(size_t ids, int threads, int batchSize) {
+  const size_t parts = 4 * static_cast<size_t>(std::max(1, threads));
+  const size_t least = static_cast<size_t>(std::max(1, batchSize));
+  return std::max(least, std::min<size_t>(2000, (ids + parts - 1) / parts));
+}
+
+void tBulkQueryBatch(tsBulkLoadJob& job, const std::wstring& where, std::vector<tsDbValue> params,
                      const std::wstring& orderBy) {
   tcDbTable* table = t_pWorkerTable;
   if (job.abort.load() || !table) return;
   std::vector<tsTreeRow> rows;
   rows.reserve(20000);
-  std::vector<tsDbValue> params;
-  params.reserve(batch.size());
-  for (int32_t id : batch) params.push_back(tsDbValue::Text(std::to_wstring(id)));
   bool ok = table->StartRead(orderBy, where, params);
   if (ok) {
     while (table->GetRow()) rows.push_back(tReadTreeRow(*table));
@@ -382,6 +429,24 @@ void tWholeTableQuery(tsBulkLoadJob& job, const std::wstring& orderBy) {
   tEndBulkRead(job, *table, ok, std::move(rest));
 }
 
+void tBulkQueryRange(tsBulkLoadJob& job, const std::wstring& where, std::vector<tsDbValue> params,
+                     const std::wstring& orderBy) {
+  tcDbTable* table = t_pWorkerTable;
+  if (job.abort.load() || !table) return;
+  std::atomic<bool> handedOn{false};
+  tcEntryRowBatcher batcher(job, *job.wanted, handedOn);
+  bool ok = table->StartRead(orderBy, where, params);
+  if (ok) {
+    while (table->GetRow())
+      if (batcher.Wants(tTreeRowNumber(table->GetText(1)))) batcher.Add(tReadTreeRow(*table));
+    table->EndRead(true);
+    ok = !table->GetDb()->IsConnectionLost() && !table->IsCancelled();
+  }
+  std::vector<tsTreeRow> rest = batcher.Finish();
+  if (!ok) rest.clear();
+  tEndBulkRead(job, *table, ok, std::move(rest));
+}
+
 void tEndBulkRead(tsBulkLoadJob& job, tcDbTable& tableRef, bool ok, std::vector<tsTreeRow>&& rows) {
   tcDbTable* table = &tableRef;
   // The read's transaction ends with the batch: an idle worker holds no
@@ -423,7 +488,17 @@ void tBulkQueryWorkerLoop(tsBulkLoadJob& job, tcDbTable* table) {
 void tRunBulkQueryThreads(tsBulkLoadJob& job) {
   const size_t tables = job.tables.size();
   kwLog(L"RUNTHREADS:NumThreadsIN:%d,Tables=%d", static_cast<int>(tables), static_cast<int>(tables));
-  int threads = tables ? (job.wholeTable ? 1 : tBulkQueryThreadCount(job.ids.size(), tables, job.batchSize)) : 0;
+  // Ranges of entries: a few per worker, each at least a batch.
+  std::vector<std::wstring> bounds;
+  if (job.ranges && tables) {
+    const int most = tBulkQueryThreadCount(job.ids.size(), tables, job.batchSize);
+    bounds = tEntryRangeBounds(job.ids, tEntriesPerRange(job.ids.size(), most, job.batchSize));
+    job.wanted = std::make_unique<std::unordered_set<int32_t>>(job.ids.begin(), job.ids.end());
+  }
+  int threads = tables ? (job.wholeTable ? 1
+                          : job.ranges   ? static_cast<int>(std::min(tables, bounds.size() + 1))
+                                         : tBulkQueryThreadCount(job.ids.size(), tables, job.batchSize))
+                       : 0;
   // Batches read in transactions of their own could each see another
   // state: a save by another user between two of them would give some
   // entries as they were before it and others as they were after it.
@@ -449,13 +524,24 @@ void tRunBulkQueryThreads(tsBulkLoadJob& job) {
     if (job.wholeTable)
       boost::asio::post(job.io, [&job, orderBy = first.Col("entry_id").ToStdWstring()] { tWholeTableQuery(job, orderBy); });
     const size_t step = static_cast<size_t>(std::max(1, job.batchSize));
-    for (size_t at = 0; at < job.ids.size() && !job.wholeTable; at += step) {
-      const size_t n = std::min(step, job.ids.size() - at);
-      std::vector<int32_t> batch(job.ids.begin() + at, job.ids.begin() + at + n);
-      std::wstring where = tBulkQueryWhere(first, batch.data(), n);
-      boost::asio::post(job.io, [&job, where = std::move(where), batch = std::move(batch), orderBy]() mutable {
-        tBulkQueryBatch(job, where, std::move(batch), orderBy);
-      });
+    const size_t posts = job.wholeTable ? 0 : job.ranges ? bounds.size() + 1 : (job.ids.size() + step - 1) / step;
+    // Ranges come in the entry index's order (the order the rows of an
+    // entry come together in); each entry's rows are sorted by node.
+    const std::wstring rangeOrder = first.IndexedCol("entry_id").ToStdWstring();
+    for (size_t k = 0; k < posts; ++k) {
+      std::vector<tsDbValue> params;
+      if (job.ranges) {
+        std::wstring where = tEntryRangeWhere(first, bounds, k, params);
+        boost::asio::post(job.io, [&job, where = std::move(where), params = std::move(params), rangeOrder]() mutable {
+          tBulkQueryRange(job, where, std::move(params), rangeOrder);
+        });
+      } else {
+        const size_t at = k * step, n = std::min(step, job.ids.size() - at);
+        std::wstring where = tBulkQueryWhere(first, job.ids.data() + at, n, params);
+        boost::asio::post(job.io, [&job, where = std::move(where), params = std::move(params), orderBy]() mutable {
+          tBulkQueryBatch(job, where, std::move(params), orderBy);
+        });
+      }
       if (job.abort.load() || job.failed.load()) {
         // Statements still running end early.
         for (int i = 0; i < threads; ++i) job.tables[i]->Cancel();

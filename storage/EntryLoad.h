@@ -15,9 +15,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
+
+#include "storage/odbc/Db.h"
 
 class tcDbTable;
 class tcSQLiteTreeReader;
@@ -77,6 +81,13 @@ struct tsBulkLoadJob {
   // One statement reads the whole tree table on one worker; the rows of
   // the wanted entries are handed on batchSize entries at a time.
   bool wholeTable = false;
+  // The tree table is read in ranges of entry ids on every worker (a
+  // connection that can't stream a whole table): each range one statement
+  // through the entry index, in its order; the rows of the wanted entries
+  // are handed on batchSize entries at a time.
+  bool ranges = false;
+  // The wanted ids, for the ranges' reads (made by the feeder).
+  std::unique_ptr<std::unordered_set<int32_t>> wanted;
   // A SQLite document's file, read directly for the whole table where it
   // can be (not owned); ODBC reads it otherwise.
   tcSQLiteTreeReader* directTree = nullptr;
@@ -117,9 +128,32 @@ void tSetBulkLoadCalls(std::function<void()> betweenStarts, std::function<void()
 // Worker threads for a load: one per table, fewer when the ids fill fewer
 // whole batches, at least one.
 int tBulkQueryThreadCount(size_t ids, size_t tables, int batchSize);
-// The WHERE clause of one batch ("entry_id IN(?,...)", the column quoted
-// as the table wants) and its values.
-std::wstring tBulkQueryWhere(const tcDbTable& table, const int32_t* ids, size_t n);
+// The WHERE clause of one batch and its values, on the entry column as it
+// is indexed: on PostgreSQL one array of the ids
+// ("substr(entry_id,1,500) = ANY(CAST(? AS text[]))", the same statement
+// for every batch, planned once), elsewhere "entry_id IN(?,...)" (the
+// column quoted as the table wants).
+std::wstring tBulkQueryWhere(const tcDbTable& table, const int32_t* ids, size_t n, std::vector<tsDbValue>& params);
+
+// Whether a load of ids entries out of a document's entries reads the tree
+// table in ranges of entry ids (a connection that does not stream a whole
+// table): more than one batch is wanted and at least half of the
+// document's entries are.
+bool tBulkQueryInRanges(size_t ids, size_t documentEntries, int batchSize, bool streamsRows);
+// The bounds of the ranges a load of these entries reads: the ids as texts
+// in their order, cut every `perRange` ids. Range 0 is everything below
+// bound 0, range k from bound k-1 up to bound k, the last one everything
+// from the last bound on: the ranges cover every id, in whatever order the
+// server compares texts (an order other than this one only makes ranges
+// overlap, and rows of an entry already built are passed over).
+std::vector<std::wstring> tEntryRangeBounds(const std::vector<int32_t>& ids, size_t perRange);
+// The WHERE clause of range k of those bounds (its one or two values).
+std::wstring tEntryRangeWhere(const tcDbTable& table, const std::vector<std::wstring>& bounds, size_t k,
+                              std::vector<tsDbValue>& params);
+// Entries per range for a load of ids entries on `threads` workers: a few
+// ranges per worker, each at least one batch and at most 2,000 entries
+// (the driver may hold a range's rows in memory until the last is read).
+size_t tEntriesPerRange(size_t ids, int threads, int batchSize);
 
 // Whether a load of ids entries out of a document's entries reads the whole
 // tree table in one statement: where the connection hands rows out as they
@@ -139,7 +173,10 @@ void tBulkQueryWorkerLoop(tsBulkLoadJob& job, tcDbTable* table);
 // it can be read, else on the calling worker's table.
 void tWholeTableQuery(tsBulkLoadJob& job, const std::wstring& orderBy);
 // One batch on the calling worker's table.
-void tBulkQueryBatch(tsBulkLoadJob& job, const std::wstring& where, std::vector<int32_t> batch,
+void tBulkQueryBatch(tsBulkLoadJob& job, const std::wstring& where, std::vector<tsDbValue> params,
+                     const std::wstring& orderBy);
+// One range of entry ids on the calling worker's table, ordered by entry.
+void tBulkQueryRange(tsBulkLoadJob& job, const std::wstring& where, std::vector<tsDbValue> params,
                      const std::wstring& orderBy);
 
 // A duration for the progress: "45s" below a minute (negative values

@@ -266,6 +266,11 @@ bool tcODBC::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tc
                                             job->tables[0]->GetDb()->StreamsRows()) ||
                        (fromFile && job->ids.size() * 2 >= documentEntries));
     if (job->wholeTable && fromFile) job->directTree = m_pTreeFile.get();
+    // A connection that hands out a result only whole reads most of the
+    // table in ranges of entries through the entry index, on every worker.
+    job->ranges = !job->wholeTable && !job->tables.empty() &&
+                  tBulkQueryInRanges(job->ids.size(), documentEntries, job->batchSize,
+                                     job->tables[0]->GetDb()->StreamsRows());
 
     std::unique_ptr<tcProgress> progress;
     if (showProgress)

@@ -1122,7 +1122,16 @@ uint32_t tcDbTable::Increment(const wxString& column, int resultColumn, const wx
 
 bool tcDbTable::UpdateStatistics() {
   if (m_sStatistics.empty()) return true;
-  return m_pDb->ExecSql(Expand(m_sStatistics).ToStdWstring());
+  const bool inTransaction = GetOpenTransactionCount(m_pDb) > 0;
+  if (!m_pDb->ExecSql(Expand(m_sStatistics).ToStdWstring())) {
+    if (!inTransaction && !m_pDb->IsConnectionLost()) m_pDb->RollbackTrans();
+    return false;
+  }
+  // The connection never commits on its own, and PostgreSQL and SQLite
+  // keep the statistics in tables of the transaction: left open, the next
+  // rollback of the connection would take them away again, and the planner
+  // would go on guessing (every batch of a load a scan of the whole tree).
+  return inTransaction || m_pDb->CommitTrans();
 }
 
 wxDateTime tcDbTable::GetLastNow() {

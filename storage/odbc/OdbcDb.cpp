@@ -181,6 +181,10 @@ class tcOdbcDb : public tcDb {
   // Texts are bound as UTF-8, which the connection reads as it is; otherwise
   // as UTF-16, which the driver converts.
   bool BindsUtf8() const { return m_bUtf8Texts; }
+  // Texts are read as UTF-8 and decoded here: the driver would otherwise
+  // convert each one on its own (MariaDB Connector/ODBC opens a character
+  // conversion per value, under a lock every thread of the process shares).
+  bool ReadsUtf8() const { return m_bUtf8Reads; }
 
   std::unique_ptr<tcDbStatement> NewStatement() override {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
@@ -251,6 +255,7 @@ class tcOdbcDb : public tcDb {
                m_sTimestamp = L"TIMESTAMP";
   bool m_bSelectForUpdate = false;
   bool m_bUtf8Texts = false;
+  bool m_bUtf8Reads = false;
   // The database (MySQL, MariaDB) and schema (PostgreSQL) the connection
   // works in, which its unqualified table names mean; "" where the product
   // has none or the driver does not say.
@@ -354,6 +359,15 @@ bool tcOdbcDb::Init() {
       m_sTimestamp = L"timestamp";
       m_sVarchar = L"varchar(%d)";
       m_sMemo = L"text";
+      // The program's statements read and write a few thousand rows at a
+      // time; compiling one (from PostgreSQL 11, above a cost that a range
+      // of a load's entries passes) takes longer than running it.
+      if (m_server[0] >= 11) {
+        if (ExecSql(L"SET jit = off"))
+          CommitTrans();
+        else
+          RollbackTrans();
+      }
       break;
     default: break;
   }
@@ -394,15 +408,18 @@ void tcOdbcDb::SetUpMySQLRequests() {
   // as SQL_C_CHAR) on as it is instead of converting each text parameter.
   // A statement or array larger than the request limit is refused by the
   // server.
-  std::wstring charset;
-  if (ExecSql(L"SELECT @@max_allowed_packet, @@character_set_client") && GetNext()) {
+  std::wstring charset, results;
+  if (ExecSql(L"SELECT @@max_allowed_packet, @@character_set_client, @@character_set_results") && GetNext()) {
     tsDbValue v;
     if (GetData(0, DBCOL_INTEGER, v) && !v.isNull && v.i > 0) m_nMaxRequestBytes = static_cast<size_t>(v.i);
     if (GetData(1, DBCOL_TEXT, v) && !v.isNull) charset = v.text;
+    if (GetData(2, DBCOL_TEXT, v) && !v.isNull) results = v.text;
   }
   // The question leaves no transaction open.
   RollbackTrans();
   m_bUtf8Texts = driver && charset == L"utf8mb4";
+  // The server sends results in UTF-8, which the driver hands on as it is.
+  m_bUtf8Reads = driver && results == L"utf8mb4";
 }
 
 bool tcOdbcDb::TableExists(const std::wstring& table) {
@@ -649,6 +666,31 @@ bool tcOdbcStatement::GetValue(int column, int kind, tsDbValue& value) {
   SQLUSMALLINT col = static_cast<SQLUSMALLINT>(column + 1);
   SQLLEN ind = 0;
   SQLRETURN rc;
+  if (tDbKindIsText(kind) && m_pDb->ReadsUtf8()) {
+    // The same in UTF-8: a longer value is gathered first, since a
+    // character's bytes may fall into two chunks.
+    std::string all;
+    char chunk[8192];
+    for (;;) {
+      rc = SQLGetData(m_hStmt, col, SQL_C_CHAR, chunk, sizeof(chunk), &ind);
+      if (rc == SQL_NO_DATA) break;
+      if (!SQL_SUCCEEDED(rc)) return Fail(rc, L"SQLGetData");
+      if (ind == SQL_NULL_DATA) {
+        value.isNull = true;
+        break;
+      }
+      const size_t got = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof(chunk))) ? sizeof(chunk) - 1
+                                                                                             : static_cast<size_t>(ind);
+      if (rc == SQL_SUCCESS && all.empty()) {
+        tFromUTF8Append(value.text, chunk, got);
+        return true;
+      }
+      all.append(chunk, got);
+      if (rc == SQL_SUCCESS) break;
+    }
+    tFromUTF8Append(value.text, all.data(), all.size());
+    return true;
+  }
   if (tDbKindIsText(kind)) {
     // A value that fits one chunk is decoded straight from it; a longer
     // one is gathered first (a character's two halves may fall into two

@@ -9,9 +9,11 @@
 #include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <set>
+#include <sstream>
 
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
@@ -666,6 +668,18 @@ void SavedAndReopenedEqualsNative(const std::wstring& ds, bool fromFile = false)
   }
 }
 
+// A termbase of `count` entries saved into a new database.
+void ExportRoundTripDocument(const std::wstring& ds, int count) {
+  tcServiceDoubles doubles;
+  tcDocument source;
+  BuildRoundTripDocument(source, count);
+  tcODBC out;
+  out.AttachDoc(&source);
+  out.SetAuthCredentials(L"anna", L"secret");
+  ASSERT_EQ(1, out.ExportDictionary(ds, SExportOptions(), nullptr)) << out.GetNumSaveErrors();
+  out.DetachDoc();
+}
+
 // A load its reporter cancels fails at whichever step it is cancelled, says
 // why, and leaves the IO ready for a whole load from the start.
 void CancelledThroughTheReporter(const std::wstring& ds) {
@@ -723,6 +737,16 @@ TEST_F(PostgreSQLLoad, NearlyEmpty) { NearlyEmpty(L"NomyraTest|ne_"); }
 TEST_F(PostgreSQLLoad, CancelledThroughTheReporter) { CancelledThroughTheReporter(L"NomyraTest|cr_"); }
 TEST_F(PostgreSQLLoad, SchemaVersions) { SchemaVersions(L"NomyraTest|"); }
 TEST_F(PostgreSQLLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(L"NomyraTest|rt_"); }
+// The statistics a new database's save gathers stay (they were rolled back
+// with the connection's next rollback, and the server's planner then
+// guessed: every batch of a load read the whole tree table).
+TEST_F(PostgreSQLLoad, ANewDatabaseKeepsItsStatistics) {
+  ASSERT_NO_FATAL_FAILURE(ExportRoundTripDocument(L"NomyraTest|sts_", 60));
+  for (const char* table : {"sts_tree", "sts_entries"})
+    EXPECT_EQ(0, server->Psql(std::string("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_statistic WHERE starelid = '") +
+                              table + "'::regclass) THEN RAISE EXCEPTION 'no statistics'; END IF; END $$"))
+        << table;
+}
 TEST_F(PostgreSQLLoad, StalledLoadIsCancelled) {
   StalledLoadIsCancelled(L"NomyraTest|st_", L"LOCK TABLE st_tree IN ACCESS EXCLUSIVE MODE", L"");
 }
@@ -755,6 +779,21 @@ TEST_F(SQLiteLoad, SchemaVersions) { SchemaVersions(Source(L"")); }
 TEST_F(SQLiteLoad, BulkLoadCancel) { BulkLoad(Source(L"bulk_"), nullptr); }
 TEST_F(SQLiteLoad, CancelledThroughTheReporter) { CancelledThroughTheReporter(Source(L"cr_")); }
 TEST_F(SQLiteLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(Source(L"rt_"), true); }
+TEST_F(SQLiteLoad, ANewDatabaseKeepsItsStatistics) {
+  ASSERT_NO_FATAL_FAILURE(ExportRoundTripDocument(Source(L"sts_"), 60));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open_v2((dir.path() + "/doc.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+  sqlite3_stmt* st = nullptr;
+  int rows = -1;
+  if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_stat1 WHERE tbl IN ('sts_tree', 'sts_entries')", -1, &st,
+                         nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    rows = sqlite3_column_int(st, 0);
+  const std::string error = sqlite3_errmsg(db);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  EXPECT_LE(2, rows) << error;
+}
 
 // Texts that need care, stored through the driver, come back the same read
 // straight from the file and through ODBC: when the file was moved away or
@@ -1384,9 +1423,13 @@ TEST(EntryLoad, BatchesOfTwoHundredInRowOrder) {
     dbs.back()->onExecute = [](const std::wstring& sql, const std::vector<tsDbValue>& params, tFakeRows& rows) {
       // The first worker's snapshot, which the other takes up.
       if (sql.find(L"pg_export_snapshot") != std::wstring::npos) rows.push_back({tsDbValue::Text(L"00000003-1B-1")});
-      for (const tsDbValue& p : params)
-        rows.push_back({tsDbValue::Int(1), tsDbValue::Text(p.text), tsDbValue::Int(13), tsDbValue::Text(L"x"),
-                        tsDbValue::Int(-1)});
+      // A batch's ids come as one array parameter ("{1,2,...}").
+      for (const tsDbValue& p : params) {
+        std::wistringstream list(p.text.substr(1, p.text.size() - 2));
+        for (std::wstring id; std::getline(list, id, L',');)
+          rows.push_back({tsDbValue::Int(1), tsDbValue::Text(id), tsDbValue::Int(13), tsDbValue::Text(L"x"),
+                          tsDbValue::Int(-1)});
+      }
       return true;
     };
     tables.push_back(std::make_unique<tcDbTable>("zv_tree", 5, dbs.back().get()));
@@ -1422,13 +1465,161 @@ TEST(EntryLoad, BatchesOfTwoHundredInRowOrder) {
   std::sort(sizes.begin(), sizes.end());
   EXPECT_EQ((std::vector<size_t>{1, 200, 200}), sizes);
   EXPECT_EQ(401u, seen.size());
-  // Either worker may have run any batch: the statement of a full one.
-  std::wstring sql;
+  // Either worker may have run any batch: every batch, the last one too,
+  // is the same statement with one parameter.
+  std::set<std::wstring> statements;
   for (auto& db : dbs)
     for (const FakeDb::Call& call : db->calls)
-      if (call.params.size() == 200) sql = call.sql;
-  EXPECT_NE(std::wstring::npos, sql.find(L"WHERE entry_id IN(?,?")) << sql;
-  EXPECT_NE(std::wstring::npos, sql.find(L"ORDER BY entry_id,node_id,sortorder")) << sql;
+      if (call.sql.find(L"FROM zv_tree") != std::wstring::npos) {
+        statements.insert(call.sql);
+        EXPECT_EQ(1u, call.params.size());
+      }
+  ASSERT_EQ(1u, statements.size());
+  EXPECT_EQ(L"SELECT node_id,entry_id,type_id,data,sortorder FROM zv_tree WHERE entry_id = ANY(CAST(? AS text[])) "
+            L"ORDER BY entry_id,node_id,sortorder",
+            *statements.begin());
+}
+
+// A batch keys on the entry column as it is indexed, its ids bound: on
+// PostgreSQL one array (the same statement for every batch), elsewhere a
+// list of parameters.
+TEST(EntryLoad, BatchStatementPerProduct) {
+  struct {
+    teDbms dbms;
+    const wchar_t* where;
+    std::vector<std::wstring> params;
+  } cases[] = {
+      {dbmsPOSTGRES, L"substr(entry_id,1,500) = ANY(CAST(? AS text[]))", {L"{7,1000,42}"}},
+      {dbmsMY_SQL, L"entry_id IN(?,?,?)", {L"7", L"1000", L"42"}},
+      {dbmsSQLITE, L"entry_id IN(?,?,?)", {L"7", L"1000", L"42"}},
+  };
+  const int32_t ids[] = {7, 1000, 42};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dbms);
+    FakeDb db(c.dbms, 15);
+    tcDbTable tree("zv_tree", 5, &db);
+    tree.AddColumn("node_id", DBCOL_INTEGER);
+    tree.AddColumn("entry_id", DBCOL_TEXT, DBKEY_INDEX);
+    std::vector<tsDbValue> params;
+    EXPECT_EQ(c.where, tBulkQueryWhere(tree, ids, 3, params));
+    std::vector<std::wstring> texts;
+    for (const tsDbValue& p : params) texts.push_back(p.text);
+    EXPECT_EQ(c.params, texts);
+  }
+}
+
+TEST(EntryLoad, RangeBoundsCutTheIdsAsTexts) {
+  struct {
+    std::vector<int32_t> ids;
+    size_t per;
+    std::vector<std::wstring> bounds;
+  } cases[] = {
+      {{5, 40, 300, 1000, 7}, 2, {L"40", L"7"}},  // "1000" "300" | "40" "5" | "7"
+      {{5, 40, 300, 1000, 7}, 5, {}},             // one range: the whole table
+      {{5, 40, 300, 1000, 7}, 1, {L"300", L"40", L"5", L"7"}},
+      {{9, 9, 10, 10, 11}, 1, {L"11", L"9"}},  // ids given twice count once
+      {{}, 3, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.bounds, tEntryRangeBounds(c.ids, c.per)) << c.ids.size() << "/" << c.per;
+  FakeDb pg;
+  tcDbTable tree("zv_tree", 5, &pg);
+  tree.AddColumn("node_id", DBCOL_INTEGER);
+  tree.AddColumn("entry_id", DBCOL_TEXT, DBKEY_INDEX);
+  const std::vector<std::wstring> bounds = {L"40", L"7"};
+  const wchar_t* where[] = {L"substr(entry_id,1,500) < ?", L"substr(entry_id,1,500) >= ? AND substr(entry_id,1,500) < ?",
+                            L"substr(entry_id,1,500) >= ?"};
+  for (size_t k = 0; k < 3; ++k) {
+    std::vector<tsDbValue> params;
+    EXPECT_EQ(where[k], tEntryRangeWhere(tree, bounds, k, params)) << k;
+    EXPECT_EQ(k == 1 ? 2u : 1u, params.size());
+  }
+  // A few ranges per worker, each at least a batch and at most 2,000
+  // entries.
+  EXPECT_EQ(200u, tEntriesPerRange(450, 17, 200));
+  EXPECT_EQ(1471u, tEntriesPerRange(100000, 17, 200));
+  EXPECT_EQ(2000u, tEntriesPerRange(1000000, 17, 200));
+}
+
+// A load of most entries on connections that hand out whole results reads
+// the tree in ranges of entries on every worker, each range one statement
+// in the entry index's order: every wanted entry comes once with all its
+// rows, entries not asked for are left out. Ranges cover every entry
+// whatever order the server compares the texts in: a server comparing them
+// as numbers (another collation) gets ranges that overlap, and still every
+// wanted entry comes.
+TEST(EntryLoad, MostEntriesComeInRangesOfTheEntryIndex) {
+  for (const bool asNumbers : {false, true}) {
+    SCOPED_TRACE(asNumbers);
+    auto before = [asNumbers](const std::wstring& a, const std::wstring& b) {
+      return asNumbers ? std::stol(a) < std::stol(b) : a < b;
+    };
+    std::vector<std::unique_ptr<FakeDb>> dbs;
+    std::vector<std::unique_ptr<tcDbTable>> tables;
+    for (int i = 0; i < 3; ++i) {
+      dbs.push_back(std::make_unique<FakeDb>());
+      dbs.back()->onExecute = [before](const std::wstring& sql, const std::vector<tsDbValue>& params, tFakeRows& rows) {
+        if (sql.find(L"pg_export_snapshot") != std::wstring::npos) rows.push_back({tsDbValue::Text(L"00000003-1B-1")});
+        if (sql.find(L"FROM zv_tree") == std::wstring::npos) return true;
+        const bool low = sql.find(L">= ?") != std::wstring::npos, high = sql.find(L" < ?") != std::wstring::npos;
+        std::vector<std::wstring> keys;
+        for (int id = 1; id <= 1000; ++id) keys.push_back(std::to_wstring(id));
+        std::sort(keys.begin(), keys.end(), before);
+        for (const std::wstring& k : keys) {
+          if (low && before(k, params[0].text)) continue;
+          if (high && !before(k, params[low ? 1 : 0].text)) continue;
+          // Two rows an entry, the second node first.
+          for (int32_t node : {2, 1})
+            rows.push_back({tsDbValue::Int(node), tsDbValue::Text(k), tsDbValue::Int(13), tsDbValue::Text(L"x"),
+                            tsDbValue::Int(-1)});
+        }
+        return true;
+      };
+      tables.push_back(std::make_unique<tcDbTable>("zv_tree", 5, dbs.back().get()));
+      tables.back()->AddColumn("node_id", DBCOL_INTEGER);
+      tables.back()->AddColumn("entry_id", DBCOL_TEXT, DBKEY_INDEX);
+      for (const char* c : {"type_id", "data", "sortorder"})
+        tables.back()->AddColumn(c, std::string(c) == "data" ? DBCOL_TEXT : DBCOL_INTEGER);
+    }
+    tsBulkLoadJob job;
+    // Every entry but each tenth (loaded already).
+    for (int32_t id = 1; id <= 1000; ++id)
+      if (id % 10) job.ids.push_back(id);
+    for (auto& t : tables) job.tables.push_back(t.get());
+    job.ranges = true;
+    tRunBulkQueryThreads(job);
+    EXPECT_TRUE(job.done);
+    EXPECT_FALSE(job.failed);
+    EXPECT_EQ(3, job.threadsStarted.load());
+    std::map<int32_t, int> rowsOf;
+    for (auto& batch : job.results) {
+      EXPECT_LE(batch.size(), 400u) << "200 entries a batch";
+      for (size_t i = 0; i < batch.size(); ++i) {
+        ++rowsOf[batch[i].entryID];
+        // An entry's rows lie together, by node.
+        if (i % 2) {
+          EXPECT_EQ(batch[i - 1].entryID, batch[i].entryID);
+          EXPECT_EQ(1, batch[i - 1].nodeID);
+        }
+      }
+    }
+    EXPECT_EQ(job.ids.size(), rowsOf.size());
+    for (const auto& [id, n] : rowsOf) {
+      EXPECT_NE(0, id % 10) << id << " was not asked for";
+      // Ranges in the server's own order give every entry once.
+      if (!asNumbers) EXPECT_EQ(2, n) << id;
+    }
+    // Every range a statement of the same shape through the index, in its
+    // order; the workers read one state.
+    int ranges = 0;
+    for (auto& db : dbs)
+      for (const FakeDb::Call& call : db->calls)
+        if (call.sql.find(L"FROM zv_tree") != std::wstring::npos) {
+          ++ranges;
+          EXPECT_NE(std::wstring::npos, call.sql.find(L" ORDER BY substr(entry_id,1,500)")) << call.sql;
+        }
+    EXPECT_EQ(5, ranges) << "900 entries, 200 a range";
+    EXPECT_EQ(1, dbs[0]->Count(L"pg_export_snapshot"));
+  }
 }
 
 TEST(EntryLoad, WholeTableWhenMostEntriesAreWantedAndRowsStream) {
@@ -1437,10 +1628,17 @@ TEST(EntryLoad, WholeTableWhenMostEntriesAreWantedAndRowsStream) {
     bool streams, whole;
   } cases[] = {{450, 450, true, true},   {300, 450, true, true},   {225, 450, true, true},
                {224, 450, true, false},  {200, 300, true, false},  {201, 300, true, true},
-               {450, 450, false, false}, {5000, 100000, true, false}};
+               {450, 450, false, false}, {5000, 100000, true, false}, {300, 450, false, false},
+               {200, 300, false, false}, {5000, 100000, false, false}};
   for (auto& c : cases)
+  {
     EXPECT_EQ(c.whole, tBulkQueryWholeTable(c.ids, c.entries, 200, c.streams))
         << c.ids << " of " << c.entries << (c.streams ? " streamed" : "");
+    // A connection that does not stream reads those loads in ranges.
+    EXPECT_EQ(!c.streams && c.ids > 200 && c.ids * 2 >= c.entries,
+              tBulkQueryInRanges(c.ids, c.entries, 200, c.streams))
+        << c.ids << " of " << c.entries;
+  }
 }
 
 TEST(EntryLoad, WholeTableReadKeepsTheWantedEntriesInBatchesOfEntries) {

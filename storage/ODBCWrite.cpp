@@ -535,47 +535,64 @@ bool tcODBC::WriteDictionary(tcProgress* progress) {
     return Fail(all);
   const int numSections = m_pDoc->GetNumSections();
   const tsDbTimestamp when = tcDbTable::DateTimeToTimestamp(m_tDocumentModified);
-  int total = 0, running = 0, lastPosition = -1;
-  for (int i = 0; i < numSections; ++i) total += m_pDoc->GetSection(i)->GetNumEntries();
+  // Every section's entries go in the order of their ids as texts, the
+  // order the tree table is kept and read in: rows are appended to a table
+  // kept in its key's order instead of put in places all over it (whose
+  // pages SQLite's page cache then writes out and reads again), and the
+  // other products store an entry's rows where the entry index's order
+  // puts them.
+  struct tsWritten {
+    std::wstring key;
+    int section;
+    tcEntry* entry;
+  };
+  std::vector<tsWritten> order;
   for (int si = 0; si < numSections; ++si) {
     tcLanguage* s = m_pDoc->GetSection(si);
     const int sortIndex = s->GetSectionSortMethod() ? m_pDoc->GetSortMethodIndex(s->GetSectionSortMethod()) : -1;
     if (!sections->InsertRow("?????", int32_t(s->GetID()), s->GetName().c_str(), int32_t(s->GetOptions()),
                              s->GetAlphabetQuicklinks().c_str(), int32_t(sortIndex)))
       return Fail(all);
-    kwLogN(L"<%ls>", L"WriteEntries");
-    tcFilter* filter = m_bExportUseFilter ? m_pDoc->GetCurrentFilter(si) : nullptr;
-    const int n = s->GetNumEntries();
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < s->GetNumEntries(); ++i) {
       tcEntry* e = s->GetEntry(i);
-      ++running;
-      if (progress) {
-        int position = 6;
-        if (si >= 1) position += si * (94 / numSections);
-        if (i >= 1) position += static_cast<int>(94.0 / numSections / n * i);
-        // Reported when the position moves, at most a few times a second,
-        // not per entry: in the program each report repaints the window.
-        if (position != lastPosition && progress->ShouldUpdate()) {
-          lastPosition = position;
-          progress->Update(position, L"Writing data [" + std::to_wstring(running) + L" / " +
-                                         std::to_wstring(total) + L"]");
-        }
+      order.push_back({std::to_wstring(e->GetID()), si, e});
+    }
+  }
+  std::sort(order.begin(), order.end(), [](const tsWritten& a, const tsWritten& b) { return a.key < b.key; });
+  kwLogN(L"<%ls>", L"WriteEntries");
+  std::vector<tcFilter*> filters(static_cast<size_t>(numSections), nullptr);
+  for (int si = 0; m_bExportUseFilter && si < numSections; ++si) filters[static_cast<size_t>(si)] = m_pDoc->GetCurrentFilter(si);
+  const int total = static_cast<int>(order.size());
+  int running = 0, lastPosition = -1;
+  for (const tsWritten& w : order) {
+    tcEntry* e = w.entry;
+    tcLanguage* s = m_pDoc->GetSection(w.section);
+    ++running;
+    if (progress) {
+      const int position = 6 + static_cast<int>(94.0 * (running - 1) / std::max(1, total));
+      // Reported when the position moves, at most a few times a second,
+      // not per entry: in the program each report repaints the window.
+      if (position != lastPosition && progress->ShouldUpdate()) {
+        lastPosition = position;
+        progress->Update(position, L"Writing data [" + std::to_wstring(running) + L" / " + std::to_wstring(total) +
+                                       L"]");
       }
-      if (!m_bExportIncludeIncomplete && e->IsIncomplete()) continue;
-      if (filter && !filter->Pass(e, nullptr)) continue;
-      // Stamped with the info row's time: the first poll of a reader finds
-      // nothing newer than its own stamp.
-      if (!entries->InsertRow("??????", int32_t(e->GetID()), int32_t(s->GetID()), e->GetLemmaSignL().c_str(),
-                              int32_t(e->GetHomNum()), int32_t(0), &when)) {
-        AddWriteProblem(*entries, L"The entry \"" + e->GetLemmaSignL() + L"\" (id " + std::to_wstring(e->GetID()) +
-                                      L") could not be written into the new database");
-        return Fail(all);
-      }
-      if (!SaveNode(e, e->GetID(), 0)) {
-        AddWriteProblem(*tree, L"The contents of the entry \"" + e->GetLemmaSignL() + L"\" (id " +
-                                   std::to_wstring(e->GetID()) + L") could not be written into the new database");
-        return Fail(all);
-      }
+    }
+    if (!m_bExportIncludeIncomplete && e->IsIncomplete()) continue;
+    tcFilter* filter = filters[static_cast<size_t>(w.section)];
+    if (filter && !filter->Pass(e, nullptr)) continue;
+    // Stamped with the info row's time: the first poll of a reader finds
+    // nothing newer than its own stamp.
+    if (!entries->InsertRow("??????", int32_t(e->GetID()), int32_t(s->GetID()), e->GetLemmaSignL().c_str(),
+                            int32_t(e->GetHomNum()), int32_t(0), &when)) {
+      AddWriteProblem(*entries, L"The entry \"" + e->GetLemmaSignL() + L"\" (id " + std::to_wstring(e->GetID()) +
+                                    L") could not be written into the new database");
+      return Fail(all);
+    }
+    if (!SaveNode(e, e->GetID(), 0)) {
+      AddWriteProblem(*tree, L"The contents of the entry \"" + e->GetLemmaSignL() + L"\" (id " +
+                                 std::to_wstring(e->GetID()) + L") could not be written into the new database");
+      return Fail(all);
     }
   }
   tcDbTable* next = m_pNextID.get();

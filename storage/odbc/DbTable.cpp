@@ -764,6 +764,18 @@ bool tcDbTable::InsertRowV(const char* pattern, va_list args) {
   return false;
 }
 
+// Appends the decimal digits of v (the library's formatting goes through
+// the locale for every number, a tenth of a bulk insert's time).
+static void AppendDecimal(std::wstring& out, int32_t v) {
+  wchar_t digits[12];
+  wchar_t* at = digits + 12;
+  uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  do *--at = static_cast<wchar_t>(L'0' + u % 10);
+  while (u /= 10);
+  if (v < 0) *--at = L'-';
+  out.append(at, static_cast<size_t>(digits + 12 - at));
+}
+
 // PostgreSQL's array literal of one column of the rows: texts quoted with
 // '"' and '\\' escaped, NULL unquoted, integers as they are.
 static void AppendPgArrayLiteral(std::wstring& out, const std::vector<std::vector<tsDbValue>>& rows, size_t column) {
@@ -774,9 +786,7 @@ static void AppendPgArrayLiteral(std::wstring& out, const std::vector<std::vecto
     if (v.isNull) {
       out += L"NULL";
     } else if (v.kind == DBCOL_INTEGER) {
-      wchar_t digits[16];
-      const int n = std::swprintf(digits, 16, L"%d", static_cast<int>(v.i));
-      out.append(digits, n > 0 ? static_cast<size_t>(n) : 0);
+      AppendDecimal(out, v.i);
     } else {
       out += L'"';
       for (wchar_t c : v.text) {
@@ -801,7 +811,7 @@ static void AppendJsonRows(std::wstring& out, const std::vector<std::vector<tsDb
       if (v.isNull)
         out += L"null";
       else if (v.kind == DBCOL_INTEGER)
-        out += std::to_wstring(v.i);
+        AppendDecimal(out, v.i);
       else
         tAppendJSONString(v.text, out);
     }

@@ -823,6 +823,15 @@ void BM_SQLiteSaveBesideImport(benchmark::State& state) {
   state.counters["progress_updates"] = updates;
 }
 
+// The median of the rounds as "<name><unit>" with their range as
+// "<name>_min<unit>" and "<name>_max<unit>".
+void SetMedianAndRange(benchmark::State& state, const std::string& name, const std::string& unit,
+                       const std::vector<double>& rounds) {
+  state.counters[name + unit] = bench::Median(rounds);
+  state.counters[name + "_min" + unit] = *std::min_element(rounds.begin(), rounds.end());
+  state.counters[name + "_max" + unit] = *std::max_element(rounds.begin(), rounds.end());
+}
+
 tsMariaDbServer& MariaDb() {
   static tsMariaDbServer server;
   return server;
@@ -840,17 +849,30 @@ tsMariaDbServer& MariaDbAsInstalled() {
 // table prefix each round, and in the same round into a
 // new SQLite database file, the yardstick: "save_s" and "sqlite_s" are
 // their medians, "x_sqlite" the median of the rounds' ratios with its range.
-void BM_ServerSaveAs(benchmark::State& state) {
-  const bool maria = state.range(1) != 0;
-  std::wstring connection;
-  if (maria) {
-    tsMariaDbServer& server = state.range(1) == 2 ? MariaDbAsInstalled() : MariaDb();
-    if (!server.Running()) return state.SkipWithError(server.Why().c_str());
+// The connection to the server a benchmark argument names: 0 PostgreSQL,
+// 1 the tests' MariaDB server, 2 one as installed; false (the benchmark
+// skipped with the reason) when it is not running.
+bool ServerConnection(benchmark::State& state, int64_t which, std::wstring& connection) {
+  if (which != 0) {
+    tsMariaDbServer& server = which == 2 ? MariaDbAsInstalled() : MariaDb();
+    if (!server.Running()) {
+      state.SkipWithError(server.Why().c_str());
+      return false;
+    }
     connection = server.ConnectionString();
-  } else {
-    if (!Server().Running()) return state.SkipWithError(Server().Why().c_str());
-    connection = L"NomyraTest";
+    return true;
   }
+  if (!Server().Running()) {
+    state.SkipWithError(Server().Why().c_str());
+    return false;
+  }
+  connection = L"NomyraTest";
+  return true;
+}
+
+void BM_ServerSaveAs(benchmark::State& state) {
+  std::wstring connection;
+  if (!ServerConnection(state, state.range(1), connection)) return;
   testsupport::TempDir dir;
   if (!dbtest::HaveSQLite(dir.wpath())) return state.SkipWithError("the SQLite ODBC driver is not installed");
   tcServiceDoubles doubles;
@@ -870,13 +892,9 @@ void BM_ServerSaveAs(benchmark::State& state) {
     sqlite.push_back(y);
     ratio.push_back(s / y);
   }
-  state.counters["save_s"] = bench::Median(times);
-  state.counters["save_min_s"] = *std::min_element(times.begin(), times.end());
-  state.counters["save_max_s"] = *std::max_element(times.begin(), times.end());
+  SetMedianAndRange(state, "save", "_s", times);
   state.counters["sqlite_s"] = bench::Median(sqlite);
-  state.counters["x_sqlite"] = bench::Median(ratio);
-  state.counters["x_sqlite_min"] = *std::min_element(ratio.begin(), ratio.end());
-  state.counters["x_sqlite_max"] = *std::max_element(ratio.begin(), ratio.end());
+  SetMedianAndRange(state, "x_sqlite", "", ratio);
 }
 
 // The generated termbase saved once into a new PostgreSQL (0) or MariaDB
@@ -890,16 +908,8 @@ void BM_ServerSaveAs(benchmark::State& state) {
 // into the server ("db_save_s"), the tree rows and the load's rate.
 void BM_ServerLoadAll(benchmark::State& state) {
   const int concepts = static_cast<int>(state.range(0));
-  const bool maria = state.range(1) != 0;
   std::wstring connection;
-  if (maria) {
-    tsMariaDbServer& server = MariaDbAsInstalled();
-    if (!server.Running()) return state.SkipWithError(server.Why().c_str());
-    connection = server.ConnectionString();
-  } else {
-    if (!Server().Running()) return state.SkipWithError(Server().Why().c_str());
-    connection = L"NomyraTest";
-  }
+  if (!ServerConnection(state, state.range(1) != 0 ? 2 : 0, connection)) return;
   testsupport::TempDir dir;
   const std::wstring native = dir.wpath() + L"/termbase.nomyra";
   const std::wstring ds = connection + L"|la" + std::to_wstring(concepts) + L"_";
@@ -911,7 +921,12 @@ void BM_ServerLoadAll(benchmark::State& state) {
     std::wstring error;
     if (!tHalvorFileSave(*doc, native, error)) return state.SkipWithError("native save failed");
     std::string why;
+    // Building MariaDB's indexes over a million concepts' rows takes the
+    // server longer than the connection waits for an answer by default.
+    const int answer = tGetDatabaseAnswerSeconds();
+    if (concepts >= 1000000) tSetDatabaseAnswerSeconds(1800);
     saveSeconds = SaveIntoNewDatabase(*doc, ds, why);
+    tSetDatabaseAnswerSeconds(answer);
     if (saveSeconds < 0) return state.SkipWithError(why.c_str());
   }
   std::vector<double> nativeTimes, loadTimes, openTimes, ratio, loadCpu;
@@ -937,14 +952,10 @@ void BM_ServerLoadAll(benchmark::State& state) {
     openTimes.push_back(open);
     ratio.push_back(open / n);
   }
-  state.counters["load_s"] = bench::Median(loadTimes);
-  state.counters["load_min_s"] = *std::min_element(loadTimes.begin(), loadTimes.end());
-  state.counters["load_max_s"] = *std::max_element(loadTimes.begin(), loadTimes.end());
+  SetMedianAndRange(state, "load", "_s", loadTimes);
   state.counters["open_s"] = bench::Median(openTimes);
   state.counters["native_s"] = bench::Median(nativeTimes);
-  state.counters["x_native"] = bench::Median(ratio);
-  state.counters["x_native_min"] = *std::min_element(ratio.begin(), ratio.end());
-  state.counters["x_native_max"] = *std::max_element(ratio.begin(), ratio.end());
+  SetMedianAndRange(state, "x_native", "", ratio);
   state.counters["load_thread_cpu_s"] = bench::Median(loadCpu);
   state.counters["db_save_s"] = saveSeconds;
   state.counters["entries"] = static_cast<double>(entries);

@@ -410,41 +410,85 @@ bool tWholeTableFromFile(tsBulkLoadJob& job, tcDbTable& table, const std::wstrin
 }
 }  // namespace
 
+namespace {
+// One statement through ODBC ordered by entry: the rows of the wanted
+// entries go on batchSize entries at a time, each entry's rows sorted.
+void tReadEntriesInOrder(tsBulkLoadJob& job, tcDbTable& table, const std::unordered_set<int32_t>& wanted,
+                         const std::wstring& orderBy, const std::wstring& where, const std::vector<tsDbValue>& params) {
+  std::atomic<bool> handedOn{false};
+  tcEntryRowBatcher batcher(job, wanted, handedOn);
+  bool ok = table.StartRead(orderBy, where, params);
+  if (ok) {
+    while (table.GetRow())
+      if (batcher.Wants(tTreeRowNumber(table.GetText(1)))) batcher.Add(tReadTreeRow(table));
+    table.EndRead(true);
+    ok = !table.GetDb()->IsConnectionLost() && !table.IsCancelled();
+  }
+  std::vector<tsTreeRow> rest = batcher.Finish();
+  if (!ok) rest.clear();
+  tEndBulkRead(job, table, ok, std::move(rest));
+}
+}  // namespace
+
 void tWholeTableQuery(tsBulkLoadJob& job, const std::wstring& orderBy) {
   tcDbTable* table = t_pWorkerTable;
   if (job.abort.load() || !table) return;
   if (job.directTree && tWholeTableFromFile(job, *table, orderBy)) return;
   const std::unordered_set<int32_t> wanted(job.ids.begin(), job.ids.end());
-  std::atomic<bool> handedOn{false};
-  tcEntryRowBatcher batcher(job, wanted, handedOn);
-  bool ok = table->StartRead(orderBy, L"");
-  if (ok) {
-    while (table->GetRow())
-      if (batcher.Wants(tTreeRowNumber(table->GetText(1)))) batcher.Add(tReadTreeRow(*table));
-    table->EndRead(true);
-    ok = !table->GetDb()->IsConnectionLost() && !table->IsCancelled();
-  }
-  std::vector<tsTreeRow> rest = batcher.Finish();
-  if (!ok) rest.clear();
-  tEndBulkRead(job, *table, ok, std::move(rest));
+  tReadEntriesInOrder(job, *table, wanted, orderBy, L"", {});
 }
 
-void tBulkQueryRange(tsBulkLoadJob& job, const std::wstring& where, std::vector<tsDbValue> params,
-                     const std::wstring& orderBy) {
+void tBulkQueryRange(tsBulkLoadJob& job, const std::wstring& where, std::vector<tsDbValue> params) {
   tcDbTable* table = t_pWorkerTable;
   if (job.abort.load() || !table) return;
-  std::atomic<bool> handedOn{false};
-  tcEntryRowBatcher batcher(job, *job.wanted, handedOn);
-  bool ok = table->StartRead(orderBy, where, params);
+  // The rows come in whatever order the server finds them (no sort on the
+  // server: the driver hands the range's result over whole anyway); they
+  // are put in the order of their entries here.
+  std::vector<tsTreeRow> rows;
+  bool ok = table->StartRead(L"", where, params);
   if (ok) {
-    while (table->GetRow())
-      if (batcher.Wants(tTreeRowNumber(table->GetText(1)))) batcher.Add(tReadTreeRow(*table));
+    int32_t last = 0;
+    bool keep = false, first = true;
+    while (table->GetRow()) {
+      const int32_t id = tTreeRowNumber(table->GetText(1));
+      if (first || id != last) {
+        first = false;
+        last = id;
+        keep = job.wanted->count(id) != 0;
+      }
+      if (keep) rows.push_back(tReadTreeRow(*table));
+    }
     table->EndRead(true);
     ok = !table->GetDb()->IsConnectionLost() && !table->IsCancelled();
   }
-  std::vector<tsTreeRow> rest = batcher.Finish();
-  if (!ok) rest.clear();
-  tEndBulkRead(job, *table, ok, std::move(rest));
+  if (!ok) {
+    tEndBulkRead(job, *table, false, {});
+    return;
+  }
+  // Where an entry's rows come apart (a scan of the table in its own order
+  // after entries were saved again), the rows are ordered by entry, the
+  // rows of one entry as they came; the batcher sorts each entry's rows.
+  std::vector<uint64_t> order;
+  {
+    std::unordered_set<int32_t> seen;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (i && rows[i].entryID == rows[i - 1].entryID) continue;
+      if (!seen.insert(rows[i].entryID).second) {
+        order.reserve(rows.size());
+        for (size_t k = 0; k < rows.size(); ++k)
+          order.push_back((static_cast<uint64_t>(static_cast<uint32_t>(rows[k].entryID)) << 32) | k);
+        std::sort(order.begin(), order.end());
+        break;
+      }
+    }
+  }
+  std::atomic<bool> handedOn{false};
+  tcEntryRowBatcher batcher(job, *job.wanted, handedOn);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    tsTreeRow& r = rows[order.empty() ? i : static_cast<size_t>(order[i] & 0xFFFFFFFFu)];
+    if (batcher.Wants(r.entryID)) batcher.Add(std::move(r));
+  }
+  tEndBulkRead(job, *table, true, batcher.Finish());
 }
 
 void tEndBulkRead(tsBulkLoadJob& job, tcDbTable& tableRef, bool ok, std::vector<tsTreeRow>&& rows) {
@@ -525,15 +569,12 @@ void tRunBulkQueryThreads(tsBulkLoadJob& job) {
       boost::asio::post(job.io, [&job, orderBy = first.Col("entry_id").ToStdWstring()] { tWholeTableQuery(job, orderBy); });
     const size_t step = static_cast<size_t>(std::max(1, job.batchSize));
     const size_t posts = job.wholeTable ? 0 : job.ranges ? bounds.size() + 1 : (job.ids.size() + step - 1) / step;
-    // Ranges come in the entry index's order (the order the rows of an
-    // entry come together in); each entry's rows are sorted by node.
-    const std::wstring rangeOrder = first.IndexedCol("entry_id").ToStdWstring();
     for (size_t k = 0; k < posts; ++k) {
       std::vector<tsDbValue> params;
       if (job.ranges) {
         std::wstring where = tEntryRangeWhere(first, bounds, k, params);
-        boost::asio::post(job.io, [&job, where = std::move(where), params = std::move(params), rangeOrder]() mutable {
-          tBulkQueryRange(job, where, std::move(params), rangeOrder);
+        boost::asio::post(job.io, [&job, where = std::move(where), params = std::move(params)]() mutable {
+          tBulkQueryRange(job, where, std::move(params));
         });
       } else {
         const size_t at = k * step, n = std::min(step, job.ids.size() - at);

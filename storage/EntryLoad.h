@@ -83,8 +83,9 @@ struct tsBulkLoadJob {
   bool wholeTable = false;
   // The tree table is read in ranges of entry ids on every worker (a
   // connection that can't stream a whole table): each range one statement
-  // through the entry index, in its order; the rows of the wanted entries
-  // are handed on batchSize entries at a time.
+  // through the entry index, its rows put in the order of their entries
+  // here; the rows of the wanted entries are handed on batchSize entries
+  // at a time.
   bool ranges = false;
   // The wanted ids, for the ranges' reads (made by the feeder).
   std::unique_ptr<std::unordered_set<int32_t>> wanted;
@@ -175,9 +176,9 @@ void tWholeTableQuery(tsBulkLoadJob& job, const std::wstring& orderBy);
 // One batch on the calling worker's table.
 void tBulkQueryBatch(tsBulkLoadJob& job, const std::wstring& where, std::vector<tsDbValue> params,
                      const std::wstring& orderBy);
-// One range of entry ids on the calling worker's table, ordered by entry.
-void tBulkQueryRange(tsBulkLoadJob& job, const std::wstring& where, std::vector<tsDbValue> params,
-                     const std::wstring& orderBy);
+// One range of entry ids on the calling worker's table; its rows are put
+// in the order of their entries, nodes and sort orders here.
+void tBulkQueryRange(tsBulkLoadJob& job, const std::wstring& where, std::vector<tsDbValue> params);
 
 // A duration for the progress: "45s" below a minute (negative values
 // too), "01:05" below an hour, "1:02:05" from an hour on.

@@ -116,6 +116,12 @@ class tcOdbcStatement : public tcDbStatement {
 
  private:
   bool Fail(SQLRETURN rc, const std::wstring& sql);
+  // A text column of the fetched row in units of tUnit (char: UTF-8,
+  // SQLWCHAR: UTF-16): a value that fits one chunk is decoded straight
+  // from it; a longer one is gathered first, since a character's units may
+  // fall into two chunks.
+  template <class tUnit>
+  bool ReadText(SQLUSMALLINT col, SQLSMALLINT cType, tsDbValue& value);
   bool Run(SQLRETURN rc, const std::wstring& sql) {
     if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) return true;
     return Fail(rc, sql);
@@ -660,63 +666,47 @@ bool tcOdbcStatement::Fetch() {
   return false;
 }
 
+void AppendDecoded(std::wstring& out, const char* s, size_t n) { tFromUTF8Append(out, s, n); }
+void AppendDecoded(std::wstring& out, const SQLWCHAR* s, size_t n) { out += FromSql(s, n); }
+
+template <class tUnit>
+bool tcOdbcStatement::ReadText(SQLUSMALLINT col, SQLSMALLINT cType, tsDbValue& value) {
+  std::basic_string<tUnit> all;
+  tUnit chunk[8192 / sizeof(tUnit)];
+  SQLLEN ind = 0;
+  for (;;) {
+    const SQLRETURN rc = SQLGetData(m_hStmt, col, cType, chunk, sizeof(chunk), &ind);
+    if (rc == SQL_NO_DATA) break;
+    if (!SQL_SUCCEEDED(rc)) return Fail(rc, L"SQLGetData");
+    if (ind == SQL_NULL_DATA) {
+      value.isNull = true;
+      break;
+    }
+    // A chunk cut short holds one terminating unit.
+    const size_t got = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof(chunk)))
+                           ? sizeof(chunk) / sizeof(tUnit) - 1
+                           : static_cast<size_t>(ind) / sizeof(tUnit);
+    if (rc == SQL_SUCCESS && all.empty()) {
+      AppendDecoded(value.text, chunk, got);
+      return true;
+    }
+    all.append(chunk, got);
+    if (rc == SQL_SUCCESS) break;
+  }
+  AppendDecoded(value.text, all.data(), all.size());
+  return true;
+}
+
 bool tcOdbcStatement::GetValue(int column, int kind, tsDbValue& value) {
   value = tsDbValue();
   value.kind = kind;
   SQLUSMALLINT col = static_cast<SQLUSMALLINT>(column + 1);
   SQLLEN ind = 0;
   SQLRETURN rc;
-  if (tDbKindIsText(kind) && m_pDb->ReadsUtf8()) {
-    // The same in UTF-8: a longer value is gathered first, since a
-    // character's bytes may fall into two chunks.
-    std::string all;
-    char chunk[8192];
-    for (;;) {
-      rc = SQLGetData(m_hStmt, col, SQL_C_CHAR, chunk, sizeof(chunk), &ind);
-      if (rc == SQL_NO_DATA) break;
-      if (!SQL_SUCCEEDED(rc)) return Fail(rc, L"SQLGetData");
-      if (ind == SQL_NULL_DATA) {
-        value.isNull = true;
-        break;
-      }
-      const size_t got = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof(chunk))) ? sizeof(chunk) - 1
-                                                                                             : static_cast<size_t>(ind);
-      if (rc == SQL_SUCCESS && all.empty()) {
-        tFromUTF8Append(value.text, chunk, got);
-        return true;
-      }
-      all.append(chunk, got);
-      if (rc == SQL_SUCCESS) break;
-    }
-    tFromUTF8Append(value.text, all.data(), all.size());
-    return true;
-  }
   if (tDbKindIsText(kind)) {
-    // A value that fits one chunk is decoded straight from it; a longer
-    // one is gathered first (a character's two halves may fall into two
-    // chunks).
-    tSqlWString all;
-    SQLWCHAR chunk[4096];
-    for (;;) {
-      rc = SQLGetData(m_hStmt, col, SQL_C_WCHAR, chunk, sizeof(chunk), &ind);
-      if (rc == SQL_NO_DATA) break;
-      if (!SQL_SUCCEEDED(rc)) return Fail(rc, L"SQLGetData");
-      if (ind == SQL_NULL_DATA) {
-        value.isNull = true;
-        break;
-      }
-      size_t got = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof(chunk)))
-                       ? sizeof(chunk) / sizeof(SQLWCHAR) - 1
-                       : static_cast<size_t>(ind) / sizeof(SQLWCHAR);
-      if (rc == SQL_SUCCESS && all.empty()) {
-        value.text = FromSql(chunk, got);
-        return true;
-      }
-      all.append(chunk, got);
-      if (rc == SQL_SUCCESS) break;
-    }
-    value.text = FromSql(all.data(), all.size());
-    return true;
+    // As UTF-8 where the connection reads it so, else as UTF-16.
+    const bool utf8 = m_pDb->ReadsUtf8();
+    return utf8 ? ReadText<char>(col, SQL_C_CHAR, value) : ReadText<SQLWCHAR>(col, SQL_C_WCHAR, value);
   }
   if (kind == DBCOL_INTEGER) {
     SQLINTEGER v = 0;

@@ -1542,8 +1542,9 @@ TEST(EntryLoad, RangeBoundsCutTheIdsAsTexts) {
 
 // A load of most entries on connections that hand out whole results reads
 // the tree in ranges of entries on every worker, each range one statement
-// in the entry index's order: every wanted entry comes once with all its
-// rows, entries not asked for are left out. Ranges cover every entry
+// through the entry index: every wanted entry comes once with all its
+// rows (whatever order the server gives them in), entries not asked for
+// are left out. Ranges cover every entry
 // whatever order the server compares the texts in: a server comparing them
 // as numbers (another collation) gets ranges that overlap, and still every
 // wanted entry comes.
@@ -1572,6 +1573,10 @@ TEST(EntryLoad, MostEntriesComeInRangesOfTheEntryIndex) {
             rows.push_back({tsDbValue::Int(node), tsDbValue::Text(k), tsDbValue::Int(13), tsDbValue::Text(L"x"),
                             tsDbValue::Int(-1)});
         }
+        // The server sorts nothing: the rows come in an order of its own,
+        // an entry's rows apart.
+        std::reverse(rows.begin() + static_cast<std::ptrdiff_t>(rows.size() / 2), rows.end());
+        std::rotate(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(rows.size() / 3), rows.end());
         return true;
       };
       tables.push_back(std::make_unique<tcDbTable>("zv_tree", 5, dbs.back().get()));
@@ -1608,14 +1613,15 @@ TEST(EntryLoad, MostEntriesComeInRangesOfTheEntryIndex) {
       // Ranges in the server's own order give every entry once.
       if (!asNumbers) EXPECT_EQ(2, n) << id;
     }
-    // Every range a statement of the same shape through the index, in its
-    // order; the workers read one state.
+    // Every range a statement through the index, nothing sorted on the
+    // server; the workers read one state.
     int ranges = 0;
     for (auto& db : dbs)
       for (const FakeDb::Call& call : db->calls)
         if (call.sql.find(L"FROM zv_tree") != std::wstring::npos) {
           ++ranges;
-          EXPECT_NE(std::wstring::npos, call.sql.find(L" ORDER BY substr(entry_id,1,500)")) << call.sql;
+          EXPECT_NE(std::wstring::npos, call.sql.find(L" WHERE substr(entry_id,1,500) ")) << call.sql;
+          EXPECT_EQ(std::wstring::npos, call.sql.find(L"ORDER BY")) << call.sql;
         }
     EXPECT_EQ(5, ranges) << "900 entries, 200 a range";
     EXPECT_EQ(1, dbs[0]->Count(L"pg_export_snapshot"));

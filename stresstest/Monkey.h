@@ -11,7 +11,6 @@
 #include "stresstest/ActionTable.h"
 #include "stresstest/StressFramework.h"
 
-class CF1Controller;
 class CLemmaTree;
 class CSection;
 class ZVXMLEditor;
@@ -37,7 +36,7 @@ class tcMonkey : public tcStressTest {
   void DoSetAttr();
   void DoF1Attr();
   void Test_F1XML();
-  void XMLStressTestTick(tcNode* key, CF1Controller* controller, ZVXMLEditor* control);
+  void XMLStressTestTick(tcNode* key, CSection* window, ZVXMLEditor* control);
   void TrimLongLemmaSigns();
 
   // Export actions.

@@ -54,11 +54,7 @@ class tcDocumentWindows : public tiDocumentWindows {
   bool ExecJavascript(const std::wstring& script, std::wstring& result) override {
     CFrameWindow* frame = tFrameWindow();
     CSection* section = frame ? AsSection(frame->SectionWindows().GetSelectedSectionWindow()) : nullptr;
-    CPreviewAreaController* preview = section ? section->Preview().GetArea() : nullptr;
-    CPreviewViewPage* page = preview ? preview->GetPage() : nullptr;
-    if (!page) return false;
-    result = page->RunScriptResult(script, "ExecJavascript");
-    return true;
+    return section && section->Preview().RunPageScript(script, result);
   }
   void LemmaSignHasChanged(tcEntry* entry, const std::vector<tcEntry*>& affected, bool quiet) override {
     const tcLanguage* section = entry ? tGetNodeSection(entry) : nullptr;

@@ -109,9 +109,18 @@ void CHtmlWX::OnLinkClicked(const wxHtmlLinkInfo& link) {
 }
 
 void CHtmlWX::Detach() {
+  m_pProvider = nullptr;
   m_pOwner = nullptr;
   m_pfnLinkCallback = nullptr;
 }
+
+CHtmlProvider* tHtmlProviderOf(wxWindow* window) {
+  if (CHtmlWX* wx = dynamic_cast<CHtmlWX*>(window)) return wx->m_pProvider;
+  if (CHtmlWXWebkit* web = dynamic_cast<CHtmlWXWebkit*>(window)) return web->GetProvider();
+  return nullptr;
+}
+
+CHtmlProvider* CHtmlWXWebkit::GetProvider() const { return m_pProvider; }
 
 void CHtmlWX::SetPage8(const std::string& page8) { wxHtmlWindow::SetPage(wxString::FromUTF8(page8.data(), page8.size())); }
 
@@ -121,6 +130,7 @@ CHtmlProviderWX::CHtmlProviderWX(wxWindow* parent, void* owner, tHtmlLinkCallbac
     : CHtmlProvider(owner, callback, userData) {
   tcLog::LogStr("CREATE_BROWSER: WXHTML");
   m_pHtml = new CHtmlWX(parent, owner, callback);
+  m_pHtml->m_pProvider = this;
   m_pWindow = m_pHtml;
   tcLog::LogStr("CREATE_BROWSER: WXHTML: Done");
 }

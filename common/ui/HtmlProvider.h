@@ -84,6 +84,8 @@ class CHtmlWX : public wxHtmlWindow {
   // The provider is gone (and its owner may be): links are followed
   // without asking anyone.
   void Detach();
+  // The provider that made the window (null once it is gone).
+  CHtmlProvider* m_pProvider = nullptr;
 
  private:
   void* m_pOwner = nullptr;
@@ -106,6 +108,9 @@ class CHtmlProviderWX : public CHtmlProvider {
 };
 
 class CHtmlProviderWXWebkit;
+
+// The provider of a view's window (either engine), or null.
+CHtmlProvider* tHtmlProviderOf(wxWindow* window);
 
 // True while a web view runs a script (its engine runs the event loop
 // until the script is done): idle work and page rebuilds of the windows
@@ -153,6 +158,8 @@ class CHtmlWXWebkit : public wxWindow, public tiWebEngineClient {
   bool HasMadeView() const { return m_bEngineTried; }
   // The last URL this window loaded itself.
   const wxString& GetLoadedURL() const { return m_sLoadingURL; }
+  // The provider that made the window (null once it is gone).
+  CHtmlProvider* GetProvider() const;
   bool RunScriptWithResult(const std::wstring& script, std::wstring& result);
   bool AddHostCallback(const std::wstring& name, void* object, tHtmlScriptCallback function,
                        tHtmlScriptCallbackWithResult functionWithResult);

@@ -88,7 +88,7 @@ wxBitmap tlGetBitmap(int number) {
 
 namespace {
 bool IsCondition(CSection* window, const tcFilter* filter) {
-  return filter && window->Filters().GetFilterConditions().Contains(filter);
+  return filter && window->Filters().HasCondition(filter);
 }
 }  // namespace
 
@@ -111,17 +111,9 @@ void tlSelectFilterCondition(lua_State* L, CSection* window, tcFilter* filter, b
     tlError(L, "the filter is not one of the window's conditions", nullptr);
     return;
   }
-  tcFilterTool& tool = window->Filters().GetFilterTool();
-  if (include)
-    tool.SelectFilterConditionI(filter, select);
-  else
-    tool.SelectFilterConditionE(filter, select);
-  if (CFilter* pane = window->Filters().GetPane()) pane->UpdateFilterControls();
+  window->Filters().TickCondition(filter, include, select);
 }
 
 void tlSetFilterModes(CSection* window, int include, int exclude) {
-  tcFilterTool& tool = window->Filters().GetFilterTool();
-  tool.m_nModeI = std::clamp(include, 0, 3);
-  tool.m_nModeE = std::clamp(exclude, 0, 3);
-  if (CFilter* pane = window->Filters().GetPane()) pane->UpdateFilterControls();
+  window->Filters().SetModes(include, exclude);
 }

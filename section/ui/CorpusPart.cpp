@@ -87,6 +87,10 @@ void CCorpusPart::DoCorpusSearch(const std::wstring& text) {
   m_pPage->SearchFor(text);
 }
 
+void CCorpusPart::ToggleAutoSearch() {
+  if (m_pPage) m_pPage->SetAutoSearch(!m_pPage->GetAutoSearch());
+}
+
 void CCorpusPart::OnPageSelected(wxWindow* page) {
   if (m_pPage && page == m_pPage) m_pPage->OnSelected();
 }

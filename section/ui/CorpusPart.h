@@ -23,8 +23,10 @@ class CCorpusPart : public CSectionPart {
   // Removes the page and frees the corpus (also done on destruction).
   void Destroy();
 
+  // The section's corpus of texts (the corpus subsystem's object).
   tcCorpus* GetCorpus() const { return m_pCorpus; }
-  CDlgCorpSearch* GetPage() const { return m_pPage; }
+  // The page's search follows the selected entry (or not).
+  void ToggleAutoSearch();
   // Brings the corpus page to the front and searches the corpus for text.
   void DoCorpusSearch(const std::wstring& text);
 

@@ -289,11 +289,11 @@ void CFilter::RebuildFilterConditionsListUI() {
     if (m_pFilterTreeI) {
       if (m_pFilterToolModel && m_pFilterToolModel->m_pRoot) BuildFilterSelectionTreeView(m_pFilterToolModel->m_pRoot);
     } else if (m_pSection) {
-      const tcFilterConditions& list = m_pSection->Filters().GetFilterConditions();
+      const CFilterPart& list = m_pSection->Filters();
       wxArrayString rows;
-      for (size_t i = 0; i < list.GetCount(); ++i)
-        rows.Add(wxString(std::wstring(4 * static_cast<size_t>(list.GetIndent(i)), L' ') +
-                          list.GetFilter(i)->GetFilterString()));
+      for (size_t i = 0; i < list.ConditionCount(); ++i)
+        rows.Add(wxString(std::wstring(4 * static_cast<size_t>(list.ConditionIndent(i)), L' ') +
+                          list.ConditionFilter(i)->GetFilterString()));
       if (m_pFilterFieldsI) m_pFilterFieldsI->Append(rows);
       if (m_pFilterFieldsE) m_pFilterFieldsE->Append(rows);
     }
@@ -458,7 +458,7 @@ void CFilter::TreeOnMouseDoubleClick(wxMouseEvent& event) {
 
 void CFilter::OnFields(bool include, int row) {
   if (m_nUpdatingControls > 0 || !m_pSection || !m_pFilterToolModel) return;
-  tcFilter* filter = m_pSection->Filters().GetFilterConditions().GetFilter(static_cast<size_t>(row));
+  tcFilter* filter = m_pSection->Filters().ConditionFilter(static_cast<size_t>(row));
   if (tSOFTASSERT(filter != nullptr, nullptr)) return;
   wxCheckListBox* box = include ? m_pFilterFieldsI : m_pFilterFieldsE;
   const bool ticked = box && box->IsChecked(static_cast<unsigned>(row));
@@ -485,9 +485,9 @@ void CFilter::UpdateFilterControls() {
     ++m_nUpdatingControls;
     if (m_pFilterFieldsI->GetCount() != m_pFilterFieldsE->GetCount())
       tAssert(__FILE__, __LINE__, "m_pFilterFieldsI->GetCount() == m_pFilterFieldsE->GetCount()");
-    const tcFilterConditions& list = m_pSection->Filters().GetFilterConditions();
+    const CFilterPart& list = m_pSection->Filters();
     for (unsigned i = 0; i < m_pFilterFieldsI->GetCount() && i < m_pFilterFieldsE->GetCount(); ++i) {
-      tcFilter* f = list.GetFilter(i);
+      tcFilter* f = list.ConditionFilter(i);
       m_pFilterFieldsI->Check(i, f && OnList(m_pFilterToolModel->m_FilterConditionsI, f));
       m_pFilterFieldsE->Check(i, f && OnList(m_pFilterToolModel->m_FilterConditionsE, f));
     }

@@ -65,6 +65,8 @@ class tcTreeItemData : public wxTreeItemData {
 class CFilter : public wxPanel {
  public:
   CFilter(CSection* section, tcFilterTool* model, wxWindow* parent, wxWindowID id = wxID_ANY);
+  // What the pane's ticks and modes edit (a test ticks as the user would).
+  tcFilterTool* Model() const { return m_pFilterToolModel; }
   // Creates the controls (once).
   void Init();
 

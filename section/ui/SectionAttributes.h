@@ -28,9 +28,6 @@ class CAttributesPart : public CSectionPart, public tiAttrPaneHost {
   void CreatePanes(wxNotebook* notebook);
   // Lets go of the panes' controls and the controller (the window goes).
   void Release();
-  CAttributes1* GetAttributes1() const { return m_pF1; }
-  CAttributes2* GetAttributes2() const { return m_pF2; }
-  CF1Controller* GetF1Controller() const { return m_pF1Controller; }
   // Rebuilds the panes for the node to show; how often they were rebuilt.
   void RebuildAttributes(bool keepScroll);
   int GetAttributeRebuildCount() const { return m_nAttributeRebuilds; }
@@ -58,7 +55,6 @@ class CAttributesPart : public CSectionPart, public tiAttrPaneHost {
   // The F7 page: whether it is shown (always) and its creation.
   bool ShouldEnableXML_F7() const { return true; }
   void SetupXMLEditControl();
-  ZVXMLEditor* GetXMLEditor() const;
   // The raw-XML editor asks before it changes the selected entry.
   bool OnAttemptEditCallback();
   // Guarded edits: the entry is checked out first. True when the edit was
@@ -92,6 +88,7 @@ class CAttributesPart : public CSectionPart, public tiAttrPaneHost {
 
  private:
   void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
+  ZVXMLEditor* GetXMLEditor() const;
   bool RefusedEdit(tcEntry* entry, int status);
   CAttributes1* m_pF1 = nullptr;
   CAttributes2* m_pF2 = nullptr;

@@ -84,6 +84,13 @@ void CBilingualPart::CreateList(wxWindow* parent, wxSizer* sizer, size_t place) 
   if (sizer) sizer->Insert(place, m_pBilingualRefs, 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
 }
 
+std::vector<std::wstring> CBilingualPart::ShownTexts() const {
+  std::vector<std::wstring> out;
+  for (long i = 0; m_pBilingualRefs && i < m_pBilingualRefs->GetItemCount(); ++i)
+    out.push_back(m_pBilingualRefs->GetItemText(i).ToStdWstring());
+  return out;
+}
+
 void CBilingualPart::ApplyFonts() {
   if (tInterfaceOptions().m_aUIConfig.empty() || !m_pBilingualRefs) return;
   const UIConfigItem item = tInterfaceOptions().GetUIConfig(UI_ID_ENTRYLIST);

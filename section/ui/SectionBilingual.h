@@ -5,6 +5,8 @@
 // the other section's window (SectionBilingual.cpp). The list follows the
 // selected entry and the document's changes to the references.
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "section/BilingualRefs.h"
 #include "section/ui/SectionPart.h"
@@ -25,7 +27,9 @@ class CBilingualPart : public CSectionPart {
   // Creates the references list on parent, inserted into its sizer at a
   // place (a two-section dictionary only).
   void CreateList(wxWindow* parent, wxSizer* sizer, size_t place);
-  wxListCtrl* GetList() const { return m_pBilingualRefs; }
+  // Whether the window shows the references list; its rows' texts.
+  bool IsShown() const { return m_pBilingualRefs != nullptr; }
+  std::vector<std::wstring> ShownTexts() const;
   void RecreateBilingualRefs();
   // The fonts of the interface for the list.
   void ApplyFonts();

@@ -72,6 +72,7 @@
 #include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionCommandsPart.h"
+#include "section/ui/SectionControls.h"
 #include "section/ui/SectionMenus.h"
 #include "section/ui/SectionInterface.h"
 #include "section/ui/ZVListCtrl.h"
@@ -579,7 +580,7 @@ void CSectionCommandsPart::CreateToolbar2(wxWindow* parent) {
   tcDebugContext scope("CSection::CreateToolbar2");
   kwLog(L"CSection::CreateToolbar2");
   if (m_pToolbar2 || !parent) return;
-  m_pToolbar2 = new wxToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL);
+  m_pToolbar2 = new wxToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL, kSectionToolbarName);
   tcOptions* opt = tOptions();
   const int preference = opt ? static_cast<int>(opt->GetInt(L"/UserInterface", L"PreviewToolbarIconSize", 0)) : 0;
   const double scale = Host().GetContentScaleFactor();

@@ -63,7 +63,6 @@ class CSectionCommandsPart : public CSectionPart {
   void CreateToolbar2(wxWindow* parent);
   void DelToolbar2();
   void UpdateToolbar2Status();
-  wxToolBar* GetToolbar2() const { return m_pToolbar2; }
   // A tool's id (toolbar ids are negative), 0 for none.
   int GetToolbar2ToolID(const std::wstring& command) const {
     auto it = m_Toolbar2Controls.find(command);

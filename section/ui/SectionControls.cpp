@@ -2,12 +2,20 @@
 #include "section/ui/SectionControls.h"
 
 #include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/sashwin.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 #include <wx/window.h>
 
+#include "common/ui/HtmlProvider.h"
+#include "corpus/ui/DlgCorpSearch.h"
 #include "editing/ui/AttrPanes.h"
 #include "editing/ui/XMLEditor.h"
+#include "preview/ui/FormatPane.h"
+#include "section/ui/FilterPane.h"
 #include "section/ui/LemmaTree.h"
+#include "section/ui/SearchPane.h"
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
 
@@ -44,4 +52,28 @@ wxListCtrl* tShownRecentList(wxWindow* window) { return FindShownById<wxListCtrl
 CLemmaTree* tShownEntryTree(wxWindow* window) { return FindShownOfKind<CLemmaTree>(window); }
 CAttributes1* tShownAttributePane(wxWindow* window) { return FindShownOfKind<CAttributes1>(window); }
 CAttributes2* tShownListPane(wxWindow* window) { return FindShownOfKind<CAttributes2>(window); }
-ZVXMLEditor* tShownXMLEditor(wxWindow* window) { return FindShownOfKind<ZVXMLEditor>(window); }
+ZVXMLEditor* tShownXMLEditor(wxWindow* window) {
+  // The F7 page, not an XML field of the attribute pane.
+  return FindShown<ZVXMLEditor>(window, [](ZVXMLEditor* e) { return dynamic_cast<wxNotebook*>(e->GetParent()) != nullptr; });
+}
+wxListCtrl* tShownReferencesList(wxWindow* window) { return FindShownById<wxListCtrl>(window, ID_BILINGUALREFS); }
+CSearch* tShownSearchPane(wxWindow* window) { return FindShownOfKind<CSearch>(window); }
+CFormat* tShownFormatPane(wxWindow* window) { return FindShownOfKind<CFormat>(window); }
+CFilter* tShownFilterPane(wxWindow* window) { return FindShownOfKind<CFilter>(window); }
+CDlgCorpSearch* tShownCorpusPage(wxWindow* window) { return FindShownOfKind<CDlgCorpSearch>(window); }
+
+const char* const kSectionToolbarName = "sectionToolbar";
+
+wxToolBar* tShownSectionToolbar(wxWindow* window) {
+  return FindShown<wxToolBar>(window, [](wxToolBar* t) { return t->GetName() == kSectionToolbarName; });
+}
+
+CHtmlProvider* tShownPreview(CSection* window) {
+  wxWindow* side = window ? window->GetPreviewSash() : nullptr;
+  CHtmlProvider* found = nullptr;
+  FindShown<wxWindow>(side, [&found](wxWindow* w) {
+    found = tHtmlProviderOf(w);
+    return found != nullptr;
+  });
+  return found;
+}

@@ -6,10 +6,17 @@
 // window to do something asks its parts (intents) and reads its model.
 class wxListCtrl;
 class wxTextCtrl;
+class wxToolBar;
 class wxWindow;
 class CAttributes1;
 class CAttributes2;
+class CDlgCorpSearch;
+class CFilter;
+class CFormat;
+class CHtmlProvider;
 class CLemmaTree;
+class CSearch;
+class CSection;
 class CZVListCtrl;
 class ZVXMLEditor;
 
@@ -21,3 +28,14 @@ CLemmaTree* tShownEntryTree(wxWindow* window);
 CAttributes1* tShownAttributePane(wxWindow* window);
 CAttributes2* tShownListPane(wxWindow* window);
 ZVXMLEditor* tShownXMLEditor(wxWindow* window);
+wxListCtrl* tShownReferencesList(wxWindow* window);
+CSearch* tShownSearchPane(wxWindow* window);
+CFormat* tShownFormatPane(wxWindow* window);
+CFilter* tShownFilterPane(wxWindow* window);
+CDlgCorpSearch* tShownCorpusPage(wxWindow* window);
+// The section toolbar below the preview's formatting toolbar.
+wxToolBar* tShownSectionToolbar(wxWindow* window);
+// The preview's view (on the preview's side of the window).
+CHtmlProvider* tShownPreview(CSection* window);
+// The name the section toolbar's window has (for the finder above).
+extern const char* const kSectionToolbarName;

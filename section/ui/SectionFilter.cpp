@@ -1,5 +1,7 @@
 // The section window's filter builder: the condition list and tree, applying
 // the ticked conditions, the quick filters, and the actions on the matches.
+#include <algorithm>
+
 #include <wx/checkbox.h>
 #include <wx/utils.h>
 
@@ -91,6 +93,20 @@ void CFilterPart::AddPage(wxNotebook* notebook) {
 
 void CFilterPart::UpdateControls() {
   if (m_pFilter) m_pFilter->UpdateFilterControls();
+}
+
+void CFilterPart::TickCondition(tcFilter* filter, bool include, bool tick) {
+  if (include)
+    m_FilterTool.SelectFilterConditionI(filter, tick);
+  else
+    m_FilterTool.SelectFilterConditionE(filter, tick);
+  UpdateControls();
+}
+
+void CFilterPart::SetModes(int include, int exclude) {
+  m_FilterTool.m_nModeI = std::clamp(include, 0, 3);
+  m_FilterTool.m_nModeE = std::clamp(exclude, 0, 3);
+  UpdateControls();
 }
 
 CFilterPart::~CFilterPart() {

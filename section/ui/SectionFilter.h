@@ -30,19 +30,21 @@ class CFilterPart : public CSectionPart {
   // Creates the F5 pane as a page of the notebook (once) and the filter of
   // the tagged entries.
   void AddPage(wxNotebook* notebook);
-  CFilter* GetPane() const { return m_pFilter; }
   // The pane shows the conditions and the applied filter again.
   void UpdateControls();
-  // The pane's model and the condition list.
-  tcFilterTool& GetFilterTool() { return m_FilterTool; }
-  const tcFilterConditions& GetFilterConditions() const { return m_FilterConditions; }
-  // The filters of the condition list.
+  // The condition list the pane shows: its filters, one by its row, its
+  // indent, whether it holds a filter.
   std::vector<tcFilter*> ConditionFilters() const { return m_FilterConditions.GetFilters(); }
-  // The built filters of the last apply (owned).
-  const std::vector<tcFilter*>& GetBuiltFilters() const { return m_BuiltFilters; }
-  // Appends a condition (owned from now on) under parent (the tree's root
-  // when null); its tree item, or null.
-  tcTreeItem_FilterCondition* AddFilter(tcFilter* filter, int indent, tcTreeItem* parent);
+  size_t ConditionCount() const { return m_FilterConditions.GetCount(); }
+  tcFilter* ConditionFilter(size_t row) const { return m_FilterConditions.GetFilter(row); }
+  int ConditionIndent(size_t row) const { return m_FilterConditions.GetIndent(row); }
+  bool HasCondition(const tcFilter* filter) const { return m_FilterConditions.Contains(filter); }
+  // Ticks (unticks) a condition in the include (else exclude) list; the
+  // lists' modes (0 to 3). The pane follows.
+  void TickCondition(tcFilter* filter, bool include, bool tick);
+  void SetModes(int include, int exclude);
+  // The built filters of the last apply (owned by the part).
+  std::vector<tcFilter*> BuiltFilters() const { return m_BuiltFilters; }
 
   // The section's current filter, or null; whether there is one.
   tcFilter* GetCurrentFilter() const;
@@ -130,6 +132,9 @@ class CFilterPart : public CSectionPart {
 
  private:
   void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
+  // Appends a condition (owned from now on) under parent (the tree's root
+  // when null); its tree item, or null.
+  tcTreeItem_FilterCondition* AddFilter(tcFilter* filter, int indent, tcTreeItem* parent);
   void FiltersNew_Delete();
   void FiltersNew_Recreate();
   void TagMatches(bool tag);

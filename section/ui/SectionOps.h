@@ -16,9 +16,10 @@ class CSectionOps : public CSectionPart,
                     public tiFilterWindow {
  public:
   explicit CSectionOps(CSection& host) : CSectionPart(host) {}
-  // The window whose parts answer.
-  CSection& Window() const { return Host(); }
 
+ private:
+  // The interfaces are reached through their own types only (tSectionOps,
+  // the entry actions' window list, the filter actions).
   // tcSectionWindowOps and tiActionWindow.
   tcDocument* GetDocument() const override;
   tcNode* GetSectionNode() const override;

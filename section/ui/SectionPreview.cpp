@@ -225,7 +225,32 @@ void CPreviewPart::DoIdleWork() {
   }
 }
 
-wxPanel* CPreviewPart::CreatePanel(wxWindow* parent) {
+bool CPreviewPart::RunPageScript(const std::wstring& script, std::wstring& result) {
+  CPreviewViewPage* page = m_pPreviewArea ? m_pPreviewArea->GetPage() : nullptr;
+  if (!page) return false;
+  result = page->RunScriptResult(script, "ExecJavascript");
+  return true;
+}
+
+size_t CPreviewPart::WidgetCount() const {
+  return m_pPreviewArea && m_pPreviewArea->GetWidgetManager() ? m_pPreviewArea->GetWidgetManager()->GetNumWidgets() : 0;
+}
+
+size_t CPreviewPart::EntryWidgetCount(uint32_t entryID) const {
+  return m_pPreviewArea ? m_pPreviewArea->GetEntryWidgets(entryID).size() : 0;
+}
+
+std::wstring CPreviewPart::SoftMarkedNodeID() const {
+  tcPreviewEditController* bridge = m_pPreviewArea ? m_pPreviewArea->GetEditController() : nullptr;
+  return bridge ? bridge->GetSoftFocusID() : std::wstring();
+}
+
+bool CPreviewPart::EditBridgeStarted() const {
+  tcPreviewEditController* bridge = m_pPreviewArea ? m_pPreviewArea->GetEditController() : nullptr;
+  return bridge && bridge->IsStarted();
+}
+
+void CPreviewPart::CreatePanel(wxWindow* parent) {
   tcDebugContext scope("CSection::CreatePreview");
   wxPanel* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
   // The web view is made once the window has been drawn: the list and the
@@ -253,7 +278,6 @@ wxPanel* CPreviewPart::CreatePanel(wxWindow* parent) {
   panel->SetSizer(s);
   Host().Commands().CreateToolbar2(panel);
   if (m_pHtml) s->Add(m_pHtml->GetWindow(), 1, wxEXPAND | wxALL, 0);
-  return panel;
 }
 
 void CPreviewPart::ConnectPreviewEditing() {
@@ -494,7 +518,7 @@ void CPreviewPart::DisplayHTML(const std::string& page) {
   // A page made elsewhere (the other section's linked view) is the page
   // shown now.
   if (&page != &m_sPreviewPage) m_sPreviewPage = page;
-  if (GetHtmlView()) GetHtmlView()->SetPage8(page);
+  if (m_pHtml) m_pHtml->SetPage8(page);
 }
 
 void CPreviewPart::GetEntryHTML(std::string& out, tcEntry* entry, bool bare) {

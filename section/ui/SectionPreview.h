@@ -31,14 +31,21 @@ class CPreviewPart : public CSectionPart {
   ~CPreviewPart() override;
 
   // Creates the preview's panel (toolbar and view) on parent.
-  wxPanel* CreatePanel(wxWindow* parent);
+  void CreatePanel(wxWindow* parent);
   // Disconnects the bridge and deletes the view (the window goes).
   void Destroy();
-  CHtmlProvider* GetHtmlView() const { return m_pHtml; }
   bool HasView() const { return m_pHtml != nullptr; }
   // The view can print (a web view).
   bool CanPrint() const;
-  CPreviewAreaController* GetArea() const { return m_pPreviewArea; }
+  // Runs a script in the page the view shows; false without a page that
+  // runs scripts.
+  bool RunPageScript(const std::wstring& script, std::wstring& result);
+  // What the smart preview shows: its widgets, those of an entry; the node
+  // it marks softly, and whether its editing bridge has started.
+  size_t WidgetCount() const;
+  size_t EntryWidgetCount(uint32_t entryID) const;
+  std::wstring SoftMarkedNodeID() const;
+  bool EditBridgeStarted() const;
   bool SmartPreviewOn() const { return m_bSmartPreview; }
   bool EditPreviewOn() const { return m_bSmartPreview && m_bEditPreview; }
   // The preferences the bridge's marks follow.

@@ -21,12 +21,12 @@ class CSearchPart : public CSectionPart {
   // Creates the F3 pane as a page of the notebook (once), with the search
   // options kept for the data source.
   void AddPage(wxNotebook* notebook);
-  CSearch* GetPane() const { return m_pSearch; }
   // The options the pane's boxes set; setting one keeps it for the data
   // source.
   tsSearchContext GetOptions() const { return m_SearchContext; }
   void SetOption(bool tsSearchContext::*option, bool on);
-  const tcSectionSearchResults& GetResults() const { return m_SearchResults; }
+  // The last search's results (a copy).
+  tcSectionSearchResults LastResults() const { return m_SearchResults; }
   // The text of the last search (what its results page shows).
   const std::wstring& LastSearchText() const { return m_SearchResults.m_sSearchText; }
   // The results page shows the entry's tag (its cell's border).

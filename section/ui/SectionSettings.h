@@ -24,18 +24,16 @@ class CSettingsPart : public CSectionPart, public tcFormatPaneOwner {
   // once the notebook is complete.
   void AddPage(wxNotebook* notebook);
   void InitFormatPane();
-  CFormat* GetFormatPane() const { return m_pFormatPane; }
   // The format pane's sort-by choice takes text (as the user's choice does).
   void DoSortBy(const std::wstring& text) override;
   // The texts the sort-by choice offers.
   std::vector<std::wstring> SortByChoices() const;
 
-  // tcFormatPaneOwner.
+ private:
+  // tcFormatPaneOwner: what its own pane edits.
   SFormat& GetFormatRecord() override;
   tcDocument* GetFormatDocument() override;
   void OnFormatSettingsChanged() override;
-
- private:
   void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;
   CFormat* m_pFormatPane = nullptr;
 };

@@ -78,6 +78,10 @@ void CStatisticsPart::GenerateStats(std::string& page, bool statistics, bool ext
 
 void CStatisticsPart::TakeStatsFilter(tcFilter* filter) { Host().Filters().ApplyNewUserFilter(filter); }
 
+bool CStatisticsPart::HasFigures() const { return m_pView && !m_pView->m_aElementStats.empty(); }
+
+int CStatisticsPart::StatsFlag() const { return m_pView ? m_pView->m_nSortByCount : 0; }
+
 bool CStatisticsPart::HandleLink(const std::wstring& link) { return m_pView && StatsViewClick(m_pView.get(), link); }
 
 void CStatisticsPart::SetStatsFlag(int flag) {

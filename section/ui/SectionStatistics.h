@@ -22,7 +22,10 @@ class CStatisticsPart : public CSectionPart, public tiStatsFilterTarget {
 
   void CreateView();
   void DestroyView();
-  tcStatisticsView* GetView() const { return m_pView.get(); }
+  // The view has the figures of a statistics page; its flag of the next
+  // page (1: the extended figures).
+  bool HasFigures() const;
+  int StatsFlag() const;
   // Shows the statistics page (extended: the extended figures) in the
   // preview once every entry is loaded.
   void ShowStatistics(bool extended);

@@ -186,8 +186,7 @@ void tTickCorpusRemoveFile() {
 
 void tTickF6ToggleAutosearch() {
   CSection* w = GetSectionWindowForAction();
-  CDlgCorpSearch* page = w && w->Corpus().GetCorpus() ? w->Corpus().GetPage() : nullptr;
-  if (page) page->SetAutoSearch(!page->GetAutoSearch());
+  if (w && w->Corpus().GetCorpus()) w->Corpus().ToggleAutoSearch();
 }
 
 bool tTickStartEncryptedText(CSection* window, const std::wstring& path, const std::wstring& name) {

@@ -33,6 +33,7 @@
 #include "fendcore/registry/LiveObjects.h"
 #include "frame/ui/FrameWindow.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
 #include "stresstest/Monkey.h"
 #include "stresstest/StressTests.h"
 
@@ -66,13 +67,11 @@ bool MayAddEntry(tcMonkeySection& s) {
   return s.m_pDocument && section && static_cast<unsigned>(section->GetNumEntries()) < MaxEntries();
 }
 
-// The F1 pane rows of the window whose controller this is.
-const std::vector<tsAttrControl>* F1RowsOf(const CF1Controller* controller) {
-  if (!controller) return nullptr;
-  for (int i = 0; i < tGetNumZVWindowsOfType(0); ++i) {
-    CSection* w = dynamic_cast<CSection*>(tGetZVWindowOfType(i, 0));
-    if (w && w->Attributes().GetF1Controller() == controller && w->Attributes().GetAttributes1()) return &w->Attributes().GetAttributes1()->GetRows();
-  }
+// The F1 pane rows the window shows while it is open.
+const std::vector<tsAttrControl>* F1RowsOf(const CSection* window) {
+  for (int i = 0; window && i < tGetNumZVWindowsOfType(0); ++i)
+    if (dynamic_cast<CSection*>(tGetZVWindowOfType(i, 0)) == window)
+      if (CAttributes1* pane = tShownAttributePane(const_cast<CSection*>(window))) return &pane->GetRows();
   return nullptr;
 }
 
@@ -288,7 +287,7 @@ void tcMonkey::DoSetAttr() {
   tcDebugInfo scope("tcMonkey::DoSetAttr");
   tcLog::Log(L"tcMonkey::DoSetAttr");
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w && w->Attributes().GetF1Controller() ? w->Model().SelectedEntry() : nullptr;
+  tcEntry* e = w && tShownAttributePane(w) ? w->Model().SelectedEntry() : nullptr;
   if (!e) return;
   if (!tRequestModify(e, 0, nullptr)) {
     tcLog::LogStr("!ReqModify");
@@ -315,13 +314,14 @@ void tcMonkey::DoF1Attr() {
   tcDebugInfo scope("tcMonkey::DoF1Attr");
   tcLog::Log(L"tcMonkey::DoF1Attr");
   CSection* w = GetSectionWindowForAction();
-  tcEntry* e = w && w->Attributes().GetF1Controller() ? w->Model().SelectedEntry() : nullptr;
-  if (!e || !w->Attributes().GetAttributes1()) return;
+  CAttributes1* pane = w ? tShownAttributePane(w) : nullptr;
+  tcEntry* e = pane ? w->Model().SelectedEntry() : nullptr;
+  if (!e) return;
   if (!tRequestModify(e, 0, nullptr)) {
     tcLog::LogStr("F1ATTR!ReqModify");
     return;
   }
-  const std::vector<tsAttrControl>& rows = w->Attributes().GetAttributes1()->GetRows();
+  const std::vector<tsAttrControl>& rows = pane->GetRows();
   std::vector<int> usable;
   for (size_t i = 0; i < rows.size(); ++i)
     if (TextUsable(rows[i]) || XMLUsable(rows[i])) usable.push_back(static_cast<int>(i));
@@ -344,7 +344,7 @@ void tcMonkey::DoF1Attr() {
     if (Chance(40)) text = xml->GetText().ToStdWstring();
     tMonkeyRandomText(text, m_nMaxAttrLen);
     xml->SetText(text);
-    if (std::rand() % 100 < 20 && key) XMLStressTestTick(key, w->Attributes().GetF1Controller(), xml);
+    if (std::rand() % 100 < 20 && key) XMLStressTestTick(key, w, xml);
   }
   kwLog(L"F1Edit:%d:Done", f);
 }
@@ -358,22 +358,23 @@ void tcMonkey::Test_F1XML() {
   const int i = RandomBelow(windows.size());
   kwLog(L"Test_F1XML:Section%d", i);
   CSection* w = windows[i];
-  if (!w->Attributes().GetF1Controller() || !w->Attributes().GetAttributes1()) return;
+  CAttributes1* pane = tShownAttributePane(w);
+  if (!pane) return;
   std::vector<std::pair<tcNode*, ZVXMLEditor*>> fields;
-  for (const tsAttrControl& r : w->Attributes().GetAttributes1()->GetRows())
+  for (const tsAttrControl& r : pane->GetRows())
     if (XMLUsable(r) && r.pNode) fields.emplace_back(r.pNode, r.pXML);
   if (fields.empty()) return;
   const auto& [key, control] = fields[RandomBelow(fields.size())];
-  XMLStressTestTick(key, w->Attributes().GetF1Controller(), control);
+  XMLStressTestTick(key, w, control);
 }
 
-void tcMonkey::XMLStressTestTick(tcNode* key, CF1Controller* controller, ZVXMLEditor* control) {
+void tcMonkey::XMLStressTestTick(tcNode* key, CSection* window, ZVXMLEditor* control) {
   tcDebugInfo scope("tcMonkey::XMLStressTestTick");
   const int steps = RandomBelow(300);
   for (int step = 0; step < steps; ++step) {
     // The control must still be one of the pane's: a rebuild of the pane
     // or a remote deletion of the entry takes it away under us.
-    const std::vector<tsAttrControl>* rows = F1RowsOf(controller);
+    const std::vector<tsAttrControl>* rows = F1RowsOf(window);
     bool found = false;
     for (size_t i = 0; rows && i < rows->size() && !found; ++i) {
       const tsAttrControl& r = (*rows)[i];
@@ -408,7 +409,7 @@ void tcMonkey::TrimLongLemmaSigns() {
   tcDebugInfo scope("tcMonkey::TrimLongLemmaSigns");
   tcLog::Log(L"tcMonkey::TrimLongLemmaSigns");
   CSection* w = GetSectionWindowForAction();
-  tcLanguage* section = w && w->Attributes().GetF1Controller() ? WindowSection(w) : nullptr;
+  tcLanguage* section = w && tShownAttributePane(w) ? WindowSection(w) : nullptr;
   if (!section) return;
   if (!tCanEditEntries(w->GetDocument())) {
     tcLog::LogStr("!MayEditEntries");

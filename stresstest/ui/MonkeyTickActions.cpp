@@ -122,7 +122,7 @@ std::wstring SearchText() {
 
 CFilter* FilterPane(CSection*& w) {
   w = GetSectionWindowForAction();
-  return w ? w->Filters().GetPane() : nullptr;
+  return tShownFilterPane(w);
 }
 
 void RandomizeMode(CFilter* f, bool include) {
@@ -420,7 +420,8 @@ void tTickF6Search() {
 void tTickSortBy() {
   tcDebugInfo scope("tcMonkey::SortBy");
   CSection* w = GetSectionWindowForAction();
-  wxChoice* choice = w && w->Settings().GetFormatPane() ? w->Settings().GetFormatPane()->GetSortByChoice() : nullptr;
+  CFormat* pane = tShownFormatPane(w);
+  wxChoice* choice = pane ? pane->GetSortByChoice() : nullptr;
   if (!choice || choice->GetCount() <= 1) return;
   const int count = static_cast<int>(choice->GetCount());
   const int i = TickRandomBelow(count - 1) + 1;
@@ -434,7 +435,8 @@ void tTickSortBy() {
 void tTickSortByClear() {
   tcDebugInfo scope("tcMonkey::SortByClear");
   CSection* w = GetSectionWindowForAction();
-  wxChoice* choice = w && w->Settings().GetFormatPane() ? w->Settings().GetFormatPane()->GetSortByChoice() : nullptr;
+  CFormat* pane = tShownFormatPane(w);
+  wxChoice* choice = pane ? pane->GetSortByChoice() : nullptr;
   if (!choice || choice->GetCount() == 0) return;
   choice->SetSelection(0);
   w->Settings().DoSortBy(choice->GetString(0).ToStdWstring());

@@ -175,7 +175,7 @@ TEST(CorpusPage, AddFolderSearchPauseResortCopySaveAndReopen) {
                          "The harbour light was red. A harbour wall stood there.\n" + Lines(3000, "filler words"));
   testsupport::WriteFile(texts.file("beta.txt"), "Every harbour needs a keeper.\nNo match here.\n");
 
-  CDlgCorpSearch* page = s.window->Corpus().GetPage();
+  CDlgCorpSearch* page = tShownCorpusPage(s.window);
   tcCorpus* corpus = s.window->Corpus().GetCorpus();
   ASSERT_NE(page, nullptr);
   ASSERT_NE(corpus, nullptr);

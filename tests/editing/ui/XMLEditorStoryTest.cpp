@@ -22,6 +22,7 @@
 #include "preview/ui/PreviewAreaController.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
 #include "support/WxTestEnvironment.h"
 #include "fendcore/app/AppContext.h"
 
@@ -47,7 +48,7 @@ TEST_F(XMLEditorStoryTest, TypeMarkUpSaveAndReopen) {
     frame->Documents().OpenDocument(sample, true, true);
     CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
     ASSERT_NE(w, nullptr);
-    ZVXMLEditor* editor = w->Attributes().GetXMLEditor();
+    ZVXMLEditor* editor = tShownXMLEditor(w);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(w->GetNotebook()->GetPageText(w->GetNotebook()->GetPageCount() - 1), "XML editor (F7)");
     w->Model().SelectEntry(w->Model().RowEntry(0)->GetID(), false);
@@ -96,7 +97,7 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
   CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
   ASSERT_NE(w, nullptr);
   w->Model().SelectEntry(w->Model().RowEntry(1)->GetID(), false);
-  CAttributes1* f1 = w->Attributes().GetAttributes1();
+  CAttributes1* f1 = tShownAttributePane(w);
   ASSERT_NE(f1, nullptr);
   w->GetNotebook()->SetSelection(0);
   uitest::Screenshot(frame, "attributes_f1_sample.png", 1000);
@@ -115,7 +116,7 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
   EXPECT_EQ(term->pNode->GetAttributeSByName(L"Term"), before + L" typed");
   EXPECT_TRUE(w->Model().SelectedEntry()->HasChanged());
   // The XML editor page follows, and its edits show in the pane.
-  ZVXMLEditor* editor = w->Attributes().GetXMLEditor();
+  ZVXMLEditor* editor = tShownXMLEditor(w);
   std::wstring xml = editor->GetWholeText();
   const size_t at = xml.find(L"Term=\"" + before + L" typed\"");
   ASSERT_NE(at, std::wstring::npos);
@@ -127,12 +128,9 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
   // idle pass.
   tcNode* edited = editor->GetEditNode();
   ASSERT_NE(edited, nullptr);
-  ASSERT_NE(w->Preview().GetArea(), nullptr);
-  tcPreviewEditController* bridge = w->Preview().GetArea()->GetEditController();
-  ASSERT_NE(bridge, nullptr);
-  EXPECT_NE(bridge->GetSoftFocusID(), tcPreviewEditController::GetIDOfNode(edited));
+  EXPECT_NE(w->Preview().SoftMarkedNodeID(), tcPreviewEditController::GetIDOfNode(edited));
   w->Refreshes().DoIdleWork();
-  EXPECT_EQ(bridge->GetSoftFocusID(), tcPreviewEditController::GetIDOfNode(edited));
+  EXPECT_EQ(w->Preview().SoftMarkedNodeID(), tcPreviewEditController::GetIDOfNode(edited));
   // The parse made the entry's children anew: the pane shows the new nodes.
   EXPECT_NE(w->Model().SelectedEntry()->GenerateXML(false, true, false).find(before + L" typed again"), std::wstring::npos);
   const tsAttrControl* shown = nullptr;
@@ -156,7 +154,7 @@ TEST_F(XMLEditorStoryTest, TypingAndPastingReplaceTheSelection) {
   frame->Documents().OpenDocument(sample, true, true);
   CSection* w = dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow());
   ASSERT_NE(w, nullptr);
-  ZVXMLEditor* editor = w->Attributes().GetXMLEditor();
+  ZVXMLEditor* editor = tShownXMLEditor(w);
   ASSERT_NE(editor, nullptr);
   w->Model().SelectEntry(w->Model().RowEntry(0)->GetID(), false);
   tcEntry* entry = w->Model().SelectedEntry();

@@ -96,7 +96,7 @@ TEST_F(DialogLayoutStoryTest, ListsPageHeaders) {
   f2.SetEventObject(Window());
   Window()->ProcessWindowEvent(f2);
   Settle();
-  CAttributes2* lists = Window()->Attributes().GetAttributes2();
+  CAttributes2* lists = tShownListPane(Window());
   ASSERT_NE(lists, nullptr);
   const std::vector<tsAttrCheckList>& columns = lists->GetColumns();
   ASSERT_EQ(columns.size(), 6u);

@@ -26,6 +26,7 @@
 #include "preview/PreviewEditController.h"
 #include "preview/ui/PreviewAreaController.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
 #include "support/HtmlViewText.h"
 #include "support/WxTestEnvironment.h"
 #include "fendcore/app/AppContext.h"
@@ -71,7 +72,7 @@ class EditInPreviewStoryTest : public FrameTestFixture {
   wxString Show(CSection* w) {
     w->Refreshes().DoIdleWork();
     w->Refreshes().DoIdleWork();
-    return uitest::HtmlViewText(w->Preview().GetHtmlView());
+    return uitest::HtmlViewText(tShownPreview(w));
   }
 };
 
@@ -80,7 +81,7 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
   frame->Documents().OpenDocument(sample, true, true);
   CSection* w = Window();
   ASSERT_NE(w, nullptr);
-  CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(w->Preview().GetHtmlView())->GetWebWindow();
+  CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(tShownPreview(w))->GetWebWindow();
   ASSERT_TRUE(web && web->GetWebView()) << "the web view is needed";
 
   // A typo in the English term of "spell checker".
@@ -125,9 +126,7 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
   shown = Show(w);
   const std::wstring id = ValueID(entry, term, termAttr);
   ASSERT_NE(w->Preview().GetPreviewPage().find(tToUTF8(id)), std::string::npos) << w->Preview().GetPreviewPage();
-  tcPreviewEditController* bridge = w->Preview().GetArea()->GetEditController();
-  ASSERT_NE(bridge, nullptr);
-  ASSERT_TRUE(uitest::PumpUntil([&] { return bridge->IsStarted(); }, 20000)) << "the bridge starts with the page";
+  ASSERT_TRUE(uitest::PumpUntil([&] { return w->Preview().EditBridgeStarted(); }, 20000)) << "the bridge starts with the page";
   entry->ClearEditedFlags();
 
   // The user corrects the word in the page: the text inside the value's
@@ -213,7 +212,7 @@ TEST_F(EditInPreviewStoryTest, APageTheViewNavigatedToWritesNothing) {
   SelectSpellChecker(w, entry, term, termAttr);
   if (HasFatalFailure()) return;
   Show(w);
-  CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(w->Preview().GetHtmlView())->GetWebWindow();
+  CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(tShownPreview(w))->GetWebWindow();
   ASSERT_TRUE(web && web->GetWebView());
   // A page of its own (as a "file://" link would open), calling the host.
   const std::wstring id = ValueID(entry, term, termAttr);

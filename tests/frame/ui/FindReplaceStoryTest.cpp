@@ -21,6 +21,7 @@
 #include "frame/ui/DlgSearchAndReplace.h"
 #include "section/ui/SearchPane.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -140,7 +141,7 @@ TEST_F(FindReplaceStoryTest, ErrorCheckReportInTheSearchPane) {
   english->SetAttributeS(note, L"two  spaces");
 
   w->ErrorCheck().DoErrorCheck();
-  ASSERT_NE(w->Search().GetPane(), nullptr);
+  ASSERT_NE(tShownSearchPane(w), nullptr);
   EXPECT_EQ(w->GetNotebook()->GetSelection(), 2);
   frame->Raise();
   frame->Refresh();

@@ -35,6 +35,7 @@
 #include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
 #include "section/ui/ZVListCtrl.h"
 #include "support/FrameDialogsDouble.h"
 #include "support/ImportDoubles.h"
@@ -112,7 +113,7 @@ class FirstUseTest : public FrameTestFixture {
     for (size_t i = 0; i < rows.size(); ++i)
       if (rows[i].rfind(term, 0) == 0) w->Model().SelectRow((int)i, true);
     w->Refreshes().DoIdleWork();
-    return uitest::HtmlViewText(w->Preview().GetHtmlView());
+    return uitest::HtmlViewText(tShownPreview(w));
   }
 
   // The questions asked so far.

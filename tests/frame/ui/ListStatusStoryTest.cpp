@@ -41,7 +41,7 @@ class ListStatusStoryTest : public DailyFixture {
   // typed in and carried out.
   void EditInF7(const std::wstring& from, const std::wstring& to) {
     CSection* w = Window();
-    ZVXMLEditor* editor = w->Attributes().GetXMLEditor();
+    ZVXMLEditor* editor = tShownXMLEditor(w);
     ASSERT_NE(editor, nullptr);
     w->GetNotebook()->SetSelection(w->GetNotebook()->GetPageCount() - 1);
     editor->SetFocus();
@@ -100,7 +100,7 @@ TEST_F(ListStatusStoryTest, ListAndStatusBarFollowTheEdits) {
   const long pumpRow = SelectedRow();
   ASSERT_GE(pumpRow, 0);
   {
-    ZVXMLEditor* editor = Window()->Attributes().GetXMLEditor();
+    ZVXMLEditor* editor = tShownXMLEditor(Window());
     editor->SetFocus();
     std::wstring text = editor->GetWholeText();
     text = L"<en xml:lang=\"en\" Term=\"aaa synonym pump\"></en>" + text;

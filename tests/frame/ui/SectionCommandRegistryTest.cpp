@@ -35,6 +35,7 @@
 #include "section/SectionToolbar.h"
 #include "section/ui/SampleInMainWindow.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
 #include "section/ui/SectionMenus.h"
 #include "support/FrameDialogsDouble.h"
 #include "support/ServiceDoubles.h"
@@ -218,7 +219,7 @@ TEST_F(SectionCommandRegistryTest, EverySectionMenuItemAndToolHasItsCommand) {
          s->Tree().PopulateMenuMiniConfigTreeView(items);
          tCreateCommandMenuItems2(m, items, h);
        }},
-      {"Attribute settings", [s](wxMenu* m, tcEvtHandlerTest* h) { s->Ops().PopulateAttributesMenu(m, h); }},
+      {"Attribute settings", [s](wxMenu* m, tcEvtHandlerTest* h) { tSectionOps(s)->PopulateAttributesMenu(m, h); }},
       {"Quick settings", [](wxMenu* m, tcEvtHandlerTest* h) { tController()->PopulateHamburgerMenuItems(m, h); }},
   };
   for (const auto& b : built) {
@@ -243,7 +244,7 @@ TEST_F(SectionCommandRegistryTest, EverySectionMenuItemAndToolHasItsCommand) {
     EXPECT_TRUE(named.count(name)) << name;
 
   // The toolbar: one tool per preview command, each its command's id.
-  wxToolBar* bar = s->Commands().GetToolbar2();
+  wxToolBar* bar = tShownSectionToolbar(s);
   ASSERT_NE(nullptr, bar);
   for (const tsSectionTool& t : tSectionTools()) {
     const std::string name = "preview_area." + tToUTF8(t.command);
@@ -283,7 +284,7 @@ TEST_F(SectionCommandRegistryTest, TheWindowRunsTheCommandsChosenInIt) {
   // A tool click reaches the window from the toolbar.
   const bool notes = s->Model().Format().ExportOptions.bNotes;
   wxCommandEvent click(wxEVT_TOOL, s->Commands().GetToolbar2ToolID(L"preview_area/ToggleNotes"));
-  s->Commands().GetToolbar2()->ProcessWindowEvent(click);
+  tShownSectionToolbar(s)->ProcessWindowEvent(click);
   EXPECT_NE(notes, s->Model().Format().ExportOptions.bNotes);
   uitest::Screenshot(frame, "section-commands.png");
 }

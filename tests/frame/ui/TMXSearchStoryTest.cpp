@@ -26,7 +26,7 @@ class TMXSearchStoryTest : public DailyFixture {
     w->ProcessWindowEvent(f3);
     Settle();
     ASSERT_EQ(w->GetNotebook()->GetSelection(), 2) << "F3 did not show the search page";
-    CSearch* pane = w->Search().GetPane();
+    CSearch* pane = tShownSearchPane(w);
     ASSERT_NE(pane, nullptr);
     pane->SetSearchText(text);
     wxCommandEvent press(wxEVT_BUTTON, SearchPaneId(ID_SEARCH_BUTTON));
@@ -137,7 +137,7 @@ TEST_F(TMXSearchStoryTest, SearchPageListsTheUnitsThatMatch) {
         EXPECT_NE(found[i].html.find(shown), std::string::npos) << "wanted: " << shown << "\nrow: " << found[i].html;
     }
     // The results page as the user reads it.
-    const wxString text = uitest::HtmlViewText(Window()->Search().GetPane()->GetResultsView());
+    const wxString text = uitest::HtmlViewText(tShownSearchPane(Window())->GetResultsView());
     EXPECT_TRUE(text.Contains(wxString::FromUTF8(c.count))) << text;
     // A result's link selects its unit in the list.
     for (const Result& r : found) {

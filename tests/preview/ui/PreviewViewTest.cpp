@@ -34,6 +34,7 @@
 #include "preview/PreviewPage.h"
 #include "preview/ui/PreviewAreaController.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
 #include "support/TestContext.h"
 #include "support/TestSupport.h"
 
@@ -84,7 +85,7 @@ class PreviewViewTest : public ::testing::TestWithParam<int> {
     EXPECT_FALSE(w->Preview().RebuildPending());
     return Text();
   }
-  wxString Text() { return uitest::HtmlViewText(w->Preview().GetHtmlView()); }
+  wxString Text() { return uitest::HtmlViewText(tShownPreview(w)); }
   void Select(const wxString& quick) {
     w->Entries().TypeQuickSearch(quick);
     ASSERT_NE(w->Model().SelectedEntry(), nullptr);
@@ -98,22 +99,22 @@ class PreviewViewTest : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(PreviewViewTest, SelectedEntryIsShownInTheView) {
-  ASSERT_NE(w->Preview().GetHtmlView(), nullptr);
-  EXPECT_EQ(w->Preview().GetHtmlView()->CanRunScripts(), Web());
+  ASSERT_NE(tShownPreview(w), nullptr);
+  EXPECT_EQ(tShownPreview(w)->CanRunScripts(), Web());
   Select(wxT("spell"));
   const wxString shown = ShowAndRead();
   EXPECT_NE(shown.Find(wxT("spell checker")), wxNOT_FOUND) << shown;
   EXPECT_NE(shown.Find(wxString(L"Rechtschreibpr\u00fcfung")), wxNOT_FOUND) << shown;
   EXPECT_NE(shown.Find(wxT("correcteur orthographique")), wxNOT_FOUND) << shown;
   // The page is written for the engine the view has.
-  const bool widgets = w->Preview().GetArea()->GetWidgetManager()->GetNumWidgets() > 0;
+  const bool widgets = w->Preview().WidgetCount() > 0;
   EXPECT_EQ(widgets, Web()) << "page widgets need a view that runs scripts";
 }
 
 TEST_P(PreviewViewTest, LinksGoToTheSection) {
   Select(wxT("spell"));
   ShowAndRead();
-  CHtmlProvider* view = w->Preview().GetHtmlView();
+  CHtmlProvider* view = tShownPreview(w);
   EXPECT_EQ(view->GetOwner(), w);
   // A command link of the page, run by the section: the error box's "hide"
   // link switches the real-time checks off.
@@ -151,7 +152,7 @@ TEST_P(PreviewViewTest, XMLViewsFollowTheirSwitches) {
   ASSERT_NE(end, std::string::npos);
   const size_t start = page.rfind("href=\"", end) + 6;
   const std::wstring link = tFromUTF8(page.substr(start, end - start));
-  EXPECT_TRUE(w->Preview().GetHtmlView()->GetLinkCallback()(w->Preview().GetHtmlView()->GetOwner(), link.c_str()));
+  EXPECT_TRUE(tShownPreview(w)->GetLinkCallback()(tShownPreview(w)->GetOwner(), link.c_str()));
   EXPECT_FALSE(tApp()->Switches().bPreviewShowXML);
   EXPECT_TRUE(w->Preview().RebuildPending());
   w->Preview().TogglePreviewXMLTree();
@@ -170,7 +171,7 @@ TEST_P(PreviewViewTest, ReinitialisingReadsTheSmartPreviewSwitches) {
   EXPECT_TRUE(w->Preview().SmartPreviewOn());
   EXPECT_TRUE(w->Preview().EditPreviewOn());
   EXPECT_TRUE(w->Preview().RebuildPending());
-  EXPECT_EQ(w->Preview().GetArea()->GetWidgetManager()->GetNumWidgets(), 0u);
+  EXPECT_EQ(w->Preview().WidgetCount(), 0u);
   ShowAndRead();
   tOptions()->SetBool(L"/Preview", L"SmartPreview", false);
   tOptions()->SetBool(L"/Preview", L"EditPreview", false);
@@ -185,7 +186,7 @@ TEST_P(PreviewViewTest, SmartPreviewRedrawsOneEntryInPlace) {
   Select(wxT("spell"));
   ShowAndRead();
   tcEntry* e = w->Model().SelectedEntry();
-  ASSERT_FALSE(w->Preview().GetArea()->GetEntryWidgets(e->GetID()).empty());
+  ASSERT_FALSE((w->Preview().EntryWidgetCount(e->GetID()) == 0));
   // Change a term of the entry behind the page's back, then ask for the
   // entry's redraw.
   std::vector<tcNode*> nodes;
@@ -211,7 +212,7 @@ TEST_P(PreviewViewTest, SmartPreviewRedrawsOneEntryInPlace) {
   std::wstring shown;
   EXPECT_TRUE(uitest::PumpUntil(
       [&] {
-        shown = w->Preview().GetHtmlView()->RunScriptWithResult(L"document.body.innerText");
+        shown = tShownPreview(w)->RunScriptWithResult(L"document.body.innerText");
         return shown.find(L"v\u00e9rificateur") != std::wstring::npos &&
                shown.find(L"correcteur orthographique") == std::wstring::npos;
       },
@@ -225,7 +226,7 @@ TEST_P(PreviewViewTest, SmartPreviewRedrawsOneEntryInPlace) {
 // engine reports each block to the page, where the test reads it).
 TEST_P(PreviewViewTest, AStylesCSSLoadsNothingFromTheNetwork) {
   if (!Web()) GTEST_SKIP() << "the wxHtmlWindow view loads no CSS resources";
-  CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(w->Preview().GetHtmlView())->GetWebWindow();
+  CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(tShownPreview(w))->GetWebWindow();
   ASSERT_NE(web->GetWebView(), nullptr);
   web->GetWebView()->AddUserScript(
       "document.addEventListener('securitypolicyviolation', function (e) {"
@@ -239,7 +240,7 @@ TEST_P(PreviewViewTest, AStylesCSSLoadsNothingFromTheNetwork) {
   std::wstring blocked;
   EXPECT_TRUE(uitest::PumpUntil(
       [&] {
-        blocked = w->Preview().GetHtmlView()->RunScriptWithResult(L"window.__blocked || ''");
+        blocked = tShownPreview(w)->RunScriptWithResult(L"window.__blocked || ''");
         return blocked.find(L"http://192.0.2.1/nomyra-preview.png") != std::wstring::npos;
       },
       10000))

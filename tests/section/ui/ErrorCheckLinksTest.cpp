@@ -12,7 +12,7 @@
 TEST(ErrorCheckLinks, FilterByClassAndFixWhitespace) {
   DictWindow dw({L"alpha", L"two  words", L"beta ", L"gamma"});
   CSection* w = dw.w;
-  const auto& filters = w->Filters().GetFilterConditions().GetFilters();
+  const auto& filters = w->Filters().ConditionFilters();
   EXPECT_TRUE(std::any_of(filters.begin(), filters.end(),
                           [](tcFilter* f) { return dynamic_cast<tcFilterRedundantWhitespace*>(f) != nullptr; }));
   EXPECT_TRUE(std::any_of(filters.begin(), filters.end(),

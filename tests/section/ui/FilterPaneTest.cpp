@@ -47,7 +47,7 @@ TEST(FilterPane, TheStoryOnTheSample) {
   ASSERT_NE(nullptr, s.window);
   tcServiceDoubles doubles;
   CSection* w = s.window;
-  CFilter* pane = w->Filters().GetPane();
+  CFilter* pane = tShownFilterPane(w);
   ASSERT_NE(nullptr, pane);
   ASSERT_NE(nullptr, pane->GetTreeI()) << "tree mode by default";
   tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
@@ -56,7 +56,7 @@ TEST(FilterPane, TheStoryOnTheSample) {
   EXPECT_FALSE(pane->GetControl(FilterPaneId(ID_FILTER_UNAPPLY))->IsEnabled());
 
   // A node condition that some entries meet and others don't.
-  tcFilterTool& tool = w->Filters().GetFilterTool();
+  tcFilterTool& tool = *tShownFilterPane(w)->Model();
   const tcTreeItem* chosen = nullptr;
   int expected = 0;
   std::function<void(const tcTreeItem*)> look = [&](const tcTreeItem* t) {
@@ -149,7 +149,7 @@ TEST(FilterPane, TheStoryOnTheSample) {
 TEST(FilterPane, ReadyFilterLinksUseTheTreesConditions) {
   DictWindow t({L"ant", L"bee"});
   tcDocument* doc = t.d.doc.get();
-  const tcFilterConditions& list = t.w->Filters().GetFilterConditions();
+  const CFilterPart& list = t.w->Filters();
   const std::wstring lemma = std::to_wstring(doc->GetDTD()->GetElementByID(4)->GetID());
   tcAttrList* colours = doc->GetDTD()->AddAttrList(L"Colours");
   colours->AddListItem(L"red");
@@ -159,7 +159,7 @@ TEST(FilterPane, ReadyFilterLinksUseTheTreesConditions) {
                                 L"plov://FILTER_LIST:" + std::to_wstring(colours->GetID()) + L",0"};
   for (const std::wstring& link : links) {
     EXPECT_TRUE(t.w->Links().DispatchLink(link, false)) << link;
-    EXPECT_TRUE(list.Contains(t.w->Filters().GetCurrentFilter())) << link;
+    EXPECT_TRUE(list.HasCondition(t.w->Filters().GetCurrentFilter())) << link;
     EXPECT_TRUE(t.w->Filters().GetUserFilters().empty()) << link;
   }
   // Hide all entries: the list is empty, the condition is listed.
@@ -167,15 +167,15 @@ TEST(FilterPane, ReadyFilterLinksUseTheTreesConditions) {
   EXPECT_EQ(0, t.w->Model().NumRows());
   ASSERT_FALSE(t.w->Filters().GetUserFilters().empty());
   EXPECT_EQ(L"[No entries]", t.w->Filters().GetUserFilters().back()->GetFilterString());
-  CFilter* pane = t.w->Filters().GetPane();
-  const tcTreeItem* user = t.w->Filters().GetFilterTool().m_pUserFiltersCategory;
+  CFilter* pane = tShownFilterPane(t.w);
+  const tcTreeItem* user = tShownFilterPane(t.w)->Model()->m_pUserFiltersCategory;
   ASSERT_NE(nullptr, user);
   EXPECT_TRUE(pane->FindTreeItem(pane->GetTreeE(), user->GetChild(user->GetNumChildren() - 1)).IsOk());
   // A structure change rebuilds the conditions: nothing applied or ticked.
   t.w->Filters().RecreateFilter();
   EXPECT_EQ(nullptr, t.w->Filters().GetCurrentFilter());
   EXPECT_TRUE(t.w->Filters().GetUserFilters().empty());
-  EXPECT_TRUE(t.w->Filters().GetFilterTool().m_FilterConditionsI.empty());
+  EXPECT_TRUE(tShownFilterPane(t.w)->Model()->m_FilterConditionsI.empty());
   EXPECT_EQ(2, t.w->Model().NumRows());
 }
 
@@ -190,13 +190,13 @@ class RefusingIO : public tcIO {
 
 TEST(FilterPane, ARefusedApplyKeepsTheAppliedFilter) {
   DictWindow t({L"ant", L"bee", L"cat"});
-  tcFilterTool& tool = t.w->Filters().GetFilterTool();
-  const tcFilterConditions& list = t.w->Filters().GetFilterConditions();
+  tcFilterTool& tool = *tShownFilterPane(t.w)->Model();
+  const CFilterPart& list = t.w->Filters();
   tcFilter* all = nullptr;
   tcFilter* none = nullptr;
-  for (size_t i = 0; i < list.GetCount(); ++i) {
-    if (list.GetFilter(i)->GetFilterString() == L"[true][match every node]") all = list.GetFilter(i);
-    if (list.GetFilter(i)->GetFilterString() == L"[match node if it has 1 child]") none = list.GetFilter(i);
+  for (size_t i = 0; i < list.ConditionCount(); ++i) {
+    if (list.ConditionFilter(i)->GetFilterString() == L"[true][match every node]") all = list.ConditionFilter(i);
+    if (list.ConditionFilter(i)->GetFilterString() == L"[match node if it has 1 child]") none = list.ConditionFilter(i);
   }
   ASSERT_TRUE(all && none);
   tool.m_FilterConditionsI = {all, none};
@@ -213,7 +213,7 @@ TEST(FilterPane, ARefusedApplyKeepsTheAppliedFilter) {
   t.w->Filters().ApplyFilter();
   tApp()->AppSetIO(before);
   EXPECT_EQ(applied, t.w->Filters().GetCurrentFilter());
-  EXPECT_EQ(applied->GetFilterString(), t.w->Filters().GetBuiltFilters().back()->GetFilterString()) << "still alive";
+  EXPECT_EQ(applied->GetFilterString(), t.w->Filters().BuiltFilters().back()->GetFilterString()) << "still alive";
   t.w->Filters().ApplyFilter();
   EXPECT_EQ(none, t.w->Filters().GetCurrentFilter());
   EXPECT_EQ(0, t.w->Model().NumRows());
@@ -229,7 +229,7 @@ TEST(FilterPane, SearchQuicksetsFilterTheSample) {
   ASSERT_NE(nullptr, s.window);
   tcServiceDoubles doubles;
   CSection* w = s.window;
-  CFilter* pane = w->Filters().GetPane();
+  CFilter* pane = tShownFilterPane(w);
   tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
   const int total = w->Model().NumRows();
   // The submenu and its 27 items.
@@ -256,8 +256,8 @@ TEST(FilterPane, SearchQuicksetsFilterTheSample) {
   }
   ASSERT_GE(chosen, 0) << "a quick-set matches part of the sample";
   w->Filters().SetRealtimeFilterCheck(true, false);
-  tcFilterTool& tool = w->Filters().GetFilterTool();
-  tool.m_FilterConditionsI = {w->Filters().GetFilterConditions().GetFilter(0)};
+  tcFilterTool& tool = *tShownFilterPane(w)->Model();
+  tool.m_FilterConditionsI = {w->Filters().ConditionFilter(0)};
   pane->DoCommand(FilterPaneId(ID_FILTER_QUICKSET_FIRST) + chosen);
   ASSERT_NE(nullptr, w->Filters().GetCurrentFilter());
   EXPECT_EQ(expected, w->Model().NumRows());
@@ -303,11 +303,11 @@ TEST(FilterPane, LuaActionsOnTheMatchesSaveAsTheyGo) {
   DictWindow t({L"ant", L"bee", L"cat", L"dog", L"eel"});
   tcServiceDoubles doubles;
   testsupport::TempDir dir;
-  tcFilterTool& tool = t.w->Filters().GetFilterTool();
+  tcFilterTool& tool = *tShownFilterPane(t.w)->Model();
   tcFilter* everyEntry = nullptr;
-  const tcFilterConditions& list = t.w->Filters().GetFilterConditions();
-  for (size_t i = 0; i < list.GetCount(); ++i)
-    if (list.GetFilter(i)->GetFilterString() == L"[true][match every node]") everyEntry = list.GetFilter(i);
+  const CFilterPart& list = t.w->Filters();
+  for (size_t i = 0; i < list.ConditionCount(); ++i)
+    if (list.ConditionFilter(i)->GetFilterString() == L"[true][match every node]") everyEntry = list.ConditionFilter(i);
   ASSERT_NE(nullptr, everyEntry);
   // The entries only: the condition matches every node, the script marks
   // each node's entry changed and counts the nodes it saw.
@@ -340,7 +340,7 @@ TEST(FilterPane, LuaActionsOnTheMatchesSaveAsTheyGo) {
     } else {
       doubles.files->answers.push_back(tFromUTF8(script));
     }
-    t.w->Filters().GetPane()->DoCommand(FilterPaneId(ID_FILTER_ACTION_FIRST) + static_cast<int>(row));
+    tShownFilterPane(t.w)->DoCommand(FilterPaneId(ID_FILTER_ACTION_FIRST) + static_cast<int>(row));
     tApp()->SetNoUserInteraction(true);
     tApp()->AppSetIO(before);
     size_t nodes = 0;
@@ -358,15 +358,15 @@ TEST(FilterPane, CheckListMode) {
   tOptions()->SetBool(L"/Filter", L"TreeSelectionList", false);
   {
     DictWindow t({L"ant", L"bee"});
-    CFilter* pane = t.w->Filters().GetPane();
-    tcFilterTool& tool = t.w->Filters().GetFilterTool();
-    const tcFilterConditions& list = t.w->Filters().GetFilterConditions();
+    CFilter* pane = tShownFilterPane(t.w);
+    tcFilterTool& tool = *tShownFilterPane(t.w)->Model();
+    const CFilterPart& list = t.w->Filters();
     ASSERT_EQ(nullptr, pane->GetTreeI());
     ASSERT_NE(nullptr, pane->GetListI());
-    EXPECT_EQ(list.GetCount(), pane->GetListI()->GetCount());
-    EXPECT_EQ(list.GetCount(), pane->GetListE()->GetCount());
-    for (unsigned i = 0; i < list.GetCount(); ++i)
-      if (list.GetIndent(i) == 1) EXPECT_EQ("    ", pane->GetListI()->GetString(i).substr(0, 4));
+    EXPECT_EQ(list.ConditionCount(), pane->GetListI()->GetCount());
+    EXPECT_EQ(list.ConditionCount(), pane->GetListE()->GetCount());
+    for (unsigned i = 0; i < list.ConditionCount(); ++i)
+      if (list.ConditionIndent(i) == 1) EXPECT_EQ("    ", pane->GetListI()->GetString(i).substr(0, 4));
 
     // A tick in the include box reaches the model (and switches to "any of").
     pane->GetListI()->Check(2);
@@ -374,10 +374,10 @@ TEST(FilterPane, CheckListMode) {
     tick.SetInt(2);
     tick.SetEventObject(pane->GetListI());
     pane->GetListI()->GetEventHandler()->ProcessEvent(tick);
-    EXPECT_EQ(std::vector<tcFilter*>{list.GetFilter(2)}, tool.m_FilterConditionsI);
+    EXPECT_EQ(std::vector<tcFilter*>{list.ConditionFilter(2)}, tool.m_FilterConditionsI);
     EXPECT_EQ(1, tool.m_nModeI);
     // The model's lists tick the boxes without coming back as ticks.
-    tool.m_FilterConditionsE = {list.GetFilter(3)};
+    tool.m_FilterConditionsE = {list.ConditionFilter(3)};
     pane->UpdateFilterControls();
     EXPECT_TRUE(pane->GetListE()->IsChecked(3));
     EXPECT_EQ(1u, tool.m_FilterConditionsE.size());
@@ -400,7 +400,7 @@ TEST(FilterPane, SavedFilterMenuLists100) {
   testsupport::WriteFile(tToUTF8(folder) + "/a.b.txt", "");
   int loads = 0;
   bool dotted = false;
-  for (const CFilter::tsMenuRow& r : t.w->Filters().GetPane()->QuickFiltersMenuRows()) {
+  for (const CFilter::tsMenuRow& r : tShownFilterPane(t.w)->QuickFiltersMenuRows()) {
     if (r.id >= FilterPaneId(ID_FILTER_LOAD_FIRST) && r.id < FilterPaneId(ID_FILTER_QUICK_FIRST)) ++loads;
     dotted = dotted || r.label == L"a.b";
   }

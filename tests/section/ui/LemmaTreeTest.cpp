@@ -106,12 +106,12 @@ TEST_F(LemmaTreeTest, TheActionsTreeRebuildReachesTheTree) {
   e->AddChildLast(added);
   tree->ThawNow();
   ASSERT_FALSE(tree->FindItemForNode(added).IsOk()) << "no row before the rebuild";
-  s.window->Ops().RecreateLemmaTree();
+  s.window->Tree().RecreateLemmaTree();
   tree->ThawNow();
   EXPECT_TRUE(tree->FindItemForNode(added).IsOk()) << "the rebuilt tree shows the new node";
   e->RemoveChild(added);
   tApp()->GetCurrentDoc()->DeleteTreeFromMem(added);
-  s.window->Ops().RecreateLemmaTree();
+  s.window->Tree().RecreateLemmaTree();
   tree->ThawNow();
 }
 
@@ -339,7 +339,7 @@ TEST_F(LemmaTreeTest, EveryNodeMenuItemIsARegisteredCommand) {
   tApp()->GetCurrentDoc()->GetDTD()->FindElementByName(term->GetElementName())->SetAllowPCDATA(true);
   tcNode* text = tApp()->GetCurrentDoc()->AllocateTextNodeWithValue(L"a term's text");
   term->AddChildLast(text);
-  s.window->Ops().RecreateLemmaTree();
+  s.window->Tree().RecreateLemmaTree();
   tree->ThawNow();
   std::vector<wxTreeItemId> rows;
   Rows(tree, tree->GetRootItem(), rows);
@@ -387,7 +387,7 @@ TEST_F(LemmaTreeTest, EveryNodeMenuItemIsARegisteredCommand) {
     EXPECT_TRUE(seen.count(name)) << name;
   term->RemoveChild(text);
   tApp()->GetCurrentDoc()->DeleteTreeFromMem(text);
-  s.window->Ops().RecreateLemmaTree();
+  s.window->Tree().RecreateLemmaTree();
   tree->ThawNow();
 }
 
@@ -407,7 +407,7 @@ TEST_F(LemmaTreeTest, ANodeCommandRunsByNameOnTheSelectedRow) {
   tcNode* two = doc->AllocateTextNodeWithValue(L"two");
   e->AddChildLast(one);
   e->AddChildLast(two);
-  s.window->Ops().RecreateLemmaTree();
+  s.window->Tree().RecreateLemmaTree();
   tree->ThawNow();
   ASSERT_TRUE(tCanMoveNodeDown(one));
   const int index = one->FindOurIndex();

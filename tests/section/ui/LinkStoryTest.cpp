@@ -42,7 +42,7 @@ void Menu(wxEvtHandler* target, int id) {
 }
 
 CHtmlWXWebkit* WebOf(CSection* w) {
-  auto* provider = dynamic_cast<CHtmlProviderWXWebkit*>(w->Preview().GetHtmlView());
+  auto* provider = dynamic_cast<CHtmlProviderWXWebkit*>(tShownPreview(w));
   return provider ? provider->GetWebWindow() : nullptr;
 }
 
@@ -50,7 +50,7 @@ CHtmlWXWebkit* WebOf(CSection* w) {
 // is built at idle time first).
 wxString PreviewText(CSection* w) {
   w->Refreshes().DoIdleWork();
-  return uitest::HtmlViewText(w->Preview().GetHtmlView());
+  return uitest::HtmlViewText(tShownPreview(w));
 }
 
 // Selects a row of the entry list as a click on it does.
@@ -67,7 +67,7 @@ void SelectRow(CSection* w, int row) {
 // navigation, the view). The pointer and the keyboard of the display are
 // not used: the suite's GUI tests share one display and run side by side.
 ::testing::AssertionResult ClickLink(CSection* w, const std::wstring& prefix) {
-  if (uitest::HtmlViewText(w->Preview().GetHtmlView()).empty()) return ::testing::AssertionFailure() << "the page did not load";
+  if (uitest::HtmlViewText(tShownPreview(w)).empty()) return ::testing::AssertionFailure() << "the page did not load";
   const std::wstring find =
       L"var l=document.getElementsByTagName('a'),a=null;for(var i=0;i<l.length&&!a;++i)"
       L"if((l[i].getAttribute('href')||'').indexOf('" +
@@ -75,12 +75,12 @@ void SelectRow(CSection* w, int row) {
   std::wstring found;
   // A script's result may come back one call late: ask until it is ours.
   if (!PumpUntil([&] {
-        found = w->Preview().GetHtmlView()->RunScriptWithResult(L"(function(){" + find + L"return a?'link:yes':'link:no';})()");
+        found = tShownPreview(w)->RunScriptWithResult(L"(function(){" + find + L"return a?'link:yes':'link:no';})()");
         return found.rfind(L"link:", 0) == 0;
       }, 30000))
     return ::testing::AssertionFailure() << "the page did not answer";
   if (found != L"link:yes") return ::testing::AssertionFailure() << "no link " << tToUTF8(prefix) << " on the page";
-  w->Preview().GetHtmlView()->RunScript(L"(function(){" + find + L"a.scrollIntoView();a.click();})()", L"click");
+  tShownPreview(w)->RunScript(L"(function(){" + find + L"a.scrollIntoView();a.click();})()", L"click");
   return ::testing::AssertionSuccess();
 }
 
@@ -110,7 +110,7 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
 
   // View tagged entries: the five, one after the other, and no other.
   Menu(frame, frameid::kEditViewTagged);
-  wxString shown = uitest::HtmlViewText(w->Preview().GetHtmlView());
+  wxString shown = uitest::HtmlViewText(tShownPreview(w));
   for (int i = 0; i < 12; ++i)
     EXPECT_EQ(shown.Find(Term(rows[i])) != wxNOT_FOUND, i >= 3 && i <= 7) << Term(rows[i]) << " in: " << shown;
 

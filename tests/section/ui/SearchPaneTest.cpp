@@ -66,7 +66,7 @@ TEST(SearchPane, TheStoryOnTheSample) {
   ASSERT_NE(nullptr, w);
   tcServiceDoubles doubles;
   tOptions()->SetInt(L"/SectionSearch", L"ResultsPerPage", 2);
-  CSearch* pane = w->Search().GetPane();
+  CSearch* pane = tShownSearchPane(w);
   ASSERT_NE(nullptr, pane);
   // The results view comes with the search page, not with the window, and
   // then shows the page the window gave it.
@@ -90,13 +90,13 @@ TEST(SearchPane, TheStoryOnTheSample) {
   const int total = w->Model().NumRows();
   ASSERT_TRUE(ICallMethodInNamedInterface("TmpWasFrm", "search_f3", {L"language"}));
   EXPECT_EQ(2, w->GetNotebook()->GetSelection()) << "the search page comes to the front";
-  EXPECT_EQ(3, w->Search().GetResults().m_nEntriesFound);
-  EXPECT_EQ(3, w->Search().GetResults().m_nHitsFound);
+  EXPECT_EQ(3, w->Search().LastResults().m_nEntriesFound);
+  EXPECT_EQ(3, w->Search().LastResults().m_nHitsFound);
 
   // The same from the box and the button.
   pane->GetTextCtrl()->ChangeValue(wxT("language"));
   Press(pane->FindWindow(SearchPaneId(ID_SEARCH_BUTTON)), wxEVT_BUTTON, SearchPaneId(ID_SEARCH_BUTTON));
-  EXPECT_EQ(3, w->Search().GetResults().m_nEntriesFound);
+  EXPECT_EQ(3, w->Search().LastResults().m_nEntriesFound);
   EXPECT_TRUE(Has(w->Search().GetResultsPage(), "Showing 1 - 2"));
   wxString text = uitest::HtmlViewText(pane->GetResultsView());
   EXPECT_TRUE(text.Contains("Searched for: language")) << text;
@@ -113,7 +113,7 @@ TEST(SearchPane, TheStoryOnTheSample) {
   EXPECT_TRUE(PumpUntil([&] { return w->Tags().GetNumTagged() == 3; }, 30000)) << w->Tags().GetNumTagged();
 
   // Untag the entry of the page's row: its cell loses the red border.
-  const uint32_t id = w->Search().GetResults().m_Entries[2].nID;
+  const uint32_t id = w->Search().LastResults().m_Entries[2].nID;
   const std::wstring cell = L"document.getElementById('srs" + std::to_wstring(id) + L"').className";
   // Tagging all leaves the page as it was; its next rebuild shows the tags.
   w->Search().RefreshResultsHTML();
@@ -131,9 +131,9 @@ TEST(SearchPane, TheStoryOnTheSample) {
   tcAttribute* note = english->FindAttributeByName(L"Note");
   tcAttribute* term = english->FindAttributeByName(L"Term");
   ASSERT_TRUE(note && term);
-  EXPECT_TRUE(PumpUntil([&] { return w->Search().GetResults().m_AttributeHits.count(note) == 1; }, 30000));
-  EXPECT_EQ(1, w->Search().GetResults().m_AttributeHits.at(note));
-  EXPECT_EQ(2, w->Search().GetResults().m_AttributeHits.at(term));
+  EXPECT_TRUE(PumpUntil([&] { return w->Search().LastResults().m_AttributeHits.count(note) == 1; }, 30000));
+  EXPECT_EQ(1, w->Search().LastResults().m_AttributeHits.at(note));
+  EXPECT_EQ(2, w->Search().LastResults().m_AttributeHits.at(term));
   text = uitest::HtmlViewText(pane->GetResultsView());
   EXPECT_TRUE(text.Contains("English::Note")) << text;
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_AS_FILTER:" + std::to_wstring(english->GetID()) + L"," +
@@ -153,12 +153,12 @@ TEST(SearchPane, TheStoryOnTheSample) {
   w->Links().DispatchLink(L"plov://SEARCH_AS_FILTER/", false);
   ASSERT_EQ(3, w->Model().NumRows());
   w->Search().DoSearch(wxT("e"), false);
-  EXPECT_EQ(3, w->Search().GetResults().m_nEntriesFound);
+  EXPECT_EQ(3, w->Search().LastResults().m_nEntriesFound);
   EXPECT_TRUE(Has(w->Search().GetResultsPage(), "<i>(Filter on)</i>"));
   Press(pane->GetUseFiltersBox(), wxEVT_CHECKBOX, SearchPaneId(ID_SEARCH_USEFILTERS));  // unticks: the event carries 0
   EXPECT_FALSE(tOptions()->GetBool(L"/SectionSearch", L"UseFilters", true));
   w->Search().DoSearch(wxT("e"), false);
-  EXPECT_EQ(total, w->Search().GetResults().m_nEntriesFound);
+  EXPECT_EQ(total, w->Search().LastResults().m_nEntriesFound);
   tOptions()->SetBool(L"/SectionSearch", L"UseFilters", true);
   w->Filters().UnapplyFilterIfAny();
 
@@ -174,7 +174,7 @@ TEST(SearchPane, TheStoryOnTheSample) {
   EXPECT_EQ(0u, doubles.messages->shown[0].text.find(L"Bad expression: "));
   EXPECT_FALSE(w->Search().GetOptions().bRegEx);
   EXPECT_FALSE(regex->GetValue());
-  EXPECT_EQ(0, w->Search().GetResults().m_nEntriesFound) << "no entry holds the text itself";
+  EXPECT_EQ(0, w->Search().LastResults().m_nEntriesFound) << "no entry holds the text itself";
 
   // An empty box tags nothing.
   pane->GetTextCtrl()->ChangeValue(wxEmptyString);

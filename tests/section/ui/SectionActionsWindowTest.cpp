@@ -183,7 +183,7 @@ TEST(SectionActions, MenuContents) {
 
 TEST(SectionActions, SectionToolbar) {
   DictWindow t({L"ant"});
-  wxToolBar* bar = t.w->Commands().GetToolbar2();
+  wxToolBar* bar = tShownSectionToolbar(t.w);
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->GetToolsCount(), 11u);  // nine tools, two separators
   t.w->Commands().CreateToolbar2(bar->GetParent());

@@ -132,7 +132,7 @@ TEST(SectionCommands, DeletingEntriesUpdatesTheListAndSelection) {
 TEST(SectionCommands, RealTimeFilterCheckInThePreview) {
   DictWindow t({L"ant", L"bee"});
   tcFilterText bee(L"bee");
-  t.w->Filters().GetFilterTool().SelectFilterConditionI(&bee, true);
+  t.w->Filters().TickCondition(&bee, true, true);
   t.w->Model().SelectEntry(t.d.Find(L"bee")->GetID(), false);
   t.w->Refreshes().DoIdleWork();
   EXPECT_EQ(t.w->Preview().GetPreviewPage().find("Filter auto-check condition match"), std::string::npos);
@@ -199,7 +199,7 @@ TEST(SectionCommands, BilingualListOnlyWithTwoSections) {
   t.d.doc->GetDictionary()->AddLanguage(L"de");
   t.d.doc->GetDictionary()->AddLanguage(L"fr");
   CSection* w = new CSection(t.frame, 16001, t.d.doc.get(), t.d.doc->GetSection(2));
-  EXPECT_EQ(w->Bilingual().GetList(), nullptr);
+  EXPECT_FALSE(w->Bilingual().IsShown());
   w->Destroy();
 }
 

@@ -104,7 +104,7 @@ TEST(SectionEvents, RemovedSubtreeMovesTheSelectedNodeToItsParent) {
 TEST(SectionIdle, RequestsAreCarriedOutOnceAndSavedNoticesCrossThreads) {
   DictWindow t({L"ant", L"bee"});
   CSection* w = t.w;
-  ASSERT_NE(w->Preview().GetHtmlView(), nullptr);
+  ASSERT_NE(tShownPreview(w), nullptr);
   w->Refreshes().DoIdleWork();
   const int builds = w->Preview().BuildCount();
   for (int i = 0; i < 5; ++i) w->Preview().Refresh();
@@ -260,17 +260,12 @@ struct BilingualWindows {
     s->SetAttributeS(te, text);
     e->AddChildLast(s);
   }
-  std::vector<std::wstring> References() const {
-    std::vector<std::wstring> rows;
-    wxListCtrl* list = nl->Bilingual().GetList();
-    for (int i = 0; i < list->GetItemCount(); ++i) rows.push_back(list->GetItemText(i).ToStdWstring());
-    return rows;
-  }
+  std::vector<std::wstring> References() const { return nl->Bilingual().ShownTexts(); }
 };
 
 TEST(BilingualReferencesWindow, ListFollowsTheSelectionAndSelectsInTheOtherWindow) {
   BilingualWindows b;
-  ASSERT_NE(b.nl->Bilingual().GetList(), nullptr);
+  ASSERT_TRUE(b.nl->Bilingual().IsShown());
   EXPECT_EQ(b.nl->Bilingual().FindOtherSectionWindow(), b.other);
   EXPECT_EQ(b.other->Bilingual().FindOtherSectionWindow(), b.nl);
   tcEntry* huis = b.d.Find(L"huis");

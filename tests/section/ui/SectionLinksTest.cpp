@@ -297,9 +297,9 @@ TEST(SectionLinks, QuickFiltersInEveryTargetWindow) {
 TEST(SectionLinks, AFullUserFilterListStillAppliesTheFilter) {
   DictWindow t({L"ant", L"bee"});
   // The limit counts every condition of the window, the tree's own too.
-  while (t.w->Filters().GetFilterConditions().GetCount() <= CFilterPart::kMaxUserFilters)
+  while (t.w->Filters().ConditionCount() <= CFilterPart::kMaxUserFilters)
     ASSERT_TRUE(t.w->Filters().AddTemporaryUserFilter(new tcFilterText(L"x")));
-  EXPECT_EQ(t.w->Filters().GetFilterConditions().GetCount(), 10001u);
+  EXPECT_EQ(t.w->Filters().ConditionCount(), 10001u);
   const size_t full = t.w->Filters().GetUserFilters().size();
   EXPECT_FALSE(t.w->Filters().AddTemporaryUserFilter(nullptr));
   for (const wchar_t* link : {L"plov://FILTER_NUMREFSCOUNT/-2,4", L"plov://FILTER_NUMREFSCOUNT/1,0"}) {

@@ -32,6 +32,7 @@
 #include "support/HtmlViewText.h"
 #include "section/SectionDocs.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionControls.h"
 #include "section/ui/ZVListCtrl.h"
 #include "support/TestSupport.h"
 #include "SampleInMainWindow.h"
@@ -92,7 +93,7 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
   EXPECT_EQ(w->GetWindowType(), 0);
   EXPECT_EQ(tGetNumZVWindowsOfType(0), 1);
   EXPECT_EQ(w->GetId(), SectionId(ID_SECTION_FIRST));
-  EXPECT_EQ(w->Bilingual().GetList(), nullptr);
+  EXPECT_FALSE(w->Bilingual().IsShown());
 
   // A termbase lists the terms of its first language until another index
   // is chosen; a later term names the concept's first one.
@@ -114,7 +115,7 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
   EXPECT_TRUE(w->Preview().RebuildPending());
   w->Refreshes().DoIdleWork();
   EXPECT_FALSE(w->Preview().RebuildPending());
-  const wxString shown = uitest::HtmlViewText(w->Preview().GetHtmlView());
+  const wxString shown = uitest::HtmlViewText(tShownPreview(w));
   EXPECT_NE(shown.Find(wxT("Kirsche")), wxNOT_FOUND) << shown;
   EXPECT_NE(shown.Find(wxT("sour cherry")), wxNOT_FOUND) << shown;
   // Following entries: the next row is written too.
@@ -164,7 +165,7 @@ TEST(SectionWindow, TwoSectionsTileAboveAndPublishTheirSelection) {
   CSection* a = f.windows[0];
   CSection* b = f.windows[1];
   EXPECT_EQ(b->GetId(), SectionId(ID_SECTION_FIRST) + 1);
-  ASSERT_NE(a->Bilingual().GetList(), nullptr);
+  ASSERT_TRUE(a->Bilingual().IsShown());
   EXPECT_EQ(a->Entries().ColumnCount(), 1);
   EXPECT_EQ(b->Entries().ShownRowCount(), 2);
 
@@ -182,7 +183,7 @@ TEST(SectionWindow, TwoSectionsTileAboveAndPublishTheirSelection) {
   EXPECT_EQ(tApp()->aSections.at(0).pSelectedEntry, nullptr);
 
   // The format pane lists the sort-by choices and the attribute lists.
-  CFormat* fmt = a->Settings().GetFormatPane();
+  CFormat* fmt = tShownFormatPane(a);
   ASSERT_NE(fmt, nullptr);
   EXPECT_GT(fmt->GetSortByChoice()->GetCount(), 1u);
   EXPECT_EQ(a->GetNotebook()->GetPageCount(), 7u);
@@ -241,7 +242,7 @@ TEST(SectionWindow, PageKeysEscapeAndTheFormatPane) {
   EXPECT_FALSE(w->Entries().HandleEscapeKey(other));
 
   // The label sets of the POS list: row 0 stores "no alternatives" (-1).
-  CFormat* fmt = w->Settings().GetFormatPane();
+  CFormat* fmt = tShownFormatPane(w);
   fmt->Rebuild_FormatLabelSets();
   ASSERT_GT(fmt->GetListsCtrl()->GetItemCount(), 0);
   wxListEvent list(wxEVT_LIST_ITEM_SELECTED, CFormat::Id(CFormat::ID_LISTS));
@@ -283,7 +284,7 @@ TEST(SectionWindow, SampleTermbaseInTheMainWindow) {
   EXPECT_EQ(w->Entries().ShownText(w->Model().CurrentRow(), 1),
             wxString(L"[Rechtschreibpr\u00fcfung, correcteur orthographique]"));
   w->Refreshes().DoIdleWork();
-  const wxString shown = uitest::HtmlViewText(w->Preview().GetHtmlView());
+  const wxString shown = uitest::HtmlViewText(tShownPreview(w));
   EXPECT_NE(shown.Find(wxString(L"Rechtschreibpr\u00fcfung")), wxNOT_FOUND) << shown;
   EXPECT_NE(shown.Find(wxT("correcteur orthographique")), wxNOT_FOUND) << shown;
 }

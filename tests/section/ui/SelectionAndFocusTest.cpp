@@ -68,7 +68,7 @@ TEST(SelectionAndFocus, NextFilterMatchWithoutAFilterGoesToTheTickedConditionsMa
   CSection* w = t.w;
   ASSERT_EQ(w->Filters().GetCurrentFilter(), nullptr) << "no filter is applied";
   // Tick the German term lines' condition of the filter pane (not applied).
-  tcFilterTool& tool = w->Filters().GetFilterTool();
+  tcFilterTool& tool = *tShownFilterPane(w)->Model();
   const tcElement* german = w->GetDocument()->GetDTD()->FindElementByName(L"German");
   ASSERT_NE(german, nullptr);
   tcFilter* condition = nullptr;
@@ -98,16 +98,14 @@ TEST(SelectionAndFocus, NextFilterMatchWithoutAFilterGoesToTheTickedConditionsMa
   EXPECT_EQ(node->GetElement(), german) << "the first German line after the entry itself";
   EXPECT_EQ(tGetNodeEntry(node), first);
   EXPECT_EQ(TreeSelection(t.tree), node) << "its row in the entry tree";
-  tcPreviewEditController* edit = w->Preview().GetArea()->GetEditController();
-  ASSERT_NE(edit, nullptr);
-  EXPECT_EQ(edit->GetSoftFocusID(), tcPreviewEditController::GetIDOfNode(node)) << "soft-highlighted in the preview";
+  EXPECT_EQ(w->Preview().SoftMarkedNodeID(), tcPreviewEditController::GetIDOfNode(node)) << "soft-highlighted in the preview";
 
   // Again: the next concept's German line.
   t.s.frame->GetEventHandler()->ProcessEvent(ctrlG);
   ASSERT_NE(w->Model().SelectedNode(), nullptr);
   EXPECT_EQ(w->Model().SelectedNode()->GetElement(), german);
   EXPECT_NE(w->Model().SelectedEntry(), first);
-  EXPECT_EQ(edit->GetSoftFocusID(), tcPreviewEditController::GetIDOfNode(w->Model().SelectedNode()));
+  EXPECT_EQ(w->Preview().SoftMarkedNodeID(), tcPreviewEditController::GetIDOfNode(w->Model().SelectedNode()));
 }
 
 TEST(SelectionAndFocus, ANodeSelectionReachesTheTreeAndThePanes) {
@@ -127,7 +125,7 @@ TEST(SelectionAndFocus, ANodeSelectionReachesTheTreeAndThePanes) {
   EXPECT_EQ(w->Model().SelectedNode(), french);
   EXPECT_EQ(TreeSelection(t.tree), french);
   EXPECT_GT(w->Attributes().GetAttributeRebuildCount(), rebuilds) << "the panes show the new node";
-  EXPECT_NE(F1Field(w->Attributes().GetAttributes1(), french, french->GetElement()->FindAttributeByName(L"Term")->GetID()),
+  EXPECT_NE(F1Field(tShownAttributePane(w), french, french->GetElement()->FindAttributeByName(L"Term")->GetID()),
             nullptr);
   // Another node of the same entry: the panes are rebuilt once, the tree follows.
   const int before = w->Attributes().GetAttributeRebuildCount();
@@ -151,7 +149,7 @@ TEST(SelectionAndFocus, FocusMovesSkipSelfFilledFieldsAndPutTheCaretAtTheEnd) {
   ASSERT_NE(created, nullptr);
   ASSERT_EQ(created->GetDefaultType(), ATTRDEF_DATECREATED);
   w->Refreshes().DoIdleWork();
-  const tsAttrControl* field = F1Field(w->Attributes().GetAttributes1(), line, term->GetID());
+  const tsAttrControl* field = F1Field(tShownAttributePane(w), line, term->GetID());
   ASSERT_NE(field, nullptr);
   ASSERT_NE(field->pText, nullptr);
   wxNotebook* nb = w->GetNotebook();
@@ -188,7 +186,7 @@ TEST(SelectionAndFocus, FocusMovesSkipSelfFilledFieldsAndPutTheCaretAtTheEnd) {
   w->Model().SelectRow(0, true);
   w->Refreshes().DoIdleWork();
   bool column = false;
-  for (const tsAttrCheckList& c : w->Attributes().GetAttributes2()->GetColumns()) column = column || c.idAttr == domains->GetID();
+  for (const tsAttrCheckList& c : tShownListPane(w)->GetColumns()) column = column || c.idAttr == domains->GetID();
   ASSERT_TRUE(column) << "F2 shows the list";
   nb->SetSelection(0);
   w->Attributes().SetFocusToAttribute(line, domains);
@@ -220,7 +218,7 @@ TEST(SelectionAndFocus, ARowOfATranslationMemoryLoadsThePanesAndTheXMLEditor) {
   EXPECT_EQ(w->Model().SelectedNode(), row);
   EXPECT_EQ(w->Model().SelectedEntry(), nullptr);
   EXPECT_GT(w->Attributes().GetAttributeRebuildCount(), rebuilds) << "the attribute pane shows the row";
-  ZVXMLEditor* editor = w->Attributes().GetXMLEditor();
+  ZVXMLEditor* editor = tShownXMLEditor(w);
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->GetEditNode(), row) << "the XML editor holds the row";
 }

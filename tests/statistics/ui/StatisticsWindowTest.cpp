@@ -38,7 +38,7 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   tsSampleInMainWindow sample;
   CSection* w = sample.window;
   ASSERT_NE(w, nullptr);
-  ASSERT_NE(w->Statistics().GetView(), nullptr);
+  EXPECT_FALSE(w->Statistics().HasFigures()) << "no statistics page yet";
   tcDocument* doc = w->GetDocument();
   tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
 
@@ -48,9 +48,9 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   EXPECT_NE(std::string::npos, page.find("plov://STATS_CHILDPARENT/"));
   EXPECT_NE(std::string::npos, page.find("a.tCmd {"));  // the statistics style sheet
   EXPECT_EQ(std::string::npos, page.find("href=\"#pach\""));
-  EXPECT_FALSE(w->Statistics().GetView()->m_aElementStats.empty());
+  EXPECT_FALSE(!w->Statistics().HasFigures());
   // What the user reads: translated texts, no catalog keys.
-  const wxString shown = uitest::HtmlViewText(w->Preview().GetHtmlView());
+  const wxString shown = uitest::HtmlViewText(tShownPreview(w));
   EXPECT_NE(wxNOT_FOUND, shown.Find(L"Element\u00A0statistics")) << shown;
   EXPECT_NE(wxNOT_FOUND, shown.Find("Number of nodes")) << shown;
   EXPECT_EQ(wxNOT_FOUND, shown.Find("STATISTICS_")) << shown;
@@ -58,14 +58,14 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
 
   // The count header switches to sorting by count and back.
   EXPECT_TRUE(w->Links().DispatchLink(L"plov://STATS_EXTENDED:1/", false));
-  EXPECT_EQ(1, w->Statistics().GetView()->m_nSortByCount);
+  EXPECT_EQ(1, w->Statistics().StatsFlag());
   page = w->Preview().GetPreviewPage();
   EXPECT_NE(std::string::npos, page.find("href=\"#pach\""));
   EXPECT_NE(std::string::npos, page.find("plov://STATS_EXTENDED:0/"));
-  EXPECT_NE(wxNOT_FOUND, uitest::HtmlViewText(w->Preview().GetHtmlView()).Find("PARENT->CHILD"));
+  EXPECT_NE(wxNOT_FOUND, uitest::HtmlViewText(tShownPreview(w)).Find("PARENT->CHILD"));
   uitest::Screenshot(sample.frame, "statistics-extended.png", 4000);
   EXPECT_TRUE(w->Links().DispatchLink(L"plov://STATS:0/", false));
-  EXPECT_EQ(0, w->Statistics().GetView()->m_nSortByCount);
+  EXPECT_EQ(0, w->Statistics().StatsFlag());
 
   // A field that only some entries fill: its filter link on the page
   // narrows the entry list to them.

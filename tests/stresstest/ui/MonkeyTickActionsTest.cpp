@@ -88,7 +88,7 @@ TEST(MonkeyTickActions, DeleteSubElementNeverTheEntry) {
 TEST(MonkeyTickActions, FilterTickConditionsPicksUpToTwoNeverTheRoot) {
   DictInMainWindow s({L"alpha", L"beta"});
   ASSERT_NE(s.window, nullptr);
-  CFilter* pane = s.window->Filters().GetPane();
+  CFilter* pane = tShownFilterPane(s.window);
   ASSERT_NE(pane, nullptr);
   wxTreeCtrl* tree = pane->GetTreeI();
   ASSERT_NE(tree, nullptr);
@@ -124,8 +124,8 @@ TEST(MonkeyTickActions, FilterTickConditionsPicksUpToTwoNeverTheRoot) {
 TEST(MonkeyTickActions, SortByNeverTheFirstItem) {
   tsSampleInMainWindow s;
   ASSERT_NE(s.window, nullptr);
-  ASSERT_NE(s.window->Settings().GetFormatPane(), nullptr);
-  wxChoice* choice = s.window->Settings().GetFormatPane()->GetSortByChoice();
+  ASSERT_NE(tShownFormatPane(s.window), nullptr);
+  wxChoice* choice = tShownFormatPane(s.window)->GetSortByChoice();
   ASSERT_NE(choice, nullptr);
   ASSERT_GT(choice->GetCount(), 1u);
   for (unsigned seed = 1; seed <= 20; ++seed) {

@@ -26,7 +26,7 @@ class PlainTextTest : public DailyFixture {
  protected:
   // The F1 text field of the attribute on the node (null when none).
   CTextCtrl* Field(const tcNode* node, const wchar_t* attribute) {
-    CAttributes1* f1 = Window() ? Window()->Attributes().GetAttributes1() : nullptr;
+    CAttributes1* f1 = Window() ? tShownAttributePane(Window()) : nullptr;
     if (!f1) return nullptr;
     for (const tsAttrControl& r : f1->GetRows()) {
       if (r.pNode != node || !r.pText) continue;
@@ -179,7 +179,7 @@ TEST_F(PlainTextTest, FindAndReplaceTakeTypedPercentAndNothingShowsMarkup) {
   EXPECT_EQ(tFindHighlights()[0].nStart, 0);
   EXPECT_EQ(tFindHighlights()[0].nLength, 5);
   EXPECT_EQ(Window()->Model().SelectedEntry(), found);
-  CHtmlProvider* preview = Window()->Preview().GetHtmlView();
+  CHtmlProvider* preview = tShownPreview(Window());
   if (preview && preview->CanRunScripts()) {
     std::wstring shown;
     ASSERT_TRUE(uitest::PumpUntil(
@@ -294,12 +294,11 @@ TEST_F(PlainTextTest, TreeClicksMarkThePreviewWithoutAMessageBox) {
     EXPECT_TRUE(log.boxes.empty()) << Told();
     if (editInPreview) {
       ASSERT_TRUE(Window()->Preview().EditPreviewOn());
-      tcPreviewEditController* bridge = Window()->Preview().GetArea()->GetEditController();
-      ASSERT_TRUE(bridge && bridge->IsStarted());
-      const std::wstring marked = Window()->Preview().GetHtmlView()->RunScriptWithResult(
+      ASSERT_TRUE(Window()->Preview().EditBridgeStarted());
+      const std::wstring marked = tShownPreview(Window())->RunScriptWithResult(
           L"document.querySelectorAll('.editfocusnode,.editfocusnodeelem').length");
       EXPECT_EQ(marked, L"1") << "the selected node is marked once; elements with ids: "
-                              << Window()->Preview().GetHtmlView()->RunScriptWithResult(
+                              << tShownPreview(Window())->RunScriptWithResult(
                                      L"document.querySelectorAll('[id^=X]').length");
     }
     uitest::Screenshot(frame, editInPreview ? "daily-tree-click-edit.png" : "daily-tree-click.png");

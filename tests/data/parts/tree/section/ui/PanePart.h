@@ -1,0 +1,6 @@
+#pragma once
+class CSectionPart;
+class CPanePart : public CSectionPart {
+ public:
+  void Show();
+};

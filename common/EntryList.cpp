@@ -1,4 +1,5 @@
 #include "common/EntryList.h"
+
 #include "fendcore/base/UserText.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <cwchar>
 #include <map>
 #include <numeric>
+#include <unordered_set>
 
 #include <wx/stopwatch.h>
 
@@ -654,7 +656,7 @@ int tcEntryRows::RemoveEntry(const tcEntry* entry) {
   return first;
 }
 
-int tcEntryRows::RemoveNodeRows(const tcNode* node, const tcLanguage* section) {
+int tcEntryRows::RemoveNodeRows(const tcNode* node, const tcLanguage* section, std::vector<tcEntry*>* plain) {
   if (!node) return 0;
   CloseUpRemovedRows();
   int removed = 0;
@@ -675,8 +677,38 @@ int tcEntryRows::RemoveNodeRows(const tcNode* node, const tcLanguage* section) {
   }
   m_apSorted.resize(out);
   for (tcEntry* e : touched)
-    if (!kept.count(e)) FindEntryInsertPosition(section, m_apSorted, new tcSortedEntry(e, L"-"), m_pSortBy);
+    if (!kept.count(e)) {
+      FindEntryInsertPosition(section, m_apSorted, new tcSortedEntry(e, L"-"), m_pSortBy);
+      if (plain) plain->push_back(e);
+    }
   return removed;
+}
+
+int tcEntryRows::ListAgain(const std::vector<tcEntry*>& entries, const tcLanguage* section) {
+  if (entries.empty()) return -1;
+  CloseUpRemovedRows();
+  const std::unordered_set<const tcEntry*> wanted(entries.begin(), entries.end());
+  std::unordered_set<const tcEntry*> listed;
+  int first = -1;
+  size_t out = 0;
+  for (size_t i = 0; i < m_apSorted.size(); ++i) {
+    tcSortedEntry* r = m_apSorted[i];
+    tcEntry* e = r->GetEntry();
+    if (e && wanted.count(e)) {
+      if (first < 0) first = static_cast<int>(i);
+      listed.insert(e);
+      delete r;
+      continue;
+    }
+    m_apSorted[out++] = r;
+  }
+  m_apSorted.resize(out);
+  for (tcEntry* e : entries)
+    if (listed.erase(e)) {
+      const int at = InsertEntry(e, section, false);
+      if (at >= 0 && (first < 0 || at < first)) first = at;
+    }
+  return first;
 }
 
 bool tcEntryRows::Swap(const tcEntry* a, const tcEntry* b, int& rowA, int& rowB, bool& exactOne) {

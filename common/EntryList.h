@@ -107,9 +107,15 @@ class tcEntryRows {
   bool InBulkRemoval() const { return m_nBulkDepth > 0; }
   // A node that indexes rows leaves the document: its rows go in one pass
   // (every row of the entry when it is the entry). An entry that lost all
-  // its rows that way gets one plain row back at its sorted place. Returns
-  // the number of rows removed.
-  int RemoveNodeRows(const tcNode* node, const tcLanguage* section);
+  // its rows that way gets one plain row back at its sorted place (and is
+  // added to plain, when given). Returns the number of rows removed.
+  int RemoveNodeRows(const tcNode* node, const tcLanguage* section, std::vector<tcEntry*>* plain = nullptr);
+  // Lists the entries again as their content stands now, for entries whose
+  // index nodes were made anew without the list hearing of each node (a
+  // load that read them again): their rows are taken out in one pass and
+  // placed again. Entries without a row stay out. Returns the first row
+  // that changed, or -1 when none did.
+  int ListAgain(const std::vector<tcEntry*>& entries, const tcLanguage* section);
   // Exchanges the first rows of a and b. False when either has no row;
   // exactOne is false when either has not exactly one row.
   bool Swap(const tcEntry* a, const tcEntry* b, int& rowA, int& rowB, bool& exactOne);

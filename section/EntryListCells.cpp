@@ -31,7 +31,10 @@ tsEntryListMarkers tEntryListMarkersFor(int osVersion) {
 
 namespace {
 
-bool NotLoaded(const tsEntryListCellContext& ctx, const tcEntry* e) { return ctx.io && !ctx.io->IsNodeLoaded(e); }
+// A new entry lives in memory only: its content is all there is.
+bool NotLoaded(const tsEntryListCellContext& ctx, const tcEntry* e) {
+  return ctx.io && !e->IsNew() && !ctx.io->IsNodeLoaded(e);
+}
 
 std::wstring Cap(std::wstring s) {
   if (s.size() > kEntryListCellCap) s.resize(kEntryListCellCap);

@@ -14,6 +14,7 @@
 #include "fendcore/base/UserText.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -75,6 +76,13 @@ void tcSectionModel::RebuildRows() {
   m_pSelectedEntry = nullptr;
   Publish();
   if (m_nShownRow >= m_Rows.GetNum()) m_nShownRow = -1;
+  // Rows of entries whose content is not read yet wait for it.
+  m_AwaitingContent.Clear();
+  if (m_Rows.m_pSortBy)
+    for (int i = 0; i < m_Rows.GetNum(); ++i) {
+      tcSortedEntry* r = m_Rows.GetRow(i);
+      if (r && r->GetEntry() && !r->GetValNode() && !ContentRead(r->GetEntry())) ListAgainWhenLoaded(r->GetEntry());
+    }
   RowsRebuilt.Emit();
 }
 
@@ -96,7 +104,41 @@ void tcSectionModel::Relist() {
 int tcSectionModel::ListEntry(tcEntry* entry) {
   const int pos = m_Rows.InsertEntry(entry, Section(), IsFiltered());
   RowsMoved.Emit(pos);
+  // Listed before its content was read (someone else's new entry): its
+  // index rows come once it is loaded.
+  if (m_Rows.m_pSortBy && entry && !ContentRead(entry)) ListAgainWhenLoaded(entry);
   return pos;
+}
+
+bool tcSectionModel::ContentRead(const tcEntry* entry) const {
+  tcIO* io = m_pDoc && tApp()->GetCurrentDoc() == m_pDoc ? tApp()->GetCurrentIO() : nullptr;
+  return !io || entry->IsNew() || io->IsNodeLoaded(entry);
+}
+
+void tcSectionModel::ListAgainWhenLoaded(tcEntry* entry) {
+  if (entry && m_Rows.m_pSortBy) m_AwaitingContent.AddNode(entry);
+}
+
+void tcSectionModel::ListLoadedEntriesAgain() {
+  if (m_AwaitingContent.IsEmpty() || Locked()) return;
+  std::vector<tcEntry*> loaded;
+  tcNodeSet waiting;
+  for (int i = 0; i < m_AwaitingContent.GetNumNodes(); ++i) {
+    tcNode* n = m_AwaitingContent.GetNode(i);
+    if (!n || !n->IsKindOfClass(NODE_ENTRY) || n->GetParent() != m_pNode) continue;
+    if (ContentRead(static_cast<tcEntry*>(n)))
+      loaded.push_back(static_cast<tcEntry*>(n));
+    else
+      waiting.AddNode(n);
+  }
+  m_AwaitingContent = waiting;
+  if (loaded.empty() || !m_Rows.m_pSortBy) return;
+  const int shown = m_nShownRow;
+  const int first = m_Rows.ListAgain(loaded, Section());
+  if (first < 0) return;
+  RowsMoved.Emit(first);
+  KeepShownRowOnSelected(shown);
+  for (tcEntry* e : loaded) EntryTextChanged.Emit(e);
 }
 
 void tcSectionModel::RelistEntry(tcEntry* entry) {
@@ -664,10 +706,16 @@ void tcSectionModel::OnNodeDeleteFromDoc(tcNode* node) {
   tcAttribute* sortBy = m_Rows.m_pSortBy;
   if (!sortBy || node->IsClass(NODE_ENTRY) || !node->GetElement() || sortBy->GetOwnerElement() != node->GetElement())
     return;
-  if (m_Rows.RemoveNodeRows(node, Section()) > 0) {
+  std::vector<tcEntry*> plain;
+  if (m_Rows.RemoveNodeRows(node, Section(), &plain) > 0) {
     if (m_nShownRow >= m_Rows.GetNum()) m_nShownRow = -1;
     RowsMoved.Emit(0);
   }
+  // Taken away while the document is written: the entry is being read
+  // again (or was cleared by someone else's change), and the load makes its
+  // new nodes without telling the list.
+  if (Locked())
+    for (tcEntry* e : plain) ListAgainWhenLoaded(e);
 }
 
 void tcSectionModel::OnEntryChangedEvent(const void* sender, tcEntry* entry) {
@@ -704,6 +752,7 @@ void tcSectionModel::OnLemmaInserted(tcEntry* entry) {
 }
 
 void tcSectionModel::DoIdleWork() {
+  ListLoadedEntriesAgain();
   // The list was rebuilt: its selected entry is selected again.
   if (m_nDeferredReselect) {
     const uint32_t id = m_nDeferredReselect;

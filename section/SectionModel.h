@@ -23,6 +23,7 @@
 #include "common/EntryList.h"
 #include "common/EntrySets.h"
 #include "fendcore/misc/Signal.h"
+#include "fendcore/model/NodeSet.h"
 #include "preview/Format.h"
 
 class tcAttribute;
@@ -129,6 +130,12 @@ class tcSectionModel {
   // A headword changed: the entry and those renumbered with it take their
   // places again (resortAll: the affected ones too).
   void RelistAfterHeadwordChange(tcEntry* entry, const std::vector<tcEntry*>& affected, bool resortAll);
+  // An entry of an indexed list whose rows wait for its content: its index
+  // nodes went while the document was being written (a load reading it
+  // again, Restore, the change poll clearing an entry someone else saved),
+  // or it was listed before its content was read. Once the document's IO
+  // has it loaded, the idle pass lists it again by its new index nodes.
+  void ListAgainWhenLoaded(tcEntry* entry);
   // Every row is drawn again at idle time (RowsStale).
   void RedrawRows() { RowsStale.Emit(); }
   // Every row goes, without a notice (the window goes).
@@ -311,6 +318,9 @@ class tcSectionModel {
   void OnLemmaInserted(tcEntry* entry);
   void OnCheckoutStatus(tcEntry* entry);
   void KeepShownRowOnSelected(int previousRow);
+  // The entry's content is all here: new, or loaded by the document's IO.
+  bool ContentRead(const tcEntry* entry) const;
+  void ListLoadedEntriesAgain();
   static void EventHandler(tcEvent* evt, void* owner, void* p1, void* p2);
   static void CheckoutStatusChange(tcEntry* entry, void* owner);
 
@@ -326,6 +336,9 @@ class tcSectionModel {
   std::function<tcEntryRows::tProgress()> m_RebuildProgress;
   int m_nShownRow = -1;
   int m_nBulkRemovedSelectedRow = -1;
+  // Entries waiting for their content (ListAgainWhenLoaded); the set lets
+  // go of deleted entries.
+  tcNodeSet m_AwaitingContent;
 
   tcEntry* m_pSelectedEntry = nullptr;
   tcNode* m_pSelectedNode = nullptr;

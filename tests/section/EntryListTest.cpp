@@ -381,6 +381,54 @@ TEST(EntryList, BulkRemovalEmptiesRowsAndClosesThemUpAtTheEnd) {
   EXPECT_EQ(Values(rows), (std::vector<std::wstring>{L"gamma"}));
 }
 
+// A load reads entries again without the rows hearing of each node: the
+// nodes' removal leaves an entry its plain "-" row (reported), and ListAgain
+// lists the entries by their new nodes in one pass; an entry the list does
+// not hold (filtered out) stays out.
+TEST(EntryList, EntriesReadAgainAreListedByTheirNewNodes) {
+  Termbase t;
+  tcEntry* two = t.Add({L"beta", L"omega"}, {});
+  tcEntry* one = t.Add({L"delta"}, {});
+  tcEntry* unlisted = t.Add({L"gamma"}, {});
+  tcEntryRows rows;
+  rows.m_pSortBy = t.enTerm;
+  rows.Rebuild(t.doc.get(), t.section);
+  ASSERT_EQ(rows.RemoveEntry(unlisted), 2);
+  ASSERT_EQ(Values(rows), (std::vector<std::wstring>{L"beta", L"delta", L"omega"}));
+
+  // The content goes as a load clears it: the rows notice node by node.
+  std::vector<tcEntry*> plain;
+  for (tcEntry* e : {two, one}) {
+    while (e->GetNumChildren() > 0) {
+      tcNode* n = e->GetChild(0);
+      EXPECT_GT(rows.RemoveNodeRows(n, t.section, &plain), 0);
+      e->RemoveChild(n);
+      t.doc->DeleteTree(n);
+    }
+  }
+  EXPECT_EQ(plain, (std::vector<tcEntry*>{two, one})) << "each once, when its last row went";
+  EXPECT_EQ(Values(rows), (std::vector<std::wstring>{L"-", L"-"}));
+
+  // The load makes the new nodes without a word to the rows.
+  auto term = [&](tcEntry* e, const wchar_t* text) {
+    tcNode* n = t.doc->AllocateElement(t.en);
+    n->SetAttributeS(t.enTerm, text);
+    e->AddChildLast(n);
+  };
+  term(two, L"alpha");
+  term(two, L"zeta");
+  term(one, L"delta");
+  term(unlisted, L"eta");
+  EXPECT_EQ(rows.ListAgain({unlisted, two, one}, t.section), 0);
+  EXPECT_EQ(Values(rows), (std::vector<std::wstring>{L"alpha", L"delta", L"zeta"}));
+  EXPECT_EQ(rows.FindFirstRow(unlisted), -1);
+  std::vector<int> idx;
+  rows.GetLBCurrentIndexes(two, idx);
+  EXPECT_EQ(idx, (std::vector<int>{0, 2}));
+  EXPECT_EQ(rows.ListAgain({}, t.section), -1);
+  EXPECT_EQ(rows.ListAgain({unlisted}, t.section), -1);
+}
+
 TEST(EntryList, FilterHidesEntriesAndCountsMatchesEverySecondRebuild) {
   Dict d({L"cat", L"dog", L"cow"});
   tcFilterText filter(L"c");
@@ -540,6 +588,9 @@ TEST_F(CellFixture, TermbaseColumns) {
   tcUnloadedIO io;
   c.io = &io;
   EXPECT_EQ(tEntryListCellText(c, 1, 1), L"...");
+  // A new entry is all in memory: its terms show.
+  rows.GetLemmaListEntry(1)->SetNew(true);
+  EXPECT_EQ(tEntryListCellText(c, 1, 1), L"[Haus]");
 }
 
 // ---------------------------------------------------------------- tags, sets, recent

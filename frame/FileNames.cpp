@@ -1,5 +1,12 @@
 #include "frame/FileNames.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "fendcore/base/ConnectionString.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -7,6 +14,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "storage/ODBC.h"
 
 namespace {
 size_t Utf8Bytes(wchar_t c) {
@@ -44,8 +52,95 @@ std::wstring tBackupDocumentName(const tcDocument* doc) {
   return name.empty() ? std::wstring(L"Unnamed") : name;
 }
 
-std::wstring tAutoBackupFileName(const std::wstring& docName, const wxDateTime& when) {
-  return tFitFileName(Cut(L"AutoBackup " + Date(when) + L" " + docName, 200), L".nomyra");
+namespace {
+// The text after the last "/" or "\\" (the whole text without one).
+std::wstring BackupNameLastPart(const std::wstring& s) {
+  const size_t slash = s.find_last_of(L"/\\");
+  return slash == std::wstring::npos ? s : s.substr(slash + 1);
+}
+// At most n UTF-8 bytes of s, whole characters.
+std::wstring BackupNameCutBytes(const std::wstring& s, size_t n) {
+  std::wstring out;
+  size_t used = 0;
+  for (wchar_t c : s) {
+    if (used + Utf8Bytes(c) > n) break;
+    used += Utf8Bytes(c);
+    out.push_back(c);
+  }
+  return out;
+}
+size_t BackupNameBytes(const std::wstring& s) {
+  size_t n = 0;
+  for (wchar_t c : s) n += Utf8Bytes(c);
+  return n;
+}
+}  // namespace
+
+std::wstring tBackupSourceLabel(const std::wstring& datasource) {
+  if (datasource.empty()) return L"not saved";
+  // A server's address: host and path, without the scheme or a user.
+  const size_t scheme = datasource.find(L"://");
+  if (scheme != std::wstring::npos && !tIsConnectionString(datasource.substr(0, scheme))) {
+    std::wstring rest = tDropCredentials(datasource).substr(scheme + 3);
+    while (!rest.empty() && rest.back() == L'/') rest.pop_back();
+    return Cut(rest, 80);
+  }
+  // A database: "connection string or name|table prefix" (a password in
+  // braces may hold "|" itself); only the database's name is taken.
+  std::wstring source, prefix;
+  tcODBC::SplitDatasource(datasource, source, prefix);
+  std::wstring name;
+  if (tIsConnectionString(source)) {
+    name = BackupNameLastPart(tConnectionStringValue(source, L"Database", L"DBQ"));
+    if (name.empty()) name = tConnectionStringValue(source, L"DSN");
+    if (name.empty()) name = tConnectionStringValue(source, L"Servername", L"Server");
+  } else {
+    name = BackupNameLastPart(source);
+  }
+  if (name.empty()) name = L"database";
+  return Cut(prefix.empty() ? name : name + L" " + prefix, 80);
+}
+
+std::wstring tBackupSourceFingerprint(const std::wstring& datasource) {
+  if (datasource.empty()) return std::wstring();
+  uint32_t h = 2166136261u;
+  for (unsigned char c : tToUTF8(tMaskConnectionString(tDropCredentials(datasource)))) {
+    h ^= c;
+    h *= 16777619u;
+  }
+  return tStrFormat(L"%08x", h);
+}
+
+std::wstring tAutoBackupFileName(const std::wstring& docName, const std::wstring& datasource, const wxDateTime& when) {
+  const std::wstring head = L"AutoBackup " + Date(when) +
+                            tStrFormat(L" %02dh%02dm%02d ", (int)when.GetHour(), (int)when.GetMinute(),
+                                       (int)when.GetSecond());
+  const std::wstring fingerprint = tBackupSourceFingerprint(datasource);
+  const std::wstring tail =
+      L" (" + tBackupSourceLabel(datasource) + (fingerprint.empty() ? L"" : L" " + fingerprint) + L")";
+  const std::wstring ext = L".nomyra";
+  // The name gives way, so that the time and the source always stay.
+  const size_t chars = 200 > head.size() + tail.size() ? 200 - head.size() - tail.size() : 0;
+  const size_t bytes = 255 - BackupNameBytes(ext) - BackupNameBytes(head) - BackupNameBytes(tail);
+  return tFitFileName(head + BackupNameCutBytes(Cut(docName, chars), bytes) + tail, ext);
+}
+
+std::wstring tClaimNewFile(const std::wstring& folder, const std::wstring& name) {
+  const size_t dot = name.rfind(L'.');
+  const std::wstring stem = dot == std::wstring::npos ? name : name.substr(0, dot);
+  const std::wstring ext = dot == std::wstring::npos ? std::wstring() : name.substr(dot);
+  std::wstring candidate = name;
+  for (int n = 2; n < 10000; ++n) {
+    const std::wstring path = tPathCombine(folder, candidate);
+    const int fd = ::open(tToUTF8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) return std::wstring();
+    candidate = tFitFileName(stem + tStrFormat(L" (%d)", n), ext);
+  }
+  return std::wstring();
 }
 
 std::wstring tManualBackupFolderName(const std::wstring& docName, const wxDateTime& when, const std::wstring& label) {

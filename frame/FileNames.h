@@ -15,8 +15,26 @@ std::wstring tFitFileName(const std::wstring& stem, const std::wstring& ext);
 // The title of the document (attribute 1 of its root), or "Unnamed".
 std::wstring tBackupDocumentName(const tcDocument* doc);
 
-// "AutoBackup YYYY-MM-DD <name>" cut to 200 characters, + ".nomyra".
-std::wstring tAutoBackupFileName(const std::wstring& docName, const wxDateTime& when);
+// What stands for a document's data source in a backup's name: the file's
+// name for a file; for a database its database (the file's name when that
+// is a file) or data source name, and the table prefix; the host and path
+// of a server's address. Never a user name or password. "not saved" when
+// there is none.
+std::wstring tBackupSourceLabel(const std::wstring& datasource);
+// Eight hex digits that tell apart data sources whose labels agree (two
+// servers each with a database "terms"): FNV-1a over the data source with
+// its secrets masked. Empty for none.
+std::wstring tBackupSourceFingerprint(const std::wstring& datasource);
+// "AutoBackup YYYY-MM-DD HHhMMmSS <name> (<source label> <fingerprint>)" +
+// ".nomyra", the name cut so that the whole stays within 200 characters and
+// 255 UTF-8 bytes: a backup of another document, data source or second
+// never has this name.
+std::wstring tAutoBackupFileName(const std::wstring& docName, const std::wstring& datasource, const wxDateTime& when);
+// Creates folder/name as a new empty file readable by its user alone, or,
+// when that name is taken, the first free "<stem> (2)<ext>", "(3)", ...:
+// an existing file is never reused. The path, or empty when none could be
+// created.
+std::wstring tClaimNewFile(const std::wstring& folder, const std::wstring& name);
 // "<name cut to 100> (YYYY-MM-DD HHhMM)" + " <label>" when the trimmed label
 // is not empty; a valid folder name.
 std::wstring tManualBackupFolderName(const std::wstring& docName, const wxDateTime& when, const std::wstring& label);

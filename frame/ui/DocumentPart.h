@@ -109,6 +109,7 @@ class CDocumentPart : public CFramePart {
   void SetLoading(bool loading) { m_bLoading = loading; }
   void AutoBackupStep();
   int WriteBackup(const std::wstring& path, bool writeLock);
+  std::wstring NewAutoBackupFile(const std::wstring& folder) const;
   void NotifySectionsSaved();
 
   void OnFileNew(wxCommandEvent& e);

@@ -387,6 +387,19 @@ int CDocumentPart::WriteBackup(const std::wstring& path, bool writeLock) {
   return result;
 }
 
+// A new file for an automatic backup of the open document: named by the
+// document, its data source and the time, never one that exists (each
+// backup may hold edits saved nowhere else).
+std::wstring CDocumentPart::NewAutoBackupFile(const std::wstring& folder) const {
+  const tcIO* io = tApp()->GetCurrentIO();
+  const std::wstring name =
+      tAutoBackupFileName(tBackupDocumentName(tApp()->GetCurrentDoc()), io ? io->GetDatasource() : std::wstring(),
+                          wxDateTime::Now());
+  const std::wstring path = tClaimNewFile(folder, name);
+  if (path.empty()) kwLog(L"No automatic backup file could be made in %ls", folder.c_str());
+  return path;
+}
+
 void CDocumentPart::CreateAutoBackup() {
   tcDebugInfo scope("AutoBackup");
   kwLog(L"CreateAutoBackup");
@@ -405,15 +418,16 @@ void CDocumentPart::CreateAutoBackup() {
     m_sAutoBackupText = Tr("BACKUP_FOLDER_CREATE_FAILED");
     return;
   }
-  const std::wstring path = tPathCombine(folder, tAutoBackupFileName(tBackupDocumentName(doc), wxDateTime::Now()));
   // A document kept partly in memory is loaded whole first; when that does
   // not complete the backup says so.
   const bool complete = tRequestLoadAll(nullptr, false) == 1;
-  int result;
-  {
+  const std::wstring path = NewAutoBackupFile(folder);
+  int result = -1;
+  if (!path.empty()) {
     tcBusyNotice notice(Tr("AUTOBACKUP_SAVING"));
     result = WriteBackup(path, true);
   }
+  if (result < 0 && !path.empty()) wxRemoveFile(wxString(path));
   m_nAutoBackupTextTimeLeft = 60000;
   if (result < 0)
     m_sAutoBackupText = Tr("AUTOBACKUP_FAILED");
@@ -431,8 +445,9 @@ std::wstring CDocumentPart::CreateBackupBeforeExit() {
   // the one that failed, and the storage is out of reach.
   const std::wstring folder = tBackupFolder(tInterfaceOptions().BackupFolder, g_AppFolders.sAppPath);
   if (!tFolderExists(folder)) wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL);
-  const std::wstring path = tPathCombine(folder, tAutoBackupFileName(tBackupDocumentName(doc), wxDateTime::Now()));
-  const int result = WriteBackup(path, true);
+  const std::wstring path = NewAutoBackupFile(folder);
+  const int result = path.empty() ? -1 : WriteBackup(path, true);
+  if (result < 0 && !path.empty()) wxRemoveFile(wxString(path));
   m_nAutoBackupTextTimeLeft = 60000;
   if (result < 0) {
     kwLogVisibleWarning(L"%ls", Tr("AUTOBACKUP_FAILED").c_str());

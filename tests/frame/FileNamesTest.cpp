@@ -2,6 +2,10 @@
 // countdown.
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <vector>
 
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
@@ -15,19 +19,82 @@ size_t Bytes(const std::wstring& s) { return tToUTF8(s).size(); }
 }  // namespace
 
 TEST(BackupNames, AutomaticAndManualNames) {
-  EXPECT_EQ(tAutoBackupFileName(L"My terms", When()), L"AutoBackup 2026-03-07 My terms.nomyra");
+  const std::wstring file = L"/home/ines/Terms/My terms.nomyra";
+  const std::wstring fp = tBackupSourceFingerprint(file);
+  EXPECT_EQ(tAutoBackupFileName(L"My terms", file, When()),
+            L"AutoBackup 2026-03-07 09h05m00 My terms (My terms.nomyra " + fp + L").nomyra");
+  EXPECT_EQ(tAutoBackupFileName(L"My terms", L"", When()), L"AutoBackup 2026-03-07 09h05m00 My terms (not saved).nomyra");
   EXPECT_EQ(tManualBackupFileName(L"My terms", When()), L"Backup 2026-03-07 My terms.nomyra");
   EXPECT_EQ(tManualBackupFolderName(L"My terms", When(), L"  before import "), L"My terms (2026-03-07 09h05) before import");
   EXPECT_EQ(tManualBackupFolderName(L"My terms", When(), L"   "), L"My terms (2026-03-07 09h05)");
   // Characters that file names cannot hold.
-  EXPECT_EQ(tAutoBackupFileName(L"a/b:c?", When()), L"AutoBackup 2026-03-07 a_b_c_.nomyra");
+  EXPECT_EQ(tAutoBackupFileName(L"a/b:c?", L"", When()), L"AutoBackup 2026-03-07 09h05m00 a_b_c_ (not saved).nomyra");
+}
+
+// What names the data source: never a user or a password.
+TEST(BackupNames, TheDataSourceIsNamedWithoutItsSecrets) {
+  const struct {
+    const wchar_t* datasource;
+    const wchar_t* label;
+  } cases[] = {
+      {L"/home/ines/Terms/plant.tbx", L"plant.tbx"},
+      {L"Driver=SQLite3;Database=/srv/terms/shared.sqlite|tb_", L"shared.sqlite tb_"},
+      {L"Driver=PostgreSQL Unicode;Servername=db1;Port=5432;Database=terms;UID=anna;PWD={p|w;d}|zv_", L"terms zv_"},
+      {L"Driver=MariaDB Unicode;Server=db2;Database=terms;User=anna;Password=secret|zv_", L"terms zv_"},
+      {L"Driver=PostgreSQL Unicode;Database=/srv/t/terms;PWD={anna|b/c}", L"terms"},
+      {L"NomyraTerms|rc_", L"NomyraTerms rc_"},
+      {L"http://anna:secret@terms.example:8080/docs/law/", L"terms.example:8080/docs/law"},
+      {L"", L"not saved"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.datasource));
+    EXPECT_EQ(tBackupSourceLabel(c.datasource), c.label);
+    const std::wstring name = tAutoBackupFileName(L"Unnamed", c.datasource, When());
+    for (const wchar_t* secret : {L"secret", L"p|w", L"p_w", L"anna"}) EXPECT_EQ(name.find(secret), std::wstring::npos) << tToUTF8(name);
+  }
+  EXPECT_EQ(tBackupSourceFingerprint(L""), L"");
+  EXPECT_EQ(tBackupSourceFingerprint(L"/a/plant.tbx").size(), 8u);
+}
+
+// No two backups of different documents, data sources or seconds share a
+// name; the same document, source and second do (the file claim tells them
+// apart).
+TEST(BackupNames, EveryDocumentSourceAndSecondHasANameOfItsOwn) {
+  const wxDateTime later = When() + wxTimeSpan::Seconds(1);
+  const std::wstring pg1 = L"Driver=PostgreSQL Unicode;Servername=db1;Database=terms;UID=anna|zv_";
+  const std::wstring pg2 = L"Driver=PostgreSQL Unicode;Servername=db2;Database=terms;UID=anna|zv_";
+  const std::wstring maria = L"Driver=MariaDB Unicode;Server=db2;Database=terms;User=anna|zv_";
+  const std::vector<std::wstring> names = {
+      tAutoBackupFileName(L"Unnamed", pg1, When()),
+      tAutoBackupFileName(L"Unnamed", pg1, later),
+      tAutoBackupFileName(L"Unnamed", pg2, When()),
+      tAutoBackupFileName(L"Unnamed", maria, When()),
+      tAutoBackupFileName(L"Unnamed", pg1 + L"x", When()),
+      tAutoBackupFileName(L"Law", L"/a/law.nomyra", When()),
+      tAutoBackupFileName(L"Law", L"/b/law.nomyra", When()),
+      tAutoBackupFileName(L"Law", L"", When()),
+      tAutoBackupFileName(L"Unnamed", L"", When()),
+  };
+  const std::set<std::wstring> distinct(names.begin(), names.end());
+  EXPECT_EQ(distinct.size(), names.size());
+  EXPECT_EQ(tAutoBackupFileName(L"Unnamed", pg1, When()), names[0]);
+  // The password is not part of what tells sources apart.
+  EXPECT_EQ(tBackupSourceFingerprint(L"Driver=X;Database=t;PWD=one|p"), tBackupSourceFingerprint(L"Driver=X;Database=t;PWD=two|p"));
 }
 
 TEST(BackupNames, LongNamesAreCutByBytesAndKeepTheirExtension) {
   const std::wstring longName(300, L'\u00e9');  // two bytes each
-  const std::wstring autoName = tAutoBackupFileName(longName, When());
+  const std::wstring source = L"Driver=SQLite3;Database=/srv/shared.sqlite|tb_";
+  const std::wstring autoName = tAutoBackupFileName(longName, source, When());
   EXPECT_LE(Bytes(autoName), 255u);
+  EXPECT_LE(autoName.size(), 207u);
   EXPECT_EQ(autoName.substr(autoName.size() - 7), L".nomyra");
+  EXPECT_EQ(autoName.rfind(L"AutoBackup 2026-03-07 09h05m00 ", 0), 0u) << tToUTF8(autoName);
+  EXPECT_NE(autoName.find(L" (shared.sqlite tb_ " + tBackupSourceFingerprint(source) + L").nomyra"), std::wstring::npos)
+      << "the name gives way, the source stays: " << tToUTF8(autoName);
+  const std::wstring cjkAuto = tAutoBackupFileName(std::wstring(200, L'\u8a9e'), source, When());
+  EXPECT_LE(Bytes(cjkAuto), 255u);
+  EXPECT_NE(cjkAuto.find(L"tb_ "), std::wstring::npos) << tToUTF8(cjkAuto);
   const std::wstring cjk(200, L'\u8a9e');  // three bytes each, 200 characters
   const std::wstring manual = tManualBackupFileName(cjk, When());
   EXPECT_LE(Bytes(manual), 255u);
@@ -56,6 +123,23 @@ TEST(BackupNames, FreeFolderNamesGetANumber) {
   EXPECT_EQ(tFreeFolderName(dir.wpath(), L"B (x)"), L"B (x) (2)");
   ASSERT_TRUE(wxMkdir(dir.file("B (x) (2)")));
   EXPECT_EQ(tFreeFolderName(dir.wpath(), L"B (x)"), L"B (x) (3)");
+}
+
+// A claimed file is new: an existing file of that name keeps its content,
+// and the claim takes the next free number.
+TEST(BackupNames, AClaimNeverReusesAFile) {
+  testsupport::TempDir dir;
+  const std::wstring first = tClaimNewFile(dir.wpath(), L"AutoBackup x.nomyra");
+  EXPECT_EQ(first, dir.wpath() + L"/AutoBackup x.nomyra");
+  struct stat st;
+  ASSERT_EQ(stat(tToUTF8(first).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_size, 0);
+  testsupport::WriteFile(tToUTF8(first), "edits saved nowhere else");
+  EXPECT_EQ(tClaimNewFile(dir.wpath(), L"AutoBackup x.nomyra"), dir.wpath() + L"/AutoBackup x (2).nomyra");
+  EXPECT_EQ(tClaimNewFile(dir.wpath(), L"AutoBackup x.nomyra"), dir.wpath() + L"/AutoBackup x (3).nomyra");
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(first)), "edits saved nowhere else");
+  EXPECT_EQ(tClaimNewFile(dir.wpath() + L"/missing", L"a.nomyra"), L"") << "no folder: no file";
 }
 
 TEST(BackupNames, FolderSettingAndFallback) {

@@ -1,0 +1,166 @@
+// Automatic backups of several documents and data sources in one backup
+// folder: the hourly backup, another one within the same second, the backup
+// written before the program ends, of a native file, of a file of the same
+// name and title elsewhere, and of two database termbases without a title.
+// No backup replaces another: each file still holds the edit it was written
+// with.
+#include <gtest/gtest.h>
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/Options.h"
+#include "common/Modify.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/render/Render.h"
+#include "frame/ui/FrameWindow.h"
+#include "storage/DatabaseSupport.h"
+#include "storage/ODBC.h"
+#include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
+#include "FrameTestFixture.h"
+
+namespace {
+
+bool ReadBackup(const std::wstring& path, tcDocument& doc) {
+  tcHalvorFile io;
+  io.AttachDoc(&doc);
+  if (io.OpenDatasource(path) <= 0) return false;
+  int step = 0, r;
+  do r = io.LoadDictionary(step);
+  while (r > 0);
+  io.DetachDoc();
+  return r == 0;
+}
+
+// The English term of the first concept.
+std::wstring FirstTerm(tcDocument* doc) {
+  tcLanguage* s = doc && doc->GetNumSections() > 0 ? doc->GetSection(0) : nullptr;
+  if (!s || s->GetNumEntries() == 0 || s->GetEntry(0)->GetNumChildren() == 0) return L"?";
+  return s->GetEntry(0)->GetChild(0)->GetAttributeSByName(L"Term");
+}
+
+class AutomaticBackups : public FrameTestFixture {
+ protected:
+  // The open document's first term edited, as typing leaves it.
+  void Edit(const std::wstring& term) {
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_TRUE(doc);
+    tcEntry* e = doc->GetSection(0)->GetEntry(0);
+    ASSERT_TRUE(tRequestModify(e, 1, nullptr));
+    e->GetChild(0)->SetAttributeSByName(L"Term", term);
+    e->SetChanged(true, true);
+    doc->SetDirty();
+  }
+  // Every automatic backup in the folder, with the first term it holds.
+  std::map<std::wstring, std::wstring> Backups() {
+    std::map<std::wstring, std::wstring> out;
+    wxArrayString files;
+    wxDir::GetAllFiles(wxString(folder), &files, "AutoBackup *.nomyra");
+    for (const wxString& f : files) {
+      tcDocument doc;
+      out[f.ToStdWstring()] = ReadBackup(f.ToStdWstring(), doc) ? FirstTerm(&doc) : L"(unreadable)";
+    }
+    return out;
+  }
+  std::string Listed(const std::map<std::wstring, std::wstring>& backups) {
+    std::string s;
+    for (const auto& b : backups) s += tToUTF8(b.first) + " => " + tToUTF8(b.second) + "\n";
+    return s;
+  }
+  // A database termbase made from the sample, without a title (as a
+  // termbase saved into a database from an import has none).
+  void ExportUntitled(const std::wstring& ds) {
+    dbtest::ScopedSettings settings;
+    tcDocument doc;
+    ASSERT_TRUE(ReadBackup(sample, doc));
+    doc.GetDictionary()->SetName(L"");
+    tcUserManager* users = doc.GetUserManager();
+    while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
+    tcODBC out;
+    out.AttachDoc(&doc);
+    out.SetAuthCredentials(L"anna", L"secret");
+    ASSERT_EQ(1, out.ExportDictionary(ds, SExportOptions(), nullptr));
+    out.DetachDoc();
+  }
+
+  std::wstring folder;
+};
+
+TEST_F(AutomaticBackups, NoBackupOverwritesAnother) {
+  folder = m_dir.wpath() + L"/Backups";
+  std::set<std::wstring> written;  // the edits, one per backup
+
+  // One document: two hourly backups in one second, then the one before
+  // the program ends, each after another edit.
+  frame->Documents().OpenDocument(sample, true, true);
+  for (const wchar_t* edit : {L"first edit", L"second edit"}) {
+    ASSERT_NO_FATAL_FAILURE(Edit(edit));
+    frame->Documents().CreateAutoBackup();
+    EXPECT_NE(frame->Documents().GetAutoBackupText().find(L"(" + folder), std::wstring::npos)
+        << tToUTF8(frame->Documents().GetAutoBackupText());
+    written.insert(edit);
+  }
+  ASSERT_NO_FATAL_FAILURE(Edit(L"edit before the end"));
+  EXPECT_FALSE(frame->Documents().CreateBackupBeforeExit().empty());
+  written.insert(L"edit before the end");
+  tApp()->GetCurrentDoc()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+
+  // A file of the same name and title in another folder.
+  const std::wstring other = m_dir.wpath() + L"/other/" + m_sampleName;
+  ASSERT_TRUE(wxMkdir(wxString(m_dir.wpath() + L"/other")));
+  ASSERT_TRUE(tCopyFile(sample, other));
+  frame->Documents().OpenDocument(other, true, true);
+  ASSERT_NO_FATAL_FAILURE(Edit(L"edit of the other file"));
+  frame->Documents().CreateAutoBackup();
+  written.insert(L"edit of the other file");
+  tApp()->GetCurrentDoc()->ClearDirty();
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+
+  // Two database termbases, neither with a title.
+  if (dbtest::HaveSQLite(m_dir.wpath())) {
+    for (const wchar_t* name : {L"projects", L"archive"}) {
+      SCOPED_TRACE(tToUTF8(name));
+      const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/" + name + L".sqlite|tb_";
+      ASSERT_NO_FATAL_FAILURE(ExportUntitled(ds));
+      frame->Documents().OpenDocument(L"anna:secret?odbc|" + ds, true, true);
+      ASSERT_TRUE(tApp()->GetCurrentDoc()) << (Warnings().empty() ? std::wstring() : Warnings().back());
+      const std::wstring edit = std::wstring(L"edit in ") + name;
+      ASSERT_NO_FATAL_FAILURE(Edit(edit));
+      frame->Documents().CreateAutoBackup();
+      written.insert(edit);
+      tApp()->GetCurrentDoc()->ClearDirty();
+      ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+    }
+  } else if (testsupport::UnderCI()) {
+    ADD_FAILURE() << "the SQLite ODBC driver (libsqliteodbc) is not installed";
+  }
+
+  const std::map<std::wstring, std::wstring> backups = Backups();
+  std::set<std::wstring> held;
+  for (const auto& b : backups) held.insert(b.second);
+  EXPECT_EQ(backups.size(), written.size()) << Listed(backups);
+  EXPECT_EQ(held, written) << "each backup still holds its own edit:\n" << Listed(backups);
+  // Each names its document's data source; the database ones their file.
+  for (const auto& b : backups) {
+    const std::wstring name = b.first.substr(folder.size() + 1);
+    if (b.second == L"edit in projects") EXPECT_NE(name.find(L"(projects.sqlite tb_ "), std::wstring::npos) << tToUTF8(name);
+    if (b.second == L"edit in archive") EXPECT_NE(name.find(L"(archive.sqlite tb_ "), std::wstring::npos) << tToUTF8(name);
+    if (b.second == L"first edit") EXPECT_NE(name.find(L"Sample termbase ("), std::wstring::npos) << tToUTF8(name);
+  }
+}
+
+}  // namespace

@@ -3,10 +3,15 @@
 // database with the rows a document needs to open.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "fendcore/io/HalvorFile.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/render/Render.h"
 #include "fendcore/model/Users.h"
 #include "storage/ODBC.h"
 #include "support/TestContext.h"
@@ -88,6 +93,38 @@ inline void CreateDatabase(const std::wstring& datasource, float version, int32_
   bob->RemovePrivilege(PRIV_DELETEENTRIES);
   ASSERT_TRUE(creator.SaveUsers());
   creator.DetachDoc();
+}
+
+// A native file read whole into doc.
+inline bool ReadNativeFile(const std::wstring& path, tcDocument& doc) {
+  tcHalvorFile io;
+  io.AttachDoc(&doc);
+  if (io.OpenDatasource(path) <= 0) return false;
+  int step = 0, r;
+  do r = io.LoadDictionary(step);
+  while (r > 0);
+  io.DetachDoc();
+  return r == 0;
+}
+
+// The document of a native file written into a new database with these
+// users (name, password) in place of its own, each with every privilege;
+// the first one writes it. adjust may change the document first.
+inline void ExportNativeToDatabase(const std::wstring& path, const std::wstring& datasource,
+                                   const std::vector<std::pair<std::wstring, std::wstring>>& users,
+                                   const std::function<void(tcDocument&)>& adjust = nullptr) {
+  ScopedSettings settings;
+  tcDocument doc;
+  ASSERT_TRUE(ReadNativeFile(path, doc));
+  tcUserManager* manager = doc.GetUserManager();
+  while (manager->GetNumUsers() > 0) manager->PurgeUser(manager->GetUser(0)->GetID());
+  for (const auto& user : users) ASSERT_TRUE(manager->AddUser(user.first, user.second));
+  if (adjust) adjust(doc);
+  tcODBC out;
+  out.AttachDoc(&doc);
+  out.SetAuthCredentials(users.at(0).first, users.at(0).second);
+  ASSERT_EQ(1, out.ExportDictionary(datasource, SExportOptions(), nullptr));
+  out.DetachDoc();
 }
 
 }  // namespace dbtest

@@ -34,17 +34,6 @@
 
 namespace {
 
-bool ReadBackup(const std::wstring& path, tcDocument& doc) {
-  tcHalvorFile io;
-  io.AttachDoc(&doc);
-  if (io.OpenDatasource(path) <= 0) return false;
-  int step = 0, r;
-  do r = io.LoadDictionary(step);
-  while (r > 0);
-  io.DetachDoc();
-  return r == 0;
-}
-
 // The English term of the first concept.
 std::wstring FirstTerm(tcDocument* doc) {
   tcLanguage* s = doc && doc->GetNumSections() > 0 ? doc->GetSection(0) : nullptr;
@@ -71,7 +60,7 @@ class AutomaticBackups : public FrameTestFixture {
     wxDir::GetAllFiles(wxString(folder), &files, "AutoBackup *.nomyra");
     for (const wxString& f : files) {
       tcDocument doc;
-      out[f.ToStdWstring()] = ReadBackup(f.ToStdWstring(), doc) ? FirstTerm(&doc) : L"(unreadable)";
+      out[f.ToStdWstring()] = dbtest::ReadNativeFile(f.ToStdWstring(), doc) ? FirstTerm(&doc) : L"(unreadable)";
     }
     return out;
   }
@@ -83,17 +72,8 @@ class AutomaticBackups : public FrameTestFixture {
   // A database termbase made from the sample, without a title (as a
   // termbase saved into a database from an import has none).
   void ExportUntitled(const std::wstring& ds) {
-    dbtest::ScopedSettings settings;
-    tcDocument doc;
-    ASSERT_TRUE(ReadBackup(sample, doc));
-    doc.GetDictionary()->SetName(L"");
-    tcUserManager* users = doc.GetUserManager();
-    while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
-    tcODBC out;
-    out.AttachDoc(&doc);
-    out.SetAuthCredentials(L"anna", L"secret");
-    ASSERT_EQ(1, out.ExportDictionary(ds, SExportOptions(), nullptr));
-    out.DetachDoc();
+    dbtest::ExportNativeToDatabase(sample, ds, {{L"anna", L"secret"}},
+                                   [](tcDocument& doc) { doc.GetDictionary()->SetName(L""); });
   }
 
   std::wstring folder;

@@ -29,17 +29,6 @@
 
 namespace {
 
-bool ReadNativeDocument(const std::wstring& path, tcDocument& doc) {
-  tcHalvorFile io;
-  io.AttachDoc(&doc);
-  if (io.OpenDatasource(path) <= 0) return false;
-  int step = 0, r;
-  do r = io.LoadDictionary(step);
-  while (r > 0);
-  io.DetachDoc();
-  return r == 0;
-}
-
 // The sample termbase in a SQLite database for anna and bob, open in the
 // main window as anna.
 class ReloadedEntryRows : public FrameTestFixture {
@@ -48,20 +37,7 @@ class ReloadedEntryRows : public FrameTestFixture {
     FrameTestFixture::SetUp();
     if (!dbtest::HaveSQLite(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
     ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/rows.sqlite|tb_";
-    {
-      dbtest::ScopedSettings settings;
-      tcDocument doc;
-      ASSERT_TRUE(ReadNativeDocument(sample, doc));
-      tcUserManager* users = doc.GetUserManager();
-      while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
-      ASSERT_TRUE(users->AddUser(L"anna", L"secret"));
-      ASSERT_TRUE(users->AddUser(L"bob", L"pw"));
-      tcODBC out;
-      out.AttachDoc(&doc);
-      out.SetAuthCredentials(L"anna", L"secret");
-      ASSERT_EQ(1, out.ExportDictionary(ds, SExportOptions(), nullptr));
-      out.DetachDoc();
-    }
+    ASSERT_NO_FATAL_FAILURE(dbtest::ExportNativeToDatabase(sample, ds, {{L"anna", L"secret"}, {L"bob", L"pw"}}));
     frame->Documents().OpenDocument(L"anna:secret?odbc|" + ds, true, true);
     ASSERT_TRUE(tApp()->GetCurrentDoc()) << (Warnings().empty() ? std::wstring() : Warnings().back());
     window = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));

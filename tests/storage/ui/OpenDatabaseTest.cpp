@@ -145,31 +145,10 @@ bool HaveSQLiteDriver(const std::wstring& folder) {
   return tOpenOdbcConnection(info, error) != nullptr;
 }
 
-// A native document read whole into doc.
-bool LoadNative(const std::wstring& path, tcDocument& doc) {
-  tcHalvorFile io;
-  io.AttachDoc(&doc);
-  if (io.OpenDatasource(path) <= 0) return false;
-  int step = 0, r;
-  do r = io.LoadDictionary(step);
-  while (r > 0);
-  io.DetachDoc();
-  return r == 0;
-}
-
 // The sample termbase written into a new database, with anna as its first
 // administrator.
 void ExportSample(const std::wstring& sample, const std::wstring& ds) {
-  ScopedSettings settings;
-  tcDocument doc;
-  ASSERT_TRUE(LoadNative(sample, doc));
-  tcUserManager* users = doc.GetUserManager();
-  while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
-  tcODBC out;
-  out.AttachDoc(&doc);
-  out.SetAuthCredentials(L"anna", L"secret");
-  ASSERT_EQ(1, out.ExportDictionary(ds, SExportOptions(), nullptr));
-  out.DetachDoc();
+  ExportNativeToDatabase(sample, ds, {{L"anna", L"secret"}});
 }
 
 // Restore of a termbase entry in a list indexed by its terms, through
@@ -423,7 +402,7 @@ TEST_F(OpenDatabase, AdministrationReportRowHasEveryCell) {
   {
     ScopedSettings settings;
     tcDocument doc;
-    ASSERT_TRUE(LoadNative(sample, doc));
+    ASSERT_TRUE(ReadNativeFile(sample, doc));
     tcUserManager* users = doc.GetUserManager();
     while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
     tCreateUserTrackingAttributesIfNotExist(&doc);
@@ -640,7 +619,7 @@ TEST_F(OpenDatabaseOnServer, CancelDuringASaveWritesTheBackupThenEnds) {
   EXPECT_EQ(1, exits);
   ASSERT_FALSE(backup.empty()) << "the backup was written during the save";
   tcDocument copy;
-  ASSERT_TRUE(LoadNative(backup, copy));
+  ASSERT_TRUE(ReadNativeFile(backup, copy));
   tcNode* saved = copy.FindNodeInTree(100);
   ASSERT_TRUE(saved);
   EXPECT_EQ(L"kept in the backup", saved->GetChild(0)->GetAttributeSByID(3));

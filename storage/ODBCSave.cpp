@@ -711,7 +711,10 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
   EndMainReadTransaction();
   bool invalidated = false;
   const bool reloaded = LoadEntryAndRelated(entry, invalidated, true, false);
-  MarkNodeAsNotLoaded(entry);
+  // A checked-out entry stays out of the loaded set; one whose check-out
+  // went (a save that found it taken over) was read just now and counts as
+  // loaded, so that no later load reads it once more.
+  if (IsOwnCheckout(id)) MarkNodeAsNotLoaded(entry);
   if (invalidated) tAssert("ODBC", __LINE__, "!invalidated");
   entry->ClearEditedFlags();
   if (!reloaded)

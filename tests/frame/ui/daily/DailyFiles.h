@@ -99,6 +99,26 @@ inline std::string TermbaseTBX(const std::string& enCode = "en") {
 }
 inline int TermbaseConcepts() { return static_cast<int>(Concepts().size()) + 3; }
 
+// A large termbase as TBX: each generated concept in numbered variants, to
+// count concepts in all ("thermal valve 1" ... in English and German).
+inline std::string LargeTermbaseTBX(int count) {
+  std::string x =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<martif type=\"TBX\" xml:lang=\"en\">\n"
+      "<martifHeader><fileDesc><titleStmt><title>Plant engineering, all variants</title></titleStmt>"
+      "</fileDesc></martifHeader>\n<text><body>\n";
+  const std::vector<Concept> words = Concepts();
+  for (int i = 0; i < count; ++i) {
+    const Concept& c = words[static_cast<size_t>(i) % words.size()];
+    const std::string n = " " + std::to_string(i / static_cast<int>(words.size()) + 1);
+    x += "<termEntry id=\"v" + std::to_string(i + 1) + "\"><langSet xml:lang=\"en\"><tig><term>" + Xml(c.en + n) +
+         "</term></tig></langSet><langSet xml:lang=\"de\"><tig><term>" + Xml(c.de + n) +
+         "</term></tig></langSet></termEntry>\n";
+  }
+  x += "</body></text></martif>\n";
+  return x;
+}
+
 // A translation memory with multi-line segments.
 inline std::string MemoryTMX() {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

@@ -12,7 +12,7 @@
 #include "app/Preferences.h"
 #include "app/SectionWindowOps.h"
 #include "app/ZVWindowList.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "app/Privileges.h"
 #include "common/UsageLog.h"
 #include "fendcore/app/AppContext.h"

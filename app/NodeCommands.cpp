@@ -13,7 +13,6 @@
 #include "app/SubtreeStats.h"
 #include "app/TagStatistics.h"
 #include "common/CommandRegistry.h"
-#include "common/DocHelpers.h"
 #include "common/Modify.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"

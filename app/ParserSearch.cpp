@@ -6,7 +6,7 @@
 
 #include "app/AppProperties.h"
 #include "app/SectionWindowOps.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/Services.h"
 #include "common/TextInput.h"
 #include "fendcore/base/Files.h"

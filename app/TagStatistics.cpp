@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/work/Locks.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/EntrySets.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/Modify.h"
 #include "common/RequestLoad.h"
 #include "fendcore/app/AppContext.h"

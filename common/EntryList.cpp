@@ -11,7 +11,7 @@
 
 #include <wx/stopwatch.h>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Threads.h"
 #include "fendcore/base/System.h"

@@ -3,7 +3,7 @@
 #include <set>
 #include <vector>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"

@@ -1,6 +1,6 @@
 #include "common/Privileges.h"
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"

@@ -3,7 +3,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "compare/CompareSettings.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Assert.h"

@@ -3,7 +3,7 @@
 #include <wx/datetime.h>
 
 #include "common/HtmlPages.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/PageHeader.h"
 #include "common/PreferenceStore.h"
 #include "compare/CompareSession.h"

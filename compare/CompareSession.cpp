@@ -6,7 +6,7 @@
 
 #include <wx/string.h>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/Privileges.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"

@@ -1,7 +1,7 @@
 // Special-type roles of the structure editor's Special types page.
 #include "docconfig/FieldRoles.h"
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "docconfig/StructureEditSupport.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"

@@ -1,7 +1,7 @@
 #include "export/ExportCommon.h"
 #include "common/Services.h"
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/RequestLoad.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/filter/Filter.h"

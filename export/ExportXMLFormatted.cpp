@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "export/ExportCommon.h"
 #include "export/XSLTTransforms.h"
 #include "fendcore/base/Files.h"

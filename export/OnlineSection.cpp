@@ -4,7 +4,7 @@
 #include <memory>
 #include <set>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "export/OnlineExporter.h"
 #include "export/OnlineHTML.h"
 #include "fendcore/io/Reporter.h"

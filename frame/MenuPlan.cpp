@@ -1,6 +1,6 @@
 #include "frame/MenuPlan.h"
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/Privileges.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/IORegistry.h"

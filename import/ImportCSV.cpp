@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "common/Services.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/StrUtil.h"

@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/ElementCreation.h"
 #include "terminology/TermbaseWalk.h"
 #include "fendcore/dtd/DTD.h"

@@ -1,7 +1,7 @@
 #include "preview/Format.h"
 
 #include "common/DatasourceSettings.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/HtmlPages.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"

@@ -13,7 +13,7 @@
 #include <wx/datetime.h>
 #include <wx/stopwatch.h>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/EntryList.h"
 #include "common/EntrySets.h"
 #include "common/DuplicateIDs.h"

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "common/DocHelpers.h"
 #include "common/DocumentHelpers.h"
 #include "common/Modify.h"
 #include "common/RequestLoad.h"

@@ -10,7 +10,7 @@
 #include <wx/datetime.h>
 
 #include "app/AppProperties.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/PreferenceStore.h"
 #include "common/HtmlText.h"
 #include "app/Controller.h"

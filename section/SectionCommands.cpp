@@ -5,7 +5,6 @@
 
 #include <wx/defs.h>
 
-#include "common/DocHelpers.h"
 #include "common/DocumentHelpers.h"
 #include "common/Modify.h"
 #include "common/Services.h"

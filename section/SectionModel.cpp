@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "app/Controller.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/ParserMatches.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"

@@ -1,6 +1,6 @@
 #include "section/SectionWindowNodes.h"
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/model/Document.h"
 
 bool tIsWholeDocumentView(const tcDocument* doc) {

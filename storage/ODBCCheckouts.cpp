@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <set>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/ElementCreation.h"
 #include "common/Modify.h"
 #include "common/Services.h"

@@ -7,7 +7,6 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <thread>
 
-#include "common/DocHelpers.h"
 #include "common/DocumentHelpers.h"
 #include "common/Services.h"
 #include "fendcore/app/Progress.h"

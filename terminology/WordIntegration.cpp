@@ -6,7 +6,7 @@
 #include <chrono>
 #include <memory>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/HtmlPages.h"
 #include "common/PageHeader.h"
 #include "common/RequestLoad.h"

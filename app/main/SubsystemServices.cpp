@@ -16,7 +16,7 @@
 #include "app/main/WebEngineModule.h"
 #include "app/ZVWindowList.h"
 #include "common/CommandRegistry.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "editing/EditingWindows.h"
 #include "common/Services.h"
 #include "fendcore/model/Language.h"

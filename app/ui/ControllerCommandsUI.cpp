@@ -8,7 +8,7 @@
 #include "app/IdleWork.h"
 #include "app/ui/BrowserWindow.h"
 #include "app/ui/HamburgerMenu.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/app/Progress.h"
 
 int tUiEventKindOf(wxEventType type) {

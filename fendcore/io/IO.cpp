@@ -1,8 +1,5 @@
 #include "fendcore/io/IO.h"
 
-#include <cstdarg>
-#include <cwchar>
-
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/StrUtil.h"
@@ -11,24 +8,6 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/Interface.h"
-
-namespace {
-
-std::wstring FormatV(const wchar_t* fmt, va_list ap) {
-  if (!fmt) return std::wstring();
-  std::vector<wchar_t> buf(512);
-  for (;;) {
-    va_list copy;
-    va_copy(copy, ap);
-    int n = vswprintf(buf.data(), buf.size(), fmt, copy);
-    va_end(copy);
-    if (n >= 0 && (size_t)n < buf.size()) return std::wstring(buf.data(), (size_t)n);
-    if (buf.size() >= (1u << 20)) return std::wstring(buf.data());  // cut a huge message
-    buf.resize(buf.size() * 4);
-  }
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- reporters
 
@@ -316,22 +295,6 @@ void tcIO::ClearAuthCredentials() {
   for (auto& c : m_sAuthPassword) c = 0;
   m_sAuthPassword.clear();
   m_sAuthUser.clear();
-}
-
-std::wstring tFormatProblem(const wchar_t* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::wstring text = FormatV(fmt, ap);
-  va_end(ap);
-  return text;
-}
-
-std::wstring tFormatProblem(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  const std::string text = tStrFormat8V(fmt, ap);
-  va_end(ap);
-  return tFromUTF8(text);
 }
 
 void tcIO::AddProblem(std::vector<std::wstring>& list, teReportSeverity severity, const std::wstring& text) {

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "fendcore/base/Guid.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/model/Checkout.h"
 
@@ -33,11 +35,6 @@ class tcLanguage;
 class tcProgress;
 class tcInterface;
 class tiReporter;
-
-// A load or save problem's text from a printf-style format: wide (%ls for a
-// wide string), or UTF-8 (%s for a UTF-8 string).
-std::wstring tFormatProblem(const wchar_t* fmt, ...);
-std::wstring tFormatProblem(const char* fmt, ...);
 class wxDateTime;
 struct SExportOptions;
 
@@ -150,20 +147,24 @@ class tcIO {
   // each is kept in the IO's list in its words (what the windows, scripts
   // and the server read) and goes to the reporter's Problem with the
   // severity stated where it is raised. The F forms format printf-style
-  // (tFormatProblem: wide, or a UTF-8 format).
+  // (tStrFormat: wide, or tStrFormat8: a UTF-8 format).
   void AddLoadProblem(teReportSeverity severity, const std::wstring& text) {
     AddProblem(m_aLoadErrors, severity, text);
   }
   void AddSaveProblem(teReportSeverity severity, const std::wstring& text) {
     AddProblem(m_aSaveErrors, severity, text);
   }
-  template <class tChar, class... tArgs>
-  void AddLoadProblemF(teReportSeverity severity, const tChar* fmt, tArgs... args) {
-    AddLoadProblem(severity, tFormatProblem(fmt, args...));
+  template <class... tArgs>
+  void AddLoadProblemF(teReportSeverity severity, const wchar_t* fmt, tArgs... args) {
+    AddLoadProblem(severity, tStrFormat(fmt, args...));
   }
-  template <class tChar, class... tArgs>
-  void AddSaveProblemF(teReportSeverity severity, const tChar* fmt, tArgs... args) {
-    AddSaveProblem(severity, tFormatProblem(fmt, args...));
+  template <class... tArgs>
+  void AddLoadProblemF(teReportSeverity severity, const char* fmt, tArgs... args) {
+    AddLoadProblem(severity, tFromUTF8(tStrFormat8(fmt, args...)));
+  }
+  template <class... tArgs>
+  void AddSaveProblemF(teReportSeverity severity, const wchar_t* fmt, tArgs... args) {
+    AddSaveProblem(severity, tStrFormat(fmt, args...));
   }
   int GetNumLoadErrors() const { return (int)m_aLoadErrors.size(); }
   std::wstring GetLoadError(int i) const;

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "app/Controller.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/Privileges.h"
 #include "common/Services.h"
 #include "common/UsageLog.h"

@@ -21,7 +21,7 @@
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
 #include "app/ui/ZVWindow.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/HtmlPages.h"
 #include "common/RequestLoad.h"
 #include "common/UsageLog.h"

@@ -26,7 +26,7 @@
 #include "app/ui/ZVWindow.h"
 #include "common/ui/StressTestDialogs.h"
 #include "common/DatasourceSettings.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/AppFolders.h"

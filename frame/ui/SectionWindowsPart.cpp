@@ -16,7 +16,7 @@
 #include "app/ZVWindowList.h"
 #include "app/ui/ZVWindow.h"
 #include "common/DatasourceSettings.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/System.h"
 #include "fendcore/log/Debug.h"

@@ -13,7 +13,7 @@
 #include "terminology/ui/DupFinderDialog.h"
 #include "app/Preferences.h"
 #include "app/Privileges.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"

@@ -12,7 +12,7 @@
 #include "app/Preferences.h"
 #include "app/Privileges.h"
 #include "app/ui/CommandMenus.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/ui/HtmlProvider.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/app/AppContext.h"

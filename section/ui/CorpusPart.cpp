@@ -12,7 +12,7 @@
 #include "corpus/ConversionManager.h"
 #include "corpus/Corpus.h"
 #include "corpus/ui/DlgCorpSearch.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"

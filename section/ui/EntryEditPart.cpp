@@ -13,7 +13,6 @@
 #include "app/Privileges.h"
 #include "common/Clipboard.h"
 #include "common/CommandIds.h"
-#include "common/DocHelpers.h"
 #include "common/Modify.h"
 #include "common/Services.h"
 #include "common/TextInput.h"

@@ -18,7 +18,7 @@
 #include "app/Preferences.h"
 #include "common/Clipboard.h"
 #include "common/DatasourceSettings.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/StyleLookups.h"
 #include "common/UsageLog.h"
 #include "fendcore/app/AppContext.h"

@@ -42,7 +42,7 @@
 #include "app/Preferences.h"
 #include "preview/ui/PreviewAreaController.h"
 #include "app/RecentDocuments.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/RequestLoad.h"
 #include "common/StyleLookups.h"
 #include "common/UsageLog.h"

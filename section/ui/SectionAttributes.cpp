@@ -10,7 +10,7 @@
 #include "common/Modify.h"
 #include "common/Privileges.h"
 #include "common/Services.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "editing/ui/AttrPaneFocus.h"
 #include "editing/ui/AttrPanes.h"
 #include "editing/ui/XMLEditor.h"

@@ -52,7 +52,7 @@
 #include "section/SnapshotCommands.h"
 #include "preview/PreviewToolbars.h"
 #include "app/Options.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/script/Lua.h"

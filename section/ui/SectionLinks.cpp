@@ -12,7 +12,7 @@
 #include "app/Privileges.h"
 #include "app/SubtreeStats.h"
 #include "app/ZVWindowList.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/HtmlPages.h"
 #include "common/PageHeader.h"
 #include "common/RequestLoad.h"

@@ -42,7 +42,7 @@
 #include "section/ui/SectionCommandsPart.h"
 #include "fendcore/model/Query.h"
 #include "terminology/TextCommands.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // model, what it does from the part that does it.
 #include "section/ui/SectionOps.h"
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/EntrySets.h"
 #include "fendcore/model/Language.h"
 #include "section/SectionModel.h"

@@ -40,7 +40,7 @@
 #include "fendcore/misc/Snapshots.h"
 #include "fendcore/registry/Interface.h"
 #include "network/ServerManagement.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/StyleLookups.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/model/NodeSet.h"

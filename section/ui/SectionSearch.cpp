@@ -10,7 +10,7 @@
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "common/DataImages.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/HtmlPages.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"

@@ -4,7 +4,7 @@
 #include <wx/utils.h>
 
 #include "app/Preferences.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/HtmlPages.h"
 #include "common/PageHeader.h"
 #include "common/RequestLoad.h"

@@ -10,7 +10,7 @@
 
 #include "app/CommandItem.h"
 #include "app/ui/CommandMenus.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/ui/ControlHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/events/Events.h"

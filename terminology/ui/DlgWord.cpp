@@ -3,7 +3,7 @@
 #include <wx/display.h>
 #include <wx/statbmp.h>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/HtmlPages.h"
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/app/AppContext.h"

@@ -5,7 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/PreferenceStore.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"

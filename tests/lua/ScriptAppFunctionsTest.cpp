@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/CommandRegistry.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/Http.h"
 #include "corpus/Corpus.h"
 #include "fendcore/app/AppContext.h"

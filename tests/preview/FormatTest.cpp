@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"

@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/Modify.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"

@@ -6,7 +6,7 @@
 #include "app/LaunchInterfaces.h"
 #include "common/CommandItem.h"
 #include "common/CommandRegistry.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Document.h"

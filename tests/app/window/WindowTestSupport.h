@@ -14,7 +14,7 @@
 #include "app/DocController.h"
 #include "app/SectionWindowOps.h"
 #include "app/ZVWindowList.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/Modify.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/CheckoutController.h"

@@ -1,7 +1,7 @@
 // What the exporters write loads back through the importers.
 #include <gtest/gtest.h>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "export/ExportCSV.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"

@@ -17,7 +17,7 @@
 #include <memory>
 #include <set>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/PreferenceStore.h"
 #include "export/ExportCSV.h"
 #include "fendcore/app/AppContext.h"

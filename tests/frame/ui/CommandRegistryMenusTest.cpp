@@ -26,7 +26,7 @@
 #include "fendcore/app/CoreSwitches.h"
 #include "common/CommandIds.h"
 #include "common/CommandRegistry.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/UsageLog.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"

@@ -19,7 +19,7 @@
 
 #include "app/Options.h"
 #include "app/ui/AboutHelp.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/AppFolders.h"

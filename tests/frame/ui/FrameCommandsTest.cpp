@@ -24,7 +24,7 @@
 #include "app/Preferences.h"
 #include "app/Privileges.h"
 #include "app/ZVWindowList.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Text.h"

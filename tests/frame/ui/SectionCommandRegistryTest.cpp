@@ -21,7 +21,7 @@
 #include "app/Preferences.h"
 #include "app/ui/CommandMenus.h"
 #include "common/CommandRegistry.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Text.h"

@@ -18,7 +18,7 @@
 #include "app/Preferences.h"
 #include "app/AppStartup.h"
 #include "app/main/PlovdarApp.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "common/ErrorReport.h"
 #include "fendcore/events/Events.h"
 #include "common/ui/HtmlProvider.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"

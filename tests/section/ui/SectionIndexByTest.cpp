@@ -10,7 +10,7 @@
 #include "frame/ToolbarPlan.h"
 #include "frame/ui/Toolbar.h"
 #include "preview/Format.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "SampleInMainWindow.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include <wx/statusbr.h>
 
 #include "common/CommandIds.h"
-#include "common/DocHelpers.h"
 #include "common/DocumentHelpers.h"
 #include "common/HtmlPages.h"
 #include "common/Modify.h"

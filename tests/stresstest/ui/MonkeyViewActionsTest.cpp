@@ -7,7 +7,7 @@
 #include <wx/menu.h>
 
 #include "StressUiTestSupport.h"
-#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/dtd/DTD.h"
 #include "frame/ui/Toolbar.h"
 #include "section/ui/SampleInMainWindow.h"

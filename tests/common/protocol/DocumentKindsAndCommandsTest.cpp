@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(DocHelpersTest, DocumentKinds) {
+TEST(DocumentHelpers, DocumentKinds) {
   EXPECT_FALSE(tDocIsGenericXML(nullptr));
   EXPECT_FALSE(tDocIsTMX(nullptr));
   tcDocument d;
@@ -24,7 +24,7 @@ TEST(DocHelpersTest, DocumentKinds) {
 int g_nIndexEvents = 0;
 void OnIndexBy(tcEvent*, void*, void*, void*) { ++g_nIndexEvents; }
 
-TEST(DocHelpersTest, ChangeIndexByFiresOnlyOnChange) {
+TEST(DocumentHelpers, ChangeIndexByFiresOnlyOnChange) {
   tcElement e(nullptr, 1, L"E");
   tcAttribute* a = e.AddAttribute(L"A");
   Evt_ChangeIndexBy.AddHandler(&g_nIndexEvents, OnIndexBy);
@@ -40,7 +40,7 @@ TEST(DocHelpersTest, ChangeIndexByFiresOnlyOnChange) {
 
 // The entry export command goes to the main window; without windows it and
 // the preview script fail.
-TEST(DocHelpersTest, CommandsReachTheDocumentWindows) {
+TEST(DocumentHelpers, CommandsReachTheDocumentWindows) {
   tcScopedService<tcCommandRegistry> commands(std::make_shared<tcCommandRegistry>());
   {
     tcScopedService<tiDocumentWindows> none(std::make_shared<tiDocumentWindows>());
@@ -70,7 +70,7 @@ TEST(DocHelpersTest, CommandsReachTheDocumentWindows) {
 
 // Any other name is a command of the registry: it runs when it is there and
 // its needs are met, and says false otherwise.
-TEST(DocHelpersTest, CommandsRunByNameFromTheRegistry) {
+TEST(DocumentHelpers, CommandsRunByNameFromTheRegistry) {
   auto registry = std::make_shared<tcCommandRegistry>();
   tcScopedService<tcCommandRegistry> scope(registry);
   int host = 0;
@@ -101,7 +101,7 @@ TEST(DocHelpersTest, CommandsRunByNameFromTheRegistry) {
   }
 }
 
-TEST(DocHelpersTest, EscapeMenuString) {
+TEST(DocumentHelpers, EscapeMenuString) {
   const std::pair<std::wstring, std::wstring> cases[] = {
       {L"a&b", L"a&&b"}, {L"&&", L"&&&&"}, {L"", L""}, {L"plain", L"plain"}, {L"&x&", L"&&x&&"}};
   for (const auto& c : cases) EXPECT_EQ(EscapeMenuString(c.first), c.second) << c.first;

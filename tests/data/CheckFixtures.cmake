@@ -2,13 +2,16 @@
 # small tree of the source layout, held to the faults the tree holds.
 #
 # nomyra_check_fixture(CHECK <script> TREE <folder> EXPECTED <text>...
-#                      FINE <text>... [OUTPUT <variable>])
+#                      FINE <text>... [FAULTS <regex> <count>]
+#                      [OUTPUT <variable>])
 # fails when the check passes the tree, when an EXPECTED text is not in what
-# it said, or when a FINE text (a place that is no fault) is. What it said,
-# without line breaks and indents (CMake wraps long messages), goes to
-# OUTPUT for the runner's own checks.
+# it said, when a FINE text (a place that is no fault) is, or, with FAULTS,
+# when the faults it reported (the matches of the regex) are not count: each
+# reported once and nothing else. What it said, without line breaks and
+# indents (CMake wraps long messages), goes to OUTPUT for the runner's own
+# checks.
 function(nomyra_check_fixture)
-  cmake_parse_arguments(A "" "CHECK;TREE;OUTPUT" "EXPECTED;FINE" ${ARGN})
+  cmake_parse_arguments(A "" "CHECK;TREE;OUTPUT" "EXPECTED;FINE;FAULTS" ${ARGN})
   execute_process(
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${A_TREE} -P ${A_CHECK}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
@@ -30,6 +33,15 @@ function(nomyra_check_fixture)
       string(APPEND problems "reported although it is no fault: ${fine}\n")
     endif()
   endforeach()
+  if(A_FAULTS)
+    list(GET A_FAULTS 0 pattern)
+    list(GET A_FAULTS 1 want)
+    string(REGEX MATCHALL "${pattern}" faults "${flat}")
+    list(LENGTH faults count)
+    if(NOT count EQUAL want)
+      string(APPEND problems "reported ${count} faults, not ${want}\n")
+    endif()
+  endif()
   if(problems)
     message(FATAL_ERROR "${problems}The check said:\n${out}")
   endif()

@@ -12,11 +12,5 @@ nomyra_check_fixture(
     "export/Notice.cpp:5: tMessageBox: a message box"
     "storage/cache/Load.cpp:5: kwLogVisibleWarning: a warning the user must see"
   FINE "import/ui/Window.cpp" "network/Client.cpp" "common/Other.cpp" "Load.cpp:7"
-  OUTPUT said)
-# Each reported once, and nothing else: four faults in all.
-string(REGEX MATCHALL "[a-z/]+\\.cpp:[0-9]+: [A-Za-z]+: " faults "${said}")
-list(LENGTH faults count)
-if(NOT count EQUAL 4)
-  message(FATAL_ERROR "reported ${count} faults, not 4:\n${said}")
-endif()
+  FAULTS "[a-z/]+\\.cpp:[0-9]+: [A-Za-z]+: " 4)
 message(STATUS "The reporting check fails on each fault of the fixture and on nothing else.")

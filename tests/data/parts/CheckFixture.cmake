@@ -13,11 +13,5 @@ nomyra_check_fixture(
   FINE
     "CListPart::Count" "CListPart::Text" "CListPart::RowEntry" "CListPart::Title" "CListPart::Control "
     "PanePart.cpp:5:" "PanePart.cpp:6:" "PanePart.cpp:7:" "PanePart.cpp:8:" "PanePart.cpp:9:" "Window.cpp:4:"
-  OUTPUT said)
-# Each reported once, and nothing else: four faults in all.
-string(REGEX MATCHALL "(hands out|uses a member of)" faults "${said}")
-list(LENGTH faults count)
-if(NOT count EQUAL 4)
-  message(FATAL_ERROR "reported ${count} faults, not 4:\n${said}")
-endif()
+  FAULTS "(hands out|uses a member of)" 4)
 message(STATUS "The part check fails on each fault of the fixture and on nothing else.")

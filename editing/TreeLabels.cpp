@@ -39,10 +39,11 @@ const tcStyles* StylesOf(const tcNode* node) {
 
 std::wstring Cut(const std::wstring& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
-// Values of right-to-left attributes are shown inside a directional override.
+// Values of right-to-left attributes are set right to left, inside the
+// label's own order and without mirroring the Latin words they hold.
 std::wstring Directed(const tcAttribute* a, const std::wstring& v) {
   if (v.empty() || !a || !a->TestFlag(ATTRFLAG_RTL)) return v;
-  return L"\u202E" + v + L"\u202C";
+  return tRightToLeftIsolated(v);
 }
 
 constexpr int kAttrFlagHideFixedInTree = 0x200;

@@ -83,7 +83,8 @@ void CAttributes1::OnTextChange(wxCommandEvent& event) {
       if (status != CHANGED_DELETED && attr) combo->ChangeValue(wxString(tF1DisplayedValue(node, attr, false, nullptr)));
       return;
     }
-    text = rec->pCombo->GetValue().ToStdWstring();
+    // A right-to-left list shows its items isolated: the value is the item.
+    text = tWithoutRightToLeftIsolate(rec->pCombo->GetValue().ToStdWstring());
   } else {
     tSoftAssert(false, __FILE__, __LINE__, "pControl->pCombo!=NULL");
     return;

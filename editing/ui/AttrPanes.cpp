@@ -63,7 +63,7 @@ std::vector<std::wstring> ListTexts(const tcAttribute* attr, bool rtl) {
   const tcAttrList* list = attr ? attr->GetList() : nullptr;
   for (int i = 0; list && i < list->GetNumItems(); ++i) {
     const std::wstring t = list->GetItemText(i);
-    out.push_back(rtl ? L"\u202e[" + t + L"\u202c" : t);
+    out.push_back(rtl ? tRightToLeftIsolated(t) : t);
   }
   return out;
 }

@@ -73,3 +73,18 @@ std::wstring tUserTextToMarkup(const std::wstring& text) {
   return out;
 }
 
+
+namespace {
+constexpr wchar_t kRightToLeftIsolate = 0x2067;
+constexpr wchar_t kPopDirectionalIsolate = 0x2069;
+}  // namespace
+
+std::wstring tRightToLeftIsolated(const std::wstring& text) {
+  if (text.empty()) return text;
+  return kRightToLeftIsolate + text + kPopDirectionalIsolate;
+}
+
+std::wstring tWithoutRightToLeftIsolate(const std::wstring& text) {
+  if (text.size() < 2 || text.front() != kRightToLeftIsolate || text.back() != kPopDirectionalIsolate) return text;
+  return text.substr(1, text.size() - 2);
+}

@@ -22,3 +22,13 @@ std::wstring tMarkupToUserText(const std::wstring& markup, teUserText form = teU
 // becomes "%n"; "%" before a style-code letter stays that code; "%%" is one
 // "%"; every other "%" is doubled.
 std::wstring tUserTextToMarkup(const std::wstring& text);
+
+// A right-to-left text inside a line or list of either direction: between
+// a right-to-left isolate (U+2067) and its end (U+2069). Its runs are
+// ordered right to left, a Latin word or a number inside keeps its own
+// order ("(.NET 4.0)" stays readable), and the text around it is not
+// reordered by it. Empty text stays empty.
+std::wstring tRightToLeftIsolated(const std::wstring& text);
+// The text without the isolate tRightToLeftIsolated put around it (a
+// value read back from a control that shows it so).
+std::wstring tWithoutRightToLeftIsolate(const std::wstring& text);

@@ -3,6 +3,7 @@
 #include "TreeDocs.h"
 #include "editing/NodeMoves.h"
 #include "editing/TreeLabels.h"
+#include "fendcore/base/UserText.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/props/Properties.h"
@@ -61,6 +62,28 @@ TEST_F(TreeLabelsTest, LabelsOfNodeKinds) {
   g_DebugSwitches.bShowIDs = true;
   EXPECT_EQ(Label(bare), L"el:  " + std::to_wstring(bare->GetID()) + L"(" + std::to_wstring(bare->GetClassType()) +
                              L":" + std::to_wstring(el->GetID()) + L") " + tPointerToStringHex(bare) + L" ");
+}
+
+// A right-to-left value is set right to left as a whole, isolated from the
+// label around it: the Latin words and numbers inside keep their order
+// (an override would show ".NET Framework" as "krowemarF TEN.").
+TEST_F(TreeLabelsTest, RightToLeftValuesAreIsolatedNotMirrored) {
+  gloss->SetFlags(gloss->GetFlags() | ATTRFLAG_RTL);
+  tcEntry* e = AddEntry(L"dog");
+  tcNode* s = Add(e, sense);
+  s->SetAttributeS(gloss, L"\u0625\u0637\u0627\u0631 .NET Framework 100% (full)");
+  s->SetAttributeS(note, L"plain");
+  const std::wstring isolated = L"\u2067\u0625\u0637\u0627\u0631 .NET Framework 100% (full)\u2069";
+  EXPECT_EQ(Label(s), L"Sense:  Gloss=" + isolated + L", Note=plain");
+  config.m_displayItems[sense].emplace_back(new tcElemDisplayItemAttr(&doc, gloss, 1, -1, &config));
+  EXPECT_EQ(Label(s), L"Gloss=" + isolated);
+  for (const wchar_t* value : {L"", L"x"}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(tWithoutRightToLeftIsolate(tRightToLeftIsolated(value)), value);
+  }
+  EXPECT_EQ(tRightToLeftIsolated(L""), L"");
+  // Only the isolate the program put around a value comes off.
+  EXPECT_EQ(tWithoutRightToLeftIsolate(L"\u2067a"), L"\u2067a");
 }
 
 TEST_F(TreeLabelsTest, DisplayItemsReplaceTheDefaultLabel) {

@@ -61,24 +61,76 @@ tsIOMenuPlan tPlanIOMenus(const tcIORegistry& registry) {
   return plan;
 }
 
-std::wstring tRecentFileDisplay(const std::wstring& entry) {
-  if (entry.size() <= 68) return entry;
-  return tStrBeforeFirst(entry, L'|') + L"|..." + entry.substr(entry.size() - 65);
+std::wstring tShortenPathInMiddle(const std::wstring& path, size_t max) {
+  static const std::wstring kCut = L"\u2026";
+  static const wchar_t* const kSeparators = L"/\\";
+  if (path.size() <= max || max < 8) return path;
+  // The file name stays whole when it leaves room for a start; whole
+  // folders are then taken from both ends in turn while they fit.
+  const size_t last = path.find_last_of(kSeparators);
+  if (last == std::wstring::npos || path.size() - last + kCut.size() + 4 > max) {
+    const size_t keep = max - kCut.size();
+    return path.substr(0, keep - keep / 2) + kCut + path.substr(path.size() - keep / 2);
+  }
+  size_t headEnd = 0;       // path[0, headEnd) is kept, ending in a separator
+  size_t tailStart = last;  // path[tailStart, end) is kept, starting with one
+  auto fits = [&](size_t head, size_t from) { return head + kCut.size() + (path.size() - from) <= max; };
+  for (bool grown = true; grown;) {
+    grown = false;
+    const size_t next = path.find_first_of(kSeparators, headEnd + (headEnd == 0 && path[0] != L'/' ? 0 : 1));
+    if (next != std::wstring::npos && next < tailStart && fits(next + 1, tailStart)) {
+      headEnd = next + 1;
+      grown = true;
+    }
+    const size_t prev = tailStart > 0 ? path.find_last_of(kSeparators, tailStart - 1) : std::wstring::npos;
+    if (prev != std::wstring::npos && prev + 1 > headEnd && fits(headEnd, prev)) {
+      tailStart = prev;
+      grown = true;
+    }
+  }
+  // Room left at the start (no whole folder fits there): its letters.
+  if (headEnd <= 1) headEnd = std::min(max - kCut.size() - (path.size() - tailStart), tailStart);
+  if (headEnd >= tailStart) return path;
+  return path.substr(0, headEnd) + kCut + path.substr(tailStart);
 }
 
-std::wstring tRecentFileLabel(int index, const std::wstring& entry) {
-  const std::wstring text = EscapeMenuString(tRecentFileDisplay(entry));
+namespace {
+// The entry's data source and the name of its format ("" when unknown).
+void SplitRecentEntry(const std::wstring& entry, const tcIORegistry* registry, std::wstring& source,
+                      std::wstring& format) {
+  const size_t bar = entry.find(L'|');
+  const std::wstring tag = bar == std::wstring::npos ? std::wstring() : entry.substr(0, bar);
+  source = bar == std::wstring::npos ? entry : entry.substr(bar + 1);
+  format.clear();
+  tGUID type;
+  if (registry && !tag.empty() && registry->GetIOTypeFromTag(tag, type)) format = registry->GetIOName(type);
+}
+}  // namespace
+
+std::wstring tRecentFileDisplay(const std::wstring& entry, const tcIORegistry* registry) {
+  std::wstring source, format;
+  SplitRecentEntry(entry, registry, source, format);
+  const std::wstring shown = tShortenPathInMiddle(source, kRecentPathMax);
+  return format.empty() ? shown : shown + L" \u2013 " + format;
+}
+
+std::wstring tRecentFileLabel(int index, const std::wstring& entry, const tcIORegistry* registry) {
+  const std::wstring text = EscapeMenuString(tRecentFileDisplay(entry, registry));
   return index < 9 ? tStrFormat(L"&%d. %ls", index + 1, text.c_str()) : text;
 }
 
-std::wstring tRecentFileHelp(const std::wstring& entry) {
-  return tStrFormat(L"%ls: %ls", Tr("MENU_RECENT_OPEN").c_str(), entry.c_str());
+std::wstring tRecentFileHelp(const std::wstring& entry, const tcIORegistry* registry) {
+  std::wstring source, format;
+  SplitRecentEntry(entry, registry, source, format);
+  if (!format.empty()) source += L" (" + format + L")";
+  return tStrFormat(L"%ls: %ls", Tr("MENU_RECENT_OPEN").c_str(), source.c_str());
 }
 
-std::vector<tsMenuItemPlan> tPlanRecentFiles(const std::vector<std::wstring>& entries, int maximum) {
+std::vector<tsMenuItemPlan> tPlanRecentFiles(const std::vector<std::wstring>& entries, int maximum,
+                                             const tcIORegistry* registry) {
   std::vector<tsMenuItemPlan> items;
   for (int i = 0; i < (int)entries.size() && i < maximum; ++i)
-    items.push_back({kRecentFirst + i, tRecentFileLabel(i, entries[i]), tRecentFileHelp(entries[i])});
+    items.push_back({kRecentFirst + i, tRecentFileLabel(i, entries[i], registry), tRecentFileHelp(entries[i], registry)});
   return items;
 }
 

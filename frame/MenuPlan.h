@@ -30,15 +30,22 @@ struct tsIOMenuPlan {
 };
 tsIOMenuPlan tPlanIOMenus(const tcIORegistry& registry);
 
-// The recent-files item of entry i: "&<i+1>. <text>" for the first nine,
-// the text alone after; the text is cut to tag + "|..." + the last 65
-// characters when longer than 68, and its "&" doubled.
-std::wstring tRecentFileDisplay(const std::wstring& entry);
-std::wstring tRecentFileLabel(int index, const std::wstring& entry);
-std::wstring tRecentFileHelp(const std::wstring& entry);
+// The recent-files item of entry i ("tag|data source"): "&<i+1>. <text>"
+// for the first nine, the text alone after, its "&" doubled. The text is
+// the data source with the path cut in the middle when it is longer than
+// kRecentPathMax characters ("/home/ana/…/terms/plant.tbx": the start and
+// the file name stay), then " – " and the format in words (the IO type's
+// name in the registry; none when the registry knows no such tag). The
+// tag itself never shows. The help names the whole data source.
+constexpr size_t kRecentPathMax = 60;
+std::wstring tShortenPathInMiddle(const std::wstring& path, size_t max);
+std::wstring tRecentFileDisplay(const std::wstring& entry, const tcIORegistry* registry);
+std::wstring tRecentFileLabel(int index, const std::wstring& entry, const tcIORegistry* registry);
+std::wstring tRecentFileHelp(const std::wstring& entry, const tcIORegistry* registry);
 // The recent-files items for the list (at most `maximum`), or the one
 // disabled placeholder (id 0 in the plan's help means none) when empty.
-std::vector<tsMenuItemPlan> tPlanRecentFiles(const std::vector<std::wstring>& entries, int maximum);
+std::vector<tsMenuItemPlan> tPlanRecentFiles(const std::vector<std::wstring>& entries, int maximum,
+                                             const tcIORegistry* registry);
 
 // Tools plug-ins: kind 0 only, at most 80, ids 26114 + n; prefixes "&1. "
 // to "&9. ", "&0. " for the tenth, none after.

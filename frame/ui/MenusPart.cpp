@@ -560,7 +560,7 @@ void CMenusPart::UpdateRecentFilesMenu() {
   for (int id = kRecentFirst; id < kRecentFirst + m_nRecentMaximum; ++id)
     if (wxMenuItem* item = m_pRecentMenu->FindChildItem(id)) m_pRecentMenu->Destroy(item);
   const std::vector<tsMenuItemPlan> items =
-      tPlanRecentFiles(Host().Documents().GetMRU() ? Host().Documents().GetMRU()->GetFiles() : std::vector<std::wstring>(), m_nRecentMaximum);
+      tPlanRecentFiles(Host().Documents().GetMRU() ? Host().Documents().GetMRU()->GetFiles() : std::vector<std::wstring>(), m_nRecentMaximum, g_pIORegistry);
   for (size_t i = 0; i < items.size(); ++i)
     m_pRecentMenu->Insert(i, items[i].id, wxString(items[i].label), wxString(items[i].help));
   if (items.empty()) {

@@ -73,25 +73,66 @@ TEST_F(MenuPlanTest, IOItemsTakeTheirBlockAndRegistryIndex) {
   EXPECT_EQ(p.exportEntry[0].help, L"Export entry");
 }
 
+// A long path is cut in the middle at folder boundaries: the start and the
+// file name stay, and the result is never longer than asked.
+TEST_F(MenuPlanTest, PathsAreShortenedInTheMiddle) {
+  struct Case {
+    const wchar_t* path;
+    size_t max;
+    const wchar_t* shown;
+  } cases[] = {
+      {L"/home/ana/plant.tbx", 19, L"/home/ana/plant.tbx"},
+      {L"/home/ana/Documents/terminology/projects/2024/customer/plant engineering.tbx", 60,
+       L"/home/ana/Documents/\u2026/2024/customer/plant engineering.tbx"},
+      {L"/tmp/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/x.tmx", 30, L"/tmp/\u2026/x.tmx"},
+      // No whole folder fits at the start: its letters do.
+      {L"/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/x.tmx", 20, L"/aaaaaaaaaaaa\u2026/x.tmx"},
+      // A file name longer than the room is cut in its own middle.
+      {L"/d/abcdefghijklmnopqrstuvwxyz0123456789.tbx", 20, L"/d/abcdefg\u202656789.tbx"},
+      {L"C:\\Users\\ana\\Documents\\terminology\\projects\\customer\\plant.tbx", 40,
+       L"C:\\Users\\\u2026\\projects\\customer\\plant.tbx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::wstring shown = tShortenPathInMiddle(c.path, c.max);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_LE(shown.size(), c.max);
+  }
+}
+
+// The recent-files items show the file and its format in words, never the
+// registry's tag; the help names the whole path.
 TEST_F(MenuPlanTest, RecentFileLabels) {
-  const std::wstring exact = L"zvdict|" + std::wstring(61, L'a');  // 68 characters
-  ASSERT_EQ(exact.size(), 68u);
-  EXPECT_EQ(tRecentFileDisplay(exact), exact);
-  const std::wstring longer = L"zvdict|" + std::wstring(61, L'a') + L"Z";  // 69
-  EXPECT_EQ(tRecentFileDisplay(longer), L"zvdict|..." + longer.substr(longer.size() - 65));
-  EXPECT_EQ(tRecentFileLabel(0, L"zvdict|/a&b"), L"&1. zvdict|/a&&b");
-  EXPECT_EQ(tRecentFileLabel(8, L"t|x"), L"&9. t|x");
-  EXPECT_EQ(tRecentFileLabel(9, L"t|x"), L"t|x");
-  EXPECT_EQ(tRecentFileHelp(longer), L"Open: " + longer);
+  tcIORegistry r;
+  r.RegisterIO(Guid(31), IOFLAG_OPEN, L"TBXImporter", L"TBX (TermBase eXchange)", nullptr);
+  r.RegisterIO(Guid(32), IOFLAG_OPEN, L"zvdict", L"Nomyra document", nullptr);
+  const std::wstring deep = L"/home/ana/Documents/terminology/projects/2024/customer/plant engineering.tbx";
+  struct Case {
+    int index;
+    std::wstring entry;
+    std::wstring label;
+  } cases[] = {
+      {0, L"zvdict|/home/ana/a&b.nomyra", L"&1. /home/ana/a&&b.nomyra \u2013 Nomyra document"},
+      {1, L"TBXImporter|" + deep,
+       L"&2. /home/ana/Documents/\u2026/2024/customer/plant engineering.tbx \u2013 TBX (TermBase eXchange)"},
+      // A tag the registry doesn't know: the data source alone.
+      {8, L"cedict|/home/ana/cedict.u8", L"&9. /home/ana/cedict.u8"},
+      {9, L"zvdict|/x.nomyra", L"/x.nomyra \u2013 Nomyra document"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_EQ(tRecentFileLabel(c.index, c.entry, &r), c.label);
+  }
+  EXPECT_EQ(tRecentFileHelp(L"TBXImporter|" + deep, &r), L"Open: " + deep + L" (TBX (TermBase eXchange))");
 
   std::vector<std::wstring> thirteen;
   for (int i = 0; i < 13; ++i) thirteen.push_back(L"t|" + std::to_wstring(i));
-  const auto items = tPlanRecentFiles(thirteen, 12);
+  const auto items = tPlanRecentFiles(thirteen, 12, &r);
   ASSERT_EQ(items.size(), 12u);
   EXPECT_EQ(items.front().id, 26014);
   EXPECT_EQ(items.back().id, 26025);
-  EXPECT_EQ(items.back().label, L"t|11");
-  EXPECT_TRUE(tPlanRecentFiles({}, 12).empty());
+  EXPECT_EQ(items.back().label, L"11");
+  EXPECT_TRUE(tPlanRecentFiles({}, 12, &r).empty());
 }
 
 TEST_F(MenuPlanTest, ToolPluginItems) {

@@ -1308,3 +1308,27 @@ int tcHalvorFile::ExportDictionary(const std::wstring& path, const SExportOption
   if (!LockTarget(path, lock)) return -1;
   return WriteDocTo(this, m_pDoc, path, m_nFileMode);
 }
+
+bool tLooksLikeHalvorFile(const std::wstring& path, std::wstring& why) {
+  // Without waiting, like the load: a pipe of that name is no file.
+  const int fd = open(tToUTF8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return why = L"Could not open the file " + path + L": " + tFromUTF8(strerror(errno)), false;
+  struct stat st;
+  uint8_t head[sizeof kMagic] = {};
+  bool ok = fstat(fd, &st) == 0;
+  if (!ok) {
+    why = L"Could not read the file " + path + L".";
+  } else if (!S_ISREG(st.st_mode)) {
+    why = path + (S_ISDIR(st.st_mode) ? L" is a folder" : L" is a device or pipe") + L", not a Nomyra document file.";
+    ok = false;
+  } else {
+    // A file of this kind that is damaged or of a newer version passes: its
+    // load says what is wrong with it. Only a file of another kind is
+    // turned away here.
+    ok = read(fd, head, sizeof kMagic) == static_cast<ssize_t>(sizeof kMagic) &&
+         std::memcmp(head, kMagic, sizeof kMagic) == 0;
+    if (!ok) why = path + L" is not a Nomyra document file.";
+  }
+  close(fd);
+  return ok;
+}

@@ -127,3 +127,9 @@ bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstri
 // Fills an empty document. False with a reason when the bytes are not a
 // complete, undamaged file of a known version.
 bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error);
+
+// Whether path names an ordinary file that starts as a native document
+// does (its magic), before anything is closed to open it. A file of the
+// right kind that is damaged or of a newer version passes: its load says
+// what is wrong. False with the reason in words otherwise.
+bool tLooksLikeHalvorFile(const std::wstring& path, std::wstring& why);

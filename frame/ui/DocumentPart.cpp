@@ -152,7 +152,7 @@ void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool add
     // The stress tester opens a ".xml" name either way.
     const std::wstring tag = tIOTagForPlainName(parsed.sDatasource, tIsStressTestRunning() && std::rand() % 2 == 0);
     if (g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(tag, type)) {
-      if (!importInstead(tag, true) && TakeCareOfDirtyDocument(&Host()))
+      if (!importInstead(tag, true) && OpensAs(type, parsed.sDatasource, true) && TakeCareOfDirtyDocument(&Host()))
         LoadDictionary(parsed.sDatasource, type, parsed.sUser, parsed.sPassword, true);
     } else {
       tMessageBox(tStrFormat(L"Unknown datasource type (%ls)", tag.c_str()), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR,
@@ -164,7 +164,8 @@ void CDocumentPart::OpenDocument(std::wstring name, bool noInteraction, bool add
     if (g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(parsed.sTag, type)) {
       kwLog(L"OpenDocument: LoadDatasource(%ls, %ls)", g_pIORegistry->GetIOName(type).c_str(),
             tMaskSecrets(parsed.sDatasource).c_str());
-      if (!importInstead(parsed.sTag, true) && TakeCareOfDirtyDocument(&Host()))
+      if (!importInstead(parsed.sTag, true) && OpensAs(type, parsed.sDatasource, addToRecent) &&
+          TakeCareOfDirtyDocument(&Host()))
         LoadDictionary(parsed.sDatasource, type, parsed.sUser, parsed.sPassword, addToRecent);
     } else {
       tMessageBox(tStrFormat(L"Unknown datasource type (%ls)", parsed.sTag.c_str()), Tr("MESSAGETITLE_ERROR"),
@@ -187,8 +188,9 @@ void CDocumentPart::DoFileOpen(const tGUID& type) {
     kwLog(L"Abandoning DoFileOpen as we are in the middle of a LoadAll and can't abandon it safely");
     return;
   }
-  if (!TakeCareOfDirtyDocument(&Host()) || !g_pIORegistry) return;
+  if (!g_pIORegistry) return;
   if (type != kGuidHalvorFile) {
+    if (!TakeCareOfDirtyDocument(&Host())) return;
     std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
     if (g_pIORegistry->SelectDatasource(type, buffer.data())) {
       const std::wstring source(buffer.data());
@@ -205,8 +207,22 @@ void CDocumentPart::DoFileOpen(const tGUID& type) {
     kwLog(L"tDlgFileOpen:Cancelled");
     return;
   }
+  // The chosen file is looked at before the open document is asked about
+  // and closed: one that is no document leaves it open.
+  if (!OpensAs(type, path, false) || !TakeCareOfDirtyDocument(&Host())) return;
   kwLog(L"LoadDatasource: %ls", path.c_str());
   LoadDictionary(path, type, L"", L"", true);
+}
+
+bool CDocumentPart::OpensAs(const tGUID& type, const std::wstring& datasource, bool addToRecent) {
+  std::wstring why;
+  if (type != kGuidHalvorFile || tLooksLikeHalvorFile(datasource, why)) return true;
+  kwLog(L"Not opened, the open document stays: %ls", why.c_str());
+  tMessageBox(why + L"\n\n" + (DocumentPartDoc() ? L"The open document stays open. " : L"") +
+                  L"To bring a file of another kind into a document, use File > Import.",
+              Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &Host());
+  if (addToRecent) MRURemove(type, datasource);
+  return false;
 }
 
 tcDocument* CDocumentPart::Create_Doc(const std::wstring& name) {

@@ -45,6 +45,11 @@ class CDocumentPart : public CFramePart {
   void LoadMRUItem(const std::wstring& entry) { OpenDocument(entry, false, true); }
   // Prompts for a data source of the type and loads it.
   void DoFileOpen(const tGUID& type);
+  // Whether the data source can be opened as the type, asked before the
+  // open document is closed for it: a file named as a native document must
+  // start as one. Otherwise the user is told why (and a recent entry that
+  // named it is dropped) and the open document stays as it is.
+  bool OpensAs(const tGUID& type, const std::wstring& datasource, bool addToRecent);
   // Loads the data source as the open document (closing the one open),
   // step by step (DocumentLoad.cpp); every step is logged.
   void LoadDictionary(const std::wstring& datasource, const tGUID& type, std::wstring user,

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the section window's small images (16 by 16 PNG): the notebook tab
-images F1 to F7, the tree view's settings button, the new/delete entry
-buttons and the entry tree's menu images. Run from the repository root; writes under Data/Images."""
+"""Draws the program's own small images (16 by 16 PNG): the section window's
+notebook tab images F1 to F7, the tree view's settings button, the
+new/delete entry buttons, the entry tree's menu images and the images of
+the text-command menus. Run from the repository root; writes under Data/Images."""
 import os
 import struct
 import zlib
@@ -15,6 +16,11 @@ FONT = {  # 3 by 5 glyphs
     '5': ["111", "100", "110", "001", "110"],
     '6': ["011", "100", "110", "101", "010"],
     '7': ["111", "001", "010", "010", "010"],
+}
+
+GLYPHS = {  # 7 by 7 letters, drawn at one pixel a dot
+    'W': ["1.....1", "1.....1", "1..1..1", "1..1..1", "1.1.1.1", "11...11", "1.....1"],
+    'X': ["1.....1", ".1...1.", "..1.1..", "...1...", "..1.1..", ".1...1.", "1.....1"],
 }
 
 
@@ -201,6 +207,60 @@ def info():
     return px
 
 
+def multi_document():
+    # Three pages behind a magnifier: searching several documents.
+    px = blank()
+    page(px, 0, 0, 7, 9)
+    page(px, 3, 2, 10, 11)
+    page(px, 6, 4, 13, 13)
+    for y in range(16):
+        for x in range(16):
+            d = (x - 9.5) ** 2 + (y - 9.5) ** 2
+            if 6 <= d <= 12:
+                px[y][x] = BLUE
+    for i in range(3):
+        rect(px, 12 + i, 12 + i, 13 + i if i < 2 else 15, 13 + i if i < 2 else 15, BLUE)
+    return px
+
+
+def letter_page(letter, colour):
+    # A page with a coloured band and the letter of the program it goes to.
+    px = blank()
+    page(px, 4, 1, 15, 14)
+    rect(px, 0, 3, 9, 12, colour)
+    for r, line in enumerate(GLYPHS[letter]):
+        for c, dot in enumerate(line):
+            if dot == '1':
+                px[4 + r][1 + c] = WHITE
+    return px
+
+
+def clipboard():
+    px = blank()
+    rect(px, 2, 2, 13, 15, (150, 110, 60, 255))
+    rect(px, 3, 4, 12, 14, WHITE)
+    for y in (6, 8, 10, 12):
+        rect(px, 5, y, 10, y, (160, 160, 160, 255))
+    rect(px, 5, 1, 10, 3, GREY)
+    rect(px, 7, 0, 8, 1, GREY)
+    return px
+
+
+def character():
+    # A large "A" on a key: the character information tool.
+    px = blank()
+    rect(px, 0, 0, 15, 15, GREY)
+    rect(px, 1, 1, 14, 14, (245, 245, 245, 255))
+    for y in range(3, 13):
+        half = (y - 3) // 2
+        px[y][7 - half] = BLUE
+        px[y][8 + half] = BLUE
+        px[y][6 - half if y > 4 else 7] = BLUE
+        px[y][9 + half if y > 4 else 8] = BLUE
+    rect(px, 5, 9, 10, 9, BLUE)
+    return px
+
+
 if __name__ == '__main__':
     for n in range(1, 8):
         png('Data/Images/F%d.png' % n, tab(n))
@@ -211,4 +271,9 @@ if __name__ == '__main__':
     for name, image in (('Add', add()), ('AddMulti', add_multi()), ('Cut', cut()), ('Copy', copy()),
                         ('Paste', paste()), ('Up', arrow(True)), ('Down', arrow(False)), ('Styles', styles()),
                         ('Statistics', statistics()), ('Tag', tag()), ('Filter', funnel()), ('Info', info())):
+        png('Data/Images/Menu/%s.png' % name, image)
+    # The text commands' menus.
+    for name, image in (('MultiDocument', multi_document()), ('MicrosoftWord', letter_page('W', (40, 80, 160, 255))),
+                        ('Excel', letter_page('X', (30, 120, 60, 255))), ('Clipboard', clipboard()),
+                        ('Character', character())):
         png('Data/Images/Menu/%s.png' % name, image)

@@ -118,7 +118,9 @@ void tGetTextCommandAttributeValues(const tcNode* node, std::vector<std::wstring
     const tcAttribute* a = node->GetAttrDesc(i);
     if (!a || a->GetType() == ATTR_LUASCRIPT) continue;
     const int def = a->GetDefaultType();
-    if (def >= ATTRDEF_AUTONUMBER && def <= ATTRDEF_USERCHANGED) continue;
+    // Numbers, media, users and the stored time stamps of dates are nothing
+    // to look up.
+    if (def >= ATTRDEF_AUTONUMBER && def <= ATTRDEF_DATECHANGED) continue;
     const std::wstring value = node->GetAttributeDisplayAsStringByIndex(i);
     if (value.empty()) continue;
     bool seen = false;

@@ -89,7 +89,11 @@ bool CTagsPart::SelectNextTagged() {
 void CTagsPart::ViewTagged() {
   tcDebugContext scope("CSection::ViewTagged");
   const tcSectionModel& model = Model();
-  if (model.NumTagged() == 0) return;
+  if (model.NumTagged() == 0) {
+    tMessageBox(L"No entries are tagged in this window. Tag entries with Edit > Tag entry (Ctrl+T) first.",
+                L"View tagged entries", tMB_ICON_INFORMATION, &Host());
+    return;
+  }
   tcSortedEntryList list;
   if (tcLanguage* section = model.Section()) {
     const tcLemmaCmp cmp(section);

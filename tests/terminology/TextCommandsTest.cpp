@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "fendcore/base/AppFolders.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
@@ -109,6 +111,27 @@ TEST_F(TextCommandsTest, CatalogueHasTheFixedCommandsInOrderAroundTheLookupSecti
   std::vector<tcCommandItem> empty;
   tGenerateTextCommands(empty, L"", L"en");
   EXPECT_TRUE(empty.empty());
+}
+
+// Every row that names an image names one the program ships: a missing
+// one leaves a gap in the menu and a line in the log each time it is built.
+TEST_F(TextCommandsTest, EveryRowsImageIsShipped) {
+  std::vector<tcCommandItem> list;
+  tGenerateTextCommands(list, L"valve", L"en");
+  std::string missing;
+  int images = 0;
+  std::function<void(const std::vector<tcCommandItem>&)> walk = [&](const std::vector<tcCommandItem>& items) {
+    for (const tcCommandItem& c : items) {
+      if (c.HasProperty(L"icon")) {
+        ++images;
+        if (!tFileExists(c.GetProperty(L"icon"))) missing += tToUTF8(c.GetProperty(L"icon")) + "\n";
+      }
+      walk(c.m_aChildren);
+    }
+  };
+  walk(list);
+  EXPECT_GE(images, 8);
+  EXPECT_EQ(missing, "");
 }
 
 TEST(TextCommandsTitle, CutsAt64AndAppendsTheLanguageAfterTheCut) {
@@ -257,7 +280,8 @@ TEST(TextCommandAttributeValues, AtMostEightShownValuesWithoutRepeats) {
       {L"Script", ATTR_LUASCRIPT, ATTRDEF_IMPLIED, L"return 1"}, {L"Num", ATTR_CDATA, ATTRDEF_AUTONUMBER, L"3"},
       {L"Sound", ATTR_CDATA, ATTRDEF_SOUNDFILE, L"a.wav"},      {L"Image", ATTR_CDATA, ATTRDEF_IMAGEFILE, L"a.png"},
       {L"Video", ATTR_CDATA, ATTRDEF_VIDEOFILE, L"a.mp4"},      {L"By", ATTR_CDATA, ATTRDEF_USERCREATED, L"ann"},
-      {L"Changer", ATTR_CDATA, ATTRDEF_USERCHANGED, L"bob"},    {L"Made", ATTR_CDATA, ATTRDEF_DATECREATED, L"2024-01-01"},
+      {L"Changer", ATTR_CDATA, ATTRDEF_USERCHANGED, L"bob"},    {L"Made", ATTR_CDATA, ATTRDEF_DATECREATED, L"1797600253"},
+      {L"Changed", ATTR_CDATA, ATTRDEF_DATECHANGED, L"1797600254"},
       {L"Link", ATTR_CDATA, ATTRDEF_HYPERLINK, L"https://x"},    {L"A", ATTR_CDATA, ATTRDEF_IMPLIED, L"maison"},
       {L"B", ATTR_CDATA, ATTRDEF_IMPLIED, L"house"},            {L"C", ATTR_CDATA, ATTRDEF_IMPLIED, L""},
       {L"D", ATTR_CDATA, ATTRDEF_IMPLIED, L"d"},                {L"E", ATTR_CDATA, ATTRDEF_IMPLIED, L"e"},
@@ -269,8 +293,9 @@ TEST(TextCommandAttributeValues, AtMostEightShownValuesWithoutRepeats) {
   for (const auto& f : fields) node->SetAttributeSByName(f.name, f.value);
   std::vector<std::wstring> texts = {L"house"}, languages = {L"fr-CA"};  // the caller's headword
   tGetTextCommandAttributeValues(node, texts, languages);
-  EXPECT_EQ(texts, (std::vector<std::wstring>{L"house", L"fr-CA", L"2024-01-01", L"https://x", L"maison", L"d", L"e",
-                                              L"f", L"g"}));
+  // Dates are stored as time stamps: none is offered as a text to look up.
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"house", L"fr-CA", L"https://x", L"maison", L"d", L"e", L"f", L"g",
+                                              L"h"}));
   EXPECT_EQ(languages, std::vector<std::wstring>(9, L"fr-CA"));
   tGetTextCommandAttributeValues(nullptr, texts, languages);
   EXPECT_EQ(texts.size(), 9u);

@@ -115,6 +115,13 @@ void tcEditController::Flush() {
   m_bRunning = false;
 }
 
+void tcEditController::Drop(const tcNode* node) {
+  if (!node) return;
+  m_Events.erase(std::remove_if(m_Events.begin(), m_Events.end(), [node](const EditEvent& e) { return e.m_pNode == node; }),
+                 m_Events.end());
+  if (m_Events.empty()) m_Alive.Clear();
+}
+
 void tcEditController::Clear() {
   tcDebugInfo scope("tClearEditEvents");
   m_Events.clear();

@@ -64,6 +64,9 @@ class tcEditController : public tiService {
   void Flush();
   // Discards every queued edit.
   void Clear();
+  // Discards the queued edit of the node, if any (its control's text went
+  // back to the node's, or does not parse).
+  void Drop(const tcNode* node);
   // Carries out one edit.
   void DoEdit(const EditEvent& event);
   // The parse of a control's text into its node, shared by the queue and

@@ -1,4 +1,6 @@
 #include "editing/XMLText.h"
+
+#include <algorithm>
 #include "fendcore/base/UserText.h"
 
 #include "fendcore/base/StrUtil.h"
@@ -139,7 +141,7 @@ int tIndexToUTF8Byte(const std::wstring& text, int index) {
 }
 
 std::wstring tGenerateEditorXML(const tcNode* node, int firstChild, const tsXMLElementStyles* styles, bool showIDs,
-                                std::vector<tsStyleRun>& runs, bool oneLine) {
+                                std::vector<tsStyleRun>& runs, bool oneLine, bool readOnly) {
   runs.clear();
   int start = kXMLStyleDefault;
   if (styles && node) {
@@ -158,7 +160,7 @@ std::wstring tGenerateEditorXML(const tcNode* node, int firstChild, const tsXMLE
   g.firstChild = firstChild;
   g.styles = styles;
   g.showIDs = showIDs;
-  g.form = oneLine ? teUserText::EditLine : teUserText::Edit;
+  g.form = readOnly ? (oneLine ? teUserText::Line : teUserText::Show) : (oneLine ? teUserText::EditLine : teUserText::Edit);
   g.runs = &runs;
   g.Node(node, start);
   return g.text;
@@ -216,4 +218,53 @@ std::wstring tEntityNameAt(const std::wstring& text, int index) {
 std::wstring tEntityTip(const tcDTD* dtd, const std::wstring& name) {
   const tcEntity* e = dtd ? dtd->FindEntity(name) : nullptr;
   return e ? e->GetValue() : std::wstring(L"Unkown entity type");
+}
+
+tsEditorParseCheck tCheckEditorXML(const tcNode* node, tcDocument* doc, const std::wstring& typed) {
+  tsEditorParseCheck check;
+  if (!node) return check;
+  const std::wstring markup = tUserTextToMarkup(typed);
+  tsXMLParseProblem problem;
+  if (node->CheckXML(markup, doc, &problem) == 0) return check;
+  check.ok = false;
+  // The problem's place in the typed text: the typed form of the markup
+  // before it.
+  const std::wstring before = tMarkupToUserText(markup.substr(0, std::min(problem.at, markup.size())), teUserText::Edit);
+  check.at = std::min(before.size(), typed.size());
+  check.line = 1 + static_cast<int>(std::count(before.begin(), before.end(), L'\n'));
+  const std::wstring shown = tMarkupToUserText(problem.text, teUserText::EditLine);
+  if (problem.code != PARSEERROR_UNCLOSED_ELEMENT) check.length = std::min(shown.size(), typed.size() - check.at);
+  std::wstring quoted = shown.size() > 60 ? shown.substr(0, 57) + L"..." : shown;
+  check.what = tGetErrorText(problem.code) + (quoted.empty() ? std::wstring() : L": " + quoted) + L" (line " +
+               std::to_wstring(check.line) + L").";
+  check.hint = tParseErrorSuggestion(problem.code);
+  check.message = check.what + L" " + check.hint;
+  return check;
+}
+
+std::vector<tsStyleRun> tEditorIDRuns(const std::wstring& text, int base) {
+  std::vector<tsStyleRun> runs{{0, base}};
+  static const std::wstring open = L" id=\"";
+  bool inTag = false;
+  int bytes = 0;
+  for (size_t i = 0; i < text.size();) {
+    const wchar_t c = text[i];
+    if (c == L'<') inTag = i + 1 < text.size() && text[i + 1] != L'/' && text[i + 1] != L'!' && text[i + 1] != L'?';
+    if (c == L'>') inTag = false;
+    if (inTag && text.compare(i, open.size(), open) == 0) {
+      size_t j = i + open.size();
+      while (j < text.size() && text[j] >= L'0' && text[j] <= L'9') ++j;
+      if (j > i + open.size() && j < text.size() && text[j] == L'"') {
+        const int length = static_cast<int>(j + 1 - i);  // ASCII: one byte each
+        runs.push_back({bytes, kXMLStyleID});
+        runs.push_back({bytes + length, base});
+        bytes += length;
+        i = j + 1;
+        continue;
+      }
+    }
+    bytes += CodePointBytes(c);
+    ++i;
+  }
+  return runs;
 }

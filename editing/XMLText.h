@@ -57,8 +57,11 @@ int tIndexToUTF8Byte(const std::wstring& text, int index);
 // user reads and types them (tMarkupToUserText: "%" for "%%", a line break
 // for "%n", as the mark with oneLine); tUserTextToMarkup reads the whole
 // text back.
+// With readOnly the texts are shown as the user reads them (tMarkupToUserText
+// Show or Line: a "%%" of the text is one "%", inline codes left out),
+// since nothing typed has to be read back.
 std::wstring tGenerateEditorXML(const tcNode* node, int firstChild, const tsXMLElementStyles* styles, bool showIDs,
-                                std::vector<tsStyleRun>& runs, bool oneLine = false);
+                                std::vector<tsStyleRun>& runs, bool oneLine = false, bool readOnly = false);
 
 // Text as it goes to the clipboard: every ID attribute (` id="digits"`)
 // removed.
@@ -71,3 +74,22 @@ std::wstring tEntityNameAt(const std::wstring& text, int index);
 // The tip of an entity reference: the structure's value of the entity, or
 // "Unkown entity type".
 std::wstring tEntityTip(const tcDTD* dtd, const std::wstring& name);
+
+// Whether the XML editor's text (as the user typed it) parses as node's
+// content from firstChild on: checked without changing the node. A text
+// that does not is never applied; the editor shows why.
+struct tsEditorParseCheck {
+  bool ok = true;
+  int line = 0;     // the line of the first problem, from 1
+  size_t at = 0;    // where it stands in the typed text (code points)
+  size_t length = 0;  // how much of the typed text it covers (0: a point)
+  std::wstring message;  // what is wrong and what to do, in words
+  std::wstring what, hint;  // the two parts of the message
+};
+tsEditorParseCheck tCheckEditorXML(const tcNode* node, tcDocument* doc, const std::wstring& typed);
+
+// The style runs of any editor text: every element's ID attribute
+// (` id="digits"` inside a start tag) in a run of kXMLStyleID, the rest in
+// base. The control restyles text it holds that is no node's (typed and not
+// yet applied) so that the IDs stay hidden.
+std::vector<tsStyleRun> tEditorIDRuns(const std::wstring& text, int base);

@@ -32,9 +32,6 @@ class tcSortMethod;
 class tcProperties;
 class tcProperty;
 
-// A hint for the parse error of the code.
-std::wstring tlParseErrorSuggestion(int code);
-
 // Cross-references by position, by type and the n-th of a type.
 int tlNumRefEntriesOfType(const tcReferences* refs, uint32_t type);
 tcEntry* tlRefEntryOfType(const tcReferences* refs, uint32_t type, int n);

@@ -34,6 +34,7 @@
 namespace {
 
 const intptr_t kDangling = -1;  // node and document of a destroyed control
+const int kProblemIndicator = 8;  // the first indicator free for containers
 
 // Marks a control as replacing its own text for the scope's length.
 struct LoadingScope {
@@ -85,6 +86,16 @@ ZVXMLEditor::ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool 
   SetMarginWidth(0, 0);
   SetMarginWidth(1, 0);
   ApplyColours();
+  // The problems of typed text and the read-only note: a boxed note under
+  // the line, in a style of its own; the place of a problem underlined.
+  m_nNoteStyle = AllocateExtendedStyles(1);
+  AnnotationSetStyleOffset(m_nNoteStyle);
+  StyleSetForeground(m_nNoteStyle, wxColour(160, 0, 0));
+  StyleSetBackground(m_nNoteStyle, wxColour(255, 244, 232));
+  AnnotationSetVisible(wxSTC_ANNOTATION_BOXED);
+  IndicatorSetStyle(kProblemIndicator, wxSTC_INDIC_SQUIGGLE);
+  IndicatorSetForeground(kProblemIndicator, wxColour(200, 0, 0));
+  wxStyledTextCtrl::SetReadOnly(m_bReadOnly);
 
   Bind(wxEVT_KEY_DOWN, &ZVXMLEditor::OnKeyDown, this);
   Bind(wxEVT_CHAR, &ZVXMLEditor::OnChar, this);
@@ -159,6 +170,14 @@ void ZVXMLEditor::SetOverlayValue(const wxString& text) { SetText(text); }
 
 void ZVXMLEditor::SetEditNode(tcNode* node, int firstChild) {
   tcDebugInfo scope("XES");
+  if (m_bUnapplied) {
+    // The same node shown again (a change made elsewhere) keeps what the
+    // user is fixing; another node, or none, drops it: the one who changes
+    // the node asks first (MayLeave).
+    if (node && node == m_pNode && firstChild == m_nFirstChild) return;
+    kwLog(L"XML editor: the text that did not parse was dropped (%ls)", m_Problem.message.c_str());
+    ClearUnappliedProblem();
+  }
   m_nCaretFromEnd = -1;
   if (node) {
     SetTextWithoutNodeHook(nullptr, nullptr, nullptr, 0);
@@ -174,7 +193,7 @@ void ZVXMLEditor::SetEditNode(tcNode* node, int firstChild) {
   const bool keptCaret = m_nCaretFromEnd >= 0;
   if (m_bLoading) {
     LoadingScope loading(m_bLoading);
-    SetText(wxEmptyString);
+    SetShownText(wxEmptyString);
   }
   DisplayNode();
   if (m_bPaneField && !keptCaret) {
@@ -193,8 +212,8 @@ void ZVXMLEditor::DisplayNode() {
   std::wstring text;
   if (m_pNode && m_bActive)
     text = tGenerateEditorXML(m_pNode, m_nFirstChild, m_bUseColours ? &m_Styles : nullptr, g_DebugSwitches.bShowIDs, runs,
-                              m_bPaneField);
-  if (text != GetWholeText()) SetText(wxString(text));
+                              m_bPaneField, m_bReadOnly);
+  if (text != GetWholeText()) SetShownText(wxString(text));
   if (runs.size() > 1) {
     const int length = GetLength();
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -214,6 +233,22 @@ void ZVXMLEditor::DisplayNode() {
 }
 
 void ZVXMLEditor::ReportEdit(int delay, int interval, const wchar_t* logFormat) {
+  if (m_pNode) {
+    // An edit already waiting for the node was an earlier state of this
+    // text (a replaced text passes through empty): it never goes to the
+    // node on its own once the text does not parse, or is the node's again.
+    const bool parses = CheckTypedText();
+    std::vector<tsStyleRun> runs;
+    const bool same = parses && GetWholeText() == tGenerateEditorXML(m_pNode, m_nFirstChild, nullptr,
+                                                                     g_DebugSwitches.bShowIDs, runs, m_bPaneField);
+    if (!parses || same) {
+      if (tApp()->Switches().bUseNewEditController)
+        tEditQueue().Drop(m_pNode);
+      else
+        m_pTimer->Stop();
+      return;
+    }
+  }
   if (tApp()->Switches().bUseNewEditController) {
     EditEvent e;
     e.m_pDoc = m_pDoc;
@@ -241,7 +276,7 @@ void ZVXMLEditor::ReplaceRange(int from, int to, const std::wstring& insert, int
   from = std::max(0, std::min(from, static_cast<int>(text.size())));
   to = std::max(from, std::min(to, static_cast<int>(text.size())));
   text.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), insert);
-  SetText(wxString(text));
+  SetShownText(wxString(text));
   const int at = tIndexToUTF8Byte(text, caret);
   SetSelection(at, at);
   EnsureCaretVisible();
@@ -449,6 +484,8 @@ void ZVXMLEditor::OnTextModifiedTimer(wxTimerEvent&) { Reparse(); }
 void ZVXMLEditor::Reparse() {
   tcDebugInfo scope("XETextModTimer");
   if (!m_bActive) return;
+  // Text that does not parse stays in the control, not in the node.
+  if (m_pNode && !CheckTypedText()) return;
   m_bInTimer = true;
   tcWindowPaintFreezer freeze(this);
   tcNode* node = m_pNode;
@@ -509,6 +546,126 @@ void ZVXMLEditor::Reparse() {
     kwLogVisibleWarning(L"Warning: Edit control node deleted from inside edit handler, please reselect the node");
   }
   m_bInTimer = false;
+}
+
+bool ZVXMLEditor::CheckTypedText() {
+  const tsEditorParseCheck check = tCheckEditorXML(m_pNode, m_pDoc, GetWholeText());
+  if (check.ok) {
+    if (m_bUnapplied) ClearUnappliedProblem();
+    return true;
+  }
+  const bool first = !m_bUnapplied;
+  m_bUnapplied = true;
+  m_Problem = check;
+  if (first) kwLog(L"XML editor: not applied, the text does not parse: %ls", check.message.c_str());
+  ShowUnappliedProblem();
+  return false;
+}
+
+void ZVXMLEditor::ShowUnappliedProblem() {
+  const std::wstring text = GetWholeText();
+  // Typed text lost the styling of the node's text: the IDs are hidden
+  // again.
+  if (!g_DebugSwitches.bShowIDs) {
+    const std::vector<tsStyleRun> runs = tEditorIDRuns(text, kXMLStyleDefault);
+    const int length = GetLength();
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const int from = std::min(runs[i].pos, length);
+      const int to = i + 1 < runs.size() ? std::min(runs[i + 1].pos, length) : length;
+      if (to <= from) continue;
+      StartStyling(from);
+      SetStyling(to - from, runs[i].style);
+    }
+  }
+  SetIndicatorCurrent(kProblemIndicator);
+  IndicatorClearRange(0, GetLength());
+  const int from = tIndexToUTF8Byte(text, static_cast<int>(m_Problem.at));
+  const int to = tIndexToUTF8Byte(text, static_cast<int>(m_Problem.at + std::max<size_t>(m_Problem.length, 1)));
+  IndicatorFillRange(from, std::max(1, to - from));
+  const std::wstring note =
+      L"Not applied: " + m_Problem.what + L"\n" + m_Problem.hint + L"\nThe entry keeps its earlier text until this is fixed.";
+  if (m_bPaneField) {
+    // A field of one line has no room below it: the note is its tip.
+    SetToolTip(wxString(note));
+    return;
+  }
+  AnnotationClearAll();
+  const int line = std::max(0, std::min(m_Problem.line - 1, GetLineCount() - 1));
+  AnnotationSetText(line, wxString(note));
+  AnnotationSetStyle(line, 0);
+}
+
+void ZVXMLEditor::ClearUnappliedProblem() {
+  m_bUnapplied = false;
+  m_Problem = tsEditorParseCheck();
+  SetIndicatorCurrent(kProblemIndicator);
+  IndicatorClearRange(0, GetLength());
+  if (m_bPaneField) {
+    UnsetToolTip();
+    return;
+  }
+  AnnotationClearAll();
+  ShowReadOnlyReason();
+}
+
+bool ZVXMLEditor::MayLeave() {
+  if (!m_bUnapplied) return true;
+  const std::wstring question = L"The XML text was not applied, because it has an error:\n" + m_Problem.message +
+                                L"\n\nFix the text now? (No discards what was typed since the text was last "
+                                L"applied.)";
+  if (tMessages().Ask(question, L"XML editor", wxYES_NO | wxICON_WARNING, this) == wxYES) {
+    SetFocus();
+    const int at = tIndexToUTF8Byte(GetWholeText(), static_cast<int>(m_Problem.at));
+    SetSelection(at, at);
+    EnsureCaretVisible();
+    return false;
+  }
+  kwLog(L"XML editor: the text that did not parse was discarded");
+  ClearUnappliedProblem();
+  if (m_pNode) {
+    DisplayNode();
+    EmptyUndoBuffer();
+  }
+  return true;
+}
+
+void ZVXMLEditor::SetReadOnlyText(bool readOnly, const std::wstring& reason) {
+  m_sReadOnlyReason = readOnly ? reason : std::wstring();
+  if (readOnly == m_bReadOnly) {
+    ShowReadOnlyReason();
+    return;
+  }
+  m_bReadOnly = readOnly;
+  wxStyledTextCtrl::SetReadOnly(readOnly);
+  DisplayNode();
+  ShowReadOnlyReason();
+}
+
+void ZVXMLEditor::ShowReadOnlyReason() {
+  if (m_bUnapplied || m_bPaneField) return;
+  AnnotationClearAll();
+  if (m_bReadOnly && !m_sReadOnlyReason.empty() && GetLength() > 0) {
+    // A note does not wrap: its words go on lines of about 50 characters.
+    std::wstring note, line;
+    for (const std::wstring& word : tcStrTok::StrTokFast(m_sReadOnlyReason, L' ')) {
+      if (!line.empty() && line.size() + 1 + word.size() > 50) {
+        note += line + L"\n";
+        line.clear();
+      }
+      line += (line.empty() ? L"" : L" ") + word;
+    }
+    note += line;
+    AnnotationSetText(0, wxString(note));
+    AnnotationSetStyle(0, 0);
+  }
+}
+
+void ZVXMLEditor::SetShownText(const wxString& text) {
+  const bool readOnly = GetReadOnly();
+  if (readOnly) wxStyledTextCtrl::SetReadOnly(false);
+  SetText(text);
+  if (readOnly) wxStyledTextCtrl::SetReadOnly(true);
+  if (m_bReadOnly) ShowReadOnlyReason();
 }
 
 void ZVXMLEditor::FlushPendingTimers() {

@@ -64,6 +64,21 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   // The control's whole text as a wide string.
   std::wstring GetWholeText() const;
 
+  // Typed text that does not parse is never applied to the node: the
+  // control keeps it, shows what is wrong under its line and marks the
+  // place, and the node stays as it was. What the control holds then:
+  bool HoldsUnappliedText() const { return m_bUnapplied; }
+  const tsEditorParseCheck& GetUnappliedProblem() const { return m_Problem; }
+  // Asked before the node is left (another entry or node selected): with
+  // unapplied text the user chooses to fix it (false: the caller stays,
+  // the caret goes to the problem) or to discard it (true: the node's text
+  // is shown again). True at once without unapplied text.
+  bool MayLeave();
+  // Read-only text: it takes no caret edits and shows the node as the user
+  // reads it; reason (may be empty) is shown once under the first line.
+  void SetReadOnlyText(bool readOnly, const std::wstring& reason);
+  bool IsReadOnlyText() const { return m_bReadOnly; }
+
   void SetInsertionPointEnd() override;
   void SetOverlayValue(const wxString& text) override;
   // A pane field shows its text on one line, line breaks as the line mark.
@@ -92,6 +107,15 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   void ReplaceRange(int from, int to, const std::wstring& text, int caret);
   void GetSelectionIndexes(int& from, int& to) const;
   void Reparse();
+  // Checks the text before it goes to the node; false (and the problem
+  // shown) when it does not parse.
+  bool CheckTypedText();
+  void ShowUnappliedProblem();
+  void ClearUnappliedProblem();
+  // The note under the first line of read-only text (none when empty).
+  void ShowReadOnlyReason();
+  // SetText that also works on read-only text.
+  void SetShownText(const wxString& text);
   void OnHover(wxStyledTextEvent& event);
   void OnEndHover(wxStyledTextEvent& event);
   void OnCopyToClipboard(wxStyledTextEvent& event);
@@ -120,6 +144,10 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   bool m_bInTimer = false;
   // True while the control replaces its own text from its node.
   bool m_bLoading = false;
+  bool m_bUnapplied = false;
+  tsEditorParseCheck m_Problem;
+  std::wstring m_sReadOnlyReason;
+  int m_nNoteStyle = -1;  // the annotations' extended style
   tPROC_XMLEDITOR_TEXT_WITHOUT_NODE m_pfnOnTextWithoutNode = nullptr;
   void* m_pCallbackData = nullptr;
   void* m_pCallbackParam = nullptr;

@@ -568,6 +568,34 @@ std::wstring tGetErrorText(int code) {
   return code >= 0 && code < PARSEERROR_MAXIMUM ? kText[code] : L"Unknown error";
 }
 
+std::wstring tParseErrorSuggestion(int code) {
+  switch (code) {
+    case PARSEERROR_UNEXPECTED_EOF: return L"Close every element that is open.";
+    case PARSEERROR_BAD_TAG: return L"Write the tag as <name> or </name>.";
+    case PARSEERROR_UNKNOWN_ELEMENT: return L"Use an element type of the structure, or add it there first.";
+    case PARSEERROR_UNKNOWN_ATTRIBUTE: return L"Use an attribute of the element type, or add it there first.";
+    case PARSEERROR_BAD_ATTRIBUTE_SYNTAX: return L"Write attributes as name=\"value\".";
+    case PARSEERROR_MISSING_QUOTE: return L"Close the attribute value with the quote it began with.";
+    case PARSEERROR_DUPLICATE_ATTRIBUTE: return L"Give each attribute once.";
+    case PARSEERROR_UNCLOSED_ELEMENT: return L"Add the missing end tag.";
+    case PARSEERROR_MISMATCHED_END_TAG: return L"End the element with the name it began with.";
+    case PARSEERROR_UNEXPECTED_END_TAG: return L"Remove the end tag or add its start tag.";
+    case PARSEERROR_UNKNOWN_ENTITY: return L"Use a defined entity or a numeric reference.";
+    case PARSEERROR_BAD_CHARACTER_REFERENCE: return L"Write character references as &#123; or &#x7B;.";
+    case PARSEERROR_TEXT_NOT_ALLOWED: return L"Put the text into a child that takes text.";
+    case PARSEERROR_CHILD_NOT_ALLOWED: return L"Move the element to a parent that allows it.";
+    case PARSEERROR_BAD_LIST_VALUE: return L"Use a value of the attribute's list.";
+    case PARSEERROR_BAD_COMMENT: return L"End the comment with -->.";
+    case PARSEERROR_BAD_CDATA: return L"End the CDATA section with ]]>.";
+    case PARSEERROR_BAD_PROCESSING_INSTRUCTION: return L"End the processing instruction with ?>.";
+    case PARSEERROR_DOCTYPE_NOT_ALLOWED: return L"Remove the document type declaration.";
+    case PARSEERROR_BAD_ID: return L"Give the id as a number.";
+    case PARSEERROR_TOO_DEEP: return L"Nest the elements less deeply.";
+    case PARSEERROR_INVALID_CHARACTER: return L"Remove the character or write it as a reference.";
+    default: return std::wstring();
+  }
+}
+
 // ---------------------------------------------------------------- entries
 
 tcLanguage* tcEntry::GetSection() const { return tGetNodeSection(this); }

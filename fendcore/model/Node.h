@@ -75,6 +75,18 @@ enum {
   PARSEERROR_INVALID_CHARACTER = 22,
   PARSEERROR_MAXIMUM = 23,
 };
+
+// The first thing a parse of node XML could not take: its kind
+// (PARSEERROR_*), the raw text it left as an error node, and where that
+// text stands in the parsed text (characters from its start).
+struct tsXMLParseProblem {
+  int code = PARSEERROR_NONE;
+  std::wstring text;
+  size_t at = 0;
+};
+// What to do about a problem of that kind, in a sentence ("Add the missing
+// end tag."); empty for none.
+std::wstring tParseErrorSuggestion(int code);
 // English text of an error code.
 std::wstring tGetErrorText(int code);
 
@@ -396,6 +408,10 @@ class tcNode {
   // roots) are appended to newNodes. Returns the number of error nodes.
   int ParseXML(const std::wstring& text, tcDocument* doc, int firstChild = 0,
                std::vector<tcNode*>* newNodes = nullptr);
+  // Parses node XML as ParseXML would, changing nothing: the number of
+  // error nodes the parse would make; problem (may be null) receives the
+  // first of them, or none.
+  int CheckXML(const std::wstring& text, tcDocument* doc, tsXMLParseProblem* problem = nullptr) const;
 
  protected:
   friend class tcDocument;

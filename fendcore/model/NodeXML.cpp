@@ -163,14 +163,26 @@ struct Parser {
   int errors = 0;
   // (node, wanted ID) in document order.
   std::vector<std::pair<tcNode*, uint32_t>> wanted;
+  // Only checking: texts and errors take no IDs of the document.
+  bool checking = false;
+  tsXMLParseProblem first;
 
   Parser(const std::wstring& text, tcDocument* d) : s(text), doc(d), dtd(d ? d->GetDTD() : nullptr) {}
 
   bool StartsWith(const wchar_t* p) const { return s.compare(pos, std::wcslen(p), p) == 0; }
 
   tcNode* NewError(int code, const std::wstring& raw) {
-    ++errors;
-    return doc ? static_cast<tcNode*>(doc->AllocateErrorNode(code, raw)) : new tcErrorNode(code, raw);
+    if (errors++ == 0) {
+      // Where the raw text stands, looked for back from the parser's place
+      // (an unclosed element's raw text is its missing end tag: none).
+      const size_t end = std::min(pos, s.size());
+      const size_t back = raw.empty() || raw.size() > end ? std::wstring::npos : s.rfind(raw, end - raw.size());
+      first.code = code;
+      first.text = raw;
+      first.at = back != std::wstring::npos ? back : std::min(pos, s.size());
+    }
+    if (!doc || checking) return new tcErrorNode(code, raw);
+    return doc->AllocateErrorNode(code, raw);
   }
   void AddError(tcNode* parent, int code, const std::wstring& raw) { parent->AddChildLast(NewError(code, raw)); }
 
@@ -185,10 +197,11 @@ struct Parser {
       return;
     }
     tcText* t;
+    const bool own = doc && !checking;
     if (asCDATA)
-      t = doc ? doc->AllocateCDataNode(text) : new tcCDATA(text);
+      t = own ? doc->AllocateCDataNode(text) : new tcCDATA(text);
     else
-      t = doc ? doc->AllocateTextNodeWithValue(text) : new tcText(text);
+      t = own ? doc->AllocateTextNodeWithValue(text) : new tcText(text);
     parent->AddChildLast(t);
   }
 
@@ -456,7 +469,8 @@ struct Parser {
       AddError(parent, PARSEERROR_UNKNOWN_ELEMENT, s.substr(st, pos - st));
       return;
     }
-    tcNode* n = doc->AllocateElement(e, false, true);
+    // A check keeps its nodes out of the document: they take no IDs.
+    tcNode* n = checking ? tcDocument::NewNodeOfClass(e->GetClass(), e) : doc->AllocateElement(e, false, true);
     parent->AddChildLast(n);
     uint32_t wantedID = 0;
     for (auto& kv : attrs) {
@@ -605,6 +619,24 @@ void Collect(tcNode* n, std::unordered_set<uint32_t>& ids) {
 }
 
 }  // namespace
+
+int tcNode::CheckXML(const std::wstring& text, tcDocument* doc, tsXMLParseProblem* problem) const {
+  if (!doc) doc = GetDoc();
+  if (!doc) return 0;
+  Parser p(text, doc);
+  p.checking = true;
+  int errors = 0;
+  {
+    tcElementNode holder(IsElementNode() ? GetElement() : nullptr);
+    if (!IsElementNode()) holder.SetElement(nullptr);
+    std::vector<std::wstring> open;
+    p.Content(&holder, open, GetDepth(), std::wstring());
+    errors = p.errors;
+    while (holder.GetNumChildren() > 0) delete holder.RemoveChildByIndex(0);
+  }
+  if (problem) *problem = errors ? p.first : tsXMLParseProblem();
+  return errors;
+}
 
 int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, std::vector<tcNode*>* newNodes) {
   if (!doc) doc = GetDoc();

@@ -312,9 +312,23 @@ void CEntryListPart::OnListEntry(wxListEvent& event) {
   const int row = static_cast<int>(event.GetIndex());
   m_nControlRow = row;
   Model().ListReportsRow(row);
-  if (m_nListSelectionSuppress > 0) return;
+  if (m_nListSelectionSuppress > 0 || !MayLeaveFor(row)) return;
   tLogUiUsage("EntryList");
   Model().SelectRow(row, false);
+}
+
+bool CEntryListPart::MayLeaveFor(int row) {
+  tcSectionModel& model = Model();
+  const bool nodes = model.NodeRows();
+  const bool moves = nodes ? model.RowNode(row) != model.SelectedNode() : model.RowEntry(row) != model.SelectedEntry();
+  // Typed XML that does not parse is fixed or discarded first; fixing it
+  // keeps the list on the selected row.
+  if (!moves || Host().Attributes().MayLeaveNode()) return true;
+  int back = -1;
+  for (int i = 0; i < model.NumRows() && back < 0; ++i)
+    if (nodes ? model.RowNode(i) == model.SelectedNode() : model.RowEntry(i) == model.SelectedEntry()) back = i;
+  model.ShowRow(back);
+  return false;
 }
 
 void CEntryListPart::OnListEntryDeselected(wxListEvent& event) {
@@ -329,6 +343,7 @@ void CEntryListPart::OnEntryListActivate(wxListEvent& event) {
   const int row = static_cast<int>(event.GetIndex());
   m_nControlRow = row;
   Model().ListReportsRow(row);
+  if (!MayLeaveFor(row)) return;
   tLogUiUsage("EntryListActivate");
   Model().SelectRow(row, true);
 }

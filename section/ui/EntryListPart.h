@@ -88,6 +88,9 @@ class CEntryListPart : public CSectionPart {
   const tsEntryListCellContext& CellContext() const;
   void OnRowsMoved(int from);
   void OnRowShown(int row);
+  // Whether the user may choose the row: the attribute panes are asked
+  // when it leaves the selected entry (or node); false shows that row again.
+  bool MayLeaveFor(int row);
   void AddEntryToMRU(tcEntry* entry);
   void RefreshMRUStrings();
   void RefreshMRUList();

@@ -629,6 +629,13 @@ void CLemmaTree::OnSelChanged(wxTreeEvent&) {
     tcDebugContext check("trFailInvalidSelectedNodeCheck");
     if (StaleSelectionCheck(node, "lFailInvalidSelectedNodeCheck!=0")) return;
   }
+  // Typed XML that does not parse is fixed or discarded first; fixing it
+  // keeps the tree on the selected node.
+  tcNode* selected = m_pSection->Model().SelectedNode();
+  if (node && selected && node != selected && !m_pSection->Attributes().MayLeaveNode()) {
+    SelectNode(selected);
+    return;
+  }
   m_pSection->Model().SelectNode(node, true);
 }
 

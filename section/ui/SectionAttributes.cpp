@@ -190,6 +190,7 @@ void CAttributesPart::SetupXMLEditControl() {
     m_pXMLPage = editor;
     Host().GetNotebook()->AddPage(m_pXMLPage, wxT("XML editor (F7)"), true);
     editor->SetEditNode(Model().SelectedNode(), 0);
+    editor->SetReadOnlyText(!tCanEditEntries(Model().Document()), tEntryEditsRefusedText(Model().Document()));
   } else if (!ShouldEnableXML_F7() && m_pXMLPage) {
     tcLog::LogStr("SetupXMLEditControl: Deleting tab");
     Host().GetNotebook()->DeletePage(6);
@@ -199,6 +200,24 @@ void CAttributesPart::SetupXMLEditControl() {
 }
 
 ZVXMLEditor* CAttributesPart::GetXMLEditor() const { return dynamic_cast<ZVXMLEditor*>(m_pXMLPage); }
+
+bool CAttributesPart::MayLeaveNode() {
+  std::vector<ZVXMLEditor*> fields;
+  if (ZVXMLEditor* page = GetXMLEditor()) fields.push_back(page);
+  if (m_pF1)
+    for (wxWindow* child : m_pF1->GetChildren())
+      if (ZVXMLEditor* field = dynamic_cast<ZVXMLEditor*>(child)) fields.push_back(field);
+  for (ZVXMLEditor* field : fields)
+    if (field->HoldsUnappliedText() && !field->MayLeave()) {
+      // The page with the problem comes to the front.
+      if (field == GetXMLEditor())
+        for (size_t i = 0; i < Host().GetNotebook()->GetPageCount(); ++i)
+          if (Host().GetNotebook()->GetPage(i) == field) Host().GetNotebook()->SetSelection(i);
+      field->SetFocus();
+      return false;
+    }
+  return true;
+}
 
 void CAttributesPart::DoBold() {
   tcDebugContext scope("CSection::DoBold");
@@ -306,5 +325,8 @@ void CAttributesPart::RebuildAttributes(bool keepScroll) {
   m_nRebuiltForSelection = Model().SelectionSerial();
   m_bRebuildAtIdle = false;
   m_pF1->Rebuild(m_pF2, keepScroll);
+  // The rights may have changed (a log-on): the F7 page follows them.
+  if (ZVXMLEditor* editor = GetXMLEditor())
+    editor->SetReadOnlyText(!tCanEditEntries(Model().Document()), tEntryEditsRefusedText(Model().Document()));
   if (wxCheckBox* box = m_pF1->GetIncompleteBox()) box->Enable(Model().SelectedEntry() && tCanEditEntries(Model().Document()));
 }

@@ -55,6 +55,11 @@ class CAttributesPart : public CSectionPart, public tiAttrPaneHost {
   // The F7 page: whether it is shown (always) and its creation.
   bool ShouldEnableXML_F7() const { return true; }
   void SetupXMLEditControl();
+  // Before the user moves the selection to another entry or node: an XML
+  // field (the F7 page or one of F1) holding typed text that does not parse
+  // asks to fix or discard it. False when the user fixes it: the selection
+  // stays.
+  bool MayLeaveNode();
   // The raw-XML editor asks before it changes the selected entry.
   bool OnAttemptEditCallback();
   // Guarded edits: the entry is checked out first. True when the edit was

@@ -8,6 +8,7 @@
 
 #include "EditingDocs.h"
 #include "editing/XMLText.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/styles/Styles.h"
 
 namespace {
@@ -123,6 +124,72 @@ TEST(XMLText, EntityReferencesUnderTheMouse) {
   d.doc->GetDTD()->AddEntity(L"dash", L"\u2014");
   EXPECT_EQ(tEntityTip(d.doc->GetDTD(), L"dash"), L"\u2014");
   EXPECT_EQ(tEntityTip(d.doc->GetDTD(), L"nothing"), L"Unkown entity type");
+}
+
+}  // namespace
+
+namespace {
+
+// Typed text is checked without touching the entry: a text that parses is
+// fit to apply, one that does not says where and what is wrong, and the
+// check neither changes the node nor spends the document's IDs.
+TEST(XMLText, TypedTextIsCheckedWithoutChangingTheNode) {
+  Dict d;
+  std::vector<tsStyleRun> runs;
+  const std::wstring shown = tGenerateEditorXML(d.entry, 0, nullptr, false, runs);
+  const std::wstring before = d.entry->GenerateXML(true, true, false);
+  const uint32_t nextID = d.doc->GetIDAssigner()->GetNextID();
+  const size_t close = shown.find(L"\"></");
+  const size_t end = shown.find(L"</");
+  ASSERT_NE(close, std::wstring::npos);
+  struct Case {
+    const char* what;
+    std::wstring typed;
+    bool ok;
+    int line;
+  } cases[] = {
+      {"as shown", shown, true, 0},
+      {"a word added", shown.substr(0, shown.find(L"old")) + L"old x" + shown.substr(shown.find(L"old") + 3), true, 0},
+      {"a typo over the closing of a tag", shown.substr(0, close) + L"xy" + shown.substr(close + 4), false, 1},
+      {"a stray <", shown.substr(0, end) + L"<" + shown.substr(end), false, 1},
+      {"an unknown element", L"<Nonesuch>x</Nonesuch>", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const tsEditorParseCheck check = tCheckEditorXML(d.entry, d.doc.get(), c.typed);
+    EXPECT_EQ(check.ok, c.ok) << tToUTF8(check.message);
+    if (!c.ok) {
+      EXPECT_EQ(check.line, c.line) << tToUTF8(check.message);
+      EXPECT_LE(check.at + check.length, c.typed.size());
+      EXPECT_NE(check.message.find(L"(line " + std::to_wstring(c.line) + L")"), std::wstring::npos);
+      EXPECT_FALSE(check.hint.empty());
+    }
+    EXPECT_EQ(d.entry->GenerateXML(true, true, false), before);
+    EXPECT_EQ(d.doc->GetIDAssigner()->GetNextID(), nextID);
+  }
+  const tsEditorParseCheck stray = tCheckEditorXML(d.entry, d.doc.get(), shown.substr(0, end) + L"<" + shown.substr(end));
+  EXPECT_EQ(stray.at, end);
+  // In a field of text, the line of the problem after a line break; a
+  // "%" typed as such is text.
+  const tsEditorParseCheck second = tCheckEditorXML(d.notes, d.doc.get(), L"100% first\nsecond &nosuch; line");
+  EXPECT_FALSE(second.ok);
+  EXPECT_EQ(second.line, 2) << tToUTF8(second.message);
+  EXPECT_EQ(second.at, 18u);
+  EXPECT_EQ(second.length, 8u);
+  EXPECT_TRUE(tCheckEditorXML(d.notes, d.doc.get(), L"100% first\nsecond line").ok);
+}
+
+// The IDs of any editor text lie in the hidden style, as in the text the
+// node gives: typed text that is no node's yet keeps them hidden.
+TEST(XMLText, IDRunsOfTypedTextMatchTheNodesText) {
+  Dict d;
+  d.notes->SetOwnText(L"\u00e9t\u00e9 \u4e2d");
+  std::vector<tsStyleRun> runs;
+  const std::wstring text = tGenerateEditorXML(d.entry, 0, nullptr, false, runs);
+  EXPECT_EQ(tEditorIDRuns(text, kXMLStyleDefault), runs);
+  // A broken ID, an end tag and text that only looks like one stay as they are.
+  const std::wstring typed = L"<a id=\"12x\"> id=\"3\" </b id=\"4\">";
+  EXPECT_EQ(tEditorIDRuns(typed, 0), (std::vector<tsStyleRun>{{0, 0}}));
 }
 
 }  // namespace

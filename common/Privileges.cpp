@@ -33,6 +33,16 @@ bool tUserHasPrivilege(int privilege, const tcDocument* doc) {
 bool tCanAddEntries(const tcDocument* doc) { return EntryPrivilege(PRIV_ADDENTRIES, doc); }
 bool tCanEditEntries(const tcDocument* doc) { return EntryPrivilege(PRIV_EDITENTRIES, doc); }
 bool tCanDeleteEntries(const tcDocument* doc) { return EntryPrivilege(PRIV_DELETEENTRIES, doc); }
+
+std::wstring tEntryEditsRefusedText(const tcDocument* doc) {
+  doc = Resolve(doc);
+  if (!doc || tCanEditEntries(doc)) return std::wstring();
+  if (tDocIsGenericXML(doc)) {
+    const wchar_t* kind = tDocIsTMX(doc) ? L"TMX" : tDocIsXLIFF(doc) ? L"XLIFF" : L"XML";
+    return std::wstring(L"Read only: the texts of ") + kind + L" documents are shown here as they are, not edited.";
+  }
+  return L"Read only: your user account may not edit the entries of this document.";
+}
 bool tCanExport(const tcDocument* doc) { return tUserHasPrivilege(PRIV_EXPORT, doc); }
 bool tCanEditDTD(const tcDocument* doc) { return tUserHasPrivilege(PRIV_STRUCTURE, doc); }
 

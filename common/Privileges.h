@@ -9,6 +9,7 @@
 // user (set while the document server applies a request), else the logged-on
 // user; with neither the answer is false.
 #include <cstdint>
+#include <string>
 
 class tcAttribute;
 class tcDocument;
@@ -20,6 +21,9 @@ bool tUserHasPrivilege(int privilege, const tcDocument* doc = nullptr);
 // XML document passed in, which is not edited entry by entry.
 bool tCanAddEntries(const tcDocument* doc = nullptr);
 bool tCanEditEntries(const tcDocument* doc = nullptr);
+// Why the entries of the document (null: the open one) are not edited, in
+// a sentence the read-only fields show once; empty when they may be.
+std::wstring tEntryEditsRefusedText(const tcDocument* doc = nullptr);
 bool tCanDeleteEntries(const tcDocument* doc = nullptr);
 // Privilege 400.
 bool tCanExport(const tcDocument* doc = nullptr);

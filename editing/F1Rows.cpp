@@ -466,14 +466,16 @@ std::wstring tF1StoredText(const tcNode* node, const tcAttribute* attr, const st
   return tUserTextToMarkup(typed);
 }
 
-std::wstring tF1DisplayedValue(const tcNode* node, const tcAttribute* attr, bool letters, const tcStyles* styles) {
+std::wstring tF1DisplayedValue(const tcNode* node, const tcAttribute* attr, bool letters, const tcStyles* styles,
+                               bool readOnly) {
   if (!node || !attr) return std::wstring();
   const int type = attr->GetType();
   if (type == ATTR_CDATA || type == ATTR_LUASCRIPT) {
     const std::optional<std::wstring> v = node->GetAttributePStrValue(attr);
     if (!v) return std::wstring();
     // Text in the words the user types; a script stands as it is stored.
-    return type == ATTR_CDATA ? tMarkupToUserText(*v, teUserText::EditLine) : *v;
+    if (type != ATTR_CDATA) return *v;
+    return tMarkupToUserText(*v, readOnly ? teUserText::Line : teUserText::EditLine);
   }
   if (type == ATTR_NDATA) {
     const int value = node->GetAttributeIIntValue(attr);

@@ -48,6 +48,7 @@ struct tsF1Row {
   bool bReadOnly = false;
   bool bNewBox = false;
   bool bBrowse = false;  // media attribute with a browse button
+  bool bNote = false;    // a heading that is a note across the pane (why the fields are read-only)
   std::shared_ptr<tsOnTextChangeData> pBox;
   std::wstring sText;  // a heading's text; a grouped row's label
   std::vector<tsF1Row> members;
@@ -141,7 +142,10 @@ int tF1NumberingFormat(const tcNode* node, const tcAttribute* attr, const tcStyl
 int tF1ValueFromText(const std::wstring& text, int format);
 // The text shown: "" for 0 in letters mode; a text value in the words the
 // user reads and types (tMarkupToUserText, line breaks marked).
-std::wstring tF1DisplayedValue(const tcNode* node, const tcAttribute* attr, bool letters, const tcStyles* styles);
+// A read-only field shows its text as the user reads it (a "%%" of the text
+// as one "%"): nothing typed into it is read back.
+std::wstring tF1DisplayedValue(const tcNode* node, const tcAttribute* attr, bool letters, const tcStyles* styles,
+                               bool readOnly = false);
 // What a text field typed as typed stores: the stored text when the field
 // shows it unchanged, else the typed text in the model's markup.
 std::wstring tF1StoredText(const tcNode* node, const tcAttribute* attr, const std::wstring& typed);

@@ -178,9 +178,9 @@ tcNode* EnclosingNamed(tcNode* n, const wchar_t* name) {
   return nullptr;
 }
 
-// A segment's text for display: the text of the node and its inline
-// elements, the percent markup resolved.
-std::wstring SegmentText(const tcNode* n) { return tPercentMarkupToText(tSegmentText(n)); }
+// A segment's text: the text of the node and its inline elements in the
+// model's markup (the lines' writer shows it as the user reads it).
+std::wstring SegmentText(const tcNode* n) { return tSegmentText(n); }
 
 bool IsXLIFFFile(const tcNode* n) { return n && n->GetElement() && n->GetElementName() == L"file"; }
 
@@ -200,8 +200,7 @@ void XLIFFFileHeading(const tcNode* file, std::string& page) {
       if (!n->HasAttribute(a)) continue;
       const std::wstring& name = a->GetName();
       const bool named = element.empty() || name.compare(0, element.size(), element) == 0;
-      lines.push_back(Line(tPercentMarkupToText(n->GetAttributeDisplayAsString(a, L",")),
-                           named ? name : element + L"-" + name));
+      lines.push_back(Line(n->GetAttributeDisplayAsString(a, L","), named ? name : element + L"-" + name));
     }
   };
   attributes(file, L"");

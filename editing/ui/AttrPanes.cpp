@@ -42,6 +42,7 @@
 #include "fendcore/styles/Colours.h"
 #include "fendcore/styles/Styles.h"
 #include "editing/ui/AttrPaneHelpers.h"
+#include "common/Privileges.h"
 
 namespace {
 
@@ -174,6 +175,14 @@ void CAttributes1::Rebuild(CAttributes2* f2, bool keepScrollPosition) {
     tcWindowPaintFreezer freeze(this);
     tcWindowPaintFreezer freezeLists(f2);
     if (node) walker.AddTextCtrls(node);
+    // Fields that can't be edited say why, once, above them.
+    const std::wstring refused = walker.bCanEditEntries ? std::wstring() : tEntryEditsRefusedText(m_pHost->AttrPane_Document());
+    if (!walker.rows.empty() && !refused.empty()) {
+      tsF1Row note;
+      note.sText = refused;
+      note.bNote = true;
+      walker.rows.insert(walker.rows.begin(), note);
+    }
     m_nUsed = 0;
     for (const tsF1Row& row : walker.rows) {
       if (static_cast<size_t>(m_nUsed) >= m_Rows.size()) m_Rows.emplace_back();
@@ -222,6 +231,7 @@ void CAttributes1::ApplyRow(tsAttrControl& rec, const tsF1Row& row, int index) {
   rec.kind = row.kind;
   rec.pBox = row.pBox;
   rec.bReadOnly = row.bReadOnly;
+  rec.bNote = row.bNote;
   switch (row.kind) {
     case teF1Row::Heading: MakeHeading(rec, row, y); break;
     case teF1Row::Text: MakeText(rec, row, y); break;
@@ -353,7 +363,7 @@ void CAttributes1::MakeText(tsAttrControl& rec, const tsF1Row& row, int y) {
   const std::wstring face = m_pHost->AttrPane_FontFace(row.pNode->GetElement()->GetName(), row.pAttribute->GetName());
   const tcStyles* styles = doc ? doc->GetCurrentStyles() : nullptr;
   const std::wstring value =
-      tF1DisplayedValue(row.pNode, row.pAttribute, m_Config.options.bEditNumberingAsLetters, styles);
+      tF1DisplayedValue(row.pNode, row.pAttribute, m_Config.options.bEditNumberingAsLetters, styles, row.bReadOnly);
   const int labelWidth = m_Config.options.nTextLabelWidth;
   const wxSize size(Available() - labelWidth - (row.bBrowse ? kButtonWidth : 0), m_nRowHeight);
   if (rec.pText && rec.pText->IsEnabled() && rec.pText->IsEditable() == !row.bReadOnly) {
@@ -488,9 +498,12 @@ void CAttributes1::MakeHeading(tsAttrControl& rec, const tsF1Row& row, int y) {
     if (rec.pHeading->GetLabel() != wxString(text)) rec.pHeading->SetLabel(wxString(text));
   } else {
     rec.pHeading = new wxStaticText(this, wxID_ANY, wxString(text), wxPoint(0, y + 5),
-                                    wxSize(Available() / 2, m_nRowHeight - 5), wxST_NO_AUTORESIZE);
-    if (m_Config.options.bBoldHeadings) tTryAdjustFont(rec.pHeading, true, 0);
+                                    wxSize(row.bNote ? Available() : Available() / 2, m_nRowHeight - 5),
+                                    wxST_NO_AUTORESIZE | (row.bNote ? wxST_ELLIPSIZE_END : 0));
+    if (m_Config.options.bBoldHeadings && !row.bNote) tTryAdjustFont(rec.pHeading, true, 0);
   }
+  // A note too long for the pane is read whole in its tip.
+  if (row.bNote) rec.pHeading->SetToolTip(wxString(row.sText));
   rec.pBox.reset();
 }
 
@@ -523,7 +536,7 @@ void CAttributes1::PlaceRow(tsAttrControl& rec, int y, int available) {
     return;
   }
   if (rec.pHeading) {
-    rec.pHeading->SetSize(0, y + 5, available / 2, m_nRowHeight - 5);
+    rec.pHeading->SetSize(0, y + 5, rec.bNote ? available : available / 2, m_nRowHeight - 5);
     return;
   }
   if (rec.pLabel) rec.pLabel->SetSize(0, y, label, m_nRowHeight);

@@ -56,6 +56,7 @@ struct tsAttrControl {
   uint32_t idAttr = 0;
   bool bNewBox = false;
   bool bReadOnly = false;
+  bool bNote = false;
   wxStaticText* pLabel = nullptr;
   CTextCtrl* pText = nullptr;
   ZVXMLEditor* pXML = nullptr;

@@ -80,6 +80,12 @@ tsRect tComputeWindowPosition(int workWidth, int workHeight,
   const int cy = parent.y + parent.h / 2 - dh / 2;
   tsRect r{stored.x.value_or(cx), stored.y.value_or(cy), stored.w.value_or(dw),
                 stored.h.value_or(dh)};
+  // The screen's corner is no place a user put a dialog (a window not
+  // placed yet reports it): the dialog is centred on its owner.
+  if (r.x <= 0 && r.y <= 0) {
+    r.x = cx;
+    r.y = cy;
+  }
   r.w = std::max(r.w, dw / 2);
   r.h = std::max(r.h, dh / 2);
   if (r.w >= workWidth) r.w = workWidth;

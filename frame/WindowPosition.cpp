@@ -20,6 +20,9 @@ tsStoredGeometry tReadStoredGeometry(wxConfigBase* config) {
 void tWriteStoredGeometry(wxConfigBase* config, int x, int y, int w, int h) {
   if (!config) return;
   const int values[4] = {x, y, w, h};
+  // A window at the screen's corner was not placed by the user: its place
+  // is not kept (its size is).
+  const bool corner = x <= 0 && y <= 0;
   for (int i = 0; i < 4; ++i)
-    if (values[i] >= 0) config->Write(kKeys[i], static_cast<long>(values[i]));
+    if (values[i] >= 0 && !(corner && i < 2)) config->Write(kKeys[i], static_cast<long>(values[i]));
 }

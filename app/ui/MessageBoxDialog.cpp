@@ -1,4 +1,5 @@
 #include "app/ui/MessageBoxDialog.h"
+#include "common/ui/DialogHelpers.h"
 
 #include <wx/artprov.h>
 #include <wx/button.h>
@@ -75,6 +76,7 @@ tcPopup::tcPopup(wxWindow* parent, const wchar_t* title, int x, int y, int w, in
     Bind(wxEVT_BUTTON, &tcPopup::OnButtonClose, this, wxID_CLOSE);
   }
   SetSizer(sizer);
+  tCloseOnEscape(this);
 }
 
 tcPopup::~tcPopup() {
@@ -115,7 +117,10 @@ void tHTMLPopup(wxWindow* parent, const std::wstring& title, const std::wstring&
     }
     if (w < 1) w = parent ? std::max(psize.x / 2, 10) : 400;
     if (h < 1) h = parent ? std::max(psize.y / 2, 10) : 300;
+    const bool placed = x >= 0 || y >= 0;
     g_pPopup = new tcPopup(parent, title.c_str(), x, y, w, h, true);
+    // Without a place of its own it opens centred on the main window.
+    if (!placed) tCentreWindowOnOwner(g_pPopup);
   }
   if (CHtmlProvider* view = g_pPopup->GetView()) view->SetPage8(tToUTF8(html));
   g_pPopup->Show(true);

@@ -54,7 +54,20 @@ void tEndDialog(wxDialog* dialog, int code) {
   }
 }
 
-void tCentreDialogOnOwner(wxDialog* dialog) {
+void tCentreDialogOnOwner(wxDialog* dialog) { tCentreWindowOnOwner(dialog); }
+
+void tCloseOnEscape(wxTopLevelWindow* window) {
+  if (!window) return;
+  window->Bind(wxEVT_CHAR_HOOK, [window](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE) {
+      window->Close();
+      return;
+    }
+    event.Skip();
+  });
+}
+
+void tCentreWindowOnOwner(wxTopLevelWindow* dialog) {
   if (!dialog) return;
   wxWindow* owner = dialog->GetParent() ? wxGetTopLevelParent(dialog->GetParent()) : nullptr;
   if (!owner && wxTheApp) owner = wxTheApp->GetTopWindow();

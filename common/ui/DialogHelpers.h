@@ -21,6 +21,12 @@ void tEndDialog(wxDialog* dialog, int code);
 // window, or the program's main window for a dialog without a parent; kept
 // on that window's display.
 void tCentreDialogOnOwner(wxDialog* dialog);
+// The same for a tool window (a frame of its own that belongs to the main
+// window): centred on its parent's top-level window, else the main window.
+void tCentreWindowOnOwner(wxTopLevelWindow* window);
+// Esc closes the window as its close box does (a tool window that is no
+// dialog has no Cancel button to take the key).
+void tCloseOnEscape(wxTopLevelWindow* window);
 // From now on every modal dialog of the program's own (not the system's
 // file, message, colour or font choosers) opens centred on the window it
 // belongs to (the composition root installs it once).

@@ -4,6 +4,7 @@
 // with their commands, and the two commands over every section window
 // (statistics, error check). The word counts are in WordCount.cpp.
 #include "frame/ui/ToolWindowsPart.h"
+#include "common/ui/DialogHelpers.h"
 
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -92,8 +93,13 @@ void CToolWindowsPart::OpenLocalisationEditor(bool newCatalog) {
 void CToolWindowsPart::OpenMultiDocumentManager(int giveFocus) {
   tcDebugInfo scope("CFrameWindow::OpenMultiDocumentManager");
   kwLog(L"CFrameWindow::OpenMultiDocumentManager");
-  if (!m_pMultiDocumentManager) KeepToolWindow(m_pMultiDocumentManager, new CDlgMultiDocumentManager(&Host()));
+  const bool made = !m_pMultiDocumentManager;
+  if (made) KeepToolWindow(m_pMultiDocumentManager, new CDlgMultiDocumentManager(&Host()));
   wxTopLevelWindow* window = static_cast<wxTopLevelWindow*>(m_pMultiDocumentManager);
+  if (made) {
+    tCentreWindowOnOwner(window);
+    tCloseOnEscape(window);
+  }
   window->Show();
   if (giveFocus) window->SetFocus();
   if (window->IsIconized()) window->Iconize(false);

@@ -145,4 +145,11 @@ TEST(WindowPosition, StoredGeometryReadsWhatIsThereAndWritesNoNegatives) {
   // Other groups are untouched.
   config->SetPath("/Other");
   EXPECT_FALSE(tReadStoredGeometry(config.get()).y.has_value());
+  // A window at the screen's corner keeps its size, not that place.
+  config->SetPath("/Corner");
+  tWriteStoredGeometry(config.get(), 0, 0, 500, 300);
+  const tsStoredGeometry corner = tReadStoredGeometry(config.get());
+  EXPECT_FALSE(corner.x.has_value());
+  EXPECT_FALSE(corner.y.has_value());
+  EXPECT_EQ(500, corner.w.value_or(-1));
 }

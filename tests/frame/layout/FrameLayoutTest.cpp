@@ -95,6 +95,16 @@ TEST(FrameLayout, DialogPositionFromDefaultsAndRepairedStoredValues) {
   EXPECT_EQ(1920, capped.w);
   EXPECT_EQ(1080, capped.h);
 
+  // A stored place at the screen's corner is none: the dialog is centred.
+  tsStoredGeometry corner;
+  corner.x = 0;
+  corner.y = 0;
+  corner.w = 500;
+  const auto atCorner = tComputeWindowPosition(1920, 1080, parent, corner, 460, 400);
+  EXPECT_EQ(370, atCorner.x);
+  EXPECT_EQ(300, atCorner.y);
+  EXPECT_EQ(500, atCorner.w);
+
   // A parent placed so that even its centre is off the work area.
   const auto centred = tComputeWindowPosition(1920, 1080, {3000, 3000, 100, 100}, {}, 460, 400);
   EXPECT_EQ(1920 / 2 - 230, centred.x);

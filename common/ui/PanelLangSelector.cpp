@@ -22,7 +22,8 @@ CPanelLangSelector::CPanelLangSelector(wxWindow* parent)
   wxBoxSizer* main = new wxBoxSizer(wxVERTICAL);
   main->Add(new wxStaticText(this, wxID_ANY, "Enter a language name, or choose from the dropdown below:"), 0,
             wxALL, 2);
-  m_pName = new wxTextCtrl(this, LangPanelId(ID_LANGPANEL_NAME), wxString());
+  m_pName = new wxTextCtrl(this, LangPanelId(ID_LANGPANEL_NAME), wxString(), wxDefaultPosition, wxDefaultSize,
+                           wxTE_PROCESS_ENTER);
   main->Add(m_pName, 0, wxEXPAND | wxALL, 2);
 
   wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
@@ -46,6 +47,7 @@ CPanelLangSelector::CPanelLangSelector(wxWindow* parent)
   SetSizer(main);
 
   m_pName->Bind(wxEVT_TEXT, &CPanelLangSelector::OnNameChanged, this);
+  m_pName->Bind(wxEVT_TEXT_ENTER, &CPanelLangSelector::OnNameEnter, this);
   m_pList->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CPanelLangSelector::OnListActivated, this);
   // A click on a row chooses it; Enter or a double click also presses OK.
   m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) {
@@ -99,6 +101,23 @@ void CPanelLangSelector::OnListActivated(wxListEvent& event) {
   m_pSelector->SelectByName(m_pList->GetItemText(event.GetIndex()));
   m_bUpdating = false;
   m_pName->SetFocus();
+  PressOK();
+}
+
+void CPanelLangSelector::OnNameEnter(wxCommandEvent&) {
+  // Enter takes the match shown selected, else the first one, and presses
+  // OK; a name that matches nothing is taken as typed.
+  if (m_pList->GetItemCount() > 0) {
+    long row = m_pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (row < 0) row = 0;
+    m_bUpdating = true;
+    m_pSelector->SelectByName(m_pList->GetItemText(row));
+    m_bUpdating = false;
+  }
+  PressOK();
+}
+
+void CPanelLangSelector::PressOK() {
   wxWindow* dialog = wxGetTopLevelParent(this);
   if (wxWindow* ok = dialog ? dialog->FindWindow(wxID_OK) : nullptr) {
     wxCommandEvent press(wxEVT_BUTTON, wxID_OK);

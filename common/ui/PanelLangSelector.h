@@ -42,8 +42,11 @@ class CPanelLangSelector : public wxPanel {
 
   void OnNameChanged(wxCommandEvent& event);
   void OnListActivated(wxListEvent& event);
+  void OnNameEnter(wxCommandEvent& event);
   void OnSelectorChanged();
 
  private:
   static void OnSelectorEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+  // Presses the dialog's OK button (after the events of the choice).
+  void PressOK();
 };

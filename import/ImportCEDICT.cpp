@@ -219,13 +219,18 @@ bool tcImporterCEDICT::PrepareTermbase() {
   const struct {
     const wchar_t* name;
     tsStyleValues look;
-  } fields[] = {{L"Traditional", Look(-1, -1, -1, L" ", L"[", L"]", L"555555")},
-                {L"Pinyin", Look(-1, -1, STYLE_ON, L" ", L"", L"", L"1F4E79")},
-                {L"PinyinNum", tsStyleValues()}};
+    tcElement* element;
+  } fields[] = {{L"Traditional", Look(-1, -1, -1, L" ", L"[", L"]", L"555555"), m_pChinese},
+                {L"Pinyin", Look(-1, -1, STYLE_ON, L" ", L"", L"", L"1F4E79"), m_pChinese},
+                {L"PinyinNum", tsStyleValues(), m_pChinese},
+                // The classifiers a line names ("CL:個|个[ge4]") are a note
+                // of the concept, not English terms.
+                {L"Note", Look(-1, -1, -1, L" ", L"(", L")", L"555555"), doc->GetDTD()->GetElementByID(4)}};
   for (const auto& f : fields) {
-    tcAttribute* a = m_pChinese->FindAttributeByName(f.name);
+    if (!f.element) continue;
+    tcAttribute* a = f.element->FindAttributeByName(f.name);
     if (!a) {
-      a = tCreateAttribute(doc, m_pChinese, f.name);
+      a = tCreateAttribute(doc, f.element, f.name);
       if (!a) {
         AddLoadProblem(teReportSeverity::Error,
                        std::wstring(L"The field ") + f.name +
@@ -234,17 +239,19 @@ bool tcImporterCEDICT::PrepareTermbase() {
       }
       for (int i = 0; i < doc->GetNumStyleSets(); ++i) {
         tcStyles* set = doc->GetStyleSet(i);
-        tcStyleAttribute* s = tAddStyleAttribute(*set, (int32_t)m_pChinese->GetID(), (int32_t)a->GetID(), f.look);
+        tcStyleAttribute* s = tAddStyleAttribute(*set, (int32_t)f.element->GetID(), (int32_t)a->GetID(), f.look);
         if (s) s->SetHidden(std::wstring(f.name) == L"PinyinNum");
         // An element without an output order shows every field already.
-        if (set->GetOrder().GetOrderElement((int32_t)m_pChinese->GetID()))
-          set->GetOrder().AddElementOrderAttribute((int32_t)m_pChinese->GetID(), (int32_t)a->GetID(), true);
+        if (set->GetOrder().GetOrderElement((int32_t)f.element->GetID()))
+          set->GetOrder().AddElementOrderAttribute((int32_t)f.element->GetID(), (int32_t)a->GetID(), true);
       }
     }
     m_Attributes[f.name] = a;
   }
   return true;
 }
+
+bool tIsClassifierGloss(const std::wstring& gloss) { return gloss.compare(0, 3, L"CL:") == 0; }
 
 void tcImporterCEDICT::AddTermbaseConcept(const std::wstring& traditional, const std::wstring& simplified,
                                          const std::wstring& numbered, const std::vector<std::wstring>& glosses) {
@@ -262,12 +269,18 @@ void tcImporterCEDICT::AddTermbaseConcept(const std::wstring& traditional, const
   chinese->SetAttributeS(m_Attributes[L"Traditional"], traditional);
   chinese->SetAttributeS(m_Attributes[L"Pinyin"], tPinyinToneMarks(numbered));
   chinese->SetAttributeS(m_Attributes[L"PinyinNum"], numbered);
+  std::wstring classifiers;
   for (const std::wstring& g : glosses) {
     if (g.empty()) continue;
+    if (tIsClassifierGloss(g)) {
+      classifiers += (classifiers.empty() ? L"" : L"; ") + g;
+      continue;
+    }
     tcNode* english = doc->AllocateElement(m_pEnglish, true, false);
     entry->AddChildOrdered(english);
     english->SetAttributeS(m_pEnglishTerm, g);
   }
+  if (!classifiers.empty() && m_Attributes[L"Note"]) entry->SetAttributeS(m_Attributes[L"Note"], classifiers);
   // The other languages the concept requires get their (empty) term lines,
   // as a new concept does.
   AutoAddRequiredChildren(entry, false);

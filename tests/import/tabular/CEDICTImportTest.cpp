@@ -3,6 +3,7 @@
 // an open document whose headword attribute is renamed.
 #include <gtest/gtest.h>
 
+#include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/styles/Styles.h"
@@ -299,6 +300,33 @@ TEST(CEDICTImportTest, IntoATermbaseEachLineIsAConceptWithItsGlossesAsEnglishTer
 }
 
 // A termbase that lacks Chinese or English says so and stays as it was.
+// The classifiers a line names ("CL:") are a note of the concept, shown in
+// its output; its other glosses are its English terms.
+TEST(CEDICTImportTest, ClassifierGlossesBecomeANoteOfTheConcept) {
+  auto doc = MakeTermbase({{L"English", L"en"}, {L"Chinese", L"zh"}});
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("c.u8"),
+                         "\xE8\x87\xBA\xE7\x87\x88 \xE5\x8F\xB0\xE7\x81\xAF [tai2 deng1] /desk lamp/table lamp/"
+                         "CL:\xE7\x9B\x9E|\xE7\x9B\x8F[zhan3],\xE5\x80\x8B|\xE4\xB8\xAA[ge4]/\n"
+                         "\xE6\xB3\xB5 \xE6\xB3\xB5 [beng4] /pump/\n");
+  ASSERT_EQ(0, LoadInto(doc.get(), tFromUTF8(dir.file("c.u8")), true));
+  tcLanguage* s = doc->GetSection(0);
+  ASSERT_EQ(2, s->GetNumEntries());
+  tcNode* lamp = nullptr;
+  tcNode* pump = nullptr;
+  for (int i = 0; i < s->GetNumEntries(); ++i)
+    (Terms(s->GetEntry(i), L"Chinese")[0] == L"\u53F0\u706F" ? lamp : pump) = s->GetEntry(i);
+  ASSERT_NE(lamp, nullptr);
+  ASSERT_NE(pump, nullptr);
+  EXPECT_EQ((std::vector<std::wstring>{L"desk lamp", L"table lamp"}), Terms(lamp, L"English"));
+  EXPECT_EQ(L"CL:\u76DE|\u76CF[zhan3],\u500B|\u4E2A[ge4]", lamp->GetAttributeSByName(L"Note"));
+  EXPECT_EQ(L"", pump->GetAttributeSByName(L"Note"));
+  const std::wstring text = tEntryToFormattedText(doc.get(), static_cast<tcEntry*>(lamp));
+  EXPECT_NE(text.find(L"CL:"), std::wstring::npos) << ToUtf8(text);
+  EXPECT_TRUE(tIsClassifierGloss(L"CL:\u500B|\u4E2A[ge4]"));
+  EXPECT_FALSE(tIsClassifierGloss(L"classifier for lamps"));
+}
+
 TEST(CEDICTImportTest, IntoATermbaseWithoutChineseOrEnglishNothingIsImportedAndTheUserIsTold) {
   const struct {
     std::vector<std::pair<const wchar_t*, const wchar_t*>> languages;

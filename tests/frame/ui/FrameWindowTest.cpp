@@ -125,7 +125,7 @@ TEST_F(FrameWindowTest, StatesFollowTheOpenDocument) {
   // The recent list now starts with the opened file.
   wxMenuItem* recent = frame->Menus().GetRecentMenu()->FindItemByPosition(0);
   EXPECT_EQ(recent->GetId(), kRecentFirst);
-  EXPECT_TRUE(recent->GetItemLabel().StartsWith("&1. zvdict|"));
+  EXPECT_EQ(recent->GetItemLabel(), "&1. " + wxString(sample) + " \u2013 Nomyra document");
   EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_FALSE(Enabled(kFileSave));
 }
@@ -167,8 +167,9 @@ TEST_F(FrameWindowTest, OpenSaveAsReopenKeepsTheEntries) {
 }
 
 TEST_F(FrameWindowTest, FailedLoadLeavesNothingOpenAndLeavesTheRecentList) {
+  // A document file that is damaged: it starts as one, the load fails.
   const std::wstring bad = m_dir.wpath() + L"/Broken.nomyra";
-  std::ofstream(tToUTF8(bad)) << "not a document";
+  std::ofstream(tToUTF8(bad)) << "ZVDICT2\x1A" << "damaged";
   frame->Documents().GetMRU()->AddFile(L"zvdict|" + bad);
   frame->Documents().OpenDocument(bad, true, true);
   EXPECT_EQ(tApp()->GetCurrentDoc(), nullptr);
@@ -615,7 +616,7 @@ TEST_F(FrameWindowTest, OutsideDictionaryGetsItsPresetAndDuplicateIDRepair) {
 // document open before is closed by the first step all the same).
 TEST_F(FrameWindowTest, LoadingLogsItsStepsAndEndsAtTheStepThatFails) {
   const std::wstring broken = m_dir.wpath() + L"/Broken.nomyra";
-  std::ofstream(tToUTF8(broken)) << "not a document";
+  std::ofstream(tToUTF8(broken)) << "ZVDICT2\x1A" << "damaged";
   const std::vector<std::string> steps = {"close the open document",
                                           "create the document and its IO",
                                           "open the data source",
@@ -630,14 +631,17 @@ TEST_F(FrameWindowTest, LoadingLogsItsStepsAndEndsAtTheStepThatFails) {
                                           "keep an interchange file unchanged"};
   struct Case {
     std::wstring source;
-    std::string last;  // the last step run
+    std::string last;  // the last step run; none when the load does not start
     bool opens;
   };
+  // A file that is not there is named before anything is closed for it:
+  // no step runs, and what was open stays open.
   const Case cases[] = {
       {sample, "keep an interchange file unchanged", true},
       {broken, "check the outcome", false},
-      {m_dir.wpath() + L"/Missing.nomyra", "check the outcome", false},
+      {m_dir.wpath() + L"/Missing.nomyra", "", false},
       {sample, "keep an interchange file unchanged", true},
+      {m_dir.wpath() + L"/Missing.nomyra", "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(tToUTF8(c.source));
@@ -652,9 +656,10 @@ TEST_F(FrameWindowTest, LoadingLogsItsStepsAndEndsAtTheStepThatFails) {
     for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1))
       logged.push_back(log.substr(at + mark.size(), log.find('\n', at) - at - mark.size()));
     const auto last = std::find(steps.begin(), steps.end(), c.last);
-    ASSERT_NE(last, steps.end());
-    EXPECT_EQ(logged, std::vector<std::string>(steps.begin(), last + 1)) << log;
-    EXPECT_EQ(log.find("Load ended at: ") != std::string::npos, !c.opens) << log;
+    ASSERT_TRUE(c.last.empty() || last != steps.end());
+    EXPECT_EQ(logged, c.last.empty() ? std::vector<std::string>() : std::vector<std::string>(steps.begin(), last + 1))
+        << log;
+    EXPECT_EQ(log.find("Load ended at: ") != std::string::npos, !c.last.empty() && !c.opens) << log;
     EXPECT_EQ(tApp()->GetCurrentDoc() != nullptr, c.opens);
     EXPECT_EQ(tApp()->GetCurrentIO() != nullptr, c.opens);
     EXPECT_FALSE(frame->Documents().IsLoading());

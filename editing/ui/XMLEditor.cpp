@@ -276,10 +276,21 @@ void ZVXMLEditor::ReplaceRange(int from, int to, const std::wstring& insert, int
   from = std::max(0, std::min(from, static_cast<int>(text.size())));
   to = std::max(from, std::min(to, static_cast<int>(text.size())));
   text.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), insert);
-  SetShownText(wxString(text));
+  {
+    // Setting the whole text passes through an empty one: only the result
+    // is reported (the caller asked the document before).
+    LoadingScope replacing(m_bLoading);
+    SetShownText(wxString(text));
+  }
   const int at = tIndexToUTF8Byte(text, caret);
   SetSelection(at, at);
   EnsureCaretVisible();
+  if (CDlgOverlay* overlay = tFindOverlay())
+    if (overlay->GetAttached() == static_cast<COverlayableControl*>(this)) overlay->SetTextValue(text.c_str(), false);
+  if (m_pNode)
+    ReportEdit(kEditDelayText, kEditIntervalText, L"ReplaceRange:CallAddEditEvent:%ls");
+  else
+    TextWithoutNodeChanged();
 }
 
 // The control refuses to change a range holding hidden text (the node IDs),
@@ -468,6 +479,10 @@ void ZVXMLEditor::OnTextModified(wxStyledTextEvent& event) {
     ReportEdit(kEditDelayText, kEditIntervalText, L"OnTextModified:CallAddEditEvent:%ls");
     return;
   }
+  TextWithoutNodeChanged();
+}
+
+void ZVXMLEditor::TextWithoutNodeChanged() {
   const std::wstring text = GetWholeText();
   if (!text.empty() && m_pfnOnTextWithoutNode) {
     // The hook may load a node into this control: not inside the

@@ -111,6 +111,8 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   // shown) when it does not parse.
   bool CheckTypedText();
   void ShowUnappliedProblem();
+  // A new box's text changed: its hook makes the node (after the event).
+  void TextWithoutNodeChanged();
   void ClearUnappliedProblem();
   // The note under the first line of read-only text (none when empty).
   void ShowReadOnlyReason();

@@ -147,10 +147,12 @@ TEST_F(XMLEditorTest, KeysEditAndReportWithTheirOwnDelays) {
       {"markup without selection", L"ab", 1, 1, 'B', true, L"a%bb", 3, kEditDelayText},
       {"markup wraps", L"a word", 2, 6, 'B', true, L"a %bword%b", 10, kEditDelayText},
       {"markup unwraps", L"a %bword%b", 2, 10, 'B', true, L"a word", 6, kEditDelayText},
-      {"tag opens", L"x", 1, 1, WXK_F2, false, L"x<T>", 4, kEditDelayText},
-      {"tag closes", L"<T>x", 4, 4, WXK_F2, false, L"<T>x</T>", 8, kEditDelayText},
-      {"tag opens after its end", L"<T>x</T>", 8, 8, WXK_F2, false, L"<T>x</T><T>", 11, kEditDelayText},
-      {"a longer tag name counts", L"<Tx>y", 5, 5, WXK_F2, false, L"<Tx>y</T>", 9, kEditDelayText},
+      // The structure has no element T: text with its tags does not parse,
+      // so nothing goes to the node.
+      {"tag opens", L"x", 1, 1, WXK_F2, false, L"x<T>", 4, -1},
+      {"tag closes", L"<T>x", 4, 4, WXK_F2, false, L"<T>x</T>", 8, -1},
+      {"tag opens after its end", L"<T>x</T>", 8, 8, WXK_F2, false, L"<T>x</T><T>", 11, -1},
+      {"a longer tag name counts", L"<Tx>y", 5, 5, WXK_F2, false, L"<Tx>y</T>", 9, -1},
       {"script shortcut", L"x", 1, 1, WXK_F3, false, L"x", 1, -1},
       {"text shortcut", L"x", 1, 1, WXK_F4, false, L"xinserted", 9, kEditDelayText},
   };

@@ -101,8 +101,10 @@ void tcSectionModel::Relist() {
   NodeSelected.Emit(m_pSelectedNode, true);
 }
 
-int tcSectionModel::ListEntry(tcEntry* entry) {
-  const int pos = m_Rows.InsertEntry(entry, Section(), IsFiltered());
+int tcSectionModel::ListEntry(tcEntry* entry, bool relisted) {
+  // An entry listed again after an edit was in the list already: it is no
+  // entry shown although the filter did not pick it.
+  const int pos = m_Rows.InsertEntry(entry, Section(), IsFiltered() && !relisted);
   RowsMoved.Emit(pos);
   // Listed before its content was read (someone else's new entry): its
   // index rows come once it is loaded.
@@ -150,7 +152,7 @@ void tcSectionModel::RelistEntry(tcEntry* entry) {
     const int shown = m_nShownRow;
     const int first = m_Rows.RemoveEntry(entry);
     RowsMoved.Emit(std::max(0, first));
-    ListEntry(entry);
+    ListEntry(entry, first >= 0);
     KeepShownRowOnSelected(shown);
   } else {
     std::vector<int> rows;

@@ -106,7 +106,9 @@ class tcSectionModel {
   // selected node.
   void Relist();
   // Lists the entry at its sorted place; its first row.
-  int ListEntry(tcEntry* entry);
+  // relisted: the entry was listed before (an edit lists it again), so a
+  // filter does not count it among the entries shown without a match.
+  int ListEntry(tcEntry* entry, bool relisted = false);
   // The entry's rows show its current texts: a list indexed by an attribute
   // lists the entry again (the shown row stays on the selected entry).
   void RelistEntry(tcEntry* entry);

@@ -325,7 +325,11 @@ void CEntryEditPart::OnAttributeEdited(tcEntry* entry, tcNode* node, tcAttribute
   tcNodeSet alive;
   alive.AddNode(entry);
   alive.AddNode(node);
-  if (attr) CheckIfLemmaSignEdited(node, attr);
+  if (attr) {
+    CheckIfLemmaSignEdited(node, attr);
+    // A concept's first term heads it: its tree row and headword follow.
+    if (node != entry && tSyncConceptHeadword(model.Document(), entry)) LemmaSignHasChanged(entry);
+  }
   if (!model.SelectedEntry() || alive.NodeNotInSet(entry) || alive.NodeNotInSet(node)) {
     kwLog(L"Current entry and/or node appears to have been remotedly deleted while processing a TE change, sorry");
     return;

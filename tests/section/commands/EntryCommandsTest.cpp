@@ -129,6 +129,30 @@ TEST(NewEntries, TermbaseColumnsGoToTheTermFields) {
   EXPECT_EQ(fields[1], tcAttributeDesc(t.en->GetID(), t.enTerm->GetID()));
 }
 
+// A concept is headed by its first term: after the term changes the
+// headword follows; nothing changes in a dictionary or without terms.
+TEST(ConceptHeadword, FollowsTheFirstTerm) {
+  Termbase t;
+  tcEntry* concept = t.Add({L"valve", L"gate"}, {L"Ventil"});
+  EXPECT_FALSE(tSyncConceptHeadword(t.doc.get(), concept)) << "headed by its first term already";
+  std::vector<tcNode*> lines;
+  concept->FindDescendantsOfElementType(t.en->GetID(), lines);
+  ASSERT_EQ(lines.size(), 2u);
+  lines[0]->SetAttributeS(t.enTerm, L"stop valve");
+  EXPECT_TRUE(tSyncConceptHeadword(t.doc.get(), concept));
+  EXPECT_EQ(concept->GetLemmaSignL(), L"stop valve");
+  // A later term is no headword; with the first line emptied, the next
+  // term heads the concept.
+  lines[1]->SetAttributeS(t.enTerm, L"sluice");
+  EXPECT_FALSE(tSyncConceptHeadword(t.doc.get(), concept));
+  lines[0]->SetAttributeS(t.enTerm, L"");
+  EXPECT_TRUE(tSyncConceptHeadword(t.doc.get(), concept));
+  EXPECT_EQ(concept->GetLemmaSignL(), L"sluice");
+  tcEntry* bare = t.Add({}, {});
+  EXPECT_FALSE(tSyncConceptHeadword(t.doc.get(), bare));
+  EXPECT_FALSE(tSyncConceptHeadword(nullptr, concept));
+}
+
 TEST(NewEntries, InsertionNumbersHomonymsAndChecksThemOut) {
   Dict d({L"bank", L"cat"});
   tcIO io;

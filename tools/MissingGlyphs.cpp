@@ -51,12 +51,14 @@ bool tFontContainsCharacter(const std::wstring& face, uint32_t ch) {
   if (found == Cache().end()) {
     tsFaceCoverage coverage;
     coverage.installed = Installed(face);
-    // Only a stand-in would draw this face: nothing can be said about it.
-    if (!coverage.installed) tcLog::LogStr("Unable to get the font unicode range");
+    // A face that is not installed is drawn by the font fontconfig puts in
+    // its place: that font's coverage is what the reader sees.
+    if (!coverage.installed)
+      kwLog(L"The face %ls is not installed: its characters are checked against the font that stands in for it",
+            face.c_str());
     found = Cache().emplace(face, coverage).first;
   }
   tsFaceCoverage& c = found->second;
-  if (!c.installed) return true;
   auto answer = c.answers.find(ch);
   if (answer == c.answers.end()) answer = c.answers.emplace(ch, kwFontCoversChars(face, {ch})).first;
   return answer->second;

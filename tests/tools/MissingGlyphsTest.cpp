@@ -1,4 +1,4 @@
-// The missing-glyph report with an installed face: one row per missing
+// The missing-glyph report with an installed face and one that is not: one row per missing
 // character (outside the BMP too), counts, fonts of element and attribute
 // styles, escaping.
 #include "support/TestSupport.h"
@@ -42,8 +42,9 @@ TEST_F(MissingGlyphsTest, MissingCharactersCountedOncePerCodePoint) {
   tcNode* n = Add(e, notes);
   Text(n, L"ab" + han);
   Text(Add(e, notes), han + L"<&");
-  // A text outside any element that names a font: the carried face (not
-  // installed here) counts as covering everything.
+  // A text outside any element that names a font: the carried face is not
+  // installed, and the font that stands in for it (fontconfig's default)
+  // lacks the character too.
   Text(e, han);
   // The headword's attribute style names the face; TE has no attribute style.
   tcStyleAttribute* signStyle = new tcStyleAttribute(lemma->GetID(), lemmaSign->GetID());
@@ -56,10 +57,15 @@ TEST_F(MissingGlyphsTest, MissingCharactersCountedOncePerCodePoint) {
   for (int k = 0; k < section->GetNumEntries(); ++k)
     tCheckForMissingGlyphs(&doc, L"No Such Face 123", section->GetEntry(k), tally);
   ASSERT_EQ(tally.size(), 1u);
-  EXPECT_EQ(tally[kHan], 3);
+  EXPECT_EQ(tally[kHan], 4);
   const std::wstring page = tMissingGlyphPage(tally);
   EXPECT_NE(page.find(L"<td>20000 (131072)</td>"), std::wstring::npos) << page;
-  EXPECT_NE(page.find(L"<td>3</td></tr>"), std::wstring::npos);
+  EXPECT_NE(page.find(L"<td>4</td></tr>"), std::wstring::npos);
+
+  // The face a document names most often is not installed here: the font
+  // that draws it is asked, not taken to have every glyph.
+  EXPECT_FALSE(tFontContainsCharacter(L"No Such Face 123", kHan));
+  EXPECT_TRUE(tFontContainsCharacter(L"No Such Face 123", L'a'));
 
   // Markup characters, when missing, are escaped.
   tcGlyphTally markup = {{L'<', 1}, {L'&', 2}};

@@ -36,7 +36,15 @@
 
 namespace {
 
-wxWindow* Parent(wxWindow* parent) { return parent ? parent : tMainWxWindow(); }
+// A box without a window of its own goes in front of the floating HTML
+// window when that is open (it stays on top of the main window), else in
+// front of the main window.
+wxWindow* Parent(wxWindow* parent) {
+  if (parent) return parent;
+  if (tcPopup* popup = tGetHTMLPopup())
+    if (popup->IsShown()) return popup;
+  return tMainWxWindow();
+}
 
 // Without user interaction the windows stay shut and the unattended
 // implementation answers.

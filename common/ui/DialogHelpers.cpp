@@ -7,6 +7,7 @@
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/fontdlg.h>
+#include <wx/eventfilter.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/image.h>
@@ -114,6 +115,21 @@ class tcDialogCentring : public wxModalDialogHook {
   void Exit(wxDialog*) override {}
 };
 
+// A dialog shown without a modal loop (About, Find, the styles) gets the
+// same treatment when it shows.
+class tcShownDialogCentring : public wxEventFilter {
+ public:
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() != wxEVT_SHOW || !static_cast<wxShowEvent&>(event).IsShown()) return Event_Skip;
+    wxDialog* dialog = wxDynamicCast(event.GetEventObject(), wxDialog);
+    if (dialog && !dialog->IsModal() && !SystemDialog(dialog)) {
+      const wxPoint at = dialog->GetPosition();
+      if (at.x <= 0 && at.y <= 0) tCentreDialogOnOwner(dialog);
+    }
+    return Event_Skip;
+  }
+};
+
 }  // namespace
 
 void tInstallDialogCentring() {
@@ -121,6 +137,8 @@ void tInstallDialogCentring() {
   if (hook) return;
   hook = new tcDialogCentring;
   hook->Register();
+  // Kept for the rest of the process, like the hook.
+  wxEvtHandler::AddFilter(new tcShownDialogCentring);
 }
 
 std::wstring tLoc(const char* key) { return g_LocEngine.FindTranslation(key); }

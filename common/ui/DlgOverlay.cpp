@@ -31,6 +31,9 @@ CDlgOverlay::CDlgOverlay(wxWindow* parent)
   int y = static_cast<int>(ReadOverlaySetting("YPos", -1));
   int w = static_cast<int>(ReadOverlaySetting("XSize", 500));
   int h = static_cast<int>(ReadOverlaySetting("YSize", 200));
+  // A place at (or beyond) the screen's corner is none of the user's: the
+  // box goes below the field it is opened for.
+  m_bPlaced = x > 0 || y > 0;
   wxRect work = wxDisplay(static_cast<unsigned>(0)).GetClientArea();
   tOverlayClampPosition(x, y, w, h, work.width, work.height);
 
@@ -80,6 +83,20 @@ void CDlgOverlay::SetF1(COverlayableControl* host, wxWindow* hostWindow) {
   if (host) {
     m_pEdit->SetOverlayHandler(host->GetOverlayCallback(), host->GetOverlayCallbackData());
     m_pEdit->SetOverlayOwnerWindow(hostWindow);
+  }
+  if (!m_bPlaced && hostWindow) {
+    // Below the field, so that the field and its label stay in sight (above
+    // it when there is no room below).
+    const wxRect field = hostWindow->GetScreenRect();
+    const int display = wxDisplay::GetFromWindow(hostWindow);
+    const wxRect work = wxDisplay(static_cast<unsigned>(display == wxNOT_FOUND ? 0 : display)).GetClientArea();
+    const wxSize size = GetSize();
+    int x = field.x, y = field.GetBottom() + 4;
+    if (y + size.y > work.GetBottom() + 1) y = field.y - size.y - 4;
+    x = std::max(work.x, std::min(x, work.GetRight() + 1 - size.x));
+    y = std::max(work.y, std::min(y, work.GetBottom() + 1 - size.y));
+    SetPosition(wxPoint(x, y));
+    m_bPlaced = true;
   }
 }
 

@@ -41,6 +41,8 @@ class CDlgOverlay : public wxDialog {
   CTextCtrl* m_pEdit = nullptr;
   COverlayableControl* m_pAttached = nullptr;
   bool m_bUpdating = false;
+  // Whether the box has a place (stored, or given below its first field).
+  bool m_bPlaced = false;
 };
 
 // The program's one overlay window (not being destroyed), or null.

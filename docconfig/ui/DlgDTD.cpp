@@ -179,9 +179,8 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
       L"Copy the list of element names and all their attribute names to the system clipboard as text";
   tApplyControlTooltipsByName(m_ControlMap, m_ToolTips);
 
-  CentreOnScreen(wxBOTH);
-  wxPoint at = GetPosition();
-  if (at.x <= 0 || at.y <= 0) Move(std::max(at.x, 1), std::max(at.y, 1));
+  // On the window it belongs to, kept on that window's display.
+  tCentreDialogOnOwner(this);
 }
 
 CDlgDTD::~CDlgDTD() {

@@ -338,6 +338,26 @@ TEST(DialogPlacement, UnplacedDialogsOpenCentredOnTheirOwner) {
       EXPECT_EQ(at, c.placed);
     }
   }
+  // Shown without a modal loop, the same, the second time too; one its code
+  // placed keeps its place.
+  for (const wxPoint placed : {wxDefaultPosition, wxPoint(40, 30)}) {
+    wxDialog* dialog = new wxDialog(frame, wxID_ANY, "modeless", placed, wxSize(300, 200));
+    for (int opening = 0; opening < 2; ++opening) {
+      SCOPED_TRACE(opening);
+      if (placed == wxDefaultPosition) dialog->Move(0, 0);
+      dialog->Show();
+      ASSERT_TRUE(uitest::PumpUntil([&] { return dialog->IsShown(); }, 5000));
+      const wxPoint at = dialog->GetPosition();
+      if (placed == wxDefaultPosition) {
+        EXPECT_NEAR(at.x + 150, over.x + over.width / 2, 2);
+        EXPECT_NEAR(at.y + 100, over.y + over.height / 2, 2);
+      } else {
+        EXPECT_EQ(at, placed);
+      }
+      dialog->Hide();
+    }
+    dialog->Destroy();
+  }
   wxTheApp->SetTopWindow(oldTop);
   frame->Destroy();
 }

@@ -1,0 +1,177 @@
+// Where the dialogs of a day's work open and how they go: each one the
+// issue's users met opens centred on the main window (never at the
+// screen's corner, also when a corner was stored for it, also the second
+// time), and Esc closes it. The F12 box of a find field opens beside the
+// field, not over it.
+#include <wx/dialog.h>
+#include <wx/minifram.h>
+
+#include <set>
+
+#include "DailyFixture.h"
+#include "app/Options.h"
+#include "common/CommandIds.h"
+#include "common/ui/DialogHelpers.h"
+#include "common/ui/DlgOverlay.h"
+#include "common/ui/TextCtrl.h"
+#include "fendcore/app/AppContext.h"
+#include "frame/ui/DlgSearchAndReplace.h"
+#include "frame/ui/FrameServices.h"
+
+namespace daily {
+namespace {
+
+class DialogPlacesTest : public DailyFixture {
+ protected:
+  void SetUp() override {
+    DailyFixture::SetUp();
+    tInstallDialogCentring();
+    frame->SetSize(40, 30, 1100, 800);
+    Settle();
+    // A corner stored for the find dialog, as older runs wrote it.
+    tApp()->Settings()->Write("/Find/WindowSize/x", 0L);
+    tApp()->Settings()->Write("/Find/WindowSize/y", 0L);
+  }
+  // What is wrong with where the window is: empty when it is centred on
+  // the main window (or as near as the screen lets it be).
+  std::string Placement(wxWindow* w, const std::string& name) {
+    const wxRect at = w->GetScreenRect();
+    const wxRect over = frame->GetScreenRect();
+    const wxPoint centre(at.x + at.width / 2, at.y + at.height / 2);
+    const wxPoint wanted(over.x + over.width / 2, over.y + over.height / 2);
+    const bool bigger = at.width >= over.width || at.height >= over.height;
+    if (at.x <= 0 && at.y <= 0) return name + ": at the screen's corner\n";
+    if (!bigger && (std::abs(centre.x - wanted.x) > 40 || std::abs(centre.y - wanted.y) > 40))
+      return name + ": not centred on the main window (" + std::to_string(at.x) + "," + std::to_string(at.y) + " " +
+             std::to_string(at.width) + "x" + std::to_string(at.height) + ")\n";
+    return "";
+  }
+  // Esc as the keyboard sends it to the window.
+  void Escape(wxWindow* w) {
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_ESCAPE;
+    key.SetEventObject(w);
+    w->GetEventHandler()->ProcessEvent(key);
+  }
+  // Runs the command; the modal dialog it opens (if any) is looked at and
+  // sent Esc; a dialog Esc does not close is closed and named.
+  std::string Modal(int id, const std::string& name) {
+    std::string faults;
+    bool seen = false;
+    uitest::ModalAnswers answers({[&](wxDialog* d) {
+      seen = true;
+      faults += Placement(d, name);
+      Escape(d);
+      if (d->IsModal()) {
+        faults += name + ": Esc does not close it\n";
+        d->EndModal(wxID_CANCEL);
+      }
+    }});
+    Menu(id);
+    if (!seen) faults += name + ": no dialog came up\n";
+    return faults;
+  }
+  // The window the command showed without a modal loop: looked at, sent
+  // Esc, and gone or hidden afterwards.
+  template <class T>
+  std::string Modeless(int id, const std::string& name) {
+    std::set<wxWindow*> before(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+    std::string modal;
+    {
+      // A window that runs modally after all is named and closed.
+      uitest::ModalAnswers answers({[&](wxDialog* d) {
+        modal = name + ": opens modally\n";
+        d->EndModal(wxID_CANCEL);
+      }});
+      Menu(id);
+    }
+    if (!modal.empty()) return modal;
+    T* shown = nullptr;
+    uitest::PumpUntil([&] {
+      for (wxWindow* w : wxTopLevelWindows)
+        if (T* t = dynamic_cast<T*>(w))
+          if (t->IsShown() && (!before.count(w) || name.find("again") != std::string::npos)) shown = t;
+      return shown != nullptr;
+    }, 5000);
+    if (!shown) return name + ": no window came up\n";
+    std::string faults = Placement(shown, name);
+    Escape(shown);
+    Settle();
+    bool open = false;
+    for (wxWindow* w : wxTopLevelWindows) open = open || (w == shown && w->IsShown() && !w->IsBeingDeleted());
+    if (open) {
+      faults += name + ": Esc does not close it\n";
+      shown->Close(true);
+      Settle();
+    }
+    return faults;
+  }
+};
+
+TEST_F(DialogPlacesTest, DialogsOpenCentredOnTheMainWindowAndCloseOnEsc) {
+  std::string faults;
+  // With no document: a new termbase's description, and the language
+  // chooser it uses.
+  tApp()->SetNoUserInteraction(false);
+  faults += Modal(frameid::kFileNew, "New termbase");
+  {
+    bool seen = false;
+    uitest::ModalAnswers answers({[&](wxDialog* d) {
+      seen = true;
+      faults += Placement(d, "Select language");
+      Escape(d);
+      if (d->IsModal()) {
+        faults += "Select language: Esc does not close it\n";
+        d->EndModal(wxID_CANCEL);
+      }
+    }});
+    std::wstring name, code;
+    tMakeFrameDialogs()->ChooseLanguage(frame, name, code);
+    if (!seen) faults += "Select language: no dialog came up\n";
+  }
+  tApp()->SetNoUserInteraction(true);
+  OpenFile(Write("plant.tbx", TermbaseTBX()));
+  ASSERT_NE(Window(), nullptr);
+  tApp()->SetNoUserInteraction(false);
+  faults += Modal(frameid::kIOExport + IOIndex(L"html"), "HTML export options");
+  faults += Modal(frameid::kDatabaseProperties, "Document properties");
+  faults += Modal(frameid::kPreferences, "Options");
+  faults += Modal(frameid::kDatabaseUserStatistics, "User statistics");
+  faults += Modal(frameid::kFormatStyles, "Styles");
+  faults += Modeless<CDlgSearchAndReplace>(frameid::kEditFind, "Find");
+  faults += Modeless<wxDialog>(frameid::kAbout, "About");
+  faults += Modeless<wxDialog>(frameid::kAbout, "About, again");
+  faults += Modeless<wxMiniFrame>(frameid::kToolsWordCount, "Word count");
+  faults += Modeless<wxMiniFrame>(frameid::kFileMultiDocument, "Multi-Document Smart-Search");
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_EQ(faults, "");
+}
+
+// The F12 box of the find field opens below the field, leaving the field
+// and its label in sight.
+TEST_F(DialogPlacesTest, TheF12BoxOfAFindFieldLeavesTheFieldInSight) {
+  OpenFile(Write("plant.tbx", TermbaseTBX()));
+  frame->ToolWindows().OpenFindDialog(1);
+  CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->ToolWindows().GetFindDialog());
+  ASSERT_NE(dialog, nullptr);
+  Settle();
+  CTextCtrl* find = dialog->GetFindCtrl();
+  find->SetFocus();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return wxWindow::FindFocus() == find; }, 5000)) << "the field took no focus";
+  Press(WXK_F12);
+  CDlgOverlay* overlay = nullptr;
+  ASSERT_TRUE(uitest::PumpUntil([&] { return (overlay = tFindOverlay()) != nullptr && overlay->IsShown(); }, 5000))
+      << "no F12 box";
+  Settle();
+  const wxRect field = find->GetScreenRect();
+  const wxRect box = overlay->GetScreenRect();
+  EXPECT_FALSE(box.Intersects(field)) << box.x << "," << box.y << " over " << field.x << "," << field.y;
+  EXPECT_GE(box.y, field.GetBottom()) << "below the field";
+  uitest::Screenshot(frame, "daily-find-f12-box.png", 300);
+  overlay->Destroy();
+  dialog->Close();
+  Settle();
+}
+
+}  // namespace
+}  // namespace daily

@@ -1,4 +1,5 @@
 #include "corpus/CorpusSearch.h"
+#include "fendcore/base/UserText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +19,6 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/words/WordParser.h"
 
-const wchar_t kRightToLeftOverride = 0x202E;
 
 namespace {
 
@@ -635,14 +635,16 @@ std::wstring tcCorpusSearch::GetValue(int row, int col) {
   const auto& R = m_pWorker->ResultsUnlocked();
   if (row < 0 || static_cast<size_t>(row) >= R.size()) return std::wstring();
   const tsCorpusResult& r = *R[static_cast<size_t>(row)];
-  const std::wstring rlo(1, kRightToLeftOverride);
+  // A right-to-left line reads from the right: its right context stands in
+  // the first column, each cell set right to left without mirroring the
+  // Latin words in it.
   switch (col) {
     case 0:
-      return r.bRightToLeft ? rlo + r.sRight : r.sLeft;
+      return r.bRightToLeft ? tRightToLeftIsolated(r.sRight) : r.sLeft;
     case 1:
-      return r.bRightToLeft ? rlo + r.sKeyword : r.sKeyword;
+      return r.bRightToLeft ? tRightToLeftIsolated(r.sKeyword) : r.sKeyword;
     case 2:
-      return r.bRightToLeft ? rlo + r.sLeft : r.sRight;
+      return r.bRightToLeft ? tRightToLeftIsolated(r.sLeft) : r.sRight;
     case 3:
       return r.sFilePath;
     default:

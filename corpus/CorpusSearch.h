@@ -37,8 +37,6 @@ struct tsCorpusResult {
 // Fills a result's sort words from its contexts.
 void tFillCorpusSortWords(tsCorpusResult& r);
 
-// Right-to-left override, put before mirrored cells.
-extern const wchar_t kRightToLeftOverride;
 
 class tcCorpusSearchThread {
  public:
@@ -143,7 +141,8 @@ class tcCorpusSearch {
   bool Matches(const std::wstring& query, const tcNode* entry, const tsCorpusSearchOptions& options) const;
 
   // The results table: 4 columns (left context, keyword, right context,
-  // file path); a right-to-left result is mirrored behind U+202E.
+  // file path); a right-to-left result has its contexts swapped and each cell in a
+  // right-to-left isolate (tRightToLeftIsolated).
   int GetNumberRows();
   static int GetNumberCols() { return 4; }
   std::wstring GetValue(int row, int col);

@@ -444,14 +444,16 @@ TEST_F(CorpusTest, OrderByWordAfterAndCaseWithoutSection) {
   EXPECT_EQ(s->GetValue(0, 2).substr(0, 6), L" apple");  // equals keep their order
 }
 
-TEST_F(CorpusTest, RightToLeftRowsAreMirrored) {
+TEST_F(CorpusTest, RightToLeftRowsReadFromTheRightWithoutMirroring) {
   tcCorpus c(nullptr, nullptr, L"");
   tcCorpusText* t = c.AddText(File("t.txt", "left key right"), L"T");
   t->SetRightToLeft(true);
   SearchToEnd(c, L"key");
   tcCorpusSearch* s = c.GetCurrentSearch();
-  EXPECT_EQ(s->GetValue(0, 0), std::wstring(1, kRightToLeftOverride) + L" right");
-  EXPECT_EQ(s->GetValue(0, 1), std::wstring(1, kRightToLeftOverride) + L"key");
+  // Each cell isolated right to left (no override, which would mirror the
+  // Latin words of the line).
+  EXPECT_EQ(s->GetValue(0, 0), L"\u2067 right\u2069");
+  EXPECT_EQ(s->GetValue(0, 1), L"\u2067key\u2069");
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
@@ -123,8 +124,13 @@ class tcShownDialogCentring : public wxEventFilter {
     if (event.GetEventType() != wxEVT_SHOW || !static_cast<wxShowEvent&>(event).IsShown()) return Event_Skip;
     wxDialog* dialog = wxDynamicCast(event.GetEventObject(), wxDialog);
     if (dialog && !dialog->IsModal() && !SystemDialog(dialog)) {
-      const wxPoint at = dialog->GetPosition();
-      if (at.x <= 0 && at.y <= 0) tCentreDialogOnOwner(dialog);
+      // Once the window is up (the toolkit places it as it shows).
+      wxWeakRef<wxDialog> shown(dialog);
+      dialog->CallAfter([shown] {
+        if (!shown || !shown->IsShown()) return;
+        const wxPoint at = shown->GetPosition();
+        if (at.x <= 0 && at.y <= 0) tCentreDialogOnOwner(shown.get());
+      });
     }
     return Event_Skip;
   }

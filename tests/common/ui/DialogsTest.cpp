@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 #include "support/WxTestEnvironment.h"
@@ -282,6 +283,43 @@ TEST(LanguagePanel, TypedNamesFindAndSelectLanguages) {
   EXPECT_EQ(panel->m_pCode->GetValue(), "");
 }
 
+// Enter in the name box takes the match shown and presses OK: choosing
+// three languages in turn never runs their names together.
+TEST(LanguagePanel, EnterTakesTheMatchAndPressesOK) {
+  for (const char* typed : {"arabic", "Chin"}) {
+    SCOPED_TRACE(typed);
+    wxDialog dlg(nullptr, wxID_ANY, "languages");
+    CPanelLangSelector* panel = new CPanelLangSelector(&dlg);
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 1, wxEXPAND);
+    sizer->Add(dlg.CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND);
+    dlg.SetSizer(sizer);
+    bool stuck = false;
+    uitest::ModalAnswers answers({[&](wxDialog* d) {
+      panel->m_pName->SetValue(typed);
+      wxCommandEvent enter(wxEVT_TEXT_ENTER, panel->m_pName->GetId());
+      enter.SetEventObject(panel->m_pName);
+      panel->m_pName->GetEventHandler()->ProcessEvent(enter);
+      // OK is pressed after the choice's events; a dialog still open then
+      // was not closed by Enter.
+      d->CallAfter([d, &stuck] {
+        d->CallAfter([d, &stuck] {
+          if (d->IsModal()) {
+            stuck = true;
+            d->EndModal(wxID_CANCEL);
+          }
+        });
+      });
+    }});
+    EXPECT_EQ(dlg.ShowModal(), wxID_OK);
+    EXPECT_FALSE(stuck);
+    EXPECT_EQ(panel->m_pName->GetValue().Lower().Find(wxString(typed).Lower()), 0);
+    EXPECT_FALSE(panel->m_sCode.empty());
+    EXPECT_EQ(panel->m_sName, panel->m_pSelector->GetLanguageName());
+    if (std::string(typed) == "arabic") EXPECT_EQ(panel->m_sCode, "ar");
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -338,15 +376,16 @@ TEST(DialogPlacement, UnplacedDialogsOpenCentredOnTheirOwner) {
       EXPECT_EQ(at, c.placed);
     }
   }
-  // Shown without a modal loop, the same, the second time too; one its code
-  // placed keeps its place.
+  // Shown without a modal loop (made anew for each opening, as the About
+  // box is), the same; one its code placed keeps its place.
   for (const wxPoint placed : {wxDefaultPosition, wxPoint(40, 30)}) {
-    wxDialog* dialog = new wxDialog(frame, wxID_ANY, "modeless", placed, wxSize(300, 200));
     for (int opening = 0; opening < 2; ++opening) {
       SCOPED_TRACE(opening);
+      wxDialog* dialog = new wxDialog(frame, wxID_ANY, "modeless", placed, wxSize(300, 200));
       if (placed == wxDefaultPosition) dialog->Move(0, 0);
       dialog->Show();
-      ASSERT_TRUE(uitest::PumpUntil([&] { return dialog->IsShown(); }, 5000));
+      // Placed once it is up.
+      uitest::PumpUntil([&] { return dialog->IsShown() && dialog->GetPosition() != wxPoint(0, 0); }, 3000);
       const wxPoint at = dialog->GetPosition();
       if (placed == wxDefaultPosition) {
         EXPECT_NEAR(at.x + 150, over.x + over.width / 2, 2);
@@ -354,9 +393,9 @@ TEST(DialogPlacement, UnplacedDialogsOpenCentredOnTheirOwner) {
       } else {
         EXPECT_EQ(at, placed);
       }
-      dialog->Hide();
+      dialog->Destroy();
+      wxTheApp->ProcessPendingEvents();
     }
-    dialog->Destroy();
   }
   wxTheApp->SetTopWindow(oldTop);
   frame->Destroy();

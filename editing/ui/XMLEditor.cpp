@@ -214,21 +214,23 @@ void ZVXMLEditor::DisplayNode() {
     text = tGenerateEditorXML(m_pNode, m_nFirstChild, m_bUseColours ? &m_Styles : nullptr, g_DebugSwitches.bShowIDs, runs,
                               m_bPaneField, m_bReadOnly);
   if (text != GetWholeText()) SetShownText(wxString(text));
-  if (runs.size() > 1) {
-    const int length = GetLength();
-    for (size_t i = 0; i < runs.size(); ++i) {
-      const int from = std::min(runs[i].pos, length);
-      const int to = i + 1 < runs.size() ? std::min(runs[i + 1].pos, length) : length;
-      if (to <= from) continue;
-      StartStyling(from);
-      SetStyling(to - from, runs[i].style);
-    }
-  }
+  if (runs.size() > 1) ApplyRuns(runs);
   if (m_nCaretFromEnd >= 0) {
     const int at = std::max(0, GetLength() - m_nCaretFromEnd);
     SetSelection(at, at);
     EnsureCaretVisible();
     m_nCaretFromEnd = -1;
+  }
+}
+
+void ZVXMLEditor::ApplyRuns(const std::vector<tsStyleRun>& runs) {
+  const int length = GetLength();
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const int from = std::min(runs[i].pos, length);
+    const int to = i + 1 < runs.size() ? std::min(runs[i + 1].pos, length) : length;
+    if (to <= from) continue;
+    StartStyling(from);
+    SetStyling(to - from, runs[i].style);
   }
 }
 
@@ -581,17 +583,7 @@ void ZVXMLEditor::ShowUnappliedProblem() {
   const std::wstring text = GetWholeText();
   // Typed text lost the styling of the node's text: the IDs are hidden
   // again.
-  if (!g_DebugSwitches.bShowIDs) {
-    const std::vector<tsStyleRun> runs = tEditorIDRuns(text, kXMLStyleDefault);
-    const int length = GetLength();
-    for (size_t i = 0; i < runs.size(); ++i) {
-      const int from = std::min(runs[i].pos, length);
-      const int to = i + 1 < runs.size() ? std::min(runs[i + 1].pos, length) : length;
-      if (to <= from) continue;
-      StartStyling(from);
-      SetStyling(to - from, runs[i].style);
-    }
-  }
+  if (!g_DebugSwitches.bShowIDs) ApplyRuns(tEditorIDRuns(text, kXMLStyleDefault));
   SetIndicatorCurrent(kProblemIndicator);
   IndicatorClearRange(0, GetLength());
   const int from = tIndexToUTF8Byte(text, static_cast<int>(m_Problem.at));

@@ -8,6 +8,7 @@
 // (F7)" page and, in pane-field mode, as a text field of the attribute pane.
 #include <set>
 #include <string>
+#include <vector>
 
 #include <wx/stc/stc.h>
 
@@ -102,6 +103,8 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
  private:
   static std::set<const ZVXMLEditor*>& Alive();
   void DisplayNode();
+  // Styles the text in the runs (positions in UTF-8 bytes).
+  void ApplyRuns(const std::vector<tsStyleRun>& runs);
   void ReportEdit(int delay, int interval, const wchar_t* logFormat);
   // Replaces [from, to) (code points) by text and puts the caret at caret.
   void ReplaceRange(int from, int to, const std::wstring& text, int caret);

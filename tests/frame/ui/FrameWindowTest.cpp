@@ -125,7 +125,7 @@ TEST_F(FrameWindowTest, StatesFollowTheOpenDocument) {
   // The recent list now starts with the opened file.
   wxMenuItem* recent = frame->Menus().GetRecentMenu()->FindItemByPosition(0);
   EXPECT_EQ(recent->GetId(), kRecentFirst);
-  EXPECT_EQ(recent->GetItemLabel(), "&1. " + wxString(sample) + " \u2013 Nomyra document");
+  EXPECT_EQ(recent->GetItemLabel(), L"&1. " + wxString(sample) + L" \u2013 Nomyra document");
   EXPECT_TRUE(frame->Documents().TryCloseCurrentDocument());
   EXPECT_FALSE(Enabled(kFileSave));
 }

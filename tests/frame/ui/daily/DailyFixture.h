@@ -17,6 +17,11 @@
 
 #include "../FrameTestFixture.h"
 #include "DailyFiles.h"
+#include "common/CommandIds.h"
+#include "fendcore/app/AppContext.h"
+#include "frame/TermbaseProperties.h"
+#include "support/FrameDialogsDouble.h"
+#include "support/ImportDoubles.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
@@ -156,6 +161,28 @@ class DailyFixture : public FrameTestFixture {
     for (const auto& a : services->messages->asked) s += "? " + tToUTF8(a.text) + "\n";
     for (const wxString& b : log.boxes) s += "box: " + b.ToStdString(wxConvUTF8) + "\n";
     return s;
+  }
+
+  // File > New termbase of these languages, then File > Import of the TBX
+  // written as file: the user's way to a new termbase with terms in it.
+  void NewTermbaseWithTBX(const std::wstring& name, const decltype(tsTermbaseProperties::m_aLanguages)& languages,
+                          const std::string& file, const std::string& tbx) {
+    tsFrameDialogsDoubleScope frameDialogs;
+    frameDialogs.dialogs->newTermbase = [&](tsTermbaseProperties& p) {
+      p.m_sName = name;
+      p.m_aLanguages = languages;
+      return true;
+    };
+    tcImportDialogsDouble importDialogs;
+    Menu(frameid::kFileNew);
+    ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
+    const std::wstring path = Write(file, tbx);
+    services->files->answerWith = [path](const std::wstring&, const std::wstring&) { return path; };
+    services->messages->answer = wxYES;
+    tApp()->SetNoUserInteraction(false);
+    Menu(frameid::kIOImport + IOIndex(L"TBXImporter"));
+    tApp()->SetNoUserInteraction(true);
+    Settle();
   }
 
   BoxLog log;

@@ -5,9 +5,6 @@
 #include "DailyFixture.h"
 #include "fendcore/app/AppContext.h"
 #include "common/CommandIds.h"
-#include "frame/TermbaseProperties.h"
-#include "support/FrameDialogsDouble.h"
-#include "support/ImportDoubles.h"
 
 namespace daily {
 namespace {
@@ -15,24 +12,9 @@ namespace {
 class MergeTest : public DailyFixture {};
 
 TEST_F(MergeTest, TBXLanguageMatchesTheTermbaseLanguageByPrimarySubtag) {
-  tsFrameDialogsDoubleScope frameDialogs;
-  frameDialogs.dialogs->newTermbase = [](tsTermbaseProperties& p) {
-    p.m_sName = L"Plant";
-    p.m_aLanguages = {{L"English", L"en-US"}, {L"German", L"de-DE"}, {L"Chinese", L"zh-CN"}};
-    return true;
-  };
-  tcImportDialogsDouble importDialogs;
-  Menu(frameid::kFileNew);
+  NewTermbaseWithTBX(L"Plant", {{L"English", L"en-US"}, {L"German", L"de-DE"}, {L"Chinese", L"zh-CN"}}, "plant.tbx",
+                     TermbaseTBX("en"));
   ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
-
-  const std::wstring tbx = Write("plant.tbx", TermbaseTBX("en"));
-  services->files->answerWith = [tbx](const std::wstring&, const std::wstring&) { return tbx; };
-  services->messages->answer = wxYES;
-  tApp()->SetNoUserInteraction(false);
-  Menu(frameid::kIOImport + IOIndex(L"TBXImporter"));
-  tApp()->SetNoUserInteraction(true);
-  Settle();
-
   ASSERT_EQ(tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(), TermbaseConcepts());
   for (const wchar_t* code : {L"en", L"de", L"zh"})
     EXPECT_EQ(tApp()->GetCurrentDoc()->GetDTD()->FindElementByName(code), nullptr) << "a second language for " << tToUTF8(code);

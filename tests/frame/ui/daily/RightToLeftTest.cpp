@@ -5,9 +5,6 @@
 #include "DailyFixture.h"
 #include "common/CommandIds.h"
 #include "fendcore/app/AppContext.h"
-#include "frame/TermbaseProperties.h"
-#include "support/FrameDialogsDouble.h"
-#include "support/ImportDoubles.h"
 
 namespace daily {
 namespace {
@@ -29,22 +26,9 @@ std::string TrilingualTBX() {
 class RightToLeftTest : public DailyFixture {};
 
 TEST_F(RightToLeftTest, ArabicTermsReadRightToLeftWithoutMirroredLatin) {
-  tsFrameDialogsDoubleScope frameDialogs;
-  frameDialogs.dialogs->newTermbase = [](tsTermbaseProperties& p) {
-    p.m_sName = L"Software";
-    p.m_aLanguages = {{L"English", L"en"}, {L"Arabic", L"ar"}, {L"Chinese", L"zh"}};
-    return true;
-  };
-  tcImportDialogsDouble importDialogs;
-  Menu(frameid::kFileNew);
+  NewTermbaseWithTBX(L"Software", {{L"English", L"en"}, {L"Arabic", L"ar"}, {L"Chinese", L"zh"}}, "software.tbx",
+                     TrilingualTBX());
   ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
-  const std::wstring tbx = Write("software.tbx", TrilingualTBX());
-  services->files->answerWith = [tbx](const std::wstring&, const std::wstring&) { return tbx; };
-  services->messages->answer = wxYES;
-  tApp()->SetNoUserInteraction(false);
-  Menu(frameid::kIOImport + IOIndex(L"TBXImporter"));
-  tApp()->SetNoUserInteraction(true);
-  Settle();
   ASSERT_GE(RowOf(L".NET Framework"), 0) << Joined(Column());
   ClickRow(RowOf(L".NET Framework"));
 

@@ -36,6 +36,7 @@ class tcModalAnswerer : public wxTimer {
       wxDialog* dialog = dynamic_cast<wxDialog*>(w);
       if (!dialog || !dialog->IsModal()) continue;
       if (dynamic_cast<tcMessageBox*>(dialog)) {
+        parents.push_back(dialog->GetParent());
         wxWindow* text = dialog->FindWindow("message");
         wxString label = text ? text->GetLabel() : wxString();
         label.Replace("\n", " ");
@@ -47,6 +48,7 @@ class tcModalAnswerer : public wxTimer {
     }
   }
   std::vector<std::wstring> messages, others;
+  std::vector<wxWindow*> parents;  // of the message boxes
 };
 
 class MessagesAsWindowsTest : public FrameTestFixture {
@@ -146,29 +148,13 @@ TEST_F(MessagesAsWindowsTest, ConfiguringALocaleSortAsksForTheLocaleInAList) {
 
 namespace {
 
-// Closes the first modal message box once it is up, noting its parent.
-class tcParentNoter : public wxTimer {
- public:
-  tcParentNoter() { Start(30); }
-  ~tcParentNoter() override { Stop(); }
-  void Notify() override {
-    for (wxWindow* w : wxTopLevelWindows) {
-      tcMessageBox* box = dynamic_cast<tcMessageBox*>(w);
-      if (!box || !box->IsModal()) continue;
-      parents.push_back(box->GetParent());
-      box->EndModal(wxID_OK);
-    }
-  }
-  std::vector<wxWindow*> parents;
-};
-
 // A message without a window of its own (Tools > ODBC data sources' note)
 // goes in front of the floating HTML window (the extensions list), which
 // stays on top of the main window; without it, in front of the main window.
 TEST_F(MessagesAsWindowsTest, AMessageWithoutAWindowGoesInFrontOfTheFloatingWindow) {
   tApp()->SetNoUserInteraction(false);
   {
-    tcParentNoter noter;
+    tcModalAnswerer noter;
     tMessageBox(L"first", L"", tMB_ICON_INFORMATION);
     ASSERT_EQ(noter.parents.size(), 1u);
     EXPECT_EQ(noter.parents[0], frame);
@@ -176,7 +162,7 @@ TEST_F(MessagesAsWindowsTest, AMessageWithoutAWindowGoesInFrontOfTheFloatingWind
   tHTMLPopup(nullptr, L"Extensions", L"<p>none</p>", 800, 100, 400, 300);
   ASSERT_NE(tGetHTMLPopup(), nullptr);
   {
-    tcParentNoter noter;
+    tcModalAnswerer noter;
     tMessageBox(L"second", L"", tMB_ICON_INFORMATION);
     ASSERT_EQ(noter.parents.size(), 1u);
     EXPECT_EQ(noter.parents[0], tGetHTMLPopup());

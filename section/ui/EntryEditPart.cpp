@@ -239,6 +239,9 @@ void CEntryEditPart::EntryDuplicate() {
 void CEntryEditPart::SelectListRow(int row) {
   tcSectionModel& model = Model();
   if (row < 0 || row >= model.NumRows()) return;
+  // Typed XML that does not parse is fixed or discarded before the
+  // selection moves on.
+  if (model.RowEntry(row) != model.SelectedEntry() && !Host().Attributes().MayLeaveNode()) return;
   // Not every list control reports a selection made by the program: the
   // row's entry is selected here, the list's own report suppressed.
   model.ShowRow(row);

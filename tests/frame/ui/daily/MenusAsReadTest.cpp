@@ -86,7 +86,7 @@ TEST_F(MenusAsReadTest, ViewTaggedSaysSoWhenNothingIsTagged) {
   EXPECT_NE(Told().find("No entries are tagged"), std::string::npos) << Told();
   ClickRow(RowOf(L"acoustic bearing"));
   Menu(frameid::kEditTag);
-  ASSERT_EQ(Window()->Tags().Set().GetNumTagged(), 1);
+  ASSERT_EQ(Window()->Tags().GetNumTagged(), 1);
   Menu(frameid::kEditViewTagged);
   EXPECT_EQ(services->messages->shown.size(), 1u) << Told();
 }

@@ -71,7 +71,7 @@ TEST_F(ReadOnlyFieldsTest, TMXSegmentsShowTheirPercentSignsAndAreReadOnly) {
   uitest::Screenshot(Window(), "daily-tmx-read-only-f7.png", 300);
 
   // The preview: both segments as the file has them.
-  Window()->Refreshes().RefreshPreview();
+  Window()->Preview().Refresh();
   Settle();
   const std::string page = Window()->Preview().GetPreviewPage();
   EXPECT_NE(page.find("Red %d%%</div>"), std::string::npos) << page;

@@ -74,7 +74,7 @@ TEST_F(XMLEditorTypoTest, TextThatDoesNotParseNeverReachesTheEntry) {
     OpenFile(Write("plant.tbx", TermbaseTBX()));
     const long row = RowOf(L"acoustic bearing");
     ClickRow(row);
-    tcEntry* entry = Window()->Selection().GetSelectedEntry();
+    tcEntry* entry = Window()->Model().SelectedEntry();
     ASSERT_NE(entry, nullptr);
     const std::wstring before = EntryXML(entry);
     const std::vector<std::wstring> treeBefore = TreeLabels();
@@ -123,7 +123,7 @@ TEST_F(XMLEditorTypoTest, LeavingTheEntryAsksToFixOrDiscard) {
   const long row = RowOf(L"acoustic bearing");
   const long other = RowOf(L"acoustic cable");
   ClickRow(row);
-  tcEntry* entry = Window()->Selection().GetSelectedEntry();
+  tcEntry* entry = Window()->Model().SelectedEntry();
   const std::wstring before = EntryXML(entry);
   ShowEditor();
   const std::wstring text = Editor()->GetWholeText();
@@ -143,7 +143,7 @@ TEST_F(XMLEditorTypoTest, LeavingTheEntryAsksToFixOrDiscard) {
   }());
   ASSERT_EQ(services->messages->asked.size(), 1u) << Told();
   EXPECT_NE(Told().find("Fix the text now?"), std::string::npos) << Told();
-  EXPECT_EQ(Window()->Selection().GetSelectedEntry(), entry);
+  EXPECT_EQ(Window()->Model().SelectedEntry(), entry);
   EXPECT_EQ(SelectedRow(), row);
   EXPECT_EQ(Editor()->GetWholeText(), typed);
   EXPECT_EQ(EntryXML(entry), before);
@@ -154,11 +154,11 @@ TEST_F(XMLEditorTypoTest, LeavingTheEntryAsksToFixOrDiscard) {
   List()->SetItemState(other, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
   Settle();
   EXPECT_EQ(services->messages->asked.size(), 2u) << Told();
-  EXPECT_NE(Window()->Selection().GetSelectedEntry(), entry);
+  EXPECT_NE(Window()->Model().SelectedEntry(), entry);
   EXPECT_FALSE(Editor()->HoldsUnappliedText());
-  Window()->Selection().SetSelectedEntry(entry->GetID(), false);
+  Window()->Model().SelectEntry(entry->GetID(), false);
   Settle();
-  ASSERT_EQ(Window()->Selection().GetSelectedEntry(), entry);
+  ASSERT_EQ(Window()->Model().SelectedEntry(), entry);
   EXPECT_EQ(services->messages->asked.size(), 2u) << Told();
   EXPECT_EQ(EntryXML(entry), before);
   std::vector<tsStyleRun> runs;
@@ -171,7 +171,7 @@ TEST_F(XMLEditorTypoTest, LeavingTheEntryAsksToFixOrDiscard) {
 TEST_F(XMLEditorTypoTest, FixedTextIsApplied) {
   OpenFile(Write("plant.tbx", TermbaseTBX()));
   ClickRow(RowOf(L"acoustic bearing"));
-  tcEntry* entry = Window()->Selection().GetSelectedEntry();
+  tcEntry* entry = Window()->Model().SelectedEntry();
   ShowEditor();
   const std::wstring text = Editor()->GetWholeText();
   const size_t at = text.find(L"acoustic bearing");

@@ -5,6 +5,7 @@
 #include <wx/checkbox.h>
 
 #include "DailyFixture.h"
+#include "section/ui/SectionControls.h"
 #include "common/CommandIds.h"
 #include "common/ui/TextCtrl.h"
 #include "editing/ui/AttrPanes.h"
@@ -21,7 +22,7 @@ class EntryEditsTest : public DailyFixture {
  protected:
   // The F1 text field that shows the value.
   CTextCtrl* FieldShowing(const wxString& value) {
-    CAttributes1* f1 = Window()->Attributes().GetAttributes1();
+    CAttributes1* f1 = tShownAttributePane(Window());
     for (const tsAttrControl& r : f1->GetRows())
       if (r.pText && r.pText->GetValue() == value) return r.pText;
     return nullptr;
@@ -55,7 +56,7 @@ TEST_F(EntryEditsTest, TickingIncompleteOnAFilteredConceptKeepsTheFilterCounts) 
   Settle();
   ASSERT_EQ(Column().size(), 1u) << Joined(Column());
   ClickRow(0);
-  wxCheckBox* incomplete = Window()->Attributes().GetAttributes1()->GetIncompleteBox();
+  wxCheckBox* incomplete = tShownAttributePane(Window())->GetIncompleteBox();
   ASSERT_NE(incomplete, nullptr);
   ASSERT_FALSE(incomplete->GetValue());
   ClickAt(incomplete, wxPoint(8, incomplete->GetSize().y / 2));

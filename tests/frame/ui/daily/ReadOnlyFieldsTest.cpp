@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 
 #include "DailyFixture.h"
+#include "section/ui/SectionControls.h"
 #include "editing/ui/AttrPanes.h"
 #include "editing/ui/XMLEditor.h"
 #include "section/ui/SectionAttributes.h"
@@ -33,7 +34,7 @@ TEST_F(ReadOnlyFieldsTest, TMXSegmentsShowTheirPercentSignsAndAreReadOnly) {
 
   // F1: the segment's field shows the text as it is and takes no typing;
   // one line above the fields says why.
-  CAttributes1* f1 = Window()->Attributes().GetAttributes1();
+  CAttributes1* f1 = tShownAttributePane(Window());
   ASSERT_NE(f1, nullptr);
   std::vector<std::string> notes;
   int fields = 0, editable = 0;
@@ -54,7 +55,7 @@ TEST_F(ReadOnlyFieldsTest, TMXSegmentsShowTheirPercentSignsAndAreReadOnly) {
   uitest::Screenshot(Window(), "daily-tmx-read-only-f1.png", 300);
 
   // F7: read-only, the text as the file has it, the reason on top.
-  ZVXMLEditor* editor = Window()->Attributes().GetXMLEditor();
+  ZVXMLEditor* editor = tShownXMLEditor(Window());
   ASSERT_NE(editor, nullptr);
   EXPECT_TRUE(editor->GetReadOnly());
   EXPECT_NE(editor->GetWholeText().find(L"Red %d%%"), std::wstring::npos) << tToUTF8(editor->GetWholeText());

@@ -395,6 +395,13 @@ double ThreadSeconds(F&& work) {
   return now() - t0;
 }
 
+// Processor time of the whole process so far (every thread).
+inline double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return (double)t.tv_sec + t.tv_nsec / 1e9;
+}
+
 inline double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -433,12 +440,13 @@ class tcPeakMemory {
 // sax_s, <name>_s, x_sax (median of the pairs' ratios), x_sax_max and
 // x_sax_min (the largest and smallest pair's ratio), pairs_over_2x,
 // <name>_thread_cpu_s
-// (the calling thread's processor time), file_MiB, peak_x_file and
-// added_x_file.
+// (the calling thread's processor time), <name>_other_cpu_s (that of the
+// process's other threads meanwhile: the parse's worker), file_MiB,
+// peak_x_file and added_x_file.
 template <class Yardstick, class Work, class Release>
 void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempFile& file, Yardstick yardstick,
                         Work work, Release release) {
-  std::vector<double> sax, times, ratio, cpu;
+  std::vector<double> sax, times, ratio, cpu, other;
   long long peak = 0, added = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -447,7 +455,9 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
     mem.Start();
     state.ResumeTiming();
     double c = 0;
+    const double p0 = ProcessSeconds();
     const double t = Seconds([&] { c = ThreadSeconds(work); });
+    other.push_back(ProcessSeconds() - p0 - c);
     state.PauseTiming();
     peak = std::max(peak, mem.PeakBytes());
     added = std::max(added, mem.AddedBytes());
@@ -466,6 +476,7 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
   state.counters["x_sax_min"] = ratio.empty() ? 0 : *std::min_element(ratio.begin(), ratio.end());
   state.counters["pairs_over_2x"] = (double)std::count_if(ratio.begin(), ratio.end(), [](double r) { return r > 2; });
   state.counters[std::string(name) + "_thread_cpu_s"] = Median(cpu);
+  state.counters[std::string(name) + "_other_cpu_s"] = Median(other);
   state.counters["file_MiB"] = bytes / 1048576.0;
   state.counters["peak_x_file"] = peak / bytes;
   state.counters["added_x_file"] = added / bytes;

@@ -70,22 +70,46 @@ enum class tEvent : uint8_t {
   End,      // the parse returned (or threw: the batch's failure)
 };
 
-// One event in 28 bytes: the worker writes and the calling thread reads
+// One event in 16 bytes: the worker writes and the calling thread reads
 // every byte of it once, from one core to the other.
+//   - head: the kind in the low byte, a count above it (a start tag's
+//     attributes, a run's length; kFarCount: the count is the batch's next
+//     far count);
+//   - at: a start or end tag's element name (an index into the batch's
+//     names), a run's or a single text (an offset into the batch's text),
+//     an error's index, or, for an event of two texts or more, its record
+//     of texts;
+//   - line and column (kFarPosition: both are the batch's far[column]).
 struct tsEvent {
-  tEvent kind;
-  uint32_t count;    // characters: length; start tag: attributes; errors: index
-  uint32_t text[3];  // offsets into the batch's text (kNoText: null)
-  uint32_t line;     // kFarPosition: line and column are the batch's far[column]
+  uint32_t head;
+  uint32_t at;
+  uint32_t line;
   uint32_t column;
+  tEvent Kind() const { return (tEvent)(head & 0xFF); }
 };
+static_assert(sizeof(tsEvent) == 16, "an event record takes 16 bytes");
 constexpr uint32_t kFarPosition = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t kFarCount = 0xFFFFFF;
 
-// A start tag's attribute; also the texts of an event with more than three
-// (the attribute and unparsed entity declarations). A batch's records
+// An element's names (namespace, local and qualified name: offsets into
+// the batch's text), recorded once a batch for every tag that has them.
+struct tsElementName {
+  uint32_t uri, localName, qName;
+};
+// An attribute's names and type, likewise.
+struct tsAttrName {
+  uint32_t uri, localName, qName, type;
+};
+// A start tag's attribute: its names and its value. A batch's records
 // follow its events' order.
 struct tsAttr {
-  uint32_t uri, localName, qName, type, value;
+  uint32_t name;   // into the batch's attribute names
+  uint32_t value;  // into the batch's text
+};
+// The texts of an event with two or more (up to the five of an attribute
+// declaration).
+struct tsTexts {
+  uint32_t t[5];
 };
 
 // UTF-16 units appended without being set first (a vector would zero
@@ -118,6 +142,27 @@ class tcUnits {
     m_nSize += n + 1;
     return at;
   }
+  // A zero-ended text with its zero, copied as it is read (one pass, no
+  // length measured first); where it starts.
+  uint32_t AppendZ(const XMLCh* s) {
+    const size_t at = m_nSize;
+    size_t i = m_nSize;
+    for (;;) {
+      XMLCh* d = m_pUnits.get();
+      for (const size_t end = m_nCapacity; i < end; ++i) {
+        const XMLCh c = *s++;
+        d[i] = c;
+        if (!c) {
+          m_nSize = i + 1;
+          return (uint32_t)at;
+        }
+      }
+      // Out of room: what is copied stays, the rest follows.
+      if (i >= kNoText - 2) throw std::length_error("text too long");
+      m_nSize = i;
+      reserve(std::max<size_t>(2 * m_nCapacity, 64));
+    }
+  }
 
  private:
   std::unique_ptr<XMLCh[]> m_pUnits;
@@ -127,7 +172,11 @@ class tcUnits {
 struct tsBatch {
   std::vector<tsEvent> events;
   tcUnits text;
+  std::vector<tsElementName> elements;
+  std::vector<tsAttrName> attrNames;
   std::vector<tsAttr> attrs;
+  std::vector<tsTexts> texts;
+  std::vector<uint64_t> farCounts;                      // counts of kFarCount and more, in order
   std::vector<std::pair<XMLFileLoc, XMLFileLoc>> far;  // positions past 32 bits
   std::vector<SAXParseException> errors;
   std::exception_ptr failure;
@@ -135,7 +184,11 @@ struct tsBatch {
   void Clear() {
     events.clear();
     text.clear();
+    elements.clear();
+    attrNames.clear();
     attrs.clear();
+    texts.clear();
+    farCounts.clear();
     far.clear();
     errors.clear();
     failure = nullptr;
@@ -160,7 +213,29 @@ struct tsShared {
   std::exception_ptr answerFailure;
 };
 
+// Whether the zero-ended text s is the n units at t (t[n] being zero):
+// reads s no further than where it differs.
+inline bool SameText(const XMLCh* s, const XMLCh* t, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (s[i] != t[i]) return false;
+  return s[n] == 0;
+}
+
 // The worker's handlers: each event becomes a record of the current batch.
+//
+// Names are recorded once a batch. Which of the parser's name pointers
+// always point to the same text during a parse decides how a name is known
+// again:
+//   - a namespace (from the scanner's pool of URIs, which only grows until
+//     the next parse), an element's local name (its element declaration's,
+//     kept for the parse) and an attribute's type (the parser's constant
+//     texts): by the pointer alone;
+//   - an element's qualified name with a prefix (the parser may build it in
+//     a buffer of its own, reused for the next such name): by the pointer
+//     and its text;
+//   - an attribute's local and qualified names (the parser reuses its
+//     attribute objects and their name buffers from tag to tag): by their
+//     text.
 class tcRecorder : public DefaultHandler {
  public:
   // announcedEntities: every external entity goes through resolveEntity.
@@ -187,7 +262,7 @@ class tcRecorder : public DefaultHandler {
   // ContentHandler.
   void setDocumentLocator(const Locator* const locator) override {
     m_pLocator = locator;
-    // The parser's own locator gives line and column in one call.
+    // The parser's own locator gives line and column without a call.
     m_pReaderMgr = dynamic_cast<const ReaderMgr*>(locator);
     Add(tEvent::SetLocator);
     Done();
@@ -196,30 +271,20 @@ class tcRecorder : public DefaultHandler {
   void endDocument() override { Simple(tEvent::EndDocument); }
   void startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname,
                     const Attributes& attrs) override {
-    tsEvent& e = Add(tEvent::StartElement);
-    e.text[0] = Name(uri);
-    e.text[1] = Name(localname);
-    e.text[2] = qname == localname ? e.text[1] : Name(qname);
     const XMLSize_t n = attrs.getLength();
-    e.count = (uint32_t)n;
+    tsEvent& e = Add(tEvent::StartElement, n);
+    e.at = ElementName(uri, localname, qname);
+    std::vector<tsAttr>& records = m_pBatch->attrs;
     for (XMLSize_t i = 0; i < n; ++i) {
-      tsAttr a;
-      a.uri = Name(attrs.getURI(i));
-      const XMLCh* local = attrs.getLocalName(i);
-      const XMLCh* qualified = attrs.getQName(i);
-      a.localName = Name(local);
-      a.qName = qualified == local ? a.localName : Name(qualified);
-      a.type = Name(attrs.getType(i));
-      a.value = Text(attrs.getValue(i));
-      m_pBatch->attrs.push_back(a);
+      const uint32_t name = AttrName(attrs.getURI(i), attrs.getLocalName(i), attrs.getQName(i), attrs.getType(i));
+      const XMLCh* value = attrs.getValue(i);
+      records.push_back(tsAttr{name, value ? m_pBatch->text.AppendZ(value) : kNoText});
     }
     Done();
   }
   void endElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname) override {
     tsEvent& e = Add(tEvent::EndElement);
-    e.text[0] = Name(uri);
-    e.text[1] = Name(localname);
-    e.text[2] = qname == localname ? e.text[1] : Name(qname);
+    e.at = ElementName(uri, localname, qname);
     Done();
   }
   void characters(const XMLCh* const chars, const XMLSize_t length) override { Run(tEvent::Characters, chars, length); }
@@ -302,34 +367,21 @@ class tcRecorder : public DefaultHandler {
 
  private:
   // A new record in the current batch (taking a free batch when there is
-  // none), with the locator's position now.
-  tsEvent& Add(tEvent kind) {
+  // none), with the locator's position now and the count (attributes,
+  // units, texts).
+  tsEvent& Add(tEvent kind, uint64_t count = 0) {
     if (m_Shared.stopping.load(std::memory_order_relaxed)) throw tsWorkerStopped();
     if (!m_pBatch) Take();
-    if (m_pLocator && m_bWatchIds) {
-      // Until the parse is back in the document after an entity was
-      // resolved, each event asks the locator which entity it is in.
-      const XMLCh* id = m_pLocator->getSystemId();
-      if (!m_pDocumentId && id) m_pDocumentId = id;
-      if (id == m_pDocumentId && !m_bAlwaysWatchIds) m_bWatchIds = false;
-      if (id != m_pSystemId) {
-        // Another entity: the locator's identifiers are recorded once.
-        m_pSystemId = id;
-        tsEvent ids = {};
-        ids.kind = tEvent::LocatorIds;
-        ids.text[0] = Text(m_pLocator->getPublicId());
-        ids.text[1] = Text(id);
-        ids.text[2] = kNoText;
-        m_pBatch->events.push_back(ids);
-        ++m_nRecorded;
-      }
-    }
-    tsEvent e;
-    e.kind = kind;
-    e.count = 0;
-    std::fill(std::begin(e.text), std::end(e.text), kNoText);
+    if (m_pLocator && m_bWatchIds) WatchIds();
     XMLFileLoc line = 0, column = 0;
-    if (m_pReaderMgr) {
+    const XMLReader* reader = m_pReaderMgr ? m_pReaderMgr->getCurrentReader() : nullptr;
+    if (reader && reader->getSource() == XMLReader::Source_External) {
+      // In the document or an external entity: where its reader is, as
+      // the parser's locator answers.
+      line = reader->getLineNumber();
+      column = reader->getColumnNumber();
+    } else if (m_pReaderMgr) {
+      // Inside an internal entity: the last external entity's position.
       ReaderMgr::LastExtEntityInfo where;
       m_pReaderMgr->getLastExtEntityInfo(where);
       line = where.lineNumber;
@@ -338,6 +390,14 @@ class tcRecorder : public DefaultHandler {
       line = m_pLocator->getLineNumber();
       column = m_pLocator->getColumnNumber();
     }
+    tsEvent e;
+    if (count < kFarCount) {
+      e.head = (uint32_t)kind | (uint32_t)count << 8;
+    } else {
+      e.head = (uint32_t)kind | kFarCount << 8;
+      m_pBatch->farCounts.push_back(count);
+    }
+    e.at = kNoText;
     if (line < kFarPosition && column < kFarPosition) {
       e.line = (uint32_t)line;
       e.column = (uint32_t)column;
@@ -350,6 +410,23 @@ class tcRecorder : public DefaultHandler {
     ++m_nRecorded;
     return m_pBatch->events.back();
   }
+  // Until the parse is back in the document after an entity was resolved,
+  // each event asks the locator which entity it is in.
+  void WatchIds() {
+    const XMLCh* id = m_pLocator->getSystemId();
+    if (!m_pDocumentId && id) m_pDocumentId = id;
+    if (id == m_pDocumentId && !m_bAlwaysWatchIds) m_bWatchIds = false;
+    if (id != m_pSystemId) {
+      // Another entity: the locator's identifiers are recorded once.
+      m_pSystemId = id;
+      tsEvent ids = {};
+      ids.head = (uint32_t)tEvent::LocatorIds;
+      ids.at = (uint32_t)m_pBatch->texts.size();
+      m_pBatch->texts.push_back(tsTexts{{Text(m_pLocator->getPublicId()), Text(id), kNoText, kNoText, kNoText}});
+      m_pBatch->events.push_back(ids);
+      ++m_nRecorded;
+    }
+  }
   // After an event: a full batch is handed over.
   void Done() {
     if (m_pBatch->text.size() >= m_nUnitLimit || m_pBatch->events.size() >= m_nEventLimit) HandOver();
@@ -358,48 +435,139 @@ class tcRecorder : public DefaultHandler {
     Add(kind);
     Done();
   }
+  // An event of one text keeps it in the record; one of more, a record
+  // of texts.
   void Texts(tEvent kind, std::initializer_list<const XMLCh*> texts) {
     tsEvent& e = Add(kind);
-    uint32_t at[5] = {kNoText, kNoText, kNoText, kNoText, kNoText};
-    size_t i = 0;
-    for (const XMLCh* t : texts) at[i++] = Text(t);
-    if (texts.size() <= 3)
-      std::copy(at, at + 3, e.text);
-    else
-      m_pBatch->attrs.push_back(tsAttr{at[0], at[1], at[2], at[3], at[4]});
+    if (texts.size() == 1) {
+      e.at = Text(*texts.begin());
+    } else {
+      tsTexts t = {{kNoText, kNoText, kNoText, kNoText, kNoText}};
+      size_t i = 0;
+      for (const XMLCh* s : texts) t.t[i++] = Text(s);
+      e.at = (uint32_t)m_pBatch->texts.size();
+      m_pBatch->texts.push_back(t);
+    }
     Done();
   }
   void Run(tEvent kind, const XMLCh* chars, XMLSize_t length) {
-    tsEvent& e = Add(kind);
-    e.text[0] = Text(chars, length);
-    e.count = (uint32_t)length;
+    tsEvent& e = Add(kind, length);
+    e.at = !chars ? kNoText : kind == tEvent::Comment ? m_pBatch->text.Append(chars, length) : RunText(chars, length);
     Done();
+  }
+  // The text of a run. The layout between the elements of an indented
+  // file (a line break and the next line's spaces or tabs) comes again
+  // and again: one copy a batch of each.
+  uint32_t RunText(const XMLCh* chars, XMLSize_t length) {
+    if (length == 0 || chars[0] != u'\n' || length > kLayoutUnits) return m_pBatch->text.Append(chars, length);
+    const XMLCh indent = length > 1 ? chars[1] : u' ';
+    if (indent != u' ' && indent != u'\t') return m_pBatch->text.Append(chars, length);
+    for (XMLSize_t i = 2; i < length; ++i)
+      if (chars[i] != indent) return m_pBatch->text.Append(chars, length);
+    uint32_t& at = m_Layout[indent == u'\t'][length - 1];
+    if (at == kNoText) at = m_pBatch->text.Append(chars, length);
+    return at;
   }
   void Report(tEvent kind, const SAXParseException& exc) {
     tsEvent& e = Add(kind);
-    e.count = (uint32_t)m_pBatch->errors.size();
+    e.at = (uint32_t)m_pBatch->errors.size();
     m_pBatch->errors.emplace_back(exc.getMessage(), exc.getPublicId(), exc.getSystemId(), exc.getLineNumber(),
                                   exc.getColumnNumber(), XMLPlatformUtils::fgMemoryManager);
     Done();
   }
 
-  uint32_t Text(const XMLCh* s) { return s ? m_pBatch->text.Append(s, XMLString::stringLen(s)) : kNoText; }
-  uint32_t Text(const XMLCh* s, XMLSize_t length) { return s ? m_pBatch->text.Append(s, length) : kNoText; }
-  // Names, namespaces and attribute types come again and again from the
-  // parser's pools: one copy a batch serves every event that has the same
-  // pointer to the same text.
-  uint32_t Name(const XMLCh* s) {
+  uint32_t Text(const XMLCh* s) { return s ? m_pBatch->text.AppendZ(s) : kNoText; }
+
+  // A name whose pointer always points to the same text during the parse
+  // (see the class): one copy a batch per pointer.
+  uint32_t KeptName(const XMLCh* s) {
     if (!s) return kNoText;
     if (!*s) {
       // No namespace: one empty text a batch.
-      if (m_nEmptyAt == kNoText) m_nEmptyAt = Text(s, 0);
+      if (m_nEmptyAt == kNoText) m_nEmptyAt = m_pBatch->text.Append(s, 0);
       return m_nEmptyAt;
     }
-    tsNameSlot& slot = m_Names[((uintptr_t)s >> 3) % kNameSlots];
-    if (slot.name == s && XMLString::equals(s, m_pBatch->text.data() + slot.at)) return slot.at;
-    slot.name = s;
-    slot.at = Text(s);
+    tsKeptSlot& slot = m_Kept[((uintptr_t)s >> 3) % kKeptSlots];
+    if (slot.name != s) {
+      slot.name = s;
+      slot.at = Text(s);
+    }
     return slot.at;
+  }
+
+  // An element's names: one record a batch, known again by the namespace
+  // and local name pointers (and a qualified name with a prefix by its
+  // text as well).
+  uint32_t ElementName(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
+    tsElementSlot& slot = m_Elements[((uintptr_t)localname >> 3) % kElementSlots];
+    if (slot.local == localname && slot.uri == uri && slot.qname == qname && slot.index != kNoText) {
+      if (qname == localname) return slot.index;
+      const tsElementName& known = m_pBatch->elements[slot.index];
+      if (SameText(qname, m_pBatch->text.data() + known.qName, slot.qnameUnits)) return slot.index;
+    }
+    tsElementName name;
+    name.uri = KeptName(uri);
+    name.localName = KeptName(localname);
+    name.qName = qname == localname ? name.localName : Text(qname);
+    slot.uri = uri;
+    slot.local = localname;
+    slot.qname = qname;
+    slot.qnameUnits = qname && qname != localname ? XMLString::stringLen(qname) : 0;
+    slot.index = (uint32_t)m_pBatch->elements.size();
+    m_pBatch->elements.push_back(name);
+    return slot.index;
+  }
+
+  // An attribute's names and type: one record a batch, known again by the
+  // namespace and type pointers and the texts of the names.
+  uint32_t AttrName(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname, const XMLCh* type) {
+    // The local name's (and a different qualified name's) length and hash,
+    // read once.
+    uint32_t hash = 2166136261u;
+    size_t localUnits = 0;
+    if (localname)
+      for (; localname[localUnits]; ++localUnits) hash = (hash ^ localname[localUnits]) * 16777619u;
+    const bool sameQName = qname == localname;
+    size_t qUnits = 0;
+    if (!sameQName && qname)
+      for (; qname[qUnits]; ++qUnits) hash = (hash ^ qname[qUnits]) * 16777619u;
+    hash ^= (uint32_t)((uintptr_t)uri >> 3) * 0x9E3779B1u ^ (uint32_t)((uintptr_t)type >> 3);
+    const uint32_t qKey = sameQName ? kSameAsLocal : (uint32_t)qUnits;
+    const XMLCh* units = m_pBatch->text.data();
+    auto record = [&] {
+      tsAttrName name;
+      name.uri = KeptName(uri);
+      name.localName = localname ? m_pBatch->text.Append(localname, localUnits) : kNoText;
+      name.qName = sameQName ? name.localName : qname ? m_pBatch->text.Append(qname, qUnits) : kNoText;
+      name.type = KeptName(type);
+      m_pBatch->attrNames.push_back(name);
+      return (uint32_t)m_pBatch->attrNames.size() - 1;
+    };
+    for (size_t probe = 0, i = hash % kAttrSlots; probe < kAttrSlots; ++probe, i = (i + 1) % kAttrSlots) {
+      tsAttrSlot& slot = m_Attrs[i];
+      if (slot.index == kNoText) {
+        // Not recorded in this batch yet.
+        slot.hash = hash;
+        slot.uri = uri;
+        slot.type = type;
+        slot.localUnits = (uint32_t)localUnits;
+        slot.qUnits = qKey;
+        slot.local = localname != nullptr;
+        slot.q = qname != nullptr;
+        slot.index = record();
+        return slot.index;
+      }
+      if (slot.hash != hash || slot.uri != uri || slot.type != type || slot.localUnits != localUnits ||
+          slot.qUnits != qKey || slot.local != (localname != nullptr) || slot.q != (qname != nullptr))
+        continue;
+      const tsAttrName& known = m_pBatch->attrNames[slot.index];
+      if (localname && memcmp(localname, units + known.localName, localUnits * sizeof(XMLCh)) != 0) continue;
+      if (!sameQName && qname && memcmp(qname, units + known.qName, qUnits * sizeof(XMLCh)) != 0) continue;
+      return slot.index;
+    }
+    // Every slot taken by other names in this batch (a document of
+    // hundreds of attribute names): recorded without being kept.
+    return record();
   }
 
   void Take() {
@@ -412,7 +580,10 @@ class tcRecorder : public DefaultHandler {
     m_pBatch->Clear();
     // A batch that once took a huge text gives that memory back.
     if (m_pBatch->text.capacity() > 8 * m_Options.batchUnits) m_pBatch->text.release();
-    for (tsNameSlot& slot : m_Names) slot.name = nullptr;
+    for (tsKeptSlot& slot : m_Kept) slot.name = nullptr;
+    for (tsElementSlot& slot : m_Elements) slot.index = kNoText;
+    for (tsAttrSlot& slot : m_Attrs) slot.index = kNoText;
+    for (auto& layout : m_Layout) std::fill(std::begin(layout), std::end(layout), kNoText);
     m_nEmptyAt = kNoText;
   }
   void HandOver() {
@@ -441,16 +612,42 @@ class tcRecorder : public DefaultHandler {
   const XMLCh* m_pDocumentId = nullptr;
   bool m_bWatchIds = true;
   bool m_bAlwaysWatchIds = false;  // entities may be entered unannounced
-  struct tsNameSlot {
+  struct tsKeptSlot {
     const XMLCh* name = nullptr;
     uint32_t at = 0;
   };
-  static constexpr size_t kNameSlots = 64;
-  tsNameSlot m_Names[kNameSlots];
+  static constexpr size_t kKeptSlots = 64;
+  tsKeptSlot m_Kept[kKeptSlots];
+  struct tsElementSlot {
+    const XMLCh* uri = nullptr;
+    const XMLCh* local = nullptr;
+    const XMLCh* qname = nullptr;
+    size_t qnameUnits = 0;  // a qualified name other than the local name
+    uint32_t index = kNoText;
+  };
+  static constexpr size_t kElementSlots = 64;
+  tsElementSlot m_Elements[kElementSlots];
+  static constexpr uint32_t kSameAsLocal = std::numeric_limits<uint32_t>::max();
+  struct tsAttrSlot {
+    uint32_t hash = 0;
+    uint32_t index = kNoText;
+    const XMLCh* uri = nullptr;
+    const XMLCh* type = nullptr;
+    uint32_t localUnits = 0;
+    uint32_t qUnits = 0;  // kSameAsLocal: the qualified name is the local name's pointer
+    bool local = false, q = false;  // not null
+  };
+  static constexpr size_t kAttrSlots = 128;
+  tsAttrSlot m_Attrs[kAttrSlots];
+  // The batch's layout runs: a line break and n - 1 spaces ([0]) or tabs
+  // ([1]) at [n - 1].
+  static constexpr size_t kLayoutUnits = 64;
+  uint32_t m_Layout[2][kLayoutUnits];
   uint32_t m_nEmptyAt = kNoText;  // the batch's empty text
   uint64_t m_nRecorded = 0;
   uint64_t m_nBatches = 0;
 };
+
 
 // The locator the handlers see while events are replayed.
 class tcReplayLocator : public Locator {
@@ -490,11 +687,13 @@ class tcReplayAttributes : public Attributes {
   }
 
   XMLSize_t getLength() const override { return m_nCount; }
-  const XMLCh* getURI(const XMLSize_t index) const override { return Field(index, &tsAttr::uri); }
-  const XMLCh* getLocalName(const XMLSize_t index) const override { return Field(index, &tsAttr::localName); }
-  const XMLCh* getQName(const XMLSize_t index) const override { return Field(index, &tsAttr::qName); }
-  const XMLCh* getType(const XMLSize_t index) const override { return Field(index, &tsAttr::type); }
-  const XMLCh* getValue(const XMLSize_t index) const override { return Field(index, &tsAttr::value); }
+  const XMLCh* getURI(const XMLSize_t index) const override { return Name(index, &tsAttrName::uri); }
+  const XMLCh* getLocalName(const XMLSize_t index) const override { return Name(index, &tsAttrName::localName); }
+  const XMLCh* getQName(const XMLSize_t index) const override { return Name(index, &tsAttrName::qName); }
+  const XMLCh* getType(const XMLSize_t index) const override { return Name(index, &tsAttrName::type); }
+  const XMLCh* getValue(const XMLSize_t index) const override {
+    return index < m_nCount ? m_pBatch->Text(m_pAttrs[index].value) : nullptr;
+  }
 
   bool getIndex(const XMLCh* const uri, const XMLCh* const localPart, XMLSize_t& index) const override {
     for (XMLSize_t i = 0; i < m_nCount; ++i)
@@ -538,8 +737,8 @@ class tcReplayAttributes : public Attributes {
   }
 
  private:
-  const XMLCh* Field(XMLSize_t index, uint32_t tsAttr::*field) const {
-    return index < m_nCount ? m_pBatch->Text(m_pAttrs[index].*field) : nullptr;
+  const XMLCh* Name(XMLSize_t index, uint32_t tsAttrName::*field) const {
+    return index < m_nCount ? m_pBatch->Text(m_pBatch->attrNames[m_pAttrs[index].name].*field) : nullptr;
   }
   const tsBatch* m_pBatch = nullptr;
   const tsAttr* m_pAttrs = nullptr;
@@ -588,16 +787,26 @@ class tcReplayer {
  public:
   tcReplayer(const tsHandlers& handlers, tsShared& shared) : m_H(handlers), m_Shared(shared) {}
 
-  // A new batch: its attribute records are taken from the first on.
-  void Begin() { m_nAttr = 0; }
+  // A new batch: its attribute records and far counts are taken from the
+  // first on.
+  void Begin() {
+    m_nAttr = 0;
+    m_nFarCount = 0;
+  }
 
   void Replay(const tsBatch& b, const tsEvent& e) {
-    auto t = [&](int i) { return b.Text(e.text[i]); };
+    // The event's one text, or its record's i-th.
+    auto one = [&] { return b.Text(e.at); };
+    auto t = [&](int i) { return b.Text(b.texts[e.at].t[i]); };
+    auto count = [&]() -> uint64_t {
+      const uint32_t c = e.head >> 8;
+      return c == kFarCount ? b.farCounts[m_nFarCount++] : c;
+    };
     if (e.line != kFarPosition)
       m_Locator.SetPosition(e.line, e.column);
     else
       m_Locator.SetPosition(b.far[e.column].first, b.far[e.column].second);
-    switch (e.kind) {
+    switch (e.Kind()) {
       case tEvent::SetLocator:
         m_H.content->setDocumentLocator(&m_Locator);
         break;
@@ -610,19 +819,24 @@ class tcReplayer {
       case tEvent::EndDocument:
         m_H.content->endDocument();
         break;
-      case tEvent::StartElement:
-        m_Attributes.Set(&b, b.attrs.data() + m_nAttr, e.count);
-        m_nAttr += e.count;
-        m_H.content->startElement(t(0), t(1), t(2), m_Attributes);
+      case tEvent::StartElement: {
+        const uint64_t n = count();
+        const tsElementName& name = b.elements[e.at];
+        m_Attributes.Set(&b, b.attrs.data() + m_nAttr, n);
+        m_nAttr += n;
+        m_H.content->startElement(b.Text(name.uri), b.Text(name.localName), b.Text(name.qName), m_Attributes);
         break;
-      case tEvent::EndElement:
-        m_H.content->endElement(t(0), t(1), t(2));
+      }
+      case tEvent::EndElement: {
+        const tsElementName& name = b.elements[e.at];
+        m_H.content->endElement(b.Text(name.uri), b.Text(name.localName), b.Text(name.qName));
         break;
+      }
       case tEvent::Characters:
-        m_H.content->characters(t(0), e.count);
+        m_H.content->characters(one(), count());
         break;
       case tEvent::IgnorableWhitespace:
-        m_H.content->ignorableWhitespace(t(0), e.count);
+        m_H.content->ignorableWhitespace(one(), count());
         break;
       case tEvent::ProcessingInstruction:
         m_H.content->processingInstruction(t(0), t(1));
@@ -631,19 +845,19 @@ class tcReplayer {
         m_H.content->startPrefixMapping(t(0), t(1));
         break;
       case tEvent::EndPrefixMapping:
-        m_H.content->endPrefixMapping(t(0));
+        m_H.content->endPrefixMapping(one());
         break;
       case tEvent::SkippedEntity:
-        m_H.content->skippedEntity(t(0));
+        m_H.content->skippedEntity(one());
         break;
       case tEvent::Warning:
-        m_H.error->warning(b.errors[e.count]);
+        m_H.error->warning(b.errors[e.at]);
         break;
       case tEvent::Error:
-        m_H.error->error(b.errors[e.count]);
+        m_H.error->error(b.errors[e.at]);
         break;
       case tEvent::FatalError:
-        m_H.error->fatalError(b.errors[e.count]);
+        m_H.error->fatalError(b.errors[e.at]);
         break;
       case tEvent::ResetErrors:
         m_H.error->resetErrors();
@@ -651,16 +865,14 @@ class tcReplayer {
       case tEvent::NotationDecl:
         m_H.dtd->notationDecl(t(0), t(1), t(2));
         break;
-      case tEvent::UnparsedEntityDecl: {
-        const tsAttr& w = b.attrs[m_nAttr++];
-        m_H.dtd->unparsedEntityDecl(b.Text(w.uri), b.Text(w.localName), b.Text(w.qName), b.Text(w.type));
+      case tEvent::UnparsedEntityDecl:
+        m_H.dtd->unparsedEntityDecl(t(0), t(1), t(2), t(3));
         break;
-      }
       case tEvent::ResetDocType:
         m_H.dtd->resetDocType();
         break;
       case tEvent::Comment:
-        m_H.lexical->comment(t(0), e.count);
+        m_H.lexical->comment(one(), count());
         break;
       case tEvent::StartCDATA:
         m_H.lexical->startCDATA();
@@ -675,20 +887,17 @@ class tcReplayer {
         m_H.lexical->endDTD();
         break;
       case tEvent::StartEntity:
-        m_H.lexical->startEntity(t(0));
+        m_H.lexical->startEntity(one());
         break;
       case tEvent::EndEntity:
-        m_H.lexical->endEntity(t(0));
+        m_H.lexical->endEntity(one());
         break;
       case tEvent::ElementDecl:
         m_H.decl->elementDecl(t(0), t(1));
         break;
-      case tEvent::AttributeDecl: {
-        const tsAttr& w = b.attrs[m_nAttr++];
-        m_H.decl->attributeDecl(b.Text(w.uri), b.Text(w.localName), b.Text(w.qName), b.Text(w.type),
-                                b.Text(w.value));
+      case tEvent::AttributeDecl:
+        m_H.decl->attributeDecl(t(0), t(1), t(2), t(3), t(4));
         break;
-      }
       case tEvent::InternalEntityDecl:
         m_H.decl->internalEntityDecl(t(0), t(1));
         break;
@@ -722,7 +931,8 @@ class tcReplayer {
   tsShared& m_Shared;
   tcReplayLocator m_Locator;
   tcReplayAttributes m_Attributes;
-  size_t m_nAttr = 0;  // the batch's next attribute record
+  size_t m_nAttr = 0;      // the batch's next attribute record
+  size_t m_nFarCount = 0;  // and far count
 };
 
 // The parse on this thread alone: progressive when it may be stopped.
@@ -824,7 +1034,7 @@ tsSAXPipelineStats tParseInPipeline(SAX2XMLReader* reader, const XMLCh* systemId
     }
     replayer.Begin();
     for (const tsEvent& e : batch->events) {
-      if (e.kind == tEvent::End) {
+      if (e.Kind() == tEvent::End) {
         worker.join();
         if (batch->failure) std::rethrow_exception(batch->failure);
         return recorded();

@@ -186,6 +186,33 @@ TEST_F(SAXPipelineTest, HandlersSeeWhatADirectParseGives) {
       // Beyond a batch's room for texts: the batch grows (and one grown
       // far gives that memory back when it is taken again).
       {"a text longer than a batch", "<r><t>" + std::string(300000, 'y') + "</t><t>after</t></r>"},
+      // Names are recorded once a batch and known again: by the parser's
+      // pointers where they always hold the same text, by the text where
+      // the parser reuses its buffers for other names.
+      {"attribute names that take each other's places from tag to tag",
+       "<r><a x='1'/><a y='2'/><a x='3' y='4'/><b y='5' x='6' z='7'/><a xml:lang='de' lang='x'/><a xy='8'/></r>"},
+      {"one local name under several prefixes of one namespace and of others",
+       "<r xmlns:p='urn:a' xmlns:q='urn:a' xmlns:t='urn:a' xmlns:s='urn:b'>"
+       "<p:e p:k='1' s:k='2'/><q:e s:k='3' k='4'/><t:e/><q:e/><p:e/><e/>"
+       "<s:e xmlns:p='urn:b'><p:e/><q:e/></s:e><p:e/></r>"},
+      {"attribute types a DTD declares",
+       "<!DOCTYPE r [<!ATTLIST t i ID #IMPLIED n NMTOKEN #IMPLIED c (x|y) 'x' d CDATA #FIXED 'f'>]>\n"
+       "<r><t i='a1' n='tok'/><t i='a2' c='y'/><t/></r>"},
+      {"more names than a batch keeps", [] {
+         std::string xml = "<r>";
+         for (int n = 0; n < 300; ++n)
+           xml += "<e" + std::to_string(n) + " a" + std::to_string(n) + "='" + std::to_string(n) + "' b='" +
+                  std::to_string(n % 7) + "'/><e" + std::to_string(n % 5) + " b='x'/>";
+         return xml + "</r>";
+       }()},
+      {"layout between elements and text that only begins like it",
+       "<r>\n  <a>\n  x</a>\n\t\t<b/>\n \t<c/>\n" + std::string(70, ' ') +
+           "<d/>\n<e>\n</e>  \n  <f/>\n\n  <g>\n  </g>\n  </r>"},
+      // A run's length takes more than the 24 bits beside the kind in the
+      // event record: the parser hands plain text over a million units at
+      // a time, a CDATA section whole, and the largest its buffer holds
+      // under the reader's memory limit is 2^24 - 1 units.
+      {"a run as long as the reader takes", "<r><![CDATA[" + std::string((1 << 24) - 1, 'z') + "]]><z/></r>"},
   };
   // Batches of a few units and events split nearly every event from the
   // one before; the defaults keep whole documents in one batch.

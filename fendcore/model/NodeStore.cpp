@@ -325,6 +325,11 @@ class tcNodeStore {
              reinterpret_cast<char*>(m_Pending[j]) == reinterpret_cast<char*>(m_Pending[j - 1]) + kSlabBytes)
         ++j;
       madvise(m_Pending[i], (j - i) * kSlabBytes, MADV_DONTNEED);
+      // Pages of the large page asked for last may be gone again.
+      const char* first = reinterpret_cast<const char*>(m_Pending[i]);
+      if (m_pAskedLarge && first < m_pAskedLarge + kLargePageBytes &&
+          first + (j - i) * kSlabBytes > m_pAskedLarge)
+        m_pAskedLarge = nullptr;
       i = j;
     }
     try {
@@ -345,8 +350,17 @@ class tcNodeStore {
       tsSlab* s = m_Spare.back();
       m_Spare.pop_back();
       // Its pages were given back: take the large page around it again
-      // in one go (pages still held there are left as they are).
-      tPrefaultPages(reinterpret_cast<char*>((uintptr_t)s & ~(uintptr_t)(kLargePageBytes - 1)), kLargePageBytes);
+      // in one go (pages still held there are left as they are), unless
+      // that page was asked for already since. Spare slabs are taken from
+      // the top of a run of them down, so the next ones lie in the same
+      // large page; asking again walked its 512 pages each time to find
+      // them all present (a sixth of the building thread of an import into
+      // a store reused after another document).
+      char* large = reinterpret_cast<char*>((uintptr_t)s & ~(uintptr_t)(kLargePageBytes - 1));
+      if (large != m_pAskedLarge) {
+        tPrefaultPages(large, kLargePageBytes);
+        m_pAskedLarge = large;
+      }
       return s;
     }
     if (m_pRegion == m_pRegionEnd) {
@@ -416,6 +430,7 @@ class tcNodeStore {
   std::atomic<tsSlab*> m_Room[kClasses] = {};
   std::vector<tsSlab*> m_Pending;  // emptied slabs whose pages are still held (fewer than kReleaseBatch)
   std::vector<tsSlab*> m_Spare;   // slabs given back to the system, for reuse
+  char* m_pAskedLarge = nullptr;  // the large page asked for last for a spare slab
   char* m_pRegion = nullptr;      // the rest of the region slabs are cut from
   char* m_pRegionEnd = nullptr;
   bool m_bRangeTried = false;

@@ -170,7 +170,19 @@ void tAppendXMLChAsPackedMarkup(std::string& out, const XMLCh* s, size_t len, bo
 }
 
 bool tXMLChIsLayout(const XMLCh* s, size_t len) {
-  for (size_t i = 0; i < len; ++i)
+  size_t i = 0;
+#ifdef __SSE2__
+  // Eight units at a time: the indentation of a file is a line break and a
+  // dozen spaces or so, and every run of text between elements is asked.
+  const __m128i space = _mm_set1_epi16(' '), tab = _mm_set1_epi16('\t'), lf = _mm_set1_epi16('\n');
+  for (; i + 8 <= len; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i layout =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, space), _mm_cmpeq_epi16(v, tab)), _mm_cmpeq_epi16(v, lf));
+    if (_mm_movemask_epi8(layout) != 0xFFFF) return false;
+  }
+#endif
+  for (; i < len; ++i)
     if (s[i] != u' ' && s[i] != u'\t' && s[i] != u'\n') return false;
   return true;
 }

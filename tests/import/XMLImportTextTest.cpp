@@ -74,6 +74,26 @@ TEST(XMLImportText, OnlyALineFeedIsALineBreak) {
   }
 }
 
+// Layout between elements is spaces, tabs and line feeds only: runs of them
+// of every length up to three blocks of eight, with one other unit at every
+// place (a carriage return, a no-break or thin space, units whose bytes are
+// a space's or a tab's).
+TEST(XMLImportText, LayoutIsSpacesTabsAndLineFeedsOnly) {
+  const std::u16string layout = u" \t\n";
+  for (size_t n = 0; n <= 24; ++n) {
+    std::u16string run;
+    for (size_t i = 0; i < n; ++i) run += layout[i % 3];
+    EXPECT_TRUE(tXMLChIsLayout(reinterpret_cast<const XMLCh*>(run.data()), run.size())) << n;
+    for (const char16_t odd : {u'x', u'\r', u'\u00a0', u'\u2009', u'\u2020', u'\u0920', u'\u0a00', u'\0'})
+      for (size_t at = 0; at < n; ++at) {
+        std::u16string t = run;
+        t[at] = odd;
+        EXPECT_FALSE(tXMLChIsLayout(reinterpret_cast<const XMLCh*>(t.data()), t.size()))
+            << "unit " << (unsigned)odd << " at " << at << " of " << n;
+      }
+  }
+}
+
 TEST(XMLImportText, NamesMatchTheirConstantInAnyCase) {
   struct tsCase {
     const char16_t* name;

@@ -246,6 +246,119 @@ TEST(StructureMerge, ListsEntitiesElementsAndPrivileges) {
   EXPECT_EQ(merge.DoMergeUsers(target.doc.get(), source.doc.get()), -1);
 }
 
+// Styles and output orders follow their sets by name, with the target's
+// own IDs: an extra element type and attribute in the target shift its IDs
+// away from the source's.
+TEST(StructureMerge, StylesAndOrdersFollowTheirSetsByName) {
+  tcServiceDoubles services;
+  tsCompareDoc target(L"T"), source(L"S");
+  for (tsCompareDoc* d : {&target, &source})
+    while (d->doc->GetNumStyleSets() > 0) d->doc->DeleteStyleSet(0);
+  tcDTD* dt = target.doc->GetDTD();
+  tcDTD* ds = source.doc->GetDTD();
+  tcElement* pad = dt->AddElement(L"Pad");
+  target.lemma->AddAttribute(L"PadAttr");
+  tcAttribute* sLevel = source.lemma->AddAttribute(L"Level");
+  tcElement* sEty = ds->AddElement(L"Etymology");
+  tcAttribute* sOrigin = sEty->AddAttribute(L"Origin");
+  source.lemma->AddChildElement(sEty, CHILD_ZEROORONE);
+  target.notes->SetAllowPCDATA(true);
+  source.notes->SetAllowPCDATA(false);
+
+  tcStyles* tMain = new tcStyles(L"Main");
+  tcStyles* tPrint = new tcStyles(L"Print");
+  target.doc->AddStyleSet(tMain);
+  target.doc->AddStyleSet(tPrint);
+  tcStyleElement* padStyle = new tcStyleElement((int32_t)pad->GetID());
+  padStyle->SetSmallCaps(1);
+  tMain->AddStyle(padStyle);
+  tMain->GetOrder().AddElementOrderPCDATA((int32_t)target.notes->GetID(), true);
+  tPrint->GetOrder().AddElementOrderPCDATA((int32_t)target.notes->GetID(), true);
+  tPrint->GetOrder().AddElementOrderChild((int32_t)target.lemma->GetID(), (int32_t)target.sense->GetID());
+
+  tcStyles* sMain = new tcStyles(L"Main");
+  tcStyles* sWeb = new tcStyles(L"Web");
+  source.doc->AddStyleSet(sMain);
+  source.doc->AddStyleSet(sWeb);
+  tcStyleElement* etyStyle = new tcStyleElement((int32_t)sEty->GetID());
+  etyStyle->SetBold(1);
+  sMain->AddStyle(etyStyle);
+  tcStyleAttribute* originStyle = new tcStyleAttribute((int32_t)sEty->GetID(), (int32_t)sOrigin->GetID());
+  originStyle->SetItalics(1);
+  sMain->AddStyle(originStyle);
+  tcStyleElement* lemmaWeb = new tcStyleElement((int32_t)source.lemma->GetID());
+  lemmaWeb->SetUnderline(1);
+  sWeb->AddStyle(lemmaWeb);
+  tcOrder& so = sMain->GetOrder();
+  const int32_t sLemmaID = (int32_t)source.lemma->GetID();
+  so.AddElementOrderChild(sLemmaID, (int32_t)sEty->GetID(), false);
+  so.AddElementOrderAttribute(sLemmaID, (int32_t)sLevel->GetID(), true);
+  so.AddElementOrderPCDATA(sLemmaID, true);
+
+  tcMergeDTD merge;
+  ASSERT_TRUE(merge.DoMergeDTD(target.doc.get(), source.doc.get()));
+  ASSERT_EQ(target.doc->GetNumStyleSets(), 3);
+  tcStyles* tWeb = target.doc->GetStyleSet(2);
+  EXPECT_EQ(tWeb->GetName(), L"Web");
+
+  const tcElement* tEty = dt->FindElementByName(L"Etymology");
+  ASSERT_NE(tEty, nullptr);
+  ASSERT_NE(tEty->GetID(), sEty->GetID());
+  const tcAttribute* tOrigin = tEty->FindAttributeByName(L"Origin");
+  const tcAttribute* tLevel = target.lemma->FindAttributeByName(L"Level");
+  ASSERT_TRUE(tOrigin && tLevel);
+  ASSERT_NE(tLevel->GetID(), sLevel->GetID());
+  const int32_t etyID = (int32_t)tEty->GetID(), lemmaID = (int32_t)target.lemma->GetID();
+
+  // Styles: copied from the set of the same name, made empty in a set
+  // without one, and the first set's styles given to the sets that have a
+  // counterpart.
+  ASSERT_NE(tMain->FindElementStyle(etyID), nullptr);
+  EXPECT_EQ(tMain->FindElementStyle(etyID)->GetBold(), 1);
+  EXPECT_EQ(tMain->FindElementStyle(etyID)->GetElementID(), etyID);
+  ASSERT_NE(tMain->FindAttributeStyle(etyID, (int32_t)tOrigin->GetID()), nullptr);
+  EXPECT_EQ(tMain->FindAttributeStyle(etyID, (int32_t)tOrigin->GetID())->GetItalics(), 1);
+  EXPECT_EQ(tMain->FindAttributeStyle(etyID, (int32_t)tOrigin->GetID())->GetAttributeID(), (int32_t)tOrigin->GetID());
+  ASSERT_NE(tPrint->FindElementStyle(etyID), nullptr);
+  EXPECT_EQ(tPrint->FindElementStyle(etyID)->GetBold(), tcStyleElement().GetBold()) << "a fresh style";
+  ASSERT_NE(tPrint->FindAttributeStyle(etyID, (int32_t)tOrigin->GetID()), nullptr);
+  EXPECT_EQ(tPrint->FindElementStyle((int32_t)pad->GetID()), nullptr);
+  ASSERT_NE(tWeb->FindElementStyle(lemmaID), nullptr);
+  EXPECT_EQ(tWeb->FindElementStyle(lemmaID)->GetUnderline(), 1);
+  EXPECT_EQ(tWeb->FindElementStyle(etyID)->GetBold(), tcStyleElement().GetBold());
+  ASSERT_NE(tWeb->FindElementStyle((int32_t)pad->GetID()), nullptr);
+  EXPECT_EQ(tWeb->FindElementStyle((int32_t)pad->GetID())->GetSmallCaps(), 1);
+
+  // Text no longer allowed leaves every order.
+  EXPECT_FALSE(target.notes->AllowsPCDATA());
+  for (tcStyles* set : {tMain, tPrint}) {
+    const tcElementOrderItems* notes = set->GetOrder().GetOrderElement((int32_t)target.notes->GetID());
+    EXPECT_TRUE(!notes || notes->FindIndexPCDATA() < 0) << set->GetName();
+  }
+
+  // Output order: the source's items with the target's IDs, visibility kept;
+  // the other sets that order the element type take the first set's items.
+  for (tcStyles* set : {tMain, tPrint}) {
+    const tcElementOrderItems* lemma = set->GetOrder().GetOrderElement(lemmaID);
+    ASSERT_NE(lemma, nullptr) << set->GetName();
+    const int ety = lemma->FindIndexElement(etyID);
+    ASSERT_GE(ety, 0) << set->GetName();
+    EXPECT_FALSE(lemma->GetOrderItem(ety)->IsVisible());
+    EXPECT_GE(lemma->FindIndexAttribute((int32_t)tLevel->GetID()), 0) << set->GetName();
+    EXPECT_GE(lemma->FindIndexPCDATA(), 0) << set->GetName();
+  }
+  EXPECT_GE(tPrint->GetOrder().GetOrderElement(lemmaID)->FindIndexElement((int32_t)target.sense->GetID()), 0);
+  EXPECT_EQ(tWeb->GetOrder().GetOrderElement(lemmaID), nullptr);
+
+  // A second merge adds nothing twice.
+  const int items = tMain->GetOrder().GetOrderElement(lemmaID)->GetNumOrderItems();
+  const int styles = tWeb->GetNumStyles();
+  ASSERT_TRUE(merge.DoMergeDTD(target.doc.get(), source.doc.get()));
+  EXPECT_EQ(tMain->GetOrder().GetOrderElement(lemmaID)->GetNumOrderItems(), items);
+  EXPECT_EQ(tWeb->GetNumStyles(), styles);
+  EXPECT_EQ(target.doc->GetNumStyleSets(), 3);
+}
+
 TEST(StructureMerge, UsersMergeByNameAndKeepTheirIDs) {
   tsCompareDoc target(L"T"), source(L"S");
   tcUserManager* tu = target.doc->GetUserManager();

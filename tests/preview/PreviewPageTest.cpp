@@ -12,6 +12,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/misc/Snapshots.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/sort/SortedEntry.h"
@@ -139,6 +140,72 @@ TEST_F(PreviewFixture, GoldenRowRightToLeft) {
   EXPECT_EQ(Row(e).find("<p style"), std::string::npos);
 }
 
+// A nested row is indented on the side the text starts; the selected
+// entry's original snapshot follows it under its toolbar (not in a nested
+// row, nor for another entry); in the column view a set whose mask hides
+// the entry shows the notice in its column only.
+TEST_F(PreviewFixture, NestedRowsSnapshotsAndMaskedColumns) {
+  tcEntry* e = rows.GetLemmaListEntry(4);
+  auto nestedRow = [&]() {
+    tcHTMLGenerator gen;
+    gen.InitGenerator(2);
+    tcExportFormatted* x = tAllocCurrentSelectedExporter();
+    SExportOptions o;
+    x->Init(&doc, (wxOutputStream*)nullptr, o, &gen);
+    x->SetLanguage(0);
+    tOutputEntry(ctx, gen, e, true, x, true, nullptr, -1);
+    tDelExporter(x);
+    return gen.GetOutput();
+  };
+  std::string row = nestedRow();
+  EXPECT_NE(row.find("<div style=\"padding-left: 10px; margin-left: 10px; border-left: 1px solid white\">" + Article(e) +
+                     "</div></td></tr>\r\n"),
+            std::string::npos)
+      << row;
+  section->SetOptions(4);
+  row = nestedRow();
+  EXPECT_EQ(row.rfind("<tr><td DIR=\"RTL\" style=\"padding-right:20px\" class=\"Entry\">", 0), 0u) << row;
+  section->SetOptions(0);
+
+  tcSnapshots snapshots;
+  snapshots.CreateSnapshot(e->GetID(), "<i>before</i>", L"Original", L"");
+  ctx.snapshots = &snapshots;
+  ctx.selectedEntry = e;
+  row = Row(e);
+  const size_t box = row.find("<div class=\"waypoint-main\"><div class=\"waypoint-toolbar\"><b>Original:</b>");
+  ASSERT_NE(box, std::string::npos) << row;
+  EXPECT_LT(row.find(Article(e)), box);
+  EXPECT_NE(row.find("<div class=\"waypoint-entry\" id=\"wp_entry-" + std::to_string(e->GetID()) +
+                     "\"><i>before</i></div></div></td></tr>\r\n"),
+            std::string::npos)
+      << row;
+  EXPECT_EQ(nestedRow().find("waypoint-main"), std::string::npos);
+  ctx.showOriginalSnapshot = false;
+  EXPECT_EQ(Row(e).find("waypoint-main"), std::string::npos);
+  ctx.showOriginalSnapshot = true;
+  EXPECT_EQ(Row(rows.GetLemmaListEntry(5)).find("waypoint-main"), std::string::npos);
+  ctx.snapshots = nullptr;
+
+  tcStyles* second = new tcStyles(L"Second");
+  doc.AddStyleSet(second);
+  tcAttrList* pos = doc.GetDTD()->FindListByName(L"POS");
+  tcAttribute* posAttr = doc.GetDTD()->FindElementByID(4)->FindAttributeByName(L"POS");
+  ASSERT_TRUE(pos && posAttr);
+  e->SetAttributeListID(posAttr, pos->GetItemID(0));
+  tcMask* mask = new tcMask(static_cast<int32_t>(pos->GetID()), false);
+  mask->AddItem(pos->GetItemID(0));
+  second->GetMasks().push_back(mask);
+  ctx.multipleStyleSetsColumnView = true;
+  row = Row(e);
+  const size_t columns = row.find("<td style=\"font-size:0.8em\">Main</td><td style=\"font-size:0.8em\">Second</td>");
+  ASSERT_NE(columns, std::string::npos) << row;
+  const size_t notice = row.find("Entry hidden/excluded by styleset mask");
+  ASSERT_NE(notice, std::string::npos) << row;
+  EXPECT_LT(row.find(Article(e), columns), notice) << "the set in use shows the entry";
+  EXPECT_EQ(row.find("Entry hidden/excluded", notice + 1), std::string::npos);
+  EXPECT_EQ(doc.GetCurrentStyleSet(), 0);
+}
+
 TEST_F(PreviewFixture, MaskedEntryShowsTheNoticeWithEscapedHeadword) {
   tcEntry* e = rows.GetLemmaListEntry(2);
   e->SetLemmaSign(L"<b>&x");
@@ -213,6 +280,63 @@ TEST_F(PreviewFixture, PageWithSelectedAndFollowingEntries) {
   page = Page();
   EXPECT_NE(page.find(Article(rows.GetLemmaListEntry(0))), std::string::npos);
   EXPECT_NE(page.find(Article(rows.GetLemmaListEntry(1))), std::string::npos);
+}
+
+// With every style set previewed, the selected entry is written again in
+// each other set under the set's name (the set in use is given back after),
+// and those rows count against the following entries; in the column view the
+// sets stand side by side in the entry's row instead. The tagged entries,
+// when shown, follow in a box of their own.
+TEST_F(PreviewFixture, OtherStyleSetsAndTaggedEntriesFollowTheSelectedEntry) {
+  doc.AddStyleSet(new tcStyles(L"Second"));
+  doc.AddStyleSet(new tcStyles(L"Third"));
+  Select(3);
+  ctx.maxPreviewEntries = 3;
+  const std::string article = Article(rows.GetLemmaListEntry(3));
+  std::string page = Page();
+  const size_t main = page.find("<b>Main:</b>");
+  const size_t second = page.find("<b>Second:</b>");
+  const size_t third = page.find("<b>Third:</b>");
+  ASSERT_NE(main, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  ASSERT_NE(third, std::string::npos);
+  EXPECT_LT(main, page.find(article));
+  EXPECT_LT(main, second);
+  EXPECT_LT(second, page.find(article, second));
+  EXPECT_LT(second, third);
+  EXPECT_NE(page.find(article, third), std::string::npos);
+  EXPECT_EQ(Count(page, article), 3u);
+  EXPECT_NE(page.find("<td style=\"border-top: 1px solid #303030\">&nbsp;</td></tr>", third), std::string::npos);
+  EXPECT_EQ(doc.GetCurrentStyleSet(), 0);
+  EXPECT_EQ(Count(page, "border-bottom:1px dotted #808080"), (size_t)tPreviewFollowingEntries(ctx, 2));
+  // The set in use first: the names follow from it round.
+  doc.SetCurrentStyleSet(1);
+  page = Page();
+  EXPECT_LT(page.find("<b>Second:</b>"), page.find("<b>Third:</b>"));
+  EXPECT_LT(page.find("<b>Third:</b>"), page.find("<b>Main:</b>"));
+  EXPECT_EQ(doc.GetCurrentStyleSet(), 1);
+  doc.SetCurrentStyleSet(0);
+
+  ctx.multipleStyleSetsColumnView = true;
+  page = Page();
+  EXPECT_EQ(page.find("<b>Second:</b>"), std::string::npos);
+  EXPECT_NE(page.find("<td style=\"font-size:0.8em\">Main</td><td style=\"font-size:0.8em\">Second</td>"
+                      "<td style=\"font-size:0.8em\">Third</td>"),
+            std::string::npos);
+  EXPECT_EQ(Count(page, article), 3u);
+  EXPECT_EQ(doc.GetCurrentStyleSet(), 0);
+
+  ctx.sw.previewAllStyleSets = false;
+  ctx.maxPreviewEntries = 0;
+  tcEntry* tagged = rows.GetLemmaListEntry(20);
+  tags.Tag(tagged);
+  EXPECT_EQ(Page().find("border: 1px solid red"), std::string::npos) << "tagged entries not asked for";
+  ctx.sw.showTagged = true;
+  page = Page();
+  const size_t box = page.find("border: 1px solid red; padding: 4px");
+  ASSERT_NE(box, std::string::npos);
+  EXPECT_NE(page.find(Article(tagged), box), std::string::npos);
+  EXPECT_LT(page.find(article), box);
 }
 
 TEST_F(PreviewFixture, EntryShownSeveralTimesInTheListIsWrittenOnce) {

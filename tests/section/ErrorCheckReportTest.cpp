@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "SectionDocs.h"
+#include "common/ElementCreation.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "preview/Format.h"
 #include "search/ErrorChecks.h"
 #include "section/ErrorCheckReport.h"
@@ -140,4 +142,94 @@ TEST(ErrorCheckReport, EntityReferences) {
   tFindUndefinedEntities(t.section, nodes);
   ASSERT_EQ(2u, nodes.size()) << "the text node once per undefined reference";
   EXPECT_EQ(nodes[0], nodes[1]);
+}
+
+// The summary groups broken relations by parent and child with the filter
+// links their relation offers, and required attributes by attribute; the
+// details name the broken rule, the order met and the attribute missing,
+// with the fix links only where fixing is allowed.
+TEST(ErrorCheckReport, RelationsOrdersAndRequiredAttributesSummedAndDetailed) {
+  tsChecks t;
+  tcElement* notes = t.doc->GetDTD()->AddElement(L"Notes", NODE_NODE, 0, ELEMENTFLAG_PCDATA);
+  tcElement* gloss = t.doc->GetDTD()->AddElement(L"Gloss", NODE_NODE, 0, ELEMENTFLAG_PCDATA);
+  t.lemma->AddChildElement(t.sense, CHILD_ONE);
+  t.lemma->AddChildElement(notes, CHILD_ONEORMORE);
+  t.lemma->AddChildElement(gloss, CHILD_ZEROORONE);
+  tcAttribute* level = t.lemma->AddAttribute(L"Level");
+  tcEntry* alpha = t.Find(L"alpha");
+  tcEntry* beta = t.Find(L"beta");
+  const std::string lemmaID = std::to_string(t.lemma->GetID());
+  auto ids = [&](const tcElement* child) { return lemmaID + "," + std::to_string(child->GetID()); };
+
+  tsErrCheckResults r;
+  for (tcEntry* e : {alpha, beta}) {
+    SConstraintViolation v;
+    v.pNode = e;
+    v.pParent = t.lemma;
+    v.pChild = t.sense;
+    v.nRule = CHILD_ONE;
+    r.bc.push_back(v);
+  }
+  SConstraintViolation more;
+  more.pNode = alpha;
+  more.pParent = t.lemma;
+  more.pChild = notes;
+  more.nRule = CHILD_ONEORMORE;
+  r.bc.push_back(more);
+  SConstraintViolation once = more;
+  once.pChild = gloss;
+  once.nRule = CHILD_ZEROORONE;
+  r.bc.push_back(once);
+  SOrderViolation order;
+  order.pNode = beta;
+  order.pParent = t.lemma;
+  order.pElement = t.sense;
+  order.pNext = notes;
+  r.bo.push_back(order);
+  for (tcEntry* e : {alpha, beta}) {
+    SRequiredAttribute m;
+    m.pNode = e;
+    m.pElement = t.lemma;
+    m.pAttribute = level;
+    r.mr.push_back(m);
+  }
+  SFormat format;
+  tsErrCheckReportOptions o;
+  o.format = &format;
+  o.bCanFix = true;
+  std::string page = tErrCheckReport(t.doc.get(), t.section, r, o);
+  const std::string colour = "\"><font color=\"#" + tToUTF8(o.sLinkColour) + "\">";
+  const std::string filter = tToUTF8(loc::Tr("STATISTICS_FILTER"));
+  auto link = [&](const tcElement* child, const char* tail, const std::string& text) {
+    return "<a href=\"plov://FILTER_CHILD_NUM:" + ids(child) + "," + tail + "/" + colour + text + "</font></a>";
+  };
+  const std::string mode = tToUTF8(tGetDTDChildModeName(CHILD_ONE));
+  EXPECT_NE(page.find("2 : Lemma-&gt;Sense [ Specified child relation in DTD: \"" + mode + "\" | " +
+                      link(t.sense, "0,0", filter + "_0") + " | " + link(t.sense, "2,1", filter + "_&gt;=2") +
+                      " ]<br>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("1 : Lemma-&gt;Notes [ Specified child relation in DTD: \"" +
+                      tToUTF8(tGetDTDChildModeName(CHILD_ONEORMORE)) + "\" | " + link(notes, "0,0", filter) + " ]"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("1 : Lemma-&gt;Gloss [ Specified child relation in DTD: \"" +
+                      tToUTF8(tGetDTDChildModeName(CHILD_ZEROORONE)) + "\" | " + link(gloss, "2,1", filter) + " ]"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("2 : Lemma::Level<br>"), std::string::npos) << page;
+  EXPECT_EQ(Count(page, " <b>(Rule: " + mode + ": Lemma-&gt;Sense)</b><br>"), 2u);
+  const std::string fixOrder = " <a href=\"plov://FIX_ELEMENTORDERINDTD:" + lemmaID + "-" +
+                               std::to_string(t.sense->GetID()) + "," + std::to_string(notes->GetID()) + "/" + colour +
+                               "[FIX IN DTD]</font></a>";
+  EXPECT_NE(page.find(" <b>(Invalid order in relation to next sibling: <a href=\"plov://L:" +
+                      std::to_string(beta->GetID()) + "/\">Lemma:Sense-Notes</a>" + fixOrder + ")</b><br>"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(Count(page, " (Lemma::Level)<br>"), 2u);
+
+  o.bCanFix = false;
+  page = tErrCheckReport(t.doc.get(), t.section, r, o);
+  EXPECT_EQ(page.find("FIX_ELEMENTORDERINDTD"), std::string::npos);
+  EXPECT_NE(page.find("/\">Lemma:Sense-Notes</a>)</b><br>"), std::string::npos);
 }

@@ -91,6 +91,63 @@ TEST_F(CSVImportTest, ColumnsFillEntriesAndReuseOrCreateChildren) {
   EXPECT_EQ(L"green", Attr(pear->GetNthChildOfElementType(5, 1)->GetNthChildOfElementType(10, 0), L"Definition"));
 }
 
+// A field met again in the line that makes an entry goes to a node of its
+// own; an existing entry's line writes the last such node. Empty values
+// clear a value unless they are skipped; the notes go on every entry; an
+// entry the line leaves alone is not marked; values past the columns are
+// warned about when nothing rescues them.
+TEST_F(CSVImportTest, RepeatedFieldsEmptyValuesNotesAndDiscardedValues) {
+  tsCollectedWarnings::StartCollecting();
+  Columns({L"Lemma::LemmaSign", L"Lemma::Sense::TE::TE", L"Lemma::Sense::TE::TE"});
+  ASSERT_EQ(0, Run("pear,poire,Birne\n"));
+  tcEntry* pear = Find(L"pear");
+  ASSERT_NE(nullptr, pear);
+  ASSERT_EQ(1, pear->GetNumChildrenOfElementType(5));
+  tcNode* sense = pear->GetNthChildOfElementType(5, 0);
+  ASSERT_EQ(2, sense->GetNumChildrenOfElementType(8));
+  EXPECT_EQ(L"poire", Attr(sense->GetNthChildOfElementType(8, 0), L"TE"));
+  EXPECT_EQ(L"Birne", Attr(sense->GetNthChildOfElementType(8, 1), L"TE"));
+
+  ASSERT_EQ(0, Run("pear,x,y\n"));
+  ASSERT_EQ(2, sense->GetNumChildrenOfElementType(8));
+  EXPECT_EQ(L"poire", Attr(sense->GetNthChildOfElementType(8, 0), L"TE"));
+  EXPECT_EQ(L"y", Attr(sense->GetNthChildOfElementType(8, 1), L"TE"));
+  EXPECT_TRUE(tsCollectedWarnings::WarnedAbout(L"Overwriting existing value [x] with [y]"));
+
+  settings.bSkipEmptyValues = true;
+  ASSERT_EQ(0, Run("pear,,\n"));
+  EXPECT_EQ(L"y", Attr(sense->GetNthChildOfElementType(8, 1), L"TE"));
+  settings.bSkipEmptyValues = false;
+  ASSERT_EQ(0, Run("pear,,\n"));
+  EXPECT_EQ(L"", Attr(sense->GetNthChildOfElementType(8, 1), L"TE"));
+
+  settings.sNotes = L"from the list";
+  ASSERT_EQ(0, Run("plum,prune,\npear,,\n"));
+  tcElement* notes = doc->GetDTD()->FindElementByName(L"Notes");
+  ASSERT_NE(nullptr, notes);
+  for (const wchar_t* hw : {L"plum", L"pear"}) {
+    tcNode* n = Find(hw)->GetNthChildOfElementType(notes->GetID(), 0);
+    ASSERT_NE(nullptr, n) << hw;
+    EXPECT_EQ(L"from the list", n->GetText()) << hw;
+  }
+  settings.sNotes.clear();
+
+  tcEntry* kiwi = AddEntry(doc.get(), L"kiwi");
+  Columns({kCSVEntryIDField, L"Lemma::Sense::TE::TE"});
+  settings.bSkipEmptyValues = true;
+  ASSERT_EQ(0, Run(std::to_string(kiwi->GetID()) + ",\n"));
+  EXPECT_FALSE(kiwi->IsIncomplete()) << "a line that changed nothing";
+  EXPECT_EQ(0, kiwi->GetNumChildrenOfElementType(5));
+  settings.bSkipEmptyValues = false;
+
+  Columns({L"Lemma::LemmaSign", L"Lemma::Sense::TE::TE"});
+  settings.pAdvanced->SetBool(L"", kCSVOptRescueDiscarded, false);
+  ASSERT_EQ(0, Run("fig,figue,extra\n"));
+  EXPECT_TRUE(tsCollectedWarnings::WarnedAbout(L"Line 1 Column 3:Data may be discarded: extra [entry fig]"));
+  EXPECT_EQ(doc->GetDTD()->FindElementByName(L"CSVValueColumn3"), nullptr);
+  tsCollectedWarnings::StopCollecting();
+}
+
 TEST_F(CSVImportTest, MatchingByHeadwordFirstOrAll) {
   tcEntry* a = AddEntry(doc.get(), L"bank");
   tcEntry* b = AddEntry(doc.get(), L"bank");

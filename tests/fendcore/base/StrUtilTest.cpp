@@ -4,6 +4,8 @@
 #include <wx/string.h>
 
 #include <clocale>
+#include <cstdint>
+#include <cstdio>
 
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/UserText.h"
@@ -94,12 +96,29 @@ TEST(Format, WideConversions) {
       {tStrFormat(L"100%% %ls %s", static_cast<const wchar_t*>(nullptr), static_cast<const char*>(nullptr)), L"100% (null) (null)"},
       {tStrFormat(L"%q"), L"%q"},
       {tStrFormat(L"end %"), L"end %"},
+      // Every length of the integer conversions, the flags C gives, a
+      // negative width from the arguments, and the unknown conversion kept.
+      {tStrFormat(L"%hd %hhd %hu %hhu", 70000, 300, 70000u, 300u), L"4464 44 4464 44"},
+      {tStrFormat(L"%ld %lu %jd %td %zd", -5L, 6UL, static_cast<intmax_t>(-7), static_cast<ptrdiff_t>(-8),
+                  static_cast<size_t>(9)),
+       L"-5 6 -7 -8 9"},
+      {tStrFormat(L"%lx %llX %jo %zx %tu", 255UL, 255ULL, static_cast<uintmax_t>(8), static_cast<size_t>(16),
+                  static_cast<ptrdiff_t>(3)),
+       L"ff FF 10 10 3"},
+      {tStrFormat(L"%I32d %Iu %qd", 5, static_cast<size_t>(6), big), L"5 6 1234567890123"},
+      {tStrFormat(L"%*d|%-*d|%+d|% d|%#x|%#o", -4, 7, 3, 8, 5, 5, 255u, 8u), L"7   |8  |+5| 5|0xff|010"},
+      {tStrFormat(L"%Lf %.1Le %G", 1.5L, 2500.0L, 0.000001), L"1.500000 2.5e+03 1E-06"},
+      {tStrFormat(L"[%3c][%-3lc]", 'x', L'y'), L"[  x][y  ]"},
+      {tStrFormat(L"%k and %d", 3), L"%k and 3"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
   // "%n" never writes through its argument.
   int sentinel = 5;
   EXPECT_EQ(tStrFormat(L"ab%ncd", &sentinel), L"abcd");
   EXPECT_EQ(sentinel, 5);
+  char pointer[64];
+  std::snprintf(pointer, sizeof pointer, "%p", static_cast<void*>(&sentinel));
+  EXPECT_EQ(tStrFormat(L"<%p>", static_cast<void*>(&sentinel)), L"<" + tFromUTF8(pointer) + L">");
 }
 
 TEST(Format, CommafyGroupsByThousands) {

@@ -110,6 +110,69 @@ TEST_F(XpressiveTest, ParseRulesBuildNodesAndReportCoverage) {
   EXPECT_NE(std::wstring::npos, Last().find(L"Invalid parser rule"));
 }
 
+// What the grammar leaves in "Unparsed" nodes goes through the last-resort
+// rule: what it matches becomes nodes, the rest the node's text, and empty
+// ones go; the coverage then counts that text. The letter of the entry's
+// file is the rule "FirstLSLETTER" while the entry is parsed.
+TEST_F(XpressiveTest, LastResortParsesWhatTheGrammarLeftAndTheFileLetterIsARule) {
+  testsupport::WriteFile(dir.file("c.txt.preprocessed"), "cat meow\ndog 12\nant \n");
+  steps.m_sSegmentRules = L"[^\\n]*\\n";
+  ASSERT_TRUE(steps.Segment(doc.get()));
+  ASSERT_EQ(3, Section()->GetNumEntries());
+  steps.m_sParseRules =
+      L"attr:hw=[a-z]+\n"
+      L"attr:unparsed=[^\\n]*\n"
+      L"node:Unparsed=(?$unparsed)\n"
+      L"text:w=[a-z]+\n"
+      L"node:Word=(?$w)\n"
+      L"regex:LastResort=(?$Word)\n"
+      L"entry:e=(?$hw) (?$Unparsed)\\n\n";
+  ASSERT_TRUE(steps.DoParse(doc.get(), 0, 3));
+  tcElement* unparsed = doc->GetDTD()->FindElementByName(L"Unparsed");
+  tcElement* word = doc->GetDTD()->FindElementByName(L"Word");
+  ASSERT_TRUE(unparsed && word);
+  auto only = [&](tcEntry* e) -> tcNode* {
+    return e->GetNumChildrenOfElementType(unparsed->GetID()) == 1 ? e->GetNthChildOfElementType(unparsed->GetID(), 0)
+                                                                   : nullptr;
+  };
+  auto byInput = [&](const std::wstring& start) -> tcEntry* {
+    for (int i = 0; i < Section()->GetNumEntries(); ++i)
+      if (Section()->GetEntry(i)->GetAttributeSByName(L"SourceInput").rfind(start, 0) == 0) return Section()->GetEntry(i);
+    return nullptr;
+  };
+  tcEntry* cat = byInput(L"cat");
+  tcEntry* dog = byInput(L"dog");
+  tcEntry* ant = byInput(L"ant");
+  ASSERT_TRUE(cat && dog && ant);
+  ASSERT_EQ(L"cat", cat->GetAttributeSByName(L"hw"));
+  tcNode* catRest = only(cat);
+  ASSERT_NE(nullptr, catRest);
+  ASSERT_EQ(1, catRest->GetNumChildrenOfElementType(word->GetID()));
+  EXPECT_EQ(L"meow", catRest->GetNthChildOfElementType(word->GetID(), 0)->GetText());
+  EXPECT_EQ(L"", catRest->GetAttributeSByName(L"unparsed"));
+  tcNode* dogRest = only(dog);
+  ASSERT_NE(nullptr, dogRest);
+  EXPECT_EQ(0, dogRest->GetNumChildrenOfElementType(word->GetID()));
+  EXPECT_EQ(L"12", dogRest->GetText());
+  EXPECT_EQ(0, ant->GetNumChildrenOfElementType(unparsed->GetID())) << "an empty rest goes";
+  EXPECT_EQ(L"Matched [19] of [21] chars [90]percent", Last());
+
+  steps.m_sParseRules =
+      L"attr:hw=(?$FirstLSLETTER)[a-z]*\n"
+      L"entry:e=(?$hw)[^\\n]*\\n\n";
+  ASSERT_TRUE(steps.DoParse(doc.get(), 0, 3));
+  EXPECT_EQ(L"cat", cat->GetAttributeSByName(L"hw"));
+  EXPECT_EQ(L"", dog->GetAttributeSByName(L"hw"));
+  EXPECT_EQ(0, cat->GetNumChildren()) << "the earlier parse's nodes were cleared";
+
+  steps.m_sParseRules = L"hw=[a-z]+";
+  EXPECT_FALSE(steps.DoParse(doc.get(), 0, 3));
+  EXPECT_NE(std::wstring::npos, Last().find(L"No type specified for regex [hw=[a-z]+]"));
+  steps.m_sParseRules = L"attr:hw=[a-z";
+  EXPECT_FALSE(steps.DoParse(doc.get(), 0, 3));
+  EXPECT_EQ(L"Invalid regexp [[a-z]", Last());
+}
+
 TEST_F(XpressiveTest, PostProcessRulesChangeValuesAndText) {
   tcEntry* e = AddEntry(doc.get(), L"colour");
   tcNode* notes = doc->AllocateElementByID(14);

@@ -4,6 +4,10 @@
 // corpus tool's usage examples.
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include <functional>
+
 #include <fstream>
 #include <sstream>
 
@@ -394,6 +398,120 @@ TEST(ParserActions, TextWordsAndCase) {
     tApplyParserAction(t.doc.get(), t.entry, m, L"moveup", {});
     EXPECT_EQ(t.entry->GetParent(), t.section);
   }
+}
+
+// Every action word on one small tree: what the entry holds afterwards, and
+// whether the entry and the document are marked. The tree:
+// Sense('one'), 'abcdef', Definition(Subentry('deep')), Sense.
+TEST(ParserActions, EveryWordOnOneTree) {
+  struct tsCase {
+    const wchar_t* word;
+    const char* target;  // s1, text, def, sub, deep, s2, entry
+    int start, length;   // the match's range in a text node (-1: none)
+    std::vector<std::wstring> p;
+    const wchar_t* shape;  // "" when nothing changes
+    bool changed;          // the entry is marked changed (else only the document may be dirty)
+  };
+  const std::wstring before = L"Sense('one'),'abcdef',Definition(Subentry('deep')),Sense";
+  const tsCase cases[] = {
+      {L"splittext", "text", 2, 2, {}, L"Sense('one'),'ab','cd','ef',Definition(Subentry('deep')),Sense", true},
+      {L"splittext", "def", -1, 0, {}, L"", false},
+      {L"cliptext", "text", 2, 2, {}, L"Sense('one'),'abef',Definition(Subentry('deep')),Sense", true},
+      {L"prependtextchild", "s1", -1, 0, {L"x"}, L"Sense('xone'),'abcdef',Definition(Subentry('deep')),Sense", true},
+      {L"appendtextchild", "s2", -1, 0, {L"x"}, L"Sense('one'),'abcdef',Definition(Subentry('deep')),Sense('x')", true},
+      {L"appendtextchild", "s2", -1, 0, {}, L"", false},
+      {L"inserttextafter", "text", -1, 0, {L"!"}, L"Sense('one'),'abcdef!',Definition(Subentry('deep')),Sense", true},
+      {L"inserttextbefore", "def", -1, 0, {L"<"}, L"Sense('one'),'abcdef<',Definition(Subentry('deep')),Sense", true},
+      {L"inserttextafter", "def", -1, 0, {L">"}, L"Sense('one'),'abcdef',Definition(Subentry('deep')),'>',Sense", true},
+      {L"insertbefore", "def", -1, 0, {L"Sense"}, L"Sense('one'),'abcdef',Sense,Definition(Subentry('deep')),Sense", true},
+      {L"insertafter", "s1", -1, 0, {L"Definition"}, L"Sense('one'),Definition,'abcdef',Definition(Subentry('deep')),Sense", true},
+      {L"insertafter", "s1", -1, 0, {L"Nowhere"}, L"", false},
+      {L"replacewith", "def", -1, 0, {L"Sense"}, L"Sense('one'),'abcdef',Sense(Subentry('deep')),Sense", true},
+      {L"addchildtoprev", "text", -1, 0, {}, L"Sense('oneabcdef'),Definition(Subentry('deep')),Sense", true},
+      {L"addchildtonext", "text", -1, 0, {}, L"Sense('one'),Definition(Subentry('deep'),'abcdef'),Sense", true},
+      {L"addchildtoprev", "s1", -1, 0, {}, L"", false},
+      {L"movetonext", "text", -1, 0, {L"0"}, L"Sense('one'),Definition('abcdef',Subentry('deep')),Sense", true},
+      {L"movetonext", "text", -1, 0, {}, L"Sense('one'),Definition(Subentry('deep'),'abcdef'),Sense", true},
+      {L"movetonext", "s1", -1, 0, {}, L"", false},
+      {L"moveaftergrandparent", "deep", -1, 0, {}, L"Sense('one'),'abcdef',Definition(Subentry),'deep',Sense", true},
+      {L"moveafterparent", "sub", -1, 0, {}, L"Sense('one'),'abcdef',Definition,Subentry('deep'),Sense", true},
+      {L"movetograndparent", "deep", -1, 0, {}, L"Sense('one'),'abcdef',Definition(Subentry,'deep'),Sense", true},
+      {L"mergeprev", "s2", -1, 0, {}, L"Sense('one'),'abcdef',Definition(Subentry('deep'))", true},
+      {L"mergeprev", "def", -1, 0, {}, L"", false},
+      {L"insertparent", "s1", -1, 0, {L"Definition"}, L"Definition(Sense('one')),'abcdef',Definition(Subentry('deep')),Sense", true},
+      {L"insertparent", "text", 2, 2, {L"Sense"}, L"Sense('one'),Sense('cd'),Definition(Subentry('deep')),Sense", true},
+      {L"insertparent", "s1", -1, 0, {L"Nowhere"}, L"", false},
+      {L"insertchild", "def", -1, 0, {L"0", L"Sense"}, L"Sense('one'),'abcdef',Definition(Sense,Subentry('deep')),Sense", true},
+      {L"insertchild", "def", -1, 0, {L"0", L"Nowhere"}, L"", false},
+      {L"moveup", "def", -1, 0, {}, L"Sense('one'),Definition(Subentry('deep')),'abcdef',Sense", true},
+      {L"movedown", "s1", -1, 0, {}, L"'abcdef',Sense('one'),Definition(Subentry('deep')),Sense", true},
+      {L"movedown", "s2", -1, 0, {}, L"", false},
+      {L"pullrug", "def", -1, 0, {}, L"Sense('one'),'abcdef',Subentry('deep'),Sense", true},
+      {L"discard", "text", 2, 2, {}, L"Sense('one'),'abef',Definition(Subentry('deep')),Sense", true},
+      {L"delete", "text", 0, 2, {}, L"Sense('one'),'cdef',Definition(Subentry('deep')),Sense", true},
+      {L"discard", "def", -1, 0, {}, L"Sense('one'),'abcdef',Sense", true},
+      {L"discard", "entry", -1, 0, {}, L"", false},
+      {L"nosuchword", "s1", -1, 0, {}, L"", false},
+  };
+  std::function<std::wstring(const tcNode*)> shape = [&](const tcNode* n) {
+    std::wstring out;
+    for (const tcNode* c : n->GetChildren()) {
+      if (!out.empty()) out += L",";
+      if (c->GetClassType() == NODE_TEXTNODE) {
+        out += L"'" + static_cast<const tcText*>(c)->GetTextW() + L"'";
+        continue;
+      }
+      out += c->GetElementName();
+      if (c->GetNumChildren() > 0) out += L"(" + shape(c) + L")";
+    }
+    return out;
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(std::string(tToUTF8(c.word)) + " on " + c.target);
+    ParserTree t;
+    tcNode* s1 = t.Child(t.sense);
+    s1->AddChildLast(t.doc->AllocateTextNodeWithValue(L"one"));
+    tcNode* text = t.doc->AllocateTextNodeWithValue(L"abcdef");
+    t.entry->AddChildLast(text);
+    tcNode* def = t.Child(t.def);
+    tcNode* sub = t.doc->AllocateElement(t.sub);
+    def->AddChildLast(sub);
+    tcNode* deep = t.doc->AllocateTextNodeWithValue(L"deep");
+    sub->AddChildLast(deep);
+    tcNode* s2 = t.Child(t.sense);
+    ASSERT_EQ(shape(t.entry), before);
+    const std::map<std::string, tcNode*> targets = {{"s1", s1},   {"text", text}, {"def", def},    {"sub", sub},
+                                                    {"deep", deep}, {"s2", s2},     {"entry", t.entry}};
+    t.entry->SetEditFlags(t.entry->GetEditFlags() & ~ENTRYFLAG_CHANGED);
+    t.doc->ClearDirty();
+    tsMatch m;
+    m.pNode = targets.at(c.target);
+    m.nStart = c.start;
+    m.nLength = c.length;
+    tApplyParserAction(t.doc.get(), t.entry, m, c.word, c.p);
+    const std::wstring want = *c.shape ? std::wstring(c.shape) : before;
+    EXPECT_EQ(tToUTF8(shape(t.entry)), tToUTF8(want));
+    EXPECT_EQ(t.entry->HasChanged(), c.changed);
+    if (c.changed) EXPECT_TRUE(t.doc->IsDirty());
+  }
+
+  // An attribute by its name; an element missing the attribute is left alone.
+  ParserTree t;
+  t.sense->AddAttribute(L"Tag");
+  tcNode* s = t.Child(t.sense);
+  tsMatch m;
+  m.pNode = s;
+  tApplyParserAction(t.doc.get(), t.entry, m, L"SetAttribute", {L"Tag", L"verb"});
+  EXPECT_EQ(s->GetAttributeSByName(L"Tag"), L"verb");
+  t.entry->SetEditFlags(t.entry->GetEditFlags() & ~ENTRYFLAG_CHANGED);
+  tApplyParserAction(t.doc.get(), t.entry, m, L"setattribute", {L"Other", L"x"});
+  EXPECT_FALSE(t.entry->HasChanged());
+  // An element the structure lacks: nothing changes, but the document is
+  // marked.
+  t.doc->ClearDirty();
+  tApplyParserAction(t.doc.get(), t.entry, m, L"insertchild", {L"0", L"Nowhere"});
+  EXPECT_FALSE(t.entry->HasChanged());
+  EXPECT_TRUE(t.doc->IsDirty());
 }
 
 TEST(ParserActions, RepeatingRuleStopsAtTheSafetyCount) {

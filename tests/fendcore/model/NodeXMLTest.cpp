@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ModelFixture.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/JSON.h"
@@ -154,6 +156,73 @@ TEST(NodeXML, BadMarkupBecomesErrorNodes) {
   EXPECT_GT(e->ParseXML(deep, &f.doc, 0, nullptr), 0);
   std::vector<int> codes = ErrorCodes(e);
   EXPECT_NE(std::find(codes.begin(), codes.end(), (int)PARSEERROR_TOO_DEEP), codes.end());
+}
+
+// Where each error node stands and the raw text it keeps (what the XML
+// view shows and writes back): the whole tree parsed, as
+// Element[attr=value](children), 'text', <![CDATA[...]]> and !code:raw.
+TEST(NodeXML, ErrorNodesKeepTheirRawTextWhereTheyStand) {
+  tsModelFixture f;
+  std::function<std::wstring(const tcNode*)> shape = [&](const tcNode* n) {
+    std::wstring out;
+    for (const tcNode* c : n->GetChildren()) {
+      if (!out.empty()) out += L",";
+      if (c->GetClassType() == NODE_ERROR)
+        out += L"!" + std::to_wstring(static_cast<const tcErrorNode*>(c)->GetErrorType()) + L":" +
+               static_cast<const tcText*>(c)->GetTextW();
+      else if (c->GetClassType() == NODE_CDATA)
+        out += L"<![CDATA[" + static_cast<const tcText*>(c)->GetTextW() + L"]]>";
+      else if (c->GetClassType() == NODE_TEXTNODE)
+        out += L"'" + static_cast<const tcText*>(c)->GetTextW() + L"'";
+      else {
+        out += c->GetElementName();
+        if (c->GetElement())
+          for (int a = 0; a < c->GetElement()->GetNumAttributes(); ++a)
+            if (c->HasAttribute(c->GetElement()->GetAttribute(a)->GetID()))
+              out += L"[" + c->GetElement()->GetAttribute(a)->GetName() + L"=" +
+                     c->GetAttributeS(c->GetElement()->GetAttribute(a)) + L"]";
+        if (c->GetNumChildren() > 0) out += L"(" + shape(c) + L")";
+      }
+    }
+    return out;
+  };
+  struct tsCase {
+    const wchar_t* xml;
+    const wchar_t* tree;
+  };
+  const tsCase cases[] = {
+      {L"<Sense Number=\"1\" Number='2' Nope=\"x\" Bare Un=quoted>a</Sense>",
+       L"Sense[Number=1](!4:Nope=\"x\",!7:Number='2',!5:Bare ,!6:Un=quoted,!13:a)"},
+      {L"<Notes>one<!-- gone -->two<![CDATA[<raw>]]>three<?pi x?>four</Notes>",
+       L"Notes('one','two',<![CDATA[<raw>]]>,'three','four')"},
+      {L"<Sense><Notes>x</Sense>y",
+       L"Sense(Notes('x',!8:</Notes>)),!13:y"},
+      {L"<Notes>a</Bogus>b</Notes></Notes>",
+       L"Notes('a',!9:</Bogus>,'b'),!10:</Notes>"},
+      {L"<Notes>a</Notes  >< b",
+       L"Notes('a'),!2:<,!13: b"},
+      {L"<Notes>&lt;&#65;&#x42;&bad;&#0;</Notes>",
+       L"Notes('<AB',!11:&bad;,!12:&#0;)"},
+      {L"<Sense Number=\"1&amp;2\" TE=\"open",
+       L"!1:<Sense Number=\"1&amp;2\" TE=\"open"},
+      {L"<Sense Number=\"a<b\">t</Sense>",
+       L"!2:<Sense Number=\"a<b\">,!13:t,!10:</Sense>"},
+      {L"<Bogus x=\"1\">in <Notes>side</Notes></Bogus><Notes>after</Notes>",
+       L"!3:<Bogus x=\"1\">in <Notes>side</Notes></Bogus>,Notes('after')"},
+      {L"<Sense/><Notes/>",
+       L"Sense,Notes"},
+      {L"<Sense =\"x\">",
+       L"!2:<Sense =\"x\">"},
+      {L"<!DOCTYPE a [<!ENTITY b \"c\">]>x<Notes>y</Notes>",
+       L"!19:<!DOCTYPE a [<!ENTITY b \"c\">]>,!13:x,Notes('y')"},
+      {L"</ >z",
+       L"!10:</ >,!13:z"},
+  };
+  for (const tsCase& c : cases) {
+    tcEntry* e = f.NewEntry(L"e");
+    e->ParseXML(c.xml, &f.doc, 0, nullptr);
+    EXPECT_EQ(tToUTF8(shape(e)), tToUTF8(c.tree)) << tToUTF8(c.xml);
+  }
 }
 
 TEST(NodeXML, ParseReplacesFromFirstChildAndReportsDeletions) {

@@ -198,39 +198,35 @@ void tcMergeDTD::DoCompareDTD(const tcDocument* first, const tcDocument* second)
   tHtmlWindows().Popup(tFromUTF8(page), L"DTD compare results", -1, -1);
 }
 
-bool tcMergeDTD::DoMergeDTD(tcDocument* target, tcDocument* source) {
-  tcDebugInfo scope("tcMergeDTD::DoMergeDTD");
-  kwLog(L"tcMergeDTD::DoMergeDTD");
-  if (!target || !source) {
-    kwLogVisibleWarning(L"Need two documents");
-    return false;
-  }
-  if (!tUserHasPrivilege(PRIV_STRUCTURE, target)) {
-    kwLogVisibleWarning(L"Sorry, you do not have DTD edit privileges");
-    return false;
-  }
-  if (tcIO* io = tApp() ? tApp()->GetCurrentIO() : nullptr)
-    if ((GetIOFlags(io) & IOFLAG_NETWORK) && !io->RequestDocLock()) return false;
-  tcDTD* dt = target->GetDTD();
-  const tcDTD* ds = source->GetDTD();
+namespace {
 
-  // Style sets, paired by name.
-  std::map<const tcStyles*, const tcStyles*> counterpart;
-  for (int i = 0; i < source->GetNumStyleSets(); ++i) {
-    const tcStyles* s = source->GetStyleSet(i);
-    tcStyles* t = target->FindStyleSet(s->GetName());
-    if (!t) {
-      t = new tcStyles(s->GetName());
-      target->AddStyleSet(t);
+// The target's style sets, each with the source's set of the same name; a
+// set the source has and the target lacks is added to the target first.
+class tcStyleSetPartners {
+ public:
+  tcStyleSetPartners(tcDocument* target, const tcDocument* source) {
+    for (int i = 0; i < source->GetNumStyleSets(); ++i) {
+      const tcStyles* s = source->GetStyleSet(i);
+      tcStyles* t = target->FindStyleSet(s->GetName());
+      if (!t) {
+        t = new tcStyles(s->GetName());
+        target->AddStyleSet(t);
+      }
+      m_Partner[t] = s;
     }
-    counterpart[t] = s;
   }
-  auto partner = [&](const tcStyles* t) -> const tcStyles* {
-    auto it = counterpart.find(t);
-    return it == counterpart.end() ? nullptr : it->second;
-  };
+  // The source's set of the same name, null when the source has none.
+  const tcStyles* Of(const tcStyles* t) const {
+    auto it = m_Partner.find(t);
+    return it == m_Partner.end() ? nullptr : it->second;
+  }
 
-  // Lists.
+ private:
+  std::map<const tcStyles*, const tcStyles*> m_Partner;
+};
+
+// Lists by name; a list's items by their text, new ones with IDs of the target.
+void MergeDTDLists(tcDTD* dt, const tcDTD* ds) {
   kwLog(L"DTDMergeLists");
   for (int i = 0; i < ds->GetNumLists(); ++i) {
     const tcAttrList* ls = ds->GetList(i);
@@ -240,8 +236,11 @@ bool tcMergeDTD::DoMergeDTD(tcDocument* target, tcDocument* source) {
     for (const tcListItem& item : ls->GetItems())
       if (lt->FindByText(item.sText) < 0) lt->AddListItem(item.sText, dt->AssignListID());
   }
+}
 
-  // Entities.
+// Entities by name: new ones are added, an existing one keeps its value
+// (a different value is warned about).
+void MergeDTDEntities(tcDTD* dt, const tcDTD* ds) {
   kwLog(L"DTDMergeEntities");
   for (int i = 0; i < ds->GetNumEntities(); ++i) {
     const tcEntity* es = ds->GetEntity(i);
@@ -255,96 +254,178 @@ bool tcMergeDTD::DoMergeDTD(tcDocument* target, tcDocument* source) {
       dt->AddEntity(es->GetName(), es->GetValue());
     }
   }
+}
 
-  // Elements, their attributes and styles.
+// The target's element type of the source's name, added when missing (null
+// when it cannot be added).
+tcElement* MergeDTDEnsureElement(tcDocument* target, const tcElement* E) {
+  tcElement* T = target->GetDTD()->FindElementByName(E->GetName());
+  if (T) return T;
+  kwLogVisibleWarning(L"INFO:ADD_ELEM:%ls", E->GetName().c_str());
+  return AddElement(target, E->GetName(), E->GetClass(), 0, E->GetFlags(), false, nullptr);
+}
+
+// The element type allows text as the source's does; text no longer allowed
+// leaves every style set's order.
+void MergeDTDAllowText(tcDocument* target, tcElement* T, const tcElement* E) {
+  if (T->AllowsPCDATA() == E->AllowsPCDATA()) return;
+  T->SetFlags(E->AllowsPCDATA() ? (T->GetFlags() | ELEMENTFLAG_PCDATA) : (T->GetFlags() & ~ELEMENTFLAG_PCDATA));
+  if (!T->AllowsPCDATA())
+    for (int k = 0; k < target->GetNumStyleSets(); ++k)
+      target->GetStyleSet(k)->GetOrder().RemoveElementOrderPCDATA((int32_t)T->GetID());
+}
+
+// The target's attribute of the source's name, added when missing with the
+// target's list of the same name.
+tcAttribute* MergeDTDEnsureAttribute(tcDocument* target, tcElement* T, const tcElement* E, const tcAttribute* A) {
+  tcAttribute* B = T->FindAttributeByName(A->GetName());
+  if (B) return B;
+  kwLogVisibleWarning(L"INFO:ADD_ATTR:%ls:%ls", E->GetName().c_str(), A->GetName().c_str());
+  B = AddElementAttribute(target, T, A->GetName(), A->GetType(), A->GetDefType(), A->GetDefault().c_str(), 0,
+                          A->GetFlags(), true, false);
+  if (!B || !A->GetList()) return B;
+  if (tcAttrList* l = target->GetDTD()->FindListByName(A->GetList()->GetName())) {
+    kwLogVisibleWarning(L"INFO:SETTING_ATTR_LIST:%ls:%ls", A->GetName().c_str(), l->GetName().c_str());
+    B->SetList(l);
+  } else {
+    const std::wstring text = L"ERROR:Missing list:" + A->GetList()->GetName();
+    tMessageBox(text, text, tMB_ICON_ERROR);
+  }
+  return B;
+}
+
+// Every target set has a style for the attribute B of T; one whose
+// counterpart styles the source's attribute A of E takes that style.
+void MergeDTDAttributeStyles(tcDocument* target, const tcStyleSetPartners& partners, const tcElement* T,
+                             const tcAttribute* B, const tcElement* E, const tcAttribute* A) {
+  const int n = target->GetNumStyleSets();
+  for (int k = 0; k < n; ++k) {
+    tcStyles* set = target->GetStyleSet(k);
+    const tcStyles* other = partners.Of(set);
+    const wchar_t* otherName = other ? other->GetName().c_str() : L"NULL";
+    kwLogVisibleWarning(L"STYLESET_ATTR[k=%d/%d]: [%ls <- %ls]", k, n, set->GetName().c_str(), otherName);
+    kwLogVisibleWarning(L"ATTRIBUTE: [%ls::%ls]", T->GetName().c_str(), B->GetName().c_str());
+    tcStyleAttribute* st = set->FindAttributeStyle((int32_t)T->GetID(), (int32_t)B->GetID());
+    if (st) {
+      kwLogVisibleWarning(L"Updating existing attr style: [%ls::%ls] [%ls <- %ls]", T->GetName().c_str(),
+                          B->GetName().c_str(), set->GetName().c_str(), otherName);
+    } else {
+      st = new tcStyleAttribute((int32_t)T->GetID(), (int32_t)B->GetID());
+      set->AddStyle(st);
+      kwLogVisibleWarning(L"Adding new attr style [%ls::%ls] [%ls <- %ls]", T->GetName().c_str(),
+                          B->GetName().c_str(), set->GetName().c_str(), otherName);
+    }
+    if (!other) continue;
+    if (const tcStyleAttribute* ss = other->FindAttributeStyle((int32_t)E->GetID(), (int32_t)A->GetID())) {
+      kwLogVisibleWarning(L"Copying attr style [%ls::%ls] [%ls <- %ls]", T->GetName().c_str(), B->GetName().c_str(),
+                          set->GetName().c_str(), otherName);
+      *st = *ss;
+    }
+    st->SetElementID((int32_t)T->GetID());
+    st->SetAttributeID((int32_t)B->GetID());
+  }
+}
+
+// Every target set has a style for T; one whose counterpart styles the
+// source's E takes that style.
+void MergeDTDElementStyles(tcDocument* target, const tcStyleSetPartners& partners, const tcElement* T,
+                           const tcElement* E) {
+  kwLog(L"DTDMergeSyncStylesElem");
+  for (int k = 0; k < target->GetNumStyleSets(); ++k) {
+    tcStyles* set = target->GetStyleSet(k);
+    const tcStyles* other = partners.Of(set);
+    tcStyleElement* st = set->FindElementStyle((int32_t)T->GetID());
+    if (st) {
+      kwLogVisibleWarning(L"(Updating existing elemstyle: %ls)", T->GetName().c_str());
+    } else {
+      st = new tcStyleElement((int32_t)T->GetID());
+      set->AddStyle(st);
+      kwLogVisibleWarning(L"(Adding new elemstyle: %ls)", T->GetName().c_str());
+    }
+    if (!other) continue;
+    if (const tcStyleElement* ss = other->FindElementStyle((int32_t)E->GetID())) {
+      kwLogVisibleWarning(L"Copying elem style [%ls] [%ls <- %ls]", T->GetName().c_str(), set->GetName().c_str(),
+                          other->GetName().c_str());
+      *st = *ss;
+    }
+    st->SetElementID((int32_t)T->GetID());
+  }
+}
+
+// The source's element types (but the special ones) with their flags,
+// attributes and styles.
+void MergeDTDElements(tcDocument* target, const tcDocument* source, const tcStyleSetPartners& partners) {
   kwLog(L"DTDMergeSyncElem");
+  const tcDTD* ds = source->GetDTD();
   for (int i = 0; i < ds->GetNumElements(); ++i) {
     const tcElement* E = ds->GetElement(i);
     if (tIsSpecialElementID(E->GetID())) continue;
-    tcElement* T = dt->FindElementByName(E->GetName());
-    if (!T) {
-      kwLogVisibleWarning(L"INFO:ADD_ELEM:%ls", E->GetName().c_str());
-      T = AddElement(target, E->GetName(), E->GetClass(), 0, E->GetFlags(), false, nullptr);
-      if (!T) continue;
-    }
-    if (T->AllowsPCDATA() != E->AllowsPCDATA()) {
-      T->SetFlags(E->AllowsPCDATA() ? (T->GetFlags() | ELEMENTFLAG_PCDATA) : (T->GetFlags() & ~ELEMENTFLAG_PCDATA));
-      if (!T->AllowsPCDATA())
-        for (int k = 0; k < target->GetNumStyleSets(); ++k)
-          target->GetStyleSet(k)->GetOrder().RemoveElementOrderPCDATA((int32_t)T->GetID());
-    }
+    tcElement* T = MergeDTDEnsureElement(target, E);
+    if (!T) continue;
+    MergeDTDAllowText(target, T, E);
     kwLog(L"DTDMergeSyncAttr");
     for (int a = 0; a < E->GetNumAttributes(); ++a) {
       const tcAttribute* A = E->GetAttribute(a);
-      tcAttribute* B = T->FindAttributeByName(A->GetName());
-      if (!B) {
-        kwLogVisibleWarning(L"INFO:ADD_ATTR:%ls:%ls", E->GetName().c_str(), A->GetName().c_str());
-        B = AddElementAttribute(target, T, A->GetName(), A->GetType(), A->GetDefType(), A->GetDefault().c_str(), 0,
-                                A->GetFlags(), true, false);
-        if (B && A->GetList()) {
-          if (tcAttrList* l = dt->FindListByName(A->GetList()->GetName())) {
-            kwLogVisibleWarning(L"INFO:SETTING_ATTR_LIST:%ls:%ls", A->GetName().c_str(), l->GetName().c_str());
-            B->SetList(l);
-          } else {
-            const std::wstring text = L"ERROR:Missing list:" + A->GetList()->GetName();
-            tMessageBox(text, text, tMB_ICON_ERROR);
-          }
-        }
-      }
-      if (!B) continue;
-      const int n = target->GetNumStyleSets();
-      for (int k = 0; k < n; ++k) {
-        tcStyles* set = target->GetStyleSet(k);
-        const tcStyles* other = partner(set);
-        kwLogVisibleWarning(L"STYLESET_ATTR[k=%d/%d]: [%ls <- %ls]", k, n, set->GetName().c_str(),
-                            other ? other->GetName().c_str() : L"NULL");
-        kwLogVisibleWarning(L"ATTRIBUTE: [%ls::%ls]", T->GetName().c_str(), B->GetName().c_str());
-        tcStyleAttribute* st = set->FindAttributeStyle((int32_t)T->GetID(), (int32_t)B->GetID());
-        if (st) {
-          kwLogVisibleWarning(L"Updating existing attr style: [%ls::%ls] [%ls <- %ls]", T->GetName().c_str(),
-                              B->GetName().c_str(), set->GetName().c_str(), other ? other->GetName().c_str() : L"NULL");
-        } else {
-          st = new tcStyleAttribute((int32_t)T->GetID(), (int32_t)B->GetID());
-          set->AddStyle(st);
-          kwLogVisibleWarning(L"Adding new attr style [%ls::%ls] [%ls <- %ls]", T->GetName().c_str(),
-                              B->GetName().c_str(), set->GetName().c_str(), other ? other->GetName().c_str() : L"NULL");
-        }
-        if (other) {
-          if (const tcStyleAttribute* ss = other->FindAttributeStyle((int32_t)E->GetID(), (int32_t)A->GetID())) {
-            kwLogVisibleWarning(L"Copying attr style [%ls::%ls] [%ls <- %ls]", T->GetName().c_str(),
-                                B->GetName().c_str(), set->GetName().c_str(), other->GetName().c_str());
-            *st = *ss;
-          }
-          st->SetElementID((int32_t)T->GetID());
-          st->SetAttributeID((int32_t)B->GetID());
-        }
-      }
+      if (tcAttribute* B = MergeDTDEnsureAttribute(target, T, E, A))
+        MergeDTDAttributeStyles(target, partners, T, B, E, A);
     }
-    kwLog(L"DTDMergeSyncStylesElem");
-    for (int k = 0; k < target->GetNumStyleSets(); ++k) {
-      tcStyles* set = target->GetStyleSet(k);
-      const tcStyles* other = partner(set);
-      tcStyleElement* st = set->FindElementStyle((int32_t)T->GetID());
-      if (st) {
-        kwLogVisibleWarning(L"(Updating existing elemstyle: %ls)", T->GetName().c_str());
-      } else {
-        st = new tcStyleElement((int32_t)T->GetID());
-        set->AddStyle(st);
-        kwLogVisibleWarning(L"(Adding new elemstyle: %ls)", T->GetName().c_str());
-      }
-      if (other) {
-        if (const tcStyleElement* ss = other->FindElementStyle((int32_t)E->GetID())) {
-          kwLogVisibleWarning(L"Copying elem style [%ls] [%ls <- %ls]", T->GetName().c_str(), set->GetName().c_str(),
-                              other->GetName().c_str());
-          *st = *ss;
-        }
-        st->SetElementID((int32_t)T->GetID());
-      }
-    }
+    MergeDTDElementStyles(target, partners, T, E);
   }
+}
 
-  // Child relations and output order.
+// T takes E's child relations whose child type the target has.
+void MergeDTDChildRelations(tcDTD* dt, tcElement* T, const tcElement* E) {
+  for (const tcChildRelation& rel : E->GetChildren()) {
+    if (!rel.GetElement()) continue;
+    tcElement* child = dt->FindElementByName(rel.GetElement()->GetName());
+    if (!child) {
+      kwLogVisibleWarning(L"pElemChild1 NULL %ls", rel.GetElement()->GetName().c_str());
+      continue;
+    }
+    if (!T->HasChild(child)) T->AddChildElement(child, rel.GetConstraint(), rel.GetFlags());
+  }
+}
+
+// One item of the source's order of E, in T's order of the set, with the
+// target's IDs; an item the order has already, or whose child type or
+// attribute the target lacks, is left out.
+void MergeDTDOrderItem(tcOrder& order, const tcOrderItem* item, const tcDTD* ds, const tcDTD* dt, const tcElement* T,
+                       const tcElement* E) {
+  const tcElementOrderItems* have = order.GetOrderElement((int32_t)T->GetID());
+  if (item->GetType() == ORDER_ELEMENT) {
+    const tcElement* c2 = ds->GetElementByID(static_cast<const tcOrderElement*>(item)->GetElementID());
+    const tcElement* c1 = c2 ? dt->FindElementByName(c2->GetName()) : nullptr;
+    if (c1 && (!have || have->FindIndexElement((int32_t)c1->GetID()) < 0))
+      order.AddElementOrderChild((int32_t)T->GetID(), (int32_t)c1->GetID(), item->IsVisible());
+  } else if (item->GetType() == ORDER_ATTRIBUTE) {
+    const tcAttribute* a2 = E->FindAttributeByID(static_cast<const tcOrderAttribute*>(item)->GetAttributeID());
+    const tcAttribute* a1 = a2 ? T->FindAttributeByName(a2->GetName()) : nullptr;
+    if (a1 && (!have || have->FindIndexAttribute((int32_t)a1->GetID()) < 0))
+      order.AddElementOrderAttribute((int32_t)T->GetID(), (int32_t)a1->GetID(), item->IsVisible());
+  } else if (!have || have->FindIndexPCDATA() < 0) {
+    order.AddElementOrderPCDATA((int32_t)T->GetID(), item->IsVisible());
+  }
+}
+
+// Each target set whose counterpart orders E takes the items of that order.
+void MergeDTDOutputOrder(tcDocument* target, const tcDocument* source, const tcStyleSetPartners& partners,
+                         const tcElement* T, const tcElement* E) {
+  for (int k = 0; k < target->GetNumStyleSets(); ++k) {
+    tcStyles* set = target->GetStyleSet(k);
+    const tcStyles* other = partners.Of(set);
+    if (!other) continue;
+    const tcElementOrderItems* src = other->GetOrder().GetOrderElement((int32_t)E->GetID());
+    if (!src) continue;
+    for (int o = 0; o < src->GetNumOrderItems(); ++o)
+      MergeDTDOrderItem(set->GetOrder(), src->GetOrderItem(o), source->GetDTD(), target->GetDTD(), T, E);
+  }
+}
+
+// The source's child relations and output orders, element type by type.
+void MergeDTDRelationsAndOrders(tcDocument* target, const tcDocument* source, const tcStyleSetPartners& partners) {
   kwLog(L"DTDMergeSyncChildRelations");
+  const tcDTD* ds = source->GetDTD();
+  tcDTD* dt = target->GetDTD();
   for (int i = 0; i < ds->GetNumElements(); ++i) {
     const tcElement* E = ds->GetElement(i);
     if (tIsSpecialElementID(E->GetID())) continue;
@@ -353,93 +434,88 @@ bool tcMergeDTD::DoMergeDTD(tcDocument* target, tcDocument* source) {
       kwLogVisibleWarning(L"pElem1 NULL %ls", E->GetName().c_str());
       continue;
     }
-    for (const tcChildRelation& rel : E->GetChildren()) {
-      if (!rel.GetElement()) continue;
-      tcElement* child = dt->FindElementByName(rel.GetElement()->GetName());
-      if (!child) {
-        kwLogVisibleWarning(L"pElemChild1 NULL %ls", rel.GetElement()->GetName().c_str());
-        continue;
-      }
-      if (!T->HasChild(child)) T->AddChildElement(child, rel.GetConstraint(), rel.GetFlags());
+    MergeDTDChildRelations(dt, T, E);
+    MergeDTDOutputOrder(target, source, partners, T, E);
+  }
+}
+
+// The first set's order of an element type carried into another set that
+// orders it: the items it lacks are appended.
+void MergeDTDAlignOrder(tcOrder& order, int32_t elementID, const tcElementOrderItems* ref) {
+  const tcElementOrderItems* have = order.GetOrderElement(elementID);
+  if (!have) return;
+  for (int o = 0; o < ref->GetNumOrderItems(); ++o) {
+    const tcOrderItem* item = ref->GetOrderItem(o);
+    have = order.GetOrderElement(elementID);
+    if (item->GetType() == ORDER_ELEMENT) {
+      const int32_t id = static_cast<const tcOrderElement*>(item)->GetElementID();
+      if (have->FindIndexElement(id) < 0) order.AddElementOrderChild(elementID, id, item->IsVisible());
+    } else if (item->GetType() == ORDER_ATTRIBUTE) {
+      const int32_t id = static_cast<const tcOrderAttribute*>(item)->GetAttributeID();
+      if (have->FindIndexAttribute(id) < 0) order.AddElementOrderAttribute(elementID, id, item->IsVisible());
+    } else if (have->FindIndexPCDATA() < 0) {
+      order.AddElementOrderPCDATA(elementID, item->IsVisible());
     }
-    for (int k = 0; k < target->GetNumStyleSets(); ++k) {
-      tcStyles* set = target->GetStyleSet(k);
-      const tcStyles* other = partner(set);
-      if (!other) continue;
-      const tcElementOrderItems* src = other->GetOrder().GetOrderElement((int32_t)E->GetID());
-      if (!src) continue;
-      tcOrder& order = set->GetOrder();
-      for (int o = 0; o < src->GetNumOrderItems(); ++o) {
-        const tcOrderItem* item = src->GetOrderItem(o);
-        const tcElementOrderItems* have = order.GetOrderElement((int32_t)T->GetID());
-        if (item->GetType() == ORDER_ELEMENT) {
-          const tcElement* c2 = ds->GetElementByID(static_cast<const tcOrderElement*>(item)->GetElementID());
-          const tcElement* c1 = c2 ? dt->FindElementByName(c2->GetName()) : nullptr;
-          if (!c1) continue;
-          if (!have || have->FindIndexElement((int32_t)c1->GetID()) < 0)
-            order.AddElementOrderChild((int32_t)T->GetID(), (int32_t)c1->GetID(), item->IsVisible());
-        } else if (item->GetType() == ORDER_ATTRIBUTE) {
-          const tcAttribute* a2 = E->FindAttributeByID(static_cast<const tcOrderAttribute*>(item)->GetAttributeID());
-          const tcAttribute* a1 = a2 ? T->FindAttributeByName(a2->GetName()) : nullptr;
-          if (!a1) continue;
-          if (!have || have->FindIndexAttribute((int32_t)a1->GetID()) < 0)
-            order.AddElementOrderAttribute((int32_t)T->GetID(), (int32_t)a1->GetID(), item->IsVisible());
-        } else if (!have || have->FindIndexPCDATA() < 0) {
-          order.AddElementOrderPCDATA((int32_t)T->GetID(), item->IsVisible());
-        }
+  }
+}
+
+// The other sets' orders take what the first set's order has.
+void MergeDTDAlignOrdersWithFirst(tcDocument* target) {
+  if (target->GetNumStyleSets() <= 1) return;
+  const tcDTD* dt = target->GetDTD();
+  const tcOrder& ref = target->GetStyleSet(0)->GetOrder();
+  for (int i = 0; i < dt->GetNumElements(); ++i) {
+    const tcElement* e = dt->GetElement(i);
+    if (tIsSpecialElementID(e->GetID())) continue;
+    const tcElementOrderItems* r = ref.GetOrderElement((int32_t)e->GetID());
+    if (!r) continue;
+    for (int k = 1; k < target->GetNumStyleSets(); ++k)
+      MergeDTDAlignOrder(target->GetStyleSet(k)->GetOrder(), (int32_t)e->GetID(), r);
+  }
+}
+
+// The other sets that have a counterpart take the first set's styles they lack.
+void MergeDTDAlignStylesWithFirst(tcDocument* target, const tcStyleSetPartners& partners) {
+  if (target->GetNumStyleSets() <= 1) return;
+  const tcStyles* first = target->GetStyleSet(0);
+  for (int k = 1; k < target->GetNumStyleSets(); ++k) {
+    tcStyles* set = target->GetStyleSet(k);
+    if (!partners.Of(set)) continue;
+    for (int s = 0; s < first->GetNumStyles(); ++s) {
+      const tcStyle* st = first->GetStyle(s);
+      if (const tcStyleElement* se = dynamic_cast<const tcStyleElement*>(st)) {
+        if (!set->FindElementStyle(se->GetElementID())) set->AddStyle(se->Clone());
+      } else if (const tcStyleAttribute* sa = dynamic_cast<const tcStyleAttribute*>(st)) {
+        if (!set->FindAttributeStyle(sa->GetElementID(), sa->GetAttributeID())) set->AddStyle(sa->Clone());
       }
     }
   }
+}
 
-  // The other orders take what the first order has.
-  if (target->GetNumStyleSets() > 1) {
-    tcOrder& ref = target->GetStyleSet(0)->GetOrder();
-    for (int i = 0; i < dt->GetNumElements(); ++i) {
-      const tcElement* e = dt->GetElement(i);
-      if (tIsSpecialElementID(e->GetID())) continue;
-      const tcElementOrderItems* r = ref.GetOrderElement((int32_t)e->GetID());
-      if (!r) continue;
-      for (int k = 1; k < target->GetNumStyleSets(); ++k) {
-        tcOrder& order = target->GetStyleSet(k)->GetOrder();
-        const tcElementOrderItems* have = order.GetOrderElement((int32_t)e->GetID());
-        if (!have) continue;
-        for (int o = 0; o < r->GetNumOrderItems(); ++o) {
-          const tcOrderItem* item = r->GetOrderItem(o);
-          have = order.GetOrderElement((int32_t)e->GetID());
-          if (item->GetType() == ORDER_ELEMENT) {
-            const int32_t id = static_cast<const tcOrderElement*>(item)->GetElementID();
-            if (have->FindIndexElement(id) < 0) order.AddElementOrderChild((int32_t)e->GetID(), id, item->IsVisible());
-          } else if (item->GetType() == ORDER_ATTRIBUTE) {
-            const int32_t id = static_cast<const tcOrderAttribute*>(item)->GetAttributeID();
-            if (have->FindIndexAttribute(id) < 0)
-              order.AddElementOrderAttribute((int32_t)e->GetID(), id, item->IsVisible());
-          } else if (have->FindIndexPCDATA() < 0) {
-            order.AddElementOrderPCDATA((int32_t)e->GetID(), item->IsVisible());
-          }
-        }
-      }
-    }
+}  // namespace
+
+bool tcMergeDTD::DoMergeDTD(tcDocument* target, tcDocument* source) {
+  tcDebugInfo scope("tcMergeDTD::DoMergeDTD");
+  kwLog(L"tcMergeDTD::DoMergeDTD");
+  if (!target || !source) {
+    kwLogVisibleWarning(L"Need two documents");
+    return false;
   }
-
-  // The other style sets take the styles the first one has.
-  if (target->GetNumStyleSets() > 1) {
-    const tcStyles* first = target->GetStyleSet(0);
-    for (int k = 1; k < target->GetNumStyleSets(); ++k) {
-      tcStyles* set = target->GetStyleSet(k);
-      if (!partner(set)) continue;
-      for (int s = 0; s < first->GetNumStyles(); ++s) {
-        const tcStyle* st = first->GetStyle(s);
-        if (const tcStyleElement* se = dynamic_cast<const tcStyleElement*>(st)) {
-          if (!set->FindElementStyle(se->GetElementID())) set->AddStyle(se->Clone());
-        } else if (const tcStyleAttribute* sa = dynamic_cast<const tcStyleAttribute*>(st)) {
-          if (!set->FindAttributeStyle(sa->GetElementID(), sa->GetAttributeID())) set->AddStyle(sa->Clone());
-        }
-      }
-    }
+  if (!tUserHasPrivilege(PRIV_STRUCTURE, target)) {
+    kwLogVisibleWarning(L"Sorry, you do not have DTD edit privileges");
+    return false;
   }
-
+  if (tcIO* io = tApp() ? tApp()->GetCurrentIO() : nullptr)
+    if ((GetIOFlags(io) & IOFLAG_NETWORK) && !io->RequestDocLock()) return false;
+  const tcStyleSetPartners partners(target, source);
+  MergeDTDLists(target->GetDTD(), source->GetDTD());
+  MergeDTDEntities(target->GetDTD(), source->GetDTD());
+  MergeDTDElements(target, source, partners);
+  MergeDTDRelationsAndOrders(target, source, partners);
+  MergeDTDAlignOrdersWithFirst(target);
+  MergeDTDAlignStylesWithFirst(target, partners);
   target->SetDirty(true);
-  tDTDStructureHasChanged(target, true, dt);
+  tDTDStructureHasChanged(target, true, target->GetDTD());
   tStyleSetsChanged(target, true, true);
   return true;
 }

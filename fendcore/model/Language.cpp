@@ -418,185 +418,239 @@ bool tcLanguage::AppendEntrySortKey(const tcEntry* e, std::string& key, bool* em
   return tHeadwordSortKeyBySection(this, text, key);
 }
 
-void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged, const tsKnownSortKeys* known) {
-  const size_t n = Kids().size();
-  // By the collation of the section's language (the comparison every
-  // section starts with, no sort method; false when it makes no keys):
-  // headwords order by their keys' bytes, then collation-equal ones by their
-  // characters, then by homonym number: the order CmpLemmaSigns gives. The
-  // headwords are not kept, nor the whole keys: a tie of prefixes reads the
-  // headwords of its run again.
-  auto sortByKeys = [&]() -> bool {
-    auto entryAt = [&](size_t i) -> tcEntry* {
-      tcNode* c = m_Children[i];
-      return c->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(c) : nullptr;
-    };
-    // Each headword is read once and made into its key, of which only the
-    // first eight bytes are kept, as a number (they order as the bytes do, a
-    // key's end as 0, and no key holds a 0 byte).
-    // The section's key array holds them meanwhile (it gets the sorted ones
-    // at the end), so no other array of the section's size is made.
-    std::vector<uint64_t>& prefixes = m_SortKeys;
-    // Keys made before (for this collation) are taken as they are; only the
-    // other children's headwords are read and made into keys here.
-    const bool useKnown = known && known->key && known->language == tGetXMLLang(this);
-    std::string_view knownKey;
-    bool knownEmpty = false;
-    auto knownAt = [&](size_t i) { return useKnown && known->key(i, m_Children[i], knownKey, knownEmpty); };
+namespace {
+
+// The sort of a section's children by the collation of its language (no
+// sort method): headwords order by their keys' bytes, then collation-equal
+// ones by their characters, then by homonym number: the order
+// CmpLemmaSigns gives. Other children go first, in their order. The
+// headwords are not kept, nor the whole keys: a tie of prefixes reads the
+// headwords of its run again.
+class tcKeyedResort {
+ public:
+  // The children as the sort leaves them, each entry with its key prefix.
+  struct tsKeyed {
+    uint64_t prefix;
+    uint32_t index;  // into the children as before the sort
+    int32_t hom;
+  };
+
+  tcKeyedResort(const tcLanguage* section, tcChildList& children, size_t n, std::vector<uint64_t>& prefixes,
+                const tsKnownSortKeys* known, bool useKnown, bool fixHomonyms)
+      : m_section(section), m_children(children), m_prefixes(prefixes), m_n(n), m_known(known),
+        m_useKnown(useKnown), m_fixHomonyms(fixHomonyms) {}
+
+  // Each headword is read once and made into its key, of which only the
+  // first eight bytes are kept, as a number (they order as the bytes do, a
+  // key's end as 0, and no key holds a 0 byte). The section's key array
+  // holds them meanwhile (it gets the sorted ones at the end), so no other
+  // array of the section's size is made. Keys made before (for this
+  // collation) are taken as they are; only the other children's headwords
+  // are read and made into keys here. False when the collation makes no
+  // keys.
+  bool MakePrefixes() {
     std::vector<uint32_t> unknown;  // with keys made before: the children without one
-    if (useKnown) {
-      prefixes.assign(n, 0);
-      for (size_t i = 0; i < n; ++i) {
-        if (knownAt(i))
-          prefixes[i] = tSortKeyPrefix(knownKey.data(), knownKey.size());
+    if (m_useKnown) {
+      m_prefixes.assign(m_n, 0);
+      for (size_t i = 0; i < m_n; ++i) {
+        if (KnownAt(i))
+          m_prefixes[i] = tSortKeyPrefix(m_knownKey.data(), m_knownKey.size());
         else
           unknown.push_back((uint32_t)i);
       }
     }
     std::vector<uint64_t> made;
     if (!tHeadwordSortPrefixesBySection(
-            this, useKnown ? unknown.size() : n,
+            m_section, m_useKnown ? unknown.size() : m_n,
             [&](size_t i, std::wstring& text) {
-              if (tcEntry* e = entryAt(useKnown ? unknown[i] : i)) AppendHeadword(e, text);
+              if (tcEntry* e = EntryAt(m_useKnown ? unknown[i] : i)) AppendHeadword(e, text);
             },
-            useKnown ? made : prefixes)) {
-      DropSortKeys();
+            m_useKnown ? made : m_prefixes))
       return false;
-    }
-    for (size_t k = 0; k < unknown.size(); ++k) prefixes[unknown[k]] = made[k];
-    std::vector<uint32_t>().swap(unknown);
-    std::vector<uint64_t>().swap(made);
-    // The entries sort as records of their prefix, homonym number and index,
-    // first by prefix alone (then index); other children go first, in their
-    // order.
-    struct Keyed {
-      uint64_t prefix;
-      uint32_t index;  // into m_Children as before the sort
-      int32_t hom;
-    };
-    std::vector<Keyed> order;
-    order.reserve(n);
-    std::vector<tcNode*> sorted;
-    sorted.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-      tcEntry* e = entryAt(i);
+    for (size_t k = 0; k < unknown.size(); ++k) m_prefixes[unknown[k]] = made[k];
+    return true;
+  }
+
+  // The entries sort as records of their prefix, homonym number and index,
+  // first by prefix alone (then index).
+  void OrderByPrefix() {
+    m_order.reserve(m_n);
+    m_sorted.reserve(m_n);
+    for (size_t i = 0; i < m_n; ++i) {
+      tcEntry* e = EntryAt(i);
       if (!e) {
-        sorted.push_back(m_Children[i]);
+        m_sorted.push_back(m_children[i]);
         continue;
       }
-      order.push_back({prefixes[i], (uint32_t)i, (int32_t)e->GetHomNum()});
+      m_order.push_back({m_prefixes[i], (uint32_t)i, (int32_t)e->GetHomNum()});
     }
-    std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
+    std::sort(m_order.begin(), m_order.end(), [](const tsKeyed& a, const tsKeyed& b) {
       return a.prefix != b.prefix ? a.prefix < b.prefix : a.index < b.index;
     });
-    // A run of equal prefixes (rare but for shared stems, equal headwords and
-    // entries without one) makes its whole keys again and sorts by them, then
-    // equal keys by the headwords' characters, then by homonym number and
-    // index: the order of the stable sort by CmpLemmaSigns.
-    std::vector<std::pair<tcEntry*, int>> renumber;  // numbered once the order is in place
-    std::string keys;
-    std::wstring text;
-    std::vector<size_t> ends;
-    std::vector<uint8_t> noSign;  // of the run's entries: without a headword
-    std::vector<uint32_t> pos;
-    std::vector<Keyed> run;
-    const size_t m = order.size();
-    auto entryOf = [&](const Keyed& k) { return static_cast<tcEntry*>(m_Children[k.index]); };
+  }
+
+  // Each run of equal prefixes put in its order; a lone entry is numbered 0
+  // (homonyms as FixHomonymNumbers numbers them).
+  void SortRuns() {
+    const size_t m = m_order.size();
     for (size_t i = 0; i < m;) {
       size_t j = i + 1;
-      while (j < m && order[j].prefix == order[i].prefix) ++j;
-      const size_t len = j - i;
-      if (len == 1) {
-        // Homonyms as FixHomonymNumbers numbers them: a lone entry is 0.
-        if (fixHomonyms && order[i].hom != 0) renumber.push_back({entryOf(order[i]), 0});
-        i = j;
-        continue;
-      }
-      noSign.assign(len, 0);
-      if (useKnown) {
-        keys.clear();
-        ends.clear();
-        for (size_t k = 0; k < len; ++k) {
-          if (knownAt(order[i + k].index)) {
-            keys.append(knownKey.data(), knownKey.size());
-            noSign[k] = knownEmpty;
-          } else {
-            text.clear();
-            AppendHeadword(entryOf(order[i + k]), text);
-            noSign[k] = text.empty();
-            tHeadwordSortKeyBySection(this, text, keys);
-          }
-          ends.push_back(keys.size());
-        }
+      while (j < m && m_order[j].prefix == m_order[i].prefix) ++j;
+      if (j - i == 1) {
+        if (m_fixHomonyms && m_order[i].hom != 0) m_renumber.push_back({EntryOf(m_order[i]), 0});
       } else {
-        tHeadwordSortKeysBySection(
-            this, len,
-            [&](size_t k, std::wstring& text) {
-              AppendHeadword(entryOf(order[i + k]), text);
-              noSign[k] = text.empty();
-            },
-            keys, ends);
+        SortRun(i, j - i);
       }
-      // Whole keys first; equal keys by their characters (0 when identical).
-      auto cmp = [&](uint32_t a, uint32_t b) {
-        const size_t fa = a ? ends[a - 1] : 0, fb = b ? ends[b - 1] : 0;
-        const size_t la = ends[a] - fa, lb = ends[b] - fb;
-        const int c = std::memcmp(keys.data() + fa, keys.data() + fb, std::min(la, lb));
-        if (c != 0 || la != lb) return c != 0 ? c : la < lb ? -1 : 1;
-        if (noSign[a] && noSign[b]) return 0;
-        return teStrcmp(entryOf(order[i + a])->GetLemmaSignL(), entryOf(order[i + b])->GetLemmaSignL());
-      };
-      pos.resize(len);
-      for (size_t k = 0; k < len; ++k) pos[k] = (uint32_t)k;
-      std::sort(pos.begin(), pos.end(), [&](uint32_t a, uint32_t b) {
-        const int c = cmp(a, b);
-        if (c != 0) return c < 0;
-        const Keyed& x = order[i + a];
-        const Keyed& y = order[i + b];
-        return x.hom != y.hom ? x.hom < y.hom : x.index < y.index;
-      });
-      if (fixHomonyms) {
-        // A run of entries whose headword compares equal to the run's first
-        // (the same key and the same characters) is 1..n, a lone entry (and
-        // every entry without a headword) 0.
-        for (size_t a = 0; a < len;) {
-          size_t b = a + 1;
-          if (!noSign[pos[a]])
-            while (b < len && cmp(pos[a], pos[b]) == 0) ++b;
-          for (size_t k = a; k < b; ++k) {
-            const int want = b - a == 1 ? 0 : (int)(k - a) + 1;
-            const Keyed& r = order[i + pos[k]];
-            if (r.hom != want) renumber.push_back({entryOf(r), want});
-          }
-          a = b;
-        }
-      }
-      run.assign(order.begin() + (long)i, order.begin() + (long)j);
-      for (size_t k = 0; k < len; ++k) order[i + k] = run[pos[k]];
       i = j;
     }
-    const size_t others = sorted.size();
-    for (const Keyed& k : order) sorted.push_back(m_Children[k.index]);
-    for (size_t i = 0; i < n; ++i) m_Children[i] = sorted[i];
-    // The prefixes just made serve the insertions that follow.
-    for (size_t i = 0; i < others; ++i) m_SortKeys[i] = 0;
-    for (size_t i = others; i < n; ++i) m_SortKeys[i] = order[i - others].prefix;
-    m_sKeysLanguage = tGetXMLLang(this);
-    m_bKeyedChildren = 1;
-    m_nSortedPrefix = (int)n;
-    for (const auto& r : renumber) {
-      r.first->SetHomNum(r.second);
-      if (notify) Evt_LemmaHomNumChanged.Trigger(nullptr, r.first);
-    }
-    return true;
-  };
-  if (!m_pSortMethod && sortByKeys()) {
-    if (markChanged && GetDoc()) GetDoc()->SetDirty();
-    if (notify) Evt_LemmasResorted.Trigger(this, nullptr);
-    return;
   }
-  // With a sort method: headwords and homonym numbers are read once, in the
-  // children's order; the sort then compares them in place.
+
+  // The children in their new order, the entries' prefixes beside them for
+  // the insertions that follow (0 for the other children).
+  void PutInOrder() {
+    const size_t others = m_sorted.size();
+    for (const tsKeyed& k : m_order) m_sorted.push_back(m_children[k.index]);
+    for (size_t i = 0; i < m_n; ++i) m_children[i] = m_sorted[i];
+    for (size_t i = 0; i < others; ++i) m_prefixes[i] = 0;
+    for (size_t i = others; i < m_n; ++i) m_prefixes[i] = m_order[i - others].prefix;
+  }
+
+  // The entries whose homonym number is to change, with their new numbers.
+  const std::vector<std::pair<tcEntry*, int>>& Renumbered() const { return m_renumber; }
+
+ private:
+  tcEntry* EntryAt(size_t i) const {
+    tcNode* c = m_children[i];
+    return c->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(c) : nullptr;
+  }
+  tcEntry* EntryOf(const tsKeyed& k) const { return static_cast<tcEntry*>(m_children[k.index]); }
+  bool KnownAt(size_t i) { return m_useKnown && m_known->key(i, m_children[i], m_knownKey, m_knownEmpty); }
+
+  // The whole keys of the run of len entries from m_order[first], and which
+  // of them have no headword.
+  void MakeRunKeys(size_t first, size_t len) {
+    m_noSign.assign(len, 0);
+    if (!m_useKnown) {
+      tHeadwordSortKeysBySection(
+          m_section, len,
+          [&](size_t k, std::wstring& text) {
+            AppendHeadword(EntryOf(m_order[first + k]), text);
+            m_noSign[k] = text.empty();
+          },
+          m_keys, m_ends);
+      return;
+    }
+    m_keys.clear();
+    m_ends.clear();
+    for (size_t k = 0; k < len; ++k) {
+      if (KnownAt(m_order[first + k].index)) {
+        m_keys.append(m_knownKey.data(), m_knownKey.size());
+        m_noSign[k] = m_knownEmpty;
+      } else {
+        m_text.clear();
+        AppendHeadword(EntryOf(m_order[first + k]), m_text);
+        m_noSign[k] = m_text.empty();
+        tHeadwordSortKeyBySection(m_section, m_text, m_keys);
+      }
+      m_ends.push_back(m_keys.size());
+    }
+  }
+
+  // Two entries of the run: whole keys first; equal keys by their
+  // characters (0 when identical).
+  int RunCmp(size_t first, uint32_t a, uint32_t b) const {
+    const size_t fa = a ? m_ends[a - 1] : 0, fb = b ? m_ends[b - 1] : 0;
+    const size_t la = m_ends[a] - fa, lb = m_ends[b] - fb;
+    const int c = std::memcmp(m_keys.data() + fa, m_keys.data() + fb, std::min(la, lb));
+    if (c != 0 || la != lb) return c != 0 ? c : la < lb ? -1 : 1;
+    if (m_noSign[a] && m_noSign[b]) return 0;
+    return teStrcmp(EntryOf(m_order[first + a])->GetLemmaSignL(), EntryOf(m_order[first + b])->GetLemmaSignL());
+  }
+
+  // A run of equal prefixes (rare but for shared stems, equal headwords and
+  // entries without one) makes its whole keys again and sorts by them, then
+  // equal keys by the headwords' characters, then by homonym number and
+  // index: the order of the stable sort by CmpLemmaSigns.
+  void SortRun(size_t first, size_t len) {
+    MakeRunKeys(first, len);
+    m_pos.resize(len);
+    for (size_t k = 0; k < len; ++k) m_pos[k] = (uint32_t)k;
+    std::sort(m_pos.begin(), m_pos.end(), [&](uint32_t a, uint32_t b) {
+      const int c = RunCmp(first, a, b);
+      if (c != 0) return c < 0;
+      const tsKeyed& x = m_order[first + a];
+      const tsKeyed& y = m_order[first + b];
+      return x.hom != y.hom ? x.hom < y.hom : x.index < y.index;
+    });
+    if (m_fixHomonyms) NumberRun(first, len);
+    m_run.assign(m_order.begin() + (long)first, m_order.begin() + (long)(first + len));
+    for (size_t k = 0; k < len; ++k) m_order[first + k] = m_run[m_pos[k]];
+  }
+
+  // In the sorted run, entries whose headword compares equal to the first
+  // of theirs (the same key and the same characters) are 1..n, a lone entry
+  // (and every entry without a headword) 0.
+  void NumberRun(size_t first, size_t len) {
+    for (size_t a = 0; a < len;) {
+      size_t b = a + 1;
+      if (!m_noSign[m_pos[a]])
+        while (b < len && RunCmp(first, m_pos[a], m_pos[b]) == 0) ++b;
+      for (size_t k = a; k < b; ++k) {
+        const int want = b - a == 1 ? 0 : (int)(k - a) + 1;
+        const tsKeyed& r = m_order[first + m_pos[k]];
+        if (r.hom != want) m_renumber.push_back({EntryOf(r), want});
+      }
+      a = b;
+    }
+  }
+
+  const tcLanguage* m_section;
+  tcChildList& m_children;
+  std::vector<uint64_t>& m_prefixes;
+  const size_t m_n;
+  const tsKnownSortKeys* m_known;
+  const bool m_useKnown;
+  const bool m_fixHomonyms;
+  std::string_view m_knownKey;
+  bool m_knownEmpty = false;
+  std::vector<tsKeyed> m_order;
+  std::vector<tcNode*> m_sorted;  // the other children first, then the entries in order
+  std::vector<std::pair<tcEntry*, int>> m_renumber;  // numbered once the order is in place
+  // The run being sorted: its whole keys and their ends, which entries have
+  // no headword, its order and a copy of its records.
+  std::string m_keys;
+  std::wstring m_text;
+  std::vector<size_t> m_ends;
+  std::vector<uint8_t> m_noSign;
+  std::vector<uint32_t> m_pos;
+  std::vector<tsKeyed> m_run;
+};
+
+}  // namespace
+
+bool tcLanguage::ResortByKeys(size_t n, bool notify, bool fixHomonyms, const tsKnownSortKeys* known) {
+  const bool useKnown = known && known->key && known->language == tGetXMLLang(this);
+  tcKeyedResort sort(this, m_Children, n, m_SortKeys, known, useKnown, fixHomonyms);
+  if (!sort.MakePrefixes()) {
+    DropSortKeys();
+    return false;
+  }
+  sort.OrderByPrefix();
+  sort.SortRuns();
+  sort.PutInOrder();
+  m_sKeysLanguage = tGetXMLLang(this);
+  m_bKeyedChildren = 1;
+  m_nSortedPrefix = (int)n;
+  for (const auto& r : sort.Renumbered()) {
+    r.first->SetHomNum(r.second);
+    if (notify) Evt_LemmaHomNumChanged.Trigger(nullptr, r.first);
+  }
+  return true;
+}
+
+void tcLanguage::ResortByComparison(size_t n, bool notify, bool fixHomonyms) {
+  // Headwords and homonym numbers are read once, in the children's order;
+  // the sort then compares them in place.
   std::vector<std::wstring> signs(n);
   struct Slot {
     uint32_t index;  // into signs
@@ -620,28 +674,32 @@ void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged, 
   for (size_t i = 0; i < n; ++i) m_Children[i] = slots[i].node;
   DropSortKeys();
   m_nSortedPrefix = (int)m_Children.size();
-  if (fixHomonyms) {
-    // Homonyms from the headwords and numbers read above, as
-    // FixHomonymNumbers numbers them: a run of entries whose headword
-    // compares equal to the run's first is 1..n, a lone entry (and every
-    // entry without a headword) 0. Other children sort first.
-    size_t i = 0;
-    while (i < n && !slots[i].entry) ++i;
-    while (i < n) {
-      const std::wstring& sign = signs[slots[i].index];
-      size_t j = i + 1;
-      if (!sign.empty())
-        while (j < n && !signs[slots[j].index].empty() && CmpLemmaSignsSS(sign, signs[slots[j].index]) == 0) ++j;
-      for (size_t k = i; k < j; ++k) {
-        const int want = j - i == 1 ? 0 : (int)(k - i) + 1;
-        if (slots[k].hom == want) continue;
-        tcEntry* e = static_cast<tcEntry*>(slots[k].node);
-        e->SetHomNum(want);
-        if (notify) Evt_LemmaHomNumChanged.Trigger(nullptr, e);
-      }
-      i = j;
+  if (!fixHomonyms) return;
+  // Homonyms from the headwords and numbers read above, as
+  // FixHomonymNumbers numbers them: a run of entries whose headword
+  // compares equal to the run's first is 1..n, a lone entry (and every
+  // entry without a headword) 0. Other children sort first.
+  size_t i = 0;
+  while (i < n && !slots[i].entry) ++i;
+  while (i < n) {
+    const std::wstring& sign = signs[slots[i].index];
+    size_t j = i + 1;
+    if (!sign.empty())
+      while (j < n && !signs[slots[j].index].empty() && CmpLemmaSignsSS(sign, signs[slots[j].index]) == 0) ++j;
+    for (size_t k = i; k < j; ++k) {
+      const int want = j - i == 1 ? 0 : (int)(k - i) + 1;
+      if (slots[k].hom == want) continue;
+      tcEntry* e = static_cast<tcEntry*>(slots[k].node);
+      e->SetHomNum(want);
+      if (notify) Evt_LemmaHomNumChanged.Trigger(nullptr, e);
     }
+    i = j;
   }
+}
+
+void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged, const tsKnownSortKeys* known) {
+  const size_t n = Kids().size();  // the entries held back merged in first
+  if (m_pSortMethod || !ResortByKeys(n, notify, fixHomonyms, known)) ResortByComparison(n, notify, fixHomonyms);
   if (markChanged && GetDoc()) GetDoc()->SetDirty();
   if (notify) Evt_LemmasResorted.Trigger(this, nullptr);
 }

@@ -160,6 +160,12 @@ class tcLanguage : public tcElementNode {
   bool UseSortKeys(bool build);
   uint64_t SortKeyOf(const tcNode* child) const;
   void DropSortKeys();
+  // The two sorts of ResortEntries: by the collation keys of the section's
+  // language (false when it makes no keys), and by the comparison (the
+  // sort method's, when the section has one).
+  // n: the number of children, held entries merged in.
+  bool ResortByKeys(size_t n, bool notify, bool fixHomonyms, const tsKnownSortKeys* known);
+  void ResortByComparison(size_t n, bool notify, bool fixHomonyms);
   void MergeHeldEntries();
   // tcNode keeps the keys in step with its changes to the child list.
   void KeyChildLinked(int index, const tcNode* child);

@@ -283,6 +283,240 @@ tcEntry* NewEntry(tcDocument* doc) {
   return static_cast<tcEntry*>(n);
 }
 
+// The line's cells as values: a cell written with the formula guard loses
+// it; plain text takes the model's percent markup unless the file holds
+// that markup already.
+std::vector<std::wstring> CSVCellValues(const std::vector<std::wstring>& fields, const tsCSVImportSettings& s) {
+  std::vector<std::wstring> values = fields;
+  for (auto& c : values) {
+    c = tCSVUnguardFormula(c);
+    if (!s.bLeaveMarkup) c = tTextToPercentMarkup(c);
+  }
+  return values;
+}
+
+// Word list: each line one headword.
+void CSVWordListLine(const std::vector<std::wstring>& values, tcLanguage* section, const tsCSVImportSettings& s,
+                     int& entries) {
+  if (values.empty()) return;
+  const std::wstring& headword = values[0];
+  if (!s.bAlwaysCreateEntries && section->EntryExists(headword)) return;
+  tcEntry* e = NewEntry(section->GetDoc());
+  if (!e) return;
+  e->SetLemmaSign(headword);
+  e->SetChanged(true, true);
+  e->SetNew(true);
+  if (s.bMarkIncomplete) e->SetIncomplete(true);
+  if (!s.sNotes.empty()) tSetNotes(e, section, s.sNotes);
+  section->InsertEntry(e);
+  ++entries;
+}
+
+// The entries a line goes to, each with whether the line makes it.
+struct tsCSVLineEntries {
+  std::vector<tcEntry*> entries;
+  std::vector<bool> isNew;
+};
+
+// The entry named by the ID column, else those of the line's headword (none
+// when every line makes an entry), else a new one. An entry matched by its
+// ID is the line's entry, also when every line is to make a new entry.
+// False when a new entry cannot be made.
+bool CSVMatchLine(const std::vector<std::wstring>& fields, const std::vector<std::wstring>& values,
+                  tcLanguage* section, const tsCSVImportSettings& s, bool idColumn, int headwordColumn,
+                  tsCSVLineEntries& out) {
+  bool matchedByID = false;
+  if (idColumn && !fields.empty()) {
+    uint32_t id = (uint32_t)tStringToID(fields[0]);
+    if (id != 0)
+      if (tcEntry* e = section->FindEntryByID(id)) {
+        out.entries.push_back(e);
+        matchedByID = true;
+      }
+  }
+  if (!matchedByID && !s.bAlwaysCreateEntries && headwordColumn >= 0 && headwordColumn < (int)values.size())
+    section->FindEntries(values[headwordColumn], out.entries);
+  out.isNew.assign(out.entries.size(), false);
+  if (matchedByID || (!s.bAlwaysCreateEntries && !out.entries.empty())) return true;
+  tcEntry* e = NewEntry(section->GetDoc());
+  if (!e) return false;
+  e->SetLemmaSign(L"");
+  e->SetNew(true);
+  out.entries.push_back(e);
+  out.isNew.push_back(true);
+  return true;
+}
+
+// What one line writes into one of its entries.
+struct tsCSVLineTarget {
+  tsCSVRunState& state;
+  int lineNumber;
+  const std::vector<std::wstring>& fields;  // as read, for the problems told
+  const std::vector<std::wstring>& values;
+  const tsCSVImportSettings& s;
+  tcDocument* doc;
+  tcEntry* entry;
+  bool fresh;  // the line makes the entry
+};
+
+// The node of the column's path below the entry: an existing child of each
+// type is reused, a new one made when the column asks for new children or
+// none is there. In an entry the line makes, a field met again (a second
+// term, its notes) goes to a new node, not over the first one's value.
+// When a child cannot be made, the node reached so far.
+tcNode* CSVColumnNode(const tsCSVLineTarget& t, const tsResolvedColumn& col, int columnFlag) {
+  tcNode* node = t.entry;
+  for (size_t k = 1; k < col.path.size(); ++k) {
+    tcElement* e = col.path[k];
+    int n = node->GetNumChildrenOfElementType(e->GetID());
+    bool taken = false;
+    if (t.fresh && n > 0 && k + 1 == col.path.size()) {
+      const tcNode* last = node->GetNthChildOfElementType(e->GetID(), n - 1);
+      taken = col.attribute ? last->HasAttribute(col.attribute)
+                            : (!last->GetText().empty() && !last->IsKindOfClass(NODE_REFERENCES));
+    }
+    if (columnFlag > 0 || t.s.bAlwaysCreateChildren || n == 0 || taken) {
+      tcNode* child = AllocateElementHelper(e, t.doc);
+      if (!child) break;
+      node->AddChildOrdered(child);
+      kwLog(L"createnewchild(%ls)", e->GetName().c_str());
+      node = child;
+    } else {
+      node = node->GetNthChildOfElementType(e->GetID(), n - 1);
+      kwLog(L"reuseexisting(%ls)", e->GetName().c_str());
+    }
+  }
+  return node;
+}
+
+// A list value the list does not hold, kept in a generated element of the
+// entry instead of reaching the list.
+void CSVRescueListValue(const tsCSVLineTarget& t, size_t column, const tcAttribute* attribute,
+                        const std::wstring& value) {
+  const std::wstring rescue = RescueName(t.state, t.s, (int)column + 1, L"ListVal");
+  LineProblem(t.state, teReportSeverity::Warning,
+              tStrFormat(L"Line %d, column %d: [%ls] is not an item of the list of %ls; it was kept in %ls.",
+                         t.lineNumber, (int)column + 1, value.c_str(), attribute->GetName().c_str(), rescue.c_str()));
+  tcElement* re = nullptr;
+  tcAttribute* ra = MakeRescueElement(t.doc, rescue, re);
+  if (!ra) return;
+  tcNode* rn = t.doc->AllocateElement(re, true, false);
+  rn->SetAttributeDisplayByString(ra, value, false, L",");
+  t.entry->AddChildLast(rn);
+}
+
+// The column's value in the node's attribute (a value replaced is told).
+void CSVWriteAttribute(const tsCSVLineTarget& t, size_t column, tcNode* node, const tsResolvedColumn& col,
+                       const std::wstring& value) {
+  tcAttrList* list = col.attribute->GetList();
+  if (t.s.bOverflowUnknownListItems && !value.empty() && list && list->FindByText(value) < 0) {
+    CSVRescueListValue(t, column, col.attribute, value);
+    return;
+  }
+  std::wstring old = node->GetAttributeDisplayAsString(col.attribute);
+  if (!old.empty() && old != value)
+    LineProblem(t.state, teReportSeverity::Warning,
+                tStrFormat(L"Line %d, column %d: the value [%ls] of %ls:%ls in the entry %ls was replaced by "
+                           L"[%ls]. The line: %ls",
+                           t.lineNumber, (int)column + 1, old.c_str(), node->GetElementName().c_str(),
+                           col.attribute->GetName().c_str(), t.entry->GetLemmaSignL().c_str(), value.c_str(),
+                           JoinRawFields(t.fields).c_str()));
+  // The field is trimmed already unless it was quoted (then its blanks are
+  // data); list items are trimmed each.
+  node->SetAttributeDeprecatedByString(col.attribute, value, col.attribute->IsList(), L",");
+}
+
+// The column's value where its path leads: a cross-reference target to
+// resolve at the end, an attribute, or a node's text. False when the column
+// writes nothing.
+bool CSVWriteColumn(const tsCSVLineTarget& t, size_t column, const tsResolvedColumn& col,
+                    tcCSVPendingRefs& pending) {
+  std::wstring value = column < t.values.size() ? t.values[column] : std::wstring();
+  if (!(col.attribute || !value.empty())) return false;
+  if (t.s.bSkipEmptyValues && value.empty()) return false;
+  tcNode* node = CSVColumnNode(t, col, t.s.aColumns[column].nFlag);
+  if (node->IsKindOfClass(NODE_REFERENCES)) {
+    if (!value.empty()) pending[static_cast<tcReferences*>(node)].push_back(value);
+  } else if (col.attribute && node->GetElement() == col.attribute->GetElement()) {
+    CSVWriteAttribute(t, column, node, col, value);
+  } else if (!col.attribute && node != t.entry && !value.empty()) {
+    tEnsureElementAllowsPCDATA(node->GetElement());
+    node->SetOwnText(value);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Values after the last assigned column: into attributes or elements of
+// their own when rescued, else told as not imported.
+void CSVRescueTrailingValues(const tsCSVLineTarget& t) {
+  const tsCSVImportSettings& s = t.s;
+  for (size_t c = s.aColumns.size(); c < t.values.size(); ++c) {
+    int column1 = (int)c + 1;
+    const std::wstring& value = t.values[c];
+    if (s.bRescueDiscarded && s.bRescueIntoAttributes) {
+      std::wstring name = RescueName(t.state, s, column1, L"_");
+      tcAttribute* a = tCreateAttribute(t.doc, t.entry->GetElement(), name);
+      if (!a) {
+        LineProblem(t.state, teReportSeverity::Error,
+                    tStrFormat(L"Line %d, column %d: the attribute %ls could not be made; [%ls] was not imported.",
+                               t.lineNumber, column1, name.c_str(), value.c_str()));
+        continue;
+      }
+      std::wstring old = t.entry->GetAttributeDisplayAsString(a);
+      if (!old.empty())
+        LineProblem(t.state, teReportSeverity::Warning,
+                    tStrFormat(L"Line %d, column %d: the value [%ls] of %ls in the entry %ls was replaced by [%ls].",
+                               t.lineNumber, column1, old.c_str(), name.c_str(), t.entry->GetLemmaSignL().c_str(),
+                               value.c_str()));
+      t.entry->SetAttributeDisplayByString(a, value, false, L",");
+    } else if (s.bRescueDiscarded) {
+      tcElement* re = nullptr;
+      tcAttribute* ra = MakeRescueElement(t.doc, RescueName(t.state, s, column1, L""), re);
+      if (ra && !value.empty()) {
+        tcNode* rn = t.doc->AllocateElement(re, true, false);
+        rn->SetAttributeDisplayByString(ra, value, false, L",");
+        t.entry->AddChildLast(rn);
+      }
+    } else if (!value.empty()) {
+      LineProblem(t.state, teReportSeverity::Warning,
+                  tStrFormat(L"Line %d, column %d: [%ls] was not imported into the entry %ls: the column is "
+                             L"assigned to no field (keeping such values is an option of the import).",
+                             t.lineNumber, column1, value.c_str(), t.entry->GetLemmaSignL().c_str()));
+    }
+  }
+}
+
+// The line's columns, trailing values and notes written into one entry,
+// which is then marked and kept in sort order: a new entry goes in with
+// its final headword, an existing one moves when its headword changed.
+void CSVFillEntry(const tsCSVLineTarget& t, const std::vector<tsResolvedColumn>& columns, size_t firstColumn,
+                  tcLanguage* section, int& entries, tcCSVPendingRefs& pending) {
+  const tsCSVImportSettings& s = t.s;
+  tcEntry* entry = t.entry;
+  std::wstring headwordBefore = entry->GetLemmaSignL();
+  bool touched = t.fresh, changed = t.fresh;
+  for (size_t i = firstColumn; i < s.aColumns.size(); ++i)
+    if (columns[i].ok && CSVWriteColumn(t, i, columns[i], pending)) touched = changed = true;
+  CSVRescueTrailingValues(t);
+  ++entries;
+  if (s.sNotes.empty()) {
+    if (changed) entry->SetChanged(true, true);
+  } else {
+    tSetNotes(entry, section, s.sNotes);
+    touched = true;
+    entry->SetChanged(true, true);
+  }
+  if (touched && s.bMarkIncomplete) entry->SetIncomplete(true);
+  if (t.fresh) {
+    section->InsertEntry(entry);
+  } else if (entry->GetLemmaSignL() != headwordBefore) {
+    std::vector<tcEntry*> affected;
+    section->OnLemmaSignChanged(entry, affected, false);
+  }
+}
+
 }  // namespace
 
 void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std::wstring>& fields,
@@ -292,203 +526,31 @@ void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std:
   if (!section || !section->GetDoc()) return;
   tcDocument* doc = section->GetDoc();
   ++state.nLines;
-
-  // A cell written with the formula guard loses it; plain text takes the
-  // model's percent markup unless the file holds that markup already.
-  std::vector<std::wstring> copies = fields;
-  for (auto& c : copies) {
-    c = tCSVUnguardFormula(c);
-    if (!s.bLeaveMarkup) c = tTextToPercentMarkup(c);
-  }
-
+  const std::vector<std::wstring> values = CSVCellValues(fields, s);
   if (s.bFirstRowIsHeader && (state.nLines <= 1 || lineNumber <= 1) && state.aColumnNames.empty()) {
-    state.aColumnNames = copies;
+    state.aColumnNames = values;
     return;
   }
-
-  // Word list: each line one headword.
   if (!s.bSplitIntoFields) {
-    if (copies.empty()) return;
-    const std::wstring& headword = copies[0];
-    if (!s.bAlwaysCreateEntries && section->EntryExists(headword)) return;
-    tcEntry* e = NewEntry(doc);
-    if (!e) return;
-    e->SetLemmaSign(headword);
-    e->SetChanged(true, true);
-    e->SetNew(true);
-    if (s.bMarkIncomplete) e->SetIncomplete(true);
-    if (!s.sNotes.empty()) tSetNotes(e, section, s.sNotes);
-    section->InsertEntry(e);
-    ++entries;
+    CSVWordListLine(values, section, s, entries);
     return;
   }
-
-  // Matching.
-  std::vector<tcEntry*> matches;
-  std::vector<bool> isNew;
-  bool idColumn = !s.aColumns.empty() && s.aColumns[0].sField == kCSVEntryIDField;
-  bool matchedByID = false;
-  if (idColumn && !fields.empty()) {
-    uint32_t id = (uint32_t)tStringToID(fields[0]);
-    if (id != 0)
-      if (tcEntry* e = section->FindEntryByID(id)) {
-        matches.push_back(e);
-        matchedByID = true;
-      }
-  }
-  if (!matchedByID && !s.bAlwaysCreateEntries && headwordColumn >= 0 && headwordColumn < (int)copies.size())
-    section->FindEntries(copies[headwordColumn], matches);
-  isNew.assign(matches.size(), false);
-  // An entry matched by its ID is the line's entry, also when every line is
-  // to make a new entry.
-  if (!matchedByID && (s.bAlwaysCreateEntries || matches.empty())) {
-    tcEntry* e = NewEntry(doc);
-    if (!e) return;
-    e->SetLemmaSign(L"");
-    e->SetNew(true);
-    matches.push_back(e);
-    isNew.push_back(true);
-  }
-  size_t count = s.bApplyToAll ? matches.size() : std::min<size_t>(1, matches.size());
-
-  std::vector<tsResolvedColumn> columns = ResolveColumns(state, doc->GetDTD(), s);
-  size_t firstColumn = idColumn ? 1 : 0;
-
+  const bool idColumn = !s.aColumns.empty() && s.aColumns[0].sField == kCSVEntryIDField;
+  tsCSVLineEntries matched;
+  if (!CSVMatchLine(fields, values, section, s, idColumn, headwordColumn, matched)) return;
+  const size_t count = s.bApplyToAll ? matched.entries.size() : std::min<size_t>(1, matched.entries.size());
+  const std::vector<tsResolvedColumn> columns = ResolveColumns(state, doc->GetDTD(), s);
   for (size_t m = 0; m < count; ++m) {
-    tcEntry* entry = matches[m];
-    bool fresh = isNew[m];
-    if (!fresh) {
+    tcEntry* entry = matched.entries[m];
+    if (!matched.isNew[m]) {
       teChangedStatus changed = CHANGED_NONE;
       if (!tRequestModify(entry, changed, true, nullptr)) {
         ++state.nRefused;
         continue;
       }
     }
-    std::wstring headwordBefore = entry->GetLemmaSignL();
-    bool touched = fresh, changed = fresh;
-
-    for (size_t i = firstColumn; i < s.aColumns.size(); ++i) {
-      const tsResolvedColumn& col = columns[i];
-      if (!col.ok) continue;
-      std::wstring value = i < copies.size() ? copies[i] : std::wstring();
-      if (!(col.attribute || !value.empty())) continue;
-      if (s.bSkipEmptyValues && value.empty()) continue;
-      tcNode* node = entry;
-      for (size_t k = 1; k < col.path.size(); ++k) {
-        tcElement* e = col.path[k];
-        int n = node->GetNumChildrenOfElementType(e->GetID());
-        // In an entry this line creates, a field met again (a second term,
-        // its notes) goes to a new node, not over the first one's value.
-        bool taken = false;
-        if (fresh && n > 0 && k + 1 == col.path.size()) {
-          const tcNode* last = node->GetNthChildOfElementType(e->GetID(), n - 1);
-          taken = col.attribute ? last->HasAttribute(col.attribute)
-                                : (!last->GetText().empty() && !last->IsKindOfClass(NODE_REFERENCES));
-        }
-        if (s.aColumns[i].nFlag > 0 || s.bAlwaysCreateChildren || n == 0 || taken) {
-          tcNode* child = AllocateElementHelper(e, doc);
-          if (!child) break;
-          node->AddChildOrdered(child);
-          kwLog(L"createnewchild(%ls)", e->GetName().c_str());
-          node = child;
-        } else {
-          node = node->GetNthChildOfElementType(e->GetID(), n - 1);
-          kwLog(L"reuseexisting(%ls)", e->GetName().c_str());
-        }
-      }
-      if (node->IsKindOfClass(NODE_REFERENCES)) {
-        if (!value.empty()) pending[static_cast<tcReferences*>(node)].push_back(value);
-      } else if (col.attribute && node->GetElement() == col.attribute->GetElement()) {
-        tcAttrList* list = col.attribute->GetList();
-        if (s.bOverflowUnknownListItems && !value.empty() && list && list->FindByText(value) < 0) {
-          const std::wstring rescue = RescueName(state, s, (int)i + 1, L"ListVal");
-          LineProblem(state, teReportSeverity::Warning,
-                      tStrFormat(L"Line %d, column %d: [%ls] is not an item of the list of %ls; it was kept in %ls.",
-                                 lineNumber, (int)i + 1, value.c_str(), col.attribute->GetName().c_str(),
-                                 rescue.c_str()));
-          tcElement* re = nullptr;
-          tcAttribute* ra = MakeRescueElement(doc, rescue, re);
-          if (ra) {
-            tcNode* rn = doc->AllocateElement(re, true, false);
-            rn->SetAttributeDisplayByString(ra, value, false, L",");
-            entry->AddChildLast(rn);
-          }
-        } else {
-          std::wstring old = node->GetAttributeDisplayAsString(col.attribute);
-          if (!old.empty() && old != value)
-            LineProblem(state, teReportSeverity::Warning,
-                        tStrFormat(L"Line %d, column %d: the value [%ls] of %ls:%ls in the entry %ls was replaced by "
-                                   L"[%ls]. The line: %ls",
-                                   lineNumber, (int)i + 1, old.c_str(), node->GetElementName().c_str(),
-                                   col.attribute->GetName().c_str(), entry->GetLemmaSignL().c_str(), value.c_str(),
-                                   JoinRawFields(fields).c_str()));
-          // The field is trimmed already unless it was quoted (then its
-          // blanks are data); list items are trimmed each.
-          node->SetAttributeDeprecatedByString(col.attribute, value, col.attribute->IsList(), L",");
-        }
-      } else if (!col.attribute && node != entry && !value.empty()) {
-        tEnsureElementAllowsPCDATA(node->GetElement());
-        node->SetOwnText(value);
-      } else {
-        continue;
-      }
-      touched = changed = true;
-    }
-
-    // Values after the last assigned column.
-    for (size_t c = s.aColumns.size(); c < copies.size(); ++c) {
-      int column1 = (int)c + 1;
-      if (s.bRescueDiscarded && s.bRescueIntoAttributes) {
-        std::wstring name = RescueName(state, s, column1, L"_");
-        tcAttribute* a = tCreateAttribute(doc, entry->GetElement(), name);
-        if (!a) {
-          LineProblem(state, teReportSeverity::Error,
-                      tStrFormat(L"Line %d, column %d: the attribute %ls could not be made; [%ls] was not imported.",
-                                 lineNumber, column1, name.c_str(), copies[c].c_str()));
-          continue;
-        }
-        std::wstring old = entry->GetAttributeDisplayAsString(a);
-        if (!old.empty())
-          LineProblem(state, teReportSeverity::Warning,
-                      tStrFormat(L"Line %d, column %d: the value [%ls] of %ls in the entry %ls was replaced by [%ls].",
-                                 lineNumber, column1, old.c_str(), name.c_str(), entry->GetLemmaSignL().c_str(),
-                                 copies[c].c_str()));
-        entry->SetAttributeDisplayByString(a, copies[c], false, L",");
-      } else if (s.bRescueDiscarded) {
-        tcElement* re = nullptr;
-        tcAttribute* ra = MakeRescueElement(doc, RescueName(state, s, column1, L""), re);
-        if (ra && !copies[c].empty()) {
-          tcNode* rn = doc->AllocateElement(re, true, false);
-          rn->SetAttributeDisplayByString(ra, copies[c], false, L",");
-          entry->AddChildLast(rn);
-        }
-      } else if (!copies[c].empty()) {
-        LineProblem(state, teReportSeverity::Warning,
-                    tStrFormat(L"Line %d, column %d: [%ls] was not imported into the entry %ls: the column is "
-                               L"assigned to no field (keeping such values is an option of the import).",
-                               lineNumber, column1, copies[c].c_str(), entry->GetLemmaSignL().c_str()));
-      }
-    }
-
-    if (s.sNotes.empty()) {
-      ++entries;
-      if (changed) entry->SetChanged(true, true);
-    } else {
-      tSetNotes(entry, section, s.sNotes);
-      touched = true;
-      ++entries;
-      entry->SetChanged(true, true);
-    }
-    if (touched && s.bMarkIncomplete) entry->SetIncomplete(true);
-
-    // Keep the section in sort order: a new entry goes in with its final
-    // headword, an existing one moves when its headword changed.
-    if (fresh) {
-      section->InsertEntry(entry);
-    } else if (entry->GetLemmaSignL() != headwordBefore) {
-      std::vector<tcEntry*> affected;
-      section->OnLemmaSignChanged(entry, affected, false);
-    }
+    const tsCSVLineTarget target{state, lineNumber, fields, values, s, doc, entry, matched.isNew[m]};
+    CSVFillEntry(target, columns, idColumn ? 1 : 0, section, entries, pending);
   }
   if (state.nRefused > 0)
     tReporterOf(state.pIO)

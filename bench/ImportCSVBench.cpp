@@ -1,0 +1,114 @@
+// The CSV import of a table of entries (headword, definition, two
+// translations and a column past the mapped ones, some headwords met
+// again), into a fresh dictionary, beside reading and splitting the same
+// file's records without making entries, in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "BenchSupport.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/io/Reporter.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "import/CSVLines.h"
+#include "import/ImportCSV.h"
+
+namespace {
+
+std::string Word(uint32_t i) {
+  std::string w;
+  uint32_t x = i * 2654435761u;
+  for (int k = 0; k < 7; ++k) {
+    w += (char)('a' + x % 26);
+    x /= 26;
+  }
+  return w;
+}
+
+// n lines; every tenth repeats an earlier headword (a second sense).
+void WriteTable(const std::string& path, int n) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  for (int i = 0; i < n; ++i) {
+    const uint32_t hw = i % 10 == 9 ? (uint32_t)(i / 2) : (uint32_t)i;
+    const std::string line = Word(hw) + ",\"the " + Word(i + 1) + ", a thing\"," + Word(i + 2) + "," + Word(i + 3) +
+                             "," + Word(i + 4) + "\n";
+    std::fwrite(line.data(), 1, line.size(), f);
+  }
+  std::fclose(f);
+}
+
+tsCSVImportSettings Settings() {
+  tsCSVImportSettings s;
+  s.bSplitIntoFields = true;
+  s.aColumns = {{L"Lemma::LemmaSign", 0},
+                {L"Lemma::Sense::Definition::Definition", 1},
+                {L"Lemma::Sense::TE::TE", 0},
+                {L"Lemma::Sense::TE::TE", 0}};
+  return s;
+}
+
+void BM_CSVImport(benchmark::State& state) {
+  bench::tsTempFile file(".csv");
+  WriteTable(file.path, (int)state.range(0));
+  tApp()->nSelectedSection = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto doc = std::make_unique<tcDocument>();
+    doc->CreateDefaultPlovDTD();
+    doc->CreateDoc(L"bench");
+    doc->GetDictionary()->AddLanguage(L"English");
+    tcUnattendedReporter reporter;
+    tcImporterCSV io;
+    io.SetReporter(&reporter);
+    io.AttachDoc(doc.get());
+    io.OpenDatasource(std::wstring(file.path.begin(), file.path.end()));
+    state.ResumeTiming();
+    io.RunImport(Settings(), L",", L"\"");
+    state.PauseTiming();
+    if (doc->GetSection(0)->GetNumEntries() == 0) state.SkipWithError("nothing was imported");
+    io.DetachDoc();
+    io.SetReporter(nullptr);
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CSVImport)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The yardstick: the same file's records read and split into fields as
+// the import splits them.
+void BM_CSVReadRecords(benchmark::State& state) {
+  bench::tsTempFile file(".csv");
+  WriteTable(file.path, (int)state.range(0));
+  const std::wstring path(file.path.begin(), file.path.end());
+  for (auto _ : state) {
+    int encoding = 0;
+    FILE* f = csvOpenFile(path, kwENCODING_UTF8, encoding);
+    tcTextFileLineReader lines(f, encoding, kwDEFAULT_ENCODING);
+    std::wstring record;
+    std::vector<std::wstring> fields;
+    std::vector<bool> quoted;
+    int n = 0;
+    size_t total = 0;
+    while (csvReadRecord(lines, true, L'"', record, n, nullptr)) {
+      fields.clear();
+      quoted.clear();
+      tStrTok(record, fields, L",", L'"', quoted);
+      for (size_t i = 0; i < fields.size(); ++i)
+        if (!quoted[i]) tStrTrim(fields[i]);
+      total += fields.size();
+    }
+    tCloseTextFile(f);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CSVReadRecords)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

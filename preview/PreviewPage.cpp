@@ -468,66 +468,69 @@ void tGetEntryStatusHTML(const tsPreviewContext& ctx, std::string& t, const tcEn
   if (t.empty()) t = "&nbsp;";
 }
 
-void tOutputEntry(const tsPreviewContext& ctx, tcOutputGenerator& out, tcEntry* e, bool main,
-                  tcExportFormatted* x, bool nested, const tcSortedEntry* row, int rowIndex) {
-  if (!e || !x || !ctx.doc) return;
-  tcDocument* doc = ctx.doc;
-  const tcStyles* current = doc->GetCurrentStyles();
-  const bool masked = tIsMasked(e, current);
-  const bool rtl = IsRTL(ctx.windowNode);
-  const char* dir = rtl ? " DIR=\"RTL\"" : " DIR=\"LTR\"";
-  // The ids of the row's three elements, redrawn by the page's widgets.
-  const std::string entryID = tNewPreviewElementID();
-  const std::string changeID = tNewPreviewElementID();
-  const std::string statusID = tNewPreviewElementID();
-  if (ctx.widgets) ctx.widgets->AddEntryWidgets(e, entryID, changeID, statusID, doc->GetCurrentStyles());
+namespace {
 
-  auto maskedNotice = [&](bool writeEntry) {
+// One entry row of the preview: what it writes the entry with, and the ids
+// of its three elements that the page's widgets redraw.
+struct tsEntryRowWriter {
+  const tsPreviewContext& ctx;
+  tcOutputGenerator& out;
+  tcEntry* e;
+  tcExportFormatted* x;
+  const tcSortedEntry* row;
+  int rowIndex;
+  std::string entryID, changeID, statusID;
+
+  // The notice for an entry the set's mask hides, with the entry below it
+  // when masked entries are shown.
+  void MaskedEntry() const {
     out.WriteStr(MaskedNotice(e));
-    if (writeEntry && SExportOptions::bShowMaskedEntries) x->WriteArticle(e);
+    if (SExportOptions::bShowMaskedEntries) x->WriteArticle(e);
     out.WriteStr("</div>");
-  };
-  auto sortedRow = [&]() {
-    return row && row->GetValAttr() && row->GetValAttr() == ctx.indexBy;
-  };
-  auto writeSorted = [&]() {
+  }
+  // The row is one of a list indexed by a field: the entry is written for
+  // the row's value (and whole as well when the value is a synonym shown as
+  // a reference).
+  bool IsIndexedRow() const { return row && row->GetValAttr() && row->GetValAttr() == ctx.indexBy; }
+  void IndexedEntry() const {
     tcNode* vn = row->GetValNode();
     x->WriteEntrySorted(e, rowIndex, vn);
-    if (tApp()->Switches().bTermSynonymsAsXRefs && vn && vn->GetElement() && tGetFirstNodeOfTypeInTree(e, vn->GetElementTypeID()) != vn)
+    if (tApp()->Switches().bTermSynonymsAsXRefs && vn && vn->GetElement() &&
+        tGetFirstNodeOfTypeInTree(e, vn->GetElementTypeID()) != vn)
       x->WriteArticle(e);
-  };
-
-  out.WriteStr("<tr>");
-  if (rtl) {
-    out.WriteStr(Fmt(nested ? "<td%s style=\"padding-right:20px\" class=\"Entry\">" : "<td%s class=\"Entry\">", dir));
+  }
+  // The entry in its widget wrapper, after the lead text.
+  void Entry(bool masked, bool indexedFirst, const char* lead = "") const {
     out.WriteStr(WrapOpen(ctx, entryID));
-    if (ctx.htmlEngine >= 1 && ctx.htmlEngine <= 3) out.WriteStr("<p style=\"margin-right:5pt;text-indent:-5pt\">");
-    if (masked)
-      maskedNotice(true);
-    else if (sortedRow())
-      writeSorted();
+    if (*lead) out.WriteStr(lead);
+    if (indexedFirst && IsIndexedRow())
+      IndexedEntry();
+    else if (masked)
+      MaskedEntry();
+    else if (IsIndexedRow())
+      IndexedEntry();
     else
       x->WriteArticle(e);
     out.WriteStr(WrapClose(ctx));
+  }
+
+  // Right to left: the entry's cell first, then the status and the change
+  // marker.
+  void RightToLeft(bool main, bool nested, bool masked, const char* dir) const {
+    out.WriteStr(Fmt(nested ? "<td%s style=\"padding-right:20px\" class=\"Entry\">" : "<td%s class=\"Entry\">", dir));
+    const bool indent = ctx.htmlEngine >= 1 && ctx.htmlEngine <= 3;
+    Entry(masked, false, indent ? "<p style=\"margin-right:5pt;text-indent:-5pt\">" : "");
     out.WriteStr("</td>");
     StatusCell(ctx, out, e, main, statusID);
     ChangeMarkerCell(ctx, out, e, true, changeID);
     out.WriteStr("</tr>\r\n");
-    return;
   }
-  ChangeMarkerCell(ctx, out, e, false, changeID);
-  StatusCell(ctx, out, e, main, statusID);
-  if (current)
-    out.WriteStr(Fmt("<td%s class=\"Entry\" style=\"color:#%s;background-color:#%s;\">", dir, ColourF(current).c_str(),
-                     ColourB(current).c_str()));
-  else
-    out.WriteStr(Fmt("<td%s class=\"Entry\">", dir));
-  if (nested) out.WriteStr("<div style=\"padding-left: 10px; margin-left: 10px; border-left: 1px solid white\">");
-  const bool columns = ctx.multipleStyleSetsColumnView;
-  const int n = doc->GetNumStyleSets();
-  const int c = doc->GetCurrentStyleSet();
-  if (columns) {
+
+  // The names of the style sets above their columns, from the set in use
+  // round.
+  void StyleSetColumnsHead(const tcDocument* doc) const {
     out.WriteStr("<table border=1 cellpadding=1 cellspacing=0 style=\"box-shadow:0.1em 0.1em 0.3em #808080\"><tr>");
+    const int n = doc->GetNumStyleSets(), c = doc->GetCurrentStyleSet();
     for (int i = 0; i < n; ++i) {
       const tcStyles* s = doc->GetStyleSet((c + i) % n);
       if (!s) continue;
@@ -535,16 +538,11 @@ void tOutputEntry(const tsPreviewContext& ctx, tcOutputGenerator& out, tcEntry* 
     }
     out.WriteStr("</tr><tr><td style=\"vertical-align:top;\">");
   }
-  out.WriteStr(WrapOpen(ctx, entryID));
-  if (sortedRow())
-    writeSorted();
-  else if (masked)
-    maskedNotice(true);
-  else
-    x->WriteArticle(e);
-  out.WriteStr(WrapClose(ctx));
-  if (columns) {
+  // The entry in each other style set, a column each; the set in use is
+  // given back after.
+  void OtherStyleSetColumns(tcDocument* doc) const {
     out.WriteStr("</td>");
+    const int n = doc->GetNumStyleSets(), c = doc->GetCurrentStyleSet();
     for (int i = 1; i < n; ++i) {
       const int s = (c + i) % n;
       tcStyles* set = doc->GetStyleSet(s);
@@ -556,7 +554,7 @@ void tOutputEntry(const tsPreviewContext& ctx, tcOutputGenerator& out, tcEntry* 
       if (ctx.widgets) ctx.widgets->AddEntryHTMLWidget(e, columnID, set);
       out.WriteStr(WrapOpen(ctx, columnID));
       if (tIsMasked(e, set))
-        maskedNotice(true);
+        MaskedEntry();
       else
         x->WriteArticle(e);
       out.WriteStr(WrapClose(ctx));
@@ -566,22 +564,65 @@ void tOutputEntry(const tsPreviewContext& ctx, tcOutputGenerator& out, tcEntry* 
     x->SetStyles(doc->GetCurrentStyles());
     out.WriteStr("</tr></table>");
   }
-  if (nested) out.WriteStr("</div>");
-  // The parser analyzer's matches in the selected entry (left to right only).
-  if (ctx.parserAnalyzer && e == ctx.selectedEntry && !rtl) out.WriteStr(tParserMatchBoxHTML(ctx.parserAnalyzer, e));
-  if (!nested && e == ctx.selectedEntry && ctx.showOriginalSnapshot && ctx.snapshots &&
-      ctx.snapshots->HaveSnapshot(e->GetID())) {
+  // The selected entry's original snapshot below it, under the waypoint
+  // toolbar.
+  void OriginalSnapshot() const {
     std::string snap;
     ctx.snapshots->GetSnapshot(e->GetID(), snap);
     out.WriteStr("<div class=\"waypoint-main\">");
     std::string toolbar;
-    tAppendWaypointToolbar(toolbar, L"Original", ctx.snapshotsMode, ctx.canRestore, ctx.sectionInterface, ctx.controllerInterface);
+    tAppendWaypointToolbar(toolbar, L"Original", ctx.snapshotsMode, ctx.canRestore, ctx.sectionInterface,
+                           ctx.controllerInterface);
     out.WriteStr(toolbar);
     out.WriteStr(Fmt("<div class=\"waypoint-entry\" id=\"wp_entry-%u\">", e->GetID()));
     out.WriteStr(snap);
     out.WriteStr("</div></div>");
   }
-  out.WriteStr("</td></tr>\r\n");
+
+  // Left to right: the change marker, the status, then the entry's cell in
+  // the set's colours (with the other sets' columns in the column view),
+  // the parser analyzer's matches and the original snapshot of the
+  // selected entry.
+  void LeftToRight(bool main, bool nested, bool masked, const char* dir) const {
+    tcDocument* doc = ctx.doc;
+    const tcStyles* current = doc->GetCurrentStyles();
+    ChangeMarkerCell(ctx, out, e, false, changeID);
+    StatusCell(ctx, out, e, main, statusID);
+    if (current)
+      out.WriteStr(Fmt("<td%s class=\"Entry\" style=\"color:#%s;background-color:#%s;\">", dir,
+                       ColourF(current).c_str(), ColourB(current).c_str()));
+    else
+      out.WriteStr(Fmt("<td%s class=\"Entry\">", dir));
+    if (nested) out.WriteStr("<div style=\"padding-left: 10px; margin-left: 10px; border-left: 1px solid white\">");
+    const bool columns = ctx.multipleStyleSetsColumnView;
+    if (columns) StyleSetColumnsHead(doc);
+    Entry(masked, true);
+    if (columns) OtherStyleSetColumns(doc);
+    if (nested) out.WriteStr("</div>");
+    if (ctx.parserAnalyzer && e == ctx.selectedEntry) out.WriteStr(tParserMatchBoxHTML(ctx.parserAnalyzer, e));
+    if (!nested && e == ctx.selectedEntry && ctx.showOriginalSnapshot && ctx.snapshots &&
+        ctx.snapshots->HaveSnapshot(e->GetID()))
+      OriginalSnapshot();
+    out.WriteStr("</td></tr>\r\n");
+  }
+};
+
+}  // namespace
+
+void tOutputEntry(const tsPreviewContext& ctx, tcOutputGenerator& out, tcEntry* e, bool main,
+                  tcExportFormatted* x, bool nested, const tcSortedEntry* row, int rowIndex) {
+  if (!e || !x || !ctx.doc) return;
+  const bool masked = tIsMasked(e, ctx.doc->GetCurrentStyles());
+  const bool rtl = IsRTL(ctx.windowNode);
+  const char* dir = rtl ? " DIR=\"RTL\"" : " DIR=\"LTR\"";
+  const tsEntryRowWriter w{ctx, out, e, x, row, rowIndex, tNewPreviewElementID(), tNewPreviewElementID(),
+                           tNewPreviewElementID()};
+  if (ctx.widgets) ctx.widgets->AddEntryWidgets(e, w.entryID, w.changeID, w.statusID, ctx.doc->GetCurrentStyles());
+  out.WriteStr("<tr>");
+  if (rtl)
+    w.RightToLeft(main, nested, masked, dir);
+  else
+    w.LeftToRight(main, nested, masked, dir);
 }
 
 void tOutputEntry2(const tsPreviewContext& ctx, tcOutputGenerator& out, tcExportFormatted* x,
@@ -696,144 +737,177 @@ void XMLViewBox(const tsPreviewContext& ctx, tcOutputGenerator& out, bool tree) 
   out.WriteStr("</td></tr>");
 }
 
-void EntryBody(const tsPreviewContext& ctx, std::string& page, const wxStopWatch& watch) {
-  tcDocument* doc = ctx.doc;
-  tcEntry* sel = ctx.selectedEntry;
-  const int budget = tPreviewTimeBudget(ctx.maxRefreshTime);
-  if (ctx.showHeadwordPreview) {
-    const std::string face = GetStyleFont(doc->GetCurrentStyles(), 4, 1);
-    page += Fmt("<b><font face=\"%s\" size=\"+%d\">", Esc8(tFromUTF8(face)).c_str(), 2) + Esc8(sel->GetLemmaSignL());
-    if (sel->GetHomNum() > 0) page += Fmt("<sup><font size=\"-1\">[%d]</font></sup>", sel->GetHomNum());
-    page += "</font></b>\r\n";
-  }
-  page += "<p>";
+// The selected entry's headword above the page, in the headword's font.
+void HeadwordHeading(const tsPreviewContext& ctx, std::string& page) {
+  const tcEntry* sel = ctx.selectedEntry;
+  const std::string face = GetStyleFont(ctx.doc->GetCurrentStyles(), 4, 1);
+  page += Fmt("<b><font face=\"%s\" size=\"+%d\">", Esc8(tFromUTF8(face)).c_str(), 2) + Esc8(sel->GetLemmaSignL());
+  if (sel->GetHomNum() > 0) page += Fmt("<sup><font size=\"-1\">[%d]</font></sup>", sel->GetHomNum());
+  page += "</font></b>\r\n";
+}
 
-  SExportOptions options = PreviewOptions(ctx);
-  tcHTMLGenerator gen;
-  gen.InitGenerator(ctx.htmlEngine, ctx.showWhitespace, ctx.sw.editInPreview, ctx.editInPreviewShowEditTags);
-  if (ctx.sw.editInPreview) options.bClickToSelect = true;
-  tcExportFormatted* x = tAllocCurrentSelectedExporter();
-  if (!x) return;
-  x->Init(doc, (wxOutputStream*)nullptr, options, &gen);
-  x->SetLanguage(SectionIndex(ctx.windowNode));
+// The row that names a style set above the entry written in it: the set in
+// use at the top, each other set in a smaller font.
+std::string StyleSetNameRow(const tcStyles* set, bool inUse) {
+  return std::string("<tr><td>&nbsp;</td><td>&nbsp;</td><td style=\"") +
+         (inUse ? "font-size: 1em; border-top: 1px solid #303030" : "font-size: 0.8em; border-top: 1px solid #303030;") +
+         "\"><b>" + Esc8(set->GetName()) + ":</b></td></tr>";
+}
 
-  gen.WriteStr(Fmt("<table border=%d cellspacing=0 cellpadding=0 style=\"margin:1px\" width=\"100%%\">\r\n",
-                   g_DebugSwitches.bShowDebugInfo ? 1 : 0));
-  const bool allSets = ctx.sw.previewAllStyleSets && doc->GetNumStyleSets() > 1;
-  if (allSets && doc->GetCurrentStyles())
-    gen.WriteStr("<tr><td>&nbsp;</td><td>&nbsp;</td><td style=\"font-size: 1em; border-top: 1px solid "
-                 "#303030\"><b>" +
-                 Esc8(doc->GetCurrentStyles()->GetName()) + ":</b></td></tr>");
-  std::vector<tsHighlight> highlights;
-  CollectHighlights(ctx, sel, highlights);
-  if (!highlights.empty()) x->SetHighlights(&highlights);
-  x->GetOptions().bClickToSelect = ctx.sw.editInPreview || ctx.sw.clickToSelect;
-  std::vector<tcNode*> collapse;
-  if (ctx.sw.previewSelectedSubtree && ctx.selectedNode) {
-    tCollectCollapsedSiblings(sel, ctx.selectedNode, collapse);
-    x->SetCollapse(&collapse);
-  }
-  std::vector<tcError> errors;
-  x->SetErrorCatcher(&errors);
-  const tcSortedEntry* selRow = ctx.rows ? ctx.rows->GetRow(ctx.currentRow) : nullptr;
-  if (tDocIsGenericXML(doc)) {
-    if (selRow) tOutputEntry2(ctx, gen, x, selRow);
-  } else {
-    tOutputEntry(ctx, gen, sel, true, x, false, selRow, ctx.currentRow);
-  }
-  x->SetErrorCatcher(nullptr);
-  x->SetCollapse(nullptr);
-  x->GetOptions().bClickToSelect = ctx.sw.clickToSelect;
-  gen.m_bEditInPreview = false;
+// The start of a box row below the entry that holds other entries, in a
+// frame of the colour.
+std::string EntriesBoxStart(const char* colour) {
+  return std::string("<tr><td>&nbsp;</td><td>&nbsp;</td><td>") +
+         "<table cellpadding=0 cellspacing=0 border=0 style=\"border: 1px solid " + colour +
+         "; padding: 4px; margin: 0px\"><tr><td>";
+}
+const char* const kEntriesBoxEnd = "</td></tr></table></td></tr>";
 
-  if (ctx.realTimeErrorChecks) {
-    if (ctx.entryErrors)
-      ctx.entryErrors(sel, errors);
-    else
-      GetEntryErrors(doc, sel, errors);
-    if (!errors.empty()) ErrorBox(ctx, gen, errors);
+// The body of the selected entry's page, written through one exporter into
+// one generator: the entry, its problems, the entry in the other style
+// sets, the XML views, its fan-outs, the tagged entries and the entries
+// that follow it in the list.
+class tcEntryBodyWriter {
+ public:
+  tcEntryBodyWriter(const tsPreviewContext& ctx, tcHTMLGenerator& gen, tcExportFormatted* x)
+      : m_ctx(ctx), m_gen(gen), m_x(x), m_doc(ctx.doc), m_sel(ctx.selectedEntry),
+        m_selRow(ctx.rows ? ctx.rows->GetRow(ctx.currentRow) : nullptr),
+        m_allSets(ctx.sw.previewAllStyleSets && ctx.doc->GetNumStyleSets() > 1) {}
+
+  void Write(const wxStopWatch& watch) {
+    m_gen.WriteStr(Fmt("<table border=%d cellspacing=0 cellpadding=0 style=\"margin:1px\" width=\"100%%\">\r\n",
+                       g_DebugSwitches.bShowDebugInfo ? 1 : 0));
+    if (m_allSets && m_doc->GetCurrentStyles()) m_gen.WriteStr(StyleSetNameRow(m_doc->GetCurrentStyles(), true));
+    CollectHighlights(m_ctx, m_sel, m_highlights);
+    if (!m_highlights.empty()) m_x->SetHighlights(&m_highlights);
+    std::vector<tcError> errors = SelectedEntry();
+    ErrorChecks(errors);
+    const int setsWritten = m_allSets && !m_ctx.multipleStyleSetsColumnView ? OtherStyleSets() : 0;
+    m_x->SetHighlights(nullptr);
+    m_highlights.clear();
+    XMLViews();
+    Fanouts();
+    TaggedEntries();
+    FollowingEntries(setsWritten, watch);
+    m_gen.WriteStr("</table>");
   }
 
-  int setsWritten = 0;
-  if (allSets && !ctx.multipleStyleSetsColumnView) {
-    const int n = doc->GetNumStyleSets(), c = doc->GetCurrentStyleSet();
-    for (int i = 1; i < n; ++i) {
-      tcStyles* set = doc->GetStyleSet((c + i) % n);
-      if (tSoftAssert(set != nullptr, __FILE__, __LINE__, "pStylesToShow!=NULL")) continue;
-      gen.WriteStr("<tr><td>&nbsp;</td><td>&nbsp;</td><td style=\"font-size: 0.8em; border-top: 1px solid "
-                   "#303030;\"><b>" +
-                   Esc8(set->GetName()) + ":</b></td></tr>");
-      doc->SetCurrentStyleSet((c + i) % n);
-      x->SetStyles(set);
-      tOutputEntry(ctx, gen, sel, false, x, false, selRow, ctx.currentRow);
-      ++setsWritten;
+ private:
+  // The selected entry's row (a generic XML document's row of its node),
+  // collapsed to the selected subtree when asked; the problems the
+  // exporter met on the way.
+  std::vector<tcError> SelectedEntry() {
+    m_x->GetOptions().bClickToSelect = m_ctx.sw.editInPreview || m_ctx.sw.clickToSelect;
+    std::vector<tcNode*> collapse;
+    if (m_ctx.sw.previewSelectedSubtree && m_ctx.selectedNode) {
+      tCollectCollapsedSiblings(m_sel, m_ctx.selectedNode, collapse);
+      m_x->SetCollapse(&collapse);
     }
-    gen.WriteStr("<tr><td>&nbsp;</td><td>&nbsp;</td><td style=\"border-top: 1px solid #303030\">&nbsp;</td></tr>");
-    doc->SetCurrentStyleSet(c);
-    x->SetStyles(doc->GetCurrentStyles());
-  }
-  x->SetHighlights(nullptr);
-  highlights.clear();
-
-  if (ctx.sw.xmlTreeView) {
-    tcDebugContext box("prXMLTree");
-    XMLViewBox(ctx, gen, true);
-  }
-  if (ctx.sw.xmlView) {
-    tcDebugContext box("prXML");
-    XMLViewBox(ctx, gen, false);
+    std::vector<tcError> errors;
+    m_x->SetErrorCatcher(&errors);
+    if (tDocIsGenericXML(m_doc)) {
+      if (m_selRow) tOutputEntry2(m_ctx, m_gen, m_x, m_selRow);
+    } else {
+      tOutputEntry(m_ctx, m_gen, m_sel, true, m_x, false, m_selRow, m_ctx.currentRow);
+    }
+    m_x->SetErrorCatcher(nullptr);
+    m_x->SetCollapse(nullptr);
+    m_x->GetOptions().bClickToSelect = m_ctx.sw.clickToSelect;
+    m_gen.m_bEditInPreview = false;
+    return errors;
   }
 
-  const char* boxRow = "<tr><td>&nbsp;</td><td>&nbsp;</td><td>";
-  bool fanoutsLoaded = false;
-  if (ctx.sw.fanouts) {
-    // Fan-outs may be anywhere: every entry is loaded first. An entry
-    // replaced by that load is no longer the one selected.
+  // The real-time check's box of the entry's problems.
+  void ErrorChecks(std::vector<tcError>& errors) {
+    if (!m_ctx.realTimeErrorChecks) return;
+    if (m_ctx.entryErrors)
+      m_ctx.entryErrors(m_sel, errors);
+    else
+      GetEntryErrors(m_doc, m_sel, errors);
+    if (!errors.empty()) ErrorBox(m_ctx, m_gen, errors);
+  }
+
+  // The entry again in each other style set, from the one after the set in
+  // use round to the one before it; the set in use is given back after.
+  // The number of sets written.
+  int OtherStyleSets() {
+    int written = 0;
+    const int n = m_doc->GetNumStyleSets(), c = m_doc->GetCurrentStyleSet();
+    for (int i = 1; i < n; ++i) {
+      tcStyles* set = m_doc->GetStyleSet((c + i) % n);
+      if (tSoftAssert(set != nullptr, __FILE__, __LINE__, "pStylesToShow!=NULL")) continue;
+      m_gen.WriteStr(StyleSetNameRow(set, false));
+      m_doc->SetCurrentStyleSet((c + i) % n);
+      m_x->SetStyles(set);
+      tOutputEntry(m_ctx, m_gen, m_sel, false, m_x, false, m_selRow, m_ctx.currentRow);
+      ++written;
+    }
+    m_gen.WriteStr("<tr><td>&nbsp;</td><td>&nbsp;</td><td style=\"border-top: 1px solid #303030\">&nbsp;</td></tr>");
+    m_doc->SetCurrentStyleSet(c);
+    m_x->SetStyles(m_doc->GetCurrentStyles());
+    return written;
+  }
+
+  void XMLViews() {
+    if (m_ctx.sw.xmlTreeView) {
+      tcDebugContext box("prXMLTree");
+      XMLViewBox(m_ctx, m_gen, true);
+    }
+    if (m_ctx.sw.xmlView) {
+      tcDebugContext box("prXML");
+      XMLViewBox(m_ctx, m_gen, false);
+    }
+  }
+
+  // Fan-outs may be anywhere: every entry is loaded first. An entry
+  // replaced by that load is no longer the one selected, and no fan-outs
+  // are shown.
+  void Fanouts() {
+    if (!m_ctx.sw.fanouts) return;
     bool invalidated = false;
-    const int loaded = tRequestLoadAll(ctx.sectionNode ? static_cast<tcLanguage*>(ctx.windowNode) : nullptr, true,
-                                       sel, &invalidated);
+    const int loaded = tRequestLoadAll(m_ctx.sectionNode ? static_cast<tcLanguage*>(m_ctx.windowNode) : nullptr,
+                                       true, m_sel, &invalidated);
     if (invalidated) {
       tcDebugContext lost("NodeInvalidatedInFanoutsUpdate");
-      if (ctx.selectedEntryInvalidated) ctx.selectedEntryInvalidated();
-    } else {
-      fanoutsLoaded = loaded > 0;
+      if (m_ctx.selectedEntryInvalidated) m_ctx.selectedEntryInvalidated();
+      return;
     }
-  }
-  if (fanoutsLoaded) {
     std::vector<tcEntry*> fanouts;
-    if (FindFanouts(doc, ctx.io, sel, fanouts)) {
-      gen.WriteStr(boxRow);
-      gen.WriteStr("<table cellpadding=0 cellspacing=0 border=0 style=\"border: 1px solid blue; padding: 4px; "
-                   "margin: 0px\"><tr><td>");
-      for (tcEntry* f : fanouts) x->WriteArticle(f);
-      gen.WriteStr("</td></tr></table></td></tr>");
-    }
+    if (loaded <= 0 || !FindFanouts(m_doc, m_ctx.io, m_sel, fanouts)) return;
+    m_gen.WriteStr(EntriesBoxStart("blue"));
+    for (tcEntry* f : fanouts) m_x->WriteArticle(f);
+    m_gen.WriteStr(kEntriesBoxEnd);
   }
-  if (ctx.sw.showTagged && ctx.tags && ctx.tags->GetNumTagged() > 0) {
-    gen.WriteStr(boxRow);
-    gen.WriteStr("<table cellpadding=0 cellspacing=0 border=0 style=\"border: 1px solid red; padding: 4px; "
-                 "margin: 0px\"><tr><td>");
-    if (ctx.sectionNode) {
-      const tcLanguage* section = static_cast<const tcLanguage*>(ctx.windowNode);
-      for (uint32_t id : ctx.tags->GetIDs()) {
+
+  // The section's tagged entries that load.
+  void TaggedEntries() {
+    if (!m_ctx.sw.showTagged || !m_ctx.tags || m_ctx.tags->GetNumTagged() <= 0) return;
+    m_gen.WriteStr(EntriesBoxStart("red"));
+    if (m_ctx.sectionNode) {
+      const tcLanguage* section = static_cast<const tcLanguage*>(m_ctx.windowNode);
+      for (uint32_t id : m_ctx.tags->GetIDs()) {
         tcEntry* e = section->FindEntryByID(id);
         if (!e) continue;
         bool invalidated = false;
-        if (ctx.io && (!ctx.io->LoadEntry(e, invalidated, false) || invalidated)) continue;
-        x->WriteArticle(e);
+        if (m_ctx.io && (!m_ctx.io->LoadEntry(e, invalidated, false) || invalidated)) continue;
+        m_x->WriteArticle(e);
       }
     }
-    gen.WriteStr("</td></tr></table></td></tr>");
+    m_gen.WriteStr(kEntriesBoxEnd);
   }
 
-  // Following entries.
-  const int N = tPreviewFollowingEntries(ctx, setsWritten);
-  if (N > 0 && watch.Time() <= budget && ctx.rows) {
-    std::set<const tcEntry*> written{sel};
-    const bool genericXML = tDocIsGenericXML(doc);
+  // The entries of the rows after the selected one (from the first row
+  // when it has none), each once, while the time budget lasts; a row
+  // without an entry counts.
+  void FollowingEntries(int setsWritten, const wxStopWatch& watch) {
+    const int budget = tPreviewTimeBudget(m_ctx.maxRefreshTime);
+    const int N = tPreviewFollowingEntries(m_ctx, setsWritten);
+    if (N <= 0 || watch.Time() > budget || !m_ctx.rows) return;
+    std::set<const tcEntry*> written{m_sel};
+    const bool genericXML = tDocIsGenericXML(m_doc);
     int counted = 0;
-    for (int i = ctx.currentRow < 0 ? 0 : ctx.currentRow + 1; i < ctx.rows->GetNum() && counted < N; ++i) {
-      const tcSortedEntry* row = ctx.rows->GetRow(i);
+    for (int i = m_ctx.currentRow < 0 ? 0 : m_ctx.currentRow + 1; i < m_ctx.rows->GetNum() && counted < N; ++i) {
+      const tcSortedEntry* row = m_ctx.rows->GetRow(i);
       tcEntry* e = row->GetEntry();
       if (!e) {
         if (!genericXML) tSoftAssert(false, __FILE__, __LINE__, "pEntry");
@@ -841,23 +915,51 @@ void EntryBody(const tsPreviewContext& ctx, std::string& page, const wxStopWatch
         continue;
       }
       if (written.count(e)) continue;
-      if (counted == 0) gen.WriteStr("<tr><td colspan=3 style=\"font-size:10px\">&nbsp</td></tr>");
+      if (counted == 0) m_gen.WriteStr("<tr><td colspan=3 style=\"font-size:10px\">&nbsp</td></tr>");
       ++counted;
-      if (!tRequestLoad(e)) {
-        gen.WriteStr("<tr><td colspan=3><b><font color=\"#FF0000\">(Error loading entry)</font></b></td></tr>");
-      } else {
-        CollectHighlights(ctx, e, highlights);
-        if (!highlights.empty()) x->SetHighlights(&highlights);
-        gen.WriteStr("<tr><td colspan=3 style=\"border-bottom:1px dotted #808080;font-size:8px\">&nbsp</td></tr>");
-        tOutputEntry(ctx, gen, e, true, x, false, row, i);
-        x->SetHighlights(nullptr);
-        highlights.clear();
-        written.insert(e);
-      }
+      if (FollowingEntry(e, row, i)) written.insert(e);
       if (watch.Time() > budget) break;
     }
   }
-  gen.WriteStr("</table>");
+
+  // One following entry's row under a spacer, with its own highlights; the
+  // error row when it does not load. False when it did not load.
+  bool FollowingEntry(tcEntry* e, const tcSortedEntry* row, int rowIndex) {
+    if (!tRequestLoad(e)) {
+      m_gen.WriteStr("<tr><td colspan=3><b><font color=\"#FF0000\">(Error loading entry)</font></b></td></tr>");
+      return false;
+    }
+    CollectHighlights(m_ctx, e, m_highlights);
+    if (!m_highlights.empty()) m_x->SetHighlights(&m_highlights);
+    m_gen.WriteStr("<tr><td colspan=3 style=\"border-bottom:1px dotted #808080;font-size:8px\">&nbsp</td></tr>");
+    tOutputEntry(m_ctx, m_gen, e, true, m_x, false, row, rowIndex);
+    m_x->SetHighlights(nullptr);
+    m_highlights.clear();
+    return true;
+  }
+
+  const tsPreviewContext& m_ctx;
+  tcHTMLGenerator& m_gen;
+  tcExportFormatted* m_x;
+  tcDocument* m_doc;
+  tcEntry* m_sel;
+  const tcSortedEntry* m_selRow;
+  const bool m_allSets;  // every style set is previewed, and there are several
+  std::vector<tsHighlight> m_highlights;
+};
+
+void EntryBody(const tsPreviewContext& ctx, std::string& page, const wxStopWatch& watch) {
+  if (ctx.showHeadwordPreview) HeadwordHeading(ctx, page);
+  page += "<p>";
+  SExportOptions options = PreviewOptions(ctx);
+  tcHTMLGenerator gen;
+  gen.InitGenerator(ctx.htmlEngine, ctx.showWhitespace, ctx.sw.editInPreview, ctx.editInPreviewShowEditTags);
+  if (ctx.sw.editInPreview) options.bClickToSelect = true;
+  tcExportFormatted* x = tAllocCurrentSelectedExporter();
+  if (!x) return;
+  x->Init(ctx.doc, (wxOutputStream*)nullptr, options, &gen);
+  x->SetLanguage(SectionIndex(ctx.windowNode));
+  tcEntryBodyWriter(ctx, gen, x).Write(watch);
   page += gen.GetOutput();
   x->Done();
   tDelExporter(x);

@@ -151,6 +151,204 @@ void tErrCheckSectionHeader(std::string& page, const char* anchor, const std::ws
   page += "</b><p>";
 }
 
+namespace {
+
+// The report page of one check's results: the summary lines, then each
+// check's details, up to kErrCheckMaxItems entries each.
+class tcErrCheckPage {
+ public:
+  tcErrCheckPage(std::string& page, const tsErrCheckResults& r, const tsErrCheckReportOptions& o)
+      : m_page(page), m_r(r), m_o(o), m_report(page, o), m_colour(m_report.Colour()),
+        m_dtdPrefix(L"[" + Tr("GENERIC_DTD_VALIDATION_ERROR") + L"] "),
+        m_filterText(tEscapeHTMLUTF8(Tr("STATISTICS_FILTER"))), m_tBC(m_dtdPrefix + Tr("ERRORCHECK_CHILDRELATION")),
+        m_tBO(m_dtdPrefix + Tr("ERRORCHECK_ORDER")), m_tMR(m_dtdPrefix + Tr("ERRORCHECK_MISSINGREQUIRED")) {}
+
+  void Summary() {
+    kwLog(L"ErrCheck:GenerateHTML:DTD_VALIDATION");
+    tErrCheckSummaryLine(m_page, "bc", m_tBC, m_r.bc.size());
+    if (!m_r.bc.empty()) RelationPairs();
+    kwLog(L"ErrCheck:GenerateHTML:ERRORCHECK_ORDER");
+    tErrCheckSummaryLine(m_page, "bo", m_tBO, m_r.bo.size());
+    tErrCheckSummaryLine(m_page, "mr", m_tMR, m_r.mr.size());
+    if (!m_r.mr.empty()) RequiredAttributes();
+    kwLog(L"ErrCheck:GenerateHTML:Parse error");
+    tErrCheckSummaryLine(m_page, "pa", m_dtdPrefix + L"Parse error", m_r.pa.size());
+    tErrCheckSummaryLine(m_page, "ue", m_dtdPrefix + L"Undefined entities", m_r.ue.size());
+    tErrCheckSummaryLine(m_page, "ir", L"Invalid inline references", m_r.ir.size());
+    tErrCheckSummaryLine(m_page, "ed", Tr("ERRORCHECK_EMPTY_DEFINITIONS"), m_r.ed.size());
+    tErrCheckSummaryLine(m_page, "el", Tr("ERRORCHECK_EMPTY_ENTRIES"), m_r.el.size());
+    tErrCheckSummaryLine(m_page, "bm", Tr("ERRORCHECK_NESTING"), m_r.bm.size());
+    tErrCheckSummaryLine(m_page, "rw", Tr("ERRORCHECK_WHITESPACE"), m_r.rw.size());
+    tErrCheckSummaryLine(m_page, "dt", Tr("ERRORCHECK_DUPLICATE_TRANSLATIONS"), m_r.dt.size());
+    m_page += "<p>_____________________________________________<p>";
+  }
+
+  void Details() {
+    tErrCheckSectionHeader(m_page, "bc", m_tBC, m_r.bc.size());
+    for (size_t i = 0; i < Shown(m_r.bc); ++i) BrokenRelation(m_r.bc[i]);
+    tErrCheckSectionHeader(m_page, "bo", m_tBO, m_r.bo.size());
+    for (size_t i = 0; i < Shown(m_r.bo); ++i) BrokenOrder(m_r.bo[i]);
+    tErrCheckSectionHeader(m_page, "mr", m_tMR, m_r.mr.size());
+    for (size_t i = 0; i < Shown(m_r.mr); ++i) {
+      const SRequiredAttribute& m = m_r.mr[i];
+      m_report.Entry(m.pNode);
+      m_page += " (" + tEscapeHTMLUTF8(ElementName(m.pElement)) +
+                "::" + tEscapeHTMLUTF8(m.pAttribute ? m.pAttribute->GetName() : L"") + ")<br>";
+    }
+    tErrCheckSectionHeader(m_page, "pa", m_dtdPrefix + L"Parse Error", m_r.pa.size());
+    for (size_t i = 0; i < Shown(m_r.pa); ++i) m_report.Entry(m_r.pa[i].first, m_r.pa[i].second);
+    tErrCheckSectionHeader(m_page, "ue", m_dtdPrefix + L"Unknown entity", m_r.ue.size());
+    for (size_t i = 0; i < Shown(m_r.ue); ++i) m_report.Entry(m_r.ue[i], m_r.ue[i]);
+    tErrCheckSectionHeader(m_page, "ir", L"Invalid inline references", m_r.ir.size());
+    for (size_t i = 0; i < Shown(m_r.ir); ++i) m_report.Entry(m_r.ir[i], m_r.ir[i]);
+    EntriesLines("ed", Tr("ERRORCHECK_EMPTY_DEFINITIONS"), m_r.ed);
+    EntriesLines("el", Tr("ERRORCHECK_EMPTY_ENTRIES"), m_r.el);
+    tErrCheckSectionHeader(m_page, "bm", Tr("ERRORCHECK_NESTING"), m_r.bm.size());
+    for (size_t i = 0; i < Shown(m_r.bm); ++i) {
+      m_report.Entry(m_r.bm[i].pNode, m_r.bm[i].pNode, m_r.bm[i].pAttr, BORDER_DOTTED);
+      m_page += "<br>";
+    }
+    RedundantWhitespace();
+    EntriesLines("dt", Tr("ERRORCHECK_DUPLICATE_TRANSLATIONS"), m_r.dt);
+  }
+
+ private:
+  // A link in the report's colour.
+  std::string Link(const std::string& href, const std::string& text) const {
+    return "<a href=\"" + href + "\"><font color=\"#" + m_colour + "\">" + text + "</font></a>";
+  }
+
+  // One line per (parent, child) pair, the pairs of one parent together.
+  void RelationPairs() {
+    std::map<std::pair<uint32_t, uint32_t>, std::pair<const SConstraintViolation*, int>> pairs;
+    for (const SConstraintViolation& v : m_r.bc) {
+      auto key = std::make_pair(v.pParent ? v.pParent->GetID() : 0u, v.pChild ? v.pChild->GetID() : 0u);
+      auto& slot = pairs[key];
+      if (!slot.first) slot.first = &v;
+      ++slot.second;
+    }
+    m_page += "<div style=\"font-size:1em;margin:4px;padding:3px;border:1px solid #808080\">";
+    for (const auto& p : pairs) {
+      const SConstraintViolation& v = *p.second.first;
+      m_page += std::to_string(p.second.second) + " : " + tEscapeHTMLUTF8(ElementName(v.pParent)) + "-&gt;" +
+                tEscapeHTMLUTF8(ElementName(v.pChild));
+      if (v.pChild && v.pParent) RelationLinks(v);
+      m_page += "<br>";
+    }
+    m_page += "</div>";
+  }
+
+  // The pair's relation in the structure with the filters for the counts
+  // it breaks, or (without one) the fix that adds it.
+  void RelationLinks(const SConstraintViolation& v) {
+    const std::string ids = std::to_string(v.pParent->GetID()) + "," + std::to_string(v.pChild->GetID());
+    auto filter = [&](const char* tail, const std::string& text) {
+      return Link("plov://FILTER_CHILD_NUM:" + ids + "," + tail + "/", text);
+    };
+    m_page += " [ ";
+    if (v.pParent->FindChildByID(v.pChild->GetID()) >= 0) {
+      const tcChildRelation rel = v.pParent->GetChildByID(v.pChild->GetID());
+      m_page += "Specified child relation in DTD: \"" + tEscapeHTMLUTF8(tGetDTDChildModeName(rel.nConstraint)) + "\" ";
+      switch (rel.nConstraint) {
+        case CHILD_ONE:
+          m_page += "| " + filter("0,0", m_filterText + "_0") + " | " + filter("2,1", m_filterText + "_&gt;=2");
+          break;
+        case CHILD_ONEORMORE: m_page += "| " + filter("0,0", m_filterText); break;
+        case CHILD_ZEROORONE: m_page += "| " + filter("2,1", m_filterText); break;
+        default: break;
+      }
+    } else {
+      if (m_o.bCanFix)
+        m_page += Link("plov://FIX_MISSINGCHILDRELATIONINDTD:" + ids + "/", "Fix missing child relation in DTD") + " | ";
+      m_page += filter("1,1", m_filterText);
+    }
+    m_page += " ]";
+  }
+
+  // Each required attribute missing, with how often, in the order first met.
+  void RequiredAttributes() {
+    std::map<const tcAttribute*, int> counts;
+    std::vector<const tcAttribute*> order;
+    for (const SRequiredAttribute& m : m_r.mr)
+      if (counts[m.pAttribute]++ == 0) order.push_back(m.pAttribute);
+    m_page += "<div style=\"font-size:1em;margin:4px;padding:3px;border:1px solid #808080\">";
+    for (const tcAttribute* a : order) {
+      if (!a || !a->GetOwnerElement()) {
+        kwLog(L"Assertion failed: iter->first->GetOwnerElement()!=NULL");
+        continue;
+      }
+      m_page += std::to_string(counts[a]) + " : " + tEscapeHTMLUTF8(a->GetOwnerElement()->GetName()) +
+                "::" + tEscapeHTMLUTF8(a->GetName()) + "<br>";
+    }
+    m_page += "</div>";
+  }
+
+  void BrokenRelation(const SConstraintViolation& v) {
+    m_report.Entry(v.pNode);
+    const std::string parent = tEscapeHTMLUTF8(ElementName(v.pParent));
+    if (v.nChildClass == NODE_TEXTNODE) {
+      m_page += " <b>(Invalid child type in DTD: " + parent + "-&gt;" + tEscapeHTMLUTF8(Tr("TEXTNODE")) + ")</b>";
+    } else if (v.nRule != kChildNotAllowed) {
+      m_page += " <b>(Rule: " + tEscapeHTMLUTF8(tGetDTDChildModeName(v.nRule)) + ": " + parent + "-&gt;" +
+                tEscapeHTMLUTF8(ElementName(v.pChild)) + ")</b>";
+    } else {
+      m_page += " <b>(Invalid child type in DTD: " + parent + "-&gt;" + tEscapeHTMLUTF8(ElementName(v.pChild)) + ")</b>";
+      if (m_o.bCanFix && v.pParent && v.pChild)
+        m_page += " " +
+                  Link("plov://FIX_MISSINGCHILDRELATIONINDTD:" + std::to_string(v.pParent->GetID()) + "," +
+                           std::to_string(v.pChild->GetID()) + "/",
+                       "[FIX IN DTD]") +
+                  "<br>";
+    }
+    m_page += "<br>";
+  }
+
+  void BrokenOrder(const SOrderViolation& v) {
+    m_report.Entry(v.pNode);
+    const tcEntry* entry = tGetNodeEntry(v.pNode);
+    m_page += " <b>(Invalid order in relation to next sibling: <a href=\"plov://L:" +
+              std::to_string(entry ? entry->GetID() : 0u) + "/\">" +
+              tEscapeHTMLUTF8(ElementName(v.pParent) + L":" + ElementName(v.pElement) + L"-" + ElementName(v.pNext)) +
+              "</a>";
+    if (m_o.bCanFix && v.pParent && v.pElement && v.pNext)
+      m_page += " " + Link("plov://FIX_ELEMENTORDERINDTD:" + std::to_string(v.pParent->GetID()) + "-" +
+                               std::to_string(v.pElement->GetID()) + "," + std::to_string(v.pNext->GetID()) + "/",
+                           "[FIX IN DTD]");
+    m_page += ")</b><br>";
+  }
+
+  // A check whose details are the entries alone, a line each.
+  template <class T>
+  void EntriesLines(const char* anchor, const std::wstring& title, const std::vector<T>& nodes) {
+    tErrCheckSectionHeader(m_page, anchor, title, nodes.size());
+    for (size_t i = 0; i < Shown(nodes); ++i) {
+      m_report.Entry(nodes[i]);
+      m_page += "<br>";
+    }
+  }
+
+  void RedundantWhitespace() {
+    tErrCheckSectionHeader(m_page, "rw", Tr("ERRORCHECK_WHITESPACE"), m_r.rw.size());
+    if (!m_r.rw.empty()) m_page += " " + Link("plov://FIX_REDUNDANTWHITESPACE:ALL/", "[FIX ALL]") + "<br>";
+    for (size_t i = 0; i < Shown(m_r.rw); ++i) {
+      m_report.Entry(m_r.rw[i]);
+      m_page += " " + Link("plov://FIX_REDUNDANTWHITESPACE:" + std::to_string(m_r.rw[i]->GetID()) + "/", "[FIX]") +
+                "<br>";
+    }
+  }
+
+  std::string& m_page;
+  const tsErrCheckResults& m_r;
+  const tsErrCheckReportOptions& m_o;
+  tcReport m_report;
+  const std::string m_colour;
+  const std::wstring m_dtdPrefix;
+  const std::string m_filterText;
+  const std::wstring m_tBC, m_tBO, m_tMR;  // the titles of the structure checks
+};
+
+}  // namespace
+
 std::string tErrCheckReport(tcDocument* doc, tcLanguage* section, const tsErrCheckResults& r,
                             const tsErrCheckReportOptions& o) {
   kwLog(L"ErrCheck:GenerateHTML");
@@ -158,167 +356,12 @@ std::string tErrCheckReport(tcDocument* doc, tcLanguage* section, const tsErrChe
   page.reserve(r.Total() * 100 + 32768);
   tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr);
   page += "<b>" + tEscapeHTMLUTF8(Tr("ERRORCHECK_FOUND")) + " " + std::to_string(r.Total()) + "</b><p>";
-  tcReport report(page, o);
-  const std::string colour = report.Colour();
-  const std::wstring dtdPrefix = L"[" + Tr("GENERIC_DTD_VALIDATION_ERROR") + L"] ";
-  const std::string filterText = tEscapeHTMLUTF8(Tr("STATISTICS_FILTER"));
-  const std::wstring tBC = dtdPrefix + Tr("ERRORCHECK_CHILDRELATION");
-  const std::wstring tBO = dtdPrefix + Tr("ERRORCHECK_ORDER");
-  const std::wstring tMR = dtdPrefix + Tr("ERRORCHECK_MISSINGREQUIRED");
-
-  // The summary.
-  kwLog(L"ErrCheck:GenerateHTML:DTD_VALIDATION");
-  tErrCheckSummaryLine(page, "bc", tBC, r.bc.size());
-  if (!r.bc.empty()) {
-    // One line per (parent, child) pair, the pairs of one parent together.
-    std::map<std::pair<uint32_t, uint32_t>, std::pair<const SConstraintViolation*, int>> pairs;
-    for (const SConstraintViolation& v : r.bc) {
-      auto key = std::make_pair(v.pParent ? v.pParent->GetID() : 0u, v.pChild ? v.pChild->GetID() : 0u);
-      auto& slot = pairs[key];
-      if (!slot.first) slot.first = &v;
-      ++slot.second;
-    }
-    page += "<div style=\"font-size:1em;margin:4px;padding:3px;border:1px solid #808080\">";
-    for (const auto& p : pairs) {
-      const SConstraintViolation& v = *p.second.first;
-      page += std::to_string(p.second.second) + " : " + tEscapeHTMLUTF8(ElementName(v.pParent)) + "-&gt;" +
-              tEscapeHTMLUTF8(ElementName(v.pChild));
-      if (v.pChild && v.pParent) {
-        const std::string ids = std::to_string(v.pParent->GetID()) + "," + std::to_string(v.pChild->GetID());
-        auto link = [&](const char* tail, const std::string& text) {
-          return "<a href=\"plov://FILTER_CHILD_NUM:" + ids + "," + tail + "/\"><font color=\"#" + colour + "\">" +
-                 text + "</font></a>";
-        };
-        page += " [ ";
-        const int index = v.pParent->FindChildByID(v.pChild->GetID());
-        if (index >= 0) {
-          const tcChildRelation rel = v.pParent->GetChildByID(v.pChild->GetID());
-          page += "Specified child relation in DTD: \"" + tEscapeHTMLUTF8(tGetDTDChildModeName(rel.nConstraint)) + "\" ";
-          switch (rel.nConstraint) {
-            case CHILD_ONE:
-              page += "| " + link("0,0", filterText + "_0") + " | " + link("2,1", filterText + "_&gt;=2");
-              break;
-            case CHILD_ONEORMORE: page += "| " + link("0,0", filterText); break;
-            case CHILD_ZEROORONE: page += "| " + link("2,1", filterText); break;
-            default: break;
-          }
-        } else {
-          if (o.bCanFix)
-            page += "<a href=\"plov://FIX_MISSINGCHILDRELATIONINDTD:" + ids + "/\"><font color=\"#" + colour +
-                    "\">Fix missing child relation in DTD</font></a> | ";
-          page += link("1,1", filterText);
-        }
-        page += " ]";
-      }
-      page += "<br>";
-    }
-    page += "</div>";
-  }
-  kwLog(L"ErrCheck:GenerateHTML:ERRORCHECK_ORDER");
-  tErrCheckSummaryLine(page, "bo", tBO, r.bo.size());
-  tErrCheckSummaryLine(page, "mr", tMR, r.mr.size());
-  if (!r.mr.empty()) {
-    std::map<const tcAttribute*, int> counts;
-    std::vector<const tcAttribute*> order;
-    for (const SRequiredAttribute& m : r.mr)
-      if (counts[m.pAttribute]++ == 0) order.push_back(m.pAttribute);
-    page += "<div style=\"font-size:1em;margin:4px;padding:3px;border:1px solid #808080\">";
-    for (const tcAttribute* a : order) {
-      if (!a || !a->GetOwnerElement()) {
-        kwLog(L"Assertion failed: iter->first->GetOwnerElement()!=NULL");
-        continue;
-      }
-      page += std::to_string(counts[a]) + " : " + tEscapeHTMLUTF8(a->GetOwnerElement()->GetName()) + "::" + tEscapeHTMLUTF8(a->GetName()) +
-              "<br>";
-    }
-    page += "</div>";
-  }
-  kwLog(L"ErrCheck:GenerateHTML:Parse error");
-  tErrCheckSummaryLine(page, "pa", dtdPrefix + L"Parse error", r.pa.size());
-  tErrCheckSummaryLine(page, "ue", dtdPrefix + L"Undefined entities", r.ue.size());
-  tErrCheckSummaryLine(page, "ir", L"Invalid inline references", r.ir.size());
-  tErrCheckSummaryLine(page, "ed", Tr("ERRORCHECK_EMPTY_DEFINITIONS"), r.ed.size());
-  tErrCheckSummaryLine(page, "el", Tr("ERRORCHECK_EMPTY_ENTRIES"), r.el.size());
-  tErrCheckSummaryLine(page, "bm", Tr("ERRORCHECK_NESTING"), r.bm.size());
-  tErrCheckSummaryLine(page, "rw", Tr("ERRORCHECK_WHITESPACE"), r.rw.size());
-  tErrCheckSummaryLine(page, "dt", Tr("ERRORCHECK_DUPLICATE_TRANSLATIONS"), r.dt.size());
-  page += "<p>_____________________________________________<p>";
-
-  // The details.
-  tErrCheckSectionHeader(page, "bc", tBC, r.bc.size());
-  for (size_t i = 0; i < Shown(r.bc); ++i) {
-    const SConstraintViolation& v = r.bc[i];
-    report.Entry(v.pNode);
-    const std::string parent = tEscapeHTMLUTF8(ElementName(v.pParent));
-    if (v.nChildClass == NODE_TEXTNODE) {
-      page += " <b>(Invalid child type in DTD: " + parent + "-&gt;" + tEscapeHTMLUTF8(Tr("TEXTNODE")) + ")</b>";
-    } else if (v.nRule != kChildNotAllowed) {
-      page += " <b>(Rule: " + tEscapeHTMLUTF8(tGetDTDChildModeName(v.nRule)) + ": " + parent + "-&gt;" +
-              tEscapeHTMLUTF8(ElementName(v.pChild)) + ")</b>";
-    } else {
-      page += " <b>(Invalid child type in DTD: " + parent + "-&gt;" + tEscapeHTMLUTF8(ElementName(v.pChild)) + ")</b>";
-      if (o.bCanFix && v.pParent && v.pChild)
-        page += " <a href=\"plov://FIX_MISSINGCHILDRELATIONINDTD:" + std::to_string(v.pParent->GetID()) + "," +
-                std::to_string(v.pChild->GetID()) + "/\"><font color=\"#" + colour + "\">[FIX IN DTD]</font></a><br>";
-    }
-    page += "<br>";
-  }
-  tErrCheckSectionHeader(page, "bo", tBO, r.bo.size());
-  for (size_t i = 0; i < Shown(r.bo); ++i) {
-    const SOrderViolation& v = r.bo[i];
-    report.Entry(v.pNode);
-    const tcEntry* entry = tGetNodeEntry(v.pNode);
-    page += " <b>(Invalid order in relation to next sibling: <a href=\"plov://L:" +
-            std::to_string(entry ? entry->GetID() : 0u) + "/\">" +
-            tEscapeHTMLUTF8(ElementName(v.pParent) + L":" + ElementName(v.pElement) + L"-" + ElementName(v.pNext)) + "</a>";
-    if (o.bCanFix && v.pParent && v.pElement && v.pNext)
-      page += " <a href=\"plov://FIX_ELEMENTORDERINDTD:" + std::to_string(v.pParent->GetID()) + "-" +
-              std::to_string(v.pElement->GetID()) + "," + std::to_string(v.pNext->GetID()) +
-              "/\"><font color=\"#" + colour + "\">[FIX IN DTD]</font></a>";
-    page += ")</b><br>";
-  }
-  tErrCheckSectionHeader(page, "mr", tMR, r.mr.size());
-  for (size_t i = 0; i < Shown(r.mr); ++i) {
-    const SRequiredAttribute& m = r.mr[i];
-    report.Entry(m.pNode);
-    page += " (" + tEscapeHTMLUTF8(ElementName(m.pElement)) + "::" + tEscapeHTMLUTF8(m.pAttribute ? m.pAttribute->GetName() : L"") + ")<br>";
-  }
-  tErrCheckSectionHeader(page, "pa", dtdPrefix + L"Parse Error", r.pa.size());
-  for (size_t i = 0; i < Shown(r.pa); ++i) report.Entry(r.pa[i].first, r.pa[i].second);
-  tErrCheckSectionHeader(page, "ue", dtdPrefix + L"Unknown entity", r.ue.size());
-  for (size_t i = 0; i < Shown(r.ue); ++i) report.Entry(r.ue[i], r.ue[i]);
-  tErrCheckSectionHeader(page, "ir", L"Invalid inline references", r.ir.size());
-  for (size_t i = 0; i < Shown(r.ir); ++i) report.Entry(r.ir[i], r.ir[i]);
-  tErrCheckSectionHeader(page, "ed", Tr("ERRORCHECK_EMPTY_DEFINITIONS"), r.ed.size());
-  for (size_t i = 0; i < Shown(r.ed); ++i) {
-    report.Entry(r.ed[i]);
-    page += "<br>";
-  }
-  tErrCheckSectionHeader(page, "el", Tr("ERRORCHECK_EMPTY_ENTRIES"), r.el.size());
-  for (size_t i = 0; i < Shown(r.el); ++i) {
-    report.Entry(r.el[i]);
-    page += "<br>";
-  }
-  tErrCheckSectionHeader(page, "bm", Tr("ERRORCHECK_NESTING"), r.bm.size());
-  for (size_t i = 0; i < Shown(r.bm); ++i) {
-    report.Entry(r.bm[i].pNode, r.bm[i].pNode, r.bm[i].pAttr, BORDER_DOTTED);
-    page += "<br>";
-  }
-  tErrCheckSectionHeader(page, "rw", Tr("ERRORCHECK_WHITESPACE"), r.rw.size());
-  if (!r.rw.empty())
-    page += " <a href=\"plov://FIX_REDUNDANTWHITESPACE:ALL/\"><font color=\"#" + colour + "\">[FIX ALL]</font></a><br>";
-  for (size_t i = 0; i < Shown(r.rw); ++i) {
-    report.Entry(r.rw[i]);
-    page += " <a href=\"plov://FIX_REDUNDANTWHITESPACE:" + std::to_string(r.rw[i]->GetID()) + "/\"><font color=\"#" +
-            colour + "\">[FIX]</font></a><br>";
-  }
-  tErrCheckSectionHeader(page, "dt", Tr("ERRORCHECK_DUPLICATE_TRANSLATIONS"), r.dt.size());
-  for (size_t i = 0; i < Shown(r.dt); ++i) {
-    report.Entry(r.dt[i]);
-    page += "<br>";
-  }
+  tcErrCheckPage report(page, r, o);
+  report.Summary();
+  report.Details();
   page += "</body></html>";
   kwLog(L"ErrCheck:GenerateHTML:DONE");
+  (void)doc;
   (void)section;
   return page;
 }

@@ -91,14 +91,7 @@ const size_t kPreviewRows = 5;
 CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstring& path)
     : m_pDoc(doc), m_sPath(path), m_Timer(this) {
   m_Settings.bSplitIntoFields = true;
-  // The header-row and encoding choices of the last import are kept.
-  if (tApp()->Settings()) {
-    tApp()->Settings()->Read(kFirstRowIsHeaderKey, &m_Settings.bFirstRowIsHeader, false);
-    long encoding = 0;
-    tApp()->Settings()->Read(kEncodingKey, &encoding, 0L);
-    if (std::find(std::begin(kEncodings), std::end(kEncodings), (int)encoding) != std::end(kEncodings))
-      m_Settings.nEncoding = (int)encoding;
-  }
+  ReadLastChoices();
   wxSize screen = wxDisplay(0u).GetClientArea().GetSize();
   int h = (int)tCalcDialogHeightFor((unsigned)screen.GetHeight(), 0.79, 450);
   int w = (int)tCalcDialogWidthFor((unsigned)screen.GetWidth(), (unsigned)screen.GetHeight(), 0.79, 450,
@@ -112,6 +105,36 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstri
                             "TIP: Use 'utf8 with signature (BOM)' file format for your import file for Unicode "
                             "characters to work"),
            0, wxALL, 4);
+  AddFileRows(top);
+  AddCSVOptions(top);
+  AddGeneralOptions(top);
+  SetSizer(top);
+  Layout();
+  BindControls();
+  EnableCSVControls();
+  RefreshPreview();
+
+  m_bBuilding = false;
+  CentreOnScreen();
+  m_pListFields->SetToolTip(
+      "List of fields assigned to each column. Right-click for options. Double-click items to remove.");
+  m_pListSource->SetToolTip("Source field selection list. Double-click here to add/assign columns to fields.");
+  for (const tsCSVColumn& c : tLoadCSVDefaults(tCSVDefaultsReadPath(), m_aSourceNames)) AppendColumn(c.sField);
+  m_Timer.StartOnce(240);
+}
+
+void CDlgImportCSV::ReadLastChoices() {
+  // The header-row and encoding choices of the last import are kept.
+  tcConfig* cfg = tApp()->Settings();
+  if (!cfg) return;
+  cfg->Read(kFirstRowIsHeaderKey, &m_Settings.bFirstRowIsHeader, false);
+  long encoding = 0;
+  cfg->Read(kEncodingKey, &encoding, 0L);
+  if (std::find(std::begin(kEncodings), std::end(kEncodings), (int)encoding) != std::end(kEncodings))
+    m_Settings.nEncoding = (int)encoding;
+}
+
+void CDlgImportCSV::AddFileRows(wxSizer* top) {
   wxBoxSizer* encodingRow = new wxBoxSizer(wxHORIZONTAL);
   encodingRow->Add(new wxStaticText(this, wxID_ANY, Tr("IMPORTCSV_ENCODING")), 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
   m_pEncoding = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator,
@@ -130,77 +153,87 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstri
   m_pPreview = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 118), wxLC_REPORT | wxLC_NO_HEADER,
                               wxDefaultValidator, "list_preview");
   top->Add(m_pPreview, 0, wxEXPAND | wxALL, 4);
+}
 
+void CDlgImportCSV::AddCSVControl(wxSizer* s, wxWindow* w, int prop, int flags) {
+  s->Add(w, prop, flags, 3);
+  m_aCSVControls.push_back(w);
+}
+
+wxCheckBox* CDlgImportCSV::AddCheck(wxWindow* parent, wxSizer* s, const wxString& label, bool& setting, bool csv) {
+  wxCheckBox* c = new wxCheckBox(parent, wxID_ANY, label);
+  c->SetValue(setting);
+  c->Bind(wxEVT_CHECKBOX, [&setting](wxCommandEvent& e) { setting = e.IsChecked(); });
+  if (csv)
+    AddCSVControl(s, c, 0, wxALL);
+  else
+    s->Add(c, 0, wxALL, 3);
+  return c;
+}
+
+void CDlgImportCSV::AddCSVOptions(wxSizer* top) {
   wxStaticBoxSizer* group = new wxStaticBoxSizer(wxVERTICAL, this, Tr("IMPORTCSV_CSVOPTIONS"));
   wxWindow* box = group->GetStaticBox();
   m_aCSVControls.push_back(box);
   wxBoxSizer* dialect = new wxBoxSizer(wxHORIZONTAL);
-  auto addCSV = [&](wxSizer* s, wxWindow* w, int prop = 0, int flags = wxALL) {
-    s->Add(w, prop, flags, 3);
-    m_aCSVControls.push_back(w);
-  };
-  addCSV(dialect, new wxStaticText(box, wxID_ANY, Tr("IMPORTCSV_FIELDSEPARATOR")), 0, wxALL | wxALIGN_CENTER_VERTICAL);
-  wxTextCtrl* sep = new wxTextCtrl(box, wxID_ANY, m_sSeparator);
-  addCSV(dialect, sep, 0, wxALL | wxALIGN_CENTER_VERTICAL);
-  addCSV(dialect, new wxStaticText(box, wxID_ANY, Tr("IMPORTCSV_TEXTQUALIFIER")), 0, wxALL | wxALIGN_CENTER_VERTICAL);
-  wxTextCtrl* qual = new wxTextCtrl(box, wxID_ANY, m_sQualifier);
-  addCSV(dialect, qual, 0, wxALL | wxALIGN_CENTER_VERTICAL);
+  const int centred = wxALL | wxALIGN_CENTER_VERTICAL;
+  AddCSVControl(dialect, new wxStaticText(box, wxID_ANY, Tr("IMPORTCSV_FIELDSEPARATOR")), 0, centred);
+  m_pSeparator = new wxTextCtrl(box, wxID_ANY, m_sSeparator);
+  AddCSVControl(dialect, m_pSeparator, 0, centred);
+  AddCSVControl(dialect, new wxStaticText(box, wxID_ANY, Tr("IMPORTCSV_TEXTQUALIFIER")), 0, centred);
+  m_pQualifier = new wxTextCtrl(box, wxID_ANY, m_sQualifier);
+  AddCSVControl(dialect, m_pQualifier, 0, centred);
   group->Add(dialect, 0, wxEXPAND);
+  AddFieldLists(group, box);
 
+  // The matching options beside the advanced options.
+  wxBoxSizer* options = new wxBoxSizer(wxHORIZONTAL);
+  wxBoxSizer* matching = new wxBoxSizer(wxVERTICAL);
+  AddCheck(box, matching, Tr("GENERIC_APPLY_TO_ALL"), m_Settings.bApplyToAll, true);
+  AddCheck(box, matching, Tr("IMPORTCSV_ALWAYS_CREATE_CHILDREN"), m_Settings.bAlwaysCreateChildren, true);
+  AddCheck(box, matching, "Skip empty values", m_Settings.bSkipEmptyValues, true);
+  options->Add(matching, 1);
+  AddCSVControl(options, MakeOptionsPanel(box, m_Settings.pAdvanced.get()), 1, wxALL);
+  group->Add(options, 0, wxEXPAND);
+  top->Add(group, 1, wxEXPAND | wxALL, 4);
+}
+
+void CDlgImportCSV::AddFieldLists(wxSizer* group, wxWindow* box) {
   wxBoxSizer* lists = new wxBoxSizer(wxHORIZONTAL);
   m_pListSource = new wxListCtrl(box, wxID_ANY, wxDefaultPosition, wxSize(300, -1), wxLC_REPORT | wxLC_SINGLE_SEL,
                                  wxDefaultValidator, "list_source_fields");
   m_pListSource->InsertColumn(0, "Source fields list", wxLIST_FORMAT_LEFT, 400);
   for (size_t i = 0; i < m_aSourceNames.size(); ++i) m_pListSource->InsertItem((long)i, m_aSourceNames[i]);
-  addCSV(lists, m_pListSource, 1, wxALL | wxEXPAND);
+  AddCSVControl(lists, m_pListSource, 1, wxALL | wxEXPAND);
   wxBoxSizer* buttons = new wxBoxSizer(wxVERTICAL);
   m_pAdd = new wxButton(box, wxID_ANY, "+ =>");
   m_pRemove = new wxButton(box, wxID_ANY, "<= -");
-  addCSV(buttons, m_pAdd);
-  addCSV(buttons, m_pRemove);
+  AddCSVControl(buttons, m_pAdd);
+  AddCSVControl(buttons, m_pRemove);
   lists->Add(buttons, 0, wxALIGN_CENTER_VERTICAL);
   m_pListFields = new wxListCtrl(box, wxID_ANY, wxDefaultPosition, wxSize(300, -1), wxLC_REPORT | wxLC_SINGLE_SEL,
                                  wxDefaultValidator, "list_fields");
   m_pListFields->InsertColumn(0, "Fields assigned to columns", wxLIST_FORMAT_LEFT, 400);
   m_pListFields->InsertColumn(1, "Column", wxLIST_FORMAT_LEFT, 100);
-  addCSV(lists, m_pListFields, 1, wxALL | wxEXPAND);
+  AddCSVControl(lists, m_pListFields, 1, wxALL | wxEXPAND);
   lists->SetMinSize(wxSize(-1, 170));
   group->Add(lists, 1, wxEXPAND);
+}
 
-  auto check = [&](wxWindow* parentWin, wxSizer* s, const wxString& label, bool& setting, bool csv) {
-    wxCheckBox* c = new wxCheckBox(parentWin, wxID_ANY, label);
-    c->SetValue(setting);
-    c->Bind(wxEVT_CHECKBOX, [&setting](wxCommandEvent& e) { setting = e.IsChecked(); });
-    if (csv)
-      addCSV(s, c, 0, wxALL);
-    else
-      s->Add(c, 0, wxALL, 3);
-    return c;
-  };
-  // The matching options beside the advanced options.
-  wxBoxSizer* options = new wxBoxSizer(wxHORIZONTAL);
-  wxBoxSizer* matching = new wxBoxSizer(wxVERTICAL);
-  check(box, matching, Tr("GENERIC_APPLY_TO_ALL"), m_Settings.bApplyToAll, true);
-  check(box, matching, Tr("IMPORTCSV_ALWAYS_CREATE_CHILDREN"), m_Settings.bAlwaysCreateChildren, true);
-  check(box, matching, "Skip empty values", m_Settings.bSkipEmptyValues, true);
-  options->Add(matching, 1);
-  addCSV(options, MakeOptionsPanel(box, m_Settings.pAdvanced.get()), 1, wxALL);
-  group->Add(options, 0, wxEXPAND);
-  top->Add(group, 1, wxEXPAND | wxALL, 4);
-
+void CDlgImportCSV::AddGeneralOptions(wxSizer* top) {
   wxBoxSizer* general = new wxBoxSizer(wxHORIZONTAL);
   wxBoxSizer* left = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* right = new wxBoxSizer(wxVERTICAL);
-  check(this, left, Tr("IMPORTCSV_IGNORE_FIRST_ROW"), m_Settings.bFirstRowIsHeader, false);
-  check(this, left, Tr("IMPORTCSV_ALWAYS_CREATE"), m_Settings.bAlwaysCreateEntries, false);
-  check(this, right, Tr("IMPORTCSV_MARK_INCOMPLETE"), m_Settings.bMarkIncomplete, false);
-  check(this, right, Tr("IMPORTCSV_LEAVE_MARKUP"), m_Settings.bLeaveMarkup, false);
+  AddCheck(this, left, Tr("IMPORTCSV_IGNORE_FIRST_ROW"), m_Settings.bFirstRowIsHeader, false);
+  AddCheck(this, left, Tr("IMPORTCSV_ALWAYS_CREATE"), m_Settings.bAlwaysCreateEntries, false);
+  AddCheck(this, right, Tr("IMPORTCSV_MARK_INCOMPLETE"), m_Settings.bMarkIncomplete, false);
+  AddCheck(this, right, Tr("IMPORTCSV_LEAVE_MARKUP"), m_Settings.bLeaveMarkup, false);
   general->Add(left, 1);
   general->Add(right, 1);
   top->Add(general, 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
   top->Add(new wxStaticText(this, wxID_ANY, Tr("IMPORTCSV_NOTES")), 0, wxALL, 3);
-  wxTextCtrl* notes = new wxTextCtrl(this, wxID_ANY, "");
-  top->Add(notes, 0, wxEXPAND | wxALL, 3);
+  m_pNotes = new wxTextCtrl(this, wxID_ANY, "");
+  top->Add(m_pNotes, 0, wxEXPAND | wxALL, 3);
   top->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 4);
   wxBoxSizer* ok = new wxBoxSizer(wxHORIZONTAL);
   wxButton* okButton = new wxButton(this, wxID_OK, Tr("DIALOG_OK"));
@@ -208,18 +241,18 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstri
   ok->Add(okButton, 0, wxALL, 4);
   ok->Add(new wxButton(this, wxID_CANCEL, Tr("DIALOG_CANCEL")), 0, wxALL, 4);
   top->Add(ok, 0, wxALIGN_RIGHT);
-  SetSizer(top);
-  Layout();
+}
 
-  notes->Bind(wxEVT_TEXT, [this, notes](wxCommandEvent&) { m_Settings.sNotes = notes->GetValue().ToStdWstring(); });
-  sep->Bind(wxEVT_TEXT, [this, sep](wxCommandEvent&) {
+void CDlgImportCSV::BindControls() {
+  m_pNotes->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_Settings.sNotes = m_pNotes->GetValue().ToStdWstring(); });
+  m_pSeparator->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
     if (m_bBuilding) return;
-    m_sSeparator = sep->GetValue().ToStdWstring();
+    m_sSeparator = m_pSeparator->GetValue().ToStdWstring();
     RefreshPreview();
   });
-  qual->Bind(wxEVT_TEXT, [this, qual](wxCommandEvent&) {
+  m_pQualifier->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
     if (m_bBuilding) return;
-    m_sQualifier = qual->GetValue().ToStdWstring();
+    m_sQualifier = m_pQualifier->GetValue().ToStdWstring();
     RefreshPreview();
   });
   m_pCSVEnable->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
@@ -239,16 +272,6 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstri
   m_pListFields->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CDlgImportCSV::OnListFieldsRightClick, this);
   Bind(wxEVT_MENU, &CDlgImportCSV::OnCommand, this, CsvColumnMenuId(ID_COLUMN_ON), CsvColumnMenuId(ID_COLUMN_INHERIT));
   Bind(wxEVT_TIMER, &CDlgImportCSV::OnTimer, this);
-  EnableCSVControls();
-  RefreshPreview();
-
-  m_bBuilding = false;
-  CentreOnScreen();
-  m_pListFields->SetToolTip(
-      "List of fields assigned to each column. Right-click for options. Double-click items to remove.");
-  m_pListSource->SetToolTip("Source field selection list. Double-click here to add/assign columns to fields.");
-  for (const tsCSVColumn& c : tLoadCSVDefaults(tCSVDefaultsReadPath(), m_aSourceNames)) AppendColumn(c.sField);
-  m_Timer.StartOnce(240);
 }
 
 CDlgImportCSV::~CDlgImportCSV() { m_Timer.Stop(); }

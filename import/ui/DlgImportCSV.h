@@ -17,6 +17,7 @@ class wxChoice;
 class wxCheckBox;
 class wxListCtrl;
 class wxListEvent;
+class wxSizer;
 class wxTextCtrl;
 class wxWindow;
 class tcDocument;
@@ -52,6 +53,17 @@ class CDlgImportCSV : public wxDialog {
   void RefreshPreview();
 
  private:
+  // The dialog's parts, top to bottom, and their events.
+  void ReadLastChoices();
+  void AddFileRows(wxSizer* top);
+  void AddCSVOptions(wxSizer* top);
+  void AddFieldLists(wxSizer* group, wxWindow* box);
+  void AddGeneralOptions(wxSizer* top);
+  void BindControls();
+  // A control greyed in word-list mode.
+  void AddCSVControl(wxSizer* s, wxWindow* w, int prop = 0, int flags = wxALL);
+  // A check box that sets the setting as it is ticked.
+  wxCheckBox* AddCheck(wxWindow* parent, wxSizer* s, const wxString& label, bool& setting, bool csv);
   void EnableCSVControls();
   void RefreshRow(int index);
   void OnFieldsSrc(wxListEvent& e);
@@ -76,6 +88,9 @@ class CDlgImportCSV : public wxDialog {
   wxButton* m_pAdd = nullptr;
   wxButton* m_pRemove = nullptr;
   wxCheckBox* m_pCSVEnable = nullptr;
+  wxTextCtrl* m_pSeparator = nullptr;
+  wxTextCtrl* m_pQualifier = nullptr;
+  wxTextCtrl* m_pNotes = nullptr;
   bool m_bBuilding = true;
   int m_nMenuRow = -1;
 };

@@ -393,6 +393,144 @@ bool tcXpressiveSteps::PostprocessLua(tcDocument* doc, const std::wstring& dataS
   return r == 0;
 }
 
+namespace {
+
+// The parse rules compiled: the named rules, the entry rule and whether the
+// grammar has one and a last-resort rule.
+struct tsXpressiveGrammar {
+  xp::sregex_compiler compiler;
+  const xp::sregex empty = xp::sregex::compile("");
+  xp::sregex entryRule;
+  bool haveEntry = false, haveLastResort = false;
+};
+
+// One rule line "type:name=pattern" into the grammar; the message that
+// says what is wrong with it, "" when it was taken.
+std::wstring XpressiveCompileRule(const std::wstring& line, tsXpressiveGrammar& g) {
+  size_t eq = line.find(L'=');
+  if (eq == std::wstring::npos)
+    return tStrFormat(L"Invalid parser rule [%ls] should be of form attr:name=regex or node:name=regex", line.c_str());
+  std::wstring head = line.substr(0, eq);
+  size_t colon = head.find(L':');
+  if (colon == std::wstring::npos)
+    return tStrFormat(L"No type specified for regex [%ls], should be of form  attr:name; node:name; text:name; "
+                      L"entry:name; regex:name",
+                      line.c_str());
+  std::wstring type = head.substr(0, colon);
+  std::string name = tToUTF8(head.substr(colon + 1));
+  std::wstring wpattern = line.substr(eq + 1);
+  std::string pattern = tToUTF8(wpattern);
+  if (type != L"attr" && type != L"node" && type != L"text" && type != L"entry" && type != L"regex")
+    return tStrFormat(L"Invalid rules type [%ls], should be one of attr, node, text, entry, regex", type.c_str());
+  kwLogN(L"Xpr:");
+  kwLog(L"Rule: %ls", wpattern.c_str());
+  xp::sregex_compiler& compiler = g.compiler;
+  try {
+    if (type == L"attr") {
+      xp::sregex dyn = compiler.compile(pattern, xp::regex_constants::optimize);
+      compiler[name] = (xp::s1 = dyn)[AddAttr(xp::val(name), xp::as<std::string>(xp::s1))];
+    } else if (type == L"node") {
+      xp::sregex dyn = compiler.compile(pattern, xp::regex_constants::optimize);
+      compiler[name] = g.empty[AddNode(xp::val(name))] >> (xp::s1 = dyn) >> g.empty[PopNode(xp::val(0))];
+    } else if (type == L"text") {
+      xp::sregex dyn = compiler.compile(pattern, xp::regex_constants::optimize);
+      compiler[name] = (xp::s1 = dyn)[AddText(xp::val(name), xp::as<std::string>(xp::s1))];
+    } else if (type == L"entry") {
+      g.entryRule = compiler.compile(pattern);
+      g.haveEntry = true;
+    } else {
+      compiler.compile("(?$" + name + "=)" + pattern);
+      if (name == "LastResort") g.haveLastResort = true;
+    }
+  } catch (...) {
+    return tStrFormat(L"Invalid regexp [%ls]", wpattern.c_str());
+  }
+  return std::wstring();
+}
+
+// The entries to parse lose their nodes and every value but their source
+// text and letter.
+void XpressiveClearEntries(tcDocument* doc, tcLanguage* section, const tcElement* entryElement,
+                           const tcAttribute* source, const tcAttribute* letter, int first, int end) {
+  for (int k = first; k < end; ++k) {
+    tcEntry* e = section->GetEntry(k);
+    while (e->GetNumChildren() > 0) {
+      tcNode* c = e->GetChild(0);
+      doc->DeleteTreeFromDoc(c);
+      doc->DeleteTreeFromMem(c);
+    }
+    for (int i = 0; i < entryElement->GetNumAttributes(); ++i) {
+      tcAttribute* a = entryElement->GetAttribute(i);
+      if (a != source && a != letter) e->ResetAttributeValue(a);
+    }
+  }
+}
+
+// The entry's source text through the entry rule, the rule "FirstLSLETTER"
+// being the letter of its file (either case); false when it does not match.
+bool XpressiveParseEntry(tsXpressiveGrammar& g, tcEntry* e, const std::wstring& input, const tcAttribute* letter) {
+  std::wstring l = e->GetAttributeDisplayAsString(letter);
+  if (!l.empty()) {
+    try {
+      xp::sregex_compiler second;
+      g.compiler["FirstLSLETTER"] = second.compile(
+          "([" + tToUTF8(tMakeLower(l)) + "|" + tToUTF8(tMakeUpper(l)) + "])", xp::regex_constants::optimize);
+    } catch (...) {
+    }
+  }
+  std::string text = tToUTF8(input);
+  try {
+    return g.haveEntry && xp::regex_match(text, g.entryRule);
+  } catch (const xp::regex_error& err) {
+    kwLog(L"Exception");
+    kwLogN(L"Xpr:");
+    kwLog(L"%ls", tFromUTF8(err.what() ? err.what() : "Unknown exception").c_str());
+    kwLog(L"%ls", tXpressiveErrorText((int)err.code()).c_str());
+  } catch (...) {
+    kwLog(L"Exception");
+  }
+  return false;
+}
+
+// What the grammar left in the entry's "Unparsed" nodes (inner ones first):
+// through the last-resort rule, what it does not match becoming the node's
+// text; an empty rest's node goes.
+void XpressiveParseLastResort(tcDocument* doc, tsXpressiveGrammar& g, tcEntry* e) {
+  tcElement* unparsed = doc->GetDTD()->FindElementByName(L"Unparsed");
+  if (!unparsed) return;
+  tcAttribute* ua = tCreateAttribute(doc, unparsed, L"unparsed");
+  if (!e->GetLemmaSignL().empty()) {
+    kwLogN(L"Xpr:");
+    kwLog(L"Parse last resort [%ls]", e->GetLemmaSignL().c_str());
+  }
+  std::vector<tcNode*> nodes;
+  e->FindDescendantsOfElementType(unparsed->GetID(), nodes);
+  xp::sregex& lastResort = g.compiler["LastResort"];
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+    tcNode* n = *it;
+    std::wstring value = n->GetAttributeDisplayAsString(ua);
+    if (value.empty() || value == L" " || value == L"</p>") {
+      n->RemoveNode();
+      doc->DeleteTreeFromMem(n);
+      continue;
+    }
+    g_pXpressiveNode = n;
+    bool matched = false;
+    try {
+      matched = xp::regex_match(tToUTF8(value), lastResort);
+    } catch (const xp::regex_error& err) {
+      kwLog(L"Exception during Last Resort parsing");
+      kwLog(L"%ls", tXpressiveErrorText((int)err.code()).c_str());
+    } catch (...) {
+      kwLog(L"Exception during Last Resort parsing");
+    }
+    if (!matched) n->AddChildLast(doc->AllocateTextNodeWithValue(value));
+    n->SetAttributeDisplayByString(ua, L"", true, L",");
+  }
+}
+
+}  // namespace
+
 bool tcXpressiveSteps::DoParse(tcDocument* doc, int first, int end) {
   kwLog(L"Parse entries [Compiling regex syntax tree]");
   if (!doc || !doc->GetDictionary()) {
@@ -406,70 +544,14 @@ bool tcXpressiveSteps::DoParse(tcDocument* doc, int first, int end) {
   tcAttribute* letter = tCreateAttribute(doc, entryElement, L"SourceLetter");
   first = std::max(0, first);
   end = std::min(end, section->GetNumEntries());
+  XpressiveClearEntries(doc, section, entryElement, source, letter, first, end);
 
-  for (int k = first; k < end; ++k) {
-    tcEntry* e = section->GetEntry(k);
-    while (e->GetNumChildren() > 0) {
-      tcNode* c = e->GetChild(0);
-      doc->DeleteTreeFromDoc(c);
-      doc->DeleteTreeFromMem(c);
-    }
-    for (int i = 0; i < entryElement->GetNumAttributes(); ++i) {
-      tcAttribute* a = entryElement->GetAttribute(i);
-      if (a != source && a != letter) e->ResetAttributeValue(a);
-    }
-  }
-
-  xp::sregex_compiler compiler;
-  const xp::sregex empty = xp::sregex::compile("");
-  xp::sregex entryRule;
-  bool haveEntry = false, haveLastResort = false;
+  tsXpressiveGrammar grammar;
   for (const std::wstring& line : RuleLines(m_sParseRules)) {
-    size_t eq = line.find(L'=');
-    if (eq == std::wstring::npos) {
-      Message(tStrFormat(L"Invalid parser rule [%ls] should be of form attr:name=regex or node:name=regex",
-                         line.c_str()));
-      return false;
-    }
-    std::wstring head = line.substr(0, eq);
-    size_t colon = head.find(L':');
-    if (colon == std::wstring::npos) {
-      Message(tStrFormat(L"No type specified for regex [%ls], should be of form  attr:name; node:name; text:name; "
-                         L"entry:name; regex:name",
-                         line.c_str()));
-      return false;
-    }
-    std::wstring type = head.substr(0, colon);
-    std::string name = tToUTF8(head.substr(colon + 1));
-    std::wstring wpattern = line.substr(eq + 1);
-    std::string pattern = tToUTF8(wpattern);
-    if (type != L"attr" && type != L"node" && type != L"text" && type != L"entry" && type != L"regex") {
-      Message(tStrFormat(L"Invalid rules type [%ls], should be one of attr, node, text, entry, regex", type.c_str()));
-      return false;
-    }
-    kwLogN(L"Xpr:");
-    kwLog(L"Rule: %ls", wpattern.c_str());
-    try {
-      if (type == L"attr") {
-        xp::sregex dyn = compiler.compile(pattern, xp::regex_constants::optimize);
-        compiler[name] = (xp::s1 = dyn)[AddAttr(xp::val(name), xp::as<std::string>(xp::s1))];
-      } else if (type == L"node") {
-        xp::sregex dyn = compiler.compile(pattern, xp::regex_constants::optimize);
-        compiler[name] = empty[AddNode(xp::val(name))] >> (xp::s1 = dyn) >> empty[PopNode(xp::val(0))];
-      } else if (type == L"text") {
-        xp::sregex dyn = compiler.compile(pattern, xp::regex_constants::optimize);
-        compiler[name] = (xp::s1 = dyn)[AddText(xp::val(name), xp::as<std::string>(xp::s1))];
-      } else if (type == L"entry") {
-        entryRule = compiler.compile(pattern);
-        haveEntry = true;
-      } else {
-        compiler.compile("(?$" + name + "=)" + pattern);
-        if (name == "LastResort") haveLastResort = true;
-      }
-    } catch (...) {
-      Message(tStrFormat(L"Invalid regexp [%ls]", wpattern.c_str()));
-      return false;
-    }
+    const std::wstring wrong = XpressiveCompileRule(line, grammar);
+    if (wrong.empty()) continue;
+    Message(wrong);
+    return false;
   }
 
   kwLog(L"Parse entries [begin parsing entries]");
@@ -480,70 +562,17 @@ bool tcXpressiveSteps::DoParse(tcDocument* doc, int first, int end) {
     g_pXpressiveNode = e;
     kwLogN(L"Xpr:");
     kwLog(L"Parse entries [%d] [%d of %d - %d failed]", (int)e->GetID(), k, end - first, failed);
-    std::wstring l = e->GetAttributeDisplayAsString(letter);
-    if (!l.empty()) {
-      try {
-        xp::sregex_compiler second;
-        compiler["FirstLSLETTER"] =
-            second.compile("([" + tToUTF8(tMakeLower(l)) + "|" + tToUTF8(tMakeUpper(l)) + "])",
-                           xp::regex_constants::optimize);
-      } catch (...) {
-      }
-    }
-    std::wstring input = e->GetAttributeDisplayAsString(source);
+    const std::wstring input = e->GetAttributeDisplayAsString(source);
     total += (long long)input.size();
-    std::string text = tToUTF8(input);
-    try {
-      if (!haveEntry || !xp::regex_match(text, entryRule)) ++failed;
-    } catch (const xp::regex_error& err) {
-      kwLog(L"Exception");
-      kwLogN(L"Xpr:");
-      kwLog(L"%ls", tFromUTF8(err.what() ? err.what() : "Unknown exception").c_str());
-      kwLog(L"%ls", tXpressiveErrorText((int)err.code()).c_str());
-      ++failed;
-    } catch (...) {
-      kwLog(L"Exception");
-      ++failed;
-    }
-    if (!haveLastResort) continue;
-    tcElement* unparsed = doc->GetDTD()->FindElementByName(L"Unparsed");
-    if (!unparsed) continue;
-    tcAttribute* ua = tCreateAttribute(doc, unparsed, L"unparsed");
-    if (!e->GetLemmaSignL().empty()) {
-      kwLogN(L"Xpr:");
-      kwLog(L"Parse last resort [%ls]", e->GetLemmaSignL().c_str());
-    }
-    std::vector<tcNode*> nodes;
-    e->FindDescendantsOfElementType(unparsed->GetID(), nodes);
-    xp::sregex& lastResort = compiler["LastResort"];
-    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {  // inner ones first
-      tcNode* n = *it;
-      std::wstring value = n->GetAttributeDisplayAsString(ua);
-      if (value.empty() || value == L" " || value == L"</p>") {
-        n->RemoveNode();
-        doc->DeleteTreeFromMem(n);
-        continue;
-      }
-      g_pXpressiveNode = n;
-      bool matched = false;
-      try {
-        matched = xp::regex_match(tToUTF8(value), lastResort);
-      } catch (const xp::regex_error& err) {
-        kwLog(L"Exception during Last Resort parsing");
-        kwLog(L"%ls", tXpressiveErrorText((int)err.code()).c_str());
-      } catch (...) {
-        kwLog(L"Exception during Last Resort parsing");
-      }
-      if (!matched) n->AddChildLast(doc->AllocateTextNodeWithValue(value));
-      n->SetAttributeDisplayByString(ua, L"", true, L",");
-    }
+    if (!XpressiveParseEntry(grammar, e, input, letter)) ++failed;
+    if (grammar.haveLastResort) XpressiveParseLastResort(doc, grammar, e);
   }
   g_pXpressiveNode = nullptr;
 
   long long unparsedChars = 0;
   for (int k = first; k < end; ++k)
-    unparsedChars += haveLastResort ? tCountUnparsedTextChars(section->GetEntry(k))
-                                    : tCountUnparsedAttributeChars(section->GetEntry(k));
+    unparsedChars += grammar.haveLastResort ? tCountUnparsedTextChars(section->GetEntry(k))
+                                            : tCountUnparsedAttributeChars(section->GetEntry(k));
   int percent = total == 0 ? 0 : (int)((float)(total - unparsedChars) / (float)total * 100.0f);
   if (percent < 0) percent = 0;
   Message(tStrFormat(L"Matched [%d] of [%d] chars [%d]percent", (int)(total - unparsedChars), (int)total, percent));

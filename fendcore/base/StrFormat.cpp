@@ -164,6 +164,171 @@ void AppendPadded(std::wstring& out, const std::wstring& text, int width, bool l
   if (left) out.append(pad, L' ');
 }
 
+// One conversion as read from the format: the narrow spec handed to the C
+// library (flags, width and precision so far), the width, precision and
+// length, and whether it is left-aligned. The arguments are read through a
+// pointer to the caller's list, so each helper takes them in turn.
+struct tsConversion {
+  std::string spec = "%";
+  bool left = false;
+  int width = -1, precision = -1;
+  Len len = Len::None;
+};
+
+// The flags and the width (a number, or '*' taking an int; a negative one
+// aligns left). Returns the text after them.
+const wchar_t* ReadFlagsAndWidth(const wchar_t* p, va_list* ap, tsConversion& c) {
+  while (*p && std::wcschr(L"-+ #0'", *p)) {
+    if (*p == L'-') c.left = true;
+    c.spec.push_back(static_cast<char>(*p++));
+  }
+  if (*p == L'*') {
+    c.width = va_arg(*ap, int);
+    if (c.width < 0) {
+      c.left = true;
+      c.width = -c.width;
+      c.spec.push_back('-');
+    }
+    c.spec += std::to_string(c.width);
+    return p + 1;
+  }
+  if (*p >= L'0' && *p <= L'9') c.width = 0;
+  while (*p >= L'0' && *p <= L'9') {
+    c.width = c.width * 10 + (*p - L'0');
+    c.spec.push_back(static_cast<char>(*p++));
+    if (c.width > 100000) c.width = 100000;
+  }
+  return p;
+}
+
+// The precision after '.' (a number, or '*' taking an int).
+const wchar_t* ReadPrecision(const wchar_t* p, va_list* ap, tsConversion& c) {
+  if (*p != L'.') return p;
+  ++p;
+  c.precision = 0;
+  if (*p == L'*') {
+    c.precision = va_arg(*ap, int);
+    ++p;
+  } else {
+    while (*p >= L'0' && *p <= L'9') {
+      c.precision = c.precision * 10 + (*p++ - L'0');
+      if (c.precision > 100000) c.precision = 100000;
+    }
+  }
+  if (c.precision >= 0) c.spec += "." + std::to_string(c.precision);
+  return p;
+}
+
+// The length modifiers, the Microsoft ones (I, I32, I64, q) among them.
+const wchar_t* ReadLength(const wchar_t* p, tsConversion& c) {
+  for (bool more = true; more && *p;) {
+    switch (*p) {
+      case L'h': c.len = (c.len == Len::h) ? Len::hh : Len::h; ++p; break;
+      case L'l': c.len = (c.len == Len::l) ? Len::ll : Len::l; ++p; break;
+      case L'q': c.len = Len::ll; ++p; break;
+      case L'L': c.len = Len::L; ++p; break;
+      case L'z': c.len = Len::z; ++p; break;
+      case L'j': c.len = Len::j; ++p; break;
+      case L't': c.len = Len::t; ++p; break;
+      case L'I':
+        if (p[1] == L'6' && p[2] == L'4') { c.len = Len::ll; p += 3; }
+        else if (p[1] == L'3' && p[2] == L'2') { c.len = Len::None; p += 3; }
+        else { c.len = Len::z; ++p; }
+        break;
+      default: more = false;
+    }
+  }
+  return p;
+}
+
+// d, i: the argument of its length, printed as a long long.
+void AppendSigned(std::wstring& out, tsConversion& c, va_list* ap) {
+  c.spec += "lld";
+  long long v;
+  switch (c.len) {
+    case Len::l: v = va_arg(*ap, long); break;
+    case Len::ll: v = va_arg(*ap, long long); break;
+    case Len::z: v = static_cast<long long>(va_arg(*ap, size_t)); break;
+    case Len::j: v = va_arg(*ap, intmax_t); break;
+    case Len::t: v = va_arg(*ap, ptrdiff_t); break;
+    case Len::h: v = static_cast<short>(va_arg(*ap, int)); break;
+    case Len::hh: v = static_cast<signed char>(va_arg(*ap, int)); break;
+    default: v = va_arg(*ap, int);
+  }
+  AppendNarrow(out, c.spec, v);
+}
+
+// u, o, x, X: the argument of its length, printed as an unsigned long long.
+void AppendUnsigned(std::wstring& out, tsConversion& c, wchar_t conv, va_list* ap) {
+  c.spec += "ll";
+  c.spec.push_back(static_cast<char>(conv));
+  unsigned long long v;
+  switch (c.len) {
+    case Len::l: v = va_arg(*ap, unsigned long); break;
+    case Len::ll: v = va_arg(*ap, unsigned long long); break;
+    case Len::z: v = va_arg(*ap, size_t); break;
+    case Len::j: v = va_arg(*ap, uintmax_t); break;
+    case Len::t: v = static_cast<unsigned long long>(va_arg(*ap, ptrdiff_t)); break;
+    case Len::h: v = static_cast<unsigned short>(va_arg(*ap, unsigned)); break;
+    case Len::hh: v = static_cast<unsigned char>(va_arg(*ap, unsigned)); break;
+    default: v = va_arg(*ap, unsigned);
+  }
+  AppendNarrow(out, c.spec, v);
+}
+
+// f, e, g, a in either case: a double, or a long double with L.
+void AppendFloating(std::wstring& out, tsConversion& c, wchar_t conv, va_list* ap) {
+  if (c.len == Len::L) {
+    c.spec.push_back('L');
+    c.spec.push_back(static_cast<char>(conv));
+    AppendNarrow(out, c.spec, va_arg(*ap, long double));
+  } else {
+    c.spec.push_back(static_cast<char>(conv));
+    AppendNarrow(out, c.spec, va_arg(*ap, double));
+  }
+}
+
+// c, C: a narrow character (its byte) or, with C or l, a wide one.
+void AppendChar(std::wstring& out, const tsConversion& c, wchar_t conv, va_list* ap) {
+  wchar_t ch;
+  if (conv == L'C' || c.len == Len::l)
+    ch = static_cast<wchar_t>(va_arg(*ap, wint_t));
+  else
+    ch = static_cast<wchar_t>(static_cast<unsigned char>(va_arg(*ap, int)));
+  AppendPadded(out, std::wstring(1, ch), c.width, c.left);
+}
+
+// s, S: a narrow string (UTF-8) or, with S or l, a wide one; "(null)" for
+// none; cut at the precision.
+void AppendString(std::wstring& out, const tsConversion& c, wchar_t conv, va_list* ap) {
+  std::wstring text;
+  if (!(conv == L'S' || c.len == Len::l)) {
+    const char* s = va_arg(*ap, const char*);
+    text = s ? tFromUTF8(s) : std::wstring(L"(null)");
+  } else {
+    const wchar_t* s = va_arg(*ap, const wchar_t*);
+    text = s ? std::wstring(s) : std::wstring(L"(null)");
+  }
+  if (c.precision >= 0 && static_cast<size_t>(c.precision) < text.size()) text.resize(c.precision);
+  AppendPadded(out, text, c.width, c.left);
+}
+
+// The conversion's argument, formatted; false for a conversion not known.
+bool AppendConversion(std::wstring& out, tsConversion& c, wchar_t conv, va_list* ap) {
+  switch (conv) {
+    case L'd': case L'i': AppendSigned(out, c, ap); return true;
+    case L'u': case L'o': case L'x': case L'X': AppendUnsigned(out, c, conv, ap); return true;
+    case L'f': case L'F': case L'e': case L'E': case L'g': case L'G': case L'a': case L'A':
+      AppendFloating(out, c, conv, ap);
+      return true;
+    case L'p': AppendNarrow(out, "%p", va_arg(*ap, void*)); return true;
+    case L'c': case L'C': AppendChar(out, c, conv, ap); return true;
+    case L's': case L'S': AppendString(out, c, conv, ap); return true;
+    case L'n': (void)va_arg(*ap, void*); return true;  // never write through the argument
+    default: return false;
+  }
+}
+
 }  // namespace
 
 std::wstring tStrFormatV(const wchar_t* fmt, va_list args) {
@@ -181,141 +346,21 @@ std::wstring tStrFormatV(const wchar_t* fmt, va_list args) {
       continue;
     }
     const wchar_t* start = p++;
-    if (*p == L'%') { out.push_back(L'%'); ++p; continue; }
-    std::string spec = "%";
-    bool left = false;
-    while (*p && std::wcschr(L"-+ #0'", *p)) {
-      if (*p == L'-') left = true;
-      spec.push_back(static_cast<char>(*p++));
-    }
-    int width = -1, precision = -1;
-    if (*p == L'*') {
-      width = va_arg(ap, int);
-      if (width < 0) { left = true; width = -width; spec.push_back('-'); }
-      spec += std::to_string(width);
+    if (*p == L'%') {
+      out.push_back(L'%');
       ++p;
-    } else {
-      if (*p >= L'0' && *p <= L'9') width = 0;
-      while (*p >= L'0' && *p <= L'9') {
-        width = width * 10 + (*p - L'0');
-        spec.push_back(static_cast<char>(*p++));
-        if (width > 100000) width = 100000;
-      }
+      continue;
     }
-    if (*p == L'.') {
-      ++p;
-      precision = 0;
-      if (*p == L'*') {
-        precision = va_arg(ap, int);
-        ++p;
-      } else {
-        while (*p >= L'0' && *p <= L'9') {
-          precision = precision * 10 + (*p++ - L'0');
-          if (precision > 100000) precision = 100000;
-        }
-      }
-      if (precision >= 0) spec += "." + std::to_string(precision);
+    tsConversion c;
+    p = ReadLength(ReadPrecision(ReadFlagsAndWidth(p, &ap, c), &ap, c), c);
+    const wchar_t conv = *p;
+    if (!conv) {
+      out.append(start);
+      break;
     }
-    Len len = Len::None;
-    bool narrowArg = false;
-    for (bool more = true; more && *p;) {
-      switch (*p) {
-        case L'h': len = (len == Len::h) ? Len::hh : Len::h; ++p; break;
-        case L'l': len = (len == Len::l) ? Len::ll : Len::l; ++p; break;
-        case L'q': len = Len::ll; ++p; break;
-        case L'L': len = Len::L; ++p; break;
-        case L'z': len = Len::z; ++p; break;
-        case L'j': len = Len::j; ++p; break;
-        case L't': len = Len::t; ++p; break;
-        case L'I':
-          if (p[1] == L'6' && p[2] == L'4') { len = Len::ll; p += 3; }
-          else if (p[1] == L'3' && p[2] == L'2') { len = Len::None; p += 3; }
-          else { len = Len::z; ++p; }
-          break;
-        default: more = false;
-      }
-    }
-    wchar_t conv = *p;
-    if (!conv) { out.append(start); break; }
     ++p;
-    switch (conv) {
-      case L'd': case L'i': {
-        spec.push_back('l'); spec.push_back('l'); spec.push_back('d');
-        long long v;
-        switch (len) {
-          case Len::l: v = va_arg(ap, long); break;
-          case Len::ll: v = va_arg(ap, long long); break;
-          case Len::z: v = static_cast<long long>(va_arg(ap, size_t)); break;
-          case Len::j: v = va_arg(ap, intmax_t); break;
-          case Len::t: v = va_arg(ap, ptrdiff_t); break;
-          case Len::h: v = static_cast<short>(va_arg(ap, int)); break;
-          case Len::hh: v = static_cast<signed char>(va_arg(ap, int)); break;
-          default: v = va_arg(ap, int);
-        }
-        AppendNarrow(out, spec, v);
-        break;
-      }
-      case L'u': case L'o': case L'x': case L'X': {
-        spec += "ll";
-        spec.push_back(static_cast<char>(conv));
-        unsigned long long v;
-        switch (len) {
-          case Len::l: v = va_arg(ap, unsigned long); break;
-          case Len::ll: v = va_arg(ap, unsigned long long); break;
-          case Len::z: v = va_arg(ap, size_t); break;
-          case Len::j: v = va_arg(ap, uintmax_t); break;
-          case Len::t: v = static_cast<unsigned long long>(va_arg(ap, ptrdiff_t)); break;
-          case Len::h: v = static_cast<unsigned short>(va_arg(ap, unsigned)); break;
-          case Len::hh: v = static_cast<unsigned char>(va_arg(ap, unsigned)); break;
-          default: v = va_arg(ap, unsigned);
-        }
-        AppendNarrow(out, spec, v);
-        break;
-      }
-      case L'f': case L'F': case L'e': case L'E': case L'g': case L'G': case L'a': case L'A': {
-        if (len == Len::L) {
-          spec.push_back('L');
-          spec.push_back(static_cast<char>(conv));
-          AppendNarrow(out, spec, va_arg(ap, long double));
-        } else {
-          spec.push_back(static_cast<char>(conv));
-          AppendNarrow(out, spec, va_arg(ap, double));
-        }
-        break;
-      }
-      case L'p': {
-        AppendNarrow(out, "%p", va_arg(ap, void*));
-        break;
-      }
-      case L'c': case L'C': {
-        wchar_t c;
-        if (conv == L'C' || len == Len::l) c = static_cast<wchar_t>(va_arg(ap, wint_t));
-        else c = static_cast<wchar_t>(static_cast<unsigned char>(va_arg(ap, int)));
-        AppendPadded(out, std::wstring(1, c), width, left);
-        break;
-      }
-      case L's': case L'S': {
-        narrowArg = !(conv == L'S' || len == Len::l);
-        std::wstring text;
-        if (narrowArg) {
-          const char* s = va_arg(ap, const char*);
-          text = s ? tFromUTF8(s) : std::wstring(L"(null)");
-        } else {
-          const wchar_t* s = va_arg(ap, const wchar_t*);
-          text = s ? std::wstring(s) : std::wstring(L"(null)");
-        }
-        if (precision >= 0 && static_cast<size_t>(precision) < text.size()) text.resize(precision);
-        AppendPadded(out, text, width, left);
-        break;
-      }
-      case L'n': {
-        (void)va_arg(ap, void*);  // never write through the argument
-        break;
-      }
-      default:
-        // Unknown conversion: keep the text as written.
-        out.append(start, p);
-    }
+    // Unknown conversion: keep the text as written.
+    if (!AppendConversion(out, c, conv, &ap)) out.append(start, p);
   }
   va_end(ap);
   return out;

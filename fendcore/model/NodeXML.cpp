@@ -353,98 +353,159 @@ struct Parser {
     for (uint32_t sid : r.aidSenses) refs->AddRefSense(r.idEntry, sid, r.idRefType);
   }
 
+  // A start tag's attributes as read, the errors met in them (added to the
+  // element's node once it is made), and whether the tag closes itself.
+  struct tsStartTag {
+    std::vector<std::pair<std::wstring, std::wstring>> attrs;
+    std::vector<std::pair<int, std::wstring>> errors;
+    bool selfClose = false;
+  };
+
+  // A quoted attribute value at pos (the quote) into v, references
+  // decoded; false when the text ends or a '<' comes before the closing
+  // quote.
+  bool ReadQuotedValue(size_t ast, std::wstring& v, tsStartTag& tag) {
+    const wchar_t q = s[pos++];
+    while (pos < s.size()) {
+      const wchar_t c = s[pos];
+      if (c == q) {
+        ++pos;
+        return true;
+      }
+      if (c == L'<') break;
+      if (c == L'&') {
+        int err = Reference(v, true);
+        if (err) tag.errors.push_back({err, s.substr(ast, pos - ast)});
+        continue;
+      }
+      v += c;
+      ++pos;
+    }
+    return false;
+  }
+
+  // One attribute at pos: kept, or its error noted (a missing '=' or
+  // quote, a name given twice). False (the error added to parent) when the
+  // tag is broken: no name where one must be.
+  bool ReadAttribute(tcNode* parent, size_t st, tsStartTag& tag) {
+    size_t ast = pos;
+    std::wstring an = ReadName();
+    if (an.empty()) {
+      AddError(parent, PARSEERROR_BAD_TAG, RawToGt(st));
+      return false;
+    }
+    SkipSpace();
+    if (pos >= s.size() || s[pos] != L'=') {
+      tag.errors.push_back({PARSEERROR_BAD_ATTRIBUTE_SYNTAX, s.substr(ast, pos - ast)});
+      return true;
+    }
+    ++pos;
+    SkipSpace();
+    if (pos >= s.size() || (s[pos] != L'"' && s[pos] != L'\'')) {
+      // Unquoted value: take it up to space or '>' and report it.
+      while (pos < s.size() && !IsSpace(s[pos]) && s[pos] != L'>') ++pos;
+      tag.errors.push_back({PARSEERROR_MISSING_QUOTE, s.substr(ast, pos - ast)});
+      return true;
+    }
+    std::wstring v;
+    if (!ReadQuotedValue(ast, v, tag)) {
+      tag.errors.push_back({PARSEERROR_MISSING_QUOTE, s.substr(ast, pos - ast)});
+      return true;
+    }
+    for (auto& kv : tag.attrs)
+      if (kv.first == an) {
+        tag.errors.push_back({PARSEERROR_DUPLICATE_ATTRIBUTE, s.substr(ast, pos - ast)});
+        return true;
+      }
+    tag.attrs.push_back({an, v});
+    return true;
+  }
+
+  // The attributes up to the tag's end ('>' or "/>", consumed). False (the
+  // error added to parent) when the text ends first or the tag is broken.
+  bool ReadAttributes(tcNode* parent, size_t st, tsStartTag& tag) {
+    for (;;) {
+      SkipSpace();
+      if (pos >= s.size()) {
+        AddError(parent, PARSEERROR_UNEXPECTED_EOF, s.substr(st));
+        return false;
+      }
+      if (s[pos] == L'>') {
+        ++pos;
+        return true;
+      }
+      if (StartsWith(L"/>")) {
+        pos += 2;
+        tag.selfClose = true;
+        return true;
+      }
+      if (!ReadAttribute(parent, st, tag)) return false;
+    }
+  }
+
+  // A "ref" of a references node: its target; a ref has no content, so
+  // the text to its end tag is skipped.
+  void RefElement(tcNode* parent, const tsStartTag& tag, const std::wstring& startRaw) {
+    ParseRef(parent, tag.attrs, startRaw);
+    if (tag.selfClose) return;
+    size_t end = s.find(L"</ref>", pos);
+    if (end == std::wstring::npos)
+      AddError(parent, PARSEERROR_UNCLOSED_ELEMENT, startRaw);
+    else
+      pos = end + 6;
+  }
+
+  // An element the structure does not know: the whole element kept as raw
+  // text in one error node (its content read past, its errors and wanted
+  // IDs forgotten).
+  void UnknownElement(tcNode* parent, std::vector<std::wstring>& open, int depth, const std::wstring& name,
+                      bool selfClose, size_t st) {
+    if (!selfClose) {
+      size_t nWanted = wanted.size();
+      int nErrors = errors;
+      {
+        tcElementNode scratch;
+        open.push_back(name);
+        Content(&scratch, open, depth + 1, name);
+        open.pop_back();
+      }
+      wanted.resize(nWanted);
+      errors = nErrors;
+    }
+    AddError(parent, PARSEERROR_UNKNOWN_ELEMENT, s.substr(st, pos - st));
+  }
+
+  // The element's node under parent with its attributes (the id as the ID
+  // wanted) and the errors met in its tag.
+  tcNode* NewElementNode(tcNode* parent, tcElement* e, const tsStartTag& tag) {
+    // A check keeps its nodes out of the document: they take no IDs.
+    tcNode* n = checking ? tcDocument::NewNodeOfClass(e->GetClass(), e) : doc->AllocateElement(e, false, true);
+    parent->AddChildLast(n);
+    uint32_t wantedID = 0;
+    for (auto& kv : tag.attrs) {
+      if (kv.first == L"id") {
+        if (!ParseUInt(kv.second, wantedID)) AddError(n, PARSEERROR_BAD_ID, L"id=\"" + kv.second + L"\"");
+        continue;
+      }
+      SetAttr(n, kv.first, kv.second, n, kv.first + L"=\"" + kv.second + L"\"");
+    }
+    for (auto& er : tag.errors) AddError(n, er.first, er.second);
+    wanted.push_back({n, wantedID});
+    return n;
+  }
+
   // Parses a start tag at pos ('<' + name start) with its content.
   void Element(tcNode* parent, std::vector<std::wstring>& open, int depth) {
     size_t st = pos;
     ++pos;
     std::wstring name = ReadName();
-    // Attributes.
-    std::vector<std::pair<std::wstring, std::wstring>> attrs;
-    std::vector<std::pair<int, std::wstring>> attrErrors;
-    bool selfClose = false;
-    for (;;) {
-      SkipSpace();
-      if (pos >= s.size()) {
-        AddError(parent, PARSEERROR_UNEXPECTED_EOF, s.substr(st));
-        return;
-      }
-      if (s[pos] == L'>') {
-        ++pos;
-        break;
-      }
-      if (StartsWith(L"/>")) {
-        pos += 2;
-        selfClose = true;
-        break;
-      }
-      size_t ast = pos;
-      std::wstring an = ReadName();
-      if (an.empty()) {
-        AddError(parent, PARSEERROR_BAD_TAG, RawToGt(st));
-        return;
-      }
-      SkipSpace();
-      if (pos >= s.size() || s[pos] != L'=') {
-        attrErrors.push_back({PARSEERROR_BAD_ATTRIBUTE_SYNTAX, s.substr(ast, pos - ast)});
-        continue;
-      }
-      ++pos;
-      SkipSpace();
-      if (pos >= s.size() || (s[pos] != L'"' && s[pos] != L'\'')) {
-        // Unquoted value: take it up to space or '>' and report it.
-        size_t vst = pos;
-        while (pos < s.size() && !IsSpace(s[pos]) && s[pos] != L'>') ++pos;
-        attrErrors.push_back({PARSEERROR_MISSING_QUOTE, s.substr(ast, pos - ast)});
-        (void)vst;
-        continue;
-      }
-      wchar_t q = s[pos++];
-      std::wstring v;
-      bool closed = false;
-      while (pos < s.size()) {
-        wchar_t c = s[pos];
-        if (c == q) {
-          ++pos;
-          closed = true;
-          break;
-        }
-        if (c == L'<') break;
-        if (c == L'&') {
-          int err = Reference(v, true);
-          if (err) attrErrors.push_back({err, s.substr(ast, pos - ast)});
-          continue;
-        }
-        v += c;
-        ++pos;
-      }
-      if (!closed) {
-        attrErrors.push_back({PARSEERROR_MISSING_QUOTE, s.substr(ast, pos - ast)});
-        continue;
-      }
-      bool dup = false;
-      for (auto& kv : attrs)
-        if (kv.first == an) dup = true;
-      if (dup)
-        attrErrors.push_back({PARSEERROR_DUPLICATE_ATTRIBUTE, s.substr(ast, pos - ast)});
-      else
-        attrs.push_back({an, v});
-    }
+    tsStartTag tag;
+    if (!ReadAttributes(parent, st, tag)) return;
     std::wstring startRaw = s.substr(st, pos - st);
-
     if (parent->IsClass(NODE_REFERENCES) && name == L"ref") {
-      ParseRef(parent, attrs, startRaw);
-      if (!selfClose) {
-        // Skip to the matching end tag; refs have no content.
-        size_t end = s.find(L"</ref>", pos);
-        if (end == std::wstring::npos) {
-          AddError(parent, PARSEERROR_UNCLOSED_ELEMENT, startRaw);
-        } else {
-          pos = end + 6;
-        }
-      }
+      RefElement(parent, tag, startRaw);
       return;
     }
-
     if (depth >= kMaxDepth) {
       // Too deep to follow: the rest of the text stays raw.
       pos = s.size();
@@ -453,43 +514,99 @@ struct Parser {
     }
     tcElement* e = dtd ? dtd->FindElementByName(name) : nullptr;
     if (!e) {
-      // Keep the whole element as raw text in one error node.
-      if (!selfClose) {
-        size_t nWanted = wanted.size();
-        int nErrors = errors;
-        {
-          tcElementNode scratch;
-          open.push_back(name);
-          Content(&scratch, open, depth + 1, name);
-          open.pop_back();
-        }
-        wanted.resize(nWanted);
-        errors = nErrors;
-      }
-      AddError(parent, PARSEERROR_UNKNOWN_ELEMENT, s.substr(st, pos - st));
+      UnknownElement(parent, open, depth, name, tag.selfClose, st);
       return;
     }
-    // A check keeps its nodes out of the document: they take no IDs.
-    tcNode* n = checking ? tcDocument::NewNodeOfClass(e->GetClass(), e) : doc->AllocateElement(e, false, true);
-    parent->AddChildLast(n);
-    uint32_t wantedID = 0;
-    for (auto& kv : attrs) {
-      if (kv.first == L"id") {
-        if (!ParseUInt(kv.second, wantedID)) AddError(n, PARSEERROR_BAD_ID, L"id=\"" + kv.second + L"\"");
-        continue;
-      }
-      SetAttr(n, kv.first, kv.second, n, kv.first + L"=\"" + kv.second + L"\"");
-    }
-    for (auto& er : attrErrors) AddError(n, er.first, er.second);
-    wanted.push_back({n, wantedID});
-    if (selfClose) return;
+    tcNode* n = NewElementNode(parent, e, tag);
+    if (tag.selfClose) return;
     open.push_back(name);
     Content(n, open, depth + 1, name);
     open.pop_back();
   }
 
+  // An end tag at pos ("</"): true when it ends the content being read
+  // (its own end tag, or an outer element's, which leaves this one open
+  // and is left for the outer one to read); otherwise its error is added.
+  bool EndTag(tcNode* parent, const std::vector<std::wstring>& open, const std::wstring& endName) {
+    size_t st = pos;
+    pos += 2;
+    std::wstring name = ReadName();
+    SkipSpace();
+    bool good = pos < s.size() && s[pos] == L'>';
+    if (good) ++pos;
+    if (good && name == endName && !endName.empty()) return true;
+    if (good && std::find(open.begin(), open.end(), name) != open.end()) {
+      // Closes an outer element: this one was left open.
+      pos = st;
+      AddError(parent, PARSEERROR_UNCLOSED_ELEMENT, L"</" + endName + L">");
+      return true;
+    }
+    if (!good) {
+      pos = st + 2;
+      AddError(parent, PARSEERROR_BAD_TAG, RawToGt(st));
+    } else {
+      AddError(parent, endName.empty() ? PARSEERROR_UNEXPECTED_END_TAG : PARSEERROR_MISMATCHED_END_TAG,
+               s.substr(st, pos - st));
+    }
+    return false;
+  }
+
+  // Text from pos to the end mark (past the opening of length skip):
+  // false (an error of the code with the rest, which is read) when the
+  // mark never comes; else pos is past the mark and what lay between is
+  // given.
+  bool ReadUpTo(tcNode* parent, const wchar_t* mark, size_t skip, int code, std::wstring* between) {
+    size_t end = s.find(mark, pos + skip);
+    if (end == std::wstring::npos) {
+      AddError(parent, code, s.substr(pos));
+      pos = s.size();
+      return false;
+    }
+    if (between) *between = s.substr(pos + skip, end - pos - skip);
+    pos = end + std::wcslen(mark);
+    return true;
+  }
+
+  // Declarations (DOCTYPE, ENTITY...) are refused and skipped whole,
+  // internal subset included; nothing is loaded.
+  void Declaration(tcNode* parent) {
+    size_t st = pos;
+    int bracket = 0;
+    while (pos < s.size()) {
+      wchar_t d = s[pos++];
+      if (d == L'[') ++bracket;
+      else if (d == L']') --bracket;
+      else if (d == L'>' && bracket <= 0) break;
+    }
+    AddError(parent, PARSEERROR_DOCTYPE_NOT_ALLOWED, s.substr(st, pos - st));
+  }
+
+  // The markup at pos ('<'): an end tag, a comment (not kept), CDATA, a
+  // declaration (refused), a processing instruction (dropped), an element,
+  // or a stray '<'. True when an end tag ends the content being read.
+  bool Markup(tcNode* parent, std::vector<std::wstring>& open, int depth, const std::wstring& endName) {
+    if (StartsWith(L"</")) return EndTag(parent, open, endName);
+    if (StartsWith(L"<!--")) {
+      ReadUpTo(parent, L"-->", 4, PARSEERROR_BAD_COMMENT, nullptr);
+    } else if (StartsWith(L"<![CDATA[")) {
+      std::wstring data;
+      if (ReadUpTo(parent, L"]]>", 9, PARSEERROR_BAD_CDATA, &data)) AddText(parent, data, true);
+    } else if (StartsWith(L"<!")) {
+      Declaration(parent);
+    } else if (StartsWith(L"<?")) {
+      ReadUpTo(parent, L"?>", 2, PARSEERROR_BAD_PROCESSING_INSTRUCTION, nullptr);
+    } else if (pos + 1 < s.size() && IsNameStartC(s[pos + 1])) {
+      Element(parent, open, depth);
+    } else {
+      size_t st = pos;
+      ++pos;
+      AddError(parent, PARSEERROR_BAD_TAG, s.substr(st, 1));
+    }
+    return false;
+  }
+
   // Parses content into parent until the end tag of endName (consumed) or
-  // the end of the text.
+  // the end of the text. The text met is added before each piece of markup.
   void Content(tcNode* parent, std::vector<std::wstring>& open, int depth, const std::wstring& endName) {
     std::wstring text;
     auto flush = [&]() {
@@ -499,92 +616,8 @@ struct Parser {
     while (pos < s.size()) {
       wchar_t c = s[pos];
       if (c == L'<') {
-        if (StartsWith(L"</")) {
-          size_t st = pos;
-          pos += 2;
-          std::wstring name = ReadName();
-          SkipSpace();
-          bool good = pos < s.size() && s[pos] == L'>';
-          if (good) ++pos;
-          if (good && name == endName && !endName.empty()) {
-            flush();
-            return;
-          }
-          if (good && std::find(open.begin(), open.end(), name) != open.end()) {
-            // Closes an outer element: this one was left open.
-            flush();
-            pos = st;
-            AddError(parent, PARSEERROR_UNCLOSED_ELEMENT, L"</" + endName + L">");
-            return;
-          }
-          flush();
-          if (!good) {
-            pos = st + 2;
-            AddError(parent, PARSEERROR_BAD_TAG, RawToGt(st));
-          } else {
-            AddError(parent, endName.empty() ? PARSEERROR_UNEXPECTED_END_TAG : PARSEERROR_MISMATCHED_END_TAG,
-                     s.substr(st, pos - st));
-          }
-          continue;
-        }
-        if (StartsWith(L"<!--")) {
-          flush();
-          size_t end = s.find(L"-->", pos + 4);
-          if (end == std::wstring::npos) {
-            AddError(parent, PARSEERROR_BAD_COMMENT, s.substr(pos));
-            pos = s.size();
-          } else {
-            pos = end + 3;  // comments are not kept
-          }
-          continue;
-        }
-        if (StartsWith(L"<![CDATA[")) {
-          flush();
-          size_t end = s.find(L"]]>", pos + 9);
-          if (end == std::wstring::npos) {
-            AddError(parent, PARSEERROR_BAD_CDATA, s.substr(pos));
-            pos = s.size();
-          } else {
-            AddText(parent, s.substr(pos + 9, end - pos - 9), true);
-            pos = end + 3;
-          }
-          continue;
-        }
-        if (StartsWith(L"<!")) {
-          // Declarations (DOCTYPE, ENTITY...) are refused and skipped
-          // whole, internal subset included; nothing is loaded.
-          flush();
-          size_t st = pos;
-          int bracket = 0;
-          while (pos < s.size()) {
-            wchar_t d = s[pos++];
-            if (d == L'[') ++bracket;
-            else if (d == L']') --bracket;
-            else if (d == L'>' && bracket <= 0) break;
-          }
-          AddError(parent, PARSEERROR_DOCTYPE_NOT_ALLOWED, s.substr(st, pos - st));
-          continue;
-        }
-        if (StartsWith(L"<?")) {
-          flush();
-          size_t end = s.find(L"?>", pos + 2);
-          if (end == std::wstring::npos) {
-            AddError(parent, PARSEERROR_BAD_PROCESSING_INSTRUCTION, s.substr(pos));
-            pos = s.size();
-          } else {
-            pos = end + 2;  // processing instructions are dropped
-          }
-          continue;
-        }
-        if (pos + 1 < s.size() && IsNameStartC(s[pos + 1])) {
-          flush();
-          Element(parent, open, depth);
-          continue;
-        }
         flush();
-        size_t st = pos;
-        ++pos;
-        AddError(parent, PARSEERROR_BAD_TAG, s.substr(st, 1));
+        if (Markup(parent, open, depth, endName)) return;
         continue;
       }
       if (c == L'&') {

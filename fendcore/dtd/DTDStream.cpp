@@ -148,16 +148,13 @@ bool tWriteDTD(wxOutputStream& out, const tcDTD& dtd) {
   return w.ok;
 }
 
-bool tReadDTD(wxInputStream& in, tcDTD& target) {
-  R r{in};
-  if (r.S() != L"ZVDTD" || !r.ok) return false;
-  int32_t version = r.I();
-  if (!r.ok || version != kDTDStreamVersion) return false;
-  // The structure being read is private until it is complete.
-  tcEventSuppressor quiet1(Evt_ListAdded), quiet2(Evt_LabelSetAdded);
-  tcDTD d;
-  uint32_t nextType = r.U(), nextList = r.U();
+namespace {
 
+// The parts of the stream in their order, read into the structure being
+// built. Each is false at a value the structure cannot take (an ID of 0 or
+// given twice, a list, element or kind not known); a read that fails
+// leaves r.ok false for the check at the end.
+bool ReadDTDLists(R& r, tcDTD& d) {
   int n = r.Count();
   for (int i = 0; i < n && r.ok; ++i) {
     uint32_t id = r.U();
@@ -171,7 +168,11 @@ bool tReadDTD(wxInputStream& in, tcDTD& target) {
       if (!r.ok || iid == 0 || !l->AddListItem(text, iid)) return false;
     }
   }
-  n = r.Count();
+  return true;
+}
+
+bool ReadDTDLabelSets(R& r, tcDTD& d) {
+  int n = r.Count();
   for (int i = 0; i < n && r.ok; ++i) {
     uint32_t id = r.U();
     std::wstring name = r.S();
@@ -189,7 +190,33 @@ bool tReadDTD(wxInputStream& in, tcDTD& target) {
       s->SetLabel(item, text);
     }
   }
-  n = r.Count();
+  return true;
+}
+
+bool ReadDTDAttribute(R& r, tcDTD& d, tcElement* e) {
+  uint32_t aid = r.U();
+  std::wstring an = r.S();
+  int32_t type = r.I(), def = r.I();
+  std::wstring defVal = r.S();
+  uint32_t listID = r.U();
+  int32_t aflags = r.I(), dir = r.I(), index = r.I(), role = r.I();
+  if (!r.ok || aid == 0 || type < ATTR_CDATA || type > ATTR_LUASCRIPT || def < 0 || def >= ATTRDEF_MAXIMUM)
+    return false;
+  tcAttrList* l = listID ? d.GetListByID(listID) : nullptr;
+  if (listID && !l) return false;
+  tcAttribute* a = e->AddAttribute(an, type, def, aid);
+  if (!a) return false;
+  a->SetDefault(defVal);
+  a->SetList(l);
+  a->SetFlags(aflags);
+  a->SetDirection(dir);
+  a->SetIndex(index);
+  a->SetRoleCode(role);
+  return true;
+}
+
+bool ReadDTDElements(R& r, tcDTD& d) {
+  int n = r.Count();
   for (int i = 0; i < n && r.ok; ++i) {
     uint32_t id = r.U();
     std::wstring name = r.S();
@@ -200,27 +227,14 @@ bool tReadDTD(wxInputStream& in, tcDTD& target) {
     if (!e) return false;
     e->SetDescription(desc);
     int attrs = r.Count();
-    for (int k = 0; k < attrs && r.ok; ++k) {
-      uint32_t aid = r.U();
-      std::wstring an = r.S();
-      int32_t type = r.I(), def = r.I();
-      std::wstring defVal = r.S();
-      uint32_t listID = r.U();
-      int32_t aflags = r.I(), dir = r.I(), index = r.I(), role = r.I();
-      if (!r.ok || aid == 0 || type < ATTR_CDATA || type > ATTR_LUASCRIPT || def < 0 || def >= ATTRDEF_MAXIMUM)
-        return false;
-      tcAttrList* l = listID ? d.GetListByID(listID) : nullptr;
-      if (listID && !l) return false;
-      tcAttribute* a = e->AddAttribute(an, type, def, aid);
-      if (!a) return false;
-      a->SetDefault(defVal);
-      a->SetList(l);
-      a->SetFlags(aflags);
-      a->SetDirection(dir);
-      a->SetIndex(index);
-      a->SetRoleCode(role);
-    }
+    for (int k = 0; k < attrs && r.ok; ++k)
+      if (!ReadDTDAttribute(r, d, e)) return false;
   }
+  return true;
+}
+
+// The child relations, element by element in the order they were read.
+bool ReadDTDChildRelations(R& r, tcDTD& d) {
   for (int i = 0; i < d.GetNumElements() && r.ok; ++i) {
     tcElement* e = d.GetElement(i);
     int rels = r.Count();
@@ -230,7 +244,11 @@ bool tReadDTD(wxInputStream& in, tcDTD& target) {
       if (!r.ok || !child || !e->AddChildElement(child, constraint, flags)) return false;
     }
   }
-  n = r.Count();
+  return true;
+}
+
+bool ReadDTDEntitiesAndRefTypes(R& r, tcDTD& d) {
+  int n = r.Count();
   for (int i = 0; i < n && r.ok; ++i) {
     std::wstring name = r.S(), value = r.S();
     if (!r.ok || name.empty() || d.FindEntity(name)) return false;
@@ -251,7 +269,11 @@ bool tReadDTD(wxInputStream& in, tcDTD& target) {
       s->SetLabel(t, r.S());
     }
   }
-  n = r.Count();
+  return true;
+}
+
+bool ReadDTDSpecials(R& r, tcDTD& d) {
+  int n = r.Count();
   for (int i = 0; i < n && r.ok; ++i) {
     int32_t kind = r.I();
     if (!r.ok || d.FindSpecial(kind)) return false;
@@ -262,10 +284,14 @@ bool tReadDTD(wxInputStream& in, tcDTD& target) {
       s->aDesc.push_back(tcAttributeDesc(e, a));
     }
   }
-  if (!r.ok || r.S() != L"END" || !r.ok) return false;
+  return true;
+}
+
+// The ID counters set: they must lie above every ID in use (0 marks an
+// exhausted counter).
+bool SetDTDCounters(tcDTD& d, uint32_t nextType, uint32_t nextList) {
   d.SetNextTypeID(nextType);
   d.SetNextListID(nextList);
-  // Counters must lie above every ID in use (0 marks an exhausted counter).
   for (int i = 0; i < d.GetNumElements(); ++i) {
     tcElement* e = d.GetElement(i);
     if (nextType != 0 && e->GetID() >= nextType) return false;
@@ -275,6 +301,25 @@ bool tReadDTD(wxInputStream& in, tcDTD& target) {
     if (need == 0 || nextList < need) return false;
     d.SetNextListID(nextList);
   }
+  return true;
+}
+
+}  // namespace
+
+bool tReadDTD(wxInputStream& in, tcDTD& target) {
+  R r{in};
+  if (r.S() != L"ZVDTD" || !r.ok) return false;
+  int32_t version = r.I();
+  if (!r.ok || version != kDTDStreamVersion) return false;
+  // The structure being read is private until it is complete.
+  tcEventSuppressor quiet1(Evt_ListAdded), quiet2(Evt_LabelSetAdded);
+  tcDTD d;
+  uint32_t nextType = r.U(), nextList = r.U();
+  if (!ReadDTDLists(r, d) || !ReadDTDLabelSets(r, d) || !ReadDTDElements(r, d) || !ReadDTDChildRelations(r, d) ||
+      !ReadDTDEntitiesAndRefTypes(r, d) || !ReadDTDSpecials(r, d))
+    return false;
+  if (!r.ok || r.S() != L"END" || !r.ok) return false;
+  if (!SetDTDCounters(d, nextType, nextList)) return false;
   target.CopyFrom(d);
   return true;
 }

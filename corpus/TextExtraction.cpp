@@ -383,136 +383,158 @@ std::wstring tODTXMLToText(const std::string& xml) {
   return out;
 }
 
-std::wstring tRTFToText(const std::string& rtf, bool formatted) {
+namespace {
+
+// Reads RTF as text: groups keep their own formatting and may be skipped
+// whole (the destinations that hold no document text), control words give
+// breaks, tabs, symbols and characters, and \ucN says how many characters
+// after each \uN stand in for it.
+class tcRTFReader {
+ public:
+  tcRTFReader(const std::string& rtf, bool formatted) : m_rtf(rtf), m_formatted(formatted) {}
+
+  std::wstring Read() {
+    for (size_t i = 0; i < m_rtf.size();) {
+      const char c = m_rtf[i];
+      if (c == '{') {
+        m_stack.push_back(m_stack.back());
+        ++i;
+        if (m_rtf.compare(i, 2, "\\*") == 0) m_stack.back().skip = true;
+      } else if (c == '}') {
+        if (m_stack.size() > 1) m_stack.pop_back();
+        ++i;
+      } else if (c == '\r' || c == '\n') {
+        ++i;
+      } else if (c != '\\') {
+        Character(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+        ++i;
+      } else if (i + 1 < m_rtf.size()) {
+        i = Control(i + 1);
+      } else {
+        break;
+      }
+    }
+    return m_out;
+  }
+
+ private:
   struct tsGroup {
     bool skip = false;
-    bool flags[3] = {false, false, false};
+    bool flags[3] = {false, false, false};  // bold, italic, underlined
     int uc = 1;
   };
-  static const char* const kSkipped[] = {"fonttbl", "colortbl", "stylesheet", "info",      "pict",     "header",
-                                         "footer",  "headerl",  "headerr",    "footerl",   "footerr",  "object",
-                                         "themedata", "datastore", "latentstyles", "listtable", "listoverridetable",
-                                         "rsidtbl", "generator", "xmlnstbl",   "filetbl",   "revtbl"};
-  std::vector<tsGroup> stack(1);
-  std::wstring out;
-  tsMarks marks;
-  int skipChars = 0;  // characters after \uN that stand in for it
-  auto emit = [&](const std::wstring& s) {
-    if (stack.back().skip || s.empty()) return;
-    if (!formatted)
-      out += s;
+
+  void Emit(const std::wstring& s) {
+    if (m_stack.back().skip || s.empty()) return;
+    if (!m_formatted)
+      m_out += s;
     else if (s == L"<p>" || s == L"<br>")
-      marks.Append(out, s, stack.back().flags);
+      m_marks.Append(m_out, s, m_stack.back().flags);
     else
-      marks.AppendText(out, s, stack.back().flags);
-  };
-  for (size_t i = 0; i < rtf.size();) {
-    const char c = rtf[i];
-    if (c == '{') {
-      stack.push_back(stack.back());
-      ++i;
-      if (rtf.compare(i, 2, "\\*") == 0) stack.back().skip = true;
-      continue;
+      m_marks.AppendText(m_out, s, m_stack.back().flags);
+  }
+  // A character of the text, unless it stands in for the \uN before it.
+  void Character(wchar_t c) {
+    if (m_skipChars > 0)
+      --m_skipChars;
+    else
+      Emit(std::wstring(1, c));
+  }
+
+  // \'hh: a character of Windows-1252 (the 0x80..0x9F block mapped) for
+  // the usual documents. Without two hex digits nothing is written, and
+  // what follows is read as it stands. Returns where reading goes on.
+  size_t HexCharacter(size_t i) {
+    static const wchar_t k1252[32] = {0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x2C6,  0x2030, 0x160,  0x2039, 0x152,  0x8D,   0x17D,  0x8F,
+                                      0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
+    int v = 0, digits = 0;
+    for (; digits < 2 && i < m_rtf.size() && std::isxdigit(static_cast<unsigned char>(m_rtf[i])); ++digits, ++i) {
+      const char h = m_rtf[i];
+      v = v * 16 + (h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
     }
-    if (c == '}') {
-      if (stack.size() > 1) stack.pop_back();
-      ++i;
-      continue;
-    }
-    if (c == '\r' || c == '\n') {
-      ++i;
-      continue;
-    }
-    if (c != '\\') {
-      if (skipChars > 0) {
-        --skipChars;
-      } else {
-        emit(std::wstring(1, static_cast<wchar_t>(static_cast<unsigned char>(c))));
-      }
-      ++i;
-      continue;
-    }
-    // A control symbol or word.
-    ++i;
-    if (i >= rtf.size()) break;
-    const char s = rtf[i];
+    if (digits == 2) Character(v >= 0x80 && v < 0xA0 ? k1252[v - 0x80] : static_cast<wchar_t>(v));
+    return i;
+  }
+
+  // A control symbol or word after the backslash at i; returns where
+  // reading goes on.
+  size_t Control(size_t i) {
+    const char s = m_rtf[i];
     if (s == '\\' || s == '{' || s == '}') {
-      if (skipChars > 0)
-        --skipChars;
-      else
-        emit(std::wstring(1, static_cast<wchar_t>(s)));
-      ++i;
-      continue;
+      Character(static_cast<wchar_t>(s));
+      return i + 1;
     }
-    if (s == '\'') {
-      if (i + 2 < rtf.size() + 0 && i + 2 <= rtf.size()) {
-        const int v = std::stoi(rtf.substr(i + 1, 2), nullptr, 16);
-        if (skipChars > 0) {
-          --skipChars;
-        } else {
-          // Windows-1252 for the usual documents; the 0x80..0x9F block mapped.
-          static const wchar_t k1252[32] = {0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021,
-                                            0x2C6,  0x2030, 0x160,  0x2039, 0x152,  0x8D,   0x17D,  0x8F,
-                                            0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                            0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
-          const wchar_t w = v >= 0x80 && v < 0xA0 ? k1252[v - 0x80] : static_cast<wchar_t>(v);
-          emit(std::wstring(1, w));
-        }
-      }
-      i += 3;
-      continue;
-    }
+    if (s == '\'') return HexCharacter(i + 1);
     if (!std::isalpha(static_cast<unsigned char>(s))) {
-      if (s == '~') emit(L"\u00A0");
-      ++i;
-      continue;
+      if (s == '~') Emit(L"\u00A0");
+      return i + 1;
     }
     size_t e = i;
-    while (e < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[e]))) ++e;
-    const std::string word = rtf.substr(i, e - i);
+    while (e < m_rtf.size() && std::isalpha(static_cast<unsigned char>(m_rtf[e]))) ++e;
+    const std::string word = m_rtf.substr(i, e - i);
     bool hasParam = false;
     long param = 0;
     size_t p = e;
-    if (p < rtf.size() && (rtf[p] == '-' || std::isdigit(static_cast<unsigned char>(rtf[p])))) {
+    if (p < m_rtf.size() && (m_rtf[p] == '-' || std::isdigit(static_cast<unsigned char>(m_rtf[p])))) {
       size_t q = p + 1;
-      while (q < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[q])) && q - p < 10) ++q;
-      param = std::strtol(rtf.substr(p, q - p).c_str(), nullptr, 10);
+      while (q < m_rtf.size() && std::isdigit(static_cast<unsigned char>(m_rtf[q])) && q - p < 10) ++q;
+      param = std::strtol(m_rtf.substr(p, q - p).c_str(), nullptr, 10);
       hasParam = true;
       p = q;
     }
-    if (p < rtf.size() && rtf[p] == ' ') ++p;
-    i = p;
-    tsGroup& g = stack.back();
+    if (p < m_rtf.size() && m_rtf[p] == ' ') ++p;
+    ControlWord(word, hasParam, param);
+    return p;
+  }
+
+  void ControlWord(const std::string& word, bool hasParam, long param) {
+    static const char* const kSkipped[] = {
+        "fonttbl", "colortbl",  "stylesheet", "info",         "pict",      "header",           "footer",
+        "headerl", "headerr",   "footerl",    "footerr",      "object",    "themedata",        "datastore",
+        "latentstyles", "listtable", "listoverridetable", "rsidtbl", "generator", "xmlnstbl", "filetbl", "revtbl"};
+    tsGroup& g = m_stack.back();
+    const bool on = !hasParam || param != 0;
     if (word == "par" || word == "line" || word == "sect" || word == "page") {
-      emit(formatted ? (word == "par" ? L"<p>" : L"<br>") : L"\n");
+      Emit(m_formatted ? (word == "par" ? L"<p>" : L"<br>") : L"\n");
     } else if (word == "tab") {
-      emit(L"\t");
+      Emit(L"\t");
     } else if (word == "u") {
-      long v = param;
-      if (v < 0) v += 65536;
-      if (!g.skip) emit(std::wstring(1, static_cast<wchar_t>(v)));
-      skipChars = g.uc;
+      const long v = param < 0 ? param + 65536 : param;
+      if (!g.skip) Emit(std::wstring(1, static_cast<wchar_t>(v)));
+      m_skipChars = g.uc;
     } else if (word == "uc") {
       g.uc = static_cast<int>(std::max(0L, std::min(param, 10L)));
     } else if (word == "b") {
-      g.flags[0] = !hasParam || param != 0;
+      g.flags[0] = on;
     } else if (word == "i") {
-      g.flags[1] = !hasParam || param != 0;
+      g.flags[1] = on;
     } else if (word == "ul") {
-      g.flags[2] = !hasParam || param != 0;
+      g.flags[2] = on;
     } else if (word == "ulnone") {
       g.flags[2] = false;
     } else if (word == "plain") {
       g.flags[0] = g.flags[1] = g.flags[2] = false;
     } else if (const wchar_t* symbol = RTFSymbol(word)) {
-      emit(symbol);
+      Emit(symbol);
     } else {
       for (const char* k : kSkipped)
         if (word == k) g.skip = true;
     }
   }
-  return out;
-}
+
+  const std::string& m_rtf;
+  const bool m_formatted;
+  std::vector<tsGroup> m_stack = std::vector<tsGroup>(1);
+  std::wstring m_out;
+  tsMarks m_marks;
+  int m_skipChars = 0;  // characters after \uN that stand in for it
+};
+
+}  // namespace
+
+std::wstring tRTFToText(const std::string& rtf, bool formatted) { return tcRTFReader(rtf, formatted).Read(); }
 
 bool tWordToText(const std::wstring& documentPath, const std::wstring& textPath, int formatted) {
   wxLogNull quiet;

@@ -211,6 +211,40 @@ TEST(WordText, DocxOdtAndRtf) {
   EXPECT_FALSE(tWordToText(W(d.file("bad.docx")), W(d.file("bad.txt")), 0));
 }
 
+// RTF read as text: breaks and tabs, \uN with the characters \ucN says
+// stand in for it, Windows-1252 escapes, the escaped specials, groups
+// skipped whole and formatting that ends with its group.
+TEST(WordText, RtfControlWordsAndGroups) {
+  struct tsCase {
+    const char* rtf;
+    const wchar_t* plain;
+    const wchar_t* formatted;
+  };
+  const tsCase cases[] = {
+      {"{\\rtf1 a\\tab b\\line c\\page d\\par e}", L"a\tb\nc\nd\ne", L"a\tb<br>c<br>d<p>e"},
+      {"{\\rtf1 \\uc2\\u-3913??x}", L"\xF0B7x", L"\xF0B7x"},
+      {"{\\rtf1 \\u8364\\'80 z}", L"\u20AC z", L"\u20AC z"},
+      {"{\\rtf1 {\\uc0\\u233}x}", L"\u00E9x", L"\u00E9x"},
+      {"{\\rtf1 \\'93q\\'94 \\'e9\\'9f}", L"\u201Cq\u201D \u00E9\u0178", L"\u201Cq\u201D \u00E9\u0178"},
+      {"{\\rtf1 a\\~b \\\\ \\{x\\}}", L"a\u00A0b \\ {x}", L"a\u00A0b \\ {x}"},
+      {"{\\rtf1 \\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet}",
+       L"\u2014\u2013\u2018\u2019\u201C\u201D\u2022", L"\u2014\u2013\u2018\u2019\u201C\u201D\u2022"},
+      {"{\\rtf1{\\stylesheet{\\s0 Normal;}}{\\*\\unknown y}{\\info{\\title t}}z}", L"z", L"z"},
+      // A mark closes after the first piece without it.
+      {"{\\rtf1 {\\i it}n\\ul u\\ulnone n\\b0 x\\b b\\plain p}", L"itnunxbp", L"<i>itn</i><u>un</u>x<b>bp</b>"},
+      {"{\\rtf1 a<b & c}", L"a<b & c", L"a&lt;b &amp; c"},
+      // Malformed escapes write nothing and leave what follows alone.
+      {"{\\rtf1 a\\'zzb}", L"azzb", L"azzb"},
+      {"{\\rtf1 {a\\'4}b}", L"ab", L"ab"},
+      {"{\\rtf1 a\\'", L"a", L"a"},
+      {"{\\rtf1 a\\", L"a", L"a"},
+  };
+  for (const tsCase& c : cases) {
+    EXPECT_EQ(tToUTF8(tRTFToText(c.rtf, false)), tToUTF8(c.plain)) << c.rtf;
+    EXPECT_EQ(tToUTF8(tRTFToText(c.rtf, true)), tToUTF8(c.formatted)) << c.rtf;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The conversion manager
 // ---------------------------------------------------------------------------

@@ -78,6 +78,124 @@ std::wstring tNodeSortEntryList(const std::vector<tcEntry*>& entries) {
   return list;
 }
 
+namespace {
+
+// What the user asked the tool to do.
+struct tsNodeSortRequest {
+  tcElement* element = nullptr;
+  tcAttribute* attr = nullptr;
+  std::wstring query;
+  bool currentOnly = true, dryRunOnly = false, tagEntries = false;
+};
+
+// The tool's form, its answers kept for the next time; false when it was
+// cancelled or the answers name nothing the tool can sort (the user told).
+bool AskNodeSortRequest(tcDocument* doc, tsNodeSortRequest& request) {
+  const std::vector<tsToolSetting>& table = tNodeSortSettings();
+  std::vector<std::wstring> values = tReadToolSettings(kNodeSortGroup, table);
+  tsToolForm form = tMakeToolForm(L"Auto-sort elements",
+                                  L"Enter name of element to sort, and then either an attribute of that element on "
+                                  L"which to sort, or a tQuery whose result to sort on, or both (as primary/secondary "
+                                  L"sort order, respectively).",
+                                  table, values);
+  form.iconPath = g_AppFolders.sDataPath + L"Images/Menu/SortAscending.png";
+  if (!tAskToolForm(form, values)) return false;
+  kwLog(L"SETTINGS:%ls", kNodeSortGroup);
+  tLogToolFields(form, values);
+  tcLog::LogStr("view->model");
+  tcLog::LogStr("savesettings");
+  tWriteToolSettings(kNodeSortGroup, table, values);
+  tcLog::LogStr("do");
+  request.currentOnly = tStrIsTrueHelper(values[3]);
+  request.dryRunOnly = tStrIsTrueHelper(values[4]);
+  request.tagEntries = tStrIsTrueHelper(values[5]);
+  request.query = values[2];
+  request.element = doc->GetDTD()->FindElementByName(values[0]);
+  if (!request.element) {
+    tToolInfo(L"Element not found");
+    return false;
+  }
+  if (IsSpecialElement(request.element)) {
+    kwLogVisibleWarning(L"Can't node-sort 'special' elements, sorry");
+    return false;
+  }
+  if (request.element->GetID() == NODE_ENTRY) {
+    kwLogVisibleWarning(L"Can't node-sort 'entry' element yet, sorry");
+    return false;
+  }
+  request.attr = request.element->FindAttributeByName(values[1]);
+  if (!request.attr && request.query.empty()) {
+    tToolInfo(L"Warning: Need either a valid attribute, or a tQuery (or both)");
+    return false;
+  }
+  kwLog(L"NodeSort: %ls,%ls,%ls", values[0].c_str(), values[1].c_str(), request.query.c_str());
+  return true;
+}
+
+// Each section sorts the element by the attribute, then the query, in its
+// sort method's order (a section without a sort method is left alone).
+void ConfigureNodeSort(tcDocument* doc, const tsNodeSortRequest& request, tcAutoSortManager& manager) {
+  for (tcLanguage* section : tToolSections(doc, request.currentOnly)) {
+    tcNodeAutoSortConfig* config = new tcNodeAutoSortConfig;
+    if (tcSortMethod* method = section->GetSectionSort()) {
+      if (request.attr) {
+        tcNodeCmpAttr* cmp = new tcNodeCmpAttr;
+        cmp->Init(request.attr, method);
+        config->AddElementCmp(request.element, cmp);
+      }
+      if (!request.query.empty()) {
+        tcNodeCmpQuery* cmp = new tcNodeCmpQuery;
+        cmp->Init(request.query, method);
+        config->AddElementCmp(request.element, cmp);
+      }
+    }
+    manager.SetAutoSortConfig(section, config);
+  }
+}
+
+// Tags the entries in their section windows, each window refreshed once.
+void TagNodeSortEntries(const std::vector<tcEntry*>& entries) {
+  tcDebugInfo scope("AutoSortTagEntries");
+  std::vector<void*> windows;
+  for (tcEntry* e : entries) {
+    void* w = tToolHost().SectionWindowOf(tGetNodeSection(e));
+    if (!w) continue;
+    tToolHost().TagEntry(w, e);
+    if (std::find(windows.begin(), windows.end(), w) == windows.end()) windows.push_back(w);
+  }
+  for (void* w : windows) tToolHost().RefreshTaggedWindow(w);
+}
+
+// The dry run's report: in the log without a user, else in a message.
+void ReportNodeSortDryRun(const std::vector<tcEntry*>& entries, const std::wstring& list) {
+  const std::wstring report = L"Dry run: This tool would have made changes to the following entries:\r\n\r\n" +
+                              tStrFormat(L"Entries: %d", static_cast<int>(entries.size())) + L"\r\n\r\n" + list;
+  if (tToolNoUserInteraction())
+    kwLogVisibleWarning(L"[%ls]", report.c_str());
+  else
+    tMessageBox(report, tToolTr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
+}
+
+// The re-sort itself, under the document's edit lock, entries without the
+// element included.
+void ApplyNodeSort(tcDocument* doc, tcAutoSortManager& manager) {
+  tcDebugInfo scope("AutoSortApply");
+  tcLog::LogStr("Apply auto-sort");
+  std::set<tcEntry*> changed;
+  tcAutoSortContext context;
+  context.InitSortContext(&changed, false);
+  context.m_bIncludeEntriesWithoutElement = true;
+  context.m_bTagChangedEntries = false;
+  wxStopWatch watch;
+  {
+    tcToolEditLock lock(doc);
+    tAutoResortAll(doc, &manager, &context);
+  }
+  kwLogVisibleWarning(L"AutoResortAll: Took %d ms", static_cast<int>(watch.Time()));
+}
+
+}  // namespace
+
 void Tools_NodeSort() {
   tcLog::LogStr("Tools_NodeSort");
   tcDocument* doc = tApp()->GetCurrentDoc();
@@ -87,64 +205,10 @@ void Tools_NodeSort() {
       tToolInfo(L"You must first lock the database before you can use this functionality.");
       return;
     }
-  const std::vector<tsToolSetting>& table = tNodeSortSettings();
-  std::vector<std::wstring> values = tReadToolSettings(kNodeSortGroup, table);
-  tsToolForm form = tMakeToolForm(L"Auto-sort elements",
-                                  L"Enter name of element to sort, and then either an attribute of that element on "
-                                  L"which to sort, or a tQuery whose result to sort on, or both (as primary/secondary "
-                                  L"sort order, respectively).",
-                                  table, values);
-  form.iconPath = g_AppFolders.sDataPath + L"Images/Menu/SortAscending.png";
-  if (!tAskToolForm(form, values)) return;
-  kwLog(L"SETTINGS:%ls", kNodeSortGroup);
-  tLogToolFields(form, values);
-  tcLog::LogStr("view->model");
-  tcLog::LogStr("savesettings");
-  tWriteToolSettings(kNodeSortGroup, table, values);
-  tcLog::LogStr("do");
-  const bool currentOnly = tStrIsTrueHelper(values[3]);
-  const bool dryRunOnly = tStrIsTrueHelper(values[4]);
-  const bool tagEntries = tStrIsTrueHelper(values[5]);
-  const std::wstring& query = values[2];
-
-  tcElement* element = doc->GetDTD()->FindElementByName(values[0]);
-  if (!element) {
-    tToolInfo(L"Element not found");
-    return;
-  }
-  if (IsSpecialElement(element)) {
-    kwLogVisibleWarning(L"Can't node-sort 'special' elements, sorry");
-    return;
-  }
-  if (element->GetID() == NODE_ENTRY) {
-    kwLogVisibleWarning(L"Can't node-sort 'entry' element yet, sorry");
-    return;
-  }
-  tcAttribute* attr = element->FindAttributeByName(values[1]);
-  if (!attr && query.empty()) {
-    tToolInfo(L"Warning: Need either a valid attribute, or a tQuery (or both)");
-    return;
-  }
-  kwLog(L"NodeSort: %ls,%ls,%ls", values[0].c_str(), values[1].c_str(), query.c_str());
-
+  tsNodeSortRequest request;
+  if (!AskNodeSortRequest(doc, request)) return;
   tcAutoSortManager manager;
-  for (tcLanguage* section : tToolSections(doc, currentOnly)) {
-    tcNodeAutoSortConfig* config = new tcNodeAutoSortConfig;
-    if (tcSortMethod* method = section->GetSectionSort()) {
-      if (attr) {
-        tcNodeCmpAttr* cmp = new tcNodeCmpAttr;
-        cmp->Init(attr, method);
-        config->AddElementCmp(element, cmp);
-      }
-      if (!query.empty()) {
-        tcNodeCmpQuery* cmp = new tcNodeCmpQuery;
-        cmp->Init(query, method);
-        config->AddElementCmp(element, cmp);
-      }
-    }
-    manager.SetAutoSortConfig(section, config);
-  }
-
+  ConfigureNodeSort(doc, request, manager);
   if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" +
                         L"This will re-sort all nodes of the selected element type relative to one another, based on "
                         L"the value of the selected attribute of that element. (If values are identical on two "
@@ -153,6 +217,7 @@ void Tools_NodeSort() {
     return;
   if (tRequestLoadAll(nullptr, true) != 1) return;
 
+  // The dry run finds the entries the sort would change.
   std::set<tcEntry*> changed;
   {
     tcDebugInfo scope("AutoSortDryRun");
@@ -165,43 +230,16 @@ void Tools_NodeSort() {
     return;
   }
   const std::vector<tcEntry*> ordered = tEntriesInDocumentOrder(doc, changed);
-  if (tagEntries) {
-    tcDebugInfo scope("AutoSortTagEntries");
-    std::vector<void*> windows;
-    for (tcEntry* e : ordered) {
-      void* w = tToolHost().SectionWindowOf(tGetNodeSection(e));
-      if (!w) continue;
-      tToolHost().TagEntry(w, e);
-      if (std::find(windows.begin(), windows.end(), w) == windows.end()) windows.push_back(w);
-    }
-    for (void* w : windows) tToolHost().RefreshTaggedWindow(w);
-  }
+  if (request.tagEntries) TagNodeSortEntries(ordered);
   for (const tcEntry* e : ordered) kwLog(L"WANT TO MAKE CHANGES ON:[%u]%ls", e->GetID(), e->GetLemmaSignL().c_str());
   const std::wstring list = tNodeSortEntryList(ordered);
-  if (dryRunOnly) {
-    const std::wstring report = L"Dry run: This tool would have made changes to the following entries:\r\n\r\n" +
-                                tStrFormat(L"Entries: %d", static_cast<int>(ordered.size())) + L"\r\n\r\n" + list;
-    if (tToolNoUserInteraction())
-      kwLogVisibleWarning(L"[%ls]", report.c_str());
-    else
-      tMessageBox(report, tToolTr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
+  if (request.dryRunOnly) {
+    ReportNodeSortDryRun(ordered, list);
     return;
   }
   if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" +
                         L"Allow this tool to make changes to the following entries?" + L"\r\n\r\n" + list,
                     "MESSAGETITLE_WARNING"))
     return;
-  tcDebugInfo scope("AutoSortApply");
-  tcLog::LogStr("Apply auto-sort");
-  changed.clear();
-  tcAutoSortContext context;
-  context.InitSortContext(&changed, false);
-  context.m_bIncludeEntriesWithoutElement = true;
-  context.m_bTagChangedEntries = false;
-  wxStopWatch watch;
-  {
-    tcToolEditLock lock(doc);
-    tAutoResortAll(doc, &manager, &context);
-  }
-  kwLogVisibleWarning(L"AutoResortAll: Took %d ms", static_cast<int>(watch.Time()));
+  ApplyNodeSort(doc, manager);
 }

@@ -91,20 +91,30 @@ TEST_F(NodeSortTest, DocumentOrderOfTheChangedSet) {
 }
 
 TEST_F(NodeSortTest, Refusals) {
+  // The entry and the frame's element types are refused with a warning; an
+  // element the structure lacks, or an attribute it lacks without a query,
+  // is told in a message. Nothing changes.
   const struct {
     const wchar_t* element;
     const wchar_t* attribute;
-    const wchar_t* warning;
+    const wchar_t* text;
+    bool message;
   } cases[] = {
-      {L"Lemma", L"LemmaSign", L"Can't node-sort 'entry' element yet, sorry"},
-      {L"Language", L"Name", L"Can't node-sort 'special' elements, sorry"},
+      {L"Lemma", L"LemmaSign", L"Can't node-sort 'entry' element yet, sorry", false},
+      {L"Language", L"Name", L"Can't node-sort 'special' elements, sorry", false},
+      {L"Nowhere", L"LemmaSign", L"Element not found", true},
+      {L"Subentry", L"Nope", L"Warning: Need either a valid attribute, or a tQuery (or both)", true},
   };
   tcEntry* e = WithSubentries(L"a", {L"b", L"a"});
   for (const auto& c : cases) {
     store.SetString(L"/Tool/NodeSort", L"Element", c.element);
     store.SetString(L"/Tool/NodeSort", L"Attribute", c.attribute);
     Tools_NodeSort();
-    EXPECT_TRUE(WarnedAbout(c.warning)) << c.element;
+    if (c.message)
+      EXPECT_EQ(services->messages->Texts().empty() ? L"" : services->messages->Texts().back(), c.text) << c.element;
+    else
+      EXPECT_TRUE(WarnedAbout(c.text)) << c.element;
+    EXPECT_EQ(Order(e), (std::vector<std::wstring>{L"b#0", L"a#1"})) << c.element;
   }
   // A section without a sort method is never re-sorted.
   store.SetString(L"/Tool/NodeSort", L"Element", L"Subentry");

@@ -423,6 +423,50 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   void StartStyleSetBlockElement(const std::wstring& name, const xercesc::Attributes& attrs);
   void StartSectionElement(const std::wstring& name, const xercesc::Attributes& attrs);
   void StartEntryElement(const std::wstring& name, const xercesc::Attributes& attrs);
+  // The structure block's elements, one each.
+  void StartDocProperty(const tXMLAttrList& all, const std::wstring* name);
+  void StartSpecialType(const tXMLAttrList& all);
+  void StartDTDList(const std::wstring* id, const std::wstring* name);
+  void StartDTDListItem(const std::wstring* id, const std::wstring* name);
+  void StartListLabelSet(const std::wstring* name);
+  void StartListLabel(const tXMLAttrList& all, const std::wstring* name);
+  // xreftypes (block) or one xreftype: the file's types replace a new
+  // document's default ones.
+  void StartRefType(bool block, const std::wstring* id, const std::wstring* name);
+  void StartRefLabelSet(const std::wstring* name);
+  void StartRefLabel(const tXMLAttrList& all);
+  // The style-set block's elements, one each.
+  void StartOrder();
+  void StartOrderElement(const tXMLAttrList& all);
+  void StartOrderItem(const tXMLAttrList& all);
+  void StartStyle(const tXMLAttrList& all);
+  void StartStyleAutoNumber(const tXMLAttrList& all);
+  // The scope's white-space mode of an "xml:space" value (position: the
+  // parse position whose end pops it).
+  void PushScopeSpaceMode(int position, const std::wstring& value);
+  // The dictionary's section of the file's name (the first without one),
+  // made when missing (with the file's ID; kept in file order without
+  // auto-sorting); null when none can be made (parsing abandoned).
+  tcLanguage* FileSection(const std::wstring& name, int32_t fileID);
+  // The special types the structure block declared for the section (its
+  // ID in the file) into the section's descriptors.
+  void ApplySpecialTypes(tcLanguage* section, int32_t fileSectionID);
+  // The first entry element names the structure's entry element; another
+  // name later abandons the parse (false).
+  bool TakeEntryElementName(const std::wstring& name);
+  // An element of the entry's name beside element 4 moves onto it; false
+  // (parsing abandoned) when the document has nodes of it.
+  bool MergeIntoEntryElement(const std::wstring& name, tcElement* e4, tcElement* other);
+  // The entry element's attributes the file names (a homonym number as the
+  // model's homonym attribute).
+  void CreateEntryAttributes(tcElement* entryElement, const std::map<std::wstring, std::wstring>& extra);
+  // EnsureElement's parts: a new element of the name (its usual ID and
+  // class, a style), the order items of a new relation in every style set,
+  // and the relation that fits a child added at the end of parentNode
+  // (-1 when none does).
+  tcElement* NewStructureElement(const std::wstring& name, bool fromInstance);
+  void AddOrderChildInEverySet(tcElement* parentElement, tcElement* child);
+  int FitRelationAtEnd(tcElement* parentElement, tcNode* parentNode, const tcElement* child);
   void StartNodeElement(const std::wstring& name, const xercesc::Attributes& attrs);
   void StartReferencesElement(const std::wstring& name, const xercesc::Attributes& attrs);
   void StartReferenceGroupElement(const std::wstring& name, const xercesc::Attributes& attrs);

@@ -156,156 +156,192 @@ void tcXMLImporter::StartDictionaryElement(const std::wstring& name, const Attri
 // ---------------------------------------------------------------- structure block
 
 void tcXMLImporter::StartDTDBlockElement(const std::wstring& name, const Attributes& attrs) {
-  tcDTD* dtd = m_pDoc->GetDTD();
   tXMLAttrList all;
   ReadAttributes(attrs, all);
   const std::wstring* id = FindAttr(all, m_sIDAttributeName);
   const std::wstring* nm = FindAttr(all, L"name");
-  if (name == L"docproperty") {
-    // What an interchange import kept for saving back in its format.
-    const std::wstring* group = FindAttr(all, L"group");
-    const std::wstring* value = FindAttr(all, L"value");
-    if (group && nm && value && tIsOwnXMLCarriedProperty(*group) && m_pDoc->GetProperties()) {
-      m_pDoc->GetProperties()->SetString(*group, *nm, *value);
-      m_pDoc->UpdatePropertiesBlock();
+  if (name == L"docproperty")
+    StartDocProperty(all, nm);
+  else if (name == L"specialtypes")
+    m_bInSpecialTypes = true;
+  else if (name == L"special")
+    StartSpecialType(all);
+  else if (name == L"dtdlist")
+    StartDTDList(id, nm);
+  else if (name == L"dtdlistitem")
+    StartDTDListItem(id, nm);
+  else if (name == L"listlabelset")
+    StartListLabelSet(nm);
+  else if (name == L"listlabel")
+    StartListLabel(all, nm);
+  else if (name == L"xreftypes" || name == L"xreftype")
+    StartRefType(name == L"xreftypes", id, nm);
+  else if (name == L"xreflabelset")
+    StartRefLabelSet(nm);
+  else if (name == L"xreflabel")
+    StartRefLabel(all);
+}
+
+void tcXMLImporter::StartDocProperty(const tXMLAttrList& all, const std::wstring* nm) {
+  // What an interchange import kept for saving back in its format.
+  const std::wstring* group = FindAttr(all, L"group");
+  const std::wstring* value = FindAttr(all, L"value");
+  if (group && nm && value && tIsOwnXMLCarriedProperty(*group) && m_pDoc->GetProperties()) {
+    m_pDoc->GetProperties()->SetString(*group, *nm, *value);
+    m_pDoc->UpdatePropertiesBlock();
+  }
+}
+
+void tcXMLImporter::StartSpecialType(const tXMLAttrList& all) {
+  if (!m_bInSpecialTypes) return;
+  const std::wstring *type = nullptr, *section = nullptr, *elem = nullptr, *attr = nullptr;
+  for (const auto& kv : all) {
+    if (kv.first == L"type")
+      type = &kv.second;
+    else if (kv.first == L"section")
+      section = &kv.second;
+    else if (kv.first == L"elem")
+      elem = &kv.second;
+    else if (kv.first == L"attr")
+      attr = &kv.second;
+    else {
+      AddLoadProblemF(teReportSeverity::Error, L"Invalid attribute type \"%ls\" on special type element.",
+                      kv.first.c_str());
+      return;
     }
+  }
+  int32_t kind = 0, sec = 0;
+  if (!type || !section || !ParseInt32(*type, kind) || !ParseInt32(*section, sec) || !elem || elem->empty() ||
+      (kind != 2 && (!attr || attr->empty()))) {
+    AddLoadProblem(teReportSeverity::Warning, L"Warning: Special type element with missing attributes");
     return;
   }
-  if (name == L"specialtypes") {
-    m_bInSpecialTypes = true;
-  } else if (name == L"special") {
-    if (!m_bInSpecialTypes) return;
-    const std::wstring *type = nullptr, *section = nullptr, *elem = nullptr, *attr = nullptr;
-    for (const auto& kv : all) {
-      if (kv.first == L"type")
-        type = &kv.second;
-      else if (kv.first == L"section")
-        section = &kv.second;
-      else if (kv.first == L"elem")
-        elem = &kv.second;
-      else if (kv.first == L"attr")
-        attr = &kv.second;
-      else {
-        AddLoadProblemF(teReportSeverity::Error, L"Invalid attribute type \"%ls\" on special type element.",
-                        kv.first.c_str());
-        return;
-      }
-    }
-    int32_t kind = 0, sec = 0;
-    if (!type || !section || !ParseInt32(*type, kind) || !ParseInt32(*section, sec) || !elem || elem->empty() ||
-        (kind != 2 && (!attr || attr->empty()))) {
-      AddLoadProblem(teReportSeverity::Warning, L"Warning: Special type element with missing attributes");
+  m_aSpecialTypes.push_back({sec, kind, *elem, attr ? FileAttributeName(*attr) : std::wstring()});
+}
+
+void tcXMLImporter::StartDTDList(const std::wstring* id, const std::wstring* nm) {
+  tcDTD* dtd = m_pDoc->GetDTD();
+  if (!RequireAll({{id, L"dtdlist with no id, not added."}, {nm, L"dtdlist with no name, not added."}})) return;
+  m_pCurrentList = dtd->FindListByName(*nm);
+  if (!m_pCurrentList) {
+    int64_t lid = 0;
+    if (!tXMLParseInt(*id, lid) || lid <= 0 || lid > UINT32_MAX || dtd->GetListByID((uint32_t)lid) ||
+        dtd->FindListOfItem((uint32_t)lid)) {
+      AddLoadProblem(teReportSeverity::Error, L"dtdlist with invalid id #, not added.");
       return;
     }
-    m_aSpecialTypes.push_back({sec, kind, *elem, attr ? FileAttributeName(*attr) : std::wstring()});
-  } else if (name == L"dtdlist") {
-    if (!RequireAll({{id, L"dtdlist with no id, not added."}, {nm, L"dtdlist with no name, not added."}})) return;
-    m_pCurrentList = dtd->FindListByName(*nm);
+    m_pCurrentList = dtd->AddAttrList(*nm, (uint32_t)lid);
     if (!m_pCurrentList) {
-      int64_t lid = 0;
-      if (!tXMLParseInt(*id, lid) || lid <= 0 || lid > UINT32_MAX || dtd->GetListByID((uint32_t)lid) ||
-          dtd->FindListOfItem((uint32_t)lid)) {
-        AddLoadProblem(teReportSeverity::Error, L"dtdlist with invalid id #, not added.");
-        return;
-      }
-      m_pCurrentList = dtd->AddAttrList(*nm, (uint32_t)lid);
-      if (!m_pCurrentList) {
-        AddLoadProblem(teReportSeverity::Error, L"dtdlist with invalid id #, not added.");
-        return;
-      }
-      if (dtd->GetNextListID() <= (uint32_t)lid) dtd->SetNextListID((uint32_t)lid + 1);
-    }
-    for (size_t i = 0; i < m_PendingListBindings.size();) {
-      if (m_PendingListBindings[i].sList == *nm) {
-        m_PendingListBindings[i].pAttribute->SetList(m_pCurrentList);
-        m_PendingListBindings.erase(m_PendingListBindings.begin() + i);
-      } else {
-        ++i;
-      }
-    }
-  } else if (name == L"dtdlistitem") {
-    if (!RequireAll({{m_pCurrentList, L"dtdlistitem with no dtdlist specified, not added."},
-                     {id, L"dtdlistitem with no id, not added."},
-                     {nm, L"dtdlistitem with no name, not added."}}))
-      return;
-    int64_t iid = 0;
-    // Item IDs are unique across the structure's lists.
-    if (tXMLParseInt(*id, iid) && iid > 0 && iid <= UINT32_MAX && !dtd->GetListByID((uint32_t)iid) &&
-        !dtd->FindListOfItem((uint32_t)iid)) {
-      m_pCurrentList->AddListItem(*nm, (uint32_t)iid);
-      if (dtd->GetNextListID() <= (uint32_t)iid) dtd->SetNextListID((uint32_t)iid + 1);
-    } else if (m_pCurrentList->GetIndexFromID(iid > 0 && iid <= UINT32_MAX ? (uint32_t)iid : 0) < 0 ||
-               m_pCurrentList->GetTextFromID((uint32_t)iid) != *nm) {
-      AddLoadProblemF(teReportSeverity::Error, L"dtdlistitem: Invalid list item ID (%ls,%ls)", id->c_str(),
-                      nm->c_str());
-    }
-  } else if (name == L"listlabelset") {
-    if (!RequireAll({{m_pCurrentList, L"listlabelset with no dtdlist specified, not added."},
-                     {nm, L"listlabelset with no name, not added."}}))
-      return;
-    m_pCurrentLabelSet = dtd->AddLabelSet(m_pCurrentList, *nm);
-  } else if (name == L"listlabel") {
-    if (!m_pCurrentLabelSet) {
-      AddLoadProblem(teReportSeverity::Error, L"listlabel with no listlabelset specified, not added.");
+      AddLoadProblem(teReportSeverity::Error, L"dtdlist with invalid id #, not added.");
       return;
     }
-    const std::wstring* item = FindAttr(all, L"listitemid");
-    if (!RequireAll({{item, L"listlabel with no listitemid, not added."}, {nm, L"listlabel with no name, not added."}}))
-      return;
-    int64_t iid = 0;
-    if (tXMLParseInt(*item, iid) && iid > 0 && iid <= UINT32_MAX)
-      m_pCurrentLabelSet->AddLabel((uint32_t)iid, *nm);
-    else
-      kwLogWarning(L"listlabel: Invalid list item ID (%ls,%ls)", item->c_str(), nm->c_str());
-  } else if (name == L"xreftypes" || name == L"xreftype") {
-    // The file's cross-reference types replace the default ones of a new
-    // document.
-    if (!m_bRefTypesReplaced) {
-      m_bRefTypesReplaced = true;
-      while (dtd->GetNumCrossRefTypes() > 0) dtd->DeleteRefType(dtd->GetCrossRefTypeByIndex(0)->GetID());
-    }
-    if (name == L"xreftypes") return;
-    if (!RequireAll({{id, L"cross reference type with no id specified, not added."},
-                     {nm, L"cross reference type with no name specified, not added."}}))
-      return;
-    int32_t tid = 0;
-    if (ParseInt32(*id, tid) && tid != 0)
-      dtd->AddCrossRefType(new tcRefType(tid, *nm));  // a taken ID is refused by the structure
-    else
-      kwLogWarning(L"xreftype: Invalid type ID (%ls,%ls)", id->c_str(), nm->c_str());
-  } else if (name == L"xreflabelset") {
-    if (!m_bRefLabelSetsReplaced) {
-      m_bRefLabelSetsReplaced = true;
-      while (dtd->GetNumRefLabelSets() > 0) dtd->DeleteRefLabelSet(0);
-    }
-    std::wstring setName = L"unnamed";
-    if (!nm)
-      AddLoadProblem(teReportSeverity::Warning,
-                     L"Warning: cross reference labelset with no name specified, not added.");
-    else
-      setName = *nm;
-    m_pCurrentRefLabelSet = dtd->AddRefLabelSet(setName);
-  } else if (name == L"xreflabel") {
-    const std::wstring* tid = FindAttr(all, L"xreftypeid");
-    const std::wstring* ls = FindAttr(all, L"labels");
-    const std::wstring* lp = FindAttr(all, L"labelp");
-    if (!RequireAll({{tid, L"cross reference label with no type id specified, not added."},
-                     {ls, L"cross reference label with no labels specified, not added."},
-                     {lp, L"cross reference label with no labelp specified, not added."}}))
-      return;
-    int32_t t = 0;
-    if (!ParseInt32(*tid, t)) {
-      kwLogWarning(L"xreflabel: Invalid type ID (%ls,%ls,%ls)", tid->c_str(), ls->c_str(), lp->c_str());
-      return;
-    }
-    // A label before any label set has no set to join.
-    if (!m_pCurrentRefLabelSet) {
-      AddLoadProblem(teReportSeverity::Error, L"cross reference label with no xreflabelset specified, not added.");
-      return;
-    }
-    m_pCurrentRefLabelSet->SetLabel(t, *ls);
-    m_pCurrentRefLabelSet->SetPlural(t, *lp);
+    if (dtd->GetNextListID() <= (uint32_t)lid) dtd->SetNextListID((uint32_t)lid + 1);
   }
+  // Attributes read before the list take it now.
+  for (size_t i = 0; i < m_PendingListBindings.size();) {
+    if (m_PendingListBindings[i].sList == *nm) {
+      m_PendingListBindings[i].pAttribute->SetList(m_pCurrentList);
+      m_PendingListBindings.erase(m_PendingListBindings.begin() + i);
+    } else {
+      ++i;
+    }
+  }
+}
+
+void tcXMLImporter::StartDTDListItem(const std::wstring* id, const std::wstring* nm) {
+  tcDTD* dtd = m_pDoc->GetDTD();
+  if (!RequireAll({{m_pCurrentList, L"dtdlistitem with no dtdlist specified, not added."},
+                   {id, L"dtdlistitem with no id, not added."},
+                   {nm, L"dtdlistitem with no name, not added."}}))
+    return;
+  int64_t iid = 0;
+  // Item IDs are unique across the structure's lists.
+  if (tXMLParseInt(*id, iid) && iid > 0 && iid <= UINT32_MAX && !dtd->GetListByID((uint32_t)iid) &&
+      !dtd->FindListOfItem((uint32_t)iid)) {
+    m_pCurrentList->AddListItem(*nm, (uint32_t)iid);
+    if (dtd->GetNextListID() <= (uint32_t)iid) dtd->SetNextListID((uint32_t)iid + 1);
+  } else if (m_pCurrentList->GetIndexFromID(iid > 0 && iid <= UINT32_MAX ? (uint32_t)iid : 0) < 0 ||
+             m_pCurrentList->GetTextFromID((uint32_t)iid) != *nm) {
+    AddLoadProblemF(teReportSeverity::Error, L"dtdlistitem: Invalid list item ID (%ls,%ls)", id->c_str(),
+                    nm->c_str());
+  }
+}
+
+void tcXMLImporter::StartListLabelSet(const std::wstring* nm) {
+  if (!RequireAll({{m_pCurrentList, L"listlabelset with no dtdlist specified, not added."},
+                   {nm, L"listlabelset with no name, not added."}}))
+    return;
+  m_pCurrentLabelSet = m_pDoc->GetDTD()->AddLabelSet(m_pCurrentList, *nm);
+}
+
+void tcXMLImporter::StartListLabel(const tXMLAttrList& all, const std::wstring* nm) {
+  if (!m_pCurrentLabelSet) {
+    AddLoadProblem(teReportSeverity::Error, L"listlabel with no listlabelset specified, not added.");
+    return;
+  }
+  const std::wstring* item = FindAttr(all, L"listitemid");
+  if (!RequireAll({{item, L"listlabel with no listitemid, not added."}, {nm, L"listlabel with no name, not added."}}))
+    return;
+  int64_t iid = 0;
+  if (tXMLParseInt(*item, iid) && iid > 0 && iid <= UINT32_MAX)
+    m_pCurrentLabelSet->AddLabel((uint32_t)iid, *nm);
+  else
+    kwLogWarning(L"listlabel: Invalid list item ID (%ls,%ls)", item->c_str(), nm->c_str());
+}
+
+void tcXMLImporter::StartRefType(bool block, const std::wstring* id, const std::wstring* nm) {
+  tcDTD* dtd = m_pDoc->GetDTD();
+  // The file's cross-reference types replace the default ones of a new
+  // document.
+  if (!m_bRefTypesReplaced) {
+    m_bRefTypesReplaced = true;
+    while (dtd->GetNumCrossRefTypes() > 0) dtd->DeleteRefType(dtd->GetCrossRefTypeByIndex(0)->GetID());
+  }
+  if (block) return;
+  if (!RequireAll({{id, L"cross reference type with no id specified, not added."},
+                   {nm, L"cross reference type with no name specified, not added."}}))
+    return;
+  int32_t tid = 0;
+  if (ParseInt32(*id, tid) && tid != 0)
+    dtd->AddCrossRefType(new tcRefType(tid, *nm));  // a taken ID is refused by the structure
+  else
+    kwLogWarning(L"xreftype: Invalid type ID (%ls,%ls)", id->c_str(), nm->c_str());
+}
+
+void tcXMLImporter::StartRefLabelSet(const std::wstring* nm) {
+  tcDTD* dtd = m_pDoc->GetDTD();
+  if (!m_bRefLabelSetsReplaced) {
+    m_bRefLabelSetsReplaced = true;
+    while (dtd->GetNumRefLabelSets() > 0) dtd->DeleteRefLabelSet(0);
+  }
+  std::wstring setName = L"unnamed";
+  if (!nm)
+    AddLoadProblem(teReportSeverity::Warning, L"Warning: cross reference labelset with no name specified, not added.");
+  else
+    setName = *nm;
+  m_pCurrentRefLabelSet = dtd->AddRefLabelSet(setName);
+}
+
+void tcXMLImporter::StartRefLabel(const tXMLAttrList& all) {
+  const std::wstring* tid = FindAttr(all, L"xreftypeid");
+  const std::wstring* ls = FindAttr(all, L"labels");
+  const std::wstring* lp = FindAttr(all, L"labelp");
+  if (!RequireAll({{tid, L"cross reference label with no type id specified, not added."},
+                   {ls, L"cross reference label with no labels specified, not added."},
+                   {lp, L"cross reference label with no labelp specified, not added."}}))
+    return;
+  int32_t t = 0;
+  if (!ParseInt32(*tid, t)) {
+    kwLogWarning(L"xreflabel: Invalid type ID (%ls,%ls,%ls)", tid->c_str(), ls->c_str(), lp->c_str());
+    return;
+  }
+  // A label before any label set has no set to join.
+  if (!m_pCurrentRefLabelSet) {
+    AddLoadProblem(teReportSeverity::Error, L"cross reference label with no xreflabelset specified, not added.");
+    return;
+  }
+  m_pCurrentRefLabelSet->SetLabel(t, *ls);
+  m_pCurrentRefLabelSet->SetPlural(t, *lp);
 }
 
 // ---------------------------------------------------------------- sections
@@ -343,11 +379,7 @@ void tcXMLImporter::StartSectionElement(const std::wstring& name, const Attribut
         sectionID = 0;
       }
     } else {
-      if (kv.first == L"xml:space") {
-        const size_t before = m_PreserveSpaceStack.size();
-        PushSpaceMode(kv.second);
-        m_abScopePushed[POS_SECTION] = m_PreserveSpaceStack.size() != before;
-      }
+      if (kv.first == L"xml:space") PushScopeSpaceMode(POS_SECTION, kv.second);
       extra[FileAttributeName(kv.first)] = kv.second;
     }
   }
@@ -356,6 +388,30 @@ void tcXMLImporter::StartSectionElement(const std::wstring& name, const Attribut
     AbandonParse();
     return;
   }
+  tcElement* e2 = dtd->GetElementByID(2);
+  for (const auto& kv : extra) CreateAttribute(e2, kv.first, ATTRDEF_IMPLIED, ATTR_CDATA);
+  tcLanguage* section = FileSection(secName, sectionID);
+  if (!section) return;
+  m_pCurrentlanguage = section;
+  if (!m_KeepFileOrder.count(section) &&
+      std::find(m_aBulkSections.begin(), m_aBulkSections.end(), section) == m_aBulkSections.end()) {
+    section->BeginBulkInsert();
+    m_aBulkSections.push_back(section);
+  }
+  if (!secName.empty()) section->SetName(secName);
+  if (hasQuick) section->SetAlphabetQuicklinks(quick);
+  for (const auto& kv : extra) SetAttributeFromText(section, kv.first, kv.second);
+  ApplySpecialTypes(section, sectionID > 0 ? sectionID : (int32_t)section->GetID());
+  tDTDStructureHasChanged(m_pDoc, true, nullptr);
+}
+
+void tcXMLImporter::PushScopeSpaceMode(int position, const std::wstring& value) {
+  const size_t before = m_PreserveSpaceStack.size();
+  PushSpaceMode(value);
+  m_abScopePushed[position] = m_PreserveSpaceStack.size() != before;
+}
+
+tcLanguage* tcXMLImporter::FileSection(const std::wstring& secName, int32_t sectionID) {
   tcLanguage* section = nullptr;
   if (!secName.empty()) {
     for (int i = 0; i < m_pDictionary->GetNumSections(); ++i)
@@ -363,40 +419,28 @@ void tcXMLImporter::StartSectionElement(const std::wstring& name, const Attribut
   } else if (m_pDictionary->GetNumSections() > 0) {
     section = m_pDictionary->GetLanguage(0);
   }
-  tcElement* e2 = dtd->GetElementByID(2);
-  for (const auto& kv : extra) CreateAttribute(e2, kv.first, ATTRDEF_IMPLIED, ATTR_CDATA);
-  bool created = false;
+  if (section) return section;
+  section = m_pDictionary->AddLanguage(L"", 0);
   if (!section) {
-    section = m_pDictionary->AddLanguage(L"", 0);
-    if (!section) {
-      AddLoadProblem(teReportSeverity::Error, L"Fatal internal error, no Language found, parsing abandoned");
-      AbandonParse();
-      return;
-    }
-    created = true;
-    if (sectionID > 0)
-      TakeFileID(section, (uint32_t)sectionID);
-    else if (sectionID != -1)
-      kwLog(L"Assigning section ID");
-    if (!m_Options.bAutoSort) {
-      section->SetSortMethod(nullptr);
-      m_KeepFileOrder.insert(section);
-    }
+    AddLoadProblem(teReportSeverity::Error, L"Fatal internal error, no Language found, parsing abandoned");
+    AbandonParse();
+    return nullptr;
   }
-  m_pCurrentlanguage = section;
-  if (!m_KeepFileOrder.count(section) &&
-      std::find(m_aBulkSections.begin(), m_aBulkSections.end(), section) == m_aBulkSections.end()) {
-    section->BeginBulkInsert();
-    m_aBulkSections.push_back(section);
+  if (sectionID > 0)
+    TakeFileID(section, (uint32_t)sectionID);
+  else if (sectionID != -1)
+    kwLog(L"Assigning section ID");
+  if (!m_Options.bAutoSort) {
+    section->SetSortMethod(nullptr);
+    m_KeepFileOrder.insert(section);
   }
-  (void)created;
-  if (!secName.empty()) section->SetName(secName);
-  if (hasQuick) section->SetAlphabetQuicklinks(quick);
-  for (const auto& kv : extra) SetAttributeFromText(section, kv.first, kv.second);
+  return section;
+}
+
+void tcXMLImporter::ApplySpecialTypes(tcLanguage* section, int32_t fileSectionID) {
+  tcDTD* dtd = m_pDoc->GetDTD();
   for (const tsSpecialTypeDecl& st : m_aSpecialTypes) {
-    // Special types name the section by its ID in the file (the section may
-    // have had to take another ID here).
-    if (st.nSection != (sectionID > 0 ? sectionID : (int32_t)section->GetID())) continue;
+    if (st.nSection != fileSectionID) continue;
     tcElement* e = dtd->FindElementByName(st.sElement);
     if (!e) continue;
     uint32_t attrID = 0;
@@ -429,60 +473,19 @@ void tcXMLImporter::StartSectionElement(const std::wstring& name, const Attribut
         break;
     }
   }
-  tDTDStructureHasChanged(m_pDoc, true, nullptr);
 }
 
 // ---------------------------------------------------------------- entries
 
 void tcXMLImporter::StartEntryElement(const std::wstring& name, const Attributes& attrs) {
   m_nParsePosition = POS_ENTRY;
-  tcDTD* dtd = m_pDoc->GetDTD();
-  if (!m_psEntryElement) {
-    tcElement* e4 = dtd->GetElementByID(4);
-    tcElement* other = dtd->FindElementByName(name);
-    if (e4 && other && other != e4) {
-      // The file names its entries after an element the structure has
-      // beside element 4: that element's relations and attributes move onto
-      // element 4 and it goes. Data of the open document is never dropped.
-      const bool hasNodes =
-          m_pDoc->GetDictionary() && m_pDoc->GetDictionary()->GetNumDescendantsOfElementType(other->GetID()) > 0;
-      if (hasNodes) {
-        AddLoadProblemF(
-            teReportSeverity::Error,
-            L"The entry element (%ls) is used by other nodes of the document, the rest of the document will "
-            L"not be parsed.",
-            name.c_str());
-        AbandonParse();
-        return;
-      }
-      for (const tcChildRelation& r : std::vector<tcChildRelation>(other->GetChildren()))
-        if (r.pElement) EnsureElement(r.pElement->GetName(), e4, nullptr, r.nConstraint);
-      for (int i = 0; i < other->GetNumAttributes(); ++i) {
-        const tcAttribute* src = other->GetAttribute(i);
-        tcAttribute* a = CreateAttribute(e4, src->GetName(), src->GetDefType(), src->GetType());
-        if (a) {
-          a->SetList(src->GetList());
-          a->SetDefault(src->GetDefault());
-        }
-      }
-      DeleteElementHelper(m_pDoc, other);
-    }
-    m_psEntryElement = std::make_unique<std::wstring>(name);
-    if (e4) e4->SetName(name);
-  } else if (*m_psEntryElement != name) {
-    AddLoadProblemF(teReportSeverity::Error,
-                    L"Two lemma elements with different type names (%ls, %ls) encountered, the rest of the document "
-                    L"will not be parsed.",
-                    name.c_str(), m_psEntryElement->c_str());
-    AbandonParse();
-    return;
-  }
+  if (!TakeEntryElementName(name)) return;
   if (!m_pCurrentlanguage) {
     AddLoadProblem(teReportSeverity::Error, L"Fatal internal error, no Language found, parsing abandoned");
     AbandonParse();
     return;
   }
-  tcElement* entryElement = dtd->FindElementByName(*m_psEntryElement);
+  tcElement* entryElement = m_pDoc->GetDTD()->FindElementByName(*m_psEntryElement);
   if (!entryElement || entryElement->GetClass() != NODE_ENTRY) {
     AddLoadProblem(teReportSeverity::Error, L"Fatal internal error, unable to locate lemma element, parsing abandoned");
     AbandonParse();
@@ -503,22 +506,11 @@ void tcXMLImporter::StartEntryElement(const std::wstring& name, const Attributes
     } else if (kv.first == L"Incomplete") {
       incomplete = &kv.second;
     } else {
-      if (kv.first == L"xml:space") {
-        const size_t before = m_PreserveSpaceStack.size();
-        PushSpaceMode(kv.second);
-        m_abScopePushed[POS_ENTRY] = m_PreserveSpaceStack.size() != before;
-      }
+      if (kv.first == L"xml:space") PushScopeSpaceMode(POS_ENTRY, kv.second);
       extra[FileAttributeName(kv.first)] = kv.second;
     }
   }
-  for (const auto& kv : extra) {
-    const bool existed = entryElement->FindAttributeByName(kv.first) != nullptr;
-    tcAttribute* a = CreateAttribute(entryElement, kv.first, ATTRDEF_IMPLIED, ATTR_CDATA);
-    if (a && !existed && (kv.first == L"HomonymNumber" || kv.first == L"hom\u00f3nimo_nro")) {
-      if (!entryElement->FindAttributeByID(6)) a->SetID(6);
-      a->SetFlags(ATTRFLAG_NOF1 | ATTRFLAG_NOCOMPARE | ATTRFLAG_NOCLONE);
-    }
-  }
+  CreateEntryAttributes(entryElement, extra);
   tcNode* node = m_pDoc->AllocateElement(entryElement, true, false);
   if (!node || !node->IsKindOfClass(NODE_ENTRY)) {
     AddLoadProblem(teReportSeverity::Error, L"Fatal internal error, unable to locate lemma element, parsing abandoned");
@@ -550,6 +542,65 @@ void tcXMLImporter::StartEntryElement(const std::wstring& name, const Attributes
     m_pCurrentlanguage->InsertEntry(entry);
   ++m_nEntriesRead;
   ImportStep();
+}
+
+bool tcXMLImporter::TakeEntryElementName(const std::wstring& name) {
+  tcDTD* dtd = m_pDoc->GetDTD();
+  if (m_psEntryElement) {
+    if (*m_psEntryElement == name) return true;
+    AddLoadProblemF(teReportSeverity::Error,
+                    L"Two lemma elements with different type names (%ls, %ls) encountered, the rest of the document "
+                    L"will not be parsed.",
+                    name.c_str(), m_psEntryElement->c_str());
+    AbandonParse();
+    return false;
+  }
+  tcElement* e4 = dtd->GetElementByID(4);
+  tcElement* other = dtd->FindElementByName(name);
+  if (e4 && other && other != e4 && !MergeIntoEntryElement(name, e4, other)) return false;
+  m_psEntryElement = std::make_unique<std::wstring>(name);
+  if (e4) e4->SetName(name);
+  return true;
+}
+
+bool tcXMLImporter::MergeIntoEntryElement(const std::wstring& name, tcElement* e4, tcElement* other) {
+  // The file names its entries after an element the structure has beside
+  // element 4: that element's relations and attributes move onto element 4
+  // and it goes. Data of the open document is never dropped.
+  const bool hasNodes =
+      m_pDoc->GetDictionary() && m_pDoc->GetDictionary()->GetNumDescendantsOfElementType(other->GetID()) > 0;
+  if (hasNodes) {
+    AddLoadProblemF(teReportSeverity::Error,
+                    L"The entry element (%ls) is used by other nodes of the document, the rest of the document will "
+                    L"not be parsed.",
+                    name.c_str());
+    AbandonParse();
+    return false;
+  }
+  for (const tcChildRelation& r : std::vector<tcChildRelation>(other->GetChildren()))
+    if (r.pElement) EnsureElement(r.pElement->GetName(), e4, nullptr, r.nConstraint);
+  for (int i = 0; i < other->GetNumAttributes(); ++i) {
+    const tcAttribute* src = other->GetAttribute(i);
+    tcAttribute* a = CreateAttribute(e4, src->GetName(), src->GetDefType(), src->GetType());
+    if (a) {
+      a->SetList(src->GetList());
+      a->SetDefault(src->GetDefault());
+    }
+  }
+  DeleteElementHelper(m_pDoc, other);
+  return true;
+}
+
+void tcXMLImporter::CreateEntryAttributes(tcElement* entryElement, const std::map<std::wstring, std::wstring>& extra) {
+  for (const auto& kv : extra) {
+    const bool existed = entryElement->FindAttributeByName(kv.first) != nullptr;
+    tcAttribute* a = CreateAttribute(entryElement, kv.first, ATTRDEF_IMPLIED, ATTR_CDATA);
+    // A homonym number takes the model's homonym attribute.
+    if (a && !existed && (kv.first == L"HomonymNumber" || kv.first == L"hom\u00f3nimo_nro")) {
+      if (!entryElement->FindAttributeByID(6)) a->SetID(6);
+      a->SetFlags(ATTRFLAG_NOF1 | ATTRFLAG_NOCOMPARE | ATTRFLAG_NOCLONE);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- nodes

@@ -151,138 +151,157 @@ void tcXMLImporter::StartStyleSet(const Attributes& attrs) {
 }
 
 void tcXMLImporter::StartStyleSetBlockElement(const std::wstring& name, const Attributes& attrs) {
-  tcDTD* dtd = m_pDoc->GetDTD();
   tXMLAttrList all;
   ReadAttributes(attrs, all);
-  if (name == L"order") {
-    if (m_pCurrentStyleSet)
-      m_pCurrentOrder = &m_pCurrentStyleSet->GetOrder();
-    else
-      AddLoadProblem(teReportSeverity::Error, L"order with no valid styleset to be added too: ignored");
-  } else if (name == L"order_element") {
-    if (!m_pCurrentOrder) {
-      AddLoadProblem(teReportSeverity::Error, L"order_element with no valid order: ignored");
-      return;
-    }
-    const std::wstring* en = FindAttr(all, L"elementname");
-    if (!en) {
-      AddLoadProblem(teReportSeverity::Error, L"Order element with no name - ignored");
-      return;
-    }
-    m_pCurrentOrderElement = dtd->FindElementByName(*en);
-    if (!m_pCurrentOrderElement) {
-      AddLoadProblemF(teReportSeverity::Error,
-                      L"could not find order element for :  '%ls' - no further parsing will be done", en->c_str());
-      AbandonParse();
-    }
-  } else if (name == L"order_item") {
-    if (!m_pCurrentOrderElement) {
-      AddLoadProblem(teReportSeverity::Error, L"order_item with no valid order element: ignored");
-      return;
-    }
-    const std::wstring* type = FindAttr(all, L"type");
-    const std::wstring* nm = FindAttr(all, L"name");
-    const std::wstring* vis = FindAttr(all, L"visible");
-    if (!RequireAll({{type, L"order_item with no valid type attribute: not added"},
-                     {nm, L"order_item with no valid name attribute: not added"},
-                     {vis, L"order_item with no valid visible attribute: not added"}}))
-      return;
-    const bool visible = tXMLStringToBool(*vis);
-    // An item read after a nameless style set has no order to join.
-    if (!m_pCurrentStyleSet) return;
-    tcOrder& order = m_pCurrentStyleSet->GetOrder();
-    const int32_t eid = (int32_t)m_pCurrentOrderElement->GetID();
-    if (*type == L"element") {
-      if (tcElement* child = EnsureElement(*nm, m_pCurrentOrderElement, nullptr, CHILD_ZEROORMORE))
-        order.AddElementOrderChild(eid, (int32_t)child->GetID(), visible);
-    } else if (*type == L"attribute") {
-      if (tcAttribute* a = EnsureAttribute(FileAttributeName(*nm), m_pCurrentOrderElement)) {
-        order.RemoveAttributeCompletely(eid, (int32_t)a->GetID());
-        order.AddElementOrderAttribute(eid, (int32_t)a->GetID(), visible);
-      }
-    } else if (*type == L"pcdata") {
-      m_pCurrentOrderElement->EnableFlags(ELEMENTFLAG_PCDATA);
-      order.AddElementOrderPCDATA(eid, visible);
-    } else {
-      AddLoadProblemF(teReportSeverity::Error, L"orderitem with invalid type '%ls', not added.", type->c_str());
-    }
-  } else if (name == L"style") {
-    if (!m_pCurrentStyleSet) {
-      AddLoadProblem(teReportSeverity::Error, L"style with no valid styleset to be added to: not added");
-      return;
-    }
-    if (all.empty() || all[0].first != L"type") {
-      AddLoadProblem(teReportSeverity::Error, L"the 'type' attribute must appear first: not added");
-      return;
-    }
-    const std::wstring& type = all[0].second;
-    if (type != L"element" && type != L"attribute") {
-      AddLoadProblemF(teReportSeverity::Error, L"Style with invalid type '%ls', not added.", type.c_str());
-      return;
-    }
-    if (all.size() < 2 || all[1].first != L"elementname") {
-      AddLoadProblem(teReportSeverity::Error, L"the 'elementname' attribute must appear second: not added");
-      return;
-    }
-    tcElement* e = dtd->FindElementByName(all[1].second);
-    if (!e) {
-      AddLoadProblem(teReportSeverity::Error, L"style with invalid 'elementname': not added");
-      return;
-    }
-    if (all.size() < 3 || all[2].first != L"attributename") {
-      AddLoadProblem(teReportSeverity::Error, L"the 'attributename' attribute must appear third: not added");
-      return;
-    }
-    tcStyle* style = nullptr;
-    if (type == L"element") {
-      tcStyleElement* se = m_pCurrentStyleSet->FindElementStyleByName(e->GetName());
-      if (!se) {
-        se = new tcStyleElement((int32_t)e->GetID());
-        if (!m_pCurrentStyleSet->AddStyle(se)) return;
-      }
-      style = se;
-    } else {
-      const std::wstring attrName = FileAttributeName(all[2].second);
-      if (!e->FindAttributeByName(attrName)) {
-        AddLoadProblem(teReportSeverity::Error, L"style with invalid 'attributename': not added");
-        return;
-      }
-      tcAttribute* a = EnsureAttribute(attrName, e);
-      tcStyleAttribute* sa = m_pCurrentStyleSet->FindAttributeStyleByName(e->GetName(), a->GetName());
-      if (!sa) {
-        sa = new tcStyleAttribute((int32_t)e->GetID(), (int32_t)a->GetID());
-        if (!m_pCurrentStyleSet->AddStyle(sa)) return;
-        m_pNumberingStyle = sa;
-      }
-      style = sa;
-    }
-    tsStyleNumbers num;
-    for (size_t i = 3; i < all.size(); ++i)
-      SetStyleProperty(*style, all[i].first, all[i].second, num, !m_bPlainStyleTexts);
-  } else if (name == L"style_autonumber") {
-    const std::wstring* type = FindAttr(all, L"type");
-    const std::wstring* always = FindAttr(all, L"always");
-    const std::wstring* breadth = FindAttr(all, L"breadth");
-    const std::wstring* depth = FindAttr(all, L"depth");
-    int64_t scheme = 0;
-    if (!type || !tXMLParseInt(*type, scheme) || scheme < 0 || scheme >= AUTONUMBER_MAX) {
-      AddLoadProblem(teReportSeverity::Error, L"style_autonumber with invalid type attribute: not added");
-      return;
-    }
-    if (!RequireAll({{always, L"style_autonumber with invalid always attribute : not added"},
-                     {breadth, L"style_autonumber with invalid breadth attribute : not added"},
-                     {depth, L"style_autonumber with invalid depth attribute: not added"}}))
-      return;
-    // A level before any attribute style of this import has no style to join.
-    if (!m_pNumberingStyle) {
-      AddLoadProblem(teReportSeverity::Error, L"style_autonumber with no attribute style: not added");
-      return;
-    }
-    tcAutoNumber n;
-    n.eStyle = (teAutoNumberStyle)scheme;
-    n.bAlways = tXMLStringToBool(*always);
-    n.bBreadth = tXMLStringToBool(*breadth);
-    n.bDepth = tXMLStringToBool(*depth);
-    m_pNumberingStyle->aAutoNumber.push_back(n);
+  if (name == L"order")
+    StartOrder();
+  else if (name == L"order_element")
+    StartOrderElement(all);
+  else if (name == L"order_item")
+    StartOrderItem(all);
+  else if (name == L"style")
+    StartStyle(all);
+  else if (name == L"style_autonumber")
+    StartStyleAutoNumber(all);
+}
+
+void tcXMLImporter::StartOrder() {
+  if (m_pCurrentStyleSet)
+    m_pCurrentOrder = &m_pCurrentStyleSet->GetOrder();
+  else
+    AddLoadProblem(teReportSeverity::Error, L"order with no valid styleset to be added too: ignored");
+}
+
+void tcXMLImporter::StartOrderElement(const tXMLAttrList& all) {
+  if (!m_pCurrentOrder) {
+    AddLoadProblem(teReportSeverity::Error, L"order_element with no valid order: ignored");
+    return;
   }
+  const std::wstring* en = FindAttr(all, L"elementname");
+  if (!en) {
+    AddLoadProblem(teReportSeverity::Error, L"Order element with no name - ignored");
+    return;
+  }
+  m_pCurrentOrderElement = m_pDoc->GetDTD()->FindElementByName(*en);
+  if (!m_pCurrentOrderElement) {
+    AddLoadProblemF(teReportSeverity::Error,
+                    L"could not find order element for :  '%ls' - no further parsing will be done", en->c_str());
+    AbandonParse();
+  }
+}
+
+void tcXMLImporter::StartOrderItem(const tXMLAttrList& all) {
+  if (!m_pCurrentOrderElement) {
+    AddLoadProblem(teReportSeverity::Error, L"order_item with no valid order element: ignored");
+    return;
+  }
+  const std::wstring* type = FindAttr(all, L"type");
+  const std::wstring* nm = FindAttr(all, L"name");
+  const std::wstring* vis = FindAttr(all, L"visible");
+  if (!RequireAll({{type, L"order_item with no valid type attribute: not added"},
+                   {nm, L"order_item with no valid name attribute: not added"},
+                   {vis, L"order_item with no valid visible attribute: not added"}}))
+    return;
+  const bool visible = tXMLStringToBool(*vis);
+  // An item read after a nameless style set has no order to join.
+  if (!m_pCurrentStyleSet) return;
+  tcOrder& order = m_pCurrentStyleSet->GetOrder();
+  const int32_t eid = (int32_t)m_pCurrentOrderElement->GetID();
+  if (*type == L"element") {
+    if (tcElement* child = EnsureElement(*nm, m_pCurrentOrderElement, nullptr, CHILD_ZEROORMORE))
+      order.AddElementOrderChild(eid, (int32_t)child->GetID(), visible);
+  } else if (*type == L"attribute") {
+    if (tcAttribute* a = EnsureAttribute(FileAttributeName(*nm), m_pCurrentOrderElement)) {
+      order.RemoveAttributeCompletely(eid, (int32_t)a->GetID());
+      order.AddElementOrderAttribute(eid, (int32_t)a->GetID(), visible);
+    }
+  } else if (*type == L"pcdata") {
+    m_pCurrentOrderElement->EnableFlags(ELEMENTFLAG_PCDATA);
+    order.AddElementOrderPCDATA(eid, visible);
+  } else {
+    AddLoadProblemF(teReportSeverity::Error, L"orderitem with invalid type '%ls', not added.", type->c_str());
+  }
+}
+
+// A style: its type, element name and attribute name first, in that
+// order, then its properties.
+void tcXMLImporter::StartStyle(const tXMLAttrList& all) {
+  if (!m_pCurrentStyleSet) {
+    AddLoadProblem(teReportSeverity::Error, L"style with no valid styleset to be added to: not added");
+    return;
+  }
+  if (all.empty() || all[0].first != L"type") {
+    AddLoadProblem(teReportSeverity::Error, L"the 'type' attribute must appear first: not added");
+    return;
+  }
+  const std::wstring& type = all[0].second;
+  if (type != L"element" && type != L"attribute") {
+    AddLoadProblemF(teReportSeverity::Error, L"Style with invalid type '%ls', not added.", type.c_str());
+    return;
+  }
+  if (all.size() < 2 || all[1].first != L"elementname") {
+    AddLoadProblem(teReportSeverity::Error, L"the 'elementname' attribute must appear second: not added");
+    return;
+  }
+  tcElement* e = m_pDoc->GetDTD()->FindElementByName(all[1].second);
+  if (!e) {
+    AddLoadProblem(teReportSeverity::Error, L"style with invalid 'elementname': not added");
+    return;
+  }
+  if (all.size() < 3 || all[2].first != L"attributename") {
+    AddLoadProblem(teReportSeverity::Error, L"the 'attributename' attribute must appear third: not added");
+    return;
+  }
+  tcStyle* style = nullptr;
+  if (type == L"element") {
+    tcStyleElement* se = m_pCurrentStyleSet->FindElementStyleByName(e->GetName());
+    if (!se) {
+      se = new tcStyleElement((int32_t)e->GetID());
+      if (!m_pCurrentStyleSet->AddStyle(se)) return;
+    }
+    style = se;
+  } else {
+    const std::wstring attrName = FileAttributeName(all[2].second);
+    if (!e->FindAttributeByName(attrName)) {
+      AddLoadProblem(teReportSeverity::Error, L"style with invalid 'attributename': not added");
+      return;
+    }
+    tcAttribute* a = EnsureAttribute(attrName, e);
+    tcStyleAttribute* sa = m_pCurrentStyleSet->FindAttributeStyleByName(e->GetName(), a->GetName());
+    if (!sa) {
+      sa = new tcStyleAttribute((int32_t)e->GetID(), (int32_t)a->GetID());
+      if (!m_pCurrentStyleSet->AddStyle(sa)) return;
+      m_pNumberingStyle = sa;
+    }
+    style = sa;
+  }
+  tsStyleNumbers num;
+  for (size_t i = 3; i < all.size(); ++i) SetStyleProperty(*style, all[i].first, all[i].second, num, !m_bPlainStyleTexts);
+}
+
+void tcXMLImporter::StartStyleAutoNumber(const tXMLAttrList& all) {
+  const std::wstring* type = FindAttr(all, L"type");
+  const std::wstring* always = FindAttr(all, L"always");
+  const std::wstring* breadth = FindAttr(all, L"breadth");
+  const std::wstring* depth = FindAttr(all, L"depth");
+  int64_t scheme = 0;
+  if (!type || !tXMLParseInt(*type, scheme) || scheme < 0 || scheme >= AUTONUMBER_MAX) {
+    AddLoadProblem(teReportSeverity::Error, L"style_autonumber with invalid type attribute: not added");
+    return;
+  }
+  if (!RequireAll({{always, L"style_autonumber with invalid always attribute : not added"},
+                   {breadth, L"style_autonumber with invalid breadth attribute : not added"},
+                   {depth, L"style_autonumber with invalid depth attribute: not added"}}))
+    return;
+  // A level before any attribute style of this import has no style to join.
+  if (!m_pNumberingStyle) {
+    AddLoadProblem(teReportSeverity::Error, L"style_autonumber with no attribute style: not added");
+    return;
+  }
+  tcAutoNumber n;
+  n.eStyle = (teAutoNumberStyle)scheme;
+  n.bAlways = tXMLStringToBool(*always);
+  n.bBreadth = tXMLStringToBool(*breadth);
+  n.bDepth = tXMLStringToBool(*depth);
+  m_pNumberingStyle->aAutoNumber.push_back(n);
 }

@@ -34,87 +34,87 @@ tsNewElementIdentity IdentityForName(const std::wstring& name) {
 
 }  // namespace
 
+tcElement* tcXMLImporter::NewStructureElement(const std::wstring& name, bool fromInstance) {
+  tcDTD* dtd = m_pDoc->GetDTD();
+  CountNewElement();
+  tsNewElementIdentity ident =
+      dtd->GetNumElements() == 0 ? tsNewElementIdentity{1, NODE_DICTIONARY} : IdentityForName(name);
+  if (fromInstance)
+    VisibleLog(L"Adding new element to the DTD (from encountering an instance): %ls", name.c_str());
+  else
+    VisibleLog(L"Adding new element to the DTD: %ls", name.c_str());
+  tcElement* e = AddElement(m_pDoc, name, ident.classType, ident.id, 0, false, nullptr);
+  // The usual ID of the name may belong to another element already.
+  if (!e && ident.id) e = AddElement(m_pDoc, name, ident.classType, 0, 0, false, nullptr);
+  if (!e) return nullptr;
+  m_pDoc->m_cStructureChanged = 1;
+  tsStyleValues v;
+  v.sBetween = m_Options.sStyleBetween;
+  tAddStyleElement(m_pDoc, e, v);
+  return e;
+}
+
+void tcXMLImporter::AddOrderChildInEverySet(tcElement* parentElement, tcElement* child) {
+  for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i)
+    m_pDoc->GetStyleSet(i)->GetOrder().AddElementOrderChild((int32_t)parentElement->GetID(), (int32_t)child->GetID(),
+                                                            true);
+}
+
+int tcXMLImporter::FitRelationAtEnd(tcElement* parentElement, tcNode* parentNode, const tcElement* child) {
+  if (parentElement->AllowsPCDATA()) return parentElement->FindChildByID(child->GetID());
+  // Walk the relations along the existing children, resuming where the
+  // previous child of this parent left the walk (children are appended in
+  // order while importing), so a long run of children costs linear time.
+  tsChildWalk* walkOf;
+  if (!m_NodeStack.empty() && m_NodeStack.back().pNode == parentNode) {
+    walkOf = &m_NodeStack.back().walk;
+  } else if (parentNode == m_pCurrentEntry) {
+    walkOf = &m_EntryWalk;
+  } else {
+    if (m_pOtherWalkParent != parentNode) m_OtherWalk = tsChildWalk();
+    m_pOtherWalkParent = parentNode;
+    walkOf = &m_OtherWalk;
+  }
+  tsChildWalk& walk = *walkOf;
+  const int numRelations = parentElement->GetNumChildElements();
+  const int numChildren = parentNode->GetNumChildren();
+  if (walk.nChildren > numChildren || walk.nRelations != numRelations) walk = tsChildWalk();
+  auto advanceTo = [&](int rel, uint32_t id) {
+    while (rel < numRelations) {
+      tcChildRelation r = parentElement->GetChildElement(rel);
+      if (r.pElement && r.pElement->GetID() == id) break;
+      ++rel;
+    }
+    return rel;
+  };
+  int rel = walk.nRelation;
+  for (int i = walk.nChildren; i < numChildren; ++i) {
+    const tcNode* c = parentNode->GetChild(i);
+    if (!c->IsElementNode() || !c->GetElement()) continue;
+    rel = advanceTo(rel, c->GetElementTypeID());
+  }
+  walk.nChildren = numChildren;
+  walk.nRelation = rel;
+  walk.nRelations = numRelations;
+  rel = advanceTo(rel, child->GetID());
+  return rel < numRelations ? rel : -1;
+}
+
 tcElement* tcXMLImporter::EnsureElement(const std::wstring& name, tcElement* parentElement, tcNode* parentNode,
                                        int constraint) {
   if (name.empty() || !m_pDoc) return nullptr;
-  tcDTD* dtd = m_pDoc->GetDTD();
   tcElement* e = FindElementNamed(name);
-  if (!e) {
-    CountNewElement();
-    tsNewElementIdentity ident =
-        dtd->GetNumElements() == 0 ? tsNewElementIdentity{1, NODE_DICTIONARY} : IdentityForName(name);
-    if (parentNode)
-      VisibleLog(L"Adding new element to the DTD (from encountering an instance): %ls", name.c_str());
-    else
-      VisibleLog(L"Adding new element to the DTD: %ls", name.c_str());
-    e = AddElement(m_pDoc, name, ident.classType, ident.id, 0, false, nullptr);
-    // The usual ID of the name may belong to another element already.
-    if (!e && ident.id) e = AddElement(m_pDoc, name, ident.classType, 0, 0, false, nullptr);
-    if (!e) return nullptr;
-    m_pDoc->m_cStructureChanged = 1;
-    tsStyleValues v;
-    v.sBetween = m_Options.sStyleBetween;
-    tAddStyleElement(m_pDoc, e, v);
-  }
-  if (!parentElement) return e;
-
-  auto addOrderChild = [&]() {
-    for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i)
-      m_pDoc->GetStyleSet(i)->GetOrder().AddElementOrderChild((int32_t)parentElement->GetID(), (int32_t)e->GetID(),
-                                                              true);
-  };
-
+  if (!e) e = NewStructureElement(name, parentNode != nullptr);
+  if (!e || !parentElement) return e;
   if (!parentNode) {
     if (parentElement->FindChildByID(e->GetID()) < 0 && AddElementChild(m_pDoc, parentElement, e, constraint, 0)) {
       VisibleLog(L"Adding a child relation: %ls->%ls [%ls]", parentElement->GetName().c_str(), name.c_str(), L"-");
-      addOrderChild();
+      AddOrderChildInEverySet(parentElement, e);
     }
     return e;
   }
-
   // Which relation does the new child fit at this place?
-  int fit = -1;
-  const int numRelations = parentElement->GetNumChildElements();
-  if (parentElement->AllowsPCDATA()) {
-    fit = parentElement->FindChildByID(e->GetID());
-  } else {
-    // Walk the relations along the existing children, resuming where the
-    // previous child of this parent left the walk (children are appended in
-    // order while importing), so a long run of children costs linear time.
-    tsChildWalk* walkOf;
-    if (!m_NodeStack.empty() && m_NodeStack.back().pNode == parentNode) {
-      walkOf = &m_NodeStack.back().walk;
-    } else if (parentNode == m_pCurrentEntry) {
-      walkOf = &m_EntryWalk;
-    } else {
-      if (m_pOtherWalkParent != parentNode) m_OtherWalk = tsChildWalk();
-      m_pOtherWalkParent = parentNode;
-      walkOf = &m_OtherWalk;
-    }
-    tsChildWalk& walk = *walkOf;
-    const int numChildren = parentNode->GetNumChildren();
-    if (walk.nChildren > numChildren || walk.nRelations != numRelations) walk = tsChildWalk();
-    auto advanceTo = [&](int rel, uint32_t id) {
-      while (rel < numRelations) {
-        tcChildRelation r = parentElement->GetChildElement(rel);
-        if (r.pElement && r.pElement->GetID() == id) break;
-        ++rel;
-      }
-      return rel;
-    };
-    int rel = walk.nRelation;
-    for (int i = walk.nChildren; i < numChildren; ++i) {
-      const tcNode* c = parentNode->GetChild(i);
-      if (!c->IsElementNode() || !c->GetElement()) continue;
-      rel = advanceTo(rel, c->GetElementTypeID());
-    }
-    walk.nChildren = numChildren;
-    walk.nRelation = rel;
-    walk.nRelations = numRelations;
-    rel = advanceTo(rel, e->GetID());
-    if (rel < numRelations) fit = rel;
-  }
-
+  int fit = FitRelationAtEnd(parentElement, parentNode, e);
   if (m_Options.bPreferPCDATAToSecondChild && parentElement->FindChildByID(e->GetID()) >= 0) {
     if (fit >= 0) return e;
     if (!parentElement->AllowsPCDATA()) {
@@ -129,19 +129,17 @@ tcElement* tcXMLImporter::EnsureElement(const std::wstring& name, tcElement* par
     }
     fit = parentElement->FindChildByID(e->GetID());
   }
-
-  if (fit < 0) {
-    // The structure keeps one relation per child type: a child met out of
-    // the declared order keeps the relation it has.
-    if (parentElement->FindChildByID(e->GetID()) < 0 && AddElementChild(m_pDoc, parentElement, e, constraint, 0)) {
-      std::wstring head = L"-";
-      if (tcEntry* entry = tGetNodeEntry(parentNode)) head = entry->GetLemmaSignL();
-      VisibleLog(
-          L"Adding a (possibly additional) child relation from an instance (this might indicate an element "
-          L"ordering inconsistency between DTD and data being imported): %ls->%ls [%ls]",
-          parentElement->GetName().c_str(), name.c_str(), head.c_str());
-      addOrderChild();
-    }
+  // The structure keeps one relation per child type: a child met out of the
+  // declared order keeps the relation it has.
+  if (fit < 0 && parentElement->FindChildByID(e->GetID()) < 0 &&
+      AddElementChild(m_pDoc, parentElement, e, constraint, 0)) {
+    std::wstring head = L"-";
+    if (tcEntry* entry = tGetNodeEntry(parentNode)) head = entry->GetLemmaSignL();
+    VisibleLog(
+        L"Adding a (possibly additional) child relation from an instance (this might indicate an element "
+        L"ordering inconsistency between DTD and data being imported): %ls->%ls [%ls]",
+        parentElement->GetName().c_str(), name.c_str(), head.c_str());
+    AddOrderChildInEverySet(parentElement, e);
   }
   return e;
 }

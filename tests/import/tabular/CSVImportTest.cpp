@@ -95,9 +95,13 @@ TEST_F(CSVImportTest, ColumnsFillEntriesAndReuseOrCreateChildren) {
 // own; an existing entry's line writes the last such node. Empty values
 // clear a value unless they are skipped; the notes go on every entry; an
 // entry the line leaves alone is not marked; values past the columns are
-// warned about when nothing rescues them.
+// told when nothing rescues them.
 TEST_F(CSVImportTest, RepeatedFieldsEmptyValuesNotesAndDiscardedValues) {
-  tsCollectedWarnings::StartCollecting();
+  auto told = [&](const std::wstring& part) {
+    for (const std::wstring& problem : io.GetLoadErrors())
+      if (problem.find(part) != std::wstring::npos) return true;
+    return false;
+  };
   Columns({L"Lemma::LemmaSign", L"Lemma::Sense::TE::TE", L"Lemma::Sense::TE::TE"});
   ASSERT_EQ(0, Run("pear,poire,Birne\n"));
   tcEntry* pear = Find(L"pear");
@@ -112,7 +116,7 @@ TEST_F(CSVImportTest, RepeatedFieldsEmptyValuesNotesAndDiscardedValues) {
   ASSERT_EQ(2, sense->GetNumChildrenOfElementType(8));
   EXPECT_EQ(L"poire", Attr(sense->GetNthChildOfElementType(8, 0), L"TE"));
   EXPECT_EQ(L"y", Attr(sense->GetNthChildOfElementType(8, 1), L"TE"));
-  EXPECT_TRUE(tsCollectedWarnings::WarnedAbout(L"Overwriting existing value [x] with [y]"));
+  EXPECT_TRUE(told(L"Line 1, column 3: the value [x] of TE:TE in the entry pear was replaced by [y]."));
 
   settings.bSkipEmptyValues = true;
   ASSERT_EQ(0, Run("pear,,\n"));
@@ -143,9 +147,8 @@ TEST_F(CSVImportTest, RepeatedFieldsEmptyValuesNotesAndDiscardedValues) {
   Columns({L"Lemma::LemmaSign", L"Lemma::Sense::TE::TE"});
   settings.pAdvanced->SetBool(L"", kCSVOptRescueDiscarded, false);
   ASSERT_EQ(0, Run("fig,figue,extra\n"));
-  EXPECT_TRUE(tsCollectedWarnings::WarnedAbout(L"Line 1 Column 3:Data may be discarded: extra [entry fig]"));
+  EXPECT_TRUE(told(L"Line 1, column 3: [extra] was not imported into the entry fig"));
   EXPECT_EQ(doc->GetDTD()->FindElementByName(L"CSVValueColumn3"), nullptr);
-  tsCollectedWarnings::StopCollecting();
 }
 
 TEST_F(CSVImportTest, MatchingByHeadwordFirstOrAll) {

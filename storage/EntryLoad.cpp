@@ -10,6 +10,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Log.h"
 #include "storage/SQLiteTreeReader.h"
+#include "storage/ServerTreeReader.h"
 #include "storage/odbc/DbTable.h"
 
 namespace {
@@ -35,16 +36,6 @@ bool ReadOneText(tcDb& db, const std::wstring& sql, std::wstring& text) {
   return true;
 }
 
-// A snapshot name as PostgreSQL makes them (hexadecimal numbers and "-"):
-// it goes into the statement as a literal.
-bool IsSnapshotName(const std::wstring& name) {
-  if (name.empty() || name.size() > 64) return false;
-  for (wchar_t c : name)
-    if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f') || c == L'-'))
-      return false;
-  return true;
-}
-
 // Starts a worker's consistent snapshot (MySQL, MariaDB) and reads the
 // change stamp in it.
 bool StartSnapshot(tcDb& db, const std::wstring& stampSql, std::wstring& stamp) {
@@ -53,6 +44,14 @@ bool StartSnapshot(tcDb& db, const std::wstring& stampSql, std::wstring& stamp) 
 }
 }  // namespace
 
+bool tIsSnapshotName(const std::wstring& name) {
+  if (name.empty() || name.size() > 64) return false;
+  for (wchar_t c : name)
+    if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f') || c == L'-'))
+      return false;
+  return true;
+}
+
 void tSetBulkLoadCalls(std::function<void()> betweenStarts, std::function<void()> afterFirstBatch) {
   std::lock_guard<std::mutex> lock(g_callsMutex);
   g_betweenStarts = std::move(betweenStarts);
@@ -60,6 +59,8 @@ void tSetBulkLoadCalls(std::function<void()> betweenStarts, std::function<void()
 }
 
 int tStartOneState(tsBulkLoadJob& job, int threads) {
+  job.snapshot.clear();
+  job.stamp.clear();
   if (threads <= 0 || job.tables.empty()) return threads;
   tcDb& first = *job.tables[0]->GetDb();
   const teDbms dbms = first.Dbms();
@@ -106,7 +107,7 @@ int tStartOneState(tsBulkLoadJob& job, int threads) {
         return fail();
     }
     std::wstring snapshot;
-    if (!ReadOneText(first, L"SELECT pg_export_snapshot()", snapshot) || !IsSnapshotName(snapshot)) {
+    if (!ReadOneText(first, L"SELECT pg_export_snapshot()", snapshot) || !tIsSnapshotName(snapshot)) {
       if (first.IsConnectionLost()) return fail();
       // A server that exports no snapshots: one worker reads every batch
       // in its one transaction.
@@ -114,6 +115,7 @@ int tStartOneState(tsBulkLoadJob& job, int threads) {
       first.RollbackTrans();
       return 1;
     }
+    job.snapshot = snapshot;
     if (auto call = TakeCall(g_betweenStarts)) call();
     for (int i = 1; i < threads; ++i) {
       tcDb& db = *job.tables[i]->GetDb();
@@ -129,6 +131,7 @@ int tStartOneState(tsBulkLoadJob& job, int threads) {
   }
   std::wstring stamp;
   if (!StartSnapshot(first, job.stampSql, stamp)) return fail();
+  job.stamp = stamp;
   if (auto call = TakeCall(g_betweenStarts)) call();
   for (int i = 1; i < threads; ++i) {
     tcDb& db = *job.tables[i]->GetDb();
@@ -465,6 +468,10 @@ void tBulkQueryRange(tsBulkLoadJob& job, const std::wstring& where, std::vector<
     tEndBulkRead(job, *table, false, {});
     return;
   }
+  tEndBulkRead(job, *table, true, tBatchRangeRows(job, rows));
+}
+
+std::vector<tsTreeRow> tBatchRangeRows(tsBulkLoadJob& job, std::vector<tsTreeRow>& rows) {
   // Where an entry's rows come apart (a scan of the table in its own order
   // after entries were saved again), the rows are ordered by entry, the
   // rows of one entry as they came; the batcher sorts each entry's rows.
@@ -488,7 +495,17 @@ void tBulkQueryRange(tsBulkLoadJob& job, const std::wstring& where, std::vector<
     tsTreeRow& r = rows[order.empty() ? i : static_cast<size_t>(order[i] & 0xFFFFFFFFu)];
     if (batcher.Wants(r.entryID)) batcher.Add(std::move(r));
   }
-  tEndBulkRead(job, *table, true, batcher.Finish());
+  return batcher.Finish();
+}
+
+void tQueueBatch(tsBulkLoadJob& job, std::vector<tsTreeRow>&& rows) {
+  {
+    std::lock_guard<std::mutex> lock(job.mutex);
+    job.results.push_back(std::move(rows));
+  }
+  job.ready.notify_all();
+  if (!job.firstBatchCalled.exchange(true))
+    if (auto call = TakeCall(g_afterFirstBatch)) call();
 }
 
 void tEndBulkRead(tsBulkLoadJob& job, tcDbTable& tableRef, bool ok, std::vector<tsTreeRow>&& rows) {
@@ -497,13 +514,7 @@ void tEndBulkRead(tsBulkLoadJob& job, tcDbTable& tableRef, bool ok, std::vector<
   // snapshot. Reads of one state keep theirs until the load ends.
   if (!job.oneState && !table->GetDb()->IsConnectionLost()) table->GetDb()->RollbackTrans();
   if (ok) {
-    {
-      std::lock_guard<std::mutex> lock(job.mutex);
-      job.results.push_back(std::move(rows));
-    }
-    job.ready.notify_all();
-    if (!job.firstBatchCalled.exchange(true))
-      if (auto call = TakeCall(g_afterFirstBatch)) call();
+    tQueueBatch(job, std::move(rows));
     return;
   }
   // Cancelled by the loading thread: not a failure.
@@ -547,8 +558,15 @@ void tRunBulkQueryThreads(tsBulkLoadJob& job) {
   // state: a save by another user between two of them would give some
   // entries as they were before it and others as they were after it.
   // A load of one batch is one statement, one state by itself.
-  if (threads > 0 && !job.wholeTable && job.ids.size() > static_cast<size_t>(std::max(1, job.batchSize)))
+  // Ranges read through the server's own client library: the first worker
+  // takes the load's state, which the library's connections join, and
+  // reads whatever range they could not.
+  std::vector<char> readAlready;
+  if (threads > 0 && job.ranges && job.serverTree && tReadRangesThroughServerLibrary(job, bounds, readAlready)) {
+    threads = 1;
+  } else if (threads > 0 && !job.wholeTable && job.ids.size() > static_cast<size_t>(std::max(1, job.batchSize))) {
     threads = tStartOneState(job, threads);
+  }
   kwLog(L"RUNTHREADS:NumThreads:%d,Tables=%d", threads, static_cast<int>(tables));
   if (threads == 0) {
     job.failed = true;
@@ -571,6 +589,7 @@ void tRunBulkQueryThreads(tsBulkLoadJob& job) {
     const size_t posts = job.wholeTable ? 0 : job.ranges ? bounds.size() + 1 : (job.ids.size() + step - 1) / step;
     for (size_t k = 0; k < posts; ++k) {
       std::vector<tsDbValue> params;
+      if (k < readAlready.size() && readAlready[k]) continue;
       if (job.ranges) {
         std::wstring where = tEntryRangeWhere(first, bounds, k, params);
         boost::asio::post(job.io, [&job, where = std::move(where), params = std::move(params)]() mutable {

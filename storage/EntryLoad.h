@@ -25,6 +25,7 @@
 
 class tcDbTable;
 class tcSQLiteTreeReader;
+class tcServerTreeReader;
 
 // One row of the tree table. By sort order: 0 an attribute value (node_id
 // the bearing node, type_id the attribute), below 0 a node (node_id the
@@ -92,8 +93,17 @@ struct tsBulkLoadJob {
   // A SQLite document's file, read directly for the whole table where it
   // can be (not owned); ODBC reads it otherwise.
   tcSQLiteTreeReader* directTree = nullptr;
-  // The whole table came from the file, not through ODBC.
+  // A PostgreSQL or MariaDB server's tree table, read in ranges through
+  // the server's own client library where it can be (not owned); ODBC
+  // reads it otherwise.
+  tcServerTreeReader* serverTree = nullptr;
+  // The whole table came from the file, or the ranges from the server's
+  // client library, not through ODBC.
   std::atomic<bool> readDirectly{false};
+  // The load's state as the first worker took it (tStartOneState): the
+  // snapshot it exported (PostgreSQL), the change stamp it read in its
+  // snapshot (MySQL, MariaDB); empty where it has none.
+  std::wstring snapshot, stamp;
   // Worker threads the feeder started (for the log and the tests).
   std::atomic<int> threadsStarted{0};
   // The statement that reads the document's change stamp (the info row's
@@ -121,6 +131,9 @@ struct tsBulkLoadJob {
 // not be started (the job's failure set). Other products: threads, each
 // batch in a transaction of its own.
 int tStartOneState(tsBulkLoadJob& job, int threads);
+// A snapshot name as PostgreSQL makes them (hexadecimal numbers and "-"):
+// it goes into a statement as a literal.
+bool tIsSnapshotName(const std::wstring& name);
 // Calls made by tStartOneState after the first worker's state was taken
 // and before the others', and by the first worker that finished a batch
 // before it reads another (tests commit there); none by default.
@@ -155,6 +168,21 @@ std::wstring tEntryRangeWhere(const tcDbTable& table, const std::vector<std::wst
 // ranges per worker, each at least one batch and at most 2,000 entries
 // (the driver may hold a range's rows in memory until the last is read).
 size_t tEntriesPerRange(size_t ids, int threads, int batchSize);
+
+// Hands a range's rows on: put in the order of their entries (the rows of
+// one entry as they came), those of wanted entries go on batchSize
+// entries at a time, each entry's rows sorted by node; gives the last
+// batch, not yet handed on.
+std::vector<tsTreeRow> tBatchRangeRows(tsBulkLoadJob& job, std::vector<tsTreeRow>& rows);
+// Queues a finished batch for the loading thread (and makes the call of
+// the first finished batch, tSetBulkLoadCalls).
+void tQueueBatch(tsBulkLoadJob& job, std::vector<tsTreeRow>&& rows);
+// A tree row's data from its stored UTF-8 (a row read without the
+// driver): a number by the row's kind where its digits can be taken as
+// they are (tsTreeRow::numeric), a well-formed text as its packed form
+// (tsTreeRow::isPacked), any other decoded as the SQLite driver decodes
+// it. The row's sort order and type are set already.
+void tSetTreeRowData(tsTreeRow& row, const unsigned char* data, size_t bytes);
 
 // Whether a load of ids entries out of a document's entries reads the whole
 // tree table in one statement: where the connection hands rows out as they

@@ -143,6 +143,7 @@ void tcODBC::Destroy() {
   tcDbTable::ForgetConnection(m_pDb.get());
   for (auto& w : m_aWorkerDbs) tcDbTable::ForgetConnection(w.get());
   m_pTreeFile.reset();
+  m_pServerTree.reset();
   m_pDb.reset();
   m_aWorkerDbs.clear();
 }
@@ -306,6 +307,9 @@ bool tcODBC::Connect(bool silent) {
       m_pTreeFile = std::make_unique<tcSQLiteTreeReader>();
       m_pTreeFile->Locate(*m_aWorkerDbs[0]);
     }
+    // A server's tree table streams faster through its own client library.
+    m_pServerTree.reset();
+    if (!m_aWorkerDbs.empty()) m_pServerTree = tcServerTreeReader::Make(info, *m_aWorkerDbs[0]);
     // The file a save commits into, so that it can tell the file is still
     // the document's.
     m_DatabaseFile = tsSQLiteFile();

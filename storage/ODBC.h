@@ -20,6 +20,7 @@
 #include "fendcore/model/Document.h"
 #include "storage/EntryLoad.h"
 #include "storage/SQLiteTreeReader.h"
+#include "storage/ServerTreeReader.h"
 #include "storage/odbc/DbTable.h"
 
 class tcUser;
@@ -324,7 +325,8 @@ class tcODBC : public tcIO {
   tcDbTable* GetInfoTable() const { return m_pInfo.get(); }
   tcDbTable* GetCheckoutsTable() const { return m_pCheckouts.get(); }
   const std::vector<std::unique_ptr<tcDbTable>>& GetWorkerTreeTables() const { return m_aThreadTrees; }
-  // Whole-table loads whose rows came straight from the SQLite file.
+  // Loads whose rows came without the driver: a whole table straight from
+  // the SQLite file, the ranges of a server through its client library.
   int GetDirectTreeReads() const { return m_nDirectTreeReads; }
   // Reads of the sections and entry headers straight from the file.
   int GetDirectHeaderReads() const { return m_nDirectHeaderReads; }
@@ -467,6 +469,9 @@ class tcODBC : public tcIO {
   // A SQLite document's file, for whole-table loads without the driver;
   // null on other products.
   std::unique_ptr<tcSQLiteTreeReader> m_pTreeFile;
+  // A PostgreSQL or MariaDB document's tree table through the server's own
+  // client library, for loads of most entries; null on other products.
+  std::unique_ptr<tcServerTreeReader> m_pServerTree;
   // A SQLite document's file as the main connection opened it (no path on
   // other products).
   tsSQLiteFile m_DatabaseFile;

@@ -270,6 +270,7 @@ bool tcODBC::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tc
     job->ranges = !job->wholeTable && !job->tables.empty() &&
                   tBulkQueryInRanges(job->ids.size(), documentEntries, job->batchSize,
                                      job->tables[0]->GetDb()->StreamsRows());
+    if (job->ranges && m_pServerTree && m_pServerTree->IsUsable()) job->serverTree = m_pServerTree.get();
 
     std::unique_ptr<tcProgress> progress;
     if (showProgress)

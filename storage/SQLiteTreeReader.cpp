@@ -230,19 +230,21 @@ void tcSQLiteTreeReader::tcCursor::Read(int32_t entryID, tsTreeRow& r) const {
   r.typeID = sqlite3_column_int(m_pStmt, 2);
   r.sortOrder = sqlite3_column_int(m_pStmt, 4);
   const unsigned char* data = sqlite3_column_text(m_pStmt, 3);
-  if (!data) return;
-  const size_t bytes = static_cast<size_t>(sqlite3_column_bytes(m_pStmt, 3));
+  if (data) tSetTreeRowData(r, data, static_cast<size_t>(sqlite3_column_bytes(m_pStmt, 3)));
+}
+
+void tSetTreeRowData(tsTreeRow& r, const unsigned char* data, size_t bytes) {
   // A number is not made a text first.
   if (tTreeRowHoldsNumber(r)) {
     if (tReadStoredNumber(data, bytes, r.number))
       r.numeric = true;
     else
-      r.data = DecodeText(data, bytes);
-  } else if (IsPackedText(data, bytes)) {
+      r.data = tcSQLiteTreeReader::DecodeText(data, bytes);
+  } else if (tcSQLiteTreeReader::IsPackedText(data, bytes)) {
     r.isPacked = true;
     r.packed.assign(reinterpret_cast<const char*>(data), bytes);
   } else {
-    r.data = DecodeText(data, bytes);
+    r.data = tcSQLiteTreeReader::DecodeText(data, bytes);
   }
 }
 

@@ -210,6 +210,9 @@ struct tsDbConnectInfo {
 std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstring& error);
 // Connections of the process that are open now.
 int tOdbcOpenConnectionCount();
+// A setting of a data source in odbc.ini (the user's, then the system's);
+// empty when it has none.
+std::wstring tOdbcDataSourceSetting(const std::wstring& dsn, const std::wstring& key);
 // How long a connection waits for a database server that stops answering
 // before the link counts as lost (seconds, default 60; set before the
 // connection is opened): MariaDB's read and write time-outs; PostgreSQL's

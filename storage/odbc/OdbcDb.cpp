@@ -776,19 +776,10 @@ tDriverKind DriverKind(SQLHENV env, std::wstring driver, const std::wstring& dsn
   return tDriverKind::other;
 }
 
-// A setting of a data source in odbc.ini; empty when it has none.
-std::wstring DataSourceSetting(const std::wstring& dsn, const std::wstring& key) {
-  SQLWCHAR value[256] = {0};
-  const tSqlWString section = ToSql(dsn), entry = ToSql(key), fallback = ToSql(std::wstring()),
-                    file = ToSql(L"ODBC.INI");
-  const int n = SQLGetPrivateProfileStringW(section.c_str(), entry.c_str(), fallback.c_str(), value, 255, file.c_str());
-  return n > 0 ? FromSql(value, std::min(n, 255)) : std::wstring();
-}
-
 // Whether a data source sets an attribute, by its name or its short name.
 bool DataSourceSets(const std::wstring& dsn, const std::wstring& key, const std::wstring& shortKey) {
   return !dsn.empty() &&
-         (!DataSourceSetting(dsn, key).empty() || (!shortKey.empty() && !DataSourceSetting(dsn, shortKey).empty()));
+         (!tOdbcDataSourceSetting(dsn, key).empty() || (!shortKey.empty() && !tOdbcDataSourceSetting(dsn, shortKey).empty()));
 }
 
 // MariaDB Connector/ODBC (3.1) hands the server any file of the client's
@@ -953,6 +944,16 @@ std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstr
 }
 
 int tOdbcOpenConnectionCount() { return g_openConnections.load(); }
+
+std::wstring tOdbcDataSourceSetting(const std::wstring& dsn, const std::wstring& key) {
+  SQLWCHAR value[1024] = {0};
+  const tSqlWString section = ToSql(dsn), entry = ToSql(key), fallback = ToSql(std::wstring()),
+                    file = ToSql(L"ODBC.INI");
+  const int n = SQLGetPrivateProfileStringW(section.c_str(), entry.c_str(), fallback.c_str(), value, 1023, file.c_str());
+  std::wstring v = n > 0 ? FromSql(value, std::min(n, 1023)) : std::wstring();
+  std::fill(std::begin(value), std::end(value), SQLWCHAR(0));
+  return v;
+}
 
 int tGetDatabaseAnswerSeconds() { return g_nAnswerSeconds.load(); }
 void tSetDatabaseAnswerSeconds(int seconds) { g_nAnswerSeconds = seconds; }

@@ -603,9 +603,9 @@ void BuildRoundTripDocument(tcDocument& doc, int count) {
 // loaded, equals the native file's entries one by one: loaded all at once,
 // and after a first part was loaded on its own (the rest then comes in
 // batches, and rows of entries in memory already are left alone).
-// fromFile: the database is a SQLite file whose tree table the loads of
-// most entries read without the driver.
-void SavedAndReopenedEqualsNative(const std::wstring& ds, bool fromFile = false) {
+// direct: the load of most entries reads the tree table without the
+// driver (a SQLite file straight, a server through its client library).
+void SavedAndReopenedEqualsNative(const std::wstring& ds, bool direct) {
   const int count = 450;
   tcServiceDoubles doubles;
   tcDocument native;
@@ -646,7 +646,7 @@ void SavedAndReopenedEqualsNative(const std::wstring& ds, bool fromFile = false)
     EXPECT_EQ(L"", d.Errors());
     // One load of most entries (all of them, or the first part); the rest
     // of the second case comes in a batch through ODBC.
-    EXPECT_EQ(fromFile ? 1 : 0, d.io.GetDirectTreeReads());
+    EXPECT_EQ(direct ? 1 : 0, d.io.GetDirectTreeReads());
     int compared = 0;
     for (int s = 0; s < native.GetNumSections(); ++s)
       for (int j = 0; j < native.GetSection(s)->GetNumEntries(); ++j) {
@@ -736,7 +736,7 @@ TEST_F(PostgreSQLLoad, DocumentLock) { DocumentLock(L"NomyraTest|"); }
 TEST_F(PostgreSQLLoad, NearlyEmpty) { NearlyEmpty(L"NomyraTest|ne_"); }
 TEST_F(PostgreSQLLoad, CancelledThroughTheReporter) { CancelledThroughTheReporter(L"NomyraTest|cr_"); }
 TEST_F(PostgreSQLLoad, SchemaVersions) { SchemaVersions(L"NomyraTest|"); }
-TEST_F(PostgreSQLLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(L"NomyraTest|rt_"); }
+TEST_F(PostgreSQLLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(L"NomyraTest|rt_", true); }
 // The statistics a new database's save gathers stay (they were rolled back
 // with the connection's next rollback, and the server's planner then
 // guessed: every batch of a load read the whole tree table).
@@ -1390,7 +1390,7 @@ class MariaDbLoad : public MariaDbTestSuite {
 TEST_F(MariaDbLoad, OpensCompletely) { OpensCompletely(Source(L"zv_")); }
 TEST_F(MariaDbLoad, NearlyEmpty) { NearlyEmpty(Source(L"ne_")); }
 TEST_F(MariaDbLoad, DocumentLock) { DocumentLock(Source(L"")); }
-TEST_F(MariaDbLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(Source(L"rt_")); }
+TEST_F(MariaDbLoad, SavedAndReopenedEqualsNative) { SavedAndReopenedEqualsNative(Source(L"rt_"), true); }
 // A few thousand entries on three worker connections, cancelled, cut and
 // loaded to the end.
 TEST_F(MariaDbLoad, StalledLoadIsCancelled) {

@@ -1,0 +1,270 @@
+// The tree table of a PostgreSQL document read through libpq: each range
+// one COPY of its rows in the binary format (integers as four bytes, texts
+// as their UTF-8), in the load's exported snapshot.
+#include <libpq-fe.h>
+
+#include <cstring>
+#include <map>
+
+#include "fendcore/base/Text.h"
+#include "storage/ServerTreeReader.h"
+#include "storage/odbc/DbTable.h"
+
+namespace {
+
+int32_t Big32(const unsigned char* p) {
+  return static_cast<int32_t>((static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+                              (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]));
+}
+int16_t Big16(const unsigned char* p) {
+  return static_cast<int16_t>((static_cast<uint16_t>(p[0]) << 8) | static_cast<uint16_t>(p[1]));
+}
+
+void NoNotices(void*, const char*) {}
+
+class tcPgConnection : public tcServerTreeReader::tcConnection {
+ public:
+  explicit tcPgConnection(PGconn* conn) : m_pConn(conn), m_pCancel(PQgetCancel(conn)) {
+    PQsetNoticeProcessor(conn, NoNotices, nullptr);
+  }
+  ~tcPgConnection() override {
+    if (m_pCancel) PQfreeCancel(m_pCancel);
+    PQfinish(m_pConn);
+  }
+
+  // A statement of no rows (or rows left unread); false with why.
+  bool Run(const char* sql, std::string& why, int params = 0, const char* const* values = nullptr) {
+    PGresult* r = params ? PQexecParams(m_pConn, sql, params, nullptr, values, nullptr, nullptr, 0)
+                         : PQexec(m_pConn, sql);
+    const ExecStatusType status = PQresultStatus(r);
+    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    if (!ok) why = PQerrorMessage(m_pConn);
+    PQclear(r);
+    return ok;
+  }
+
+  bool Join(const tsBulkLoadJob& job, std::string& why) override {
+    const std::string snapshot = tToUTF8(job.snapshot);
+    if (!tIsSnapshotName(job.snapshot)) {
+      why = "the load has no snapshot to take up";
+      return false;
+    }
+    // The snapshot of the first ODBC worker, whose transaction holds it:
+    // taken up only in the same database of the same server.
+    return Run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", why) &&
+           Run(("SET TRANSACTION SNAPSHOT '" + snapshot + "'").c_str(), why);
+  }
+
+  bool Read(const std::string& sql, const tsBulkLoadJob& job, std::vector<tsTreeRow>& rows,
+            std::string& why) override {
+    PGresult* r = PQexec(m_pConn, sql.c_str());
+    const bool started = PQresultStatus(r) == PGRES_COPY_OUT;
+    if (!started) why = PQerrorMessage(m_pConn);
+    PQclear(r);
+    if (!started) return false;
+    m_bHeader = m_bEnded = false;
+    tsWantedCache cache;
+    bool ok = true;
+    for (;;) {
+      char* buffer = nullptr;
+      const int n = PQgetCopyData(m_pConn, &buffer, 0);
+      if (n == -1) break;
+      if (n < 0) {
+        why = PQerrorMessage(m_pConn);
+        ok = false;
+        break;
+      }
+      const bool parsed = Parse(reinterpret_cast<const unsigned char*>(buffer), static_cast<size_t>(n), job, cache, rows);
+      PQfreemem(buffer);
+      if (!parsed) {
+        why = "a row of the binary copy could not be read";
+        // The connection is not used again.
+        return false;
+      }
+    }
+    // The copy's own result, then none.
+    while (PGresult* end = PQgetResult(m_pConn)) {
+      if (PQresultStatus(end) != PGRES_COMMAND_OK && ok) {
+        why = PQerrorMessage(m_pConn);
+        ok = false;
+      }
+      PQclear(end);
+    }
+    if (ok && !m_bEnded) {
+      why = "the binary copy ended early";
+      ok = false;
+    }
+    return ok;
+  }
+
+  void Cancel() override {
+    char error[256];
+    if (m_pCancel) PQcancel(m_pCancel, error, sizeof error);
+  }
+
+ private:
+  // One message of the copy: the file header before the first row, rows
+  // of five fields, the trailer (-1 fields).
+  bool Parse(const unsigned char* p, size_t n, const tsBulkLoadJob& job, tsWantedCache& cache,
+             std::vector<tsTreeRow>& rows) {
+    const unsigned char* end = p + n;
+    if (!m_bHeader) {
+      static const unsigned char kSignature[11] = {'P', 'G', 'C', 'O', 'P', 'Y', '\n', 0xFF, '\r', '\n', 0};
+      if (n < 19 || std::memcmp(p, kSignature, sizeof kSignature) != 0) return false;
+      const int32_t extension = Big32(p + 15);
+      p += 19;
+      if (extension < 0 || end - p < extension) return false;
+      p += extension;
+      m_bHeader = true;
+    }
+    while (p < end) {
+      if (m_bEnded || end - p < 2) return false;
+      const int16_t fields = Big16(p);
+      p += 2;
+      if (fields == -1) {
+        m_bEnded = true;
+        continue;
+      }
+      if (fields != 5) return false;
+      const unsigned char* field[5];
+      int32_t length[5];
+      for (int i = 0; i < 5; ++i) {
+        if (end - p < 4) return false;
+        length[i] = Big32(p);
+        p += 4;
+        field[i] = nullptr;
+        if (length[i] < 0) continue;
+        if (end - p < length[i]) return false;
+        field[i] = p;
+        p += length[i];
+      }
+      // The integer columns, cast to integer by the statement.
+      int32_t number[5] = {0, 0, 0, 0, 0};
+      for (int i : {0, 2, 4}) {
+        if (!field[i]) continue;
+        if (length[i] != 4) return false;
+        number[i] = Big32(field[i]);
+      }
+      tAddServerRow(job, cache, rows, number[0], reinterpret_cast<const char*>(field[1]),
+                    field[1] ? static_cast<size_t>(length[1]) : 0, number[2], reinterpret_cast<const char*>(field[3]),
+                    field[3] ? static_cast<size_t>(length[3]) : 0, number[4]);
+    }
+    return true;
+  }
+
+  PGconn* m_pConn;
+  PGcancel* m_pCancel;
+  bool m_bHeader = false, m_bEnded = false;
+};
+
+class tcPgTreeReader : public tcServerTreeReader {
+ public:
+  explicit tcPgTreeReader(tsServerSource source) : tcServerTreeReader(std::move(source)) {}
+
+ protected:
+  std::unique_ptr<tcConnection> Connect(std::string& why) override {
+    const tsServerSource& s = Source();
+    // libpq's options of the source's pqopt first; the source's own
+    // attributes and the program's settings after them.
+    std::vector<std::pair<std::string, std::string>> options;
+    bool ownUserTimeout = false;
+    for (const auto& [key, value] : s.tls) {
+      if (key != "pqopt") continue;
+      char* error = nullptr;
+      PQconninfoOption* parsed = PQconninfoParse(value.c_str(), &error);
+      if (!parsed) {
+        why = "the data source's libpq options (pqopt) can't be read";
+        if (error) PQfreemem(error);
+        return nullptr;
+      }
+      for (PQconninfoOption* o = parsed; o->keyword; ++o)
+        if (o->val) {
+          options.emplace_back(o->keyword, o->val);
+          ownUserTimeout = ownUserTimeout || std::strcmp(o->keyword, "tcp_user_timeout") == 0;
+        }
+      PQconninfoFree(parsed);
+    }
+    auto put = [&](const char* key, const std::string& value) {
+      if (!value.empty()) options.emplace_back(key, value);
+    };
+    put("host", s.host);
+    put("port", s.port);
+    put("dbname", s.database);
+    put("user", s.user);
+    put("password", s.password);
+    bool sslmode = false;
+    for (const auto& [key, value] : s.tls)
+      if (key == "sslmode") {
+        put("sslmode", value);
+        sslmode = true;
+      }
+    // An encrypted ODBC connection: this one is too.
+    if (!sslmode && s.odbcTls) put("sslmode", "require");
+    // The waits the ODBC connection has (docs/storage.md).
+    const int idle = std::max(1, s.answerSeconds / 4);
+    put("keepalives", "1");
+    put("keepalives_idle", std::to_string(idle));
+    put("keepalives_interval", std::to_string(std::max(1, (s.answerSeconds - idle) / 9)));
+    put("keepalives_count", "9");
+    if (!ownUserTimeout) put("tcp_user_timeout", std::to_string(s.answerSeconds * 1000));
+    put("connect_timeout", "15");
+    put("client_encoding", "UTF8");
+    put("fallback_application_name", "Nomyra");
+    // The last of a repeated option counts.
+    std::map<std::string, std::string> last;
+    for (const auto& [key, value] : options) last[key] = value;
+    std::vector<const char*> keys, values;
+    for (const auto& [key, value] : last) {
+      keys.push_back(key.c_str());
+      values.push_back(value.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    for (auto& [key, value] : last) std::fill(value.begin(), value.end(), '\0');
+    for (auto& [key, value] : options) std::fill(value.begin(), value.end(), '\0');
+    if (!conn) {
+      why = "no libpq connection";
+      return nullptr;
+    }
+    if (PQstatus(conn) != CONNECTION_OK) {
+      why = std::string("the server can't be reached through libpq: ") + PQerrorMessage(conn);
+      PQfinish(conn);
+      return nullptr;
+    }
+    if (s.odbcTls && !PQsslInUse(conn)) {
+      why = "the libpq connection is not encrypted as the ODBC connection is";
+      PQfinish(conn);
+      return nullptr;
+    }
+    auto c = std::make_unique<tcPgConnection>(conn);
+    // The ODBC connection's schema, whatever search path the session
+    // starts with; no statement compiled (as on the ODBC connections).
+    char* schema = PQescapeIdentifier(conn, s.schema.c_str(), s.schema.size());
+    if (!schema) {
+      why = PQerrorMessage(conn);
+      return nullptr;
+    }
+    const std::string path = schema;
+    PQfreemem(schema);
+    const char* value[] = {path.c_str()};
+    if (!c->Run("SELECT pg_catalog.set_config('search_path', $1, false)", why, 1, value)) return nullptr;
+    if (PQserverVersion(conn) >= 110000 && !c->Run("SET jit = off", why)) return nullptr;
+    return c;
+  }
+
+  std::string RangeSql(const tcDbTable& tree, const std::string& where) const override {
+    auto col = [&](const char* name) { return tToUTF8(tree.Col(name).ToStdWstring()); };
+    std::string sql = "COPY (SELECT CAST(" + col("node_id") + " AS integer), " + col("entry_id") + ", CAST(" +
+                      col("type_id") + " AS integer), " + col("data") + ", CAST(" + col("sortorder") +
+                      " AS integer) FROM " + tToUTF8(tree.GetName().ToStdWstring());
+    if (!where.empty()) sql += " WHERE " + where;
+    return sql + ") TO STDOUT (FORMAT binary)";
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<tcServerTreeReader> tMakePgTreeReader(tsServerSource source) {
+  return std::make_unique<tcPgTreeReader>(std::move(source));
+}

@@ -1,0 +1,144 @@
+#pragma once
+// Reads the tree table of a document on a PostgreSQL or MariaDB server
+// through the server's own client library (libpq, MariaDB Connector/C)
+// beside the ODBC connections, for loads of most entries: psqlODBC and
+// MariaDB Connector/ODBC turn every value into text and back, and hand a
+// result over only whole. Log-on, locks, check-outs, saving and every other
+// read stay on ODBC.
+//
+// Connecting: the ODBC data source's own settings (the connection string's
+// attributes, then the data source's in odbc.ini) with the credentials the
+// ODBC connection was given: the server or socket, the port, the user and
+// password, the TLS settings; the database (MariaDB) and schema
+// (PostgreSQL) the ODBC connection works in. TLS is never less than the
+// ODBC connection's: where that one is encrypted, so must this one be,
+// else the reader is given up. The password is held in memory only and
+// never logged; no file of the client's is handed to the server.
+//
+// Reading: the connections of a load join the load's one state, the one the
+// first ODBC worker took (tStartOneState): on PostgreSQL they take up the
+// snapshot it exported, on MariaDB each starts a consistent snapshot and
+// must find the change stamp it read there. Each reads ranges of entry ids,
+// one statement a range (PostgreSQL: COPY in the binary format, MariaDB: a
+// streamed result), and hands the rows on as the ODBC ranges do. Where no
+// connection can be made or join the state, the load reads through ODBC;
+// a range a connection could not finish is read by the first ODBC worker in
+// the same state. Why is logged once a load.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "storage/EntryLoad.h"
+#include "storage/odbc/Db.h"
+
+class tcDbTable;
+
+// Where the reader connects, taken from the ODBC data source.
+struct tsServerSource {
+  teDbms dbms = dbmsUNIDENTIFIED;
+  std::string host, port, socket, user, password;
+  // The database (MariaDB) or the database and schema (PostgreSQL) the
+  // ODBC connection works in.
+  std::string database, schema;
+  // The ODBC connection is encrypted.
+  bool odbcTls = false;
+  // TLS settings by the client library's names (PostgreSQL: sslmode and
+  // libpq's options of the source's pqopt; MariaDB: the driver's SSL and
+  // TLS attributes), as given.
+  std::vector<std::pair<std::string, std::string>> tls;
+  // How long a server that stops answering is waited for (seconds).
+  int answerSeconds = 60;
+  ~tsServerSource();
+};
+
+class tcServerTreeReader {
+ public:
+  virtual ~tcServerTreeReader();
+  tcServerTreeReader(const tcServerTreeReader&) = delete;
+  tcServerTreeReader& operator=(const tcServerTreeReader&) = delete;
+
+  // A reader for the server an ODBC connection (`worker`, not in a
+  // transaction) reaches, opened with `info`; null where the product has
+  // no reader or the data source asks for what the library can't be told
+  // as the driver is (logged).
+  static std::unique_ptr<tcServerTreeReader> Make(const tsDbConnectInfo& info, tcDb& worker);
+  // The settings of an ODBC data source a reader would connect with (the
+  // product and the ODBC connection's own database, schema and TLS state
+  // come from the caller); false with the reason where it would not.
+  static bool SourceSettings(teDbms dbms, const tsDbConnectInfo& info, tsServerSource& source, std::string& why);
+
+  // Not yet found unusable on this connection.
+  bool IsUsable() const { return !m_bUnusable.load(); }
+  // Loads whose ranges it read.
+  int GetReads() const { return m_nReads.load(); }
+
+  // Reads the ranges of the load's bounds (tEntryRangeBounds: range 0
+  // below bound 0, range k from bound k-1 to bound k, the last from the
+  // last bound) of `tree` on up to `connections` connections that join the
+  // load's state, handing the rows on; done[k] is set for every range read.
+  // False, nothing handed on, where no connection could be made (the
+  // reader is then given up) or none could join the state (stateMoved: a
+  // save came in between, or the snapshot was not the server's).
+  bool ReadRanges(tsBulkLoadJob& job, const tcDbTable& tree, const std::vector<std::wstring>& bounds,
+                  int connections, std::vector<char>& done, bool& stateMoved);
+
+  // One connection of a load, used by one thread at a time.
+  class tcConnection {
+   public:
+    virtual ~tcConnection() = default;
+    // Joins the load's state (its snapshot or stamp); false with why.
+    virtual bool Join(const tsBulkLoadJob& job, std::string& why) = 0;
+    // Reads the rows of one statement of the tree table's five columns:
+    // the rows of wanted entries are added to rows. False with why.
+    virtual bool Read(const std::string& sql, const tsBulkLoadJob& job, std::vector<tsTreeRow>& rows,
+                      std::string& why) = 0;
+    // Makes the running read end (from another thread).
+    virtual void Cancel() = 0;
+  };
+
+ protected:
+  explicit tcServerTreeReader(tsServerSource source);
+  // A connection with the source's settings; null with why.
+  virtual std::unique_ptr<tcConnection> Connect(std::string& why) = 0;
+  // The statement of one range: the five columns of the tree table under
+  // a condition on its entry column.
+  virtual std::string RangeSql(const tcDbTable& tree, const std::string& where) const = 0;
+  const tsServerSource& Source() const { return m_Source; }
+
+ private:
+  void GiveUp(const std::string& why);
+  tsServerSource m_Source;
+  std::atomic<bool> m_bUnusable{false};
+  std::atomic<int> m_nReads{0};
+};
+
+// The reader of each product (storage/PgTreeReader.cpp,
+// storage/MariaDbTreeReader.cpp).
+std::unique_ptr<tcServerTreeReader> tMakePgTreeReader(tsServerSource source);
+std::unique_ptr<tcServerTreeReader> tMakeMariaDbTreeReader(tsServerSource source);
+
+// A load of ranges through the job's server reader: the first worker takes
+// the load's state (tStartOneState) and the reader's connections join it;
+// done[k] is set for every range they read; where they could not join it,
+// none is (the first worker then reads every range in its state). False
+// where the reader could not take the load (the caller then reads every
+// range through ODBC, the state taken again); true when it did, or the
+// state could not be taken (the job's failure set).
+bool tReadRangesThroughServerLibrary(tsBulkLoadJob& job, const std::vector<std::wstring>& bounds,
+                                     std::vector<char>& done);
+
+// The condition of range k of the bounds on the entry column as indexed,
+// the bounds as literals (they are the decimal digits of entry ids).
+std::string tEntryRangeLiteralWhere(const tcDbTable& table, const std::vector<std::wstring>& bounds, size_t k);
+
+// Adds one row read from a server to a range's rows where its entry is
+// wanted: the entry id's leading digits, the data's stored UTF-8 (null:
+// an empty text). `last`/`keep` cache the answer for the entry met last.
+struct tsWantedCache {
+  int32_t last = 0;
+  bool known = false, keep = false;
+};
+void tAddServerRow(const tsBulkLoadJob& job, tsWantedCache& cache, std::vector<tsTreeRow>& rows, int32_t node,
+                   const char* entry, size_t entryBytes, int32_t type, const char* data, size_t dataBytes,
+                   int32_t sortOrder);

@@ -4,9 +4,12 @@
 // holds the change stamp the load's first worker read.
 #include <mysql.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "fendcore/base/Text.h"
 #include "storage/ServerTreeReader.h"
@@ -126,6 +129,69 @@ class tcMariaDbTreeReader : public tcServerTreeReader {
 
  protected:
   std::unique_ptr<tcConnection> Connect(std::string& why) override {
+    MYSQL* m = Open(true, why);
+    return m ? std::make_unique<tcMariaDbConnection>(m) : nullptr;
+  }
+
+  int RunLong(const std::string& sql, const std::function<bool()>& goOn, std::string& why) override {
+    // The statement waits for its answer without a time-out; a second
+    // connection asks whether the server still answers, and stops it.
+    MYSQL* work = Open(false, why);
+    if (!work) return -1;
+    const unsigned long id = mysql_thread_id(work);
+    std::atomic<bool> finished{false};
+    std::string error;
+    std::thread runner([&] {
+      if (mysql_real_query(work, sql.data(), sql.size()) != 0) {
+        error = mysql_error(work);
+      } else {
+        // Any result is read to its end.
+        do {
+          if (MYSQL_RES* res = mysql_store_result(work)) mysql_free_result(res);
+        } while (mysql_next_result(work) == 0);
+        if (mysql_errno(work) != 0) error = mysql_error(work);
+      }
+      finished = true;
+    });
+    MYSQL* asker = nullptr;
+    std::string stopped;
+    auto last = std::chrono::steady_clock::now();
+    while (!finished.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (finished.load()) break;
+      if (!goOn()) {
+        stopped = "stopped";
+      } else if (std::chrono::steady_clock::now() - last >= std::chrono::seconds(Source().answerSeconds)) {
+        last = std::chrono::steady_clock::now();
+        std::string down;
+        if (!asker) asker = Open(true, down);
+        if (!asker || mysql_ping(asker) != 0) stopped = "the server stopped answering";
+      }
+      if (stopped.empty()) continue;
+      // Ended on the server where it still answers, and here in any case.
+      if (asker) {
+        const std::string kill = "KILL QUERY " + std::to_string(id);
+        mysql_real_query(asker, kill.data(), kill.size());
+      }
+      mariadb_cancel(work);
+      break;
+    }
+    runner.join();
+    if (asker) mysql_close(asker);
+    mysql_close(work);
+    ++m_nLongStatements;
+    if (!stopped.empty()) {
+      why = stopped;
+      return 0;
+    }
+    why = error;
+    return error.empty() ? 1 : 0;
+  }
+
+ private:
+  // A connection with the source's settings; waitForAnswer: reads give up
+  // after the answer time as the ODBC connection's do, else they wait.
+  MYSQL* Open(bool waitForAnswer, std::string& why) {
     static std::once_flag started;
     std::call_once(started, [] { mysql_library_init(0, nullptr, nullptr); });
     const tsServerSource& s = Source();
@@ -136,7 +202,7 @@ class tcMariaDbTreeReader : public tcServerTreeReader {
     }
     // The waits of the ODBC connection (docs/storage.md).
     const unsigned int connect = static_cast<unsigned int>(std::min(s.answerSeconds, 15));
-    const unsigned int answer = static_cast<unsigned int>(s.answerSeconds);
+    const unsigned int answer = waitForAnswer ? static_cast<unsigned int>(s.answerSeconds) : 0u;
     mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &connect);
     mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &answer);
     mysql_optionsv(m, MYSQL_OPT_WRITE_TIMEOUT, &answer);
@@ -185,9 +251,10 @@ class tcMariaDbTreeReader : public tcServerTreeReader {
       mysql_close(m);
       return nullptr;
     }
-    return std::make_unique<tcMariaDbConnection>(m);
+    return m;
   }
 
+ protected:
   std::string RangeSql(const tcDbTable& tree, const std::string& where) const override {
     auto col = [&](const char* name) { return tToUTF8(tree.Col(name).ToStdWstring()); };
     std::string sql = "SELECT " + col("node_id") + ", " + col("entry_id") + ", " + col("type_id") + ", " +

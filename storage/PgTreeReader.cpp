@@ -166,7 +166,8 @@ class tcPgTreeReader : public tcServerTreeReader {
     const tsServerSource& s = Source();
     // libpq's options of the source's pqopt first; the source's own
     // attributes and the program's settings after them.
-    std::vector<std::pair<std::string, std::string>> options;
+    // Named, so that the server's list of sessions tells them apart.
+    std::vector<std::pair<std::string, std::string>> options = {{"application_name", "Nomyra tree reader"}};
     bool ownUserTimeout = false;
     for (const auto& [key, value] : s.tls) {
       if (key != "pqopt") continue;
@@ -209,7 +210,6 @@ class tcPgTreeReader : public tcServerTreeReader {
     if (!ownUserTimeout) put("tcp_user_timeout", std::to_string(s.answerSeconds * 1000));
     put("connect_timeout", "15");
     put("client_encoding", "UTF8");
-    put("fallback_application_name", "Nomyra");
     // The last of a repeated option counts.
     std::map<std::string, std::string> last;
     for (const auto& [key, value] : options) last[key] = value;

@@ -314,3 +314,21 @@ void tAddServerRow(const tsBulkLoadJob& job, tsWantedCache& cache, std::vector<t
   // NULL data is an empty text.
   if (data) tSetTreeRowData(r, reinterpret_cast<const unsigned char*>(data), dataBytes);
 }
+
+int tcServerTreeReader::RunLong(const std::string&, const std::function<bool()>&, std::string&) { return -1; }
+
+tcLongStatements::tcLongStatements(tcDb* db, tcServerTreeReader* reader, std::function<bool()> goOn)
+    : m_pDb(reader ? db : nullptr) {
+  if (!m_pDb) return;
+  m_pDb->SetLongStatements([reader, goOn = std::move(goOn)](const std::wstring& sql, std::wstring& error) {
+    std::string why;
+    const int ran = reader->RunLong(tToUTF8(sql), goOn, why);
+    if (ran == 0) error = tFromUTF8(why);
+    if (ran >= 0) kwLog(L"Long statement %ls: %ls", ran ? L"done" : L"failed", tFromUTF8(why).c_str());
+    return ran;
+  });
+}
+
+tcLongStatements::~tcLongStatements() {
+  if (m_pDb) m_pDb->SetLongStatements(nullptr);
+}

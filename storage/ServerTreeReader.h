@@ -25,6 +25,7 @@
 // a range a connection could not finish is read by the first ODBC worker in
 // the same state. Why is logged once a load.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,17 @@ class tcServerTreeReader {
 
   // Not yet found unusable on this connection.
   bool IsUsable() const { return !m_bUnusable.load(); }
+
+  // A statement that may take the server long (an index over millions of
+  // rows) on a connection of its own that waits for the answer as long as
+  // the server still answers (asked on a second connection every answer
+  // time); `goOn`, called about five times a second meanwhile, stops it by
+  // saying false. 1 done, 0 failed or stopped (why), -1 not run here:
+  // PostgreSQL, whose ODBC connection waits for an answer as long as the
+  // server's machine answers, runs it there.
+  virtual int RunLong(const std::string& sql, const std::function<bool()>& goOn, std::string& why);
+  // Statements RunLong ran.
+  int GetLongStatements() const { return m_nLongStatements.load(); }
   // Loads whose ranges it read.
   int GetReads() const { return m_nReads.load(); }
 
@@ -105,6 +117,7 @@ class tcServerTreeReader {
   // a condition on its entry column.
   virtual std::string RangeSql(const tcDbTable& tree, const std::string& where) const = 0;
   const tsServerSource& Source() const { return m_Source; }
+  std::atomic<int> m_nLongStatements{0};
 
  private:
   void GiveUp(const std::string& why);
@@ -142,3 +155,17 @@ struct tsWantedCache {
 void tAddServerRow(const tsBulkLoadJob& job, tsWantedCache& cache, std::vector<tsTreeRow>& rows, int32_t node,
                    const char* entry, size_t entryBytes, int32_t type, const char* data, size_t dataBytes,
                    int32_t sortOrder);
+
+// For its length, the connection's long statements (tcDb::ExecLongSql) go
+// through the reader's RunLong, `goOn` saying whether to go on (the save's
+// progress and its reporter's cancel); nothing where either is missing.
+class tcLongStatements {
+ public:
+  tcLongStatements(tcDb* db, tcServerTreeReader* reader, std::function<bool()> goOn);
+  ~tcLongStatements();
+  tcLongStatements(const tcLongStatements&) = delete;
+  tcLongStatements& operator=(const tcLongStatements&) = delete;
+
+ private:
+  tcDb* m_pDb;
+};

@@ -69,3 +69,16 @@ void tcDb::LogSql(const std::wstring& sql) {
   wxFFile f(m_sSqlLogFile, "a");
   if (f.IsOpened()) f.Write(wxString(tMaskConnectionString(sql)) + "\n", wxConvUTF8);
 }
+
+bool tcDb::ExecLongSql(const std::wstring& sql) {
+  if (m_LongStatements) {
+    LogSql(sql);
+    std::wstring error;
+    const int ran = m_LongStatements(sql, error);
+    if (ran >= 0) {
+      if (!ran) m_sLastError = error;
+      return ran == 1;
+    }
+  }
+  return ExecSql(sql);
+}

@@ -10,6 +10,7 @@
 // link to the server broke sets the lost-connection flag, which stays set
 // until a new connection is made.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,6 +182,14 @@ class tcDb {
   const std::wstring& GetLastError() const { return m_sLastError; }
   void SetLastError(const std::wstring& e) { m_sLastError = e; }
 
+  // Statements that may take the server long (a new database's indexes
+  // over millions of rows) go through ExecLongSql: to the runner set here
+  // (1 done, 0 failed with its message, -1 not run there), else, or where
+  // it did not run them, to ExecSql.
+  using tLongStatementRunner = std::function<int(const std::wstring& sql, std::wstring& error)>;
+  void SetLongStatements(tLongStatementRunner run) { m_LongStatements = std::move(run); }
+  bool ExecLongSql(const std::wstring& sql);
+
  protected:
   bool m_bConnectionLost = false;
   bool m_bStreamsRows = false;
@@ -190,6 +199,7 @@ class tcDb {
   std::wstring m_sSqlLogFile;
   int m_nRetryPauseMs = 100;
   std::wstring m_sLastError;
+  tLongStatementRunner m_LongStatements;
 };
 
 // What to connect to: an ODBC data source name or a whole connection string

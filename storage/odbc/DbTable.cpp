@@ -323,7 +323,7 @@ bool tcDbTable::CreateIndexes() {
     if (textual && m_dbms == dbmsPOSTGRES) {
       wxString stmt = wxString::Format("CREATE INDEX idx_%s_%d ON %s %s", m_sName, n, m_sName,
                                        wxString::Format("((substr(%s,1,500)))", c)) + where;
-      if (!m_pDb->ExecSql(stmt.ToStdWstring())) {
+      if (!m_pDb->ExecLongSql(stmt.ToStdWstring())) {
         DbLog(L"Could not create index on table: %ls", m_sName);
         return false;
       }
@@ -331,7 +331,7 @@ bool tcDbTable::CreateIndexes() {
     }
     if (skipped(kind)) continue;
     wxString stmt = wxString::Format("CREATE INDEX idx_%s_%d ON %s (%s)", m_sName, n, m_sName, c) + where;
-    if (!m_pDb->ExecSql(stmt.ToStdWstring())) {
+    if (!m_pDb->ExecLongSql(stmt.ToStdWstring())) {
       DbLog(L"Could not create index on  table: %ls", m_sName);
       return false;
     }
@@ -350,7 +350,7 @@ bool tcDbTable::CreateIndexes() {
       if (skipped(kind)) continue;
       stmt = wxString::Format("CREATE INDEX idxu_%s_%d ON %s (%s)", m_sName, m, m_sName, c);
     }
-    if (!m_pDb->ExecSql(stmt.ToStdWstring())) {
+    if (!m_pDb->ExecLongSql(stmt.ToStdWstring())) {
       DbLog(L"Could not create index on  table: %ls", m_sName);
       return false;
     }
@@ -1133,7 +1133,7 @@ uint32_t tcDbTable::Increment(const wxString& column, int resultColumn, const wx
 bool tcDbTable::UpdateStatistics() {
   if (m_sStatistics.empty()) return true;
   const bool inTransaction = GetOpenTransactionCount(m_pDb) > 0;
-  if (!m_pDb->ExecSql(Expand(m_sStatistics).ToStdWstring())) {
+  if (!m_pDb->ExecLongSql(Expand(m_sStatistics).ToStdWstring())) {
     if (!inTransaction && !m_pDb->IsConnectionLost()) m_pDb->RollbackTrans();
     return false;
   }

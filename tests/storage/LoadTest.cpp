@@ -754,6 +754,39 @@ TEST_F(PostgreSQLLoad, LoadGivesOneState) {
   LoadGivesOneState(L"NomyraTest|", {L"UPDATE %ptree SET data = 'second' WHERE type_id = 13",
                                      L"UPDATE %pinfo SET document_modified = now() + interval '1 second'"});
 }
+// The library's connections end after the first range (the server ended
+// their sessions) while another user saves: the ranges they did not read
+// come through the first ODBC worker in the load's snapshot, and every
+// entry comes once, of the state the load started on.
+TEST_F(PostgreSQLLoad, RangesTheLibraryCouldNotReadComeThroughODBCInTheSameState) {
+  const int32_t count = 1000;
+  const std::wstring ds = L"NomyraTest|lc_";
+  WriteSenseEntries(ds, count, [](int32_t) { return std::wstring(L"first"); });
+  if (HasFatalFailure()) return;
+  ScopedSettings threads(L"[Settings]\nODBCNumThreads=2\n");
+  tcServiceDoubles doubles;
+  OpenedDoc d(ds);
+  ASSERT_EQ(0, d.loaded) << d.Errors();
+  tsSaveMeanwhile other(ds, {L"UPDATE %ptree SET data = 'second' WHERE type_id = 13",
+                             L"UPDATE %pinfo SET document_modified = now() + interval '1 second'"});
+  ASSERT_TRUE(other.db) << other.errors;
+  int ended = -1;
+  auto save = other.Call();
+  tSetBulkLoadCalls(nullptr, [&] {
+    ended = server->Psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = "
+                         "'Nomyra tree reader'");
+    save();
+  });
+  bool invalidated = false, cancelled = false;
+  const bool loaded = d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
+  tSetBulkLoadCalls(nullptr, nullptr);
+  ASSERT_TRUE(loaded) << d.Errors();
+  EXPECT_EQ(0, ended);
+  EXPECT_EQ("", other.errors);
+  EXPECT_EQ(1, d.io.GetDirectTreeReads()) << "the load began through the library";
+  ASSERT_EQ(static_cast<size_t>(count), d.io.GetNumLoaded());
+  EXPECT_EQ(count, EntriesWithText(d, 1000, 1000 + count, L"first"));
+}
 TEST_F(PostgreSQLLoad, BulkLoadCancelAndLostConnection) {
   BulkLoad(L"NomyraTest|bulk_", [] {
     ASSERT_EQ(0, server->Psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'nomyra' AND "

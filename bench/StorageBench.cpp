@@ -904,8 +904,10 @@ void BM_ServerSaveAs(benchmark::State& state) {
 // as a load of all entries (a filter, the index-by mode) asks for:
 // "load_s" the load of the entries (median, "load_min_s", "load_max_s"),
 // "open_s" the whole open (log-on, load sequence and entries), "native_s",
-// "x_native" (the median of the rounds' open / native open). Also the save
-// into the server ("db_save_s"), the tree rows and the load's rate.
+// "x_native" (the median of the rounds' open / native open), the peaks of
+// the process ("peak_MB" the database open's, "native_peak_MB"). Also the
+// save into the server ("db_save_s"), the tree rows, the load's rate and
+// the loads read through the server's client library ("library_loads").
 void BM_ServerLoadAll(benchmark::State& state) {
   const int concepts = static_cast<int>(state.range(0));
   std::wstring connection;
@@ -929,23 +931,31 @@ void BM_ServerLoadAll(benchmark::State& state) {
     tSetDatabaseAnswerSeconds(answer);
     if (saveSeconds < 0) return state.SkipWithError(why.c_str());
   }
-  std::vector<double> nativeTimes, loadTimes, openTimes, ratio, loadCpu;
+  std::vector<double> nativeTimes, loadTimes, openTimes, ratio, loadCpu, nativePeaks, openPeaks;
   tcServiceDoubles doubles;
   size_t entries = 0;
+  int libraryReads = 0;
   for (auto _ : state) {
     std::unique_ptr<tcDocument> doc;
+    bench::tcPeakMemory nativeMemory;
+    nativeMemory.Start();
     const double n = bench::Seconds([&] { doc = bench::OpenNative(native); });
     if (!doc) return state.SkipWithError("native open failed");
+    nativePeaks.push_back(static_cast<double>(nativeMemory.PeakBytes()) / 1e6);
     doc.reset();
     bool ok = false;
     double open = 0;
     {
       dbtest::ScopedSettings settings(L"");
       tsOpenedWhole opened;
+      bench::tcPeakMemory openMemory;
+      openMemory.Start();
       open = bench::Seconds([&] { ok = opened.Open(ds); });
+      openPeaks.push_back(static_cast<double>(openMemory.PeakBytes()) / 1e6);
       entries = opened.entries;
       loadTimes.push_back(opened.entriesSeconds);
       loadCpu.push_back(opened.entriesThreadSeconds);
+      libraryReads += opened.io.GetDirectTreeReads();
     }
     if (!ok || entries < static_cast<size_t>(concepts)) return state.SkipWithError("database open failed");
     nativeTimes.push_back(n);
@@ -960,6 +970,11 @@ void BM_ServerLoadAll(benchmark::State& state) {
   state.counters["db_save_s"] = saveSeconds;
   state.counters["entries"] = static_cast<double>(entries);
   state.counters["entries_per_s"] = static_cast<double>(entries) / bench::Median(loadTimes);
+  // The peaks of the process (its high-water mark from before each open).
+  SetMedianAndRange(state, "peak", "_MB", openPeaks);
+  state.counters["native_peak_MB"] = bench::Median(nativePeaks);
+  // Loads whose tree came through the server's client library.
+  state.counters["library_loads"] = libraryReads;
 }
 
 BENCHMARK(BM_BareEntryInsert)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -773,15 +773,17 @@ TEST_F(PostgreSQLLoad, RangesTheLibraryCouldNotReadComeThroughODBCInTheSameState
   int ended = -1;
   auto save = other.Call();
   tSetBulkLoadCalls(nullptr, [&] {
-    ended = server->Psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = "
-                         "'Nomyra tree reader'");
+    // Fails where no library connection is there to end.
+    ended = server->Psql(
+        "DO $$ BEGIN IF (SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = "
+        "'Nomyra tree reader') = 0 THEN RAISE EXCEPTION 'no library connection'; END IF; END $$");
     save();
   });
   bool invalidated = false, cancelled = false;
   const bool loaded = d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
   tSetBulkLoadCalls(nullptr, nullptr);
   ASSERT_TRUE(loaded) << d.Errors();
-  EXPECT_EQ(0, ended);
+  EXPECT_EQ(0, ended) << "the library's connections were ended";
   EXPECT_EQ("", other.errors);
   EXPECT_EQ(1, d.io.GetDirectTreeReads()) << "the load began through the library";
   ASSERT_EQ(static_cast<size_t>(count), d.io.GetNumLoaded());

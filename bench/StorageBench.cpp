@@ -923,12 +923,9 @@ void BM_ServerLoadAll(benchmark::State& state) {
     std::wstring error;
     if (!tHalvorFileSave(*doc, native, error)) return state.SkipWithError("native save failed");
     std::string why;
-    // Building MariaDB's indexes over a million concepts' rows takes the
-    // server longer than the connection waits for an answer by default.
-    const int answer = tGetDatabaseAnswerSeconds();
-    if (concepts >= 1000000) tSetDatabaseAnswerSeconds(1800);
+    // With the connection's own answer time: building MariaDB's indexes
+    // over a million concepts' rows takes the server longer than that.
     saveSeconds = SaveIntoNewDatabase(*doc, ds, why);
-    tSetDatabaseAnswerSeconds(answer);
     if (saveSeconds < 0) return state.SkipWithError(why.c_str());
   }
   std::vector<double> nativeTimes, loadTimes, openTimes, ratio, loadCpu, nativePeaks, openPeaks;

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // key names, usage-log command names, log-file stems, SQL words and ODBC
 // drivers' connection attributes.
 bool NotAnInterfaceText(const std::string& s) {
-  for (const char* word : {"CURRENT_TIMESTAMP", "READ_TIMEOUT", "WRITE_TIMEOUT", "CONN_TIMEOUT"})
+  for (const char* word : {"CURRENT_TIMESTAMP", "READ_TIMEOUT", "WRITE_TIMEOUT", "CONN_TIMEOUT", "USE_MYCNF"})
     if (s == word) return true;
   static const char* const kPrefixes[] = {"NOMYRA_", "XDG_", "DBUS_", "GDK_", "NUMPAD_", "TAG_ALLSECTIONS_",
                                           "TAG_CURRENTSECTION_", "USAGELOG", "ODBCTIMING"};

@@ -76,12 +76,6 @@ std::wstring tLocAboutDatasource(const char* key, const std::wstring& datasource
   return text;
 }
 
-namespace {
-std::atomic<int> g_nUnattendedReconnectSeconds{300};
-}
-int tGetUnattendedReconnectSeconds() { return g_nUnattendedReconnectSeconds.load(); }
-void tSetUnattendedReconnectSeconds(int seconds) { g_nUnattendedReconnectSeconds = seconds; }
-
 // ---------------------------------------------------------------------------
 // Construction
 
@@ -454,94 +448,6 @@ tcDbTable* tcODBC::GetTable(const std::wstring& name) const {
   if (name == L"info") return m_pInfo.get();
   if (name == L"checkouts") return m_pCheckouts.get();
   return nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// Reconnecting
-
-bool tcODBC::Reconnect() {
-  tcDebugInfo scope("Reconnect");
-  kwLog(L"Attempting to re-open ODBC Datasource:%ls", tMaskConnectionString(m_sDSN).c_str());
-  Destroy();
-  return Connect(true) && SetupTables() && OpenTables(false);
-}
-
-teReconnect tcODBC::HandleReconnect(const char* file, int line) {
-  if (!m_pDb || !m_pDb->IsConnectionLost()) return RECONNECT_NOT_LOST;
-  // Read ahead of the log-on: nobody is told; the read is dropped and the
-  // steps run again after the log-on.
-  if (m_ReadAhead.reading) {
-    m_ReadAhead.spoiled = true;
-    return RECONNECT_ABORTED;
-  }
-  // A step reached from the event loop while the dialog waits gives up.
-  if (m_bInReconnect) return RECONNECT_ABORTED;
-  // So does a step reached while a bulk load's workers use the worker
-  // tables: the load reconnects itself once they have ended.
-  if (m_nBulkLoadsRunning > 0) {
-    tcLog::LogStr("Reconnect left to the bulk load that is running");
-    return RECONNECT_ABORTED;
-  }
-  const bool stress = tIsStressTestRunning();
-  if (stress) tBeginStressTestReconnect();
-  struct Guard {
-    bool stress;
-    bool& flag;
-    ~Guard() {
-      if (stress) tEndStressTestReconnect();
-      flag = false;
-    }
-  } guard{stress, m_bInReconnect};
-  m_bInReconnect = true;
-  tcDebugInfo scope("HandleReconnect");
-  kwLog(L"Handling ODBC reconnect in file [%ls] at line [%d]", wxString(file).wc_str(), line);
-
-  // The reconnect window: the reporter's progress window with Cancel
-  // (abort), modal to the application, showing the time elapsed; none
-  // without a user.
-  const int kReconnectStyle = 0x01 | 0x02 | 0x04 | 0x08 | 0x20;
-  std::unique_ptr<tcProgress> dialog;
-  if (!tAppUnattended())
-    dialog = tReporterOf(this).StartProgress(Tr("ODBC_RECONNECTING"), std::wstring(10, L'\n') + std::wstring(172, L' '),
-                                             100, kReconnectStyle);
-  const bool interactive = dialog && dialog->HasWindow();
-  if (interactive) dialog->Update(0, Tr("ODBC_RECONNECTMSG"));
-  tcStopWatch watch;
-  bool aborted = false;
-  for (;;) {
-    // The window pulses, so that its elapsed time counts the attempts.
-    if (interactive && !dialog->Pulse()) {
-      aborted = true;
-      break;
-    }
-    if (Reconnect()) break;
-    kwLogN(L".");
-    // Unattended, one attempt at least, then more until the time is up.
-    if (interactive ? !dialog->Pulse() : watch.Time() >= 1000L * tGetUnattendedReconnectSeconds()) {
-      aborted = true;
-      break;
-    }
-    wxMilliSleep(500);
-  }
-  if (!aborted) {
-    tcLog::LogStr("Reconnect successful, attempting to resume operation");
-    return RECONNECT_RECONNECTED;
-  }
-  tcLog::LogStr("Reconnect aborted by user, saving automatic backup and terminating.");
-  tiStorageWindows& windows = tService<tiStorageWindows>();
-  windows.CreateAutoBackup();
-  kwSaveErrorLog();
-  // The check-outs go back, and the user is logged off, when the database
-  // answers once more; otherwise they stay until this user opens the
-  // document again or an administrator forces the stale logon off.
-  if ((!m_CheckedOut.empty() || m_nLoggedOnUserID) && Reconnect()) {
-    tcLog::LogStr("Reconnected at the end: giving the check-outs back");
-    ReleaseAllCheckouts();
-    if (m_nLoggedOnUserID) ChangeLoggedOnCount(m_nLoggedOnUserID, -1);
-    m_nLoggedOnUserID = 0;
-  }
-  windows.ExitApplication();
-  return RECONNECT_ABORTED;
 }
 
 // ---------------------------------------------------------------------------

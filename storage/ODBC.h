@@ -1,11 +1,14 @@
 #pragma once
 // tcODBC: a document kept in a shared ODBC database (the IO type "odbc").
 // The data source text is the data source name (or a connection string), a
-// vertical bar and the table prefix; the document's 27 tables are named by
+// vertical bar and the table prefix; the document's tables are named by
 // that prefix. This part opens the database, sets up and opens its tables
 // in the layouts of the stored schema version, creates a new database, logs
-// the person on, saves the users, hands out node ids in claimed ranges, and
-// survives lost connections (HandleReconnect).
+// the person on, saves the users and hands out node ids in claimed ranges.
+// It is composed of parts of its own: the transaction runner that every
+// step's failure goes to (tcODBCRunner: retry, reconnect, the reconnect
+// window's choices), the table writers (tcTableWriters) and the save's
+// steps (tcODBCSave, with its planner tcSavePlanner).
 #include <wx/datetime.h>
 
 #include <map>
@@ -19,21 +22,17 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
 #include "storage/EntryLoad.h"
+#include "storage/ODBCRunner.h"
 #include "storage/SQLiteTreeReader.h"
 #include "storage/ServerTreeReader.h"
+#include "storage/TableWriters.h"
 #include "storage/odbc/DbTable.h"
 
+class tcKeptCopies;
 class tcUser;
 class tcODBC;
 class tcStyles;
 struct SExportOptions;
-
-// Outcomes of the reconnect procedure.
-enum teReconnect {
-  RECONNECT_NOT_LOST,     // the connection is intact: the failure stands
-  RECONNECT_RECONNECTED,  // repeat the step from its retry point
-  RECONNECT_ABORTED,      // the application is ending: give up
-};
 
 // Hands out node ids from ranges claimed from the nextid table.
 class tcODBCwassigner : public tcIDAssigner {
@@ -203,41 +202,23 @@ class tcODBC : public tcIO {
   // Whether the account was logged on in another session as well when this
   // IO logged on.
   bool IsAccountLoggedOnElsewhere() const { return m_bAccountLoggedOnElsewhere; }
-  // The save steps of the definition tables. Each writes inside the save's
-  // transaction; its change mark is cleared by Save after the commit.
-  // SaveDTD: 0 structure unchanged, 1 written, 2 failed.
-  virtual int SaveDTD();
-  virtual bool SaveSortOrders();
-  virtual bool SaveDocumentAndSections();
-  virtual bool SaveBlocks();
-  virtual bool SaveStyles();
+  // The save steps of the definition tables (tcTableWriters). Each writes
+  // inside the save's transaction; its change mark is cleared by Save after
+  // the commit. SaveDTD: 0 structure unchanged, 1 written, 2 failed.
+  virtual int SaveDTD() { return m_Writers.SaveDTD(); }
+  virtual bool SaveSortOrders() { return m_Writers.SaveSortOrders(); }
+  virtual bool SaveDocumentAndSections() { return m_Writers.SaveDocumentAndSections(); }
+  virtual bool SaveBlocks() { return m_Writers.SaveBlocks(); }
+  virtual bool SaveStyles() { return m_Writers.SaveStyles(); }
   // Writes every user of the document's user manager.
   virtual bool SaveUsers();
-  virtual bool SaveReferenceTypes();
-  // One node of an entry and everything below it into the tree table.
-  bool SaveNode(const tcNode* node, uint32_t entryID, int32_t position);
-
-  // The table writers: each inserts rows only (emptying tables and the
-  // transaction are the caller's, except WriteUsers).
-  bool WriteDTD();
-  bool WriteLists();
-  bool WriteLabelSets();
-  bool WriteRefDescs();
-  // The plurals a table holds, by label set name and reference type.
-  typedef std::map<std::pair<std::wstring, int>, std::wstring> tRefPlurals;
-  // stored: the plurals the table held before, kept for the labels whose
-  // plural the document does not know.
-  bool WriteRefLabelSets(const tRefPlurals* stored = nullptr);
-  bool WritePlugins();
-  virtual bool WriteSortOrders();
-  virtual bool WriteStyles();
-  bool WriteUsers();
-  // The attribute rows of one node (entry headword and number excluded).
-  bool WriteNodeAttributes(const tcNode* node, uint32_t entryID);
+  virtual bool SaveReferenceTypes() { return m_Writers.SaveReferenceTypes(); }
+  // The writers the cached IO extends.
+  virtual bool WriteSortOrders() { return m_Writers.WriteSortOrders(); }
+  virtual bool WriteStyles() { return m_Writers.WriteStyles(); }
   // The whole document into new tables: every writer, the info row, the
   // data, the statistics.
   bool WriteAll(tcProgress* progress);
-  bool WriteInfo();
   bool WriteDictionary(tcProgress* progress);
   // A save problem in words for a failed write into table: what failed, and
   // the database's own message (the statement goes to the log only).
@@ -254,8 +235,6 @@ class tcODBC : public tcIO {
   // could not drop them (a document table without a row) go. False with a
   // save problem when they stay.
   bool ClearFailedExport();
-  // Bytes of a binary object per row of a table of that text width.
-  static size_t ChunkLength(const tcDbTable& table);
   virtual bool MarkNodeAsLoaded(tcNode* node);
   virtual bool MarkNodeAsNotLoaded(tcNode* node);
   virtual void DeleteNode(tcNode* node);
@@ -278,9 +257,14 @@ class tcODBC : public tcIO {
   // Closes every table object and connection.
   void Destroy();
   void Disconnect() { Destroy(); }
-  bool Reconnect();
-  // Run after a failed database call (source location of the call).
-  teReconnect HandleReconnect(const char* file, int line);
+  // Run after a failed database call (source location of the call): the
+  // transaction runner's reconnect.
+  teReconnect HandleReconnect(const char* file, int line) { return m_Runner.HandleReconnect(file, line); }
+  tcODBCRunner& Runner() { return m_Runner; }
+  tcTableWriters& Writers() { return m_Writers; }
+  // Counts the connections made: a step that finds it moved knows that the
+  // tables it holds were replaced.
+  uint64_t GetConnectionGeneration() const { return m_nConnectionGeneration; }
 
   bool SetupTables();
   bool OpenTables(bool checkExistence);
@@ -377,7 +361,6 @@ class tcODBC : public tcIO {
   class tcHeldReporter;
   // The copies kept of entries whose changes could not be written (their
   // check-out went to another session, or someone else deleted them).
-  class tcKeptCopies;
   tcKeptCopies* m_pKeptCopies = nullptr;  // while a call scope is open
   int m_nCallDepth = 0;
   // Keeps a copy of the entry as it is now; it is put into the document as
@@ -488,14 +471,7 @@ class tcODBC : public tcIO {
   // The database password for this session when the credential store could
   // not keep it.
   std::wstring m_sSessionUser, m_sSessionPassword;
-  // A reconnect is running: steps reached from the event loop meanwhile
-  // fail at once.
-  bool m_bInReconnect = false;
-  // Bulk loads whose worker threads are running on the worker tables: a
-  // reconnect waits until they have ended.
-  int m_nBulkLoadsRunning = 0;
-  // Counts the connections made (Connect): a step that finds it moved knows
-  // that the tables it holds were replaced.
+  // Counts the connections made (Connect).
   uint64_t m_nConnectionGeneration = 0;
   // Ends the read transaction of the main connection when no table
   // transaction is open, so that an idle connection holds no snapshot.
@@ -551,6 +527,16 @@ class tcODBC : public tcIO {
   void FillCheckout(tcCheckout& out, int status, int32_t userID, const wxDateTime& when);
   // Ends every listed table's transaction without committing.
   static void RollBack(std::initializer_list<tcDbTable*> tables);
+
+ private:
+  friend class tcODBCRunner;
+  friend class tcODBCSave;
+  friend class tcSavePlanner;
+  friend class tcTableWriters;
+  tcODBCRunner m_Runner{*this};
+  tcTableWriters m_Writers{*this};
+
+ protected:
   // Entry ids per batch query of a bulk load.
   int m_nBatchSize = 200;
   // Starts a read of table index; after a reconnect starts it again on the

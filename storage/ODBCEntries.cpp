@@ -285,7 +285,7 @@ bool tcODBC::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tc
     // far handed out is below the assigner's next one; the index makes
     // pages only where ids fall.
     if (m_pDoc && m_pDoc->GetIDAssigner()) m_pDoc->ExpectNodes(m_pDoc->GetIDAssigner()->GetNextID() / 2 + 1);
-    ++m_nBulkLoadsRunning;
+    auto bulkLoad = std::make_unique<tcODBCRunner::tcBulkLoad>(m_Runner);
     std::thread feeder(tRunBulkQueryThreads, std::ref(*job));
     std::deque<std::vector<tsTreeRow>> own;
     for (;;) {
@@ -342,7 +342,7 @@ bool tcODBC::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tc
     }
     feeder.join();
     if (m_pDoc) m_pDoc->ExpectNodes(0);
-    --m_nBulkLoadsRunning;
+    bulkLoad.reset();
     if (job->readDirectly.load()) ++m_nDirectTreeReads;
     progress.reset();
     const long ms = callWatch.Time();

@@ -1,19 +1,10 @@
-// Saving a database document: the changed definition tables and the
-// changed, new and deleted entries in one transaction under the info
-// table's lock; restoring an entry's stored state; the statistics.
-//
-// A save writes only what changed: the rows of new, deleted and changed
-// entries and the definition groups whose change mark is set. Memory (edit
-// flags, marks, check-outs, the deleted list) changes only after the commit,
-// so a failed save is repeated whole by the next one.
-#include <algorithm>
-#include <map>
-#include <functional>
+// Saving a database document (tcODBCSave, the steps listed in ODBCSave.h);
+// restoring an entry's stored state; the statistics.
+#include "storage/ODBCSave.h"
+
 #include <set>
 
-#include "common/Modify.h"
-#include "common/Services.h"
-#include "fendcore/app/AppContext.h"
+#include "common/Reporters.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -28,218 +19,8 @@
 #include "storage/SchemaVersion.h"
 
 namespace {
-
 bool Lost(const tcDb* db) { return db && db->IsConnectionLost(); }
-
-std::wstring CutForLog(std::wstring text, size_t n) {
-  if (text.size() > n) text.resize(n);
-  return text;
-}
-
-// An entry in logs and messages: its headword, or its id in brackets.
-std::wstring DisplayName(const tcEntry* e) {
-  const std::wstring lemma = e->GetLemmaSignL();
-  return lemma.empty() ? L"(" + std::to_wstring(e->GetID()) + L")" : lemma;
-}
-
-// The steps of a definition group share one shape: begin the tables'
-// transactions, empty them, write, end them (commit on success).
-bool RunGroup(std::initializer_list<tcDbTable*> tables, const std::function<bool()>& write) {
-  bool ok = true;
-  for (tcDbTable* t : tables) ok = ok && t && t->StartAtomicTransaction();
-  for (tcDbTable* t : tables) ok = ok && t->Delete("");
-  ok = ok && write();
-  for (tcDbTable* t : tables)
-    if (t && t->IsInTransaction()) ok = t->EndAtomicTransaction(ok) && ok;
-  return ok;
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// Definition tables
-
-int tcODBC::SaveDTD() {
-  if (!m_pDoc->m_cStructureChanged) return 0;
-  tcLog::LogStr("SaveDTD");
-  auto t = [this](int i) { return m_aTables[i].get(); };
-  const bool ok = RunGroup({t(T_ATTRIBUTES), t(T_ELEMENTS), t(T_ENTITIES), t(T_SPECIALTYPES), t(T_LISTITEMS),
-                            t(T_LISTS), t(T_LABELSETS), t(T_LABELS), t(T_RELATIONS)},
-                           [this] {
-                             if (!WriteDTD() || !m_pInfo->Update("n", L"dtd_modified")) return false;
-                             m_tPendingDTD = m_pInfo->GetLastNow();
-                             return true;
-                           });
-  return ok ? 1 : 2;
-}
-
-bool tcODBC::SaveSortOrders() {
-  return RunGroup({m_aTables[T_SORTORDERS].get()}, [this] { return WriteSortOrders(); });
-}
-
-bool tcODBC::SaveDocumentAndSections() {
-  return RunGroup({m_aTables[T_DOCUMENT].get(), m_aTables[T_SECTIONS].get()}, [this] {
-    tcDictionary* dic = m_pDoc->GetDictionary();
-    if (!dic) return false;
-    // The stored schema version stays: rows are written in its layouts.
-    if (!m_aTables[T_DOCUMENT]->InsertRow("????????", int32_t(dic->GetID()), dic->GetName().c_str(),
-                                          dic->GetDescription().c_str(), dic->GetCreator().c_str(),
-                                          dic->GetCopyright().c_str(), dic->GetURL().c_str(),
-                                          double(m_fSchemaVersion), dic->GetSoundPath().c_str()))
-      return false;
-    for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
-      tcLanguage* s = m_pDoc->GetSection(i);
-      const int sort = s->GetSectionSortMethod() ? m_pDoc->GetSortMethodIndex(s->GetSectionSortMethod()) : -1;
-      if (!m_aTables[T_SECTIONS]->InsertRow("?????", int32_t(s->GetID()), s->GetName().c_str(),
-                                            int32_t(s->GetOptions()), s->GetAlphabetQuicklinks().c_str(),
-                                            int32_t(sort)))
-        return false;
-    }
-    return true;
-  });
-}
-
-bool tcODBC::SaveBlocks() {
-  return RunGroup({m_aTables[T_BLOCKS].get()}, [this] {
-    if (!WritePlugins() || !m_pInfo->Update("n", L"blocks_modified")) return false;
-    m_tPendingBlocks = m_pInfo->GetLastNow();
-    return true;
-  });
-}
-
-bool tcODBC::SaveStyles() {
-  auto t = [this](int i) { return m_aTables[i].get(); };
-  const bool ok = RunGroup({t(T_STYLES), t(T_STYLESORDER), t(T_STYLESETS), t(T_STYLESMASKS), t(T_STYLESAUTONUMBER)},
-                           [this] {
-                             if (!WriteStyles() || !m_pInfo->Update("n", L"styles_modified")) return false;
-                             m_tPendingStyles = m_pInfo->GetLastNow();
-                             return true;
-                           });
-  if (!ok) AddSaveProblem(teReportSeverity::Error, L"Error writing styles table");
-  return ok;
-}
-
-bool tcODBC::SaveReferenceTypes() {
-  // The tables are written again whole: first the plurals they hold, which
-  // another client may have stored and this document may not know.
-  tRefPlurals stored;
-  std::vector<std::wstring> names;
-  tcDbTable *sets = m_aTables[T_REFLABELSETS].get(), *labels = m_aTables[T_REFLABELS].get();
-  if (!sets->StartRead(sets->Col("id"), "")) return false;
-  while (sets->GetRow()) names.push_back(sets->GetString(1).ToStdWstring());
-  sets->EndRead(true);
-  if (!labels->StartRead("", "")) return false;
-  while (labels->GetRow()) {
-    const int32_t set = labels->GetInt(0);
-    const std::wstring plural = labels->GetString(3).ToStdWstring();
-    if (set >= 0 && set < static_cast<int32_t>(names.size()) && !plural.empty())
-      stored[{names[static_cast<size_t>(set)], labels->GetInt(1)}] = plural;
-  }
-  labels->EndRead(true);
-  if (Lost(m_pDb.get())) return false;
-  return RunGroup({m_aTables[T_REFTYPES].get(), sets, labels},
-                  [this, &stored] { return WriteRefLabelSets(&stored) && WriteRefDescs(); });
-}
-
-// ---------------------------------------------------------------------------
-// Save
-
-// Copies of entries whose changes could not be written (their check-out
-// went to another session of the account, an administrator gave it back,
-// or someone else deleted the entry): taken as the user left them, before
-// the stored form is read again or the entry goes, and put into the
-// document as new entries once the outermost call is over (new entries take
-// ids, which cannot be claimed inside a save's transaction). The user is
-// told of each.
-class tcODBC::tcKeptCopies {
- public:
-  tcKeptCopies(tcODBC& io) : m_IO(io) {}
-  ~tcKeptCopies() {
-    if (m_aCopies.empty()) return;
-    tcDocument* doc = m_IO.m_pDoc;
-    std::wstring names;
-    std::vector<tcEntry*> added;
-    {
-      tcWriteLocker lock(doc->GetLock());
-      for (tsCopy& c : m_aCopies) {
-        tcCloneContext ctx;
-        ctx.pSourceDoc = doc;
-        ctx.pTargetDoc = doc;
-        tcNode* node = c.copy->CloneTree(ctx);
-        if (!node || !node->IsKindOfClass(NODE_ENTRY)) {
-          delete node;
-          kwLog(L"The copy of the entry %ls could not be made", c.name.c_str());
-          continue;
-        }
-        tcEntry* entry = static_cast<tcEntry*>(node);
-        // The next homonym number of its headword (0 when the headword is
-        // no other entry's): the entries already there keep theirs (the
-        // original is someone else's now).
-        int number = 0;
-        const std::wstring lemma = entry->GetLemmaSignL();
-        for (int i = c.section->LowerBound(lemma, 0); i < c.section->GetNumEntries(); ++i) {
-          tcEntry* other = c.section->GetEntry(i);
-          if (!other || other->GetLemmaSignL() != lemma) break;
-          number = std::max({number, 1, other->GetHomNum() + 1});
-        }
-        entry->SetHomNum(number);
-        c.section->InsertEntry(entry);
-        c.section->m_bRebuildRefCache = true;
-        entry->SetNew(true);
-        entry->SetChanged(true, true);
-        added.push_back(entry);
-        names += (names.empty() ? L"" : L", ") + c.name + (number ? L" (" + std::to_wstring(number) + L")" : L"");
-      }
-    }
-    // Announced as a new entry; the homonyms already there keep their
-    // numbers (no renumbering: that would change the original).
-    if (!added.empty()) doc->SetDirty();
-    for (tcEntry* e : added) Evt_LemmaInserted.Trigger(nullptr, e);
-    if (!names.empty())
-      m_IO.m_LostWork.Warn(L"Your version of each of these entries was kept as a new entry under the same "
-                           L"headword, with the next homonym number where others have it: " + names +
-                           L". Compare it with the stored entry and keep what you need; it is saved into the "
-                           L"database with your next save.");
-  }
-  // A detached copy of the entry as it is now.
-  void Keep(tcEntry* entry, const std::wstring& name) {
-    tcLanguage* section = entry->GetSection();
-    tcCloneContext ctx;
-    ctx.pSourceDoc = m_IO.m_pDoc;
-    std::unique_ptr<tcNode> copy(entry->CloneTree(ctx));
-    if (!section || !copy) {
-      kwLog(L"No copy could be taken of the entry %ls", name.c_str());
-      return;
-    }
-    m_aCopies.push_back({section, std::move(copy), name});
-  }
-
- private:
-  struct tsCopy {
-    tcLanguage* section;
-    std::unique_ptr<tcNode> copy;
-    std::wstring name;
-  };
-  tcODBC& m_IO;
-  std::vector<tsCopy> m_aCopies;
-};
-
-void tcODBC::KeepCopy(tcEntry* entry, const std::wstring& name) {
-  if (m_pKeptCopies) m_pKeptCopies->Keep(entry, name);
-}
-
-tcODBC::tcCallScope::tcCallScope(tcODBC& io) : m_Hold(io.m_LostWork), m_IO(io) {
-  if (m_IO.m_nCallDepth++ == 0) m_IO.m_pKeptCopies = new tcKeptCopies(m_IO);
-}
-
-tcODBC::tcCallScope::~tcCallScope() {
-  // The copies first: their warning goes out with the others when the hold
-  // ends after this body.
-  if (--m_IO.m_nCallDepth > 0) return;
-  tcKeptCopies* kept = m_IO.m_pKeptCopies;
-  m_IO.m_pKeptCopies = nullptr;
-  delete kept;
-}
 
 int tcODBC::Save(std::vector<tcEntry*>& saved) {
   tcLog::LogStr(" Save");
@@ -247,420 +28,322 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
   // The warnings reach the user once the save is over (no lock held), after
   // the kept copies are in the document.
   const tcCallScope call(*this);
-  if (tVersionLess(m_fSchemaVersion, 3.1f) && tVersionEqual(m_fSchemaVersion, 2.0f)) {
-    AddSaveProblem(teReportSeverity::Error,
-                   L"Cannot save to same database when performing a schema update, please save to a new "
-                   L"database(different prefix) or to a  zvdict file.");
-    return -1;
-  }
-  tcDocument* doc = m_pDoc;
-  FollowFirstTerms();
-  for (;;) {  // restart point after a reconnect: nothing was committed
-    m_tPendingDTD = m_tPendingBlocks = m_tPendingStyles = m_tPendingUsers = wxDateTime();
-    tcDbTable* info = m_pInfo.get();
-    tcDbTable *entries = m_aTables[T_ENTRIES].get(), *tree = m_aTables[T_TREE].get(), *checkouts = m_pCheckouts.get();
-    // Tables replaced under the save stay valid (retired): rolling them
-    // back does nothing.
-    auto rollBackAll = [&]() { RollBack({entries, tree, checkouts, info}); };
-    const uint64_t generation = m_nConnectionGeneration;
-    bool unreachable = false;
-    // Who may retry: a failure on a lost connection reconnects and starts
-    // again, and so does a step that reconnected on its own (the tables
-    // this attempt holds are gone with their transaction); 1 restart, 0 fail.
-    auto retry = [&]() -> int {
-      if (generation != m_nConnectionGeneration && m_pDb && !Lost(m_pDb.get())) {
-        tcLog::LogStr("The connection was replaced during the save: starting again");
-        rollBackAll();
-        return 1;
-      }
-      if (!Lost(m_pDb.get())) return 0;
-      rollBackAll();
-      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return 1;
-      // The step's own message would name a cause that is not the one.
-      unreachable = true;
-      AddSaveProblem(teReportSeverity::Error,
-                     L"The database could not be reached: nothing was saved. Your changes are still in the "
-                     L"document.");
-      return 0;
-    };
-    info->StartAtomicTransaction();
-    if (!info->LockTableForExclusiveWrite()) {
-      if (retry()) continue;
-      if (!unreachable)
-        AddSaveProblem(teReportSeverity::Error,
-                       L"Save lock is busy. This could indicate someone else is busy saving data - please try again "
-                       L"shortly.");
-      rollBackAll();
-      return -1;
-    }
-    bool invalidated = false;
-    if (!CheckDocUpToDate(nullptr, invalidated) && Lost(m_pDb.get())) {
-      if (retry()) continue;
-      rollBackAll();
-      return -1;
-    }
-    // An entry held here whose check-out row has gone was saved from
-    // another session of this account (or given back by a force logoff):
-    // that save stands, this copy is read again and not written.
-    if (!m_CheckedOut.empty()) {
-      std::set<uint32_t> held;
-      bool read = checkouts->StartRead("", checkouts->Col("user_id") + " = ?",
-                                       {tsDbValue::Int(static_cast<int32_t>(CurrentUserID()))});
-      if (read) {
-        while (checkouts->GetRow()) held.insert(static_cast<uint32_t>(checkouts->GetInt(0)));
-        checkouts->EndRead(true);
-        read = !Lost(m_pDb.get());
-      }
-      if (!read) {
-        if (retry()) continue;
-        if (!unreachable) AddSaveProblem(teReportSeverity::Error, L"The check-outs could not be read.");
-        rollBackAll();
-        return -1;
-      }
-      // An entry deleted here is gone from memory: its id is all there is.
-      std::set<uint32_t> deletedHere;
-      for (const tsDeletedNode& d : doc->GetDeleted()) deletedHere.insert(d.id);
-      std::vector<tcEntry*> gone;
-      std::wstring names;
-      for (auto c = m_CheckedOut.begin(); c != m_CheckedOut.end();) {
-        if (!held.count(c->first) && deletedHere.count(c->first)) {
-          m_NotDeleted.insert(c->first);
-          names += std::wstring(names.empty() ? L"" : L", ") + L"(" + std::to_wstring(c->first) + L")";
-          c = m_CheckedOut.erase(c);
-          continue;
-        }
-        if (!held.count(c->first) && c->second && c->second->IsKindOfClass(NODE_ENTRY))
-          gone.push_back(static_cast<tcEntry*>(c->second));
-        ++c;
-      }
-      for (tcEntry* e : gone) {
-        m_CheckedOut.erase(e->GetID());
-        if (e->HasChanged()) {
-          names += (names.empty() ? L"" : L", ") + DisplayName(e);
-          KeepCopy(e, DisplayName(e));
-        }
-        Restore(e);
-      }
-      if (generation != m_nConnectionGeneration) {
-        if (retry()) continue;
-        rollBackAll();
-        return -1;
-      }
-      if (!names.empty())
-        m_LostWork.Warn(L"These entries were saved or taken over in another session of your user, or given back "
-                        L"by an administrator, while you had them checked out here: that session keeps them, and "
-                        L"your changes to them were not saved. [" + names + L"]");
-    }
-    if (!info->Update("n", L"document_modified")) {
-      if (retry()) continue;
-      if (!unreachable) AddSaveProblem(teReportSeverity::Error, L"Failed to update info table.");
-      rollBackAll();
-      return -1;
-    }
-    // The stamp moves strictly forward (two saves in one millisecond would
-    // look like one to the others' polls), and the info row holds exactly
-    // the time the entries get.
-    wxDateTime T = info->GetLastNow();
-    if (m_tDocumentModified.IsValid() && !T.IsLaterThan(m_tDocumentModified))
-      T = m_tDocumentModified + wxTimeSpan::Milliseconds(1);
-    const wxString stamp = entries->FormatDateTime(T);
-    if (!info->Update("d", L"document_modified", stamp.wc_str())) {
-      if (retry()) continue;
-      if (!unreachable) AddSaveProblem(teReportSeverity::Error, L"Failed to update info table.");
-      rollBackAll();
-      return -1;
-    }
-    kwLog(L"Save Timestamp [%ls]", stamp.wc_str());
-    const tsDbTimestamp when = tcDbTable::DateTimeToTimestamp(T);
+  return tcODBCSave(*this, saved).Run();
+}
 
+tcODBCSave::tcODBCSave(tcODBC& io, std::vector<tcEntry*>& saved)
+    : m_IO(io), m_Runner(io.Runner()), m_Planner(io), m_aSaved(saved) {}
+
+bool tcODBCSave::CanSave() {
+  if (tVersionLess(m_IO.GetSchemaVersion(), 3.1f) && tVersionEqual(m_IO.GetSchemaVersion(), 2.0f)) {
+    m_IO.AddSaveProblem(teReportSeverity::Error,
+                        L"Cannot save to same database when performing a schema update, please save to a new "
+                        L"database(different prefix) or to a  zvdict file.");
+    return false;
+  }
+  return true;
+}
+
+int tcODBCSave::Run() {
+  if (!CanSave()) return -1;
+  m_IO.FollowFirstTerms();
+  for (;;) {  // a new attempt after a reconnect: nothing was committed
+    const teOutcome outcome = Attempt();
+    // The progress window goes before the reconnect window may come.
+    m_pProgress.reset();
+    if (outcome == ATTEMPT_DONE) return Finish();
+    if (outcome == ATTEMPT_STOPPED) return -1;
+    if (!m_Runner.AfterFailedStep(*m_pAttempt, m_sProblem, ODBC_CALL_SITE)) return -1;
+  }
+}
+
+tcODBCSave::teOutcome tcODBCSave::Attempt() {
+  m_IO.m_tPendingDTD = m_IO.m_tPendingBlocks = m_IO.m_tPendingStyles = m_IO.m_tPendingUsers = wxDateTime();
+  m_pInfo = m_IO.GetInfoTable();
+  m_pEntries = m_IO.GetTable(L"entries");
+  m_pTree = m_IO.GetTable(L"tree");
+  m_pCheckouts = m_IO.GetCheckoutsTable();
+  m_pAttempt = std::make_unique<tcODBCRunner::tcAttempt>(
+      m_Runner, std::vector<tcDbTable*>{m_pEntries, m_pTree, m_pCheckouts, m_pInfo});
+  m_Plan = tsSavePlan();
+  m_aMarkLoaded.clear();
+  m_nWritten = 0;
+  m_sProblem.clear();
+  if (!TakeSaveLock())
+    return Failed(L"Save lock is busy. This could indicate someone else is busy saving data - please try again "
+                  L"shortly.");
+  if (!BringUpToDate()) return Failed();
+  if (!SettleOwnCheckouts()) return ATTEMPT_FAILED;
+  if (!Stamp()) return Failed(L"Failed to update info table.");
+  {
     // Other threads may read the document while its rows are written.
-    std::unique_ptr<tcReadLocker> reading(new tcReadLocker(doc->GetLock()));
-    // Definition groups: those whose mark is set, all of them after the
-    // structure changed.
-    const int dtd = SaveDTD();
-    if (dtd == 2) {
-      if (retry()) continue;
-      rollBackAll();
-      return -1;
-    }
-    const bool all = dtd == 1;
-    struct tsGroup {
-      bool run;
-      std::function<bool()> save;
-    };
-    const tsGroup groups[] = {
-        {all || doc->m_cSortOrdersChanged, [this] { return SaveSortOrders(); }},
-        {all || doc->m_cSortOrdersChanged || doc->m_cDocumentChanged, [this] { return SaveDocumentAndSections(); }},
-        {all || doc->m_cBlocksChanged, [this] { return SaveBlocks(); }},
-        {all || doc->m_cStylesChanged, [this] { return SaveStyles(); }},
-        {all || doc->m_cUsersChanged, [this] { return SaveUsers(); }},
-        {all || doc->m_cRefTypesChanged, [this] { return SaveReferenceTypes(); }},
-    };
-    bool definitionsOk = true;
-    for (const tsGroup& g : groups)
-      if (g.run && !g.save()) {
-        definitionsOk = false;
-        break;
-      }
-    if (!definitionsOk) {
-      reading.reset();
-      if (retry()) continue;
-      rollBackAll();
-      return -1;
-    }
-
-    // The entries to write.
-    std::vector<tcEntry*> fresh, changed, partial, markLoaded;
-    for (int i = 0; i < doc->GetNumSections(); ++i) {
-      tcLanguage* s = doc->GetSection(i);
-      for (int j = 0; j < s->GetNumEntries(); ++j) {
-        tcEntry* e = s->GetEntry(j);
-        if (e->IsNew())
-          fresh.push_back(e);
-        else if (e->HasChanged() && IsNodeLoaded(e))
-          changed.push_back(e);
-        else if (e->HasChanged())
-          partial.push_back(e);
-      }
-    }
-    const std::vector<tsDeletedNode> deleted = doc->GetDeleted();
-    // Deleted entries are gone from memory: their ids only.
-    std::set<uint32_t> deletedIDs;
-    for (const tsDeletedNode& d : deleted) deletedIDs.insert(d.id);
-    // An entry changed in memory here that this IO does not hold may be
-    // held by someone else (another user, or another session of this
-    // account) who is working on it: writing its rows would end their
-    // check-out, so that their save would then be refused and their changes
-    // read over with these. It is left out and named; the changes stay
-    // here, unsaved. (A deletion goes ahead: the holder's poll tells them
-    // the entry has gone. An entry not in memory only gets its number.)
-    std::set<uint32_t> heldElsewhere;
-    std::wstring heldNames;
-    // The check-outs are read once (node -> holder) where some entry needs
-    // them.
-    std::map<uint32_t, int32_t> holders;
-    bool checkoutsRead = true;
-    bool unheld = false;
-    for (const std::vector<tcEntry*>* list : {&changed, &partial})
-      for (tcEntry* e : *list) unheld = unheld || !m_CheckedOut.count(e->GetID());
-    if (unheld) {
-      checkoutsRead = checkouts->StartRead("", "");
-      if (checkoutsRead) {
-        while (checkouts->GetRow()) holders[static_cast<uint32_t>(checkouts->GetInt(0))] = checkouts->GetInt(1);
-        checkouts->EndRead(true);
-        checkoutsRead = !Lost(m_pDb.get());
-      }
-    }
-    auto checkHeld = [&](uint32_t id, const std::wstring& name) {
-      if (!checkoutsRead || m_CheckedOut.count(id)) return;
-      const auto it = holders.find(id);
-      if (it == holders.end()) return;
-      tcCheckout row;
-      FillCheckout(row, CHECKOUT_OTHER, it->second, wxDateTime());
-      heldElsewhere.insert(id);
-      heldNames += (heldNames.empty() ? L"" : L", ") + name + L" (" + row.sUser + L")";
-    };
-    for (tcEntry* e : changed) checkHeld(e->GetID(), CutForLog(DisplayName(e), 500));
-    if (!checkoutsRead) {
-      reading.reset();
-      if (retry()) continue;
-      if (!unreachable) AddSaveProblem(teReportSeverity::Error, L"The check-outs could not be read.");
-      rollBackAll();
-      return -1;
-    }
-    if (!heldElsewhere.empty()) {
-      changed.erase(std::remove_if(changed.begin(), changed.end(),
-                                   [&](tcEntry* e) { return heldElsewhere.count(e->GetID()) != 0; }),
-                    changed.end());
-      m_LostWork.Warn(L"These entries are checked out by someone else, who may be changing them: your changes "
-                      L"to them were not saved; they are kept in this window. [" + heldNames + L"]");
-    }
-    const int total = static_cast<int>(fresh.size() + deleted.size() + changed.size() + partial.size());
-    const std::unique_ptr<tcProgress> progress = tReporterOf(this).StartProgress(
-        g_LocEngine.FindTranslation("DOC_SAVING"), L"0/" + std::to_wstring(total) + std::wstring(69, L' '), total, 231);
-    int count = 0;
-    auto step = [&](const std::wstring& name) {
-      ++count;
-      progress->Update(count, std::to_wstring(count) + L"/" + std::to_wstring(total) + L" " + CutForLog(name, 100));
-    };
-    checkouts->StartAtomicTransaction();
-    entries->StartAtomicTransaction();
-    tree->StartAtomicTransaction();
-    bool ok = true;
-    auto fail = [&](const std::wstring& message) {
-      if (!Lost(m_pDb.get())) AddSaveProblem(teReportSeverity::Error, message);
-      ok = false;
-    };
-    const wxString checkoutWhere = checkouts->Col("node_id") + " = ";
-    const wxString treeWhere = tree->IndexedCol("entry_id") + " = ";
-    auto quoted = [](uint32_t id) { return wxString::Format("'%u'", id); };
-
-    // New entries.
-    if (!tree->StartBulkInsert()) ok = false;
-    for (tcEntry* e : fresh) {
-      if (!ok) break;
-      const std::wstring name = CutForLog(DisplayName(e), 500);
-      kwLog(L"ODBC: Saving new entry: %ls", name.c_str());
-      tcLanguage* s = e->GetSection();
-      if (!entries->InsertRow("??????", int32_t(e->GetID()), int32_t(s ? s->GetID() : 0), e->GetLemmaSignL().c_str(),
-                              int32_t(e->GetHomNum()), int32_t(0), &when)) {
-        fail(L"Entry INSERT failed on entry: " + name);
-        break;
-      }
-      if (!SaveNode(e, e->GetID(), 0)) {
-        fail(L"Node save failed on entry: " + name);
-        break;
-      }
-      markLoaded.push_back(e);
-      step(name);
-    }
-    if (!tree->EndBulkInsert()) ok = false;
-    // Deleted entries keep their row, marked and stamped, so that the
-    // other users' polls learn of it.
-    for (const tsDeletedNode& d : deleted) {
-      if (!ok) break;
-      if (m_NotDeleted.count(d.id)) continue;
-      const std::wstring name = L"(" + std::to_wstring(d.id) + L")";
-      kwLog(L"ODBC: Deleting node: %ls", name.c_str());
-      if (!checkouts->Delete(checkoutWhere + wxString::Format("%u", d.id))) {
-        fail(L"Checkout table delete failed on node: " + name);
-        break;
-      }
-      if (!entries->Update("idWi", L"deleted", int32_t(1), L"modified", stamp.wc_str(), L"node_id", int32_t(d.id))) {
-        fail(L"UPDATE failed on deleting node: " + name);
-        break;
-      }
-      if (!tree->Delete(treeWhere + quoted(d.id))) {
-        fail(L"Tree table delete failed while deleting node: " + name);
-        break;
-      }
-      step(name);
-    }
-    // Changed entries in memory: their rows are written again.
-    if (ok && !tree->StartBulkInsert()) ok = false;
-    for (tcEntry* e : changed) {
-      if (!ok) break;
-      const std::wstring name = CutForLog(DisplayName(e), 500);
-      kwLog(L"ODBC: Saving modified entry: %ls", name.c_str());
-      tcLanguage* s = e->GetSection();
-      if (!checkouts->Delete(checkoutWhere + wxString::Format("%u", e->GetID()))) {
-        fail(L"Checkout delete failed on entry: " + name);
-        break;
-      }
-      if (!entries->Update("idiisWi", L"deleted", int32_t(0), L"modified", stamp.wc_str(), L"section_id",
-                           int32_t(s ? s->GetID() : 0), L"number", int32_t(e->GetHomNum()), L"name",
-                           e->GetLemmaSignL().c_str(), L"node_id", int32_t(e->GetID()))) {
-        fail(L"UPDATE failed on entry: " + name);
-        break;
-      }
-      // The delete runs at once; the entry's new rows reach the server
-      // later, with the bulk insert.
-      if (!tree->Delete(treeWhere + quoted(e->GetID()))) {
-        fail(L"TreeTable delete failed on entry: " + name);
-        break;
-      }
-      if (!SaveNode(e, e->GetID(), 0)) {
-        fail(L"Failed to save node to database for entry: " + name);
-        break;
-      }
-      step(name);
-    }
-    if (!tree->EndBulkInsert()) ok = false;
-    // Entries whose content is not in memory: only their number changed.
-    for (tcEntry* e : partial) {
-      if (!ok) break;
-      const std::wstring name = CutForLog(DisplayName(e), 500);
-      kwLog(L"ODBC: Saving modified partial entry: %ls", name.c_str());
-      if (!entries->Update("diWi", L"modified", stamp.wc_str(), L"number", int32_t(e->GetHomNum()), L"node_id",
-                           int32_t(e->GetID()))) {
-        fail(L"UPDATE failed on entry: " + name);
-        break;
-      }
-      step(name);
-    }
-    // Every check-out of this IO ends with the save.
-    for (const auto& c : m_CheckedOut) {
-      if (!ok) break;
-      if (!checkouts->Delete(checkoutWhere + wxString::Format("%u", c.first))) ok = false;
-      if (dtd != 1 && !deletedIDs.count(c.first)) markLoaded.push_back(static_cast<tcEntry*>(c.second));
-    }
-    reading.reset();
-    if (!ok) {
-      if (retry()) continue;
-      rollBackAll();
-      return -1;
-    }
-    // SQLite commits into the file it has open also when that file was
-    // deleted, moved or its folder removed meanwhile: the rows would be in
-    // no file at the document's path.
-    if (!m_DatabaseFile.path.empty() && !m_DatabaseFile.IsAtPath()) {
-      rollBackAll();
-      AddSaveProblem(teReportSeverity::Error,
-                     L"The database file " + tFromUTF8(m_DatabaseFile.path) +
-                         L" is no longer there (deleted, moved, or its folder removed): nothing was saved. Your "
-                         L"changes are still in the document; save it under another name to keep them.");
-      return -1;
-    }
-    // Commit: info, opened first, closes last and commits the connection.
-    bool committed = true;
-    for (tcDbTable* t : {entries, tree, checkouts, info})
-      if (committed && !t->EndAtomicTransaction(true)) committed = false;
-    if (!committed) {
-      const bool lost = Lost(m_pDb.get()) || generation != m_nConnectionGeneration;
-      if (retry()) continue;
-      if (lost) return -1;
-      rollBackAll();
-      AddSaveProblem(teReportSeverity::Error, L"Unexpected error during save: the database did not take the changes, "
-                                              L"nothing was saved. Please report this to an administrator.");
-      return -1;
-    }
-    EndMainReadTransaction();
-
-    // Bookkeeping, now that the database holds it all.
-    tcWriteLocker writing(doc->GetLock());
-    for (tcEntry* e : changed) {
-      e->ClearEditedFlags();
-      saved.push_back(e);
-      if (dtd == 1) {
-        markLoaded.push_back(e);
-      } else if (!m_CheckedOut.count(e->GetID())) {
-        kwLog(L"An entry has been modified and saved without being checked out - [%ls] [%d]",
-              CutForLog(e->GetLemmaSignL(), 500).c_str(), static_cast<int>(e->GetID()));
-        markLoaded.push_back(e);
-      }
-    }
-    for (const auto& c : m_CheckedOut) m_StatusCache.erase(c.first);
-    m_CheckedOut.clear();
-    m_HeadwordsAsFirstTerm.clear();
-    for (const tsDeletedNode& d : deleted) {
-      m_StatusCache.erase(d.id);
-      m_Loaded.erase(d.id);
-    }
-    doc->ClearDeleted();
-    m_NotDeleted.clear();
-    for (tcEntry* e : fresh) {
-      e->ClearEditedFlags();
-      saved.push_back(e);
-    }
-    // The marks of the groups written; reference types too.
-    if (all || doc->m_cSortOrdersChanged) doc->m_cSortOrdersChanged = 0;
-    if (all || doc->m_cDocumentChanged) doc->m_cDocumentChanged = 0;
-    for (uint8_t* mark : {&doc->m_cStructureChanged, &doc->m_cBlocksChanged, &doc->m_cStylesChanged,
-                          &doc->m_cUsersChanged, &doc->m_cRefTypesChanged})
-      *mark = 0;
-    if (m_tPendingDTD.IsValid()) SetDTDModifiedTime(m_tPendingDTD);
-    if (m_tPendingBlocks.IsValid()) SetPluginsModifiedTime(m_tPendingBlocks);
-    if (m_tPendingStyles.IsValid()) SetStylesModifiedTime(m_tPendingStyles);
-    if (m_tPendingUsers.IsValid()) SetUsersModifiedTime(m_tPendingUsers);
-    for (tcEntry* e : markLoaded)
-      if (!MarkNodeAsLoaded(e)) {
-        TerminateOnCacheError("MarkNodeAsLoaded", __LINE__);
-        return 0;
-      }
-    // This save is not someone else's change.
-    SetDocumentModifiedTime(T);
-    return 0;
+    const tcReadLocker reading(m_IO.GetDoc()->GetLock());
+    if (!WriteDefinitions()) return Failed();
+    if (!PlanEntries()) return Failed(L"The check-outs could not be read.");
+    if (!WriteEntries()) return Failed();
   }
+  if (!FileStillThere()) return ATTEMPT_STOPPED;
+  if (!Commit())
+    return Failed(L"Unexpected error during save: the database did not take the changes, nothing was saved. Please "
+                  L"report this to an administrator.");
+  return ATTEMPT_DONE;
+}
+
+tcODBCSave::teOutcome tcODBCSave::Failed(const wchar_t* problem) {
+  m_sProblem = problem;
+  return ATTEMPT_FAILED;
+}
+
+// ---------------------------------------------------------------------------
+// Steps 1 to 4: the lock, the poll, the check-outs that went, the stamp
+
+bool tcODBCSave::TakeSaveLock() {
+  m_pInfo->StartAtomicTransaction();
+  return m_pInfo->LockTableForExclusiveWrite();
+}
+
+bool tcODBCSave::BringUpToDate() {
+  bool invalidated = false;
+  return m_IO.CheckDocUpToDate(nullptr, invalidated) || !Lost(m_IO.GetMainConnection());
+}
+
+bool tcODBCSave::SettleOwnCheckouts() {
+  // An entry held here whose check-out row has gone was saved from another
+  // session of this account (or given back by a force logoff): that save
+  // stands, this copy is read again and not written.
+  if (m_IO.m_CheckedOut.empty()) return true;
+  std::set<uint32_t> held;
+  if (!m_Planner.ReadOwnHeld(held)) {
+    m_sProblem = L"The check-outs could not be read.";
+    return false;
+  }
+  const tsGoneCheckouts gone = m_Planner.FindGone(held);
+  std::wstring names;
+  for (uint32_t id : gone.deletedHere) {
+    m_IO.m_NotDeleted.insert(id);
+    names += std::wstring(names.empty() ? L"" : L", ") + L"(" + std::to_wstring(id) + L")";
+    m_IO.m_CheckedOut.erase(id);
+  }
+  for (tcEntry* e : gone.entries) {
+    m_IO.m_CheckedOut.erase(e->GetID());
+    if (e->HasChanged()) {
+      names += (names.empty() ? L"" : L", ") + tcSavePlanner::DisplayName(e);
+      m_IO.KeepCopy(e, tcSavePlanner::DisplayName(e));
+    }
+    m_IO.Restore(e);
+  }
+  // Told also when an entry's reading again replaced the connection: the
+  // check-outs have gone from this IO either way.
+  if (!names.empty())
+    m_IO.m_LostWork.Warn(L"These entries were saved or taken over in another session of your user, or given back "
+                         L"by an administrator, while you had them checked out here: that session keeps them, and "
+                         L"your changes to them were not saved. [" + names + L"]");
+  return !m_pAttempt->Replaced();
+}
+
+bool tcODBCSave::Stamp() {
+  if (!m_pInfo->Update("n", L"document_modified")) return false;
+  // The stamp moves strictly forward (two saves in one millisecond would
+  // look like one to the others' polls), and the info row holds exactly
+  // the time the entries get.
+  m_tStamp = m_pInfo->GetLastNow();
+  const wxDateTime& known = m_IO.m_tDocumentModified;
+  if (known.IsValid() && !m_tStamp.IsLaterThan(known)) m_tStamp = known + wxTimeSpan::Milliseconds(1);
+  m_sStamp = m_pEntries->FormatDateTime(m_tStamp);
+  if (!m_pInfo->Update("d", L"document_modified", m_sStamp.wc_str())) return false;
+  kwLog(L"Save Timestamp [%ls]", m_sStamp.wc_str());
+  m_When = tcDbTable::DateTimeToTimestamp(m_tStamp);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Steps 5 to 7: the definitions, the plan, the entries
+
+bool tcODBCSave::WriteDefinitions() {
+  m_nDTD = m_IO.SaveDTD();
+  if (m_nDTD == 2) return false;
+  tcDocument* doc = m_IO.GetDoc();
+  const bool all = m_nDTD == 1;
+  struct tsGroup {
+    bool run;
+    bool (tcODBC::*save)();
+  };
+  const tsGroup groups[] = {
+      {all || doc->m_cSortOrdersChanged, &tcODBC::SaveSortOrders},
+      {all || doc->m_cSortOrdersChanged || doc->m_cDocumentChanged, &tcODBC::SaveDocumentAndSections},
+      {all || doc->m_cBlocksChanged, &tcODBC::SaveBlocks},
+      {all || doc->m_cStylesChanged, &tcODBC::SaveStyles},
+      {all || doc->m_cUsersChanged, &tcODBC::SaveUsers},
+      {all || doc->m_cRefTypesChanged, &tcODBC::SaveReferenceTypes},
+  };
+  for (const tsGroup& g : groups)
+    if (g.run && !(m_IO.*g.save)()) return false;
+  return true;
+}
+
+bool tcODBCSave::PlanEntries() {
+  m_Planner.Collect(m_Plan);
+  if (!m_Planner.LeaveOutHeldElsewhere(m_Plan)) return false;
+  if (!m_Plan.heldNames.empty())
+    m_IO.m_LostWork.Warn(L"These entries are checked out by someone else, who may be changing them: your changes "
+                         L"to them were not saved; they are kept in this window. [" + m_Plan.heldNames + L"]");
+  const int total = m_Plan.Total();
+  m_pProgress = tReporterOf(&m_IO).StartProgress(g_LocEngine.FindTranslation("DOC_SAVING"),
+                                                 L"0/" + std::to_wstring(total) + std::wstring(69, L' '), total, 231);
+  return true;
+}
+
+void tcODBCSave::Written(const std::wstring& name) {
+  ++m_nWritten;
+  m_pProgress->Update(m_nWritten, std::to_wstring(m_nWritten) + L"/" + std::to_wstring(m_Plan.Total()) + L" " +
+                                      tcSavePlanner::Cut(name, 100));
+}
+
+bool tcODBCSave::RowFailed(const wchar_t* what, const std::wstring& name) {
+  if (!Lost(m_IO.GetMainConnection())) m_IO.AddSaveProblem(teReportSeverity::Error, what + name);
+  return false;
+}
+
+bool tcODBCSave::WriteEntries() {
+  m_pCheckouts->StartAtomicTransaction();
+  m_pEntries->StartAtomicTransaction();
+  m_pTree->StartAtomicTransaction();
+  return WriteNewEntries() && WriteDeletions() && WriteChangedEntries() && WritePartialEntries() && EndOwnCheckouts();
+}
+
+bool tcODBCSave::WriteNewEntries() {
+  tcTableWriters& writers = m_IO.Writers();
+  bool ok = m_pTree->StartBulkInsert();
+  for (tcEntry* e : m_Plan.fresh) {
+    if (!ok) break;
+    const std::wstring name = tcSavePlanner::Cut(tcSavePlanner::DisplayName(e), 500);
+    kwLog(L"ODBC: Saving new entry: %ls", name.c_str());
+    if (const wchar_t* failed = writers.InsertEntry(e, m_When)) {
+      ok = RowFailed(failed, name);
+      break;
+    }
+    m_aMarkLoaded.push_back(e);
+    Written(name);
+  }
+  return m_pTree->EndBulkInsert() && ok;
+}
+
+bool tcODBCSave::WriteDeletions() {
+  for (const tsDeletedNode& d : m_Plan.deleted) {
+    if (m_IO.m_NotDeleted.count(d.id)) continue;
+    const std::wstring name = L"(" + std::to_wstring(d.id) + L")";
+    kwLog(L"ODBC: Deleting node: %ls", name.c_str());
+    if (const wchar_t* failed = m_IO.Writers().DeleteEntry(d.id, m_sStamp)) return RowFailed(failed, name);
+    Written(name);
+  }
+  return true;
+}
+
+bool tcODBCSave::WriteChangedEntries() {
+  bool ok = m_pTree->StartBulkInsert();
+  for (tcEntry* e : m_Plan.changed) {
+    if (!ok) break;
+    const std::wstring name = tcSavePlanner::Cut(tcSavePlanner::DisplayName(e), 500);
+    kwLog(L"ODBC: Saving modified entry: %ls", name.c_str());
+    if (const wchar_t* failed = m_IO.Writers().RewriteEntry(e, m_sStamp)) {
+      ok = RowFailed(failed, name);
+      break;
+    }
+    Written(name);
+  }
+  return m_pTree->EndBulkInsert() && ok;
+}
+
+bool tcODBCSave::WritePartialEntries() {
+  for (tcEntry* e : m_Plan.partial) {
+    const std::wstring name = tcSavePlanner::Cut(tcSavePlanner::DisplayName(e), 500);
+    kwLog(L"ODBC: Saving modified partial entry: %ls", name.c_str());
+    if (const wchar_t* failed = m_IO.Writers().RenumberEntry(e, m_sStamp)) return RowFailed(failed, name);
+    Written(name);
+  }
+  return true;
+}
+
+bool tcODBCSave::EndOwnCheckouts() {
+  // Every check-out of this IO ends with the save.
+  for (const auto& [id, node] : m_IO.m_CheckedOut) {
+    if (!m_IO.Writers().EndCheckout(id)) return false;
+    if (m_nDTD != 1 && !m_Plan.deletedIDs.count(id)) m_aMarkLoaded.push_back(static_cast<tcEntry*>(node));
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Steps 8 to 10: the file, the commit, the bookkeeping
+
+bool tcODBCSave::FileStillThere() {
+  // SQLite commits into the file it has open also when that file was
+  // deleted, moved or its folder removed meanwhile: the rows would be in
+  // no file at the document's path.
+  const tsSQLiteFile& file = m_IO.m_DatabaseFile;
+  if (file.path.empty() || file.IsAtPath()) return true;
+  m_pAttempt->RollBack();
+  m_IO.AddSaveProblem(teReportSeverity::Error,
+                      L"The database file " + tFromUTF8(file.path) +
+                          L" is no longer there (deleted, moved, or its folder removed): nothing was saved. Your "
+                          L"changes are still in the document; save it under another name to keep them.");
+  return false;
+}
+
+bool tcODBCSave::Commit() {
+  // The info table, opened first, closes last and commits the connection.
+  for (tcDbTable* t : {m_pEntries, m_pTree, m_pCheckouts, m_pInfo})
+    if (!t->EndAtomicTransaction(true)) return false;
+  return true;
+}
+
+int tcODBCSave::Finish() {
+  m_IO.EndMainReadTransaction();
+  tcDocument* doc = m_IO.GetDoc();
+  const bool all = m_nDTD == 1;
+  tcWriteLocker writing(doc->GetLock());
+  for (tcEntry* e : m_Plan.changed) {
+    e->ClearEditedFlags();
+    m_aSaved.push_back(e);
+    if (all) {
+      m_aMarkLoaded.push_back(e);
+    } else if (!m_IO.m_CheckedOut.count(e->GetID())) {
+      kwLog(L"An entry has been modified and saved without being checked out - [%ls] [%d]",
+            tcSavePlanner::Cut(e->GetLemmaSignL(), 500).c_str(), static_cast<int>(e->GetID()));
+      m_aMarkLoaded.push_back(e);
+    }
+  }
+  for (const auto& c : m_IO.m_CheckedOut) m_IO.m_StatusCache.erase(c.first);
+  m_IO.m_CheckedOut.clear();
+  m_IO.m_HeadwordsAsFirstTerm.clear();
+  for (const tsDeletedNode& d : m_Plan.deleted) {
+    m_IO.m_StatusCache.erase(d.id);
+    m_IO.m_Loaded.erase(d.id);
+  }
+  doc->ClearDeleted();
+  m_IO.m_NotDeleted.clear();
+  for (tcEntry* e : m_Plan.fresh) {
+    e->ClearEditedFlags();
+    m_aSaved.push_back(e);
+  }
+  // The marks of the groups written; reference types too.
+  if (all || doc->m_cSortOrdersChanged) doc->m_cSortOrdersChanged = 0;
+  if (all || doc->m_cDocumentChanged) doc->m_cDocumentChanged = 0;
+  for (uint8_t* mark : {&doc->m_cStructureChanged, &doc->m_cBlocksChanged, &doc->m_cStylesChanged,
+                        &doc->m_cUsersChanged, &doc->m_cRefTypesChanged})
+    *mark = 0;
+  if (m_IO.m_tPendingDTD.IsValid()) m_IO.SetDTDModifiedTime(m_IO.m_tPendingDTD);
+  if (m_IO.m_tPendingBlocks.IsValid()) m_IO.SetPluginsModifiedTime(m_IO.m_tPendingBlocks);
+  if (m_IO.m_tPendingStyles.IsValid()) m_IO.SetStylesModifiedTime(m_IO.m_tPendingStyles);
+  if (m_IO.m_tPendingUsers.IsValid()) m_IO.SetUsersModifiedTime(m_IO.m_tPendingUsers);
+  for (tcEntry* e : m_aMarkLoaded)
+    if (!m_IO.MarkNodeAsLoaded(e)) {
+      m_IO.TerminateOnCacheError("MarkNodeAsLoaded", __LINE__);
+      return 0;
+    }
+  // This save is not someone else's change.
+  m_IO.SetDocumentModifiedTime(m_tStamp);
+  return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -720,7 +403,7 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
   if (!reloaded)
     tReporterOf(this).Message(teReportSeverity::Warning,
                               tStrFormat(L"The entry could not be read again from the database. [%ls] [%d]",
-                                         DisplayName(entry).c_str(), static_cast<int>(id)));
+                                         tcSavePlanner::DisplayName(entry).c_str(), static_cast<int>(id)));
   // Windows and scripts see the entry as stored (its list rows, its tree).
   if (entry->GetParent()) Evt_EntryChanged.Trigger(this, entry);
   return entry;

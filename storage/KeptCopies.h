@@ -1,0 +1,43 @@
+#pragma once
+// tcKeptCopies: copies of entries whose changes could not be written (their
+// check-out went to another session of the account, an administrator gave
+// it back, or someone else deleted the entry). Each is taken as the user
+// left the entry, before its stored form is read again or it goes, and put
+// into the document as a new entry under the same headword, with the next
+// homonym number where others have it, once the outermost call of the IO is
+// over (new entries take ids, which cannot be claimed inside a save's
+// transaction). The user is told of each through the lost-work warnings.
+#include <memory>
+#include <string>
+#include <vector>
+
+class tcEntry;
+class tcIO;
+class tcLanguage;
+class tcLostWorkWarnings;
+class tcNode;
+
+class tcKeptCopies {
+ public:
+  tcKeptCopies(tcIO& io, tcLostWorkWarnings& warnings) : m_IO(io), m_Warnings(warnings) {}
+  // Puts the copies into the IO's document and warns.
+  ~tcKeptCopies();
+  tcKeptCopies(const tcKeptCopies&) = delete;
+  tcKeptCopies& operator=(const tcKeptCopies&) = delete;
+  // A detached copy of the entry as it is now, named so in the warning.
+  void Keep(tcEntry* entry, const std::wstring& name);
+
+ private:
+  struct tsCopy {
+    tcLanguage* section;
+    std::unique_ptr<tcNode> copy;
+    std::wstring name;
+  };
+  // The copy made into a new entry of its section; the text that names it
+  // in the warning, empty when it could not be made.
+  std::wstring PutIntoDocument(tsCopy& copy, std::vector<tcEntry*>& added);
+
+  tcIO& m_IO;
+  tcLostWorkWarnings& m_Warnings;
+  std::vector<tsCopy> m_aCopies;
+};

@@ -1,0 +1,153 @@
+#include "storage/ODBCRunner.h"
+
+#include <wx/utils.h>
+
+#include <memory>
+
+#include "common/Reporters.h"
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/app/StressTestState.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "storage/ODBC.h"
+#include "storage/StorageUI.h"
+
+namespace {
+std::atomic<int> g_nUnattendedReconnectSeconds{300};
+}
+int tGetUnattendedReconnectSeconds() { return g_nUnattendedReconnectSeconds.load(); }
+void tSetUnattendedReconnectSeconds(int seconds) { g_nUnattendedReconnectSeconds = seconds; }
+
+bool tcODBCRunner::Lost() const {
+  const tcDb* db = m_IO.GetMainConnection();
+  return db && db->IsConnectionLost();
+}
+
+bool tcODBCRunner::Reconnect() {
+  tcDebugInfo scope("Reconnect");
+  kwLog(L"Attempting to re-open ODBC Datasource:%ls", tMaskConnectionString(m_IO.GetDatasourceName()).c_str());
+  m_IO.Destroy();
+  return m_IO.Connect(true) && m_IO.SetupTables() && m_IO.OpenTables(false);
+}
+
+teReconnect tcODBCRunner::HandleReconnect(const char* file, int line) {
+  if (!m_IO.GetMainConnection() || !Lost()) return RECONNECT_NOT_LOST;
+  // Read ahead of the log-on: nobody is told; the read is dropped and the
+  // steps run again after the log-on.
+  if (m_IO.m_ReadAhead.reading) {
+    m_IO.m_ReadAhead.spoiled = true;
+    return RECONNECT_ABORTED;
+  }
+  // A step reached from the event loop while the window waits gives up.
+  if (m_bInReconnect) return RECONNECT_ABORTED;
+  // So does a step reached while a bulk load's workers use the worker
+  // tables: the load reconnects itself once they have ended.
+  if (m_nBulkLoadsRunning > 0) {
+    tcLog::LogStr("Reconnect left to the bulk load that is running");
+    return RECONNECT_ABORTED;
+  }
+  const bool stress = tIsStressTestRunning();
+  if (stress) tBeginStressTestReconnect();
+  struct Guard {
+    bool stress;
+    bool& flag;
+    ~Guard() {
+      if (stress) tEndStressTestReconnect();
+      flag = false;
+    }
+  } guard{stress, m_bInReconnect};
+  m_bInReconnect = true;
+  tcDebugInfo scope("HandleReconnect");
+  kwLog(L"Handling ODBC reconnect in file [%ls] at line [%d]", wxString(file).wc_str(), line);
+  if (WaitForConnection()) {
+    tcLog::LogStr("Reconnect successful, attempting to resume operation");
+    return RECONNECT_RECONNECTED;
+  }
+  GiveUp();
+  return RECONNECT_ABORTED;
+}
+
+bool tcODBCRunner::WaitForConnection() {
+  // The reconnect window: the reporter's progress window with Cancel
+  // (abort), modal to the application, showing the time elapsed; none
+  // without a user.
+  const int kReconnectStyle = 0x01 | 0x02 | 0x04 | 0x08 | 0x20;
+  std::unique_ptr<tcProgress> dialog;
+  if (!tAppUnattended())
+    dialog = tReporterOf(&m_IO).StartProgress(loc::Tr("ODBC_RECONNECTING"),
+                                              std::wstring(10, L'\n') + std::wstring(172, L' '), 100, kReconnectStyle);
+  const bool interactive = dialog && dialog->HasWindow();
+  if (interactive) dialog->Update(0, loc::Tr("ODBC_RECONNECTMSG"));
+  tcStopWatch watch;
+  for (;;) {
+    // The window pulses, so that its elapsed time counts the attempts.
+    if (interactive && !dialog->Pulse()) return false;
+    if (Reconnect()) return true;
+    kwLogN(L".");
+    // Unattended, one attempt at least, then more until the time is up.
+    if (interactive ? !dialog->Pulse() : watch.Time() >= 1000L * tGetUnattendedReconnectSeconds()) return false;
+    wxMilliSleep(500);
+  }
+}
+
+void tcODBCRunner::GiveUp() {
+  tcLog::LogStr("Reconnect aborted by user, saving automatic backup and terminating.");
+  tiStorageWindows& windows = tService<tiStorageWindows>();
+  windows.CreateAutoBackup();
+  kwSaveErrorLog();
+  // The check-outs go back, and the user is logged off, when the database
+  // answers once more; otherwise they stay until this user opens the
+  // document again or an administrator forces the stale logon off.
+  if ((m_IO.GetNumCheckouts() > 0 || m_IO.m_nLoggedOnUserID) && Reconnect()) {
+    tcLog::LogStr("Reconnected at the end: giving the check-outs back");
+    m_IO.ReleaseAllCheckouts();
+    if (m_IO.m_nLoggedOnUserID) m_IO.ChangeLoggedOnCount(m_IO.m_nLoggedOnUserID, -1);
+    m_IO.m_nLoggedOnUserID = 0;
+  }
+  windows.ExitApplication();
+}
+
+bool tcODBCRunner::Retrying(tsCallSite site, const std::function<bool()>& step, const std::function<void()>& again) {
+  for (;;) {
+    if (step()) return true;
+    if (HandleReconnect(site) != RECONNECT_RECONNECTED) return false;
+    if (again) again();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Attempts of a transaction
+
+tcODBCRunner::tcAttempt::tcAttempt(const tcODBCRunner& runner, std::vector<tcDbTable*> tables)
+    : m_Runner(runner), m_aTables(std::move(tables)), m_nGeneration(runner.m_IO.GetConnectionGeneration()) {}
+
+void tcODBCRunner::tcAttempt::RollBack() {
+  // Tables replaced under the attempt stay valid (retired): rolling them
+  // back does nothing.
+  for (tcDbTable* t : m_aTables)
+    if (t && t->IsInTransaction()) t->EndAtomicTransaction(false);
+}
+
+bool tcODBCRunner::tcAttempt::Replaced() const { return m_nGeneration != m_Runner.m_IO.GetConnectionGeneration(); }
+
+bool tcODBCRunner::AfterFailedStep(tcAttempt& attempt, const std::wstring& problem, tsCallSite site) {
+  if (attempt.Replaced() && m_IO.GetMainConnection() && !Lost()) {
+    tcLog::LogStr("The connection was replaced during the save: starting again");
+    attempt.RollBack();
+    return true;
+  }
+  attempt.RollBack();
+  if (!Lost()) {
+    if (!problem.empty()) m_IO.AddSaveProblem(teReportSeverity::Error, problem);
+    return false;
+  }
+  if (HandleReconnect(site) == RECONNECT_RECONNECTED) return true;
+  // The step's own words would name a cause that is not the one.
+  m_IO.AddSaveProblem(teReportSeverity::Error,
+                      L"The database could not be reached: nothing was saved. Your changes are still in the "
+                      L"document.");
+  return false;
+}

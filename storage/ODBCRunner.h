@@ -1,0 +1,114 @@
+#pragma once
+// tcODBCRunner: what a failed database call of the database IO comes to.
+// The steps that talk to the database run through it, and it alone
+// reconnects:
+//
+// - a failure with the connection intact stands;
+// - a failure on a lost connection reconnects: the reconnect window (the
+//   reporter's progress window with Cancel) where a user watches, else
+//   attempts for a bounded time (tGetUnattendedReconnectSeconds);
+//   reconnected, the step runs again;
+// - given up (Cancel, or the time is up), the session ends: automatic
+//   backup, error log, this IO's check-outs given back and its user logged
+//   off where the database answers once more, the application asked to
+//   end.
+//
+// A transaction over several tables (a save) runs in attempts (tcAttempt):
+// a failed step rolls back every table of the attempt, and the attempt
+// starts again from its beginning after a reconnect, or when a step below
+// reconnected on its own (the tables the attempt holds went with their
+// connection).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class tcODBC;
+class tcDbTable;
+
+// Outcomes of the reconnect procedure.
+enum teReconnect {
+  RECONNECT_NOT_LOST,     // the connection is intact: the failure stands
+  RECONNECT_RECONNECTED,  // repeat the step from its retry point
+  RECONNECT_ABORTED,      // the application is ending: give up
+};
+
+// Where a database call was made, for the reconnect's log line.
+struct tsCallSite {
+  const char* file;
+  int line;
+};
+#define ODBC_CALL_SITE (tsCallSite{__FILE__, __LINE__})
+
+class tcODBCRunner {
+ public:
+  explicit tcODBCRunner(tcODBC& io) : m_IO(io) {}
+  tcODBCRunner(const tcODBCRunner&) = delete;
+  tcODBCRunner& operator=(const tcODBCRunner&) = delete;
+
+  // Run after a failed database call. A step reached while the reconnect
+  // window waits (from its event loop), while a bulk load's workers use the
+  // worker tables, or while the opening reads ahead of the log-on gets
+  // RECONNECT_ABORTED at once.
+  teReconnect HandleReconnect(const char* file, int line);
+  teReconnect HandleReconnect(tsCallSite site) { return HandleReconnect(site.file, site.line); }
+  // Closes the connection and opens it again, with its tables.
+  bool Reconnect();
+
+  // Runs step until it succeeds. A failure on a lost connection reconnects
+  // and runs it again, again() first (to drop what the failed run built).
+  // False when the step failed with the connection intact or the
+  // reconnect was given up.
+  bool Retrying(tsCallSite site, const std::function<bool()>& step, const std::function<void()>& again = nullptr);
+
+  // One attempt of a transaction over tables of the main connection.
+  class tcAttempt {
+   public:
+    tcAttempt(const tcODBCRunner& runner, std::vector<tcDbTable*> tables);
+    tcAttempt(const tcAttempt&) = delete;
+    tcAttempt& operator=(const tcAttempt&) = delete;
+    // Ends every table's transaction without committing (a retired table
+    // does nothing).
+    void RollBack();
+    // A connection was made since the attempt began: its tables are gone.
+    bool Replaced() const;
+
+   private:
+    const tcODBCRunner& m_Runner;
+    std::vector<tcDbTable*> m_aTables;
+    uint64_t m_nGeneration;
+  };
+  // What a failed step of an attempt comes to: true to start the attempt
+  // again (it was rolled back); false when the failure stands, with problem
+  // as the save problem (none when empty), or the database could not be
+  // reached, which the save problem then says instead.
+  bool AfterFailedStep(tcAttempt& attempt, const std::wstring& problem, tsCallSite site);
+
+  // While one lives, a bulk load's worker threads run on the worker
+  // tables: a reconnect asked for meanwhile is left to the load, which
+  // reconnects once they have ended.
+  class tcBulkLoad {
+   public:
+    explicit tcBulkLoad(tcODBCRunner& runner) : m_Runner(runner) { ++m_Runner.m_nBulkLoadsRunning; }
+    ~tcBulkLoad() { --m_Runner.m_nBulkLoadsRunning; }
+    tcBulkLoad(const tcBulkLoad&) = delete;
+    tcBulkLoad& operator=(const tcBulkLoad&) = delete;
+
+   private:
+    tcODBCRunner& m_Runner;
+  };
+
+ private:
+  // The reconnect window's wait (none unattended): true when reconnected,
+  // false when given up.
+  bool WaitForConnection();
+  // The ending after a reconnect was given up.
+  void GiveUp();
+  bool Lost() const;
+
+  tcODBC& m_IO;
+  // A reconnect is running: steps reached from the event loop meanwhile
+  // fail at once.
+  bool m_bInReconnect = false;
+  int m_nBulkLoadsRunning = 0;
+};

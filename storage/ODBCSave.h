@@ -1,0 +1,106 @@
+#pragma once
+// tcODBCSave: one save of a database document. It writes only what changed
+// (the rows of new, deleted and changed entries and the definition groups
+// whose change mark is set), all in one transaction under the info table's
+// lock, in these steps:
+//
+//  1. take the save lock (the info table, held to the commit);
+//  2. bring the document up to date with what the others saved;
+//  3. settle this IO's check-outs whose row has gone (tcSavePlanner);
+//  4. stamp the save: the info row's document_modified, strictly after the
+//     last stamp this IO knows;
+//  5. write the definition groups whose mark is set, all of them after the
+//     structure changed;
+//  6. plan the entries (tcSavePlanner): new, changed, partial, deleted, and
+//     those someone else holds left out;
+//  7. write the entries' rows (tcTableWriters) and end every check-out of
+//     this IO;
+//  8. check that a SQLite file is still at the document's path;
+//  9. commit;
+// 10. the bookkeeping in memory: edit flags, marks, loaded entries,
+//     check-outs, the deleted list, the stamps.
+//
+// Memory changes only after the commit (step 10), so a failed save is
+// repeated whole by the next one. A failed step goes to the transaction
+// runner (tcODBCRunner::AfterFailedStep), which rolls the attempt back and
+// starts it again after a reconnect, or lets the failure stand.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/datetime.h>
+#include <wx/string.h>
+
+#include "storage/ODBCRunner.h"
+#include "storage/SavePlanner.h"
+#include "storage/odbc/Db.h"
+
+class tcDbTable;
+class tcEntry;
+class tcODBC;
+class tcProgress;
+
+class tcODBCSave {
+ public:
+  tcODBCSave(tcODBC& io, std::vector<tcEntry*>& saved);
+  tcODBCSave(const tcODBCSave&) = delete;
+  tcODBCSave& operator=(const tcODBCSave&) = delete;
+  // 0 saved, -1 not (the save problems say why).
+  int Run();
+
+ private:
+  enum teOutcome {
+    ATTEMPT_DONE,     // committed
+    ATTEMPT_FAILED,   // for the runner to judge (m_sProblem)
+    ATTEMPT_STOPPED,  // failed for good, rolled back and told
+  };
+  // Whether this IO can save into its database at all.
+  bool CanSave();
+  // One attempt of steps 1 to 9.
+  teOutcome Attempt();
+  teOutcome Failed(const wchar_t* problem = L"");
+  bool TakeSaveLock();
+  // False only when the poll failed on a lost connection.
+  bool BringUpToDate();
+  // Step 3; false with m_sProblem when the check-outs could not be read or
+  // the connection was replaced while entries were read again.
+  bool SettleOwnCheckouts();
+  bool Stamp();
+  bool WriteDefinitions();
+  bool PlanEntries();
+  bool WriteEntries();
+  bool WriteNewEntries();
+  bool WriteDeletions();
+  bool WriteChangedEntries();
+  bool WritePartialEntries();
+  bool EndOwnCheckouts();
+  // A failed row write: the problem (unless the connection was lost, which
+  // the runner tells) and false.
+  bool RowFailed(const wchar_t* what, const std::wstring& name);
+  // One entry written: the progress moves on.
+  void Written(const std::wstring& name);
+  // Step 8: false, rolled back and told, when the file is gone.
+  bool FileStillThere();
+  bool Commit();
+  // Step 10; the save's result.
+  int Finish();
+
+  tcODBC& m_IO;
+  tcODBCRunner& m_Runner;
+  tcSavePlanner m_Planner;
+  std::vector<tcEntry*>& m_aSaved;
+  // The attempt running: its tables, stamp, plan and progress.
+  tcDbTable *m_pInfo = nullptr, *m_pEntries = nullptr, *m_pTree = nullptr, *m_pCheckouts = nullptr;
+  std::unique_ptr<tcODBCRunner::tcAttempt> m_pAttempt;
+  std::wstring m_sProblem;
+  wxDateTime m_tStamp;
+  wxString m_sStamp;
+  tsDbTimestamp m_When{};
+  // SaveDTD's answer: 1 when the structure was written (every group then).
+  int m_nDTD = 0;
+  tsSavePlan m_Plan;
+  std::vector<tcEntry*> m_aMarkLoaded;
+  std::unique_ptr<tcProgress> m_pProgress;
+  int m_nWritten = 0;
+};

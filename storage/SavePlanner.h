@@ -1,0 +1,74 @@
+#pragma once
+// tcSavePlanner: what a database save writes, decided before it writes.
+//
+// - This IO's check-outs whose row has gone (another session of the account
+//   saved them after taking them over, or an administrator forced the logon
+//   off): that save stands. An entry deleted here keeps its deletion
+//   unwritten; any other is read again as stored, a changed one kept as a
+//   copy first.
+// - The entries of the document by what the save does with them: new ones
+//   are inserted, changed ones whose content is in memory written again
+//   whole, changed ones not in memory get their number only, deleted ones
+//   are marked deleted.
+// - A changed entry this IO does not hold that someone else holds (another
+//   user, or another session of this account) is left out: writing its rows
+//   would end their check-out, so that their save would then be refused and
+//   their changes read over with these. It stays changed here and is named
+//   with its holder. (A deletion goes ahead: the holder's poll tells them
+//   the entry has gone. An entry not in memory only gets its number.)
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fendcore/model/Document.h"
+
+class tcEntry;
+class tcODBC;
+
+// The entries of one save attempt.
+struct tsSavePlan {
+  std::vector<tcEntry*> fresh;    // new here: inserted
+  std::vector<tcEntry*> changed;  // changed, in memory: written again
+  std::vector<tcEntry*> partial;  // changed, not in memory: the number only
+  // Every deletion the document notes; those kept back (tcODBC's
+  // m_NotDeleted) are not written.
+  std::vector<tsDeletedNode> deleted;
+  std::set<uint32_t> deletedIDs;
+  // The changed entries left out, as "headword (holder)", joined by ", ".
+  std::wstring heldNames;
+  int Total() const { return static_cast<int>(fresh.size() + deleted.size() + changed.size() + partial.size()); }
+};
+
+// The check-outs of this IO whose row has gone.
+struct tsGoneCheckouts {
+  std::vector<uint32_t> deletedHere;  // deleted in this document: their ids
+  std::vector<tcEntry*> entries;      // the others: read again as stored
+};
+
+class tcSavePlanner {
+ public:
+  explicit tcSavePlanner(tcODBC& io) : m_IO(io) {}
+  tcSavePlanner(const tcSavePlanner&) = delete;
+  tcSavePlanner& operator=(const tcSavePlanner&) = delete;
+
+  // The entries this IO's user holds in the database (every session of the
+  // account); false when the check-outs could not be read.
+  bool ReadOwnHeld(std::set<uint32_t>& held);
+  // This IO's check-outs that are not among held.
+  tsGoneCheckouts FindGone(const std::set<uint32_t>& held) const;
+  // The entries by what the save does with them.
+  void Collect(tsSavePlan& plan) const;
+  // Leaves the changed entries someone else holds out of plan.changed,
+  // reading the check-outs once where a changed entry is not held here;
+  // false when they could not be read.
+  bool LeaveOutHeldElsewhere(tsSavePlan& plan);
+
+  // An entry in logs and messages: its headword, or its id in brackets.
+  static std::wstring DisplayName(const tcEntry* entry);
+  // At most n characters of a text.
+  static std::wstring Cut(std::wstring text, size_t n);
+
+ private:
+  tcODBC& m_IO;
+};

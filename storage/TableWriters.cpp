@@ -1,0 +1,668 @@
+#include "storage/TableWriters.h"
+
+#include "common/Reporters.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Hex.h"
+#include "fendcore/collate/Sort.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/References.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/styles/Styles.h"
+#include "storage/ODBC.h"
+#include "storage/SchemaVersion.h"
+
+namespace {
+
+std::wstring GUIDText(const tGUID& g) { return tGUIDToString2(g); }
+
+// One style in the 45 columns of the older layout.
+bool InsertOldStyle(tcDbTable* t, int32_t element, int32_t attribute, int32_t set, const tcStyle& s) {
+  const std::string pattern(45, '?');
+  const tcBorder* b[] = {&s.BorderT, &s.BorderB, &s.BorderL, &s.BorderR};
+  return t->InsertRow(
+      pattern.c_str(), element, attribute, set, s.sFont.c_str(), double(s.fSize), int32_t(s.nB), int32_t(s.nI),
+      int32_t(s.nU), int32_t(s.nSup), int32_t(s.nSub), int32_t(s.nC), int32_t(s.nSC), s.sColourF.c_str(),
+      s.sColourB.c_str(), s.sBeforeI.c_str(), s.sAfterI.c_str(), s.sBeforeO.c_str(), s.sAfterO.c_str(),
+      s.sBeforeG.c_str(), s.sAfterG.c_str(), s.sBetween.c_str(), int32_t(s.bParagraph ? 1 : 0), int32_t(s.eAlignment),
+      double(s.fIndentNested), double(s.fIndent), double(s.fIndentL), double(s.fIndentR), double(s.fSpaceA),
+      double(s.fSpaceB), double(b[0]->fWidth), b[0]->sColour.c_str(), int32_t(b[0]->nStyle), double(b[0]->fPadding),
+      double(b[1]->fWidth), b[1]->sColour.c_str(), int32_t(b[1]->nStyle), double(b[1]->fPadding),
+      double(b[2]->fWidth), b[2]->sColour.c_str(), int32_t(b[2]->nStyle), double(b[2]->fPadding),
+      double(b[3]->fWidth), b[3]->sColour.c_str(), int32_t(b[3]->nStyle), double(b[3]->fPadding));
+}
+
+// Ends the bulk inserts and gives false: the failure path of the writers.
+bool WritersFail(std::initializer_list<tcDbTable*> tables) {
+  tcTableWriters::EndBulk(tables);
+  return false;
+}
+
+}  // namespace
+
+bool tcTableWriters::StartBulk(std::initializer_list<tcDbTable*> tables) {
+  std::vector<tcDbTable*> started;
+  for (tcDbTable* t : tables) {
+    if (!t || !t->StartBulkInsert()) {
+      for (tcDbTable* s : started) s->EndBulkInsert();
+      return false;
+    }
+    started.push_back(t);
+  }
+  return true;
+}
+
+bool tcTableWriters::EndBulk(std::initializer_list<tcDbTable*> tables) {
+  bool ok = true;
+  for (tcDbTable* t : tables) ok = t->EndBulkInsert() && ok;
+  return ok;
+}
+
+tcDocument* tcTableWriters::Doc() const { return m_IO.GetDoc(); }
+tcDbTable* tcTableWriters::Table(int index) const { return m_IO.m_aTables[index].get(); }
+
+size_t tcTableWriters::ChunkLength(const tcDbTable& table) {
+  const int n = table.GetTextLimit() / 4 - 20;
+  return n > 0 ? static_cast<size_t>(n) : 1;
+}
+
+// ---------------------------------------------------------------------------
+// Structure
+
+bool tcTableWriters::WriteDTD() {
+  tcLog::LogStr("Doing WriteDTD");
+  tcDTD* dtd = Doc()->GetDTD();
+  tcDbTable* entities = Table(tcODBC::T_ENTITIES);
+  auto all = {Table(tcODBC::T_ELEMENTS), Table(tcODBC::T_ATTRIBUTES), Table(tcODBC::T_RELATIONS), entities,
+              Table(tcODBC::T_SPECIALTYPES)};
+  if (!StartBulk(all)) return false;
+  if (!WriteElements()) return WritersFail(all);
+  for (int i = 0; i < dtd->GetNumEntities(); ++i) {
+    const tcEntity* e = dtd->GetEntity(i);
+    if (!entities->InsertRow("???", int32_t(i), e->GetName().c_str(), e->GetValue().c_str()))
+      return WritersFail(all);
+  }
+  if (!WriteSpecialTypes()) return WritersFail(all);
+  if (!EndBulk(all)) return false;
+  if (!WriteLists()) {
+    m_IO.AddSaveProblem(teReportSeverity::Error, L"Error: Could not write the Lists");
+    return false;
+  }
+  if (!WriteLabelSets()) {
+    m_IO.AddSaveProblem(teReportSeverity::Error, L"Error: Could not Write the labelsets");
+    return false;
+  }
+  tcLog::LogStr("Done WriteDTD");
+  return true;
+}
+
+bool tcTableWriters::WriteElements() {
+  tcDTD* dtd = Doc()->GetDTD();
+  tcDbTable *elements = Table(tcODBC::T_ELEMENTS), *attributes = Table(tcODBC::T_ATTRIBUTES),
+            *relations = Table(tcODBC::T_RELATIONS);
+  int32_t aOrder = 0, rOrder = 0;
+  for (int i = 0; i < dtd->GetNumElements(); ++i) {
+    tcElement* e = dtd->GetElement(i);
+    if (!elements->InsertRow("?????", int32_t(e->GetID()), int32_t(e->GetClass()), e->GetName().c_str(),
+                             int32_t(e->GetFlags()), int32_t(i)))
+      return false;
+    for (int g = 0; g < e->GetNumAttributes(); ++g) {
+      const tcAttribute* a = e->GetAttribute(g);
+      if (!attributes->InsertRow("?????????", int32_t(a->GetID()), int32_t(e->GetID()), a->GetName().c_str(),
+                                 int32_t(a->GetType()), int32_t(a->GetDefaultType()), a->GetDefault().c_str(),
+                                 int32_t(a->GetList() ? a->GetList()->GetID() : 0), int32_t(a->GetFlags()), aOrder++))
+        return false;
+    }
+    for (const tcChildRelation& r : e->GetChildren())
+      if (!r.pElement || !relations->InsertRow("?????", int32_t(e->GetID()), int32_t(r.pElement->GetID()),
+                                               int32_t(r.nConstraint), int32_t(r.nFlags), rOrder++))
+        return false;
+  }
+  return true;
+}
+
+bool tcTableWriters::WriteSpecialTypes() {
+  tcDTD* dtd = Doc()->GetDTD();
+  tcDbTable* specials = Table(tcODBC::T_SPECIALTYPES);
+  // The structure's own (section -1), then each section's by page.
+  for (int i = 0; i < dtd->GetNumSpecials(); ++i) {
+    const tcSpecialType* s = dtd->GetSpecial(i);
+    for (const tcAttributeDesc& d : s->aDesc)
+      if (!specials->InsertRow("????", int32_t(-1), int32_t(s->GetID()), int32_t(d.attr_id), int32_t(d.element_id)))
+        return false;
+  }
+  for (int i = 0; i < Doc()->GetNumSections(); ++i) {
+    const tcLanguage* s = Doc()->GetSection(i);
+    const int32_t id = static_cast<int32_t>(s->GetID());
+    auto rows = [&](int32_t page, const std::vector<tcAttributeDesc>& descs) {
+      for (const tcAttributeDesc& d : descs)
+        if (!specials->InsertRow("????", id, page, int32_t(d.attr_id), int32_t(d.element_id))) return false;
+      return true;
+    };
+    if (!rows(0, s->m_aTEFields) || !rows(1, {s->m_FreqDesc}) || !rows(2, s->m_aSenseDesc) ||
+        !rows(3, s->m_aDisplayTermDesc) || !rows(4, s->m_aNotesDesc))
+      return false;
+  }
+  return true;
+}
+
+bool tcTableWriters::WriteLists() {
+  tcLog::LogStr("Doing WriteLists");
+  tcDTD* dtd = Doc()->GetDTD();
+  tcDbTable *lists = Table(tcODBC::T_LISTS), *items = Table(tcODBC::T_LISTITEMS);
+  if (!StartBulk({lists, items})) return false;
+  int32_t itemOrder = 0;
+  for (int i = 0; i < dtd->GetNumLists(); ++i) {
+    const tcAttrList* l = dtd->GetList(i);
+    if (!lists->InsertRow("???", int32_t(l->GetID()), l->GetName().c_str(), int32_t(i)))
+      return WritersFail({lists, items});
+    for (int j = 0; j < l->GetNumItems(); ++j)
+      if (!items->InsertRow("????", int32_t(l->GetItemID(j)), int32_t(l->GetID()), l->GetItemText(j).c_str(),
+                            itemOrder++))
+        return WritersFail({lists, items});
+  }
+  if (!EndBulk({lists, items})) return false;
+  tcLog::LogStr("Done WriteLists");
+  return true;
+}
+
+bool tcTableWriters::WriteLabelSets() {
+  tcLog::LogStr("Doing WriteLabelSets");
+  tcDTD* dtd = Doc()->GetDTD();
+  tcDbTable *sets = Table(tcODBC::T_LABELSETS), *labels = Table(tcODBC::T_LABELS);
+  const bool current = labels->GetNumColumns() == 5;
+  if (!StartBulk({sets, labels})) return false;
+  for (int i = 0; i < dtd->GetNumLists(); ++i) {
+    const tcAttrList* l = dtd->GetList(i);
+    for (int j = 0; j < l->GetNumLabelSets(); ++j) {
+      const tcLabelSet* s = l->GetLabelSet(j);
+      if (!sets->InsertRow("???", int32_t(j), int32_t(l->GetID()), s->GetName().c_str()))
+        return WritersFail({sets, labels});
+      int32_t k = 0;
+      for (const auto& [item, text] : s->GetLabels()) {
+        const bool ok =
+            current ? labels->InsertRow("?????", int32_t(j), int32_t(l->GetID()), int32_t(item), text.c_str(), k)
+                    : labels->InsertRow("????", int32_t(j), int32_t(l->GetID()), int32_t(item), text.c_str());
+        if (!ok) return WritersFail({sets, labels});
+        ++k;
+      }
+    }
+  }
+  if (!EndBulk({sets, labels})) return false;
+  tcLog::LogStr("Done WriteLabelSets");
+  return true;
+}
+
+bool tcTableWriters::WriteRefDescs() {
+  tcLog::LogStr("Doing WriteRefDescs");
+  tcDTD* dtd = Doc()->GetDTD();
+  tcDbTable* t = Table(tcODBC::T_REFTYPES);
+  if (!StartBulk({t})) return false;
+  for (int i = 0; i < dtd->GetNumCrossRefTypes(); ++i) {
+    const tcRefType* r = dtd->GetCrossRefTypeByIndex(i);
+    if (!t->InsertRow("???", int32_t(r->GetID()), r->GetName().c_str(), int32_t(i))) return WritersFail({t});
+  }
+  if (!EndBulk({t})) return false;
+  tcLog::LogStr("Done WriteRefDescs");
+  return true;
+}
+
+bool tcTableWriters::WriteRefLabelSets(const tRefPlurals* stored) {
+  tcLog::LogStr("Doing WriteRefLabelSets");
+  tcDTD* dtd = Doc()->GetDTD();
+  tcDbTable *sets = Table(tcODBC::T_REFLABELSETS), *labels = Table(tcODBC::T_REFLABELS);
+  if (!StartBulk({sets})) return false;
+  for (int i = 0; i < dtd->GetNumRefLabelSets(); ++i) {
+    const tcRefLabelSet* s = dtd->GetRefLabelSet(i);
+    if (!sets->InsertRow("??", int32_t(i), s->GetName().c_str())) return WritersFail({sets});
+    for (const auto& [type, text] : s->GetLabels()) {
+      // A plural this document does not know stays as the table held it.
+      std::wstring plural = s->GetPlural(type);
+      if (plural.empty() && stored) {
+        auto it = stored->find({s->GetName(), type});
+        if (it != stored->end()) plural = it->second;
+      }
+      if (!labels->InsertRow("????", int32_t(i), int32_t(type), text.c_str(), plural.c_str()))
+        return WritersFail({sets});
+    }
+  }
+  if (!EndBulk({sets})) return false;
+  tcLog::LogStr("Done WriteRefLabelSets");
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Blocks and sort methods: binary objects over rows of hexadecimal chunks
+
+bool tcTableWriters::WritePlugins() {
+  tcLog::LogStr("Doing Write Plugins");
+  tcDbTable* t = Table(tcODBC::T_BLOCKS);
+  if (!StartBulk({t})) return false;
+  const size_t chunk = ChunkLength(*t);
+  for (int i = 0; i < Doc()->GetNumBlocks(); ++i) {
+    const tcBlock* b = Doc()->GetBlock(i);
+    if (tIsUnstoredBlock(b->guid)) continue;
+    const std::wstring guid = GUIDText(b->guid);
+    const size_t size = b->GetSize();
+    const size_t rows = size <= chunk ? 1 : (size + chunk - 1) / chunk;
+    for (size_t r = 0; r < rows; ++r) {
+      const size_t at = r * chunk, n = std::min(chunk, size - at);
+      // Chunks that more chunks follow count down to -1; the last carries
+      // the block's number.
+      const int32_t number = r + 1 < rows ? -static_cast<int32_t>(rows - 1 - r) : b->number;
+      const std::wstring hex = n ? tBinToHex(b->GetData() + at, n) : std::wstring();
+      if (!t->InsertRow("??????", int32_t(i), guid.c_str(), number, b->name.c_str(), int32_t(n), hex.c_str())) {
+        if (rows == 1) tcLog::LogStr("Error Writing plugins");
+        return WritersFail({t});
+      }
+    }
+  }
+  if (!EndBulk({t})) return false;
+  tcLog::LogStr("Done Write Plugins");
+  return true;
+}
+
+bool tcTableWriters::WriteSortOrders() {
+  tcDbTable* t = Table(tcODBC::T_SORTORDERS);
+  if (!StartBulk({t})) return false;
+  const size_t chunk = ChunkLength(*t);
+  for (int i = 0; i < Doc()->GetNumSortMethods(); ++i) {
+    const tcSortMethod* m = Doc()->GetSortMethod(i);
+    const std::wstring guid = GUIDText(m->GetID());
+    kwLog(L"%ls", guid.c_str());
+    const size_t size = m->GetCfgSize();
+    const uint8_t* data = static_cast<const uint8_t*>(m->GetCfgData());
+    const size_t rows = size <= chunk ? 1 : (size + chunk - 1) / chunk;
+    for (size_t r = 0; r < rows; ++r) {
+      const size_t at = r * chunk, n = size ? std::min(chunk, size - at) : 0;
+      // Chunks count down; the row numbered 0 completes the method.
+      const int32_t number = static_cast<int32_t>(rows - 1 - r);
+      const std::wstring hex = n ? tBinToHex(data + at, n) : std::wstring();
+      if (!t->InsertRow("??????", int32_t(i), guid.c_str(), number, m->GetName().c_str(), int32_t(n), hex.c_str()))
+        return WritersFail({t});
+    }
+  }
+  return t->EndBulkInsert();
+}
+
+// ---------------------------------------------------------------------------
+// Style sets
+
+bool tcTableWriters::WriteStyles() {
+  tcLog::LogStr("Doing WriteStyles");
+  auto all = {Table(tcODBC::T_STYLESETS), Table(tcODBC::T_STYLESAUTONUMBER), Table(tcODBC::T_STYLES),
+              Table(tcODBC::T_STYLESORDER), Table(tcODBC::T_STYLESMASKS)};
+  if (!StartBulk(all)) return false;
+  // The order rows of all style sets are numbered on.
+  int32_t orderRow = 0;
+  for (int s = 0; s < Doc()->GetNumStyleSets(); ++s)
+    if (!WriteStyleSet(s, *Doc()->GetStyleSet(s), orderRow)) return WritersFail(all);
+  if (!EndBulk(all)) return false;
+  tcLog::LogStr("Done WriteStyles");
+  return true;
+}
+
+bool tcTableWriters::WriteStyleSet(int index, const tcStyles& set, int32_t& orderRow) {
+  tcDbTable *sets = Table(tcODBC::T_STYLESETS), *numbering = Table(tcODBC::T_STYLESAUTONUMBER),
+            *styles = Table(tcODBC::T_STYLES), *orders = Table(tcODBC::T_STYLESORDER),
+            *masks = Table(tcODBC::T_STYLESMASKS);
+  const bool textLayout = styles->GetNumColumns() == 4;
+  const int32_t s = index;
+  if (!sets->InsertRow("??", s, set.GetName().c_str())) return false;
+  for (int i = 0; i < set.GetNumStyles(); ++i) {
+    const tcStyle* style = set.GetStyle(i);
+    int32_t element = 0, attribute = 0;
+    if (style->GetType() == STYLE_ELEMENT) {
+      element = static_cast<const tcStyleElement*>(style)->GetElementID();
+    } else if (style->GetType() == STYLE_ATTRIBUTE) {
+      const auto* a = static_cast<const tcStyleAttribute*>(style);
+      element = a->GetElementID();
+      attribute = a->GetAttributeID();
+      for (const tcAutoNumber& n : a->aAutoNumber)
+        if (!numbering->InsertRow("???????", s, attribute, element, int32_t(n.bAlways ? 1 : 0),
+                                  int32_t(n.bBreadth ? 1 : 0), int32_t(n.bDepth ? 1 : 0), int32_t(n.eStyle)))
+          return false;
+    }
+    const bool ok = textLayout ? styles->InsertRow("????", element, attribute, s, style->GetStyleAsCSVString().c_str())
+                               : InsertOldStyle(styles, element, attribute, s, *style);
+    if (!ok) return false;
+  }
+  const tcOrder& order = set.GetOrder();
+  for (int e = 0; e < order.GetNumElements(); ++e) {
+    const tcElementOrderItems* items = order.GetOrderElementByIndex(e);
+    for (int j = 0; j < items->GetNumOrderItems(); ++j) {
+      const tcOrderItem* item = items->GetOrderItem(j);
+      int32_t id = 0;
+      if (item->GetType() == ORDER_ELEMENT) id = static_cast<const tcOrderElement*>(item)->GetElementID();
+      if (item->GetType() == ORDER_ATTRIBUTE) id = static_cast<const tcOrderAttribute*>(item)->GetAttributeID();
+      if (!orders->InsertRow("??????", s, items->GetElementID(), int32_t(item->GetType()), id,
+                             int32_t(item->IsVisible() ? 1 : 0), orderRow++))
+        return false;
+    }
+  }
+  for (const tcMask* mask : set.GetMasks()) {
+    std::wstring ids;
+    for (uint32_t item : mask->aItems) ids += (ids.empty() ? L"" : L",") + std::to_wstring(item);
+    if (!masks->InsertRow("????", s, mask->GetListID(), int32_t(mask->IsIncluded() ? 1 : 0), ids.c_str())) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Users, the info row
+
+bool tcTableWriters::AddFirstAdministrator() {
+  // No built-in account: the first administrator is asked for (or given by
+  // the caller when nobody is there to ask).
+  tcUserManager* users = Doc()->GetUserManager();
+  std::wstring name = m_IO.GetAuthUser(), password = m_IO.GetAuthPassword();
+  if (name.empty() && !(tApp() && tApp()->GetNoUserInteraction())) {
+    while (name.empty() || password.empty()) {
+      if (!tReporterOf(&m_IO).AskLogon(g_LocEngine.FindTranslation("ODBC_FIRST_ADMINISTRATOR"), name, password))
+        break;
+    }
+  }
+  tcUser* admin = name.empty() || password.empty() ? nullptr : users->AddUser(name, password);
+  std::fill(password.begin(), password.end(), L'D');
+  if (!admin) {
+    m_IO.AddSaveProblem(teReportSeverity::Error, g_LocEngine.FindTranslation("ODBC_FIRST_ADMINISTRATOR_MISSING"));
+    return false;
+  }
+  admin->SetFullName(name);
+  users->ForceLogon(admin->GetID());
+  return true;
+}
+
+bool tcTableWriters::WriteUsers() {
+  tcLog::LogStr("Doing WriteUsers");
+  tcUserManager* users = Doc()->GetUserManager();
+  if (users->GetNumUsers() == 0 && !AddFirstAdministrator()) return false;
+  users->SetEnabled(true);
+  users->SetState(0);
+  tcDbTable* t = m_IO.m_pUsers.get();
+  const bool current = t->GetNumColumns() == 9;
+  if (!t->StartAtomicTransaction()) return false;
+  bool ok = t->StartBulkInsert();
+  for (int i = 0; ok && i < users->GetNumUsers(); ++i) {
+    const tcUser* u = users->GetUser(i);
+    const std::wstring pass = wxString::FromUTF8(u->GetPasswordHashed()).ToStdWstring();
+    const std::wstring perms = tPrivilegesToText(Doc(), u), fields = u->GetFieldPrivileges();
+    const int32_t deleted = u->IsDeleted() ? 1 : 0;
+    ok = current ? t->InsertRow("?????????", int32_t(u->GetID()), u->GetName().c_str(), pass.c_str(),
+                                u->GetFullName().c_str(), u->GetNotes().c_str(), int32_t(0), perms.c_str(),
+                                fields.c_str(), deleted)
+                 : t->InsertRow("????????", int32_t(u->GetID()), u->GetName().c_str(), pass.c_str(),
+                                u->GetFullName().c_str(), u->GetNotes().c_str(), int32_t(0), perms.c_str(), deleted);
+  }
+  // The bulk ends either way (a refused start ends nothing).
+  ok = t->EndBulkInsert() && ok;
+  if (!ok) {
+    t->EndAtomicTransaction(false);
+    return false;
+  }
+  if (!t->EndAtomicTransaction(true)) return false;
+  tcLog::LogStr("Done WriteUsers");
+  return true;
+}
+
+bool tcTableWriters::WriteInfo() {
+  tcLog::LogStr("Doing WriteInfo");
+  tcDbTable* t = m_IO.m_pInfo.get();
+  if (!t->StartAtomicTransaction()) return false;
+  const tsDbTimestamp when = tcDbTable::DateTimeToTimestamp(m_IO.m_tDocumentModified);
+  const bool withDTD = t->GetNumColumns() == 6;
+  const bool ok = withDTD ? t->InsertRow("??????", &when, &when, &when, &when, &when, int32_t(0))
+                          : t->InsertRow("?????", &when, &when, &when, &when, int32_t(0));
+  if (!ok) {
+    t->EndAtomicTransaction(false);
+    return false;
+  }
+  if (!t->EndAtomicTransaction(true)) return false;
+  tcLog::LogStr("Done WriteInfo");
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Entries
+
+bool tcTableWriters::WriteNodeAttributes(const tcNode* node, uint32_t entryID) {
+  const tcElement* element = node->GetElement();
+  if (!element) return true;
+  tcDbTable* tree = Table(tcODBC::T_TREE);
+  const std::wstring eid = std::to_wstring(entryID);
+  const bool isEntry = node->IsKindOfClass(NODE_ENTRY) && node->GetID() == entryID;
+  for (int i = 0; i < element->GetNumAttributes(); ++i) {
+    const tcAttribute* a = element->GetAttribute(i);
+    const uint32_t id = a->GetID();
+    if (isEntry && (id == 1 || id == 6)) continue;
+    if (!node->HasAttribute(id)) continue;
+    std::wstring value;
+    switch (a->GetType()) {
+      case ATTR_NDATA: value = node->GetAttributeRaw(a); break;
+      case ATTR_LIST:
+      case ATTR_LISTN:
+      case ATTR_LISTNS:
+        if (!a->GetList()) continue;
+        value = node->GetAttributeRaw(a);
+        break;
+      case ATTR_CDATA:
+      case ATTR_LUASCRIPT: {
+        value = node->GetAttributeS(a);
+        const size_t limit = static_cast<size_t>(tree->GetMaxMemoChars());
+        if (value.size() > limit) {
+          m_IO.AddSaveProblemF(teReportSeverity::Error,
+                               L"The length of an attribute (%d) exceeds the maximum length allowed in your database "
+                               L"(%d), saving failed",
+                               static_cast<int>(value.size()), static_cast<int>(limit));
+          return false;
+        }
+        break;
+      }
+      default: tAssert("ODBC", __LINE__, "attribute type"); continue;
+    }
+    if (value.empty() || (a->GetType() != ATTR_CDATA && a->GetType() != ATTR_LUASCRIPT && value == L"0")) continue;
+    if (!tree->InsertRow("?????", int32_t(node->GetID()), eid.c_str(), int32_t(id), value.c_str(), int32_t(0)))
+      return false;
+  }
+  return true;
+}
+
+bool tcTableWriters::SaveNode(const tcNode* node, uint32_t entryID, int32_t position) {
+  tcDbTable* tree = Table(tcODBC::T_TREE);
+  const std::wstring eid = std::to_wstring(entryID);
+  const tcNode* parent = node->GetParent();
+  const int32_t parentID = parent ? static_cast<int32_t>(parent->GetID()) : 0;
+  const int cls = node->GetClassType();
+  const float v = m_IO.WriteVersion();
+  const bool textRows = !tVersionLess(v, 3.0f);
+  if (cls == NODE_TEXTNODE || cls == NODE_CDATA || cls == NODE_ERROR) {
+    const auto* text = static_cast<const tcText*>(node);
+    if (cls == NODE_ERROR)
+      return tree->InsertRow("?????", parentID, eid.c_str(), int32_t(NODE_ERROR),
+                             std::to_wstring(static_cast<const tcErrorNode*>(node)->GetErrorType()).c_str(), position);
+    // Before CDATA rows a CDATA node keeps its text as a text row.
+    const int32_t type = cls == NODE_CDATA && !tVersionLess(v, 3.1f) ? NODE_CDATA : NODE_TEXTNODE;
+    if (textRows) return tree->InsertRow("?????", parentID, eid.c_str(), type, text->GetTextW().c_str(), position);
+  }
+  const uint32_t id = node->GetID();
+  if (id != entryID &&
+      !tree->InsertRow("?????", parentID, eid.c_str(), int32_t(node->GetElementTypeID()), std::to_wstring(id).c_str(),
+                       position))
+    return false;
+  if (node->IsClass(NODE_REFERENCES)) {
+    int32_t k = 1;
+    for (const tcRef& r : static_cast<const tcReferences*>(node)->GetRefs()) {
+      if (!tree->InsertRow("?????", int32_t(id), eid.c_str(), int32_t(r.idRefType), std::to_wstring(r.idEntry).c_str(),
+                           k++))
+        return false;
+      for (uint32_t sense : r.aidSenses)
+        if (!tree->InsertRow("?????", int32_t(id), eid.c_str(), int32_t(-1), std::to_wstring(sense).c_str(), k++))
+          return false;
+    }
+  }
+  if (!WriteNodeAttributes(node, entryID)) return false;
+  const int n = node->GetNumChildren();
+  for (int i = 0; i < n; ++i)
+    if (!SaveNode(node->GetChild(i), entryID, i - n)) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// A save's definition groups
+
+bool tcTableWriters::SaveGroup(std::initializer_list<tcDbTable*> tables, const std::function<bool()>& write) {
+  bool ok = true;
+  for (tcDbTable* t : tables) ok = ok && t && t->StartAtomicTransaction();
+  for (tcDbTable* t : tables) ok = ok && t->Delete("");
+  ok = ok && write();
+  for (tcDbTable* t : tables)
+    if (t && t->IsInTransaction()) ok = t->EndAtomicTransaction(ok) && ok;
+  return ok;
+}
+
+int tcTableWriters::SaveDTD() {
+  if (!Doc()->m_cStructureChanged) return 0;
+  tcLog::LogStr("SaveDTD");
+  tcDbTable* info = m_IO.m_pInfo.get();
+  const bool ok = SaveGroup({Table(tcODBC::T_ATTRIBUTES), Table(tcODBC::T_ELEMENTS), Table(tcODBC::T_ENTITIES),
+                             Table(tcODBC::T_SPECIALTYPES), Table(tcODBC::T_LISTITEMS), Table(tcODBC::T_LISTS),
+                             Table(tcODBC::T_LABELSETS), Table(tcODBC::T_LABELS), Table(tcODBC::T_RELATIONS)},
+                            [this, info] {
+                              if (!WriteDTD() || !info->Update("n", L"dtd_modified")) return false;
+                              m_IO.m_tPendingDTD = info->GetLastNow();
+                              return true;
+                            });
+  return ok ? 1 : 2;
+}
+
+bool tcTableWriters::SaveSortOrders() {
+  return SaveGroup({Table(tcODBC::T_SORTORDERS)}, [this] { return m_IO.WriteSortOrders(); });
+}
+
+bool tcTableWriters::SaveDocumentAndSections() {
+  tcDbTable *document = Table(tcODBC::T_DOCUMENT), *sections = Table(tcODBC::T_SECTIONS);
+  return SaveGroup({document, sections}, [this, document, sections] {
+    tcDictionary* dic = Doc()->GetDictionary();
+    if (!dic) return false;
+    // The stored schema version stays: rows are written in its layouts.
+    if (!document->InsertRow("????????", int32_t(dic->GetID()), dic->GetName().c_str(), dic->GetDescription().c_str(),
+                             dic->GetCreator().c_str(), dic->GetCopyright().c_str(), dic->GetURL().c_str(),
+                             double(m_IO.GetSchemaVersion()), dic->GetSoundPath().c_str()))
+      return false;
+    for (int i = 0; i < Doc()->GetNumSections(); ++i) {
+      tcLanguage* s = Doc()->GetSection(i);
+      const int sort = s->GetSectionSortMethod() ? Doc()->GetSortMethodIndex(s->GetSectionSortMethod()) : -1;
+      if (!sections->InsertRow("?????", int32_t(s->GetID()), s->GetName().c_str(), int32_t(s->GetOptions()),
+                               s->GetAlphabetQuicklinks().c_str(), int32_t(sort)))
+        return false;
+    }
+    return true;
+  });
+}
+
+bool tcTableWriters::SaveBlocks() {
+  tcDbTable* info = m_IO.m_pInfo.get();
+  return SaveGroup({Table(tcODBC::T_BLOCKS)}, [this, info] {
+    if (!WritePlugins() || !info->Update("n", L"blocks_modified")) return false;
+    m_IO.m_tPendingBlocks = info->GetLastNow();
+    return true;
+  });
+}
+
+bool tcTableWriters::SaveStyles() {
+  tcDbTable* info = m_IO.m_pInfo.get();
+  const bool ok = SaveGroup({Table(tcODBC::T_STYLES), Table(tcODBC::T_STYLESORDER), Table(tcODBC::T_STYLESETS),
+                             Table(tcODBC::T_STYLESMASKS), Table(tcODBC::T_STYLESAUTONUMBER)},
+                            [this, info] {
+                              if (!m_IO.WriteStyles() || !info->Update("n", L"styles_modified")) return false;
+                              m_IO.m_tPendingStyles = info->GetLastNow();
+                              return true;
+                            });
+  if (!ok) m_IO.AddSaveProblem(teReportSeverity::Error, L"Error writing styles table");
+  return ok;
+}
+
+bool tcTableWriters::ReadRefPlurals(tRefPlurals& stored) {
+  std::vector<std::wstring> names;
+  tcDbTable *sets = Table(tcODBC::T_REFLABELSETS), *labels = Table(tcODBC::T_REFLABELS);
+  if (!sets->StartRead(sets->Col("id"), "")) return false;
+  while (sets->GetRow()) names.push_back(sets->GetString(1).ToStdWstring());
+  sets->EndRead(true);
+  if (!labels->StartRead("", "")) return false;
+  while (labels->GetRow()) {
+    const int32_t set = labels->GetInt(0);
+    const std::wstring plural = labels->GetString(3).ToStdWstring();
+    if (set >= 0 && set < static_cast<int32_t>(names.size()) && !plural.empty())
+      stored[{names[static_cast<size_t>(set)], labels->GetInt(1)}] = plural;
+  }
+  labels->EndRead(true);
+  const tcDb* db = m_IO.GetMainConnection();
+  return !(db && db->IsConnectionLost());
+}
+
+bool tcTableWriters::SaveReferenceTypes() {
+  // First the plurals the tables hold, which another client may have
+  // stored and this document may not know.
+  tRefPlurals stored;
+  if (!ReadRefPlurals(stored)) return false;
+  return SaveGroup({Table(tcODBC::T_REFTYPES), Table(tcODBC::T_REFLABELSETS), Table(tcODBC::T_REFLABELS)},
+                   [this, &stored] { return WriteRefLabelSets(&stored) && WriteRefDescs(); });
+}
+
+// ---------------------------------------------------------------------------
+// A save's entries
+
+namespace {
+wxString NodeIs(const tcDbTable& t, uint32_t id) { return t.Col("node_id") + wxString::Format(" = %u", id); }
+// The entry column holds the id as a text.
+wxString EntryIs(const tcDbTable& t, uint32_t id) { return t.IndexedCol("entry_id") + wxString::Format(" = '%u'", id); }
+}  // namespace
+
+const wchar_t* tcTableWriters::InsertEntry(tcEntry* e, const tsDbTimestamp& when) {
+  tcLanguage* s = e->GetSection();
+  if (!Table(tcODBC::T_ENTRIES)->InsertRow("??????", int32_t(e->GetID()), int32_t(s ? s->GetID() : 0),
+                                           e->GetLemmaSignL().c_str(), int32_t(e->GetHomNum()), int32_t(0), &when))
+    return L"Entry INSERT failed on entry: ";
+  if (!SaveNode(e, e->GetID(), 0)) return L"Node save failed on entry: ";
+  return nullptr;
+}
+
+const wchar_t* tcTableWriters::DeleteEntry(uint32_t id, const wxString& stamp) {
+  tcDbTable *checkouts = m_IO.m_pCheckouts.get(), *tree = Table(tcODBC::T_TREE);
+  if (!checkouts->Delete(NodeIs(*checkouts, id))) return L"Checkout table delete failed on node: ";
+  if (!Table(tcODBC::T_ENTRIES)->Update("idWi", L"deleted", int32_t(1), L"modified", stamp.wc_str(), L"node_id",
+                                        int32_t(id)))
+    return L"UPDATE failed on deleting node: ";
+  if (!tree->Delete(EntryIs(*tree, id))) return L"Tree table delete failed while deleting node: ";
+  return nullptr;
+}
+
+const wchar_t* tcTableWriters::RewriteEntry(tcEntry* e, const wxString& stamp) {
+  tcDbTable *checkouts = m_IO.m_pCheckouts.get(), *tree = Table(tcODBC::T_TREE);
+  tcLanguage* s = e->GetSection();
+  if (!checkouts->Delete(NodeIs(*checkouts, e->GetID()))) return L"Checkout delete failed on entry: ";
+  if (!Table(tcODBC::T_ENTRIES)->Update("idiisWi", L"deleted", int32_t(0), L"modified", stamp.wc_str(),
+                                        L"section_id", int32_t(s ? s->GetID() : 0), L"number",
+                                        int32_t(e->GetHomNum()), L"name", e->GetLemmaSignL().c_str(), L"node_id",
+                                        int32_t(e->GetID())))
+    return L"UPDATE failed on entry: ";
+  // The delete runs at once; the entry's new rows reach the server later,
+  // with the bulk insert.
+  if (!tree->Delete(EntryIs(*tree, e->GetID()))) return L"TreeTable delete failed on entry: ";
+  if (!SaveNode(e, e->GetID(), 0)) return L"Failed to save node to database for entry: ";
+  return nullptr;
+}
+
+const wchar_t* tcTableWriters::RenumberEntry(tcEntry* e, const wxString& stamp) {
+  if (!Table(tcODBC::T_ENTRIES)->Update("diWi", L"modified", stamp.wc_str(), L"number", int32_t(e->GetHomNum()),
+                                        L"node_id", int32_t(e->GetID())))
+    return L"UPDATE failed on entry: ";
+  return nullptr;
+}
+
+bool tcTableWriters::EndCheckout(uint32_t id) {
+  tcDbTable* checkouts = m_IO.m_pCheckouts.get();
+  return checkouts->Delete(NodeIs(*checkouts, id));
+}

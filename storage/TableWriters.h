@@ -1,0 +1,116 @@
+#pragma once
+// tcTableWriters: a database document turned into rows. Each writer inserts
+// the rows of one part of the document into its tables, in bulk (emptying
+// the tables and their transactions are the caller's, but for the users'
+// and the info row's): the structure (element types, attributes, child
+// relations, entities, special types, lists, label sets), the
+// cross-reference types and labels, the blocks and sort methods (binary
+// objects over rows of hexadecimal chunks), the style sets, the users, the
+// info row, the document's properties and an entry's tree rows.
+//
+// A save writes through them too: each definition group it writes again
+// (SaveGroup: begin the tables' transactions, empty them, write, end them,
+// committing on success) and the rows of its entries (InsertEntry,
+// DeleteEntry, RewriteEntry, RenumberEntry, EndCheckout), each answering
+// what failed in words, or null.
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <utility>
+
+#include <wx/string.h>
+
+#include "storage/odbc/Db.h"
+
+class tcDbTable;
+class tcDocument;
+class tcEntry;
+class tcNode;
+class tcODBC;
+class tcStyles;
+
+class tcTableWriters {
+ public:
+  explicit tcTableWriters(tcODBC& io) : m_IO(io) {}
+  tcTableWriters(const tcTableWriters&) = delete;
+  tcTableWriters& operator=(const tcTableWriters&) = delete;
+
+  // The plurals a table holds, by label set name and reference type.
+  typedef std::map<std::pair<std::wstring, int>, std::wstring> tRefPlurals;
+
+  // Element types, attributes, child relations, entities, the special
+  // types of the structure and of each section, then the lists and label
+  // sets (a save problem names those two).
+  bool WriteDTD();
+  bool WriteLists();
+  bool WriteLabelSets();
+  bool WriteRefDescs();
+  // stored: the plurals the table held before, kept for the labels whose
+  // plural the document does not know.
+  bool WriteRefLabelSets(const tRefPlurals* stored = nullptr);
+  bool WritePlugins();
+  bool WriteSortOrders();
+  bool WriteStyles();
+  // Every user of the document's user manager, in a transaction of its
+  // own; a document without users gets its first administrator first.
+  bool WriteUsers();
+  // The info row of a new database: every stamp the document's, no lock.
+  bool WriteInfo();
+  // One node of an entry and everything below it into the tree table.
+  bool SaveNode(const tcNode* node, uint32_t entryID, int32_t position);
+  // The attribute rows of one node (entry headword and number excluded).
+  bool WriteNodeAttributes(const tcNode* node, uint32_t entryID);
+  // Bytes of a binary object per row of a table of that text width.
+  static size_t ChunkLength(const tcDbTable& table);
+  // Starts bulk inserts on the tables; false (and the started ones ended)
+  // when one refuses.
+  static bool StartBulk(std::initializer_list<tcDbTable*> tables);
+  // Ends them all; false when one failed.
+  static bool EndBulk(std::initializer_list<tcDbTable*> tables);
+
+  // One definition group of a save: the tables' transactions begun, the
+  // tables emptied, write run, the transactions ended (committed when all
+  // went well).
+  static bool SaveGroup(std::initializer_list<tcDbTable*> tables, const std::function<bool()>& write);
+  // The save steps of the definition tables (the IO's, which the cached IO
+  // extends). SaveDTD: 0 structure unchanged, 1 written, 2 failed.
+  int SaveDTD();
+  bool SaveSortOrders();
+  bool SaveDocumentAndSections();
+  bool SaveBlocks();
+  bool SaveStyles();
+  // The reference tables written again whole, keeping the plurals they held
+  // that this document does not know.
+  bool SaveReferenceTypes();
+
+  // The rows of one entry in a save; null when written, else what failed.
+  // A new entry: its header stamped when, and its tree rows.
+  const wchar_t* InsertEntry(tcEntry* entry, const tsDbTimestamp& when);
+  // A deleted entry keeps its row, marked deleted and stamped, so that the
+  // other users' polls learn of it; its tree rows and check-out go.
+  const wchar_t* DeleteEntry(uint32_t id, const wxString& stamp);
+  // A changed entry in memory: its check-out ends, its header is stamped
+  // and its tree rows are written again.
+  const wchar_t* RewriteEntry(tcEntry* entry, const wxString& stamp);
+  // A changed entry not in memory: only its number and stamp.
+  const wchar_t* RenumberEntry(tcEntry* entry, const wxString& stamp);
+  bool EndCheckout(uint32_t id);
+
+ private:
+  tcDocument* Doc() const;
+  tcDbTable* Table(int index) const;
+  bool WriteElements();
+  bool WriteSpecialTypes();
+  // One style set's rows; orderRow numbers the order rows on over the sets.
+  bool WriteStyleSet(int index, const tcStyles& set, int32_t& orderRow);
+  // The plurals the reference label tables hold now; false when they could
+  // not be read.
+  bool ReadRefPlurals(tRefPlurals& stored);
+  // A document without users: its first administrator, asked for (or the
+  // credentials given when nobody is there), logged on; false without.
+  bool AddFirstAdministrator();
+
+  tcODBC& m_IO;
+};

@@ -309,6 +309,160 @@ bool ReadZipParts(const std::wstring& path, std::map<std::string, std::string>& 
   return any;
 }
 
+// What the sheets of an .xlsx workbook are read with: the sheets in
+// workbook order (name, relationship id), the date system, the parts the
+// relationships name, the shared strings and which cell formats are dates.
+struct tsXlsxBook {
+  std::vector<std::pair<std::wstring, std::wstring>> sheets;
+  bool date1904 = false;
+  std::map<std::wstring, std::wstring> targets;
+  std::vector<std::string> shared;
+  std::vector<bool> dateStyle;  // by cell format index
+};
+
+bool ReadXlsxWorkbook(std::map<std::string, std::string>& parts, tsXlsxBook& book, std::wstring* error) {
+  tcPartHandler h;
+  h.onStart = [&](const std::wstring& name, const Attributes& a) {
+    if (name == L"sheet") book.sheets.push_back({Attr(a, L"name"), Attr(a, L"id")});
+    if (name == L"workbookPr") {
+      std::wstring v = Attr(a, L"date1904");
+      book.date1904 = v == L"1" || v == L"true";
+    }
+  };
+  return ParsePart("xl/workbook.xml", parts["xl/workbook.xml"], h, error);
+}
+
+bool ReadXlsxRelationships(std::map<std::string, std::string>& parts, tsXlsxBook& book, std::wstring* error) {
+  tcPartHandler h;
+  h.onStart = [&](const std::wstring& name, const Attributes& a) {
+    if (name == L"Relationship") book.targets[Attr(a, L"Id")] = Attr(a, L"Target");
+  };
+  return ParsePart("xl/_rels/workbook.xml.rels", parts["xl/_rels/workbook.xml.rels"], h, error);
+}
+
+// The shared strings: each item's text runs, its phonetic runs left out.
+bool ReadXlsxSharedStrings(std::map<std::string, std::string>& parts, tsXlsxBook& book, std::wstring* error) {
+  if (!parts.count("xl/sharedStrings.xml")) return true;
+  tcPartHandler h;
+  std::wstring current;
+  bool inT = false, inSI = false;
+  int phonetic = 0;
+  h.onStart = [&](const std::wstring& name, const Attributes&) {
+    if (name == L"si") {
+      inSI = true;
+      current.clear();
+    } else if (name == L"rPh") {
+      ++phonetic;
+    } else if (name == L"t") {
+      inT = true;
+    }
+  };
+  h.onEnd = [&](const std::wstring& name) {
+    if (name == L"si") {
+      book.shared.push_back(tToUTF8(DecodeXString(current)));
+      inSI = false;
+    } else if (name == L"rPh") {
+      --phonetic;
+    } else if (name == L"t") {
+      inT = false;
+    }
+  };
+  h.onText = [&](const std::wstring& t) {
+    if (inSI && inT && phonetic == 0) current += t;
+  };
+  return ParsePart("xl/sharedStrings.xml", parts["xl/sharedStrings.xml"], h, error);
+}
+
+// Which cell formats show dates: a built-in date format or a custom one
+// whose code is a date's.
+bool ReadXlsxDateStyles(std::map<std::string, std::string>& parts, tsXlsxBook& book, std::wstring* error) {
+  if (!parts.count("xl/styles.xml")) return true;
+  tcPartHandler h;
+  std::set<long> customDates;
+  bool inCellXfs = false;
+  h.onStart = [&](const std::wstring& name, const Attributes& a) {
+    if (name == L"numFmt" && IsDateFormatCode(Attr(a, L"formatCode")))
+      customDates.insert(wcstol(Attr(a, L"numFmtId").c_str(), nullptr, 10));
+    else if (name == L"cellXfs")
+      inCellXfs = true;
+    else if (name == L"xf" && inCellXfs) {
+      long id = wcstol(Attr(a, L"numFmtId").c_str(), nullptr, 10);
+      book.dateStyle.push_back(IsBuiltinDateFormat(id) || customDates.count(id) > 0);
+    }
+  };
+  h.onEnd = [&](const std::wstring& name) {
+    if (name == L"cellXfs") inCellXfs = false;
+  };
+  return ParsePart("xl/styles.xml", parts["xl/styles.xml"], h, error);
+}
+
+// A cell's text by its type: a shared string, a truth value, inline text,
+// an error or date text as written, else a number (as a date in a date
+// format).
+std::string XlsxCellText(const tsXlsxBook& book, const std::wstring& type, const std::wstring& value, long style) {
+  if (type == L"s") {
+    size_t i = (size_t)wcstol(value.c_str(), nullptr, 10);
+    return !value.empty() && i < book.shared.size() ? book.shared[i] : std::string();
+  }
+  if (type == L"b") return value == L"1" ? "true" : "false";
+  if (type == L"inlineStr" || type == L"str") return tToUTF8(DecodeXString(value));
+  if (type == L"e" || type == L"d") return tToUTF8(value);
+  if (value.empty()) return std::string();
+  double v = wcstod(value.c_str(), nullptr);
+  bool isDate = style >= 0 && (size_t)style < book.dateStyle.size() && book.dateStyle[(size_t)style];
+  return isDate ? DateTimeText(v, book.date1904) : tWorkbookNumberText(v);
+}
+
+// One sheet's cells, placed by their references (or after the previous
+// cell of their row), written as CSV.
+bool ConvertXlsxSheet(const tsXlsxBook& book, const std::string& name, const std::string& data, FILE* out,
+                      std::wstring* error) {
+  tcSheetCells cells;
+  tcPartHandler h;
+  long row = 0, col = 0, rowCounter = 0;
+  std::wstring type, value;
+  long style = 0;
+  bool inValue = false, inCell = false;
+  h.onStart = [&](const std::wstring& el, const Attributes& a) {
+    if (el == L"row") {
+      std::wstring r = Attr(a, L"r");
+      rowCounter = r.empty() ? std::min(rowCounter + 1, kSheetRows) : RowNumber(r, r);
+      col = 0;
+    } else if (el == L"c") {
+      inCell = true;
+      long r = 0, c = 0;
+      if (CellRef(Attr(a, L"r"), r, c)) {
+        row = r;
+        col = c;
+      } else {
+        row = rowCounter;
+        ++col;
+      }
+      type = Attr(a, L"t");
+      std::wstring s = Attr(a, L"s");
+      style = s.empty() ? 0 : wcstol(s.c_str(), nullptr, 10);
+      value.clear();
+    } else if (inCell && (el == L"v" || el == L"t")) {
+      inValue = true;
+    }
+  };
+  h.onEnd = [&](const std::wstring& el) {
+    if (el == L"v" || el == L"t") {
+      inValue = false;
+    } else if (el == L"c") {
+      inCell = false;
+      std::string text = XlsxCellText(book, type, value, style);
+      if (!text.empty()) cells[row][col] = text;
+    }
+  };
+  h.onText = [&](const std::wstring& t) {
+    if (inValue) value += t;
+  };
+  if (!ParsePart(name, data, h, error)) return false;
+  WriteSheet(cells, out);
+  return true;
+}
+
 bool ConvertXlsx(const std::wstring& path, FILE* out, std::wstring* error) {
   std::map<std::string, std::string> parts;
   if (!ReadZipParts(path, parts) || !parts.count("xl/workbook.xml")) {
@@ -316,146 +470,18 @@ bool ConvertXlsx(const std::wstring& path, FILE* out, std::wstring* error) {
     return false;
   }
   tsXercesScope xerces;
-
-  // Sheets in workbook order, and the date system.
-  std::vector<std::pair<std::wstring, std::wstring>> sheets;  // name, relationship id
-  bool date1904 = false;
-  {
-    tcPartHandler h;
-    h.onStart = [&](const std::wstring& name, const Attributes& a) {
-      if (name == L"sheet") sheets.push_back({Attr(a, L"name"), Attr(a, L"id")});
-      if (name == L"workbookPr") {
-        std::wstring v = Attr(a, L"date1904");
-        date1904 = v == L"1" || v == L"true";
-      }
-    };
-    if (!ParsePart("xl/workbook.xml", parts["xl/workbook.xml"], h, error)) return false;
-  }
-  std::map<std::wstring, std::wstring> targets;
-  {
-    tcPartHandler h;
-    h.onStart = [&](const std::wstring& name, const Attributes& a) {
-      if (name == L"Relationship") targets[Attr(a, L"Id")] = Attr(a, L"Target");
-    };
-    if (!ParsePart("xl/_rels/workbook.xml.rels", parts["xl/_rels/workbook.xml.rels"], h, error)) return false;
-  }
-  std::vector<std::string> shared;
-  if (parts.count("xl/sharedStrings.xml")) {
-    tcPartHandler h;
-    std::wstring current;
-    bool inT = false, inSI = false;
-    int phonetic = 0;
-    h.onStart = [&](const std::wstring& name, const Attributes&) {
-      if (name == L"si") {
-        inSI = true;
-        current.clear();
-      } else if (name == L"rPh") {
-        ++phonetic;
-      } else if (name == L"t") {
-        inT = true;
-      }
-    };
-    h.onEnd = [&](const std::wstring& name) {
-      if (name == L"si") {
-        shared.push_back(tToUTF8(DecodeXString(current)));
-        inSI = false;
-      } else if (name == L"rPh") {
-        --phonetic;
-      } else if (name == L"t") {
-        inT = false;
-      }
-    };
-    h.onText = [&](const std::wstring& t) {
-      if (inSI && inT && phonetic == 0) current += t;
-    };
-    if (!ParsePart("xl/sharedStrings.xml", parts["xl/sharedStrings.xml"], h, error)) return false;
-  }
-  std::vector<bool> dateStyle;  // by cell format index
-  if (parts.count("xl/styles.xml")) {
-    tcPartHandler h;
-    std::set<long> customDates;
-    bool inCellXfs = false;
-    h.onStart = [&](const std::wstring& name, const Attributes& a) {
-      if (name == L"numFmt" && IsDateFormatCode(Attr(a, L"formatCode")))
-        customDates.insert(wcstol(Attr(a, L"numFmtId").c_str(), nullptr, 10));
-      else if (name == L"cellXfs")
-        inCellXfs = true;
-      else if (name == L"xf" && inCellXfs) {
-        long id = wcstol(Attr(a, L"numFmtId").c_str(), nullptr, 10);
-        dateStyle.push_back(IsBuiltinDateFormat(id) || customDates.count(id) > 0);
-      }
-    };
-    h.onEnd = [&](const std::wstring& name) {
-      if (name == L"cellXfs") inCellXfs = false;
-    };
-    if (!ParsePart("xl/styles.xml", parts["xl/styles.xml"], h, error)) return false;
-  }
-
-  for (const auto& sheet : sheets) {
-    std::wstring target = targets[sheet.second];
-    if (target.empty()) continue;
-    std::string name = tToUTF8(target);
+  tsXlsxBook book;
+  if (!ReadXlsxWorkbook(parts, book, error) || !ReadXlsxRelationships(parts, book, error) ||
+      !ReadXlsxSharedStrings(parts, book, error) || !ReadXlsxDateStyles(parts, book, error))
+    return false;
+  for (const auto& sheet : book.sheets) {
+    auto target = book.targets.find(sheet.second);
+    if (target == book.targets.end() || target->second.empty()) continue;
+    std::string name = tToUTF8(target->second);
     name = name[0] == '/' ? name.substr(1) : "xl/" + name;
     auto part = parts.find(name);
     if (part == parts.end()) continue;
-
-    tcSheetCells cells;
-    tcPartHandler h;
-    long row = 0, col = 0, rowCounter = 0;
-    std::wstring type, value;
-    long style = 0;
-    bool inValue = false, inCell = false;
-    h.onStart = [&](const std::wstring& el, const Attributes& a) {
-      if (el == L"row") {
-        std::wstring r = Attr(a, L"r");
-        rowCounter = r.empty() ? std::min(rowCounter + 1, kSheetRows) : RowNumber(r, r);
-        col = 0;
-      } else if (el == L"c") {
-        inCell = true;
-        long r = 0, c = 0;
-        if (CellRef(Attr(a, L"r"), r, c)) {
-          row = r;
-          col = c;
-        } else {
-          row = rowCounter;
-          ++col;
-        }
-        type = Attr(a, L"t");
-        std::wstring s = Attr(a, L"s");
-        style = s.empty() ? 0 : wcstol(s.c_str(), nullptr, 10);
-        value.clear();
-      } else if (inCell && (el == L"v" || el == L"t")) {
-        inValue = true;
-      }
-    };
-    h.onEnd = [&](const std::wstring& el) {
-      if (el == L"v" || el == L"t") {
-        inValue = false;
-      } else if (el == L"c") {
-        inCell = false;
-        std::string text;
-        if (type == L"s") {
-          size_t i = (size_t)wcstol(value.c_str(), nullptr, 10);
-          if (!value.empty() && i < shared.size()) text = shared[i];
-        } else if (type == L"b") {
-          text = value == L"1" ? "true" : "false";
-        } else if (type == L"inlineStr" || type == L"str") {
-          text = tToUTF8(DecodeXString(value));
-        } else if (type == L"e" || type == L"d") {
-          text = tToUTF8(value);
-        } else if (!value.empty()) {
-          double v = wcstod(value.c_str(), nullptr);
-          bool isDate = style >= 0 && (size_t)style < dateStyle.size() && dateStyle[(size_t)style];
-          text = isDate ? DateTimeText(v, date1904) : tWorkbookNumberText(v);
-        }
-        if (!text.empty()) cells[row][col] = text;
-      }
-    };
-    h.onText = [&](const std::wstring& t) {
-      if (inValue) value += t;
-    };
-    if (!ParsePart(name, part->second, h, error)) return false;
-    WriteSheet(cells, out);
+    if (!ConvertXlsxSheet(book, name, part->second, out, error)) return false;
   }
   return true;
 }

@@ -692,6 +692,123 @@ int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
   return 1;
 }
 
+void tcFindReplace::ExcludeUnreplaceableAttributes() {
+  tcDTD* dtd = m_pDoc->GetDTD();
+  for (int i = 0; i < dtd->GetNumElements(); ++i) {
+    tcElement* e = dtd->GetElement(i);
+    if (!e || tIsSpecialElementID(e->GetID())) continue;
+    for (int k = 0; k < e->GetNumAttributes(); ++k) {
+      tcAttribute* a = e->GetAttribute(k);
+      if (a && !IsReplaceableAttribute(a) &&
+          std::find(ctx.aExcludedAttributes.begin(), ctx.aExcludedAttributes.end(), a) ==
+              ctx.aExcludedAttributes.end())
+        ctx.aExcludedAttributes.push_back(a);
+    }
+  }
+}
+
+std::vector<tcEntry*> tcFindReplace::CollectReplaceEntries() {
+  std::vector<tcEntry*> entries;
+  aAllowed.clear();
+  for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
+    tcLanguage* section = m_pDoc->GetSection(s);
+    tcFilter* filter = m_pDoc->GetCurrentFilter(s);
+    const bool load = filter && filter->RequiresLoadedEntries();
+    for (int e = 0; section && e < section->GetNumEntries(); ++e) {
+      tcEntry* entry = section->GetEntry(e);
+      if (!entry) continue;
+      if (load) tRequestLoadSafe(entry);
+      if (DoFilterOrMaskCheck(filter, entry) && EntryHasMatch(entry)) entries.push_back(entry);
+      aAllowed.clear();
+    }
+  }
+  return entries;
+}
+
+bool tcFindReplace::ConfirmReplaceAll(size_t entries, int saveEvery, wxWindow* parent) {
+  std::wstring question = entries == 1 ? Tr("SEARCHANDREPLACE_CONFIRM1")
+                                       : tStrFormat(Tr("SEARCHANDREPLACE_CONFIRM").c_str(), static_cast<int>(entries));
+  if (!tAskYesNo(question, Tr("MESSAGETITLE_CONFIRM"), parent)) {
+    kwLog(L"User abandoned replace at 'are you sure' prompt.");
+    return false;
+  }
+  if (saveEvery > 0 && saveEvery < static_cast<int>(entries) &&
+      !tAskYesNo(L"Warning - Due to the number of entries involved it will be necessary to save the changes as they "
+                 L"are made.\nThis means the changes will not be reversible even if replace is cancelled halfway "
+                 L"through.\nPlease ensure you have an adequate backup before proceeding.",
+                 Tr("MESSAGETITLE_CONFIRM"), parent)) {
+    kwLog(L"User abandoned replace at 'irreversible changes for large' data prompt.");
+    return false;
+  }
+  return true;
+}
+
+void tcFindReplace::ReplaceAllInEntry(tcEntry* entry, const tcNodeSet& held, wxWindow* parent,
+                                      tsReplaceAllResult& result) {
+  if (held.NodeNotInSet(entry)) {
+    ++result.nSkipped;
+    kwLog(L"Skipped entry due to checkout problems");
+    return;
+  }
+  tRequestLoadSafe(entry);
+  teChangedStatus status{};
+  if (held.NodeNotInSet(entry) || !tRequestModify(entry, status, 1, parent)) {
+    ++result.nSkipped;
+    return;
+  }
+  if (nSearchMode == FINDMODE_XML) {
+    const int r = DoReplaceAllXMLSearch(entry, entry);
+    if (r < 0) ++result.nSkipped;
+    if (r > 0) ++result.nChanged;
+    return;
+  }
+  tcLanguage* section = tGetNodeSection(entry);
+  if (!section) {
+    // An entry that left its section meanwhile is skipped and counted.
+    ++result.nSkipped;
+    kwLog(L"Skipped entry without a section");
+    return;
+  }
+  bool changed = false;
+  {
+    tcWriteLocker lock(m_pDoc->GetLock());
+    if (!UsesNodeRestriction()) {
+      DoReplaceAll(entry, entry, changed);
+    } else {
+      aAllowed.clear();
+      int index = -1;
+      for (int s = 0; s < m_pDoc->GetNumSections(); ++s)
+        if (m_pDoc->GetSection(s) == section) index = s;
+      if (DoFilterOrMaskCheck(m_pDoc->GetCurrentFilter(index), entry)) DoReplaceAll(entry, entry, changed);
+      aAllowed.clear();
+    }
+  }
+  if (changed) {
+    ++result.nChanged;
+    ChangedEntry(entry);
+  }
+}
+
+void tcFindReplace::ReportReplaceAll(const tsReplaceAllResult& result, int count, wxWindow* parent) {
+  if (result.bCancelled) tMessageBox(L"Cancelled", Tr("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, parent);
+  // What was done: the count of entries changed.
+  const std::wstring done = result.nChanged == 1 ? std::wstring(L"1 entry was changed.")
+                                                 : tStrFormat(L"%d entries were changed.", result.nChanged);
+  if (!UserInteraction())
+    kwLog(L"%ls", done.c_str());
+  else
+    tMessageBox(done, Tr("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, parent);
+  if (result.nSkipped <= 0) return;
+  const std::wstring text = tStrFormat(
+      L"Some entries could not be modified (this typically means they are checked out or have been removed by "
+      L"another user). Skipped entries: %d Successful entries: %d",
+      result.nSkipped, count - result.nSkipped);
+  if (!UserInteraction())
+    kwLogVisibleWarning(L"%ls", text.c_str());
+  else
+    tMessageBox(text, Tr("MESSAGETITLE_WARNING"), wxOK | wxICON_WARNING);
+}
+
 tcFindReplace::tsReplaceAllResult tcFindReplace::ReplaceAll(wxWindow* parent) {
   tsReplaceAllResult result;
   tcLogIndentHelper indent("CDlgSearchAndReplace::OnReplaceAll");
@@ -707,112 +824,35 @@ tcFindReplace::tsReplaceAllResult tcFindReplace::ReplaceAll(wxWindow* parent) {
   if (tRequestLoadAll(nullptr, true) <= 0) return result;
   // An expression that does not compile replaces nothing (its error was shown).
   if (!InitSearchContext()) return result;
-  tcDTD* dtd = m_pDoc->GetDTD();
-  for (int i = 0; i < dtd->GetNumElements(); ++i) {
-    tcElement* e = dtd->GetElement(i);
-    if (!e || tIsSpecialElementID(e->GetID())) continue;
-    for (int k = 0; k < e->GetNumAttributes(); ++k) {
-      tcAttribute* a = e->GetAttribute(k);
-      if (a && !IsReplaceableAttribute(a) &&
-          std::find(ctx.aExcludedAttributes.begin(), ctx.aExcludedAttributes.end(), a) ==
-              ctx.aExcludedAttributes.end())
-        ctx.aExcludedAttributes.push_back(a);
-    }
-  }
+  ExcludeUnreplaceableAttributes();
   // Collect first, so that the question names the exact count.
-  std::vector<tcEntry*> entries;
-  aAllowed.clear();
-  for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
-    tcLanguage* section = m_pDoc->GetSection(s);
-    tcFilter* filter = m_pDoc->GetCurrentFilter(s);
-    const bool load = filter && filter->RequiresLoadedEntries();
-    for (int e = 0; section && e < section->GetNumEntries(); ++e) {
-      tcEntry* entry = section->GetEntry(e);
-      if (!entry) continue;
-      if (load) tRequestLoadSafe(entry);
-      if (DoFilterOrMaskCheck(filter, entry) && EntryHasMatch(entry)) entries.push_back(entry);
-      aAllowed.clear();
-    }
-  }
+  std::vector<tcEntry*> entries = CollectReplaceEntries();
   result.nCollected = static_cast<int>(entries.size());
   if (entries.empty()) {
     const std::wstring text = Tr("SEARCHANDREPLACE_NO_OCCURRENCES");
     tMessageBox(text, text, wxOK | wxICON_INFORMATION, parent);
     return result;
   }
+  // A storage with a limit of entries in memory saves every n entries; one
+  // without (0) keeps everything in memory: no saves.
   tcIO* io = tApp()->GetCurrentIO();
   int n = io ? io->GetMaximumEntriesAllowedInMemory() : -1;
-  std::wstring question = entries.size() == 1
-                              ? Tr("SEARCHANDREPLACE_CONFIRM1")
-                              : tStrFormat(Tr("SEARCHANDREPLACE_CONFIRM").c_str(), static_cast<int>(entries.size()));
-  if (!tAskYesNo(question, Tr("MESSAGETITLE_CONFIRM"), parent)) {
-    kwLog(L"User abandoned replace at 'are you sure' prompt.");
-    result.bDeclined = true;
-    return result;
-  }
+  if (!io || n <= 0) n = -1;
+  // The set notices an entry deleted meanwhile (while a question is open too).
   tcNodeSet held;
   for (tcEntry* e : entries) held.AddNode(e);
-  // A storage without a limit (0) keeps everything in memory: no saves.
-  if (!io || n <= 0) n = -1;
-  if (n > 0 && n < static_cast<int>(entries.size())) {
-    if (!tAskYesNo(L"Warning - Due to the number of entries involved it will be necessary to save the changes as they "
-                   L"are made.\nThis means the changes will not be reversible even if replace is cancelled halfway "
-                   L"through.\nPlease ensure you have an adequate backup before proceeding.",
-                   Tr("MESSAGETITLE_CONFIRM"), parent)) {
-      kwLog(L"User abandoned replace at 'irreversible changes for large' data prompt.");
-      result.bDeclined = true;
-      return result;
-    }
+  if (!ConfirmReplaceAll(entries.size(), n, parent)) {
+    result.bDeclined = true;
+    return result;
   }
   m_pDoc->SetDirty();
   const int count = static_cast<int>(entries.size());
   tcProgressDialog progress;
   progress.Init(L"Busy", tStrFormat(L"0/%d                                        ", count), count, 15);
   for (int k = 0; k < count; ++k) {
-    tcEntry* entry = entries[k];
-    if (held.NodeNotInSet(entry)) {
-      ++result.nSkipped;
-      kwLog(L"Skipped entry due to checkout problems");
-      continue;
-    }
-    tRequestLoadSafe(entry);
-    teChangedStatus status{};
-    if (held.NodeNotInSet(entry) || !tRequestModify(entry, status, 1, parent)) {
-      ++result.nSkipped;
-    } else if (nSearchMode == FINDMODE_XML) {
-      const int r = DoReplaceAllXMLSearch(entry, entry);
-      if (r < 0) ++result.nSkipped;
-      if (r > 0) ++result.nChanged;
-    } else {
-      bool changed = false;
-      tcLanguage* section = tGetNodeSection(entry);
-      if (!section) {
-        // An entry that left its section meanwhile is skipped and counted.
-        ++result.nSkipped;
-        kwLog(L"Skipped entry without a section");
-      } else {
-        tcWriteLocker lock(m_pDoc->GetLock());
-        if (!UsesNodeRestriction()) {
-          DoReplaceAll(entry, entry, changed);
-        } else {
-          aAllowed.clear();
-          int index = -1;
-          for (int s = 0; s < m_pDoc->GetNumSections(); ++s)
-            if (m_pDoc->GetSection(s) == section) index = s;
-          if (DoFilterOrMaskCheck(m_pDoc->GetCurrentFilter(index), entry)) DoReplaceAll(entry, entry, changed);
-          aAllowed.clear();
-        }
-      }
-      if (changed) {
-        ++result.nChanged;
-        ChangedEntry(entry);
-      }
-    }
-    if (k == count - 1 || progress.ShouldUpdate()) {
-      if (!progress.Update(k + 1, tStrFormat(L"%d/%d", k + 1, count))) {
-        result.bCancelled = true;
-      }
-    }
+    ReplaceAllInEntry(entries[k], held, parent, result);
+    if ((k == count - 1 || progress.ShouldUpdate()) && !progress.Update(k + 1, tStrFormat(L"%d/%d", k + 1, count)))
+      result.bCancelled = true;
     if (n > 0 && k % n == 0 && io) {
       std::vector<tcEntry*> none;
       io->Save(none);
@@ -820,23 +860,6 @@ tcFindReplace::tsReplaceAllResult tcFindReplace::ReplaceAll(wxWindow* parent) {
     }
     if (result.bCancelled) break;
   }
-  if (result.bCancelled) tMessageBox(L"Cancelled", Tr("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, parent);
-  // What was done: the count of entries changed.
-  const std::wstring done = result.nChanged == 1 ? std::wstring(L"1 entry was changed.")
-                                                 : tStrFormat(L"%d entries were changed.", result.nChanged);
-  if (!UserInteraction())
-    kwLog(L"%ls", done.c_str());
-  else
-    tMessageBox(done, Tr("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, parent);
-  if (result.nSkipped > 0) {
-    const std::wstring text = tStrFormat(
-        L"Some entries could not be modified (this typically means they are checked out or have been removed by "
-        L"another user). Skipped entries: %d Successful entries: %d",
-        result.nSkipped, count - result.nSkipped);
-    if (!UserInteraction())
-      kwLogVisibleWarning(L"%ls", text.c_str());
-    else
-      tMessageBox(text, Tr("MESSAGETITLE_WARNING"), wxOK | wxICON_WARNING);
-  }
+  ReportReplaceAll(result, count, parent);
   return result;
 }

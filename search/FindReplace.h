@@ -21,6 +21,7 @@
 class tcAttribute;
 class tcDocument;
 class tcEntry;
+class tcNodeSet;
 class tcFilter;
 class tcNode;
 class tcRegEx;
@@ -194,6 +195,15 @@ class tcFindReplace {
   void* pSender = nullptr;
 
  private:
+  // ReplaceAll's steps: the attributes no replace may touch, the entries
+  // with a match (the filters' and the masks' say), the questions (the
+  // count; saving as it goes when saveEvery is below it), one entry's
+  // replace, and what was done told.
+  void ExcludeUnreplaceableAttributes();
+  std::vector<tcEntry*> CollectReplaceEntries();
+  bool ConfirmReplaceAll(size_t entries, int saveEvery, wxWindow* parent);
+  void ReplaceAllInEntry(tcEntry* entry, const tcNodeSet& held, wxWindow* parent, tsReplaceAllResult& result);
+  void ReportReplaceAll(const tsReplaceAllResult& result, int count, wxWindow* parent);
   void ResetBulkConfig();
   tcRegEx* CompilePattern(const std::wstring& pattern);
   void AddHighlights(const std::vector<tsSearchResult>& results);

@@ -170,15 +170,11 @@ void AttributeRows(tcStatisticsView* view, tcRows& rows, const tsElementStats& r
   }
 }
 
-}  // namespace
-
-void StatsViewAppendMain(tcStatisticsView* view, std::string& html, bool extended, bool totals, tcNode* scopeNode,
-                         tcLanguage* section) {
-  tcDebugContext debug("StatsViewAppendMain");
-  if (!view || !view->m_pDoc) return;
-  tcDocument* doc = view->m_pDoc;
-  const tcDTD* dtd = doc->GetDTD();
-  tcRows rows(html, totals);
+// The page's head: the command bar, the section links of the extended
+// page, the save link and the table's header row with the structure's
+// counts.
+void MainPageHead(tcStatisticsView* view, std::string& html, tcRows& rows, bool extended) {
+  const tcDTD* dtd = view->m_pDoc->GetDTD();
   StatsViewAppendCommandBar(view, html);
   if (extended)
     html += "<br>[ <a class=\"tCmdSub\" href=\"#elem\">ELEMENTS</a> | <a class=\"tCmdSub\" href=\"#list\">LISTS</a> | "
@@ -186,8 +182,6 @@ void StatsViewAppendMain(tcStatisticsView* view, std::string& html, bool extende
             "href=\"#pach\">Overview</a>) ]";
   html += "<div><a href=\"plov://STATS_SAVE/\">SAVE</a></div><a name=\"elem\"></a>";
   html += "<table border=0 cellspacing=0 cellpadding=1 style=\"padding-right:1px;border:1px solid navy;\">\r\n";
-
-  // Header row.
   int attrsNonSpecial = 0, attrsAll = 0;
   for (int i = 0; i < dtd->GetNumElements(); ++i) {
     const tcElement* e = dtd->GetElement(i);
@@ -209,18 +203,23 @@ void StatsViewAppendMain(tcStatisticsView* view, std::string& html, bool extende
                        tStatsCountNonSpecialElements(dtd, false), tStatsCountNonSpecialElements(dtd, true),
                        TrHtml("STYLE_ATTRIBUTE").c_str(), attrsNonSpecial, attrsAll),
            "&nbsp;", countCell, tStrFormat8("<b>%s:</b>", TrHtml("STATISTICS_TOTAL").c_str()), detailsCell);
+}
 
-  // Compute.
+// The counts of the scope (the node, the section or the document), the
+// element types by count when asked.
+void ComputeMainStats(tcStatisticsView* view, tcNode* scopeNode, tcLanguage* section, bool extended) {
   view->m_nNodes = 0;
   view->m_nNodesTotal = 0;
   view->m_aElementStats.clear();
   tStatsResetDocStats(view->m_DocStats);
-  statsCalc(doc->GetDictionary(), scopeNode, section, view->m_DocStats, view->m_aElementStats, extended,
+  statsCalc(view->m_pDoc->GetDictionary(), scopeNode, section, view->m_DocStats, view->m_aElementStats, extended,
             view->m_nNodes, view->m_nNodesTotal);
   if (view->m_nSortByCount == 1)
     std::stable_sort(view->m_aElementStats.begin(), view->m_aElementStats.end(), tStatsElementStatsCountGreater);
-  const tsDocStats& ds = view->m_DocStats;
+}
 
+// The rows of the text, CDATA and error nodes, the errors by type.
+void TextAndErrorRows(const tsDocStats& ds, tcRows& rows) {
   rows.Row(kRowCell, kPlainFont, tStrFormat8("[%s]", TrHtml("TEXTNODE").c_str()), "&nbsp;", Num(ds.nText),
            Num(ds.nTextTotal), "&nbsp;");
   // The catalog has no text for the lower-case key: the name then stands.
@@ -239,54 +238,75 @@ void StatsViewAppendMain(tcStatisticsView* view, std::string& html, bool extende
     rows.Row(kRowCell, kErrorTypeFont, tStrFormat8("[%s]", tEscapeHTMLUTF8(tGetErrorText(static_cast<int>(type))).c_str()),
              tStrFormat8("<a href=\"plov://FILTER_PARSEERRORTYPE:%d/\">%s</a>", static_cast<int>(type), filter.c_str()),
              Num(count), "&nbsp;", "&nbsp;");
+}
 
-  // Element rows.
-  const tcStyles* styles = doc->GetCurrentStyles();
+// The links of an element type's row to its details, sibling patterns and
+// child values ("&nbsp;" when the scope has none).
+std::string ElementMoreLinks(const tsElementStats& rec, int id, bool extended) {
+  if (rec.nCount == 0 && rec.nCountTotal == 0) return "&nbsp;";
+  std::string more = "<span style=\"font-size:0.8em\">[";
+  more += tStrFormat8("<a href=\"plov://SHOW_DETAILS:%d/\">%s</a>", id, "Details");
+  if (id != 4) {
+    more += "|" + tStrFormat8("<a href=\"plov://SHOW_SIBLING_PATTERNS:%d/\">%s</a>", id, "Sibling Patterns");
+    more += "|" + tStrFormat8("<a href=\"plov://SHOW_CHILD_VALUES:%d/\">%s</a>", id, "Child Values");
+    more += "|" + tStrFormat8("<a href=\"plov://FILTERED_SHOW_CHILD_VALUES:%d/\">%s (Filtered)</a>", id,
+                              "Child Values");
+  }
+  if (extended) more += " | " + tStrFormat8("<a href=\"#par_%d\">Parent-&gt;Child</a>", id);
+  more += "]</span>";
+  return more;
+}
+
+// An element type's row in its style's colour (readable on the set's
+// background), with its reference and attribute rows on the extended
+// page. True when the type holds text.
+bool ElementRows(tcStatisticsView* view, tcRows& rows, const tsElementStats& rec, const tcStyles* styles,
+                 const std::wstring& background, bool extended) {
+  const tcElement* e = rec.pElement;
+  const int id = static_cast<int>(e->GetID());
+  const std::string c = ReadableColour(GetStyleColour(styles, id, -1, "909090", true), background);
+  const std::string font = tStrFormat8(kElementFont, c.c_str());
+  const bool it = rec.nCount == 0;
+  const char* i0 = it ? "<i>" : "";
+  const char* i1 = it ? "</i>" : "";
+  std::string friendly;
+  if (view->m_FriendlyName) {
+    const std::wstring f = view->m_FriendlyName(e->GetID());
+    if (!f.empty()) friendly = " (" + tEscapeHTMLUTF8(f) + ")";
+  }
+  const bool text = HasText(e);
+  const std::string label =
+      tStrFormat8("%s<b>%s</b>%s%s%s", i0, tEscapeHTMLUTF8(e->GetName()).c_str(), friendly.c_str(), text ? "<sup>#</sup>" : "", i1);
+  std::string link = "&nbsp;";
+  if (rec.nCount != 0 && id != 4)
+    link = tStrFormat8("<a href=\"plov://FILTER_ELEMENT:%d/\" title=\"%s\">%s</a>", id,
+                       tEscapeHTMLUTF8(tStrFormat(L"Show instances of the element '%ls'", e->GetName().c_str())).c_str(),
+                       TrHtml("STATISTICS_FILTER").c_str());
+  rows.Row(kRowCell, font, label, link, tStrFormat8("%s<b>%u</b>%s", i0, rec.nCount, i1),
+           tStrFormat8(rec.nCountTotal == 0 ? "<i><b>%u</b></i>" : "<b>%u</b>", rec.nCountTotal),
+           ElementMoreLinks(rec, id, extended));
+  if (!extended) return text;
+  if (e->GetClass() == NODE_REFERENCES) ReferenceRows(view, rows, tStrFormat8(kDetailFont, c.c_str()));
+  AttributeRows(view, rows, rec, styles);
+  return text;
+}
+
+}  // namespace
+
+void StatsViewAppendMain(tcStatisticsView* view, std::string& html, bool extended, bool totals, tcNode* scopeNode,
+                         tcLanguage* section) {
+  tcDebugContext debug("StatsViewAppendMain");
+  if (!view || !view->m_pDoc) return;
+  tcRows rows(html, totals);
+  MainPageHead(view, html, rows, extended);
+  ComputeMainStats(view, scopeNode, section, extended);
+  TextAndErrorRows(view->m_DocStats, rows);
+  const tcStyles* styles = view->m_pDoc->GetCurrentStyles();
   const std::wstring background = styles ? tGetColourB(styles) : std::wstring();
   bool anyText = false;
-  for (const tsElementStats& rec : view->m_aElementStats) {
-    const tcElement* e = rec.pElement;
-    const int id = static_cast<int>(e->GetID());
-    if (tIsSpecialElementID(e->GetID())) continue;
-    const std::string c = ReadableColour(GetStyleColour(styles, id, -1, "909090", true), background);
-    const std::string font = tStrFormat8(kElementFont, c.c_str());
-    const bool it = rec.nCount == 0;
-    const char* i0 = it ? "<i>" : "";
-    const char* i1 = it ? "</i>" : "";
-    std::string friendly;
-    if (view->m_FriendlyName) {
-      const std::wstring f = view->m_FriendlyName(e->GetID());
-      if (!f.empty()) friendly = " (" + tEscapeHTMLUTF8(f) + ")";
-    }
-    const bool text = HasText(e);
-    anyText = anyText || text;
-    const std::string label =
-        tStrFormat8("%s<b>%s</b>%s%s%s", i0, tEscapeHTMLUTF8(e->GetName()).c_str(), friendly.c_str(), text ? "<sup>#</sup>" : "", i1);
-    std::string link = "&nbsp;";
-    if (rec.nCount != 0 && id != 4)
-      link = tStrFormat8("<a href=\"plov://FILTER_ELEMENT:%d/\" title=\"%s\">%s</a>", id,
-                         tEscapeHTMLUTF8(tStrFormat(L"Show instances of the element '%ls'", e->GetName().c_str())).c_str(),
-                         filter.c_str());
-    std::string more = "&nbsp;";
-    if (rec.nCount != 0 || rec.nCountTotal != 0) {
-      more = "<span style=\"font-size:0.8em\">[";
-      more += tStrFormat8("<a href=\"plov://SHOW_DETAILS:%d/\">%s</a>", id, "Details");
-      if (id != 4) {
-        more += "|" + tStrFormat8("<a href=\"plov://SHOW_SIBLING_PATTERNS:%d/\">%s</a>", id, "Sibling Patterns");
-        more += "|" + tStrFormat8("<a href=\"plov://SHOW_CHILD_VALUES:%d/\">%s</a>", id, "Child Values");
-        more += "|" + tStrFormat8("<a href=\"plov://FILTERED_SHOW_CHILD_VALUES:%d/\">%s (Filtered)</a>", id,
-                                  "Child Values");
-      }
-      if (extended) more += " | " + tStrFormat8("<a href=\"#par_%d\">Parent-&gt;Child</a>", id);
-      more += "]</span>";
-    }
-    rows.Row(kRowCell, font, label, link, tStrFormat8("%s<b>%u</b>%s", i0, rec.nCount, i1),
-             tStrFormat8(rec.nCountTotal == 0 ? "<i><b>%u</b></i>" : "<b>%u</b>", rec.nCountTotal), more);
-    if (!extended) continue;
-    if (e->GetClass() == NODE_REFERENCES) ReferenceRows(view, rows, tStrFormat8(kDetailFont, c.c_str()));
-    AttributeRows(view, rows, rec, styles);
-  }
-
+  for (const tsElementStats& rec : view->m_aElementStats)
+    if (!tIsSpecialElementID(rec.pElement->GetID()))
+      anyText = ElementRows(view, rows, rec, styles, background, extended) || anyText;
   rows.Row(kRowCell, kTotalFont,
            tStrFormat8("%s (%s)", TrHtml("STATISTICS_NUM_ELEMENTS").c_str(), TrHtml("STATISTICS_TOTAL").c_str()), "&nbsp;",
            tToUTF8(tCommafyInt(view->m_nNodes)), tToUTF8(tCommafyInt(view->m_nNodesTotal)), "&nbsp;");

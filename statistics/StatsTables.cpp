@@ -144,15 +144,16 @@ void StatsViewAppendList(tcStatisticsView* view, std::string& html, bool totals)
   html += "</table>";
 }
 
-void StatsViewAppendParentChild(tcStatisticsView* view, std::string& html, bool totals) {
-  if (!view || !view->m_pDoc) return;
-  const tcDocument* doc = view->m_pDoc;
-  const std::string filter = TrHtml("STATISTICS_FILTER");
-  const char* headCell = " style=\"font-size:1.1em;border-bottom:1px solid #808080;font-weight:bold\"";
-  html += "<br><a name=\"pare\"></a>";
-  html += kTableOpen;
-  Row4(html, headCell, "", totals, tStrFormat8("<b>%s</b>", TrHtml("STATISTICS_ELEMENT_CHILD_COUNTS").c_str()), "&nbsp;",
-       "&nbsp;", "&nbsp;");
+namespace {
+
+const char* const kParentRowCell = " style=\"font-size:1em;border-bottom:1px dotted #808080\"";
+const char* const kParentRowFont = " size=\"-1\" style=\"font-size:1em\"";
+const char* const kCountCell = " style=\"font-size:0.9em;border-bottom:1px dotted #808080\"";
+const char* const kCountFont = " size=\"-1\" style=\"font-size:0.9em\"";
+
+// The filters of a number of children of any type under any parent: =n,
+// <n, <=n, >=n and >n for 0 to 10.
+std::string AnyChildCountLinks(const std::string& filter) {
   std::string any;
   for (int n = 0; n <= 10; ++n) {
     any += tStrFormat8("%s <a href=\"plov://FILTER_CHILD_NUM:0,0,%d,0/\"> =%d</a>", filter.c_str(), n, n);
@@ -164,96 +165,115 @@ void StatsViewAppendParentChild(tcStatisticsView* view, std::string& html, bool 
     any += tStrFormat8("&nbsp;&nbsp;&nbsp;<a href=\"plov://FILTER_CHILD_NUM:0,0,%d,2/\">&gt;%d</a>", n, n);
     any += "<br>";
   }
-  Row4(html, headCell, "", totals, any, "&nbsp;", "&nbsp;", "&nbsp;");
+  return any;
+}
 
-  const char* rowCell = " style=\"font-size:1em;border-bottom:1px dotted #808080\"";
-  const char* rowFont = " size=\"-1\" style=\"font-size:1em\"";
-  const char* countCell = " style=\"font-size:0.9em;border-bottom:1px dotted #808080\"";
-  const char* countFont = " size=\"-1\" style=\"font-size:0.9em\"";
-  const std::vector<tsElementStats>& order = view->m_DocStats.aElementOrder;
+// The rows of one parent type: its name and count, its text, CDATA and
+// error children, and its numbers of children of any type.
+void ParentRows(const tcDocument* doc, std::string& html, bool totals, const tsElementStats& E,
+                const std::string& filter) {
+  const tcElement* P = E.pElement;
+  const int pid = static_cast<int>(P->GetID());
+  const std::string pName = tEscapeHTMLUTF8(P->GetName());
+  const std::string cP = Colour(doc, P);
+  const bool text = P->AllowsPCDATA() || P->FindAttributePCData();
+  Row4(html, " style=\"font-size:1.1em;border-top:1px solid #505050;border-bottom:1px dotted #505050;padding-top:10px\"",
+       " size=\"-1\" style=\"font-size:1.1em\"", totals,
+       tStrFormat8("<a name=\"par_%d\"></a><font%s><b>%s</b></font>", pid, ColourFont(cP).c_str(), pName.c_str()) +
+           (text ? "<sup>#</sup>" : ""),
+       "&nbsp;", TableNum(E.nCountTotal), "&nbsp;");
+  const std::pair<uint32_t, const char*> kinds[3] = {{E.nNumText, "text"}, {E.nNumCDATA, "CDATA"}, {E.nNumError, "error"}};
+  for (const auto& [count, name] : kinds)
+    if (count != 0)
+      Row4(html, kParentRowCell, kParentRowFont, totals,
+           kIndent + tStrFormat8("<font%s><b>%s</b></font>-&gt;<font%s>%s</font>", ColourFont(cP).c_str(), pName.c_str(),
+                                 " size=\"-1\"", name),
+           "", TableNum(count), "&nbsp;");
   const std::string childCount = TrHtml("STATISTICS_CHILD_COUNT");
+  for (auto it = E.mapNumChildren.begin(); it != E.mapNumChildren.end(); ++it) {
+    const int k = it->first;
+    const bool last = std::next(it) == E.mapNumChildren.end();
+    auto title = [&](int t) {
+      return tStrFormat(L"Show cases where the element '%ls' has %ls %d child element(s)", P->GetName().c_str(),
+                        kCompare[t], k);
+    };
+    Row4(html, kParentRowCell, kParentRowFont, totals,
+         kIndent + tStrFormat8("%s [%s]: %d", childCount.c_str(), TrHtml("STATISTICS_TOTAL").c_str(), k),
+         CountLinks(pid, 0, k, last, title, filter, "&lt;", "&gt;"), TableNum(it->second), "&nbsp;");
+  }
+}
 
+// The rows of one child type C under the parent type P: the relation (red
+// when the structure does not allow it), how many parents have such
+// children, and the numbers of them (red outside the relation's range).
+void ChildTypeRows(const tcDocument* doc, std::string& html, bool totals, const tsElementStats& E,
+                   const tcElement* C, const tsChildStats& S, const std::string& filter) {
+  const tcElement* P = E.pElement;
+  const bool allowed = P->FindChildByID(C->GetID()) >= 0;
+  if (S.nParents == 0 && S.nParentsTotal == 0 && !allowed) return;
+  const int pid = static_cast<int>(P->GetID());
+  const int cid = static_cast<int>(C->GetID());
+  const std::string pName = tEscapeHTMLUTF8(P->GetName());
+  const std::string cName = tEscapeHTMLUTF8(C->GetName());
+  std::string label = kIndent + tStrFormat8("%s<font%s><b>%s</b></font>-&gt;<font%s><b>%s</b></font>",
+                                            allowed ? "" : kRedMark, ColourFont(Colour(doc, P)).c_str(), pName.c_str(),
+                                            ColourFont(Colour(doc, C)).c_str(), cName.c_str());
+  const tcChildRelation rel = P->GetChildByID(C->GetID());
+  if (allowed && rel.pElement) label += "&nbsp;&nbsp;&nbsp;" + tEscapeHTMLUTF8(tChildRelationSymbol(rel.nConstraint));
+  std::string links =
+      S.nParents != 0
+          ? tStrFormat8("<a href=\"plov://FILTER_CHILD:%d,%d/\" title=\"%s\">%s</a>", pid, cid,
+                        tEscapeHTMLUTF8(tStrFormat(L"Show cases where the element '%ls' has child elements of type '%ls'",
+                                                   P->GetName().c_str(), C->GetName().c_str()))
+                            .c_str(),
+                        filter.c_str())
+          : std::string("&nbsp;");
+  links += tStrFormat8("&nbsp;&nbsp;&nbsp;<a href=\"plov://FILTER_CHILD_NUM:%d,%d,0,0/\" title=\"%s\">(=0)</a>", pid, cid,
+                       tEscapeHTMLUTF8(tStrFormat(L"Show cases where the element '%ls' has no child elements of type '%ls'",
+                                                  P->GetName().c_str(), C->GetName().c_str()))
+                           .c_str());
+  Row4(html, kParentRowCell, kParentRowFont, totals, label, links, tStrFormat8("%u/%u", S.nParents, E.nCount),
+       tStrFormat8("<font size=\"-1\">%u/%u", S.nParentsTotal, E.nCountTotal));
+  int min = 0, max = 0;
+  AllowedRange(P, C, min, max);
+  if (S.Map.size() != S.MapAll.size())
+    tAssert("StatisticsView", __LINE__, "ChildStats.Map.GetNumMapEntries() == ChildStats.MapAll.GetNumMapEntries()");
+  const std::string childCount = TrHtml("STATISTICS_CHILD_COUNT");
+  for (auto it = S.Map.begin(); it != S.Map.end(); ++it) {
+    const int k = it->first, v = it->second;
+    const bool red = k < min || (max >= 0 && k > max);
+    const bool last = std::next(it) == S.Map.end();
+    auto title = [&](int t) {
+      return tStrFormat(L"Show cases where the element '%ls' has %ls %d child element(s) of type '%ls'",
+                        P->GetName().c_str(), kCompare[t], k, C->GetName().c_str());
+    };
+    Row4(html, kCountCell, kCountFont, totals,
+         kDeepIndent + std::string(red ? kRedMark : "") + tStrFormat8("%s: %d", childCount.c_str(), k),
+         v < 1 ? "&nbsp;" : CountLinks(pid, cid, k, last, title, filter, "<", ">"), TableNum(v),
+         TableNum(std::max(0, tStatsGet(S.MapAll, k))));
+  }
+}
+
+}  // namespace
+
+void StatsViewAppendParentChild(tcStatisticsView* view, std::string& html, bool totals) {
+  if (!view || !view->m_pDoc) return;
+  const tcDocument* doc = view->m_pDoc;
+  const std::string filter = TrHtml("STATISTICS_FILTER");
+  const char* headCell = " style=\"font-size:1.1em;border-bottom:1px solid #808080;font-weight:bold\"";
+  html += "<br><a name=\"pare\"></a>";
+  html += kTableOpen;
+  Row4(html, headCell, "", totals, tStrFormat8("<b>%s</b>", TrHtml("STATISTICS_ELEMENT_CHILD_COUNTS").c_str()), "&nbsp;",
+       "&nbsp;", "&nbsp;");
+  Row4(html, headCell, "", totals, AnyChildCountLinks(filter), "&nbsp;", "&nbsp;", "&nbsp;");
+  const std::vector<tsElementStats>& order = view->m_DocStats.aElementOrder;
   for (const tsElementStats& E : view->m_aElementStats) {
-    const tcElement* P = E.pElement;
-    const int pid = static_cast<int>(P->GetID());
-    const std::string pName = tEscapeHTMLUTF8(P->GetName());
-    const std::string cP = Colour(doc, P);
-    const bool text = P->AllowsPCDATA() || P->FindAttributePCData();
-    Row4(html,
-         " style=\"font-size:1.1em;border-top:1px solid #505050;border-bottom:1px dotted #505050;padding-top:10px\"",
-         " size=\"-1\" style=\"font-size:1.1em\"", totals,
-         tStrFormat8("<a name=\"par_%d\"></a><font%s><b>%s</b></font>", pid, ColourFont(cP).c_str(), pName.c_str()) +
-             (text ? "<sup>#</sup>" : ""),
-         "&nbsp;", TableNum(E.nCountTotal), "&nbsp;");
-    const std::pair<uint32_t, const char*> kinds[3] = {{E.nNumText, "text"}, {E.nNumCDATA, "CDATA"}, {E.nNumError, "error"}};
-    for (const auto& [count, name] : kinds)
-      if (count != 0)
-        Row4(html, rowCell, rowFont, totals,
-             kIndent + tStrFormat8("<font%s><b>%s</b></font>-&gt;<font%s>%s</font>", ColourFont(cP).c_str(),
-                                   pName.c_str(), " size=\"-1\"", name),
-             "", TableNum(count), "&nbsp;");
-    // Children of any type.
-    for (auto it = E.mapNumChildren.begin(); it != E.mapNumChildren.end(); ++it) {
-      const int k = it->first;
-      const bool last = std::next(it) == E.mapNumChildren.end();
-      auto title = [&](int t) {
-        return tStrFormat(L"Show cases where the element '%ls' has %ls %d child element(s)", P->GetName().c_str(),
-                          kCompare[t], k);
-      };
-      Row4(html, rowCell, rowFont, totals,
-           kIndent + tStrFormat8("%s [%s]: %d", childCount.c_str(), TrHtml("STATISTICS_TOTAL").c_str(), k),
-           CountLinks(pid, 0, k, last, title, filter, "&lt;", "&gt;"), TableNum(it->second), "&nbsp;");
-    }
-    // Children by type.
+    ParentRows(doc, html, totals, E, filter);
     if (E.aChild.size() != view->m_aElementStats.size() || order.size() != E.aChild.size()) {
       tAssert("StatisticsView", __LINE__, "m_aElementStats[i].aChild.size()==m_aElementStats.size()");
       continue;
     }
-    for (size_t j = 0; j < order.size(); ++j) {
-      const tcElement* C = order[j].pElement;
-      const tsChildStats& S = E.aChild[j];
-      const bool allowed = P->FindChildByID(C->GetID()) >= 0;
-      if (S.nParents == 0 && S.nParentsTotal == 0 && !allowed) continue;
-      const int cid = static_cast<int>(C->GetID());
-      const std::string cName = tEscapeHTMLUTF8(C->GetName());
-      std::string label = kIndent + tStrFormat8("%s<font%s><b>%s</b></font>-&gt;<font%s><b>%s</b></font>",
-                                                allowed ? "" : kRedMark, ColourFont(cP).c_str(), pName.c_str(),
-                                                ColourFont(Colour(doc, C)).c_str(), cName.c_str());
-      const tcChildRelation rel = P->GetChildByID(C->GetID());
-      if (allowed && rel.pElement) label += "&nbsp;&nbsp;&nbsp;" + tEscapeHTMLUTF8(tChildRelationSymbol(rel.nConstraint));
-      std::string links =
-          S.nParents != 0
-              ? tStrFormat8("<a href=\"plov://FILTER_CHILD:%d,%d/\" title=\"%s\">%s</a>", pid, cid,
-                            tEscapeHTMLUTF8(tStrFormat(L"Show cases where the element '%ls' has child elements of type '%ls'",
-                                           P->GetName().c_str(), C->GetName().c_str()))
-                                .c_str(),
-                            filter.c_str())
-              : std::string("&nbsp;");
-      links += tStrFormat8("&nbsp;&nbsp;&nbsp;<a href=\"plov://FILTER_CHILD_NUM:%d,%d,0,0/\" title=\"%s\">(=0)</a>", pid,
-                           cid,
-                           tEscapeHTMLUTF8(tStrFormat(L"Show cases where the element '%ls' has no child elements of type '%ls'",
-                                          P->GetName().c_str(), C->GetName().c_str()))
-                               .c_str());
-      Row4(html, rowCell, rowFont, totals, label, links, tStrFormat8("%u/%u", S.nParents, E.nCount),
-           tStrFormat8("<font size=\"-1\">%u/%u", S.nParentsTotal, E.nCountTotal));
-      int min = 0, max = 0;
-      AllowedRange(P, C, min, max);
-      if (S.Map.size() != S.MapAll.size())
-        tAssert("StatisticsView", __LINE__, "ChildStats.Map.GetNumMapEntries() == ChildStats.MapAll.GetNumMapEntries()");
-      for (auto it = S.Map.begin(); it != S.Map.end(); ++it) {
-        const int k = it->first, v = it->second;
-        const bool red = k < min || (max >= 0 && k > max);
-        const bool last = std::next(it) == S.Map.end();
-        auto title = [&](int t) {
-          return tStrFormat(L"Show cases where the element '%ls' has %ls %d child element(s) of type '%ls'",
-                            P->GetName().c_str(), kCompare[t], k, C->GetName().c_str());
-        };
-        Row4(html, countCell, countFont, totals,
-             kDeepIndent + std::string(red ? kRedMark : "") + tStrFormat8("%s: %d", childCount.c_str(), k),
-             v < 1 ? "&nbsp;" : CountLinks(pid, cid, k, last, title, filter, "<", ">"), TableNum(v),
-             TableNum(std::max(0, tStatsGet(S.MapAll, k))));
-      }
-    }
+    for (size_t j = 0; j < order.size(); ++j) ChildTypeRows(doc, html, totals, E, order[j].pElement, E.aChild[j], filter);
   }
   html += "</table>";
 }

@@ -1,5 +1,7 @@
 #include "compare/CompareSession.h"
 
+#include <functional>
+
 #include <algorithm>
 #include <typeinfo>
 #include <unordered_map>
@@ -287,6 +289,98 @@ tsCompareItem* tcCompareSession::NewItem(int32_t result, tcEntry* left, tcEntry*
   return m_apItems.back().get();
 }
 
+void tcCompareSession::PairEntries(tcEntry* left, tcEntry* right) {
+  tsCompareItem* item = NewItem(0, left, right);
+  tJudgePair(*item, m_CompareMerge, m_Settings, m_bOutputText);
+  ++(item->nResult == 0 ? m_nSame : m_nDifferent);
+}
+
+void tcCompareSession::OnlyLeft(tcEntry* left) {
+  NewItem(-1, left, nullptr);
+  ++m_nOnlyLeft;
+}
+
+void tcCompareSession::OnlyRight(tcEntry* right) {
+  NewItem(1, nullptr, right);
+  ++m_nOnlyRight;
+}
+
+void tcCompareSession::SortTermsByKey(std::vector<tcEntry*>& list, bool isLeft, tcLanguage* section) {
+  if (!section) return;
+  struct tsKeyed {
+    std::wstring walk, full;
+    tcEntry* entry;
+  };
+  std::vector<tsKeyed> keyed;
+  keyed.reserve(list.size());
+  for (tcEntry* e : list) {
+    if (isLeft) tRequestLoadSafe(e);
+    keyed.push_back({m_CompareMerge.WalkKey(e, isLeft), m_CompareMerge.SortKey(e, isLeft), e});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [section](const tsKeyed& a, const tsKeyed& b) {
+    const int c = section->CmpLemmaSignsSS(a.walk, b.walk);
+    if (c != 0) return c < 0;
+    return section->CmpLemmaSignsSS(a.full, b.full) < 0;
+  });
+  for (size_t k = 0; k < keyed.size(); ++k) list[k] = keyed[k].entry;
+}
+
+void tcCompareSession::PairByKey(std::vector<tcEntry*> l, std::vector<tcEntry*> r,
+                                 const std::function<void(size_t, size_t)>& step) {
+  tcLanguage* ls = LeftSection();
+  if (tIsTermDocument(m_pDocLeft)) SortTermsByKey(l, true, ls);
+  if (m_pDocRight && tIsTermDocument(m_pDocRight.get())) SortTermsByKey(r, false, RightSection());
+  const size_t nl = l.size(), nr = r.size();
+  size_t i = 0, j = 0;
+  while (i < nl || j < nr) {
+    step(i, j);
+    if (i < nl && j < nr) {
+      const int c = m_CompareMerge.CompareKeys(ls, l[i], r[j]);
+      if (c < 0)
+        OnlyLeft(l[i++]);
+      else if (c > 0)
+        OnlyRight(r[j++]);
+      else
+        PairEntries(l[i++], r[j++]);
+    } else if (i < nl) {
+      OnlyLeft(l[i++]);
+    } else {
+      OnlyRight(r[j++]);
+    }
+  }
+}
+
+void tcCompareSession::PairByNodeID(const std::vector<tcEntry*>& left, const std::vector<tcEntry*>& right,
+                                    const std::function<void(size_t, size_t)>& step) {
+  const size_t nL = left.size(), nR = right.size();
+  std::unordered_map<uint32_t, size_t> rightByID;
+  for (size_t j = 0; j < nR; ++j) rightByID.emplace(right[j]->GetID(), j);
+  std::vector<bool> used(nR, false);
+  std::vector<tcEntry*> restLeft, restRight;
+  for (size_t i = 0; i < nL; ++i) {
+    step(i, 0);
+    auto it = rightByID.find(left[i]->GetID());
+    if (it != rightByID.end() && !used[it->second]) {
+      used[it->second] = true;
+      PairEntries(left[i], right[it->second]);
+    } else if (m_CompareMerge.m_bTermbaseIDs) {
+      restLeft.push_back(left[i]);
+    } else {
+      OnlyLeft(left[i]);
+    }
+  }
+  for (size_t j = 0; j < nR; ++j) {
+    if (used[j]) continue;
+    if (m_CompareMerge.m_bTermbaseIDs) {
+      restRight.push_back(right[j]);
+      continue;
+    }
+    step(nL, j);
+    OnlyRight(right[j]);
+  }
+  if (m_CompareMerge.m_bTermbaseIDs) PairByKey(restLeft, restRight, step);
+}
+
 void tcCompareSession::CompareDatabases() {
   tcDebugInfo scope("CDlgCompare::CompareDatabases");
   tcLanguage* ls = LeftSection();
@@ -300,104 +394,23 @@ void tcCompareSession::CompareDatabases() {
     for (int i = 0; i < ls->GetNumEntries(); ++i) left.push_back(ls->GetEntry(i));
   if (rs)
     for (int i = 0; i < rs->GetNumEntries(); ++i) right.push_back(rs->GetEntry(i));
-  const size_t nL = left.size(), nR = right.size();
-  auto step = [&](size_t i, size_t j) {
-    if (progress.ShouldUpdate() && nL + nR > 0) progress.Update((int)((float)(i + j) / (float)(nL + nR) * 100), title);
+  const size_t total = left.size() + right.size();
+  const auto step = [&](size_t i, size_t j) {
+    if (progress.ShouldUpdate() && total > 0) progress.Update((int)((float)(i + j) / (float)total * 100), title);
     if (m_apItems.size() % 50 == 0) tcLua::CollectGarbage();
   };
-  auto pair = [&](tcEntry* l, tcEntry* r) {
-    tsCompareItem* item = NewItem(0, l, r);
-    tJudgePair(*item, m_CompareMerge, m_Settings, m_bOutputText);
-    ++(item->nResult == 0 ? m_nSame : m_nDifferent);
-  };
-
-  // Pairs by key: term lists are put in key order first (stably by the walk
-  // key, then the full key, each built once per entry), then walked.
-  auto keyWalk = [&](std::vector<tcEntry*> l, std::vector<tcEntry*> r) {
-    auto sortTerms = [&](std::vector<tcEntry*>& list, bool isLeft, tcLanguage* section) {
-      if (!section) return;
-      struct tsKeyed {
-        std::wstring walk, full;
-        tcEntry* entry;
-      };
-      std::vector<tsKeyed> keyed;
-      keyed.reserve(list.size());
-      for (tcEntry* e : list) {
-        if (isLeft) tRequestLoadSafe(e);
-        keyed.push_back({m_CompareMerge.WalkKey(e, isLeft), m_CompareMerge.SortKey(e, isLeft), e});
-      }
-      std::stable_sort(keyed.begin(), keyed.end(), [section](const tsKeyed& a, const tsKeyed& b) {
-        const int c = section->CmpLemmaSignsSS(a.walk, b.walk);
-        if (c != 0) return c < 0;
-        return section->CmpLemmaSignsSS(a.full, b.full) < 0;
-      });
-      for (size_t k = 0; k < keyed.size(); ++k) list[k] = keyed[k].entry;
-    };
-    if (tIsTermDocument(m_pDocLeft)) sortTerms(l, true, ls);
-    if (m_pDocRight && tIsTermDocument(m_pDocRight.get())) sortTerms(r, false, rs);
-    const size_t nl = l.size(), nr = r.size();
-    size_t i = 0, j = 0;
-    while (i < nl || j < nr) {
-      step(i, j);
-      if (i < nl && j < nr) {
-        const int c = m_CompareMerge.CompareKeys(ls, l[i], r[j]);
-        if (c < 0) {
-          NewItem(-1, l[i++], nullptr);
-          ++m_nOnlyLeft;
-        } else if (c > 0) {
-          NewItem(1, nullptr, r[j++]);
-          ++m_nOnlyRight;
-        } else {
-          pair(l[i++], r[j++]);
-        }
-      } else if (i < nl) {
-        NewItem(-1, l[i++], nullptr);
-        ++m_nOnlyLeft;
-      } else {
-        NewItem(1, nullptr, r[j++]);
-        ++m_nOnlyRight;
-      }
-    }
-  };
-
   m_CompareMerge.m_bTermbaseIDs = false;
   m_CompareMerge.m_bTermbaseIDs = !m_CompareMerge.m_bByNodeID && m_CompareMerge.ShouldPairByNodeID(left, right);
-  if (m_CompareMerge.PairsByNodeID()) {
-    // Pairs through an ID map: the left order is kept, the unpaired right
-    // entries follow in their own order. Two versions of a termbase pair
-    // what has no partner of its ID by key afterwards (concepts new on
-    // either side).
-    std::unordered_map<uint32_t, size_t> rightByID;
-    for (size_t j = 0; j < nR; ++j) rightByID.emplace(right[j]->GetID(), j);
-    std::vector<bool> used(nR, false);
-    std::vector<tcEntry*> restLeft, restRight;
-    for (size_t i = 0; i < nL; ++i) {
-      step(i, 0);
-      auto it = rightByID.find(left[i]->GetID());
-      if (it != rightByID.end() && !used[it->second]) {
-        used[it->second] = true;
-        pair(left[i], right[it->second]);
-      } else if (m_CompareMerge.m_bTermbaseIDs) {
-        restLeft.push_back(left[i]);
-      } else {
-        NewItem(-1, left[i], nullptr);
-        ++m_nOnlyLeft;
-      }
-    }
-    for (size_t j = 0; j < nR; ++j) {
-      if (used[j]) continue;
-      if (m_CompareMerge.m_bTermbaseIDs) {
-        restRight.push_back(right[j]);
-        continue;
-      }
-      step(nL, j);
-      NewItem(1, nullptr, right[j]);
-      ++m_nOnlyRight;
-    }
-    if (m_CompareMerge.m_bTermbaseIDs) keyWalk(restLeft, restRight);
-  } else {
-    keyWalk(left, right);
-  }
+  // Pairs through an ID map: the left order is kept, the unpaired right
+  // entries follow in their own order. Two versions of a termbase pair what
+  // has no partner of its ID by key afterwards (concepts new on either
+  // side). Pairs by key: term lists are put in key order first (stably by
+  // the walk key, then the full key, each built once per entry), then
+  // walked.
+  if (m_CompareMerge.PairsByNodeID())
+    PairByNodeID(left, right, step);
+  else
+    PairByKey(left, right, step);
   m_bCompared = true;
   UpdateList();
   progress.Update(100, std::wstring(18, L' '));
@@ -701,6 +714,116 @@ void tcCompareSession::DoReplace(tsCompareItem* item) {
   m_pView->StateChanged();
 }
 
+bool tcCompareSession::PassesMergeConditions(const tcNode* child) const {
+  if (m_aConditions.empty()) return true;
+  for (const auto& cond : m_aConditions) {
+    const tcAttribute* a = cond.first;
+    if (!a || !child->GetElement()) continue;
+    const tcAttribute* own = child->GetElement()->FindAttributeByID(a->GetID());
+    if (own != a) own = child->GetElement()->FindAttributeByName(a->GetName());
+    if (!own) continue;
+    bool passes = false;
+    if (own->GetType() == ATTR_LIST)
+      passes = child->GetAttributeListID(own) == cond.second;
+    else if (own->GetType() == ATTR_LISTN || own->GetType() == ATTR_LISTNS)
+      passes = child->HasAttributeListID(own, cond.second);
+    if (passes) return true;
+  }
+  return false;
+}
+
+void tcCompareSession::MergeChildrenByID(tcEntry* L, const tcEntry* R, tcCloneContext& main) {
+  tcDTD* dtd = m_pDocLeft->GetDTD();
+  for (const tcNode* C : R->GetChildren()) {
+    if (!C->GetElement()) continue;
+    tcElement* e = dtd->FindElementByName(C->GetElement()->GetName());
+    if (!e) continue;
+    tcNode* D = nullptr;
+    for (tcNode* c : L->GetChildren())
+      if (c->GetElement() == e && c->GetID() == C->GetID()) {
+        D = c;
+        break;
+      }
+    if (!PassesMergeConditions(C) || main.IsIgnored(e->GetID(), 0)) continue;
+    if (!D) {
+      tcNode* fresh = m_pDocLeft->AllocateElement(e, true, false);
+      if (tSoftAssert(fresh != nullptr, __FILE__, __LINE__, "pNewChild!=NULL")) break;
+      L->AddChildOrdered(fresh);
+      fresh->CloneTreeFrom(C, main);
+      continue;
+    }
+    std::vector<tsSavedSenseRef> saved;
+    tRemoveChildrenKeepingSenseRefs(m_pDocLeft, L, D, saved);
+    tcCloneContext byID;
+    byID.pTargetDoc = m_pDocLeft;
+    byID.pSourceDoc = m_pDocRight.get();
+    byID.bOverwriteAttributes = true;
+    byID.bSkipDuplicates = false;
+    D->CloneTreeFrom(C, byID);
+    TryRecreateSenseRefs(L, saved);
+  }
+}
+
+bool tcCompareSession::HasEqualChild(const tcEntry* L, const tcNode* C, const tcElement* e, bool plain) const {
+  tsCompareContext base = m_CompareMerge.m_BaseContext;
+  base.bStrictAttrTypes = m_Settings.bAttrTypesStrict;
+  base.bElementTypesByName = m_Settings.bCompareElementTypesByName;
+  base.bNodeIDs = m_Settings.bCompareNodeIDs;
+  base.bElementTypeIDs = false;
+  const int cls = C->GetClassType();
+  for (const tcNode* c : L->GetChildren()) {
+    if (plain ? c->GetClassType() != cls : c->GetElement() != e) continue;
+    tsCompareContext ctx = base;
+    ctx.aLeft.clear();
+    ctx.aRight.clear();
+    ctx.nDiffering = ctx.nOnlyLeft = ctx.nOnlyRight = 0;
+    if (c->CompareTree(C, ctx)) return true;
+  }
+  return false;
+}
+
+void tcCompareSession::MergeChildrenByContent(tcEntry* L, const tcEntry* R, tcCloneContext& main) {
+  tcDTD* dtd = m_pDocLeft->GetDTD();
+  for (const tcNode* C : R->GetChildren()) {
+    const int cls = C->GetClassType();
+    const bool plain = cls == NODE_TEXTNODE || cls == NODE_CDATA || cls == NODE_ERROR;
+    tcElement* e = nullptr;
+    if (!plain) {
+      if (!C->GetElement()) continue;
+      e = dtd->FindElementByName(C->GetElement()->GetName());
+      if (!e || main.IsIgnored(e->GetID(), 0)) continue;
+    }
+    if (HasEqualChild(L, C, e, plain)) continue;
+    if (!plain && L->GetElement()) {
+      const tcChildRelation rel = L->GetElement()->GetChildByID(e->GetID());
+      if ((rel.GetConstraint() == CHILD_ONE || rel.GetConstraint() == CHILD_ZEROORONE) && rel.GetElement()) {
+        if (tcNode* first = L->GetNthChildOfElementType(e->GetID(), 0)) {
+          // Overwritten, not doubled.
+          std::vector<tsSavedSenseRef> saved;
+          tRemoveChildrenKeepingSenseRefs(m_pDocLeft, L, first, saved);
+          first->CloneTreeFrom(C, main);
+          TryRecreateSenseRefs(L, saved);
+          continue;
+        }
+      }
+    }
+    tcNode* fresh = nullptr;
+    if (cls == NODE_TEXTNODE)
+      fresh = m_pDocLeft->AllocateTextNode();
+    else if (cls == NODE_CDATA)
+      fresh = m_pDocLeft->AllocateCDataNode();
+    else if (cls == NODE_ERROR)
+      fresh = m_pDocLeft->AllocateErrorNode(0, L"");
+    else
+      fresh = m_pDocLeft->AllocateElement(e, true, false);
+    // A failed allocation ends the merge of the children; the entry is
+    // still marked, compared and refreshed.
+    if (tSoftAssert(fresh != nullptr, __FILE__, __LINE__, "pNewChild!=NULL")) break;
+    L->AddChildOrdered(fresh);
+    fresh->CloneTreeFrom(C, main);
+  }
+}
+
 void tcCompareSession::DoMerge(tsCompareItem* item) {
   kwLog(L"CDlgCompare::DoMerge");
   if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return;
@@ -713,110 +836,10 @@ void tcCompareSession::DoMerge(tsCompareItem* item) {
   main.bSkipDuplicates = m_Settings.bSkipDuplicateSubtrees;
   main.aIgnoreFields = m_aIgnoreFields;
   L->CloneFrom(R, main);
-  tcDTD* dtd = m_pDocLeft->GetDTD();
-  auto excluded = [&](const tcElement* e) { return e && main.IsIgnored(e->GetID(), 0); };
-  if (m_Settings.bSameID) {
-    for (const tcNode* C : R->GetChildren()) {
-      if (!C->GetElement()) continue;
-      tcElement* e = dtd->FindElementByName(C->GetElement()->GetName());
-      if (!e) continue;
-      tcNode* D = nullptr;
-      for (tcNode* c : L->GetChildren())
-        if (c->GetElement() == e && c->GetID() == C->GetID()) {
-          D = c;
-          break;
-        }
-      if (!m_aConditions.empty()) {
-        bool passes = false;
-        for (const auto& cond : m_aConditions) {
-          const tcAttribute* a = cond.first;
-          if (!a || !C->GetElement()) continue;
-          const tcAttribute* own = C->GetElement()->FindAttributeByID(a->GetID());
-          if (own != a) own = C->GetElement()->FindAttributeByName(a->GetName());
-          if (!own) continue;
-          if (own->GetType() == ATTR_LIST)
-            passes = C->GetAttributeListID(own) == cond.second;
-          else if (own->GetType() == ATTR_LISTN || own->GetType() == ATTR_LISTNS)
-            passes = C->HasAttributeListID(own, cond.second);
-          if (passes) break;
-        }
-        if (!passes) continue;
-      }
-      if (excluded(e)) continue;
-      if (!D) {
-        tcNode* fresh = m_pDocLeft->AllocateElement(e, true, false);
-        if (tSoftAssert(fresh != nullptr, __FILE__, __LINE__, "pNewChild!=NULL")) break;
-        L->AddChildOrdered(fresh);
-        fresh->CloneTreeFrom(C, main);
-      } else {
-        std::vector<tsSavedSenseRef> saved;
-        tRemoveChildrenKeepingSenseRefs(m_pDocLeft, L, D, saved);
-        tcCloneContext byID;
-        byID.pTargetDoc = m_pDocLeft;
-        byID.pSourceDoc = m_pDocRight.get();
-        byID.bOverwriteAttributes = true;
-        byID.bSkipDuplicates = false;
-        D->CloneTreeFrom(C, byID);
-        TryRecreateSenseRefs(L, saved);
-      }
-    }
-  } else {
-    tsCompareContext base = m_CompareMerge.m_BaseContext;
-    base.bStrictAttrTypes = m_Settings.bAttrTypesStrict;
-    base.bElementTypesByName = m_Settings.bCompareElementTypesByName;
-    base.bNodeIDs = m_Settings.bCompareNodeIDs;
-    base.bElementTypeIDs = false;
-    for (const tcNode* C : R->GetChildren()) {
-      const int cls = C->GetClassType();
-      const bool plain = cls == NODE_TEXTNODE || cls == NODE_CDATA || cls == NODE_ERROR;
-      tcElement* e = nullptr;
-      if (!plain) {
-        if (!C->GetElement()) continue;
-        e = dtd->FindElementByName(C->GetElement()->GetName());
-        if (!e || excluded(e)) continue;
-      }
-      bool duplicate = false;
-      for (const tcNode* c : L->GetChildren()) {
-        if (plain ? c->GetClassType() != cls : c->GetElement() != e) continue;
-        tsCompareContext ctx = base;
-        ctx.aLeft.clear();
-        ctx.aRight.clear();
-        ctx.nDiffering = ctx.nOnlyLeft = ctx.nOnlyRight = 0;
-        if (c->CompareTree(C, ctx)) {
-          duplicate = true;
-          break;
-        }
-      }
-      if (duplicate) continue;
-      if (!plain && L->GetElement()) {
-        const tcChildRelation rel = L->GetElement()->GetChildByID(e->GetID());
-        if ((rel.GetConstraint() == CHILD_ONE || rel.GetConstraint() == CHILD_ZEROORONE) && rel.GetElement()) {
-          if (tcNode* first = L->GetNthChildOfElementType(e->GetID(), 0)) {
-            // Overwritten, not doubled.
-            std::vector<tsSavedSenseRef> saved;
-            tRemoveChildrenKeepingSenseRefs(m_pDocLeft, L, first, saved);
-            first->CloneTreeFrom(C, main);
-            TryRecreateSenseRefs(L, saved);
-            continue;
-          }
-        }
-      }
-      tcNode* fresh = nullptr;
-      if (cls == NODE_TEXTNODE)
-        fresh = m_pDocLeft->AllocateTextNode();
-      else if (cls == NODE_CDATA)
-        fresh = m_pDocLeft->AllocateCDataNode();
-      else if (cls == NODE_ERROR)
-        fresh = m_pDocLeft->AllocateErrorNode(0, L"");
-      else
-        fresh = m_pDocLeft->AllocateElement(e, true, false);
-      // A failed allocation ends the merge of the children; the entry is
-      // still marked, compared and refreshed below.
-      if (tSoftAssert(fresh != nullptr, __FILE__, __LINE__, "pNewChild!=NULL")) break;
-      L->AddChildOrdered(fresh);
-      fresh->CloneTreeFrom(C, main);
-    }
-  }
+  if (m_Settings.bSameID)
+    MergeChildrenByID(L, R, main);
+  else
+    MergeChildrenByContent(L, R, main);
   {
     // The merged entry is marked changed; its change date stays the one the
     // merge gave it (the other version's when that was copied).

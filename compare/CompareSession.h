@@ -10,6 +10,7 @@
 // Both have neutral defaults, so the session runs and is tested headless.
 // GUI thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -224,6 +225,25 @@ class tcCompareSession {
   tcLanguage* LeftSection() const;
   tcLanguage* RightSection() const;
   tsCompareItem* NewItem(int32_t result, tcEntry* left, tcEntry* right);
+  // CompareDatabases' items: a pair judged, an entry of one side only; the
+  // pairing by key (term lists in key order first) and through the node
+  // IDs (what a termbase's versions leave unpaired by key afterwards);
+  // step(i, j) tells the progress.
+  void PairEntries(tcEntry* left, tcEntry* right);
+  void OnlyLeft(tcEntry* left);
+  void OnlyRight(tcEntry* right);
+  void SortTermsByKey(std::vector<tcEntry*>& list, bool isLeft, tcLanguage* section);
+  void PairByKey(std::vector<tcEntry*> left, std::vector<tcEntry*> right,
+                 const std::function<void(size_t, size_t)>& step);
+  void PairByNodeID(const std::vector<tcEntry*>& left, const std::vector<tcEntry*>& right,
+                    const std::function<void(size_t, size_t)>& step);
+  // DoMerge's ways with the other entry's children: by node ID (a child of
+  // the same ID replaced, the merge conditions met), or by content (equal
+  // children not doubled, a child of a one-only relation overwritten).
+  bool PassesMergeConditions(const tcNode* child) const;
+  void MergeChildrenByID(tcEntry* left, const tcEntry* right, tcCloneContext& main);
+  bool HasEqualChild(const tcEntry* left, const tcNode* child, const tcElement* type, bool plain) const;
+  void MergeChildrenByContent(tcEntry* left, const tcEntry* right, tcCloneContext& main);
   void RowsFromScratch();
   void InsertRow(int row, tsCompareItem* item);
   void DeleteRow(int row);

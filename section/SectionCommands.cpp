@@ -133,35 +133,31 @@ std::wstring tiEntryDeleteView::DisplayText(tcEntry* entry) {
   return tMarkupToUserText(entry->GetLemmaSignL(), teUserText::Line);
 }
 
-bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, tiEntryDeleteView& view) {
-  tcDocument* doc = req.doc;
-  tcEntry* entry = req.entry;
-  if (!doc || tDocIsGenericXML(doc)) return false;
-  tcLog::Log(L"CSection:EntryDeleteInternal(%d:%ls)", ID(entry), Headword(entry).c_str());
-  tcLogIndentHelper indent("EntryDeleteInternal");
-  if (!entry) return false;
-  const bool silent = req.silent || req.noUserInteraction;
-  tcNodeSet alive;
-  alive.AddNode(entry);
-  auto gone = [&]() {
-    if (alive.NodeInSet(entry)) return false;
+namespace {
+
+// The entry being deleted, watched: another user's change may remove it
+// while the questions are open.
+struct tsDeletedEntryWatch {
+  explicit tsDeletedEntryWatch(tcEntry* e) : entry(e) { alive.AddNode(e); }
+  bool Alive() const { return alive.NodeInSet(entry); }
+  // Gone meanwhile: told in the log.
+  bool Gone() const {
+    if (Alive()) return false;
     kwLogVisibleWarning(L"%ls", kRemoteDeleted);
     return true;
-  };
-
-  teChangedStatus changed = CHANGED_NONE;
-  if (!tRequestModify(entry, changed, silent ? 1 : 0, nullptr)) {
-    tcLog::Log(L"Changed(%d)", static_cast<int>(changed));
-    if (alive.NodeInSet(entry)) {
-      if (changed != CHANGED_NONE) view.ChangedElsewhere(entry);
-      view.RefreshRow(entry);
-    }
-    return false;
   }
-  if (gone()) return false;
+  tcEntry* entry;
+  tcNodeSet alive;
+};
 
+// The entries referring to the entry lose their references to it, pass by
+// pass, each pass asked first (unless silent) and only when every referrer
+// may be changed. False when the user declines or a referrer (or the
+// entry) cannot be changed.
+bool TakeOutIncomingReferences(const tsEntryDeleteRequest& req, tiEntryDeleteView& view,
+                               const tsDeletedEntryWatch& watched, bool silent, bool& anyReference) {
+  tcEntry* entry = watched.entry;
   tcLog::Log(L"tGetRelatedReferences:");
-  bool anyReference = false;
   std::vector<tcEntry*> referrers = Referrers(entry, &anyReference);
   while (!referrers.empty()) {
     if (!silent && !Ask(tEntryDeleteReferencedText(referrers), Tr("MESSAGETITLE_CONFIRM"))) return false;
@@ -174,16 +170,16 @@ bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, tiEntryDeleteView& vi
         break;
       }
     for (tcEntry* r : referrers) refused = refused || watch.NodeNotInSet(r);
-    if (refused || !alive.NodeInSet(entry)) {
-      if (!alive.NodeInSet(entry)) {
-        kwLogVisibleWarning(L"%ls", kRemoteDeleted);
-      } else {
-        if (!req.noUserInteraction)
-          tMessages().Message(L"Sorry, could not check out or modify all required entries (due to incoming "
-                              L"cross-references). Please try again once those entries have been checked in.",
-                              Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, nullptr);
-        tcLog::Log(L"Delete: Error: Could not check out or modify all required entries");
-      }
+    if (!watched.Alive()) {
+      kwLogVisibleWarning(L"%ls", kRemoteDeleted);
+      return false;
+    }
+    if (refused) {
+      if (!req.noUserInteraction)
+        tMessages().Message(L"Sorry, could not check out or modify all required entries (due to incoming "
+                            L"cross-references). Please try again once those entries have been checked in.",
+                            Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, nullptr);
+      tcLog::Log(L"Delete: Error: Could not check out or modify all required entries");
       return false;
     }
     const int removed = RemoveIncomingReferences(entry, referrers, view);
@@ -199,51 +195,57 @@ bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, tiEntryDeleteView& vi
       return false;
     }
   }
+  return true;
+}
 
-  if (!silent) {
-    std::wstring question = Tr("ENTRY_DELETE_ARE_YOU_SURE");
-    const std::wstring name = view.DisplayText(entry);
-    const size_t p = question.find(L"%s");
-    if (p != std::wstring::npos)
-      question.replace(p, 2, name);
-    else
-      question += L" " + name;
-    if (!Ask(question, Tr("MESSAGETITLE_CONFIRM"))) return false;
-  }
-  if (anyReference && req.section) req.section->m_bRebuildRefCache = true;
+// "Are you sure", with the entry's text in the question.
+bool ConfirmEntryDelete(tiEntryDeleteView& view, tcEntry* entry) {
+  std::wstring question = Tr("ENTRY_DELETE_ARE_YOU_SURE");
+  const std::wstring name = view.DisplayText(entry);
+  const size_t p = question.find(L"%s");
+  if (p != std::wstring::npos)
+    question.replace(p, 2, name);
+  else
+    question += L" " + name;
+  return Ask(question, Tr("MESSAGETITLE_CONFIRM"));
+}
 
-  if (entry->GetHomNum() > 0 && req.section) {
-    tcLog::Log(L"Homs;");
-    std::vector<tcEntry*> homonyms;
-    req.section->FindAllExactHomonyms(entry, homonyms);
-    tcNodeSet watch;
-    for (tcEntry* h : homonyms) watch.AddNode(h);
-    int next = homonyms.size() == 2 ? 0 : 1;
-    for (tcEntry* h : homonyms) {
-      if (h == entry) continue;
-      if (watch.NodeNotInSet(h)) {
-        kwLogVisibleWarning(L"Couldn't update a homonym number of a homonym as it's either checked out to someone "
-                            L"else or has been remotely deleted - skipping");
-      } else if (h->GetHomNum() != next && tRequestModify(h, 1, nullptr) && watch.NodeInSet(h)) {
-        h->SetHomNum(next);
-        h->SetChanged(true, false);
-        doc->SetDirty();
-        view.RefreshRow(h);
-      }
-      ++next;
-      if (gone()) return false;
+// The entry's homonyms take the numbers they have without it (a lone one
+// 0); one that cannot be changed is skipped and told. False when the entry
+// went meanwhile.
+bool RenumberHomonymsWithout(const tsEntryDeleteRequest& req, tiEntryDeleteView& view,
+                             const tsDeletedEntryWatch& watched) {
+  tcEntry* entry = watched.entry;
+  tcLog::Log(L"Homs;");
+  std::vector<tcEntry*> homonyms;
+  req.section->FindAllExactHomonyms(entry, homonyms);
+  tcNodeSet watch;
+  for (tcEntry* h : homonyms) watch.AddNode(h);
+  int next = homonyms.size() == 2 ? 0 : 1;
+  for (tcEntry* h : homonyms) {
+    if (h == entry) continue;
+    if (watch.NodeNotInSet(h)) {
+      kwLogVisibleWarning(L"Couldn't update a homonym number of a homonym as it's either checked out to someone "
+                          L"else or has been remotely deleted - skipping");
+    } else if (h->GetHomNum() != next && tRequestModify(h, 1, nullptr) && watch.NodeInSet(h)) {
+      h->SetHomNum(next);
+      h->SetChanged(true, false);
+      req.doc->SetDirty();
+      view.RefreshRow(h);
     }
+    ++next;
+    if (watched.Gone()) return false;
   }
-  if (gone()) return false;
+  return true;
+}
 
-  doc->SetDirty();
-  tcLog::Log(L"PreDel;");
-  Evt_EntryPreDelete.Trigger(req.sender, entry);
-  if (gone()) return false;
+// The entry announced, its rows gone, then out of the document (under its
+// lock: server threads read it) and freed.
+void DeleteEntryFromDocument(const tsEntryDeleteRequest& req, tiEntryDeleteView& view, tcEntry* entry) {
+  tcDocument* doc = req.doc;
   view.RemoveRows(entry);
   tcLog::Log(L"DelFromDoc;");
   {
-    // Server threads read the document under its lock.
     tcWriteLocker lock(doc->GetLock());
     doc->DeleteTreeFromDoc(entry);
     doc->DeleteTreeFromMem(entry);
@@ -252,6 +254,40 @@ bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, tiEntryDeleteView& vi
   if (req.section) req.section->RebuildRefCache(false);
   view.AfterDelete();
   tcLog::Log(L"DelDone");
+}
+
+}  // namespace
+
+bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, tiEntryDeleteView& view) {
+  tcDocument* doc = req.doc;
+  tcEntry* entry = req.entry;
+  if (!doc || tDocIsGenericXML(doc)) return false;
+  tcLog::Log(L"CSection:EntryDeleteInternal(%d:%ls)", ID(entry), Headword(entry).c_str());
+  tcLogIndentHelper indent("EntryDeleteInternal");
+  if (!entry) return false;
+  const bool silent = req.silent || req.noUserInteraction;
+  const tsDeletedEntryWatch watched(entry);
+  teChangedStatus changed = CHANGED_NONE;
+  if (!tRequestModify(entry, changed, silent ? 1 : 0, nullptr)) {
+    tcLog::Log(L"Changed(%d)", static_cast<int>(changed));
+    if (watched.Alive()) {
+      if (changed != CHANGED_NONE) view.ChangedElsewhere(entry);
+      view.RefreshRow(entry);
+    }
+    return false;
+  }
+  if (watched.Gone()) return false;
+  bool anyReference = false;
+  if (!TakeOutIncomingReferences(req, view, watched, silent, anyReference)) return false;
+  if (!silent && !ConfirmEntryDelete(view, entry)) return false;
+  if (anyReference && req.section) req.section->m_bRebuildRefCache = true;
+  if (entry->GetHomNum() > 0 && req.section && !RenumberHomonymsWithout(req, view, watched)) return false;
+  if (watched.Gone()) return false;
+  doc->SetDirty();
+  tcLog::Log(L"PreDel;");
+  Evt_EntryPreDelete.Trigger(req.sender, entry);
+  if (watched.Gone()) return false;
+  DeleteEntryFromDocument(req, view, entry);
   return true;
 }
 

@@ -204,80 +204,74 @@ tcEntry* tDuplicateEntry(tcDocument* doc, tcLanguage* section, tcEntry* entry, b
   return dup;
 }
 
-tcEntry* tRestoreEntry(tcIO* io, tcLanguage* section, tcEntry* entry, bool noUserInteraction,
+namespace {
+
+// A reference to the entry being restored, kept while the IO replaces the
+// entry: the references node holding it, its type and its senses.
+struct tsIncomingRef {
+  tcReferences* refs;
+  uint32_t type;
+  std::vector<uint32_t> senses;
+};
+
+// The references to the entry, their nodes watched in alive.
+std::vector<tsIncomingRef> IncomingRefs(tcEntry* entry, tcNodeSet& alive) {
+  std::vector<tsIncomingRef> incoming;
+  std::vector<tcReferences*> referrers;
+  LemmaFindReferrers(entry, referrers);
+  for (tcReferences* refs : referrers) {
+    for (const tcRef& r : refs->GetRefs()) {
+      if (r.idEntry != entry->GetID()) continue;
+      incoming.push_back({refs, r.idRefType, r.aidSenses});
+      alive.AddNode(refs);
+    }
+  }
+  return incoming;
+}
+
+// The restored entry (from alive) deleted meanwhile: told.
+bool RestoredEntryLost(const tcNodeSet& alive, const tcEntry* restored) {
+  if (alive.NodeInSet(restored)) return false;
+  kwLogVisibleWarning(
+      L"It seems that the entry you attempted to restore has been deleted.(Usually this means another user has "
+      L"remotely deleted the entry. Also, this usually only happens if the entry was somehow modified locally "
+      L"without being checked out.)");
+  return true;
+}
+
+// A stored state that is another entry than the changed one takes its
+// place: the changed one deleted, the stored one given its ID and shown.
+// False when the changed one went meanwhile or could not be deleted (the
+// stored state is dropped again), or the stored one went.
+bool ReplaceByRestored(tcLanguage* section, tcEntry* entry, tcEntry* restored, uint32_t id, const tcNodeSet& alive,
                        tiRestoreView& view) {
-  tcLog::Log(L"Lang: LemmaRestore");
-  if (!io || !entry || !entry->HasChanged() || entry->IsNew()) return nullptr;
-  if (!noUserInteraction && tMessages().Ask(Tr("ENTRY_RESTORE_ARE_YOU_SURE"), Tr("MESSAGETITLE_CONFIRM"),
-                                            wxYES_NO | wxNO_DEFAULT, nullptr) != wxYES)
-    return nullptr;
-  tcLog::Log(L"CSection::SetSelectedEntry(%d)", 0);
-  view.ClearSelection();
-
-  // The references to the entry, before the IO replaces it: records of
-  // whole entries and of senses, by the references node holding them.
-  struct tsIncoming {
-    tcReferences* refs;
-    uint32_t type;
-    std::vector<uint32_t> senses;
-  };
-  const uint32_t id = entry->GetID();
-  std::vector<tsIncoming> incoming;
-  tcNodeSet alive;
-  {
-    std::vector<tcReferences*> referrers;
-    LemmaFindReferrers(entry, referrers);
-    for (tcReferences* refs : referrers) {
-      for (const tcRef& r : refs->GetRefs()) {
-        if (r.idEntry != id) continue;
-        incoming.push_back({refs, r.idRefType, r.aidSenses});
-        alive.AddNode(refs);
-      }
-    }
+  tcLog::Log(L"RESTORE:InsertEntry");
+  if (section) section->InsertEntry(restored);
+  if (alive.NodeNotInSet(entry))
+    kwLogVisibleWarning(L"Entry restore: Old entry seems to have been deleted (possibly remote delete by another "
+                        L"user?)");
+  else
+    view.DeleteSilently(entry);
+  if (RestoredEntryLost(alive, restored)) return false;
+  if (alive.NodeInSet(entry)) {
+    // The old entry could not be deleted: the section would hold the entry
+    // twice. The stored state is dropped again.
+    kwLogVisibleWarning(L"Entry restore: the changed entry could not be replaced");
+    if (section) section->RemoveLemma(restored);
+    delete restored;
+    return false;
   }
+  // The stored state takes over the entry's ID once the old one is gone.
+  if (restored->GetID() != id) restored->SetID(id);
+  view.InsertNewLemma(restored);
+  if (RestoredEntryLost(alive, restored)) return false;
+  view.Select(restored, true);
+  return true;
+}
 
-  tcEntry* restored = io->Restore(entry);
-  if (!restored) return nullptr;
-  alive.AddNode(restored);
-  alive.AddNode(entry);
-  auto lost = [&]() {
-    if (alive.NodeInSet(restored)) return false;
-    kwLogVisibleWarning(
-        L"It seems that the entry you attempted to restore has been deleted.(Usually this means another user has "
-        L"remotely deleted the entry. Also, this usually only happens if the entry was somehow modified locally "
-        L"without being checked out.)");
-    return true;
-  };
-  if (restored == entry) {
-    tcLog::Log(L"RESTORE(id=%d %p)", static_cast<int>(restored->GetID()), static_cast<void*>(restored));
-    view.LemmaSignChanged(restored);
-    if (lost()) return nullptr;
-    view.Select(restored, false);
-  } else {
-    tcLog::Log(L"RESTORE:InsertEntry");
-    if (section) section->InsertEntry(restored);
-    if (alive.NodeNotInSet(entry))
-      kwLogVisibleWarning(L"Entry restore: Old entry seems to have been deleted (possibly remote delete by another "
-                          L"user?)");
-    else
-      view.DeleteSilently(entry);
-    if (lost()) return nullptr;
-    if (alive.NodeInSet(entry)) {
-      // The old entry could not be deleted: the section would hold the
-      // entry twice. The stored state is dropped again.
-      kwLogVisibleWarning(L"Entry restore: the changed entry could not be replaced");
-      if (section) section->RemoveLemma(restored);
-      delete restored;
-      return nullptr;
-    }
-    // The stored state takes over the entry's ID once the old one is gone.
-    if (restored->GetID() != id) restored->SetID(id);
-    view.InsertNewLemma(restored);
-    if (lost()) return nullptr;
-    view.Select(restored, true);
-  }
-  if (lost()) return nullptr;
-
+// The restored entry's references to entries and senses that are gone are
+// dropped.
+void DropDanglingRefs(tcEntry* restored) {
   tcLog::Log(L"RESTORE:FindRefs");
   std::vector<tcNode*> nodes;
   restored->GetAllDescendants(nodes);
@@ -294,12 +288,42 @@ tcEntry* tRestoreEntry(tcIO* io, tcLanguage* section, tcEntry* entry, bool noUse
         if (!refs->GetRefSense(target, j)) refs->RemoveRefSenseByIndex(target, j);
     }
   }
-  if (section) section->RebuildRefCache(true);
+}
 
+}  // namespace
+
+tcEntry* tRestoreEntry(tcIO* io, tcLanguage* section, tcEntry* entry, bool noUserInteraction,
+                       tiRestoreView& view) {
+  tcLog::Log(L"Lang: LemmaRestore");
+  if (!io || !entry || !entry->HasChanged() || entry->IsNew()) return nullptr;
+  if (!noUserInteraction && tMessages().Ask(Tr("ENTRY_RESTORE_ARE_YOU_SURE"), Tr("MESSAGETITLE_CONFIRM"),
+                                            wxYES_NO | wxNO_DEFAULT, nullptr) != wxYES)
+    return nullptr;
+  tcLog::Log(L"CSection::SetSelectedEntry(%d)", 0);
+  view.ClearSelection();
+  // The references to the entry, before the IO replaces it.
+  const uint32_t id = entry->GetID();
+  tcNodeSet alive;
+  const std::vector<tsIncomingRef> incoming = IncomingRefs(entry, alive);
+  tcEntry* restored = io->Restore(entry);
+  if (!restored) return nullptr;
+  alive.AddNode(restored);
+  alive.AddNode(entry);
+  if (restored == entry) {
+    tcLog::Log(L"RESTORE(id=%d %p)", static_cast<int>(restored->GetID()), static_cast<void*>(restored));
+    view.LemmaSignChanged(restored);
+    if (RestoredEntryLost(alive, restored)) return nullptr;
+    view.Select(restored, false);
+  } else if (!ReplaceByRestored(section, entry, restored, id, alive, view)) {
+    return nullptr;
+  }
+  if (RestoredEntryLost(alive, restored)) return nullptr;
+  DropDanglingRefs(restored);
+  if (section) section->RebuildRefCache(true);
   // The references to the entry go back where the entry (and the sense)
   // still is.
   const uint32_t restoredID = restored->GetID();
-  for (const tsIncoming& in : incoming) {
+  for (const tsIncomingRef& in : incoming) {
     if (alive.NodeNotInSet(in.refs) || restoredID != id) continue;
     in.refs->AddRefEntry(restoredID, in.type);
     for (uint32_t sense : in.senses)

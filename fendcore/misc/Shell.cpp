@@ -145,68 +145,69 @@ bool tShellExecute(const std::wstring& target, const std::wstring& params) {
 
 bool tShellExecuteW(const std::wstring& target, const std::wstring& params) { return tShellExecute(target, params); }
 
-bool tRunProcess(const std::vector<std::string>& argvIn, std::string& out, int timeoutMs, int* exitCode,
-                 size_t maxOutputBytes, std::string* err) {
-  if (exitCode) *exitCode = -1;
-  out.clear();
-  if (err) err->clear();
-  if (argvIn.empty() || argvIn[0].empty()) return false;
-  std::vector<std::string> args = argvIn;
-  std::vector<char*> argv = MakeArgv(args);
+namespace {
 
-  int outPipe[2], errPipe[2], stderrPipe[2] = {-1, -1};
-  if (pipe2(outPipe, O_CLOEXEC) != 0) return false;
-  if (pipe2(errPipe, O_CLOEXEC) != 0) {
-    close(outPipe[0]);
-    close(outPipe[1]);
+// The pipes of a program run: its output, its error output when the caller
+// wants it (-1 otherwise), and the one that tells a failed exec.
+struct tsProcessPipes {
+  int out[2] = {-1, -1};
+  int exec[2] = {-1, -1};
+  int err[2] = {-1, -1};
+  // All made (the error output's only when wanted); false (none left open)
+  // otherwise.
+  bool Open(bool withErr) {
+    if (pipe2(out, O_CLOEXEC) == 0 && pipe2(exec, O_CLOEXEC) == 0 && (!withErr || pipe2(err, O_CLOEXEC) == 0))
+      return true;
+    CloseAll();
     return false;
   }
-  if (err && pipe2(stderrPipe, O_CLOEXEC) != 0) {
-    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
-    return false;
+  void CloseAll() {
+    for (int* fd : {&out[0], &out[1], &exec[0], &exec[1], &err[0], &err[1]})
+      if (*fd >= 0) {
+        close(*fd);
+        *fd = -1;
+      }
   }
-  pid_t pid = fork();
-  if (pid < 0) {
-    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], stderrPipe[0], stderrPipe[1]})
-      if (fd >= 0) close(fd);
-    return false;
-  }
-  if (pid == 0) {
-    setpgid(0, 0);  // its own group, so a time-out can stop its children too
-    int devnull = open("/dev/null", O_RDWR);
-    if (devnull >= 0) {
-      dup2(devnull, 0);
-      dup2(devnull, 2);
-    }
-    if (stderrPipe[1] >= 0) dup2(stderrPipe[1], 2);
-    dup2(outPipe[1], 1);
-    execvp(argv[0], argv.data());
-    char failed = 1;
-    ssize_t ignored = write(errPipe[1], &failed, 1);
-    (void)ignored;
-    _exit(127);
-  }
-  setpgid(pid, pid);
-  close(outPipe[1]);
-  close(errPipe[1]);
-  if (stderrPipe[1] >= 0) close(stderrPipe[1]);
+};
 
-  auto start = std::chrono::steady_clock::now();
-  bool timedOut = false;
+// In the forked child: its own process group (so a time-out can stop its
+// children too), input from /dev/null, output to the pipes (the error
+// output to /dev/null unless wanted), then the program; a failed exec is
+// told through the exec pipe. Calls only what is safe after fork.
+[[noreturn]] void ExecChild(const tsProcessPipes& pipes, std::vector<char*>& argv) {
+  setpgid(0, 0);
+  int devnull = open("/dev/null", O_RDWR);
+  if (devnull >= 0) {
+    dup2(devnull, 0);
+    dup2(devnull, 2);
+  }
+  if (pipes.err[1] >= 0) dup2(pipes.err[1], 2);
+  dup2(pipes.out[1], 1);
+  execvp(argv[0], argv.data());
+  char failed = 1;
+  ssize_t ignored = write(pipes.exec[1], &failed, 1);
+  (void)ignored;
+  _exit(127);
+}
+
+long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The program's output (and error output, into err) until both close, each
+// kept up to maxOutputBytes; true when the time ran out first.
+bool ReadProcessOutput(const tsProcessPipes& pipes, std::string& out, std::string* err, int timeoutMs,
+                       size_t maxOutputBytes, std::chrono::steady_clock::time_point start) {
   char buf[65536];
-  bool outOpen = true, errOpen = stderrPipe[0] >= 0;
+  bool outOpen = true, errOpen = pipes.err[0] >= 0;
   while (outOpen || errOpen) {
     int wait = -1;
     if (timeoutMs > 0) {
-      auto elapsed =
-          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-      if (elapsed >= timeoutMs) {
-        timedOut = true;
-        break;
-      }
+      const long long elapsed = MillisecondsSince(start);
+      if (elapsed >= timeoutMs) return true;
       wait = static_cast<int>(timeoutMs - elapsed);
     }
-    struct pollfd pfd[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0}, {errOpen ? stderrPipe[0] : -1, POLLIN, 0}};
+    struct pollfd pfd[2] = {{outOpen ? pipes.out[0] : -1, POLLIN, 0}, {errOpen ? pipes.err[0] : -1, POLLIN, 0}};
     int r = poll(pfd, 2, wait);
     if (r < 0) {
       if (errno == EINTR) continue;
@@ -226,20 +227,19 @@ bool tRunProcess(const std::vector<std::string>& argvIn, std::string& out, int t
       into.append(buf, std::min(room, static_cast<size_t>(n)));
     }
   }
-  close(outPipe[0]);
-  if (stderrPipe[0] >= 0) close(stderrPipe[0]);
-  if (timedOut) kill(-pid, SIGKILL);
+  return false;
+}
 
-  int status = 0;
+// Waits for the program; once its output closed it still gets only the
+// time left (then its group is killed and timedOut set). waitpid's result.
+pid_t ReapProcess(pid_t pid, int timeoutMs, std::chrono::steady_clock::time_point start, bool& timedOut,
+                  int& status) {
   pid_t w;
   do {
     if (timeoutMs > 0 && !timedOut) {
-      // The output closed; still give the program only the time left.
       w = waitpid(pid, &status, WNOHANG);
       if (w == 0) {
-        auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        if (elapsed >= timeoutMs) {
+        if (MillisecondsSince(start) >= timeoutMs) {
           timedOut = true;
           kill(-pid, SIGKILL);
         } else {
@@ -251,14 +251,52 @@ bool tRunProcess(const std::vector<std::string>& argvIn, std::string& out, int t
       w = waitpid(pid, &status, 0);
     }
   } while ((w < 0 && errno == EINTR) || w == 0);
+  return w;
+}
 
+// Whether the child told a failed exec (the pipe is closed here).
+bool ExecFailed(int fd) {
   char failed;
   ssize_t n;
   do {
-    n = read(errPipe[0], &failed, 1);
+    n = read(fd, &failed, 1);
   } while (n < 0 && errno == EINTR);
-  close(errPipe[0]);
-  if (n > 0 || timedOut || w < 0) return false;  // exec failed, or killed
+  close(fd);
+  return n > 0;
+}
+
+}  // namespace
+
+bool tRunProcess(const std::vector<std::string>& argvIn, std::string& out, int timeoutMs, int* exitCode,
+                 size_t maxOutputBytes, std::string* err) {
+  if (exitCode) *exitCode = -1;
+  out.clear();
+  if (err) err->clear();
+  if (argvIn.empty() || argvIn[0].empty()) return false;
+  std::vector<std::string> args = argvIn;
+  std::vector<char*> argv = MakeArgv(args);
+  tsProcessPipes pipes;
+  if (!pipes.Open(err != nullptr)) return false;
+  pid_t pid = fork();
+  if (pid < 0) {
+    pipes.CloseAll();
+    return false;
+  }
+  if (pid == 0) ExecChild(pipes, argv);
+  setpgid(pid, pid);
+  for (int* fd : {&pipes.out[1], &pipes.exec[1], &pipes.err[1]})
+    if (*fd >= 0) {
+      close(*fd);
+      *fd = -1;
+    }
+  const auto start = std::chrono::steady_clock::now();
+  bool timedOut = ReadProcessOutput(pipes, out, err, timeoutMs, maxOutputBytes, start);
+  close(pipes.out[0]);
+  if (pipes.err[0] >= 0) close(pipes.err[0]);
+  if (timedOut) kill(-pid, SIGKILL);
+  int status = 0;
+  const pid_t w = ReapProcess(pid, timeoutMs, start, timedOut, status);
+  if (ExecFailed(pipes.exec[0]) || timedOut || w < 0) return false;  // exec failed, or killed
   if (!WIFEXITED(status)) return false;
   if (exitCode) *exitCode = WEXITSTATUS(status);
   return WEXITSTATUS(status) == 0;

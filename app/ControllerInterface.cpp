@@ -167,105 +167,141 @@ bool tSetInterfaceFontSize(float size, const std::wstring& itemId) {
   return false;
 }
 
+namespace {
+
+using tsMethodParams = std::vector<std::wstring>;
+
+// A method of the controller's interface: its name, the parameters it
+// needs at least, and its call (own: the interface's controller, null for
+// the program's). True when it acted.
+struct tsControllerMethod {
+  const char* name;
+  size_t minParams;
+  bool (*call)(tcController* own, const char* method, const tsMethodParams& params);
+};
+
+tcController* ControllerOf(tcController* own) { return own ? own : tController(); }
+
+bool CallPostUICommand(tcController*, const char*, const tsMethodParams& params) {
+  const int id = tStringToInt(params[0]);
+  kwLog(L"PostUICommand:%d", id);
+  tService<tiControllerWindows>().PostFrameCommand(id);
+  return true;
+}
+
+// The methods on a node: its live handle first.
+bool CallOnNode(tcController* own, const char* method, const tsMethodParams& params) {
+  tcNode* node = NodeParam(params, 0);
+  if (!node) return tInterfaceCallRefused("controller", method, L"the handle names no live node");
+  if (tIs(method, "FilterSimilar") || tIs(method, "FilterSimilarChild2")) {
+    tFilterSimilar(node, tIs(method, "FilterSimilarChild2"));
+    return true;
+  }
+  tcController* c = ControllerOf(own);
+  if (!c) return false;
+  c->SubtreeStats().Run(node, tIs(method, "SimilarSubtreeStatsFiltered"));
+  return true;
+}
+
+bool CallFilterParserMatches(tcController* own, const char* method, const tsMethodParams& params) {
+  tcDocument* doc = DocParam(params, 1);
+  if (!doc) return tInterfaceCallRefused("controller", method, L"the handle names no live document");
+  tcController* c = ControllerOf(own);
+  if (!c) return false;
+  tFilterParserMatches(c->ParserAnalyzer(), params[0], doc, NodeParam(params, 2),
+                       params.size() > 3 ? params[3] : std::wstring());
+  return true;
+}
+
+bool CallReloadParserAnalyzerRules(tcController* own, const char*, const tsMethodParams& params) {
+  tcController* c = ControllerOf(own);
+  if (!c) return false;
+  tReloadParserAnalyzerRules(c->ParserAnalyzer(), DocParam(params, 0));
+  return true;
+}
+
+bool CallShowHelp(tcController* own, const char*, const tsMethodParams& params) {
+  tcController* c = ControllerOf(own);
+  if (!c || !c->GetFrame()) return false;
+  c->GetFrame()->ShowHelpTopic(params[0]);
+  return true;
+}
+
+bool CallShowTextCommandsMenu(tcController*, const char*, const tsMethodParams& params) {
+  tWindowRequests().Open(tWindow::TextCommandsMenu, {params[0]});
+  return true;
+}
+
+bool CallTermbaseAddLanguages(tcController*, const char*, const tsMethodParams&) {
+  tWindowRequests().Open(tWindow::TermbaseAddLanguages, {});
+  return true;
+}
+
+bool CallToggleEditPreview(tcController*, const char* method, const tsMethodParams&) {
+  tToggleEditPreview(tIs(method, "ToggleEditPreviewBothAtOnce") ? teEditPreviewToggle::Both
+                     : tIs(method, "ToggleSmartPreview")        ? teEditPreviewToggle::Smart
+                                                                : teEditPreviewToggle::Edit);
+  return true;
+}
+
+// The interface's own controller only.
+bool CallTreeViewSettingsDialog(tcController* own, const char*, const tsMethodParams&) {
+  if (!own) return false;
+  own->TreeViewSettingsDialog();
+  return true;
+}
+
+// The switches without parameters.
+template <void (*toggle)()>
+bool CallSwitch(tcController*, const char*, const tsMethodParams&) {
+  toggle();
+  return true;
+}
+
+bool CallToggleUserSetting(tcController*, const char*, const tsMethodParams& params) {
+  tToggleUserSetting(params);
+  return true;
+}
+
+bool CallChangeUserSettingInt(tcController*, const char*, const tsMethodParams& params) {
+  tChangeUserSettingInt(params);
+  return true;
+}
+
+const tsControllerMethod kControllerMethods[] = {
+    {"PostUICommand", 1, CallPostUICommand},
+    {"FilterSimilar", 1, CallOnNode},
+    {"FilterSimilarChild2", 1, CallOnNode},
+    {"SimilarSubtreeStats", 1, CallOnNode},
+    {"SimilarSubtreeStatsFiltered", 1, CallOnNode},
+    {"FilterParserMatches", 2, CallFilterParserMatches},
+    {"ReloadParserAnalyzerRules", 0, CallReloadParserAnalyzerRules},
+    {"ShowHelp", 1, CallShowHelp},
+    {"ShowTextCommandsMenu", 1, CallShowTextCommandsMenu},
+    {"termbase:add_languages", 0, CallTermbaseAddLanguages},
+    {"ToggleEditPreviewBothAtOnce", 0, CallToggleEditPreview},
+    {"ToggleSmartPreview", 0, CallToggleEditPreview},
+    {"ToggleEditPreview", 0, CallToggleEditPreview},
+    {"TreeViewSettingsDialog", 0, CallTreeViewSettingsDialog},
+    {"SuspendEditEvents", 0, CallSwitch<&tToggleSuspendEditEvents>},
+    {"ToggleNoUpdateTimestamps", 0, CallSwitch<&tToggleNoUpdateTimestamps>},
+    {"ToggleAllowAddChildWithNoChildRelation", 0, CallSwitch<&tToggleAllowAddChildWithoutRelation>},
+    {"ToggleBenchmarkInfo", 0, CallSwitch<&tToggleBenchmarkInfo>},
+    {"ToggleDebugInfo", 0, CallSwitch<&tToggleDebugInfo>},
+    {"ToggleRepairDupIDsOnSave", 0, CallSwitch<&tToggleRepairDupIDsOnSave>},
+    {"ToggleNewEditController", 0, CallSwitch<&tToggleNewEditController>},
+    {"ToggleUserSetting", 2, CallToggleUserSetting},
+    {"ChangeUserSettingInt", 3, CallChangeUserSettingInt},
+};
+
+}  // namespace
+
 bool tcInterfaceController::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
   if (!method) return false;
-  if (tIs(method, "PostUICommand")) {
-    if (params.empty()) return tInterfaceCallRefused("controller", method, 1, 0);
-    const int id = tStringToInt(params[0]);
-    kwLog(L"PostUICommand:%d", id);
-    tService<tiControllerWindows>().PostFrameCommand(id);
-    return true;
-  }
-  // The methods on a node: its live handle first.
-  const bool filterSimilar = tIs(method, "FilterSimilar") || tIs(method, "FilterSimilarChild2");
-  const bool subtreeStats = tIs(method, "SimilarSubtreeStats") || tIs(method, "SimilarSubtreeStatsFiltered");
-  if (filterSimilar || subtreeStats) {
-    if (params.empty()) return tInterfaceCallRefused("controller", method, 1, 0);
-    tcNode* node = NodeParam(params, 0);
-    if (!node) return tInterfaceCallRefused("controller", method, L"the handle names no live node");
-    tcController* c = m_pController ? m_pController : tController();
-    if (filterSimilar)
-      tFilterSimilar(node, tIs(method, "FilterSimilarChild2"));
-    else if (c)
-      c->SubtreeStats().Run(node, tIs(method, "SimilarSubtreeStatsFiltered"));
-    else
-      return false;
-    return true;
-  }
-  if (tIs(method, "FilterParserMatches")) {
-    if (params.size() < 2) return tInterfaceCallRefused("controller", method, 2, params.size());
-    tcDocument* doc = DocParam(params, 1);
-    if (!doc) return tInterfaceCallRefused("controller", method, L"the handle names no live document");
-    tcController* c = m_pController ? m_pController : tController();
-    if (!c) return false;
-    tFilterParserMatches(c->ParserAnalyzer(), params[0], doc, NodeParam(params, 2),
-                         params.size() > 3 ? params[3] : std::wstring());
-    return true;
-  }
-  if (tIs(method, "ReloadParserAnalyzerRules")) {
-    tcController* c = m_pController ? m_pController : tController();
-    if (!c) return false;
-    tReloadParserAnalyzerRules(c->ParserAnalyzer(), DocParam(params, 0));
-    return true;
-  }
-  if (tIs(method, "ShowHelp")) {
-    if (params.empty()) return tInterfaceCallRefused("controller", method, 1, 0);
-    tcController* c = m_pController ? m_pController : tController();
-    if (!c || !c->GetFrame()) return false;
-    c->GetFrame()->ShowHelpTopic(params[0]);
-    return true;
-  }
-  if (tIs(method, "ShowTextCommandsMenu")) {
-    if (params.empty()) return tInterfaceCallRefused("controller", method, 1, 0);
-    tWindowRequests().Open(tWindow::TextCommandsMenu, {params[0]});
-    return true;
-  }
-  if (tIs(method, "termbase:add_languages")) {
-    tWindowRequests().Open(tWindow::TermbaseAddLanguages, {});
-    return true;
-  }
-  if (tIs(method, "ToggleEditPreviewBothAtOnce")) {
-    tToggleEditPreview(teEditPreviewToggle::Both);
-    return true;
-  }
-  if (tIs(method, "ToggleSmartPreview")) {
-    tToggleEditPreview(teEditPreviewToggle::Smart);
-    return true;
-  }
-  if (tIs(method, "ToggleEditPreview")) {
-    tToggleEditPreview(teEditPreviewToggle::Edit);
-    return true;
-  }
-  if (tIs(method, "TreeViewSettingsDialog")) {
-    if (!m_pController) return false;
-    m_pController->TreeViewSettingsDialog();
-    return true;
-  }
-  // The switches without parameters.
-  const struct {
-    const char* name;
-    void (*toggle)();
-  } switches[] = {{"SuspendEditEvents", &tToggleSuspendEditEvents},
-                  {"ToggleNoUpdateTimestamps", &tToggleNoUpdateTimestamps},
-                  {"ToggleAllowAddChildWithNoChildRelation", &tToggleAllowAddChildWithoutRelation},
-                  {"ToggleBenchmarkInfo", &tToggleBenchmarkInfo},
-                  {"ToggleDebugInfo", &tToggleDebugInfo},
-                  {"ToggleRepairDupIDsOnSave", &tToggleRepairDupIDsOnSave},
-                  {"ToggleNewEditController", &tToggleNewEditController}};
-  for (const auto& sw : switches)
-    if (tIs(method, sw.name)) {
-      sw.toggle();
-      return true;
-    }
-  if (tIs(method, "ToggleUserSetting")) {
-    if (params.size() < 2) return tInterfaceCallRefused("controller", method, 2, params.size());
-    tToggleUserSetting(params);
-    return true;
-  }
-  if (tIs(method, "ChangeUserSettingInt")) {
-    if (params.size() < 3) return tInterfaceCallRefused("controller", method, 3, params.size());
-    tChangeUserSettingInt(params);
-    return true;
+  for (const tsControllerMethod& m : kControllerMethods) {
+    if (!tIs(method, m.name)) continue;
+    if (params.size() < m.minParams) return tInterfaceCallRefused("controller", method, m.minParams, params.size());
+    return m.call(m_pController, method, params);
   }
   return false;
 }

@@ -107,121 +107,147 @@ bool tcCorpusTextReader::ReadLine(std::wstring& line) {
 // GetTextAccess
 // ---------------------------------------------------------------------------
 
-void GetTextAccess(tcCorpusTextReader& reader, tcCorpus* corpus, tTEXT_HANDLE handle) {
-  reader.Cleanup();
-  if (!corpus || handle == 0) return;
+namespace {
 
-  std::wstring password;
+// What the reader needs of the text besides its record: whether its
+// encoding is to be detected (a plain text without an encoding name),
+// whether it is encrypted and with which password.
+struct tsTextToOpen {
+  bool detect = false;
   bool encrypted = false;
-  bool detect = false;  // a plain text without an encoding name
-  {
-    tcMutexLocker lock(corpus->GetLock());
-    tcCorpusText* text = corpus->GetTextByTextHandle(handle);
-    if (!text) return;
-    reader.m_access.RequestAccess(corpus, text);
-    if (!reader.m_access.IsGranted()) return;
-    reader.m_pCorpus = corpus;
-    reader.m_idHandle = handle;
-    reader.m_bRightToLeft = text->IsRightToLeft();
-    reader.m_nEncoding = tGetEncodingByName(text->GetEncodingName(), kwDEFAULT_ENCODING);
-    reader.m_sMIMEType = text->GetMIMEType();
-    reader.m_sFilePath = text->GetFilePath();
-    reader.m_sName = text->GetName();
-    reader.m_sSpare = text->GetSpare();
-    if (text->NeedsConversion()) {
-      const std::wstring conv = text->GetConvertedPath();
-      if (conv.empty() || !tFileExists(conv)) {
-        reader.m_access.AccessFinished();
-        return;
-      }
-      reader.m_nEncoding = kwENCODING_UTF8;
-      reader.m_sConvertedPath = conv;
-      reader.m_sPathRead = conv;
-    } else {
-      wxFileName fn(text->GetFilePath());
-      fn.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE, g_AppFolders.sAppPath);
-      reader.m_sPathRead = fn.GetFullPath().ToStdWstring();
-    }
-    detect = !text->NeedsConversion() && text->GetEncodingName().empty() && reader.m_sMIMEType != kEncryptedMIME;
-    if (reader.m_sPathRead.empty() || !tFileExists(reader.m_sPathRead)) {
-      reader.m_asErrors.push_back(tStrFormat(L"File does not exist: %ls", reader.m_sPathRead.c_str()));
+  std::wstring password;
+};
+
+// Under the corpus's lock: access to the text granted and its record
+// taken into the reader, the path read (the converted copy of a text that
+// needs one). False (access given back) when the text or its file is
+// missing.
+bool TakeTextRecord(tcCorpusTextReader& reader, tcCorpus* corpus, tTEXT_HANDLE handle, tsTextToOpen& open) {
+  tcMutexLocker lock(corpus->GetLock());
+  tcCorpusText* text = corpus->GetTextByTextHandle(handle);
+  if (!text) return false;
+  reader.m_access.RequestAccess(corpus, text);
+  if (!reader.m_access.IsGranted()) return false;
+  reader.m_pCorpus = corpus;
+  reader.m_idHandle = handle;
+  reader.m_bRightToLeft = text->IsRightToLeft();
+  reader.m_nEncoding = tGetEncodingByName(text->GetEncodingName(), kwDEFAULT_ENCODING);
+  reader.m_sMIMEType = text->GetMIMEType();
+  reader.m_sFilePath = text->GetFilePath();
+  reader.m_sName = text->GetName();
+  reader.m_sSpare = text->GetSpare();
+  if (text->NeedsConversion()) {
+    const std::wstring conv = text->GetConvertedPath();
+    if (conv.empty() || !tFileExists(conv)) {
       reader.m_access.AccessFinished();
-      return;
+      return false;
     }
-    encrypted = reader.m_sMIMEType == kEncryptedMIME;
-    if (encrypted) password = text->GetPassword();
+    reader.m_nEncoding = kwENCODING_UTF8;
+    reader.m_sConvertedPath = conv;
+    reader.m_sPathRead = conv;
+  } else {
+    wxFileName fn(text->GetFilePath());
+    fn.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE, g_AppFolders.sAppPath);
+    reader.m_sPathRead = fn.GetFullPath().ToStdWstring();
   }
+  open.detect = !text->NeedsConversion() && text->GetEncodingName().empty() && reader.m_sMIMEType != kEncryptedMIME;
+  if (reader.m_sPathRead.empty() || !tFileExists(reader.m_sPathRead)) {
+    reader.m_asErrors.push_back(tStrFormat(L"File does not exist: %ls", reader.m_sPathRead.c_str()));
+    reader.m_access.AccessFinished();
+    return false;
+  }
+  open.encrypted = reader.m_sMIMEType == kEncryptedMIME;
+  if (open.encrypted) open.password = text->GetPassword();
+  return true;
+}
 
-  tcMemoryCache* cache = corpus->GetMemoryCache();
-  std::shared_ptr<const std::wstring> item = cache ? cache->GetCachedItem(handle) : nullptr;
-  bool buildCopy = false;
-  if (!item && cache) {
-    const int64_t size = tGetFileSize(reader.m_sPathRead);
-    const uint64_t usage = cache->GetMemoryUsage(), max = cache->GetMaxMemoryUsage();
-    // Wide characters take up to 4 bytes in memory: a file that grows that
-    // much must still fit.
-    buildCopy = usage < max && size >= 0 && size < kCorpusMaxCachedFileBytes &&
-                usage + static_cast<uint64_t>(size) * 4 < max;
-  }
-  if (item) {
-    reader.m_pCached = item;
-    reader.m_bFromCache = true;
-    reader.m_bOpened = true;
-    return;
-  }
+// Whether a file of the path would fit the cache: wide characters take up
+// to 4 bytes in memory, so a file that grows that much must still fit.
+bool FitsTheCache(const tcMemoryCache* cache, const std::wstring& path) {
+  const int64_t size = tGetFileSize(path);
+  const uint64_t usage = cache->GetMemoryUsage(), max = cache->GetMaxMemoryUsage();
+  return usage < max && size >= 0 && size < kCorpusMaxCachedFileBytes && usage + static_cast<uint64_t>(size) * 4 < max;
+}
 
-  if (detect) reader.m_nEncoding = DetectEncoding(reader.m_sPathRead, kwDEFAULT_ENCODING);
+// The reader's streams on the file: decrypted when it is encrypted, read
+// as text in its encoding. False (access given back) when the file cannot
+// be opened or the password is no key.
+bool OpenTextStreams(tcCorpusTextReader& reader, const tsTextToOpen& open) {
+  if (open.detect) reader.m_nEncoding = DetectEncoding(reader.m_sPathRead, kwDEFAULT_ENCODING);
   reader.m_pFileStream = new wxFFileInputStream(reader.m_sPathRead, wxT("rb"));
   if (!reader.m_pFileStream->IsOk()) {
     reader.m_asErrors.push_back(tStrFormat(L"Error opening file: %ls", reader.m_sPathRead.c_str()));
     delete reader.m_pFileStream;
     reader.m_pFileStream = nullptr;
     reader.m_access.AccessFinished();
-    return;
+    return false;
   }
   wxInputStream* source = reader.m_pFileStream;
-  if (encrypted) {
+  if (open.encrypted) {
     try {
-      reader.m_pDecryptStream = new tcXTEAInputStream(*reader.m_pFileStream, password);
+      reader.m_pDecryptStream = new tcXTEAInputStream(*reader.m_pFileStream, open.password);
     } catch (const teInvalidKeyError&) {
       kwLog(L"teInvalidKeyError");
       kwLog(L"*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*!*! ERROR");
       delete reader.m_pFileStream;
       reader.m_pFileStream = nullptr;
       reader.m_access.AccessFinished();
-      return;
+      return false;
     }
     source = reader.m_pDecryptStream;
   }
   reader.m_pTextStream = new tcTextFileInputStream(*source, reader.m_nEncoding, -1);
+  return true;
+}
 
-  if (buildCopy) {
-    try {
-      // Kept as the search reads it: a blank, then the lines joined by
-      // blanks.
-      auto data = std::make_shared<std::wstring>(L" ");
-      std::wstring line;
-      for (bool first = true; data->size() < kCorpusMaxCachedChars; first = false) {
-        const bool got = reader.m_pTextStream->GetLineW(line);
-        if (!got && reader.m_pTextStream->LastRead() == 0) break;
-        if (!first) data->push_back(L' ');
-        data->append(line);
-      }
-      cache->AddCachedItem(handle, *data, data->size() * sizeof(wchar_t), true);
-      delete reader.m_pTextStream;
-      reader.m_pTextStream = nullptr;
-      delete reader.m_pDecryptStream;
-      reader.m_pDecryptStream = nullptr;
-      delete reader.m_pFileStream;
-      reader.m_pFileStream = nullptr;
-      reader.m_pCached = data;
-      reader.m_bOpened = true;
-      return;
-    } catch (...) {
-      kwLogError(L"GetTextAccess() exception error generating memcached version");
-      reader.Cleanup();
-      return;
+// The whole text read into the cache, kept as the search reads it: a
+// blank, then the lines joined by blanks; the reader then reads the cached
+// copy and its streams go.
+void CacheWholeText(tcCorpusTextReader& reader, tcMemoryCache* cache, tTEXT_HANDLE handle) {
+  try {
+    auto data = std::make_shared<std::wstring>(L" ");
+    std::wstring line;
+    for (bool first = true; data->size() < kCorpusMaxCachedChars; first = false) {
+      const bool got = reader.m_pTextStream->GetLineW(line);
+      if (!got && reader.m_pTextStream->LastRead() == 0) break;
+      if (!first) data->push_back(L' ');
+      data->append(line);
     }
+    cache->AddCachedItem(handle, *data, data->size() * sizeof(wchar_t), true);
+    delete reader.m_pTextStream;
+    reader.m_pTextStream = nullptr;
+    delete reader.m_pDecryptStream;
+    reader.m_pDecryptStream = nullptr;
+    delete reader.m_pFileStream;
+    reader.m_pFileStream = nullptr;
+    reader.m_pCached = data;
+    reader.m_bOpened = true;
+  } catch (...) {
+    kwLogError(L"GetTextAccess() exception error generating memcached version");
+    reader.Cleanup();
+  }
+}
+
+}  // namespace
+
+void GetTextAccess(tcCorpusTextReader& reader, tcCorpus* corpus, tTEXT_HANDLE handle) {
+  reader.Cleanup();
+  if (!corpus || handle == 0) return;
+  tsTextToOpen open;
+  if (!TakeTextRecord(reader, corpus, handle, open)) return;
+  tcMemoryCache* cache = corpus->GetMemoryCache();
+  std::shared_ptr<const std::wstring> item = cache ? cache->GetCachedItem(handle) : nullptr;
+  if (item) {
+    reader.m_pCached = item;
+    reader.m_bFromCache = true;
+    reader.m_bOpened = true;
+    return;
+  }
+  const bool buildCopy = cache && FitsTheCache(cache, reader.m_sPathRead);
+  if (!OpenTextStreams(reader, open)) return;
+  if (buildCopy) {
+    CacheWholeText(reader, cache, handle);
+    return;
   }
   reader.m_bOpened = true;
 }

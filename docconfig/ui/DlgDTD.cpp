@@ -63,6 +63,29 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
       tDataImageFile(g_AppFolders.sDataPath, mode == MODE_STYLES ? L"Images/Menu/Styles.png" : L"Images/Menu/EditDtd.png");
   if (!icon.empty()) tSetWindowIcon(this, icon);
 
+  wxBoxSizer* left = ElementColumn();
+  AddPages(doc);
+  wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
+  top->Add(left, 0, wxEXPAND);
+  top->Add(m_pNotebook, 1, wxEXPAND | wxALL, 2);
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(top, 1, wxEXPAND);
+  sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 2);
+  wxButton* close = new wxButton(this, wxID_OK, Tr("DIALOG_CLOSE"));
+  close->SetDefault();
+  sizer->Add(close, 0, wxALIGN_CENTER | wxALL, 4);
+  SetSizer(sizer);
+  Layout();
+  BindEvents();
+  for (int i = 0; m_pDTD && i < m_pDTD->GetNumElements(); ++i) List_InsertElement(i, m_pDTD->GetElement(i));
+  FitElementListColumns();
+  if (preselect && m_pDTD) SelectElementRow(m_pDTD->GetElementIndex(preselect));
+  NameControls();
+  // On the window it belongs to, kept on that window's display.
+  tCentreDialogOnOwner(this);
+}
+
+wxBoxSizer* CDlgDTD::ElementColumn() {
   wxBoxSizer* left = new wxBoxSizer(wxVERTICAL);
   m_pElementList = new wxListCtrl(this, Id(ID_ELEMENT_LIST), wxDefaultPosition, wxSize(160, -1),
                                   wxLC_REPORT | wxLC_SINGLE_SEL);
@@ -72,26 +95,28 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
   m_pElementList->AppendColumn(Tr("DTD_ELEMENT_INTERNAL_ID"));
   m_pElementList->SetFont(tStructureListFont());
   left->Add(m_pElementList, 1, wxEXPAND | wxALL, 2);
-  if (mode == MODE_STRUCTURE) {
-    m_pAdd = new wxButton(this, Id(ID_ELEMENT_ADD), Tr("DTD_ELEMENT_ADD"));
-    m_pRename = new wxButton(this, Id(ID_ELEMENT_RENAME), Tr("DTD_ELEMENT_RENAME"));
-    m_pRemove = new wxButton(this, Id(ID_ELEMENT_REMOVE), Tr("DTD_ELEMENT_REMOVE"));
-    m_pMoveUp = new wxButton(this, Id(ID_ELEMENT_MOVEUP), Tr("DTD_ELEMENT_MOVE_UP"));
-    m_pMoveDown = new wxButton(this, Id(ID_ELEMENT_MOVEDOWN), Tr("DTD_ELEMENT_MOVE_DOWN"));
-    m_pSort = new wxButton(this, Id(ID_ELEMENTS_SORT), Tr("DTD_ELEMENTS_SORT"));
-    wxButton* copy = new wxButton(this, Id(ID_COPY), Tr("GENERIC_COPY"));
-    wxButton* copyFull = new wxButton(this, Id(ID_COPY_FULL), Tr("GENERIC_COPY") + L" (Full)");
-    for (wxButton* b : {m_pAdd, m_pRename, m_pRemove}) left->Add(b, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2);
-    wxBoxSizer* moves = new wxBoxSizer(wxHORIZONTAL);
-    moves->Add(m_pMoveUp, 1, wxEXPAND | wxRIGHT, 1);
-    moves->Add(m_pMoveDown, 1, wxEXPAND | wxLEFT, 1);
-    left->Add(moves, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2);
-    for (wxButton* b : {m_pSort, copy, copyFull}) left->Add(b, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2);
-    for (wxButton* b : {m_pMoveUp, m_pMoveDown, m_pRename, m_pRemove}) b->Disable();
-    m_ControlMap.AddControl(L"elements_copy", copy, Id(ID_COPY));
-    m_ControlMap.AddControl(L"elements_copy_full", copyFull, Id(ID_COPY_FULL));
-  }
+  if (m_nMode != MODE_STRUCTURE) return left;
+  m_pAdd = new wxButton(this, Id(ID_ELEMENT_ADD), Tr("DTD_ELEMENT_ADD"));
+  m_pRename = new wxButton(this, Id(ID_ELEMENT_RENAME), Tr("DTD_ELEMENT_RENAME"));
+  m_pRemove = new wxButton(this, Id(ID_ELEMENT_REMOVE), Tr("DTD_ELEMENT_REMOVE"));
+  m_pMoveUp = new wxButton(this, Id(ID_ELEMENT_MOVEUP), Tr("DTD_ELEMENT_MOVE_UP"));
+  m_pMoveDown = new wxButton(this, Id(ID_ELEMENT_MOVEDOWN), Tr("DTD_ELEMENT_MOVE_DOWN"));
+  m_pSort = new wxButton(this, Id(ID_ELEMENTS_SORT), Tr("DTD_ELEMENTS_SORT"));
+  wxButton* copy = new wxButton(this, Id(ID_COPY), Tr("GENERIC_COPY"));
+  wxButton* copyFull = new wxButton(this, Id(ID_COPY_FULL), Tr("GENERIC_COPY") + L" (Full)");
+  for (wxButton* b : {m_pAdd, m_pRename, m_pRemove}) left->Add(b, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2);
+  wxBoxSizer* moves = new wxBoxSizer(wxHORIZONTAL);
+  moves->Add(m_pMoveUp, 1, wxEXPAND | wxRIGHT, 1);
+  moves->Add(m_pMoveDown, 1, wxEXPAND | wxLEFT, 1);
+  left->Add(moves, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2);
+  for (wxButton* b : {m_pSort, copy, copyFull}) left->Add(b, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2);
+  for (wxButton* b : {m_pMoveUp, m_pMoveDown, m_pRename, m_pRemove}) b->Disable();
+  m_ControlMap.AddControl(L"elements_copy", copy, Id(ID_COPY));
+  m_ControlMap.AddControl(L"elements_copy_full", copyFull, Id(ID_COPY_FULL));
+  return left;
+}
 
+void CDlgDTD::AddPages(tcDocument* doc) {
   m_pNotebook = new wxNotebook(this, Id(ID_NOTEBOOK));
   // The tab pictures, when this installation has them (no blank squares).
   int structureImage = -1;
@@ -102,7 +127,7 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
     structureImage = images->Add(wxBitmap(picture.Scale(16, 16, wxIMAGE_QUALITY_HIGH)));
     m_pNotebook->AssignImageList(images);
   }
-  if (mode == MODE_STRUCTURE) {
+  if (m_nMode == MODE_STRUCTURE) {
     m_pStructure = new CStructure(m_pNotebook);
     m_pNotebook->AddPage(m_pStructure, Tr("DTD_TAB_STRUCTURE"), true, structureImage);
     m_pStructure->Init(doc);
@@ -122,22 +147,12 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
   m_pOutputOrder = new COutputOrder(m_pNotebook, doc);
   m_pNotebook->AddPage(m_pOutputOrder, Tr("DTD_TAB_OUTPUT_ORDER"), false);
   m_pStyles = new CStyles(m_pNotebook);
-  m_pNotebook->AddPage(m_pStyles, Tr("DTD_TAB_STYLES"), mode == MODE_STYLES);
+  m_pNotebook->AddPage(m_pStyles, Tr("DTD_TAB_STYLES"), m_nMode == MODE_STYLES);
   m_pStyles->Init(doc);
-  if (mode == MODE_STRUCTURE) m_pNotebook->SetSelection(0);
+  if (m_nMode == MODE_STRUCTURE) m_pNotebook->SetSelection(0);
+}
 
-  wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
-  top->Add(left, 0, wxEXPAND);
-  top->Add(m_pNotebook, 1, wxEXPAND | wxALL, 2);
-  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(top, 1, wxEXPAND);
-  sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 2);
-  wxButton* close = new wxButton(this, wxID_OK, Tr("DIALOG_CLOSE"));
-  close->SetDefault();
-  sizer->Add(close, 0, wxALIGN_CENTER | wxALL, 4);
-  SetSizer(sizer);
-  Layout();
-
+void CDlgDTD::BindEvents() {
   m_pElementList->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgDTD::OnListSelect, this);
   m_pElementList->Bind(wxEVT_LIST_ITEM_DESELECTED, &CDlgDTD::OnListDeselect, this);
   m_pElementList->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CDlgDTD::OnListElemRightClick, this);
@@ -150,11 +165,9 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
   Bind(wxEVT_BUTTON, &CDlgDTD::OnDTDEditorCommand, this, Id(ID_COPY), Id(ID_COPY_FULL));
   Bind(wxEVT_MENU, &CDlgDTD::OnElemCommand, this, Id(ID_NEW_ELEMENT_ID), Id(ID_SET_ELEMENT_ID));
   Bind(wxEVT_CLOSE_WINDOW, &CDlgDTD::OnClose, this);
+}
 
-  for (int i = 0; m_pDTD && i < m_pDTD->GetNumElements(); ++i) List_InsertElement(i, m_pDTD->GetElement(i));
-  FitElementListColumns();
-  if (preselect && m_pDTD) SelectElementRow(m_pDTD->GetElementIndex(preselect));
-
+void CDlgDTD::NameControls() {
   m_ControlMap.AddControl(L"elements_new", m_pAdd, Id(ID_ELEMENT_ADD));
   m_ControlMap.AddControl(L"elements_rename", m_pRename, Id(ID_ELEMENT_RENAME));
   m_ControlMap.AddControl(L"elements_delete", m_pRemove, Id(ID_ELEMENT_REMOVE));
@@ -178,9 +191,6 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
   m_ToolTips[L"elements_copy_full"] =
       L"Copy the list of element names and all their attribute names to the system clipboard as text";
   tApplyControlTooltipsByName(m_ControlMap, m_ToolTips);
-
-  // On the window it belongs to, kept on that window's display.
-  tCentreDialogOnOwner(this);
 }
 
 CDlgDTD::~CDlgDTD() {

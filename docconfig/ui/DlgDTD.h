@@ -23,6 +23,7 @@ class CStyles;
 class CMasks;
 class COutputOrder;
 class wxButton;
+class wxBoxSizer;
 class wxListCtrl;
 class wxListEvent;
 class wxNotebook;
@@ -92,6 +93,13 @@ class CDlgDTD : public wxDialog {
   const tcUIControlMap& GetControlMap() const { return m_ControlMap; }
 
  private:
+  // The dialog's parts: the element list with its buttons (the structure
+  // mode's), the notebook's pages, the events, and the controls' names and
+  // tips.
+  wxBoxSizer* ElementColumn();
+  void AddPages(tcDocument* doc);
+  void BindEvents();
+  void NameControls();
   void OnClose(wxCloseEvent& event);
   void Recolour();
 

@@ -481,110 +481,204 @@ bool Elements(tcDTD* dtd, const std::vector<std::wstring>& names, bool text, std
   return true;
 }
 
+// The filters of a label with an argument, one maker each: null for an
+// argument it cannot take. The document's structure is there for the kinds
+// that need it.
+using tfMoreFilterMaker = tcFilter* (*)(tcDocument* doc, tcDTD* dtd, const std::wstring& arg);
+
+tcFilter* MakeNOfEach(tcDocument*, tcDTD*, const std::wstring& arg) {
+  int n = 0;
+  return ToInt(arg, n) && n > 0 ? new tcFilterNOfEach(n) : nullptr;
+}
+
+tcFilter* MakeNestedDepth(tcDocument* doc, tcDTD*, const std::wstring& arg) {
+  int n = 0;
+  return ToInt(arg, n) && n > 0 ? new tcFilterNodeNestedDepth(doc, n) : nullptr;
+}
+
+// "8:<max>" (parse errors up to max) or one validation part 1..15 but 8.
+tcFilter* MakeValidate(tcDocument*, tcDTD*, const std::wstring& arg) {
+  const std::vector<std::wstring> items = Split(arg, L':');
+  int n = 0, m = 0;
+  if (items.size() == 2 && items[0] == L"8" && ToInt(items[1], m) && m >= 0)
+    return new tcFilterDTDValidate(tcFilterDTDValidate::VALIDATE_PARSE, m);
+  return items.size() == 1 && ToInt(items[0], n) && n > 0 && n < 16 && n != 8 ? new tcFilterDTDValidate(n) : nullptr;
+}
+
+// "<comparison -2..2>:<count>"
+tcFilter* MakeReferences(tcDocument*, tcDTD*, const std::wstring& arg) {
+  const std::vector<std::wstring> items = Split(arg, L':');
+  int n = 0, m = 0;
+  if (items.size() != 2 || !ToInt(items[0], n) || n < -2 || n > 2 || !ToInt(items[1], m) || m < 0) return nullptr;
+  return new tcFilterNumRefsCount(n, m);
+}
+
+// "#<id>", "*" (anyone) or a user's name.
+tcFilter* MakeUserFilter(tcDocument* doc, const std::wstring& arg, int kind) {
+  tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  uint32_t id = 0;
+  int n = 0;
+  if (arg.size() > 1 && arg[0] == L'#' && ToInt(arg.substr(1), n) && n > 0) {
+    id = static_cast<uint32_t>(n);
+  } else if (arg != L"*") {
+    tcUser* u = users ? users->FindUserByName(arg) : nullptr;
+    if (!u) return nullptr;
+    id = u->GetID();
+  }
+  return new tcFilterUser(users, kind, id);
+}
+tcFilter* MakeCreatedBy(tcDocument* doc, tcDTD*, const std::wstring& arg) {
+  return MakeUserFilter(doc, arg, tcFilterUser::USER_CREATED);
+}
+tcFilter* MakeChangedBy(tcDocument* doc, tcDTD*, const std::wstring& arg) {
+  return MakeUserFilter(doc, arg, tcFilterUser::USER_CHANGED);
+}
+
+// Entry IDs, comma-separated: every one must name an entry.
+tcFilter* MakeEntrySet(tcDocument* doc, tcDTD*, const std::wstring& arg) {
+  std::set<tcEntry*> entries;
+  for (const std::wstring& s : Split(arg, L',')) {
+    int n = 0;
+    tcNode* x = ToInt(s, n) && n > 0 && doc ? doc->FindNodeByID(static_cast<uint32_t>(n)) : nullptr;
+    if (!IsEntryNode(x)) return nullptr;
+    entries.insert(static_cast<tcEntry*>(x));
+  }
+  return new tcFilterEntrySet(entries);
+}
+
+// "<element>/<child element or #class>/<count>/<comparison>"
+tcFilter* MakeChildCount(tcDocument*, tcDTD* dtd, const std::wstring& arg) {
+  const std::vector<std::wstring> items = Split(arg, L'/');
+  tcElement* e = nullptr;
+  int n = 0, m = 0;
+  if (items.size() != 4 || !(e = dtd->FindElementByName(items[0])) || !ToInt(items[2], n) || !ToInt(items[3], m))
+    return nullptr;
+  if (items[1].size() > 1 && items[1][0] == L'#') {
+    int cls = 0;
+    return ToInt(items[1].substr(1), cls) ? new tcFilterElementChild(e, nullptr, n, m, cls) : nullptr;
+  }
+  tcElement* c = dtd->FindElementByName(items[1]);
+  return c ? new tcFilterElementChild(e, c, n, m) : nullptr;
+}
+
+// "<element>=<child>,..." ("#text" for text) as a pattern or a sequence.
+bool PatternElements(tcDTD* dtd, const std::wstring& arg, tcElement*& e, std::vector<tcElement*>& elems) {
+  std::wstring head;
+  std::vector<std::wstring> items;
+  return SplitPattern(arg, head, items) && (e = dtd->FindElementByName(head)) && Elements(dtd, items, true, elems);
+}
+tcFilter* MakeChildPattern(tcDTD* dtd, const std::wstring& arg, bool within) {
+  tcElement* e = nullptr;
+  std::vector<tcElement*> elems;
+  if (!PatternElements(dtd, arg, e, elems)) return nullptr;
+  return new tcFilterChildPattern(e, std::set<tcElement*>(elems.begin(), elems.end()), within);
+}
+tcFilter* MakeChildPatternWithin(tcDocument*, tcDTD* dtd, const std::wstring& arg) {
+  return MakeChildPattern(dtd, arg, true);
+}
+tcFilter* MakeChildPatternExact(tcDocument*, tcDTD* dtd, const std::wstring& arg) {
+  return MakeChildPattern(dtd, arg, false);
+}
+tcFilter* MakeChildSequence(tcDocument*, tcDTD* dtd, const std::wstring& arg) {
+  tcElement* e = nullptr;
+  std::vector<tcElement*> elems;
+  return PatternElements(dtd, arg, e, elems) ? new tcFilterChildPatternMulti(e, elems) : nullptr;
+}
+
+// "<element>=<attribute>,..."
+tcFilter* MakeAttributePattern(tcDocument*, tcDTD* dtd, const std::wstring& arg) {
+  std::wstring head;
+  std::vector<std::wstring> items;
+  tcElement* e = nullptr;
+  if (!SplitPattern(arg, head, items) || !(e = dtd->FindElementByName(head))) return nullptr;
+  std::set<tcAttribute*> attrs;
+  for (const std::wstring& s : items) {
+    tcAttribute* a = e->FindAttributeByName(s);
+    if (!a) return nullptr;
+    attrs.insert(a);
+  }
+  return new tcFilterAttrPattern(e, attrs);
+}
+
+tcFilter* MakeSiblings(tcDocument*, tcDTD* dtd, const std::wstring& arg) {
+  std::vector<tcElement*> elems;
+  if (!Elements(dtd, Split(arg, L','), false, elems) || elems.empty()) return nullptr;
+  return new tcFilterSiblingPattern(std::set<tcElement*>(elems.begin(), elems.end()));
+}
+
+// "<n>*<element>,<m>*<element>"
+tcFilter* MakeAdjacentSiblings(tcDocument*, tcDTD* dtd, const std::wstring& arg) {
+  const std::vector<std::wstring> items = Split(arg, L',');
+  if (items.size() != 2) return nullptr;
+  const size_t s1 = items[0].find(L'*'), s2 = items[1].find(L'*');
+  int n = 0, m = 0;
+  if (s1 == std::wstring::npos || s2 == std::wstring::npos || !ToInt(items[0].substr(0, s1), n) ||
+      !ToInt(items[1].substr(0, s2), m))
+    return nullptr;
+  tcElement* e1 = dtd->FindElementByName(items[0].substr(s1 + 1));
+  tcElement* e2 = dtd->FindElementByName(items[1].substr(s2 + 1));
+  return e1 && e2 ? new tcFilterSiblingPatternAdjacent(n, e1, m, e2) : nullptr;
+}
+
+// "<element>@<list attribute>=<count>"
+tcFilter* MakeListItems(tcDocument*, tcDTD* dtd, const std::wstring& arg) {
+  tcElement* e = nullptr;
+  tcAttribute* a = nullptr;
+  std::wstring value;
+  int n = 0;
+  if (!SplitAttr(dtd, arg, e, a, value) || !a->GetList() || !ToInt(value, n) || n < 0) return nullptr;
+  return new tcFilterNItemsCount(e, a, a->GetList(), n);
+}
+
+// "<element>@<list attribute>=<item text>"
+tcFilter* MakeListItem(tcDocument*, tcDTD* dtd, const std::wstring& arg) {
+  tcElement* e = nullptr;
+  tcAttribute* a = nullptr;
+  std::wstring value;
+  if (!SplitAttr(dtd, arg, e, a, value) || !a->GetList()) return nullptr;
+  const uint32_t item = a->GetList()->FindIDByText(value);
+  return item ? new tcFilterAttrListItem(e, a, item) : nullptr;
+}
+
+struct tsMoreFilterKind {
+  const wchar_t* prefix;
+  bool needsStructure;
+  tfMoreFilterMaker make;
+};
+const tsMoreFilterKind kMoreFilterKinds[] = {
+    {L"N of each:", false, MakeNOfEach},
+    {L"Nested depth:", false, MakeNestedDepth},
+    {L"Validate:", false, MakeValidate},
+    {L"References:", false, MakeReferences},
+    {L"Created by:", false, MakeCreatedBy},
+    {L"Changed by:", false, MakeChangedBy},
+    {L"Entry set:", false, MakeEntrySet},
+    {L"Child count:", true, MakeChildCount},
+    {L"Child pattern within:", true, MakeChildPatternWithin},
+    {L"Child pattern:", true, MakeChildPatternExact},
+    {L"Child sequence:", true, MakeChildSequence},
+    {L"Attribute pattern:", true, MakeAttributePattern},
+    {L"Siblings:", true, MakeSiblings},
+    {L"Adjacent siblings:", true, MakeAdjacentSiblings},
+    {L"List items:", true, MakeListItems},
+    {L"List item:", true, MakeListItem},
+};
+
 }  // namespace
 
 tcFilter* tCreateMoreFilterFromLabel(tcDocument* doc, const std::wstring& label) {
-  tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
-  std::wstring arg, head, value;
-  std::vector<std::wstring> items;
-  std::vector<tcElement*> elems;
-  tcElement* e = nullptr;
-  tcAttribute* a = nullptr;
-  int n = 0, m = 0;
   if (label == L"[Homographs]") return new tcFilterHomographs();
   if (label == L"[Doubles]") return new tcFilterDoubles();
   if (label == L"[Markup]") return new tcFilterMarkup();
   if (label == L"[One-way references]") return new tcFilterNonBidirectionalReferences();
   if (label == L"[Mask visible]") return new tcFilterMaskVisible(doc);
   if (label == L"[Masked references]") return new tcFilterMaskedReferences(doc, nullptr);
-  if (MoreFilterArg(label, L"N of each:", arg)) return ToInt(arg, n) && n > 0 ? new tcFilterNOfEach(n) : nullptr;
-  if (MoreFilterArg(label, L"Nested depth:", arg)) return ToInt(arg, n) && n > 0 ? new tcFilterNodeNestedDepth(doc, n) : nullptr;
-  if (MoreFilterArg(label, L"Validate:", arg)) {
-    items = Split(arg, L':');
-    if (items.size() == 2 && items[0] == L"8" && ToInt(items[1], m) && m >= 0)
-      return new tcFilterDTDValidate(tcFilterDTDValidate::VALIDATE_PARSE, m);
-    return items.size() == 1 && ToInt(items[0], n) && n > 0 && n < 16 && n != 8 ? new tcFilterDTDValidate(n) : nullptr;
-  }
-  if (MoreFilterArg(label, L"References:", arg)) {
-    items = Split(arg, L':');
-    if (items.size() != 2 || !ToInt(items[0], n) || n < -2 || n > 2 || !ToInt(items[1], m) || m < 0) return nullptr;
-    return new tcFilterNumRefsCount(n, m);
-  }
-  const bool created = MoreFilterArg(label, L"Created by:", arg);
-  if (created || MoreFilterArg(label, L"Changed by:", arg)) {
-    tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
-    uint32_t id = 0;
-    if (arg.size() > 1 && arg[0] == L'#' && ToInt(arg.substr(1), n) && n > 0) {
-      id = static_cast<uint32_t>(n);
-    } else if (arg != L"*") {
-      tcUser* u = users ? users->FindUserByName(arg) : nullptr;
-      if (!u) return nullptr;
-      id = u->GetID();
-    }
-    return new tcFilterUser(users, created ? tcFilterUser::USER_CREATED : tcFilterUser::USER_CHANGED, id);
-  }
-  if (MoreFilterArg(label, L"Entry set:", arg)) {
-    std::set<tcEntry*> entries;
-    for (const std::wstring& s : Split(arg, L',')) {
-      tcNode* x = ToInt(s, n) && n > 0 && doc ? doc->FindNodeByID(static_cast<uint32_t>(n)) : nullptr;
-      if (!IsEntryNode(x)) return nullptr;
-      entries.insert(static_cast<tcEntry*>(x));
-    }
-    return new tcFilterEntrySet(entries);
-  }
-  if (!dtd) return nullptr;
-  if (MoreFilterArg(label, L"Child count:", arg)) {
-    items = Split(arg, L'/');
-    if (items.size() != 4 || !(e = dtd->FindElementByName(items[0])) || !ToInt(items[2], n) || !ToInt(items[3], m))
-      return nullptr;
-    if (items[1].size() > 1 && items[1][0] == L'#') {
-      int cls = 0;
-      return ToInt(items[1].substr(1), cls) ? new tcFilterElementChild(e, nullptr, n, m, cls) : nullptr;
-    }
-    tcElement* c = dtd->FindElementByName(items[1]);
-    return c ? new tcFilterElementChild(e, c, n, m) : nullptr;
-  }
-  const bool within = MoreFilterArg(label, L"Child pattern within:", arg);
-  if ((within || MoreFilterArg(label, L"Child pattern:", arg)) && SplitPattern(arg, head, items)) {
-    if (!(e = dtd->FindElementByName(head)) || !Elements(dtd, items, true, elems)) return nullptr;
-    return new tcFilterChildPattern(e, std::set<tcElement*>(elems.begin(), elems.end()), within);
-  }
-  if (MoreFilterArg(label, L"Child sequence:", arg) && SplitPattern(arg, head, items)) {
-    if (!(e = dtd->FindElementByName(head)) || !Elements(dtd, items, true, elems)) return nullptr;
-    return new tcFilterChildPatternMulti(e, elems);
-  }
-  if (MoreFilterArg(label, L"Attribute pattern:", arg) && SplitPattern(arg, head, items)) {
-    if (!(e = dtd->FindElementByName(head))) return nullptr;
-    std::set<tcAttribute*> attrs;
-    for (const std::wstring& s : items) {
-      if (!(a = e->FindAttributeByName(s))) return nullptr;
-      attrs.insert(a);
-    }
-    return new tcFilterAttrPattern(e, attrs);
-  }
-  if (MoreFilterArg(label, L"Siblings:", arg)) {
-    if (!Elements(dtd, Split(arg, L','), false, elems) || elems.empty()) return nullptr;
-    return new tcFilterSiblingPattern(std::set<tcElement*>(elems.begin(), elems.end()));
-  }
-  if (MoreFilterArg(label, L"Adjacent siblings:", arg)) {
-    items = Split(arg, L',');
-    if (items.size() != 2) return nullptr;
-    const size_t s1 = items[0].find(L'*'), s2 = items[1].find(L'*');
-    if (s1 == std::wstring::npos || s2 == std::wstring::npos || !ToInt(items[0].substr(0, s1), n) ||
-        !ToInt(items[1].substr(0, s2), m))
-      return nullptr;
-    tcElement* e1 = dtd->FindElementByName(items[0].substr(s1 + 1));
-    tcElement* e2 = dtd->FindElementByName(items[1].substr(s2 + 1));
-    return e1 && e2 ? new tcFilterSiblingPatternAdjacent(n, e1, m, e2) : nullptr;
-  }
-  if (MoreFilterArg(label, L"List items:", arg)) {
-    if (!SplitAttr(dtd, arg, e, a, value) || !a->GetList() || !ToInt(value, n) || n < 0) return nullptr;
-    return new tcFilterNItemsCount(e, a, a->GetList(), n);
-  }
-  if (MoreFilterArg(label, L"List item:", arg)) {
-    if (!SplitAttr(dtd, arg, e, a, value) || !a->GetList()) return nullptr;
-    const uint32_t item = a->GetList()->FindIDByText(value);
-    return item ? new tcFilterAttrListItem(e, a, item) : nullptr;
+  tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
+  std::wstring arg;
+  for (const tsMoreFilterKind& kind : kMoreFilterKinds) {
+    if (!MoreFilterArg(label, kind.prefix, arg)) continue;
+    if (kind.needsStructure && !dtd) return nullptr;
+    return kind.make(doc, dtd, arg);
   }
   return nullptr;
 }

@@ -147,124 +147,170 @@ void tAddWebsiteTextCommand(tcCommandItem& heading, const std::wstring& label, c
       tFillAddressTemplate(addressTemplate, term, src, targetLanguage, codeSource, codeTarget)));
 }
 
-void tAddOnlineDictionaryCommands(tcCommandItem& root, const std::wstring& text, const std::wstring& language) {
-  const std::wstring q = tTextCommandShortText(text);
-  tcCommandItem& more = tCommandDescAddSubmenu(root, L"MORE SEARCHES: " + q);
-  const std::wstring code = tTextCommandLanguageCode(language);
-  auto host = [](const wchar_t* site) { return tTextCommandSiteHost(site); };
-  auto secure = [&](const wchar_t* site, const std::wstring& path) { return L"https://" + host(site) + path; };
-  auto add = [&](const std::wstring& label, const std::wstring& address, const std::wstring& codeSource) {
-    tAddWebsiteTextCommand(more, label, text, address, L"", L"", codeSource, L"");
-  };
-  auto site = [&](const wchar_t* s, const std::wstring& path, const std::wstring& label) {
-    add(label, secure(s, path), code);
-  };
-  const bool isHe = code == L"he", isAr = code == L"ar", isZh = code == L"zh";
-  const bool enOrNone = code == L"en" || code.empty();
+namespace {
 
-  add(L"Google Translate: " + q, secure(L"google_translate", L"/?sl=$codes&tl=$codet&text=$term&op=translate"),
-      code.empty() ? L"auto" : code);
-  site(L"bing", L"/translator/?from=$codes&to=$codet&text=$term", L"Bing Translate: " + q);
-  site(L"eurotermbank", L"/search/$term", L"EuroTermBank search: " + q);
-  if (isHe) {
-    site(L"reverso_context", L"/translation/hebrew-english/$term",
-         L"[he] " + host(L"reverso_context") + L"/translation/hebrew-english/ " + q);
-    site(L"reverso_dictionary", L"/translation/hebrew-english/$term",
-         L"[he] " + host(L"reverso_dictionary") + L"/translation/hebrew-english/ " + q);
-    site(L"bilingual", L"/hebrew-english/$term", L"[he] " + host(L"bilingual") + L"/hebrew-english/ " + q);
-    site(L"morfix", L"/en/$term", L"[he] " + host(L"morfix") + L" he-en");
-    site(L"glosbe", L"/he/en/$term", L"[he] " + host(L"glosbe"));
-    site(L"forvo", L"/search/$term/he", L"[he] " + host(L"forvo") + L" pronunciations " + q);
-    site(L"youglish", L"/pronounce/$term/hebrew", L"[he] " + host(L"youglish") + L" YouTube pronunciation search " + q);
-  }
-  site(L"pealim", L"/search/?q=$term", L"[en-he] " + host(L"pealim") + L" English-Hebrew verb conjugations");
-  if (enOrNone) {
-    site(L"milog", L"/$term/", L"[en-he] Milog English-Hebrew");
-    site(L"mdbg", L"/chinese/dictionary?page=worddict&wdrst=0&wdqb=$term", L"[en-zh] MDBG Chinese Dictionary");
-  }
-  site(L"cccanto", L"/search.php?q=$term", L"[en / zh] CC-Canto Cantonese - English Dictionary");
-  if (enOrNone || isZh)
-    site(L"dictionaryq", L"/chinese/?q=$term", L"[en / zh] " + host(L"dictionaryq") + L" Chinese - English Dictionary");
-  if (isZh) {
-    site(L"forvo", L"/search/$term/zh", L"[zh] " + host(L"forvo") + L" pronunciations " + q);
-    site(L"youglish", L"/pronounce/$term/chinese",
-         L"[chinese] " + host(L"youglish") + L" YouTube pronunciation search " + q);
-  }
-  site(L"termonline", L"/search?k=$term", L"[zh] " + host(L"termonline"));
-  if (isAr) {
-    site(L"reverso_context", L"/translation/arabic-english/$term",
-         L"[ar] " + host(L"reverso_context") + L"/translation/arabic-english/ " + q);
-    site(L"reverso_dictionary", L"/translation/arabic-english/$term",
-         L"[ar] " + host(L"reverso_dictionary") + L"/translation/arabic-english/ " + q);
-    site(L"bilingual", L"/arabic-english/$term", L"[ar] " + host(L"bilingual") + L"/arabic-english/ " + q);
-    site(L"almaany", L"/en/dict/ar-en/$term", L"[ar] Almaany ar-en " + q);
-    site(L"glosbe", L"/ar/en/$term", L"[ar] " + host(L"glosbe"));
-    add(L"[ar] " + host(L"sensagent"), L"http://" + host(L"sensagent") + L"/$term/en-ar/", code);
-    site(L"multilingual", L"/dictionary.php?l1=English&l2=Arabic&word=$term", L"[ar] " + host(L"multilingual"));
-    site(L"lisaanmasry", L"/online/search.php?language=EN&key=$term&action=s", L"[ar] lisaan masry");
-    site(L"onlinedictionary", L"/dictionary/arabic-english/$term", L"[ar] " + host(L"onlinedictionary"));
-    site(L"forvo", L"/search/$term/ar", L"[ar] " + host(L"forvo") + L" pronunciations " + q);
-    site(L"youglish", L"/pronounce/$term/arabic", L"[ar] " + host(L"youglish") + L" YouTube pronunciation search " + q);
-  }
-  site(L"tearma", L"/q/$term", L"[Irish] National Terminology Database for Irish");
-  site(L"focloir", L"/en/dictionary/ei/$term", L"[Irish] New English-Irish Dictionary");
-  site(L"teanglann", L"/ga/fgb/$term", L"[Irish] Focl\u00f3ir Gaeilge-B\u00e9arla (1977)");
-  site(L"teanglann", L"/ga/fb/$term", L"[Irish] An Focl\u00f3ir Beag (1991)");
-  site(L"teanglann", L"/ga/eid/$term", L"[Irish] English-Irish Dictionary (1959)");
-  add(L"[en] Wikipedia", L"https://en." + host(L"wikipedia") + L"/wiki/$term", code);
-  // The code becomes part of a host name: only a plain language code may.
-  const bool plainCode = code.size() >= 2 && code.size() <= 3 &&
-                         std::all_of(code.begin(), code.end(), [](wchar_t c) { return c >= L'a' && c <= L'z'; });
-  if (plainCode && code != L"en")
-    add(L"[" + code + L"] Wikipedia", L"https://" + code + L"." + host(L"wikipedia") + L"/wiki/$term", code);
-  site(L"thesaurus", L"/browse/$term?s=t", L"[en] " + host(L"thesaurus"));
-  site(L"forvo", L"/search/$term/", host(L"forvo") + L" hear words pronounced " + q);
-  site(L"youglish", L"/pronounce/$term/", host(L"youglish") + L" YouTube pronunciation closed captions search " + q);
-  if (!code.empty() &&
-      std::find(std::begin(kGlosbeCodes), std::end(kGlosbeCodes), code) != std::end(kGlosbeCodes))
-    site(L"glosbe", L"/$codes/en/$term", L"[" + code + L"] " + host(L"glosbe") + q);
+// The "MORE SEARCHES" menu of a text: the search sites for its language,
+// in the order the menu shows them.
+class tcOnlineSearchMenu {
+ public:
+  tcOnlineSearchMenu(tcCommandItem& root, const std::wstring& text, const std::wstring& language)
+      : m_text(text), m_q(tTextCommandShortText(text)), m_code(tTextCommandLanguageCode(language)),
+        m_more(tCommandDescAddSubmenu(root, L"MORE SEARCHES: " + m_q)) {}
 
-  // Nested headings.
-  const std::wstring kasa = host(L"kasahorow");
-  tcCommandItem& k = tCommandDescAddSubmenu(more, kasa);
-  const struct {
-    const wchar_t* label;
-    const wchar_t* sub;
-    const wchar_t* to;
-  } kasaRows[] = {{L"[ak] Akan - English", L"ak", L"en"},
-                  {L"[ak] English - Akan", L"en", L"ak"},
-                  {L"[zu] isiZulu - English", L"zu", L"en"},
-                  {L"[zu] English - isiZulu", L"en", L"zu"}};
-  for (const auto& r : kasaRows)
-    tAddWebsiteTextCommand(k, r.label, text,
-                           L"https://" + std::wstring(r.sub) + L"." + kasa + L"/app/d/$term/" + r.to, L"", L"", code,
-                           L"");
+  void Build() {
+    Translators();
+    if (m_code == L"he") Hebrew();
+    Site(L"pealim", L"/search/?q=$term", L"[en-he] " + Host(L"pealim") + L" English-Hebrew verb conjugations");
+    EnglishAndChinese();
+    Site(L"termonline", L"/search?k=$term", L"[zh] " + Host(L"termonline"));
+    if (m_code == L"ar") Arabic();
+    IrishAndGeneral();
+    Kasahorow();
+    Reverso(L"ReversoContext search", L"reverso_context", ContextSources(), ContextTargets());
+    std::vector<std::wstring> dictSources = {L"korean"};
+    const std::vector<std::wstring> context = ContextSources();
+    dictSources.insert(dictSources.end(), context.begin(), context.end());
+    Reverso(L"ReversoDictionary search", L"reverso_dictionary", dictSources,
+            {L"english", L"spanish", L"french", L"italian", L"russian"});
+    MagicSearch();
+  }
 
-  auto star = [&](const std::wstring& name) {
-    return !code.empty() && CodeOfName(name) == code ? L"*" + name : name;
-  };
-  const std::vector<std::wstring> contextSources = {L"arabic",   L"german",   L"english", L"spanish",    L"french",
-                                                    L"hebrew",   L"italian",  L"japanese", L"dutch",     L"polish",
-                                                    L"portuguese", L"romanian", L"russian", L"turkish", L"chinese"};
-  const std::vector<std::wstring> contextTargets = {L"arabic",  L"german",     L"english", L"spanish", L"french",
-                                                    L"hebrew",  L"italian",    L"portuguese", L"russian"};
-  std::vector<std::wstring> dictSources = {L"korean"};
-  dictSources.insert(dictSources.end(), contextSources.begin(), contextSources.end());
-  const std::vector<std::wstring> dictTargets = {L"english", L"spanish", L"french", L"italian", L"russian"};
-  auto pairs = [&](const wchar_t* label, const wchar_t* s, const std::vector<std::wstring>& sources,
-                   const std::vector<std::wstring>& targets) {
-    tcCommandItem& h = tCommandDescAddSubmenu(more, label);
-    for (const std::wstring& from : sources) {
-      tcCommandItem& sub = tCommandDescAddSubmenu(h, star(from));
-      for (const std::wstring& to : targets)
-        tAddWebsiteTextCommand(sub, from + L"-" + to, text, secure(s, L"/translation/$src-$target/$term"), from,
-                               to, code, L"");
+ private:
+  static std::wstring Host(const wchar_t* site) { return tTextCommandSiteHost(site); }
+  static std::wstring Secure(const wchar_t* site, const std::wstring& path) { return L"https://" + Host(site) + path; }
+  void Add(const std::wstring& label, const std::wstring& address, const std::wstring& codeSource) {
+    tAddWebsiteTextCommand(m_more, label, m_text, address, L"", L"", codeSource, L"");
+  }
+  void Site(const wchar_t* s, const std::wstring& path, const std::wstring& label) { Add(label, Secure(s, path), m_code); }
+  // The language's name marked when it is the text's.
+  std::wstring Star(const std::wstring& name) const {
+    return !m_code.empty() && CodeOfName(name) == m_code ? L"*" + name : name;
+  }
+
+  void Translators() {
+    Add(L"Google Translate: " + m_q, Secure(L"google_translate", L"/?sl=$codes&tl=$codet&text=$term&op=translate"),
+        m_code.empty() ? L"auto" : m_code);
+    Site(L"bing", L"/translator/?from=$codes&to=$codet&text=$term", L"Bing Translate: " + m_q);
+    Site(L"eurotermbank", L"/search/$term", L"EuroTermBank search: " + m_q);
+  }
+
+  void Hebrew() {
+    Site(L"reverso_context", L"/translation/hebrew-english/$term",
+         L"[he] " + Host(L"reverso_context") + L"/translation/hebrew-english/ " + m_q);
+    Site(L"reverso_dictionary", L"/translation/hebrew-english/$term",
+         L"[he] " + Host(L"reverso_dictionary") + L"/translation/hebrew-english/ " + m_q);
+    Site(L"bilingual", L"/hebrew-english/$term", L"[he] " + Host(L"bilingual") + L"/hebrew-english/ " + m_q);
+    Site(L"morfix", L"/en/$term", L"[he] " + Host(L"morfix") + L" he-en");
+    Site(L"glosbe", L"/he/en/$term", L"[he] " + Host(L"glosbe"));
+    Site(L"forvo", L"/search/$term/he", L"[he] " + Host(L"forvo") + L" pronunciations " + m_q);
+    Site(L"youglish", L"/pronounce/$term/hebrew", L"[he] " + Host(L"youglish") + L" YouTube pronunciation search " + m_q);
+  }
+
+  void EnglishAndChinese() {
+    const bool isZh = m_code == L"zh";
+    const bool enOrNone = m_code == L"en" || m_code.empty();
+    if (enOrNone) {
+      Site(L"milog", L"/$term/", L"[en-he] Milog English-Hebrew");
+      Site(L"mdbg", L"/chinese/dictionary?page=worddict&wdrst=0&wdqb=$term", L"[en-zh] MDBG Chinese Dictionary");
     }
-  };
-  pairs(L"ReversoContext search", L"reverso_context", contextSources, contextTargets);
-  pairs(L"ReversoDictionary search", L"reverso_dictionary", dictSources, dictTargets);
-  tcCommandItem& magic = tCommandDescAddSubmenu(more, L"MagicSearch");
-  for (const std::wstring& from : tcStrTok::StrTokFast(kSearchSiteLanguages, L','))
-    tAddWebsiteTextCommand(magic, star(from) + L"-english", text,
-                           secure(L"magicsearch", L"/$src-$target/$term/single"), from, L"english", code, L"");
+    Site(L"cccanto", L"/search.php?q=$term", L"[en / zh] CC-Canto Cantonese - English Dictionary");
+    if (enOrNone || isZh)
+      Site(L"dictionaryq", L"/chinese/?q=$term", L"[en / zh] " + Host(L"dictionaryq") + L" Chinese - English Dictionary");
+    if (isZh) {
+      Site(L"forvo", L"/search/$term/zh", L"[zh] " + Host(L"forvo") + L" pronunciations " + m_q);
+      Site(L"youglish", L"/pronounce/$term/chinese",
+           L"[chinese] " + Host(L"youglish") + L" YouTube pronunciation search " + m_q);
+    }
+  }
+
+  void Arabic() {
+    Site(L"reverso_context", L"/translation/arabic-english/$term",
+         L"[ar] " + Host(L"reverso_context") + L"/translation/arabic-english/ " + m_q);
+    Site(L"reverso_dictionary", L"/translation/arabic-english/$term",
+         L"[ar] " + Host(L"reverso_dictionary") + L"/translation/arabic-english/ " + m_q);
+    Site(L"bilingual", L"/arabic-english/$term", L"[ar] " + Host(L"bilingual") + L"/arabic-english/ " + m_q);
+    Site(L"almaany", L"/en/dict/ar-en/$term", L"[ar] Almaany ar-en " + m_q);
+    Site(L"glosbe", L"/ar/en/$term", L"[ar] " + Host(L"glosbe"));
+    Add(L"[ar] " + Host(L"sensagent"), L"http://" + Host(L"sensagent") + L"/$term/en-ar/", m_code);
+    Site(L"multilingual", L"/dictionary.php?l1=English&l2=Arabic&word=$term", L"[ar] " + Host(L"multilingual"));
+    Site(L"lisaanmasry", L"/online/search.php?language=EN&key=$term&action=s", L"[ar] lisaan masry");
+    Site(L"onlinedictionary", L"/dictionary/arabic-english/$term", L"[ar] " + Host(L"onlinedictionary"));
+    Site(L"forvo", L"/search/$term/ar", L"[ar] " + Host(L"forvo") + L" pronunciations " + m_q);
+    Site(L"youglish", L"/pronounce/$term/arabic", L"[ar] " + Host(L"youglish") + L" YouTube pronunciation search " + m_q);
+  }
+
+  void IrishAndGeneral() {
+    Site(L"tearma", L"/q/$term", L"[Irish] National Terminology Database for Irish");
+    Site(L"focloir", L"/en/dictionary/ei/$term", L"[Irish] New English-Irish Dictionary");
+    Site(L"teanglann", L"/ga/fgb/$term", L"[Irish] Focl\u00f3ir Gaeilge-B\u00e9arla (1977)");
+    Site(L"teanglann", L"/ga/fb/$term", L"[Irish] An Focl\u00f3ir Beag (1991)");
+    Site(L"teanglann", L"/ga/eid/$term", L"[Irish] English-Irish Dictionary (1959)");
+    Add(L"[en] Wikipedia", L"https://en." + Host(L"wikipedia") + L"/wiki/$term", m_code);
+    // The code becomes part of a host name: only a plain language code may.
+    const bool plainCode = m_code.size() >= 2 && m_code.size() <= 3 &&
+                           std::all_of(m_code.begin(), m_code.end(), [](wchar_t c) { return c >= L'a' && c <= L'z'; });
+    if (plainCode && m_code != L"en")
+      Add(L"[" + m_code + L"] Wikipedia", L"https://" + m_code + L"." + Host(L"wikipedia") + L"/wiki/$term", m_code);
+    Site(L"thesaurus", L"/browse/$term?s=t", L"[en] " + Host(L"thesaurus"));
+    Site(L"forvo", L"/search/$term/", Host(L"forvo") + L" hear words pronounced " + m_q);
+    Site(L"youglish", L"/pronounce/$term/", Host(L"youglish") + L" YouTube pronunciation closed captions search " + m_q);
+    if (!m_code.empty() &&
+        std::find(std::begin(kGlosbeCodes), std::end(kGlosbeCodes), m_code) != std::end(kGlosbeCodes))
+      Site(L"glosbe", L"/$codes/en/$term", L"[" + m_code + L"] " + Host(L"glosbe") + m_q);
+  }
+
+  void Kasahorow() {
+    const std::wstring kasa = Host(L"kasahorow");
+    tcCommandItem& k = tCommandDescAddSubmenu(m_more, kasa);
+    const struct {
+      const wchar_t* label;
+      const wchar_t* sub;
+      const wchar_t* to;
+    } kasaRows[] = {{L"[ak] Akan - English", L"ak", L"en"},
+                    {L"[ak] English - Akan", L"en", L"ak"},
+                    {L"[zu] isiZulu - English", L"zu", L"en"},
+                    {L"[zu] English - isiZulu", L"en", L"zu"}};
+    for (const auto& r : kasaRows)
+      tAddWebsiteTextCommand(k, r.label, m_text,
+                             L"https://" + std::wstring(r.sub) + L"." + kasa + L"/app/d/$term/" + r.to, L"", L"",
+                             m_code, L"");
+  }
+
+  static std::vector<std::wstring> ContextSources() {
+    return {L"arabic", L"german",     L"english",  L"spanish", L"french",  L"hebrew",  L"italian", L"japanese",
+            L"dutch",  L"polish",     L"portuguese", L"romanian", L"russian", L"turkish", L"chinese"};
+  }
+  static std::vector<std::wstring> ContextTargets() {
+    return {L"arabic", L"german", L"english", L"spanish", L"french", L"hebrew", L"italian", L"portuguese", L"russian"};
+  }
+  // A heading of language pairs: a submenu per source language, a search
+  // per target language.
+  void Reverso(const wchar_t* label, const wchar_t* s, const std::vector<std::wstring>& sources,
+               const std::vector<std::wstring>& targets) {
+    tcCommandItem& h = tCommandDescAddSubmenu(m_more, label);
+    for (const std::wstring& from : sources) {
+      tcCommandItem& sub = tCommandDescAddSubmenu(h, Star(from));
+      for (const std::wstring& to : targets)
+        tAddWebsiteTextCommand(sub, from + L"-" + to, m_text, Secure(s, L"/translation/$src-$target/$term"), from, to,
+                               m_code, L"");
+    }
+  }
+
+  void MagicSearch() {
+    tcCommandItem& magic = tCommandDescAddSubmenu(m_more, L"MagicSearch");
+    for (const std::wstring& from : tcStrTok::StrTokFast(kSearchSiteLanguages, L','))
+      tAddWebsiteTextCommand(magic, Star(from) + L"-english", m_text,
+                             Secure(L"magicsearch", L"/$src-$target/$term/single"), from, L"english", m_code, L"");
+  }
+
+  const std::wstring& m_text;
+  const std::wstring m_q;
+  const std::wstring m_code;
+  tcCommandItem& m_more;
+};
+
+}  // namespace
+
+void tAddOnlineDictionaryCommands(tcCommandItem& root, const std::wstring& text, const std::wstring& language) {
+  tcOnlineSearchMenu(root, text, language).Build();
 }

@@ -3,7 +3,12 @@
 #include <set>
 #include <vector>
 
+#include <wx/datetime.h>
+
 #include "common/DocumentHelpers.h"
+#include "common/Reporters.h"
+#include "fendcore/base/UserText.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
@@ -55,6 +60,52 @@ bool tRequestModify(tcNode* node, teChangedStatus& changed, int flag, void* pare
 bool tRequestModify(tcNode* node, int flag, void* parentWindow) {
   teChangedStatus changed = CHANGED_NONE;
   return tRequestModify(node, changed, flag, parentWindow);
+}
+
+std::wstring tEntryNameForUser(const tcEntry* entry) {
+  if (!entry) return std::wstring();
+  std::wstring name = tFirstTermOf(entry);
+  if (name.empty()) name = entry->GetLemmaSignL();
+  return tMarkupToUserText(name);
+}
+
+std::wstring tEntryHeldBy(const tcDocument* doc, tcIO* io, const tcEntry* entry) {
+  if (!io || !entry || entry->IsNew()) return std::wstring();
+  std::wstring client;
+  if (tHeldByServedSession(doc, entry->GetID(), client)) return client + L" (through the document server)";
+  tcCheckout status;
+  io->GetCheckoutStatus(const_cast<tcEntry*>(entry), status);
+  return status.nStatus == CHECKOUT_OTHER ? status.sUser : std::wstring();
+}
+
+bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWindow, std::wstring* heldBy) {
+  if (heldBy) heldBy->clear();
+  if (tRequestModify(node, changed, 0, parentWindow)) return true;
+  tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  // Changed by someone else: the copy here was stale and has gone; asked
+  // again, the entry is read as stored and checked out.
+  if (entry && changed == CHANGED_CONTENT && entry->GetParent() && tRequestModify(node, changed, 0, parentWindow)) {
+    changed = CHANGED_CONTENT;
+    return true;
+  }
+  tcIO* io = tApp()->GetCurrentIO();
+  tcDocument* doc = node->GetDoc() ? node->GetDoc() : (io ? io->GetDoc() : nullptr);
+  const std::wstring holder = entry ? tEntryHeldBy(doc, io, entry) : std::wstring();
+  if (holder.empty()) return false;
+  if (heldBy) *heldBy = holder;
+  tcCheckoutController* controller = tFindCheckoutController(doc);
+  if (controller && !controller->FirstRefusal(entry->GetID(), holder)) return false;
+  tcCheckout status;
+  io->GetCheckoutStatus(entry, status);
+  std::wstring since;
+  if (status.nStatus == CHECKOUT_OTHER && status.nTime > 0)
+    since = L" since " + wxDateTime(static_cast<time_t>(status.nTime)).Format(L"%Y-%m-%d %H:%M").ToStdWstring();
+  tReporterOf(io).Message(teReportSeverity::Info,
+                          L"\u201C" + tEntryNameForUser(entry) + L"\u201D is checked out by " + holder +
+                              since +
+                              L", who may be changing it: it can't be changed here until it is saved or given back.",
+                          g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
+  return false;
 }
 
 bool tRequestModifyEntriesOf(tcDocument* doc, const std::vector<tcNode*>& nodes) {

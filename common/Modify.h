@@ -29,6 +29,22 @@ bool tRequestModifyNoOut(tcDocument* doc, tcIO* io, tcNode* node, int flag, void
 // Use the application context's current IO and its document.
 bool tRequestModify(tcNode* node, teChangedStatus& changed, int flag, void* parentWindow);
 bool tRequestModify(tcNode* node, int flag, void* parentWindow);
+
+// The entry as the user reads its name in a message: a termbase's concept
+// by its first term, any other entry by its headword; plain text.
+std::wstring tEntryNameForUser(const tcEntry* entry);
+// Who holds the entry so that it can't be changed here: a client of this
+// program's document server ("anna (through the document server)") or the
+// holder of its check-out ("anna", "anna (in another session)"); empty
+// when nobody else does.
+std::wstring tEntryHeldBy(const tcDocument* doc, tcIO* io, const tcEntry* entry);
+// tRequestModify for an edit the user makes in a window. An entry found
+// changed by someone else is read again and asked for once more (the user
+// goes on in the entry as now stored; changed says so). A refusal because
+// someone else holds the entry tells the user who (and since when), once
+// for that hold, through the IO's reporter; heldBy (when given) receives
+// the holder, empty for any other refusal.
+bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWindow, std::wstring* heldBy = nullptr);
 // Asks once for each entry that holds one of the nodes, with the application
 // context's current IO, before a change that touches them all: false at the
 // first refusal (the caller then changes nothing). True without an IO.

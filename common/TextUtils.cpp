@@ -1,5 +1,6 @@
 #include "common/TextUtils.h"
 
+#include <wx/defs.h>
 #include <wx/string.h>
 
 #include <algorithm>
@@ -228,6 +229,23 @@ bool tIsNonEditingKey(int keyCode) {
     default:
       return (keyCode >= 312 && keyCode <= 318) || (keyCode >= 393 && keyCode <= 395);
   }
+}
+
+bool tKeyEditsText(const tsFieldKey& key, bool multiLine) {
+  const int code = key.code;
+  if (code == WXK_BACK || code == WXK_DELETE || code == WXK_NUMPAD_DELETE) return !key.alt;
+  if (code == WXK_RETURN || code == WXK_NUMPAD_ENTER) return multiLine && !key.ctrl && !key.alt;
+  if ((code == WXK_INSERT || code == WXK_NUMPAD_INSERT) && key.shift && !key.ctrl && !key.alt) return true;
+  if (key.ctrl && !key.alt) {
+    // Ctrl with a letter arrives as the control character (V 22, X 24,
+    // Y 25, Z 26) or as the letter.
+    for (int letter : {'V', 'X', 'Y', 'Z'})
+      if (code == letter - 'A' + 1 || code == letter || code == letter - 'A' + 'a') return true;
+    return false;
+  }
+  if (key.alt) return false;
+  if (tIsNonEditingKey(code) || (code >= WXK_F1 && code <= WXK_F24)) return false;
+  return key.character >= 32 && key.character != 127;
 }
 
 float tGetUTF8Likelihood(const void* data, size_t length) {

@@ -85,6 +85,23 @@ std::string tPlovCommandsHexLink(const std::wstring& commands);
 // Windows keys). Shift, Alt and Caps Lock are not among them.
 bool tIsNonEditingKey(int keyCode);
 
+// A key as a text field's character event gives it: its code, its
+// character (0 for none) and modifiers.
+struct tsFieldKey {
+  int code = 0;
+  wchar_t character = 0;
+  bool ctrl = false, alt = false, shift = false;
+};
+// Whether the key would change a field's text, so that the entry must be
+// checked out before it goes through: a printable character; Backspace and
+// Delete (with or without Ctrl); Enter in a field of several lines; paste,
+// cut, undo and redo (Ctrl+V, X, Z, Y, Shift+Insert). Every other key with
+// Ctrl or Alt (the window's shortcuts: Ctrl+S, Ctrl+Q, Alt+Right), the
+// function keys, Escape, Tab and the keys that move the caret change
+// nothing: they never ask for a check-out, and a refused entry does not
+// swallow them. Markup keys are the caller's to add.
+bool tKeyEditsText(const tsFieldKey& key, bool multiLine);
+
 // 0.0 when any byte breaks UTF-8, 1.0 when valid multi-byte sequences were
 // seen, 0.95 for pure ASCII (and empty input). A sequence cut off by the end
 // of the buffer is not held against it.

@@ -39,4 +39,13 @@ class tiAttrPaneHost {
   // A modification request was refused with status: refresh when the
   // entry changed elsewhere.
   virtual void AttrPane_RequestRefused(tcEntry* entry, int status) = 0;
+  // Who else holds the entry (its fields show read-only and name them);
+  // empty when nobody does.
+  virtual std::wstring AttrPane_HeldBy(const tcEntry* entry) const {
+    (void)entry;
+    return std::wstring();
+  }
+  // A granted request read the entry again (it had changed elsewhere): the
+  // panes show its new nodes now, before the edit goes on.
+  virtual void AttrPane_EntryReadAgain(tcEntry* entry) { (void)entry; }
 };

@@ -220,7 +220,7 @@ std::wstring KindName(const tcNode* node, const char* cdata, const char* error) 
 bool AttemptModifyEntryHelper(tcNode* node, int flag) {
   if (!node) return false;
   teChangedStatus reason = CHANGED_NONE;
-  if (tRequestModify(node, reason, flag, nullptr)) return true;
+  if (flag ? tRequestModify(node, reason, flag, nullptr) : tRequestModifyByUser(node, reason, nullptr)) return true;
   if (static_cast<int>(reason) != 1) {
     kwLog(L"CEdit:Call UpdateSectionUIIfEntryChanged");
     tService<tiEditingWindows>().UpdateIfEntryChanged(node, static_cast<int>(reason));

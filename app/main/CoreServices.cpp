@@ -12,6 +12,7 @@
 #include "fendcore/search/Highlight.h"
 #include "fendcore/search/SearchIndex.h"
 #include "search/MultiDocManager.h"
+#include "common/Modify.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CrashReport.h"
@@ -36,7 +37,7 @@ class tcCheckoutQuestion : public tiCheckoutQuestion {
   bool AskCheckout(tcEntry* entry, void*) override {
     if (!entry || tApp()->GetNoUserInteraction() || tIsStressTestRunning() || !tcThreads::IsMainThread())
       return true;
-    return tMessages().Ask(tCheckoutQuestion(entry->GetLemmaSignL()),
+    return tMessages().Ask(tCheckoutQuestion(tEntryNameForUser(entry)),
                            g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"),
                            wxYES_NO | tMB_ICON_QUESTION, nullptr) == wxYES;
   }

@@ -7,6 +7,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 #include <wx/textdlg.h>
@@ -16,6 +17,7 @@
 #include "app/ui/HamburgerMenu.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "common/TextInput.h"
+#include "common/ui/TypeAhead.h"
 #include "common/ui/MessageBoxDontShowAgain.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "app/Preferences.h"
@@ -65,11 +67,28 @@ class tcWindowMessages : public tiMessages {
   const char* ImplementationName() const override { return "window"; }
   void Message(const std::wstring& text, const std::wstring& caption, int style, wxWindow* parent) override {
     if (NoUser()) return tUnattended().messages->Message(text, caption, style, parent);
+    // Typed while it is up, text goes to the field typed in, not to OK.
+    tcTypeAheadHold typing;
     tcMessageBox box(text, caption, style, Parent(parent));
     box.ShowModal();
   }
   int Ask(const std::wstring& text, const std::wstring& caption, long style, wxWindow* parent) override {
     if (NoUser()) return tUnattended().messages->Ask(text, caption, style, parent);
+    // Asked while the user types into a field (the check-out of the entry
+    // typed in): a dialog of the program's own, whose keys the program
+    // sees, so that the text typed meanwhile goes to the field (after Yes)
+    // and a space does not answer; Enter, Escape and the mouse do.
+    tcTypeAheadHold typing;
+    if (typing.Active()) {
+      wxGenericMessageDialog dialog(Parent(parent), wxString(text), wxString(caption), style);
+      switch (dialog.ShowModal()) {
+        case wxID_YES: return wxYES;
+        case wxID_NO: return wxNO;
+        case wxID_OK: return wxOK;
+        case wxID_HELP: return wxHELP;
+        default: return wxCANCEL;
+      }
+    }
     return wxMessageBox(wxString(text), wxString(caption), style, Parent(parent));
   }
   int AskDontShowAgain(tcProperties* store, const std::wstring& group, const std::wstring& key,
@@ -77,6 +96,7 @@ class tcWindowMessages : public tiMessages {
                        bool noIsCancel) override {
     if (NoUser())
       return tUnattended().messages->AskDontShowAgain(store, group, key, text, caption, style, parent, noIsCancel);
+    tcTypeAheadHold typing;
     return tMessageBoxDontShowAgain(store, group, key, text, caption, style, Parent(parent), noIsCancel);
   }
   bool AskText(const std::wstring& prompt, const std::wstring& caption, std::wstring& value,
@@ -128,6 +148,7 @@ class tcWxProgressWindow : public tcProgressWindow {
  public:
   ~tcWxProgressWindow() override {
     if (m_pDialog) m_pDialog->Destroy();
+    m_pTyping.reset();
   }
   void Show(const std::wstring& title, const std::wstring& message, int maximum, int style) override {
     // The window always goes when the work reaches its end. Left up, the
@@ -137,8 +158,16 @@ class tcWxProgressWindow : public tcProgressWindow {
     // a Skip button: no work can be told of a skip (Update answers only
     // whether to go on), so the button would do nothing.
     const int shown = (style ? style : (wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_SMOOTH)) | wxPD_AUTO_HIDE;
+    // Up while the user types into a field (a load for the entry typed
+    // in): the text typed meanwhile goes to the field once the work is
+    // done.
+    m_pTyping = std::make_unique<tcTypeAheadHold>();
+    // The hold keeps the window typed in from clicks and commands itself; a
+    // window disabled would lose the keys typed into it.
+    const bool typing = m_pTyping->Active();
     m_pDialog = new wxProgressDialog(wxString(title), wxString(message), maximum > 0 ? maximum : 100,
-                                     tMainWxWindow(), shown & ~wxPD_CAN_SKIP);
+                                     typing ? nullptr : tMainWxWindow(),
+                                     (typing ? shown & ~wxPD_APP_MODAL : shown) & ~wxPD_CAN_SKIP);
   }
   bool Update(int position, const std::wstring& message) override {
     if (!m_pDialog) return true;
@@ -152,6 +181,7 @@ class tcWxProgressWindow : public tcProgressWindow {
 
  private:
   wxProgressDialog* m_pDialog = nullptr;
+  std::unique_ptr<tcTypeAheadHold> m_pTyping;
 };
 
 // The busy notice: an hourglass cursor and a small window with the text.

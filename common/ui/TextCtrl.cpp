@@ -2,9 +2,11 @@
 
 #include <wx/accel.h>
 #include <wx/settings.h>
+#include <wx/weakref.h>
 
 #include "common/EditLogic.h"
 #include "common/TextUtils.h"
+#include "common/ui/TypeAhead.h"
 #include "common/ui/DlgOverlay.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -13,7 +15,7 @@
 #include "fendcore/log/Log.h"
 
 namespace {
-const int kKeyEscape = 27, kKeyUp = 315, kKeyDown = 317;
+const int kKeyUp = 315, kKeyDown = 317;
 }  // namespace
 
 CTextCtrl::CTextCtrl(wxWindow* parent, wxWindowID id, bool markup, const wxString& value, const tGUID& fontItem,
@@ -89,11 +91,63 @@ void CTextCtrl::InsertMarkup(const std::wstring& before, const std::wstring& aft
   ApplyEdit(e.from, e.to, e.text, e.caret);
 }
 
+bool COverlayableControl::AttemptEdit() {
+  if (!m_pfnAttemptEdit) return true;
+  // The gate may put the control away (a rebuild of its pane).
+  wxWeakRef<wxWindow> alive(m_pOwnerWindow);
+  tcTypeAheadHold hold(m_pOwnerWindow);
+  if (!m_pfnAttemptEdit(m_pOwnerWindow, m_pAttemptEditData)) {
+    hold.Drop();
+    return false;
+  }
+  if (alive && !m_sHeldBy.empty()) ShowHeldBy(std::wstring());
+  return true;
+}
+
+void COverlayableControl::ShowHeldBy(const std::wstring& holder) {
+  if (holder == m_sHeldBy) return;
+  m_sHeldBy = holder;
+  ApplyHeldBy(holder);
+}
+
+void CTextCtrl::ApplyHeldBy(const std::wstring& holder) {
+  // The field stays editable for the toolkit: its keys still reach the
+  // gate, which refuses them and says who holds the entry.
+  if (!holder.empty()) {
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    SetToolTip(wxString(L"Read-only: checked out by " + holder));
+  } else {
+    SetBackgroundColour(m_bReadOnly ? wxSystemSettings::GetColour(wxSYS_COLOUR_MENU) : wxNullColour);
+    UnsetToolTip();
+  }
+  Refresh();
+}
+
+bool CTextCtrl::ReplaceAsYouType(wxChar typedChar) {
+  std::vector<tsRAYTRule> rules;
+  if (!m_bMarkup || typedChar < 32 || typedChar == 127 || !tReplaceAsYouTypeRules(rules)) return false;
+  long caret = GetInsertionPoint();
+  int p = static_cast<int>(caret);
+  std::wstring replacement;
+  std::wstring before = GetRange(0, caret).ToStdWstring();
+  int typed = static_cast<int>(typedChar);
+  bool consumed = tRAYT(rules, before, typed, p, replacement);
+  if (p != static_cast<int>(caret) || consumed) {
+    if (p < 0) p = 0;
+    ApplyEdit(p, caret, replacement, p + static_cast<long>(replacement.size()));
+  }
+  return consumed;
+}
+
 void CTextCtrl::OnChar(wxKeyEvent& event) {
   int code = event.GetKeyCode();
-  // 1. The owner's edit gate (copying and selecting all always pass).
-  bool ctrlOnly = event.GetModifiers() == wxMOD_CONTROL;
-  if (code != kKeyEscape && !tIsNonEditingKey(code) && !(ctrlOnly && (code == 3 || code == 1))) {
+  const tsFieldKey key = tFieldKeyOf(event);
+  std::wstring before, after;
+  const bool markupKey = m_bMarkup && Helper_CheckWXKeyEventForMarkup(event, nullptr, before, after);
+  // 1. The owner's edit gate, for the keys that change the text; the
+  // window's shortcuts go on to it whatever the gate would say. A field
+  // that can't change asks for nothing, unless it shows its entry held.
+  if ((markupKey || tKeyEditsText(key, m_bMultiLine)) && (!m_bReadOnly || !m_sHeldBy.empty())) {
     if (!AttemptEdit()) return;
   }
   // 2. Value cycling.
@@ -112,31 +166,40 @@ void CTextCtrl::OnChar(wxKeyEvent& event) {
     return;
   }
   // 3. Replace-as-you-type.
-  wxChar typedChar = event.GetUnicodeKey();
-  std::vector<tsRAYTRule> rules;
-  if (m_bMarkup && typedChar >= 32 && typedChar != 127 && !event.ControlDown() && !event.AltDown() &&
-      tReplaceAsYouTypeRules(rules)) {
-    long caret = GetInsertionPoint();
-    int p = static_cast<int>(caret);
-    std::wstring replacement;
-    std::wstring before = GetRange(0, caret).ToStdWstring();
-    int typed = static_cast<int>(typedChar);
-    bool consumed = tRAYT(rules, before, typed, p, replacement);
-    if (p != static_cast<int>(caret) || consumed) {
-      if (p < 0) p = 0;
-      ApplyEdit(p, caret, replacement, p + static_cast<long>(replacement.size()));
-    }
-    if (consumed) return;
-  }
+  if (!key.ctrl && !key.alt && ReplaceAsYouType(event.GetUnicodeKey())) return;
   // 4. Markup keys (the defaults only).
-  if (m_bMarkup) {
-    std::wstring before, after;
-    if (Helper_CheckWXKeyEventForMarkup(event, nullptr, before, after)) {
-      InsertMarkup(before, after);
-      return;
-    }
+  if (markupKey) {
+    InsertMarkup(before, after);
+    return;
   }
   event.Skip();
+}
+
+void CTextCtrl::TypeAheadKeys(const std::vector<tsTypedKey>& keys) {
+  if (!IsEnabled() || (m_bReadOnly && m_sHeldBy.empty()) || !AttemptEdit()) return;
+  for (const tsTypedKey& k : keys) {
+    long from = 0, to = 0;
+    GetSelection(&from, &to);
+    switch (k.kind) {
+      case tsTypedKey::teKind::Character:
+        if (ReplaceAsYouType(k.character)) break;
+        if (from != to) Remove(from, to);
+        WriteText(wxString(k.character));
+        break;
+      case tsTypedKey::teKind::Backspace:
+        if (from != to)
+          Remove(from, to);
+        else if (from > 0)
+          Remove(from - 1, from);
+        break;
+      case tsTypedKey::teKind::Delete:
+        if (from != to)
+          Remove(from, to);
+        else if (from < GetLastPosition())
+          Remove(from, from + 1);
+        break;
+    }
+  }
 }
 
 void CTextCtrl::OnKeyDown(wxKeyEvent& event) {
@@ -186,6 +249,16 @@ void CTextCtrl::OnText(wxCommandEvent& event) {
   if (overlay && overlay->GetAttached() == static_cast<COverlayableControl*>(this))
     overlay->SetTextValue(GetValue().wc_str(), false);
   event.Skip();
+}
+
+tsFieldKey tFieldKeyOf(const wxKeyEvent& event) {
+  tsFieldKey key;
+  key.code = event.GetKeyCode();
+  key.character = static_cast<wchar_t>(event.GetUnicodeKey());
+  key.ctrl = event.ControlDown();
+  key.alt = event.AltDown();
+  key.shift = event.ShiftDown();
+  return key;
 }
 
 bool Helper_CheckWXKeyEventForMarkup(const wxKeyEvent& event, const tcDocument* doc, std::wstring& before,

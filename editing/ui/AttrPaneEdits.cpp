@@ -56,7 +56,14 @@ bool CAttributes1::OnAttemptEditCallback(wxWindow* control, void* data) {
   if (!pane || !pane->FindByWindow(control)) return false;
   tcEntry* entry = pane->m_pHost->AttrPane_SelectedEntry();
   teChangedStatus status = CHANGED_NONE;
-  if (tRequestModify(entry, status, 0, pane)) return true;
+  std::wstring holder;
+  if (tRequestModifyByUser(entry, status, pane, &holder)) {
+    // Read again as the check-out took it: the fields show the new nodes
+    // (the same windows) before the key goes on.
+    if (status == CHANGED_CONTENT) pane->m_pHost->AttrPane_EntryReadAgain(entry);
+    return true;
+  }
+  if (!holder.empty()) pane->ShowEntryHeldBy(holder);
   pane->m_pHost->AttrPane_RequestRefused(entry, status);
   return false;
 }
@@ -69,13 +76,23 @@ void CAttributes1::OnTextChange(wxCommandEvent& event) {
   if (tSoftAssert(rec->pNode != nullptr, __FILE__, __LINE__, "pNode!=NULL")) return;
   std::wstring text;
   if (rec->pText) {
+    // A change that came without a key (a paste with the mouse) into the
+    // field of an entry someone else holds asks first, and goes when refused.
+    if (!rec->pText->HeldBy().empty() && !rec->pText->AttemptEdit()) {
+      if (const tcAttribute* attr = AttributeOf(*rec)) {
+        m_bRebuilding = true;
+        rec->pText->ChangeValue(wxString(tF1DisplayedValue(rec->pNode, attr, false, nullptr)));
+        m_bRebuilding = false;
+      }
+      return;
+    }
     text = rec->pText->GetValue().ToStdWstring();
   } else if (rec->pCombo) {
     // A combo box has no key gate: its change asks here, and a refused
     // change shows the stored value again.
     tcEntry* entry = m_pHost->AttrPane_SelectedEntry();
     teChangedStatus status = CHANGED_NONE;
-    if (!tRequestModify(entry, status, 0, this)) {
+    if (!tRequestModifyByUser(entry, status, this)) {
       tcNode* node = rec->pNode;
       const tcAttribute* attr = AttributeOf(*rec);
       wxComboBox* combo = rec->pCombo;
@@ -151,7 +168,10 @@ void tPROC_UI_CONTROL_CALLBACK_NewListElem(tsOnTextChangeData* box, int index) {
       box->pAttribute->GetType() != ATTR_LIST)
     return;
   teChangedStatus status = CHANGED_NONE;
-  if (!tRequestModify(box->pEntry, status, 0, nullptr)) {
+  std::wstring holder;
+  if (!tRequestModifyByUser(box->pEntry, status, nullptr, &holder)) {
+    // Someone else's hold has been told already.
+    if (!holder.empty()) return;
     tMessageBox(L"Edit failed (entry was possibly externally modified, e.g. by another user - please reselect and "
                 L"try again, if entry still present)",
                 L"Edit failed due to entry-changed detection", tMB_ICON_INFORMATION);
@@ -186,7 +206,7 @@ void CAttributes1::OnBrowse(wxCommandEvent& event) {
   tcAttribute* attr = AttributeOf(*rec);
   tcEntry* entry = m_pHost->AttrPane_SelectedEntry();
   teChangedStatus status = CHANGED_NONE;
-  if (!attr || !tRequestModify(entry, status, 0, this)) return;
+  if (!attr || !tRequestModifyByUser(entry, status, this)) return;
   tcDocument* doc = m_pHost->AttrPane_Document();
   const std::wstring folder = doc && doc->GetDictionary() ? doc->GetDictionary()->GetDocumentSoundPath() : L"";
   std::wstring filter;
@@ -246,7 +266,7 @@ void CF1Controller::OnTextChanged(tsOnTextChangeData* box, const std::wstring& t
   if (!m_pDoc || !m_pF1 || !box) return;
   tcDebugInfo scope("CF1Controller::OnTextChanged");
   teChangedStatus status = CHANGED_NONE;
-  if (!tRequestModify(box->pEntry, status, 0, m_pF1)) {
+  if (!tRequestModifyByUser(box->pEntry, status, m_pF1)) {
     m_pF1->m_pHost->AttrPane_RequestRefused(box->pEntry, status);
     return;
   }

@@ -218,7 +218,20 @@ void CAttributes1::Rebuild(CAttributes2* f2, bool keepScrollPosition) {
   }
   if (g_DebugSwitches.bShowBenchmarkInfo)
     kwLogVisibleWarning(L"RebuildAttr TOTAL took %dms (%d)", static_cast<int>(total.Time()), m_nUsed);
+  // An entry someone else holds: its fields say so before anyone types.
+  ShowEntryHeldBy(m_pHost->AttrPane_HeldBy(m_pHost->AttrPane_SelectedEntry()));
   m_bRebuilding = false;
+}
+
+void CAttributes1::ShowEntryHeldBy(const std::wstring& holder) {
+  auto show = [&](tsAttrControl& r) {
+    if (r.pText) r.pText->ShowHeldBy(holder);
+    if (r.pXML) r.pXML->ShowHeldBy(holder);
+  };
+  for (tsAttrControl& r : m_Rows) {
+    for (tsAttrControl& m : r.members) show(m);
+    show(r);
+  }
 }
 
 tcAttribute* CAttributes1::AttributeOf(const tsAttrControl& rec) const {
@@ -366,7 +379,10 @@ void CAttributes1::MakeText(tsAttrControl& rec, const tsF1Row& row, int y) {
       tF1DisplayedValue(row.pNode, row.pAttribute, m_Config.options.bEditNumberingAsLetters, styles, row.bReadOnly);
   const int labelWidth = m_Config.options.nTextLabelWidth;
   const wxSize size(Available() - labelWidth - (row.bBrowse ? kButtonWidth : 0), m_nRowHeight);
-  if (rec.pText && rec.pText->IsEnabled() && rec.pText->IsEditable() == !row.bReadOnly) {
+  // The same window stays, also one whose node a load took away (it was
+  // disabled meanwhile): the field being typed in keeps the keyboard.
+  if (rec.pText && rec.pText->IsReadOnlyField() == row.bReadOnly) {
+    if (!rec.pText->IsEnabled()) rec.pText->Enable();
     if (rec.pText->GetValue() != wxString(value)) rec.pText->ChangeValue(wxString(value));
     rec.pText->SetSize(size);
     rec.pText->UseFont(face);
@@ -446,7 +462,8 @@ void CAttributes1::MakeCDATA(tsAttrControl& rec, const tsF1Row& row, int y) {
   const std::wstring value = static_cast<const tcText*>(row.pNode)->GetTextW();
   const int labelWidth = m_Config.options.nTextLabelWidth;
   const wxSize size(Available() - labelWidth, m_nRowHeight);
-  if (rec.pText && rec.pText->IsEnabled() && rec.pText->IsEditable() == !row.bReadOnly) {
+  if (rec.pText && rec.pText->IsReadOnlyField() == row.bReadOnly) {
+    if (!rec.pText->IsEnabled()) rec.pText->Enable();
     if (rec.pText->GetValue() != wxString(value)) rec.pText->ChangeValue(wxString(value));
     rec.pText->SetSize(size);
   } else {

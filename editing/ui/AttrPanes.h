@@ -88,6 +88,8 @@ class CAttributes1 : public wxPanel {
   bool HasControlForNode(const wxWindow* window) const;
   // Disables the rows whose node left the entry (all without entry).
   void DisableRemovedNodeRows(const tcEntry* entry);
+  // The entry's typing fields show that holder holds it (empty: nobody).
+  void ShowEntryHeldBy(const std::wstring& holder);
 
   tcF1Config& GetConfig() { return m_Config; }
   const std::vector<tsAttrControl>& GetRows() const { return m_Rows; }

@@ -141,7 +141,9 @@ void ZVXMLEditor::ApplyColours() {
   const wxColour fore = m_bUseColours && !m_Styles.entryFore.empty()
                             ? Colour(m_Styles.entryFore)
                             : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
-  const wxColour back = m_bUseColours && !m_Styles.entryBack.empty()
+  // An entry someone else holds: the read-only look of a text field.
+  const wxColour back = !m_sHeldBy.empty() ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)
+                        : m_bUseColours && !m_Styles.entryBack.empty()
                             ? Colour(m_Styles.entryBack)
                             : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
   StyleSetForeground(wxSTC_STYLE_DEFAULT, fore);
@@ -152,6 +154,46 @@ void ZVXMLEditor::ApplyColours() {
   StyleSetChangeable(kXMLStyleID, true);
   for (const auto& f : m_Styles.foregrounds)
     if (f.first != kXMLStyleDefault) StyleSetForeground(f.first, Colour(f.second));
+}
+
+void ZVXMLEditor::ApplyHeldBy(const std::wstring& holder) {
+  // The text stays settable (the control loads its node itself); the gate
+  // refuses every edit meanwhile.
+  ApplyColours();
+  if (holder.empty())
+    UnsetToolTip();
+  else
+    SetToolTip(wxString(L"Read-only: checked out by " + holder));
+  Refresh();
+}
+
+void ZVXMLEditor::TypeAheadKeys(const std::vector<tsTypedKey>& keys) {
+  if (!m_bActive || !AttemptEdit()) return;
+  for (const tsTypedKey& k : keys) {
+    if (k.kind == tsTypedKey::teKind::Character) {
+      if (TypeOverSelection(k.character)) continue;
+      const std::wstring text = GetWholeText();
+      const int caret = tUTF8ByteToIndex(text, GetCurrentPos());
+      ReplaceRange(caret, caret, std::wstring(1, k.character), caret + 1);
+      ReportEdit(kEditDelayText, kEditIntervalText, L"TypeAhead:CallAddEditEvent:%ls");
+    } else {
+      DeleteAtCaret(k.kind == tsTypedKey::teKind::Backspace);
+    }
+  }
+}
+
+void ZVXMLEditor::DeleteAtCaret(bool backwards) {
+  int from = 0, to = 0;
+  GetSelectionIndexes(from, to);
+  const int length = static_cast<int>(GetWholeText().size());
+  if (from == to) {
+    if (backwards)
+      from = std::max(0, from - 1);
+    else
+      to = std::min(length, to + 1);
+  }
+  ReplaceRange(from, to, std::wstring(), from);
+  ReportEdit(kEditDelayDelete, kEditIntervalDelete, L"BackspaceOrDelete:CallAddEditEvent:%ls");
 }
 
 std::wstring ZVXMLEditor::GetWholeText() const { return GetText().ToStdWstring(); }
@@ -376,17 +418,7 @@ void ZVXMLEditor::OnKeyDown(wxKeyEvent& event) {
   }
   if (code == WXK_BACK || code == WXK_DELETE || code == WXK_NUMPAD_DELETE) {
     if (!AttemptEdit()) return;
-    int from = 0, to = 0;
-    GetSelectionIndexes(from, to);
-    const int length = static_cast<int>(GetWholeText().size());
-    if (from == to) {
-      if (code == WXK_BACK)
-        from = std::max(0, from - 1);
-      else
-        to = std::min(length, to + 1);
-    }
-    ReplaceRange(from, to, std::wstring(), from);
-    ReportEdit(kEditDelayDelete, kEditIntervalDelete, L"BackspaceOrDelete:CallAddEditEvent:%ls");
+    DeleteAtCaret(code == WXK_BACK);
     return;
   }
   if (event.ControlDown() && code == 'X') {
@@ -434,7 +466,9 @@ void ZVXMLEditor::OnChar(wxKeyEvent& event) {
   if (code == WXK_BACK) return;
   // Bold, italics and underline arrive as control characters.
   if (event.ControlDown() && code > 0 && code < 32 && HandleMarkupKey(event)) return;
-  if (!tIsNonEditingKey(code) && !AttemptEdit()) return;
+  // Only a key that changes the text asks: the window's shortcuts go on
+  // to it whatever the gate would say.
+  if (tKeyEditsText(tFieldKeyOf(event), !m_bPaneField) && !AttemptEdit()) return;
   const wxChar typed = event.GetUnicodeKey();
   const bool printable = typed >= 32 && typed != 127 && !event.ControlDown() && !event.AltDown();
   if (printable && TypeOverSelection(static_cast<wchar_t>(typed))) return;

@@ -84,6 +84,7 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   void SetOverlayValue(const wxString& text) override;
   // A pane field shows its text on one line, line breaks as the line mark.
   bool ShowsUserText() const override { return m_bPaneField; }
+  void TypeAheadKeys(const std::vector<tsTypedKey>& keys) override;
 
   // Re-parses now instead of at the end of the pending timer, in every
   // control that has one running (before a save or a close).
@@ -133,6 +134,9 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   // clipboard's text; false without a selection.
   bool TypeOverSelection(wchar_t typed);
   bool PasteOverSelection();
+  // Backspace (backwards) or Delete at the caret, or over the selection.
+  void DeleteAtCaret(bool backwards);
+  void ApplyHeldBy(const std::wstring& holder) override;
 
   tcDocument* m_pDoc = nullptr;
   tcNode* m_pNode = nullptr;

@@ -63,6 +63,13 @@ bool tcCheckoutController::RequestModifyEntry(tcNode* entry, bool interactive, v
   return RequestModify(entry, changed, interactive ? 1 : 0, nullptr, ctx);
 }
 
+bool tcCheckoutController::FirstRefusal(uint32_t entryID, const std::wstring& holder) {
+  auto it = m_Refused.find(entryID);
+  if (it != m_Refused.end() && it->second == holder) return false;
+  m_Refused[entryID] = holder;
+  return true;
+}
+
 void tcCheckoutController::Add(std::vector<tsHandler>& list, void* owner, tPROC_CHECKOUTNOTIFY fn) {
   for (tsHandler& h : list)
     if (h.owner == owner) {
@@ -120,6 +127,7 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* node, teChangedStatus& change
     kwLog(L"RequestModify: entry %u is checked out by %ls", entry->GetID(), status.sUser.c_str());
     return false;
   }
+  ForgetRefusal(entry->GetID());
   if (status.nStatus != CHECKOUT_MINE) {
     const bool ask = !(flag || m_bAutoCheckout);
     if (ask && !tService<tiCheckoutQuestion>().AskCheckout(entry, parentWindow)) return false;

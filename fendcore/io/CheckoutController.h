@@ -7,6 +7,7 @@
 // tcDocument::RequestModify3 goes through here.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,12 @@ class tcCheckoutController : public tiModifyGate {
   bool RequestModifyEntry(tcNode* entry, bool interactive, void* ctx) override;
 
   tcDocument* GetDoc() const { return m_pDoc; }
+
+  // The user is to be told that the entry is held by holder: true the first
+  // time for that holder (each further refused edit of that hold is
+  // silent); the memory goes when a request finds the entry held by no one
+  // else.
+  bool FirstRefusal(uint32_t entryID, const std::wstring& holder);
   bool GetAutoCheckout() const { return m_bAutoCheckout; }
   void SetAutoCheckout(bool b) { m_bAutoCheckout = b; }
 
@@ -74,8 +81,11 @@ class tcCheckoutController : public tiModifyGate {
   void NotifyPreChange(tcEntry* entry) { Notify(m_PreChange, entry); }
   void NotifyStatusChange(tcEntry* entry) { Notify(m_StatusChange, entry); }
 
+  void ForgetRefusal(uint32_t entryID) { m_Refused.erase(entryID); }
+
   tcDocument* m_pDoc;
   bool m_bAutoCheckout = false;
+  std::map<uint32_t, std::wstring> m_Refused;  // entry ID -> the holder the user was told of
   std::vector<tsHandler> m_PreChange, m_StatusChange;
 };
 

@@ -32,7 +32,7 @@ namespace {
 // window; false with the refusal status otherwise.
 bool AttributeEditGranted(CSection* w, tcEntry* entry, tcNode* node, tcAttribute* attr,
                           const std::function<void()>& change, teChangedStatus& status) {
-  if (!tRequestModify(entry, status, 0, w)) return false;
+  if (!tRequestModifyByUser(entry, status, w)) return false;
   change();
   w->EntryEdit().OnAttributeEdited(entry, node, attr);
   return true;
@@ -279,7 +279,7 @@ bool CAttributesPart::RefusedEdit(tcEntry* entry, int status) {
 bool CAttributesPart::DoEdit_SetAttributeI(tcEntry* entry, tcNode* node, tcAttribute* attr, int value) {
   teChangedStatus status = CHANGED_NONE;
   if (AttributeEditGranted(&Host(), entry, node, attr, [&] { node->SetAttributeI(attr, value); }, status)) return true;
-  if (!tAppUnattended()) tMessageBox(L"Edit failed (possibly externally modified)", std::wstring(), 0, &Host());
+  if (!tAppUnattended() && HeldBy(entry).empty()) tMessageBox(L"Edit failed (possibly externally modified)", std::wstring(), 0, &Host());
   return RefusedEdit(entry, status);
 }
 
@@ -293,7 +293,8 @@ bool CAttributesPart::DoEdit_SetSingleListItem(tcEntry* entry, tcNode* node, tcA
       node->SetAttributeListIDs(attr, {});
   };
   if (AttributeEditGranted(&Host(), entry, node, attr, change, status)) return true;
-  tMessageBox(L"Edit failed (entry was possibly externally modified, e.g. by another user - please reselect and try "
+  if (HeldBy(entry).empty())
+    tMessageBox(L"Edit failed (entry was possibly externally modified, e.g. by another user - please reselect and try "
               L"again, if entry still present)",
               L"Edit failed due to entry-changed detection", tMB_ICON_INFORMATION, &Host());
   return RefusedEdit(entry, status);
@@ -314,9 +315,27 @@ bool CAttributesPart::OnAttemptEditCallback() {
   tcDebugContext scope("XMLF7_OnAttemptEditCallback");
   teChangedStatus status = CHANGED_NONE;
   tcEntry* entry = Model().SelectedEntry();
-  if (tRequestModify(entry, status, 0, &Host())) return true;
+  std::wstring holder;
+  if (tRequestModifyByUser(entry, status, &Host(), &holder)) {
+    if (status == CHANGED_CONTENT) AttrPane_EntryReadAgain(entry);
+    return true;
+  }
+  if (ZVXMLEditor* editor = GetXMLEditor(); editor && !holder.empty()) editor->ShowHeldBy(holder);
   Model().AfterRefusedEdit(entry, status);
   return false;
+}
+
+std::wstring CAttributesPart::HeldBy(const tcEntry* entry) const {
+  return tEntryHeldBy(Model().Document(), tApp()->GetCurrentDoc() == Model().Document() ? tApp()->GetCurrentIO() : nullptr,
+                      entry);
+}
+
+std::wstring CAttributesPart::AttrPane_HeldBy(const tcEntry* entry) const { return HeldBy(entry); }
+
+void CAttributesPart::AttrPane_EntryReadAgain(tcEntry* entry) {
+  if (entry != Model().SelectedEntry()) return;
+  RebuildAttributes(true);
+  Model().Refresh(kViewTree | kViewReferences | kViewPreview | kViewList);
 }
 
 void CAttributesPart::RebuildAttributes(bool keepScroll) {
@@ -328,5 +347,6 @@ void CAttributesPart::RebuildAttributes(bool keepScroll) {
   // The rights may have changed (a log-on): the F7 page follows them.
   if (ZVXMLEditor* editor = GetXMLEditor())
     editor->SetReadOnlyText(!tCanEditEntries(Model().Document()), tEntryEditsRefusedText(Model().Document()));
+  if (ZVXMLEditor* editor = GetXMLEditor()) editor->ShowHeldBy(HeldBy(Model().SelectedEntry()));
   if (wxCheckBox* box = m_pF1->GetIncompleteBox()) box->Enable(Model().SelectedEntry() && tCanEditEntries(Model().Document()));
 }

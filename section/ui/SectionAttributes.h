@@ -90,6 +90,10 @@ class CAttributesPart : public CSectionPart, public tiAttrPaneHost {
     return DoEdit_SetMultiListItem(entry, node, attribute, id, add);
   }
   void AttrPane_RequestRefused(tcEntry* entry, int status) override;
+  std::wstring AttrPane_HeldBy(const tcEntry* entry) const override;
+  void AttrPane_EntryReadAgain(tcEntry* entry) override;
+  // Who else holds the entry (tEntryHeldBy), empty when nobody does.
+  std::wstring HeldBy(const tcEntry* entry) const;
 
  private:
   void OnDocumentEvent(tcEvent* evt, void* p1, void* p2) override;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <wx/defs.h>
 #include <wx/string.h>
 
 #include <string>
@@ -123,6 +125,56 @@ TEST(TextUtils, CommandLinkAndKeys) {
     EXPECT_TRUE(tIsNonEditingKey(k)) << k;
   for (int k : {8, 13, 32, 65, 306, 307, 311, 319, 368, 392, 396, 127})
     EXPECT_FALSE(tIsNonEditingKey(k)) << k;
+}
+
+// Which keys ask for a check-out before they reach a field: those that
+// change its text; a window's shortcuts, function keys and caret moves
+// never do (a field of an entry someone else holds lets them through).
+TEST(TextUtils, KeysThatEditAFieldsText) {
+  struct Case {
+    const char* name;
+    tsFieldKey key;
+    bool multiLine, edits;
+  };
+  auto key = [](int code, wchar_t c, bool ctrl = false, bool alt = false, bool shift = false) {
+    tsFieldKey k;
+    k.code = code;
+    k.character = c;
+    k.ctrl = ctrl;
+    k.alt = alt;
+    k.shift = shift;
+    return k;
+  };
+  const Case cases[] = {
+      {"a letter", key('a', L'a'), false, true},
+      {"a space", key(' ', L' '), false, true},
+      {"a capital (Shift)", key('A', L'A', false, false, true), false, true},
+      {"a character beyond ASCII", key(0, L'\u00e9'), false, true},
+      {"Backspace", key(WXK_BACK, 8), false, true},
+      {"Delete", key(WXK_DELETE, 127), false, true},
+      {"Ctrl+Backspace", key(WXK_BACK, 8, true), false, true},
+      {"keypad Delete", key(WXK_NUMPAD_DELETE, 0), false, true},
+      {"Ctrl+V as its control character", key(22, 22, true), false, true},
+      {"Ctrl+X as the letter", key('X', L'x', true), false, true},
+      {"Ctrl+Z", key(26, 26, true), false, true},
+      {"Shift+Insert", key(WXK_INSERT, 0, false, false, true), false, true},
+      {"Enter in a field of several lines", key(WXK_RETURN, 13), true, true},
+      {"Enter in a one-line field", key(WXK_RETURN, 13), false, false},
+      {"Ctrl+Q", key(17, 17, true), false, false},
+      {"Ctrl+S", key('S', L's', true), false, false},
+      {"Ctrl+C", key(3, 3, true), false, false},
+      {"Ctrl+Alt+F8", key(WXK_F8, 0, true, true), false, false},
+      {"Alt+Right", key(WXK_RIGHT, 0, false, true), false, false},
+      {"Alt+a", key('a', L'a', false, true), false, false},
+      {"F2", key(WXK_F2, 0), false, false},
+      {"F7", key(WXK_F7, 0), false, false},
+      {"Escape", key(WXK_ESCAPE, 27), false, false},
+      {"Tab", key(WXK_TAB, 9), false, false},
+      {"Left", key(WXK_LEFT, 0), false, false},
+      {"Shift+End", key(WXK_END, 0, false, false, true), false, false},
+      {"Insert alone", key(WXK_INSERT, 0), false, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tKeyEditsText(c.key, c.multiLine), c.edits) << c.name;
 }
 
 TEST(TextUtils, UTF8Likelihood) {

@@ -91,14 +91,13 @@ void tCentreWindowOnOwner(wxTopLevelWindow* dialog) {
 
 namespace {
 
-// The system's own choosers place themselves. Asked by class information:
-// wxDynamicCast casts the pointer before it checks the class.
+// The system's own choosers place themselves. Asked through the language's
+// own type information: the toolkit's message, folder and font chooser bases
+// declare no class information of their own, so asking theirs asks whether
+// the window is a dialog at all.
 bool SystemDialog(wxDialog* d) {
-  for (const wxClassInfo* kind : {wxCLASSINFO(wxMessageDialogBase), wxCLASSINFO(wxFileDialogBase),
-                                  wxCLASSINFO(wxDirDialogBase), wxCLASSINFO(wxColourDialog),
-                                  wxCLASSINFO(wxFontDialogBase)})
-    if (d->IsKindOf(kind)) return true;
-  return false;
+  return dynamic_cast<wxMessageDialogBase*>(d) || dynamic_cast<wxFileDialogBase*>(d) ||
+         dynamic_cast<wxDirDialogBase*>(d) || dynamic_cast<wxColourDialog*>(d) || dynamic_cast<wxFontDialogBase*>(d);
 }
 
 // A dialog that nobody placed (still at the screen's corner) is centred on

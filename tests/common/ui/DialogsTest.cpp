@@ -357,15 +357,19 @@ TEST(DialogPlacement, UnplacedDialogsOpenCentredOnTheirOwner) {
     wxWindow* parent;
     wxPoint placed;  // wxDefaultPosition: unplaced
     bool centred;
+    long style = wxDEFAULT_DIALOG_STYLE;
   };
   const Case cases[] = {
       {"child of the main window", frame, wxDefaultPosition, true},
       {"child of a control", panel, wxDefaultPosition, true},
       {"without a parent", nullptr, wxDefaultPosition, true},
+      {"placed at the screen's corner", frame, wxPoint(0, 0), true},
+      // Not kept on top of another window: nobody but the program centres it.
+      {"of no window", nullptr, wxPoint(0, 0), true, wxDEFAULT_DIALOG_STYLE | wxDIALOG_NO_PARENT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    wxDialog dialog(c.parent, wxID_ANY, "dialog", c.placed, wxSize(300, 200));
+    wxDialog dialog(c.parent, wxID_ANY, "dialog", c.placed, wxSize(300, 200), c.style);
     uitest::ModalAnswers answers({[](wxDialog* d) { d->EndModal(wxID_CANCEL); }});
     dialog.ShowModal();
     const wxPoint at = dialog.GetPosition();

@@ -407,6 +407,172 @@ void tcEntryRows::SortByValues(const tcLanguage* section, const std::vector<std:
   m_apSorted.swap(sorted);
 }
 
+void tcEntryRows::AddXMLRows(tcDocument* doc, tcNode* windowNode) {
+  m_nRowsCounted = 0;
+  tcFilter* filter = doc->GetCurrentFilter(SectionIndex(windowNode));
+  std::vector<tcNode*> nodes;
+  if (doc->GetDocumentRoot()) doc->GetDocumentRoot()->GetAllDescendants(nodes);
+  for (tcNode* n : nodes) {
+    if (!n->GetElement()) continue;
+    if (filter && !filter->Pass(n, nullptr)) continue;
+    m_apSorted.push_back(new tcExperimentalXML(n));
+    ++m_nRowsCounted;
+  }
+}
+
+void tcEntryRows::AddTMXRows(tcDocument* doc) {
+  const tcDTD* dtd = doc->GetDTD();
+  tcElement* tu = dtd->FindElementByName(L"tu");
+  tcElement* tuv = dtd->FindElementByName(L"tuv");
+  tcElement* seg = dtd->FindElementByName(L"seg");
+  if (!tu || !tuv || !seg || !doc->GetDocumentRoot()) return;
+  const tcAttribute* lang = TUVLanguageAttribute(tuv);
+  // The list shows, and is sorted by, the chosen language (before a
+  // choice, the language the main toolbar's choice starts with).
+  std::wstring wanted = tGetTMXLanguage();
+  if (wanted.empty()) wanted = tTMXDefaultLanguage(doc);
+  std::vector<tcNode*> units;
+  doc->GetDocumentRoot()->FindDescendantsOfElementType(tu->GetID(), units);
+  for (tcNode* u : units) {
+    tcExperimentalTMX* row = new tcExperimentalTMX(doc, u);
+    if (!wanted.empty() && lang) {
+      std::vector<tcNode*> tuvs;
+      u->FindDescendantsOfElementType(tuv->GetID(), tuvs);
+      tcNode* valueNode = nullptr;
+      for (tcNode* v : tuvs)
+        if (v->GetAttributeDisplayAsString(lang, L",") == wanted) {
+          valueNode = v->GetNthChildOfElementType(seg->GetID(), 0);
+          break;
+        }
+      row->SetValAttr(valueNode, nullptr);
+      row->szCachedVal = tSegmentText(valueNode);
+      row->m_bHasVal = valueNode != nullptr;
+    }
+    m_apSorted.push_back(row);
+  }
+  if (!wanted.empty()) SortByValues(doc->GetSection(0), nullptr);
+}
+
+void tcEntryRows::AddXLIFFRows(tcDocument* doc) {
+  tcElement* file = doc->GetDTD()->FindElementByName(L"file");
+  tcNode* root = doc->GetDocumentRoot();
+  if (root && file) {
+    std::vector<tcNode*> files;
+    root->FindDescendantsOfElementType(file->GetID(), files);
+    for (tcNode* f : files) {
+      m_apSorted.push_back(new tcExperimentalXLIFFFile(f));
+      AddXLIFFUnits(f);
+    }
+  } else if (root) {
+    kwLogVisibleWarning(L"No file node in XLIFF document?");
+    AddXLIFFUnits(root);
+  }
+}
+
+void tcEntryRows::AddSectionRowsInParts(tcLanguage* section, int parts, std::vector<std::wstring>& values) {
+  // The rows of many entries are made in parts, each part's entries on a
+  // thread of its own, and put together in the entries' order. The walks
+  // only read the document (a filter may run scripts, so a filtered list is
+  // made on one thread; counting the entries above merged those the section
+  // held back).
+  const int total = section->GetNumEntries();
+  std::vector<std::vector<tcSortedEntry*>> made(static_cast<size_t>(parts));
+  std::vector<std::vector<std::wstring>> madeValues(static_cast<size_t>(parts));
+  std::vector<int> counted(static_cast<size_t>(parts), 0);
+  tRunParts(parts, [&](int part) {
+    const int from = static_cast<int>(static_cast<int64_t>(total) * part / parts);
+    const int to = static_cast<int>(static_cast<int64_t>(total) * (part + 1) / parts);
+    // The values are read as the walk meets their nodes, and the rows made
+    // after them, so that the values lie together in the thread's heap and
+    // not between the rows.
+    std::vector<tcNode*> stack;
+    std::vector<tcEntry*> entries;
+    std::vector<tcNode*> found;
+    std::vector<uint32_t> ids;
+    std::vector<size_t> ends;
+    std::vector<std::wstring>& partValues = madeValues[static_cast<size_t>(part)];
+    entries.reserve(static_cast<size_t>(to - from));
+    ends.reserve(static_cast<size_t>(to - from));
+    for (int i = from; i < to; ++i) {
+      tcEntry* e = section->GetEntry(i);
+      if (!e) continue;
+      ++counted[static_cast<size_t>(part)];
+      FindIndexNodes(e, stack, found, &ids, &partValues);
+      entries.push_back(e);
+      ends.push_back(found.size());
+    }
+    std::vector<tcSortedEntry*>& out = made[static_cast<size_t>(part)];
+    out.reserve(found.size());
+    for (size_t k = 0, at = 0; k < entries.size(); at = ends[k++])
+      for (size_t j = at; j < ends[k]; ++j)
+        out.push_back(found[j] ? IndexRow(entries[k], found[j], ids[j], m_pSortBy)
+                               : new tcSortedEntry(entries[k], L"-"));
+  });
+  size_t rows = 0;
+  for (const std::vector<tcSortedEntry*>& part : made) rows += part.size();
+  values.reserve(rows);
+  for (size_t p = 0; p < made.size(); ++p) {
+    m_apSorted.insert(m_apSorted.end(), made[p].begin(), made[p].end());
+    for (std::wstring& v : madeValues[p]) values.push_back(std::move(v));
+    m_nRowsCounted += counted[p];
+  }
+}
+
+void tcEntryRows::AddSectionRowsOneByOne(tcLanguage* section, tcFilter* filter, const tProgress& progress,
+                                         const wxStopWatch& watch) {
+  tcHeadwordAttrCache headword;
+  const int total = section->GetNumEntries();
+  std::vector<tsHighlight> matches;
+  std::vector<tcNode*> walk, walkFound;
+  for (int i = 0; i < total; ++i) {
+    if (i % 1000 == 999 && progress) progress(i + 1, total, static_cast<int>(watch.Time()));
+    tcEntry* e = section->GetEntry(i);
+    if (!e) continue;
+    if (filter) {
+      matches.clear();
+      if (!filter->Pass(e, m_bCountMatches ? &matches : nullptr)) continue;
+      if (m_bCountMatches) m_nFilterMatches += static_cast<int>(matches.size());
+    }
+    ++m_nRowsCounted;
+    if (m_pSortBy) {
+      walkFound.clear();
+      FindIndexNodes(e, walk, walkFound, nullptr, nullptr);
+      for (tcNode* n : walkFound) m_apSorted.push_back(MakeIndexRow(e, n));
+    } else {
+      m_apSorted.push_back(PlainRow(e, headword));
+    }
+  }
+}
+
+void tcEntryRows::AddSectionRows(tcDocument* doc, tcLanguage* section, const tProgress& progress,
+                                 const wxStopWatch& watch, std::vector<std::wstring>& values) {
+  m_nRowsCounted = 0;
+  m_nAddedUnderFilter = 0;
+  m_nFilterMatches = 0;
+  m_bCountMatches = !m_bCountMatches;
+  tcFilter* filter = doc->GetCurrentFilter(SectionIndex(section));
+  const int total = section->GetNumEntries();
+  const int parts = m_pSortBy && !filter ? tPartsFor(static_cast<size_t>(total), kEntriesPerPart) : 1;
+  if (parts == 1) {
+    AddSectionRowsOneByOne(section, filter, progress, watch);
+    return;
+  }
+  AddSectionRowsInParts(section, parts, values);
+  // The progress is told once, at the end, as the last call of a rebuild
+  // on one thread tells it.
+  if (progress && total >= 1000) progress(total - total % 1000, total, static_cast<int>(watch.Time()));
+}
+
+void tcEntryRows::SortSectionRows(const tcLanguage* section, std::vector<std::wstring>& values) {
+  if (values.size() != m_apSorted.size()) ReadRowValues(m_apSorted, values, true);
+  SortByValues(section, &values);
+  std::vector<std::wstring>().swap(values);
+  // The values and keys of a long list leave whole free pages behind in the
+  // heaps of the threads that made them; a large document's window keeps
+  // them otherwise until it closes.
+  if (m_apSorted.size() >= kRowsPerPart) tReturnFreeHeapPages();
+}
+
 int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& progress) {
   tcDebugContext scope("CSection::RebuildLemmaList");
   wxStopWatch watch;
@@ -415,160 +581,25 @@ int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& p
   if (!doc || !windowNode) return 0;
   tcLanguage* section = windowNode->IsKindOfClass(NODE_SECTION) ? static_cast<tcLanguage*>(windowNode) : nullptr;
   if (section) m_apSorted.reserve(static_cast<size_t>(section->GetNumEntries()));
-  const tcDTD* dtd = doc->GetDTD();
   // The values of an indexed list's rows, in the rows' order, for the sort
   // only: the rows hold no copy (they read them from their nodes). Each
   // thread reads them after making its rows, so that these passing texts
   // lie together behind the rows and go back to the system with the sort's
   // keys when the sort is done.
   std::vector<std::wstring> values;
-
-  if (doc->DocumentTypeIs(L"XML")) {
-    m_nRowsCounted = 0;
-    tcFilter* filter = doc->GetCurrentFilter(SectionIndex(windowNode));
-    std::vector<tcNode*> nodes;
-    if (doc->GetDocumentRoot()) doc->GetDocumentRoot()->GetAllDescendants(nodes);
-    for (tcNode* n : nodes) {
-      if (!n->GetElement()) continue;
-      if (filter && !filter->Pass(n, nullptr)) continue;
-      m_apSorted.push_back(new tcExperimentalXML(n));
-      ++m_nRowsCounted;
-    }
-  } else if (doc->DocumentTypeIs(L"TMX")) {
-    tcElement* tu = dtd->FindElementByName(L"tu");
-    tcElement* tuv = dtd->FindElementByName(L"tuv");
-    tcElement* seg = dtd->FindElementByName(L"seg");
-    if (tu && tuv && seg && doc->GetDocumentRoot()) {
-      const tcAttribute* lang = TUVLanguageAttribute(tuv);
-      // The list shows, and is sorted by, the chosen language (before a
-      // choice, the language the main toolbar's choice starts with).
-      std::wstring wanted = tGetTMXLanguage();
-      if (wanted.empty()) wanted = tTMXDefaultLanguage(doc);
-      std::vector<tcNode*> units;
-      doc->GetDocumentRoot()->FindDescendantsOfElementType(tu->GetID(), units);
-      for (tcNode* u : units) {
-        tcExperimentalTMX* row = new tcExperimentalTMX(doc, u);
-        if (!wanted.empty() && lang) {
-          std::vector<tcNode*> tuvs;
-          u->FindDescendantsOfElementType(tuv->GetID(), tuvs);
-          tcNode* valueNode = nullptr;
-          for (tcNode* v : tuvs)
-            if (v->GetAttributeDisplayAsString(lang, L",") == wanted) {
-              valueNode = v->GetNthChildOfElementType(seg->GetID(), 0);
-              break;
-            }
-          row->SetValAttr(valueNode, nullptr);
-          row->szCachedVal = tSegmentText(valueNode);
-          row->m_bHasVal = valueNode != nullptr;
-        }
-        m_apSorted.push_back(row);
-      }
-      if (!wanted.empty()) SortByValues(doc->GetSection(0), nullptr);
-    }
-  } else if (doc->DocumentTypeIs(L"XLIFF")) {
-    tcElement* file = dtd->FindElementByName(L"file");
-    tcNode* root = doc->GetDocumentRoot();
-    if (root && file) {
-      std::vector<tcNode*> files;
-      root->FindDescendantsOfElementType(file->GetID(), files);
-      for (tcNode* f : files) {
-        m_apSorted.push_back(new tcExperimentalXLIFFFile(f));
-        AddXLIFFUnits(f);
-      }
-    } else if (root) {
-      kwLogVisibleWarning(L"No file node in XLIFF document?");
-      AddXLIFFUnits(root);
-    }
-  } else if (section) {
-    m_nRowsCounted = 0;
-    m_nAddedUnderFilter = 0;
-    m_nFilterMatches = 0;
-    m_bCountMatches = !m_bCountMatches;
-    tcFilter* filter = doc->GetCurrentFilter(SectionIndex(section));
-    tcHeadwordAttrCache headword;
-    const int total = section->GetNumEntries();
-    std::vector<tsHighlight> matches;
-    std::vector<tcNode*> walk, walkFound;
-    const int parts = m_pSortBy && !filter ? tPartsFor(static_cast<size_t>(total), kEntriesPerPart) : 1;
-    if (parts > 1) {
-      // The rows of many entries are made in parts, each part's entries on
-      // a thread of its own, and put together in the entries' order. The
-      // walks only read the document (a filter may run scripts, so a
-      // filtered list is made on this thread; counting the entries above
-      // merged those the section held back). The progress is told once,
-      // at the end, as the last call of a rebuild on one thread tells it.
-      std::vector<std::vector<tcSortedEntry*>> made(static_cast<size_t>(parts));
-      std::vector<std::vector<std::wstring>> madeValues(static_cast<size_t>(parts));
-      std::vector<int> counted(static_cast<size_t>(parts), 0);
-      tRunParts(parts, [&](int part) {
-        const int from = static_cast<int>(static_cast<int64_t>(total) * part / parts);
-        const int to = static_cast<int>(static_cast<int64_t>(total) * (part + 1) / parts);
-        // The values are read as the walk meets their nodes, and the rows
-        // made after them, so that the values lie together in the thread's
-        // heap and not between the rows.
-        std::vector<tcNode*> stack;
-        std::vector<tcEntry*> entries;
-        std::vector<tcNode*> found;
-        std::vector<uint32_t> ids;
-        std::vector<size_t> ends;
-        std::vector<std::wstring>& partValues = madeValues[static_cast<size_t>(part)];
-        entries.reserve(static_cast<size_t>(to - from));
-        ends.reserve(static_cast<size_t>(to - from));
-        for (int i = from; i < to; ++i) {
-          tcEntry* e = section->GetEntry(i);
-          if (!e) continue;
-          ++counted[static_cast<size_t>(part)];
-          FindIndexNodes(e, stack, found, &ids, &partValues);
-          entries.push_back(e);
-          ends.push_back(found.size());
-        }
-        std::vector<tcSortedEntry*>& out = made[static_cast<size_t>(part)];
-        out.reserve(found.size());
-        for (size_t k = 0, at = 0; k < entries.size(); at = ends[k++])
-          for (size_t j = at; j < ends[k]; ++j)
-            out.push_back(found[j] ? IndexRow(entries[k], found[j], ids[j], m_pSortBy)
-                                   : new tcSortedEntry(entries[k], L"-"));
-      });
-      size_t rows = 0;
-      for (const std::vector<tcSortedEntry*>& part : made) rows += part.size();
-      values.reserve(rows);
-      for (size_t p = 0; p < made.size(); ++p) {
-        m_apSorted.insert(m_apSorted.end(), made[p].begin(), made[p].end());
-        for (std::wstring& v : madeValues[p]) values.push_back(std::move(v));
-        m_nRowsCounted += counted[p];
-      }
-      if (progress && total >= 1000) progress(total - total % 1000, total, static_cast<int>(watch.Time()));
-    }
-    for (int i = 0; i < total && parts == 1; ++i) {
-      if (i % 1000 == 999 && progress) progress(i + 1, total, static_cast<int>(watch.Time()));
-      tcEntry* e = section->GetEntry(i);
-      if (!e) continue;
-      if (filter) {
-        matches.clear();
-        if (!filter->Pass(e, m_bCountMatches ? &matches : nullptr)) continue;
-        if (m_bCountMatches) m_nFilterMatches += static_cast<int>(matches.size());
-      }
-      ++m_nRowsCounted;
-      if (m_pSortBy) {
-        walkFound.clear();
-        FindIndexNodes(e, walk, walkFound, nullptr, nullptr);
-        for (tcNode* n : walkFound) m_apSorted.push_back(MakeIndexRow(e, n));
-      } else {
-        m_apSorted.push_back(PlainRow(e, headword));
-      }
-    }
-  }
+  if (doc->DocumentTypeIs(L"XML"))
+    AddXMLRows(doc, windowNode);
+  else if (doc->DocumentTypeIs(L"TMX"))
+    AddTMXRows(doc);
+  else if (doc->DocumentTypeIs(L"XLIFF"))
+    AddXLIFFRows(doc);
+  else if (section)
+    AddSectionRows(doc, section, progress, watch, values);
   m_nBuildMs = static_cast<int>(watch.Time());
   tcLog::Log(L"TIMETAKEN:SORT_BUILDLIST_UNSORTED:Took %dms", m_nBuildMs);
   if (m_pSortBy && section) {
     wxStopWatch sortWatch;
-    if (values.size() != m_apSorted.size()) ReadRowValues(m_apSorted, values, true);
-    SortByValues(section, &values);
-    std::vector<std::wstring>().swap(values);
-    // The values and keys of a long list leave whole free pages behind in
-    // the heaps of the threads that made them; a large document's window
-    // keeps them otherwise until it closes.
-    if (m_apSorted.size() >= kRowsPerPart) tReturnFreeHeapPages();
+    SortSectionRows(section, values);
     m_nSortMs = static_cast<int>(sortWatch.Time());
   }
   const int total = static_cast<int>(watch.Time());

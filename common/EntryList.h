@@ -13,9 +13,11 @@
 class tcAttribute;
 class tcDocument;
 class tcEntry;
+class tcFilter;
 class tcLanguage;
 class tcNode;
 class tcSortedEntry;
+class wxStopWatch;
 
 // The language chosen for TMX documents in the main toolbar (empty: none);
 // TMX rows show that language's segment.
@@ -154,6 +156,22 @@ class tcEntryRows {
   // Closes up the rows emptied in a bulk removal; returns their indexes.
   std::vector<int> CloseUpRemovedRows();
   void AddXLIFFUnits(tcNode* node);
+  // Rebuild's rows by the document's type: a generic XML document's nodes,
+  // a TMX document's units (valued and sorted by the chosen language), an
+  // XLIFF document's files and units, and a section's entries (on one
+  // thread, or in parts on several when many entries are indexed without a
+  // filter; values then takes the rows' values for the sort).
+  void AddXMLRows(tcDocument* doc, tcNode* windowNode);
+  void AddTMXRows(tcDocument* doc);
+  void AddXLIFFRows(tcDocument* doc);
+  void AddSectionRows(tcDocument* doc, tcLanguage* section, const tProgress& progress, const wxStopWatch& watch,
+                      std::vector<std::wstring>& values);
+  void AddSectionRowsOneByOne(tcLanguage* section, tcFilter* filter, const tProgress& progress,
+                              const wxStopWatch& watch);
+  void AddSectionRowsInParts(tcLanguage* section, int parts, std::vector<std::wstring>& values);
+  // The section's rows sorted by their values (read here for the rows
+  // without); the values go.
+  void SortSectionRows(const tcLanguage* section, std::vector<std::wstring>& values);
   // Appends to found the entry's nodes of the sort-by attribute's element,
   // or one null for an entry without one, and to ids and values (when
   // given) their node IDs and values (0 and "-" for the null); stack is the

@@ -166,14 +166,41 @@ CDlgSearchAndReplace::~CDlgSearchAndReplace() {
 }
 
 void CDlgSearchAndReplace::BuildControls() {
-  const bool replace = m_Engine.bReplaceMode;
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
   m_pNotebook = new wxNotebook(this, FindDialogId(ID_FIND_NOTEBOOK));
   wxImageList* images = new wxImageList(16, 16);
   images->Add(wxArtProvider::GetBitmap(wxART_FIND, wxART_MENU, wxSize(16, 16)));
   m_pNotebook->AssignImageList(images);
+  m_pNotebook->AddPage(FindPanel(), GetTitle(), true, 0);
+  m_pFieldList = new CFieldList(m_pDoc, true, false, m_pNotebook, FindDialogId(ID_FIND_FIELDS), true);
+  m_pNotebook->AddPage(m_pFieldList, Tr("GENERIC_FIELDS"));
+  m_pCompare = new COperandCompareConfig(m_pNotebook);
+  m_pCompare->Init(m_pDoc, &m_Engine.compare);
+  m_pCompare->AddChangeListener([this] { m_Engine.bCompareChanged = true; });
+  m_pNotebook->AddPage(m_pCompare, "Compare");
+  m_nComparePage = 2;
+  top->Add(m_pNotebook, 1, wxEXPAND | wxALL, 5);
+  AddModeChoice(top);
+  AddButtons(top);
+  SetSizer(top);
+  // Never smaller than the controls need (a stored size may be).
+  const wxSize best = GetBestSize();
+  SetMinSize(best);
+  SetSize(wxSize(std::max(GetSize().x, best.x), std::max(GetSize().y, best.y)));
+  Layout();
+  tApplyButtonImages(g_AppFolders.sDataPath + L"Images/Menu/",
+                     std::map<int, std::wstring>{{FindDialogId(ID_FIND_TAG), L"Tag.png"},
+                                                 {FindDialogId(ID_FIND_UNTAG), L"ClearTags.png"},
+                                                 {FindDialogId(ID_FIND_FILTER_REVEAL), L"Filter.png"},
+                                                 {FindDialogId(ID_FIND_FILTER_HIDE), L"Filter.png"},
+                                                 {FindDialogId(ID_FIND_NEXT), L"FindNext.png"}},
+                     m_Buttons);
+  m_ControlMap.AddControl(L"find", m_pFind, FindDialogId(ID_FIND_TEXT));
+  if (m_pReplace) m_ControlMap.AddControl(L"replace", m_pReplace, FindDialogId(ID_FIND_REPLACE_TEXT));
+  BindControls();
+}
 
-  // The find panel.
+wxPanel* CDlgSearchAndReplace::FindPanel() {
   wxPanel* panel = new wxPanel(m_pNotebook);
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
   s->Add(new wxStaticText(panel, wxID_ANY, Tr("SEARCHANDREPLACE_FIND")), 0, wxLEFT | wxRIGHT | wxTOP, 5);
@@ -186,12 +213,18 @@ void CDlgSearchAndReplace::BuildControls() {
     m_pFind->SelectAll();
   }
   s->Add(m_pFind, 0, wxEXPAND | wxALL, 5);
-  if (replace) {
+  if (m_Engine.bReplaceMode) {
     s->Add(new wxStaticText(panel, wxID_ANY, Tr("SEARCHANDREPLACE_REPLACE_WITH")), 0, wxLEFT | wxRIGHT, 5);
     m_pReplace = new CTextCtrl(panel, FindDialogId(ID_FIND_REPLACE_TEXT), false, wxString(), tGUID(), wxDefaultPosition,
                                wxDefaultSize, false, false, nullptr, 0);
     s->Add(m_pReplace, 0, wxEXPAND | wxALL, 5);
   }
+  AddOptionBoxes(panel, s);
+  panel->SetSizer(s);
+  return panel;
+}
+
+void CDlgSearchAndReplace::AddOptionBoxes(wxPanel* panel, wxBoxSizer* s) {
   // An option box, named in the control map by its setting.
   auto box = [&](int offset, const wchar_t* name, const wxString& label, bool value, int indent = 0) {
     const int id = FindDialogId(offset);
@@ -222,7 +255,7 @@ void CDlgSearchAndReplace::BuildControls() {
   s->Add(showAll, 0, wxLEFT | wxRIGHT | wxTOP, 5);
   m_ControlMap.AddControl(L"OptionShowAllFieldsDuringFind", showAll, showAll->GetId());
   Bind(wxEVT_CHECKBOX, [](wxCommandEvent& e) { tSetShowAllFieldsDuringFind(e.IsChecked()); }, showAll->GetId());
-  if (replace) {
+  if (m_Engine.bReplaceMode) {
     line();
     box(ID_FIND_TIMESTAMPS, L"UpdateTimestamps", "Update timestamps", m_Engine.bUpdateTimestamps);
     box(ID_FIND_MODIFIEDBY, L"UpdateModifiedBy", "Update 'modified by'", m_Engine.bUpdateModifiedBy);
@@ -231,19 +264,9 @@ void CDlgSearchAndReplace::BuildControls() {
         "Bulk replace [Beta]; use F12 and multiple-lines for find and replacement text [Normal field search only]",
         false);
   }
-  panel->SetSizer(s);
-  m_pNotebook->AddPage(panel, GetTitle(), true, 0);
+}
 
-  m_pFieldList = new CFieldList(m_pDoc, true, false, m_pNotebook, FindDialogId(ID_FIND_FIELDS), true);
-  m_pNotebook->AddPage(m_pFieldList, Tr("GENERIC_FIELDS"));
-  m_pCompare = new COperandCompareConfig(m_pNotebook);
-  m_pCompare->Init(m_pDoc, &m_Engine.compare);
-  m_pCompare->AddChangeListener([this] { m_Engine.bCompareChanged = true; });
-  m_pNotebook->AddPage(m_pCompare, "Compare");
-  m_nComparePage = 2;
-  top->Add(m_pNotebook, 1, wxEXPAND | wxALL, 5);
-
-  // The mode.
+void CDlgSearchAndReplace::AddModeChoice(wxBoxSizer* top) {
   wxStaticText* modeLabel = new wxStaticText(this, wxID_ANY, "Search mode: ");
   m_pMode = new wxChoice(this, FindDialogId(ID_FIND_MODE));
   m_pMode->Append("Default field search");
@@ -255,7 +278,9 @@ void CDlgSearchAndReplace::BuildControls() {
   top->Add(modeLabel, 0, wxLEFT | wxRIGHT, 5);
   top->Add(m_pMode, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
   top->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
+}
 
+void CDlgSearchAndReplace::AddButtons(wxBoxSizer* top) {
   auto button = [&](wxSizer* row, int id, const wxString& label, int width = -1) {
     wxButton* b = new wxButton(this, id, label, wxDefaultPosition, wxSize(width, -1));
     row->Add(b, 0, wxALL, 3);
@@ -276,28 +301,15 @@ void CDlgSearchAndReplace::BuildControls() {
   bottom->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL), 0,
               wxEXPAND | wxALL, 3);
   button(bottom, FindDialogId(ID_FIND_NEXT), "&Find next")->SetDefault();
-  if (replace) {
+  if (m_Engine.bReplaceMode) {
     button(bottom, FindDialogId(ID_FIND_REPLACE), "&Replace");
     button(bottom, FindDialogId(ID_FIND_REPLACEALL), Tr("SEARCHANDREPLACE_REPLACE_ALL"));
   }
   button(bottom, wxID_CANCEL, Tr("DIALOG_CLOSE"));
   top->Add(bottom, 0, wxALL, 2);
-  SetSizer(top);
-  // Never smaller than the controls need (a stored size may be).
-  const wxSize best = GetBestSize();
-  SetMinSize(best);
-  SetSize(wxSize(std::max(GetSize().x, best.x), std::max(GetSize().y, best.y)));
-  Layout();
-  tApplyButtonImages(g_AppFolders.sDataPath + L"Images/Menu/",
-                     std::map<int, std::wstring>{{FindDialogId(ID_FIND_TAG), L"Tag.png"},
-                                                 {FindDialogId(ID_FIND_UNTAG), L"ClearTags.png"},
-                                                 {FindDialogId(ID_FIND_FILTER_REVEAL), L"Filter.png"},
-                                                 {FindDialogId(ID_FIND_FILTER_HIDE), L"Filter.png"},
-                                                 {FindDialogId(ID_FIND_NEXT), L"FindNext.png"}},
-                     m_Buttons);
-  m_ControlMap.AddControl(L"find", m_pFind, FindDialogId(ID_FIND_TEXT));
-  if (m_pReplace) m_ControlMap.AddControl(L"replace", m_pReplace, FindDialogId(ID_FIND_REPLACE_TEXT));
+}
 
+void CDlgSearchAndReplace::BindControls() {
   Bind(wxEVT_TEXT, &CDlgSearchAndReplace::OnFindText, this, FindDialogId(ID_FIND_TEXT));
   Bind(wxEVT_TEXT, &CDlgSearchAndReplace::OnReplaceText, this, FindDialogId(ID_FIND_REPLACE_TEXT));
   Bind(wxEVT_TEXT_ENTER, &CDlgSearchAndReplace::OnFindNext, this, FindDialogId(ID_FIND_TEXT));

@@ -13,10 +13,12 @@
 #include "fendcore/misc/UIControlMap.h"
 #include "search/FindReplace.h"
 
+class wxBoxSizer;
 class wxButton;
 class wxCheckBox;
 class wxChoice;
 class wxNotebook;
+class wxPanel;
 class wxBookCtrlEvent;
 class CFieldList;
 class COperandCompareConfig;
@@ -111,6 +113,13 @@ class CDlgSearchAndReplace : public wxDialog {
 
  private:
   void BuildControls();
+  // The dialog's parts: the find page (the texts and the option boxes), the
+  // search mode, the buttons, and the controls' events.
+  wxPanel* FindPanel();
+  void AddOptionBoxes(wxPanel* panel, wxBoxSizer* s);
+  void AddModeChoice(wxBoxSizer* top);
+  void AddButtons(wxBoxSizer* top);
+  void BindControls();
   void OnSearchModeChanged();
   void OnClosing();
   void DetachStressTest();

@@ -19,6 +19,7 @@
 #include "fendcore/base/Guid.h"
 #include "frame/ui/FramePart.h"
 
+class tcHalvorFile;
 class tcMRU;
 class tcDocument;
 class tcIO;
@@ -116,6 +117,19 @@ class CDocumentPart : public CFramePart {
   int WriteBackup(const std::wstring& path, bool writeLock);
   std::wstring NewAutoBackupFile(const std::wstring& folder) const;
   void NotifySectionsSaved();
+  // Save's steps: whether the native file may be written over (or the way
+  // out the user chose), the save to the document's source, an untitled
+  // document's first save (false when no name was chosen), and what
+  // follows a save (the other name offered where this one can't be
+  // written).
+  // Raises the busy counter for a scope.
+  class tcBusyScope;
+  enum class teNativeSaveCheck { Proceed, SaveAs, Stop };
+  teNativeSaveCheck CheckNativeFileBeforeSave(tcHalvorFile* native, tcIO* io);
+  int SaveToDatasource(tcDocument* doc, tcIO* io);
+  bool SaveUntitled(tcDocument* doc, tcIO* io, int& result);
+  bool FinishSave(int result, tcDocument* doc, tcIO* io, tcHalvorFile* native, bool created,
+                  std::unique_ptr<tcBusyScope>& busy);
 
   void OnFileNew(wxCommandEvent& e);
   void OnFileClose(wxCommandEvent& e);

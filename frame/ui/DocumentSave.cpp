@@ -57,16 +57,6 @@ const wchar_t* const kBusyMessage =
 
 std::wstring NativeFilter() { return Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra"; }
 
-// Raises a counter for a scope.
-class tcBusyScope {
- public:
-  explicit tcBusyScope(int& n) : m_n(n) { ++m_n; }
-  ~tcBusyScope() { --m_n; }
-
- private:
-  int& m_n;
-};
-
 // The check some outside dictionaries get before every save: nodes that
 // share an ID are renumbered (all but the first of each group).
 void RepairDuplicateIDsBeforeSave(tcDocument* doc) {
@@ -111,6 +101,124 @@ void CDocumentPart::NotifySectionsSaved() {
   }
 }
 
+// Raises a counter for a scope.
+class CDocumentPart::tcBusyScope {
+ public:
+  explicit tcBusyScope(int& n) : m_n(n) { ++m_n; }
+  ~tcBusyScope() { --m_n; }
+
+ private:
+  int& m_n;
+};
+
+CDocumentPart::teNativeSaveCheck CDocumentPart::CheckNativeFileBeforeSave(tcHalvorFile* native, tcIO* io) {
+  if (native->IsReadOnly()) {
+    const std::wstring text = L"This document was opened read-only because " +
+                              (native->LockedBy() ? native->LockedBy()->Describe() : std::wstring(L"another program")) +
+                              L" has it open.\n\nSave it under another name?";
+    if (tNoUserInteraction()) {
+      kwLogVisibleWarning(L"%ls", text.c_str());
+      return teNativeSaveCheck::Stop;
+    }
+    if (tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_WARNING, &Host()) == wxYES)
+      return teNativeSaveCheck::SaveAs;
+    return teNativeSaveCheck::Stop;
+  }
+  if (native->ChangedOnDiskSinceLoad()) {
+    const std::wstring text = L"The file " + io->GetDatasource() +
+                              L" was changed on disk by another program since it was opened here.\n\nOverwrite "
+                              L"those changes with this document?";
+    if (tNoUserInteraction() ||
+        tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &Host()) != wxYES) {
+      kwLog(L"Save: the file changed on disk; not overwritten");
+      return teNativeSaveCheck::Stop;
+    }
+    native->AllowOverwriteOnce();
+  }
+  return teNativeSaveCheck::Proceed;
+}
+
+int CDocumentPart::SaveToDatasource(tcDocument* doc, tcIO* io) {
+  tMoveOnlineProfilePasswordsToStore(doc, io->GetDatasource());
+  if (tApp()->Switches().bRepairDupIDsOnSave && tIsOutsideDictionary(doc)) RepairDuplicateIDsBeforeSave(doc);
+  std::vector<tcEntry*> saved;
+  if (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK) return io->Save(saved);
+  tcBusyNotice notice(Tr("DOC_SAVING"));
+  if (doc->LockedForWriting()) {
+    const int result = io->Save(saved);
+    tAssert(__FILE__, __LINE__, "!GetDoc()->LockedForWriting()");
+    kwLogVisibleWarning(
+        L"WARNING:Save being called but document already locked, so we can't lock for the save. (This is unlikely "
+        L"to be harmful, but shouldn't really occur.)");
+    return result;
+  }
+  kwLog(L"Save:LockDoc");
+  tcWriteLocker lock(doc->GetLock());
+  kwLog(L"Save:DocLocked");
+  const int result = io->Save(saved);
+  kwLog(L"Save:Saved:Unlock");
+  return result;
+}
+
+bool CDocumentPart::SaveUntitled(tcDocument* doc, tcIO* io, int& result) {
+  std::wstring path;
+  if (tIsStressTestRunning()) {
+    // The stress tester saves an untitled document under a made-up name.
+    const wxDateTime now = wxDateTime::Now();
+    path = tMonkeyAutoSaveName(tGetDefaultAppDocumentsFolder(), now.FormatISODate().ToStdWstring(),
+                               now.FormatISOTime().ToStdWstring(), static_cast<unsigned>(std::rand()));
+    tService<tiStressTester>().AutoSaved(path);
+  } else {
+    path = tDlgFileSave(NativeFilter(), tInterfaceOptions().ProjectFolder);
+  }
+  if (path.empty()) {
+    kwLog(L"Save: Untitled document: Prompt for filename cancelled");
+    return false;
+  }
+  {
+    tcBusyNotice notice(Tr("DOC_SAVING"));
+    // Server threads may read the document meanwhile, but not change it.
+    tcReadLocker lock(doc->GetLock());
+    // Kept under the untitled name until the save succeeds.
+    tMoveOnlineProfilePasswordsToStore(doc, std::wstring());
+    result = io->SaveAs(path, nullptr);
+  }
+  if (result >= 0) {
+    tCopyOnlineProfilePasswords(doc->GetProperties(), std::wstring(), io->GetDatasource());
+    doc->ClearDirty();
+    doc->ClearDeleted();
+    Host().Status().UpdateDatasourceName();
+    NotifySectionsSaved();
+  }
+  return true;
+}
+
+bool CDocumentPart::FinishSave(int result, tcDocument* doc, tcIO* io, tcHalvorFile* native, bool created,
+                               std::unique_ptr<tcBusyScope>& busy) {
+  if (result >= 0) {
+    MRUAdd(io->GetDatasourceType(), io->GetDatasource());
+    NotifySectionsSaved();
+    doc->ClearDirty();
+    doc->ClearDeleted();
+    tShowSaveErrors(&Host(), result, io);
+    Host().Status().UpdateTitle();
+    return true;
+  }
+  // A read-only file or an unwritable folder: the way out is another name.
+  const bool offerSaveAs = native && native->NeedsAnotherName() && !tNoUserInteraction();
+  if (offerSaveAs) {
+    const std::wstring text = tSaveErrorMessage(result, io->GetSaveErrors()) + L"\n\nSave it under another name?";
+    io->ClearSaveErrors();
+    busy.reset();
+    if (tMessages().Ask(text, Tr("MESSAGETITLE_ERROR"), wxYES_NO | wxICON_ERROR, &Host()) == wxYES)
+      return SaveAs(kGuidHalvorFile, L"");
+    return false;
+  }
+  tShowSaveErrors(&Host(), result, io);
+  if (created) Delete_IO();
+  return false;
+}
+
 bool CDocumentPart::Save() {
   kwLog(L"FRM:");
   kwLog(L"Save");
@@ -137,29 +245,9 @@ bool CDocumentPart::Save() {
   // changed since it was loaded here, is not simply overwritten.
   tcHalvorFile* native = dynamic_cast<tcHalvorFile*>(io);
   if (native && !io->GetDatasource().empty()) {
-    if (native->IsReadOnly()) {
-      const std::wstring text = L"This document was opened read-only because " +
-                                (native->LockedBy() ? native->LockedBy()->Describe() : std::wstring(L"another program")) +
-                                L" has it open.\n\nSave it under another name?";
-      if (tNoUserInteraction()) {
-        kwLogVisibleWarning(L"%ls", text.c_str());
-        return false;
-      }
-      if (tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_WARNING, &Host()) == wxYES)
-        return SaveAs(kGuidHalvorFile, L"");
-      return false;
-    }
-    if (native->ChangedOnDiskSinceLoad()) {
-      const std::wstring text = L"The file " + io->GetDatasource() +
-                                L" was changed on disk by another program since it was opened here.\n\nOverwrite "
-                                L"those changes with this document?";
-      if (tNoUserInteraction() ||
-          tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &Host()) != wxYES) {
-        kwLog(L"Save: the file changed on disk; not overwritten");
-        return false;
-      }
-      native->AllowOverwriteOnce();
-    }
+    const teNativeSaveCheck check = CheckNativeFileBeforeSave(native, io);
+    if (check == teNativeSaveCheck::SaveAs) return SaveAs(kGuidHalvorFile, L"");
+    if (check == teNativeSaveCheck::Stop) return false;
   }
   auto busy = std::make_unique<tcBusyScope>(m_nDocumentBusy);
   bool created = false;
@@ -171,82 +259,12 @@ bool CDocumentPart::Save() {
   }
   int result = -1;
   if (!io->GetDatasource().empty()) {
-    tMoveOnlineProfilePasswordsToStore(doc, io->GetDatasource());
-    if (tApp()->Switches().bRepairDupIDsOnSave && tIsOutsideDictionary(doc)) RepairDuplicateIDsBeforeSave(doc);
-    if (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK) {
-      std::vector<tcEntry*> saved;
-      result = io->Save(saved);
-    } else {
-      tcBusyNotice notice(Tr("DOC_SAVING"));
-      std::vector<tcEntry*> saved;
-      if (doc->LockedForWriting()) {
-        result = io->Save(saved);
-        tAssert(__FILE__, __LINE__, "!GetDoc()->LockedForWriting()");
-        kwLogVisibleWarning(
-            L"WARNING:Save being called but document already locked, so we can't lock for the save. (This is unlikely "
-            L"to be harmful, but shouldn't really occur.)");
-      } else {
-        kwLog(L"Save:LockDoc");
-        tcWriteLocker lock(doc->GetLock());
-        kwLog(L"Save:DocLocked");
-        result = io->Save(saved);
-        kwLog(L"Save:Saved:Unlock");
-      }
-    }
-  } else {
-    std::wstring path;
-    if (tIsStressTestRunning()) {
-      // The stress tester saves an untitled document under a made-up name.
-      const wxDateTime now = wxDateTime::Now();
-      path = tMonkeyAutoSaveName(tGetDefaultAppDocumentsFolder(), now.FormatISODate().ToStdWstring(),
-                                 now.FormatISOTime().ToStdWstring(), static_cast<unsigned>(std::rand()));
-      tService<tiStressTester>().AutoSaved(path);
-    } else {
-      path = tDlgFileSave(NativeFilter(), tInterfaceOptions().ProjectFolder);
-    }
-    if (path.empty()) {
-      kwLog(L"Save: Untitled document: Prompt for filename cancelled");
-      if (created) Delete_IO();
-      return false;
-    }
-    {
-      tcBusyNotice notice(Tr("DOC_SAVING"));
-      // Server threads may read the document meanwhile, but not change it.
-      tcReadLocker lock(doc->GetLock());
-      // Kept under the untitled name until the save succeeds.
-      tMoveOnlineProfilePasswordsToStore(doc, std::wstring());
-      result = io->SaveAs(path, nullptr);
-    }
-    if (result >= 0) {
-      tCopyOnlineProfilePasswords(doc->GetProperties(), std::wstring(), io->GetDatasource());
-      doc->ClearDirty();
-      doc->ClearDeleted();
-      Host().Status().UpdateDatasourceName();
-      NotifySectionsSaved();
-    }
-  }
-  if (result < 0) {
-    // A read-only file or an unwritable folder: the way out is another name.
-    const bool offerSaveAs = native && native->NeedsAnotherName() && !tNoUserInteraction();
-    if (offerSaveAs) {
-      const std::wstring text = tSaveErrorMessage(result, io->GetSaveErrors()) + L"\n\nSave it under another name?";
-      io->ClearSaveErrors();
-      busy.reset();
-      if (tMessages().Ask(text, Tr("MESSAGETITLE_ERROR"), wxYES_NO | wxICON_ERROR, &Host()) == wxYES)
-        return SaveAs(kGuidHalvorFile, L"");
-      return false;
-    }
-    tShowSaveErrors(&Host(), result, io);
+    result = SaveToDatasource(doc, io);
+  } else if (!SaveUntitled(doc, io, result)) {
     if (created) Delete_IO();
-  } else {
-    MRUAdd(io->GetDatasourceType(), io->GetDatasource());
-    NotifySectionsSaved();
-    doc->ClearDirty();
-    doc->ClearDeleted();
-    tShowSaveErrors(&Host(), result, io);
-    Host().Status().UpdateTitle();
+    return false;
   }
-  return result >= 0;
+  return FinishSave(result, doc, io, native, created, busy);
 }
 
 bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) {

@@ -76,11 +76,6 @@ std::wstring UserName(tcDocument* doc, uint32_t id) {
   return u ? u->GetName() : (id ? std::to_wstring(id) : std::wstring());
 }
 
-struct tsSaveItem {
-  tcEntry* entry;
-  int section;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------- transport
@@ -610,49 +605,52 @@ void tcClientIO::GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) {
 
 // ---------------------------------------------------------------- loading
 
-int tcClientIO::LoadDictionary(int&) {
-  tcLog::Log(L"tcClientIO::LoadDictionary");
-  if (!m_pDoc) return -1;
-  tcLocalIDs local(m_pDoc);
-  tcPTree data;
-  if (!OpeningCall(L"io.GetDocumentConstructionData", data)) {
-    AddLoadProblem(teReportSeverity::Error, kServerDown);
-    return -1;
-  }
+bool tcClientIO::ReadStructure(const tcPTree& data) {
   std::vector<uint8_t> bytes;
   if (!HexBytes(data, L"DTD", bytes)) {
     AddLoadProblem(teReportSeverity::Error, L"The server sent no document structure.");
-    return -1;
+    return false;
   }
   {
     wxMemoryInputStream in(bytes.data(), bytes.size());
     if (!Load_DTDAndStylesHeader(m_pDoc, in) || !Load_DTDAndStyles(in, m_pDoc)) {
       AddLoadProblem(teReportSeverity::Error, L"The document structure from the server cannot be read.");
-      return -1;
+      return false;
     }
   }
   if (HexBytes(data, L"SortMethods", bytes)) {
     wxMemoryInputStream in(bytes.data(), bytes.size());
     if (!ReadSortOrdersFromStream(m_pDoc, &in)) kwLog(L"Client: the sort methods cannot be read");
   }
-  tcDTD* dtd = m_pDoc->GetDTD();
-  tcNode* rootNode = m_pDoc->AllocateElementWithID(dtd->GetElementByID(1), tPTreeGetID(data, L"RootNodeID", 1));
+  return true;
+}
+
+tcDictionary* tcClientIO::MakeRoot(const tcPTree& data) {
+  tcNode* rootNode =
+      m_pDoc->AllocateElementWithID(m_pDoc->GetDTD()->GetElementByID(1), tPTreeGetID(data, L"RootNodeID", 1));
   tcDictionary* root = dynamic_cast<tcDictionary*>(rootNode);
   if (!root) {
     if (rootNode) m_pDoc->DeleteTreeFromMem(rootNode);
     AddLoadProblem(teReportSeverity::Error, L"The document root from the server cannot be made.");
-    return -1;
+    return nullptr;
   }
   m_pDoc->SetDictionary(root);
+  std::vector<uint8_t> bytes;
   if (HexBytes(data, L"RootNodeData", bytes)) {
     wxMemoryInputStream in(bytes.data(), bytes.size());
     TestCached_ReadNodeFromStream(m_pDoc, in, root);
     if (tHoldsStructuralNode(root)) {
       // Sections and entries come below, each made once.
       AddLoadProblem(teReportSeverity::Error, L"The document root from the server holds sections or entries.");
-      return -1;
+      return nullptr;
     }
   }
+  return root;
+}
+
+bool tcClientIO::MakeSections(const tcPTree& data, tcDictionary* root) {
+  tcDTD* dtd = m_pDoc->GetDTD();
+  std::vector<uint8_t> bytes;
   const int numSections = tPTreeGetInt(data, L"NumSections", 0);
   for (int k = 0; k < numSections; ++k) {
     const std::wstring p = L"Section" + std::to_wstring(k);
@@ -669,12 +667,17 @@ int tcClientIO::LoadDictionary(int&) {
       TestCached_ReadNodeFromStream(m_pDoc, in, section);
       if (tHoldsStructuralNode(section)) {
         AddLoadProblemF(teReportSeverity::Error, L"The section %d from the server holds sections or entries.", k);
-        return -1;
+        return false;
       }
     }
     const int sort = tPTreeGetInt(data, p + L"SortMethodIndex", -1);
     if (sort >= 0 && sort < m_pDoc->GetNumSortMethods()) section->SetSortMethod(m_pDoc->GetSortMethod(sort));
   }
+  return true;
+}
+
+void tcClientIO::ReadUsersAndLogOn(const tcPTree& data) {
+  std::vector<uint8_t> bytes;
   tcLog::LogStr("LoadDictionary:Users");
   if (HexBytes(data, L"Users", bytes)) {
     wxMemoryInputStream in(bytes.data(), bytes.size());
@@ -685,23 +688,22 @@ int tcClientIO::LoadDictionary(int&) {
     wxMemoryInputStream in(bytes.data(), bytes.size());
     ReadBlock_Masks(m_pDoc, in);
   }
-  if (tcUserManager* users = m_pDoc->GetUserManager()) {
-    if (m_nAuthUserID && users->FindUserByID(m_nAuthUserID)) {
-      tcLog::LogStr("ForceLogon");
-      tSOFTASSERT(users->GetCurrentUser() == nullptr, L"m_pDoc->GetUserManager()->GetCurrentUser() == NULL");
-      users->ForceLogon(m_nAuthUserID);
-    } else if (m_nAuthUserID) {
-      AddLoadProblemF(teReportSeverity::Error,
-                      L"The server logged you on as the user %u, whom the document's users do not know: you work "
-                      L"without a user of the document.",
-                      m_nAuthUserID);
-    }
+  tcUserManager* users = m_pDoc->GetUserManager();
+  if (!users) return;
+  if (m_nAuthUserID && users->FindUserByID(m_nAuthUserID)) {
+    tcLog::LogStr("ForceLogon");
+    tSOFTASSERT(users->GetCurrentUser() == nullptr, L"m_pDoc->GetUserManager()->GetCurrentUser() == NULL");
+    users->ForceLogon(m_nAuthUserID);
+  } else if (m_nAuthUserID) {
+    AddLoadProblemF(teReportSeverity::Error,
+                    L"The server logged you on as the user %u, whom the document's users do not know: you work "
+                    L"without a user of the document.",
+                    m_nAuthUserID);
   }
-  tApp()->SetSelectedSection(0);
+}
 
-  tEntryLists lists;
-  if (!FetchEntryLists(lists)) return 0;  // sections without entries
-  tcElement* entryElement = dtd->GetElementByID(4);
+void tcClientIO::MakeEntryStubs(tEntryLists& lists) {
+  tcElement* entryElement = m_pDoc->GetDTD()->GetElementByID(4);
   for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
     auto it = lists.find(i == 0 ? std::wstring(L"entries") : L"entries" + std::to_wstring(i));
     if (it == lists.end()) {
@@ -724,6 +726,25 @@ int tcClientIO::LoadDictionary(int&) {
       MarkAsStubOnly(e);
     }
   }
+}
+
+int tcClientIO::LoadDictionary(int&) {
+  tcLog::Log(L"tcClientIO::LoadDictionary");
+  if (!m_pDoc) return -1;
+  tcLocalIDs local(m_pDoc);
+  tcPTree data;
+  if (!OpeningCall(L"io.GetDocumentConstructionData", data)) {
+    AddLoadProblem(teReportSeverity::Error, kServerDown);
+    return -1;
+  }
+  if (!ReadStructure(data)) return -1;
+  tcDictionary* root = MakeRoot(data);
+  if (!root || !MakeSections(data, root)) return -1;
+  ReadUsersAndLogOn(data);
+  tApp()->SetSelectedSection(0);
+  tEntryLists lists;
+  if (!FetchEntryLists(lists)) return 0;  // sections without entries
+  MakeEntryStubs(lists);
   return 0;
 }
 
@@ -829,54 +850,75 @@ bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool& cancelled) {
 
 // ---------------------------------------------------------------- saving
 
-int tcClientIO::Save(std::vector<tcEntry*>& saved) {
-  if (!m_pDoc) return -1;
-  const tcLostWorkWarnings::tcHold hold(m_LostWork);
-  // A server started again, or a session ended, refuses everything this
-  // session sends: logged on again first, with the check-outs taken again.
-  if (!m_bLoggingOnAgain && SessionEnded() && !LogOnAgain()) {
-    SaveRefused(
-        L"The server no longer knows your session (it was started again, or the session ended) and you are not "
-        L"logged on again: nothing was saved. Your changes are kept in this window; save again to log on.");
-    return -1;
+struct tcClientIO::tsSaveItem {
+  tcEntry* entry;
+  int section;
+};
+
+namespace {
+
+// The entries of a save, in batches, each written as its node record.
+bool WriteSaveItems(const std::vector<tcClientIO::tsSaveItem>& items, size_t from, size_t n, tcPTree& list) {
+  if (n == 0) {
+    list.data() = L"";
+    return true;
   }
-  int refusedCount = 0;
-  const std::vector<tsDeletedNode> deleted = m_pDoc->GetDeleted();
-  if (!deleted.empty()) {
-    const int count = (int)deleted.size();
-    const std::unique_ptr<tcProgress> progress = tReporterOf(this).StartProgress(
-        g_LocEngine.FindTranslation("DOC_SAVING"), L"0/" + std::to_wstring(count) + std::wstring(69, L' '), count, 231);
-    for (int i = 0; i < count; ++i) {
-      if (m_setDeletedElsewhere.count(deleted[i].id)) continue;
-      if (progress->ShouldUpdate() &&
-          !progress->Update(i, L"Saving node deletion: " + std::to_wstring(i + 1) + L"/" + std::to_wstring(count)))
-        return -1;
-      tcLog::LogStr("Call io.SaveDeleted");
-      tcPTree params, result;
-      params.put(L"DeletedNodeID", std::to_wstring(deleted[i].id));
-      if (!DoGetHelper(L"io.SaveDeleted", params, result)) {
-        tcLog::LogStr("io.SaveDeleted failed");
-        AddSaveProblem(teReportSeverity::Error, L"io.SaveDeleted: Failed, please check if server is online");
-        return -1;
-      }
-      m_setFullyLoaded.erase(deleted[i].id);
-      m_setStubOnly.erase(deleted[i].id);
-      m_mapCheckouts.erase(deleted[i].id);
-      m_mapCheckoutBase.erase(deleted[i].id);
-      // A server that does not say (an older one) deleted it.
-      if (tPTreeGetString(result, L"Succeeded", L"true") == L"false") {
-        SaveRefused(L"The server did not delete the entry with the ID " + std::to_wstring(deleted[i].id) +
-                    L": it is checked out elsewhere, or your session or your right to delete entries has ended. It "
-                    L"is shown again as the server has it.");
-        ++refusedCount;
-        ShowAgain(deleted[i]);
-        continue;
-      }
-      kwLog(L"Success in SaveDeleted %u", deleted[i].id);
+  for (size_t i = from; i < from + n; ++i) {
+    std::wstring hex;
+    if (!tWriteNodeToHex(items[i].entry, true, hex)) {
+      kwLogError(L"TestCached_WriteNodeToStream failed");
+      return false;
     }
+    tcPTree item;
+    item.put(L"NodeData", hex);
+    item.put(L"NodeID", std::to_wstring(items[i].entry->GetID()));
+    item.put(L"NodeSection", std::to_wstring(items[i].section));
+    list.push_back(std::make_pair(std::wstring(), item));
   }
-  m_setDeletedElsewhere.clear();
-  std::vector<tsSaveItem> added, changed;
+  return true;
+}
+
+
+}  // namespace
+
+bool tcClientIO::SaveDeletions(int& refusedCount) {
+  const std::vector<tsDeletedNode> deleted = m_pDoc->GetDeleted();
+  if (deleted.empty()) return true;
+  const int count = (int)deleted.size();
+  const std::unique_ptr<tcProgress> progress = tReporterOf(this).StartProgress(
+      g_LocEngine.FindTranslation("DOC_SAVING"), L"0/" + std::to_wstring(count) + std::wstring(69, L' '), count, 231);
+  for (int i = 0; i < count; ++i) {
+    if (m_setDeletedElsewhere.count(deleted[i].id)) continue;
+    if (progress->ShouldUpdate() &&
+        !progress->Update(i, L"Saving node deletion: " + std::to_wstring(i + 1) + L"/" + std::to_wstring(count)))
+      return false;
+    tcLog::LogStr("Call io.SaveDeleted");
+    tcPTree params, result;
+    params.put(L"DeletedNodeID", std::to_wstring(deleted[i].id));
+    if (!DoGetHelper(L"io.SaveDeleted", params, result)) {
+      tcLog::LogStr("io.SaveDeleted failed");
+      AddSaveProblem(teReportSeverity::Error, L"io.SaveDeleted: Failed, please check if server is online");
+      return false;
+    }
+    m_setFullyLoaded.erase(deleted[i].id);
+    m_setStubOnly.erase(deleted[i].id);
+    m_mapCheckouts.erase(deleted[i].id);
+    m_mapCheckoutBase.erase(deleted[i].id);
+    // A server that does not say (an older one) deleted it.
+    if (tPTreeGetString(result, L"Succeeded", L"true") == L"false") {
+      SaveRefused(L"The server did not delete the entry with the ID " + std::to_wstring(deleted[i].id) +
+                  L": it is checked out elsewhere, or your session or your right to delete entries has ended. It "
+                  L"is shown again as the server has it.");
+      ++refusedCount;
+      ShowAgain(deleted[i]);
+      continue;
+    }
+    kwLog(L"Success in SaveDeleted %u", deleted[i].id);
+  }
+  return true;
+}
+
+void tcClientIO::CollectSaveItems(std::vector<tsSaveItem>& added, std::vector<tsSaveItem>& changed) const {
   for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
     tcLanguage* section = m_pDoc->GetSection(s);
     for (int i = 0; i < section->GetNumEntries(); ++i) {
@@ -888,32 +930,28 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
         changed.push_back({e, s});
     }
   }
-  kwLog(L"New:%d,Changed:%d", (int)added.size(), (int)changed.size());
-  auto write = [this](const std::vector<tsSaveItem>& items, size_t from, size_t n, tcPTree& list) {
-    if (n == 0) {
-      list.data() = L"";
-      return true;
-    }
-    for (size_t i = from; i < from + n; ++i) {
-      std::wstring hex;
-      if (!tWriteNodeToHex(items[i].entry, true, hex)) {
-        kwLogError(L"TestCached_WriteNodeToStream failed");
-        return false;
-      }
-      tcPTree item;
-      item.put(L"NodeData", hex);
-      item.put(L"NodeID", std::to_wstring(items[i].entry->GetID()));
-      item.put(L"NodeSection", std::to_wstring(items[i].section));
-      list.push_back(std::make_pair(std::wstring(), item));
-    }
-    return true;
-  };
+}
+
+bool tcClientIO::StoredOrWarn(tcEntry* entry, const std::set<uint32_t>& refused, int& refusedCount) {
+  if (!refused.count(entry->GetID())) return true;
+  // What the server has as it stands here was stored by a save whose
+  // answer was lost: no refusal.
+  if (StoredAsHere(entry)) return true;
+  SaveRefused(L"The server did not store the entry \"" + entry->GetLemmaSignL() +
+              L"\": it is checked out elsewhere (perhaps in another session of the same user) or its ID is "
+              L"taken. Your changes are kept in this window.");
+  ++refusedCount;
+  return false;
+}
+
+int tcClientIO::SaveEntryBatches(const std::vector<tsSaveItem>& added, const std::vector<tsSaveItem>& changed,
+                                 std::vector<tcEntry*>& saved, int& refusedCount) {
   size_t a = 0, c = 0;
   while (a < added.size() || c < changed.size()) {
     const size_t na = std::min<size_t>(kSaveBatch, added.size() - a);
     const size_t nc = std::min<size_t>(kSaveBatch, changed.size() - c);
     tcPTree params, newList, changedList, result;
-    if (!write(added, a, na, newList) || !write(changed, c, nc, changedList)) {
+    if (!WriteSaveItems(added, a, na, newList) || !WriteSaveItems(changed, c, nc, changedList)) {
       AddSaveProblem(teReportSeverity::Error, L"An entry could not be written for the server.");
       return 0;
     }
@@ -929,25 +967,14 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
     auto list = result.find(L"Refused");
     if (list != result.not_found())
       for (const auto& kv : list->second) refused.insert((uint32_t)tStringToID(kv.second.data()));
-    auto storedOrWarn = [&](tcEntry* entry) {
-      if (!refused.count(entry->GetID())) return true;
-      // What the server has as it stands here was stored by a save whose
-      // answer was lost: no refusal.
-      if (StoredAsHere(entry)) return true;
-      SaveRefused(L"The server did not store the entry \"" + entry->GetLemmaSignL() +
-                  L"\": it is checked out elsewhere (perhaps in another session of the same user) or its ID is "
-                  L"taken. Your changes are kept in this window.");
-      ++refusedCount;
-      return false;
-    };
     for (size_t i = a; i < a + na; ++i) {
-      if (!storedOrWarn(added[i].entry)) continue;
+      if (!StoredOrWarn(added[i].entry, refused, refusedCount)) continue;
       added[i].entry->ClearEditedFlags();
       MarkAsFullyLoadedIntoMemory(added[i].entry);
       saved.push_back(added[i].entry);
     }
     for (size_t i = c; i < c + nc; ++i) {
-      if (!storedOrWarn(changed[i].entry)) continue;
+      if (!StoredOrWarn(changed[i].entry, refused, refusedCount)) continue;
       changed[i].entry->ClearEditedFlags();
       saved.push_back(changed[i].entry);
       m_mapCheckouts.erase(changed[i].entry->GetID());
@@ -957,6 +984,28 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
     a += na;
     c += nc;
   }
+  return 1;
+}
+
+int tcClientIO::Save(std::vector<tcEntry*>& saved) {
+  if (!m_pDoc) return -1;
+  const tcLostWorkWarnings::tcHold hold(m_LostWork);
+  // A server started again, or a session ended, refuses everything this
+  // session sends: logged on again first, with the check-outs taken again.
+  if (!m_bLoggingOnAgain && SessionEnded() && !LogOnAgain()) {
+    SaveRefused(
+        L"The server no longer knows your session (it was started again, or the session ended) and you are not "
+        L"logged on again: nothing was saved. Your changes are kept in this window; save again to log on.");
+    return -1;
+  }
+  int refusedCount = 0;
+  if (!SaveDeletions(refusedCount)) return -1;
+  m_setDeletedElsewhere.clear();
+  std::vector<tsSaveItem> added, changed;
+  CollectSaveItems(added, changed);
+  kwLog(L"New:%d,Changed:%d", (int)added.size(), (int)changed.size());
+  const int batches = SaveEntryBatches(added, changed, saved, refusedCount);
+  if (batches <= 0) return batches;
   return refusedCount ? 0 : 1;
 }
 

@@ -206,6 +206,8 @@ class tcClientIO : public tcIO {
 
   static const int kLoadBatch = 400;
   static const int kSaveBatch = 20;
+  // An entry of a save and its section's index.
+  struct tsSaveItem;
 
  protected:
   // The transport for a data source (tests wrap it).
@@ -234,6 +236,23 @@ class tcClientIO : public tcIO {
    private:
     tcClientIOIDAssigner* m_pAssigner;
   };
+  // LoadDictionary's steps: the document's structure and sort methods, the
+  // root, the sections (false when one holds sections or entries), the
+  // users and masks with the logon as the server's user, and a stub of
+  // every entry the lists name.
+  bool ReadStructure(const tcPTree& data);
+  tcDictionary* MakeRoot(const tcPTree& data);
+  bool MakeSections(const tcPTree& data, tcDictionary* root);
+  void ReadUsersAndLogOn(const tcPTree& data);
+  void MakeEntryStubs(tEntryLists& lists);
+  // Save's steps: the deletions (false: the save stops, -1), the new and
+  // changed entries, and their batches (as Save answers; 1 when all were
+  // sent), an entry the server refused warned of.
+  bool SaveDeletions(int& refusedCount);
+  void CollectSaveItems(std::vector<tsSaveItem>& added, std::vector<tsSaveItem>& changed) const;
+  bool StoredOrWarn(tcEntry* entry, const std::set<uint32_t>& refused, int& refusedCount);
+  int SaveEntryBatches(const std::vector<tsSaveItem>& added, const std::vector<tsSaveItem>& changed,
+                       std::vector<tcEntry*>& saved, int& refusedCount);
   bool ReadEntryInto(tcNode* node, const std::wstring& hex);
   // An entry's node record read into node, in place of its children; null
   // (node left without children) when it cannot be read or puts an entry,

@@ -132,7 +132,7 @@ void tcODBC::Destroy() {
   for (auto& t : m_aTables) Replace(t, nullptr);
   for (auto& t : m_aThreadTrees) Replace(t, nullptr);
   m_aThreadTrees.clear();
-  for (auto* t : {&m_pNextID, &m_pUsers, &m_pInfo, &m_pCheckouts}) Replace(*t, nullptr);
+  for (auto* t : {&m_pNextID, &m_pUsers, &m_pInfo, &m_pCheckouts, &m_pProperties}) Replace(*t, nullptr);
   // No transaction survives its connection.
   tcDbTable::ForgetConnection(m_pDb.get());
   for (auto& w : m_aWorkerDbs) tcDbTable::ForgetConnection(w.get());
@@ -447,6 +447,7 @@ tcDbTable* tcODBC::GetTable(const std::wstring& name) const {
   if (name == L"users") return m_pUsers.get();
   if (name == L"info") return m_pInfo.get();
   if (name == L"checkouts") return m_pCheckouts.get();
+  if (name == L"properties") return m_pProperties.get();
   return nullptr;
 }
 

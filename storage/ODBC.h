@@ -21,6 +21,7 @@
 #include "fendcore/base/System.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/props/Properties.h"
 #include "storage/EntryLoad.h"
 #include "storage/ODBCRunner.h"
 #include "storage/SQLiteTreeReader.h"
@@ -136,6 +137,9 @@ class tcODBC : public tcIO {
   virtual bool ODBCLoadDocument();
   bool LoadST();
   bool LoadCheckouts();
+  // The document's properties from their table; a database without the
+  // table has none stored, and the document keeps its own.
+  bool LoadProperties();
   // The end of a load: the document gets the type its structure gives it
   // (the database keeps none) and is unchanged.
   void TakeTypeAndOpenUnchanged();
@@ -213,6 +217,32 @@ class tcODBC : public tcIO {
   // Writes every user of the document's user manager.
   virtual bool SaveUsers();
   virtual bool SaveReferenceTypes() { return m_Writers.SaveReferenceTypes(); }
+  // The document's properties (the scripts, the publishing profiles, the
+  // exporters' groups, the options), inside a save's transaction: the
+  // table is read, each property changed here since this IO read or wrote
+  // them is taken from the document, every other one from the table (what
+  // another session saved meanwhile), and the table is written again
+  // whole; the result goes to pending, for ApplyProperties after the
+  // commit.
+  bool SaveProperties(std::vector<tcProperty>& pending);
+  // A database made before it kept properties gets their table (outside any
+  // transaction: a server may commit on its own around a new table); false
+  // when the database refused it (asked once per IO).
+  bool EnsurePropertiesTable();
+  // The properties as stored in the properties table, in their order;
+  // those edited as passwords without their values (they live in the
+  // credential store).
+  static std::vector<tcProperty> StoredPropertiesOf(const tcDocument* doc);
+  // Properties read from the database into the document (declared where
+  // missing, values set; a password the document holds stays), and noted
+  // as stored.
+  void ApplyProperties(const std::vector<tcProperty>& stored);
+  // Whether the document's properties differ from those they were when
+  // the opening ended, or this IO last wrote them.
+  bool PropertiesDiffer() const;
+  // The table's rows as properties; false when it could not be read.
+  bool ReadStoredProperties(std::vector<tcProperty>& out);
+  tcDbTable* GetPropertiesTable() const { return m_pProperties.get(); }
   // The writers the cached IO extends.
   virtual bool WriteSortOrders() { return m_Writers.WriteSortOrders(); }
   virtual bool WriteStyles() { return m_Writers.WriteStyles(); }
@@ -223,7 +253,8 @@ class tcODBC : public tcIO {
   // A save problem in words for a failed write into table: what failed, and
   // the database's own message (the statement goes to the log only).
   void AddWriteProblem(const tcDbTable& table, const std::wstring& what);
-  // Every table of a document: the 23 and next ids, users, info, check-outs.
+  // Every table of a document: the 23 and next ids, users, info, check-outs,
+  // properties.
   std::vector<tcDbTable*> ExportTables() const;
   // Drops the tables, each in a transaction of its own; false when one
   // could not be dropped.
@@ -338,6 +369,7 @@ class tcODBC : public tcIO {
   std::unique_ptr<tcDbTable> MakeLabels(bool current);
   std::unique_ptr<tcDbTable> MakeInfo(bool withDTD);
   std::unique_ptr<tcDbTable> MakeTree(tcDb* db, bool worker);
+  std::unique_ptr<tcDbTable> MakeProperties();
   // The users of the users table into the document's user manager.
   bool ReadUsers();
   // Full name, description, privileges, field privileges and the deleted
@@ -462,6 +494,13 @@ class tcODBC : public tcIO {
   int m_nDirectHeaderReads = 0;
   int m_nReadsAheadKept = 0;
   std::unique_ptr<tcDbTable> m_pNextID, m_pUsers, m_pInfo, m_pCheckouts;
+  // The document's properties; not open where the database has no such
+  // table (made before it kept them).
+  std::unique_ptr<tcDbTable> m_pProperties;
+  // The document's properties when the opening ended, or as this IO last
+  // wrote them: those that differ are changes to store.
+  std::vector<tcProperty> m_aStoredProperties;
+  bool m_bPropertiesTableRefused = false;
   // Tables replaced or closed since the IO opened: inert, kept for callers
   // that still hold them (a step that reconnected under a save), freed with
   // the IO.

@@ -80,12 +80,16 @@ struct tsChunks {
 // Helpers
 
 void tcODBC::TakeTypeAndOpenUnchanged() {
-  // The database keeps no document type: the structure gives it, as it did
-  // to the document that was saved here. That is no change of the document.
+  // A database that keeps no document type (made before it kept the
+  // document's properties, or saved without one): the structure gives it,
+  // as it did to the document that was saved here. That is no change of
+  // the document.
   if (m_pDoc->GetDocumentType().empty()) m_pDoc->SetDocumentType(tDocumentTypeOfStructure(m_pDoc));
   // The document is as the database holds it: nothing to save, nothing to
-  // ask about when it closes.
+  // ask about when it closes; its properties as they are now (the stored
+  // ones and those the document declared itself) are no change to store.
   m_pDoc->ClearDirty();
+  m_aStoredProperties = StoredPropertiesOf(m_pDoc);
 }
 
 bool tIsUnstoredBlock(const tGUID& g) {
@@ -1125,6 +1129,7 @@ int tcODBC::LoadDictionaryPartial(int& step) {
     case PHASE_CHECKOUTS:
       tcLog::LogStr("Load CHECKOUTS");
       if (!LoadCheckouts()) return fail(L"Loading checkouts table failed");
+      if (!LoadProperties()) return fail(L"Loading the document's properties failed");
       m_nLoadPhase = tVersionEqual(m_fSchemaVersion, 2.0f) ? PHASE_SCHEMAUPGRADE : PHASE_FINISH;
       EndMainReadTransaction();
       return 2;

@@ -44,9 +44,22 @@ bool tcODBCSave::CanSave() {
   return true;
 }
 
+bool tcODBCSave::PrepareProperties() {
+  if (!m_IO.PropertiesDiffer()) return false;
+  if (m_IO.EnsurePropertiesTable()) return true;
+  // Properties the user changed are not dropped without a word (others,
+  // such as the document type the opening gave, simply stay unstored).
+  if (m_IO.GetDoc()->m_bPropertiesChanged)
+    m_IO.AddSaveProblem(teReportSeverity::Warning,
+                        L"The document's properties could not be stored: the database refused their table "
+                        L"(the database user may lack the right to create tables). The rest was saved.");
+  return false;
+}
+
 int tcODBCSave::Run() {
   if (!CanSave()) return -1;
   m_IO.FollowFirstTerms();
+  m_bProperties = PrepareProperties();
   for (;;) {  // a new attempt after a reconnect: nothing was committed
     const teOutcome outcome = Attempt();
     // The progress window goes before the reconnect window may come.
@@ -178,6 +191,11 @@ bool tcODBCSave::WriteDefinitions() {
   };
   for (const tsGroup& g : groups)
     if (g.run && !(m_IO.*g.save)()) return false;
+  if (m_bProperties && !m_IO.SaveProperties(m_aProperties)) {
+    if (!Lost(m_IO.GetMainConnection()))
+      m_IO.AddSaveProblem(teReportSeverity::Error, L"The document's properties could not be written.");
+    return false;
+  }
   return true;
 }
 
@@ -336,6 +354,11 @@ int tcODBCSave::Finish() {
   if (m_IO.m_tPendingBlocks.IsValid()) m_IO.SetPluginsModifiedTime(m_IO.m_tPendingBlocks);
   if (m_IO.m_tPendingStyles.IsValid()) m_IO.SetStylesModifiedTime(m_IO.m_tPendingStyles);
   if (m_IO.m_tPendingUsers.IsValid()) m_IO.SetUsersModifiedTime(m_IO.m_tPendingUsers);
+  if (m_bProperties) {
+    // What another session stored meanwhile comes in; the rest is as here.
+    m_IO.ApplyProperties(m_aProperties);
+    doc->m_bPropertiesChanged = false;
+  }
   for (tcEntry* e : m_aMarkLoaded)
     if (!m_IO.MarkNodeAsLoaded(e)) {
       m_IO.TerminateOnCacheError("MarkNodeAsLoaded", __LINE__);
@@ -428,6 +451,8 @@ bool tcODBC::OptimiseIndexes() {
         ok = false;
         break;
       }
+    // A database made before it kept properties has no table of them.
+    if (ok && m_pProperties && m_pProperties->IsOpen()) ok = m_pProperties->UpdateStatistics();
     if (ok) return true;
     if (HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
   }

@@ -10,7 +10,8 @@
 //  4. stamp the save: the info row's document_modified, strictly after the
 //     last stamp this IO knows;
 //  5. write the definition groups whose mark is set, all of them after the
-//     structure changed;
+//     structure changed, and the document's properties where they differ
+//     from those stored (merged with what another session stored);
 //  6. plan the entries (tcSavePlanner): new, changed, partial, deleted, and
 //     those someone else holds left out;
 //  7. write the entries' rows (tcTableWriters) and end every check-out of
@@ -18,7 +19,10 @@
 //  8. check that a SQLite file is still at the document's path;
 //  9. commit;
 // 10. the bookkeeping in memory: edit flags, marks, loaded entries,
-//     check-outs, the deleted list, the stamps.
+//     check-outs, the deleted list, the stamps, the properties stored.
+//
+// Before the first attempt a database made before it kept properties gets
+// their table, where the document has properties to store.
 //
 // Memory changes only after the commit (step 10), so a failed save is
 // repeated whole by the next one. A failed step goes to the transaction
@@ -33,6 +37,7 @@
 #include <wx/string.h>
 
 #include "storage/ODBCRunner.h"
+#include "fendcore/props/Properties.h"
 #include "storage/SavePlanner.h"
 #include "storage/odbc/Db.h"
 
@@ -57,6 +62,10 @@ class tcODBCSave {
   };
   // Whether this IO can save into its database at all.
   bool CanSave();
+  // Whether the save writes the document's properties (their table made
+  // first where the database has none); the user is told where they
+  // changed and can't be stored.
+  bool PrepareProperties();
   // One attempt of steps 1 to 9.
   teOutcome Attempt();
   teOutcome Failed(const wchar_t* problem = L"");
@@ -100,6 +109,9 @@ class tcODBCSave {
   // SaveDTD's answer: 1 when the structure was written (every group then).
   int m_nDTD = 0;
   tsSavePlan m_Plan;
+  bool m_bProperties = false;
+  // The properties written, the document's once committed.
+  std::vector<tcProperty> m_aProperties;
   std::vector<tcEntry*> m_aMarkLoaded;
   std::unique_ptr<tcProgress> m_pProgress;
   int m_nWritten = 0;

@@ -1,4 +1,4 @@
-// The 27 tables of a database document: their table objects, opening them in
+// The 28 tables of a database document: their table objects, opening them in
 // the layouts of the stored schema version, and creating a new database.
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
@@ -139,6 +139,23 @@ std::unique_ptr<tcDbTable> tcODBC::MakeTree(tcDb* db, bool worker) {
   return t;
 }
 
+std::unique_ptr<tcDbTable> tcODBC::MakeProperties() {
+  // One row per property; a value longer than a row holds goes on in rows
+  // of the same property (piece 1, 2, ...) that carry only the value.
+  auto t = NewTable(L"properties", 9, m_pDb.get());
+  AddColumns(*t, {{L"sortorder", I, DBKEY_PRIMARY},
+                  {L"piece", I, 0},
+                  {L"path", T, 0},
+                  {L"name", T, 0},
+                  {L"datatype", I, 0},
+                  {L"metatype", I, 0},
+                  {L"defvalue", L, 0},
+                  {L"description", L, 0},
+                  {L"value", L, 0}});
+  Batch(*t, 20, 100, 15);
+  return t;
+}
+
 bool tcODBC::SetupTables() {
   tcLog::LogStr("Setting up tables for creation");
   if (!m_pDb) return false;
@@ -255,6 +272,7 @@ bool tcODBC::SetupTables() {
   AddColumns(*m_pCheckouts, {{L"node_id", I, DBKEY_PRIMARY}, {L"user_id", I, 0}, {L"modified", S, 0}});
   Batch(*m_pCheckouts, 50, 50, 15);
   Replace(m_pInfo, MakeInfo(false));
+  Replace(m_pProperties, MakeProperties());
   Replace(m_aTables[T_TREE], MakeTree(db, false));
   for (auto& t : m_aThreadTrees) Replace(t, nullptr);
   m_aThreadTrees.clear();
@@ -324,6 +342,10 @@ bool tcODBC::OpenTables(bool checkExistence) {
           {m_pCheckouts.get(), "Failed to open checkouts table"},
       }))
     return false;
+  // A database made before it kept the document's properties has no table
+  // of them: it opens as before.
+  if (!m_pProperties->Open(true)) tcLog::LogStr("No properties table: the database keeps no document properties");
+  EndMainReadTransaction();
   const long ms = watch.Time();
   kwLog(L"<~%ls:%d,%d>", L"OPENTABLES", static_cast<int>(ms), static_cast<int>(ms * 1000));
   return true;
@@ -353,7 +375,8 @@ bool tcODBC::CreateTables(bool withIndexes) {
       m_aTables[T_STYLESETS].get(),    m_aTables[T_STYLES].get(),       m_aTables[T_STYLESORDER].get(),
       m_aTables[T_LABELSETS].get(),    m_aTables[T_LABELS].get(),       m_aTables[T_SECTIONS].get(),
       m_aTables[T_ENTRIES].get(),      m_aTables[T_TREE].get(),         m_pNextID.get(),
-      m_pUsers.get(),                  m_pInfo.get(),                   m_pCheckouts.get()};
+      m_pUsers.get(),                  m_pInfo.get(),                   m_pCheckouts.get(),
+      m_pProperties.get()};
   m_aCreatedTables.clear();
   m_sFailedTable.clear();
   for (tcDbTable* t : order) {
@@ -373,12 +396,27 @@ bool tcODBC::CreateIndexes() {
   tcStopWatch watch;
   std::vector<tcDbTable*> tables;
   for (auto& t : m_aTables) tables.push_back(t.get());
-  for (tcDbTable* t : {m_pNextID.get(), m_pUsers.get(), m_pInfo.get(), m_pCheckouts.get()}) tables.push_back(t);
+  for (tcDbTable* t : {m_pNextID.get(), m_pUsers.get(), m_pInfo.get(), m_pCheckouts.get(), m_pProperties.get()})
+    tables.push_back(t);
   for (tcDbTable* t : tables)
     if (t && t->AreIndexesPending() && !t->CreateIndexes()) return false;
   const long ms = watch.Time();
   kwLog(L"<~%ls:%d,%d>", L"CREATEINDEXES", static_cast<int>(ms), static_cast<int>(ms * 1000));
   return true;
+}
+
+bool tcODBC::EnsurePropertiesTable() {
+  if (!m_pDb || !m_pProperties) return false;
+  if (m_pProperties->IsOpen() || m_pProperties->Open(true)) return true;
+  if (m_pDb->IsConnectionLost() || m_bPropertiesTableRefused) return false;
+  // Nothing of a save is open yet: on MariaDB a new table commits the
+  // connection's transaction.
+  EndMainReadTransaction();
+  if (m_pProperties->CreateTable(true)) return true;
+  kwLog(L"The properties table could not be created: %ls", m_pDb->GetLastError().c_str());
+  m_bPropertiesTableRefused = !m_pDb->IsConnectionLost();
+  if (!m_pDb->IsConnectionLost()) m_pDb->RollbackTrans();
+  return false;
 }
 
 bool tcODBC::LoadSchema() {

@@ -167,6 +167,7 @@ bool tcODBC::WriteAll(tcProgress* progress) {
     std::vector<tcDbTable*> tables;
   };
   auto t = [this](int i) { return m_aTables[i].get(); };
+  const std::vector<tcProperty> properties = StoredPropertiesOf(m_pDoc);
   const tsStep steps[] = {
       {3, L"Writing plugins", [this] { return m_Writers.WritePlugins(); }, L"Error: Could not write the plugins table",
        {t(T_BLOCKS)}},
@@ -181,6 +182,8 @@ bool tcODBC::WriteAll(tcProgress* progress) {
        {t(T_SORTORDERS)}},
       {5, L"Writing styles", [this] { return WriteStyles(); }, L"Error: Could not write the Styles",
        {t(T_STYLESETS), t(T_STYLES), t(T_STYLESORDER), t(T_STYLESMASKS), t(T_STYLESAUTONUMBER)}},
+      {5, L"Writing the document's properties", [&properties, this] { return m_Writers.WriteProperties(properties); },
+       L"Error: Could not write the document's properties", {m_pProperties.get()}},
   };
   // The whole document goes in as one transaction: the steps' tables leave
   // it as they finish, and the check-outs table (which an export does not
@@ -230,6 +233,7 @@ bool tcODBC::WriteAll(tcProgress* progress) {
                      L"Failed to update table statistics for query planner, this is not critical but may result in "
                      L"poor performance.\nThis can be fixed by manually updating the table statistics.");
   }
+  m_aStoredProperties = properties;
   if (progress) progress->Update(100, L"Done");
   return true;
 }
@@ -237,7 +241,8 @@ bool tcODBC::WriteAll(tcProgress* progress) {
 std::vector<tcDbTable*> tcODBC::ExportTables() const {
   std::vector<tcDbTable*> tables;
   for (const auto& t : m_aTables) tables.push_back(t.get());
-  for (tcDbTable* t : {m_pNextID.get(), m_pUsers.get(), m_pInfo.get(), m_pCheckouts.get()}) tables.push_back(t);
+  for (tcDbTable* t : {m_pNextID.get(), m_pUsers.get(), m_pInfo.get(), m_pCheckouts.get(), m_pProperties.get()})
+    tables.push_back(t);
   return tables;
 }
 
@@ -390,6 +395,7 @@ int tcODBC::SaveAs(const std::wstring& name, tcProgress* progress) {
   m_pDoc->m_cUsersChanged = m_pDoc->m_cStylesChanged = m_pDoc->m_cStructureChanged = 0;
   m_pDoc->m_cBlocksChanged = m_pDoc->m_cSortOrdersChanged = m_pDoc->m_cDocumentChanged = 0;
   m_pDoc->m_cRefTypesChanged = 0;
+  m_pDoc->m_bPropertiesChanged = false;
   // From now on the document lives here, with its user logged on (and
   // logged off again when this IO goes).
   if (tcUser* me = users->GetCurrentUser()) {

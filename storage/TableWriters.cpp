@@ -1,5 +1,7 @@
 #include "storage/TableWriters.h"
 
+#include <algorithm>
+
 #include "common/Reporters.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Hex.h"
@@ -424,6 +426,30 @@ bool tcTableWriters::WriteInfo() {
   return true;
 }
 
+size_t tcTableWriters::PieceLength(const tcDbTable& table) {
+  return std::max<size_t>(1000, static_cast<size_t>(table.GetLongTextLimit()) / 4);
+}
+
+bool tcTableWriters::WriteProperties(const std::vector<tcProperty>& properties) {
+  tcDbTable* t = m_IO.m_pProperties.get();
+  if (!t || !t->StartBulkInsert()) return false;
+  const size_t piece = PieceLength(*t);
+  int32_t row = 0;
+  bool ok = true;
+  for (const tcProperty& p : properties) {
+    const tcVar& v = p.GetVar();
+    const std::wstring& value = p.GetValue();
+    ok = t->InsertRow("?????????", row++, int32_t(0), v.GetPath().c_str(), v.GetName().c_str(), int32_t(v.GetType()),
+                      int32_t(v.GetMetatype()), v.GetDefault().c_str(), v.GetDescription().c_str(),
+                      value.substr(0, piece).c_str());
+    for (size_t at = piece, n = 1; ok && at < value.size(); at += piece, ++n)
+      ok = t->InsertRow("?????????", row++, int32_t(n), L"", L"", int32_t(0), int32_t(0), L"", L"",
+                        value.substr(at, piece).c_str());
+    if (!ok) break;
+  }
+  return t->EndBulkInsert() && ok;
+}
+
 // ---------------------------------------------------------------------------
 // Entries
 
@@ -609,6 +635,10 @@ bool tcTableWriters::SaveReferenceTypes() {
   if (!ReadRefPlurals(stored)) return false;
   return SaveGroup({Table(tcODBC::T_REFTYPES), Table(tcODBC::T_REFLABELSETS), Table(tcODBC::T_REFLABELS)},
                    [this, &stored] { return WriteRefLabelSets(&stored) && WriteRefDescs(); });
+}
+
+bool tcTableWriters::SaveProperties(const std::vector<tcProperty>& properties) {
+  return SaveGroup({m_IO.m_pProperties.get()}, [this, &properties] { return WriteProperties(properties); });
 }
 
 // ---------------------------------------------------------------------------

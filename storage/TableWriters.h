@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -28,6 +29,7 @@ class tcDbTable;
 class tcDocument;
 class tcEntry;
 class tcNode;
+class tcProperty;
 class tcODBC;
 class tcStyles;
 
@@ -58,6 +60,11 @@ class tcTableWriters {
   bool WriteUsers();
   // The info row of a new database: every stamp the document's, no lock.
   bool WriteInfo();
+  // Properties into the properties table, a value longer than a row holds
+  // over rows of its own.
+  bool WriteProperties(const std::vector<tcProperty>& properties);
+  // Characters of a property's value per row of the properties table.
+  static size_t PieceLength(const tcDbTable& table);
   // One node of an entry and everything below it into the tree table.
   bool SaveNode(const tcNode* node, uint32_t entryID, int32_t position);
   // The attribute rows of one node (entry headword and number excluded).
@@ -84,6 +91,8 @@ class tcTableWriters {
   // The reference tables written again whole, keeping the plurals they held
   // that this document does not know.
   bool SaveReferenceTypes();
+  // The properties table written again whole with these.
+  bool SaveProperties(const std::vector<tcProperty>& properties);
 
   // The rows of one entry in a save; null when written, else what failed.
   // A new entry: its header stamped when, and its tree rows.

@@ -180,6 +180,7 @@ int tcCached::LoadDictionaryPartial(int& step) {
     case CPHASE_CHECKOUTS: {
       tcStopWatch watch;
       if (!LoadCheckouts()) return failDatabase(L"Loading checkouts table failed");
+      if (!LoadProperties()) return failDatabase(L"Loading the document's properties failed");
       if (g_DebugSwitches.bShowBenchmarkInfo)
         kwLog(L"Benchmark:%ls:Took:%d", L"LoadCheckouts", static_cast<int>(watch.Time()));
       return next(CPHASE_UPTODATE, 12, L"Updating Entry List");

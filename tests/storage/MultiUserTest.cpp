@@ -1452,6 +1452,130 @@ std::string SaveErrorsOf(const tcIO& io) {
   return all;
 }
 
+// The property of path and name as a document holds it; null when none.
+const tcProperty* FindProperty(const std::vector<tcProperty>& all, const std::wstring& path, const std::wstring& name) {
+  for (const tcProperty& p : all)
+    if (p.GetVar().GetPath() == path && p.GetVar().GetName() == name) return &p;
+  return nullptr;
+}
+
+// Every property of expected is in doc as it is there: type, editing hint,
+// default, description and value.
+void ExpectProperties(const std::vector<tcProperty>& expected, const tcDocument& doc) {
+  const std::vector<tcProperty> got = tcODBC::StoredPropertiesOf(&doc);
+  for (const tcProperty& e : expected) {
+    const tcVar& v = e.GetVar();
+    SCOPED_TRACE(tToUTF8(v.GetPath() + L"/" + v.GetName()));
+    const tcProperty* g = FindProperty(got, v.GetPath(), v.GetName());
+    ASSERT_TRUE(g) << "the property came back";
+    EXPECT_EQ(v.GetType(), g->GetVar().GetType());
+    EXPECT_EQ(v.GetMetatype(), g->GetVar().GetMetatype());
+    EXPECT_EQ(v.GetDefault(), g->GetVar().GetDefault());
+    EXPECT_EQ(v.GetDescription(), g->GetVar().GetDescription());
+    EXPECT_TRUE(e.GetValue() == g->GetValue()) << "value of " << e.GetValue().size() << " characters, got "
+                                                << g->GetValue().size();
+  }
+}
+
+// The document's properties (its scripts, publishing profiles, exporters'
+// groups and options) go into a new database with it and come back at the
+// opening, unchanged and the document not dirty; a save stores a change,
+// and keeps what another session stored meanwhile in another property; a
+// publishing password is never stored; a database made before it kept
+// properties opens as before and gets their table with the first save that
+// has some to store.
+void PropertiesAreKept(const std::wstring& ds) {
+  tcServiceDoubles doubles;
+  tcDocument source;
+  BuildRichDocument(source, true);
+  tcProperties* props = source.GetProperties();
+  const std::wstring script = L"-- on save\nlocal s = 'it''s \"quoted\" \\ back'\nprint(s .. ' \U0001F600 \u00e9')\n";
+  // Longer than one row of the table holds on any product.
+  std::wstring longValue;
+  for (int i = 0; longValue.size() < 300000; ++i) longValue += std::to_wstring(i) + L' ';
+  props->AddProperty(tTYPE_STRING, L"Lua", L"OnSave", L"", L"Runs before a save", tMETATYPE_LUASCRIPT);
+  props->SetString(L"Lua", L"OnSave", script);
+  props->SetInt(L"OnlinePublishing", L"NumProfiles", 1);
+  props->AddProperty(tTYPE_STRING, L"OnlinePublishing/1", L"PublishURL", L"", L"Address of the receiving script");
+  props->SetString(L"OnlinePublishing/1", L"PublishURL", L"https://example.org/receive?x=1&y='2'");
+  props->AddProperty(tTYPE_STRING, L"OnlinePublishing/1", L"PublishURLPassword", L"hunter2-default", L"Password",
+                     tMETATYPE_PASSWORD);
+  props->SetString(L"OnlinePublishing/1", L"PublishURLPassword", L"hunter2");
+  props->SetBool(L"Export/CSV", L"Header", true);
+  props->SetString(L"Export/XSLT", L"Template", longValue);
+  props->SetDouble(L"Options", L"Zoom", 1.5);
+  props->SetString(L"Options", L"Empty", L"");
+  // Not the type the fixture's structure gives (which a database without
+  // properties takes).
+  source.SetDocumentType(L"Terminology");
+  const std::vector<tcProperty> expected = tcODBC::StoredPropertiesOf(&source);
+  {
+    const tcProperty* password = FindProperty(expected, L"OnlinePublishing/1", L"PublishURLPassword");
+    ASSERT_TRUE(password);
+    EXPECT_EQ(L"", password->GetValue());
+    EXPECT_EQ(L"", password->GetVar().GetDefault());
+  }
+  {
+    tcODBC out;
+    out.AttachDoc(&source);
+    ASSERT_EQ(1, out.ExportDictionary(ds, SExportOptions(), nullptr)) << SaveErrorsOf(out);
+    out.DetachDoc();
+  }
+  EXPECT_EQ(0, CountRows(ds, L"properties", "value LIKE '%hunter2%' OR defvalue LIKE '%hunter2%'"));
+  EXPECT_LT(static_cast<int>(expected.size()), CountRows(ds, L"properties")) << "the long value took rows of its own";
+  {
+    User anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.Ok()) << anna.Errors();
+    ExpectProperties(expected, anna.doc);
+    EXPECT_FALSE(anna.doc.IsDirty()) << "the properties read are no change";
+    EXPECT_EQ(L"Terminology", anna.doc.GetDocumentType());
+  }
+  {
+    SCOPED_TRACE("two sessions change two properties");
+    User anna(ds, L"anna", L"secret");
+    User bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(anna.Ok() && bob.Ok()) << anna.Errors() << bob.Errors();
+    anna.doc.GetProperties()->SetString(L"Lua", L"OnSave", L"print('anna')");
+    anna.doc.UpdatePropertiesBlock();
+    ASSERT_EQ(0, anna.Save()) << anna.Errors();
+    EXPECT_FALSE(anna.doc.m_bPropertiesChanged);
+    // Changed without the mark (as a script's edit leaves it): still saved.
+    bob.doc.GetProperties()->SetDouble(L"Options", L"Zoom", 2.5);
+    ASSERT_EQ(0, bob.Save()) << bob.Errors();
+    EXPECT_EQ(L"print('anna')", bob.doc.GetProperties()->GetValue(L"Lua", L"OnSave", L""))
+        << "the other session's change came in with the save";
+  }
+  {
+    User carl(ds, L"anna", L"secret");
+    ASSERT_TRUE(carl.Ok()) << carl.Errors();
+    tcProperties* p = carl.doc.GetProperties();
+    EXPECT_EQ(L"print('anna')", p->GetValue(L"Lua", L"OnSave", L""));
+    EXPECT_EQ(2.5, p->GetDouble(L"Options", L"Zoom", 0));
+    EXPECT_TRUE(longValue == p->GetValue(L"Export/XSLT", L"Template", L""));
+  }
+  {
+    SCOPED_TRACE("a database made before it kept properties");
+    std::wstring prefix, error;
+    auto db = ConnectionOf(ds, prefix, error);
+    ASSERT_TRUE(db) << tToUTF8(error);
+    ASSERT_TRUE(db->ExecSql(L"DROP TABLE " + prefix + L"properties"));
+    ASSERT_TRUE(db->CommitTrans());
+  }
+  {
+    User anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.Ok()) << anna.Errors();
+    EXPECT_FALSE(anna.doc.GetProperties()->PropertyExists(L"Lua", L"OnSave"));
+    EXPECT_FALSE(anna.doc.IsDirty());
+    anna.doc.GetProperties()->SetString(L"Lua", L"OnSave", script);
+    anna.doc.UpdatePropertiesBlock();
+    ASSERT_EQ(0, anna.Save()) << anna.Errors();
+    EXPECT_EQ(0u, anna.io.GetNumSaveErrors()) << anna.Errors();
+  }
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  EXPECT_EQ(script, anna.doc.GetProperties()->GetValue(L"Lua", L"OnSave", L""));
+}
+
 // A "save as new database" that fails half-way: none of the tables it
 // made stays, whether its connection stays (a row refused) or was lost
 // (cut, when given), and the error says in words what failed; tables a
@@ -1802,6 +1926,7 @@ TEST_F(PostgreSQLMultiUser, AFailedExportLeavesNoTables) {
       },
       [this] { EndSessions(); });
 }
+TEST_F(PostgreSQLMultiUser, PropertiesAreKept) { PropertiesAreKept(L"NomyraTest|pk_"); }
 TEST_F(PostgreSQLMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(L"NomyraTest|nf_"); }
 
 TEST_F(PostgreSQLMultiUser, ServerStopsAndStartsAgain) {
@@ -2010,6 +2135,7 @@ TEST_F(SQLiteMultiUser, AFailedExportLeavesNoTables) {
     ASSERT_TRUE(db->CommitTrans());
   }, nullptr);
 }
+TEST_F(SQLiteMultiUser, PropertiesAreKept) { PropertiesAreKept(Source(L"pk_")); }
 TEST_F(SQLiteMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(Source(L"nf_"), true); }
 TEST_F(SQLiteMultiUser, ProgressReportsDoNotGrowWithTheEntries) { ProgressReportsDoNotGrowWithTheEntries(Source(L"pr_")); }
 TEST_F(SQLiteMultiUser, TreeLayoutsOpenAndSave) {
@@ -2177,6 +2303,7 @@ TEST_F(MariaDbMultiUser, AFailedExportLeavesNoTables) {
       },
       [] { KillOtherSessions(); });
 }
+TEST_F(MariaDbMultiUser, PropertiesAreKept) { PropertiesAreKept(Source(L"pk_")); }
 TEST_F(MariaDbMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(Source(L"nf_")); }
 TEST_F(MariaDbMultiUser, LostConnectionBeforeCheckoutAndSaveRestartsOnce) {
   LostConnectionRestartsOnce(Source(L"lc_"), KillOtherSessions, KillOtherSessions);

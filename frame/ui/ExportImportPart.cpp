@@ -154,20 +154,12 @@ void CExportImportPart::DoExportByIOTag(const std::wstring& tag) {
   if (g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(tag, type)) DoExport(type);
 }
 
-void CExportImportPart::DoExport(const tGUID& type) {
-  tLogUiUsage("CFrameWindow::DoExport");
-  tcDebugInfo scope("DoExport");
-  tcDocument* doc = tApp()->GetCurrentDoc();
-  CFrameWindow& frame = Host();
-  if (tSOFTASSERT(doc != nullptr, L"GetDoc()!=NULL") || !g_pIORegistry) return;
-  tcBackgroundProcessingLocker background;
-  if (tApp()->IsInRequestLoad()) {
-    kwLog(L"Abandoning OnFileIO_Export as we are in the middle of a LoadAll and can't abandon it safely");
-    return;
-  }
-  if (!tCheckExportPrivilege(doc, !tNoUserInteraction())) return;
+namespace {
 
-  SExportOptions options;
+// The export's options as the section windows show the document: their
+// formats, whether hidden fields are shown, the preview's HTML and the
+// index-by attribute.
+void PrepareExportOptions(CFrameWindow& frame, tcDocument* doc, SExportOptions& options) {
   std::vector<const SFormat*> formats((size_t)doc->GetNumSections(), nullptr);
   for (int i = 0; i < doc->GetNumSections(); ++i)
     if (CSection* s = SectionOf(frame.GetSectionWindowByIndex(i))) formats[(size_t)i] = &s->Model().Format();
@@ -175,86 +167,97 @@ void CExportImportPart::DoExport(const tGUID& type) {
   if (frame.GetMenuBar() && frame.GetMenuBar()->FindItem(kFormatShowAll))
     showAll = frame.GetMenuBar()->IsChecked(kFormatShowAll);
   tPrepareExportOptions(options, formats, showAll, CurrentHTMLProvider(), tGetIndexBy());
+}
 
-  const std::wstring tag = g_pIORegistry->GetIOTag(type);
-  const std::wstring name = g_pIORegistry->GetIOName(type);
-  const int flags = g_pIORegistry->GetIOFlags(type);
-  const bool entryOnly = (flags & IOFLAG_EXPORTENTRY) != 0;
-
+// What an exporter of a whole document is handed besides the options: the
+// record of its own page (record points into the others).
+struct tsExportChoices {
   tsExportPageRecords pages;
   SOnlineExportOptions online;
   bool allStyleSets = false;
   std::vector<const tcAttribute*> sortBys;
   void* record = nullptr;
-  if (!entryOnly) {
-    tcProperties* prefs = tOptions();
-    pages.html.pPreferences = prefs;
-    if (tcDictionary* dict = doc->GetDictionary()) pages.html.sSoundPath = dict->GetSoundPath();
-    pages.rtf.pPreferences = prefs;
-    pages.rtf.bRunningHeader = true;
-    pages.rtf.bColours = false;
-    if (!tIsTermDocument(doc)) {
-      pages.rtf.nElementID = 4;
-      pages.rtf.nAttributeID = 1;
-    } else if (const tcAttribute* by = tGetIndexBy()) {
-      pages.rtf.nElementID = by->GetOwnerElement() ? by->GetOwnerElement()->GetID() : 0;
-      pages.rtf.nAttributeID = by->GetID();
-    }
-    if (tag == L"online") {
-      const tcStyles* styles = doc->GetCurrentStyles();
-      tFillOnlineExportOptions(online, prefs, doc->GetProperties(), styles ? styles->GetName() : std::wstring(),
-                               OpenDatasource(), tGetUserDocumentsFolder());
-    }
-    if (tag == L"hw" && name == kIndexExporterName) sortBys = SectionSortBys(frame, doc);
+};
 
-    const wxRect screen = wxDisplay((unsigned)0).GetGeometry();
-    int width = 0, height = 0;
-    tExportDialogSize(screen.GetWidth(), screen.GetHeight(), width, height);
-    const bool ok = tRunExportOptionsDialog(&frame, doc, type, options, pages, tExportNote(tag), wxSize(width, height),
-                                            [&](CDlgExportOptions& dlg) {
-                                              if (tag == L"online")
-                                                dlg.AddPage(new COnlineExportOptions(dlg.m_pNotebook, &online, doc),
-                                                            "Online export options");
-                                            });
-    if (!ok) return;
-    if (tag == L"text" && prefs) allStyleSets = prefs->GetBool(L"/Exporters/Options", L"ExportAllStyleSets", false);
-    if (tag == L"html")
-      record = &pages.html;
-    else if (tag == L"rtf")
-      record = &pages.rtf;
-    else if (tag == L"xml")
-      record = &pages.xml;
-    else if (tag == L"online")
-      record = &online;
-    else if (tag == L"text")
-      record = &allStyleSets;
-    else if (!sortBys.empty() || name == kIndexExporterName)
-      record = &sortBys;
+// The pages' records as the dialog starts them.
+void StartExportPages(CFrameWindow& frame, tcDocument* doc, const std::wstring& tag, const std::wstring& name,
+                      tsExportChoices& choices) {
+  tcProperties* prefs = tOptions();
+  tsExportPageRecords& pages = choices.pages;
+  pages.html.pPreferences = prefs;
+  if (tcDictionary* dict = doc->GetDictionary()) pages.html.sSoundPath = dict->GetSoundPath();
+  pages.rtf.pPreferences = prefs;
+  pages.rtf.bRunningHeader = true;
+  pages.rtf.bColours = false;
+  if (!tIsTermDocument(doc)) {
+    pages.rtf.nElementID = 4;
+    pages.rtf.nAttributeID = 1;
+  } else if (const tcAttribute* by = tGetIndexBy()) {
+    pages.rtf.nElementID = by->GetOwnerElement() ? by->GetOwnerElement()->GetID() : 0;
+    pages.rtf.nAttributeID = by->GetID();
   }
-  kwLog(L"EXPORT: USE FILTER: %ls", options.bUseFilter ? L"ON" : L"OFF");
-  if (!entryOnly && tRequestLoadAll(nullptr, false) != 1) return;
-
-  // Exporting only reads the document: other readers may go on.
-  tcReadLocker read(doc->GetLock());
-  g_pIORegistry->TakeExportedFiles();
-  if (g_pIORegistry->IsProcExporter(type)) {
-    g_pIORegistry->Export(type, doc, options, record);
-    ReportExported(g_pIORegistry->TakeExportedFiles());
-    return;
+  if (tag == L"online") {
+    const tcStyles* styles = doc->GetCurrentStyles();
+    tFillOnlineExportOptions(choices.online, prefs, doc->GetProperties(), styles ? styles->GetName() : std::wstring(),
+                             OpenDatasource(), tGetUserDocumentsFolder());
   }
+  if (tag == L"hw" && name == kIndexExporterName) choices.sortBys = SectionSortBys(frame, doc);
+}
 
-  std::wstring datasource;
+// The record of the exporter's own page.
+void* ChosenExportRecord(const std::wstring& tag, const std::wstring& name, tsExportChoices& choices) {
+  if (tag == L"html") return &choices.pages.html;
+  if (tag == L"rtf") return &choices.pages.rtf;
+  if (tag == L"xml") return &choices.pages.xml;
+  if (tag == L"online") return &choices.online;
+  if (tag == L"text") return &choices.allStyleSets;
+  if (!choices.sortBys.empty() || name == kIndexExporterName) return &choices.sortBys;
+  return nullptr;
+}
+
+// The export options dialog; false when it was cancelled.
+bool AskExportChoices(CFrameWindow& frame, tcDocument* doc, const tGUID& type, SExportOptions& options,
+                      tsExportChoices& choices) {
+  const std::wstring tag = g_pIORegistry->GetIOTag(type);
+  const std::wstring name = g_pIORegistry->GetIOName(type);
+  StartExportPages(frame, doc, tag, name, choices);
+  const wxRect screen = wxDisplay((unsigned)0).GetGeometry();
+  int width = 0, height = 0;
+  tExportDialogSize(screen.GetWidth(), screen.GetHeight(), width, height);
+  const bool ok = tRunExportOptionsDialog(&frame, doc, type, options, choices.pages, tExportNote(tag),
+                                          wxSize(width, height), [&](CDlgExportOptions& dlg) {
+                                            if (tag == L"online")
+                                              dlg.AddPage(new COnlineExportOptions(dlg.m_pNotebook, &choices.online, doc),
+                                                          "Online export options");
+                                          });
+  if (!ok) return false;
+  tcProperties* prefs = tOptions();
+  if (tag == L"text" && prefs) choices.allStyleSets = prefs->GetBool(L"/Exporters/Options", L"ExportAllStyleSets", false);
+  choices.record = ChosenExportRecord(tag, name, choices);
+  return true;
+}
+
+// Where an IO's export goes: a native file's name, or the IO's own choice;
+// false when none was chosen.
+bool ChooseExportDatasource(const tGUID& type, std::wstring& datasource) {
   if (type == kGuidHalvorFile) {
     datasource = tDlgFileSave(Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra", tInterfaceOptions().ProjectFolder);
-    if (datasource.empty()) return;
-  } else {
-    std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
-    if (!g_pIORegistry->SelectDatasource(type, buffer.data())) return;
-    datasource = buffer.data();
+    return !datasource.empty();
   }
+  std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
+  if (!g_pIORegistry->SelectDatasource(type, buffer.data())) return false;
+  datasource = buffer.data();
+  return true;
+}
+
+// The document saved through an IO of the type for the length of the
+// export (the document's own IO given it back after, and its changes still
+// unsaved); a failure is told. The IO's answer, or -1 without an IO.
+int ExportThroughIO(CFrameWindow& frame, tcDocument* doc, const tGUID& type, const std::wstring& datasource,
+                    const SExportOptions& options) {
   tcIO* io = g_pIORegistry->AllocateIO(type);
   tASSERT(io != nullptr);
-  if (!io) return;
+  if (!io) return -1;
   tcIO* current = tApp()->GetCurrentIO();
   const bool wasDirty = doc->IsDirty();
   if (current) current->DetachDoc();
@@ -273,7 +276,42 @@ void CExportImportPart::DoExport(const tGUID& type) {
   if (current) current->AttachDoc(doc);
   // A copy elsewhere leaves the document's own changes unsaved.
   if (wasDirty && !doc->IsDirty()) doc->SetDirty(true);
-  if (result >= 0) ReportExported({datasource});
+  return result;
+}
+
+}  // namespace
+
+void CExportImportPart::DoExport(const tGUID& type) {
+  tLogUiUsage("CFrameWindow::DoExport");
+  tcDebugInfo scope("DoExport");
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  CFrameWindow& frame = Host();
+  if (tSOFTASSERT(doc != nullptr, L"GetDoc()!=NULL") || !g_pIORegistry) return;
+  tcBackgroundProcessingLocker background;
+  if (tApp()->IsInRequestLoad()) {
+    kwLog(L"Abandoning OnFileIO_Export as we are in the middle of a LoadAll and can't abandon it safely");
+    return;
+  }
+  if (!tCheckExportPrivilege(doc, !tNoUserInteraction())) return;
+  SExportOptions options;
+  PrepareExportOptions(frame, doc, options);
+  const bool entryOnly = (g_pIORegistry->GetIOFlags(type) & IOFLAG_EXPORTENTRY) != 0;
+  tsExportChoices choices;
+  if (!entryOnly && !AskExportChoices(frame, doc, type, options, choices)) return;
+  kwLog(L"EXPORT: USE FILTER: %ls", options.bUseFilter ? L"ON" : L"OFF");
+  if (!entryOnly && tRequestLoadAll(nullptr, false) != 1) return;
+
+  // Exporting only reads the document: other readers may go on.
+  tcReadLocker read(doc->GetLock());
+  g_pIORegistry->TakeExportedFiles();
+  if (g_pIORegistry->IsProcExporter(type)) {
+    g_pIORegistry->Export(type, doc, options, choices.record);
+    ReportExported(g_pIORegistry->TakeExportedFiles());
+    return;
+  }
+  std::wstring datasource;
+  if (!ChooseExportDatasource(type, datasource)) return;
+  if (ExportThroughIO(frame, doc, type, datasource, options) >= 0) ReportExported({datasource});
 }
 
 int tExportWithProgress(tcIO& io, const std::wstring& datasource, const SExportOptions& options) {

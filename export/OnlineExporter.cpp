@@ -150,69 +150,74 @@ void tcOnlineExporter::LogSettings() const {
   for (const std::wstring& s : o.HeadwordRegexSplitters) kwLog(L"Headword Regex Splitter:%ls", s.c_str());
 }
 
-void tcOnlineExporter::ExportFirst() {
+void tcOnlineExporter::DropTables() {
   const SOnlineExportOptions& o = Options;
   const char* p = TablePrefixUTF8.c_str();
   const bool list = o.bIsTermDocument || o.bGenerateTableList;
-  // Every file reaches the server on a connection of its own.
-  Output.SetFileHeader("SET NAMES '" + (o.sCharset.empty() ? std::string("utf8") : U8(o.sCharset)) + "';");
-  if (o.bDropTables) {
-    Output.Printf("DROP TABLE IF EXISTS `%si`;", p);
-    Output.Printf("DROP TABLE IF EXISTS `%sf`;", p);
-    if (o.bGenerateTableFields) Output.Printf("DROP TABLE IF EXISTS `%sj`;", p);
-    Output.Printf("DROP TABLE IF EXISTS `%sg`;", p);
-    Output.Printf("DROP TABLE IF EXISTS `%sii`;", p);
-    Output.Printf("DROP TABLE IF EXISTS `%sr`;", p);
-    if (list) Output.Printf("DROP TABLE IF EXISTS `%sl`;", p);
-    for (uint32_t c = 0; c < NumLanguageConfigs; ++c)
-      Output.Printf("DROP TABLE IF EXISTS `%se%s`;", p, EntryTableLabel(c).c_str());
-  }
-  if (o.bCreateTables) {
-    std::string opts;
-    if (!o.sTableCharset.empty()) opts += " DEFAULT CHARSET=" + U8(o.sTableCharset);
-    if (!o.sTableCollation.empty()) opts += " COLLATE=" + U8(o.sTableCollation);
-    const char* O = opts.c_str();
-    Output.Printf("CREATE TABLE if not exists `%si` (s VARCHAR(255) NOT NULL, entry_id INT UNSIGNED, score INT "
-                  "UNSIGNED, title INT UNSIGNED, subelem_id INT UNSIGNED, INDEX(s), INDEX(title), INDEX(entry_id), "
-                  "INDEX(score))%s COMMENT='Main search index';",
+  Output.Printf("DROP TABLE IF EXISTS `%si`;", p);
+  Output.Printf("DROP TABLE IF EXISTS `%sf`;", p);
+  if (o.bGenerateTableFields) Output.Printf("DROP TABLE IF EXISTS `%sj`;", p);
+  Output.Printf("DROP TABLE IF EXISTS `%sg`;", p);
+  Output.Printf("DROP TABLE IF EXISTS `%sii`;", p);
+  Output.Printf("DROP TABLE IF EXISTS `%sr`;", p);
+  if (list) Output.Printf("DROP TABLE IF EXISTS `%sl`;", p);
+  for (uint32_t c = 0; c < NumLanguageConfigs; ++c)
+    Output.Printf("DROP TABLE IF EXISTS `%se%s`;", p, EntryTableLabel(c).c_str());
+}
+
+void tcOnlineExporter::CreateTables() {
+  const SOnlineExportOptions& o = Options;
+  const char* p = TablePrefixUTF8.c_str();
+  const bool list = o.bIsTermDocument || o.bGenerateTableList;
+  std::string opts;
+  if (!o.sTableCharset.empty()) opts += " DEFAULT CHARSET=" + U8(o.sTableCharset);
+  if (!o.sTableCollation.empty()) opts += " COLLATE=" + U8(o.sTableCollation);
+  const char* O = opts.c_str();
+  Output.Printf("CREATE TABLE if not exists `%si` (s VARCHAR(255) NOT NULL, entry_id INT UNSIGNED, score INT "
+                "UNSIGNED, title INT UNSIGNED, subelem_id INT UNSIGNED, INDEX(s), INDEX(title), INDEX(entry_id), "
+                "INDEX(score))%s COMMENT='Main search index';",
+                p, O);
+  if (o.bGenerateTableFields)
+    Output.Printf("CREATE TABLE if not exists `%sj` (s VARCHAR(511) NOT NULL, entry_id INT UNSIGNED, score INT "
+                  "UNSIGNED, title INT UNSIGNED, f INT UNSIGNED, INDEX(s), INDEX(title), INDEX(entry_id), "
+                  "INDEX(score), INDEX(`f`))%s COMMENT='Search index for field-specific search';",
                   p, O);
-    if (o.bGenerateTableFields)
-      Output.Printf("CREATE TABLE if not exists `%sj` (s VARCHAR(511) NOT NULL, entry_id INT UNSIGNED, score INT "
-                    "UNSIGNED, title INT UNSIGNED, f INT UNSIGNED, INDEX(s), INDEX(title), INDEX(entry_id), "
-                    "INDEX(score), INDEX(`f`))%s COMMENT='Search index for field-specific search';",
-                    p, O);
-    if (o.bGenerateTableFullText) {
-      // The index on `i` exists from the start, as the index rebuild drops
-      // it before adding it again.
-      Output.Printf("CREATE TABLE if not exists `%sf` (i INT UNSIGNED NOT NULL, s MEDIUMTEXT NOT NULL, t INT "
-                    "UNSIGNED, KEY `t` (`t`), FULLTEXT KEY `s` (`s`), INDEX(`i`))%s COMMENT='Full text search "
-                    "index';",
-                    p, O);
-      Output.Printf("CREATE TABLE if not exists `%sg` (i INT UNSIGNED NOT NULL, s MEDIUMTEXT NOT NULL, t INT "
-                    "UNSIGNED, f INT UNSIGNED, KEY `t` (`t`), FULLTEXT KEY `s` (`s`), INDEX(`f`), INDEX(`i`))%s;",
-                    p, O);
-    }
-    if (o.bGenerateTableReverseIndex)
-      Output.Printf("CREATE TABLE if not exists `%sii` (s VARCHAR(255) NOT NULL, entry_id INT UNSIGNED, score INT "
-                    "UNSIGNED, INDEX(s))%s COMMENT='Reverse search direction search index usually for bilingual "
-                    "data';",
-                    p, O);
-    if (o.bGenerateTableRefs)
-      Output.Printf("CREATE TABLE if not exists `%sr` (entry_id INT UNSIGNED NOT NULL, refentry_id INT UNSIGNED NOT "
-                    "NULL, INDEX(`entry_id`), INDEX(`refentry_id`))%s COMMENT='Cross-references source entry ID to "
-                    "target entry ID';",
-                    p, O);
-    if (list)
-      Output.Printf("CREATE TABLE if not exists `%sl` (listnum INT UNSIGNED, entry_id INT UNSIGNED, lang INT "
-                    "UNSIGNED, s VARCHAR(255) NOT NULL,title INT UNSIGNED, INDEX(`title`), INDEX(`s`), "
-                    "INDEX(`listnum`), INDEX(`entry_id`), INDEX(`lang`))%s COMMENT='Entry list';",
-                    p, O);
-    for (uint32_t c = 0; c < NumLanguageConfigs; ++c)
-      Output.Printf("CREATE TABLE if not exists `%se%s` (entry_id INT UNSIGNED NOT NULL, html MEDIUMTEXT NOT NULL, "
-                    "headword TEXT NOT NULL, PRIMARY KEY(entry_id))%s;",
-                    p, EntryTableLabel(c).c_str(), O);
+  if (o.bGenerateTableFullText) {
+    // The index on `i` exists from the start, as the index rebuild drops
+    // it before adding it again.
+    Output.Printf("CREATE TABLE if not exists `%sf` (i INT UNSIGNED NOT NULL, s MEDIUMTEXT NOT NULL, t INT "
+                  "UNSIGNED, KEY `t` (`t`), FULLTEXT KEY `s` (`s`), INDEX(`i`))%s COMMENT='Full text search "
+                  "index';",
+                  p, O);
+    Output.Printf("CREATE TABLE if not exists `%sg` (i INT UNSIGNED NOT NULL, s MEDIUMTEXT NOT NULL, t INT "
+                  "UNSIGNED, f INT UNSIGNED, KEY `t` (`t`), FULLTEXT KEY `s` (`s`), INDEX(`f`), INDEX(`i`))%s;",
+                  p, O);
   }
-  if (!o.bDeleteEntries) return;
+  if (o.bGenerateTableReverseIndex)
+    Output.Printf("CREATE TABLE if not exists `%sii` (s VARCHAR(255) NOT NULL, entry_id INT UNSIGNED, score INT "
+                  "UNSIGNED, INDEX(s))%s COMMENT='Reverse search direction search index usually for bilingual "
+                  "data';",
+                  p, O);
+  if (o.bGenerateTableRefs)
+    Output.Printf("CREATE TABLE if not exists `%sr` (entry_id INT UNSIGNED NOT NULL, refentry_id INT UNSIGNED NOT "
+                  "NULL, INDEX(`entry_id`), INDEX(`refentry_id`))%s COMMENT='Cross-references source entry ID to "
+                  "target entry ID';",
+                  p, O);
+  if (list)
+    Output.Printf("CREATE TABLE if not exists `%sl` (listnum INT UNSIGNED, entry_id INT UNSIGNED, lang INT "
+                  "UNSIGNED, s VARCHAR(255) NOT NULL,title INT UNSIGNED, INDEX(`title`), INDEX(`s`), "
+                  "INDEX(`listnum`), INDEX(`entry_id`), INDEX(`lang`))%s COMMENT='Entry list';",
+                  p, O);
+  for (uint32_t c = 0; c < NumLanguageConfigs; ++c)
+    Output.Printf("CREATE TABLE if not exists `%se%s` (entry_id INT UNSIGNED NOT NULL, html MEDIUMTEXT NOT NULL, "
+                  "headword TEXT NOT NULL, PRIMARY KEY(entry_id))%s;",
+                  p, EntryTableLabel(c).c_str(), O);
+}
+
+void tcOnlineExporter::DeleteEntryRanges() {
+  const SOnlineExportOptions& o = Options;
+  const char* p = TablePrefixUTF8.c_str();
+  const bool list = o.bIsTermDocument || o.bGenerateTableList;
   // The title's ID range in batches; 64-bit arithmetic, so a range near
   // the top of the unsigned IDs neither wraps nor runs on.
   const uint64_t B = (uint32_t)o.nEntryIDBase;
@@ -257,6 +262,15 @@ void tcOnlineExporter::ExportFirst() {
                     r.first, r.second);
       Output.StartNextFile();
     }
+}
+
+void tcOnlineExporter::ExportFirst() {
+  const SOnlineExportOptions& o = Options;
+  // Every file reaches the server on a connection of its own.
+  Output.SetFileHeader("SET NAMES '" + (o.sCharset.empty() ? std::string("utf8") : U8(o.sCharset)) + "';");
+  if (o.bDropTables) DropTables();
+  if (o.bCreateTables) CreateTables();
+  if (o.bDeleteEntries) DeleteEntryRanges();
 }
 
 int tcOnlineExporter::ExportSections(tcDocument* doc) {

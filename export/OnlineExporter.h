@@ -24,6 +24,12 @@ class tcOnlineExporter {
   bool Init(tcDocument* doc, const SOnlineExportOptions* settings, const SExportOptions& exportOptions);
   // The connection, drop, create and delete statements.
   void ExportFirst();
+  // Its parts: the tables dropped, the tables made (with the table options
+  // chosen), and the title's entries deleted from every table, range by
+  // range.
+  void DropTables();
+  void CreateTables();
+  void DeleteEntryRanges();
   // The ID map, the style sheet and every section: 1 when all sections
   // were exported, 0 when the user cancelled.
   int ExportSections(tcDocument* doc);

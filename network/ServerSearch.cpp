@@ -135,6 +135,168 @@ std::unique_ptr<tcStyles> ReorderedStyles(tcDocument* doc, const std::vector<tcE
 
 // ---------------------------------------------------------------- "Search"
 
+namespace {
+
+// Every entry of the document read in, so that the search sees them all.
+void LoadEveryEntry(tcDocument* doc) {
+  std::vector<uint32_t> all;
+  {
+    tcReadersWriterReadLock lock(doc->GetLock());
+    for (int s = 0; s < doc->GetNumSections(); ++s)
+      for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i)
+        if (tcEntry* e = doc->GetSection(s)->GetEntry(i)) all.push_back(e->GetID());
+  }
+  tServerEnsureLoaded(doc, all);
+}
+
+// One search of the served document, under its read lock: the conditions
+// the request's switches set, the entries found (exact hits first, then
+// the others by their score) and those sent, rendered.
+class tcServerSearchRun {
+ public:
+  tcServerSearchRun(tcDocument* doc, const tcFieldLimits& limits, const tsServerSearchRequest& request,
+                    const std::wstring& query)
+      : m_pDoc(doc), m_Limits(limits), m_Request(request), m_sQuery(query), m_Languages(TermLanguages(doc)) {
+    m_Context.bAllHits = true;
+    m_Context.bCaseSensitive = request.caseSensitive;
+    m_Context.bWholeWordOnly = request.wholeWordOnly;
+    m_Context.bLists = false;
+    m_Context.bRegEx = false;
+    std::vector<tcElement*> included, excluded;
+    for (size_t i = 0; i < m_Languages.size(); ++i) {
+      if (!m_Languages[i].element) continue;
+      if (SwitchOn(L"Include" + std::to_wstring(i))) {
+        included.push_back(m_Languages[i].element);
+      } else {
+        excluded.push_back(m_Languages[i].element);
+        m_Context.aMaskConditions.push_back(Own(new tcMaskConditionElement(m_Languages[i].element)));
+      }
+    }
+    // A private copy of the output order: other readers see the document's.
+    m_pStyles = ReorderedStyles(doc, included, excluded);
+    if (!request.showUnapproved) {
+      m_RenderMasks.AddCondition(Own(new tcMaskConditionUnapproved(doc)));
+      m_Context.aMaskConditions.push_back(Own(new tcMaskConditionUnapproved(doc)));
+    }
+    m_pFilter = ParseFilter(doc, request.filter);
+    m_Hidden.assign(m_Languages.size(), false);
+  }
+
+  // The hits first, without their HTML: only the ones sent are rendered.
+  void Find(tcIO* io) {
+    std::vector<tsSearchResult> hits;
+    for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
+      tcLanguage* section = m_pDoc->GetSection(s);
+      for (int i = 0; i < section->GetNumEntries(); ++i) {
+        tcEntry* entry = section->GetEntry(i);
+        if (!entry || (io && !io->IsNodeLoaded(entry))) continue;
+        if (m_pFilter && !m_pFilter->Pass(entry, nullptr)) continue;
+        if (!HitsOf(entry, hits)) continue;
+        tsServerSearchHit record = RecordOf(entry, hits);
+        MaskLanguagesNotShown();
+        (record.exact ? m_FoundExact : m_FoundInexact).push_back(tsFound{entry, record});
+      }
+    }
+    std::stable_sort(m_FoundInexact.begin(), m_FoundInexact.end(),
+                     [](const tsFound& a, const tsFound& b) { return a.record.score > b.record.score; });
+  }
+
+  // Exact hits first, then the best of the others, as many as one reply
+  // carries; true when some were left out.
+  bool RenderSent(std::vector<tsServerSearchHit>& exact, std::vector<tsServerSearchHit>& inexact) {
+    size_t htmlBytes = 0;
+    std::vector<tsSearchResult> hits;
+    for (std::vector<tsFound>* found : {&m_FoundExact, &m_FoundInexact}) {
+      for (tsFound& f : *found) {
+        if (m_nSent >= kMaxSearchResults || htmlBytes >= kMaxSearchHTMLBytes) return true;
+        HitsOf(f.entry, hits);
+        std::vector<tsHighlight> highlights;
+        for (const tsSearchResult& hit : hits) highlights.push_back(tSearchHitHighlight(hit));
+        std::string html;
+        Render(html, f.entry, m_Limits, &highlights, &m_RenderMasks, true, m_pStyles.get());
+        htmlBytes += html.size();
+        ++m_nSent;
+        f.record.html = tFromUTF8(html);
+        (f.record.exact ? exact : inexact).push_back(std::move(f.record));
+      }
+    }
+    return false;
+  }
+
+  size_t NumFound() const { return m_FoundExact.size() + m_FoundInexact.size(); }
+  size_t NumSent() const { return m_nSent; }
+
+ private:
+  struct tsFound {
+    tcEntry* entry;
+    tsServerSearchHit record;
+  };
+
+  tcNodeConditionTest* Own(tcNodeConditionTest* c) {
+    m_Owned.emplace_back(c);
+    return c;
+  }
+  // A switch the request does not name is on.
+  bool SwitchOn(const std::wstring& name) const {
+    auto it = m_Request.switches.find(name);
+    return it == m_Request.switches.end() || it->second;
+  }
+  // The entry's hits in fields the user may see; false without any.
+  bool HitsOf(tcEntry* entry, std::vector<tsSearchResult>& hits) {
+    hits.clear();
+    if (!tSearch(m_sQuery, entry, hits, m_Context)) return false;
+    m_Limits.DropHiddenHits(hits);
+    return !hits.empty();
+  }
+  // Exact (score 100) where a hit is a whole term, else 90 where one is in
+  // a term; 0 elsewhere.
+  tsServerSearchHit RecordOf(tcEntry* entry, const std::vector<tsSearchResult>& hits) const {
+    tsServerSearchHit record;
+    record.idEntry = entry->GetID();
+    for (const tsSearchResult& hit : hits) {
+      for (const tsTermLanguage& t : m_Languages) {
+        if (!t.element || !t.attribute || !hit.pNode || hit.pNode->GetElement() != t.element ||
+            hit.pAttr != t.attribute)
+          continue;
+        if (hit.nStart == 0 && hit.nLength == (int)hit.pNode->GetAttributeDisplayAsString(t.attribute).size()) {
+          record.exact = true;
+          record.score = 100;
+          break;
+        }
+        if (!record.exact) record.score = 90;
+      }
+    }
+    return record;
+  }
+  // The languages the request's "Show<n>" switches turn off, masked in
+  // the rendering.
+  void MaskLanguagesNotShown() {
+    for (size_t m = 0; m < m_Languages.size(); ++m) {
+      auto it = m_Request.switches.find(L"Show" + std::to_wstring(m));
+      if (!m_Hidden[m] && m_Languages[m].element && it != m_Request.switches.end() && !it->second) {
+        m_Hidden[m] = true;
+        m_RenderMasks.AddCondition(Own(new tcMaskConditionElement(m_Languages[m].element)));
+      }
+    }
+  }
+
+  tcDocument* m_pDoc;
+  const tcFieldLimits& m_Limits;
+  const tsServerSearchRequest& m_Request;
+  const std::wstring& m_sQuery;
+  const std::vector<tsTermLanguage> m_Languages;
+  tsSearchContext m_Context;
+  std::vector<std::unique_ptr<tcNodeConditionTest>> m_Owned;
+  std::unique_ptr<tcStyles> m_pStyles;
+  tcNodeConditionSet m_RenderMasks;
+  std::unique_ptr<tcFilterAttrListItem> m_pFilter;
+  std::vector<bool> m_Hidden;
+  std::vector<tsFound> m_FoundExact, m_FoundInexact;
+  size_t m_nSent = 0;
+};
+
+}  // namespace
+
 bool tcPlovServer::Search(const std::wstring& sessionID, const tsServerSearchRequest& request, std::wstring& query,
                           std::vector<tsServerSearchHit>& exact, std::vector<tsServerSearchHit>& inexact,
                           bool* truncated) {
@@ -142,135 +304,23 @@ bool tcPlovServer::Search(const std::wstring& sessionID, const tsServerSearchReq
   tcDocument* doc = tServedDocument();
   if (!doc) return false;
   if (!ReadAllowed(doc, sessionID, false)) return false;
-  {
-    std::vector<uint32_t> all;
-    {
-      tcReadersWriterReadLock lock(doc->GetLock());
-      for (int s = 0; s < doc->GetNumSections(); ++s)
-        for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i)
-          if (tcEntry* e = doc->GetSection(s)->GetEntry(i)) all.push_back(e->GetID());
-    }
-    tServerEnsureLoaded(doc, all);
-  }
+  LoadEveryEntry(doc);
   tcIO* io = tApp()->GetCurrentIO();
   tcReadersWriterReadLock lock(doc->GetLock());
   // Fields the user may not see neither find an entry nor show in it.
   const tcFieldLimits limits = FieldLimits(doc, sessionID);
   query = request.query;
   tStrTrim(query);
-  tsSearchContext ctx;
-  ctx.bAllHits = true;
-  ctx.bCaseSensitive = request.caseSensitive;
-  ctx.bWholeWordOnly = request.wholeWordOnly;
-  ctx.bLists = false;
-  ctx.bRegEx = false;
-
-  std::vector<std::unique_ptr<tcNodeConditionTest>> owned;
-  auto own = [&](tcNodeConditionTest* c) {
-    owned.emplace_back(c);
-    return c;
-  };
-  auto switchOn = [&](const std::wstring& name) {
-    auto it = request.switches.find(name);
-    return it == request.switches.end() || it->second;
-  };
-  std::vector<tsTermLanguage> languages = TermLanguages(doc);
-  std::vector<tcElement*> included, excluded;
-  for (size_t i = 0; i < languages.size(); ++i) {
-    if (!languages[i].element) continue;
-    if (switchOn(L"Include" + std::to_wstring(i))) {
-      included.push_back(languages[i].element);
-    } else {
-      excluded.push_back(languages[i].element);
-      ctx.aMaskConditions.push_back(own(new tcMaskConditionElement(languages[i].element)));
-    }
-  }
-  // A private copy of the output order: other readers see the document's.
-  std::unique_ptr<tcStyles> styles = ReorderedStyles(doc, included, excluded);
-  tcNodeConditionSet renderMasks;
-  if (!request.showUnapproved) {
-    renderMasks.AddCondition(own(new tcMaskConditionUnapproved(doc)));
-    ctx.aMaskConditions.push_back(own(new tcMaskConditionUnapproved(doc)));
-  }
-  std::unique_ptr<tcFilterAttrListItem> filter = ParseFilter(doc, request.filter);
-  std::vector<bool> hidden(languages.size(), false);
-
+  tcServerSearchRun run(doc, limits, request, query);
   auto started = std::chrono::steady_clock::now();
-  // The hits first, without their HTML: only the ones sent are rendered.
-  struct tsFound {
-    tcEntry* entry;
-    tsServerSearchHit record;
-  };
-  std::vector<tsFound> foundExact, foundInexact;
-  auto hitsOf = [&](tcEntry* entry, std::vector<tsSearchResult>& hits) {
-    hits.clear();
-    if (!tSearch(query, entry, hits, ctx)) return false;
-    limits.DropHiddenHits(hits);
-    return !hits.empty();
-  };
-  std::vector<tsSearchResult> hits;
-  for (int s = 0; s < doc->GetNumSections(); ++s) {
-    tcLanguage* section = doc->GetSection(s);
-    for (int i = 0; i < section->GetNumEntries(); ++i) {
-      tcEntry* entry = section->GetEntry(i);
-      if (!entry || (io && !io->IsNodeLoaded(entry))) continue;
-      if (filter && !filter->Pass(entry, nullptr)) continue;
-      if (!hitsOf(entry, hits)) continue;
-      tsServerSearchHit record;
-      record.idEntry = entry->GetID();
-      for (const tsSearchResult& hit : hits) {
-        for (const tsTermLanguage& t : languages) {
-          if (!t.element || !t.attribute || !hit.pNode || hit.pNode->GetElement() != t.element ||
-              hit.pAttr != t.attribute)
-            continue;
-          if (hit.nStart == 0 &&
-              hit.nLength == (int)hit.pNode->GetAttributeDisplayAsString(t.attribute).size()) {
-            record.exact = true;
-            record.score = 100;
-            break;
-          }
-          if (!record.exact) record.score = 90;
-        }
-      }
-      for (size_t m = 0; m < languages.size(); ++m) {
-        auto it = request.switches.find(L"Show" + std::to_wstring(m));
-        if (!hidden[m] && languages[m].element && it != request.switches.end() && !it->second) {
-          hidden[m] = true;
-          renderMasks.AddCondition(own(new tcMaskConditionElement(languages[m].element)));
-        }
-      }
-      (record.exact ? foundExact : foundInexact).push_back(tsFound{entry, record});
-    }
-  }
-  std::stable_sort(foundInexact.begin(), foundInexact.end(),
-                   [](const tsFound& a, const tsFound& b) { return a.record.score > b.record.score; });
-  // Exact hits first, then the best of the others, as many as one reply
-  // carries.
-  size_t rendered = 0, htmlBytes = 0;
-  bool full = false;
-  for (std::vector<tsFound>* found : {&foundExact, &foundInexact}) {
-    for (tsFound& f : *found) {
-      if (rendered >= kMaxSearchResults || htmlBytes >= kMaxSearchHTMLBytes) {
-        full = true;
-        break;
-      }
-      hitsOf(f.entry, hits);
-      std::vector<tsHighlight> highlights;
-      for (const tsSearchResult& hit : hits) highlights.push_back(tSearchHitHighlight(hit));
-      std::string html;
-      Render(html, f.entry, limits, &highlights, &renderMasks, true, styles.get());
-      htmlBytes += html.size();
-      ++rendered;
-      f.record.html = tFromUTF8(html);
-      (f.record.exact ? exact : inexact).push_back(std::move(f.record));
-    }
-  }
+  run.Find(io);
+  const bool full = run.RenderSent(exact, inexact);
   if (truncated) *truncated = full;
   long long ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
   tServerLog(L"SEARCH[%ls]:TOOK:%lldms%ls", tServerLogCut(query).c_str(), ms,
-             full ? (L" (" + std::to_wstring(foundExact.size() + foundInexact.size()) + L" found, " +
-                     std::to_wstring(rendered) + L" sent)").c_str()
+             full ? (L" (" + std::to_wstring(run.NumFound()) + L" found, " + std::to_wstring(run.NumSent()) +
+                     L" sent)").c_str()
                   : L"");
   return true;
 }

@@ -286,6 +286,10 @@ class tcPlovServer {
   // Under the document's write lock: an existing entry a request changed is
   // marked changed, the document dirty, and every other session told.
   void EntryEdited(const std::wstring& sessionID, tcDocument* doc, tcEntry* entry);
+  // Whether the session may store the entry: a new one's ID is free, an
+  // existing one is checked out to the session (logged as SaveEntry's
+  // refusal).
+  bool MaySaveEntry(const std::wstring& sessionID, bool isNew, uint32_t nodeID, const tcNode* existing);
   // Whether a session other than the caller's holds the entry's check-out
   // (logged as the method's refusal).
   bool HeldByAnotherSession(uint32_t nodeID, const std::wstring& sessionID, const wchar_t* method);

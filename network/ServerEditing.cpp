@@ -613,6 +613,96 @@ bool tcPlovServer::RetrieveNextID(const std::wstring& sessionID, uint32_t& id) {
 
 // ---------------------------------------------------------------- client saves
 
+namespace {
+
+// The document's load events held back for a scope.
+class tcLoadEventsHeld {
+ public:
+  tcLoadEventsHeld() { tDocLoadEventsSuppress(); }
+  ~tcLoadEventsHeld() { tDocLoadEventsAllow(); }
+  tcLoadEventsHeld(const tcLoadEventsHeld&) = delete;
+  tcLoadEventsHeld& operator=(const tcLoadEventsHeld&) = delete;
+};
+
+// A client's bytes read over an existing entry: fields the user may not see
+// keep their stored values, and a change to one the user may not edit
+// (lockedField) or bytes that can't be read leave the entry as it was
+// (stored null). False when the entry could not be kept meanwhile.
+bool StoreOverEntry(tcDocument* doc, tcLanguage* section, tcNode* existing, const tcFieldLimits& limits,
+                    const uint8_t* data, size_t size, std::wstring& lockedField, tcNode*& stored) {
+  const uint32_t nodeID = existing->GetID();
+  const tcLimitedFieldsKeeper keeper(limits, existing);
+  // The entry as it stands, put back when the client's bytes can't be
+  // read: a refused store leaves the entry as it was.
+  wxMemoryOutputStream kept;
+  if (!TestCached_WriteNodeToStream(doc, kept, existing, true)) {
+    tServerLog(L"ERROR:SaveEntry:The entry %u cannot be kept while it is stored", nodeID);
+    return false;
+  }
+  section->m_bRebuildRefCache = true;
+  existing->DeleteAllChildren();
+  wxMemoryInputStream in(data, size);
+  stored = TestCached_ReadNodeFromStream(doc, in, existing);
+  if (stored && tHoldsStructuralNode(existing)) {
+    tServerLog(L"ERROR:SaveEntry:The entry data of %u hold an entry, a section or the root", nodeID);
+    stored = nullptr;
+  }
+  if (stored && !keeper.Apply(existing, &lockedField)) stored = nullptr;
+  if (!stored) {
+    existing->DeleteAllChildren();
+    wxMemoryInputStream back(kept);
+    if (!TestCached_ReadNodeFromStream(doc, back, existing))
+      kwLogError(L"SaveEntry: the entry %u could not be put back as it was", nodeID);
+  }
+  section->m_bRebuildRefCache = true;
+  return true;
+}
+
+// A client's new entry made from its bytes and put into the section; null
+// (nothing made) when they can't be read, hold more than an entry or
+// change a field the user may not edit (lockedField).
+tcNode* StoreNewEntry(tcDocument* doc, tcLanguage* section, uint32_t nodeID, const tcFieldLimits& limits,
+                      const uint8_t* data, size_t size, std::wstring& lockedField) {
+  tcNode* node = doc->AllocateElementWithID(doc->GetDTD()->GetElementByID(4), nodeID);
+  wxMemoryInputStream in(data, size);
+  const tcLimitedFieldsKeeper keeper(limits, nullptr);
+  if (node && TestCached_ReadNodeFromStream(doc, in, node) && node->GetClassType() == NODE_ENTRY &&
+      !tHoldsStructuralNode(node) && keeper.Apply(node, &lockedField)) {
+    section->m_bRebuildRefCache = true;
+    section->InsertEntry(static_cast<tcEntry*>(node));
+    Evt_LemmaInserted.Trigger(nullptr, node);
+    return node;
+  }
+  if (node) doc->DeleteTreeFromMem(node);
+  return nullptr;
+}
+
+}  // namespace
+
+bool tcPlovServer::MaySaveEntry(const std::wstring& sessionID, bool isNew, uint32_t nodeID, const tcNode* existing) {
+  if (isNew) {
+    if (existing) {
+      // Refused: a client must not overwrite an entry by calling it new.
+      tServerLog(L"ERROR:Client is saving a new entry (ID %u), but the entry seems to not be new, it already exists",
+                 nodeID);
+      return false;
+    }
+    tServerLog(L"SaveEntry:Creating new entry with ID %u", nodeID);
+    return true;
+  }
+  if (!existing || existing->GetClassType() != NODE_ENTRY) {
+    tServerLog(L"ERROR:SaveEntry:No entry %u to change", nodeID);
+    return false;
+  }
+  tcMutexLocker guard(m_Mutex);
+  auto it = m_Checkouts.find(nodeID);
+  if (it == m_Checkouts.end() || it->second.sessionID != sessionID) {
+    tServerLog(L"ERROR:SaveEntry:Entry %u is not checked out to the caller", nodeID);
+    return false;
+  }
+  return true;
+}
+
 bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sectionIndex, uint32_t nodeID,
                              const uint8_t* data, size_t size) {
   tServerLog(L"SaveEntry(%u)", nodeID);
@@ -635,26 +725,7 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   }
   tcLanguage* section = doc->GetSection(sectionIndex);
   tcNode* existing = doc->FindNodeInTree(nodeID);
-  if (isNew) {
-    if (existing) {
-      // Refused: a client must not overwrite an entry by calling it new.
-      tServerLog(L"ERROR:Client is saving a new entry (ID %u), but the entry seems to not be new, it already exists",
-                 nodeID);
-      return false;
-    }
-    tServerLog(L"SaveEntry:Creating new entry with ID %u", nodeID);
-  } else {
-    if (!existing || existing->GetClassType() != NODE_ENTRY) {
-      tServerLog(L"ERROR:SaveEntry:No entry %u to change", nodeID);
-      return false;
-    }
-    tcMutexLocker guard(m_Mutex);
-    auto it = m_Checkouts.find(nodeID);
-    if (it == m_Checkouts.end() || it->second.sessionID != sessionID) {
-      tServerLog(L"ERROR:SaveEntry:Entry %u is not checked out to the caller", nodeID);
-      return false;
-    }
-  }
+  if (!MaySaveEntry(sessionID, isNew, nodeID, existing)) return false;
   if (!size) return true;
 
   // Fields the user may not see keep their stored values; a change to one
@@ -662,48 +733,13 @@ bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sect
   const tcFieldLimits limits(doc, session.m_pUser);
   std::wstring lockedField;
   tcNode* stored = nullptr;
-  tDocLoadEventsSuppress();
-  if (!isNew) {
-    const tcLimitedFieldsKeeper keeper(limits, existing);
-    // The entry as it stands, put back when the client's bytes can't be
-    // read: a refused store leaves the entry as it was.
-    wxMemoryOutputStream kept;
-    if (!TestCached_WriteNodeToStream(doc, kept, existing, true)) {
-      tDocLoadEventsAllow();
-      tServerLog(L"ERROR:SaveEntry:The entry %u cannot be kept while it is stored", nodeID);
+  {
+    const tcLoadEventsHeld held;
+    if (isNew)
+      stored = StoreNewEntry(doc, section, nodeID, limits, data, size, lockedField);
+    else if (!StoreOverEntry(doc, section, existing, limits, data, size, lockedField, stored))
       return false;
-    }
-    section->m_bRebuildRefCache = true;
-    existing->DeleteAllChildren();
-    wxMemoryInputStream in(data, size);
-    stored = TestCached_ReadNodeFromStream(doc, in, existing);
-    if (stored && tHoldsStructuralNode(existing)) {
-      tServerLog(L"ERROR:SaveEntry:The entry data of %u hold an entry, a section or the root", nodeID);
-      stored = nullptr;
-    }
-    if (stored && !keeper.Apply(existing, &lockedField)) stored = nullptr;
-    if (!stored) {
-      existing->DeleteAllChildren();
-      wxMemoryInputStream back(kept);
-      if (!TestCached_ReadNodeFromStream(doc, back, existing))
-        kwLogError(L"SaveEntry: the entry %u could not be put back as it was", nodeID);
-    }
-    section->m_bRebuildRefCache = true;
-  } else {
-    tcNode* node = doc->AllocateElementWithID(doc->GetDTD()->GetElementByID(4), nodeID);
-    wxMemoryInputStream in(data, size);
-    const tcLimitedFieldsKeeper keeper(limits, nullptr);
-    if (node && TestCached_ReadNodeFromStream(doc, in, node) && node->GetClassType() == NODE_ENTRY &&
-        !tHoldsStructuralNode(node) && keeper.Apply(node, &lockedField)) {
-      section->m_bRebuildRefCache = true;
-      section->InsertEntry(static_cast<tcEntry*>(node));
-      Evt_LemmaInserted.Trigger(nullptr, node);
-      stored = node;
-    } else if (node) {
-      doc->DeleteTreeFromMem(node);
-    }
   }
-  tDocLoadEventsAllow();
   if (!stored && !lockedField.empty()) {
     tServerLog(L"ERROR:SaveEntry:The entry %u changes the field %ls, which the user may not edit", nodeID,
                tServerLogCut(lockedField).c_str());

@@ -115,6 +115,14 @@ TEST_F(DocumentConfigStoryTest, ListEntitySortMethodAndNameSurviveSaveAndReopen)
         // "Copy with IDs".
         Click(lists, CLists::Id(CLists::ID_ITEM_COPY_IDS));
         EXPECT_EQ(services->clipboard->text.substr(0, 7), L"botany\t");
+        // An item moves down and back up, the selection with it.
+        lists->SelectRow(lists->GetItems(), 0);
+        Click(lists, CLists::Id(CLists::ID_ITEM_DOWN));
+        EXPECT_EQ(lists->GetItems()->GetItemText(1), L"botany");
+        EXPECT_EQ(lists->GetItemRow(), 1);
+        Click(lists, CLists::Id(CLists::ID_ITEM_UP));
+        EXPECT_EQ(lists->GetItems()->GetItemText(0), L"botany");
+        EXPECT_EQ(lists->GetItemRow(), 0);
 
         // The attribute "Domain" of the entry type, a list attribute of it.
         CStructure* structure = dlg->GetStructure();

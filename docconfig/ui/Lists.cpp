@@ -284,41 +284,47 @@ void CLists::OnEvent(tcEvent* evt, void* owner, void* p1, void* p2) {
 
 // ----------------------------------------------------------------- commands
 
-void CLists::OnButton(wxCommandEvent& event) {
-  tcAttrList* list = GetSelectedList();
-  switch (Ids().Index(event.GetId())) {
+bool CLists::OnListButton(int offset, tcAttrList* list) {
+  switch (offset) {
     case ID_LIST_ADD:
       if (tListAdd(Edit()) && m_pDTD) SelectRow(m_pLists, m_pDTD->GetNumLists() - 1);
-      break;
+      return true;
     case ID_LIST_RENAME:
       if (tListRename(Edit(), list)) {
         m_pLists->SetItemText(m_nList, wxString(list->GetName()));
         UpdateHeadings();
       }
-      break;
+      return true;
     case ID_LIST_REMOVE: {
       const int at = m_nList;
-      if (!tListRemove(Edit(), list)) break;
+      if (!tListRemove(Edit(), list)) return true;
       UpdateHeadings();
       SelectRow(m_pLists, std::min(at, m_pLists->GetItemCount() - 1));
-      break;
+      return true;
     }
     case ID_LIST_UP:
     case ID_LIST_DOWN: {
-      const int to = tListMove(Edit(), m_nList, event.GetId() == Id(ID_LIST_UP));
-      if (to < 0) break;
+      const int to = tListMove(Edit(), m_nList, offset == ID_LIST_UP);
+      if (to < 0) return true;
       RefreshListList();
       SelectRow(m_pLists, to);
-      break;
+      return true;
     }
+    default:
+      return false;
+  }
+}
+
+bool CLists::OnItemButton(int offset, tcAttrList* list) {
+  switch (offset) {
     case ID_ITEM_ADD: {
       const int at = tListAddItems(Edit(), list, m_nItem);
       if (at >= 0) SelectRow(m_pItems, at);
-      break;
+      return true;
     }
     case ID_ITEM_RENAME:
       tListRenameItem(Edit(), list, m_nItem);
-      break;
+      return true;
     case ID_ITEM_REMOVE: {
       const int at = m_nItem;
       bool removed;
@@ -327,66 +333,79 @@ void CLists::OnButton(wxCommandEvent& event) {
         removed = tListRemoveItem(Edit(), list, m_nItem);
       }
       if (removed) SelectRow(m_pItems, std::min(at, m_pItems->GetItemCount() - 1));
-      break;
+      return true;
     }
     case ID_ITEM_UP:
     case ID_ITEM_DOWN: {
       wxBusyCursor busy;
-      const int to = tListMoveItem(Edit(), list, m_nItem, event.GetId() == Id(ID_ITEM_UP));
+      const int to = tListMoveItem(Edit(), list, m_nItem, offset == ID_ITEM_UP);
       if (to >= 0) SelectRow(m_pItems, to);
-      break;
+      return true;
     }
     case ID_ITEM_LOAD:
       DoLoadI();
-      break;
+      return true;
     case ID_ITEM_SAVE:
       DoSaveI();
-      break;
+      return true;
     case ID_ITEM_COPY:
     case ID_ITEM_COPY_IDS:
       tcLog::LogStr("CLists::OnCommand");
       LogCommand("CLists::DoCopyI", true);
-      if (list) tCopyTextToClipboard(tListItemsClipboardText(list, event.GetId() == Id(ID_ITEM_COPY_IDS)));
-      break;
+      if (list) tCopyTextToClipboard(tListItemsClipboardText(list, offset == ID_ITEM_COPY_IDS));
+      return true;
     case ID_ITEM_SORT:
       DoSortI();
-      break;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CLists::OnLabelButton(int offset, tcAttrList* list) {
+  switch (offset) {
     case ID_LABELSET_ADD:
       if (tLabelSetAdd(Edit(), list)) SelectRow(m_pLabelSets, list->GetNumLabelSets() - 1);
-      break;
+      return true;
     case ID_LABELSET_RENAME:
       if (tLabelSetRename(Edit(), GetSelectedLabelSet())) {
         m_pLabelSets->SetItemText(m_nLabelSet, wxString(GetSelectedLabelSet()->GetName()));
         UpdateHeadingLabels();
       }
-      break;
+      return true;
     case ID_LABELSET_REMOVE: {
       const int at = m_nLabelSet;
       if (tLabelSetRemove(Edit(), GetSelectedLabelSet()))
         SelectRow(m_pLabelSets, std::min(at, m_pLabelSets->GetItemCount() - 1));
-      break;
+      return true;
     }
     case ID_LABEL_RENAME: {
       LogCommand("CLists::OnRenB", true);
       wxListEvent e(wxEVT_LIST_ITEM_ACTIVATED, Id(ID_LABELS));
       e.m_itemIndex = m_nLabel;
       if (m_nLabel >= 0) OnActivateB(e);
-      break;
+      return true;
     }
     case ID_LABEL_LOAD:
       DoLoadB();
-      break;
+      return true;
     case ID_LABEL_SAVE:
       DoSaveB();
-      break;
+      return true;
     case ID_LABEL_COPY:
       tcLog::LogStr("CLists::OnCommand");
       LogCommand("CLists::DoCopyB", true);
       if (tcLabelSet* set = GetSelectedLabelSet()) tCopyTextToClipboard(tLabelsClipboardText(set));
-      break;
+      return true;
     default:
-      break;
+      return false;
   }
+}
+
+void CLists::OnButton(wxCommandEvent& event) {
+  const int offset = Ids().Index(event.GetId());
+  tcAttrList* list = GetSelectedList();
+  if (!OnListButton(offset, list) && !OnItemButton(offset, list)) OnLabelButton(offset, list);
 }
 
 void CLists::DoSortI() {

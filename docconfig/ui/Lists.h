@@ -84,6 +84,11 @@ class CLists : public wxPanel {
   void OnActivateI(wxListEvent& e);
   void OnActivateB(wxListEvent& e);
   void OnButton(wxCommandEvent& e);
+  // The buttons of the lists, of the selected list's items and of its
+  // label sets and labels; false for another button.
+  bool OnListButton(int offset, tcAttrList* list);
+  bool OnItemButton(int offset, tcAttrList* list);
+  bool OnLabelButton(int offset, tcAttrList* list);
   void DoLoadI();
   void DoSaveI();
   void DoLoadB();

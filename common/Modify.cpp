@@ -80,16 +80,23 @@ std::wstring tEntryHeldBy(const tcDocument* doc, tcIO* io, const tcEntry* entry)
 
 bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWindow, std::wstring* heldBy) {
   if (heldBy) heldBy->clear();
-  if (tRequestModify(node, changed, 0, parentWindow)) return true;
+  // Taken before the request: a request that finds the entry changed
+  // elsewhere reads it again, and the nodes inside it go.
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
-  // Changed by someone else: the copy here was stale and has gone; asked
-  // again, the entry is read as stored and checked out.
-  if (entry && changed == CHANGED_CONTENT && entry->GetParent() && tRequestModify(node, changed, 0, parentWindow)) {
-    changed = CHANGED_CONTENT;
-    return true;
-  }
   tcIO* io = tApp()->GetCurrentIO();
-  tcDocument* doc = node->GetDoc() ? node->GetDoc() : (io ? io->GetDoc() : nullptr);
+  tcDocument* doc = node && node->GetDoc() ? node->GetDoc() : (io ? io->GetDoc() : nullptr);
+  if (tRequestModify(node, changed, 0, parentWindow)) return true;
+  // Changed by someone else: the copy here was stale and the entry now
+  // holds what is stored. An edit of the entry itself goes on in it, checked
+  // out without asking again (the user answered already); an edit of a
+  // node inside it stops, its node having gone.
+  if (entry && node == entry && changed == CHANGED_CONTENT && entry->GetParent()) {
+    if (tRequestModify(entry, changed, 1, parentWindow)) {
+      changed = CHANGED_CONTENT;
+      return true;
+    }
+  }
+  if (!node) return false;
   const std::wstring holder = entry ? tEntryHeldBy(doc, io, entry) : std::wstring();
   if (holder.empty()) return false;
   if (heldBy) *heldBy = holder;

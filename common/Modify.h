@@ -39,8 +39,10 @@ std::wstring tEntryNameForUser(const tcEntry* entry);
 // when nobody else does.
 std::wstring tEntryHeldBy(const tcDocument* doc, tcIO* io, const tcEntry* entry);
 // tRequestModify for an edit the user makes in a window. An entry found
-// changed by someone else is read again and asked for once more (the user
-// goes on in the entry as now stored; changed says so). A refusal because
+// changed by someone else is read again; an edit of the entry itself is
+// then granted without a second question (the user goes on in the entry as
+// now stored; changed says so), an edit of a node inside it is refused (the
+// node went with the stale copy). A refusal because
 // someone else holds the entry tells the user who (and since when), once
 // for that hold, through the IO's reporter; heldBy (when given) receives
 // the holder, empty for any other refusal.

@@ -219,11 +219,15 @@ std::wstring KindName(const tcNode* node, const char* cdata, const char* error) 
 
 bool AttemptModifyEntryHelper(tcNode* node, int flag) {
   if (!node) return false;
+  // A refusal because the entry changed elsewhere reads it again: the node
+  // may have gone with the stale copy, its entry stays.
+  tcNode* entry = tGetNodeEntry(node);
+  if (!entry) entry = node;
   teChangedStatus reason = CHANGED_NONE;
   if (flag ? tRequestModify(node, reason, flag, nullptr) : tRequestModifyByUser(node, reason, nullptr)) return true;
   if (static_cast<int>(reason) != 1) {
     kwLog(L"CEdit:Call UpdateSectionUIIfEntryChanged");
-    tService<tiEditingWindows>().UpdateIfEntryChanged(node, static_cast<int>(reason));
+    tService<tiEditingWindows>().UpdateIfEntryChanged(entry, static_cast<int>(reason));
   }
   return false;
 }

@@ -13,7 +13,9 @@
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/progdlg.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <functional>
@@ -62,7 +64,9 @@ class ProgressWindowsShown : public wxEventFilter {
 };
 
 // Runs answer once a dialog runs modally, for each dialog once (a message
-// dialog of the toolkit's own is announced twice).
+// dialog of the toolkit's own is announced twice). A dialog the answer
+// leaves up is ended after a while, and the test fails, rather than waiting
+// for ever.
 class ModalAnswer : public wxModalDialogHook {
  public:
   explicit ModalAnswer(std::function<void(wxDialog*)> answer) : m_answer(std::move(answer)) { Register(); }
@@ -76,13 +80,29 @@ class ModalAnswer : public wxModalDialogHook {
     titles.push_back(dialog->GetTitle());
     auto answer = m_answer;
     dialog->CallAfter([answer, dialog] { answer(dialog); });
+    auto guard = std::make_unique<Guard>();
+    guard->dialog = dialog;
+    Guard* g = guard.get();
+    g->timer.Bind(wxEVT_TIMER, [g](wxTimerEvent&) {
+      if (!g->dialog || !g->dialog->IsModal()) return;
+      ADD_FAILURE() << "the dialog \"" << g->dialog->GetTitle() << "\" was left unanswered";
+      g->dialog->EndModal(wxID_CANCEL);
+    });
+    g->timer.StartOnce(20000);
+    m_guards.push_back(std::move(guard));
     return wxID_NONE;
   }
-  void Exit(wxDialog*) override {}
+  // A later dialog may take the same address.
+  void Exit(wxDialog* dialog) override { m_seen.erase(std::remove(m_seen.begin(), m_seen.end(), dialog), m_seen.end()); }
 
  private:
+  struct Guard {
+    wxTimer timer;
+    wxWeakRef<wxDialog> dialog;
+  };
   std::function<void(wxDialog*)> m_answer;
   std::vector<wxDialog*> m_seen;
+  std::vector<std::unique_ptr<Guard>> m_guards;
 };
 
 // Another program session on the same database: another user's.
@@ -328,11 +348,12 @@ class DatabaseTyping : public FrameTestFixture {
   // Bob saved the entry anna is about to type into, and many others: the
   // check-out finds it changed, reads it again with the rest in a progress
   // window, while anna's keys keep coming. They all go, in order, into the
-  // entry as bob left it.
-  void TypingWhileTheCheckoutReadsTheEntryAgain() {
-    ASSERT_NO_FATAL_FAILURE(Open(L"tl_", 1500));
+  // entry as bob left it. Asked whether to check it out, she answers once:
+  // the entry read again is checked out without a second question.
+  void TypingWhileTheCheckoutReadsTheEntryAgain(bool asked) {
+    ASSERT_NO_FATAL_FAILURE(Open(asked ? L"tla_" : L"tl_", 1500));
     if (IsSkipped()) return;
-    tFindCheckoutController(tApp()->GetCurrentDoc())->SetAutoCheckout(true);
+    tFindCheckoutController(tApp()->GetCurrentDoc())->SetAutoCheckout(!asked);
     tcEntry* entry = Select(L"backup");
     ASSERT_TRUE(entry);
     CTextCtrl* field = TermField(L"English");
@@ -357,6 +378,7 @@ class DatabaseTyping : public FrameTestFixture {
     }
     RealWindows real(*services);
     ProgressWindowsShown progress;
+    ModalAnswer answers([](wxDialog*) { wxUIActionSimulator().Char(WXK_RETURN); });
     const std::string typed = " ABCDEFGHIJKLMNOP";
     TypeKeys(typed);
     const std::wstring expected = L"backup" + tFromUTF8(typed);
@@ -375,6 +397,7 @@ class DatabaseTyping : public FrameTestFixture {
     EXPECT_EQ(Term(entry, L"English"), expected);
     EXPECT_EQ(Term(entry, L"German"), L"Datensicherung") << "typed into the entry as bob saved it";
     EXPECT_TRUE(IO()->IsOwnCheckout(entry->GetID()));
+    EXPECT_EQ(answers.titles.size(), asked ? 1u : 0u) << "questions asked";
   }
 
   // Bob holds "backup": anna's field shows it read-only and names bob; her
@@ -444,6 +467,43 @@ class DatabaseTyping : public FrameTestFixture {
     EXPECT_EQ(services->messages->shown.size(), 1u) << "nothing more to tell";
   }
 
+  // Bob checks "backup" out after anna's window last looked: her window
+  // still shows it free, her first key's check-out is refused by the
+  // database, and she is told that bob holds it, once; the field then
+  // shows it read-only and keeps its text.
+  void RefusedEditNamesAHolderTheWindowDidNotKnowOf() {
+    ASSERT_NO_FATAL_FAILURE(Open(L"tn_"));
+    if (IsSkipped()) return;
+    tFindCheckoutController(tApp()->GetCurrentDoc())->SetAutoCheckout(true);
+    tcEntry* entry = Select(L"backup");
+    ASSERT_TRUE(entry);
+    CTextCtrl* field = TermField(L"English");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->HeldBy(), L"") << "free when selected";
+    ASSERT_NO_FATAL_FAILURE(FocusAtEnd(field));
+    OtherSession bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.ok);
+    ASSERT_TRUE(bob.CheckOut(bob.Concept(L"backup")));
+    for (char c : std::string("xy")) {
+      TypeKeys(std::string(1, c));
+      Settle();
+    }
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !services->messages->shown.empty() && !tTypeAheadHolding(); }, 10000))
+        << "the refusal was told";
+    Settle();
+    ASSERT_EQ(services->messages->shown.size(), 1u) << "told once";
+    EXPECT_NE(services->messages->shown[0].text.find(L"bob"), std::wstring::npos)
+        << tToUTF8(services->messages->shown[0].text);
+    field = TermField(L"English");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->HeldBy(), L"bob");
+    EXPECT_EQ(field->GetValue(), "backup");
+    entry = Window()->Model().SelectedEntry();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(Term(entry, L"English"), L"backup");
+    EXPECT_FALSE(IO()->IsOwnCheckout(entry->GetID()));
+  }
+
   // Ctrl+Q from the read-only field of a held entry ends the program.
   void QuitFromTheFieldOfAHeldEntry() {
     ASSERT_NO_FATAL_FAILURE(Open(L"tc_"));
@@ -506,8 +566,14 @@ class TypingOnMariaDB : public DatabaseTyping {
 
 TEST_F(TypingOnSQLite, EveryKeyGoesInThroughTheCheckoutQuestion) { TypingThroughTheCheckoutQuestion(false); }
 TEST_F(TypingOnSQLite, EveryKeyGoesInThroughTheCheckoutQuestionInTheXMLEditor) { TypingThroughTheCheckoutQuestion(true); }
-TEST_F(TypingOnSQLite, EveryKeyGoesInWhileTheCheckoutReadsTheEntryAgain) { TypingWhileTheCheckoutReadsTheEntryAgain(); }
+TEST_F(TypingOnSQLite, EveryKeyGoesInWhileTheCheckoutReadsTheEntryAgain) {
+  TypingWhileTheCheckoutReadsTheEntryAgain(false);
+}
+TEST_F(TypingOnSQLite, OneQuestionWhenTheCheckoutReadsTheEntryAgain) { TypingWhileTheCheckoutReadsTheEntryAgain(true); }
 TEST_F(TypingOnSQLite, ARefusedEditSaysWhoHoldsTheEntryOnce) { RefusedEditSaysWhoHoldsTheEntryOnce(); }
+TEST_F(TypingOnSQLite, ARefusedEditNamesAHolderTheWindowDidNotKnowOf) {
+  RefusedEditNamesAHolderTheWindowDidNotKnowOf();
+}
 TEST_F(TypingOnSQLite, CtrlQWorksInTheFieldOfAHeldEntry) { QuitFromTheFieldOfAHeldEntry(); }
 
 TEST_F(TypingOnPostgreSQL, EveryKeyGoesInThroughTheCheckoutQuestion) { TypingThroughTheCheckoutQuestion(false); }
@@ -515,13 +581,27 @@ TEST_F(TypingOnPostgreSQL, EveryKeyGoesInThroughTheCheckoutQuestionInTheXMLEdito
   TypingThroughTheCheckoutQuestion(true);
 }
 TEST_F(TypingOnPostgreSQL, EveryKeyGoesInWhileTheCheckoutReadsTheEntryAgain) {
-  TypingWhileTheCheckoutReadsTheEntryAgain();
+  TypingWhileTheCheckoutReadsTheEntryAgain(false);
+}
+TEST_F(TypingOnPostgreSQL, OneQuestionWhenTheCheckoutReadsTheEntryAgain) {
+  TypingWhileTheCheckoutReadsTheEntryAgain(true);
 }
 TEST_F(TypingOnPostgreSQL, ARefusedEditSaysWhoHoldsTheEntryOnce) { RefusedEditSaysWhoHoldsTheEntryOnce(); }
+TEST_F(TypingOnPostgreSQL, ARefusedEditNamesAHolderTheWindowDidNotKnowOf) {
+  RefusedEditNamesAHolderTheWindowDidNotKnowOf();
+}
 
 TEST_F(TypingOnMariaDB, EveryKeyGoesInThroughTheCheckoutQuestion) { TypingThroughTheCheckoutQuestion(false); }
 TEST_F(TypingOnMariaDB, EveryKeyGoesInThroughTheCheckoutQuestionInTheXMLEditor) { TypingThroughTheCheckoutQuestion(true); }
-TEST_F(TypingOnMariaDB, EveryKeyGoesInWhileTheCheckoutReadsTheEntryAgain) { TypingWhileTheCheckoutReadsTheEntryAgain(); }
+TEST_F(TypingOnMariaDB, EveryKeyGoesInWhileTheCheckoutReadsTheEntryAgain) {
+  TypingWhileTheCheckoutReadsTheEntryAgain(false);
+}
+TEST_F(TypingOnMariaDB, OneQuestionWhenTheCheckoutReadsTheEntryAgain) {
+  TypingWhileTheCheckoutReadsTheEntryAgain(true);
+}
 TEST_F(TypingOnMariaDB, ARefusedEditSaysWhoHoldsTheEntryOnce) { RefusedEditSaysWhoHoldsTheEntryOnce(); }
+TEST_F(TypingOnMariaDB, ARefusedEditNamesAHolderTheWindowDidNotKnowOf) {
+  RefusedEditNamesAHolderTheWindowDidNotKnowOf();
+}
 
 }  // namespace

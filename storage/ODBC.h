@@ -297,6 +297,8 @@ class tcODBC : public tcIO {
   // tables it holds were replaced.
   uint64_t GetConnectionGeneration() const { return m_nConnectionGeneration; }
 
+  // The table objects of every table (opened or created afterwards);
+  // false on a product the program does not support.
   bool SetupTables();
   bool OpenTables(bool checkExistence);
   // Creates the tables of a new database; without their indexes when
@@ -370,6 +372,12 @@ class tcODBC : public tcIO {
   std::unique_ptr<tcDbTable> MakeInfo(bool withDTD);
   std::unique_ptr<tcDbTable> MakeTree(tcDb* db, bool worker);
   std::unique_ptr<tcDbTable> MakeProperties();
+  // SetupTables' parts: the product and driver checked (false, told, where
+  // the program can't work with them), the structure's and style sets'
+  // tables, the document's own.
+  bool IsSupportedProduct();
+  void MakeStructureTables();
+  void MakeDocumentTables();
   // The users of the users table into the document's user manager.
   bool ReadUsers();
   // Full name, description, privileges, field privileges and the deleted
@@ -450,6 +458,16 @@ class tcODBC : public tcIO {
   // Passes on the held reports not yet passed, up to count of them.
   void PassOnHeldReports(size_t count);
   int LogOnSteps();
+  // The load sequence's parts: a failed phase (the load error, -1), the
+  // next phase with its progress (2, or -1 when the reporter cancelled),
+  // the phases up to the document (read now, or passed on from the read
+  // beside the log-on) and what some of them do in either case.
+  int FailLoad(const wchar_t* error);
+  int NextLoadPhase(int phase, int number, const wchar_t* status, int& step);
+  int LoadDefinitionPhase(int& step);
+  bool LoadPluginsReconnecting();
+  bool AnnounceStyleSetsReadAhead();
+  bool CheckLockReadAhead();
 
   std::wstring m_sDSN, m_sPrefix;
   wxDateTime m_tDocumentModified, m_tUsersModified, m_tStylesModified, m_tPluginsModified, m_tDTDModified;
@@ -568,9 +586,15 @@ class tcODBC : public tcIO {
   static void RollBack(std::initializer_list<tcDbTable*> tables);
 
  private:
+  friend class tcBulkLoader;
+  friend class tcEntryBuilder;
+  friend class tcEntryChanges;
+  friend class tcHeaderLoader;
   friend class tcODBCRunner;
   friend class tcODBCSave;
   friend class tcSavePlanner;
+  friend class tcStructureLoader;
+  friend class tcStylesLoader;
   friend class tcTableWriters;
   tcODBCRunner m_Runner{*this};
   tcTableWriters m_Writers{*this};

@@ -24,6 +24,7 @@
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/work/Locks.h"
+#include "storage/EntryChanges.h"
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"
 #include "storage/StorageUI.h"
@@ -34,12 +35,6 @@ namespace {
 
 bool CheckoutConnectionLost(const tcDb* db) { return db && db->IsConnectionLost(); }
 
-std::wstring CheckoutDisplayName(const tcEntry* e) {
-  std::wstring name = e->GetLemmaSignL();
-  if (name.size() > 500) name.resize(500);
-  return name;
-}
-
 // Milliseconds between background up-to-date checks and status refreshes;
 // the lock warning's least interval.
 constexpr int64_t kUpToDateIntervalMs = 10000;
@@ -47,9 +42,6 @@ constexpr int64_t kStatusIntervalMs = 60000;
 constexpr int64_t kLockWarningIntervalMs = 20000;
 // Rows of the checkouts table above which the status cache is given up.
 constexpr size_t kMaxCachedCheckouts = 101;
-
-// Set while CheckIfDocModified walks its rows.
-bool g_bInCheckIfDocModified = false;
 
 }  // namespace
 
@@ -596,179 +588,7 @@ void tcODBC::UpdateLemmaFromRow(tcEntry* entry, const tcDbTable& row) {
 }
 
 bool tcODBC::CheckIfDocModified(const wxDateTime& stamp, tcNode* node, bool& invalidated) {
-  tcDebugInfo scope("CIDM");
-  tcDbTable* t = m_aTables[T_ENTRIES].get();
-  tcEntry* nodeEntry = node ? tGetNodeEntry(node) : nullptr;
-  const wxString ours = m_tDocumentModified.IsValid() ? t->FormatDateTime(m_tDocumentModified) : wxString("-");
-  kwLog(L"CIDM [ODBC Stamp - %ls : Our Stamp - %ls]",
-        (stamp.IsValid() ? t->FormatDateTime(stamp) : wxString("-")).wc_str(), ours.wc_str());
-  if (!stamp.IsValid() || (m_tDocumentModified.IsValid() && !stamp.IsLaterThan(m_tDocumentModified))) return true;
-  if (g_bInCheckIfDocModified) {
-    kwLogError(L"%ls", L"Recursive check-if-doc-modified detected");
-    return true;
-  }
-  wxString where;
-  std::vector<tsDbValue> params;
-  if (m_tDocumentModified.IsValid()) {
-    where = t->Col("modified") + " > " + t->FormatDateTime(m_tDocumentModified);
-    kwLog(L"CIDM [%ls]", where.wc_str());
-  }
-  if (!t->StartRead("", where)) {
-    if (CheckoutConnectionLost(m_pDb.get())) return false;
-    tAssert("ODBC", __LINE__, "StartRead entries");
-    return true;
-  }
-  struct Guard {
-    ~Guard() { g_bInCheckIfDocModified = false; }
-  } guard;
-  g_bInCheckIfDocModified = true;
-  invalidated = false;
-  std::vector<tcEntry*> added;
-  std::vector<tcLanguage*> touched;
-  bool fatal = false;
-  auto entryOf = [this](uint32_t id) -> tcEntry* {
-    tcNode* n = id ? m_pDoc->FindNodeInTree(id) : nullptr;
-    return n && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
-  };
-  auto sectionOf = [this](int32_t id) -> tcLanguage* {
-    for (int i = 0; i < m_pDoc->GetNumSections(); ++i)
-      if (m_pDoc->GetSection(i)->GetID() == static_cast<uint32_t>(id)) return m_pDoc->GetSection(i);
-    return nullptr;
-  };
-  // Rows are handled after the read: removing and adding entries fires
-  // events whose handlers may read the database themselves.
-  struct tsRow {
-    uint32_t id;
-    int32_t section, number;
-    bool deleted;
-    std::wstring name;
-  };
-  std::vector<tsRow> rows;
-  while (t->GetRow())
-    rows.push_back({static_cast<uint32_t>(t->GetInt(0)), t->GetInt(1), t->GetInt(3), t->GetInt(4) == 1,
-                    t->GetString(2).ToStdWstring()});
-  t->EndRead(true);
-  if (CheckoutConnectionLost(m_pDb.get())) return false;
-  // The document changes only here, under its write lock (never held
-  // across the read above).
-  tcWriteLocker lock(m_pDoc->GetLock());
-  for (const tsRow& r : rows) {
-    tcEntry* entry = entryOf(r.id);
-    if (r.deleted) {
-      if (entry && entry == nodeEntry) invalidated = true;
-      if (!entry) {
-        kwLog(L"Entry deleted in database but entry doesn't exist locally [%d]", static_cast<int>(r.id));
-        continue;
-      }
-      if (!MarkNodeAsNotLoaded(entry)) {
-        fatal = true;
-        break;
-      }
-      if (m_CheckedOut.count(r.id)) {
-        // The deletion stands; changes made here are kept as a copy.
-        const std::wstring name = CheckoutDisplayName(entry);
-        const std::wstring which = L" [" + name + L"] [" + std::to_wstring(r.id) + L"]";
-        if (entry->HasChanged()) {
-          m_LostWork.Warn(L"An entry you are busy working on has been deleted by someone else: your changes to it "
-                          L"could not be saved." + which);
-          KeepCopy(entry, name);
-        } else {
-          m_LostWork.Warn(L"An entry you are busy working on has been deleted by someone else." + which);
-        }
-        m_CheckedOut.erase(r.id);
-      }
-      kwLog(L"Handling entry deleted: %ls (ID %d)", CheckoutDisplayName(entry).c_str(), static_cast<int>(r.id));
-      std::vector<tcReferences*> referrers;
-      m_pDoc->FindReferrers(r.id, referrers);
-      for (tcReferences* refs : referrers) {
-        refs->RemoveRefEntry(r.id);
-        tcEntry* owner = tGetNodeEntry(refs);
-        if (owner && (m_CheckedOut.count(owner->GetID()) || owner->IsNew())) {
-          m_LostWork.Warn(L"An entry you are working on contains a reference to an entry another user has just "
-                          L"deleted, the reference has been automatically been deleted as a result. Reference "
-                          L"was [" + CheckoutDisplayName(owner) + L"] -> [" + CheckoutDisplayName(entry) + L"]");
-          Evt_EntryChanged.Trigger(this, owner);
-        }
-      }
-      tcLanguage* section = entry->GetSection();
-      if (section && !referrers.empty()) section->m_bRebuildRefCache = true;
-      ClearNode(entry);
-      Evt_EntryPreDelete.Trigger(this, entry);
-      if (entry == nodeEntry) {
-        // The caller still holds it: freed at the next poll.
-        DetachDeletedNode(entry);
-        m_aGraveyard.push_back(entry);
-      } else {
-        DeleteNode(entry);
-      }
-      continue;
-    }
-    if (entry && !m_CheckedOut.count(r.id)) {
-      // The caller's copy is stale only when its content was here.
-      if (entry == nodeEntry && IsInLoadedSet(r.id)) invalidated = true;
-      if (entry->HasChanged()) {
-        m_LostWork.Warn(L"An entry you have modified has been modified by someone else; the changes you have made "
-                        L"will be preserved but this means the other user's changes could be lost. Please "
-                        L"contact an administrator immediately. [" + CheckoutDisplayName(entry) + L"] [" +
-                        std::to_wstring(r.id) + L"]");
-        if (r.number != entry->GetHomNum()) {
-          kwLog(L"The other user's changes involved homonym numbers, preserving homoynm number changes, if this is "
-                L"all they have changed then the previous message can be safely ignored");
-          SetStoredHeader(entry, entry->GetLemmaSignL(), r.number);
-        }
-        continue;
-      }
-      ClearNode(entry);
-      if (!MarkNodeAsNotLoaded(entry)) {
-        fatal = true;
-        break;
-      }
-      SetStoredHeader(entry, r.name, r.number);
-      if (tcLanguage* s = entry->GetSection()) s->m_bRebuildRefCache = true;
-      if (!entry->GetParent()) tAssert("ODBC", __LINE__, "entry->GetParent()");
-      continue;
-    }
-    if (entry) {
-      kwLog(L"An entry you have checked out has been modified by someone else without checkout rights; the changes "
-            L"you have made will be preserved but this means the other user's changes could be lost. Please contact "
-            L"an administrator immediately. [%ls] [%d]",
-            CheckoutDisplayName(entry).c_str(), static_cast<int>(r.id));
-      if (r.number != entry->GetHomNum()) {
-        kwLog(L"The other users changes involved homonym numbers, preserving homoynm number changes, if this is all "
-              L"they have changed then the previous message can be safely ignored");
-        SetStoredHeader(entry, entry->GetLemmaSignL(), r.number);
-      }
-      continue;
-    }
-    // Someone else's new entry.
-    tcLanguage* section = sectionOf(r.section);
-    tcElement* element = m_pDoc->GetDTD()->GetElementByID(4);
-    tcEntry* fresh = section && element && r.id
-                         ? dynamic_cast<tcEntry*>(m_pDoc->AllocateElementWithID(element, r.id))
-                         : nullptr;
-    if (!fresh) {
-      kwLog(L"CIDM: the new entry %d of section %d could not be made", static_cast<int>(r.id), r.section);
-      continue;
-    }
-    fresh->SetLemmaSign(r.name);
-    if (r.number != fresh->GetHomNum()) fresh->SetHomNum(r.number);
-    section->InsertEntry(fresh);
-    if (!fresh->GetParent()) tAssert("ODBC", __LINE__, "pEntry->GetParent()");
-    added.push_back(fresh);
-    kwLog(L"CIDM NEW LEMMA [%d %d]", static_cast<int>(r.id), r.section);
-    if (!MarkNodeAsNotLoaded(fresh)) {
-      fatal = true;
-      break;
-    }
-  }
-  if (fatal) {
-    TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
-    return false;
-  }
-  g_bInCheckIfDocModified = false;
-  for (tcEntry* e : added) Helper_OnInsertNewLemma(e, false);
-  SetDocumentModifiedTime(stamp);
-  return true;
+  return tcEntryChanges(*this, node, invalidated).Take(stamp);
 }
 
 bool tcODBC::CheckIfUsersModified(const wxDateTime& stamp) {

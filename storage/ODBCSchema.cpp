@@ -33,6 +33,14 @@ void Batch(tcDbTable& t, int write, int read, int mysql = -1) {
   t.SetReadBatchRows(dbms == dbmsORACLE ? 1 : read);
 }
 
+// The table with its columns and batch sizes.
+std::unique_ptr<tcDbTable> Configured(std::unique_ptr<tcDbTable> t, std::initializer_list<tsCol> cols, int write,
+                                      int read, int mysql = -1) {
+  AddColumns(*t, cols);
+  Batch(*t, write, read, mysql);
+  return t;
+}
+
 }  // namespace
 
 std::unique_ptr<tcDbTable> tcODBC::NewTable(const wchar_t* name, uint16_t columns, tcDb* db) {
@@ -159,17 +167,23 @@ std::unique_ptr<tcDbTable> tcODBC::MakeProperties() {
 bool tcODBC::SetupTables() {
   tcLog::LogStr("Setting up tables for creation");
   if (!m_pDb) return false;
-  tcDb* db = m_pDb.get();
-  auto& blocks = m_aTables[T_BLOCKS];
-  blocks = NewTable(L"blocks", 6, db);
-  AddColumns(*blocks, {{L"sortorder", I, DBKEY_INDEX},
-                       {L"guid", T, 0},
-                       {L"number", I, DBKEY_INDEX},
-                       {L"name", T, 0},
-                       {L"size", I, 0},
-                       {L"data", B, 0}});
-  Batch(*blocks, 1, 10);
+  Replace(m_aTables[T_BLOCKS], Configured(NewTable(L"blocks", 6, m_pDb.get()),
+                                          {{L"sortorder", I, DBKEY_INDEX},
+                                           {L"guid", T, 0},
+                                           {L"number", I, DBKEY_INDEX},
+                                           {L"name", T, 0},
+                                           {L"size", I, 0},
+                                           {L"data", B, 0}},
+                                          1, 10));
+  if (!IsSupportedProduct()) return false;
+  MakeStructureTables();
+  MakeDocumentTables();
+  tcLog::LogStr("Done Setting up tables");
+  return true;
+}
 
+bool tcODBC::IsSupportedProduct() {
+  tcDb* db = m_pDb.get();
   int server[3], driver[3];
   db->ServerVersion(server);
   db->DriverVersion(driver);
@@ -205,13 +219,13 @@ bool tcODBC::SetupTables() {
       return false;
     }
   }
+  return true;
+}
 
+void tcODBC::MakeStructureTables() {
+  tcDb* db = m_pDb.get();
   auto make = [&](int index, const wchar_t* name, uint16_t n, std::initializer_list<tsCol> cols, int write, int read,
-                  int mysql = -1) {
-    Replace(m_aTables[index], NewTable(name, n, db));
-    AddColumns(*m_aTables[index], cols);
-    Batch(*m_aTables[index], write, read, mysql);
-  };
+                  int mysql = -1) { Replace(m_aTables[index], Configured(NewTable(name, n, db), cols, write, read, mysql)); };
   make(T_SORTORDERS, L"sortorders", 6,
        {{L"sortorder", I, DBKEY_INDEX}, {L"guid", T, 0}, {L"number", I, DBKEY_INDEX}, {L"name", T, 0},
         {L"size", I, 0}, {L"data", B, 0}},
@@ -252,6 +266,12 @@ bool tcODBC::SetupTables() {
        {{L"styleset_index", I, 0}, {L"attr_list_id", I, 0}, {L"included", I, 0}, {L"items", T, 0}}, 10, 10);
   make(T_LABELSETS, L"labelsets", 3, {{L"ls_index", I, 0}, {L"list_id", I, 0}, {L"name", T, 0}}, 10, 10);
   Replace(m_aTables[T_LABELS], MakeLabels(false));
+}
+
+void tcODBC::MakeDocumentTables() {
+  tcDb* db = m_pDb.get();
+  auto make = [&](int index, const wchar_t* name, uint16_t n, std::initializer_list<tsCol> cols, int write, int read,
+                  int mysql = -1) { Replace(m_aTables[index], Configured(NewTable(name, n, db), cols, write, read, mysql)); };
   make(T_DOCUMENT, L"document", 8,
        {{L"node_id", I, 0}, {L"name", T, 0}, {L"description", T, 0}, {L"createdby", T, 0}, {L"copyright", T, 0},
         {L"url", T, 0}, {L"schema_version", R, 0}, {L"mediapath", T, 0}},
@@ -277,8 +297,6 @@ bool tcODBC::SetupTables() {
   for (auto& t : m_aThreadTrees) Replace(t, nullptr);
   m_aThreadTrees.clear();
   for (auto& worker : m_aWorkerDbs) m_aThreadTrees.push_back(MakeTree(worker.get(), true));
-  tcLog::LogStr("Done Setting up tables");
-  return true;
 }
 
 bool tcODBC::OpenTables(bool checkExistence) {

@@ -23,14 +23,6 @@
 #include "storage/StorageUI.h"
 #include "common/Reporters.h"
 
-namespace {
-// Ends the bulk inserts and gives false: the failure path of the export.
-bool ExportFail(std::initializer_list<tcDbTable*> tables) {
-  tcTableWriters::EndBulk(tables);
-  return false;
-}
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // The whole document into new tables
 
@@ -46,111 +38,7 @@ void tcODBC::AddWriteProblem(const tcDbTable& table, const std::wstring& what) {
     AddSaveProblem(teReportSeverity::Error, what + L".");
 }
 
-bool tcODBC::WriteDictionary(tcProgress* progress) {
-  tcStopWatch watch;
-  kwLogN(L"<%ls>", L"WriteDictionary");
-  tcLog::LogStr("Doing WriteNodes");
-  tcDbTable *document = m_aTables[T_DOCUMENT].get(), *sections = m_aTables[T_SECTIONS].get(),
-            *entries = m_aTables[T_ENTRIES].get(), *tree = m_aTables[T_TREE].get();
-  for (tcDbTable* t : {document, sections, entries, tree})
-    if (!t->StartAtomicTransaction()) return false;
-  if (!tcTableWriters::StartBulk({document, sections, entries, tree})) return false;
-  auto all = {document, sections, entries, tree};
-  tcDictionary* dic = m_pDoc->GetDictionary();
-  if (!document->InsertRow("????????", int32_t(dic ? dic->GetID() : 0), dic ? dic->GetName().c_str() : L"",
-                           dic ? dic->GetDescription().c_str() : L"", dic ? dic->GetCreator().c_str() : L"",
-                           dic ? dic->GetCopyright().c_str() : L"", dic ? dic->GetURL().c_str() : L"",
-                           double(kSchemaVersionCurrent), dic ? dic->GetSoundPath().c_str() : L""))
-    return ExportFail(all);
-  const int numSections = m_pDoc->GetNumSections();
-  const tsDbTimestamp when = tcDbTable::DateTimeToTimestamp(m_tDocumentModified);
-  // Every section's entries go in the order of their ids as texts, the
-  // order the tree table is kept and read in: rows are appended to a table
-  // kept in its key's order instead of put in places all over it (whose
-  // pages SQLite's page cache then writes out and reads again), and the
-  // other products store an entry's rows where the entry index's order
-  // puts them.
-  struct tsWritten {
-    std::wstring key;
-    int section;
-    tcEntry* entry;
-  };
-  std::vector<tsWritten> order;
-  for (int si = 0; si < numSections; ++si) {
-    tcLanguage* s = m_pDoc->GetSection(si);
-    const int sortIndex = s->GetSectionSortMethod() ? m_pDoc->GetSortMethodIndex(s->GetSectionSortMethod()) : -1;
-    if (!sections->InsertRow("?????", int32_t(s->GetID()), s->GetName().c_str(), int32_t(s->GetOptions()),
-                             s->GetAlphabetQuicklinks().c_str(), int32_t(sortIndex)))
-      return ExportFail(all);
-    for (int i = 0; i < s->GetNumEntries(); ++i) {
-      tcEntry* e = s->GetEntry(i);
-      order.push_back({std::to_wstring(e->GetID()), si, e});
-    }
-  }
-  std::sort(order.begin(), order.end(), [](const tsWritten& a, const tsWritten& b) { return a.key < b.key; });
-  kwLogN(L"<%ls>", L"WriteEntries");
-  std::vector<tcFilter*> filters(static_cast<size_t>(numSections), nullptr);
-  for (int si = 0; m_bExportUseFilter && si < numSections; ++si) filters[static_cast<size_t>(si)] = m_pDoc->GetCurrentFilter(si);
-  const int total = static_cast<int>(order.size());
-  int running = 0, lastPosition = -1;
-  for (const tsWritten& w : order) {
-    tcEntry* e = w.entry;
-    tcLanguage* s = m_pDoc->GetSection(w.section);
-    ++running;
-    if (progress) {
-      const int position = 6 + static_cast<int>(94.0 * (running - 1) / std::max(1, total));
-      // Reported when the position moves, at most a few times a second,
-      // not per entry: in the program each report repaints the window.
-      if (position != lastPosition && progress->ShouldUpdate()) {
-        lastPosition = position;
-        progress->Update(position, L"Writing data [" + std::to_wstring(running) + L" / " + std::to_wstring(total) +
-                                       L"]");
-      }
-    }
-    if (!m_bExportIncludeIncomplete && e->IsIncomplete()) continue;
-    tcFilter* filter = filters[static_cast<size_t>(w.section)];
-    if (filter && !filter->Pass(e, nullptr)) continue;
-    // Stamped with the info row's time: the first poll of a reader finds
-    // nothing newer than its own stamp.
-    if (!entries->InsertRow("??????", int32_t(e->GetID()), int32_t(s->GetID()), e->GetLemmaSignL().c_str(),
-                            int32_t(e->GetHomNum()), int32_t(0), &when)) {
-      AddWriteProblem(*entries, L"The entry \"" + e->GetLemmaSignL() + L"\" (id " + std::to_wstring(e->GetID()) +
-                                    L") could not be written into the new database");
-      return ExportFail(all);
-    }
-    if (!m_Writers.SaveNode(e, e->GetID(), 0)) {
-      AddWriteProblem(*tree, L"The contents of the entry \"" + e->GetLemmaSignL() + L"\" (id " +
-                                 std::to_wstring(e->GetID()) + L") could not be written into the new database");
-      return ExportFail(all);
-    }
-  }
-  tcDbTable* next = m_pNextID.get();
-  if (!next->StartAtomicTransaction()) return ExportFail(all);
-  tcIDAssigner* ids = m_pDoc->GetIDAssigner();
-  if (!next->InsertRow("?", int32_t(ids ? ids->GetNextID() : 1))) {
-    AddWriteProblem(*next, L"The next node id could not be written into the new database");
-    return ExportFail(all);
-  }
-  // The rows still held go in here: which of them failed is not known,
-  // which table's rows is.
-  const std::pair<tcDbTable*, const wchar_t*> parts[] = {{document, L"The document's own row"},
-                                                         {sections, L"The sections"},
-                                                         {entries, L"The entries"},
-                                                         {tree, L"The contents of the entries"}};
-  for (const auto& [table, what] : parts) {
-    if (!table->EndBulkInsert()) {
-      AddWriteProblem(*table, std::wstring(what) + L" could not be written into the new database");
-      return ExportFail(all);
-    }
-  }
-  bool ok = true;
-  for (tcDbTable* t : {next, document, sections, entries, tree}) ok = t->EndAtomicTransaction(true) && ok;
-  if (!ok) return false;
-  tcLog::LogStr("Done WriteNodes");
-  const long ms = watch.Time();
-  kwLog(L"<~%ls:%d,%d>", L"WriteDictionary", static_cast<int>(ms), static_cast<int>(ms * 1000));
-  return true;
-}
+bool tcODBC::WriteDictionary(tcProgress* progress) { return m_Writers.WriteDocumentData(progress); }
 
 bool tcODBC::WriteAll(tcProgress* progress) {
   tcLog::LogStr("Doing WriteAll");

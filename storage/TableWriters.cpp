@@ -6,6 +6,8 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/collate/Sort.h"
+#include "fendcore/filter/Filter.h"
+#include "fendcore/app/Progress.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
@@ -533,6 +535,128 @@ bool tcTableWriters::SaveNode(const tcNode* node, uint32_t entryID, int32_t posi
   for (int i = 0; i < n; ++i)
     if (!SaveNode(node->GetChild(i), entryID, i - n)) return false;
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// A new database's data
+
+bool tcTableWriters::WriteDocumentData(tcProgress* progress) {
+  tcStopWatch watch;
+  kwLogN(L"<%ls>", L"WriteDictionary");
+  tcLog::LogStr("Doing WriteNodes");
+  tcDbTable *document = Table(tcODBC::T_DOCUMENT), *sections = Table(tcODBC::T_SECTIONS),
+            *entries = Table(tcODBC::T_ENTRIES), *tree = Table(tcODBC::T_TREE);
+  for (tcDbTable* t : {document, sections, entries, tree})
+    if (!t->StartAtomicTransaction()) return false;
+  if (!StartBulk({document, sections, entries, tree})) return false;
+  std::vector<tsOrdered> order;
+  if (!WriteRootAndSections(order) || !WriteEntryRows(order, progress))
+    return WritersFail({document, sections, entries, tree});
+  tcDbTable* next = m_IO.m_pNextID.get();
+  if (!next->StartAtomicTransaction()) return WritersFail({document, sections, entries, tree});
+  tcIDAssigner* ids = Doc()->GetIDAssigner();
+  if (!next->InsertRow("?", int32_t(ids ? ids->GetNextID() : 1))) {
+    m_IO.AddWriteProblem(*next, L"The next node id could not be written into the new database");
+    return WritersFail({document, sections, entries, tree});
+  }
+  if (!EndDocumentData()) return false;
+  tcLog::LogStr("Done WriteNodes");
+  const long ms = watch.Time();
+  kwLog(L"<~%ls:%d,%d>", L"WriteDictionary", static_cast<int>(ms), static_cast<int>(ms * 1000));
+  return true;
+}
+
+bool tcTableWriters::WriteRootAndSections(std::vector<tsOrdered>& order) {
+  tcDocument* doc = Doc();
+  tcDictionary* dic = doc->GetDictionary();
+  if (!Table(tcODBC::T_DOCUMENT)
+           ->InsertRow("????????", int32_t(dic ? dic->GetID() : 0), dic ? dic->GetName().c_str() : L"",
+                       dic ? dic->GetDescription().c_str() : L"", dic ? dic->GetCreator().c_str() : L"",
+                       dic ? dic->GetCopyright().c_str() : L"", dic ? dic->GetURL().c_str() : L"",
+                       double(kSchemaVersionCurrent), dic ? dic->GetSoundPath().c_str() : L""))
+    return false;
+  tcDbTable* sections = Table(tcODBC::T_SECTIONS);
+  for (int si = 0; si < doc->GetNumSections(); ++si) {
+    tcLanguage* s = doc->GetSection(si);
+    const int sortIndex = s->GetSectionSortMethod() ? doc->GetSortMethodIndex(s->GetSectionSortMethod()) : -1;
+    if (!sections->InsertRow("?????", int32_t(s->GetID()), s->GetName().c_str(), int32_t(s->GetOptions()),
+                             s->GetAlphabetQuicklinks().c_str(), int32_t(sortIndex)))
+      return false;
+    for (int i = 0; i < s->GetNumEntries(); ++i) {
+      tcEntry* e = s->GetEntry(i);
+      order.push_back({std::to_wstring(e->GetID()), si, e});
+    }
+  }
+  // Every section's entries go in the order of their ids as texts, the
+  // order the tree table is kept and read in: rows are appended to a table
+  // kept in its key's order instead of put in places all over it (whose
+  // pages SQLite's page cache then writes out and reads again), and the
+  // other products store an entry's rows where the entry index's order
+  // puts them.
+  std::sort(order.begin(), order.end(), [](const tsOrdered& a, const tsOrdered& b) { return a.key < b.key; });
+  return true;
+}
+
+bool tcTableWriters::WriteEntryRows(const std::vector<tsOrdered>& order, tcProgress* progress) {
+  kwLogN(L"<%ls>", L"WriteEntries");
+  tcDocument* doc = Doc();
+  tcDbTable *entries = Table(tcODBC::T_ENTRIES), *tree = Table(tcODBC::T_TREE);
+  const int numSections = doc->GetNumSections();
+  std::vector<tcFilter*> filters(static_cast<size_t>(numSections), nullptr);
+  for (int si = 0; m_IO.m_bExportUseFilter && si < numSections; ++si)
+    filters[static_cast<size_t>(si)] = doc->GetCurrentFilter(si);
+  const tsDbTimestamp when = tcDbTable::DateTimeToTimestamp(m_IO.m_tDocumentModified);
+  const int total = static_cast<int>(order.size());
+  int running = 0, lastPosition = -1;
+  for (const tsOrdered& w : order) {
+    tcEntry* e = w.entry;
+    ++running;
+    const int position = 6 + static_cast<int>(94.0 * (running - 1) / std::max(1, total));
+    // Reported when the position moves, at most a few times a second, not
+    // per entry: in the program each report repaints the window.
+    if (progress && position != lastPosition && progress->ShouldUpdate()) {
+      lastPosition = position;
+      progress->Update(position,
+                       L"Writing data [" + std::to_wstring(running) + L" / " + std::to_wstring(total) + L"]");
+    }
+    if (!m_IO.m_bExportIncludeIncomplete && e->IsIncomplete()) continue;
+    tcFilter* filter = filters[static_cast<size_t>(w.section)];
+    if (filter && !filter->Pass(e, nullptr)) continue;
+    const std::wstring which = L"\"" + e->GetLemmaSignL() + L"\" (id " + std::to_wstring(e->GetID()) + L")";
+    // Stamped with the info row's time: the first poll of a reader finds
+    // nothing newer than its own stamp.
+    if (!entries->InsertRow("??????", int32_t(e->GetID()), int32_t(doc->GetSection(w.section)->GetID()),
+                            e->GetLemmaSignL().c_str(), int32_t(e->GetHomNum()), int32_t(0), &when)) {
+      m_IO.AddWriteProblem(*entries, L"The entry " + which + L" could not be written into the new database");
+      return false;
+    }
+    if (!SaveNode(e, e->GetID(), 0)) {
+      m_IO.AddWriteProblem(*tree, L"The contents of the entry " + which + L" could not be written into the new database");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool tcTableWriters::EndDocumentData() {
+  tcDbTable *document = Table(tcODBC::T_DOCUMENT), *sections = Table(tcODBC::T_SECTIONS),
+            *entries = Table(tcODBC::T_ENTRIES), *tree = Table(tcODBC::T_TREE);
+  // Which of the rows still held failed is not known, which table's rows
+  // is.
+  const std::pair<tcDbTable*, const wchar_t*> parts[] = {{document, L"The document's own row"},
+                                                         {sections, L"The sections"},
+                                                         {entries, L"The entries"},
+                                                         {tree, L"The contents of the entries"}};
+  for (const auto& [table, what] : parts) {
+    if (!table->EndBulkInsert()) {
+      m_IO.AddWriteProblem(*table, std::wstring(what) + L" could not be written into the new database");
+      return WritersFail({document, sections, entries, tree});
+    }
+  }
+  bool ok = true;
+  for (tcDbTable* t : {m_IO.m_pNextID.get(), document, sections, entries, tree})
+    ok = t->EndAtomicTransaction(true) && ok;
+  return ok;
 }
 
 // ---------------------------------------------------------------------------

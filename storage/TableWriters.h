@@ -29,6 +29,7 @@ class tcDbTable;
 class tcDocument;
 class tcEntry;
 class tcNode;
+class tcProgress;
 class tcProperty;
 class tcODBC;
 class tcStyles;
@@ -65,6 +66,11 @@ class tcTableWriters {
   bool WriteProperties(const std::vector<tcProperty>& properties);
   // Characters of a property's value per row of the properties table.
   static size_t PieceLength(const tcDbTable& table);
+  // The data of a new database, in the export's one transaction: the
+  // document's row, its sections, every entry the export lets through (its
+  // filter, its completeness) in the order of their ids as texts, and the
+  // next id; progress moves with the entries.
+  bool WriteDocumentData(tcProgress* progress);
   // One node of an entry and everything below it into the tree table.
   bool SaveNode(const tcNode* node, uint32_t entryID, int32_t position);
   // The attribute rows of one node (entry headword and number excluded).
@@ -108,6 +114,17 @@ class tcTableWriters {
   bool EndCheckout(uint32_t id);
 
  private:
+  // An entry to write with its section's index and its id as a text.
+  struct tsOrdered {
+    std::wstring key;
+    int section;
+    tcEntry* entry;
+  };
+  // WriteDocumentData's steps; order gets every section's entries sorted.
+  bool WriteRootAndSections(std::vector<tsOrdered>& order);
+  bool WriteEntryRows(const std::vector<tsOrdered>& order, tcProgress* progress);
+  // The rows still held go in, the transactions end.
+  bool EndDocumentData();
   tcDocument* Doc() const;
   tcDbTable* Table(int index) const;
   bool WriteElements();

@@ -112,9 +112,21 @@ class tcCached : public tcODBC {
   // Both endings: the log line names the step and the source, the message
   // the verb ("write to", "read from").
   void FailureEnding(const wchar_t* step, const wchar_t* source, int line, const wchar_t* verb);
-  // Phase steps of LoadDictionaryPartial.
+  // Phase steps of LoadDictionaryPartial: the next phase (2; -1 when the
+  // reporter cancelled), a failed read of the file (which goes when the IO
+  // does), a failed database step (the file stays), and the phases.
+  int NextCachePhase(int phase, int number, const wchar_t* text, int& step);
+  int FailCacheRead(const wchar_t* error);
+  int FailDatabaseStep(const wchar_t* error);
+  int PhaseNames(int& step);
   int PhaseCheckFile(int& step);
+  int PhaseFullLoad(int& step);
   int PhaseCheckDatabase(int& step);
+  // The datasets of a valid file, one per phase.
+  int PhaseFromFile(int& step);
+  bool ReadNodesTimed();
+  bool SortEntries();
+  int PhaseUpgrade(int& step);
   bool ReadTimestamps();
   bool ReadDTDDataset();
   bool ReadSortOrdersDataset();

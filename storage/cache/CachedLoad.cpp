@@ -82,6 +82,35 @@ bool tcCached::IsCacheVersionValid(float cacheVersion, float schemaVersion) {
          tVersionLess(schemaVersion, 3.0f);
 }
 
+int tcCached::NextCachePhase(int phase, int number, const wchar_t* text, int& step) {
+  if (IsCancelledByReporter()) {
+    m_nCachePhase = CPHASE_NAMES;
+    AddLoadProblem(teReportSeverity::Error, kLoadCancelledText);
+    EndMainReadTransaction();
+    return -1;
+  }
+  m_nCachePhase = phase;
+  step = number;
+  if (text) ReportProgress(text);
+  EndMainReadTransaction();
+  return 2;
+}
+
+int tcCached::FailCacheRead(const wchar_t* error) {
+  // The file goes when this IO does.
+  m_bDiscardCache = true;
+  AddLoadProblem(teReportSeverity::Error, error);
+  EndMainReadTransaction();
+  return -1;
+}
+
+int tcCached::FailDatabaseStep(const wchar_t* error) {
+  // The file stays as it is.
+  if (error) AddLoadProblem(teReportSeverity::Error, error);
+  EndMainReadTransaction();
+  return -1;
+}
+
 int tcCached::LoadDictionaryPartial(int& step) {
   // The phase is part of the name: a context, which keeps its own copy (a
   // scope would keep a pointer into this temporary string).
@@ -91,114 +120,37 @@ int tcCached::LoadDictionaryPartial(int& step) {
     AddLoadProblem(teReportSeverity::Error, L"No database is open.");
     return -1;
   }
-  auto next = [&](int phase, int number, const wchar_t* text) {
-    if (IsCancelledByReporter()) {
-      m_nCachePhase = CPHASE_NAMES;
-      AddLoadProblem(teReportSeverity::Error, kLoadCancelledText);
-      EndMainReadTransaction();
-      return -1;
-    }
-    m_nCachePhase = phase;
-    step = number;
-    if (text) ReportProgress(text);
-    EndMainReadTransaction();
-    return 2;
-  };
-  // A failed cache read: the file goes when this IO does.
-  auto fail = [&](const wchar_t* error) {
-    m_bDiscardCache = true;
-    AddLoadProblem(teReportSeverity::Error, error);
-    EndMainReadTransaction();
-    return -1;
-  };
-  // A failed database step: the file stays as it is.
-  auto failDatabase = [&](const wchar_t* error) {
-    if (error) AddLoadProblem(teReportSeverity::Error, error);
-    EndMainReadTransaction();
-    return -1;
-  };
   switch (m_nCachePhase) {
-    case CPHASE_NAMES: {
-      std::wstring source = m_sDSN;
-      if (tIsStressTestRunning()) {
-        // The stress tester's user keeps a cache of its own.
-        std::wstring user, password;
-        tService<tiStressTester>().LogonUser(user, password);
-        std::fill(password.begin(), password.end(), L'D');
-        source = (user.empty() ? std::wstring(L"Admin") : user) + source;
-      }
-      m_sCacheFileName = FolderNameFor(source) + L"/" + FileNameFor(m_sPrefix);
-      m_sCacheFilePath = m_sCacheFolder + m_sCacheFileName;
-      return next(CPHASE_CHECKFILE, 0, L"Checking for cache");
-    }
+    case CPHASE_NAMES: return PhaseNames(step);
     case CPHASE_CHECKFILE: return PhaseCheckFile(step);
     case CPHASE_RECREATE:
-      if (!RecreateCacheFile()) return fail(L"The local cache file could not be created.");
-      return next(CPHASE_FULLLOAD, 2, nullptr);
-    case CPHASE_FULLLOAD: {
-      const int result = tcODBC::LoadDictionaryPartial(step);
-      if (result == 2) return 2;
-      if (result < 0) {
-        m_bDiscardCache = true;
-        CloseCache();
-        return -1;
-      }
-      if (m_File.IsOpen()) {
-        if (!RewriteBlocks() || !RewriteDTD() || !RewriteDictionary()) return -1;
-        if (!m_File.Unlink(tcCacheFile::ROOT, "INCOMPLETECACHE") || !m_File.Flush())
-          return fail(L"The local cache file could not be completed.");
-      }
-      return result;
-    }
+      if (!RecreateCacheFile()) return FailCacheRead(L"The local cache file could not be created.");
+      return NextCachePhase(CPHASE_FULLLOAD, 2, nullptr, step);
+    case CPHASE_FULLLOAD: return PhaseFullLoad(step);
     case CPHASE_CHECKDATABASE: return PhaseCheckDatabase(step);
     case CPHASE_DTD:
-      if (!ReadDTDDataset()) return fail(L"Loading DTD from cache failed");
-      return next(CPHASE_SORTORDERS, 6, L"Loading sort orders from cache");
     case CPHASE_SORTORDERS:
-      if (!ReadSortOrdersDataset()) return fail(L"Loading sort orders from cache failed");
-      return next(CPHASE_DICTIONARY, 7, L"Loading sections from cache");
     case CPHASE_DICTIONARY:
-      if (!ReadDictionaryDataset()) return fail(L"Loading sections from cache failed");
-      return next(CPHASE_BLOCKS, 8, L"Loading blocks from cache");
     case CPHASE_BLOCKS:
-      if (!ReadBlocksDataset()) return fail(L"Loading blocks from cache failed");
-      return next(CPHASE_NODES, 9, L"Loading nodes from local disk cache");
-    case CPHASE_NODES: {
-      tcStopWatch watch;
-      if (!ReadNodesFromFiles()) return fail(L"Loading entries from cache failed");
-      if (g_DebugSwitches.bShowBenchmarkInfo)
-        kwLog(L"Benchmark:%ls:Took:%d", L"LoadCachedNodes", static_cast<int>(watch.Time()));
-      return next(CPHASE_SORT, 10, L"Sorting entries");
-    }
-    case CPHASE_SORT: {
-      tcStopWatch watch;
-      kwLog(L"<%ls>", L"SortEntries");
-      for (int i = 0; i < m_pDoc->GetNumSections(); ++i) m_pDoc->GetSection(i)->ResortEntries(false, false, false);
-      LogTiming(L"SortEntries", watch, true);
-      return next(CPHASE_CHECKOUTS, 12, L"Updating status of checked-out nodes");
-    }
+    case CPHASE_NODES:
+    case CPHASE_SORT: return PhaseFromFile(step);
     case CPHASE_CHECKOUTS: {
       tcStopWatch watch;
-      if (!LoadCheckouts()) return failDatabase(L"Loading checkouts table failed");
-      if (!LoadProperties()) return failDatabase(L"Loading the document's properties failed");
+      if (!LoadCheckouts()) return FailDatabaseStep(L"Loading checkouts table failed");
+      if (!LoadProperties()) return FailDatabaseStep(L"Loading the document's properties failed");
       if (g_DebugSwitches.bShowBenchmarkInfo)
         kwLog(L"Benchmark:%ls:Took:%d", L"LoadCheckouts", static_cast<int>(watch.Time()));
-      return next(CPHASE_UPTODATE, 12, L"Updating Entry List");
+      return NextCachePhase(CPHASE_UPTODATE, 12, L"Updating Entry List", step);
     }
     case CPHASE_UPTODATE: {
       bool invalidated = false;
-      if (!CheckDocUpToDate(nullptr, invalidated)) return failDatabase(L"Bringing the cached document up to date failed");
-      if (tVersionEqual(m_fSchemaVersion, 2.0f)) return next(CPHASE_UPGRADE, 12, L"Performing PCDATA upgrade");
-      return next(CPHASE_FINISH, 12, L"Finished loading");
+      if (!CheckDocUpToDate(nullptr, invalidated))
+        return FailDatabaseStep(L"Bringing the cached document up to date failed");
+      if (tVersionEqual(m_fSchemaVersion, 2.0f))
+        return NextCachePhase(CPHASE_UPGRADE, 12, L"Performing PCDATA upgrade", step);
+      return NextCachePhase(CPHASE_FINISH, 12, L"Finished loading", step);
     }
-    case CPHASE_UPGRADE: {
-      if (!RequestDocLock()) return failDatabase(L"Failed to lock document for PCDATA schema upgrade");
-      bool flag = false;
-      if (!LoadAll(nullptr, false, nullptr, flag, flag))
-        return failDatabase(L"Loading of entire database failed during PCDATA schema upgrade");
-      if (!tConvertDocumentFromOldAttrPCDATAModel(m_pDoc)) return failDatabase(L"PCDATA schema upgrade failed");
-      return next(CPHASE_FINISH, 12, nullptr);
-    }
+    case CPHASE_UPGRADE: return PhaseUpgrade(step);
     case CPHASE_FINISH:
       tcLog::LogStr("Load Finished");
       m_nCachePhase = CPHASE_NAMES;
@@ -210,6 +162,93 @@ int tcCached::LoadDictionaryPartial(int& step) {
       tAssert("Cached", __LINE__, "0");
       return -1;
   }
+}
+
+int tcCached::PhaseNames(int& step) {
+  std::wstring source = m_sDSN;
+  if (tIsStressTestRunning()) {
+    // The stress tester's user keeps a cache of its own.
+    std::wstring user, password;
+    tService<tiStressTester>().LogonUser(user, password);
+    std::fill(password.begin(), password.end(), L'D');
+    source = (user.empty() ? std::wstring(L"Admin") : user) + source;
+  }
+  m_sCacheFileName = FolderNameFor(source) + L"/" + FileNameFor(m_sPrefix);
+  m_sCacheFilePath = m_sCacheFolder + m_sCacheFileName;
+  return NextCachePhase(CPHASE_CHECKFILE, 0, L"Checking for cache", step);
+}
+
+int tcCached::PhaseFullLoad(int& step) {
+  const int result = tcODBC::LoadDictionaryPartial(step);
+  if (result == 2) return 2;
+  if (result < 0) {
+    m_bDiscardCache = true;
+    CloseCache();
+    return -1;
+  }
+  if (m_File.IsOpen()) {
+    if (!RewriteBlocks() || !RewriteDTD() || !RewriteDictionary()) return -1;
+    if (!m_File.Unlink(tcCacheFile::ROOT, "INCOMPLETECACHE") || !m_File.Flush())
+      return FailCacheRead(L"The local cache file could not be completed.");
+  }
+  return result;
+}
+
+int tcCached::PhaseFromFile(int& step) {
+  // Each dataset read, what its failure says, the next phase.
+  struct tsPhase {
+    int phase;
+    bool (tcCached::*read)();
+    const wchar_t* failure;
+    int next, number;
+    const wchar_t* status;
+  };
+  static const tsPhase kPhases[] = {
+      {CPHASE_DTD, &tcCached::ReadDTDDataset, L"Loading DTD from cache failed", CPHASE_SORTORDERS, 6,
+       L"Loading sort orders from cache"},
+      {CPHASE_SORTORDERS, &tcCached::ReadSortOrdersDataset, L"Loading sort orders from cache failed",
+       CPHASE_DICTIONARY, 7, L"Loading sections from cache"},
+      {CPHASE_DICTIONARY, &tcCached::ReadDictionaryDataset, L"Loading sections from cache failed", CPHASE_BLOCKS, 8,
+       L"Loading blocks from cache"},
+      {CPHASE_BLOCKS, &tcCached::ReadBlocksDataset, L"Loading blocks from cache failed", CPHASE_NODES, 9,
+       L"Loading nodes from local disk cache"},
+      {CPHASE_NODES, &tcCached::ReadNodesTimed, L"Loading entries from cache failed", CPHASE_SORT, 10,
+       L"Sorting entries"},
+      {CPHASE_SORT, &tcCached::SortEntries, L"Sorting entries failed", CPHASE_CHECKOUTS, 12,
+       L"Updating status of checked-out nodes"},
+  };
+  for (const tsPhase& p : kPhases) {
+    if (p.phase != m_nCachePhase) continue;
+    if (!(this->*p.read)()) return FailCacheRead(p.failure);
+    return NextCachePhase(p.next, p.number, p.status, step);
+  }
+  tAssert("Cached", __LINE__, "a phase read from the file");
+  return -1;
+}
+
+bool tcCached::ReadNodesTimed() {
+  tcStopWatch watch;
+  if (!ReadNodesFromFiles()) return false;
+  if (g_DebugSwitches.bShowBenchmarkInfo)
+    kwLog(L"Benchmark:%ls:Took:%d", L"LoadCachedNodes", static_cast<int>(watch.Time()));
+  return true;
+}
+
+bool tcCached::SortEntries() {
+  tcStopWatch watch;
+  kwLog(L"<%ls>", L"SortEntries");
+  for (int i = 0; i < m_pDoc->GetNumSections(); ++i) m_pDoc->GetSection(i)->ResortEntries(false, false, false);
+  LogTiming(L"SortEntries", watch, true);
+  return true;
+}
+
+int tcCached::PhaseUpgrade(int& step) {
+  if (!RequestDocLock()) return FailDatabaseStep(L"Failed to lock document for PCDATA schema upgrade");
+  bool flag = false;
+  if (!LoadAll(nullptr, false, nullptr, flag, flag))
+    return FailDatabaseStep(L"Loading of entire database failed during PCDATA schema upgrade");
+  if (!tConvertDocumentFromOldAttrPCDATAModel(m_pDoc)) return FailDatabaseStep(L"PCDATA schema upgrade failed");
+  return NextCachePhase(CPHASE_FINISH, 12, nullptr, step);
 }
 
 int tcCached::PhaseCheckFile(int& step) {

@@ -943,19 +943,15 @@ teDbms tcDbTable::SetWriteBatchRows(int rows) {
   return m_dbms;
 }
 
-bool tcDbTable::Update(const char* pattern, ...) {
-  if (m_bRetired) return false;
-  if (!m_bInTransaction) {
-    DbLog(L"ERROR!!! Attempting to do update statement: [%ls] into table: [%ls] - without first starting a "
-          L"transaction",
-          wxString(pattern), m_sName);
-    tAssert(__FILE__, __LINE__, "m_bInTransaction");
-  }
-  va_list args;
-  va_start(args, pattern);
+// An update's statement as its pattern gives it.
+struct tcDbTable::tsUpdate {
   wxString set, where, nowColumn;
   std::vector<tsDbValue> params;
-  bool inWhere = false, hasNow = false, refused = false, whereParams = false;
+  bool hasNow = false, refused = false, whereParams = false;
+};
+
+void tcDbTable::ParseUpdate(const char* pattern, va_list args, tsUpdate& u) const {
+  bool inWhere = false;
   for (const char* p = pattern; *p; ++p) {
     const char letter = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
     if (letter == 'W') {
@@ -968,7 +964,7 @@ bool tcDbTable::Update(const char* pattern, ...) {
       case 'D': {
         const wchar_t* lit = va_arg(args, const wchar_t*);
         wxString literal = lit ? lit : L"";
-        if (!IsSafeLiteral(literal)) refused = true;
+        if (!IsSafeLiteral(literal)) u.refused = true;
         item += literal;
         break;
       }
@@ -978,33 +974,47 @@ bool tcDbTable::Update(const char* pattern, ...) {
       case 'U': item += wxString::Format("'%d'", va_arg(args, int32_t)); break;
       case 'N':
         item += m_sNowExpr;
-        if (!hasNow && !inWhere) nowColumn = Col(colName ? colName : L"");
-        hasNow = true;
+        if (!u.hasNow && !inWhere) u.nowColumn = Col(colName ? colName : L"");
+        u.hasNow = true;
         break;
       case 'S': {
         const wchar_t* text = va_arg(args, const wchar_t*);
         item += "?";
-        params.push_back(tsDbValue::Text(text ? text : L""));
-        whereParams = whereParams || inWhere;
+        u.params.push_back(tsDbValue::Text(text ? text : L""));
+        u.whereParams = u.whereParams || inWhere;
         break;
       }
       default: tAssert(__FILE__, __LINE__, "Update pattern letter"); break;
     }
-    wxString& part = inWhere ? where : set;
+    wxString& part = inWhere ? u.where : u.set;
     if (!part.empty()) part += inWhere ? " AND " : ",";
     part += item;
   }
+}
+
+bool tcDbTable::Update(const char* pattern, ...) {
+  if (m_bRetired) return false;
+  if (!m_bInTransaction) {
+    DbLog(L"ERROR!!! Attempting to do update statement: [%ls] into table: [%ls] - without first starting a "
+          L"transaction",
+          wxString(pattern), m_sName);
+    tAssert(__FILE__, __LINE__, "m_bInTransaction");
+  }
+  tsUpdate u;
+  va_list args;
+  va_start(args, pattern);
+  ParseUpdate(pattern, args, u);
   va_end(args);
-  if (refused) {
+  if (u.refused) {
     DbLog(L"Refused literal value in update of table [%ls]", m_sName);
     return false;
   }
   // The time written is handed back as the row holds it: the clock
   // expression read a second time can fall in the next millisecond, and a
   // stamp kept from it would then never match the stored one.
-  const wxString stamped = nowColumn.empty() ? m_sNowExpr : nowColumn;
+  const wxString stamped = u.nowColumn.empty() ? m_sNowExpr : u.nowColumn;
   wxString output, tail = ";";
-  if (hasNow && m_dbms != dbmsMY_SQL && m_dbms != dbmsSQLITE) {
+  if (u.hasNow && m_dbms != dbmsMY_SQL && m_dbms != dbmsSQLITE) {
     if (m_dbms == dbmsMS_SQL_SERVER)
       output = " OUTPUT inserted." + stamped;
     else if (m_dbms == dbmsORACLE)
@@ -1012,19 +1022,24 @@ bool tcDbTable::Update(const char* pattern, ...) {
     else
       tail = " RETURNING " + stamped;
   }
-  wxString sql = "UPDATE " + m_sName + " SET " + set + output;
-  if (!where.empty()) sql += " WHERE " + where;
+  wxString sql = "UPDATE " + m_sName + " SET " + u.set + output;
+  if (!u.where.empty()) sql += " WHERE " + u.where;
   sql += tail;
-  if (!m_pWrite || !m_pWrite->Execute(sql.ToStdWstring(), params)) {
+  if (!m_pWrite || !m_pWrite->Execute(sql.ToStdWstring(), u.params)) {
     DbLog(L"%ls", sql);
     return false;
   }
+  return ReadBackNow(u);
+}
+
+bool tcDbTable::ReadBackNow(const tsUpdate& u) {
   tcDbStatement* rows = m_pWrite.get();
   bool separate = false;
-  if (m_dbms == dbmsMY_SQL || m_dbms == dbmsORACLE || (m_dbms == dbmsSQLITE && hasNow)) {
+  if (m_dbms == dbmsMY_SQL || m_dbms == dbmsORACLE || (m_dbms == dbmsSQLITE && u.hasNow)) {
     // Read back from the row where the condition needs no parameters.
-    const wxString query = hasNow && !nowColumn.empty() && !whereParams
-                               ? "SELECT " + nowColumn + " FROM " + m_sName + (where.empty() ? "" : " WHERE " + where)
+    const wxString query = u.hasNow && !u.nowColumn.empty() && !u.whereParams
+                               ? "SELECT " + u.nowColumn + " FROM " + m_sName +
+                                     (u.where.empty() ? "" : " WHERE " + u.where)
                                : m_sNowQuery;
     if (!m_pDb->ExecSql(query.ToStdWstring())) {
       LogStr("SELECT Now() failed");
@@ -1032,7 +1047,7 @@ bool tcDbTable::Update(const char* pattern, ...) {
     }
     separate = true;
   }
-  if (hasNow) {
+  if (u.hasNow) {
     bool got = separate ? m_pDb->GetNext() : rows->Fetch();
     if (!got) {
       LogStr("Warning: Executing m_pNow fallback");
@@ -1048,20 +1063,7 @@ bool tcDbTable::Update(const char* pattern, ...) {
       // The expression's value is text; read as a time stamp the driver
       // drops its milliseconds, and a stamp without them sorts before the
       // rows written with them.
-      if (m_pDb->GetData(0, DBCOL_TEXT, v) && !v.isNull) {
-        int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
-        if (swscanf(v.text.c_str(), L"%d-%d-%d %d:%d:%d.%d", &y, &mo, &d, &h, &mi, &sec, &ms) >= 6) {
-          tsDbTimestamp ts;
-          ts.year = static_cast<int16_t>(y);
-          ts.month = static_cast<uint16_t>(mo);
-          ts.day = static_cast<uint16_t>(d);
-          ts.hour = static_cast<uint16_t>(h);
-          ts.minute = static_cast<uint16_t>(mi);
-          ts.second = static_cast<uint16_t>(sec);
-          ts.fraction = static_cast<uint32_t>(ms) * 1000000u;
-          m_pNow = std::make_unique<wxDateTime>(TimestampToDateTime(ts));
-        }
-      }
+      if (m_pDb->GetData(0, DBCOL_TEXT, v) && !v.isNull) SetNowFromText(v.text);
     } else {
       bool read = separate ? m_pDb->GetData(0, DBCOL_TIMESTAMP, v) : rows->GetValue(0, DBCOL_TIMESTAMP, v);
       if (read && !v.isNull) m_pNow = std::make_unique<wxDateTime>(TimestampToDateTime(v.ts));
@@ -1069,6 +1071,20 @@ bool tcDbTable::Update(const char* pattern, ...) {
   }
   if (!separate) rows->Close();
   return true;
+}
+
+void tcDbTable::SetNowFromText(const std::wstring& text) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
+  if (swscanf(text.c_str(), L"%d-%d-%d %d:%d:%d.%d", &y, &mo, &d, &h, &mi, &sec, &ms) < 6) return;
+  tsDbTimestamp ts;
+  ts.year = static_cast<int16_t>(y);
+  ts.month = static_cast<uint16_t>(mo);
+  ts.day = static_cast<uint16_t>(d);
+  ts.hour = static_cast<uint16_t>(h);
+  ts.minute = static_cast<uint16_t>(mi);
+  ts.second = static_cast<uint16_t>(sec);
+  ts.fraction = static_cast<uint32_t>(ms) * 1000000u;
+  m_pNow = std::make_unique<wxDateTime>(TimestampToDateTime(ts));
 }
 
 bool tcDbTable::Delete(const wxString& where) {

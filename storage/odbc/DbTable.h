@@ -187,6 +187,13 @@ class tcDbTable {
   static int GetOpenTransactionCount(tcDb* db);
 
  private:
+  // Update's parts: the pattern read into the statement's pieces, the
+  // server time the update wrote read back (m_pNow), and SQLite's time
+  // text (with its milliseconds) taken as that time.
+  struct tsUpdate;
+  void ParseUpdate(const char* pattern, va_list args, tsUpdate& update) const;
+  bool ReadBackNow(const tsUpdate& update);
+  void SetNowFromText(const std::wstring& text);
   struct tsColumn {
     wxString name;  // as it goes into SQL
     int kind = DBCOL_TEXT;

@@ -135,6 +135,15 @@ class tcOdbcStatement : public tcDbStatement {
   // gives the value of parameter p in row r.
   template <class tValueAt>
   bool BindAndExecute(const std::wstring& sql, size_t nRows, size_t nParams, const tValueAt& value);
+  // Its steps: the statement prepared unless the handle holds it, the
+  // buffers sized and the texts laid out (UTF-16, or UTF-8 encoded once),
+  // one parameter bound over its rows, the statement run.
+  bool Prepare(const std::wstring& sql);
+  template <class tValueAt>
+  void LayOutTexts(size_t nRows, size_t nParams, const tValueAt& value);
+  template <class tValueAt>
+  SQLRETURN BindParameter(size_t p, size_t nRows, const tValueAt& value);
+  bool ExecuteBound(const std::wstring& sql, size_t nRows);
 
   // Parameter storage, alive while a statement runs: one buffer per kind,
   // parameter p's rows at p * rows (texts at their own offsets), reused
@@ -535,14 +544,7 @@ template <class tValueAt>
 bool tcOdbcStatement::BindAndExecute(const std::wstring& sql, size_t nRows, size_t nParams, const tValueAt& value) {
   Close();
   m_pDb->LogSql(sql);
-  // A statement run again (the next batch of a bulk insert, the next read
-  // of the same shape) keeps its preparation: the driver parses it once.
-  if (sql != m_sPrepared) {
-    m_sPrepared.clear();
-    tSqlWString s = ToSql(sql);
-    if (!Run(SQLPrepareW(m_hStmt, const_cast<SQLWCHAR*>(s.c_str()), SQL_NTS), sql)) return false;
-    m_sPrepared = sql;
-  }
+  if (!Prepare(sql)) return false;
   SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAM_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0);
   SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(nRows), 0);
   const size_t cells = nRows * nParams;
@@ -550,6 +552,29 @@ bool tcOdbcStatement::BindAndExecute(const std::wstring& sql, size_t nRows, size
   m_ints.resize(cells);
   m_floats.resize(cells);
   m_times.resize(cells);
+  LayOutTexts(nRows, nParams, value);
+  // Bound from the last parameter to the first: drivers that grow their
+  // table of bindings to the number bound grow it once, not per parameter.
+  for (size_t q = nParams; q-- > 0;) {
+    const SQLRETURN rc = BindParameter(q, nRows, value);
+    if (!SQL_SUCCEEDED(rc)) return Fail(rc, sql);
+  }
+  return ExecuteBound(sql, nRows);
+}
+
+bool tcOdbcStatement::Prepare(const std::wstring& sql) {
+  // A statement run again (the next batch of a bulk insert, the next read
+  // of the same shape) keeps its preparation: the driver parses it once.
+  if (sql == m_sPrepared) return true;
+  m_sPrepared.clear();
+  tSqlWString s = ToSql(sql);
+  if (!Run(SQLPrepareW(m_hStmt, const_cast<SQLWCHAR*>(s.c_str()), SQL_NTS), sql)) return false;
+  m_sPrepared = sql;
+  return true;
+}
+
+template <class tValueAt>
+void tcOdbcStatement::LayOutTexts(size_t nRows, size_t nParams, const tValueAt& value) {
   // The texts' places first: every text of a parameter gets the width of
   // its longest one (and a terminator), so the buffer is filled once.
   m_textOffsets.assign(nParams, 0);
@@ -565,85 +590,77 @@ bool tcOdbcStatement::BindAndExecute(const std::wstring& sql, size_t nRows, size
     textUnits += width * nRows;
   }
   m_textBuffer.resize(std::max<size_t>(textUnits, 1));
+  if (!utf8) return;
   // Or in UTF-8, each text encoded once and laid out at the width (in
   // bytes) of its parameter's longest.
   size_t textBytes = 0;
-  if (utf8) {
-    m_utf8.resize(cells);
-    for (size_t p = 0; p < nParams; ++p) {
-      if (!tDbKindIsText(value(0, p).kind)) continue;
-      size_t width = 1;
-      for (size_t r = 0; r < nRows; ++r) {
-        std::string& u = m_utf8[p * nRows + r];
-        u = tToUTF8(value(r, p).text);
-        width = std::max(width, u.size() + 1);
-      }
-      m_textOffsets[p] = textBytes;
-      m_textWidths[p] = width;
-      textBytes += width * nRows;
+  m_utf8.resize(nRows * nParams);
+  for (size_t p = 0; p < nParams; ++p) {
+    if (!tDbKindIsText(value(0, p).kind)) continue;
+    size_t width = 1;
+    for (size_t r = 0; r < nRows; ++r) {
+      std::string& u = m_utf8[p * nRows + r];
+      u = tToUTF8(value(r, p).text);
+      width = std::max(width, u.size() + 1);
     }
-    m_byteBuffer.resize(std::max<size_t>(textBytes, 1));
+    m_textOffsets[p] = textBytes;
+    m_textWidths[p] = width;
+    textBytes += width * nRows;
   }
-  // Bound from the last parameter to the first: drivers that grow their
-  // table of bindings to the number bound grow it once, not per parameter.
-  for (size_t q = nParams; q-- > 0;) {
-    const size_t p = q;
-    const int kind = value(0, p).kind;
-    SQLLEN* len = m_lengths.data() + p * nRows;
-    SQLRETURN rc;
-    if (tDbKindIsText(kind) && utf8) {
-      const size_t width = m_textWidths[p];
-      char* buf = m_byteBuffer.data() + m_textOffsets[p];
-      for (size_t r = 0; r < nRows; ++r) {
-        const std::string& u = m_utf8[p * nRows + r];
-        char* at = buf + r * width;
-        std::memcpy(at, u.data(), u.size());
-        at[u.size()] = 0;
-        len[r] = value(r, p).isNull ? SQL_NULL_DATA : static_cast<SQLLEN>(u.size());
-      }
-      rc = SQLBindParameter(m_hStmt, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+  m_byteBuffer.resize(std::max<size_t>(textBytes, 1));
+}
+
+template <class tValueAt>
+SQLRETURN tcOdbcStatement::BindParameter(size_t p, size_t nRows, const tValueAt& value) {
+  const int kind = value(0, p).kind;
+  SQLLEN* len = m_lengths.data() + p * nRows;
+  const SQLUSMALLINT number = static_cast<SQLUSMALLINT>(p + 1);
+  if (tDbKindIsText(kind) && m_pDb->BindsUtf8()) {
+    const size_t width = m_textWidths[p];
+    char* buf = m_byteBuffer.data() + m_textOffsets[p];
+    for (size_t r = 0; r < nRows; ++r) {
+      const std::string& u = m_utf8[p * nRows + r];
+      char* at = buf + r * width;
+      std::memcpy(at, u.data(), u.size());
+      at[u.size()] = 0;
+      len[r] = value(r, p).isNull ? SQL_NULL_DATA : static_cast<SQLLEN>(u.size());
+    }
+    return SQLBindParameter(m_hStmt, number, SQL_PARAM_INPUT, SQL_C_CHAR,
                             kind == DBCOL_LONGTEXT ? SQL_LONGVARCHAR : SQL_VARCHAR, width - 1 ? width - 1 : 1, 0, buf,
                             static_cast<SQLLEN>(width), len);
-    } else if (tDbKindIsText(kind)) {
-      const size_t width = m_textWidths[p];
-      SQLWCHAR* buf = m_textBuffer.data() + m_textOffsets[p];
-      for (size_t r = 0; r < nRows; ++r) {
-        const tsDbValue& v = value(r, p);
-        SQLWCHAR* at = buf + r * width;
-        const size_t units = PutUtf16(v.text, at);
-        at[units] = 0;
-        len[r] = v.isNull ? SQL_NULL_DATA : static_cast<SQLLEN>(units * sizeof(SQLWCHAR));
-      }
-      rc = SQLBindParameter(m_hStmt, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+  }
+  if (tDbKindIsText(kind)) {
+    const size_t width = m_textWidths[p];
+    SQLWCHAR* buf = m_textBuffer.data() + m_textOffsets[p];
+    for (size_t r = 0; r < nRows; ++r) {
+      const tsDbValue& v = value(r, p);
+      SQLWCHAR* at = buf + r * width;
+      const size_t units = PutUtf16(v.text, at);
+      at[units] = 0;
+      len[r] = v.isNull ? SQL_NULL_DATA : static_cast<SQLLEN>(units * sizeof(SQLWCHAR));
+    }
+    return SQLBindParameter(m_hStmt, number, SQL_PARAM_INPUT, SQL_C_WCHAR,
                             kind == DBCOL_LONGTEXT ? SQL_WLONGVARCHAR : SQL_WVARCHAR, width - 1 ? width - 1 : 1, 0,
                             buf, static_cast<SQLLEN>(width * sizeof(SQLWCHAR)), len);
-    } else if (kind == DBCOL_INTEGER) {
-      int32_t* ints = m_ints.data() + p * nRows;
-      for (size_t r = 0; r < nRows; ++r) {
-        ints[r] = value(r, p).i;
-        len[r] = value(r, p).isNull ? SQL_NULL_DATA : 0;
-      }
-      rc = SQLBindParameter(m_hStmt, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0,
-                            0, ints, 0, len);
-    } else if (kind == DBCOL_REAL) {
-      float* floats = m_floats.data() + p * nRows;
-      for (size_t r = 0; r < nRows; ++r) {
-        floats[r] = static_cast<float>(value(r, p).f);
-        len[r] = value(r, p).isNull ? SQL_NULL_DATA : 0;
-      }
-      rc = SQLBindParameter(m_hStmt, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, SQL_C_FLOAT, SQL_REAL, 0, 0,
-                            floats, 0, len);
-    } else {
-      SQL_TIMESTAMP_STRUCT* times = m_times.data() + p * nRows;
-      for (size_t r = 0; r < nRows; ++r) {
-        times[r] = ToOdbc(value(r, p).ts);
-        len[r] = value(r, p).isNull ? SQL_NULL_DATA : 0;
-      }
-      rc = SQLBindParameter(m_hStmt, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
-                            SQL_TYPE_TIMESTAMP, 23, 3, times, 0, len);
-    }
-    if (!SQL_SUCCEEDED(rc)) return Fail(rc, sql);
   }
+  for (size_t r = 0; r < nRows; ++r) len[r] = value(r, p).isNull ? SQL_NULL_DATA : 0;
+  if (kind == DBCOL_INTEGER) {
+    int32_t* ints = m_ints.data() + p * nRows;
+    for (size_t r = 0; r < nRows; ++r) ints[r] = value(r, p).i;
+    return SQLBindParameter(m_hStmt, number, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, ints, 0, len);
+  }
+  if (kind == DBCOL_REAL) {
+    float* floats = m_floats.data() + p * nRows;
+    for (size_t r = 0; r < nRows; ++r) floats[r] = static_cast<float>(value(r, p).f);
+    return SQLBindParameter(m_hStmt, number, SQL_PARAM_INPUT, SQL_C_FLOAT, SQL_REAL, 0, 0, floats, 0, len);
+  }
+  SQL_TIMESTAMP_STRUCT* times = m_times.data() + p * nRows;
+  for (size_t r = 0; r < nRows; ++r) times[r] = ToOdbc(value(r, p).ts);
+  return SQLBindParameter(m_hStmt, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3, times, 0,
+                          len);
+}
+
+bool tcOdbcStatement::ExecuteBound(const std::wstring& sql, size_t nRows) {
   m_status.assign(nRows, SQL_PARAM_UNUSED);
   SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAM_STATUS_PTR, m_status.data(), 0);
   SQLRETURN rc = SQLExecute(m_hStmt);

@@ -1,0 +1,209 @@
+#include "storage/EntryChanges.h"
+
+#include "common/DocumentHelpers.h"
+#include "common/ElementCreation.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/References.h"
+#include "fendcore/work/Locks.h"
+#include "storage/ODBC.h"
+#include "storage/SavePlanner.h"
+
+namespace {
+// Set while the rows are taken in: events fired meanwhile may poll again.
+bool g_bTakingEntryChanges = false;
+
+bool LinkLost(const tcDb* db) { return db && db->IsConnectionLost(); }
+std::wstring ChangedName(const tcEntry* e) { return tcSavePlanner::Cut(e->GetLemmaSignL(), 500); }
+}  // namespace
+
+tcEntryChanges::tcEntryChanges(tcODBC& io, tcNode* node, bool& invalidated)
+    : m_IO(io), m_pNodeEntry(node ? tGetNodeEntry(node) : nullptr), m_bInvalidated(invalidated) {}
+
+tcEntry* tcEntryChanges::EntryOf(uint32_t id) const {
+  tcNode* n = id ? m_IO.GetDoc()->FindNodeInTree(id) : nullptr;
+  return n && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
+}
+
+tcLanguage* tcEntryChanges::SectionOf(int32_t id) const {
+  tcDocument* doc = m_IO.GetDoc();
+  for (int i = 0; i < doc->GetNumSections(); ++i)
+    if (doc->GetSection(i)->GetID() == static_cast<uint32_t>(id)) return doc->GetSection(i);
+  return nullptr;
+}
+
+bool tcEntryChanges::Take(const wxDateTime& stamp) {
+  tcDebugInfo scope("CIDM");
+  const wxDateTime& known = m_IO.m_tDocumentModified;
+  const tcDbTable* t = m_IO.m_aTables[tcODBC::T_ENTRIES].get();
+  kwLog(L"CIDM [ODBC Stamp - %ls : Our Stamp - %ls]",
+        (stamp.IsValid() ? t->FormatDateTime(stamp) : wxString("-")).wc_str(),
+        (known.IsValid() ? t->FormatDateTime(known) : wxString("-")).wc_str());
+  if (!stamp.IsValid() || (known.IsValid() && !stamp.IsLaterThan(known))) return true;
+  if (g_bTakingEntryChanges) {
+    kwLogError(L"%ls", L"Recursive check-if-doc-modified detected");
+    return true;
+  }
+  bool read = false;
+  if (!ReadRows(read)) return false;
+  if (!read) return true;
+  struct Guard {
+    ~Guard() { g_bTakingEntryChanges = false; }
+  } guard;
+  g_bTakingEntryChanges = true;
+  bool fatal = false;
+  // The document changes only here, under its write lock.
+  tcWriteLocker lock(m_IO.GetDoc()->GetLock());
+  for (const tsRow& r : m_aRows) {
+    tcEntry* entry = EntryOf(r.id);
+    if (r.deleted)
+      fatal = !TakeDeleted(r, entry);
+    else if (entry && !m_IO.m_CheckedOut.count(r.id))
+      fatal = !TakeChanged(r, entry);
+    else if (entry)
+      KeepHeldChanged(r, entry);
+    else
+      fatal = !AddFresh(r);
+    if (fatal) break;
+  }
+  if (fatal) {
+    m_IO.TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
+    return false;
+  }
+  g_bTakingEntryChanges = false;
+  for (tcEntry* e : m_aAdded) Helper_OnInsertNewLemma(e, false);
+  m_IO.SetDocumentModifiedTime(stamp);
+  return true;
+}
+
+bool tcEntryChanges::ReadRows(bool& read) {
+  tcDbTable* t = m_IO.m_aTables[tcODBC::T_ENTRIES].get();
+  wxString where;
+  if (m_IO.m_tDocumentModified.IsValid()) {
+    where = t->Col("modified") + " > " + t->FormatDateTime(m_IO.m_tDocumentModified);
+    kwLog(L"CIDM [%ls]", where.wc_str());
+  }
+  if (!t->StartRead("", where)) {
+    if (LinkLost(m_IO.GetMainConnection())) return false;
+    tAssert("ODBC", __LINE__, "StartRead entries");
+    return true;
+  }
+  read = true;
+  m_bInvalidated = false;
+  // Rows are handled after the read: removing and adding entries fires
+  // events whose handlers may read the database themselves.
+  while (t->GetRow())
+    m_aRows.push_back({static_cast<uint32_t>(t->GetInt(0)), t->GetInt(1), t->GetInt(3), t->GetInt(4) == 1,
+                       t->GetString(2).ToStdWstring()});
+  t->EndRead(true);
+  return !LinkLost(m_IO.GetMainConnection());
+}
+
+bool tcEntryChanges::TakeDeleted(const tsRow& r, tcEntry* entry) {
+  if (entry && entry == m_pNodeEntry) m_bInvalidated = true;
+  if (!entry) {
+    kwLog(L"Entry deleted in database but entry doesn't exist locally [%d]", static_cast<int>(r.id));
+    return true;
+  }
+  if (!m_IO.MarkNodeAsNotLoaded(entry)) return false;
+  if (m_IO.m_CheckedOut.count(r.id)) {
+    // The deletion stands; changes made here are kept as a copy.
+    const std::wstring name = ChangedName(entry);
+    const std::wstring which = L" [" + name + L"] [" + std::to_wstring(r.id) + L"]";
+    if (entry->HasChanged()) {
+      m_IO.m_LostWork.Warn(L"An entry you are busy working on has been deleted by someone else: your changes to it "
+                           L"could not be saved." + which);
+      m_IO.KeepCopy(entry, name);
+    } else {
+      m_IO.m_LostWork.Warn(L"An entry you are busy working on has been deleted by someone else." + which);
+    }
+    m_IO.m_CheckedOut.erase(r.id);
+  }
+  kwLog(L"Handling entry deleted: %ls (ID %d)", ChangedName(entry).c_str(), static_cast<int>(r.id));
+  DropReferencesTo(r.id, entry);
+  m_IO.ClearNode(entry);
+  Evt_EntryPreDelete.Trigger(&m_IO, entry);
+  if (entry == m_pNodeEntry) {
+    // The caller still holds it: freed at the next poll.
+    m_IO.DetachDeletedNode(entry);
+    m_IO.m_aGraveyard.push_back(entry);
+  } else {
+    m_IO.DeleteNode(entry);
+  }
+  return true;
+}
+
+void tcEntryChanges::DropReferencesTo(uint32_t id, tcEntry* entry) {
+  std::vector<tcReferences*> referrers;
+  m_IO.GetDoc()->FindReferrers(id, referrers);
+  for (tcReferences* refs : referrers) {
+    refs->RemoveRefEntry(id);
+    tcEntry* owner = tGetNodeEntry(refs);
+    if (owner && (m_IO.m_CheckedOut.count(owner->GetID()) || owner->IsNew())) {
+      m_IO.m_LostWork.Warn(L"An entry you are working on contains a reference to an entry another user has just "
+                           L"deleted, the reference has been automatically been deleted as a result. Reference "
+                           L"was [" + ChangedName(owner) + L"] -> [" + ChangedName(entry) + L"]");
+      Evt_EntryChanged.Trigger(&m_IO, owner);
+    }
+  }
+  tcLanguage* section = entry->GetSection();
+  if (section && !referrers.empty()) section->m_bRebuildRefCache = true;
+}
+
+bool tcEntryChanges::TakeChanged(const tsRow& r, tcEntry* entry) {
+  // The caller's copy is stale only when its content was here.
+  if (entry == m_pNodeEntry && m_IO.IsInLoadedSet(r.id)) m_bInvalidated = true;
+  if (entry->HasChanged()) {
+    m_IO.m_LostWork.Warn(L"An entry you have modified has been modified by someone else; the changes you have made "
+                         L"will be preserved but this means the other user's changes could be lost. Please "
+                         L"contact an administrator immediately. [" + ChangedName(entry) + L"] [" +
+                         std::to_wstring(r.id) + L"]");
+    if (r.number != entry->GetHomNum()) {
+      kwLog(L"The other user's changes involved homonym numbers, preserving homoynm number changes, if this is "
+            L"all they have changed then the previous message can be safely ignored");
+      m_IO.SetStoredHeader(entry, entry->GetLemmaSignL(), r.number);
+    }
+    return true;
+  }
+  m_IO.ClearNode(entry);
+  if (!m_IO.MarkNodeAsNotLoaded(entry)) return false;
+  m_IO.SetStoredHeader(entry, r.name, r.number);
+  if (tcLanguage* s = entry->GetSection()) s->m_bRebuildRefCache = true;
+  if (!entry->GetParent()) tAssert("ODBC", __LINE__, "entry->GetParent()");
+  return true;
+}
+
+void tcEntryChanges::KeepHeldChanged(const tsRow& r, tcEntry* entry) {
+  kwLog(L"An entry you have checked out has been modified by someone else without checkout rights; the changes "
+        L"you have made will be preserved but this means the other user's changes could be lost. Please contact "
+        L"an administrator immediately. [%ls] [%d]",
+        ChangedName(entry).c_str(), static_cast<int>(r.id));
+  if (r.number != entry->GetHomNum()) {
+    kwLog(L"The other users changes involved homonym numbers, preserving homoynm number changes, if this is all "
+          L"they have changed then the previous message can be safely ignored");
+    m_IO.SetStoredHeader(entry, entry->GetLemmaSignL(), r.number);
+  }
+}
+
+bool tcEntryChanges::AddFresh(const tsRow& r) {
+  // Someone else's new entry.
+  tcDocument* doc = m_IO.GetDoc();
+  tcLanguage* section = SectionOf(r.section);
+  tcElement* element = doc->GetDTD()->GetElementByID(4);
+  tcEntry* fresh =
+      section && element && r.id ? dynamic_cast<tcEntry*>(doc->AllocateElementWithID(element, r.id)) : nullptr;
+  if (!fresh) {
+    kwLog(L"CIDM: the new entry %d of section %d could not be made", static_cast<int>(r.id), r.section);
+    return true;
+  }
+  fresh->SetLemmaSign(r.name);
+  if (r.number != fresh->GetHomNum()) fresh->SetHomNum(r.number);
+  section->InsertEntry(fresh);
+  if (!fresh->GetParent()) tAssert("ODBC", __LINE__, "pEntry->GetParent()");
+  m_aAdded.push_back(fresh);
+  kwLog(L"CIDM NEW LEMMA [%d %d]", static_cast<int>(r.id), r.section);
+  return m_IO.MarkNodeAsNotLoaded(fresh);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// tcEntryChanges: what other users saved into the entries table since this
+// IO's document stamp, taken into the document (the change poll's entries):
+//
+//  1. the rows stamped later are read (headers only), then the document is
+//     changed under its write lock, which is never held across the read;
+//  2. a deleted entry leaves its section, and references to it go (the
+//     owners held here are told); one held here is told about, and a copy
+//     of it is kept where it was changed;
+//  3. a changed entry not held here is emptied (loaded again on demand) and
+//     takes the stored headword and number, unless it was changed here too
+//     (kept, and the user is told that the other's changes could be lost);
+//  4. a changed entry held here keeps its content (only the number
+//     follows);
+//  5. a new entry comes in as a header;
+//  6. the IO takes the stamp.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <wx/datetime.h>
+
+class tcEntry;
+class tcLanguage;
+class tcNode;
+class tcODBC;
+
+class tcEntryChanges {
+ public:
+  // node: the caller's node; invalidated is set when its entry was changed
+  // or deleted in the database.
+  tcEntryChanges(tcODBC& io, tcNode* node, bool& invalidated);
+  tcEntryChanges(const tcEntryChanges&) = delete;
+  tcEntryChanges& operator=(const tcEntryChanges&) = delete;
+  // stamp: the info row's document stamp. False when the read failed on a
+  // lost connection, or the cache could not follow (the session ends).
+  bool Take(const wxDateTime& stamp);
+
+ private:
+  struct tsRow {
+    uint32_t id;
+    int32_t section, number;
+    bool deleted;
+    std::wstring name;
+  };
+  // Step 1's read; false on a lost connection (read: whether rows came).
+  bool ReadRows(bool& read);
+  // Steps 2 to 5 for one row; false when the cache could not follow.
+  bool TakeDeleted(const tsRow& row, tcEntry* entry);
+  void DropReferencesTo(uint32_t id, tcEntry* entry);
+  bool TakeChanged(const tsRow& row, tcEntry* entry);
+  void KeepHeldChanged(const tsRow& row, tcEntry* entry);
+  bool AddFresh(const tsRow& row);
+  tcEntry* EntryOf(uint32_t id) const;
+  tcLanguage* SectionOf(int32_t id) const;
+
+  tcODBC& m_IO;
+  tcEntry* m_pNodeEntry;
+  bool& m_bInvalidated;
+  std::vector<tsRow> m_aRows;
+  std::vector<tcEntry*> m_aAdded;
+};

@@ -1,0 +1,258 @@
+#include "storage/HeaderLoader.h"
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Language.h"
+#include "storage/ODBC.h"
+#include "storage/SQLiteTreeReader.h"
+
+// The sections and the entry headers not marked deleted, as read from a
+// SQLite document's file; headwords' stored bytes one after the other.
+struct tcHeaderLoader::tsFile {
+  struct tsSection {
+    int32_t id, options, sortIndex;
+    std::wstring name, quicklinks;
+  };
+  struct tsHeader {
+    uint32_t id;
+    int32_t sectionID, number;
+    size_t textAt, textBytes;
+    // Well-formed UTF-8 without NUL: the packed form as it is.
+    bool isPacked;
+  };
+  std::vector<tsSection> sections;
+  std::vector<tsHeader> headers;
+  std::string texts;
+
+  // The same statements the tables run through ODBC, in one state of the
+  // file; false (nothing kept) where it can't be read.
+  bool Read(tcSQLiteTreeReader& reader, const tcDbTable& sectionsTable, const tcDbTable& entries) {
+    auto text = [](std::string_view bytes) {
+      return tcSQLiteTreeReader::DecodeText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    };
+    const std::vector<std::wstring> statements = {
+        sectionsTable.SelectSql("", "").ToStdWstring(),
+        entries.SelectSql("", entries.Col("deleted") + "=0").ToStdWstring()};
+    const bool read = reader.ReadInOneState(statements, [&](size_t i, const tcSQLiteTreeReader::tcCursor& c) {
+      if (i == 0) {
+        sections.push_back({c.Int(0), c.Int(2), c.Int(4), text(c.Bytes(1)), text(c.Bytes(3))});
+        return;
+      }
+      const std::string_view headword = c.Bytes(2);
+      headers.push_back({static_cast<uint32_t>(c.Int(0)), c.Int(1), c.Int(3), texts.size(), headword.size(),
+                         tcSQLiteTreeReader::IsPackedText(reinterpret_cast<const unsigned char*>(headword.data()),
+                                                          headword.size())});
+      texts.append(headword);
+    });
+    if (!read) *this = tsFile();
+    return read;
+  }
+};
+
+bool tcHeaderLoader::Load() {
+  tcLog::LogStr("=== Load document root node");
+  if (m_IO.GetDoc()->GetDictionary()) {
+    m_IO.AddLoadProblem(teReportSeverity::Error, L"Too many root nodes in database");
+    return false;
+  }
+  m_pRoot = ReadRoot();
+  if (!m_pRoot) return false;
+  m_pSectionElement = m_IO.GetDoc()->GetDTD()->GetElementByID(2);
+  m_pEntryElement = m_IO.GetDoc()->GetDTD()->GetElementByID(4);
+  bool stop = false;
+  if (!ReadFromFile(stop) && (stop || !ReadThroughDriver())) return false;
+  if (!m_IO.LoadST()) {
+    m_IO.AddLoadProblem(teReportSeverity::Error, L"Loading special types");
+    return false;
+  }
+  return true;
+}
+
+tcDictionary* tcHeaderLoader::ReadRoot() {
+  tcDocument* doc = m_IO.GetDoc();
+  for (;;) {
+    tcDbTable* t = m_IO.m_aTables[tcODBC::T_DOCUMENT].get();
+    if (!t->StartRead("", "")) {
+      if (m_IO.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return nullptr;
+      continue;
+    }
+    if (!t->GetRow()) return nullptr;
+    tcNode* root = doc->AllocateElementWithID(doc->GetDTD()->GetElementByID(1), static_cast<uint32_t>(t->GetInt(0)));
+    tcDictionary* dic = dynamic_cast<tcDictionary*>(root);
+    if (!dic) {
+      tAssert("ODBC", __LINE__, "pDic");
+      if (root) doc->DeleteTreeFromMem(root);
+      t->EndRead(true);
+      m_IO.AddLoadProblem(teReportSeverity::Error, L"No root node in database");
+      return nullptr;
+    }
+    dic->SetDatabaseName(t->GetString(1).ToStdWstring());
+    dic->SetDescription(t->GetString(2).ToStdWstring());
+    dic->SetCreator(t->GetString(3).ToStdWstring());
+    dic->SetCopyright(t->GetString(4).ToStdWstring());
+    dic->SetURL(t->GetString(5).ToStdWstring());
+    dic->SetSoundPath(t->GetString(7).ToStdWstring());
+    t->EndRead(true);
+    doc->SetDictionary(dic);
+    break;
+  }
+  if (!doc->GetDictionary()) m_IO.AddLoadProblem(teReportSeverity::Error, L"No root node in database");
+  return doc->GetDictionary();
+}
+
+void tcHeaderLoader::AddSection(int32_t id, const std::wstring& name, int32_t options, const std::wstring& quicklinks,
+                                int32_t sortIndex) {
+  tcDocument* doc = m_IO.GetDoc();
+  tcLanguage* section = dynamic_cast<tcLanguage*>(
+      doc->AllocateElementWithID(m_pSectionElement, static_cast<uint32_t>(id)));
+  if (!section) {
+    m_IO.AddLoadProblemF(teReportSeverity::Error, L"The section %d could not be made.", id);
+    return;
+  }
+  section->SetOptions(options);
+  section->SetName(name);
+  section->SetAlphabetQuicklinks(quicklinks);
+  const int sort = std::max(0, static_cast<int>(sortIndex));
+  section->SetSortMethod(sort < doc->GetNumSortMethods() ? doc->GetSortMethod(sort) : nullptr);
+  m_pRoot->AddChildOrdered(section);
+  m_Sections[id] = section;
+}
+
+void tcHeaderLoader::RemoveInvalidSections() {
+  for (int i = 0; i < m_pRoot->GetNumChildren();) {
+    if (m_pRoot->GetChild(i)) {
+      ++i;
+      continue;
+    }
+    m_IO.AddLoadProblem(teReportSeverity::Error, L"Invalid language index");
+    m_pRoot->RemoveChildByIndex(i);
+  }
+}
+
+bool tcHeaderLoader::AddEntry(uint32_t id, int32_t sectionID, int number,
+                              const std::function<void(tcEntry&)>& setHeadword) {
+  auto it = m_Sections.find(sectionID);
+  if (it == m_Sections.end()) {
+    m_IO.AddLoadProblem(teReportSeverity::Error, L"The database is missing a section entry, and cannot be loaded");
+    return false;
+  }
+  if (!m_pEntryElement) {
+    m_IO.AddLoadProblem(teReportSeverity::Error, L"The structure of the database has no entry element type (4).");
+    return false;
+  }
+  tcEntry* entry = dynamic_cast<tcEntry*>(m_IO.GetDoc()->AllocateElementWithID(m_pEntryElement, id));
+  if (!entry) {
+    m_IO.AddLoadProblemF(teReportSeverity::Error, L"The entry %u could not be made.", id);
+    return true;
+  }
+  setHeadword(*entry);
+  if (number != entry->GetHomNum()) entry->SetHomNum(number);
+  it->second->InsertEntry(entry);
+  if (!m_IO.MarkNodeAsNotLoaded(entry)) {
+    m_IO.TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
+    return false;
+  }
+  return true;
+}
+
+bool tcHeaderLoader::ReadFromFile(bool& stop) {
+  // A SQLite document's sections and entry headers come straight from its
+  // file where it can be read, both in one state of it.
+  tsFile file;
+  tcSQLiteTreeReader* reader = m_IO.m_pTreeFile.get();
+  if (!reader || !reader->IsUsable() ||
+      !file.Read(*reader, *m_IO.m_aTables[tcODBC::T_SECTIONS], *m_IO.m_aTables[tcODBC::T_ENTRIES]))
+    return false;
+  ++m_IO.m_nDirectHeaderReads;
+  tcLog::LogStr("=== Load sections and entries from the database file");
+  tcStopWatch watch;
+  for (const tsFile::tsSection& s : file.sections) AddSection(s.id, s.name, s.options, s.quicklinks, s.sortIndex);
+  RemoveInvalidSections();
+  {
+    std::vector<std::unique_ptr<tcSectionBulkInsert>> bulk;
+    for (auto& s : m_Sections) bulk.push_back(std::make_unique<tcSectionBulkInsert>(s.second));
+    for (const tsFile::tsHeader& h : file.headers) {
+      const bool added = AddEntry(h.id, h.sectionID, h.number, [&](tcEntry& e) {
+        const std::string_view packed(file.texts.data() + h.textAt, h.textBytes);
+        if (h.isPacked)
+          e.SetStoredPacked(1, packed);
+        else
+          e.SetStoredValue(1, tcSQLiteTreeReader::DecodeText(reinterpret_cast<const unsigned char*>(packed.data()),
+                                                             packed.size()));
+      });
+      if (!added) {
+        stop = true;
+        return false;
+      }
+    }
+  }
+  const long ms = watch.Time();
+  kwLog(L"NumLemmas = %d", static_cast<int>(file.headers.size()));
+  kwLog(L"<~%ls:%d,%d>", L"LoadEntries", static_cast<int>(ms), static_cast<int>(ms * 1000));
+  return true;
+}
+
+bool tcHeaderLoader::ReadThroughDriver() {
+  for (;;) {  // restart point of the sections and entries
+    const int sections = ReadSections();
+    if (sections < 0) return false;
+    if (sections == 0) continue;
+    const int headers = ReadEntryHeaders();
+    if (headers < 0) return false;
+    if (headers > 0) return true;
+  }
+}
+
+int tcHeaderLoader::ReadSections() {
+  tcLog::LogStr("=== Load sections");
+  m_Sections.clear();
+  tcDbTable* t = m_IO.m_aTables[tcODBC::T_SECTIONS].get();
+  if (!t->StartRead("", "")) return m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
+  while (t->GetRow())
+    AddSection(t->GetInt(0), t->GetString(1).ToStdWstring(), t->GetInt(2), t->GetString(3).ToStdWstring(),
+               t->GetInt(4));
+  RemoveInvalidSections();
+  return 1;
+}
+
+int tcHeaderLoader::ReadEntryHeaders() {
+  tcStopWatch watch;
+  kwLog(L"<%ls>", L"LoadEntries");
+  tcLog::LogStr("=== Load Entries");
+  tcLog::LogStr("EntriesTable_StartRead_Before");
+  tcDbTable* t = m_IO.m_aTables[tcODBC::T_ENTRIES].get();
+  if (!t->StartRead("", t->Col("deleted") + "=?", {tsDbValue::Int(0)})) {
+    if (m_IO.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return -1;
+    while (m_pRoot->GetNumChildren() > 0) {
+      tcNode* child = m_pRoot->GetChild(0);
+      m_pRoot->RemoveChildByIndex(0);
+      m_IO.GetDoc()->DeleteTreeFromMem(child);
+    }
+    return 0;
+  }
+  tcLog::LogStr("EntriesTable_StartRead_After");
+  int rows = 0;
+  {
+    // Every section fills in bulk and is sorted once when its scope ends.
+    std::vector<std::unique_ptr<tcSectionBulkInsert>> bulk;
+    for (auto& s : m_Sections) bulk.push_back(std::make_unique<tcSectionBulkInsert>(s.second));
+    while (t->GetRow()) {
+      ++rows;
+      if (!AddEntry(static_cast<uint32_t>(t->GetInt(0)), t->GetInt(1), t->GetInt(3),
+                    [&](tcEntry& e) { e.SetStoredValue(1, t->GetString(2).ToStdWstring()); })) {
+        t->EndRead(true);
+        return -1;
+      }
+    }
+    t->EndRead(true);
+  }
+  const long ms = watch.Time();
+  kwLog(L"NumLemmas = %d", rows);
+  kwLog(L"<~%ls:%d,%d>", L"LoadEntries", static_cast<int>(ms), static_cast<int>(ms * 1000));
+  return 1;
+}

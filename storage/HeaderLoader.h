@@ -1,0 +1,58 @@
+#pragma once
+// tcHeaderLoader: the document root of a database document, its sections
+// and the headers of its entries (id, headword, homonym number of every
+// entry not marked deleted) read at the opening:
+//
+//  1. the document row: the root with its name, description, creator,
+//     copyright, address and sound path;
+//  2. the sections and the entry headers: straight from a SQLite
+//     document's file where it can be read (both in one state of it), else
+//     through the driver (read again from the sections on after a
+//     reconnect); every section fills in bulk and is sorted once;
+//  3. the special types (tcODBC::LoadST).
+//
+// The content of the entries stays in the database until it is needed.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+class tcDictionary;
+class tcElement;
+class tcEntry;
+class tcLanguage;
+class tcODBC;
+
+class tcHeaderLoader {
+ public:
+  explicit tcHeaderLoader(tcODBC& io) : m_IO(io) {}
+  tcHeaderLoader(const tcHeaderLoader&) = delete;
+  tcHeaderLoader& operator=(const tcHeaderLoader&) = delete;
+  // False with a load error where the document can't be presented.
+  bool Load();
+
+ private:
+  struct tsFile;
+  // Step 1; null when there is no root.
+  tcDictionary* ReadRoot();
+  // Step 2 from the file; false when it could not be read (nothing built)
+  // or the load must end (stop).
+  bool ReadFromFile(bool& stop);
+  // Step 2 through the driver; false where the load must end.
+  bool ReadThroughDriver();
+  // 1 read, 0 read again (after a reconnect), -1 failed.
+  int ReadSections();
+  int ReadEntryHeaders();
+  void AddSection(int32_t id, const std::wstring& name, int32_t options, const std::wstring& quicklinks,
+                  int32_t sortIndex);
+  // AddChildOrdered leaves a gap where section ids skip a place.
+  void RemoveInvalidSections();
+  // One entry header, inside its section's bulk insertion: the entry made,
+  // its headword set by setHeadword, added; false where the load must end.
+  bool AddEntry(uint32_t id, int32_t sectionID, int number, const std::function<void(tcEntry&)>& setHeadword);
+
+  tcODBC& m_IO;
+  tcDictionary* m_pRoot = nullptr;
+  tcElement *m_pSectionElement = nullptr, *m_pEntryElement = nullptr;
+  std::map<int32_t, tcLanguage*> m_Sections;
+};

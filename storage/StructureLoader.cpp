@@ -1,0 +1,201 @@
+#include "storage/StructureLoader.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fendcore/log/Log.h"
+#include "fendcore/model/DTDEdit.h"
+#include "storage/ODBC.h"
+
+tcStructureLoader::tcStructureLoader(tcODBC& io) : m_IO(io), m_pDTD(io.GetDoc()->GetDTD()) {}
+
+bool tcStructureLoader::Load() {
+  tcLog::LogStr("=== Load DTD");
+  tcDTD* dtd = m_pDTD;
+  return Group({[this] { return ReadLists(); }, [this] { return ReadListItems(); },
+                [this] { return ReadLabelSets(); }, [this] { return ReadLabels(); }},
+               [dtd] {
+                 while (dtd->GetNumLists() > 0) dtd->DeleteAttrList(dtd->GetList(0));
+               }) &&
+         Group({[this] { return ReadElements(); }, [this] { return ReadAttributes(); },
+                [this] { return ReadRelations(); }},
+               [dtd] {
+                 while (dtd->GetNumElements() > 0) dtd->DeleteElement(dtd->GetElement(0));
+               }) &&
+         Group({[this] { return ReadEntities(); }}, [dtd] {
+           while (dtd->GetNumEntities() > 0) dtd->DeleteEntity(dtd->GetEntity(0));
+         });
+}
+
+bool tcStructureLoader::Group(std::initializer_list<std::function<teRead()>> reads, const std::function<void()>& drop) {
+  for (;;) {
+    m_LabelSets.clear();
+    teRead outcome = READ_DONE;
+    for (const auto& read : reads)
+      if ((outcome = read()) != READ_DONE) break;
+    if (outcome == READ_DONE) return true;
+    if (outcome == READ_FAILED) return false;
+    drop();
+  }
+}
+
+tcDbTable* tcStructureLoader::Read(int table, const wxString& orderBy) { return m_IO.ReadTable(table, orderBy, ""); }
+
+tcStructureLoader::teRead tcStructureLoader::End() {
+  return m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? READ_AGAIN : READ_DONE;
+}
+
+wxString tcStructureLoader::Q(const char* column) const { return m_IO.Q(column); }
+
+// ---------------------------------------------------------------------------
+// Lists, their items, label sets and labels
+
+tcStructureLoader::teRead tcStructureLoader::ReadLists() {
+  tcDbTable* t = Read(tcODBC::T_LISTS, Q("sortorder"));
+  if (!t) return READ_FAILED;
+  while (t->GetRow()) {
+    const uint32_t id = static_cast<uint32_t>(t->GetInt(0));
+    const std::wstring name = t->GetString(1).ToStdWstring();
+    if (!m_pDTD->AddAttrList(name, id))
+      m_IO.AddLoadProblemF(teReportSeverity::Error, L"The list %ls (%u) could not be added.", name.c_str(), id);
+    kwLog(L"AddList(%d, %ls)", static_cast<int>(id), name.c_str());
+  }
+  return End();
+}
+
+tcStructureLoader::teRead tcStructureLoader::ReadListItems() {
+  tcDbTable* t = Read(tcODBC::T_LISTITEMS, Q("sortorder"));
+  if (!t) return READ_FAILED;
+  while (t->GetRow()) {
+    const uint32_t item = static_cast<uint32_t>(t->GetInt(0));
+    const uint32_t listID = static_cast<uint32_t>(t->GetInt(1));
+    const std::wstring name = t->GetString(2).ToStdWstring();
+    tcAttrList* list = m_pDTD->FindListByID(listID);
+    if (!list)
+      m_IO.AddLoadProblemF(teReportSeverity::Error,
+                           L"The list item %ls (%u) names a missing list (%u) and was left out.", name.c_str(), item,
+                           listID);
+    else
+      list->AddListItem(name, item);
+    kwLog(L"AddListItem(%d, %ls)", static_cast<int>(item), name.c_str());
+  }
+  return End();
+}
+
+tcStructureLoader::teRead tcStructureLoader::ReadLabelSets() {
+  // By (list, number), for their labels; labels follow the list's item
+  // order by themselves.
+  tcDbTable* t = Read(tcODBC::T_LABELSETS, Q("list_id") + ", " + Q("ls_index"));
+  if (!t) return READ_FAILED;
+  while (t->GetRow()) {
+    const int32_t index = t->GetInt(0);
+    const uint32_t listID = static_cast<uint32_t>(t->GetInt(1));
+    const std::wstring name = t->GetString(2).ToStdWstring();
+    tcAttrList* list = m_pDTD->FindListByID(listID);
+    if (!list) {
+      m_IO.AddLoadProblemF(teReportSeverity::Error, L"The label set %ls names a missing list (%u) and was left out.",
+                           name.c_str(), listID);
+      continue;
+    }
+    if (tcLabelSet* set = m_pDTD->AddLabelSet(list, name)) m_LabelSets[{listID, index}] = set;
+  }
+  return End();
+}
+
+tcStructureLoader::teRead tcStructureLoader::ReadLabels() {
+  tcDbTable* t = Read(tcODBC::T_LABELS, Q("list_id") + ", " + Q("ls_index") + ", " + Q("item_id"));
+  if (!t) return READ_FAILED;
+  int orphans = 0;
+  while (t->GetRow()) {
+    auto it = m_LabelSets.find({static_cast<uint32_t>(t->GetInt(1)), t->GetInt(0)});
+    if (it == m_LabelSets.end())
+      ++orphans;
+    else
+      it->second->AddLabel(static_cast<uint32_t>(t->GetInt(2)), t->GetString(3).ToStdWstring());
+  }
+  if (orphans) kwLog(L"Labels without a label set, left out: %d", orphans);
+  return End();
+}
+
+// ---------------------------------------------------------------------------
+// Element types, attributes, child relations; entities
+
+tcStructureLoader::teRead tcStructureLoader::ReadElements() {
+  tcDbTable* t = Read(tcODBC::T_ELEMENTS, Q("sortorder"));
+  if (!t) return READ_FAILED;
+  while (t->GetRow()) {
+    const uint32_t id = static_cast<uint32_t>(t->GetInt(0));
+    const int cls = t->GetInt(1);
+    const std::wstring name = t->GetString(2).ToStdWstring();
+    const int flags = t->GetInt(3);
+    if (!m_pDTD->AddElement(name, cls, id, flags))
+      m_IO.AddLoadProblemF(teReportSeverity::Error, L"The element %ls (%u) could not be added.", name.c_str(), id);
+    m_nMaxID = std::max(m_nMaxID, id);
+    kwLog(L"AddElement(%d, %d, %ls, %d)", static_cast<int>(id), cls, name.c_str(), flags);
+  }
+  return End();
+}
+
+tcStructureLoader::teRead tcStructureLoader::ReadAttributes() {
+  tcLog::LogStr("Attributes");
+  tcDbTable* t = Read(tcODBC::T_ATTRIBUTES, Q("sortorder"));
+  if (!t) return READ_FAILED;
+  std::vector<std::pair<uint32_t, std::wstring>> duplicates;
+  std::set<uint32_t> highIDs;
+  while (t->GetRow()) {
+    const uint32_t id = static_cast<uint32_t>(t->GetInt(0));
+    const uint32_t elementID = static_cast<uint32_t>(t->GetInt(1));
+    const std::wstring name = t->GetString(2).ToStdWstring();
+    tcElement* element = m_pDTD->GetElementByID(elementID);
+    if (!element) {
+      m_IO.AddLoadProblemF(teReportSeverity::Error,
+                           L"The attribute %ls (%u) names a missing element (%u) and was left out.", name.c_str(), id,
+                           elementID);
+      continue;
+    }
+    m_nMaxID = std::max(m_nMaxID, id);
+    if (id >= 10000 && !highIDs.insert(id).second) duplicates.emplace_back(id, name);
+    tcAttribute* a = element->AddAttribute(name, t->GetInt(3), t->GetInt(4), id);
+    if (!a) {
+      m_IO.AddLoadProblemF(teReportSeverity::Error, L"The attribute %ls (%u) of %ls could not be added.", name.c_str(),
+                           id, element->GetName().c_str());
+      continue;
+    }
+    a->SetDefault(t->GetString(5).ToStdWstring());
+    a->SetList(m_pDTD->FindListByID(static_cast<uint32_t>(t->GetInt(6))));
+    a->SetFlags(t->GetInt(7));
+    kwLog(L"AddAttribute(%ls: %d, %ls)", element->GetName().c_str(), static_cast<int>(id), name.c_str());
+  }
+  const teRead end = End();
+  if (end != READ_DONE) return end;
+  m_pDTD->SetNextTypeID(std::max<uint32_t>(m_nMaxID, 1) + 1);
+  for (const auto& d : duplicates)
+    m_IO.AddLoadProblemF(teReportSeverity::Warning, L"WARNING: Non-unique attribute ID (%d) for attribute %ls.",
+                         static_cast<int>(d.first), d.second.c_str());
+  return READ_DONE;
+}
+
+tcStructureLoader::teRead tcStructureLoader::ReadRelations() {
+  tcDbTable* t = Read(tcODBC::T_RELATIONS, Q("sortorder"));
+  if (!t) return READ_FAILED;
+  while (t->GetRow()) {
+    tcElement* parent = m_pDTD->GetElementByID(static_cast<uint32_t>(t->GetInt(0)));
+    tcElement* child = m_pDTD->GetElementByID(static_cast<uint32_t>(t->GetInt(1)));
+    if (!parent || !child)
+      m_IO.AddLoadProblemF(teReportSeverity::Error,
+                           L"A child relation (%d, %d) names a missing element and was left out.", t->GetInt(0),
+                           t->GetInt(1));
+    else
+      parent->AddChildElement(child, t->GetInt(2), t->GetInt(3));
+  }
+  return End();
+}
+
+tcStructureLoader::teRead tcStructureLoader::ReadEntities() {
+  tcDbTable* t = Read(tcODBC::T_ENTITIES, Q("sortorder"));
+  if (!t) return READ_FAILED;
+  while (t->GetRow()) m_pDTD->AddEntity(t->GetString(1).ToStdWstring(), t->GetString(2).ToStdWstring());
+  return End();
+}

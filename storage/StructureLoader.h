@@ -1,0 +1,61 @@
+#pragma once
+// tcStructureLoader: the structure of a database document read into its
+// DTD at the opening, in three groups, each read again whole after a
+// reconnect (what the group had built is dropped first):
+//
+//  1. the lists, their items, the label sets and their labels;
+//  2. the element types, their attributes and the child relations (the
+//     next type id one past the largest id);
+//  3. the entities.
+//
+// A row that names a list or element that is not there is left out with a
+// load error; the rest loads.
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <utility>
+
+#include <wx/string.h>
+
+class tcDbTable;
+class tcDTD;
+class tcLabelSet;
+class tcODBC;
+
+class tcStructureLoader {
+ public:
+  explicit tcStructureLoader(tcODBC& io);
+  tcStructureLoader(const tcStructureLoader&) = delete;
+  tcStructureLoader& operator=(const tcStructureLoader&) = delete;
+  // False when a read could not start and the reconnect was given up.
+  bool Load();
+
+ private:
+  // What one table's read came to.
+  enum teRead { READ_DONE, READ_AGAIN, READ_FAILED };
+  // Runs the reads of a group one after the other until one does not end
+  // READ_DONE; drop() empties what the group built before it runs again.
+  bool Group(std::initializer_list<std::function<teRead()>> reads, const std::function<void()>& drop);
+  // The table's rows read, started by the IO (after a reconnect on the new
+  // table object); null when the read could not start.
+  tcDbTable* Read(int table, const wxString& orderBy);
+  // The end of a table's rows: READ_AGAIN after a reconnect.
+  teRead End();
+  wxString Q(const char* column) const;
+
+  teRead ReadLists();
+  teRead ReadListItems();
+  teRead ReadLabelSets();
+  teRead ReadLabels();
+  teRead ReadElements();
+  teRead ReadAttributes();
+  teRead ReadRelations();
+  teRead ReadEntities();
+
+  tcODBC& m_IO;
+  tcDTD* m_pDTD;
+  // The label sets of the group's read by (list, number).
+  std::map<std::pair<uint32_t, int32_t>, tcLabelSet*> m_LabelSets;
+  uint32_t m_nMaxID = 0;
+};

@@ -235,94 +235,12 @@ bool tcODBC::Connect(bool silent) {
   tsDbConnectInfo info;
   info.datasource = m_sDSN;
   const std::wstring userPath = tGetPerDatasourcePath(GetDatasource()) + L"/User";
-  {
-    std::wstring user = ReadSetting(userPath, L"ODBCUsername");
-    std::wstring password;
-    // A connection string names its user itself; its password was kept
-    // under that name (TakeDatasource).
-    const bool named = user.empty() && tIsConnectionString(m_sDSN);
-    if (named) user = tConnectionStringValue(m_sDSN, L"UID", L"User");
-    if (!user.empty() || named) {
-      if (user == m_sSessionUser && !m_sSessionPassword.empty())
-        password = m_sSessionPassword;
-      else
-        tGetCredential(CredentialName(m_sDSN, user), password);
-    }
-    if (!password.empty()) {
-      if (!named) info.user = user;
-      info.password = password;
-    }
-    std::fill(password.begin(), password.end(), L'D');
-  }
+  TakeStoredCredentials(userPath, info);
   std::wstring error;
   m_pDb = tOpenOdbcConnection(info, error);
-  if (!m_pDb && !silent) {
-    kwLog(L"Connection failed: %ls", error.c_str());
-    std::wstring user, password;
-    if (!tReporterOf(this).AskLogon(Tr("ODBC_ENTER_USERNAME"), user, password)) return false;
-    info.user = user;
-    info.password = password;
-    m_pDb = tOpenOdbcConnection(info, error);
-    std::fill(password.begin(), password.end(), L'D');
-    if (!m_pDb) {
-      kwLog(L"Connection failed: %ls", error.c_str());
-      tReporterOf(this).Message(teReportSeverity::Error,
-                                L"Error: Could not access the DSN, or incorrect Username or Password", L"Error");
-      return false;
-    }
-    WriteSetting(userPath, L"ODBCUsername", info.user);
-    if (!tSetCredential(CredentialName(m_sDSN, info.user), info.password)) {
-      m_sSessionUser = info.user;
-      m_sSessionPassword = info.password;
-      tReporterOf(this).Message(teReportSeverity::Warning,
-                                L"The database password could not be stored in the credential file (" +
-                                    tGetCredentialFile() + L"); it is kept until the program ends.",
-                                L"Warning");
-    }
-  }
+  if (!m_pDb && !silent && !ConnectAskingForLogon(userPath, info, error)) return false;
   if (m_pDb) {
-    ++m_nConnectionGeneration;
-    m_nThreads = ThreadCountFor(m_pDb->Dbms());
-    kwLog(L"Worker connections: %d", m_nThreads);
-    // The workers only read the tree table, a whole one at a time when
-    // nearly every entry is wanted.
-    tsDbConnectInfo workerInfo = info;
-    workerInfo.streamRows = true;
-    for (int i = 0; i < m_nThreads; ++i) {
-      std::wstring e;
-      auto worker = tOpenOdbcConnection(workerInfo, e);
-      if (worker) m_aWorkerDbs.push_back(std::move(worker));
-    }
-    std::fill(workerInfo.password.begin(), workerInfo.password.end(), L'D');
-    // A SQLite file streams its tree table faster read directly than
-    // through the driver.
-    m_pTreeFile.reset();
-    if (m_pDb->Dbms() == dbmsSQLITE && !m_aWorkerDbs.empty() && m_aWorkerDbs[0]->StreamsRows()) {
-      m_pTreeFile = std::make_unique<tcSQLiteTreeReader>();
-      m_pTreeFile->Locate(*m_aWorkerDbs[0]);
-    }
-    // A server's tree table streams faster through its own client library.
-    m_pServerTree.reset();
-    if (!m_aWorkerDbs.empty()) m_pServerTree = tcServerTreeReader::Make(info, *m_aWorkerDbs[0]);
-    // The file a save commits into, so that it can tell the file is still
-    // the document's.
-    m_DatabaseFile = tsSQLiteFile();
-    if (m_pDb->Dbms() == dbmsSQLITE) {
-      std::string why;
-      if (!m_DatabaseFile.Locate(*m_pDb, why))
-        tcLog::LogStr(("The database file is not checked at saves: " + why).c_str());
-    }
-    if (m_pDb->Dbms() == dbmsMY_SQL) {
-      // Each read sees what was committed before it, on every connection
-      // and again after a reconnect.
-      const wchar_t* isolation = L"SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED";
-      m_pDb->ExecSql(isolation);
-      m_pDb->CommitTrans();
-      for (auto& w : m_aWorkerDbs) {
-        w->ExecSql(isolation);
-        w->CommitTrans();
-      }
-    }
+    SetUpConnections(info);
     return true;
   }
   // Without asking: the opening says so in its problems, a reconnect in its
@@ -330,6 +248,97 @@ bool tcODBC::Connect(bool silent) {
   kwLog(L"Connection failed: %ls", error.c_str());
   kwLogWarning(L"%ls", kNoConnection);
   return false;
+}
+
+void tcODBC::TakeStoredCredentials(const std::wstring& userPath, tsDbConnectInfo& info) {
+  std::wstring user = ReadSetting(userPath, L"ODBCUsername");
+  std::wstring password;
+  // A connection string names its user itself; its password was kept
+  // under that name (TakeDatasource).
+  const bool named = user.empty() && tIsConnectionString(m_sDSN);
+  if (named) user = tConnectionStringValue(m_sDSN, L"UID", L"User");
+  if (!user.empty() || named) {
+    if (user == m_sSessionUser && !m_sSessionPassword.empty())
+      password = m_sSessionPassword;
+    else
+      tGetCredential(CredentialName(m_sDSN, user), password);
+  }
+  if (!password.empty()) {
+    if (!named) info.user = user;
+    info.password = password;
+  }
+  std::fill(password.begin(), password.end(), L'D');
+}
+
+bool tcODBC::ConnectAskingForLogon(const std::wstring& userPath, tsDbConnectInfo& info, std::wstring& error) {
+  kwLog(L"Connection failed: %ls", error.c_str());
+  std::wstring user, password;
+  if (!tReporterOf(this).AskLogon(Tr("ODBC_ENTER_USERNAME"), user, password)) return false;
+  info.user = user;
+  info.password = password;
+  m_pDb = tOpenOdbcConnection(info, error);
+  std::fill(password.begin(), password.end(), L'D');
+  if (!m_pDb) {
+    kwLog(L"Connection failed: %ls", error.c_str());
+    tReporterOf(this).Message(teReportSeverity::Error,
+                              L"Error: Could not access the DSN, or incorrect Username or Password", L"Error");
+    return false;
+  }
+  WriteSetting(userPath, L"ODBCUsername", info.user);
+  if (!tSetCredential(CredentialName(m_sDSN, info.user), info.password)) {
+    m_sSessionUser = info.user;
+    m_sSessionPassword = info.password;
+    tReporterOf(this).Message(teReportSeverity::Warning,
+                              L"The database password could not be stored in the credential file (" +
+                                  tGetCredentialFile() + L"); it is kept until the program ends.",
+                              L"Warning");
+  }
+  return true;
+}
+
+void tcODBC::SetUpConnections(const tsDbConnectInfo& info) {
+  ++m_nConnectionGeneration;
+  m_nThreads = ThreadCountFor(m_pDb->Dbms());
+  kwLog(L"Worker connections: %d", m_nThreads);
+  // The workers only read the tree table, a whole one at a time when
+  // nearly every entry is wanted.
+  tsDbConnectInfo workerInfo = info;
+  workerInfo.streamRows = true;
+  for (int i = 0; i < m_nThreads; ++i) {
+    std::wstring e;
+    auto worker = tOpenOdbcConnection(workerInfo, e);
+    if (worker) m_aWorkerDbs.push_back(std::move(worker));
+  }
+  std::fill(workerInfo.password.begin(), workerInfo.password.end(), L'D');
+  // A SQLite file streams its tree table faster read directly than
+  // through the driver.
+  m_pTreeFile.reset();
+  if (m_pDb->Dbms() == dbmsSQLITE && !m_aWorkerDbs.empty() && m_aWorkerDbs[0]->StreamsRows()) {
+    m_pTreeFile = std::make_unique<tcSQLiteTreeReader>();
+    m_pTreeFile->Locate(*m_aWorkerDbs[0]);
+  }
+  // A server's tree table streams faster through its own client library.
+  m_pServerTree.reset();
+  if (!m_aWorkerDbs.empty()) m_pServerTree = tcServerTreeReader::Make(info, *m_aWorkerDbs[0]);
+  // The file a save commits into, so that it can tell the file is still
+  // the document's.
+  m_DatabaseFile = tsSQLiteFile();
+  if (m_pDb->Dbms() == dbmsSQLITE) {
+    std::string why;
+    if (!m_DatabaseFile.Locate(*m_pDb, why))
+      tcLog::LogStr(("The database file is not checked at saves: " + why).c_str());
+  }
+  if (m_pDb->Dbms() == dbmsMY_SQL) {
+    // Each read sees what was committed before it, on every connection
+    // and again after a reconnect.
+    const wchar_t* isolation = L"SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED";
+    m_pDb->ExecSql(isolation);
+    m_pDb->CommitTrans();
+    for (auto& w : m_aWorkerDbs) {
+      w->ExecSql(isolation);
+      w->CommitTrans();
+    }
+  }
 }
 
 bool tcODBC::CanRestore() { return !(m_pDoc && m_pDoc->m_cStructureChanged); }

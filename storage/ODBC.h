@@ -87,6 +87,14 @@ class tcODBC : public tcIO {
   bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) override;
   bool ReleaseAllCheckouts() override;
   bool RequestDocLock() override;
+  // Its steps: the info row's lock set where it is free (and read back:
+  // another user may have won); the wait until every other user has
+  // logged off (true: they have, or a reconnect keeps the lock); the lock
+  // given back after the wait was given up (true where a reconnect keeps
+  // it instead).
+  bool TakeDocLock(int32_t user);
+  bool WaitForOthersToLogOff(int32_t user);
+  bool GiveDocLockBack(int32_t user);
   bool RequestDocUnlock() override;
   bool IOUpdate() override;
   bool ProcessUserIdle(const wxDateTime& lastActivity, tcNode* selectedEntry) override;
@@ -109,6 +117,11 @@ class tcODBC : public tcIO {
                    bool& cancelled, bool showProgress) override;
   // force: reload even when in memory, and overwrite own check-outs.
   bool LoadEntryAndRelated(tcNode* node, bool& invalidated, bool force, bool checkUpToDate);
+  // Its steps (1 done, 0 again after a reconnect, -1 failed): the tree
+  // rows of the entry and its related entries not in memory read, then
+  // built (invalidated: the rows' entries changed meanwhile).
+  int ReadRelatedRows(tcNode* node, bool force, std::vector<tsTreeRow>& rows);
+  int BuildRelatedRows(tcNode* node, bool force, std::vector<tsTreeRow>& rows, bool& invalidated);
   // Builds the entries whose tree rows the range holds (rows grouped by
   // entry, ordered by node id and sort order). False only when the
   // up-to-date check failed or marking an entry loaded failed. Texts are
@@ -285,6 +298,14 @@ class tcODBC : public tcIO {
   // Opens the main connection and the worker connections. silent: no
   // prompt may be shown.
   bool Connect(bool silent);
+  // Connect's parts: the database user and password the settings and the
+  // credential store keep for the data source; the logon asked for where
+  // they did not connect (stored once they do); the worker connections,
+  // the readers beside the driver and the session settings of a new main
+  // connection.
+  void TakeStoredCredentials(const std::wstring& userPath, tsDbConnectInfo& info);
+  bool ConnectAskingForLogon(const std::wstring& userPath, tsDbConnectInfo& info, std::wstring& error);
+  void SetUpConnections(const tsDbConnectInfo& info);
   // Closes every table object and connection.
   void Destroy();
   void Disconnect() { Destroy(); }
@@ -458,6 +479,15 @@ class tcODBC : public tcIO {
   // Passes on the held reports not yet passed, up to count of them.
   void PassOnHeldReports(size_t count);
   int LogOnSteps();
+  // Its parts: the stress tester's user, or the given or asked-for one,
+  // logged on in the user manager (1 on, 0 not, -1 the users could not be
+  // read again); the user's logged-on mark as stored; whether a database
+  // of the old text handling may be opened (an administrator agrees to
+  // its update).
+  int LogOnStressTester();
+  int LogOnNamedUser();
+  bool ReadLoggedInMark(int32_t id, int32_t& loggedIn);
+  bool AcceptsTextHandling(const tcUser& current);
   // The load sequence's parts: a failed phase (the load error, -1), the
   // next phase with its progress (2, or -1 when the reporter cancelled),
   // the phases up to the document (read now, or passed on from the read
@@ -587,6 +617,7 @@ class tcODBC : public tcIO {
 
  private:
   friend class tcBulkLoader;
+  friend class tcCheckoutRequest;
   friend class tcEntryBuilder;
   friend class tcEntryChanges;
   friend class tcHeaderLoader;

@@ -24,6 +24,7 @@
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/work/Locks.h"
+#include "storage/CheckoutRequest.h"
 #include "storage/EntryChanges.h"
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"
@@ -173,91 +174,7 @@ bool tcODBC::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& 
     status.nStatus = CHECKOUT_MINE;
     return true;
   }
-  const uint32_t id = entry->GetID();
-  const int32_t user = static_cast<int32_t>(CurrentUserID());
-  if (user == 0) tAssert("ODBC", __LINE__, "current user");
-  // Set when this IO's insert may have been committed without it hearing
-  // so (the connection broke at the commit): a row naming this user is then
-  // its own.
-  bool ownInsertUncertain = false;
-  for (;;) {  // retry point after a reconnect
-    bool invalidated = false;
-    if (!CheckDocUpToDate(entry, invalidated) && CheckoutConnectionLost(m_pDb.get())) {
-      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-      status.nStatus = CHECKOUT_FAILED;
-      return false;
-    }
-    if (invalidated) {
-      // Changed or deleted by someone else: the copy here is stale.
-      changed = entry->GetParent() ? CHANGED_CONTENT : CHANGED_DELETED;
-      status.nStatus = CHECKOUT_FAILED;
-      return false;
-    }
-    tcDbTable* t = m_pCheckouts.get();
-    if (!t->StartAtomicTransaction()) {
-      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-      tAssert("ODBC", __LINE__, "StartAtomicTransaction");
-    }
-    const bool inserted = t->InsertRow("??n", static_cast<int32_t>(id), user);
-    if (!inserted && CheckoutConnectionLost(m_pDb.get())) {
-      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-      status.nStatus = CHECKOUT_FAILED;
-      return false;
-    }
-    // Ending the transaction ends the read snapshot with it, so the row
-    // read next is the one that won.
-    if (!t->EndAtomicTransaction(inserted) && inserted) ownInsertUncertain = true;
-    bool failed = false;
-    tcCheckout row;
-    int32_t holder = 0;
-    const bool found = ReadCheckoutRow(id, CHECKOUT_OTHER, row, holder, failed);
-    if (!found && CheckoutConnectionLost(m_pDb.get())) {
-      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-    }
-    EndMainReadTransaction();
-    if (m_bStatusCacheEnabled) m_bStatusesDirty = true;
-    if (!found) {
-      status.nStatus = CHECKOUT_FAILED;
-      return false;
-    }
-    if (!inserted && holder != user) {
-      status = row;
-      return false;
-    }
-    // A row naming this user that this IO did not insert belongs to another
-    // session of the same account: refused, so that one entry is never
-    // saved from two places. (A row of this IO's own insert, committed
-    // before a lost connection, is this IO's.)
-    if (!inserted && !ownInsertUncertain) {
-      kwLog(L"Check-out refused: the entry is checked out by this user in another session [%d]", static_cast<int>(id));
-      status = row;
-      status.sUser += L" (in another session)";
-      return false;
-    }
-    status = row;
-    status.nStatus = CHECKOUT_MINE;
-    if (!IsInLoadedSet(id)) {
-      bool loadInvalidated = false;
-      if (!LoadEntry(entry, loadInvalidated, false)) {
-        status.nStatus = CHECKOUT_FAILED;
-        return false;
-      }
-      if (loadInvalidated) {
-        changed = CHANGED_CONTENT;
-        status.nStatus = CHECKOUT_FAILED;
-        return false;
-      }
-      // Loaded fresh: the caller works on the new content.
-      changed = CHANGED_CONTENT;
-    }
-    if (!MarkNodeAsNotLoaded(entry)) {
-      TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
-      return false;
-    }
-    m_CheckedOut[id] = entry;
-    NoteHeadwordAsFirstTerm(entry);
-    return true;
-  }
+  return tcCheckoutRequest(*this, entry, status, changed).Run();
 }
 
 bool tcODBC::ReleaseAllCheckouts() {
@@ -314,6 +231,15 @@ bool tcODBC::ReleaseCheckoutsOfUser(uint32_t userID) {
 bool tcODBC::RequestDocLock() {
   tcDebugInfo scope("ReqDocLock");
   const int32_t user = static_cast<int32_t>(CurrentUserID());
+  if (!TakeDocLock(user)) return false;
+  if (WaitForOthersToLogOff(user)) return true;
+  // Given up: the lock goes back (a reconnect on the way keeps it).
+  if (GiveDocLockBack(user)) return true;
+  m_bDocLocked = false;
+  return false;
+}
+
+bool tcODBC::TakeDocLock(int32_t user) {
   while (!m_bDocLocked) {
     tcDbTable* info = m_pInfo.get();
     if (!info) return false;
@@ -356,7 +282,10 @@ bool tcODBC::RequestDocLock() {
       return false;
     }
   }
-  // Wait until every other user has logged off.
+  return true;
+}
+
+bool tcODBC::WaitForOthersToLogOff(int32_t user) {
   std::unique_ptr<tcDocLockWindow> window;
   std::vector<std::wstring> shown;
   bool first = true;
@@ -392,7 +321,10 @@ bool tcODBC::RequestDocLock() {
     first = false;
     window->Pause(250);
   }
-  window.reset();
+  return false;
+}
+
+bool tcODBC::GiveDocLockBack(int32_t user) {
   // Given up: the lock goes back.
   for (;;) {
     tcDbTable* info = m_pInfo.get();
@@ -407,7 +339,6 @@ bool tcODBC::RequestDocLock() {
     info->EndAtomicTransaction(true);
     break;
   }
-  m_bDocLocked = false;
   return false;
 }
 

@@ -148,7 +148,6 @@ bool tcODBC::LoadEntryAndRelated(tcNode* node, bool& invalidated, bool force, bo
     const bool replaced = invalidated;
     if (replaced && !node->GetParent()) return false;
     if (node->IsKindOfClass(NODE_ENTRY) && static_cast<tcEntry*>(node)->IsNew()) return true;
-    const uint32_t id = node->GetID();
     // An entry in memory (held here or loaded) is taken as it is: no load
     // runs while its user types into it, which would rebuild the field
     // being typed in.
@@ -160,64 +159,68 @@ bool tcODBC::LoadEntryAndRelated(tcNode* node, bool& invalidated, bool force, bo
       const bool ok = LoadAll(nullptr, false, node, invalidated, cancelled);
       return ok && !invalidated;
     }
-    tcLog::LogStr("Get related references");
-    std::vector<tcEntry*> referred, referring;
-    if (node->IsKindOfClass(NODE_ENTRY)) tGetRelatedReferences(static_cast<tcEntry*>(node), referred, referring);
-    tcLog::LogStr("Done Get related references");
-    // Entries already in memory are not read again: related ones by their
-    // own state, the entry itself unless forced.
-    std::vector<uint32_t> excluded;
-    for (const auto* list : {&referring, &referred})
-      for (tcEntry* e : *list)
-        if (e && (IsInLoadedSet(e->GetID()) || (!force && IsOwnCheckout(e->GetID())))) excluded.push_back(e->GetID());
-    // Forced, the entry itself is read again whatever its state.
-    const bool own = force || !(IsInLoadedSet(id) || IsOwnCheckout(id));
-    if (!own) excluded.push_back(id);
-    tcDbTable* tree = m_aTables[T_TREE].get();
-    std::vector<tsDbValue> params;
-    const wxString sql = RelatedEntriesSQL(*tree, id, own, excluded, params);
-    if (!tree->StartSQLRead(sql, params)) {
-      if (m_pDb->IsConnectionLost()) {
-        if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-        return false;
-      }
-      tReporterOf(this).Message(
-          teReportSeverity::Error,
-          L"Failed to retrieve entry information from database.\n Please ensure with your database "
-          L"administrator that the database is functioning correctly.\nIf this problem is persistent then it "
-          L"could be the result of an unsupported database configuration, or a migration to a newer DBMS that "
-          L"has been performed via a database dump instead of via a saved .zvdict file.\nPlease contact "
-          L"Quennell support for further information.",
-          L"Error");
-      EndMainReadTransaction();
-      return false;
-    }
     std::vector<tsTreeRow> rows;
-    rows.reserve(64);
-    while (tree->GetRow()) rows.push_back(tReadTreeRow(*tree));
-    tree->EndRead(true);
-    const bool lost = m_pDb->IsConnectionLost();
-    EndMainReadTransaction();
-    if (lost) {
-      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-      return false;
-    }
-    if (force && IsInLoadedSet(id)) MarkNodeAsNotLoaded(node);
-    bool rowsInvalidated = false;
-    bool built;
-    {
-      tcWriteLocker lock(m_pDoc->GetLock());
-      built = ProcessLoad(rowsInvalidated, force, node, rows.data(), rows.data() + rows.size());
-    }
-    if (!built) {
-      if (m_pDb->IsConnectionLost() && HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-      return false;
-    }
-    if (rowsInvalidated) {
-      bool again = false;
-      CheckDocUpToDate(node, again);
-    }
-    invalidated = rowsInvalidated || replaced;
-    return true;
+    int step = ReadRelatedRows(node, force, rows);
+    if (step > 0) step = BuildRelatedRows(node, force, rows, invalidated);
+    if (step == 0) continue;
+    invalidated = invalidated || replaced;
+    return step > 0;
   }
+}
+
+int tcODBC::ReadRelatedRows(tcNode* node, bool force, std::vector<tsTreeRow>& rows) {
+  const uint32_t id = node->GetID();
+  tcLog::LogStr("Get related references");
+  std::vector<tcEntry*> referred, referring;
+  if (node->IsKindOfClass(NODE_ENTRY)) tGetRelatedReferences(static_cast<tcEntry*>(node), referred, referring);
+  tcLog::LogStr("Done Get related references");
+  // Entries already in memory are not read again: related ones by their
+  // own state, the entry itself unless forced.
+  std::vector<uint32_t> excluded;
+  for (const auto* list : {&referring, &referred})
+    for (tcEntry* e : *list)
+      if (e && (IsInLoadedSet(e->GetID()) || (!force && IsOwnCheckout(e->GetID())))) excluded.push_back(e->GetID());
+  // Forced, the entry itself is read again whatever its state.
+  const bool own = force || !(IsInLoadedSet(id) || IsOwnCheckout(id));
+  if (!own) excluded.push_back(id);
+  tcDbTable* tree = m_aTables[T_TREE].get();
+  std::vector<tsDbValue> params;
+  const wxString sql = RelatedEntriesSQL(*tree, id, own, excluded, params);
+  if (!tree->StartSQLRead(sql, params)) {
+    if (m_pDb->IsConnectionLost()) return HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
+    tReporterOf(this).Message(
+        teReportSeverity::Error,
+        L"Failed to retrieve entry information from database.\n Please ensure with your database "
+        L"administrator that the database is functioning correctly.\nIf this problem is persistent then it "
+        L"could be the result of an unsupported database configuration, or a migration to a newer DBMS that "
+        L"has been performed via a database dump instead of via a saved .zvdict file.\nPlease contact "
+        L"Quennell support for further information.",
+        L"Error");
+    EndMainReadTransaction();
+    return -1;
+  }
+  rows.reserve(64);
+  while (tree->GetRow()) rows.push_back(tReadTreeRow(*tree));
+  tree->EndRead(true);
+  const bool lost = m_pDb->IsConnectionLost();
+  EndMainReadTransaction();
+  if (lost) return HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
+  return 1;
+}
+
+int tcODBC::BuildRelatedRows(tcNode* node, bool force, std::vector<tsTreeRow>& rows, bool& invalidated) {
+  if (force && IsInLoadedSet(node->GetID())) MarkNodeAsNotLoaded(node);
+  bool rowsInvalidated = false;
+  bool built;
+  {
+    tcWriteLocker lock(m_pDoc->GetLock());
+    built = ProcessLoad(rowsInvalidated, force, node, rows.data(), rows.data() + rows.size());
+  }
+  if (!built) return m_pDb->IsConnectionLost() && HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
+  if (rowsInvalidated) {
+    bool again = false;
+    CheckDocUpToDate(node, again);
+  }
+  invalidated = rowsInvalidated;
+  return 1;
 }

@@ -103,85 +103,12 @@ tcDbTable::tcDbTable(const wxString& name, uint16_t numColumns, tcDb* db)
   m_sNowExpr = "Now()";
   int version[3];
   m_pDb->ServerVersion(version);
-  const int major = version[0];
   switch (m_dbms) {
-    case dbmsORACLE:
-      m_nTextLimit = 4000;
-      m_sNowQuery = "SELECT sysdate from dual;";
-      m_sNowExpr = "sysdate";
-      m_sTextCastPrefix = "to_char(";
-      m_sTextCastSuffix = ")";
-      m_sReturning.clear();
-      m_bQuoteIdentifiers = true;
-      m_bLongTextIndexable = false;
-      m_bServerTimeReturning = false;
-      m_bCanSelectForUpdate = true;
-      break;
-    case dbmsMS_SQL_SERVER:
-      m_nTextLimit = 8000;
-      if (major >= 9) m_nLongTextLimit = 5242880;
-      m_sNowQuery = "SELECT CURRENT_TIMESTAMP AS Expr1";
-      m_sNowExpr = "CURRENT_TIMESTAMP";
-      m_sLockStatement = "exec sp_getapplock '%s','exclusive';";
-      m_sStatistics = "UPDATE STATISTICS %s";
-      m_sLockHint = "with (updlock,rowlock)";
-      if (major < 9) {
-        m_sTextCastPrefix = "CAST(";
-        m_sTextCastSuffix = " AS NVARCHAR)";
-      }
-      m_sReturning = "OUTPUT inserted.%s";
-      m_bQuoteIdentifiers = true;
-      m_bLongTextIndexable = false;
-      m_bCanSelectForUpdate = true;
-      break;
-    case dbmsMY_SQL:
-      m_nTextLimit = major < 5 ? 65535 : 2000;
-      if (major > 5 || (major == 5 && version[1] >= 6)) {
-        // The server's time with milliseconds, as the stamp columns keep it.
-        m_sNowQuery = "SELECT NOW(3)";
-        m_sNowExpr = "NOW(3)";
-      }
-      // A named lock: a second saver waits a few seconds for the first,
-      // then fails (GET_LOCK answers 0).
-      m_sLockStatement = "SELECT GET_LOCK('%s',5)";
-      m_sUnlockStatement = "SELECT RELEASE_LOCK('%s')";
-      m_sStatistics = "ANALYZE TABLE %s";
-      m_sReturning.clear();
-      m_bMySQLIndexPrefixes = true;
-      // MariaDB 10.6 and later make rows of a JSON array (JSON_TABLE).
-      m_bJsonRows = major > 10 || (major == 10 && version[1] >= 6);
-      m_bServerTimeReturning = false;
-      m_bCanSelectForUpdate = true;
-      break;
-    case dbmsPOSTGRES:
-      m_nTextLimit = 400000;
-      m_nLongTextLimit = 5242880;
-      m_sNowQuery = "SELECT CAST(timeofday() AS timestamp)";
-      m_sNowExpr = "CAST(timeofday() AS timestamp)";
-      // A second saver waits a few seconds for the first, then fails.
-      m_sLockPrelude = "SET LOCAL lock_timeout = 5000";
-      m_sStatistics = "ANALYZE %s";
-      m_bCanSelectForUpdate = true;
-      break;
-    case dbmsSQLITE:
-      // Local time with milliseconds; no table locks (the database's own
-      // write lock serialises savers); counters through RETURNING.
-      m_nTextLimit = 400000;
-      m_nLongTextLimit = kMaxWidth;
-      m_sNowQuery = "SELECT strftime('%Y-%m-%d %H:%M:%f','now','localtime')";
-      m_sNowExpr = "strftime('%Y-%m-%d %H:%M:%f','now','localtime')";
-      // A write that changes nothing takes the database's write lock: a
-      // second saver fails "busy" here, before anything is written.
-      m_sLockStatement = "DELETE FROM %s WHERE 0=1";
-      m_sStatistics = "ANALYZE %s";
-      m_sReturning.clear();
-      // The driver hands back no rows of an UPDATE ... RETURNING; the update
-      // takes the database's write lock, so reading the counter back in the
-      // same transaction is just as safe.
-      m_bServerTimeReturning = false;
-      m_bCanSelectForUpdate = false;
-      m_bReadBackAfterUpdate = true;
-      break;
+    case dbmsORACLE: UseOracle(); break;
+    case dbmsMS_SQL_SERVER: UseSqlServer(version[0]); break;
+    case dbmsMY_SQL: UseMySQL(version[0], version[1]); break;
+    case dbmsPOSTGRES: UsePostgreSQL(); break;
+    case dbmsSQLITE: UseSQLite(); break;
     default: break;
   }
   if (m_nLongTextLimit > kMaxWidth) m_nLongTextLimit = kMaxWidth;
@@ -190,6 +117,90 @@ tcDbTable::tcDbTable(const wxString& name, uint16_t numColumns, tcDb* db)
 }
 
 tcDbTable::~tcDbTable() = default;
+
+// The products' own widths, time expressions, locks and statistics.
+
+void tcDbTable::UseOracle() {
+  m_nTextLimit = 4000;
+  m_sNowQuery = "SELECT sysdate from dual;";
+  m_sNowExpr = "sysdate";
+  m_sTextCastPrefix = "to_char(";
+  m_sTextCastSuffix = ")";
+  m_sReturning.clear();
+  m_bQuoteIdentifiers = true;
+  m_bLongTextIndexable = false;
+  m_bServerTimeReturning = false;
+  m_bCanSelectForUpdate = true;
+}
+
+void tcDbTable::UseSqlServer(int major) {
+  m_nTextLimit = 8000;
+  if (major >= 9) m_nLongTextLimit = 5242880;
+  m_sNowQuery = "SELECT CURRENT_TIMESTAMP AS Expr1";
+  m_sNowExpr = "CURRENT_TIMESTAMP";
+  m_sLockStatement = "exec sp_getapplock '%s','exclusive';";
+  m_sStatistics = "UPDATE STATISTICS %s";
+  m_sLockHint = "with (updlock,rowlock)";
+  if (major < 9) {
+    m_sTextCastPrefix = "CAST(";
+    m_sTextCastSuffix = " AS NVARCHAR)";
+  }
+  m_sReturning = "OUTPUT inserted.%s";
+  m_bQuoteIdentifiers = true;
+  m_bLongTextIndexable = false;
+  m_bCanSelectForUpdate = true;
+}
+
+void tcDbTable::UseMySQL(int major, int minor) {
+  m_nTextLimit = major < 5 ? 65535 : 2000;
+  if (major > 5 || (major == 5 && minor >= 6)) {
+    // The server's time with milliseconds, as the stamp columns keep it.
+    m_sNowQuery = "SELECT NOW(3)";
+    m_sNowExpr = "NOW(3)";
+  }
+  // A named lock: a second saver waits a few seconds for the first,
+  // then fails (GET_LOCK answers 0).
+  m_sLockStatement = "SELECT GET_LOCK('%s',5)";
+  m_sUnlockStatement = "SELECT RELEASE_LOCK('%s')";
+  m_sStatistics = "ANALYZE TABLE %s";
+  m_sReturning.clear();
+  m_bMySQLIndexPrefixes = true;
+  // MariaDB 10.6 and later make rows of a JSON array (JSON_TABLE).
+  m_bJsonRows = major > 10 || (major == 10 && minor >= 6);
+  m_bServerTimeReturning = false;
+  m_bCanSelectForUpdate = true;
+}
+
+void tcDbTable::UsePostgreSQL() {
+  m_nTextLimit = 400000;
+  m_nLongTextLimit = 5242880;
+  m_sNowQuery = "SELECT CAST(timeofday() AS timestamp)";
+  m_sNowExpr = "CAST(timeofday() AS timestamp)";
+  // A second saver waits a few seconds for the first, then fails.
+  m_sLockPrelude = "SET LOCAL lock_timeout = 5000";
+  m_sStatistics = "ANALYZE %s";
+  m_bCanSelectForUpdate = true;
+}
+
+void tcDbTable::UseSQLite() {
+  // Local time with milliseconds; no table locks (the database's own
+  // write lock serialises savers); counters through RETURNING.
+  m_nTextLimit = 400000;
+  m_nLongTextLimit = kMaxWidth;
+  m_sNowQuery = "SELECT strftime('%Y-%m-%d %H:%M:%f','now','localtime')";
+  m_sNowExpr = "strftime('%Y-%m-%d %H:%M:%f','now','localtime')";
+  // A write that changes nothing takes the database's write lock: a
+  // second saver fails "busy" here, before anything is written.
+  m_sLockStatement = "DELETE FROM %s WHERE 0=1";
+  m_sStatistics = "ANALYZE %s";
+  m_sReturning.clear();
+  // The driver hands back no rows of an UPDATE ... RETURNING; the update
+  // takes the database's write lock, so reading the counter back in the
+  // same transaction is just as safe.
+  m_bServerTimeReturning = false;
+  m_bCanSelectForUpdate = false;
+  m_bReadBackAfterUpdate = true;
+}
 
 void tcDbTable::Retire() {
   if (m_bRetired) return;

@@ -190,6 +190,12 @@ class tcDbTable {
   // Update's parts: the pattern read into the statement's pieces, the
   // server time the update wrote read back (m_pNow), and SQLite's time
   // text (with its milliseconds) taken as that time.
+  // The product's own settings, from the server's version.
+  void UseOracle();
+  void UseSqlServer(int major);
+  void UseMySQL(int major, int minor);
+  void UsePostgreSQL();
+  void UseSQLite();
   struct tsUpdate;
   void ParseUpdate(const char* pattern, va_list args, tsUpdate& update) const;
   bool ReadBackNow(const tsUpdate& update);

@@ -854,6 +854,102 @@ std::wstring AnswerLimits(tDriverKind kind, const std::function<bool(const std::
 
 }  // namespace
 
+namespace {
+
+SQLRETURN DriverConnect(SQLHDBC dbc, const std::wstring& cs) {
+  tSqlWString s = ToSql(cs);
+  SQLWCHAR out[1024];
+  SQLSMALLINT outLen = 0;
+  const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, const_cast<SQLWCHAR*>(s.c_str()), SQL_NTS, out, 1023, &outLen,
+                                         SQL_DRIVER_NOPROMPT);
+  // The string may hold the password; so may the driver's completed one.
+  std::fill(s.begin(), s.end(), SQLWCHAR(' '));
+  std::fill(std::begin(out), std::end(out), SQLWCHAR(0));
+  return rc;
+}
+
+// A connection string as given, with the program's settings added (the
+// SQLite driver's wait and step mode, the user and password, the answer
+// limits, no local files); streams: the connection streams its rows.
+std::wstring CompletedConnectionString(SQLHENV env, const tsDbConnectInfo& info, bool& streams) {
+  std::wstring cs = info.datasource;
+  // The SQLite driver waits 100 s for another writer unless told: a second
+  // saver is to fail "busy" after a few seconds.
+  const std::wstring lower = tMakeLower(cs);
+  const bool sqlite = lower.find(L"sqlite") != std::wstring::npos;
+  if (sqlite && lower.find(L"timeout=") == std::wstring::npos) cs += L";Timeout=5000";
+  // A new SQLite database holds the users' password hashes and the whole
+  // document: its file is made for its owner only (the driver would make
+  // it readable by everyone); SQLite takes an empty file as a new
+  // database, and its journal files take the database file's mode.
+  if (sqlite) {
+    const std::wstring file = tConnectionStringValue(cs, L"Database");
+    if (!file.empty() && file != L":memory:" && file.rfind(L"file:", 0) != 0 && !tFileExists(file) &&
+        !tFolderExists(file))
+      tCreatePrivateFile(file);
+  }
+  // Without step mode the SQLite driver reads a whole result into memory
+  // before the first row is handed out.
+  if (sqlite && info.streamRows) {
+    const size_t given = lower.find(L"stepapi=");
+    if (given == std::wstring::npos) cs += L";StepAPI=1";
+    streams = given == std::wstring::npos || lower.compare(given + 8, 1, L"1") == 0;
+  }
+  // The user name is one value, whatever it holds: a ";" in it must not
+  // add attributes (another server or database, with the password).
+  if (!info.user.empty()) cs += L";UID=" + tConnectionValue(info.user);
+  if (!info.password.empty()) cs += L";PWD=" + tQuoteConnectionValue(info.password);
+  const std::wstring dsn = tConnectionStringValue(cs, L"DSN");
+  const tDriverKind kind = DriverKind(env, tConnectionStringValue(cs, L"Driver"), dsn);
+  cs += AnswerLimits(kind, [&](const std::wstring& key, const std::wstring& shortKey) {
+    return !tConnectionStringValue(cs, key, shortKey).empty() || DataSourceSets(dsn, key, shortKey);
+  });
+  if (kind == tDriverKind::mariadb) cs += kNoLocalFiles;
+  return cs;
+}
+
+// A data source of MariaDB Connector/ODBC or psqlODBC as a connection
+// string with the settings above.
+std::wstring DataSourceConnectionString(tDriverKind kind, const tsDbConnectInfo& info) {
+  std::wstring cs = L"DSN=" + tConnectionValue(info.datasource);
+  if (!info.user.empty())
+    cs += L";UID=" + (kind == tDriverKind::postgres ? info.user : tQuoteConnectionValue(info.user));
+  if (!info.password.empty()) cs += L";PWD=" + tQuoteConnectionValue(info.password);
+  cs += AnswerLimits(kind, [&](const std::wstring& key, const std::wstring& shortKey) {
+    return DataSourceSets(info.datasource, key, shortKey);
+  });
+  if (kind == tDriverKind::mariadb) cs += kNoLocalFiles;
+  return cs;
+}
+
+SQLRETURN ConnectTo(SQLHENV env, SQLHDBC dbc, const tsDbConnectInfo& info, bool& streams) {
+  if (tIsConnectionString(info.datasource)) {
+    std::wstring cs = CompletedConnectionString(env, info, streams);
+    const SQLRETURN rc = DriverConnect(dbc, cs);
+    std::fill(cs.begin(), cs.end(), L' ');
+    return rc;
+  }
+  // A data source through those drivers goes as a connection string. (A
+  // PostgreSQL source or user name that would need braces goes without:
+  // psqlODBC reads a braced user name as it stands, braces and all.)
+  const tDriverKind kind = DriverKind(env, std::wstring(), info.datasource);
+  if (kind == tDriverKind::mariadb ||
+      (kind == tDriverKind::postgres && tConnectionValue(info.datasource) == info.datasource &&
+       tConnectionValue(info.user) == info.user)) {
+    std::wstring cs = DataSourceConnectionString(kind, info);
+    const SQLRETURN rc = DriverConnect(dbc, cs);
+    std::fill(cs.begin(), cs.end(), L' ');
+    return rc;
+  }
+  tSqlWString dsn = ToSql(info.datasource), user = ToSql(info.user), pwd = ToSql(info.password);
+  return SQLConnectW(dbc, const_cast<SQLWCHAR*>(dsn.c_str()), SQL_NTS,
+                     info.user.empty() ? nullptr : const_cast<SQLWCHAR*>(user.c_str()), info.user.empty() ? 0 : SQL_NTS,
+                     info.password.empty() ? nullptr : const_cast<SQLWCHAR*>(pwd.c_str()),
+                     info.password.empty() ? 0 : SQL_NTS);
+}
+
+}  // namespace
+
 std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstring& error) {
   SQLHENV env = AcquireEnv();
   if (env == SQL_NULL_HENV) {
@@ -867,79 +963,8 @@ std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstr
     return nullptr;
   }
   SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLoginSeconds), 0);
-  SQLRETURN rc;
-  auto driverConnect = [dbc](const std::wstring& cs) {
-    tSqlWString s = ToSql(cs);
-    SQLWCHAR out[1024];
-    SQLSMALLINT outLen = 0;
-    const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, const_cast<SQLWCHAR*>(s.c_str()), SQL_NTS, out, 1023,
-                                           &outLen, SQL_DRIVER_NOPROMPT);
-    // The string may hold the password; so may the driver's completed one.
-    std::fill(s.begin(), s.end(), SQLWCHAR(' '));
-    std::fill(std::begin(out), std::end(out), SQLWCHAR(0));
-    return rc;
-  };
   bool streams = false;
-  if (tIsConnectionString(info.datasource)) {
-    std::wstring cs = info.datasource;
-    // The SQLite driver waits 100 s for another writer unless told: a
-    // second saver is to fail "busy" after a few seconds.
-    const std::wstring lower = tMakeLower(cs);
-    if (lower.find(L"sqlite") != std::wstring::npos && lower.find(L"timeout=") == std::wstring::npos)
-      cs += L";Timeout=5000";
-    // A new SQLite database holds the users' password hashes and the whole
-    // document: its file is made for its owner only (the driver would make
-    // it readable by everyone); SQLite takes an empty file as a new
-    // database, and its journal files take the database file's mode.
-    if (lower.find(L"sqlite") != std::wstring::npos) {
-      const std::wstring file = tConnectionStringValue(cs, L"Database");
-      if (!file.empty() && file != L":memory:" && file.rfind(L"file:", 0) != 0 && !tFileExists(file) &&
-          !tFolderExists(file))
-        tCreatePrivateFile(file);
-    }
-    // Without step mode the SQLite driver reads a whole result into memory
-    // before the first row is handed out.
-    if (lower.find(L"sqlite") != std::wstring::npos && info.streamRows) {
-      const size_t given = lower.find(L"stepapi=");
-      if (given == std::wstring::npos) cs += L";StepAPI=1";
-      streams = given == std::wstring::npos || lower.compare(given + 8, 1, L"1") == 0;
-    }
-    // The user name is one value, whatever it holds: a ";" in it must not
-    // add attributes (another server or database, with the password).
-    if (!info.user.empty()) cs += L";UID=" + tConnectionValue(info.user);
-    if (!info.password.empty()) cs += L";PWD=" + tQuoteConnectionValue(info.password);
-    const std::wstring dsn = tConnectionStringValue(cs, L"DSN");
-    const tDriverKind kind = DriverKind(env, tConnectionStringValue(cs, L"Driver"), dsn);
-    cs += AnswerLimits(kind, [&](const std::wstring& key, const std::wstring& shortKey) {
-      return !tConnectionStringValue(cs, key, shortKey).empty() || DataSourceSets(dsn, key, shortKey);
-    });
-    if (kind == tDriverKind::mariadb) cs += kNoLocalFiles;
-    rc = driverConnect(cs);
-    std::fill(cs.begin(), cs.end(), L' ');
-  } else if (const tDriverKind kind = DriverKind(env, std::wstring(), info.datasource);
-             kind == tDriverKind::mariadb ||
-             (kind == tDriverKind::postgres && tConnectionValue(info.datasource) == info.datasource &&
-              tConnectionValue(info.user) == info.user)) {
-    // The data source with the settings above: a connection string. (A
-    // PostgreSQL source or user name that would need braces goes without:
-    // psqlODBC reads a braced user name as it stands, braces and all.)
-    std::wstring cs = L"DSN=" + tConnectionValue(info.datasource);
-    if (!info.user.empty())
-      cs += L";UID=" + (kind == tDriverKind::postgres ? info.user : tQuoteConnectionValue(info.user));
-    if (!info.password.empty()) cs += L";PWD=" + tQuoteConnectionValue(info.password);
-    cs += AnswerLimits(kind, [&](const std::wstring& key, const std::wstring& shortKey) {
-      return DataSourceSets(info.datasource, key, shortKey);
-    });
-    if (kind == tDriverKind::mariadb) cs += kNoLocalFiles;
-    rc = driverConnect(cs);
-    std::fill(cs.begin(), cs.end(), L' ');
-  } else {
-    tSqlWString dsn = ToSql(info.datasource), user = ToSql(info.user), pwd = ToSql(info.password);
-    rc = SQLConnectW(dbc, const_cast<SQLWCHAR*>(dsn.c_str()), SQL_NTS,
-                     info.user.empty() ? nullptr : const_cast<SQLWCHAR*>(user.c_str()), info.user.empty() ? 0 : SQL_NTS,
-                     info.password.empty() ? nullptr : const_cast<SQLWCHAR*>(pwd.c_str()),
-                     info.password.empty() ? 0 : SQL_NTS);
-  }
+  const SQLRETURN rc = ConnectTo(env, dbc, info, streams);
   if (!SQL_SUCCEEDED(rc)) {
     bool lost = false;
     error = Diagnostics(SQL_HANDLE_DBC, dbc, lost);

@@ -1,0 +1,120 @@
+#include "storage/CheckoutRequest.h"
+
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+#include "storage/ODBC.h"
+
+tcCheckoutRequest::tcCheckoutRequest(tcODBC& io, tcEntry* entry, tcCheckout& status, teChangedStatus& changed)
+    : m_IO(io),
+      m_pEntry(entry),
+      m_Status(status),
+      m_Changed(changed),
+      m_nID(entry->GetID()),
+      m_nUser(static_cast<int32_t>(io.CurrentUserID())) {
+  if (m_nUser == 0) tAssert("ODBC", __LINE__, "current user");
+}
+
+bool tcCheckoutRequest::Lost() const {
+  const tcDb* db = m_IO.GetMainConnection();
+  return db && db->IsConnectionLost();
+}
+
+tcCheckoutRequest::teStep tcCheckoutRequest::AfterLostLink() {
+  if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return STEP_AGAIN;
+  m_Status.nStatus = CHECKOUT_FAILED;
+  return STEP_REFUSED;
+}
+
+bool tcCheckoutRequest::Run() {
+  for (;;) {  // retry point after a reconnect
+    teStep step = Poll();
+    if (step == STEP_ON) {
+      bool inserted = false;
+      step = Insert(inserted);
+      if (step == STEP_ON) {
+        bool failed = false;
+        tcCheckout row;
+        int32_t holder = 0;
+        const bool found = m_IO.ReadCheckoutRow(m_nID, CHECKOUT_OTHER, row, holder, failed);
+        if (!found && Lost() && m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+        m_IO.EndMainReadTransaction();
+        if (m_IO.m_bStatusCacheEnabled) m_IO.m_bStatusesDirty = true;
+        return Conclude(inserted, found, row, holder);
+      }
+    }
+    if (step == STEP_REFUSED) return false;
+  }
+}
+
+tcCheckoutRequest::teStep tcCheckoutRequest::Poll() {
+  bool invalidated = false;
+  if (!m_IO.CheckDocUpToDate(m_pEntry, invalidated) && Lost()) return AfterLostLink();
+  if (!invalidated) return STEP_ON;
+  // Changed or deleted by someone else: the copy here is stale.
+  m_Changed = m_pEntry->GetParent() ? CHANGED_CONTENT : CHANGED_DELETED;
+  m_Status.nStatus = CHECKOUT_FAILED;
+  return STEP_REFUSED;
+}
+
+tcCheckoutRequest::teStep tcCheckoutRequest::Insert(bool& inserted) {
+  tcDbTable* t = m_IO.GetCheckoutsTable();
+  if (!t->StartAtomicTransaction()) {
+    if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return STEP_AGAIN;
+    tAssert("ODBC", __LINE__, "StartAtomicTransaction");
+  }
+  inserted = t->InsertRow("??n", static_cast<int32_t>(m_nID), m_nUser);
+  if (!inserted && Lost()) return AfterLostLink();
+  // Ending the transaction ends the read snapshot with it, so the row read
+  // next is the one that won.
+  if (!t->EndAtomicTransaction(inserted) && inserted) m_bOwnInsertUncertain = true;
+  return STEP_ON;
+}
+
+bool tcCheckoutRequest::Conclude(bool inserted, bool found, const tcCheckout& row, int32_t holder) {
+  if (!found) {
+    m_Status.nStatus = CHECKOUT_FAILED;
+    return false;
+  }
+  if (!inserted && holder != m_nUser) {
+    m_Status = row;
+    return false;
+  }
+  // A row naming this user that this IO did not insert belongs to another
+  // session of the same account: refused, so that one entry is never saved
+  // from two places. (A row of this IO's own insert, committed before a
+  // lost connection, is this IO's.)
+  if (!inserted && !m_bOwnInsertUncertain) {
+    kwLog(L"Check-out refused: the entry is checked out by this user in another session [%d]",
+          static_cast<int>(m_nID));
+    m_Status = row;
+    m_Status.sUser += L" (in another session)";
+    return false;
+  }
+  m_Status = row;
+  m_Status.nStatus = CHECKOUT_MINE;
+  return Hold();
+}
+
+bool tcCheckoutRequest::Hold() {
+  if (!m_IO.IsInLoadedSet(m_nID)) {
+    bool loadInvalidated = false;
+    if (!m_IO.LoadEntry(m_pEntry, loadInvalidated, false)) {
+      m_Status.nStatus = CHECKOUT_FAILED;
+      return false;
+    }
+    if (loadInvalidated) {
+      m_Changed = CHANGED_CONTENT;
+      m_Status.nStatus = CHECKOUT_FAILED;
+      return false;
+    }
+    // Loaded fresh: the caller works on the new content.
+    m_Changed = CHANGED_CONTENT;
+  }
+  if (!m_IO.MarkNodeAsNotLoaded(m_pEntry)) {
+    m_IO.TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
+    return false;
+  }
+  m_IO.m_CheckedOut[m_nID] = m_pEntry;
+  m_IO.NoteHeadwordAsFirstTerm(m_pEntry);
+  return true;
+}

@@ -7,8 +7,11 @@
 // the person on, saves the users and hands out node ids in claimed ranges.
 // It is composed of parts of its own: the transaction runner that every
 // step's failure goes to (tcODBCRunner: retry, reconnect, the reconnect
-// window's choices), the table writers (tcTableWriters) and the save's
-// steps (tcODBCSave, with its planner tcSavePlanner).
+// window's choices), the table writers (tcTableWriters), the save's steps
+// (tcODBCSave, with its planner tcSavePlanner), the loaders of the opening
+// (tcStructureLoader, tcStylesLoader, tcHeaderLoader), the entries' loads
+// (tcBulkLoader, tcEntryBuilder), the poll's entries (tcEntryChanges) and
+// the check-out of an entry (tcCheckoutRequest).
 #include <wx/datetime.h>
 
 #include <map>
@@ -262,6 +265,12 @@ class tcODBC : public tcIO {
   // The whole document into new tables: every writer, the info row, the
   // data, the statistics.
   bool WriteAll(tcProgress* progress);
+  // Its parts: every row in one transaction (the definition tables, the
+  // info row, the data), then the indexes built over them and the
+  // statistics gathered (a failed index fails the export, the statistics
+  // only warn).
+  bool WriteRows(tcProgress* progress);
+  bool IndexNewDatabase(tcProgress* progress);
   bool WriteDictionary(tcProgress* progress);
   // A save problem in words for a failed write into table: what failed, and
   // the database's own message (the statement goes to the log only).

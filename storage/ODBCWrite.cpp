@@ -42,6 +42,12 @@ bool tcODBC::WriteDictionary(tcProgress* progress) { return m_Writers.WriteDocum
 
 bool tcODBC::WriteAll(tcProgress* progress) {
   tcLog::LogStr("Doing WriteAll");
+  if (!WriteRows(progress) || !IndexNewDatabase(progress)) return false;
+  if (progress) progress->Update(100, L"Done");
+  return true;
+}
+
+bool tcODBC::WriteRows(tcProgress* progress) {
   auto step = [&](int position, const wchar_t* text) {
     if (progress && text) progress->Update(position, text);
   };
@@ -103,26 +109,27 @@ bool tcODBC::WriteAll(tcProgress* progress) {
     AddSaveProblem(teReportSeverity::Error, L"Error: Could not write database");
     return false;
   }
-  {
-    // Indexes over millions of rows take a MariaDB server longer than the
-    // connection waits for an answer: they are built through the server's
-    // client library, waited for while the server answers, and Cancel
-    // stops them.
-    const tcLongStatements longStatements(m_pDb.get(), m_pServerTree.get(), [this, progress] {
-      return (!progress || progress->Pulse()) && !tReporterOf(this).IsCancelled();
-    });
-    // The indexes of the new tables, built once over their rows.
-    if (!CreateIndexes()) {
-      AddSaveProblem(teReportSeverity::Error, L"Error: Could not create the indexes");
-      return false;
-    }
-    if (!OptimiseIndexes())
-      AddSaveProblem(teReportSeverity::Error,
-                     L"Failed to update table statistics for query planner, this is not critical but may result in "
-                     L"poor performance.\nThis can be fixed by manually updating the table statistics.");
-  }
   m_aStoredProperties = properties;
-  if (progress) progress->Update(100, L"Done");
+  return true;
+}
+
+bool tcODBC::IndexNewDatabase(tcProgress* progress) {
+  // Indexes over millions of rows take a MariaDB server longer than the
+  // connection waits for an answer: they are built through the server's
+  // client library, waited for while the server answers, and Cancel
+  // stops them.
+  const tcLongStatements longStatements(m_pDb.get(), m_pServerTree.get(), [this, progress] {
+    return (!progress || progress->Pulse()) && !tReporterOf(this).IsCancelled();
+  });
+  // The indexes of the new tables, built once over their rows.
+  if (!CreateIndexes()) {
+    AddSaveProblem(teReportSeverity::Error, L"Error: Could not create the indexes");
+    return false;
+  }
+  if (!OptimiseIndexes())
+    AddSaveProblem(teReportSeverity::Error,
+                   L"Failed to update table statistics for query planner, this is not critical but may result in "
+                   L"poor performance.\nThis can be fixed by manually updating the table statistics.");
   return true;
 }
 

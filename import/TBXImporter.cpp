@@ -724,7 +724,7 @@ void tcTBXImporter::FinishClosedEntry(tcEntry* entry) {
   }
   bool empty = false;
   if (language != m_sEntryKeysLanguage || m_EntryKeys.size() > UINT32_MAX / 2 ||
-      !m_pBulkSection->AppendEntrySortKey(entry, m_EntryKeys, &empty)) {
+      !m_pBulkSection->AppendEntrySortKey(entry, language, m_EntryKeys, &empty)) {
     m_bEntryKeys = false;
     std::string().swap(m_EntryKeys);
     return;

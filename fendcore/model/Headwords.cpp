@@ -15,11 +15,13 @@ namespace {
 // language's, the root collation when it names none ("Dänemark" beside
 // "Danmark", not after Z). tcSortWindows keeps the opened collators (per
 // thread and locale).
-tcSortWindows& SectionCollation(const tcLanguage* section) {
+tcSortWindows& CollationOfLanguage(const std::wstring& language) {
   thread_local tcSortWindows collation;
-  const std::wstring language = section ? tGetXMLLang(section) : std::wstring();
   collation.SetLocale(language.empty() ? L"und" : language);
   return collation;
+}
+tcSortWindows& SectionCollation(const tcLanguage* section) {
+  return CollationOfLanguage(section ? tGetXMLLang(section) : std::wstring());
 }
 
 }  // namespace
@@ -76,6 +78,13 @@ uint64_t tSortKeyPrefix(const char* key, size_t length) {
 bool tHeadwordSortKeyBySection(const tcLanguage* section, const std::wstring& sign, std::string& key) {
   if (section && section->GetSectionSortMethod()) return false;
   SectionCollation(section).AppendSortKey(sign, key);
+  return true;
+}
+
+bool tHeadwordSortKeyBySection(const tcLanguage* section, const std::wstring& language, const std::wstring& sign,
+                               std::string& key) {
+  if (section && section->GetSectionSortMethod()) return false;
+  CollationOfLanguage(language).AppendSortKey(sign, key);
   return true;
 }
 

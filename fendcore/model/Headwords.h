@@ -36,6 +36,10 @@ uint64_t tSortKeyPrefix(const char* key, size_t length);
 // One headword's whole sort key, as tHeadwordSortKeysBySection makes it,
 // appended to key. False for a section with a sort method.
 bool tHeadwordSortKeyBySection(const tcLanguage* section, const std::wstring& sign, std::string& key);
+// The same for a section whose language (tGetXMLLang) the caller has read
+// already: language is that value, so it is not read again.
+bool tHeadwordSortKeyBySection(const tcLanguage* section, const std::wstring& language, const std::wstring& sign,
+                               std::string& key);
 // The prefix of one headword's sort key, as tHeadwordSortKeysBySection would
 // make it. False for a section with a sort method.
 bool tHeadwordSortPrefixBySection(const tcLanguage* section, const std::wstring& sign, uint64_t& prefix);

@@ -412,10 +412,16 @@ void tcLanguage::OnLemmaSignChanged(tcEntry* e, std::vector<tcEntry*>& affected,
 
 bool tcLanguage::AppendEntrySortKey(const tcEntry* e, std::string& key, bool* empty) const {
   if (m_pSortMethod) return false;
+  return AppendEntrySortKey(e, tGetXMLLang(this), key, empty);
+}
+
+bool tcLanguage::AppendEntrySortKey(const tcEntry* e, const std::wstring& language, std::string& key,
+                                    bool* empty) const {
+  if (m_pSortMethod) return false;
   std::wstring text;
   if (e) AppendHeadword(e, text);
   if (empty) *empty = text.empty();
-  return tHeadwordSortKeyBySection(this, text, key);
+  return tHeadwordSortKeyBySection(this, language, text, key);
 }
 
 namespace {

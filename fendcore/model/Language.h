@@ -94,6 +94,9 @@ class tcLanguage : public tcElementNode {
   // whether the headword is empty. False (nothing appended) for a section
   // with a sort method.
   bool AppendEntrySortKey(const tcEntry* e, std::string& key, bool* empty) const;
+  // The same with the section's language (tGetXMLLang) as the caller read
+  // it, for a caller that reads it anyway (an import keying each entry).
+  bool AppendEntrySortKey(const tcEntry* e, const std::wstring& language, std::string& key, bool* empty) const;
   int CmpLemmaSigns(const tcEntry* a, const tcEntry* b) const;
   int CmpLemmaSignsSS(const std::wstring& a, const std::wstring& b) const;
 

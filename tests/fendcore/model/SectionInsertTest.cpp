@@ -249,7 +249,10 @@ TEST(SectionInsert, KeysMadeBeforeTheSortGiveTheSameOrderAndNumbers) {
         other.doc.DeleteTreeFromMem(stand);
         ASSERT_TRUE(appended);
       } else if (made) {
-        ASSERT_TRUE(keyed.sec->AppendEntrySortKey(e, keys, &none));
+        // Half of them with the section's language read by the caller, as
+        // an import makes them.
+        ASSERT_TRUE(i % 2 ? keyed.sec->AppendEntrySortKey(e, keys, &none)
+                          : keyed.sec->AppendEntrySortKey(e, tGetXMLLang(keyed.sec), keys, &none));
         EXPECT_EQ(e->GetLemmaSignL().empty(), none) << i;
       }
       has.push_back(made);

@@ -114,6 +114,74 @@ int tcImporterCSV::LoadMerge(int&) {
   return RunImport(settings, separator, qualifier);
 }
 
+namespace {
+
+// The file's non-empty lines (a first line that names the columns not
+// among them), counted with a progress without a position and without
+// Cancel.
+int CountRecordLines(tcTextFileLineReader& reader, bool firstRowIsHeader, tiReporter& reporter) {
+  int nonEmpty = 0;
+  bool firstLineHeader = false;  // the first line names the columns: not imported, not counted
+  const std::unique_ptr<tcProgress> counting =
+      reporter.StartProgress(Tr("IMPORTCSV_IMPORTING"), Tr("IMPORTCSV_PLEASEWAIT"), 0, kCountingStyle);
+  bool first = true;
+  std::wstring counted;
+  while (reader.ReadLineIntoStr(counted)) {
+    counted.erase(std::remove(counted.begin(), counted.end(), L'\0'), counted.end());
+    if (first && firstRowIsHeader && !counted.empty()) firstLineHeader = true;
+    first = false;
+    if (!counted.empty()) ++nonEmpty;
+    if (counting->ShouldUpdate()) counting->Pulse();
+  }
+  return firstLineHeader ? nonEmpty - 1 : nonEmpty;
+}
+
+// How the records of a run are read into its section.
+struct tsCSVRecordRead {
+  const tsCSVImportSettings& settings;
+  bool rowNumberColumn;  // the record's number put first, offset by rowNumberOffset
+  int rowNumberOffset;
+  std::wstring separator;
+  wchar_t qualifier;
+  tcLanguage* section;
+  int headwordColumn;
+  int nonEmpty;  // the records expected, for the progress
+};
+
+// Every record of the file into the section, each told as an unclosed
+// quoted field where one is (a quoted field may hold line breaks: a record
+// can span lines); the entries made. Cancel keeps the records read.
+int ReadRecords(tcIO& io, const tsCSVRecordRead& read, tcTextFileLineReader& lines, tcProgress& progress,
+                tcCSVPendingRefs& pending) {
+  const tsCSVImportSettings& s = read.settings;
+  const std::wstring importing = Tr("IMPORTCSV_IMPORTING");
+  tsCSVRunState state;
+  state.pIO = &io;
+  int entries = 0;
+  std::wstring line;
+  int n = 0;
+  bool unclosed = false;
+  while (csvReadRecord(lines, s.bSplitIntoFields, read.qualifier, line, n, &unclosed)) {
+    if (unclosed)
+      io.AddLoadProblemF(teReportSeverity::Warning,
+                         L"The quoted field that begins on line %d is not closed: the rest of the file (to line %d) "
+                         L"was read as its text.",
+                         n - (int)std::count(line.begin(), line.end(), L'\n'), n);
+    if (s.bSplitIntoFields && read.rowNumberColumn)
+      line = std::to_wstring(n + read.rowNumberOffset) + read.separator + line;
+    csvSplitLine(state, n, line, read.section, s, read.separator, read.qualifier, read.headwordColumn, entries,
+                 pending);
+    if (progress.ShouldUpdate() && !progress.Update((int)((double)(n - 1) / read.nonEmpty * 90.0), importing)) {
+      io.AddLoadProblem(teReportSeverity::Error,
+                        L"The import was cancelled; the document holds the lines read before.");
+      break;
+    }
+  }
+  return entries;
+}
+
+}  // namespace
+
 int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std::wstring& typedSeparator,
                             const std::wstring& qualifierText) {
   tcDocument* doc = GetDoc();
@@ -145,24 +213,7 @@ int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const st
     return 0;
   }
   tcTextFileLineReader reader(file.f, encoding, kwDEFAULT_ENCODING);
-
-  int nonEmpty = 0;
-  bool firstLineHeader = false;  // the first line names the columns: not imported, not counted
-  {
-    // Counting the lines: a progress without a position and without Cancel.
-    const std::unique_ptr<tcProgress> counting =
-        reporter.StartProgress(Tr("IMPORTCSV_IMPORTING"), Tr("IMPORTCSV_PLEASEWAIT"), 0, kCountingStyle);
-    bool first = true;
-    std::wstring counted;
-    while (reader.ReadLineIntoStr(counted)) {
-      counted.erase(std::remove(counted.begin(), counted.end(), L'\0'), counted.end());
-      if (first && s.bFirstRowIsHeader && !counted.empty()) firstLineHeader = true;
-      first = false;
-      if (!counted.empty()) ++nonEmpty;
-      if (counting->ShouldUpdate()) counting->Pulse();
-    }
-  }
-  if (firstLineHeader) --nonEmpty;
+  const int nonEmpty = CountRecordLines(reader, s.bFirstRowIsHeader, reporter);
   if (nonEmpty == 0) {
     CsvReportError(reporter, "IMPORTCSV_FILE_EMPTY");
     return 0;
@@ -182,29 +233,10 @@ int tcImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const st
 
   tResetTextFilePointer(file.f, encoding);
   tcTextFileLineReader lines(file.f, encoding, kwDEFAULT_ENCODING);
-  std::wstring separator = csvTranslateSeparator(typedSeparator);
-  wchar_t qualifier = qualifierText.empty() ? 0 : qualifierText[0];
-  tsCSVRunState state;
-  state.pIO = this;
+  const tsCSVRecordRead read{s,       rowNumberColumn, rowNumberOffset, csvTranslateSeparator(typedSeparator),
+                             qualifierText.empty() ? L'\0' : qualifierText[0], section, headwordColumn, nonEmpty};
   tcCSVPendingRefs pending;
-  int entries = 0;
-  std::wstring line;
-  int n = 0;
-  // A quoted field may hold line breaks: a record can span lines.
-  bool unclosed = false;
-  while (csvReadRecord(lines, s.bSplitIntoFields, qualifier, line, n, &unclosed)) {
-    if (unclosed)
-      AddLoadProblemF(teReportSeverity::Warning,
-                      L"The quoted field that begins on line %d is not closed: the rest of the file (to line %d) "
-                      L"was read as its text.",
-                      n - (int)std::count(line.begin(), line.end(), L'\n'), n);
-    if (s.bSplitIntoFields && rowNumberColumn) line = std::to_wstring(n + rowNumberOffset) + separator + line;
-    csvSplitLine(state, n, line, section, s, separator, qualifier, headwordColumn, entries, pending);
-    if (progress->ShouldUpdate() && !progress->Update((int)((double)(n - 1) / nonEmpty * 90.0), importing)) {
-      AddLoadProblem(teReportSeverity::Error, L"The import was cancelled; the document holds the lines read before.");
-      break;
-    }
-  }
+  const int entries = ReadRecords(*this, read, lines, *progress, pending);
   tCloseTextFile(file.f);
   file.f = nullptr;
 

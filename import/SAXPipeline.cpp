@@ -795,23 +795,77 @@ class tcReplayer {
   }
 
   void Replay(const tsBatch& b, const tsEvent& e) {
-    // The event's one text, or its record's i-th.
-    auto one = [&] { return b.Text(e.at); };
-    auto t = [&](int i) { return b.Text(b.texts[e.at].t[i]); };
-    auto count = [&]() -> uint64_t {
-      const uint32_t c = e.head >> 8;
-      return c == kFarCount ? b.farCounts[m_nFarCount++] : c;
-    };
     if (e.line != kFarPosition)
       m_Locator.SetPosition(e.line, e.column);
     else
       m_Locator.SetPosition(b.far[e.column].first, b.far[e.column].second);
+    // By the handler that takes the event.
+    switch (e.Kind()) {
+      case tEvent::SetLocator:
+      case tEvent::LocatorIds:
+      case tEvent::StartDocument:
+      case tEvent::EndDocument:
+      case tEvent::StartElement:
+      case tEvent::EndElement:
+      case tEvent::Characters:
+      case tEvent::IgnorableWhitespace:
+      case tEvent::ProcessingInstruction:
+      case tEvent::StartPrefixMapping:
+      case tEvent::EndPrefixMapping:
+      case tEvent::SkippedEntity:
+        ReplayContent(b, e);
+        break;
+      case tEvent::Warning:
+      case tEvent::Error:
+      case tEvent::FatalError:
+      case tEvent::ResetErrors:
+        ReplayError(b, e);
+        break;
+      case tEvent::NotationDecl:
+      case tEvent::UnparsedEntityDecl:
+      case tEvent::ResetDocType:
+        ReplayDTD(b, e);
+        break;
+      case tEvent::Comment:
+      case tEvent::StartCDATA:
+      case tEvent::EndCDATA:
+      case tEvent::StartDTD:
+      case tEvent::EndDTD:
+      case tEvent::StartEntity:
+      case tEvent::EndEntity:
+        ReplayLexical(b, e);
+        break;
+      case tEvent::ElementDecl:
+      case tEvent::AttributeDecl:
+      case tEvent::InternalEntityDecl:
+      case tEvent::ExternalEntityDecl:
+        ReplayDecl(b, e);
+        break;
+      case tEvent::Resolve:
+        ReplayResolve(b, e);
+        break;
+      case tEvent::End:
+        break;
+    }
+  }
+
+ private:
+  // The event's one text, or its record's i-th.
+  static const XMLCh* One(const tsBatch& b, const tsEvent& e) { return b.Text(e.at); }
+  static const XMLCh* Nth(const tsBatch& b, const tsEvent& e, int i) { return b.Text(b.texts[e.at].t[i]); }
+  // The event's count: in its head, or the batch's next far count.
+  uint64_t Count(const tsBatch& b, const tsEvent& e) {
+    const uint32_t c = e.head >> 8;
+    return c == kFarCount ? b.farCounts[m_nFarCount++] : c;
+  }
+
+  void ReplayContent(const tsBatch& b, const tsEvent& e) {
     switch (e.Kind()) {
       case tEvent::SetLocator:
         m_H.content->setDocumentLocator(&m_Locator);
         break;
       case tEvent::LocatorIds:
-        m_Locator.SetIds(t(0), t(1));
+        m_Locator.SetIds(Nth(b, e, 0), Nth(b, e, 1));
         break;
       case tEvent::StartDocument:
         m_H.content->startDocument();
@@ -820,7 +874,7 @@ class tcReplayer {
         m_H.content->endDocument();
         break;
       case tEvent::StartElement: {
-        const uint64_t n = count();
+        const uint64_t n = Count(b, e);
         const tsElementName& name = b.elements[e.at];
         m_Attributes.Set(&b, b.attrs.data() + m_nAttr, n);
         m_nAttr += n;
@@ -833,23 +887,30 @@ class tcReplayer {
         break;
       }
       case tEvent::Characters:
-        m_H.content->characters(one(), count());
+        m_H.content->characters(One(b, e), Count(b, e));
         break;
       case tEvent::IgnorableWhitespace:
-        m_H.content->ignorableWhitespace(one(), count());
+        m_H.content->ignorableWhitespace(One(b, e), Count(b, e));
         break;
       case tEvent::ProcessingInstruction:
-        m_H.content->processingInstruction(t(0), t(1));
+        m_H.content->processingInstruction(Nth(b, e, 0), Nth(b, e, 1));
         break;
       case tEvent::StartPrefixMapping:
-        m_H.content->startPrefixMapping(t(0), t(1));
+        m_H.content->startPrefixMapping(Nth(b, e, 0), Nth(b, e, 1));
         break;
       case tEvent::EndPrefixMapping:
-        m_H.content->endPrefixMapping(one());
+        m_H.content->endPrefixMapping(One(b, e));
         break;
       case tEvent::SkippedEntity:
-        m_H.content->skippedEntity(one());
+        m_H.content->skippedEntity(One(b, e));
         break;
+      default:
+        break;
+    }
+  }
+
+  void ReplayError(const tsBatch& b, const tsEvent& e) {
+    switch (e.Kind()) {
       case tEvent::Warning:
         m_H.error->warning(b.errors[e.at]);
         break;
@@ -862,17 +923,31 @@ class tcReplayer {
       case tEvent::ResetErrors:
         m_H.error->resetErrors();
         break;
+      default:
+        break;
+    }
+  }
+
+  void ReplayDTD(const tsBatch& b, const tsEvent& e) {
+    switch (e.Kind()) {
       case tEvent::NotationDecl:
-        m_H.dtd->notationDecl(t(0), t(1), t(2));
+        m_H.dtd->notationDecl(Nth(b, e, 0), Nth(b, e, 1), Nth(b, e, 2));
         break;
       case tEvent::UnparsedEntityDecl:
-        m_H.dtd->unparsedEntityDecl(t(0), t(1), t(2), t(3));
+        m_H.dtd->unparsedEntityDecl(Nth(b, e, 0), Nth(b, e, 1), Nth(b, e, 2), Nth(b, e, 3));
         break;
       case tEvent::ResetDocType:
         m_H.dtd->resetDocType();
         break;
+      default:
+        break;
+    }
+  }
+
+  void ReplayLexical(const tsBatch& b, const tsEvent& e) {
+    switch (e.Kind()) {
       case tEvent::Comment:
-        m_H.lexical->comment(one(), count());
+        m_H.lexical->comment(One(b, e), Count(b, e));
         break;
       case tEvent::StartCDATA:
         m_H.lexical->startCDATA();
@@ -881,52 +956,59 @@ class tcReplayer {
         m_H.lexical->endCDATA();
         break;
       case tEvent::StartDTD:
-        m_H.lexical->startDTD(t(0), t(1), t(2));
+        m_H.lexical->startDTD(Nth(b, e, 0), Nth(b, e, 1), Nth(b, e, 2));
         break;
       case tEvent::EndDTD:
         m_H.lexical->endDTD();
         break;
       case tEvent::StartEntity:
-        m_H.lexical->startEntity(one());
+        m_H.lexical->startEntity(One(b, e));
         break;
       case tEvent::EndEntity:
-        m_H.lexical->endEntity(one());
+        m_H.lexical->endEntity(One(b, e));
         break;
-      case tEvent::ElementDecl:
-        m_H.decl->elementDecl(t(0), t(1));
-        break;
-      case tEvent::AttributeDecl:
-        m_H.decl->attributeDecl(t(0), t(1), t(2), t(3), t(4));
-        break;
-      case tEvent::InternalEntityDecl:
-        m_H.decl->internalEntityDecl(t(0), t(1));
-        break;
-      case tEvent::ExternalEntityDecl:
-        m_H.decl->externalEntityDecl(t(0), t(1), t(2));
-        break;
-      case tEvent::Resolve: {
-        InputSource* answer = nullptr;
-        std::exception_ptr failure;
-        try {
-          answer = m_H.resolver->resolveEntity(t(0), t(1));
-        } catch (...) {
-          failure = std::current_exception();
-        }
-        {
-          std::lock_guard<std::mutex> lock(m_Shared.mutex);
-          m_Shared.answered = true;
-          m_Shared.answer = answer;
-          m_Shared.answerFailure = failure;
-        }
-        m_Shared.toWorker.notify_all();
-        break;
-      }
-      case tEvent::End:
+      default:
         break;
     }
   }
 
- private:
+  void ReplayDecl(const tsBatch& b, const tsEvent& e) {
+    switch (e.Kind()) {
+      case tEvent::ElementDecl:
+        m_H.decl->elementDecl(Nth(b, e, 0), Nth(b, e, 1));
+        break;
+      case tEvent::AttributeDecl:
+        m_H.decl->attributeDecl(Nth(b, e, 0), Nth(b, e, 1), Nth(b, e, 2), Nth(b, e, 3), Nth(b, e, 4));
+        break;
+      case tEvent::InternalEntityDecl:
+        m_H.decl->internalEntityDecl(Nth(b, e, 0), Nth(b, e, 1));
+        break;
+      case tEvent::ExternalEntityDecl:
+        m_H.decl->externalEntityDecl(Nth(b, e, 0), Nth(b, e, 1), Nth(b, e, 2));
+        break;
+      default:
+        break;
+    }
+  }
+
+  // The resolver's answer (or what it threw) handed to the waiting worker.
+  void ReplayResolve(const tsBatch& b, const tsEvent& e) {
+    InputSource* answer = nullptr;
+    std::exception_ptr failure;
+    try {
+      answer = m_H.resolver->resolveEntity(Nth(b, e, 0), Nth(b, e, 1));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_Shared.mutex);
+      m_Shared.answered = true;
+      m_Shared.answer = answer;
+      m_Shared.answerFailure = failure;
+    }
+    m_Shared.toWorker.notify_all();
+  }
+
   const tsHandlers& m_H;
   tsShared& m_Shared;
   tcReplayLocator m_Locator;
@@ -949,16 +1031,19 @@ void ParseHere(SAX2XMLReader* reader, const XMLCh* systemId, const std::function
   }
 }
 
-}  // namespace
-
-tsSAXPipelineStats tParseInPipeline(SAX2XMLReader* reader, const XMLCh* systemId, const std::function<bool()>& stop,
-                                    const tsSAXPipelineOptions& optionsIn) {
-  tsSAXPipelineOptions options = optionsIn;
+// The options as the pipeline runs them: at least two batches, and room
+// for a unit and an event in each.
+tsSAXPipelineOptions RunnableOptions(const tsSAXPipelineOptions& in) {
+  tsSAXPipelineOptions options = in;
   options.batches = std::max<size_t>(options.batches, 2);
   options.batchUnits = std::max<size_t>(options.batchUnits, 1);
   options.batchEvents = std::max<size_t>(options.batchEvents, 1);
+  return options;
+}
 
-  tsShared shared;
+// The batches the worker fills and this thread replays, every one free at
+// first and with its room taken.
+std::vector<std::unique_ptr<tsBatch>> MakeBatches(const tsSAXPipelineOptions& options, tsShared& shared) {
   std::vector<std::unique_ptr<tsBatch>> batches;
   for (size_t i = 0; i < options.batches; ++i) {
     batches.push_back(std::make_unique<tsBatch>());
@@ -969,34 +1054,44 @@ tsSAXPipelineStats tParseInPipeline(SAX2XMLReader* reader, const XMLCh* systemId
   // Every batch can be in the queue at once: handing one over never
   // allocates.
   shared.full.reserve(options.batches);
+  return batches;
+}
 
+// Whatever way the pipeline returns: the worker is stopped and joined, then
+// the reader gets its handlers back.
+struct tsPipelineEnd {
+  tsShared& shared;
+  std::thread& worker;
+  const tsHandlers& handlers;
+  // The worker ends at its next event or hand-over.
+  void StopWorker() {
+    {
+      std::lock_guard<std::mutex> lock(shared.mutex);
+      shared.stop = true;
+      shared.stopping.store(true, std::memory_order_relaxed);
+    }
+    shared.toWorker.notify_all();
+    if (worker.joinable()) worker.join();
+  }
+  ~tsPipelineEnd() {
+    StopWorker();
+    handlers.Restore();
+  }
+};
+
+}  // namespace
+
+tsSAXPipelineStats tParseInPipeline(SAX2XMLReader* reader, const XMLCh* systemId, const std::function<bool()>& stop,
+                                    const tsSAXPipelineOptions& optionsIn) {
+  const tsSAXPipelineOptions options = RunnableOptions(optionsIn);
+  tsShared shared;
+  const std::vector<std::unique_ptr<tsBatch>> batches = MakeBatches(options, shared);
   const tsHandlers handlers(reader);
   tcRecorder recorder(shared, options, handlers.resolver != nullptr);
   tcReplayer replayer(handlers, shared);
   tsSAXPipelineStats stats;
-
   std::thread worker;
-  // Whatever way this returns: the worker is stopped and joined, then the
-  // reader gets its handlers back.
-  struct tsEnd {
-    tsShared& shared;
-    std::thread& worker;
-    const tsHandlers& handlers;
-    // The worker ends at its next event or hand-over.
-    void StopWorker() {
-      {
-        std::lock_guard<std::mutex> lock(shared.mutex);
-        shared.stop = true;
-        shared.stopping.store(true, std::memory_order_relaxed);
-      }
-      shared.toWorker.notify_all();
-      if (worker.joinable()) worker.join();
-    }
-    ~tsEnd() {
-      StopWorker();
-      handlers.Restore();
-    }
-  } end{shared, worker, handlers};
+  tsPipelineEnd end{shared, worker, handlers};
   // With the worker joined: what it recorded.
   auto recorded = [&] {
     stats.eventsRecorded = recorder.Recorded();

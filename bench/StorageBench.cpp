@@ -592,6 +592,54 @@ double ProcessCpuSeconds() {
   return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
+// Saves a termbase of the concepts as a native file and into a new SQLite
+// database (ds), timing both saves; "" when both were written, else why
+// not.
+std::string SaveTermbaseBothWays(int concepts, const std::wstring& native, const std::wstring& ds,
+                                 double& saveSeconds, double& nativeSaveSeconds) {
+  tcServiceDoubles doubles;
+  auto doc = bench::ImportTbx(bench::TbxFile(concepts).path);
+  if (!doc) return "import failed";
+  std::wstring error;
+  nativeSaveSeconds = bench::Seconds([&] { tHalvorFileSave(*doc, native, error); });
+  dbtest::ScopedSettings settings;
+  tcODBC out;
+  out.AttachDoc(doc.get());
+  out.SetAuthCredentials(L"anna", L"secret");  // the first administrator
+  SExportOptions options;
+  int saved = 0;
+  saveSeconds = bench::Seconds([&] { saved = out.ExportDictionary(ds, options, nullptr); });
+  out.DetachDoc();
+  if (saved == 1) return std::string();
+  return "the database save failed: " + (out.GetNumSaveErrors() ? tToUTF8(out.GetSaveError(0)) : std::string());
+}
+
+// One sample per iteration of each figure of the opens beside the native
+// open, reported as their medians (the ratio's spread too).
+struct tsOpenSamples {
+  std::vector<double> nativeTimes, sqliteTimes, tenTimes, ratio, tenRatio, oneCpu, tenCpu, bareTimes, bareRatio;
+  std::vector<double> logonTimes, sequenceTimes, entriesTimes, loggedTimes, loggedRatio;
+
+  void Report(benchmark::State& state) const {
+    state.counters["native_s"] = bench::Median(nativeTimes);
+    state.counters["sqlite_s"] = bench::Median(sqliteTimes);
+    state.counters["x_native"] = bench::Median(ratio);
+    state.counters["x_native_min"] = *std::min_element(ratio.begin(), ratio.end());
+    state.counters["x_native_max"] = *std::max_element(ratio.begin(), ratio.end());
+    state.counters["bare_tree_read_s"] = bench::Median(bareTimes);
+    state.counters["bare_x_native"] = bench::Median(bareRatio);
+    state.counters["ten_workers_s"] = bench::Median(tenTimes);
+    state.counters["ten_x_native"] = bench::Median(tenRatio);
+    state.counters["sqlite_cpu_s"] = bench::Median(oneCpu);
+    state.counters["logon_s"] = bench::Median(logonTimes);
+    state.counters["sequence_s"] = bench::Median(sequenceTimes);
+    state.counters["entries_s"] = bench::Median(entriesTimes);
+    state.counters["ten_workers_cpu_s"] = bench::Median(tenCpu);
+    state.counters["logged_s"] = bench::Median(loggedTimes);
+    state.counters["logged_x_native"] = bench::Median(loggedRatio);
+  }
+};
+
 void BM_SQLiteOpenBesideNative(benchmark::State& state) {
   const int concepts = static_cast<int>(state.range(0));
   testsupport::TempDir dir;
@@ -599,28 +647,10 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
   const std::wstring native = dir.wpath() + L"/termbase.nomyra";
   const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/termbase.sqlite|";
   double saveSeconds = 0, nativeSaveSeconds = 0;
-  {
-    tcServiceDoubles doubles;
-    auto doc = bench::ImportTbx(bench::TbxFile(concepts).path);
-    if (!doc) return state.SkipWithError("import failed");
-    std::wstring error;
-    nativeSaveSeconds = bench::Seconds([&] { tHalvorFileSave(*doc, native, error); });
-    dbtest::ScopedSettings settings;
-    tcODBC out;
-    out.AttachDoc(doc.get());
-    out.SetAuthCredentials(L"anna", L"secret");  // the first administrator
-    SExportOptions options;
-    int saved = 0;
-    saveSeconds = bench::Seconds([&] { saved = out.ExportDictionary(ds, options, nullptr); });
-    out.DetachDoc();
-    if (saved != 1) {
-      static std::string why;
-      why = "the database save failed: " + (out.GetNumSaveErrors() ? tToUTF8(out.GetSaveError(0)) : std::string());
-      return state.SkipWithError(why.c_str());
-    }
-  }
-  std::vector<double> nativeTimes, sqliteTimes, tenTimes, ratio, tenRatio, oneCpu, tenCpu, bareTimes, bareRatio;
-  std::vector<double> logonTimes, sequenceTimes, entriesTimes, loggedTimes, loggedRatio;
+  static std::string why;
+  why = SaveTermbaseBothWays(concepts, native, ds, saveSeconds, nativeSaveSeconds);
+  if (!why.empty()) return state.SkipWithError(why.c_str());
+  tsOpenSamples samples;
   tcServiceDoubles doubles;
   for (auto _ : state) {
     std::unique_ptr<tcDocument> doc;
@@ -635,10 +665,10 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
       tsOpenedWhole opened;
       const double cpu = ProcessCpuSeconds();
       one = bench::Seconds([&] { ok = opened.Open(ds); });
-      oneCpu.push_back(ProcessCpuSeconds() - cpu);
-      logonTimes.push_back(opened.logonSeconds);
-      sequenceTimes.push_back(opened.sequenceSeconds);
-      entriesTimes.push_back(opened.entriesSeconds);
+      samples.oneCpu.push_back(ProcessCpuSeconds() - cpu);
+      samples.logonTimes.push_back(opened.logonSeconds);
+      samples.sequenceTimes.push_back(opened.sequenceSeconds);
+      samples.entriesTimes.push_back(opened.entriesSeconds);
       entries = opened.entries;
       // The loads whose rows came straight from the file (1 per open).
       state.counters["direct_reads"] = opened.io.GetDirectTreeReads();
@@ -649,7 +679,7 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
       tsOpenedWhole opened;
       const double cpu = ProcessCpuSeconds();
       ten = bench::Seconds([&] { ok = opened.Open(ds); });
-      tenCpu.push_back(ProcessCpuSeconds() - cpu);
+      samples.tenCpu.push_back(ProcessCpuSeconds() - cpu);
     }
     if (!ok) return state.SkipWithError("database open with ten workers failed");
     // The same open while the program's log is written, as the application
@@ -663,36 +693,21 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
     }
     kwLogDone();
     if (!ok) return state.SkipWithError("database open with the log written failed");
-    loggedTimes.push_back(logged);
-    loggedRatio.push_back(logged / n);
+    samples.loggedTimes.push_back(logged);
+    samples.loggedRatio.push_back(logged / n);
     size_t treeRows = 0;
     const double bare = bench::Seconds([&] { treeRows = BareSQLiteTreeRead(dir.wpath() + L"/termbase.sqlite"); });
     if (treeRows == 0) return state.SkipWithError("the bare read of the tree table failed");
-    bareTimes.push_back(bare);
-    bareRatio.push_back(bare / n);
+    samples.bareTimes.push_back(bare);
+    samples.bareRatio.push_back(bare / n);
     state.counters["tree_rows"] = static_cast<double>(treeRows);
-    nativeTimes.push_back(n);
-    sqliteTimes.push_back(one);
-    tenTimes.push_back(ten);
-    ratio.push_back(one / n);
-    tenRatio.push_back(ten / n);
+    samples.nativeTimes.push_back(n);
+    samples.sqliteTimes.push_back(one);
+    samples.tenTimes.push_back(ten);
+    samples.ratio.push_back(one / n);
+    samples.tenRatio.push_back(ten / n);
   }
-  state.counters["native_s"] = bench::Median(nativeTimes);
-  state.counters["sqlite_s"] = bench::Median(sqliteTimes);
-  state.counters["x_native"] = bench::Median(ratio);
-  state.counters["x_native_min"] = *std::min_element(ratio.begin(), ratio.end());
-  state.counters["x_native_max"] = *std::max_element(ratio.begin(), ratio.end());
-  state.counters["bare_tree_read_s"] = bench::Median(bareTimes);
-  state.counters["bare_x_native"] = bench::Median(bareRatio);
-  state.counters["ten_workers_s"] = bench::Median(tenTimes);
-  state.counters["ten_x_native"] = bench::Median(tenRatio);
-  state.counters["sqlite_cpu_s"] = bench::Median(oneCpu);
-  state.counters["logon_s"] = bench::Median(logonTimes);
-  state.counters["sequence_s"] = bench::Median(sequenceTimes);
-  state.counters["entries_s"] = bench::Median(entriesTimes);
-  state.counters["ten_workers_cpu_s"] = bench::Median(tenCpu);
-  state.counters["logged_s"] = bench::Median(loggedTimes);
-  state.counters["logged_x_native"] = bench::Median(loggedRatio);
+  samples.Report(state);
   state.counters["db_save_s"] = saveSeconds;
   state.counters["native_save_s"] = nativeSaveSeconds;
   state.counters["db_MB"] = static_cast<double>(tGetFileSize(dir.wpath() + L"/termbase.sqlite")) / 1e6;

@@ -58,85 +58,85 @@ void tSetBulkLoadCalls(std::function<void()> betweenStarts, std::function<void()
   g_afterFirstBatch = std::move(afterFirstBatch);
 }
 
-int tStartOneState(tsBulkLoadJob& job, int threads) {
-  job.snapshot.clear();
-  job.stamp.clear();
-  if (threads <= 0 || job.tables.empty()) return threads;
+namespace {
+
+// The load's read transactions could not be started: every worker's goes,
+// and the load stops (a lost connection marked for a reconnect).
+int FailOneState(tsBulkLoadJob& job, int threads) {
+  for (int i = 0; i < threads; ++i)
+    if (!job.tables[i]->GetDb()->IsConnectionLost()) job.tables[i]->GetDb()->RollbackTrans();
+  tcLog::LogStr("The load's read transactions could not be started");
+  job.failed = true;
+  for (int i = 0; i < threads; ++i)
+    if (job.tables[i]->GetDb()->IsConnectionLost()) job.lost = true;
+  job.abort = true;
+  return 0;
+}
+
+// SQLite: one worker reads every batch in one read transaction (the
+// database's write-ahead log gives it one snapshot, taken at its first
+// read) until the load ends; the others would each read in a state of
+// their own.
+int SQLiteOneState(tsBulkLoadJob& job, int threads) {
   tcDb& first = *job.tables[0]->GetDb();
-  const teDbms dbms = first.Dbms();
-  const bool postgres = dbms == dbmsPOSTGRES;
-  if (dbms != dbmsSQLITE && !postgres && (dbms != dbmsMY_SQL || job.stampSql.empty())) return threads;
-  auto fail = [&]() {
-    for (int i = 0; i < threads; ++i)
-      if (!job.tables[i]->GetDb()->IsConnectionLost()) job.tables[i]->GetDb()->RollbackTrans();
-    tcLog::LogStr("The load's read transactions could not be started");
-    job.failed = true;
-    for (int i = 0; i < threads; ++i)
-      if (job.tables[i]->GetDb()->IsConnectionLost()) job.lost = true;
-    job.abort = true;
-    return 0;
-  };
-  if (dbms == dbmsSQLITE) {
-    // One worker reads every batch in one read transaction (the
-    // database's write-ahead log gives it one snapshot, taken at its first
-    // read) until the load ends; the others would each read in a state of
-    // their own.
-    for (int i = 0; i < threads; ++i) job.tables[i]->GetDb()->RollbackTrans();
-    if (!first.ExecSql(L"BEGIN")) {
-      if (first.IsConnectionLost()) return fail();
-      kwLog(L"The load's read transaction could not be begun (%ls): batches read apart", first.GetLastError().c_str());
-      return threads;
-    }
-    job.oneState = job.ownReadTransaction = true;
-    return 1;
-  }
-  // A worker's own transaction is over (a batch of an earlier load ended
-  // it): the isolation level is set for the next one.
   for (int i = 0; i < threads; ++i) job.tables[i]->GetDb()->RollbackTrans();
-  job.oneState = true;
-  if (postgres) {
-    // Every transaction of a worker reads in REPEATABLE READ (a setting of
-    // the session, committed): the export and the taking up of a snapshot
-    // are then each the first statement of their transaction, where the
-    // driver sets no savepoint (a snapshot is not exported from a
-    // subtransaction).
-    for (int i = 0; i < threads; ++i) {
-      tcDb& db = *job.tables[i]->GetDb();
-      if (!db.ExecSql(L"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ") ||
-          !db.CommitTrans())
-        return fail();
-    }
-    std::wstring snapshot;
-    if (!ReadOneText(first, L"SELECT pg_export_snapshot()", snapshot) || !tIsSnapshotName(snapshot)) {
-      if (first.IsConnectionLost()) return fail();
-      // A server that exports no snapshots: one worker reads every batch
-      // in its one transaction.
-      kwLog(L"No snapshot to share (%ls): the load reads on one connection", first.GetLastError().c_str());
-      first.RollbackTrans();
-      return 1;
-    }
-    job.snapshot = snapshot;
-    if (auto call = TakeCall(g_betweenStarts)) call();
-    for (int i = 1; i < threads; ++i) {
-      tcDb& db = *job.tables[i]->GetDb();
-      if (!db.ExecSql(L"SET TRANSACTION SNAPSHOT '" + snapshot + L"'")) {
-        if (db.IsConnectionLost()) return fail();
-        kwLog(L"The snapshot could not be taken up (%ls): the load reads on one connection",
-              db.GetLastError().c_str());
-        for (int j = 1; j <= i; ++j) job.tables[j]->GetDb()->RollbackTrans();
-        return 1;
-      }
-    }
+  if (!first.ExecSql(L"BEGIN")) {
+    if (first.IsConnectionLost()) return FailOneState(job, threads);
+    kwLog(L"The load's read transaction could not be begun (%ls): batches read apart", first.GetLastError().c_str());
     return threads;
   }
+  job.oneState = job.ownReadTransaction = true;
+  return 1;
+}
+
+// PostgreSQL: the first worker exports its snapshot, every other takes it
+// up.
+int PostgreSQLOneState(tsBulkLoadJob& job, int threads) {
+  tcDb& first = *job.tables[0]->GetDb();
+  // Every transaction of a worker reads in REPEATABLE READ (a setting of
+  // the session, committed): the export and the taking up of a snapshot are
+  // then each the first statement of their transaction, where the driver
+  // sets no savepoint (a snapshot is not exported from a subtransaction).
+  for (int i = 0; i < threads; ++i) {
+    tcDb& db = *job.tables[i]->GetDb();
+    if (!db.ExecSql(L"SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ") ||
+        !db.CommitTrans())
+      return FailOneState(job, threads);
+  }
+  std::wstring snapshot;
+  if (!ReadOneText(first, L"SELECT pg_export_snapshot()", snapshot) || !tIsSnapshotName(snapshot)) {
+    if (first.IsConnectionLost()) return FailOneState(job, threads);
+    // A server that exports no snapshots: one worker reads every batch in
+    // its one transaction.
+    kwLog(L"No snapshot to share (%ls): the load reads on one connection", first.GetLastError().c_str());
+    first.RollbackTrans();
+    return 1;
+  }
+  job.snapshot = snapshot;
+  if (auto call = TakeCall(g_betweenStarts)) call();
+  for (int i = 1; i < threads; ++i) {
+    tcDb& db = *job.tables[i]->GetDb();
+    if (!db.ExecSql(L"SET TRANSACTION SNAPSHOT '" + snapshot + L"'")) {
+      if (db.IsConnectionLost()) return FailOneState(job, threads);
+      kwLog(L"The snapshot could not be taken up (%ls): the load reads on one connection", db.GetLastError().c_str());
+      for (int j = 1; j <= i; ++j) job.tables[j]->GetDb()->RollbackTrans();
+      return 1;
+    }
+  }
+  return threads;
+}
+
+// MySQL and MariaDB: every worker starts a consistent snapshot and must
+// find the change stamp the first one read.
+int MySQLOneState(tsBulkLoadJob& job, int threads) {
   std::wstring stamp;
-  if (!StartSnapshot(first, job.stampSql, stamp)) return fail();
+  if (!StartSnapshot(*job.tables[0]->GetDb(), job.stampSql, stamp)) return FailOneState(job, threads);
   job.stamp = stamp;
   if (auto call = TakeCall(g_betweenStarts)) call();
   for (int i = 1; i < threads; ++i) {
     tcDb& db = *job.tables[i]->GetDb();
     std::wstring other;
-    if (!StartSnapshot(db, job.stampSql, other)) return fail();
+    if (!StartSnapshot(db, job.stampSql, other)) return FailOneState(job, threads);
     if (other != stamp) {
       // A save came in between: the first worker's snapshot is one state
       // by itself.
@@ -146,6 +146,23 @@ int tStartOneState(tsBulkLoadJob& job, int threads) {
     }
   }
   return threads;
+}
+
+}  // namespace
+
+int tStartOneState(tsBulkLoadJob& job, int threads) {
+  job.snapshot.clear();
+  job.stamp.clear();
+  if (threads <= 0 || job.tables.empty()) return threads;
+  const teDbms dbms = job.tables[0]->GetDb()->Dbms();
+  const bool postgres = dbms == dbmsPOSTGRES;
+  if (dbms != dbmsSQLITE && !postgres && (dbms != dbmsMY_SQL || job.stampSql.empty())) return threads;
+  if (dbms == dbmsSQLITE) return SQLiteOneState(job, threads);
+  // A worker's own transaction is over (a batch of an earlier load ended
+  // it): the isolation level is set for the next one.
+  for (int i = 0; i < threads; ++i) job.tables[i]->GetDb()->RollbackTrans();
+  job.oneState = true;
+  return postgres ? PostgreSQLOneState(job, threads) : MySQLOneState(job, threads);
 }
 
 // Ends a worker's read: its transaction, then the rows go on to the
@@ -540,11 +557,14 @@ void tBulkQueryWorkerLoop(tsBulkLoadJob& job, tcDbTable* table) {
   t_pWorkerTable = nullptr;
 }
 
-void tRunBulkQueryThreads(tsBulkLoadJob& job) {
+namespace {
+
+// How many workers read, the ranges' bounds (a load in ranges) and the
+// ranges the server's client library read already; the load's one state
+// taken where its batches need one.
+int PlanBulkThreads(tsBulkLoadJob& job, std::vector<std::wstring>& bounds, std::vector<char>& readAlready) {
   const size_t tables = job.tables.size();
-  kwLog(L"RUNTHREADS:NumThreadsIN:%d,Tables=%d", static_cast<int>(tables), static_cast<int>(tables));
   // Ranges of entries: a few per worker, each at least a batch.
-  std::vector<std::wstring> bounds;
   if (job.ranges && tables) {
     const int most = tBulkQueryThreadCount(job.ids.size(), tables, job.batchSize);
     bounds = tEntryRangeBounds(job.ids, tEntriesPerRange(job.ids.size(), most, job.batchSize));
@@ -556,73 +576,96 @@ void tRunBulkQueryThreads(tsBulkLoadJob& job) {
                        : 0;
   // Batches read in transactions of their own could each see another
   // state: a save by another user between two of them would give some
-  // entries as they were before it and others as they were after it.
-  // A load of one batch is one statement, one state by itself.
-  // Ranges read through the server's own client library: the first worker
-  // takes the load's state, which the library's connections join, and
-  // reads whatever range they could not.
-  std::vector<char> readAlready;
-  if (threads > 0 && job.ranges && job.serverTree && tReadRangesThroughServerLibrary(job, bounds, readAlready)) {
-    threads = 1;
-  } else if (threads > 0 && !job.wholeTable && job.ids.size() > static_cast<size_t>(std::max(1, job.batchSize))) {
+  // entries as they were before it and others as they were after it. A
+  // load of one batch is one statement, one state by itself. Ranges read
+  // through the server's own client library: the first worker takes the
+  // load's state, which the library's connections join, and reads
+  // whatever range they could not.
+  if (threads > 0 && job.ranges && job.serverTree && tReadRangesThroughServerLibrary(job, bounds, readAlready))
+    return 1;
+  if (threads > 0 && !job.wholeTable && job.ids.size() > static_cast<size_t>(std::max(1, job.batchSize)))
     threads = tStartOneState(job, threads);
+  return threads;
+}
+
+// Posts every read the job has (the whole table, its ranges or its
+// batches), stopping when the job does.
+void PostBulkReads(tsBulkLoadJob& job, int threads, const std::vector<std::wstring>& bounds,
+                   const std::vector<char>& readAlready) {
+  const tcDbTable& first = *job.tables[0];
+  const std::wstring orderBy =
+      (first.Col("entry_id") + "," + first.Col("node_id") + "," + first.Col("sortorder")).ToStdWstring();
+  if (job.wholeTable)
+    boost::asio::post(job.io, [&job, orderBy = first.Col("entry_id").ToStdWstring()] { tWholeTableQuery(job, orderBy); });
+  const size_t step = static_cast<size_t>(std::max(1, job.batchSize));
+  const size_t posts = job.wholeTable ? 0 : job.ranges ? bounds.size() + 1 : (job.ids.size() + step - 1) / step;
+  for (size_t k = 0; k < posts; ++k) {
+    std::vector<tsDbValue> params;
+    if (k < readAlready.size() && readAlready[k]) continue;
+    if (job.ranges) {
+      std::wstring where = tEntryRangeWhere(first, bounds, k, params);
+      boost::asio::post(job.io, [&job, where = std::move(where), params = std::move(params)]() mutable {
+        tBulkQueryRange(job, where, std::move(params));
+      });
+    } else {
+      const size_t at = k * step, n = std::min(step, job.ids.size() - at);
+      std::wstring where = tBulkQueryWhere(first, job.ids.data() + at, n, params);
+      boost::asio::post(job.io, [&job, where = std::move(where), params = std::move(params), orderBy]() mutable {
+        tBulkQueryBatch(job, where, std::move(params), orderBy);
+      });
+    }
+    if (job.abort.load() || job.failed.load()) {
+      // Statements still running end early.
+      for (int i = 0; i < threads; ++i) job.tables[i]->Cancel();
+      break;
+    }
   }
+  tcLog::LogStr("Done queuing query batches");
+}
+
+// The workers run the posted reads; once they have ended, each worker's
+// read and the load's one state end.
+void RunBulkWorkers(tsBulkLoadJob& job, int threads, const std::vector<std::wstring>& bounds,
+                    const std::vector<char>& readAlready) {
+  for (tcDbTable* t : job.tables) t->ClearCancel();
+  auto guard = boost::asio::make_work_guard(job.io);
+  std::vector<std::thread> workers;
+  workers.reserve(threads);
+  for (int i = 0; i < threads; ++i) {
+    workers.emplace_back(tBulkQueryWorkerLoop, std::ref(job), job.tables[i]);
+    ++job.threadsStarted;
+  }
+  PostBulkReads(job, threads, bounds, readAlready);
+  guard.reset();
+  for (std::thread& t : workers) t.join();
+  job.io.stop();
+  tcLog::LogStr("Done fetching query batches");
+  for (int i = 0; i < threads; ++i) {
+    job.tables[i]->EndRead(true);
+    // The load's one state ends with it.
+    if (job.oneState && !job.tables[i]->GetDb()->IsConnectionLost()) {
+      if (job.ownReadTransaction)
+        job.tables[i]->GetDb()->ExecSql(L"ROLLBACK");
+      else
+        job.tables[i]->GetDb()->RollbackTrans();
+    }
+  }
+}
+
+}  // namespace
+
+void tRunBulkQueryThreads(tsBulkLoadJob& job) {
+  const size_t tables = job.tables.size();
+  kwLog(L"RUNTHREADS:NumThreadsIN:%d,Tables=%d", static_cast<int>(tables), static_cast<int>(tables));
+  std::vector<std::wstring> bounds;
+  std::vector<char> readAlready;
+  const int threads = PlanBulkThreads(job, bounds, readAlready);
   kwLog(L"RUNTHREADS:NumThreads:%d,Tables=%d", threads, static_cast<int>(tables));
   if (threads == 0) {
     job.failed = true;
     job.abort = true;
   } else {
-    const tcDbTable& first = *job.tables[0];
-    const std::wstring orderBy = (first.Col("entry_id") + "," + first.Col("node_id") + "," + first.Col("sortorder"))
-                                     .ToStdWstring();
-    for (tcDbTable* t : job.tables) t->ClearCancel();
-    auto guard = boost::asio::make_work_guard(job.io);
-    std::vector<std::thread> workers;
-    workers.reserve(threads);
-    for (int i = 0; i < threads; ++i) {
-      workers.emplace_back(tBulkQueryWorkerLoop, std::ref(job), job.tables[i]);
-      ++job.threadsStarted;
-    }
-    if (job.wholeTable)
-      boost::asio::post(job.io, [&job, orderBy = first.Col("entry_id").ToStdWstring()] { tWholeTableQuery(job, orderBy); });
-    const size_t step = static_cast<size_t>(std::max(1, job.batchSize));
-    const size_t posts = job.wholeTable ? 0 : job.ranges ? bounds.size() + 1 : (job.ids.size() + step - 1) / step;
-    for (size_t k = 0; k < posts; ++k) {
-      std::vector<tsDbValue> params;
-      if (k < readAlready.size() && readAlready[k]) continue;
-      if (job.ranges) {
-        std::wstring where = tEntryRangeWhere(first, bounds, k, params);
-        boost::asio::post(job.io, [&job, where = std::move(where), params = std::move(params)]() mutable {
-          tBulkQueryRange(job, where, std::move(params));
-        });
-      } else {
-        const size_t at = k * step, n = std::min(step, job.ids.size() - at);
-        std::wstring where = tBulkQueryWhere(first, job.ids.data() + at, n, params);
-        boost::asio::post(job.io, [&job, where = std::move(where), params = std::move(params), orderBy]() mutable {
-          tBulkQueryBatch(job, where, std::move(params), orderBy);
-        });
-      }
-      if (job.abort.load() || job.failed.load()) {
-        // Statements still running end early.
-        for (int i = 0; i < threads; ++i) job.tables[i]->Cancel();
-        break;
-      }
-    }
-    tcLog::LogStr("Done queuing query batches");
-    guard.reset();
-    for (std::thread& t : workers) t.join();
-    job.io.stop();
-    tcLog::LogStr("Done fetching query batches");
-    for (int i = 0; i < threads; ++i) {
-      job.tables[i]->EndRead(true);
-      // The load's one state ends with it.
-      if (job.oneState && !job.tables[i]->GetDb()->IsConnectionLost()) {
-        if (job.ownReadTransaction)
-          job.tables[i]->GetDb()->ExecSql(L"ROLLBACK");
-        else
-          job.tables[i]->GetDb()->RollbackTrans();
-      }
-    }
+    RunBulkWorkers(job, threads, bounds, readAlready);
   }
   {
     std::lock_guard<std::mutex> lock(job.mutex);

@@ -153,6 +153,11 @@ class tcODBC : public tcIO {
   virtual bool ODBCLoadDocument();
   bool LoadST();
   bool LoadCheckouts();
+  // Its parts: whether the user takes over the check-outs another session
+  // of the account holds (its count then goes); the user's check-outs held
+  // here (one whose entry went is told).
+  bool TakeOverOtherSession(size_t count);
+  bool HoldOwnCheckouts(const std::vector<uint32_t>& ids);
   // The document's properties from their table; a database without the
   // table has none stored, and the document keeps its own.
   bool LoadProperties();
@@ -331,6 +336,8 @@ class tcODBC : public tcIO {
   // false on a product the program does not support.
   bool SetupTables();
   bool OpenTables(bool checkExistence);
+  // Every table object opened (the properties table where it exists).
+  bool OpenEveryTable();
   // Creates the tables of a new database; without their indexes when
   // asked (CreateIndexes makes them after the rows are in). The names of
   // those it made go to m_aCreatedTables.

@@ -424,47 +424,53 @@ bool tcODBC::LoadCheckouts() {
     // The account is on elsewhere too: its check-outs stay with that
     // session unless the user takes them over (that session's next save of
     // them is then refused).
-    if (!ids.empty() && m_bAccountLoggedOnElsewhere) {
-      // Unattended, the other session keeps them.
-      const bool takeOver = tReporterOf(this).Ask(
-          L"This user is logged on to the database in another session too (or the last session ended without "
-          L"logging off), which holds " +
-              std::to_wstring(ids.size()) +
-              L" entries checked out. Take them over here? Only do this if that other session is no longer running: "
-              L"its changes to these entries will not be saved.",
-          g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false);
-      if (!takeOver) {
-        kwLog(L"LoadCheckouts: %d check-outs left to the other session", static_cast<int>(ids.size()));
-        return true;
-      }
-      // The user says the other session is no longer running: its count
-      // goes, so that this account is not taken for logged on twice from
-      // now on.
-      if (m_nLoggedOnUserID) SetUserLoggedInState(static_cast<int>(m_nLoggedOnUserID), 1);
-      kwLog(L"LoadCheckouts: %d check-outs of another session taken over", static_cast<int>(ids.size()));
-    }
+    if (!ids.empty() && m_bAccountLoggedOnElsewhere && !TakeOverOtherSession(ids.size())) return true;
     bool invalidated = false, cancelled = false;
     if (!LoadEntries(nodes, false, nullptr, invalidated, cancelled, true)) {
       if (m_pDb && m_pDb->IsConnectionLost() && HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED)
         continue;
       return false;
     }
-    for (uint32_t id : ids) {
-      tcNode* node = id ? m_pDoc->FindNodeInTree(id) : nullptr;
-      if (!node || !node->IsKindOfClass(NODE_ENTRY)) {
-        m_LostWork.Warn(L"An entry you have checked out has been deleted by someone else. [" +
-                        std::to_wstring(id) + L"]");
-        continue;
-      }
-      m_CheckedOut[id] = node;
-      NoteHeadwordAsFirstTerm(static_cast<tcEntry*>(node));
-      if (!MarkNodeAsNotLoaded(node)) {
-        TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
-        return false;
-      }
-    }
-    return true;
+    return HoldOwnCheckouts(ids);
   }
+}
+
+bool tcODBC::TakeOverOtherSession(size_t count) {
+  // Unattended, the other session keeps them.
+  const bool takeOver = tReporterOf(this).Ask(
+      L"This user is logged on to the database in another session too (or the last session ended without "
+      L"logging off), which holds " +
+          std::to_wstring(count) +
+          L" entries checked out. Take them over here? Only do this if that other session is no longer running: "
+          L"its changes to these entries will not be saved.",
+      g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false);
+  if (!takeOver) {
+    kwLog(L"LoadCheckouts: %d check-outs left to the other session", static_cast<int>(count));
+    return false;
+  }
+  // The user says the other session is no longer running: its count goes,
+  // so that this account is not taken for logged on twice from now on.
+  if (m_nLoggedOnUserID) SetUserLoggedInState(static_cast<int>(m_nLoggedOnUserID), 1);
+  kwLog(L"LoadCheckouts: %d check-outs of another session taken over", static_cast<int>(count));
+  return true;
+}
+
+bool tcODBC::HoldOwnCheckouts(const std::vector<uint32_t>& ids) {
+  for (uint32_t id : ids) {
+    tcNode* node = id ? m_pDoc->FindNodeInTree(id) : nullptr;
+    if (!node || !node->IsKindOfClass(NODE_ENTRY)) {
+      m_LostWork.Warn(L"An entry you have checked out has been deleted by someone else. [" + std::to_wstring(id) +
+                      L"]");
+      continue;
+    }
+    m_CheckedOut[id] = node;
+    NoteHeadwordAsFirstTerm(static_cast<tcEntry*>(node));
+    if (!MarkNodeAsNotLoaded(node)) {
+      TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
+      return false;
+    }
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------

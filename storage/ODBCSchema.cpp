@@ -313,6 +313,13 @@ bool tcODBC::OpenTables(bool checkExistence) {
   UseLayoutsOf(m_fSchemaVersion);
   if (checkExistence) return found;
 
+  if (!OpenEveryTable()) return false;
+  const long ms = watch.Time();
+  kwLog(L"<~%ls:%d,%d>", L"OPENTABLES", static_cast<int>(ms), static_cast<int>(ms * 1000));
+  return true;
+}
+
+bool tcODBC::OpenEveryTable() {
   tcLog::LogStr("Attempting to Open Tables");
   struct tsOpenStep {
     tcDbTable* table;
@@ -364,8 +371,6 @@ bool tcODBC::OpenTables(bool checkExistence) {
   // of them: it opens as before.
   if (!m_pProperties->Open(true)) tcLog::LogStr("No properties table: the database keeps no document properties");
   EndMainReadTransaction();
-  const long ms = watch.Time();
-  kwLog(L"<~%ls:%d,%d>", L"OPENTABLES", static_cast<int>(ms), static_cast<int>(ms * 1000));
   return true;
 }
 

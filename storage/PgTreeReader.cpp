@@ -157,6 +157,77 @@ class tcPgConnection : public tcServerTreeReader::tcConnection {
   bool m_bHeader = false, m_bEnded = false;
 };
 
+typedef std::vector<std::pair<std::string, std::string>> tPgOptions;
+
+// libpq's options of the source's pqopt first; the source's own attributes
+// and the program's settings after them. False when pqopt can't be read.
+bool AddSourcePqOptions(const tsServerSource& s, tPgOptions& options, bool& ownUserTimeout, std::string& why) {
+  for (const auto& [key, value] : s.tls) {
+    if (key != "pqopt") continue;
+    char* error = nullptr;
+    PQconninfoOption* parsed = PQconninfoParse(value.c_str(), &error);
+    if (!parsed) {
+      why = "the data source's libpq options (pqopt) can't be read";
+      if (error) PQfreemem(error);
+      return false;
+    }
+    for (PQconninfoOption* o = parsed; o->keyword; ++o)
+      if (o->val) {
+        options.emplace_back(o->keyword, o->val);
+        ownUserTimeout = ownUserTimeout || std::strcmp(o->keyword, "tcp_user_timeout") == 0;
+      }
+    PQconninfoFree(parsed);
+  }
+  return true;
+}
+
+// The source's server, database, credentials and TLS mode, and the waits
+// the ODBC connection has (docs/storage.md).
+void AddProgramOptions(const tsServerSource& s, bool ownUserTimeout, tPgOptions& options) {
+  auto put = [&](const char* key, const std::string& value) {
+    if (!value.empty()) options.emplace_back(key, value);
+  };
+  put("host", s.host);
+  put("port", s.port);
+  put("dbname", s.database);
+  put("user", s.user);
+  put("password", s.password);
+  bool sslmode = false;
+  for (const auto& [key, value] : s.tls)
+    if (key == "sslmode") {
+      put("sslmode", value);
+      sslmode = true;
+    }
+  // An encrypted ODBC connection: this one is too.
+  if (!sslmode && s.odbcTls) put("sslmode", "require");
+  const int idle = std::max(1, s.answerSeconds / 4);
+  put("keepalives", "1");
+  put("keepalives_idle", std::to_string(idle));
+  put("keepalives_interval", std::to_string(std::max(1, (s.answerSeconds - idle) / 9)));
+  put("keepalives_count", "9");
+  if (!ownUserTimeout) put("tcp_user_timeout", std::to_string(s.answerSeconds * 1000));
+  put("connect_timeout", "15");
+  put("client_encoding", "UTF8");
+}
+
+// The connection made with the options (the last of a repeated one
+// counting); every copy of their values, the password among them, wiped.
+PGconn* ConnectWith(tPgOptions& options) {
+  std::map<std::string, std::string> last;
+  for (const auto& [key, value] : options) last[key] = value;
+  std::vector<const char*> keys, values;
+  for (const auto& [key, value] : last) {
+    keys.push_back(key.c_str());
+    values.push_back(value.c_str());
+  }
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+  PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+  for (auto& [key, value] : last) std::fill(value.begin(), value.end(), '\0');
+  for (auto& [key, value] : options) std::fill(value.begin(), value.end(), '\0');
+  return conn;
+}
+
 class tcPgTreeReader : public tcServerTreeReader {
  public:
   explicit tcPgTreeReader(tsServerSource source) : tcServerTreeReader(std::move(source)) {}
@@ -164,65 +235,12 @@ class tcPgTreeReader : public tcServerTreeReader {
  protected:
   std::unique_ptr<tcConnection> Connect(std::string& why) override {
     const tsServerSource& s = Source();
-    // libpq's options of the source's pqopt first; the source's own
-    // attributes and the program's settings after them.
     // Named, so that the server's list of sessions tells them apart.
-    std::vector<std::pair<std::string, std::string>> options = {{"application_name", "Nomyra tree reader"}};
+    tPgOptions options = {{"application_name", "Nomyra tree reader"}};
     bool ownUserTimeout = false;
-    for (const auto& [key, value] : s.tls) {
-      if (key != "pqopt") continue;
-      char* error = nullptr;
-      PQconninfoOption* parsed = PQconninfoParse(value.c_str(), &error);
-      if (!parsed) {
-        why = "the data source's libpq options (pqopt) can't be read";
-        if (error) PQfreemem(error);
-        return nullptr;
-      }
-      for (PQconninfoOption* o = parsed; o->keyword; ++o)
-        if (o->val) {
-          options.emplace_back(o->keyword, o->val);
-          ownUserTimeout = ownUserTimeout || std::strcmp(o->keyword, "tcp_user_timeout") == 0;
-        }
-      PQconninfoFree(parsed);
-    }
-    auto put = [&](const char* key, const std::string& value) {
-      if (!value.empty()) options.emplace_back(key, value);
-    };
-    put("host", s.host);
-    put("port", s.port);
-    put("dbname", s.database);
-    put("user", s.user);
-    put("password", s.password);
-    bool sslmode = false;
-    for (const auto& [key, value] : s.tls)
-      if (key == "sslmode") {
-        put("sslmode", value);
-        sslmode = true;
-      }
-    // An encrypted ODBC connection: this one is too.
-    if (!sslmode && s.odbcTls) put("sslmode", "require");
-    // The waits the ODBC connection has (docs/storage.md).
-    const int idle = std::max(1, s.answerSeconds / 4);
-    put("keepalives", "1");
-    put("keepalives_idle", std::to_string(idle));
-    put("keepalives_interval", std::to_string(std::max(1, (s.answerSeconds - idle) / 9)));
-    put("keepalives_count", "9");
-    if (!ownUserTimeout) put("tcp_user_timeout", std::to_string(s.answerSeconds * 1000));
-    put("connect_timeout", "15");
-    put("client_encoding", "UTF8");
-    // The last of a repeated option counts.
-    std::map<std::string, std::string> last;
-    for (const auto& [key, value] : options) last[key] = value;
-    std::vector<const char*> keys, values;
-    for (const auto& [key, value] : last) {
-      keys.push_back(key.c_str());
-      values.push_back(value.c_str());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
-    for (auto& [key, value] : last) std::fill(value.begin(), value.end(), '\0');
-    for (auto& [key, value] : options) std::fill(value.begin(), value.end(), '\0');
+    if (!AddSourcePqOptions(s, options, ownUserTimeout, why)) return nullptr;
+    AddProgramOptions(s, ownUserTimeout, options);
+    PGconn* conn = ConnectWith(options);
     if (!conn) {
       why = "no libpq connection";
       return nullptr;

@@ -184,6 +184,17 @@ bool tcServerTreeReader::ReadRanges(tsBulkLoadJob& job, const tcDbTable& tree, c
   const size_t ranges = bounds.size() + 1;
   done.assign(ranges, 0);
   const size_t n = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(std::max(1, connections)), ranges));
+  std::vector<std::unique_ptr<tcConnection>> open = OpenInState(job, n, stateMoved);
+  if (open.empty()) return false;
+  ReadOnEach(open, job, tree, bounds, done);
+  open.clear();
+  ++m_nReads;
+  return true;
+}
+
+std::vector<std::unique_ptr<tcServerTreeReader::tcConnection>> tcServerTreeReader::OpenInState(tsBulkLoadJob& job,
+                                                                                                size_t n,
+                                                                                                bool& stateMoved) {
   // Every connection is made and joins the state on a thread of its own.
   std::vector<std::unique_ptr<tcConnection>> open(n);
   std::vector<std::string> whys(n);
@@ -200,18 +211,23 @@ bool tcServerTreeReader::ReadRanges(tsBulkLoadJob& job, const tcDbTable& tree, c
     for (std::thread& t : starts) t.join();
   }
   open.erase(std::remove(open.begin(), open.end(), nullptr), open.end());
-  if (open.empty()) {
-    const std::string why = whys.empty() ? std::string("no connection") : whys[0];
-    // A connection that can't be made won't be made at the next load
-    // either; a state that can't be joined (a save came in between) may.
-    if (std::find(connected.begin(), connected.end(), 1) == connected.end()) {
-      GiveUp(why);
-    } else {
-      stateMoved = true;
-      tcLog::LogStr(("This load's tree table is read through ODBC: " + why).c_str());
-    }
-    return false;
+  if (!open.empty()) return open;
+  const std::string why = whys.empty() ? std::string("no connection") : whys[0];
+  // A connection that can't be made won't be made at the next load either;
+  // a state that can't be joined (a save came in between) may.
+  if (std::find(connected.begin(), connected.end(), 1) == connected.end()) {
+    GiveUp(why);
+  } else {
+    stateMoved = true;
+    tcLog::LogStr(("This load's tree table is read through ODBC: " + why).c_str());
   }
+  return open;
+}
+
+void tcServerTreeReader::ReadOnEach(std::vector<std::unique_ptr<tcConnection>>& open, tsBulkLoadJob& job,
+                                    const tcDbTable& tree, const std::vector<std::wstring>& bounds,
+                                    std::vector<char>& done) {
+  const size_t ranges = bounds.size() + 1;
   std::atomic<size_t> next{0};
   std::mutex mutex;
   std::condition_variable ended;
@@ -252,9 +268,6 @@ bool tcServerTreeReader::ReadRanges(tsBulkLoadJob& job, const tcDbTable& tree, c
     }
   }
   for (std::thread& t : readers) t.join();
-  open.clear();
-  ++m_nReads;
-  return true;
 }
 
 bool tReadRangesThroughServerLibrary(tsBulkLoadJob& job, const std::vector<std::wstring>& bounds,

@@ -121,6 +121,13 @@ class tcServerTreeReader {
 
  private:
   void GiveUp(const std::string& why);
+  // ReadRanges' parts: up to n connections made, each joining the load's
+  // state on a thread of its own (none: given up, or the state moved);
+  // the ranges read one after the other on every connection, their rows
+  // handed on (done marks those read).
+  std::vector<std::unique_ptr<tcConnection>> OpenInState(tsBulkLoadJob& job, size_t n, bool& stateMoved);
+  void ReadOnEach(std::vector<std::unique_ptr<tcConnection>>& open, tsBulkLoadJob& job, const tcDbTable& tree,
+                  const std::vector<std::wstring>& bounds, std::vector<char>& done);
   tsServerSource m_Source;
   std::atomic<bool> m_bUnusable{false};
   std::atomic<int> m_nReads{0};

@@ -756,23 +756,25 @@ bool tcDbTable::InsertRowV(const char* pattern, va_list args) {
     m_sInsertSql = ("INSERT INTO " + m_sName + " (" + m_sColumnList + ") VALUES (").ToStdWstring() + values + L")";
   }
   m_sInsertPattern = literals ? std::string() : std::string(pattern);
-  if (m_bBulk) {
-    // A request stays within what the server takes: rows that would make
-    // it larger go in the next one.
-    const size_t bytes = RequestBytes(params);
-    const size_t most = m_pDb ? m_pDb->MaxRequestBytes() / 2 : 0;
-    if (most && !m_aBulkRows.empty() && m_nBulkBytes + bytes > most && !FlushBulk()) return false;
-    m_aBulkRows.push_back(std::move(params));
-    m_nBulkBytes += bytes;
-    // Rows sent as arrays cost the server and the driver little per row:
-    // five batches go in one statement, one round trip.
-    const size_t batch = static_cast<size_t>(std::max(1, m_nWriteBatchRows));
-    if (m_aBulkRows.size() >= (CanInsertAsArrays(m_aBulkRows[0].size()) ? 5 * batch : batch)) return FlushBulk();
-    return true;
-  }
+  if (m_bBulk) return QueueBulkRow(std::move(params));
   if (m_pWrite && m_pWrite->Execute(m_sInsertSql, params)) return true;
   m_sLastFailedInsert = m_sInsertValues;
   return false;
+}
+
+bool tcDbTable::QueueBulkRow(std::vector<tsDbValue>&& params) {
+  // A request stays within what the server takes: rows that would make it
+  // larger go in the next one.
+  const size_t bytes = RequestBytes(params);
+  const size_t most = m_pDb ? m_pDb->MaxRequestBytes() / 2 : 0;
+  if (most && !m_aBulkRows.empty() && m_nBulkBytes + bytes > most && !FlushBulk()) return false;
+  m_aBulkRows.push_back(std::move(params));
+  m_nBulkBytes += bytes;
+  // Rows sent as arrays cost the server and the driver little per row: five
+  // batches go in one statement, one round trip.
+  const size_t batch = static_cast<size_t>(std::max(1, m_nWriteBatchRows));
+  if (m_aBulkRows.size() >= (CanInsertAsArrays(m_aBulkRows[0].size()) ? 5 * batch : batch)) return FlushBulk();
+  return true;
 }
 
 // Appends the decimal digits of v (the library's formatting goes through
@@ -854,84 +856,93 @@ bool tcDbTable::CanInsertAsArrays(size_t perRow) const {
 bool tcDbTable::FlushBulk() {
   m_nBulkBytes = 0;
   if (m_aBulkRows.empty()) return true;
-  bool ok = m_pWrite != nullptr;
   const size_t rows = m_aBulkRows.size(), perRow = m_aBulkRows[0].size();
   const bool multiRow = m_dbms == dbmsSQLITE || m_dbms == dbmsPOSTGRES || m_dbms == dbmsMY_SQL;
+  bool ok = m_pWrite != nullptr;
+  std::wstring statement = m_sInsertSql;
   if (ok && rows > 1 && CanInsertAsArrays(perRow)) {
     // PostgreSQL: one array per column, the rows made by unnest on the
     // server; MariaDB: one JSON array of the rows, made rows by JSON_TABLE.
     // Each row of a VALUES list is an expression the server sets up again
     // on every execution, and the driver converts every value on its own.
-    if (m_dbms == dbmsMY_SQL && m_pDb->SendsArraysWhole()) {
-      // MariaDB's bulk protocol: the rows' values in one request, bound
-      // as arrays, the prepared insert run over them by the server. It
-      // spares the server the JSON text and the statement over its rows.
+    // MariaDB's bulk protocol: the rows' values in one request, bound as
+    // arrays, the prepared insert run over them by the server. It spares
+    // the server the JSON text and the statement over its rows.
+    if (m_dbms == dbmsMY_SQL && m_pDb->SendsArraysWhole())
       ok = m_pWrite->ExecuteArray(m_sInsertSql, m_aBulkRows);
-      if (!ok) m_sLastFailedInsert = m_sInsertSql;
-      m_aBulkRows.clear();
-      return ok;
-    }
-    if (m_dbms == dbmsMY_SQL) {
-      if (m_sArrayInsertSql.empty()) {
-        m_sArrayInsertSql =
-            ("INSERT INTO " + m_sName + " (" + m_sColumnList + ") SELECT * FROM JSON_TABLE(?, '$[*]' COLUMNS(")
-                .ToStdWstring();
-        for (size_t i = 0; i < perRow; ++i)
-          m_sArrayInsertSql += std::wstring(i ? L"," : L"") + L"c" + std::to_wstring(i) +
-                               (m_aColumns[i].kind == DBCOL_INTEGER ? L" INT" : L" LONGTEXT") + L" PATH '$[" +
-                               std::to_wstring(i) + L"]'";
-        m_sArrayInsertSql += L")) AS rows_in";
-      }
-      std::vector<tsDbValue> json(1);
-      json[0].kind = DBCOL_LONGTEXT;
-      AppendJsonRows(json[0].text, m_aBulkRows);
-      ok = m_pWrite->Execute(m_sArrayInsertSql, json);
-      if (!ok) m_sLastFailedInsert = m_sArrayInsertSql;
-      m_aBulkRows.clear();
-      return ok;
-    }
-    if (m_sArrayInsertSql.empty()) {
-      m_sArrayInsertSql = ("INSERT INTO " + m_sName + " (" + m_sColumnList + ") SELECT * FROM unnest(").ToStdWstring();
-      for (size_t i = 0; i < perRow; ++i)
-        m_sArrayInsertSql += std::wstring(i ? L"," : L"") + L"CAST(? AS " +
-                             (m_aColumns[i].kind == DBCOL_INTEGER ? L"integer" : L"text") + L"[])";
-      m_sArrayInsertSql += L")";
-    }
-    std::vector<tsDbValue> arrays(perRow);
-    for (size_t i = 0; i < perRow; ++i) {
-      arrays[i].kind = DBCOL_LONGTEXT;
-      AppendPgArrayLiteral(arrays[i].text, m_aBulkRows, i);
-    }
-    ok = m_pWrite->Execute(m_sArrayInsertSql, arrays);
-    if (!ok) m_sLastFailedInsert = m_sArrayInsertSql;
-    m_aBulkRows.clear();
-    return ok;
-  }
-  if (ok && multiRow && rows > 1 && perRow > 0) {
-    // One statement of many rows ("VALUES (...),(...)"), prepared once for
-    // every full batch: drivers that run a parameter array row by row
-    // (parsing the statement again for each, or one round trip each) get
-    // one execution per batch.
-    const size_t most = std::max<size_t>(1, kMaxParamsPerStatement / perRow);
-    for (size_t at = 0; ok && at < rows; at += most) {
-      const size_t n = std::min(most, rows - at);
-      std::vector<tsDbValue> flat;
-      flat.reserve(n * perRow);
-      for (size_t r = at; r < at + n; ++r)
-        for (tsDbValue& v : m_aBulkRows[r]) flat.push_back(std::move(v));
-      if (n != m_nMultiRowRows || m_sMultiRowSql.compare(0, m_sInsertSql.size(), m_sInsertSql) != 0) {
-        m_nMultiRowRows = n;
-        m_sMultiRowSql = m_sInsertSql;
-        m_sMultiRowSql.reserve(m_sInsertSql.size() + (n - 1) * (m_sInsertValues.size() + 3));
-        for (size_t r = 1; r < n; ++r) m_sMultiRowSql += L",(" + m_sInsertValues + L")";
-      }
-      ok = m_pWrite->Execute(m_sMultiRowSql, flat);
-    }
+    else if (m_dbms == dbmsMY_SQL)
+      ok = FlushAsJsonRows(statement);
+    else
+      ok = FlushAsColumnArrays(statement);
+  } else if (ok && multiRow && rows > 1 && perRow > 0) {
+    ok = FlushAsRowsOfOneStatement();
   } else {
     ok = ok && m_pWrite->ExecuteArray(m_sInsertSql, m_aBulkRows);
   }
-  if (!ok) m_sLastFailedInsert = m_sInsertSql;
+  if (!ok) m_sLastFailedInsert = statement;
   m_aBulkRows.clear();
+  return ok;
+}
+
+bool tcDbTable::FlushAsJsonRows(std::wstring& statement) {
+  const size_t perRow = m_aBulkRows[0].size();
+  if (m_sArrayInsertSql.empty()) {
+    m_sArrayInsertSql =
+        ("INSERT INTO " + m_sName + " (" + m_sColumnList + ") SELECT * FROM JSON_TABLE(?, '$[*]' COLUMNS(")
+            .ToStdWstring();
+    for (size_t i = 0; i < perRow; ++i)
+      m_sArrayInsertSql += std::wstring(i ? L"," : L"") + L"c" + std::to_wstring(i) +
+                           (m_aColumns[i].kind == DBCOL_INTEGER ? L" INT" : L" LONGTEXT") + L" PATH '$[" +
+                           std::to_wstring(i) + L"]'";
+    m_sArrayInsertSql += L")) AS rows_in";
+  }
+  statement = m_sArrayInsertSql;
+  std::vector<tsDbValue> json(1);
+  json[0].kind = DBCOL_LONGTEXT;
+  AppendJsonRows(json[0].text, m_aBulkRows);
+  return m_pWrite->Execute(m_sArrayInsertSql, json);
+}
+
+bool tcDbTable::FlushAsColumnArrays(std::wstring& statement) {
+  const size_t perRow = m_aBulkRows[0].size();
+  if (m_sArrayInsertSql.empty()) {
+    m_sArrayInsertSql = ("INSERT INTO " + m_sName + " (" + m_sColumnList + ") SELECT * FROM unnest(").ToStdWstring();
+    for (size_t i = 0; i < perRow; ++i)
+      m_sArrayInsertSql += std::wstring(i ? L"," : L"") + L"CAST(? AS " +
+                           (m_aColumns[i].kind == DBCOL_INTEGER ? L"integer" : L"text") + L"[])";
+    m_sArrayInsertSql += L")";
+  }
+  statement = m_sArrayInsertSql;
+  std::vector<tsDbValue> arrays(perRow);
+  for (size_t i = 0; i < perRow; ++i) {
+    arrays[i].kind = DBCOL_LONGTEXT;
+    AppendPgArrayLiteral(arrays[i].text, m_aBulkRows, i);
+  }
+  return m_pWrite->Execute(m_sArrayInsertSql, arrays);
+}
+
+bool tcDbTable::FlushAsRowsOfOneStatement() {
+  // One statement of many rows ("VALUES (...),(...)"), prepared once for
+  // every full batch: drivers that run a parameter array row by row
+  // (parsing the statement again for each, or one round trip each) get one
+  // execution per batch.
+  const size_t rows = m_aBulkRows.size(), perRow = m_aBulkRows[0].size();
+  const size_t most = std::max<size_t>(1, kMaxParamsPerStatement / perRow);
+  bool ok = true;
+  for (size_t at = 0; ok && at < rows; at += most) {
+    const size_t n = std::min(most, rows - at);
+    std::vector<tsDbValue> flat;
+    flat.reserve(n * perRow);
+    for (size_t r = at; r < at + n; ++r)
+      for (tsDbValue& v : m_aBulkRows[r]) flat.push_back(std::move(v));
+    if (n != m_nMultiRowRows || m_sMultiRowSql.compare(0, m_sInsertSql.size(), m_sInsertSql) != 0) {
+      m_nMultiRowRows = n;
+      m_sMultiRowSql = m_sInsertSql;
+      m_sMultiRowSql.reserve(m_sInsertSql.size() + (n - 1) * (m_sInsertValues.size() + 3));
+      for (size_t r = 1; r < n; ++r) m_sMultiRowSql += L",(" + m_sInsertValues + L")";
+    }
+    ok = m_pWrite->Execute(m_sMultiRowSql, flat);
+  }
   return ok;
 }
 

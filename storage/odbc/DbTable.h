@@ -211,6 +211,15 @@ class tcDbTable {
   // Commits or rolls back the connection's transaction; logs a failure.
   bool FinishTransaction(bool commit);
   bool FlushBulk();
+  // A bulk insert's row kept for the next request (sent when its batch is
+  // full or the request would grow past the server's limit).
+  bool QueueBulkRow(std::vector<tsDbValue>&& params);
+  // FlushBulk's ways: one JSON array of the rows (MariaDB from 10.6), one
+  // array per column (PostgreSQL), one statement of many rows; statement:
+  // the one that ran, for a failure.
+  bool FlushAsJsonRows(std::wstring& statement);
+  bool FlushAsColumnArrays(std::wstring& statement);
+  bool FlushAsRowsOfOneStatement();
   // Whether rows of perRow values go in as arrays (every column bound,
   // integers and texts only; PostgreSQL, MariaDB 10.6 and later, and
   // MariaDB through a driver that sends arrays whole).

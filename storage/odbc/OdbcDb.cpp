@@ -171,6 +171,10 @@ class tcOdbcDb : public tcDb {
   }
 
   bool Init();
+  // Init's parts: the SQL type names and widths the driver reports, and
+  // the product's own session settings and names.
+  void ReadTypeNames();
+  void SetUpProduct();
   bool SetAutocommit(bool on) {
     return SQL_SUCCEEDED(SQLSetConnectAttr(m_hDbc, SQL_ATTR_AUTOCOMMIT,
                                            reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
@@ -329,6 +333,13 @@ bool tcOdbcDb::Init() {
   if (SQL_SUCCEEDED(SQLGetInfoW(m_hDbc, SQL_SCROLL_CONCURRENCY, &conc, sizeof(conc), nullptr)))
     m_bSelectForUpdate = (conc & SQL_SCCO_LOCK) != 0;
 
+  ReadTypeNames();
+  SetUpProduct();
+  ReadOwnNamespace();
+  return true;
+}
+
+void tcOdbcDb::ReadTypeNames() {
   std::wstring name;
   int size = 0;
   bool width = false;
@@ -348,7 +359,9 @@ bool tcOdbcDb::Init() {
   // name instead.
   if (m_dbms != dbmsMY_SQL && TypeInfo(SQL_REAL, name, size, width)) m_sReal = name;
   if (TypeInfo(SQL_TYPE_TIMESTAMP, name, size, width)) m_sTimestamp = name;
+}
 
+void tcOdbcDb::SetUpProduct() {
   switch (m_dbms) {
     case dbmsSQLITE:
       // Readers go on while one writer saves. The journal mode can't change
@@ -386,8 +399,6 @@ bool tcOdbcDb::Init() {
       break;
     default: break;
   }
-  ReadOwnNamespace();
-  return true;
 }
 
 void tcOdbcDb::ReadOwnNamespace() {

@@ -317,25 +317,11 @@ struct tsFileImage {
   // 1-byte opaque elements, compact or contiguous data): the library then
   // reads the member.
   bool Member(uint64_t address, std::vector<uint8_t>& out) const {
-    const uint8_t* const begin = bytes.data();
-    const uint8_t* const end = begin + bytes.size();
-    if (!ok || address >= bytes.size() || bytes.size() - address < 16) return false;
-    const uint8_t* const header = begin + address;
-    if (std::memcmp(header, "OHDR", 4) != 0 || header[4] != 2) return false;
-    const uint8_t flags = header[5];
-    const size_t start = 6 + ((flags & 0x20) ? 16 : 0) + ((flags & 0x10) ? 4 : 0);
-    const unsigned width = 1u << (flags & 3);
-    if (bytes.size() - address < start + width) return false;
-    const uint8_t* p = header + start;
-    const uint64_t chunk = LittleEndian(p, width);
-    p += width;
-    if (chunk > static_cast<uint64_t>(end - p) || static_cast<uint64_t>(end - p) - chunk < 4) return false;
-    const uint8_t* const messagesEnd = p + chunk;
-    if (Lookup3(header, static_cast<size_t>(messagesEnd - header)) != LittleEndian(messagesEnd, 4)) return false;
-    const ptrdiff_t prefix = (flags & 0x04) ? 6 : 4;
-    bool space = false, type = false, layout = false;
-    uint64_t count = 0, stored = 0;
-    const uint8_t* data = nullptr;
+    ptrdiff_t prefix = 0;
+    const uint8_t* messagesEnd = nullptr;
+    const uint8_t* p = Messages(address, messagesEnd, prefix);
+    if (!p) return false;
+    tsMemberForm form;
     while (messagesEnd - p >= prefix) {
       const uint8_t kind = p[0];
       const uint64_t length = LittleEndian(p + 1, 2);
@@ -345,60 +331,98 @@ struct tsFileImage {
       const uint8_t* const m = p;
       p += length;
       if (messageFlags & 0x02) return false;  // kept elsewhere in the file
-      switch (kind) {
-        case 0x00:  // padding
-        case 0x05:  // fill value
-        case 0x12:  // modification time
-          break;
-        case 0x01: {  // dataspace: one dimension
-          if (space || length < 4 || m[1] != 1) return false;
-          size_t at;
-          if (m[0] == 1)
-            at = 8;
-          else if (m[0] == 2 && m[3] == 1)
-            at = 4;
-          else
-            return false;
-          if (length < at + sizeofSize) return false;
-          count = LittleEndian(m + at, sizeofSize);
-          space = true;
-          break;
-        }
-        case 0x03:  // datatype: opaque, 1 byte
-          if (type || length < 8 || (m[0] & 0x0F) != 5 || LittleEndian(m + 4, 4) != 1) return false;
-          type = true;
-          break;
-        case 0x08:  // layout, version 3 or 4
-          if (layout || length < 2 || (m[0] != 3 && m[0] != 4)) return false;
-          if (m[1] == 0) {  // compact: the data follows
-            if (length < 4) return false;
-            stored = LittleEndian(m + 2, 2);
-            if (stored > length - 4) return false;
-            data = m + 4;
-          } else if (m[1] == 1) {  // contiguous: its address and size
-            if (length < 2u + sizeofAddr + sizeofSize) return false;
-            const uint64_t at = LittleEndian(m + 2, sizeofAddr);
-            stored = LittleEndian(m + 2 + sizeofAddr, sizeofSize);
-            if (stored > 0) {
-              if (at >= bytes.size() || stored > bytes.size() - at) return false;
-              data = begin + at;
-            }
-          } else {
-            return false;
-          }
-          layout = true;
-          break;
-        default:
-          return false;
-      }
+      if (!TakeMessage(kind, m, length, form)) return false;
     }
-    if (!space || !type || !layout) return false;
-    if (count == 0) {
+    if (!form.space || !form.type || !form.layout) return false;
+    if (form.count == 0) {
       out.clear();
       return true;
     }
-    if (stored != count || !data) return false;
-    out.assign(data, data + count);
+    if (form.stored != form.count || !form.data) return false;
+    out.assign(form.data, form.data + form.count);
+    return true;
+  }
+
+  // What a member's header messages say.
+  struct tsMemberForm {
+    bool space = false, type = false, layout = false;
+    uint64_t count = 0, stored = 0;
+    const uint8_t* data = nullptr;
+  };
+
+  // The first message of a version-2 object header in one piece whose
+  // checksum is right (messagesEnd: where its messages end; prefix: each
+  // message's prefix length); null for anything else.
+  const uint8_t* Messages(uint64_t address, const uint8_t*& messagesEnd, ptrdiff_t& prefix) const {
+    const uint8_t* const end = bytes.data() + bytes.size();
+    if (!ok || address >= bytes.size() || bytes.size() - address < 16) return nullptr;
+    const uint8_t* const header = bytes.data() + address;
+    if (std::memcmp(header, "OHDR", 4) != 0 || header[4] != 2) return nullptr;
+    const uint8_t flags = header[5];
+    const size_t start = 6 + ((flags & 0x20) ? 16 : 0) + ((flags & 0x10) ? 4 : 0);
+    const unsigned width = 1u << (flags & 3);
+    if (bytes.size() - address < start + width) return nullptr;
+    const uint8_t* p = header + start;
+    const uint64_t chunk = LittleEndian(p, width);
+    p += width;
+    if (chunk > static_cast<uint64_t>(end - p) || static_cast<uint64_t>(end - p) - chunk < 4) return nullptr;
+    messagesEnd = p + chunk;
+    if (Lookup3(header, static_cast<size_t>(messagesEnd - header)) != LittleEndian(messagesEnd, 4)) return nullptr;
+    prefix = (flags & 0x04) ? 6 : 4;
+    return p;
+  }
+
+  // One message of the plain form into form; false for any other.
+  bool TakeMessage(uint8_t kind, const uint8_t* m, uint64_t length, tsMemberForm& form) const {
+    switch (kind) {
+      case 0x00:  // padding
+      case 0x05:  // fill value
+      case 0x12:  // modification time
+        return true;
+      case 0x01: {  // dataspace: one dimension
+        if (form.space || length < 4 || m[1] != 1) return false;
+        size_t at;
+        if (m[0] == 1)
+          at = 8;
+        else if (m[0] == 2 && m[3] == 1)
+          at = 4;
+        else
+          return false;
+        if (length < at + sizeofSize) return false;
+        form.count = LittleEndian(m + at, sizeofSize);
+        form.space = true;
+        return true;
+      }
+      case 0x03:  // datatype: opaque, 1 byte
+        if (form.type || length < 8 || (m[0] & 0x0F) != 5 || LittleEndian(m + 4, 4) != 1) return false;
+        form.type = true;
+        return true;
+      case 0x08:  // layout, version 3 or 4
+        if (form.layout || length < 2 || (m[0] != 3 && m[0] != 4)) return false;
+        form.layout = true;
+        return TakeLayout(m, length, form);
+      default:
+        return false;
+    }
+  }
+
+  bool TakeLayout(const uint8_t* m, uint64_t length, tsMemberForm& form) const {
+    if (m[1] == 0) {  // compact: the data follows
+      if (length < 4) return false;
+      form.stored = LittleEndian(m + 2, 2);
+      if (form.stored > length - 4) return false;
+      form.data = m + 4;
+      return true;
+    }
+    if (m[1] != 1) return false;
+    // contiguous: its address and size
+    if (length < 2u + sizeofAddr + sizeofSize) return false;
+    const uint64_t at = LittleEndian(m + 2, sizeofAddr);
+    form.stored = LittleEndian(m + 2 + sizeofAddr, sizeofSize);
+    if (form.stored > 0) {
+      if (at >= bytes.size() || form.stored > bytes.size() - at) return false;
+      form.data = bytes.data() + at;
+    }
     return true;
   }
 };

@@ -1,5 +1,9 @@
 #include "common/ui/DialogHelpers.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include <wx/app.h>
 #include <wx/colordlg.h>
 #include <wx/dialog.h>
@@ -69,24 +73,98 @@ void tCloseOnEscape(wxTopLevelWindow* window) {
   });
 }
 
-void tCentreWindowOnOwner(wxTopLevelWindow* dialog) {
-  if (!dialog) return;
-  wxWindow* owner = dialog->GetParent() ? wxGetTopLevelParent(dialog->GetParent()) : nullptr;
-  if (!owner && wxTheApp) owner = wxTheApp->GetTopWindow();
-  if (!owner || owner == dialog || !owner->IsShown()) {
-    dialog->CentreOnScreen();
+namespace {
+
+// Where a window of the program's own was put as it opened, kept until the
+// window manager has had its say: a window manager may place a new window
+// by its own rule (at the screen's corner, over the menu bar) instead of
+// where the program asked, and only honours a move once the window is up.
+struct tsOpening {
+  wxWeakRef<wxTopLevelWindow> window;
+  wxPoint wanted;
+  wxSize size;  // as it was placed (the toolkit may report another while the window comes up)
+};
+
+std::vector<tsOpening>& Openings() {
+  static std::vector<tsOpening> openings;
+  return openings;
+}
+
+tsOpening* FindOpening(wxTopLevelWindow* window) {
+  auto& openings = Openings();
+  openings.erase(std::remove_if(openings.begin(), openings.end(), [](const tsOpening& o) { return !o.window; }),
+                 openings.end());
+  for (tsOpening& o : openings)
+    if (o.window.get() == window) return &o;
+  return nullptr;
+}
+
+void RememberOpening(wxTopLevelWindow* window, const wxPoint& wanted, const wxSize& size) {
+  if (tsOpening* o = FindOpening(window)) {
+    o->wanted = wanted;
+    o->size = size;
     return;
   }
-  const wxRect over = owner->GetScreenRect();
-  const wxSize size = dialog->GetSize();
+  Openings().push_back({wxWeakRef<wxTopLevelWindow>(window), wanted, size});
+}
+
+void ForgetOpening(wxTopLevelWindow* window) {
+  auto& openings = Openings();
+  openings.erase(std::remove_if(openings.begin(), openings.end(),
+                                [window](const tsOpening& o) { return !o.window || o.window.get() == window; }),
+                 openings.end());
+}
+
+// The window is put back where the program wanted it when something else
+// moved it farther than a window frame's width.
+void KeepOpeningPlace(wxTopLevelWindow* window) {
+  const tsOpening* o = FindOpening(window);
+  if (!o || !window->IsShown()) return;
+  const wxPoint at = window->GetPosition();
+  if (std::abs(at.x - o->wanted.x) > 32 || std::abs(at.y - o->wanted.y) > 32) window->Move(o->wanted);
+}
+
+// The screen's usable area where the window is, or where its owner is.
+wxRect AreaOf(wxWindow* window) {
+  int display = wxDisplay::GetFromWindow(window);
+  if (display == wxNOT_FOUND) display = 0;
+  return wxDisplay(static_cast<unsigned>(display)).GetClientArea();
+}
+
+wxWindow* OwnerOf(wxTopLevelWindow* window) {
+  wxWindow* owner = window->GetParent() ? wxGetTopLevelParent(window->GetParent()) : nullptr;
+  if (!owner && wxTheApp) owner = wxTheApp->GetTopWindow();
+  if (!owner || owner == window || !owner->IsShown()) return nullptr;
+  return owner;
+}
+
+// Where a window of this size is centred on its owner (or the screen when
+// it has none), kept on that window's display.
+wxPoint CentredOnOwner(wxTopLevelWindow* window, const wxSize& size) {
+  wxWindow* owner = OwnerOf(window);
+  const wxRect area = AreaOf(owner ? owner : window);
+  const wxRect over = owner ? owner->GetScreenRect() : area;
   wxPoint at(over.x + (over.width - size.x) / 2, over.y + (over.height - size.y) / 2);
-  const int display = wxDisplay::GetFromWindow(owner);
-  if (display != wxNOT_FOUND) {
-    const wxRect area = wxDisplay(static_cast<unsigned>(display)).GetClientArea();
-    at.x = std::max(area.x, std::min(at.x, area.GetRight() + 1 - size.x));
-    at.y = std::max(area.y, std::min(at.y, area.GetBottom() + 1 - size.y));
-  }
-  dialog->SetPosition(at);
+  at.x = std::max(area.x, std::min(at.x, area.GetRight() + 1 - size.x));
+  at.y = std::max(area.y, std::min(at.y, area.GetBottom() + 1 - size.y));
+  return at;
+}
+
+// At the screen's corner: where nobody puts a window on purpose, and where
+// a window manager puts one it places by its own rule (the frame's width
+// off the corner).
+bool AtTheCorner(wxTopLevelWindow* window, const wxPoint& at) {
+  const wxRect area = AreaOf(window);
+  return at.x <= area.x + 32 && at.y <= area.y + 32;
+}
+
+}  // namespace
+
+void tCentreWindowOnOwner(wxTopLevelWindow* window) {
+  if (!window) return;
+  const wxPoint at = CentredOnOwner(window, window->GetSize());
+  window->SetPosition(at);
+  if (!window->IsShown()) RememberOpening(window, at, window->GetSize());
 }
 
 namespace {
@@ -100,35 +178,67 @@ bool SystemDialog(wxDialog* d) {
          dynamic_cast<wxDirDialogBase*>(d) || dynamic_cast<wxColourDialog*>(d) || dynamic_cast<wxFontDialogBase*>(d);
 }
 
-// A dialog that nobody placed (still at the screen's corner) is centred on
-// its owner as it opens; one centred or placed by its own code keeps its
-// place.
+// Where the dialog opens: where its code put it (else where it is), or
+// centred on its owner when nobody placed it (still at the screen's
+// corner). Kept through the window manager's placement.
+void PlaceOpeningDialog(wxDialog* dialog) {
+  const tsOpening* placed = FindOpening(dialog);
+  wxPoint at = placed ? placed->wanted : dialog->GetPosition();
+  const wxSize size = placed ? placed->size : dialog->GetSize();
+  if (AtTheCorner(dialog, at)) at = CentredOnOwner(dialog, size);
+  if (dialog->GetPosition() != at) dialog->SetPosition(at);
+  RememberOpening(dialog, at, size);
+}
+
+// A modal dialog is placed as it opens, before it shows.
 class tcDialogCentring : public wxModalDialogHook {
  protected:
   int Enter(wxDialog* dialog) override {
-    if (dialog && !SystemDialog(dialog)) {
-      const wxPoint at = dialog->GetPosition();
-      if (at.x <= 0 && at.y <= 0) tCentreDialogOnOwner(dialog);
-    }
+    if (dialog && !SystemDialog(dialog)) PlaceOpeningDialog(dialog);
     return wxID_NONE;
   }
   void Exit(wxDialog*) override {}
 };
 
-// A dialog shown without a modal loop (About, Find, the styles) gets the
-// same treatment when it shows.
+// A dialog shown without a modal loop (About, Find, the styles) is placed
+// as it shows. A window of the program's own is put back where it was
+// placed when the window manager moved it as it came up (seen at its first
+// activation, which follows the window manager's placement).
 class tcShownDialogCentring : public wxEventFilter {
  public:
   int FilterEvent(wxEvent& event) override {
-    if (event.GetEventType() != wxEVT_SHOW || !static_cast<wxShowEvent&>(event).IsShown()) return Event_Skip;
-    wxDialog* dialog = wxDynamicCast(event.GetEventObject(), wxDialog);
-    if (dialog && !dialog->IsModal() && !SystemDialog(dialog)) {
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_INIT_DIALOG) {
+      // Where its code put it, at the size it has, as it starts to show:
+      // before the window manager sees it (while the window comes up the
+      // toolkit reports the window manager's place and passing sizes).
+      wxDialog* dialog = wxDynamicCast(event.GetEventObject(), wxDialog);
+      if (dialog && !SystemDialog(dialog)) RememberOpening(dialog, dialog->GetPosition(), dialog->GetSize());
+      return Event_Skip;
+    }
+    if (type == wxEVT_ACTIVATE) {
+      if (!static_cast<wxActivateEvent&>(event).GetActive()) return Event_Skip;
+      wxTopLevelWindow* window = wxDynamicCast(event.GetEventObject(), wxTopLevelWindow);
+      if (window && FindOpening(window)) {
+        KeepOpeningPlace(window);
+        ForgetOpening(window);
+      }
+      return Event_Skip;
+    }
+    if (type != wxEVT_SHOW) return Event_Skip;
+    wxTopLevelWindow* window = wxDynamicCast(event.GetEventObject(), wxTopLevelWindow);
+    if (!window) return Event_Skip;
+    if (!static_cast<wxShowEvent&>(event).IsShown()) {
+      ForgetOpening(window);
+      return Event_Skip;
+    }
+    wxDialog* dialog = wxDynamicCast(window, wxDialog);
+    if (dialog && !dialog->IsModal() && !SystemDialog(dialog)) PlaceOpeningDialog(dialog);
+    if (FindOpening(window)) {
       // Once the window is up (the toolkit places it as it shows).
-      wxWeakRef<wxDialog> shown(dialog);
-      dialog->CallAfter([shown] {
-        if (!shown || !shown->IsShown()) return;
-        const wxPoint at = shown->GetPosition();
-        if (at.x <= 0 && at.y <= 0) tCentreDialogOnOwner(shown.get());
+      wxWeakRef<wxTopLevelWindow> shown(window);
+      window->CallAfter([shown] {
+        if (shown) KeepOpeningPlace(shown.get());
       });
     }
     return Event_Skip;

@@ -27,9 +27,11 @@ void tCentreWindowOnOwner(wxTopLevelWindow* window);
 // Esc closes the window as its close box does (a tool window that is no
 // dialog has no Cancel button to take the key).
 void tCloseOnEscape(wxTopLevelWindow* window);
-// From now on every modal dialog of the program's own (not the system's
-// file, message, colour or font choosers) opens centred on the window it
-// belongs to (the composition root installs it once).
+// From now on every dialog of the program's own (not the system's file,
+// message, colour or font choosers) that nobody placed opens centred on the
+// window it belongs to, and one placed by its code opens there, also when a
+// window manager would place it elsewhere (the composition root installs
+// it once).
 void tInstallDialogCentring();
 // The text of a localisation key.
 std::wstring tLoc(const char* key);

@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 
 #include "common/PreferenceStore.h"
+#include "common/ui/DialogHelpers.h"
 #include "export/ExportCommon.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/IORegistry.h"
@@ -83,11 +84,6 @@ wxCheckBox* Check(wxWindow* parent, int id, const wxString& label, bool value) {
   wxCheckBox* c = new wxCheckBox(parent, id, label);
   c->SetValue(value);
   return c;
-}
-
-void FixWindowPosition(wxWindow* w) {
-  wxPoint p = w->GetPosition();
-  if (p.x <= 0 || p.y <= 0) w->Move(std::max(p.x, 1), std::max(p.y, 1));
 }
 
 }  // namespace
@@ -305,8 +301,7 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
     else
       e.Skip();
   });
-  CentreOnScreen(wxBOTH);
-  FixWindowPosition(this);
+  tCentreDialogOnOwner(this);
 }
 
 CDlgExportOptions::~CDlgExportOptions() {

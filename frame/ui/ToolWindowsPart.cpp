@@ -39,6 +39,7 @@
 #include "frame/ui/FrameWindow.h"
 #include "terminology/ui/DlgWord.h"
 #include "frame/ui/Toolbar.h"
+#include "frame/WindowPosition.h"
 #include "frame/ui/WindowPosition.h"
 #include "frame/ui/SectionCalls.h"
 #include "section/ui/Section.h"
@@ -66,9 +67,15 @@ void CToolWindowsPart::OpenFindDialog(int mode) {
   int x = 0, y = 0, w = 0, h = 0;
   if (cfg) cfg->SetPath("/Find/WindowSize");
   tReadWindowPosition(&Host(), cfg, x, y, w, h, 460, 400);
+  // Where the user left it, when that place is still good.
+  const tsStoredGeometry stored = tReadStoredGeometry(cfg);
+  const bool userPlace = stored.x == x && stored.y == y;
   if (cfg) cfg->SetPath("/");
-  wxWindow* dialog = new CDlgSearchAndReplace(&Host(), tApp()->GetCurrentDoc(), mode == 1, wxPoint(x, y), wxSize(w, h));
+  CDlgSearchAndReplace* dialog =
+      new CDlgSearchAndReplace(&Host(), tApp()->GetCurrentDoc(), mode == 1, wxPoint(x, y), wxSize(w, h));
   KeepToolWindow(m_pFindDialog, dialog);
+  // Else centred at the size its controls took (more than the default).
+  if (!userPlace) tCentreDialogOnOwner(dialog);
   dialog->Show();
 }
 

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -207,6 +208,84 @@ bool CaptureScreen(int x, int y, int width, int height, std::vector<unsigned cha
   }
   XCloseDisplay(display);
   return ok;
+}
+
+namespace {
+
+int g_xError = 0;
+int NoteXError(Display*, XErrorEvent* e) {
+  g_xError = e->error_code;
+  return 0;
+}
+
+pid_t g_windowManager = 0;
+
+std::string FindOnPath(const std::string& name) {
+  const char* path = getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':'))
+    if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
+  return std::string();
+}
+
+}  // namespace
+
+bool WindowManagerRuns() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  // Only one client may redirect the root window's children: the window
+  // manager. Asking for it is refused while one runs.
+  XErrorHandler old = XSetErrorHandler(NoteXError);
+  g_xError = 0;
+  XSelectInput(display, DefaultRootWindow(display), SubstructureRedirectMask);
+  XSync(display, False);
+  const bool runs = g_xError == BadAccess;
+  XSetErrorHandler(old);
+  XCloseDisplay(display);
+  return runs;
+}
+
+std::string StartWindowManager() {
+  if (WindowManagerRuns()) return std::string();
+  if (!getenv("DISPLAY")) return "no display ($DISPLAY is not set)";
+  const std::string openbox = FindOnPath("openbox");
+  if (openbox.empty()) return "openbox is not installed";
+  const pid_t pid = fork();
+  if (pid < 0) return "openbox could not be started";
+  if (pid == 0) {
+    // It goes with this process, also when this one is killed.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    execl(openbox.c_str(), openbox.c_str(), "--sm-disable", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  g_windowManager = pid;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    if (WindowManagerRuns()) return std::string();
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      g_windowManager = 0;
+      return "openbox ended at once (status " + std::to_string(status) + ")";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  StopWindowManager();
+  return "openbox did not take the screen within 10 s";
+}
+
+void StopWindowManager() {
+  if (g_windowManager <= 0) return;
+  kill(g_windowManager, SIGTERM);
+  bool killed = false;
+  Reap(g_windowManager, 10, &killed);
+  g_windowManager = 0;
 }
 
 }  // namespace testsupport

@@ -108,6 +108,17 @@ class ActAfter {
 // must be there.
 bool UnderCI();
 
+// True when a window manager manages the screen of $DISPLAY (one client
+// there takes the windows' placement; a bare virtual display has none).
+bool WindowManagerRuns();
+// Starts openbox on $DISPLAY unless a window manager runs there already,
+// and waits (bounded) until it manages the screen; it stays until
+// StopWindowManager (or this process ends). Empty when a window manager
+// runs, else why not ("openbox is not installed", ...).
+std::string StartWindowManager();
+// Ends the window manager StartWindowManager started, if any.
+void StopWindowManager();
+
 // What this process holds in memory now and at its peak since the peak was
 // last set back (ResetPeakMemory), in KiB; -1 when unknown.
 struct tsMemoryKiB {

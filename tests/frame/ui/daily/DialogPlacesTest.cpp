@@ -19,7 +19,15 @@
 #include "frame/ui/FrameServices.h"
 
 namespace daily {
+extern std::string g_noWindowManager;
 namespace {
+
+// The windows of this program are placed by a window manager, as on a
+// user's desktop (a bare virtual display places nothing).
+TEST(DailyDisplay, HasAWindowManager) {
+  if (!g_noWindowManager.empty()) NOMYRA_SKIP_WITHOUT("a window manager (openbox): " + g_noWindowManager);
+  EXPECT_TRUE(testsupport::WindowManagerRuns());
+}
 
 class DialogPlacesTest : public DailyFixture {
  protected:
@@ -46,6 +54,15 @@ class DialogPlacesTest : public DailyFixture {
              std::to_string(at.width) + "x" + std::to_string(at.height) + ")\n";
     return "";
   }
+  // Under a window manager, what is wrong with the window once it is up:
+  // the window manager places it before it activates it, and a window put
+  // back where the program wanted it is put back by then.
+  std::string Up(wxTopLevelWindow* w, const std::string& name) {
+    if (!g_noWindowManager.empty()) return "";
+    if (!uitest::PumpUntil([&] { return w->IsActive(); }, 5000)) return name + ": never activated\n";
+    Settle();
+    return "";
+  }
   // Esc as the keyboard sends it to the window.
   void Escape(wxWindow* w) {
     wxKeyEvent key(wxEVT_CHAR_HOOK);
@@ -60,6 +77,7 @@ class DialogPlacesTest : public DailyFixture {
     bool seen = false;
     uitest::ModalAnswers answers({[&](wxDialog* d) {
       seen = true;
+      faults += Up(d, name);
       faults += Placement(d, name);
       Escape(d);
       if (d->IsModal()) {
@@ -94,7 +112,8 @@ class DialogPlacesTest : public DailyFixture {
       return shown != nullptr;
     }, 5000);
     if (!shown) return name + ": no window came up\n";
-    std::string faults = Placement(shown, name);
+    std::string faults = Up(shown, name);
+    faults += Placement(shown, name);
     Escape(shown);
     Settle();
     bool open = false;
@@ -118,6 +137,7 @@ TEST_F(DialogPlacesTest, DialogsOpenCentredOnTheMainWindowAndCloseOnEsc) {
     bool seen = false;
     uitest::ModalAnswers answers({[&](wxDialog* d) {
       seen = true;
+      faults += Up(d, "Select language");
       faults += Placement(d, "Select language");
       Escape(d);
       if (d->IsModal()) {
@@ -145,6 +165,24 @@ TEST_F(DialogPlacesTest, DialogsOpenCentredOnTheMainWindowAndCloseOnEsc) {
   faults += Modeless<wxMiniFrame>(frameid::kFileMultiDocument, "Multi-Document Smart-Search");
   tApp()->SetNoUserInteraction(true);
   EXPECT_EQ(faults, "");
+}
+
+// A dialog the user moved opens where the user left it, also when the
+// window manager would place it elsewhere.
+TEST_F(DialogPlacesTest, TheFindDialogOpensWhereTheUserLeftIt) {
+  OpenFile(Write("plant.tbx", TermbaseTBX()));
+  tApp()->Settings()->Write("/Find/WindowSize/x", 200L);
+  tApp()->Settings()->Write("/Find/WindowSize/y", 150L);
+  frame->ToolWindows().OpenFindDialog(1);
+  wxTopLevelWindow* dialog = dynamic_cast<wxTopLevelWindow*>(frame->ToolWindows().GetFindDialog());
+  ASSERT_NE(dialog, nullptr);
+  const std::string up = Up(dialog, "Find");
+  EXPECT_EQ(up, "");
+  const wxPoint at = dialog->GetPosition();
+  EXPECT_NEAR(at.x, 200, 32);
+  EXPECT_NEAR(at.y, 150, 32);
+  dialog->Close();
+  Settle();
 }
 
 // The F12 box of the find field opens below the field, leaving the field

@@ -9,7 +9,10 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "app/main/SubsystemServices.h"
 #include "app/main/WindowGraphics.h"
@@ -64,14 +67,36 @@ inline void EndWxForTests() {
   if (WxStartsForTests() > 0 && --WxStartsForTests() == 0) wxEntryCleanup();
 }
 
+// The names in the working directory (where ctest runs the program): a
+// test writes into its own folders, never there.
+inline std::set<std::string> WorkingDirectoryEntries() {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::current_path(ec), ec))
+    names.insert(e.path().filename().string());
+  return names;
+}
+inline std::set<std::string>& WorkingDirectoryAtStart() {
+  static std::set<std::string> names;
+  return names;
+}
+
 class WxTestEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     const bool first = WxStartsForTests() == 0;
+    if (first) WorkingDirectoryAtStart() = WorkingDirectoryEntries();
     ASSERT_TRUE(StartWxForTests([]() -> wxApp* { return new wxApp; })) << "no connection to the display after 5 tries";
     if (first) wxTheApp->CallOnInit();
   }
-  void TearDown() override { EndWxForTests(); }
+  void TearDown() override {
+    EndWxForTests();
+    if (WxStartsForTests() > 0) return;
+    std::string left;
+    for (const std::string& name : WorkingDirectoryEntries())
+      if (!WorkingDirectoryAtStart().count(name)) left += " \"" + name + "\"";
+    EXPECT_EQ(left, "") << "the tests left these in the working directory instead of their own folders";
+  }
 };
 
 // The same, with an in-memory settings store in the context for the whole

@@ -32,6 +32,9 @@ class FrameTestFixture : public ::testing::Test, public tsCollectedWarnings {
  protected:
   void SetUp() override {
     m_context.UseSettings();
+    // What the program keeps beside itself by default (error reports,
+    // projects) goes into the test's folder too.
+    m_context.UseAppFolder(m_dir.wpath() + L"/");
     g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
     tRegisterAllIOTypes();
     m_controller = tStartController(tOptions());

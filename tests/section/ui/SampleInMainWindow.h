@@ -35,6 +35,9 @@ struct tsSampleInMainWindow {
   // settings: what the test stores in the settings before the window is made.
   explicit tsSampleInMainWindow(const std::function<void(tcConfig&)>& settings = nullptr) {
     if (settings) settings(cfg);
+    // What the program keeps beside itself by default (backups, error
+    // reports, projects) goes into the test's folder.
+    context.UseAppFolder(dir.wpath() + L"/");
     g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
     tRegisterAllIOTypes();
     controller = tStartController(tOptions());

@@ -1268,35 +1268,56 @@ bool tcClientIO::ApplyPendingUpdates(uint32_t only, bool& applied) {
   return ok;
 }
 
-bool tcClientIO::ApplyUpdate(const tcPTree& m, bool& replaced) {
-  replaced = false;
-  if (!m_pDoc) return false;
-  const std::wstring command = m.empty() ? std::wstring() : tPTreeGetString(m, L"Command", L"");
-  kwLog(L"io.PollForUpdates:Command=%ls", command.c_str());
-  if (command == L"NodeDeleted") {
-    tcReadersWriterWriteLock lock(m_pDoc->GetLock());
-    const uint32_t id = tPTreeGetID(m, L"DeletedNodeID", 0);
-    kwLog(L"io.PollForUpdates:ID=%u", id);
-    tcNode* node = id ? m_pDoc->FindNodeInTree(id) : nullptr;
-    tcEntry* entry = dynamic_cast<tcEntry*>(node);
-    if (!entry) {
-      kwLogWarning(L"SaveDeleted called for node not found in document (possibly already deleted?) NodeID=%u", id);
-      return true;
-    }
-    tcLanguage* section = entry->GetSection();
-    m_setFullyLoaded.erase(id);
-    m_setStubOnly.erase(id);
-    m_mapCheckouts.erase(id);
-    m_mapCheckoutBase.erase(id);
-    tDeleteEntry(m_pDoc, entry);
-    // Someone else's deletion is not one of ours to send back.
-    m_setDeletedElsewhere.insert(id);
-    m_setPollDeleted.insert(id);
-    if (section) section->m_bRebuildRefCache = true;
+bool tcClientIO::ApplyDeletionUpdate(const tcPTree& m) {
+  tcReadersWriterWriteLock lock(m_pDoc->GetLock());
+  const uint32_t id = tPTreeGetID(m, L"DeletedNodeID", 0);
+  kwLog(L"io.PollForUpdates:ID=%u", id);
+  tcNode* node = id ? m_pDoc->FindNodeInTree(id) : nullptr;
+  tcEntry* entry = dynamic_cast<tcEntry*>(node);
+  if (!entry) {
+    kwLogWarning(L"SaveDeleted called for node not found in document (possibly already deleted?) NodeID=%u", id);
     return true;
   }
-  tcLog::LogStr("POLLUPDATES:if");
-  if (m.empty()) return true;
+  tcLanguage* section = entry->GetSection();
+  m_setFullyLoaded.erase(id);
+  m_setStubOnly.erase(id);
+  m_mapCheckouts.erase(id);
+  m_mapCheckoutBase.erase(id);
+  tDeleteEntry(m_pDoc, entry);
+  // Someone else's deletion is not one of ours to send back.
+  m_setDeletedElsewhere.insert(id);
+  m_setPollDeleted.insert(id);
+  if (section) section->m_bRebuildRefCache = true;
+  return true;
+}
+
+void tcClientIO::TakeStoredEntry(tcNode* node, bool inserted, tcLanguage* section, const std::vector<uint8_t>& bytes,
+                                 bool& replaced) {
+  const uint32_t id = node->GetID();
+  section->m_bRebuildRefCache = true;
+  tcNode* read = ReadRecordInto(node, bytes);
+  if (read)
+    MarkAsFullyLoadedIntoMemory(read);
+  else
+    MarkAsStubOnly(node);
+  if (inserted) {
+    tcEntry* entry = dynamic_cast<tcEntry*>(node);
+    if (!entry || !read) {
+      m_setStubOnly.erase(id);
+      m_pDoc->DeleteTreeFromMem(node);
+      return;
+    }
+    section->InsertEntry(entry);
+    Evt_LemmaInserted.Trigger(nullptr, entry);
+  } else if (tcEntry* entry = dynamic_cast<tcEntry*>(node)) {
+    // The stored form from the server: nothing of it is ours to save.
+    entry->ClearEditedFlags();
+    if (tcLanguage* s = entry->GetSection()) s->m_bRebuildRefCache = true;
+    replaced = read != nullptr;
+  }
+}
+
+bool tcClientIO::ApplyEntryUpdate(const tcPTree& m, bool& replaced) {
   tcReadersWriterWriteLock lock(m_pDoc->GetLock());
   const bool isNew = tPTreeGetBool(m, L"New", false);
   const uint32_t id = tPTreeGetID(m, L"NodeID", 0);
@@ -1345,28 +1366,19 @@ bool tcClientIO::ApplyUpdate(const tcPTree& m, bool& replaced) {
     if (!node) return true;
     inserted = true;
   }
-  section->m_bRebuildRefCache = true;
-  tcNode* read = ReadRecordInto(node, bytes);
-  if (read)
-    MarkAsFullyLoadedIntoMemory(read);
-  else
-    MarkAsStubOnly(node);
-  if (inserted) {
-    tcEntry* entry = dynamic_cast<tcEntry*>(node);
-    if (!entry || !read) {
-      m_setStubOnly.erase(id);
-      m_pDoc->DeleteTreeFromMem(node);
-      return true;
-    }
-    section->InsertEntry(entry);
-    Evt_LemmaInserted.Trigger(nullptr, entry);
-  } else if (tcEntry* entry = dynamic_cast<tcEntry*>(node)) {
-    // The stored form from the server: nothing of it is ours to save.
-    entry->ClearEditedFlags();
-    if (tcLanguage* s = entry->GetSection()) s->m_bRebuildRefCache = true;
-    replaced = read != nullptr;
-  }
+  TakeStoredEntry(node, inserted, section, bytes, replaced);
   return true;
+}
+
+bool tcClientIO::ApplyUpdate(const tcPTree& m, bool& replaced) {
+  replaced = false;
+  if (!m_pDoc) return false;
+  const std::wstring command = m.empty() ? std::wstring() : tPTreeGetString(m, L"Command", L"");
+  kwLog(L"io.PollForUpdates:Command=%ls", command.c_str());
+  if (command == L"NodeDeleted") return ApplyDeletionUpdate(m);
+  tcLog::LogStr("POLLUPDATES:if");
+  if (m.empty()) return true;
+  return ApplyEntryUpdate(m, replaced);
 }
 
 // ---------------------------------------------------------------- chooser

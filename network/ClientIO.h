@@ -271,6 +271,14 @@ class tcClientIO : public tcIO {
   // One change; replaced tells whether an entry here took the server's
   // stored form.
   bool ApplyUpdate(const tcPTree& m, bool& replaced);
+  // Its kinds: another's deletion of an entry, and another's store of one
+  // (new here, or taking the place of the stub or the unchanged entry
+  // here; changes not yet saved here are kept, with a warning), the stored
+  // form read into the entry's node.
+  bool ApplyDeletionUpdate(const tcPTree& m);
+  bool ApplyEntryUpdate(const tcPTree& m, bool& replaced);
+  void TakeStoredEntry(tcNode* node, bool inserted, tcLanguage* section, const std::vector<uint8_t>& bytes,
+                       bool& replaced);
   // The server's stored form of an entry (hex); false without one.
   bool FetchStoredForm(uint32_t id, std::wstring& hex);
   // Whether the server's stored form of the entry is the one here (a store

@@ -472,6 +472,18 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   void StartReferenceGroupElement(const std::wstring& name, const xercesc::Attributes& attrs);
   // Element declarations of files that are not in the own format.
   void GenericElementDecl(const std::wstring& name, const std::wstring& model);
+  // elementDecl's steps: a structure element (1 the root, 2 a section, 4
+  // an entry) given the declared name; the first two declarations of a
+  // file not in the own format; the own format's structure elements (true
+  // when the declaration was one); the declared element's children related
+  // to it (false, with a load error, when one can't be), and a new
+  // document's children put in the declared order.
+  void RenameStructureElement(uint32_t id, const std::wstring& name);
+  void ForeignElementDecl(const std::wstring& name, const std::wstring& model);
+  bool OwnStructureElementDecl(const std::wstring& name, const std::wstring& model);
+  bool RelateDeclaredChildren(tcElement* e, const std::wstring& name, const std::wstring& model,
+                              std::vector<std::wstring>& declaredChildren);
+  void OrderChildrenAsDeclared(tcElement* e, const std::vector<std::wstring>& declaredChildren);
   // Relates one part of a content model to the declared element; false
   // (with a load error) when the declared element is missing.
   bool RelateModelPart(const std::wstring& element, std::wstring part, bool pcdata);

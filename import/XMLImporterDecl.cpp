@@ -343,58 +343,55 @@ void tcXMLImporter::GenericElementDecl(const std::wstring& name, const std::wstr
   }
 }
 
-void tcXMLImporter::elementDecl(const XMLCh* nameX, const XMLCh* modelX) {
-  tcDebugInfo scope("xED");
-  if (m_bIgnoreElementDecls || !m_pDoc) return;
-  const std::wstring name = TextFromXML(nameX);
-  const std::wstring model = Without(TextFromXML(modelX), L' ');
-  tcDTD* dtd = m_pDoc->GetDTD();
-  auto renameByID = [&](uint32_t id, const std::wstring& newName) {
-    if (tcElement* e = dtd->GetElementByID(id)) e->SetName(newName);
-  };
-  if (!m_bOwnFormat) {
-    if (!m_psDictionaryElement) {
-      m_psDictionaryElement = std::make_unique<std::wstring>(name);
-      renameByID(1, name);
-      return;
-    }
-    if (!m_psSectionElement) {
-      m_psSectionElement = std::make_unique<std::wstring>(name);
-      renameByID(2, name);
-      return;
-    }
-    GenericElementDecl(name, model);
+void tcXMLImporter::RenameStructureElement(uint32_t id, const std::wstring& name) {
+  if (tcElement* e = m_pDoc->GetDTD()->GetElementByID(id)) e->SetName(name);
+}
+
+void tcXMLImporter::ForeignElementDecl(const std::wstring& name, const std::wstring& model) {
+  if (!m_psDictionaryElement) {
+    m_psDictionaryElement = std::make_unique<std::wstring>(name);
+    RenameStructureElement(1, name);
     return;
   }
-  if (m_bNewDocument) m_DeclaredElements.push_back(name);
+  if (!m_psSectionElement) {
+    m_psSectionElement = std::make_unique<std::wstring>(name);
+    RenameStructureElement(2, name);
+    return;
+  }
+  GenericElementDecl(name, model);
+}
+
+bool tcXMLImporter::OwnStructureElementDecl(const std::wstring& name, const std::wstring& model) {
   if (name == L"halvorlexicon") {
     std::vector<std::wstring> parts = Split(model, L',');
     std::wstring last = parts.back();
     if (!last.empty()) last.pop_back();
-    if (last.empty()) return;
+    if (last.empty()) return true;
     m_psDictionaryElement = std::make_unique<std::wstring>(last);
-    renameByID(1, last);
-    return;
+    RenameStructureElement(1, last);
+    return true;
   }
   auto inner = [](const std::wstring& m) { return m.size() >= 3 ? m.substr(1, m.size() - 3) : std::wstring(); };
   if (m_psDictionaryElement && name == *m_psDictionaryElement) {
     const std::wstring section = inner(model);
-    if (section.empty()) return;
+    if (section.empty()) return true;
     m_psSectionElement = std::make_unique<std::wstring>(section);
-    renameByID(2, section);
-    return;
+    RenameStructureElement(2, section);
+    return true;
   }
   if (m_psSectionElement && name == *m_psSectionElement) {
     const std::wstring entry = inner(model);
-    if (entry.empty()) return;
+    if (entry.empty()) return true;
     m_psEntryElement = std::make_unique<std::wstring>(entry);
-    renameByID(4, entry);
-    return;
+    RenameStructureElement(4, entry);
+    return true;
   }
-  if (!m_psEntryElement) return;
-  if (name == L"reftypegroup" || name == L"reference" || name == L"reflemma" || name == L"refsense") return;
-  tcElement* e = EnsureElement(name, nullptr, nullptr, CHILD_ZEROORMORE);
-  if (model == L"EMPTY" || !e) return;
+  return false;
+}
+
+bool tcXMLImporter::RelateDeclaredChildren(tcElement* e, const std::wstring& name, const std::wstring& model,
+                                           std::vector<std::wstring>& declaredChildren) {
+  tcDTD* dtd = m_pDoc->GetDTD();
   std::vector<std::wstring> parts;
   bool pcdata = false;
   if (Contains(model, L"#PCDATA")) {
@@ -405,7 +402,6 @@ void tcXMLImporter::elementDecl(const XMLCh* nameX, const XMLCh* modelX) {
   } else {
     parts = Split(Without(Without(model.substr(1), L')'), L'('), L',');
   }
-  std::vector<std::wstring> declaredChildren;
   for (std::wstring part : parts) {
     tStrTrim(part);
     if (part.empty()) continue;
@@ -428,20 +424,42 @@ void tcXMLImporter::elementDecl(const XMLCh* nameX, const XMLCh* modelX) {
       }
       continue;
     }
-    if (!RelateModelPart(name, part, pcdata)) return;
+    if (!RelateModelPart(name, part, pcdata)) return false;
   }
+  return true;
+}
+
+void tcXMLImporter::OrderChildrenAsDeclared(tcElement* e, const std::vector<std::wstring>& declaredChildren) {
+  tcDTD* dtd = m_pDoc->GetDTD();
+  int next = 0;
+  for (const std::wstring& c : declaredChildren) {
+    tcElement* ce = dtd->FindElementByName(c);
+    const int at = ce ? e->FindChild(ce) : -1;
+    if (at < 0 || at < next) continue;
+    for (int k = at; k > next; --k) e->SwopChildElements(k, k - 1);
+    ++next;
+  }
+}
+
+void tcXMLImporter::elementDecl(const XMLCh* nameX, const XMLCh* modelX) {
+  tcDebugInfo scope("xED");
+  if (m_bIgnoreElementDecls || !m_pDoc) return;
+  const std::wstring name = TextFromXML(nameX);
+  const std::wstring model = Without(TextFromXML(modelX), L' ');
+  if (!m_bOwnFormat) {
+    ForeignElementDecl(name, model);
+    return;
+  }
+  if (m_bNewDocument) m_DeclaredElements.push_back(name);
+  if (OwnStructureElementDecl(name, model) || !m_psEntryElement) return;
+  if (name == L"reftypegroup" || name == L"reference" || name == L"reflemma" || name == L"refsense") return;
+  tcElement* e = EnsureElement(name, nullptr, nullptr, CHILD_ZEROORMORE);
+  if (model == L"EMPTY" || !e) return;
+  std::vector<std::wstring> declaredChildren;
+  if (!RelateDeclaredChildren(e, name, model, declaredChildren)) return;
   // A new document: the relations follow the declared order (the skeleton
   // may have brought some of them already).
-  if (m_bNewDocument) {
-    int next = 0;
-    for (const std::wstring& c : declaredChildren) {
-      tcElement* ce = dtd->FindElementByName(c);
-      const int at = ce ? e->FindChild(ce) : -1;
-      if (at < 0 || at < next) continue;
-      for (int k = at; k > next; --k) e->SwopChildElements(k, k - 1);
-      ++next;
-    }
-  }
+  if (m_bNewDocument) OrderChildrenAsDeclared(e, declaredChildren);
 }
 
 // ---------------------------------------------------------------- attributes

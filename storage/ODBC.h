@@ -10,8 +10,9 @@
 // window's choices), the table writers (tcTableWriters), the save's steps
 // (tcODBCSave, with its planner tcSavePlanner), the loaders of the opening
 // (tcStructureLoader, tcStylesLoader, tcHeaderLoader), the entries' loads
-// (tcBulkLoader, tcEntryBuilder), the poll's entries (tcEntryChanges) and
-// the check-out of an entry (tcCheckoutRequest).
+// (tcBulkLoader, tcEntryBuilder), the poll's entries (tcEntryChanges), the
+// check-out of an entry (tcCheckoutRequest) and the document's properties
+// (tcStoredProperties).
 #include <wx/datetime.h>
 
 #include <map>
@@ -28,6 +29,7 @@
 #include "storage/EntryLoad.h"
 #include "storage/ODBCRunner.h"
 #include "storage/SQLiteTreeReader.h"
+#include "storage/StoredProperties.h"
 #include "storage/ServerTreeReader.h"
 #include "storage/TableWriters.h"
 #include "storage/odbc/DbTable.h"
@@ -158,9 +160,6 @@ class tcODBC : public tcIO {
   // here (one whose entry went is told).
   bool TakeOverOtherSession(size_t count);
   bool HoldOwnCheckouts(const std::vector<uint32_t>& ids);
-  // The document's properties from their table; a database without the
-  // table has none stored, and the document keeps its own.
-  bool LoadProperties();
   // The end of a load: the document gets the type its structure gives it
   // (the database keeps none) and is unchanged.
   void TakeTypeAndOpenUnchanged();
@@ -238,31 +237,8 @@ class tcODBC : public tcIO {
   // Writes every user of the document's user manager.
   virtual bool SaveUsers();
   virtual bool SaveReferenceTypes() { return m_Writers.SaveReferenceTypes(); }
-  // The document's properties (the scripts, the publishing profiles, the
-  // exporters' groups, the options), inside a save's transaction: the
-  // table is read, each property changed here since this IO read or wrote
-  // them is taken from the document, every other one from the table (what
-  // another session saved meanwhile), and the table is written again
-  // whole; the result goes to pending, for ApplyProperties after the
-  // commit.
-  bool SaveProperties(std::vector<tcProperty>& pending);
-  // A database made before it kept properties gets their table (outside any
-  // transaction: a server may commit on its own around a new table); false
-  // when the database refused it (asked once per IO).
-  bool EnsurePropertiesTable();
-  // The properties as stored in the properties table, in their order;
-  // those edited as passwords without their values (they live in the
-  // credential store).
-  static std::vector<tcProperty> StoredPropertiesOf(const tcDocument* doc);
-  // Properties read from the database into the document (declared where
-  // missing, values set; a password the document holds stays), and noted
-  // as stored.
-  void ApplyProperties(const std::vector<tcProperty>& stored);
-  // Whether the document's properties differ from those they were when
-  // the opening ended, or this IO last wrote them.
-  bool PropertiesDiffer() const;
-  // The table's rows as properties; false when it could not be read.
-  bool ReadStoredProperties(std::vector<tcProperty>& out);
+  // The document's properties as the database keeps them.
+  tcStoredProperties& Properties() { return m_Properties; }
   tcDbTable* GetPropertiesTable() const { return m_pProperties.get(); }
   // The writers the cached IO extends.
   virtual bool WriteSortOrders() { return m_Writers.WriteSortOrders(); }
@@ -561,10 +537,6 @@ class tcODBC : public tcIO {
   // The document's properties; not open where the database has no such
   // table (made before it kept them).
   std::unique_ptr<tcDbTable> m_pProperties;
-  // The document's properties when the opening ended, or as this IO last
-  // wrote them: those that differ are changes to store.
-  std::vector<tcProperty> m_aStoredProperties;
-  bool m_bPropertiesTableRefused = false;
   // Tables replaced or closed since the IO opened: inert, kept for callers
   // that still hold them (a step that reconnected under a save), freed with
   // the IO.
@@ -640,11 +612,15 @@ class tcODBC : public tcIO {
   friend class tcODBCRunner;
   friend class tcODBCSave;
   friend class tcSavePlanner;
+  friend class tcStoredProperties;
   friend class tcStructureLoader;
   friend class tcStylesLoader;
   friend class tcTableWriters;
   tcODBCRunner m_Runner{*this};
   tcTableWriters m_Writers{*this};
+
+ protected:
+  tcStoredProperties m_Properties{*this};
 
  protected:
   // Entry ids per batch query of a bulk load.

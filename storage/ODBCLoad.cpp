@@ -92,7 +92,7 @@ void tcODBC::TakeTypeAndOpenUnchanged() {
   // ask about when it closes; its properties as they are now (the stored
   // ones and those the document declared itself) are no change to store.
   m_pDoc->ClearDirty();
-  m_aStoredProperties = StoredPropertiesOf(m_pDoc);
+  m_Properties.NoteOpened();
 }
 
 bool tIsUnstoredBlock(const tGUID& g) {
@@ -517,7 +517,7 @@ int tcODBC::LoadDictionaryPartial(int& step) {
     case PHASE_CHECKOUTS:
       tcLog::LogStr("Load CHECKOUTS");
       if (!LoadCheckouts()) return FailLoad(L"Loading checkouts table failed");
-      if (!LoadProperties()) return FailLoad(L"Loading the document's properties failed");
+      if (!m_Properties.Load()) return FailLoad(L"Loading the document's properties failed");
       m_nLoadPhase = tVersionEqual(m_fSchemaVersion, 2.0f) ? PHASE_SCHEMAUPGRADE : PHASE_FINISH;
       EndMainReadTransaction();
       return 2;

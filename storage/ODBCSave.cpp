@@ -45,8 +45,8 @@ bool tcODBCSave::CanSave() {
 }
 
 bool tcODBCSave::PrepareProperties() {
-  if (!m_IO.PropertiesDiffer()) return false;
-  if (m_IO.EnsurePropertiesTable()) return true;
+  if (!m_IO.Properties().Differ()) return false;
+  if (m_IO.Properties().EnsureTable()) return true;
   // Properties the user changed are not dropped without a word (others,
   // such as the document type the opening gave, simply stay unstored).
   if (m_IO.GetDoc()->m_bPropertiesChanged)
@@ -191,7 +191,7 @@ bool tcODBCSave::WriteDefinitions() {
   };
   for (const tsGroup& g : groups)
     if (g.run && !(m_IO.*g.save)()) return false;
-  if (m_bProperties && !m_IO.SaveProperties(m_aProperties)) {
+  if (m_bProperties && !m_IO.Properties().Save(m_aProperties)) {
     if (!Lost(m_IO.GetMainConnection()))
       m_IO.AddSaveProblem(teReportSeverity::Error, L"The document's properties could not be written.");
     return false;
@@ -356,7 +356,7 @@ int tcODBCSave::Finish() {
   if (m_IO.m_tPendingUsers.IsValid()) m_IO.SetUsersModifiedTime(m_IO.m_tPendingUsers);
   if (m_bProperties) {
     // What another session stored meanwhile comes in; the rest is as here.
-    m_IO.ApplyProperties(m_aProperties);
+    m_IO.Properties().Apply(m_aProperties);
     doc->m_bPropertiesChanged = false;
   }
   for (tcEntry* e : m_aMarkLoaded)

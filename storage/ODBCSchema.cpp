@@ -428,20 +428,6 @@ bool tcODBC::CreateIndexes() {
   return true;
 }
 
-bool tcODBC::EnsurePropertiesTable() {
-  if (!m_pDb || !m_pProperties) return false;
-  if (m_pProperties->IsOpen() || m_pProperties->Open(true)) return true;
-  if (m_pDb->IsConnectionLost() || m_bPropertiesTableRefused) return false;
-  // Nothing of a save is open yet: on MariaDB a new table commits the
-  // connection's transaction.
-  EndMainReadTransaction();
-  if (m_pProperties->CreateTable(true)) return true;
-  kwLog(L"The properties table could not be created: %ls", m_pDb->GetLastError().c_str());
-  m_bPropertiesTableRefused = !m_pDb->IsConnectionLost();
-  if (!m_pDb->IsConnectionLost()) m_pDb->RollbackTrans();
-  return false;
-}
-
 bool tcODBC::LoadSchema() {
   kwLog(L"=== Load schema");
   kwLog(L"Highest supported schema version[%f]", static_cast<double>(kSchemaVersionCurrent));

@@ -61,7 +61,7 @@ bool tcODBC::WriteRows(tcProgress* progress) {
     std::vector<tcDbTable*> tables;
   };
   auto t = [this](int i) { return m_aTables[i].get(); };
-  const std::vector<tcProperty> properties = StoredPropertiesOf(m_pDoc);
+  const std::vector<tcProperty> properties = tcStoredProperties::Of(m_pDoc);
   const tsStep steps[] = {
       {3, L"Writing plugins", [this] { return m_Writers.WritePlugins(); }, L"Error: Could not write the plugins table",
        {t(T_BLOCKS)}},
@@ -109,7 +109,7 @@ bool tcODBC::WriteRows(tcProgress* progress) {
     AddSaveProblem(teReportSeverity::Error, L"Error: Could not write database");
     return false;
   }
-  m_aStoredProperties = properties;
+  m_Properties.Written(properties);
   return true;
 }
 

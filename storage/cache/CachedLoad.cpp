@@ -137,7 +137,7 @@ int tcCached::LoadDictionaryPartial(int& step) {
     case CPHASE_CHECKOUTS: {
       tcStopWatch watch;
       if (!LoadCheckouts()) return FailDatabaseStep(L"Loading checkouts table failed");
-      if (!LoadProperties()) return FailDatabaseStep(L"Loading the document's properties failed");
+      if (!m_Properties.Load()) return FailDatabaseStep(L"Loading the document's properties failed");
       if (g_DebugSwitches.bShowBenchmarkInfo)
         kwLog(L"Benchmark:%ls:Took:%d", L"LoadCheckouts", static_cast<int>(watch.Time()));
       return NextCachePhase(CPHASE_UPTODATE, 12, L"Updating Entry List", step);

@@ -1462,7 +1462,7 @@ const tcProperty* FindProperty(const std::vector<tcProperty>& all, const std::ws
 // Every property of expected is in doc as it is there: type, editing hint,
 // default, description and value.
 void ExpectProperties(const std::vector<tcProperty>& expected, const tcDocument& doc) {
-  const std::vector<tcProperty> got = tcODBC::StoredPropertiesOf(&doc);
+  const std::vector<tcProperty> got = tcStoredProperties::Of(&doc);
   for (const tcProperty& e : expected) {
     const tcVar& v = e.GetVar();
     SCOPED_TRACE(tToUTF8(v.GetPath() + L"/" + v.GetName()));
@@ -1508,7 +1508,7 @@ void PropertiesAreKept(const std::wstring& ds) {
   // Not the type the fixture's structure gives (which a database without
   // properties takes).
   source.SetDocumentType(L"Terminology");
-  const std::vector<tcProperty> expected = tcODBC::StoredPropertiesOf(&source);
+  const std::vector<tcProperty> expected = tcStoredProperties::Of(&source);
   {
     const tcProperty* password = FindProperty(expected, L"OnlinePublishing/1", L"PublishURLPassword");
     ASSERT_TRUE(password);

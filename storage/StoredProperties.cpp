@@ -1,6 +1,5 @@
-// The document's properties in the database: the rows they are stored as,
-// reading them at the opening, and a save's merge with what another session
-// stored meanwhile.
+#include "storage/StoredProperties.h"
+
 #include <unordered_map>
 
 #include "fendcore/log/Log.h"
@@ -52,7 +51,7 @@ std::vector<tcProperty> Merge(const std::vector<tcProperty>& ours, const std::ve
 
 }  // namespace
 
-std::vector<tcProperty> tcODBC::StoredPropertiesOf(const tcDocument* doc) {
+std::vector<tcProperty> tcStoredProperties::Of(const tcDocument* doc) {
   std::vector<tcProperty> stored;
   const tcProperties* props = doc ? doc->GetProperties() : nullptr;
   const uint32_t n = props ? props->GetNumProperties() : 0;
@@ -70,17 +69,19 @@ std::vector<tcProperty> tcODBC::StoredPropertiesOf(const tcDocument* doc) {
   return stored;
 }
 
-bool tcODBC::PropertiesDiffer() const {
-  const std::vector<tcProperty> now = StoredPropertiesOf(m_pDoc);
-  if (now.size() != m_aStoredProperties.size()) return true;
+void tcStoredProperties::NoteOpened() { m_aNoted = Of(m_IO.GetDoc()); }
+
+bool tcStoredProperties::Differ() const {
+  const std::vector<tcProperty> now = Of(m_IO.GetDoc());
+  if (now.size() != m_aNoted.size()) return true;
   for (size_t i = 0; i < now.size(); ++i)
-    if (!SameProperty(now[i], m_aStoredProperties[i])) return true;
+    if (!SameProperty(now[i], m_aNoted[i])) return true;
   return false;
 }
 
-bool tcODBC::ReadStoredProperties(std::vector<tcProperty>& out) {
+bool tcStoredProperties::Read(std::vector<tcProperty>& out) {
   out.clear();
-  tcDbTable* t = m_pProperties.get();
+  tcDbTable* t = m_IO.GetPropertiesTable();
   if (!t || !t->StartRead(t->Col("sortorder"), "")) return false;
   while (t->GetRow()) {
     // Rows after a property's first carry the rest of its value.
@@ -92,11 +93,12 @@ bool tcODBC::ReadStoredProperties(std::vector<tcProperty>& out) {
                      t->GetText(8));
   }
   t->EndRead(true);
-  return !m_pDb->IsConnectionLost();
+  return !m_IO.GetMainConnection()->IsConnectionLost();
 }
 
-void tcODBC::ApplyProperties(const std::vector<tcProperty>& stored) {
-  tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr;
+void tcStoredProperties::Apply(const std::vector<tcProperty>& stored) {
+  tcDocument* doc = m_IO.GetDoc();
+  tcProperties* props = doc ? doc->GetProperties() : nullptr;
   if (!props) return;
   props->SetLoading(true);
   for (const tcProperty& p : stored) {
@@ -107,26 +109,43 @@ void tcODBC::ApplyProperties(const std::vector<tcProperty>& stored) {
       props->SetPropertyValue(static_cast<uint32_t>(index), p.GetValue());
   }
   props->SetLoading(false);
-  m_aStoredProperties = stored;
+  m_aNoted = stored;
 }
 
-bool tcODBC::LoadProperties() {
-  m_aStoredProperties.clear();
+bool tcStoredProperties::Load() {
+  m_aNoted.clear();
   std::vector<tcProperty> read;
   for (;;) {
     // A database made before it kept properties: none stored.
-    if (!m_pProperties || !m_pProperties->IsOpen()) return true;
-    if (ReadStoredProperties(read)) break;
-    if (HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+    const tcDbTable* t = m_IO.GetPropertiesTable();
+    if (!t || !t->IsOpen()) return true;
+    if (Read(read)) break;
+    if (m_IO.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
   }
   kwLog(L"Read %d document properties", static_cast<int>(read.size()));
-  ApplyProperties(read);
+  Apply(read);
   return true;
 }
 
-bool tcODBC::SaveProperties(std::vector<tcProperty>& pending) {
+bool tcStoredProperties::Save(std::vector<tcProperty>& pending) {
   std::vector<tcProperty> theirs;
-  if (!ReadStoredProperties(theirs)) return false;
-  pending = Merge(StoredPropertiesOf(m_pDoc), m_aStoredProperties, theirs);
-  return m_Writers.SaveProperties(pending);
+  if (!Read(theirs)) return false;
+  pending = Merge(Of(m_IO.GetDoc()), m_aNoted, theirs);
+  return m_IO.Writers().SaveProperties(pending);
+}
+
+bool tcStoredProperties::EnsureTable() {
+  tcDb* db = m_IO.GetMainConnection();
+  tcDbTable* t = m_IO.GetPropertiesTable();
+  if (!db || !t) return false;
+  if (t->IsOpen() || t->Open(true)) return true;
+  if (db->IsConnectionLost() || m_bTableRefused) return false;
+  // Nothing of a save is open yet: on MariaDB a new table commits the
+  // connection's transaction.
+  m_IO.EndMainReadTransaction();
+  if (t->CreateTable(true)) return true;
+  kwLog(L"The properties table could not be created: %ls", db->GetLastError().c_str());
+  m_bTableRefused = !db->IsConnectionLost();
+  if (!db->IsConnectionLost()) db->RollbackTrans();
+  return false;
 }

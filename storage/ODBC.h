@@ -11,8 +11,8 @@
 // (tcODBCSave, with its planner tcSavePlanner), the loaders of the opening
 // (tcStructureLoader, tcStylesLoader, tcHeaderLoader), the entries' loads
 // (tcBulkLoader, tcEntryBuilder), the poll's entries (tcEntryChanges), the
-// check-out of an entry (tcCheckoutRequest) and the document's properties
-// (tcStoredProperties).
+// check-out of an entry (tcCheckoutRequest), the document lock
+// (tcDocLockRequest) and the document's properties (tcStoredProperties).
 #include <wx/datetime.h>
 
 #include <map>
@@ -91,15 +91,8 @@ class tcODBC : public tcIO {
   void GetCheckoutStatus(tcNode* node, tcCheckout& status) override;
   bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) override;
   bool ReleaseAllCheckouts() override;
+  // The document lock, with the wait for the other users (tcDocLockRequest).
   bool RequestDocLock() override;
-  // Its steps: the info row's lock set where it is free (and read back:
-  // another user may have won); the wait until every other user has
-  // logged off (true: they have, or a reconnect keeps the lock); the lock
-  // given back after the wait was given up (true where a reconnect keeps
-  // it instead).
-  bool TakeDocLock(int32_t user);
-  bool WaitForOthersToLogOff(int32_t user);
-  bool GiveDocLockBack(int32_t user);
   bool RequestDocUnlock() override;
   bool IOUpdate() override;
   bool ProcessUserIdle(const wxDateTime& lastActivity, tcNode* selectedEntry) override;
@@ -606,6 +599,7 @@ class tcODBC : public tcIO {
  private:
   friend class tcBulkLoader;
   friend class tcCheckoutRequest;
+  friend class tcDocLockRequest;
   friend class tcEntryBuilder;
   friend class tcEntryChanges;
   friend class tcHeaderLoader;

@@ -25,6 +25,7 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/work/Locks.h"
 #include "storage/CheckoutRequest.h"
+#include "storage/DocLockRequest.h"
 #include "storage/EntryChanges.h"
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"
@@ -230,117 +231,9 @@ bool tcODBC::ReleaseCheckoutsOfUser(uint32_t userID) {
 
 bool tcODBC::RequestDocLock() {
   tcDebugInfo scope("ReqDocLock");
-  const int32_t user = static_cast<int32_t>(CurrentUserID());
-  if (!TakeDocLock(user)) return false;
-  if (WaitForOthersToLogOff(user)) return true;
-  // Given up: the lock goes back (a reconnect on the way keeps it).
-  if (GiveDocLockBack(user)) return true;
-  m_bDocLocked = false;
-  return false;
+  return tcDocLockRequest(*this).Run();
 }
 
-bool tcODBC::TakeDocLock(int32_t user) {
-  while (!m_bDocLocked) {
-    tcDbTable* info = m_pInfo.get();
-    if (!info) return false;
-    if (!info->StartRead("", "")) {
-      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-      return false;
-    }
-    if (!info->GetRow()) {
-      info->EndRead(true);
-      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-      EndMainReadTransaction();
-      return false;
-    }
-    const int32_t holder = info->GetInt(5);
-    info->EndRead(true);
-    EndMainReadTransaction();
-    if (holder != 0 && holder != user) return false;
-    info->StartAtomicTransaction();
-    if (holder == 0 &&
-        !info->Update("iWi", L"database_lock_user_id", user, L"database_lock_user_id", int32_t(0))) {
-      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-      info->EndAtomicTransaction(false);
-      return false;
-    }
-    m_bDocLocked = true;
-    info->EndAtomicTransaction(true);
-    // Read again: another user may have won the race.
-    if (!info->StartRead("", "") || !info->GetRow()) {
-      if (info->IsReading()) info->EndRead(true);
-      m_bDocLocked = false;
-      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-      EndMainReadTransaction();
-      return false;
-    }
-    const int32_t now = info->GetInt(5);
-    info->EndRead(true);
-    EndMainReadTransaction();
-    if (now != user) {
-      m_bDocLocked = false;
-      return false;
-    }
-  }
-  return true;
-}
-
-bool tcODBC::WaitForOthersToLogOff(int32_t user) {
-  std::unique_ptr<tcDocLockWindow> window;
-  std::vector<std::wstring> shown;
-  bool first = true;
-  for (;;) {
-    if (window && window->IsClosed()) break;
-    tcDbTable* users = m_pUsers.get();
-    if (!users || !users->StartRead("", "")) {
-      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return true;
-      break;
-    }
-    std::vector<std::wstring> names;
-    while (users->GetRow())
-      if (users->GetInt(0) != user && users->GetInt(5) > 0) names.push_back(users->GetString(1).ToStdWstring());
-    users->EndRead(true);
-    if (CheckoutConnectionLost(m_pDb.get())) {
-      // The lock stays; the wait is given up with it held.
-      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return true;
-      break;
-    }
-    EndMainReadTransaction();
-    if (names.empty()) return true;
-    // Nobody to wait with: the others are still on.
-    if (tAppUnattended()) break;
-    if (!window) {
-      window.reset(tService<tiStorageWindows>().DocLockWindow(
-          [this](const std::vector<std::wstring>& n) { ForceLogoffUsers(n); }));
-      if (!window) break;
-    }
-    if (first || names.size() != shown.size()) {
-      window->SetNames(names);
-      shown = names;
-    }
-    first = false;
-    window->Pause(250);
-  }
-  return false;
-}
-
-bool tcODBC::GiveDocLockBack(int32_t user) {
-  // Given up: the lock goes back.
-  for (;;) {
-    tcDbTable* info = m_pInfo.get();
-    if (!info) break;
-    info->StartAtomicTransaction();
-    if (!info->Update("iWi", L"database_lock_user_id", int32_t(0), L"database_lock_user_id", user)) {
-      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return true;
-      info->EndAtomicTransaction(false);
-      tAssert("ODBC", __LINE__, "unlock");
-      break;
-    }
-    info->EndAtomicTransaction(true);
-    break;
-  }
-  return false;
-}
 
 bool tcODBC::RequestDocUnlock() {
   tcDebugInfo scope("ReqDocUnlock");

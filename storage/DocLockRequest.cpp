@@ -1,0 +1,129 @@
+#include "storage/DocLockRequest.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/log/Assert.h"
+#include "storage/ODBC.h"
+#include "storage/StorageUI.h"
+
+tcDocLockRequest::tcDocLockRequest(tcODBC& io) : m_IO(io), m_nUser(static_cast<int32_t>(io.CurrentUserID())) {}
+
+bool tcDocLockRequest::Lost() const {
+  const tcDb* db = m_IO.GetMainConnection();
+  return db && db->IsConnectionLost();
+}
+
+bool tcDocLockRequest::Run() {
+  if (!Take()) return false;
+  if (WaitForOthersToLogOff()) return true;
+  // Given up: the lock goes back (a reconnect on the way keeps it).
+  if (GiveBack()) return true;
+  m_IO.m_bDocLocked = false;
+  return false;
+}
+
+bool tcDocLockRequest::Take() {
+  while (!m_IO.m_bDocLocked) {
+    tcDbTable* info = m_IO.m_pInfo.get();
+    if (!info) return false;
+    if (!info->StartRead("", "")) {
+      if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      return false;
+    }
+    if (!info->GetRow()) {
+      info->EndRead(true);
+      if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      m_IO.EndMainReadTransaction();
+      return false;
+    }
+    const int32_t holder = info->GetInt(5);
+    info->EndRead(true);
+    m_IO.EndMainReadTransaction();
+    if (holder != 0 && holder != m_nUser) return false;
+    info->StartAtomicTransaction();
+    if (holder == 0 &&
+        !info->Update("iWi", L"database_lock_user_id", m_nUser, L"database_lock_user_id", int32_t(0))) {
+      if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      info->EndAtomicTransaction(false);
+      return false;
+    }
+    m_IO.m_bDocLocked = true;
+    info->EndAtomicTransaction(true);
+    // Read again: another user may have won the race.
+    if (!info->StartRead("", "") || !info->GetRow()) {
+      if (info->IsReading()) info->EndRead(true);
+      m_IO.m_bDocLocked = false;
+      if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      m_IO.EndMainReadTransaction();
+      return false;
+    }
+    const int32_t now = info->GetInt(5);
+    info->EndRead(true);
+    m_IO.EndMainReadTransaction();
+    if (now != m_nUser) {
+      m_IO.m_bDocLocked = false;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool tcDocLockRequest::WaitForOthersToLogOff() {
+  std::unique_ptr<tcDocLockWindow> window;
+  std::vector<std::wstring> shown;
+  bool first = true;
+  for (;;) {
+    if (window && window->IsClosed()) break;
+    tcDbTable* users = m_IO.m_pUsers.get();
+    if (!users || !users->StartRead("", "")) {
+      if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return true;
+      break;
+    }
+    std::vector<std::wstring> names;
+    while (users->GetRow())
+      if (users->GetInt(0) != m_nUser && users->GetInt(5) > 0) names.push_back(users->GetString(1).ToStdWstring());
+    users->EndRead(true);
+    if (Lost()) {
+      // The lock stays; the wait is given up with it held.
+      if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return true;
+      break;
+    }
+    m_IO.EndMainReadTransaction();
+    if (names.empty()) return true;
+    // Nobody to wait with: the others are still on.
+    if (tAppUnattended()) break;
+    if (!window) {
+      window.reset(tService<tiStorageWindows>().DocLockWindow(
+          [this](const std::vector<std::wstring>& n) { m_IO.ForceLogoffUsers(n); }));
+      if (!window) break;
+    }
+    if (first || names.size() != shown.size()) {
+      window->SetNames(names);
+      shown = names;
+    }
+    first = false;
+    window->Pause(250);
+  }
+  return false;
+}
+
+bool tcDocLockRequest::GiveBack() {
+  for (;;) {
+    tcDbTable* info = m_IO.m_pInfo.get();
+    if (!info) break;
+    info->StartAtomicTransaction();
+    if (!info->Update("iWi", L"database_lock_user_id", int32_t(0), L"database_lock_user_id", m_nUser)) {
+      if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return true;
+      info->EndAtomicTransaction(false);
+      tAssert("ODBC", __LINE__, "unlock");
+      break;
+    }
+    info->EndAtomicTransaction(true);
+    break;
+  }
+  return false;
+}

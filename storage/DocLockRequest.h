@@ -1,0 +1,35 @@
+#pragma once
+// tcDocLockRequest: the document lock taken for this IO's user, in these
+// steps:
+//
+//  1. the info row's lock set where it is 0 (a lock that already names this
+//     user is taken up again), and read back: another user may have won;
+//  2. the wait until every other user has logged off: the wait window lists
+//     them (refreshed every 250 ms, with "Force logoff" for stale logons);
+//     without user interaction the wait ends at once while others are on;
+//  3. given up (the window closed, nobody to wait with): the lock goes back.
+//
+// A reconnect on the way keeps the lock and ends the request as granted.
+#include <cstdint>
+
+class tcODBC;
+
+class tcDocLockRequest {
+ public:
+  explicit tcDocLockRequest(tcODBC& io);
+  tcDocLockRequest(const tcDocLockRequest&) = delete;
+  tcDocLockRequest& operator=(const tcDocLockRequest&) = delete;
+  // Whether this IO holds the lock now.
+  bool Run();
+
+ private:
+  bool Take();
+  // True when the others have gone (or a reconnect keeps the lock).
+  bool WaitForOthersToLogOff();
+  // True where a reconnect keeps the lock instead.
+  bool GiveBack();
+  bool Lost() const;
+
+  tcODBC& m_IO;
+  const int32_t m_nUser;
+};

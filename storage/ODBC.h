@@ -12,7 +12,8 @@
 // (tcStructureLoader, tcStylesLoader, tcHeaderLoader), the entries' loads
 // (tcBulkLoader, tcEntryBuilder), the poll's entries (tcEntryChanges), the
 // check-out of an entry (tcCheckoutRequest), the document lock
-// (tcDocLockRequest) and the document's properties (tcStoredProperties).
+// (tcDocLockRequest), the log-on (tcLogOn) and the document's properties
+// (tcStoredProperties).
 #include <wx/datetime.h>
 
 #include <map>
@@ -389,6 +390,8 @@ class tcODBC : public tcIO {
   // Full name, description, privileges, field privileges and the deleted
   // mark of a users row.
   void ApplyUserRow(tcUser* user, const tcDbTable& row);
+  // The log-on (tcLogOn): 1 logged on, 0 not, -1 failure; not logged on
+  // after all, what was read ahead of it goes.
   int LogOn();
 
   // Reading ahead of the log-on. With given credentials, the password's
@@ -463,16 +466,6 @@ class tcODBC : public tcIO {
   bool DropReadAhead();
   // Passes on the held reports not yet passed, up to count of them.
   void PassOnHeldReports(size_t count);
-  int LogOnSteps();
-  // Its parts: the stress tester's user, or the given or asked-for one,
-  // logged on in the user manager (1 on, 0 not, -1 the users could not be
-  // read again); the user's logged-on mark as stored; whether a database
-  // of the old text handling may be opened (an administrator agrees to
-  // its update).
-  int LogOnStressTester();
-  int LogOnNamedUser();
-  bool ReadLoggedInMark(int32_t id, int32_t& loggedIn);
-  bool AcceptsTextHandling(const tcUser& current);
   // The load sequence's parts: a failed phase (the load error, -1), the
   // next phase with its progress (2, or -1 when the reporter cancelled),
   // the phases up to the document (read now, or passed on from the read
@@ -603,6 +596,7 @@ class tcODBC : public tcIO {
   friend class tcEntryBuilder;
   friend class tcEntryChanges;
   friend class tcHeaderLoader;
+  friend class tcLogOn;
   friend class tcODBCRunner;
   friend class tcODBCSave;
   friend class tcSavePlanner;

@@ -1,0 +1,130 @@
+#include "storage/LogOn.h"
+
+#include <algorithm>
+#include <string>
+
+#include "common/Services.h"
+#include "common/StressTester.h"
+#include "common/Reporters.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/StressTestState.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/settings/Config.h"
+#include "storage/ODBC.h"
+#include "storage/SchemaVersion.h"
+
+int tcLogOn::Run() {
+  const int on = tIsStressTestRunning() ? StressTester() : NamedUser();
+  if (on != 1) return on;
+  const bool interactive = !(tApp() && tApp()->GetNoUserInteraction());
+  tcUser* current = m_IO.GetDoc()->GetUserManager()->GetCurrentUser();
+  const int32_t id = static_cast<int32_t>(current->GetID());
+  int32_t loggedIn = 0;
+  if (!ReadLoggedInMark(id, loggedIn)) return -1;
+  if (loggedIn > 0 && interactive)
+    tReporterOf(&m_IO).Message(
+        teReportSeverity::Warning,
+        L"There is already a user with this name logged into the database. This could be because your "
+        L"previous session did not terminate normally, or because you are logged on with another computer. "
+        L"This is not recommended.",
+        L"Warning");
+  if (!AcceptsTextHandling(*current)) return 0;
+  // This session counts itself in; another one counted (open, or ended
+  // without logging off) keeps its check-outs unless the user takes them
+  // over (LoadCheckouts).
+  const int count = m_IO.ChangeLoggedOnCount(static_cast<uint32_t>(id), 1);
+  m_IO.m_bAccountLoggedOnElsewhere = count < 0 ? loggedIn > 0 : count > 1;
+  m_IO.m_nLoggedOnUserID = static_cast<uint32_t>(id);
+  return 1;
+}
+
+int tcLogOn::StressTester() {
+  tcUserManager* users = m_IO.GetDoc()->GetUserManager();
+  // The stress tester's own user (its password is a setting, never logged).
+  std::wstring name, password;
+  tService<tiStressTester>().LogonUser(name, password);
+  kwLog(L"Logging in as MONKEY: [%ls]", name.c_str());
+  const bool done = !name.empty() && users->Logon(name, password);
+  std::fill(password.begin(), password.end(), L'D');
+  return done && users->GetCurrentUser() ? 1 : 0;
+}
+
+int tcLogOn::NamedUser() {
+  tcConfig* cfg = tApp()->Settings();
+  tcUserManager* users = m_IO.GetDoc()->GetUserManager();
+  const bool interactive = !(tApp() && tApp()->GetNoUserInteraction());
+  const std::wstring userPath = tGetPerDatasourcePath(m_IO.GetDatasource()) + L"/User";
+  wxString remembered;
+  if (cfg) cfg->Read(wxString(userPath + L"/Username"), &remembered);
+  std::wstring name = remembered.ToStdWstring(), password;
+  bool done = false;
+  if (!m_IO.GetAuthUser().empty()) {
+    name = m_IO.GetAuthUser();
+    password = m_IO.GetAuthPassword();
+    if (m_IO.ReadsAheadOfLogOn()) {
+      const int read = m_IO.LogOnReadingAhead(name, password);
+      if (read < 0) {
+        std::fill(password.begin(), password.end(), L'D');
+        return -1;
+      }
+      done = read == 1;
+    } else {
+      done = users->Logon(name, password);
+    }
+  }
+  while (!done && interactive) {
+    if (!tReporterOf(&m_IO).AskLogon(g_LocEngine.FindTranslation("LOGON_TITLE"), name, password)) break;
+    if (users->Logon(name, password)) {
+      done = true;
+      if (cfg) cfg->Write(wxString(userPath + L"/Username"), wxString(name));
+    }
+  }
+  std::fill(password.begin(), password.end(), L'D');
+  std::fill(name.begin(), name.end(), L'D');
+  return done && users->GetCurrentUser() ? 1 : 0;
+}
+
+bool tcLogOn::ReadLoggedInMark(int32_t id, int32_t& loggedIn) {
+  for (;;) {
+    if (!m_IO.m_pUsers->StartRead("", wxString::Format("%s = '%d'", m_IO.m_pUsers->Col("user_id"), id))) {
+      if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      return false;
+    }
+    if (!m_IO.m_pUsers->GetRow()) {
+      m_IO.m_pUsers->EndRead(true);
+      return false;
+    }
+    loggedIn = m_IO.m_pUsers->GetInt(5);
+    m_IO.m_pUsers->EndRead(true);
+    return true;
+  }
+}
+
+bool tcLogOn::AcceptsTextHandling(const tcUser& current) {
+  if (tSchemaHasOldTextHandling(m_IO.GetSchemaVersion())) {
+    if (current.HasPrivilege(PRIV_STRUCTURE)) {
+      const std::wstring question =
+          L"The database you are loading uses the old method of handling PCDATA.\nThis version of this application "
+          L"uses the new method of handling PCDATA.\nIf you continue loading the database in this version of this "
+          L"application then the database will be updated to use the new method of handling PCDATA and all users "
+          L"will be required to have a version of this application that can handle this.\nSelect 'cancel' if you "
+          L"want to continue using the old method of handling PCDATA.\n";
+      // Nobody to answer counts as Cancel.
+      if (!tReporterOf(&m_IO).AskOkCancel(question, L"Warning", false)) return false;
+    } else {
+      tReporterOf(&m_IO).Message(
+          teReportSeverity::Info,
+          L"The database you are loading uses the old method of handling PCDATA.\nThis version of this "
+          L"application uses the new method of handling PCDATA.\nThe database must be updated by an "
+          L"administrator user before you can load it using this version of this application.\n"
+          L"Alternatively you can continue using the database using an older version of this software "
+          L"instead.\nContact your database administrator for further advice.",
+          L"Warning");
+      return false;
+    }
+  }
+  return true;
+}
+

@@ -1,0 +1,33 @@
+#pragma once
+// tcLogOn: the person logged on to a database document at its opening, in
+// these steps:
+//
+//  1. the user: the stress tester's own, or the given credentials (their
+//     check beside the reading of the load's first phases where the IO
+//     reads ahead), else asked for until they pass or the user gives up;
+//  2. the user's logged-on mark as stored: another session of the account
+//     counted is told about;
+//  3. a database of the old text handling: an administrator agrees to its
+//     update, any other user is told it can't be opened;
+//  4. this session counts itself in the account's sessions.
+#include <cstdint>
+
+class tcODBC;
+class tcUser;
+
+class tcLogOn {
+ public:
+  explicit tcLogOn(tcODBC& io) : m_IO(io) {}
+  tcLogOn(const tcLogOn&) = delete;
+  tcLogOn& operator=(const tcLogOn&) = delete;
+  // 1 logged on, 0 not (declined), -1 the users could not be read.
+  int Run();
+
+ private:
+  int StressTester();
+  int NamedUser();
+  bool ReadLoggedInMark(int32_t id, int32_t& loggedIn);
+  bool AcceptsTextHandling(const tcUser& current);
+
+  tcODBC& m_IO;
+};

@@ -491,6 +491,28 @@ TEST_F(CachedIO, CachedOpenGivesTheDatabaseDocument) {
 // A document without sort methods (what an import leaves: its sections
 // sort by the installed comparison) opens through the database and through
 // the cache as it is, with no assertion.
+// The cache file keeps no document properties: a cached opening reads
+// them from the database also when the file serves the rest, so a change
+// saved through the cached IO is in the next opening, which stays
+// unchanged.
+TEST_F(CachedIO, PropertiesComeFromTheDatabaseWhenTheCacheServes) {
+  const std::wstring ds = L"NomyraTest|cp_";
+  ASSERT_FALSE(Prepared(ds).empty());
+  {
+    CachedOpen d(ds);
+    ASSERT_TRUE(d.Ok()) << d.Errors();
+    EXPECT_EQ(0, d.io.GetCachePhase()) << "the cache served the opening";
+    d.doc.GetProperties()->SetString(L"Lua", L"OnSave", L"print('kept')");
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(0, d.io.Save(saved)) << d.Errors();
+  }
+  CachedOpen again(ds);
+  ASSERT_TRUE(again.Ok()) << again.Errors();
+  EXPECT_EQ(0, again.io.GetCachePhase()) << "the cache served the opening";
+  EXPECT_EQ(L"print('kept')", again.doc.GetProperties()->GetValue(L"Lua", L"OnSave", L""));
+  EXPECT_FALSE(again.doc.IsDirty());
+}
+
 TEST_F(CachedIO, DocumentWithoutSortMethodsOpensWithoutAssertion) {
   struct Recorder : tcAssertHandler {
     void HandleAssert(const char*, int, const char* expr, const wchar_t*) override { exprs.push_back(expr); }

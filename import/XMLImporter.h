@@ -489,6 +489,12 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   bool RelateModelPart(const std::wstring& element, std::wstring part, bool pcdata);
   void ApplyEntryRoles(const std::wstring& element, tcAttribute* a);
   void DiscardAttributeMetadata();
+  // The comments a file of ours writes: a mark of how it was written (true
+  // when the comment was one), and the metadata of the next attribute
+  // declaration ("ATTDATA": type, list, default kind, direction; a load
+  // error and none kept when one of them is not one of ours).
+  bool TakeFormatMark(const std::wstring& raw);
+  void ReadAttributeMetadata(const std::wstring& raw);
   void ResolveRefByID(tcReferences* refs, tsRefGroup& group);
   void ResolveRefByText(tcReferences* refs, tsRefGroup& group);
 

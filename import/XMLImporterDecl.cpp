@@ -185,46 +185,35 @@ void tcXMLImporter::endDTD() {
   }
 }
 
-void tcXMLImporter::comment(const XMLCh* chars, const XMLSize_t length) {
-  tcDebugInfo scope("xC");
-  if (m_bRootSeen && !m_bOwnFormat) {
-    // The tree holds no comments: one inside another program's document is
-    // not kept, and the load says so once.
-    if (!m_bCommentDropped) {
-      m_bCommentDropped = true;
-      AddLoadProblemF(teReportSeverity::Warning,
-                      L"Warning: comments inside the document are not kept (the first on line %lld); saving writes "
-                      L"the file without them.",
-                      m_pLocator ? (long long)m_pLocator->getLineNumber() : 0LL);
-    }
-    return;
-  }
-  const std::wstring raw = tXMLUnescapeXMLCh(chars, length);
+bool tcXMLImporter::TakeFormatMark(const std::wstring& raw) {
   if (Contains(raw, L"ExportListValuesByText: ON")) {
     m_bListValuesByText = true;
-    return;
+    return true;
   }
   if (Contains(raw, L"UseZeroWidthSpacesToPreventConversionOfPCDataToElements: ON")) {
     m_bZeroWidthSpaces = true;
-    return;
+    return true;
   }
   // Own-format marks written before the declarations.
   if (m_bOwnFormat && Contains(raw, L"PlainTextEscaping: ON")) {
     m_bPlainEscaping = true;
-    return;
+    return true;
   }
   if (m_bOwnFormat && Contains(raw, L"PlainStyleTexts: ON")) {
     m_bPlainStyleTexts = true;
-    return;
+    return true;
   }
   static const wchar_t kTypeMark[] = L"DocumentType:";
   if (m_bOwnFormat && raw.find(kTypeMark) != std::wstring::npos) {
     std::wstring type = raw.substr(raw.find(kTypeMark) + wcslen(kTypeMark));
     tStrTrim(type);
     if (m_bNewDocument && m_pDoc && !type.empty()) m_pDoc->SetDocumentType(type);
-    return;
+    return true;
   }
-  if (!Contains(raw, L"ATTDATA")) return;
+  return false;
+}
+
+void tcXMLImporter::ReadAttributeMetadata(const std::wstring& raw) {
   DiscardAttributeMetadata();
   std::wstring text = raw;
   tStrTrim(text);
@@ -280,6 +269,25 @@ void tcXMLImporter::comment(const XMLCh* chars, const XMLSize_t length) {
   m_psMetaListName = std::make_unique<std::wstring>(list);
   m_pnMetaDefaultType = std::make_unique<int32_t>(def);
   m_pbMetaRightToLeft = std::make_unique<bool>(rtl);
+}
+
+void tcXMLImporter::comment(const XMLCh* chars, const XMLSize_t length) {
+  tcDebugInfo scope("xC");
+  if (m_bRootSeen && !m_bOwnFormat) {
+    // The tree holds no comments: one inside another program's document is
+    // not kept, and the load says so once.
+    if (!m_bCommentDropped) {
+      m_bCommentDropped = true;
+      AddLoadProblemF(teReportSeverity::Warning,
+                      L"Warning: comments inside the document are not kept (the first on line %lld); saving writes "
+                      L"the file without them.",
+                      m_pLocator ? (long long)m_pLocator->getLineNumber() : 0LL);
+    }
+    return;
+  }
+  const std::wstring raw = tXMLUnescapeXMLCh(chars, length);
+  if (TakeFormatMark(raw) || !Contains(raw, L"ATTDATA")) return;
+  ReadAttributeMetadata(raw);
 }
 
 // ---------------------------------------------------------------- elements

@@ -8,8 +8,9 @@
 // It is composed of parts of its own: the transaction runner that every
 // step's failure goes to (tcODBCRunner: retry, reconnect, the reconnect
 // window's choices), the table writers (tcTableWriters), the save's steps
-// (tcODBCSave, with its planner tcSavePlanner), the loaders of the opening
-// (tcStructureLoader, tcStylesLoader, tcHeaderLoader), the entries' loads
+// (tcODBCSave, with its planner tcSavePlanner), the opening's load sequence
+// (tcLoadSequence) with its loaders (tcStructureLoader, tcStylesLoader,
+// tcHeaderLoader), the entries' loads
 // (tcBulkLoader, tcEntryBuilder), the poll's entries (tcEntryChanges), the
 // check-out of an entry (tcCheckoutRequest), the document lock
 // (tcDocLockRequest), the log-on (tcLogOn) and the document's properties
@@ -466,16 +467,6 @@ class tcODBC : public tcIO {
   bool DropReadAhead();
   // Passes on the held reports not yet passed, up to count of them.
   void PassOnHeldReports(size_t count);
-  // The load sequence's parts: a failed phase (the load error, -1), the
-  // next phase with its progress (2, or -1 when the reporter cancelled),
-  // the phases up to the document (read now, or passed on from the read
-  // beside the log-on) and what some of them do in either case.
-  int FailLoad(const wchar_t* error);
-  int NextLoadPhase(int phase, int number, const wchar_t* status, int& step);
-  int LoadDefinitionPhase(int& step);
-  bool LoadPluginsReconnecting();
-  bool AnnounceStyleSetsReadAhead();
-  bool CheckLockReadAhead();
 
   std::wstring m_sDSN, m_sPrefix;
   wxDateTime m_tDocumentModified, m_tUsersModified, m_tStylesModified, m_tPluginsModified, m_tDTDModified;
@@ -596,6 +587,7 @@ class tcODBC : public tcIO {
   friend class tcEntryBuilder;
   friend class tcEntryChanges;
   friend class tcHeaderLoader;
+  friend class tcLoadSequence;
   friend class tcLogOn;
   friend class tcODBCRunner;
   friend class tcODBCSave;

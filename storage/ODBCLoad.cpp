@@ -29,6 +29,7 @@
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"
 #include "storage/HeaderLoader.h"
+#include "storage/LoadSequence.h"
 #include "storage/SQLiteTreeReader.h"
 #include "storage/StructureLoader.h"
 #include "storage/StylesLoader.h"
@@ -38,21 +39,6 @@
 
 namespace {
 
-// Load phases of LoadDictionaryPartial.
-enum {
-  PHASE_START = 0,
-  PHASE_SORTORDERS,
-  PHASE_DTD,
-  PHASE_CROSSREFS,
-  PHASE_PLUGINS,
-  PHASE_STYLES,
-  PHASE_INFO,
-  PHASE_DOCUMENT,
-  PHASE_SPECIALTYPES,
-  PHASE_CHECKOUTS,
-  PHASE_SCHEMAUPGRADE,
-  PHASE_FINISH,
-};
 
 // Blocks another part of the document rebuilds from tables of its own, or
 // that belong to the database only; never kept as blocks.
@@ -478,139 +464,4 @@ bool tcODBC::HoldOwnCheckouts(const std::vector<uint32_t>& ids) {
 
 int tcODBC::LoadDictionary(int& step) { return LoadDictionaryPartial(step); }
 
-int tcODBC::FailLoad(const wchar_t* error) {
-  AddLoadProblem(teReportSeverity::Error, error);
-  EndMainReadTransaction();
-  return -1;
-}
-
-int tcODBC::NextLoadPhase(int phase, int number, const wchar_t* status, int& step) {
-  // A load the reporter cancelled fails: the document is not presented as
-  // loaded.
-  if (!ReportProgress(status)) {
-    m_nLoadPhase = PHASE_START;
-    m_ReadAhead = tsReadAhead();
-    return FailLoad(kLoadCancelledText);
-  }
-  m_nLoadPhase = phase;
-  step = number;
-  EndMainReadTransaction();
-  return 2;
-}
-
-int tcODBC::LoadDictionaryPartial(int& step) {
-  tcLog::LogStr("Load Dictionary(Partial)");
-  if (!m_pDoc || !m_pDb) {
-    AddLoadProblem(teReportSeverity::Error, L"No database is open.");
-    return -1;
-  }
-  switch (m_nLoadPhase) {
-    case PHASE_START: return NextLoadPhase(PHASE_SORTORDERS, 0, L"Loading sort orders", step);
-    case PHASE_SORTORDERS:
-    case PHASE_DTD:
-    case PHASE_CROSSREFS:
-    case PHASE_PLUGINS:
-    case PHASE_STYLES:
-    case PHASE_INFO:
-    case PHASE_DOCUMENT: return LoadDefinitionPhase(step);
-    case PHASE_SPECIALTYPES: return NextLoadPhase(PHASE_CHECKOUTS, 6, L"Opening checkouts table", step);
-    case PHASE_CHECKOUTS:
-      tcLog::LogStr("Load CHECKOUTS");
-      if (!LoadCheckouts()) return FailLoad(L"Loading checkouts table failed");
-      if (!m_Properties.Load()) return FailLoad(L"Loading the document's properties failed");
-      m_nLoadPhase = tVersionEqual(m_fSchemaVersion, 2.0f) ? PHASE_SCHEMAUPGRADE : PHASE_FINISH;
-      EndMainReadTransaction();
-      return 2;
-    case PHASE_SCHEMAUPGRADE: {
-      if (!RequestDocLock()) return FailLoad(L"Failed to lock document for PCDATA schema upgrade");
-      bool flag = false;
-      if (!LoadAll(nullptr, false, nullptr, flag, flag))
-        return FailLoad(L"Loading of entire database failed during PCDATA schema upgrade");
-      if (!tConvertDocumentFromOldAttrPCDATAModel(m_pDoc)) return FailLoad(L"PCDATA schema upgrade failed");
-      m_nLoadPhase = PHASE_FINISH;
-      return 2;
-    }
-    case PHASE_FINISH:
-      tcLog::LogStr("Load Finished");
-      m_nLoadPhase = PHASE_START;
-      m_pDoc->GetDTD()->CalculateNextListID();
-      TakeTypeAndOpenUnchanged();
-      EndMainReadTransaction();
-      return 0;
-    default:
-      tAssert("ODBC", __LINE__, "0");
-      return -1;
-  }
-}
-
-int tcODBC::LoadDefinitionPhase(int& step) {
-  // Each phase: its log line, its read, what it does instead when it was
-  // read beside the log-on (after passing on what the read told; false
-  // fails the phase), its failure and the next phase.
-  struct tsPhase {
-    const char* log;
-    std::function<bool()> read, ahead;
-    const wchar_t* failure;
-    int next, number;
-    const wchar_t* status;
-  };
-  const tsPhase phases[] = {
-      {"Load SortOrders", [this] { return LoadSO(); }, nullptr, L"Loading sort orders failed", PHASE_DTD, 0,
-       L"Loading DTD"},
-      {"Load DTD", [this] { return LoadDTD(); }, nullptr, L"Loading DTD failed", PHASE_CROSSREFS, 1,
-       L"Loading cross-reference types"},
-      {"Load cross references", [this] { return LoadCrossRefs(); }, nullptr, L"Loading cross references failed",
-       PHASE_PLUGINS, 2, L"Loading plugins"},
-      {nullptr, [this] { return LoadPluginsReconnecting(); }, nullptr, L"Loading plugins failed", PHASE_STYLES, 3,
-       L"Loading styles"},
-      {"Load Styles", [this] { return LoadStyles(true); }, [this] { return AnnounceStyleSetsReadAhead(); },
-       L"Loading styles failed", PHASE_INFO, 3, L"Info"},
-      {"Load INFO", [this] { return LoadInfo(); }, [this] { return CheckLockReadAhead(); },
-       L"Loading database info failed", PHASE_DOCUMENT, 4, L"Loading document"},
-      {"Load Document", [this] { return ODBCLoadDocument(); },
-       [this] {
-         m_ReadAhead = tsReadAhead();
-         return true;
-       },
-       L"Loading document failed", PHASE_SPECIALTYPES, 5, L"Loading special types"},
-  };
-  const size_t index = static_cast<size_t>(m_nLoadPhase - PHASE_SORTORDERS);
-  const tsPhase& phase = phases[index];
-  if (phase.log) tcLog::LogStr(phase.log);
-  // The steps up to the special types were read beside the log-on: each
-  // phase passes on what its step told and goes on.
-  bool ok;
-  if (m_ReadAhead.done) {
-    PassOnHeldReports(m_ReadAhead.reportsAfter[index]);
-    ok = !phase.ahead || phase.ahead();
-  } else {
-    ok = phase.read();
-  }
-  if (!ok) return FailLoad(phase.failure);
-  return NextLoadPhase(phase.next, phase.number, phase.status, step);
-}
-
-bool tcODBC::LoadPluginsReconnecting() {
-  while (!LoadPlugins())
-    if (!m_pDb || !m_pDb->IsConnectionLost() || HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED)
-      return false;
-  return true;
-}
-
-bool tcODBC::AnnounceStyleSetsReadAhead() {
-  std::vector<tcStyles*> sets;
-  sets.swap(m_ReadAhead.styleSets);
-  for (tcStyles* set : sets) Evt_StyleSetAdded.Trigger(this, set);
-  return true;
-}
-
-bool tcODBC::CheckLockReadAhead() {
-  // The lock the info row named is checked now that the user is known.
-  if (CheckLockAtOpen(m_ReadAhead.lockUser)) return true;
-  // What the steps after the info row raised never came.
-  if (m_ReadAhead.errorsAtEnd <= m_aLoadErrors.size())
-    m_aLoadErrors.erase(m_aLoadErrors.begin() + static_cast<std::ptrdiff_t>(m_ReadAhead.errorsAtInfo),
-                        m_aLoadErrors.begin() + static_cast<std::ptrdiff_t>(m_ReadAhead.errorsAtEnd));
-  m_ReadAhead = tsReadAhead();
-  return false;
-}
+int tcODBC::LoadDictionaryPartial(int& step) { return tcLoadSequence(*this).Next(step); }

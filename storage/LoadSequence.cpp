@@ -1,0 +1,169 @@
+#include "storage/LoadSequence.h"
+
+#include <functional>
+#include <vector>
+
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/styles/Styles.h"
+#include "storage/ODBC.h"
+#include "storage/SchemaVersion.h"
+
+namespace {
+
+// Load phases of LoadDictionaryPartial.
+enum {
+  PHASE_START = 0,
+  PHASE_SORTORDERS,
+  PHASE_DTD,
+  PHASE_CROSSREFS,
+  PHASE_PLUGINS,
+  PHASE_STYLES,
+  PHASE_INFO,
+  PHASE_DOCUMENT,
+  PHASE_SPECIALTYPES,
+  PHASE_CHECKOUTS,
+  PHASE_SCHEMAUPGRADE,
+  PHASE_FINISH,
+};
+
+}  // namespace
+
+int tcLoadSequence::Fail(const wchar_t* error) {
+  m_IO.AddLoadProblem(teReportSeverity::Error, error);
+  m_IO.EndMainReadTransaction();
+  return -1;
+}
+
+int tcLoadSequence::NextPhase(int phase, int number, const wchar_t* status, int& step) {
+  // A load the reporter cancelled fails: the document is not presented as
+  // loaded.
+  if (!m_IO.ReportProgress(status)) {
+    m_IO.m_nLoadPhase = PHASE_START;
+    m_IO.m_ReadAhead = tcODBC::tsReadAhead();
+    return Fail(kLoadCancelledText);
+  }
+  m_IO.m_nLoadPhase = phase;
+  step = number;
+  m_IO.EndMainReadTransaction();
+  return 2;
+}
+
+int tcLoadSequence::Next(int& step) {
+  tcLog::LogStr("Load Dictionary(Partial)");
+  if (!m_IO.m_pDoc || !m_IO.m_pDb) {
+    m_IO.AddLoadProblem(teReportSeverity::Error, L"No database is open.");
+    return -1;
+  }
+  switch (m_IO.m_nLoadPhase) {
+    case PHASE_START: return NextPhase(PHASE_SORTORDERS, 0, L"Loading sort orders", step);
+    case PHASE_SORTORDERS:
+    case PHASE_DTD:
+    case PHASE_CROSSREFS:
+    case PHASE_PLUGINS:
+    case PHASE_STYLES:
+    case PHASE_INFO:
+    case PHASE_DOCUMENT: return DefinitionPhase(step);
+    case PHASE_SPECIALTYPES: return NextPhase(PHASE_CHECKOUTS, 6, L"Opening checkouts table", step);
+    case PHASE_CHECKOUTS:
+      tcLog::LogStr("Load CHECKOUTS");
+      if (!m_IO.LoadCheckouts()) return Fail(L"Loading checkouts table failed");
+      if (!m_IO.m_Properties.Load()) return Fail(L"Loading the document's properties failed");
+      m_IO.m_nLoadPhase = tVersionEqual(m_IO.m_fSchemaVersion, 2.0f) ? PHASE_SCHEMAUPGRADE : PHASE_FINISH;
+      m_IO.EndMainReadTransaction();
+      return 2;
+    case PHASE_SCHEMAUPGRADE: {
+      if (!m_IO.RequestDocLock()) return Fail(L"Failed to lock document for PCDATA schema upgrade");
+      bool flag = false;
+      if (!m_IO.LoadAll(nullptr, false, nullptr, flag, flag))
+        return Fail(L"Loading of entire database failed during PCDATA schema upgrade");
+      if (!tConvertDocumentFromOldAttrPCDATAModel(m_IO.m_pDoc)) return Fail(L"PCDATA schema upgrade failed");
+      m_IO.m_nLoadPhase = PHASE_FINISH;
+      return 2;
+    }
+    case PHASE_FINISH:
+      tcLog::LogStr("Load Finished");
+      m_IO.m_nLoadPhase = PHASE_START;
+      m_IO.m_pDoc->GetDTD()->CalculateNextListID();
+      m_IO.TakeTypeAndOpenUnchanged();
+      m_IO.EndMainReadTransaction();
+      return 0;
+    default:
+      tAssert("ODBC", __LINE__, "0");
+      return -1;
+  }
+}
+
+int tcLoadSequence::DefinitionPhase(int& step) {
+  // Each phase: its log line, its read, what it does instead when it was
+  // read beside the log-on (after passing on what the read told; false
+  // fails the phase), its failure and the next phase.
+  struct tsPhase {
+    const char* log;
+    std::function<bool()> read, ahead;
+    const wchar_t* failure;
+    int next, number;
+    const wchar_t* status;
+  };
+  const tsPhase phases[] = {
+      {"Load SortOrders", [this] { return m_IO.LoadSO(); }, nullptr, L"Loading sort orders failed", PHASE_DTD, 0,
+       L"Loading DTD"},
+      {"Load DTD", [this] { return m_IO.LoadDTD(); }, nullptr, L"Loading DTD failed", PHASE_CROSSREFS, 1,
+       L"Loading cross-reference types"},
+      {"Load cross references", [this] { return m_IO.LoadCrossRefs(); }, nullptr, L"Loading cross references failed",
+       PHASE_PLUGINS, 2, L"Loading plugins"},
+      {nullptr, [this] { return PluginsReconnecting(); }, nullptr, L"Loading plugins failed", PHASE_STYLES, 3,
+       L"Loading styles"},
+      {"Load Styles", [this] { return m_IO.LoadStyles(true); }, [this] { return AnnounceStyleSetsReadAhead(); },
+       L"Loading styles failed", PHASE_INFO, 3, L"Info"},
+      {"Load INFO", [this] { return m_IO.LoadInfo(); }, [this] { return CheckLockReadAhead(); },
+       L"Loading database info failed", PHASE_DOCUMENT, 4, L"Loading document"},
+      {"Load Document", [this] { return m_IO.ODBCLoadDocument(); },
+       [this] {
+         m_IO.m_ReadAhead = tcODBC::tsReadAhead();
+         return true;
+       },
+       L"Loading document failed", PHASE_SPECIALTYPES, 5, L"Loading special types"},
+  };
+  const size_t index = static_cast<size_t>(m_IO.m_nLoadPhase - PHASE_SORTORDERS);
+  const tsPhase& phase = phases[index];
+  if (phase.log) tcLog::LogStr(phase.log);
+  // The steps up to the special types were read beside the log-on: each
+  // phase passes on what its step told and goes on.
+  bool ok;
+  if (m_IO.m_ReadAhead.done) {
+    m_IO.PassOnHeldReports(m_IO.m_ReadAhead.reportsAfter[index]);
+    ok = !phase.ahead || phase.ahead();
+  } else {
+    ok = phase.read();
+  }
+  if (!ok) return Fail(phase.failure);
+  return NextPhase(phase.next, phase.number, phase.status, step);
+}
+
+bool tcLoadSequence::PluginsReconnecting() {
+  while (!m_IO.LoadPlugins())
+    if (!m_IO.m_pDb || !m_IO.m_pDb->IsConnectionLost() || m_IO.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED)
+      return false;
+  return true;
+}
+
+bool tcLoadSequence::AnnounceStyleSetsReadAhead() {
+  std::vector<tcStyles*> sets;
+  sets.swap(m_IO.m_ReadAhead.styleSets);
+  for (tcStyles* set : sets) Evt_StyleSetAdded.Trigger(&m_IO, set);
+  return true;
+}
+
+bool tcLoadSequence::CheckLockReadAhead() {
+  // The lock the info row named is checked now that the user is known.
+  if (m_IO.CheckLockAtOpen(m_IO.m_ReadAhead.lockUser)) return true;
+  // What the steps after the info row raised never came.
+  if (m_IO.m_ReadAhead.errorsAtEnd <= m_IO.m_aLoadErrors.size())
+    m_IO.m_aLoadErrors.erase(m_IO.m_aLoadErrors.begin() + static_cast<std::ptrdiff_t>(m_IO.m_ReadAhead.errorsAtInfo),
+                        m_IO.m_aLoadErrors.begin() + static_cast<std::ptrdiff_t>(m_IO.m_ReadAhead.errorsAtEnd));
+  m_IO.m_ReadAhead = tcODBC::tsReadAhead();
+  return false;
+}

@@ -219,6 +219,24 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
   }
   tcProperties* prefs = tPreferenceStore();
   m_ExportOptions = *pExportOptions;
+  ReadStoredOptions(prefs);
+  wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
+  m_pNotebook = new wxNotebook(this, wxID_ANY);
+  top->Add(m_pNotebook, 1, wxEXPAND);
+  wxPanel* general = new wxPanel(m_pNotebook);
+  m_pNotebook->AddPage(general, T("EXPORT_TAB_GENERAL"), true);
+  m_pFieldList = new CFieldList(doc, true, true, m_pNotebook, ExportId(ID_EXPORT_FIELDLIST), false);
+  m_pNotebook->AddPage(m_pFieldList, T("GENERIC_FIELDS"), false);
+  FillGeneralPage(general, prefs, ioType);
+  AddNoteAndButtons(top, note);
+  SetSizer(top);
+  SetEscapeId(wxID_CANCEL);
+  SetAffirmativeId(wxID_OK);
+  BindEvents();
+  tCentreDialogOnOwner(this);
+}
+
+void CDlgExportOptions::ReadStoredOptions(tcProperties* prefs) {
   SExportOptions& o = m_ExportOptions;
   o.bUseFilter = prefs->GetBool(kDataGroup, L"UseFilters", false);
   o.bIncludeIncomplete = prefs->GetBool(kDataGroup, L"IncludeIncomplete", false);
@@ -227,15 +245,10 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
   o.bTimestamps = prefs->GetBool(kFormatGroup, L"Timestamps", o.bTimestamps);
   o.bUsernames = prefs->GetBool(kFormatGroup, L"UserNames", o.bUsernames);
   o.bNotes = prefs->GetBool(kFormatGroup, L"Notes", o.bNotes);
+}
 
-  wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
-  m_pNotebook = new wxNotebook(this, wxID_ANY);
-  top->Add(m_pNotebook, 1, wxEXPAND);
-  wxPanel* general = new wxPanel(m_pNotebook);
-  m_pNotebook->AddPage(general, T("EXPORT_TAB_GENERAL"), true);
-  m_pFieldList = new CFieldList(doc, true, true, m_pNotebook, ExportId(ID_EXPORT_FIELDLIST), false);
-  m_pNotebook->AddPage(m_pFieldList, T("GENERIC_FIELDS"), false);
-
+void CDlgExportOptions::FillGeneralPage(wxPanel* general, tcProperties* prefs, const tGUID& ioType) {
+  const SExportOptions& o = m_ExportOptions;
   wxBoxSizer* gs = new wxBoxSizer(wxVERTICAL);
   wxStaticBoxSizer* data = new wxStaticBoxSizer(wxVERTICAL, general, T("EXPORT_DATA_OPTIONS"));
   m_pCheckUseFilters = Check(data->GetStaticBox(), ExportId(ID_EXPORT_USEFILTERS), T("GENERIC_USE_FILTERS"), o.bUseFilter);
@@ -275,6 +288,9 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
       controller->ICallMethodNew("TogglePreviewMaskedEntries", {tcVariant(e.IsChecked())});
   });
 
+}
+
+void CDlgExportOptions::AddNoteAndButtons(wxBoxSizer* top, const std::wstring& note) {
   if (!note.empty()) {
     m_pNote = new wxTextCtrl(this, wxID_ANY, wxString(note), wxDefaultPosition, wxSize(-1, 150),
                              wxTE_MULTILINE | wxTE_READONLY | wxBORDER_STATIC);
@@ -288,10 +304,9 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
   buttons->Add(m_pButtonOK, 0, wxALIGN_CENTER | wxALL, 2);
   buttons->Add(m_pButtonCancel, 0, wxALIGN_CENTER | wxALL, 2);
   top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 1);
-  SetSizer(top);
-  SetEscapeId(wxID_CANCEL);
-  SetAffirmativeId(wxID_OK);
+}
 
+void CDlgExportOptions::BindEvents() {
   for (int id = ExportId(ID_EXPORT_USEFILTERS); id <= ExportId(ID_EXPORT_NOTES); ++id) Bind(wxEVT_CHECKBOX, &CDlgExportOptions::OnCheck, this, id);
   Bind(wxEVT_BUTTON, &CDlgExportOptions::OnButton, this, wxID_OK);
   Bind(wxEVT_BUTTON, &CDlgExportOptions::OnButton, this, wxID_CANCEL);
@@ -301,7 +316,6 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
     else
       e.Skip();
   });
-  tCentreDialogOnOwner(this);
 }
 
 CDlgExportOptions::~CDlgExportOptions() {

@@ -15,6 +15,7 @@
 #include "common/ui/ControlIds.h"
 
 class wxNotebook;
+class wxBoxSizer;
 class wxCheckBox;
 class wxButton;
 class wxTextCtrl;
@@ -108,6 +109,13 @@ class CDlgExportOptions : public wxDialog {
   std::vector<CExportPanel*> m_apPages;
 
  private:
+  // The dialog's parts: the options as last stored, the general page (the
+  // data, format and advanced options), the note and the buttons, and the
+  // events.
+  void ReadStoredOptions(tcProperties* prefs);
+  void FillGeneralPage(wxPanel* general, tcProperties* prefs, const tGUID& ioType);
+  void AddNoteAndButtons(wxBoxSizer* top, const std::wstring& note);
+  void BindEvents();
   void OnCheck(wxCommandEvent& evt);
   void OnButton(wxCommandEvent& evt);
   class tcDebugContext* m_pDebugContext = nullptr;

@@ -360,10 +360,18 @@ int tDirectReadParts(size_t ids, int batchSize) {
 // once; each entry's rows come as that statement gives them. False where
 // the file could not be read before anything was handed on (the caller
 // then reads through ODBC).
-bool tWholeTableFromFile(tsBulkLoadJob& job, tcDbTable& table, const std::wstring& orderBy) {
+namespace {
+
+// The cursors of the file's parts, each from the key at its share of the
+// wanted ids (the first from the start) to the next part's key (the last
+// to the end), all in one state of the file; the whole table in one
+// statement where they can't start together (a save committed between two
+// parts' starts would give entries of two states). Empty when the file
+// could not be read.
+std::vector<std::unique_ptr<tcSQLiteTreeReader::tcCursor>> FileParts(tsBulkLoadJob& job, tcDbTable& table,
+                                                                     const std::wstring& orderBy) {
   tcSQLiteTreeReader& reader = *job.directTree;
-  if (!reader.IsUsable()) return false;
-  int parts = tDirectReadParts(job.ids.size(), job.batchSize);
+  const int parts = tDirectReadParts(job.ids.size(), job.batchSize);
   std::vector<std::string> keys;
   keys.reserve(job.ids.size());
   for (int32_t id : job.ids) keys.push_back(std::to_string(id));
@@ -371,8 +379,6 @@ bool tWholeTableFromFile(tsBulkLoadJob& job, tcDbTable& table, const std::wstrin
   const wxString column = table.Col("entry_id");
   std::vector<std::unique_ptr<tcSQLiteTreeReader::tcCursor>> cursors;
   for (int p = 0; p < parts; ++p) {
-    // Part p: from the key at its share of the wanted ids (the first part
-    // from the start) to the next part's key (the last part to the end).
     std::wstring where;
     std::vector<std::string> bounds;
     if (p > 0) {
@@ -384,19 +390,23 @@ bool tWholeTableFromFile(tsBulkLoadJob& job, tcDbTable& table, const std::wstrin
       bounds.push_back(keys[keys.size() * static_cast<size_t>(p + 1) / static_cast<size_t>(parts)]);
     }
     cursors.push_back(reader.Start(table.SelectSql(orderBy, where).ToStdWstring(), bounds));
-    if (!cursors.back()) return false;
+    if (!cursors.back()) return {};
   }
-  // The parts read one state of the file, or the whole table is read in
-  // one statement: a save committed between two parts' starts would give
-  // entries of two states.
   std::vector<tcSQLiteTreeReader::tcCursor*> started;
   for (auto& c : cursors) started.push_back(c.get());
-  if (!tcSQLiteTreeReader::StartTogether(started)) {
-    cursors.clear();
-    parts = 1;
-    cursors.push_back(reader.Start(table.SelectSql(orderBy, L"").ToStdWstring()));
-    if (!cursors.back()) return false;
-  }
+  if (tcSQLiteTreeReader::StartTogether(started)) return cursors;
+  cursors.clear();
+  cursors.push_back(reader.Start(table.SelectSql(orderBy, L"").ToStdWstring()));
+  if (!cursors.back()) return {};
+  return cursors;
+}
+
+}  // namespace
+
+bool tWholeTableFromFile(tsBulkLoadJob& job, tcDbTable& table, const std::wstring& orderBy) {
+  if (!job.directTree->IsUsable()) return false;
+  std::vector<std::unique_ptr<tcSQLiteTreeReader::tcCursor>> cursors = FileParts(job, table, orderBy);
+  if (cursors.empty()) return false;
   const std::unordered_set<int32_t> wanted(job.ids.begin(), job.ids.end());
   std::atomic<bool> handedOn{false}, failed{false};
   auto readPart = [&](tcSQLiteTreeReader::tcCursor& cursor) {
@@ -419,7 +429,7 @@ bool tWholeTableFromFile(tsBulkLoadJob& job, tcDbTable& table, const std::wstrin
     job.ready.notify_all();
   };
   std::vector<std::thread> others;
-  for (int p = 1; p < parts; ++p) others.emplace_back(readPart, std::ref(*cursors[static_cast<size_t>(p)]));
+  for (size_t p = 1; p < cursors.size(); ++p) others.emplace_back(readPart, std::ref(*cursors[p]));
   readPart(*cursors[0]);
   for (std::thread& t : others) t.join();
   cursors.clear();

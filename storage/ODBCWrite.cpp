@@ -26,6 +26,18 @@
 // ---------------------------------------------------------------------------
 // The whole document into new tables
 
+namespace {
+// One step of a new database's rows: its progress, what it writes into
+// which tables, what its failure says.
+struct tsWriteStep {
+  int position;
+  const wchar_t* text;
+  std::function<bool()> run;
+  const wchar_t* error;
+  std::vector<tcDbTable*> tables;
+};
+}  // namespace
+
 void tcODBC::AddWriteProblem(const tcDbTable& table, const std::wstring& what) {
   // The statement and its values go to the log only.
   kwLog(L"Failed statement on [%ls]: %ls", table.GetName().wc_str(), table.GetLastFailedInsert().wc_str());
@@ -53,16 +65,9 @@ bool tcODBC::WriteRows(tcProgress* progress) {
   };
   // Every step but the statistics must succeed; a failed step leaves its
   // transactions rolled back.
-  struct tsStep {
-    int position;
-    const wchar_t* text;
-    std::function<bool()> run;
-    const wchar_t* error;
-    std::vector<tcDbTable*> tables;
-  };
   auto t = [this](int i) { return m_aTables[i].get(); };
   const std::vector<tcProperty> properties = tcStoredProperties::Of(m_pDoc);
-  const tsStep steps[] = {
+  const tsWriteStep steps[] = {
       {3, L"Writing plugins", [this] { return m_Writers.WritePlugins(); }, L"Error: Could not write the plugins table",
        {t(T_BLOCKS)}},
       {3, L"Writing users", [this] { return m_Writers.WriteUsers(); }, L"Error: Could not write the users table", {}},
@@ -89,7 +94,7 @@ bool tcODBC::WriteRows(tcProgress* progress) {
     RollBack({whole});
     return false;
   };
-  for (const tsStep& s : steps) {
+  for (const tsWriteStep& s : steps) {
     step(s.position, s.text);
     for (tcDbTable* table : s.tables) table->StartAtomicTransaction();
     const bool ok = s.run();

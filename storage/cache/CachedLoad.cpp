@@ -309,27 +309,22 @@ int tcCached::PhaseCheckFile(int& step) {
 }
 
 int tcCached::PhaseCheckDatabase(int& step) {
-  auto failDatabase = [&](const wchar_t* error) {
-    AddLoadProblem(teReportSeverity::Error, error);
-    EndMainReadTransaction();
-    return -1;
-  };
   if (!WriteMarker("OPENCACHE") || !m_File.Flush()) {
     m_bDiscardCache = true;
-    return failDatabase(L"The local cache file could not be written.");
+    return FailDatabaseStep(L"The local cache file could not be written.");
   }
   if (!ReadTimestamps()) {
     m_bDiscardCache = true;
-    return failDatabase(L"Reading the dates of the local cache failed.");
+    return FailDatabaseStep(L"Reading the dates of the local cache failed.");
   }
   tcDbTable* info = m_pInfo.get();
   if (!info || !info->StartRead("", "")) {
     HandleReconnect(__FILE__, __LINE__);
-    return failDatabase(L"Reading the database info failed.");
+    return FailDatabaseStep(L"Reading the database info failed.");
   }
   if (!info->GetRow()) {
     info->EndRead(true);
-    return failDatabase(L"The database has no info row.");
+    return FailDatabaseStep(L"The database has no info row.");
   }
   const wxDateTime dtd = info->GetDateTime(4);
   const int32_t lockUser = info->GetInt(5);
@@ -363,7 +358,7 @@ int tcCached::PhaseCheckDatabase(int& step) {
     return 2;
   }
   // The document lock holds for a cached open as for any other.
-  if (!CheckLockAtOpen(lockUser)) return failDatabase(L"Loading database info failed");
+  if (!CheckLockAtOpen(lockUser)) return FailDatabaseStep(L"Loading database info failed");
   m_nCachePhase = CPHASE_DTD;
   step = 4;
   ReportProgress(L"Loading DTD from cache");

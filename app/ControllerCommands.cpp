@@ -90,7 +90,6 @@ bool tiControllerWindows::ServerIsRunning() { return false; }
 void tiControllerWindows::StartServer(bool) {}
 void tiControllerWindows::StopServer() {}
 void tiControllerWindows::ToggleLowPowerMode() { tApp()->Switches().bLowPowerMode = !tApp()->Switches().bLowPowerMode; }
-void tiControllerWindows::PostFrameCommand(int) {}
 tcDupFinder* tiControllerWindows::NewDupFinder() { return nullptr; }
 
 tcSectionWindowOps::~tcSectionWindowOps() = default;

@@ -72,8 +72,6 @@ class tiControllerWindows : public tiService {
   virtual void StopServer();
   // Flips low-power mode.
   virtual void ToggleLowPowerMode();
-  // Posts a menu command to the main window (run later, on the GUI thread).
-  virtual void PostFrameCommand(int id);
   // A new duplicate finder of a document controller (owned by the caller),
   // or null when there is none.
   virtual tcDupFinder* NewDupFinder();

@@ -1,5 +1,7 @@
 #include "app/ControllerInterface.h"
 
+#include "common/CommandRegistry.h"
+
 #include <cstring>
 
 #include "common/HtmlPages.h"
@@ -182,11 +184,12 @@ struct tsControllerMethod {
 
 tcController* ControllerOf(tcController* own) { return own ? own : tController(); }
 
+// The number an older script knows a command by: the command it is stored
+// as runs once the event loop is back.
 bool CallPostUICommand(tcController*, const char*, const tsMethodParams& params) {
-  const int id = tStringToInt(params[0]);
-  kwLog(L"PostUICommand:%d", id);
-  tService<tiControllerWindows>().PostFrameCommand(id);
-  return true;
+  const int number = tStringToInt(params[0]);
+  kwLog(L"PostUICommand:%d", number);
+  return tCommands().PostStored(number, false);
 }
 
 // The methods on a node: its live handle first.

@@ -229,7 +229,14 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
       {"text.search_f6", [](tiLaunchWindows& h, const std::wstring& text) { h.SearchF6(text); }},
       {"text.search_f3", [](tiLaunchWindows& h, const std::wstring& text) { h.SearchF3(text); }},
       {"text.linked_corpus_search",
-       [](tiLaunchWindows&, const std::wstring& text) { tCorpusCommandQueue().Push(L"search", text); }},
+       [](tiLaunchWindows&, const std::wstring& text) {
+         tCorpusCommandQueue().Push(L"search", text);
+         // Sarvio takes the search when it connects in linked mode.
+         if (!tSarvioInterfaceServerRunning())
+           tMessageBox(L"Sarvio is not connected in linked mode: the search waits until it is (Tools > Start Sarvio "
+                       L"Linked-Mode server).",
+                       g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
+       }},
       {"text.character_info", [](tiLaunchWindows& h, const std::wstring& text) { h.CharacterInfo(text); }},
       {"text.web_search.duckduckgo", [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"duckduckgo"); }},
       {"text.web_search.bing", [](tiLaunchWindows& h, const std::wstring& text) { h.WebSearch(text, L"bing"); }},

@@ -23,10 +23,8 @@ constexpr int kFileBackup = 26009;
 constexpr int kFileCompare = 26010;
 constexpr int kFileCompareOutputText = 26011;
 constexpr int kFileMultiDocument = 26012;
-constexpr int kFileRecentMenu = 26013;
 constexpr int kRecentFirst = 26014;  // 16 ids reserved
 constexpr int kRecentLast = 26029;
-constexpr int kRecentMaximum = 12;
 
 // Edit.
 constexpr int kEditFind = 26030;
@@ -155,7 +153,6 @@ constexpr int kHelpUpdates = 26342;
 constexpr int kHelpAutoUpdate = 26343;
 
 // IO blocks of 128 ids each: block base + IO registry index.
-constexpr int kIOBlockSize = 128;
 constexpr int kIOOpen = 26344;
 constexpr int kIOSaveAs = 26472;
 constexpr int kIOImport = 26600;

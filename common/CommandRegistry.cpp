@@ -4,18 +4,13 @@
 
 #include "common/UsageLog.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 
 tcCommandRegistry& tCommands() { return tService<tcCommandRegistry>(); }
-
-namespace {
-// The command whose handler runs through a registry's Run now (compared,
-// never read); GUI thread only, like the registry.
-const tsCommand* g_pRunningCommand = nullptr;
-}  // namespace
 
 int tcCommandRegistry::Allocate(const std::string& name, int count) {
   const auto kept = m_allocated.find(name + "#" + std::to_string(count));
@@ -40,6 +35,8 @@ int tcCommandRegistry::Register(tsCommand command) {
     tSOFTASSERT(false, L"two commands of one name");
     return 0;
   }
+  // A number of its own is also the one stored things name it by.
+  if (command.id != 0 && command.stored == 0) command.stored = command.id;
   if (command.id == 0) command.id = Allocate(command.name, command.count);
   if (tSOFTASSERT(command.id != 0, L"no ids left for a command")) return 0;
   for (int id = command.id; id < command.id + command.count; ++id)
@@ -67,6 +64,17 @@ const tsCommand* tcCommandRegistry::Find(int id) const {
   for (const auto& c : m_commands)
     if (c->Covers(id)) return c.get();
   return nullptr;
+}
+
+const tsCommand* tcCommandRegistry::FindStored(int number) const {
+  for (const auto& c : m_commands)
+    if (c->CoversStored(number)) return c.get();
+  return nullptr;
+}
+
+int tcCommandRegistry::IdOfStored(int number) const {
+  const tsCommand* c = FindStored(number);
+  return c ? c->id + (number - c->stored) : 0;
 }
 
 const tsCommand* tcCommandRegistry::Find(const std::string& name) const {
@@ -180,21 +188,11 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
   // runs from a copy.
   const std::function<void(int)> run = command.run;
   const std::function<void(const tsCommandArguments&)> runWith = command.runWith;
-  struct tsRunningMark {
-    const tsCommand* outer;
-    ~tsRunningMark() { g_pRunningCommand = outer; }
-  } mark{g_pRunningCommand};
-  g_pRunningCommand = &command;
   if (runWith)
     runWith(arguments);
   else
     run(id);
   return teCommandRun::Ran;
-}
-
-void tcCommandRegistry::LogChosen(const tsCommand& command) const {
-  if (&command == g_pRunningCommand || command.usage.empty()) return;
-  GetImprovementProgram().LogUsageEvent(command.usage);
 }
 
 teCommandRun tcCommandRegistry::Run(int id, bool chosen) {
@@ -238,6 +236,29 @@ bool tcCommandRegistry::Post(int id, bool chosen) {
   return true;
 }
 
+bool tcCommandRegistry::PostStored(int number, bool chosen) {
+  const int id = IdOfStored(number);
+  if (id == 0) {
+    kwLog(L"Commands: no command is stored as %d: nothing posted", number);
+    return false;
+  }
+  return Post(id, chosen);
+}
+
+const wchar_t* const kCommandLinkPrefix = L"plov://RUN_COMMAND/";
+
+std::string tCommandLink(const char* name) { return tToUTF8(kCommandLinkPrefix) + name; }
+
+bool tCommandOfLink(const std::wstring& link, std::string& name) {
+  const std::wstring prefix = kCommandLinkPrefix;
+  if (link.compare(0, prefix.size(), prefix) != 0) return false;
+  std::wstring rest = link.substr(prefix.size());
+  while (!rest.empty() && rest.back() == L'/') rest.pop_back();
+  if (rest.empty()) return false;
+  name = tToUTF8(rest);
+  return true;
+}
+
 int tRegisterArgumentCommand(tcCommandRegistry& commands, const std::string& name, const void* owner,
                              size_t argumentCount, std::function<void(const tsCommandArguments& arguments)> run,
                              std::vector<teArgumentKind> kinds) {
@@ -272,6 +293,11 @@ tcCommandDeclarations& tcCommandDeclarations::Add(const std::string& name, int i
 
 tcCommandDeclarations& tcCommandDeclarations::Block(int count) {
   m_command.count = count;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Stored(int number) {
+  m_command.stored = number;
   return *this;
 }
 

@@ -55,6 +55,19 @@ struct tsCommandState {
   int sections = 0;
   int styleSets = 0;
   int windows = 0;
+  // The tagged entries of the selected window and of them all.
+  int tagged = 0;
+  int taggedInDocument = 0;
+  // Whether the selected window's rows are entries (a TMX, XLIFF or XML
+  // document lists units or nodes), and whether its selected entry has
+  // changes it could be restored from (not a new one).
+  bool entryRows = false;
+  bool entryChanged = false;
+  // The selected window's rows, its list's selected row and its current
+  // row (-1 for none).
+  int rows = 0;
+  int shownRow = -1;
+  int currentRow = -1;
   // Whether the user holds a privilege (null: no document, no privilege).
   std::function<bool(int privilege)> hasPrivilege;
 };
@@ -94,6 +107,11 @@ struct tsCommand {
   // The number of ids from id (a block: recent files, IO types, plug-ins);
   // the handler is told which one was chosen.
   int count = 1;
+  // The number stored pages, scripts and settings name it by (its block's
+  // first; 0: none): a page's link "UI_CMD:<n>", a script's
+  // PostUICommand(n). A command given a number of its own as its id keeps
+  // that one.
+  int stored = 0;
   // The name scripts run it by ("edit.find"); unique.
   std::string name;
   // Its texts (tCommandLabel, tCommandHelp): labelKey names a catalogue
@@ -125,15 +143,12 @@ struct tsCommand {
   std::string usage;
   // The trace scope opened while it runs (null: none).
   const char* scope = nullptr;
-  // Whether it waits for the user in a popup menu (which neither the
-  // message services nor a modal-dialog hook answer).
+  // Whether it waits for the user in a popup menu or a window of the
+  // system's (the print dialog), which neither the message services nor a
+  // modal-dialog hook answer.
   bool popup = false;
   // Whether it ends the program (closes the main window).
   bool endsTheProgram = false;
-  // Whether the owner binds the ids to its own handler: run then sends the
-  // window the menu event, and the window's registry binding lets it
-  // through to that handler.
-  bool ownerBinds = false;
   // Its further enabled rule, on the state (null: none).
   std::function<bool(const tsCommandState& state)> enabled;
   // A block's rule for one of its ids (null: the block's ids alike).
@@ -157,6 +172,7 @@ struct tsCommand {
   const void* owner = nullptr;
 
   bool Covers(int anId) const { return anId >= id && anId < id + count; }
+  bool CoversStored(int number) const { return stored != 0 && number >= stored && number < stored + count; }
 };
 
 // The command's label (without its shortcut) and help, from its texts.
@@ -190,6 +206,10 @@ class tcCommandRegistry : public tiService {
   // none. The pointer lives until its owner's commands are removed.
   const tsCommand* Find(int id) const;
   const tsCommand* Find(const std::string& name) const;
+  // The command a stored number names (null: none), and the id of its
+  // block that number stands for (0: none).
+  const tsCommand* FindStored(int number) const;
+  int IdOfStored(int number) const;
   // Every command, in registration order.
   std::vector<const tsCommand*> Commands() const;
 
@@ -212,12 +232,6 @@ class tcCommandRegistry : public tiService {
   // Runs the named command with its arguments, as chosen by the user (a
   // menu row: usage line) or not (a script).
   teCommandRun Run(const std::string& name, const tsCommandArguments& arguments, bool chosen);
-  // The usage-log line of a command the user chose whose owner binds its
-  // ids (ownerBinds): the window's menu binding writes it here before the
-  // event travels on to the owner's handler. Nothing while the command runs
-  // through Run (its line, if chosen, is written there; a script's run
-  // writes none).
-  void LogChosen(const tsCommand& command) const;
 
   // Where posted commands wait: the composition root installs the toolkit's
   // (the command runs once the event loop is back). Without one a posted
@@ -228,6 +242,9 @@ class tcCommandRegistry : public tiService {
   // again when it runs: one removed meanwhile does not run.
   bool Post(const std::string& name, bool chosen);
   bool Post(int id, bool chosen);
+  // Posts the command a stored number names (a stored page's link, an old
+  // script's PostUICommand); false when none.
+  bool PostStored(int number, bool chosen);
 
  private:
   teCommandRun RunCommand(const tsCommand& command, int id, bool chosen, const tsCommandArguments& arguments);
@@ -255,6 +272,14 @@ int tRegisterArgumentCommand(tcCommandRegistry& commands, const std::string& nam
                              size_t argumentCount, std::function<void(const tsCommandArguments& arguments)> run,
                              std::vector<teArgumentKind> kinds = {});
 
+// The page link that runs the named command when the user follows it
+// ("plov://RUN_COMMAND/edit.restore"); a page names a command so, never by
+// a number.
+extern const wchar_t* const kCommandLinkPrefix;
+std::string tCommandLink(const char* name);
+// The command a link names; false when it is no command link.
+bool tCommandOfLink(const std::wstring& link, std::string& name);
+
 // Declares one owner's commands, one after another: Add starts a command
 // (the one before goes into the registry), the rest fill it in; the last
 // goes in when the declarations end. Each setter says what the field of
@@ -268,6 +293,7 @@ class tcCommandDeclarations {
 
   tcCommandDeclarations& Add(const std::string& name, int id = 0);
   tcCommandDeclarations& Block(int count);
+  tcCommandDeclarations& Stored(int number);
   tcCommandDeclarations& Label(const char* key);
   tcCommandDeclarations& Text(const std::wstring& label, const std::wstring& help = std::wstring());
   tcCommandDeclarations& LookedUp(const std::wstring& label, const std::wstring& help = std::wstring());

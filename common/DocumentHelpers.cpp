@@ -32,6 +32,7 @@
 #include "common/CommandRegistry.h"
 #include "common/Services.h"
 #include "fendcore/render/Render.h"
+#include "fendcore/registry/Interface.h"
 
 namespace {
 template <class T>
@@ -427,6 +428,7 @@ bool ScriptCommandRan(const std::wstring& command, teCommandRun run) {
       kwLog(L"Command without a handler: %ls", command.c_str());
       return false;
     case teCommandRun::TooFewArguments:  // the registry logged the counts
+    case teCommandRun::BadArgument:      // and the argument it refused
       return false;
   }
   return false;
@@ -500,4 +502,8 @@ std::wstring tExpandTilde(tcDocument*, const std::wstring& text, const tcNode* n
       out += c;
   }
   return out;
+}
+
+void tSetMainStatusText(const std::wstring& text) {
+  if (tcInterface* frame = tcInterfaceRegistry::FindNamedInterface("frame")) frame->ICallMethod("SetStatusText", {text});
 }

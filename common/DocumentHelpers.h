@@ -149,3 +149,6 @@ std::wstring tEntryToFormattedText(tcLanguage* section, const tcNode* node,
 
 // Doubles every "&" (menus show "&&" as one ampersand).
 std::wstring EscapeMenuString(const std::wstring& text);
+// Shows the text in the main window's status bar (the named interface
+// "frame"); nothing without a main window.
+void tSetMainStatusText(const std::wstring& text);

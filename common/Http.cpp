@@ -13,6 +13,9 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/settings/Config.h"
+#include "common/Services.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/misc/Shell.h"
 
 const wchar_t* const kEndpointGroup = L"/Network/Endpoints";
 const wchar_t* const kEndpointErrorReport = L"ErrorReport";
@@ -187,6 +190,17 @@ std::wstring tGetEndpointSetting(const wchar_t* key, const wchar_t* feature) {
   }
   if (v.empty()) kwLog(L"%ls: no endpoint set", feature);
   return v;
+}
+
+bool tOpenEndpointPage(const wchar_t* key, const std::wstring& what) {
+  const std::wstring address = tGetEndpointSetting(key, key);
+  if (address.empty()) {
+    tMessageBox(L"No address is set for " + what + L": the setting " + kEndpointGroup + L"/" + key + L" is empty.",
+                g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
+    return false;
+  }
+  tShellExecute(address);
+  return true;
 }
 
 int tGetURLPerformHelper(CURL* curl, tPROC_HTTPATTEMPT beforeAttempt, void* data) {

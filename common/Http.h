@@ -109,6 +109,10 @@ std::wstring tGetSystemProxy();
 // Reads a maker endpoint from the settings ("" when unset). With none set
 // the feature sends nothing and logs "<feature>: no endpoint set".
 std::wstring tGetEndpointSetting(const wchar_t* key, const wchar_t* feature);
+// Opens the address of the endpoint key in the browser; when none is set
+// the user is told where it is set (what: the page, "the videos page").
+// True when there was an address.
+bool tOpenEndpointPage(const wchar_t* key, const std::wstring& what);
 // The settings group of the endpoints and their keys.
 extern const wchar_t* const kEndpointGroup;        // "/Network/Endpoints"
 extern const wchar_t* const kEndpointErrorReport;  // "ErrorReport"

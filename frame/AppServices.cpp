@@ -85,17 +85,42 @@ void tGetOpenAI_CustomPrompts(std::vector<std::wstring>& out) {
   out = Lines(o->GetValue(L"/OpenAI", L"CustomPrompts", L""));
 }
 
-void tOpenDocumentFolder() {
-  const std::wstring folder = tGetDefaultAppDocumentsFolder();
-  if (!folder.empty() && tFolderExists(folder)) tShellExecute(folder);
+namespace {
+// Opens the folder with the desktop's file manager, or says there is none.
+void OpenFolderOrSay(const std::wstring& folder, const wchar_t* what) {
+  if (!folder.empty() && tFolderExists(folder)) {
+    tShellExecute(folder);
+    return;
+  }
+  tMessageBox(std::wstring(L"There is no ") + what + (folder.empty() ? L"." : L": " + folder), L"",
+              tMB_ICON_INFORMATION);
 }
+}  // namespace
+
+void tOpenDocumentFolder() { OpenFolderOrSay(tGetDefaultAppDocumentsFolder(), L"documents folder"); }
 
 void tOpenLogFolder() {
-  if (g_AppFolders.sLogFilename.empty()) return;
-  wxFileName f{wxString(g_AppFolders.sLogFilename)};
-  f.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
-  const std::wstring folder = f.GetPath().ToStdWstring();
-  if (!folder.empty() && tFolderExists(folder)) tShellExecute(folder);
+  std::wstring folder;
+  if (!g_AppFolders.sLogFilename.empty()) {
+    wxFileName f{wxString(g_AppFolders.sLogFilename)};
+    f.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
+    folder = f.GetPath().ToStdWstring();
+  }
+  OpenFolderOrSay(folder, L"log folder: this run writes no log file");
+}
+
+std::map<tPLUGIN_HANDLER, tsToolPluginNeeds>& tToolPluginNeeds() {
+  static std::map<tPLUGIN_HANDLER, tsToolPluginNeeds> needs;
+  return needs;
+}
+
+bool tToolPluginNeedsMet(const tcPlugin& plugin, const tsCommandState& state) {
+  const auto it = tToolPluginNeeds().find(plugin.GetHandler());
+  if (it == tToolPluginNeeds().end()) return true;
+  tsCommand needs;
+  needs.need = it->second.need;
+  needs.rights = it->second.rights;
+  return tcCommandRegistry::NeedsMet(needs, state);
 }
 
 void tShowHelpTopic(const std::wstring& topic) {

@@ -7,11 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "common/CommandRegistry.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/misc/PluginRegistry.h"
 
 // Tool plug-in icons: handler -> full path of its icon file.
 std::map<tPLUGIN_HANDLER, std::wstring>& tToolPluginIcons();
+// What a tool plug-in needs before it can act (the open document, its
+// selected entry, rights on it), by handler; a tool not listed needs
+// nothing. The Tools menu greys a tool while it would do nothing.
+struct tsToolPluginNeeds {
+  teCommandNeed need = teCommandNeed::Nothing;
+  unsigned rights = 0;
+};
+std::map<tPLUGIN_HANDLER, tsToolPluginNeeds>& tToolPluginNeeds();
+// Whether the tool plug-in's needs are met in the state.
+bool tToolPluginNeedsMet(const tcPlugin& plugin, const tsCommandState& state);
 
 // Registers a tool plug-in (a new GUID when guid is null) with its name and
 // description, its icon file (may be "") and remembers it for
@@ -35,7 +46,7 @@ void tGetAI_Servers(std::vector<std::string>& out);
 void tGetOpenAI_CustomPrompts(std::vector<std::wstring>& out);
 
 // Opens the default documents folder, or the folder of the log file, with
-// the desktop's file manager (nothing when the folder does not exist).
+// the desktop's file manager; without such a folder the user is told.
 void tOpenDocumentFolder();
 void tOpenLogFolder();
 // Asks the controller's "ShowHelp" method to show the topic.

@@ -3,7 +3,6 @@
 #include <map>
 
 #include "app/Options.h"
-#include "common/CommandIds.h"
 #include "common/HtmlPages.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
@@ -77,7 +76,7 @@ bool tcBackupManager::OnLinkClicked(const std::wstring& link) {
     return true;
   }
   if (link == L"plov://SP_BACKUPS_FOLDER_CONFIGURE/") {
-    if (m_Actions.postCommand) m_Actions.postCommand(frameid::kPreferences);
+    if (m_Actions.runCommand) m_Actions.runCommand("tools.options");
     return true;
   }
   return false;

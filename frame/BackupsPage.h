@@ -14,8 +14,8 @@ struct tsBackupActions {
   std::function<void(const std::wstring& entry)> openNoRecent;
   // Opens an existing folder in the system's file browser.
   std::function<void(const std::wstring& folder)> openFolder;
-  // Posts the options-dialog command (5022).
-  std::function<void(int id)> postCommand;
+  // Runs the named command (the options dialog's).
+  std::function<void(const std::string& name)> runCommand;
 };
 
 class tcBackupManager {

@@ -9,6 +9,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
 #include "common/CommandIds.h"
+#include "common/HtmlPages.h"
 #include "fendcore/app/AppContext.h"
 
 using namespace frameid;
@@ -94,6 +95,12 @@ bool tStoreHtmlEngineChoice(wxConfigBase* config, int engine) {
   config->Write("/WebLayoutEngine/SelectedBrowserComponent", static_cast<long>(engine));
   config->Flush();
   return true;
+}
+
+int tChosenHtmlEngine(wxConfigBase* config) {
+  long stored = 0;
+  if (config && config->Read("/WebLayoutEngine/SelectedBrowserComponent", &stored)) return tMapWebLayoutEngine(stored);
+  return tApp()->Switches().nWebLayoutEngine;
 }
 
 teDropAction tDroppedFileAction(const std::vector<std::wstring>& files, std::wstring& file) {

@@ -46,6 +46,8 @@ int tHtmlEngineForMenuId(int id);
 // Stores the choice under "/WebLayoutEngine" "SelectedBrowserComponent" and
 // flushes the store. False without a store.
 bool tStoreHtmlEngineChoice(wxConfigBase* config, int engine);
+// The HTML engine the user chose: the stored choice, else the running one.
+int tChosenHtmlEngine(wxConfigBase* config);
 
 // What dropping files on the main window does with the first one.
 enum teDropAction { tDropNothing, tDropOpenDocument, tDropRunScript };

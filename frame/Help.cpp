@@ -3,6 +3,7 @@
 #include "app/ReplaceAsYouType.h"
 #include "common/HtmlPages.h"
 #include "common/Http.h"
+#include "common/Services.h"
 #include "common/PageHeader.h"
 #include "common/UsageLog.h"
 #include "fendcore/base/AppFolders.h"
@@ -30,15 +31,29 @@ void Usage(const char* name) { GetImprovementProgram().LogUsageEvent(std::string
 std::wstring tHelpPageAddress(const wchar_t* key) { return tGetEndpointSetting(key, key); }
 
 bool tOpenHelpPage(const wchar_t* key) {
-  const std::wstring address = tHelpPageAddress(key);
-  if (address.empty()) return false;
-  tShellExecute(address);
-  return true;
+  const struct {
+    const wchar_t* key;
+    const wchar_t* what;
+  } pages[] = {{kHelpPageFAQ, L"the questions and answers page"},
+               {kHelpPageVideos, L"the videos page"},
+               {kHelpPageSupport, L"the support page"},
+               {kHelpPageWebsite, L"the web site"},
+               {kHelpPageUpdates, L"the updates page"},
+               {kHelpPageChangeLog, L"the list of changes"}};
+  std::wstring what = L"this page";
+  for (const auto& p : pages)
+    if (std::wstring(p.key) == key) what = p.what;
+  return tOpenEndpointPage(key, what);
 }
 
 void tOnUserGuide() {
   Usage("tOnUserGuide");
-  if (*kUserGuidePath) tShellExecute(tPathCombine(g_AppFolders.sAppPath, kUserGuidePath));
+  const std::wstring guide = tPathCombine(g_AppFolders.sAppPath, kUserGuidePath);
+  if (!tFileExists(guide)) {
+    tMessageBox(L"The user guide is not installed: " + guide, L"", tMB_ICON_INFORMATION);
+    return;
+  }
+  tShellExecute(guide);
 }
 
 void tOnFAQ() {

@@ -1,5 +1,7 @@
 #include "frame/MenuPlan.h"
 
+#include <cwctype>
+
 #include "common/DocumentHelpers.h"
 #include "common/Privileges.h"
 #include "fendcore/base/StrUtil.h"
@@ -7,9 +9,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/misc/PluginRegistry.h"
-#include "common/CommandIds.h"
-
-using namespace frameid;
+#include "common/CommandRegistry.h"
 
 namespace {
 using loc::Tr;
@@ -22,23 +22,63 @@ std::wstring Fmt(std::wstring fmt, const std::wstring& arg) {
 }
 }  // namespace
 
-tsIOMenuPlan tPlanIOMenus(const tcIORegistry& registry) {
+std::wstring tIOMenuName(const std::wstring& ioName) {
+  static const std::wstring kOpen = L"Open ";
+  if (ioName.size() > kOpen.size() && ioName.compare(0, kOpen.size(), kOpen) == 0) return ioName.substr(kOpen.size());
+  return ioName;
+}
+
+namespace {
+// A catalogue format for an IO item without the shortcut an older
+// catalogue wrote into it: the Open block's command has it.
+std::wstring ItemFormat(const char* key) {
+  std::wstring text = Tr(key);
+  const size_t tab = text.find(L'\t');
+  if (tab != std::wstring::npos) text.erase(tab);
+  return text;
+}
+
+// An IO item's name where it stands alone (a submenu's item).
+std::wstring Alone(const std::wstring& ioName) {
+  std::wstring name = tIOMenuName(ioName);
+  if (!name.empty()) name[0] = static_cast<wchar_t>(std::towupper(name[0]));
+  return EscapeMenuString(name);
+}
+
+// "Open %s..." with a name that already says it opens: the name alone,
+// with the format's ellipsis.
+std::wstring OpenLabel(const std::wstring& format, const std::wstring& ioName) {
+  const std::wstring name = EscapeMenuString(ioName);
+  if (tIOMenuName(ioName) == ioName) return Fmt(format, name);
+  const size_t mark = format.find(L"%s");
+  std::wstring label = format.substr(0, mark == std::wstring::npos ? 0 : mark);
+  // Keep a mnemonic of the format's verb on the name's first letter.
+  const bool mnemonic = label.find(L'&') != std::wstring::npos;
+  label = (mnemonic ? L"&" : L"") + name;
+  if (mark != std::wstring::npos) label += format.substr(mark + 2);
+  return label;
+}
+}  // namespace
+
+tsIOMenuPlan tPlanIOMenus(const tcIORegistry& registry, const tsIOMenuBlocks& blocks) {
   tsIOMenuPlan plan;
   for (int i = 0; i < (int)registry.GetNumIO(); ++i) {
     const tGUID type = registry.GetIOType(i);
     const int flags = registry.GetIOFlags(type);
-    const std::wstring name = EscapeMenuString(registry.GetIOName(type));
+    const std::wstring ioName = registry.GetIOName(type);
+    const std::wstring name = EscapeMenuString(tIOMenuName(ioName));
+    const std::wstring alone = Alone(ioName);
     if (flags & IOFLAG_OPEN) {
       const bool first = plan.open.empty();
-      plan.open.push_back({kIOOpen + i, Fmt(Tr(first ? "MENU_FILE_OPEN_FIRST" : "MENU_FILE_OPEN"), name),
+      plan.open.push_back({blocks.open + i, OpenLabel(ItemFormat(first ? "MENU_FILE_OPEN_FIRST" : "MENU_FILE_OPEN"), ioName),
                            Tr("MENU_FILE_OPEN2"), first ? L"OpenDocument.png" : L""});
     }
     if (flags & IOFLAG_SAVEAS) {
       const bool first = plan.saveAs.empty();
-      plan.saveAs.push_back(
-          {kIOSaveAs + i, Fmt(Tr(first ? "MENU_FILE_SAVEAS_FIRST" : "MENU_FILE_SAVEAS"), name), Tr("MENU_FILE_SAVEAS2")});
+      plan.saveAs.push_back({blocks.saveAs + i, Fmt(ItemFormat(first ? "MENU_FILE_SAVEAS_FIRST" : "MENU_FILE_SAVEAS"), name),
+                             Tr("MENU_FILE_SAVEAS2")});
     }
-    if (flags & IOFLAG_SAVEACOPY) plan.saveACopy.push_back({kIOExport + i, name, Tr("MENU_FILE_SAVEACOPY2")});
+    if (flags & IOFLAG_SAVEACOPY) plan.saveACopy.push_back({blocks.exportBlock + i, alone, Tr("MENU_FILE_SAVEACOPY2")});
   }
   for (int i = 0; i < (int)registry.GetNumIO(); ++i) {
     const tGUID type = registry.GetIOType(i);
@@ -47,16 +87,17 @@ tsIOMenuPlan tPlanIOMenus(const tcIORegistry& registry) {
     kwLog(L"Importer: %ls", raw.c_str());
     if (!(flags & IOFLAG_IMPORT)) continue;
     kwLog(L"Adding to import menu");
-    const std::wstring name = EscapeMenuString(raw);
-    plan.import.push_back({kIOImport + i, name, name});
+    const std::wstring name = Alone(raw);
+    plan.import.push_back({blocks.import + i, name, name});
     plan.importMergeOnly[registry.GetIOTag(type)] = (flags & IOFLAG_MERGEONLY) != 0;
   }
   for (int i = 0; i < (int)registry.GetNumIO(); ++i) {
     const tGUID type = registry.GetIOType(i);
     const int flags = registry.GetIOFlags(type);
-    const std::wstring name = EscapeMenuString(registry.GetIOName(type));
-    if (flags & IOFLAG_EXPORT) plan.exportItems.push_back({kIOExport + i, name, Tr("MENU_FILE_EXPORTACOPY_FORMATTED")});
-    if (flags & IOFLAG_EXPORTENTRY) plan.exportEntry.push_back({kIOExportEntry + i, name, L"Export entry"});
+    const std::wstring name = Alone(registry.GetIOName(type));
+    if (flags & IOFLAG_EXPORT)
+      plan.exportItems.push_back({blocks.exportBlock + i, name, Tr("MENU_FILE_EXPORTACOPY_FORMATTED")});
+    if (flags & IOFLAG_EXPORTENTRY) plan.exportEntry.push_back({blocks.exportEntry + i, name, L"Export entry"});
   }
   return plan;
 }
@@ -126,71 +167,30 @@ std::wstring tRecentFileHelp(const std::wstring& entry, const tcIORegistry* regi
   return tStrFormat(L"%ls: %ls", Tr("MENU_RECENT_OPEN").c_str(), source.c_str());
 }
 
-std::vector<tsMenuItemPlan> tPlanRecentFiles(const std::vector<std::wstring>& entries, int maximum,
+std::vector<tsMenuItemPlan> tPlanRecentFiles(const std::vector<std::wstring>& entries, int maximum, int firstId,
                                              const tcIORegistry* registry) {
   std::vector<tsMenuItemPlan> items;
   for (int i = 0; i < (int)entries.size() && i < maximum; ++i)
-    items.push_back({kRecentFirst + i, tRecentFileLabel(i, entries[i], registry), tRecentFileHelp(entries[i], registry)});
+    items.push_back({firstId + i, tRecentFileLabel(i, entries[i], registry), tRecentFileHelp(entries[i], registry)});
   return items;
 }
 
-std::vector<tsToolPluginItem> tPlanToolPlugins(const tcPluginRegistry& registry) {
+std::vector<tsToolPluginItem> tPlanToolPlugins(const tcPluginRegistry& registry, int firstId) {
   std::vector<tsToolPluginItem> items;
   for (int i = 0; i < registry.GetNumPlugins(); ++i) {
     const tcPlugin* p = registry.GetPlugin(i);
-    if (!p || p->GetKind() != PLUGINKIND_TOOL || (int)items.size() >= kToolsPluginMaximum) continue;
+    if (!p || p->GetKind() != PLUGINKIND_TOOL || (int)items.size() >= kToolPluginMaximum) continue;
     const int n = (int)items.size();
     const std::wstring name = EscapeMenuString(p->GetName());
     const std::wstring prefix = n < 9 ? tStrFormat(L"&%d. ", n + 1) : n == 9 ? std::wstring(L"&0. ") : std::wstring();
-    items.push_back({{kToolsPluginFirst + n, prefix + name, name}, p});
+    items.push_back({{firstId + n, prefix + name, name}, p});
   }
   return items;
 }
 
-const tcPlugin* tToolPluginForId(const tcPluginRegistry& registry, int id) {
-  for (const tsToolPluginItem& t : tPlanToolPlugins(registry))
-    if (t.item.id == id) return t.plugin;
-  return nullptr;
-}
-
-tsMenuStates tComputeMenuStates(const tsMenuStateInput& in) {
-  const bool o = in.bDocumentOpen;
-  tsMenuStates s;
-  auto set = [&](int id, bool on) { s.enabled.emplace_back(id, on); };
-  set(kFileClose, o);
-  set(kFileSave, o);
-  set(kFileSaveACopyMenu, o);
-  set(kFileBackup, o);
-  set(kFileCompare, o);
-  set(kFileCompareOutputText, o);
-  for (int id = kEditReplace; id <= kEditTagAllSections + 4; ++id) set(id, o);
-  for (int id = kEditTagCurrentSection; id <= kEditTagCurrentSection + 4; ++id) set(id, o && in.nSections > 1);
-  set(kEditNextTagged, o);
-  set(kEditViewTagged, o);
-  set(kViewToggleXML, o);
-  set(kViewToggleTree, o);
-  set(kViewTreeView, o);
-  set(kDatabaseProperties, o);
-  set(kDatabaseCustomiseDTD, o && in.bPrivStructure);
-  s.bLockChecked = in.bDocLocked;
-  set(kDatabaseLock, o && in.bPrivUserManagement && in.bPrivStructure && in.bNetworkIO);
-  set(kDatabaseUserManagement, o && in.bPrivUserManagement);
-  for (int id : {kDatabaseSorting, kDatabaseSaveDTD, kDatabaseElementStatistics, kDatabaseFullStatistics,
-                 kToolsWordCount, kDatabaseUserStatistics, kDatabaseErrorCheck})
-    set(id, o);
-  set(kFormatStyles, o && in.bPrivStructure);
-  set(kFormatLoadColourScheme, o && in.bPrivStructure);
-  set(kFormatSaveColourScheme, o);
-  for (int id : {kFormatHighlightUndefinedTEs, kFormatHighlightUndefinedEx, kFormatHighlightDuplicates,
-                 kFormatHighlightSelected, kFormatPreviewAllStyleSets})
-    set(id, o);
-  set(kFormatToggleStyleSet, o && in.nStyleSets > 1);
-  set(kToolsAdministration, o);
-  set(kToolsWordCountTagged, o);
-  set(kWindowNext, in.nWindows > 1);
-  set(kWindowSwop, in.nWindows > 1);
-  set(kWindowExpanded, in.nWindows >= 1);
-  return s;
+const tcPlugin* tToolPluginAt(const tcPluginRegistry& registry, int n) {
+  const std::vector<tsToolPluginItem> items = tPlanToolPlugins(registry, 0);
+  return n >= 0 && n < (int)items.size() ? items[n].plugin : nullptr;
 }
 
 tsDocumentRights tDocumentRights(const tcDocument* doc) {
@@ -203,18 +203,16 @@ tsDocumentRights tDocumentRights(const tcDocument* doc) {
   return rights;
 }
 
-std::vector<std::pair<int, bool>> tComputeEntryMenuStates(const tsEntryStateInput& in) {
-  std::vector<std::pair<int, bool>> states = {
-      {kEntryNew, in.bSectionWindow && in.rights.addEntries},
-      {kEntryDuplicate, in.bEntry && in.rights.editEntries && in.rights.addEntries},
-      {kEntryDelete, in.bEntry && in.rights.deleteEntries},
-      {kEntryDeleteTagged, in.rights.deleteEntries},
-      {kEditRestore, in.bEntry && in.rights.editEntries && in.bCanRestore},
-      {kEntryToggleIncomplete, in.bEntry && in.rights.editEntries},
-      {kEntryWebSearch, in.bEntry},
-      {kEntryImageSearch, in.bEntry},
-  };
-  return states;
+unsigned tDocumentCommandRights(const tcDocument* doc) {
+  if (!doc) return 0;
+  const tsDocumentRights rights = tDocumentRights(doc);
+  unsigned bits = 0;
+  if (rights.addEntries) bits |= kRightAddEntries;
+  if (rights.editEntries) bits |= kRightEditEntries;
+  if (rights.deleteEntries) bits |= kRightDeleteEntries;
+  if (rights.editStructure) bits |= kRightEditStructure;
+  if (tCanExport(doc)) bits |= kRightExport;
+  return bits;
 }
 
 bool tPopupItemChecked(const std::vector<uint32_t>& checks, size_t i) {

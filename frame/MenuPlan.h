@@ -21,14 +21,25 @@ struct tsMenuItemPlan {
   std::wstring icon;  // bitmap name, "" for none
 };
 
+// The first ids of the IO blocks (each of kIOBlockSize ids): their
+// commands' ids.
+struct tsIOMenuBlocks {
+  int open = 0, saveAs = 0, import = 0, exportBlock = 0, exportEntry = 0;
+};
+constexpr int kIOBlockSize = 128;
 // One item per registered IO type whose flags carry the group's bit, id =
-// block base + registry index, in registry order.
+// block base + registry index, in registry order. Save a copy and Export
+// share a block: a type of both has one id in both groups.
 struct tsIOMenuPlan {
   std::vector<tsMenuItemPlan> open, saveAs, saveACopy, import, exportItems, exportEntry;
   // Import group: IO tag -> whether the type is merge-only.
   std::map<std::wstring, bool> importMergeOnly;
 };
-tsIOMenuPlan tPlanIOMenus(const tcIORegistry& registry);
+tsIOMenuPlan tPlanIOMenus(const tcIORegistry& registry, const tsIOMenuBlocks& blocks);
+// The name an IO type's items show in a group other than Open: a type named
+// for opening ("Open document by connecting to ...") drops that verb, so
+// that "Save as" and "Open" items do not repeat it.
+std::wstring tIOMenuName(const std::wstring& ioName);
 
 // The recent-files item of entry i ("tag|data source"): "&<i+1>. <text>"
 // for the first nine, the text alone after, its "&" doubled. The text is
@@ -42,43 +53,26 @@ std::wstring tShortenPathInMiddle(const std::wstring& path, size_t max);
 std::wstring tRecentFileDisplay(const std::wstring& entry, const tcIORegistry* registry);
 std::wstring tRecentFileLabel(int index, const std::wstring& entry, const tcIORegistry* registry);
 std::wstring tRecentFileHelp(const std::wstring& entry, const tcIORegistry* registry);
-// The recent-files items for the list (at most `maximum`), or the one
-// disabled placeholder (id 0 in the plan's help means none) when empty.
-std::vector<tsMenuItemPlan> tPlanRecentFiles(const std::vector<std::wstring>& entries, int maximum,
+// The recent-files items for the list (at most `maximum`), ids from
+// firstId on; none for an empty list.
+constexpr int kRecentMaximum = 12;
+constexpr int kRecentIds = 16;
+std::vector<tsMenuItemPlan> tPlanRecentFiles(const std::vector<std::wstring>& entries, int maximum, int firstId,
                                              const tcIORegistry* registry);
 
-// Tools plug-ins: kind 0 only, at most 80, ids 26114 + n; prefixes "&1. "
+// Tools plug-ins: kind 0 only, at most 80, ids firstId + n; prefixes "&1. "
 // to "&9. ", "&0. " for the tenth, none after.
+constexpr int kToolPluginMaximum = 80;
 struct tsToolPluginItem {
   tsMenuItemPlan item;
   const tcPlugin* plugin = nullptr;
 };
-std::vector<tsToolPluginItem> tPlanToolPlugins(const tcPluginRegistry& registry);
-// The plug-in a plug-in item id stands for, or null.
-const tcPlugin* tToolPluginForId(const tcPluginRegistry& registry, int id);
+std::vector<tsToolPluginItem> tPlanToolPlugins(const tcPluginRegistry& registry, int firstId);
+// The plug-in of the n-th plug-in item (from 0), or null.
+const tcPlugin* tToolPluginAt(const tcPluginRegistry& registry, int n);
 
-// What the document-dependent menu states are computed from.
-struct tsMenuStateInput {
-  bool bDocumentOpen = false;
-  int nSections = 0;
-  int nStyleSets = 0;
-  bool bPrivStructure = false;       // privilege 100
-  bool bPrivUserManagement = false;  // privilege 200
-  bool bCanExport = false;
-  bool bNetworkIO = false;  // the current IO's flags carry IOFLAG_NETWORK
-  bool bDocLocked = false;  // the current IO reports the document lock
-  int nWindows = 0;         // open document windows
-};
-// (id, enabled) for the fixed items a document change updates, in update
-// order. The lock item's check state is tsMenuStates::bLockChecked.
-struct tsMenuStates {
-  std::vector<std::pair<int, bool>> enabled;
-  bool bLockChecked = false;
-};
-tsMenuStates tComputeMenuStates(const tsMenuStateInput& in);
-
-// The four privileges the Entry items and the main toolbar follow, read
-// once for the document (all false without one).
+// The four privileges the main toolbar's texts follow, read once for the
+// document (all false without one).
 struct tsDocumentRights {
   bool addEntries = false;
   bool editEntries = false;
@@ -86,16 +80,10 @@ struct tsDocumentRights {
   bool editStructure = false;
 };
 tsDocumentRights tDocumentRights(const tcDocument* doc);
-
-// Entry menu and Restore states. (What the other commands need, the
-// command registry answers: frame/ui/FrameCommands.h tApplyCommandStates.)
-struct tsEntryStateInput {
-  bool bSectionWindow = false;
-  bool bEntry = false;
-  tsDocumentRights rights;   // the record the main toolbar reads too
-  bool bCanRestore = false;  // an IO exists and it can restore
-};
-std::vector<std::pair<int, bool>> tComputeEntryMenuStates(const tsEntryStateInput& in);
+// The rights a command may need (teCommandRight bits, common/
+// CommandRegistry.h) the user holds on the document: adding, editing and
+// deleting entries, editing the structure, exporting; none without one.
+unsigned tDocumentCommandRights(const tcDocument* doc);
 
 // The check state of popup item i in a packed list (32 per word; bit i % 32
 // of word i / 32); false past the end of the list.

@@ -1,5 +1,7 @@
 #include "frame/StartPage.h"
 
+#include "common/CommandRegistry.h"
+
 #include <cwchar>
 
 #include "common/DataImages.h"
@@ -21,9 +23,6 @@ const wchar_t* const kLinkOpenRecent = L"plov://OPEN_RECENT/";
 
 namespace {
 
-const int kMultiDocumentCommand = 26012;
-const int kNewDocumentCommand = 26002;
-const int kCheckForUpdatesCommand = 26342;
 
 using loc::TrHtml;
 std::string TrStripped(const char* key) { return tEscapeHTMLUTF8(tStripMenuCodes(g_LocEngine.FindTranslation(key))); }
@@ -49,7 +48,7 @@ void TaskItem(std::string& out, const std::string& anchor, const std::string& im
 }
 std::string BlueLabel(const std::string& text) { return " <font color=\"#0000FF\">" + text + "</font>"; }
 std::string TaskAnchor(const std::string& href) { return "<a href=\"" + href + "\" class=\"task\">"; }
-std::string UICommandAnchor(int id) { return TaskAnchor("plov://UI_CMD:" + std::to_string(id) + "/"); }
+std::string CommandAnchor(const char* name) { return TaskAnchor(tCommandLink(name)); }
 
 void AddTabTitle(std::string& out, int selected, int index, const std::string& title, const char* link,
                  const std::string& icon) {
@@ -96,8 +95,8 @@ void TasksPage(std::string& out, const tsStartPageData& d) {
   }
 
   TaskItem(out,
-           "<a href=\"plov://UI_CMD:" + std::to_string(kMultiDocumentCommand) +
-               "/\" class=\"task\" title=\"Many documents of different formats (TMX, TBX, XLIFF, Nomyra, Plov) can "
+           "<a href=\"" + tCommandLink("file.multi_document") +
+               "\" class=\"task\" title=\"Many documents of different formats (TMX, TBX, XLIFF, Nomyra, Plov) can "
                "be loaded in the background and searched while you work, also automatically from the "
                "word-processor and spreadsheet pop-up tool, with options to insert translations. The tool also "
                "does basic batch conversions of translation-memory or XLIFF data into the Nomyra format.\">",
@@ -146,14 +145,14 @@ void SamplesPage(std::string& out, const tsStartPageData& d) {
 
 void ExtensionsPage(std::string& out, const tsStartPageData& d) {
   const struct {
-    int id;
+    const char* command;
     const wchar_t* icon;
     const wchar_t* label;
-  } items[] = {{26200, L"Images/Info32.png", L"Show installed extensions/plug-ins"},
-               {26199, L"Images/CheckForUpdates.png", L"Get extensions online"},
-               {26198, L"Images/Toolbar/32/NewEntry.png", L"Install an extension/plug-in (.zip)"}};
+  } items[] = {{"tools.extensions.show", L"Images/Info32.png", L"Show installed extensions/plug-ins"},
+               {"tools.extensions.get", L"Images/CheckForUpdates.png", L"Get extensions online"},
+               {"tools.extensions.install", L"Images/Toolbar/32/NewEntry.png", L"Install an extension/plug-in (.zip)"}};
   for (const auto& item : items)
-    TaskItem(out, UICommandAnchor(item.id), Img(d.sDataPath, item.icon), " " + tEscapeHTMLUTF8(tStripMenuCodes(item.label)));
+    TaskItem(out, CommandAnchor(item.command), Img(d.sDataPath, item.icon), " " + tEscapeHTMLUTF8(tStripMenuCodes(item.label)));
 }
 
 // The box about memory limits below the Help tab's items.
@@ -197,7 +196,7 @@ void HelpPage(std::string& out, const tsStartPageData& d) {
   TaskItem(out, TaskAnchor("plov://SP_HELP_SUPPORT/"),
            Img(d.sDataPath, L"Images/CrystalProject/32x32/mimetypes/agt_support.png"),
            " " + TrStripped("MENU_HELP_SUPPORT"));
-  TaskItem(out, UICommandAnchor(kCheckForUpdatesCommand), Img(d.sDataPath, L"Images/CheckForUpdates.png"),
+  TaskItem(out, CommandAnchor("help.check_for_updates"), Img(d.sDataPath, L"Images/CheckForUpdates.png"),
            " " + TrStripped("MENU_HELP_UPDATES"));
   for (size_t i = 0; i < d.webItems.size(); ++i) {
     const tsStartPageWebItem& item = d.webItems[i];
@@ -314,7 +313,7 @@ bool tStartPageLink(const std::wstring& link, int& selected, bool& rebuild, cons
     return true;
   };
   if (starts(kLinkNew)) {
-    if (a.postCommand) a.postCommand(kNewDocumentCommand);
+    if (a.runCommand) a.runCommand("file.new");
     return true;
   }
   if (starts(kLinkCallInterface)) {
@@ -322,11 +321,16 @@ bool tStartPageLink(const std::wstring& link, int& selected, bool& rebuild, cons
     if (a.callInterface) a.callInterface(tToUTF8(tStrBeforeFirst(rest, L'/')), tToUTF8(tStrAfterFirst(rest, L'/')));
     return true;
   }
+  std::string command;
+  if (tCommandOfLink(link, command)) {
+    if (a.runCommand) a.runCommand(command);
+    return true;
+  }
   if (starts(kLinkUICommand)) {
     const size_t colon = link.rfind(L':');
-    const int id = tStringToInt(colon == std::wstring::npos ? std::wstring() : link.substr(colon + 1));
-    kwLog(L"UI_CMD:%d", id);
-    if (a.postCommand) a.postCommand(id);
+    const int number = tStringToInt(colon == std::wstring::npos ? std::wstring() : link.substr(colon + 1));
+    kwLog(L"UI_CMD:%d", number);
+    if (a.runStored) a.runStored(number);
     return true;
   }
   if (starts(kLinkOpenType)) {

@@ -59,7 +59,7 @@ std::string tStartPageHTML(const tsStartPageData& data);
 // The start page's link words.
 extern const wchar_t* const kLinkNew;              // "plov://NEW/"
 extern const wchar_t* const kLinkCallInterface;    // "plov://CALLMETHOD_NAMED_INTERFACE/"
-extern const wchar_t* const kLinkUICommand;        // "plov://UI_CMD"
+extern const wchar_t* const kLinkUICommand;        // "plov://UI_CMD": a stored page's, by number
 extern const wchar_t* const kLinkOpenType;         // "plov://OPEN/"
 extern const wchar_t* const kLinkOpenRecent;       // "plov://OPEN_RECENT/"
 
@@ -81,7 +81,8 @@ std::vector<std::wstring> tFindSampleDocuments(const std::vector<std::wstring>& 
 // What the start page's links do; the panel fills these in.
 struct tsStartPageActions {
   std::function<bool(const std::wstring& link)> commonLink;  // the links every HTML view knows
-  std::function<void(int id)> postCommand;                   // a menu command of the main window
+  std::function<void(const std::string& name)> runCommand;   // a command of the main window, by name
+  std::function<void(int number)> runStored;                 // the command a stored number names
   std::function<void(const std::string& iface, const std::string& method)> callInterface;
   std::function<void(const tGUID& type)> openType;           // File > Open for the IO type
   std::function<void(const std::wstring& entry)> openRecent; // open and add to the recent documents

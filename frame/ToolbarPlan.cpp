@@ -210,35 +210,6 @@ std::wstring tToolLabel(const tsToolDesc& tool, bool canEditEntries) {
   return tToolText(edit ? tool.editLabel : tool.label, tool.labelText);
 }
 
-teToolEnable tMainToolEnabled(int id, const tsMainToolbarState& s) {
-  auto on = [](bool b) { return b ? teToolEnable::Enable : teToolEnable::Disable; };
-  switch (id) {
-    case kFileSave:
-    case kEditRestore:
-    case kEditTag:
-    case kEditTagAllSections + 2:
-    case kEditPasteExamples:
-    case kEditBold:
-    case kEditItalics:
-    case kEditUnderline:
-      return on(s.documentOpen);
-    case kEditReplace:
-      return on(s.documentOpen && s.rights.editEntries);
-    case kNetworkUpdateCommand:
-      return on(s.documentOpen && s.ioSupportsUpdate);
-    case kEntryNew:
-      return on(s.rights.addEntries);
-    case kEntryDelete:
-      return on(s.rights.deleteEntries);
-    case kFormatStyles:
-      return on(s.rights.editStructure);
-    case kFormatShowWhitespace:
-      return teToolEnable::Enable;
-    default:
-      return teToolEnable::Leave;
-  }
-}
-
 bool tPreviewToolOfPlanId(int planId, tePreviewTool& tool) {
   if (planId < 1 || planId > kPreviewToolCount) return false;
   tool = static_cast<tePreviewTool>(planId - 1);

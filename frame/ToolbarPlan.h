@@ -82,18 +82,8 @@ std::wstring tToolTooltip(const tsToolDesc& tool, bool canEditEntries);
 std::wstring tToolLabel(const tsToolDesc& tool, bool canEditEntries);
 
 // ---- Enabled states
-
-struct tsMainToolbarState {
-  bool documentOpen = false;
-  tsDocumentRights rights;        // the record the Entry menu reads too
-  bool ioSupportsUpdate = false;  // a current IO exists and supports updates
-};
-
-enum class teToolEnable { Leave, Enable, Disable };
-
-// Which state the main toolbar gives a tool; tools it never disables are
-// left as they are.
-teToolEnable tMainToolEnabled(int id, const tsMainToolbarState& state);
+// A main tool is on while its command may run (the command's rule: its
+// needs, rights and enabled rule; frame/ui/Toolbar.cpp).
 
 // The preview toolbar's tools that run something. A tool's descriptor
 // carries tPreviewToolPlanId(tool) as its id; the toolbar window gives each

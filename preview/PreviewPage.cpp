@@ -571,8 +571,7 @@ struct tsEntryRowWriter {
     ctx.snapshots->GetSnapshot(e->GetID(), snap);
     out.WriteStr("<div class=\"waypoint-main\">");
     std::string toolbar;
-    tAppendWaypointToolbar(toolbar, L"Original", ctx.snapshotsMode, ctx.canRestore, ctx.sectionInterface,
-                           ctx.controllerInterface);
+    tAppendWaypointToolbar(toolbar, L"Original", ctx.snapshotsMode, ctx.canRestore, ctx.sectionInterface);
     out.WriteStr(toolbar);
     out.WriteStr(Fmt("<div class=\"waypoint-entry\" id=\"wp_entry-%u\">", e->GetID()));
     out.WriteStr(snap);

@@ -1,5 +1,6 @@
 #include "preview/PreviewToolbars.h"
 
+#include "common/CommandRegistry.h"
 #include "common/DataImages.h"
 #include "common/HtmlPages.h"
 #include "common/TextUtils.h"
@@ -48,7 +49,7 @@ std::wstring MenuText(std::wstring s) {
 }  // namespace
 
 void tAppendWaypointToolbar(std::string& page, const std::wstring& caption, int mode, bool canRestore,
-                            const std::wstring& S, const std::wstring& C) {
+                            const std::wstring& S) {
   if (mode == 1) return;
   const bool full = mode != 3;
   page += "<div class=\"waypoint-toolbar\">";
@@ -56,7 +57,7 @@ void tAppendWaypointToolbar(std::string& page, const std::wstring& caption, int 
   const std::wstring s = L"," + S;
   if (full) {
     if (canRestore)
-      page += Anchor(Link(L"," + C + L",PostUICommand,26031"),
+      page += Anchor(tCommandLink("edit.restore"),
                      "Undo all current unsaved edits and restore to this last-saved-version snapshot", "Restore");
     page += Anchor(Link(s + L",QuickFilterSnapshots"),
                    "Quick-filter to find and show all entries with snapshots of original", "Show all");
@@ -107,12 +108,12 @@ std::string tPreviewDashboard(const tsPreviewHeaderInput& in) {
       d += label + U8(tStrFormat(L"%d / %d", in.passed, in.entries));
     if (in.overrides > 0) d += "; " + EscHtml(in.overridesLabel) + ": " + std::to_string(in.overrides);
     d += " (<a href=\"plov://FILTER_UNAPPLY/\">" + EscHtml(in.unapplyLabel) + "</a>)";
-    d += " <a href=\"plov://UI_CMD:26033/\" title=\"Go to next filter match (Ctrl+G)\">Next " +
+    d += " <a href=\"" + tCommandLink("edit.next_filter_match") + "\" title=\"Go to next filter match (Ctrl+G)\">Next " +
          Icon(in, L"Images/Menu/Next.png") + "</a>]</b>\r\n</span>";
   }
-  if (in.showAll) d += " [<a href=\"plov://UI_CMD:26107\">" + EscHtml(MenuText(in.showAllLabel)) + "</a>] ";
+  if (in.showAll) d += " [<a href=\"" + tCommandLink("format.show_all") + "\">" + EscHtml(MenuText(in.showAllLabel)) + "</a>] ";
   if (in.fullScreen)
-    d += " [<a href=\"plov://UI_CMD:26063\"><img align=middle border=0 alt=\"\" src=\"" +
+    d += " [<a href=\"" + tCommandLink("view.full_screen") + "\"><img align=middle border=0 alt=\"\" src=\"" +
          ImageURL(in, L"Images/Menu/Fullscreen.png") + "\"> " + EscHtml(MenuText(in.fullScreenLabel)) + "</a>] ";
   if (in.columnsView)
     d += " [<a title=\"" + EscHtml(in.columnsViewDescription) +
@@ -123,7 +124,7 @@ std::string tPreviewDashboard(const tsPreviewHeaderInput& in) {
 }
 
 void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& in) {
-  tAppendWaypointToolbar(page, std::wstring(), in.snapshots, in.canRestore, in.section, in.controller);
+  tAppendWaypointToolbar(page, std::wstring(), in.snapshots, in.canRestore, in.section);
   const std::wstring s = L"," + in.section;
   if (in.advancedSearch != 1) {
     page += "<div class=\"generic-toolbar\" style=\"background-color:#48785b !important;\">";
@@ -169,7 +170,7 @@ void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& 
             "solid #D0D0D0\"><div class=\"pseudo_toolbar\" style=\"width:auto\">";
     const int current = in.currentStyleSet;
     if (in.styleSets.size() > 4) {
-      page += "<a title=\"Select next styleset\" href=\"plov://UI_CMD:26109\">" +
+      page += "<a title=\"Select next styleset\" href=\"" + tCommandLink("format.next_style_set") + "\">" +
               EscHtml(current >= 0 && current < static_cast<int>(in.styleSets.size()) ? in.styleSets[current] : L"") +
               "</a>";
     } else {

@@ -48,7 +48,7 @@ struct tsPreviewHeaderInput {
 // "Restore" only where the document can restore an entry (a database
 // document; a file document has nothing to restore from).
 void tAppendWaypointToolbar(std::string& page, const std::wstring& caption, int snapshotsMode, bool canRestore,
-                            const std::wstring& section, const std::wstring& controller);
+                            const std::wstring& section);
 // The whole strip, the waypoint toolbar first.
 void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& in);
 // The dashboard line alone (empty when nothing is to report).

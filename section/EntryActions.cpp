@@ -25,6 +25,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/UserText.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/registry/Interface.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -583,6 +584,20 @@ bool tApplyActionToEntries(const std::vector<std::wstring>& params, tiActionWind
   else
     windows.push_back(self);
   std::vector<tiActionWindow*> everyWindow = allWindows;
+  // An empty scope (no entry selected or tagged) is said, not run.
+  size_t inScope = 0;
+  for (tiActionWindow* w : windows) {
+    if (!w) continue;
+    std::vector<tcEntry*> list;
+    tGetScopeEntries(*w, c.scope, list);
+    inScope += list.size();
+  }
+  if (inScope == 0) {
+    const std::wstring which = c.scopeWord == L"selected" || c.scopeWord == L"tagged" ? c.scopeWord + L" " : L"";
+    tMessageBox(L"There is no " + which + L"entry to apply '" + c.action + L"' to.",
+                g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
+    return true;
+  }
   for (tiActionWindow* w : windows) {
     if (!w) continue;
     std::vector<tcEntry*> list;
@@ -614,6 +629,9 @@ bool tApplyActionToEntries(const std::vector<std::wstring>& params, tiActionWind
     if (action->InitialConfigure(doc, tPreferenceStore())) {
       tDoStuff_Generic(doc, list, action.get(), w->GetSelectedEntry());
       if (c.action == L"ParserApplyActions") w->RecreateLemmaTree();
+      // What ran, in the status bar.
+      tSetMainStatusText(tStrFormat(L"%ls: %d %ls", c.action.c_str(), static_cast<int>(list.size()),
+                                    list.size() == 1 ? L"entry" : L"entries"));
     }
   }
   return true;

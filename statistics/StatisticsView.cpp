@@ -1,5 +1,7 @@
 #include "statistics/StatisticsView.h"
 
+#include "common/CommandRegistry.h"
+
 #include <cwchar>
 
 #include "common/HtmlPages.h"
@@ -182,7 +184,7 @@ void StatsViewAppendCommandBar(tcStatisticsView*, std::string& page) {
       tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS_DOC_MEMORY_USAGE/\">%s</a>", "Memory Analysis"),
       tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS_ENTITIES/\">%s</a>",
                   tStatsHTMLNonBreakingSpaces(Tr8("DTD_TAB_ENTITIES")).c_str()),
-      tStrFormat8("<a class=\"tCmd\" href=\"plov://UI_CMD:%d/\">%s</a>", 26112,
+      tStrFormat8("<a class=\"tCmd\" href=\"%s\">%s</a>", tCommandLink("tools.word_count").c_str(),
                   tStatsHTMLNonBreakingSpaces(wordCount).c_str()),
       tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS_DOC_FONTS/\">%s</a>", Tr8("GENERIC_FONTS").c_str()),
   };

@@ -96,90 +96,93 @@ const tsRow kRowsAfterFrame[] = {
     {78, L"ADD_TEXT_NODE", 100},
 };
 
-struct tsCommand {
+// The main window's commands the monkey chooses, by the names the
+// registry declares them under: the action's name (in the log and the
+// settings), the command, and how many times the row is in the list (how
+// likely it is chosen).
+struct tsMenuCommandRow {
   const wchar_t* name;
-  int id;
+  const char* command;
   int count;
 };
-const tsCommand kCommandsBeforeFullscreen[] = {
-    {L"Help_About", 5014, 1},
-    {L"File_Close", 26003, 1},
-    {L"File_Save", 26004, 1},
-    {L"Network_Update", 26985, 5},
-    {L"File_Backup", 26009, 1},
-    {L"Edit_Find", 26030, 1},
-    {L"Edit_Replace", 26032, 1},
-    {L"Edit_Restore", 26031, 5},
-    {L"Edit_NextFiltered", 26033, 1},
-    {L"Edit_TagEntry", 26034, 1},
-    {L"TAG_ALLSECTIONS_TAGALL", 26035, 1},
-    {L"TAG_ALLSECTIONS_TAGRANGE", 26036, 1},
-    {L"TAG_ALLSECTIONS_CLEARALLTAGS", 26037, 10},
-    {L"TAG_ALLSECTIONS_INVERTTAGS", 26038, 1},
-    {L"TAG_ALLSECTIONS_FILTERTAGGED", 26039, 1},
-    {L"TAG_CURRENTSECTION_TAGALL", 26040, 1},
-    {L"TAG_CURRENTSECTION_TAGRANGE", 26041, 1},
-    {L"TAG_CURRENTSECTION_CLEARALLTAGS", 26042, 7},
-    {L"TAG_CURRENTSECTION_INVERTTAGS", 26043, 1},
-    {L"TAG_CURRENTSECTION_FILTERTAGGED", 26044, 1},
-    {L"Edit_ShowTagged", 26046, 1},
-    {L"Edit_NextTagged", 26047, 1},
-    {L"Edit_ViewTagged", 26048, 7},
-    {L"Edit_Bold", 26049, 1},
-    {L"Edit_Italics", 26050, 1},
-    {L"Edit_Underline", 26051, 1},
-    {L"uiCMD_PASTE_SARVIO_EXAMPLES", 26052, 1},
-    {L"uiCMD_COPY_ENTRY_LIST", 26053, 1},
-    {L"Edit_CopyLemmaSign", 26054, 1},
-    {L"Edit_CopyArticle", 26055, 1},
-    {L"Edit_CopyArticleHTML", 26056, 1},
-    {L"Edit_CopyEntryXML", 26057, 1},
-    {L"View_ToggleLinkedView", 26058, 1},
-    {L"View_ToggleLinkedViewTE", 26059, 1},
-    {L"View_TogglePreviewXML", 26060, 1},
-    {L"View_Fanouts", 26061, 1},
-    {L"View_StatusBar", 26062, 1},
+const tsMenuCommandRow kCommandsBeforeFullscreen[] = {
+    {L"Help_About", "help.about", 1},
+    {L"File_Close", "file.close", 1},
+    {L"File_Save", "file.save", 1},
+    {L"Network_Update", "window.refresh_document_status", 5},
+    {L"File_Backup", "file.backup", 1},
+    {L"Edit_Find", "edit.find", 1},
+    {L"Edit_Replace", "edit.replace", 1},
+    {L"Edit_Restore", "edit.restore", 5},
+    {L"Edit_NextFiltered", "edit.next_filter_match", 1},
+    {L"Edit_TagEntry", "edit.tag", 1},
+    {L"TAG_ALLSECTIONS_TAGALL", "edit.tag.tag_allsections_tagall", 1},
+    {L"TAG_ALLSECTIONS_TAGRANGE", "edit.tag.tag_allsections_tagrange", 1},
+    {L"TAG_ALLSECTIONS_CLEARALLTAGS", "edit.tag.tag_allsections_clearalltags", 10},
+    {L"TAG_ALLSECTIONS_INVERTTAGS", "edit.tag.tag_allsections_inverttags", 1},
+    {L"TAG_ALLSECTIONS_FILTERTAGGED", "edit.tag.tag_allsections_filtertagged", 1},
+    {L"TAG_CURRENTSECTION_TAGALL", "edit.tag.tag_currentsection_tagall", 1},
+    {L"TAG_CURRENTSECTION_TAGRANGE", "edit.tag.tag_currentsection_tagrange", 1},
+    {L"TAG_CURRENTSECTION_CLEARALLTAGS", "edit.tag.tag_currentsection_clearalltags", 7},
+    {L"TAG_CURRENTSECTION_INVERTTAGS", "edit.tag.tag_currentsection_inverttags", 1},
+    {L"TAG_CURRENTSECTION_FILTERTAGGED", "edit.tag.tag_currentsection_filtertagged", 1},
+    {L"Edit_ShowTagged", "edit.show_tagged", 1},
+    {L"Edit_NextTagged", "edit.next_tagged", 1},
+    {L"Edit_ViewTagged", "edit.view_tagged", 7},
+    {L"Edit_Bold", "edit.bold", 1},
+    {L"Edit_Italics", "edit.italics", 1},
+    {L"Edit_Underline", "edit.underline", 1},
+    {L"uiCMD_PASTE_SARVIO_EXAMPLES", "edit.paste_examples", 1},
+    {L"uiCMD_COPY_ENTRY_LIST", "edit.copy_entry_list", 1},
+    {L"Edit_CopyLemmaSign", "edit.copy_headword", 1},
+    {L"Edit_CopyArticle", "edit.copy_entry", 1},
+    {L"Edit_CopyArticleHTML", "edit.copy_entry_html", 1},
+    {L"Edit_CopyEntryXML", "edit.copy_entry_xml", 1},
+    {L"View_ToggleLinkedView", "view.linked_view", 1},
+    {L"View_ToggleLinkedViewTE", "view.linked_view_terms", 1},
+    {L"View_TogglePreviewXML", "view.xml", 1},
+    {L"View_Fanouts", "view.fanouts", 1},
+    {L"View_StatusBar", "view.status_bar", 1},
 };
-const tsCommand kFullscreenCommand = {L"View_ToggleFullscreen", 26063, 1};
-const tsCommand kCommandsAfterFullscreen[] = {
-    {L"View_UseColoursInAttributesWindow", 26068, 1},
-    {L"View_WideToolsWindow", 26069, 1},
-    {L"View_TreeViewDragAndDrop", 26070, 1},
-    {L"View_ToggleTree", 26071, 1},
-    {L"View_TreeView", 26072, 1},
-    {L"View_ZoomDefault", 26074, 1},
-    {L"View_ZoomIn", 26075, 1},
-    {L"View_ZoomOut", 26076, 1},
-    {L"Entry_New", 26077, 1},
-    {L"Entry_Duplicate", 26078, 1},
-    {L"Entry_Delete", 26079, 1},
-    {L"Entry_ToggleIncomplete", 26081, 1},
-    {L"Database_ShowFullStatistics", 26090, 1},
-    {L"Database_ShowElementStatistics", 26091, 1},
-    {L"Dictionary_ErrorCheck", 26093, 1},
-    {L"Format_ShowWhitespace", 26095, 1},
-    {L"Format_Highlight", 26098, 1},
-    {L"Format_HighlightUndefinedTEs", 26099, 1},
-    {L"Format_HighlightUndefinedEx", 26100, 1},
-    {L"Format_HighlightDuplicates", 26101, 1},
-    {L"Format_HighlightSelected", 26102, 1},
-    {L"Format_ClickToSelect", 26103, 1},
-    {L"Format_PreviewSelectedOnly", 26104, 1},
-    {L"Format_PreviewSelectedSubtree", 26105, 1},
-    {L"Format_UnderlineHyperlinks", 26106, 1},
-    {L"Format_ShowAll", 26107, 1},
-    {L"Format_PreviewAllStyleSets", 26108, 1},
-    {L"Format_ToggleStyleSet", 26109, 1},
-    {L"Tools_CharacterInformation", 26110, 1},
-    {L"Tools_WordCount", 26112, 1},
-    {L"Tools_WordCountTagged", 26113, 1},
-    {L"Tools_ToggleSpellchecking", 26197, 1},
-    {L"Tools_ToggleRAYT", 26194, 1},
-    {L"Tools_ShowRAYTHelp", 26195, 1},
-    {L"Tools_MSWordIntegration", 26202, 1},
-    {L"Window_Next", 26203, 1},
-    {L"Window_TabbedView", 26205, 1},
-    {L"Window_Swop", 26206, 1},
+const tsMenuCommandRow kFullscreenCommand = {L"View_ToggleFullscreen", "view.full_screen", 1};
+const tsMenuCommandRow kCommandsAfterFullscreen[] = {
+    {L"View_UseColoursInAttributesWindow", "view.attribute_colours", 1},
+    {L"View_WideToolsWindow", "view.wide_tools_window", 1},
+    {L"View_TreeViewDragAndDrop", "view.tree_drag_and_drop", 1},
+    {L"View_ToggleTree", "view.tree", 1},
+    {L"View_TreeView", "view.tree_settings", 1},
+    {L"View_ZoomDefault", "view.zoom.default", 1},
+    {L"View_ZoomIn", "view.zoom.in", 1},
+    {L"View_ZoomOut", "view.zoom.out", 1},
+    {L"Entry_New", "entry.new", 1},
+    {L"Entry_Duplicate", "entry.duplicate", 1},
+    {L"Entry_Delete", "entry.delete", 1},
+    {L"Entry_ToggleIncomplete", "entry.toggle_incomplete", 1},
+    {L"Database_ShowFullStatistics", "database.full_statistics", 1},
+    {L"Database_ShowElementStatistics", "database.element_statistics", 1},
+    {L"Dictionary_ErrorCheck", "database.error_check", 1},
+    {L"Format_ShowWhitespace", "format.show_whitespace", 1},
+    {L"Format_HighlightUndefinedTEs", "format.highlight_undefined_elements", 1},
+    {L"Format_HighlightUndefinedEx", "format.highlight_undefined_examples", 1},
+    {L"Format_HighlightDuplicates", "format.highlight_duplicates", 1},
+    {L"Format_HighlightSelected", "format.highlight_selected", 1},
+    {L"Format_ClickToSelect", "format.click_to_select", 1},
+    {L"Format_PreviewSelectedOnly", "format.preview_selected_only", 1},
+    {L"Format_PreviewSelectedSubtree", "format.preview_selected_subtree", 1},
+    {L"Format_UnderlineHyperlinks", "format.underline_links", 1},
+    {L"Format_ShowAll", "format.show_all", 1},
+    {L"Format_PreviewAllStyleSets", "format.preview_all_style_sets", 1},
+    {L"Format_ToggleStyleSet", "format.next_style_set", 1},
+    {L"Tools_CharacterInformation", "tools.character_information", 1},
+    {L"Tools_WordCount", "tools.word_count", 1},
+    {L"Tools_WordCountTagged", "tools.word_count_tagged", 1},
+    {L"Tools_ToggleSpellchecking", "tools.spell_check", 1},
+    {L"Tools_ToggleRAYT", "tools.replace_as_you_type", 1},
+    {L"Tools_ShowRAYTHelp", "tools.replace_as_you_type_help", 1},
+    {L"Tools_MSWordIntegration", "tools.word_integration", 1},
+    {L"Window_Next", "window.next", 1},
+    {L"Window_TabbedView", "window.tabbed", 1},
+    {L"Window_Swop", "window.swap", 1},
 };
 
 template <size_t N>
@@ -187,10 +190,18 @@ void AppendRows(const tsRow (&rows)[N]) {
   for (const tsRow& r : rows) tStressRun().aActions.push_back(SMonkeyAction{r.id, r.name, r.weight, false});
 }
 
+SMonkeyAction MenuCommand(const tsMenuCommandRow& c, int weight = 1) {
+  SMonkeyAction a;
+  a.name = c.name;
+  a.command = c.command;
+  a.weight = weight;
+  return a;
+}
+
 template <size_t N>
-void AppendCommands(const tsCommand (&rows)[N]) {
-  for (const tsCommand& c : rows)
-    for (int i = 0; i < c.count; ++i) tStressRun().aMonkeyMenuCommands.push_back(SMonkeyAction{c.id, c.name, 1, false});
+void AppendCommands(const tsMenuCommandRow (&rows)[N]) {
+  for (const tsMenuCommandRow& c : rows)
+    for (int i = 0; i < c.count; ++i) tStressRun().aMonkeyMenuCommands.push_back(MenuCommand(c));
 }
 
 }  // namespace
@@ -205,9 +216,9 @@ void tInitActionTable() {
   tStressRun().aMonkeyMenuCommands.clear();
   AppendCommands(kCommandsBeforeFullscreen);
   if (tOptions()->GetBool(L"/StressTest/Tests", L"Fullscreen", true))
-    tStressRun().aMonkeyMenuCommands.push_back(SMonkeyAction{kFullscreenCommand.id, kFullscreenCommand.name, 1, false});
+    tStressRun().aMonkeyMenuCommands.push_back(MenuCommand(kFullscreenCommand));
   AppendCommands(kCommandsAfterFullscreen);
-  tStressRun().aMonkeyMenuCommands.push_back(SMonkeyAction{26986, L"tCMD_HAMBURGERMENU", 20, false});
+  tStressRun().aMonkeyMenuCommands.push_back(MenuCommand({L"tCMD_HAMBURGERMENU", "view.quick_settings", 1}, 20));
 }
 
 int tActionGetIDByName(const std::wstring& name) {

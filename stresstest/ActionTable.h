@@ -10,6 +10,8 @@ struct SMonkeyAction {
   std::wstring name;
   int weight = 0;  // below 1: never drawn
   bool disabled = false;
+  // A menu-command row: the registered command it chooses.
+  std::string command;
 };
 
 // The action table and the menu-command list are the run state's

@@ -39,7 +39,6 @@ class tcControllerWindows : public tiControllerWindows {
   void StartServer(bool withSettingsDialog) override { tStartPlovServer(withSettingsDialog); }
   void StopServer() override { tStopPlovServer(); }
   void ToggleLowPowerMode() override { tToggleLowPowerMode(); }
-  void PostFrameCommand(int id) override { tPostFrameCommand(id); }
   tcDupFinder* NewDupFinder() override { return tFrameNewDupFinder(); }
 };
 

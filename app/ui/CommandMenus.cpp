@@ -112,6 +112,8 @@ wxBitmap tLoadPNG(const wxString& path) {
 }
 }  // namespace
 
+wxBitmap tMenuBitmap(const wxString& name) { return name.empty() ? wxBitmap() : tLoadPNG(tMenuBitmapPath(name)); }
+
 wxMenuItem* AppendMenuItem(wxMenu* menu, int id, const wxString& label, const wxString& help, const wxString& bitmap,
                            bool check, const wxString& checkedBitmap) {
   if (!menu) return nullptr;
@@ -177,4 +179,25 @@ void tcMenuHelper::PopupMenuHelper(wxWindow* window, const std::vector<tcCommand
   window->PopEventHandler(false);
   delete menu;
   delete handler;
+}
+
+bool tChooseMenuItem(wxMenu* menu, wxWindow* window, int id) {
+  wxCommandEvent choose(wxEVT_MENU, id);
+  choose.SetEventObject(menu);
+  if (menu && menu->ProcessEvent(choose)) return true;
+  return window && window->GetEventHandler()->ProcessEvent(choose);
+}
+
+std::vector<wxAcceleratorEntry> tCommandKeys(teShortcutScope scope) {
+  std::vector<wxAcceleratorEntry> keys;
+  for (const tsCommand* c : tCommands().Commands()) {
+    if (c->shortcut.empty() || c->shortcutScope != scope) continue;
+    wxAcceleratorEntry key;
+    if (!key.FromString(wxString(c->shortcut))) {
+      kwLog(L"Commands: the shortcut %ls of %s is no key", c->shortcut.c_str(), c->name.c_str());
+      continue;
+    }
+    keys.emplace_back(key.GetFlags(), key.GetKeyCode(), c->id);
+  }
+  return keys;
 }

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <wx/accel.h>
 #include <wx/event.h>
 
 #include "app/CommandItem.h"
 #include "app/CommandRouting.h"
+#include "common/CommandRegistry.h"
 
 class wxMenu;
 class wxMenuItem;
@@ -61,6 +63,20 @@ wxMenuItem* tAppendMenuItem(wxMenu* menu, int id, const wxString& label, const w
                             const wxString& bitmapPath);
 // The full path AppendMenuItem loads a bitmap name from.
 wxString tMenuBitmapPath(const wxString& name);
+// The menu image of that name (none when it is empty or its file is missing).
+wxBitmap tMenuBitmap(const wxString& name);
+
+// The keys of the registered commands whose default shortcut works in that
+// scope (a document window's own key table), each its command's first id;
+// a shortcut the toolkit cannot read is logged and left out.
+std::vector<wxAcceleratorEntry> tCommandKeys(teShortcutScope scope);
+
+// Chooses the item of a menu the program shows as the user's click does
+// (for the stress tester and tests, which choose without the pointer): its
+// menu event, with the menu as its object, goes to the menu's own handler
+// (its command items), then to the window's (its commands). True when a
+// handler took it.
+bool tChooseMenuItem(wxMenu* menu, wxWindow* window, int id);
 
 class tcMenuHelper {
  public:

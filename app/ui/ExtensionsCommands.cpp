@@ -1,5 +1,7 @@
 #include "app/ui/ExtensionsCommands.h"
 
+#include "common/Http.h"
+
 #include <wx/filedlg.h>
 
 #include "app/AppProperties.h"
@@ -15,8 +17,7 @@
 
 void Tools_GetExtensions() {
   kwLog(L"Tools_GetExtensions");
-  const std::wstring address = tExtensionsPageAddress();
-  if (!address.empty()) tShellExecuteW(address, std::wstring());
+  tOpenEndpointPage(L"Extensions", L"the extensions page");
 }
 
 void Tools_InstallExtensions() {

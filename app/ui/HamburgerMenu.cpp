@@ -121,11 +121,9 @@ void tcController::PopupHamburgerMenu() {
     for (int i = 0; i < 5 && !ids.empty(); ++i) {
       const int id = ids[std::rand() % ids.size()];
       tcLog::LogStr("HamburgerMenu.ProcessEvent");
-      wxCommandEvent evt(wxEVT_MENU, id);
-      evt.SetEventObject(menu);
       // Entries of the configuration submenus are routed by the handler on
       // the main window rather than by the menu.
-      if (!menu->ProcessEvent(evt) && main) main->GetEventHandler()->ProcessEvent(evt);
+      tChooseMenuItem(menu, main, id);
       tcLog::LogStr("HamburgerMenu.ProcessEvent done");
     }
   } else if (main && !(tApp() && tApp()->GetNoUserInteraction())) {

@@ -19,6 +19,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
@@ -38,6 +39,7 @@
 #include "docconfig/ui/SortingConfig.h"
 #include "frame/ui/DocumentProperties.h"
 #include "frame/ui/FrameDialogs.h"
+#include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/DatabaseMenuPart.h"
 #include "frame/ui/DocumentPart.h"
@@ -59,22 +61,68 @@ void Inform(const std::wstring& text, wxWindow* parent) {
 
 }  // namespace
 
+namespace {
+// Whether the open document comes from a data source shared over the
+// network (a database, the document server).
+bool NetworkDocument() {
+  tcIO* io = tApp()->GetCurrentIO();
+  return io && g_pIORegistry && (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK);
+}
+}  // namespace
+
 void CDatabaseMenuPart::Init() {
-  CFrameWindow& host = Host();
-  host.Bind(wxEVT_MENU, &CDatabaseMenuPart::OnProperties, this, kDatabaseProperties);
-  host.Bind(wxEVT_MENU, &CDatabaseMenuPart::OnCustomiseDTD, this, kDatabaseCustomiseDTD);
-  host.Bind(wxEVT_MENU, &CDatabaseMenuPart::OnSaveDTD, this, kDatabaseSaveDTD);
-  host.Bind(wxEVT_MENU, &CDatabaseMenuPart::OnLock, this, kDatabaseLock);
-  host.Bind(wxEVT_MENU, &CDatabaseMenuPart::OnUserManagement, this, kDatabaseUserManagement);
-  host.Bind(wxEVT_MENU, &CDatabaseMenuPart::OnConfigureSorting, this, kDatabaseSorting);
-  host.Bind(wxEVT_MENU, &CDatabaseMenuPart::OnShowFullStatistics, this, kDatabaseFullStatistics);
-  host.Bind(wxEVT_MENU, &CDatabaseMenuPart::OnShowStatistics, this, kDatabaseElementStatistics);
-  host.Bind(wxEVT_MENU, &CDatabaseMenuPart::OnUserStats, this, kDatabaseUserStatistics);
-  host.Bind(wxEVT_MENU, &CDatabaseMenuPart::OnErrorCheck, this, kDatabaseErrorCheck);
+  tcCommandDeclarations d(tCommands(), &Host());
+  const teCommandNeed doc = teCommandNeed::Document;
+  const struct {
+    int id;
+    const char* name;
+    const char* key;
+    const wchar_t* icon;
+    int privilege;
+    const char* usage;
+    const char* scope;
+    void (CDatabaseMenuPart::*run)();
+  } commands[] = {
+      {kDatabaseProperties, "database.properties", "MENU_DATABASE_PROPERTIES", L"", 0, "OnDictionaryProperties", "Prop",
+       &CDatabaseMenuPart::OnProperties},
+      {kDatabaseCustomiseDTD, "database.customise_structure", "MENU_DATABASE_DTD", L"EditDtd.png", 100,
+       "OnDictionaryCustomiseDTD", "CustDTD", &CDatabaseMenuPart::OnCustomiseDTD},
+      {kDatabaseSaveDTD, "database.save_structure", "MENU_DATABASE_SAVEDTD", L"", 0, "OnDictionarySaveDTD", nullptr,
+       &CDatabaseMenuPart::OnSaveDTD},
+      {kDatabaseUserManagement, "database.user_management", "MENU_DATABASE_USERMANAGEMENT", L"Users.png", 200,
+       "OnDictionaryUserManagement", "UserManagement", &CDatabaseMenuPart::OnUserManagement},
+      {kDatabaseSorting, "database.sorting", "MENU_DATABASE_SORTING", L"Sort.png", 0, "OnDictionaryConfigureSorting",
+       "ConfigureSorting", &CDatabaseMenuPart::OnConfigureSorting},
+      {kDatabaseFullStatistics, "database.full_statistics", "MENU_DATABASE_FULLSTATISTICS", L"Statistics.png", 0,
+       "ui,CToolWindowsPart::ShowStatistics", nullptr, &CDatabaseMenuPart::OnShowFullStatistics},
+      {kDatabaseElementStatistics, "database.element_statistics", "MENU_DATABASE_ELEMENTSTATISTICS", L"", 0,
+       "ui,CToolWindowsPart::ShowStatistics", nullptr, &CDatabaseMenuPart::OnShowStatistics},
+      {kDatabaseUserStatistics, "database.user_statistics", "MENU_DATABASE_USERSTATISTICS", L"UserStatistics.png", 0,
+       "OnDictionaryUserStats", "OnDUserStats", &CDatabaseMenuPart::OnUserStats},
+      {kDatabaseErrorCheck, "database.error_check", "MENU_DATABASE_ERRORCHECK", L"ErrorCheck.png", 0,
+       "cmd,CToolWindowsPart::ErrorCheck", nullptr, &CDatabaseMenuPart::OnErrorCheck},
+  };
+  for (const auto& c : commands) {
+    void (CDatabaseMenuPart::*run)() = c.run;
+    d.Add(c.name, c.id).Label(c.key).Icon(c.icon).Needs(doc).Privilege(c.privilege).Usage(tFrameUsage(c.usage));
+    d.Scope(c.scope).Run([this, run](int) { (this->*run)(); });
+    // The error check reads entries: a memory's or an XML document's units
+    // have none to check.
+    if (c.id == kDatabaseErrorCheck) d.When([](const tsCommandState& s) { return s.entryRows; });
+  }
+  // The lock of a shared document: for a user who may edit the structure
+  // and manage users.
+  d.Add("database.lock", kDatabaseLock).Label("MENU_DATABASE_LOCK").Needs(doc).Privilege(200);
+  d.When([](const tsCommandState& s) { return s.hasPrivilege && s.hasPrivilege(100) && NetworkDocument(); });
+  // (A file's own lock is no shared document's lock.)
+  d.Check([] {
+    tcIO* io = tApp()->GetCurrentIO();
+    return NetworkDocument() && io->CheckDocLock();
+  });
+  d.Usage(tFrameUsage("OnDictionaryLock")).Scope("DLock").Run([this](int) { OnLock(); });
 }
 
-void CDatabaseMenuPart::OnProperties(wxCommandEvent&) {
-  tcDebugInfo scope("Prop");
+void CDatabaseMenuPart::OnProperties() {
   tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc || !doc->GetDictionary()) return;
   CFrameWindow& frame = Host();
@@ -105,8 +153,7 @@ void CDatabaseMenuPart::OnProperties(wxCommandEvent&) {
       section->RefreshControls();
 }
 
-void CDatabaseMenuPart::OnCustomiseDTD(wxCommandEvent&) {
-  tcDebugInfo scope("CustDTD");
+void CDatabaseMenuPart::OnCustomiseDTD() {
   tcDocument* doc = tApp()->GetCurrentDoc();
   CFrameWindow& frame = Host();
   if (tSOFTASSERT(doc != nullptr, L"GetDoc()!=NULL")) return;
@@ -146,7 +193,7 @@ void CDatabaseMenuPart::OnCustomiseDTD(wxCommandEvent&) {
   dialog->Destroy();
 }
 
-void CDatabaseMenuPart::OnSaveDTD(wxCommandEvent&) {
+void CDatabaseMenuPart::OnSaveDTD() {
   tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) {
     tAssert(__FILE__, __LINE__, "GetDoc() && GetDoc()->GetDTD()");
@@ -172,8 +219,7 @@ void CDatabaseMenuPart::OnSaveDTD(wxCommandEvent&) {
   }
 }
 
-void CDatabaseMenuPart::OnLock(wxCommandEvent&) {
-  tcDebugInfo scope("DLock");
+void CDatabaseMenuPart::OnLock() {
   tcIO* io = tApp()->GetCurrentIO();
   tcDocument* doc = tApp()->GetCurrentDoc();
   CFrameWindow& frame = Host();
@@ -183,23 +229,16 @@ void CDatabaseMenuPart::OnLock(wxCommandEvent&) {
       const int answer = tNoUserInteraction()
                              ? wxNO
                              : tMessages().Ask(Tr("DOC_UNSAVED_CHANGES"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO, &frame);
-      if (answer != wxYES || !frame.Documents().Save()) {
-        if (frame.GetMenuBar() && frame.GetMenuBar()->FindItem(kDatabaseLock))
-          frame.GetMenuBar()->Check(kDatabaseLock, io->CheckDocLock());
-        return;
-      }
+      if (answer != wxYES || !frame.Documents().Save()) return;
     }
     io->RequestDocUnlock();
   } else {
     io->RequestDocLock();
   }
-  if (frame.GetMenuBar() && frame.GetMenuBar()->FindItem(kDatabaseLock))
-    frame.GetMenuBar()->Check(kDatabaseLock, io->CheckDocLock());
   Evt_PreviewOptionChanged.Trigger(&frame, nullptr);
 }
 
-void CDatabaseMenuPart::OnUserManagement(wxCommandEvent&) {
-  tcDebugInfo scope("UserManagement");
+void CDatabaseMenuPart::OnUserManagement() {
   tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) {
     tAssert(__FILE__, __LINE__, "GetDoc()");
@@ -214,8 +253,7 @@ void CDatabaseMenuPart::OnUserManagement(wxCommandEvent&) {
   tRunUsersDialog(doc, &Host(), width, height);
 }
 
-void CDatabaseMenuPart::OnConfigureSorting(wxCommandEvent&) {
-  tcDebugInfo scope("ConfigureSorting");
+void CDatabaseMenuPart::OnConfigureSorting() {
   tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) {
     tAssert(__FILE__, __LINE__, "GetDoc()");
@@ -229,12 +267,11 @@ void CDatabaseMenuPart::OnConfigureSorting(wxCommandEvent&) {
   dialog->Destroy();
 }
 
-void CDatabaseMenuPart::OnShowFullStatistics(wxCommandEvent&) { Host().ToolWindows().ShowStatistics(true); }
+void CDatabaseMenuPart::OnShowFullStatistics() { Host().ToolWindows().ShowStatistics(true); }
 
-void CDatabaseMenuPart::OnShowStatistics(wxCommandEvent&) { Host().ToolWindows().ShowStatistics(false); }
+void CDatabaseMenuPart::OnShowStatistics() { Host().ToolWindows().ShowStatistics(false); }
 
-void CDatabaseMenuPart::OnUserStats(wxCommandEvent&) {
-  tcDebugInfo scope("OnDUserStats");
+void CDatabaseMenuPart::OnUserStats() {
   tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc || tRequestLoadAll(nullptr, false) != 1) return;
   const wxSize size = Host().GetSize();
@@ -243,4 +280,4 @@ void CDatabaseMenuPart::OnUserStats(wxCommandEvent&) {
   tRunUserStatsDialog(&Host(), doc, wxSize(std::max(width, 620), std::max(height, 440)));
 }
 
-void CDatabaseMenuPart::OnErrorCheck(wxCommandEvent&) { Host().ToolWindows().ErrorCheck(); }
+void CDatabaseMenuPart::OnErrorCheck() { Host().ToolWindows().ErrorCheck(); }

@@ -5,24 +5,23 @@
 // Reached as frame->DatabaseMenu().
 #include "frame/ui/FramePart.h"
 
-class wxCommandEvent;
 
 class CDatabaseMenuPart : public CFramePart {
  public:
   explicit CDatabaseMenuPart(CFrameWindow& host) : CFramePart(host) {}
 
-  // Binds the menu's commands on the main window.
+  // Declares the menu's commands.
   void Init();
 
  private:
-  void OnProperties(wxCommandEvent& e);
-  void OnCustomiseDTD(wxCommandEvent& e);
-  void OnSaveDTD(wxCommandEvent& e);
-  void OnLock(wxCommandEvent& e);
-  void OnUserManagement(wxCommandEvent& e);
-  void OnConfigureSorting(wxCommandEvent& e);
-  void OnShowFullStatistics(wxCommandEvent& e);
-  void OnShowStatistics(wxCommandEvent& e);
-  void OnUserStats(wxCommandEvent& e);
-  void OnErrorCheck(wxCommandEvent& e);
+  void OnProperties();
+  void OnCustomiseDTD();
+  void OnSaveDTD();
+  void OnLock();
+  void OnUserManagement();
+  void OnConfigureSorting();
+  void OnShowFullStatistics();
+  void OnShowStatistics();
+  void OnUserStats();
+  void OnErrorCheck();
 };

@@ -1,5 +1,7 @@
 #include "frame/ui/DlgSearchAndReplace.h"
 
+#include "common/CommandRegistry.h"
+
 #include "common/ui/StressTestDialogs.h"
 
 #include <wx/artprov.h>
@@ -371,7 +373,8 @@ void CDlgSearchAndReplace::OnSearchModeChanged() {
     m_Engine.aAllowed.clear();
     RefreshPreviewOfSection(m_Engine.nSection);
   }
-  if ((mode == FINDMODE_XML) != tApp()->Switches().bPreviewShowXML) tPostFrameCommand(MENUID_TOGGLE_PREVIEW_XML);
+  // The XML mode searches the XML view.
+  if ((mode == FINDMODE_XML) != tApp()->Switches().bPreviewShowXML) tCommands().Post("view.xml", false);
 }
 
 // ---------------------------------------------------------------- handlers
@@ -596,7 +599,7 @@ void CDlgSearchAndReplace::OnClosing() {
   DetachStressTest();
   if (m_bClosed) return;
   m_bClosed = true;
-  if (m_Engine.nSearchMode == FINDMODE_XML && tApp()->Switches().bPreviewShowXML) tPostFrameCommand(MENUID_TOGGLE_PREVIEW_XML);
+  if (m_Engine.nSearchMode == FINDMODE_XML && tApp()->Switches().bPreviewShowXML) tCommands().Post("view.xml", false);
   if (cfg) {
     cfg->SetPath("/Find/WindowSize");
     tWriteWindowPosition(cfg, this);

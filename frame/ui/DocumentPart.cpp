@@ -63,6 +63,7 @@
 #include "frame/MarkupKeys.h"
 #include "frame/Termbase.h"
 #include "frame/ui/FrameDialogs.h"
+#include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/DocumentPart.h"
 #include "app/RecentDocuments.h"
@@ -101,12 +102,20 @@ void CDocumentPart::Init() {
   m_swAutoBackup.Start();
   m_swAutoBackup.Pause();
   m_nAutoBackupTextTimeLeft = -1;
-  CFrameWindow& host = Host();
-  host.Bind(wxEVT_MENU, &CDocumentPart::OnFileNew, this, kFileNew);
-  host.Bind(wxEVT_MENU, &CDocumentPart::OnFileClose, this, kFileClose);
-  host.Bind(wxEVT_MENU, &CDocumentPart::OnFileSave, this, kFileSave);
-  host.Bind(wxEVT_MENU, &CDocumentPart::OnFileSaveAs, this, kIOSaveAs, kIOSaveAs + kIOBlockSize - 1);
-  host.Bind(wxEVT_MENU, &CDocumentPart::OnFileBackup, this, kFileBackup);
+  // The part's File commands.
+  tcCommandDeclarations d(tCommands(), &Host());
+  const teCommandNeed doc = teCommandNeed::Document;
+  d.Add("file.new", kFileNew).Label("MENU_FILE_NEW").Icon(L"NewDocument.png").Shortcut(L"Ctrl+N");
+  d.Usage(tFrameUsage("OnFileNew")).Run([this](int) { OnFileNew(); });
+  d.Add("file.close", kFileClose).Label("MENU_FILE_CLOSE").Needs(doc).Usage(tFrameUsage("OnFileClose"));
+  d.Run([this](int) { OnFileClose(); });
+  d.Add("file.save", kFileSave).Label("MENU_FILE_SAVE").Icon(L"Save.png").Shortcut(L"Ctrl+S").Needs(doc);
+  d.Usage(tFrameUsage("OnFileSave")).Scope("FileSave").Run([this](int) { OnFileSave(); });
+  // One item per IO type that saves as: the type at the item's place.
+  d.Add("file.save_as", kIOSaveAs).Block(kIOBlockSize).Text(L"Save as").Needs(doc);
+  d.Usage(tFrameUsage("OnFileIO_SaveAs")).Run([this](int id) { OnFileSaveAs(tBlockIndex("file.save_as", id)); });
+  d.Add("file.backup", kFileBackup).Label("MENU_FILE_CREATEBACKUP").Needs(doc).Usage(tFrameUsage("OnFileBackup"));
+  d.Scope("OnFileBackup").Run([this](int) { OnFileBackup(); });
 }
 
 void CDocumentPart::SaveRecentList() {
@@ -442,6 +451,8 @@ void CDocumentPart::Delete_Doc(tcDocument* doc) {
       // The window has let the document go; nothing treats it as open
       // while it is deleted.
       tApp()->AppDeleteDoc();
+      // The commands' states without it.
+      Host().Menus().UpdateMenuStates();
     }
     if (tController() && tController()->GetDocumentManager()) tController()->GetDocumentManager()->DeleteDocument(doc);
     Host().Status().UpdateDatasourceName();
@@ -511,14 +522,14 @@ bool CDocumentPart::CloseApplication() {
   return true;
 }
 
-void CDocumentPart::OnFileNew(wxCommandEvent&) {
+void CDocumentPart::OnFileNew() {
   tcDebugInfo scope("OnFileNew");
   kwLog(L"FRM:");
   kwLog(L"OnFileNew");
   DoFileNew();
 }
 
-void CDocumentPart::OnFileClose(wxCommandEvent&) {
+void CDocumentPart::OnFileClose() {
   tcBackgroundProcessingLocker background;
   if (tApp()->IsInRequestLoad()) {
     kwLog(L"Abandoning OnFileClose as we are in the middle of a LoadAll and can't abandon it safely");

@@ -131,11 +131,12 @@ class CDocumentPart : public CFramePart {
   bool FinishSave(int result, tcDocument* doc, tcIO* io, tcHalvorFile* native, bool created,
                   std::unique_ptr<tcBusyScope>& busy);
 
-  void OnFileNew(wxCommandEvent& e);
-  void OnFileClose(wxCommandEvent& e);
-  void OnFileSave(wxCommandEvent& e);
-  void OnFileSaveAs(wxCommandEvent& e);
-  void OnFileBackup(wxCommandEvent& e);
+  // The File menu's commands of the part (declared in Init).
+  void OnFileNew();
+  void OnFileClose();
+  void OnFileSave();
+  void OnFileSaveAs(int index);
+  void OnFileBackup();
 
   std::unique_ptr<tcMRU> m_pMRU;
   bool m_bLoading = false;

@@ -202,6 +202,7 @@ bool CDocumentPart::FinishSave(int result, tcDocument* doc, tcIO* io, tcHalvorFi
     doc->ClearDeleted();
     tShowSaveErrors(&Host(), result, io);
     Host().Status().UpdateTitle();
+    Host().Status().SetStatusMessage(L"Saved: " + Host().Status().GetDatasourceName());
     return true;
   }
   // A read-only file or an unwritable folder: the way out is another name.
@@ -352,17 +353,14 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
 
 bool CDocumentPart::DoSaveAs(const std::wstring& datasource) { return SaveAs(kGuidHalvorFile, datasource); }
 
-void CDocumentPart::OnFileSave(wxCommandEvent&) {
-  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnFileSave");
-  tcDebugInfo scope("FileSave");
+void CDocumentPart::OnFileSave() {
   kwLog(L"FRM:");
   kwLog(L"OnFileSave");
   Save();
 }
 
-void CDocumentPart::OnFileSaveAs(wxCommandEvent& e) {
-  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnFileIO_SaveAs");
-  if (g_pIORegistry) SaveAs(g_pIORegistry->GetIOType(e.GetId() - kIOSaveAs), L"");
+void CDocumentPart::OnFileSaveAs(int index) {
+  if (g_pIORegistry && index >= 0) SaveAs(g_pIORegistry->GetIOType(index), L"");
 }
 
 // ---------------------------------------------------------------- backups
@@ -518,9 +516,7 @@ void CDocumentPart::AutoBackupStep() {
   }
 }
 
-void CDocumentPart::OnFileBackup(wxCommandEvent&) {
-  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnFileBackup");
-  tcDebugInfo scope("OnFileBackup");
+void CDocumentPart::OnFileBackup() {
   kwLog(L"FRM:");
   kwLog(L"OnFileBackup");
   if (m_nDocumentBusy > 0) {

@@ -29,6 +29,7 @@
 #include "export/OnlineExportOptions.h"
 #include "export/ui/OnlineExportOptionsPage.h"
 #include "export/ui/DlgExportOptions.h"
+#include "frame/FrameCommandTable.h"
 #include "frame/FrameTexts.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
@@ -52,6 +53,7 @@
 #include "frame/ExportImport.h"
 #include "common/CommandIds.h"
 #include "frame/ui/FrameDialogs.h"
+#include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/ExportImportPart.h"
 #include "import/ImportOpening.h"
@@ -89,26 +91,34 @@ std::vector<const tcAttribute*> SectionSortBys(CFrameWindow& frame, tcDocument* 
   return out;
 }
 
-int CurrentHTMLProvider() {
-  tcConfig* cfg = tApp()->Settings();
-  long stored = 0;
-  if (cfg && cfg->Read(wxString("/WebLayoutEngine/SelectedBrowserComponent"), &stored))
-    return tMapWebLayoutEngine(stored);
-  return tApp()->Switches().nWebLayoutEngine;
-}
-
 const wchar_t* const kIndexExporterName = L"Index (Entry List with sort-by if applied)";
 }  // namespace
 
 // ---------------------------------------------------------------- wiring
 
 void CExportImportPart::Init() {
-  CFrameWindow& host = Host();
-  host.Bind(wxEVT_MENU, &CExportImportPart::OnImport, this, kIOImport, kIOImport + kIOBlockSize - 1);
-  host.Bind(wxEVT_MENU, &CExportImportPart::OnExport, this, kIOExport, kIOExport + kIOBlockSize - 1);
-  host.Bind(wxEVT_MENU, &CExportImportPart::OnExportEntry, this, kIOExportEntry, kIOExportEntry + kIOBlockSize - 1);
-  host.Bind(wxEVT_MENU, &CExportImportPart::OnCompare, this, kFileCompare);
-  host.Bind(wxEVT_MENU, &CExportImportPart::OnCompareOutputText, this, kFileCompareOutputText);
+  tcCommandDeclarations d(tCommands(), &Host());
+  const teCommandNeed doc = teCommandNeed::Document;
+  // One item per IO type of the block: the type at the item's place.
+  // Importing into the open document merges entries into it; without one
+  // the import makes a document of its own.
+  d.Add("file.import", kIOImport).Block(kIOBlockSize).Text(L"Import").Usage(tFrameUsage("OnFileIO_Import"));
+  d.When([](const tsCommandState& s) { return !s.document || (s.rights & kRightAddEntries); });
+  d.Run([this](int id) { OnImport(tBlockIndex("file.import", id)); });
+  // Save a copy and Export share the block: both write the document out,
+  // which needs the right to export.
+  d.Add("file.export", kIOExport).Block(kIOBlockSize).Text(L"Export").Needs(doc).Rights(kRightExport);
+  d.Usage(tFrameUsage("OnFileIO_Export"));
+  d.Scope("Export").Run([this](int id) { OnExport(tBlockIndex("file.export", id)); });
+  d.Add("file.export_entry", kIOExportEntry).Block(kIOBlockSize).Text(L"Export entry").Needs(teCommandNeed::Entry);
+  d.Rights(kRightExport).Usage(tFrameUsage("OnFileIO_ExportEntry")).Scope("ExportEntry");
+  d.Run([this](int id) { OnExportEntry(tBlockIndex("file.export_entry", id)); });
+  d.Add("file.compare", kFileCompare).Label("MENU_FILE_COMPAREMERGE").Icon(L"Compare.png").Needs(doc);
+  d.Usage(tFrameUsage("OnFileCompare")).Scope("OnFileCompare").Run([this](int) { OnCompare(); });
+  d.Add("file.compare_output_text", kFileCompareOutputText)
+      .Text(L"Compare/Merge as formatted output text [beta]", L"Compare/Merge as formatted output text");
+  d.Needs(doc).Usage(tFrameUsage("OnFileCompareOutputText")).Scope("OnFileCompareOutputText");
+  d.Run([this](int) { OnCompareOutputText(); });
 }
 
 // ---------------------------------------------------------------- export
@@ -116,23 +126,17 @@ void CExportImportPart::Init() {
 namespace {
 // File > Export (or Save a copy) and File > Export entry: the IO type at the
 // item's place in its block.
-void ExportFromMenu(CExportImportPart* part, int id, int block, const char* handler, const char* scopeName) {
-  tLogUiUsage(handler);
-  tcDebugInfo scope(scopeName);
-  if (!g_pIORegistry) return;
-  const tGUID type = g_pIORegistry->GetIOType(id - block);
-  kwLog(L"Frm: %ls: %ls", wxString(handler).AfterLast(':').wc_str(), g_pIORegistry->GetIOName(type).c_str());
+void ExportFromMenu(CExportImportPart* part, int index, const wchar_t* handler) {
+  if (!g_pIORegistry || index < 0) return;
+  const tGUID type = g_pIORegistry->GetIOType(index);
+  kwLog(L"Frm: %ls: %ls", handler, g_pIORegistry->GetIOName(type).c_str());
   if (!type.IsNull()) part->DoExport(type);
 }
 }  // namespace
 
-void CExportImportPart::OnExport(wxCommandEvent& e) {
-  ExportFromMenu(this, e.GetId(), kIOExport, "CFrameWindow::OnFileIO_Export", "Export");
-}
+void CExportImportPart::OnExport(int index) { ExportFromMenu(this, index, L"OnFileIO_Export"); }
 
-void CExportImportPart::OnExportEntry(wxCommandEvent& e) {
-  ExportFromMenu(this, e.GetId(), kIOExportEntry, "CFrameWindow::OnFileIO_ExportEntry", "ExportEntry");
-}
+void CExportImportPart::OnExportEntry(int index) { ExportFromMenu(this, index, L"OnFileIO_ExportEntry"); }
 
 void CExportImportPart::DoExportByIOName(const std::wstring& name) {
   tcDebugInfo scope("CFrameWindow::DoExportByIOName");
@@ -166,7 +170,7 @@ void PrepareExportOptions(CFrameWindow& frame, tcDocument* doc, SExportOptions& 
   bool showAll = tInterfaceOptions().ShowAll;
   if (frame.GetMenuBar() && frame.GetMenuBar()->FindItem(kFormatShowAll))
     showAll = frame.GetMenuBar()->IsChecked(kFormatShowAll);
-  tPrepareExportOptions(options, formats, showAll, CurrentHTMLProvider(), tGetIndexBy());
+  tPrepareExportOptions(options, formats, showAll, tChosenHtmlEngine(tApp()->Settings()), tGetIndexBy());
 }
 
 // What an exporter of a whole document is handed besides the options: the
@@ -412,15 +416,14 @@ int CExportImportPart::MergeDatasource(const std::wstring& datasource, const tGU
   return 1;
 }
 
-void CExportImportPart::OnImport(wxCommandEvent& e) {
-  tLogUiUsage("CFrameWindow::OnFileIO_Import");
+void CExportImportPart::OnImport(int index) {
   tcBackgroundProcessingLocker background;
   if (tApp()->IsInRequestLoad()) {
     kwLog(L"Abandoning OnFileIO_Import as we are in the middle of a LoadAll and can't abandon it safely");
     return;
   }
-  if (!g_pIORegistry) return;
-  const tGUID type = g_pIORegistry->GetIOType(e.GetId() - kIOImport);
+  if (!g_pIORegistry || index < 0) return;
+  const tGUID type = g_pIORegistry->GetIOType(index);
   if (type.IsNull()) return;
   CFrameWindow& frame = Host();
   const std::map<std::wstring, bool>& mergeOnlyTags = frame.Menus().GetImportMergeOnly();
@@ -445,17 +448,13 @@ void CExportImportPart::OnImport(wxCommandEvent& e) {
 
 // ---------------------------------------------------------------- compare
 
-void CExportImportPart::OnCompare(wxCommandEvent&) {
-  tLogUiUsage("CFrameWindow::OnFileCompare");
-  tcDebugInfo scope("OnFileCompare");
+void CExportImportPart::OnCompare() {
   kwLog(L"FRM:");
   kwLog(L"OnFileCompare");
   DoFileCompare(false);
 }
 
-void CExportImportPart::OnCompareOutputText(wxCommandEvent&) {
-  tLogUiUsage("CFrameWindow::OnFileCompareOutputText");
-  tcDebugInfo scope("OnFileCompareOutputText");
+void CExportImportPart::OnCompareOutputText() {
   kwLog(L"FRM:");
   kwLog(L"OnFileCompareOutputText");
   DoFileCompare(true);

@@ -25,8 +25,7 @@ class CExportImportPart : public CFramePart {
  public:
   explicit CExportImportPart(CFrameWindow& host) : CFramePart(host) {}
 
-  // Binds the File menu's export, import and compare commands on the main
-  // window.
+  // Declares the File menu's export, import and compare commands.
   void Init();
 
   // ---- Export
@@ -49,11 +48,12 @@ class CExportImportPart : public CFramePart {
   void CloseCompareDialog();
 
  private:
-  void OnExport(wxCommandEvent& e);
-  void OnExportEntry(wxCommandEvent& e);
-  void OnImport(wxCommandEvent& e);
-  void OnCompare(wxCommandEvent& e);
-  void OnCompareOutputText(wxCommandEvent& e);
+  // The commands: index is the IO type's place in the registry.
+  void OnExport(int index);
+  void OnExportEntry(int index);
+  void OnImport(int index);
+  void OnCompare();
+  void OnCompareOutputText();
 
   wxWindow* m_pCompareDialog = nullptr;
 };

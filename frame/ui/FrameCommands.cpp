@@ -20,7 +20,9 @@
 #include <utility>
 
 #include "common/CommandRegistry.h"
+#include "common/DocumentHelpers.h"
 #include "common/Privileges.h"
+#include "section/EntryCommands.h"
 #include "app/Controller.h"
 #include "app/ControllerCommands.h"
 #include "app/DocController.h"
@@ -58,6 +60,7 @@
 #include "fendcore/settings/Config.h"
 #include "fendcore/docstyles/StylesDoc.h"
 #include "frame/FrameCommandTable.h"
+#include "frame/MenuPlan.h"
 #include "common/CommandIds.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
@@ -89,50 +92,6 @@ std::wstring ColourFilter() {
 
 }  // namespace
 
-// ---------------------------------------------------------------- registration
-
-namespace {
-typedef std::function<void(CFrameWindow& frame, CSection* section, int id)> tFrameHandler;
-constexpr teCommandNeed Any = teCommandNeed::Nothing, Doc = teCommandNeed::Document,
-                        Win = teCommandNeed::SectionWindow, Ent = teCommandNeed::Entry;
-
-// The main window's registrations: every command gets the window as owner
-// and runs with the selected section window (null without one).
-class tcFrameCommandAdder {
- public:
-  explicit tcFrameCommandAdder(CFrameWindow& frame) : m_frame(frame) {}
-  // Starts a command (the one before is registered first); what the caller
-  // sets on the answer goes in with it.
-  tsCommand& Add(int id, const char* name, teCommandNeed need, const char* usage, const char* scope, tFrameHandler fn) {
-    Done();
-    m_command = tsCommand();
-    m_command.id = id;
-    m_command.name = name;
-    m_command.need = need;
-    if (usage) m_command.usage = tFrameUsage(usage);
-    m_command.scope = scope;
-    CFrameWindow* frame = &m_frame;
-    m_command.run = [frame, fn](int chosen) {
-      fn(*frame, AsSection(frame->SectionWindows().GetSelectedSectionWindow()), chosen);
-    };
-    m_pending = true;
-    return m_command;
-  }
-  // Registers the command Add started.
-  void Done() {
-    if (m_pending) tRegisterFrameCommand(&m_frame, m_command);
-    m_pending = false;
-  }
-  ~tcFrameCommandAdder() { Done(); }
-
- private:
-  CFrameWindow& m_frame;
-  tsCommand m_command;
-  bool m_pending = false;
-};
-
-}  // namespace
-
 std::string tFrameUsage(const char* name) {
   // A line with its own prefix ("cmd,WordCountTagged") stands as it is.
   if (std::strchr(name, ',')) return name;
@@ -148,355 +107,425 @@ void tUnregisterFrameCommands(CFrameWindow* frame) { tCommands().RemoveOwner(fra
 
 int tCommandId(const char* name) {
   const tsCommand* command = tCommands().Find(std::string(name));
-  tSOFTASSERT(command != nullptr, L"a menu item of a command that is not registered");
+  tSOFTASSERT(command != nullptr, L"a command that is not registered");
   return command ? command->id : wxID_NONE;
 }
 
-void tApplyCommandStates(wxMenuBar* bar, const std::set<int>& ownRule) {
-  if (!bar) return;
-  tcCommandRegistry& commands = tCommands();
-  const tsCommandState state = commands.State();
-  for (const tsCommand* c : commands.Commands()) {
-    if (c->need == teCommandNeed::Nothing && c->privilege == 0 && !c->enabled) continue;
-    const bool on = tcCommandRegistry::EnabledIn(*c, c->id, state);
-    for (int id = c->id; id < c->id + c->count; ++id) {
-      if (!bar->FindItem(id)) continue;
-      // Where the window has a rule of its own (its item groups, the items
-      // its owner binds), the registry only greys.
-      if (ownRule.count(id) || c->count > 1 || c->ownerBinds) {
-        if (!on) bar->Enable(id, false);
-      } else {
-        bar->Enable(id, on);
-      }
-    }
-  }
+int tBlockIndex(const char* name, int id) {
+  const tsCommand* command = tCommands().Find(std::string(name));
+  return command && command->Covers(id) ? id - command->id : -1;
 }
 
+// ---------------------------------------------------------------- registration
+
 namespace {
+typedef std::function<void(CFrameWindow& frame, CSection* section, int id)> tFrameHandler;
+constexpr teCommandNeed Any = teCommandNeed::Nothing, Doc = teCommandNeed::Document,
+                        Win = teCommandNeed::SectionWindow, Ent = teCommandNeed::Entry;
+
+// The handler of a main-window command: it runs with the selected section
+// window (null without one).
+std::function<void(int)> On(CFrameWindow& frame, tFrameHandler fn) {
+  CFrameWindow* f = &frame;
+  return [f, fn](int id) { fn(*f, AsSection(f->SectionWindows().GetSelectedSectionWindow()), id); };
+}
+
+bool TwoStyleSets(const tsCommandState& s) { return s.styleSets > 1; }
 
 // The display options: each flips its option and shows its state.
-void AddDisplayOptionCommands(tcFrameCommandAdder& add) {
+void DeclareDisplayOptions(tcCommandDeclarations& d, CFrameWindow& frame) {
   const struct {
     int id;
     const char* name;
+    const char* key;  // the label's catalogue key ("" none: no menu item)
+    teCommandNeed need;
     const char* usage;
     const char* scope;
   } options[] = {
-      {kEditShowTagged, "edit.show_tagged", "OnShowTagged", nullptr},
-      {kFormatHighlightUndefinedTEs, "format.highlight_undefined_elements", "OnFormatHighlightUndefinedTEs", nullptr},
-      {kFormatHighlightUndefinedEx, "format.highlight_undefined_examples", "OnFormatHighlightUndefinedEx", nullptr},
-      {kFormatHighlightDuplicates, "format.highlight_duplicates", "OnFormatHighlightDuplicates", nullptr},
-      {kFormatHighlightSelected, "format.highlight_selected", "OnFormatHighlightSelected", nullptr},
-      {kFormatClickToSelect, "format.click_to_select", "OnFormatClickToSelect", nullptr},
-      {kFormatPreviewSelectedOnly, "format.preview_selected_only", "OnFormatPreviewSelectedOnly", nullptr},
-      {kFormatPreviewSelectedSubtree, "format.preview_selected_subtree", "OnFormatPreviewSelectedSubtree", nullptr},
-      {kFormatUnderlineLinks, "format.underline_links", "OnFormatUnderlineHyperlinks", nullptr},
-      {kFormatShowAll, "format.show_all", "OnFormatShowAll", nullptr},
-      {kFormatPreviewAllStyleSets, "format.preview_all_style_sets", "OnFormatPreviewAllStyleSets", nullptr},
-      {kViewFanouts, "view.fanouts", "OnViewFanouts", "Fanouts"},
-      {kViewAttributeColours, "view.attribute_colours", "OnViewUseColoursInAttributesWindow", nullptr},
-      {kViewWideToolsWindow, "view.wide_tools_window", "OnViewWideToolsWindow", nullptr},
-      {kViewTreeDragAndDrop, "view.tree_drag_and_drop", "OnViewTreeViewDragAndDrop", nullptr},
+      {kEditShowTagged, "edit.show_tagged", "MENU_EDIT_SHOW_TAGGED", Any, "OnShowTagged", nullptr},
+      {kFormatHighlightUndefinedTEs, "format.highlight_undefined_elements", "", Doc, "OnFormatHighlightUndefinedTEs", nullptr},
+      {kFormatHighlightUndefinedEx, "format.highlight_undefined_examples", "", Doc, "OnFormatHighlightUndefinedEx", nullptr},
+      {kFormatHighlightDuplicates, "format.highlight_duplicates", "", Doc, "OnFormatHighlightDuplicates", nullptr},
+      {kFormatHighlightSelected, "format.highlight_selected", "MENU_FORMAT_HIGHLIGHTSELECTED", Doc, "OnFormatHighlightSelected", nullptr},
+      {kFormatClickToSelect, "format.click_to_select", "MENU_FORMAT_CLICKTOSELECT", Any, "OnFormatClickToSelect", nullptr},
+      {kFormatPreviewSelectedOnly, "format.preview_selected_only", "MENU_FORMAT_PREVIEWSELECTEDONLY", Any, "OnFormatPreviewSelectedOnly", nullptr},
+      {kFormatPreviewSelectedSubtree, "format.preview_selected_subtree", "MENU_FORMAT_PREVIEWSELECTEDSUBTREE", Any, "OnFormatPreviewSelectedSubtree", nullptr},
+      {kFormatUnderlineLinks, "format.underline_links", "MENU_FORMAT_UNDERLINEHYPERLINKS", Any, "OnFormatUnderlineHyperlinks", nullptr},
+      {kFormatShowAll, "format.show_all", "MENU_FORMAT_SHOWALL", Any, "OnFormatShowAll", nullptr},
+      {kFormatPreviewAllStyleSets, "format.preview_all_style_sets", "MENU_FORMAT_PREVIEWALLSTYLESETS", Doc, "OnFormatPreviewAllStyleSets", nullptr},
+      {kViewFanouts, "view.fanouts", "MENU_VIEW_FANOUTS", Any, "OnViewFanouts", "Fanouts"},
+      {kViewAttributeColours, "view.attribute_colours", "MENU_VIEW_ATTRIBUTECOLOURS", Any, "OnViewUseColoursInAttributesWindow", nullptr},
+      {kViewWideToolsWindow, "view.wide_tools_window", "MENU_VIEW_WIDETOOLSWINDOW", Any, "OnViewWideToolsWindow", nullptr},
+      {kViewTreeDragAndDrop, "view.tree_drag_and_drop", "MENU_VIEW_TREEVIEWDRAGANDDROP", Any, "OnViewTreeViewDragAndDrop", nullptr},
   };
   for (const auto& o : options) {
-    tSOFTASSERT(tFindFrameOption(o.id) != nullptr, L"a display option command without its option");
-    add.Add(o.id, o.name, Any, o.usage, o.scope, [](CFrameWindow& f, CSection*, int id) {
-      const tsFrameOption* option = tFindFrameOption(id);
+    const tsFrameOption* option = tFindFrameOption(o.id);
+    tSOFTASSERT(option != nullptr, L"a display option command without its option");
+    d.Add(o.name, o.id).Needs(o.need).Usage(tFrameUsage(o.usage)).Scope(o.scope);
+    if (*o.key) d.Label(o.key);
+    d.Check([option] { return option && tInterfaceOptions().*(option->flag); });
+    d.Run(On(frame, [option](CFrameWindow& f, CSection*, int) {
       if (!option) return;
-      const bool on = tFlipFrameOption(*option);
-      f.Menus().SetMenuCheck(id, on);
+      tFlipFrameOption(*option);
       if (option->event) option->event->Trigger(&f, nullptr);
-    });
+    }));
   }
 }
 
-// The tag commands, named after their usage names.
-void AddTagCommands(tcFrameCommandAdder& add) {
+// The tag commands: all sections, then the current one (in a document of one
+// section the same, and reached by the entry list's menu and the tag-range
+// key there too); named after their usage names.
+void DeclareTagCommands(tcCommandDeclarations& d) {
+  const char* keys[] = {"MENU_EDIT_TAG_ALL", "MENU_EDIT_TAG_RANGE", "MENU_EDIT_TAGS_CLEAR", "MENU_EDIT_TAGS_INVERT",
+                        "MENU_EDIT_TAGS_FILTER"};
+  const wchar_t* icons[] = {L"", L"", L"ClearTags.png", L"", L"Filter.png"};
   for (int code = 0; code < TAGCMD_COUNT; ++code) {
     std::string name = std::string("edit.tag.") + tTagCommandName(code);
     std::transform(name.begin(), name.end(), name.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    add.Add(kEditTagAllSections + code, name.c_str(), Any, nullptr, nullptr, [](CFrameWindow&, CSection*, int id) {
-      if (tController()) tController()->DoTagCommand(id - kEditTagAllSections);
+    const bool current = code >= 5;
+    const char* key = keys[code % 5];
+    // Tagging a range ends at the selected entry.
+    d.Add(name, kEditTagAllSections + code).Needs(code % 5 == 1 ? Ent : Doc).Icon(icons[code % 5]).Label(key);
+    d.MakeLabel([current, key] {
+      return L"[" + Tr(current ? "GENERIC_CURRENT_SECTION" : "GENERIC_ALL_SECTIONS") + L"] " + Tr(key);
+    });
+    if (code == 6) d.Shortcut(L"Ctrl+Shift+Enter");
+    // Tags are on entries; clearing needs a tag to clear.
+    d.When([code](const tsCommandState& s) {
+      if (code == 2) return s.entryRows && s.taggedInDocument > 0;
+      if (code == 7) return s.entryRows && s.tagged > 0;
+      return s.entryRows;
+    });
+    d.Run([code](int) {
+      if (tController()) tController()->DoTagCommand(code);
     });
   }
 }
 
 // The preview's HTML engines (one is chosen for the next start).
-void AddHtmlEngineCommands(tcFrameCommandAdder& add) {
+void DeclareHtmlEngineCommands(tcCommandDeclarations& d, CFrameWindow& frame) {
+  const wxString webView = wxString("wxWebView [Edge / Internet Explorer]") + " [recommended default]";
   const struct {
     int id;
     const char* name;
-  } engines[] = {{kViewHtmlWX, "view.html.plain"}, {kViewHtmlWebView, "view.html.web_view"},
-                 {kViewHtmlIE, "view.html.fallback"}};
-  const char* engineUsage[] = {"OnViewHtmlWX", "OnViewHtmlWXWebkit", "OnViewHtmlIE"};
-  for (size_t i = 0; i < 3; ++i) {
-    add.Add(engines[i].id, engines[i].name, Any, engineUsage[i], nullptr,
-            [](CFrameWindow& f, CSection*, int id) { f.SelectHtmlEngine(id); });
+    const char* usage;
+    int engine;
+    std::function<std::wstring()> label;
+    const char* helpKey;  // null: the label
+  } engines[] = {
+      {kViewHtmlWX, "view.html.plain", "OnViewHtmlWX", 0,
+       [] { return std::wstring(L"wxWidgets [not recommended - last resort or low-power-usage selection]"); },
+       "MENU_VIEW_HTMLPROVIDER_WX"},
+      {kViewHtmlIE, "view.html.fallback", "OnViewHtmlIE", 1,
+       [] { return Tr("MENU_VIEW_HTMLPROVIDER_IE") + L" [use as fallback IF wxWebView and/or CEF3 fail]"; },
+       "MENU_VIEW_HTMLPROVIDER_IE"},
+      {kViewHtmlWebView, "view.html.web_view", "OnViewHtmlWXWebkit", 2,
+       [webView] { return webView.ToStdWstring(); }, nullptr},
+  };
+  for (const auto& e : engines) {
+    const int engine = e.engine;
+    d.Add(e.name, e.id).MakeLabel(e.label).Help(e.helpKey ? Tr(e.helpKey) : e.label()).Usage(tFrameUsage(e.usage));
+    d.Radio([engine] { return tChosenHtmlEngine(tApp()->Settings()) == engine; });
+    d.Run(On(frame, [](CFrameWindow& f, CSection*, int id) { f.SelectHtmlEngine(id); }));
   }
 }
 
+// Whether the window has no tagged entry, which the user is then told.
+bool SayNothingTagged(CFrameWindow& frame, CSection* s) {
+  if (s->Tags().GetNumTagged() > 0) return false;
+  tMessageBox(L"No entries are tagged in this window. Tag entries with Edit > Tag entry (Ctrl+T) first.",
+              Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION, &frame);
+  return true;
+}
+
 // The Edit menu's commands.
-void AddEditCommands(tcFrameCommandAdder& add) {
-  add.Add(kEditRestore, "edit.restore", Ent, "OnEditRestore", "Restore", [](CFrameWindow&, CSection* s, int) {
+void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
+  d.Add("edit.restore", kEditRestore).Label("MENU_EDIT_RESTORE").Icon(L"Restore.png").Needs(Ent).Rights(kRightEditEntries);
+  // The stored version of an entry changed here.
+  d.When([](const tsCommandState& s) {
     tcIO* io = tApp()->GetCurrentIO();
-    if (!io || !io->CanRestore()) return;
+    return s.entryChanged && io && io->CanRestore();
+  });
+  d.Usage(tFrameUsage("OnEditRestore")).Scope("Restore").Run(On(f, [](CFrameWindow&, CSection* s, int) {
     kwLog(L"Frm: Restore");
     s->Snapshots().LemmaRestore();
-  });
-  add.Add(kEditNextFilterMatch, "edit.next_filter_match", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) {
+  }));
+  d.Add("edit.next_filter_match", kEditNextFilterMatch).LookedUp(L"Go to next filter match", L"Select next matching filtered node");
+  d.Shortcut(L"Ctrl+G").Needs(Win).Run(On(f, [](CFrameWindow&, CSection* s, int) {
     s->Filters().SelectNextFilterMatch(s->Filters().GetCurrentFilter(), true);
-  });
-  add.Add(kEditTag, "edit.tag", Win, "OnTagEntry", "Tag", [](CFrameWindow& f, CSection*, int) { f.ToggleTagOfCurrentNode(); });
-  add.Add(kEditNextTagged, "edit.next_tagged", Win, "OnNextTagged", nullptr,
-          [](CFrameWindow&, CSection* s, int) { s->Tags().SelectNextTagged(); });
-  add.Add(kEditViewTagged, "edit.view_tagged", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) { s->Tags().ViewTagged(); });
-  add.Add(kEditBold, "edit.bold", Win, "OnBold", nullptr, [](CFrameWindow&, CSection* s, int) { s->Attributes().DoBold(); });
-  add.Add(kEditItalics, "edit.italics", Win, "OnItalics", nullptr, [](CFrameWindow&, CSection* s, int) { s->Attributes().DoItalics(); });
-  add.Add(kEditUnderline, "edit.underline", Win, "OnUnderline", nullptr,
-          [](CFrameWindow&, CSection* s, int) { s->Attributes().DoUnderline(); });
-  add.Add(kEditPasteExamples, "edit.paste_examples", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) { s->Corpus().PasteExamples(); });
-  add.Add(kEditCopyEntryList, "edit.copy_entry_list", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) { s->Commands().CopyEntryList(); });
-  add.Add(kEditCopyEntryXML, "edit.copy_entry_xml", Win, nullptr, nullptr, [](CFrameWindow&, CSection* s, int) { s->Commands().CopyEntryXML(); });
-  add.Add(kEditCopyLemmaSign, "edit.copy_headword", Ent, "OnEditCopyLemmaSign", "CopyLS", [](CFrameWindow&, CSection* s, int) {
+  }));
+  d.Add("edit.tag", kEditTag).Label("MENU_EDIT_TAG").Icon(L"Tag.png").Shortcut(L"Ctrl+T").Needs(Ent);
+  d.Usage(tFrameUsage("OnTagEntry")).Scope("Tag").Run(On(f, [](CFrameWindow& w, CSection*, int) { w.ToggleTagOfCurrentNode(); }));
+  const auto entryRows = [](const tsCommandState& s) { return s.entryRows; };
+  d.Add("edit.next_tagged", kEditNextTagged).Label("MENU_EDIT_NEXT_TAGGED").Needs(Win).When(entryRows);
+  d.Usage(tFrameUsage("OnNextTagged"));
+  d.Run(On(f, [](CFrameWindow& w, CSection* s, int) {
+    if (SayNothingTagged(w, s)) return;
+    s->Tags().SelectNextTagged();
+  }));
+  d.Add("edit.view_tagged", kEditViewTagged)
+      .Text(L"View tagged entries", L"Display all tagged entries to the Preview Area (warning: this can be slow)");
+  // With nothing tagged it says so.
+  d.Needs(Win).When(entryRows).Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Tags().ViewTagged(); }));
+  // The text styling of the main toolbar's tools.
+  d.Add("edit.bold", kEditBold).Label("STYLE_BOLD").Needs(Win).Usage(tFrameUsage("OnBold"));
+  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Attributes().DoBold(); }));
+  d.Add("edit.italics", kEditItalics).Label("STYLE_ITALICS").Needs(Win).Usage(tFrameUsage("OnItalics"));
+  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Attributes().DoItalics(); }));
+  d.Add("edit.underline", kEditUnderline).Label("STYLE_UNDERLINE").Needs(Win).Usage(tFrameUsage("OnUnderline"));
+  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Attributes().DoUnderline(); }));
+  d.Add("edit.paste_examples", kEditPasteExamples).Text(L"Paste Examples From Sarvio");
+  d.Current().help = L"Paste Examples From Sarvio";
+  d.Icon(L"Sarvio.png").Shortcut(L"Ctrl+Shift+F7").Needs(Ent).Rights(kRightEditEntries);
+  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Corpus().PasteExamples(); }));
+  d.Add("edit.copy_entry_list", kEditCopyEntryList).Text(L"Copy entry list", L"Copy entire entry list to clipboard");
+  d.Needs(Win).Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Commands().CopyEntryList(); }));
+  d.Add("edit.copy_section_names").Text(L"Copy section names", L"Copy all section names for current document to clipboard");
+  d.Needs(Doc).Run([](int) { tCopySectionNames(); });
+  d.Add("edit.copy_headword", kEditCopyLemmaSign).Label("MENU_EDIT_COPYMAINKEY").Icon(L"Clipboard.png").Needs(Ent);
+  d.Usage(tFrameUsage("OnEditCopyLemmaSign")).Scope("CopyLS").Run(On(f, [](CFrameWindow&, CSection* s, int) {
     tCopyTextToClipboard(s->Model().SelectedEntryTerm());
-  });
-  add.Add(kEditCopyArticle, "edit.copy_entry", Ent, "OnEditCopyArticle", "CopyEntry",
-          [](CFrameWindow&, CSection* s, int) { s->EntryEdit().CopySelectedArticleToClipboard(); });
-  add.Add(kEditCopyArticleHTML, "edit.copy_entry_html", Ent, "OnEditCopyArticleHTML", "CopyHTML",
-          [](CFrameWindow& f, CSection*, int) { f.CopyEntryHTML(); });
+  }));
+  d.Add("edit.copy_entry", kEditCopyArticle).Label("MENU_EDIT_COPYENTRYTEXT").Needs(Ent);
+  d.Usage(tFrameUsage("OnEditCopyArticle")).Scope("CopyEntry");
+  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().CopySelectedArticleToClipboard(); }));
+  d.Add("edit.copy_entry_html", kEditCopyArticleHTML).Label("MENU_EDIT_COPYENTRYHTML").Needs(Ent);
+  d.Usage(tFrameUsage("OnEditCopyArticleHTML")).Scope("CopyHTML");
+  d.Run(On(f, [](CFrameWindow& w, CSection*, int) { w.CopyEntryHTML(); }));
+  d.Add("edit.copy_entry_xml", kEditCopyEntryXML).Text(L"Copy entry &XML", L"Copy entry XML").Needs(Ent);
+  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Commands().CopyEntryXML(); }));
 }
 
 // The Entry menu's commands.
-void AddEntryCommands(tcFrameCommandAdder& add) {
-  add.Add(kEntryNew, "entry.new", Win, "OnEntryNew", "ENew", [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryNew(L""); });
-  add.Add(kEntryDuplicate, "entry.duplicate", Win, "OnEntryDuplicate", "EDup", [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryDuplicate(); });
-  add.Add(kEntryDelete, "entry.delete", Win, "OnEntryDelete", "EDel", [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryDeleteSelected(); });
-  add.Add(kEntryDeleteTagged, "entry.delete_tagged", Doc, "OnCmdDeleteTagged", "DelT", [](CFrameWindow&, CSection*, int) {
+void DeclareEntryCommands(tcCommandDeclarations& d, CFrameWindow& f) {
+  d.Add("entry.new", kEntryNew).Label("MENU_ENTRY_NEWENTRY").Icon(L"NewEntry.png").Shortcut(L"Ctrl+E");
+  d.Needs(Win).Rights(kRightAddEntries).Usage(tFrameUsage("OnEntryNew")).Scope("ENew");
+  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryNew(L""); }));
+  d.Add("entry.duplicate", kEntryDuplicate).Label("MENU_ENTRY_DUPLICATE").Needs(Ent);
+  d.Rights(kRightAddEntries | kRightEditEntries).Usage(tFrameUsage("OnEntryDuplicate")).Scope("EDup");
+  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryDuplicate(); }));
+  d.Add("entry.delete", kEntryDelete).Label("MENU_ENTRY_DELETE").Icon(L"Dustbin.png").Needs(Ent);
+  d.Rights(kRightDeleteEntries).Usage(tFrameUsage("OnEntryDelete")).Scope("EDel");
+  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryDeleteSelected(); }));
+  d.Add("entry.delete_tagged", kEntryDeleteTagged).Label("CMD_DELETE_TAGGED").Needs(Doc).Rights(kRightDeleteEntries);
+  d.Usage(tFrameUsage("OnCmdDeleteTagged")).Scope("DelT").Run([](int) {
     if (tController()) tController()->DeleteTaggedEntries(tApp()->GetCurrentDoc());
   });
-  add.Add(kEntryToggleIncomplete, "entry.toggle_incomplete", Win, "OnEntryToggleIncomplete", nullptr,
-          [](CFrameWindow&, CSection* s, int) { s->EntryEdit().LemmaToggleIncomplete(); });
-  add.Add(kEntryFirst, "entry.first", Win, "OnEntryFirst", "EFir", [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryFirst(); });
-  add.Add(kEntryPrevious, "entry.previous", Win, nullptr, "EPre", [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryPrevious(); });
-  add.Add(kEntryNext, "entry.next", Win, nullptr, "ENex", [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryNext(); });
-  add.Add(kEntryLast, "entry.last", Win, "OnEntryLast", "ELas", [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryLast(); });
-  add.Add(kEntryWebSearch, "entry.web_search", Win, "OnEntryWebSearch", nullptr,
-          [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryWebSearch(); });
-  add.Add(kEntryImageSearch, "entry.image_search", Win, "OnEntryImageSearch", nullptr,
-          [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryWebImageSearch(); });
+  d.Add("entry.toggle_incomplete", kEntryToggleIncomplete).Label("MENU_ENTRY_TOGGLEINCOMPLETE").Needs(Ent);
+  d.Rights(kRightEditEntries).Usage(tFrameUsage("OnEntryToggleIncomplete"));
+  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().LemmaToggleIncomplete(); }));
+  // Moving through the list: keys of the document window.
+  const struct {
+    int id;
+    const char* name;
+    const char* key;
+    const wchar_t* icon;
+    const wchar_t* shortcut;
+    const char* usage;
+    const char* scope;
+    void (CEntryEditPart::*step)();
+  } steps[] = {
+      {kEntryFirst, "entry.first", "MENU_ENTRY_FIRST", L"First.png", L"Alt+Home", "OnEntryFirst", "EFir", &CEntryEditPart::EntryFirst},
+      {kEntryPrevious, "entry.previous", "MENU_ENTRY_PREVIOUS", L"Previous.png", L"Alt+Left", nullptr, "EPre", &CEntryEditPart::EntryPrevious},
+      {kEntryNext, "entry.next", "MENU_ENTRY_NEXT", L"Next.png", L"Alt+Right", nullptr, "ENex", &CEntryEditPart::EntryNext},
+      {kEntryLast, "entry.last", "MENU_ENTRY_LAST", L"Last.png", L"Alt+End", "OnEntryLast", "ELas", &CEntryEditPart::EntryLast},
+  };
+  for (const auto& st : steps) {
+    void (CEntryEditPart::*step)() = st.step;
+    // A step that would stay on the current row (the first row's Previous,
+    // the last row's Next and Last) is greyed.
+    const auto where = static_cast<teEntryNavigation>(&st - steps);
+    const auto moves = [where](const tsCommandState& s) {
+      const int target = tEntryNavigationTarget(where, s.rows, s.shownRow, s.currentRow);
+      return target >= 0 && target != s.currentRow;
+    };
+    d.Add(st.name, st.id).Label(st.key).Help(L" ").Icon(st.icon).Shortcut(st.shortcut, teShortcutScope::DocumentWindow);
+    d.Needs(Win).When(moves).Scope(st.scope);
+    if (st.usage) d.Usage(tFrameUsage(st.usage));
+    d.Run(On(f, [step](CFrameWindow&, CSection* s, int) { (s->EntryEdit().*step)(); }));
+  }
+  d.Add("entry.web_search", kEntryWebSearch).Label("MENU_ENTRY_WEBSEARCH").Icon(L"Google.png").Needs(Ent);
+  d.Usage(tFrameUsage("OnEntryWebSearch")).Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryWebSearch(); }));
+  d.Add("entry.image_search", kEntryImageSearch).Label("MENU_ENTRY_IMAGESEARCH").Needs(Ent);
+  d.Usage(tFrameUsage("OnEntryImageSearch"));
+  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryWebImageSearch(); }));
 }
 
 // The Format menu's commands.
-void AddFormatCommands(tcFrameCommandAdder& add) {
-  add.Add(kFormatStyles, "format.styles", Doc, "OnFormatStyles", nullptr, [](CFrameWindow&, CSection*, int) {
-    if (tController()) tController()->DocSignal(tApp()->GetCurrentDoc(), kFormatStyles, nullptr);
-  }).privilege = 100;
-  add.Add(kFormatShowWhitespace, "format.show_whitespace", Any, "OnFormatShowWhitespace", nullptr, [](CFrameWindow& f, CSection*, int) {
+void DeclareFormatCommands(tcCommandDeclarations& d, CFrameWindow& f) {
+  d.Add("format.styles", kFormatStyles).Label("MENU_FORMAT_STYLES").Icon(L"Styles.png").Needs(Doc).Privilege(100);
+  d.Usage(tFrameUsage("OnFormatStyles")).Run([](int) {
+    if (tController()) tController()->DocSignal(tApp()->GetCurrentDoc(), DOCSIGNAL_FORMAT_STYLES, nullptr);
+  });
+  d.Add("format.show_whitespace", kFormatShowWhitespace).Text(L"Show whitespace").Usage(tFrameUsage("OnFormatShowWhitespace"));
+  d.Check([] { return tOptions() && tOptions()->GetBool(L"/Preview", L"ShowWhitespace", false); });
+  d.Run(On(f, [](CFrameWindow& w, CSection*, int) {
     tcProperties* store = tOptions();
     if (!store) return;
     store->SetBool(L"/Preview", L"ShowWhitespace", !store->GetBool(L"/Preview", L"ShowWhitespace", false));
-    f.Toolbar().UpdateState(kFormatShowWhitespace);
-    Evt_PreviewOptionChanged.Trigger(&f, nullptr);
-  });
-  add.Add(kFormatLoadColourScheme, "format.load_colour_scheme", Doc, "OnFormatLoadColourScheme", nullptr,
-          [](CFrameWindow& f, CSection*, int) { f.LoadColourScheme(); }).privilege = 100;
-  add.Add(kFormatSaveColourScheme, "format.save_colour_scheme", Doc, "OnFormatSaveColourScheme", nullptr,
-          [](CFrameWindow& f, CSection*, int) { f.SaveColourScheme(); });
-  add.Add(kFormatToggleStyleSet, "format.next_style_set", Doc, "OnFormatToggleStyleSet", nullptr, [](CFrameWindow&, CSection*, int) {
+    Evt_PreviewOptionChanged.Trigger(&w, nullptr);
+  }));
+  d.Add("format.load_colour_scheme", kFormatLoadColourScheme).Label("MENU_FORMAT_COLOURSCHEME").Needs(Doc).Privilege(100);
+  d.Usage(tFrameUsage("OnFormatLoadColourScheme")).Run(On(f, [](CFrameWindow& w, CSection*, int) { w.LoadColourScheme(); }));
+  d.Add("format.save_colour_scheme", kFormatSaveColourScheme).Label("MENU_FORMAT_SAVECOLOURSCHEME").Needs(Doc);
+  d.Usage(tFrameUsage("OnFormatSaveColourScheme")).Run(On(f, [](CFrameWindow& w, CSection*, int) { w.SaveColourScheme(); }));
+  d.Add("format.next_style_set", kFormatToggleStyleSet).Label("MENU_FORMAT_STYLESET").Needs(Doc).When(&TwoStyleSets);
+  d.Usage(tFrameUsage("OnFormatToggleStyleSet")).Run([](int) {
     if (tToggleStyleSet(tApp()->GetCurrentDoc())) Evt_StylesChanged.Trigger(tApp()->GetCurrentDoc(), tApp()->GetCurrentDoc()->GetCurrentStyles());
   });
 }
 
 // The View menu's commands.
-void AddViewCommands(tcFrameCommandAdder& add) {
-  add.Add(kViewToggleLinkedView, "view.linked_view", Any, "OnViewToggleLinkedView", "Linked", [](CFrameWindow& f, CSection*, int id) {
+void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
+  d.Add("view.linked_view", kViewToggleLinkedView).Text(L"Linked view").Usage(tFrameUsage("OnViewToggleLinkedView")).Scope("Linked");
+  d.Check([] { return tApp()->Switches().bLinkedViewMode; }).Run([](int) {
     tApp()->Switches().bLinkedViewMode = !tApp()->Switches().bLinkedViewMode;
-    f.Menus().SetMenuCheck(id, tApp()->Switches().bLinkedViewMode);
     Evt_LinkedViewModeChanged.Trigger(nullptr, nullptr);
   });
-  add.Add(kViewLinkedViewTE, "view.linked_view_terms", Any, nullptr, nullptr, [](CFrameWindow& f, CSection*, int id) {
+  d.Add("view.linked_view_terms", kViewLinkedViewTE).Text(L"Linked view of the translation equivalents");
+  d.Check([] { return tApp()->Switches().bLinkedViewModeTE; }).Run([](int) {
     if (tController()) tController()->DoCommand(tCMD_TOGGLE_LINKED_VIEW_TE);
-    f.Menus().SetMenuCheck(id, tApp()->Switches().bLinkedViewModeTE);
   });
-  add.Add(kViewToggleXML, "view.xml", Any, nullptr, nullptr, [](CFrameWindow& f, CSection*, int id) {
+  d.Add("view.xml", kViewToggleXML).LookedUp(L"Toggle XML view", L"Toggle XML view").Needs(Doc);
+  d.Check([] { return tApp()->Switches().bPreviewShowXML; }).Run([](int) {
     if (tController()) tController()->DoCommand(tCMD_TOGGLE_PREVIEW_XML);
-    f.Menus().SetMenuCheck(id, tApp()->Switches().bPreviewShowXML);
   });
-  add.Add(kViewFullscreen, "view.full_screen", Any, "OnViewToggleFullscreen", nullptr,
-          [](CFrameWindow& f, CSection*, int) { f.ToggleFullScreen(); });
-  add.Add(kViewToggleTree, "view.tree", Any, "OnViewToggleTree", nullptr, [](CFrameWindow&, CSection*, int) {
-    ForEachSection([](CSection* w) { w->Tree().ToggleTreeView(); });
-  });
-  add.Add(kViewTreeView, "view.tree_settings", Win, "OnViewTreeView", nullptr, [](CFrameWindow&, CSection* s, int) {
-    if (tController()) tController()->DocSignal(tApp()->GetCurrentDoc(), kViewTreeView, s->GetSectionNode());
-  });
-  add.Add(kViewFocusPreview, "view.focus_preview", Win, nullptr, nullptr,
-          [](CFrameWindow&, CSection* s, int) { s->Commands().FocusPreview(); });
+  d.Add("view.full_screen", kViewFullscreen).Label("MENU_VIEW_FULLSCREEN").Icon(L"Fullscreen.png").Shortcut(L"F11");
+  d.Usage(tFrameUsage("OnViewToggleFullscreen")).Run(On(f, [](CFrameWindow& w, CSection*, int) { w.ToggleFullScreen(); }));
+  d.Add("view.tree", kViewToggleTree).Label("MENU_VIEW_TOGGLETREEVIEW").Needs(Doc).Usage(tFrameUsage("OnViewToggleTree"));
+  d.Run([](int) { ForEachSection([](CSection* w) { w->Tree().ToggleTreeView(); }); });
+  d.Add("view.tree_settings", kViewTreeView).Label("MENU_VIEW_TREEVIEW").Icon(L"Tree.png").Needs(Win);
+  d.Usage(tFrameUsage("OnViewTreeView")).Run(On(f, [](CFrameWindow&, CSection* s, int) {
+    if (tController()) tController()->DocSignal(tApp()->GetCurrentDoc(), DOCSIGNAL_TREEVIEW, s->GetSectionNode());
+  }));
+  d.Add("view.focus_preview", kViewFocusPreview).Text(L"Focus Preview Area", L"Set focus to Preview Area");
+  d.Shortcut(L"Ctrl+Shift+P").Needs(Win).Usage("cmd,View_FocusPreview");
+  d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Commands().FocusPreview(); }));
   const struct {
     int id;
     const char* name;
+    const char* key;
+    const wchar_t* icon;
+    const wchar_t* shortcut;
     const char* usage;
-  } zooms[] = {{kViewZoomDefault, "view.zoom.default", "OnViewZoomDefault"},
-               {kViewZoomIn, "view.zoom.in", "OnViewZoomIn"},
-               {kViewZoomOut, "view.zoom.out", "OnViewZoomOut"}};
+  } zooms[] = {{kViewZoomDefault, "view.zoom.default", "MENU_VIEW_ZOOMDEFAULT", L"Zoom.png", L"", "OnViewZoomDefault"},
+               {kViewZoomIn, "view.zoom.in", "MENU_VIEW_ZOOMIN", L"ZoomIn.png", L"Ctrl++", "OnViewZoomIn"},
+               {kViewZoomOut, "view.zoom.out", "MENU_VIEW_ZOOMOUT", L"ZoomOut.png", L"Ctrl+-", "OnViewZoomOut"}};
   for (const auto& z : zooms) {
-    add.Add(z.id, z.name, Any, z.usage, nullptr, [](CFrameWindow& f, CSection*, int id) {
-      if (!tFrameZoom(id)) return;
-      Evt_PreviewOptionChanged.Trigger(&f, nullptr);
-      f.Status().SetStatusTextSafe(wxString::Format("%d%%", tGetZoomLevelPercentage()).ToStdWstring(), 0);
-    });
+    d.Add(z.name, z.id).Label(z.key).Icon(z.icon).Shortcut(z.shortcut).Usage(tFrameUsage(z.usage));
+    d.Run(On(f, [](CFrameWindow& w, CSection*, int id) {
+      if (tFrameZoom(id)) Evt_PreviewOptionChanged.Trigger(&w, nullptr);
+      // The level now, also when it was there already (or at a limit).
+      w.Status().SetStatusTextSafe(wxString::Format("%d%%", tGetZoomLevelPercentage()).ToStdWstring(), 0);
+    }));
   }
 }
 
 // The quick-settings menu and its entries.
-void AddQuickSettingsCommands(tcFrameCommandAdder& add) {
-  add.Add(kHamburgerMenu, "view.quick_settings", Any, nullptr, nullptr, [](CFrameWindow&, CSection*, int) {
+void DeclareQuickSettingsCommands(tcCommandDeclarations& d) {
+  d.Add("view.quick_settings", kHamburgerMenu).Text(L"Quick settings").Popup().Run([](int) {
     if (tController()) tController()->PopupHamburgerMenu();
-  }).popup = true;
+  });
+  d.Done();
   // The quick-settings menu's entries, for scripts before the menu shows.
   tRegisterQuickSettingsCommands(tCommands());
 }
 
 // The Tools menu's commands.
-void AddToolsCommands(tcFrameCommandAdder& add) {
-  add.Add(kPreferences, "tools.options", Any, "OnToolsOptions", nullptr,
-          [](CFrameWindow& f, CSection*, int) { tService<tiFrameDialogs>().Options(&f); });
-  add.Add(kToolsCharacter, "tools.character_information", Any, "OnToolsCharacterInformation", nullptr,
-          [](CFrameWindow&, CSection*, int) {
-            if (tController()) tController()->OpenCharacterTool(std::wstring());
-          });
-  add.Add(kToolsCharacterWebsite, "tools.character_website", Any, nullptr, nullptr,
-          [](CFrameWindow&, CSection*, int) { tShellExecute(kCharacterWebPage, std::wstring()); })
-      .usage = std::string("cmd,") + kCharacterWebPageName;
-  add.Add(kToolsSpellCheck, "tools.spell_check", Any, nullptr, nullptr, [](CFrameWindow& f, CSection*, int) { f.ToggleSpellCheck(); });
-  add.Add(kToolsInstallExtensions, "tools.extensions.install", Any, nullptr, nullptr,
-          [](CFrameWindow&, CSection*, int) { Tools_InstallExtensions(); });
-  add.Add(kToolsGetExtensions, "tools.extensions.get", Any, nullptr, nullptr,
-          [](CFrameWindow&, CSection*, int) { Tools_GetExtensions(); });
-  add.Add(kToolsShowExtensions, "tools.extensions.show", Any, nullptr, nullptr,
-          [](CFrameWindow&, CSection*, int) { Tools_ShowExtensions(); });
+void DeclareToolsCommands(tcCommandDeclarations& d, CFrameWindow& f) {
+  d.Add("tools.options", kPreferences).Label("MENU_TOOLS_OPTIONS");
+  d.MakeLabel([] { return ProcessMenuString(Tr("MENU_TOOLS_OPTIONS")); }).Icon(L"Options.png").Usage(tFrameUsage("OnToolsOptions"));
+  d.Run(On(f, [](CFrameWindow& w, CSection*, int) { tService<tiFrameDialogs>().Options(&w); }));
+  d.Add("tools.character_information", kToolsCharacter).Label("MENU_TOOLS_CHARACTER").Icon(L"Character.png");
+  d.Usage(tFrameUsage("OnToolsCharacterInformation")).Run([](int) {
+    if (tController()) tController()->OpenCharacterTool(std::wstring());
+  });
+  d.Add("tools.character_website", kToolsCharacterWebsite)
+      .Text(L"Unicode character table (external tool)", L"Open unicode-table.com");
+  d.Usage(std::string("cmd,") + kCharacterWebPageName).Run([](int) { tShellExecute(kCharacterWebPage, std::wstring()); });
+  d.Add("tools.spell_check", kToolsSpellCheck).Text(L"Spell checking").Check([] { return tApp()->Switches().bSpellCheckEnabled; });
+  d.Run(On(f, [](CFrameWindow& w, CSection*, int) { w.ToggleSpellCheck(); }));
+  d.Add("tools.extensions.install", kToolsInstallExtensions).Text(L"Install an extension/plug-in (.zip)");
+  d.Run([](int) { Tools_InstallExtensions(); });
+  d.Add("tools.extensions.get", kToolsGetExtensions).Text(L"Get extensions online").Run([](int) { Tools_GetExtensions(); });
+  d.Add("tools.extensions.show", kToolsShowExtensions).Text(L"Show installed extensions/plug-ins");
+  d.Run([](int) { Tools_ShowExtensions(); });
 }
 
-typedef void (CFrameWindow::*tEventHandler)(wxCommandEvent&);
-
-// The window's own event handlers: quitting and the posted document-status
-// refresh.
-void AddOwnHandlerCommands(tcFrameCommandAdder& add, tEventHandler quit, tEventHandler refresh) {
-  const struct {
-    int id, count;
-    const char* name;
-    teCommandNeed need;
-    tEventHandler handler;
-  } handlers[] = {
-      {kExit, 1, "file.exit", Any, quit},
-      {kUICommand, 1, "window.refresh_document_status", Any, refresh},
-  };
-  for (const auto& h : handlers) {
-    const tEventHandler handler = h.handler;
-    tsCommand& command = add.Add(h.id, h.name, h.need, nullptr, nullptr, [handler](CFrameWindow& f, CSection*, int id) {
-      wxCommandEvent e(wxEVT_MENU, id);
-      (f.*handler)(e);
-    });
-    command.count = h.count;
-    command.endsTheProgram = h.id == kExit;
-  }
+// The window's own commands: quitting, the refresh of the document's status
+// (from the IO: the network's news) and the sections editor.
+void DeclareOwnCommands(tcCommandDeclarations& d, CFrameWindow& f) {
+  d.Add("file.exit", kExit).Label("MENU_FILE_EXIT").Icon(L"Exit.png").EndsTheProgram().Usage(tFrameUsage("OnQuit"));
+  d.Scope("OnQuit").Run(On(f, [](CFrameWindow& w, CSection*, int) { w.Quit(); }));
+  d.Add("window.refresh_document_status", kUICommand).Text(L"Update from the network").Needs(Doc);
+  d.When([](const tsCommandState&) {
+    tcIO* io = tApp()->GetCurrentIO();
+    return io && io->SupportsIOUpdate();
+  });
+  d.Run([](int) {
+    // Re-reads the document status and reselects the current entries.
+    if (tController()) tController()->DoUICommand(kUICommand);
+  });
+  d.Add("database.edit_sections").Text(L"Edit sections").Needs(Doc).Privilege(100).Run([](int) { tSectionEditor(); });
 }
 
-// Commands without a fixed number: ids from the registry.
-void AddAllocatedCommands(tcFrameCommandAdder& add) {
-  add.Add(0, "edit.copy_section_names", Doc, nullptr, nullptr, [](CFrameWindow&, CSection*, int) { tCopySectionNames(); });
-  add.Add(0, "database.edit_sections", Doc, nullptr, nullptr, [](CFrameWindow&, CSection*, int) { tSectionEditor(); });
-}
-
-// The items the window's parts bind to their own handlers: new, close,
-// save, save as and backup (the document part), View > Status bar (the
-// status part), export, import and compare (the export/import part) and
-// the Database menu (its part). Running them by name sends the window
-// their menu event. Their usage lines are written by the window's binding
-// (BindMenuEvent) when the user chooses one.
-void AddOwnerBoundCommands(tcFrameCommandAdder& add) {
-  const struct {
-    int id, count;
-    const char* name;
-    teCommandNeed need;
-    const char* usage;
-  } io[] = {
-      {kFileNew, 1, "file.new", Any, "OnFileNew"},
-      {kFileClose, 1, "file.close", Doc, "OnFileClose"},
-      {kFileSave, 1, "file.save", Doc, nullptr},
-      {kIOSaveAs, kIOBlockSize, "file.save_as", Doc, nullptr},
-      {kFileBackup, 1, "file.backup", Doc, nullptr},
-      {kViewStatusBar, 1, "view.status_bar", Any, nullptr},
-      {kIOImport, kIOBlockSize, "file.import", Doc, nullptr},
-      {kIOExport, kIOBlockSize, "file.export", Doc, nullptr},
-      {kIOExportEntry, kIOBlockSize, "file.export_entry", Ent, nullptr},
-      {kFileCompare, 1, "file.compare", Doc, nullptr},
-      {kFileCompareOutputText, 1, "file.compare_output_text", Doc, nullptr},
-      {kDatabaseProperties, 1, "database.properties", Doc, "OnDictionaryProperties"},
-      {kDatabaseCustomiseDTD, 1, "database.customise_structure", Doc, "OnDictionaryCustomiseDTD"},
-      {kDatabaseSaveDTD, 1, "database.save_structure", Doc, "OnDictionarySaveDTD"},
-      {kDatabaseLock, 1, "database.lock", Doc, "OnDictionaryLock"},
-      {kDatabaseUserManagement, 1, "database.user_management", Doc, "OnDictionaryUserManagement"},
-      {kDatabaseSorting, 1, "database.sorting", Doc, "OnDictionaryConfigureSorting"},
-      {kDatabaseFullStatistics, 1, "database.full_statistics", Doc, "ui,CToolWindowsPart::ShowStatistics"},
-      {kDatabaseElementStatistics, 1, "database.element_statistics", Doc,
-       "ui,CToolWindowsPart::ShowStatistics"},
-      {kDatabaseUserStatistics, 1, "database.user_statistics", Doc, "OnDictionaryUserStats"},
-      {kDatabaseErrorCheck, 1, "database.error_check", Doc, "cmd,CToolWindowsPart::ErrorCheck"},
-  };
-  for (const auto& c : io) {
-    tsCommand& command = add.Add(c.id, c.name, c.need, c.usage, nullptr, [](CFrameWindow& f, CSection*, int id) {
-      wxCommandEvent e(wxEVT_MENU, id);
-      e.SetEventObject(&f);
-      f.GetEventHandler()->ProcessEvent(e);
-    });
-    command.count = c.count;
-    command.ownerBinds = true;
-  }
-}
-
-// The one binding of the window's menu, toolbar and posted commands: the
-// chosen id's command. Ids of no command travel on, and so do those their
-// owner binds, after the registry wrote their usage line.
+// The one binding of the window's menu, toolbar and keys: the chosen id's
+// command runs through the registry; ids of no command travel on. The menu
+// bar shows the states after it.
 void BindMenuEvent(CFrameWindow& frame) {
-  frame.Bind(wxEVT_MENU, [](wxCommandEvent& e) {
+  frame.Bind(wxEVT_MENU, [&frame](wxCommandEvent& e) {
     tcCommandRegistry& registry = tCommands();
-    const tsCommand* command = registry.Find(e.GetId());
-    if (command && command->ownerBinds) registry.LogChosen(*command);
-    if (!command || command->ownerBinds) {
+    if (!registry.Find(e.GetId())) {
       e.Skip();
       return;
     }
     registry.Run(e.GetId(), true);
+    // The command may have ended the program or closed the window.
+    if (tFrameWindow() == &frame && !frame.IsBeingDeleted()) frame.Menus().UpdateMenuStates();
   });
 }
 
 }  // namespace
 
+tsCommandState tFrameCommandState(CFrameWindow& frame) {
+  tsCommandState state;
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  CSection* s = AsSection(frame.SectionWindows().GetSelectedSectionWindow());
+  state.document = doc != nullptr;
+  state.sectionWindow = s != nullptr;
+  state.entry = s && s->Model().SelectedEntry();
+  state.rights = tDocumentCommandRights(doc);
+  state.sections = doc ? doc->GetNumSections() : 0;
+  state.styleSets = doc ? doc->GetNumStyleSets() : 0;
+  state.windows = tGetNumZVWindows();
+  state.tagged = s ? static_cast<int>(s->Tags().GetNumTagged()) : 0;
+  state.entryRows = s && doc && !tDocIsGenericXML(doc);
+  tcEntry* entry = s ? s->Model().SelectedEntry() : nullptr;
+  state.entryChanged = entry && entry->HasChanged() && !entry->IsNew();
+  if (s) {
+    state.rows = s->Model().NumRows();
+    state.shownRow = s->Model().ShownRow();
+    state.currentRow = s->Model().CurrentRow();
+  }
+  ForEachSection([&state](CSection* w) { state.taggedInDocument += static_cast<int>(w->Tags().GetNumTagged()); });
+  state.hasPrivilege = [](int privilege) { return tApp()->GetCurrentDoc() && tUserHasPrivilege(privilege, tApp()->GetCurrentDoc()); };
+  return state;
+}
+
 void CFrameWindow::BindCommandHandlers() {
-  tCommands().SetStateSource(this, [this] {
-    tsCommandState state;
-    CSection* s = AsSection(m_SectionWindows.GetSelectedSectionWindow());
-    state.document = tApp()->GetCurrentDoc() != nullptr;
-    state.sectionWindow = s != nullptr;
-    state.entry = s && s->Model().SelectedEntry();
-    state.hasPrivilege = [](int privilege) { return tApp()->GetCurrentDoc() && tUserHasPrivilege(privilege, tApp()->GetCurrentDoc()); };
-    return state;
-  });
+  tCommands().SetStateSource(this, [this] { return tFrameCommandState(*this); });
   {
-    tcFrameCommandAdder add(*this);
-    AddDisplayOptionCommands(add);
-    AddTagCommands(add);
-    AddHtmlEngineCommands(add);
-    AddEditCommands(add);
-    AddEntryCommands(add);
-    AddFormatCommands(add);
-    AddViewCommands(add);
-    AddQuickSettingsCommands(add);
-    AddToolsCommands(add);
-    AddOwnHandlerCommands(add, &CFrameWindow::OnQuit, &CFrameWindow::OnCommand);
-    AddAllocatedCommands(add);
-    AddOwnerBoundCommands(add);
+    tcCommandDeclarations d(tCommands(), this);
+    DeclareDisplayOptions(d, *this);
+    DeclareTagCommands(d);
+    DeclareHtmlEngineCommands(d, *this);
+    DeclareEditCommands(d, *this);
+    DeclareEntryCommands(d, *this);
+    DeclareFormatCommands(d, *this);
+    DeclareViewCommands(d, *this);
+    DeclareQuickSettingsCommands(d);
+    DeclareToolsCommands(d, *this);
+    DeclareOwnCommands(d, *this);
   }
   BindMenuEvent(*this);
 }
@@ -569,7 +598,6 @@ void CFrameWindow::ToggleFullScreen() {
 void CFrameWindow::SelectHtmlEngine(int id) {
   const int engine = tHtmlEngineForMenuId(id);
   tStoreHtmlEngineChoice(tApp()->Settings(), engine);
-  for (int item : {kViewHtmlWX, kViewHtmlWebView, kViewHtmlIE}) m_Menus.SetMenuCheck(item, item == id);
   // The open views keep their engine until the next start.
   tMessageBox(Tr("OPTIONS_CHANGE_MUST_RESTART"), std::wstring(), wxOK, this);
 }

@@ -25,7 +25,10 @@ std::string tFrameUsage(const char* name);
 // The first id of the named command (wxID_NONE, with a soft assertion, when
 // none is registered).
 int tCommandId(const char* name);
-// Gives every item of the bar that belongs to a command with a need, a
-// privilege or an enabled check the registry's answer. Items of ownRule
-// (ids the window computes a finer state for) are only greyed.
-void tApplyCommandStates(wxMenuBar* bar, const std::set<int>& ownRule);
+// The place of id in the named block command (0 for its first id), or -1
+// when the id is not the block's.
+int tBlockIndex(const char* name, int id);
+// The state the main window's commands are checked against: the open
+// document, the selected section window and its entry, the user's rights
+// and privileges, the counts of sections, style sets and document windows.
+tsCommandState tFrameCommandState(CFrameWindow& frame);

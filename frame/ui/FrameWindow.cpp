@@ -1,4 +1,6 @@
 #include "frame/ui/FrameWindow.h"
+
+#include "common/CommandRegistry.h"
 #include "frame/ui/StartPage.h"
 #include "frame/ui/WindowSteps.h"
 #include "app/ui/MessageBoxDialog.h"
@@ -101,12 +103,6 @@ bool tcInterfaceFrame::ICallMethod(const char* method, const std::vector<std::ws
 CFrameWindow* tFrameWindow() { return g_pFrameWindow; }
 
 bool tNoUserInteraction() { return tAppUnattended(); }
-
-void tPostFrameCommand(int id) {
-  if (!g_pFrameWindow) return;
-  wxCommandEvent* evt = new wxCommandEvent(wxEVT_MENU, id);
-  g_pFrameWindow->GetEventHandler()->QueueEvent(evt);
-}
 
 int tFakeIdleRounds(int milliseconds) { return milliseconds > 0 ? (milliseconds - 1) / 10 + 1 : 0; }
 
@@ -265,23 +261,22 @@ void CFrameWindow::OnCoreEventImpl(tcEvent* evt, void* p1, void* p2) {
   } else if (evt == &Evt_DirtyStateChanged) {
     if (p1 == tApp()->GetCurrentDoc()) m_Status.UpdateTitle();
   } else if (evt == &Evt_CLang_SelectedNodeChanged) {
-    m_Menus.UpdateEntryMenuStates();
+    m_Menus.UpdateMenuStates();
   } else if (evt == &Evt_DTDStructureHasChanged) {
     if (tcIO* io = tApp()->GetCurrentIO()) io->ClearRestoreInfo();
-    m_Menus.UpdateEntryMenuStates();
+    m_Menus.UpdateMenuStates();
     if (!m_Documents.IsSetupPending()) tRefreshAllZVWindows();
     if (!m_Documents.IsSetupPending() && !m_Documents.IsLoading() && tApp()->GetCurrentDoc()) m_Toolbar.Create();
   } else if (evt == &Evt_PluginRegistered || evt == &Evt_PluginUnregistered) {
     m_Menus.UpdateToolsPluginsMenu();
   } else if (evt == &Evt_StyleSetDeleted || evt == &Evt_StyleSetAdded) {
-    if (wxMenuBar* bar = GetMenuBar())
-      if (bar->FindItem(kFormatToggleStyleSet)) bar->Enable(kFormatToggleStyleSet, tApp()->GetCurrentDoc() && tApp()->GetCurrentDoc()->GetNumStyleSets() > 1);
+    m_Menus.UpdateMenuStates();
   } else if (evt == &Evt_UserLogon || evt == &Evt_UserLogoff || evt == &Evt_UserManagementStatusChanged) {
-    m_Menus.UpdatePrivilegeMenuStates();
+    m_Menus.UpdateMenuStates();
     m_Status.UpdateStatusBar1();
   } else if (evt == &Evt_PrivilegesChanged) {
     if (tApp()->GetCurrentDoc() && tApp()->GetCurrentDoc()->GetUserManager() && p1 == tApp()->GetCurrentDoc()->GetUserManager()->GetCurrentUser())
-      m_Menus.UpdatePrivilegeMenuStates();
+      m_Menus.UpdateMenuStates();
   } else if (evt == &Evt_CreateDoc) {
     m_Documents.RestartBackupClock();
   }
@@ -319,30 +314,27 @@ void CFrameWindow::OnDocumentChanged(tcDocument* doc) {
     tcProperties* options = tOptions();
     const int expanded = options ? (int)options->GetInt(L"/UserInterface", L"ExpandedViewDefault", 0) : 0;
     if (expanded == 1) {
-      tPostFrameCommand(kWindowExpanded);
+      tCommands().Post("window.expanded", false);
     } else if (expanded == 2) {
       std::wstring path;
       bool on = false;
       if (cfg && GetPerDatasourceSettingsPath(path) &&
           cfg->Read(wxString(path + L"/UserInterface/ExpandedView"), &on) && on)
-        tPostFrameCommand(kWindowExpanded);
+        tCommands().Post("window.expanded", false);
     }
   } else {
     m_SectionWindows.DestroySectionWindows();
     Refresh();
   }
   kwLog(L"Load time CREATE SECTION WINDOWS: %d ms", (int)watch.Time());
-  m_Menus.UpdateMenuStates(doc != nullptr);
-  m_SectionWindows.UpdateWindowMenuStates();
+  m_Menus.UpdateMenuStates();
   m_Status.UpdateDatasourceName();
   m_SectionWindows.RepositionWindows();
 }
 
 // ---------------------------------------------------------------- quitting and closing
 
-void CFrameWindow::OnQuit(wxCommandEvent&) {
-  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnQuit");
-  tcDebugInfo scope("OnQuit");
+void CFrameWindow::Quit() {
   if (!m_Documents.CloseApplication()) kwLog(L"OnQuit: Could not exit the application");
 }
 
@@ -397,9 +389,3 @@ void CFrameWindow::OnDropFiles(wxDropFilesEvent& e) {
   HandleDroppedFiles(files);
 }
 
-void CFrameWindow::OnCommand(wxCommandEvent& e) {
-  if (e.GetId() == kUICommand && tController()) {
-    // Re-reads the document status and reselects the current entries.
-    tController()->DoUICommand(kUICommand);
-  }
-}

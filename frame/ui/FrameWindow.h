@@ -95,7 +95,7 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   CZVWindowBase* GetSelectedSectionWindowBase() override;
   tcModuleManager* GetFrameModuleManager() override;
   void ShowHelpTopic(const std::wstring& topic) override { m_Help.ShowHelp(topic); }
-  void UpdateRestoreMenuItem(bool allowed) override { m_Menus.UpdateRestoreMenuItem(allowed); }
+  void UpdateRestoreMenuItem(bool) override { m_Menus.UpdateMenuStates(); }
   void RecreateToolbar() override { m_Toolbar.Create(); }
 
   // ---- Parts
@@ -143,6 +143,9 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void ToggleFullScreen();
   void SelectHtmlEngine(int id);
   void ToggleSpellCheck();
+  // File > Exit: closes the document (asking about unsaved changes) and the
+  // window.
+  void Quit();
 
   // The one core-event handler.
   static void OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2);
@@ -157,9 +160,6 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void UnregisterEvents();
   void OnCoreEventImpl(tcEvent* evt, void* p1, void* p2);
 
-  // Menu handlers.
-  void OnQuit(wxCommandEvent& e);
-  void OnCommand(wxCommandEvent& e);
   void OnClose(wxCloseEvent& e);
   void OnDropFiles(wxDropFilesEvent& e);
 
@@ -189,8 +189,6 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
 CFrameWindow* tFrameWindow();
 // Whether nobody can be asked (the context's one flag, tAppUnattended).
 bool tNoUserInteraction();
-// Queues a menu command on the main window (handled later, as if chosen).
-void tPostFrameCommand(int id);
 // (ms - 1) / 10 + 1 rounds of: pending events, a 10 ms sleep, a safe yield
 // and an idle event through the main window. Nothing for 0 or without one.
 void tFakeIdleProcessMessageLoop(int milliseconds);

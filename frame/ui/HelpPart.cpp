@@ -28,6 +28,7 @@
 using namespace frameid;
 
 namespace {
+using loc::Tr;
 
 // A new help window, placed by the main window's size, replacing the old.
 CDlgHelp* NewHelpWindow(wxWindow* frame, wxWindow*& slot, const std::wstring& title) {
@@ -46,7 +47,11 @@ CDlgHelp* NewHelpWindow(wxWindow* frame, wxWindow*& slot, const std::wstring& ti
 // run by the program itself.
 void OpenUpdateCheckPage() {
   const std::wstring base = tHelpPageAddress(kHelpPageUpdates);
-  if (base.empty()) return;
+  // Without an address the user is told so.
+  if (base.empty()) {
+    tOpenHelpPage(kHelpPageUpdates);
+    return;
+  }
   const std::wstring property =
       tAppProperties() ? tAppProperties()->GetValue(L"", L"BrowserCheckForUpdatesName", L"UNKNOWN") : L"UNKNOWN";
   tShellExecute(tCheckForUpdatesURL(base, tCheckForUpdatesName(property, kAppMajorVersion), kAppVersion));
@@ -57,41 +62,40 @@ void OpenUpdateCheckPage() {
 void CHelpPart::Init() {
   // The Help menu's commands and the Tools menu's replace-as-you-type items.
   typedef void (CHelpPart::*tHandler)();
-  // The usage lines are the registry's: written when the user chooses the
-  // item, not when a script runs the command.
   const struct {
     int id;
     const char* name;
+    const char* key;
+    const wchar_t* icon;
     tHandler handler;
     const char* usage;
   } commands[] = {
-      {kAbout, "help.about", &CHelpPart::OnHelpAbout, "OnHelpAbout"},
-      {kHelpUserGuide, "help.user_guide", &CHelpPart::OnHelpUserGuide, "OnHelpUserGuide"},
-      {kHelpFAQ, "help.faq", &CHelpPart::OnHelpFAQ, "OnHelpFAQ"},
-      {kHelpVideos, "help.videos", &CHelpPart::OnHelpVideos, "OnHelpVideos"},
-      {kHelpWebsite, "help.website", &CHelpPart::OnHelpWeb, "OnHelpWeb"},
-      {kHelpSupport, "help.support", &CHelpPart::OnHelpSupport, "OnHelpSupport"},
-      {kHelpUpdates, "help.check_for_updates", &CHelpPart::OnHelpCheckForUpdates, "OnHelpCheckForUpdates"},
-      {kToolsRAYT, "tools.replace_as_you_type", &CHelpPart::OnToolsToggleRAYT, "OnToolsToggleRAYT"},
-      {kToolsRAYTHelp, "tools.replace_as_you_type_help", &CHelpPart::OnToolsShowRAYTHelp, "OnToolsShowRAYTHelp"},
+      {kHelpUserGuide, "help.user_guide", "MENU_HELP_USERGUIDE", L"Help.png", &CHelpPart::OnHelpUserGuide, "OnHelpUserGuide"},
+      {kHelpFAQ, "help.faq", "MENU_HELP_FAQ", L"", &CHelpPart::OnHelpFAQ, "OnHelpFAQ"},
+      {kHelpVideos, "help.videos", "MENU_HELP_VIDEOS", L"Videos.png", &CHelpPart::OnHelpVideos, "OnHelpVideos"},
+      {kHelpWebsite, "help.website", "MENU_HELP_WEBSITE", L"Website.png", &CHelpPart::OnHelpWeb, "OnHelpWeb"},
+      {kHelpSupport, "help.support", "MENU_HELP_SUPPORT", L"", &CHelpPart::OnHelpSupport, "OnHelpSupport"},
+      {kHelpUpdates, "help.check_for_updates", "MENU_HELP_UPDATES", L"", &CHelpPart::OnHelpCheckForUpdates,
+       "OnHelpCheckForUpdates"},
+      {kToolsRAYTHelp, "tools.replace_as_you_type_help", "MENU_TOOLS_RAYTHELP", L"", &CHelpPart::OnToolsShowRAYTHelp,
+       "OnToolsShowRAYTHelp"},
   };
+  tcCommandDeclarations d(tCommands(), &Host());
   for (const auto& c : commands) {
-    tsCommand command;
-    command.id = c.id;
-    command.name = c.name;
-    command.usage = tFrameUsage(c.usage);
     const tHandler handler = c.handler;
-    command.run = [this, handler](int) { (this->*handler)(); };
-    tRegisterFrameCommand(&Host(), std::move(command));
+    d.Add(c.name, c.id).Label(c.key).Icon(c.icon).Usage(tFrameUsage(c.usage)).Run([this, handler](int) { (this->*handler)(); });
   }
+  d.Add("help.about", kAbout).Label("MENU_HELP_ABOUT").Usage(tFrameUsage("OnHelpAbout"));
+  d.MakeLabel([] {
+    return wxString::Format(wxString(Tr("MENU_HELP_ABOUT")), wxString(g_AppFolders.sAppName)).ToStdWstring();
+  });
+  d.Run([this](int) { OnHelpAbout(); });
+  d.Add("tools.replace_as_you_type", kToolsRAYT).Label("MENU_TOOLS_RAYT").Usage(tFrameUsage("OnToolsToggleRAYT"));
+  d.Check([] { return tInterfaceOptions().EnableRAYT; }).Run([this](int) { OnToolsToggleRAYT(); });
   // Help > Auto-update (in the menu only with "/Settings" "AutoUpdate" on):
   // the same update check, under its own usage line.
-  tsCommand autoUpdate;
-  autoUpdate.id = kHelpAutoUpdate;
-  autoUpdate.name = "help.auto_update";
-  autoUpdate.usage = tFrameUsage("OnHelpAutoUpdate");
-  autoUpdate.run = [](int) { OpenUpdateCheckPage(); };
-  tRegisterFrameCommand(&Host(), std::move(autoUpdate));
+  d.Add("help.auto_update", kHelpAutoUpdate).Label("MENU_HELP_AUTOUPDATE").Usage(tFrameUsage("OnHelpAutoUpdate"));
+  d.Run([](int) { OpenUpdateCheckPage(); });
 }
 
 void CHelpPart::CloseHelpWindows() {
@@ -142,8 +146,6 @@ void CHelpPart::ShowHelp(const std::wstring& page) {
 
 void CHelpPart::OnToolsToggleRAYT() {
   tInterfaceOptions().EnableRAYT = !tInterfaceOptions().EnableRAYT;
-  if (wxMenuBar* bar = Host().GetMenuBar())
-    if (bar->FindItem(kToolsRAYT)) bar->Check(kToolsRAYT, tInterfaceOptions().EnableRAYT);
   SaveOptions();
 }
 

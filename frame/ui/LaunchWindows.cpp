@@ -6,8 +6,10 @@
 
 #include "app/Controller.h"
 #include "app/LaunchInterfaces.h"
+#include "common/DocumentHelpers.h"
 #include "common/Extensions.h"
 #include "common/RequestLoad.h"
+#include "common/Services.h"
 #include "common/WebSearch.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
@@ -48,7 +50,12 @@ void LoadTaggedEntries() {
   wxBusyCursor busy;
   std::vector<tcEntry*> tagged;
   s->Tags().GetEntriesTagged(tagged);
-  if (!tagged.empty()) {
+  if (tagged.empty()) {
+    tMessageBox(L"No entry of this section is tagged.", g_LocEngine.FindTranslation("MESSAGETITLE_INFO"),
+                tMB_ICON_INFORMATION);
+    return;
+  }
+  {
     const int count = static_cast<int>(tagged.size());
     kwLog(L"LoadTagged:Loading %d entries", count);
     tcProgressDialog progress;
@@ -61,6 +68,8 @@ void LoadTaggedEntries() {
     }
   }
   tcLog::LogStr("LoadTagged:Done");
+  if (CFrameWindow* frame = tFrameWindow())
+    frame->Status().SetStatusMessage(tStrFormat(L"Tagged entries loaded: %d", static_cast<int>(tagged.size())));
 }
 
 class tcFrameLaunchWindows : public tiLaunchWindows {
@@ -83,13 +92,21 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
   void WordCommand(const std::wstring& command, const tsParams& params) override {
     CFrameWindow* f = tFrameWindow();
     CDlgWord* w = f ? dynamic_cast<CDlgWord*>(f->ToolWindows().GetWordWindow()) : nullptr;
-    if (w)
+    if (w) {
       w->GenericCommandTest(tToUTF8(command), params);
-    else
-      kwLog(L"Insert into Word: word-processor integration is not available on this platform");
+      return;
+    }
+    kwLog(L"Insert into Word: word-processor integration is not available on this platform");
+    tMessageBox(L"Inserting into Word needs the word-processor integration, which is not open (Tools > Microsoft "
+                L"Word integration).",
+                g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
   }
   // The spreadsheet program is not reachable by automation here.
-  void ExcelInsertText(const std::wstring&) override { kwLog(L"Insert into Excel: not available on this platform"); }
+  void ExcelInsertText(const std::wstring&) override {
+    kwLog(L"Insert into Excel: not available on this platform");
+    tMessageBox(L"Inserting into Excel needs Excel's automation, which this platform does not have.",
+                g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
+  }
   void SectionNewEntry(const std::wstring& headword) override {
     if (CSection* s = SelectedSection()) s->EntryEdit().EntryNew(headword.c_str());
   }

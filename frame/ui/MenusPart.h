@@ -11,32 +11,31 @@
 #include <string>
 #include <vector>
 
-#include "common/CommandIds.h"
+#include "frame/MenuPlan.h"
 #include "frame/ui/FramePart.h"
 
 class wxMenu;
+
+struct tsMenuRow;
+struct tsCommandState;
 
 class CMenusPart : public CFramePart {
  public:
   explicit CMenusPart(CFrameWindow& host) : CFramePart(host) {}
 
-  // Registers the block commands and builds the menu bar.
+  // Declares the block commands and builds the menu bar from its layout:
+  // each item its command's, with the command's label, help, image and
+  // shortcut.
   void Init();
   // Relabels the menus and items in the interface language now chosen.
   void UILangChanged();
 
   // ---- States
-  // Every item's state for an open document (or none), then the entry items.
-  void UpdateMenuStates(bool documentOpen);
-  // The items that follow the selected section window and its entry, then
-  // the registry's needs.
-  void UpdateEntryMenuStates();
-  // The items that follow the user's privileges.
-  void UpdatePrivilegeMenuStates();
-  // Edit > Restore as far as allowed and the document's IO can.
-  void UpdateRestoreMenuItem(bool allowed);
-  // Checks or unchecks a checkable item of the bar.
-  void SetMenuCheck(int id, bool on);
+  // Every item's enabled and check state from its command's rule, in the
+  // state now; a submenu is enabled while one of its items is. Also run
+  // whenever a menu opens and after each chosen command; the main toolbar
+  // follows.
+  void UpdateMenuStates();
 
   // ---- Recent files and plug-ins
   void UpdateRecentFilesMenu();
@@ -44,38 +43,25 @@ class CMenusPart : public CFramePart {
 
   // IO names that import only by merging into the open document.
   const std::map<std::wstring, bool>& GetImportMergeOnly() const { return m_mapImportMergeOnly; }
-  wxMenu* GetFileMenu() const { return m_pFileMenu; }
   wxMenu* GetToolsMenu() const { return m_pToolsMenu; }
   wxMenu* GetRecentMenu() const { return m_pRecentMenu; }
 
  private:
   void RegisterCommands();
-  void BuildFileMenu();
-  void BuildViewMenu();
-  void BuildEditMenu();
-  void BuildOtherMenus();
-  void RelabelMenuItem(wxMenu* menu, int id, const wxString& label, const wxString& help);
-  void OnFileIO_Open(int id);
-  void OnFileMRU(int id);
-  void OnToolsPlugin(int id);
+  tsIOMenuBlocks IOBlocks() const;
+  void BuildMenu(wxMenu* menu, const tsMenuRow* rows, size_t count);
+  void RelabelMenu(wxMenu* menu);
+  bool ApplyStates(wxMenu* menu, const tsCommandState& state);
+  void OnFileIO_Open(int index);
+  void OnFileMRU(int index);
+  void OnToolsPlugin(int index);
 
-  wxMenu* m_pFileMenu = nullptr;
-  wxMenu* m_pEditMenu = nullptr;
-  wxMenu* m_pViewMenu = nullptr;
-  wxMenu* m_pEntryMenu = nullptr;
-  wxMenu* m_pDatabaseMenu = nullptr;
-  wxMenu* m_pFormatMenu = nullptr;
+  tsIOMenuPlan m_Plan;
   wxMenu* m_pToolsMenu = nullptr;
-  wxMenu* m_pWindowMenu = nullptr;
-  wxMenu* m_pHelpMenu = nullptr;
-  wxMenu* m_pEngineMenu = nullptr;
   wxMenu* m_pRecentMenu = nullptr;
-  wxMenu* m_pSaveACopyMenu = nullptr;
-  wxMenu* m_pImportMenu = nullptr;
-  wxMenu* m_pExportMenu = nullptr;
-  wxMenu* m_pExportEntryMenu = nullptr;
-  std::vector<int> m_aOpenIDs, m_aSaveAsIDs, m_aCopyAndExportIDs, m_aImportIDs, m_aExportEntryIDs;
+  // Where the Tools menu's plug-in items start.
+  int m_nPluginsAt = 0;
   std::vector<int> m_aPluginIDs;
   std::map<std::wstring, bool> m_mapImportMergeOnly;
-  int m_nRecentMaximum = frameid::kRecentMaximum;
+  int m_nRecentMaximum = kRecentMaximum;
 };

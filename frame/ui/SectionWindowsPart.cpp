@@ -115,29 +115,25 @@ void CSectionWindowsPart::Init() {
     if (CZVWindow* w = GetSelectedSectionWindow()) tSectionWindowEscapeKey(w, e);
     e.Skip();
   });
-  // The Window menu's commands.
-  const auto add = [this](int id, const char* name, std::function<void()> run) {
-    tsCommand c;
-    c.id = id;
-    c.name = name;
-    c.run = [run](int) { run(); };
-    tRegisterFrameCommand(&Host(), std::move(c));
-  };
-  add(kWindowNext, "window.next", [this] { ActivateNeighbourWindow(1); });
-  add(0, "window.first_section", [this] { m_pWindowSteps->SectionWindowFirst(); });
-  add(0, "window.last_section", [this] { m_pWindowSteps->SectionWindowLast(); });
+  // The Window menu's commands: stepping needs another window to step to.
+  tcCommandDeclarations d(tCommands(), &Host());
+  const auto another = [](const tsCommandState& s) { return s.windows > 1; };
+  const auto stepUsage = [](const char* step) { return std::string("cmd,CSectionWindowController::") + step; };
+  d.Add("window.next", kWindowNext).Label("MENU_WINDOW_NEXT").When(another).Usage(stepUsage("SectionWindowNext"));
+  d.Run([this](int) { ActivateNeighbourWindow(1); });
+  d.Add("window.previous", kWindowPrevious).Label("MENU_WINDOW_PREVIOUS").When(another).Scope("CSectionWindowsPart::WindowPrevious");
+  d.Usage(stepUsage("SectionWindowPrevious")).Run([this](int) { ActivateNeighbourWindow(-1); });
+  d.Add("window.first_section").Text(L"First window", L"Select first section window of a multi-section document");
+  d.When(another).Usage(stepUsage("SectionWindowFirst")).Run([this](int) { m_pWindowSteps->SectionWindowFirst(); });
+  d.Add("window.last_section").Text(L"Last window", L"Select last section window of a multi-section document");
+  d.When(another).Usage(stepUsage("SectionWindowLast")).Run([this](int) { m_pWindowSteps->SectionWindowLast(); });
   // Posted when the sections changed.
-  add(kSectionsChanged, "window.sections_changed", [this] { OnSectionsChanged(); });
-  add(kWindowPrevious, "window.previous", [this] {
-    tcDebugInfo scope("CSectionWindowsPart::WindowPrevious");
-    ActivateNeighbourWindow(-1);
-  });
-  add(kWindowTabbed, "window.tabbed", [this] {
-    SetUseTabbedView();
-    if (wxMenuBar* bar = Host().GetMenuBar())
-      if (bar->FindItem(kWindowTabbed)) bar->Check(kWindowTabbed, m_bTabbedMode);
-  });
-  add(kWindowSwop, "window.swap", [this] {
+  d.Add("window.sections_changed", kSectionsChanged).Text(L"Sections changed").Run([this](int) { OnSectionsChanged(); });
+  d.Add("window.tabbed", kWindowTabbed).Text(L"Use &tabbed window mode", L"Use tabbed window mode");
+  d.Check([this] { return m_bTabbedMode; }).Run([this](int) { SetUseTabbedView(); });
+  // Swapping puts the second of two windows first.
+  d.Add("window.swap", kWindowSwop).Label("MENU_WINDOW_SWOP").When([](const tsCommandState& s) { return s.windows == 2; });
+  d.Run([this](int) {
     if (tGetNumZVWindows() != 2) return;
     CZVWindowBase* second = tGetZVWindow(1);
     tRemoveZVWindow(second);
@@ -145,17 +141,17 @@ void CSectionWindowsPart::Init() {
     RepositionWindows();
     for (CZVWindow* w : DocumentWindows()) w->Refresh(false);
   });
-  add(kWindowExpanded, "window.expanded", [this] {
-    tcDebugInfo scope("ExpView");
-    ToggleExpandedView();
+  d.Add("window.expanded", kWindowExpanded).Label("MENU_WINDOW_EXPANDED").Icon(L"SideBySideView.png");
+  // One window of a document of several sections at full size, or all
+  // again (a document of one section, or one shown whole, has one window).
+  d.When([](const tsCommandState& s) {
+    return s.sections > 1 && tApp()->GetCurrentDoc() && !tIsWholeDocumentView(tApp()->GetCurrentDoc());
   });
-  add(kWindowAlwaysOnTop, "window.always_on_top", [this] {
-    tcDebugInfo scope("AlwaysOnTop");
+  d.Scope("ExpView").Run([this](int) { ToggleExpandedView(); });
+  d.Add("window.always_on_top", kWindowAlwaysOnTop).Label("MENU_WINDOW_ALWAYSONTOP").Scope("AlwaysOnTop");
+  d.Check([this] { return (Host().GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0; }).Run([this](int) {
     kwLog(L"AlwaysOnTop");
     Host().SetWindowStyleFlag(Host().GetWindowStyleFlag() ^ wxSTAY_ON_TOP);
-    if (wxMenuBar* bar = Host().GetMenuBar())
-      if (bar->FindItem(kWindowAlwaysOnTop))
-        bar->Check(kWindowAlwaysOnTop, (Host().GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0);
   });
 }
 
@@ -232,19 +228,9 @@ void CSectionWindowsPart::OnSectionsChanged() {
     }
   }
   CreateSectionWindows(tApp()->GetCurrentDoc());
-  UpdateWindowMenuStates();
-  Host().Menus().UpdateEntryMenuStates();
+  Host().Menus().UpdateMenuStates();
   Host().Status().UpdateDatasourceName();
   RepositionWindows();
-}
-
-void CSectionWindowsPart::UpdateWindowMenuStates() {
-  wxMenuBar* bar = Host().GetMenuBar();
-  if (!bar) return;
-  const int n = tGetNumZVWindows();
-  for (int id : {kWindowNext, kWindowSwop})
-    if (bar->FindItem(id)) bar->Enable(id, n > 1);
-  if (bar->FindItem(kWindowExpanded)) bar->Enable(kWindowExpanded, n >= 1);
 }
 
 // ---------------------------------------------------------------- selection
@@ -362,7 +348,7 @@ void CSectionWindowsPart::OnSelectedTabChanged(int, int newIndex) {
     w->SetFocus();
     if (m_pTabs) m_pTabs->SetSelectedTab(newIndex, false);
   }
-  Host().Menus().UpdateEntryMenuStates();
+  Host().Menus().UpdateMenuStates();
 }
 
 // ---------------------------------------------------------------- layout
@@ -399,7 +385,7 @@ void CSectionWindowsPart::UpdateSelectedWindow(bool force, wxDC* context) {
   CZVWindowBase* s = GetSelectedWindow();
   if (!force && s == m_pLastSelectedWindow) return;
   if (s && s->GetWindowType() == 0) tApp()->SetSelectedSection(NodeIndex(s));
-  Host().Menus().UpdateEntryMenuStates();
+  Host().Menus().UpdateMenuStates();
   std::unique_ptr<wxClientDC> own;
   if (!context) {
     own = std::make_unique<wxClientDC>(&Host());
@@ -520,8 +506,7 @@ void CSectionWindowsPart::ToggleExpandedViewSteps() {
     m_pLastSelectedWindow = nullptr;
     RepositionWindows();
   }
-  UpdateWindowMenuStates();
-  Host().Menus().UpdateEntryMenuStates();
+  Host().Menus().UpdateMenuStates();
 }
 
 // ---------------------------------------------------------------- start page

@@ -60,8 +60,6 @@ class CSectionWindowsPart : public CFramePart {
   // Follows the focus to the selected window, publishes its section and
   // draws the selection frames (on context, else on a client context).
   void UpdateSelectedWindow(bool force, wxDC* context);
-  // Window > Next, Swap and Expanded as far as the windows allow.
-  void UpdateWindowMenuStates();
 
   // ---- Arrangement: side by side, tabbed, expanded
   bool UsesTabs() const;

@@ -3,6 +3,7 @@
 #include <wx/sizer.h>
 
 #include "app/RecentDocuments.h"
+#include "common/CommandRegistry.h"
 #include "common/HtmlPages.h"
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/base/AppFolders.h"
@@ -44,7 +45,7 @@ CStartPage::CStartPage(wxWindow* parent, wxWindowID id, const wxSize& size)
   tsBackupActions& backups = m_BackupManager.Actions();
   backups.openNoRecent = [](const std::wstring& entry) { OpenLater(entry, false); };
   backups.openFolder = [](const std::wstring& folder) { tShellExecuteW(folder); };
-  backups.postCommand = &tPostFrameCommand;
+  backups.runCommand = [](const std::string& name) { tCommands().Post(name, true); };
 
   UpdateHTML();
   SetSizer(sizer);
@@ -97,7 +98,9 @@ bool CStartPage::OnLinkClicked(const wchar_t* link) {
   if (!link) return false;
   tsStartPageActions a;
   a.commonLink = [](const std::wstring& l) { return tHandleCommonLink(l); };
-  a.postCommand = &tPostFrameCommand;
+  // The command runs once the link's callback has returned.
+  a.runCommand = [](const std::string& name) { tCommands().Post(name, true); };
+  a.runStored = [](int number) { tCommands().PostStored(number, true); };
   a.callInterface = [](const std::string& iface, const std::string& method) {
     tcInterfaceRegistry::ICallMethodInNamedInterface0(iface, method.c_str());
   };

@@ -18,6 +18,7 @@
 #include "common/UsageLog.h"
 #include "common/CommandIds.h"
 #include "frame/FrameTexts.h"
+#include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/StatusPart.h"
 #include "frame/FrameTimers.h"
@@ -122,9 +123,8 @@ void CStatusPart::UpdateStatusBar2() {
   SetStatusTextSafe(tStatusBarStateText(s), 2);
 }
 
-void CStatusPart::OnViewStatusBar(wxCommandEvent&) {
+void CStatusPart::OnViewStatusBar() {
   tcConfig* cfg = tApp()->Settings();
-  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnViewStatusBar");
   if (m_bStatusBarVisible) {
     m_bStatusBarVisible = false;
     if (wxStatusBar* bar = Host().GetStatusBar()) {
@@ -138,8 +138,6 @@ void CStatusPart::OnViewStatusBar(wxCommandEvent&) {
     Host().GetStatusBar()->Show();
   }
   if (cfg) cfg->Write(wxString("/Window/StatusBar"), m_bStatusBarVisible);
-  if (wxMenuBar* bar = Host().GetMenuBar())
-    if (bar->FindItem(kViewStatusBar)) bar->Check(kViewStatusBar, m_bStatusBarVisible);
   Host().SectionWindows().RepositionWindows();
 }
 
@@ -151,7 +149,9 @@ void CStatusPart::Init() {
     bool visible = true;
     if (cfg->Read(wxString("/Window/StatusBar"), &visible)) m_bStatusBarVisible = visible;
   }
-  Host().Bind(wxEVT_MENU, &CStatusPart::OnViewStatusBar, this, kViewStatusBar);
+  tcCommandDeclarations d(tCommands(), &Host());
+  d.Add("view.status_bar", kViewStatusBar).Label("MENU_VIEW_STATUSBAR").Usage(tFrameUsage("OnViewStatusBar"));
+  d.Check([this] { return m_bStatusBarVisible; }).Run([this](int) { OnViewStatusBar(); });
   for (tcEvent* e : kEntryCountEvents) e->AddHandler(&m_pEventOwner, &CStatusPart::OnCoreEvent);
   for (tcEvent* e : kWordCountEvents)
     if (!StatusPartContains(kEntryCountEvents, e)) e->AddHandler(&m_pEventOwner, &CStatusPart::OnCoreEvent);

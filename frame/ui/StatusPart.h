@@ -51,7 +51,7 @@ class CStatusPart : public CFramePart {
 
  private:
   static void OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2);
-  void OnViewStatusBar(wxCommandEvent& e);
+  void OnViewStatusBar();
 
   std::wstring m_sDataSourceName;
   bool m_bStatusBarVisible = true;

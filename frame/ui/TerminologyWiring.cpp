@@ -2,6 +2,8 @@
 // windows: the duplicate finder behind the document controller's toggle, the
 // AI commands' and the word window's services.
 #include "frame/ui/TerminologyWiring.h"
+
+#include "common/CommandRegistry.h"
 #include "fendcore/app/AppContext.h"
 
 #include "app/DocController.h"
@@ -57,7 +59,7 @@ class tcDupFinderWindows : public tiDupFinderWindows {
 class tcWordWindowLinks : public tiWordWindowLinks {
  public:
   const char* ImplementationName() const override { return "window"; }
-  void PostFrameCommand(int id) override { tPostFrameCommand(id); }
+  void CloseIntegration() override { tCommands().Post("tools.word_integration", true); }
   void EditEntry(uint32_t id) override {
     if (CSection* s = SelectedSection()) s->Model().SelectEntry(id, false);
   }

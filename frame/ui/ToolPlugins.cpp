@@ -180,14 +180,31 @@ void ServerStart() {
 }
 void ServerStop() {
   kwLog(L"tServerStop");
+  if (!tService<tiControllerWindows>().ServerIsRunning()) {
+    tMessageBox(L"The document server is not running.", g_LocEngine.FindTranslation("MESSAGETITLE_INFO"),
+                tMB_ICON_INFORMATION);
+    return;
+  }
   tService<tiControllerWindows>().StopServer();
+  if (CFrameWindow* frame = tFrameWindow()) frame->Status().SetStatusMessage(L"The document server has stopped.");
 }
 void ServerStartLinked() {
   kwLog(L"tTool_ServerStart_SarvioInterface");
-  if (!tService<tiLaunchWindows>().StartLinkedServer())
+  if (!tService<tiLaunchWindows>().StartLinkedServer()) {
     kwLogVisibleWarning(L"Failed to start the Sarvio linked-mode interface server");
+    return;
+  }
+  if (CFrameWindow* frame = tFrameWindow()) frame->Status().SetStatusMessage(L"The Sarvio linked-mode server is running.");
 }
-void ServerStopLinked() { tTool_ServerStop_SarvioInterface(); }
+void ServerStopLinked() {
+  if (!tSarvioInterfaceServerRunning()) {
+    tMessageBox(L"The Sarvio linked-mode server is not running.", g_LocEngine.FindTranslation("MESSAGETITLE_INFO"),
+                tMB_ICON_INFORMATION);
+    return;
+  }
+  tTool_ServerStop_SarvioInterface();
+  if (CFrameWindow* frame = tFrameWindow()) frame->Status().SetStatusMessage(L"The Sarvio linked-mode server has stopped.");
+}
 
 // ---- Scripts
 
@@ -286,7 +303,12 @@ struct tsToolRow {
   tPLUGIN_HANDLER handler;
   teCondition condition;
   const wchar_t* icon;  // below the data folder, "" for none
+  // What the tool needs before it can act (nothing unless given).
+  teCommandNeed need;
+  unsigned rights;
 };
+constexpr teCommandNeed kDoc = teCommandNeed::Document, kEntry = teCommandNeed::Entry;
+constexpr unsigned kEdit = kRightEditEntries, kStructure = kRightEditStructure;
 
 template <int Row>
 void StressTool();
@@ -298,20 +320,20 @@ const tsToolRow kRows[] = {
     {L"Get extensions/spellcheckers", nullptr, L"", &Tools_GetExtensions, kAlways, L""},
     {L"Show installed extensions/spellcheckers", nullptr, L"", &Tools_ShowExtensions, kAlways, L""},
     {nullptr, "MENU_LUA", L"-", &Tools_Lua, kAlways, L"/Images/Menu/Code.png"},
-    {nullptr, "MENU_LUAENTRY", L"-", &Tools_LuaEntry, kAlways, L"/Images/Menu/Code.png"},
+    {nullptr, "MENU_LUAENTRY", L"-", &Tools_LuaEntry, kAlways, L"/Images/Menu/Code.png", kEntry, 0},
     {L"ODBC data sources (unixODBC)...", nullptr, L"", &OpenSystemODBCConfiguration, kAlways,
      L"/Images/Menu/WindowsODBC.png"},
-    {L"Copy entry as JSON (structured)", nullptr, L"-", &Tool_CopyEntryAsJSON, kAlways, L"/Images/JSON.png"},
+    {L"Copy entry as JSON (structured)", nullptr, L"-", &Tool_CopyEntryAsJSON, kAlways, L"/Images/JSON.png", kEntry, 0},
     {L"Import JSON [beta]", nullptr, L"", &tImportJSON, kAlways, L""},
     {L"Import JSON BATCH each file into new section [beta]", nullptr, L"", &tImportJSON_Batch, kAlways, L""},
     {L"Generate a report of before/after/between styling with Lua smart-styling accounted for. [beta]", nullptr,
-     L"-", &Tool_GenerateSmartStyleReport, kAlways, L""},
-    {L"Auto-sort elements", nullptr, L"-", &Tools_NodeSort, kAlways, L"/Images/Menu/SortAscending.png"},
-    {L"[Advanced] Convert attribute to PCDATA [beta]", nullptr, L"-", &tConvertAttributeToPCDATA, kAlways, L""},
-    {L"Split field", nullptr, L"-", &SplitField, kAlways, L""},
-    {L"List missing character glyphs", nullptr, L"-", &Tools_ListMissingFontGlyphs, kAlways, L""},
-    {L"Auto-link sound/image/video files", nullptr, L"-", &MapMediaFiles, kAlways, L""},
-    {L"Copy field", nullptr, L"-", &Tools_CopyField, kAlways, L""},
+     L"-", &Tool_GenerateSmartStyleReport, kAlways, L"", kDoc, 0},
+    {L"Auto-sort elements", nullptr, L"-", &Tools_NodeSort, kAlways, L"/Images/Menu/SortAscending.png", kDoc, kEdit},
+    {L"[Advanced] Convert attribute to PCDATA [beta]", nullptr, L"-", &tConvertAttributeToPCDATA, kAlways, L"", kDoc, kStructure},
+    {L"Split field", nullptr, L"-", &SplitField, kAlways, L"", kDoc, kEdit},
+    {L"List missing character glyphs", nullptr, L"-", &Tools_ListMissingFontGlyphs, kAlways, L"", kDoc, 0},
+    {L"Auto-link sound/image/video files", nullptr, L"-", &MapMediaFiles, kAlways, L"", kDoc, kEdit},
+    {L"Copy field", nullptr, L"-", &Tools_CopyField, kAlways, L"", kDoc, kEdit},
     {L"Start Million-monkey Stress-tests\tCtrl+Alt+Shift+F1", nullptr, L"-", &StressTool<19>, kStress, L""},
     {L"Stop Million-monkey Stress-tests\tCtrl+Alt+Shift+F2", nullptr, L"-", &StressTool<20>, kStress, L""},
     {L"Edit Monkey.txt configuration file (restart required)", nullptr, L"-", &Tools_EditMonkeyConfig, kStress, L""},
@@ -325,25 +347,25 @@ const tsToolRow kRows[] = {
     {L"[TEST] Randomly add elements to the current entry", nullptr, L"", &tRandomlyAddElementsToCurrentEntry, kStress, L""},
     {L"[BENCHMARK] Document benchmarks (force re-parse, export text etc.)", nullptr, L"", &tBenchmark_DocumentBenchmarks, kStress, L""},
     {L"[BENCHMARK] New/delete", nullptr, L"", &tBenchmark_System, kStress, L""},
-    {L"[Experimental] Cross-reference resolver", nullptr, L"-", &Tools_CrossReferenceResolver, kAlways, L""},
+    {L"[Experimental] Cross-reference resolver", nullptr, L"-", &Tools_CrossReferenceResolver, kAlways, L"", kDoc, kEdit},
     {L"[Experimental] Xpressive importer", nullptr, L"-", &OpenXpressiveImporter, kExperimental, L""},
     {L"[Advanced] Force re-parse of all 'text' nodes", nullptr, L"", &Tool_ReparseTextNodes, kExperimental, L""},
     {L"[Experimental][UNSTABLE] Enable clickable xrefs for old Folio-based DTDs", nullptr, L"", &Tool_EnableExperimentalXRefs,
      kExperimental, L""},
-    {L"[Advanced] Delete selected section", nullptr, L"-", &tDeleteSelectedSection, kAlways, L""},
-    {L"[Advanced] Edit section", nullptr, L"-", &tEditSection, kAlways, L""},
-    {L"[Advanced] Add a new section", nullptr, L"-", &tAddSection, kAlways, L""},
-    {L"[Advanced] Section editor", nullptr, L"-", &tSectionEditor, kAlways, L""},
-    {L"[Experimental] XML bulk regex replace (all)", nullptr, L"-", &XMLRegexReplaceAll, kAlways, L""},
-    {L"[Experimental] XML bulk regex replace (entry)", nullptr, L"-", &XMLRegexReplaceEntry, kAlways, L""},
-    {L"Load styles", nullptr, L"-", &Tool_LoadStyles, kAlways, L""},
-    {L"Save styles", nullptr, L"-", &Tool_SaveStyles, kAlways, L""},
-    {L"Save current styleset", nullptr, L"-", &Tool_SaveStyleSet, kAlways, L""},
+    {L"[Advanced] Delete selected section", nullptr, L"-", &tDeleteSelectedSection, kAlways, L"", kDoc, kStructure},
+    {L"[Advanced] Edit section", nullptr, L"-", &tEditSection, kAlways, L"", kDoc, kStructure},
+    {L"[Advanced] Add a new section", nullptr, L"-", &tAddSection, kAlways, L"", kDoc, kStructure},
+    {L"[Advanced] Section editor", nullptr, L"-", &tSectionEditor, kAlways, L"", kDoc, kStructure},
+    {L"[Experimental] XML bulk regex replace (all)", nullptr, L"-", &XMLRegexReplaceAll, kAlways, L"", kDoc, kEdit},
+    {L"[Experimental] XML bulk regex replace (entry)", nullptr, L"-", &XMLRegexReplaceEntry, kAlways, L"", kEntry, kEdit},
+    {L"Load styles", nullptr, L"-", &Tool_LoadStyles, kAlways, L"", kDoc, kStructure},
+    {L"Save styles", nullptr, L"-", &Tool_SaveStyles, kAlways, L"", kDoc, 0},
+    {L"Save current styleset", nullptr, L"-", &Tool_SaveStyleSet, kAlways, L"", kDoc, 0},
     {L"Reset cache(s) (i.e. clear ODBC local-cache entry copies)", nullptr, L"-", &Tools_ResetCaches, kAlways, L""},
     {L"[Developer] Generate GUID", nullptr, L"-", &Tools_GenerateGUID, kDeveloper, L""},
     {L"WORD2HTML 2023 [beta]", nullptr, L"", &tTestWord2HTML, kAlways, L""},
-    {L"[Advanced] Bulk element/attribute rename", nullptr, L"", &tToolBulkElemAndAttrRename, kAlways, L""},
-    {L"[Advanced] Create dynamic-ref-tree smartref elements", nullptr, L"-", &tCreateSmartRefElements, kAlways, L""},
+    {L"[Advanced] Bulk element/attribute rename", nullptr, L"", &tToolBulkElemAndAttrRename, kAlways, L"", kDoc, kStructure},
+    {L"[Advanced] Create dynamic-ref-tree smartref elements", nullptr, L"-", &tCreateSmartRefElements, kAlways, L"", kDoc, kStructure},
     {L"Open document folder", nullptr, L"", &tOpenDocumentFolder, kAlways, L"/Images/Menu/Folder.png"},
     {L"Open application log folder", nullptr, L"", &tOpenLogFolder, kAlways, L"/Images/Menu/Folder.png"},
     {L"[Advanced] BEFORE/AFTER TESTS", nullptr, L"-", &tBeforeAfterTests, kDevOrStress, L""},
@@ -353,9 +375,9 @@ const tsToolRow kRows[] = {
     {L"Start Sarvio Linked-Mode server", nullptr, L"", &ServerStartLinked, kAlways, L""},
     {L"Stop Sarvio Linked-Mode server", nullptr, L"", &ServerStopLinked, kAlways, L""},
     {L"Automatically substitute hex entities with their Unicode characters", nullptr, L"", &tHexEntityCollapse,
-     kAlways, L""},
-    {L"Toolbox import [Tlingit]", nullptr, L"", &tToolboxImport, kAlways, L""},
-    {L"Terminology Duplicate Finder [beta]", nullptr, L"", &Tools_DuplicateFinder, kAlways, L""},
+     kAlways, L"", kDoc, kEdit},
+    {L"Toolbox import [Tlingit]", nullptr, L"", &tToolboxImport, kAlways, L"", kDoc, kRightAddEntries},
+    {L"Terminology Duplicate Finder [beta]", nullptr, L"", &Tools_DuplicateFinder, kAlways, L"", kDoc, 0},
 };
 
 std::wstring RowLabel(const tsToolRow& row) {
@@ -414,6 +436,7 @@ void tRegisterToolPlugins(const tsToolConditions& conditions) {
     else if (row.icon[0])
       icon = tPathCombine(g_AppFolders.sDataPath, row.icon);
     tRegisterToolPlugin(row.handler, RowLabel(row), row.description, icon);
+    if (row.need != teCommandNeed::Nothing || row.rights) tToolPluginNeeds()[row.handler] = {row.need, row.rights};
   }
 }
 

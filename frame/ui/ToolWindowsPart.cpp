@@ -198,27 +198,25 @@ void CToolWindowsPart::CloseAll() {
 // ---------------------------------------------------------------- commands
 
 void CToolWindowsPart::Init() {
-  const auto add = [this](int id, const char* name, teCommandNeed need, const char* usage, const char* scope,
-                          std::function<void(int)> run) {
-    tsCommand c;
-    c.id = id;
-    c.name = name;
-    c.need = need;
-    if (usage) c.usage = tFrameUsage(usage);
-    c.scope = scope;
-    c.run = std::move(run);
-    tRegisterFrameCommand(&Host(), std::move(c));
-  };
-  const teCommandNeed any = teCommandNeed::Nothing, doc = teCommandNeed::Document;
-  add(kEditFind, "edit.find", any, "OnEditFind", "Find", [this](int) { OpenFindDialog(0); });
-  add(kEditReplace, "edit.replace", any, "OnEditReplace", "Replace", [this](int) { OpenFindDialog(1); });
-  add(kToolsAdministration, "tools.administration", doc, "OnToolsAdministration", nullptr,
-      [this](int) { OpenAdministration(); });
-  add(kToolsWordIntegration, "tools.word_integration", any, "OnToolsMSWordIntegration", nullptr,
-      [this](int) { ToggleWordIntegration(); });
-  add(kFileMultiDocument, "file.multi_document", any, nullptr, nullptr, [this](int) { OpenMultiDocumentManager(0); });
-  add(0, "edit.multi_document_search", any, nullptr, nullptr, [this](int) { OpenMultiDocumentManager(0); });
-  add(kToolsWordCount, "tools.word_count", any, "OnToolsWordCount", nullptr, [this](int) { WordCount(); });
-  add(kToolsWordCountTagged, "tools.word_count_tagged", doc, "cmd,WordCountTagged", nullptr,
-      [this](int) { WordCountTagged(); });
+  tcCommandDeclarations d(tCommands(), &Host());
+  const teCommandNeed doc = teCommandNeed::Document;
+  d.Add("edit.find", kEditFind).Label("MENU_EDIT_FIND").Icon(L"Search.png").Shortcut(L"Ctrl+F").Needs(doc);
+  d.Usage(tFrameUsage("OnEditFind")).Scope("Find").Run([this](int) { OpenFindDialog(0); });
+  d.Add("edit.replace", kEditReplace).Label("MENU_EDIT_SEARCHANDREPLACE").Shortcut(L"Ctrl+H").Needs(doc);
+  d.Usage(tFrameUsage("OnEditReplace")).Scope("Replace").Run([this](int) { OpenFindDialog(1); });
+  d.Add("tools.administration", kToolsAdministration).Label("MENU_TOOLS_ADMIN").Needs(doc);
+  d.Usage(tFrameUsage("OnToolsAdministration")).Run([this](int) { OpenAdministration(); });
+  d.Add("tools.word_integration", kToolsWordIntegration).Label("MENU_TOOLS_MICROSOFT_WORD_INTEGRATION");
+  d.Check([this] { return m_pWordWindow != nullptr; }).Usage(tFrameUsage("OnToolsMSWordIntegration"));
+  d.Run([this](int) { ToggleWordIntegration(); });
+  d.Add("file.multi_document", kFileMultiDocument)
+      .Text(L"Open for Multi-Document Smart-Search", L"Open for Multi-Document Smart-Search");
+  d.Icon(L"MultiDocument.png").Run([this](int) { OpenMultiDocumentManager(0); });
+  d.Add("edit.multi_document_search").Text(L"Multi-Document Smart-Search").Icon(L"MultiDocument.png");
+  d.Run([this](int) { OpenMultiDocumentManager(0); });
+  d.Add("tools.word_count", kToolsWordCount).Label("MENU_TOOLS_WORDCOUNT").Needs(doc).Usage(tFrameUsage("OnToolsWordCount"));
+  d.Run([this](int) { WordCount(); });
+  d.Add("tools.word_count_tagged", kToolsWordCountTagged).Help(loc::Tr("MENU_TOOLS_WORDCOUNT2")).Needs(doc);
+  d.MakeLabel([] { return loc::Tr("MENU_TOOLS_WORDCOUNT") + L" (Tagged)"; });
+  d.Usage("cmd,WordCountTagged").Run([this](int) { WordCountTagged(); });
 }

@@ -38,29 +38,6 @@ bool OptionBool(const wchar_t* group, const wchar_t* key, bool def) {
   return options ? options->GetBool(group, key, def) : def;
 }
 
-// What the main toolbar's state rules are checked against, now.
-tsMainToolbarState CurrentMainToolbarState() {
-  tcDocument* doc = tApp()->GetCurrentDoc();
-  tsMainToolbarState s;
-  s.documentOpen = doc != nullptr;
-  s.rights = tDocumentRights(doc);
-  tcIO* io = tApp()->GetCurrentIO();
-  s.ioSupportsUpdate = io && io->SupportsIOUpdate();
-  return s;
-}
-
-// A main tool's state: off when the registry says its command may not run
-// (its needs or enabled check), else the toolbar's own finer rule, else on
-// for a registered command. Leave for a tool of neither.
-teToolEnable MainToolState(int id, const tsMainToolbarState& s) {
-  tcCommandRegistry& registry = tCommands();
-  const tsCommand* command = registry.Find(id);
-  if (command && !registry.Enabled(*command)) return teToolEnable::Disable;
-  const teToolEnable own = tMainToolEnabled(id, s);
-  if (own != teToolEnable::Leave) return own;
-  return command ? teToolEnable::Enable : teToolEnable::Leave;
-}
-
 // The core events the main toolbar follows, in registration order.
 tcEvent* const kMainToolbarEvents[] = {&Evt_ChangeIndexBy, &Evt_UserLogon, &Evt_PrivilegesChanged,
                                        &Evt_UserManagementStatusChanged};
@@ -251,19 +228,18 @@ void CZVMainToolbar::OnToolClicked(wxCommandEvent& e) {
     });
 }
 
-void CZVMainToolbar::UpdateState(int id) {
-  if (!FindById(id)) return;
-  if (id == frameid::kFormatShowWhitespace) ToggleTool(id, OptionBool(L"/Preview", L"ShowWhitespace", false));
-}
-
 void CZVMainToolbar::UpdateEnabledStates() {
-  const tsMainToolbarState s = CurrentMainToolbarState();
+  // Each tool its command's: on while its rule says so, a check tool
+  // pressed while its command is checked.
+  tcCommandRegistry& registry = tCommands();
+  const tsCommandState state = registry.State();
   for (const tsToolDesc& t : tMainToolbarTools()) {
     if (t.id <= 0 || !FindById(t.id)) continue;
-    const teToolEnable state = MainToolState(t.id, s);
-    if (state != teToolEnable::Leave) EnableTool(t.id, state == teToolEnable::Enable);
+    const tsCommand* command = registry.Find(t.id);
+    if (!command) continue;
+    EnableTool(t.id, tcCommandRegistry::EnabledIn(*command, t.id, state));
+    if (t.kind == teToolKind::Check && command->checked) ToggleTool(t.id, command->checked());
   }
-  UpdateState(frameid::kFormatShowWhitespace);
 }
 
 void CZVMainToolbar::OnEvent(tcEvent* evt, void* p1, void* p2) {

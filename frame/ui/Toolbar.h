@@ -30,7 +30,6 @@ class CZVToolbar : public wxToolBar {
   // Icon size from the container size, the scale factor and the preference
   // "/UserInterface" key; the image folder; the pushed handler.
   virtual void InitToolbar(int width, int height, const std::wstring& iconSizeKey);
-  virtual void UpdateState(int id) { (void)id; }
   virtual void UpdateEnabledStates() {}
   virtual void PrepareTools() {}
   virtual void AddItem(int first, int second, const std::string& text1, const std::string& text2,
@@ -67,7 +66,6 @@ class CZVMainToolbar : public CZVToolbar {
   ~CZVMainToolbar() override;
 
   void InitToolbar(int width, int height, const std::wstring& iconSizeKey) override;
-  void UpdateState(int id) override;
   void UpdateEnabledStates() override;
   void OnEvent(tcEvent* evt, void* p1, void* p2) override;
   virtual void OnIndexBy(wxCommandEvent& e);

@@ -24,6 +24,3 @@ void CToolbarPart::Destroy() {
   m_pMainToolbar = nullptr;
 }
 
-void CToolbarPart::UpdateState(int id) {
-  if (m_pMainToolbar) m_pMainToolbar->UpdateState(id);
-}

@@ -15,8 +15,6 @@ class CToolbarPart : public CFramePart {
   void Create();
   // Removes it; nothing without one.
   void Destroy();
-  // Shows the state of one of its tools again; nothing without a toolbar.
-  void UpdateState(int id);
   CZVMainToolbar* GetMainToolbar() const { return m_pMainToolbar; }
 
  private:

@@ -4,7 +4,6 @@
 
 #include "app/ZVWindowList.h"
 #include "app/ui/ZVWindow.h"
-#include "common/UsageLog.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/log/Debug.h"
 #include "frame/ui/FrameWindow.h"
@@ -29,16 +28,14 @@ void CSectionWindowController::ShowWindow(int c) {
 }
 
 void CSectionWindowController::SectionWindowFirst() {
-  GetImprovementProgram().LogUsageEvent("cmd,CSectionWindowController::SectionWindowFirst");
   if (tGetNumZVWindows() > 1 && tGetZVWindow(0)) ShowWindow(0);
-  if (m_pFrame) m_pFrame->Menus().UpdateEntryMenuStates();
+  if (m_pFrame) m_pFrame->Menus().UpdateMenuStates();
 }
 
 void CSectionWindowController::SectionWindowLast() {
-  GetImprovementProgram().LogUsageEvent("cmd,CSectionWindowController::SectionWindowLast");
   const int n = tGetNumZVWindows();
   if (n > 1 && tGetZVWindow(static_cast<uint32_t>(n - 1))) ShowWindow(n - 1);
-  if (m_pFrame) m_pFrame->Menus().UpdateEntryMenuStates();
+  if (m_pFrame) m_pFrame->Menus().UpdateMenuStates();
 }
 
 void CSectionWindowController::Step(int step) {
@@ -54,16 +51,14 @@ void CSectionWindowController::Step(int step) {
       if (CZVWindow* w = CZVWindow::FromBase(tGetZVWindow(0))) w->SetFocus();
     }
   }
-  if (m_pFrame) m_pFrame->Menus().UpdateEntryMenuStates();
+  if (m_pFrame) m_pFrame->Menus().UpdateMenuStates();
 }
 
 void CSectionWindowController::SectionWindowNext() {
-  GetImprovementProgram().LogUsageEvent("cmd,CSectionWindowController::SectionWindowNext");
   Step(1);
 }
 
 void CSectionWindowController::SectionWindowPrevious() {
-  GetImprovementProgram().LogUsageEvent("cmd,CSectionWindowController::SectionWindowPrevious");
   Step(-1);
 }
 

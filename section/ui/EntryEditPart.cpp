@@ -115,6 +115,9 @@ void CEntryEditPart::RegisterCommands() {
     return s && s->Model().SelectedEntry();
   };
   lua.usage = "ui,CSection::OnEntryLua";
+  lua.label = L"Run the entry script";
+  lua.shortcut = L"Ctrl+Alt+F8";
+  lua.shortcutScope = teShortcutScope::DocumentWindow;
   lua.run = [](int) {
     if (CSection* s = tSectionCommandTarget()) s->EntryEdit().RunEntryScript();
   };

@@ -539,11 +539,7 @@ void CLemmaTree::ShowItemMenu(const wxTreeItemId& item, const wxPoint& at) {
   BuildItemMenu(item, &menu, handler);
   if (m_menuChooser) {
     const int id = m_menuChooser(&menu);
-    if (id != 0) {
-      wxCommandEvent pick(wxEVT_MENU, id);
-      pick.SetEventObject(&menu);
-      GetEventHandler()->ProcessEvent(pick);
-    }
+    if (id != 0) tChooseMenuItem(&menu, this, id);
   } else {
     PopupMenu(&menu, at);
   }

@@ -1,4 +1,6 @@
 #include "section/ui/Section.h"
+
+#include "app/ui/CommandMenus.h"
 #include "fendcore/base/UserText.h"
 
 #include <wx/stdpaths.h>
@@ -103,9 +105,6 @@ wxEND_EVENT_TABLE()
 CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode)
     : CZVWindow(parent, id, wxDefaultPosition, wxDefaultSize, 0), m_Model(doc, sectionNode) {
   tcDebugContext scope("CSection::CSection");
-  Bind(wxEVT_MENU, &CSection::OnNotebookPage, this, SectionId(ID_NOTEBOOK_PAGE0), SectionId(ID_NOTEBOOK_PAGE_LAST));
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnEntryListWidthStep(-1); }, SectionId(ID_ENTRYLIST_WIDTH_DEC));
-  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnEntryListWidthStep(+1); }, SectionId(ID_ENTRYLIST_WIDTH_INC));
   Bind(wxEVT_IDLE, [this](wxIdleEvent& event) { m_Refresh.OnIdle(event); });
   Bind(wxEVT_SASH_DRAGGED, &CSection::OnSashEvent, this, SectionId(ID_PREVIEW_SASH), SectionId(ID_EDITPANELS_SASH));
   // Script values of the window fail once it is gone.
@@ -172,19 +171,11 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   m_Statistics.CreateView();
 
   tcLog::LogStr("<SetupAccelerators>");
-  wxAcceleratorEntry acc[14];
-  for (int i = 0; i < 7; ++i) acc[i].Set(wxACCEL_NORMAL, WXK_F1 + i, SectionId(ID_NOTEBOOK_PAGE0) + i);
-  acc[7].Set(wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT, WXK_LEFT, SectionId(ID_ENTRYLIST_WIDTH_DEC));
-  acc[8].Set(wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT, WXK_RIGHT, SectionId(ID_ENTRYLIST_WIDTH_INC));
-  acc[9].Set(wxACCEL_ALT, WXK_HOME, frameid::kEntryFirst);
-  acc[10].Set(wxACCEL_ALT, WXK_LEFT, frameid::kEntryPrevious);
-  acc[11].Set(wxACCEL_ALT, WXK_RIGHT, frameid::kEntryNext);
-  acc[12].Set(wxACCEL_ALT, WXK_END, frameid::kEntryLast);
-  // The entry script is a section command of the registry; moving through
-  // the list the main window's Entry commands.
-  const tsCommand* entryScript = tCommands().Find(std::string("entry.run_script"));
-  acc[13].Set(wxACCEL_CTRL | wxACCEL_ALT, WXK_F8, entryScript ? entryScript->id : wxID_NONE);
-  SetAcceleratorTable(wxAcceleratorTable(14, acc));
+  // The window's keys are the shortcuts of the commands that work in a
+  // document window: its pages, the entry list's width, the entry script
+  // and the main window's moves through the list.
+  const std::vector<wxAcceleratorEntry> keys = tCommandKeys(teShortcutScope::DocumentWindow);
+  SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
   tcLog::LogStr("<AdjustWindowStyles>");
   SetWindowStyle(GetWindowStyle() | wxWANTS_CHARS);
 
@@ -434,8 +425,7 @@ void CSection::OnOptionChanged(const tcVar& var, const std::wstring& value) {
   UpdateLayout();
 }
 
-void CSection::OnEntryListWidthStep(int step) {
-  tLogUiUsage(step < 0 ? "CSection::OnEntryListWidthDec" : "CSection::OnEntryListWidthInc");
+void CSection::StepSidePanelWidth(int step) {
   if (step < 0 && m_nSidePanelWidth <= 20) return;
   SetSidePanelWidth(m_nSidePanelWidth + step);
 }
@@ -452,8 +442,7 @@ void CSection::SetSelectedTab(wxWindow* page, bool focus) {
   if (focus) m_pNotebook->SetFocus();
 }
 
-void CSection::OnNotebookPage(wxCommandEvent& event) {
-  const int page = event.GetId() - SectionId(ID_NOTEBOOK_PAGE0);
+void CSection::ShowPage(int page) {
   if (page < 0 || page >= static_cast<int>(m_pNotebook->GetPageCount())) return;
   m_pNotebook->SetSelection(static_cast<size_t>(page));
   if (page == 0) m_pNotebook->SetFocus();
@@ -466,8 +455,9 @@ void CSection::OnNotebookRightClick(wxMouseEvent& event) {
   const int page = m_pNotebook->HitTest(event.GetPosition(), &flags);
   if (!(flags & wxBK_HITTEST_ONITEM) && !(flags & wxBK_HITTEST_NOWHERE)) return;
   wxMenu menu;
-  if (page >= 0 && page < 7) {
-    menu.Append(SectionId(ID_NOTEBOOK_PAGE0) + page, wxT("Select tab"), wxT("Select this tab"));
+  const tsCommand* show = page >= 0 && page < 7 ? tCommands().Find("section.page." + std::to_string(page + 1)) : nullptr;
+  if (show) {
+    menu.Append(show->id, wxT("Select tab"), wxT("Select this tab"));
     menu.AppendSeparator();
   }
   menu.Append(wxID_CANCEL, wxT("Cancel"));

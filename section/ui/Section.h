@@ -110,12 +110,8 @@ enum {
   ID_BILINGUALREFS,
   ID_NEWENTRY,
   ID_DELETEENTRY,
-  ID_NOTEBOOK_PAGE0,  // .. ID_NOTEBOOK_PAGE0 + 6
-  ID_NOTEBOOK_PAGE_LAST = ID_NOTEBOOK_PAGE0 + 6,
   ID_GOTO_QUICKSEARCH,
   ID_GOTO_ENTRYLIST,
-  ID_ENTRYLIST_WIDTH_DEC,
-  ID_ENTRYLIST_WIDTH_INC,
   ID_PREVIEW_SASH,
   ID_SIDEPANEL_SASH,
   ID_EDITPANELS_SASH,
@@ -160,6 +156,10 @@ class CSection : public CZVWindow {
   bool IsPreviewBesideTools() const { return m_bPreviewBeside; }
   // Focus moves: brings the notebook page to the front.
   void SetSelectedTab(wxWindow* page, bool focus);
+  // Shows the notebook's page (0 the first; its key F1 ...).
+  void ShowPage(int page);
+  // Makes the side panel with the entry list a step narrower (-1) or wider.
+  void StepSidePanelWidth(int step);
 
   // Pieces for tests and the main window.
   wxNotebook* GetNotebook() const { return m_pNotebook; }
@@ -213,8 +213,6 @@ class CSection : public CZVWindow {
   void CreateSidePanel();
   void CreateNotebook();
   void OnSize(wxSizeEvent& event);
-  void OnNotebookPage(wxCommandEvent& event);
-  void OnEntryListWidthStep(int step);
   void OnSashEvent(wxSashEvent& event);
   void OnNotebookRightClick(wxMouseEvent& event);
   void OnOptionChanged(const tcVar& var, const std::wstring& value);

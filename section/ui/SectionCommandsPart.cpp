@@ -3,6 +3,7 @@
 // actions over its entries and the preview's header toolbars; the section
 // windows' commands in the command registry; the pictures of the window's
 // controls.
+#include <cstring>
 #include <thread>
 
 #include <wx/busyinfo.h>
@@ -88,10 +89,6 @@ void RefreshAllPreviews() {
 void ShowSettingsPage(wxWindow* parent, const wxString& title, const wchar_t* group) {
   CDlgProperties dlg(parent, tOptions(), title, group);
   dlg.ShowModal();
-}
-
-void PostFrameCommand(int id) {
-  tService<tiControllerWindows>().PostFrameCommand(id);
 }
 
 // The windows of the batch actions.
@@ -276,12 +273,10 @@ void CSectionCommandsPart::ToggleSenseNumbers() {
 }
 
 void CSectionCommandsPart::ShowTreeView() {
-  GetImprovementProgram().LogUsageEvent("cmd,View_TreeView");
   Host().Tree().ShowAndFocus();
 }
 
 void CSectionCommandsPart::FocusPreview() {
-  GetImprovementProgram().LogUsageEvent("cmd,View_FocusPreview");
   Host().Preview().FocusView();
 }
 
@@ -296,6 +291,46 @@ tsCommand SectionCommand(const char* name, teSectionNeed need, std::function<voi
   return tSectionCommand(name, need == teSectionNeed::Entry, std::move(fn));
 }
 
+}  // namespace
+
+namespace {
+// What each preview-area command does: the section toolbar's tools and the
+// page's preview-area links (one table for the commands, the page's links
+// and the window's preview interface).
+struct tsPreviewAreaCommand {
+  const char* method;
+  void (*run)(CSection& s);
+};
+// Shows or hides the timestamps or the user names of the window's format.
+void FlipFormatRecordFlag(CSection& s, bool SFormat::*flag) {
+  bool& on = s.Model().FormatRecord().*flag;
+  on = !on;
+  s.Model().FormatChanged();
+}
+const tsPreviewAreaCommand kPreviewAreaCommands[] = {
+    {"config_menu", [](CSection& s) { s.Commands().Preview_ConfigMenu(); }},
+    {"ShowDocumentInfo", [](CSection& s) { s.Commands().ShowDocumentInfo(); }},
+    {"toggle_multiple_style_sets_columns_view",
+     [](CSection& s) {
+       if (tcOptions* opt = tOptions())
+         opt->SetBool(L"/Preview", L"MultipleStyleSetsColumnView",
+                      !opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false));
+       s.Model().Refresh(kViewPreview);
+       s.Commands().UpdateToolbar2Status();
+     }},
+    {"ToggleDuplicateFinder",
+     [](CSection& s) {
+       if (s.Model().IsSection() && tController())
+         if (tcDocController* dc = tController()->GetDocController(s.Model().Document())) dc->ToggleDuplicateFinder();
+     }},
+    // The main window's spell checking, for every window.
+    {"toggle_spellchecking", [](CSection&) { tCommands().Post("tools.spell_check", true); }},
+    {"print", [](CSection& s) { s.Commands().Preview_Print(); }},
+    {"toggle_show_timestamps", [](CSection& s) { FlipFormatRecordFlag(s, &SFormat::bTimestamps); }},
+    {"toggle_show_usernames", [](CSection& s) { FlipFormatRecordFlag(s, &SFormat::bUsernames); }},
+    {"ToggleNotes", [](CSection& s) { s.Commands().ToggleNotes(); }},
+    {"ToggleSelectedEntryOnly", [](CSection& s) { s.Commands().ToggleSelectedEntryOnly(); }},
+};
 }  // namespace
 
 void CSectionCommandsPart::RegisterCommands() {
@@ -345,13 +380,42 @@ void CSectionCommandsPart::RegisterCommands() {
   }));
   // The section toolbar: one command per tool, named after the tool's
   // preview command.
-  for (const tsSectionTool& t : tSectionTools()) {
-    const std::string method = tToUTF8(t.command);
-    c.push_back(SectionCommand(("preview_area." + method).c_str(), Win, [method](CSection& s, int) {
-      s.Commands().ICallMethod_Preview(method.c_str(), {});
-    }));
-    // The configuration menu waits for the user.
-    if (method == "config_menu") c.back().popup = true;
+  for (const tsPreviewAreaCommand& p : kPreviewAreaCommands) {
+    const std::string method = p.method;
+    void (*run)(CSection&) = p.run;
+    c.push_back(SectionCommand(("preview_area." + method).c_str(), Win, [run](CSection& s, int) { run(s); }));
+    // The usage lines the collected logs have carried.
+    if (method == "print") c.back().usage = "cmd,PREVIEW_PRINT";
+    if (method == "ToggleNotes") c.back().usage = "ui,CSection::ToggleNotes";
+    if (method == "ToggleSelectedEntryOnly") c.back().usage = "ui,CSection::ToggleSelectedEntryOnly";
+    // The configuration menu and the print dialog wait for the user.
+    if (method == "config_menu" || method == "print") c.back().popup = true;
+  }
+  // The window's keys: its pages (F1 to F7) and the entry list's width.
+  for (int page = 0; page < 7; ++page) {
+    c.push_back(SectionCommand(("section.page." + std::to_string(page + 1)).c_str(), Win,
+                               [page](CSection& s, int) { s.ShowPage(page); }));
+    c.back().label = L"Page " + std::to_wstring(page + 1);
+    c.back().shortcut = L"F" + std::to_wstring(page + 1);
+    c.back().shortcutScope = teShortcutScope::DocumentWindow;
+  }
+  const struct {
+    const char* name;
+    const wchar_t* label;
+    const wchar_t* keys;
+    int step;
+    const char* usage;
+  } widths[] = {{"section.entry_list.narrower", L"Narrower entry list", L"Ctrl+Alt+Shift+Left", -1,
+                 "ui,CSection::OnEntryListWidthDec"},
+                {"section.entry_list.wider", L"Wider entry list", L"Ctrl+Alt+Shift+Right", 1,
+                 "ui,CSection::OnEntryListWidthInc"}};
+  for (const auto& w : widths) {
+    const int step = w.step;
+    c.push_back(SectionCommand(w.name, Win, [step](CSection& s, int) { s.StepSidePanelWidth(step); }));
+    c.back().label = w.label;
+    c.back().shortcut = w.keys;
+    c.back().shortcutScope = teShortcutScope::DocumentWindow;
+    c.back().usage = w.usage;
   }
   // The commands of the pop-up and settings menus.
   tAddSectionMenuCommands(c);
@@ -360,41 +424,17 @@ void CSectionCommandsPart::RegisterCommands() {
 
 // ---------------------------------------------------------------- preview commands
 
+
 bool CSectionCommandsPart::ICallMethod_Preview(const char* method, const std::vector<std::wstring>&) {
   tcDebugContext scope("CSection::ICallMethod_Preview");
   if (!method) return false;
-  const std::string m = method;
-  tcOptions* opt = tOptions();
-  if (m == "config_menu") {
-    Preview_ConfigMenu();
-  } else if (m == "ShowDocumentInfo") {
-    ShowDocumentInfo();
-  } else if (m == "toggle_multiple_style_sets_columns_view") {
-    if (opt)
-      opt->SetBool(L"/Preview", L"MultipleStyleSetsColumnView",
-                   !opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false));
-    Model().Refresh(kViewPreview);
-    UpdateToolbar2Status();
-  } else if (m == "ToggleDuplicateFinder") {
-    if (Model().IsSection() && tController())
-      if (tcDocController* dc = tController()->GetDocController(Model().Document())) dc->ToggleDuplicateFinder();
-  } else if (m == "toggle_spellchecking") {
-    PostFrameCommand(26197);
-  } else if (m == "print") {
-    Preview_Print();
-  } else if (m == "toggle_show_timestamps" || m == "toggle_show_usernames") {
-    SFormat& format = Model().FormatRecord();
-    bool& flag = m == "toggle_show_timestamps" ? format.bTimestamps : format.bUsernames;
-    flag = !flag;
-    Model().FormatChanged();
-  } else if (m == "ToggleNotes") {
-    ToggleNotes();
-  } else if (m == "ToggleSelectedEntryOnly") {
-    ToggleSelectedEntryOnly();
-  } else {
-    return false;
-  }
-  return true;
+  // Each method is the preview-area command of its name.
+  for (const tsPreviewAreaCommand& c : kPreviewAreaCommands)
+    if (std::strcmp(c.method, method) == 0) {
+      tcSectionChoosingScope chosenIn(&Host());
+      return tCommands().Run(std::string("preview_area.") + method) == teCommandRun::Ran;
+    }
+  return false;
 }
 
 bool CSectionCommandsPart::GenericCommandExperimentDo_Layout(const std::wstring& command) {
@@ -421,7 +461,6 @@ void CSectionCommandsPart::Preview_TerminologyToggleColumnsMode() {
 
 void CSectionCommandsPart::Preview_Print() {
   kwLog(L"CSection::Preview_Print");
-  GetImprovementProgram().LogUsageEvent("cmd,PREVIEW_PRINT");
   // The web view's print dialog waits for a user: without one (a script, a
   // test) it would stop the program.
   if (tAppUnattended()) {
@@ -434,16 +473,12 @@ void CSectionCommandsPart::Preview_Print() {
 }
 
 void CSectionCommandsPart::ToggleNotes() {
-  GetImprovementProgram().LogUsageEvent("ui,CSection::ToggleNotes");
   SFormat& format = Model().FormatRecord();
   format.ExportOptions.bNotes = !format.ExportOptions.bNotes;
   Model().FormatChanged();
 }
 
-void CSectionCommandsPart::ToggleSelectedEntryOnly() {
-  GetImprovementProgram().LogUsageEvent("ui,CSection::ToggleSelectedEntryOnly");
-  PostFrameCommand(26104);
-}
+void CSectionCommandsPart::ToggleSelectedEntryOnly() { tCommands().Post("format.preview_selected_only", true); }
 
 void CSectionCommandsPart::UpdateToolbar2Status() {
   // The check tools of the section toolbar follow the switches.

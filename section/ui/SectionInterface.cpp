@@ -1,5 +1,7 @@
 #include "section/ui/SectionInterface.h"
 
+#include "fendcore/registry/Interface.h"
+
 #include <functional>
 #include <utility>
 
@@ -7,6 +9,7 @@
 #include "app/ControllerCommands.h"
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
+#include "common/DocumentHelpers.h"
 #include "common/RequestLoad.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/app/AppContext.h"
@@ -87,7 +90,8 @@ void tSectionTagRangeAndFilterTagged(CSection& window) {
 }
 
 void tSectionLoadAllOfSection(CSection& window) {
-  if (tcLanguage* section = window.Model().Section()) tRequestLoadAll(section, true);
+  if (tcLanguage* section = window.Model().Section())
+    if (tRequestLoadAll(section, true) == 1) tSetMainStatusText(L"All entries of this section are loaded.");
 }
 
 void tToggleNoPreviewHighlights() {
@@ -107,7 +111,11 @@ void tSectionCheckoutSelectedEntry(CSection& window) {
 }
 
 void tSectionCreateSnapshotNow(CSection& window) {
-  if (tcEntry* selected = window.Model().SelectedEntry()) window.Snapshots().CreateSnapshotOfEntry(selected);
+  tcEntry* entry = window.Model().SelectedEntry();
+  if (!entry) return;
+  window.Snapshots().CreateSnapshotOfEntry(entry);
+  // The snapshot is the window's own: the status bar says it was made.
+  tSetMainStatusText(L"Snapshot made of " + window.Model().SelectedEntryTerm());
 }
 
 void tSectionShowSettings(CSection& window, const wchar_t* group) {

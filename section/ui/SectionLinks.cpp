@@ -53,6 +53,7 @@
 #include "section/ui/ZVListCtrl.h"
 #include "statistics/Statistics.h"
 #include "statistics/StatsController.h"
+#include "common/CommandRegistry.h"
 
 namespace {
 
@@ -135,12 +136,14 @@ bool CLinksPart::DispatchLink(const std::wstring& link, bool fromPage) {
       break;
     case LINK_LUA_CMD: RunLinkScript(l.args, fromPage); break;
     case LINK_UI_CMD: {
-      const int id = tStringToInt(l.args);
-      kwLog(L"UI_CMD:%d", id);
-      if (wxWindow* frame = dynamic_cast<wxWindow*>(FrameOf(&Host())))
-        frame->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_MENU, id));
+      // A stored page's link names a command by the number it is stored
+      // as; the page's own links name it (LINK_RUN_COMMAND).
+      const int number = tStringToInt(l.args);
+      kwLog(L"UI_CMD:%d", number);
+      tCommands().PostStored(number, true);
       break;
     }
+    case LINK_RUN_COMMAND: tCommands().Post(tToUTF8(l.args), true); break;
     case LINK_DOC_CMD: LinkDocCommand(l.args); break;
     case LINK_ELEMENT_COLLAPSED:
       if (tcEntry* selected = Model().SelectedEntry())

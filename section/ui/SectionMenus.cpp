@@ -140,7 +140,9 @@ void tAppendSectionMenuRows(wxMenu* menu, const std::vector<tsSectionMenuRow>& r
         wxMenuItem* item = AppendMenuItem3(menu, r.id, r.label, r.help, r.icon, r.kind == tsSectionMenuRow::kCheck,
                                            r.checkedIcon);
         if (item && r.kind == tsSectionMenuRow::kCheck) item->Check(r.checked);
-        if (item && !r.enabled) item->Enable(false);
+        // An item of a command is enabled as the command's rule says.
+        const tsCommand* command = tCommands().Find(r.id);
+        if (item) item->Enable(command ? tCommands().Enabled(*command, r.id) : r.enabled);
         break;
       }
       case tsSectionMenuRow::kCommand: tCreateCommandMenuItems2(menu, {r.command}, handler); break;
@@ -370,9 +372,11 @@ std::vector<tsSectionMenuRow> CSectionCommandsPart::PreviewConfigMenuRows() {
   arrows.kind = tsSectionMenuRow::kSubmenu;
   arrows.label = L"Use synonym auto-references arrow";
   const int arrow = SectionCommandId("preview.reference_arrow");
-  arrows.children = {Item(arrow, L"Default single-line rightwards arrow (\u2192)", L""),
-                     Item(arrow + 1, L"Rightwards double arrow (\u21D2)", L""),
-                     Item(arrow + 2, L"Rightwards white arrow (\u21E8)", L""),
+  // The arrow in use is checked.
+  const std::wstring inUse = tOptions() ? tOptions()->GetString(L"/TermDisplay", L"ReferenceArrowString", L"") : L"";
+  arrows.children = {Check(arrow, L"Default single-line rightwards arrow (\u2192)", L"", inUse.empty() || inUse == L" \u2192 "),
+                     Check(arrow + 1, L"Rightwards double arrow (\u21D2)", L"", inUse == L" \u21D2 "),
+                     Check(arrow + 2, L"Rightwards white arrow (\u21E8)", L"", inUse == L" \u21E8 "),
                      Item(SectionCommandId("preview.reference_arrow_custom"), L"Custom ...", L""),
                      Separator(), Item(wxID_CANCEL, L"Cancel", L"")};
   rows.push_back(arrows);
@@ -602,7 +606,10 @@ void tAddSectionMenuCommands(std::vector<tsCommand>& c) {
       {"section.checkout_entry", &tSectionCheckoutSelectedEntry},
       {"section.create_snapshot", &tSectionCreateSnapshotNow},
       {"section.export_settings", [](CSection& s) { tSectionShowSettings(s, L"/Exporters/Options"); }},
-      {"section.load_all", [](CSection&) { tRequestLoadAll(nullptr, true); }},
+      {"section.load_all",
+       [](CSection&) {
+         if (tRequestLoadAll(nullptr, true) == 1) tSetMainStatusText(L"All entries are loaded.");
+       }},
       {"section.load_all_of_section", &tSectionLoadAllOfSection},
       {"section.rebuild_tree", [](CSection& s) { s.Tree().RecreateLemmaTree(); }},
       {"section.tree.expand_all",

@@ -253,6 +253,19 @@ std::vector<std::wstring> CTreePart::ShownLabels() const {
   return out;
 }
 
+int CTreePart::ExpandedRows() const {
+  if (!m_pTree) return 0;
+  std::function<int(const wxTreeItemId&)> count = [&](const wxTreeItemId& item) {
+    if (!item.IsOk()) return 0;
+    int n = m_pTree->ItemHasChildren(item) && m_pTree->IsExpanded(item) ? 1 : 0;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = m_pTree->GetFirstChild(item, cookie); c.IsOk(); c = m_pTree->GetNextChild(item, cookie))
+      n += count(c);
+    return n;
+  };
+  return count(m_pTree->GetRootItem());
+}
+
 bool CTreePart::HasHeader() const { return m_pTreeHeader && m_pTreeTitle; }
 
 int CTreePart::HeaderHeight() const {

@@ -63,6 +63,8 @@ class CTreePart : public CSectionPart {
   void SetScrollPosition(int position);
   // The labels the tree shows, depth first.
   std::vector<std::wstring> ShownLabels() const;
+  // How many of its rows with children are expanded.
+  int ExpandedRows() const;
   // The window lays out the header and the tree: the header's height, and
   // the places the window gives them.
   int HeaderHeight() const;

@@ -58,6 +58,7 @@
 #include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionControls.h"
+#include "common/CommandRegistry.h"
 #include "stresstest/Monkey.h"
 #include "stresstest/StressTests.h"
 #include "stresstest/TickActions.h"
@@ -97,8 +98,9 @@ tcLanguage* SlotSection(int n, CSection* w) {
 }
 
 void ShowPage(CSection* w, int page) {
-  wxCommandEvent e(wxEVT_MENU, SectionId(ID_NOTEBOOK_PAGE0) + page);
-  w->GetEventHandler()->ProcessEvent(e);
+  // The page's key, on that window.
+  tcSectionChoosingScope chosenIn(w);
+  tCommands().Run("section.page." + std::to_string(page + 1));
 }
 
 // The entry and all its descendants, the entry first.
@@ -449,7 +451,7 @@ void tTickMenuCommand() {
   const SMonkeyAction& row = tStressRun().aMonkeyMenuCommands[TickRandomBelow(tStressRun().aMonkeyMenuCommands.size())];
   kwLog(L"MenuCommand:%ls", row.name.c_str());
   tcDebugContext context(L"MenuCommand_" + row.name);
-  tPostFrameCommand(row.id);
+  tCommands().Post(row.command, false);
   tcLog::LogStr("Done; do pseudo-sleep{");
   CFrameWindow* frame = tFrameWindow();
   for (int i = 0; i < 20; ++i) {

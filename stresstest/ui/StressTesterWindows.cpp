@@ -25,6 +25,7 @@
 #include "stresstest/TestThreads.h"
 #include "stresstest/TickActions.h"
 #include "stresstest/ui/DialogTesters.h"
+#include "common/CommandRegistry.h"
 
 namespace {
 
@@ -99,8 +100,8 @@ void tPerformMonkeyAction(int id) {
   tcDocument* doc = tApp()->GetCurrentDoc();
   switch (id) {
     case MA_LOADALL: tRequestLoadAll(nullptr, false); break;
-    case MA_NEXTWINDOW: tPostFrameCommand(26203); break;
-    case MA_TOGGLE_TABBEDVIEW: tPostFrameCommand(26205); break;
+    case MA_NEXTWINDOW: tCommands().Post("window.next", false); break;
+    case MA_TOGGLE_TABBEDVIEW: tCommands().Post("window.tabbed", false); break;
     case MA_SELECTENTRY: tTickSelectEntry(); break;
     case MA_SECTION_SELECTENTRY:
     case MA_SECTION_QUICKSEARCH:
@@ -190,7 +191,7 @@ void tPerformMonkeyAction(int id) {
     case MA_EXPORT_TEXT: tStressRun().monkey.ExportText(); break;
     case MA_EXPORT_INDEX: tStressRun().monkey.ExportIndex(); break;
     case MA_EXPORT_LEMMASIGNS: tStressRun().monkey.ExportLemmaSigns(); break;
-    case MA_TREEVIEW_TOGGLE: tPostFrameCommand(26071); break;
+    case MA_TREEVIEW_TOGGLE: tCommands().Post("view.tree", false); break;
     case MA_TREEVIEW_RIGHTCLICK: tTickNodeMenu(false); break;
     case MA_TREEVIEW_DRAGANDDROP: tStressRun().monkey.TreeViewDragAndDrop(); break;
     case MA_NODE_EDITMENU: tTickNodeMenu(true); break;

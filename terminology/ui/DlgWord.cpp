@@ -14,7 +14,6 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/settings/Config.h"
-#include "common/CommandIds.h"
 
 namespace {
 
@@ -211,7 +210,7 @@ bool CDlgWord::OnLink(const std::wstring& address) {
     return true;
   }
   if (StartsWith(address, L"plov://CLOSE")) {
-    h.PostFrameCommand(frameid::kToolsWordIntegration);
+    h.CloseIntegration();
     return true;
   }
   if (StartsWith(address, L"plov://ADD")) {

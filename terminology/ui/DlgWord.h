@@ -26,8 +26,8 @@ class tiWordWindowLinks : public tiService {
  public:
   static constexpr const char* kServiceName = "word_window_links";
   const char* ImplementationName() const override { return "unattended"; }
-  // "Close": the toggle command, posted to the main window.
-  virtual void PostFrameCommand(int id) {}
+  // "Close": the integration's toggle, posted (its window closes itself).
+  virtual void CloseIntegration() {}
   // "EDIT:<id>" and "ADD".
   virtual void EditEntry(uint32_t entryID) {}
   virtual void AddNew(const std::wstring& word) {}

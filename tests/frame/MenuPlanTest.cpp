@@ -9,11 +9,9 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/misc/PluginRegistry.h"
-#include "common/CommandIds.h"
 #include "frame/MenuPlan.h"
 #include "frame/ToolbarPlan.h"
 
-using namespace frameid;
 
 namespace {
 tcIO* MakeIO() { return new tcIO; }
@@ -25,7 +23,6 @@ tGUID Guid(int n) {
 }
 void Noop() {}
 
-std::map<int, bool> AsMap(const std::vector<std::pair<int, bool>>& v) { return std::map<int, bool>(v.begin(), v.end()); }
 
 class MenuPlanTest : public ::testing::Test {
  protected:
@@ -48,7 +45,13 @@ TEST_F(MenuPlanTest, IOItemsTakeTheirBlockAndRegistryIndex) {
   r.RegisterIO(Guid(3), IOFLAG_OPEN | IOFLAG_SAVEAS | IOFLAG_SAVEACOPY | IOFLAG_EXPORT | IOFLAG_IMPORT, L"both",
                L"Both", &MakeIO);
   r.RegisterIO(Guid(4), IOFLAG_EXPORTENTRY, L"entry", L"Entry", &MakeIO);
-  const tsIOMenuPlan p = tPlanIOMenus(r);
+  tsIOMenuBlocks blocks;
+  blocks.open = 26344;
+  blocks.saveAs = 26472;
+  blocks.import = 26600;
+  blocks.exportBlock = 26728;
+  blocks.exportEntry = 26856;
+  const tsIOMenuPlan p = tPlanIOMenus(r, blocks);
   ASSERT_EQ(p.open.size(), 2u);
   EXPECT_EQ(p.open[0].id, 26344);
   EXPECT_EQ(p.open[0].label, L"Open Native...");
@@ -71,6 +74,36 @@ TEST_F(MenuPlanTest, IOItemsTakeTheirBlockAndRegistryIndex) {
   ASSERT_EQ(p.exportEntry.size(), 1u);
   EXPECT_EQ(p.exportEntry[0].id, 26856 + 3);
   EXPECT_EQ(p.exportEntry[0].help, L"Export entry");
+}
+
+// A type named for opening ("Open document by ...") says its verb once:
+// its Open item is its name, its Save as item and the submenus' items drop
+// the verb; the first Open item keeps the format's mnemonic.
+TEST_F(MenuPlanTest, ATypeNamedForOpeningDoesNotRepeatTheVerb) {
+  g_LocEngine.SetLocString("MENU_FILE_OPEN_FIRST", L"&Open %s...\tCtrl+O");
+  tcIORegistry r;
+  r.RegisterIO(Guid(1), IOFLAG_OPEN | IOFLAG_SAVEAS, L"native", L"Native", &MakeIO);
+  r.RegisterIO(Guid(2), IOFLAG_OPEN | IOFLAG_SAVEAS | IOFLAG_SAVEACOPY | IOFLAG_SAVE | IOFLAG_NETWORK, L"zvclient",
+               L"Open document by connecting to zvServer", &MakeIO);
+  r.RegisterIO(Guid(3), IOFLAG_OPEN | IOFLAG_IMPORT, L"opener", L"Opener & Co", &MakeIO);
+  const tsIOMenuPlan p = tPlanIOMenus(r, tsIOMenuBlocks());
+  ASSERT_EQ(3u, p.open.size());
+  const struct {
+    std::wstring got, expected;
+  } cases[] = {
+      {p.open[0].label, L"&Open Native..."},  // the catalogue's shortcut is the command's
+      {p.open[1].label, L"Open document by connecting to zvServer"},
+      {p.saveAs[1].label, L"Save also as document by connecting to zvServer"},
+      {p.saveACopy[0].label, L"Document by connecting to zvServer"},
+      // A name that merely starts with the letters keeps them.
+      {p.open[2].label, L"Open also Opener && Co"},
+      {p.import[0].label, L"Opener && Co"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.expected, c.got);
+  r.Unregister(Guid(1));
+  const tsIOMenuPlan first = tPlanIOMenus(r, tsIOMenuBlocks());
+  ASSERT_FALSE(first.open.empty());
+  EXPECT_EQ(L"&Open document by connecting to zvServer...", first.open[0].label);
 }
 
 // A long path is cut in the middle at folder boundaries: the start and the
@@ -127,12 +160,12 @@ TEST_F(MenuPlanTest, RecentFileLabels) {
 
   std::vector<std::wstring> thirteen;
   for (int i = 0; i < 13; ++i) thirteen.push_back(L"t|" + std::to_wstring(i));
-  const auto items = tPlanRecentFiles(thirteen, 12, &r);
+  const auto items = tPlanRecentFiles(thirteen, 12, 26014, &r);
   ASSERT_EQ(items.size(), 12u);
   EXPECT_EQ(items.front().id, 26014);
   EXPECT_EQ(items.back().id, 26025);
   EXPECT_EQ(items.back().label, L"11");
-  EXPECT_TRUE(tPlanRecentFiles({}, 12, &r).empty());
+  EXPECT_TRUE(tPlanRecentFiles({}, 12, 26014, &r).empty());
 }
 
 TEST_F(MenuPlanTest, ToolPluginItems) {
@@ -140,7 +173,7 @@ TEST_F(MenuPlanTest, ToolPluginItems) {
   tGUID other = Guid(200);
   r.Register(other, L"Not a tool", L"", &Noop, 3);
   for (int i = 0; i < 85; ++i) r.RegisterToolPlugin(Guid(i + 1), L"Tool " + std::to_wstring(i), L"", &Noop);
-  const auto items = tPlanToolPlugins(r);
+  const auto items = tPlanToolPlugins(r, 26114);
   ASSERT_EQ(items.size(), 80u);
   EXPECT_EQ(items[0].item.id, 26114);
   EXPECT_EQ(items[0].item.label, L"&1. Tool 0");
@@ -148,90 +181,18 @@ TEST_F(MenuPlanTest, ToolPluginItems) {
   EXPECT_EQ(items[9].item.label, L"&0. Tool 9");
   EXPECT_EQ(items[10].item.label, L"Tool 10");
   EXPECT_EQ(items[79].item.id, 26193);
-  EXPECT_EQ(tToolPluginForId(r, 26114 + 5)->GetName(), L"Tool 5");
-  EXPECT_EQ(tToolPluginForId(r, 26114 + 80), nullptr);
-  r.Unregister(Guid(1));  // the ids after it move down
-  EXPECT_EQ(tToolPluginForId(r, 26114)->GetName(), L"Tool 1");
+  EXPECT_EQ(tToolPluginAt(r, 5)->GetName(), L"Tool 5");
+  EXPECT_EQ(tToolPluginAt(r, 80), nullptr);
+  EXPECT_EQ(tToolPluginAt(r, -1), nullptr);
+  r.Unregister(Guid(1));  // the items after it move up
+  EXPECT_EQ(tToolPluginAt(r, 0)->GetName(), L"Tool 1");
 }
 
-TEST(MenuStates, WithAndWithoutADocument) {
-  tsMenuStateInput none;
-  const auto closed = AsMap(tComputeMenuStates(none).enabled);
-  for (int id : {kFileClose, kFileSave, kFileBackup, kFileCompare, kEditReplace, kEditTagAllSections,
-                 kEditTagCurrentSection + 4, kViewTreeView, kDatabaseProperties, kFormatStyles, kToolsWordCount})
-    EXPECT_FALSE(closed.at(id)) << id;
-  EXPECT_EQ(closed.count(kFileNew), 0u);  // not document-dependent
-  EXPECT_EQ(closed.count(kEditFind), 0u);
-
-  tsMenuStateInput one;
-  one.bDocumentOpen = true;
-  one.nSections = 1;
-  one.nStyleSets = 1;
-  one.bPrivStructure = one.bPrivUserManagement = one.bCanExport = true;
-  one.nWindows = 1;
-  auto open = AsMap(tComputeMenuStates(one).enabled);
-  EXPECT_TRUE(open.at(kFileSave));
-  EXPECT_TRUE(open.at(kEditTagAllSections));
-  EXPECT_FALSE(open.at(kEditTagCurrentSection));  // one section
-  EXPECT_FALSE(open.at(kFormatToggleStyleSet));   // one style set
-  EXPECT_FALSE(open.at(kDatabaseLock));           // not a network IO
-  EXPECT_FALSE(open.at(kWindowNext));
-  EXPECT_TRUE(open.at(kWindowExpanded));
-  one.nSections = 2;
-  one.bNetworkIO = one.bDocLocked = true;
-  one.bPrivStructure = false;
-  const tsMenuStates two = tComputeMenuStates(one);
-  open = AsMap(two.enabled);
-  EXPECT_TRUE(open.at(kEditTagCurrentSection + 2));
-  EXPECT_FALSE(open.at(kDatabaseCustomiseDTD));
-  EXPECT_FALSE(open.at(kDatabaseLock));  // privilege 100 missing
-  EXPECT_TRUE(two.bLockChecked);
-}
-
-TEST(MenuStates, EntryItems) {
-  tsEntryStateInput in;
-  in.rights.deleteEntries = true;
-  auto s = AsMap(tComputeEntryMenuStates(in));
-  EXPECT_TRUE(s.at(kEntryDeleteTagged));  // no entry needed
-  EXPECT_FALSE(s.at(kEntryDelete));
-  EXPECT_FALSE(s.at(kEntryNew));
-  // (What the other commands need is the registry's: the main window's
-  // commands test, CommandsNeedTheSectionWindowOrItsEntry.)
-  in.bSectionWindow = in.bEntry = in.rights.addEntries = in.rights.editEntries = true;
-  s = AsMap(tComputeEntryMenuStates(in));
-  EXPECT_TRUE(s.at(kEntryNew));
-  EXPECT_TRUE(s.at(kEntryDuplicate));
-  EXPECT_FALSE(s.at(kEditRestore));  // the IO cannot restore
-}
-
-// The Entry menu and the main toolbar read one record of the document's
-// rights: with a selected entry, New and Delete are on in both or in
-// neither, for every combination of the four rights; the toolbar's
-// structure tool follows the same record.
-TEST(MenuStates, EntryItemsAndTheToolbarReadOneRightsRecord) {
-  for (int bits = 0; bits < 16; ++bits) {
-    tsDocumentRights rights;
-    rights.addEntries = (bits & 1) != 0;
-    rights.editEntries = (bits & 2) != 0;
-    rights.deleteEntries = (bits & 4) != 0;
-    rights.editStructure = (bits & 8) != 0;
-    SCOPED_TRACE(bits);
-    tsEntryStateInput in;
-    in.bSectionWindow = in.bEntry = true;
-    in.rights = rights;
-    const auto menu = AsMap(tComputeEntryMenuStates(in));
-    tsMainToolbarState bar;
-    bar.documentOpen = true;
-    bar.rights = rights;
-    const auto on = [&bar](int id) { return tMainToolEnabled(id, bar) == teToolEnable::Enable; };
-    EXPECT_EQ(menu.at(kEntryNew), on(kEntryNew));
-    EXPECT_EQ(menu.at(kEntryDelete), on(kEntryDelete));
-    EXPECT_EQ(rights.addEntries, on(kEntryNew));
-    EXPECT_EQ(rights.editStructure, on(kFormatStyles));
-  }
-  // Without a document the record holds no right.
+// The rights a command may need, read from the document: none without one.
+TEST(MenuStates, NoRightsWithoutADocument) {
   const tsDocumentRights none = tDocumentRights(nullptr);
   EXPECT_FALSE(none.addEntries || none.editEntries || none.deleteEntries || none.editStructure);
+  EXPECT_EQ(0u, tDocumentCommandRights(nullptr));
 }
 
 TEST(PopupMenu, PackedCheckStates) {

@@ -131,7 +131,7 @@ TEST(StatsViewPage, CommandBarSeparatorsFollowTheEngine) {
   EXPECT_NE(std::string::npos, simple.find("</a> | <br><a class=\"tCmd\" href=\"plov://STATS_CHILDPARENT/\">"));
   EXPECT_NE(std::string::npos, web.find("</a>\n<br><a class=\"tCmd\" href=\"plov://STATS_CHILDPARENT/\">"));
   EXPECT_NE(std::string::npos, web.find(">Lua&nbsp;Scripts&nbsp;</a>"));
-  EXPECT_NE(std::string::npos, web.find("href=\"plov://UI_CMD:26112/\""));
+  EXPECT_NE(std::string::npos, web.find("href=\"plov://RUN_COMMAND/tools.word_count\""));
   EXPECT_NE(std::string::npos, web.find(">Memory Analysis</a>"));  // not made non-breaking
   EXPECT_NE(std::string::npos, web.find(">Child&lt;-Parent</a>"));
 }

@@ -133,10 +133,12 @@ TEST(StressActionTable, RowsWeightsAndSwitches) {
     EXPECT_EQ(picked[static_cast<int>(i)], tStressRun().aActions[i].weight) << tToUTF8(tStressRun().aActions[i].name);
   EXPECT_EQ(picked.count(-1), 0u);
 
-  // The menu commands: 106 rows; a command listed ten times is ten times as likely.
-  ASSERT_EQ(tStressRun().aMonkeyMenuCommands.size(), 106u);
+  // The menu commands: 105 rows, each naming a declared command; a command
+  // listed ten times is ten times as likely.
+  ASSERT_EQ(tStressRun().aMonkeyMenuCommands.size(), 105u);
   int clearAll = 0, hamburger = 0;
   for (const SMonkeyAction& c : tStressRun().aMonkeyMenuCommands) {
+    EXPECT_FALSE(c.command.empty()) << tToUTF8(c.name);
     clearAll += c.name == L"TAG_ALLSECTIONS_CLEARALLTAGS";
     hamburger += c.name == L"tCMD_HAMBURGERMENU";
   }
@@ -148,7 +150,7 @@ TEST(StressActionTable, RowsWeightsAndSwitches) {
   tInitActionTable();
   EXPECT_EQ(tStressRun().aActions.size(), 77u);
   EXPECT_EQ(RowIndex(L"FRAME_MINIMIZE"), 56);
-  EXPECT_EQ(tStressRun().aMonkeyMenuCommands.size(), 105u);
+  EXPECT_EQ(tStressRun().aMonkeyMenuCommands.size(), 104u);
 
   // Applying the options switches groups of rows off; a rebuild restores them.
   tOptions()->SetBool(L"/StressTest/Tests/Filters", L"Enable", false);

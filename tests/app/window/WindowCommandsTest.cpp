@@ -8,6 +8,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Users.h"
+#include "common/CommandRegistry.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "support/ServiceDoubles.h"
@@ -298,10 +299,27 @@ TEST_F(WindowCommandsTest, ControllerInterfaceReachesTheMainWindowAndRefusesStal
   EXPECT_FALSE(ic->ICallMethod("ShowHelp", {}));
   EXPECT_EQ(frame.help, std::vector<std::wstring>{L"Filters"});
 
-  const std::vector<int>& posted = windows->posted;
+  // An older script's number names the command stored as it; the command
+  // runs once the event loop is back. A number no command is stored as is
+  // refused.
+  auto registry = std::make_shared<tcCommandRegistry>();
+  tcScopedService<tcCommandRegistry> installed(registry);
+  std::vector<std::function<void()>> later;
+  registry->SetPoster([&later](std::function<void()> f) { later.push_back(std::move(f)); });
+  std::vector<int> ran;
+  tsCommand terms;
+  terms.id = -4200;
+  terms.stored = 26059;
+  terms.name = "view.linked_view_terms";
+  terms.run = [&ran](int id) { ran.push_back(id); };
+  registry->Register(terms);
   EXPECT_TRUE(ic->ICallMethod("PostUICommand", {L"26059"}));
+  EXPECT_FALSE(ic->ICallMethod("PostUICommand", {L"26058"}));
   EXPECT_FALSE(ic->ICallMethod("PostUICommand", {}));
-  EXPECT_EQ(posted, std::vector<int>{26059});
+  EXPECT_TRUE(ran.empty());
+  ASSERT_EQ(1u, later.size());
+  later[0]();
+  EXPECT_EQ(ran, std::vector<int>{-4200});
 
   // A node handle outlives its node only as a handle that names nothing.
   tcEntry* gone = Add(secA, L"gone");

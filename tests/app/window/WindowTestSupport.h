@@ -38,10 +38,8 @@ class tcRecordingControllerWindows : public tiControllerWindows {
   void StartServer(bool withSettingsDialog) override { calls.push_back(withSettingsDialog ? "start+dialog" : "start"); }
   void StopServer() override { calls.push_back("stop"); }
   void ToggleLowPowerMode() override { calls.push_back("lowpower"); }
-  void PostFrameCommand(int id) override { posted.push_back(id); }
   bool serverRunning = false;
   std::vector<std::string> calls;
-  std::vector<int> posted;
   std::vector<tsDialog> dialogs;
 };
 

@@ -462,3 +462,57 @@ TEST(CommandRegistry, DeclarationsRegisterEachCommandWithItsOwner) {
   r.RemoveOwner(&owner);
   EXPECT_TRUE(r.Commands().empty());
 }
+
+// A stored number (a stored page's link, an old script's post) names the
+// command stored as it, a block's numbers its ids in order, whatever ids the
+// commands were given; a command given a number of its own keeps it as its
+// stored one. A link names a command by its name.
+TEST(CommandRegistry, AStoredNumberNamesItsCommandAndALinkItsName) {
+  tcCommandRegistry r;
+  r.SetIdAllocator([](int count) {
+    static int next = -5000;
+    next -= count;
+    return next + 1;
+  });
+  std::vector<int> ran;
+  tsCommand restore = MakeCommand(0, "edit.restore", teCommandNeed::Nothing, &ran);
+  restore.stored = 26031;
+  const int restoreId = r.Register(restore);
+  tsCommand recent = MakeCommand(0, "file.recent", teCommandNeed::Nothing, &ran);
+  recent.stored = 26014;
+  recent.count = 16;
+  const int recentId = r.Register(recent);
+  r.Register(MakeCommand(26203, "window.next", teCommandNeed::Nothing, &ran));
+  const struct {
+    int number;
+    int id;  // 0: none
+  } cases[] = {{26031, restoreId}, {26030, 0}, {26032, 0}, {26014, recentId},
+               {26029, recentId + 15}, {26203, 26203}, {0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(c.id, r.IdOfStored(c.number));
+    EXPECT_EQ(c.id != 0, r.FindStored(c.number) != nullptr);
+  }
+  ran.clear();
+  EXPECT_TRUE(r.PostStored(26029, true));
+  EXPECT_FALSE(r.PostStored(26030, true));
+  EXPECT_EQ(std::vector<int>{recentId + 15}, ran);
+
+  const struct {
+    const wchar_t* link;
+    const char* name;  // null: no command link
+  } links[] = {{L"plov://RUN_COMMAND/edit.restore", "edit.restore"},
+               {L"plov://RUN_COMMAND/edit.restore/", "edit.restore"},
+               {L"plov://RUN_COMMAND/", nullptr},
+               {L"plov://UI_CMD:26031/", nullptr},
+               {L"RUN_COMMAND/edit.restore", nullptr}};
+  for (const auto& l : links) {
+    SCOPED_TRACE(tToUTF8(l.link));
+    std::string name;
+    EXPECT_EQ(l.name != nullptr, tCommandOfLink(l.link, name));
+    if (l.name) EXPECT_EQ(l.name, name);
+  }
+  std::string back;
+  ASSERT_TRUE(tCommandOfLink(tFromUTF8(tCommandLink("view.full_screen")), back));
+  EXPECT_EQ("view.full_screen", back);
+}

@@ -77,7 +77,9 @@ std::vector<std::string> ProgramSources(const fs::path& root) {
 std::map<std::string, std::string> KeysInSources() {
   const fs::path root(NOMYRA_SOURCE_DIR);
   const std::regex literal("L?\"([A-Z][A-Z0-9]*(?:_[A-Z0-9]+)+)\"");
-  const std::regex menuItem("\\b(?:Item|Check)\\([A-Za-z_]+, [A-Za-z0-9_+ ]+, \"([A-Z0-9_]+)\"|\\bTr2\\(\"([A-Z0-9_]+)\"\\)");
+  // A command's label key gives its help too: the key with "2".
+  const std::regex menuItem(
+      "\\b(?:Item|Check)\\([A-Za-z_]+, [A-Za-z0-9_+ ]+, \"([A-Z0-9_]+)\"|\\bTr2\\(\"([A-Z0-9_]+)\"\\)|\\.Label\\(\"([A-Z0-9_]+)\"\\)");
   // The words of page links ("plov://FILTER_CHILD:...") are key-shaped but
   // are a link language, not texts: the dispatchers' tables list them (the
   // section window's and the statistics view's).
@@ -105,7 +107,7 @@ std::map<std::string, std::string> KeysInSources() {
     for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it)
       if (!NotAnInterfaceText((*it)[1]) && !isLinkWord((*it)[1])) keys.emplace((*it)[1], where);
     for (std::sregex_iterator it(text.begin(), text.end(), menuItem), end; it != end; ++it)
-      keys.emplace(std::string((*it)[1].matched ? (*it)[1] : (*it)[2]) + "2", where);
+      keys.emplace(std::string((*it)[1].matched ? (*it)[1] : (*it)[2].matched ? (*it)[2] : (*it)[3]) + "2", where);
   }
   return keys;
 }

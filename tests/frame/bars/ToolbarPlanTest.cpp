@@ -92,39 +92,6 @@ TEST(ToolbarPlan, ToolTextsFollowTheirRule) {
   EXPECT_EQ(L"A&b", tToolText(L"A&b", teToolText::Literal));
 }
 
-TEST(ToolbarPlan, MainToolbarEnabledStates) {
-  tsMainToolbarState none;
-  tsMainToolbarState reader;
-  reader.documentOpen = true;
-  tsMainToolbarState editor = reader;
-  editor.rights.editEntries = editor.rights.addEntries = editor.rights.deleteEntries = editor.rights.editStructure = true;
-  editor.ioSupportsUpdate = true;
-  struct Case {
-    int id;
-    teToolEnable none, reader, editor;
-  } cases[] = {
-      {26004, teToolEnable::Disable, teToolEnable::Enable, teToolEnable::Enable},
-      {26049, teToolEnable::Disable, teToolEnable::Enable, teToolEnable::Enable},
-      {26032, teToolEnable::Disable, teToolEnable::Disable, teToolEnable::Enable},
-      {26985, teToolEnable::Disable, teToolEnable::Disable, teToolEnable::Enable},
-      {26077, teToolEnable::Disable, teToolEnable::Disable, teToolEnable::Enable},
-      {26079, teToolEnable::Disable, teToolEnable::Disable, teToolEnable::Enable},
-      {26094, teToolEnable::Disable, teToolEnable::Disable, teToolEnable::Enable},
-      {26095, teToolEnable::Enable, teToolEnable::Enable, teToolEnable::Enable},
-      // Zoom, navigation, statistics, options and help are never disabled.
-      {26074, teToolEnable::Leave, teToolEnable::Leave, teToolEnable::Leave},
-      {12398, teToolEnable::Leave, teToolEnable::Leave, teToolEnable::Leave},
-      {26090, teToolEnable::Leave, teToolEnable::Leave, teToolEnable::Leave},
-      {5022, teToolEnable::Leave, teToolEnable::Leave, teToolEnable::Leave},
-      {26337, teToolEnable::Leave, teToolEnable::Leave, teToolEnable::Leave},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.none, tMainToolEnabled(c.id, none)) << c.id;
-    EXPECT_EQ(c.reader, tMainToolEnabled(c.id, reader)) << c.id;
-    EXPECT_EQ(c.editor, tMainToolEnabled(c.id, editor)) << c.id;
-  }
-}
-
 TEST(ToolbarPlan, PreviewToolbarToolsAndEditMode) {
   using T = tePreviewTool;
   // The tools in order: 0 a separator, -1 the search box.

@@ -82,11 +82,11 @@ TEST_F(BackupsPageTest, Links) {
   std::vector<std::wstring> log;
   m.Actions().openNoRecent = [&log](const std::wstring& e) { log.push_back(L"open " + e); };
   m.Actions().openFolder = [&log](const std::wstring& f) { log.push_back(L"folder " + f); };
-  m.Actions().postCommand = [&log](int id) { log.push_back(L"post " + std::to_wstring(id)); };
+  m.Actions().runCommand = [&log](const std::string& name) { log.push_back(L"run " + tFromUTF8(name)); };
   const std::pair<const wchar_t*, const std::wstring> cases[] = {
       {L"plov://OPEN_NO_MRU/zvdict|/b/My%20Backup.nomyra", L"open zvdict|/b/My Backup.nomyra"},
       {L"plov://SP_BACKUPS_FOLDER_OPEN/", L"folder " + folder},
-      {L"plov://SP_BACKUPS_FOLDER_CONFIGURE/", L"post 5022"},
+      {L"plov://SP_BACKUPS_FOLDER_CONFIGURE/", L"run tools.options"},
       {L"plov://SP_BACKUPS_FOLDER_OPEN/x", L""},
       {L"plov://SP_BACKUPS/", L""},
   };

@@ -37,7 +37,8 @@ struct tsRecorder {
       if (acceptCommon) log.push_back(L"common " + l);
       return acceptCommon;
     };
-    a.postCommand = [this](int id) { log.push_back(L"post " + std::to_wstring(id)); };
+    a.runCommand = [this](const std::string& name) { log.push_back(L"run " + tFromUTF8(name)); };
+    a.runStored = [this](int number) { log.push_back(L"stored " + std::to_wstring(number)); };
     a.callInterface = [this](const std::string& i, const std::string& m) {
       log.push_back(L"call " + tFromUTF8(i) + L"." + tFromUTF8(m));
     };
@@ -104,8 +105,9 @@ TEST(StartPage, TabsAndTheirHighlight) {
   EXPECT_NE(std::string::npos, tStartPageHTML(d).find("plov://NEW/"));
   d.nSelected = START_EXTENSIONS;
   const std::string ext = tStartPageHTML(d);
-  for (const char* id : {"26200", "26199", "26198"})
-    EXPECT_NE(std::string::npos, ext.find(std::string("<a href=\"plov://UI_CMD:") + id + "/\" class=\"task\">"));
+  // The page names the commands its links run.
+  for (const char* command : {"tools.extensions.show", "tools.extensions.get", "tools.extensions.install"})
+    EXPECT_NE(std::string::npos, ext.find(std::string("<a href=\"plov://RUN_COMMAND/") + command + "\" class=\"task\">"));
 }
 
 TEST(StartPage, TasksOpenItemsInRegistryOrderWithCommandsAndCorpusTool) {
@@ -120,7 +122,7 @@ TEST(StartPage, TasksOpenItemsInRegistryOrderWithCommandsAndCorpusTool) {
   ASSERT_NE(std::string::npos, second);
   EXPECT_LT(first, second);
   EXPECT_NE(std::string::npos, page.find("Open: Plain &lt;file&gt;"));
-  EXPECT_NE(std::string::npos, page.find("<a href=\"plov://UI_CMD:26012/\" class=\"task\" title=\""));
+  EXPECT_NE(std::string::npos, page.find("<a href=\"plov://RUN_COMMAND/file.multi_document\" class=\"task\" title=\""));
   EXPECT_NE(std::string::npos, page.find("plov://CALLMETHOD_NAMED_INTERFACE/Launch/SarvioLinked"));
 }
 
@@ -133,8 +135,12 @@ TEST(StartPage, LinkTable) {
     const wchar_t* action;  // "" when nothing is called
     int selected;           // -1: unchanged
   } cases[] = {
-      {L"plov://NEW/", true, L"post 26002", -1},
-      {L"plov://UI_CMD:26012/", true, L"post 26012", -1},
+      {L"plov://NEW/", true, L"run file.new", -1},
+      {L"plov://RUN_COMMAND/file.multi_document", true, L"run file.multi_document", -1},
+      {L"plov://RUN_COMMAND/file.multi_document/", true, L"run file.multi_document", -1},
+      {L"plov://RUN_COMMAND/", false, L"", -1},
+      // A page stored with a number names the command stored as it.
+      {L"plov://UI_CMD:26012/", true, L"stored 26012", -1},
       {L"plov://CALLMETHOD_NAMED_INTERFACE/Launch/Sarvio", true, L"call Launch.Sarvio", -1},
       {L"plov://OPEN/00112233445566778899AABBCCDDEEFF", true, L"open type 00112233445566778899AABBCCDDEEFF", -1},
       {L"plov://OPEN_RECENT/zvdict%7C/tmp/My%20Terms.nomyra", true, L"open recent zvdict|/tmp/My Terms.nomyra", -1},
@@ -231,7 +237,7 @@ TEST(StartPage, HelpTabListsOnlyWebPagesWithAnAddress) {
   EXPECT_NE(std::string::npos, page.find("href=\"https://example.org/lua?a=1&amp;b=2\""));
   EXPECT_NE(std::string::npos, page.find(" [Advanced] Lua scripting</a>"));
   EXPECT_EQ(std::string::npos, page.find(" Home</a>"));
-  EXPECT_NE(std::string::npos, page.find("<a href=\"plov://UI_CMD:26342/\" class=\"task\">"));
+  EXPECT_NE(std::string::npos, page.find("<a href=\"plov://RUN_COMMAND/help.check_for_updates\" class=\"task\">"));
   EXPECT_EQ(1u, CountStartPage(page, "This is the 64-bit version of this application.<br/>"));
   // Eighteen lines, each ended by a break and all but lines 1 and 3 led by one.
   const size_t box = page.find("dotted grey");

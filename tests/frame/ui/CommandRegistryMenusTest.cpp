@@ -125,7 +125,7 @@ TEST_F(CommandRegistryMenusTest, EveryMenuBarItemHasItsCommand) {
     frame = m_env->frame;
     ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
     SelectAnEntry();
-    frame->Menus().UpdateMenuStates(true);
+    frame->Menus().UpdateMenuStates();
     wxMenuBar* bar = frame->GetMenuBar();
     ASSERT_NE(nullptr, bar);
     std::vector<tsMenuItemSeen> items;
@@ -173,18 +173,26 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryNamedCommand) {
   EXPECT_EQ((std::vector<std::string>{"view.quick_settings", "file.exit"}), skipped);
 
   uitest::ModalAnswers cancelEveryDialog({});
+  size_t ran = 0;
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     // A command before may have closed the document or moved the selection.
     if (!tApp()->GetCurrentDoc()) frame->Documents().OpenDocument(sample, true, true);
     ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
     SelectAnEntry();
+    // (Some rules ask for more than the sample has: a second window or
+    // section, a shared document.)
+    const tsCommand* command = tCommands().Find(name);
+    ASSERT_NE(nullptr, command);
+    const bool enabled = tCommands().Enabled(*command);
     std::wstring result;
     const std::wstring script = L"function main() return tostring(tDoCommand('" + tFromUTF8(name) + L"')) end";
     ASSERT_EQ(0, tLuaExecuteScriptFromString(script, result, "main", 0)) << tToUTF8(result);
-    EXPECT_EQ(L"true", result);
+    EXPECT_EQ(enabled ? L"true" : L"false", result);
+    if (enabled) ++ran;
     if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
   }
+  EXPECT_GT(ran, 100u);
   // A name no command has is refused.
   std::wstring result;
   ASSERT_EQ(0, tLuaExecuteScriptFromString(L"function main() return tostring(tDoCommand('edit.nothing')) end", result,
@@ -210,13 +218,13 @@ TEST_F(CommandRegistryMenusTest, AChosenCommandWritesItsUsageLineOnceAndAScriptR
     int id;
     const char* line;  // "" none
   } chosen[] = {
-      {frameid::kDatabaseLock, "ui,CFrameWindow::OnDictionaryLock"},  // the owner's handler runs it
+      {frameid::kDatabaseSaveDTD, "ui,CFrameWindow::OnDictionarySaveDTD"},  // a part's handler
       {frameid::kRecentLast, "ui,CFrameWindow::OnFileMRU"},           // a block: no recent file there
       {frameid::kToolsWordCountTagged, "cmd,WordCountTagged"},        // the registry runs it
       {frameid::kFileClose, "ui,CFrameWindow::OnFileClose"},          // last: the document goes
   };
   // A script's runs first: no line.
-  EXPECT_EQ(teCommandRun::Ran, tCommands().Run("database.lock"));
+  EXPECT_EQ(teCommandRun::Ran, tCommands().Run("database.save_structure"));
   EXPECT_EQ(teCommandRun::Ran, tCommands().Run("tools.word_count_tagged"));
   std::vector<std::string> expected;
   for (const auto& c : chosen) {

@@ -92,7 +92,7 @@ TEST_F(DialogLayoutStoryTest, ListsPageHeaders) {
   }
   Window()->Model().SelectEntry(Window()->Model().RowEntry(0)->GetID(), true);
   Settle();
-  wxCommandEvent f2(wxEVT_MENU, SectionId(ID_NOTEBOOK_PAGE0) + 1);
+  wxCommandEvent f2(wxEVT_MENU, tCommands().Find("section.page.2")->id);
   f2.SetEventObject(Window());
   Window()->ProcessWindowEvent(f2);
   Settle();

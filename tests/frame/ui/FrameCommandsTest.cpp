@@ -139,6 +139,7 @@ TEST_F(FrameCommandsTest, EveryCommandHasItsHandlerAndItsIdsAndNameFindIt) {
 TEST_F(FrameCommandsTest, CommandsNeedTheSectionWindowOrItsEntry) {
   tsCommandState noWindow;
   noWindow.document = true;
+  noWindow.rights = ~0u;
   tsCommandState window = noWindow;
   window.sectionWindow = true;
   tsCommandState entry = window;
@@ -187,13 +188,16 @@ TEST_F(FrameCommandsTest, OptionsDialogAndOptionTogglesReachTheirTargets) {
   EXPECT_EQ(tInterfaceOptions().ClickToSelect, frame->GetMenuBar()->IsChecked(kFormatClickToSelect));
   EXPECT_EQ(1, g_previewEvents);
 
-  // Zoom: a step shows its percentage; at the limit nothing happens.
+  // Zoom: a step shows its percentage; at the limit the level stays and is
+  // shown again, and the preview is not told.
   tApp()->Switches().nZoom = tApp()->Switches().nZoomMax - 1;
   Command(kViewZoomIn);
-  EXPECT_EQ(wxString::Format("%d%%", 100 + 10 * tApp()->Switches().nZoomMax), frame->GetStatusBar()->GetStatusText(0));
+  const wxString atLimit = wxString::Format("%d%%", 100 + 10 * tApp()->Switches().nZoomMax);
+  EXPECT_EQ(atLimit, frame->GetStatusBar()->GetStatusText(0));
   frame->GetStatusBar()->SetStatusText("", 0);
   Command(kViewZoomIn);
-  EXPECT_EQ(wxString(), frame->GetStatusBar()->GetStatusText(0));
+  EXPECT_EQ(tApp()->Switches().nZoomMax, tApp()->Switches().nZoom);
+  EXPECT_EQ(atLimit, frame->GetStatusBar()->GetStatusText(0));
   EXPECT_EQ(2, g_previewEvents);
   Evt_PreviewOptionChanged.RemoveHandler(this);
   tApp()->Switches().nZoom = tApp()->Switches().nZoomDefault;
@@ -458,16 +462,12 @@ wxMenuItem* MenuItem(CFrameWindow* frame, int id) {
 // is an item of the main window's menu bar (the others are reached from
 // the toolbar, keys or a window's own menu) the item is greyed. With the
 // sample open and an entry selected those items are enabled, but for
-// commands with a condition of their own: Restore needs an IO that can
-// restore (a file cannot), the style-set toggle two style sets.
+// commands with a rule of their own, which the items follow.
 TEST_F(FrameCommandsTest, CommandsWithoutWhatTheyNeedAreGreyedAndDoNothing) {
   ASSERT_EQ(nullptr, tApp()->GetCurrentDoc());
-  frame->Menus().UpdateMenuStates(false);
+  frame->Menus().UpdateMenuStates();
   int onTheBar = 0;
-  // The items the export/import part binds itself have checks of their own.
-  std::vector<const tsCommand*> commands;
-  for (const tsCommand* c : FrameCommandsOf(frame))
-    if (!c->ownerBinds) commands.push_back(c);
+  const std::vector<const tsCommand*> commands = FrameCommandsOf(frame);
   for (const tsCommand* c : commands) {
     for (int id = c->id; id < c->id + c->count; ++id) {
       SCOPED_TRACE(c->name + " " + std::to_string(id));
@@ -493,12 +493,20 @@ TEST_F(FrameCommandsTest, CommandsWithoutWhatTheyNeedAreGreyedAndDoNothing) {
 
   OpenSample();
   Section()->Model().SelectRow(1, true);
-  frame->Menus().UpdateMenuStates(true);
+  frame->Menus().UpdateMenuStates();
   for (const tsCommand* c : commands) {
-    if (c->need == teCommandNeed::Nothing || c->id == kEditRestore || c->id == kFormatToggleStyleSet) continue;
+    if (c->need == teCommandNeed::Nothing) continue;
     for (int id = c->id; id < c->id + c->count; ++id) {
       SCOPED_TRACE(c->name + " " + std::to_string(id));
-      if (wxMenuItem* item = MenuItem(frame, id))
+      wxMenuItem* item = MenuItem(frame, id);
+      if (!item) continue;
+      // A command with a rule of its own shows what the rule says (Restore
+      // needs an IO that can restore, the style-set toggle two style sets,
+      // the lock a shared document, the current section's tag commands two
+      // sections); the others are on.
+      if (c->enabled || c->enabledFor)
+        EXPECT_EQ(tCommands().Enabled(*c, id), item->IsEnabled());
+      else
         EXPECT_TRUE(item->IsEnabled()) << "greyed with the sample open and an entry selected";
     }
   }

@@ -50,6 +50,7 @@
 #include "frame/DuplicateIds.h"
 #include "frame/ExportImport.h"
 #include "common/CommandIds.h"
+#include "common/CommandRegistry.h"
 #include "frame/MarkupKeys.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameDialogs.h"
@@ -115,12 +116,30 @@ TEST_F(FrameWindowTest, StatesFollowTheOpenDocument) {
   // Copying the entry list needs a section window.
   for (int id : {kFileClose, kFileSave, kFileBackup, kEditReplace, kDatabaseProperties, kFormatStyles, kEditCopyEntryList})
     EXPECT_FALSE(Enabled(id)) << id;
-  for (int id : {kFileNew, kEditFind, kExit}) EXPECT_TRUE(Enabled(id)) << id;
+  // Finding needs a document to search.
+  EXPECT_FALSE(Enabled(kEditFind));
+  for (int id : {kFileNew, kExit}) EXPECT_TRUE(Enabled(id)) << id;
   frame->Documents().OpenDocument(sample, true, true);
   ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
-  for (int id : {kFileClose, kFileSave, kFileBackup, kEditReplace, kDatabaseProperties, kFormatStyles, kEditCopyEntryList})
+  for (int id : {kFileClose, kFileSave, kFileBackup, kEditFind, kEditReplace, kDatabaseProperties, kFormatStyles,
+                 kEditCopyEntryList})
     EXPECT_TRUE(Enabled(id)) << id;
-  EXPECT_FALSE(Enabled(kEditTagCurrentSection));  // one section
+  // One section: the current section's tag commands are its own. Tagging a
+  // range ends at the chosen entry, so it waits for one; clearing waits for
+  // a tag.
+  const int tagAll = kEditTagCurrentSection, tagRange = kEditTagCurrentSection + 1,
+            clearTags = kEditTagCurrentSection + 2;
+  EXPECT_TRUE(Enabled(tagAll));
+  EXPECT_FALSE(Enabled(clearTags));
+  auto* section = dynamic_cast<CSection*>(tGetZVWindow(0));
+  ASSERT_NE(section, nullptr);
+  ASSERT_GT(section->Model().NumRows(), 1);
+  section->Model().SelectRow(1, true);
+  frame->Menus().UpdateMenuStates();
+  EXPECT_TRUE(Enabled(tagRange));
+  tCommands().Run(tagAll, false);
+  frame->Menus().UpdateMenuStates();
+  EXPECT_TRUE(Enabled(clearTags));
   EXPECT_FALSE(Enabled(kDatabaseLock));           // a file, not a shared database
   // The recent list now starts with the opened file.
   wxMenuItem* recent = frame->Menus().GetRecentMenu()->FindItemByPosition(0);
@@ -429,9 +448,11 @@ TEST_F(FrameWindowTest, FrameInterfaceHelpersAndLanguageChange) {
   g_LocEngine.SetLocString("MENU_FILE_SAVE", L"Speichern");
   Evt_InterfaceLanguageChanged.Trigger();
   wxMenuBar* bar = frame->GetMenuBar();
-  EXPECT_EQ(bar->FindItem(kEditFind)->GetItemLabel(), "Suchen");
-  EXPECT_EQ(bar->FindItem(kEditNextFilterMatch)->GetItemLabelText(), "Next filter match");
-  EXPECT_NE(bar->FindItem(kFileSave)->GetItemLabelText(), "Speichern");  // the File menu keeps its texts
+  // Every item takes its command's text in the new language and keeps its
+  // shortcut.
+  EXPECT_EQ(bar->FindItem(kEditFind)->GetItemLabel(), "Suchen\tCtrl+F");
+  EXPECT_EQ(bar->FindItem(kEditNextFilterMatch)->GetItemLabel(), "Go to next filter match\tCtrl+G");
+  EXPECT_EQ(bar->FindItem(kFileSave)->GetItemLabel(), "Speichern\tCtrl+S");
   g_LocEngine.ResetLocStrings();
 }
 

@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -308,7 +309,9 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
     if (!tIsSectionCommand(*c)) continue;
     (c->popup ? skipped : names).push_back(c->name);
   }
-  EXPECT_EQ(std::vector<std::string>{"preview_area.config_menu"}, skipped);
+  // What waits for the user in a popup menu or the system's print dialog.
+  std::sort(skipped.begin(), skipped.end());
+  EXPECT_EQ((std::vector<std::string>{"preview_area.config_menu", "preview_area.print"}), skipped);
   // The commands that take arguments get them as the window's menus give
   // them.
   const std::map<std::string, std::vector<std::wstring>> arguments = {

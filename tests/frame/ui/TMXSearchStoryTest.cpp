@@ -21,7 +21,7 @@ class TMXSearchStoryTest : public DailyFixture {
   void SearchPage(const wxString& text) {
     CSection* w = Window();
     ASSERT_NE(w, nullptr);
-    wxCommandEvent f3(wxEVT_MENU, SectionId(ID_NOTEBOOK_PAGE0) + 2);
+    wxCommandEvent f3(wxEVT_MENU, tCommands().Find("section.page.3")->id);
     f3.SetEventObject(w);
     w->ProcessWindowEvent(f3);
     Settle();

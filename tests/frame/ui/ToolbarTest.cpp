@@ -131,9 +131,9 @@ TEST_F(ToolbarTest, MainToolsFollowTheirCommands) {
                {kDatabaseFullStatistics, teCommandNeed::Document},
                {kDatabaseErrorCheck, teCommandNeed::Document},
                {kEntryNext, teCommandNeed::SectionWindow},
-               {kEditTag, teCommandNeed::SectionWindow},
+               {kEditTag, teCommandNeed::Entry},
                {kEditBold, teCommandNeed::SectionWindow},
-               {kEditRestore, teCommandNeed::Entry},
+               {kEntryWebSearch, teCommandNeed::Entry},
                {kViewZoomIn, teCommandNeed::Nothing}};
   for (const auto& t : tools) {
     const tsCommand* command = tCommands().Find(t.id);
@@ -144,10 +144,13 @@ TEST_F(ToolbarTest, MainToolsFollowTheirCommands) {
   // No selected entry: the entry tools are off at the next update.
   s->Model().SelectRow(-1, true);
   ASSERT_EQ(nullptr, s->Model().SelectedEntry());
-  EXPECT_FALSE(bar->GetToolEnabled(kEditRestore));
+  EXPECT_FALSE(bar->GetToolEnabled(kEntryWebSearch));
   EXPECT_TRUE(bar->GetToolEnabled(kEntryNext));
+  // Restore follows its rule too: a file cannot restore an entry.
+  EXPECT_FALSE(bar->GetToolEnabled(kEditRestore));
   s->Model().SelectRow(1, true);
-  EXPECT_TRUE(bar->GetToolEnabled(kEditRestore));
+  EXPECT_TRUE(bar->GetToolEnabled(kEntryWebSearch));
+  EXPECT_FALSE(bar->GetToolEnabled(kEditRestore));
   uitest::Screenshot(frame, "main_toolbar_with_entry.png", 300);
 }
 

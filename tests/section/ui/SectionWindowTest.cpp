@@ -3,6 +3,8 @@
 // and teardown.
 #include <gtest/gtest.h>
 
+#include "common/CommandRegistry.h"
+
 #include <memory>
 
 #include <wx/app.h>
@@ -225,10 +227,10 @@ TEST(SectionWindow, PageKeysEscapeAndTheFormatPane) {
   Frame f(d.doc.get());
   CSection* w = f.windows[0];
   // F4 selects the format page, F7 the XML editor page.
-  wxCommandEvent f4(wxEVT_MENU, SectionId(ID_NOTEBOOK_PAGE0) + 3);
+  wxCommandEvent f4(wxEVT_MENU, tCommands().Find("section.page.4")->id);
   w->GetEventHandler()->ProcessEvent(f4);
   EXPECT_EQ(w->GetNotebook()->GetSelection(), 3);
-  wxCommandEvent f7(wxEVT_MENU, SectionId(ID_NOTEBOOK_PAGE0) + 6);
+  wxCommandEvent f7(wxEVT_MENU, tCommands().Find("section.page.7")->id);
   w->GetEventHandler()->ProcessEvent(f7);
   EXPECT_EQ(w->GetNotebook()->GetPageText(6), wxT("XML editor (F7)"));
   EXPECT_EQ(w->GetNotebook()->GetSelection(), 6);

@@ -17,9 +17,9 @@ class MenusAsReadTest : public DailyFixture {
   // The labels of File > Recent files, top down.
   std::vector<std::string> RecentLabels() {
     std::vector<std::string> out;
-    wxMenuItem* recent = frame->GetMenuBar()->FindItem(frameid::kFileRecentMenu);
-    if (!recent || !recent->GetSubMenu()) return out;
-    for (wxMenuItem* item : recent->GetSubMenu()->GetMenuItems())
+    wxMenu* recent = frame->Menus().GetRecentMenu();
+    if (!recent) return out;
+    for (wxMenuItem* item : recent->GetMenuItems())
       if (!item->IsSeparator()) out.push_back(item->GetItemLabel().utf8_string());
     return out;
   }

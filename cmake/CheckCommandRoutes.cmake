@@ -1,0 +1,70 @@
+# Checks that commands run through the command registry alone (cmake
+# -DSOURCE_DIR=... -P).
+#
+# A command is declared once, in the registry (common/CommandRegistry.h), and
+# menus, toolbars, keys, pages, scripts and the stress tester run it by its
+# name or its declared id through the registry. The check fails, in a source
+# file outside tests/, bench/ and the build folders, on:
+#   - a menu event made in code (a wxCommandEvent of wxEVT_MENU): an id sent
+#     around the registry; choosing an item of a menu the program shows goes
+#     through tChooseMenuItem (app/ui/CommandMenus.cpp) and posting a
+#     command through tcCommandRegistry::Post;
+#   - a call of the old posting functions (PostFrameCommand);
+#   - a registry call given a number written out (Run(26031 ...));
+#   - a page link or a command list that names a command by number
+#     ("UI_CMD:26112", ",PostUICommand,26031"): pages name the command
+#     (tCommandLink).
+# The registry's own files and the one helper that chooses a menu's item
+# are where such ids belong. SOURCE_DIR may be a small tree of the same
+# layout (the check's own test fixture).
+cmake_minimum_required(VERSION 3.25)
+
+set(allowed "common/CommandRegistry.cpp" "common/CommandRegistry.h" "app/ui/CommandMenus.cpp")
+# Each rule: the pattern, then what is wrong.
+set(patterns
+  "wxCommandEvent[^;]*wxEVT_MENU"
+  "PostFrameCommand[ \t]*\\("
+  "\\.(Run|Post|Find|Enabled)[ \t]*\\([ \t]*[0-9][0-9]+"
+  "plov://UI_CMD:([0-9]|%d|\")"
+  "PostUICommand,[0-9]")
+set(reasons
+  "a menu event made in code: run the command through the registry"
+  "a command posted by number: post it through the registry (tcCommandRegistry::Post)"
+  "a command given by a number written out: name it"
+  "a page link that names a command by number: link to its name (tCommandLink)"
+  "a command list that posts a command by number: link to its name (tCommandLink)")
+list(LENGTH patterns ruleCount)
+math(EXPR lastRule "${ruleCount} - 1")
+
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.h")
+set(problems "")
+set(checked 0)
+foreach(f IN LISTS sources)
+  if(f MATCHES "^(tests|bench|build[^/]*|\\.[^/]*)/")
+    continue()
+  endif()
+  list(FIND allowed "${f}" at)
+  if(at GREATER_EQUAL 0)
+    continue()
+  endif()
+  math(EXPR checked "${checked} + 1")
+  file(STRINGS "${SOURCE_DIR}/${f}" lines)
+  set(n 0)
+  foreach(line IN LISTS lines)
+    math(EXPR n "${n} + 1")
+    # Comments say what the code does; only code counts.
+    string(REGEX REPLACE "^[ \t]*//.*" "" code "${line}")
+    foreach(r RANGE ${lastRule})
+      list(GET patterns ${r} pattern)
+      list(GET reasons ${r} why)
+      if(code MATCHES "${pattern}")
+        string(APPEND problems "${f}:${n}: ${why}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "${problems}")
+endif()
+message(STATUS "Every one of the ${checked} source files runs commands through the registry.")

@@ -1,0 +1,618 @@
+// The menus a user walks, in each state a user meets: no document, a
+// termbase, a TMX memory, a database document (SQLite through ODBC) and a
+// termbase opened by a user who may only read it. Every item of every menu
+// of the main window and of a document window is enabled exactly as its
+// command's rule says, and as a user expects of the items listed below;
+// every enabled item, chosen, does something a user sees (a dialog, a
+// window, a message, a change of the document, the selection, a setting or
+// a check mark): never silently nothing.
+#include <gtest/gtest.h>
+
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Controller.h"
+#include "app/ControllerCommands.h"
+#include "app/Options.h"
+#include "app/ZVWindowList.h"
+#include "app/ui/CommandMenus.h"
+#include "common/CommandRegistry.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/settings/Config.h"
+#include "frame/ui/FrameCommands.h"
+#include "frame/ui/FrameTestFixture.h"
+#include "frame/ui/Toolbar.h"
+#include "network/LinkedMode.h"
+#include "section/ui/Section.h"
+#include "section/ui/SectionMenus.h"
+#include "section/ui/SectionCommandsPart.h"
+#include "section/ui/SectionPart.h"
+#include "storage/DatabaseSupport.h"
+#include "storage/LoadFixture.h"
+#include "stresstest/LogCapture.h"
+#include "support/FrameDialogsDouble.h"
+#include "support/ProgramState.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+enum class teWalkState { NoDocument, Termbase, TMX, Database, ReadOnlyUser };
+const teWalkState kStates[] = {teWalkState::NoDocument, teWalkState::Termbase, teWalkState::TMX, teWalkState::Database,
+                               teWalkState::ReadOnlyUser};
+const char* StateName(teWalkState s) {
+  switch (s) {
+    case teWalkState::NoDocument: return "no document";
+    case teWalkState::Termbase: return "a termbase";
+    case teWalkState::TMX: return "a TMX memory";
+    case teWalkState::Database: return "a database document";
+    default: return "a read-only user";
+  }
+}
+
+// What a user expects of an item in each state, in the order of kStates:
+// y enabled, n greyed, - not there. An item is named by its path in the
+// menu bar; a path that ends with " >" names every item of that submenu.
+const struct {
+  const char* path;
+  const char* states;
+} kExpected[] = {
+    // Importing opens a new document without one; with one it merges
+    // entries into it, which a TMX memory and a reader may not take.
+    {"File > Import >", "yynyn"},
+    {"File > New termbase...", "yyyyy"},
+    {"File > Close", "nyyyy"},
+    {"File > Save", "nyyyy"},
+    {"File > Create backup...", "nyyyy"},
+    {"File > Compare/Merge...", "nyyyy"},
+    // Writing the document out needs the right to export; an entry of its
+    // own (a TMX memory's rows are units, not entries).
+    {"File > Export >", "nyyyn"},
+    {"File > Save a copy >", "nyyyn"},
+    {"File > Export entry >", "nynyn"},
+    {"File > Exit", "yyyyy"},
+    // Only a database keeps what an entry was before its edits, and the
+    // selected entry has none.
+    {"Edit > Restore entry", "nnnnn"},
+    {"Edit > Find...", "nyyyy"},
+    {"Edit > Find and replace...", "nyyyy"},
+    {"Edit > Tag entry", "nynyy"},
+    {"Edit > Copy headword", "nynyy"},
+    {"Edit > Paste Examples From Sarvio", "nynyn"},
+    {"View > Toggle XML view", "nyyyy"},
+    {"View > Go to tree view", "nyyyy"},
+    {"Entry > New entry...", "nynyn"},
+    {"Entry > Duplicate entry", "nynyn"},
+    {"Entry > Delete entry", "nynyn"},
+    {"Entry > Delete tagged entries...", "nynyn"},
+    {"Entry > Toggle incomplete", "nynyn"},
+    {"Entry > First entry", "nyyyy"},
+    {"Entry > Web search", "nynyy"},
+    {"Termbase > Properties...", "nyyyy"},
+    {"Termbase > Customise structure...", "nyyyn"},
+    // Only a shared document takes a lock.
+    {"Termbase > Lock", "nnnyn"},
+    {"Termbase > Users...", "nyyyn"},
+    // The error check reads entries; a memory's units have none.
+    {"Termbase > Error check", "nynyy"},
+    {"Format > Styles...", "nyyyn"},
+    {"Format > Load colour scheme...", "nyyyn"},
+    {"Format > Save colour scheme...", "nyyyy"},
+    // The database document has two style sets.
+    {"Format > Next style set", "nnnyn"},
+    {"Tools > Options...", "yyyyy"},
+    {"Tools > Word count", "nyyyy"},
+    {"Tools > Administration...", "nyyyy"},
+    // Stepping between document windows needs another one to step to: the
+    // database document has two sections.
+    {"Window > Next window", "nnnyn"},
+    {"Window > Previous window", "nnnyn"},
+    {"Window > First window", "nnnyn"},
+    {"Window > Last window", "nnnyn"},
+    {"Window > Swap windows", "nnnyn"},
+    // Expanding shows one window of several sections at full size.
+    {"Window > Expanded view", "nnnyn"},
+    {"View > Expanded view", "nnnyn"},
+    {"Help > About Nomyra", "yyyyy"},
+};
+
+struct tsItemSeen {
+  wxMenuItem* item;
+  std::string path;  // "File > Save"
+};
+
+// Every leaf item of the menu with its path (separators and the toolkit's
+// title rows left out), and the submenus' own items apart.
+void CollectItems(wxMenu* menu, const std::string& path, std::vector<tsItemSeen>& leaves,
+                  std::vector<tsItemSeen>* submenus = nullptr) {
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (item->IsSeparator() || item->GetId() == wxID_CANCEL) continue;
+    if (item->GetId() == wxID_NONE && !menu->GetTitle().empty() && item == menu->FindItemByPosition(0)) continue;
+    const std::string here = path + " > " + item->GetItemLabelText().ToStdString();
+    if (wxMenu* sub = item->GetSubMenu()) {
+      if (submenus) submenus->push_back({item, here});
+      CollectItems(sub, here, leaves, submenus);
+      continue;
+    }
+    leaves.push_back({item, here});
+  }
+}
+
+std::vector<tsItemSeen> BarItems(wxMenuBar* bar, std::vector<tsItemSeen>* submenus = nullptr) {
+  std::vector<tsItemSeen> items;
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+    CollectItems(bar->GetMenu(i), bar->GetMenuLabelText(i).ToStdString(), items, submenus);
+  return items;
+}
+
+// The registered command a menu's item runs: its id's, or the one its
+// command item names on the menu's handler; null for none.
+const tsCommand* CommandOfItem(int id, tcEvtHandlerTest* handler) {
+  if (const tsCommand* command = tCommands().Find(id)) return command;
+  if (!handler) return nullptr;
+  const auto& named = handler->GetTables().GetCommands();
+  const auto it = named.find(id);
+  return it == named.end() ? nullptr : tCommands().Find(it->second);
+}
+
+// The settings store as text, to see a change.
+void SettingsText(wxConfigBase* cfg, const wxString& path, std::ostringstream& out) {
+  const wxString old = cfg->GetPath();
+  cfg->SetPath(path.empty() ? wxString("/") : path);
+  wxString name;
+  long index = 0;
+  for (bool more = cfg->GetFirstEntry(name, index); more; more = cfg->GetNextEntry(name, index))
+    out << path << "/" << name << "=" << cfg->Read(name, wxString()) << "\n";
+  std::vector<wxString> groups;
+  for (bool more = cfg->GetFirstGroup(name, index); more; more = cfg->GetNextGroup(name, index)) groups.push_back(name);
+  cfg->SetPath(old);
+  for (const wxString& g : groups) SettingsText(cfg, path + "/" + g, out);
+}
+
+// The document window's menus as it builds them now: the entry list's
+// context menu, the preview configuration menu, the tree view's and the
+// attribute panes' settings menus.
+struct tsWindowMenu {
+  const char* name;
+  std::function<void(CSection*, wxMenu*, tcEvtHandlerTest*)> build;
+};
+const std::vector<tsWindowMenu>& WindowMenus() {
+  static const std::vector<tsWindowMenu> menus = {
+    {"Entry list", [](CSection* s, wxMenu* m,
+                      tcEvtHandlerTest* h) { tAppendSectionMenuRows(m, s->Commands().EntryListMenuRows(), h); }},
+    {"Preview configuration", [](CSection* s, wxMenu* m,
+                                 tcEvtHandlerTest* h) { tAppendSectionMenuRows(m, s->Commands().PreviewConfigMenuRows(), h); }},
+    {"Tree view settings",
+     [](CSection* s, wxMenu* m, tcEvtHandlerTest* h) {
+       std::vector<tcCommandItem> items;
+       s->Tree().PopulateMenuMiniConfigTreeView(items);
+       tCreateCommandMenuItems2(m, items, h);
+     }},
+    {"Attribute settings", [](CSection* s, wxMenu* m, tcEvtHandlerTest* h) { tPopulateSectionAttributesMenu(m, h, s); }},
+  };
+  return menus;
+}
+
+class MenuWalkTest : public FrameTestFixture {
+ protected:
+  void SetUp() override {
+    FrameTestFixture::SetUp();
+    m_savedSwitches = tApp()->Switches();
+    m_savedDebug = {g_DebugSwitches.bShowDebugInfo, g_DebugSwitches.bShowBenchmarkInfo, g_DebugSwitches.bShowIDs};
+    // The options the walk's choices change, as they were, for the tests
+    // that follow in this program.
+    if (tcProperties* options = tOptions())
+      for (uint32_t i = 0; i < options->GetNumProperties(); ++i) m_savedOptions.push_back(options->GetPropertyValue(i));
+    // Web pages and programs are not started; the request is logged.
+    m_savedNoShell = std::getenv("NOMYRA_NO_SHELL") != nullptr;
+    setenv("NOMYRA_NO_SHELL", "1", 1);
+    m_tmx = m_dir.wpath() + L"/memory.tmx";
+    ASSERT_TRUE(wxCopyFile(NOMYRA_SOURCE_DIR "/tests/data/import/sample.tmx", wxString(m_tmx)));
+    m_haveDatabase = dbtest::HaveSQLite(m_dir.wpath());
+    m_database = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/walk.sqlite|zv_";
+    if (m_haveDatabase) {
+      dbtest::ScopedSettings settings;
+      ASSERT_NO_FATAL_FAILURE(dbtest::WriteFixture(m_database));
+    }
+    // The dialogs the main window asks for are counted and cancelled.
+    m_frameDialogs.dialogs->newTermbase = [this](tsTermbaseProperties&) {
+      ++m_frameDialogsAsked;
+      return false;
+    };
+    m_frameDialogs.dialogs->chooseLanguage = [this](std::wstring&, std::wstring&) {
+      ++m_frameDialogsAsked;
+      return false;
+    };
+    // The interface items' fonts, as start-up makes them.
+    tInterfaceOptions().BuildUIItems();
+    m_optionsListener = tOptions()->AddChangeListener([this](const tcVar&, const std::wstring&) { ++m_optionChanges; });
+  }
+  void TearDown() override {
+    tOptions()->RemoveChangeListener(m_optionsListener);
+    // The servers the Tools menu started.
+    if (tService<tiControllerWindows>().ServerIsRunning()) tService<tiControllerWindows>().StopServer();
+    if (tSarvioInterfaceServerRunning()) tServerStop_SarvioInterface();
+    tApp()->SetNoUserInteraction(true);
+    if (tFrameWindow() && tApp()->GetCurrentDoc()) {
+      tApp()->GetCurrentDoc()->ClearDirty();
+      frame->Documents().TryCloseCurrentDocument();
+    }
+    FrameTestFixture::TearDown();
+    if (!m_savedNoShell) unsetenv("NOMYRA_NO_SHELL");
+    tApp()->Switches() = m_savedSwitches;
+    g_DebugSwitches.bShowDebugInfo = m_savedDebug[0];
+    g_DebugSwitches.bShowBenchmarkInfo = m_savedDebug[1];
+    g_DebugSwitches.bShowIDs = m_savedDebug[2];
+    if (tcProperties* options = tOptions())
+      for (uint32_t i = 0; i < m_savedOptions.size() && i < options->GetNumProperties(); ++i)
+        if (options->GetPropertyValue(i) != m_savedOptions[i]) options->SetPropertyValue(i, m_savedOptions[i]);
+  }
+
+  // The selected document window.
+  CSection* Section() { return dynamic_cast<CSection*>(frame->SectionWindows().GetSelectedSectionWindow()); }
+
+  // Puts the program in the state: what was open closes first.
+  void Enter(teWalkState state) {
+    tApp()->SetNoUserInteraction(true);
+    CloseOtherWindows();
+    if (tcDocument* doc = tApp()->GetCurrentDoc()) {
+      doc->ClearDirty();
+      if (doc->GetUserManager()) doc->GetUserManager()->Logoff();
+      ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+    }
+    ASSERT_EQ(nullptr, tApp()->GetCurrentDoc());
+    switch (state) {
+      case teWalkState::NoDocument: break;
+      case teWalkState::Termbase:
+      case teWalkState::ReadOnlyUser: frame->Documents().OpenDocument(sample, true, true); break;
+      case teWalkState::TMX: frame->Documents().OpenDocument(m_tmx, true, true); break;
+      case teWalkState::Database: frame->Documents().OpenDocument(L"anna:secret?odbc|" + m_database, true, true); break;
+    }
+    if (state != teWalkState::NoDocument) {
+      ASSERT_NE(nullptr, tApp()->GetCurrentDoc()) << StateName(state);
+      ASSERT_NE(nullptr, Section()) << StateName(state);
+    }
+    if (state == teWalkState::ReadOnlyUser) {
+      tcUserManager* users = tApp()->GetCurrentDoc()->GetUserManager();
+      users->SetEnabled(true);
+      tcUser* reader = users->FindUserByName(L"reader");
+      if (!reader) reader = users->AddUser(L"reader", L"pw");
+      ASSERT_NE(nullptr, reader);
+      reader->SetAllPrivileges(false);
+      ASSERT_TRUE(users->Logon(L"reader", L"pw"));
+    }
+    SelectAnEntry();
+    if (tApp()->GetCurrentDoc()) tApp()->GetCurrentDoc()->ClearDirty();
+    frame->Menus().UpdateMenuStates();
+  }
+  // The second row's entry of the selected document window, and every
+  // window as it was: no tags, no filter, no statistics shown.
+  void SelectAnEntry() {
+    for (int i = 0; i < tGetNumZVWindows(); ++i)
+      if (CSection* w = dynamic_cast<CSection*>(tGetZVWindow(i))) {
+        w->Tags().ClearAllTags();
+        w->Filters().UnapplyFilterIfAny();
+        // A selected entry replaces the statistics page.
+        if (w->Statistics().IsShown() && w->Model().NumRows() > 0) w->Model().SelectRow(0, true);
+      }
+    CSection* s = Section();
+    // The second row, chosen as a click in the list chooses it (the
+    // statistics give way to the entry).
+    if (s && s->Model().NumRows() > 1) {
+      s->Model().ShowRow(1);
+      s->Model().SelectRow(1, true);
+    }
+    if (wxStatusBar* bar = frame->GetStatusBar()) bar->SetStatusText(wxString(), 0);
+  }
+  // The windows a command opened, closed as the user closes them (a tool
+  // window may only hide).
+  void CloseOtherWindows() {
+    std::set<wxWindow*> closing;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (w != frame && w->IsShown()) closing.insert(w);
+    for (wxWindow* w : closing) w->Close(true);
+    ASSERT_TRUE(uitest::PumpUntil(
+        [&closing] {
+          for (wxWindow* w : wxTopLevelWindows)
+            if (closing.count(w) && w->IsShown()) return false;
+          return true;
+        },
+        5000))
+        << "a window a command opened did not close";
+  }
+
+  // What a user can see of the program now; two pictures differ when a
+  // command did something.
+  std::string Picture(const uitest::ModalAnswers& modals, const LogCapture& log, bool windowMenus) {
+    std::ostringstream out;
+    out << "modal " << modals.titles.size() << "\n";
+    for (wxWindow* w : wxTopLevelWindows)
+      if (w != frame && w->IsShown()) out << "window " << w << " " << w->GetLabel() << "\n";
+    out << "progress " << services->progress->notices.size() << " messages " << services->messages->shown.size()
+        << " asked " << services->messages->asked.size()
+        << " clipboard " << services->clipboard->sets << " popups " << services->html->popups.size() << " browser "
+        << services->html->addresses.size() << " files " << services->files->titles.size() << " windows "
+        << services->windows->requests.size() << " frame dialogs " << m_frameDialogsAsked << " options "
+        << m_frameDialogs.dialogs->optionsShown << "\n";
+    out << "shell " << log.Count("ShellExecute") << " warnings " << kwVisibleWarningCount() << "\n";
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    out << "document " << doc << " io " << tApp()->GetCurrentIO();
+    if (doc) {
+      int entries = 0;
+      for (int i = 0; i < doc->GetNumSections(); ++i) entries += doc->GetSection(i)->GetNumEntries();
+      out << " dirty " << doc->IsDirty() << " entries " << entries << " sections " << doc->GetNumSections()
+          << " style set " << doc->GetCurrentStyleSet();
+    }
+    out << "\nselected window " << frame->SectionWindows().GetSelectedSectionWindow() << " windows " << tGetNumZVWindows()
+        << " tabbed " << frame->SectionWindows().IsTabbedMode() << "\n";
+    for (int i = 0; i < tGetNumZVWindows(); ++i)
+      if (CSection* s = dynamic_cast<CSection*>(tGetZVWindow(i)))
+        out << "window " << i << " rows " << s->Model().NumRows() << " tagged " << s->Tags().GetNumTagged()
+            << " filtered " << s->Filters().IsFiltered() << " statistics " << s->Statistics().IsShown() << " entry "
+            << s->Model().SelectedEntry() << " row " << s->Entries().ShownSelectedRow() << " tree "
+            << s->Tree().IsShown() << " expanded " << s->Tree().ExpandedRows() << " page " << (s->GetNotebook() ? s->GetNotebook()->GetSelection() : -1)
+            << "\n";
+    out << "zoom " << tApp()->Switches().nZoom << " full screen " << frame->IsFullScreen() << " style "
+        << frame->GetWindowStyleFlag() << " status bar " << (frame->GetStatusBar() != nullptr) << "\n";
+    if (wxStatusBar* bar = frame->GetStatusBar())
+      for (int i = 0; i < bar->GetFieldsCount(); ++i) out << "status " << i << " " << bar->GetStatusText(i) << "\n";
+    out << "focus " << wxWindow::FindFocus() << "\n";
+    // The document window's settings menus as the user would see them next
+    // (their items show the switches).
+    if (CSection* s = windowMenus ? Section() : nullptr)
+      for (const tsWindowMenu& m : WindowMenus()) {
+        if (std::string(m.name) == "Entry list") continue;
+        wxMenu menu;
+        tcEvtHandlerTest handler;
+        m.build(s, &menu, &handler);
+        std::vector<tsItemSeen> leaves;
+        CollectItems(&menu, m.name, leaves);
+        for (const tsItemSeen& l : leaves)
+          out << l.path << " " << l.item->IsEnabled() << (l.item->IsCheckable() && l.item->IsChecked()) << "\n";
+      }
+    // Every switch a command declares, and the settings.
+    for (const tsCommand* c : tCommands().Commands())
+      if (c->checked) out << c->name << " " << c->checked() << "\n";
+    out << "option changes " << m_optionChanges << "\n";
+    if (tApp()->Settings()) SettingsText(tApp()->Settings(), wxString(), out);
+    return out.str();
+  }
+
+  // Chooses the item as a user does (its menu event on the main window, or
+  // on the document window's menu handler) and waits a bounded time for
+  // something to happen. False, with what was chosen, when nothing did.
+  ::testing::AssertionResult ChooseAndSeeItAct(const std::string& path, const std::function<void()>& choose,
+                                               bool windowMenus = false) {
+    uitest::ModalAnswers cancelEveryDialog({});
+    LogCapture log;
+    const std::string before = Picture(cancelEveryDialog, log, windowMenus);
+    tApp()->SetNoUserInteraction(false);
+    choose();
+    const bool acted = uitest::PumpUntil(
+        [&] { return !tFrameWindow() || Picture(cancelEveryDialog, log, windowMenus) != before; }, 3000);
+    tApp()->SetNoUserInteraction(true);
+    if (acted) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << path << ": chosen, nothing happened";
+  }
+
+  tsProgramStateForTest m_state;
+  tsFrameDialogsDoubleScope m_frameDialogs;
+  int m_frameDialogsAsked = 0;
+  size_t m_optionChanges = 0;
+  tcProperties::tListenerHandle m_optionsListener{};
+  tsCoreSwitches m_savedSwitches;
+  // The debug, benchmark and id switches.
+  std::array<bool, 3> m_savedDebug{};
+  std::vector<std::wstring> m_savedOptions;
+  bool m_savedNoShell = false;
+  std::wstring m_tmx, m_database;
+  bool m_haveDatabase = false;
+};
+
+}  // namespace
+
+// In each state every item of the menu bar belongs to a command and shows
+// its rule, both ways, and its check mark; a submenu is open while one of
+// its items is; the items listed in kExpected are as a user expects them;
+// the main toolbar's tools follow the same rules.
+TEST_F(MenuWalkTest, EveryItemIsEnabledAsItsCommandsRuleSays) {
+  for (teWalkState state : kStates) {
+    SCOPED_TRACE(StateName(state));
+    if (state == teWalkState::Database && !m_haveDatabase) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+    ASSERT_NO_FATAL_FAILURE(Enter(state));
+    const size_t column = static_cast<size_t>(state);
+    std::vector<tsItemSeen> submenus;
+    const std::vector<tsItemSeen> items = BarItems(frame->GetMenuBar(), &submenus);
+    ASSERT_GT(items.size(), 150u);
+    const tsCommandState now = tCommands().State();
+    for (const tsItemSeen& seen : items) {
+      SCOPED_TRACE(seen.path);
+      const tsCommand* c = tCommands().Find(seen.item->GetId());
+      ASSERT_NE(nullptr, c) << "an item of no command";
+      const bool rule = tcCommandRegistry::EnabledIn(*c, seen.item->GetId(), now);
+      // The recent list's line that says it is empty belongs to the block
+      // and has nothing behind it.
+      EXPECT_EQ(rule, seen.item->IsEnabled());
+      if (c->checked && seen.item->IsCheckable()) EXPECT_EQ(c->checked(), seen.item->IsChecked());
+    }
+    for (const tsItemSeen& seen : submenus) {
+      SCOPED_TRACE(seen.path);
+      std::vector<tsItemSeen> inside;
+      CollectItems(seen.item->GetSubMenu(), seen.path, inside);
+      bool any = false;
+      for (const tsItemSeen& i : inside) any = any || i.item->IsEnabled();
+      if (seen.item->GetSubMenu() != frame->Menus().GetRecentMenu()) EXPECT_EQ(any, seen.item->IsEnabled());
+    }
+    for (const auto& e : kExpected) {
+      SCOPED_TRACE(e.path);
+      const std::string path = e.path;
+      const bool wholeSubmenu = path.size() > 2 && path.compare(path.size() - 2, 2, " >") == 0;
+      int found = 0;
+      for (const tsItemSeen& seen : items) {
+        const bool match = wholeSubmenu ? seen.path.compare(0, path.size() + 1, path + " ") == 0 : seen.path == path;
+        if (!match) continue;
+        ++found;
+        EXPECT_EQ(e.states[column] == 'y', seen.item->IsEnabled()) << seen.path;
+      }
+      if (e.states[column] == '-')
+        EXPECT_EQ(0, found);
+      else
+        EXPECT_GT(found, 0) << "not in the menu bar";
+    }
+    // The toolbar's tools are their commands'.
+    if (CZVMainToolbar* bar = frame->Toolbar().GetMainToolbar())
+      for (size_t i = 0; i < bar->GetToolsCount(); ++i) {
+        const wxToolBarToolBase* tool = bar->GetToolByPos(static_cast<int>(i));
+        const tsCommand* c = tool ? tCommands().Find(tool->GetId()) : nullptr;
+        if (!c) continue;
+        EXPECT_EQ(tcCommandRegistry::EnabledIn(*c, tool->GetId(), now), tool->IsEnabled()) << c->name;
+      }
+    // The document window's menus: each item its command's, enabled as the
+    // command's rule says on that window.
+    CSection* s = Section();
+    if (!s) continue;
+    if (!s->Tree().IsShown()) s->Tree().ToggleTreeView();
+    for (const tsWindowMenu& m : WindowMenus()) {
+      wxMenu menu;
+      tcEvtHandlerTest handler;
+      m.build(s, &menu, &handler);
+      std::vector<tsItemSeen> leaves;
+      CollectItems(&menu, m.name, leaves);
+      ASSERT_FALSE(leaves.empty()) << m.name;
+      tcSectionChoosingScope chosenIn(s);
+      for (const tsItemSeen& seen : leaves) {
+        SCOPED_TRACE(seen.path);
+        const tsCommand* c = CommandOfItem(seen.item->GetId(), &handler);
+        ASSERT_NE(nullptr, c) << "an item of no command";
+        if (!c->runWith) EXPECT_EQ(tCommands().Enabled(*c, seen.item->GetId()), seen.item->IsEnabled());
+      }
+    }
+  }
+}
+
+// In each state every enabled item of the menu bar and of the document
+// window's menus, chosen, does something a user sees. Left out: what waits
+// for the user in a popup menu of its own (the quick settings) and ending
+// the program; the Tools menu's plug-ins are one command, tried on those
+// that start nothing outside a test.
+TEST_F(MenuWalkTest, EveryEnabledItemActsWhenChosen) {
+  size_t chosen = 0;
+  for (teWalkState state : kStates) {
+    SCOPED_TRACE(StateName(state));
+    if (state == teWalkState::Database && !m_haveDatabase) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+    ASSERT_NO_FATAL_FAILURE(Enter(state));
+    std::vector<std::string> paths;
+    for (const tsItemSeen& seen : BarItems(frame->GetMenuBar())) paths.push_back(seen.path);
+    for (const std::string& path : paths) {
+      // Each item from the state itself.
+      if (tApp()->GetCurrentDoc() == nullptr && state != teWalkState::NoDocument) ASSERT_NO_FATAL_FAILURE(Enter(state));
+      if (state == teWalkState::NoDocument && tApp()->GetCurrentDoc()) ASSERT_NO_FATAL_FAILURE(Enter(state));
+      SelectAnEntry();
+      frame->Menus().UpdateMenuStates();
+      wxMenuItem* item = nullptr;
+      for (const tsItemSeen& seen : BarItems(frame->GetMenuBar()))
+        if (seen.path == path) item = seen.item;
+      if (!item || !item->IsEnabled()) continue;
+      const tsCommand* c = tCommands().Find(item->GetId());
+      ASSERT_NE(nullptr, c) << path;
+      if (c->popup || c->endsTheProgram) continue;
+      // Choosing the choice in use changes nothing.
+      if (item->IsCheckable() && item->IsChecked() && c->kind == teCommandKind::Radio) continue;
+      SCOPED_TRACE(path);
+      const int id = item->GetId();
+      EXPECT_TRUE(ChooseAndSeeItAct(path, [this, id] {
+        wxCommandEvent e(wxEVT_MENU, id);
+        e.SetEventObject(frame);
+        frame->GetEventHandler()->ProcessEvent(e);
+      }));
+      ++chosen;
+      ASSERT_NE(nullptr, tFrameWindow()) << path << " closed the main window";
+      // The main window is left as it came.
+      if (c->name == "view.full_screen" || c->name == "view.status_bar") tCommands().Run(c->name);
+      CloseOtherWindows();
+    }
+    // The document window's menus, in a termbase (their rules were
+    // walked in every state above).
+    CSection* s = Section();
+    if (!s || state != teWalkState::Termbase) continue;
+    for (const tsWindowMenu& m : WindowMenus()) {
+      std::vector<std::string> windowPaths;
+      {
+        if (!Section()->Tree().IsShown()) Section()->Tree().ToggleTreeView();
+        wxMenu menu;
+        tcEvtHandlerTest handler;
+        m.build(Section(), &menu, &handler);
+        std::vector<tsItemSeen> leaves;
+        CollectItems(&menu, m.name, leaves);
+        // The text commands of the entry's first text stand for those of
+        // its other texts: the same commands with other words.
+        std::string firstTexts;
+        for (const tsItemSeen& seen : leaves) {
+          const size_t at = seen.path.find(" > Search / AI / Text Commands for: ");
+          if (at != std::string::npos) {
+            const std::string sub = seen.path.substr(0, seen.path.find(" > ", at + 3));
+            if (firstTexts.empty()) firstTexts = sub;
+            if (sub != firstTexts) continue;
+          }
+          windowPaths.push_back(seen.path);
+        }
+      }
+      for (const std::string& path : windowPaths) {
+          if (!tApp()->GetCurrentDoc()) ASSERT_NO_FATAL_FAILURE(Enter(state));
+        SelectAnEntry();
+        CSection* w = Section();
+        ASSERT_NE(nullptr, w);
+        if (!w->Tree().IsShown()) w->Tree().ToggleTreeView();
+        wxMenu menu;
+        tcEvtHandlerTest handler;
+        m.build(w, &menu, &handler);
+        std::vector<tsItemSeen> leaves;
+        CollectItems(&menu, m.name, leaves);
+        const tsItemSeen* seen = nullptr;
+        for (const tsItemSeen& l : leaves)
+          if (l.path == path) seen = &l;
+        if (!seen || !seen->item->IsEnabled()) continue;
+        const tsCommand* c = CommandOfItem(seen->item->GetId(), &handler);
+        ASSERT_NE(nullptr, c) << path;
+        if (c->popup || c->endsTheProgram || c->name == "menu.cancel") continue;
+        // Rebuilding the tree shows it as it is when nothing was stale.
+        if (c->name == "section.rebuild_tree") continue;
+        // Choosing the choice in use changes nothing.
+        if (seen->item->IsCheckable() && seen->item->IsChecked() && (c->kind == teCommandKind::Radio || c->count > 1))
+          continue;
+        SCOPED_TRACE(path);
+        // Expanding all needs something collapsed.
+        if (c->name == "section.tree.expand_all") w->Tree().CollapseAll();
+        const int id = seen->item->GetId();
+        EXPECT_TRUE(ChooseAndSeeItAct(path, [w, id, &handler] {
+          tcSectionChoosingScope chosenIn(w);
+          if (!handler.GetTables().DispatchCommand(id)) {
+            wxCommandEvent e(wxEVT_MENU, id);
+            w->GetEventHandler()->ProcessEvent(e);
+          }
+        }, true));
+        ++chosen;
+        ASSERT_NE(nullptr, tFrameWindow()) << path << " closed the main window";
+        CloseOtherWindows();
+      }
+    }
+  }
+  EXPECT_GT(chosen, 300u);
+}

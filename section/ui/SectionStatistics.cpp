@@ -22,6 +22,11 @@ CStatisticsPart::CStatisticsPart(CSection& host) : CSectionPart(host) {
   Follow(Model().EntrySelected, [this](tcEntry* entry) {
     if (entry) m_bShown = false;
   });
+  // So does a unit of a memory or a node of an XML document, whose rows
+  // are nodes.
+  Follow(Model().NodeSelected, [this](tcNode* node, bool) {
+    if (node && Model().NodeRows()) m_bShown = false;
+  });
 }
 
 CStatisticsPart::~CStatisticsPart() = default;

@@ -107,6 +107,20 @@ inline bool ReadNativeFile(const std::wstring& path, tcDocument& doc) {
   return r == 0;
 }
 
+// A program session's open of a database document as user: the data
+// source opened with the credentials and every stub loaded; true when both
+// went through. The document stays attached to io.
+inline bool OpenSession(tcODBC& io, tcDocument& doc, const std::wstring& datasource, const wchar_t* user,
+                        const wchar_t* password) {
+  io.AttachDoc(&doc);
+  io.SetAuthCredentials(user, password);
+  if (io.OpenDatasource(datasource) != 1) return false;
+  int step = 0, loaded = 0;
+  do loaded = io.LoadDictionary(step);
+  while (loaded > 0);
+  return loaded == 0;
+}
+
 // The document of a native file written into a new database with these
 // users (name, password) in place of its own, each with every privilege;
 // the first one writes it. adjust may change the document first.

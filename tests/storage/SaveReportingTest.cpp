@@ -10,6 +10,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Language.h"
+#include "storage/DatabaseSupport.h"
 #include "storage/LoadFixture.h"
 #include "support/ProgressWindowsDouble.h"
 #include "support/ServiceDoubles.h"
@@ -27,13 +28,7 @@ struct tsSession {
   tcODBC io;
   bool ok = false;
   tsSession(const std::wstring& ds, const wchar_t* name, const wchar_t* password) {
-    io.AttachDoc(&doc);
-    io.SetAuthCredentials(name, password);
-    if (io.OpenDatasource(ds) != 1) return;
-    int step = 0, loaded = 0;
-    do loaded = io.LoadDictionary(step);
-    while (loaded > 0);
-    ok = loaded == 0;
+    ok = dbtest::OpenSession(io, doc, ds, name, password);
   }
   ~tsSession() { io.DetachDoc(); }
   tcEntry* Entry(uint32_t id) { return static_cast<tcEntry*>(doc.FindNodeInTree(id)); }

@@ -112,13 +112,7 @@ struct OtherSession {
   tcODBC io;
   bool ok = false;
   OtherSession(const std::wstring& ds, const wchar_t* user, const wchar_t* password) {
-    io.AttachDoc(&doc);
-    io.SetAuthCredentials(user, password);
-    if (io.OpenDatasource(ds) != 1) return;
-    int step = 0, r;
-    do r = io.LoadDictionary(step);
-    while (r > 0);
-    ok = r == 0;
+    ok = dbtest::OpenSession(io, doc, ds, user, password);
   }
   ~OtherSession() { io.DetachDoc(); }
   // The concept of that English term, loaded (null when none).

@@ -1,6 +1,7 @@
 #include "app/DocumentManager.h"
 
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
@@ -33,6 +34,8 @@ void tcDocumentManager::DeleteDocument(tcDocument* doc) {
   if (users && users->GetActingUser()) users->Logoff();
   doc->DeleteDoc();
   if (tApp()->GetCurrentDoc() == doc) tApp()->AppDeleteDoc();
+  // No script works on it any longer.
+  if (tScriptDocument() == doc) tSetScriptsDocument(nullptr);
   tcLog::Log(L"tISSUE_DOCCLOSEASSERT_201905:Evt_DeleteDoc.Trigger");
   Evt_DeleteDoc.Trigger(this, doc);
   tcLog::Log(L"tISSUE_DOCCLOSEASSERT_201905:Evt_DeleteDoc.Trigger returned");

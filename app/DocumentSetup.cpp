@@ -4,6 +4,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -33,7 +34,7 @@ bool tUpgradeSectionLanguageCodes(tcDocument* doc) {
   tcDTD* dtd = doc->GetDTD();
   tcElement* section = dtd->GetElementByID(2);
   if (!section || tGetXMLLangAttr(section)) return false;
-  tcIO* io = tApp()->GetCurrentIO();
+  tcIO* io = tDocumentIO(doc);
   if (io && !io->CanModifyDTDWithoutLocking()) return false;
   const uint32_t id = dtd->AssignTypeID();
   if (!id) return false;

@@ -198,7 +198,7 @@ void tcSubtreeStats::OnDeleteDoc(tcEvent*, void* owner, void*, void*) {
 void tcSubtreeStats::Run(tcNode* node, bool filtered) {
   tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
   if (!doc || !node->GetElement() || !node->IsElementNode()) return;
-  if (tRequestLoadAll(nullptr, false) == 0) return;  // cancelled
+  if (tRequestLoadAll(doc, nullptr, false) == 0) return;  // cancelled
   int passed = 0, total = 0;
   const std::vector<tcNode*> nodes = tCollectSubtreeNodes(doc, node->GetElementTypeID(), filtered, passed, total);
   std::vector<tsShapeCount> rows = tCountSubtreeShapes(nodes);

@@ -42,7 +42,7 @@ std::string tBuildAboutPage(const tsAboutFacts& f) {
   tHTMLPageHeader(page, "-", false,
                   "leftmargin=\"0\" topmargin=\"0\" marginwidth=\"0\" marginheight=\"0\" "
                   "style=\"margin:0;padding:0;font-family:Arial\"",
-                  "000000", "FFFFFF", nullptr, nullptr);
+                  "000000", "FFFFFF", nullptr, nullptr, nullptr);
   page += "<table width=\"512\" border=\"0\" cellpadding=\"1\" cellspacing=\"0\" bgcolor=\"#FFFFFF\"><tr><td>";
   page += "<p align=\"left\" style=\"font-family:arial;font-size:1em\">";
   // The banner image when the data folder has one; else the name as a heading

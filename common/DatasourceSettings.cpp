@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "fendcore/app/AppContext.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/settings/Config.h"
@@ -20,8 +19,7 @@ std::wstring tPerDatasourceSettingsPath(const std::wstring& datasource, const tc
   return path;
 }
 
-bool GetPerDatasourceSettingsPath(std::wstring& path, const tcNode* section) {
-  tcIO* io = tApp()->GetCurrentIO();
+bool GetPerDatasourceSettingsPath(const tcIO* io, std::wstring& path, const tcNode* section) {
   if (!io) return false;
   const std::wstring name = io->GetDatasource();
   if (name.empty()) return false;

@@ -5,7 +5,6 @@
 
 #include "common/Modify.h"
 #include "common/RequestLoad.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/UserText.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Regex.h"
@@ -218,7 +217,7 @@ void tGetRelatedReferencesOutgoing(const tcNode* node, std::vector<tcEntry*>& re
 std::wstring tGetAttributeAsStringByName(tcNode* node, const std::wstring& name) {
   if (!node)
     return std::wstring();
-  if (node->GetElementTypeID() == 4 && tApp()->GetCurrentIO())
+  if (node->GetElementTypeID() == 4)
     tRequestLoad(node);  // read what is there even when the load fails
   for (int i = 0; i < node->GetNumAttributes(); ++i) {
     const tcAttribute* a = node->GetAttrDesc(i);
@@ -337,7 +336,7 @@ bool genSearchMatches(tcDocument* doc, const std::wstring& text, const tsSearchC
   counts.clear();
   if (!doc)
     return false;
-  if (tRequestLoadAll(nullptr, true) <= 0)
+  if (tRequestLoadAll(doc, nullptr, true) <= 0)
     return false;
   tsSearchContext plain = ctx;
   plain.bAllHits = true;

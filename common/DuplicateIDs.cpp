@@ -71,9 +71,9 @@ void tFixDuplicateIDsWithinEntry(tcEntry* entry) {
     tMessageBox(L"Unable to load entry, so no changes have been made");
     return;
   }
-  if (tcIO* io = tApp()->GetCurrentIO()) {
+  {
     teChangedStatus changed = CHANGED_NONE;
-    const bool ok = tRequestModifyHelper(doc, io, entry, changed, 0, nullptr, nullptr);
+    const bool ok = tRequestModifyHelper(doc, entry, changed, 0, nullptr, nullptr);
     // A refused request is no permission either, whatever the status says.
     if (changed != CHANGED_NONE || !ok) {
       tMessageBox(L"Entry could not be checked out, so no changes have been made");

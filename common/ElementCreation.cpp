@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "common/Modify.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
@@ -16,10 +15,7 @@
 
 namespace {
 
-tcDocument* DocOf(const tcNode* node) {
-  tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
-  return doc ? doc : tApp()->GetCurrentDoc();
-}
+tcDocument* DocOf(const tcNode* node) { return node ? tGetNodeDoc(node) : nullptr; }
 
 void ReportAdded(tcNode* parent) {
   tcDocument* doc = DocOf(parent);

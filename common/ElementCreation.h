@@ -4,8 +4,8 @@
 // children, adding an attribute definition to an element type, deleting a
 // subtree, and the bookkeeping after a new entry was inserted.
 //
-// New nodes are allocated in the document of the node they go into (the
-// open document when the node has none).
+// New nodes are allocated in the document of the node they go into (none
+// when the node belongs to no document).
 #include <cstdint>
 #include <string>
 

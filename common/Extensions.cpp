@@ -29,7 +29,7 @@ std::string tExtensionsPageHTML(const std::vector<std::pair<std::wstring, std::w
                                 const std::map<std::wstring, std::wstring>& installed,
                                 const std::map<std::wstring, std::wstring>& tools) {
   std::string page;
-  tHTMLPageHeaderWithStyles(page, "-", false, "style=\"font-family: Arial,Verdana;font-size:1em\"", "000000",
+  tHTMLPageHeader(page, "-", false, "style=\"font-family: Arial,Verdana;font-size:1em\"", "000000",
                             "FFFFFF", nullptr, nullptr, nullptr);
   page += "<b>Number of spellcheckers loaded:</b> " + std::to_string(loaded.size()) + "<br>";
   int n = 0;

@@ -6,7 +6,6 @@
 
 #include "common/ElementCreation.h"
 #include "common/PreferenceStore.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -105,7 +104,6 @@ tcNode* tBuildTreeFromFieldList(tcNode* start, const std::vector<tcField>& field
   if (!start || n <= 1) return nullptr;
   n = std::min(n, (int)field.size());
   tcDocument* doc = tGetNodeDoc(start);
-  if (!doc) doc = tApp()->GetCurrentDoc();
   tcNode* parent = start;
   tcNode* node = nullptr;
   bool created = false;

@@ -27,34 +27,31 @@ bool tMayEditEntries(const tcDocument* doc) {
   return users->GetCurrentUser() && users->CurrentUserHasPrivilege(PRIV_EDITENTRIES);
 }
 
-bool tRequestModifyHelper(tcDocument* doc, tcIO* io, tcNode* node, teChangedStatus& changed, int flag,
-                          void* parentWindow, void* extra) {
+bool tRequestModifyHelper(tcDocument* doc, tcNode* node, teChangedStatus& changed, int flag, void* parentWindow,
+                          void* extra) {
   tcDebugInfo scope("tRequestModifyHelper");
   changed = CHANGED_NONE;
   if (!node) return false;
-  if (!io || !doc) return true;
-  const int requestFlag = flag | (tApp()->Switches().bRequestModifyAutoCheckout ? 1 : 0);
-  if (!tMayEditEntries(doc)) return false;
+  // A document no IO keeps (one all in memory) is not asked about.
   tcCheckoutController* controller = tFindCheckoutController(doc);
-  if (!controller) return true;
+  if (!doc || !controller || !controller->GetIO()) return true;
+  if (!tMayEditEntries(doc)) return false;
+  const int requestFlag = flag | (tApp()->Switches().bRequestModifyAutoCheckout ? 1 : 0);
   return controller->RequestModify(node, changed, requestFlag, parentWindow, extra);
 }
 
-bool tRequestModifyNoOut(tcDocument* doc, tcIO* io, tcNode* node, int flag, void* parentWindow, void* extra) {
+bool tRequestModifyNoOut(tcDocument* doc, tcNode* node, int flag, void* parentWindow, void* extra) {
   teChangedStatus changed = CHANGED_NONE;
-  return tRequestModifyHelper(doc, io, node, changed, flag, parentWindow, extra);
+  return tRequestModifyHelper(doc, node, changed, flag, parentWindow, extra);
 }
 
 bool tRequestModify(tcNode* node, teChangedStatus& changed, int flag, void* parentWindow) {
   changed = CHANGED_NONE;
   if (!node) return false;
-  tcIO* io = tApp()->GetCurrentIO();
-  if (!io) return true;
   // A node of another open document (several documents' results in one
-  // window) is asked for through its own document's rights and check-outs,
-  // not the current one's, which would check out another entry of that id.
-  tcDocument* doc = node->GetDoc() ? node->GetDoc() : io->GetDoc();
-  return tRequestModifyHelper(doc, io, node, changed, flag, parentWindow, nullptr);
+  // window) is asked for through its own document's rights, IO and
+  // check-outs.
+  return tRequestModifyHelper(node->GetDoc(), node, changed, flag, parentWindow, nullptr);
 }
 
 bool tRequestModify(tcNode* node, int flag, void* parentWindow) {
@@ -83,8 +80,8 @@ bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWi
   // Taken before the request: a request that finds the entry changed
   // elsewhere reads it again, and the nodes inside it go.
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
-  tcIO* io = tApp()->GetCurrentIO();
-  tcDocument* doc = node && node->GetDoc() ? node->GetDoc() : (io ? io->GetDoc() : nullptr);
+  tcDocument* doc = node ? node->GetDoc() : nullptr;
+  tcIO* io = tDocumentIO(doc);
   if (tRequestModify(node, changed, 0, parentWindow)) return true;
   // Changed by someone else: the copy here was stale and the entry now
   // holds what is stored. An edit of the entry itself goes on in it, checked
@@ -116,14 +113,12 @@ bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWi
 }
 
 bool tRequestModifyEntriesOf(tcDocument* doc, const std::vector<tcNode*>& nodes) {
-  tcIO* io = tApp()->GetCurrentIO();
-  if (!io) return true;
   std::set<tcEntry*> asked;
   for (tcNode* n : nodes) {
     tcEntry* entry = tGetNodeEntry(n);
     if (!entry || !asked.insert(entry).second) continue;
     teChangedStatus changed = CHANGED_NONE;
-    if (!tRequestModifyHelper(doc, io, entry, changed, 0, nullptr, nullptr)) return false;
+    if (!tRequestModifyHelper(doc, entry, changed, 0, nullptr, nullptr)) return false;
   }
   return true;
 }

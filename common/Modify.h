@@ -2,7 +2,9 @@
 // Modification requests: before any code changes a node it asks here. The
 // request checks the current user's right to edit entries and then asks
 // the document's check-out controller (which, in a multi-user document,
-// checks the entry out). Only a true answer lets the caller change the node.
+// checks the entry out through the IO that keeps the document). Only a
+// true answer lets the caller change the node. A document no IO keeps (one
+// all in memory) is not asked about: every request succeeds.
 //
 // The editing protocol: request -> change the node -> tcEntry::SetChanged
 // and mark the document dirty -> Evt_EntryChanged -> tNodeModified; after a
@@ -23,10 +25,11 @@ class tcEntry;
 // privilege (no user logged on: refused).
 bool tMayEditEntries(const tcDocument* doc);
 
-bool tRequestModifyHelper(tcDocument* doc, tcIO* io, tcNode* node, teChangedStatus& changed, int flag,
-                          void* parentWindow, void* extra);
-bool tRequestModifyNoOut(tcDocument* doc, tcIO* io, tcNode* node, int flag, void* parentWindow, void* extra);
-// Use the application context's current IO and its document.
+// For a node of the document.
+bool tRequestModifyHelper(tcDocument* doc, tcNode* node, teChangedStatus& changed, int flag, void* parentWindow,
+                          void* extra);
+bool tRequestModifyNoOut(tcDocument* doc, tcNode* node, int flag, void* parentWindow, void* extra);
+// For a node of its own document.
 bool tRequestModify(tcNode* node, teChangedStatus& changed, int flag, void* parentWindow);
 bool tRequestModify(tcNode* node, int flag, void* parentWindow);
 
@@ -47,9 +50,9 @@ std::wstring tEntryHeldBy(const tcDocument* doc, tcIO* io, const tcEntry* entry)
 // for that hold, through the IO's reporter; heldBy (when given) receives
 // the holder, empty for any other refusal.
 bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWindow, std::wstring* heldBy = nullptr);
-// Asks once for each entry that holds one of the nodes, with the application
-// context's current IO, before a change that touches them all: false at the
-// first refusal (the caller then changes nothing). True without an IO.
+// Asks once for each entry that holds one of the nodes before a change that
+// touches them all: false at the first refusal (the caller then changes
+// nothing).
 bool tRequestModifyEntriesOf(tcDocument* doc, const std::vector<tcNode*>& nodes);
 
 // After an entry's headword changed: the section re-sorts it and renumbers

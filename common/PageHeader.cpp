@@ -3,7 +3,6 @@
 #include <wx/filename.h>
 #include <wx/filesys.h>
 
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
@@ -27,9 +26,9 @@ void tHTMLInlineStylesheet(const std::wstring& path, std::vector<std::string>& h
   headLines.push_back("<link href=\"" + tCreateLocalFileURL2(path) + "\" rel=\"stylesheet\" type=\"text/css\" >");
 }
 
-void tHTMLPageHeaderWithStyles(std::string& page, const char* title, bool rtl, const char* bodyAttributes,
-                               const char* textColour, const char* backgroundColour, const char* extraStyles,
-                               const std::vector<std::string>* headLines, const tcStyles* styles) {
+void tHTMLPageHeader(std::string& page, const char* title, bool rtl, const char* bodyAttributes,
+                     const char* textColour, const char* backgroundColour, const char* extraStyles,
+                     const std::vector<std::string>* headLines, const tcStyles* styles) {
   std::string style = rtl ? ".Indent{margin-right:5pt;text-indent:-5pt;}\r\n" : ".Indent{margin-left:5pt;text-indent:-5pt;}\r\n";
   if (extraStyles) style += extraStyles;
 
@@ -66,12 +65,4 @@ void tHTMLPageHeaderWithStyles(std::string& page, const char* title, bool rtl, c
   std::string text = textColour ? std::string(textColour) : tToUTF8(styles ? tGetColourF(styles) : std::wstring(L"000000"));
   page += "<body contentEditable=\"false\" scroll=\"auto\" text=\"#" + text + "\" bgcolor=\"#" + background + "\" " +
           (bodyAttributes ? bodyAttributes : "") + ">\r\n";
-}
-
-void tHTMLPageHeader(std::string& page, const char* title, bool rtl, const char* bodyAttributes,
-                     const char* textColour, const char* backgroundColour, const char* extraStyles,
-                     const std::vector<std::string>* headLines) {
-  tcDocument* doc = tApp()->GetCurrentDoc();
-  tHTMLPageHeaderWithStyles(page, title, rtl, bodyAttributes, textColour, backgroundColour, extraStyles, headLines,
-                            doc ? doc->GetCurrentStyles() : nullptr);
 }

@@ -1,14 +1,11 @@
 #include "common/Privileges.h"
 
 #include "common/DocumentHelpers.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
 
 namespace {
-
-const tcDocument* Resolve(const tcDocument* doc) { return doc ? doc : (tApp() ? tApp()->GetCurrentDoc() : nullptr); }
 
 bool ManagementApplies(const tcDocument* doc) {
   const tcUserManager* users = doc->GetUserManager();
@@ -23,7 +20,6 @@ bool EntryPrivilege(int privilege, const tcDocument* doc) {
 }  // namespace
 
 bool tUserHasPrivilege(int privilege, const tcDocument* doc) {
-  doc = Resolve(doc);
   if (!doc) return false;
   if (!ManagementApplies(doc)) return true;
   const tcUser* user = doc->GetUserManager()->GetActingUser();
@@ -35,7 +31,6 @@ bool tCanEditEntries(const tcDocument* doc) { return EntryPrivilege(PRIV_EDITENT
 bool tCanDeleteEntries(const tcDocument* doc) { return EntryPrivilege(PRIV_DELETEENTRIES, doc); }
 
 std::wstring tEntryEditsRefusedText(const tcDocument* doc) {
-  doc = Resolve(doc);
   if (!doc || tCanEditEntries(doc)) return std::wstring();
   if (tDocIsGenericXML(doc)) {
     const wchar_t* kind = tDocIsTMX(doc) ? L"TMX" : tDocIsXLIFF(doc) ? L"XLIFF" : L"XML";
@@ -47,14 +42,12 @@ bool tCanExport(const tcDocument* doc) { return tUserHasPrivilege(PRIV_EXPORT, d
 bool tCanEditDTD(const tcDocument* doc) { return tUserHasPrivilege(PRIV_STRUCTURE, doc); }
 
 bool tCheckUserPrivilege(const tcUser* user, int privilege, const tcDocument* doc) {
-  doc = Resolve(doc);
   if (!doc) return false;
   if (!ManagementApplies(doc)) return true;
   return user && user->HasPrivilege(privilege);
 }
 
-bool tHasAttrPrivileges(uint32_t elementID, uint32_t attributeID, int right) {
-  const tcDocument* doc = Resolve(nullptr);
+bool tHasAttrPrivileges(const tcDocument* doc, uint32_t elementID, uint32_t attributeID, int right) {
   if (!doc) return false;
   const tcUserManager* users = doc->GetUserManager();
   return tCheckUserAttrPrivilege(users ? users->GetActingUser() : nullptr, elementID, attributeID, right, doc);
@@ -62,7 +55,6 @@ bool tHasAttrPrivileges(uint32_t elementID, uint32_t attributeID, int right) {
 
 bool tCheckUserAttrPrivilege(const tcUser* user, uint32_t elementID, uint32_t attributeID, int right,
                              const tcDocument* doc) {
-  doc = Resolve(doc);
   if (!doc) return false;
   if (!ManagementApplies(doc)) return true;
   return user && user->HasAttrPrivileges(elementID, attributeID, right);

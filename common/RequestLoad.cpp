@@ -1,7 +1,9 @@
 #include "common/RequestLoad.h"
 
 #include "fendcore/app/AppContext.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/model/Node.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/work/Locks.h"
@@ -26,7 +28,7 @@ bool LoadOne(tcIO* io, tcNode* entry, bool checkUpToDate, bool& invalidated) {
 bool tRequestLoad(tcNode* entry) {
   if (!entry)
     return false;
-  tcIO* io = tApp()->GetCurrentIO();
+  tcIO* io = tDocumentIO(tGetNodeDoc(entry));
   if (!io)
     return true;
   if (tApp()->IsInRequestLoad()) {
@@ -41,7 +43,7 @@ bool tRequestLoad(tcNode* entry) {
 bool tRequestLoadSafe(tcNode* entry) {
   if (!entry)
     return false;
-  tcIO* io = tApp()->GetCurrentIO();
+  tcIO* io = tDocumentIO(tGetNodeDoc(entry));
   if (!io)
     return true;
   // Only the explicit protected stack, not the sections' selected entries.
@@ -62,10 +64,10 @@ bool tRequestLoadSafe(tcNode* entry) {
   return ok;
 }
 
-int tRequestLoadAll(tcLanguage* section, bool force, tcNode* node, bool* nodeInvalidated) {
+int tRequestLoadAll(tcDocument* doc, tcLanguage* section, bool force, tcNode* node, bool* nodeInvalidated) {
   tcDebugInfo outer("tRequestLoadAll");
   tcDebugInfo inner("tRequestLoadAll");
-  tcIO* io = tApp()->GetCurrentIO();
+  tcIO* io = tDocumentIO(section ? tGetNodeDoc(section) : doc);
   if (!io)
     return 1;
   if (tApp()->IsInRequestLoad()) {

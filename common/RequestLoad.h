@@ -1,9 +1,11 @@
 #pragma once
 // Requests that load entries of documents kept partly in memory (database
-// and server documents). They are the one road to the current IO's loading:
-// they refuse re-entry, hold the background-processing lock while the IO
-// works and fold the IO's answers into one result. Without a current IO
-// every request succeeds at once.
+// and server documents). They are the one road to an IO's loading: an
+// entry is loaded through the IO that keeps its own document
+// (tDocumentIO); they refuse re-entry, hold the background-processing lock
+// while the IO works and fold the IO's answers into one result. For a
+// document no IO keeps (one all in memory) every request succeeds at once.
+class tcDocument;
 class tcNode;
 class tcLanguage;
 
@@ -17,8 +19,11 @@ bool tRequestLoad(tcNode* entry);
 // As tRequestLoad without the up-to-date check; protected entries count as
 // loaded, and an entry replaced by the load is reported with a warning.
 bool tRequestLoadSafe(tcNode* entry);
-// Loads every entry of a section (every section when null). force is passed
-// to the IO unchanged; node is an entry the caller holds, and nodeInvalidated
-// (may be null) tells whether the load replaced it. 1 = loaded (or nothing
-// to load), 0 = cancelled, -1 = failed or refused for re-entry.
-int tRequestLoadAll(tcLanguage* section, bool force, tcNode* node = nullptr, bool* nodeInvalidated = nullptr);
+// Loads every entry of a section (through the IO of the section's own
+// document), or every section of the document when section is null. force
+// is passed to the IO unchanged; node is an entry the caller holds, and
+// nodeInvalidated (may be null) tells whether the load replaced it. 1 =
+// loaded (or nothing to load), 0 = cancelled, -1 = failed or refused for
+// re-entry.
+int tRequestLoadAll(tcDocument* doc, tcLanguage* section, bool force, tcNode* node = nullptr,
+                    bool* nodeInvalidated = nullptr);

@@ -1,7 +1,6 @@
 #include "common/SplitField.h"
 
 #include "common/Modify.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/events/Events.h"
@@ -94,9 +93,9 @@ bool tSplitField(tcDocument* doc, tcNode* node, tcElement* element, const std::v
 
   tcEntry* entry = tGetNodeEntry(node);
   if (!entry) return false;
-  if (tcIO* io = tApp()->GetCurrentIO()) {
+  {
     teChangedStatus changed = CHANGED_NONE;
-    if (!tRequestModifyHelper(doc, io, entry, changed, 0, nullptr, nullptr)) return false;
+    if (!tRequestModifyHelper(doc, entry, changed, 0, nullptr, nullptr)) return false;
   }
 
   bool remove = false;

@@ -1,6 +1,5 @@
 #include "common/StyleLookups.h"
 
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
@@ -13,14 +12,9 @@
 
 namespace {
 
-const tcDTD* OpenDTD() {
-  tcDocument* doc = tApp()->GetCurrentDoc();
-  return doc ? doc->GetDTD() : nullptr;
-}
-
 const tcStyle* FindStyle(const tcStyles* set, int elementID, int attributeID) {
-  const tcDTD* dtd = OpenDTD();
-  if (!dtd || !set || elementID < 0) return nullptr;
+  const tcDTD* dtd = set ? set->GetDTD() : nullptr;
+  if (!dtd || elementID < 0) return nullptr;
   const tcElement* e = dtd->GetElementByID((uint32_t)elementID);
   if (!e) return nullptr;
   if (attributeID >= 0) {
@@ -37,8 +31,7 @@ int GetIOFlags(const tcIO* io) {
   return g_pIORegistry->GetIOFlags(io->GetDatasourceType());
 }
 
-int GetParentID(int elementID) {
-  const tcDTD* dtd = OpenDTD();
+int GetParentID(const tcDTD* dtd, int elementID) {
   if (!dtd || elementID < 0 || !dtd->GetElementByID((uint32_t)elementID)) return -1;
   if (elementID == 2) return -1;
   for (int i = 0; i < dtd->GetNumElements(); ++i) {
@@ -63,7 +56,7 @@ std::string GetStyleColour(const tcStyles* set, int elementID, int attributeID, 
   int current = elementID;
   for (int step = 0; c.empty() && step < 10; ++step) {
     if (current < 0) break;
-    current = GetParentID(current);
+    current = GetParentID(set->GetDTD(), current);
     c = GetStyleColourHelper(set, current, attributeID, textColour);
   }
   if (c.empty() && current != 4) c = GetStyleColourHelper(set, 4, -1, textColour);

@@ -1,20 +1,22 @@
 #pragma once
-// Small questions about the open document's structure and styles: IO
-// flags, the parent element type, style colours and fonts with their
-// fall-backs, and adding an element type with a default style.
+// Small questions about a document's structure and styles: IO flags, the
+// parent element type, style colours and fonts with their fall-backs (on
+// the structure the style set belongs to), and adding an element type with
+// a default style.
 #include <cstdint>
 #include <string>
 
 class tcIO;
 class tcStyles;
 class tcDocument;
+class tcDTD;
 class tcElement;
 
 // The IO registry's flag mask for the IO's type; 0 for no IO.
 int GetIOFlags(const tcIO* io);
 // The first element type (structure order) that lists the type among its
-// children; -1 for element type 2, an unknown type, none, or no open document.
-int GetParentID(int elementID);
+// children; -1 for element type 2, an unknown type, none, or no structure.
+int GetParentID(const tcDTD* dtd, int elementID);
 // The text (or background) colour of that one style when it has exactly
 // six characters, else empty. attributeID < 0: the element's own style.
 std::string GetStyleColourHelper(const tcStyles* set, int elementID, int attributeID, bool textColour);

@@ -203,7 +203,7 @@ std::string tNewVersionPageHTML(const std::wstring& appId, const std::wstring& v
   auto loc = [](const char* key) { return tToUTF8(tEscapeHTMLChars(g_LocEngine.FindTranslation(key))); };
   auto esc = [](const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); };
   std::string page;
-  tHTMLPageHeaderWithStyles(page, "-", false, nullptr, "000000", "FFFFFF",
+  tHTMLPageHeader(page, "-", false, nullptr, "000000", "FFFFFF",
                             "\r\nbody{margin:0;padding:0}"
                             "\r\ndiv,td,tr{margin:0;padding:0}"
                             "\r\ndiv.vercheck_heading{font-family:arial;font-size:1.1em;margin:0 0 10px 0;box-shadow:"

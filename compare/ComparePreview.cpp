@@ -273,18 +273,25 @@ void tWriteComparePreviewItem(tcCompareSession& session, std::string& page, tsCo
   page += "</table></font>\n";
 }
 
+namespace {
+// The page's colours: the open document's style set.
+const tcStyles* LeftStyles(const tcCompareSession& session) {
+  return session.m_pDocLeft ? session.m_pDocLeft->GetCurrentStyles() : nullptr;
+}
+}  // namespace
+
 std::string tBuildComparePreviewPage(tcCompareSession& session) {
   session.m_bPreviewStale = false;
   std::string page;
   const auto& selected = session.GetSelection();
   if (selected.empty()) {
-    tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr);
+    tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr, LeftStyles(session));
     page += "<p></body></html>";
     return page;
   }
   const size_t count = std::min<size_t>(selected.size(), 5);
   page.reserve(2048 * count);
-  tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr);
+  tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr, LeftStyles(session));
   for (size_t k = 0; k < count; ++k) tWriteComparePreviewItem(session, page, selected[selected.size() - 1 - k]);
   page += "</body></html>\n";
   return page;
@@ -294,7 +301,7 @@ bool tBuildCompareReport(const tcCompareSession& session, bool all, const std::w
                          const std::wstring& when, tcProgress* progress, std::string& page) {
   page.clear();
   tHTMLPageHeader(page, tToUTF8(g_LocEngine.FindTranslation("MERGE_COMPARE_RESULTS_REPORT_HEADER")).c_str(), false,
-                  nullptr, nullptr, nullptr, nullptr, nullptr);
+                  nullptr, nullptr, nullptr, nullptr, nullptr, LeftStyles(session));
   const tcDocument* right = session.GetRight();
   const std::wstring leftName =
       session.m_pDocLeft && session.m_pDocLeft->GetDictionary() ? session.m_pDocLeft->GetDictionary()->GetAttributeSByID(1) : L"";

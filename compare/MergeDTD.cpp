@@ -10,10 +10,10 @@
 #include "common/Privileges.h"
 #include "common/Services.h"
 #include "common/StyleLookups.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/log/Debug.h"
@@ -119,7 +119,8 @@ std::string tcMergeDTD::BuildCompareDTD(const tcDocument* d1, const tcDocument* 
   const tcDTD* s1 = d1->GetDTD();
   const tcDTD* s2 = d2->GetDTD();
   std::string page;
-  tHTMLPageHeader(page, "Compare results", false, nullptr, nullptr, nullptr, nullptr, nullptr);
+  tHTMLPageHeader(page, "Compare results", false, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  d1 ? d1->GetCurrentStyles() : nullptr);
   page += "<table>";
   for (int i = 0; i < s1->GetNumElements(); ++i) {
     const tcElement* e1 = s1->GetElement(i);
@@ -505,7 +506,7 @@ bool tcMergeDTD::DoMergeDTD(tcDocument* target, tcDocument* source) {
     kwLogVisibleWarning(L"Sorry, you do not have DTD edit privileges");
     return false;
   }
-  if (tcIO* io = tApp() ? tApp()->GetCurrentIO() : nullptr)
+  if (tcIO* io = tDocumentIO(target))
     if ((GetIOFlags(io) & IOFLAG_NETWORK) && !io->RequestDocLock()) return false;
   const tcStyleSetPartners partners(target, source);
   MergeDTDLists(target->GetDTD(), source->GetDTD());

@@ -350,7 +350,7 @@ std::string tBorderPreviewPage(const tcStyle* style, const std::wstring& sample)
   // Arial where it is installed, else the desktop's sans-serif face.
   tHTMLPageHeader(page, "-", false,
                   "nowrap=\"true\" style=\"font-family: Arial, sans-serif; margin: 6px; font-size: 1em\"", nullptr,
-                  nullptr, nullptr, nullptr);
+                  nullptr, nullptr, nullptr, style ? style->GetOwner() : nullptr);
   page += "<p style=\"margin-left:9px\">";
   if (style) {
     tcHTMLGenerator gen;

@@ -248,7 +248,7 @@ int TargetByDTD(const tcNode* node, int step) {
 }
 
 int Target(const tcNode* node, int step) {
-  if (!node || !tCanEditEntries(nullptr) || node->IsClass(NODE_ENTRY)) return -1;
+  if (!node || !tCanEditEntries(tGetNodeDoc(node)) || node->IsClass(NODE_ENTRY)) return -1;
   const tcNode* parent = node->GetParent();
   const tcNode* n = step < 0 ? node->GetPrevious() : node->GetNext();
   if (!parent || !n) return -1;

@@ -275,7 +275,7 @@ int tExport_RawXML(tcDocument* doc, const SExportOptions& options, void*) {
   kwLog(L"tExport_RawXML");
   kwLog(L"RAWXMLEXPORT: Get entries");
   if (!doc) return 0;
-  int loaded = tRequestLoadAll(nullptr, true, nullptr, nullptr);
+  int loaded = tRequestLoadAll(doc, nullptr, true, nullptr, nullptr);
   if (loaded <= 0) return loaded;
   kwLog(L"RAWXMLEXPORT: LoadAll done, now building entry list");
   std::vector<tcEntry*> entries;
@@ -289,7 +289,7 @@ int tExport_RawXMLAsOneFile(tcDocument* doc, const SExportOptions& options, void
   kwLog(L"RAWXMLEXPORT: Get entries");
   std::wstring path;
   tExportChooseSaveFile(L"", L"", L"*.xml", path);
-  int loaded = tRequestLoadAll(nullptr, true, nullptr, nullptr);
+  int loaded = tRequestLoadAll(doc, nullptr, true, nullptr, nullptr);
   if (loaded <= 0) return loaded;
   std::vector<tcEntry*> entries;
   if (!tGatherRawXMLEntries(doc, options, entries)) return 0;

@@ -13,12 +13,12 @@
 #include "common/PageHeader.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/StampTime.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
@@ -166,7 +166,7 @@ void tcAdminPages::Begin(const char* title, size_t reserve) {
   m_sReport.clear();
   m_sReport.reserve(reserve);
   tHTMLPageHeader(m_sReport, title, false, "style=\"font-family: arial,verdana,tahoma\"", "000000", "FFFFFF", "",
-                  nullptr);
+                  nullptr, m_pDoc ? m_pDoc->GetCurrentStyles() : nullptr);
 }
 
 void tcAdminPages::Help() {
@@ -232,7 +232,7 @@ void tcAdminPages::RunAnalysis(bool dupIDsOnly) {
 void tcAdminPages::Analyze(bool dupIDsOnly) {
   tcDebugInfo scope(dupIDsOnly ? "CDlgAdmin::AnalyzeDupIDsOnly" : "CDlgAdmin::Analyze");
   kwLog(dupIDsOnly ? L"CDlgAdmin::AnalyzeDupIDsOnly" : L"CDlgAdmin::Analyze");
-  if (tRequestLoadAll(nullptr, false) <= 0)
+  if (tRequestLoadAll(m_pDoc, nullptr, false) <= 0)
     tMessageBox(L"WARNING: The 'load all entries' process did not complete (it was either cancelled, or there was an "
                 L"error), so database analysis may be incorrect as it may be based on a partial subset of the data "
                 L"only. It is recommended you close this dialog and try again.",
@@ -347,7 +347,7 @@ bool tcAdminPages::MayChange(tcEntry* entry) {
 bool tcAdminPages::Repair() {
   tcDebugInfo scope("Repair");
   if (!m_pDoc) return false;
-  tcIO* io = tApp()->GetCurrentIO();
+  tcIO* io = tDocumentIO(m_pDoc);
   m_bMultiUser = io && g_pIORegistry && (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK);
   if (m_bMultiUser && !io->RequestDocLock()) return false;
   struct tsUnlock {
@@ -357,7 +357,7 @@ bool tcAdminPages::Repair() {
     }
   } unlock{m_bMultiUser ? io : nullptr};
   // The state under the lock, never lists from before a change.
-  if (tRequestLoadAll(nullptr, false) <= 0) kwLog(L"Repair: not every entry could be loaded");
+  if (tRequestLoadAll(m_pDoc, nullptr, false) <= 0) kwLog(L"Repair: not every entry could be loaded");
   RunAnalysis(false);
 
   Begin("Database repair results", 131072);

@@ -110,7 +110,7 @@ std::wstring tHelpTopicTarget(const std::wstring& topic, const std::wstring& dat
 std::string tNoHelpPage(const std::wstring& topic) {
   std::string page;
   tHTMLPageHeader(page, "-", false, "style=\"font-family: Arial,Verdana;font-size:1em\"", "000000", "FFFFFF", nullptr,
-                  nullptr);
+                  nullptr, nullptr);
   page += "<p>There is no help page for &quot;" + tEscapeHTMLUTF8(topic) + "&quot;.</p></body></html>";
   return page;
 }
@@ -120,7 +120,7 @@ std::string tRAYTHelpPage(const std::vector<RAYTEntry>& entries, const std::wstr
   const std::string title = tEscapeHTMLUTF8(appName + L": Replace-as-you-type");
   const std::string body = "style=\"font-family: " + tEscapeHTMLUTF8(faces) + "\"";
   std::string page;
-  tHTMLPageHeader(page, title.c_str(), false, body.c_str(), "000000", "FFFFFF", nullptr, nullptr);
+  tHTMLPageHeader(page, title.c_str(), false, body.c_str(), "000000", "FFFFFF", nullptr, nullptr, nullptr);
   if (printHint)
     page += "<p style=\"font-size:1.1em\"><b>" + tEscapeHTMLUTF8(appName) +
             "</b><br>You can print this by right-clicking here and selecting \"Print\".</p>";

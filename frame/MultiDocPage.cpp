@@ -130,14 +130,14 @@ std::wstring tTextCommandsCall(const std::wstring& controllerHandle, const std::
 }
 
 void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results, const std::wstring& query,
-                                const tsSearchOptions* options, tcSearchInterface* iface) {
+                                const tsSearchOptions* options, tcSearchInterface* iface, const tcDocument* open) {
   if (page.size() <= 2048 && page.capacity() - page.size() < 2048) page.reserve(page.size() + 2048);
   page += "Searched for: <strong>";
   if (!query.empty()) page += "<a href=\"plov://TEXT_COMMAND_MENU_SEARCHSTRING/\">";
   Append(page, query);
   if (!query.empty()) page += "</a>";
   page += "</strong>";
-  const int numDocs = tMultiDocuments().GetNumDocuments() + (tApp()->GetCurrentDoc() ? 1 : 0);
+  const int numDocs = tMultiDocuments().GetNumDocuments() + (open ? 1 : 0);
   page += " Documents: " + std::to_string(numDocs);
   const int numMatches = static_cast<int>(results.aMatches.size());
   page += "<br><b>Results: ";
@@ -214,12 +214,12 @@ void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results,
 }
 
 std::string tMultiDocResultsPage(const tsResultsTest& results, const std::wstring& query,
-                                 const tsSearchOptions* options, tcSearchInterface* iface) {
+                                 const tsSearchOptions* options, tcSearchInterface* iface, const tcDocument* open) {
   std::string page;
   tHTMLPageHeader(page, "-", false, "style=\"font-family:Arial;margin:6px;font-size:1em;margin-top:2px\"", nullptr,
-                  nullptr, nullptr, nullptr);
+                  nullptr, nullptr, nullptr, open ? open->GetCurrentStyles() : nullptr);
   if (iface) iface->SetMatches(results.aMatches);
-  tGenerateResultsHTMLHelper(page, results, query, options, iface);
+  tGenerateResultsHTMLHelper(page, results, query, options, iface, open);
   page += "</body></html>";
   return page;
 }
@@ -240,7 +240,7 @@ int Index(const std::wstring& text) {
 
 bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector<tsMatchInfo>& matches,
                                      const std::function<void(const std::wstring& text)>& showTextCommands,
-                                     wxWindow* parent) {
+                                     tcDocument* open, wxWindow* parent) {
   static const std::wstring kMenu = L"TEXT_COMMAND_MENU/";
   static const std::wstring kCreate = L"MULTIDOC_CREATE_ENTRY_ALL_LINES/";
   static const std::wstring kHex = L"COMMANDS_HEX/";
@@ -276,7 +276,7 @@ bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector
           L"languages - are you sure?";
       if (!tAskYesNo(question, L"Confirm", parent)) return true;
     }
-    if (tcEntry* entry = tAddAllLines(tApp()->GetCurrentDoc(), matches[result]))
+    if (tcEntry* entry = open ? tAddAllLines(open, matches[result]) : nullptr)
       Evt_SelectEntry.Trigger(nullptr, entry);
     return true;
   }
@@ -314,9 +314,8 @@ bool tIsWellFormedLanguageCode(const std::wstring& code) {
 namespace {
 
 tcLanguage* TargetSection(tcDocument* doc) {
-  if (doc == tApp()->GetCurrentDoc())
-    if (tcSection* slot = tApp()->GetSelectedSectionSlot())
-      if (slot->pLanguage && doc->GetSectionIndex(slot->pLanguage) >= 0) return slot->pLanguage;
+  if (tcSection* slot = tApp()->GetSelectedSectionSlot())
+    if (slot->pLanguage && doc->GetSectionIndex(slot->pLanguage) >= 0) return slot->pLanguage;
   return doc->GetSection(0);
 }
 

@@ -14,6 +14,7 @@
 class wxWindow;
 class tcDocument;
 class tcEntry;
+class tcStyles;
 
 // Acts on the matches of the last search: "TagAllMatches",
 // "UntagAllMatches" and "QuickFilterMatches" (every call answers true).
@@ -39,14 +40,16 @@ class tcSearchInterface : public tcInterface {
 };
 
 // Appends the results section of a page (UTF-8): the header with the query,
-// the document count (loaded documents, plus the open one) and the counts,
-// the tag and filter links (with an interface), up to 200 result blocks,
-// the partial-matches line (with options) and the timing table.
+// the document count (loaded documents, plus the open one: null for none)
+// and the counts, the tag and filter links (with an interface), up to 200
+// result blocks, the partial-matches line (with options) and the timing
+// table.
 void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results, const std::wstring& query,
-                                const tsSearchOptions* options, tcSearchInterface* iface);
-// A whole page around it.
+                                const tsSearchOptions* options, tcSearchInterface* iface, const tcDocument* open);
+// A whole page around it, in the colours of the open document's current
+// styles (black on white without one).
 std::string tMultiDocResultsPage(const tsResultsTest& results, const std::wstring& query,
-                                 const tsSearchOptions* options, tcSearchInterface* iface);
+                                 const tsSearchOptions* options, tcSearchInterface* iface, const tcDocument* open);
 // The command text of a field link: "Call,<controller>,ShowTextCommandsMenu,"
 // and the value as one quoted field.
 std::wstring tTextCommandsCall(const std::wstring& controllerHandle, const std::wstring& value);
@@ -55,12 +58,12 @@ std::wstring tTextCommandsCall(const std::wstring& controllerHandle, const std::
 // "MULTIDOC_CREATE_ENTRY_ALL_LINES/<result>" and "COMMANDS_HEX/..." (the
 // link without "plov://"); false for any other link. Indexes that are not
 // numbers, negative or past the end do nothing. The text-commands menu of
-// the window that shows the page shows a text; creating an entry asks the
-// user first (parent: the question's window; without user interaction it
-// goes on).
+// the window that shows the page shows a text; creating an entry in the
+// open document (null: none, nothing is created) asks the user first
+// (parent: the question's window; without user interaction it goes on).
 bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector<tsMatchInfo>& matches,
                                      const std::function<void(const std::wstring& text)>& showTextCommands,
-                                     wxWindow* parent = nullptr);
+                                     tcDocument* open, wxWindow* parent = nullptr);
 
 // A new entry of the document from the lines of one match (in a termbase
 // one term per line; elsewhere the first line as headword), inserted into

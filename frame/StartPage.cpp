@@ -260,7 +260,7 @@ std::string tStartPageHTML(const tsStartPageData& d) {
   tHTMLInlineStylesheet(d.sDataPath + L"StartPage.css", head);
   std::string out;
   tHTMLPageHeader(out, nullptr, false, "style=\"font-family:Arial,Verdana;margin:0;padding:0;font-size:1em\"", nullptr,
-                  nullptr, nullptr, &head);
+                  nullptr, nullptr, &head, nullptr);
   out += "<div class=\"main\"><div class=\"navbar\">";
   kwLog(L"<StartPage:TabTitles>");
   const int s = d.nSelected;

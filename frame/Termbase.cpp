@@ -4,10 +4,10 @@
 #include "common/ElementCreation.h"
 #include "common/Services.h"
 #include "common/TermLanguages.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
@@ -192,8 +192,8 @@ void CreateDefaultTermDTD(tcDocument* doc, const tsTermbaseProperties& props) {
 void SetupTermbaseLanguages(tcDocument* doc, const tsTermbaseProperties& props) {
   tcLog::Log(L"SetupTermbaseLanguages");
   if (!doc || !tUserHasPrivilege(100, doc) || !tCanEditEntries(doc)) return;
-  if (tcIO* io = tApp()->GetCurrentIO())
-    if (tApp()->GetCurrentDoc() == doc && !io->CheckDocLock()) {
+  if (tcIO* io = tDocumentIO(doc))
+    if (!io->CheckDocLock()) {
       tMessageBox(L"You must first lock the database before you can use this functionality.",
                   g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
       return;

@@ -26,9 +26,9 @@ std::string Heading(size_t k, size_t numRecords, const std::wstring* name) {
 
 std::string tWordCountPage(const std::vector<tsWordCounts>& records,
                            const std::vector<uint64_t>& styledTotals,
-                           const std::vector<std::wstring>& sectionNames) {
+                           const std::vector<std::wstring>& sectionNames, const tcStyles* styles) {
   std::string page;
-  tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr);
+  tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr, styles);
   page += "<p style=\"font-family: arial;font-size:1em;\">";
   page += "<div><b>Total word counts:</b></div>";
   for (size_t k = 0; k < records.size(); ++k) {
@@ -63,9 +63,10 @@ std::string tWordCountPage(const std::vector<tsWordCounts>& records,
   return page;
 }
 
-std::string tTaggedWordCountPage(const std::vector<std::vector<tsTaggedWordCount>>& sections) {
+std::string tTaggedWordCountPage(const std::vector<std::vector<tsTaggedWordCount>>& sections,
+                                 const tcStyles* styles) {
   std::string page;
-  tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr);
+  tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr, styles);
   page += "<div><b>Tagged Entry Word Counts:</b></div>";
   for (const auto& rows : sections) {
     if (rows.empty()) continue;

@@ -10,13 +10,15 @@
 
 class tcDocument;
 class tcLanguage;
+class tcStyles;
 
 // One record per counted tree: index 0 the whole document, index k section
 // k (only when the document has more than one section); styledTotals runs
-// parallel to records; sectionNames[k - 1] names section k.
+// parallel to records; sectionNames[k - 1] names section k. In the colours
+// of the styles (the document's current set; null: black on white).
 std::string tWordCountPage(const std::vector<tsWordCounts>& records,
                            const std::vector<uint64_t>& styledTotals,
-                           const std::vector<std::wstring>& sectionNames);
+                           const std::vector<std::wstring>& sectionNames, const tcStyles* styles);
 
 struct tsTaggedWordCount {
   unsigned words = 0;
@@ -25,7 +27,8 @@ struct tsTaggedWordCount {
 
 // One list per section window that has tagged entries, each in headword
 // order.
-std::string tTaggedWordCountPage(const std::vector<std::vector<tsTaggedWordCount>>& sections);
+std::string tTaggedWordCountPage(const std::vector<std::vector<tsTaggedWordCount>>& sections,
+                                 const tcStyles* styles);
 
 // The counts of the Word count command. Record 0 is the whole document;
 // with more than one section, record k and styledTotals[k] are section k and

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/filter/Filter.h"
@@ -55,7 +56,7 @@ int New(lua_State* L, bool owned) {
   }
   tcFilter* made = nullptr;
   {
-    tcDocument* doc = lua_isnoneornil(L, 3) ? tApp()->GetCurrentDoc() : static_cast<tcDocument*>(tlToUserType(L, 3));
+    tcDocument* doc = lua_isnoneornil(L, 3) ? tScriptDocument() : static_cast<tcDocument*>(tlToUserType(L, 3));
     std::vector<tcFilter*> created;
     std::wstring error;
     tcFilter* root = tParseFilterExpression(tlToWString(L, 2), doc, created, &error);

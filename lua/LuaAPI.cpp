@@ -131,16 +131,17 @@ struct SwitchInt {
   }
 };
 
-// g_pDoc and g_pIORegistry name what the program holds: a script reads
-// them, and may assign only the value they have.
+// g_pDoc (the document the script works on) and g_pIORegistry name what
+// the program holds: a script reads them, and may assign only the value
+// they have.
 int GetDoc(lua_State* L) {
-  tlPushObject(L, tApp()->GetCurrentDoc(), "tcDocument");
+  tlPushObject(L, tScriptDocument(), "tcDocument");
   return 1;
 }
 int SetDoc(lua_State* L) {
   tsLuaError err;
   if (!tlIsUserType(L, 2, "tcDocument", 0, &err)) return tlError(L, kAssign, &err);
-  if (tlToUserType(L, 2) != tApp()->GetCurrentDoc()) {
+  if (tlToUserType(L, 2) != tScriptDocument()) {
     err.index = 2;
     err.type = "tcDocument";
     return tlError(L, kAssign, &err);

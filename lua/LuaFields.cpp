@@ -1,6 +1,6 @@
 #include "lua/LuaFields.h"
 
-#include "fendcore/app/AppContext.h"
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/References.h"
@@ -10,11 +10,15 @@ namespace {
 
 const tcDTD* DTDOf(const tcStyle* style) {
   if (style && style->GetOwner() && style->GetOwner()->GetDTD()) return style->GetOwner()->GetDTD();
-  tcDocument* doc = tApp()->GetCurrentDoc();
-  return doc ? doc->GetDTD() : nullptr;
+  return tlScriptDTD();
 }
 
 }  // namespace
+
+tcDTD* tlScriptDTD() {
+  tcDocument* doc = tScriptDocument();
+  return doc ? doc->GetDTD() : nullptr;
+}
 
 tcElement* tlStyleElement(const tcStyle* style, int32_t elementID) {
   const tcDTD* dtd = DTDOf(style);
@@ -27,7 +31,7 @@ tcAttribute* tlStyleAttribute(const tcStyle* style, int32_t elementID, int32_t a
 }
 
 tcElement* tlElementByID(uint32_t elementID) {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = tScriptDocument();
   return doc && elementID ? doc->GetDTD()->GetElementByID(elementID) : nullptr;
 }
 
@@ -37,14 +41,14 @@ tcAttribute* tlAttributeByID(uint32_t elementID, uint32_t attributeID) {
 }
 
 tcEntry* tlEntryByID(uint32_t entryID) {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = tScriptDocument();
   tcNode* n = doc && entryID ? doc->FindNodeByID(entryID) : nullptr;
   return n && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
 }
 
 std::vector<tcNode*> tlRefSenses(const tcRef* ref) {
   std::vector<tcNode*> out;
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = tScriptDocument();
   if (!doc) return out;
   for (uint32_t id : ref->aidSenses)
     if (tcNode* n = id ? doc->FindNodeByID(id) : nullptr) out.push_back(n);

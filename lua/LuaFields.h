@@ -9,20 +9,25 @@ class tcStyle;
 class tcElement;
 class tcAttribute;
 
+// The structure of the document the running script works on
+// (tScriptDocument); null without one.
+class tcDTD;
+tcDTD* tlScriptDTD();
+
 // The element type (and attribute) with these IDs in the structure of the
-// style's style set, or of the current document when the style belongs to
+// style's style set, or of the script's document when the style belongs to
 // no style set; null when there is none.
 tcElement* tlStyleElement(const tcStyle* style, int32_t elementID);
 tcAttribute* tlStyleAttribute(const tcStyle* style, int32_t elementID, int32_t attributeID);
 
 class tcEntry;
 class tcNode;
-// The current document's element type, attribute and entry with these IDs;
-// null when there is none.
+// The script's document's element type, attribute and entry with these
+// IDs; null when there is none.
 tcElement* tlElementByID(uint32_t elementID);
 tcAttribute* tlAttributeByID(uint32_t elementID, uint32_t attributeID);
 tcEntry* tlEntryByID(uint32_t entryID);
-// A reference's target senses in the current document (IDs that name no
+// A reference's target senses in the script's document (IDs that name no
 // node are left out).
 struct tcRef;
 std::vector<tcNode*> tlRefSenses(const tcRef* ref);

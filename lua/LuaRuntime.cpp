@@ -8,6 +8,7 @@
 #include "common/Modify.h"
 #include "common/RequestLoad.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
@@ -47,10 +48,10 @@ void OnRunBegin() {
 }
 
 void OnRunEnd(bool failed) {
-  // Only the current IO is surely still alive; a lock of another one went
-  // with it.
+  // Only the IO of the run's document is surely still alive; a lock of
+  // another one went with it.
   for (tcIO* io : s_run.docLocks) {
-    if (io == tApp()->GetCurrentIO()) {
+    if (io == tDocumentIO(tScriptDocument())) {
       io->RequestDocUnlock();
       kwLog(L"Script run ended: document lock given back");
     }
@@ -156,7 +157,7 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node) {
   if (!doc || s_run.checkedOut.count(entry)) return;
   // Only documents whose IO checks entries out ask; a file document's
   // entries are always the user's.
-  auto* controller = dynamic_cast<tcCheckoutControllerIO*>(tFindCheckoutController(doc));
+  tcCheckoutController* controller = tFindCheckoutController(doc);
   if (!controller || !controller->GetIO()) return;
   teChangedStatus changed = CHANGED_NONE;
   if (!controller->RequestModify(entry, changed, 1, nullptr, nullptr) || changed == CHANGED_DELETED) {

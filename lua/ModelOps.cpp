@@ -1,5 +1,7 @@
 #include "lua/ModelOps.h"
 
+#include "lua/LuaFields.h"
+
 #include <algorithm>
 #include <cwctype>
 #include <map>
@@ -10,6 +12,7 @@
 
 #include "common/Http.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Event.h"
@@ -26,10 +29,6 @@
 
 namespace {
 
-tcDTD* CurrentDTD() {
-  tcDocument* doc = tApp()->GetCurrentDoc();
-  return doc ? doc->GetDTD() : nullptr;
-}
 
 }  // namespace
 
@@ -93,7 +92,7 @@ void tlAddRefLabelSetCopy(tcDTD* dtd, const tcRefLabelSet* set) {
 
 void tlDeleteElementType(lua_State* L, tcDTD* dtd, tcElement* e) {
   if (!e || dtd->GetElementIndex(e) < 0) return;
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = tScriptDocument();
   if (doc && doc->GetDTD() == dtd) {
     if (!DeleteElementHelper(doc, e)) tlError(L, "the element type can't be deleted", nullptr);
     return;
@@ -103,7 +102,7 @@ void tlDeleteElementType(lua_State* L, tcDTD* dtd, tcElement* e) {
 
 void tlDeleteAttributeDef(lua_State* L, tcElement* e, tcAttribute* a) {
   if (!a || e->FindAttributeIndex(a) < 0) return;
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = tScriptDocument();
   if (doc && doc->GetDTD() == e->GetDTD() && doc->GetDTD()->GetElementIndex(e) >= 0) {
     if (!DeleteAttributeHelper(doc, e, a)) tlError(L, "the attribute can't be deleted", nullptr);
     return;
@@ -112,7 +111,7 @@ void tlDeleteAttributeDef(lua_State* L, tcElement* e, tcAttribute* a) {
 }
 
 void tlDestroyDTD(lua_State* L, tcDTD* dtd) {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = tScriptDocument();
   if (doc && doc->GetDTD() == dtd) {
     tlError(L, "the structure of the open document can't be destroyed", nullptr);
     return;
@@ -236,12 +235,12 @@ void tlRemoveAttributeOrder(tcOrder* order, const tcAttribute* a) {
 }
 
 tcElement* tlOrderElementType(int32_t id) {
-  tcDTD* dtd = CurrentDTD();
+  tcDTD* dtd = tlScriptDTD();
   return dtd && id >= 0 ? dtd->GetElementByID(static_cast<uint32_t>(id)) : nullptr;
 }
 
 tcAttribute* tlOrderAttribute(int32_t id) {
-  tcDTD* dtd = CurrentDTD();
+  tcDTD* dtd = tlScriptDTD();
   if (!dtd || id < 0) return nullptr;
   for (int i = 0; i < dtd->GetNumElements(); ++i)
     if (tcAttribute* a = dtd->GetElement(i)->FindAttributeByID(static_cast<uint32_t>(id))) return a;

@@ -1,11 +1,11 @@
 #include "network/DocServer.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <wx/mstream.h>
 
 #include "common/RequestLoad.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/app/DocumentStamp.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/Hex.h"
@@ -30,7 +30,14 @@
 #include "network/ServerLog.h"
 #include "network/ServerSettings.h"
 
-tcDocument* tServedDocument() { return tApp()->GetCurrentDoc(); }
+namespace {
+// Set on the GUI thread, read by the request threads.
+std::atomic<tcDocument*> s_pServedDocument{nullptr};
+}  // namespace
+
+tcDocument* tServedDocument() { return s_pServedDocument.load(); }
+
+void tSetServedDocument(tcDocument* doc) { s_pServedDocument.store(doc); }
 
 std::wstring tRequestSessionID(const tsServerRequest* request, const tcPTree& params) {
   if (request)
@@ -52,7 +59,7 @@ tcEntry* tServerFindEntry(tcDocument* doc, uint32_t id) {
 }
 
 bool tServerEnsureLoaded(tcDocument* doc, const std::vector<uint32_t>& ids) {
-  tcIO* io = tApp()->GetCurrentIO();
+  tcIO* io = tDocumentIO(doc);
   if (!doc || !io) return true;
   std::vector<uint32_t> missing;
   {
@@ -437,7 +444,7 @@ std::vector<tsEntryRow> tcPlovServer::EntryList(const std::wstring& sessionID, i
   tcReadersWriterReadLock lock(doc->GetLock());
   if (section >= doc->GetNumSections()) return rows;
   tcLanguage* s = doc->GetSection(section);
-  tcIO* io = tApp()->GetCurrentIO();
+  tcIO* io = tDocumentIO(doc);
   const tcFieldLimits limits = term ? SessionFieldLimits(doc, sessionID) : tcFieldLimits();
   rows.reserve(s->GetNumEntries());
   for (int i = 0; i < s->GetNumEntries(); ++i) {
@@ -580,7 +587,7 @@ bool tcPlovServer::LoadEntryHex(const std::wstring& sessionID, uint32_t id, std:
     // one read lock.
     tcReadersWriterReadLock lock(doc->GetLock());
     e = tServerFindEntry(doc, id);
-    tcIO* io = tApp()->GetCurrentIO();
+    tcIO* io = tDocumentIO(doc);
     if (e && (!io || io->IsNodeLoaded(e))) return AppendEntryHex(doc, e, FieldLimits(doc, sessionID), hex);
   }
   if (e) tServerEnsureLoaded(doc, {id});
@@ -630,6 +637,6 @@ bool tcPlovServer::SaveDocument() {
   // A save a client asks for has nobody at the server to answer the IO's
   // questions: what the save reports goes to the log.
   tcUnattendedReporter reporter;
-  const tcScopedReporter scope(tApp()->GetCurrentIO(), &reporter, true);
+  const tcScopedReporter scope(tDocumentIO(tServedDocument()), &reporter, true);
   return tService<tiDocServerServices>().SaveDocument();
 }

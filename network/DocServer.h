@@ -46,8 +46,11 @@ class tiDocServerServices : public tiService {
   virtual bool CheckUserPrivilege(const tcUser* /*user*/, int /*privilege*/, const tcDocument* /*doc*/) {
     return false;
   }
-  // The acting user's right on a field of the current document.
-  virtual bool HasAttrPrivileges(uint32_t /*elementID*/, uint32_t /*attributeID*/, int /*right*/) { return false; }
+  // The acting user's right on a field of the document.
+  virtual bool HasAttrPrivileges(const tcDocument* /*doc*/, uint32_t /*elementID*/, uint32_t /*attributeID*/,
+                                 int /*right*/) {
+    return false;
+  }
   // A user's right (ATTRRIGHT_SHOW, ATTRRIGHT_EDIT) on a field of the
   // document (user management off or no active users: every field).
   virtual bool CheckUserAttrPrivilege(const tcUser* /*user*/, uint32_t /*elementID*/, uint32_t /*attributeID*/,
@@ -340,5 +343,8 @@ bool tServerEnsureLoaded(tcDocument* doc, const std::vector<uint32_t>& ids);
 // The entry with that id in any section (through the id index), or null.
 tcEntry* tServerFindEntry(tcDocument* doc, uint32_t id);
 
-// The current document (may be null).
+// The document the server serves (may be null): the open one, which the
+// main window's document part hands the server when it opens it and takes
+// back when it closes it. Its IO is the one that keeps it (tDocumentIO).
 tcDocument* tServedDocument();
+void tSetServedDocument(tcDocument* doc);

@@ -13,6 +13,8 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -28,8 +30,9 @@ bool HasPrivilege(const tcUser* user, int privilege, const tcDocument* doc) {
   return tService<tiDocServerServices>().CheckUserPrivilege(user, privilege, doc);
 }
 
-bool HasAttrPrivilege(uint32_t element, uint32_t attribute, int right) {
-  return tService<tiDocServerServices>().HasAttrPrivileges(element, attribute, right);
+bool HasAttrPrivilege(const tcNode* node, uint32_t attribute, int right) {
+  return tService<tiDocServerServices>().HasAttrPrivileges(tGetNodeDoc(node), node->GetElementTypeID(), attribute,
+                                                          right);
 }
 
 // The session whose editing request runs on this thread ("" none): the
@@ -119,8 +122,7 @@ void DropFieldNode(tcDocument* doc, tcNode* node) {
 // Stores the value when the acting user may edit the field: one the user
 // sees and has the right to edit, as in the attributes pane.
 bool StoreValue(tcNode* node, tcAttribute* a, const std::wstring& value) {
-  if (!HasAttrPrivilege(node->GetElementTypeID(), a->GetID(), ATTRRIGHT_SHOW) ||
-      !HasAttrPrivilege(node->GetElementTypeID(), a->GetID(), ATTRRIGHT_EDIT))
+  if (!HasAttrPrivilege(node, a->GetID(), ATTRRIGHT_SHOW) || !HasAttrPrivilege(node, a->GetID(), ATTRRIGHT_EDIT))
     return false;
   node->SetAttributeDeprecatedByString(a, value, true, L",");
   return true;
@@ -380,10 +382,10 @@ bool tcPlovServer::HeldForAClient(const tcDocument* doc, uint32_t nodeID, std::w
 
 bool tcPlovServer::HeldByTheWindowLocked(uint32_t nodeID, uint32_t& userID) {
   userID = 0;
-  tcIO* io = tApp()->GetCurrentIO();
+  tcDocument* doc = tServedDocument();
+  tcIO* io = tDocumentIO(doc);
   if (!io || !io->HoldsCheckout(nodeID)) return false;
   // The window's check-outs are those of the user logged on there.
-  tcDocument* doc = tServedDocument();
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
   const tcUser* user = users ? (users->GetCurrentUser() ? users->GetCurrentUser() : users->GetDefaultUser()) : nullptr;
   if (user) userID = user->GetID();

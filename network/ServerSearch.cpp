@@ -8,8 +8,8 @@
 #include "common/HtmlPages.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/search/Highlight.h"
 #include "fendcore/filter/MoreFilters.h"
@@ -305,7 +305,7 @@ bool tcPlovServer::Search(const std::wstring& sessionID, const tsServerSearchReq
   if (!doc) return false;
   if (!ReadAllowed(doc, sessionID, false)) return false;
   LoadEveryEntry(doc);
-  tcIO* io = tApp()->GetCurrentIO();
+  tcIO* io = tDocumentIO(doc);
   tcReadersWriterReadLock lock(doc->GetLock());
   // Fields the user may not see neither find an entry nor show in it.
   const tcFieldLimits limits = FieldLimits(doc, sessionID);

@@ -57,9 +57,9 @@ namespace {
 std::vector<tcAttribute*> TermAttributes(const tcDocument* doc);
 }
 
-bool tLoadSectionSettings(tcDocument* doc, const tcNode* sectionNode, tsSectionSettings& s) {
+bool tLoadSectionSettings(tcDocument* doc, const tcIO* io, const tcNode* sectionNode, tsSectionSettings& s) {
   std::wstring group;
-  if (!GetPerDatasourceSettingsPath(group, sectionNode)) return false;
+  if (!GetPerDatasourceSettingsPath(io, group, sectionNode)) return false;
   return tLoadSectionSettingsFrom(group, doc, sectionNode, s);
 }
 
@@ -103,9 +103,9 @@ bool tLoadSectionSettingsFrom(const std::wstring& group, tcDocument* doc, const 
   return true;
 }
 
-bool tSaveSectionSettings(const tcNode* sectionNode, const tsSectionSettings& s) {
+bool tSaveSectionSettings(const tcIO* io, const tcNode* sectionNode, const tsSectionSettings& s) {
   std::wstring group;
-  if (!GetPerDatasourceSettingsPath(group, sectionNode)) return false;
+  if (!GetPerDatasourceSettingsPath(io, group, sectionNode)) return false;
   return tSaveSectionSettingsTo(group, sectionNode, s);
 }
 

@@ -12,6 +12,7 @@
 
 class tcAttribute;
 class tcDocument;
+class tcIO;
 class tcDTD;
 class tcEntry;
 class tcNode;
@@ -52,15 +53,16 @@ struct tsSectionSettings {
   int nMaxPreviewEntries = 100;
 };
 
-// Reads the stored keys under the group of the section node (nothing when
-// there is no current IO or data-source name; returns false then). In a
+// Reads the stored keys under the group of the section node of the IO's
+// data source (nothing without an IO or data-source name; returns false
+// then). In a
 // termbase ShowHeadwordPreview is off and, for the first section, a stored
 // "IndexBy" element name makes its term attribute the program-wide index-by
 // attribute. The label-set map is repaired against the structure.
-bool tLoadSectionSettings(tcDocument* doc, const tcNode* sectionNode, tsSectionSettings& s);
+bool tLoadSectionSettings(tcDocument* doc, const tcIO* io, const tcNode* sectionNode, tsSectionSettings& s);
 // Writes the keys (nothing without a group); "IndexBy" only for the first
 // section while an index-by attribute is current.
-bool tSaveSectionSettings(const tcNode* sectionNode, const tsSectionSettings& s);
+bool tSaveSectionSettings(const tcIO* io, const tcNode* sectionNode, const tsSectionSettings& s);
 // The same under an explicit group (tests, other stores).
 bool tLoadSectionSettingsFrom(const std::wstring& group, tcDocument* doc, const tcNode* sectionNode,
                               tsSectionSettings& s);

@@ -864,7 +864,7 @@ class tcEntryBodyWriter {
   void Fanouts() {
     if (!m_ctx.sw.fanouts) return;
     bool invalidated = false;
-    const int loaded = tRequestLoadAll(m_ctx.sectionNode ? static_cast<tcLanguage*>(m_ctx.windowNode) : nullptr,
+    const int loaded = tRequestLoadAll(m_doc, m_ctx.sectionNode ? static_cast<tcLanguage*>(m_ctx.windowNode) : nullptr,
                                        true, m_sel, &invalidated);
     if (invalidated) {
       tcDebugContext lost("NodeInvalidatedInFanoutsUpdate");
@@ -1000,7 +1000,7 @@ bool tCreatePreviewHtml(const tsPreviewContext& ctx, bool statistics, bool exten
     tHTMLInlineStylesheet(ctx.dataFolder + L"Preview/stats.css", head);
     extra = tGetStatsLinkStyleCSS(ctx.doc);
   }
-  tHTMLPageHeaderWithStyles(page, nullptr, false, "style=\"font-family:Arial;margin:0.1em;padding:0.1em;font-size:1em\"",
+  tHTMLPageHeader(page, nullptr, false, "style=\"font-family:Arial;margin:0.1em;padding:0.1em;font-size:1em\"",
                             nullptr, nullptr, extra.empty() ? nullptr : extra.c_str(), &head,
                             ctx.doc ? ctx.doc->GetCurrentStyles() : nullptr);
   ServerStatus(ctx, page);

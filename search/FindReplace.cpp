@@ -18,6 +18,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/filter/Filter.h"
 #include "fendcore/filter/MoreFilters.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
@@ -301,7 +302,7 @@ bool tcFindReplace::DoFind() {
   sFind = sLiveFind;
   AddRecentText(sLiveFind);
   if (beforeLoad) beforeLoad();
-  if (tRequestLoadAll(nullptr, true) <= 0) return false;
+  if (tRequestLoadAll(m_pDoc, nullptr, true) <= 0) return false;
   const int numSections = m_pDoc->GetNumSections();
   if (nEntry < 0 || nSection >= numSections || nSection < 0) {
     nSection = 0;
@@ -360,7 +361,7 @@ bool tcFindReplace::DoFind() {
 
 bool tcFindReplace::CollectMatchingEntries(std::vector<std::pair<int, tcEntry*>>& out) {
   if (!m_pDoc) return false;
-  if (tRequestLoadAll(nullptr, true) <= 0) return false;
+  if (tRequestLoadAll(m_pDoc, nullptr, true) <= 0) return false;
   if (beforeLoad) beforeLoad();
   InitSearchContext();
   for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
@@ -821,7 +822,7 @@ tcFindReplace::tsReplaceAllResult tcFindReplace::ReplaceAll(wxWindow* parent) {
   if (sLiveFind.empty() || !m_pDoc) return result;
   sFind = sLiveFind;
   AddRecentText(sLiveFind);
-  if (tRequestLoadAll(nullptr, true) <= 0) return result;
+  if (tRequestLoadAll(m_pDoc, nullptr, true) <= 0) return result;
   // An expression that does not compile replaces nothing (its error was shown).
   if (!InitSearchContext()) return result;
   ExcludeUnreplaceableAttributes();
@@ -835,7 +836,7 @@ tcFindReplace::tsReplaceAllResult tcFindReplace::ReplaceAll(wxWindow* parent) {
   }
   // A storage with a limit of entries in memory saves every n entries; one
   // without (0) keeps everything in memory: no saves.
-  tcIO* io = tApp()->GetCurrentIO();
+  tcIO* io = tDocumentIO(m_pDoc);
   int n = io ? io->GetMaximumEntriesAllowedInMemory() : -1;
   if (!io || n <= 0) n = -1;
   // The set notices an entry deleted meanwhile (while a question is open too).

@@ -262,7 +262,7 @@ std::string tBuildSearchResultsPage(const tsSearchResultsPage& in) {
     in.header(page);
   else
     tHTMLPageHeader(page, "-", false, "style=\"font-size:1em;\"", nullptr, nullptr,
-                    "td.tagged{border-right:2px solid red}", nullptr);
+                    "td.tagged{border-right:2px solid red}", nullptr, in.pStyles);
   page += in.bArialUnicode
               ? "<span style=\"font-family:Arial Unicode MS,Arial,Times New Roman;font-size:1.2em;\">"
               : "<span style=\"font-family:Arial,Times New Roman;font-size:1.2em;\">";

@@ -14,6 +14,7 @@
 
 class tcAttribute;
 class tcDTD;
+class tcStyles;
 class tcElement;
 class tcEntry;
 class tcFilterSearchSection;
@@ -102,6 +103,7 @@ void tAppendSearchResultsNav(std::string& page, int32_t found, uint32_t first, i
 struct tsSearchResultsPage {
   const tcSectionSearchResults* pResults = nullptr;
   const tcDTD* pDTD = nullptr;  // orders the breakdown rows
+  const tcStyles* pStyles = nullptr;  // the page's colours (null: black on white)
   uint32_t nFirst = 0;
   int nPerPage = 200;
   bool bFilterOn = false;  // "UseFilters" is on and the section has a filter

@@ -24,6 +24,7 @@
 #include "fendcore/base/CharText.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/UserText.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/base/Regex.h"
@@ -141,7 +142,7 @@ void SaveChanged(tcIO* io) {
 void tDoStuff_Generic(tcDocument* doc, const std::vector<tcEntry*>& entries, tcActionEntries* action,
                       tcEntry* protectedEntry, tcProgress* progress, tcIO* io) {
   if (!action || !doc || entries.empty()) return;
-  if (!io) io = tApp() ? tApp()->GetCurrentIO() : nullptr;
+  if (!io) io = tDocumentIO(doc);
   const int maxInMemory = io ? io->GetMaximumEntriesAllowedInMemory() : -1;
   tcKeepTimestamps noTimestamps;
   const std::wstring name = action->GetActionName();

@@ -354,7 +354,8 @@ std::string tErrCheckReport(tcDocument* doc, tcLanguage* section, const tsErrChe
   kwLog(L"ErrCheck:GenerateHTML");
   std::string page;
   page.reserve(r.Total() * 100 + 32768);
-  tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr);
+  tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  doc ? doc->GetCurrentStyles() : nullptr);
   page += "<b>" + tEscapeHTMLUTF8(Tr("ERRORCHECK_FOUND")) + " " + std::to_string(r.Total()) + "</b><p>";
   tcErrCheckPage report(page, r, o);
   report.Summary();

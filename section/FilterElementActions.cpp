@@ -210,7 +210,7 @@ teFilterActionRun tRunFilterElementAction(const tsFilterElementAction& row, tcDo
   kwLog(L"FILTER:");
   kwLog(L"Init action: %ls", row.sLabel.c_str());
   if (row.fnInit && !row.fnInit(doc)) return FILTERACTION_STOPPED;
-  if (section && tRequestLoadAll(section, true) <= 0) return FILTERACTION_STOPPED;
+  if (section && tRequestLoadAll(doc, section, true) <= 0) return FILTERACTION_STOPPED;
   std::vector<uint32_t> nodes;
   if (filter && section) {
     for (int i = 0; i < section->GetNumEntries(); ++i) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "common/PageHeader.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/UserText.h"
@@ -145,10 +144,14 @@ std::wstring tcRefEditModel::FormatRefsString(const tcEntry* entry) const {
   return s + L" (" + type + L")";
 }
 
+const tcStyles* tcRefEditModel::Styles() const {
+  const tcDocument* doc = tGetNodeDoc(m_pRefs);
+  return doc ? doc->GetCurrentStyles() : nullptr;
+}
+
 std::wstring tcRefEditModel::GetSenseString(const tcNode* sense, const std::wstring& text) const {
   std::wstring s = text;
-  const tcDocument* doc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
-  const tcStyles* styles = doc ? doc->GetCurrentStyles() : nullptr;
+  const tcStyles* styles = Styles();
   for (const tcNode* n = sense; n; n = n->GetParent() && IsSenseNode(n->GetParent()) ? n->GetParent() : nullptr) {
     std::wstring number = tGetAutoNumbersString(n, styles, false);
     if (number.empty()) number = std::to_wstring(GetSenseNumber(n));
@@ -323,7 +326,7 @@ bool tcRefEditModel::SetType(const tsRefRow& row, int index) {
 std::string tcRefEditModel::PreviewPage(const SFormat& format) const {
   tcLog::Log(L"CDlgRefEdit::UpdatePreview");
   std::string page;
-  tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr);
+  tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr, Styles());
   tcLog::Log(L"Generating previews for entry");
   page +=
       "<div style=\"box-shadow:0.3em 0.3em 0.5em rgba(40,40,40,0.5); border:1px dotted #808080; padding:0.5em; "

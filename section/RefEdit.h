@@ -15,6 +15,7 @@ class tcEntry;
 class tcLanguage;
 class tcNode;
 class tcReferences;
+class tcStyles;
 
 // The initial size of the dialog for a screen: 7/8 of it, at least 640 x 440.
 void tGetRefEditDialogSize(int screenWidth, int screenHeight, int& width, int& height);
@@ -94,6 +95,8 @@ class tcRefEditModel {
 
  private:
   void Changed();
+  // The current style set of the document the references are in.
+  const tcStyles* Styles() const;
   tcLanguage* m_pSection;
   tcReferences* m_pRefs;
   bool m_bAllNodeTypes = false;

@@ -113,7 +113,7 @@ int tcSectionModel::ListEntry(tcEntry* entry, bool relisted) {
 }
 
 bool tcSectionModel::ContentRead(const tcEntry* entry) const {
-  tcIO* io = m_pDoc && tApp()->GetCurrentDoc() == m_pDoc ? tApp()->GetCurrentIO() : nullptr;
+  tcIO* io = tDocumentIO(m_pDoc);
   return !io || entry->IsNew() || io->IsNodeLoaded(entry);
 }
 
@@ -299,7 +299,7 @@ void tcSectionModel::FollowIndexBy() {
   tcLog::Log(L"CIndexByPart::OnIndexBy(%d)", SectionIndex());
   const uint32_t selected = m_pSelectedEntry ? m_pSelectedEntry->GetID() : 0;
   SetSortBy(tGetIndexBy());
-  if (tcLanguage* section = Section()) tRequestLoadAll(section, false);
+  if (tcLanguage* section = Section()) tRequestLoadAll(m_pDoc, section, false);
   Relist();
   SortByChanged.Emit();
   if (selected) SelectEntry(selected, false);
@@ -598,9 +598,9 @@ void tcSectionModel::SetSearchFlags(bool caseSensitive, bool wholeWord, bool reg
   SettingsChanged.Emit(false);
 }
 
-void tcSectionModel::LoadSettings() { tLoadSectionSettings(m_pDoc, m_pNode, m_Settings); }
+void tcSectionModel::LoadSettings() { tLoadSectionSettings(m_pDoc, tDocumentIO(m_pDoc), m_pNode, m_Settings); }
 
-void tcSectionModel::SaveSettings() const { tSaveSectionSettings(m_pNode, m_Settings); }
+void tcSectionModel::SaveSettings() const { tSaveSectionSettings(tDocumentIO(m_pDoc), m_pNode, m_Settings); }
 
 // ---------------------------------------------------------------- following the document
 

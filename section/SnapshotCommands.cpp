@@ -42,7 +42,7 @@ tsSnapshotDiffPage tBuildSnapshotDiffPage(const std::wstring& folder, const std:
       "<script src=\"" + url(L"mergely.js") + "\" type=\"text/javascript\"></script>",
       "<link href=\"" + url(L"mergely.css") + "\" rel=\"stylesheet\" media=\"all\">"};
   tsSnapshotDiffPage out;
-  tHTMLPageHeaderWithStyles(out.page, nullptr, false, "style=\"font-family:Arial;margin:0;padding:0;font-size:1em\"",
+  tHTMLPageHeader(out.page, nullptr, false, "style=\"font-family:Arial;margin:0;padding:0;font-size:1em\"",
                             nullptr, nullptr, nullptr, &head, nullptr);
   out.page +=
       "<div class=\"mergely-full-screen-8\"><div class=\"mergely-resizer\"><div id=\"mergely\"></div></div></div>"

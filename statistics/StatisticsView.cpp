@@ -149,13 +149,13 @@ std::vector<std::string> StatsHeadLines() {
 void tStatsPageHeader(std::string& page, const tcDocument* doc) {
   const std::vector<std::string> head = StatsHeadLines();
   const std::string css = tGetStatsLinkStyleCSS(doc);
-  tHTMLPageHeaderWithStyles(page, "-", false, nullptr, nullptr, nullptr, css.c_str(), &head,
+  tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, css.c_str(), &head,
                             doc ? doc->GetCurrentStyles() : nullptr);
 }
 
 void tStatsPopupPageHeader(std::string& page) {
   const std::vector<std::string> head = StatsHeadLines();
-  tHTMLPageHeaderWithStyles(page, "-", false, nullptr, "000000", "FFFFFF",
+  tHTMLPageHeader(page, "-", false, nullptr, "000000", "FFFFFF",
                             "body,p,td,table,tr,div{background-color:#FFFFFF;color:black;}", &head, nullptr);
 }
 

@@ -287,7 +287,7 @@ bool tStatsWriteDetailsPage(tcStatisticsView* view, const tsStatsLink& link, std
 
 void tcStatisticsView::ShowElemDetails(tcElement* element, const std::vector<tcNode*>& nodes) {
   tcLog::LogStr("tcStatisticsView::ShowElemDetails");
-  if (!element || tRequestLoadAll(nullptr, true) <= 0) return;
+  if (!element || tRequestLoadAll(m_pDoc, nullptr, true) <= 0) return;
   tcBusyNoticeScope busy(g_LocEngine.FindTranslation("GENERIC_PLEASEWAIT"));
   std::string page;
   tStatsPageHeader(page, m_pDoc);

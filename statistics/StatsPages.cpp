@@ -57,7 +57,7 @@ bool tStatsOpenPage(tcStatisticsView* view, const tsStatsLink& link) {
     kwLog(L"Statistics page %d: no such page", static_cast<int>(link.command));
     return true;
   }
-  if (p->load && tRequestLoadAll(nullptr, true) <= 0) return true;
+  if (p->load && tRequestLoadAll(view->m_pDoc, nullptr, true) <= 0) return true;
   std::unique_ptr<tcBusyNoticeScope> busy;
   if (p->load) busy.reset(new tcBusyNoticeScope(g_LocEngine.FindTranslation("GENERIC_PLEASEWAIT")));
   std::string page;

@@ -172,7 +172,7 @@ std::string tUserStatsPage(const tcDocument* doc, std::vector<tcSectionUserStats
   std::string p;
   p.reserve(131072);
   tHTMLPageHeader(p, "User Statistics", false, "style=\"font-family: arial,verdana,tahoma\"", "000000", "FFFFFF", "",
-                  nullptr);
+                  nullptr, doc ? doc->GetCurrentStyles() : nullptr);
   const tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
   const int numUsers = users ? users->GetNumUsers() : 0;
   const int h = tUserStatsClipHeight(numUsers, o.cap);

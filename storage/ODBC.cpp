@@ -14,6 +14,7 @@
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
@@ -551,8 +552,7 @@ const tGUID& tGetCachedIOType() { return CachedType(); }
 tcIO* tAllocateODBC() { return new (std::nothrow) tcODBC; }
 
 bool tIsODBCDocument(const tcDocument* doc) {
-  if (!doc || !tApp()) return false;
-  tcIO* io = tApp()->GetCurrentIO();
+  const tcIO* io = tDocumentIO(doc);
   if (!io) return false;
   return io->GetDatasourceType() == ODBCType() || io->GetDatasourceType() == CachedType();
 }

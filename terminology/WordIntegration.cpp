@@ -347,7 +347,7 @@ bool tcWordLookup::BuildPage(std::string& page) {
   page.clear();
   const std::string css = tWordPaneCSS(doc);
   tHTMLPageHeader(page, "-", false, "style=\"font-family:Arial;margin:6px;font-size:1em;margin-top:2px\"", nullptr,
-                  nullptr, css.c_str(), nullptr);
+                  nullptr, css.c_str(), nullptr, doc ? doc->GetCurrentStyles() : nullptr);
   page += "<p style=\"margin-left:9px\">";
   auto picture = [&](const wchar_t* file) {
     const std::wstring path = m_sImageFolder.empty() ? std::wstring() : tPathCombineW(m_sImageFolder, file);

@@ -156,9 +156,9 @@ std::wstring tBulkExportBaseName(const std::wstring& relative, int styleSet, int
          tBulkExportLetters(flags);
 }
 
-void tBulkExportTest() {
+void tBulkExportTest(tcDocument* open) {
   tcLog::LogStr("tBulkExportTest");
-  if (tApp()->GetCurrentDoc()) {
+  if (open) {
     kwLogVisibleWarning(L"Please close open document first");
     return;
   }
@@ -219,10 +219,10 @@ void tBulkExportTest() {
   tcLog::LogStr("tBulkExportTest:Done");
 }
 
-void tBeforeAfterTests() {
+void tBeforeAfterTests(tcDocument* open) {
   tcLog::LogStr("tBeforeAfterTests");
   if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS"), "MESSAGETITLE_WARNING")) return;
-  if (tApp()->GetCurrentDoc()) {
+  if (open) {
     kwLogVisibleWarning(L"Please close current document first");
     return;
   }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class tcDocument;
+
 struct SExportOptions;
 
 // The option letters of a flag value, in the order user names, tildes,
@@ -24,8 +26,8 @@ std::wstring tBulkExportRelativeName(const std::wstring& path, const std::wstrin
 std::wstring tBulkExportBaseName(const std::wstring& relative, int styleSet, int numStyleSets, int flags);
 
 // Tools menu: "[TEST] BULK EXPORT".
-void tBulkExportTest();
+void tBulkExportTest(tcDocument* open);
 // Tools menu: "[Advanced] BEFORE/AFTER TESTS": every document below the test
 // root's "testNEW" folder exported as text per style set into its "after"
 // folder.
-void tBeforeAfterTests();
+void tBeforeAfterTests(tcDocument* open);

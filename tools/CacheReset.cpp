@@ -5,7 +5,6 @@
 
 #include "common/PreferenceStore.h"
 #include "common/Services.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/log/Log.h"
@@ -59,9 +58,9 @@ int tResetCacheFolders(const std::wstring& localDataFolder, const std::wstring& 
   return removed;
 }
 
-void Tools_ResetCaches() {
+void Tools_ResetCaches(tcDocument* open) {
   tcLog::LogStr("Tools_ResetCaches");
-  if (tApp()->GetCurrentDoc()) {
+  if (open) {
     tMessageBox(L"Please save your changes and close the document before proceeding.", tToolTr("MESSAGETITLE_INFO"),
                 tMB_ICON_INFORMATION);
     return;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class tcDocument;
+
 // The cache folders in the order they are tried: "_ODBCCache_" and
 // "ODBCCache64__" below the user's local data folder (when it exists), then
 // "ODBCCache64__" below the cache root (when it exists; an empty root is
@@ -17,4 +19,4 @@ int tResetCacheFolders(const std::wstring& localDataFolder, const std::wstring& 
 
 // The Tools-menu entry: the user's cache folder (tGetUserCacheFolder) and
 // "/ODBC" "CachePath".
-void Tools_ResetCaches();
+void Tools_ResetCaches(tcDocument* open);

@@ -2,7 +2,6 @@
 
 #include "common/RequestLoad.h"
 #include "common/Services.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Log.h"
@@ -52,9 +51,8 @@ int tConvertAttributeInEntries(tcDocument* doc, const std::vector<tcEntry*>& ent
   return changedEntries;
 }
 
-void tConvertAttributeToPCDATA() {
+void tConvertAttributeToPCDATA(tcDocument* doc) {
   tcLog::LogStr("tConvertAttributeToPCDATA");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) return;
   if (tIsODBCDocument(doc))
     tMessageBox(L"Warning: This tool is not yet fully ODBC ready - it doesn't yet check out entries or lock the "
@@ -78,7 +76,7 @@ void tConvertAttributeToPCDATA() {
     tToolInfo(L"Attribute not found, cannot proceed");
     return;
   }
-  if (tRequestLoadAll(nullptr, true) <= 0) return;
+  if (tRequestLoadAll(doc, nullptr, true) <= 0) return;
   if (!element->AllowsPCDATA()) {
     if (!tToolConfirm(L"We need to enable 'Allow text (PCDATA)' on this element - OK to make this change now in the "
                       L"DTD for you?",

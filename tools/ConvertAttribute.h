@@ -19,4 +19,4 @@ int tConvertAttributeInEntries(tcDocument* doc, const std::vector<tcEntry*>& ent
                                const tcAttribute* attr);
 
 // The Tools-menu entry.
-void tConvertAttributeToPCDATA();
+void tConvertAttributeToPCDATA(tcDocument* doc);

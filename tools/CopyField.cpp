@@ -5,11 +5,11 @@
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "common/StyleLookups.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -100,9 +100,8 @@ bool tToolProgressDot(int k, int n) {
   return static_cast<int>(static_cast<float>(k) * 10.0f / n) != static_cast<int>(static_cast<float>(k - 1) * 10.0f / n);
 }
 
-void Tools_CopyField() {
+void Tools_CopyField(tcDocument* doc) {
   tcLog::LogStr("Tools_CopyField");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc || !tToolHost().CanEditEntries(doc)) return;
   const std::vector<tsToolSetting>& table = tCopyFieldSettings();
   std::vector<std::wstring> values = tReadToolSettings(kCopyFieldGroup, table);
@@ -126,13 +125,13 @@ void Tools_CopyField() {
   const bool currentOnly = tStrIsTrueHelper(values[10]);
   const bool append = tStrIsTrueHelper(values[11]);
 
-  if (tRequestLoadAll(nullptr, true) <= 0) return;
+  if (tRequestLoadAll(doc, nullptr, true) <= 0) return;
   tcBusyNoticeScope busy(L"");
   const std::vector<tcEntry*> work = tCollectToolEntries(doc, tToolSections(doc, currentOnly), useFilters);
   if (addListItems && !tToolHost().UserHasPrivilege(100, doc)) {
     kwLogVisibleWarning(L"WARNING: Will not add new list items to the DTD if/as required due to DTD privilege restriction");
     addListItems = false;
-  } else if (addListItems && (GetIOFlags(tApp()->GetCurrentIO()) & IOFLAG_NETWORK)) {
+  } else if (addListItems && (GetIOFlags(tDocumentIO(doc)) & IOFLAG_NETWORK)) {
     kwLogVisibleWarning(L"WARNING: Will not add new list items to the DTD if/as required due as that is not yet supported for ODBC");
     addListItems = false;
   }

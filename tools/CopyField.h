@@ -33,4 +33,4 @@ std::wstring tCopyFieldValue(const tcNode* node, const tcEntry* entry, const std
 bool tToolProgressDot(int k, int n);
 
 // The Tools-menu entry.
-void Tools_CopyField();
+void Tools_CopyField(tcDocument* doc);

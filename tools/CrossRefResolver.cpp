@@ -9,7 +9,6 @@
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "common/UsageLog.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
@@ -312,10 +311,9 @@ bool tResolveReferences(tcDocument* doc, const std::vector<std::wstring>& values
   return resolver.Run(counts);
 }
 
-void Tools_CrossReferenceResolver() {
+void Tools_CrossReferenceResolver(tcDocument* doc) {
   tcLog::LogStr("Tools_CrossReferenceResolver");
   GetImprovementProgram().LogUsageEvent("func,Tools_CrossReferenceResolver");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc || !tToolHost().CanEditEntries(doc)) return;
   if (tIsODBCDocument(doc)) {
     tMessageBox(L"Sorry, not currently supported for ODBC datasources - please use Save As to save as a stand-alone "
@@ -342,7 +340,7 @@ void Tools_CrossReferenceResolver() {
       return;
     }
   }
-  if (tRequestLoadAll(nullptr, true) <= 0) return;
+  if (tRequestLoadAll(doc, nullptr, true) <= 0) return;
 
   std::wstring path;
   FILE* report = tToolCreateReport(L"ResolveReferences " + tToolReportStamp() + L".txt", path);

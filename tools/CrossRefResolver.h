@@ -46,4 +46,4 @@ bool tResolveReferences(tcDocument* doc, const std::vector<std::wstring>& values
                         tsResolverCounts& counts);
 
 // Tools menu: "[Experimental] Cross-reference resolver".
-void Tools_CrossReferenceResolver();
+void Tools_CrossReferenceResolver(tcDocument* doc);

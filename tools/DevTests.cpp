@@ -208,9 +208,8 @@ void tWasteRAM() {
   }
 }
 
-void tRandomlyAddElementsToCurrentEntry() {
+void tRandomlyAddElementsToCurrentEntry(tcDocument* doc) {
   tcLog::LogStr("tRandomlyAddElementsToCurrentEntry");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   const tsToolWindow w = tToolHost().SelectedWindow();
   if (!doc || !w.window || !w.currentEntry) return;
   tRandomlyAddElements(doc, w.currentEntry, static_cast<unsigned>(rand()));
@@ -224,13 +223,12 @@ struct tsBenchmark {
 };
 }  // namespace
 
-void tBenchmark_DocumentBenchmarks() {
+void tBenchmark_DocumentBenchmarks(tcDocument* doc) {
   tcLog::LogStr("tBenchmark_DocumentBenchmarks");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) return;
   const bool saved = tApp()->GetNoUserInteraction();
   tApp()->SetNoUserInteraction(true);
-  if (tRequestLoadAll(nullptr, true) > 0) {
+  if (tRequestLoadAll(doc, nullptr, true) > 0) {
     const tsBenchmark list[] = {{&tBenchmark_ExportText, L"Export document to text file", 10},
                                 {&tParseAllTextNodes, L"Reparse all text nodes", 100}};
     for (const tsBenchmark& b : list) {

@@ -5,7 +5,6 @@
 #include "common/Clipboard.h"
 #include "common/Services.h"
 #include "common/UsageLog.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/log/Log.h"
@@ -69,16 +68,15 @@ int tImportJSONFiles(tcDocument* doc, const std::vector<std::wstring>& paths, in
   return parsed;
 }
 
-void Tool_CopyEntryAsJSON() {
+void Tool_CopyEntryAsJSON(tcDocument* doc) {
   GetImprovementProgram().LogUsageEvent("func,Tool_CopyEntryAsJSON");
-  if (!tApp()->GetCurrentDoc()) return;
+  if (!doc) return;
   const tsToolWindow w = tToolHost().SelectedWindow();
   if (!w.window || !w.currentEntry) return;
   tCopyTextToClipboard(tGenerateJSON(w.currentEntry));
 }
 
-void tImportJSON() {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+void tImportJSON(tcDocument* doc) {
   if (!doc) {
     kwLogVisibleWarning(L"%ls", kNoDocument);
     return;
@@ -96,9 +94,8 @@ void tImportJSON() {
   tToolHost().DocumentChanged(doc);
 }
 
-void tImportJSON_Batch() {
+void tImportJSON_Batch(tcDocument* doc) {
   tcLog::LogStr("tImportJSON_Batch");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) {
     kwLogVisibleWarning(L"%ls", kNoDocument);
     return;

@@ -16,6 +16,6 @@ int tImportJSONFiles(tcDocument* doc, const std::vector<std::wstring>& paths, in
 
 // Tools menu: "Copy entry as JSON (structured)", "Import JSON [beta]",
 // "Import JSON BATCH each file into new section [beta]".
-void Tool_CopyEntryAsJSON();
-void tImportJSON();
-void tImportJSON_Batch();
+void Tool_CopyEntryAsJSON(tcDocument* doc);
+void tImportJSON(tcDocument* doc);
+void tImportJSON_Batch(tcDocument* doc);

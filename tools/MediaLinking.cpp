@@ -9,7 +9,6 @@
 
 #include "common/RequestLoad.h"
 #include "common/Services.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
@@ -161,11 +160,10 @@ void tMapMediaFilesIn(tcDocument* doc, tcLanguage* section, const std::wstring& 
   }
 }
 
-void MapMediaFiles() {
+void MapMediaFiles(tcDocument* doc) {
   tcLog::Log(L"MapMediaFiles");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc || !doc->GetDTD()) return;
-  if (tRequestLoadAll(nullptr, true) != 1) return;
+  if (tRequestLoadAll(doc, nullptr, true) != 1) return;
   const std::wstring folder = doc->GetDictionary()->GetDocumentSoundPath();
   tcNode* selected = tToolHost().SelectedSection();
   tcLanguage* section = selected && selected->IsClass(NODE_SECTION) ? static_cast<tcLanguage*>(selected) : nullptr;

@@ -25,4 +25,4 @@ void tMapMediaFilesIn(tcDocument* doc, tcLanguage* section, const std::wstring& 
                       const tsMediaLinkSettings& settings, std::vector<std::wstring>* reports = nullptr);
 
 // Tools menu: "Auto-link sound/image/video files".
-void MapMediaFiles();
+void MapMediaFiles(tcDocument* doc);

@@ -4,7 +4,6 @@
 #include <set>
 
 #include "common/Services.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Log.h"
@@ -105,9 +104,8 @@ std::wstring tMissingGlyphPage(const tcGlyphTally& tally) {
   return page + L"</table></body></html>";
 }
 
-void Tools_ListMissingFontGlyphs() {
+void Tools_ListMissingFontGlyphs(tcDocument* doc) {
   tcLog::LogStr("Tools_ListMissingFontGlyphs");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc || !doc->GetDictionary()) return;
   tcBusyNoticeScope busy(L"");
   tcGlyphTally tally;

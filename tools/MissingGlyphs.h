@@ -25,4 +25,4 @@ void tCheckForMissingGlyphs(const tcDocument* doc, const std::wstring& font, con
 std::wstring tMissingGlyphPage(const tcGlyphTally& tally);
 
 // Tools menu: "List missing character glyphs".
-void Tools_ListMissingFontGlyphs();
+void Tools_ListMissingFontGlyphs(tcDocument* doc);

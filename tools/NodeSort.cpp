@@ -6,10 +6,10 @@
 
 #include "common/RequestLoad.h"
 #include "common/Services.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -196,11 +196,10 @@ void ApplyNodeSort(tcDocument* doc, tcAutoSortManager& manager) {
 
 }  // namespace
 
-void Tools_NodeSort() {
+void Tools_NodeSort(tcDocument* doc) {
   tcLog::LogStr("Tools_NodeSort");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) return;
-  if (tcIO* io = tApp()->GetCurrentIO())
+  if (tcIO* io = tDocumentIO(doc))
     if (!io->CheckDocLock()) {
       tToolInfo(L"You must first lock the database before you can use this functionality.");
       return;
@@ -215,7 +214,7 @@ void Tools_NodeSort() {
                         L"adjacent nodes, their current relative ordering will be preserved.)",
                     "MESSAGETITLE_WARNING"))
     return;
-  if (tRequestLoadAll(nullptr, true) != 1) return;
+  if (tRequestLoadAll(doc, nullptr, true) != 1) return;
 
   // The dry run finds the entries the sort would change.
   std::set<tcEntry*> changed;

@@ -21,4 +21,4 @@ std::vector<tcEntry*> tEntriesInDocumentOrder(const tcDocument* doc, const std::
 std::wstring tNodeSortEntryList(const std::vector<tcEntry*>& entries);
 
 // The Tools-menu entry.
-void Tools_NodeSort();
+void Tools_NodeSort(tcDocument* doc);

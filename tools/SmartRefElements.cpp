@@ -3,8 +3,8 @@
 #include <map>
 
 #include "common/Services.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
@@ -130,9 +130,8 @@ bool tCreateSmartRefElementsIn(tcDocument* doc) {
   return true;
 }
 
-void tCreateSmartRefElements() {
+void tCreateSmartRefElements(tcDocument* doc) {
   tcLog::Log(L"tCreateSmartRefElements");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc || !doc->GetDTD()) return;
   if (!tToolNoUserInteraction() &&
       !tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") +
@@ -141,7 +140,7 @@ void tCreateSmartRefElements() {
                         L"should not use this unless you know what you are doing.",
                     "MESSAGETITLE_WARNING"))
     return;
-  tcIO* io = tApp()->GetCurrentIO();
+  tcIO* io = tDocumentIO(doc);
   if (io && !io->CheckDocLock()) {
     const wchar_t* text = L"You must first lock the database before you can edit the DTD.";
     if (tToolNoUserInteraction())

@@ -11,4 +11,4 @@ class tcDocument;
 // without a structure.
 bool tCreateSmartRefElementsIn(tcDocument* doc);
 // Tools menu: "[Advanced] Create dynamic-ref-tree smartref elements".
-void tCreateSmartRefElements();
+void tCreateSmartRefElements(tcDocument* doc);

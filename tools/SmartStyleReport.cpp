@@ -3,7 +3,6 @@
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "common/UsageLog.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
@@ -75,12 +74,11 @@ std::wstring tSmartStyleReportHTML(const tcSmartStyleRows& rows, bool untrusted)
   return html + L"</table></body></html>";
 }
 
-void Tool_GenerateSmartStyleReport() {
+void Tool_GenerateSmartStyleReport(tcDocument* doc) {
   GetImprovementProgram().LogUsageEvent("func,Tool_GenerateSmartStyleReport");
   // The styles render as the preview renders them (modifiers may ask).
   tcPreviewExportScope preview;
-  tcDocument* doc = tApp()->GetCurrentDoc();
-  if (!doc || tRequestLoadAll(nullptr, true) <= 0) return;
+  if (!doc || tRequestLoadAll(doc, nullptr, true) <= 0) return;
   // Style modifiers came with the document: they run only when it is trusted.
   const std::wstring source = tDocumentScriptSource(doc);
   const bool trusted = tcLuaTrust::IsTrusted(source);

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+class tcDocument;
+
 class tcNode;
 class tcStyles;
 
@@ -23,4 +25,4 @@ std::wstring tSmartStyleReportHTML(const tcSmartStyleRows& rows, bool untrusted)
 
 // Tools menu: "Generate a report of before/after/between styling with Lua
 // smart-styling accounted for. [beta]".
-void Tool_GenerateSmartStyleReport();
+void Tool_GenerateSmartStyleReport(tcDocument* doc);

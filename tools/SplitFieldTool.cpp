@@ -2,7 +2,6 @@
 
 #include "common/Services.h"
 #include "common/SplitField.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -67,8 +66,7 @@ bool tSplitFieldSources(const tcElement* element, const std::wstring& text, std:
   return true;
 }
 
-void SplitField() {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+void SplitField(tcDocument* doc) {
   if (!doc) return;
   const std::vector<tsToolSetting>& table = tSplitFieldSettings();
   std::vector<std::wstring> values = tReadToolSettings(kSplitFieldToolGroup, table);

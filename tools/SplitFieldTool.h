@@ -7,6 +7,8 @@
 
 #include "tools/ToolCommon.h"
 
+class tcDocument;
+
 class tcAttribute;
 class tcElement;
 
@@ -20,4 +22,4 @@ bool tSplitFieldSources(const tcElement* element, const std::wstring& text, std:
                         std::wstring* missing = nullptr);
 
 // The Tools-menu entry.
-void SplitField();
+void SplitField(tcDocument* doc);

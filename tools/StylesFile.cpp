@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "common/Services.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -213,9 +212,8 @@ bool tLoadStyles(tcDocument* doc, const std::wstring& path) {
   return true;
 }
 
-void Tool_SaveStyleSet() {
+void Tool_SaveStyleSet(tcDocument* doc) {
   tcLog::LogStr("Tool_SaveStyleSet");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc || !doc->GetCurrentStyles()) return;
   const std::wstring path = AskSavePath();
   if (path.empty()) return;
@@ -223,9 +221,8 @@ void Tool_SaveStyleSet() {
   SaveTo(path, {doc->GetCurrentStyles()}, doc);
 }
 
-void Tool_SaveStyles() {
+void Tool_SaveStyles(tcDocument* doc) {
   tcLog::LogStr("Tool_SaveStyles");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) return;
   const std::wstring path = AskSavePath();
   if (path.empty()) return;
@@ -236,9 +233,8 @@ void Tool_SaveStyles() {
   SaveTo(path, sets, doc);
 }
 
-void Tool_LoadStyles() {
+void Tool_LoadStyles(tcDocument* doc) {
   tcLog::LogStr("Tool_LoadStyles");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) return;
   const std::wstring path =
       tFileChoosers().OpenFile(L"", L"", L"Styles.txt", tToolTr("FILETYPE_TEXT") + L" (*.txt)|*.txt", nullptr);

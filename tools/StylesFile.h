@@ -21,6 +21,6 @@ void tSaveStyleSet(FILE* f, const tcStyles* set, const tcDocument* doc);
 bool tLoadStyles(tcDocument* doc, const std::wstring& path);
 
 // Tools menu: "Save current styleset", "Save styles", "Load styles".
-void Tool_SaveStyleSet();
-void Tool_SaveStyles();
-void Tool_LoadStyles();
+void Tool_SaveStyleSet(tcDocument* doc);
+void Tool_SaveStyles(tcDocument* doc);
+void Tool_LoadStyles(tcDocument* doc);

@@ -3,7 +3,6 @@
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "common/TextUtils.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
@@ -154,9 +153,8 @@ bool tApplyXMLRegexRules(tcDocument* doc, tcNode* entry, const std::vector<tsXML
   return true;
 }
 
-void Tools_XMLRegexReplace(bool currentEntryOnly) {
+void Tools_XMLRegexReplace(tcDocument* doc, bool currentEntryOnly) {
   tcLog::LogStr("Tools_XMLRegexReplace");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) return;
   tcNode* current = nullptr;
   if (currentEntryOnly) {
@@ -210,9 +208,8 @@ int tHexEntityCollapseNode(tcDocument* doc, tcNode* node) {
   return changed;
 }
 
-void tHexEntityCollapse() {
+void tHexEntityCollapse(tcDocument* doc) {
   tcLog::LogStr("tHexEntityCollapse");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) return;
   if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") + L" [Not ODBC-ready]", "MESSAGETITLE_WARNING")) return;
   tHexEntityCollapseNode(doc, doc->GetDocumentRoot());
@@ -246,9 +243,8 @@ void tParseAllTextNodes(tcDocument* doc) {
   if (doc) tParseTextNodes(doc, doc->GetDocumentRoot());
 }
 
-void Tool_ReparseTextNodes() {
+void Tool_ReparseTextNodes(tcDocument* doc) {
   tcLog::LogStr("Tool_ReparseTextNodes");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) return;
   if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" +
                         L"This will force all 'text' type nodes in the entire document to be re-parsed (so that any "
@@ -257,15 +253,14 @@ void Tool_ReparseTextNodes() {
                         L" [Not fully ODBC-ready]",
                     "MESSAGETITLE_WARNING"))
     return;
-  if (tRequestLoadAll(nullptr, true) != 1) return;
+  if (tRequestLoadAll(doc, nullptr, true) != 1) return;
   tParseAllTextNodes(doc);
 }
 
 // ---- Bulk rename
 
-void tToolBulkElemAndAttrRename() {
+void tToolBulkElemAndAttrRename(tcDocument* doc) {
   tcLog::LogStr("tBulkElemAndAttrRename");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) return;
   tsToolForm form;
   form.title = L"Bulk element/attribute rename";
@@ -274,7 +269,7 @@ void tToolBulkElemAndAttrRename() {
   if (!tToolHost().AskForm(form)) return;
   const std::wstring table = form.fields[0].value;
   if (table.empty()) return;
-  if (tRequestLoadAll(nullptr, true) <= 0) return;
+  if (tRequestLoadAll(doc, nullptr, true) <= 0) return;
   std::wstring error;
   bool renamed;
   {

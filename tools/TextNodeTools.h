@@ -32,20 +32,20 @@ bool tReadXMLRegexRules(const std::wstring& path, std::vector<tsXMLRegexRule>& r
 bool tApplyXMLRegexRules(tcDocument* doc, tcNode* entry, const std::vector<tsXMLRegexRule>& rules);
 // The Tools-menu entries: every entry of every section, or the current
 // entry of the selected window.
-void Tools_XMLRegexReplace(bool currentEntryOnly);
+void Tools_XMLRegexReplace(tcDocument* doc, bool currentEntryOnly);
 
 // Replaces hexadecimal character references in every text attribute and
 // text node below node. Returns the number of entries changed.
 int tHexEntityCollapseNode(tcDocument* doc, tcNode* node);
-void tHexEntityCollapse();
+void tHexEntityCollapse(tcDocument* doc);
 
 // Parses the text of the node's text nodes again as XML, then visits the
 // children (new ones too).
 void tParseTextNodes(tcDocument* doc, tcNode* node);
 void tParseAllTextNodes(tcDocument* doc);
-void Tool_ReparseTextNodes();
+void Tool_ReparseTextNodes(tcDocument* doc);
 
 // Asks for a rename table ("old=new" lines; attributes as
 // "element/@old=new") and renames element types and attributes throughout
 // the document, all or nothing.
-void tToolBulkElemAndAttrRename();
+void tToolBulkElemAndAttrRename(tcDocument* doc);

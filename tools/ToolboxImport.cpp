@@ -4,7 +4,6 @@
 #include <set>
 
 #include "common/Services.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/TextFile.h"
@@ -125,9 +124,9 @@ std::vector<std::wstring> tToolboxStatistics(const std::vector<tsToolboxEntry>& 
   return out;
 }
 
-void tToolboxImport() {
+void tToolboxImport(tcDocument* doc) {
   tcLog::LogStr("tToolboxImport");
-  if (!tApp()->GetCurrentDoc()) return;
+  if (!doc) return;
   const std::wstring path = tFileChoosers().OpenFile(L"", L"", L"", L"Toolbox sf files (*.sf)|*.sf|All files (*.*)|*.*",
                                                      nullptr);
   kwLog(L"TOOLBOX IMPORT: %ls", path.c_str());

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class tcDocument;
+
 struct tsToolboxField {
   std::wstring marker;  // without the backslash
   std::wstring value;   // continuation lines joined with "%n"
@@ -23,4 +25,4 @@ class tcToolboxImport {
 std::vector<std::wstring> tToolboxStatistics(const std::vector<tsToolboxEntry>& entries);
 
 // Tools menu: "Toolbox import [Tlingit]".
-void tToolboxImport();
+void tToolboxImport(tcDocument* doc);

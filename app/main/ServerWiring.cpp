@@ -95,8 +95,8 @@ class tcDocServerServices : public tiDocServerServices {
   bool CheckUserPrivilege(const tcUser* user, int privilege, const tcDocument* doc) override {
     return tCheckUserPrivilege(user, privilege, doc);
   }
-  bool HasAttrPrivileges(uint32_t element, uint32_t attribute, int right) override {
-    return tHasAttrPrivileges(element, attribute, right);
+  bool HasAttrPrivileges(const tcDocument* doc, uint32_t element, uint32_t attribute, int right) override {
+    return tHasAttrPrivileges(doc, element, attribute, right);
   }
   bool CheckUserAttrPrivilege(const tcUser* user, uint32_t element, uint32_t attribute, int right,
                               const tcDocument* doc) override {

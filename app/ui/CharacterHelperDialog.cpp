@@ -85,7 +85,7 @@ void CDlgCharacterHelper::UpdateHTML(const std::wstring* text) {
                          ? "style=\"font-family: Arial Unicode MS,Arial,Verdana;font-size:1em\""
                          : "style=\"font-family: Arial,Verdana;font-size:1em\"";
   std::string page;
-  tHTMLPageHeaderWithStyles(page, nullptr, false, body, "000000", "FFFFFF",
+  tHTMLPageHeader(page, nullptr, false, body, "000000", "FFFFFF",
                             "table.chartool{padding:3px;box-shadow:1px 1px 4px #808080;}\r\n", nullptr, nullptr);
   page += tToUTF8(tCharHelperBodyHTML(text));
   tcDebugInfo scope("CDlgCharacterHelper::SetHtml");

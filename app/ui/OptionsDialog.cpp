@@ -134,7 +134,7 @@ CDlgOptions::CDlgOptions(wxWindow* parent)
 
 CDlgOptions::~CDlgOptions() = default;
 
-void tApplyOptionsDialog(wxWindow* mainWindow, const CDlgOptions& dialog) {
+void tApplyOptionsDialog(wxWindow* mainWindow, const CDlgOptions& dialog, tcDocument* open) {
   tInterfaceOptions() = dialog.WorkingCopy();
   SaveOptions();
   if (dialog.FontsChanged()) Evt_OptionsFontsChanged.Trigger(mainWindow, nullptr);
@@ -144,16 +144,15 @@ void tApplyOptionsDialog(wxWindow* mainWindow, const CDlgOptions& dialog) {
     ai->SetAPIKey(store ? tToUTF8(store->GetValue(L"/OpenAI", L"APIKey", L"")) : std::string());
   }
   tInterfaceOptions().GetSomeSettingsFromOptions();
-  if (tcDocument* doc = tApp() ? tApp()->GetCurrentDoc() : nullptr) {
-    if (tcCheckoutController* checkout = tFindCheckoutController(doc)) checkout->SetAutoCheckout(tInterfaceOptions().AutoCheckout);
-  }
+  if (tcCheckoutController* checkout = tFindCheckoutController(open))
+    checkout->SetAutoCheckout(tInterfaceOptions().AutoCheckout);
 }
 
-int tRunOptionsDialog(wxWindow* mainWindow) {
+int tRunOptionsDialog(wxWindow* mainWindow, tcDocument* open) {
   GetImprovementProgram().LogUsageEvent("func,CFrameWindow::OnToolsOptions");
   CDlgOptions dlg(mainWindow);
   const int result = dlg.ShowModal();
-  if (result == wxID_OK) tApplyOptionsDialog(mainWindow, dlg);
+  if (result == wxID_OK) tApplyOptionsDialog(mainWindow, dlg, open);
   return result;
 }
 

@@ -13,6 +13,7 @@
 #include "app/Options.h"
 #include "common/ui/ControlIds.h"
 
+class tcDocument;
 class CKeyboardShortcutChooser;
 class CTextCtrl;
 class tcDebugContext;
@@ -178,8 +179,9 @@ class COptionsFonts : public wxPanel {
 
 // What OK does: copy the working copy into the live options, save them,
 // announce changed fonts, re-read the AI key, the word-count and automatic
-// check-out settings (applied to the open document's check-out controller).
-void tApplyOptionsDialog(wxWindow* mainWindow, const CDlgOptions& dialog);
+// check-out settings (applied to the check-out controller of the open
+// document, null: none).
+void tApplyOptionsDialog(wxWindow* mainWindow, const CDlgOptions& dialog, tcDocument* open);
 // The Tools, Options command: records the usage event, shows the dialog
 // modally and applies it on OK. Returns the dialog's result.
-int tRunOptionsDialog(wxWindow* mainWindow);
+int tRunOptionsDialog(wxWindow* mainWindow, tcDocument* open);

@@ -24,6 +24,7 @@
 #include "compare/MergeDTD.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/misc/Shell.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
@@ -99,7 +100,7 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
     m_pList = new CCompareList(this, *m_pSession);
     m_pList->SetFont(tMakeInterfaceFont(tGUID()));  // the default interface font item
     std::wstring leftSource;
-    if (tcIO* io = tApp() ? tApp()->GetCurrentIO() : nullptr) leftSource = io->GetDatasource();
+    if (tcIO* io = tDocumentIO(left)) leftSource = io->GetDatasource();
     m_pList->AppendColumn(tCompareHeaderText(leftSource));
     m_pList->AppendColumn(tCompareHeaderText(path));
 
@@ -459,7 +460,7 @@ bool CDlgCompare::SaveHTMLReport(const std::wstring& defaultName, bool all, cons
   }
   if (path.empty()) return false;
   std::wstring leftSource;
-  if (tcIO* io = tApp() ? tApp()->GetCurrentIO() : nullptr) leftSource = io->GetDatasource();
+  if (tcIO* io = tDocumentIO(m_pSession->m_pDocLeft)) leftSource = io->GetDatasource();
   tcProgressDialog progress;
   progress.Init(Tr("MERGE_GENERATING_REPORT"), Tr("MERGE_GENERATING_REPORT"), 100, 7);
   std::wstring error;

@@ -10,6 +10,28 @@ tcAttribute* gCurrentStyleAttribute = nullptr;
 uint32_t gCurrentGroupItemIndex = 0;
 uint32_t gCurrentGroupItemCount = 0;
 
+namespace {
+// The program's document for its scripts, and the one a run was handed.
+tcDocument* s_pScriptsDocument = nullptr;
+tcDocument* s_pRunDocument = nullptr;
+bool s_bRunDocumentSet = false;
+}  // namespace
+
+tcDocument* tScriptDocument() { return s_bRunDocumentSet ? s_pRunDocument : s_pScriptsDocument; }
+
+void tSetScriptsDocument(tcDocument* doc) { s_pScriptsDocument = doc; }
+
+tcScriptDocumentScope::tcScriptDocumentScope(tcDocument* doc)
+    : m_pOuter(s_pRunDocument), m_bOuterSet(s_bRunDocumentSet) {
+  s_pRunDocument = doc;
+  s_bRunDocumentSet = true;
+}
+
+tcScriptDocumentScope::~tcScriptDocumentScope() {
+  s_pRunDocument = m_pOuter;
+  s_bRunDocumentSet = m_bOuterSet;
+}
+
 tcScriptContextScope::tcScriptContextScope()
     : m_pNode(gCurrentNode),
       m_pEntry(gCurrentEntry),

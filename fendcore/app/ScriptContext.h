@@ -5,6 +5,7 @@
 // scope and puts them back when it ends, so nested runs don't leak.
 #include <cstdint>
 
+class tcDocument;
 class tcNode;
 class tcEntry;
 class tcLanguage;
@@ -42,4 +43,29 @@ class tcScriptContextScope {
   tcAttribute* m_pStyleAttribute;
   uint32_t m_nGroupItemIndex;
   uint32_t m_nGroupItemCount;
+};
+
+// The document the running script works on: scripts see it as g_pDoc (and
+// tApp():GetCurrentDoc()), and the binding's functions that act on "the
+// document" act on it. It is the one the script's run was handed
+// (tcScriptDocumentScope around the run: the renderer's, an importer's or a
+// window's document), else the one the program hands its scripts
+// (tSetScriptsDocument: the main window's document part hands them the
+// document it opens and takes it back when it closes it). Null: none. GUI
+// thread only.
+tcDocument* tScriptDocument();
+void tSetScriptsDocument(tcDocument* doc);
+
+// Hands the scripts run inside the scope the document; the outer one comes
+// back when it ends. Scopes nest.
+class tcScriptDocumentScope {
+ public:
+  explicit tcScriptDocumentScope(tcDocument* doc);
+  ~tcScriptDocumentScope();
+  tcScriptDocumentScope(const tcScriptDocumentScope&) = delete;
+  tcScriptDocumentScope& operator=(const tcScriptDocumentScope&) = delete;
+
+ private:
+  tcDocument* m_pOuter;
+  bool m_bOuterSet;
 };

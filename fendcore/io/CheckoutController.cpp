@@ -11,6 +11,11 @@ tcCheckoutController* tFindCheckoutController(const tcDocument* doc) {
   return doc ? dynamic_cast<tcCheckoutController*>(doc->GetModifyGate()) : nullptr;
 }
 
+tcIO* tDocumentIO(const tcDocument* doc) {
+  const tcCheckoutController* controller = tFindCheckoutController(doc);
+  return controller ? controller->GetIO() : nullptr;
+}
+
 namespace {
 // The one document server of the process and its answer.
 struct tsServedCheckouts {
@@ -105,7 +110,7 @@ bool tcCheckoutController::RequestModify(tcNode* node, int flag, void* parentWin
   return RequestModify(node, changed, flag, parentWindow, extra);
 }
 
-tcCheckoutControllerIO::tcCheckoutControllerIO(tcDocument* doc, tcIO* io) : tcCheckoutController(doc), m_pIO(io) {}
+tcCheckoutControllerIO::tcCheckoutControllerIO(tcDocument* doc, tcIO* io) : tcCheckoutController(doc) { m_pIO = io; }
 
 bool tcCheckoutControllerIO::RequestModify(tcNode* node, teChangedStatus& changed, int flag, void* parentWindow,
                                            void* extra) {

@@ -55,6 +55,11 @@ class tcCheckoutController : public tiModifyGate {
   bool RequestModifyEntry(tcNode* entry, bool interactive, void* ctx) override;
 
   tcDocument* GetDoc() const { return m_pDoc; }
+  // The IO that keeps the document (loads its entries and checks them out),
+  // null while it has none: the main window's document part points the
+  // controller at each IO the document gets and takes it away with it.
+  void SetIO(tcIO* io) { m_pIO = io; }
+  tcIO* GetIO() const { return m_pIO; }
 
   // The user is to be told that the entry is held by holder: true the first
   // time for that holder (each further refused edit of that hold is
@@ -84,27 +89,27 @@ class tcCheckoutController : public tiModifyGate {
   void ForgetRefusal(uint32_t entryID) { m_Refused.erase(entryID); }
 
   tcDocument* m_pDoc;
+  tcIO* m_pIO = nullptr;
   bool m_bAutoCheckout = false;
   std::map<uint32_t, std::wstring> m_Refused;  // entry ID -> the holder the user was told of
   std::vector<tsHandler> m_PreChange, m_StatusChange;
 };
 
+// Checks entries out through the IO.
 class tcCheckoutControllerIO : public tcCheckoutController {
  public:
   tcCheckoutControllerIO(tcDocument* doc, tcIO* io);
-  // The main window points the controller at a replaced IO.
-  void SetIO(tcIO* io) { m_pIO = io; }
-  tcIO* GetIO() const { return m_pIO; }
 
   using tcCheckoutController::RequestModify;
   bool RequestModify(tcNode* node, teChangedStatus& changed, int flag, void* parentWindow, void* extra) override;
-
- private:
-  tcIO* m_pIO;
 };
 
 // The document's check-out controller (its modify gate), or null.
 tcCheckoutController* tFindCheckoutController(const tcDocument* doc);
+// The IO that keeps the document: its check-out controller's (null without
+// a controller or an IO: the document is all in memory). An entry is
+// loaded and checked out through the IO of its own document.
+tcIO* tDocumentIO(const tcDocument* doc);
 
 // The check-outs that the clients of this program's document server hold
 // in the document it serves: whether a client's session holds the entry

@@ -1,9 +1,9 @@
 #include "fendcore/io/IO.h"
 
-#include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -320,7 +320,6 @@ bool tcIO::IsCancelledByReporter() const { return m_pReporter && m_pReporter->Is
 
 std::wstring tDocumentScriptSource(const tcDocument* doc) {
   if (!doc) return std::wstring();
-  tcIO* io = tApp()->GetCurrentIO();
-  if (io && (io->GetDoc() == doc || tApp()->GetCurrentDoc() == doc)) return io->GetDatasource();
-  return std::wstring();
+  const tcIO* io = tDocumentIO(doc);
+  return io ? io->GetDatasource() : std::wstring();
 }

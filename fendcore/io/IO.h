@@ -214,8 +214,8 @@ class tcScopedReporter {
 };
 
 // The data source whose trust decides over a document's scripts: the path
-// or connection name of the IO that holds the document (the current IO),
-// or "" for a document no IO holds (trusted only when all documents are).
+// or connection name of the IO that keeps the document (tDocumentIO), or
+// "" for a document no IO keeps (trusted only when all documents are).
 // Never the document's own name, which a file can choose.
 std::wstring tDocumentScriptSource(const tcDocument* doc);
 

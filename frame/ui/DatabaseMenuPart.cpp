@@ -179,7 +179,7 @@ void CDatabaseMenuPart::OnCustomiseDTD() {
                                                 wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, &frame, true);
     if (answer != wxYES) return;
   }
-  if (tRequestLoadAll(nullptr, false) != 1)
+  if (tRequestLoadAll(doc, nullptr, false) != 1)
     tMessageBox(L"WARNING: The 'load all entries' process did not complete (it was either cancelled, or there was an "
                 L"error). If you proceed, some types of DTD changes may result in lost data (though minor DTD changes, "
                 L"e.g. new list items, should be safe). It is recommended you close the dialog and try open it again.",
@@ -273,7 +273,7 @@ void CDatabaseMenuPart::OnShowStatistics() { Host().ToolWindows().ShowStatistics
 
 void CDatabaseMenuPart::OnUserStats() {
   tcDocument* doc = tApp()->GetCurrentDoc();
-  if (!doc || tRequestLoadAll(nullptr, false) != 1) return;
+  if (!doc || tRequestLoadAll(doc, nullptr, false) != 1) return;
   const wxSize size = Host().GetSize();
   int width = 0, height = 0;
   tEightNinthsSize(size.GetWidth(), size.GetHeight(), width, height);

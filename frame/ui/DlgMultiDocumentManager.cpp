@@ -97,7 +97,8 @@ void CPanelMultiDocumentManagerSearch::Init() {
 }
 
 void CPanelMultiDocumentManagerSearch::ShowPage(const std::wstring& query, const tsSearchOptions* options) {
-  m_sLastPage = tMultiDocResultsPage(m_Results, query, options, options ? &m_SearchInterface : nullptr);
+  m_sLastPage = tMultiDocResultsPage(m_Results, query, options, options ? &m_SearchInterface : nullptr,
+                                     tApp()->GetCurrentDoc());
   if (m_pView) m_pView->SetPage8(m_sLastPage);
 }
 
@@ -116,7 +117,7 @@ void CPanelMultiDocumentManagerSearch::ShowAll() {
   // The page's tag and filter links keep acting on the last search.
   const std::vector<tsMatchInfo> kept = m_SearchInterface.GetMatches();
   tMultiDocShowAll(m_Results);
-  m_sLastPage = tMultiDocResultsPage(m_Results, L"", nullptr, &m_SearchInterface);
+  m_sLastPage = tMultiDocResultsPage(m_Results, L"", nullptr, &m_SearchInterface, tApp()->GetCurrentDoc());
   m_SearchInterface.SetMatches(kept);
   if (m_pView) m_pView->SetPage8(m_sLastPage);
 }
@@ -148,7 +149,8 @@ bool CPanelMultiDocumentManagerSearch::LinkClicked(const std::wstring& link) {
   tcLog::LogStr("CPanelMultiDocumentManagerSearch::OnLinkClicked");
   std::wstring l = link;
   if (tStrStartsWithW(l, L"plov://")) l = l.substr(7);
-  if (DoMultiDocTextCommandMenuHelper(l, m_Results.aMatches, m_fnTextCommands, this)) return true;
+  if (DoMultiDocTextCommandMenuHelper(l, m_Results.aMatches, m_fnTextCommands, tApp()->GetCurrentDoc(), this))
+    return true;
   if (tStrStartsWithW(l, L"TEXT_COMMAND_MENU_SEARCHSTRING/")) {
     if (!m_sLastQuery.empty() && m_fnTextCommands) m_fnTextCommands(m_sLastQuery);
     return true;

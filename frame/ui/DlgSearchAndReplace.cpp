@@ -516,7 +516,7 @@ void CDlgSearchAndReplace::FilterAll(bool keep) {
   if (m_Engine.sLiveFind.empty()) return;
   m_Engine.sFind = m_Engine.sLiveFind;
   AddRecentText(m_Engine.sLiveFind);
-  if (tRequestLoadAll(nullptr, true) <= 0) return;
+  if (tRequestLoadAll(m_pDoc, nullptr, true) <= 0) return;
   if (CFrameWindow* frame = tFrameWindow()) frame->SectionWindows().EnsureNotInExpandedView();
   m_Engine.InitSearchContext();
   for (int s = 0; m_pDoc && s < m_pDoc->GetNumSections(); ++s)

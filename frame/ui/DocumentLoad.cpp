@@ -334,7 +334,7 @@ bool tcDocumentLoad::AskAboutOtherProgram() {
 
 bool tcDocumentLoad::LogOn() {
   std::wstring settingsPath;
-  GetPerDatasourceSettingsPath(settingsPath);
+  GetPerDatasourceSettingsPath(tApp()->GetCurrentIO(), settingsPath);
   const bool allowed = tDoDocumentAuthentication(m_pDoc, m_sUser, m_sPassword, settingsPath, !tNoUserInteraction());
   tWipeText(m_sPassword);
   m_bCleanUp = !allowed;

@@ -29,6 +29,8 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/app/ScriptContext.h"
+#include "network/DocServer.h"
 #include "fendcore/app/StressTestState.h"
 #include "common/StressTester.h"
 #include "fendcore/base/Files.h"
@@ -234,6 +236,16 @@ bool CDocumentPart::OpensAs(const tGUID& type, const std::wstring& datasource, b
   return false;
 }
 
+void CDocumentPart::HandOut(tcDocument* doc) {
+  if (doc)
+    tApp()->AppSetDoc(doc);
+  else
+    tApp()->AppDeleteDoc();
+  // The user's scripts and the document server work on the open document.
+  tSetScriptsDocument(doc);
+  tSetServedDocument(doc);
+}
+
 tcDocument* CDocumentPart::Create_Doc(const std::wstring& name) {
   tcDebugContext ctx("Create_Doc");
   m_bSetupPending = true;
@@ -241,7 +253,7 @@ tcDocument* CDocumentPart::Create_Doc(const std::wstring& name) {
   tcController* controller = tController();
   if (!controller || !controller->GetDocumentManager()) return nullptr;
   tcDocument* doc = controller->GetDocumentManager()->CreateEmptyDocument(name);
-  tApp()->AppSetDoc(doc);
+  HandOut(doc);
   return doc;
 }
 
@@ -257,7 +269,7 @@ void CDocumentPart::Create_IO(const tGUID& type) {
   if (!io) return;
   tApp()->AppSetIO(io);
   io->AttachDoc(doc);
-  if (auto* controller = dynamic_cast<tcCheckoutControllerIO*>(tFindCheckoutController(doc))) controller->SetIO(io);
+  if (tcCheckoutController* controller = tFindCheckoutController(doc)) controller->SetIO(io);
 }
 
 void CDocumentPart::MRUAdd(const tGUID& type, const std::wstring& datasource) {
@@ -401,7 +413,7 @@ void CDocumentPart::OnDocumentClosing(tcDocument* doc) {
     if (!script.empty()) tRunDocumentScript("LuaOnDocumentClose", script);
   }
   std::wstring path;
-  if (cfg && GetPerDatasourceSettingsPath(path) && doc->GetNumSections() > 1) {
+  if (cfg && GetPerDatasourceSettingsPath(tApp()->GetCurrentIO(), path) && doc->GetNumSections() > 1) {
     tcNode* section = nullptr;
     if (CZVWindow* w = Host().SectionWindows().GetSelectedSectionWindow()) section = tSectionWindowNode(w);
     if (!section && doc->GetDictionary() && doc->GetDictionary()->GetNumChildren() > 0) section = doc->GetSection(0);
@@ -410,7 +422,7 @@ void CDocumentPart::OnDocumentClosing(tcDocument* doc) {
   }
   tcProperties* options = tOptions();
   if (cfg && options && options->GetInt(L"/UserInterface", L"ExpandedViewDefault", 0) == 2 &&
-      GetPerDatasourceSettingsPath(path)) {
+      GetPerDatasourceSettingsPath(tApp()->GetCurrentIO(), path)) {
     const bool expanded = tGetNumZVWindowsOfType(0) == 1 && doc->GetNumSections() > 1;
     cfg->Write(wxString(path + L"/UserInterface/ExpandedView"), expanded);
   }
@@ -433,8 +445,7 @@ void CDocumentPart::Delete_IO() {
   kwLog(L"DeleteIO: AppSetIO");
   tApp()->AppSetIO(nullptr);
   if (doc)
-    if (auto* controller = dynamic_cast<tcCheckoutControllerIO*>(tFindCheckoutController(doc)))
-      controller->SetIO(nullptr);
+    if (tcCheckoutController* controller = tFindCheckoutController(doc)) controller->SetIO(nullptr);
 }
 
 void CDocumentPart::Delete_Doc(tcDocument* doc) {
@@ -450,7 +461,7 @@ void CDocumentPart::Delete_Doc(tcDocument* doc) {
       Host().OnDocumentChanged(nullptr);
       // The window has let the document go; nothing treats it as open
       // while it is deleted.
-      tApp()->AppDeleteDoc();
+      HandOut(nullptr);
       // The commands' states without it.
       Host().Menus().UpdateMenuStates();
     }

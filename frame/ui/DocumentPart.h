@@ -112,6 +112,9 @@ class CDocumentPart : public CFramePart {
 
  private:
   friend class tcDocumentLoad;
+  // Makes the document the open one (null: none): the application context,
+  // the user's scripts and the document server are handed it.
+  void HandOut(tcDocument* doc);
   void SetLoading(bool loading) { m_bLoading = loading; }
   void AutoBackupStep();
   int WriteBackup(const std::wstring& path, bool writeLock);

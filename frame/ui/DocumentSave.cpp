@@ -284,7 +284,7 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
     return false;
   }
   tFlushPendingEdits();
-  if (tRequestLoadAll(nullptr, false) != 1) {
+  if (tRequestLoadAll(doc, nullptr, false) != 1) {
     kwLog(L"SaveAs: the load of all entries did not complete; nothing saved");
     return false;
   }
@@ -330,7 +330,7 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
     tCopyOnlineProfilePasswords(doc->GetProperties(), before, io->GetDatasource());
     Delete_IO();
     io->AttachDoc(doc);
-    if (auto* controller = dynamic_cast<tcCheckoutControllerIO*>(tFindCheckoutController(doc))) controller->SetIO(io);
+    if (tcCheckoutController* controller = tFindCheckoutController(doc)) controller->SetIO(io);
     tApp()->AppSetIO(io);
     Host().Status().UpdateDatasourceName();
     MRUAdd(io->GetDatasourceType(), io->GetDatasource());
@@ -436,7 +436,7 @@ void CDocumentPart::CreateAutoBackup() {
   }
   // A document kept partly in memory is loaded whole first; when that does
   // not complete the backup says so.
-  const bool complete = tRequestLoadAll(nullptr, false) == 1;
+  const bool complete = tRequestLoadAll(doc, nullptr, false) == 1;
   const std::wstring path = NewAutoBackupFile(folder);
   int result = -1;
   if (!path.empty()) {
@@ -525,7 +525,7 @@ void CDocumentPart::OnFileBackup() {
   }
   tcBusyScope busy(m_nDocumentBusy);
   bool partial = false;
-  if (tRequestLoadAll(nullptr, false) != 1) {
+  if (tRequestLoadAll(tApp()->GetCurrentDoc(), nullptr, false) != 1) {
     partial = true;
     tMessageBox(
         L"WARNING: The 'load all entries' process did not complete (it was either cancelled, or there was an error), "

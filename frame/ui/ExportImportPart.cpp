@@ -303,7 +303,7 @@ void CExportImportPart::DoExport(const tGUID& type) {
   tsExportChoices choices;
   if (!entryOnly && !AskExportChoices(frame, doc, type, options, choices)) return;
   kwLog(L"EXPORT: USE FILTER: %ls", options.bUseFilter ? L"ON" : L"OFF");
-  if (!entryOnly && tRequestLoadAll(nullptr, false) != 1) return;
+  if (!entryOnly && tRequestLoadAll(doc, nullptr, false) != 1) return;
 
   // Exporting only reads the document: other readers may go on.
   tcReadLocker read(doc->GetLock());
@@ -532,7 +532,7 @@ void CExportImportPart::DoFileCompare(bool textOutput) {
                L"drop-down, then try again. Proceed anyway?",
                Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, nullptr) != wxYES)
     return;
-  if (tRequestLoadAll(nullptr, false) != 1) return;
+  if (tRequestLoadAll(doc, nullptr, false) != 1) return;
   doc = tApp()->GetCurrentDoc();
   if (!doc) {
     tAssert(__FILE__, __LINE__, "GetDoc()!=NULL");

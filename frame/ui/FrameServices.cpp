@@ -6,6 +6,7 @@
 #include "common/ui/PanelLangSelector.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "common/ui/ViewSourceDialog.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/app/StressTestState.h"
 #include "frame/Termbase.h"
 #include "frame/ui/FrameWindow.h"
@@ -18,7 +19,7 @@ namespace {
 class tcFrameDialogs : public tiFrameDialogs {
  public:
   const char* ImplementationName() const override { return "window"; }
-  void Options(wxWindow* parent) override { tRunOptionsDialog(parent); }
+  void Options(wxWindow* parent) override { tRunOptionsDialog(parent, tApp()->GetCurrentDoc()); }
   bool NewTermbase(wxWindow* parent, tsTermbaseProperties& props) override {
     // The stress tester fills the dialog itself.
     if (tNoUserInteraction() && !tIsStressTestRunning()) return true;

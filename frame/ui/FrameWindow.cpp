@@ -29,6 +29,7 @@
 #include "common/ui/StressTestDialogs.h"
 #include "common/DatasourceSettings.h"
 #include "common/DocumentHelpers.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/AppFolders.h"
@@ -318,7 +319,7 @@ void CFrameWindow::OnDocumentChanged(tcDocument* doc) {
     } else if (expanded == 2) {
       std::wstring path;
       bool on = false;
-      if (cfg && GetPerDatasourceSettingsPath(path) &&
+      if (cfg && GetPerDatasourceSettingsPath(tDocumentIO(doc), path) &&
           cfg->Read(wxString(path + L"/UserInterface/ExpandedView"), &on) && on)
         tCommands().Post("window.expanded", false);
     }

@@ -17,6 +17,7 @@
 #include "app/ui/ZVWindow.h"
 #include "common/DatasourceSettings.h"
 #include "common/DocumentHelpers.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/System.h"
 #include "fendcore/log/Debug.h"
@@ -178,7 +179,7 @@ void CSectionWindowsPart::CreateSectionWindows(tcDocument* doc) {
   int selected = 0;
   if (!windows.empty()) {
     std::wstring path;
-    if (cfg && doc->GetNumSections() >= 2 && GetPerDatasourceSettingsPath(path)) {
+    if (cfg && doc->GetNumSections() >= 2 && GetPerDatasourceSettingsPath(tDocumentIO(doc), path)) {
       long stored = 0;
       cfg->Read(wxString(path + L"/SelectedSection"), &stored, 0L);
       selected = tFrameRepairSelectedSection(stored, static_cast<int>(windows.size()));

@@ -85,7 +85,8 @@ class tcWordWindowLinks : public tiWordWindowLinks {
       infos.push_back(std::move(info));
     }
     return DoMultiDocTextCommandMenuHelper(
-        link, infos, [on](const std::wstring& text) { DoGeneralTextCommandMenuHelper(on, text, L""); }, on);
+        link, infos, [on](const std::wstring& text) { DoGeneralTextCommandMenuHelper(on, text, L""); },
+        tApp()->GetCurrentDoc(), on);
   }
   int SectionLink(int section, uint32_t entry, const std::wstring& link) override {
     CSection* s = framecalls::AsSection(tGetZVWindowOfType(section, 0));

@@ -153,6 +153,36 @@ tcFrameToolHost& FrameToolHost() {
   return host;
 }
 
+// ---- The tools of tools/: each row's handler hands its tool the open
+// document (null: none; a tool that runs only with no document open is told
+// whether one is).
+
+tcDocument* OpenDoc() { return tApp()->GetCurrentDoc(); }
+void tBulkExportTest() { ::tBulkExportTest(OpenDoc()); }
+void tBeforeAfterTests() { ::tBeforeAfterTests(OpenDoc()); }
+void Tools_ResetCaches() { ::Tools_ResetCaches(OpenDoc()); }
+void tConvertAttributeToPCDATA() { ::tConvertAttributeToPCDATA(OpenDoc()); }
+void Tools_CopyField() { ::Tools_CopyField(OpenDoc()); }
+void Tools_CrossReferenceResolver() { ::Tools_CrossReferenceResolver(OpenDoc()); }
+void tRandomlyAddElementsToCurrentEntry() { ::tRandomlyAddElementsToCurrentEntry(OpenDoc()); }
+void tBenchmark_DocumentBenchmarks() { ::tBenchmark_DocumentBenchmarks(OpenDoc()); }
+void Tool_CopyEntryAsJSON() { ::Tool_CopyEntryAsJSON(OpenDoc()); }
+void tImportJSON() { ::tImportJSON(OpenDoc()); }
+void tImportJSON_Batch() { ::tImportJSON_Batch(OpenDoc()); }
+void MapMediaFiles() { ::MapMediaFiles(OpenDoc()); }
+void Tools_ListMissingFontGlyphs() { ::Tools_ListMissingFontGlyphs(OpenDoc()); }
+void Tools_NodeSort() { ::Tools_NodeSort(OpenDoc()); }
+void tCreateSmartRefElements() { ::tCreateSmartRefElements(OpenDoc()); }
+void Tool_GenerateSmartStyleReport() { ::Tool_GenerateSmartStyleReport(OpenDoc()); }
+void SplitField() { ::SplitField(OpenDoc()); }
+void Tool_SaveStyleSet() { ::Tool_SaveStyleSet(OpenDoc()); }
+void Tool_SaveStyles() { ::Tool_SaveStyles(OpenDoc()); }
+void Tool_LoadStyles() { ::Tool_LoadStyles(OpenDoc()); }
+void tHexEntityCollapse() { ::tHexEntityCollapse(OpenDoc()); }
+void Tool_ReparseTextNodes() { ::Tool_ReparseTextNodes(OpenDoc()); }
+void tToolBulkElemAndAttrRename() { ::tToolBulkElemAndAttrRename(OpenDoc()); }
+void tToolboxImport() { ::tToolboxImport(OpenDoc()); }
+
 // ---- Handlers of their own
 
 void ToolLaunch_Sarvio() {
@@ -172,8 +202,8 @@ void OpenSystemODBCConfiguration() {
               g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
 }
 void OpenXpressiveImporter() { tWindowRequests().Open(tWindow::XpressiveImporter, {}); }
-void XMLRegexReplaceAll() { Tools_XMLRegexReplace(false); }
-void XMLRegexReplaceEntry() { Tools_XMLRegexReplace(true); }
+void XMLRegexReplaceAll() { Tools_XMLRegexReplace(OpenDoc(), false); }
+void XMLRegexReplaceEntry() { Tools_XMLRegexReplace(OpenDoc(), true); }
 void ServerStart() {
   kwLog(L"tServerStart");
   tService<tiControllerWindows>().StartServer(true);

@@ -134,7 +134,7 @@ void CToolWindowsPart::ErrorCheck() {
   if (!tApp()->GetCurrentDoc()) return;
   tcDebugInfo scope("ErrorCheck");
   // A refused or cancelled load ends the command; the request has said why.
-  if (tRequestLoadAll(nullptr, true, nullptr, nullptr) <= 0) return;
+  if (tRequestLoadAll(tApp()->GetCurrentDoc(), nullptr, true, nullptr, nullptr) <= 0) return;
   ForEachSection([](CSection* s) { s->ErrorCheck().DoErrorCheck(); });
 }
 

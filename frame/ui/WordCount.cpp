@@ -78,7 +78,8 @@ void ShowWordCountPage(const std::string& page) {
 
 void CToolWindowsPart::WordCount() {
   tcDebugInfo scope("WordCount");
-  if (!tApp()->GetCurrentDoc() || tRequestLoadAll(nullptr, false) <= 0) return;
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc || tRequestLoadAll(doc, nullptr, false) <= 0) return;
   Host().SectionWindows().EnsureNotInExpandedView();
   std::string page;
   {
@@ -86,8 +87,8 @@ void CToolWindowsPart::WordCount() {
     std::vector<tsWordCounts> records;
     std::vector<uint64_t> styled;
     std::vector<std::wstring> names;
-    if (!tCountDocumentWords(tApp()->GetCurrentDoc(), &StyledCount, records, styled, names)) return;
-    page = tWordCountPage(records, styled, names);
+    if (!tCountDocumentWords(doc, &StyledCount, records, styled, names)) return;
+    page = tWordCountPage(records, styled, names, doc->GetCurrentStyles());
   }
   ShowWordCountPage(page);
 }
@@ -95,7 +96,8 @@ void CToolWindowsPart::WordCount() {
 void CToolWindowsPart::WordCountTagged() {
   tcDebugInfo scope("CFrameWindow::DoWordCountToolTagged");
   kwLog(L"CFrameWindow::DoWordCountToolTagged");
-  if (!tApp()->GetCurrentDoc()) return;
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) return;
   wxBusyCursor busy;
   std::vector<std::vector<tsTaggedWordCount>> sections;
   for (CSection* window : SectionWindowList()) {
@@ -121,5 +123,5 @@ void CToolWindowsPart::WordCountTagged() {
     }
     sections.push_back(rows);
   }
-  ShowWordCountPage(tTaggedWordCountPage(sections));
+  ShowWordCountPage(tTaggedWordCountPage(sections, doc->GetCurrentStyles()));
 }

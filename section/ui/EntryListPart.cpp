@@ -21,6 +21,7 @@
 #include "common/DocumentHelpers.h"
 #include "common/StyleLookups.h"
 #include "common/UsageLog.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/System.h"
@@ -216,7 +217,7 @@ const tsEntryListCellContext& CEntryListPart::CellContext() const {
   c.tags = &model.TagSet();
   c.checkouts = &model.CheckedOut();
   c.snapshots = &model.SnapshotStore();
-  c.io = tApp()->GetCurrentIO();
+  c.io = tDocumentIO(model.Document());
   c.indexBy = tGetIndexBy();
   if (c.markers.tagged.empty()) c.markers = tEntryListMarkersFor(tGetOSVersion());
   c.termbase = model.IsTermbase();
@@ -409,7 +410,7 @@ void CEntryListPart::SaveSelection() {
   tcConfig* cfg = tApp()->Settings();
   tcLog::Log(L"CSection::SaveSelection");
   std::wstring path;
-  if (!cfg || !GetPerDatasourceSettingsPath(path, Model().WindowNode())) return;
+  if (!cfg || !GetPerDatasourceSettingsPath(tDocumentIO(Model().Document()), path, Model().WindowNode())) return;
   cfg->SetPath(wxString(path));
   tcEntry* selected = Model().SelectedEntry();
   cfg->Write(wxT("Selected"), selected ? wxString::Format(wxT("%u"), selected->GetID()) : wxString());
@@ -423,7 +424,7 @@ void CEntryListPart::LoadSelection() {
   tcLog::Log(L"CSection::LoadSelection");
   wxStopWatch w;
   std::wstring path;
-  if (!cfg || !GetPerDatasourceSettingsPath(path, Model().WindowNode())) return;
+  if (!cfg || !GetPerDatasourceSettingsPath(tDocumentIO(Model().Document()), path, Model().WindowNode())) return;
   cfg->SetPath(wxString(path));
   wxString selected, mru;
   cfg->Read(wxT("Selected"), &selected);
@@ -509,7 +510,7 @@ void CEntryListPart::SelectRowFromSearch(int row) {
     wxEventBlocker block(&Host());
     Model().ShowRow(row);
   }
-  if (GetIOFlags(tApp()->GetCurrentIO()) & IOFLAG_NETWORK) {
+  if (GetIOFlags(tDocumentIO(Model().Document())) & IOFLAG_NETWORK) {
     m_SelectBySearchStringTimer.Stop();
     m_SelectBySearchStringTimer.StartOnce(500);
   } else {

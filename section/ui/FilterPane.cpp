@@ -617,7 +617,8 @@ std::vector<CFilter::tsMenuRow> CFilter::AdvancedMenuRows() {
   const auto& actions = tFilterElementActions();
   for (size_t i = 0; i < actions.size() && i < 300; ++i)
     rows.push_back({FilterPaneId(ID_FILTER_ACTION_FIRST) + static_cast<int>(i), actions[i].sLabel,
-                    actions[i].nPrivilege == 0 || tUserHasPrivilege(static_cast<int>(actions[i].nPrivilege))});
+                    actions[i].nPrivilege == 0 || tUserHasPrivilege(static_cast<int>(actions[i].nPrivilege),
+                                                                    m_pSection ? m_pSection->GetDocument() : nullptr)});
   rows.push_back({-2, L"", true});
   rows.push_back({-1, L"More filters", true});
   const auto& more = tSpecialFilters();

@@ -182,7 +182,7 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   if (tGetIndexBy() && IsSectionNode()) {
     tcLog::LogStr("<SortByRequestLoadAll>");
     m_Model.SetSortBy(tGetIndexBy());
-    tRequestLoadAll(m_Model.Section(), false);
+    tRequestLoadAll(m_Model.Document(), m_Model.Section(), false);
   }
   tcLog::LogStr("Section::Section:<RefreshEverything>");
   m_Model.Relist();

@@ -14,7 +14,7 @@
 #include "editing/ui/AttrPaneFocus.h"
 #include "editing/ui/AttrPanes.h"
 #include "editing/ui/XMLEditor.h"
-#include "fendcore/app/AppContext.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -251,7 +251,7 @@ tcNode* CAttributesPart::AttrPane_NodeToShow() const {
 bool CAttributesPart::AttrPane_CanEditEntries() const { return tCanEditEntries(Host().GetDocument()); }
 
 bool CAttributesPart::AttrPane_FieldRight(uint32_t elementID, uint32_t attributeID, int mode) const {
-  return tHasAttrPrivileges(elementID, attributeID, mode);
+  return tHasAttrPrivileges(Host().GetDocument(), elementID, attributeID, mode);
 }
 
 std::wstring CAttributesPart::AttrPane_FontFace(const std::wstring& element, const std::wstring& attribute) const {
@@ -326,8 +326,7 @@ bool CAttributesPart::OnAttemptEditCallback() {
 }
 
 std::wstring CAttributesPart::HeldBy(const tcEntry* entry) const {
-  return tEntryHeldBy(Model().Document(), tApp()->GetCurrentDoc() == Model().Document() ? tApp()->GetCurrentIO() : nullptr,
-                      entry);
+  return tEntryHeldBy(Model().Document(), tDocumentIO(Model().Document()), entry);
 }
 
 std::wstring CAttributesPart::AttrPane_HeldBy(const tcEntry* entry) const { return HeldBy(entry); }

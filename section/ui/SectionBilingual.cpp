@@ -13,6 +13,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/UserText.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/log/Debug.h"
@@ -159,14 +160,15 @@ void CBilingualPart::RecreateBilingualRefs() {
 void CBilingualPart::ShowLinkedView(CSection* other, const tsBilingualRefs& refs) {
   tcDebugContext scope("bRefs2");
   std::string page;
-  tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr);
+  tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  Model().Document() ? Model().Document()->GetCurrentStyles() : nullptr);
   const tcSectionModel& model = Model();
   std::string font = GetStyleFont(model.Document()->GetCurrentStyles(), 4, 1);
   if (font.empty()) font = "Arial";
   page += "<b><font face=\"" + tToUTF8(tEscapeHTMLChars(tFromUTF8(font))) + "\" size=\"+2\">[" +
           tToUTF8(tEscapeHTMLChars(tMarkupToUserText(model.SelectedEntry()->GetLemmaSignL(), teUserText::Line))) +
           "]</font></b><p>";
-  tcIO* io = tApp()->GetCurrentIO();
+  tcIO* io = tDocumentIO(model.Document());
   auto render = [&](tcEntry* e, bool load) {
     if (load && io) {
       bool invalidated = false;
@@ -193,7 +195,7 @@ void CBilingualPart::ShowLinkedView(CSection* other, const tsBilingualRefs& refs
     tcNodeSet alive;
     alive.AddNode(model.SelectedEntry());
     tcEntry* selected = model.SelectedEntry();
-    const int loaded = tRequestLoadAll(otherSection, false);
+    const int loaded = tRequestLoadAll(Model().Document(), otherSection, false);
     if (loaded >= 1 && otherSection->GetNumEntries() > 0) {
       if (alive.NodeNotInSet(selected) || model.SelectedEntry() != selected) {
         kwLogVisibleWarning(L"Selected entry appears to have been deleted while generating linked view");

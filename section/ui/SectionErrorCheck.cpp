@@ -6,8 +6,8 @@
 #include "common/Privileges.h"
 #include "common/StyleLookups.h"
 #include "common/ui/HtmlProvider.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
@@ -39,7 +39,7 @@ void CErrorCheckPart::DoErrorCheck() {
   options.format = &format;
   options.bClickToSelect = tInterfaceOptions().ClickToSelect;
   options.bCanFix =
-      tUserHasPrivilege(100, Host().GetDocument()) && (GetIOFlags(tApp()->GetCurrentIO()) & IOFLAG_NETWORK) == 0;
+      tUserHasPrivilege(100, Host().GetDocument()) && (GetIOFlags(tDocumentIO(Host().GetDocument())) & IOFLAG_NETWORK) == 0;
   const std::wstring colour = tGetColourF(Host().GetDocument()->GetCurrentStyles());
   if (!colour.empty()) options.sLinkColour = colour;
   const std::string page = tErrCheckReport(Host().GetDocument(), section, results, options);

@@ -159,7 +159,8 @@ void CFilterPart::ApplyFilter() {
   wxStopWatch watch;
   tsBuilt built;
   tcFilter* filter = m_FilterTool.BuildFilterTree(built.list);
-  if (filter->RequiresLoadedEntries() && Model().Section() && tRequestLoadAll(Model().Section(), true) <= 0)
+  if (filter->RequiresLoadedEntries() && Model().Section() &&
+      tRequestLoadAll(Model().Document(), Model().Section(), true) <= 0)
     return;  // the filter applied before stays, with its built filters
   // The previous apply's filters go once the new one is applied (with
   // built, at the end); the pane follows the model's notice.
@@ -193,7 +194,7 @@ void CFilterPart::SetRealtimeFilterCheck(bool on, bool fromControl) {
 void CFilterPart::Filter_Goto() {
   tcDebugContext scope("CSection::Filter_Goto");
   tcLog::LogStr("CSection::Filter_Goto");
-  if (Model().Section() && tRequestLoadAll(Model().Section(), true) <= 0) return;
+  if (Model().Section() && tRequestLoadAll(Model().Document(), Model().Section(), true) <= 0) return;
   tsBuilt built;
   tcFilter* filter = m_FilterTool.BuildFilterTree(built.list);
   if (!filter) return;
@@ -208,7 +209,7 @@ void CFilterPart::TagMatches(bool tag) {
   tcDebugContext scope(tag ? "CSection::Filter_Tag" : "CSection::Filter_Untag");
   tcLog::LogStr(tag ? "CSection::Filter_Tag" : "CSection::Filter_Untag");
   tcLanguage* section = Model().Section();
-  if (!section || tRequestLoadAll(section, true) <= 0) return;
+  if (!section || tRequestLoadAll(Model().Document(), section, true) <= 0) return;
   tsBuilt built;
   tcFilter* filter = m_FilterTool.BuildFilterTree(built.list);
   const int total = section->GetNumEntries();

@@ -34,7 +34,7 @@ void FlipPreference(const wchar_t* group, const wchar_t* key, bool def) {
 const std::vector<std::pair<std::string, tMethod>>& Methods() {
   static const std::vector<std::pair<std::string, tMethod>> methods = {
       {"RefreshPreview", [](CSection* w, const std::vector<std::wstring>&) { w->Preview().Refresh(); }},
-      {"LoadAll", [](CSection*, const std::vector<std::wstring>&) { tRequestLoadAll(nullptr, true); }},
+      {"LoadAll", [](CSection* w, const std::vector<std::wstring>&) { tRequestLoadAll(w->Model().Document(), nullptr, true); }},
       {"LoadAllForSection", [](CSection* w, const std::vector<std::wstring>&) { tSectionLoadAllOfSection(*w); }},
       {"TagRangeAndFilterTagged", [](CSection* w, const std::vector<std::wstring>&) { tSectionTagRangeAndFilterTagged(*w); }},
       {"TogglePreviewXML", [](CSection* w, const std::vector<std::wstring>&) { w->Preview().TogglePreviewXML(); }},
@@ -91,7 +91,7 @@ void tSectionTagRangeAndFilterTagged(CSection& window) {
 
 void tSectionLoadAllOfSection(CSection& window) {
   if (tcLanguage* section = window.Model().Section())
-    if (tRequestLoadAll(section, true) == 1) tSetMainStatusText(L"All entries of this section are loaded.");
+    if (tRequestLoadAll(window.Model().Document(), section, true) == 1) tSetMainStatusText(L"All entries of this section are loaded.");
 }
 
 void tToggleNoPreviewHighlights() {

@@ -607,8 +607,8 @@ void tAddSectionMenuCommands(std::vector<tsCommand>& c) {
       {"section.create_snapshot", &tSectionCreateSnapshotNow},
       {"section.export_settings", [](CSection& s) { tSectionShowSettings(s, L"/Exporters/Options"); }},
       {"section.load_all",
-       [](CSection&) {
-         if (tRequestLoadAll(nullptr, true) == 1) tSetMainStatusText(L"All entries are loaded.");
+       [](CSection& w) {
+         if (tRequestLoadAll(w.Model().Document(), nullptr, true) == 1) tSetMainStatusText(L"All entries are loaded.");
        }},
       {"section.load_all_of_section", &tSectionLoadAllOfSection},
       {"section.rebuild_tree", [](CSection& s) { s.Tree().RecreateLemmaTree(); }},

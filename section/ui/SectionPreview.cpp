@@ -11,6 +11,7 @@
 #include "app/ControllerCommands.h"
 #include "app/Options.h"
 #include "common/Modify.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/model/References.h"
 #include "section/RefEdit.h"
 #include "section/ui/LemmaTree.h"
@@ -286,7 +287,7 @@ void CPreviewPart::ConnectPreviewEditing() {
   if (!bridge || !page) return;
   ApplyPreviewEditPreferences();
   page->requestModify = [this, bridge](tcEntry* entry) {
-    return tRequestModifyNoOut(Model().Document(), tApp()->GetCurrentIO(), entry, 0, m_pHtml ? m_pHtml->GetWindow() : nullptr,
+    return tRequestModifyNoOut(Model().Document(), entry, 0, m_pHtml ? m_pHtml->GetWindow() : nullptr,
                                bridge);
   };
   page->elementMenu = [this](tcEntry*, tcNode* node) {
@@ -467,7 +468,7 @@ tsPreviewContext CPreviewPart::MakePreviewContext() const {
   c.screenHeight = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
   c.tags = &model.TagSet();
   c.snapshots = &model.SnapshotStore();
-  c.io = tApp()->GetCurrentIO();
+  c.io = tDocumentIO(model.Document());
   c.multiUser = (GetIOFlags(c.io) & IOFLAG_NETWORK) != 0;
   c.backupsFolder = tInterfaceOptions().BackupFolder;
   c.dataFolder = g_AppFolders.sDataPath;

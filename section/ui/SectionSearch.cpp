@@ -145,7 +145,7 @@ void CSearchPart::DoSearch(const wxString& searchText, bool showFieldBreakdown) 
   if ((!model.IsSection() && !units) || (model.IsSection() && tDocIsGenericXML(doc)) || text.empty()) return;
   tcLog::Log(L"DoSearch: %ls", text.c_str());
   if (!m_pSearch) return;
-  if (!units && tRequestLoadAll(model.Section(), true) <= 0) return;
+  if (!units && tRequestLoadAll(model.Document(), model.Section(), true) <= 0) return;
 
   m_SearchResults.Clear();
   m_SearchResults.m_sSearchText = text;
@@ -200,7 +200,7 @@ void CSearchPart::SearchTag(bool tag, const std::wstring& text) {
   tcLog::LogStr("CSection::DoSearchTag");
   tcSectionModel& model = Model();
   if (!model.IsSection() || model.NodeRows() || !m_pSearch) return;
-  if (tRequestLoadAll(model.Section(), true) <= 0) return;
+  if (tRequestLoadAll(model.Document(), model.Section(), true) <= 0) return;
   tsSearchContext ctx;
   ctx.bAllHits = false;
   ctx.bCaseSensitive = m_SearchContext.bCaseSensitive;
@@ -269,6 +269,7 @@ void CSearchPart::RefreshResultsHTML() {
   tsSearchResultsPage in;
   in.pResults = &m_SearchResults;
   in.pDTD = model.Document() ? model.Document()->GetDTD() : nullptr;
+  in.pStyles = model.Document() ? model.Document()->GetCurrentStyles() : nullptr;
   in.nFirst = m_nSearchResultsFirst;
   in.nPerPage = perPage;
   in.bFilterOn = UseFilters() && model.IsSection() && model.IsFiltered();

@@ -60,7 +60,7 @@ void CSettingsPart::OnFormatSettingsChanged() { Model().FormatChanged(); }
 void CSettingsPart::DoSortBy(const std::wstring& text) {
   wxBusyCursor busy;
   tcSectionModel& model = Model();
-  if (model.Section() && tRequestLoadAll(model.Section(), true) <= 0) return;
+  if (model.Section() && tRequestLoadAll(model.Document(), model.Section(), true) <= 0) return;
   tcDocument* doc = model.Document();
   model.SetSortBy(doc ? tSortByAttributeFromChoice(doc->GetDTD(), text) : nullptr);
   model.Relist();

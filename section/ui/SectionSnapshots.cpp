@@ -157,7 +157,7 @@ void CSnapshotPart::QuickFilterTextDiffs() {
 }
 
 bool CSnapshotPart::CanRestoreEntries() const {
-  tcIO* io = tApp()->GetCurrentIO();
+  tcIO* io = tDocumentIO(Model().Document());
   return io && io->CanRestore() && tCanEditEntries(Model().Document());
 }
 
@@ -174,5 +174,5 @@ void CSnapshotPart::LemmaRestore() {
    private:
     CSection* m_w;
   } view(&Host());
-  tRestoreEntry(tApp()->GetCurrentIO(), Model().Section(), Model().SelectedEntry(), tAppUnattended(), view);
+  tRestoreEntry(tDocumentIO(Model().Document()), Model().Section(), Model().SelectedEntry(), tAppUnattended(), view);
 }

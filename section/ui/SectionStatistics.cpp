@@ -56,7 +56,7 @@ void CStatisticsPart::DestroyView() { m_pView.reset(); }
 void CStatisticsPart::ShowStatistics(bool extended) {
   CPreviewPart& preview = Host().Preview();
   if (!preview.HasView()) return;
-  if (Model().Section() && tRequestLoadAll(Model().Section(), true) <= 0) return;
+  if (Model().Section() && tRequestLoadAll(Model().Document(), Model().Section(), true) <= 0) return;
   wxBusyCursor busy;
   m_bShown = true;
   // The next selection shows its entry again, even the selected one.

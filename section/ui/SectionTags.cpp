@@ -115,7 +115,7 @@ void CTagsPart::ViewTagged() {
   }
   std::string page;
   tHTMLPageHeader(page, nullptr, false, "style=\"font-family: Arial; margin: 6px; font-size: 1em\"", nullptr, nullptr,
-                  nullptr, nullptr);
+                  nullptr, nullptr, Model().Document() ? Model().Document()->GetCurrentStyles() : nullptr);
   page += body;
   page += "</body></html>";
   Host().Preview().DisplayHTML(page);

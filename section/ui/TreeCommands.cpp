@@ -9,7 +9,6 @@
 #include "app/SectionWindowOps.h"
 #include "app/SubtreeStats.h"
 #include "common/CommandRegistry.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Assert.h"
@@ -84,9 +83,10 @@ tcNode* NodeOfHandle(const std::wstring& handle) {
 tcDocument* DocumentOfHandle(const std::wstring& handle) {
   return static_cast<tcDocument*>(tcStringConv::StringDecToPointer(handle, tLiveDocument));
 }
-// The element type of the current document with that ID; null for none.
-tcElement* CurrentElement(const std::wstring& id) {
-  tcDocument* doc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
+// The element type with that ID in the document the window shows; null for
+// none.
+tcElement* ElementOf(const tcSectionWindowOps* w, const std::wstring& id) {
+  tcDocument* doc = w ? w->GetDocument() : nullptr;
   const int n = tStringToID(id);
   return doc && n > 0 ? doc->GetDTD()->FindElementByID(static_cast<uint32_t>(n)) : nullptr;
 }
@@ -136,19 +136,19 @@ const struct {
      [](const tsCommandArguments& a) {
        if (tController()) tReloadParserAnalyzerRules(tController()->ParserAnalyzer(), DocumentOfHandle(a[0]));
      }},
-    // The element type's ID in the current document; the selected section
+    // The element type's ID in the selected section window's document; the
     // window shows what it finds.
     {"tree.element.child_values_filtered", 1,
      [](const tsCommandArguments& a) {
-       tcElement* element = CurrentElement(a[0]);
        tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow());
-       if (element && w) w->OnLinkClicked(L"plov://FILTERED_SHOW_CHILD_VALUES:" + std::to_wstring(element->GetID()) + L"/");
+       tcElement* element = ElementOf(w, a[0]);
+       if (element) w->OnLinkClicked(L"plov://FILTERED_SHOW_CHILD_VALUES:" + std::to_wstring(element->GetID()) + L"/");
      }},
     {"tree.element.details_tagged", 1,
      [](const tsCommandArguments& a) {
-       tcElement* element = CurrentElement(a[0]);
        tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow());
-       if (element && w) w->StatsElemDetailsTagged(element);
+       tcElement* element = ElementOf(w, a[0]);
+       if (element) w->StatsElemDetailsTagged(element);
      }},
 };
 

@@ -81,7 +81,7 @@ void tcMonkey::ExportText() {
   tcLog::Log(L"tcMonkey::ExportText");
   tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) return;
-  tRequestLoadAll(nullptr, false);
+  tRequestLoadAll(doc, nullptr, false);
   SExportOptions options;
   RandomizeExportOptions(options);
   const std::wstring path = ExportPath(L"MonkeyDelmeTestExport.txt");
@@ -96,7 +96,7 @@ void tcMonkey::ExportLemmaSigns() {
   tcLog::Log(L"tcMonkey::ExportLemmaSigns");
   CSection* window = ExportWindow();
   if (!window) return;
-  tRequestLoadAll(nullptr, false);
+  tRequestLoadAll(window->Model().Document(), nullptr, false);
   SExportOptions options;
   RandomizeExportOptions(options);
   ExportSectionHeadwords(window, L"MonkeyDelmeTestExportLemmaSigns.txt", options);
@@ -108,7 +108,7 @@ void tcMonkey::ExportIndex() {
   CSection* window = ExportWindow();
   if (!window) return;
   tcDocument* doc = tApp()->GetCurrentDoc();
-  tRequestLoadAll(nullptr, false);
+  tRequestLoadAll(doc, nullptr, false);
   SExportOptions options;
   RandomizeExportOptions(options);
   // A sort-by attribute is drawn and logged: it only marks the step in the

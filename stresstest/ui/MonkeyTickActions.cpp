@@ -476,7 +476,7 @@ void tTickMenuCommand() {
 void tTickExportXML() {
   tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) return;
-  tRequestLoadAll(nullptr, false);
+  tRequestLoadAll(doc, nullptr, false);
   if (!tStressRun().sStressTestExportFolder.empty())
     Test_ExportXML(doc, tPathCombineW(tStressRun().sStressTestExportFolder, L"MonkeyDelmeTestExport.xml"));
 }
@@ -485,7 +485,7 @@ static void ExportSection(bool html) {
   CSection* w = GetSectionWindowForAction();
   if (!w) return;
   tcLanguage* section = TickWindowSection(w);
-  tRequestLoadAll(section, false);
+  tRequestLoadAll(tGetNodeDoc(section), section, false);
   if (tStressRun().sStressTestExportFolder.empty()) return;
   const std::wstring path = tPathCombineW(tStressRun().sStressTestExportFolder,
                                           html ? L"MonkeyDelmeTestExport.html" : L"MonkeyDelmeTestExport.rtf");

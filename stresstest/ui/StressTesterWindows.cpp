@@ -99,7 +99,7 @@ void tPerformMonkeyAction(int id) {
   CFrameWindow* f = tFrameWindow();
   tcDocument* doc = tApp()->GetCurrentDoc();
   switch (id) {
-    case MA_LOADALL: tRequestLoadAll(nullptr, false); break;
+    case MA_LOADALL: tRequestLoadAll(doc, nullptr, false); break;
     case MA_NEXTWINDOW: tCommands().Post("window.next", false); break;
     case MA_TOGGLE_TABBEDVIEW: tCommands().Post("window.tabbed", false); break;
     case MA_SELECTENTRY: tTickSelectEntry(); break;

@@ -53,7 +53,7 @@ void CDupFinderController::DoneDupFinder() {
 
 void CDupFinderController::DoFind() {
   const teDupFindResult result = tDupFind(m_pDoc, tGetIndexBy(), tsDupFinderSettings::Read(tPreferenceStore()),
-                                           [] { return tRequestLoadAll(nullptr, true, nullptr, nullptr); });
+                                           [this] { return tRequestLoadAll(m_pDoc, nullptr, true, nullptr, nullptr); });
   if (result == tDupLoadRefused) return;
   if (result == tDupDone) {
     tcLog::Log(L"Apply as filter");

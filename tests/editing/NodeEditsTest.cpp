@@ -221,6 +221,7 @@ TEST_F(NodeEditsTest, DeletingAReferencedSense) {
     tcNode* refused = nullptr;
   };
   Refuser* refuser = new Refuser(&doc);
+  refuser->SetIO(&io);
   refuser->refused = b;
   EXPECT_FALSE(tNodeCmdDelete(&tree, &doc, s1));
   ASSERT_FALSE(services->messages->shown.empty());

@@ -56,6 +56,7 @@ TEST_F(NodeMovesTest, CutAndPaste) {
     tcNode* refused = nullptr;
   };
   std::unique_ptr<RefuseCat> refuse(new RefuseCat(&doc));
+  refuse->SetIO(&io);
   refuse->refused = other;
   EXPECT_FALSE(tNodeCmdPaste(nullptr, &doc, s4, false));
   EXPECT_EQ(ex->GetParent(), s3);

@@ -99,13 +99,13 @@ class LuaAPI : public ::testing::Test {
     sec2 = doc.GetDictionary()->AddLanguage(L"French");
     for (const wchar_t* w : {L"apple", L"bear", L"bear", L"cat"}) NewEntry(sec1, w);
     NewEntry(sec2, L"chat");
-    tApp()->AppSetDoc(&doc);
+    tSetScriptsDocument(&doc);
     g_destroyed = 0;
   }
   void TearDown() override {
     gCurrentNode = nullptr;
     gCurrentEntry = nullptr;
-    tApp()->AppSetDoc(nullptr);
+    tSetScriptsDocument(nullptr);
     Run(L"collectgarbage() collectgarbage()");
     g_allocatedIOs.clear();
   }
@@ -350,7 +350,8 @@ TEST_F(LuaAPI, RunEndGivesBackWhatTheScriptKept) {
 TEST_F(LuaAPI, DocumentScriptsReachNoFilesNorRawAddresses) {
   tcTestIO io;
   io.AttachDoc(&doc);
-  tApp()->AppSetIO(&io);
+  tcCheckoutController controller(&doc);  // the IO keeps the document
+  controller.SetIO(&io);
   tcLuaTrust::SetTrustAllDocuments(true);
   const wchar_t* const scripts[] = {
       L"return tApp():GetCurrentIO():SaveAs('/tmp/nomyra-doc-script')",
@@ -370,7 +371,6 @@ TEST_F(LuaAPI, DocumentScriptsReachNoFilesNorRawAddresses) {
                                          "main", 0));
   EXPECT_EQ(L"nil2", r);
   tcLuaTrust::SetTrustAllDocuments(false);
-  tApp()->AppSetIO(nullptr);
   io.DetachDoc();
 }
 
@@ -415,7 +415,8 @@ TEST_F(LuaAPI, ScriptIOCallsReportUnattended) {
   };
   tcAskingIO io;
   io.AttachDoc(&doc);
-  tApp()->AppSetIO(&io);
+  tcCheckoutController controller(&doc);  // the IO keeps the document
+  controller.SetIO(&io);
   const struct {
     const wchar_t* call;
     const wchar_t* cancelled;  // the result of a cancelled log-on
@@ -446,7 +447,6 @@ TEST_F(LuaAPI, ScriptIOCallsReportUnattended) {
     io.SetReporter(nullptr);
   }
   EXPECT_TRUE(services.messages->asked.empty()) << "a script's call asked the message service";
-  tApp()->AppSetIO(nullptr);
   io.DetachDoc();
 }
 

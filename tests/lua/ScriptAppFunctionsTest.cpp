@@ -16,6 +16,7 @@
 #include "common/DocumentHelpers.h"
 #include "common/Http.h"
 #include "corpus/Corpus.h"
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Text.h"
@@ -167,7 +168,7 @@ TEST_F(ScriptAppFunctions, ExpandTildeAndTestExportsWorkOnTheDocument) {
   doc.CreateDefaultPlovDTD();
   doc.CreateDoc(L"test");
   doc.GetDictionary()->AddLanguage(L"en");
-  tApp()->AppSetDoc(&doc);
+  tSetScriptsDocument(&doc);
   testsupport::TempDir dir;
   const std::wstring xml = dir.wpath() + L"/t.xml", html = dir.wpath() + L"/t.html";
   Expect({
@@ -181,7 +182,7 @@ TEST_F(ScriptAppFunctions, ExpandTildeAndTestExportsWorkOnTheDocument) {
   });
   EXPECT_NE(std::string::npos, testsupport::ReadFile(tToUTF8(xml)).find("walk"));
   EXPECT_NE(std::string::npos, testsupport::ReadFile(tToUTF8(html)).find("walk"));
-  tApp()->AppSetDoc(nullptr);
+  tSetScriptsDocument(nullptr);
 }
 
 // Unless stress testing was enabled at start-up the stress tester is not

@@ -8,6 +8,8 @@
 
 #include "common/FieldList.h"
 #include "common/PreferenceStore.h"
+#include "fendcore/app/ScriptContext.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
@@ -53,10 +55,10 @@ class ScriptDocument : public ::testing::Test {
     entry = static_cast<tcEntry*>(doc.AllocateElementByID(4));
     entry->SetLemmaSign(L"word");
     sec->InsertEntry(entry);
-    tApp()->AppSetDoc(&doc);
+    tSetScriptsDocument(&doc);
   }
   void TearDown() override {
-    tApp()->AppSetDoc(nullptr);
+    tSetScriptsDocument(nullptr);
     Run(L"collectgarbage() collectgarbage()");
   }
   static std::wstring Run(const std::wstring& script) {
@@ -140,11 +142,11 @@ TEST_F(ScriptDocument, AddAttributeAndTheEditingProtocol) {
 TEST_F(ScriptDocument, TMXDocumentsRefuseChanges) {
   tcIO io;
   io.AttachDoc(&doc);
-  tApp()->AppSetIO(&io);
+  tcCheckoutController controller(&doc);  // the IO keeps the document
+  controller.SetIO(&io);
   doc.SetDocumentType(L"TMX");
   EXPECT_EQ(L"false false", Run(L"local e = g_pDoc:GetSection(0):GetEntry(0)"
                                 L" return tostring(tRequestModify(e, false)) .. ' ' .. tostring(tRequestModify(e, true, nil))"));
-  tApp()->AppSetIO(nullptr);
   io.DetachDoc();
 }
 
@@ -431,10 +433,10 @@ class ScriptTermbase : public ::testing::Test {
       sec->InsertEntry(e);
     }
     sec->FixHomonymNumbers(false);
-    tApp()->AppSetDoc(&doc);
+    tSetScriptsDocument(&doc);
   }
   void TearDown() override {
-    tApp()->AppSetDoc(nullptr);
+    tSetScriptsDocument(nullptr);
     scripttest::Run(L"collectgarbage() collectgarbage()");
   }
 };

@@ -52,12 +52,12 @@ class ScriptFunctions : public ::testing::Test {
   void SetUp() override {
     doc.CreateDefaultPlovDTD();
     doc.CreateDoc(L"test");
-    tApp()->AppSetDoc(&doc);
+    tSetScriptsDocument(&doc);
     gCurrentStyle = &style;
   }
   void TearDown() override {
     gCurrentStyle = nullptr;
-    tApp()->AppSetDoc(nullptr);
+    tSetScriptsDocument(nullptr);
     Run(L"collectgarbage() collectgarbage()");
   }
 

@@ -55,10 +55,10 @@ class ScriptModel : public ::testing::Test {
     secB = doc.GetDictionary()->AddLanguage(L"French");
     a = NewEntry(secA, L"word");
     b = NewEntry(secB, L"mot");
-    tApp()->AppSetDoc(&doc);
+    tSetScriptsDocument(&doc);
   }
   void TearDown() override {
-    tApp()->AppSetDoc(nullptr);
+    tSetScriptsDocument(nullptr);
     Run(L"collectgarbage() collectgarbage()");
   }
   tcEntry* NewEntry(tcLanguage* sec, const wchar_t* lemma) {

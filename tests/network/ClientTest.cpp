@@ -260,12 +260,12 @@ TEST_F(ClientTest, OpeningAsksTheStatusThenLogsOnThroughAPostAndBuildsTheDocumen
 
 TEST_F(ClientTest, OpeningFailsWithoutADocumentOrWhenARequiredLogonIsCancelled) {
   {
-    tApp()->AppSetDoc(nullptr);
+    tSetServedDocument(nullptr);
     tsClient c;
     EXPECT_LT(c.io.OpenDatasource(Source()), 0);
     EXPECT_TRUE(Reported(c.io, L"Server returned no documents open being served, please check the server is "
                                L"correctly configured and has a document open"));
-    tApp()->AppSetDoc(&m_doc);
+    tSetServedDocument(&m_doc);
   }
   {
     tsClient c;  // no logon answers: the prompt is cancelled

@@ -46,13 +46,14 @@ class EditingTest : public tcServerTest {
   tcAttribute *m_termText = nullptr, *m_termStatus = nullptr;
 };
 
-// A save a client causes runs with an unattended reporter on the current
-// IO (nobody at the server answers its questions) unless the IO has one;
-// the IO's own reporter is back afterwards.
+// A save a client causes runs with an unattended reporter on the served
+// document's IO (nobody at the server answers its questions) unless the IO
+// has one; the IO's own reporter is back afterwards.
 TEST_F(EditingTest, ASaveForAClientReportsUnattended) {
   std::string sid = Logon("ann");
   tcIO io;
-  tApp()->AppSetIO(&io);
+  tcCheckoutController keeper(&m_doc);  // the IO keeps the served document
+  keeper.SetIO(&io);
   tiReporter* during = nullptr;
   bool unattended = false;  // checked during the save: its reporter is gone after it
   serverServices->saveDocument = [&] {
@@ -72,7 +73,6 @@ TEST_F(EditingTest, ASaveForAClientReportsUnattended) {
       EXPECT_TRUE(unattended);
     EXPECT_EQ(before, io.GetReporter());
   }
-  tApp()->AppSetIO(nullptr);
 }
 
 TEST_F(EditingTest, NewEntryWithoutHeadwordStillCreatesOne) {
@@ -673,7 +673,6 @@ class tcWindowCheckoutsIO : public tcIO {
 // released, the window may take it.
 TEST_F(EditingTest, TheMainWindowsCheckoutsAndTheSessionsAreOneSet) {
   tcWindowCheckoutsIO io;
-  tApp()->AppSetIO(&io);
   tcCheckoutControllerIO controller(&m_doc, &io);
   controller.SetAutoCheckout(true);
   ASSERT_TRUE(m_doc.GetUserManager()->Logon(L"bob", L"pw"));  // the user at the server
@@ -722,7 +721,6 @@ TEST_F(EditingTest, TheMainWindowsCheckoutsAndTheSessionsAreOneSet) {
   Result("io.ReleaseCheckouts", With(sid, ""));
   EXPECT_TRUE(controller.RequestModify(e7, changed, 1, nullptr, nullptr)) << "released: the window may take it";
   m_doc.GetUserManager()->Logoff();
-  tApp()->AppSetIO(nullptr);
 }
 
 }  // namespace

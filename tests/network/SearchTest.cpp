@@ -232,7 +232,8 @@ class tcGoneDuringLoadIO : public tcIO {
 
 TEST_F(SearchTest, AnEntryDeletedWhileARequestHoldsNoLockIsNotTouched) {
   tcGoneDuringLoadIO io(&m_doc);
-  tApp()->AppSetIO(&io);
+  tcCheckoutController keeper(&m_doc);  // the IO keeps the served document
+  keeper.SetIO(&io);
   // Entries "a" to "d" hold "apple"; a second "c" makes two hits by headword.
   struct {
     const char* what;
@@ -271,7 +272,6 @@ TEST_F(SearchTest, AnEntryDeletedWhileARequestHoldsNoLockIsNotTouched) {
     EXPECT_EQ(std::string::npos, r.body.find(std::to_string(m_ids[c.victim]) + "\"")) << c.what << ": " << r.body;
   }
   EXPECT_EQ(L"1", Result("ServerStatus").get<std::wstring>(L"databases", L"")) << "the server stopped answering";
-  tApp()->AppSetIO(nullptr);
 }
 
 TEST_F(SearchTest, JsonSearchFormsAgree) {

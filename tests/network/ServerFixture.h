@@ -42,7 +42,7 @@ class tcDocServerServicesDouble : public tiDocServerServices {
   bool CheckUserPrivilege(const tcUser* user, int privilege, const tcDocument* doc) override {
     return checkUserPrivilege && checkUserPrivilege(user, privilege, doc);
   }
-  bool HasAttrPrivileges(uint32_t element, uint32_t attribute, int right) override {
+  bool HasAttrPrivileges(const tcDocument*, uint32_t element, uint32_t attribute, int right) override {
     return hasAttrPrivileges && hasAttrPrivileges(element, attribute, right);
   }
   bool CheckUserAttrPrivilege(const tcUser* user, uint32_t element, uint32_t attribute, int right,
@@ -127,7 +127,7 @@ class tcServerTest : public ::testing::Test {
     tSetPreferenceStore(&m_store);
     m_store.SetProperty(1, L"/Server/Network", L"Port", L"0");
     BuildDocument();
-    tApp()->AppSetDoc(&m_doc);
+    tSetServedDocument(&m_doc);
     tServerManagerInit();
     m_saves = 0;
     serverServices = std::make_shared<tcDocServerServicesDouble>();
@@ -146,7 +146,7 @@ class tcServerTest : public ::testing::Test {
     tStopPlovServer();
     tClearCommandLineServerSettings();
     tInstallNamedService(tiDocServerServices::kServiceName, nullptr);
-    tApp()->AppSetDoc(nullptr);
+    tSetServedDocument(nullptr);
     tSetPreferenceStore(nullptr);
   }
 

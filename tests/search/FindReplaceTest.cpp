@@ -12,6 +12,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/filter/Filter.h"
 #include "fendcore/search/Highlight.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -58,10 +59,10 @@ struct tsDoc {
   std::wstring Text(int i) { return Sense(i)->GetText(); }
 };
 
-// Installs an IO for the scope.
-struct tsCurrentIO {
-  explicit tsCurrentIO(tcIO* io) { tApp()->AppSetIO(io); }
-  ~tsCurrentIO() { tApp()->AppSetIO(nullptr); }
+// The IO keeps the document for the scope.
+struct tsKeptBy {
+  tsKeptBy(tcDocument* doc, tcIO* io) : keeper(doc) { keeper.SetIO(io); }
+  tcCheckoutController keeper;
 };
 
 }  // namespace
@@ -419,7 +420,7 @@ TEST(FindReplace, ReplaceAllSavesEveryNEntries) {
   tsDoc d(std::vector<std::wstring>(10, L"cat"));
   SavingIO io;
   io.doc = &d.doc;
-  tsCurrentIO current(&io);
+  tsKeptBy kept(&d.doc, &io);
   tcFindReplace f(&d.doc);
   f.sLiveFind = L"cat";
   f.sReplace = L"dog";

@@ -862,7 +862,7 @@ void AWindowEditOfATermRenamesTheStoredHeadword(const std::wstring& ds) {
     tcEntry* e = anna.Entry(c.id);
     ASSERT_TRUE(e);
     teChangedStatus changed = CHANGED_NONE;
-    ASSERT_TRUE(tRequestModifyHelper(&anna.doc, &anna.io, e, changed, 0, nullptr, nullptr)) << anna.Errors();
+    ASSERT_TRUE(tRequestModifyHelper(&anna.doc, e, changed, 0, nullptr, nullptr)) << anna.Errors();
     ASSERT_TRUE(anna.io.IsOwnCheckout(c.id));
     tcNode* lang = e->GetChild(0);
     lang->SetAttributeS(lang->GetElement()->FindAttributeByName(L"Term"), c.term);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "LogCapture.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/IORegistry.h"
 #include "storage/DatabaseSupport.h"
@@ -34,6 +35,8 @@ TEST_F(StressCheckoutChecks, ADatabaseDocumentGetsItsBlockAfterEachAction) {
   // The database IO as the program registers it: reached over the network.
   g_pIORegistry->RegisterIO(tGetODBCIOType(), 0x11F, L"odbc", L"ODBC", tAllocateODBC);
   ASSERT_TRUE(g_pIORegistry->GetIOFlags(&io) & IOFLAG_NETWORK);
+  tcCheckoutController keeper(&doc);  // the database IO keeps the document
+  keeper.SetIO(&io);
   tApp()->AppSetDoc(&doc);
   tApp()->AppSetIO(&io);
 
@@ -48,6 +51,7 @@ TEST_F(StressCheckoutChecks, ADatabaseDocumentGetsItsBlockAfterEachAction) {
   tStressRun().bStressTestsRunning = false;
   tApp()->AppSetIO(nullptr);
   tApp()->AppSetDoc(nullptr);
+  keeper.SetIO(nullptr);
   g_pIORegistry->Unregister(tGetODBCIOType());
 
   const std::string t = log.Text();

@@ -11,6 +11,7 @@
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/filter/CoreFilters.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -340,13 +341,13 @@ TEST(WordIntegration, DictionaryEntriesShowTheirEquivalentsAndAMissingEntryKeeps
 
   // An entry that cannot be loaded: the page stays as it was.
   struct RefusingIO : tcIO {} io;
-  tcIO* before = tApp()->GetCurrentIO();
-  tApp()->AppSetIO(&io);
+  auto keeper = std::make_unique<tcCheckoutController>(&w.doc);  // the IO keeps the document
+  keeper->SetIO(&io);
   tApp()->SetInRequestLoad(true);  // a load in progress refuses the next one
   source.word = L"bank";
   EXPECT_FALSE(lookup.Tick());
   tApp()->SetInRequestLoad(false);
-  tApp()->AppSetIO(before);
+  keeper.reset();
   EXPECT_EQ(lookup.GetPage(), page);
   EXPECT_FALSE(lookup.Tick()) << "built again only after the next change";
 }

@@ -93,7 +93,7 @@ TEST_F(DevTestsTest, BulkExportRunOverTwoFiles) {
   store.SetBool(L"/InternalTests/BulkExport", L"DoLua", true);
   tApp()->AppSetDoc(nullptr);
   tApp()->SetNoUserInteraction(false);
-  tBulkExportTest();
+  tBulkExportTest(nullptr);
   EXPECT_FALSE(tApp()->GetNoUserInteraction());  // put back
   tApp()->SetNoUserInteraction(true);
   ASSERT_EQ(opened.size(), 2u);

@@ -26,14 +26,14 @@ TEST_F(JSONToolsTest, CopiedEntryParsesBackEqual) {
   tcEntry* e = EntryWithTEs(L"cat", {L"chat", L"a \"quoted\" <b>"});
   host.window.window = this;
   host.window.currentEntry = e;
-  Tool_CopyEntryAsJSON();
+  Tool_CopyEntryAsJSON(&doc);
   const std::wstring json = services->clipboard->text;
   ASSERT_FALSE(json.empty());
   services->files->answers.push_back(File("one.json", json));
   tcLanguage* other = doc.GetDictionary()->AddLanguage(L"Other");
   doc.GetDictionary()->RemoveChild(other);
   doc.GetDictionary()->InsertChild(other, 0);  // the first section is the target
-  tImportJSON();
+  tImportJSON(&doc);
   ASSERT_EQ(other->GetNumEntries(), 1);
   EXPECT_EQ(Shape(other->GetEntry(0)), Shape(e));
   EXPECT_EQ(host.documentChanged, 1);
@@ -41,13 +41,13 @@ TEST_F(JSONToolsTest, CopiedEntryParsesBackEqual) {
   // Nothing copied without a window or an entry.
   services->clipboard->text.clear();
   host.window.currentEntry = nullptr;
-  Tool_CopyEntryAsJSON();
+  Tool_CopyEntryAsJSON(&doc);
   EXPECT_TRUE(services->clipboard->text.empty());
 }
 
 TEST_F(JSONToolsTest, ParseErrorIsLoggedWithItsOffset) {
   services->files->answers.push_back(File("bad.json", L"{\"element\":"));
-  tImportJSON();
+  tImportJSON(&doc);
   ASSERT_EQ(Warnings().size(), 1u);
   EXPECT_TRUE(WarnedAbout(L"Parse error: Offset "));
   EXPECT_EQ(host.documentChanged, 0);
@@ -63,7 +63,7 @@ TEST_F(JSONToolsTest, BatchNamesSectionsAndKeepsIndexOnFailure) {
   EXPECT_EQ(tJSONSectionName(L"/d/.json"), L"");
   EXPECT_EQ(tJSONSectionName(L"/d/plain"), L"");
   host.files = {File("a.b.json", entry), File("broken.json", L"[{"), File("c.json", entry)};
-  tImportJSON_Batch();
+  tImportJSON_Batch(&doc);
   // a.b fills section 0; broken names section 1 and fails; c takes section 1.
   ASSERT_EQ(doc.GetNumSections(), 2);
   EXPECT_EQ(doc.GetSection(0)->GetName(), L"a.b");
@@ -75,12 +75,10 @@ TEST_F(JSONToolsTest, BatchNamesSectionsAndKeepsIndexOnFailure) {
 }
 
 TEST_F(JSONToolsTest, NoDocumentIsAWarning) {
-  tApp()->AppSetDoc(nullptr);
-  tImportJSON_Batch();
-  tImportJSON();
+  tImportJSON_Batch(nullptr);
+  tImportJSON(nullptr);
   ASSERT_EQ(Warnings().size(), 2u);
   EXPECT_TRUE(WarnedAbout(L"Please create or open a document first to use this"));
-  tApp()->AppSetDoc(&doc);
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ TEST_F(ResolverTest, UnattendedRunWritesReportAndLogsSummary) {
   Source(L"b", L"");
   store.SetString(L"/ReferenceResolver", L"Attribute", L"target");
   store.SetString(L"/ReferenceResolver", L"Element", L"xr");
-  Tools_CrossReferenceResolver();
+  Tools_CrossReferenceResolver(&doc);
   tSetToolClock(nullptr);
   std::ifstream in(tToUTF8(host.documentsFolder + L"/ResolveReferences 2024-05-01 13-45-10.txt"));
   ASSERT_TRUE(in.good());
@@ -204,7 +204,7 @@ TEST_F(ResolverTest, UnattendedRunWritesReportAndLogsSummary) {
 
 TEST_F(ResolverTest, NoSourceFieldChangesNothing) {
   store.SetString(L"/ReferenceResolver", L"Element", L"missing");
-  Tools_CrossReferenceResolver();
+  Tools_CrossReferenceResolver(&doc);
   ASSERT_EQ(Warnings().size(), 1u);
   EXPECT_NE(Warnings()[0].find(L"No source element"), std::wstring::npos);
 }

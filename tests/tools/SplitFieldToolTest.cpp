@@ -39,7 +39,7 @@ TEST_F(SplitFieldToolTest, RunWithStoredSettings) {
   tcEntry* trailing = EntryWithTEs(L"three", {L"a,b,"});
   tcEntry* bracketed = EntryWithTEs(L"four", {L"a (b, c), d"});
   store.SetString(L"/SplitField", L"SkipBracketed", L"1");
-  SplitField();
+  SplitField(&doc);
   EXPECT_EQ(TEs(abc), (std::vector<std::wstring>{L"a", L"b", L"c"}));
   EXPECT_EQ(abc->GetChild(0)->GetChild(0), first);
   EXPECT_EQ(TEs(empty), (std::vector<std::wstring>{L"a", L"b"}));
@@ -55,14 +55,14 @@ TEST_F(SplitFieldToolTest, RunWithStoredSettings) {
 TEST_F(SplitFieldToolTest, FirstDelimiterInListOrderWins) {
   tcEntry* e = EntryWithTEs(L"one", {L"a, b,c"});
   store.SetString(L"/SplitField", L"SplitAt", L", {|},");
-  SplitField();
+  SplitField(&doc);
   EXPECT_EQ(TEs(e), (std::vector<std::wstring>{L"a", L"b", L"c"}));
 }
 
 TEST_F(SplitFieldToolTest, UnknownElementChangesNothing) {
   tcEntry* e = EntryWithTEs(L"one", {L"a,b"});
   store.SetString(L"/SplitField", L"Element", L"Nope");
-  SplitField();
+  SplitField(&doc);
   EXPECT_EQ(TEs(e), std::vector<std::wstring>{L"a,b"});
   ASSERT_FALSE(services->messages->shown.empty());
   EXPECT_EQ(services->messages->Texts().back(), L"Element not found");

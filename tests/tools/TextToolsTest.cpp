@@ -82,14 +82,14 @@ TEST_F(TextToolsTest, BulkRenameAllOrNothing) {
     f.fields[0].value = L"TE=Translation\nTE/@TE=Text";
     return true;
   };
-  tToolBulkElemAndAttrRename();
+  tToolBulkElemAndAttrRename(&doc);
   EXPECT_EQ(te->GetName(), L"Translation");
   EXPECT_EQ(teAttr->GetName(), L"Text");
   host.answerForm = [](tsToolForm& f) {
     f.fields[0].value = L"Translation=TE\nbad line";
     return true;
   };
-  tToolBulkElemAndAttrRename();
+  tToolBulkElemAndAttrRename(&doc);
   EXPECT_EQ(te->GetName(), L"Translation");
   EXPECT_EQ(services->messages->Texts().back().find(L"Nothing was renamed: "), 0u);
 }
@@ -99,7 +99,7 @@ TEST_F(TextToolsTest, ConvertAttributeToText) {
   tcNode* filled = e->GetChild(0)->GetChild(0);
   filled->AddChildLast(doc.AllocateTextNodeWithValue(L"old "));
   tcEntry* none = AddEntry(L"v");
-  tConvertAttributeToPCDATA();
+  tConvertAttributeToPCDATA(&doc);
   EXPECT_TRUE(te->AllowsPCDATA());
   EXPECT_EQ(filled->GetText(), L"old one");
   EXPECT_EQ(TEs(e), (std::vector<std::wstring>{L"", L""}));
@@ -108,7 +108,7 @@ TEST_F(TextToolsTest, ConvertAttributeToText) {
   EXPECT_FALSE(none->HasChanged());
 
   store.SetString(L"/ConvertAttributeToPCData", L"Attribute", L"TE;Other");
-  tConvertAttributeToPCDATA();
+  tConvertAttributeToPCDATA(&doc);
   EXPECT_EQ(services->messages->Texts().back(), L"Attribute not found, cannot proceed");
 }
 
@@ -133,7 +133,7 @@ TEST_F(TextToolsTest, CacheResetRemovesOnlyCacheFolders) {
 
   // Refused while a document is open; without one it runs unasked.
   tApp()->SetNoUserInteraction(false);
-  Tools_ResetCaches();
+  Tools_ResetCaches(&doc);
   EXPECT_EQ(services->messages->Texts().back(), L"Please save your changes and close the document before proceeding.");
   EXPECT_TRUE(services->messages->asked.empty());
 }

@@ -110,6 +110,7 @@ class ToolsFixture : public testing::Test, public tsCollectedWarnings {
     tApp()->AppSetDoc(&doc);
     tApp()->AppSetIO(&io);
     controller = new tcAnsweringController(&doc);
+    controller->SetIO(&io);  // the IO keeps the document
     tApp()->Switches().bRequestModifyAutoCheckout = false;
     tSetPreferenceStore(&store);
     tSetToolHost(&host);

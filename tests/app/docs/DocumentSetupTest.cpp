@@ -5,6 +5,7 @@
 #include "app/DocController.h"
 #include "app/DocumentSetup.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Query.h"
@@ -62,9 +63,10 @@ TEST(DocumentSetupTest, NoUpgradeForOtherTypesOrAStructureThatNeedsALock) {
   {
     tsPlovDoc d({L"English"});
     tcLockedStructureIO io;
-    tApp()->AppSetIO(&io);
+    tcCheckoutController keeper(&d.doc);  // the IO keeps the document
+    keeper.SetIO(&io);
     EXPECT_FALSE(tUpgradeSectionLanguageCodes(&d.doc));
-    tApp()->AppSetIO(nullptr);
+    keeper.SetIO(nullptr);
     EXPECT_EQ(nullptr, d.LangAttr());
     EXPECT_FALSE(d.doc.IsDirty());
   }

@@ -82,17 +82,15 @@ TEST(PerDatasourcePathTest, NameCharactersOutsideLettersAndDigitsBecomeUnderscor
     EXPECT_EQ(c.path, tPerDatasourceSettingsPath(c.name, c.withSection ? section : nullptr));
 }
 
-TEST(PerDatasourcePathTest, NeedsACurrentIOWithADataSourceName) {
+TEST(PerDatasourcePathTest, NeedsAnIOWithADataSourceName) {
   std::wstring path = L"unchanged";
-  EXPECT_FALSE(GetPerDatasourceSettingsPath(path));
+  EXPECT_FALSE(GetPerDatasourceSettingsPath(nullptr, path));
   tcIO io;
-  tApp()->AppSetIO(&io);
-  EXPECT_FALSE(GetPerDatasourceSettingsPath(path));
+  EXPECT_FALSE(GetPerDatasourceSettingsPath(&io, path));
   EXPECT_EQ(L"unchanged", path);
   io.OpenDatasource(L"/home/u/terms.nomyra");
-  EXPECT_TRUE(GetPerDatasourceSettingsPath(path));
+  EXPECT_TRUE(GetPerDatasourceSettingsPath(&io, path));
   EXPECT_EQ(L"/PerDatasource/_home_u_terms_nomyra", path);
-  tApp()->AppSetIO(nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/main/CoreServices.h"
 #include "app/main/IORegistration.h"
 #include "export/OnlineExportOptions.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/model/Document.h"
@@ -197,10 +198,17 @@ TEST_F(IORegistrationTest, DatabaseIOTypeIsTheODBCStorage) {
   EXPECT_EQ(0x11F, g_pIORegistry->GetIOFlags(g));
   std::unique_ptr<tcIO> io(g_pIORegistry->AllocateIO(g));
   EXPECT_NE(nullptr, dynamic_cast<tcODBC*>(io.get()));
+  // A document is a database document when a database IO keeps it,
+  // whichever document is the open one.
   tcDocument doc;
-  tApp()->AppSetIO(io.get());
+  tcCheckoutController keeper(&doc);
+  keeper.SetIO(io.get());
   EXPECT_TRUE(tIsODBCDocument(&doc));
   EXPECT_FALSE(tIsODBCDocument(nullptr));
+  tcDocument other;
+  tApp()->AppSetIO(io.get());
+  EXPECT_FALSE(tIsODBCDocument(&other));
   tApp()->AppSetIO(nullptr);
+  keeper.SetIO(nullptr);
   EXPECT_FALSE(tIsODBCDocument(&doc));
 }

@@ -27,13 +27,15 @@ class Privileges : public ::testing::Test {
 };
 
 TEST_F(Privileges, WithoutAnyDocumentEverythingIsRefused) {
-  tApp()->AppSetDoc(nullptr);
-  EXPECT_FALSE(tUserHasPrivilege(PRIV_EDITENTRIES));
-  EXPECT_FALSE(tCanEditEntries());
-  EXPECT_FALSE(tCanExport());
-  EXPECT_FALSE(tCanEditDTD());
-  EXPECT_FALSE(tCheckUserPrivilege(anna, PRIV_EDITENTRIES));
-  EXPECT_FALSE(tHasAttrPrivileges(5, 6, ATTRRIGHT_SHOW));
+  // Not even the open document answers for a call given none.
+  Manage(false);
+  tApp()->AppSetDoc(&doc);
+  EXPECT_FALSE(tUserHasPrivilege(PRIV_EDITENTRIES, nullptr));
+  EXPECT_FALSE(tCanEditEntries(nullptr));
+  EXPECT_FALSE(tCanExport(nullptr));
+  EXPECT_FALSE(tCanEditDTD(nullptr));
+  EXPECT_FALSE(tCheckUserPrivilege(anna, PRIV_EDITENTRIES, nullptr));
+  EXPECT_FALSE(tHasAttrPrivileges(nullptr, 5, 6, ATTRRIGHT_SHOW));
 }
 
 TEST_F(Privileges, WithoutManagementEverythingIsAllowed) {
@@ -43,9 +45,7 @@ TEST_F(Privileges, WithoutManagementEverythingIsAllowed) {
   EXPECT_TRUE(tCheckUserPrivilege(nullptr, PRIV_DELETEENTRIES, &doc));
   EXPECT_TRUE(tCheckUserAttrPrivilege(bob, 5, 6, ATTRRIGHT_EDIT, &doc));
   EXPECT_TRUE(tCheckUserAttrPrivilege(nullptr, 5, 6, ATTRRIGHT_EDIT, &doc));
-  tApp()->AppSetDoc(&doc);
-  EXPECT_TRUE(tCanDeleteEntries()) << "no argument: the current document";
-  EXPECT_TRUE(tHasAttrPrivileges(5, 6, ATTRRIGHT_EDIT));
+  EXPECT_TRUE(tHasAttrPrivileges(&doc, 5, 6, ATTRRIGHT_EDIT));
 
   tcDocument empty;  // management on, no active user
   empty.GetUserManager()->SetEnabled(true);
@@ -55,15 +55,14 @@ TEST_F(Privileges, WithoutManagementEverythingIsAllowed) {
 
 TEST_F(Privileges, TheUserAtWorkDecides) {
   Manage(true);
-  tApp()->AppSetDoc(&doc);
   EXPECT_FALSE(tCanEditEntries(&doc)) << "nobody logged on";
   EXPECT_FALSE(tCheckUserPrivilege(nullptr, PRIV_EDITENTRIES, &doc));
   ASSERT_TRUE(doc.GetUserManager()->Logon(L"anna", L"a"));
   EXPECT_TRUE(tCanDeleteEntries(&doc));
-  EXPECT_TRUE(tCanExport());
-  EXPECT_TRUE(tHasAttrPrivileges(5, 6, ATTRRIGHT_EDIT));
+  EXPECT_TRUE(tCanExport(&doc));
+  EXPECT_TRUE(tHasAttrPrivileges(&doc, 5, 6, ATTRRIGHT_EDIT));
   EXPECT_FALSE(tCheckUserPrivilege(bob, PRIV_DELETEENTRIES, &doc)) << "the given user, not the logged-on one";
-  EXPECT_TRUE(tCheckUserPrivilege(bob, PRIV_EDITENTRIES));
+  EXPECT_TRUE(tCheckUserPrivilege(bob, PRIV_EDITENTRIES, &doc));
   // A field's rights of a given user (as the document server asks them).
   const struct {
     const tcUser* user;
@@ -77,23 +76,21 @@ TEST_F(Privileges, TheUserAtWorkDecides) {
 
   doc.GetUserManager()->SetActingUser(bob);
   EXPECT_FALSE(tCanDeleteEntries(&doc)) << "the acting user counts";
-  EXPECT_FALSE(tCanExport());
-  EXPECT_TRUE(tCanEditEntries());
-  EXPECT_FALSE(tHasAttrPrivileges(5, 6, ATTRRIGHT_EDIT));
-  EXPECT_TRUE(tHasAttrPrivileges(5, 6, ATTRRIGHT_SHOW));
+  EXPECT_FALSE(tCanExport(&doc));
+  EXPECT_TRUE(tCanEditEntries(&doc));
+  EXPECT_FALSE(tHasAttrPrivileges(&doc, 5, 6, ATTRRIGHT_EDIT));
+  EXPECT_TRUE(tHasAttrPrivileges(&doc, 5, 6, ATTRRIGHT_SHOW));
   doc.GetUserManager()->SetActingUser(nullptr);
   EXPECT_TRUE(tCanDeleteEntries(&doc));
 }
 
-TEST_F(Privileges, GenericXMLIsRefusedOnlyWhenPassedIn) {
+TEST_F(Privileges, GenericXMLTakesNoEntryEdits) {
   Manage(false);
   doc.SetDocumentType(L"TMX");
   EXPECT_FALSE(tCanEditEntries(&doc));
   EXPECT_FALSE(tCanAddEntries(&doc));
   EXPECT_TRUE(tCanEditDTD(&doc));
   EXPECT_TRUE(tCanExport(&doc));
-  tApp()->AppSetDoc(&doc);
-  EXPECT_TRUE(tCanEditEntries()) << "without an argument the privilege rule alone answers";
 }
 
 }  // namespace

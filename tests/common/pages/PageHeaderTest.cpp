@@ -29,7 +29,7 @@ const char kScripts[] =
 
 TEST_F(PageHeaderTest, AllDefaultsWithoutDocumentGiveTheExactHeader) {
   std::string page = "X";
-  tHTMLPageHeaderWithStyles(page, nullptr, false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  tHTMLPageHeader(page, nullptr, false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   std::string expected = std::string("X<!DOCTYPE html>\r\n<html DIR=\"LTR\">\r\n<head>\r\n") +
                          "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\r\n" + kScripts +
                          "<title>Nomyra</title>\r\n" +
@@ -43,7 +43,7 @@ TEST_F(PageHeaderTest, AllArgumentsGivenRightToLeft) {
   std::vector<std::string> head = {"<style>p{}</style>", "<link href=\"a.css\">"};
   std::string page;
   // A dark colour that the caller gives adds no link-colour rules.
-  tHTMLPageHeaderWithStyles(page, "a<b>c", true, "style=\"font-family:Arial\"", "FFFF00", "101010", "b{}\r\n",
+  tHTMLPageHeader(page, "a<b>c", true, "style=\"font-family:Arial\"", "FFFF00", "101010", "b{}\r\n",
                             &head, nullptr);
   std::string expected = std::string("<!DOCTYPE html>\r\n<html DIR=\"RTL\">\r\n<head>\r\n") +
                          "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\r\n" +
@@ -74,7 +74,7 @@ TEST_F(PageHeaderTest, ColoursFromStylesAndLinkRulesOnlyForTheirDarkBackground) 
     entry->sColourB = c.styleBackground;
     set.AddStyle(entry);
     std::string page;
-    tHTMLPageHeaderWithStyles(page, "-", false, nullptr, nullptr, c.givenBackground, nullptr, nullptr, &set);
+    tHTMLPageHeader(page, "-", false, nullptr, nullptr, c.givenBackground, nullptr, nullptr, &set);
     EXPECT_NE(page.find(c.bodyColours), std::string::npos) << page;
     EXPECT_EQ(page.find(kLinkRules) != std::string::npos, c.linkRules) << page;
   }

@@ -45,14 +45,16 @@ TEST_F(ModifyTest, NullNodeNoIOAndStatus) {
   EXPECT_EQ(st, CHANGED_DELETED);
   controller->answer = false;
   EXPECT_FALSE(tRequestModify(e, 0, nullptr));
-  // No current IO: allowed without asking anyone.
-  tApp()->AppSetIO(nullptr);
+  // No IO keeps the document: allowed without asking anyone, even while
+  // the program has a current IO.
+  controller->SetIO(nullptr);
   controller->calls = 0;
   EXPECT_TRUE(tRequestModify(e, 0, nullptr));
   EXPECT_EQ(controller->calls, 0);
+  controller->SetIO(&io);
   // No controller for the document: allowed.
   doc.SetModifyGate(nullptr);
-  EXPECT_TRUE(tRequestModifyNoOut(&doc, &io, e, 0, nullptr, nullptr));
+  EXPECT_TRUE(tRequestModifyNoOut(&doc, e, 0, nullptr, nullptr));
 }
 
 // An entry of another open document than the current one is asked for
@@ -67,6 +69,13 @@ TEST_F(ModifyTest, AnEntryOfAnotherDocumentIsAskedForThroughItsOwnDocument) {
   tcEntry* there = testsupport::AddTestEntry(other, otherSection, other.GetDTD()->FindElementByID(4), L"word");
   ASSERT_EQ(there->GetDoc(), &other);
   auto* otherController = new tcRecordingController(&other);
+  // In memory only, that document's entries change without being asked for.
+  EXPECT_TRUE(tRequestModify(there, 0, nullptr));
+  EXPECT_EQ(otherController->calls, 0);
+  EXPECT_EQ(controller->calls, 0);
+  tcIO otherIO;
+  otherIO.AttachDoc(&other);
+  otherController->SetIO(&otherIO);
   otherController->answer = false;  // held by someone else over there
   EXPECT_FALSE(tRequestModify(there, 0, nullptr));
   EXPECT_EQ(otherController->calls, 1);

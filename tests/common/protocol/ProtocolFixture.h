@@ -1,8 +1,8 @@
 #pragma once
 // A small dictionary for the editing-helper tests:
 //   Lemma(LemmaSign) > Sense(Gloss, Note) > text, Example > text
-// with a current IO attached to the document, so that modification
-// requests reach the document's check-out controller.
+// with an IO that keeps the document, so that modification requests reach
+// the document's check-out controller.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -39,15 +39,16 @@ class tcRecordingController : public tcCheckoutController {
   teChangedStatus answerStatus = CHANGED_NONE;
 };
 
-// Makes doc, with io attached, the program's current document: a recording
-// check-out controller (returned; it leaves the document when deleted),
-// service doubles, automatic check-outs off.
+// Makes doc, kept by io, the program's current document: a recording
+// check-out controller that holds the IO (returned; it leaves the document
+// when deleted), service doubles, automatic check-outs off.
 inline tcRecordingController* tOpenAsCurrentTestDoc(tcDocument& doc, tcIO& io,
                                                     std::unique_ptr<tcServiceDoubles>& services) {
   io.AttachDoc(&doc);
   tApp()->AppSetDoc(&doc);
   tApp()->AppSetIO(&io);
   auto* controller = new tcRecordingController(&doc);
+  controller->SetIO(&io);
   services.reset(new tcServiceDoubles);
   tApp()->Switches().bRequestModifyAutoCheckout = false;
   return controller;

@@ -28,8 +28,8 @@ class StyleLookupsTest : public ProtocolFixture {
 TEST_F(StyleLookupsTest, ColourFallBacks) {
   const int s = (int)sense->GetID(), g = (int)gloss->GetID(), ex = (int)example->GetID();
   // Example's parent is Sense, whose parent is the entry type 4.
-  ASSERT_EQ(GetParentID(ex), s);
-  ASSERT_EQ(GetParentID(s), 4);
+  ASSERT_EQ(GetParentID(doc.GetDTD(), ex), s);
+  ASSERT_EQ(GetParentID(doc.GetDTD(), s), 4);
   tcAttribute* exGloss = example->AddAttribute(L"Gloss");
   const int eg = (int)exGloss->GetID();
 
@@ -70,10 +70,8 @@ TEST_F(StyleLookupsTest, ParentIDs) {
       {123456, -1},
       {(int)example->GetID(), (int)sense->GetID()},
   };
-  for (const auto& c : cases) EXPECT_EQ(GetParentID(c.first), c.second) << c.first;
-  tApp()->AppDeleteDoc();
-  EXPECT_EQ(GetParentID((int)example->GetID()), -1);
-  tApp()->AppSetDoc(&doc);
+  for (const auto& c : cases) EXPECT_EQ(GetParentID(doc.GetDTD(), c.first), c.second) << c.first;
+  EXPECT_EQ(GetParentID(nullptr, (int)example->GetID()), -1);  // no structure
   EXPECT_EQ(GetIOFlags(nullptr), 0);
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/RequestLoad.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -25,7 +27,7 @@ class tcOnDemandIO : public tcIO {
     sawFlag = tApp()->IsInRequestLoad() && tcBackgroundProcessingLocker::IsLoadAllRunning();
     sawLock = tcBackgroundProcessingLocker::GetLockDepth() > 0;
     if (nested)
-      nestedResult = tRequestLoadAll(nullptr, true);
+      nestedResult = tRequestLoadAll(GetDoc(), nullptr, true);
     if (nestedOne)
       nestedOneResult = tRequestLoad(entry);
     invalidated = invalidate;
@@ -61,15 +63,16 @@ class RequestLoadTest : public testing::Test {
     section = doc.GetDictionary()->AddLanguage(L"English");
     entry = doc.AllocateElementByID(4);
     ASSERT_NE(entry, nullptr);
-    tApp()->AppSetDoc(&doc);
-    tApp()->AppSetIO(&io);
+    // The IO keeps the document: its check-out controller holds it.
+    io.AttachDoc(&doc);
+    controller.reset(new tcCheckoutController(&doc));
+    controller->SetIO(&io);
     tsCollectedWarnings::StartCollecting();
   }
   void TearDown() override {
     tsCollectedWarnings::StopCollecting();
     tApp()->SetInRequestLoad(false);
-    tApp()->AppSetIO(nullptr);
-    tApp()->AppDeleteDoc();
+    controller.reset();
     doc.DeleteTreeFromDoc(entry);
     doc.DeleteTreeFromMem(entry);
   }
@@ -77,14 +80,15 @@ class RequestLoadTest : public testing::Test {
   tcLanguage* section = nullptr;
   tcNode* entry = nullptr;
   tcOnDemandIO io;
+  std::unique_ptr<tcCheckoutController> controller;
 };
 }  // namespace
 
 TEST_F(RequestLoadTest, WithoutIOEverythingSucceedsWithoutTouchingTheFlag) {
-  tApp()->AppSetIO(nullptr);
+  controller->SetIO(nullptr);
   EXPECT_TRUE(tRequestLoad(entry));
   EXPECT_TRUE(tRequestLoadSafe(entry));
-  EXPECT_EQ(tRequestLoadAll(nullptr, true), 1);
+  EXPECT_EQ(tRequestLoadAll(&doc, nullptr, true), 1);
   EXPECT_FALSE(tRequestLoad(nullptr));
   EXPECT_FALSE(tRequestLoadSafe(nullptr));
   EXPECT_EQ(io.calls, 0);
@@ -138,7 +142,7 @@ TEST_F(RequestLoadTest, LoadAllResultsAndPassThrough) {
   for (const Case& c : cases) {
     io.answer = c.answer;
     io.cancel = c.cancel;
-    EXPECT_EQ(tRequestLoadAll(section, false, entry), c.expect);
+    EXPECT_EQ(tRequestLoadAll(&doc, section, false, entry), c.expect);
     EXPECT_EQ(io.lastSection, section);
     EXPECT_FALSE(io.lastForce);
     EXPECT_EQ(io.lastRoot, entry);
@@ -150,15 +154,15 @@ TEST_F(RequestLoadTest, LoadAllResultsAndPassThrough) {
 
 TEST_F(RequestLoadTest, LoadAllNodeInvalidatedFlag) {
   bool invalidated = true;  // the caller's value reaches the IO unchanged
-  EXPECT_EQ(tRequestLoadAll(nullptr, true, entry, &invalidated), 1);
+  EXPECT_EQ(tRequestLoadAll(&doc, nullptr, true, entry, &invalidated), 1);
   EXPECT_TRUE(io.startInvalidated);
   invalidated = false;
   io.invalidate = true;
-  EXPECT_EQ(tRequestLoadAll(nullptr, true, entry, &invalidated), 1);
+  EXPECT_EQ(tRequestLoadAll(&doc, nullptr, true, entry, &invalidated), 1);
   EXPECT_TRUE(invalidated);
   // Without an out-parameter the IO starts from false.
   io.invalidate = false;
-  EXPECT_EQ(tRequestLoadAll(nullptr, true, entry, nullptr), 1);
+  EXPECT_EQ(tRequestLoadAll(&doc, nullptr, true, entry, nullptr), 1);
   EXPECT_FALSE(io.startInvalidated);
 }
 
@@ -166,7 +170,7 @@ TEST_F(RequestLoadTest, ReentryIsRefusedWithTheWarning) {
   tApp()->SetInRequestLoad(true);  // as a script may set it
   EXPECT_FALSE(tRequestLoad(entry));
   EXPECT_FALSE(tRequestLoadSafe(entry));
-  EXPECT_EQ(tRequestLoadAll(nullptr, true), -1);
+  EXPECT_EQ(tRequestLoadAll(&doc, nullptr, true), -1);
   EXPECT_EQ(io.calls, 0);
   ASSERT_EQ(tsCollectedWarnings::Warnings().size(), 3u);
   EXPECT_EQ(tsCollectedWarnings::Warnings()[0], L"tRequestLoad[All] re-entry occurred in tRequestLoad");
@@ -184,4 +188,43 @@ TEST_F(RequestLoadTest, ReentryIsRefusedWithTheWarning) {
   EXPECT_FALSE(io.nestedOneResult);
   EXPECT_EQ(tsCollectedWarnings::Warnings().size(), 2u);
   EXPECT_FALSE(tApp()->IsInRequestLoad());
+}
+
+// Two documents, each kept by an IO of its own: an entry is loaded through
+// the IO of its own document, never through another's, and a section names
+// its own document whatever document the caller passes.
+TEST_F(RequestLoadTest, AnEntryLoadsThroughTheIOOfItsOwnDocument) {
+  tcDocument other;
+  other.CreateEmptyPlovDTD();
+  ASSERT_TRUE(other.CreateDoc(L"Other"));
+  tcLanguage* otherSection = other.GetDictionary()->AddLanguage(L"French");
+  tcNode* there = other.AllocateElementByID(4);
+  ASSERT_NE(there, nullptr);
+  tcOnDemandIO otherIO;
+  otherIO.AttachDoc(&other);
+  auto otherController = std::make_unique<tcCheckoutController>(&other);
+  otherController->SetIO(&otherIO);
+  otherIO.answer = false;
+
+  EXPECT_FALSE(tRequestLoad(there));
+  EXPECT_FALSE(tRequestLoadSafe(there));
+  EXPECT_EQ(otherIO.calls, 2);
+  EXPECT_EQ(io.calls, 0);
+  EXPECT_TRUE(tRequestLoad(entry));
+  EXPECT_EQ(io.calls, 1);
+  EXPECT_EQ(tRequestLoadAll(&doc, otherSection, false), -1);
+  EXPECT_EQ(otherIO.lastSection, otherSection);
+  EXPECT_EQ(io.calls, 1);
+  EXPECT_EQ(tRequestLoadAll(&other, nullptr, false), -1);
+  EXPECT_EQ(otherIO.lastSection, nullptr);
+  EXPECT_EQ(io.calls, 1);
+
+  // Once no IO keeps that document, its entries are all in memory.
+  otherController->SetIO(nullptr);
+  EXPECT_TRUE(tRequestLoad(there));
+  EXPECT_EQ(tRequestLoadAll(&other, nullptr, false), 1);
+  EXPECT_EQ(otherIO.calls, 4);
+  otherController.reset();
+  other.DeleteTreeFromDoc(there);
+  other.DeleteTreeFromMem(there);
 }

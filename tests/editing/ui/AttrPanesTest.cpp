@@ -253,9 +253,9 @@ TEST_F(AttrPanesTest, RefusalsOfTheStorageSaySoAndChangeNothing) {
   ASSERT_NE(box->pChoice, nullptr);
   tcIO io;
   io.AttachDoc(d.doc.get());
-  tApp()->AppSetIO(&io);
   {
     sectiontest::Checkouts storage(d.doc.get());
+    storage.SetIO(&io);  // the IO keeps the document
     storage.refuseAll = true;
     wxCommandEvent choice(wxEVT_CHOICE, box->nID);
     choice.SetEventObject(box->pChoice);
@@ -275,7 +275,6 @@ TEST_F(AttrPanesTest, RefusalsOfTheStorageSaySoAndChangeNothing) {
     storage.refuseAll = false;
     f1->OnAttrChoice(choice);
   }
-  tApp()->AppSetIO(nullptr);
   io.DetachDoc();
   ASSERT_EQ(d.sense->GetNumChildren(), 2);
   EXPECT_EQ(d.sense->GetChild(1)->GetAttributeListID(kind), kind->GetList()->GetItemID(0));

@@ -25,7 +25,7 @@ TEST(WordCountPage, TotalsAndPerSectionBlocksWithEscapedNames) {
   records[0].mapElementTextWords[term] = 7;
   records[0].mapAttrWords[note] = 3;
   const std::string page =
-      tWordCountPage(records, {10, 1, 2, 3}, {L"English", L"French & co", L""});
+      tWordCountPage(records, {10, 1, 2, 3}, {L"English", L"French & co", L""}, nullptr);
   EXPECT_NE(std::string::npos, page.find("<b>1,234,567</b>"));
   EXPECT_NE(std::string::npos, page.find("<b>Section 2/3 French &amp; co</b>"));
   EXPECT_NE(std::string::npos, page.find("<b>Section 3/3 </b>"));
@@ -36,16 +36,16 @@ TEST(WordCountPage, TotalsAndPerSectionBlocksWithEscapedNames) {
   EXPECT_EQ(page.size() - 14, page.rfind("</body></html>"));
 
   // One section: only the two totals.
-  const std::string single = tWordCountPage({tsWordCounts{}}, {0}, {});
+  const std::string single = tWordCountPage({tsWordCounts{}}, {0}, {}, nullptr);
   EXPECT_EQ(0u, Count(single, "Section "));
   EXPECT_EQ(2u, Count(single, "<b>Total</b>"));
 }
 
 TEST(WordCountPage, TaggedEntriesPerSectionWithTheirSum) {
-  const std::string page = tTaggedWordCountPage({{{3, L"apple"}, {0, L"<b>"}, {4, L"pear"}}, {}});
+  const std::string page = tTaggedWordCountPage({{{3, L"apple"}, {0, L"<b>"}, {4, L"pear"}}, {}}, nullptr);
   EXPECT_NE(std::string::npos, page.find("<tr><td align=right>3</td><td>apple</td></tr>"));
   EXPECT_NE(std::string::npos, page.find("<td>&lt;b&gt;</td>"));
   EXPECT_NE(std::string::npos, page.find("<tr><td align=right>7</td><td><b>"));
   EXPECT_EQ(1u, Count(page, "<div><b>Section:</b></div>"));
-  EXPECT_EQ(std::string::npos, tTaggedWordCountPage({}).find("Section:"));
+  EXPECT_EQ(std::string::npos, tTaggedWordCountPage({}, nullptr).find("Section:"));
 }

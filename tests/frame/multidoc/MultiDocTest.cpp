@@ -210,7 +210,7 @@ TEST_F(MultiDoc, ResultsPageHeaderAndBlocks) {
     r.nEntries = b.entries;
     r.nFieldMatches = b.fields;
     std::string page;
-    tGenerateResultsHTMLHelper(page, r, L"", nullptr, nullptr);
+    tGenerateResultsHTMLHelper(page, r, L"", nullptr, nullptr, nullptr);
     EXPECT_NE(page.find(b.bracket), std::string::npos) << page;
     EXPECT_NE(page.find("Searched for: <strong></strong> Documents: 2<br>"), std::string::npos) << page;
     EXPECT_EQ(page.find("Partial matches"), std::string::npos);
@@ -225,7 +225,7 @@ TEST_F(MultiDoc, ResultsPageHeaderAndBlocks) {
   tApp()->AppSetDoc(&open);
   tcSearchInterface iface;
   tsSearchOptions options;
-  const std::string page = tMultiDocResultsPage(r, L"q&", &options, &iface);
+  const std::string page = tMultiDocResultsPage(r, L"q&", &options, &iface, &open);
   EXPECT_NE(page.find("<a href=\"plov://TEXT_COMMAND_MENU_SEARCHSTRING/\">q&amp;</a></strong> Documents: 3<br>"
                       "<b>Results: 1,234</b>"),
             std::string::npos);
@@ -262,7 +262,7 @@ TEST_F(MultiDoc, TextCommandLinks) {
                {L"MULTIDOC_CREATE_ENTRY_ALL_LINES/z", false, nullptr}, {L"OTHER/1", false, nullptr}};
   for (const auto& c : cases) {
     shown.clear();
-    EXPECT_EQ(DoMultiDocTextCommandMenuHelper(c.link, matches, show), c.handled) << c.link;
+    EXPECT_EQ(DoMultiDocTextCommandMenuHelper(c.link, matches, show, nullptr), c.handled) << c.link;
     if (c.shows)
       EXPECT_EQ(shown, std::vector<std::wstring>{c.shows}) << c.link;
     else

@@ -44,7 +44,7 @@ TEST(WordCountRun, ThreeSectionsGiveTotalAndOneRecordEach) {
   EXPECT_EQ(3u, records[3].nTextWords);
   EXPECT_EQ(3u, asked.size());
 
-  const std::string page = tWordCountPage(records, styledTotals, names);
+  const std::string page = tWordCountPage(records, styledTotals, names, nullptr);
   EXPECT_NE(std::string::npos, page.find("<b>Section 3/3 German</b>"));
   EXPECT_NE(std::string::npos, page.find("<b>Section 3/3</b>"));
 }

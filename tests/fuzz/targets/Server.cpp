@@ -56,7 +56,7 @@ class tcFuzzServerServices : public tiDocServerServices {
  public:
   const char* ImplementationName() const override { return "fuzz"; }
   bool CheckUserPrivilege(const tcUser*, int, const tcDocument*) override { return true; }
-  bool HasAttrPrivileges(uint32_t, uint32_t, int) override { return true; }
+  bool HasAttrPrivileges(const tcDocument*, uint32_t, uint32_t, int) override { return true; }
   bool CheckUserAttrPrivilege(const tcUser* user, uint32_t element, uint32_t attribute, int right,
                               const tcDocument* doc) override {
     return tCheckUserAttrPrivilege(user, element, attribute, right, doc);

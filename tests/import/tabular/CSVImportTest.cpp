@@ -12,6 +12,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/Reporter.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/References.h"
@@ -189,9 +190,10 @@ TEST_F(CSVImportTest, EntriesNotGrantedForChangeAreLeftAlone) {
   users->SetEnabled(true);
   ASSERT_NE(users->AddUser(L"reader", L"secret"), nullptr);
   ASSERT_FALSE(tMayEditEntries(doc.get()));
-  tApp()->AppSetIO(&io);  // the open document's IO answers the request
+  tcCheckoutController keeper(doc.get());  // the IO keeps the document and answers the request
+  keeper.SetIO(&io);
   Run(std::to_string(e->GetID()) + ",a\n");
-  tApp()->AppSetIO(nullptr);
+  keeper.SetIO(nullptr);
   EXPECT_EQ(0, e->GetNumChildrenOfElementType(5));
   EXPECT_FALSE(e->IsIncomplete());
 }

@@ -157,8 +157,8 @@ TEST(NewEntries, InsertionNumbersHomonymsAndChecksThemOut) {
   Dict d({L"bank", L"cat"});
   tcIO io;
   io.AttachDoc(d.doc.get());
-  tApp()->AppSetIO(&io);
   sectiontest::Checkouts controller(d.doc.get());
+  controller.SetIO(&io);  // the IO keeps the document
   tcServiceDoubles services;
   tcEntry* old = d.Find(L"bank");
   // What the window was asked: "rows:<headword>", "row:<number>",
@@ -194,7 +194,6 @@ TEST(NewEntries, InsertionNumbersHomonymsAndChecksThemOut) {
   old->SetHomNum(7);
   tInsertNewLemma(d.doc.get(), fourth, true, view);
   EXPECT_EQ(services.messages->shown.size(), 1u);
-  tApp()->AppSetIO(nullptr);
 }
 
 TEST(NewEntries, DuplicateCopiesTheWholeEntry) {

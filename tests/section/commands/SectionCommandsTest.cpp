@@ -196,8 +196,8 @@ class EntryDeleteTest : public testing::Test, public tiEntryDeleteView {
 
   void SetUp() override {
     io.AttachDoc(d.doc.get());
-    tApp()->AppSetIO(&io);
     controller = new Controller(d.doc.get());
+    controller->SetIO(&io);  // the IO keeps the document
     Evt_EntryPreDelete.AddHandler(this, [](tcEvent*, void* owner, void* sender, void* entry) {
       auto* self = static_cast<EntryDeleteTest*>(owner);
       self->preDeleted.push_back(static_cast<tcEntry*>(entry));
@@ -211,7 +211,6 @@ class EntryDeleteTest : public testing::Test, public tiEntryDeleteView {
   void TearDown() override {
     Evt_EntryPreDelete.RemoveHandler(this);
     delete controller;
-    tApp()->AppSetIO(nullptr);
   }
 
   void RefreshRow(tcEntry* e) override { refreshed.push_back(e->GetLemmaSignL()); }

@@ -9,6 +9,7 @@
 
 #include "app/Preferences.h"
 #include "common/RequestLoad.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
@@ -208,10 +209,10 @@ TEST(FilterPane, ARefusedApplyKeepsTheAppliedFilter) {
   // The next apply needs every entry loaded, and the loader refuses.
   tool.m_FilterConditionsI = {none};
   RefusingIO refusing;
-  tcIO* before = tApp()->GetCurrentIO();
-  tApp()->AppSetIO(&refusing);
+  tcCheckoutController keeper(t.d.doc.get());  // the refusing IO keeps the document
+  keeper.SetIO(&refusing);
   t.w->Filters().ApplyFilter();
-  tApp()->AppSetIO(before);
+  keeper.SetIO(nullptr);
   EXPECT_EQ(applied, t.w->Filters().GetCurrentFilter());
   EXPECT_EQ(applied->GetFilterString(), t.w->Filters().BuiltFilters().back()->GetFilterString()) << "still alive";
   t.w->Filters().ApplyFilter();
@@ -329,8 +330,8 @@ TEST(FilterPane, LuaActionsOnTheMatchesSaveAsTheyGo) {
     for (int i = 0; i < t.d.section->GetNumEntries(); ++i) t.d.section->GetEntry(i)->ClearEditedFlags();
     SavingIO io;
     io.section = t.d.section;
-    tcIO* before = tApp()->GetCurrentIO();
-    tApp()->AppSetIO(&io);
+    tcCheckoutController keeper(t.d.doc.get());  // the saving IO keeps the document
+    keeper.SetIO(&io);
     LuaRun(L"function resetseen() seen = 0 end", "resetseen");
     if (c.typed) {
       tApp()->SetNoUserInteraction(false);
@@ -342,7 +343,7 @@ TEST(FilterPane, LuaActionsOnTheMatchesSaveAsTheyGo) {
     }
     tShownFilterPane(t.w)->DoCommand(FilterPaneId(ID_FILTER_ACTION_FIRST) + static_cast<int>(row));
     tApp()->SetNoUserInteraction(true);
-    tApp()->AppSetIO(before);
+    keeper.SetIO(nullptr);
     size_t nodes = 0;
     for (int i = 0; i < t.d.section->GetNumEntries(); ++i)
       nodes += tCollectFilterMatches(everyEntry, t.d.section->GetEntry(i)).size();

@@ -163,7 +163,7 @@ TEST_F(ReloadedEntryRows, EntriesSavedByAnotherUserKeepTheirRowsWhenReadAgain) {
   ASSERT_TRUE(io);
   bool invalidated = false;
   ASSERT_TRUE(io->CheckDocUpToDate(nullptr, invalidated));
-  ASSERT_EQ(1, tRequestLoadAll(nullptr, false));
+  ASSERT_EQ(1, tRequestLoadAll(tApp()->GetCurrentDoc(), nullptr, false));
   Settle();
   const std::vector<std::wstring> expected = {L"concept",  L"data file",       L"definition",   L"folder",
                                               L"keyboard shortcut",           L"source language", L"spell checker",

@@ -18,6 +18,7 @@
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
@@ -128,8 +129,9 @@ TEST(SectionActions, RestoreLinkOnlyWhereTheDocumentCanRestore) {
   tOptions()->SetInt(L"/UserInterface", L"Snapshots", 2);
   tcIO fileIO;
   RestoringIO databaseIO;
+  tcCheckoutController keeper(t.d.doc.get());  // each IO in turn keeps the document
   for (tcIO* io : {static_cast<tcIO*>(nullptr), &fileIO, static_cast<tcIO*>(&databaseIO)}) {
-    tApp()->AppSetIO(io);
+    keeper.SetIO(io);
     const bool can = io == &databaseIO;
     std::string page;
     t.w->Commands().AppendPreviewHeaderToolbar(page);
@@ -137,7 +139,7 @@ TEST(SectionActions, RestoreLinkOnlyWhereTheDocumentCanRestore) {
     EXPECT_NE(page.find(">All with diffs</a>"), std::string::npos);
     EXPECT_EQ(t.w->Snapshots().CanRestoreEntries(), can);
   }
-  tApp()->AppSetIO(nullptr);
+  keeper.SetIO(nullptr);
   tOptions()->SetInt(L"/UserInterface", L"Snapshots", 0);
 }
 

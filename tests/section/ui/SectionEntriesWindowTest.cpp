@@ -173,8 +173,8 @@ TEST(SectionEntries, CopyWebSearchAndGuardedEdits) {
   testsupport::ScopedEnv noShell("NOMYRA_NO_SHELL", "1");
   tcIO io;
   io.AttachDoc(t.d.doc.get());
-  tApp()->AppSetIO(&io);
   sectiontest::Checkouts controller(t.d.doc.get());
+  controller.SetIO(&io);  // the IO keeps the document
 
   w->EntryEdit().CopySelectedArticleToClipboard();  // nothing selected
   EXPECT_EQ(services.clipboard->sets, 0);
@@ -214,8 +214,6 @@ TEST(SectionEntries, CopyWebSearchAndGuardedEdits) {
   controller.status = CHANGED_DELETED;
   EXPECT_TRUE(w->Attributes().DoEdit_SetMultiListItem(bee, bee, incomplete, 1, true));
   EXPECT_FALSE(w->Attributes().OnAttemptEditCallback());
-
-  tApp()->AppSetIO(nullptr);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/filter/CoreFilters.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
@@ -300,7 +301,8 @@ class tcNamedIO : public tcIO {
 TEST(SectionWindow, SelectionAndRecentEntriesComeBackForTheDataSource) {
   sectiontest::Dict d({L"ant", L"bee", L"cat", L"dog"});
   tcNamedIO io;
-  tApp()->AppSetIO(&io);
+  tcCheckoutController keeper(d.doc.get());  // the IO keeps the document
+  keeper.SetIO(&io);
   {
     Frame f(d.doc.get());
     CSection* w = f.windows[0];
@@ -315,7 +317,6 @@ TEST(SectionWindow, SelectionAndRecentEntriesComeBackForTheDataSource) {
     EXPECT_EQ(w->Model().SelectedEntry()->GetLemmaSignL(), L"cat");
     EXPECT_EQ(w->Entries().RecentTexts(), (std::vector<std::wstring>{L"cat", L"dog", L"bee"}));
   }
-  tApp()->AppSetIO(nullptr);
 }
 
 TEST(SectionWindow, SelectingAnEntryHiddenByTheFilterAddsItsRow) {

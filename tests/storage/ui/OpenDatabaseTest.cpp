@@ -96,13 +96,13 @@ TEST_F(OpenDatabase, OpenSelectLoadAllCancelAndLoadAgain) {
   tApp()->SetNoUserInteraction(false);
   {
     tcScopedProgressWindows cancelling([]() -> tcProgressWindow* { return new CancellingWindow; });
-    EXPECT_EQ(0, tRequestLoadAll(nullptr, true));
+    EXPECT_EQ(0, tRequestLoadAll(tApp()->GetCurrentDoc(), nullptr, true));
   }
   tApp()->SetNoUserInteraction(true);
   EXPECT_FALSE(tApp()->IsInRequestLoad());
 
   // And again, to the end.
-  EXPECT_EQ(1, tRequestLoadAll(nullptr, true));
+  EXPECT_EQ(1, tRequestLoadAll(tApp()->GetCurrentDoc(), nullptr, true));
   for (int i = 0; i < english->GetNumEntries(); ++i) EXPECT_TRUE(io->IsNodeLoaded(english->GetEntry(i))) << i;
   frame->Status().UpdateStatusBar2();
   EXPECT_NE(std::wstring::npos, StatusText(frame).find(L"NO CACHE. 100% (4/4) Checkouts:1")) << StatusText(frame);
@@ -128,7 +128,7 @@ TEST_F(OpenDatabase, CachedOpenShowsTheCacheInTheStatusBar) {
   auto* io = dynamic_cast<tcCached*>(tApp()->GetCurrentIO());
   ASSERT_TRUE(io);
   EXPECT_TRUE(io->IsCacheOpen());
-  EXPECT_EQ(1, tRequestLoadAll(nullptr, true));
+  EXPECT_EQ(1, tRequestLoadAll(tApp()->GetCurrentDoc(), nullptr, true));
   frame->Status().UpdateStatusBar2();
   EXPECT_NE(std::wstring::npos, StatusText(frame).find(L"DBCache: 100% (4/4) Checkouts:1")) << StatusText(frame);
   auto* section = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
@@ -164,7 +164,7 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
   ASSERT_TRUE(io);
   auto* section = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
   ASSERT_TRUE(section);
-  ASSERT_EQ(1, tRequestLoadAll(nullptr, true));
+  ASSERT_EQ(1, tRequestLoadAll(tApp()->GetCurrentDoc(), nullptr, true));
   tcAttribute* term = tTermbaseSortAttribute(tApp()->GetCurrentDoc(), 0);
   ASSERT_TRUE(term);
   tSetIndexByOfDocument(tApp()->GetCurrentDoc(), term);
@@ -414,7 +414,7 @@ TEST_F(OpenDatabase, AdministrationReportRowHasEveryCell) {
   const std::wstring source = L"anna:secret?odbc|" + ds;
   frame->Documents().OpenDocument(source, true, true);
   ASSERT_TRUE(tApp()->GetCurrentDoc()) << (Warnings().empty() ? std::wstring() : Warnings().back());
-  ASSERT_EQ(1, tRequestLoadAll(nullptr, true));
+  ASSERT_EQ(1, tRequestLoadAll(tApp()->GetCurrentDoc(), nullptr, true));
   tcUser* anna = tApp()->GetCurrentDoc()->GetUserManager()->FindUserByName(L"anna");
   ASSERT_TRUE(anna);
   const tcElement* entryType = tApp()->GetCurrentDoc()->GetDTD()->FindElementByID(4);
@@ -445,7 +445,7 @@ TEST_F(OpenDatabase, AdministrationReportRowHasEveryCell) {
   // Opened again: what the cells show comes from the database.
   frame->Documents().OpenDocument(source, true, true);
   ASSERT_TRUE(tApp()->GetCurrentDoc());
-  ASSERT_EQ(1, tRequestLoadAll(nullptr, true));
+  ASSERT_EQ(1, tRequestLoadAll(tApp()->GetCurrentDoc(), nullptr, true));
   std::vector<tcEntry*> entries;
   for (uint32_t id : ids) {
     tcNode* n = tApp()->GetCurrentDoc()->FindNodeInTree(id);

@@ -63,7 +63,7 @@ TEST_F(MonkeyDatabase, CrossReferenceIsCheckedOutAndSaved) {
   for (int i = 0; i < tApp()->GetCurrentDoc()->GetSection(0)->GetNumEntries(); ++i)
     if (tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(i)->GetID() == id) saved = tApp()->GetCurrentDoc()->GetSection(0)->GetEntry(i);
   ASSERT_TRUE(saved);
-  tRequestLoadAll(nullptr, false);
+  tRequestLoadAll(tApp()->GetCurrentDoc(), nullptr, false);
   refs.clear();
   saved->FindDescendantsOfClassKind(NODE_REFERENCES, refs);
   EXPECT_EQ(refs.size(), 1u);

@@ -61,10 +61,10 @@ TEST_F(ToolsScreenshotTest, StylesSavedAndLoadedBack) {
   const std::wstring colour = style->sColourF;
   const std::wstring file = m_dir.wpath() + L"/Styles.txt";
   services->files->answers.push_back(file);
-  Tool_SaveStyles();
+  Tool_SaveStyles(tApp()->GetCurrentDoc());
   style->sColourF = L"FF00FF";
   services->files->answers.push_back(file);
-  Tool_LoadStyles();
+  Tool_LoadStyles(tApp()->GetCurrentDoc());
   EXPECT_EQ(style->sColourF, colour);
   EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
   uitest::Screenshot(frame, "StylesLoadedBack.png");
@@ -82,7 +82,7 @@ TEST_F(ToolsScreenshotTest, BulkExportOverTwoSamples) {
   store->SetString(L"/InternalTests/BulkExport", L"InFolder", in);
   store->SetString(L"/InternalTests/BulkExport", L"OutFolder", out);
   store->SetInt(L"/InternalTests/BulkExport", L"DoTheseExportOptionFlags", 0x41);
-  tBulkExportTest();
+  tBulkExportTest(tApp()->GetCurrentDoc());
   EXPECT_EQ(tApp()->GetCurrentDoc(), nullptr);
   EXPECT_TRUE(tApp()->GetNoUserInteraction());
   std::vector<std::wstring> files;

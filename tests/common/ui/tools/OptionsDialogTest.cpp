@@ -103,7 +103,7 @@ TEST_F(OptionsDialogTest, ShortcutEditsStayInTheCopyUntilOk) {
   EXPECT_EQ(m_dlg->WorkingCopy().m_aShortcuts.back().sText, L"x");
   EXPECT_EQ(tInterfaceOptions().m_aShortcuts.size(), before) << "Cancel would leave the live table unchanged";
 
-  tApplyOptionsDialog(nullptr, *m_dlg);
+  tApplyOptionsDialog(nullptr, *m_dlg, nullptr);
   ASSERT_EQ(tInterfaceOptions().m_aShortcuts.size(), before + 1);
   EXPECT_EQ(tInterfaceOptions().m_aShortcuts.back().nKeyCode, 'A');
   EXPECT_TRUE(tInterfaceOptions().m_aShortcuts.back().bAlt);
@@ -154,7 +154,7 @@ TEST_F(OptionsDialogTest, FontsPageGroupsItemsAndAnnouncesChangesOnlyOnOk) {
   EXPECT_EQ(m_dlg->WorkingCopy().m_aUIConfig[static_cast<size_t>(page->GetSelectedItem())].fSize, 12.0f);
   EXPECT_EQ(StoredSize(tInterfaceOptions(), UI_ID_ENTRYLIST), 0.0f);
   EXPECT_TRUE(m_dlg->FontsChanged());
-  tApplyOptionsDialog(nullptr, *m_dlg);
+  tApplyOptionsDialog(nullptr, *m_dlg, nullptr);
   EXPECT_EQ(g_fontEvents, 1);
   EXPECT_EQ(StoredSize(tInterfaceOptions(), UI_ID_ENTRYLIST), 12.0f);
 }
@@ -181,7 +181,7 @@ TEST_F(OptionsDialogTest, CancelDiscardsTheCopy) {
         }
       }
   });
-  EXPECT_EQ(tRunOptionsDialog(nullptr), wxID_CANCEL);
+  EXPECT_EQ(tRunOptionsDialog(nullptr, nullptr), wxID_CANCEL);
   EXPECT_EQ(tInterfaceOptions().m_aShortcuts.size(), before);
   EXPECT_EQ(tInterfaceOptions().FindShortcut('Q', true, false, false), nullptr);
 }

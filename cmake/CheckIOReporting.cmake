@@ -10,9 +10,11 @@
 # and logs no visible warning: a warning for the user is a message, a load or
 # save problem, or a tcLostWorkWarnings warning of the reporter; a warning for
 # the log's reader is kwLogWarning. Their ui/ parts are windows and may show
-# windows. Comments do not count. SOURCE_DIR may be a small tree of the same
-# layout (the check's own test fixtures).
+# windows. Comments and the texts of string literals do not count
+# (cmake/CodeLines.cmake). SOURCE_DIR may be a small tree of the same layout
+# (the check's own test fixtures).
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/CodeLines.cmake)
 
 set(_folders import export storage network)
 # Each banned name and what to use instead.
@@ -49,34 +51,10 @@ foreach(folder IN LISTS _folders)
     if(NOT text MATCHES "${_alternatives}")
       continue()
     endif()
-    # One list element per line: the characters that CMake lists treat
-    # specially are changed first.
-    string(REPLACE "\\" "/" text "${text}")
-    string(REPLACE ";" "," text "${text}")
-    string(REPLACE "[" "(" text "${text}")
-    string(REPLACE "]" ")" text "${text}")
-    string(REPLACE "\n" ";" lines "${text}")
+    nomyra_code_lines(${SOURCE_DIR}/${f} lines)
     set(number 0)
-    set(inBlock FALSE)
     foreach(line IN LISTS lines)
       math(EXPR number "${number} + 1")
-      # Comments out: a block comment's lines, then what follows "//".
-      if(inBlock)
-        string(FIND "${line}" "*/" close)
-        if(close LESS 0)
-          continue()
-        endif()
-        math(EXPR close "${close} + 2")
-        string(SUBSTRING "${line}" ${close} -1 line)
-        set(inBlock FALSE)
-      endif()
-      string(REGEX REPLACE "/\\*.*\\*/" "" line "${line}")
-      string(FIND "${line}" "/*" open)
-      if(open GREATER_EQUAL 0)
-        string(SUBSTRING "${line}" 0 ${open} line)
-        set(inBlock TRUE)
-      endif()
-      string(REGEX REPLACE "//.*$" "" line "${line}")
       string(REGEX MATCHALL "${_word}" found "${line}")
       foreach(hit IN LISTS found)
         string(REGEX REPLACE "${_word}" "\\2" name "${hit}")

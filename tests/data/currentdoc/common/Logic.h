@@ -1,0 +1,2 @@
+#pragma once
+inline bool tSaved() { return tApp()->GetCurrentIO() != nullptr; }

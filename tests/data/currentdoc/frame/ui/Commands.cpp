@@ -1,0 +1,1 @@
+void OnExport() { tExport(tApp()->GetCurrentDoc(), tApp()->GetCurrentIO()); }

@@ -1,0 +1,4 @@
+// A window shows its own document.
+void CWindow::OnShow() {
+  Show(tApp()->GetCurrentDoc());
+}

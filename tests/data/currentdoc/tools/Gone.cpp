@@ -1,0 +1,1 @@
+void Tool(tcDocument* doc) { Run(doc); }

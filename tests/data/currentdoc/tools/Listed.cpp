@@ -1,0 +1,1 @@
+void Tool() { Run(tApp()->GetCurrentDoc()); }

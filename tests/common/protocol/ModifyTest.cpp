@@ -41,6 +41,10 @@ TEST_F(ModifyTest, NullNodeNoIOAndStatus) {
   EXPECT_FALSE(tRequestModify(nullptr, 0, nullptr));
   controller->answerStatus = CHANGED_DELETED;
   teChangedStatus st = CHANGED_NONE;
+  // A window with no entry selected asks for nothing and is refused.
+  std::wstring heldBy = L"stale";
+  EXPECT_FALSE(tRequestModifyByUser(nullptr, st, nullptr, &heldBy));
+  EXPECT_EQ(heldBy, L"");
   EXPECT_TRUE(tRequestModify(e, st, 0, nullptr));
   EXPECT_EQ(st, CHANGED_DELETED);
   controller->answer = false;

@@ -280,7 +280,7 @@ tsServices tWindowServices() {
   auto windows = std::make_shared<tcWindowOpeners>();
   // Each opener is a window of the program; the stand-in answers the rest.
   windows->Add(tWindow::XpressiveImporter, [](const std::vector<std::wstring>&) {
-    Init_Xpressive();
+    Init_Xpressive([] { return tApp()->GetCurrentDoc(); });
     return true;
   });
   windows->Add(tWindow::OnlineUploadProgress,

@@ -149,7 +149,7 @@ void CToolWindowsPart::ToggleWordIntegration() {
   } else {
     if (store) store->SetBool(L"/MSWordIntegration", L"EnableWordIntegration", true);
     // The window shows itself; the window manager's close leaves it open.
-    KeepToolWindow(m_pWordWindow, new CDlgWord(&Host()));
+    KeepToolWindow(m_pWordWindow, new CDlgWord(&Host(), [] { return tApp()->GetCurrentDoc(); }));
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "common/Reporters.h"
 #include "fendcore/log/Debug.h"
@@ -57,9 +58,10 @@ void tcRegexTester::OnTextChanged(wxEvent&) {
   (void)m_pSTCBottom->GetText();
 }
 
-tcXpressiveImporter::tcXpressiveImporter()
+tcXpressiveImporter::tcXpressiveImporter(tOpenDocumentSource openDocument)
     : wxDialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxID_ANY, "Generic Xpressive based importer",
-               wxPoint(0, 0), wxSize(300, 240), kStyle) {
+               wxPoint(0, 0), wxSize(300, 240), kStyle),
+      m_OpenDocument(std::move(openDocument)) {
   kwLog(L"tcXpressiveImporter::tcXpressiveImporter");
   m_Steps.m_Message = ShowMessage;
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
@@ -136,7 +138,7 @@ tcXpressiveImporter::~tcXpressiveImporter() {
 void tcXpressiveImporter::OnRegexTester(wxCommandEvent&) { m_pRegexTester->Show(); }
 
 void tcXpressiveImporter::OnLoad(wxCommandEvent&) {
-  if (!m_Steps.Load(tApp()->GetCurrentDoc())) return;
+  if (!m_Steps.Load(Document())) return;
   m_pPreProcessDlg->SetText(m_Steps.m_sPreProcessRules);
   m_pPostProcessDlg->SetText(m_Steps.m_sPostProcessRules);
   m_pPostProcessLuaDlg->SetText(m_Steps.m_sPostProcessLua);
@@ -146,7 +148,7 @@ void tcXpressiveImporter::OnLoad(wxCommandEvent&) {
 }
 
 void tcXpressiveImporter::OnSave(wxCommandEvent&) {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = Document();
   if (!doc) {
     ShowMessage(L"No active document");
     return;
@@ -206,14 +208,14 @@ void tcXpressiveImporter::OnDoPreprocess(wxCommandEvent&) {
   m_Steps.Preprocess(&progress);
 }
 
-void tcXpressiveImporter::OnDoSegment(wxCommandEvent&) { m_Steps.Segment(tApp()->GetCurrentDoc()); }
+void tcXpressiveImporter::OnDoSegment(wxCommandEvent&) { m_Steps.Segment(Document()); }
 
 void tcXpressiveImporter::SelectWorkingSection() {
   m_Steps.m_nSection = tApp()->nSelectedSection < 0 ? 0 : tApp()->nSelectedSection;
 }
 
 void tcXpressiveImporter::OnDoParse(wxCommandEvent&) {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = Document();
   if (!doc) return ShowMessage(L"Error no file open");
   SelectWorkingSection();
   m_Steps.m_sParseRules = m_pParseDlg->GetText();
@@ -222,7 +224,7 @@ void tcXpressiveImporter::OnDoParse(wxCommandEvent&) {
 }
 
 void tcXpressiveImporter::OnDoParseCurrentEntry(wxCommandEvent&) {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = Document();
   if (!doc) return ShowMessage(L"Error no file open");
   SelectWorkingSection();
   tcSection* slot = tApp()->GetSelectedSectionSlot();
@@ -234,11 +236,11 @@ void tcXpressiveImporter::OnDoParseCurrentEntry(wxCommandEvent&) {
   m_Steps.DoParse(doc, i, i + 1);
 }
 
-void tcXpressiveImporter::OnDoPostprocess(wxCommandEvent&) { m_Steps.Postprocess(tApp()->GetCurrentDoc()); }
+void tcXpressiveImporter::OnDoPostprocess(wxCommandEvent&) { m_Steps.Postprocess(Document()); }
 
 void tcXpressiveImporter::OnDoPostprocessLua(wxCommandEvent&) {
-  tcDocument* doc = tApp()->GetCurrentDoc();
-  tcIO* io = tApp()->GetCurrentIO();
+  tcDocument* doc = Document();
+  tcIO* io = tDocumentIO(doc);
   m_Steps.PostprocessLua(doc, io ? io->GetDatasource() : std::wstring());
 }
 
@@ -251,9 +253,9 @@ tcXpressiveImporter* tFindXpressiveImporter() {
   return nullptr;
 }
 
-void Init_Xpressive() {
+void Init_Xpressive(tOpenDocumentSource openDocument) {
   if (tFindXpressiveImporter()) return;
-  (new tcXpressiveImporter)->Show();
+  (new tcXpressiveImporter(std::move(openDocument)))->Show();
 }
 
 void Done_Xpressive() {

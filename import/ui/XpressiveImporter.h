@@ -4,6 +4,7 @@
 // post-process rules and the post-process script), a regular-expression
 // tester, and one button per step. The steps themselves are
 // tcXpressiveSteps (import/Xpressive.h).
+#include <functional>
 #include <string>
 
 #include <wx/dialog.h>
@@ -33,9 +34,15 @@ class tcRegexTester : public wxDialog {
   void OnTextChanged(wxEvent& e);
 };
 
+class tcDocument;
+
+// The window works on the document its opener names each time a step runs
+// (the open one; null: none).
+using tOpenDocumentSource = std::function<tcDocument*()>;
+
 class tcXpressiveImporter : public wxDialog {
  public:
-  tcXpressiveImporter();
+  explicit tcXpressiveImporter(tOpenDocumentSource openDocument);
   ~tcXpressiveImporter() override;
 
   void OnRegexTester(wxCommandEvent& e);
@@ -68,6 +75,8 @@ class tcXpressiveImporter : public wxDialog {
   tcXpressiveSteps m_Steps;  // the six rule texts and the working section
 
  private:
+  tcDocument* Document() const { return m_OpenDocument ? m_OpenDocument() : nullptr; }
+  tOpenDocumentSource m_OpenDocument;
   void ShowEditor(tcSTCDialog* show, tcSTCDialog* hide1, tcSTCDialog* hide2, const wxPoint& pos);
   void SelectWorkingSection();
 };
@@ -76,7 +85,8 @@ class tcXpressiveImporter : public wxDialog {
 // null: the program has at most one.
 tcXpressiveImporter* tFindXpressiveImporter();
 // The Tools entry "[Experimental] Xpressive importer": shows the window
-// once; while it exists nothing happens.
-void Init_Xpressive();
+// once, working on the documents openDocument names; while it exists
+// nothing happens.
+void Init_Xpressive(tOpenDocumentSource openDocument);
 // At shut-down.
 void Done_Xpressive();

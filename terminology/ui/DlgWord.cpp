@@ -43,7 +43,8 @@ bool StartsWith(const std::wstring& s, const wchar_t* prefix) { return s.rfind(p
 
 const wchar_t* const CDlgWord::kWindowGroup = L"/MSWordIntegration/Window";
 
-CDlgWord::CDlgWord(wxWindow* mainFrame, std::unique_ptr<tiWordSource> source)
+CDlgWord::CDlgWord(wxWindow* mainFrame, std::function<tcDocument*()> openDocument,
+                   std::unique_ptr<tiWordSource> source)
     : wxFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
               wxSTAY_ON_TOP | wxRESIZE_BORDER | wxFRAME_NO_TASKBAR),
       m_pMainFrame(mainFrame),
@@ -79,7 +80,7 @@ CDlgWord::CDlgWord(wxWindow* mainFrame, std::unique_ptr<tiWordSource> source)
   m_pHandle->Move(r.x + 4, r.y + 4);
   m_pHandle->SetSize(12, 12);
 
-  m_Lookup.CurrentDocument = [] { return tApp()->GetCurrentDoc(); };
+  m_Lookup.CurrentDocument = std::move(openDocument);
   m_Lookup.m_nHTMLEngine = m_pPane && m_pPane->CanRunScripts() ? 2 : 0;
   m_Lookup.m_sImageFolder = tPathCombineW(g_AppFolders.sDataPath, L"Images/Menu");
   m_Lookup.FileURL = [](const std::wstring& path) { return tMakeHTMLFileURL(path); };

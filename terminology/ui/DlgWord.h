@@ -48,9 +48,11 @@ class tiWordWindowLinks : public tiService {
 
 class CDlgWord : public wxFrame {
  public:
-  // The window reads the source it is given (tests give a fake one); none:
-  // the word processor's automation.
-  explicit CDlgWord(wxWindow* mainFrame, std::unique_ptr<tiWordSource> source = nullptr);
+  // The window searches the document openDocument names at each lookup (the
+  // open one; null: none) and reads the source it is given (tests give a
+  // fake one); none: the word processor's automation.
+  CDlgWord(wxWindow* mainFrame, std::function<tcDocument*()> openDocument,
+           std::unique_ptr<tiWordSource> source = nullptr);
   ~CDlgWord() override;
 
   void Start();

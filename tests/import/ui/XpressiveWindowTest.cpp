@@ -22,10 +22,10 @@ int CountButtons(wxWindow* w) {
 
 TEST(XpressiveWindowTest, OneWindowWithItsEditorsAndStoredRules) {
   tApp()->SetNoUserInteraction(true);
-  Init_Xpressive();
+  Init_Xpressive([] { return tApp()->GetCurrentDoc(); });
   tcXpressiveImporter* w = tFindXpressiveImporter();
   ASSERT_NE(nullptr, w);
-  Init_Xpressive();
+  Init_Xpressive([] { return tApp()->GetCurrentDoc(); });
   EXPECT_EQ(w, tFindXpressiveImporter()) << "a second call changes nothing";
   EXPECT_EQ("Generic Xpressive based importer", w->GetTitle());
   EXPECT_EQ(19, CountButtons(w));

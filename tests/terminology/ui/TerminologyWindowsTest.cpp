@@ -201,7 +201,7 @@ TEST_F(TerminologyWindowsTest, IntegrationWindowReadsTheSourceItIsGiven) {
     std::vector<std::wstring> inserted;
   };
   auto* source = new tcFakeSource;
-  CDlgWord* word = new CDlgWord(frame, std::unique_ptr<tiWordSource>(source));
+  CDlgWord* word = new CDlgWord(frame, [] { return tApp()->GetCurrentDoc(); }, std::unique_ptr<tiWordSource>(source));
   word->GetLookup().bWordOn = true;
   word->DoTick();
   EXPECT_EQ(word->GetLookup().GetLastWord(), L"lexicon");

@@ -236,7 +236,7 @@ TEST(EntryActions, InstantSnapshotsMakeNewFoldersAndWellFormedXML) {
   std::vector<tcEntry*> all;
   tGetEntriesAll(d.section, all);
   std::vector<std::wstring> folders;
-  for (int i = 0; i < 2; ++i) {  // the same label within one second
+  for (int i = 0; i < 2; ++i) {  // the same label twice
     services.messages->textAnswer.reset(new std::wstring(L"run"));
     tcEntryListActionExportInsta insta(&w);
     insta.m_sBaseFolder = dir.wpath();
@@ -246,8 +246,14 @@ TEST(EntryActions, InstantSnapshotsMakeNewFoldersAndWellFormedXML) {
     tDoStuff_Generic(d.doc.get(), all, &insta, nullptr, &progress, nullptr);
     folders.push_back(insta.m_sFolder);
   }
+  // Two runs in one second make the same name; the second run's folder is
+  // a new one beside it. Shown on a name made twice, so the clock's second
+  // turning between the two runs can't decide it.
   EXPECT_NE(folders[0], folders[1]);
-  EXPECT_TRUE(tStrEndsWith(folders[1], L" (2)"));
+  const std::wstring named = dir.wpath() + L"/same label";
+  EXPECT_EQ(tCreateNewFolder(named), named);
+  EXPECT_EQ(tCreateNewFolder(named), named + L" (2)");
+  EXPECT_EQ(tCreateNewFolder(named), named + L" (3)");
   for (const std::wstring& f : folders) {
     EXPECT_TRUE(tFileExists(f + L"/HistoryMetadata.txt"));
     EXPECT_TRUE(tFileExists(f + L"/Snapshots.txt"));

@@ -409,7 +409,7 @@ bool OpenCached(tcDocument& doc, tcODBC& io, const std::wstring& ds) {
 }
 
 void CloseCached(tcDocument& doc, tcCached& io) {
-  if (tcUser* me = doc.GetUserManager()->GetCurrentUser()) io.SetUserLoggedInState(static_cast<int>(me->GetID()), 0);
+  if (tcUser* me = doc.GetUserManager()->GetCurrentUser()) io.Users().SetLoggedInState(static_cast<int>(me->GetID()), 0);
   io.DetachDoc();
 }
 

@@ -56,7 +56,7 @@ std::unique_ptr<tsBulkLoadJob> tcBulkLoader::MakeJob(const std::vector<tcNode*>&
   for (tcNode* n : entries) {
     if (!n || !n->IsKindOfClass(NODE_ENTRY)) continue;
     const uint32_t id = n->GetID();
-    if (m_IO.m_Loaded.count(id) || m_IO.m_CheckedOut.count(id) || static_cast<tcEntry*>(n)->IsNew()) continue;
+    if (m_IO.m_Loaded.count(id) || m_IO.Checkouts().Holds(id) || static_cast<tcEntry*>(n)->IsNew()) continue;
     job->ids.push_back(static_cast<int32_t>(id));
   }
   if (job->ids.empty()) return nullptr;

@@ -10,7 +10,7 @@ tcCheckoutRequest::tcCheckoutRequest(tcODBC& io, tcEntry* entry, tcCheckout& sta
       m_Status(status),
       m_Changed(changed),
       m_nID(entry->GetID()),
-      m_nUser(static_cast<int32_t>(io.CurrentUserID())) {
+      m_nUser(static_cast<int32_t>(io.Users().CurrentID())) {
   if (m_nUser == 0) tAssert("ODBC", __LINE__, "current user");
 }
 
@@ -35,10 +35,10 @@ bool tcCheckoutRequest::Run() {
         bool failed = false;
         tcCheckout row;
         int32_t holder = 0;
-        const bool found = m_IO.ReadCheckoutRow(m_nID, CHECKOUT_OTHER, row, holder, failed);
+        const bool found = m_IO.Checkouts().ReadRow(m_nID, CHECKOUT_OTHER, row, holder, failed);
         if (!found && Lost() && m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
         m_IO.EndMainReadTransaction();
-        if (m_IO.m_bStatusCacheEnabled) m_IO.m_bStatusesDirty = true;
+        m_IO.Checkouts().MarkStatusesDirty();
         return Conclude(inserted, found, row, holder);
       }
     }
@@ -114,7 +114,6 @@ bool tcCheckoutRequest::Hold() {
     m_IO.TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
     return false;
   }
-  m_IO.m_CheckedOut[m_nID] = m_pEntry;
-  m_IO.NoteHeadwordAsFirstTerm(m_pEntry);
+  m_IO.Checkouts().Hold(m_nID, m_pEntry);
   return true;
 }

@@ -10,7 +10,7 @@
 #include "storage/ODBC.h"
 #include "storage/StorageUI.h"
 
-tcDocLockRequest::tcDocLockRequest(tcODBC& io) : m_IO(io), m_nUser(static_cast<int32_t>(io.CurrentUserID())) {}
+tcDocLockRequest::tcDocLockRequest(tcODBC& io) : m_IO(io), m_nUser(static_cast<int32_t>(io.Users().CurrentID())) {}
 
 bool tcDocLockRequest::Lost() const {
   const tcDb* db = m_IO.GetMainConnection();
@@ -98,7 +98,7 @@ bool tcDocLockRequest::WaitForOthersToLogOff() {
     if (tAppUnattended()) break;
     if (!window) {
       window.reset(tService<tiStorageWindows>().DocLockWindow(
-          [this](const std::vector<std::wstring>& n) { m_IO.ForceLogoffUsers(n); }));
+          [this](const std::vector<std::wstring>& n) { m_IO.Users().ForceLogoff(n); }));
       if (!window) break;
     }
     if (first || names.size() != shown.size()) {

@@ -53,7 +53,7 @@ bool tcEntryBuilder::Skipped(uint32_t entryID) {
   if (!m_bHaveSkip || entryID != m_nSkipID) {
     m_bHaveSkip = true;
     m_nSkipID = entryID;
-    m_bSkip = (!m_bForce && m_IO.m_CheckedOut.count(entryID)) || m_IO.m_Loaded.count(entryID);
+    m_bSkip = (!m_bForce && m_IO.Checkouts().Holds(entryID)) || m_IO.m_Loaded.count(entryID);
   }
   return m_bSkip;
 }

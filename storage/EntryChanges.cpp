@@ -8,6 +8,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/References.h"
+#include "common/Services.h"
 #include "fendcore/work/Locks.h"
 #include "storage/ODBC.h"
 #include "storage/SavePlanner.h"
@@ -37,7 +38,7 @@ tcLanguage* tcEntryChanges::SectionOf(int32_t id) const {
 
 bool tcEntryChanges::Take(const wxDateTime& stamp) {
   tcDebugInfo scope("CIDM");
-  const wxDateTime& known = m_IO.m_tDocumentModified;
+  const wxDateTime& known = m_IO.Stamps().document;
   const tcDbTable* t = m_IO.m_aTables[tcODBC::T_ENTRIES].get();
   kwLog(L"CIDM [ODBC Stamp - %ls : Our Stamp - %ls]",
         (stamp.IsValid() ? t->FormatDateTime(stamp) : wxString("-")).wc_str(),
@@ -61,7 +62,7 @@ bool tcEntryChanges::Take(const wxDateTime& stamp) {
     tcEntry* entry = EntryOf(r.id);
     if (r.deleted)
       fatal = !TakeDeleted(r, entry);
-    else if (entry && !m_IO.m_CheckedOut.count(r.id))
+    else if (entry && !m_IO.Checkouts().Holds(r.id))
       fatal = !TakeChanged(r, entry);
     else if (entry)
       KeepHeldChanged(r, entry);
@@ -82,8 +83,8 @@ bool tcEntryChanges::Take(const wxDateTime& stamp) {
 bool tcEntryChanges::ReadRows(bool& read) {
   tcDbTable* t = m_IO.m_aTables[tcODBC::T_ENTRIES].get();
   wxString where;
-  if (m_IO.m_tDocumentModified.IsValid()) {
-    where = t->Col("modified") + " > " + t->FormatDateTime(m_IO.m_tDocumentModified);
+  if (m_IO.Stamps().document.IsValid()) {
+    where = t->Col("modified") + " > " + t->FormatDateTime(m_IO.Stamps().document);
     kwLog(L"CIDM [%ls]", where.wc_str());
   }
   if (!t->StartRead("", where)) {
@@ -109,7 +110,7 @@ bool tcEntryChanges::TakeDeleted(const tsRow& r, tcEntry* entry) {
     return true;
   }
   if (!m_IO.MarkNodeAsNotLoaded(entry)) return false;
-  if (m_IO.m_CheckedOut.count(r.id)) {
+  if (m_IO.Checkouts().Holds(r.id)) {
     // The deletion stands; changes made here are kept as a copy.
     const std::wstring name = ChangedName(entry);
     const std::wstring which = L" [" + name + L"] [" + std::to_wstring(r.id) + L"]";
@@ -120,7 +121,7 @@ bool tcEntryChanges::TakeDeleted(const tsRow& r, tcEntry* entry) {
     } else {
       m_IO.m_LostWork.Warn(L"An entry you are busy working on has been deleted by someone else." + which);
     }
-    m_IO.m_CheckedOut.erase(r.id);
+    m_IO.Checkouts().LetGo(r.id);
   }
   kwLog(L"Handling entry deleted: %ls (ID %d)", ChangedName(entry).c_str(), static_cast<int>(r.id));
   DropReferencesTo(r.id, entry);
@@ -142,7 +143,7 @@ void tcEntryChanges::DropReferencesTo(uint32_t id, tcEntry* entry) {
   for (tcReferences* refs : referrers) {
     refs->RemoveRefEntry(id);
     tcEntry* owner = tGetNodeEntry(refs);
-    if (owner && (m_IO.m_CheckedOut.count(owner->GetID()) || owner->IsNew())) {
+    if (owner && (m_IO.Checkouts().Holds(owner->GetID()) || owner->IsNew())) {
       m_IO.m_LostWork.Warn(L"An entry you are working on contains a reference to an entry another user has just "
                            L"deleted, the reference has been automatically been deleted as a result. Reference "
                            L"was [" + ChangedName(owner) + L"] -> [" + ChangedName(entry) + L"]");
@@ -164,13 +165,13 @@ bool tcEntryChanges::TakeChanged(const tsRow& r, tcEntry* entry) {
     if (r.number != entry->GetHomNum()) {
       kwLog(L"The other user's changes involved homonym numbers, preserving homoynm number changes, if this is "
             L"all they have changed then the previous message can be safely ignored");
-      m_IO.SetStoredHeader(entry, entry->GetLemmaSignL(), r.number);
+      tSetStoredHeader(entry, entry->GetLemmaSignL(), r.number);
     }
     return true;
   }
   m_IO.ClearNode(entry);
   if (!m_IO.MarkNodeAsNotLoaded(entry)) return false;
-  m_IO.SetStoredHeader(entry, r.name, r.number);
+  tSetStoredHeader(entry, r.name, r.number);
   if (tcLanguage* s = entry->GetSection()) s->m_bRebuildRefCache = true;
   if (!entry->GetParent()) tAssert("ODBC", __LINE__, "entry->GetParent()");
   return true;
@@ -184,7 +185,7 @@ void tcEntryChanges::KeepHeldChanged(const tsRow& r, tcEntry* entry) {
   if (r.number != entry->GetHomNum()) {
     kwLog(L"The other users changes involved homonym numbers, preserving homoynm number changes, if this is all "
           L"they have changed then the previous message can be safely ignored");
-    m_IO.SetStoredHeader(entry, entry->GetLemmaSignL(), r.number);
+    tSetStoredHeader(entry, entry->GetLemmaSignL(), r.number);
   }
 }
 
@@ -206,4 +207,20 @@ bool tcEntryChanges::AddFresh(const tsRow& r) {
   m_aAdded.push_back(fresh);
   kwLog(L"CIDM NEW LEMMA [%d %d]", static_cast<int>(r.id), r.section);
   return m_IO.MarkNodeAsNotLoaded(fresh);
+}
+
+void tSetStoredHeader(tcEntry* entry, const std::wstring& text, int number) {
+  if (text == entry->GetLemmaSignL() && number == entry->GetHomNum()) return;
+  entry->SetLemmaSign(text);
+  tcLanguage* section = entry->GetSection();
+  if (!section) {
+    entry->SetHomNum(number);
+    return;
+  }
+  // The stored number holds: the entry moves to its place among its
+  // homonyms without renumbering them.
+  section->RemoveChildByIndex(entry->FindOurIndex());
+  entry->SetHomNum(number);
+  section->InsertChild(entry, section->LowerBound(text, number));
+  tService<tiDocumentWindows>().LemmaSignHasChanged(entry, {entry}, true);
 }

@@ -25,6 +25,10 @@ class tcLanguage;
 class tcNode;
 class tcODBC;
 
+// Gives an entry its stored headword and homonym number and moves it to
+// its place in its section (other entries keep their numbers).
+void tSetStoredHeader(tcEntry* entry, const std::wstring& text, int number);
+
 class tcEntryChanges {
  public:
   // node: the caller's node; invalidated is set when its entry was changed

@@ -42,7 +42,7 @@ int tcLoadSequence::NextPhase(int phase, int number, const wchar_t* status, int&
   // loaded.
   if (!m_IO.ReportProgress(status)) {
     m_IO.m_nLoadPhase = PHASE_START;
-    m_IO.m_ReadAhead = tcODBC::tsReadAhead();
+    m_IO.ReadAhead().Reset();
     return Fail(kLoadCancelledText);
   }
   m_IO.m_nLoadPhase = phase;
@@ -69,7 +69,7 @@ int tcLoadSequence::Next(int& step) {
     case PHASE_SPECIALTYPES: return NextPhase(PHASE_CHECKOUTS, 6, L"Opening checkouts table", step);
     case PHASE_CHECKOUTS:
       tcLog::LogStr("Load CHECKOUTS");
-      if (!m_IO.LoadCheckouts()) return Fail(L"Loading checkouts table failed");
+      if (!m_IO.Checkouts().LoadOwn()) return Fail(L"Loading checkouts table failed");
       if (!m_IO.m_Properties.Load()) return Fail(L"Loading the document's properties failed");
       m_IO.m_nLoadPhase = tVersionEqual(m_IO.m_fSchemaVersion, 2.0f) ? PHASE_SCHEMAUPGRADE : PHASE_FINISH;
       m_IO.EndMainReadTransaction();
@@ -122,7 +122,7 @@ int tcLoadSequence::DefinitionPhase(int& step) {
        L"Loading database info failed", PHASE_DOCUMENT, 4, L"Loading document"},
       {"Load Document", [this] { return m_IO.ODBCLoadDocument(); },
        [this] {
-         m_IO.m_ReadAhead = tcODBC::tsReadAhead();
+         m_IO.ReadAhead().Reset();
          return true;
        },
        L"Loading document failed", PHASE_SPECIALTYPES, 5, L"Loading special types"},
@@ -133,8 +133,8 @@ int tcLoadSequence::DefinitionPhase(int& step) {
   // The steps up to the special types were read beside the log-on: each
   // phase passes on what its step told and goes on.
   bool ok;
-  if (m_IO.m_ReadAhead.done) {
-    m_IO.PassOnHeldReports(m_IO.m_ReadAhead.reportsAfter[index]);
+  if (m_IO.ReadAhead().IsDone()) {
+    m_IO.ReadAhead().PassOnReportsOf(index);
     ok = !phase.ahead || phase.ahead();
   } else {
     ok = phase.read();
@@ -151,19 +151,16 @@ bool tcLoadSequence::PluginsReconnecting() {
 }
 
 bool tcLoadSequence::AnnounceStyleSetsReadAhead() {
-  std::vector<tcStyles*> sets;
-  sets.swap(m_IO.m_ReadAhead.styleSets);
+  const std::vector<tcStyles*> sets = m_IO.ReadAhead().TakeStyleSets();
   for (tcStyles* set : sets) Evt_StyleSetAdded.Trigger(&m_IO, set);
   return true;
 }
 
 bool tcLoadSequence::CheckLockReadAhead() {
   // The lock the info row named is checked now that the user is known.
-  if (m_IO.CheckLockAtOpen(m_IO.m_ReadAhead.lockUser)) return true;
+  if (m_IO.CheckLockAtOpen(m_IO.ReadAhead().LockUser())) return true;
   // What the steps after the info row raised never came.
-  if (m_IO.m_ReadAhead.errorsAtEnd <= m_IO.m_aLoadErrors.size())
-    m_IO.m_aLoadErrors.erase(m_IO.m_aLoadErrors.begin() + static_cast<std::ptrdiff_t>(m_IO.m_ReadAhead.errorsAtInfo),
-                        m_IO.m_aLoadErrors.begin() + static_cast<std::ptrdiff_t>(m_IO.m_ReadAhead.errorsAtEnd));
-  m_IO.m_ReadAhead = tcODBC::tsReadAhead();
+  m_IO.ReadAhead().DropErrorsAfterInfo(m_IO.m_aLoadErrors);
+  m_IO.ReadAhead().Reset();
   return false;
 }

@@ -33,10 +33,9 @@ int tcLogOn::Run() {
   if (!AcceptsTextHandling(*current)) return 0;
   // This session counts itself in; another one counted (open, or ended
   // without logging off) keeps its check-outs unless the user takes them
-  // over (LoadCheckouts).
-  const int count = m_IO.ChangeLoggedOnCount(static_cast<uint32_t>(id), 1);
-  m_IO.m_bAccountLoggedOnElsewhere = count < 0 ? loggedIn > 0 : count > 1;
-  m_IO.m_nLoggedOnUserID = static_cast<uint32_t>(id);
+  // over (tcCheckoutKeeper::LoadOwn).
+  const int count = m_IO.Users().ChangeLoggedOnCount(static_cast<uint32_t>(id), 1);
+  m_IO.Users().NoteLoggedOn(static_cast<uint32_t>(id), count < 0 ? loggedIn > 0 : count > 1);
   return 1;
 }
 
@@ -64,7 +63,7 @@ int tcLogOn::NamedUser() {
     name = m_IO.GetAuthUser();
     password = m_IO.GetAuthPassword();
     if (m_IO.ReadsAheadOfLogOn()) {
-      const int read = m_IO.LogOnReadingAhead(name, password);
+      const int read = m_IO.ReadAhead().LogOn(name, password);
       if (read < 0) {
         std::fill(password.begin(), password.end(), L'D');
         return -1;

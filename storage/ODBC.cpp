@@ -102,8 +102,8 @@ int tcODBC::ThreadCountFor(int dbms) {
 tcODBC::tcODBC() {
   tcDebugInfo scope("tcODBC");
   kwLog(L"Instantiated");
-  m_tDocumentModified = m_tUsersModified = m_tStylesModified = m_tPluginsModified = m_tDTDModified =
-      wxDateTime(static_cast<time_t>(0));
+  const wxDateTime never(static_cast<time_t>(0));
+  m_Stamps = {never, never, never, never, never};
   m_nThreads = ReadThreadCount();
 }
 
@@ -111,7 +111,7 @@ tcODBC::~tcODBC() {
   // The person who logged on through this IO is no longer logged on, also
   // when the document was detached first (closing detaches before the IO
   // goes).
-  if (m_nLoggedOnUserID != 0) ChangeLoggedOnCount(m_nLoggedOnUserID, -1);
+  m_Users.LogOff();
   FreeGraveyard();
   Destroy();
   kwLog(L"Destroyed");
@@ -368,11 +368,11 @@ int64_t tcODBC::Now() const {
 bool tcODBC::IsNodeLoaded(const tcNode* node) {
   if (!node) return false;
   const uint32_t id = node->GetID();
-  return m_Loaded.count(id) || m_CheckedOut.count(id);
+  return m_Loaded.count(id) || m_Checkouts.Holds(id);
 }
 
 bool tcODBC::MarkNodeAsLoaded(tcNode* node) {
-  if (node && !m_CheckedOut.count(node->GetID())) m_Loaded[node->GetID()] = node;
+  if (node && !m_Checkouts.Holds(node->GetID())) m_Loaded[node->GetID()] = node;
   return true;
 }
 
@@ -384,7 +384,7 @@ bool tcODBC::MarkNodeAsNotLoaded(tcNode* node) {
 void tcODBC::DetachDeletedNode(tcNode* node) {
   if (!node || !m_pDoc) return;
   m_Loaded.erase(node->GetID());
-  m_CheckedOut.erase(node->GetID());
+  m_Checkouts.LetGo(node->GetID());
   if (!node->GetParent()) return;
   // Deleted in the database already: the windows and selections let go of
   // the nodes, but the document does not note a deletion for its next save.

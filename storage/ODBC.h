@@ -12,9 +12,10 @@
 // (tcLoadSequence) with its loaders (tcStructureLoader, tcStylesLoader,
 // tcHeaderLoader), the entries' loads
 // (tcBulkLoader, tcEntryBuilder), the poll's entries (tcEntryChanges), the
-// check-out of an entry (tcCheckoutRequest), the document lock
-// (tcDocLockRequest), the log-on (tcLogOn) and the document's properties
-// (tcStoredProperties).
+// check-out of an entry (tcCheckoutRequest), the check-outs held
+// (tcCheckoutKeeper), the users (tcODBCUsers), the document lock
+// (tcDocLockRequest), the log-on (tcLogOn) with the read ahead of it
+// (tcReadAhead) and the document's properties (tcStoredProperties).
 #include <wx/datetime.h>
 
 #include <map>
@@ -28,8 +29,11 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
+#include "storage/CheckoutKeeper.h"
 #include "storage/EntryLoad.h"
 #include "storage/ODBCRunner.h"
+#include "storage/ODBCUsers.h"
+#include "storage/ReadAhead.h"
 #include "storage/SQLiteTreeReader.h"
 #include "storage/StoredProperties.h"
 #include "storage/ServerTreeReader.h"
@@ -87,8 +91,8 @@ class tcODBC : public tcIO {
   void DetachDoc() override;
   bool IsNodeLoaded(const tcNode* node) override;
   bool SupportsIOUpdate() override { return true; }
-  int GetNumCheckouts() override { return (int)m_CheckedOut.size(); }
-  bool HoldsCheckout(uint32_t entryID) const override { return m_CheckedOut.count(entryID) != 0; }
+  int GetNumCheckouts() override { return (int)m_Checkouts.Count(); }
+  bool HoldsCheckout(uint32_t entryID) const override { return m_Checkouts.Holds(entryID); }
   bool CheckDocLock() override { return m_bDocLocked; }
   void GetCheckoutStatus(tcNode* node, tcCheckout& status) override;
   bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) override;
@@ -140,21 +144,11 @@ class tcODBC : public tcIO {
   bool LoadInfo(int32_t* lockUser = nullptr);
   // The document lock found at open (the info row's lock holder): held by
   // this user, it is taken again; held by another user who is logged on,
-  // the open fails with a load error (unless ForceStaleLockHolderOff).
+  // the open fails with a load error (unless an administrator forces the
+  // stale logon off).
   bool CheckLockAtOpen(int32_t lockUser);
-  // A document locked at the open by a user marked as logged on: an
-  // administrator who confirms that the logon is stale (a session that
-  // ended without logging off) forces it off; the lock and the holder's
-  // check-outs go back. False where the lock stands.
-  bool ForceStaleLockHolderOff(int32_t holder, const std::wstring& name);
   virtual bool ODBCLoadDocument();
   bool LoadST();
-  bool LoadCheckouts();
-  // Its parts: whether the user takes over the check-outs another session
-  // of the account holds (its count then goes); the user's check-outs held
-  // here (one whose entry went is told).
-  bool TakeOverOtherSession(size_t count);
-  bool HoldOwnCheckouts(const std::vector<uint32_t>& ids);
   // The end of a load: the document gets the type its structure gives it
   // (the database keeps none) and is unchanged.
   void TakeTypeAndOpenUnchanged();
@@ -167,31 +161,6 @@ class tcODBC : public tcIO {
   // the check itself failed.
   bool CheckForDocLock();
   bool CheckIfDocModified(const wxDateTime& stamp, tcNode* node, bool& invalidated);
-  bool CheckIfUsersModified(const wxDateTime& stamp);
-  // The headword and homonym number from the current row of a table laid
-  // out as entries (column 2 the headword, 3 the number).
-  void UpdateLemmaFromRow(tcEntry* entry, const tcDbTable& row);
-  // Gives an entry its stored headword and homonym number and moves it to
-  // its place in its section (other entries keep their numbers).
-  void SetStoredHeader(tcEntry* entry, const std::wstring& text, int number);
-  // Refreshes the check-out status cache (when answering from it is on).
-  bool UpdateDocCheckoutStatuses();
-  void SetStatusCacheEnabled(bool on) { m_bStatusCacheEnabled = on; }
-  bool IsStatusCacheEnabled() const { return m_bStatusCacheEnabled; }
-  size_t GetStatusCacheSize() const { return m_StatusCache.size(); }
-  // Marks the listed users as logged off and gives back their check-outs,
-  // after confirmation (the lock window's "Force logoff"); needs the
-  // user-management privilege.
-  // What an administrator is told before forcing logons off.
-  static constexpr const wchar_t* kStaleLogonWarning =
-      L"NB: You should only do this if you are sure these are genuinely stale logons and not active logons. Are "
-      L"you sure you wish to proceed?";
-  void ForceLogoffUsers(const std::vector<std::wstring>& names);
-  // Deletes every check-out row of the user; false when that failed.
-  bool ReleaseCheckoutsOfUser(uint32_t userID);
-  // The user's logged-on mark and check-outs given back (a logon the user
-  // left stale); inside a caller's transaction both go together.
-  bool ForceUserOff(uint32_t userID);
   // The clock of the lock warning and the idle jobs (milliseconds); tests
   // set their own.
   void SetClock(std::function<int64_t()> clock) { m_fnClock = std::move(clock); }
@@ -202,25 +171,11 @@ class tcODBC : public tcIO {
   static wxString RelatedEntriesSQL(const tcDbTable& tree, uint32_t id, bool withOwn,
                                     const std::vector<uint32_t>& excluded, std::vector<tsDbValue>& params);
   bool IsInLoadedSet(uint32_t id) const { return m_Loaded.count(id) != 0; }
-  bool IsOwnCheckout(uint32_t id) const { return m_CheckedOut.count(id) != 0; }
   size_t GetNumLoaded() const { return m_Loaded.size(); }
   // An entry load that asks for an up-to-date check runs it only when the
   // last check is older than this (milliseconds).
   int64_t GetStatusRefreshLimit() const { return m_nStatusRefreshLimitMs; }
 
-  // Sets the loggedin column of one user; false where it could not be
-  // written.
-  virtual bool SetUserLoggedInState(int userID, unsigned state);
-  // The loggedin column counts the sessions of an account that are open:
-  // each IO that logs on adds one and takes it off again when it goes
-  // (never below 0; a column that older versions set to 1 counts as one
-  // session). The count afterwards; -1 when it could not be changed.
-  int ChangeLoggedOnCount(uint32_t userID, int by);
-  // The count of the account's open sessions as stored; -1 when unread.
-  int ReadLoggedOnCount(uint32_t userID);
-  // Whether the account was logged on in another session as well when this
-  // IO logged on.
-  bool IsAccountLoggedOnElsewhere() const { return m_bAccountLoggedOnElsewhere; }
   // The save steps of the definition tables (tcTableWriters). Each writes
   // inside the save's transaction; its change mark is cleared by Save after
   // the commit. SaveDTD: 0 structure unchanged, 1 written, 2 failed.
@@ -230,7 +185,7 @@ class tcODBC : public tcIO {
   virtual bool SaveBlocks() { return m_Writers.SaveBlocks(); }
   virtual bool SaveStyles() { return m_Writers.SaveStyles(); }
   // Writes every user of the document's user manager.
-  virtual bool SaveUsers();
+  virtual bool SaveUsers() { return m_Users.Save(); }
   virtual bool SaveReferenceTypes() { return m_Writers.SaveReferenceTypes(); }
   // The document's properties as the database keeps them.
   tcStoredProperties& Properties() { return m_Properties; }
@@ -274,11 +229,11 @@ class tcODBC : public tcIO {
   // attribute value but the headword (1) and the number (6) is reset, and
   // its section's reference cache is rebuilt.
   void ClearNode(tcNode* node);
-  virtual void SetDocumentModifiedTime(const wxDateTime& t) { m_tDocumentModified = t; }
-  virtual void SetUsersModifiedTime(const wxDateTime& t) { m_tUsersModified = t; }
-  virtual void SetStylesModifiedTime(const wxDateTime& t) { m_tStylesModified = t; }
-  virtual void SetPluginsModifiedTime(const wxDateTime& t) { m_tPluginsModified = t; }
-  virtual void SetDTDModifiedTime(const wxDateTime& t) { m_tDTDModified = t; }
+  virtual void SetDocumentModifiedTime(const wxDateTime& t) { m_Stamps.document = t; }
+  virtual void SetUsersModifiedTime(const wxDateTime& t) { m_Stamps.users = t; }
+  virtual void SetStylesModifiedTime(const wxDateTime& t) { m_Stamps.styles = t; }
+  virtual void SetPluginsModifiedTime(const wxDateTime& t) { m_Stamps.plugins = t; }
+  virtual void SetDTDModifiedTime(const wxDateTime& t) { m_Stamps.dtd = t; }
 
   // Opens the main connection and the worker connections. silent: no
   // prompt may be shown.
@@ -355,8 +310,40 @@ class tcODBC : public tcIO {
   int GetDirectTreeReads() const { return m_nDirectTreeReads; }
   // Reads of the sections and entry headers straight from the file.
   int GetDirectHeaderReads() const { return m_nDirectHeaderReads; }
-  // The log-ons whose reading beside the password check was kept.
-  int GetReadsAheadKept() const { return m_nReadsAheadKept; }
+
+  // The parts that keep the check-outs, the users with their log-on
+  // bookkeeping, and the read ahead of the log-on.
+  tcCheckoutKeeper& Checkouts() { return m_Checkouts; }
+  const tcCheckoutKeeper& Checkouts() const { return m_Checkouts; }
+  tcODBCUsers& Users() { return m_Users; }
+  tcReadAhead& ReadAhead() { return m_ReadAhead; }
+  // The info row's stamps as this IO last took them in.
+  struct tsStamps {
+    wxDateTime document, users, styles, plugins, dtd;
+  };
+  const tsStamps& Stamps() const { return m_Stamps; }
+  // Warnings that the user's work was not saved or was taken over: logged,
+  // and shown through the reporter once the call that raised them ends.
+  tcLostWorkWarnings& LostWork() { return m_LostWork; }
+  // Held by the calls that may raise lost-work warnings or keep copies
+  // (a save, the change poll, a check-out, the opening's check-outs): when
+  // the outermost one ends (no transaction or lock of the call held any
+  // more) the copies go into the document and the warnings to the user.
+  class tcCallScope {
+   public:
+    // Not copied: its hold is not.
+    explicit tcCallScope(tcODBC& io);
+    ~tcCallScope();
+
+   private:
+    tcLostWorkWarnings::tcHold m_Hold;
+    tcODBC& m_IO;
+  };
+  // Ends the read transaction of the main connection when no table
+  // transaction is open, so that an idle connection holds no snapshot.
+  void EndMainReadTransaction();
+  // The broken-cache ending: message, automatic backup, error log, exit.
+  void TerminateOnCacheError(const char* what, int line);
 
   // The credential name of a data source's database password.
   static std::wstring CredentialName(const std::wstring& datasource, const std::wstring& user);
@@ -386,29 +373,10 @@ class tcODBC : public tcIO {
   bool IsSupportedProduct();
   void MakeStructureTables();
   void MakeDocumentTables();
-  // The users of the users table into the document's user manager.
-  bool ReadUsers();
-  // Full name, description, privileges, field privileges and the deleted
-  // mark of a users row.
-  void ApplyUserRow(tcUser* user, const tcDbTable& row);
-  // The log-on (tcLogOn): 1 logged on, 0 not, -1 failure; not logged on
-  // after all, what was read ahead of it goes.
-  int LogOn();
 
-  // Reading ahead of the log-on. With given credentials, the password's
-  // check (a slow hash, on a thread of its own) runs beside the steps of
-  // the load sequence that do not depend on who logs on: sort orders,
-  // structure, cross-reference types, plug-in blocks, styles, the info row,
-  // the document root with its sections and entry headers, the special
-  // types. Until the log-on is done they stay inside this IO: the reporter
-  // gets nothing (its messages and problems are held), the style sets added
-  // are not announced, no event of the structure or the nodes goes out, no
-  // lost connection is handled (the read is dropped instead). A failed
-  // check drops everything read, and the log-on goes on as without the
-  // read. LoadDictionary then starts with the lock check of the info row and
-  // the user's check-outs.
+  // Whether the opening reads ahead of the log-on (tcReadAhead): a SQLite
+  // document whose log-on asks nothing about its text handling.
   virtual bool ReadsAheadOfLogOn() const;
-  class tcHeldReporter;
   // The copies kept of entries whose changes could not be written (their
   // check-out went to another session, or someone else deleted them).
   tcKeptCopies* m_pKeptCopies = nullptr;  // while a call scope is open
@@ -416,75 +384,10 @@ class tcODBC : public tcIO {
   // Keeps a copy of the entry as it is now; it is put into the document as
   // a new entry when the outermost call scope ends, and the user is told.
   void KeepCopy(tcEntry* entry, const std::wstring& name);
-  // Held by the calls that may raise lost-work warnings or keep copies
-  // (a save, the change poll, a check-out, the opening's check-outs): when
-  // the outermost one ends (no transaction or lock of the call held any
-  // more) the copies go into the document and the warnings to the user.
-  class tcCallScope {
-   public:
-    // Not copied: its hold is not.
-    explicit tcCallScope(tcODBC& io);
-    ~tcCallScope();
-
-   private:
-    tcLostWorkWarnings::tcHold m_Hold;
-    tcODBC& m_IO;
-  };
-  struct tsHeldReport {
-    bool problem = false;
-    teReportSeverity severity = teReportSeverity::Plain;
-    std::wstring text, caption;
-  };
-  struct tsReadAhead {
-    bool reading = false;   // the steps are running
-    bool spoiled = false;   // a lost connection or a question came up: dropped
-    bool done = false;      // all read, waiting for LoadDictionary
-    int32_t lockUser = 0;   // the info row's lock holder
-    // The held reports after each step, in order; the load errors once the
-    // info row was read and at the end (the lock check failing keeps only
-    // what came before).
-    size_t reportsAfter[7] = {};
-    size_t errorsAtInfo = 0, errorsAtEnd = 0;
-    // The document and this IO as the read found them.
-    size_t errorsAtStart = 0;
-    int64_t timestamp = 0;
-    uint8_t changed[7] = {};
-    bool rootChanged = false;
-    wxDateTime times[5];
-    std::vector<tsHeldReport> reports;
-    size_t reportsPassed = 0;
-    std::vector<tcStyles*> styleSets;  // added, not yet announced
-  };
-  tsReadAhead m_ReadAhead;
-  // The steps above, run while the check runs; false when one failed, asked
-  // a question or lost the connection.
-  bool ReadAheadOfLogOn();
-  // The given credentials' log-on with the read beside the check: 1 logged
-  // on, 0 not (the read is dropped), -1 the users could not be read again.
-  int LogOnReadingAhead(const std::wstring& name, const std::wstring& password);
-  // Empties the document of what the read put in (the users are read again)
-  // and forgets the held reports; false when the users could not be read.
-  bool DropReadAhead();
-  // Passes on the held reports not yet passed, up to count of them.
-  void PassOnHeldReports(size_t count);
 
   std::wstring m_sDSN, m_sPrefix;
-  wxDateTime m_tDocumentModified, m_tUsersModified, m_tStylesModified, m_tPluginsModified, m_tDTDModified;
+  tsStamps m_Stamps;
   std::map<uint32_t, tcNode*> m_Loaded;
-  std::map<uint32_t, tcNode*> m_CheckedOut;
-  // Termbase entries held here whose headword was their first term when
-  // they were checked out (the importers store it so), by id, with that
-  // headword: a save gives each whose first term has changed since, and
-  // whose headword its user left alone, that term as its headword, so the
-  // stored name follows the term as a script's edit makes it.
-  std::map<uint32_t, std::wstring> m_HeadwordsAsFirstTerm;
-  // Notes the entry there when its headword is its first term now.
-  void NoteHeadwordAsFirstTerm(tcEntry* entry);
-  // Before a save: the headwords of those entries follow their first terms.
-  void FollowFirstTerms();
-  // Entries deleted here whose check-out went to someone else meanwhile:
-  // no save writes their deletion (until a save clears the deleted list).
-  std::set<uint32_t> m_NotDeleted;
   float m_fSchemaVersion = 3.1f;
   // The tables the last CreateTables made (dropped again when the export
   // that made them fails).
@@ -509,7 +412,6 @@ class tcODBC : public tcIO {
   tsSQLiteFile m_DatabaseFile;
   int m_nDirectTreeReads = 0;
   int m_nDirectHeaderReads = 0;
-  int m_nReadsAheadKept = 0;
   std::unique_ptr<tcDbTable> m_pNextID, m_pUsers, m_pInfo, m_pCheckouts;
   // The document's properties; not open where the database has no such
   // table (made before it kept them).
@@ -525,31 +427,9 @@ class tcODBC : public tcIO {
   std::wstring m_sSessionUser, m_sSessionPassword;
   // Counts the connections made (Connect).
   uint64_t m_nConnectionGeneration = 0;
-  // Ends the read transaction of the main connection when no table
-  // transaction is open, so that an idle connection holds no snapshot.
-  void EndMainReadTransaction();
-  // The user whose check-outs are this IO's: the logged-on user, else the
-  // user manager's default user (0 when none).
-  uint32_t CurrentUserID() const;
-  // The broken-cache ending: message, automatic backup, error log, exit.
-  void TerminateOnCacheError(const char* what, int line);
-  // The user this IO logged on (loggedin set to 1); 0 when none. Logged
-  // off again when the IO goes.
-  uint32_t m_nLoggedOnUserID = 0;
-  // The account was already logged on when this IO logged on (another
-  // session, or one that ended without logging off): its check-outs are
-  // taken over at opening only when the user says so.
-  bool m_bAccountLoggedOnElsewhere = false;
-  // Warnings that the user's work was not saved or was taken over: logged,
-  // and shown through the reporter once the call that raised them ends.
   tcLostWorkWarnings m_LostWork{this};
   bool m_bReloadOnCheckout = false;
   int64_t m_nStatusRefreshLimitMs = 10000;
-  // Check-out statuses of the whole database (answers GetCheckoutStatus
-  // when enabled); off for good above 101 rows.
-  std::map<uint32_t, tcCheckout> m_StatusCache;
-  bool m_bStatusCacheEnabled = false;
-  bool m_bStatusesDirty = true;
   // Stopwatches of the idle jobs and the lock warning (clock times; -1
   // none yet).
   int64_t m_nLastUpToDate = -1, m_nLastStatusRefresh = -1, m_nLastLockWarning = -1;
@@ -566,17 +446,12 @@ class tcODBC : public tcIO {
 
  protected:
   // Stamps a save wrote, handed to the setters after its commit.
-  wxDateTime m_tPendingDTD, m_tPendingBlocks, m_tPendingStyles, m_tPendingUsers;
+  wxDateTime m_tPendingDTD, m_tPendingBlocks, m_tPendingStyles;
   int64_t Now() const;
   // The schema version rows are written for (3.1 in an export).
   float WriteVersion() const { return m_fSchemaVersion; }
   // Export state.
   bool m_bExportUseFilter = false, m_bExportIncludeIncomplete = true;
-  // A checkouts row of the node into a status (holder's id into userID);
-  // false when no row.
-  bool ReadCheckoutRow(uint32_t id, int status, tcCheckout& out, int32_t& userID, bool& readFailed);
-  // Fills a status: the holder's name (or "#id") and the check-out time.
-  void FillCheckout(tcCheckout& out, int status, int32_t userID, const wxDateTime& when);
   // Ends every listed table's transaction without committing.
   static void RollBack(std::initializer_list<tcDbTable*> tables);
 
@@ -591,6 +466,7 @@ class tcODBC : public tcIO {
   friend class tcLogOn;
   friend class tcODBCRunner;
   friend class tcODBCSave;
+  friend class tcReadAhead;
   friend class tcSavePlanner;
   friend class tcStoredProperties;
   friend class tcStructureLoader;
@@ -601,6 +477,9 @@ class tcODBC : public tcIO {
 
  protected:
   tcStoredProperties m_Properties{*this};
+  tcCheckoutKeeper m_Checkouts{*this};
+  tcODBCUsers m_Users{*this};
+  tcReadAhead m_ReadAhead{*this};
 
  protected:
   // Entry ids per batch query of a bulk load.

@@ -24,8 +24,8 @@
 
 void tcODBC::GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) {
   // Own check-outs are in memory too (kept apart from the loaded set).
-  info[L"numloaded"] = std::to_wstring(m_Loaded.size() + m_CheckedOut.size());
-  info[L"numcheckouts"] = std::to_wstring(m_CheckedOut.size());
+  info[L"numloaded"] = std::to_wstring(m_Loaded.size() + m_Checkouts.Count());
+  info[L"numcheckouts"] = std::to_wstring(m_Checkouts.Count());
 }
 
 // ---------------------------------------------------------------------------
@@ -179,9 +179,9 @@ int tcODBC::ReadRelatedRows(tcNode* node, bool force, std::vector<tsTreeRow>& ro
   std::vector<uint32_t> excluded;
   for (const auto* list : {&referring, &referred})
     for (tcEntry* e : *list)
-      if (e && (IsInLoadedSet(e->GetID()) || (!force && IsOwnCheckout(e->GetID())))) excluded.push_back(e->GetID());
+      if (e && (IsInLoadedSet(e->GetID()) || (!force && m_Checkouts.Holds(e->GetID())))) excluded.push_back(e->GetID());
   // Forced, the entry itself is read again whatever its state.
-  const bool own = force || !(IsInLoadedSet(id) || IsOwnCheckout(id));
+  const bool own = force || !(IsInLoadedSet(id) || m_Checkouts.Holds(id));
   if (!own) excluded.push_back(id);
   tcDbTable* tree = m_aTables[T_TREE].get();
   std::vector<tsDbValue> params;

@@ -92,14 +92,6 @@ void tcODBC::EndMainReadTransaction() {
     m_pDb->RollbackTrans();
 }
 
-uint32_t tcODBC::CurrentUserID() const {
-  tcUserManager* users = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
-  if (!users) return 0;
-  if (tcUser* u = users->GetCurrentUser()) return u->GetID();
-  if (tcUser* u = users->GetDefaultUser()) return u->GetID();
-  return 0;
-}
-
 void tcODBC::TerminateOnCacheError(const char* what, int line) {
   kwLog(L"%hs failed [%ls] [%d], saving automatic backup and terminating.", what, L"ODBC", line);
   tReporterOf(this).Message(
@@ -287,7 +279,7 @@ bool tcODBC::LoadInfo(int32_t* lockUser) {
 
 bool tcODBC::CheckLockAtOpen(int32_t lockUser) {
   if (lockUser == 0) return true;
-  if (static_cast<uint32_t>(lockUser) == CurrentUserID()) {
+  if (static_cast<uint32_t>(lockUser) == m_Users.CurrentID()) {
     RequestDocLock();
     return true;
   }
@@ -301,35 +293,16 @@ bool tcODBC::CheckLockAtOpen(int32_t lockUser) {
   const std::wstring holder = users->GetString(1).ToStdWstring();
   users->EndRead(true);
   if (!loggedIn) return true;
-  if (ForceStaleLockHolderOff(lockUser, holder)) return true;
+  if (m_Users.ForceStaleLockHolderOff(lockUser, holder)) return true;
   AddLoadProblem(teReportSeverity::Error, tLocAboutDatasource("ODBC_OPEN_FAILED_LOCKED", m_sDSN));
   return false;
 }
 
-bool tcODBC::ForceStaleLockHolderOff(int32_t holder, const std::wstring& name) {
-  tcUserManager* users = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
-  if (!users || !users->CurrentUserHasPrivilege(PRIV_USERMANAGEMENT)) return false;
-  // Nobody to answer: the lock stands.
-  if (!tReporterOf(this).Ask(L"The document is locked by " + name +
-                                 L", who is marked as logged on. If that session ended without logging off (the "
-                                 L"program or its computer stopped), the logon can be forced off: the lock and the "
-                                 L"entries checked out by " + name +
-                                 L" are given back.\n" + kStaleLogonWarning,
-                             g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false))
-    return false;
-  tcLog::LogStr("Forcing the stale logon of the lock holder off");
-  // The lock, the logon mark and the check-outs go together or not at all
-  // (the tables' transactions on the one connection end as one).
-  tcDbTable* info = m_pInfo.get();
-  if (!info || !info->StartAtomicTransaction()) return false;
-  const bool done =
-      info->Update("iWi", L"database_lock_user_id", int32_t(0), L"database_lock_user_id", holder) &&
-      ForceUserOff(static_cast<uint32_t>(holder));
-  if (!info->EndAtomicTransaction(done) || !done) {
-    tcLog::LogStr("The stale logon could not be forced off; the lock stands");
-    return false;
-  }
-  return true;
+bool tcODBC::ReadsAheadOfLogOn() const {
+  // A SQLite document whose log-on asks nothing about its text handling
+  // (older schemas ask, and schema 2.0 documents are converted at the end).
+  return m_pDoc && !m_pDoc->GetDictionary() && m_pDb && m_pDb->Dbms() == dbmsSQLITE &&
+         !tSchemaHasOldTextHandling(m_fSchemaVersion) && !tVersionEqual(m_fSchemaVersion, 2.0f);
 }
 
 bool tcODBC::ODBCLoadDocument() { return tcHeaderLoader(*this).Load(); }
@@ -386,76 +359,6 @@ bool tcODBC::LoadST() {
   for (auto& [id, descs] : specials)
     if (tcSpecialType* special = dtd->FindSpecial(id, true)) special->aDesc = std::move(descs);
   m_pDoc->UpdateSpecialsBlock();
-  return true;
-}
-
-bool tcODBC::LoadCheckouts() {
-  tcLog::LogStr("LoadCheckouts");
-  const tcCallScope call(*this);
-  for (;;) {
-    std::vector<uint32_t> ids;
-    std::vector<tcNode*> nodes;
-    tcDbTable* t = m_pCheckouts.get();
-    if (!t->StartRead("", t->Col("user_id") + " = ?", {tsDbValue::Int(static_cast<int32_t>(CurrentUserID()))})) {
-      if (ODBC_START_CHECK() == CHECK_FAIL) return false;
-      continue;
-    }
-    while (t->GetRow()) {
-      const uint32_t id = static_cast<uint32_t>(t->GetInt(0));
-      ids.push_back(id);
-      tcNode* node = id ? m_pDoc->FindNodeInTree(id) : nullptr;
-      if (node && node->IsKindOfClass(NODE_ENTRY)) nodes.push_back(node);
-    }
-    t->EndRead(true);
-    // The account is on elsewhere too: its check-outs stay with that
-    // session unless the user takes them over (that session's next save of
-    // them is then refused).
-    if (!ids.empty() && m_bAccountLoggedOnElsewhere && !TakeOverOtherSession(ids.size())) return true;
-    bool invalidated = false, cancelled = false;
-    if (!LoadEntries(nodes, false, nullptr, invalidated, cancelled, true)) {
-      if (m_pDb && m_pDb->IsConnectionLost() && HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED)
-        continue;
-      return false;
-    }
-    return HoldOwnCheckouts(ids);
-  }
-}
-
-bool tcODBC::TakeOverOtherSession(size_t count) {
-  // Unattended, the other session keeps them.
-  const bool takeOver = tReporterOf(this).Ask(
-      L"This user is logged on to the database in another session too (or the last session ended without "
-      L"logging off), which holds " +
-          std::to_wstring(count) +
-          L" entries checked out. Take them over here? Only do this if that other session is no longer running: "
-          L"its changes to these entries will not be saved.",
-      g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false);
-  if (!takeOver) {
-    kwLog(L"LoadCheckouts: %d check-outs left to the other session", static_cast<int>(count));
-    return false;
-  }
-  // The user says the other session is no longer running: its count goes,
-  // so that this account is not taken for logged on twice from now on.
-  if (m_nLoggedOnUserID) SetUserLoggedInState(static_cast<int>(m_nLoggedOnUserID), 1);
-  kwLog(L"LoadCheckouts: %d check-outs of another session taken over", static_cast<int>(count));
-  return true;
-}
-
-bool tcODBC::HoldOwnCheckouts(const std::vector<uint32_t>& ids) {
-  for (uint32_t id : ids) {
-    tcNode* node = id ? m_pDoc->FindNodeInTree(id) : nullptr;
-    if (!node || !node->IsKindOfClass(NODE_ENTRY)) {
-      m_LostWork.Warn(L"An entry you have checked out has been deleted by someone else. [" + std::to_wstring(id) +
-                      L"]");
-      continue;
-    }
-    m_CheckedOut[id] = node;
-    NoteHeadwordAsFirstTerm(static_cast<tcEntry*>(node));
-    if (!MarkNodeAsNotLoaded(node)) {
-      TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
-      return false;
-    }
-  }
   return true;
 }
 

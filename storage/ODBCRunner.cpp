@@ -37,8 +37,8 @@ teReconnect tcODBCRunner::HandleReconnect(const char* file, int line) {
   if (!m_IO.GetMainConnection() || !Lost()) return RECONNECT_NOT_LOST;
   // Read ahead of the log-on: nobody is told; the read is dropped and the
   // steps run again after the log-on.
-  if (m_IO.m_ReadAhead.reading) {
-    m_IO.m_ReadAhead.spoiled = true;
+  if (m_IO.ReadAhead().IsReading()) {
+    m_IO.ReadAhead().Spoil();
     return RECONNECT_ABORTED;
   }
   // A step reached from the event loop while the window waits gives up.
@@ -101,11 +101,10 @@ void tcODBCRunner::GiveUp() {
   // The check-outs go back, and the user is logged off, when the database
   // answers once more; otherwise they stay until this user opens the
   // document again or an administrator forces the stale logon off.
-  if ((m_IO.GetNumCheckouts() > 0 || m_IO.m_nLoggedOnUserID) && Reconnect()) {
+  if ((m_IO.GetNumCheckouts() > 0 || m_IO.Users().LoggedOnID()) && Reconnect()) {
     tcLog::LogStr("Reconnected at the end: giving the check-outs back");
     m_IO.ReleaseAllCheckouts();
-    if (m_IO.m_nLoggedOnUserID) m_IO.ChangeLoggedOnCount(m_IO.m_nLoggedOnUserID, -1);
-    m_IO.m_nLoggedOnUserID = 0;
+    m_IO.Users().LogOff();
   }
   windows.ExitApplication();
 }

@@ -15,6 +15,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/work/Locks.h"
+#include "storage/EntryChanges.h"
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"
 
@@ -58,7 +59,7 @@ bool tcODBCSave::PrepareProperties() {
 
 int tcODBCSave::Run() {
   if (!CanSave()) return -1;
-  m_IO.FollowFirstTerms();
+  m_IO.Checkouts().FollowFirstTerms();
   m_bProperties = PrepareProperties();
   for (;;) {  // a new attempt after a reconnect: nothing was committed
     const teOutcome outcome = Attempt();
@@ -71,7 +72,7 @@ int tcODBCSave::Run() {
 }
 
 tcODBCSave::teOutcome tcODBCSave::Attempt() {
-  m_IO.m_tPendingDTD = m_IO.m_tPendingBlocks = m_IO.m_tPendingStyles = m_IO.m_tPendingUsers = wxDateTime();
+  m_IO.m_tPendingDTD = m_IO.m_tPendingBlocks = m_IO.m_tPendingStyles = m_IO.Users().PendingStamp() = wxDateTime();
   m_pInfo = m_IO.GetInfoTable();
   m_pEntries = m_IO.GetTable(L"entries");
   m_pTree = m_IO.GetTable(L"tree");
@@ -124,7 +125,7 @@ bool tcODBCSave::SettleOwnCheckouts() {
   // An entry held here whose check-out row has gone was saved from another
   // session of this account (or given back by a force logoff): that save
   // stands, this copy is read again and not written.
-  if (m_IO.m_CheckedOut.empty()) return true;
+  if (m_IO.Checkouts().Count() == 0) return true;
   std::set<uint32_t> held;
   if (!m_Planner.ReadOwnHeld(held)) {
     m_sProblem = L"The check-outs could not be read.";
@@ -133,12 +134,12 @@ bool tcODBCSave::SettleOwnCheckouts() {
   const tsGoneCheckouts gone = m_Planner.FindGone(held);
   std::wstring names;
   for (uint32_t id : gone.deletedHere) {
-    m_IO.m_NotDeleted.insert(id);
+    m_IO.Checkouts().KeepUndeleted(id);
     names += std::wstring(names.empty() ? L"" : L", ") + L"(" + std::to_wstring(id) + L")";
-    m_IO.m_CheckedOut.erase(id);
+    m_IO.Checkouts().LetGo(id);
   }
   for (tcEntry* e : gone.entries) {
-    m_IO.m_CheckedOut.erase(e->GetID());
+    m_IO.Checkouts().LetGo(e->GetID());
     if (e->HasChanged()) {
       names += (names.empty() ? L"" : L", ") + tcSavePlanner::DisplayName(e);
       m_IO.KeepCopy(e, tcSavePlanner::DisplayName(e));
@@ -160,7 +161,7 @@ bool tcODBCSave::Stamp() {
   // look like one to the others' polls), and the info row holds exactly
   // the time the entries get.
   m_tStamp = m_pInfo->GetLastNow();
-  const wxDateTime& known = m_IO.m_tDocumentModified;
+  const wxDateTime& known = m_IO.Stamps().document;
   if (known.IsValid() && !m_tStamp.IsLaterThan(known)) m_tStamp = known + wxTimeSpan::Milliseconds(1);
   m_sStamp = m_pEntries->FormatDateTime(m_tStamp);
   if (!m_pInfo->Update("d", L"document_modified", m_sStamp.wc_str())) return false;
@@ -248,7 +249,7 @@ bool tcODBCSave::WriteNewEntries() {
 
 bool tcODBCSave::WriteDeletions() {
   for (const tsDeletedNode& d : m_Plan.deleted) {
-    if (m_IO.m_NotDeleted.count(d.id)) continue;
+    if (m_IO.Checkouts().IsKeptUndeleted(d.id)) continue;
     const std::wstring name = L"(" + std::to_wstring(d.id) + L")";
     kwLog(L"ODBC: Deleting node: %ls", name.c_str());
     if (const wchar_t* failed = m_IO.Writers().DeleteEntry(d.id, m_sStamp)) return RowFailed(failed, name);
@@ -284,7 +285,7 @@ bool tcODBCSave::WritePartialEntries() {
 
 bool tcODBCSave::EndOwnCheckouts() {
   // Every check-out of this IO ends with the save.
-  for (const auto& [id, node] : m_IO.m_CheckedOut) {
+  for (const auto& [id, node] : m_IO.Checkouts().Held()) {
     if (!m_IO.Writers().EndCheckout(id)) return false;
     if (m_nDTD != 1 && !m_Plan.deletedIDs.count(id)) m_aMarkLoaded.push_back(static_cast<tcEntry*>(node));
   }
@@ -325,21 +326,19 @@ int tcODBCSave::Finish() {
     m_aSaved.push_back(e);
     if (all) {
       m_aMarkLoaded.push_back(e);
-    } else if (!m_IO.m_CheckedOut.count(e->GetID())) {
+    } else if (!m_IO.Checkouts().Holds(e->GetID())) {
       kwLog(L"An entry has been modified and saved without being checked out - [%ls] [%d]",
             tcSavePlanner::Cut(e->GetLemmaSignL(), 500).c_str(), static_cast<int>(e->GetID()));
       m_aMarkLoaded.push_back(e);
     }
   }
-  for (const auto& c : m_IO.m_CheckedOut) m_IO.m_StatusCache.erase(c.first);
-  m_IO.m_CheckedOut.clear();
-  m_IO.m_HeadwordsAsFirstTerm.clear();
+  m_IO.Checkouts().EndedBySave();
   for (const tsDeletedNode& d : m_Plan.deleted) {
-    m_IO.m_StatusCache.erase(d.id);
+    m_IO.Checkouts().ForgetStatus(d.id);
     m_IO.m_Loaded.erase(d.id);
   }
   doc->ClearDeleted();
-  m_IO.m_NotDeleted.clear();
+  m_IO.Checkouts().ClearUndeleted();
   for (tcEntry* e : m_Plan.fresh) {
     e->ClearEditedFlags();
     m_aSaved.push_back(e);
@@ -353,7 +352,7 @@ int tcODBCSave::Finish() {
   if (m_IO.m_tPendingDTD.IsValid()) m_IO.SetDTDModifiedTime(m_IO.m_tPendingDTD);
   if (m_IO.m_tPendingBlocks.IsValid()) m_IO.SetPluginsModifiedTime(m_IO.m_tPendingBlocks);
   if (m_IO.m_tPendingStyles.IsValid()) m_IO.SetStylesModifiedTime(m_IO.m_tPendingStyles);
-  if (m_IO.m_tPendingUsers.IsValid()) m_IO.SetUsersModifiedTime(m_IO.m_tPendingUsers);
+  if (m_IO.Users().PendingStamp().IsValid()) m_IO.SetUsersModifiedTime(m_IO.Users().PendingStamp());
   if (m_bProperties) {
     // What another session stored meanwhile comes in; the rest is as here.
     m_IO.Properties().Apply(m_aProperties);
@@ -377,7 +376,7 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
   if (!entry || entry->IsNew() || !m_pDoc) return nullptr;
   const uint32_t id = entry->GetID();
   kwLog(L"Doing Restore - Lemma ID[%d]", static_cast<int>(id));
-  const bool loaded = IsInLoadedSet(id), mine = IsOwnCheckout(id);
+  const bool loaded = IsInLoadedSet(id), mine = m_Checkouts.Holds(id);
   if (loaded && mine) {
     tReporterOf(this).Message(teReportSeverity::Error,
                               L"Sorry, something went wrong. Please try close and re-open the document; if that "
@@ -407,7 +406,7 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
     }
     if (t->GetRow()) {
       tcWriteLocker lock(m_pDoc->GetLock());
-      UpdateLemmaFromRow(entry, *t);
+      tSetStoredHeader(entry, t->GetString(2).ToStdWstring(), t->GetInt(3));
     } else {
       tcLog::LogStr("Restore: LemmasTable GetRow() failed");
     }
@@ -420,7 +419,7 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
   // A checked-out entry stays out of the loaded set; one whose check-out
   // went (a save that found it taken over) was read just now and counts as
   // loaded, so that no later load reads it once more.
-  if (IsOwnCheckout(id)) MarkNodeAsNotLoaded(entry);
+  if (m_Checkouts.Holds(id)) MarkNodeAsNotLoaded(entry);
   if (invalidated) tAssert("ODBC", __LINE__, "!invalidated");
   entry->ClearEditedFlags();
   if (!reloaded)

@@ -6,6 +6,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "storage/LogOn.h"
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"
 #include "common/Reporters.h"
@@ -510,11 +511,15 @@ int tcODBC::OpenDatabase(bool openExisting, bool indexesLater) {
   };
   if (!OpenTables(false)) return openFailed();
   for (;;) {
-    if (!ReadUsers()) {
+    if (!m_Users.Read()) {
       if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
       return openFailed();
     }
     break;
   }
-  return LogOn();
+  // Not logged on after all (a question declined, the users table gone):
+  // what was read ahead of the log-on goes.
+  const int result = tcLogOn(*this).Run();
+  if (result != 1 && m_ReadAhead.IsDone() && !m_ReadAhead.Drop()) return -1;
+  return result;
 }

@@ -225,8 +225,8 @@ int tcODBC::ExportDictionary(const std::wstring& path, const SExportOptions& opt
   }
   m_sDatasource = GetDatasource();
   m_fSchemaVersion = kSchemaVersionCurrent;
-  if (!m_tDocumentModified.IsValid() || m_tDocumentModified.GetTicks() == 0)
-    m_tDocumentModified = wxDateTime::Now();
+  if (!m_Stamps.document.IsValid() || m_Stamps.document.GetTicks() == 0)
+    m_Stamps.document = wxDateTime::Now();
   if (!Connect(tApp() && tApp()->GetNoUserInteraction())) {
     AddSaveProblem(teReportSeverity::Error, tLocAboutDatasource("ODBC_EXPORT_FAILED", m_sDSN));
     return -1;
@@ -244,10 +244,10 @@ int tcODBC::ExportDictionary(const std::wstring& path, const SExportOptions& opt
   m_aCreatedTables.clear();
   // The worker connections' tree tables, for loading entries later.
   for (auto& t : m_aThreadTrees) t->Open(false);
-  SetUsersModifiedTime(m_tDocumentModified);
-  SetStylesModifiedTime(m_tDocumentModified);
-  SetPluginsModifiedTime(m_tDocumentModified);
-  SetDTDModifiedTime(m_tDocumentModified);
+  SetUsersModifiedTime(m_Stamps.document);
+  SetStylesModifiedTime(m_Stamps.document);
+  SetPluginsModifiedTime(m_Stamps.document);
+  SetDTDModifiedTime(m_Stamps.document);
   EndMainReadTransaction();
   return 1;
 }
@@ -299,8 +299,8 @@ int tcODBC::SaveAs(const std::wstring& name, tcProgress* progress) {
   // From now on the document lives here, with its user logged on (and
   // logged off again when this IO goes).
   if (tcUser* me = users->GetCurrentUser()) {
-    ChangeLoggedOnCount(me->GetID(), 1);
-    m_nLoggedOnUserID = me->GetID();
+    m_Users.ChangeLoggedOnCount(me->GetID(), 1);
+    m_Users.NoteLoggedOn(me->GetID(), false);
   }
   return result;
 }

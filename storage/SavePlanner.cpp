@@ -19,7 +19,7 @@ std::wstring tcSavePlanner::Cut(std::wstring text, size_t n) {
 bool tcSavePlanner::ReadOwnHeld(std::set<uint32_t>& held) {
   tcDbTable* checkouts = m_IO.GetCheckoutsTable();
   if (!checkouts->StartRead("", checkouts->Col("user_id") + " = ?",
-                            {tsDbValue::Int(static_cast<int32_t>(m_IO.CurrentUserID()))}))
+                            {tsDbValue::Int(static_cast<int32_t>(m_IO.Users().CurrentID()))}))
     return false;
   while (checkouts->GetRow()) held.insert(static_cast<uint32_t>(checkouts->GetInt(0)));
   checkouts->EndRead(true);
@@ -32,7 +32,7 @@ tsGoneCheckouts tcSavePlanner::FindGone(const std::set<uint32_t>& held) const {
   // An entry deleted here is gone from memory: its id is all there is.
   std::set<uint32_t> deletedHere;
   for (const tsDeletedNode& d : m_IO.GetDoc()->GetDeleted()) deletedHere.insert(d.id);
-  for (const auto& [id, node] : m_IO.m_CheckedOut) {
+  for (const auto& [id, node] : m_IO.Checkouts().Held()) {
     if (held.count(id)) continue;
     if (deletedHere.count(id))
       gone.deletedHere.push_back(id);
@@ -79,7 +79,7 @@ bool tcSavePlanner::LeaveOutHeldElsewhere(tsSavePlan& plan) {
     const auto it = holders.find(id);
     if (m_IO.HoldsCheckout(id) || it == holders.end()) continue;
     tcCheckout row;
-    m_IO.FillCheckout(row, CHECKOUT_OTHER, it->second, wxDateTime());
+    m_IO.Checkouts().Fill(row, CHECKOUT_OTHER, it->second, wxDateTime());
     heldElsewhere.insert(id);
     plan.heldNames += (plan.heldNames.empty() ? L"" : L", ") + Cut(DisplayName(e), 500) + L" (" + row.sUser + L")";
   }

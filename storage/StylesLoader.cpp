@@ -88,8 +88,8 @@ tcStylesLoader::teRead tcStylesLoader::ReadAll(int table, const wxString& orderB
 bool tcStylesLoader::StyleSet(const tcDbTable& t) {
   tcStyles* set = new tcStyles(t.GetString(1).ToStdWstring());
   m_pDoc->AddStyleSet(set);
-  if (m_IO.m_ReadAhead.reading)
-    m_IO.m_ReadAhead.styleSets.push_back(set);
+  if (m_IO.ReadAhead().IsReading())
+    m_IO.ReadAhead().KeepStyleSet(set);
   else
     Evt_StyleSetAdded.Trigger(&m_IO, set);
   return true;

@@ -415,7 +415,7 @@ bool tcTableWriters::WriteInfo() {
   tcLog::LogStr("Doing WriteInfo");
   tcDbTable* t = m_IO.m_pInfo.get();
   if (!t->StartAtomicTransaction()) return false;
-  const tsDbTimestamp when = tcDbTable::DateTimeToTimestamp(m_IO.m_tDocumentModified);
+  const tsDbTimestamp when = tcDbTable::DateTimeToTimestamp(m_IO.Stamps().document);
   const bool withDTD = t->GetNumColumns() == 6;
   const bool ok = withDTD ? t->InsertRow("??????", &when, &when, &when, &when, &when, int32_t(0))
                           : t->InsertRow("?????", &when, &when, &when, &when, int32_t(0));
@@ -605,7 +605,7 @@ bool tcTableWriters::WriteEntryRows(const std::vector<tsOrdered>& order, tcProgr
   std::vector<tcFilter*> filters(static_cast<size_t>(numSections), nullptr);
   for (int si = 0; m_IO.m_bExportUseFilter && si < numSections; ++si)
     filters[static_cast<size_t>(si)] = doc->GetCurrentFilter(si);
-  const tsDbTimestamp when = tcDbTable::DateTimeToTimestamp(m_IO.m_tDocumentModified);
+  const tsDbTimestamp when = tcDbTable::DateTimeToTimestamp(m_IO.Stamps().document);
   const int total = static_cast<int>(order.size());
   int running = 0, lastPosition = -1;
   for (const tsOrdered& w : order) {

@@ -66,7 +66,7 @@ tcCached::tcCached(tFileSystemTypeProbe fileSystemType) : m_pfnFileSystemType(fi
   // entry as it is, and other users' check-outs come from the status cache.
   m_nStatusRefreshLimitMs = 150000;
   m_bReloadOnCheckout = false;
-  m_bStatusCacheEnabled = true;
+  m_Checkouts.SetStatusCacheEnabled(true);
 }
 
 tcCached::~tcCached() {
@@ -175,9 +175,9 @@ bool tcCached::RewriteTimestamps() {
   if (!m_File.IsOpen()) return true;
   bool ok;
   BuildAndWrite(this, m_File, "Timestamps", [this](wxOutputStream& out) {
-    return Str_WriteDateTime(out, m_tDocumentModified) && Str_WriteDateTime(out, m_tUsersModified) &&
-           Str_WriteDateTime(out, m_tStylesModified) && Str_WriteDateTime(out, m_tPluginsModified) &&
-           Str_WriteDateTime(out, m_tDTDModified);
+    return Str_WriteDateTime(out, m_Stamps.document) && Str_WriteDateTime(out, m_Stamps.users) &&
+           Str_WriteDateTime(out, m_Stamps.styles) && Str_WriteDateTime(out, m_Stamps.plugins) &&
+           Str_WriteDateTime(out, m_Stamps.dtd);
   }, ok);
   if (!ok) WriteFailureEnding(__LINE__);
   return ok;
@@ -397,7 +397,7 @@ bool tcCached::MarkNodeAsLoaded(tcNode* node) {
   }
   if (!m_File.IsOpen() || !node || !node->IsKindOfClass(NODE_ENTRY)) return true;
   // This user's check-outs are read fresh at every open.
-  if (IsOwnCheckout(node->GetID())) return true;
+  if (m_Checkouts.Holds(node->GetID())) return true;
   if (!m_File.Unlink(tcCacheFile::PARTIAL, MemberName(node)) || !WriteEntry(tcCacheFile::CACHED, node)) {
     m_bDiscardCache = true;
     return false;

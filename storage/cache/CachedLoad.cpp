@@ -136,7 +136,7 @@ int tcCached::LoadDictionaryPartial(int& step) {
     case CPHASE_SORT: return PhaseFromFile(step);
     case CPHASE_CHECKOUTS: {
       tcStopWatch watch;
-      if (!LoadCheckouts()) return FailDatabaseStep(L"Loading checkouts table failed");
+      if (!m_Checkouts.LoadOwn()) return FailDatabaseStep(L"Loading checkouts table failed");
       if (!m_Properties.Load()) return FailDatabaseStep(L"Loading the document's properties failed");
       if (g_DebugSwitches.bShowBenchmarkInfo)
         kwLog(L"Benchmark:%ls:Took:%d", L"LoadCheckouts", static_cast<int>(watch.Time()));
@@ -350,7 +350,7 @@ int tcCached::PhaseCheckDatabase(int& step) {
     ReportProgress(L"No valid cache found - doing full load");
     return 2;
   }
-  if (!SameTime(dtd, m_tDTDModified)) {
+  if (!SameTime(dtd, m_Stamps.dtd)) {
     m_nCachePhase = CPHASE_RECREATE;
     step = 0;
     ReportProgress(L"DTD has changed, so entire cache is invalidated, doing full load ...");
@@ -433,11 +433,7 @@ bool tcCached::ReadTimestamps() {
   wxDateTime t[5];
   for (wxDateTime& x : t)
     if (!Str_ReadDateTime(*d.in, x)) return false;
-  m_tDocumentModified = t[0];
-  m_tUsersModified = t[1];
-  m_tStylesModified = t[2];
-  m_tPluginsModified = t[3];
-  m_tDTDModified = t[4];
+  m_Stamps = {t[0], t[1], t[2], t[3], t[4]};
   return true;
 }
 

@@ -62,7 +62,7 @@ struct Opened {
   }
   // Logs off, as closing the document does.
   ~Opened() {
-    if (tcUser* me = doc.GetUserManager()->GetCurrentUser()) io.SetUserLoggedInState(static_cast<int>(me->GetID()), 0);
+    if (tcUser* me = doc.GetUserManager()->GetCurrentUser()) io.Users().SetLoggedInState(static_cast<int>(me->GetID()), 0);
     io.DetachDoc();
   }
   bool Ok() const { return opened == 1 && loaded == 0; }
@@ -314,7 +314,7 @@ TEST(CachedIOValues, LimitsOfTheCachedIO) {
   tcODBC plain;
   EXPECT_EQ(150000, cached.GetStatusRefreshLimit());
   EXPECT_EQ(10000, plain.GetStatusRefreshLimit());
-  EXPECT_TRUE(cached.IsStatusCacheEnabled());
+  EXPECT_TRUE(cached.Checkouts().IsStatusCacheEnabled());
   EXPECT_EQ(dir.wpath() + L"/ODBCCache64__/", cached.GetCacheFolder());
   tcDocument doc;
   tcNode* a = doc.AllocateElementByID(4, false, true);
@@ -615,7 +615,7 @@ TEST_F(CachedIO, EntryMembers) {
   ASSERT_TRUE(d.Ok()) << d.Errors();
   tcCacheFile& file = d.io.GetCacheFile();
   // Anna's check-out 200 is read fresh and kept in "Partial" only.
-  EXPECT_TRUE(d.io.IsOwnCheckout(200));
+  EXPECT_TRUE(d.io.HoldsCheckout(200));
   EXPECT_FALSE(d.io.IsInLoadedSet(200));
   EXPECT_GT(d.Entry(200)->GetNumChildren(), 0) << "loaded from the database";
   EXPECT_TRUE(file.Exists(tcCacheFile::PARTIAL, "200"));

@@ -556,7 +556,7 @@ TEST(SQLiteDatabase, QuestionsOfOpeningAndSavingGoToTheReporter) {
            admin.DetachDoc();
          }
          io.SetReporter(&r);
-         const bool read = io.CheckIfUsersModified(wxDateTime::Now() + wxTimeSpan::Hours(1));
+         const bool read = io.Users().TakeChanges(wxDateTime::Now() + wxTimeSpan::Hours(1));
          const tsOutcome o = outcome(io, doc, read ? 1 : 0);
          io.DetachDoc();
          // bob's password back for the next run.

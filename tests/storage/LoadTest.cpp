@@ -1192,7 +1192,7 @@ TEST_F(SQLiteLoad, WhatIsReadBesideThePasswordCheckWaitsForIt) {
     const int result = io.OpenDatasource(ds);
     ASSERT_EQ(c.result, result);
     // Only the right password at once keeps what was read beside its check.
-    EXPECT_EQ(c.result == 1 && !c.answered ? 1 : 0, io.GetReadsAheadKept());
+    EXPECT_EQ(c.result == 1 && !c.answered ? 1 : 0, io.ReadAhead().ReadsKept());
     if (result == 1) {
       EXPECT_EQ(1, loggedIn());
       int step = 0, loaded = 0;
@@ -1789,9 +1789,7 @@ TEST(EntryLoad, RelatedEntriesStatement) {
 }
 
 // ProcessLoad on entries in memory (no database).
-struct MemoryIO : tcODBC {
-  using tcODBC::m_CheckedOut;
-};
+struct MemoryIO : tcODBC {};
 
 TEST(EntryLoad, ProcessLoadBuildsEntries) {
   tcDocument doc;
@@ -1855,7 +1853,7 @@ TEST(EntryLoad, ProcessLoadBuildsEntries) {
 
   // An own check-out is overwritten only when forced; a loaded entry never.
   tcNode* e57 = doc.FindNodeInTree(57);
-  io.m_CheckedOut[57] = e57;
+  io.Checkouts().Hold(57, e57);
   std::vector<tsTreeRow> own = {row(57, 57, 5, L"90", -1), row(60, 60, 5, L"91", -1)};
   ASSERT_TRUE(io.ProcessLoad(invalidated, false, nullptr, own.data(), own.data() + own.size()));
   EXPECT_EQ(0, e57->GetNumChildren());

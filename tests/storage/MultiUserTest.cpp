@@ -162,7 +162,7 @@ void CheckoutsSavesAndPolls(const std::wstring& ds) {
   ASSERT_TRUE(anna.Checkout(100, status)) << anna.Errors();
   EXPECT_EQ(CHECKOUT_MINE, status.nStatus);
   EXPECT_EQ(L"anna", status.sUser);
-  EXPECT_TRUE(anna.io.IsOwnCheckout(100));
+  EXPECT_TRUE(anna.io.HoldsCheckout(100));
   EXPECT_EQ(3, anna.Entry(100)->GetNumChildren()) << "loaded while checked out";
   bob.io.GetCheckoutStatus(bob.Entry(100), status);
   EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
@@ -229,7 +229,7 @@ void CheckoutsSavesAndPolls(const std::wstring& ds) {
   ASSERT_TRUE(bob.Poll());
   EXPECT_FALSE(bob.Entry(102));
   EXPECT_FALSE(bob.Entry(101));
-  EXPECT_FALSE(bob.io.IsOwnCheckout(101));
+  EXPECT_FALSE(bob.io.HoldsCheckout(101));
   EXPECT_TRUE(warnings.WarnedAbout(L"An entry you are busy working on has been deleted by someone else"));
   EXPECT_TRUE(warnings.WarnedAbout(L"[bank] [101]"));
   EXPECT_TRUE(ToldUser(doubles, L"An entry you are busy working on has been deleted by someone else. [bank] [101]"))
@@ -392,7 +392,7 @@ void Restore(const std::wstring& ds) {
   EXPECT_EQ(stored, anna.Entry(100)->GenerateXML(false));
   EXPECT_EQ(L"bank", anna.Entry(100)->GetLemmaSignL());
   EXPECT_FALSE(anna.Entry(100)->HasChanged());
-  EXPECT_TRUE(anna.io.IsOwnCheckout(100));
+  EXPECT_TRUE(anna.io.HoldsCheckout(100));
   EXPECT_FALSE(anna.io.IsInLoadedSet(100));
   EXPECT_TRUE(anna.io.OptimiseIndexes());
 }
@@ -497,12 +497,12 @@ void OneAccountInTwoSessions(const std::wstring& ds) {
   WarningCollector warnings;
   User first(ds, L"anna", L"secret");
   ASSERT_TRUE(first.Ok()) << first.Errors();
-  EXPECT_TRUE(first.io.IsOwnCheckout(200)) << "taken up: nobody else was logged on";
+  EXPECT_TRUE(first.io.HoldsCheckout(200)) << "taken up: nobody else was logged on";
   // Its user is asked whether to take the first's check-outs over: no.
   doubles.messages->answer = wxNO;
   User second(ds, L"anna", L"secret");
   ASSERT_TRUE(second.Ok()) << second.Errors();
-  EXPECT_FALSE(second.io.IsOwnCheckout(200)) << "left to the first session";
+  EXPECT_FALSE(second.io.HoldsCheckout(200)) << "left to the first session";
   tcCheckout status;
   ASSERT_TRUE(first.Checkout(100, status));
   EXPECT_FALSE(second.Checkout(100, status));
@@ -519,8 +519,8 @@ void OneAccountInTwoSessions(const std::wstring& ds) {
   doubles.messages->answer = wxYES;
   User third(ds, L"anna", L"secret");
   ASSERT_TRUE(third.Ok()) << third.Errors();
-  EXPECT_TRUE(third.io.IsOwnCheckout(200));
-  EXPECT_TRUE(third.io.IsOwnCheckout(100));
+  EXPECT_TRUE(third.io.HoldsCheckout(200));
+  EXPECT_TRUE(third.io.HoldsCheckout(100));
   first.SetNote(200, L"first");
   ASSERT_EQ(0, first.Save()) << first.Errors();
   third.SetNote(200, L"third");
@@ -554,15 +554,15 @@ void OneAccountInThreeSessions(const std::wstring& ds) {
   auto first = std::make_unique<User>(ds, L"anna", L"secret");
   ASSERT_TRUE(first->Ok()) << first->Errors();
   EXPECT_EQ(1, sessions());
-  EXPECT_TRUE(first->io.IsOwnCheckout(200));
-  EXPECT_FALSE(first->io.IsAccountLoggedOnElsewhere());
+  EXPECT_TRUE(first->io.HoldsCheckout(200));
+  EXPECT_FALSE(first->io.Users().IsAccountLoggedOnElsewhere());
   doubles.messages->answer = wxNO;
   {
     User second(ds, L"anna", L"secret");
     ASSERT_TRUE(second.Ok()) << second.Errors();
     EXPECT_EQ(2, sessions());
-    EXPECT_TRUE(second.io.IsAccountLoggedOnElsewhere());
-    EXPECT_FALSE(second.io.IsOwnCheckout(200)) << "left to the first session";
+    EXPECT_TRUE(second.io.Users().IsAccountLoggedOnElsewhere());
+    EXPECT_FALSE(second.io.HoldsCheckout(200)) << "left to the first session";
   }
   EXPECT_EQ(1, sessions()) << "the second session's end leaves the first one counted";
 
@@ -572,7 +572,7 @@ void OneAccountInThreeSessions(const std::wstring& ds) {
   ASSERT_TRUE(third->Ok()) << third->Errors();
   ASSERT_EQ(asked + 1, doubles.messages->asked.size()) << "asked before the first session's check-outs are taken";
   EXPECT_NE(std::wstring::npos, doubles.messages->asked.back().text.find(L"Take them over here?"));
-  EXPECT_TRUE(third->io.IsOwnCheckout(200));
+  EXPECT_TRUE(third->io.HoldsCheckout(200));
   EXPECT_EQ(1, sessions()) << "its user said the other session no longer runs";
   third->SetNote(200, L"third");
   ASSERT_EQ(0, third->Save()) << third->Errors();
@@ -640,7 +640,7 @@ void ADeletedEntryBeingEditedIsKept(const std::wstring& ds) {
   ASSERT_TRUE(bob.Poll());
   bob.io.SetReporter(nullptr);
   EXPECT_FALSE(bob.Entry(102)) << "the deletion stands";
-  EXPECT_FALSE(bob.io.IsOwnCheckout(102));
+  EXPECT_FALSE(bob.io.HoldsCheckout(102));
   std::wstring told;
   for (const auto& r : reporter.Reports())
     if (!r.question && r.severity == teReportSeverity::Warning) told += r.text + L"\n";
@@ -715,7 +715,7 @@ void GivenBackEntryStaysWithItsNewHolder(const std::wstring& ds,
     EXPECT_EQ(1, CountRows(source, L"entries", "name = 'cherry'")) << "the rest of anna's save stands";
     EXPECT_EQ(1, CountRows(source, L"checkouts", "node_id = 102 AND user_id = 2")) << "still bob's";
     EXPECT_EQ(1, CountRows(source, L"entries", "node_id = 102 AND deleted = 0"));
-    EXPECT_TRUE(bob.io.IsOwnCheckout(102));
+    EXPECT_TRUE(bob.io.HoldsCheckout(102));
     ASSERT_EQ(0, bob.Save()) << bob.Errors();
     ASSERT_TRUE(anna.Poll());
     EXPECT_TRUE(anna.Entry(102)) << "back in anna's document";
@@ -863,7 +863,7 @@ void AWindowEditOfATermRenamesTheStoredHeadword(const std::wstring& ds) {
     ASSERT_TRUE(e);
     teChangedStatus changed = CHANGED_NONE;
     ASSERT_TRUE(tRequestModifyHelper(&anna.doc, e, changed, 0, nullptr, nullptr)) << anna.Errors();
-    ASSERT_TRUE(anna.io.IsOwnCheckout(c.id));
+    ASSERT_TRUE(anna.io.HoldsCheckout(c.id));
     tcNode* lang = e->GetChild(0);
     lang->SetAttributeS(lang->GetElement()->FindAttributeByName(L"Term"), c.term);
     if (c.headword) e->SetLemmaSign(c.headword);
@@ -1047,7 +1047,7 @@ void StatusCache(const std::wstring& ds) {
   tcServiceDoubles doubles;
   User bob(ds, L"bob", L"pw");
   ASSERT_TRUE(bob.Ok());
-  bob.io.SetStatusCacheEnabled(true);
+  bob.io.Checkouts().SetStatusCacheEnabled(true);
   auto addRows = [&](int32_t from, int32_t to) {
     TableWriter w(ds);
     tcDbTable* t = w.Start(L"checkouts");
@@ -1055,17 +1055,17 @@ void StatusCache(const std::wstring& ds) {
     w.CommitAll();
   };
   addRows(1000, 1100);  // with anna's 200: 101 rows
-  ASSERT_TRUE(bob.io.UpdateDocCheckoutStatuses());
-  EXPECT_TRUE(bob.io.IsStatusCacheEnabled());
-  EXPECT_EQ(101u, bob.io.GetStatusCacheSize());
+  ASSERT_TRUE(bob.io.Checkouts().UpdateStatuses());
+  EXPECT_TRUE(bob.io.Checkouts().IsStatusCacheEnabled());
+  EXPECT_EQ(101u, bob.io.Checkouts().GetStatusCacheSize());
   tcCheckout status;
   bob.io.GetCheckoutStatus(bob.Entry(200), status);
   EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
   EXPECT_EQ(L"anna", status.sUser);
   addRows(1100, 1101);
-  ASSERT_TRUE(bob.io.UpdateDocCheckoutStatuses());
-  EXPECT_FALSE(bob.io.IsStatusCacheEnabled());
-  EXPECT_EQ(0u, bob.io.GetStatusCacheSize());
+  ASSERT_TRUE(bob.io.Checkouts().UpdateStatuses());
+  EXPECT_FALSE(bob.io.Checkouts().IsStatusCacheEnabled());
+  EXPECT_EQ(0u, bob.io.Checkouts().GetStatusCacheSize());
   bob.io.GetCheckoutStatus(bob.Entry(200), status);
   EXPECT_EQ(CHECKOUT_OTHER, status.nStatus) << "read from the table";
 }
@@ -1851,7 +1851,7 @@ void ServerStopsAndStartsAgain(const std::wstring& ds, const std::function<void(
     EXPECT_EQ(c.comesBack ? 0 : -1, result) << errors;
     EXPECT_EQ(!c.comesBack, anna.Entry(c.entry)->HasChanged()) << "a failed save keeps the edit";
     EXPECT_EQ(L"while away", anna.Entry(c.entry)->GetChild(0)->GetAttributeSByID(3));
-    EXPECT_EQ(!c.comesBack, anna.io.IsOwnCheckout(c.entry));
+    EXPECT_EQ(!c.comesBack, anna.io.HoldsCheckout(c.entry));
     if (c.comesBack) {
       EXPECT_TRUE(ending.asked.empty());
       User bob(ds, L"bob", L"pw");
@@ -1951,7 +1951,7 @@ TEST_F(PostgreSQLMultiUser, StepsFailPlainlyWhenTheServerStaysAway) {
        [](User& u) {
          tcCheckout status;
          const bool granted = u.Checkout(102, status);
-         return !granted && status.nStatus == CHECKOUT_FAILED && !u.io.IsOwnCheckout(102);
+         return !granted && status.nStatus == CHECKOUT_FAILED && !u.io.HoldsCheckout(102);
        }},
       {"a check-out status",
        [](User& u) {
@@ -2193,8 +2193,8 @@ TEST_F(SQLiteMultiUser, SaveIntoAFileNoLongerAtItsPathFails) {
     }
     EXPECT_TRUE(anna.Entry(102)->HasChanged()) << "kept for a save that can keep it";
     EXPECT_EQ(L"not to be lost", anna.Entry(102)->GetChild(0)->GetAttributeSByID(3));
-    EXPECT_TRUE(anna.io.IsOwnCheckout(102));
-    EXPECT_TRUE(anna.io.IsOwnCheckout(200));
+    EXPECT_TRUE(anna.io.HoldsCheckout(102));
+    EXPECT_TRUE(anna.io.HoldsCheckout(200));
     // What a save under another name loads first still comes from the
     // file the connections hold.
     bool invalidated = false, cancelled = false;
@@ -2258,7 +2258,7 @@ TEST_F(MariaDbMultiUser, ASaveToAServerThatStopsAnsweringEnds) {
     EXPECT_NE(std::wstring::npos, errors.find(L"The database could not be reached: nothing was saved")) << errors;
     EXPECT_TRUE(anna.Entry(100)->HasChanged()) << "a failed save keeps the edit";
     EXPECT_EQ(L"while silent", anna.Entry(100)->GetChild(0)->GetAttributeSByID(3));
-    EXPECT_TRUE(anna.io.IsOwnCheckout(100));
+    EXPECT_TRUE(anna.io.HoldsCheckout(100));
     EXPECT_EQ((std::vector<std::string>{"backup", "exit"}), ending.asked);
     {
       User bob(ds, L"bob", L"pw");

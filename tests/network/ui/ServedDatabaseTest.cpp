@@ -118,7 +118,7 @@ void ServedDatabase::TheWindowsCheckoutRefusesARemoteEdit() {
   tcUser* anna = t.m_doc.GetUserManager()->FindUserByName(L"anna");
   ASSERT_TRUE(anna);
   ASSERT_TRUE(t.WindowEdits(100)) << "the window checks 100 out";
-  ASSERT_TRUE(t.m_io.IsOwnCheckout(100)) << "a row of the database";
+  ASSERT_TRUE(t.m_io.HoldsCheckout(100)) << "a row of the database";
   t.EntryOf(100)->GetChild(0)->SetAttributeSByID(3, L"the window's");
   t.EntryOf(100)->SetChanged(true, false);
 
@@ -140,7 +140,7 @@ void ServedDatabase::TheWindowsCheckoutRefusesARemoteEdit() {
   EXPECT_EQ(L"false", t.Result("io.SaveDeleted", t.With(sid, "\"DeletedNodeID\":\"100\""))
                           .get<std::wstring>(L"Succeeded", L""));
   EXPECT_EQ(L"the window's", t.Note(100)) << "the window's entry is as its user left it";
-  EXPECT_TRUE(t.m_io.IsOwnCheckout(100)) << "the window keeps its check-out";
+  EXPECT_TRUE(t.m_io.HoldsCheckout(100)) << "the window keeps its check-out";
 
   {
     // Another program instance on the database.
@@ -159,7 +159,7 @@ void ServedDatabase::TheWindowsCheckoutRefusesARemoteEdit() {
   EXPECT_EQ(L"true", t.Result("io.RequestCheckout", t.With(sid, "\"ID\":\"100\"")).get<std::wstring>(L"Succeeded", L""));
   EXPECT_EQ("y", t.EditNote(sid, 100, "the client's"));
   EXPECT_EQ(L"the client's", t.Note(100));
-  EXPECT_TRUE(t.m_io.IsOwnCheckout(100)) << "the client's edit checked it out in the database";
+  EXPECT_TRUE(t.m_io.HoldsCheckout(100)) << "the client's edit checked it out in the database";
   EXPECT_FALSE(t.WindowEdits(100)) << "held by bob's session";
 
   // A client's check-out alone is the server's: another instance may take

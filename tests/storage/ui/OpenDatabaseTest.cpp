@@ -238,7 +238,7 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
 
     route.restore();
     EXPECT_FALSE(entry->HasChanged());
-    EXPECT_TRUE(io->IsOwnCheckout(id)) << "still checked out";
+    EXPECT_TRUE(io->HoldsCheckout(id)) << "still checked out";
     std::wstring restored;
     EXPECT_EQ(count, terms(entry, &restored)) << "every term read again";
     EXPECT_EQ(stored, restored);

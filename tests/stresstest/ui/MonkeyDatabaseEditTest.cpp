@@ -42,7 +42,7 @@ TEST_F(MonkeyDatabase, CrossReferenceIsCheckedOutAndSaved) {
   const uint32_t id = apple->GetID();
   window->Model().SelectEntry(id, true);
   ASSERT_EQ(window->Model().SelectedEntry(), apple);
-  EXPECT_FALSE(io->IsOwnCheckout(id));
+  EXPECT_FALSE(io->HoldsCheckout(id));
 
   {
     stresstest::RunningScope running(17);
@@ -51,7 +51,7 @@ TEST_F(MonkeyDatabase, CrossReferenceIsCheckedOutAndSaved) {
   std::vector<tcNode*> refs;
   apple->FindDescendantsOfClassKind(NODE_REFERENCES, refs);
   ASSERT_EQ(refs.size(), 1u);
-  EXPECT_TRUE(io->IsOwnCheckout(id)) << "the entry was changed without being checked out";
+  EXPECT_TRUE(io->HoldsCheckout(id)) << "the entry was changed without being checked out";
   EXPECT_TRUE(apple->HasChanged());
   ASSERT_TRUE(frame->Documents().Save());
 

@@ -330,7 +330,7 @@ class DatabaseTyping : public FrameTestFixture {
           << (now ? now->GetValue() : wxString("(no field)"));
       EXPECT_EQ(Term(entry, L"English"), expected);
     }
-    EXPECT_TRUE(IO()->IsOwnCheckout(id));
+    EXPECT_TRUE(IO()->HoldsCheckout(id));
     uitest::Screenshot(frame, xmlEditor ? "typing-f7-done.png" : "typing-f1-done.png", 300);
     real.reset();
     ASSERT_TRUE(frame->Documents().Save());
@@ -390,7 +390,7 @@ class DatabaseTyping : public FrameTestFixture {
     ASSERT_TRUE(entry);
     EXPECT_EQ(Term(entry, L"English"), expected);
     EXPECT_EQ(Term(entry, L"German"), L"Datensicherung") << "typed into the entry as bob saved it";
-    EXPECT_TRUE(IO()->IsOwnCheckout(entry->GetID()));
+    EXPECT_TRUE(IO()->HoldsCheckout(entry->GetID()));
     EXPECT_EQ(answers.titles.size(), asked ? 1u : 0u) << "questions asked";
   }
 
@@ -426,7 +426,7 @@ class DatabaseTyping : public FrameTestFixture {
     EXPECT_NE(told.find(L"backup"), std::wstring::npos) << tToUTF8(told);
     EXPECT_EQ(field->GetValue(), "backup");
     EXPECT_EQ(Term(entry, L"English"), L"backup");
-    EXPECT_FALSE(IO()->IsOwnCheckout(entry->GetID()));
+    EXPECT_FALSE(IO()->HoldsCheckout(entry->GetID()));
     EXPECT_FALSE(entry->HasChanged());
 
     // The window's keys reach it from the field: F2 shows the lists.
@@ -457,7 +457,7 @@ class DatabaseTyping : public FrameTestFixture {
     EXPECT_EQ(TermField(L"English")->HeldBy(), L"") << "editable again";
     entry = Window()->Model().SelectedEntry();
     EXPECT_EQ(Term(entry, L"English"), L"backup plan");
-    EXPECT_TRUE(IO()->IsOwnCheckout(entry->GetID()));
+    EXPECT_TRUE(IO()->HoldsCheckout(entry->GetID()));
     EXPECT_EQ(services->messages->shown.size(), 1u) << "nothing more to tell";
   }
 
@@ -495,7 +495,7 @@ class DatabaseTyping : public FrameTestFixture {
     entry = Window()->Model().SelectedEntry();
     ASSERT_TRUE(entry);
     EXPECT_EQ(Term(entry, L"English"), L"backup");
-    EXPECT_FALSE(IO()->IsOwnCheckout(entry->GetID()));
+    EXPECT_FALSE(IO()->HoldsCheckout(entry->GetID()));
   }
 
   // Ctrl+Q from the read-only field of a held entry ends the program.

@@ -1,0 +1,301 @@
+#include "storage/CheckoutKeeper.h"
+
+#include <algorithm>
+
+#include "common/DocumentHelpers.h"
+#include "common/Reporters.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/work/Locks.h"
+#include "storage/CheckoutRequest.h"
+#include "storage/EntryChanges.h"
+#include "storage/ODBC.h"
+
+namespace {
+
+// Rows of the checkouts table above which the status cache is given up.
+constexpr size_t kMaxCachedCheckouts = 101;
+
+}  // namespace
+
+bool tcCheckoutKeeper::Lost() const {
+  const tcDb* db = m_IO.GetMainConnection();
+  return db && db->IsConnectionLost();
+}
+
+void tcCheckoutKeeper::Hold(uint32_t id, tcNode* node) {
+  m_Held[id] = node;
+  if (node && node->IsKindOfClass(NODE_ENTRY)) NoteHeadwordAsFirstTerm(static_cast<tcEntry*>(node));
+}
+
+// ---------------------------------------------------------------------------
+// Statuses
+
+void tcCheckoutKeeper::Fill(tcCheckout& out, int status, int32_t userID, const wxDateTime& when) const {
+  out.nStatus = status;
+  out.sUser.clear();
+  tcDocument* doc = m_IO.GetDoc();
+  tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  if (tcUser* u = users ? users->FindUserByID(static_cast<uint32_t>(userID)) : nullptr) out.sUser = u->GetName();
+  if (out.sUser.empty()) out.sUser = L"#" + std::to_wstring(userID);
+  out.nTime = when.IsValid() ? static_cast<int64_t>(when.GetTicks()) : 0;
+}
+
+bool tcCheckoutKeeper::ReadRow(uint32_t id, int status, tcCheckout& out, int32_t& userID, bool& readFailed) {
+  readFailed = false;
+  userID = 0;
+  tcDbTable* t = m_IO.GetCheckoutsTable();
+  if (!t || !t->StartRead("", t->Col("node_id") + " = ?", {tsDbValue::Int(static_cast<int32_t>(id))})) {
+    readFailed = true;
+    return false;
+  }
+  if (!t->GetRow()) {
+    t->EndRead(true);
+    return false;
+  }
+  userID = t->GetInt(1);
+  Fill(out, status, userID, t->GetDateTime(2));
+  t->EndRead(true);
+  return true;
+}
+
+void tcCheckoutKeeper::GetStatus(tcNode* node, tcCheckout& status) {
+  tcDebugInfo scope("GCOS");
+  status = tcCheckout();
+  tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  if (!entry) {
+    status.nStatus = CHECKOUT_FAILED;
+    return;
+  }
+  if (entry->IsNew()) {
+    status.nStatus = CHECKOUT_MINE;
+    return;
+  }
+  const uint32_t id = entry->GetID();
+  for (;;) {
+    if (m_bDirty && m_bCacheEnabled && !UpdateStatuses() && Lost() &&
+        m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED)
+      continue;
+    if (m_Held.count(id)) {
+      status.nStatus = CHECKOUT_MINE;
+      return;
+    }
+    if (m_bCacheEnabled) {
+      auto it = m_Statuses.find(id);
+      if (it != m_Statuses.end())
+        status = it->second;
+      else
+        status.nStatus = CHECKOUT_NONE;
+      return;
+    }
+    bool failed = false;
+    int32_t holder = 0;
+    const bool found = ReadRow(id, CHECKOUT_OTHER, status, holder, failed);
+    if (!found && Lost()) {
+      if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+    }
+    m_IO.EndMainReadTransaction();
+    if (!found) status.nStatus = failed ? CHECKOUT_FAILED : CHECKOUT_NONE;
+    return;
+  }
+}
+
+bool tcCheckoutKeeper::UpdateStatuses() {
+  tcDebugInfo scope("UpdateDocCO");
+  if (!m_bCacheEnabled) return true;
+  tcStopWatch watch;
+  kwLogN(L"<%ls>", L"UpdateDocCheckoutStatuses");
+  m_bDirty = false;
+  std::map<uint32_t, tcCheckout> fresh;
+  tcDbTable* t = m_IO.GetCheckoutsTable();
+  if (!t || !t->StartRead("", "")) {
+    m_bDirty = true;
+    return false;
+  }
+  while (t->GetRow()) {
+    tcCheckout c;
+    Fill(c, CHECKOUT_OTHER, t->GetInt(1), t->GetDateTime(2));
+    fresh[static_cast<uint32_t>(t->GetInt(0))] = c;
+    if (fresh.size() > kMaxCachedCheckouts) {
+      // Too many to keep: every status is read from the table from now on.
+      kwLog(L"More than %d check-outs: the status cache is switched off", static_cast<int>(kMaxCachedCheckouts));
+      m_bCacheEnabled = false;
+      fresh.clear();
+      break;
+    }
+  }
+  t->EndRead(true);
+  const bool lost = Lost();
+  m_IO.EndMainReadTransaction();
+  if (lost) return false;
+  m_Statuses.swap(fresh);
+  const long ms = watch.Time();
+  kwLog(L"<~%ls:%d,%d>", L"UpdateDocCheckoutStatuses", static_cast<int>(ms), static_cast<int>(ms * 1000));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Asked and given back
+
+bool tcCheckoutKeeper::Request(tcNode* node, tcCheckout& status, teChangedStatus& changed) {
+  tcDebugInfo scope("RequestCheckout");
+  const tcODBC::tcCallScope call(m_IO);
+  status = tcCheckout();
+  changed = CHANGED_NONE;
+  tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  if (!entry || !m_IO.GetCheckoutsTable()) {
+    status.nStatus = CHECKOUT_FAILED;
+    return false;
+  }
+  if (entry->IsNew() || m_Held.count(entry->GetID())) {
+    if (entry->IsNew()) NoteHeadwordAsFirstTerm(entry);
+    status.nStatus = CHECKOUT_MINE;
+    return true;
+  }
+  return tcCheckoutRequest(m_IO, entry, status, changed).Run();
+}
+
+bool tcCheckoutKeeper::ReleaseAll() {
+  if (m_Held.empty()) return true;
+  tcDbTable* t = m_IO.GetCheckoutsTable();
+  if (!t || !t->StartAtomicTransaction()) return false;
+  for (const auto& c : m_Held)
+    if (!t->Delete(t->Col("node_id") + wxString::Format(" = %u", c.first))) {
+      t->EndAtomicTransaction(false);
+      return false;
+    }
+  if (!t->EndAtomicTransaction(true)) return false;
+  EndedBySave();
+  return true;
+}
+
+void tcCheckoutKeeper::EndedBySave() {
+  for (const auto& c : m_Held) m_Statuses.erase(c.first);
+  m_Held.clear();
+  m_HeadwordsAsFirstTerm.clear();
+}
+
+bool tcCheckoutKeeper::ReleaseOfUser(uint32_t userID) {
+  tcDbTable* t = m_IO.GetCheckoutsTable();
+  if (!t || !t->StartAtomicTransaction()) return false;
+  if (!t->Delete(t->Col("user_id") + wxString::Format(" = '%u'", userID))) {
+    t->EndAtomicTransaction(false);
+    return false;
+  }
+  if (!t->EndAtomicTransaction(true)) return false;
+  MarkStatusesDirty();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The opening's check-outs
+
+bool tcCheckoutKeeper::LoadOwn() {
+  tcLog::LogStr("LoadCheckouts");
+  const tcODBC::tcCallScope call(m_IO);
+  tcDocument* doc = m_IO.GetDoc();
+  for (;;) {
+    std::vector<uint32_t> ids;
+    std::vector<tcNode*> nodes;
+    tcDbTable* t = m_IO.GetCheckoutsTable();
+    if (!t->StartRead("", t->Col("user_id") + " = ?", {tsDbValue::Int(static_cast<int32_t>(m_IO.Users().CurrentID()))})) {
+      if (m_IO.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+      continue;
+    }
+    while (t->GetRow()) {
+      const uint32_t id = static_cast<uint32_t>(t->GetInt(0));
+      ids.push_back(id);
+      tcNode* node = id ? doc->FindNodeInTree(id) : nullptr;
+      if (node && node->IsKindOfClass(NODE_ENTRY)) nodes.push_back(node);
+    }
+    t->EndRead(true);
+    // The account is on elsewhere too: its check-outs stay with that
+    // session unless the user takes them over (that session's next save of
+    // them is then refused).
+    if (!ids.empty() && m_IO.Users().IsAccountLoggedOnElsewhere() && !TakeOverOtherSession(ids.size())) return true;
+    bool invalidated = false, cancelled = false;
+    if (!m_IO.LoadEntries(nodes, false, nullptr, invalidated, cancelled, true)) {
+      if (Lost() && m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      return false;
+    }
+    return HoldOwn(ids);
+  }
+}
+
+bool tcCheckoutKeeper::TakeOverOtherSession(size_t count) {
+  // Unattended, the other session keeps them.
+  const bool takeOver = tReporterOf(&m_IO).Ask(
+      L"This user is logged on to the database in another session too (or the last session ended without "
+      L"logging off), which holds " +
+          std::to_wstring(count) +
+          L" entries checked out. Take them over here? Only do this if that other session is no longer running: "
+          L"its changes to these entries will not be saved.",
+      g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false);
+  if (!takeOver) {
+    kwLog(L"LoadCheckouts: %d check-outs left to the other session", static_cast<int>(count));
+    return false;
+  }
+  // The user says the other session is no longer running: its count goes,
+  // so that this account is not taken for logged on twice from now on.
+  if (const uint32_t me = m_IO.Users().LoggedOnID()) m_IO.Users().SetLoggedInState(static_cast<int>(me), 1);
+  kwLog(L"LoadCheckouts: %d check-outs of another session taken over", static_cast<int>(count));
+  return true;
+}
+
+bool tcCheckoutKeeper::HoldOwn(const std::vector<uint32_t>& ids) {
+  tcDocument* doc = m_IO.GetDoc();
+  for (uint32_t id : ids) {
+    tcNode* node = id ? doc->FindNodeInTree(id) : nullptr;
+    if (!node || !node->IsKindOfClass(NODE_ENTRY)) {
+      m_IO.LostWork().Warn(L"An entry you have checked out has been deleted by someone else. [" +
+                           std::to_wstring(id) + L"]");
+      continue;
+    }
+    Hold(id, node);
+    if (!m_IO.MarkNodeAsNotLoaded(node)) {
+      m_IO.TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Headwords that follow the first term
+
+void tcCheckoutKeeper::NoteHeadwordAsFirstTerm(tcEntry* entry) {
+  if (!entry || m_HeadwordsAsFirstTerm.count(entry->GetID())) return;
+  const std::wstring headword = entry->GetLemmaSignL();
+  if (!headword.empty() && headword == tFirstTermOf(entry)) m_HeadwordsAsFirstTerm[entry->GetID()] = headword;
+}
+
+void tcCheckoutKeeper::FollowFirstTerms() {
+  tcDocument* doc = m_IO.GetDoc();
+  for (auto& [id, headword] : m_HeadwordsAsFirstTerm) {
+    tcNode* node = doc ? doc->FindNodeInTree(id) : nullptr;
+    tcEntry* entry = node && node->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(node) : nullptr;
+    // A headword its user changed is theirs.
+    if (!entry || !entry->HasChanged() || entry->GetLemmaSignL() != headword) continue;
+    const std::wstring term = tFirstTermOf(entry);
+    if (term.empty() || term == headword) continue;
+    // The next homonym number of the term (0 when it is no other entry's
+    // headword): the entries there keep theirs, as another user may hold
+    // them.
+    int number = 0;
+    if (tcLanguage* section = entry->GetSection())
+      for (int i = section->LowerBound(term, 0); i < section->GetNumEntries(); ++i) {
+        tcEntry* other = section->GetEntry(i);
+        if (!other || other->GetLemmaSignL() != term) break;
+        if (other != entry) number = std::max({number, 1, other->GetHomNum() + 1});
+      }
+    kwLog(L"The headword of entry %u follows its first term", id);
+    {
+      tcWriteLocker lock(doc->GetLock());
+      tSetStoredHeader(entry, term, number);
+    }
+    headword = term;
+  }
+}

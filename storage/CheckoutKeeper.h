@@ -1,0 +1,119 @@
+#pragma once
+// tcCheckoutKeeper: the check-outs of a database document's IO. It keeps
+// the entries this IO holds checked out (asked for one by one through
+// tcCheckoutRequest, held until a save or a release gives them back), the
+// statuses of everyone's check-outs (the status cache the idle work polls),
+// the user's own check-outs at the opening (those another session of the
+// account holds are taken over only when the user says so), the headwords
+// that follow their entry's first term, and the deletions a save must not
+// write because the entry's check-out went to someone else.
+//
+// Check-outs are rows of the checkouts table whose primary key is the node
+// id: the insert that succeeds grants the entry.
+#include <wx/datetime.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fendcore/io/IO.h"
+
+class tcEntry;
+class tcNode;
+class tcODBC;
+
+class tcCheckoutKeeper {
+ public:
+  explicit tcCheckoutKeeper(tcODBC& io) : m_IO(io) {}
+  tcCheckoutKeeper(const tcCheckoutKeeper&) = delete;
+  tcCheckoutKeeper& operator=(const tcCheckoutKeeper&) = delete;
+
+  // The entries held here, by id.
+  bool Holds(uint32_t id) const { return m_Held.count(id) != 0; }
+  size_t Count() const { return m_Held.size(); }
+  const std::map<uint32_t, tcNode*>& Held() const { return m_Held; }
+  // Holds a granted entry (a termbase entry's headword noted when it is
+  // its first term).
+  void Hold(uint32_t id, tcNode* node);
+  // Lets go of an entry without touching its row (the row went, or the
+  // entry was deleted elsewhere).
+  void LetGo(uint32_t id) { m_Held.erase(id); }
+  // Forgets every entry held, rows untouched (a read of the document
+  // dropped).
+  void ForgetAll() { m_Held.clear(); }
+
+  // Asked: the status of an entry's check-out (this IO's, another user's,
+  // none), from the status cache when it is on, else from its row.
+  void GetStatus(tcNode* node, tcCheckout& status);
+  // Asked: the entry checked out for this IO.
+  bool Request(tcNode* node, tcCheckout& status, teChangedStatus& changed);
+
+  // Given back: every check-out of this IO, in one transaction.
+  bool ReleaseAll();
+  // Given back: every check-out row of the user; false when that failed.
+  bool ReleaseOfUser(uint32_t userID);
+  // A save committed: every check-out of this IO ended with it.
+  void EndedBySave();
+
+  // Polled: the status cache of the whole database, refreshed (when it is
+  // on; off for good above 101 rows).
+  bool UpdateStatuses();
+  void SetStatusCacheEnabled(bool on) { m_bCacheEnabled = on; }
+  bool IsStatusCacheEnabled() const { return m_bCacheEnabled; }
+  size_t GetStatusCacheSize() const { return m_Statuses.size(); }
+  // Whether the cache waits for a refresh; marks it so (when it is on).
+  bool StatusesDirty() const { return m_bDirty; }
+  void MarkStatusesDirty() {
+    if (m_bCacheEnabled) m_bDirty = true;
+  }
+  void ForgetStatus(uint32_t id) { m_Statuses.erase(id); }
+
+  // Taken over at the opening: the user's check-outs read and their
+  // entries loaded and held (one whose entry went is told). Those of an
+  // account logged on elsewhere stay with that session unless the user
+  // takes them over.
+  bool LoadOwn();
+
+  // Notes the entry when its headword is its first term now.
+  void NoteHeadwordAsFirstTerm(tcEntry* entry);
+  // Before a save: the headwords of those entries follow their first
+  // terms, unless their user changed them.
+  void FollowFirstTerms();
+
+  // Entries deleted here whose check-out went to someone else meanwhile:
+  // no save writes their deletion (until a save clears the deleted list).
+  void KeepUndeleted(uint32_t id) { m_NotDeleted.insert(id); }
+  bool IsKeptUndeleted(uint32_t id) const { return m_NotDeleted.count(id) != 0; }
+  void ClearUndeleted() { m_NotDeleted.clear(); }
+
+  // A checkouts row of the node into a status (holder's id into userID);
+  // false when no row.
+  bool ReadRow(uint32_t id, int status, tcCheckout& out, int32_t& userID, bool& readFailed);
+  // Fills a status: the holder's name (or "#id") and the check-out time.
+  void Fill(tcCheckout& out, int status, int32_t userID, const wxDateTime& when) const;
+
+ private:
+  // LoadOwn's parts: whether the user takes over the check-outs another
+  // session of the account holds (its count then goes); the user's
+  // check-outs held here.
+  bool TakeOverOtherSession(size_t count);
+  bool HoldOwn(const std::vector<uint32_t>& ids);
+  // Whether the main connection is lost.
+  bool Lost() const;
+
+  tcODBC& m_IO;
+  std::map<uint32_t, tcNode*> m_Held;
+  // Termbase entries held here whose headword was their first term when
+  // they were checked out (the importers store it so), by id, with that
+  // headword: a save gives each whose first term has changed since, and
+  // whose headword its user left alone, that term as its headword, so the
+  // stored name follows the term as a script's edit makes it.
+  std::map<uint32_t, std::wstring> m_HeadwordsAsFirstTerm;
+  std::set<uint32_t> m_NotDeleted;
+  // Check-out statuses of the whole database (answers GetStatus when on).
+  std::map<uint32_t, tcCheckout> m_Statuses;
+  bool m_bCacheEnabled = false;
+  bool m_bDirty = true;
+};

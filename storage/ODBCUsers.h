@@ -1,0 +1,95 @@
+#pragma once
+// tcODBCUsers: the users of a database document and their log-on
+// bookkeeping. The users table is read into the document's user manager at
+// the opening and again when another session changed it (the poll), and
+// written back from it; the privileges a users row keeps; the logged-on
+// count of an account (each IO that logs on adds one and takes it off
+// again when it goes); an administrator forcing stale logons off.
+#include <wx/datetime.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class tcDbTable;
+class tcODBC;
+class tcUser;
+
+class tcODBCUsers {
+ public:
+  explicit tcODBCUsers(tcODBC& io) : m_IO(io) {}
+  tcODBCUsers(const tcODBCUsers&) = delete;
+  tcODBCUsers& operator=(const tcODBCUsers&) = delete;
+
+  // What an administrator is told before forcing logons off.
+  static constexpr const wchar_t* kStaleLogonWarning =
+      L"NB: You should only do this if you are sure these are genuinely stale logons and not active logons. Are "
+      L"you sure you wish to proceed?";
+
+  // The users of the users table into the document's user manager.
+  bool Read();
+  // Full name, description, privileges, field privileges and the deleted
+  // mark of a users row.
+  void ApplyRow(tcUser* user, const tcDbTable& row) const;
+  // Writes every user of the document's user manager and stamps the info
+  // row; inside a save the stamp waits for its commit (PendingStamp).
+  bool Save();
+  wxDateTime& PendingStamp() { return m_tPending; }
+  // The poll: the users read again when the info row's users stamp is
+  // later than the one known, and the person logged on again under the
+  // users as they are now (asked for the password where that fails).
+  bool TakeChanges(const wxDateTime& stamp);
+
+  // The user whose check-outs are this IO's: the logged-on user, else the
+  // user manager's default user (0 when none).
+  uint32_t CurrentID() const;
+  // The loggedin column counts the sessions of an account that are open:
+  // each IO that logs on adds one and takes it off again when it goes
+  // (never below 0; a column that older versions set to 1 counts as one
+  // session). The count afterwards; -1 when it could not be changed.
+  int ChangeLoggedOnCount(uint32_t userID, int by);
+  // The count of the account's open sessions as stored; -1 when unread.
+  int ReadLoggedOnCount(uint32_t userID);
+  // Sets the loggedin column of one user; false where it could not be
+  // written.
+  bool SetLoggedInState(int userID, unsigned state);
+  // This IO's session counted in for the user; elsewhere: the account was
+  // already logged on in another session (or one that ended without
+  // logging off), whose check-outs are taken over at the opening only when
+  // the user says so.
+  void NoteLoggedOn(uint32_t userID, bool elsewhere);
+  // The user this IO logged on; 0 when none.
+  uint32_t LoggedOnID() const { return m_nLoggedOn; }
+  bool IsAccountLoggedOnElsewhere() const { return m_bElsewhere; }
+  // This IO's session counted out again (when it goes, or the session
+  // ends).
+  void LogOff();
+
+  // Marks the listed users as logged off and gives back their check-outs,
+  // after confirmation (the lock window's "Force logoff"); needs the
+  // user-management privilege.
+  void ForceLogoff(const std::vector<std::wstring>& names);
+  // The user's logged-on mark and check-outs given back (a logon the user
+  // left stale); inside a caller's transaction both go together.
+  bool ForceOff(uint32_t userID);
+  // A document locked at the open by a user marked as logged on: an
+  // administrator who confirms that the logon is stale (a session that
+  // ended without logging off) forces it off; the lock and the holder's
+  // check-outs go back. False where the lock stands.
+  bool ForceStaleLockHolderOff(int32_t holder, const std::wstring& name);
+
+ private:
+  // Save's parts: each user's row written (inserted or updated); the info
+  // row's users stamp.
+  bool WriteRows(const std::vector<int32_t>& existing);
+  bool Stamp();
+  // TakeChanges' parts: the rows into the user manager (false on a lost
+  // connection); the person logged on again.
+  bool ReadChangedRows();
+  void LogOnAgain(const std::wstring& name, const std::string& hash);
+
+  tcODBC& m_IO;
+  uint32_t m_nLoggedOn = 0;
+  bool m_bElsewhere = false;
+  wxDateTime m_tPending;
+};

@@ -51,10 +51,8 @@ void BM_CoreExportText(benchmark::State& state) {
 
 void BM_MonkeyExportText(benchmark::State& state) {
   Fixture& f = F();
-  tApp()->AppSetDoc(&f.t->doc);
   std::srand(2);
-  for (auto _ : state) tStressRun().monkey.ExportText();
-  tApp()->AppSetDoc(nullptr);
+  for (auto _ : state) tStressRun().monkey.ExportText(&f.t->doc);
 }
 
 void BM_CoreExportLemmaSigns(benchmark::State& state) {

@@ -31,7 +31,7 @@ class tcMonkey : public tcStressTest {
   void Init();
 
   // Entry and node actions.
-  void DeleteReferenced(bool bEntry);
+  void DeleteReferenced(tcDocument* doc, bool bEntry);
   void Test_AddTextNode();
   void DoSetAttr();
   void DoF1Attr();
@@ -41,14 +41,14 @@ class tcMonkey : public tcStressTest {
 
   // Export actions.
   void RandomizeExportOptions(SExportOptions& options);
-  void ExportText();
-  void ExportLemmaSigns();
-  void ExportIndex();
+  void ExportText(tcDocument* doc);
+  void ExportLemmaSigns(tcDocument* doc);
+  void ExportIndex(tcDocument* doc);
 
   // View and navigation actions.
   void PreviewClick();
   void SectionCmd();
-  void IndexBy();
+  void IndexBy(tcDocument* doc);
   void ChangeOption();
   void TreeViewDragAndDrop();
 
@@ -83,7 +83,8 @@ class tcMonkeySection : public tcStressTestGenericActionList {
 // random open one; null when there is none.
 CSection* GetSectionWindowForAction();
 
-void Test_AddRef(bool bSenses);
+// A cross-reference from the action window's selected entry of doc.
+void Test_AddRef(tcDocument* doc, bool bSenses);
 unsigned tMonkeyRandomRefType(tcDocument* doc);
 // Replaces the programmed actions by the fixed scripted sequence.
 void tQueueScriptedActions();

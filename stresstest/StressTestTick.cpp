@@ -1,7 +1,7 @@
 #include "stresstest/StressTestTick.h"
 
 #include "app/Preferences.h"
-#include "fendcore/app/AppContext.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Assert.h"
@@ -27,7 +27,7 @@ void NoDocumentStep() {
   tService<tiStressTestWindows>().NoDocument();
 }
 
-void PerformAction() {
+void PerformAction(tcDocument* doc) {
   const int picked = tActionPickIndex(tStressRun().aActions, static_cast<unsigned>(tStressRand()));
   int id = picked >= 0 ? tStressRun().aActions[picked].id : -1;
   const int programmed = tTakeDueProgrammedAction(static_cast<uint32_t>(tStressRun().StressTestRunTime.Time()));
@@ -55,13 +55,15 @@ void PerformAction() {
     tcDebugContext scope(name8.c_str());
     tcLog::LogStr("{");
     kwLogIndentInc();
-    if (tStressRun().nMonkeyAction >= 0) tService<tiStressTestWindows>().Perform(tStressRun().nMonkeyAction);
+    if (tStressRun().nMonkeyAction >= 0) tService<tiStressTestWindows>().Perform(doc, tStressRun().nMonkeyAction);
     kwLogIndentDec();
     tcLog::LogStr("}");
   }
-  if (tcDocument* doc = tApp()->GetCurrentDoc()) {
-    if (tOptions()->GetBool(L"/StressTest/Checks", L"RefCacheChecks", true)) DoRefCacheConsistencyChecks(doc, true);
-    DoCheckoutChecks(doc, tApp()->GetCurrentIO());
+  // The checks run on the document shown after the action: it may have
+  // closed the one it was handed.
+  if (tcDocument* shown = tService<tiStressTestWindows>().ShownDocument()) {
+    if (tOptions()->GetBool(L"/StressTest/Checks", L"RefCacheChecks", true)) DoRefCacheConsistencyChecks(shown, true);
+    DoCheckoutChecks(shown, tDocumentIO(shown));
   }
 }
 
@@ -109,10 +111,10 @@ void StressTestTick() {
     return;
   }
   tStressRun().bMonkeyBusy = true;
-  if (!tApp()->GetCurrentDoc())
-    NoDocumentStep();
+  if (tcDocument* doc = tService<tiStressTestWindows>().ShownDocument())
+    PerformAction(doc);
   else
-    PerformAction();
+    NoDocumentStep();
   tStressRun().bMonkeyBusy = false;
   tStressRun().nMonkeyAction = -1;
 }

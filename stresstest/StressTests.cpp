@@ -566,7 +566,7 @@ std::wstring tStressTestGetStatusText() {
   tsStressStatusFacts f;
   f.ticks = tStressRun().nStressTestTicks;
   f.runTimeMs = tStressRun().StressTestRunTime.Time();
-  if (tcDocument* doc = tApp()->GetCurrentDoc()) {
+  if (tcDocument* doc = tService<tiStressTestWindows>().ShownDocument()) {
     f.hasDocument = true;
     for (int i = 0; i < doc->GetNumSections(); ++i)
       if (tcLanguage* s = doc->GetSection(i)) f.entries += s->GetNumChildren();

@@ -140,8 +140,8 @@ struct tsStressStatusFacts {
   std::wstring lastAction;
 };
 std::wstring tStressTestStatusText(const tsStressStatusFacts& f);
-// The text for the title: facts gathered now (the corpora from the
-// windows' service).
+// The text for the title: facts gathered now (the shown document and the
+// corpora from the windows' service).
 std::wstring tStressTestGetStatusText();
 
 // What starting, stopping and the options need of the windows (a service,
@@ -160,13 +160,18 @@ class tiStressTestWindows : public tiService {
   // The corpora of the open section windows, for the status text.
   virtual void Corpora(std::vector<tsStressStatusFacts::Corpus>&) {}
   // What a step (StressTestTick) needs of the program:
+  // the document the main window shows now, null when it shows none. It is
+  // asked afresh at each use: an action or the user may open or close a
+  // document between two questions;
+  virtual tcDocument* ShownDocument() { return nullptr; }
   // milliseconds since the user's last activity;
   virtual long IdleMs() { return 0; }
   // the step for "no document open" (after its log line and its draw):
   // opens the configured data source, or makes a new document;
   virtual void NoDocument() {}
-  // performs the action with the id;
-  virtual void Perform(int /*id*/) {}
+  // performs the action with the id on doc, the document shown when the
+  // step began;
+  virtual void Perform(tcDocument* /*doc*/, int /*id*/) {}
   // shows the action's name in the main window's status bar.
   virtual void ShowActionName(const std::wstring& /*name*/) {}
 };

@@ -161,7 +161,7 @@ void tInstallSubsystemServices() {
   tInstallService<tiEditingWindows>(tEditingWindows());
   // the stress tester
   tInstallService<tiStressTester>(tMakeStressTester());
-  tInstallService<tiStressTestWindows>(tMakeStressTestWindows());
+  tInstallService<tiStressTestWindows>(tMakeStressTestWindows([] { return tApp()->GetCurrentDoc(); }));
   // the main window's dialogs and preview toolbars (the document server's
   // service comes with the server, tInstallServerServices)
   tInstallService<tiFrameDialogs>(tMakeFrameDialogs());

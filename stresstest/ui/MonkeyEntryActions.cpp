@@ -19,7 +19,6 @@
 #include "common/ui/TextCtrl.h"
 #include "editing/ui/AttrPanes.h"
 #include "editing/ui/XMLEditor.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
@@ -46,7 +45,7 @@ bool Chance(int percent) { return std::rand() % 100 < percent; }
 // After the monkey changed a node of entry: the editing protocol's notices.
 void ReportEdit(tcNode* node, tcEntry* entry) {
   tcDocument* doc = tGetNodeDoc(node);
-  if (!doc) doc = tApp()->GetCurrentDoc();
+  if (!doc) doc = tGetNodeDoc(entry);
   tNodeModified(doc, node, true, true);
   if (entry) entry->SetChanged(true, true);
   Evt_EntryChanged.Trigger(nullptr, entry);
@@ -142,9 +141,8 @@ void tcMonkeySection::DeleteMulti() {
 
 // ---- monkey actions ----------------------------------------------------------
 
-void tcMonkey::DeleteReferenced(bool bEntry) {
+void tcMonkey::DeleteReferenced(tcDocument* doc, bool bEntry) {
   kwLog(L"DeleteReferenced:%ls", bEntry ? L"ENTRY" : L"NODE");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc || !doc->GetDictionary()) return;
   std::vector<tcNode*> refNodes;
   doc->GetDictionary()->FindDescendantsOfClassKind(NODE_REFERENCES, refNodes);
@@ -208,10 +206,9 @@ unsigned tMonkeyRandomRefType(tcDocument* doc) {
   return t ? static_cast<unsigned>(t->GetID()) : 0;
 }
 
-void Test_AddRef(bool bSenses) {
+void Test_AddRef(tcDocument* doc, bool bSenses) {
   tcDebugInfo scope("Test_AddRef");
   tcLog::Log(L"Test_AddRef");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   CSection* w = GetSectionWindowForAction();
   tcLanguage* section = WindowSection(w);
   tcEntry* e = w ? w->Model().SelectedEntry() : nullptr;

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "common/RequestLoad.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Debug.h"
@@ -29,10 +28,11 @@ std::wstring ExportPath(const wchar_t* name) {
   return tPathCombineW(tStressRun().sStressTestExportFolder, name);
 }
 
-// The window whose section the headword exports write, or null.
-CSection* ExportWindow() {
-  CSection* w = GetSectionWindowForAction();
-  return w && w->IsSectionNode() && tApp()->GetCurrentDoc() ? w : nullptr;
+// The window whose section the headword exports write, or null (also
+// without a document shown).
+CSection* ExportWindow(const tcDocument* doc) {
+  CSection* w = doc ? GetSectionWindowForAction() : nullptr;
+  return w && w->IsSectionNode() ? w : nullptr;
 }
 
 void ExportSectionHeadwords(CSection* window, const wchar_t* name, const SExportOptions& options) {
@@ -76,10 +76,9 @@ void tcMonkey::RandomizeExportOptions(SExportOptions& o) {
   }
 }
 
-void tcMonkey::ExportText() {
+void tcMonkey::ExportText(tcDocument* doc) {
   tcDebugInfo scope("tcMonkey::ExportText");
   tcLog::Log(L"tcMonkey::ExportText");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) return;
   tRequestLoadAll(doc, nullptr, false);
   SExportOptions options;
@@ -91,10 +90,10 @@ void tcMonkey::ExportText() {
   tcLog::LogStr("DoExportDone");
 }
 
-void tcMonkey::ExportLemmaSigns() {
+void tcMonkey::ExportLemmaSigns(tcDocument* doc) {
   tcDebugInfo scope("tcMonkey::ExportLemmaSigns");
   tcLog::Log(L"tcMonkey::ExportLemmaSigns");
-  CSection* window = ExportWindow();
+  CSection* window = ExportWindow(doc);
   if (!window) return;
   tRequestLoadAll(window->Model().Document(), nullptr, false);
   SExportOptions options;
@@ -102,12 +101,11 @@ void tcMonkey::ExportLemmaSigns() {
   ExportSectionHeadwords(window, L"MonkeyDelmeTestExportLemmaSigns.txt", options);
 }
 
-void tcMonkey::ExportIndex() {
+void tcMonkey::ExportIndex(tcDocument* doc) {
   tcDebugInfo scope("tcMonkey::ExportIndex");
   tcLog::Log(L"tcMonkey::ExportIndex");
-  CSection* window = ExportWindow();
+  CSection* window = ExportWindow(doc);
   if (!window) return;
-  tcDocument* doc = tApp()->GetCurrentDoc();
   tRequestLoadAll(doc, nullptr, false);
   SExportOptions options;
   RandomizeExportOptions(options);

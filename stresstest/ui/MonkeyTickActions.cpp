@@ -34,6 +34,7 @@
 #include "common/TestData.h"
 #include "common/TextProbes.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
@@ -167,8 +168,8 @@ void tTickSelectEntry() {
   }
 }
 
-static void SelectEnd(bool first) {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+static void SelectEnd(tcDocument* doc, bool first) {
+  if (!doc) return;
   for (int i = 0; i < tGetNumZVWindows(); ++i) {
     CZVWindowBase* base = tGetZVWindow(i);
     CSection* w = base && base->GetWindowType() == 0 ? dynamic_cast<CSection*>(base) : nullptr;
@@ -182,8 +183,8 @@ static void SelectEnd(bool first) {
       w->Model().SelectEntry(section->GetEntry(first ? 0 : section->GetNumEntries() - 1)->GetID(), false);
   }
 }
-void tTickSelectFirstEntry() { SelectEnd(true); }
-void tTickSelectLastEntry() { SelectEnd(false); }
+void tTickSelectFirstEntry(tcDocument* doc) { SelectEnd(doc, true); }
+void tTickSelectLastEntry(tcDocument* doc) { SelectEnd(doc, false); }
 
 void tTickDeleteEntry() {
   int n = -1;
@@ -473,8 +474,7 @@ void tTickMenuCommand() {
 
 // ---- test exports ------------------------------------------------------------
 
-void tTickExportXML() {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+void tTickExportXML(tcDocument* doc) {
   if (!doc) return;
   tRequestLoadAll(doc, nullptr, false);
   if (!tStressRun().sStressTestExportFolder.empty())
@@ -511,8 +511,7 @@ static std::wstring LightColour() {
   return tFromUTF8(text);
 }
 
-void tTickStyles() {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+void tTickStyles(tcDocument* doc) {
   tcStyles* styles = doc ? doc->GetCurrentStyles() : nullptr;
   tcStyle* style = styles ? styles->FindElementStyleByID(4) : nullptr;
   if (!style) return;
@@ -526,8 +525,7 @@ void tTickStyles() {
   tcLog::LogStr("Call tStyleChanged: Done");
 }
 
-void tTickUsersPrivilege() {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+void tTickUsersPrivilege(tcDocument* doc) {
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
   if (!users) return;
   std::vector<tcUser*> active;
@@ -540,9 +538,8 @@ void tTickUsersPrivilege() {
   tMarkUsersChanged(doc);
 }
 
-void tTickUsersCheckout() {
-  tcIO* io = tApp()->GetCurrentIO();
-  tcDocument* doc = tApp()->GetCurrentDoc();
+void tTickUsersCheckout(tcDocument* doc) {
+  tcIO* io = tDocumentIO(doc);
   if (!io || !doc || !(GetIOFlags(io) & IOFLAG_NETWORK)) return;
   // One database round trip per entry: each run takes the next slice of at
   // most 200 entries, going round the document.

@@ -13,7 +13,6 @@
 
 #include "app/Preferences.h"
 #include "common/HtmlParser.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
@@ -79,10 +78,9 @@ void tcMonkey::SectionCmd() {
   w->Links().DispatchLink(L"plov://" + command + L"/", false);
 }
 
-void tcMonkey::IndexBy() {
+void tcMonkey::IndexBy(tcDocument* doc) {
   tcDebugInfo scope("tcMonkey::IndexBy");
   CFrameWindow* frame = tFrameWindow();
-  tcDocument* doc = tApp()->GetCurrentDoc();
   CZVMainToolbar* toolbar = frame ? frame->Toolbar().GetMainToolbar() : nullptr;
   wxChoice* choice = toolbar ? toolbar->GetSortChoice() : nullptr;
   if (!doc || !choice || choice->GetCount() == 0) return;

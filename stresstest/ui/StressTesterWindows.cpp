@@ -59,10 +59,10 @@ void NoDocument() {
   }
 }
 
-void SectionAction(int id) {
+void SectionAction(tcDocument* doc, int id) {
   if (!GetSectionWindowForAction()) return;
   CSection* w = GetSectionWindowForAction();
-  tcMonkeySection tester(tApp()->GetCurrentDoc(), w);
+  tcMonkeySection tester(doc, w);
   tester.Init();
   tcDebugInfo scope("tcMonkeySection::DoMonkeySectionAction");
   tester.DoMonkeySectionAction(id);
@@ -95,9 +95,8 @@ void ShowOptions() {
 
 }  // namespace
 
-void tPerformMonkeyAction(int id) {
+void tPerformMonkeyAction(tcDocument* doc, int id) {
   CFrameWindow* f = tFrameWindow();
-  tcDocument* doc = tApp()->GetCurrentDoc();
   switch (id) {
     case MA_LOADALL: tRequestLoadAll(doc, nullptr, false); break;
     case MA_NEXTWINDOW: tCommands().Post("window.next", false); break;
@@ -109,17 +108,17 @@ void tPerformMonkeyAction(int id) {
     case MA_SECTION_BILINGUALREFS:
     case MA_SECTION_DELETE_MULTI:
     case MA_NEWENTRY:
-    case MA_NEWENTRY_COMPLEX: SectionAction(id); break;
-    case MA_SELECT_FIRST_ENTRY: tTickSelectFirstEntry(); break;
-    case MA_SELECT_LAST_ENTRY: tTickSelectLastEntry(); break;
+    case MA_NEWENTRY_COMPLEX: SectionAction(doc, id); break;
+    case MA_SELECT_FIRST_ENTRY: tTickSelectFirstEntry(doc); break;
+    case MA_SELECT_LAST_ENTRY: tTickSelectLastEntry(doc); break;
     case MA_DELETEENTRY: tTickDeleteEntry(); break;
     case MA_TOGGLEINCOMPLETE:
       if (CSection* w = GetSectionWindowForAction()) w->EntryEdit().LemmaToggleIncomplete();
       break;
-    case MA_CREATEXREF: Test_AddRef(false); break;
-    case MA_ADDREFSENSE: Test_AddRef(true); break;
-    case MA_DELETE_REFERENCED_ENTRY: tStressRun().monkey.DeleteReferenced(true); break;
-    case MA_DELETE_REFERENCED_NODE: tStressRun().monkey.DeleteReferenced(false); break;
+    case MA_CREATEXREF: Test_AddRef(doc, false); break;
+    case MA_ADDREFSENSE: Test_AddRef(doc, true); break;
+    case MA_DELETE_REFERENCED_ENTRY: tStressRun().monkey.DeleteReferenced(doc, true); break;
+    case MA_DELETE_REFERENCED_NODE: tStressRun().monkey.DeleteReferenced(doc, false); break;
     case MA_NEWTE:
     case MA_NEWDEF: break;
     case MA_SETATTR: tStressRun().monkey.DoSetAttr(); break;
@@ -168,7 +167,7 @@ void tPerformMonkeyAction(int id) {
     case MA_MENUCOMMAND: tTickMenuCommand(); break;
     case MA_SECTIONCMD: tStressRun().monkey.SectionCmd(); break;
     case MA_PREVIEWCLICK: tStressRun().monkey.PreviewClick(); break;
-    case MA_INDEXBY: tStressRun().monkey.IndexBy(); break;
+    case MA_INDEXBY: tStressRun().monkey.IndexBy(doc); break;
     case MA_CHANGEOPTION: tStressRun().monkey.ChangeOption(); break;
     case MA_CLOSEOPENDIALOGS:
       if (f) f->ToolWindows().CloseOpenDialogs();
@@ -185,22 +184,22 @@ void tPerformMonkeyAction(int id) {
     case MA_FRAME_UNMINIMIZE:
       if (f && f->IsIconized()) f->Iconize(false);
       break;
-    case MA_EXPORTXML: tTickExportXML(); break;
+    case MA_EXPORTXML: tTickExportXML(doc); break;
     case MA_EXPORTHTML: tTickExportHTML(); break;
     case MA_EXPORTRTF: tTickExportRTF(); break;
-    case MA_EXPORT_TEXT: tStressRun().monkey.ExportText(); break;
-    case MA_EXPORT_INDEX: tStressRun().monkey.ExportIndex(); break;
-    case MA_EXPORT_LEMMASIGNS: tStressRun().monkey.ExportLemmaSigns(); break;
+    case MA_EXPORT_TEXT: tStressRun().monkey.ExportText(doc); break;
+    case MA_EXPORT_INDEX: tStressRun().monkey.ExportIndex(doc); break;
+    case MA_EXPORT_LEMMASIGNS: tStressRun().monkey.ExportLemmaSigns(doc); break;
     case MA_TREEVIEW_TOGGLE: tCommands().Post("view.tree", false); break;
     case MA_TREEVIEW_RIGHTCLICK: tTickNodeMenu(false); break;
     case MA_TREEVIEW_DRAGANDDROP: tStressRun().monkey.TreeViewDragAndDrop(); break;
     case MA_NODE_EDITMENU: tTickNodeMenu(true); break;
     case MA_FAKE_IDLE: tTickFakeIdle(); break;
-    case MA_STYLES: tTickStyles(); break;
+    case MA_STYLES: tTickStyles(doc); break;
     case MA_SORT_FUZZTEST: tTest_SortFuzztest(doc); break;
     case MA_SET_ZERO_ID: tTickSetZeroID(); break;
-    case MA_USERS_PRIVILEGE: tTickUsersPrivilege(); break;
-    case MA_USERS_CHECKOUT: tTickUsersCheckout(); break;
+    case MA_USERS_PRIVILEGE: tTickUsersPrivilege(doc); break;
+    case MA_USERS_CHECKOUT: tTickUsersCheckout(doc); break;
     case MA_F1_XML: tStressRun().monkey.Test_F1XML(); break;
     case MA_ADD_TEXT_NODE: tStressRun().monkey.Test_AddTextNode(); break;
     default: break;
@@ -289,7 +288,10 @@ class tcStressTester : public tiStressTester {
 
 class tcStressTestWindows : public tiStressTestWindows {
  public:
+  explicit tcStressTestWindows(std::function<tcDocument*()> shownDocument)
+      : m_ShownDocument(std::move(shownDocument)) {}
   const char* ImplementationName() const override { return "window"; }
+  tcDocument* ShownDocument() override { return m_ShownDocument ? m_ShownDocument() : nullptr; }
   void RefreshMainWindow() override {
     if (CFrameWindow* f = tFrameWindow()) {
       f->Status().UpdateTitle();
@@ -306,15 +308,20 @@ class tcStressTestWindows : public tiStressTestWindows {
     return static_cast<long>((wxDateTime::Now() - tApp()->GetLastActivity()).GetMilliseconds().ToLong());
   }
   void NoDocument() override { ::NoDocument(); }
-  void Perform(int id) override { tPerformMonkeyAction(id); }
+  void Perform(tcDocument* doc, int id) override { tPerformMonkeyAction(doc, id); }
   void ShowActionName(const std::wstring& name) override {
     if (CFrameWindow* f = tFrameWindow())
       if (f->GetStatusBar()) f->Status().SetStatusTextSafe(name, 0);
   }
+
+ private:
+  std::function<tcDocument*()> m_ShownDocument;
 };
 
 }  // namespace
 
 std::shared_ptr<tiStressTester> tMakeStressTester() { return std::make_shared<tcStressTester>(); }
 
-std::shared_ptr<tiStressTestWindows> tMakeStressTestWindows() { return std::make_shared<tcStressTestWindows>(); }
+std::shared_ptr<tiStressTestWindows> tMakeStressTestWindows(std::function<tcDocument*()> shownDocument) {
+  return std::make_shared<tcStressTestWindows>(std::move(shownDocument));
+}

@@ -4,10 +4,12 @@
 // services through which the rest of the program reaches the stress tester
 // (common/StressTester.h) and the stress tester reaches the main window
 // (tiStressTestWindows, stresstest/StressTests.h).
+#include <functional>
 #include <memory>
 #include <string>
 
 class CSection;
+class tcDocument;
 class tiStressTester;
 class tiStressTestWindows;
 
@@ -16,8 +18,9 @@ class tiStressTestWindows;
 // enabled.
 bool tInstallStressTester(const std::wstring& configPath, bool force);
 
-// Performs the action with the id (the tick's dispatch).
-void tPerformMonkeyAction(int id);
+// Performs the action with the id on doc, the document the main window
+// shows (the tick's dispatch).
+void tPerformMonkeyAction(tcDocument* doc, int id);
 
 // Work an action leaves running in the background. The corpus action's
 // encrypted text: its password's key derivations (slow on purpose) and the
@@ -39,6 +42,8 @@ void tTickCollectBackgroundWork(bool wait);
 void tTickHoldBackgroundWork(bool hold);
 
 // The implementations of the two services that the composition root
-// installs.
+// installs. shownDocument names the document the main window shows at the
+// moment it is asked (null when none): the stress tester follows the
+// documents opened and closed during a run through it.
 std::shared_ptr<tiStressTester> tMakeStressTester();
-std::shared_ptr<tiStressTestWindows> tMakeStressTestWindows();
+std::shared_ptr<tiStressTestWindows> tMakeStressTestWindows(std::function<tcDocument*()> shownDocument);

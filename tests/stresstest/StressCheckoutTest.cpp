@@ -5,6 +5,7 @@
 #include <string>
 
 #include "LogCapture.h"
+#include "RecordingWindows.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/IORegistry.h"
@@ -35,10 +36,12 @@ TEST_F(StressCheckoutChecks, ADatabaseDocumentGetsItsBlockAfterEachAction) {
   // The database IO as the program registers it: reached over the network.
   g_pIORegistry->RegisterIO(tGetODBCIOType(), 0x11F, L"odbc", L"ODBC", tAllocateODBC);
   ASSERT_TRUE(g_pIORegistry->GetIOFlags(&io) & IOFLAG_NETWORK);
-  tcCheckoutController keeper(&doc);  // the database IO keeps the document
+  // The database IO keeps the document: the check reaches the IO through it.
+  tcCheckoutController keeper(&doc);
   keeper.SetIO(&io);
-  tApp()->AppSetDoc(&doc);
-  tApp()->AppSetIO(&io);
+  auto windows = std::make_shared<RecordingWindows>();
+  windows->shown = &doc;
+  tcScopedService<tiStressTestWindows> scoped(windows);
 
   LogCapture log;
   InitStressTestSystem(L"", true);
@@ -49,8 +52,6 @@ TEST_F(StressCheckoutChecks, ADatabaseDocumentGetsItsBlockAfterEachAction) {
   tStressTests_AddProgrammedAction(0, L"SAVE", L"");
   StressTestTick();
   tStressRun().bStressTestsRunning = false;
-  tApp()->AppSetIO(nullptr);
-  tApp()->AppSetDoc(nullptr);
   keeper.SetIO(nullptr);
   g_pIORegistry->Unregister(tGetODBCIOType());
 

@@ -7,6 +7,7 @@
 
 #include "support/TestSupport.h"
 #include "LogCapture.h"
+#include "RecordingWindows.h"
 #include "app/Preferences.h"
 #include "common/ErrorReport.h"
 #include "fendcore/app/AppContext.h"
@@ -74,16 +75,6 @@ class NoWindowsEnvironment : public ::testing::Environment {
   void TearDown() override { tInstallNamedService(tiStressTestWindows::kServiceName, nullptr); }
 };
 const auto* const g_noWindows = ::testing::AddGlobalTestEnvironment(new NoWindowsEnvironment);
-
-// Windows that record the actions a step performs.
-class RecordingWindows : public tiStressTestWindows {
- public:
-  const char* ImplementationName() const override { return "recording"; }
-  void Perform(int id) override { performed.push_back(id); }
-  void ShowActionName(const std::wstring& name) override { shown.push_back(name); }
-  std::vector<int> performed;
-  std::vector<std::wstring> shown;
-};
 
 // Starts a run in this process's state (no windows).
 void EnableAndRun() {
@@ -154,8 +145,8 @@ TEST(StressTick, ProgrammedActionsAreAnnouncedPerformedAndChecked) {
   LogCapture log;
   EnableAndRun();
   RefDoc d;
-  tApp()->AppSetDoc(&d.doc);
   auto windows = std::make_shared<RecordingWindows>();
+  windows->shown = &d.doc;
   tcScopedService<tiStressTestWindows> scoped(windows);
   tStressRun().bStressTestsRunning = true;
   tStressTests_AddProgrammedAction(0, L"SAVE", L"");
@@ -164,7 +155,7 @@ TEST(StressTick, ProgrammedActionsAreAnnouncedPerformedAndChecked) {
   StressTestTick();
   tStressRun().bStressTestsRunning = false;
   EXPECT_EQ(windows->performed, (std::vector<int>{27, 19}));
-  EXPECT_EQ(windows->shown, (std::vector<std::wstring>{L"SAVE", L"NEWTE"}));
+  EXPECT_EQ(windows->shown_names, (std::vector<std::wstring>{L"SAVE", L"NEWTE"}));
   const std::string t = log.Text();
   EXPECT_NE(t.find("DO:SAVE"), std::string::npos);
   EXPECT_NE(t.find("DO:NEWTE"), std::string::npos);
@@ -187,7 +178,55 @@ TEST(StressTick, ProgrammedActionsAreAnnouncedPerformedAndChecked) {
   StressTestTick();
   tStressRun().bStressTestsRunning = false;
   EXPECT_NE(log.Text().find("MONKEY: no weighted action"), std::string::npos);
-  tApp()->AppSetDoc(nullptr);
+}
+
+// The step works on the document the windows show at that moment: each
+// action is handed the one shown when its step began, the checks after it
+// run on the one shown once it is over (none when the action closed it),
+// and a step without a shown document is the no-document step. The title's
+// status counts the shown document's entries.
+TEST(StressTick, EachStepFollowsTheShownDocument) {
+  LogCapture log;
+  EnableAndRun();
+  for (SMonkeyAction& a : tStressRun().aActions) a.weight = 0;
+  RefDoc first, second;
+  first.Entry(L"alpha");
+  first.Entry(L"beta");
+  second.Entry(L"gamma");
+  auto windows = std::make_shared<RecordingWindows>();
+  tcScopedService<tiStressTestWindows> scoped(windows);
+  auto step = [](const wchar_t* action) {
+    tStressTests_AddProgrammedAction(0, action, L"");
+    tStressRun().bStressTestsRunning = true;
+    StressTestTick();
+    tStressRun().bStressTestsRunning = false;
+  };
+
+  windows->shown = &first.doc;
+  EXPECT_NE(tStressTestGetStatusText().find(L"|entries=2|"), std::wstring::npos) << tToUTF8(tStressTestGetStatusText());
+  step(L"SAVE");
+  windows->shown = &second.doc;  // the user opened another document
+  EXPECT_NE(tStressTestGetStatusText().find(L"|entries=1|"), std::wstring::npos) << tToUTF8(tStressTestGetStatusText());
+  step(L"SAVE");
+  EXPECT_EQ(windows->handed, (std::vector<tcDocument*>{&first.doc, &second.doc}));
+  EXPECT_EQ(log.Count("DoRefCacheConsistencyChecks{"), 2u);
+
+  // An action that closes the shown document: no checks run on it.
+  windows->onPerform = [&](int) { windows->shown = nullptr; };
+  step(L"CLOSE");
+  EXPECT_EQ(windows->handed.back(), &second.doc);
+  EXPECT_EQ(log.Count("DoRefCacheConsistencyChecks{"), 2u) << "the checks ran on a closed document";
+  EXPECT_EQ(tStressTestGetStatusText().find(L"|entries="), std::wstring::npos);
+
+  // Nothing shown: the next step is the no-document step, and the
+  // programmed action waits for a document.
+  const size_t before = windows->performed.size();
+  tStressRun().bStressTestsRunning = true;
+  StressTestTick();
+  tStressRun().bStressTestsRunning = false;
+  EXPECT_EQ(log.Count("MONKEY:NO_DOC"), 1u);
+  EXPECT_EQ(windows->performed.size(), before);
+  tStressRun().aProgrammedActions.clear();
 }
 
 TEST(StressChecks, ACacheWithNodesNotInTheTreeIsReportedAndRebuilt) {

@@ -46,7 +46,7 @@ TEST_F(MonkeyDatabase, CrossReferenceIsCheckedOutAndSaved) {
 
   {
     stresstest::RunningScope running(17);
-    Test_AddRef(false);
+    Test_AddRef(window->GetDocument(), false);
   }
   std::vector<tcNode*> refs;
   apple->FindDescendantsOfClassKind(NODE_REFERENCES, refs);

@@ -145,9 +145,9 @@ TEST(MonkeyExportActions, WriteIntoTheExportFolderOnly) {
                          "MonkeyDelmeTestExportIndex.txt"};
   for (int round = 0; round < 2; ++round) {
     for (const char* n : names) testsupport::WriteFile(out.file(n), "old");
-    tStressRun().monkey.ExportText();
-    tStressRun().monkey.ExportLemmaSigns();
-    tStressRun().monkey.ExportIndex();
+    tStressRun().monkey.ExportText(s.window->GetDocument());
+    tStressRun().monkey.ExportLemmaSigns(s.window->GetDocument());
+    tStressRun().monkey.ExportIndex(s.window->GetDocument());
     for (const char* n : names) {
       const std::string text = testsupport::ReadFile(out.file(n));
       EXPECT_NE(text, "old") << n;
@@ -165,8 +165,8 @@ TEST(MonkeyExportActions, WriteIntoTheExportFolderOnly) {
   wxSetWorkingDirectory(wxString(cwd.wpath()));
   tStressRun().sStressTestExportFolder.clear();
   LogCapture log;
-  tStressRun().monkey.ExportText();
-  tStressRun().monkey.ExportIndex();
+  tStressRun().monkey.ExportText(s.window->GetDocument());
+  tStressRun().monkey.ExportIndex(s.window->GetDocument());
   wxSetWorkingDirectory(oldCwd);
   tStressRun().sStressTestExportFolder = saved;
   for (const char* n : names) EXPECT_FALSE(wxFileName::FileExists(cwd.file(n))) << n;
@@ -222,7 +222,7 @@ TEST(MonkeyEntryActions, EditsMarkTheEntryChanged) {
     e->ClearEditedFlags();
     s.window->GetDocument()->ClearDirty();
     if (action == 0) {
-      Test_AddRef(true);
+      Test_AddRef(s.window->GetDocument(), true);
       std::vector<tcNode*> refs;
       e->FindDescendantsOfClassKind(NODE_REFERENCES, refs);
       EXPECT_EQ(refs.size(), 1u);

@@ -165,7 +165,7 @@ TEST(MonkeyTickActions, StylesLightColour) {
   int light = 0;
   for (unsigned seed = 1; seed <= 40; ++seed) {
     RunningScope running(seed);
-    tTickStyles();
+    tTickStyles(s.window->GetDocument());
     const std::wstring c = style->GetColourB();
     if (fixed.count(c)) continue;
     ++light;

@@ -86,7 +86,7 @@ TEST(MonkeyViewActions, IndexByFollowsTheTermFields) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     RunningScope running(seed);
     LogCapture log;
-    tStressRun().monkey.IndexBy();
+    tStressRun().monkey.IndexBy(s.window->GetDocument());
     const int i = toolbar->GetSortChoice()->GetSelection();
     items.insert(i);
     EXPECT_TRUE(log.Has(L"Monkey:SetIndexBy " + std::to_wstring(i) + L"\n") ||

@@ -17,7 +17,7 @@ class tcNoHost : public tiToolHost {
   tsToolWindow SelectedWindow() override { return tsToolWindow(); }
   tcNode* SelectedSection() override { return nullptr; }
   void* SectionWindowOf(tcNode*) override { return nullptr; }
-  void SelectSectionWindow(int) override {}
+  void SelectSectionWindow(const tcDocument*, int) override {}
   void TagEntry(void*, tcEntry*) override {}
   void RefreshTaggedWindow(void*) override {}
   void EnsureNotInExpandedView() override {}

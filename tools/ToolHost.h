@@ -52,8 +52,9 @@ class tiToolHost {
   virtual tcNode* SelectedSection() = 0;
   // The open section window that shows the node (null when none).
   virtual void* SectionWindowOf(tcNode* node) = 0;
-  // Makes the window of that section index the selected one (its tab).
-  virtual void SelectSectionWindow(int section) = 0;
+  // Makes the window of that section index of doc the selected one (its
+  // tab); nothing when the main window's windows do not show doc.
+  virtual void SelectSectionWindow(const tcDocument* doc, int section) = 0;
   // Tags the entry in the window; after tagging, the window rebuilds its
   // preview and redraws its list at idle time.
   virtual void TagEntry(void* window, tcEntry* entry) = 0;

@@ -466,7 +466,7 @@ void DeclareOwnCommands(tcCommandDeclarations& d, CFrameWindow& f) {
     // Re-reads the document status and reselects the current entries.
     if (tController()) tController()->DoUICommand(kUICommand);
   });
-  d.Add("database.edit_sections").Text(L"Edit sections").Needs(Doc).Privilege(100).Run([](int) { tSectionEditor(); });
+  d.Add("database.edit_sections").Text(L"Edit sections").Needs(Doc).Privilege(100).Run([](int) { tSectionEditor(tApp()->GetCurrentDoc()); });
 }
 
 // The one binding of the window's menu, toolbar and keys: the chosen id's

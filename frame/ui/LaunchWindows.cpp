@@ -88,7 +88,7 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
   void AutoAddFromDocument(const std::wstring& path) override {
     tAutoAddAllEntriesFromDocument(tApp()->GetCurrentDoc(), tMultiDocuments().FindDocumentByPath(path));
   }
-  void EditSections() override { tSectionEditor(); }
+  void EditSections() override { tSectionEditor(tApp()->GetCurrentDoc()); }
   void WordCommand(const std::wstring& command, const tsParams& params) override {
     CFrameWindow* f = tFrameWindow();
     CDlgWord* w = f ? dynamic_cast<CDlgWord*>(f->ToolWindows().GetWordWindow()) : nullptr;

@@ -89,9 +89,11 @@ class tcFrameToolHost : public tiToolHost {
   void* SectionWindowOf(tcNode* node) override {
     return tFrameWindow() ? tFrameWindow()->GetSectionWindow(node) : nullptr;
   }
-  void SelectSectionWindow(int section) override {
+  void SelectSectionWindow(const tcDocument* doc, int section) override {
     CFrameWindow* frame = tFrameWindow();
-    if (frame) frame->SetSelectedTabBySectionWindow(frame->GetSectionWindowByIndex(section));
+    CZVWindowBase* w = frame && doc ? frame->GetSectionWindowByIndex(section) : nullptr;
+    const CSection* s = w ? AsSectionWindow(w) : nullptr;
+    if (s && s->GetDocument() == doc) frame->SetSelectedTabBySectionWindow(w);
   }
   void TagEntry(void* window, tcEntry* entry) override {
     if (CSection* s = AsSectionWindow(window)) s->Tags().Tag(entry);
@@ -182,6 +184,7 @@ void tHexEntityCollapse() { ::tHexEntityCollapse(OpenDoc()); }
 void Tool_ReparseTextNodes() { ::Tool_ReparseTextNodes(OpenDoc()); }
 void tToolBulkElemAndAttrRename() { ::tToolBulkElemAndAttrRename(OpenDoc()); }
 void tToolboxImport() { ::tToolboxImport(OpenDoc()); }
+void tSectionEditor() { ::tSectionEditor(OpenDoc()); }
 
 // ---- Handlers of their own
 

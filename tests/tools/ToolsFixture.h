@@ -34,7 +34,7 @@ class tcTestToolHost : public tiToolHost {
   tsToolWindow SelectedWindow() override { return window; }
   tcNode* SelectedSection() override { return selectedSection; }
   void* SectionWindowOf(tcNode* node) override { return mainWindow && node ? node : nullptr; }
-  void SelectSectionWindow(int section) override { selected.push_back(section); }
+  void SelectSectionWindow(const tcDocument*, int section) override { selected.push_back(section); }
   void TagEntry(void* w, tcEntry* entry) override { tagged.push_back(entry); }
   void RefreshTaggedWindow(void* w) override { ++taggedRefreshes; }
   void EnsureNotInExpandedView() override {}

@@ -6,7 +6,6 @@
 
 #include "common/ui/DialogHelpers.h"
 #include "common/ui/PropertiesDialogs.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -76,9 +75,8 @@ int CEditSections::SelectedRow() const {
 
 void CEditSections::OnListItemActivated(wxListEvent& event) {
   const long row = event.GetIndex();
-  if (!m_pDoc || m_pDoc != tApp()->GetCurrentDoc()) return;
-  if (row < 0 || row >= m_pDoc->GetNumSections() || !tToolHost().HasMainWindow()) return;
-  tToolHost().SelectSectionWindow(static_cast<int>(row));
+  if (!m_pDoc || row < 0 || row >= m_pDoc->GetNumSections() || !tToolHost().HasMainWindow()) return;
+  tToolHost().SelectSectionWindow(m_pDoc, static_cast<int>(row));
 }
 
 void CEditSections::OnCommandGeneric(wxCommandEvent& event) {
@@ -92,8 +90,7 @@ void CEditSections::OnCommandGeneric(wxCommandEvent& event) {
   }
 }
 
-void tSectionEditor() {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+void tSectionEditor(tcDocument* doc) {
   if (!doc) return;
   if (tToolHost().HasMainWindow()) tToolHost().EnsureNotInExpandedView();
   CDlgGeneric dialog(wxGetActiveWindow(), wxString(L"Section Editor [Advanced]"));

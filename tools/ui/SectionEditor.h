@@ -37,6 +37,6 @@ class CEditSections : public wxPanel {
   std::unique_ptr<tcDebugContext> m_pContext;
 };
 
-// Tools entry "[Advanced] Section editor": the editor for the current
-// document in a modal dialog (nothing without a document).
-void tSectionEditor();
+// Tools entry "[Advanced] Section editor": the editor of doc, the document
+// its opener names, in a modal dialog (nothing without a document).
+void tSectionEditor(tcDocument* doc);

@@ -206,7 +206,7 @@ TEST_F(ToolsMenuTest, SectionEditorMovesASectionUp) {
     EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 0);
     d->EndModal(wxID_OK);
   }});
-  tSectionEditor();
+  tSectionEditor(tApp()->GetCurrentDoc());
   ASSERT_EQ(modal.titles.size(), 1u);
   EXPECT_EQ(modal.titles[0], "Section Editor [Advanced]");
   ASSERT_EQ(rows.size(), 3u);
@@ -220,6 +220,43 @@ TEST_F(ToolsMenuTest, SectionEditorMovesASectionUp) {
   EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
   tApp()->SetNoUserInteraction(true);
   tApp()->GetCurrentDoc()->ClearDirty();
+}
+
+// Choosing a row of the section editor selects that section's window in the
+// main window, but only when the main window shows the editor's document.
+TEST_F(ToolsMenuTest, SectionEditorRowSelectsAWindowOfItsOwnDocumentOnly) {
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* shown = tApp()->GetCurrentDoc();
+  ASSERT_NE(shown, nullptr);
+  shown->GetDictionary()->AddLanguage(L"French");
+  frame->SectionWindows().OnSectionsChanged();
+  ASSERT_EQ(tGetNumZVWindows(), 2);
+  CZVWindowBase* firstWindow = frame->GetSectionWindowByIndex(0);
+  frame->SetSelectedTabBySectionWindow(firstWindow);
+  auto selected = [&] { return static_cast<CZVWindowBase*>(frame->SectionWindows().GetSelectedSectionWindow()); };
+  ASSERT_EQ(selected(), firstWindow);
+  auto choose = [&](tcDocument* doc, long row) {
+    wxDialog dialog(frame, wxID_ANY, "Sections");
+    CEditSections* panel = new CEditSections(&dialog, doc);
+    wxListEvent event(wxEVT_LIST_ITEM_ACTIVATED);
+    event.SetIndex(row);
+    panel->OnListItemActivated(event);
+  };
+
+  // A document of as many sections that the main window does not show.
+  tcDocument other;
+  other.CreateEmptyPlovDTD();
+  other.CreateDoc(L"Other");
+  other.GetDictionary()->AddLanguage(L"en");
+  other.GetDictionary()->AddLanguage(L"fr");
+  choose(&other, 1);
+  EXPECT_EQ(selected(), firstWindow) << "a row of another document chose a window of the shown one";
+
+  choose(shown, 1);
+  EXPECT_EQ(selected(), frame->GetSectionWindowByIndex(1));
+  choose(shown, 5);  // no such section
+  EXPECT_EQ(selected(), frame->GetSectionWindowByIndex(1));
+  shown->ClearDirty();
 }
 
 }  // namespace

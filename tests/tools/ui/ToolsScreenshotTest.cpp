@@ -37,7 +37,7 @@ TEST_F(ToolsScreenshotTest, SectionEditor) {
     uitest::Screenshot(d, "SectionEditor.png");
     d->EndModal(wxID_OK);
   }});
-  tSectionEditor();
+  tSectionEditor(tApp()->GetCurrentDoc());
   EXPECT_EQ(modal.titles.size(), 1u);
   tApp()->SetNoUserInteraction(true);
   tApp()->GetCurrentDoc()->ClearDirty();

@@ -18,7 +18,7 @@ extern "C" {
 
 #include "common/Services.h"
 #include "common/TextInput.h"
-#include "fendcore/app/AppContext.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
@@ -261,6 +261,12 @@ void tcSortLua::SetScriptSource(const std::wstring& source) {
   m_pState.reset();
 }
 
+void tcSortLua::SortFor(const tcDocument* doc) {
+  if (doc == m_pDoc) return;
+  m_pDoc = doc;
+  m_pState.reset();
+}
+
 // Decides trust and compiles the script once; true when main can be called.
 bool tcSortLua::Prepare() {
   if (m_pState && m_pState->decided) return m_pState->ready;
@@ -270,10 +276,9 @@ bool tcSortLua::Prepare() {
   if (m_sScript.empty()) return false;
 
   std::wstring source = m_sSource;
-  // A script without a source of its own belongs to the document it sorts:
-  // the current one.
+  // A script without a source of its own belongs to the document it sorts.
   if (source.empty())
-    if (tcIO* io = tApp()->GetCurrentIO()) source = io->GetDatasource();
+    if (tcIO* io = tDocumentIO(m_pDoc)) source = io->GetDatasource();
   const bool trusted = source.empty() ? tcLuaTrust::GetTrustAllDocuments() : tcLuaTrust::IsTrusted(source);
   if (!trusted) {
     kwLog(L"Lua Script Sort: the script of the untrusted document %ls does not run; its keys compare equal",

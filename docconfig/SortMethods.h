@@ -58,8 +58,10 @@ class tcSortLua : public tcSort {
   const std::wstring& GetScript() const { return m_sScript; }
   void SetScript(const std::wstring& script);
   // The data source whose trust decides whether the script runs. Without
-  // one, the current document's is used.
+  // one, that of the document the instance sorts for (SortFor): the data
+  // source of the IO that keeps it.
   void SetScriptSource(const std::wstring& source);
+  void SortFor(const tcDocument* doc) override;
 
   // Instructions one comparison may run (the script's top level included).
   static void SetInstructionLimit(unsigned long n);
@@ -70,6 +72,7 @@ class tcSortLua : public tcSort {
 
   std::wstring m_sScript;
   std::wstring m_sSource;
+  const tcDocument* m_pDoc = nullptr;
   std::unique_ptr<SState> m_pState;
 };
 

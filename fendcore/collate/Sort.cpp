@@ -28,6 +28,8 @@ void tcSort::SaveCfgBlock(wxOutputStream&) {}
 
 bool tcSort::ReadCfgBlock(wxInputStream&) { return true; }
 
+void tcSort::SortFor(const tcDocument*) {}
+
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -101,8 +103,14 @@ void tcSortMethod::Init(const tGUID& guid) {
   if (m_pSort == m_pOwnSort) m_pSort = nullptr;
   delete m_pOwnSort;
   m_pOwnSort = g_pSortRegistry->CreateSort(guid);
+  if (m_pOwnSort) m_pOwnSort->SortFor(m_pDoc);
   m_pSort = m_pOwnSort;
   m_bNeedsResort = false;
+}
+
+void tcSortMethod::SetDocument(const tcDocument* doc) {
+  m_pDoc = doc;
+  if (m_pOwnSort) m_pOwnSort->SortFor(doc);
 }
 
 bool tcSortMethod::InitUsingCfgData(const void* pData, unsigned nSize) {

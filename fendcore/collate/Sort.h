@@ -4,13 +4,15 @@
 // A sort plug-in is registered under a GUID with a factory of tcSort objects.
 // A document's sort method (tcSortMethod) names its plug-in by GUID, keeps
 // its own copy of the plug-in's configuration block and holds the plug-in
-// instance made from it.
+// instance made from it; the document that takes the method in tells it
+// (tcDocument::AddSortMethod), and the method tells its instance.
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "fendcore/base/Guid.h"
 
+class tcDocument;
 class wxInputStream;
 class wxOutputStream;
 
@@ -34,6 +36,10 @@ class tcSort : public tcStrCmp {
   virtual bool ConfigureSortMethod();
   virtual void SaveCfgBlock(wxOutputStream& out);
   virtual bool ReadCfgBlock(wxInputStream& in);
+  // The document whose texts the instance sorts (null: none), told by its
+  // method. A plug-in whose order depends on the document reads it (the Lua
+  // sort runs its script only when that document's source is trusted).
+  virtual void SortFor(const tcDocument* doc);
 };
 
 typedef tcSort* (*tSortPluginFactory)();
@@ -86,6 +92,11 @@ class tcSortMethod {
   const void* GetCfgData() const { return m_aCfg.empty() ? nullptr : m_aCfg.data(); }
   unsigned GetCfgSize() const { return static_cast<unsigned>(m_aCfg.size()); }
 
+  // The document the method belongs to (null: none yet); its instance,
+  // now and after each Init, sorts for it.
+  void SetDocument(const tcDocument* doc);
+  const tcDocument* GetDocument() const { return m_pDoc; }
+
   void SetName(const std::wstring& name) { m_sName = name; }
   void RenameSortMethod(const std::wstring& name) { m_sName = name; }
   const std::wstring& GetName() const { return m_sName; }
@@ -107,5 +118,6 @@ class tcSortMethod {
   std::vector<unsigned char> m_aCfg;
   tcSort* m_pSort = nullptr;
   tcSort* m_pOwnSort = nullptr;
+  const tcDocument* m_pDoc = nullptr;
   bool m_bNeedsResort = false;
 };

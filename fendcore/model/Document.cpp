@@ -258,6 +258,7 @@ int tcDocument::AddSortMethod(tcSortMethod* m) {
   int i = GetSortMethodIndex(m);
   if (i >= 0) return i;
   m_aSortMethods.push_back(m);
+  m->SetDocument(this);
   m_bSortMethodsChanged = true;
   return (int)m_aSortMethods.size() - 1;
 }

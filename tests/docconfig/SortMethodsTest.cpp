@@ -13,6 +13,9 @@
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
 #include "fendcore/script/Trust.h"
 #include "fendcore/collate/MergeSort.h"
 #include "support/ServiceDoubles.h"
@@ -239,6 +242,56 @@ TEST_F(LuaSort, ConfigurationBlock) {
   std::vector<unsigned char> cut(block.begin(), block.begin() + block.size() / 2);
   EXPECT_EQ(0, read.InitializeSort(cut.data(), static_cast<unsigned>(cut.size())));
   EXPECT_EQ(L"", read.GetScript());
+}
+
+// A Lua sort method runs its script as trusted as the document it belongs
+// to: the data source of the IO that keeps that document, whichever
+// document is open meanwhile. A method of no document has no source.
+TEST_F(LuaSort, TheScriptIsAsTrustedAsItsOwnDocument) {
+  tcLuaTrust::SetTrustAllDocuments(false);
+  ASSERT_TRUE(tcLuaTrust::Remember(L"/home/someone/trusted.halvor", true));
+  const tGUID lua = tGUIDFromString(L"{9D93CFE2-D41D-4BEF-AED6-F2499EE3A7B3}");
+  SSortPlugin registered;
+  const bool had = g_pSortRegistry->FindSortPlugin(lua, registered);
+  if (!had) tRegisterSortPluginLua(g_pSortRegistry);
+  tcSortLua script;
+  script.SetScript(L"function main(a, b) return 1 end");
+  const std::vector<unsigned char> block = Block([&](wxOutputStream& out) { script.SaveCfgBlock(out); });
+  auto method = [&] {
+    auto* m = new tcSortMethod;
+    m->Init(lua);
+    m->InitUsingCfgData(block.data(), static_cast<unsigned>(block.size()));
+    return m;
+  };
+  struct Kept {
+    tcDocument doc;
+    tcIO io;
+    tcCheckoutController keeper{&doc};
+    explicit Kept(const std::wstring& source) {
+      io.OpenDatasource(source);
+      keeper.SetIO(&io);
+    }
+    ~Kept() { keeper.SetIO(nullptr); }
+  } trusted(L"/home/someone/trusted.halvor"), untrusted(L"/home/someone/unknown.halvor");
+
+  tcSortMethod* ofTrusted = method();
+  trusted.doc.AddSortMethod(ofTrusted);
+  tcSortMethod* ofUntrusted = method();
+  untrusted.doc.AddSortMethod(ofUntrusted);
+  std::unique_ptr<tcSortMethod> ofNone(method());
+  EXPECT_EQ(ofTrusted->GetDocument(), &trusted.doc);
+  EXPECT_EQ(1, ofTrusted->Cmp(L"a", L"b"));
+  EXPECT_EQ(0, ofUntrusted->Cmp(L"a", L"b")) << "the script of an untrusted document ran";
+  EXPECT_EQ(0, ofNone->Cmp(L"a", L"b"));
+
+  // A method whose instance is made again keeps its document.
+  ofUntrusted->Init(lua);
+  ofUntrusted->InitUsingCfgData(block.data(), static_cast<unsigned>(block.size()));
+  EXPECT_EQ(0, ofUntrusted->Cmp(L"a", L"b"));
+  ofTrusted->Init(lua);
+  ofTrusted->InitUsingCfgData(block.data(), static_cast<unsigned>(block.size()));
+  EXPECT_EQ(1, ofTrusted->Cmp(L"a", L"b"));
+  if (!had) tUnregisterSortPluginLua(g_pSortRegistry);
 }
 
 TEST_F(LuaSort, ConfigureEditsTheScriptInAForm) {

@@ -4,7 +4,6 @@
 #include <cwchar>
 
 #include "export/ExportCommon.h"
-#include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -92,8 +91,10 @@ int tcExporterCSV::ExportDictionary(const std::wstring& path, const SExportOptio
   tcDebugInfo scope("tcExporterCSV::ExportDictionary");
   m_sFileName = path;
   tcDocument* doc = GetDoc();
-  if (!doc) doc = tApp()->GetCurrentDoc();
-  if (!doc) return -1;
+  if (!doc) {
+    AddSaveProblem(teReportSeverity::Error, L"There is no document to export.");
+    return -1;
+  }
   tsCSVLosses losses;
   const std::string csv = tGenerateCSV(*doc, tExportCurrentSection(doc), options, &losses);
   std::wstring error;
@@ -113,7 +114,7 @@ std::wstring tCSVLossesText(const tsCSVLosses& losses) {
 
 tcIO* tAllocExporterCSV() { return new tcExporterCSV; }
 
-std::wstring tExportCSVDefaultFileName(tcDocument* doc, int section) {
+std::wstring tExportCSVDefaultFileName(const tcDocument* doc, int section) {
   std::wstring docName = doc && doc->GetDictionary() ? doc->GetDictionary()->GetName() : std::wstring();
   tcLanguage* sec = doc ? doc->GetSection(section) : nullptr;
   std::wstring secName = sec ? sec->GetName() : std::wstring();
@@ -122,9 +123,8 @@ std::wstring tExportCSVDefaultFileName(tcDocument* doc, int section) {
   return tMakeValidFilename(docName + L" - " + secName + L".csv");
 }
 
-bool tSelectExportCSVFile(wchar_t* buffer) {
+bool tSelectExportCSVFile(const tcDocument* doc, wchar_t* buffer) {
   if (!buffer) return false;
-  tcDocument* doc = tApp()->GetCurrentDoc();
   std::wstring name = tExportCSVDefaultFileName(doc, tExportCurrentSection(doc));
   std::wstring wildcard = tExportWildcard({{"FILETYPE_CSV", L"csv"}, {"FILETYPE_TEXT", L"txt"}});
   std::wstring path;

@@ -100,8 +100,10 @@ std::string tGenerateCSV(tcDocument& doc, int section, const SExportOptions& opt
 // feed or a carriage return).
 std::string tCSVField(const std::wstring& text);
 
-// The registry's factory and file chooser of the "exportcsv" IO type.
+// The registry's factory and file chooser of the "exportcsv" IO type; the
+// chooser proposes the name of doc's selected section (doc: the document
+// exported).
 tcIO* tAllocExporterCSV();
-bool tSelectExportCSVFile(wchar_t* buffer);
+bool tSelectExportCSVFile(const tcDocument* doc, wchar_t* buffer);
 // The suggested file name "<document> - <section>.csv".
-std::wstring tExportCSVDefaultFileName(tcDocument* doc, int section);
+std::wstring tExportCSVDefaultFileName(const tcDocument* doc, int section);

@@ -51,7 +51,7 @@ bool tExportEntryPassesDataOptions(tcDocument* doc, int section, const tcEntry* 
   return filter->Pass(e, nullptr);
 }
 
-int tExportCurrentSection(tcDocument* doc) {
+int tExportCurrentSection(const tcDocument* doc) {
   if (!doc || doc->GetNumSections() <= 0) return 0;
   if (tcSection* slot = tApp()->GetSelectedSectionSlot()) {
     int i = doc->GetSectionIndex(slot->pLanguage);

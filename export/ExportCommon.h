@@ -38,7 +38,7 @@ bool tExportEntryPassesDataOptions(tcDocument* doc, int section, const tcEntry* 
 
 // The index of the section the user works in: the application context's
 // selected section when it belongs to the document, else 0.
-int tExportCurrentSection(tcDocument* doc);
+int tExportCurrentSection(const tcDocument* doc);
 
 // The information message box of the exporters ("MESSAGETITLE_INFO").
 // The message goes to the reporter given, or to the windows' one.

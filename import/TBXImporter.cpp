@@ -1283,12 +1283,12 @@ bool SelectTBX(wchar_t* buffer) {
 }
 }  // namespace
 
-bool SelectDataSource_TBXImporter(wchar_t* buffer) {
+bool SelectDataSource_TBXImporter(const tcDocument*, wchar_t* buffer) {
   tcDebugInfo scope("SelectDataSource_TBXImporter");
   return SelectTBX(buffer);
 }
 
-bool SelectDataSource_TBXImporter_IATE(wchar_t* buffer) {
+bool SelectDataSource_TBXImporter_IATE(const tcDocument*, wchar_t* buffer) {
   tcDebugInfo scope("SelectDataSource_TBXImporter_IATE");
   return SelectTBX(buffer);
 }

@@ -32,7 +32,7 @@ tcIO* AllocateIO_XLIFFImporter();
 
 // Choosers: fill the caller's buffer (kIODatasourceBufferSize wide
 // characters) with the chosen path; false when none was chosen.
-bool SelectDataSource_XMLImporter(wchar_t* buffer);
-bool SelectDataSource_XMLImporterGeneric(wchar_t* buffer);
-bool SelectDataSource_TMXImporter(wchar_t* buffer);
-bool SelectDataSource_XLIFFImporter(wchar_t* buffer);
+bool SelectDataSource_XMLImporter(const tcDocument* doc, wchar_t* buffer);
+bool SelectDataSource_XMLImporterGeneric(const tcDocument* doc, wchar_t* buffer);
+bool SelectDataSource_TMXImporter(const tcDocument* doc, wchar_t* buffer);
+bool SelectDataSource_XLIFFImporter(const tcDocument* doc, wchar_t* buffer);

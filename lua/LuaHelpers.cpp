@@ -12,6 +12,7 @@
 #include "fendcore/io/Reporter.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "lua/NodeOps.h"
@@ -350,7 +351,7 @@ int tlBlockSet(lua_State* L) {
 bool tlSelectDatasource(tcIORegistry* reg, const tGUID& guid, const std::wstring& text) {
   std::vector<wchar_t> buffer(std::max<size_t>(kIODatasourceBufferSize, text.size() + 1), L'\0');
   std::copy(text.begin(), text.end(), buffer.begin());
-  return reg->SelectDatasource(guid, buffer.data());
+  return reg->SelectDatasource(guid, tScriptDocument(), buffer.data());
 }
 
 int tlLoadStep(tcIO* io, int which, int& counter, const std::wstring&) {

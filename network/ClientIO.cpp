@@ -1397,7 +1397,7 @@ std::wstring tClientDatasource(std::wstring server, std::wstring port) {
   return scheme + server + L":" + port + L"/jsonrpc/";
 }
 
-bool tSelectDatasource_ZVClient(wchar_t* buffer) {
+bool tSelectDatasource_ZVClient(const tcDocument*, wchar_t* buffer) {
   tcProperties* store = tPreferenceStore();
   store->AddProperty(2, L"/zvClient", L"Server", L"localhost", L"");
   store->AddProperty(2, L"/zvClient", L"Port", L"8080", L"");

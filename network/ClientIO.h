@@ -344,7 +344,7 @@ class tcClientIO : public tcIO {
 // "http://server:port/jsonrpc/" ("https://" when typed so). False on cancel.
 // A user and password typed before the server ("user:password@host") are
 // neither kept nor used: the logon prompt asks for them.
-bool tSelectDatasource_ZVClient(wchar_t* buffer);
+bool tSelectDatasource_ZVClient(const tcDocument* doc, wchar_t* buffer);
 // The data source for a server and port as the chooser builds it.
 std::wstring tClientDatasource(std::wstring server, std::wstring port);
 tcIO* tAllocateClientIO();

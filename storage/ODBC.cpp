@@ -563,7 +563,7 @@ std::wstring tDefaultODBCDatasource() {
   return L"Driver=SQLite3;Database=" + folder + L"Nomyra.sqlite";
 }
 
-bool tSelectDatasource_ODBC(wchar_t* buffer) {
+bool tSelectDatasource_ODBC(const tcDocument*, wchar_t* buffer) {
   tcDebugInfo scope("tSelectDatasource_ODBC");
   return tAskForDatasource(buffer, true);
 }

@@ -498,7 +498,7 @@ class tcODBC : public tcIO {
 std::wstring tLocAboutDatasource(const char* key, const std::wstring& datasource);
 
 // The data-source chooser of the "odbc" IO type.
-bool tSelectDatasource_ODBC(wchar_t* buffer);
+bool tSelectDatasource_ODBC(const tcDocument* doc, wchar_t* buffer);
 // The form both database types ask with: data source and table prefix,
 // remembered for next time; recommendCache adds the note that recommends
 // the type with local cache. Fills buffer with "name|prefix".

@@ -93,10 +93,10 @@ tcIO* tcIORegistry::AllocateIO(const tGUID& guid) const {
   return io;
 }
 
-bool tcIORegistry::SelectDatasource(const tGUID& guid, wchar_t* buffer) const {
+bool tcIORegistry::SelectDatasource(const tGUID& guid, const tcDocument* doc, wchar_t* buffer) const {
   const tsIOType* t = Find(guid);
   if (!t || !t->chooser || !buffer) return false;
-  return t->chooser(buffer);
+  return t->chooser(doc, buffer);
 }
 
 bool tcIORegistry::IsProcExporter(const tGUID& guid) const {

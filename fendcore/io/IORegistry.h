@@ -33,8 +33,10 @@ enum {
 typedef tcIO* (*IO_ALLOCATER)();
 typedef int (*IO_EXPORTPROC)(tcDocument* doc, const SExportOptions& options, void* context);
 // Fills the buffer (kIODatasourceBufferSize wide characters) with the chosen
-// data source; false when the user chose none.
-typedef bool (*IO_SELECTDATASOURCE)(wchar_t* buffer);
+// data source; false when the user chose none. doc is the document it is
+// chosen for: the one exported, saved or merged into (a chooser may propose
+// a name from it); null when a new document is opened from it.
+typedef bool (*IO_SELECTDATASOURCE)(const tcDocument* doc, wchar_t* buffer);
 
 class tcIORegistry {
  public:
@@ -69,9 +71,10 @@ class tcIORegistry {
   // A new IO of the type (its data-source type set to the GUID), null for
   // an unknown GUID or an exporter.
   tcIO* AllocateIO(const tGUID& guid) const;
-  // Runs the type's chooser on a buffer of kIODatasourceBufferSize wide
-  // characters; false without a chooser or when the user chose nothing.
-  bool SelectDatasource(const tGUID& guid, wchar_t* buffer) const;
+  // Runs the type's chooser for doc (see IO_SELECTDATASOURCE) on a buffer of
+  // kIODatasourceBufferSize wide characters; false without a chooser or when
+  // the user chose nothing.
+  bool SelectDatasource(const tGUID& guid, const tcDocument* doc, wchar_t* buffer) const;
   bool IsProcExporter(const tGUID& guid) const;
   // Runs the export procedure; -1 when the GUID has none.
   int Export(const tGUID& guid, tcDocument* doc, const SExportOptions& options, void* context) const;

@@ -203,7 +203,7 @@ void CDocumentPart::DoFileOpen(const tGUID& type) {
   if (type != kGuidHalvorFile) {
     if (!TakeCareOfDirtyDocument(&Host())) return;
     std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
-    if (g_pIORegistry->SelectDatasource(type, buffer.data())) {
+    if (g_pIORegistry->SelectDatasource(type, nullptr, buffer.data())) {
       const std::wstring source(buffer.data());
       kwLog(L"LoadDatasource: %ls", tMaskSecrets(source).c_str());
       LoadDictionary(source, type, L"", L"", true);

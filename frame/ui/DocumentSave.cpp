@@ -295,7 +295,7 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
       if (datasource.empty()) return false;
     } else {
       std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
-      if (!g_pIORegistry->SelectDatasource(type, buffer.data())) return false;
+      if (!g_pIORegistry->SelectDatasource(type, doc, buffer.data())) return false;
       datasource = buffer.data();
     }
   }

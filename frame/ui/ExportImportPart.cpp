@@ -241,15 +241,15 @@ bool AskExportChoices(CFrameWindow& frame, tcDocument* doc, const tGUID& type, S
   return true;
 }
 
-// Where an IO's export goes: a native file's name, or the IO's own choice;
-// false when none was chosen.
-bool ChooseExportDatasource(const tGUID& type, std::wstring& datasource) {
+// Where an IO's export of doc goes: a native file's name, or the IO's own
+// choice; false when none was chosen.
+bool ChooseExportDatasource(const tGUID& type, const tcDocument* doc, std::wstring& datasource) {
   if (type == kGuidHalvorFile) {
     datasource = tDlgFileSave(Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra", tInterfaceOptions().ProjectFolder);
     return !datasource.empty();
   }
   std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
-  if (!g_pIORegistry->SelectDatasource(type, buffer.data())) return false;
+  if (!g_pIORegistry->SelectDatasource(type, doc, buffer.data())) return false;
   datasource = buffer.data();
   return true;
 }
@@ -314,7 +314,7 @@ void CExportImportPart::DoExport(const tGUID& type) {
     return;
   }
   std::wstring datasource;
-  if (!ChooseExportDatasource(type, datasource)) return;
+  if (!ChooseExportDatasource(type, doc, datasource)) return;
   if (ExportThroughIO(frame, doc, type, datasource, options) >= 0) ReportExported({datasource});
 }
 
@@ -438,7 +438,9 @@ void CExportImportPart::OnImport(int index) {
     return;
   if (road == tIMPORT_OPEN_AS_NEW && !frame.Documents().TakeCareOfDirtyDocument(&frame)) return;
   std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
-  if (!g_pIORegistry->SelectDatasource(type, buffer.data())) return;
+  // Chosen for the document merged into; none when it opens as a new one.
+  const tcDocument* into = road == tIMPORT_OPEN_AS_NEW ? nullptr : tApp()->GetCurrentDoc();
+  if (!g_pIORegistry->SelectDatasource(type, into, buffer.data())) return;
   const std::wstring source(buffer.data());
   if (road == tIMPORT_OPEN_AS_NEW)
     frame.Documents().LoadDictionary(source, type, L"", L"", true);

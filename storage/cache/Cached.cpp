@@ -456,7 +456,7 @@ void tcCached::SetDTDModifiedTime(const wxDateTime& t) {
 
 tcIO* tAllocateCached() { return new (std::nothrow) tcCached; }
 
-bool tSelectDatasource_Cached(wchar_t* buffer) {
+bool tSelectDatasource_Cached(const tcDocument*, wchar_t* buffer) {
   tcDebugInfo scope("tSelectDatasource_Cached");
   return tAskForDatasource(buffer, false);
 }

@@ -159,5 +159,5 @@ class tcCached : public tcODBC {
 
 // The data-source prompt of the "cached" type: fills buffer with
 // "name|prefix".
-bool tSelectDatasource_Cached(wchar_t* buffer);
+bool tSelectDatasource_Cached(const tcDocument* doc, wchar_t* buffer);
 tcIO* tAllocateCached();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ExportFixture.h"
 #include "export/ExportCSV.h"
 #include "export/ExportCommon.h"
@@ -226,16 +228,26 @@ TEST(CSVExport, UnwritableFileFailsAndFileChoice) {
   EXPECT_EQ(tExportCSVDefaultFileName(&f.doc, 0), L"Terms_ a_b - English.csv");
   EXPECT_EQ(tExportCSVDefaultFileName(&f.doc, 5), L"Terms_ a_b - (Unnamed).csv");
 
-  // The select function hands back the chosen path; a cancel chooses nothing.
+  // The select function hands back the chosen path; a cancel chooses
+  // nothing. The name it proposes is that of the document it is handed.
   std::vector<wchar_t> buffer(kIODatasourceBufferSize, L'x');
   tcServiceDoubles services;
-  EXPECT_FALSE(tSelectExportCSVFile(buffer.data()));
+  EXPECT_FALSE(tSelectExportCSVFile(&f.doc, buffer.data()));
   services.files->answers = {L"/tmp/chosen.csv"};
-  EXPECT_TRUE(tSelectExportCSVFile(buffer.data()));
+  EXPECT_TRUE(tSelectExportCSVFile(nullptr, buffer.data()));
   EXPECT_EQ(std::wstring(buffer.data()), L"/tmp/chosen.csv");
   ASSERT_EQ(services.files->names.size(), 2u);
-  EXPECT_EQ(services.files->names[1], L"(Unnamed) - (Unnamed).csv");  // no open document
+  EXPECT_EQ(services.files->names[0], L"Terms_ a_b - English.csv");
+  EXPECT_EQ(services.files->names[1], L"(Unnamed) - (Unnamed).csv");  // no document
   EXPECT_NE(services.files->wildcards[1].find(L"(*.csv)|*.csv"), std::wstring::npos);
+
+  // Without a document the export fails and says so.
+  tcExporterCSV none;
+  testsupport::TempDir dir;
+  EXPECT_EQ(none.ExportDictionary(tFromUTF8(dir.file("out.csv")), SExportOptions(), nullptr), -1);
+  ASSERT_EQ(none.GetSaveErrors().size(), 1u);
+  EXPECT_EQ(none.GetSaveErrors()[0], L"There is no document to export.");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.csv")));
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST(TMXXLIFFImport, RootNamesAreExactAndRegistrationsAreThere) {
   std::unique_ptr<tcIO> tmx(registry.AllocateIO(kGuidTMXImporter));
   EXPECT_NE(dynamic_cast<tcTMXImporter*>(tmx.get()), nullptr);
   std::vector<wchar_t> buffer(kIODatasourceBufferSize, L'q');
-  EXPECT_FALSE(registry.SelectDatasource(kGuidXLIFFImporter, buffer.data())) << "no dialog: nothing chosen";
+  EXPECT_FALSE(registry.SelectDatasource(kGuidXLIFFImporter, nullptr, buffer.data())) << "no dialog: nothing chosen";
   EXPECT_EQ(buffer[0], L'q');
   Done_TMXImporter();
   Done_XLIFFImporter();

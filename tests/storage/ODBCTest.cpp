@@ -212,7 +212,7 @@ class ODBCChooser : public ::testing::Test {
 TEST_F(ODBCChooser, OffersTheLocalDatabaseAndRemembersTheAnswer) {
   name = L"Team";
   prefix = L"tb_";
-  ASSERT_TRUE(tSelectDatasource_ODBC(buffer));
+  ASSERT_TRUE(tSelectDatasource_ODBC(nullptr, buffer));
   EXPECT_EQ(tDefaultODBCDatasource(), shown[0].m_sDefault.ToStdWstring());
   EXPECT_NE(std::wstring::npos, tDefaultODBCDatasource().find(L"Driver=SQLite3;Database="));
   EXPECT_EQ(L"zv_", shown[1].m_sDefault.ToStdWstring());
@@ -220,21 +220,21 @@ TEST_F(ODBCChooser, OffersTheLocalDatabaseAndRemembersTheAnswer) {
   EXPECT_EQ(std::wstring(L"Team|tb_"), buffer);
   EXPECT_EQ(L"Team", Pref("LastDatasource"));
   EXPECT_EQ(L"tb_", Pref("LastPrefix"));
-  ASSERT_TRUE(tSelectDatasource_ODBC(buffer));
+  ASSERT_TRUE(tSelectDatasource_ODBC(nullptr, buffer));
   EXPECT_EQ(L"Team", shown[0].m_sDefault.ToStdWstring()) << "the last data source next time";
 }
 
 TEST_F(ODBCChooser, EmptyPrefixOrCancelChoosesNothing) {
   name = L"Team";
   prefix = L"";
-  EXPECT_FALSE(tSelectDatasource_ODBC(buffer));
+  EXPECT_FALSE(tSelectDatasource_ODBC(nullptr, buffer));
   answer = false;
-  EXPECT_FALSE(tSelectDatasource_ODBC(buffer));
+  EXPECT_FALSE(tSelectDatasource_ODBC(nullptr, buffer));
   EXPECT_EQ(L"", Pref("LastDatasource"));
   answer = true;
   name = L"";
   prefix = L"p_";
-  ASSERT_TRUE(tSelectDatasource_ODBC(buffer));
+  ASSERT_TRUE(tSelectDatasource_ODBC(nullptr, buffer));
   EXPECT_EQ(std::wstring(L"|p_"), buffer);
 }
 

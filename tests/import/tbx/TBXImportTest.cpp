@@ -517,7 +517,7 @@ TEST(TBXIOTypesTest, FactoriesShowTheOptionsOnlyWithUserInteraction) {
   dialogs.reset();
   tSetPreferenceStore(nullptr);
   wchar_t buffer[16] = L"unchanged";
-  EXPECT_FALSE(SelectDataSource_TBXImporter(buffer)) << "no file chooser, nothing chosen";
+  EXPECT_FALSE(SelectDataSource_TBXImporter(nullptr, buffer)) << "no file chooser, nothing chosen";
   EXPECT_EQ(std::wstring(L"unchanged"), buffer);
 }
 

@@ -47,7 +47,7 @@ TEST(ClientWindows, TheChooserAsksForServerAndPortAndKeepsThem) {
       ok.SetEventObject(d->FindWindow(wxID_OK));
       d->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
     }});
-    ASSERT_TRUE(tSelectDatasource_ZVClient(buffer.data()));
+    ASSERT_TRUE(tSelectDatasource_ZVClient(nullptr, buffer.data()));
     ASSERT_EQ(1u, answers.titles.size());
     EXPECT_EQ("Please select server name and port", answers.titles[0]);
   }
@@ -57,7 +57,7 @@ TEST(ClientWindows, TheChooserAsksForServerAndPortAndKeepsThem) {
   {
     // Cancelled: nothing changes.
     uitest::ModalAnswers answers({});
-    EXPECT_FALSE(tSelectDatasource_ZVClient(buffer.data()));
+    EXPECT_FALSE(tSelectDatasource_ZVClient(nullptr, buffer.data()));
   }
   EXPECT_EQ(L"9090", store.GetString(L"/zvClient", L"Port", L""));
   tSetPreferenceStore(nullptr);

@@ -58,7 +58,7 @@ TEST_F(StorageWindows, ChooserTakesDataSourceAndPrefix) {
     Click(d, wxID_OK);
   }});
   wchar_t buffer[kIODatasourceBufferSize] = {0};
-  ASSERT_TRUE(tSelectDatasource_ODBC(buffer));
+  ASSERT_TRUE(tSelectDatasource_ODBC(nullptr, buffer));
   EXPECT_EQ(std::wstring(L"Team|tb_"), buffer);
   ASSERT_EQ(1u, answers.titles.size());
 }
@@ -73,7 +73,7 @@ TEST_F(StorageWindows, ChooserRemembersTheDataSourceWithoutItsPassword) {
     Click(d, wxID_OK);
   }});
   wchar_t buffer[kIODatasourceBufferSize] = {0};
-  ASSERT_TRUE(tSelectDatasource_ODBC(buffer));
+  ASSERT_TRUE(tSelectDatasource_ODBC(nullptr, buffer));
   EXPECT_EQ(typed + L"|tb_", std::wstring(buffer));
   wxString remembered;
   ASSERT_TRUE(tApp()->Settings()->Read("/ODBC/LastDatasource", &remembered));
@@ -94,7 +94,7 @@ TEST_F(StorageWindows, CachedChooserShowsItsNote) {
     Click(d, wxID_OK);
   }});
   wchar_t buffer[kIODatasourceBufferSize] = {0};
-  ASSERT_TRUE(tSelectDatasource_Cached(buffer));
+  ASSERT_TRUE(tSelectDatasource_Cached(nullptr, buffer));
   EXPECT_EQ(std::wstring(L"Team|tb_"), buffer);
   EXPECT_NE(std::wstring::npos, shown.find(L"Tools / Reset cache")) << shown;
   EXPECT_EQ(std::wstring::npos, shown.find(L"NB: If loading")) << shown;

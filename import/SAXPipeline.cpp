@@ -1041,21 +1041,79 @@ tsSAXPipelineOptions RunnableOptions(const tsSAXPipelineOptions& in) {
   return options;
 }
 
-// The batches the worker fills and this thread replays, every one free at
-// first and with its room taken.
-std::vector<std::unique_ptr<tsBatch>> MakeBatches(const tsSAXPipelineOptions& options, tsShared& shared) {
-  std::vector<std::unique_ptr<tsBatch>> batches;
-  for (size_t i = 0; i < options.batches; ++i) {
-    batches.push_back(std::make_unique<tsBatch>());
-    batches.back()->events.reserve(options.batchEvents + 2);
-    batches.back()->text.reserve(options.batchUnits + 1024);
-    shared.free.push_back(batches.back().get());
+// Batches kept from one parse to the next, their buffers' pages still
+// present: without them the worker of each import faulted in a few MiB of
+// fresh pages as it wrote its first batches (the heap gives such blocks
+// back to the system when they are freed or the heap is trimmed). At
+// most one pipeline's worth with the default options is kept, cleared; a
+// buffer grown past twice the default room is freed instead.
+class tcBatchPool {
+ public:
+  std::unique_ptr<tsBatch> Take() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Kept.empty()) return std::make_unique<tsBatch>();
+    std::unique_ptr<tsBatch> b = std::move(m_Kept.back());
+    m_Kept.pop_back();
+    return b;
   }
-  // Every batch can be in the queue at once: handing one over never
-  // allocates.
-  shared.full.reserve(options.batches);
-  return batches;
+  void Give(std::vector<std::unique_ptr<tsBatch>>& batches) noexcept {
+    const tsSAXPipelineOptions defaults;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    for (std::unique_ptr<tsBatch>& b : batches) {
+      if (!b || m_Kept.size() >= defaults.batches) break;
+      b->Clear();  // no parser exception outlives the parse
+      const size_t most = 2 * (defaults.batchEvents + 2);
+      if (b->text.capacity() > 2 * (defaults.batchUnits + 1024)) b->text.release();
+      Bound(b->events, most);
+      Bound(b->elements, most);
+      Bound(b->attrNames, most);
+      Bound(b->attrs, most);
+      Bound(b->texts, most);
+      Bound(b->farCounts, most);
+      Bound(b->far, most);
+      Bound(b->errors, most);
+      try {
+        m_Kept.push_back(std::move(b));
+      } catch (const std::bad_alloc&) {
+        break;  // freed instead
+      }
+    }
+    batches.clear();
+  }
+
+ private:
+  template <class T>
+  static void Bound(std::vector<T>& v, size_t most) {
+    if (v.capacity() > most) std::vector<T>().swap(v);
+  }
+  std::mutex m_Mutex;
+  std::vector<std::unique_ptr<tsBatch>> m_Kept;
+};
+
+tcBatchPool& BatchPool() {
+  static tcBatchPool pool;
+  return pool;
 }
+
+// The batches the worker fills and this thread replays, every one free at
+// first and with its room taken; back to the pool at the end.
+struct tsBatches {
+  std::vector<std::unique_ptr<tsBatch>> batches;
+  tsBatches(const tsSAXPipelineOptions& options, tsShared& shared) {
+    for (size_t i = 0; i < options.batches; ++i) {
+      batches.push_back(BatchPool().Take());
+      batches.back()->events.reserve(options.batchEvents + 2);
+      batches.back()->text.reserve(options.batchUnits + 1024);
+      shared.free.push_back(batches.back().get());
+    }
+    // Every batch can be in the queue at once: handing one over never
+    // allocates.
+    shared.full.reserve(options.batches);
+  }
+  ~tsBatches() { BatchPool().Give(batches); }
+  tsBatches(const tsBatches&) = delete;
+  tsBatches& operator=(const tsBatches&) = delete;
+};
 
 // Whatever way the pipeline returns: the worker is stopped and joined, then
 // the reader gets its handlers back.
@@ -1085,7 +1143,7 @@ tsSAXPipelineStats tParseInPipeline(SAX2XMLReader* reader, const XMLCh* systemId
                                     const tsSAXPipelineOptions& optionsIn) {
   const tsSAXPipelineOptions options = RunnableOptions(optionsIn);
   tsShared shared;
-  const std::vector<std::unique_ptr<tsBatch>> batches = MakeBatches(options, shared);
+  const tsBatches batches(options, shared);
   const tsHandlers handlers(reader);
   tcRecorder recorder(shared, options, handlers.resolver != nullptr);
   tcReplayer replayer(handlers, shared);

@@ -5,9 +5,10 @@
 // The worker's handlers only record: every event (content, lexical,
 // declaration, DTD and error events, with the locator's line and column at
 // the time) is copied once into a batch, and full batches go to the calling
-// thread through a small bounded queue; their buffers are reused. The
-// calling thread replays each event into the handler the reader had for it,
-// with a locator and an attribute list of this file's own, so a handler
+// thread through a small bounded queue; their buffers are reused (by the
+// next parse too). The calling thread replays each event into the handler
+// the reader had for it, with a locator and an attribute list of this
+// file's own, so a handler
 // sees the same calls with the same texts, in the same order, as from a
 // direct parse (the pointers differ and live until the handler returns).
 // Everything the handlers do (building a model, progress, cancelling) stays

@@ -213,6 +213,12 @@ TEST_F(SAXPipelineTest, HandlersSeeWhatADirectParseGives) {
       // a time, a CDATA section whole, and the largest its buffer holds
       // under the reader's memory limit is 2^24 - 1 units.
       {"a run as long as the reader takes", "<r><![CDATA[" + std::string((1 << 24) - 1, 'z') + "]]><z/></r>"},
+      // Batches of the default room, one after the other.
+      {"thousands of elements", [] {
+         std::string xml = "<r>\n";
+         for (int n = 0; n < 20000; ++n) xml += "  <e n='" + std::to_string(n) + "'>t" + std::to_string(n) + "</e>\n";
+         return xml + "</r>";
+       }()},
   };
   // Batches of a few units and events split nearly every event from the
   // one before; the defaults keep whole documents in one batch.
@@ -329,6 +335,38 @@ TEST_F(SAXPipelineTest, AStopEndsTheParseAndTheWorkerEarly) {
     tParseInPipeline(run.reader.Get(), (const XMLCh*)small.c_str(), nullptr, options);
     EXPECT_EQ(4, run.log.startTags);
     EXPECT_NE(std::string::npos, run.log.log.find("endDocument"));
+  }
+}
+
+// The batches of one parse are kept for the next. What a parse leaves in
+// them (events never replayed after a stop, an error's report, a text far
+// beyond a batch's room) is gone when the next parse starts, also when the
+// parser was shut down and started again in between.
+TEST_F(SAXPipelineTest, BatchesKeptForTheNextParseCarryNothingOver) {
+  const int n = 30000;
+  const std::u16string broken = Write("broken.xml", Elements(n, "<e>broken</f>\n"));
+  const std::u16string other =
+      Write("other.xml", "<!DOCTYPE s [<!ENTITY x 'ent'>]>\n<s a='1'>&x;<t>" + std::string(700000, 'w') +
+                             "</t><u b='2'>&x;</u>\n</s>\n");
+  {
+    tsRun run;
+    tParseInPipeline(run.reader.Get(), (const XMLCh*)broken.c_str(), [&] { return run.log.startTags == n / 2; });
+    EXPECT_EQ(n / 2, run.log.startTags);
+  }
+  {
+    tsRun run;
+    tParseInPipeline(run.reader.Get(), (const XMLCh*)broken.c_str());
+    EXPECT_TRUE(run.log.sawFatal);
+  }
+  XMLPlatformUtils::Terminate();
+  XMLPlatformUtils::Initialize();
+  for (const std::u16string* path : {&other, &broken, &other}) {
+    tsRun direct;
+    direct.reader->parse((const XMLCh*)path->c_str());
+    tsRun piped;
+    const tsSAXPipelineStats stats = tParseInPipeline(piped.reader.Get(), (const XMLCh*)path->c_str());
+    EXPECT_EQ(direct.log.log, piped.log.log);
+    EXPECT_EQ(stats.eventsRecorded, stats.eventsReplayed);
   }
 }
 

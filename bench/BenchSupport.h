@@ -439,7 +439,8 @@ class tcPeakMemory {
 // the work (release, untimed, frees what it made). Sets the counters
 // sax_s, <name>_s, x_sax (median of the pairs' ratios), x_sax_max and
 // x_sax_min (the largest and smallest pair's ratio), pairs_over_2x,
-// <name>_thread_cpu_s
+// x_sax_first (the first pair's: the process's first use of the work's
+// memory), <name>_thread_cpu_s
 // (the calling thread's processor time), <name>_other_cpu_s (that of the
 // process's other threads meanwhile: the parse's worker), file_MiB,
 // peak_x_file and added_x_file.
@@ -475,6 +476,8 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
   state.counters["x_sax_max"] = ratio.empty() ? 0 : *std::max_element(ratio.begin(), ratio.end());
   state.counters["x_sax_min"] = ratio.empty() ? 0 : *std::min_element(ratio.begin(), ratio.end());
   state.counters["pairs_over_2x"] = (double)std::count_if(ratio.begin(), ratio.end(), [](double r) { return r > 2; });
+  // The process's first round: the work's first use of fresh memory.
+  state.counters["x_sax_first"] = ratio.empty() ? 0 : ratio.front();
   state.counters[std::string(name) + "_thread_cpu_s"] = Median(cpu);
   state.counters[std::string(name) + "_other_cpu_s"] = Median(other);
   state.counters["file_MiB"] = bytes / 1048576.0;

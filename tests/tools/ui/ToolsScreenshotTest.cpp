@@ -10,6 +10,8 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Language.h"
 #include "frame/ui/FrameTestFixture.h"
+#include "frame/ui/SectionHost.h"
+#include "frame/ui/Tabs.h"
 #include "support/WxTestEnvironment.h"
 #include "fendcore/styles/Styles.h"
 #include "common/PreferenceStore.h"
@@ -31,10 +33,22 @@ TEST_F(ToolsScreenshotTest, SectionEditor) {
   tApp()->GetCurrentDoc()->GetDictionary()->AddLanguage(L"German");
   frame->SectionWindows().OnSectionsChanged();
   tApp()->SetNoUserInteraction(false);
-  uitest::ModalAnswers modal({[](wxDialog* d) {
+  // Choosing a row selects that section's window in the main window. A
+  // display without a window manager keeps the main window above the modal
+  // dialog, so the main window steps out of the dialog's way for the shot.
+  CZVWindowBase* second = frame->GetSectionWindowByIndex(1);
+  ASSERT_NE(second, nullptr);
+  uitest::ModalAnswers modal({[&](wxDialog* d) {
     if (auto* panel = dynamic_cast<CEditSections*>(d->GetChildren().GetFirst()->GetData()))
       panel->GetList()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    EXPECT_TRUE(uitest::PumpUntil(
+        [&] { return static_cast<CZVWindowBase*>(frame->SectionWindows().GetSelectedSectionWindow()) == second; },
+        5000))
+        << "choosing the second row did not select its section window";
+    const wxPoint at = frame->GetPosition();
+    frame->Move(at.x, d->GetScreenRect().GetBottom() + 1);
     uitest::Screenshot(d, "SectionEditor.png");
+    frame->Move(at);
     d->EndModal(wxID_OK);
   }});
   tSectionEditor(tApp()->GetCurrentDoc());

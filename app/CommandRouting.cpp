@@ -21,7 +21,7 @@ void tcCommandTables::RunChosenCommand(const std::string& name, const std::vecto
   const tsCommand* command = registry.Find(name);
   if (!command)
     kwLog(L"Menu: no command %s", name.c_str());
-  else if (command->runWith)
+  else if (command->TakesArguments())
     registry.Run(name, arguments, true);
   else
     registry.Run(command->id, true);

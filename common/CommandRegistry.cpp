@@ -58,6 +58,10 @@ void tcCommandRegistry::RemoveOwner(const void* owner) {
     m_stateOwner = nullptr;
     m_state = nullptr;
   }
+  if (m_contextOwner == owner) {
+    m_contextOwner = nullptr;
+    m_context = nullptr;
+  }
 }
 
 const tsCommand* tcCommandRegistry::Find(int id) const {
@@ -96,6 +100,13 @@ void tcCommandRegistry::SetStateSource(const void* owner, std::function<tsComman
 }
 
 tsCommandState tcCommandRegistry::State() const { return m_state ? m_state() : tsCommandState(); }
+
+void tcCommandRegistry::SetContextSource(const void* owner, std::function<tsCommandContext()> source) {
+  m_contextOwner = owner;
+  m_context = std::move(source);
+}
+
+tsCommandContext tcCommandRegistry::Context() const { return m_context ? m_context() : tsCommandContext(); }
 
 namespace {
 // A catalogue text without the shortcut an older catalogue wrote into it
@@ -170,7 +181,7 @@ bool tcCommandRegistry::Enabled(const tsCommand& command, int id) const { return
 
 teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, bool chosen,
                                             const tsCommandArguments& arguments) {
-  if (!command.run && !command.runWith) return teCommandRun::NoHandler;
+  if (!command.HasHandler()) return teCommandRun::NoHandler;
   if (arguments.size() < command.argumentCount) {
     kwLog(L"Commands: %s needs %d arguments, %d given: not run", command.name.c_str(),
           static_cast<int>(command.argumentCount), static_cast<int>(arguments.size()));
@@ -186,12 +197,28 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
   if (!Enabled(command, id)) return teCommandRun::NotEnabled;
   // The handler may remove its owner's commands (closing the window): it
   // runs from a copy.
-  const std::function<void(int)> run = command.run;
-  const std::function<void(const tsCommandArguments&)> runWith = command.runWith;
-  if (runWith)
-    runWith(arguments);
+  if (!command.TakesContext()) {
+    const std::function<void(int)> run = command.run;
+    const std::function<void(const tsCommandArguments&)> runWith = command.runWith;
+    if (runWith)
+      runWith(arguments);
+    else
+      run(id);
+    return teCommandRun::Ran;
+  }
+  const tsCommandContext context = Context();
+  if (!context.Complete()) {
+    kwLog(L"Commands: %s takes the commands' context and %ls: not run", command.name.c_str(),
+          m_context ? L"the host names no reporter or switches" : L"no host names one");
+    tSOFTASSERT(false, L"a command that takes the context run without one");
+    return teCommandRun::NoContext;
+  }
+  const std::function<void(const tsCommandContext&, int)> runIn = command.runIn;
+  const std::function<void(const tsCommandContext&, const tsCommandArguments&)> runWithIn = command.runWithIn;
+  if (runWithIn)
+    runWithIn(context, arguments);
   else
-    run(id);
+    runIn(context, id);
   return teCommandRun::Ran;
 }
 
@@ -399,6 +426,20 @@ tcCommandDeclarations& tcCommandDeclarations::EndsTheProgram() {
 
 tcCommandDeclarations& tcCommandDeclarations::Run(std::function<void(int id)> run) {
   m_command.run = std::move(run);
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Run(std::function<void(const tsCommandContext& context, int id)> run) {
+  m_command.runIn = std::move(run);
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::RunWith(
+    std::function<void(const tsCommandContext& context, const tsCommandArguments& arguments)> run,
+    std::vector<teArgumentKind> kinds, size_t needed) {
+  m_command.runWithIn = std::move(run);
+  m_command.argumentKinds = std::move(kinds);
+  m_command.argumentCount = needed;
   return *this;
 }
 

@@ -11,6 +11,11 @@
 // built from the declarations and run commands through the registry alone:
 // by the chosen id (Run(id, true)), by name, or later (Post).
 //
+// A handler may take the command's context (tsCommandContext): the open
+// document, its IO, the reporter, the switches and the settings, named by
+// the host window each time a command runs (SetContextSource); it hands
+// them on to the logic it calls and reads none of them elsewhere.
+//
 // The composition root (app/main) installs the registry as the service
 // "command_registry" together with the id allocator and the poster; a
 // program that asks for it without installing it fails loudly (the service
@@ -22,6 +27,12 @@
 #include <vector>
 
 #include "fendcore/app/Service.h"
+
+class tcConfig;
+class tcDocument;
+class tcIO;
+class tiReporter;
+struct tsCoreSwitches;
 
 // What a command needs before it acts; without it the command is greyed and
 // does nothing.
@@ -70,6 +81,37 @@ struct tsCommandState {
   int currentRow = -1;
   // Whether the user holds a privilege (null: no document, no privilege).
   std::function<bool(int privilege)> hasPrivilege;
+  // Whether the open document's IO can give back the stored version of an
+  // entry, and whether it brings news of the document from the network.
+  bool restorable = false;
+  bool statusUpdates = false;
+  // Whether the open document shows in one window whatever its sections
+  // (a document without entry sections shown whole).
+  bool wholeDocumentView = false;
+};
+
+// What a command works on, handed to its handler (the context forms of
+// tsCommand::runIn and runWithIn) by the registry, which asks the host
+// window for it each time a command runs. The handler passes the document,
+// IO, reporter and switches on to the logic it calls.
+struct tsCommandContext {
+  // The open document (null: none) and the IO that keeps it
+  // (tDocumentIO(document); null without a document, and for one all in
+  // memory).
+  tcDocument* document = nullptr;
+  tcIO* io = nullptr;
+  // Where the command reports messages, questions and progress: the
+  // windows' reporter, where a user watches. Never null in a context handed
+  // to a handler.
+  tiReporter* reporter = nullptr;
+  // The program's switches (never null in a context handed to a handler)
+  // and the user's settings store (null: none; logic then reads defaults).
+  tsCoreSwitches* switches = nullptr;
+  tcConfig* settings = nullptr;
+
+  // Whether it names what every handler may rely on: a reporter and the
+  // switches.
+  bool Complete() const { return reporter != nullptr && switches != nullptr; }
 };
 
 // How a command is run (Run's answer).
@@ -80,6 +122,8 @@ enum class teCommandRun {
   NoHandler,        // a command without a handler
   TooFewArguments,  // given fewer arguments than it needs (argumentCount): nothing ran
   BadArgument,      // an argument is not of its declared kind (a number): nothing ran
+  NoContext,        // its handler takes the context and no host names one (or one without a
+                    // reporter or switches): nothing ran, and the registry says so
 };
 
 // The texts a command that takes arguments is run with.
@@ -153,14 +197,25 @@ struct tsCommand {
   std::function<bool(const tsCommandState& state)> enabled;
   // A block's rule for one of its ids (null: the block's ids alike).
   std::function<bool(const tsCommandState& state, int id)> enabledFor;
-  // What it does; id is the chosen one of the block.
+  // What it does; id is the chosen one of the block. A command has one of
+  // run, runIn, runWith and runWithIn; the context forms (runIn,
+  // runWithIn) are handed the host's context (tsCommandContext) and are
+  // what a handler that reads the document, its IO, the reporter or the
+  // switches is declared with.
   std::function<void(int id)> run;
+  std::function<void(const tsCommandContext& context, int id)> runIn;
   // What a command that takes arguments does with them: the texts a menu
   // row names with the command (the word a text command acts on; a web
   // address and the word; an AI query's text, prompt, server and model), or
   // a script passes (tDoCommand(name, arguments...)), in that order; empty
   // when none were given. Such a command needs no run.
   std::function<void(const tsCommandArguments& arguments)> runWith;
+  std::function<void(const tsCommandContext& context, const tsCommandArguments& arguments)> runWithIn;
+  // Whether its handler takes the context.
+  bool TakesContext() const { return runIn || runWithIn; }
+  bool HasHandler() const { return run || runIn || runWith || runWithIn; }
+  // Whether it is a command that takes arguments.
+  bool TakesArguments() const { return runWith || runWithIn; }
   // How many arguments it needs at least: run with fewer (by a script, by
   // name or by its id, which gives none) it is refused with
   // TooFewArguments, logged, and its handler is not called.
@@ -199,7 +254,7 @@ class tcCommandRegistry : public tiService {
   // soft assertion) for an empty or taken name or an id of another
   // command's block.
   int Register(tsCommand command);
-  // Removes every command and the state source of the owner.
+  // Removes every command and the state and context sources of the owner.
   void RemoveOwner(const void* owner);
 
   // The command with that id in its block, or with that name; null when
@@ -216,6 +271,16 @@ class tcCommandRegistry : public tiService {
   // The host window's state; the owner's RemoveOwner takes it away.
   void SetStateSource(const void* owner, std::function<tsCommandState()> source);
   tsCommandState State() const;
+  // What the host window names as the commands' context: the open document
+  // and its IO, the windows' reporter, the switches and the settings. The
+  // owner's RemoveOwner takes it away. Without one (or with one that names
+  // no reporter or switches) a handler that takes the context does not run
+  // (NoContext, logged, soft assertion).
+  void SetContextSource(const void* owner, std::function<tsCommandContext()> source);
+  bool HasContextSource() const { return static_cast<bool>(m_context); }
+  // The host's context now; an empty one (no document, no reporter, no
+  // switches) without a host.
+  tsCommandContext Context() const;
   // Whether the command (or the id of its block) may run in the state now.
   bool Enabled(const tsCommand& command) const;
   bool Enabled(const tsCommand& command, int id) const;
@@ -257,6 +322,8 @@ class tcCommandRegistry : public tiService {
   std::map<std::string, int> m_allocated;
   const void* m_stateOwner = nullptr;
   std::function<tsCommandState()> m_state;
+  const void* m_contextOwner = nullptr;
+  std::function<tsCommandContext()> m_context;
   std::function<void(std::function<void()>)> m_post;
   bool m_saidNoPoster = false;
 };
@@ -313,8 +380,12 @@ class tcCommandDeclarations {
   tcCommandDeclarations& Popup();
   tcCommandDeclarations& EndsTheProgram();
   tcCommandDeclarations& Run(std::function<void(int id)> run);
+  tcCommandDeclarations& Run(std::function<void(const tsCommandContext& context, int id)> run);
   tcCommandDeclarations& RunWith(std::function<void(const tsCommandArguments& arguments)> run,
                                  std::vector<teArgumentKind> kinds, size_t needed);
+  tcCommandDeclarations& RunWith(
+      std::function<void(const tsCommandContext& context, const tsCommandArguments& arguments)> run,
+      std::vector<teArgumentKind> kinds, size_t needed);
   // The command being declared.
   tsCommand& Current() { return m_command; }
   // Registers the command being declared (at once); its first id, 0 when

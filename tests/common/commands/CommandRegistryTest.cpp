@@ -1,6 +1,7 @@
 // The command registry on its own: registering, finding by id, block and
 // name, refusing a second owner of a name or id, ids allocated once per
-// name, what each need requires, and what running says.
+// name, what each need requires, what running says, and the context a
+// handler is handed.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,9 +9,12 @@
 #include <vector>
 
 #include "common/CommandRegistry.h"
+#include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/io/Reporter.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
+#include "fendcore/model/Document.h"
 
 namespace {
 
@@ -515,4 +519,98 @@ TEST(CommandRegistry, AStoredNumberNamesItsCommandAndALinkItsName) {
   std::string back;
   ASSERT_TRUE(tCommandOfLink(tFromUTF8(tCommandLink("view.full_screen")), back));
   EXPECT_EQ("view.full_screen", back);
+}
+
+// A handler that takes the context is handed what the host names at the
+// moment it runs: the open document and its IO, the reporter and the
+// switches, through each way a command runs (by id, by name, with
+// arguments, posted). With no document open it is handed none, and without
+// a host to name a context it does not run at all; a handler that takes no
+// context runs either way.
+TEST(CommandRegistry, AHandlerIsHandedTheContextItsHostNamesWhenItRuns) {
+  tcRegistryAsserts asserts;
+  tcCommandRegistry r;
+  int host = 0;
+  tcDocument first, second;
+  tcUnattendedReporter reporter;
+  tsCoreSwitches switches;
+  tsCommandContext named;
+  named.reporter = &reporter;
+  named.switches = &switches;
+  r.SetContextSource(&host, [&named] { return named; });
+
+  std::vector<tsCommandContext> seen;
+  std::vector<tsCommandArguments> arguments;
+  {
+    tcCommandDeclarations d(r, &host);
+    d.Add("view.linked", 90).Run([&seen](const tsCommandContext& c, int) {
+      seen.push_back(c);
+      c.switches->bLinkedViewMode = !c.switches->bLinkedViewMode;
+    });
+    d.Add("text.lookup", 91).RunWith(
+        [&seen, &arguments](const tsCommandContext& c, const tsCommandArguments& a) {
+          seen.push_back(c);
+          arguments.push_back(a);
+        },
+        {}, 1);
+    d.Add("edit.plain", 92).Run([&seen](int) { seen.push_back(tsCommandContext()); });
+  }
+
+  const struct {
+    tcDocument* document;
+    const char* how;  // id, name, arguments
+  } cases[] = {{&first, "id"}, {&second, "name"}, {nullptr, "id"}, {&first, "arguments"}, {nullptr, "arguments"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    named.document = c.document;
+    seen.clear();
+    const std::string how = c.how;
+    const teCommandRun result = how == "id"     ? r.Run(90, true)
+                                : how == "name" ? r.Run("view.linked")
+                                                : r.Run("text.lookup", {L"word"}, false);
+    EXPECT_EQ(teCommandRun::Ran, result);
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ(c.document, seen[0].document);
+    EXPECT_EQ(&reporter, seen[0].reporter);
+    EXPECT_EQ(&switches, seen[0].switches);
+  }
+  EXPECT_EQ((std::vector<tsCommandArguments>{{L"word"}, {L"word"}}), arguments);
+  // The handler changed the switches the host named.
+  EXPECT_TRUE(switches.bLinkedViewMode);
+
+  // A posted command is handed the context of when it runs, not of when it
+  // was posted.
+  std::vector<std::function<void()>> queue;
+  r.SetPoster([&queue](std::function<void()> later) { queue.push_back(std::move(later)); });
+  named.document = &first;
+  ASSERT_TRUE(r.Post("view.linked", true));
+  named.document = &second;
+  seen.clear();
+  ASSERT_EQ(1u, queue.size());
+  queue[0]();
+  ASSERT_EQ(1u, seen.size());
+  EXPECT_EQ(&second, seen[0].document);
+
+  // A host that names no reporter, or no host: the context handlers do not
+  // run, and the registry says so; the plain one still runs.
+  named.reporter = nullptr;
+  seen.clear();
+  EXPECT_EQ(teCommandRun::NoContext, r.Run(90, true));
+  named.reporter = &reporter;
+  r.SetContextSource(nullptr, nullptr);
+  EXPECT_FALSE(r.HasContextSource());
+  EXPECT_EQ(teCommandRun::NoContext, r.Run(90, true));
+  EXPECT_EQ(teCommandRun::NoContext, r.Run("text.lookup", {L"word"}, true));
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(3u, asserts.seen.size());
+  EXPECT_EQ(teCommandRun::Ran, r.Run(92, true));
+  EXPECT_EQ(1u, seen.size());
+
+  // The host's RemoveOwner takes its context source away with its commands.
+  tcCommandRegistry other;
+  other.SetContextSource(&host, [&named] { return named; });
+  EXPECT_TRUE(other.HasContextSource());
+  other.RemoveOwner(&host);
+  EXPECT_FALSE(other.HasContextSource());
+  EXPECT_EQ(nullptr, other.Context().document);
 }

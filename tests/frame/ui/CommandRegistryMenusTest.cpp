@@ -137,7 +137,7 @@ TEST_F(CommandRegistryMenusTest, EveryMenuBarItemHasItsCommand) {
       const tsCommand* command = tCommands().Find(item.id);
       EXPECT_NE(nullptr, command) << item.path << " (" << item.id << ") has no command";
       if (!command) continue;
-      EXPECT_TRUE(command->run != nullptr) << item.path;
+      EXPECT_TRUE(command->HasHandler()) << item.path;
       EXPECT_EQ(frame, command->owner) << item.path;
       commands.insert(command->name);
     }
@@ -272,7 +272,7 @@ TEST_F(CommandRegistryMenusTest, AScriptRunsEveryCommandThatTakesAnArgument) {
   tcScopedService<tiLaunchWindows> scope(launch);
   std::vector<std::string> names;
   for (const tsCommand* c : tCommands().Commands())
-    if (c->runWith && c->name.rfind("text.", 0) == 0) names.push_back(c->name);
+    if (c->TakesArguments() && c->name.rfind("text.", 0) == 0) names.push_back(c->name);
   ASSERT_GT(names.size(), 14u);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);

@@ -501,7 +501,7 @@ TEST_F(MenuWalkTest, EveryItemIsEnabledAsItsCommandsRuleSays) {
         SCOPED_TRACE(seen.path);
         const tsCommand* c = CommandOfItem(seen.item->GetId(), &handler);
         ASSERT_NE(nullptr, c) << "an item of no command";
-        if (!c->runWith) EXPECT_EQ(tCommands().Enabled(*c, seen.item->GetId()), seen.item->IsEnabled());
+        if (!c->TakesArguments()) EXPECT_EQ(tCommands().Enabled(*c, seen.item->GetId()), seen.item->IsEnabled());
       }
     }
   }

@@ -181,7 +181,7 @@ TEST_F(SectionCommandRegistryTest, EverySectionMenuItemAndToolHasItsCommand) {
       EXPECT_NE(nullptr, menu.FindItem(item.first)) << "not in the built menu";
       const tsCommand* command = tCommands().Find(item.first);
       ASSERT_NE(nullptr, command) << item.first << " has no command";
-      EXPECT_TRUE(command->run != nullptr);
+      EXPECT_TRUE(command->HasHandler());
       EXPECT_TRUE(tIsSectionCommand(*command) || command->owner == frame) << command->name;
       if (tIsSectionCommand(*command)) sectionCommands.insert(command->name);
     }
@@ -321,7 +321,7 @@ TEST_F(SectionCommandRegistryTest, AScriptRunsEverySectionCommand) {
       {"view.tree_font_size", {L"10.5"}},
   };
   for (const std::string& name : names)
-    if (tCommands().Find(name)->runWith) EXPECT_TRUE(arguments.count(name)) << name << " takes arguments";
+    if (tCommands().Find(name)->TakesArguments()) EXPECT_TRUE(arguments.count(name)) << name << " takes arguments";
 
   uitest::ModalAnswers cancelEveryDialog({});
   for (const std::string& name : names) {

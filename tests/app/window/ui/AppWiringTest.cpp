@@ -196,7 +196,7 @@ TEST_F(AppWiringTest, QuickSettingsEntriesAreRegisteredCommands) {
     ASSERT_NE(command, nullptr) << item->GetItemLabelText() << " has no command";
     EXPECT_EQ(wxString(command->label), item->GetItemLabelText()) << command->name;
     EXPECT_EQ(wxString(command->help), item->GetHelp()) << command->name;
-    EXPECT_TRUE(command->run != nullptr) << command->name;
+    EXPECT_TRUE(command->HasHandler()) << command->name;
     EXPECT_TRUE(names.insert(command->name).second) << command->name << " twice";
   }
   // Run by name, an entry does what choosing it does.

@@ -14,6 +14,7 @@
 #include "app/SectionWindowOps.h"
 #include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
@@ -59,27 +60,27 @@ class tcInterfaceStandIn : public tcInterface {
 // real ones; the others stand in until their windows exist.
 const char* const kInterfaceNames[] = {"WindowCommands"};
 
-// "MiscCommands": "CopySectionNames" copies the names of the current
-// document's sections (tCopySectionNames).
+// "MiscCommands": "CopySectionNames" copies the names of the sections of the
+// calling script's document (tCopySectionNames).
 class tcInterfaceMiscCommands : public tcInterface {
  public:
   bool ICallMethod(const char* method, const std::vector<std::wstring>&) override {
     if (!method || std::string(method) != "CopySectionNames") return false;
-    tCopySectionNames();
+    tCopySectionNames(tScriptDocument());
     return true;
   }
 };
 
-// "ElementCommand": the first parameter names an element type of the current
-// document by its ID (a live element, never an address); the selected
-// section window acts on it.
+// "ElementCommand": the first parameter names an element type of the calling
+// script's document by its ID (a live element, never an address); the
+// selected section window acts on it.
 class tcInterfaceElementCommand : public tcInterface {
  public:
   bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override {
     const std::string name = method ? method : "";
     if (name != "ChildValuesFiltered" && name != "StatsElemDetailsTagged") return false;
     if (params.empty()) return tInterfaceCallRefused("ElementCommand", method, 1, 0);
-    tcDocument* doc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
+    tcDocument* doc = tScriptDocument();
     const int id = tStringToID(params[0]);
     tcElement* element = doc && id > 0 ? doc->GetDTD()->FindElementByID(static_cast<uint32_t>(id)) : nullptr;
     if (!element) return tInterfaceCallRefused("ElementCommand", method, L"no such element in the current document");
@@ -111,8 +112,7 @@ class tcInterfaceClipboard : public tcInterface {
 }  // namespace
 
 tcController* tController() { return g_pController; }
-void tCopySectionNames() {
-  tcDocument* doc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
+void tCopySectionNames(const tcDocument* doc) {
   tcNode* root = doc ? doc->GetDocumentRoot() : nullptr;
   if (!root) return;
   std::wstring text;

@@ -14,6 +14,8 @@
 class tcCheckoutController;
 class tcDocument;
 class tcInterface;
+class tcIO;
+struct tsCoreSwitches;
 class tcNode;
 class tcProperties;
 class tcDocController;
@@ -68,16 +70,18 @@ class tcController {
   // Section command 0-4 on one section window; nothing for none.
   void DoSectionCommand(CZVWindowBase* window, int code);
   // Tag command 0-9 (menu id - 26035): 0-4 on every section window, 5-9 on
-  // the selected one. Needs the main window and a current document.
-  void DoTagCommand(int code, int unused = 0, void* event = nullptr);
+  // the selected one. Needs the main window and the document the command
+  // works on (nothing for none).
+  void DoTagCommand(tcDocument* doc, int code);
   // The selected section's window brings its search page to the front and
   // searches for text; nothing without a section window.
   void DoF3Search(const std::wstring& text);
   // View toggles 2 (linked view of translation equivalents) and 4 (preview
-  // as XML); other codes do nothing.
-  void DoCommand(int code);
-  // 26985 refreshes the document status from the current IO.
-  void DoUICommand(int id);
+  // as XML) of the switches; other codes do nothing.
+  void DoCommand(int code, tsCoreSwitches& switches);
+  // 26985 refreshes the document status from the IO of the document the
+  // command works on (nothing without one, or one that brings no news).
+  void DoUICommand(int id, tcIO* io);
   // Deletes the entries tagged in the document's section windows.
   // confirmed: the caller has confirmed already. Otherwise the user is
   // asked; without user interaction nothing is deleted unconfirmed.
@@ -115,9 +119,9 @@ class tcController {
 
 tcController* tController();
 void tSetController(tcController* controller);
-// Copies the names of the current document's sections to the clipboard, one
-// per line ending in CR LF; nothing without a document.
-void tCopySectionNames();
+// Copies the names of the document's sections to the clipboard, one per
+// line ending in CR LF; nothing without a document.
+void tCopySectionNames(const tcDocument* doc);
 // The controller's parser analyzer filter, or null (no controller, or none
 // loaded).
 tcFilterParser* tControllerParserAnalyzer();

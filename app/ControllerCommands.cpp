@@ -164,9 +164,9 @@ void tcController::DoSectionCommand(CZVWindowBase* window, int code) {
   }
 }
 
-void tcController::DoTagCommand(int code, int, void*) {
+void tcController::DoTagCommand(tcDocument* doc, int code) {
   tcDebugContext ctx(L"DoTagCommand_" + std::to_wstring(code));
-  if (!m_pFrame || !tApp() || !tApp()->GetCurrentDoc()) return;
+  if (!m_pFrame || !doc) return;
   std::vector<CZVWindowBase*> windows;
   if (code >= 0 && code < 5) {
     tLogCommandUsage(tTagCommandName(code));
@@ -186,16 +186,16 @@ void tcController::DoF3Search(const std::wstring& text) {
   w->SearchF3(text);
 }
 
-void tcController::DoCommand(int code) {
+void tcController::DoCommand(int code, tsCoreSwitches& switches) {
   if (code == tCMD_TOGGLE_LINKED_VIEW_TE) {
     tLogCommandUsage("tCMD_TOGGLE_LINKED_VIEW_TE");
     tcDebugContext ctx("Linked2");
-    tApp()->Switches().bLinkedViewModeTE = !tApp()->Switches().bLinkedViewModeTE;
+    switches.bLinkedViewModeTE = !switches.bLinkedViewModeTE;
     Evt_LinkedViewModeChanged.Trigger(this, nullptr);
   } else if (code == tCMD_TOGGLE_PREVIEW_XML) {
     tLogCommandUsage("tCMD_TOGGLE_PREVIEW_XML");
     tcDebugContext ctx("TogglePreviewXML");
-    tApp()->Switches().bPreviewShowXML = !tApp()->Switches().bPreviewShowXML;
+    switches.bPreviewShowXML = !switches.bPreviewShowXML;
     Evt_PreviewOptionChanged.Trigger(this, nullptr);
   }
 }
@@ -205,9 +205,8 @@ void tSetShowAllFieldsDuringFind(bool on) {
   tcUserInterfaceController::RefreshAllPreviewWindows();
 }
 
-void tcController::DoUICommand(int id) {
+void tcController::DoUICommand(int id, tcIO* io) {
   if (id != UICMD_IOUPDATE) return;
-  tcIO* io = tApp() ? tApp()->GetCurrentIO() : nullptr;
   if (!io || !io->SupportsIOUpdate()) return;
   tcLog::LogStr("IOUpdate");
   if (!io->IOUpdate()) kwLogVisibleWarning(L"Failed to update the document status");

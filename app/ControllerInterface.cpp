@@ -16,6 +16,7 @@
 #include "app/Preferences.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/StrUtil.h"
@@ -63,9 +64,7 @@ void PreviewToggled() {
 
 }  // namespace
 
-bool tMayUseSuperuserSwitches() {
-  return !tApp()->GetCurrentDoc() || tUserHasPrivilege(100, tApp()->GetCurrentDoc());
-}
+bool tMayUseSuperuserSwitches(const tcDocument* doc) { return !doc || tUserHasPrivilege(100, doc); }
 
 void tToggleEditPreview(teEditPreviewToggle which) {
   tcOptions* store = tOptions();
@@ -86,22 +85,22 @@ void tToggleEditPreview(teEditPreviewToggle which) {
   PreviewToggled();
 }
 
-void tToggleSuspendEditEvents() {
-  if (!tMayUseSuperuserSwitches()) return;
+void tToggleSuspendEditEvents(const tcDocument* doc) {
+  if (!tMayUseSuperuserSwitches(doc)) return;
   if (tsSuperuserSettings::EditEventsSuspended())
     tsSuperuserSettings::PopSuspendEditEvents();
   else
     tsSuperuserSettings::PushSuspendEditEvents();
 }
 
-void tToggleNoUpdateTimestamps() {
-  if (!tMayUseSuperuserSwitches()) return;
+void tToggleNoUpdateTimestamps(const tcDocument* doc) {
+  if (!tMayUseSuperuserSwitches(doc)) return;
   tApp()->Switches().bAdminNoUpdateTimestamps = !tApp()->Switches().bAdminNoUpdateTimestamps;
   RefreshAllSectionWindows();
 }
 
-void tToggleAllowAddChildWithoutRelation() {
-  if (!tMayUseSuperuserSwitches()) return;
+void tToggleAllowAddChildWithoutRelation(const tcDocument* doc) {
+  if (!tMayUseSuperuserSwitches(doc)) return;
   tsSuperuserSettings::bAllowAddChildWithNoChildRelation = !tsSuperuserSettings::bAllowAddChildWithNoChildRelation;
 }
 
@@ -261,6 +260,13 @@ bool CallSwitch(tcController*, const char*, const tsMethodParams&) {
   return true;
 }
 
+// The superuser switches, for the calling script's document.
+template <void (*toggle)(const tcDocument*)>
+bool CallSuperuserSwitch(tcController*, const char*, const tsMethodParams&) {
+  toggle(tScriptDocument());
+  return true;
+}
+
 bool CallToggleUserSetting(tcController*, const char*, const tsMethodParams& params) {
   tToggleUserSetting(params);
   return true;
@@ -286,9 +292,9 @@ const tsControllerMethod kControllerMethods[] = {
     {"ToggleSmartPreview", 0, CallToggleEditPreview},
     {"ToggleEditPreview", 0, CallToggleEditPreview},
     {"TreeViewSettingsDialog", 0, CallTreeViewSettingsDialog},
-    {"SuspendEditEvents", 0, CallSwitch<&tToggleSuspendEditEvents>},
-    {"ToggleNoUpdateTimestamps", 0, CallSwitch<&tToggleNoUpdateTimestamps>},
-    {"ToggleAllowAddChildWithNoChildRelation", 0, CallSwitch<&tToggleAllowAddChildWithoutRelation>},
+    {"SuspendEditEvents", 0, CallSuperuserSwitch<&tToggleSuspendEditEvents>},
+    {"ToggleNoUpdateTimestamps", 0, CallSuperuserSwitch<&tToggleNoUpdateTimestamps>},
+    {"ToggleAllowAddChildWithNoChildRelation", 0, CallSuperuserSwitch<&tToggleAllowAddChildWithoutRelation>},
     {"ToggleBenchmarkInfo", 0, CallSwitch<&tToggleBenchmarkInfo>},
     {"ToggleDebugInfo", 0, CallSwitch<&tToggleDebugInfo>},
     {"ToggleRepairDupIDsOnSave", 0, CallSwitch<&tToggleRepairDupIDsOnSave>},

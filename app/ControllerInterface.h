@@ -12,6 +12,7 @@
 #include "fendcore/registry/Interface.h"
 
 class tcController;
+class tcDocument;
 
 // The section windows are reached through tcSectionWindowOps; the
 // text-commands menu and the termbase's languages chooser are window
@@ -37,11 +38,12 @@ class tcInterfaceController : public tcInterface {
 enum class teEditPreviewToggle { Both, Smart, Edit };
 void tToggleEditPreview(teEditPreviewToggle which);
 // The superuser switches; nothing for a user who may not change the
-// structure of the open document (tMayUseSuperuserSwitches).
-bool tMayUseSuperuserSwitches();
-void tToggleSuspendEditEvents();
-void tToggleNoUpdateTimestamps();
-void tToggleAllowAddChildWithoutRelation();
+// structure of the document the switch is flipped for
+// (tMayUseSuperuserSwitches: any user without a document).
+bool tMayUseSuperuserSwitches(const tcDocument* doc);
+void tToggleSuspendEditEvents(const tcDocument* doc);
+void tToggleNoUpdateTimestamps(const tcDocument* doc);
+void tToggleAllowAddChildWithoutRelation(const tcDocument* doc);
 // The administrator's switches.
 void tToggleBenchmarkInfo();
 void tToggleDebugInfo();

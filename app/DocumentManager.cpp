@@ -14,10 +14,6 @@ tcDocument* tcDocumentManager::CreateEmptyDocument(const std::wstring& kind, tcW
   tcDebugInfo scope("CreateEmptyDocument");
   tcLog::LogStr("CreateEmptyDocument", true);
   if (lock) *lock = nullptr;
-  if (tApp()->GetCurrentIO()) {
-    tAssert(__FILE__, __LINE__, "!tApp()->GetCurrentIO()");
-    return nullptr;
-  }
   tcDocument* doc = new tcDocument;
   // Taken before the document is set up and before any listener sees it.
   if (lock) *lock = new tcWriteLocker(doc->GetLock());
@@ -33,7 +29,7 @@ void tcDocumentManager::DeleteDocument(tcDocument* doc) {
   tcUserManager* users = doc->GetUserManager();
   if (users && users->GetActingUser()) users->Logoff();
   doc->DeleteDoc();
-  if (tApp()->GetCurrentDoc() == doc) tApp()->AppDeleteDoc();
+  tApp()->AppForgetDoc(doc);
   // No script works on it any longer.
   if (tScriptDocument() == doc) tSetScriptsDocument(nullptr);
   tcLog::Log(L"tISSUE_DOCCLOSEASSERT_201905:Evt_DeleteDoc.Trigger");

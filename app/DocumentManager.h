@@ -14,9 +14,8 @@ class tcDocumentManager {
   // A new, initialised, empty document of the kind given ("Terminology" for
   // a new termbase, "" when a data source will fill it). With lock, the
   // caller receives the document's write lock already held; deleting it
-  // releases the lock. The caller owns the document. Null (after a hard
-  // assertion) when an IO is current: the IO is always attached after the
-  // document is made.
+  // releases the lock. The caller owns the document and attaches its IO
+  // after it is made.
   tcDocument* CreateEmptyDocument(const std::wstring& kind, tcWriteLocker** lock = nullptr);
   // Logs the user off, deletes the content, forgets it as the current
   // document, fires Evt_DeleteDoc and destroys the object. Null: nothing.

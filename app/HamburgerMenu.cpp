@@ -75,8 +75,9 @@ void PreviewCopy() { PreviewCommand(tPreviewCopy); }
 void PreviewViewSource() { PreviewCommand(tPreviewViewSource); }
 void PreviewDevTools() { PreviewCommand(tPreviewDevTools); }
 
-void ToggleAudioTags() {
-  tApp()->Switches().bNewHTMLAudioTags = !tApp()->Switches().bNewHTMLAudioTags;
+// Flips the switch of the command's context.
+void ToggleAudioTags(const tsCommandContext& context) {
+  context.switches->bNewHTMLAudioTags = !context.switches->bNewHTMLAudioTags;
   RefreshPreviews();
 }
 
@@ -110,6 +111,8 @@ const struct tsQuickSetting {
   const wchar_t* label;
   const wchar_t* help;
   void (*run)();
+  // A setting that works on the commands' context has this instead.
+  void (*runIn)(const tsCommandContext&);
 } kQuickSettings[] = {
     {"quick.snapshots.on", L"Snapshots Toolbar: On always", L"", SnapshotsOn},
     {"quick.snapshots.hide", L"Snapshots Toolbar: Hide always", L"", SnapshotsHide},
@@ -127,7 +130,8 @@ const struct tsQuickSetting {
     {"quick.preview.copy", L"Preview Area copy", L"", PreviewCopy},
     {"quick.preview.view_source", L"Preview Area view source HTML", L"", PreviewViewSource},
     {"quick.preview.dev_tools", L"Preview Area dev tools", L"", PreviewDevTools},
-    {"quick.html_audio_tags", L"Use new HTML audio tags instead of old Plov audio embedding", L"", ToggleAudioTags},
+    {"quick.html_audio_tags", L"Use new HTML audio tags instead of old Plov audio embedding", L"", nullptr,
+     ToggleAudioTags},
     {"quick.low_power", kLowPower, kLowPower, ToggleLowPower},
     {"quick.force_low_power", L"Enable force-low-power-mode-always [application restart required]",
      L"Toggle forcing of low-power mode always when application starts", ToggleForceLowPower},
@@ -253,7 +257,11 @@ void tRegisterQuickSettingsCommands(tcCommandRegistry& registry) {
     command.help = q.help;
     command.owner = &kQuickSettingsOwner;
     void (*run)() = q.run;
-    command.run = [run](int) { run(); };
+    void (*runIn)(const tsCommandContext&) = q.runIn;
+    if (runIn)
+      command.runIn = [runIn](const tsCommandContext& context, int) { runIn(context); };
+    else
+      command.run = [run](int) { run(); };
     registry.Register(std::move(command));
   }
   tsCommand cancel;

@@ -16,6 +16,7 @@
 #include "network/LinkedMode.h"
 #include "network/LinkedModeQueues.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 
@@ -35,7 +36,6 @@ tiLaunchWindows& Launch() { return tService<tiLaunchWindows>(); }
 
 const wchar_t* const kNoDocument = L"No document open; please first open or create a new document to add entries to";
 
-bool HaveCurrentDocument() { return tApp() && tApp()->GetCurrentDoc(); }
 
 bool Confirmed(const std::wstring& text) {
   if (tApp() && tApp()->GetNoUserInteraction()) return true;
@@ -180,21 +180,24 @@ bool tcInterfaceMultiDoc::ICallMethod(const char* method, const tsParams& params
     h.MultiDocShowAll();
     return true;
   }
-  // Without a document to add to, or not confirmed, nothing is added: false.
+  // The entries go into the calling script's document (the open one when
+  // the multi-document window calls). Without a document to add to, or not
+  // confirmed, nothing is added: false.
+  tcDocument* into = tScriptDocument();
   if (m == "auto_add_all_from_all_documents") {
-    if (!HaveCurrentDocument()) {
+    if (!into) {
       kwLogVisibleWarning(kNoDocument);
       return false;
     }
     const std::vector<std::wstring> docs = h.MultiDocPaths();
     if (!Confirmed(wxString::Format(L"Auto-add all entries from all %d file(s)", (int)docs.size()).ToStdWstring()))
       return false;
-    for (const std::wstring& d : docs) h.AutoAddFromDocument(d);
+    for (const std::wstring& d : docs) h.AutoAddFromDocument(into, d);
     return true;
   }
   if (m == "auto_add_all_from_selected_documents") {
     if (params.empty()) return tInterfaceCallRefused("multidoc", method, 1, 0);
-    if (!HaveCurrentDocument()) {
+    if (!into) {
       kwLogVisibleWarning(kNoDocument);
       return false;
     }
@@ -207,7 +210,7 @@ bool tcInterfaceMultiDoc::ICallMethod(const char* method, const tsParams& params
         tMessageBox(L"Document not found");
         break;
       }
-      h.AutoAddFromDocument(p);
+      h.AutoAddFromDocument(into, p);
     }
     return true;
   }

@@ -10,6 +10,8 @@
 #include "common/Services.h"
 #include "fendcore/registry/Interface.h"
 
+class tcDocument;
+
 typedef std::vector<std::wstring> tsParams;
 
 // What the interfaces need of the windows and of the system: a service of
@@ -24,10 +26,10 @@ class tiLaunchWindows : public tiService {
   // Only when the window exists.
   virtual void MultiDocSearch(const tsParams&) {}
   virtual void MultiDocShowAll() {}
-  // The multi-document tool's documents, by path; adding from one of them to
-  // the current document.
+  // The multi-document tool's documents, by path; adding the entries of one
+  // of them to the document into.
   virtual std::vector<std::wstring> MultiDocPaths() { return {}; }
-  virtual void AutoAddFromDocument(const std::wstring& path) {}
+  virtual void AutoAddFromDocument(tcDocument* into, const std::wstring& path) {}
   virtual void EditSections() {}
   virtual void WordCommand(const std::wstring& command, const tsParams&) {}
   // No spreadsheet program: nothing.

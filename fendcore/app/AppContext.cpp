@@ -46,6 +46,10 @@ void tcAppContext::AppDeleteDoc() {
   m_pDoc = nullptr;
 }
 
+void tcAppContext::AppForgetDoc(const tcDocument* doc) {
+  if (doc && doc == m_pDoc) AppDeleteDoc();
+}
+
 bool tcAppContext::IsProtected(const tcNode* entry) const {
   return entry && std::find(m_aProtected.begin(), m_aProtected.end(), entry) != m_aProtected.end();
 }

@@ -39,6 +39,9 @@ class tcAppContext : public tcApplication {
   virtual void AppSetIO(tcIO* io);
   // Forgets the current document (it is deleted by its owner).
   virtual void AppDeleteDoc();
+  // Forgets doc when it is the current document (AppDeleteDoc); nothing for
+  // another one or null.
+  void AppForgetDoc(const tcDocument* doc);
   virtual bool IsProtected(const tcNode* entry) const;
 
   // The current document (null: none).

@@ -81,7 +81,7 @@ void CDatabaseMenuPart::Init() {
     int privilege;
     const char* usage;
     const char* scope;
-    void (CDatabaseMenuPart::*run)();
+    void (CDatabaseMenuPart::*run)(const tsCommandContext&);
   } commands[] = {
       {kDatabaseProperties, "database.properties", "MENU_DATABASE_PROPERTIES", L"", 0, "OnDictionaryProperties", "Prop",
        &CDatabaseMenuPart::OnProperties},
@@ -103,9 +103,9 @@ void CDatabaseMenuPart::Init() {
        "cmd,CToolWindowsPart::ErrorCheck", nullptr, &CDatabaseMenuPart::OnErrorCheck},
   };
   for (const auto& c : commands) {
-    void (CDatabaseMenuPart::*run)() = c.run;
+    void (CDatabaseMenuPart::*run)(const tsCommandContext&) = c.run;
     d.Add(c.name, c.id).Label(c.key).Icon(c.icon).Needs(doc).Privilege(c.privilege).Usage(tFrameUsage(c.usage));
-    d.Scope(c.scope).Run([this, run](int) { (this->*run)(); });
+    d.Scope(c.scope).Run([this, run](const tsCommandContext& context, int) { (this->*run)(context); });
     // The error check reads entries: a memory's or an XML document's units
     // have none to check.
     if (c.id == kDatabaseErrorCheck) d.When([](const tsCommandState& s) { return s.entryRows; });
@@ -119,11 +119,11 @@ void CDatabaseMenuPart::Init() {
     tcIO* io = tApp()->GetCurrentIO();
     return NetworkDocument() && io->CheckDocLock();
   });
-  d.Usage(tFrameUsage("OnDictionaryLock")).Scope("DLock").Run([this](int) { OnLock(); });
+  d.Usage(tFrameUsage("OnDictionaryLock")).Scope("DLock").Run([this](const tsCommandContext& c, int) { OnLock(c); });
 }
 
-void CDatabaseMenuPart::OnProperties() {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+void CDatabaseMenuPart::OnProperties(const tsCommandContext& context) {
+  tcDocument* doc = context.document;
   if (!doc || !doc->GetDictionary()) return;
   CFrameWindow& frame = Host();
   frame.ToolWindows().CloseDocumentDialogs();
@@ -153,8 +153,8 @@ void CDatabaseMenuPart::OnProperties() {
       section->RefreshControls();
 }
 
-void CDatabaseMenuPart::OnCustomiseDTD() {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+void CDatabaseMenuPart::OnCustomiseDTD(const tsCommandContext& context) {
+  tcDocument* doc = context.document;
   CFrameWindow& frame = Host();
   if (tSOFTASSERT(doc != nullptr, L"GetDoc()!=NULL")) return;
   if (doc->GetNumDeleted() > 0) {
@@ -164,7 +164,7 @@ void CDatabaseMenuPart::OnCustomiseDTD() {
            &frame);
     return;
   }
-  tcIO* io = tApp()->GetCurrentIO();
+  tcIO* io = context.io;
   if (io && !io->CheckDocLock()) {
     Inform(L"You must first lock the database before you can edit the DTD.", &frame);
     return;
@@ -193,8 +193,8 @@ void CDatabaseMenuPart::OnCustomiseDTD() {
   dialog->Destroy();
 }
 
-void CDatabaseMenuPart::OnSaveDTD() {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+void CDatabaseMenuPart::OnSaveDTD(const tsCommandContext& context) {
+  tcDocument* doc = context.document;
   if (!doc) {
     tAssert(__FILE__, __LINE__, "GetDoc() && GetDoc()->GetDTD()");
     return;
@@ -219,9 +219,9 @@ void CDatabaseMenuPart::OnSaveDTD() {
   }
 }
 
-void CDatabaseMenuPart::OnLock() {
-  tcIO* io = tApp()->GetCurrentIO();
-  tcDocument* doc = tApp()->GetCurrentDoc();
+void CDatabaseMenuPart::OnLock(const tsCommandContext& context) {
+  tcIO* io = context.io;
+  tcDocument* doc = context.document;
   CFrameWindow& frame = Host();
   if (!doc || !io) return;
   if (io->CheckDocLock()) {
@@ -238,8 +238,8 @@ void CDatabaseMenuPart::OnLock() {
   Evt_PreviewOptionChanged.Trigger(&frame, nullptr);
 }
 
-void CDatabaseMenuPart::OnUserManagement() {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+void CDatabaseMenuPart::OnUserManagement(const tsCommandContext& context) {
+  tcDocument* doc = context.document;
   if (!doc) {
     tAssert(__FILE__, __LINE__, "GetDoc()");
     return;
@@ -253,8 +253,8 @@ void CDatabaseMenuPart::OnUserManagement() {
   tRunUsersDialog(doc, &Host(), width, height);
 }
 
-void CDatabaseMenuPart::OnConfigureSorting() {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+void CDatabaseMenuPart::OnConfigureSorting(const tsCommandContext& context) {
+  tcDocument* doc = context.document;
   if (!doc) {
     tAssert(__FILE__, __LINE__, "GetDoc()");
     return;
@@ -267,12 +267,16 @@ void CDatabaseMenuPart::OnConfigureSorting() {
   dialog->Destroy();
 }
 
-void CDatabaseMenuPart::OnShowFullStatistics() { Host().ToolWindows().ShowStatistics(true); }
+void CDatabaseMenuPart::OnShowFullStatistics(const tsCommandContext& context) {
+  Host().ToolWindows().ShowStatistics(context.document, true);
+}
 
-void CDatabaseMenuPart::OnShowStatistics() { Host().ToolWindows().ShowStatistics(false); }
+void CDatabaseMenuPart::OnShowStatistics(const tsCommandContext& context) {
+  Host().ToolWindows().ShowStatistics(context.document, false);
+}
 
-void CDatabaseMenuPart::OnUserStats() {
-  tcDocument* doc = tApp()->GetCurrentDoc();
+void CDatabaseMenuPart::OnUserStats(const tsCommandContext& context) {
+  tcDocument* doc = context.document;
   if (!doc || tRequestLoadAll(doc, nullptr, false) != 1) return;
   const wxSize size = Host().GetSize();
   int width = 0, height = 0;
@@ -280,4 +284,4 @@ void CDatabaseMenuPart::OnUserStats() {
   tRunUserStatsDialog(&Host(), doc, wxSize(std::max(width, 620), std::max(height, 440)));
 }
 
-void CDatabaseMenuPart::OnErrorCheck() { Host().ToolWindows().ErrorCheck(); }
+void CDatabaseMenuPart::OnErrorCheck(const tsCommandContext& context) { Host().ToolWindows().ErrorCheck(context.document); }

@@ -5,6 +5,7 @@
 // Reached as frame->DatabaseMenu().
 #include "frame/ui/FramePart.h"
 
+struct tsCommandContext;
 
 class CDatabaseMenuPart : public CFramePart {
  public:
@@ -14,14 +15,16 @@ class CDatabaseMenuPart : public CFramePart {
   void Init();
 
  private:
-  void OnProperties();
-  void OnCustomiseDTD();
-  void OnSaveDTD();
-  void OnLock();
-  void OnUserManagement();
-  void OnConfigureSorting();
-  void OnShowFullStatistics();
-  void OnShowStatistics();
-  void OnUserStats();
-  void OnErrorCheck();
+  // The commands' handlers, on the document and IO of the commands'
+  // context.
+  void OnProperties(const tsCommandContext& context);
+  void OnCustomiseDTD(const tsCommandContext& context);
+  void OnSaveDTD(const tsCommandContext& context);
+  void OnLock(const tsCommandContext& context);
+  void OnUserManagement(const tsCommandContext& context);
+  void OnConfigureSorting(const tsCommandContext& context);
+  void OnShowFullStatistics(const tsCommandContext& context);
+  void OnShowStatistics(const tsCommandContext& context);
+  void OnUserStats(const tsCommandContext& context);
+  void OnErrorCheck(const tsCommandContext& context);
 };

@@ -252,6 +252,12 @@ tcDocument* CDocumentPart::Create_Doc(const std::wstring& name) {
   Host().SectionWindows().HideStartPage();
   tcController* controller = tController();
   if (!controller || !controller->GetDocumentManager()) return nullptr;
+  // The IO is attached after the document is made: one still attached
+  // belongs to a document that was never closed.
+  if (tApp()->GetCurrentIO()) {
+    tAssert(__FILE__, __LINE__, "!tApp()->GetCurrentIO()");
+    return nullptr;
+  }
   tcDocument* doc = controller->GetDocumentManager()->CreateEmptyDocument(name);
   HandOut(doc);
   return doc;

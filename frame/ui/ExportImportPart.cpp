@@ -114,11 +114,13 @@ void CExportImportPart::Init() {
   d.Rights(kRightExport).Usage(tFrameUsage("OnFileIO_ExportEntry")).Scope("ExportEntry");
   d.Run([this](int id) { OnExportEntry(tBlockIndex("file.export_entry", id)); });
   d.Add("file.compare", kFileCompare).Label("MENU_FILE_COMPAREMERGE").Icon(L"Compare.png").Needs(doc);
-  d.Usage(tFrameUsage("OnFileCompare")).Scope("OnFileCompare").Run([this](int) { OnCompare(); });
+  d.Usage(tFrameUsage("OnFileCompare")).Scope("OnFileCompare").Run([this](const tsCommandContext& c, int) {
+    OnCompare(c);
+  });
   d.Add("file.compare_output_text", kFileCompareOutputText)
       .Text(L"Compare/Merge as formatted output text [beta]", L"Compare/Merge as formatted output text");
   d.Needs(doc).Usage(tFrameUsage("OnFileCompareOutputText")).Scope("OnFileCompareOutputText");
-  d.Run([this](int) { OnCompareOutputText(); });
+  d.Run([this](const tsCommandContext& c, int) { OnCompareOutputText(c); });
 }
 
 // ---------------------------------------------------------------- export
@@ -450,16 +452,16 @@ void CExportImportPart::OnImport(int index) {
 
 // ---------------------------------------------------------------- compare
 
-void CExportImportPart::OnCompare() {
+void CExportImportPart::OnCompare(const tsCommandContext& context) {
   kwLog(L"FRM:");
   kwLog(L"OnFileCompare");
-  DoFileCompare(false);
+  DoFileCompare(context, false);
 }
 
-void CExportImportPart::OnCompareOutputText() {
+void CExportImportPart::OnCompareOutputText(const tsCommandContext& context) {
   kwLog(L"FRM:");
   kwLog(L"OnFileCompareOutputText");
-  DoFileCompare(true);
+  DoFileCompare(context, true);
 }
 
 namespace {
@@ -515,19 +517,19 @@ class tcFrameCompareHost : public tiCompareHost {
 
 }  // namespace
 
-void CExportImportPart::DoFileCompare(bool textOutput) {
+void CExportImportPart::DoFileCompare(const tsCommandContext& context, bool textOutput) {
   tLogUiUsage("CFrameWindow::DoFileCompare");
   tcDebugInfo scope("OnFileCompare");
   kwLog(L"FRM:");
   kwLog(L"DoFileCompare");
-  tcIO* io = tApp()->GetCurrentIO();
+  tcIO* io = context.io;
   if (io && !io->CheckDocLock()) {
     tMessageBox(L"Compare/Merge can result in changes to the DTD structure. You must first lock the database before you "
                 L"can do a Compare/Merge.",
                 Tr("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, &Host());
     return;
   }
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = context.document;
   if (tIsODBCDocument(doc) && tIsTermDocument(doc) && tGetIndexBy() && !tNoUserInteraction() &&
       AskYesNo(L"Warning: Compare can be slow for Nomyra ODBC databases if a sort language is selected - it is "
                L"recommended you cancel, then first clear the sort language in the top-left language selection "

@@ -14,6 +14,7 @@ class wxCommandEvent;
 class wxWindow;
 class tcIO;
 struct SExportOptions;
+struct tsCommandContext;
 
 // Exports the document attached to io into datasource as the main window's
 // Save a copy does: under a progress window whose first message is the
@@ -42,7 +43,9 @@ class CExportImportPart : public CFramePart {
   int MergeDatasource(const std::wstring& datasource, const tGUID& type, bool keepRecentList);
 
   // ---- Compare
-  void DoFileCompare(bool textOutput);
+  // Compares the context's document (all of it loaded) with a file the user
+  // picks; a database document must be locked first.
+  void DoFileCompare(const tsCommandContext& context, bool textOutput);
   wxWindow* GetCompareDialog() const { return m_pCompareDialog; }
   // Destroys the compare dialog when one is open.
   void CloseCompareDialog();
@@ -52,8 +55,8 @@ class CExportImportPart : public CFramePart {
   void OnExport(int index);
   void OnExportEntry(int index);
   void OnImport(int index);
-  void OnCompare();
-  void OnCompareOutputText();
+  void OnCompare(const tsCommandContext& context);
+  void OnCompareOutputText(const tsCommandContext& context);
 
   wxWindow* m_pCompareDialog = nullptr;
 };

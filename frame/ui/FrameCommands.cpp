@@ -23,6 +23,7 @@
 #include "common/DocumentHelpers.h"
 #include "common/Privileges.h"
 #include "section/EntryCommands.h"
+#include "section/SectionWindowNodes.h"
 #include "app/Controller.h"
 #include "app/ControllerCommands.h"
 #include "app/DocController.h"
@@ -38,6 +39,7 @@
 #include "common/Extensions.h"
 #include "common/HtmlPages.h"
 #include "common/RequestLoad.h"
+#include "common/Reporters.h"
 #include "common/UsageLog.h"
 #include "app/ui/ExtensionsCommands.h"
 #include "common/ui/MessageBoxDontShowAgain.h"
@@ -48,6 +50,7 @@
 #include "fendcore/app/Progress.h"
 #include "fendcore/misc/Shell.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
@@ -120,6 +123,8 @@ int tBlockIndex(const char* name, int id) {
 
 namespace {
 typedef std::function<void(CFrameWindow& frame, CSection* section, int id)> tFrameHandler;
+typedef std::function<void(CFrameWindow& frame, CSection* section, const tsCommandContext& context, int id)>
+    tFrameContextHandler;
 constexpr teCommandNeed Any = teCommandNeed::Nothing, Doc = teCommandNeed::Document,
                         Win = teCommandNeed::SectionWindow, Ent = teCommandNeed::Entry;
 
@@ -128,6 +133,15 @@ constexpr teCommandNeed Any = teCommandNeed::Nothing, Doc = teCommandNeed::Docum
 std::function<void(int)> On(CFrameWindow& frame, tFrameHandler fn) {
   CFrameWindow* f = &frame;
   return [f, fn](int id) { fn(*f, AsSection(f->SectionWindows().GetSelectedSectionWindow()), id); };
+}
+
+// The handler of a main-window command that works on the commands' context
+// (the open document, its IO, the reporter, the switches).
+std::function<void(const tsCommandContext&, int)> OnIn(CFrameWindow& frame, tFrameContextHandler fn) {
+  CFrameWindow* f = &frame;
+  return [f, fn](const tsCommandContext& c, int id) {
+    fn(*f, AsSection(f->SectionWindows().GetSelectedSectionWindow()), c, id);
+  };
 }
 
 bool TwoStyleSets(const tsCommandState& s) { return s.styleSets > 1; }
@@ -196,8 +210,8 @@ void DeclareTagCommands(tcCommandDeclarations& d) {
       if (code == 7) return s.entryRows && s.tagged > 0;
       return s.entryRows;
     });
-    d.Run([code](int) {
-      if (tController()) tController()->DoTagCommand(code);
+    d.Run([code](const tsCommandContext& c, int) {
+      if (tController()) tController()->DoTagCommand(c.document, code);
     });
   }
 }
@@ -242,10 +256,7 @@ bool SayNothingTagged(CFrameWindow& frame, CSection* s) {
 void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("edit.restore", kEditRestore).Label("MENU_EDIT_RESTORE").Icon(L"Restore.png").Needs(Ent).Rights(kRightEditEntries);
   // The stored version of an entry changed here.
-  d.When([](const tsCommandState& s) {
-    tcIO* io = tApp()->GetCurrentIO();
-    return s.entryChanged && io && io->CanRestore();
-  });
+  d.When([](const tsCommandState& s) { return s.entryChanged && s.restorable; });
   d.Usage(tFrameUsage("OnEditRestore")).Scope("Restore").Run(On(f, [](CFrameWindow&, CSection* s, int) {
     kwLog(L"Frm: Restore");
     s->Snapshots().LemmaRestore();
@@ -281,7 +292,7 @@ void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("edit.copy_entry_list", kEditCopyEntryList).Text(L"Copy entry list", L"Copy entire entry list to clipboard");
   d.Needs(Win).Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Commands().CopyEntryList(); }));
   d.Add("edit.copy_section_names").Text(L"Copy section names", L"Copy all section names for current document to clipboard");
-  d.Needs(Doc).Run([](int) { tCopySectionNames(); });
+  d.Needs(Doc).Run([](const tsCommandContext& c, int) { tCopySectionNames(c.document); });
   d.Add("edit.copy_headword", kEditCopyLemmaSign).Label("MENU_EDIT_COPYMAINKEY").Icon(L"Clipboard.png").Needs(Ent);
   d.Usage(tFrameUsage("OnEditCopyLemmaSign")).Scope("CopyLS").Run(On(f, [](CFrameWindow&, CSection* s, int) {
     tCopyTextToClipboard(s->Model().SelectedEntryTerm());
@@ -308,8 +319,8 @@ void DeclareEntryCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Rights(kRightDeleteEntries).Usage(tFrameUsage("OnEntryDelete")).Scope("EDel");
   d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryDeleteSelected(); }));
   d.Add("entry.delete_tagged", kEntryDeleteTagged).Label("CMD_DELETE_TAGGED").Needs(Doc).Rights(kRightDeleteEntries);
-  d.Usage(tFrameUsage("OnCmdDeleteTagged")).Scope("DelT").Run([](int) {
-    if (tController()) tController()->DeleteTaggedEntries(tApp()->GetCurrentDoc());
+  d.Usage(tFrameUsage("OnCmdDeleteTagged")).Scope("DelT").Run([](const tsCommandContext& c, int) {
+    if (tController()) tController()->DeleteTaggedEntries(c.document);
   });
   d.Add("entry.toggle_incomplete", kEntryToggleIncomplete).Label("MENU_ENTRY_TOGGLEINCOMPLETE").Needs(Ent);
   d.Rights(kRightEditEntries).Usage(tFrameUsage("OnEntryToggleIncomplete"));
@@ -354,8 +365,8 @@ void DeclareEntryCommands(tcCommandDeclarations& d, CFrameWindow& f) {
 // The Format menu's commands.
 void DeclareFormatCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("format.styles", kFormatStyles).Label("MENU_FORMAT_STYLES").Icon(L"Styles.png").Needs(Doc).Privilege(100);
-  d.Usage(tFrameUsage("OnFormatStyles")).Run([](int) {
-    if (tController()) tController()->DocSignal(tApp()->GetCurrentDoc(), DOCSIGNAL_FORMAT_STYLES, nullptr);
+  d.Usage(tFrameUsage("OnFormatStyles")).Run([](const tsCommandContext& c, int) {
+    if (tController()) tController()->DocSignal(c.document, DOCSIGNAL_FORMAT_STYLES, nullptr);
   });
   d.Add("format.show_whitespace", kFormatShowWhitespace).Text(L"Show whitespace").Usage(tFrameUsage("OnFormatShowWhitespace"));
   d.Check([] { return tOptions() && tOptions()->GetBool(L"/Preview", L"ShowWhitespace", false); });
@@ -366,37 +377,39 @@ void DeclareFormatCommands(tcCommandDeclarations& d, CFrameWindow& f) {
     Evt_PreviewOptionChanged.Trigger(&w, nullptr);
   }));
   d.Add("format.load_colour_scheme", kFormatLoadColourScheme).Label("MENU_FORMAT_COLOURSCHEME").Needs(Doc).Privilege(100);
-  d.Usage(tFrameUsage("OnFormatLoadColourScheme")).Run(On(f, [](CFrameWindow& w, CSection*, int) { w.LoadColourScheme(); }));
+  d.Usage(tFrameUsage("OnFormatLoadColourScheme"));
+  d.Run(OnIn(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.LoadColourScheme(c.document); }));
   d.Add("format.save_colour_scheme", kFormatSaveColourScheme).Label("MENU_FORMAT_SAVECOLOURSCHEME").Needs(Doc);
-  d.Usage(tFrameUsage("OnFormatSaveColourScheme")).Run(On(f, [](CFrameWindow& w, CSection*, int) { w.SaveColourScheme(); }));
+  d.Usage(tFrameUsage("OnFormatSaveColourScheme"));
+  d.Run(OnIn(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.SaveColourScheme(c.document); }));
   d.Add("format.next_style_set", kFormatToggleStyleSet).Label("MENU_FORMAT_STYLESET").Needs(Doc).When(&TwoStyleSets);
-  d.Usage(tFrameUsage("OnFormatToggleStyleSet")).Run([](int) {
-    if (tToggleStyleSet(tApp()->GetCurrentDoc())) Evt_StylesChanged.Trigger(tApp()->GetCurrentDoc(), tApp()->GetCurrentDoc()->GetCurrentStyles());
+  d.Usage(tFrameUsage("OnFormatToggleStyleSet")).Run([](const tsCommandContext& c, int) {
+    if (c.document && tToggleStyleSet(c.document)) Evt_StylesChanged.Trigger(c.document, c.document->GetCurrentStyles());
   });
 }
 
 // The View menu's commands.
 void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("view.linked_view", kViewToggleLinkedView).Text(L"Linked view").Usage(tFrameUsage("OnViewToggleLinkedView")).Scope("Linked");
-  d.Check([] { return tApp()->Switches().bLinkedViewMode; }).Run([](int) {
-    tApp()->Switches().bLinkedViewMode = !tApp()->Switches().bLinkedViewMode;
+  d.Check([] { return tApp()->Switches().bLinkedViewMode; }).Run([](const tsCommandContext& c, int) {
+    c.switches->bLinkedViewMode = !c.switches->bLinkedViewMode;
     Evt_LinkedViewModeChanged.Trigger(nullptr, nullptr);
   });
   d.Add("view.linked_view_terms", kViewLinkedViewTE).Text(L"Linked view of the translation equivalents");
-  d.Check([] { return tApp()->Switches().bLinkedViewModeTE; }).Run([](int) {
-    if (tController()) tController()->DoCommand(tCMD_TOGGLE_LINKED_VIEW_TE);
+  d.Check([] { return tApp()->Switches().bLinkedViewModeTE; }).Run([](const tsCommandContext& c, int) {
+    if (tController()) tController()->DoCommand(tCMD_TOGGLE_LINKED_VIEW_TE, *c.switches);
   });
   d.Add("view.xml", kViewToggleXML).LookedUp(L"Toggle XML view", L"Toggle XML view").Needs(Doc);
-  d.Check([] { return tApp()->Switches().bPreviewShowXML; }).Run([](int) {
-    if (tController()) tController()->DoCommand(tCMD_TOGGLE_PREVIEW_XML);
+  d.Check([] { return tApp()->Switches().bPreviewShowXML; }).Run([](const tsCommandContext& c, int) {
+    if (tController()) tController()->DoCommand(tCMD_TOGGLE_PREVIEW_XML, *c.switches);
   });
   d.Add("view.full_screen", kViewFullscreen).Label("MENU_VIEW_FULLSCREEN").Icon(L"Fullscreen.png").Shortcut(L"F11");
   d.Usage(tFrameUsage("OnViewToggleFullscreen")).Run(On(f, [](CFrameWindow& w, CSection*, int) { w.ToggleFullScreen(); }));
   d.Add("view.tree", kViewToggleTree).Label("MENU_VIEW_TOGGLETREEVIEW").Needs(Doc).Usage(tFrameUsage("OnViewToggleTree"));
   d.Run([](int) { ForEachSection([](CSection* w) { w->Tree().ToggleTreeView(); }); });
   d.Add("view.tree_settings", kViewTreeView).Label("MENU_VIEW_TREEVIEW").Icon(L"Tree.png").Needs(Win);
-  d.Usage(tFrameUsage("OnViewTreeView")).Run(On(f, [](CFrameWindow&, CSection* s, int) {
-    if (tController()) tController()->DocSignal(tApp()->GetCurrentDoc(), DOCSIGNAL_TREEVIEW, s->GetSectionNode());
+  d.Usage(tFrameUsage("OnViewTreeView")).Run(OnIn(f, [](CFrameWindow&, CSection* s, const tsCommandContext& c, int) {
+    if (tController()) tController()->DocSignal(c.document, DOCSIGNAL_TREEVIEW, s->GetSectionNode());
   }));
   d.Add("view.focus_preview", kViewFocusPreview).Text(L"Focus Preview Area", L"Set focus to Preview Area");
   d.Shortcut(L"Ctrl+Shift+P").Needs(Win).Usage("cmd,View_FocusPreview");
@@ -444,7 +457,7 @@ void DeclareToolsCommands(tcCommandDeclarations& d, CFrameWindow& f) {
       .Text(L"Unicode character table (external tool)", L"Open unicode-table.com");
   d.Usage(std::string("cmd,") + kCharacterWebPageName).Run([](int) { tShellExecute(kCharacterWebPage, std::wstring()); });
   d.Add("tools.spell_check", kToolsSpellCheck).Text(L"Spell checking").Check([] { return tApp()->Switches().bSpellCheckEnabled; });
-  d.Run(On(f, [](CFrameWindow& w, CSection*, int) { w.ToggleSpellCheck(); }));
+  d.Run(OnIn(f, [](CFrameWindow& w, CSection*, const tsCommandContext& c, int) { w.ToggleSpellCheck(c); }));
   d.Add("tools.extensions.install", kToolsInstallExtensions).Text(L"Install an extension/plug-in (.zip)");
   d.Run([](int) { Tools_InstallExtensions(); });
   d.Add("tools.extensions.get", kToolsGetExtensions).Text(L"Get extensions online").Run([](int) { Tools_GetExtensions(); });
@@ -458,13 +471,10 @@ void DeclareOwnCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("file.exit", kExit).Label("MENU_FILE_EXIT").Icon(L"Exit.png").EndsTheProgram().Usage(tFrameUsage("OnQuit"));
   d.Scope("OnQuit").Run(On(f, [](CFrameWindow& w, CSection*, int) { w.Quit(); }));
   d.Add("window.refresh_document_status", kUICommand).Text(L"Update from the network").Needs(Doc);
-  d.When([](const tsCommandState&) {
-    tcIO* io = tApp()->GetCurrentIO();
-    return io && io->SupportsIOUpdate();
-  });
-  d.Run([](int) {
+  d.When([](const tsCommandState& s) { return s.statusUpdates; });
+  d.Run([](const tsCommandContext& c, int) {
     // Re-reads the document status and reselects the current entries.
-    if (tController()) tController()->DoUICommand(kUICommand);
+    if (tController()) tController()->DoUICommand(kUICommand, c.io);
   });
   d.Add("database.edit_sections").Text(L"Edit sections").Needs(Doc).Privilege(100).Run([](int) { tSectionEditor(tApp()->GetCurrentDoc()); });
 }
@@ -487,9 +497,19 @@ void BindMenuEvent(CFrameWindow& frame) {
 
 }  // namespace
 
-tsCommandState tFrameCommandState(CFrameWindow& frame) {
+tsCommandContext tFrameCommandContext() {
+  tsCommandContext context;
+  context.document = tApp()->GetCurrentDoc();
+  context.io = tDocumentIO(context.document);
+  context.reporter = &tMessagesReporter();
+  context.switches = &tApp()->Switches();
+  context.settings = tApp()->Settings();
+  return context;
+}
+
+tsCommandState tFrameCommandState(CFrameWindow& frame, const tsCommandContext& context) {
   tsCommandState state;
-  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcDocument* doc = context.document;
   CSection* s = AsSection(frame.SectionWindows().GetSelectedSectionWindow());
   state.document = doc != nullptr;
   state.sectionWindow = s != nullptr;
@@ -508,12 +528,22 @@ tsCommandState tFrameCommandState(CFrameWindow& frame) {
     state.currentRow = s->Model().CurrentRow();
   }
   ForEachSection([&state](CSection* w) { state.taggedInDocument += static_cast<int>(w->Tags().GetNumTagged()); });
-  state.hasPrivilege = [](int privilege) { return tApp()->GetCurrentDoc() && tUserHasPrivilege(privilege, tApp()->GetCurrentDoc()); };
+  // Asked later (a menu's rule): of the document open then.
+  state.hasPrivilege = [](int privilege) {
+    tcDocument* open = tFrameCommandContext().document;
+    return open && tUserHasPrivilege(privilege, open);
+  };
+  state.restorable = context.io && context.io->CanRestore();
+  state.wholeDocumentView = doc && tIsWholeDocumentView(doc);
+  state.statusUpdates = context.io && context.io->SupportsIOUpdate();
   return state;
 }
 
+tsCommandState tFrameCommandState(CFrameWindow& frame) { return tFrameCommandState(frame, tFrameCommandContext()); }
+
 void CFrameWindow::BindCommandHandlers() {
   tCommands().SetStateSource(this, [this] { return tFrameCommandState(*this); });
+  tCommands().SetContextSource(this, [] { return tFrameCommandContext(); });
   {
     tcCommandDeclarations d(tCommands(), this);
     DeclareDisplayOptions(d, *this);
@@ -542,7 +572,7 @@ void CFrameWindow::SectionCommand(CZVWindowBase* window, int id) {
 void CFrameWindow::ToggleTagOfCurrentNode() {
   CSection* s = AsSection(m_SectionWindows.GetSelectedSectionWindow());
   tcNode* node = s ? s->Model().NodeForCommands() : nullptr;
-  if (!tApp()->GetCurrentDoc() || !node) return;
+  if (!node || !s->GetDocument()) return;
   tcEntry* key = static_cast<tcEntry*>(node);
   if (s->Tags().IsTagged(key))
     s->Tags().Untag(key);
@@ -560,23 +590,23 @@ void CFrameWindow::CopyEntryHTML() {
   tCopyTextToClipboard(wxString::FromUTF8(page.c_str(), page.size()).ToStdWstring());
 }
 
-void CFrameWindow::LoadColourScheme() {
-  if (!tApp()->GetCurrentDoc()) return;
+void CFrameWindow::LoadColourScheme(tcDocument* doc) {
+  if (!doc) return;
   if (tMessages().Ask(Tr("LOAD_COLOUR_SCHEME_WARNING"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, this) != wxYES)
     return;
   const std::wstring file = tDlgFileOpen(ColourFilter(), g_AppFolders.sDataPath + L"/Colours");
   if (file.empty()) return;
-  tLoadColours(tApp()->GetCurrentDoc(), file);
-  Evt_StylesChanged.Trigger(tApp()->GetCurrentDoc(), tApp()->GetCurrentDoc()->GetCurrentStyles());
+  tLoadColours(doc, file);
+  Evt_StylesChanged.Trigger(doc, doc->GetCurrentStyles());
 }
 
-void CFrameWindow::SaveColourScheme() {
-  if (!tApp()->GetCurrentDoc()) return;
+void CFrameWindow::SaveColourScheme(tcDocument* doc) {
+  if (!doc) return;
   const wxString cwd = wxGetCwd();
   const std::wstring file = tDlgFileSave(ColourFilter(), std::wstring(), L"Colours.txt");
   wxSetWorkingDirectory(cwd);
   if (file.empty()) return;
-  if (!tSaveColours(tApp()->GetCurrentDoc(), file))
+  if (!tSaveColours(doc, file))
     tMessageBox(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
 }
 
@@ -602,10 +632,10 @@ void CFrameWindow::SelectHtmlEngine(int id) {
   tMessageBox(Tr("OPTIONS_CHANGE_MUST_RESTART"), std::wstring(), wxOK, this);
 }
 
-void CFrameWindow::ToggleSpellCheck() {
-  const bool wasOn = tApp()->Switches().bSpellCheckEnabled;
-  tApp()->Switches().bSpellCheckEnabled = !tApp()->Switches().bSpellCheckEnabled;
-  if (!wasOn && tApp()->GetCurrentDoc()) tSetupCheckersForDocHelper(tApp()->GetCurrentDoc());
+void CFrameWindow::ToggleSpellCheck(const tsCommandContext& context) {
+  const bool wasOn = context.switches->bSpellCheckEnabled;
+  context.switches->bSpellCheckEnabled = !wasOn;
+  if (!wasOn && context.document) tSetupCheckersForDocHelper(context.document);
   ForEachSection([](CSection* w) {
     if (!w->GetDocument()) return;
     w->Preview().Refresh();

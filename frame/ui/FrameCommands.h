@@ -31,4 +31,12 @@ int tBlockIndex(const char* name, int id);
 // The state the main window's commands are checked against: the open
 // document, the selected section window and its entry, the user's rights
 // and privileges, the counts of sections, style sets and document windows.
+// The commands' context the main window names (the registry's context
+// source): the open document, the IO that keeps it (tDocumentIO), the
+// windows' reporter, the program's switches and the user's settings.
+tsCommandContext tFrameCommandContext();
+// The state of the window with the context's document (whether its IO can
+// restore an entry, or brings news from the network), and of the document
+// open now.
+tsCommandState tFrameCommandState(CFrameWindow& frame, const tsCommandContext& context);
 tsCommandState tFrameCommandState(CFrameWindow& frame);

@@ -44,6 +44,7 @@ class CSection;
 class CZVWindow;
 class CZVWindowBase;
 class tcDocument;
+struct tsCommandContext;
 class tcEvent;
 class tcEvtHandlerTest;
 class tcIO;
@@ -138,11 +139,14 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void SetSelectedTabBySectionWindow(CZVWindowBase* w) override { m_SectionWindows.SetSelectedTabBySectionWindow(w); }
   void ToggleTagOfCurrentNode();
   void CopyEntryHTML();
-  void LoadColourScheme();
-  void SaveColourScheme();
+  // The colours of the document, from a file the user picks and into one.
+  void LoadColourScheme(tcDocument* doc);
+  void SaveColourScheme(tcDocument* doc);
   void ToggleFullScreen();
   void SelectHtmlEngine(int id);
-  void ToggleSpellCheck();
+  // Flips the spell checking of the switches; turned on, the document gets
+  // its checkers.
+  void ToggleSpellCheck(const tsCommandContext& context);
   // File > Exit: closes the document (asking about unsaved changes) and the
   // window.
   void Quit();

@@ -85,8 +85,8 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
     if (CDlgMultiDocumentManager* w = MultiDocWindow()) w->ShowAll();
   }
   std::vector<std::wstring> MultiDocPaths() override { return tMultiDocuments().GetPaths(); }
-  void AutoAddFromDocument(const std::wstring& path) override {
-    tAutoAddAllEntriesFromDocument(tApp()->GetCurrentDoc(), tMultiDocuments().FindDocumentByPath(path));
+  void AutoAddFromDocument(tcDocument* into, const std::wstring& path) override {
+    tAutoAddAllEntriesFromDocument(into, tMultiDocuments().FindDocumentByPath(path));
   }
   void EditSections() override { tSectionEditor(tApp()->GetCurrentDoc()); }
   void WordCommand(const std::wstring& command, const tsParams& params) override {

@@ -58,11 +58,13 @@ void DestroyToolWindow(wxWindow*& w) {
 
 // ---------------------------------------------------------------- find and replace
 
-void CToolWindowsPart::OpenFindDialog(int mode) {
+void CToolWindowsPart::OpenFindDialog(int mode) { OpenFindDialog(tApp()->GetCurrentDoc(), mode); }
+
+void CToolWindowsPart::OpenFindDialog(tcDocument* doc, int mode) {
   tcDebugInfo scope("CFrameWindow::OpenFindDialog");
   tcConfig* cfg = tApp()->Settings();
   kwLog(L"CFrameWindow::OpenFindDialog");
-  if (!tApp()->GetCurrentDoc()) return;
+  if (!doc) return;
   CloseDocumentDialogs();
   int x = 0, y = 0, w = 0, h = 0;
   if (cfg) cfg->SetPath("/Find/WindowSize");
@@ -72,7 +74,7 @@ void CToolWindowsPart::OpenFindDialog(int mode) {
   const bool userPlace = stored.x == x && stored.y == y;
   if (cfg) cfg->SetPath("/");
   CDlgSearchAndReplace* dialog =
-      new CDlgSearchAndReplace(&Host(), tApp()->GetCurrentDoc(), mode == 1, wxPoint(x, y), wxSize(w, h));
+      new CDlgSearchAndReplace(&Host(), doc, mode == 1, wxPoint(x, y), wxSize(w, h));
   KeepToolWindow(m_pFindDialog, dialog);
   // Else centred at the size its controls took (more than the default).
   if (!userPlace) tCentreDialogOnOwner(dialog);
@@ -81,9 +83,9 @@ void CToolWindowsPart::OpenFindDialog(int mode) {
 
 // ---------------------------------------------------------------- administration
 
-void CToolWindowsPart::OpenAdministration() {
-  if (!tApp()->GetCurrentDoc()) return;
-  if (!m_pAdminDialog) KeepToolWindow(m_pAdminDialog, new CDlgAdmin(&Host(), tApp()->GetCurrentDoc()));
+void CToolWindowsPart::OpenAdministration(tcDocument* doc) {
+  if (!doc) return;
+  if (!m_pAdminDialog) KeepToolWindow(m_pAdminDialog, new CDlgAdmin(&Host(), doc));
   m_pAdminDialog->Show();
 }
 
@@ -121,20 +123,20 @@ void CToolWindowsPart::ShowCharacterTool(const std::wstring& text, int width, in
 
 // ---------------------------------------------------------------- statistics and error check
 
-void CToolWindowsPart::ShowStatistics(bool full) {
+void CToolWindowsPart::ShowStatistics(const tcDocument* doc, bool full) {
   tcDebugInfo scope("ShowStats");
-  if (!tApp()->GetCurrentDoc()) return;
+  if (!doc) return;
   wxBusyCursor busy;
   wxStopWatch watch;
   ForEachSection([full](CSection* s) { s->Statistics().ShowStatistics(full); });
   kwLog(L"STATS: TOTAL: Took %d ms", static_cast<int>(watch.Time()));
 }
 
-void CToolWindowsPart::ErrorCheck() {
-  if (!tApp()->GetCurrentDoc()) return;
+void CToolWindowsPart::ErrorCheck(tcDocument* doc) {
+  if (!doc) return;
   tcDebugInfo scope("ErrorCheck");
   // A refused or cancelled load ends the command; the request has said why.
-  if (tRequestLoadAll(tApp()->GetCurrentDoc(), nullptr, true, nullptr, nullptr) <= 0) return;
+  if (tRequestLoadAll(doc, nullptr, true, nullptr, nullptr) <= 0) return;
   ForEachSection([](CSection* s) { s->ErrorCheck().DoErrorCheck(); });
 }
 
@@ -201,11 +203,17 @@ void CToolWindowsPart::Init() {
   tcCommandDeclarations d(tCommands(), &Host());
   const teCommandNeed doc = teCommandNeed::Document;
   d.Add("edit.find", kEditFind).Label("MENU_EDIT_FIND").Icon(L"Search.png").Shortcut(L"Ctrl+F").Needs(doc);
-  d.Usage(tFrameUsage("OnEditFind")).Scope("Find").Run([this](int) { OpenFindDialog(0); });
+  d.Usage(tFrameUsage("OnEditFind")).Scope("Find").Run([this](const tsCommandContext& c, int) {
+    OpenFindDialog(c.document, 0);
+  });
   d.Add("edit.replace", kEditReplace).Label("MENU_EDIT_SEARCHANDREPLACE").Shortcut(L"Ctrl+H").Needs(doc);
-  d.Usage(tFrameUsage("OnEditReplace")).Scope("Replace").Run([this](int) { OpenFindDialog(1); });
+  d.Usage(tFrameUsage("OnEditReplace")).Scope("Replace").Run([this](const tsCommandContext& c, int) {
+    OpenFindDialog(c.document, 1);
+  });
   d.Add("tools.administration", kToolsAdministration).Label("MENU_TOOLS_ADMIN").Needs(doc);
-  d.Usage(tFrameUsage("OnToolsAdministration")).Run([this](int) { OpenAdministration(); });
+  d.Usage(tFrameUsage("OnToolsAdministration")).Run([this](const tsCommandContext& c, int) {
+    OpenAdministration(c.document);
+  });
   d.Add("tools.word_integration", kToolsWordIntegration).Label("MENU_TOOLS_MICROSOFT_WORD_INTEGRATION");
   d.Check([this] { return m_pWordWindow != nullptr; }).Usage(tFrameUsage("OnToolsMSWordIntegration"));
   d.Run([this](int) { ToggleWordIntegration(); });

@@ -20,9 +20,11 @@ class CToolWindowsPart : public CFramePart {
   // Registers the commands that open the tool windows and count words.
   void Init();
 
-  // Find (mode 0) or replace (1) on the open document, replacing an open one.
+  // Find (mode 0) or replace (1) on the document (the open one: the main
+  // window's), replacing an open one; nothing without a document.
+  void OpenFindDialog(tcDocument* doc, int mode);
   void OpenFindDialog(int mode);
-  void OpenAdministration();
+  void OpenAdministration(tcDocument* doc);
   void OpenLocalisationEditor(bool newCatalog);
   // Shows, raises and de-iconises the multi-document search; focuses it
   // when giveFocus is not 0.
@@ -32,9 +34,10 @@ class CToolWindowsPart : public CFramePart {
   void ShowStylesDialog(tcDocument* doc, tcElement* preselect, int width, int height);
   // Opens the word-processor window, or closes it, and keeps the choice.
   void ToggleWordIntegration();
-  // Statistics (full or not) and the error check of every section window.
-  void ShowStatistics(bool full);
-  void ErrorCheck();
+  // Statistics (full or not) and the error check (once all of the document
+  // is loaded) of every section window; nothing without a document.
+  void ShowStatistics(const tcDocument* doc, bool full);
+  void ErrorCheck(tcDocument* doc);
   // Tools > Word count and the tagged entries' word counts.
   void WordCount();
   void WordCountTagged();

@@ -652,16 +652,22 @@ void tAddSectionMenuCommands(std::vector<tsCommand>& c) {
       {"settings.new_edit_controller", &tToggleNewEditController},
   };
   for (const auto& e : settings) c.push_back(SettingCommand(e.name, e.run));
-  // The superuser switches: for a user who may change the structure.
+  // The superuser switches: for a user who may change the structure of
+  // the window's document.
   const struct {
     const char* name;
-    void (*run)();
+    void (*run)(const tcDocument*);
   } superuser[] = {{"superuser.allow_add_child_without_relation", &tToggleAllowAddChildWithoutRelation},
                    {"superuser.no_update_timestamps", &tToggleNoUpdateTimestamps},
                    {"superuser.suspend_edit_events", &tToggleSuspendEditEvents}};
+  const auto targetDocument = []() -> const tcDocument* {
+    const CSection* s = tSectionCommandTarget();
+    return s ? s->GetDocument() : nullptr;
+  };
   for (const auto& e : superuser) {
-    c.push_back(SettingCommand(e.name, e.run));
-    c.back().enabled = [](const tsCommandState&) { return tMayUseSuperuserSwitches(); };
+    void (*run)(const tcDocument*) = e.run;
+    c.push_back(SettingCommand(e.name, [run, targetDocument] { run(targetDocument()); }));
+    c.back().enabled = [targetDocument](const tsCommandState&) { return tMayUseSuperuserSwitches(targetDocument()); };
   }
   c.push_back(ArgumentsCommand("settings.toggle", 2, &tToggleUserSetting));
   c.push_back(ArgumentsCommand("settings.set_number", 3, &tChangeUserSettingInt));

@@ -9,6 +9,9 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/ScriptContext.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
 
 namespace {
 // A section window that counts preview-area rebuilds.
@@ -137,4 +140,36 @@ TEST_F(ControllerInterfaceTest, FontSizeNeedsFloatAndKnownItem) {
                {tcVariant(12.0f), L"not a guid"}};
   for (const auto& c : cases) EXPECT_FALSE(ic.ICallMethodNew("OptionsSetFontSize", {c.size, tcVariant(c.id)}).GetBool());
   EXPECT_FALSE(ic.ICallMethodNew("OptionsSetFontSize", {tcVariant(12.0f)}).GetBool());
+}
+
+// A superuser switch a script flips is asked of the script's document: a
+// user there who may not change the structure flips nothing, whatever
+// document is open, and so does a section window's command for its window's
+// document (tMayUseSuperuserSwitches). Without a document anyone may.
+TEST_F(ControllerInterfaceTest, SuperuserSwitchesAskTheScriptsDocument) {
+  tcDocument managed, open;
+  tcUser* bob = managed.GetUserManager()->AddUser(L"bob", L"b");
+  bob->RemovePrivilege(PRIV_STRUCTURE);
+  managed.GetUserManager()->SetEnabled(true);
+  ASSERT_TRUE(managed.GetUserManager()->Logon(L"bob", L"b"));
+  tApp()->AppSetDoc(&open);
+  EXPECT_FALSE(tMayUseSuperuserSwitches(&managed));
+  EXPECT_TRUE(tMayUseSuperuserSwitches(&open));
+  EXPECT_TRUE(tMayUseSuperuserSwitches(nullptr));
+
+  bool& timestamps = tApp()->Switches().bAdminNoUpdateTimestamps;
+  const bool before = timestamps;
+  {
+    tcScriptDocumentScope run(&managed);
+    EXPECT_TRUE(ic.ICallMethod("ToggleNoUpdateTimestamps", {}));
+    EXPECT_EQ(before, timestamps) << "refused for the script's document";
+  }
+  {
+    tcScriptDocumentScope run(&open);
+    EXPECT_TRUE(ic.ICallMethod("ToggleNoUpdateTimestamps", {}));
+    EXPECT_NE(before, timestamps);
+    ic.ICallMethod("ToggleNoUpdateTimestamps", {});
+  }
+  EXPECT_EQ(before, timestamps);
+  tApp()->AppSetDoc(nullptr);
 }

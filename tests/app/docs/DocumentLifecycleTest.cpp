@@ -12,6 +12,7 @@
 #include "app/DocumentManager.h"
 #include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
@@ -122,7 +123,7 @@ TEST_F(DocumentLifecycleTest, OneControllerAndCheckoutStatePerDocumentWhileItExi
   EXPECT_EQ(0, m_controller->GetNumDocControllers());
 }
 
-TEST_F(DocumentLifecycleTest, CreationHandsOutTheHeldWriteLockAndRefusesWhileAnIOIsCurrent) {
+TEST_F(DocumentLifecycleTest, CreationHandsOutTheHeldWriteLock) {
   tcWriteLocker* lock = nullptr;
   tcDocument* doc = Manager()->CreateEmptyDocument(L"", &lock);
   ASSERT_NE(nullptr, lock);
@@ -130,12 +131,7 @@ TEST_F(DocumentLifecycleTest, CreationHandsOutTheHeldWriteLockAndRefusesWhileAnI
   delete lock;
   EXPECT_FALSE(doc->LockedForWriting());
   Manager()->DeleteDocument(doc);
-
-  tcIO io;
-  tApp()->AppSetIO(&io);
-  EXPECT_EQ(nullptr, Manager()->CreateEmptyDocument(L""));
   EXPECT_EQ(0, m_controller->GetNumDocControllers());
-  tApp()->AppSetIO(nullptr);
 }
 
 struct tsDeleteSeen {
@@ -211,8 +207,8 @@ TEST(ControllerInterfacesTest, RegisteredByInitKeptUntilDoneAndTheDestructor) {
     EXPECT_EQ(services.clipboard->sets, 1);
   }
   {
-    // "MiscCommands" copies the current document's section names, a nameless
-    // section as an empty line.
+    // "MiscCommands" copies the section names of the calling script's
+    // document (not the open one's), a nameless section as an empty line.
     tcServiceDoubles services;
     EXPECT_TRUE(ICallMethodInNamedInterface("MiscCommands", "CopySectionNames", {}));
     EXPECT_EQ(services.clipboard->sets, 0) << "no document, nothing copied";
@@ -223,6 +219,9 @@ TEST(ControllerInterfacesTest, RegisteredByInitKeptUntilDoneAndTheDestructor) {
     doc.GetDictionary()->AddLanguage(L"");
     doc.GetDictionary()->AddLanguage(L"Deutsch");
     tApp()->AppSetDoc(&doc);
+    EXPECT_TRUE(ICallMethodInNamedInterface("MiscCommands", "CopySectionNames", {}));
+    EXPECT_EQ(services.clipboard->sets, 0) << "open, but no script's document";
+    tSetScriptsDocument(&doc);
     EXPECT_TRUE(ICallMethodInNamedInterface("MiscCommands", "CopySectionNames", {}));
     EXPECT_EQ(services.clipboard->text, L"English\r\n\r\nDeutsch\r\n");
 
@@ -244,6 +243,9 @@ TEST(ControllerInterfacesTest, RegisteredByInitKeptUntilDoneAndTheDestructor) {
     };
     for (const Case& k : cases)
       EXPECT_EQ(k.result, ICallMethodInNamedInterface("ElementCommand", k.method, k.params)) << k.method;
+    tSetScriptsDocument(nullptr);
+    EXPECT_FALSE(ICallMethodInNamedInterface("ElementCommand", "ChildValuesFiltered", {entryType}))
+        << "no script's document";
     tApp()->AppSetDoc(nullptr);
   }
   c->ControllerDone();

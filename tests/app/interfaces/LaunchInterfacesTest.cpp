@@ -9,6 +9,7 @@
 #include "common/DocumentHelpers.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/base/Text.h"
 #include "network/LinkedMode.h"
@@ -30,7 +31,11 @@ class tcRecordingLaunch : public tiLaunchWindows {
     seen.push_back(L"word:" + command + L"/" + std::to_wstring(params.size()));
   }
   std::vector<std::wstring> MultiDocPaths() override { return paths; }
-  void AutoAddFromDocument(const std::wstring& path) override { seen.push_back(L"add:" + path); }
+  void AutoAddFromDocument(tcDocument* into, const std::wstring& path) override {
+    seen.push_back(L"add:" + path);
+    intoSeen.push_back(into);
+  }
+  std::vector<tcDocument*> intoSeen;
   std::wstring FindCorpusToolPath() override { return corpusTool; }
   bool StartProgram(const std::wstring& path, const std::vector<std::wstring>& args) override {
     std::wstring line = L"start:" + path;
@@ -175,17 +180,22 @@ TEST_F(LaunchInterfacesTest, AutoAddFromSelectedStopsAtFirstUnknownDocument) {
   services->messages->answer = wxYES;
   launch->paths = {L"/a", L"/b", L"/c"};
   tcInterfaceMultiDoc multi;
-  // No current document: nothing is asked or added, and the answer is false.
-  tApp()->AppSetDoc(nullptr);
+  // No document for the call: nothing is asked or added, and the answer is
+  // false, also while a document is open.
+  tcDocument open;
+  tApp()->AppSetDoc(&open);
+  tSetScriptsDocument(nullptr);
   EXPECT_FALSE(multi.ICallMethod("auto_add_all_from_selected_documents", {L"/a"}));
   EXPECT_FALSE(multi.ICallMethod("auto_add_all_from_all_documents", {}));
   EXPECT_TRUE(services->messages->asked.empty());
   EXPECT_TRUE(added.empty());
 
+  // The entries go into the calling script's document, not the open one.
   tcDocument doc;
-  tApp()->AppSetDoc(&doc);
+  tSetScriptsDocument(&doc);
   EXPECT_TRUE(multi.ICallMethod("auto_add_all_from_selected_documents", {L"/b", L"/missing", L"/c"}));
   EXPECT_EQ(added, (std::vector<std::wstring>{L"add:/b"}));
+  EXPECT_EQ(launch->intoSeen, (std::vector<tcDocument*>{&doc}));
   EXPECT_EQ(services->messages->Texts(), (std::vector<std::wstring>{L"Document not found"}));
   EXPECT_TRUE(multi.ICallMethod("auto_add_all_from_all_documents", {}));
   EXPECT_EQ(added, (std::vector<std::wstring>{L"add:/b", L"add:/a", L"add:/b", L"add:/c"}));
@@ -196,6 +206,7 @@ TEST_F(LaunchInterfacesTest, AutoAddFromSelectedStopsAtFirstUnknownDocument) {
   EXPECT_FALSE(multi.ICallMethod("auto_add_all_from_selected_documents", {L"/a"}));
   EXPECT_FALSE(multi.ICallMethod("auto_add_all_from_selected_documents", {}));  // no documents named
   EXPECT_EQ(added.size(), 4u);
+  tSetScriptsDocument(nullptr);
   tApp()->AppSetDoc(nullptr);
 }
 
@@ -258,7 +269,7 @@ TEST_F(LaunchInterfacesTest, TextCommandsRunWithTheirArgumentByNameAndFromAMenuR
     SCOPED_TRACE(c.name);
     const tsCommand* command = registry->Find(std::string(c.name));
     ASSERT_NE(nullptr, command);
-    EXPECT_TRUE(command->runWith != nullptr);
+    EXPECT_TRUE(command->TakesArguments());
     // A script, by name.
     recorder->seen.clear();
     tCorpusCommandQueue().Clear();

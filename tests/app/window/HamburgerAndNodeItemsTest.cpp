@@ -20,6 +20,7 @@
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/io/Reporter.h"
 
 namespace {
 
@@ -58,7 +59,8 @@ const tsHamburgerEntry* Find(const std::vector<tsHamburgerEntry>& plan, const st
 }
 
 // Runs the entry's command as the menu does: the registered command of its
-// name.
+// name, with a host that names the program's switches as the commands'
+// context.
 void Choose(const std::wstring& submenu, const std::wstring& label) {
   const std::vector<tsHamburgerEntry> plan = tHamburgerMenuPlan();
   const tsHamburgerEntry* e = Find(plan, submenu, label);
@@ -68,6 +70,14 @@ void Choose(const std::wstring& submenu, const std::wstring& label) {
   registry.SetIdAllocator([&next](int count) {
     next += count;
     return next - count;
+  });
+  tcUnattendedReporter reporter;
+  int host = 0;
+  registry.SetContextSource(&host, [&reporter] {
+    tsCommandContext context;
+    context.reporter = &reporter;
+    context.switches = &tApp()->Switches();
+    return context;
   });
   tRegisterQuickSettingsCommands(registry);
   ASSERT_EQ(teCommandRun::Ran, registry.Run(e->m_sCommand)) << e->m_sCommand;

@@ -41,7 +41,7 @@ TEST_F(WindowCommandsTest, TagCommandsRunOnAllOrTheSelectedWindow) {
   };
   for (const Case& c : cases) {
     frame.selected = c.selectB ? winB.get() : nullptr;
-    controller.DoTagCommand(c.code);
+    controller.DoTagCommand(&doc, c.code);
     EXPECT_EQ(Journal(), c.expected) << "code " << c.code;
   }
   // Tag all tagged every row of both windows; tag-all of the current
@@ -49,18 +49,16 @@ TEST_F(WindowCommandsTest, TagCommandsRunOnAllOrTheSelectedWindow) {
   winA->tags.clear();
   winB->tags.clear();
   frame.selected = winA.get();
-  controller.DoTagCommand(5);
+  controller.DoTagCommand(&doc, 5);
   EXPECT_EQ(winA->tags.size(), 3u);
   EXPECT_TRUE(winB->tags.empty());
   Journal();
 
   // Without a document or a main window nothing happens.
-  tApp()->AppDeleteDoc();
-  controller.DoTagCommand(0);
+  controller.DoTagCommand(nullptr, 0);
   EXPECT_TRUE(Journal().empty());
-  tApp()->AppSetDoc(&doc);
   controller.ControllerFrameInit(nullptr);
-  controller.DoTagCommand(0);
+  controller.DoTagCommand(&doc, 0);
   EXPECT_TRUE(Journal().empty());
   controller.DoSectionCommand(nullptr, 0);
   controller.DoSectionCommand(winA.get(), 5);
@@ -79,19 +77,22 @@ TEST_F(WindowCommandsTest, ViewTogglesFlipTheirSwitchAndFireTheirEvent) {
   Evt_LinkedViewModeChanged.AddHandler(&owner, CountEvents);
   Evt_PreviewOptionChanged.AddHandler(&owner, CountEvents);
   g_linked = g_previewXML = 0;
-  const bool linked = tApp()->Switches().bLinkedViewModeTE, xml = tApp()->Switches().bPreviewShowXML;
-  controller.DoCommand(tCMD_TOGGLE_LINKED_VIEW_TE);
-  EXPECT_NE(tApp()->Switches().bLinkedViewModeTE, linked);
-  controller.DoCommand(tCMD_TOGGLE_LINKED_VIEW_TE);
-  EXPECT_EQ(tApp()->Switches().bLinkedViewModeTE, linked);
+  // The toggles flip the switches they are handed, not the program's.
+  tsCoreSwitches switches;
+  const tsCoreSwitches program = tApp()->Switches();
+  controller.DoCommand(tCMD_TOGGLE_LINKED_VIEW_TE, switches);
+  EXPECT_TRUE(switches.bLinkedViewModeTE);
+  controller.DoCommand(tCMD_TOGGLE_LINKED_VIEW_TE, switches);
+  EXPECT_FALSE(switches.bLinkedViewModeTE);
   EXPECT_EQ(g_linked, 2);
-  controller.DoCommand(tCMD_TOGGLE_PREVIEW_XML);
-  EXPECT_NE(tApp()->Switches().bPreviewShowXML, xml);
+  controller.DoCommand(tCMD_TOGGLE_PREVIEW_XML, switches);
+  EXPECT_TRUE(switches.bPreviewShowXML);
   EXPECT_EQ(g_previewXML, 1);
-  for (int other : {0, 1, 3, 5, 26059}) controller.DoCommand(other);
+  for (int other : {0, 1, 3, 5, 26059}) controller.DoCommand(other, switches);
   EXPECT_EQ(g_linked, 2);
   EXPECT_EQ(g_previewXML, 1);
-  controller.DoCommand(tCMD_TOGGLE_PREVIEW_XML);
+  EXPECT_EQ(program.bLinkedViewModeTE, tApp()->Switches().bLinkedViewModeTE);
+  EXPECT_EQ(program.bPreviewShowXML, tApp()->Switches().bPreviewShowXML);
   Evt_LinkedViewModeChanged.RemoveHandler(&owner);
   Evt_PreviewOptionChanged.RemoveHandler(&owner);
 }
@@ -110,26 +111,26 @@ class tcUpdatingIO : public tcIO {
 
 TEST_F(WindowCommandsTest, StatusRefreshReselectsSelectedEntries) {
   tcUpdatingIO io;
-  tApp()->AppSetIO(&io);
   tsCollectedWarnings::StartCollecting();
   winA->selected = secA->GetEntry(1);
   const std::string id = std::to_string(winA->selected->GetID());
 
-  controller.DoUICommand(UICMD_IOUPDATE + 1);
+  // Another id, no IO, an IO without news: nothing.
+  controller.DoUICommand(UICMD_IOUPDATE + 1, &io);
+  controller.DoUICommand(UICMD_IOUPDATE, nullptr);
   io.supports = false;
-  controller.DoUICommand(UICMD_IOUPDATE);
+  controller.DoUICommand(UICMD_IOUPDATE, &io);
   EXPECT_EQ(io.updates, 0);
   EXPECT_TRUE(Journal().empty());
 
   io.supports = true;
   io.ok = false;  // a failed update still refreshes the windows
-  controller.DoUICommand(UICMD_IOUPDATE);
+  controller.DoUICommand(UICMD_IOUPDATE, &io);
   EXPECT_EQ(io.updates, 1);
   EXPECT_EQ(Journal(), Lines{"A: select " + id + "!"});
   EXPECT_EQ(tsCollectedWarnings::Warnings(), std::vector<std::wstring>{L"Failed to update the document status"});
 
   tsCollectedWarnings::StopCollecting();
-  tApp()->AppSetIO(nullptr);
 }
 
 class DeleteTaggedTest : public WindowCommandsFixture {

@@ -29,6 +29,7 @@
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
@@ -37,6 +38,7 @@
 #include "fendcore/settings/Config.h"
 #include "common/CommandIds.h"
 #include "common/CommandRegistry.h"
+#include "common/Reporters.h"
 #include "frame/FrameCommandTable.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameCommands.h"
@@ -121,7 +123,7 @@ TEST_F(FrameCommandsTest, EveryCommandHasItsHandlerAndItsIdsAndNameFindIt) {
   std::set<std::string> names;
   for (const tsCommand* c : commands) {
     SCOPED_TRACE(c->name);
-    EXPECT_TRUE(c->run != nullptr);
+    EXPECT_TRUE(c->HasHandler());
     EXPECT_TRUE(names.insert(c->name).second);
     EXPECT_EQ(c, tCommands().Find(c->name));
     for (int id = c->id; id < c->id + c->count; ++id) EXPECT_EQ(c, tCommands().Find(id)) << id;
@@ -382,14 +384,14 @@ TEST_F(FrameCommandsTest, DialogPositionsAreReadRepairedAndWritten) {
 }
 
 TEST_F(FrameCommandsTest, StatisticsReachEverySectionWindowOnlyWithADocument) {
-  frame->ToolWindows().ShowStatistics(true);  // no document: nothing
-  frame->ToolWindows().ErrorCheck();
+  frame->ToolWindows().ShowStatistics(nullptr, true);  // no document: nothing
+  frame->ToolWindows().ErrorCheck(nullptr);
   OpenSample();
   const std::string before = Section()->Preview().GetPreviewPage();
-  frame->ToolWindows().ShowStatistics(false);
+  frame->ToolWindows().ShowStatistics(tApp()->GetCurrentDoc(), false);
   EXPECT_NE(before, Section()->Preview().GetPreviewPage());
   EXPECT_FALSE(Section()->Preview().GetPreviewPage().empty());
-  frame->ToolWindows().ErrorCheck();
+  frame->ToolWindows().ErrorCheck(tApp()->GetCurrentDoc());
   EXPECT_NE(nullptr, tApp()->GetCurrentDoc());
 }
 
@@ -557,4 +559,40 @@ TEST_F(FrameCommandsTest, ChoosingACommandReachesItsHandlerOnlyWithWhatItNeeds) 
     }
   }
   tApp()->Switches().nZoom = zoom;
+}
+
+// The main window names the commands' context: the open document, the IO
+// that keeps it (the one it was opened through), the windows' reporter and
+// the program's switches; none once the document is closed. A command is
+// handed it as it is when the command runs, and works on what it names.
+TEST_F(FrameCommandsTest, TheWindowsCommandsAreHandedTheOpenDocumentAndItsIO) {
+  ASSERT_TRUE(tCommands().HasContextSource());
+  tsCommandContext none = tCommands().Context();
+  EXPECT_EQ(nullptr, none.document);
+  EXPECT_EQ(nullptr, none.io);
+  EXPECT_EQ(&tMessagesReporter(), none.reporter);
+  EXPECT_EQ(&tApp()->Switches(), none.switches);
+
+  OpenSample();
+  const tsCommandContext open = tCommands().Context();
+  EXPECT_EQ(tApp()->GetCurrentDoc(), open.document);
+  ASSERT_NE(nullptr, open.io);
+  EXPECT_EQ(tApp()->GetCurrentIO(), open.io);
+  EXPECT_EQ(sample, open.io->GetDatasource());
+  EXPECT_EQ(tApp()->Settings(), open.settings);
+
+  // A command run by name works on the switches of its context.
+  const bool linked = tApp()->Switches().bLinkedViewMode;
+  EXPECT_EQ(teCommandRun::Ran, tCommands().Run("view.linked_view"));
+  EXPECT_NE(linked, tApp()->Switches().bLinkedViewMode);
+  EXPECT_EQ(teCommandRun::Ran, tCommands().Run("view.linked_view"));
+  EXPECT_EQ(linked, tApp()->Switches().bLinkedViewMode);
+  // The section names the copy command hands on are the open document's.
+  EXPECT_EQ(teCommandRun::Ran, tCommands().Run("edit.copy_section_names"));
+  EXPECT_FALSE(services.clipboard->text.empty());
+
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+  const tsCommandContext closed = tCommands().Context();
+  EXPECT_EQ(nullptr, closed.document);
+  EXPECT_EQ(nullptr, closed.io);
 }

@@ -140,7 +140,7 @@ TEST_P(PreviewViewTest, XMLViewsFollowTheirSwitches) {
   wxString shown = ShowAndRead();
   EXPECT_EQ(shown.Find(wxT("Close XML View")), wxNOT_FOUND);
   // The View menu's toggle: every window rebuilds its preview.
-  tController()->DoCommand(tCMD_TOGGLE_PREVIEW_XML);
+  tController()->DoCommand(tCMD_TOGGLE_PREVIEW_XML, tApp()->Switches());
   EXPECT_TRUE(w->Preview().RebuildPending());
   shown = ShowAndRead();
   EXPECT_NE(shown.Find(wxT("Close XML View")), wxNOT_FOUND) << shown;

@@ -99,10 +99,12 @@ class tcWordWindowLinks : public tiWordWindowLinks {
   }
 
  private:
-  // The selected document window, out of the expanded view.
+  // The selected document window, out of the expanded view; null without
+  // one that shows a document.
   static CSection* SelectedSection() {
     CFrameWindow* f = tFrameWindow();
-    if (!f || !tApp()->GetCurrentDoc()) return nullptr;
+    CSection* s = f ? framecalls::AsSection(f->SectionWindows().GetSelectedSectionWindow()) : nullptr;
+    if (!s || !s->GetDocument()) return nullptr;
     f->SectionWindows().EnsureNotInExpandedView();
     return framecalls::AsSection(f->SectionWindows().GetSelectedSectionWindow());
   }
@@ -119,19 +121,21 @@ class tcAIWindows : public tiAIWindows {
     dialog.ShowModal();
   }
   void CreateEntries(const std::vector<std::wstring>& headwords) override {
+    // The entries go into the document the selected window shows.
     CFrameWindow* f = tFrameWindow();
-    CSection* s = f && tApp()->GetCurrentDoc() ? framecalls::AsSection(f->SectionWindows().GetSelectedSectionWindow()) : nullptr;
-    if (!s || !tCanAddEntries(tApp()->GetCurrentDoc())) {
+    CSection* s = f ? framecalls::AsSection(f->SectionWindows().GetSelectedSectionWindow()) : nullptr;
+    tcDocument* doc = s ? s->GetDocument() : nullptr;
+    if (!doc || !tCanAddEntries(doc)) {
       kwLog(L"AI: no entries created (no document window, or adding entries is not allowed)");
       return;
     }
     tcLanguage* section = dynamic_cast<tcLanguage*>(s->GetSectionNode());
     if (!section) return;
     tsNewEntriesRequest req;
-    req.doc = tApp()->GetCurrentDoc();
+    req.doc = doc;
     req.section = section;
     for (const std::wstring& h : headwords) req.text += (req.text.empty() ? L"" : L"\n") + h;
-    req.termField = tIsTermDocument(tApp()->GetCurrentDoc()) ? tGetIndexBy() : nullptr;
+    req.termField = tIsTermDocument(doc) ? tGetIndexBy() : nullptr;
     req.noUserInteraction = true;
     tcProperties* store = tOptions();
     const bool incomplete = store && store->GetBool(L"/OpenAI", L"MarkNewEntriesIncomplete", false);

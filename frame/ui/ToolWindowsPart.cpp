@@ -223,8 +223,8 @@ void CToolWindowsPart::Init() {
   d.Add("edit.multi_document_search").Text(L"Multi-Document Smart-Search").Icon(L"MultiDocument.png");
   d.Run([this](int) { OpenMultiDocumentManager(0); });
   d.Add("tools.word_count", kToolsWordCount).Label("MENU_TOOLS_WORDCOUNT").Needs(doc).Usage(tFrameUsage("OnToolsWordCount"));
-  d.Run([this](int) { WordCount(); });
+  d.Run([this](const tsCommandContext& c, int) { WordCount(c.document); });
   d.Add("tools.word_count_tagged", kToolsWordCountTagged).Help(loc::Tr("MENU_TOOLS_WORDCOUNT2")).Needs(doc);
   d.MakeLabel([] { return loc::Tr("MENU_TOOLS_WORDCOUNT") + L" (Tagged)"; });
-  d.Usage("cmd,WordCountTagged").Run([this](int) { WordCountTagged(); });
+  d.Usage("cmd,WordCountTagged").Run([this](const tsCommandContext& c, int) { WordCountTagged(c.document); });
 }

@@ -39,8 +39,8 @@ class CToolWindowsPart : public CFramePart {
   void ShowStatistics(const tcDocument* doc, bool full);
   void ErrorCheck(tcDocument* doc);
   // Tools > Word count and the tagged entries' word counts.
-  void WordCount();
-  void WordCountTagged();
+  void WordCount(tcDocument* doc);
+  void WordCountTagged(const tcDocument* doc);
 
   wxWindow* GetFindDialog() const { return m_pFindDialog; }
   wxWindow* GetAdminDialog() const { return m_pAdminDialog; }

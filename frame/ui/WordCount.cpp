@@ -76,9 +76,8 @@ void ShowWordCountPage(const std::string& page) {
 
 }  // namespace
 
-void CToolWindowsPart::WordCount() {
+void CToolWindowsPart::WordCount(tcDocument* doc) {
   tcDebugInfo scope("WordCount");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc || tRequestLoadAll(doc, nullptr, false) <= 0) return;
   Host().SectionWindows().EnsureNotInExpandedView();
   std::string page;
@@ -93,10 +92,9 @@ void CToolWindowsPart::WordCount() {
   ShowWordCountPage(page);
 }
 
-void CToolWindowsPart::WordCountTagged() {
+void CToolWindowsPart::WordCountTagged(const tcDocument* doc) {
   tcDebugInfo scope("CFrameWindow::DoWordCountToolTagged");
   kwLog(L"CFrameWindow::DoWordCountToolTagged");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) return;
   wxBusyCursor busy;
   std::vector<std::vector<tsTaggedWordCount>> sections;

@@ -221,6 +221,12 @@ bool tcDocumentLoad::CloseOpenDocument() {
 bool tcDocumentLoad::CreateDocumentAndIO() {
   kwLog(L"Create_Doc");
   m_pDoc = m_Part.Create_Doc(L"");
+  // Refused (the IO of a document never closed is still attached): that
+  // document stays as it is, and no IO is made for it.
+  if (!m_pDoc) {
+    m_Part.SetLoading(false);
+    return false;
+  }
   kwLog(L"Create_IO");
   m_Part.Create_IO(m_Type);
   m_pIO = tApp()->GetCurrentIO();

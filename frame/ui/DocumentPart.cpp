@@ -248,16 +248,16 @@ void CDocumentPart::HandOut(tcDocument* doc) {
 
 tcDocument* CDocumentPart::Create_Doc(const std::wstring& name) {
   tcDebugContext ctx("Create_Doc");
-  m_bSetupPending = true;
-  Host().SectionWindows().HideStartPage();
-  tcController* controller = tController();
-  if (!controller || !controller->GetDocumentManager()) return nullptr;
   // The IO is attached after the document is made: one still attached
-  // belongs to a document that was never closed.
+  // belongs to a document that was never closed, which stays open.
   if (tApp()->GetCurrentIO()) {
     tAssert(__FILE__, __LINE__, "!tApp()->GetCurrentIO()");
     return nullptr;
   }
+  m_bSetupPending = true;
+  Host().SectionWindows().HideStartPage();
+  tcController* controller = tController();
+  if (!controller || !controller->GetDocumentManager()) return nullptr;
   tcDocument* doc = controller->GetDocumentManager()->CreateEmptyDocument(name);
   HandOut(doc);
   return doc;

@@ -476,7 +476,9 @@ void DeclareOwnCommands(tcCommandDeclarations& d, CFrameWindow& f) {
     // Re-reads the document status and reselects the current entries.
     if (tController()) tController()->DoUICommand(kUICommand, c.io);
   });
-  d.Add("database.edit_sections").Text(L"Edit sections").Needs(Doc).Privilege(100).Run([](int) { tSectionEditor(tApp()->GetCurrentDoc()); });
+  d.Add("database.edit_sections").Text(L"Edit sections").Needs(Doc).Privilege(100).Run([](const tsCommandContext& c, int) {
+    tSectionEditor(c.document);
+  });
 }
 
 // The one binding of the window's menu, toolbar and keys: the chosen id's

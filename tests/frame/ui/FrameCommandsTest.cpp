@@ -32,6 +32,7 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/Interface.h"
@@ -595,4 +596,33 @@ TEST_F(FrameCommandsTest, TheWindowsCommandsAreHandedTheOpenDocumentAndItsIO) {
   const tsCommandContext closed = tCommands().Context();
   EXPECT_EQ(nullptr, closed.document);
   EXPECT_EQ(nullptr, closed.io);
+}
+
+namespace {
+class tcCountedAsserts : public tcAssertHandler {
+ public:
+  tcCountedAsserts() : m_old(tcErrorHandlers::GetAssertHandler()) { tcErrorHandlers::RegisterAssertHandler(this); }
+  ~tcCountedAsserts() override { tcErrorHandlers::RegisterAssertHandler(m_old); }
+  void HandleAssert(const char*, int, const char*, const wchar_t*) override { ++count; }
+  int count = 0;
+
+ private:
+  tcAssertHandler* m_old;
+};
+}  // namespace
+
+// The document part attaches a document's IO after making the document: it
+// makes no new document while the open one's IO is still attached (that
+// document was never closed), says so, and the open document stays.
+TEST_F(FrameCommandsTest, NoNewDocumentIsMadeWhileTheOpenOnesIOIsAttached) {
+  OpenSample();
+  tcDocument* open = tApp()->GetCurrentDoc();
+  const int controllers = tController()->GetNumDocControllers();
+  {
+    tcCountedAsserts asserts;
+    EXPECT_EQ(nullptr, frame->Documents().Create_Doc(L""));
+    EXPECT_EQ(1, asserts.count);
+  }
+  EXPECT_EQ(open, tApp()->GetCurrentDoc());
+  EXPECT_EQ(controllers, tController()->GetNumDocControllers());
 }

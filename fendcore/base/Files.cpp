@@ -23,6 +23,7 @@
 #include <random>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/StrUtil.h"
@@ -471,6 +472,20 @@ bool tWriteAllToFd(int fd, const void* data, size_t n) {
   return true;
 }
 
+namespace {
+
+constexpr off_t kReleaseReplacedAside = 8 << 20;
+
+void ReleaseAside(int fd) {
+  try {
+    std::thread([fd] { close(fd); }).detach();
+  } catch (const std::system_error&) {
+    close(fd);
+  }
+}
+
+}  // namespace
+
 bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool(int fd)>& writeContents,
                               std::wstring& error, int mode, bool* needsAnotherName) {
   if (needsAnotherName) *needsAnotherName = false;
@@ -544,11 +559,19 @@ bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool
     unlink(name.data());
     return error = L"Could not write the file: " + tFromUTF8(strerror(err ? err : EIO)), false;
   }
+  // The kernel frees a replaced file's cached pages and disk blocks when its
+  // last name and descriptor go, which for a large file takes milliseconds:
+  // the replaced file is held open through the rename and let go of on a
+  // thread of its own, so the save does not wait for it.
+  const int replacedFd = replaces && st.st_size >= kReleaseReplacedAside ? open(target.c_str(), O_RDONLY | O_CLOEXEC)
+                                                                         : -1;
   if (rename(name.data(), target.c_str()) != 0) {
     const int e = errno;
     unlink(name.data());
+    if (replacedFd >= 0) close(replacedFd);
     return error = L"Could not replace the file: " + tFromUTF8(strerror(e)), false;
   }
+  if (replacedFd >= 0) ReleaseAside(replacedFd);
   const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
   if (dfd >= 0) {
     fsync(dfd);

@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Files.h"
@@ -53,6 +57,177 @@ uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) { return (uint32_t)
 
 // ---------------------------------------------------------------- bytes
 
+// Writes a file's windows on a thread of its own, in the order they were
+// handed over, and keeps the file's checksums, while the caller goes on
+// filling the next window: the kernel's copy of the bytes into the page
+// cache and the checksum no longer hold up the encoding. The written parts
+// are handed to the disk as they come (sync_file_range), so that the sync
+// at the end of the save waits for the last of them, not for the whole
+// file; the sync itself stays the atomic write's.
+//
+// A chunk's length, known only at its end, is written into the file at its
+// place (pwrite) once every byte before it is out, and the chunk's
+// checksum is made from the checksum before its length, the length and the
+// checksum of its bytes (crc32_combine).
+class tcFileSink {
+ public:
+  static constexpr size_t kWindow = 1 << 20;
+
+  explicit tcFileSink(int fd) : m_nFd(fd) {
+    for (int i = 0; i < kWindows - 1; ++i) m_Free.emplace_back().resize(kWindow);
+  }
+  tcFileSink(const tcFileSink&) = delete;
+  tcFileSink& operator=(const tcFileSink&) = delete;
+  ~tcFileSink() {
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      m_bStop = true;
+    }
+    m_Work.notify_all();
+    if (m_Thread.joinable()) m_Thread.join();
+  }
+
+  // Hands over the first n bytes of window and gives back an empty window
+  // of kWindow bytes in its place. inChunk: the bytes belong to the open
+  // chunk.
+  void Write(std::vector<uint8_t>& window, size_t n, bool inChunk) {
+    tsOp op;
+    op.kind = tsOp::Data;
+    op.bInChunk = inChunk;
+    op.nSize = n;
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    if (!m_Thread.joinable()) m_Thread = std::thread([this] { Run(); });
+    m_Done.wait(lock, [&] { return !m_Free.empty(); });
+    op.bytes.swap(window);
+    window.swap(m_Free.back());
+    m_Free.pop_back();
+    m_Ops.push_back(std::move(op));
+    lock.unlock();
+    m_Work.notify_one();
+  }
+  // A chunk's length to come (eight zero bytes for now, outside the
+  // checksums); the bytes from here on are the chunk's.
+  void BeginChunk() { Post(tsOp::ChunkBegin, 0); }
+  // The open chunk ends; its length goes at offset at.
+  void EndChunk(uint64_t at) { Post(tsOp::ChunkEnd, at); }
+  // Waits until everything handed over is written.
+  void Drain() {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Done.wait(lock, [&] { return m_Ops.empty() && !m_bBusy; });
+  }
+  // The CRC-32 of the file's bytes outside the open chunk (drained).
+  uint32_t Crc() {
+    Drain();
+    return m_nCrc;
+  }
+  // False when a write failed (drained); Errno() tells why.
+  bool ok() {
+    Drain();
+    return !m_bFailed;
+  }
+  int Errno() const { return m_nErrno; }
+
+ private:
+  static constexpr int kWindows = 4;  // with the caller's
+  static constexpr uint64_t kWritebackStep = 8 << 20;
+  struct tsOp {
+    enum { Data, ChunkBegin, ChunkEnd } kind;
+    bool bInChunk = false;
+    size_t nSize = 0;
+    uint64_t nAt = 0;
+    std::vector<uint8_t> bytes;
+  };
+  void Post(decltype(tsOp::kind) kind, uint64_t at) {
+    tsOp op;
+    op.kind = kind;
+    op.nAt = at;
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      if (!m_Thread.joinable()) m_Thread = std::thread([this] { Run(); });
+      m_Ops.push_back(std::move(op));
+    }
+    m_Work.notify_one();
+  }
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    for (;;) {
+      m_Work.wait(lock, [&] { return m_bStop || !m_Ops.empty(); });
+      if (m_Ops.empty()) return;  // stopped with nothing left
+      tsOp op = std::move(m_Ops.front());
+      m_Ops.pop_front();
+      m_bBusy = true;
+      lock.unlock();
+      Do(op);
+      lock.lock();
+      m_bBusy = false;
+      if (op.kind == tsOp::Data) m_Free.push_back(std::move(op.bytes));
+      m_Done.notify_all();
+    }
+  }
+  void Do(tsOp& op) {
+    switch (op.kind) {
+      case tsOp::Data:
+        if (op.bInChunk) {
+          m_nChunkCrc = Crc32(op.bytes.data(), op.nSize, m_nChunkCrc);
+          m_nChunkLen += op.nSize;
+        } else {
+          m_nCrc = Crc32(op.bytes.data(), op.nSize, m_nCrc);
+        }
+        Put(op.bytes.data(), op.nSize);
+        break;
+      case tsOp::ChunkBegin: {
+        static const uint8_t kZero[8] = {};
+        Put(kZero, sizeof kZero);
+        m_nChunkCrc = 0;
+        m_nChunkLen = 0;
+        break;
+      }
+      case tsOp::ChunkEnd: {
+        uint8_t len[8];
+        for (int i = 0; i < 8; ++i) len[i] = (uint8_t)(m_nChunkLen >> (8 * i));
+        if (!m_bFailed && pwrite(m_nFd, len, sizeof len, (off_t)op.nAt) != (ssize_t)sizeof len) Failed();
+        m_nCrc = (uint32_t)crc32_combine(Crc32(len, sizeof len, m_nCrc), m_nChunkCrc, (z_off_t)m_nChunkLen);
+        break;
+      }
+    }
+  }
+  void Put(const uint8_t* p, size_t n) {
+    if (m_bFailed) return;
+    if (!tWriteAllToFd(m_nFd, p, n)) return Failed();
+    m_nWritten += n;
+#if defined(SYNC_FILE_RANGE_WRITE)
+    // Only starts the disk's writing of what is written so far.
+    if (m_nWritten - m_nHandedToDisk >= kWritebackStep) {
+      (void)sync_file_range(m_nFd, (off_t)m_nHandedToDisk, (off_t)(m_nWritten - m_nHandedToDisk),
+                            SYNC_FILE_RANGE_WRITE);
+      m_nHandedToDisk = m_nWritten;
+    }
+#endif
+  }
+  void Failed() {
+    if (!m_bFailed) m_nErrno = errno ? errno : EIO;
+    m_bFailed = true;
+  }
+
+  const int m_nFd;
+  std::mutex m_Mutex;
+  std::condition_variable m_Work;  // an op came, or stop
+  std::condition_variable m_Done;  // an op is done
+  std::deque<tsOp> m_Ops;
+  std::vector<std::vector<uint8_t>> m_Free;
+  bool m_bBusy = false;
+  bool m_bStop = false;
+  std::thread m_Thread;
+  // The writing thread's own (read by others once drained):
+  uint32_t m_nCrc = 0;       // of the file's bytes before the open chunk
+  uint32_t m_nChunkCrc = 0;  // of the open chunk's bytes written so far
+  uint64_t m_nChunkLen = 0;
+  uint64_t m_nWritten = 0;
+  uint64_t m_nHandedToDisk = 0;
+  bool m_bFailed = false;
+  int m_nErrno = 0;
+};
+
 // Little-endian integers; texts as an Int32 character count followed by
 // each code point as a base-128 varint (one byte below 0x80), so every
 // 32-bit character value survives (list values hold item IDs as characters).
@@ -62,67 +237,59 @@ uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) { return (uint32_t)
 // what was written. Every write asks for its room first, a text once for
 // all of its characters.
 //
-// Writing to a file (fd), the buffer is a window of about a megabyte that is
-// written out whenever it is full and then used again, so a large document
-// needs no buffer of its file's size. A chunk's length, known only at its
-// end, is then written into the file at its place (pwrite), and the
-// checksum of the chunk is made from the checksum before its length, the
-// length and the checksum of its bytes (crc32_combine).
+// Writing to a file (through a tcFileSink), the buffer is a window of about
+// a megabyte that is handed to the sink whenever it is full, so a large
+// document needs no buffer of its file's size.
 class tcWriter {
  public:
   explicit tcWriter(std::vector<uint8_t>& out) : m_b(out) {
     m_b.clear();
     m_p = m_end = m_b.data();
   }
-  tcWriter(std::vector<uint8_t>& window, int fd) : m_b(window), m_nFd(fd) {
-    if (m_b.size() < kStep) m_b.resize(kStep);
+  tcWriter(std::vector<uint8_t>& window, tcFileSink& sink) : m_b(window), m_pSink(&sink) {
+    if (m_b.size() < tcFileSink::kWindow) m_b.resize(tcFileSink::kWindow);
     m_p = m_b.data();
     m_end = m_p + m_b.size();
   }
   size_t Pos() const { return (size_t)(m_p - m_b.data()); }
-  // False when writing to the file failed (errno tells why).
-  bool ok() const { return !m_bFailed; }
   // The output holds exactly the bytes written (to a file: they are
   // written out).
   void Finish() {
-    if (m_nFd >= 0)
+    if (m_pSink) {
       Flush();
-    else
+      m_pSink->Drain();
+    } else {
       m_b.resize(Pos());
+    }
   }
   // The CRC-32 of all the bytes so far (outside a chunk).
   uint32_t Crc() {
-    if (m_nFd < 0) return Crc32(m_b.data(), Pos());
+    if (!m_pSink) return Crc32(m_b.data(), Pos());
     Flush();
-    return m_nCrc;
+    return m_pSink->Crc();
   }
   // A chunk: its tag, then its length once its bytes are written.
   void BeginChunk(uint32_t tag) {
     U32(tag);
-    if (m_nFd < 0) {
+    if (!m_pSink) {
       m_nChunkAt = Pos();
       I64(0);
       return;
     }
     Flush();
     m_nChunkAt = m_nOffset;
-    static const uint8_t kZero[8] = {};
-    PutFile(kZero, sizeof kZero);
+    m_nOffset += 8;  // the sink writes the length's place
+    m_pSink->BeginChunk();
     m_bInChunk = true;
-    m_nChunkCrc = 0;
-    m_nChunkLen = 0;
   }
   void EndChunk() {
-    uint8_t len[8];
-    if (m_nFd < 0) {
+    if (!m_pSink) {
       PutLE64(m_b.data() + m_nChunkAt, Pos() - m_nChunkAt - 8);
       return;
     }
     Flush();
     m_bInChunk = false;
-    PutLE64(len, m_nChunkLen);
-    if (!m_bFailed && pwrite(m_nFd, len, sizeof len, (off_t)m_nChunkAt) != (ssize_t)sizeof len) Failed();
-    m_nCrc = (uint32_t)crc32_combine(Crc32(len, sizeof len, m_nCrc), m_nChunkCrc, (z_off_t)m_nChunkLen);
+    m_pSink->EndChunk(m_nChunkAt);
   }
   void Room(size_t n) {
     if ((size_t)(m_end - m_p) < n) Grow(n);
@@ -205,55 +372,34 @@ class tcWriter {
     *m_p++ = (uint8_t)c;
   }
   void Grow(size_t n) {
-    if (m_nFd >= 0) {
+    if (m_pSink) {
       Flush();
       if ((size_t)(m_end - m_p) >= n) return;
     }
     const size_t pos = Pos();
-    m_b.resize(m_b.size() + std::max(n, kStep));
+    m_b.resize(m_b.size() + std::max(n, tcFileSink::kWindow));
     m_p = m_b.data() + pos;
     m_end = m_b.data() + m_b.size();
   }
   static void PutLE64(uint8_t* at, uint64_t v) {
     for (int i = 0; i < 8; ++i) at[i] = (uint8_t)(v >> (8 * i));
   }
-  // Writes the window out and empties it.
+  // Hands the window to the sink and goes on in an empty one.
   void Flush() {
     const size_t n = Pos();
     if (!n) return;
-    if (m_bInChunk) {
-      m_nChunkCrc = Crc32(m_b.data(), n, m_nChunkCrc);
-      m_nChunkLen += n;
-    } else {
-      m_nCrc = Crc32(m_b.data(), n, m_nCrc);
-    }
-    PutFile(m_b.data(), n);
-    m_p = m_b.data();
-  }
-  void PutFile(const uint8_t* p, size_t n) {
     m_nOffset += n;
-    if (!m_bFailed && !tWriteAllToFd(m_nFd, p, n)) Failed();
+    m_pSink->Write(m_b, n, m_bInChunk);
+    m_p = m_b.data();
+    m_end = m_p + m_b.size();
   }
-  void Failed() {
-    if (!m_bFailed) m_nErrno = errno;
-    m_bFailed = true;
-  }
-  static constexpr size_t kStep = 1 << 20;
   std::vector<uint8_t>& m_b;  // written up to m_p, room up to m_end
   uint8_t* m_p;
   uint8_t* m_end;
   size_t m_nChunkAt = 0;  // where the open chunk's length goes (in m_b, or the file)
-  // Writing to a file:
-  int m_nFd = -1;
+  tcFileSink* m_pSink = nullptr;
   uint64_t m_nOffset = 0;  // of the window's start in the file
-  uint32_t m_nCrc = 0;     // of the file's bytes before the open chunk
   bool m_bInChunk = false;
-  uint32_t m_nChunkCrc = 0;  // of the open chunk's bytes written so far
-  uint64_t m_nChunkLen = 0;
-  bool m_bFailed = false;
-
- public:
-  int m_nErrno = 0;  // of the first failed write
 };
 
 // A part of a file read piece by piece: its bytes not yet read, through one
@@ -761,13 +907,14 @@ bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstri
   const bool ok = tWriteFileAtomicallyWith(
       path,
       [&](int fd) {
-        tcWriter w(window, fd);
+        tcFileSink sink(fd);
+        tcWriter w(window, sink);
         if (!WriteContainer(w, doc, why, &crc)) {
           errno = 0;
           return false;
         }
-        if (!w.ok()) errno = w.m_nErrno;
-        return w.ok();
+        if (!sink.ok()) errno = sink.Errno();
+        return sink.ok();
       },
       error, mode, needsAnotherName);
   // A document that cannot be written says why, not that the write failed.

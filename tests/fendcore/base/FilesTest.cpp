@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
@@ -70,6 +73,41 @@ TEST(Files, AtomicWriteTakesTheLongestNames) {
     }
     EXPECT_EQ(files, 1u);
   }
+}
+
+// A large file that is replaced is let go of on a thread of its own after
+// the rename: the new contents are in place when the write returns, the
+// old file's contents are whole to whoever still reads it, and its last
+// descriptor is closed soon after (a leak would keep its disk space taken).
+TEST(Files, AtomicWriteOverALargeFileLetsTheOldOneGo) {
+  TempDir dir;
+  const std::wstring path = dir.wpath() + L"/large.bin";
+  const std::string before(9u << 20, 'a'), after(9u << 20, 'b');
+  WriteFile(tToUTF8(path), before);
+  const int reader = open(tToUTF8(path).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::wstring error;
+  ASSERT_TRUE(tWriteFileAtomically(path, after, error)) << tToUTF8(error);
+  EXPECT_TRUE(testsupport::ReadFile(tToUTF8(path)) == after);
+  std::string old(before.size(), 0);
+  EXPECT_EQ(pread(reader, old.data(), old.size(), 0), (ssize_t)old.size());
+  EXPECT_TRUE(old == before);
+  close(reader);
+  // Open descriptors of the replaced file ("... (deleted)"), polled for at
+  // most ten seconds.
+  const std::string gone = tToUTF8(path) + " (deleted)";
+  auto held = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      n += std::filesystem::read_symlink(e.path(), ec).string() == gone;
+    }
+    return n;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (held() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(held(), 0) << "the replaced file was still held open after ten seconds";
 }
 
 TEST(Files, PathPieces) {

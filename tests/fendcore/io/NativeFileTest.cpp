@@ -5,12 +5,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -136,6 +138,17 @@ TEST(NativeFile, EverythingRoundTrips) {
   doc.DeleteTreeFromMem(fresh);
 }
 
+// Entries with a note each, about 180 bytes of file an entry.
+void AddManyEntries(tsRichDoc& src, int n) {
+  tcElement* notes = src.doc.GetDTD()->FindElementByName(L"Notes");
+  for (int i = 0; i < n; ++i) {
+    tcEntry* e = src.NewEntry(i % 2 ? src.en : src.fr, L"entry é " + std::to_wstring(i));
+    e->SetAttributeI(src.freq, i);
+    src.Add(e, notes)->AddChildLast(
+        src.doc.AllocateTextNodeWithValue(L"A note of some length → " + std::to_wstring(i * 7)));
+  }
+}
+
 // Saving and opening go through a window of about a megabyte: a tree of
 // several megabytes and a block larger than the window, saved and read
 // through the IO as the main window does, come back whole, and the file
@@ -146,13 +159,7 @@ TEST(NativeFile, ATreeOfManyMegabytesOpensWhole) {
   for (size_t i = 0; i < block.size(); ++i) block[i] = (uint8_t)(i * 131 + i / 4099);
   src.doc.SetBlock(tGUIDFromString(L"{0B4A0C8E-6F3B-4E59-9A43-2C1D7E5F9A10}"), 1, L"large", block.data(),
                    block.size());
-  tcElement* notes = src.doc.GetDTD()->FindElementByName(L"Notes");
-  for (int i = 0; i < 40000; ++i) {
-    tcEntry* e = src.NewEntry(i % 2 ? src.en : src.fr, L"entry é " + std::to_wstring(i));
-    e->SetAttributeI(src.freq, i);
-    src.Add(e, notes)->AddChildLast(
-        src.doc.AllocateTextNodeWithValue(L"A note of some length → " + std::to_wstring(i * 7)));
-  }
+  AddManyEntries(src, 40000);
   testsupport::TempDir dir;
   const std::wstring path = tFromUTF8(dir.file("big.nomyra"));
   ASSERT_NO_FATAL_FAILURE(SaveThroughIO(src.doc, path));
@@ -842,6 +849,50 @@ TEST(NativeFile, NamesThatAreNoFileAreRefused) {
         << tToUTF8(io.GetLoadError(0));
     EXPECT_EQ(doc.GetDictionary(), nullptr);
   }
+}
+
+// The file is written on a thread of its own while the document is encoded:
+// a write that fails part way through a large save (here at the file size
+// limit, megabytes in) fails the save with the system's reason; the file
+// saved over and the entries' marks stay as they were, nothing is left
+// beside it, and the next save writes the whole file.
+TEST(NativeFileSaving, AWriteFailingPartWayFailsTheSaveAndKeepsTheOldFile) {
+  tsRichDoc src;
+  AddManyEntries(src, 40000);
+  testsupport::TempDir dir;
+  const std::string file = dir.file("doc.nomyra");
+  testsupport::WriteFile(file, "old content");
+  tcHalvorFile io;
+  io.AttachDoc(&src.doc);
+  ASSERT_GT(io.OpenDatasource(tFromUTF8(file)), 0);
+  src.bank1->ClearEditedFlags();
+  src.bank1->SetChanged(true, false);
+
+  struct rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit small = before;
+  small.rlim_cur = 3u << 20;
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::vector<tcEntry*> saved;
+  const int r = io.Save(saved);
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, oldHandler);
+
+  EXPECT_LT(r, 0);
+  ASSERT_GT(io.GetNumSaveErrors(), 0);
+  EXPECT_NE(io.GetSaveError(0).find(tFromUTF8(strerror(EFBIG))), std::wstring::npos) << tToUTF8(io.GetSaveError(0));
+  EXPECT_EQ(testsupport::ReadFile(file), "old content");
+  EXPECT_TRUE(saved.empty());
+  EXPECT_TRUE(src.bank1->HasChanged());
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().find(".saving-"), std::string::npos) << "left behind: " << e.path();
+
+  io.ClearSaveErrors();
+  ASSERT_EQ(io.Save(saved), 0) << (io.GetNumSaveErrors() ? tToUTF8(io.GetSaveError(0)) : "");
+  const std::string written = testsupport::ReadFile(file);
+  const std::vector<uint8_t> bytes = Bytes(src.doc);
+  EXPECT_TRUE(written.size() == bytes.size() && std::memcmp(written.data(), bytes.data(), bytes.size()) == 0);
 }
 
 TEST(NativeFileSaving, AnUnwritableFolderSaysSo) {

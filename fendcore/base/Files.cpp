@@ -563,8 +563,10 @@ bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool
   // last name and descriptor go, which for a large file takes milliseconds:
   // the replaced file is held open through the rename and let go of on a
   // thread of its own, so the save does not wait for it.
-  const int replacedFd = replaces && st.st_size >= kReleaseReplacedAside ? open(target.c_str(), O_RDONLY | O_CLOEXEC)
-                                                                         : -1;
+  // Without waiting: a pipe put in the file's place meanwhile is not waited on.
+  const int replacedFd = replaces && st.st_size >= kReleaseReplacedAside
+                             ? open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)
+                             : -1;
   if (rename(name.data(), target.c_str()) != 0) {
     const int e = errno;
     unlink(name.data());

@@ -30,6 +30,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/render/Render.h"
+#include "storage/BulkLoader.h"
 #include "storage/cache/Cached.h"
 #include "storage/odbc/DbTable.h"
 #include "fendcore/base/Files.h"
@@ -923,6 +924,10 @@ void BM_ServerSaveAs(benchmark::State& state) {
 // the process ("peak_MB" the database open's, "native_peak_MB"). Also the
 // save into the server ("db_save_s"), the tree rows, the load's rate and
 // the loads read through the server's client library ("library_loads").
+// Each round also opens the database with the loading thread making every
+// batch's nodes itself, before or after the open with builder threads in
+// turn: "one_thread_load_s" (median and range) and its thread's processor
+// time, the reference of the builders.
 void BM_ServerLoadAll(benchmark::State& state) {
   const int concepts = static_cast<int>(state.range(0));
   std::wstring connection;
@@ -944,6 +949,7 @@ void BM_ServerLoadAll(benchmark::State& state) {
     if (saveSeconds < 0) return state.SkipWithError(why.c_str());
   }
   std::vector<double> nativeTimes, loadTimes, openTimes, ratio, loadCpu, nativePeaks, openPeaks;
+  std::vector<double> oneThreadTimes, oneThreadCpu;
   tcServiceDoubles doubles;
   size_t entries = 0;
   int libraryReads = 0;
@@ -957,6 +963,20 @@ void BM_ServerLoadAll(benchmark::State& state) {
     doc.reset();
     bool ok = false;
     double open = 0;
+    // The reference of the builder threads: the same open with the loading
+    // thread making every batch itself, before or after it in turn.
+    const auto openOnOneThread = [&] {
+      tSetEntryBuilderThreads(0);
+      dbtest::ScopedSettings settings(L"");
+      tsOpenedWhole opened;
+      const bool done = opened.Open(ds);
+      tSetEntryBuilderThreads(-1);
+      oneThreadTimes.push_back(opened.entriesSeconds);
+      oneThreadCpu.push_back(opened.entriesThreadSeconds);
+      return done && opened.entries >= static_cast<size_t>(concepts);
+    };
+    const bool oneThreadFirst = nativeTimes.size() % 2 == 1;
+    if (oneThreadFirst && !openOnOneThread()) return state.SkipWithError("database open failed");
     {
       dbtest::ScopedSettings settings(L"");
       tsOpenedWhole opened;
@@ -970,6 +990,7 @@ void BM_ServerLoadAll(benchmark::State& state) {
       libraryReads += opened.io.GetDirectTreeReads();
     }
     if (!ok || entries < static_cast<size_t>(concepts)) return state.SkipWithError("database open failed");
+    if (!oneThreadFirst && !openOnOneThread()) return state.SkipWithError("database open failed");
     nativeTimes.push_back(n);
     openTimes.push_back(open);
     ratio.push_back(open / n);
@@ -979,6 +1000,8 @@ void BM_ServerLoadAll(benchmark::State& state) {
   state.counters["native_s"] = bench::Median(nativeTimes);
   SetMedianAndRange(state, "x_native", "", ratio);
   state.counters["load_thread_cpu_s"] = bench::Median(loadCpu);
+  SetMedianAndRange(state, "one_thread_load", "_s", oneThreadTimes);
+  state.counters["one_thread_cpu_s"] = bench::Median(oneThreadCpu);
   state.counters["db_save_s"] = saveSeconds;
   state.counters["entries"] = static_cast<double>(entries);
   state.counters["entries_per_s"] = static_cast<double>(entries) / bench::Median(loadTimes);

@@ -1,13 +1,17 @@
 #include "storage/BulkLoader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 #include "common/Reporters.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/base/Threads.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
@@ -88,6 +92,110 @@ void tcBulkLoader::PlanReads(tsBulkLoadJob& job) const {
   if (job.ranges && server && server->IsUsable()) job.serverTree = server;
 }
 
+namespace {
+std::atomic<int> g_nEntryBuilders{-1};
+}
+
+int tEntryBuilderThreads() {
+  const int set = g_nEntryBuilders.load();
+  return set >= 0 ? set : std::clamp(tUsableProcessors() - 1, 1, 4);
+}
+
+void tSetEntryBuilderThreads(int n) { g_nEntryBuilders = n; }
+
+namespace {
+// The builder threads of one load: each takes the next finished batch the
+// readers queued, makes its nodes on the structure's copy and hands the
+// batch to the loading thread. They end when the readers are done and
+// every batch is taken, or when the job is stopped.
+class tcBuilders {
+ public:
+  tcBuilders(tsBulkLoadJob& job, const tcBuildStructure& structure, int threads)
+      : m_Job(job), m_Structure(structure), m_nRunning(threads) {
+    for (int i = 0; i < threads; ++i) m_aThreads.emplace_back([this] { Run(); });
+  }
+  ~tcBuilders() {
+    m_Job.ready.notify_all();
+    for (std::thread& t : m_aThreads) t.join();
+  }
+  tcBuilders(const tcBuilders&) = delete;
+  tcBuilders& operator=(const tcBuilders&) = delete;
+
+  // Waits up to `wait` for made batches and takes them; false once every
+  // builder has ended and nothing is left to take.
+  bool Take(std::deque<std::unique_ptr<tsBuiltBatch>>& out, std::chrono::milliseconds wait) {
+    if (m_aThreads.empty()) return MakeHere(out, wait);
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Made.wait_for(lock, wait, [&] { return !m_Batches.empty() || m_nRunning == 0; });
+    out.swap(m_Batches);
+    return !out.empty() || m_nRunning != 0;
+  }
+
+ private:
+  // Without builder threads: the batches that came, made on this thread.
+  bool MakeHere(std::deque<std::unique_ptr<tsBuiltBatch>>& out, std::chrono::milliseconds wait) {
+    std::deque<std::vector<tsTreeRow>> came;
+    bool more = false;
+    {
+      std::unique_lock<std::mutex> lock(m_Job.mutex);
+      m_Job.ready.wait_for(lock, wait, [&] {
+        return !m_Job.results.empty() || m_Job.done.load() || m_Job.abort.load();
+      });
+      came.swap(m_Job.results);
+      more = !m_Job.done.load() && !m_Job.abort.load();
+    }
+    for (std::vector<tsTreeRow>& rows : came) {
+      auto batch = std::make_unique<tsBuiltBatch>();
+      batch->rows = std::move(rows);
+      tcEntryBuilder::Make(m_Structure, batch->rows.data(), batch->rows.data() + batch->rows.size(), *batch);
+      out.push_back(std::move(batch));
+    }
+    return more || !out.empty();
+  }
+
+  void Run() {
+    for (;;) {
+      std::vector<tsTreeRow> rows;
+      {
+        std::unique_lock<std::mutex> lock(m_Job.mutex);
+        // Bounded: a stop is also seen without a notice.
+        m_Job.ready.wait_for(lock, std::chrono::milliseconds(200), [&] {
+          return !m_Job.results.empty() || m_Job.done.load() || m_Job.abort.load();
+        });
+        if (m_Job.abort.load()) break;
+        if (m_Job.results.empty()) {
+          if (m_Job.done.load()) break;
+          continue;
+        }
+        rows = std::move(m_Job.results.front());
+        m_Job.results.pop_front();
+      }
+      auto batch = std::make_unique<tsBuiltBatch>();
+      batch->rows = std::move(rows);
+      tcEntryBuilder::Make(m_Structure, batch->rows.data(), batch->rows.data() + batch->rows.size(), *batch);
+      {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Batches.push_back(std::move(batch));
+      }
+      m_Made.notify_one();
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      --m_nRunning;
+    }
+    m_Made.notify_all();
+  }
+
+  tsBulkLoadJob& m_Job;
+  const tcBuildStructure& m_Structure;
+  std::mutex m_Mutex;  // guards m_Batches and m_nRunning
+  std::condition_variable m_Made;
+  std::deque<std::unique_ptr<tsBuiltBatch>> m_Batches;
+  int m_nRunning;
+  std::vector<std::thread> m_aThreads;
+};
+}  // namespace
+
 void tcBulkLoader::Consume(tsBulkLoadJob& job) {
   m_Watch.Restart();
   m_Rate = tsLoadRate();
@@ -99,41 +207,52 @@ void tcBulkLoader::Consume(tsBulkLoadJob& job) {
   // handed out is below the assigner's next one; the index makes pages
   // only where ids fall.
   if (doc && doc->GetIDAssigner()) doc->ExpectNodes(doc->GetIDAssigner()->GetNextID() / 2 + 1);
+  // The builders read this copy, never the structure itself; a batch made
+  // on it is made again where the structure changed before it joins.
+  std::unique_ptr<tcBuildStructure> structure;
+  if (doc) {
+    tcReadLocker lock(doc->GetLock());
+    structure = std::make_unique<tcBuildStructure>(*doc->GetDTD());
+  } else {
+    tcDTD none;
+    structure = std::make_unique<tcBuildStructure>(none);
+  }
   {
     const tcODBCRunner::tcBulkLoad bulkLoad(m_IO.m_Runner);
     std::thread feeder(tRunBulkQueryThreads, std::ref(job));
-    std::deque<std::vector<tsTreeRow>> own;
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(job.mutex);
-        job.ready.wait_for(lock, std::chrono::milliseconds(200),
-                           [&] { return !job.results.empty() || job.done.load() || job.abort.load(); });
-        own.swap(job.results);
+    {
+      tcBuilders builders(job, *structure, tEntryBuilderThreads());
+      std::deque<std::unique_ptr<tsBuiltBatch>> own;
+      for (;;) {
+        const bool more = builders.Take(own, std::chrono::milliseconds(200));
+        JoinBatches(job, own);
+        // A load that makes no progress (the server does not answer) can be
+        // cancelled too.
+        if (m_pProgress && !m_bCancelled) MoveProgress(job, true);
+        if (!more) break;
       }
-      BuildBatches(job, own);
-      // A load that makes no progress (the server does not answer) can be
-      // cancelled too.
-      if (m_pProgress && !m_bCancelled) MoveProgress(job, true);
-      std::lock_guard<std::mutex> lock(job.mutex);
-      if (job.abort.load() || (job.done.load() && job.results.empty())) break;
     }
     feeder.join();
+    // Batches no builder took (the job was stopped) go with the job.
   }
   if (doc) doc->ExpectNodes(0);
 }
 
-void tcBulkLoader::BuildBatches(tsBulkLoadJob& job, std::deque<std::vector<tsTreeRow>>& batches) {
+void tcBulkLoader::JoinBatches(tsBulkLoadJob& job, std::deque<std::unique_ptr<tsBuiltBatch>>& batches) {
   while (!batches.empty()) {
-    std::vector<tsTreeRow> batch = std::move(batches.front());
+    std::unique_ptr<tsBuiltBatch> batch = std::move(batches.front());
     batches.pop_front();
     if (job.failed.load() || job.lost.load() || m_bCancelled) continue;
     {
       // The document is written per batch, never across a database wait.
       tcWriteLocker lock(m_IO.GetDoc()->GetLock());
       bool batchInvalidated = false;
-      if (!m_IO.ProcessLoad(batchInvalidated, false, m_pNode, batch.data(), batch.data() + batch.size()))
+      const tsTreeRow* rows = batch->rows.data();
+      if (!tcEntryBuilder(m_IO, batchInvalidated, false, m_pNode).Join(*batch, rows, rows + batch->rows.size()))
         kwLogWarning(L"%ls", L"LoadAll error during process load");
       m_bInvalidated = m_bInvalidated || batchInvalidated;
+      // Its nodes no entry took go while the document is still locked.
+      batch.reset();
     }
     ++m_nProcessed;
     if (m_pProgress && m_pProgress->ShouldUpdate() && !MoveProgress(job, false)) batches.clear();

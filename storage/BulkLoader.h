@@ -9,10 +9,12 @@
 //     the entries on a streaming connection, or from the SQLite file), or
 //     ranges of entry ids (most of the entries on a server that hands a
 //     result out only whole; through its client library where it can);
-//  3. the feeder thread posts the reads (tRunBulkQueryThreads) while this
-//     thread builds each finished batch under the document's write lock
-//     and moves the progress on, also while no batch arrives; Cancel keeps
-//     what was built and cancels the statements still waiting;
+//  3. the feeder thread posts the reads (tRunBulkQueryThreads); builder
+//     threads make the nodes of each finished batch apart from the document
+//     (tcEntryBuilder::Make) while this thread joins the batches they made
+//     into it under the document's write lock (tcEntryBuilder::Join) and
+//     moves the progress on, also while no batch arrives; Cancel keeps what
+//     was built and cancels the statements still waiting;
 //  4. a batch whose connection broke: reconnect and start again (entries
 //     built already are skipped).
 #include <cstdint>
@@ -21,11 +23,20 @@
 #include <vector>
 
 #include "fendcore/base/System.h"
+#include "storage/EntryBuilder.h"
 #include "storage/EntryLoad.h"
 
 class tcNode;
 class tcODBC;
 class tcProgress;
+
+// Threads that make the nodes of a load's batches beside the loading
+// thread: one fewer than the processors this process may run on, at least
+// one and at most four (the readers take processors too).
+int tEntryBuilderThreads();
+// For benchmarks and tests: the builder threads of the loads from now on
+// (0: the loading thread makes the batches itself); -1 the default.
+void tSetEntryBuilderThreads(int n);
 
 class tcBulkLoader {
  public:
@@ -41,8 +52,8 @@ class tcBulkLoader {
   void PlanReads(tsBulkLoadJob& job) const;
   // Step 3.
   void Consume(tsBulkLoadJob& job);
-  // Builds the batches that came; false once the job ended.
-  void BuildBatches(tsBulkLoadJob& job, std::deque<std::vector<tsTreeRow>>& batches);
+  // Joins the batches the builders made.
+  void JoinBatches(tsBulkLoadJob& job, std::deque<std::unique_ptr<tsBuiltBatch>>& batches);
   // The progress moved on (more: the load waits for the server); false
   // when the user cancelled, which stops the job.
   bool MoveProgress(tsBulkLoadJob& job, bool more);

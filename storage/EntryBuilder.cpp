@@ -1,48 +1,308 @@
 #include "storage/EntryBuilder.h"
 
+#include "fendcore/base/PackedText.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/References.h"
-#include "storage/EntryLoad.h"
 #include "storage/ODBC.h"
+
+// ------------------------------------------------------------ the structure
+
+tcBuildStructure::tcBuildStructure(const tcDTD& dtd) {
+  m_aTypes.reserve(static_cast<size_t>(dtd.GetNumElements()));
+  for (int i = 0; i < dtd.GetNumElements(); ++i) {
+    const tcElement* e = dtd.GetElement(i);
+    if (!e) continue;
+    tsType t{static_cast<int32_t>(e->GetID()), e, e->GetNumber(), e->GetClass(), {}};
+    t.attrs.reserve(static_cast<size_t>(e->GetNumAttributes()));
+    for (int j = 0; j < e->GetNumAttributes(); ++j)
+      if (const tcAttribute* a = e->GetAttribute(j)) t.attrs.push_back({a->GetID(), a, a->IsList()});
+    m_aTypes.push_back(std::move(t));
+  }
+}
+
+const tcBuildStructure::tsAttr* tcBuildStructure::tsType::Attr(uint32_t id) const {
+  // The first of an id, as the element type's own lookup gives it.
+  for (const tsAttr& a : attrs)
+    if (a.id == id) return &a;
+  return nullptr;
+}
+
+const tcBuildStructure::tsType* tcBuildStructure::Type(int32_t id) const {
+  for (const tsType& t : m_aTypes)
+    if (t.id == id) return &t;
+  return nullptr;
+}
+
+bool tcBuildStructure::Matches(const tcDTD& dtd) const {
+  size_t k = 0;
+  for (int i = 0; i < dtd.GetNumElements(); ++i) {
+    const tcElement* e = dtd.GetElement(i);
+    if (!e) continue;
+    if (k == m_aTypes.size()) return false;
+    const tsType& t = m_aTypes[k++];
+    if (t.element != e || t.id != static_cast<int32_t>(e->GetID()) || t.number != e->GetNumber() ||
+        t.classType != e->GetClass())
+      return false;
+    size_t m = 0;
+    for (int j = 0; j < e->GetNumAttributes(); ++j) {
+      const tcAttribute* a = e->GetAttribute(j);
+      if (!a) continue;
+      if (m == t.attrs.size()) return false;
+      const tsAttr& own = t.attrs[m++];
+      if (own.attribute != a || own.id != a->GetID() || own.list != a->IsList()) return false;
+    }
+    if (m != t.attrs.size()) return false;
+  }
+  return k == m_aTypes.size();
+}
+
+// ------------------------------------------------------------ making
+
+tsBuiltBatch::~tsBuiltBatch() {
+  for (tcNode* n : trees) delete n;
+}
+
+namespace {
+// A table of element types by id in front of the structure's list: a batch
+// asks for the type of every element row.
+class tcTypeCache {
+ public:
+  explicit tcTypeCache(const tcBuildStructure& s) : m_Structure(s) {}
+  const tcBuildStructure::tsType* Get(int32_t id) {
+    auto it = m_Types.find(id);
+    if (it != m_Types.end()) return it->second;
+    const tcBuildStructure::tsType* t = m_Structure.Type(id);
+    m_Types.emplace(id, t);
+    return t;
+  }
+
+ private:
+  const tcBuildStructure& m_Structure;
+  boost::unordered_flat_map<int32_t, const tcBuildStructure::tsType*> m_Types;
+};
+
+// One entry's rows made into trees (steps 1 to 4).
+class tcEntryMaker {
+ public:
+  tcEntryMaker(tcTypeCache& types, tsBuiltBatch& out) : m_Types(types), m_Out(out) {}
+  void Make(const tsTreeRow* begin, const tsTreeRow* end);
+
+ private:
+  struct tsLocal {
+    tcNode* node;
+    const tcBuildStructure::tsType* type;
+  };
+  struct tsPending {
+    tcNode* node;
+    int32_t parent;
+  };
+  void MakeNode(const tsTreeRow& row);
+  void Problem(tsBuiltBatch::teProblem kind, int32_t a, int32_t b = 0) { m_Out.problems.push_back({kind, a, b}); }
+  void Link();
+  void SetValues();
+  void AddReferences();
+
+  tcTypeCache& m_Types;
+  tsBuiltBatch& m_Out;
+  int32_t m_nEntry = 0;
+  // Open addressing: one probe of a flat table per row, no node per id.
+  boost::unordered_flat_map<int32_t, tsLocal> m_Local;
+  std::vector<tsPending> m_aNodes;
+  std::vector<const tsTreeRow*> m_aAttrs, m_aRefs;
+};
+
+void tcEntryMaker::Make(const tsTreeRow* begin, const tsTreeRow* end) {
+  m_nEntry = begin->entryID;
+  m_Local.clear();
+  m_aNodes.clear();
+  m_aAttrs.clear();
+  m_aRefs.clear();
+  tsBuiltBatch::tsEntry e{m_nEntry, m_Out.trees.size(), 0, m_Out.values.size(), 0, m_Out.problems.size(), 0};
+  for (const tsTreeRow* r = begin; r != end; ++r) {
+    if (r->sortOrder == 0)
+      m_aAttrs.push_back(r);
+    else if (r->sortOrder > 0)
+      m_aRefs.push_back(r);
+    else
+      MakeNode(*r);
+  }
+  Link();
+  SetValues();
+  AddReferences();
+  e.treeEnd = m_Out.trees.size();
+  e.valueEnd = m_Out.values.size();
+  e.problemEnd = m_Out.problems.size();
+  m_Out.entries.push_back(e);
+}
+
+void tcEntryMaker::MakeNode(const tsTreeRow& row) {
+  tcNode* n = nullptr;
+  switch (row.typeID) {
+    case NODE_TEXTNODE:
+    case NODE_CDATA: {
+      // Text carries no id of its own in the database.
+      auto* text = static_cast<tcText*>(tcDocument::NewLoadedNode(row.typeID, 0, 0));
+      if (row.isPacked)
+        text->SetPackedText(row.packed);
+      else
+        text->SetText(row.data);
+      n = text;
+      break;
+    }
+    case NODE_ERROR: {
+      auto* error = static_cast<tcErrorNode*>(tcDocument::NewLoadedNode(NODE_ERROR, 0, 0));
+      error->SetErrorType(tTreeRowDataNumber(row));
+      n = error;
+      break;
+    }
+    default: {
+      const tcBuildStructure::tsType* type = m_Types.Get(row.typeID);
+      const int32_t id = tTreeRowDataNumber(row);
+      // A node of the batch with this id already: the document would refuse
+      // the second one.
+      if (!type || (id && m_Local.count(id))) {
+        Problem(tsBuiltBatch::kNodeNotMade, id, row.typeID);
+        return;
+      }
+      n = tcDocument::NewLoadedNode(type->classType, type->number, static_cast<uint32_t>(id));
+      m_Local[id] = {n, type};
+    }
+  }
+  m_aNodes.push_back({n, row.nodeID});
+}
+
+void tcEntryMaker::Link() {
+  for (const tsPending& p : m_aNodes) {
+    if (p.parent != m_nEntry) {
+      auto it = m_Local.find(p.parent);
+      if (it != m_Local.end()) {
+        it->second.node->AddChildLast(p.node);
+        continue;
+      }
+      Problem(tsBuiltBatch::kOrphan, p.parent);
+    }
+    m_Out.trees.push_back(p.node);
+  }
+}
+
+void tcEntryMaker::SetValues() {
+  for (const tsTreeRow* r : m_aAttrs) {
+    const tsTreeRow& row = *r;
+    if (row.nodeID == m_nEntry) {
+      m_Out.values.push_back({r, nullptr});
+      continue;
+    }
+    auto it = m_Local.find(row.nodeID);
+    if (it == m_Local.end()) {
+      Problem(tsBuiltBatch::kMissingNode, row.nodeID);
+      continue;
+    }
+    const tcBuildStructure::tsAttr* attribute = it->second.type->Attr(static_cast<uint32_t>(row.typeID));
+    if (!attribute) {
+      Problem(tsBuiltBatch::kMissingAttribute, row.typeID);
+      continue;
+    }
+    // A list's names become item ids on the loading thread, which reads
+    // the lists; any other value keeps its text as stored.
+    if (attribute->list) {
+      m_Out.values.push_back({r, it->second.node});
+    } else if (row.isPacked) {
+      it->second.node->SetStoredPacked(attribute->id, row.packed);
+    } else {
+      it->second.node->SetStoredValue(attribute->id, row.data);
+    }
+  }
+}
+
+void tcEntryMaker::AddReferences() {
+  uint32_t lastTarget = 0, lastType = 0;
+  for (const tsTreeRow* r : m_aRefs) {
+    const int32_t target = tTreeRowDataNumber(*r);
+    auto it = m_Local.find(r->nodeID);
+    tcReferences* holder = it != m_Local.end() && it->second.type->classType == NODE_REFERENCES
+                               ? static_cast<tcReferences*>(it->second.node)
+                               : nullptr;
+    if (!holder) {
+      Problem(tsBuiltBatch::kMissingHolder, r->nodeID);
+      continue;
+    }
+    if (r->typeID != -1) {
+      lastTarget = static_cast<uint32_t>(target);
+      lastType = static_cast<uint32_t>(r->typeID);
+      holder->AddRefEntry(lastTarget, lastType);
+    } else if (lastTarget) {
+      holder->AddRefSense(lastTarget, static_cast<uint32_t>(target), lastType);
+    } else {
+      Problem(tsBuiltBatch::kSenseWithoutEntry, target);
+    }
+  }
+}
+}  // namespace
+
+void tcEntryBuilder::Make(const tcBuildStructure& structure, const tsTreeRow* begin, const tsTreeRow* end,
+                          tsBuiltBatch& out) {
+  for (tcNode* n : out.trees) delete n;
+  out.entries.clear();
+  out.trees.clear();
+  out.values.clear();
+  out.problems.clear();
+  out.structure = &structure;
+  // No table grows row by row: a batch holds some ten thousand rows.
+  const size_t rows = static_cast<size_t>(end - begin);
+  out.trees.reserve(rows / 4);
+  tcTypeCache types(structure);
+  tcEntryMaker maker(types, out);
+  for (const tsTreeRow* r = begin; r != end;) {
+    const tsTreeRow* last = r + 1;
+    while (last != end && last->entryID == r->entryID) ++last;
+    maker.Make(r, last);
+    r = last;
+  }
+}
+
+// ------------------------------------------------------------ joining
 
 tcEntryBuilder::tcEntryBuilder(tcODBC& io, bool& invalidated, bool force, tcNode* node)
     : m_IO(io), m_bInvalidated(invalidated), m_bForce(force), m_pNode(node) {}
 
 bool tcEntryBuilder::Build(tsTreeRow* begin, tsTreeRow* end) {
+  tcDocument* doc = m_IO.GetDoc();
+  if (!doc) return true;
+  const tcBuildStructure structure(*doc->GetDTD());
+  tsBuiltBatch batch;
+  Make(structure, begin, end, batch);
+  return Join(batch, begin, end);
+}
+
+bool tcEntryBuilder::Join(tsBuiltBatch& batch, const tsTreeRow* begin, const tsTreeRow* end) {
   tcStopWatch watch;
   kwLogN(L"<%ls>", L"ProcLoad");
   m_bInvalidated = false;
-  tcEventSuppressor noModified(Evt_NodeModified), noInserted(Evt_NodeInserted);
-  // No table grows row by row: a batch holds some ten thousand rows.
-  const size_t rows = static_cast<size_t>(end - begin);
-  m_Local.reserve(rows / 2);
-  m_aNodes.reserve(rows / 2);
-  m_aAttrs.reserve(rows / 2);
-  for (tsTreeRow* r = begin; r != end; ++r) {
-    if (Skipped(static_cast<uint32_t>(r->entryID))) continue;
-    if (r->entryID != m_nPrevious) {
-      if (!EnterEntry(*r)) return false;
-      if (!m_pEntry) {
-        // The rest of this entry's rows go with it.
-        while (r + 1 != end && (r + 1)->entryID == r->entryID) ++r;
-        m_nPrevious = -1;
-        continue;
-      }
-    }
-    if (r->sortOrder == 0)
-      m_aAttrs.push_back({m_pEntry, r});
-    else if (r->sortOrder > 0)
-      m_aRefs.push_back({m_pEntry, r->nodeID, r->typeID, tTreeRowDataNumber(*r)});
-    else
-      MakeNode(*r);
+  tcDocument* doc = m_IO.GetDoc();
+  if (!doc) return true;
+  // The structure changed after the batch was made: made again on this one.
+  std::unique_ptr<tcBuildStructure> now;
+  if (!batch.structure || !batch.structure->Matches(*doc->GetDTD())) {
+    now = std::make_unique<tcBuildStructure>(*doc->GetDTD());
+    Make(*now, begin, end, batch);
   }
-  LinkNodes();
-  SetValues();
-  AddReferences();
+  tcEventSuppressor noModified(Evt_NodeModified), noInserted(Evt_NodeInserted);
+  tcEventSuppressor noAttribute(Evt_AttributeModified);
+  m_aLoaded.reserve(batch.entries.size());
+  for (const tsBuiltBatch::tsEntry& e : batch.entries) {
+    if (Skipped(static_cast<uint32_t>(e.id))) continue;
+    tcEntry* entry = nullptr;
+    if (!EnterEntry(e.id, entry)) return false;
+    if (!entry) continue;
+    JoinTrees(batch, e, entry);
+    for (size_t v = e.valueBegin; v < e.valueEnd; ++v)
+      SetValue(entry, batch.values[v].node ? batch.values[v].node : entry, *batch.values[v].row);
+    for (size_t p = e.problemBegin; p < e.problemEnd; ++p) Tell(batch.problems[p], entry);
+  }
   if (!MarkLoaded()) return false;
   const long ms = watch.Time();
   kwLog(L"<~%ls:%d,%d>", L"ProcLoad", static_cast<int>(ms), static_cast<int>(ms * 1000));
@@ -63,13 +323,12 @@ tcEntry* tcEntryBuilder::FindEntry(int32_t id) const {
   return n && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
 }
 
-bool tcEntryBuilder::EnterEntry(const tsTreeRow& row) {
-  m_pEntry = FindEntry(row.entryID);
-  if (!m_pEntry) {
+bool tcEntryBuilder::EnterEntry(int32_t id, tcEntry*& entry) {
+  entry = FindEntry(id);
+  if (!entry) {
     tcLog::LogStr("ProcessLoad: Entry still NULL, make sure it is not a referenced entry that we have deleted");
     bool deleted = false;
-    for (const tsDeletedNode& d : m_IO.GetDoc()->GetDeleted())
-      deleted = deleted || d.id == static_cast<uint32_t>(row.entryID);
+    for (const tsDeletedNode& d : m_IO.GetDoc()->GetDeleted()) deleted = deleted || d.id == static_cast<uint32_t>(id);
     if (deleted) {
       tcLog::LogStr("ProcessLoad: Entry deleted, skipping");
       return true;
@@ -77,125 +336,91 @@ bool tcEntryBuilder::EnterEntry(const tsTreeRow& row) {
     tcLog::LogStr("ProcessLoad: CheckDocUptodate  <---- Warning this should not happen");
     if (!m_IO.CheckDocUpToDate(m_pNode, m_bInvalidated)) return false;
     m_bHaveSkip = false;  // the loaded set may have changed
-    m_pEntry = FindEntry(row.entryID);
-    if (!m_pEntry) {
-      kwLog(L"Node Does not exist aborting... [%d]", row.entryID);
+    entry = FindEntry(id);
+    if (!entry) {
+      kwLog(L"Node Does not exist aborting... [%d]", id);
       m_IO.m_LostWork.Warn(tStrFormat(
           L"Error - Encountered non-existent entry during load, this could indicate a severe problem, please "
           L"close the database, do 'Tools/Reset cache', and log back in before doing any further work. If the "
           L"problem persists please contact support [%d]",
-          row.entryID));
+          id));
       return true;
     }
   }
-  m_nPrevious = row.entryID;
-  m_IO.ClearNode(m_pEntry);
-  m_aLoaded.push_back(m_pEntry);
-  m_Local[row.entryID] = m_pEntry;
+  m_IO.ClearNode(entry);
+  m_aLoaded.push_back(entry);
   return true;
 }
 
-void tcEntryBuilder::MakeNode(tsTreeRow& row) {
+void tcEntryBuilder::JoinTrees(tsBuiltBatch& batch, const tsBuiltBatch::tsEntry& e, tcEntry* entry) {
   tcDocument* doc = m_IO.GetDoc();
-  tcNode* n = nullptr;
-  switch (row.typeID) {
-    case NODE_TEXTNODE:
-    case NODE_CDATA: {
-      // Text carries no id of its own in the database.
-      tcText* text = doc->AllocateTextNodeWithID(row.typeID, 0, std::move(row.data));
-      if (text && row.isPacked) text->SetPackedText(row.packed);
-      n = text;
+  m_aTaken.clear();
+  for (size_t t = e.treeBegin; t < e.treeEnd; ++t) {
+    tcNode* tree = batch.trees[t];
+    batch.trees[t] = nullptr;
+    // Indexed first, so that linking it finds it of the document already;
+    // a tree whose own node is left out is not linked.
+    doc->JoinLoadedTree(tree, m_aTaken);
+    if (tree->GetDoc() == doc)
+      entry->AddChildLast(tree);
+  }
+  // A node whose id another node of the document holds is left out; its
+  // children, which joined, go under the entry.
+  for (tcNode* n : m_aTaken) {
+    m_IO.AddLoadProblemF(teReportSeverity::Error,
+                         L"Entry %u: the node %d of element type %d could not be made and was left out.",
+                         entry->GetID(), static_cast<int>(n->GetID()),
+                         n->GetElement() ? static_cast<int>(n->GetElement()->GetID()) : 0);
+    while (tcNode* child = n->GetFirstChild()) entry->AddChildLast(child);
+    n->RemoveNode();
+    delete n;
+  }
+}
+
+void tcEntryBuilder::SetValue(tcEntry* entry, tcNode* n, const tsTreeRow& row) {
+  const tcAttribute* attribute =
+      n->GetElement() ? n->GetElement()->FindAttributeByID(static_cast<uint32_t>(row.typeID)) : nullptr;
+  if (!attribute) {
+    m_IO.AddLoadProblemF(teReportSeverity::Error, L"Entry %u: a value of the missing attribute %d was left out.",
+                         entry->GetID(), row.typeID);
+    return;
+  }
+  // A value that is no list keeps its text as stored; a list's names
+  // become item ids.
+  if (!row.isPacked)
+    n->SetAttributeRawByString(attribute, row.data);
+  else if (!attribute->IsList())
+    n->SetStoredPacked(attribute->GetID(), row.packed);
+  else
+    n->SetAttributeRawByString(attribute, tUnpackText(row.packed));
+}
+
+void tcEntryBuilder::Tell(const tsBuiltBatch::tsProblem& p, tcEntry* entry) {
+  const uint32_t id = entry->GetID();
+  switch (p.kind) {
+    case tsBuiltBatch::kNodeNotMade:
+      m_IO.AddLoadProblemF(teReportSeverity::Error,
+                           L"Entry %u: the node %d of element type %d could not be made and was left out.", id, p.a,
+                           p.b);
       break;
-    }
-    case NODE_ERROR: n = doc->AllocateTextNodeWithID(NODE_ERROR, 0, std::wstring(), tTreeRowDataNumber(row)); break;
-    default: {
-      tcElement* element = doc->GetDTD()->GetElementByID(static_cast<uint32_t>(row.typeID));
-      const int32_t id = tTreeRowDataNumber(row);
-      n = element ? doc->AllocateElementWithID(element, static_cast<uint32_t>(id)) : nullptr;
-      if (!n) {
-        m_IO.AddLoadProblemF(teReportSeverity::Error,
-                             L"Entry %u: the node %d of element type %d could not be made and was left out.",
-                             static_cast<uint32_t>(row.entryID), id, row.typeID);
-        return;
-      }
-      m_Local[id] = n;
-    }
-  }
-  if (n) m_aNodes.push_back({m_pEntry, n, row.nodeID});
-}
-
-tcNode* tcEntryBuilder::Find(tcEntry* entry, int32_t id) {
-  auto it = m_Local.find(id);
-  if (it != m_Local.end()) return it->second;
-  tcNode* n = entry->FindDescendantByID(static_cast<uint32_t>(id));
-  if (n) m_Local[id] = n;
-  return n;
-}
-
-void tcEntryBuilder::LinkNodes() {
-  for (const tsPending& p : m_aNodes) {
-    tcNode* parent = Find(p.entry, p.parent);
-    if (!parent) {
-      kwLog(L"orphaned[%d]", p.parent);
-      parent = p.entry;
-    }
-    parent->AddChildLast(p.node);
-  }
-}
-
-void tcEntryBuilder::SetValues() {
-  tcEventSuppressor noAttribute(Evt_AttributeModified);
-  for (const tsAttr& a : m_aAttrs) {
-    const tsTreeRow& row = *a.row;
-    tcNode* n = Find(a.entry, row.nodeID);
-    if (!n) {
-      m_IO.AddLoadProblemF(teReportSeverity::Error, L"Entry %u [%ls]: a value of a missing node was left out.",
-                           a.entry->GetID(), a.entry->GetLemmaSignL().c_str());
-      continue;
-    }
-    const tcAttribute* attribute =
-        n->GetElement() ? n->GetElement()->FindAttributeByID(static_cast<uint32_t>(row.typeID)) : nullptr;
-    if (!attribute) {
+    case tsBuiltBatch::kOrphan: kwLog(L"orphaned[%d]", p.a); break;
+    case tsBuiltBatch::kMissingNode:
+      m_IO.AddLoadProblemF(teReportSeverity::Error, L"Entry %u [%ls]: a value of a missing node was left out.", id,
+                           entry->GetLemmaSignL().c_str());
+      break;
+    case tsBuiltBatch::kMissingAttribute:
       m_IO.AddLoadProblemF(teReportSeverity::Error, L"Entry %u: a value of the missing attribute %d was left out.",
-                           a.entry->GetID(), row.typeID);
-      continue;
-    }
-    // A value that is no list keeps its text as stored; a list's names
-    // become item ids.
-    if (!row.isPacked)
-      n->SetAttributeRawByString(attribute, row.data);
-    else if (!attribute->IsList())
-      n->SetStoredPacked(attribute->GetID(), row.packed);
-    else
-      n->SetAttributeRawByString(attribute, tUnpackText(row.packed));
-  }
-}
-
-void tcEntryBuilder::AddReferences() {
-  uint32_t lastTarget = 0, lastType = 0;
-  for (const tsRef& r : m_aRefs) {
-    auto it = m_Local.find(r.holder);
-    tcReferences* holder = it != m_Local.end() && it->second->IsClass(NODE_REFERENCES)
-                               ? static_cast<tcReferences*>(it->second)
-                               : nullptr;
-    if (!holder) {
+                           id, p.a);
+      break;
+    case tsBuiltBatch::kMissingHolder:
       m_IO.AddLoadProblemF(teReportSeverity::Error,
-                           L"Entry %u: a cross-reference names a missing holder (%d) and was left out.",
-                           r.entry->GetID(), r.holder);
-      continue;
-    }
-    if (tcLanguage* section = r.entry->GetSection()) section->m_bRebuildRefCache = true;
-    if (r.type != -1) {
-      lastTarget = static_cast<uint32_t>(r.target);
-      holder->AddRefEntry(lastTarget, static_cast<uint32_t>(r.type));
-      lastType = static_cast<uint32_t>(r.type);
-    } else if (lastTarget) {
-      holder->AddRefSense(lastTarget, static_cast<uint32_t>(r.target), lastType);
-    } else {
+                           L"Entry %u: a cross-reference names a missing holder (%d) and was left out.", id, p.a);
+      break;
+    case tsBuiltBatch::kSenseWithoutEntry:
       m_IO.AddLoadProblemF(teReportSeverity::Error,
-                           L"Entry %u [%ls]: a reference to the sense %d names no entry and was left out.",
-                           r.entry->GetID(), r.entry->GetLemmaSignL().c_str(), r.target);
-    }
+                           L"Entry %u [%ls]: a reference to the sense %d names no entry and was left out.", id,
+                           entry->GetLemmaSignL().c_str(), p.a);
+      break;
   }
 }
 

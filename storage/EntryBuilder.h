@@ -1,89 +1,153 @@
 #pragma once
 // tcEntryBuilder: the entries whose tree rows a batch holds (rows grouped by
 // entry, ordered by node id and sort order) built into the document, in
-// these steps:
+// two parts.
 //
-//  1. each entry met: passed over when it is loaded already or checked out
-//     here (unless forced); otherwise emptied (an entry not in the
-//     document is looked for again after the change poll, and its rows are
-//     left out when it still isn't there or was deleted here);
-//  2. its node rows (sort order below 0) made into nodes: text, CDATA and
-//     error nodes without ids, elements with their stored ids;
-//  3. each node put under its parent (under its entry where the parent is
-//     missing);
-//  4. the attribute values (sort order 0) set, a list's names as item ids;
-//  5. the cross-references (sort order above 0) added to their holders, a
-//     sense (type -1) to the entry reference before it;
-//  6. every entry built marked loaded.
+// Made (tcEntryBuilder::Make, on any thread, apart from the document): for
+// each entry of the batch,
+//  1. its node rows (sort order below 0) made into nodes of no document:
+//     text, CDATA and error nodes without ids, elements with their stored
+//     ids;
+//  2. each node put under its parent (under its entry where the parent is
+//     missing); the nodes under the entry itself are the entry's trees;
+//  3. the attribute values (sort order 0) set; the values of the entry
+//     itself and those of list attributes (whose names become item ids)
+//     wait for the join;
+//  4. the cross-references (sort order above 0) added to their holders, a
+//     sense (type -1) to the entry reference before it.
+// Make reads no part of the document: the element types and attributes come
+// from a copy of the structure (tcBuildStructure) taken on the loading
+// thread, and nothing it makes is indexed or linked into the document.
 //
-// Texts are moved out of the rows into the nodes. A row naming an element
-// type, node, attribute or holder that is not there is left out with a
-// load error.
+// Joined (Join, on the loading thread, the document written): for each
+// entry made,
+//  5. passed over when it is loaded already or checked out here (unless
+//     forced); otherwise emptied (an entry not in the document is looked
+//     for again after the change poll, and its trees are dropped when it
+//     still isn't there or was deleted here);
+//  6. its trees join the document's ID index (a node whose ID is taken is
+//     left out, its children going under the entry) and go under the
+//     entry; the values that waited are set;
+//  7. every entry built marked loaded.
+// Where the structure changed after the copy was taken, the batch is made
+// again from its rows (Make leaves them as they are) on the current one.
+//
+// A row naming an element type, node, attribute or holder that is not there
+// is left out with a load error.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
+#include "storage/EntryLoad.h"
+
+class tcAttribute;
+class tcDTD;
+class tcElement;
 class tcEntry;
 class tcNode;
 class tcODBC;
-struct tsTreeRow;
+
+// What Make reads of a structure: for each element type its class and
+// number, for each of its attributes whether it is a list. Taken on the
+// thread that may read the structure; read on any thread afterwards.
+class tcBuildStructure {
+ public:
+  explicit tcBuildStructure(const tcDTD& dtd);
+  struct tsAttr {
+    uint32_t id;
+    const tcAttribute* attribute;  // compared only, never read through
+    bool list;
+  };
+  struct tsType {
+    int32_t id;
+    const tcElement* element;  // compared only, never read through
+    uint32_t number;           // g_ElementNumbers
+    int classType;
+    std::vector<tsAttr> attrs;
+    const tsAttr* Attr(uint32_t id) const;
+  };
+  const tsType* Type(int32_t id) const;
+  // Whether the structure is still what this copy was taken of (the same
+  // element types, attributes and list kinds).
+  bool Matches(const tcDTD& dtd) const;
+
+ private:
+  std::vector<tsType> m_aTypes;
+};
+
+// The entries of one batch as Make made them; the nodes no entry took are
+// freed with it (on the thread that frees it: the loading thread).
+struct tsBuiltBatch {
+  tsBuiltBatch() = default;
+  tsBuiltBatch(const tsBuiltBatch&) = delete;
+  tsBuiltBatch& operator=(const tsBuiltBatch&) = delete;
+  ~tsBuiltBatch();
+  // What made a row be left out, told when its entry joins.
+  enum teProblem { kNodeNotMade, kOrphan, kMissingNode, kMissingAttribute, kMissingHolder, kSenseWithoutEntry };
+  struct tsProblem {
+    teProblem kind;
+    int32_t a, b;
+  };
+  struct tsEntry {
+    int32_t id;
+    // Ranges of trees, values waiting for the join and problems.
+    size_t treeBegin, treeEnd;
+    size_t valueBegin, valueEnd;
+    size_t problemBegin, problemEnd;
+  };
+  // The rows (held here when the batch came from the readers).
+  std::vector<tsTreeRow> rows;
+  std::vector<tsEntry> entries;
+  std::vector<tcNode*> trees;  // null once an entry took it
+  // A value waiting for the join: the row and the node it is set on (null:
+  // the entry itself).
+  struct tsValue {
+    const tsTreeRow* row;
+    tcNode* node;
+  };
+  std::vector<tsValue> values;
+  std::vector<tsProblem> problems;
+  // Made on the structure the copy was taken of.
+  const tcBuildStructure* structure = nullptr;
+};
 
 class tcEntryBuilder {
  public:
-  // invalidated: set when the change poll that step 1 may run changed or
+  // invalidated: set when the change poll that step 5 may run changed or
   // deleted node; force: entries checked out here are read again too.
   tcEntryBuilder(tcODBC& io, bool& invalidated, bool force, tcNode* node);
   tcEntryBuilder(const tcEntryBuilder&) = delete;
   tcEntryBuilder& operator=(const tcEntryBuilder&) = delete;
-  // False only when the change poll failed or marking an entry loaded
-  // failed.
+  // Steps 1 to 4 for the rows from begin to end (which stay as they are)
+  // into `out` (emptied first).
+  static void Make(const tcBuildStructure& structure, const tsTreeRow* begin, const tsTreeRow* end,
+                   tsBuiltBatch& out);
+  // Make and Join on this thread. False only when the change poll failed or
+  // marking an entry loaded failed.
   bool Build(tsTreeRow* begin, tsTreeRow* end);
+  // Steps 5 to 7 for a batch Make made of rows from begin to end; the same
+  // answer as Build.
+  bool Join(tsBuiltBatch& batch, const tsTreeRow* begin, const tsTreeRow* end);
 
  private:
-  struct tsPending {
-    tcEntry* entry;
-    tcNode* node;
-    int32_t parent;
-  };
-  struct tsAttr {
-    tcEntry* entry;
-    const tsTreeRow* row;
-  };
-  struct tsRef {
-    tcEntry* entry;
-    int32_t holder;
-    int32_t type;
-    int32_t target;
-  };
-  // Step 1 for the row's entry; false when the poll failed (m_bFailed).
-  // m_pEntry null afterwards: its rows are left out.
-  bool EnterEntry(const tsTreeRow& row);
-  // An entry not in the document: the poll, then looked for again.
-  tcEntry* FindMissingEntry(const tsTreeRow& row);
+  // Step 5 for an entry; false when the poll failed (m_bFailed). Null
+  // entry afterwards: its trees are dropped.
+  bool EnterEntry(int32_t id, tcEntry*& entry);
   tcEntry* FindEntry(int32_t id) const;
   bool Skipped(uint32_t entryID);
-  // Step 2 for one node row.
-  void MakeNode(tsTreeRow& row);
-  // A node of the batch, or found below its entry.
-  tcNode* Find(tcEntry* entry, int32_t id);
-  void LinkNodes();
-  void SetValues();
-  void AddReferences();
+  void JoinTrees(tsBuiltBatch& batch, const tsBuiltBatch::tsEntry& e, tcEntry* entry);
+  void SetValue(tcEntry* entry, tcNode* node, const tsTreeRow& row);
+  void Tell(const tsBuiltBatch::tsProblem& p, tcEntry* entry);
   bool MarkLoaded();
 
   tcODBC& m_IO;
   bool& m_bInvalidated;
   const bool m_bForce;
   tcNode* m_pNode;
-  // Open addressing: one probe of a flat table per row, no node per id.
-  boost::unordered_flat_map<int32_t, tcNode*> m_Local;
-  std::vector<tsPending> m_aNodes;
-  std::vector<tsAttr> m_aAttrs;
-  std::vector<tsRef> m_aRefs;
   std::vector<tcEntry*> m_aLoaded;
-  tcEntry* m_pEntry = nullptr;
-  int32_t m_nPrevious = -1;
+  std::vector<tcNode*> m_aTaken;
   // Whether the rows of the entry met last are passed over (loaded already
   // or checked out): asked once per entry, not per row.
   bool m_bHaveSkip = false, m_bSkip = false;

@@ -5,9 +5,10 @@
 // its own connection and tree table. Where nearly every entry is wanted and
 // the connection streams its rows, one worker reads the whole tree table in
 // one statement instead and cuts the rows into batches of entries. Finished batches wait in a
-// mutex-guarded queue; the loading thread is woken through a condition
-// variable and builds the entries (tcODBC::ProcessLoad). Only the loading
-// thread touches the document.
+// mutex-guarded queue; builder threads take them and make their nodes apart
+// from the document, and the loading thread joins what they made into it
+// (storage/BulkLoader.h, storage/EntryBuilder.h). Only the loading thread
+// touches the document.
 #include <boost/asio/io_context.hpp>
 
 #include <atomic>

@@ -368,6 +368,31 @@ tcText* tcDocument::AllocateTextNodeWithID(int classType, uint32_t id, std::wstr
   return t;
 }
 
+tcNode* tcDocument::NewLoadedNode(int classType, uint32_t element, uint32_t id) {
+  tcNode* n = NewNodeOfClass(classType, nullptr);
+  n->m_nElement = element;
+  n->m_nID = id;
+  return n;
+}
+
+void tcDocument::JoinLoadedTree(tcNode* root, std::vector<tcNode*>& taken) {
+  if (!root) return;
+  const uint32_t number = m_Number.Get();
+  // Depth-first without recursion: entries can nest deeply.
+  std::vector<tcNode*> todo{root};
+  while (!todo.empty()) {
+    tcNode* n = todo.back();
+    todo.pop_back();
+    if (n->m_nID && FindNodeByID(n->m_nID)) {
+      taken.push_back(n);
+    } else {
+      n->m_nDoc = number;
+      IndexNode(n);
+    }
+    for (tcNode* c : n->GetChildren()) todo.push_back(c);
+  }
+}
+
 namespace {
 void NoteDeleted(tcNode* n, tcDocument* doc, std::vector<tsDeletedNode>& out) {
   Evt_NodeDeleteFromDoc.Trigger(nullptr, n);

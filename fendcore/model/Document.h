@@ -216,6 +216,19 @@ class tcDocument {
   // node unnumbered.
   tcNode* AllocateElementWithID(tcElement* e, uint32_t id);
   tcText* AllocateTextNodeWithID(int classType, uint32_t id, std::wstring&& text, int errorCode = 0);
+  // For loaders that make nodes on other threads: a node of no document
+  // (neither indexed nor counted anywhere), of the class given and of the
+  // element type numbered `element` (g_ElementNumbers; 0 for text, CDATA
+  // and error nodes), with the ID it was stored with (0: none). It touches
+  // no element type nor document, so any thread may make it; the tree it
+  // is built into joins a document with JoinLoadedTree.
+  static tcNode* NewLoadedNode(int classType, uint32_t element, uint32_t id);
+  // A tree of such nodes joins this document (not yet linked into it):
+  // every node is given the document and indexed as AllocateElementWithID
+  // and AllocateTextNodeWithID index theirs, but for a node whose ID
+  // another node of the document holds, which stays out of the document and
+  // is added to `taken` (its descendants join).
+  void JoinLoadedTree(tcNode* root, std::vector<tcNode*>& taken);
   // Unlinks the tree from its parent and reports every node of it deleted
   // (Evt_NodeDeleteFromDoc, node sets). Entries are noted as deletions for
   // the next save. The tree is not freed.

@@ -25,6 +25,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/model/References.h"
 #include "fendcore/render/Render.h"
+#include "storage/EntryBuilder.h"
 #include "storage/EntryLoad.h"
 #include "storage/FakeDb.h"
 #include "storage/LoadFixture.h"
@@ -366,8 +367,11 @@ void BulkLoad(const std::wstring& ds, const std::function<void()>& cut, int32_t 
   }
   EXPECT_TRUE(ok);
   EXPECT_TRUE(cancelled);
+  // The batch joined first: a range's last batch holds fewer than 200
+  // entries, and the builder threads may finish it first.
   const size_t afterCancel = d.io.GetNumLoaded();
-  EXPECT_EQ(200u, afterCancel);
+  EXPECT_GT(afterCancel, 0u);
+  EXPECT_LE(afterCancel, 200u);
   for (int i = 0; i < count; ++i) {
     tcEntry* e = d.doc.GetSection(0)->GetEntry(i);
     EXPECT_EQ(d.io.IsNodeLoaded(e) ? 1 : 0, e->GetNumChildren()) << "loaded entries whole, the rest headers";
@@ -1862,6 +1866,106 @@ TEST(EntryLoad, ProcessLoadBuildsEntries) {
   EXPECT_EQ(1, e57->GetNumChildren());
   EXPECT_FALSE(io.IsInLoadedSet(57)) << "a check-out is never in the loaded set";
   io.DetachDoc();
+}
+
+// A document of entries 60 and 61 in memory, for the builder's two parts.
+struct BuilderDoc {
+  tcDocument doc;
+  MemoryIO io;
+  BuilderDoc() {
+    BuildStructure(doc.GetDTD());
+    auto* dic = static_cast<tcDictionary*>(doc.AllocateElementWithID(doc.GetDTD()->GetElementByID(1), 1));
+    doc.SetDictionary(dic);
+    auto* en = static_cast<tcLanguage*>(doc.AllocateElementWithID(doc.GetDTD()->GetElementByID(2), 10));
+    dic->AddChildLast(en);
+    for (uint32_t id : {60u, 61u}) {
+      tcEntry* e = static_cast<tcEntry*>(doc.AllocateElementWithID(doc.GetDTD()->GetElementByID(4), id));
+      e->SetStoredValue(1, L"w" + std::to_wstring(id));
+      en->AddChildLast(e);
+    }
+    io.AttachDoc(&doc);
+  }
+  ~BuilderDoc() { io.DetachDoc(); }
+  static tsTreeRow Row(int32_t node, int32_t entry, int32_t type, const wchar_t* data, int32_t order) {
+    tsTreeRow r;
+    r.nodeID = node;
+    r.entryID = entry;
+    r.typeID = type;
+    r.data = data;
+    r.sortOrder = order;
+    return r;
+  }
+  bool Join(tsBuiltBatch& batch, const std::vector<tsTreeRow>& rows) {
+    bool invalidated = false;
+    return tcEntryBuilder(io, invalidated, false, nullptr).Join(batch, rows.data(), rows.data() + rows.size());
+  }
+};
+
+TEST(EntryLoad, NodesMadeOnAnotherThreadJoinTheDocumentIndexed) {
+  BuilderDoc d;
+  const std::vector<tsTreeRow> rows = {
+      BuilderDoc::Row(60, 60, 5, L"42", -2),  BuilderDoc::Row(42, 60, 13, L"text", -1),
+      BuilderDoc::Row(42, 60, 3, L"a note", 0), BuilderDoc::Row(60, 60, 7, L"noun", 0),  // a list: an item id
+      BuilderDoc::Row(60, 60, 6, L"70", -1),  BuilderDoc::Row(70, 60, 3, L"57", 1),
+      BuilderDoc::Row(61, 61, 5, L"43", -1),
+  };
+  const tcBuildStructure structure(*d.doc.GetDTD());
+  tsBuiltBatch batch;
+  std::thread maker([&] { tcEntryBuilder::Make(structure, rows.data(), rows.data() + rows.size(), batch); });
+  maker.join();
+  EXPECT_EQ(nullptr, d.doc.FindNodeByID(42)) << "nothing made joins the document before Join";
+  ASSERT_TRUE(d.Join(batch, rows));
+  tcNode* e60 = d.doc.FindNodeInTree(60);
+  ASSERT_EQ(2, e60->GetNumChildren());
+  tcNode* sense = d.doc.FindNodeInTree(42);
+  ASSERT_NE(nullptr, sense);
+  EXPECT_EQ(e60->GetChild(0), sense);
+  EXPECT_EQ(&d.doc, sense->GetDoc());
+  EXPECT_EQ(&d.doc, sense->GetChild(0)->GetDoc()) << "text nodes, without ids, are the document's too";
+  EXPECT_EQ(L"a note", sense->GetAttributeSByID(3));
+  EXPECT_EQ(L"noun", e60->GetAttributeS(d.doc.GetDTD()->GetElementByID(4)->FindAttributeByID(7)));
+  EXPECT_EQ(1, static_cast<tcReferences*>(d.doc.FindNodeInTree(70))->GetNumRefEntries());
+  EXPECT_NE(nullptr, d.doc.FindNodeInTree(43));
+  EXPECT_TRUE(d.io.IsNodeLoaded(e60));
+  EXPECT_TRUE(d.io.IsNodeLoaded(d.doc.FindNodeInTree(61)));
+  EXPECT_EQ(0, d.io.GetNumLoadErrors());
+}
+
+TEST(EntryLoad, ABatchMadeBeforeTheStructureChangedIsMadeAgain) {
+  BuilderDoc d;
+  const std::vector<tsTreeRow> rows = {BuilderDoc::Row(60, 60, 8, L"80", -1), BuilderDoc::Row(80, 60, 3, L"x", 0)};
+  const tcBuildStructure before(*d.doc.GetDTD());
+  tsBuiltBatch batch;
+  tcEntryBuilder::Make(before, rows.data(), rows.data() + rows.size(), batch);
+  // The element type the rows name comes after the copy was taken.
+  d.doc.GetDTD()->AddElement(L"Example", NODE_SENSE, 8, ELEMENTFLAG_PCDATA)
+      ->AddAttribute(L"Note", ATTR_CDATA, ATTRDEF_IMPLIED, 3);
+  EXPECT_FALSE(before.Matches(*d.doc.GetDTD()));
+  ASSERT_TRUE(d.Join(batch, rows));
+  tcNode* example = d.doc.FindNodeInTree(80);
+  ASSERT_NE(nullptr, example) << "made on the structure as it is when the batch joins";
+  EXPECT_EQ(L"x", example->GetAttributeSByID(3));
+  EXPECT_EQ(0, d.io.GetNumLoadErrors());
+}
+
+TEST(EntryLoad, ANodeWhoseIdIsTakenIsLeftOutAndItsChildrenStay) {
+  BuilderDoc d;
+  // Entry 61 holds a node with entry 60's node id (a damaged database).
+  std::vector<tsTreeRow> rows = {
+      BuilderDoc::Row(60, 60, 5, L"42", -1), BuilderDoc::Row(42, 60, 13, L"first", -1),
+      BuilderDoc::Row(61, 61, 5, L"42", -2), BuilderDoc::Row(42, 61, 13, L"kept", -1),
+      BuilderDoc::Row(42, 61, 5, L"44", -1),
+  };
+  bool invalidated = false;
+  ASSERT_TRUE(d.io.ProcessLoad(invalidated, false, nullptr, rows.data(), rows.data() + rows.size()));
+  EXPECT_EQ(d.doc.FindNodeInTree(60), d.doc.FindNodeInTree(42)->GetParent()) << "the first holder keeps it";
+  tcNode* e61 = d.doc.FindNodeInTree(61);
+  ASSERT_EQ(2, e61->GetNumChildren());
+  EXPECT_EQ(L"kept", static_cast<tcText*>(e61->GetChild(0))->GetTextW());
+  EXPECT_EQ(e61, d.doc.FindNodeInTree(44)->GetParent());
+  ASSERT_EQ(1, d.io.GetNumLoadErrors());
+  EXPECT_NE(std::wstring::npos, d.io.GetLoadErrors()[0].find(L"Entry 61: the node 42 of element type 5"))
+      << d.io.GetLoadErrors()[0];
 }
 
 }  // namespace

@@ -291,13 +291,23 @@ bool tcDbTable::CreateTable(bool withIndexes) {
       keys += c.name;
     }
   }
-  const bool clustered = keys.empty() && !m_aClusterKey.empty() && m_dbms == dbmsSQLITE;
+  // InnoDB (MySQL, MariaDB) keeps a table in its primary key's order; a
+  // text column goes into the key by its first characters, as into its
+  // indexes.
+  const bool clustered =
+      keys.empty() && !m_aClusterKey.empty() && (m_dbms == dbmsSQLITE || m_bMySQLIndexPrefixes);
   if (clustered) {
-    for (const wxString& c : m_aClusterKey) keys += (keys.empty() ? "" : ",") + c;
+    for (const wxString& c : m_aClusterKey) {
+      wxString key = c;
+      if (m_bMySQLIndexPrefixes)
+        for (const tsColumn& column : m_aColumns)
+          if (column.name == c && tDbKindIsText(column.kind)) key += wxString::Format("(%d)", m_nMySQLIndexPrefix);
+      keys += (keys.empty() ? "" : ",") + key;
+    }
   }
   if (!keys.empty()) sql += ",PRIMARY KEY (" + keys + ")";
   sql += ")";
-  if (clustered) sql += " WITHOUT ROWID";
+  if (clustered && m_dbms == dbmsSQLITE) sql += " WITHOUT ROWID";
   if (!m_pDb->ExecSql(sql.ToStdWstring())) {
     DbLog(L"Failed To Create Table: %ls", m_sName);
     return false;

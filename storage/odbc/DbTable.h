@@ -55,11 +55,13 @@ class tcDbTable {
   void SetIndexCondition(const wxString& column, const wxString& condition);
   // Keeps a new table's rows in the order of these columns where the
   // product stores a table in its key's order (SQLite: a table WITHOUT
-  // ROWID): rows read in that order lie together and come without an
-  // index, and the first column's own index is not made. The key must be
-  // unique over the rows written and its columns never NULL. The columns
-  // stay the same, so statements that name them work on either layout.
-  // Elsewhere the table is made as without it. Before CreateTable only.
+  // ROWID; MySQL and MariaDB: its primary key, a text column by its first
+  // characters as in its indexes): rows read in that order lie together
+  // and come without an index, and the first column's own index is not
+  // made. The key must be unique over the rows written and its columns
+  // never NULL. The columns stay the same, so statements that name them
+  // work on either layout. Elsewhere the table is made as without it.
+  // Before CreateTable only.
   void SetClusterKey(const std::vector<wxString>& columns);
   // Whether CreateTable made the table in the order of its cluster key.
   bool IsClustered() const { return m_bClustered; }

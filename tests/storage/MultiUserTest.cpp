@@ -2270,6 +2270,22 @@ TEST_F(MariaDbMultiUser, ASaveToAServerThatStopsAnsweringEnds) {
   }
   tSetDatabaseAnswerSeconds(allowed);
 }
+TEST_F(MariaDbMultiUser, TreeLayoutsOpenAndSave) {
+  // InnoDB keeps a table in its primary key's order; the other layout has
+  // the entry's index.
+  auto clustered = [](const std::wstring& ds) {
+    std::wstring name, prefix;
+    tcODBC::SplitDatasource(ds, name, prefix);
+    const std::wstring of = L"SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = DATABASE() "
+                            L"AND table_name = '" + prefix + L"tree' AND ";
+    const int primary = QueryIntMultiUser(ds, of + L"index_name = 'PRIMARY'");
+    const int entryIndex = QueryIntMultiUser(ds, of + L"index_name <> 'PRIMARY' AND column_name = 'entry_id'");
+    if (primary == 4 && entryIndex == 0) return 1;
+    if (primary == 0 && entryIndex == 1) return 0;
+    return -1;
+  };
+  TreeLayoutsOpenAndSave(Source(L""), clustered, 1);
+}
 TEST_F(MariaDbMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(Source(L"mu_")); }
 TEST_F(MariaDbMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(Source(L"so_")); }
 TEST_F(MariaDbMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_")); }

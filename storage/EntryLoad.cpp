@@ -526,11 +526,15 @@ std::vector<tsTreeRow> tBatchRangeRows(tsBulkLoadJob& job, std::vector<tsTreeRow
 }
 
 void tQueueBatch(tsBulkLoadJob& job, std::vector<tsTreeRow>&& rows) {
-  {
-    std::lock_guard<std::mutex> lock(job.mutex);
-    job.results.push_back(std::move(rows));
+  // A range's rest may hold no row: nothing to build, and no batch for the
+  // progress to count.
+  if (!rows.empty()) {
+    {
+      std::lock_guard<std::mutex> lock(job.mutex);
+      job.results.push_back(std::move(rows));
+    }
+    job.ready.notify_all();
   }
-  job.ready.notify_all();
   if (!job.firstBatchCalled.exchange(true))
     if (auto call = TakeCall(g_afterFirstBatch)) call();
 }

@@ -368,7 +368,8 @@ void BulkLoad(const std::wstring& ds, const std::function<void()>& cut, int32_t 
   EXPECT_TRUE(ok);
   EXPECT_TRUE(cancelled);
   // The batch joined first: a range's last batch holds fewer than 200
-  // entries, and the builder threads may finish it first.
+  // entries, and the builder threads may finish it first; no batch is
+  // empty.
   const size_t afterCancel = d.io.GetNumLoaded();
   EXPECT_GT(afterCancel, 0u);
   EXPECT_LE(afterCancel, 200u);
@@ -1637,6 +1638,7 @@ TEST(EntryLoad, MostEntriesComeInRangesOfTheEntryIndex) {
     std::map<int32_t, int> rowsOf;
     for (auto& batch : job.results) {
       EXPECT_LE(batch.size(), 400u) << "200 entries a batch";
+      EXPECT_FALSE(batch.empty()) << "a range's rest without rows is no batch";
       for (size_t i = 0; i < batch.size(); ++i) {
         ++rowsOf[batch[i].entryID];
         // An entry's rows lie together, by node.

@@ -1797,6 +1797,16 @@ TEST(EntryLoad, RelatedEntriesStatement) {
 // ProcessLoad on entries in memory (no database).
 struct MemoryIO : tcODBC {};
 
+tsTreeRow TreeRow(int32_t node, int32_t entry, int32_t type, const wchar_t* data, int32_t order) {
+  tsTreeRow r;
+  r.nodeID = node;
+  r.entryID = entry;
+  r.typeID = type;
+  r.data = data;
+  r.sortOrder = order;
+  return r;
+}
+
 TEST(EntryLoad, ProcessLoadBuildsEntries) {
   tcDocument doc;
   BuildStructure(doc.GetDTD());
@@ -1812,15 +1822,7 @@ TEST(EntryLoad, ProcessLoadBuildsEntries) {
   }
   MemoryIO io;
   io.AttachDoc(&doc);
-  auto row = [](int32_t node, int32_t entry, int32_t type, const wchar_t* data, int32_t order) {
-    tsTreeRow r;
-    r.nodeID = node;
-    r.entryID = entry;
-    r.typeID = type;
-    r.data = data;
-    r.sortOrder = order;
-    return r;
-  };
+  const auto row = TreeRow;
   std::vector<tsTreeRow> rows = {
       row(60, 60, 5, L"0042", -2),  // element: its id from the digits
       row(60, 60, 6, L"70", -1),
@@ -1889,13 +1891,7 @@ struct BuilderDoc {
   }
   ~BuilderDoc() { io.DetachDoc(); }
   static tsTreeRow Row(int32_t node, int32_t entry, int32_t type, const wchar_t* data, int32_t order) {
-    tsTreeRow r;
-    r.nodeID = node;
-    r.entryID = entry;
-    r.typeID = type;
-    r.data = data;
-    r.sortOrder = order;
-    return r;
+    return TreeRow(node, entry, type, data, order);
   }
   bool Join(tsBuiltBatch& batch, const std::vector<tsTreeRow>& rows) {
     bool invalidated = false;

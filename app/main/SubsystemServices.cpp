@@ -48,7 +48,7 @@ class tcDocumentWindows : public tiDocumentWindows {
   bool ExportByIOTag(const std::wstring& tag) override {
     CFrameWindow* frame = tFrameWindow();
     if (!frame) return false;
-    frame->ExportImport().DoExportByIOTag(tag);
+    frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), tag);
     return true;
   }
   bool ExecJavascript(const std::wstring& script, std::wstring& result) override {

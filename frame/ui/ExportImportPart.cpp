@@ -32,6 +32,7 @@
 #include "frame/FrameCommandTable.h"
 #include "frame/FrameTexts.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/HalvorFile.h"
@@ -75,9 +76,10 @@ int AskYesNo(const std::wstring& text, const std::wstring& caption, long style, 
 // The section window of a document window, when it is one.
 CSection* SectionOf(CZVWindowBase* w) { return dynamic_cast<CSection*>(CZVWindow::FromBase(w)); }
 
-// The data source the open document was read from ("" for a new one).
-std::wstring OpenDatasource() {
-  tcIO* io = tApp()->GetCurrentIO();
+// The data source the document was read from ("" for a new one, or one
+// all in memory).
+std::wstring DatasourceOf(const tcDocument* doc) {
+  const tcIO* io = tDocumentIO(doc);
   return io ? io->GetDatasource() : std::wstring();
 }
 
@@ -109,10 +111,12 @@ void CExportImportPart::Init() {
   // which needs the right to export.
   d.Add("file.export", kIOExport).Block(kIOBlockSize).Text(L"Export").Needs(doc).Rights(kRightExport);
   d.Usage(tFrameUsage("OnFileIO_Export"));
-  d.Scope("Export").Run([this](int id) { OnExport(tBlockIndex("file.export", id)); });
+  d.Scope("Export").Run([this](const tsCommandContext& c, int id) {
+    OnExport(c.document, tBlockIndex("file.export", id));
+  });
   d.Add("file.export_entry", kIOExportEntry).Block(kIOBlockSize).Text(L"Export entry").Needs(teCommandNeed::Entry);
   d.Rights(kRightExport).Usage(tFrameUsage("OnFileIO_ExportEntry")).Scope("ExportEntry");
-  d.Run([this](int id) { OnExportEntry(tBlockIndex("file.export_entry", id)); });
+  d.Run([this](const tsCommandContext& c, int id) { OnExportEntry(c.document, tBlockIndex("file.export_entry", id)); });
   d.Add("file.compare", kFileCompare).Label("MENU_FILE_COMPAREMERGE").Icon(L"Compare.png").Needs(doc);
   d.Usage(tFrameUsage("OnFileCompare")).Scope("OnFileCompare").Run([this](const tsCommandContext& c, int) {
     OnCompare(c);
@@ -128,36 +132,38 @@ void CExportImportPart::Init() {
 namespace {
 // File > Export (or Save a copy) and File > Export entry: the IO type at the
 // item's place in its block.
-void ExportFromMenu(CExportImportPart* part, int index, const wchar_t* handler) {
+void ExportFromMenu(CExportImportPart* part, tcDocument* doc, int index, const wchar_t* handler) {
   if (!g_pIORegistry || index < 0) return;
   const tGUID type = g_pIORegistry->GetIOType(index);
   kwLog(L"Frm: %ls: %ls", handler, g_pIORegistry->GetIOName(type).c_str());
-  if (!type.IsNull()) part->DoExport(type);
+  if (!type.IsNull()) part->DoExport(doc, type);
 }
 }  // namespace
 
-void CExportImportPart::OnExport(int index) { ExportFromMenu(this, index, L"OnFileIO_Export"); }
+void CExportImportPart::OnExport(tcDocument* doc, int index) { ExportFromMenu(this, doc, index, L"OnFileIO_Export"); }
 
-void CExportImportPart::OnExportEntry(int index) { ExportFromMenu(this, index, L"OnFileIO_ExportEntry"); }
+void CExportImportPart::OnExportEntry(tcDocument* doc, int index) {
+  ExportFromMenu(this, doc, index, L"OnFileIO_ExportEntry");
+}
 
-void CExportImportPart::DoExportByIOName(const std::wstring& name) {
+void CExportImportPart::DoExportByIOName(tcDocument* doc, const std::wstring& name) {
   tcDebugInfo scope("CFrameWindow::DoExportByIOName");
   kwLog(L"CFrameWindow::DoExportByIOName");
   if (!g_pIORegistry) return;
   for (unsigned i = 0; i < g_pIORegistry->GetNumIO(); ++i) {
     const tGUID type = g_pIORegistry->GetIOType((int)i);
     if (g_pIORegistry->GetIOName(type) == name) {
-      DoExport(type);
+      DoExport(doc, type);
       return;
     }
   }
 }
 
-void CExportImportPart::DoExportByIOTag(const std::wstring& tag) {
+void CExportImportPart::DoExportByIOTag(tcDocument* doc, const std::wstring& tag) {
   tcDebugInfo scope("CFrameWindow::DoExportByIOTag");
   kwLog(L"CFrameWindow::DoExportByIOTag");
   tGUID type;
-  if (g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(tag, type)) DoExport(type);
+  if (g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(tag, type)) DoExport(doc, type);
 }
 
 namespace {
@@ -205,7 +211,7 @@ void StartExportPages(CFrameWindow& frame, tcDocument* doc, const std::wstring& 
   if (tag == L"online") {
     const tcStyles* styles = doc->GetCurrentStyles();
     tFillOnlineExportOptions(choices.online, prefs, doc->GetProperties(), styles ? styles->GetName() : std::wstring(),
-                             OpenDatasource(), tGetUserDocumentsFolder());
+                             DatasourceOf(doc), tGetUserDocumentsFolder());
   }
   if (tag == L"hw" && name == kIndexExporterName) choices.sortBys = SectionSortBys(frame, doc);
 }
@@ -264,7 +270,8 @@ int ExportThroughIO(CFrameWindow& frame, tcDocument* doc, const tGUID& type, con
   tcIO* io = g_pIORegistry->AllocateIO(type);
   tASSERT(io != nullptr);
   if (!io) return -1;
-  tcIO* current = tApp()->GetCurrentIO();
+  // The IO that keeps the document lets it go for the export.
+  tcIO* current = tDocumentIO(doc);
   const bool wasDirty = doc->IsDirty();
   if (current) current->DetachDoc();
   io->AttachDoc(doc);
@@ -287,10 +294,9 @@ int ExportThroughIO(CFrameWindow& frame, tcDocument* doc, const tGUID& type, con
 
 }  // namespace
 
-void CExportImportPart::DoExport(const tGUID& type) {
+void CExportImportPart::DoExport(tcDocument* doc, const tGUID& type) {
   tLogUiUsage("CFrameWindow::DoExport");
   tcDebugInfo scope("DoExport");
-  tcDocument* doc = tApp()->GetCurrentDoc();
   CFrameWindow& frame = Host();
   if (tSOFTASSERT(doc != nullptr, L"GetDoc()!=NULL") || !g_pIORegistry) return;
   tcBackgroundProcessingLocker background;
@@ -412,7 +418,7 @@ int CExportImportPart::MergeDatasource(const std::wstring& datasource, const tGU
     if (!script.empty()) {
       tcDebugInfo lua("LuaOnMergeImport");
       std::wstring result;
-      tLuaExecuteDocumentScript(OpenDatasource(), script, result, "OnMergeImport", 1, "tcDocument", doc);
+      tLuaExecuteDocumentScript(DatasourceOf(doc), script, result, "OnMergeImport", 1, "tcDocument", doc);
     }
   }
   return 1;

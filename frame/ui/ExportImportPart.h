@@ -15,6 +15,7 @@ class wxWindow;
 class tcIO;
 struct SExportOptions;
 struct tsCommandContext;
+class tcDocument;
 
 // Exports the document attached to io into datasource as the main window's
 // Save a copy does: under a progress window whose first message is the
@@ -30,11 +31,12 @@ class CExportImportPart : public CFramePart {
   void Init();
 
   // ---- Export
-  // Exports the open document through an IO of the type, after its options
-  // dialog (the export entry types without one).
-  void DoExport(const tGUID& type);
-  void DoExportByIOName(const std::wstring& name);
-  void DoExportByIOTag(const std::wstring& tag);
+  // Exports the document (the command's, the script's: the open one)
+  // through an IO of the type, after its options dialog (the export entry
+  // types without one).
+  void DoExport(tcDocument* doc, const tGUID& type);
+  void DoExportByIOName(tcDocument* doc, const std::wstring& name);
+  void DoExportByIOTag(tcDocument* doc, const std::wstring& tag);
   // Tells where a finished export went (status bar and log).
   void ReportExported(const std::vector<std::wstring>& files);
 
@@ -52,8 +54,8 @@ class CExportImportPart : public CFramePart {
 
  private:
   // The commands: index is the IO type's place in the registry.
-  void OnExport(int index);
-  void OnExportEntry(int index);
+  void OnExport(tcDocument* doc, int index);
+  void OnExportEntry(tcDocument* doc, int index);
   void OnImport(int index);
   void OnCompare(const tsCommandContext& context);
   void OnCompareOutputText(const tsCommandContext& context);

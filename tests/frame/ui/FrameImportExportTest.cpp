@@ -200,20 +200,20 @@ TEST_F(FrameImportExportTest, ExportPrivilegeAndSaveACopy) {
   ASSERT_TRUE(users->Logon(L"reader", L"pw"));
   chosenFile = m_dir.wpath() + L"/refused.xml";
   frame->GetStatusBar()->SetStatusText("", 0);
-  frame->ExportImport().DoExportByIOTag(L"xml");
+  frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), L"xml");
   EXPECT_FALSE(tFileExists(chosenFile));
   EXPECT_EQ(status(), L"");
   reader->SetPrivilege(400);
-  frame->ExportImport().DoExportByIOTag(L"xml");
+  frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), L"xml");
   EXPECT_TRUE(tFileExists(chosenFile));
   chosenFile = m_dir.wpath() + L"/index.txt";
-  frame->ExportImport().DoExportByIOName(L"Index (Entry List with sort-by if applied)");
+  frame->ExportImport().DoExportByIOName(tApp()->GetCurrentDoc(), L"Index (Entry List with sort-by if applied)");
   EXPECT_TRUE(tFileExists(chosenFile));
   EXPECT_NE(status().find(chosenFile), std::wstring::npos) << status();
   // A file that can't be written is reported as a failure, not as exported.
   chosenFile = m_dir.wpath() + L"/no such folder/index.txt";
   frame->GetStatusBar()->SetStatusText("", 0);
-  frame->ExportImport().DoExportByIOName(L"Index (Entry List with sort-by if applied)");
+  frame->ExportImport().DoExportByIOName(tApp()->GetCurrentDoc(), L"Index (Entry List with sort-by if applied)");
   EXPECT_EQ(status(), L"");
 }
 

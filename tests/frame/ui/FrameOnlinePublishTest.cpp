@@ -30,7 +30,7 @@ TEST_F(FrameOnlinePublishTest, ExportWritesTheFilesAndPostsThemForATrustedDocume
   services->windows->opens = false;
 
   // Unattended, an untrusted document's files are written but not sent.
-  frame->ExportImport().DoExportByIOTag(L"online");
+  frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), L"online");
   ASSERT_TRUE(tFileExists(out + L"/db0001_utf8.sql"));
   EXPECT_TRUE(tFileExists(out + L"/styles.css"));
   EXPECT_TRUE(server.Requests().empty());
@@ -46,7 +46,7 @@ TEST_F(FrameOnlinePublishTest, ExportWritesTheFilesAndPostsThemForATrustedDocume
   EXPECT_NE(all.find("INSERT INTO `pub_i` VALUES"), std::string::npos);
 
   tcLuaTrust::SetTrustAllDocuments(true);
-  frame->ExportImport().DoExportByIOTag(L"online");
+  frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), L"online");
   tcLuaTrust::SetTrustAllDocuments(false);
   EXPECT_FALSE(server.Requests().empty());
   EXPECT_TRUE(WarnedAbout(L"Publish completed successfully!"));
@@ -56,7 +56,7 @@ TEST_F(FrameOnlinePublishTest, ExportWritesTheFilesAndPostsThemForATrustedDocume
   Warnings().clear();
   tOptions()->SetString(kOnlineGroup, L"PublishURL", L"");
   const size_t requests = server.Requests().size();
-  frame->ExportImport().DoExportByIOTag(L"online");
+  frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), L"online");
   EXPECT_EQ(server.Requests().size(), requests);
   EXPECT_TRUE(WarnedAbout(L"Online publishing completed: ")) << "files only";
 }

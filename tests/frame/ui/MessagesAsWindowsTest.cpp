@@ -74,7 +74,7 @@ TEST_F(MessagesAsWindowsTest, NothingToExportIsShownInAMessageWindow) {
   Warnings().clear();  // what the unattended new document logged
   tApp()->SetNoUserInteraction(false);
   tcModalAnswerer answerer;
-  frame->ExportImport().DoExportByIOTag(L"exportxmlf");
+  frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), L"exportxmlf");
   EXPECT_EQ(answerer.messages, std::vector<std::wstring>{g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO")})
       << "windows other than message boxes: " << answerer.others.size();
   EXPECT_FALSE(WarnedAbout(L"MSG:")) << "the message went to the log instead";
@@ -85,7 +85,7 @@ TEST_F(MessagesAsWindowsTest, RawXMLExportErrorIsShownInAMessageWindow) {
   ASSERT_NE(tApp()->GetCurrentDoc(), nullptr);
   tApp()->SetNoUserInteraction(false);
   tcModalAnswerer answerer;
-  frame->ExportImport().DoExportByIOTag(L"xml_tree");
+  frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), L"xml_tree");
   EXPECT_EQ(answerer.messages, std::vector<std::wstring>{L"Error setting options for export target."});
   ASSERT_FALSE(services->files->titles.empty()) << "the export did not ask for its folder";
   EXPECT_EQ(services->files->titles.back(), L"Choose target directory");
@@ -106,7 +106,7 @@ TEST_F(MessagesAsWindowsTest, SavingACopyShowsItsNoticeInItsProgressWindow) {
   services->files->answers.push_back(copy);
   tApp()->SetNoUserInteraction(false);
   tcModalAnswerer answerer;  // the export's options: OK
-  frame->ExportImport().DoExportByIOTag(HALVORFILE_TAG);
+  frame->ExportImport().DoExportByIOTag(tApp()->GetCurrentDoc(), HALVORFILE_TAG);
   EXPECT_TRUE(answerer.messages.empty()) << answerer.messages.front();
   EXPECT_TRUE(wxFileExists(copy)) << "no copy saved";
   EXPECT_EQ(watched->windowsMade, 1);

@@ -54,6 +54,14 @@ class DialogPlacesTest : public DailyFixture {
              std::to_string(at.width) + "x" + std::to_string(at.height) + ")\n";
     return "";
   }
+  // Where the window settles: on a busy machine the window manager may
+  // answer the program's placement a moment after the window is active, so
+  // the placement is looked at until it is right, for at most three
+  // seconds, and what is still wrong then is the fault.
+  std::string Settled(wxWindow* w, const std::string& name) {
+    uitest::PumpUntil([&] { return Placement(w, name).empty(); }, 3000);
+    return Placement(w, name);
+  }
   // Under a window manager, what is wrong with the window once it is up:
   // the window manager places it before it activates it, and a window put
   // back where the program wanted it is put back by then.
@@ -78,7 +86,7 @@ class DialogPlacesTest : public DailyFixture {
     uitest::ModalAnswers answers({[&](wxDialog* d) {
       seen = true;
       faults += Up(d, name);
-      faults += Placement(d, name);
+      faults += Settled(d, name);
       Escape(d);
       if (d->IsModal()) {
         faults += name + ": Esc does not close it\n";
@@ -113,7 +121,7 @@ class DialogPlacesTest : public DailyFixture {
     }, 5000);
     if (!shown) return name + ": no window came up\n";
     std::string faults = Up(shown, name);
-    faults += Placement(shown, name);
+    faults += Settled(shown, name);
     Escape(shown);
     Settle();
     bool open = false;
@@ -138,7 +146,7 @@ TEST_F(DialogPlacesTest, DialogsOpenCentredOnTheMainWindowAndCloseOnEsc) {
     uitest::ModalAnswers answers({[&](wxDialog* d) {
       seen = true;
       faults += Up(d, "Select language");
-      faults += Placement(d, "Select language");
+      faults += Settled(d, "Select language");
       Escape(d);
       if (d->IsModal()) {
         faults += "Select language: Esc does not close it\n";

@@ -482,7 +482,7 @@ void BM_CacheFileSizeOverRounds(benchmark::State& state) {
       tcLanguage* s = doc.GetSection(0);
       for (int i = 0; i < s->GetNumEntries(); ++i) {
         tcEntry* e = s->GetEntry(i);
-        io.ClearNode(e);
+        io.Loaded().Clear(e);
         io.MarkNodeAsNotLoaded(e);
       }
       if (!io.LoadAll(nullptr, false, nullptr, invalidated, cancelled) || io.GetNumLoaded() != static_cast<size_t>(n))

@@ -88,7 +88,7 @@ std::wstring tBackupSourceLabel(const std::wstring& datasource) {
   // A database: "connection string or name|table prefix" (a password in
   // braces may hold "|" itself); only the database's name is taken.
   std::wstring source, prefix;
-  tcODBC::SplitDatasource(datasource, source, prefix);
+  tcODBCConnection::SplitDatasource(datasource, source, prefix);
   std::wstring name;
   if (tIsConnectionString(source)) {
     name = BackupNameLastPart(tConnectionStringValue(source, L"Database", L"DBQ"));

@@ -51,7 +51,7 @@ bool tcBulkLoader::Load(const std::vector<tcNode*>& entries, bool longStyle, boo
     // The main connection is tested by the reconnect; a worker's broken
     // link counts as the main one's.
     if (tcDb* db = m_IO.GetMainConnection()) db->SetConnectionLost(true);
-    if (m_IO.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+    if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
   }
 }
 
@@ -60,7 +60,7 @@ std::unique_ptr<tsBulkLoadJob> tcBulkLoader::MakeJob(const std::vector<tcNode*>&
   for (tcNode* n : entries) {
     if (!n || !n->IsKindOfClass(NODE_ENTRY)) continue;
     const uint32_t id = n->GetID();
-    if (m_IO.m_Loaded.count(id) || m_IO.Checkouts().Holds(id) || static_cast<tcEntry*>(n)->IsNew()) continue;
+    if (m_IO.Loaded().Has(id) || m_IO.Checkouts().Holds(id) || static_cast<tcEntry*>(n)->IsNew()) continue;
     job->ids.push_back(static_cast<int32_t>(id));
   }
   if (job->ids.empty()) return nullptr;
@@ -68,9 +68,9 @@ std::unique_ptr<tsBulkLoadJob> tcBulkLoader::MakeJob(const std::vector<tcNode*>&
 }
 
 void tcBulkLoader::PlanReads(tsBulkLoadJob& job) const {
-  for (auto& t : m_IO.m_aThreadTrees) job.tables.push_back(t.get());
+  for (auto& t : m_IO.Tables().WorkerTrees()) job.tables.push_back(t.get());
   job.batchSize = m_IO.m_nBatchSize;
-  if (const tcDbTable* info = m_IO.m_pInfo.get())
+  if (const tcDbTable* info = m_IO.Tables().Info())
     job.stampSql = (L"SELECT " + info->Col("document_modified") + L" FROM " + info->GetName()).ToStdWstring();
   const tcDocument* doc = m_IO.GetDoc();
   size_t documentEntries = 0;
@@ -80,7 +80,7 @@ void tcBulkLoader::PlanReads(tsBulkLoadJob& job) const {
   const bool streams = job.tables[0]->GetDb()->StreamsRows();
   // Read from the SQLite file, the whole table costs no more than one
   // batch: any load of at least half the entries reads it.
-  tcSQLiteTreeReader* file = m_IO.m_pTreeFile.get();
+  tcSQLiteTreeReader* file = m_IO.Connection().TreeFile();
   const bool fromFile = file && file->IsUsable();
   job.wholeTable = tBulkQueryWholeTable(job.ids.size(), documentEntries, job.batchSize, streams) ||
                    (fromFile && job.ids.size() * 2 >= documentEntries);
@@ -88,7 +88,7 @@ void tcBulkLoader::PlanReads(tsBulkLoadJob& job) const {
   // A connection that hands out a result only whole reads most of the
   // table in ranges of entries through the entry index, on every worker.
   job.ranges = !job.wholeTable && tBulkQueryInRanges(job.ids.size(), documentEntries, job.batchSize, streams);
-  tcServerTreeReader* server = m_IO.m_pServerTree.get();
+  tcServerTreeReader* server = m_IO.Connection().ServerTree();
   if (job.ranges && server && server->IsUsable()) job.serverTree = server;
 }
 

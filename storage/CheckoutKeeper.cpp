@@ -47,7 +47,7 @@ void tcCheckoutKeeper::Fill(tcCheckout& out, int status, int32_t userID, const w
 bool tcCheckoutKeeper::ReadRow(uint32_t id, int status, tcCheckout& out, int32_t& userID, bool& readFailed) {
   readFailed = false;
   userID = 0;
-  tcDbTable* t = m_IO.GetCheckoutsTable();
+  tcDbTable* t = m_IO.Tables().Checkouts();
   if (!t || !t->StartRead("", t->Col("node_id") + " = ?", {tsDbValue::Int(static_cast<int32_t>(id))})) {
     readFailed = true;
     return false;
@@ -77,7 +77,7 @@ void tcCheckoutKeeper::GetStatus(tcNode* node, tcCheckout& status) {
   const uint32_t id = entry->GetID();
   for (;;) {
     if (m_bDirty && m_bCacheEnabled && !UpdateStatuses() && Lost() &&
-        m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED)
+        m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED)
       continue;
     if (m_Held.count(id)) {
       status.nStatus = CHECKOUT_MINE;
@@ -95,9 +95,9 @@ void tcCheckoutKeeper::GetStatus(tcNode* node, tcCheckout& status) {
     int32_t holder = 0;
     const bool found = ReadRow(id, CHECKOUT_OTHER, status, holder, failed);
     if (!found && Lost()) {
-      if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
     }
-    m_IO.EndMainReadTransaction();
+    m_IO.Connection().EndReadTransaction();
     if (!found) status.nStatus = failed ? CHECKOUT_FAILED : CHECKOUT_NONE;
     return;
   }
@@ -110,7 +110,7 @@ bool tcCheckoutKeeper::UpdateStatuses() {
   kwLogN(L"<%ls>", L"UpdateDocCheckoutStatuses");
   m_bDirty = false;
   std::map<uint32_t, tcCheckout> fresh;
-  tcDbTable* t = m_IO.GetCheckoutsTable();
+  tcDbTable* t = m_IO.Tables().Checkouts();
   if (!t || !t->StartRead("", "")) {
     m_bDirty = true;
     return false;
@@ -129,7 +129,7 @@ bool tcCheckoutKeeper::UpdateStatuses() {
   }
   t->EndRead(true);
   const bool lost = Lost();
-  m_IO.EndMainReadTransaction();
+  m_IO.Connection().EndReadTransaction();
   if (lost) return false;
   m_Statuses.swap(fresh);
   const long ms = watch.Time();
@@ -146,7 +146,7 @@ bool tcCheckoutKeeper::Request(tcNode* node, tcCheckout& status, teChangedStatus
   status = tcCheckout();
   changed = CHANGED_NONE;
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
-  if (!entry || !m_IO.GetCheckoutsTable()) {
+  if (!entry || !m_IO.Tables().Checkouts()) {
     status.nStatus = CHECKOUT_FAILED;
     return false;
   }
@@ -160,7 +160,7 @@ bool tcCheckoutKeeper::Request(tcNode* node, tcCheckout& status, teChangedStatus
 
 bool tcCheckoutKeeper::ReleaseAll() {
   if (m_Held.empty()) return true;
-  tcDbTable* t = m_IO.GetCheckoutsTable();
+  tcDbTable* t = m_IO.Tables().Checkouts();
   if (!t || !t->StartAtomicTransaction()) return false;
   for (const auto& c : m_Held)
     if (!t->Delete(t->Col("node_id") + wxString::Format(" = %u", c.first))) {
@@ -179,7 +179,7 @@ void tcCheckoutKeeper::EndedBySave() {
 }
 
 bool tcCheckoutKeeper::ReleaseOfUser(uint32_t userID) {
-  tcDbTable* t = m_IO.GetCheckoutsTable();
+  tcDbTable* t = m_IO.Tables().Checkouts();
   if (!t || !t->StartAtomicTransaction()) return false;
   if (!t->Delete(t->Col("user_id") + wxString::Format(" = '%u'", userID))) {
     t->EndAtomicTransaction(false);
@@ -200,9 +200,9 @@ bool tcCheckoutKeeper::LoadOwn() {
   for (;;) {
     std::vector<uint32_t> ids;
     std::vector<tcNode*> nodes;
-    tcDbTable* t = m_IO.GetCheckoutsTable();
+    tcDbTable* t = m_IO.Tables().Checkouts();
     if (!t->StartRead("", t->Col("user_id") + " = ?", {tsDbValue::Int(static_cast<int32_t>(m_IO.Users().CurrentID()))})) {
-      if (m_IO.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+      if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
       continue;
     }
     while (t->GetRow()) {
@@ -218,7 +218,7 @@ bool tcCheckoutKeeper::LoadOwn() {
     if (!ids.empty() && m_IO.Users().IsAccountLoggedOnElsewhere() && !TakeOverOtherSession(ids.size())) return true;
     bool invalidated = false, cancelled = false;
     if (!m_IO.LoadEntries(nodes, false, nullptr, invalidated, cancelled, true)) {
-      if (Lost() && m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      if (Lost() && m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
       return false;
     }
     return HoldOwn(ids);
@@ -256,7 +256,7 @@ bool tcCheckoutKeeper::HoldOwn(const std::vector<uint32_t>& ids) {
     }
     Hold(id, node);
     if (!m_IO.MarkNodeAsNotLoaded(node)) {
-      m_IO.TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
+      tTerminateOnCacheError(&m_IO, "MarkNodeAsNotLoaded", __LINE__);
       return false;
     }
   }

@@ -20,7 +20,7 @@ bool tcCheckoutRequest::Lost() const {
 }
 
 tcCheckoutRequest::teStep tcCheckoutRequest::AfterLostLink() {
-  if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return STEP_AGAIN;
+  if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return STEP_AGAIN;
   m_Status.nStatus = CHECKOUT_FAILED;
   return STEP_REFUSED;
 }
@@ -36,8 +36,8 @@ bool tcCheckoutRequest::Run() {
         tcCheckout row;
         int32_t holder = 0;
         const bool found = m_IO.Checkouts().ReadRow(m_nID, CHECKOUT_OTHER, row, holder, failed);
-        if (!found && Lost() && m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-        m_IO.EndMainReadTransaction();
+        if (!found && Lost() && m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+        m_IO.Connection().EndReadTransaction();
         m_IO.Checkouts().MarkStatusesDirty();
         return Conclude(inserted, found, row, holder);
       }
@@ -57,9 +57,9 @@ tcCheckoutRequest::teStep tcCheckoutRequest::Poll() {
 }
 
 tcCheckoutRequest::teStep tcCheckoutRequest::Insert(bool& inserted) {
-  tcDbTable* t = m_IO.GetCheckoutsTable();
+  tcDbTable* t = m_IO.Tables().Checkouts();
   if (!t->StartAtomicTransaction()) {
-    if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return STEP_AGAIN;
+    if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return STEP_AGAIN;
     tAssert("ODBC", __LINE__, "StartAtomicTransaction");
   }
   inserted = t->InsertRow("??n", static_cast<int32_t>(m_nID), m_nUser);
@@ -111,7 +111,7 @@ bool tcCheckoutRequest::Hold() {
     m_Changed = CHANGED_CONTENT;
   }
   if (!m_IO.MarkNodeAsNotLoaded(m_pEntry)) {
-    m_IO.TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
+    tTerminateOnCacheError(&m_IO, "MarkNodeAsNotLoaded", __LINE__);
     return false;
   }
   m_IO.Checkouts().Hold(m_nID, m_pEntry);

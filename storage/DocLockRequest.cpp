@@ -28,26 +28,26 @@ bool tcDocLockRequest::Run() {
 
 bool tcDocLockRequest::Take() {
   while (!m_IO.m_bDocLocked) {
-    tcDbTable* info = m_IO.m_pInfo.get();
+    tcDbTable* info = m_IO.Tables().Info();
     if (!info) return false;
     if (!info->StartRead("", "")) {
-      if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
       return false;
     }
     if (!info->GetRow()) {
       info->EndRead(true);
-      if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-      m_IO.EndMainReadTransaction();
+      if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      m_IO.Connection().EndReadTransaction();
       return false;
     }
     const int32_t holder = info->GetInt(5);
     info->EndRead(true);
-    m_IO.EndMainReadTransaction();
+    m_IO.Connection().EndReadTransaction();
     if (holder != 0 && holder != m_nUser) return false;
     info->StartAtomicTransaction();
     if (holder == 0 &&
         !info->Update("iWi", L"database_lock_user_id", m_nUser, L"database_lock_user_id", int32_t(0))) {
-      if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
       info->EndAtomicTransaction(false);
       return false;
     }
@@ -57,13 +57,13 @@ bool tcDocLockRequest::Take() {
     if (!info->StartRead("", "") || !info->GetRow()) {
       if (info->IsReading()) info->EndRead(true);
       m_IO.m_bDocLocked = false;
-      if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-      m_IO.EndMainReadTransaction();
+      if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      m_IO.Connection().EndReadTransaction();
       return false;
     }
     const int32_t now = info->GetInt(5);
     info->EndRead(true);
-    m_IO.EndMainReadTransaction();
+    m_IO.Connection().EndReadTransaction();
     if (now != m_nUser) {
       m_IO.m_bDocLocked = false;
       return false;
@@ -78,9 +78,9 @@ bool tcDocLockRequest::WaitForOthersToLogOff() {
   bool first = true;
   for (;;) {
     if (window && window->IsClosed()) break;
-    tcDbTable* users = m_IO.m_pUsers.get();
+    tcDbTable* users = m_IO.Tables().Users();
     if (!users || !users->StartRead("", "")) {
-      if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return true;
+      if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return true;
       break;
     }
     std::vector<std::wstring> names;
@@ -89,10 +89,10 @@ bool tcDocLockRequest::WaitForOthersToLogOff() {
     users->EndRead(true);
     if (Lost()) {
       // The lock stays; the wait is given up with it held.
-      if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return true;
+      if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return true;
       break;
     }
-    m_IO.EndMainReadTransaction();
+    m_IO.Connection().EndReadTransaction();
     if (names.empty()) return true;
     // Nobody to wait with: the others are still on.
     if (tAppUnattended()) break;
@@ -113,11 +113,11 @@ bool tcDocLockRequest::WaitForOthersToLogOff() {
 
 bool tcDocLockRequest::GiveBack() {
   for (;;) {
-    tcDbTable* info = m_IO.m_pInfo.get();
+    tcDbTable* info = m_IO.Tables().Info();
     if (!info) break;
     info->StartAtomicTransaction();
     if (!info->Update("iWi", L"database_lock_user_id", int32_t(0), L"database_lock_user_id", m_nUser)) {
-      if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return true;
+      if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return true;
       info->EndAtomicTransaction(false);
       tAssert("ODBC", __LINE__, "unlock");
       break;

@@ -313,7 +313,7 @@ bool tcEntryBuilder::Skipped(uint32_t entryID) {
   if (!m_bHaveSkip || entryID != m_nSkipID) {
     m_bHaveSkip = true;
     m_nSkipID = entryID;
-    m_bSkip = (!m_bForce && m_IO.Checkouts().Holds(entryID)) || m_IO.m_Loaded.count(entryID);
+    m_bSkip = (!m_bForce && m_IO.Checkouts().Holds(entryID)) || m_IO.Loaded().Has(entryID);
   }
   return m_bSkip;
 }
@@ -347,7 +347,7 @@ bool tcEntryBuilder::EnterEntry(int32_t id, tcEntry*& entry) {
       return true;
     }
   }
-  m_IO.ClearNode(entry);
+  m_IO.Loaded().Clear(entry);
   m_aLoaded.push_back(entry);
   return true;
 }
@@ -427,7 +427,7 @@ void tcEntryBuilder::Tell(const tsBuiltBatch::tsProblem& p, tcEntry* entry) {
 bool tcEntryBuilder::MarkLoaded() {
   for (tcEntry* e : m_aLoaded)
     if (!m_IO.MarkNodeAsLoaded(e)) {
-      m_IO.TerminateOnCacheError("MarkNodeAsLoaded", __LINE__);
+      tTerminateOnCacheError(&m_IO, "MarkNodeAsLoaded", __LINE__);
       return false;
     }
   return true;

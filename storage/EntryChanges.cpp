@@ -39,7 +39,7 @@ tcLanguage* tcEntryChanges::SectionOf(int32_t id) const {
 bool tcEntryChanges::Take(const wxDateTime& stamp) {
   tcDebugInfo scope("CIDM");
   const wxDateTime& known = m_IO.Stamps().document;
-  const tcDbTable* t = m_IO.m_aTables[tcODBC::T_ENTRIES].get();
+  const tcDbTable* t = m_IO.Tables().At(tcODBCTables::T_ENTRIES);
   kwLog(L"CIDM [ODBC Stamp - %ls : Our Stamp - %ls]",
         (stamp.IsValid() ? t->FormatDateTime(stamp) : wxString("-")).wc_str(),
         (known.IsValid() ? t->FormatDateTime(known) : wxString("-")).wc_str());
@@ -71,17 +71,17 @@ bool tcEntryChanges::Take(const wxDateTime& stamp) {
     if (fatal) break;
   }
   if (fatal) {
-    m_IO.TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
+    tTerminateOnCacheError(&m_IO, "MarkNodeAsNotLoaded", __LINE__);
     return false;
   }
   g_bTakingEntryChanges = false;
   for (tcEntry* e : m_aAdded) Helper_OnInsertNewLemma(e, false);
-  m_IO.SetDocumentModifiedTime(stamp);
+  m_IO.SetStamp(&tcODBC::tsStamps::document, stamp);
   return true;
 }
 
 bool tcEntryChanges::ReadRows(bool& read) {
-  tcDbTable* t = m_IO.m_aTables[tcODBC::T_ENTRIES].get();
+  tcDbTable* t = m_IO.Tables().At(tcODBCTables::T_ENTRIES);
   wxString where;
   if (m_IO.Stamps().document.IsValid()) {
     where = t->Col("modified") + " > " + t->FormatDateTime(m_IO.Stamps().document);
@@ -125,12 +125,12 @@ bool tcEntryChanges::TakeDeleted(const tsRow& r, tcEntry* entry) {
   }
   kwLog(L"Handling entry deleted: %ls (ID %d)", ChangedName(entry).c_str(), static_cast<int>(r.id));
   DropReferencesTo(r.id, entry);
-  m_IO.ClearNode(entry);
+  m_IO.Loaded().Clear(entry);
   Evt_EntryPreDelete.Trigger(&m_IO, entry);
   if (entry == m_pNodeEntry) {
     // The caller still holds it: freed at the next poll.
-    m_IO.DetachDeletedNode(entry);
-    m_IO.m_aGraveyard.push_back(entry);
+    m_IO.Loaded().Detach(entry);
+    m_IO.Loaded().Bury(entry);
   } else {
     m_IO.DeleteNode(entry);
   }
@@ -169,7 +169,7 @@ bool tcEntryChanges::TakeChanged(const tsRow& r, tcEntry* entry) {
     }
     return true;
   }
-  m_IO.ClearNode(entry);
+  m_IO.Loaded().Clear(entry);
   if (!m_IO.MarkNodeAsNotLoaded(entry)) return false;
   tSetStoredHeader(entry, r.name, r.number);
   if (tcLanguage* s = entry->GetSection()) s->m_bRebuildRefCache = true;

@@ -66,7 +66,7 @@ bool tcHeaderLoader::Load() {
   m_pEntryElement = m_IO.GetDoc()->GetDTD()->GetElementByID(4);
   bool stop = false;
   if (!ReadFromFile(stop) && (stop || !ReadThroughDriver())) return false;
-  if (!m_IO.LoadST()) {
+  if (!m_IO.LoadSteps().SpecialTypes()) {
     m_IO.AddLoadProblem(teReportSeverity::Error, L"Loading special types");
     return false;
   }
@@ -76,9 +76,9 @@ bool tcHeaderLoader::Load() {
 tcDictionary* tcHeaderLoader::ReadRoot() {
   tcDocument* doc = m_IO.GetDoc();
   for (;;) {
-    tcDbTable* t = m_IO.m_aTables[tcODBC::T_DOCUMENT].get();
+    tcDbTable* t = m_IO.Tables().At(tcODBCTables::T_DOCUMENT);
     if (!t->StartRead("", "")) {
-      if (m_IO.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return nullptr;
+      if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return nullptr;
       continue;
     }
     if (!t->GetRow()) return nullptr;
@@ -154,7 +154,7 @@ bool tcHeaderLoader::AddEntry(uint32_t id, int32_t sectionID, int number,
   if (number != entry->GetHomNum()) entry->SetHomNum(number);
   it->second->InsertEntry(entry);
   if (!m_IO.MarkNodeAsNotLoaded(entry)) {
-    m_IO.TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
+    tTerminateOnCacheError(&m_IO, "MarkNodeAsNotLoaded", __LINE__);
     return false;
   }
   return true;
@@ -164,9 +164,9 @@ bool tcHeaderLoader::ReadFromFile(bool& stop) {
   // A SQLite document's sections and entry headers come straight from its
   // file where it can be read, both in one state of it.
   tsFile file;
-  tcSQLiteTreeReader* reader = m_IO.m_pTreeFile.get();
+  tcSQLiteTreeReader* reader = m_IO.Connection().TreeFile();
   if (!reader || !reader->IsUsable() ||
-      !file.Read(*reader, *m_IO.m_aTables[tcODBC::T_SECTIONS], *m_IO.m_aTables[tcODBC::T_ENTRIES]))
+      !file.Read(*reader, *m_IO.Tables().At(tcODBCTables::T_SECTIONS), *m_IO.Tables().At(tcODBCTables::T_ENTRIES)))
     return false;
   ++m_IO.m_nDirectHeaderReads;
   tcLog::LogStr("=== Load sections and entries from the database file");
@@ -211,8 +211,8 @@ bool tcHeaderLoader::ReadThroughDriver() {
 int tcHeaderLoader::ReadSections() {
   tcLog::LogStr("=== Load sections");
   m_Sections.clear();
-  tcDbTable* t = m_IO.m_aTables[tcODBC::T_SECTIONS].get();
-  if (!t->StartRead("", "")) return m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
+  tcDbTable* t = m_IO.Tables().At(tcODBCTables::T_SECTIONS);
+  if (!t->StartRead("", "")) return m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
   while (t->GetRow())
     AddSection(t->GetInt(0), t->GetString(1).ToStdWstring(), t->GetInt(2), t->GetString(3).ToStdWstring(),
                t->GetInt(4));
@@ -225,9 +225,9 @@ int tcHeaderLoader::ReadEntryHeaders() {
   kwLog(L"<%ls>", L"LoadEntries");
   tcLog::LogStr("=== Load Entries");
   tcLog::LogStr("EntriesTable_StartRead_Before");
-  tcDbTable* t = m_IO.m_aTables[tcODBC::T_ENTRIES].get();
+  tcDbTable* t = m_IO.Tables().At(tcODBCTables::T_ENTRIES);
   if (!t->StartRead("", t->Col("deleted") + "=?", {tsDbValue::Int(0)})) {
-    if (m_IO.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return -1;
+    if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return -1;
     while (m_pRoot->GetNumChildren() > 0) {
       tcNode* child = m_pRoot->GetChild(0);
       m_pRoot->RemoveChildByIndex(0);

@@ -33,7 +33,7 @@ enum {
 
 int tcLoadSequence::Fail(const wchar_t* error) {
   m_IO.AddLoadProblem(teReportSeverity::Error, error);
-  m_IO.EndMainReadTransaction();
+  m_IO.Connection().EndReadTransaction();
   return -1;
 }
 
@@ -47,13 +47,13 @@ int tcLoadSequence::NextPhase(int phase, int number, const wchar_t* status, int&
   }
   m_IO.m_nLoadPhase = phase;
   step = number;
-  m_IO.EndMainReadTransaction();
+  m_IO.Connection().EndReadTransaction();
   return 2;
 }
 
 int tcLoadSequence::Next(int& step) {
   tcLog::LogStr("Load Dictionary(Partial)");
-  if (!m_IO.m_pDoc || !m_IO.m_pDb) {
+  if (!m_IO.m_pDoc || !m_IO.GetMainConnection()) {
     m_IO.AddLoadProblem(teReportSeverity::Error, L"No database is open.");
     return -1;
   }
@@ -71,8 +71,8 @@ int tcLoadSequence::Next(int& step) {
       tcLog::LogStr("Load CHECKOUTS");
       if (!m_IO.Checkouts().LoadOwn()) return Fail(L"Loading checkouts table failed");
       if (!m_IO.m_Properties.Load()) return Fail(L"Loading the document's properties failed");
-      m_IO.m_nLoadPhase = tVersionEqual(m_IO.m_fSchemaVersion, 2.0f) ? PHASE_SCHEMAUPGRADE : PHASE_FINISH;
-      m_IO.EndMainReadTransaction();
+      m_IO.m_nLoadPhase = tVersionEqual(m_IO.Tables().Version(), 2.0f) ? PHASE_SCHEMAUPGRADE : PHASE_FINISH;
+      m_IO.Connection().EndReadTransaction();
       return 2;
     case PHASE_SCHEMAUPGRADE: {
       if (!m_IO.RequestDocLock()) return Fail(L"Failed to lock document for PCDATA schema upgrade");
@@ -87,8 +87,8 @@ int tcLoadSequence::Next(int& step) {
       tcLog::LogStr("Load Finished");
       m_IO.m_nLoadPhase = PHASE_START;
       m_IO.m_pDoc->GetDTD()->CalculateNextListID();
-      m_IO.TakeTypeAndOpenUnchanged();
-      m_IO.EndMainReadTransaction();
+      m_IO.LoadSteps().Finish();
+      m_IO.Connection().EndReadTransaction();
       return 0;
     default:
       tAssert("ODBC", __LINE__, "0");
@@ -108,19 +108,19 @@ int tcLoadSequence::DefinitionPhase(int& step) {
     const wchar_t* status;
   };
   const tsPhase phases[] = {
-      {"Load SortOrders", [this] { return m_IO.LoadSO(); }, nullptr, L"Loading sort orders failed", PHASE_DTD, 0,
+      {"Load SortOrders", [this] { return m_IO.LoadSteps().SortOrders(); }, nullptr, L"Loading sort orders failed", PHASE_DTD, 0,
        L"Loading DTD"},
-      {"Load DTD", [this] { return m_IO.LoadDTD(); }, nullptr, L"Loading DTD failed", PHASE_CROSSREFS, 1,
+      {"Load DTD", [this] { return m_IO.LoadSteps().Structure(); }, nullptr, L"Loading DTD failed", PHASE_CROSSREFS, 1,
        L"Loading cross-reference types"},
-      {"Load cross references", [this] { return m_IO.LoadCrossRefs(); }, nullptr, L"Loading cross references failed",
+      {"Load cross references", [this] { return m_IO.LoadSteps().CrossRefs(); }, nullptr, L"Loading cross references failed",
        PHASE_PLUGINS, 2, L"Loading plugins"},
       {nullptr, [this] { return PluginsReconnecting(); }, nullptr, L"Loading plugins failed", PHASE_STYLES, 3,
        L"Loading styles"},
-      {"Load Styles", [this] { return m_IO.LoadStyles(true); }, [this] { return AnnounceStyleSetsReadAhead(); },
+      {"Load Styles", [this] { return m_IO.LoadSteps().Styles(true); }, [this] { return AnnounceStyleSetsReadAhead(); },
        L"Loading styles failed", PHASE_INFO, 3, L"Info"},
-      {"Load INFO", [this] { return m_IO.LoadInfo(); }, [this] { return CheckLockReadAhead(); },
+      {"Load INFO", [this] { return m_IO.LoadSteps().Info(); }, [this] { return CheckLockReadAhead(); },
        L"Loading database info failed", PHASE_DOCUMENT, 4, L"Loading document"},
-      {"Load Document", [this] { return m_IO.ODBCLoadDocument(); },
+      {"Load Document", [this] { return m_IO.LoadSteps().Document(); },
        [this] {
          m_IO.ReadAhead().Reset();
          return true;
@@ -144,8 +144,8 @@ int tcLoadSequence::DefinitionPhase(int& step) {
 }
 
 bool tcLoadSequence::PluginsReconnecting() {
-  while (!m_IO.LoadPlugins())
-    if (!m_IO.m_pDb || !m_IO.m_pDb->IsConnectionLost() || m_IO.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED)
+  while (!m_IO.LoadSteps().Blocks())
+    if (!m_IO.GetMainConnection() || !m_IO.GetMainConnection()->IsConnectionLost() || m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED)
       return false;
   return true;
 }
@@ -158,7 +158,7 @@ bool tcLoadSequence::AnnounceStyleSetsReadAhead() {
 
 bool tcLoadSequence::CheckLockReadAhead() {
   // The lock the info row named is checked now that the user is known.
-  if (m_IO.CheckLockAtOpen(m_IO.ReadAhead().LockUser())) return true;
+  if (m_IO.LoadSteps().CheckLock(m_IO.ReadAhead().LockUser())) return true;
   // What the steps after the info row raised never came.
   m_IO.ReadAhead().DropErrorsAfterInfo(m_IO.m_aLoadErrors);
   m_IO.ReadAhead().Reset();

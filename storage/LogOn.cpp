@@ -62,7 +62,7 @@ int tcLogOn::NamedUser() {
   if (!m_IO.GetAuthUser().empty()) {
     name = m_IO.GetAuthUser();
     password = m_IO.GetAuthPassword();
-    if (m_IO.ReadsAheadOfLogOn()) {
+    if (m_IO.ReadAhead().Applies()) {
       const int read = m_IO.ReadAhead().LogOn(name, password);
       if (read < 0) {
         std::fill(password.begin(), password.end(), L'D');
@@ -87,22 +87,22 @@ int tcLogOn::NamedUser() {
 
 bool tcLogOn::ReadLoggedInMark(int32_t id, int32_t& loggedIn) {
   for (;;) {
-    if (!m_IO.m_pUsers->StartRead("", wxString::Format("%s = '%d'", m_IO.m_pUsers->Col("user_id"), id))) {
-      if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+    if (!m_IO.Tables().Users()->StartRead("", wxString::Format("%s = '%d'", m_IO.Tables().Users()->Col("user_id"), id))) {
+      if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
       return false;
     }
-    if (!m_IO.m_pUsers->GetRow()) {
-      m_IO.m_pUsers->EndRead(true);
+    if (!m_IO.Tables().Users()->GetRow()) {
+      m_IO.Tables().Users()->EndRead(true);
       return false;
     }
-    loggedIn = m_IO.m_pUsers->GetInt(5);
-    m_IO.m_pUsers->EndRead(true);
+    loggedIn = m_IO.Tables().Users()->GetInt(5);
+    m_IO.Tables().Users()->EndRead(true);
     return true;
   }
 }
 
 bool tcLogOn::AcceptsTextHandling(const tcUser& current) {
-  if (tSchemaHasOldTextHandling(m_IO.GetSchemaVersion())) {
+  if (tSchemaHasOldTextHandling(m_IO.Tables().Version())) {
     if (current.HasPrivilege(PRIV_STRUCTURE)) {
       const std::wstring question =
           L"The database you are loading uses the old method of handling PCDATA.\nThis version of this application "

@@ -30,7 +30,7 @@ bool tcODBCRunner::Reconnect() {
   tcDebugInfo scope("Reconnect");
   kwLog(L"Attempting to re-open ODBC Datasource:%ls", tMaskConnectionString(m_IO.GetDatasourceName()).c_str());
   m_IO.Destroy();
-  return m_IO.Connect(true) && m_IO.SetupTables() && m_IO.OpenTables(false);
+  return m_IO.Connect(true) && m_IO.Tables().Setup() && m_IO.Tables().Open(false);
 }
 
 teReconnect tcODBCRunner::HandleReconnect(const char* file, int line) {
@@ -121,7 +121,7 @@ bool tcODBCRunner::Retrying(tsCallSite site, const std::function<bool()>& step, 
 // Attempts of a transaction
 
 tcODBCRunner::tcAttempt::tcAttempt(const tcODBCRunner& runner, std::vector<tcDbTable*> tables)
-    : m_Runner(runner), m_aTables(std::move(tables)), m_nGeneration(runner.m_IO.GetConnectionGeneration()) {}
+    : m_Runner(runner), m_aTables(std::move(tables)), m_nGeneration(runner.m_IO.Connection().Generation()) {}
 
 void tcODBCRunner::tcAttempt::RollBack() {
   // Tables replaced under the attempt stay valid (retired): rolling them
@@ -130,7 +130,7 @@ void tcODBCRunner::tcAttempt::RollBack() {
     if (t && t->IsInTransaction()) t->EndAtomicTransaction(false);
 }
 
-bool tcODBCRunner::tcAttempt::Replaced() const { return m_nGeneration != m_Runner.m_IO.GetConnectionGeneration(); }
+bool tcODBCRunner::tcAttempt::Replaced() const { return m_nGeneration != m_Runner.m_IO.Connection().Generation(); }
 
 bool tcODBCRunner::AfterFailedStep(tcAttempt& attempt, const std::wstring& problem, tsCallSite site) {
   if (attempt.Replaced() && m_IO.GetMainConnection() && !Lost()) {

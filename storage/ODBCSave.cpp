@@ -2,6 +2,7 @@
 // restoring an entry's stored state; the statistics.
 #include "storage/ODBCSave.h"
 
+#include <functional>
 #include <set>
 
 #include "common/Reporters.h"
@@ -15,8 +16,10 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/work/Locks.h"
+
 #include "storage/EntryChanges.h"
 #include "storage/ODBC.h"
+#include "storage/RelatedLoad.h"
 #include "storage/SchemaVersion.h"
 
 namespace {
@@ -25,7 +28,7 @@ bool Lost(const tcDb* db) { return db && db->IsConnectionLost(); }
 
 int tcODBC::Save(std::vector<tcEntry*>& saved) {
   tcLog::LogStr(" Save");
-  if (!m_pDoc || !m_pDb) return -1;
+  if (!m_pDoc || !GetMainConnection()) return -1;
   // The warnings reach the user once the save is over (no lock held), after
   // the kept copies are in the document.
   const tcCallScope call(*this);
@@ -36,7 +39,7 @@ tcODBCSave::tcODBCSave(tcODBC& io, std::vector<tcEntry*>& saved)
     : m_IO(io), m_Runner(io.Runner()), m_Planner(io), m_aSaved(saved) {}
 
 bool tcODBCSave::CanSave() {
-  if (tVersionLess(m_IO.GetSchemaVersion(), 3.1f) && tVersionEqual(m_IO.GetSchemaVersion(), 2.0f)) {
+  if (tVersionLess(m_IO.Tables().Version(), 3.1f) && tVersionEqual(m_IO.Tables().Version(), 2.0f)) {
     m_IO.AddSaveProblem(teReportSeverity::Error,
                         L"Cannot save to same database when performing a schema update, please save to a new "
                         L"database(different prefix) or to a  zvdict file.");
@@ -73,10 +76,10 @@ int tcODBCSave::Run() {
 
 tcODBCSave::teOutcome tcODBCSave::Attempt() {
   m_IO.m_tPendingDTD = m_IO.m_tPendingBlocks = m_IO.m_tPendingStyles = m_IO.Users().PendingStamp() = wxDateTime();
-  m_pInfo = m_IO.GetInfoTable();
-  m_pEntries = m_IO.GetTable(L"entries");
-  m_pTree = m_IO.GetTable(L"tree");
-  m_pCheckouts = m_IO.GetCheckoutsTable();
+  m_pInfo = m_IO.Tables().Info();
+  m_pEntries = m_IO.Tables().Find(L"entries");
+  m_pTree = m_IO.Tables().Find(L"tree");
+  m_pCheckouts = m_IO.Tables().Checkouts();
   m_pAttempt = std::make_unique<tcODBCRunner::tcAttempt>(
       m_Runner, std::vector<tcDbTable*>{m_pEntries, m_pTree, m_pCheckouts, m_pInfo});
   m_Plan = tsSavePlan();
@@ -174,24 +177,25 @@ bool tcODBCSave::Stamp() {
 // Steps 5 to 7: the definitions, the plan, the entries
 
 bool tcODBCSave::WriteDefinitions() {
-  m_nDTD = m_IO.SaveDTD();
+  tcTableWriters& writers = m_IO.Writers();
+  m_nDTD = writers.SaveDTD();
   if (m_nDTD == 2) return false;
   tcDocument* doc = m_IO.GetDoc();
   const bool all = m_nDTD == 1;
   struct tsGroup {
     bool run;
-    bool (tcODBC::*save)();
+    std::function<bool()> save;
   };
   const tsGroup groups[] = {
-      {all || doc->m_cSortOrdersChanged, &tcODBC::SaveSortOrders},
-      {all || doc->m_cSortOrdersChanged || doc->m_cDocumentChanged, &tcODBC::SaveDocumentAndSections},
-      {all || doc->m_cBlocksChanged, &tcODBC::SaveBlocks},
-      {all || doc->m_cStylesChanged, &tcODBC::SaveStyles},
-      {all || doc->m_cUsersChanged, &tcODBC::SaveUsers},
-      {all || doc->m_cRefTypesChanged, &tcODBC::SaveReferenceTypes},
+      {all || doc->m_cSortOrdersChanged, [&writers] { return writers.SaveSortOrders(); }},
+      {all || doc->m_cSortOrdersChanged || doc->m_cDocumentChanged, [&writers] { return writers.SaveDocumentAndSections(); }},
+      {all || doc->m_cBlocksChanged, [&writers] { return writers.SaveBlocks(); }},
+      {all || doc->m_cStylesChanged, [&writers] { return writers.SaveStyles(); }},
+      {all || doc->m_cUsersChanged, [this] { return m_IO.Users().Save(); }},
+      {all || doc->m_cRefTypesChanged, [&writers] { return writers.SaveReferenceTypes(); }},
   };
   for (const tsGroup& g : groups)
-    if (g.run && !(m_IO.*g.save)()) return false;
+    if (g.run && !g.save()) return false;
   if (m_bProperties && !m_IO.Properties().Save(m_aProperties)) {
     if (!Lost(m_IO.GetMainConnection()))
       m_IO.AddSaveProblem(teReportSeverity::Error, L"The document's properties could not be written.");
@@ -299,7 +303,7 @@ bool tcODBCSave::FileStillThere() {
   // SQLite commits into the file it has open also when that file was
   // deleted, moved or its folder removed meanwhile: the rows would be in
   // no file at the document's path.
-  const tsSQLiteFile& file = m_IO.m_DatabaseFile;
+  const tsSQLiteFile& file = m_IO.Connection().DatabaseFile();
   if (file.path.empty() || file.IsAtPath()) return true;
   m_pAttempt->RollBack();
   m_IO.AddSaveProblem(teReportSeverity::Error,
@@ -317,7 +321,7 @@ bool tcODBCSave::Commit() {
 }
 
 int tcODBCSave::Finish() {
-  m_IO.EndMainReadTransaction();
+  m_IO.Connection().EndReadTransaction();
   tcDocument* doc = m_IO.GetDoc();
   const bool all = m_nDTD == 1;
   tcWriteLocker writing(doc->GetLock());
@@ -335,7 +339,7 @@ int tcODBCSave::Finish() {
   m_IO.Checkouts().EndedBySave();
   for (const tsDeletedNode& d : m_Plan.deleted) {
     m_IO.Checkouts().ForgetStatus(d.id);
-    m_IO.m_Loaded.erase(d.id);
+    m_IO.Loaded().Remove(d.id);
   }
   doc->ClearDeleted();
   m_IO.Checkouts().ClearUndeleted();
@@ -349,10 +353,10 @@ int tcODBCSave::Finish() {
   for (uint8_t* mark : {&doc->m_cStructureChanged, &doc->m_cBlocksChanged, &doc->m_cStylesChanged,
                         &doc->m_cUsersChanged, &doc->m_cRefTypesChanged})
     *mark = 0;
-  if (m_IO.m_tPendingDTD.IsValid()) m_IO.SetDTDModifiedTime(m_IO.m_tPendingDTD);
-  if (m_IO.m_tPendingBlocks.IsValid()) m_IO.SetPluginsModifiedTime(m_IO.m_tPendingBlocks);
-  if (m_IO.m_tPendingStyles.IsValid()) m_IO.SetStylesModifiedTime(m_IO.m_tPendingStyles);
-  if (m_IO.Users().PendingStamp().IsValid()) m_IO.SetUsersModifiedTime(m_IO.Users().PendingStamp());
+  if (m_IO.m_tPendingDTD.IsValid()) m_IO.SetStamp(&tcODBC::tsStamps::dtd, m_IO.m_tPendingDTD);
+  if (m_IO.m_tPendingBlocks.IsValid()) m_IO.SetStamp(&tcODBC::tsStamps::plugins, m_IO.m_tPendingBlocks);
+  if (m_IO.m_tPendingStyles.IsValid()) m_IO.SetStamp(&tcODBC::tsStamps::styles, m_IO.m_tPendingStyles);
+  if (m_IO.Users().PendingStamp().IsValid()) m_IO.SetStamp(&tcODBC::tsStamps::users, m_IO.Users().PendingStamp());
   if (m_bProperties) {
     // What another session stored meanwhile comes in; the rest is as here.
     m_IO.Properties().Apply(m_aProperties);
@@ -360,11 +364,11 @@ int tcODBCSave::Finish() {
   }
   for (tcEntry* e : m_aMarkLoaded)
     if (!m_IO.MarkNodeAsLoaded(e)) {
-      m_IO.TerminateOnCacheError("MarkNodeAsLoaded", __LINE__);
+      tTerminateOnCacheError(&m_IO, "MarkNodeAsLoaded", __LINE__);
       return 0;
     }
   // This save is not someone else's change.
-  m_IO.SetDocumentModifiedTime(m_tStamp);
+  m_IO.SetStamp(&tcODBC::tsStamps::document, m_tStamp);
   return 0;
 }
 
@@ -392,13 +396,13 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
   }
   {
     tcWriteLocker lock(m_pDoc->GetLock());
-    ClearNode(entry);
+    m_Loaded.Clear(entry);
   }
   for (;;) {
-    tcDbTable* t = m_aTables[T_ENTRIES].get();
+    tcDbTable* t = m_Tables.At(tcODBCTables::T_ENTRIES);
     if (!t->StartRead("", t->Col("node_id") + " = ?", {tsDbValue::Int(static_cast<int32_t>(id))})) {
-      if (Lost(m_pDb.get())) {
-        if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      if (Lost(GetMainConnection())) {
+        if (Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
         return nullptr;
       }
       tAssert("ODBC", __LINE__, "StartRead");
@@ -413,9 +417,9 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
     t->EndRead(true);
     break;
   }
-  EndMainReadTransaction();
+  m_Connection.EndReadTransaction();
   bool invalidated = false;
-  const bool reloaded = LoadEntryAndRelated(entry, invalidated, true, false);
+  const bool reloaded = tcRelatedLoad(*this, entry, true, invalidated).Run(false);
   // A checked-out entry stays out of the loaded set; one whose check-out
   // went (a save that found it taken over) was read just now and counts as
   // loaded, so that no later load reads it once more.
@@ -435,15 +439,15 @@ bool tcODBC::OptimiseIndexes() {
   tcDebugInfo scope("Optimise");
   for (;;) {
     const tcDbTable* order[] = {
-        m_aTables[T_BLOCKS].get(),       m_aTables[T_SORTORDERS].get(),   m_aTables[T_ELEMENTS].get(),
-        m_aTables[T_ATTRIBUTES].get(),   m_aTables[T_RELATIONS].get(),    m_aTables[T_ENTITIES].get(),
-        m_aTables[T_LISTS].get(),        m_aTables[T_LISTITEMS].get(),    m_aTables[T_REFTYPES].get(),
-        m_aTables[T_REFLABELSETS].get(), m_aTables[T_REFLABELS].get(),    m_aTables[T_LABELSETS].get(),
-        m_aTables[T_LABELS].get(),       m_aTables[T_SPECIALTYPES].get(), m_aTables[T_STYLESETS].get(),
-        m_aTables[T_STYLES].get(),       m_aTables[T_STYLESORDER].get(),  m_aTables[T_STYLESMASKS].get(),
-        m_aTables[T_STYLESAUTONUMBER].get(), m_aTables[T_DOCUMENT].get(), m_aTables[T_SECTIONS].get(),
-        m_aTables[T_ENTRIES].get(),      m_aTables[T_TREE].get(),         m_pNextID.get(),
-        m_pUsers.get(),                  m_pInfo.get(),                   m_pCheckouts.get()};
+        m_Tables.At(tcODBCTables::T_BLOCKS),       m_Tables.At(tcODBCTables::T_SORTORDERS),   m_Tables.At(tcODBCTables::T_ELEMENTS),
+        m_Tables.At(tcODBCTables::T_ATTRIBUTES),   m_Tables.At(tcODBCTables::T_RELATIONS),    m_Tables.At(tcODBCTables::T_ENTITIES),
+        m_Tables.At(tcODBCTables::T_LISTS),        m_Tables.At(tcODBCTables::T_LISTITEMS),    m_Tables.At(tcODBCTables::T_REFTYPES),
+        m_Tables.At(tcODBCTables::T_REFLABELSETS), m_Tables.At(tcODBCTables::T_REFLABELS),    m_Tables.At(tcODBCTables::T_LABELSETS),
+        m_Tables.At(tcODBCTables::T_LABELS),       m_Tables.At(tcODBCTables::T_SPECIALTYPES), m_Tables.At(tcODBCTables::T_STYLESETS),
+        m_Tables.At(tcODBCTables::T_STYLES),       m_Tables.At(tcODBCTables::T_STYLESORDER),  m_Tables.At(tcODBCTables::T_STYLESMASKS),
+        m_Tables.At(tcODBCTables::T_STYLESAUTONUMBER), m_Tables.At(tcODBCTables::T_DOCUMENT), m_Tables.At(tcODBCTables::T_SECTIONS),
+        m_Tables.At(tcODBCTables::T_ENTRIES),      m_Tables.At(tcODBCTables::T_TREE),         m_Tables.NextID(),
+        m_Tables.Users(),                  m_Tables.Info(),                   m_Tables.Checkouts()};
     bool ok = true;
     for (const tcDbTable* t : order)
       if (!t || !const_cast<tcDbTable*>(t)->UpdateStatistics()) {
@@ -451,8 +455,8 @@ bool tcODBC::OptimiseIndexes() {
         break;
       }
     // A database made before it kept properties has no table of them.
-    if (ok && m_pProperties && m_pProperties->IsOpen()) ok = m_pProperties->UpdateStatistics();
+    if (ok && m_Tables.Properties() && m_Tables.Properties()->IsOpen()) ok = m_Tables.Properties()->UpdateStatistics();
     if (ok) return true;
-    if (HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+    if (Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
   }
 }

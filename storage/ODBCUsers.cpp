@@ -60,7 +60,7 @@ void tcODBCUsers::ApplyRow(tcUser* user, const tcDbTable& row) const {
   user->SetFullName(row.GetString(3).ToStdWstring());
   user->SetNotes(row.GetString(4).ToStdWstring());
   tSetUserPrivilegesFromText(m_IO.GetDoc(), user, row.GetString(6).ToStdWstring());
-  if (tSchemaUsesCurrentLayouts(m_IO.GetSchemaVersion())) {
+  if (tSchemaUsesCurrentLayouts(m_IO.Tables().Version())) {
     user->SetFieldPrivileges(row.GetString(7).ToStdWstring());
     user->SetDeleted(row.GetInt(8) != 0);
   } else {
@@ -71,7 +71,7 @@ void tcODBCUsers::ApplyRow(tcUser* user, const tcDbTable& row) const {
 bool tcODBCUsers::Read() {
   tcDocument* doc = m_IO.GetDoc();
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
-  tcDbTable* t = m_IO.GetUsersTable();
+  tcDbTable* t = m_IO.Tables().Users();
   if (!users || !t) return false;
   if (!t->StartRead(t->Col("user_id"), "")) return false;
   int32_t last = 0;
@@ -111,8 +111,8 @@ bool tcODBCUsers::Save() {
   kwLog(L"Save users");
   kwLog(L"Users changed saving");
   tcDocument* doc = m_IO.GetDoc();
-  tcDbTable* t = m_IO.GetUsersTable();
-  tcDbTable* info = m_IO.GetInfoTable();
+  tcDbTable* t = m_IO.Tables().Users();
+  tcDbTable* info = m_IO.Tables().Info();
   if (!doc || !doc->GetUserManager() || !t || !info) return false;
   std::vector<int32_t> existing;
   if (t->StartRead("", "")) {
@@ -133,21 +133,22 @@ bool tcODBCUsers::Save() {
   }
   // Inside a save the stamp and the mark follow its commit.
   if (ownInfo)
-    m_IO.SetUsersModifiedTime(info->GetLastNow());
+    m_IO.SetStamp(&tcODBC::tsStamps::users, info->GetLastNow());
   else
     m_tPending = info->GetLastNow();
   bool ok = t->EndAtomicTransaction(true);
   if (ownInfo) ok = info->EndAtomicTransaction(true) && ok;
   if (ok && ownInfo) doc->m_cUsersChanged = 0;
-  return ok;
+  tiODBCFollower* follower = m_IO.Follower();
+  return follower ? follower->Wrote(tiODBCFollower::WRITE_USERS, ok) : ok;
 }
 
 bool tcODBCUsers::WriteRows(const std::vector<int32_t>& existingIDs) {
   tcDocument* doc = m_IO.GetDoc();
   tcUserManager* users = doc->GetUserManager();
-  tcDbTable* t = m_IO.GetUsersTable();
+  tcDbTable* t = m_IO.Tables().Users();
   const std::set<int32_t> existing(existingIDs.begin(), existingIDs.end());
-  const bool current = tSchemaUsesCurrentLayouts(m_IO.GetSchemaVersion());
+  const bool current = tSchemaUsesCurrentLayouts(m_IO.Tables().Version());
   for (int i = 0; i < users->GetNumUsers(); ++i) {
     const tcUser* u = users->GetUser(i);
     const int32_t id = static_cast<int32_t>(u->GetID());
@@ -175,7 +176,7 @@ bool tcODBCUsers::WriteRows(const std::vector<int32_t>& existingIDs) {
   return true;
 }
 
-bool tcODBCUsers::Stamp() { return m_IO.GetInfoTable()->Update("n", L"users_modified"); }
+bool tcODBCUsers::Stamp() { return m_IO.Tables().Info()->Update("n", L"users_modified"); }
 
 // ---------------------------------------------------------------------------
 // The users another session changed
@@ -194,13 +195,13 @@ bool tcODBCUsers::TakeChanges(const wxDateTime& stamp) {
   users->Logoff();
   if (!ReadChangedRows()) return false;
   LogOnAgain(name, hash);
-  m_IO.SetUsersModifiedTime(stamp);
+  m_IO.SetStamp(&tcODBC::tsStamps::users, stamp);
   return true;
 }
 
 bool tcODBCUsers::ReadChangedRows() {
   tcUserManager* users = m_IO.GetDoc()->GetUserManager();
-  tcDbTable* t = m_IO.GetUsersTable();
+  tcDbTable* t = m_IO.Tables().Users();
   if (!t->StartRead(t->Col("user_id"), "")) return false;
   std::set<uint32_t> seen;
   int32_t last = 0;
@@ -250,7 +251,7 @@ void tcODBCUsers::LogOnAgain(const std::wstring& name, const std::string& hash) 
 // The logged-on bookkeeping
 
 int tcODBCUsers::ChangeLoggedOnCount(uint32_t userID, int by) {
-  tcDbTable* users = m_IO.GetUsersTable();
+  tcDbTable* users = m_IO.Tables().Users();
   tcDb* db = m_IO.GetMainConnection();
   if (!users || !users->IsOpen() || !db || !users->StartAtomicTransaction()) return -1;
   // One statement at the server, so that sessions logging on or off at
@@ -272,16 +273,16 @@ int tcODBCUsers::ChangeLoggedOnCount(uint32_t userID, int by) {
 }
 
 int tcODBCUsers::ReadLoggedOnCount(uint32_t userID) {
-  tcDbTable* users = m_IO.GetUsersTable();
+  tcDbTable* users = m_IO.Tables().Users();
   if (!users || !users->StartRead("", wxString::Format("%s = '%u'", users->Col("user_id"), userID))) return -1;
   const int count = users->GetRow() ? users->GetInt(5) : -1;
   users->EndRead(true);
-  m_IO.EndMainReadTransaction();
+  m_IO.Connection().EndReadTransaction();
   return count;
 }
 
 bool tcODBCUsers::SetLoggedInState(int userID, unsigned state) {
-  tcDbTable* users = m_IO.GetUsersTable();
+  tcDbTable* users = m_IO.Tables().Users();
   if (!users || !users->IsOpen() || !users->StartAtomicTransaction()) return false;
   const bool set =
       users->Update("iWi", L"loggedin", static_cast<int32_t>(state), L"user_id", static_cast<int32_t>(userID));
@@ -338,7 +339,7 @@ bool tcODBCUsers::ForceStaleLockHolderOff(int32_t holder, const std::wstring& na
   tcLog::LogStr("Forcing the stale logon of the lock holder off");
   // The lock, the logon mark and the check-outs go together or not at all
   // (the tables' transactions on the one connection end as one).
-  tcDbTable* info = m_IO.GetInfoTable();
+  tcDbTable* info = m_IO.Tables().Info();
   if (!info || !info->StartAtomicTransaction()) return false;
   const bool done = info->Update("iWi", L"database_lock_user_id", int32_t(0), L"database_lock_user_id", holder) &&
                     ForceOff(static_cast<uint32_t>(holder));

@@ -11,6 +11,7 @@
 #include "storage/CheckoutKeeper.h"
 #include "storage/ODBC.h"
 #include "storage/ODBCUsers.h"
+#include "storage/SchemaVersion.h"
 
 // Holds what the steps read ahead of the log-on tell, for later; a question
 // spoils the read (the steps run again after the log-on and ask it then).
@@ -85,14 +86,14 @@ bool tcReadAhead::RunSteps() {
   // read transaction.
   int steps = 0;
   auto step = [&](bool ok) {
-    m_IO.EndMainReadTransaction();
+    m_IO.Connection().EndReadTransaction();
     m_State.reportsAfter[steps++] = m_State.reports.size();
     return ok && !m_State.spoiled;
   };
-  bool ok = step(m_IO.LoadSO()) && step(m_IO.LoadDTD()) && step(m_IO.LoadCrossRefs()) &&
-            step(m_IO.LoadPlugins()) && step(m_IO.LoadStyles(true)) && step(m_IO.LoadInfo(&m_State.lockUser));
+  bool ok = step(m_IO.LoadSteps().SortOrders()) && step(m_IO.LoadSteps().Structure()) && step(m_IO.LoadSteps().CrossRefs()) &&
+            step(m_IO.LoadSteps().Blocks()) && step(m_IO.LoadSteps().Styles(true)) && step(m_IO.LoadSteps().Info(&m_State.lockUser));
   m_State.errorsAtInfo = m_IO.m_aLoadErrors.size();
-  ok = ok && step(m_IO.ODBCLoadDocument());
+  ok = ok && step(m_IO.LoadSteps().Document());
   m_State.errorsAtEnd = m_IO.m_aLoadErrors.size();
   return ok;
 }
@@ -113,7 +114,7 @@ void tcReadAhead::PutBack(const tsState& was) {
   for (int i = 0; i < 7; ++i) *changed[i] = was.changed[i];
   doc->m_bRootNodeChanged = was.rootChanged;
   m_IO.m_Stamps = {was.times[0], was.times[1], was.times[2], was.times[3], was.times[4]};
-  m_IO.m_Loaded.clear();
+  m_IO.Loaded().Forget();
   m_IO.Checkouts().ForgetAll();
 }
 
@@ -121,15 +122,15 @@ bool tcReadAhead::Drop() {
   const tsState was = std::move(m_State);
   m_State = tsState();
   PutBack(was);
-  m_IO.EndMainReadTransaction();
+  m_IO.Connection().EndReadTransaction();
   // As the opening reads them, reconnecting where the connection was lost.
   for (;;) {
     if (m_IO.Users().Read()) break;
-    if (m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+    if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
     m_IO.AddLoadProblem(teReportSeverity::Error, tLocAboutDatasource("ODBC_OPEN_FAILED", m_IO.GetDatasourceName()));
     return false;
   }
-  m_IO.EndMainReadTransaction();
+  m_IO.Connection().EndReadTransaction();
   return true;
 }
 
@@ -181,4 +182,16 @@ int tcReadAhead::LogOn(const std::wstring& name, const std::wstring& password) {
   m_State.done = true;
   ++m_nKept;
   return users->ForceLogon(id) ? 1 : 0;
+}
+
+bool tcReadAhead::Applies() const {
+  // A SQLite document whose log-on asks nothing about its text handling
+  // (older schemas ask, and schema 2.0 documents are converted at the end);
+  // a copy kept beside the database follows every part read, so none is
+  // read before the log-on.
+  tcDocument* doc = m_IO.GetDoc();
+  const tcDb* db = m_IO.GetMainConnection();
+  const float version = m_IO.Tables().Version();
+  return !m_IO.Follower() && doc && !doc->GetDictionary() && db && db->Dbms() == dbmsSQLITE &&
+         !tSchemaHasOldTextHandling(version) && !tVersionEqual(version, 2.0f);
 }

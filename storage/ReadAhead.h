@@ -29,6 +29,10 @@ class tcReadAhead {
   tcReadAhead(const tcReadAhead&) = delete;
   tcReadAhead& operator=(const tcReadAhead&) = delete;
 
+  // Whether the opening reads ahead of the log-on: a SQLite document whose
+  // log-on asks nothing about its text handling, without a copy beside the
+  // database.
+  bool Applies() const;
   // The given credentials' log-on with the read beside the check: 1 logged
   // on, 0 not (the read is dropped), -1 the users could not be read again.
   int LogOn(const std::wstring& name, const std::wstring& password);

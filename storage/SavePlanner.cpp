@@ -17,7 +17,7 @@ std::wstring tcSavePlanner::Cut(std::wstring text, size_t n) {
 }
 
 bool tcSavePlanner::ReadOwnHeld(std::set<uint32_t>& held) {
-  tcDbTable* checkouts = m_IO.GetCheckoutsTable();
+  tcDbTable* checkouts = m_IO.Tables().Checkouts();
   if (!checkouts->StartRead("", checkouts->Col("user_id") + " = ?",
                             {tsDbValue::Int(static_cast<int32_t>(m_IO.Users().CurrentID()))}))
     return false;
@@ -67,7 +67,7 @@ bool tcSavePlanner::LeaveOutHeldElsewhere(tsSavePlan& plan) {
   if (!unheld) return true;
   // The check-outs are read once: node -> holder.
   std::map<uint32_t, int32_t> holders;
-  tcDbTable* checkouts = m_IO.GetCheckoutsTable();
+  tcDbTable* checkouts = m_IO.Tables().Checkouts();
   if (!checkouts->StartRead("", "")) return false;
   while (checkouts->GetRow()) holders[static_cast<uint32_t>(checkouts->GetInt(0))] = checkouts->GetInt(1);
   checkouts->EndRead(true);

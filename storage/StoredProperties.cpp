@@ -81,7 +81,7 @@ bool tcStoredProperties::Differ() const {
 
 bool tcStoredProperties::Read(std::vector<tcProperty>& out) {
   out.clear();
-  tcDbTable* t = m_IO.GetPropertiesTable();
+  tcDbTable* t = m_IO.Tables().Properties();
   if (!t || !t->StartRead(t->Col("sortorder"), "")) return false;
   while (t->GetRow()) {
     // Rows after a property's first carry the rest of its value.
@@ -117,10 +117,10 @@ bool tcStoredProperties::Load() {
   std::vector<tcProperty> read;
   for (;;) {
     // A database made before it kept properties: none stored.
-    const tcDbTable* t = m_IO.GetPropertiesTable();
+    const tcDbTable* t = m_IO.Tables().Properties();
     if (!t || !t->IsOpen()) return true;
     if (Read(read)) break;
-    if (m_IO.HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+    if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
   }
   kwLog(L"Read %d document properties", static_cast<int>(read.size()));
   Apply(read);
@@ -136,13 +136,13 @@ bool tcStoredProperties::Save(std::vector<tcProperty>& pending) {
 
 bool tcStoredProperties::EnsureTable() {
   tcDb* db = m_IO.GetMainConnection();
-  tcDbTable* t = m_IO.GetPropertiesTable();
+  tcDbTable* t = m_IO.Tables().Properties();
   if (!db || !t) return false;
   if (t->IsOpen() || t->Open(true)) return true;
   if (db->IsConnectionLost() || m_bTableRefused) return false;
   // Nothing of a save is open yet: on MariaDB a new table commits the
   // connection's transaction.
-  m_IO.EndMainReadTransaction();
+  m_IO.Connection().EndReadTransaction();
   if (t->CreateTable(true)) return true;
   kwLog(L"The properties table could not be created: %ls", db->GetLastError().c_str());
   m_bTableRefused = !db->IsConnectionLost();

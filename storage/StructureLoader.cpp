@@ -41,19 +41,19 @@ bool tcStructureLoader::Group(std::initializer_list<std::function<teRead()>> rea
   }
 }
 
-tcDbTable* tcStructureLoader::Read(int table, const wxString& orderBy) { return m_IO.ReadTable(table, orderBy, ""); }
+tcDbTable* tcStructureLoader::Read(int table, const wxString& orderBy) { return m_IO.Tables().Read(table, orderBy, ""); }
 
 tcStructureLoader::teRead tcStructureLoader::End() {
-  return m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? READ_AGAIN : READ_DONE;
+  return m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? READ_AGAIN : READ_DONE;
 }
 
-wxString tcStructureLoader::Q(const char* column) const { return m_IO.Q(column); }
+wxString tcStructureLoader::Q(const char* column) const { return m_IO.Tables().Q(column); }
 
 // ---------------------------------------------------------------------------
 // Lists, their items, label sets and labels
 
 tcStructureLoader::teRead tcStructureLoader::ReadLists() {
-  tcDbTable* t = Read(tcODBC::T_LISTS, Q("sortorder"));
+  tcDbTable* t = Read(tcODBCTables::T_LISTS, Q("sortorder"));
   if (!t) return READ_FAILED;
   while (t->GetRow()) {
     const uint32_t id = static_cast<uint32_t>(t->GetInt(0));
@@ -66,7 +66,7 @@ tcStructureLoader::teRead tcStructureLoader::ReadLists() {
 }
 
 tcStructureLoader::teRead tcStructureLoader::ReadListItems() {
-  tcDbTable* t = Read(tcODBC::T_LISTITEMS, Q("sortorder"));
+  tcDbTable* t = Read(tcODBCTables::T_LISTITEMS, Q("sortorder"));
   if (!t) return READ_FAILED;
   while (t->GetRow()) {
     const uint32_t item = static_cast<uint32_t>(t->GetInt(0));
@@ -87,7 +87,7 @@ tcStructureLoader::teRead tcStructureLoader::ReadListItems() {
 tcStructureLoader::teRead tcStructureLoader::ReadLabelSets() {
   // By (list, number), for their labels; labels follow the list's item
   // order by themselves.
-  tcDbTable* t = Read(tcODBC::T_LABELSETS, Q("list_id") + ", " + Q("ls_index"));
+  tcDbTable* t = Read(tcODBCTables::T_LABELSETS, Q("list_id") + ", " + Q("ls_index"));
   if (!t) return READ_FAILED;
   while (t->GetRow()) {
     const int32_t index = t->GetInt(0);
@@ -105,7 +105,7 @@ tcStructureLoader::teRead tcStructureLoader::ReadLabelSets() {
 }
 
 tcStructureLoader::teRead tcStructureLoader::ReadLabels() {
-  tcDbTable* t = Read(tcODBC::T_LABELS, Q("list_id") + ", " + Q("ls_index") + ", " + Q("item_id"));
+  tcDbTable* t = Read(tcODBCTables::T_LABELS, Q("list_id") + ", " + Q("ls_index") + ", " + Q("item_id"));
   if (!t) return READ_FAILED;
   int orphans = 0;
   while (t->GetRow()) {
@@ -123,7 +123,7 @@ tcStructureLoader::teRead tcStructureLoader::ReadLabels() {
 // Element types, attributes, child relations; entities
 
 tcStructureLoader::teRead tcStructureLoader::ReadElements() {
-  tcDbTable* t = Read(tcODBC::T_ELEMENTS, Q("sortorder"));
+  tcDbTable* t = Read(tcODBCTables::T_ELEMENTS, Q("sortorder"));
   if (!t) return READ_FAILED;
   while (t->GetRow()) {
     const uint32_t id = static_cast<uint32_t>(t->GetInt(0));
@@ -140,7 +140,7 @@ tcStructureLoader::teRead tcStructureLoader::ReadElements() {
 
 tcStructureLoader::teRead tcStructureLoader::ReadAttributes() {
   tcLog::LogStr("Attributes");
-  tcDbTable* t = Read(tcODBC::T_ATTRIBUTES, Q("sortorder"));
+  tcDbTable* t = Read(tcODBCTables::T_ATTRIBUTES, Q("sortorder"));
   if (!t) return READ_FAILED;
   std::vector<std::pair<uint32_t, std::wstring>> duplicates;
   std::set<uint32_t> highIDs;
@@ -178,7 +178,7 @@ tcStructureLoader::teRead tcStructureLoader::ReadAttributes() {
 }
 
 tcStructureLoader::teRead tcStructureLoader::ReadRelations() {
-  tcDbTable* t = Read(tcODBC::T_RELATIONS, Q("sortorder"));
+  tcDbTable* t = Read(tcODBCTables::T_RELATIONS, Q("sortorder"));
   if (!t) return READ_FAILED;
   while (t->GetRow()) {
     tcElement* parent = m_pDTD->GetElementByID(static_cast<uint32_t>(t->GetInt(0)));
@@ -194,7 +194,7 @@ tcStructureLoader::teRead tcStructureLoader::ReadRelations() {
 }
 
 tcStructureLoader::teRead tcStructureLoader::ReadEntities() {
-  tcDbTable* t = Read(tcODBC::T_ENTITIES, Q("sortorder"));
+  tcDbTable* t = Read(tcODBCTables::T_ENTITIES, Q("sortorder"));
   if (!t) return READ_FAILED;
   while (t->GetRow()) m_pDTD->AddEntity(t->GetString(1).ToStdWstring(), t->GetString(2).ToStdWstring());
   return End();

@@ -52,16 +52,16 @@ tcStylesLoader::tcStylesLoader(tcODBC& io, bool allowReconnect)
     : m_IO(io),
       m_pDoc(io.GetDoc()),
       m_bAllowReconnect(allowReconnect),
-      m_bTextLayout(tSchemaUsesCurrentLayouts(io.GetSchemaVersion())) {}
+      m_bTextLayout(tSchemaUsesCurrentLayouts(io.Tables().Version())) {}
 
 bool tcStylesLoader::Load() {
   for (;;) {
-    teRead result = ReadAll(tcODBC::T_STYLESETS, m_IO.Q("id"), &tcStylesLoader::StyleSet);
+    teRead result = ReadAll(tcODBCTables::T_STYLESETS, m_IO.Tables().Q("id"), &tcStylesLoader::StyleSet);
     if (result == READ_DONE && m_pDoc->GetNumStyleSets() == 0) m_pDoc->AddStyleSet(new tcStyles(L"Default styles"));
-    if (result == READ_DONE) result = ReadAll(tcODBC::T_STYLES, "", &tcStylesLoader::Style);
-    if (result == READ_DONE) result = ReadAll(tcODBC::T_STYLESORDER, m_IO.Q("sortorder"), &tcStylesLoader::Order);
-    if (result == READ_DONE) result = ReadAll(tcODBC::T_STYLESMASKS, "", &tcStylesLoader::Mask);
-    if (result == READ_DONE) result = ReadAll(tcODBC::T_STYLESAUTONUMBER, "", &tcStylesLoader::Numbering);
+    if (result == READ_DONE) result = ReadAll(tcODBCTables::T_STYLES, "", &tcStylesLoader::Style);
+    if (result == READ_DONE) result = ReadAll(tcODBCTables::T_STYLESORDER, m_IO.Tables().Q("sortorder"), &tcStylesLoader::Order);
+    if (result == READ_DONE) result = ReadAll(tcODBCTables::T_STYLESMASKS, "", &tcStylesLoader::Mask);
+    if (result == READ_DONE) result = ReadAll(tcODBCTables::T_STYLESAUTONUMBER, "", &tcStylesLoader::Numbering);
     if (result != READ_AGAIN) return result == READ_DONE;
     while (m_pDoc->GetNumStyleSets() > 0) m_pDoc->DeleteStyleSet(0);
   }
@@ -69,12 +69,12 @@ bool tcStylesLoader::Load() {
 
 tcStylesLoader::teRead tcStylesLoader::Lost() {
   if (!m_bAllowReconnect) return READ_FAILED;
-  return m_IO.HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? READ_AGAIN : READ_FAILED;
+  return m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? READ_AGAIN : READ_FAILED;
 }
 
 tcStylesLoader::teRead tcStylesLoader::ReadAll(int table, const wxString& orderBy,
                                                bool (tcStylesLoader::*row)(const tcDbTable&)) {
-  tcDbTable* t = m_IO.m_aTables[table].get();
+  tcDbTable* t = m_IO.Tables().At(table);
   const tcDb* db = m_IO.GetMainConnection();
   if (!t->StartRead(orderBy, "")) return db->IsConnectionLost() ? Lost() : READ_FAILED;
   while (t->GetRow())

@@ -15,6 +15,7 @@
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"
+#include "fendcore/render/Render.h"
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"
 
@@ -65,7 +66,7 @@ bool tcTableWriters::EndBulk(std::initializer_list<tcDbTable*> tables) {
 }
 
 tcDocument* tcTableWriters::Doc() const { return m_IO.GetDoc(); }
-tcDbTable* tcTableWriters::Table(int index) const { return m_IO.m_aTables[index].get(); }
+tcDbTable* tcTableWriters::Table(int index) const { return m_IO.Tables().At(index); }
 
 size_t tcTableWriters::ChunkLength(const tcDbTable& table) {
   const int n = table.GetTextLimit() / 4 - 20;
@@ -78,9 +79,9 @@ size_t tcTableWriters::ChunkLength(const tcDbTable& table) {
 bool tcTableWriters::WriteDTD() {
   tcLog::LogStr("Doing WriteDTD");
   tcDTD* dtd = Doc()->GetDTD();
-  tcDbTable* entities = Table(tcODBC::T_ENTITIES);
-  auto all = {Table(tcODBC::T_ELEMENTS), Table(tcODBC::T_ATTRIBUTES), Table(tcODBC::T_RELATIONS), entities,
-              Table(tcODBC::T_SPECIALTYPES)};
+  tcDbTable* entities = Table(tcODBCTables::T_ENTITIES);
+  auto all = {Table(tcODBCTables::T_ELEMENTS), Table(tcODBCTables::T_ATTRIBUTES), Table(tcODBCTables::T_RELATIONS), entities,
+              Table(tcODBCTables::T_SPECIALTYPES)};
   if (!StartBulk(all)) return false;
   if (!WriteElements()) return WritersFail(all);
   for (int i = 0; i < dtd->GetNumEntities(); ++i) {
@@ -104,8 +105,8 @@ bool tcTableWriters::WriteDTD() {
 
 bool tcTableWriters::WriteElements() {
   tcDTD* dtd = Doc()->GetDTD();
-  tcDbTable *elements = Table(tcODBC::T_ELEMENTS), *attributes = Table(tcODBC::T_ATTRIBUTES),
-            *relations = Table(tcODBC::T_RELATIONS);
+  tcDbTable *elements = Table(tcODBCTables::T_ELEMENTS), *attributes = Table(tcODBCTables::T_ATTRIBUTES),
+            *relations = Table(tcODBCTables::T_RELATIONS);
   int32_t aOrder = 0, rOrder = 0;
   for (int i = 0; i < dtd->GetNumElements(); ++i) {
     tcElement* e = dtd->GetElement(i);
@@ -129,7 +130,7 @@ bool tcTableWriters::WriteElements() {
 
 bool tcTableWriters::WriteSpecialTypes() {
   tcDTD* dtd = Doc()->GetDTD();
-  tcDbTable* specials = Table(tcODBC::T_SPECIALTYPES);
+  tcDbTable* specials = Table(tcODBCTables::T_SPECIALTYPES);
   // The structure's own (section -1), then each section's by page.
   for (int i = 0; i < dtd->GetNumSpecials(); ++i) {
     const tcSpecialType* s = dtd->GetSpecial(i);
@@ -155,7 +156,7 @@ bool tcTableWriters::WriteSpecialTypes() {
 bool tcTableWriters::WriteLists() {
   tcLog::LogStr("Doing WriteLists");
   tcDTD* dtd = Doc()->GetDTD();
-  tcDbTable *lists = Table(tcODBC::T_LISTS), *items = Table(tcODBC::T_LISTITEMS);
+  tcDbTable *lists = Table(tcODBCTables::T_LISTS), *items = Table(tcODBCTables::T_LISTITEMS);
   if (!StartBulk({lists, items})) return false;
   int32_t itemOrder = 0;
   for (int i = 0; i < dtd->GetNumLists(); ++i) {
@@ -175,7 +176,7 @@ bool tcTableWriters::WriteLists() {
 bool tcTableWriters::WriteLabelSets() {
   tcLog::LogStr("Doing WriteLabelSets");
   tcDTD* dtd = Doc()->GetDTD();
-  tcDbTable *sets = Table(tcODBC::T_LABELSETS), *labels = Table(tcODBC::T_LABELS);
+  tcDbTable *sets = Table(tcODBCTables::T_LABELSETS), *labels = Table(tcODBCTables::T_LABELS);
   const bool current = labels->GetNumColumns() == 5;
   if (!StartBulk({sets, labels})) return false;
   for (int i = 0; i < dtd->GetNumLists(); ++i) {
@@ -202,7 +203,7 @@ bool tcTableWriters::WriteLabelSets() {
 bool tcTableWriters::WriteRefDescs() {
   tcLog::LogStr("Doing WriteRefDescs");
   tcDTD* dtd = Doc()->GetDTD();
-  tcDbTable* t = Table(tcODBC::T_REFTYPES);
+  tcDbTable* t = Table(tcODBCTables::T_REFTYPES);
   if (!StartBulk({t})) return false;
   for (int i = 0; i < dtd->GetNumCrossRefTypes(); ++i) {
     const tcRefType* r = dtd->GetCrossRefTypeByIndex(i);
@@ -216,7 +217,7 @@ bool tcTableWriters::WriteRefDescs() {
 bool tcTableWriters::WriteRefLabelSets(const tRefPlurals* stored) {
   tcLog::LogStr("Doing WriteRefLabelSets");
   tcDTD* dtd = Doc()->GetDTD();
-  tcDbTable *sets = Table(tcODBC::T_REFLABELSETS), *labels = Table(tcODBC::T_REFLABELS);
+  tcDbTable *sets = Table(tcODBCTables::T_REFLABELSETS), *labels = Table(tcODBCTables::T_REFLABELS);
   if (!StartBulk({sets})) return false;
   for (int i = 0; i < dtd->GetNumRefLabelSets(); ++i) {
     const tcRefLabelSet* s = dtd->GetRefLabelSet(i);
@@ -242,7 +243,7 @@ bool tcTableWriters::WriteRefLabelSets(const tRefPlurals* stored) {
 
 bool tcTableWriters::WritePlugins() {
   tcLog::LogStr("Doing Write Plugins");
-  tcDbTable* t = Table(tcODBC::T_BLOCKS);
+  tcDbTable* t = Table(tcODBCTables::T_BLOCKS);
   if (!StartBulk({t})) return false;
   const size_t chunk = ChunkLength(*t);
   for (int i = 0; i < Doc()->GetNumBlocks(); ++i) {
@@ -268,8 +269,8 @@ bool tcTableWriters::WritePlugins() {
   return true;
 }
 
-bool tcTableWriters::WriteSortOrders() {
-  tcDbTable* t = Table(tcODBC::T_SORTORDERS);
+bool tcTableWriters::WriteSortOrderRows() {
+  tcDbTable* t = Table(tcODBCTables::T_SORTORDERS);
   if (!StartBulk({t})) return false;
   const size_t chunk = ChunkLength(*t);
   for (int i = 0; i < Doc()->GetNumSortMethods(); ++i) {
@@ -294,10 +295,10 @@ bool tcTableWriters::WriteSortOrders() {
 // ---------------------------------------------------------------------------
 // Style sets
 
-bool tcTableWriters::WriteStyles() {
+bool tcTableWriters::WriteStyleRows() {
   tcLog::LogStr("Doing WriteStyles");
-  auto all = {Table(tcODBC::T_STYLESETS), Table(tcODBC::T_STYLESAUTONUMBER), Table(tcODBC::T_STYLES),
-              Table(tcODBC::T_STYLESORDER), Table(tcODBC::T_STYLESMASKS)};
+  auto all = {Table(tcODBCTables::T_STYLESETS), Table(tcODBCTables::T_STYLESAUTONUMBER), Table(tcODBCTables::T_STYLES),
+              Table(tcODBCTables::T_STYLESORDER), Table(tcODBCTables::T_STYLESMASKS)};
   if (!StartBulk(all)) return false;
   // The order rows of all style sets are numbered on.
   int32_t orderRow = 0;
@@ -309,9 +310,9 @@ bool tcTableWriters::WriteStyles() {
 }
 
 bool tcTableWriters::WriteStyleSet(int index, const tcStyles& set, int32_t& orderRow) {
-  tcDbTable *sets = Table(tcODBC::T_STYLESETS), *numbering = Table(tcODBC::T_STYLESAUTONUMBER),
-            *styles = Table(tcODBC::T_STYLES), *orders = Table(tcODBC::T_STYLESORDER),
-            *masks = Table(tcODBC::T_STYLESMASKS);
+  tcDbTable *sets = Table(tcODBCTables::T_STYLESETS), *numbering = Table(tcODBCTables::T_STYLESAUTONUMBER),
+            *styles = Table(tcODBCTables::T_STYLES), *orders = Table(tcODBCTables::T_STYLESORDER),
+            *masks = Table(tcODBCTables::T_STYLESMASKS);
   const bool textLayout = styles->GetNumColumns() == 4;
   const int32_t s = index;
   if (!sets->InsertRow("??", s, set.GetName().c_str())) return false;
@@ -385,7 +386,7 @@ bool tcTableWriters::WriteUsers() {
   if (users->GetNumUsers() == 0 && !AddFirstAdministrator()) return false;
   users->SetEnabled(true);
   users->SetState(0);
-  tcDbTable* t = m_IO.m_pUsers.get();
+  tcDbTable* t = m_IO.Tables().Users();
   const bool current = t->GetNumColumns() == 9;
   if (!t->StartAtomicTransaction()) return false;
   bool ok = t->StartBulkInsert();
@@ -413,7 +414,7 @@ bool tcTableWriters::WriteUsers() {
 
 bool tcTableWriters::WriteInfo() {
   tcLog::LogStr("Doing WriteInfo");
-  tcDbTable* t = m_IO.m_pInfo.get();
+  tcDbTable* t = m_IO.Tables().Info();
   if (!t->StartAtomicTransaction()) return false;
   const tsDbTimestamp when = tcDbTable::DateTimeToTimestamp(m_IO.Stamps().document);
   const bool withDTD = t->GetNumColumns() == 6;
@@ -433,7 +434,7 @@ size_t tcTableWriters::PieceLength(const tcDbTable& table) {
 }
 
 bool tcTableWriters::WriteProperties(const std::vector<tcProperty>& properties) {
-  tcDbTable* t = m_IO.m_pProperties.get();
+  tcDbTable* t = m_IO.Tables().Properties();
   if (!t || !t->StartBulkInsert()) return false;
   const size_t piece = PieceLength(*t);
   int32_t row = 0;
@@ -458,7 +459,7 @@ bool tcTableWriters::WriteProperties(const std::vector<tcProperty>& properties) 
 bool tcTableWriters::WriteNodeAttributes(const tcNode* node, uint32_t entryID) {
   const tcElement* element = node->GetElement();
   if (!element) return true;
-  tcDbTable* tree = Table(tcODBC::T_TREE);
+  tcDbTable* tree = Table(tcODBCTables::T_TREE);
   const std::wstring eid = std::to_wstring(entryID);
   const bool isEntry = node->IsKindOfClass(NODE_ENTRY) && node->GetID() == entryID;
   for (int i = 0; i < element->GetNumAttributes(); ++i) {
@@ -498,12 +499,12 @@ bool tcTableWriters::WriteNodeAttributes(const tcNode* node, uint32_t entryID) {
 }
 
 bool tcTableWriters::SaveNode(const tcNode* node, uint32_t entryID, int32_t position) {
-  tcDbTable* tree = Table(tcODBC::T_TREE);
+  tcDbTable* tree = Table(tcODBCTables::T_TREE);
   const std::wstring eid = std::to_wstring(entryID);
   const tcNode* parent = node->GetParent();
   const int32_t parentID = parent ? static_cast<int32_t>(parent->GetID()) : 0;
   const int cls = node->GetClassType();
-  const float v = m_IO.WriteVersion();
+  const float v = m_IO.Tables().Version();
   const bool textRows = !tVersionLess(v, 3.0f);
   if (cls == NODE_TEXTNODE || cls == NODE_CDATA || cls == NODE_ERROR) {
     const auto* text = static_cast<const tcText*>(node);
@@ -540,23 +541,36 @@ bool tcTableWriters::SaveNode(const tcNode* node, uint32_t entryID, int32_t posi
 // ---------------------------------------------------------------------------
 // A new database's data
 
-bool tcTableWriters::WriteDocumentData(tcProgress* progress) {
+void tcTableWriters::AddWriteProblem(const tcDbTable& table, const std::wstring& what) {
+  // The statement and its values go to the log only.
+  kwLog(L"Failed statement on [%ls]: %ls", table.GetName().wc_str(), table.GetLastFailedInsert().wc_str());
+  const std::wstring driver = m_IO.GetMainConnection() ? m_IO.GetMainConnection()->GetLastError() : std::wstring();
+  if (m_IO.GetMainConnection() && m_IO.GetMainConnection()->IsConnectionLost())
+    m_IO.AddSaveProblem(teReportSeverity::Error, what + L": the connection to the database was lost.");
+  else if (!driver.empty())
+    m_IO.AddSaveProblem(teReportSeverity::Error, what + L". The database answered: " + driver);
+  else
+    m_IO.AddSaveProblem(teReportSeverity::Error, what + L".");
+}
+
+
+bool tcTableWriters::WriteDocumentData(tcProgress* progress, const SExportOptions& options) {
   tcStopWatch watch;
   kwLogN(L"<%ls>", L"WriteDictionary");
   tcLog::LogStr("Doing WriteNodes");
-  tcDbTable *document = Table(tcODBC::T_DOCUMENT), *sections = Table(tcODBC::T_SECTIONS),
-            *entries = Table(tcODBC::T_ENTRIES), *tree = Table(tcODBC::T_TREE);
+  tcDbTable *document = Table(tcODBCTables::T_DOCUMENT), *sections = Table(tcODBCTables::T_SECTIONS),
+            *entries = Table(tcODBCTables::T_ENTRIES), *tree = Table(tcODBCTables::T_TREE);
   for (tcDbTable* t : {document, sections, entries, tree})
     if (!t->StartAtomicTransaction()) return false;
   if (!StartBulk({document, sections, entries, tree})) return false;
   std::vector<tsOrdered> order;
-  if (!WriteRootAndSections(order) || !WriteEntryRows(order, progress))
+  if (!WriteRootAndSections(order) || !WriteEntryRows(order, progress, options))
     return WritersFail({document, sections, entries, tree});
-  tcDbTable* next = m_IO.m_pNextID.get();
+  tcDbTable* next = m_IO.Tables().NextID();
   if (!next->StartAtomicTransaction()) return WritersFail({document, sections, entries, tree});
   tcIDAssigner* ids = Doc()->GetIDAssigner();
   if (!next->InsertRow("?", int32_t(ids ? ids->GetNextID() : 1))) {
-    m_IO.AddWriteProblem(*next, L"The next node id could not be written into the new database");
+    AddWriteProblem(*next, L"The next node id could not be written into the new database");
     return WritersFail({document, sections, entries, tree});
   }
   if (!EndDocumentData()) return false;
@@ -569,13 +583,13 @@ bool tcTableWriters::WriteDocumentData(tcProgress* progress) {
 bool tcTableWriters::WriteRootAndSections(std::vector<tsOrdered>& order) {
   tcDocument* doc = Doc();
   tcDictionary* dic = doc->GetDictionary();
-  if (!Table(tcODBC::T_DOCUMENT)
+  if (!Table(tcODBCTables::T_DOCUMENT)
            ->InsertRow("????????", int32_t(dic ? dic->GetID() : 0), dic ? dic->GetName().c_str() : L"",
                        dic ? dic->GetDescription().c_str() : L"", dic ? dic->GetCreator().c_str() : L"",
                        dic ? dic->GetCopyright().c_str() : L"", dic ? dic->GetURL().c_str() : L"",
                        double(kSchemaVersionCurrent), dic ? dic->GetSoundPath().c_str() : L""))
     return false;
-  tcDbTable* sections = Table(tcODBC::T_SECTIONS);
+  tcDbTable* sections = Table(tcODBCTables::T_SECTIONS);
   for (int si = 0; si < doc->GetNumSections(); ++si) {
     tcLanguage* s = doc->GetSection(si);
     const int sortIndex = s->GetSectionSortMethod() ? doc->GetSortMethodIndex(s->GetSectionSortMethod()) : -1;
@@ -597,13 +611,14 @@ bool tcTableWriters::WriteRootAndSections(std::vector<tsOrdered>& order) {
   return true;
 }
 
-bool tcTableWriters::WriteEntryRows(const std::vector<tsOrdered>& order, tcProgress* progress) {
+bool tcTableWriters::WriteEntryRows(const std::vector<tsOrdered>& order, tcProgress* progress,
+                                    const SExportOptions& options) {
   kwLogN(L"<%ls>", L"WriteEntries");
   tcDocument* doc = Doc();
-  tcDbTable *entries = Table(tcODBC::T_ENTRIES), *tree = Table(tcODBC::T_TREE);
+  tcDbTable *entries = Table(tcODBCTables::T_ENTRIES), *tree = Table(tcODBCTables::T_TREE);
   const int numSections = doc->GetNumSections();
   std::vector<tcFilter*> filters(static_cast<size_t>(numSections), nullptr);
-  for (int si = 0; m_IO.m_bExportUseFilter && si < numSections; ++si)
+  for (int si = 0; options.bUseFilter && si < numSections; ++si)
     filters[static_cast<size_t>(si)] = doc->GetCurrentFilter(si);
   const tsDbTimestamp when = tcDbTable::DateTimeToTimestamp(m_IO.Stamps().document);
   const int total = static_cast<int>(order.size());
@@ -619,7 +634,7 @@ bool tcTableWriters::WriteEntryRows(const std::vector<tsOrdered>& order, tcProgr
       progress->Update(position,
                        L"Writing data [" + std::to_wstring(running) + L" / " + std::to_wstring(total) + L"]");
     }
-    if (!m_IO.m_bExportIncludeIncomplete && e->IsIncomplete()) continue;
+    if (!options.bIncludeIncomplete && e->IsIncomplete()) continue;
     tcFilter* filter = filters[static_cast<size_t>(w.section)];
     if (filter && !filter->Pass(e, nullptr)) continue;
     const std::wstring which = L"\"" + e->GetLemmaSignL() + L"\" (id " + std::to_wstring(e->GetID()) + L")";
@@ -627,11 +642,11 @@ bool tcTableWriters::WriteEntryRows(const std::vector<tsOrdered>& order, tcProgr
     // nothing newer than its own stamp.
     if (!entries->InsertRow("??????", int32_t(e->GetID()), int32_t(doc->GetSection(w.section)->GetID()),
                             e->GetLemmaSignL().c_str(), int32_t(e->GetHomNum()), int32_t(0), &when)) {
-      m_IO.AddWriteProblem(*entries, L"The entry " + which + L" could not be written into the new database");
+      AddWriteProblem(*entries, L"The entry " + which + L" could not be written into the new database");
       return false;
     }
     if (!SaveNode(e, e->GetID(), 0)) {
-      m_IO.AddWriteProblem(*tree, L"The contents of the entry " + which + L" could not be written into the new database");
+      AddWriteProblem(*tree, L"The contents of the entry " + which + L" could not be written into the new database");
       return false;
     }
   }
@@ -639,8 +654,8 @@ bool tcTableWriters::WriteEntryRows(const std::vector<tsOrdered>& order, tcProgr
 }
 
 bool tcTableWriters::EndDocumentData() {
-  tcDbTable *document = Table(tcODBC::T_DOCUMENT), *sections = Table(tcODBC::T_SECTIONS),
-            *entries = Table(tcODBC::T_ENTRIES), *tree = Table(tcODBC::T_TREE);
+  tcDbTable *document = Table(tcODBCTables::T_DOCUMENT), *sections = Table(tcODBCTables::T_SECTIONS),
+            *entries = Table(tcODBCTables::T_ENTRIES), *tree = Table(tcODBCTables::T_TREE);
   // Which of the rows still held failed is not known, which table's rows
   // is.
   const std::pair<tcDbTable*, const wchar_t*> parts[] = {{document, L"The document's own row"},
@@ -649,12 +664,12 @@ bool tcTableWriters::EndDocumentData() {
                                                          {tree, L"The contents of the entries"}};
   for (const auto& [table, what] : parts) {
     if (!table->EndBulkInsert()) {
-      m_IO.AddWriteProblem(*table, std::wstring(what) + L" could not be written into the new database");
+      AddWriteProblem(*table, std::wstring(what) + L" could not be written into the new database");
       return WritersFail({document, sections, entries, tree});
     }
   }
   bool ok = true;
-  for (tcDbTable* t : {m_IO.m_pNextID.get(), document, sections, entries, tree})
+  for (tcDbTable* t : {m_IO.Tables().NextID(), document, sections, entries, tree})
     ok = t->EndAtomicTransaction(true) && ok;
   return ok;
 }
@@ -672,13 +687,13 @@ bool tcTableWriters::SaveGroup(std::initializer_list<tcDbTable*> tables, const s
   return ok;
 }
 
-int tcTableWriters::SaveDTD() {
+int tcTableWriters::SaveStructure() {
   if (!Doc()->m_cStructureChanged) return 0;
   tcLog::LogStr("SaveDTD");
-  tcDbTable* info = m_IO.m_pInfo.get();
-  const bool ok = SaveGroup({Table(tcODBC::T_ATTRIBUTES), Table(tcODBC::T_ELEMENTS), Table(tcODBC::T_ENTITIES),
-                             Table(tcODBC::T_SPECIALTYPES), Table(tcODBC::T_LISTITEMS), Table(tcODBC::T_LISTS),
-                             Table(tcODBC::T_LABELSETS), Table(tcODBC::T_LABELS), Table(tcODBC::T_RELATIONS)},
+  tcDbTable* info = m_IO.Tables().Info();
+  const bool ok = SaveGroup({Table(tcODBCTables::T_ATTRIBUTES), Table(tcODBCTables::T_ELEMENTS), Table(tcODBCTables::T_ENTITIES),
+                             Table(tcODBCTables::T_SPECIALTYPES), Table(tcODBCTables::T_LISTITEMS), Table(tcODBCTables::T_LISTS),
+                             Table(tcODBCTables::T_LABELSETS), Table(tcODBCTables::T_LABELS), Table(tcODBCTables::T_RELATIONS)},
                             [this, info] {
                               if (!WriteDTD() || !info->Update("n", L"dtd_modified")) return false;
                               m_IO.m_tPendingDTD = info->GetLastNow();
@@ -687,19 +702,19 @@ int tcTableWriters::SaveDTD() {
   return ok ? 1 : 2;
 }
 
-bool tcTableWriters::SaveSortOrders() {
-  return SaveGroup({Table(tcODBC::T_SORTORDERS)}, [this] { return m_IO.WriteSortOrders(); });
+bool tcTableWriters::SaveSortOrderRows() {
+  return SaveGroup({Table(tcODBCTables::T_SORTORDERS)}, [this] { return WriteSortOrders(); });
 }
 
-bool tcTableWriters::SaveDocumentAndSections() {
-  tcDbTable *document = Table(tcODBC::T_DOCUMENT), *sections = Table(tcODBC::T_SECTIONS);
+bool tcTableWriters::SaveDocumentRows() {
+  tcDbTable *document = Table(tcODBCTables::T_DOCUMENT), *sections = Table(tcODBCTables::T_SECTIONS);
   return SaveGroup({document, sections}, [this, document, sections] {
     tcDictionary* dic = Doc()->GetDictionary();
     if (!dic) return false;
     // The stored schema version stays: rows are written in its layouts.
     if (!document->InsertRow("????????", int32_t(dic->GetID()), dic->GetName().c_str(), dic->GetDescription().c_str(),
                              dic->GetCreator().c_str(), dic->GetCopyright().c_str(), dic->GetURL().c_str(),
-                             double(m_IO.GetSchemaVersion()), dic->GetSoundPath().c_str()))
+                             double(m_IO.Tables().Version()), dic->GetSoundPath().c_str()))
       return false;
     for (int i = 0; i < Doc()->GetNumSections(); ++i) {
       tcLanguage* s = Doc()->GetSection(i);
@@ -712,21 +727,21 @@ bool tcTableWriters::SaveDocumentAndSections() {
   });
 }
 
-bool tcTableWriters::SaveBlocks() {
-  tcDbTable* info = m_IO.m_pInfo.get();
-  return SaveGroup({Table(tcODBC::T_BLOCKS)}, [this, info] {
+bool tcTableWriters::SaveBlockRows() {
+  tcDbTable* info = m_IO.Tables().Info();
+  return SaveGroup({Table(tcODBCTables::T_BLOCKS)}, [this, info] {
     if (!WritePlugins() || !info->Update("n", L"blocks_modified")) return false;
     m_IO.m_tPendingBlocks = info->GetLastNow();
     return true;
   });
 }
 
-bool tcTableWriters::SaveStyles() {
-  tcDbTable* info = m_IO.m_pInfo.get();
-  const bool ok = SaveGroup({Table(tcODBC::T_STYLES), Table(tcODBC::T_STYLESORDER), Table(tcODBC::T_STYLESETS),
-                             Table(tcODBC::T_STYLESMASKS), Table(tcODBC::T_STYLESAUTONUMBER)},
+bool tcTableWriters::SaveStyleRows() {
+  tcDbTable* info = m_IO.Tables().Info();
+  const bool ok = SaveGroup({Table(tcODBCTables::T_STYLES), Table(tcODBCTables::T_STYLESORDER), Table(tcODBCTables::T_STYLESETS),
+                             Table(tcODBCTables::T_STYLESMASKS), Table(tcODBCTables::T_STYLESAUTONUMBER)},
                             [this, info] {
-                              if (!m_IO.WriteStyles() || !info->Update("n", L"styles_modified")) return false;
+                              if (!WriteStyles() || !info->Update("n", L"styles_modified")) return false;
                               m_IO.m_tPendingStyles = info->GetLastNow();
                               return true;
                             });
@@ -736,7 +751,7 @@ bool tcTableWriters::SaveStyles() {
 
 bool tcTableWriters::ReadRefPlurals(tRefPlurals& stored) {
   std::vector<std::wstring> names;
-  tcDbTable *sets = Table(tcODBC::T_REFLABELSETS), *labels = Table(tcODBC::T_REFLABELS);
+  tcDbTable *sets = Table(tcODBCTables::T_REFLABELSETS), *labels = Table(tcODBCTables::T_REFLABELS);
   if (!sets->StartRead(sets->Col("id"), "")) return false;
   while (sets->GetRow()) names.push_back(sets->GetString(1).ToStdWstring());
   sets->EndRead(true);
@@ -752,17 +767,17 @@ bool tcTableWriters::ReadRefPlurals(tRefPlurals& stored) {
   return !(db && db->IsConnectionLost());
 }
 
-bool tcTableWriters::SaveReferenceTypes() {
+bool tcTableWriters::SaveReferenceRows() {
   // First the plurals the tables hold, which another client may have
   // stored and this document may not know.
   tRefPlurals stored;
   if (!ReadRefPlurals(stored)) return false;
-  return SaveGroup({Table(tcODBC::T_REFTYPES), Table(tcODBC::T_REFLABELSETS), Table(tcODBC::T_REFLABELS)},
+  return SaveGroup({Table(tcODBCTables::T_REFTYPES), Table(tcODBCTables::T_REFLABELSETS), Table(tcODBCTables::T_REFLABELS)},
                    [this, &stored] { return WriteRefLabelSets(&stored) && WriteRefDescs(); });
 }
 
 bool tcTableWriters::SaveProperties(const std::vector<tcProperty>& properties) {
-  return SaveGroup({m_IO.m_pProperties.get()}, [this, &properties] { return WriteProperties(properties); });
+  return SaveGroup({m_IO.Tables().Properties()}, [this, &properties] { return WriteProperties(properties); });
 }
 
 // ---------------------------------------------------------------------------
@@ -776,7 +791,7 @@ wxString EntryIs(const tcDbTable& t, uint32_t id) { return t.IndexedCol("entry_i
 
 const wchar_t* tcTableWriters::InsertEntry(tcEntry* e, const tsDbTimestamp& when) {
   tcLanguage* s = e->GetSection();
-  if (!Table(tcODBC::T_ENTRIES)->InsertRow("??????", int32_t(e->GetID()), int32_t(s ? s->GetID() : 0),
+  if (!Table(tcODBCTables::T_ENTRIES)->InsertRow("??????", int32_t(e->GetID()), int32_t(s ? s->GetID() : 0),
                                            e->GetLemmaSignL().c_str(), int32_t(e->GetHomNum()), int32_t(0), &when))
     return L"Entry INSERT failed on entry: ";
   if (!SaveNode(e, e->GetID(), 0)) return L"Node save failed on entry: ";
@@ -784,9 +799,9 @@ const wchar_t* tcTableWriters::InsertEntry(tcEntry* e, const tsDbTimestamp& when
 }
 
 const wchar_t* tcTableWriters::DeleteEntry(uint32_t id, const wxString& stamp) {
-  tcDbTable *checkouts = m_IO.m_pCheckouts.get(), *tree = Table(tcODBC::T_TREE);
+  tcDbTable *checkouts = m_IO.Tables().Checkouts(), *tree = Table(tcODBCTables::T_TREE);
   if (!checkouts->Delete(NodeIs(*checkouts, id))) return L"Checkout table delete failed on node: ";
-  if (!Table(tcODBC::T_ENTRIES)->Update("idWi", L"deleted", int32_t(1), L"modified", stamp.wc_str(), L"node_id",
+  if (!Table(tcODBCTables::T_ENTRIES)->Update("idWi", L"deleted", int32_t(1), L"modified", stamp.wc_str(), L"node_id",
                                         int32_t(id)))
     return L"UPDATE failed on deleting node: ";
   if (!tree->Delete(EntryIs(*tree, id))) return L"Tree table delete failed while deleting node: ";
@@ -794,10 +809,10 @@ const wchar_t* tcTableWriters::DeleteEntry(uint32_t id, const wxString& stamp) {
 }
 
 const wchar_t* tcTableWriters::RewriteEntry(tcEntry* e, const wxString& stamp) {
-  tcDbTable *checkouts = m_IO.m_pCheckouts.get(), *tree = Table(tcODBC::T_TREE);
+  tcDbTable *checkouts = m_IO.Tables().Checkouts(), *tree = Table(tcODBCTables::T_TREE);
   tcLanguage* s = e->GetSection();
   if (!checkouts->Delete(NodeIs(*checkouts, e->GetID()))) return L"Checkout delete failed on entry: ";
-  if (!Table(tcODBC::T_ENTRIES)->Update("idiisWi", L"deleted", int32_t(0), L"modified", stamp.wc_str(),
+  if (!Table(tcODBCTables::T_ENTRIES)->Update("idiisWi", L"deleted", int32_t(0), L"modified", stamp.wc_str(),
                                         L"section_id", int32_t(s ? s->GetID() : 0), L"number",
                                         int32_t(e->GetHomNum()), L"name", e->GetLemmaSignL().c_str(), L"node_id",
                                         int32_t(e->GetID())))
@@ -810,13 +825,35 @@ const wchar_t* tcTableWriters::RewriteEntry(tcEntry* e, const wxString& stamp) {
 }
 
 const wchar_t* tcTableWriters::RenumberEntry(tcEntry* e, const wxString& stamp) {
-  if (!Table(tcODBC::T_ENTRIES)->Update("diWi", L"modified", stamp.wc_str(), L"number", int32_t(e->GetHomNum()),
+  if (!Table(tcODBCTables::T_ENTRIES)->Update("diWi", L"modified", stamp.wc_str(), L"number", int32_t(e->GetHomNum()),
                                         L"node_id", int32_t(e->GetID())))
     return L"UPDATE failed on entry: ";
   return nullptr;
 }
 
 bool tcTableWriters::EndCheckout(uint32_t id) {
-  tcDbTable* checkouts = m_IO.m_pCheckouts.get();
+  tcDbTable* checkouts = m_IO.Tables().Checkouts();
   return checkouts->Delete(NodeIs(*checkouts, id));
+}
+
+// ---------------------------------------------------------------------------
+// The writes the copy beside the database follows
+
+bool tcTableWriters::Follow(tiODBCFollower::teWrite part, bool ok) {
+  tiODBCFollower* follower = m_IO.Follower();
+  return follower ? follower->Wrote(part, ok) : ok;
+}
+
+bool tcTableWriters::WriteSortOrders() { return Follow(tiODBCFollower::WRITE_SORTORDERS, WriteSortOrderRows()); }
+bool tcTableWriters::WriteStyles() { return Follow(tiODBCFollower::WRITE_STYLES, WriteStyleRows()); }
+bool tcTableWriters::SaveSortOrders() { return Follow(tiODBCFollower::WRITE_SORTORDERS, SaveSortOrderRows()); }
+bool tcTableWriters::SaveDocumentAndSections() { return Follow(tiODBCFollower::WRITE_DOCUMENT, SaveDocumentRows()); }
+bool tcTableWriters::SaveBlocks() { return Follow(tiODBCFollower::WRITE_BLOCKS, SaveBlockRows()); }
+bool tcTableWriters::SaveStyles() { return Follow(tiODBCFollower::WRITE_STYLES, SaveStyleRows()); }
+bool tcTableWriters::SaveReferenceTypes() { return Follow(tiODBCFollower::WRITE_REFTYPES, SaveReferenceRows()); }
+
+int tcTableWriters::SaveDTD() {
+  const int result = SaveStructure();
+  if (result == 1) Follow(tiODBCFollower::WRITE_STRUCTURE, true);
+  return result;
 }

@@ -23,7 +23,10 @@
 
 #include <wx/string.h>
 
+#include "storage/ODBCFollower.h"
 #include "storage/odbc/Db.h"
+
+struct SExportOptions;
 
 class tcDbTable;
 class tcDocument;
@@ -54,6 +57,8 @@ class tcTableWriters {
   // plural the document does not know.
   bool WriteRefLabelSets(const tRefPlurals* stored = nullptr);
   bool WritePlugins();
+  // The sort methods and the style sets, followed by the copy beside the
+  // database.
   bool WriteSortOrders();
   bool WriteStyles();
   // Every user of the document's user manager, in a transaction of its
@@ -70,7 +75,7 @@ class tcTableWriters {
   // document's row, its sections, every entry the export lets through (its
   // filter, its completeness) in the order of their ids as texts, and the
   // next id; progress moves with the entries.
-  bool WriteDocumentData(tcProgress* progress);
+  bool WriteDocumentData(tcProgress* progress, const SExportOptions& options);
   // One node of an entry and everything below it into the tree table.
   bool SaveNode(const tcNode* node, uint32_t entryID, int32_t position);
   // The attribute rows of one node (entry headword and number excluded).
@@ -87,8 +92,9 @@ class tcTableWriters {
   // tables emptied, write run, the transactions ended (committed when all
   // went well).
   static bool SaveGroup(std::initializer_list<tcDbTable*> tables, const std::function<bool()>& write);
-  // The save steps of the definition tables (the IO's, which the cached IO
-  // extends). SaveDTD: 0 structure unchanged, 1 written, 2 failed.
+  // The save steps of the definition tables, each followed by the copy
+  // beside the database. SaveDTD: 0 structure unchanged, 1 written, 2
+  // failed.
   int SaveDTD();
   bool SaveSortOrders();
   bool SaveDocumentAndSections();
@@ -114,6 +120,17 @@ class tcTableWriters {
   bool EndCheckout(uint32_t id);
 
  private:
+  // The rows of the steps above, and the copy's following of a write.
+  bool WriteSortOrderRows();
+  bool WriteStyleRows();
+  int SaveStructure();
+  bool SaveSortOrderRows();
+  bool SaveDocumentRows();
+  bool SaveBlockRows();
+  bool SaveStyleRows();
+  bool SaveReferenceRows();
+  bool Follow(tiODBCFollower::teWrite part, bool ok);
+
   // An entry to write with its section's index and its id as a text.
   struct tsOrdered {
     std::wstring key;
@@ -122,7 +139,10 @@ class tcTableWriters {
   };
   // WriteDocumentData's steps; order gets every section's entries sorted.
   bool WriteRootAndSections(std::vector<tsOrdered>& order);
-  bool WriteEntryRows(const std::vector<tsOrdered>& order, tcProgress* progress);
+  bool WriteEntryRows(const std::vector<tsOrdered>& order, tcProgress* progress, const SExportOptions& options);
+  // A save problem in words for a failed write into table: what failed, and
+  // the database's own message (the statement goes to the log only).
+  void AddWriteProblem(const tcDbTable& table, const std::wstring& what);
   // The rows still held go in, the transactions end.
   bool EndDocumentData();
   tcDocument* Doc() const;

@@ -121,7 +121,7 @@ void DoCheckoutChecks(tcDocument* doc, tcIO* io) {
   tcLog::LogStr(("DoCheckoutChecks" + std::string(48, '-')).c_str());
   tcLog::LogStr("{");
   kwLogIndentInc();
-  odbc->DebugConsistencyCheck_Deleteds();
+  odbc->Loaded().DebugConsistencyCheck();
   kwLogIndentDec();
   tcLog::LogStr("}");
   tcLog::LogStr(std::string(64, '-').c_str());

@@ -64,9 +64,9 @@ tcCached::tcCached(tFileSystemTypeProbe fileSystemType) : m_pfnFileSystemType(fi
   // The cache holds every entry another user has not changed: an entry
   // load checks the database at most every 150 s, a check-out takes the
   // entry as it is, and other users' check-outs come from the status cache.
-  m_nStatusRefreshLimitMs = 150000;
-  m_bReloadOnCheckout = false;
+  m_Poll.SetStatusRefreshLimit(150000);
   m_Checkouts.SetStatusCacheEnabled(true);
+  m_pFollower = this;
 }
 
 tcCached::~tcCached() {
@@ -264,7 +264,7 @@ bool tcCached::RewriteSource(uint32_t rootID) {
   if (!m_File.IsOpen()) return true;
   bool ok;
   BuildAndWrite(this, m_File, "SOURCE", [&](wxOutputStream& out) {
-    return Str_WriteString(out, tMaskConnectionString(m_sDSN)) && Str_WriteString(out, m_sPrefix) &&
+    return Str_WriteString(out, tMaskConnectionString(m_Connection.Name())) && Str_WriteString(out, m_Connection.Prefix()) &&
            Str_WriteInt32(out, static_cast<int32_t>(rootID));
   }, ok);
   if (!ok) WriteFailureEnding(__LINE__);
@@ -283,57 +283,53 @@ void tcCached::Rewrite(int which) {
 }
 
 // ---------------------------------------------------------------------------
-// Load steps
+// What the file follows
 
-bool tcCached::LoadPlugins() {
-  for (;;) {
-    if (tcODBC::LoadPlugins()) return RewriteBlocks();
-    if (!m_pDb || !m_pDb->IsConnectionLost() || HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED)
-      return false;
+bool tcCached::Read(teRead part, bool ok) {
+  if (!ok) return false;
+  switch (part) {
+    case READ_SORTORDERS: return RewriteSortOrders();
+    case READ_BLOCKS: return RewriteBlocks();
+    case READ_STRUCTURE:
+    case READ_CROSSREFS:
+    case READ_STYLES: return RewriteDTD();
+    case READ_DOCUMENT:
+      // The special types came with the document: the structure dataset too.
+      return RewriteDictionary() && RewriteDTD() &&
+             RewriteSource(m_pDoc->GetDictionary() ? m_pDoc->GetDictionary()->GetID() : 0);
   }
+  return ok;
 }
 
-bool tcCached::LoadSO() { return tcODBC::LoadSO() && RewriteSortOrders(); }
-bool tcCached::LoadDTD() { return tcODBC::LoadDTD() && RewriteDTD(); }
-bool tcCached::LoadCrossRefs() { return tcODBC::LoadCrossRefs() && RewriteDTD(); }
-bool tcCached::LoadStyles(bool allowReconnect) { return tcODBC::LoadStyles(allowReconnect) && RewriteDTD(); }
-
-bool tcCached::ODBCLoadDocument() {
-  if (!tcODBC::ODBCLoadDocument()) return false;
-  // The special types came with the document: the structure dataset too.
-  return RewriteDictionary() && RewriteDTD() &&
-         RewriteSource(m_pDoc->GetDictionary() ? m_pDoc->GetDictionary()->GetID() : 0);
+bool tcCached::Wrote(teWrite part, bool ok) {
+  switch (part) {
+    case WRITE_SORTORDERS: return RewriteAfter(ok, PENDING_SORTORDERS);
+    case WRITE_STYLES: return RewriteAfter(ok, PENDING_DTD | PENDING_BLOCKS);
+    case WRITE_DOCUMENT: return RewriteAfter(ok, PENDING_DICTIONARY);
+    case WRITE_BLOCKS: return RewriteAfter(ok, PENDING_BLOCKS);
+    case WRITE_USERS:
+    case WRITE_REFTYPES: return RewriteAfter(ok, PENDING_DTD);
+    case WRITE_STRUCTURE: return ok && StructureWritten();
+  }
+  return ok;
 }
 
-// ---------------------------------------------------------------------------
-// Write and save steps
-
-bool tcCached::WriteSortOrders() { return RewriteAfter(tcODBC::WriteSortOrders(), PENDING_SORTORDERS); }
-bool tcCached::WriteStyles() { return RewriteAfter(tcODBC::WriteStyles(), PENDING_DTD | PENDING_BLOCKS); }
-bool tcCached::SaveSortOrders() { return RewriteAfter(tcODBC::SaveSortOrders(), PENDING_SORTORDERS); }
-bool tcCached::SaveDocumentAndSections() { return RewriteAfter(tcODBC::SaveDocumentAndSections(), PENDING_DICTIONARY); }
-bool tcCached::SaveBlocks() { return RewriteAfter(tcODBC::SaveBlocks(), PENDING_BLOCKS); }
-bool tcCached::SaveStyles() { return RewriteAfter(tcODBC::SaveStyles(), PENDING_DTD | PENDING_BLOCKS); }
-bool tcCached::SaveUsers() { return RewriteAfter(tcODBC::SaveUsers(), PENDING_DTD); }
-bool tcCached::SaveReferenceTypes() { return RewriteAfter(tcODBC::SaveReferenceTypes(), PENDING_DTD); }
-
-int tcCached::SaveDTD() {
-  const int result = tcODBC::SaveDTD();
-  if (result != 1) return result;
+bool tcCached::StructureWritten() {
   // The file keeps the structure's stamp as an open will read it from the
   // info row: a driver may hand the time it wrote back more precisely than
   // a read of the row gives it (SQLite's gives no milliseconds), and the
   // open compares exactly. Read inside the save, whose lock keeps the row
   // this save's own.
-  if (m_File.IsOpen() && m_pInfo && m_pInfo->StartRead("", "")) {
-    if (m_pInfo->GetRow()) {
-      const wxDateTime stored = m_pInfo->GetDateTime(4);
+  tcDbTable* info = m_Tables.Info();
+  if (m_File.IsOpen() && info && info->StartRead("", "")) {
+    if (info->GetRow()) {
+      const wxDateTime stored = info->GetDateTime(4);
       if (stored.IsValid()) m_tPendingDTD = stored;
     }
-    m_pInfo->EndRead(true);
+    info->EndRead(true);
   }
   Rewrite(PENDING_DTD);
-  return result;
+  return true;
 }
 
 int tcCached::Save(std::vector<tcEntry*>& saved) {
@@ -390,27 +386,21 @@ int tcCached::SaveAs(const std::wstring& name, tcProgress* progress) {
 // ---------------------------------------------------------------------------
 // Entries
 
-bool tcCached::MarkNodeAsLoaded(tcNode* node) {
-  if (!tcODBC::MarkNodeAsLoaded(node)) {
+bool tcCached::Marked(tcNode* node, bool loaded, bool ok) {
+  if (!ok) {
     m_bDiscardCache = true;
     return false;
   }
   if (!m_File.IsOpen() || !node || !node->IsKindOfClass(NODE_ENTRY)) return true;
-  // This user's check-outs are read fresh at every open.
-  if (m_Checkouts.Holds(node->GetID())) return true;
-  if (!m_File.Unlink(tcCacheFile::PARTIAL, MemberName(node)) || !WriteEntry(tcCacheFile::CACHED, node)) {
-    m_bDiscardCache = true;
-    return false;
+  if (loaded) {
+    // This user's check-outs are read fresh at every open.
+    if (m_Checkouts.Holds(node->GetID())) return true;
+    if (!m_File.Unlink(tcCacheFile::PARTIAL, MemberName(node)) || !WriteEntry(tcCacheFile::CACHED, node)) {
+      m_bDiscardCache = true;
+      return false;
+    }
+    return true;
   }
-  return true;
-}
-
-bool tcCached::MarkNodeAsNotLoaded(tcNode* node) {
-  if (!tcODBC::MarkNodeAsNotLoaded(node)) {
-    m_bDiscardCache = true;
-    return false;
-  }
-  if (!m_File.IsOpen() || !node || !node->IsKindOfClass(NODE_ENTRY)) return true;
   if (!m_File.Unlink(tcCacheFile::CACHED, MemberName(node))) {
     m_bDiscardCache = true;
     return false;
@@ -422,34 +412,14 @@ bool tcCached::MarkNodeAsNotLoaded(tcNode* node) {
   return true;
 }
 
-void tcCached::DeleteNode(tcNode* node) {
+void tcCached::Deleting(tcNode* node) {
   if (node && m_File.IsOpen()) {
     m_File.Unlink(tcCacheFile::CACHED, MemberName(node));
     m_File.Unlink(tcCacheFile::PARTIAL, MemberName(node));
   }
-  tcODBC::DeleteNode(node);
 }
 
-void tcCached::SetDocumentModifiedTime(const wxDateTime& t) {
-  tcODBC::SetDocumentModifiedTime(t);
-  RewriteTimestamps();
-}
-void tcCached::SetUsersModifiedTime(const wxDateTime& t) {
-  tcODBC::SetUsersModifiedTime(t);
-  RewriteTimestamps();
-}
-void tcCached::SetStylesModifiedTime(const wxDateTime& t) {
-  tcODBC::SetStylesModifiedTime(t);
-  RewriteTimestamps();
-}
-void tcCached::SetPluginsModifiedTime(const wxDateTime& t) {
-  tcODBC::SetPluginsModifiedTime(t);
-  RewriteTimestamps();
-}
-void tcCached::SetDTDModifiedTime(const wxDateTime& t) {
-  tcODBC::SetDTDModifiedTime(t);
-  RewriteTimestamps();
-}
+void tcCached::StampsChanged() { RewriteTimestamps(); }
 
 // ---------------------------------------------------------------------------
 // The IO type

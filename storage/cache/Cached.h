@@ -22,7 +22,7 @@
 
 class wxMemoryOutputStream;
 
-class tcCached : public tcODBC {
+class tcCached : public tcODBC, private tiODBCFollower {
  public:
   // fileSystemType tells network folders, where no cache file is made, from
   // local ones (null: the system's answer).
@@ -37,35 +37,6 @@ class tcCached : public tcODBC {
                        tcProgress* progress = nullptr) override;
   int SaveAs(const std::wstring& name, tcProgress* progress = nullptr) override;
 
-  // Load steps: each keeps its part of the file current, so none runs
-  // before the log-on.
-  bool ReadsAheadOfLogOn() const override { return false; }
-  bool LoadPlugins() override;
-  bool LoadSO() override;
-  bool LoadDTD() override;
-  bool LoadCrossRefs() override;
-  bool LoadStyles(bool allowReconnect) override;
-  bool ODBCLoadDocument() override;
-  // Write and save steps.
-  bool WriteSortOrders() override;
-  bool WriteStyles() override;
-  bool SaveSortOrders() override;
-  bool SaveDocumentAndSections() override;
-  bool SaveBlocks() override;
-  bool SaveStyles() override;
-  bool SaveUsers() override;
-  bool SaveReferenceTypes() override;
-  int SaveDTD() override;
-  // Entries: "Cached" for loaded ones that are not this user's check-outs,
-  // "Partial" for the rest.
-  bool MarkNodeAsLoaded(tcNode* node) override;
-  bool MarkNodeAsNotLoaded(tcNode* node) override;
-  void DeleteNode(tcNode* node) override;
-  void SetDocumentModifiedTime(const wxDateTime& t) override;
-  void SetUsersModifiedTime(const wxDateTime& t) override;
-  void SetStylesModifiedTime(const wxDateTime& t) override;
-  void SetPluginsModifiedTime(const wxDateTime& t) override;
-  void SetDTDModifiedTime(const wxDateTime& t) override;
 
   // The datasets, rebuilt from memory; a failed write ends the program
   // (message, automatic backup, error log, exit) and the file is deleted
@@ -98,6 +69,18 @@ class tcCached : public tcODBC {
   static constexpr float kCacheVersion = 2.4f;
 
  private:
+  // The file follows every part the database IO reads or writes (so no
+  // part is read ahead of the log-on), every entry marked loaded ("Cached"
+  // for loaded ones that are not this user's check-outs, "Partial" for the
+  // rest) or deleted, and the stamps.
+  bool Read(teRead part, bool ok) override;
+  bool Wrote(teWrite part, bool ok) override;
+  bool Marked(tcNode* node, bool loaded, bool ok) override;
+  void Deleting(tcNode* node) override;
+  void StampsChanged() override;
+  // A structure written: its stamp as the info row holds it, and the
+  // dataset rewritten after the commit.
+  bool StructureWritten();
   // Closes the file; deletes it when discarding; otherwise clears the open
   // mark and rewrites a file that is more than half free space.
   void CloseCache();

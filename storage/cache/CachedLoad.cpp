@@ -86,13 +86,13 @@ int tcCached::NextCachePhase(int phase, int number, const wchar_t* text, int& st
   if (IsCancelledByReporter()) {
     m_nCachePhase = CPHASE_NAMES;
     AddLoadProblem(teReportSeverity::Error, kLoadCancelledText);
-    EndMainReadTransaction();
+    m_Connection.EndReadTransaction();
     return -1;
   }
   m_nCachePhase = phase;
   step = number;
   if (text) ReportProgress(text);
-  EndMainReadTransaction();
+  m_Connection.EndReadTransaction();
   return 2;
 }
 
@@ -100,14 +100,14 @@ int tcCached::FailCacheRead(const wchar_t* error) {
   // The file goes when this IO does.
   m_bDiscardCache = true;
   AddLoadProblem(teReportSeverity::Error, error);
-  EndMainReadTransaction();
+  m_Connection.EndReadTransaction();
   return -1;
 }
 
 int tcCached::FailDatabaseStep(const wchar_t* error) {
   // The file stays as it is.
   if (error) AddLoadProblem(teReportSeverity::Error, error);
-  EndMainReadTransaction();
+  m_Connection.EndReadTransaction();
   return -1;
 }
 
@@ -116,7 +116,7 @@ int tcCached::LoadDictionaryPartial(int& step) {
   // scope would keep a pointer into this temporary string).
   tcDebugContext scope(("cLPart:" + std::to_string(m_nCachePhase)).c_str());
   kwLog(L"cLoadP:%d", m_nCachePhase);
-  if (!m_pDoc || !m_pDb) {
+  if (!m_pDoc || !GetMainConnection()) {
     AddLoadProblem(teReportSeverity::Error, L"No database is open.");
     return -1;
   }
@@ -146,7 +146,7 @@ int tcCached::LoadDictionaryPartial(int& step) {
       bool invalidated = false;
       if (!CheckDocUpToDate(nullptr, invalidated))
         return FailDatabaseStep(L"Bringing the cached document up to date failed");
-      if (tVersionEqual(m_fSchemaVersion, 2.0f))
+      if (tVersionEqual(m_Tables.Version(), 2.0f))
         return NextCachePhase(CPHASE_UPGRADE, 12, L"Performing PCDATA upgrade", step);
       return NextCachePhase(CPHASE_FINISH, 12, L"Finished loading", step);
     }
@@ -155,8 +155,8 @@ int tcCached::LoadDictionaryPartial(int& step) {
       tcLog::LogStr("Load Finished");
       m_nCachePhase = CPHASE_NAMES;
       m_pDoc->GetDTD()->CalculateNextListID();
-      TakeTypeAndOpenUnchanged();
-      EndMainReadTransaction();
+      m_LoadSteps.Finish();
+      m_Connection.EndReadTransaction();
       return 0;
     default:
       tAssert("Cached", __LINE__, "0");
@@ -165,7 +165,7 @@ int tcCached::LoadDictionaryPartial(int& step) {
 }
 
 int tcCached::PhaseNames(int& step) {
-  std::wstring source = m_sDSN;
+  std::wstring source = m_Connection.Name();
   if (tIsStressTestRunning()) {
     // The stress tester's user keeps a cache of its own.
     std::wstring user, password;
@@ -173,7 +173,7 @@ int tcCached::PhaseNames(int& step) {
     std::fill(password.begin(), password.end(), L'D');
     source = (user.empty() ? std::wstring(L"Admin") : user) + source;
   }
-  m_sCacheFileName = FolderNameFor(source) + L"/" + FileNameFor(m_sPrefix);
+  m_sCacheFileName = FolderNameFor(source) + L"/" + FileNameFor(m_Connection.Prefix());
   m_sCacheFilePath = m_sCacheFolder + m_sCacheFileName;
   return NextCachePhase(CPHASE_CHECKFILE, 0, L"Checking for cache", step);
 }
@@ -291,14 +291,14 @@ int tcCached::PhaseCheckFile(int& step) {
     tcLog::LogStr("Cache without a readable version found, removing it and generating a new one");
     return rebuild();
   }
-  if (!IsCacheVersionValid(stored, m_fSchemaVersion)) {
+  if (!IsCacheVersionValid(stored, m_Tables.Version())) {
     tcLog::LogStr("Outdated cache version found, removing it and generating a new one");
     return rebuild();
   }
   tsDataset source;
   std::wstring name, prefix;
   if (!source.Read(m_File, tcCacheFile::ROOT, "SOURCE") || !Str_ReadString(*source.in, name) ||
-      !Str_ReadString(*source.in, prefix) || name != tMaskConnectionString(m_sDSN) || prefix != m_sPrefix) {
+      !Str_ReadString(*source.in, prefix) || name != tMaskConnectionString(m_Connection.Name()) || prefix != m_Connection.Prefix()) {
     tcLog::LogStr("The cache file belongs to another data source, removing it and generating a new one");
     return rebuild();
   }
@@ -317,9 +317,9 @@ int tcCached::PhaseCheckDatabase(int& step) {
     m_bDiscardCache = true;
     return FailDatabaseStep(L"Reading the dates of the local cache failed.");
   }
-  tcDbTable* info = m_pInfo.get();
+  tcDbTable* info = m_Tables.Info();
   if (!info || !info->StartRead("", "")) {
-    HandleReconnect(__FILE__, __LINE__);
+    Runner().HandleReconnect(__FILE__, __LINE__);
     return FailDatabaseStep(L"Reading the database info failed.");
   }
   if (!info->GetRow()) {
@@ -331,7 +331,7 @@ int tcCached::PhaseCheckDatabase(int& step) {
   info->EndRead(true);
   // The database's root node: a cache of another database is not used.
   uint32_t rootID = 0;
-  tcDbTable* document = GetTable(L"document");
+  tcDbTable* document = m_Tables.Find(L"document");
   if (document && document->StartRead("", "")) {
     if (document->GetRow()) rootID = static_cast<uint32_t>(document->GetInt(0));
     document->EndRead(true);
@@ -342,7 +342,7 @@ int tcCached::PhaseCheckDatabase(int& step) {
   const bool sameRoot = source.Read(m_File, tcCacheFile::ROOT, "SOURCE") && Str_ReadString(*source.in, name) &&
                         Str_ReadString(*source.in, prefix) && Str_ReadInt32(*source.in, storedRoot) &&
                         static_cast<uint32_t>(storedRoot) == rootID;
-  EndMainReadTransaction();
+  m_Connection.EndReadTransaction();
   if (!sameRoot) {
     tcLog::LogStr("The cache file belongs to another database, removing it and generating a new one");
     m_nCachePhase = CPHASE_RECREATE;
@@ -358,7 +358,7 @@ int tcCached::PhaseCheckDatabase(int& step) {
     return 2;
   }
   // The document lock holds for a cached open as for any other.
-  if (!CheckLockAtOpen(lockUser)) return FailDatabaseStep(L"Loading database info failed");
+  if (!m_LoadSteps.CheckLock(lockUser)) return FailDatabaseStep(L"Loading database info failed");
   m_nCachePhase = CPHASE_DTD;
   step = 4;
   ReportProgress(L"Loading DTD from cache");
@@ -641,7 +641,7 @@ bool tcCached::IsLoadedMember(const std::string& name) const {
     if (c < '0' || c > '9') return false;
     id = id * 10 + static_cast<uint64_t>(c - '0');
   }
-  return id <= 0xFFFFFFFFu && m_Loaded.count(static_cast<uint32_t>(id)) > 0;
+  return id <= 0xFFFFFFFFu && m_Loaded.Has(static_cast<uint32_t>(id));
 }
 
 bool tcCached::ReadNodesFromFiles() {
@@ -661,7 +661,7 @@ bool tcCached::ReadNodesFromFiles() {
     std::vector<std::pair<uint32_t, tcNode*>> loaded;
     auto recordLoaded = [&] {
       std::sort(loaded.begin(), loaded.end());
-      for (const auto& l : loaded) m_Loaded.emplace_hint(m_Loaded.end(), l.first, l.second);
+      for (const auto& l : loaded) m_Loaded.AddInOrder(l.first, l.second);
       loaded.clear();
     };
     tcMemberPipe pipe(m_File);
@@ -703,7 +703,7 @@ bool tcCached::ReadNodesFromFiles() {
       return false;
     }
   }
-  kwLog(L"Entries read from the cache: %d loaded, %d in all", static_cast<int>(m_Loaded.size()), static_cast<int>(read));
+  kwLog(L"Entries read from the cache: %d loaded, %d in all", static_cast<int>(m_Loaded.Count()), static_cast<int>(read));
   LogTiming(L"ReadNodesFromFiles", watch, false);
   return true;
 }

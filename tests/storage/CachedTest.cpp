@@ -312,8 +312,8 @@ TEST(CachedIOValues, LimitsOfTheCachedIO) {
   ScopedEnv env("NOMYRA_USER_CACHE_DIR", dir.path());
   tcCached cached;
   tcODBC plain;
-  EXPECT_EQ(150000, cached.GetStatusRefreshLimit());
-  EXPECT_EQ(10000, plain.GetStatusRefreshLimit());
+  EXPECT_EQ(150000, cached.Poll().GetStatusRefreshLimit());
+  EXPECT_EQ(10000, plain.Poll().GetStatusRefreshLimit());
   EXPECT_TRUE(cached.Checkouts().IsStatusCacheEnabled());
   EXPECT_EQ(dir.wpath() + L"/ODBCCache64__/", cached.GetCacheFolder());
   tcDocument doc;

@@ -50,7 +50,7 @@ inline std::unique_ptr<tcDb> ConnectTo(const std::wstring& source, std::wstring&
 inline std::unique_ptr<tcDb> ConnectionOf(const std::wstring& datasource, std::wstring& prefix,
                                           std::wstring& error) {
   std::wstring name;
-  tcODBC::SplitDatasource(datasource, name, prefix);
+  tcODBCConnection::SplitDatasource(datasource, name, prefix);
   tsDbConnectInfo info;
   info.datasource = name;
   return tOpenOdbcConnection(info, error);
@@ -59,7 +59,7 @@ inline std::unique_ptr<tcDb> ConnectionOf(const std::wstring& datasource, std::w
 // Connects to a data source and creates a new database there.
 struct Creator : tcODBC {
   int Create(const std::wstring& datasource) {
-    SplitDatasource(datasource, m_sDSN, m_sPrefix);
+    Connection().UseDatasource(datasource);
     return Connect(true) ? OpenDatabase(false) : -2;
   }
 };
@@ -71,17 +71,17 @@ inline void CreateDatabase(const std::wstring& datasource, float version, int32_
   tcDocument doc2;
   Creator creator;
   creator.AttachDoc(&doc2);
-  creator.SetSchemaVersion(version);
+  creator.Tables().SetVersion(version);
   ASSERT_EQ(1, creator.Create(datasource));
-  tcDbTable* document = creator.GetTable(L"document");
+  tcDbTable* document = creator.Tables().Find(L"document");
   ASSERT_TRUE(document->StartAtomicTransaction());
   ASSERT_TRUE(document->InsertRow("????????", int32_t(1), L"Termbase", L"", L"", L"", L"", double(version), L""));
   ASSERT_TRUE(document->EndAtomicTransaction(true));
-  tcDbTable* next = creator.GetNextIDTable();
+  tcDbTable* next = creator.Tables().NextID();
   ASSERT_TRUE(next->StartAtomicTransaction());
   ASSERT_TRUE(next->InsertRow("?", nextID));
   ASSERT_TRUE(next->EndAtomicTransaction(true));
-  tcDbTable* info = creator.GetInfoTable();
+  tcDbTable* info = creator.Tables().Info();
   ASSERT_TRUE(info->StartAtomicTransaction());
   ASSERT_TRUE(info->InsertRow("nnnnn?", int32_t(0)));
   ASSERT_TRUE(info->EndAtomicTransaction(true));

@@ -41,7 +41,7 @@ namespace {
 // One value of a fresh connection.
 int32_t QueryInt(const std::wstring& datasource, const std::wstring& sql) {
   std::wstring name, prefix, error;
-  tcODBC::SplitDatasource(datasource, name, prefix);
+  tcODBCConnection::SplitDatasource(datasource, name, prefix);
   tsDbConnectInfo info;
   info.datasource = name;
   auto db = tOpenOdbcConnection(info, error);
@@ -266,7 +266,7 @@ TEST_F(PostgreSQLDatabase, SaveUsersInBothLayoutsKeepsDeletedUsers) {
     io.AttachDoc(&doc);
     io.SetAuthCredentials(L"anna", L"secret");
     ASSERT_EQ(1, io.OpenDatasource(ds));
-    EXPECT_EQ(version > 3.05f ? 9 : 8, io.GetUsersTable()->GetNumColumns());
+    EXPECT_EQ(version > 3.05f ? 9 : 8, io.Tables().Users()->GetNumColumns());
     tcUserManager* users = doc.GetUserManager();
     users->FindUserByName(L"bob")->SetDeleted(true);
     tcUser* cleo = users->AddUser(L"cleo", L"pw3");
@@ -308,8 +308,8 @@ TEST(SQLiteDatabase, OneWorkerConnectionUnlessTheSettingAsksForMore) {
     io.AttachDoc(&doc);
     io.SetAuthCredentials(L"bob", L"pw");
     ASSERT_EQ(1, io.OpenDatasource(ds));
-    EXPECT_EQ(c.workers, io.GetNumWorkerConnections()) << wxString(c.settings);
-    EXPECT_EQ(static_cast<int>(c.workers), io.GetThreadCount());
+    EXPECT_EQ(c.workers, io.Connection().Workers().size()) << wxString(c.settings);
+    EXPECT_EQ(static_cast<int>(c.workers), io.Connection().ThreadCount());
   }
 }
 

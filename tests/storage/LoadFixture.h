@@ -174,7 +174,7 @@ class TableWriter {
   }
   ~TableWriter() { m_io.DetachDoc(); }
   tcDbTable* Start(const wchar_t* name) {
-    tcDbTable* t = m_io.GetTable(name);
+    tcDbTable* t = m_io.Tables().Find(name);
     // A missing table fails the test here, not as a crash at its first use.
     if (!t) throw std::runtime_error("the table \"" + tToUTF8(name) + "\" is not in the database");
     if (!t->IsInTransaction()) {
@@ -191,8 +191,8 @@ class TableWriter {
  private:
   struct Opener : tcODBC {
     bool Go(const std::wstring& ds) {
-      SplitDatasource(ds, m_sDSN, m_sPrefix);
-      return Connect(true) && SetupTables() && OpenTables(false);
+      Connection().UseDatasource(ds);
+      return Connect(true) && Tables().Setup() && Tables().Open(false);
     }
   };
   tcDocument m_doc;

@@ -31,6 +31,7 @@
 #include "storage/LoadFixture.h"
 #include "storage/MariaDbSuite.h"
 #include "storage/PgServer.h"
+#include "storage/RelatedLoad.h"
 #include "storage/SQLiteTreeReader.h"
 #include "storage/SchemaVersion.h"
 #include "support/ServiceDoubles.h"
@@ -525,7 +526,7 @@ void StalledLoadIsCancelled(const std::wstring& ds, const std::wstring& lockTree
   OpenedDoc d(ds);
   ASSERT_EQ(0, d.loaded) << d.Errors();
   std::wstring name, prefix, error;
-  tcODBC::SplitDatasource(ds, name, prefix);
+  tcODBCConnection::SplitDatasource(ds, name, prefix);
   tsDbConnectInfo info;
   info.datasource = name;
   std::unique_ptr<tcDb> locker = tOpenOdbcConnection(info, error);
@@ -1778,17 +1779,17 @@ TEST(EntryLoad, RelatedEntriesStatement) {
             L"sortorder > 0 and type_id != -1) union SELECT entry_id FROM zv_tree WHERE ((sortorder > 0 and type_id "
             L"!= -1 and data = ?) or (entry_id = ?))) temp WHERE zv_tree.entry_id = temp.entry_id ORDER BY "
             L"zv_tree.entry_id,zv_tree.node_id,zv_tree.sortorder",
-            tcODBC::RelatedEntriesSQL(tree, 42, true, {}, params).ToStdWstring());
+            tcRelatedLoad::RelatedEntriesSQL(tree, 42, true, {}, params).ToStdWstring());
   EXPECT_EQ(3u, params.size());
   EXPECT_EQ(L"42", params[2].text);
   // The entry in memory, two related entries too: all three left out.
-  const std::wstring sql = tcODBC::RelatedEntriesSQL(tree, 42, false, {7, 8, 42}, params).ToStdWstring();
+  const std::wstring sql = tcRelatedLoad::RelatedEntriesSQL(tree, 42, false, {7, 8, 42}, params).ToStdWstring();
   EXPECT_NE(std::wstring::npos, sql.find(L"data = ?)) AND entry_id NOT IN(?,?,?))")) << sql;
   EXPECT_EQ(5u, params.size());
   // Microsoft SQL Server before version 9: quoted, no DISTINCT, no " = ".
   FakeDb old(dbmsMS_SQL_SERVER, 8);
   tcDbTable oldTree("zv_tree", 5, &old);
-  const std::wstring ms = tcODBC::RelatedEntriesSQL(oldTree, 42, true, {}, params).ToStdWstring();
+  const std::wstring ms = tcRelatedLoad::RelatedEntriesSQL(oldTree, 42, true, {}, params).ToStdWstring();
   EXPECT_EQ(std::wstring::npos, ms.find(L" DISTINCT"));
   EXPECT_EQ(std::wstring::npos, ms.find(L" = "));
   EXPECT_NE(std::wstring::npos, ms.find(L"CAST(\"data\" AS NVARCHAR) AS \"entry_id\"")) << ms;

@@ -62,7 +62,7 @@ struct User {
   int opened = 0, loaded = -1;
   int64_t clock = 0;
   User(const std::wstring& ds, const wchar_t* name, const wchar_t* password, tiReporter* reporter = nullptr) {
-    io.SetClock([this] { return clock; });
+    io.Poll().SetClock([this] { return clock; });
     io.AttachDoc(&doc);
     io.SetReporter(reporter);
     io.SetAuthCredentials(name, password);
@@ -303,7 +303,7 @@ void OlderSchemaKeepsItsLayouts(const std::wstring& ds) {
   }
   User again(ds, L"anna", L"secret");
   ASSERT_TRUE(again.Ok()) << again.Errors();
-  EXPECT_NEAR(3.0f, again.io.GetSchemaVersion(), 0.001f);
+  EXPECT_NEAR(3.0f, again.io.Tables().Version(), 0.001f);
   tcStyleElement* lemma = again.doc.GetStyleSet(0)->FindElementStyle(4);
   ASSERT_TRUE(lemma);
   EXPECT_EQ(L"Serif", lemma->sFont);
@@ -1591,7 +1591,7 @@ void AFailedExportLeavesNoTables(const std::wstring& base, const std::function<v
   BuildRichDocument(source, true);
   const std::wstring ds = base + L"fe_";
   std::wstring prefix, name;
-  tcODBC::SplitDatasource(ds, name, prefix);
+  tcODBCConnection::SplitDatasource(ds, name, prefix);
   auto exportWith = [&](StepAction* progress, std::string* errors) {
     tcODBC out;
     out.AttachDoc(&source);
@@ -1633,7 +1633,7 @@ void AFailedExportLeavesNoTables(const std::wstring& base, const std::function<v
     tcDocument empty;
     Creator leftovers;
     leftovers.AttachDoc(&empty);
-    leftovers.SetSchemaVersion(kSchemaVersionCurrent);
+    leftovers.Tables().SetVersion(kSchemaVersionCurrent);
     EXPECT_EQ(1, leftovers.Create(under));
     leftovers.DetachDoc();
   };
@@ -2143,7 +2143,7 @@ TEST_F(SQLiteMultiUser, TreeLayoutsOpenAndSave) {
   // layout has the entry's index.
   auto clustered = [](const std::wstring& ds) {
     std::wstring name, prefix;
-    tcODBC::SplitDatasource(ds, name, prefix);
+    tcODBCConnection::SplitDatasource(ds, name, prefix);
     const int withoutRowid = QueryIntMultiUser(ds, L"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = '" +
                                                        prefix + L"tree' AND sql LIKE '%WITHOUT ROWID%'");
     const int indexes =

@@ -37,15 +37,15 @@ TEST(ODBCDatasource, SplitsAtTheFirstBar) {
   };
   for (const auto& c : cases) {
     std::wstring name, prefix;
-    tcODBC::SplitDatasource(c.text, name, prefix);
+    tcODBCConnection::SplitDatasource(c.text, name, prefix);
     EXPECT_EQ(c.name, name) << wxString(c.text);
     EXPECT_EQ(c.prefix, prefix) << wxString(c.text);
   }
-  EXPECT_TRUE(tcODBC::IsValidPrefix(L"zv_"));
-  EXPECT_TRUE(tcODBC::IsValidPrefix(std::wstring(32, L'a')));
-  EXPECT_FALSE(tcODBC::IsValidPrefix(std::wstring(33, L'a')));
-  EXPECT_FALSE(tcODBC::IsValidPrefix(L"zv; DROP TABLE x; --"));
-  EXPECT_FALSE(tcODBC::IsValidPrefix(L"z\u00e9"));
+  EXPECT_TRUE(tcODBCConnection::IsValidPrefix(L"zv_"));
+  EXPECT_TRUE(tcODBCConnection::IsValidPrefix(std::wstring(32, L'a')));
+  EXPECT_FALSE(tcODBCConnection::IsValidPrefix(std::wstring(33, L'a')));
+  EXPECT_FALSE(tcODBCConnection::IsValidPrefix(L"zv; DROP TABLE x; --"));
+  EXPECT_FALSE(tcODBCConnection::IsValidPrefix(L"z\u00e9"));
 }
 
 TEST(ODBCDatasource, BadPrefixIsRefusedBeforeConnecting) {
@@ -131,9 +131,9 @@ TEST(ODBCThreads, CountFromTheSetting) {
   };
   for (const auto& c : cases) {
     ScopedConfig config(c.settings);
-    EXPECT_EQ(c.expected, tcODBC::ReadThreadCount()) << wxString(c.settings);
+    EXPECT_EQ(c.expected, tcODBCConnection::ReadThreadCount()) << wxString(c.settings);
     tcODBC io;
-    EXPECT_EQ(c.expected, io.GetThreadCount());
+    EXPECT_EQ(c.expected, io.Connection().ThreadCount());
   }
 }
 
@@ -251,7 +251,7 @@ TEST(ODBCNodes, ClearNodeFreesTheChildren) {
   child->AddChildLast(new tcNode);
   entry->AddChildLast(child);
   entry->AddChildLast(new tcNode);
-  io.ClearNode(entry.get());
+  io.Loaded().Clear(entry.get());
   EXPECT_EQ(0, entry->GetNumChildren());
   io.DetachDoc();
 }

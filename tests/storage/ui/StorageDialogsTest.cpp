@@ -127,9 +127,9 @@ int g_nReports = 0, g_nWindows = 0;
 // A document IO whose connection is lost and whose data source is gone.
 struct LostIO : tcODBC {
   void Lose(std::unique_ptr<tcDb> db) {
-    m_sDSN = L"NomyraNoSuchDataSource";
-    m_pDb = std::move(db);
-    m_pDb->SetConnectionLost(true);
+    Connection().UseDatasource(L"NomyraNoSuchDataSource");
+    db->SetConnectionLost(true);
+    Connection().Adopt(std::move(db));
   }
 };
 
@@ -165,7 +165,7 @@ TEST_F(StorageWindows, GivingUpAReconnectBacksUpThenEnds) {
     ASSERT_TRUE(db);
     LostIO io;
     io.Lose(std::move(db));
-    EXPECT_EQ(RECONNECT_ABORTED, io.HandleReconnect(__FILE__, __LINE__));
+    EXPECT_EQ(RECONNECT_ABORTED, io.Runner().HandleReconnect(__FILE__, __LINE__));
   }
   kwLogDone();
   EXPECT_EQ((std::vector<std::string>{"log", "backup", "exit"}), order);
@@ -182,7 +182,7 @@ TEST_F(StorageWindows, IntactConnectionShowsNoDialog) {
     return nullptr;
   });
   LostIO io;
-  EXPECT_EQ(RECONNECT_NOT_LOST, io.HandleReconnect(__FILE__, __LINE__));
+  EXPECT_EQ(RECONNECT_NOT_LOST, io.Runner().HandleReconnect(__FILE__, __LINE__));
   EXPECT_EQ(0, g_nWindows);
 }
 

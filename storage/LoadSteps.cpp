@@ -1,7 +1,6 @@
-// Opening a database document: the load sequence (LoadDictionaryPartial)
-// and its steps: sort orders, structure, cross-reference types, plug-in
-// blocks, styles, the info row, the document root with its sections and
-// entry headers, the special types and the user's own check-outs.
+// The load steps of a database document: sort orders, structure,
+// cross-reference types, plug-in blocks, styles, the info row, the
+// document root with its sections and entry headers, the special types.
 //
 // Every read has two check points for a lost connection: a read that
 // cannot start, and the end of a table's rows. Where the connection broke
@@ -26,6 +25,7 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/collate/Sort.h"
 #include "fendcore/styles/Styles.h"
+#include "storage/LoadSteps.h"
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"
 #include "storage/HeaderLoader.h"
@@ -68,42 +68,23 @@ struct tsChunks {
 // ---------------------------------------------------------------------------
 // Helpers
 
-void tcODBC::TakeTypeAndOpenUnchanged() {
+void tcLoadSteps::Finish() {
   // A database that keeps no document type (made before it kept the
   // document's properties, or saved without one): the structure gives it,
   // as it did to the document that was saved here. That is no change of
   // the document.
-  if (m_pDoc->GetDocumentType().empty()) m_pDoc->SetDocumentType(tDocumentTypeOfStructure(m_pDoc));
+  if (m_IO.GetDoc()->GetDocumentType().empty()) m_IO.GetDoc()->SetDocumentType(tDocumentTypeOfStructure(m_IO.GetDoc()));
   // The document is as the database holds it: nothing to save, nothing to
   // ask about when it closes; its properties as they are now (the stored
   // ones and those the document declared itself) are no change to store.
-  m_pDoc->ClearDirty();
-  m_Properties.NoteOpened();
+  m_IO.GetDoc()->ClearDirty();
+  m_IO.Properties().NoteOpened();
 }
 
 bool tIsUnstoredBlock(const tGUID& g) {
   for (const wchar_t* text : kSkippedBlocks)
     if (g == tGUIDFromString(text)) return true;
   return false;
-}
-
-void tcODBC::EndMainReadTransaction() {
-  if (m_pDb && !m_pDb->IsConnectionLost() && tcDbTable::GetOpenTransactionCount(m_pDb.get()) == 0)
-    m_pDb->RollbackTrans();
-}
-
-void tcODBC::TerminateOnCacheError(const char* what, int line) {
-  kwLog(L"%hs failed [%ls] [%d], saving automatic backup and terminating.", what, L"ODBC", line);
-  tReporterOf(this).Message(
-      teReportSeverity::Error,
-      L"An error occurred attempting to write to the cache file, a corrupted cache file can cause data "
-      L"loss.\nThe program will now save an automatic backup of your work and close so that the corrupted "
-      L"cache file can be removed.\nPlease contact support for further assistance.",
-      L"Error");
-  tiStorageWindows& windows = tService<tiStorageWindows>();
-  windows.CreateAutoBackup();
-  kwSaveErrorLog(0, L"ODBC");
-  windows.ExitApplication();
 }
 
 // Outcome of a check point.
@@ -113,32 +94,21 @@ enum teCheck { CHECK_GO_ON, CHECK_RETRY, CHECK_FAIL };
 
 // A read that could not start: retry after a reconnect, else fail.
 #define ODBC_START_CHECK() \
-  (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? CHECK_RETRY : CHECK_FAIL)
+  (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? CHECK_RETRY : CHECK_FAIL)
 // The rows are read: read again after a reconnect; given up or intact, go
 // on.
 #define ODBC_END_CHECK() \
-  (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? CHECK_RETRY : CHECK_GO_ON)
-
-tcDbTable* tcODBC::ReadTable(int index, const wxString& orderBy, const wxString& where,
-                             const std::vector<tsDbValue>& params) {
-  for (;;) {
-    tcDbTable* t = m_aTables[index].get();
-    if (t && t->StartRead(orderBy, where, params)) return t;
-    if (HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return nullptr;
-  }
-}
-
-wxString tcODBC::Q(const char* column) const { return m_aTables[T_DOCUMENT]->Col(column); }
+  (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? CHECK_RETRY : CHECK_GO_ON)
 
 // ---------------------------------------------------------------------------
 // Sort orders, structure, cross-reference types, plug-in blocks
 
-bool tcODBC::LoadSO() {
+bool tcLoadSteps::ReadSortOrders() {
   for (;;) {
-    tcDbTable* t = m_aTables[T_SORTORDERS].get();
+    tcDbTable* t = m_IO.Tables().At(tcODBCTables::T_SORTORDERS);
     if (!t->StartRead(t->Col("sortorder") + " asc, " + t->Col("number") + " desc", "")) {
       if (ODBC_START_CHECK() == CHECK_FAIL) return false;
-      while (m_pDoc->GetNumSortMethods() > 0) m_pDoc->DeleteSortMethod(0);
+      while (m_IO.GetDoc()->GetNumSortMethods() > 0) m_IO.GetDoc()->DeleteSortMethod(0);
       continue;
     }
     tsChunks chunks;
@@ -149,39 +119,39 @@ bool tcODBC::LoadSO() {
       tGUID guid;
       const std::wstring name = t->GetString(3).ToStdWstring();
       if (!tStringToGUID(t->GetString(1).ToStdWstring(), guid) || !tHexToBin(chunks.hex, chunks.size, bytes)) {
-        AddLoadProblem(teReportSeverity::Error,
+        m_IO.AddLoadProblem(teReportSeverity::Error,
                        L"The stored sort method \"" + name + L"\" is damaged and was left out.");
       } else {
         tcSortMethod* m = new tcSortMethod;
         m->Init(guid);
         m->InitUsingCfgData(bytes.data(), static_cast<unsigned>(bytes.size()));
         m->SetName(name);
-        m_pDoc->AddSortMethod(m);
+        m_IO.GetDoc()->AddSortMethod(m);
       }
       chunks.Clear();
     }
     if (ODBC_END_CHECK() == CHECK_RETRY) {
-      while (m_pDoc->GetNumSortMethods() > 0) m_pDoc->DeleteSortMethod(0);
+      while (m_IO.GetDoc()->GetNumSortMethods() > 0) m_IO.GetDoc()->DeleteSortMethod(0);
       continue;
     }
     return true;
   }
 }
 
-bool tcODBC::LoadDTD() { return tcStructureLoader(*this).Load(); }
+bool tcLoadSteps::Structure() { return Follow(tiODBCFollower::READ_STRUCTURE, tcStructureLoader(m_IO).Load()); }
 
-bool tcODBC::LoadCrossRefs() {
+bool tcLoadSteps::ReadCrossRefs() {
   tcLog::LogStr("=== Load cross-reference types");
-  tcDTD* dtd = m_pDoc->GetDTD();
+  tcDTD* dtd = m_IO.GetDoc()->GetDTD();
   for (bool again = true; again;) {
     again = false;
-    tcDbTable* t = ReadTable(T_REFTYPES, Q("sortorder"), "");
+    tcDbTable* t = m_IO.Tables().Read(tcODBCTables::T_REFTYPES, m_IO.Tables().Q("sortorder"), "");
     if (!t) return false;
     while (t->GetRow()) {
       const int id = t->GetInt(0);
       const std::wstring name = t->GetString(1).ToStdWstring();
       if (!dtd->AddCrossRefType(new tcRefType(id, name)))
-        AddLoadProblemF(teReportSeverity::Error, L"The cross-reference type %ls (%d) could not be added.", name.c_str(),
+        m_IO.AddLoadProblemF(teReportSeverity::Error, L"The cross-reference type %ls (%d) could not be added.", name.c_str(),
                         id);
     }
     if (ODBC_END_CHECK() == CHECK_RETRY) {
@@ -195,19 +165,19 @@ bool tcODBC::LoadCrossRefs() {
       while (dtd->GetNumRefLabelSets() > 0) dtd->DeleteRefLabelSet(0);
       again = true;
     };
-    tcDbTable* t = ReadTable(T_REFLABELSETS, Q("id"), "");
+    tcDbTable* t = m_IO.Tables().Read(tcODBCTables::T_REFLABELSETS, m_IO.Tables().Q("id"), "");
     if (!t) return false;
     while (t->GetRow()) dtd->AddRefLabelSet(t->GetString(1).ToStdWstring());
     if (ODBC_END_CHECK() == CHECK_RETRY) {
       restart();
       continue;
     }
-    t = ReadTable(T_REFLABELS, "", "");
+    t = m_IO.Tables().Read(tcODBCTables::T_REFLABELS, "", "");
     if (!t) return false;
     while (t->GetRow()) {
       tcRefLabelSet* set = dtd->GetRefLabelSet(t->GetInt(0));
       if (!set)
-        AddLoadProblemF(teReportSeverity::Error,
+        m_IO.AddLoadProblemF(teReportSeverity::Error,
                         L"A cross-reference label names a missing label set (%d) and was left out.", t->GetInt(0));
       else {
         set->SetLabel(t->GetInt(1), t->GetString(2).ToStdWstring());
@@ -219,8 +189,8 @@ bool tcODBC::LoadCrossRefs() {
   return true;
 }
 
-bool tcODBC::LoadPlugins() {
-  tcDbTable* t = m_aTables[T_BLOCKS].get();
+bool tcLoadSteps::ReadBlocks() {
+  tcDbTable* t = m_IO.Tables().At(tcODBCTables::T_BLOCKS);
   if (!t->StartRead(t->Col("sortorder") + ", " + t->Col("number"), "")) return false;
   tsChunks chunks;
   while (t->GetRow()) {
@@ -231,27 +201,29 @@ bool tcODBC::LoadPlugins() {
     const std::wstring name = t->GetString(3).ToStdWstring();
     std::vector<uint8_t> bytes;
     if (!tStringToGUID(t->GetString(1).ToStdWstring(), guid) || !tHexToBin(chunks.hex, chunks.size, bytes))
-      AddLoadProblem(teReportSeverity::Error, L"The stored block \"" + name + L"\" is damaged and was left out.");
+      m_IO.AddLoadProblem(teReportSeverity::Error, L"The stored block \"" + name + L"\" is damaged and was left out.");
     else if (!tIsUnstoredBlock(guid))
-      m_pDoc->SetBlockLoad(guid, number, name, bytes.data(), bytes.size());
+      m_IO.GetDoc()->SetBlockLoad(guid, number, name, bytes.data(), bytes.size());
     chunks.Clear();
   }
-  return !(m_pDb && m_pDb->IsConnectionLost());
+  return !(m_IO.GetMainConnection() && m_IO.GetMainConnection()->IsConnectionLost());
 }
 
 // ---------------------------------------------------------------------------
 // Styles
 
-bool tcODBC::LoadStyles(bool allowReconnect) { return tcStylesLoader(*this, allowReconnect).Load(); }
+bool tcLoadSteps::Styles(bool allowReconnect) {
+  return Follow(tiODBCFollower::READ_STYLES, tcStylesLoader(m_IO, allowReconnect).Load());
+}
 
 // ---------------------------------------------------------------------------
 // Info, document, special types, check-outs
 
-bool tcODBC::LoadInfo(int32_t* lockUser) {
+bool tcLoadSteps::Info(int32_t* lockUser) {
   tcLog::LogStr("=== Load dictionary info");
   tcDbTable* t;
   for (;;) {
-    t = m_pInfo.get();
+    t = m_IO.Tables().Info();
     if (t->StartRead("", "")) break;
     if (ODBC_START_CHECK() == CHECK_FAIL) return false;
   }
@@ -262,28 +234,28 @@ bool tcODBC::LoadInfo(int32_t* lockUser) {
     return true;
   }
   const wxDateTime document = t->GetDateTime(0);
-  SetDocumentModifiedTime(document);
-  if (document.IsValid()) m_pDoc->SetTimestamp(document.GetTicks());
-  SetStylesModifiedTime(t->GetDateTime(1));
-  SetUsersModifiedTime(t->GetDateTime(2));
-  SetPluginsModifiedTime(t->GetDateTime(3));
-  SetDTDModifiedTime(t->GetDateTime(4));
+  m_IO.SetStamp(&tcODBC::tsStamps::document, document);
+  if (document.IsValid()) m_IO.GetDoc()->SetTimestamp(document.GetTicks());
+  m_IO.SetStamp(&tcODBC::tsStamps::styles, t->GetDateTime(1));
+  m_IO.SetStamp(&tcODBC::tsStamps::users, t->GetDateTime(2));
+  m_IO.SetStamp(&tcODBC::tsStamps::plugins, t->GetDateTime(3));
+  m_IO.SetStamp(&tcODBC::tsStamps::dtd, t->GetDateTime(4));
   const int32_t holder = t->GetInt(5);
   t->EndRead(true);
   if (lockUser) {
     *lockUser = holder;
     return true;
   }
-  return CheckLockAtOpen(holder);
+  return CheckLock(holder);
 }
 
-bool tcODBC::CheckLockAtOpen(int32_t lockUser) {
+bool tcLoadSteps::CheckLock(int32_t lockUser) {
   if (lockUser == 0) return true;
-  if (static_cast<uint32_t>(lockUser) == m_Users.CurrentID()) {
-    RequestDocLock();
+  if (static_cast<uint32_t>(lockUser) == m_IO.Users().CurrentID()) {
+    m_IO.RequestDocLock();
     return true;
   }
-  tcDbTable* users = m_pUsers.get();
+  tcDbTable* users = m_IO.Tables().Users();
   if (!users->StartRead("", users->Col("user_id") + " = ?", {tsDbValue::Int(lockUser)})) return false;
   if (!users->GetRow()) {
     users->EndRead(true);
@@ -293,27 +265,20 @@ bool tcODBC::CheckLockAtOpen(int32_t lockUser) {
   const std::wstring holder = users->GetString(1).ToStdWstring();
   users->EndRead(true);
   if (!loggedIn) return true;
-  if (m_Users.ForceStaleLockHolderOff(lockUser, holder)) return true;
-  AddLoadProblem(teReportSeverity::Error, tLocAboutDatasource("ODBC_OPEN_FAILED_LOCKED", m_sDSN));
+  if (m_IO.Users().ForceStaleLockHolderOff(lockUser, holder)) return true;
+  m_IO.AddLoadProblem(teReportSeverity::Error, tLocAboutDatasource("ODBC_OPEN_FAILED_LOCKED", m_IO.Connection().Name()));
   return false;
 }
 
-bool tcODBC::ReadsAheadOfLogOn() const {
-  // A SQLite document whose log-on asks nothing about its text handling
-  // (older schemas ask, and schema 2.0 documents are converted at the end).
-  return m_pDoc && !m_pDoc->GetDictionary() && m_pDb && m_pDb->Dbms() == dbmsSQLITE &&
-         !tSchemaHasOldTextHandling(m_fSchemaVersion) && !tVersionEqual(m_fSchemaVersion, 2.0f);
-}
+bool tcLoadSteps::Document() { return Follow(tiODBCFollower::READ_DOCUMENT, tcHeaderLoader(m_IO).Load()); }
 
-bool tcODBC::ODBCLoadDocument() { return tcHeaderLoader(*this).Load(); }
-
-bool tcODBC::LoadST() {
+bool tcLoadSteps::SpecialTypes() {
   std::map<int, std::vector<tcAttributeDesc>> specials;
   for (bool again = true; again;) {
     again = false;
     specials.clear();
-    const wxString where = Q("section_id") + " = ?";
-    tcDbTable* t = ReadTable(T_SPECIALTYPES, "", where, {tsDbValue::Int(-1)});
+    const wxString where = m_IO.Tables().Q("section_id") + " = ?";
+    tcDbTable* t = m_IO.Tables().Read(tcODBCTables::T_SPECIALTYPES, "", where, {tsDbValue::Int(-1)});
     if (!t) return false;
     while (t->GetRow())
       specials[t->GetInt(1)].push_back(
@@ -322,14 +287,14 @@ bool tcODBC::LoadST() {
       again = true;
       continue;
     }
-    for (int i = 0; i < m_pDoc->GetNumSections() && !again; ++i) {
-      tcLanguage* s = m_pDoc->GetSection(i);
+    for (int i = 0; i < m_IO.GetDoc()->GetNumSections() && !again; ++i) {
+      tcLanguage* s = m_IO.GetDoc()->GetSection(i);
       s->m_aTEFields.clear();
       s->m_FreqDesc = tcAttributeDesc();
       s->m_aSenseDesc.clear();
       s->m_aDisplayTermDesc.clear();
       s->m_aNotesDesc.clear();
-      t = m_aTables[T_SPECIALTYPES].get();
+      t = m_IO.Tables().At(tcODBCTables::T_SPECIALTYPES);
       if (!t->StartRead("", where, {tsDbValue::Int(static_cast<int32_t>(s->GetID()))})) {
         if (ODBC_START_CHECK() == CHECK_FAIL) return false;
         again = true;
@@ -347,24 +312,43 @@ bool tcODBC::LoadST() {
           case 3: addOnce(s->m_aDisplayTermDesc, d); break;
           case 4: addOnce(s->m_aNotesDesc, d); break;
           default:
-            AddLoadProblemF(teReportSeverity::Error, L"A special type of section %u has an unknown role (%d).",
+            m_IO.AddLoadProblemF(teReportSeverity::Error, L"A special type of section %u has an unknown role (%d).",
                             s->GetID(), t->GetInt(1));
         }
       }
       if (ODBC_END_CHECK() == CHECK_RETRY) again = true;
     }
   }
-  tcDTD* dtd = m_pDoc->GetDTD();
+  tcDTD* dtd = m_IO.GetDoc()->GetDTD();
   while (dtd->GetNumSpecials() > 0) dtd->DeleteSpecial(dtd->GetSpecial(0)->GetID());
   for (auto& [id, descs] : specials)
     if (tcSpecialType* special = dtd->FindSpecial(id, true)) special->aDesc = std::move(descs);
-  m_pDoc->UpdateSpecialsBlock();
+  m_IO.GetDoc()->UpdateSpecialsBlock();
   return true;
 }
 
+
 // ---------------------------------------------------------------------------
-// The load sequence
+// The steps the copy beside the database follows
 
-int tcODBC::LoadDictionary(int& step) { return LoadDictionaryPartial(step); }
+bool tcLoadSteps::Follow(tiODBCFollower::teRead part, bool ok) {
+  tiODBCFollower* follower = m_IO.Follower();
+  return follower ? follower->Read(part, ok) : ok;
+}
 
-int tcODBC::LoadDictionaryPartial(int& step) { return tcLoadSequence(*this).Next(step); }
+bool tcLoadSteps::SortOrders() { return Follow(tiODBCFollower::READ_SORTORDERS, ReadSortOrders()); }
+
+bool tcLoadSteps::CrossRefs() { return Follow(tiODBCFollower::READ_CROSSREFS, ReadCrossRefs()); }
+
+bool tcLoadSteps::Blocks() {
+  tiODBCFollower* follower = m_IO.Follower();
+  if (!follower) return ReadBlocks();
+  // The copy must not miss them: a lost connection is opened again and
+  // the blocks are read again.
+  for (;;) {
+    if (ReadBlocks()) return follower->Read(tiODBCFollower::READ_BLOCKS, true);
+    tcDb* db = m_IO.GetMainConnection();
+    if (!db || !db->IsConnectionLost() || m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED)
+      return false;
+  }
+}

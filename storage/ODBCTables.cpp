@@ -1,12 +1,11 @@
-// The 28 tables of a database document: their table objects, opening them in
-// the layouts of the stored schema version, and creating a new database.
+#include "storage/ODBCTables.h"
+
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
-#include "storage/LogOn.h"
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"
 #include "common/Reporters.h"
@@ -44,18 +43,18 @@ std::unique_ptr<tcDbTable> Configured(std::unique_ptr<tcDbTable> t, std::initial
 
 }  // namespace
 
-std::unique_ptr<tcDbTable> tcODBC::NewTable(const wchar_t* name, uint16_t columns, tcDb* db) {
-  return std::make_unique<tcDbTable>(wxString(m_sPrefix + name), columns, db);
+std::unique_ptr<tcDbTable> tcODBCTables::NewTable(const wchar_t* name, uint16_t columns, tcDb* db) const {
+  return std::make_unique<tcDbTable>(wxString(m_IO.Connection().Prefix() + name), columns, db);
 }
 
-std::unique_ptr<tcDbTable> tcODBC::MakeStyles(bool current) {
+std::unique_ptr<tcDbTable> tcODBCTables::MakeStyles(bool current) const {
   if (current) {
-    auto t = NewTable(L"styles", 4, m_pDb.get());
+    auto t = NewTable(L"styles", 4, Main());
     AddColumns(*t, {{L"element_id", I, 0}, {L"attr_id", I, 0}, {L"styleset_index", I, 0}, {L"style", L, 0}});
     Batch(*t, 100, 100, 15);
     return t;
   }
-  auto t = NewTable(L"styles", 45, m_pDb.get());
+  auto t = NewTable(L"styles", 45, Main());
   AddColumns(*t, {{L"element_id", I, 0},          {L"attr_id", I, 0},
                   {L"styleset_index", I, 0},      {L"font", T, 0},
                   {L"fontsize", R, 0},            {L"bold", I, 0},
@@ -83,8 +82,8 @@ std::unique_ptr<tcDbTable> tcODBC::MakeStyles(bool current) {
   return t;
 }
 
-std::unique_ptr<tcDbTable> tcODBC::MakeUsers(bool current) {
-  auto t = NewTable(L"users", current ? 9 : 8, m_pDb.get());
+std::unique_ptr<tcDbTable> tcODBCTables::MakeUsers(bool current) const {
+  auto t = NewTable(L"users", current ? 9 : 8, Main());
   AddColumns(*t, {{L"user_id", I, DBKEY_PRIMARY},
                   {L"name", T, 0},
                   {L"pass", T, 0},
@@ -98,8 +97,8 @@ std::unique_ptr<tcDbTable> tcODBC::MakeUsers(bool current) {
   return t;
 }
 
-std::unique_ptr<tcDbTable> tcODBC::MakeLabels(bool current) {
-  auto t = NewTable(L"labels", current ? 5 : 4, m_pDb.get());
+std::unique_ptr<tcDbTable> tcODBCTables::MakeLabels(bool current) const {
+  auto t = NewTable(L"labels", current ? 5 : 4, Main());
   AddColumns(*t, {{L"ls_index", I, 0}, {L"list_id", I, 0}, {L"item_id", I, 0}, {L"name", T, 0}});
   if (current) {
     t->AddColumn("sortorder", I);
@@ -110,8 +109,8 @@ std::unique_ptr<tcDbTable> tcODBC::MakeLabels(bool current) {
   return t;
 }
 
-std::unique_ptr<tcDbTable> tcODBC::MakeInfo(bool withDTD) {
-  auto t = NewTable(L"info", withDTD ? 6 : 5, m_pDb.get());
+std::unique_ptr<tcDbTable> tcODBCTables::MakeInfo(bool withDTD) const {
+  auto t = NewTable(L"info", withDTD ? 6 : 5, Main());
   AddColumns(*t, {{L"document_modified", S, 0},
                   {L"styles_modified", S, 0},
                   {L"users_modified", S, 0},
@@ -122,7 +121,7 @@ std::unique_ptr<tcDbTable> tcODBC::MakeInfo(bool withDTD) {
   return t;
 }
 
-std::unique_ptr<tcDbTable> tcODBC::MakeTree(tcDb* db, bool worker) {
+std::unique_ptr<tcDbTable> tcODBCTables::MakeTree(tcDb* db, bool worker) const {
   auto t = NewTable(L"tree", 5, db);
   // Rows are looked up by their entry, and cross-reference rows (sort
   // order above 0) by the entry they name; nothing searches the other rows'
@@ -148,10 +147,10 @@ std::unique_ptr<tcDbTable> tcODBC::MakeTree(tcDb* db, bool worker) {
   return t;
 }
 
-std::unique_ptr<tcDbTable> tcODBC::MakeProperties() {
+std::unique_ptr<tcDbTable> tcODBCTables::MakeProperties() const {
   // One row per property; a value longer than a row holds goes on in rows
   // of the same property (piece 1, 2, ...) that carry only the value.
-  auto t = NewTable(L"properties", 9, m_pDb.get());
+  auto t = NewTable(L"properties", 9, Main());
   AddColumns(*t, {{L"sortorder", I, DBKEY_PRIMARY},
                   {L"piece", I, 0},
                   {L"path", T, 0},
@@ -165,10 +164,10 @@ std::unique_ptr<tcDbTable> tcODBC::MakeProperties() {
   return t;
 }
 
-bool tcODBC::SetupTables() {
+bool tcODBCTables::Setup() {
   tcLog::LogStr("Setting up tables for creation");
-  if (!m_pDb) return false;
-  Replace(m_aTables[T_BLOCKS], Configured(NewTable(L"blocks", 6, m_pDb.get()),
+  if (!Main()) return false;
+  Replace(m_aTables[T_BLOCKS], Configured(NewTable(L"blocks", 6, Main()),
                                           {{L"sortorder", I, DBKEY_INDEX},
                                            {L"guid", T, 0},
                                            {L"number", I, DBKEY_INDEX},
@@ -183,8 +182,8 @@ bool tcODBC::SetupTables() {
   return true;
 }
 
-bool tcODBC::IsSupportedProduct() {
-  tcDb* db = m_pDb.get();
+bool tcODBCTables::IsSupportedProduct() {
+  tcDb* db = Main();
   int server[3], driver[3];
   db->ServerVersion(server);
   db->DriverVersion(driver);
@@ -192,7 +191,7 @@ bool tcODBC::IsSupportedProduct() {
   kwLog(L"Database version: %d,%d,%d", server[0], server[1], server[2]);
   kwLog(L"ODBC Driver version: %d,%d,%d", driver[0], driver[1], driver[2]);
   if (db->Dbms() == dbmsACCESS) {
-    tReporterOf(this).Message(
+    tReporterOf(&m_IO).Message(
         teReportSeverity::Error,
         L"Unfortunately we do not support Microsoft Access as a database backend. We recommend PostgreSQL "
         L"as a good free database backend or Microsoft SQL Server as a commercial backend.",
@@ -215,16 +214,16 @@ bool tcODBC::IsSupportedProduct() {
              L"Please use the ODBC driver that is packaged with SQL server 2000 named \"SQL Server\" not \"SQL Native "
              L"Client\".";
     if (!text.empty()) {
-      AddLoadProblem(teReportSeverity::Error, text);
-      AddSaveProblem(teReportSeverity::Error, text);
+      m_IO.AddLoadProblem(teReportSeverity::Error, text);
+      m_IO.AddSaveProblem(teReportSeverity::Error, text);
       return false;
     }
   }
   return true;
 }
 
-void tcODBC::MakeStructureTables() {
-  tcDb* db = m_pDb.get();
+void tcODBCTables::MakeStructureTables() {
+  tcDb* db = Main();
   auto make = [&](int index, const wchar_t* name, uint16_t n, std::initializer_list<tsCol> cols, int write, int read,
                   int mysql = -1) { Replace(m_aTables[index], Configured(NewTable(name, n, db), cols, write, read, mysql)); };
   make(T_SORTORDERS, L"sortorders", 6,
@@ -269,8 +268,8 @@ void tcODBC::MakeStructureTables() {
   Replace(m_aTables[T_LABELS], MakeLabels(false));
 }
 
-void tcODBC::MakeDocumentTables() {
-  tcDb* db = m_pDb.get();
+void tcODBCTables::MakeDocumentTables() {
+  tcDb* db = Main();
   auto make = [&](int index, const wchar_t* name, uint16_t n, std::initializer_list<tsCol> cols, int write, int read,
                   int mysql = -1) { Replace(m_aTables[index], Configured(NewTable(name, n, db), cols, write, read, mysql)); };
   make(T_DOCUMENT, L"document", 8,
@@ -295,12 +294,12 @@ void tcODBC::MakeDocumentTables() {
   Replace(m_pInfo, MakeInfo(false));
   Replace(m_pProperties, MakeProperties());
   Replace(m_aTables[T_TREE], MakeTree(db, false));
-  for (auto& t : m_aThreadTrees) Replace(t, nullptr);
-  m_aThreadTrees.clear();
-  for (auto& worker : m_aWorkerDbs) m_aThreadTrees.push_back(MakeTree(worker.get(), true));
+  for (auto& t : m_aWorkerTrees) Replace(t, nullptr);
+  m_aWorkerTrees.clear();
+  for (auto& worker : m_IO.Connection().Workers()) m_aWorkerTrees.push_back(MakeTree(worker.get(), true));
 }
 
-bool tcODBC::OpenTables(bool checkExistence) {
+bool tcODBCTables::Open(bool checkExistence) {
   tcStopWatch watch;
   kwLogN(L"<%ls>", L"OPENTABLES");
   if (!m_aTables[T_DOCUMENT]) return false;
@@ -311,16 +310,16 @@ bool tcODBC::OpenTables(bool checkExistence) {
     tcLog::LogStr("Failed to open Dictionary table");
     return false;
   }
-  UseLayoutsOf(m_fSchemaVersion);
+  UseLayoutsOf(m_fVersion);
   if (checkExistence) return found;
 
-  if (!OpenEveryTable()) return false;
+  if (!OpenEvery()) return false;
   const long ms = watch.Time();
   kwLog(L"<~%ls:%d,%d>", L"OPENTABLES", static_cast<int>(ms), static_cast<int>(ms * 1000));
   return true;
 }
 
-bool tcODBC::OpenEveryTable() {
+bool tcODBCTables::OpenEvery() {
   tcLog::LogStr("Attempting to Open Tables");
   struct tsOpenStep {
     tcDbTable* table;
@@ -359,7 +358,7 @@ bool tcODBC::OpenEveryTable() {
           {m_aTables[T_TREE].get(), "Failed to open Attribute table"},
       }))
     return false;
-  for (auto& t : m_aThreadTrees)
+  for (auto& t : m_aWorkerTrees)
     if (!openAll({{t.get(), "Failed to open Attribute table"}})) return false;
   if (!openAll({
           {m_pNextID.get(), "Failed to open nextid table"},
@@ -371,11 +370,11 @@ bool tcODBC::OpenEveryTable() {
   // A database made before it kept the document's properties has no table
   // of them: it opens as before.
   if (!m_pProperties->Open(true)) tcLog::LogStr("No properties table: the database keeps no document properties");
-  EndMainReadTransaction();
+  m_IO.Connection().EndReadTransaction();
   return true;
 }
 
-void tcODBC::UseLayoutsOf(float version) {
+void tcODBCTables::UseLayoutsOf(float version) {
   Replace(m_pInfo, MakeInfo(true));
   const bool current = tSchemaUsesCurrentLayouts(version);
   Replace(m_aTables[T_STYLES], MakeStyles(current));
@@ -383,13 +382,13 @@ void tcODBC::UseLayoutsOf(float version) {
   Replace(m_aTables[T_LABELS], MakeLabels(current));
 }
 
-bool tcODBC::CreateTables(bool withIndexes) {
+bool tcODBCTables::Create(bool withIndexes) {
   tcStopWatch watch;
   kwLog(L"<%ls>", L"CREATETABLES");
   kwLog(L"Attempting to create tables");
   // The document table first: its row goes in with every other row, so a
   // document table without a row marks tables an unfinished export made
-  // (ClearFailedExport).
+  // (tcODBC::ClearFailedExport).
   tcDbTable* const order[] = {
       m_aTables[T_DOCUMENT].get(),     m_aTables[T_BLOCKS].get(),       m_aTables[T_SORTORDERS].get(),
       m_aTables[T_SPECIALTYPES].get(), m_aTables[T_STYLESMASKS].get(),  m_aTables[T_STYLESAUTONUMBER].get(),
@@ -401,7 +400,7 @@ bool tcODBC::CreateTables(bool withIndexes) {
       m_aTables[T_ENTRIES].get(),      m_aTables[T_TREE].get(),         m_pNextID.get(),
       m_pUsers.get(),                  m_pInfo.get(),                   m_pCheckouts.get(),
       m_pProperties.get()};
-  m_aCreatedTables.clear();
+  m_aCreated.clear();
   m_sFailedTable.clear();
   for (tcDbTable* t : order) {
     if (!t) return false;
@@ -409,14 +408,14 @@ bool tcODBC::CreateTables(bool withIndexes) {
       m_sFailedTable = t->GetName().ToStdWstring();
       return false;
     }
-    m_aCreatedTables.push_back(t->GetName().ToStdWstring());
+    m_aCreated.push_back(t->GetName().ToStdWstring());
   }
   const long ms = watch.Time();
   kwLog(L"<~%ls:%d,%d>", L"CREATETABLES", static_cast<int>(ms), static_cast<int>(ms * 1000));
   return true;
 }
 
-bool tcODBC::CreateIndexes() {
+bool tcODBCTables::CreateIndexes() {
   tcStopWatch watch;
   std::vector<tcDbTable*> tables;
   for (auto& t : m_aTables) tables.push_back(t.get());
@@ -429,7 +428,7 @@ bool tcODBC::CreateIndexes() {
   return true;
 }
 
-bool tcODBC::LoadSchema() {
+bool tcODBCTables::LoadSchema() {
   kwLog(L"=== Load schema");
   kwLog(L"Highest supported schema version[%f]", static_cast<double>(kSchemaVersionCurrent));
   // A reconnect makes new table objects: the document table is looked up
@@ -440,12 +439,12 @@ bool tcODBC::LoadSchema() {
     const bool reading = doc->StartRead("", "");
     if (reading && doc->GetRow()) break;
     if (reading) doc->EndRead(true);
-    if (HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+    if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
   }
-  m_fSchemaVersion = doc->GetReal(6);
+  m_fVersion = doc->GetReal(6);
   doc->EndRead(true);
-  kwLog(L"Database schema version[%f]", static_cast<double>(m_fSchemaVersion));
-  switch (tSchemaAcceptance(m_fSchemaVersion)) {
+  kwLog(L"Database schema version[%f]", static_cast<double>(m_fVersion));
+  switch (tSchemaAcceptance(m_fVersion)) {
     case SCHEMA_ACCEPT: return true;
     case SCHEMA_REFUSE_DEPRECATED: {
       const wchar_t* text =
@@ -453,9 +452,9 @@ bool tcODBC::LoadSchema() {
           L"Please contact Quennell support for assistance with upgrading.";
       // Nobody to read a box: the refusal is the opening's load error.
       if (tApp() && tApp()->GetNoUserInteraction())
-        AddLoadProblem(teReportSeverity::Error, text);
+        m_IO.AddLoadProblem(teReportSeverity::Error, text);
       else
-        tReporterOf(this).Message(teReportSeverity::Info, text, L"Warning");
+        tReporterOf(&m_IO).Message(teReportSeverity::Info, text, L"Warning");
       return false;
     }
     case SCHEMA_ACCEPT_OLDER: {
@@ -465,61 +464,97 @@ bool tcODBC::LoadSchema() {
           L"a different prefix, or by saving to file, erasing this database and then creating a new ODBC database "
           L"in its place with the same prefix.\nContact the administrator or Quennell support team for further "
           L"information if necessary.";
-      tReporterOf(this).Message(teReportSeverity::Info, text, L"Warning");
+      tReporterOf(&m_IO).Message(teReportSeverity::Info, text, L"Warning");
       return true;
     }
     case SCHEMA_REFUSE_NEWER:
     default:
-      AddLoadProblem(teReportSeverity::Error,
+      m_IO.AddLoadProblem(teReportSeverity::Error,
                      L"The schema of this database is newer than the schema this version of the software is capable of "
                      L"loading, you should update to the latest version (use 'Help/Check for updates').");
       return false;
   }
 }
 
-int tcODBC::OpenDatabase(bool openExisting, bool indexesLater) {
-  tcDebugInfo scope("OpenDatabase");
-  if (!SetupTables()) return -1;
-  if (!openExisting) {
-    // The version written: the existence check reads the version of a
-    // document it finds.
-    const float version = m_fSchemaVersion;
-    if (OpenTables(true)) {
-      tReporterOf(this).Message(teReportSeverity::Error, L"There is an existing database which cannot be overwritten.",
-                                L"Error");
-      return -1;
-    }
-    // The tables of a new database take the layouts of the version it is
-    // written in, whatever the check met on the way (a document table it
-    // could not read leaves the table objects as they were set up).
-    m_fSchemaVersion = version;
-    UseLayoutsOf(version);
-    if (!CreateTables(!indexesLater)) {
-      std::wstring why = m_pDb ? m_pDb->GetLastError() : std::wstring();
-      AddSaveProblem(teReportSeverity::Error,
-                     tLocAboutDatasource("ODBC_EXPORT_FAILED", m_sDSN) +
-                         (m_sFailedTable.empty() ? std::wstring() : L" The database refused the table " +
-                                                                        m_sFailedTable +
-                                                                        (why.empty() ? L"." : L": " + why)));
-      return -1;
-    }
-    return 1;
+
+// ---------------------------------------------------------------------------
+// The table objects
+
+tcDb* tcODBCTables::Main() const { return m_IO.GetMainConnection(); }
+
+void tcODBCTables::Replace(std::unique_ptr<tcDbTable>& slot, std::unique_ptr<tcDbTable> table) {
+  if (slot) {
+    slot->Retire();
+    m_aRetired.push_back(std::move(slot));
   }
-  auto openFailed = [this]() {
-    AddLoadProblem(teReportSeverity::Error, tLocAboutDatasource("ODBC_OPEN_FAILED", m_sDSN));
-    return -1;
-  };
-  if (!OpenTables(false)) return openFailed();
+  slot = std::move(table);
+}
+
+void tcODBCTables::RetireAll() {
+  // A caller up the stack may still hold a table of this connection (a
+  // save whose step reconnected): the tables let go of the connection but
+  // stay until the IO goes.
+  for (auto& t : m_aTables) Replace(t, nullptr);
+  for (auto& t : m_aWorkerTrees) Replace(t, nullptr);
+  m_aWorkerTrees.clear();
+  for (auto* t : {&m_pNextID, &m_pUsers, &m_pInfo, &m_pCheckouts, &m_pProperties}) Replace(*t, nullptr);
+}
+
+tcDbTable* tcODBCTables::Find(const std::wstring& name) const {
+  static const wchar_t* const names[T_COUNT] = {
+      L"blocks",          L"sortorders",        L"elements",     L"attributes",  L"relations",  L"entities",
+      L"lists",           L"listitems",         L"reference_types", L"reference_labelsets", L"reference_labels",
+      L"specialtypes",    L"stylesets",         L"styles",       L"styles_order", L"styles_masks",
+      L"styles_autonumber", L"document",        L"sections",     L"entries",     L"tree",       L"labelsets",
+      L"labels"};
+  for (int i = 0; i < T_COUNT; ++i)
+    if (name == names[i]) return m_aTables[i].get();
+  if (name == L"nextid") return m_pNextID.get();
+  if (name == L"users") return m_pUsers.get();
+  if (name == L"info") return m_pInfo.get();
+  if (name == L"checkouts") return m_pCheckouts.get();
+  if (name == L"properties") return m_pProperties.get();
+  return nullptr;
+}
+
+std::vector<tcDbTable*> tcODBCTables::All() const {
+  std::vector<tcDbTable*> tables;
+  for (const auto& t : m_aTables) tables.push_back(t.get());
+  for (tcDbTable* t : {m_pNextID.get(), m_pUsers.get(), m_pInfo.get(), m_pCheckouts.get(), m_pProperties.get()})
+    tables.push_back(t);
+  return tables;
+}
+
+tcDbTable* tcODBCTables::Read(int index, const wxString& orderBy, const wxString& where,
+                              const std::vector<tsDbValue>& params) {
   for (;;) {
-    if (!m_Users.Read()) {
-      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-      return openFailed();
-    }
-    break;
+    tcDbTable* t = m_aTables[index].get();
+    if (t && t->StartRead(orderBy, where, params)) return t;
+    if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return nullptr;
   }
-  // Not logged on after all (a question declined, the users table gone):
-  // what was read ahead of the log-on goes.
-  const int result = tcLogOn(*this).Run();
-  if (result != 1 && m_ReadAhead.IsDone() && !m_ReadAhead.Drop()) return -1;
-  return result;
+}
+
+std::vector<std::wstring> tcODBCTables::TakeCreated() {
+  std::vector<std::wstring> created = std::move(m_aCreated);
+  m_aCreated.clear();
+  return created;
+}
+
+bool tcODBCTables::Drop(const std::vector<std::wstring>& names) {
+  tcDb* db = Main();
+  bool all = true;
+  for (const std::wstring& name : names) {
+    // One transaction each: a failed drop (PostgreSQL then refuses every
+    // later statement of its transaction) keeps the others going.
+    if (db && db->ExecSql(L"DROP TABLE " + name) && db->CommitTrans()) continue;
+    kwLog(L"Could not drop table [%ls]: %ls", name.c_str(), db ? db->GetLastError().c_str() : L"no connection");
+    if (db && !db->IsConnectionLost()) db->RollbackTrans();
+    all = false;
+  }
+  return all;
+}
+
+void tcODBCTables::RollBack(std::initializer_list<tcDbTable*> tables) {
+  for (tcDbTable* t : tables)
+    if (t && t->IsInTransaction()) t->EndAtomicTransaction(false);
 }

@@ -1,0 +1,201 @@
+#include "storage/ChangePoll.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "common/DocumentHelpers.h"
+#include "common/Reporters.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/work/Locks.h"
+#include "storage/EntryChanges.h"
+#include "storage/ODBC.h"
+
+namespace {
+
+// Milliseconds between background polls and status refreshes; the lock
+// warning's least interval.
+constexpr int64_t kPollIntervalMs = 10000;
+constexpr int64_t kStatusRefreshIntervalMs = 60000;
+constexpr int64_t kLockWarningEveryMs = 20000;
+
+bool PollConnectionLost(const tcDb* db) { return db && db->IsConnectionLost(); }
+
+}  // namespace
+
+int64_t tcChangePoll::Now() const {
+  if (m_fnClock) return m_fnClock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool tcChangePoll::IsDue() const { return m_nLastRun < 0 || Now() - m_nLastRun > m_nRefreshLimitMs; }
+
+// ---------------------------------------------------------------------------
+// The poll
+
+bool tcChangePoll::Run(tcNode* node, bool& invalidated) {
+  const tcODBC::tcCallScope call(m_IO);
+  tcStopWatch watch;
+  kwLogN(L"<%ls>", L"CheckDocUpToDate");
+  invalidated = false;
+  tcDbTable* info = m_IO.Tables().Info();
+  if (!m_IO.GetDoc() || !info) return false;
+  m_IO.Loaded().FreeGraveyard();
+  // Inside a save the save's own transaction holds the read.
+  const bool ownRead = tcDbTable::GetOpenTransactionCount(m_IO.GetMainConnection()) == 0;
+  auto done = [&](bool ok) {
+    if (ownRead) m_IO.Connection().EndReadTransaction();
+    return ok;
+  };
+  if (!info->StartRead("", "")) {
+    tcLog::LogStr("m_pInfoTable->StartRead failed aborting checkdocuptodate");
+    return done(false);
+  }
+  if (!info->GetRow()) {
+    info->EndRead(true);
+    tcLog::LogStr("m_pInfoTable->GetRow failed aborting checkdocuptodate");
+    return done(false);
+  }
+  const wxDateTime docStamp = info->GetDateTime(0), stylesStamp = info->GetDateTime(1),
+                   usersStamp = info->GetDateTime(2), blocksStamp = info->GetDateTime(3);
+  if (!CheckForDocLock()) {
+    tcLog::LogStr("CheckDocLock failed aborting checkdocuptodate");
+    if (info->IsReading()) info->EndRead(true);
+    return done(false);
+  }
+  if (info->IsReading()) info->EndRead(true);
+  if (!tcEntryChanges(m_IO, node, invalidated).Take(docStamp)) return done(false);
+  if (!TakeBlocksAndStyles(blocksStamp, stylesStamp)) return done(false);
+  const bool ok = m_IO.Users().TakeChanges(usersStamp);
+  const long ms = watch.Time();
+  if (ok) kwLog(L"<~%ls:%d,%d>", L"CheckDocUpToDate", static_cast<int>(ms), static_cast<int>(ms * 1000));
+  return done(ok);
+}
+
+bool tcChangePoll::TakeBlocksAndStyles(const wxDateTime& blocksStamp, const wxDateTime& stylesStamp) {
+  tcDocument* doc = m_IO.GetDoc();
+  const tcODBC::tsStamps& known = m_IO.Stamps();
+  {
+    tcDebugInfo cipm("CIPM");
+    if (blocksStamp.IsValid() && (!known.plugins.IsValid() || blocksStamp.IsLaterThan(known.plugins))) {
+      tcWriteLocker lock(doc->GetLock());
+      if (!m_IO.LoadSteps().Blocks()) return false;
+      m_IO.SetStamp(&tcODBC::tsStamps::plugins, blocksStamp);
+    }
+  }
+  tcDebugInfo cism("CISM");
+  if (stylesStamp.IsValid() && (!known.styles.IsValid() || stylesStamp.IsLaterThan(known.styles))) {
+    tcWriteLocker lock(doc->GetLock());
+    const int current = doc->GetCurrentStyleSet();
+    while (doc->GetNumStyleSets() > 0) doc->DeleteStyleSet(0);
+    if (!m_IO.LoadSteps().Styles(false)) return false;
+    if (current < doc->GetNumStyleSets()) doc->SetCurrentStyleSet(current);
+    m_IO.SetStamp(&tcODBC::tsStamps::styles, stylesStamp);
+  }
+  return true;
+}
+
+bool tcChangePoll::CheckForDocLock() {
+  tcDebugInfo scope("CFDL");
+  tcDbTable* info = m_IO.Tables().Info();
+  const int32_t holder = info->GetInt(5);
+  if (m_IO.m_bDocLocked || holder == 0) return true;
+  const int32_t user = static_cast<int32_t>(m_IO.Users().CurrentID());
+  if (holder == user) {
+    m_IO.m_bDocLocked = true;
+    return true;
+  }
+  info->EndRead(true);
+  std::wstring name;
+  tcDbTable* users = m_IO.Tables().Users();
+  if (!users || !users->StartRead("", users->Col("user_id") + " = ?", {tsDbValue::Int(holder)})) {
+    kwLog(L"CheckDocLock failed [user_id = %d]", holder);
+    return false;
+  }
+  if (users->GetRow()) name = users->GetString(1).ToStdWstring();
+  users->EndRead(true);
+  if (PollConnectionLost(m_IO.GetMainConnection())) return false;
+  const int64_t now = Now();
+  if (m_nLastLockWarning < 0 || now - m_nLastLockWarning > kLockWarningEveryMs) {
+    m_nLastLockWarning = now;
+    tReporterOf(&m_IO).Message(
+        teReportSeverity::Info,
+        L"Sorry, this database has been locked for maintenance (by user: " + name +
+            L"). If you have unsaved work, please save now, and log out in order for them to finish their "
+            L"maintenance work. If this persists, or you think it is in error, please contact your "
+            L"administrator.",
+        L"Warning");
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Updates and idle work
+
+bool tcChangePoll::Update() {
+  tcDebugInfo scope("tcODBC::IOUpdate");
+  for (;;) {
+    bool invalidated = false;
+    const bool ok = m_IO.CheckDocUpToDate(nullptr, invalidated);
+    if (ok || !PollConnectionLost(m_IO.GetMainConnection())) return ok;
+    if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+  }
+}
+
+bool tcChangePoll::Idle(tcNode* selectedEntry) {
+  tcDebugInfo scope("UIdle");
+  if (!m_IO.GetDoc() || !m_IO.GetMainConnection()) return true;
+  tcEntry* selected = selectedEntry ? tGetNodeEntry(selectedEntry) : nullptr;
+  tcCheckoutKeeper& checkouts = m_IO.Checkouts();
+  for (;;) {
+    const int64_t now = Now();
+    if (m_nLastRun < 0 || now - m_nLastRun > kPollIntervalMs) {
+      tcLog::LogStr("Background CheckDocUptodate()");
+      m_nLastRun = now;
+      bool invalidated = false;
+      const bool ok = m_IO.CheckDocUpToDate(selectedEntry, invalidated);
+      // The selected entry deleted by someone else: the caller lets go of it.
+      if (ok) return !(invalidated && selected && !selected->GetParent());
+      if (PollConnectionLost(m_IO.GetMainConnection()) &&
+          m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED)
+        continue;
+      return true;
+    }
+    if (!checkouts.IsStatusCacheEnabled()) return true;
+    if (!checkouts.StatusesDirty() && m_nLastStatusRefresh >= 0 && now - m_nLastStatusRefresh <= kStatusRefreshIntervalMs) {
+      LoadInBackground();
+      return true;
+    }
+    tcLog::LogStr("Background UpdateCachedCheckoutStatuses()");
+    m_nLastStatusRefresh = now;
+    if (checkouts.UpdateStatuses() || !PollConnectionLost(m_IO.GetMainConnection())) return true;
+    if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return true;
+  }
+}
+
+void tcChangePoll::LoadInBackground() {
+  // Background loading of entries not yet in memory: a batch, or one per
+  // worker connection once the user has been away for 3 minutes.
+  tcDocument* doc = m_IO.GetDoc();
+  size_t wanted = static_cast<size_t>(std::max(1, m_IO.m_nBatchSize));
+  if (tApp() && tApp()->GetLastActivity().IsValid() &&
+      (wxDateTime::Now() - tApp()->GetLastActivity()).GetSeconds() > 180)
+    wanted *= static_cast<size_t>(std::max(1, m_IO.Connection().ThreadCount()));
+  std::vector<tcNode*> batch;
+  for (int i = 0; i < doc->GetNumSections() && batch.size() < wanted; ++i) {
+    tcLanguage* section = doc->GetSection(i);
+    for (int j = 0; j < section->GetNumEntries() && batch.size() < wanted; ++j)
+      if (!section->GetEntry(j)->IsNew() && !m_IO.IsNodeLoaded(section->GetEntry(j)))
+        batch.push_back(section->GetEntry(j));
+  }
+  if (batch.empty()) {
+    if (tApp()) tApp()->SetLastActivity();
+    return;
+  }
+  kwLog(L"%ls[%d]", L"Background LoadEntry", static_cast<int>(batch.size()));
+  bool invalidated = false, cancelled = false;
+  m_IO.LoadEntries(batch, false, nullptr, invalidated, cancelled, false);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// tcChangePoll: what other users did to a database document, taken in. The
+// poll reads the info row, checks the document lock (another user's lock
+// is told about, at most every 20 s) and takes in what was saved since the
+// IO last looked: entries (tcEntryChanges), plug-in blocks, style sets,
+// users. The idle work runs it every 10 s, refreshes the check-out status
+// cache every 60 s and, in between, loads entries not yet in memory in the
+// background. The clock of those intervals is the steady clock unless a
+// test sets its own.
+#include <wx/datetime.h>
+
+#include <cstdint>
+#include <functional>
+
+class tcNode;
+class tcODBC;
+
+class tcChangePoll {
+ public:
+  explicit tcChangePoll(tcODBC& io) : m_IO(io) {}
+  tcChangePoll(const tcChangePoll&) = delete;
+  tcChangePoll& operator=(const tcChangePoll&) = delete;
+
+  // The poll. invalidated: the given node was changed or deleted in the
+  // database. False when a step failed.
+  bool Run(tcNode* node, bool& invalidated);
+  // The poll, again after a reconnect.
+  bool Update();
+  // The idle work; false when the caller must let go of the selected
+  // entry (deleted by someone else).
+  bool Idle(tcNode* selectedEntry);
+
+  // Whether an entry load that asks for an up-to-date check runs one: the
+  // last poll is older than the refresh limit.
+  bool IsDue() const;
+  void NoteRun() { m_nLastRun = Now(); }
+  // The clock (milliseconds); tests set their own.
+  void SetClock(std::function<int64_t()> clock) { m_fnClock = std::move(clock); }
+  // An entry load that asks for an up-to-date check runs it only when the
+  // last check is older than this (milliseconds).
+  int64_t GetStatusRefreshLimit() const { return m_nRefreshLimitMs; }
+  void SetStatusRefreshLimit(int64_t ms) { m_nRefreshLimitMs = ms; }
+
+ private:
+  // Run's parts: the lock check on the info row in the read buffers (false
+  // only when the check itself failed); the plug-in blocks and the style
+  // sets read again where their stamps moved.
+  bool CheckForDocLock();
+  bool TakeBlocksAndStyles(const wxDateTime& blocksStamp, const wxDateTime& stylesStamp);
+  // Idle's background load of entries not yet in memory.
+  void LoadInBackground();
+  int64_t Now() const;
+
+  tcODBC& m_IO;
+  int64_t m_nRefreshLimitMs = 10000;
+  // Stopwatches of the idle jobs and the lock warning (clock times; -1
+  // none yet).
+  int64_t m_nLastRun = -1, m_nLastStatusRefresh = -1, m_nLastLockWarning = -1;
+  std::function<int64_t()> m_fnClock;
+};

@@ -1,0 +1,61 @@
+#include "storage/LoadedEntries.h"
+
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/NodeSet.h"
+#include "storage/ODBC.h"
+
+void tcLoadedEntries::Gone(tcNode* node) {
+  Evt_NodeDeleteFromDoc.Trigger(nullptr, node);
+  tcNodeSet::NodeGone(node);
+  for (tcNode* c : node->GetChildren()) Gone(c);
+}
+
+void tcLoadedEntries::Detach(tcNode* node) {
+  if (!node || !m_IO.GetDoc()) return;
+  m_Loaded.erase(node->GetID());
+  m_IO.Checkouts().LetGo(node->GetID());
+  if (!node->GetParent()) return;
+  // Deleted in the database already: the windows and selections let go of
+  // the nodes, but the document does not note a deletion for its next save.
+  Gone(node);
+  node->RemoveNode();
+}
+
+void tcLoadedEntries::FreeGraveyard() {
+  if (tcDocument* doc = m_IO.GetDoc())
+    for (tcNode* n : m_aGraveyard) doc->DeleteTreeFromMem(n);
+  m_aGraveyard.clear();
+}
+
+void tcLoadedEntries::DebugConsistencyCheck() const {
+  kwLog(L"Deleteds: %d node(s) awaiting release", static_cast<int>(m_aGraveyard.size()));
+  for (tcNode* n : m_aGraveyard)
+    if (n && n->GetParent())
+      kwLog(L"DELETED NODE STILL ATTACHED: ID=%d", static_cast<int>(n->GetID()));
+}
+
+void tcLoadedEntries::Clear(tcNode* node) {
+  if (!node) return;
+  // Nothing is logged here: a load clears every entry it reads, and the
+  // log flushes each line it is given.
+  // The windows let go of the nodes that go (a list indexed by terms has
+  // rows that point at them).
+  tcDocument* doc = m_IO.GetDoc();
+  while (tcNode* child = node->GetFirstChild()) {
+    if (doc) Gone(child);
+    child->RemoveNode();
+    if (doc)
+      doc->DeleteTreeFromMem(child);
+    else
+      delete child;
+  }
+  std::vector<uint32_t> ids;
+  for (const tsAttrValue& a : node->GetAttributeValues())
+    if (a.id != 1 && a.id != 6) ids.push_back(a.id);
+  for (uint32_t id : ids) node->RemoveAttribute(id);
+  if (auto* entry = dynamic_cast<tcEntry*>(node))
+    if (tcLanguage* section = entry->GetSection()) section->m_bRebuildRefCache = true;
+}

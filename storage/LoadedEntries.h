@@ -1,0 +1,52 @@
+#pragma once
+// tcLoadedEntries: the entries of a database document whose content is in
+// memory (this IO's check-outs are kept apart, by tcCheckoutKeeper), and
+// what happens to a node that goes: emptied before it is read again, taken
+// out of the document when someone else deleted it, and freed once no
+// caller holds it any more (the graveyard: a poll's node is freed at the
+// next poll or when the document goes).
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class tcNode;
+class tcODBC;
+
+class tcLoadedEntries {
+ public:
+  explicit tcLoadedEntries(tcODBC& io) : m_IO(io) {}
+  tcLoadedEntries(const tcLoadedEntries&) = delete;
+  tcLoadedEntries& operator=(const tcLoadedEntries&) = delete;
+
+  bool Has(uint32_t id) const { return m_Loaded.count(id) != 0; }
+  size_t Count() const { return m_Loaded.size(); }
+  void Add(uint32_t id, tcNode* node) { m_Loaded[id] = node; }
+  // Entries added in the order of their ids, each past the last one (one
+  // already there stays).
+  void AddInOrder(uint32_t id, tcNode* node) { m_Loaded.emplace_hint(m_Loaded.end(), id, node); }
+  void Remove(uint32_t id) { m_Loaded.erase(id); }
+  void Forget() { m_Loaded.clear(); }
+
+  // Empties an entry before it is read again: its children go, every
+  // attribute value but the headword (1) and the number (6) is reset, and
+  // its section's reference cache is rebuilt.
+  void Clear(tcNode* node);
+  // Takes a node deleted elsewhere out of the document (events fired, no
+  // deletion noted for the next save) without freeing it.
+  void Detach(tcNode* node);
+  // A node deleted by someone else that a caller still holds: freed by
+  // FreeGraveyard.
+  void Bury(tcNode* node) { m_aGraveyard.push_back(node); }
+  void FreeGraveyard();
+  // Logs the graveyard and every node in it that is still attached to a
+  // parent.
+  void DebugConsistencyCheck() const;
+
+ private:
+  // The windows and selections let go of the node and everything below it.
+  static void Gone(tcNode* node);
+
+  tcODBC& m_IO;
+  std::map<uint32_t, tcNode*> m_Loaded;
+  std::vector<tcNode*> m_aGraveyard;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// tcNewDatabase: a whole document exported into a new database (Save as
+// uses it too), in these steps:
+//
+//  1. the data source taken (its prefix checked) and connected to;
+//  2. the tables an earlier export left that failed and could not drop
+//     them (a document table without a row) dropped;
+//  3. the tables created without their indexes;
+//  4. every row in one transaction: the definition tables, the info row,
+//     the data (entries through the export's filter, incomplete ones left
+//     out where asked);
+//  5. the indexes built over the rows (a failed index fails the export)
+//     and the statistics gathered (a failure only warns).
+// A failed export drops the tables it created (opening a lost connection
+// again, quietly, for it) and says so in a save problem.
+#include <string>
+
+#include "fendcore/render/Render.h"
+
+class tcODBC;
+class tcProgress;
+
+class tcNewDatabase {
+ public:
+  tcNewDatabase(tcODBC& io, const SExportOptions& options) : m_IO(io), m_Options(options) {}
+  tcNewDatabase(const tcNewDatabase&) = delete;
+  tcNewDatabase& operator=(const tcNewDatabase&) = delete;
+  // 1 written; -1 failed (the save problems say why).
+  int Export(const std::wstring& path, tcProgress* progress);
+
+ private:
+  bool ClearFailedExport();
+  bool WriteRows(tcProgress* progress);
+  bool IndexNewDatabase(tcProgress* progress);
+  void DropFailedExport();
+  // After a written export: the worker tree tables opened and every stamp
+  // the document's.
+  void Finish();
+
+  tcODBC& m_IO;
+  const SExportOptions& m_Options;
+};

@@ -1,0 +1,246 @@
+#include "storage/ODBCConnection.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "common/Reporters.h"
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/AppFolders.h"
+#include "fendcore/base/ConnectionString.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/settings/Config.h"
+#include "storage/ODBC.h"
+#include "storage/odbc/DbTable.h"
+
+namespace {
+
+const wchar_t* const kThreadsSettingsPath = L"/Settings";
+
+}  // namespace
+
+tcODBCConnection::tcODBCConnection(tcODBC& io) : m_IO(io), m_nThreads(ReadThreadCount()) {}
+
+std::wstring tcODBCConnection::ReadSetting(const std::wstring& path, const std::wstring& key) {
+  tcConfig* cfg = tApp()->Settings();
+  if (!cfg) return std::wstring();
+  wxString value;
+  cfg->Read(wxString(path + L"/" + key), &value);
+  return value.ToStdWstring();
+}
+
+void tcODBCConnection::WriteSetting(const std::wstring& path, const std::wstring& key, const std::wstring& value) {
+  tcConfig* cfg = tApp()->Settings();
+  if (cfg) cfg->Write(wxString(path + L"/" + key), wxString(value));
+}
+
+// ---------------------------------------------------------------------------
+// The data source
+
+int tcODBCConnection::ReadThreadCount() {
+  tcConfig* cfg = tApp()->Settings();
+  long n = static_cast<long>(std::thread::hardware_concurrency()) + 2;
+  if (cfg) {
+    long stored;
+    if (cfg->Read(wxString(kThreadsSettingsPath) + "/ODBCNumThreads", &stored)) n = stored;
+  }
+  return static_cast<int>(std::max(1L, n));
+}
+
+int tcODBCConnection::ThreadCountFor(int dbms) {
+  // SQLite serialises its connections of one process on its own locks
+  // (memory, the file): more readers only wait for each other, so one
+  // worker reads unless the setting asks for more.
+  tcConfig* cfg = tApp()->Settings();
+  if (dbms == dbmsSQLITE && !(cfg && cfg->HasEntry(wxString(kThreadsSettingsPath) + "/ODBCNumThreads"))) return 1;
+  return ReadThreadCount();
+}
+
+void tcODBCConnection::SplitDatasource(const std::wstring& text, std::wstring& name, std::wstring& prefix) {
+  // A connection string may hold "|" inside a value in braces (a
+  // password): the first bar outside braces splits.
+  size_t bar = std::wstring::npos;
+  bool braces = false;
+  for (size_t i = 0; i < text.size() && bar == std::wstring::npos; ++i) {
+    const wchar_t c = text[i];
+    if (braces) {
+      if (c == L'}' && i + 1 < text.size() && text[i + 1] == L'}')
+        ++i;
+      else if (c == L'}')
+        braces = false;
+    } else if (c == L'{' && i > 0 && text[i - 1] == L'=') {
+      braces = true;
+    } else if (c == L'|' && i > 0) {
+      bar = i;
+    }
+  }
+  if (bar == std::wstring::npos) {
+    name = text;
+    prefix.clear();
+  } else {
+    name = text.substr(0, bar);
+    prefix = text.substr(bar + 1);
+  }
+}
+
+bool tcODBCConnection::IsValidPrefix(const std::wstring& prefix) {
+  if (prefix.size() > 32) return false;
+  for (wchar_t c : prefix)
+    if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_'))
+      return false;
+  return true;
+}
+
+std::wstring tcODBCConnection::CredentialName(const std::wstring& datasource, const std::wstring& user) {
+  return L"ODBC:" + datasource + L":" + user;
+}
+
+void tcODBCConnection::TakeDatasource(const std::wstring& text) {
+  SplitDatasource(text, m_sName, m_sPrefix);
+  std::wstring rest, secret;
+  if (!tSplitConnectionSecret(m_sName, rest, secret)) return;
+  // The password goes to the credential store; the data source the IO
+  // names everywhere (log, title, recent list, settings) is without it.
+  m_sName = rest;
+  const std::wstring user = tConnectionStringValue(m_sName, L"UID", L"User");
+  if (!tSetCredential(CredentialName(m_sName, user), secret)) {
+    m_sSessionUser = user;
+    m_sSessionPassword = secret;
+    kwLog(L"The database password could not be stored in the credential store; it is kept for this session");
+  }
+  std::fill(secret.begin(), secret.end(), L'D');
+}
+
+// ---------------------------------------------------------------------------
+// Connecting
+
+bool tcODBCConnection::Open(bool silent) {
+  tsDbConnectInfo info;
+  info.datasource = m_sName;
+  const std::wstring userPath = tGetPerDatasourcePath(m_sName + L"|" + m_sPrefix) + L"/User";
+  TakeStoredCredentials(userPath, info);
+  std::wstring error;
+  m_pMain = tOpenOdbcConnection(info, error);
+  if (!m_pMain && !silent && !ConnectAskingForLogon(userPath, info, error)) return false;
+  if (m_pMain) {
+    SetUp(info);
+    return true;
+  }
+  // Without asking: the opening says so in its problems, a reconnect in its
+  // window, a save in its own.
+  kwLog(L"Connection failed: %ls", error.c_str());
+  kwLogWarning(L"%ls", kNoAccessText);
+  return false;
+}
+
+void tcODBCConnection::TakeStoredCredentials(const std::wstring& userPath, tsDbConnectInfo& info) {
+  std::wstring user = ReadSetting(userPath, L"ODBCUsername");
+  std::wstring password;
+  // A connection string names its user itself; its password was kept
+  // under that name (TakeDatasource).
+  const bool named = user.empty() && tIsConnectionString(m_sName);
+  if (named) user = tConnectionStringValue(m_sName, L"UID", L"User");
+  if (!user.empty() || named) {
+    if (user == m_sSessionUser && !m_sSessionPassword.empty())
+      password = m_sSessionPassword;
+    else
+      tGetCredential(CredentialName(m_sName, user), password);
+  }
+  if (!password.empty()) {
+    if (!named) info.user = user;
+    info.password = password;
+  }
+  std::fill(password.begin(), password.end(), L'D');
+}
+
+bool tcODBCConnection::ConnectAskingForLogon(const std::wstring& userPath, tsDbConnectInfo& info,
+                                             std::wstring& error) {
+  kwLog(L"Connection failed: %ls", error.c_str());
+  std::wstring user, password;
+  if (!tReporterOf(&m_IO).AskLogon(loc::Tr("ODBC_ENTER_USERNAME"), user, password)) return false;
+  info.user = user;
+  info.password = password;
+  m_pMain = tOpenOdbcConnection(info, error);
+  std::fill(password.begin(), password.end(), L'D');
+  if (!m_pMain) {
+    kwLog(L"Connection failed: %ls", error.c_str());
+    tReporterOf(&m_IO).Message(teReportSeverity::Error,
+                               L"Error: Could not access the DSN, or incorrect Username or Password", L"Error");
+    return false;
+  }
+  WriteSetting(userPath, L"ODBCUsername", info.user);
+  if (!tSetCredential(CredentialName(m_sName, info.user), info.password)) {
+    m_sSessionUser = info.user;
+    m_sSessionPassword = info.password;
+    tReporterOf(&m_IO).Message(teReportSeverity::Warning,
+                               L"The database password could not be stored in the credential file (" +
+                                   tGetCredentialFile() + L"); it is kept until the program ends.",
+                               L"Warning");
+  }
+  return true;
+}
+
+void tcODBCConnection::SetUp(const tsDbConnectInfo& info) {
+  ++m_nGeneration;
+  m_nThreads = ThreadCountFor(m_pMain->Dbms());
+  kwLog(L"Worker connections: %d", m_nThreads);
+  // The workers only read the tree table, a whole one at a time when
+  // nearly every entry is wanted.
+  tsDbConnectInfo workerInfo = info;
+  workerInfo.streamRows = true;
+  for (int i = 0; i < m_nThreads; ++i) {
+    std::wstring e;
+    auto worker = tOpenOdbcConnection(workerInfo, e);
+    if (worker) m_aWorkers.push_back(std::move(worker));
+  }
+  std::fill(workerInfo.password.begin(), workerInfo.password.end(), L'D');
+  OpenReaders(info);
+  if (m_pMain->Dbms() == dbmsMY_SQL) {
+    // Each read sees what was committed before it, on every connection
+    // and again after a reconnect.
+    const wchar_t* isolation = L"SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED";
+    m_pMain->ExecSql(isolation);
+    m_pMain->CommitTrans();
+    for (auto& w : m_aWorkers) {
+      w->ExecSql(isolation);
+      w->CommitTrans();
+    }
+  }
+}
+
+void tcODBCConnection::OpenReaders(const tsDbConnectInfo& info) {
+  // A SQLite file streams its tree table faster read directly than
+  // through the driver.
+  m_pTreeFile.reset();
+  if (m_pMain->Dbms() == dbmsSQLITE && !m_aWorkers.empty() && m_aWorkers[0]->StreamsRows()) {
+    m_pTreeFile = std::make_unique<tcSQLiteTreeReader>();
+    m_pTreeFile->Locate(*m_aWorkers[0]);
+  }
+  // A server's tree table streams faster through its own client library.
+  m_pServerTree.reset();
+  if (!m_aWorkers.empty()) m_pServerTree = tcServerTreeReader::Make(info, *m_aWorkers[0]);
+  // The file a save commits into, so that it can tell the file is still
+  // the document's.
+  m_DatabaseFile = tsSQLiteFile();
+  if (m_pMain->Dbms() == dbmsSQLITE) {
+    std::string why;
+    if (!m_DatabaseFile.Locate(*m_pMain, why))
+      tcLog::LogStr(("The database file is not checked at saves: " + why).c_str());
+  }
+}
+
+void tcODBCConnection::Close() {
+  // No transaction survives its connection.
+  tcDbTable::ForgetConnection(m_pMain.get());
+  for (auto& w : m_aWorkers) tcDbTable::ForgetConnection(w.get());
+  m_pTreeFile.reset();
+  m_pServerTree.reset();
+  m_pMain.reset();
+  m_aWorkers.clear();
+}
+
+void tcODBCConnection::EndReadTransaction() {
+  if (m_pMain && !m_pMain->IsConnectionLost() && tcDbTable::GetOpenTransactionCount(m_pMain.get()) == 0)
+    m_pMain->RollbackTrans();
+}

@@ -1,0 +1,120 @@
+#pragma once
+// tcODBCTables: the 28 tables of a database document as table objects on
+// the IO's connections: made with their columns and batch sizes in the
+// layouts of the stored schema version (read from the document table),
+// opened, created for a new database (without their indexes when asked,
+// CreateIndexes makes them once the rows are in) and dropped again. A table
+// object replaced or closed is retired, not freed: whoever still holds it
+// (a step that reconnected under a save) meets an inert table until the IO
+// goes.
+#include <wx/string.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "storage/odbc/DbTable.h"
+
+class tcODBC;
+
+class tcODBCTables {
+ public:
+  // The tables of the structure, the style sets and the document, by index.
+  enum teTable {
+    T_BLOCKS, T_SORTORDERS, T_ELEMENTS, T_ATTRIBUTES, T_RELATIONS, T_ENTITIES, T_LISTS, T_LISTITEMS,
+    T_REFTYPES, T_REFLABELSETS, T_REFLABELS, T_SPECIALTYPES, T_STYLESETS, T_STYLES, T_STYLESORDER,
+    T_STYLESMASKS, T_STYLESAUTONUMBER, T_DOCUMENT, T_SECTIONS, T_ENTRIES, T_TREE, T_LABELSETS, T_LABELS,
+    T_COUNT
+  };
+
+  explicit tcODBCTables(tcODBC& io) : m_IO(io) {}
+  tcODBCTables(const tcODBCTables&) = delete;
+  tcODBCTables& operator=(const tcODBCTables&) = delete;
+
+  // The table objects of every table on the IO's connections (opened or
+  // created afterwards); false on a product the program does not support.
+  bool Setup();
+  // Opens the document table and reads the stored schema version, then
+  // (unless only the existence is checked) every table in its layouts.
+  bool Open(bool checkExistence);
+  // Creates the tables of a new database; without their indexes when
+  // asked. The names of those it made are kept (TakeCreated).
+  bool Create(bool withIndexes = true);
+  bool CreateIndexes();
+  // The table objects whose layout depends on the schema version (info,
+  // styles, users, labels) in the layouts of that version.
+  void UseLayoutsOf(float version);
+  // Every table object retired (the connections go).
+  void RetireAll();
+  // Ends every listed table's transaction without committing.
+  static void RollBack(std::initializer_list<tcDbTable*> tables);
+  // Drops the tables, each in a transaction of its own; false when one
+  // could not be dropped.
+  bool Drop(const std::vector<std::wstring>& names);
+
+  // The stored schema version (3.1 for a new database): the version rows
+  // are read and written for.
+  float Version() const { return m_fVersion; }
+  void SetVersion(float version) { m_fVersion = version; }
+
+  tcDbTable* At(int index) const { return m_aTables[index].get(); }
+  tcDbTable* NextID() const { return m_pNextID.get(); }
+  tcDbTable* Users() const { return m_pUsers.get(); }
+  tcDbTable* Info() const { return m_pInfo.get(); }
+  tcDbTable* Checkouts() const { return m_pCheckouts.get(); }
+  // Not open where the database has no such table (made before it kept
+  // the document's properties).
+  tcDbTable* Properties() const { return m_pProperties.get(); }
+  // The tree table on each worker connection.
+  const std::vector<std::unique_ptr<tcDbTable>>& WorkerTrees() const { return m_aWorkerTrees; }
+  // A table object by fixed name ("users", "nextid", ...); null when absent.
+  tcDbTable* Find(const std::wstring& name) const;
+  // Every table of a document: the 23 and next ids, users, info,
+  // check-outs, properties.
+  std::vector<tcDbTable*> All() const;
+  // Starts a read of the table; after a reconnect starts it again on the
+  // new table object. Null when the read failed with the connection intact
+  // or the reconnect was given up.
+  tcDbTable* Read(int index, const wxString& orderBy, const wxString& where,
+                  const std::vector<tsDbValue>& params = {});
+  // A column name as the database wants it in SQL.
+  wxString Q(const char* column) const { return m_aTables[T_DOCUMENT]->Col(column); }
+
+  // The tables the last Create made (dropped again when the export that
+  // made them fails), handed over and forgotten.
+  std::vector<std::wstring> TakeCreated();
+  // The table the last Create could not create ("" none).
+  const std::wstring& FailedTable() const { return m_sFailedTable; }
+
+ private:
+  bool LoadSchema();
+  bool OpenEvery();
+  std::unique_ptr<tcDbTable> NewTable(const wchar_t* name, uint16_t columns, tcDb* db) const;
+  std::unique_ptr<tcDbTable> MakeStyles(bool current) const;
+  std::unique_ptr<tcDbTable> MakeUsers(bool current) const;
+  std::unique_ptr<tcDbTable> MakeLabels(bool current) const;
+  std::unique_ptr<tcDbTable> MakeInfo(bool withDTD) const;
+  std::unique_ptr<tcDbTable> MakeTree(tcDb* db, bool worker) const;
+  std::unique_ptr<tcDbTable> MakeProperties() const;
+  // Setup's parts: the product and driver checked (false, told, where the
+  // program can't work with them), the structure's and style sets' tables,
+  // the document's own.
+  bool IsSupportedProduct();
+  void MakeStructureTables();
+  void MakeDocumentTables();
+  // Puts a table in its slot; the one there before is retired.
+  void Replace(std::unique_ptr<tcDbTable>& slot, std::unique_ptr<tcDbTable> table);
+  tcDb* Main() const;
+
+  tcODBC& m_IO;
+  float m_fVersion = 3.1f;
+  std::unique_ptr<tcDbTable> m_aTables[T_COUNT];
+  std::vector<std::unique_ptr<tcDbTable>> m_aWorkerTrees;
+  std::unique_ptr<tcDbTable> m_pNextID, m_pUsers, m_pInfo, m_pCheckouts, m_pProperties;
+  // Tables replaced or closed since the IO opened: inert, kept for callers
+  // that still hold them, freed with the IO.
+  std::vector<std::unique_ptr<tcDbTable>> m_aRetired;
+  std::vector<std::wstring> m_aCreated;
+  std::wstring m_sFailedTable;
+};

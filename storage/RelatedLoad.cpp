@@ -1,0 +1,157 @@
+#include "storage/RelatedLoad.h"
+
+#include "common/DocumentHelpers.h"
+#include "common/Reporters.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/References.h"
+#include "fendcore/work/Locks.h"
+#include "storage/ODBC.h"
+
+wxString tcRelatedLoad::RelatedEntriesSQL(const tcDbTable& tree, uint32_t id, bool withOwn,
+                                          const std::vector<uint32_t>& excluded, std::vector<tsDbValue>& params) {
+  const wxString n = tree.GetName();
+  const bool mssql = tree.Dbms() == dbmsMS_SQL_SERVER;
+  const wxString p = tree.GetTextCastPrefix(), q = tree.GetTextCastSuffix();
+  auto c = [&](const char* column) { return tree.Col(column); };
+  // Conditions on the ids use the columns' indexes.
+  auto ix = [&](const char* column) { return tree.IndexedCol(column); };
+  wxString columns = n + ".*";
+  if (!mssql && !p.empty())
+    columns = n + "." + c("node_id") + "," + n + "." + c("entry_id") + "," + n + "." + c("type_id") + "," + p + n +
+              "." + c("data") + q + "," + n + "." + c("sortorder");
+  const std::wstring idText = std::to_wstring(id);
+  params.clear();
+  // Entries the entry refers to.
+  wxString related = "(SELECT " + p + c("data") + q + " AS " + c("entry_id") + " FROM " + n + " WHERE (" +
+                     ix("entry_id") + " = ? and " + c("sortorder") + " > 0 and " + c("type_id") + " != -1)";
+  params.push_back(tsDbValue::Text(idText));
+  // Entries that refer to it, and the entry itself.
+  related += " union SELECT " + p + c("entry_id") + q + " FROM " + n + " WHERE ((" + c("sortorder") + " > 0 and " +
+             c("type_id") + " != -1 and " + (mssql ? c("data") : p + ix("data") + q) + " = ?)";
+  params.push_back(tsDbValue::Text(idText));
+  if (withOwn) {
+    related += " or (" + ix("entry_id") + " = ?)";
+    params.push_back(tsDbValue::Text(idText));
+  }
+  related += ")";
+  if (!excluded.empty()) {
+    related += " AND " + c("entry_id") + " NOT IN(";
+    for (size_t i = 0; i < excluded.size(); ++i) {
+      related += i ? ",?" : "?";
+      params.push_back(tsDbValue::Text(std::to_wstring(excluded[i])));
+    }
+    related += ")";
+  }
+  related += ")";
+  wxString joined = ix("entry_id");
+  joined.Replace(c("entry_id"), n + "." + c("entry_id"));
+  wxString sql = "SELECT DISTINCT " + columns + " from " + n + ", " + related + " temp WHERE " + joined +
+                 " = temp." + c("entry_id") + " ORDER BY " + n + "." + c("entry_id") + "," + n +
+                 "." + c("node_id") + "," + n + "." + c("sortorder");
+  if (mssql) {
+    int major[3];
+    tree.GetDb()->ServerVersion(major);
+    if (major[0] < 9) {
+      sql.Replace(" DISTINCT", "");
+      sql.Replace(" = ", " LIKE ");
+    }
+  }
+  return sql;
+}
+
+bool tcRelatedLoad::Run(bool checkUpToDate) {
+  // What the entry's rows warn of reaches the user once the load is over.
+  const tcLostWorkWarnings::tcHold hold(m_IO.LostWork());
+  for (;;) {  // again after a reconnect
+    m_bInvalidated = false;
+    if (!m_IO.GetMainConnection() || !m_pNode) return false;
+    // A check ran recently enough (the idle poll or an earlier load): the
+    // entry is taken as it stands.
+    if (checkUpToDate && m_IO.Poll().IsDue()) {
+      if (!m_IO.CheckDocUpToDate(m_pNode, m_bInvalidated)) {
+        if (!m_IO.GetMainConnection()->IsConnectionLost() || m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+        continue;
+      }
+      m_IO.Poll().NoteRun();
+    }
+    // Deleted by someone else: nothing to load. Changed: it is read fresh,
+    // and the caller learns that its copy was replaced.
+    const bool replaced = m_bInvalidated;
+    if (replaced && !m_pNode->GetParent()) return false;
+    if (m_pNode->IsKindOfClass(NODE_ENTRY) && static_cast<tcEntry*>(m_pNode)->IsNew()) return true;
+    // An entry in memory (held here or loaded) is taken as it is: no load
+    // runs while its user types into it, which would rebuild the field
+    // being typed in.
+    if (!m_bForce && m_IO.IsNodeLoaded(m_pNode)) return true;
+    // A forced reload (Restore) reads the entry itself.
+    if (tGetIndexBy() && !m_bForce) {
+      tcLog::LogStr("Index by mode enabled, doing LoadAll instead...");
+      bool cancelled = false;
+      const bool ok = m_IO.LoadAll(nullptr, false, m_pNode, m_bInvalidated, cancelled);
+      return ok && !m_bInvalidated;
+    }
+    std::vector<tsTreeRow> rows;
+    int step = ReadRows(rows);
+    if (step > 0) step = BuildRows(rows);
+    if (step == 0) continue;
+    m_bInvalidated = m_bInvalidated || replaced;
+    return step > 0;
+  }
+}
+
+int tcRelatedLoad::ReadRows(std::vector<tsTreeRow>& rows) {
+  const uint32_t id = m_pNode->GetID();
+  tcLog::LogStr("Get related references");
+  std::vector<tcEntry*> referred, referring;
+  if (m_pNode->IsKindOfClass(NODE_ENTRY)) tGetRelatedReferences(static_cast<tcEntry*>(m_pNode), referred, referring);
+  tcLog::LogStr("Done Get related references");
+  // Entries already in memory are not read again: related ones by their
+  // own state, the entry itself unless forced.
+  std::vector<uint32_t> excluded;
+  for (const auto* list : {&referring, &referred})
+    for (tcEntry* e : *list)
+      if (e && (m_IO.IsInLoadedSet(e->GetID()) || (!m_bForce && m_IO.Checkouts().Holds(e->GetID())))) excluded.push_back(e->GetID());
+  // Forced, the entry itself is read again whatever its state.
+  const bool own = m_bForce || !(m_IO.IsInLoadedSet(id) || m_IO.Checkouts().Holds(id));
+  if (!own) excluded.push_back(id);
+  tcDbTable* tree = m_IO.Tables().At(tcODBCTables::T_TREE);
+  std::vector<tsDbValue> params;
+  const wxString sql = RelatedEntriesSQL(*tree, id, own, excluded, params);
+  if (!tree->StartSQLRead(sql, params)) {
+    if (m_IO.GetMainConnection()->IsConnectionLost()) return m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
+    tReporterOf(&m_IO).Message(
+        teReportSeverity::Error,
+        L"Failed to retrieve entry information from database.\n Please ensure with your database "
+        L"administrator that the database is functioning correctly.\nIf this problem is persistent then it "
+        L"could be the result of an unsupported database configuration, or a migration to a newer DBMS that "
+        L"has been performed via a database dump instead of via a saved .zvdict file.\nPlease contact "
+        L"Quennell support for further information.",
+        L"Error");
+    m_IO.Connection().EndReadTransaction();
+    return -1;
+  }
+  rows.reserve(64);
+  while (tree->GetRow()) rows.push_back(tReadTreeRow(*tree));
+  tree->EndRead(true);
+  const bool lost = m_IO.GetMainConnection()->IsConnectionLost();
+  m_IO.Connection().EndReadTransaction();
+  if (lost) return m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
+  return 1;
+}
+
+int tcRelatedLoad::BuildRows(std::vector<tsTreeRow>& rows) {
+  if (m_bForce && m_IO.IsInLoadedSet(m_pNode->GetID())) m_IO.MarkNodeAsNotLoaded(m_pNode);
+  bool rowsInvalidated = false;
+  bool built;
+  {
+    tcWriteLocker lock(m_IO.GetDoc()->GetLock());
+    built = m_IO.ProcessLoad(rowsInvalidated, m_bForce, m_pNode, rows.data(), rows.data() + rows.size());
+  }
+  if (!built) return m_IO.GetMainConnection()->IsConnectionLost() && m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
+  if (rowsInvalidated) {
+    bool again = false;
+    m_IO.CheckDocUpToDate(m_pNode, again);
+  }
+  m_bInvalidated = rowsInvalidated;
+  return 1;
+}

@@ -177,15 +177,20 @@ int tcODBC::LoadDictionaryPartial(int& step) { return tcLoadSequence(*this).Next
 
 void tTerminateOnCacheError(const tcIO* io, const char* what, int line) {
   kwLog(L"%hs failed [%ls] [%d], saving automatic backup and terminating.", what, L"ODBC", line);
+  tEndAfterCacheFailure(io, L"write to", L"ODBC");
+}
+
+void tEndAfterCacheFailure(const tcIO* io, const wchar_t* verb, const wchar_t* logName) {
   tReporterOf(io).Message(
       teReportSeverity::Error,
-      L"An error occurred attempting to write to the cache file, a corrupted cache file can cause data "
-      L"loss.\nThe program will now save an automatic backup of your work and close so that the corrupted "
-      L"cache file can be removed.\nPlease contact support for further assistance.",
+      std::wstring(L"An error occurred attempting to ") + verb +
+          L" the cache file, a corrupted cache file can cause data loss.\nThe program will now save an "
+          L"automatic backup of your work and close so that the corrupted cache file can be removed.\nPlease "
+          L"contact support for further assistance.",
       L"Error");
   tiStorageWindows& windows = tService<tiStorageWindows>();
   windows.CreateAutoBackup();
-  kwSaveErrorLog(0, L"ODBC");
+  kwSaveErrorLog(0, logName);
   windows.ExitApplication();
 }
 

@@ -244,21 +244,14 @@ class tcODBC : public tcIO {
  private:
   friend class tcBulkLoader;
   friend class tcChangePoll;
-  friend class tcCheckoutRequest;
   friend class tcDocLockRequest;
   friend class tcEntryBuilder;
   friend class tcEntryChanges;
   friend class tcHeaderLoader;
   friend class tcLoadSequence;
-  friend class tcLogOn;
   friend class tcNewDatabase;
-  friend class tcODBCRunner;
   friend class tcODBCSave;
   friend class tcReadAhead;
-  friend class tcSavePlanner;
-  friend class tcStoredProperties;
-  friend class tcStructureLoader;
-  friend class tcStylesLoader;
   friend class tcTableWriters;
   tcODBCRunner m_Runner{*this};
   tcTableWriters m_Writers{*this};
@@ -288,6 +281,10 @@ std::wstring tLocAboutDatasource(const char* key, const std::wstring& datasource
 // The broken-cache ending of a database IO: message, automatic backup,
 // error log, exit.
 void tTerminateOnCacheError(const tcIO* io, const char* what, int line);
+// The ending after a broken cache: the user told that the cache could not
+// be written to or read from (verb), the automatic backup, the error log
+// under logName, exit.
+void tEndAfterCacheFailure(const tcIO* io, const wchar_t* verb, const wchar_t* logName);
 
 // The data-source chooser of the "odbc" IO type.
 bool tSelectDatasource_ODBC(const tcDocument* doc, wchar_t* buffer);

@@ -127,17 +127,7 @@ void tcCached::FailureEnding(const wchar_t* step, const wchar_t* source, int lin
   kwLog(L"%ls failed [%ls] [%d], saving automatic backup and terminating.", step, source, line);
   // The program is ending: no further writes and no second message.
   m_File.Close();
-  tReporterOf(this).Message(
-      teReportSeverity::Error,
-      std::wstring(L"An error occurred attempting to ") + verb +
-          L" the cache file, a corrupted cache file can cause data loss.\nThe program will now save an "
-          L"automatic backup of your work and close so that the corrupted cache file can be removed.\nPlease "
-          L"contact support for further assistance.",
-      L"Error");
-  tiStorageWindows& windows = tService<tiStorageWindows>();
-  windows.CreateAutoBackup();
-  kwSaveErrorLog(0, L"CachedIO");
-  windows.ExitApplication();
+  tEndAfterCacheFailure(this, verb, L"CachedIO");
 }
 
 // ---------------------------------------------------------------------------

@@ -2275,7 +2275,7 @@ TEST_F(MariaDbMultiUser, TreeLayoutsOpenAndSave) {
   // the entry's index.
   auto clustered = [](const std::wstring& ds) {
     std::wstring name, prefix;
-    tcODBC::SplitDatasource(ds, name, prefix);
+    tcODBCConnection::SplitDatasource(ds, name, prefix);
     const std::wstring of = L"SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = DATABASE() "
                             L"AND table_name = '" + prefix + L"tree' AND ";
     const int primary = QueryIntMultiUser(ds, of + L"index_name = 'PRIMARY'");

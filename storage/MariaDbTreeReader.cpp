@@ -4,8 +4,8 @@
 // holds the change stamp the load's first worker read.
 #include <mysql.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -139,7 +139,11 @@ class tcMariaDbTreeReader : public tcServerTreeReader {
     MYSQL* work = Open(false, why);
     if (!work) return -1;
     const unsigned long id = mysql_thread_id(work);
-    std::atomic<bool> finished{false};
+    // The runner says when the statement is done, so a quick one is not
+    // held to the next look at the server and at Cancel.
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
+    bool finished = false;
     std::string error;
     std::thread runner([&] {
       if (mysql_real_query(work, sql.data(), sql.size()) != 0) {
@@ -151,14 +155,18 @@ class tcMariaDbTreeReader : public tcServerTreeReader {
         } while (mysql_next_result(work) == 0);
         if (mysql_errno(work) != 0) error = mysql_error(work);
       }
+      std::lock_guard<std::mutex> lock(doneMutex);
       finished = true;
+      doneSignal.notify_all();
     });
     MYSQL* asker = nullptr;
     std::string stopped;
     auto last = std::chrono::steady_clock::now();
-    while (!finished.load()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      if (finished.load()) break;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(doneMutex);
+        if (doneSignal.wait_for(lock, std::chrono::milliseconds(200), [&] { return finished; })) break;
+      }
       if (!goOn()) {
         stopped = "stopped";
       } else if (std::chrono::steady_clock::now() - last >= std::chrono::seconds(Source().answerSeconds)) {

@@ -117,11 +117,14 @@ std::wstring tGetOSDescription(const char* osReleasePath = "/etc/os-release");
 
 // Asks the system for the memory pages of a large range that is about to
 // be written (the node store's regions of a document's nodes) all at once,
-// in 2 MiB pages where it can, instead of one fault per 4 KiB page
-// on first write. Faults were most of the time of building a large document,
-// far more on a virtual machine. Only whole pages inside the range are
-// asked for; a range under 2 MiB, an older kernel or a refusal leaves the
-// pages to come on first use as before. The range's content is unchanged.
+// instead of one fault per 4 KiB page on first write. Faults were most of
+// the time of building a large document, far more on a virtual machine.
+// The pages are the system's base pages: the range is not marked for
+// large pages (MADV_HUGEPAGE), which on a virtual machine that hands freed
+// memory back to its host cost four times as much in a fresh process.
+// Only whole pages inside the range are asked for; a range under 2 MiB, an
+// older kernel or a refusal leaves the pages to come on first use as
+// before. The range's content is unchanged.
 void tPrefaultPages(void* p, size_t bytes);
 
 // Gives the heap's free pages back to the system, in every arena (the

@@ -35,8 +35,11 @@
 // the system (madvise, with other emptied slabs: at most 4 MiB wait to go)
 // and waits in a list for reuse; its addresses stay mapped. Regions are
 // aligned to 2 MiB and their pages asked for at once when mapped (and a
-// reused slab's 2 MiB around it), in large pages where the system has them:
-// a fault per 4 KiB page was most of the time of building a large document.
+// reused slab's 2 MiB around it): a fault per 4 KiB page was most of the
+// time of building a large document. They are asked for in 4 KiB pages,
+// not large ones (tPrefaultPages): on a virtual machine that hands freed
+// memory back to its host, a fresh process's large pages must be backed
+// by the host again, and filling them cost four to six times as much.
 //
 // Built with AddressSanitizer, every block is a heap block of its own
 // instead. The sanitizer then sees each node, list and text: it reports one
@@ -111,8 +114,10 @@ constexpr size_t kRegionBytes = 4 * 1024 * 1024;
 // The range regions are opened in: as far as a block's handle reaches
 // (2^32 steps of 8 bytes).
 constexpr size_t kRangeBytes = size_t(32) << 30;
-// Regions are aligned to the system's large pages (2 MiB on x86-64), so
-// that their memory can be handed over in large pages.
+// Regions are aligned to the system's large pages (2 MiB on x86-64): the
+// unit their pages are asked for in, and where the system uses large
+// pages of its own accord (transparent huge pages always on) a region
+// takes whole ones.
 constexpr size_t kLargePageBytes = 2 * 1024 * 1024;
 // Emptied slabs whose pages are given back together (4 MiB).
 constexpr size_t kReleaseBatch = 64;

@@ -2,6 +2,9 @@
 #include <sys/mman.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -121,9 +124,32 @@ TEST(OSInfo, LinuxCode) {
   EXPECT_EQ(tGetOSName(-1), L"Unknown");
 }
 
+namespace {
+// The flags of the mappings that overlap [a, a + n) (VmFlags of
+// /proc/self/smaps, e.g. "rd wr mr mw me ac"), one line each.
+std::vector<std::string> MappingFlags(const void* a, size_t n) {
+  const unsigned long begin = (unsigned long)a, end = begin + n;
+  std::vector<std::string> flags;
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    unsigned long lo = 0, hi = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx ", &lo, &hi) == 2 && line.find(':') > line.find(' ')) {
+      inside = lo < end && begin < hi;
+    } else if (inside && line.compare(0, 8, "VmFlags:") == 0) {
+      flags.push_back(line.substr(8) + " ");
+    }
+  }
+  return flags;
+}
+}  // namespace
+
 // A mapped range at an address that is not page aligned: asking for its
 // pages makes the whole pages inside it resident and nothing beyond it;
-// what was written before stays, the rest reads zero.
+// what was written before stays, the rest reads zero. The range is not
+// marked for large pages (where freed memory goes back to a virtual
+// machine's host, a fresh large page costs several times its 4 KiB pages).
 TEST(PrefaultPages, MakesThePagesResidentAndKeepsTheContent) {
   const size_t total = 8u << 20, offset = 1000, bytes = (6u << 20) + 123, step = 3 * 4096 + 7;
   const auto mark = [](size_t i) { return (unsigned char)(i % 251 + 1); };
@@ -144,6 +170,12 @@ TEST(PrefaultPages, MakesThePagesResidentAndKeepsTheContent) {
     for (size_t i = 1; i < (offset + bytes) / 4096; ++i) missing += !(resident[i] & 1);
     EXPECT_EQ(missing, 0u) << "pages inside the range not resident";
     EXPECT_FALSE(resident.back() & 1) << "a page outside the range was asked for";
+    const std::vector<std::string> flags = MappingFlags(p, bytes);
+    ASSERT_FALSE(flags.empty()) << "the range's mapping is not in /proc/self/smaps";
+    for (const std::string& f : flags) {
+      EXPECT_NE(f.find(" wr "), std::string::npos) << "not the writable mapping: " << f;
+      EXPECT_EQ(f.find(" hg "), std::string::npos) << "a part of the range was marked for large pages: " << f;
+    }
     for (size_t i = 0; i < bytes; ++i) {
       const unsigned char want = written && i % step == 0 ? mark(i) : 0;
       if (p[i] != want) {

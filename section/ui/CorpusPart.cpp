@@ -47,6 +47,11 @@ void CCorpusPart::Create(wxNotebook* notebook) {
   m_pManager = new tcCorpusManager;
   m_pManager->Init(m_pCorpus, true, wxStandardPaths::Get().GetUserLocalDataDir().ToStdWstring());
   m_pCorpus->ReadFromDocument();
+}
+
+void CCorpusPart::AddPage(size_t at) {
+  if (m_pPage || !m_pCorpus || !m_pNotebook) return;
+  CSection& w = Host();
   class tcOwner : public CDlgCorpSearch::tiOwner {
    public:
     explicit tcOwner(CSection* w) : m_w(w) {}
@@ -58,8 +63,8 @@ void CCorpusPart::Create(wxNotebook* notebook) {
    private:
     CSection* m_w;
   };
-  m_pPage = new CDlgCorpSearch(m_pCorpus, notebook, w.GetDocument(), std::make_unique<tcOwner>(&w));
-  notebook->AddPage(m_pPage, loc::TrPlatform("F6_CORPUS"), true);
+  m_pPage = new CDlgCorpSearch(m_pCorpus, m_pNotebook, w.GetDocument(), std::make_unique<tcOwner>(&w));
+  m_pNotebook->InsertPage(at, m_pPage, loc::TrPlatform("F6_CORPUS"), false);
   m_pPage->Init();
 }
 
@@ -82,12 +87,14 @@ void CCorpusPart::Destroy() {
 
 void CCorpusPart::DoCorpusSearch(const std::wstring& text) {
   kwLog(L"Controller::DoF6Search(%ls)", text.c_str());
+  Host().MakeDeferredPages();
   if (!m_pPage) return;
   Host().SetSelectedTab(m_pPage, false);
   m_pPage->SearchFor(text);
 }
 
 void CCorpusPart::ToggleAutoSearch() {
+  Host().MakeDeferredPages();
   if (m_pPage) m_pPage->SetAutoSearch(!m_pPage->GetAutoSearch());
 }
 

@@ -18,8 +18,10 @@ class CCorpusPart : public CSectionPart {
   explicit CCorpusPart(CSection& host);
   ~CCorpusPart() override;
 
-  // Makes the corpus and adds its page to the notebook (once).
+  // Makes the corpus (once).
   void Create(wxNotebook* notebook);
+  // Makes its page as the notebook's page at (once).
+  void AddPage(size_t at);
   // Removes the page and frees the corpus (also done on destruction).
   void Destroy();
 

@@ -91,6 +91,9 @@
 namespace {
 
 const wchar_t* kSectionGroup = L"/UserInterface/Section";
+// The notebook's pages made when first needed: F3 to F6.
+const size_t kFirstDeferredPage = 2;
+const char* const kDeferredPageLabels[] = {"F3_SEARCH", "F4_FORMAT", "F5_FILTER", "F6_CORPUS"};
 
 using loc::TrPlatform;
 
@@ -105,7 +108,11 @@ wxEND_EVENT_TABLE()
 CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode)
     : CZVWindow(parent, id, wxDefaultPosition, wxDefaultSize, 0), m_Model(doc, sectionNode) {
   tcDebugContext scope("CSection::CSection");
-  Bind(wxEVT_IDLE, [this](wxIdleEvent& event) { m_Refresh.OnIdle(event); });
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+    // The list and the tree have been drawn by now.
+    MakeDeferredPages();
+    m_Refresh.OnIdle(event);
+  });
   Bind(wxEVT_SASH_DRAGGED, &CSection::OnSashEvent, this, SectionId(ID_PREVIEW_SASH), SectionId(ID_EDITPANELS_SASH));
   // Script values of the window fail once it is gone.
   tcLiveObjects::Register(this, tLiveDocWindow);
@@ -194,6 +201,7 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   m_EntryEdit.BindEvents();
   m_Commands.BindEvents();
   tApplySectionTabImages(m_pNotebook);
+  m_Filters.CreateTaggedFilter();
   m_Filters.RebuildAllFilters();
   m_Filters.UpdateControls();
   m_Search.RefreshResultsHTML();
@@ -255,13 +263,47 @@ void CSection::CreateNotebook() {
   panel->SetSizer(s);
 
   m_Attributes.CreatePanes(m_pNotebook);
-  m_Search.AddPage(m_pNotebook);
-  m_Settings.AddPage(m_pNotebook);
-  m_Filters.AddPage(m_pNotebook);
+  // The search, format, filter and corpus pages hold their places (and
+  // labels) with empty pages until they are made (MakeDeferredPages).
+  for (const char* label : kDeferredPageLabels)
+    m_pNotebook->AddPage(new wxPanel(m_pNotebook, wxID_ANY), TrPlatform(label), false);
+  m_bPagesDeferred = true;
   m_Corpus.Create(m_pNotebook);
   if (m_Attributes.ShouldEnableXML_F7()) m_Attributes.SetupXMLEditControl();
   m_pNotebook->SetSelection(0);
-  m_Settings.InitFormatPane();
+  m_pNotebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
+    event.Skip();
+    MakeDeferredPages();
+  });
+}
+
+void CSection::MakeDeferredPages() {
+  if (!m_bPagesDeferred || m_bMakingPages || !m_pNotebook) return;
+  tcDebugContext scope("CSection::MakeDeferredPages");
+  m_bMakingPages = true;
+  const int selected = m_pNotebook->GetSelection();
+  wxWindowUpdateLocker noUpdates(m_pNotebook);
+  // Each page takes its empty page's place, image and label.
+  const std::function<void(size_t)> makers[] = {
+      [this](size_t at) { m_Search.AddPage(m_pNotebook, at); },
+      [this](size_t at) { m_Settings.AddPage(m_pNotebook, at); },
+      [this](size_t at) { m_Filters.AddPage(m_pNotebook, at); },
+      [this](size_t at) { m_Corpus.AddPage(at); }};
+  for (size_t i = 0; i < std::size(makers); ++i) {
+    const size_t at = kFirstDeferredPage + i;
+    const int image = m_pNotebook->GetPageImage(at);
+    const size_t before = m_pNotebook->GetPageCount();
+    makers[i](at);
+    if (m_pNotebook->GetPageCount() == before + 1) {
+      m_pNotebook->DeletePage(at + 1);
+      if (image >= 0) m_pNotebook->SetPageImage(at, image);
+    }
+  }
+  if (selected >= 0 && static_cast<size_t>(selected) < m_pNotebook->GetPageCount())
+    m_pNotebook->ChangeSelection(static_cast<size_t>(selected));
+  m_bPagesDeferred = false;
+  m_bMakingPages = false;
+  tcLog::LogStr("CSection::MakeDeferredPages: done");
 }
 
 void tToggleXMLEditControl() {
@@ -437,12 +479,14 @@ void CSection::StepSidePanelWidth(int step) {
 // ---------------------------------------------------------------- focus
 
 void CSection::SetSelectedTab(wxWindow* page, bool focus) {
+  MakeDeferredPages();
   for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i)
     if (m_pNotebook->GetPage(i) == page) m_pNotebook->SetSelection(i);
   if (focus) m_pNotebook->SetFocus();
 }
 
 void CSection::ShowPage(int page) {
+  MakeDeferredPages();
   if (page < 0 || page >= static_cast<int>(m_pNotebook->GetPageCount())) return;
   m_pNotebook->SetSelection(static_cast<size_t>(page));
   if (page == 0) m_pNotebook->SetFocus();

@@ -161,8 +161,21 @@ class CSection : public CZVWindow {
   // Makes the side panel with the entry list a step narrower (-1) or wider.
   void StepSidePanelWidth(int step);
 
-  // Pieces for tests and the main window.
-  wxNotebook* GetNotebook() const { return m_pNotebook; }
+  // The search, format, filter and corpus pages are made when one of them
+  // is first shown, or at the window's first idle time, whichever comes
+  // first (until then the notebook holds empty pages with their labels).
+  // Whatever reaches the notebook through GetNotebook, or a part's action
+  // that needs its page, makes them first.
+  void MakeDeferredPages();
+  bool PagesDeferred() const { return m_bPagesDeferred; }
+
+  // Pieces for tests and the main window (every page made).
+  wxNotebook* GetNotebook() {
+    MakeDeferredPages();
+    return m_pNotebook;
+  }
+  // The notebook as it is, for the window's own parts while it is made.
+  wxNotebook* GetNotebookAsMade() const { return m_pNotebook; }
   wxSashWindow* GetPreviewSash() const { return m_pPreviewSash; }
   wxSashWindow* GetSidePanelSash() const { return m_pSideSash; }
   wxSashWindow* GetEditPanelsSash() const { return m_pEditSash; }
@@ -229,6 +242,8 @@ class CSection : public CZVWindow {
   double m_dEditPanelsHeight = 0.5;
   tcProperties::tListenerHandle m_hOptionListener = nullptr;
   wxNotebook* m_pNotebook = nullptr;
+  bool m_bPagesDeferred = false;
+  bool m_bMakingPages = false;
   bool m_bPreviewBeside = false;
   std::map<std::wstring, std::wstring> m_CommandDescriptions;
 

@@ -181,19 +181,19 @@ void CAttributesPart::SetupXMLEditControl() {
   tcDebugContext scope("CSection::SetupXMLEditControl");
   if (ShouldEnableXML_F7() && !m_pXMLPage) {
     tcLog::LogStr("SetupXMLEditControl: Creating tab");
-    ZVXMLEditor* editor = new ZVXMLEditor(Host().GetNotebook(), wxID_ANY, Host().GetDocument(), false, false, true, UI_ID_DEFAULT,
+    ZVXMLEditor* editor = new ZVXMLEditor(Host().GetNotebookAsMade(), wxID_ANY, Host().GetDocument(), false, false, true, UI_ID_DEFAULT,
                                           wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
     // The notebook takes the page's size as its own minimum otherwise.
     editor->SetMinSize(wxSize(20, 20));
     editor->SetOverlayHandler(
         [](wxWindow*, void* data) { return static_cast<CAttributesPart*>(data)->OnAttemptEditCallback(); }, this);
     m_pXMLPage = editor;
-    Host().GetNotebook()->AddPage(m_pXMLPage, wxT("XML editor (F7)"), true);
+    Host().GetNotebookAsMade()->AddPage(m_pXMLPage, wxT("XML editor (F7)"), true);
     editor->SetEditNode(Model().SelectedNode(), 0);
     editor->SetReadOnlyText(!tCanEditEntries(Model().Document()), tEntryEditsRefusedText(Model().Document()));
   } else if (!ShouldEnableXML_F7() && m_pXMLPage) {
     tcLog::LogStr("SetupXMLEditControl: Deleting tab");
-    Host().GetNotebook()->DeletePage(6);
+    Host().GetNotebookAsMade()->DeletePage(6);
     m_pXMLPage = nullptr;
   }
   tcLog::LogStr("SetupXMLEditControl: Done");
@@ -211,8 +211,7 @@ bool CAttributesPart::MayLeaveNode() {
     if (field->HoldsUnappliedText() && !field->MayLeave()) {
       // The page with the problem comes to the front.
       if (field == GetXMLEditor())
-        for (size_t i = 0; i < Host().GetNotebook()->GetPageCount(); ++i)
-          if (Host().GetNotebook()->GetPage(i) == field) Host().GetNotebook()->SetSelection(i);
+        Host().SetSelectedTab(field, false);
       field->SetFocus();
       return false;
     }

@@ -44,6 +44,25 @@ T* FindShownOfKind(wxWindow* root) {
   return FindShown<T>(root, [](T*) { return true; });
 }
 
+// The document windows at or below root make the notebook pages they
+// still owe first (the search, format, filter and corpus panes).
+void MakeDeferredPagesBelow(wxWindow* root) {
+  if (CSection* window = dynamic_cast<CSection*>(root)) {
+    window->MakeDeferredPages();
+    return;
+  }
+  FindShown<CSection>(root, [](CSection* window) {
+    window->MakeDeferredPages();
+    return false;
+  });
+}
+
+template <typename T>
+T* FindPaneOfKind(wxWindow* root) {
+  MakeDeferredPagesBelow(root);
+  return FindShownOfKind<T>(root);
+}
+
 }  // namespace
 
 CZVListCtrl* tShownEntryList(wxWindow* window) { return FindShownById<CZVListCtrl>(window, ID_ENTRYLIST); }
@@ -57,10 +76,10 @@ ZVXMLEditor* tShownXMLEditor(wxWindow* window) {
   return FindShown<ZVXMLEditor>(window, [](ZVXMLEditor* e) { return dynamic_cast<wxNotebook*>(e->GetParent()) != nullptr; });
 }
 wxListCtrl* tShownReferencesList(wxWindow* window) { return FindShownById<wxListCtrl>(window, ID_BILINGUALREFS); }
-CSearch* tShownSearchPane(wxWindow* window) { return FindShownOfKind<CSearch>(window); }
-CFormat* tShownFormatPane(wxWindow* window) { return FindShownOfKind<CFormat>(window); }
-CFilter* tShownFilterPane(wxWindow* window) { return FindShownOfKind<CFilter>(window); }
-CDlgCorpSearch* tShownCorpusPage(wxWindow* window) { return FindShownOfKind<CDlgCorpSearch>(window); }
+CSearch* tShownSearchPane(wxWindow* window) { return FindPaneOfKind<CSearch>(window); }
+CFormat* tShownFormatPane(wxWindow* window) { return FindPaneOfKind<CFormat>(window); }
+CFilter* tShownFilterPane(wxWindow* window) { return FindPaneOfKind<CFilter>(window); }
+CDlgCorpSearch* tShownCorpusPage(wxWindow* window) { return FindPaneOfKind<CDlgCorpSearch>(window); }
 
 const char* const kSectionToolbarName = "sectionToolbar";
 

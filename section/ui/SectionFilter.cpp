@@ -82,13 +82,21 @@ void CFilterPart::OnDocumentEvent(tcEvent* evt, void*, void* p2) {
   }
 }
 
-void CFilterPart::AddPage(wxNotebook* notebook) {
-  if (m_pFilter) return;
-  m_pTaggedFilter.reset(new tcFilterTagged(&Model().TagSet()));
+void CFilterPart::CreateTaggedFilter() {
+  if (!m_pTaggedFilter) m_pTaggedFilter.reset(new tcFilterTagged(&Model().TagSet()));
   m_FilterTool.m_bUseFilterSelectTree = tOptions()->GetBool(L"/Filter", L"TreeSelectionList", true);
+}
+
+void CFilterPart::AddPage(wxNotebook* notebook, size_t at) {
+  if (m_pFilter) return;
+  CreateTaggedFilter();
   m_pFilter = new CFilter(&Host(), &m_FilterTool, notebook);
   m_pFilter->Init();
-  notebook->AddPage(m_pFilter, loc::TrPlatform("F5_FILTER"), true);
+  notebook->InsertPage(at, m_pFilter, loc::TrPlatform("F5_FILTER"), false);
+  m_pFilter->RebuildFilterConditionsListUI();
+  m_pFilter->UpdateFilterControls();
+  if (auto* box = dynamic_cast<wxCheckBox*>(m_pFilter->GetControl(FilterPaneId(ID_FILTER_AUTOCHECK))))
+    box->SetValue(m_bRealTimeFilter);
 }
 
 void CFilterPart::UpdateControls() {

@@ -27,9 +27,11 @@ class CFilterPart : public CSectionPart {
   explicit CFilterPart(CSection& host);
   ~CFilterPart() override;
 
-  // Creates the F5 pane as a page of the notebook (once) and the filter of
-  // the tagged entries.
-  void AddPage(wxNotebook* notebook);
+  // The filter of the tagged entries (once, with the window).
+  void CreateTaggedFilter();
+  // Creates the F5 pane as the notebook's page at (once), showing the
+  // conditions, their ticks and modes and the real-time check as they are.
+  void AddPage(wxNotebook* notebook, size_t at);
   // The pane shows the conditions and the applied filter again.
   void UpdateControls();
   // The condition list the pane shows: its filters, one by its row, its

@@ -62,12 +62,13 @@ struct tsSearchProgress {
 
 }  // namespace
 
-void CSearchPart::AddPage(wxNotebook* notebook) {
+void CSearchPart::AddPage(wxNotebook* notebook, size_t at) {
   if (m_pSearch) return;
   tSearchFlagsToContext(Model().SectionSettings(), m_SearchContext);
   m_pSearch = new CSearch(&Host(), notebook);
   m_pSearch->Init();
-  notebook->AddPage(m_pSearch, loc::TrPlatform("F3_SEARCH"), true);
+  notebook->InsertPage(at, m_pSearch, loc::TrPlatform("F3_SEARCH"), false);
+  RefreshResultsHTML();
 }
 
 void CSearchPart::SetOption(bool tsSearchContext::*option, bool on) {
@@ -80,6 +81,7 @@ void CSearchPart::OnPageSelected() {
 }
 
 void CSearchPart::ShowPageInResults(const std::string& page) {
+  Host().MakeDeferredPages();
   if (m_pSearch) m_pSearch->ShowResultsPage(page);
 }
 
@@ -92,6 +94,7 @@ void CSearchPart::MarkResultTagged(uint32_t entryID, bool tagged) {
 }
 
 void CSearchPart::SearchWithFieldBreakdown() {
+  Host().MakeDeferredPages();
   if (m_pSearch) DoSearch(m_pSearch->GetSearchText(), true);
 }
 
@@ -136,6 +139,7 @@ void CSearchPart::FillInSearchExcludes(tsSearchContext& ctx) const {
 }
 
 void CSearchPart::DoSearch(const wxString& searchText, bool showFieldBreakdown) {
+  Host().MakeDeferredPages();
   const std::wstring text = searchText.ToStdWstring();
   // Termbases search their section's entries; documents listed by their
   // nodes (TMX, XLIFF, XML) the units of their rows.
@@ -194,9 +198,13 @@ void CSearchPart::DoSearch(const wxString& searchText, bool showFieldBreakdown) 
   if (done) RefreshResultsHTML();
 }
 
-void CSearchPart::DoSearchTag(bool tag) { SearchTag(tag, m_pSearch ? m_pSearch->GetSearchText().ToStdWstring() : L""); }
+void CSearchPart::DoSearchTag(bool tag) {
+  Host().MakeDeferredPages();
+  SearchTag(tag, m_pSearch ? m_pSearch->GetSearchText().ToStdWstring() : L"");
+}
 
 void CSearchPart::SearchTag(bool tag, const std::wstring& text) {
+  Host().MakeDeferredPages();
   tcLog::LogStr("CSection::DoSearchTag");
   tcSectionModel& model = Model();
   if (!model.IsSection() || model.NodeRows() || !m_pSearch) return;
@@ -302,6 +310,7 @@ void CSearchPart::RefreshResultsHTML() {
 }
 
 void CSearchPart::SearchF3(const std::wstring& text) {
+  Host().MakeDeferredPages();
   if (Host().GetNotebook() && m_pSearch && Host().GetNotebook()->GetPageCount() > kSearchPage) {
     Host().GetNotebook()->SetSelection(kSearchPage);
     m_pSearch->OnSelected();
@@ -312,6 +321,7 @@ void CSearchPart::SearchF3(const std::wstring& text) {
 // ---------------------------------------------------------------- links
 
 void CSearchPart::LinkSearchAsFilter(const tsLink& link) {
+  Host().MakeDeferredPages();
   if (!Model().IsSection() || !m_pSearch) return;
   tcFilterSearchSection* f = new tcFilterSearchSection();
   // The page's own text: what the user sees above the link.
@@ -330,6 +340,7 @@ void CSearchPart::LinkSearchAsFilter(const tsLink& link) {
 }
 
 void CSearchPart::LinkSearchResultsPage(const std::wstring& args) {
+  Host().MakeDeferredPages();
   long long n = -1;
   if (!args.empty() && args.size() < 12 && args.find_first_not_of(L"0123456789") == std::wstring::npos)
     n = std::stoll(args);

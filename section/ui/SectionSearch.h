@@ -18,9 +18,9 @@ class CSearchPart : public CSectionPart {
  public:
   explicit CSearchPart(CSection& host) : CSectionPart(host) {}
 
-  // Creates the F3 pane as a page of the notebook (once), with the search
-  // options kept for the data source.
-  void AddPage(wxNotebook* notebook);
+  // Creates the F3 pane as the notebook's page at (once), with the search
+  // options kept for the data source, and shows the last results in it.
+  void AddPage(wxNotebook* notebook, size_t at);
   // The options the pane's boxes set; setting one keeps it for the data
   // source.
   tsSearchContext GetOptions() const { return m_SearchContext; }

@@ -41,14 +41,11 @@ void CSettingsPart::LoadPerDatasourceSettings() { Model().LoadSettings(); }
 
 void CSettingsPart::SavePerDatasourceSettings() { Model().SaveSettings(); }
 
-void CSettingsPart::AddPage(wxNotebook* notebook) {
+void CSettingsPart::AddPage(wxNotebook* notebook, size_t at) {
   if (m_pFormatPane) return;
   m_pFormatPane = new CFormat(this, notebook);
-  notebook->AddPage(m_pFormatPane, loc::TrPlatform("F4_FORMAT"), true);
-}
-
-void CSettingsPart::InitFormatPane() {
-  if (m_pFormatPane) m_pFormatPane->Init();
+  notebook->InsertPage(at, m_pFormatPane, loc::TrPlatform("F4_FORMAT"), false);
+  m_pFormatPane->Init();
 }
 
 SFormat& CSettingsPart::GetFormatRecord() { return Model().FormatRecord(); }
@@ -68,6 +65,7 @@ void CSettingsPart::DoSortBy(const std::wstring& text) {
 
 std::vector<std::wstring> CSettingsPart::SortByChoices() const {
   std::vector<std::wstring> out;
+  Host().MakeDeferredPages();
   wxChoice* choice = m_pFormatPane ? m_pFormatPane->GetSortByChoice() : nullptr;
   for (unsigned i = 0; choice && i < choice->GetCount(); ++i) out.push_back(choice->GetString(i).ToStdWstring());
   return out;

@@ -22,8 +22,8 @@ class CSettingsPart : public CSectionPart, public tcFormatPaneOwner {
   void SavePerDatasourceSettings();
   // The format pane as a page of the notebook (made once), and its set-up
   // once the notebook is complete.
-  void AddPage(wxNotebook* notebook);
-  void InitFormatPane();
+  // The F4 pane as the notebook's page at (once), filled in.
+  void AddPage(wxNotebook* notebook, size_t at);
   // The format pane's sort-by choice takes text (as the user's choice does).
   void DoSortBy(const std::wstring& text) override;
   // The texts the sort-by choice offers.

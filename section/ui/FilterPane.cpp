@@ -477,9 +477,9 @@ void CFilter::OnRadioModeE(wxCommandEvent& event) {
 
 // ---------------------------------------------------------------- model to controls
 
-void CFilter::UpdateFilterControls() {
+void CFilter::UpdateFilterControls(bool tellStatus) {
   tcDebugContext scope("CFilter::UpdateFilterControls");
-  UpdateSelectedFilterInfo();
+  UpdateSelectedFilterInfo(tellStatus);
   if (!m_pFilterToolModel) return;
   if (m_pFilterFieldsI && m_pFilterFieldsE && m_pSection) {
     ++m_nUpdatingControls;
@@ -514,7 +514,12 @@ void CFilter::UpdateTreeItemStates(wxTreeCtrl* tree, const wxTreeItemId& item, c
     UpdateTreeItemStates(tree, c, list);
 }
 
-void CFilter::UpdateSelectedFilterInfo() {
+std::wstring tSelectedConditionsText(int include, int exclude) {
+  return tStrFormat(L"%ls %d condition(s) selected, %ls %d condition(s) selected", Tr("FILTER_INCLUDE").c_str(),
+                    include, Tr("FILTER_SUBTRACT").c_str(), exclude);
+}
+
+void CFilter::UpdateSelectedFilterInfo(bool tellStatus) {
   tcDebugContext scope("CFilter::UpdateSelectedFilterInfo");
   if (!m_pFilterToolModel) return;
   const int ni = static_cast<int>(m_pFilterToolModel->m_FilterConditionsI.size());
@@ -522,9 +527,8 @@ void CFilter::UpdateSelectedFilterInfo() {
   const std::wstring include = Tr("FILTER_INCLUDE"), exclude = Tr("FILTER_SUBTRACT");
   if (m_pRadioModeI) m_pRadioModeI->SetLabel((ni > 0 ? tStrFormat(L"[%d] ", ni) : std::wstring()) + include);
   if (m_pRadioModeE) m_pRadioModeE->SetLabel((ne > 0 ? tStrFormat(L"[%d] ", ne) : std::wstring()) + exclude);
-  m_sStatus = tStrFormat(L"%ls %d condition(s) selected, %ls %d condition(s) selected", include.c_str(), ni,
-                         exclude.c_str(), ne);
-  ICallMethodInNamedInterface("frame", "SetStatusText", {m_sStatus});
+  m_sStatus = tSelectedConditionsText(ni, ne);
+  if (tellStatus) ICallMethodInNamedInterface("frame", "SetStatusText", {m_sStatus});
 }
 
 // ---------------------------------------------------------------- buttons

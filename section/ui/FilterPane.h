@@ -62,6 +62,10 @@ class tcTreeItemData : public wxTreeItemData {
   tcTreeItem* m_pItem;
 };
 
+// The status bar's text of the ticked conditions: how many include, how
+// many exclude.
+std::wstring tSelectedConditionsText(int include, int exclude);
+
 class CFilter : public wxPanel {
  public:
   CFilter(CSection* section, tcFilterTool* model, wxWindow* parent, wxWindowID id = wxID_ANY);
@@ -76,8 +80,10 @@ class CFilter : public wxPanel {
   // Adds a condition item just put under "User filters:" to both columns.
   void AddUserFilter(tcTreeItem* item);
   // Ticks, modes, labels, status and enabling from the model.
-  void UpdateFilterControls();
-  void UpdateSelectedFilterInfo();
+  // The controls follow the model; tellStatus: the main window's status
+  // bar says how many conditions are ticked.
+  void UpdateFilterControls(bool tellStatus = true);
+  void UpdateSelectedFilterInfo(bool tellStatus = true);
   // Toggles a tree item's tick and the model's list with it.
   void DoItemStateToggle(wxTreeCtrl* tree, const wxTreeItemId& item);
 

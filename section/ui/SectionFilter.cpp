@@ -23,6 +23,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/registry/Interface.h"
 #include "preview/EntryErrors.h"
 #include "search/FilterKinds.h"
 #include "search/FilterVisualisation.h"
@@ -94,13 +95,21 @@ void CFilterPart::AddPage(wxNotebook* notebook, size_t at) {
   m_pFilter->Init();
   notebook->InsertPage(at, m_pFilter, loc::TrPlatform("F5_FILTER"), false);
   m_pFilter->RebuildFilterConditionsListUI();
-  m_pFilter->UpdateFilterControls();
+  // The status bar said it when the window was made or the ticks changed.
+  m_pFilter->UpdateFilterControls(false);
   if (auto* box = dynamic_cast<wxCheckBox*>(m_pFilter->GetControl(FilterPaneId(ID_FILTER_AUTOCHECK))))
     box->SetValue(m_bRealTimeFilter);
 }
 
 void CFilterPart::UpdateControls() {
-  if (m_pFilter) m_pFilter->UpdateFilterControls();
+  if (m_pFilter) {
+    m_pFilter->UpdateFilterControls();
+    return;
+  }
+  // No pane yet: the status bar says what it would.
+  ICallMethodInNamedInterface("frame", "SetStatusText",
+                              {tSelectedConditionsText(static_cast<int>(m_FilterTool.m_FilterConditionsI.size()),
+                                                       static_cast<int>(m_FilterTool.m_FilterConditionsE.size()))});
 }
 
 void CFilterPart::TickCondition(tcFilter* filter, bool include, bool tick) {
@@ -158,7 +167,7 @@ void CFilterPart::RecreateFilter() {
   for (tcFilter* f : m_BuiltFilters) delete f;
   m_BuiltFilters.clear();
   RebuildAllFilters();
-  if (m_pFilter) m_pFilter->UpdateFilterControls();
+  UpdateControls();
 }
 
 void CFilterPart::ApplyFilter() {
@@ -183,7 +192,7 @@ void CFilterPart::DoResetFilter() {
   m_FilterTool.m_FilterConditionsE.clear();
   m_FilterTool.m_nModeI = 0;
   m_FilterTool.m_nModeE = 0;
-  if (m_pFilter) m_pFilter->UpdateFilterControls();
+  UpdateControls();
   SetRealtimeFilterCheck(false, false);
 }
 
@@ -338,7 +347,7 @@ void CFilterPart::ApplySpecialFilter(tcFilter* filter) {
   m_FilterTool.m_FilterConditionsE.clear();
   m_FilterTool.m_nModeI = 1;
   m_FilterTool.m_nModeE = 0;
-  if (m_pFilter) m_pFilter->UpdateFilterControls();
+  UpdateControls();
   ApplyFilter();
 }
 

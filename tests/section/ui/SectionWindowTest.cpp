@@ -8,12 +8,14 @@
 #include <memory>
 
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/filefn.h>
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
+#include <wx/radiobox.h>
 #include <wx/sashwin.h>
 #include <wx/textctrl.h>
 
@@ -31,10 +33,13 @@
 #include "fendcore/settings/Config.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameWindow.h"
+#include "corpus/ui/DlgCorpSearch.h"
 #include "preview/ui/FormatPane.h"
 #include "support/HtmlViewText.h"
 #include "section/SectionDocs.h"
 #include "section/ui/Section.h"
+#include "section/ui/FilterPane.h"
+#include "section/ui/SearchPane.h"
 #include "section/ui/SectionControls.h"
 #include "section/ui/ZVListCtrl.h"
 #include "support/TestSupport.h"
@@ -341,3 +346,91 @@ TEST(SectionWindow, SelectingAnEntryHiddenByTheFilterAddsItsRow) {
 }
 
 }  // namespace
+
+// The search, format, filter and corpus pages are made when one of them is
+// first needed: a click on its tab (the notebook's own selection), a part's
+// action on its page, or the window's first idle time. They take their
+// places with their labels and images, and show what was set before them.
+TEST(SectionWindow, PagesMadeLaterTakeTheirPlacesAndShowWhatWasSetBefore) {
+  sectiontest::Dict d({L"one", L"two"}, true);
+  tApp()->AppSetDoc(d.doc.get());
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("Pages"), wxDefaultPosition, wxSize(1100, 760));
+  frame->Show();
+  auto open = [&] {
+    std::vector<CSection*> made = tCreateSectionWindows(frame, d.doc.get());
+    EXPECT_EQ(made.size(), 1u);
+    made[0]->SetSize(0, 0, 1100, 700);
+    return made[0];
+  };
+
+  CSection* w = open();
+  ASSERT_TRUE(w->PagesDeferred());
+  wxNotebook* book = w->GetNotebookAsMade();
+  const size_t count = book->GetPageCount();
+  std::vector<wxString> labels;
+  std::vector<int> images;
+  for (size_t i = 0; i < count; ++i) {
+    labels.push_back(book->GetPageText(i));
+    images.push_back(book->GetPageImage(i));
+  }
+  // A condition ticked and the real-time check turned on before the filter
+  // page exists.
+  CFilterPart& filters = w->Filters();
+  tcFilter* condition = nullptr;
+  for (size_t row = 0; row < filters.ConditionCount() && !condition; ++row) condition = filters.ConditionFilter(row);
+  ASSERT_NE(condition, nullptr);
+  filters.TickCondition(condition, true, true);
+  filters.SetRealTimeFilter(true);
+  EXPECT_TRUE(w->PagesDeferred());
+
+  book->SetSelection(4);
+  EXPECT_FALSE(w->PagesDeferred());
+  ASSERT_EQ(book->GetPageCount(), count);
+  EXPECT_EQ(book->GetSelection(), 4);
+  for (size_t i = 0; i < count; ++i) {
+    EXPECT_EQ(book->GetPageText(i), labels[i]) << i;
+    EXPECT_EQ(book->GetPageImage(i), images[i]) << i;
+  }
+  EXPECT_EQ(book->GetPage(2), tShownSearchPane(w));
+  EXPECT_EQ(book->GetPage(3), tShownFormatPane(w));
+  EXPECT_EQ(book->GetPage(5), tShownCorpusPage(w));
+  CFilter* pane = tShownFilterPane(w);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(book->GetPage(4), pane);
+  auto* box = dynamic_cast<wxCheckBox*>(pane->GetControl(FilterPaneId(ID_FILTER_AUTOCHECK)));
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->GetValue());
+  auto* include = dynamic_cast<wxRadioBox*>(pane->FindWindow(FilterPaneId(ID_FILTER_MODE_I)));
+  ASSERT_NE(include, nullptr);
+  EXPECT_TRUE(include->GetLabel().StartsWith(wxT("[1] "))) << include->GetLabel();
+  EXPECT_EQ(pane->GetStatusText(), tSelectedConditionsText(1, 0));
+  EXPECT_GT(tShownFormatPane(w)->GetSortByChoice()->GetCount(), 0u);
+  tCloseSectionWindow(w);
+
+  // The main window's search before the pages exist: the search page comes
+  // to the front with the results.
+  w = open();
+  ASSERT_TRUE(w->PagesDeferred());
+  w->Search().SearchF3(L"two");
+  EXPECT_FALSE(w->PagesDeferred());
+  EXPECT_EQ(w->GetNotebookAsMade()->GetSelection(), 2);
+  EXPECT_EQ(w->Search().LastSearchText(), L"two");
+  EXPECT_EQ(w->GetNotebookAsMade()->GetPage(2), tShownSearchPane(w));
+  tCloseSectionWindow(w);
+
+  // Otherwise the first idle time makes them, the first page staying shown.
+  w = open();
+  ASSERT_TRUE(w->PagesDeferred());
+  wxIdleEvent idle;
+  w->GetEventHandler()->ProcessEvent(idle);
+  EXPECT_FALSE(w->PagesDeferred());
+  EXPECT_EQ(w->GetNotebookAsMade()->GetSelection(), 0);
+  EXPECT_EQ(w->GetNotebookAsMade()->GetPageCount(), count);
+  EXPECT_NE(tShownFilterPane(w), nullptr);
+  tCloseSectionWindow(w);
+
+  frame->Destroy();
+  wxYield();
+  Evt_DeleteDoc.Trigger(nullptr, tApp()->GetCurrentDoc());
+  tApp()->AppDeleteDoc();
+}

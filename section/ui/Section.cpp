@@ -268,6 +268,7 @@ void CSection::CreateNotebook() {
   for (const char* label : kDeferredPageLabels)
     m_pNotebook->AddPage(new wxPanel(m_pNotebook, wxID_ANY), TrPlatform(label), false);
   m_bPagesDeferred = true;
+  m_Search.LoadOptions();
   m_Corpus.Create(m_pNotebook);
   if (m_Attributes.ShouldEnableXML_F7()) m_Attributes.SetupXMLEditControl();
   m_pNotebook->SetSelection(0);

@@ -62,9 +62,10 @@ struct tsSearchProgress {
 
 }  // namespace
 
+void CSearchPart::LoadOptions() { tSearchFlagsToContext(Model().SectionSettings(), m_SearchContext); }
+
 void CSearchPart::AddPage(wxNotebook* notebook, size_t at) {
   if (m_pSearch) return;
-  tSearchFlagsToContext(Model().SectionSettings(), m_SearchContext);
   m_pSearch = new CSearch(&Host(), notebook);
   m_pSearch->Init();
   notebook->InsertPage(at, m_pSearch, loc::TrPlatform("F3_SEARCH"), false);

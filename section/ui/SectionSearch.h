@@ -18,8 +18,10 @@ class CSearchPart : public CSectionPart {
  public:
   explicit CSearchPart(CSection& host) : CSectionPart(host) {}
 
-  // Creates the F3 pane as the notebook's page at (once), with the search
-  // options kept for the data source, and shows the last results in it.
+  // Reads the search options kept for the data source (with the window).
+  void LoadOptions();
+  // Creates the F3 pane as the notebook's page at (once) and shows the
+  // last results in it.
   void AddPage(wxNotebook* notebook, size_t at);
   // The options the pane's boxes set; setting one keeps it for the data
   // source.

@@ -322,7 +322,14 @@ int tDoDocumentConsistencyChecks(tcDocument* doc) {
   tRunParts(parts, [&](int part) {
     const size_t from = trees.size() * static_cast<size_t>(part) / static_cast<size_t>(parts);
     const size_t to = trees.size() * static_cast<size_t>(part + 1) / static_cast<size_t>(parts);
-    for (size_t i = from; i < to; ++i) checks[static_cast<size_t>(part)].CheckTree(trees[i]);
+    for (size_t i = from; i < to; ++i) {
+      // The tree some steps ahead is asked for from memory now.
+      if (i + 8 < to) {
+        __builtin_prefetch(trees[i + 8]);
+        __builtin_prefetch(reinterpret_cast<const char*>(trees[i + 8]) + 64);
+      }
+      checks[static_cast<size_t>(part)].CheckTree(trees[i]);
+    }
   });
   int problems = top.Problems();
   for (const tcNodeChecks& c : checks) problems += c.Problems();

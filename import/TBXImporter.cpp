@@ -72,35 +72,39 @@ enum {
 int GetTBXToken(const XMLCh* name) {
   size_t n = 0;
   while (name[n]) ++n;
-  const bool t = name[0] == u'T' || name[0] == u't';
+  // Each name is compared only where its first unit matches (any case for
+  // the names compared in any case, where a unit past ASCII may lower to it).
+  const char16_t c = name[0];
+  const bool t = c == u'T' || c == u't';
+  auto is = [&](const char* ascii) { return c == (char16_t)ascii[0] && tXMLNameIs(name, ascii); };
   switch (n) {
     case 3:
       if (t && tXMLNameIsNoCase(name, "tig")) return TBX_TIG;
-      if (tXMLNameIs(name, "tbx")) return TBX_MARTIF;
+      if (is("tbx")) return TBX_MARTIF;
       break;
     case 4:
       if (t && tXMLNameIsNoCase(name, "term")) return TBX_TERM;
-      if (tXMLNameIs(name, "text")) return TBX_TEXT;
-      if (tXMLNameIs(name, "body")) return TBX_BODY;
-      if (tXMLNameIs(name, "ntig")) return TBX_NTIG;
-      if (tXMLNameIs(name, "back")) return TBX_BACK;
+      if (is("text")) return TBX_TEXT;
+      if (is("body")) return TBX_BODY;
+      if (is("ntig")) return TBX_NTIG;
+      if (is("back")) return TBX_BACK;
       break;
     case 6:
-      if (tXMLNameIs(name, "martif")) return TBX_MARTIF;
+      if (is("martif")) return TBX_MARTIF;
       break;
     case 7:
-      if (tXMLNameIsNoCase(name, "langset")) return TBX_LANGSET;
-      if (tXMLNameIs(name, "auxInfo")) return TBX_AUXINFO;
-      if (tXMLNameIs(name, "langSec")) return TBX_LANGSET;
+      if ((c == u'l' || c == u'L' || c >= 0x80) && tXMLNameIsNoCase(name, "langset")) return TBX_LANGSET;
+      if (is("auxInfo")) return TBX_AUXINFO;
+      if (is("langSec")) return TBX_LANGSET;
       if (t && tXMLNameIs(name, "termSec")) return TBX_TERMSEC;
       break;
     case 9:
       if (t && tXMLNameIsNoCase(name, "termEntry")) return TBX_TERMENTRY;
-      if (tXMLNameIs(name, "tbxHeader")) return TBX_MARTIFHEADER;
+      if (is("tbxHeader")) return TBX_MARTIFHEADER;
       break;
     case 12:
-      if (tXMLNameIs(name, "martifHeader")) return TBX_MARTIFHEADER;
-      if (tXMLNameIs(name, "conceptEntry")) return TBX_TERMENTRY;
+      if (is("martifHeader")) return TBX_MARTIFHEADER;
+      if (is("conceptEntry")) return TBX_TERMENTRY;
       break;
   }
   return TBX_OTHER;
@@ -717,14 +721,16 @@ void tcTBXImporter::FinishClosedEntry(tcEntry* entry) {
   FinishEntryTerms(entry, m_sText);
   m_EntryState[k] = kFinished;
   if (!m_bEntryKeys || !m_pBulkSection) return;
-  const std::wstring language = tGetXMLLang(m_pBulkSection);
+  // The keys are made for the section's language as the first finished
+  // entry found it; the sort at the end uses none of them if the section's
+  // language is another by then.
   if (!m_bEntryKeysLanguage) {
-    m_sEntryKeysLanguage = language;
+    m_sEntryKeysLanguage = tGetXMLLang(m_pBulkSection);
     m_bEntryKeysLanguage = true;
   }
   bool empty = false;
-  if (language != m_sEntryKeysLanguage || m_EntryKeys.size() > UINT32_MAX / 2 ||
-      !m_pBulkSection->AppendEntrySortKey(entry, language, m_EntryKeys, &empty)) {
+  if (m_EntryKeys.size() > UINT32_MAX / 2 ||
+      !m_pBulkSection->AppendEntrySortKey(entry, m_sEntryKeysLanguage, m_EntryKeys, &empty)) {
     m_bEntryKeys = false;
     std::string().swap(m_EntryKeys);
     return;
@@ -779,21 +785,48 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
     ++m_nSkipLangSet;
     return;
   }
-  bool has = false;
-  std::wstring lang = AttrByQName(attrs, "xml:lang", &has);
-  if (has) {
-    if (!m_bLoadAllLanguages && !m_LanguagesToLoad.count(lang)) {
-      ++m_nSkipLangSet;
-      m_bPartialLoad = true;
-      return;
+  // One pass over the attributes: the language, the id, and whether there
+  // are others (kept as XML text below).
+  const XMLCh* langValue = nullptr;
+  const XMLCh* idValue = nullptr;
+  bool otherAttributes = false;
+  for (XMLSize_t i = 0, n = attrs.getLength(); i < n; ++i) {
+    const XMLCh* q = attrs.getQName(i);
+    if (tXMLNameIs(q, "xml:lang")) {
+      if (!langValue) langValue = attrs.getValue(i);
+    } else if (tXMLNameIs(q, "id")) {
+      if (!idValue) idValue = attrs.getValue(i);
+    } else {
+      otherAttributes = true;
     }
-  } else {
-    // A language set naming no language is in the language of its concept
-    // or of the file (xml:lang is inherited), else undetermined.
-    lang = !m_sConceptLang.empty() ? m_sConceptLang : !m_sRootLang.empty() ? m_sRootLang : L"und";
-    has = true;
   }
-  if (has) {
+  // A language named as a language set before goes to the same language
+  // element (kept by the attribute's text, so no string is made for it).
+  tcElement* known = nullptr;
+  if (langValue) {
+    const size_t n = std::char_traits<char16_t>::length((const char16_t*)langValue);
+    for (const tsNamedElement& k : m_LanguagesByValue)
+      if (k.name.size() == n && std::char_traits<char16_t>::compare(k.name.data(), (const char16_t*)langValue, n) == 0) {
+        known = k.element;
+        break;
+      }
+  }
+  if (known) {
+    m_pLanguageElement = known;
+  } else {
+    std::wstring lang;
+    if (langValue) {
+      lang = tXMLChToWide(langValue);
+      if (!m_bLoadAllLanguages && !m_LanguagesToLoad.count(lang)) {
+        ++m_nSkipLangSet;
+        m_bPartialLoad = true;
+        return;
+      }
+    } else {
+      // A language set naming no language is in the language of its concept
+      // or of the file (xml:lang is inherited), else undetermined.
+      lang = !m_sConceptLang.empty() ? m_sConceptLang : !m_sRootLang.empty() ? m_sRootLang : L"und";
+    }
     tcElement* e = nullptr;
     auto it = m_LanguageElements.find(lang);
     if (it != m_LanguageElements.end()) e = it->second;
@@ -812,6 +845,8 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
       m_LanguageElements[lang] = e;
     }
     m_pLanguageElement = e;
+    if (langValue && e && m_LanguagesByValue.size() < kLanguagesByValueLimit)
+      m_LanguagesByValue.push_back({std::u16string((const char16_t*)langValue), e});
   }
   m_bNoTermYet = true;
   ++m_nTerms;
@@ -836,14 +871,12 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
     m_pTermLine = line;
     // The language set's id goes with its first term line, and so do its
     // other attributes (a tool's), as XML text.
-    bool hasID = false;
-    const std::wstring id = AttrByQName(attrs, "id", &hasID);
-    if (hasID)
+    if (idValue)
       if (tcAttribute* a = EnsureAttribute(kTBXLangSetIDAttribute, line->GetElement())) {
-        line->SetAttributeDisplayByString(a, tTextToPercentMarkup(id), true, L",");
+        line->SetAttributeDisplayByString(a, tTextToPercentMarkup(tXMLChToWide(idValue)), true, L",");
         HideAttributeNamed(line->GetElement(), kTBXLangSetIDAttribute);
       }
-    if (attrs.getLength() > 0) {
+    if (otherAttributes) {
       const std::wstring others = AttributesXML(attrs, KeptUnfit(), {"xml:lang", "id"});
       if (!others.empty())
         if (tcAttribute* a = EnsureAttribute(kTBXLangSetAttributesAttribute, line->GetElement())) {
@@ -1113,6 +1146,7 @@ bool tcTBXImporter::IsGroupingElementType(const tcElement* e) { return e && Fact
 
 void tcTBXImporter::DropNameCaches() {
   m_ElementNames.clear();
+  m_LanguagesByValue.clear();
   m_AttributeNames.clear();
   m_ElementFacts.clear();
   m_Styled.clear();

@@ -237,6 +237,10 @@ class tcTBXImporter : public tcXMLImporter {
     int attributes;
   };
   std::vector<tsNamedElement> m_ElementNames;
+  // The language elements of the xml:lang texts of language sets met so
+  // far (each also in m_LanguageElements), up to a limit.
+  static constexpr size_t kLanguagesByValueLimit = 32;
+  std::vector<tsNamedElement> m_LanguagesByValue;
   std::vector<tsNamedAttribute> m_AttributeNames;
   std::vector<tsElementFacts> m_ElementFacts;
   std::vector<tsStyled> m_Styled;

@@ -231,6 +231,34 @@ TEST_F(TBXImportTest, LanguageSelectionAndColours) {
   EXPECT_EQ(0, Concept(0)->GetNumChildren()) << "nothing selected: concepts without term lines";
 }
 
+// A language met again in a later concept goes where it went before, a
+// language left out stays left out, and a language set's id and other
+// attributes stay with its own line.
+TEST_F(TBXImportTest, LanguageSetsOfLaterConceptsGoWhereTheFirstOnesWent) {
+  options.SetBool(L"/Importers/TBX", L"LoadAllLanguages", false);
+  options.SetString(L"/Importers/TBX", L"LoadLanguageList", L"en,fr");
+  ASSERT_EQ(0, Load(Wrap("<termEntry><langSet xml:lang='it'><tig><term>b</term></tig></langSet>"
+                         "<langSet xml:lang='en' id='s1' tool='x'><tig><term>a</term></tig></langSet></termEntry>"
+                         "<termEntry><langSet xml:lang='fr'><tig><term>d</term></tig></langSet>"
+                         "<langSet xml:lang='it'><tig><term>e</term></tig></langSet>"
+                         "<langSet xml:lang='en'><tig><term>f</term></tig></langSet></termEntry>")));
+  EXPECT_EQ(nullptr, doc->GetDTD()->FindElementByName(L"it")) << "a language left out in one concept is in the next";
+  EXPECT_EQ(3u, io->GetNumTerms());
+  tcEntry* first = Find(L"a");
+  tcEntry* second = Concept(0) == first ? Concept(1) : Concept(0);
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, second);
+  std::vector<tcNode*> en1 = Lines(first, L"en"), en2 = Lines(second, L"en");
+  ASSERT_EQ(1u, en1.size());
+  ASSERT_EQ(1u, en2.size()) << "the second concept's en set is a line of the same language";
+  EXPECT_EQ(L"f", Term(en2[0]));
+  EXPECT_EQ(L"s1", en1[0]->GetAttributeSByName(kTBXLangSetIDAttribute));
+  EXPECT_NE(std::wstring::npos, en1[0]->GetAttributeSByName(kTBXLangSetAttributesAttribute).find(L"tool"));
+  EXPECT_EQ(L"", en2[0]->GetAttributeSByName(kTBXLangSetIDAttribute)) << "the id is the first set's only";
+  EXPECT_EQ(L"", en2[0]->GetAttributeSByName(kTBXLangSetAttributesAttribute));
+  EXPECT_EQ(1u, Lines(second, L"fr").size());
+}
+
 TEST_F(TBXImportTest, ManyLanguagesShareThePaletteAndRightToLeft) {
   std::string body = "<termEntry>";
   const char* codes[] = {"l0", "l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8", "l9", "ar"};

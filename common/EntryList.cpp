@@ -1,5 +1,6 @@
 #include "common/EntryList.h"
 
+#include "fendcore/base/Prefetch.h"
 #include "fendcore/base/UserText.h"
 
 #include <algorithm>
@@ -119,12 +120,6 @@ namespace {
 
 // How many entries ahead of the walk their nodes are asked for.
 constexpr int kEntriesAhead = 8;
-
-// Asks for a node's first two cache lines (the node and its lists).
-void tPrefetchNode(const tcNode* n) {
-  __builtin_prefetch(n);
-  __builtin_prefetch(reinterpret_cast<const char*>(n) + 64);
-}
 
 bool IsNumeric(const tcAttribute* a) {
   return a && a->GetType() == ATTR_NDATA && a->GetDefType() != ATTRDEF_USERCREATED &&
@@ -505,7 +500,7 @@ void tcEntryRows::AddSectionRowsInParts(tcLanguage* section, int parts, std::vec
     for (int i = from; i < to; ++i) {
       // The entries lie far apart in memory: the one some steps ahead is
       // asked for now, so that it is at hand when the walk comes to it.
-      if (i + kEntriesAhead < to) tPrefetchNode(section->GetChild(i + kEntriesAhead));
+      if (i + kEntriesAhead < to) tPrefetchObject(section->GetChild(i + kEntriesAhead));
       tcEntry* e = section->GetEntry(i);
       if (!e) continue;
       ++counted[static_cast<size_t>(part)];

@@ -1,5 +1,7 @@
 #include "fendcore/model/DTDEdit.h"
 
+#include "fendcore/base/Prefetch.h"
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -324,10 +326,7 @@ int tDoDocumentConsistencyChecks(tcDocument* doc) {
     const size_t to = trees.size() * static_cast<size_t>(part + 1) / static_cast<size_t>(parts);
     for (size_t i = from; i < to; ++i) {
       // The tree some steps ahead is asked for from memory now.
-      if (i + 8 < to) {
-        __builtin_prefetch(trees[i + 8]);
-        __builtin_prefetch(reinterpret_cast<const char*>(trees[i + 8]) + 64);
-      }
+      if (i + 8 < to) tPrefetchObject(trees[i + 8]);
       checks[static_cast<size_t>(part)].CheckTree(trees[i]);
     }
   });

@@ -164,11 +164,12 @@ int tRepairLegacyDirections(tcDocument* doc) {
 
 int tRunDocumentChecks(tcDocument* doc) {
   if (!doc) return 0;
+  // The checks count what is wrong in the tree and mend nothing, so the
+  // user is told that the problems are still there, not that they were
+  // repaired.
   const int problems = tDoDocumentConsistencyChecks(doc);
   if (problems > 0) {
-    kwLogVisibleWarning(
-        L"Inconsistencies automatically repaired. Please note that if you are seeing this with an ODBC database, "
-        L"these repairs may require locking the database.");
+    kwLogVisibleWarning(L"Inconsistencies found in the document tree; they were not repaired.");
     kwLogVisibleWarning(L"[%d problems found in the document tree]", problems);
   }
   return problems;

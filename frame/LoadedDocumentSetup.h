@@ -28,7 +28,7 @@ void tDeclareDocumentProperties(tcDocument* doc);
 int tRepairLegacyDirections(tcDocument* doc);
 
 // The core consistency checks of the tree; problems are reported as
-// visible warnings. Returns the number found.
+// visible warnings, as found and not repaired. Returns the number found.
 int tRunDocumentChecks(tcDocument* doc);
 // Repairs of the style sets and label sets, reported as visible warnings.
 // Returns the number of repairs.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
@@ -116,4 +117,33 @@ TEST(DocumentSetup, NewTermbaseFromItsDescription) {
   EXPECT_EQ(doc.GetDTD()->GetElementByID(4)->GetName(), L"Concept");
   ASSERT_EQ(doc.GetNumStyleSets(), 1);
   EXPECT_GT(doc.GetStyleSet(0)->GetNumStyles(), 0);
+}
+
+TEST(DocumentSetup, TreeChecksSayWhatTheyFoundAndNeverClaimARepair) {
+  // A sound tree says nothing; a node missing from the ID index is found
+  // and reported as found, not as repaired (the checks mend nothing).
+  tcDocument doc;
+  doc.CreateDefaultPlovDTD();
+  doc.CreateDoc(L"test");
+  tcLanguage* sec = doc.GetDictionary()->AddLanguage(L"English");
+  tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(doc.GetDTD()->GetElementByID(4)));
+  e->SetLemmaSign(L"word");
+  sec->InsertEntry(e);
+  tcNode* sense = doc.AllocateElement(doc.GetDTD()->FindElementByName(L"Sense"));
+  e->AddChildOrdered(sense);
+
+  size_t from = kwVisibleWarningCount();
+  EXPECT_EQ(tRunDocumentChecks(&doc), 0);
+  EXPECT_TRUE(kwVisibleWarnings(from).empty());
+
+  doc.UnindexNode(sense);
+  from = kwVisibleWarningCount();
+  EXPECT_EQ(tRunDocumentChecks(&doc), 1);
+  const std::vector<std::wstring> warnings = kwVisibleWarnings(from);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find(L"not repaired"), std::wstring::npos) << warnings[0];
+  for (const std::wstring& w : warnings) EXPECT_EQ(w.find(L"automatically repaired"), std::wstring::npos) << w;
+  EXPECT_NE(warnings[1].find(L"1 problems found"), std::wstring::npos) << warnings[1];
+  doc.IndexNode(sense);  // mended, so the document is freed as it was made
+  EXPECT_EQ(tRunDocumentChecks(&doc), 0);
 }

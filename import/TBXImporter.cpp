@@ -802,15 +802,9 @@ void tcTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
   }
   // A language named as a language set before goes to the same language
   // element (kept by the attribute's text, so no string is made for it).
-  tcElement* known = nullptr;
-  if (langValue) {
-    const size_t n = std::char_traits<char16_t>::length((const char16_t*)langValue);
-    for (const tsNamedElement& k : m_LanguagesByValue)
-      if (k.name.size() == n && std::char_traits<char16_t>::compare(k.name.data(), (const char16_t*)langValue, n) == 0) {
-        known = k.element;
-        break;
-      }
-  }
+  tcElement* known = langValue ? FindNamed(m_LanguagesByValue, langValue,
+                                            std::char_traits<char16_t>::length((const char16_t*)langValue))
+                               : nullptr;
   if (known) {
     m_pLanguageElement = known;
   } else {
@@ -1091,11 +1085,16 @@ tcNode* tcTBXImporter::AddElementNode(const std::wstring& name, const Attributes
   return AddElementNodeOf(e, attrs, id);
 }
 
-tcElement* tcTBXImporter::ElementNamed(const XMLCh* name) {
-  const size_t n = std::char_traits<char16_t>::length((const char16_t*)name);
-  for (const tsNamedElement& k : m_ElementNames)
+tcElement* tcTBXImporter::FindNamed(const std::vector<tsNamedElement>& known, const XMLCh* name, size_t n) {
+  for (const tsNamedElement& k : known)
     if (k.name.size() == n && std::char_traits<char16_t>::compare(k.name.data(), (const char16_t*)name, n) == 0)
       return k.element;
+  return nullptr;
+}
+
+tcElement* tcTBXImporter::ElementNamed(const XMLCh* name) {
+  const size_t n = std::char_traits<char16_t>::length((const char16_t*)name);
+  if (tcElement* known = FindNamed(m_ElementNames, name, n)) return known;
   const std::wstring wide = tXMLChToWide(name, n);
   tcElement* e = m_pDoc->GetDTD()->FindElementByName(wide);
   if (!e) {

@@ -219,6 +219,8 @@ class tcTBXImporter : public tcXMLImporter {
     std::u16string name;
     tcElement* element;
   };
+  // The element kept in known under the first n units of name, or null.
+  static tcElement* FindNamed(const std::vector<tsNamedElement>& known, const XMLCh* name, size_t n);
   struct tsNamedAttribute {
     const tcElement* element;
     std::u16string name;

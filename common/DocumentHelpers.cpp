@@ -426,8 +426,9 @@ bool ScriptCommandRan(const std::wstring& command, teCommandRun run) {
     case teCommandRun::NoHandler:
       kwLog(L"Command without a handler: %ls", command.c_str());
       return false;
-    case teCommandRun::TooFewArguments:  // the registry logged the counts
-    case teCommandRun::BadArgument:      // and the argument it refused
+    case teCommandRun::TooFewArguments:  // the registry logged the counts,
+    case teCommandRun::BadArgument:      // the argument it refused
+    case teCommandRun::NoContext:        // and the missing context
       return false;
   }
   return false;

@@ -118,9 +118,6 @@ std::wstring tTMXDefaultLanguage(const tcDocument* doc) {
 
 namespace {
 
-// How many entries ahead of the walk their nodes are asked for.
-constexpr int kEntriesAhead = 8;
-
 bool IsNumeric(const tcAttribute* a) {
   return a && a->GetType() == ATTR_NDATA && a->GetDefType() != ATTRDEF_USERCREATED &&
          a->GetDefType() != ATTRDEF_USERCHANGED;
@@ -500,7 +497,7 @@ void tcEntryRows::AddSectionRowsInParts(tcLanguage* section, int parts, std::vec
     for (int i = from; i < to; ++i) {
       // The entries lie far apart in memory: the one some steps ahead is
       // asked for now, so that it is at hand when the walk comes to it.
-      if (i + kEntriesAhead < to) tPrefetchObject(section->GetChild(i + kEntriesAhead));
+      if (i + kPrefetchAhead < to) tPrefetchObject(section->GetChild(i + kPrefetchAhead));
       tcEntry* e = section->GetEntry(i);
       if (!e) continue;
       ++counted[static_cast<size_t>(part)];

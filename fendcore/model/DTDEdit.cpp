@@ -326,7 +326,7 @@ int tDoDocumentConsistencyChecks(tcDocument* doc) {
     const size_t to = trees.size() * static_cast<size_t>(part + 1) / static_cast<size_t>(parts);
     for (size_t i = from; i < to; ++i) {
       // The tree some steps ahead is asked for from memory now.
-      if (i + 8 < to) tPrefetchObject(trees[i + 8]);
+      if (i + kPrefetchAhead < to) tPrefetchObject(trees[i + kPrefetchAhead]);
       checks[static_cast<size_t>(part)].CheckTree(trees[i]);
     }
   });

@@ -164,8 +164,9 @@ tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstrin
   // A name is closed only for the address its failures came from (names
   // differing only in letter case alike): a stranger elsewhere cannot lock
   // its user out. The address alone is closed after failures for many
-  // names (spraying).
-  const std::wstring addressKey = tFromUTF8(address);
+  // names (spraying). Local clients are one address, and an IPv6 client
+  // its /64 network: either may take any address in it.
+  const std::wstring addressKey = tFromUTF8(tBackoffAddress(address));
   const std::wstring userKey = tStrToLower(userName) + L'\n' + addressKey;
   {
     tcMutexLocker guard(m_Mutex);

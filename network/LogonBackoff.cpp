@@ -1,9 +1,34 @@
 #include "network/LogonBackoff.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <cstring>
 
 namespace {
 const std::chrono::hours kForgetAfter(1);
+}
+
+std::string tBackoffAddress(const std::string& address) {
+  // A zone ("fe80::1%eth0") names the interface, not the host.
+  const std::string host = address.substr(0, address.find('%'));
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1)
+    return (ntohl(v4.s_addr) >> 24) == 127 ? std::string("loopback") : host;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host.c_str(), &v6) != 1) return address;
+  static const unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+  if (std::memcmp(v6.s6_addr, kMapped, sizeof kMapped) == 0) {
+    std::memcpy(&v4.s_addr, v6.s6_addr + 12, 4);
+    char text[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &v4, text, sizeof text);
+    return tBackoffAddress(text);
+  }
+  if (IN6_IS_ADDR_LOOPBACK(&v6)) return "loopback";
+  std::memset(v6.s6_addr + 8, 0, 8);
+  char text[INET6_ADDRSTRLEN] = "";
+  inet_ntop(AF_INET6, &v6, text, sizeof text);
+  return std::string(text) + "/64";
 }
 
 tcLogonBackoff::tcLogonBackoff(int freeFailures, std::chrono::seconds first, std::chrono::seconds longest)

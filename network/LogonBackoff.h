@@ -11,6 +11,13 @@
 #include <string>
 #include <unordered_map>
 
+// The address a client's failed logons count against: 127.0.0.0/8 and ::1
+// (every local client) as one, "loopback"; an IPv6 address by its /64
+// network ("2001:db8:1:2::/64": one host is given the whole of it); an
+// IPv4 address of a dual-stack socket ("::ffff:10.0.0.1") as itself; any
+// other text as it stands.
+std::string tBackoffAddress(const std::string& address);
+
 class tcLogonBackoff {
  public:
   typedef std::chrono::steady_clock::time_point tTime;

@@ -164,29 +164,70 @@ TEST_F(SessionsTest, FailedLogonsCloseTheNameFromThatAddressAndTheAddressForAWhi
   logic->m_CheckPassword = [](const std::wstring& p, const std::string& h) { return tCheckPasswordHash(p, h); };
 }
 
-// A stranger guessing a user's password over and over, from another
-// address of this machine, keeps only itself out: the user logs on from
-// hers at once, every time, while the stranger is told to wait.
-TEST_F(SessionsTest, AStrangerCannotLockAUserOut) {
+// The address failed logons count against: every local client is one
+// address, an IPv6 client its /64 network.
+TEST(LogonBackoffAddress, LocalClientsAreOneAddressAndIPv6ByItsNetwork) {
+  const struct {
+    const char *address, *key;
+  } cases[] = {
+      {"127.0.0.1", "loopback"},
+      {"127.255.3.9", "loopback"},
+      {"::1", "loopback"},
+      {"::ffff:127.0.0.5", "loopback"},
+      {"::ffff:10.0.0.7", "10.0.0.7"},
+      {"10.0.0.7", "10.0.0.7"},
+      {"128.0.0.1", "128.0.0.1"},
+      {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2::ffff", "2001:db8:1:2::/64"},
+      {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+      {"fe80::1%eth0", "fe80::/64"},
+      {"?", "?"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.key, tBackoffAddress(c.address)) << c.address;
+}
+
+// 300 wrong passwords for one user from 60 addresses of this machine's
+// loopback range, over HTTP: they count as one address's, so after the
+// free ones no password is checked, and the answers say how long to wait.
+// Locally the user is kept out with the stranger; from elsewhere she is
+// not.
+TEST_F(SessionsTest, GuessesFromManyLoopbackAddressesAreBackedOffAsOne) {
   tcPlovServer* logic = tDocServerLogic();
-  logic->m_CheckPassword = [](const std::wstring& password, const std::string&) { return password == L"pw"; };
-  auto logonFrom = [this](const char* from, const std::string& password) {
+  std::atomic<int> checked{0};
+  logic->m_CheckPassword = [&](const std::wstring& password, const std::string&) {
+    ++checked;
+    return password == L"pw";
+  };
+  logic->m_Sleep = [](unsigned) {};
+  // The clock stands still: no key opens again while the test runs.
+  const auto now = std::chrono::steady_clock::now();
+  logic->m_Now = [now] { return now; };
+  auto logonFrom = [this](const std::string& from, const std::string& password) {
     const std::string body = "{\"username\":\"ann\",\"password\":\"" + password + "\"}";
-    tcRawClient c(m_port, from);
+    tcRawClient c(m_port, from.c_str());
+    EXPECT_TRUE(c.Connected()) << from;
     c.Send("POST /jsonrpc/Auth/ HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
     tcPTree t;
-    EXPECT_TRUE(tReadParamJSON(tFromUTF8(tcRawClient::Body(c.ReadResponse())), t));
+    EXPECT_TRUE(tReadParamJSON(tFromUTF8(tcRawClient::Body(c.ReadResponse())), t)) << from;
     return t.get_child(L"result", tcPTree());
   };
-  for (int round = 0; round < 3; ++round) {
-    for (int i = 0; i < 8; ++i) logonFrom("127.0.0.2", "guess" + std::to_string(i));
-    const tcPTree stranger = logonFrom("127.0.0.2", "pw");
-    EXPECT_EQ(L"fail", stranger.get<std::wstring>(L"authresult", L"")) << round;
-    EXPECT_NE(L"", stranger.get<std::wstring>(L"retryafter", L"")) << round;
-    const tcPTree ann = logonFrom("127.0.0.3", "pw");
-    EXPECT_EQ(L"success", ann.get<std::wstring>(L"authresult", L"")) << round << ": ann was locked out";
-    EXPECT_EQ(L"", ann.get<std::wstring>(L"retryafter", L"")) << round;
+  int deferred = 0;
+  for (int i = 0; i < 300; ++i) {
+    const std::string from = "127.0." + std::to_string(1 + i % 60 / 20) + "." + std::to_string(1 + i % 60);
+    const tcPTree r = logonFrom(from, "guess" + std::to_string(i));
+    EXPECT_EQ(L"fail", r.get<std::wstring>(L"authresult", L"")) << i;
+    deferred += r.get<std::wstring>(L"retryafter", L"") != L"";
   }
+  // Five free failures and the one that closed the name.
+  EXPECT_EQ(6, checked.load());
+  EXPECT_EQ(294, deferred);
+  const tcPTree local = logonFrom("127.0.9.9", "pw");
+  EXPECT_EQ(L"fail", local.get<std::wstring>(L"authresult", L""));
+  EXPECT_NE(L"", local.get<std::wstring>(L"retryafter", L""));
+  EXPECT_EQ(6, checked.load()) << "a closed name's password was checked";
+  int wait = 0;
+  EXPECT_NE(nullptr, logic->Auth(L"ann", L"pw", "10.0.0.2", &wait).m_pUser) << "a local stranger kept ann out elsewhere";
+  logic->m_Now = [] { return std::chrono::steady_clock::now(); };
   logic->m_CheckPassword = [](const std::wstring& p, const std::string& h) { return tCheckPasswordHash(p, h); };
 }
 

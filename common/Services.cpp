@@ -2,6 +2,8 @@
 
 #include <wx/defs.h>
 
+#include <algorithm>
+#include <cwctype>
 #include <set>
 
 #include "fendcore/app/AppContext.h"
@@ -44,6 +46,39 @@ const wchar_t* tMessageBoxPrefix(int style) {
 
 std::wstring tMessageBoxLogLine(const std::wstring& message, int style) {
   return std::wstring(L"MSG:") + tMessageBoxPrefix(style) + message;
+}
+
+std::wstring tSaveChoiceWithoutDoubledExtension(const std::wstring& path, const std::wstring& wildcard) {
+  const auto lower = [](std::wstring t) {
+    for (wchar_t& c : t) c = static_cast<wchar_t>(std::towlower(c));
+    return t;
+  };
+  const size_t slash = path.find_last_of(L'/');
+  const std::wstring name = lower(path.substr(slash == std::wstring::npos ? 0 : slash + 1));
+  const size_t last = name.rfind(L'.');
+  if (last == std::wstring::npos || last == 0) return path;
+  const size_t before = name.rfind(L'.', last - 1);
+  if (before == std::wstring::npos || before == 0) return path;
+  const std::wstring second = name.substr(last + 1), first = name.substr(before + 1, last - before - 1);
+  // The patterns are every second field: "Text (*.txt)|*.txt;*.text|...".
+  size_t at = 0;
+  for (int field = 0; at <= wildcard.size(); ++field) {
+    const size_t bar = std::min(wildcard.find(L'|', at), wildcard.size());
+    if (field % 2 == 1) {
+      std::set<std::wstring> extensions;
+      const std::wstring patterns = lower(wildcard.substr(at, bar - at));
+      for (size_t p = 0; p <= patterns.size();) {
+        const size_t semi = std::min(patterns.find(L';', p), patterns.size());
+        const std::wstring one = patterns.substr(p, semi - p);
+        if (one.rfind(L"*.", 0) == 0 && one.find_first_of(L"*?", 2) == std::wstring::npos)
+          extensions.insert(one.substr(2));
+        p = semi + 1;
+      }
+      if (extensions.count(first) && extensions.count(second)) return path.substr(0, path.size() - second.size() - 1);
+    }
+    at = bar + 1;
+  }
+  return path;
 }
 
 namespace {

@@ -140,6 +140,13 @@ class tiFileChoosers : public tiService {
                                 const std::wstring& wildcard, wxWindow* parent) = 0;
   virtual std::wstring Folder(const std::wstring& message, const std::wstring& start, wxWindow* parent) = 0;
 };
+// A save chooser's answer with a doubled extension taken back. The chooser
+// offers its name ("Compare results.html") with the part before the
+// extension selected, so a user who types a whole name over it
+// ("report.html") is answered "report.html.html": where the name ends in two
+// extensions of one pattern of the wildcard, the last goes. Any other name
+// is kept as it is.
+std::wstring tSaveChoiceWithoutDoubledExtension(const std::wstring& path, const std::wstring& wildcard);
 
 // Requests to open a window of another subsystem, by name, with text
 // arguments. True when the window was opened (or, for a modal dialog, was

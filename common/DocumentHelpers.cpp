@@ -21,6 +21,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/NodeSet.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/References.h"
 #include "fendcore/search/Search.h"
@@ -142,11 +143,36 @@ bool tCreateUserTrackingAttributesIfNotExist(tcDocument* doc) {
   return true;
 }
 
+int tRenumberHomonyms(const std::vector<tcEntry*>& group) {
+  // A check-out may read an entry again (or find it deleted elsewhere):
+  // only entries still alive are touched.
+  tcNodeSet alive;
+  for (tcEntry* e : group) alive.AddNode(e);
+  int refused = 0;
+  for (size_t i = 0; i < group.size(); ++i) {
+    tcEntry* e = group[i];
+    const int want = group.size() == 1 ? 0 : static_cast<int>(i) + 1;
+    if (alive.NodeNotInSet(e) || e->GetHomNum() == want) continue;
+    if (!tRequestModify(e, 1, nullptr) || alive.NodeNotInSet(e)) {
+      ++refused;
+      continue;
+    }
+    e->SetHomNum(want);
+    e->SetChanged(true, false);
+    if (tcDocument* doc = e->GetDoc()) doc->SetDirty();
+    Evt_LemmaHomNumChanged.Trigger(nullptr, e);
+  }
+  return refused;
+}
+
 bool tDeleteSectionEntry(tcLanguage* section, tcEntry* entry, bool announce) {
   tcDocument* doc = entry ? tGetNodeDoc(entry) : nullptr;
   if (!doc || !section || tGetNodeSection(entry) != section || entry->GetParent() != section) return false;
   // Checked out first, then announced, then removed under the document's lock.
   if (!tRequestModify(entry, 1, nullptr)) return false;
+  std::vector<tcEntry*> homonyms;
+  if (entry->GetHomNum() > 0) section->FindAllExactHomonyms(entry, homonyms);
+  homonyms.erase(std::remove(homonyms.begin(), homonyms.end(), entry), homonyms.end());
   doc->SetDirty();
   if (announce) Evt_EntryPreDelete.Trigger(nullptr, entry);
   {
@@ -155,6 +181,8 @@ bool tDeleteSectionEntry(tcLanguage* section, tcEntry* entry, bool announce) {
     doc->DeleteTreeFromMem(entry);
   }
   section->RebuildRefCache(false);
+  // The homonyms left take the numbers they have without it.
+  tRenumberHomonyms(homonyms);
   return true;
 }
 

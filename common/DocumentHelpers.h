@@ -41,9 +41,15 @@ bool tCreateUserTrackingAttributesIfNotExist(tcDocument* doc);
 // empty and childless. An entry is deleted as entries are: its modification
 // is requested first (refused: it stays) and Evt_EntryPreDelete announces it.
 void tPruneEmptyNodeBranches(tcDocument* doc, tcNode* node);
+// Numbers the entries of one headword 1..n in their order (a lone entry 0):
+// an entry whose number changes is checked out first and marked changed;
+// one that cannot be checked out keeps its number. Returns how many could
+// not be renumbered.
+int tRenumberHomonyms(const std::vector<tcEntry*>& group);
 // Deletes an entry of the section as the user would: its modification is
 // requested first (refused: false, it stays), with announce Evt_EntryPreDelete
-// goes out, then it is removed under the document's lock and freed. False
+// goes out, then it is removed under the document's lock and freed, and its
+// homonyms take the numbers they have without it (tRenumberHomonyms). False
 // for an entry that is not one of the section's.
 bool tDeleteSectionEntry(tcLanguage* section, tcEntry* entry, bool announce);
 

@@ -131,5 +131,10 @@ void tLemmaSignHasChanged(tcEntry* entry, bool quiet) {
   }
   std::vector<tcEntry*> affected;
   section->OnLemmaSignChanged(entry, affected, !quiet);
+  // The homonyms given another number are saved with it: each is checked
+  // out first (one held elsewhere is left unmarked; the window says so).
+  for (tcEntry* e : affected)
+    if (e != entry && tRequestModify(e, 1, nullptr)) e->SetChanged(true, false);
+  if (tcDocument* doc = entry->GetDoc(); doc && !affected.empty()) doc->SetDirty();
   tService<tiDocumentWindows>().LemmaSignHasChanged(entry, affected, quiet);
 }

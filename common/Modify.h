@@ -56,5 +56,7 @@ bool tRequestModifyByUser(tcNode* node, teChangedStatus& changed, void* parentWi
 bool tRequestModifyEntriesOf(tcDocument* doc, const std::vector<tcNode*>& nodes);
 
 // After an entry's headword changed: the section re-sorts it and renumbers
-// homonyms; the open section window moves it in its list.
+// the homonyms of its old and new headword (those renumbered are checked
+// out and marked changed, so a save keeps their numbers); the open section
+// window moves it in its list.
 void tLemmaSignHasChanged(tcEntry* entry, bool quiet);

@@ -476,4 +476,31 @@ TEST_F(ScriptTermbase, AnInsertedConceptIsNumberedAmongItsHomonyms) {
   EXPECT_EQ(0, bare->GetHomNum());
 }
 
+// A script that deletes a concept leaves its homonyms numbered as the
+// window's own delete does: the rest close up, a lone one has no number,
+// and those renumbered are marked to be saved.
+TEST_F(ScriptTermbase, DeletingAConceptNumbersItsHomonymsAgain) {
+  auto banks = [&] {
+    std::vector<int> numbers;
+    for (int i = 0; i < sec->GetNumEntries(); ++i)
+      if (sec->GetEntry(i)->GetLemmaSignL() == L"bank") numbers.push_back(sec->GetEntry(i)->GetHomNum());
+    return numbers;
+  };
+  ASSERT_EQ((std::vector<int>{1, 2, 3}), banks());
+  for (int i = 0; i < sec->GetNumEntries(); ++i) sec->GetEntry(i)->SetChanged(false, false);
+  const std::wstring deleteFirstBank =
+      L"local sec = tApp():GetCurrentDoc():GetSection(0)\n"
+      L"for i = 0, sec:GetNumEntries() - 1 do\n"
+      L"  local e = sec:GetEntry(i)\n"
+      L"  if e:GetLemmaSign() == 'bank' then return tostring(tDeleteEntry(sec, e, true)) end\n"
+      L"end\n"
+      L"return 'none'";
+  EXPECT_EQ(L"true", scripttest::Run(deleteFirstBank));
+  EXPECT_EQ((std::vector<int>{1, 2}), banks());
+  for (int i = 0; i < sec->GetNumEntries(); ++i)
+    if (sec->GetEntry(i)->GetLemmaSignL() == L"bank") EXPECT_TRUE(sec->GetEntry(i)->HasChanged()) << i;
+  EXPECT_EQ(L"true", scripttest::Run(deleteFirstBank));
+  EXPECT_EQ((std::vector<int>{0}), banks());
+}
+
 }  // namespace

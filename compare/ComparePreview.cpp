@@ -319,11 +319,13 @@ bool tBuildCompareReport(const tcCompareSession& session, bool all, const std::w
     if (!all && !session.IsItemShown(item)) continue;
     std::string row;
     if (item->pLeft && !item->pRight) {
-      row += "<tr><td>&nbsp;</td><td valign=top>";
+      // The first cell says which side the entry is on, as "EQUAL" and
+      // "DIFF." say how a pair compares.
+      row += "<tr><td>ONLY LEFT</td><td valign=top>";
       tOutputComparePreview(session, session.m_nSectionLeft, row, item->pLeft, nullptr);
       row += "</td><td>&nbsp;</td></tr>\n";
     } else if (!item->pLeft && item->pRight) {
-      row += "<tr><td>&nbsp;</td><td>&nbsp;</td><td valign=top>";
+      row += "<tr><td>ONLY RIGHT</td><td>&nbsp;</td><td valign=top>";
       tOutputComparePreview(session, session.m_nSectionRight, row, item->pRight, nullptr);
       row += "</td></tr>\n";
     } else if (item->pLeft && item->pRight) {

@@ -9,6 +9,7 @@
 #include <wx/string.h>
 
 #include "common/DocumentHelpers.h"
+#include "common/Modify.h"
 #include "common/Privileges.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
@@ -27,6 +28,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/NodeSet.h"
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/script/Lua.h"
@@ -84,11 +86,13 @@ void tiCompareHost::RefreshControls(tcLanguage*, tcEntry* entry, bool flag) {
   if (entry->GetDoc()) entry->GetDoc()->SetDirty(true);
 }
 
-bool tiCompareHost::EntryDelete(tcLanguage*, tcEntry* entry) {
+bool tiCompareHost::EntryDelete(tcLanguage*, tcEntry* entry, bool) {
   if (!entry) return false;
   tcDocument* doc = entry->GetDoc();
   kwLog(L"CSection::EntryDelete(%d:%ls)", (int)entry->GetID(), entry->GetLemmaSignL().c_str());
   if (!tCanDeleteEntries(doc)) return false;
+  tcLanguage* section = tGetNodeSection(entry);
+  if (section) return tDeleteSectionEntry(section, entry, true);
   Evt_EntryPreDelete.Trigger(nullptr, entry);
   tDeleteEntry(doc, entry);
   if (doc) doc->SetDirty(true);
@@ -535,7 +539,11 @@ std::wstring tcCompareSession::GetTitle() const {
   if (m_pDocLeft && m_pDocRight && m_pDocLeft->GetDictionary() && m_pDocRight->GetDictionary()) {
     const tcLanguage* ls = LeftSection();
     const tcLanguage* rs = RightSection();
-    title += L" | Left: " + std::to_wstring(ls ? ls->GetNumEntries() : 0) +
+    // An entry announced for deletion is still in its section: it is not
+    // counted.
+    int left = ls ? ls->GetNumEntries() : 0;
+    if (m_pLeaving && ls && m_pLeaving->GetParent() == ls) --left;
+    title += L" | Left: " + std::to_wstring(left) +
              L", Right: " + std::to_wstring(rs ? rs->GetNumEntries() : 0);
   }
   if (m_nAdded > 0) title += L" | Added: " + std::to_wstring(m_nAdded);
@@ -572,11 +580,25 @@ void tcCompareSession::RemoveFromSelection(tsCompareItem* item) {
   m_apSelected.erase(std::remove(m_apSelected.begin(), m_apSelected.end(), item), m_apSelected.end());
 }
 
+std::vector<tsCompareItem*> tcCompareSession::DeletableSelection() const {
+  std::vector<tsCompareItem*> out;
+  for (tsCompareItem* item : m_apSelected)
+    if (item->pLeft && !item->pRight) out.push_back(item);
+  return out;
+}
+
+int tcCompareSession::SelectedTwins() const {
+  return (int)std::count_if(m_apSelected.begin(), m_apSelected.end(),
+                            [](const tsCompareItem* item) { return item->pLeft && item->pRight; });
+}
+
 tsCompareButtons tcCompareSession::GetButtonStates() const {
   tsCompareButtons b;
+  // Delete removes the left entries of the selected rows that are only in
+  // the current document, one or several.
+  b.bDelete = !DeletableSelection().empty() && tCanDeleteEntries(m_pDocLeft);
   if (m_apSelected.size() == 1) {
     const tsCompareItem* item = m_apSelected[0];
-    b.bDelete = item->pLeft && !item->pRight && tCanDeleteEntries(m_pDocLeft);
     if (item->pRight) {
       b.bAdd = true;
       b.bMerge = b.bReplace = item->pLeft && item->nResult != 0;
@@ -618,9 +640,14 @@ void tcCompareSession::KeepSourceID(tcEntry* added, const tcEntry* source) {
   // later comparison, and the two documents name the entry alike. Only
   // where the document hands out its IDs itself (a shared document's IDs
   // come from its database or server, ranges claimed there).
-  tcIDAssigner* ids = m_pDocLeft ? m_pDocLeft->GetIDAssigner() : nullptr;
-  if (!ids || typeid(*ids) != typeid(tcIDAssigner) || !source->GetID()) return;
+  tcIDAssigner* ids = OwnIDs();
+  if (!ids || !source->GetID()) return;
   if (added->SetID(source->GetID())) ids->NoteUsed(source->GetID());
+}
+
+tcIDAssigner* tcCompareSession::OwnIDs() const {
+  tcIDAssigner* ids = m_pDocLeft ? m_pDocLeft->GetIDAssigner() : nullptr;
+  return ids && typeid(*ids) == typeid(tcIDAssigner) ? ids : nullptr;
 }
 
 void tcCompareSession::DoAdd(tsCompareItem* item) {
@@ -681,6 +708,7 @@ void tcCompareSession::DoReplace(tsCompareItem* item) {
   tcEntry* left = item->pLeft;
   if (!left || !item->pRight) return;
   const int homonym = left->GetHomNum();
+  const std::wstring headword = left->GetLemmaSignL();
   std::vector<tsSavedSenseRef> saved;
   tRemoveChildrenKeepingSenseRefs(m_pDocLeft, left, left, saved);
   if (const tcElement* e = left->GetElement())
@@ -701,6 +729,9 @@ void tcCompareSession::DoReplace(tsCompareItem* item) {
     ctx.apRefR[i]->CloneFrom(ctx.apRefL[i], fresh);
   }
   left->SetHomNum(homonym);
+  // A new headword: the entry moves to its place and the homonyms of both
+  // headwords are numbered again; the same headword keeps its number.
+  if (left->GetLemmaSignL() != headword) tLemmaSignHasChanged(left, false);
   // The replaced entry keeps the change date it was given with the content.
   tcKeepTimestamps keep;
   left->SetChanged(true, false);
@@ -830,6 +861,7 @@ void tcCompareSession::DoMerge(tsCompareItem* item) {
   tcEntry* L = item->pLeft;
   const tcEntry* R = item->pRight;
   if (!L || !R || !m_pDocLeft) return;
+  const std::wstring headword = L->GetLemmaSignL();
   tcCloneContext main;
   main.pTargetDoc = m_pDocLeft;
   main.pSourceDoc = m_pDocRight.get();
@@ -840,6 +872,7 @@ void tcCompareSession::DoMerge(tsCompareItem* item) {
     MergeChildrenByID(L, R, main);
   else
     MergeChildrenByContent(L, R, main);
+  if (L->GetLemmaSignL() != headword) tLemmaSignHasChanged(L, false);
   {
     // The merged entry is marked changed; its change date stays the one the
     // merge gave it (the other version's when that was copied).
@@ -856,16 +889,35 @@ void tcCompareSession::DoMerge(tsCompareItem* item) {
 void tcCompareSession::DoDeleteLeft(tsCompareItem* item) {
   if (!item || !item->pLeft) return;
   kwLog(L"DoDeleteLeft: Deleting entry");
-  m_pHost->EntryDelete(tGetNodeSection(item->pLeft), item->pLeft);
+  m_pHost->EntryDelete(tGetNodeSection(item->pLeft), item->pLeft, false);
+  m_pView->StateChanged();
 }
 
-void tcCompareSession::AddSelected() {
+int tcCompareSession::DeleteLeftEntries(const std::vector<tsCompareItem*>& items, bool silent) {
+  // Deleting an entry frees its item: the entries are taken first, and
+  // each is looked for again before it goes.
+  std::vector<tcEntry*> entries;
+  tcNodeSet alive;
+  for (const tsCompareItem* item : items)
+    if (item && item->pLeft) {
+      entries.push_back(item->pLeft);
+      alive.AddNode(item->pLeft);
+    }
+  kwLog(L"DeleteLeftEntries: %d", (int)entries.size());
+  int deleted = 0;
+  for (tcEntry* entry : entries)
+    if (alive.NodeInSet(entry) && m_pHost->EntryDelete(tGetNodeSection(entry), entry, silent)) ++deleted;
+  m_pView->StateChanged();
+  return deleted;
+}
+
+void tcCompareSession::AddSelected(bool twinsToo) {
   if (m_apSelected.empty()) return;
   const std::vector<tsCompareItem*> items = m_apSelected;
   const bool autoSelect = m_Settings.bAutoSelect;
   if (items.size() >= 2) m_Settings.bAutoSelect = false;
   for (tsCompareItem* item : items)
-    if (item->pRight) DoAdd(item);
+    if (item->pRight && (twinsToo || !item->pLeft)) DoAdd(item);
   m_Settings.bAutoSelect = autoSelect;
   m_pView->StateChanged();
 }
@@ -887,6 +939,14 @@ tsBatchMergeResult tcCompareSession::DoBatchMerge(const tsBatchMergeOptions& o, 
     work = m_apSelected;
   else
     for (const auto& item : m_apItems) work.push_back(item.get());
+  // The entries to be added keep their source's IDs: those IDs are
+  // reserved before anything else of the batch makes nodes, so that the
+  // content a replace or merge brings in does not take them.
+  if (o.bAddAll)
+    if (tcIDAssigner* ids = OwnIDs())
+      for (const tsCompareItem* item : work)
+        if (!item->pLeft && item->pRight && item->pRight->GetID() && !m_pDocLeft->FindNodeByID(item->pRight->GetID()))
+          ids->NoteUsed(item->pRight->GetID());
   const std::wstring title = Tr("MERGE_BATCH_MERGING");
   progress.Init(title, title + std::wstring(11, L' '), 100, 7);
   const size_t n = work.size();
@@ -974,7 +1034,9 @@ void tcCompareSession::OnEntryPreDelete(tcEntry* entry) {
     m_apItems.erase(it);
   }
   m_bPreviewStale = true;
+  m_pLeaving = entry;
   m_pView->StateChanged();
+  m_pLeaving = nullptr;
 }
 
 // ---------------------------------------------------------------- restrictions

@@ -23,6 +23,7 @@
 class tcAttribute;
 class tcDocument;
 class tcEntry;
+class tcIDAssigner;
 class tcLanguage;
 class tcProgress;
 class tcProperties;
@@ -39,8 +40,9 @@ class tiCompareHost {
   // The entry changed: mark it changed, refresh, mark the document dirty.
   virtual void RefreshControls(tcLanguage* section, tcEntry* entry, bool flag);
   // Deletes the entry when the user may (announcing it with
-  // Evt_EntryPreDelete first); true when it was deleted.
-  virtual bool EntryDelete(tcLanguage* section, tcEntry* entry);
+  // Evt_EntryPreDelete first; its homonyms numbered again without it); true
+  // when it was deleted. Silent: the user was asked already.
+  virtual bool EntryDelete(tcLanguage* section, tcEntry* entry, bool silent);
   // Adds the entry to the section's tagged entries; false without a window.
   virtual bool Tag(tcLanguage* section, tcEntry* entry);
   // Preview rebuild and entry-list redraw requests of the section's window.
@@ -166,6 +168,11 @@ class tcCompareSession {
   // selected in the document window.
   void JumpToLeftEntry(const tsCompareItem* item);
   const std::vector<tsCompareItem*>& GetSelection() const { return m_apSelected; }
+  // The selected items Delete acts on: those only in the current document.
+  std::vector<tsCompareItem*> DeletableSelection() const;
+  // The selected items whose entry is already in the current document (a
+  // pair): adding one makes a second copy.
+  int SelectedTwins() const;
   tsCompareButtons GetButtonStates() const;
 
   // Sections.
@@ -180,11 +187,18 @@ class tcCompareSession {
   // Gives an added entry its source's node ID where that is free in a document
   // that hands out its own IDs.
   void KeepSourceID(tcEntry* added, const tcEntry* source);
+  // Replace and merge keep the left entry's homonym number; where they give
+  // it another headword, it moves to its place and the homonyms of both
+  // headwords are numbered again.
   void DoReplace(tsCompareItem* item);
   void DoMerge(tsCompareItem* item);
   void DoDeleteLeft(tsCompareItem* item);
-  // Adds every selected item that has a right entry.
-  void AddSelected();
+  // Deletes the left entries of the items (silent: the user was asked once
+  // for them all); the number deleted.
+  int DeleteLeftEntries(const std::vector<tsCompareItem*>& items, bool silent);
+  // Adds every selected item that has a right entry; those already paired
+  // with an entry here only with twinsToo.
+  void AddSelected(bool twinsToo = true);
   // Tags the left entries of the shown rows; false without a window.
   bool TagShown();
   tsBatchMergeResult DoBatchMerge(const tsBatchMergeOptions& options, tcProgress& progress);
@@ -250,6 +264,9 @@ class tcCompareSession {
   void RowChanged(tsCompareItem* item);
   void RemoveFromSelection(tsCompareItem* item);
   bool Logon(tcDocument* right);
+  // The left document's ID assigner where it hands out its own IDs (not a
+  // shared document's), else null.
+  tcIDAssigner* OwnIDs() const;
 
   tiCompareHost* m_pHost;
   tiCompareHost m_DefaultHost;
@@ -259,4 +276,6 @@ class tcCompareSession {
   std::vector<tsCompareItem*> m_apRows;
   std::unordered_map<const tsCompareItem*, int> m_RowOf;
   std::vector<tsCompareItem*> m_apSelected;
+  // The entry announced for deletion while the view is told of it.
+  const tcEntry* m_pLeaving = nullptr;
 };

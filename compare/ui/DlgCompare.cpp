@@ -144,6 +144,9 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
   Bind(wxEVT_CLOSE_WINDOW, &CDlgCompare::OnClose, this);
   m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgCompare::OnListSelect, this);
   m_pList->Bind(wxEVT_LIST_ITEM_DESELECTED, &CDlgCompare::OnListDeselect, this);
+  // A range selected with Shift (and a selection made with the keys) is
+  // told only as a change of the focused row.
+  m_pList->Bind(wxEVT_LIST_ITEM_FOCUSED, &CDlgCompare::OnListFocus, this);
   Bind(wxEVT_BUTTON, &CDlgCompare::OnButton, this, CompareId(ID_COMPARE_DELETE), CompareId(ID_COMPARE_SELECTALL));
   Bind(wxEVT_BUTTON, &CDlgCompare::OnButton, this, CompareId(ID_COMPARE_SCRIPT));
   Bind(wxEVT_MENU, &CDlgCompare::OnButton, this, CompareId(ID_COMPARE_ADD));
@@ -369,6 +372,14 @@ void CDlgCompare::UpdatePreview() {
 
 void CDlgCompare::OnIdle(wxIdleEvent& e) {
   e.Skip();
+  // Whatever way the rows were selected, the title and the buttons count
+  // the rows shown selected.
+  if (m_pList && !m_bSelectingAll && !m_bSyncing &&
+      m_pList->GetSelectedItemCount() != (int)m_pSession->GetSelection().size()) {
+    SyncSelectionFromList();
+    UpdateButtonStates();
+    UpdateTitle();
+  }
   if (m_pSession->m_bPreviewStale) {
     kwLog(L"OnIdle:UpdatePreview");
     UpdatePreview();
@@ -410,6 +421,14 @@ void CDlgCompare::OnListSelect(wxListEvent& e) {
   UpdateButtonStates();
   UpdateTitle();
   m_pSession->JumpToLeftEntry(m_pSession->GetRowItem((int)e.GetIndex()));
+}
+
+void CDlgCompare::OnListFocus(wxListEvent& e) {
+  e.Skip();
+  if (m_bSyncing || m_bSelectingAll) return;
+  SyncSelectionFromList();
+  UpdateButtonStates();
+  UpdateTitle();
 }
 
 void CDlgCompare::OnListDeselect(wxListEvent& e) {
@@ -503,20 +522,69 @@ void CDlgCompare::RunStructureCommand(const std::wstring& name) {
   }
 }
 
+void CDlgCompare::DeleteSelected() {
+  tcCompareSession& s = *m_pSession;
+  const std::vector<tsCompareItem*> deletable = s.DeletableSelection();
+  if (deletable.empty()) return;
+  const size_t selected = s.GetSelection().size();
+  if (selected == 1) {
+    // One entry: the document window asks about it by its name.
+    s.DoDeleteLeft(deletable[0]);
+    return;
+  }
+  std::wstring question = L"Delete " + std::to_wstring(deletable.size()) +
+                          L" entries from the open document? They are not in the other document.";
+  if (deletable.size() < selected)
+    question += L"\n\nThe other " + std::to_wstring(selected - deletable.size()) +
+                L" selected rows have an entry in the other document and are not changed.";
+  if (tMessages().Ask(question, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | tMB_ICON_QUESTION, this) !=
+      wxYES)
+    return;
+  s.DeleteLeftEntries(deletable, true);
+}
+
+void CDlgCompare::AddSelected() {
+  tcCompareSession& s = *m_pSession;
+  const int selected = (int)s.GetSelection().size();
+  const int twins = s.SelectedTwins();
+  bool twinsToo = true;
+  if (twins > 0) {
+    // Adding an entry that is already here makes a second copy of it.
+    const std::wstring copies = twins == 1 ? L"a second copy of it" : L"a second copy of each";
+    std::wstring question;
+    long style = wxYES_NO | wxNO_DEFAULT | tMB_ICON_QUESTION;
+    if (twins == selected) {
+      question = (twins == 1 ? std::wstring(L"The selected entry is") : std::to_wstring(twins) + L" selected entries are") +
+                 L" already in the open document. Add " + copies + L"?";
+    } else {
+      question = std::to_wstring(twins) + L" of the " + std::to_wstring(selected) +
+                 L" selected entries are already in the open document. Add " + copies +
+                 L" too?\n\nNo adds only the other " + std::to_wstring(selected - twins) + L".";
+      style |= wxCANCEL;
+    }
+    const int answer = tMessages().Ask(question, Tr("MESSAGETITLE_CONFIRM"), style, this);
+    if (answer == wxCANCEL || (answer != wxYES && twins == selected)) return;
+    twinsToo = answer == wxYES;
+  }
+  s.AddSelected(twinsToo);
+  UpdateTitle();
+}
+
 void CDlgCompare::OnButton(wxCommandEvent& e) {
   tcDebugInfo scope("CmpCmd");
   tcCompareSession& s = *m_pSession;
+  // The rows the user sees selected are the ones acted on.
+  if (m_pList) SyncSelectionFromList();
   const auto& sel = s.GetSelection();
   switch (CompareControlIds().Index(e.GetId())) {
     case ID_COMPARE_DELETE:
-      if (sel.size() == 1) s.DoDeleteLeft(sel[0]);
+      DeleteSelected();
       break;
     case ID_COMPARE_TAG:
       s.TagShown();
       break;
     case ID_COMPARE_ADD:
-      s.AddSelected();
-      UpdateTitle();
+      AddSelected();
       break;
     case ID_COMPARE_MERGE:
       kwLog(L"CDlgCompare::OnMerge");

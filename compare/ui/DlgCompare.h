@@ -91,6 +91,10 @@ class CDlgCompare : public wxDialog, public tiCompareView {
 
   // Commands (also reachable from tests).
   void SelectAll();
+  // Delete and Add as their buttons run them: on the rows shown selected,
+  // asking once where several entries go or an entry would be doubled.
+  void DeleteSelected();
+  void AddSelected();
   void SelectRows(const std::vector<int>& rows);
   void RunBatchMerge(const tsBatchMergeOptions& options);
   // Writes the report to path (asks for one when empty); false when nothing
@@ -119,6 +123,7 @@ class CDlgCompare : public wxDialog, public tiCompareView {
   void OnClose(wxCloseEvent& e);
   void OnListSelect(wxListEvent& e);
   void OnListDeselect(wxListEvent& e);
+  void OnListFocus(wxListEvent& e);
   void OnButton(wxCommandEvent& e);
   void OnCheck(wxCommandEvent& e);
   void OnSectionSelected(wxListEvent& e);

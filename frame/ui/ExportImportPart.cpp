@@ -489,11 +489,11 @@ class tcFrameCompareHost : public tiCompareHost {
     else
       tiCompareHost::RefreshControls(section, entry, flag);
   }
-  bool EntryDelete(tcLanguage* section, tcEntry* entry) override {
+  bool EntryDelete(tcLanguage* section, tcEntry* entry, bool silent) override {
     kwLog(L"CSection::EntryDelete(%d:%ls)", entry ? (int)entry->GetID() : 0,
           entry ? entry->GetLemmaSignL().c_str() : L"(null)");
     CSection* s = Find(section);
-    return s ? s->EntryEdit().EntryDelete(entry, false) : tiCompareHost::EntryDelete(section, entry);
+    return s ? s->EntryEdit().EntryDelete(entry, silent) : tiCompareHost::EntryDelete(section, entry, silent);
   }
   bool Tag(tcLanguage* section, tcEntry* entry) override {
     CSection* s = Find(section);

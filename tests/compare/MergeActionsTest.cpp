@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CompareFixture.h"
+#include "common/DocumentHelpers.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Text.h"
@@ -162,6 +163,60 @@ TEST(CompareReplace, KeepsIDHomonymAndSenseReferences) {
   }
 }
 
+// Four "address" entries (numbered 1 to 4) paired by ID with a copy in
+// which the third reads "address EDITED". A replace or a merge that gives
+// the entry the new headword moves it to its place, unnumbered as it is
+// now alone, and the other three close up to 1, 2, 3, marked to be saved;
+// one that leaves the headword alone keeps the entry's own number.
+TEST(CompareReplace, HomonymNumbersFollowTheHeadwordTheActionGave) {
+  struct tsCase {
+    const char* name;
+    bool merge;
+    const wchar_t* otherHeadword;
+    std::vector<std::wstring> expected;  // left headwords with their numbers, in order
+  } const cases[] = {
+      {"replace, new headword", false, L"address EDITED",
+       {L"address 1", L"address 2", L"address 3", L"address EDITED 0"}},
+      {"merge, new headword", true, L"address EDITED",
+       {L"address 1", L"address 2", L"address 3", L"address EDITED 0"}},
+      {"replace, same headword", false, L"address",
+       {L"address 1", L"address 2", L"address 3", L"address 4"}},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsCompareSessionFixture f;
+    std::vector<tcEntry*> left;
+    for (int i = 0; i < 4; ++i) {
+      left.push_back(f.left.Add(L"address", {L"sense " + std::to_wstring(i)}));
+      tcEntry* r = f.right.Add(i == 2 ? c.otherHeadword : L"address",
+                               {i == 2 ? std::wstring(L"changed") : L"sense " + std::to_wstring(i)});
+      testsupport::ForceNodeID(r, left.back()->GetID());
+    }
+    f.left.sec->FixHomonymNumbers(false);
+    f.right.sec->FixHomonymNumbers(false);
+    ASSERT_EQ(left[2]->GetHomNum(), 3);
+    for (tcEntry* e : left) e->SetChanged(false, false);
+    f.Compare(false, true);
+    tsCompareItem* third = nullptr;
+    for (const auto& item : f.session->m_apItems)
+      if (item->pLeft == left[2]) third = item.get();
+    ASSERT_NE(third, nullptr);
+    ASSERT_NE(third->nResult, 0);
+    if (c.merge)
+      f.session->DoMerge(third);
+    else
+      f.session->DoReplace(third);
+    std::vector<std::wstring> numbered;
+    for (int i = 0; i < f.left.sec->GetNumEntries(); ++i) {
+      const tcEntry* e = f.left.sec->GetEntry(i);
+      numbered.push_back(e->GetLemmaSignL() + L" " + std::to_wstring(e->GetHomNum()));
+    }
+    EXPECT_EQ(numbered, c.expected);
+    if (c.expected.back() == L"address EDITED 0")
+      EXPECT_TRUE(left[3]->HasChanged()) << "the fourth became the third";
+  }
+}
+
 TEST(CompareMerge, SameIDOffAddsNewChildrenSkipsDuplicatesAndOverwritesSingleOnes) {
   tsCompareSessionFixture f;
   tcEntry* l = f.left.Add(L"tree", {L"plant"});
@@ -266,6 +321,39 @@ TEST(CompareMerge, UntickedFieldsAreNotCopied) {
   EXPECT_EQ(l->GetNumChildrenOfElementType(f.left.notes->GetID()), 0);
 }
 
+// Delete acts on every selected row that is only in the current document,
+// once the user confirmed for them all; the title counts the entries left
+// at once.
+TEST(CompareDelete, SeveralSelectedRowsGoTogether) {
+  tsCompareSessionFixture f;
+  for (const wchar_t* w : {L"g1", L"g2", L"g3", L"g4", L"kept"}) f.left.Add(w);
+  f.right.Add(L"kept");
+  f.right.Add(L"other");
+  f.Compare();
+  tcCompareSession& s = *f.session;
+  for (const wchar_t* w : {L"g1", L"g2", L"kept", L"g3", L"g4", L"other"}) s.Select(f.ItemOf(w));
+  EXPECT_TRUE(s.GetButtonStates().bDelete);
+  const std::vector<tsCompareItem*> deletable = s.DeletableSelection();
+  ASSERT_EQ(deletable.size(), 4u);
+  EXPECT_EQ(s.DeleteLeftEntries(deletable, true), 4);
+  EXPECT_EQ(f.left.sec->GetNumEntries(), 1);
+  EXPECT_EQ(f.Items(), (Items{L"kept|kept", L"-|other"}));
+  EXPECT_NE(s.GetTitle().find(L"Left: 1, Right: 2"), std::wstring::npos) << tToUTF8(s.GetTitle());
+
+  // A deletion made in the document window: the title the view is given
+  // while the entry is announced already counts it out.
+  struct tsTitleView : tiCompareView {
+    tcCompareSession* session = nullptr;
+    std::wstring title;
+    void StateChanged() override { title = session->GetTitle(); }
+  } view;
+  view.session = &s;
+  s.SetView(&view);
+  ASSERT_TRUE(tDeleteSectionEntry(f.left.sec, f.left.sec->GetEntry(0), true));
+  EXPECT_NE(view.title.find(L"Left: 0, Right: 2"), std::wstring::npos) << tToUTF8(view.title);
+  s.SetView(nullptr);
+}
+
 TEST(CompareDelete, PreDeleteKeepsTheItemsRight) {
   tsCompareSessionFixture f;
   f.left.Add(L"gone");
@@ -313,6 +401,38 @@ TEST(CompareBatch, DefaultsAddTheOnlyInOtherItemsAndCancelDoesNothing) {
   ASSERT_NE(colon, std::wstring::npos);
   EXPECT_EQ(text.substr(colon, 25), L":" + std::wstring(23, L' ') + L"\n");
   EXPECT_NE(text.find(L": 3\n"), std::wstring::npos);
+}
+
+// The batch replaces before it adds; the content a replace brings in must
+// not take the IDs the entries to be added have in the other document.
+TEST(CompareBatch, AddedEntriesKeepTheirSourceIDsAfterReplacesBefore) {
+  tsCompareSessionFixture f;
+  tcEntry* a = f.left.Add(L"a", {L"1"});
+  f.right.Add(L"a", {L"one", L"two", L"three", L"four"});
+  // The entries to be added have the IDs the left document would hand out next.
+  const uint32_t next = f.left.doc->GetIDAssigner()->GetNextID();
+  std::vector<uint32_t> ids;
+  for (const wchar_t* w : {L"n1", L"n2", L"n3", L"n4"}) {
+    tcEntry* e = f.right.Add(w);
+    ids.push_back(next + (uint32_t)ids.size());
+    testsupport::ForceNodeID(e, ids.back());
+  }
+  f.Compare();
+  tsBatchMergeOptions o;
+  tSetBatchPairRule(o, 0, true);
+  tcProgress progress;
+  const tsBatchMergeResult r = f.session->DoBatchMerge(o, progress);
+  EXPECT_EQ(r.nReplaced, 1);
+  EXPECT_EQ(r.nAdded, 4);
+  EXPECT_EQ(a->GetNumChildrenOfElementType(NODE_SENSE), 4);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const tcNode* added = f.left.doc->FindNodeByID(ids[i]);
+    ASSERT_NE(added, nullptr) << i;
+    EXPECT_TRUE(added->IsKindOfClass(NODE_ENTRY)) << i;
+    EXPECT_EQ(static_cast<const tcEntry*>(added)->GetLemmaSignL(), L"n" + std::to_wstring(i + 1));
+  }
+  // What is made afterwards takes an ID nobody has.
+  EXPECT_GT(f.left.Add(L"later")->GetID(), ids.back());
 }
 
 TEST(CompareBatch, ReplaceAlwaysThenEverythingIsTheSame) {

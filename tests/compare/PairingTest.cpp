@@ -360,7 +360,8 @@ TEST(CompareCommands, ButtonStatesFollowTheSelection) {
       {{L"onlyleft"}, true, false, false, false},
       {{L"same"}, false, true, false, false},
       {{L"diff"}, false, true, true, true},
-      {{L"diff", L"onlyleft"}, false, true, false, false},
+      {{L"diff", L"onlyleft"}, true, true, false, false},
+      {{L"diff", L"same"}, false, true, false, false},
   };
   for (const tsCase& c : cases) {
     f.session->ClearSelection();

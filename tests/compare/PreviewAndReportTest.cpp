@@ -126,8 +126,10 @@ TEST(CompareReport, HeadingRowsAndVerdicts) {
   EXPECT_NE(page.find("Compared: Left (/data/left.nomyra)<br>\nTo: Right (/tmp/other.nomyra)<br>Date: 2026-01-02 03:04:05"),
             std::string::npos);
   EXPECT_EQ(Count(page, "<tr><td>EQUAL</td>"), 1u);
-  EXPECT_EQ(Count(page, "<tr><td>&nbsp;</td><td valign=top>"), 1u);
-  EXPECT_EQ(Count(page, "<tr><td>&nbsp;</td><td>&nbsp;</td><td valign=top>"), 1u);
+  // An entry of one side says which: its cell of the other side is empty.
+  EXPECT_EQ(Count(page, "<tr><td>ONLY LEFT</td><td valign=top>"), 1u);
+  EXPECT_EQ(Count(page, "<tr><td>ONLY RIGHT</td><td>&nbsp;</td><td valign=top>"), 1u);
+  EXPECT_EQ(Count(page, "<td>&nbsp;</td><td>&nbsp;</td>"), 0u);
   f.session->m_Settings.bShowSame = false;
   ASSERT_TRUE(tBuildCompareReport(*f.session, false, L"", L"", nullptr, page));
   EXPECT_EQ(Count(page, "EQUAL"), 0u);

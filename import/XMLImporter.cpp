@@ -733,7 +733,7 @@ void tcXMLImporter::TakeFileID(tcNode* node, uint32_t id) {
 }
 
 std::wstring tcXMLImporter::FileAttributeName(const std::wstring& name) const {
-  return m_bOwnFormat && name == kOwnXMLIDAttributeName ? std::wstring(L"id") : name;
+  return m_bOwnFormat ? tDocumentAttributeName(name) : name;
 }
 
 std::wstring tcXMLImporter::ApplyTextRules(std::wstring text) const {

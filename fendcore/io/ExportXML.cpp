@@ -75,10 +75,9 @@ class tcOwnXMLWriter {
 
   // XML names of the structure, made valid where needed.
   std::wstring Name(const tcElement* e) const { return e ? tMakeValidXMLName(e->GetName()) : L"_"; }
-  // An attribute the model calls "id" under kOwnXMLIDAttributeName.
-  std::wstring Name(const tcAttribute* a) const {
-    return a->GetName() == L"id" ? std::wstring(kOwnXMLIDAttributeName) : tMakeValidXMLName(a->GetName());
-  }
+  // An attribute the model calls "id" under kOwnXMLIDAttributeName, and
+  // every name that could be taken for it apart too (tNodeXMLAttributeName).
+  std::wstring Name(const tcAttribute* a) const { return tMakeValidXMLName(tNodeXMLAttributeName(a->GetName())); }
   std::wstring ElementName(uint32_t id) const { return Name(m_dtd.GetElementByID(id)); }
 
   static const wchar_t* TypeWord(int t) {

@@ -56,7 +56,9 @@ extern const tGUID kGuidExportXML;  // {BD21346A-D449-4E96-B4A9-E1E1D9F12D97}
 #define EXPORTXML_TAG L"xml"
 
 // "id" is the node ID in this format: an attribute the model calls "id" (the
-// ids of interchange files) is written under this name, and read back as "id".
+// ids of interchange files) is written under this name, and read back as "id"
+// (tNodeXMLAttributeName and tDocumentAttributeName, fendcore/model/Node.h,
+// keep every other such name apart the same way).
 extern const wchar_t* const kOwnXMLIDAttributeName;  // "id-attribute"
 
 // The groups of document properties the file carries: those in which the

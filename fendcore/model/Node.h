@@ -84,6 +84,14 @@ struct tsXMLParseProblem {
   std::wstring text;
   size_t at = 0;
 };
+// Node XML names a node's ID "id". A document attribute of that name (a
+// TBX or XLIFF "id") is written "id-attribute", one named "id-attribute"
+// "id-attribute-attribute", and so on: every name a document may use stays
+// apart from the node ID, and reads back as itself.
+std::wstring tNodeXMLAttributeName(const std::wstring& documentName);
+// The document attribute's name of a node XML attribute name ("id" itself
+// is the node ID and is given back unchanged).
+std::wstring tDocumentAttributeName(const std::wstring& xmlName);
 // What to do about a problem of that kind, in a sentence ("Add the missing
 // end tag."); empty for none.
 std::wstring tParseErrorSuggestion(int code);

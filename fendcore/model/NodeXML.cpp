@@ -3,7 +3,9 @@
 // Form: <name id="N" attr="value"...>content</name>. Attribute values of
 // list attributes are item texts; several items are joined by the list
 // separator entity, which the parser splits on. Cross-reference nodes hold
-// <ref entry="E" type="T" senses="S1 S2"></ref> children. The parser never
+// <ref entry="E" type="T" senses="S1 S2"></ref> children. A document
+// attribute named like the node ID is written apart from it
+// (tNodeXMLAttributeName: "id-attribute" for a TBX "id"). The parser never
 // fails: markup it cannot take becomes error nodes holding the raw text.
 // It reads no external entities and refuses document type declarations.
 #include <algorithm>
@@ -49,6 +51,16 @@ bool HasTextChild(const tcNode* n) {
   for (tcNode* c : n->GetChildren())
     if (c->IsKindOfClass(NODE_TEXTNODE)) return true;
   return false;
+}
+
+// "id" followed by any number of "-attribute": the names that make way for
+// the node ID.
+bool IsIDName(const std::wstring& name) {
+  static const std::wstring kMore = L"-attribute";
+  if (name.compare(0, 2, L"id") != 0) return false;
+  for (size_t at = 2; at < name.size(); at += kMore.size())
+    if (name.compare(at, kMore.size(), kMore) != 0) return false;
+  return true;
 }
 
 void WriteNode(const tcNode* n, std::wstring& out, const tsXMLForm& form, bool children, int depth);
@@ -105,7 +117,7 @@ void WriteNode(const tcNode* n, std::wstring& out, const tsXMLForm& form, bool c
       tcAttribute* a = e->GetAttribute(i);
       if (!n->HasAttribute(a->GetID())) continue;
       out += L' ';
-      out += a->GetName();
+      out += tNodeXMLAttributeName(a->GetName());
       out += L"=\"";
       if (a->IsList()) {
         std::vector<uint32_t> idsv = n->GetAttributeListIDs(a);
@@ -127,6 +139,14 @@ void WriteNode(const tcNode* n, std::wstring& out, const tsXMLForm& form, bool c
   out += L'>';
 }
 }  // namespace
+
+std::wstring tNodeXMLAttributeName(const std::wstring& documentName) {
+  return IsIDName(documentName) ? documentName + L"-attribute" : documentName;
+}
+
+std::wstring tDocumentAttributeName(const std::wstring& xmlName) {
+  return xmlName != L"id" && IsIDName(xmlName) ? xmlName.substr(0, xmlName.size() - 10) : xmlName;
+}
 
 std::wstring tcNode::GenerateXML(bool withIDs, bool withChildren, bool pretty, teXMLUnfit unfit) const {
   std::wstring out;
@@ -487,7 +507,7 @@ struct Parser {
         if (!ParseUInt(kv.second, wantedID)) AddError(n, PARSEERROR_BAD_ID, L"id=\"" + kv.second + L"\"");
         continue;
       }
-      SetAttr(n, kv.first, kv.second, n, kv.first + L"=\"" + kv.second + L"\"");
+      SetAttr(n, tDocumentAttributeName(kv.first), kv.second, n, kv.first + L"=\"" + kv.second + L"\"");
     }
     for (auto& er : tag.errors) AddError(n, er.first, er.second);
     wanted.push_back({n, wantedID});

@@ -70,6 +70,46 @@ TEST(NodeXML, RoundTripKeepsContentAndIDs) {
   EXPECT_EQ(r->GetRefSense(e->GetID(), 0), e->GetNthDescendantOfElementType(f.sense->GetID(), 0));
 }
 
+// A document's own attributes named like the node ID (a TBX "id", and the
+// names that make way for it) stay apart from the node ID in node XML, with
+// IDs or without: each value comes back under its own name and no node
+// takes a document's number for its ID.
+TEST(NodeXML, DocumentAttributesNamedLikeTheNodeIDStayApart) {
+  tsModelFixture f;
+  for (const wchar_t* name : {L"id", L"id-attribute", L"id-attribute-attribute", L"idx"}) f.sense->AddAttribute(name);
+  tcEntry* e = f.NewEntry(L"bearing");
+  tcNode* s = f.Add(e, f.sense);
+  const struct {
+    const wchar_t* name;
+    const wchar_t* value;
+  } values[] = {{L"id", L"76365"}, {L"id-attribute", L"c5"}, {L"id-attribute-attribute", L"7"}, {L"idx", L"x"}};
+  for (const auto& v : values) s->SetAttributeSByName(v.name, v.value);
+  const uint32_t senseID = s->GetID();
+  for (bool withIDs : {true, false}) {
+    SCOPED_TRACE(withIDs);
+    const std::wstring xml = e->GenerateXMLChildren(withIDs, false);
+    EXPECT_NE(xml.find(L" id-attribute=\"76365\""), std::wstring::npos) << tToUTF8(xml);
+    EXPECT_NE(xml.find(L" id-attribute-attribute=\"c5\""), std::wstring::npos) << tToUTF8(xml);
+    EXPECT_EQ(e->CheckXML(xml, &f.doc), 0) << tToUTF8(xml);
+    EXPECT_EQ(e->ParseXML(xml, &f.doc), 0) << tToUTF8(xml);
+    tcNode* back = e->GetNthDescendantOfElementType(f.sense->GetID(), 0);
+    ASSERT_NE(back, nullptr);
+    for (const auto& v : values) EXPECT_EQ(back->GetAttributeSByName(v.name), v.value) << tToUTF8(v.name);
+    if (withIDs) EXPECT_EQ(back->GetID(), senseID);
+    EXPECT_NE(back->GetID(), 76365u);
+    EXPECT_EQ(e->GenerateXMLChildren(withIDs, false), withIDs ? xml : e->GenerateXMLChildren(false, false));
+  }
+  // The names both ways.
+  const std::pair<const wchar_t*, const wchar_t*> names[] = {
+      {L"id", L"id-attribute"}, {L"id-attribute", L"id-attribute-attribute"}, {L"idx", L"idx"},
+      {L"ID", L"ID"},           {L"id-attributes", L"id-attributes"},         {L"lemma", L"lemma"}};
+  for (const auto& n : names) {
+    EXPECT_EQ(tNodeXMLAttributeName(n.first), n.second);
+    EXPECT_EQ(tDocumentAttributeName(n.second), n.first);
+  }
+  EXPECT_EQ(tDocumentAttributeName(L"id"), L"id");
+}
+
 // The node XML the program reads back itself (clipboard, undo, the XML
 // editor, the server) loses nothing: carriage returns, tabs, controls,
 // characters XML cannot hold and astral characters come back from its own

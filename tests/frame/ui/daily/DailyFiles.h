@@ -119,6 +119,25 @@ inline std::string LargeTermbaseTBX(int count) {
   return x;
 }
 
+// A termbase as a software maker publishes it: every concept, language set
+// and term carries the maker's numeric id.
+inline std::string IdentifiedTermbaseTBX() {
+  std::string x =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<martif type=\"TBX\" xml:lang=\"en-US\">\n"
+      "<martifHeader><fileDesc><sourceDesc><p>published glossary</p></sourceDesc></fileDesc></martifHeader>\n"
+      "<text><body>\n";
+  int id = 76363;
+  for (const char* en : {"toolbar", "taskbar", "status bar"}) {
+    const int concept = ++id;
+    x += "<termEntry id=\"" + std::to_string(concept) + "\"><langSet xml:lang=\"en-US\" id=\"" +
+         std::to_string(concept) + "-en\"><ntig><termGrp><term id=\"" + std::to_string(++id) + "\">" + en +
+         "</term></termGrp></ntig></langSet></termEntry>\n";
+  }
+  x += "</body></text></martif>\n";
+  return x;
+}
+
 // A translation memory with multi-line segments.
 inline std::string MemoryTMX() {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

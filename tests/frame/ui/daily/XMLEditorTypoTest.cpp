@@ -184,5 +184,76 @@ TEST_F(XMLEditorTypoTest, FixedTextIsApplied) {
   EXPECT_TRUE(entry->HasChanged());
 }
 
+// A termbase whose concepts and terms carry their own "id" (as published
+// TBX files do): F7 shows those ids apart from its hidden node IDs, takes
+// the unchanged text as it is and applies an edit, and the ids stay.
+TEST_F(XMLEditorTypoTest, AnEntryWhoseNodesCarryTheirOwnIdsIsEdited) {
+  OpenFile(Write("published.tbx", IdentifiedTermbaseTBX()));
+  ClickRow(RowOf(L"taskbar"));
+  tcEntry* entry = Window()->Model().SelectedEntry();
+  ASSERT_NE(entry, nullptr);
+  ASSERT_EQ(entry->GetAttributeSByName(L"id"), L"76366");
+  ShowEditor();
+  const std::wstring text = Editor()->GetWholeText();
+  EXPECT_NE(text.find(L"id-attribute=\"76367\""), std::wstring::npos) << tToUTF8(text);
+  const tsEditorParseCheck unchanged = tCheckEditorXML(entry, tApp()->GetCurrentDoc(), text);
+  EXPECT_TRUE(unchanged.ok) << tToUTF8(unchanged.message);
+  const size_t at = text.find(L"taskbar");
+  ASSERT_NE(at, std::wstring::npos) << tToUTF8(text);
+  TypeOver(at + 4, at + 4, " ");
+  EXPECT_FALSE(Editor()->HoldsUnappliedText()) << tToUTF8(Editor()->GetUnappliedProblem().message);
+  const std::wstring xml = EntryXML(entry);
+  EXPECT_NE(xml.find(L"=\"task bar\""), std::wstring::npos) << tToUTF8(xml);
+  EXPECT_NE(xml.find(L"id-attribute=\"76367\""), std::wstring::npos) << tToUTF8(xml);
+  EXPECT_EQ(entry->GetAttributeSByName(L"id"), L"76366");
+  EXPECT_TRUE(entry->HasChanged());
+  EXPECT_EQ(VisibleIDs(), "") << tToUTF8(Editor()->GetWholeText());
+  EXPECT_GE(RowOf(L"task bar"), 0) << Joined(Column());
+  EXPECT_TRUE(log.boxes.empty()) << Told();
+}
+
+// The first click into F7 puts the caret where the user clicked, and what
+// the user types there goes in there: the text does not move under the
+// click, neither as the editor takes the focus nor at the first key (a
+// termbase whose terms carry their own ids included).
+TEST_F(XMLEditorTypoTest, TheFirstClickIntoTheEditorPutsTheCaretWhereClicked) {
+  const struct {
+    const char* file;
+    std::string content;
+    const wchar_t* row;
+  } files[] = {{"plant.tbx", TermbaseTBX(), L"acoustic bearing"}, {"published.tbx", IdentifiedTermbaseTBX(), L"taskbar"}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.file);
+    OpenFile(Write(f.file, f.content));
+    ClickRow(RowOf(f.row));
+    ASSERT_NE(Editor(), nullptr);
+    // F7 shows the page; then the list has the focus again, as after
+    // looking for the next entry.
+    Press(WXK_F7);
+    List()->SetFocus();
+    ASSERT_TRUE(uitest::PumpUntil([&] { return wxWindow::FindFocus() == List(); }, 5000));
+    const std::wstring text = Editor()->GetWholeText();
+    const size_t at = text.find(f.row);
+    ASSERT_NE(at, std::wstring::npos) << tToUTF8(text);
+    const int wanted = tIndexToUTF8Byte(text, static_cast<int>(at) + 3);
+    const wxPoint point = Editor()->PointFromPosition(wanted);
+    const int last = Editor()->GetLength() - 1;
+    const wxPoint lastPoint = Editor()->PointFromPosition(last);
+    ClickAt(Editor(), wxPoint(point.x + 1, point.y + Editor()->TextHeight(0) / 2));
+    ASSERT_TRUE(uitest::PumpUntil([&] { return wxWindow::FindFocus() == Editor(); }, 5000)) << "the editor took no focus";
+    EXPECT_EQ(Editor()->GetWholeText(), text);
+    EXPECT_EQ(Editor()->GetCurrentPos(), wanted) << tToUTF8(text);
+    EXPECT_EQ(Editor()->PointFromPosition(wanted), point) << "the text moved as the editor took the focus";
+    Type("x");
+    tFlushPendingEdits();
+    Settle();
+    const std::wstring typed = Editor()->GetWholeText();
+    EXPECT_EQ(typed.substr(at + 3, 1), L"x") << tToUTF8(typed);
+    EXPECT_FALSE(Editor()->HoldsUnappliedText()) << tToUTF8(Editor()->GetUnappliedProblem().message);
+    EXPECT_EQ(Editor()->PointFromPosition(wanted), point) << "the text moved at the first key";
+    EXPECT_EQ(Editor()->PointFromPosition(last + 1).y, lastPoint.y) << "the lines below moved at the first key";
+  }
+}
+
 }  // namespace
 }  // namespace daily

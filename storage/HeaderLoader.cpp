@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -9,7 +10,9 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "storage/ODBC.h"
+#include "storage/OwnRows.h"
 #include "storage/SQLiteTreeReader.h"
+#include "storage/TableWriters.h"
 
 // The sections and the entry headers not marked deleted, as read from a
 // SQLite document's file; headwords' stored bytes one after the other.
@@ -173,6 +176,10 @@ bool tcHeaderLoader::ReadFromFile(bool& stop) {
   tcStopWatch watch;
   for (const tsFile::tsSection& s : file.sections) AddSection(s.id, s.name, s.options, s.quicklinks, s.sortIndex);
   RemoveInvalidSections();
+  if (ReadOwnRows() < 0) {
+    stop = true;
+    return false;
+  }
   {
     std::vector<std::unique_ptr<tcSectionBulkInsert>> bulk;
     for (auto& s : m_Sections) bulk.push_back(std::make_unique<tcSectionBulkInsert>(s.second));
@@ -202,6 +209,12 @@ bool tcHeaderLoader::ReadThroughDriver() {
     const int sections = ReadSections();
     if (sections < 0) return false;
     if (sections == 0) continue;
+    const int own = ReadOwnRows();
+    if (own < 0) return false;
+    if (own == 0) {
+      DropSections();
+      continue;
+    }
     const int headers = ReadEntryHeaders();
     if (headers < 0) return false;
     if (headers > 0) return true;
@@ -220,6 +233,43 @@ int tcHeaderLoader::ReadSections() {
   return 1;
 }
 
+void tcHeaderLoader::DropSections() {
+  while (m_pRoot->GetNumChildren() > 0) {
+    tcNode* child = m_pRoot->GetChild(0);
+    m_pRoot->RemoveChildByIndex(0);
+    m_IO.GetDoc()->DeleteTreeFromMem(child);
+  }
+  m_Sections.clear();
+}
+
+int tcHeaderLoader::ReadOwnRows() {
+  // Before any entry joins its section: the section's language decides how
+  // its entries sort.
+  std::set<uint32_t> owners{m_pRoot->GetID()};
+  for (const auto& s : m_Sections) owners.insert(s.second->GetID());
+  tcDbTable* t = m_IO.Tables().At(tcODBCTables::T_TREE);
+  if (!t->StartRead("", tcTableWriters::OwnRowsOf(*t, owners)))
+    return m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
+  while (t->GetRow()) {
+    const int32_t id = t->GetInt(0);
+    if (t->GetString(1) != wxString::Format("%d", id)) continue;
+    auto it = m_Sections.find(id);
+    tcNode* node = nullptr;
+    if (it != m_Sections.end())
+      node = it->second;
+    else if (static_cast<uint32_t>(id) == m_pRoot->GetID())
+      node = m_pRoot;
+    if (node && !tApplyOwnRow(node, t->GetInt(2), t->GetText(3)))
+      m_IO.AddLoadProblemF(teReportSeverity::Warning, L"A row of the node %d of type %d was left out.", id,
+                           t->GetInt(2));
+  }
+  t->EndRead(true);
+  const tcDb* db = m_IO.GetMainConnection();
+  if (db && db->IsConnectionLost())
+    return m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
+  return 1;
+}
+
 int tcHeaderLoader::ReadEntryHeaders() {
   tcStopWatch watch;
   kwLog(L"<%ls>", L"LoadEntries");
@@ -228,11 +278,7 @@ int tcHeaderLoader::ReadEntryHeaders() {
   tcDbTable* t = m_IO.Tables().At(tcODBCTables::T_ENTRIES);
   if (!t->StartRead("", t->Col("deleted") + "=?", {tsDbValue::Int(0)})) {
     if (m_IO.Runner().HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return -1;
-    while (m_pRoot->GetNumChildren() > 0) {
-      tcNode* child = m_pRoot->GetChild(0);
-      m_pRoot->RemoveChildByIndex(0);
-      m_IO.GetDoc()->DeleteTreeFromMem(child);
-    }
+    DropSections();
     return 0;
   }
   tcLog::LogStr("EntriesTable_StartRead_After");

@@ -8,7 +8,10 @@
 //  2. the sections and the entry headers: straight from a SQLite
 //     document's file where it can be read (both in one state of it), else
 //     through the driver (read again from the sections on after a
-//     reconnect); every section fills in bulk and is sorted once;
+//     reconnect); every section fills in bulk and is sorted once; before
+//     any entry joins, the root's and the sections' own rows of the tree
+//     table (storage/OwnRows.h: a section's xml:lang, which decides how
+//     its entries sort, its scripts), through the driver;
 //  3. the special types (tcODBC::LoadST).
 //
 // The content of the entries stays in the database until it is needed.
@@ -42,7 +45,13 @@ class tcHeaderLoader {
   bool ReadThroughDriver();
   // 1 read, 0 read again (after a reconnect), -1 failed.
   int ReadSections();
+  // The root's and the sections' own rows (storage/OwnRows.h): 1 read, 0
+  // read again (after a reconnect), -1 failed.
+  int ReadOwnRows();
   int ReadEntryHeaders();
+  // The sections made so far taken out again (read again after a
+  // reconnect).
+  void DropSections();
   void AddSection(int32_t id, const std::wstring& name, int32_t options, const std::wstring& quicklinks,
                   int32_t sortIndex);
   // AddChildOrdered leaves a gap where section ids skip a place.

@@ -280,9 +280,12 @@ bool tcLoadSteps::SpecialTypes() {
     const wxString where = m_IO.Tables().Q("section_id") + " = ?";
     tcDbTable* t = m_IO.Tables().Read(tcODBCTables::T_SPECIALTYPES, "", where, {tsDbValue::Int(-1)});
     if (!t) return false;
-    while (t->GetRow())
-      specials[t->GetInt(1)].push_back(
-          tcAttributeDesc(static_cast<uint32_t>(t->GetInt(3)), static_cast<uint32_t>(t->GetInt(2))));
+    while (t->GetRow()) {
+      // A row naming no element keeps a special type that selects nothing.
+      std::vector<tcAttributeDesc>& descs = specials[t->GetInt(1)];
+      const tcAttributeDesc d(static_cast<uint32_t>(t->GetInt(3)), static_cast<uint32_t>(t->GetInt(2)));
+      if (d != tcAttributeDesc()) descs.push_back(d);
+    }
     if (ODBC_END_CHECK() == CHECK_RETRY) {
       again = true;
       continue;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 
+#include "common/Privileges.h"
 #include "common/Reporters.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/StrUtil.h"
@@ -62,6 +63,11 @@ bool tcODBCSave::PrepareProperties() {
 
 int tcODBCSave::Run() {
   if (!CanSave()) return -1;
+  tcDocument* doc = m_IO.GetDoc();
+  m_bStructureRight = tUserHasPrivilege(PRIV_STRUCTURE, doc);
+  if (!m_bStructureRight && (doc->m_cStructureChanged || doc->m_cStylesChanged))
+    m_IO.m_LostWork.Warn(L"The changes to the structure and styles were not saved: your user does not have the "
+                         L"right \"Edit structure and styles\". They are kept in this window; the rest is saved.");
   m_IO.Checkouts().FollowFirstTerms();
   m_bProperties = PrepareProperties();
   for (;;) {  // a new attempt after a reconnect: nothing was committed
@@ -178,7 +184,7 @@ bool tcODBCSave::Stamp() {
 
 bool tcODBCSave::WriteDefinitions() {
   tcTableWriters& writers = m_IO.Writers();
-  m_nDTD = writers.SaveDTD();
+  m_nDTD = m_bStructureRight ? writers.SaveDTD() : 0;
   if (m_nDTD == 2) return false;
   tcDocument* doc = m_IO.GetDoc();
   const bool all = m_nDTD == 1;
@@ -190,7 +196,7 @@ bool tcODBCSave::WriteDefinitions() {
       {all || doc->m_cSortOrdersChanged, [&writers] { return writers.SaveSortOrders(); }},
       {all || doc->m_cSortOrdersChanged || doc->m_cDocumentChanged, [&writers] { return writers.SaveDocumentAndSections(); }},
       {all || doc->m_cBlocksChanged, [&writers] { return writers.SaveBlocks(); }},
-      {all || doc->m_cStylesChanged, [&writers] { return writers.SaveStyles(); }},
+      {all || (m_bStructureRight && doc->m_cStylesChanged), [&writers] { return writers.SaveStyles(); }},
       {all || doc->m_cUsersChanged, [this] { return m_IO.Users().Save(); }},
       {all || doc->m_cRefTypesChanged, [&writers] { return writers.SaveReferenceTypes(); }},
   };
@@ -350,9 +356,8 @@ int tcODBCSave::Finish() {
   // The marks of the groups written; reference types too.
   if (all || doc->m_cSortOrdersChanged) doc->m_cSortOrdersChanged = 0;
   if (all || doc->m_cDocumentChanged) doc->m_cDocumentChanged = 0;
-  for (uint8_t* mark : {&doc->m_cStructureChanged, &doc->m_cBlocksChanged, &doc->m_cStylesChanged,
-                        &doc->m_cUsersChanged, &doc->m_cRefTypesChanged})
-    *mark = 0;
+  for (uint8_t* mark : {&doc->m_cBlocksChanged, &doc->m_cUsersChanged, &doc->m_cRefTypesChanged}) *mark = 0;
+  if (m_bStructureRight) doc->m_cStructureChanged = doc->m_cStylesChanged = 0;
   if (m_IO.m_tPendingDTD.IsValid()) m_IO.SetStamp(&tcODBC::tsStamps::dtd, m_IO.m_tPendingDTD);
   if (m_IO.m_tPendingBlocks.IsValid()) m_IO.SetStamp(&tcODBC::tsStamps::plugins, m_IO.m_tPendingBlocks);
   if (m_IO.m_tPendingStyles.IsValid()) m_IO.SetStamp(&tcODBC::tsStamps::styles, m_IO.m_tPendingStyles);

@@ -108,6 +108,9 @@ class tcODBCSave {
   tsDbTimestamp m_When{};
   // SaveDTD's answer: 1 when the structure was written (every group then).
   int m_nDTD = 0;
+  // The structure and styles are written only by a user with the right to
+  // change them; without it their changes stay here, marked.
+  bool m_bStructureRight = true;
   tsSavePlan m_Plan;
   bool m_bProperties = false;
   // The properties written, the document's once committed.

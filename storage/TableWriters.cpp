@@ -17,6 +17,7 @@
 #include "fendcore/styles/Styles.h"
 #include "fendcore/render/Render.h"
 #include "storage/ODBC.h"
+#include "storage/OwnRows.h"
 #include "storage/SchemaVersion.h"
 
 namespace {
@@ -131,10 +132,14 @@ bool tcTableWriters::WriteElements() {
 bool tcTableWriters::WriteSpecialTypes() {
   tcDTD* dtd = Doc()->GetDTD();
   tcDbTable* specials = Table(tcODBCTables::T_SPECIALTYPES);
-  // The structure's own (section -1), then each section's by page.
+  // The structure's own (section -1), then each section's by page. A
+  // special type that selects nothing still exists (the term languages of
+  // a termbase whose import found none make it a termbase): it gets one row
+  // naming no element.
   for (int i = 0; i < dtd->GetNumSpecials(); ++i) {
     const tcSpecialType* s = dtd->GetSpecial(i);
-    for (const tcAttributeDesc& d : s->aDesc)
+    const std::vector<tcAttributeDesc> none{tcAttributeDesc()};
+    for (const tcAttributeDesc& d : s->aDesc.empty() ? none : s->aDesc)
       if (!specials->InsertRow("????", int32_t(-1), int32_t(s->GetID()), int32_t(d.attr_id), int32_t(d.element_id)))
         return false;
   }
@@ -589,12 +594,14 @@ bool tcTableWriters::WriteRootAndSections(std::vector<tsOrdered>& order) {
                        dic ? dic->GetCopyright().c_str() : L"", dic ? dic->GetURL().c_str() : L"",
                        double(kSchemaVersionCurrent), dic ? dic->GetSoundPath().c_str() : L""))
     return false;
+  if (dic && !WriteOwnRows(dic)) return false;
   tcDbTable* sections = Table(tcODBCTables::T_SECTIONS);
   for (int si = 0; si < doc->GetNumSections(); ++si) {
     tcLanguage* s = doc->GetSection(si);
     const int sortIndex = s->GetSectionSortMethod() ? doc->GetSortMethodIndex(s->GetSectionSortMethod()) : -1;
     if (!sections->InsertRow("?????", int32_t(s->GetID()), s->GetName().c_str(), int32_t(s->GetOptions()),
-                             s->GetAlphabetQuicklinks().c_str(), int32_t(sortIndex)))
+                             s->GetAlphabetQuicklinks().c_str(), int32_t(sortIndex)) ||
+        !WriteOwnRows(s))
       return false;
     for (int i = 0; i < s->GetNumEntries(); ++i) {
       tcEntry* e = s->GetEntry(i);
@@ -706,8 +713,44 @@ bool tcTableWriters::SaveSortOrderRows() {
   return SaveGroup({Table(tcODBCTables::T_SORTORDERS)}, [this] { return WriteSortOrders(); });
 }
 
+bool tcTableWriters::WriteOwnRows(const tcNode* node) {
+  tcDbTable* tree = Table(tcODBCTables::T_TREE);
+  const int32_t id = static_cast<int32_t>(node->GetID());
+  const std::wstring owner = std::to_wstring(node->GetID());
+  for (const tsOwnRow& row : tOwnRowsOf(node))
+    if (!tree->InsertRow("?????", id, owner.c_str(), row.type, row.data.c_str(), int32_t(0))) return false;
+  return true;
+}
+
+wxString tcTableWriters::OwnRowsOf(const tcDbTable& tree, const std::set<uint32_t>& owners) {
+  wxString ids;
+  for (uint32_t id : owners) ids += wxString::Format("%s'%u'", ids.empty() ? "" : ",", id);
+  return tree.IndexedCol("entry_id") + " IN (" + ids + ") AND " + tree.Col("sortorder") + " = 0";
+}
+
+bool tcTableWriters::RewriteOwnRows() {
+  tcDocument* doc = Doc();
+  tcDbTable *sections = Table(tcODBCTables::T_SECTIONS), *tree = Table(tcODBCTables::T_TREE);
+  // The rows of the sections as stored go too: a section removed here takes
+  // its rows along.
+  std::set<uint32_t> owners{doc->GetDictionary()->GetID()};
+  if (!sections->StartRead("", "")) return false;
+  while (sections->GetRow()) owners.insert(static_cast<uint32_t>(sections->GetInt(0)));
+  sections->EndRead(true);
+  for (int i = 0; i < doc->GetNumSections(); ++i) owners.insert(doc->GetSection(i)->GetID());
+  if (!tree->StartAtomicTransaction()) return false;
+  bool ok = tree->Delete(OwnRowsOf(*tree, owners)) && StartBulk({tree});
+  if (ok) {
+    ok = WriteOwnRows(doc->GetDictionary());
+    for (int i = 0; ok && i < doc->GetNumSections(); ++i) ok = WriteOwnRows(doc->GetSection(i));
+    ok = tree->EndBulkInsert() && ok;
+  }
+  return tree->EndAtomicTransaction(ok) && ok;
+}
+
 bool tcTableWriters::SaveDocumentRows() {
   tcDbTable *document = Table(tcODBCTables::T_DOCUMENT), *sections = Table(tcODBCTables::T_SECTIONS);
+  if (!Doc()->GetDictionary() || !RewriteOwnRows()) return false;
   return SaveGroup({document, sections}, [this, document, sections] {
     tcDictionary* dic = Doc()->GetDictionary();
     if (!dic) return false;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,6 +81,11 @@ class tcTableWriters {
   bool SaveNode(const tcNode* node, uint32_t entryID, int32_t position);
   // The attribute rows of one node (entry headword and number excluded).
   bool WriteNodeAttributes(const tcNode* node, uint32_t entryID);
+  // The root's or a section's own rows (storage/OwnRows.h) into the tree
+  // table's bulk insert.
+  bool WriteOwnRows(const tcNode* node);
+  // The condition of the own rows of these nodes in the tree table.
+  static wxString OwnRowsOf(const tcDbTable& tree, const std::set<uint32_t>& owners);
   // Bytes of a binary object per row of a table of that text width.
   static size_t ChunkLength(const tcDbTable& table);
   // Starts bulk inserts on the tables; false (and the started ones ended)
@@ -126,6 +132,9 @@ class tcTableWriters {
   int SaveStructure();
   bool SaveSortOrderRows();
   bool SaveDocumentRows();
+  // The root's and the sections' own rows written again, in the tree
+  // table's transaction (those of sections stored but gone here go).
+  bool RewriteOwnRows();
   bool SaveBlockRows();
   bool SaveStyleRows();
   bool SaveReferenceRows();

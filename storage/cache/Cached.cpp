@@ -21,6 +21,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/docstyles/DTDAndStyles.h"
+#include "storage/OwnRows.h"
 #include "storage/StorageUI.h"
 #include "common/Reporters.h"
 
@@ -243,6 +244,13 @@ bool tcCached::RewriteDictionary() {
              Str_WriteInt32(out, static_cast<int32_t>(s->m_FreqDesc.element_id)) &&
              Str_WriteInt32(out, static_cast<int32_t>(s->m_FreqDesc.attr_id)) &&
              WritePairs(out, s->m_aDisplayTermDesc) && WritePairs(out, s->m_aNotesDesc);
+    }
+    // What the database keeps of each section in tree rows (its other
+    // attributes, its scripts), after all that earlier versions read.
+    for (int i = 0; good && i < m_pDoc->GetNumSections(); ++i) {
+      const std::vector<tsOwnRow> rows = tOwnRowsOf(m_pDoc->GetSection(i));
+      good = Str_WriteInt32(out, static_cast<int32_t>(rows.size()));
+      for (const tsOwnRow& row : rows) good = good && Str_WriteInt32(out, row.type) && Str_WriteString(out, row.data);
     }
     return good;
   }, ok);

@@ -28,6 +28,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/docstyles/DTDAndStyles.h"
 #include "storage/SchemaVersion.h"
+#include "storage/OwnRows.h"
 #include "storage/StorageUI.h"
 #include "storage/cache/Cached.h"
 
@@ -493,6 +494,7 @@ bool tcCached::ReadDictionaryDataset() {
   int32_t sections = 0;
   if (!Str_ReadCount(in, sections, 20, 1 << 20)) return false;
   tcElement* sectionElement = dtd->GetElementByID(2);
+  std::vector<tcLanguage*> made;
   for (int32_t i = 0; i < sections; ++i) {
     int32_t id = 0, options = 0, sort = 0, freqElement = 0, freqAttr = 0;
     std::wstring name, quick;
@@ -513,7 +515,20 @@ bool tcCached::ReadDictionaryDataset() {
                     ReadPairs(in, section->m_aDisplayTermDesc) && ReadPairs(in, section->m_aNotesDesc);
     section->m_FreqDesc = tcAttributeDesc(static_cast<uint32_t>(freqElement), static_cast<uint32_t>(freqAttr));
     root->AddChildOrdered(section);
+    made.push_back(section);
     if (!ok) return false;
+  }
+  // Each section's own rows follow, where the file was written with them.
+  for (tcLanguage* section : made) {
+    if (d.in->TellI() >= static_cast<wxFileOffset>(d.bytes.size())) break;
+    int32_t rows = 0;
+    if (!Str_ReadCount(in, rows, 8, 1 << 20)) return false;
+    for (int32_t r = 0; r < rows; ++r) {
+      int32_t type = 0;
+      std::wstring data;
+      if (!Str_ReadInt32(in, type) || !Str_ReadString(in, data)) return false;
+      tApplyOwnRow(section, type, data);
+    }
   }
   return true;
 }

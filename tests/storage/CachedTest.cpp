@@ -485,6 +485,40 @@ TEST_F(CachedIO, CachedOpenGivesTheDatabaseDocument) {
   EXPECT_FALSE(cached.doc.IsDirty());
 }
 
+// A section's own values besides its name and options (its language, its
+// scripts, its reference markers), saved through a cached open: the next
+// opening from the cache file has them, as one through the database does.
+TEST_F(CachedIO, ASectionsOwnValuesComeFromTheCache) {
+  const std::wstring ds = L"NomyraTest|secv_";
+  ASSERT_FALSE(Prepared(ds).empty());
+  auto own = [](const tcLanguage* s) {
+    std::wstring text = s->GetAttributeSByID(100) + L"|" + s->GetClickScript() + L"|" + s->GetSearchScript();
+    for (const std::wstring& m : s->m_aRefMarkers) text += L"|" + m;
+    return text;
+  };
+  {
+    CachedOpen d(ds);
+    ASSERT_TRUE(d.Ok()) << d.Errors();
+    ASSERT_EQ(0, d.io.GetCachePhase()) << "the cache served the opening";
+    tcLanguage* german = d.doc.GetSection(1);
+    german->SetStoredValue(100, L"de-CH");
+    german->SetClickScript(L"return 'clicked'");
+    german->m_aRefMarkers = {L"vgl.", L""};
+    d.doc.m_cDocumentChanged = 1;
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(0, d.io.Save(saved)) << d.Errors();
+  }
+  CachedOpen again(ds);
+  ASSERT_TRUE(again.Ok()) << again.Errors();
+  EXPECT_EQ(0, again.io.GetCachePhase()) << "the cache served the opening";
+  EXPECT_EQ(L"de-CH|return 'clicked'||vgl.|", own(again.doc.GetSection(1)));
+  EXPECT_EQ(L"||", own(again.doc.GetSection(0)));
+  PlainOpen plain(ds, L"bob", L"pw");
+  ASSERT_TRUE(plain.Ok()) << plain.Errors();
+  EXPECT_EQ(own(plain.doc.GetSection(1)), own(again.doc.GetSection(1)));
+  EXPECT_FALSE(again.doc.IsDirty());
+}
+
 // The entries come from both groups; a member of both is taken in its
 // loaded form, and an entry member that does not decode fails the open
 // and the file goes with the IO.

@@ -4,9 +4,12 @@
 // cluster and on a SQLite file.
 #include <gtest/gtest.h>
 
+#include <wx/mstream.h>
+
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -15,11 +18,13 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/io/CheckoutController.h"
+#include "fendcore/dtd/DTDStream.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/Query.h"
 #include "fendcore/model/References.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/collate/Sort.h"
@@ -145,6 +150,14 @@ int CountRows(const std::wstring& ds, const wchar_t* table, const wxString& wher
   t->EndRead(true);
   w.CommitAll();
   return n;
+}
+
+// The warnings' texts of a reporter (questions left out).
+std::wstring WarningsOf(const tcTestReporter& reporter) {
+  std::wstring told;
+  for (const auto& r : reporter.Reports())
+    if (!r.question && r.severity == teReportSeverity::Warning) told += r.text + L"\n";
+  return told;
 }
 
 // Check-outs between two users, saving, the poll on the other side.
@@ -463,6 +476,51 @@ void DocumentLockMultiUser(const std::wstring& ds) {
   ASSERT_TRUE(anna.io.RequestDocUnlock());
   EXPECT_FALSE(anna.io.CheckDocLock());
   EXPECT_EQ(1, CountRows(ds, L"info", "database_lock_user_id = 0"));
+}
+
+// The structure and styles are written only by a user with the right to
+// change them ("Edit structure and styles"): bob, who lacks it, saves a new
+// entity and a changed style with an entry's change; the entry is stored,
+// the structure and styles are not (the tables and a third session show
+// them as they were), bob is told, and his window keeps them changed. The
+// same save by anna, who has the right, stores them.
+void StructureIsSavedOnlyWithItsRight(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  struct tsCase {
+    const wchar_t *user, *password, *entity;
+    bool stored;
+  } const cases[] = {{L"bob", L"pw", L"bobs", false}, {L"anna", L"secret", L"annas", true}};
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(std::wstring(c.user));
+    User u(ds, c.user, c.password);
+    ASSERT_TRUE(u.Ok()) << u.Errors();
+    tcCheckout status;
+    ASSERT_TRUE(u.Checkout(102, status)) << u.Errors();
+    u.SetNote(102, c.entity);
+    u.doc.GetDTD()->AddEntity(c.entity, L"x");
+    u.doc.m_cStructureChanged = 1;
+    u.doc.GetStyleSet(0)->FindElementStyle(4)->sFont = c.entity;
+    u.doc.m_cStylesChanged = 1;
+    tcTestReporter reporter;
+    u.io.SetReporter(&reporter);
+    ASSERT_EQ(0, u.Save()) << u.Errors();
+    u.io.SetReporter(nullptr);
+    const bool told = WarningsOf(reporter).find(L"The changes to the structure and styles were not saved: your user "
+                                                L"does not have the right \"Edit structure and styles\"") !=
+                      std::wstring::npos;
+    EXPECT_EQ(!c.stored, told) << wxString(WarningsOf(reporter));
+    EXPECT_EQ(c.stored ? 0 : 1, u.doc.m_cStructureChanged + 0) << "kept marked in the window";
+    EXPECT_EQ(c.stored ? 0 : 1, u.doc.m_cStylesChanged + 0);
+    EXPECT_EQ(c.stored ? 1 : 0, CountRows(ds, L"entities", wxString::Format("entity = '%ls'", c.entity)));
+    User reader(ds, L"bob", L"pw");
+    ASSERT_TRUE(reader.Ok()) << reader.Errors();
+    bool invalidated = false;
+    ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(102), invalidated));
+    EXPECT_EQ(c.entity, reader.Entry(102)->GetChild(0)->GetAttributeSByID(3)) << "the entry is stored";
+    EXPECT_EQ(c.stored, reader.doc.GetDTD()->FindEntity(c.entity) != nullptr);
+    EXPECT_EQ(c.stored, reader.doc.GetStyleSet(0)->FindElementStyle(4)->sFont == c.entity);
+  }
 }
 
 // A second saver meets the first one's lock and fails without writing.
@@ -883,13 +941,6 @@ void AWindowEditOfATermRenamesTheStoredHeadword(const std::wstring& ds) {
   EXPECT_EQ(L"3D models", bob.Entry(5000)->GetLemmaSignL()) << "the header another session lists";
 }
 
-// The warnings' texts of a reporter (questions left out).
-std::wstring WarningsOf(const tcTestReporter& reporter) {
-  std::wstring told;
-  for (const auto& r : reporter.Reports())
-    if (!r.question && r.severity == teReportSeverity::Warning) told += r.text + L"\n";
-  return told;
-}
 
 // Two accounts in three sessions (anna twice, bob once), each working on
 // the entries it holds, with the entries they share refused to the others
@@ -1142,21 +1193,94 @@ std::vector<uint32_t> ElementIDs(const tcNode* node) {
   return ids;
 }
 
-// An imported termbase kept as a native file, saved into a new database
-// and opened again with every entry loaded: each section holds the same
-// entries as the native file, each equal to it node for node (ids,
-// attributes, texts, references), headword and homonym number included.
-// fromFile: a SQLite database, whose tree table the load reads straight
-// from the file.
+// One node and everything below it as text, as a native file keeps it:
+// class, element type, id (elements only: text nodes have none in a
+// database), every attribute value by id, references, and for the root
+// and the sections what they keep besides (sound path; sort method,
+// scripts, special fields, reference markers).
+std::wstring WholeTree(const tcNode* n, const tcDocument& doc, int depth = 0) {
+  std::wostringstream out;
+  out << std::wstring(static_cast<size_t>(depth) * 2, L' ') << n->GetClassType();
+  if (n->IsElementNode()) {
+    out << L" #" << n->GetID() << L" <" << n->GetElementTypeID() << L">";
+    std::map<uint32_t, std::wstring> values;
+    for (const tsAttrValue& v : n->GetAttributeValues()) values[v.id] = v.Value();
+    for (const auto& [id, value] : values) out << L" " << id << L"=[" << value << L"]";
+  } else {
+    out << L" \"" << static_cast<const tcText*>(n)->GetTextW() << L"\"";
+  }
+  auto descs = [&](const std::vector<tcAttributeDesc>& v) {
+    out << L" {";
+    for (const tcAttributeDesc& d : v) out << d.element_id << L"/" << d.attr_id << L" ";
+    out << L"}";
+  };
+  if (n->IsClass(NODE_REFERENCES))
+    for (const tcRef& r : static_cast<const tcReferences*>(n)->GetRefs()) {
+      out << L" ->" << r.idEntry << L":" << r.idRefType;
+      for (uint32_t sense : r.aidSenses) out << L"." << sense;
+    }
+  if (n->IsClass(NODE_SECTION)) {
+    const auto* s = static_cast<const tcLanguage*>(n);
+    out << L" sort " << doc.GetSortMethodIndex(s->GetSectionSortMethod()) << L" click [" << s->GetClickScript()
+        << L"] search [" << s->GetSearchScript() << L"]";
+    for (const auto* v : {&s->m_aTEFields, &s->m_aSenseDesc, &s->m_aDisplayTermDesc, &s->m_aNotesDesc}) descs(*v);
+    descs({s->m_FreqDesc});
+    for (const std::wstring& m : s->m_aRefMarkers) out << L" marker [" << m << L"]";
+  }
+  if (n->IsClass(NODE_DICTIONARY)) out << L" sound [" << static_cast<const tcDictionary*>(n)->GetSoundPath() << L"]";
+  out << L"\n";
+  // Below the root and a section their own line is enough: the entries are
+  // compared one by one.
+  if (!n->IsClass(NODE_DICTIONARY) && !n->IsClass(NODE_SECTION))
+    for (const tcNode* c : n->GetChildren()) out << WholeTree(c, doc, depth + 1);
+  return out.str();
+}
+
+// The structure as a native file writes it (element types, attributes,
+// lists, label sets, entities, special types, ...).
+std::string StructureBytes(const tcDocument& doc) {
+  wxMemoryOutputStream out;
+  if (!tWriteDTD(out, *doc.GetDTD())) return "unwritable";
+  std::string bytes(out.GetLength(), '\0');
+  out.CopyTo(bytes.data(), bytes.size());
+  return bytes;
+}
+
+// A termbase imported from TBX and saved in the native format, given what
+// else a native file keeps of its root and sections (a script of each
+// kind, reference markers, a value the structure does not declare), is
+// saved into the data source as a new database and opened again with every
+// entry loaded: the whole tree equals the native file's after its own round
+// trip, node for node, the root and the sections included (the section's
+// xml:lang, which decides its collation), and so does the structure, the
+// term languages' special type that selects nothing among it. Then a
+// session changes the section's language and scripts and saves: another
+// session opens them so. fromFile: a SQLite database, whose tree table the
+// load reads straight from the file.
 void SavedDatabaseEqualsNativeFile(const std::wstring& ds, bool fromFile = false) {
   tcServiceDoubles doubles;
   const std::wstring native = tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/import/termbase.tbx.nomyra");
-  tcDocument file, saved;
-  ASSERT_TRUE(OpenNativeFile(file, native));
-  ASSERT_TRUE(OpenNativeFile(saved, native));
+  tcDocument source, file;
+  ASSERT_TRUE(OpenNativeFile(source, native));
+  tcLanguage* english = source.GetSection(0);
+  ASSERT_EQ(L"en", tGetXMLLang(english)) << "the fixture's section language";
+  english->SetClickScript(L"return 'clicked'");
+  english->SetSearchScript(L"return 'searched'");
+  english->m_aRefMarkers = {L"\u2192", L"", L"see"};
+  source.GetDictionary()->SetStoredValue(77, L"a value of the root");
+  tcUserManager* users = source.GetUserManager();
+  while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
+  ASSERT_TRUE(users->AddUser(L"anna", L"secret"));
+  ASSERT_TRUE(users->AddUser(L"bob", L"pw"));
+  {
+    std::vector<uint8_t> bytes;
+    std::wstring error;
+    ASSERT_TRUE(tHalvorFileWrite(source, bytes, error)) << wxString(error);
+    ASSERT_TRUE(tHalvorFileRead(bytes, file, error)) << wxString(error);
+  }
   {
     tcODBC out;
-    out.AttachDoc(&saved);
+    out.AttachDoc(&source);
     out.SetAuthCredentials(L"anna", L"secret");
     tcReportCounter progress;
     ASSERT_EQ(1, out.ExportDictionary(ds, SExportOptions(), &progress)) << (out.GetNumSaveErrors() ? wxString(out.GetSaveError(0)) : wxString());
@@ -1164,35 +1288,45 @@ void SavedDatabaseEqualsNativeFile(const std::wstring& ds, bool fromFile = false
   }
   User anna(ds, L"anna", L"secret");
   ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  EXPECT_FALSE(anna.doc.IsDirty()) << "opened unchanged";
   bool invalidated = false, cancelled = false;
   ASSERT_TRUE(anna.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
   EXPECT_EQ(fromFile ? 1 : 0, anna.io.GetDirectTreeReads());
+  EXPECT_TRUE(anna.doc.GetDTD()->FindSpecial(SPECIAL_TERM_LANGUAGE)) << "a termbase still";
+  EXPECT_TRUE(StructureBytes(file) == StructureBytes(anna.doc)) << "the whole structure";
+  EXPECT_EQ(WholeTree(file.GetDictionary(), file), WholeTree(anna.doc.GetDictionary(), anna.doc));
   ASSERT_EQ(file.GetNumSections(), anna.doc.GetNumSections());
   int compared = 0;
   for (int i = 0; i < file.GetNumSections(); ++i) {
     const tcLanguage* a = file.GetSection(i);
     const tcLanguage* b = anna.doc.GetSection(i);
     SCOPED_TRACE(a->GetName());
-    EXPECT_EQ(a->GetName(), b->GetName());
-    EXPECT_EQ(a->GetID(), b->GetID());
+    EXPECT_EQ(WholeTree(a, file), WholeTree(b, anna.doc));
     ASSERT_EQ(a->GetNumEntries(), b->GetNumEntries());
     for (int j = 0; j < a->GetNumEntries(); ++j) {
       const tcEntry* e = a->GetEntry(j);
       SCOPED_TRACE(e->GetID());
-      const tcEntry* d = anna.Entry(e->GetID());
-      ASSERT_TRUE(d) << "the entry is in the database";
-      EXPECT_EQ(b, d->GetParent()) << "in the same section";
-      EXPECT_EQ(e->GetLemmaSignL(), d->GetLemmaSignL());
-      EXPECT_EQ(e->GetHomNum(), d->GetHomNum());
-      tsCompareContext ctx;
-      EXPECT_TRUE(e->CompareTree(d, ctx));
-      EXPECT_EQ(e->GenerateXML(false), d->GenerateXML(false));
-      // Elements keep their ids (text nodes have none in a database).
-      EXPECT_EQ(ElementIDs(e), ElementIDs(d));
+      EXPECT_EQ(e, a->GetEntry(a->FindLemmaIndex(e)));
+      ASSERT_EQ(e->GetID(), b->GetEntry(j)->GetID()) << "in the same sorted place";
+      EXPECT_EQ(WholeTree(e, file), WholeTree(b->GetEntry(j), anna.doc));
       ++compared;
     }
   }
   EXPECT_GT(compared, 5) << "the fixture's entries were compared";
+
+  // A save of the section's own values; another session reads them.
+  tcLanguage* section = anna.doc.GetSection(0);
+  section->SetAttributeDisplayByString(tGetXMLLangAttr(section->GetElement()), L"en-GB");
+  section->SetClickScript(L"");
+  section->SetSearchScript(L"return 'again'");
+  section->m_aRefMarkers = {L"cf."};
+  anna.doc.m_cDocumentChanged = 1;
+  ASSERT_EQ(0, anna.Save()) << anna.Errors();
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.Ok()) << bob.Errors();
+  EXPECT_EQ(WholeTree(section, anna.doc), WholeTree(bob.doc.GetSection(0), bob.doc));
+  EXPECT_EQ(L"en-GB", tGetXMLLang(bob.doc.GetSection(0)));
+  EXPECT_EQ(WholeTree(anna.doc.GetDictionary(), anna.doc), WholeTree(bob.doc.GetDictionary(), bob.doc));
 }
 
 // The tree table of a database made before an entry's rows were kept
@@ -1889,6 +2023,7 @@ TEST_F(PostgreSQLMultiUser, Restore) { Restore(L"NomyraTest|rs_"); }
 TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLockMultiUser(L"NomyraTest|dl_"); }
 TEST_F(PostgreSQLMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(L"NomyraTest|sl_"); }
 TEST_F(PostgreSQLMultiUser, BusySaver) { BusySaver(L"NomyraTest|bs_"); }
+TEST_F(PostgreSQLMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(L"NomyraTest|sr_"); }
 TEST_F(PostgreSQLMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(L"NomyraTest|oa_"); }
 TEST_F(PostgreSQLMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(L"NomyraTest|o3_"); }
 TEST_F(PostgreSQLMultiUser, ADeletedEntryBeingEditedIsKept) { ADeletedEntryBeingEditedIsKept(L"NomyraTest|dk_"); }
@@ -2111,6 +2246,7 @@ TEST_F(SQLiteMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
 TEST_F(SQLiteMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(Source(L"sl_")); }
 TEST_F(SQLiteMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
+TEST_F(SQLiteMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(Source(L"sr_")); }
 TEST_F(SQLiteMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
 TEST_F(SQLiteMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(Source(L"o3_")); }
 TEST_F(SQLiteMultiUser, ADeletedEntryBeingEditedIsKept) { ADeletedEntryBeingEditedIsKept(Source(L"dk_")); }
@@ -2294,6 +2430,7 @@ TEST_F(MariaDbMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(MariaDbMultiUser, DocumentLock) { DocumentLockMultiUser(Source(L"dl_")); }
 TEST_F(MariaDbMultiUser, StaleLockHolderIsForcedOff) { StaleLockHolderIsForcedOff(Source(L"sl_")); }
 TEST_F(MariaDbMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
+TEST_F(MariaDbMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(Source(L"sr_")); }
 TEST_F(MariaDbMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
 TEST_F(MariaDbMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(Source(L"o3_")); }
 TEST_F(MariaDbMultiUser, ADeletedEntryBeingEditedIsKept) { ADeletedEntryBeingEditedIsKept(Source(L"dk_")); }

@@ -302,6 +302,48 @@ void OpensUnchanged(CFrameWindow* frame, tcServiceDoubles& services, const std::
                                                              : std::wstring());
 }
 
+// A TBX file opened in the window (its import) and saved as a new database
+// by anna: every opening of the database afterwards is unchanged (the term
+// languages' special type, which selects nothing, was written: no opening
+// adds it again, which changed the structure).
+void SaveTBXAsDatabase(CFrameWindow* frame, tcServiceDoubles& services, const std::wstring& ds) {
+  frame->Documents().OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/termbase.tbx"), true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_TRUE(doc);
+  ASSERT_TRUE(doc->DocumentTypeIs(L"Terminology"));
+  tcUserManager* users = doc->GetUserManager();
+  while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
+  users->SetEnabled(true);
+  ASSERT_TRUE(users->AddUser(L"anna", L"secret"));
+  services.messages->logonAnswer = [](const std::wstring&, std::wstring& user, std::wstring& password) {
+    user = L"anna";
+    password = L"secret";
+    return true;
+  };
+  tGUID odbc;
+  ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"odbc", odbc));
+  // A user there to log on.
+  tApp()->SetNoUserInteraction(false);
+  const bool saved = frame->Documents().SaveAs(odbc, ds);
+  tApp()->SetNoUserInteraction(true);
+  ASSERT_TRUE(saved) << (tsCollectedWarnings::Warnings().empty() ? std::wstring() : tsCollectedWarnings::Warnings().back());
+  ASSERT_TRUE(frame->Documents().TryCloseCurrentDocument());
+}
+
+void TBXSavedAsADatabaseOpensUnchanged(CFrameWindow* frame, tcServiceDoubles& services, const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(SaveTBXAsDatabase(frame, services, ds));
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open);
+    ASSERT_NO_FATAL_FAILURE(OpensUnchanged(frame, services, ds));
+  }
+}
+
+TEST_F(OpenDatabase, ATBXSavedAsASQLiteDatabaseOpensUnchanged) {
+  if (!HaveSQLiteDriver(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  TBXSavedAsADatabaseOpensUnchanged(frame, *services,
+                                    L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/fromtbx.sqlite|tb_");
+}
+
 TEST_F(OpenDatabase, ASQLiteDatabaseOpensUnchanged) {
   if (!HaveSQLiteDriver(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/unchanged.sqlite|un_";
@@ -555,6 +597,14 @@ TEST_F(OpenDatabaseOnMariaDb, AMariaDbDatabaseOpensUnchanged) {
   const std::wstring ds = server->ConnectionString() + L"|un_";
   ExportSample(sample, ds);
   OpensUnchanged(frame, *services, ds);
+}
+
+TEST_F(OpenDatabaseOnServer, ATBXSavedAsAPostgreSQLDatabaseOpensUnchanged) {
+  TBXSavedAsADatabaseOpensUnchanged(frame, *services, L"NomyraTest|tb_");
+}
+
+TEST_F(OpenDatabaseOnMariaDb, ATBXSavedAsAMariaDbDatabaseOpensUnchanged) {
+  TBXSavedAsADatabaseOpensUnchanged(frame, *services, server->ConnectionString() + L"|tb_");
 }
 
 // The reconnect window's pulses, and Cancel at the first.

@@ -46,7 +46,16 @@ bool tcBulkLoader::Load(const std::vector<tcNode*>& entries, bool longStyle, boo
     kwLog(L"<~%ls:%d,%d>", L"LoadEntries", static_cast<int>(ms), static_cast<int>(ms * 1000));
     if (!job->failed.load()) return true;
     tcLog::LogStr("LoadEntries failed");
-    if (!job->lost.load()) return false;
+    if (!job->lost.load()) {
+      // What stopped it, for the user: the entry and the reason.
+      std::wstring why;
+      {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        why = job->failure;
+      }
+      m_IO.AddLoadProblem(teReportSeverity::Error, why.empty() ? tBulkLoadFailureText(0, L"") : why);
+      return false;
+    }
     tcLog::LogStr("Fail due to lost connection, attempting reconnection");
     // The main connection is tested by the reconnect; a worker's broken
     // link counts as the main one's.
@@ -154,6 +163,16 @@ class tcBuilders {
   }
 
   void Run() {
+    // Whatever a batch throws stops the load, not the program.
+    tRunLoadPart(m_Job, [this] { MakeBatches(); });
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      --m_nRunning;
+    }
+    m_Made.notify_all();
+  }
+
+  void MakeBatches() {
     for (;;) {
       std::vector<tsTreeRow> rows;
       {
@@ -172,6 +191,7 @@ class tcBuilders {
       }
       auto batch = std::make_unique<tsBuiltBatch>();
       batch->rows = std::move(rows);
+      if (!batch->rows.empty()) tNoteLoadEntry(batch->rows.front().entryID);
       tcEntryBuilder::Make(m_Structure, batch->rows.data(), batch->rows.data() + batch->rows.size(), *batch);
       {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -179,11 +199,6 @@ class tcBuilders {
       }
       m_Made.notify_one();
     }
-    {
-      std::lock_guard<std::mutex> lock(m_Mutex);
-      --m_nRunning;
-    }
-    m_Made.notify_all();
   }
 
   tsBulkLoadJob& m_Job;
@@ -223,14 +238,18 @@ void tcBulkLoader::Consume(tsBulkLoadJob& job) {
     {
       tcBuilders builders(job, *structure, tEntryBuilderThreads());
       std::deque<std::unique_ptr<tsBuiltBatch>> own;
-      for (;;) {
-        const bool more = builders.Take(own, std::chrono::milliseconds(200));
-        JoinBatches(job, own);
-        // A load that makes no progress (the server does not answer) can be
-        // cancelled too.
-        if (m_pProgress && !m_bCancelled) MoveProgress(job, true);
-        if (!more) break;
-      }
+      // A failure here (memory ran out) stops the threads too: they are
+      // joined before the call returns, whatever happened.
+      tRunLoadPart(job, [&] {
+        for (;;) {
+          const bool more = builders.Take(own, std::chrono::milliseconds(200));
+          JoinBatches(job, own);
+          // A load that makes no progress (the server does not answer) can
+          // be cancelled too.
+          if (m_pProgress && !m_bCancelled) MoveProgress(job, true);
+          if (!more) break;
+        }
+      });
     }
     feeder.join();
     // Batches no builder took (the job was stopped) go with the job.
@@ -243,6 +262,7 @@ void tcBulkLoader::JoinBatches(tsBulkLoadJob& job, std::deque<std::unique_ptr<ts
     std::unique_ptr<tsBuiltBatch> batch = std::move(batches.front());
     batches.pop_front();
     if (job.failed.load() || job.lost.load() || m_bCancelled) continue;
+    if (!batch->rows.empty()) tNoteLoadEntry(batch->rows.front().entryID);
     {
       // The document is written per batch, never across a database wait.
       tcWriteLocker lock(m_IO.GetDoc()->GetLock());

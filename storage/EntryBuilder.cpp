@@ -123,6 +123,10 @@ void tcEntryMaker::Make(const tsTreeRow* begin, const tsTreeRow* end) {
   m_aRefs.clear();
   tsBuiltBatch::tsEntry e{m_nEntry, m_Out.trees.size(), 0, m_Out.values.size(), 0, m_Out.problems.size(), 0};
   for (const tsTreeRow* r = begin; r != end; ++r) {
+    if (r->tooLong) {
+      m_Out.problems.push_back({tsBuiltBatch::kTooLong, r->nodeID, r->sortOrder, r->tooLong});
+      continue;
+    }
     if (r->sortOrder == 0)
       m_aAttrs.push_back(r);
     else if (r->sortOrder > 0)
@@ -420,6 +424,13 @@ void tcEntryBuilder::Tell(const tsBuiltBatch::tsProblem& p, tcEntry* entry) {
       m_IO.AddLoadProblemF(teReportSeverity::Error,
                            L"Entry %u [%ls]: a reference to the sense %d names no entry and was left out.", id,
                            entry->GetLemmaSignL().c_str(), p.a);
+      break;
+    case tsBuiltBatch::kTooLong:
+      m_IO.AddLoadProblemF(teReportSeverity::Error,
+                           L"Entry %u [%ls]: a value of %llu bytes (of the node %d) is longer than a field may be "
+                           L"(%llu bytes) and was left out.",
+                           id, entry->GetLemmaSignL().c_str(), static_cast<unsigned long long>(p.bytes), p.a,
+                           static_cast<unsigned long long>(tGetFieldByteLimit()));
       break;
   }
 }

@@ -33,7 +33,8 @@
 // again from its rows (Make leaves them as they are) on the current one.
 //
 // A row naming an element type, node, attribute or holder that is not there
-// is left out with a load error.
+// is left out with a load error, and so is one whose data was longer than a
+// field may be (tsTreeRow::tooLong).
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -85,10 +86,20 @@ struct tsBuiltBatch {
   tsBuiltBatch& operator=(const tsBuiltBatch&) = delete;
   ~tsBuiltBatch();
   // What made a row be left out, told when its entry joins.
-  enum teProblem { kNodeNotMade, kOrphan, kMissingNode, kMissingAttribute, kMissingHolder, kSenseWithoutEntry };
+  enum teProblem {
+    kNodeNotMade,
+    kOrphan,
+    kMissingNode,
+    kMissingAttribute,
+    kMissingHolder,
+    kSenseWithoutEntry,
+    kTooLong
+  };
   struct tsProblem {
     teProblem kind;
     int32_t a, b;
+    // kTooLong: the bytes of the row's data (at least).
+    uint64_t bytes = 0;
   };
   struct tsEntry {
     int32_t id;

@@ -16,6 +16,8 @@
 namespace {
 // The calling worker's table (not owned).
 thread_local tcDbTable* t_pWorkerTable = nullptr;
+// The entry the calling thread reads or builds now (tNoteLoadEntry).
+thread_local int32_t t_nLoadEntry = 0;
 // Calls for the tests (tSetBulkLoadCalls).
 std::mutex g_callsMutex;
 std::function<void()> g_betweenStarts, g_afterFirstBatch;
@@ -169,6 +171,52 @@ int tStartOneState(tsBulkLoadJob& job, int threads) {
 // loading thread, or the failure is recorded and the load stops.
 static void tEndBulkRead(tsBulkLoadJob& job, tcDbTable& tableRef, bool ok, std::vector<tsTreeRow>&& rows);
 
+void tNoteLoadEntry(int32_t id) { t_nLoadEntry = id; }
+int32_t tLoadEntryNoted() { return t_nLoadEntry; }
+
+std::wstring tBulkLoadFailureText(int32_t lastEntry, const std::wstring& what) {
+  std::wstring text = lastEntry > 0 ? L"Loading the entries stopped at the entry " + std::to_wstring(lastEntry)
+                                    : std::wstring(L"Loading the entries stopped");
+  return text + (what.empty() ? L"." : L": " + what);
+}
+
+void tFailBulkLoad(tsBulkLoadJob& job, const std::wstring& why, bool lost) {
+  {
+    std::lock_guard<std::mutex> lock(job.mutex);
+    job.results.clear();
+    if (job.failure.empty()) job.failure = why;
+  }
+  job.failed = true;
+  if (lost) job.lost = true;
+  job.abort = true;
+  job.ready.notify_all();
+}
+
+void tRunLoadPart(tsBulkLoadJob& job, const std::function<void()>& part) {
+  std::wstring what;
+  try {
+    part();
+    return;
+  } catch (const std::bad_alloc&) {
+    what = L"there was not enough memory";
+  } catch (const std::exception& e) {
+    what = tFromUTF8(e.what());
+  } catch (...) {
+    what = L"an unknown failure";
+  }
+  kwLogError(L"A part of the load failed at the entry %d: %ls", static_cast<int>(t_nLoadEntry), what.c_str());
+  tFailBulkLoad(job, tBulkLoadFailureText(t_nLoadEntry, what));
+}
+
+namespace {
+// The reason a read on table failed, for the user: the database's own
+// message where it gave one.
+std::wstring ReadFailure(tcDbTable& table) {
+  const std::wstring& error = table.GetDb()->GetLastError();
+  return error.empty() ? std::wstring(L"the database could not give the rows") : L"the database answered: " + error;
+}
+}  // namespace
+
 int32_t tTreeRowNumber(const std::wstring& text) {
   uint32_t v = 0;
   for (wchar_t c : text) {
@@ -189,6 +237,7 @@ tsTreeRow tReadTreeRow(tcDbTable& tree) {
   r.entryID = tTreeRowNumber(tree.GetText(1));
   r.typeID = tree.GetInt(2);
   r.data = tree.TakeText(3);
+  r.tooLong = tree.TooLong(3);
   r.sortOrder = tree.GetInt(4);
   return r;
 }
@@ -277,10 +326,13 @@ void tBulkQueryBatch(tsBulkLoadJob& job, const std::wstring& where, std::vector<
   rows.reserve(20000);
   bool ok = table->StartRead(orderBy, where, params);
   if (ok) {
-    while (table->GetRow()) rows.push_back(tReadTreeRow(*table));
+    while (table->GetRow()) {
+      rows.push_back(tReadTreeRow(*table));
+      tNoteLoadEntry(rows.back().entryID);
+    }
     table->EndRead(true);
-    // A batch cut short by a cancel is not handed on.
-    ok = !table->GetDb()->IsConnectionLost() && !table->IsCancelled();
+    // A batch cut short by a cancel or a failed row is not handed on.
+    ok = !table->GetDb()->IsConnectionLost() && !table->IsCancelled() && !table->ReadFailed();
   }
   tEndBulkRead(job, *table, ok, std::move(rows));
 }
@@ -409,13 +461,16 @@ bool tWholeTableFromFile(tsBulkLoadJob& job, tcDbTable& table, const std::wstrin
   if (cursors.empty()) return false;
   const std::unordered_set<int32_t> wanted(job.ids.begin(), job.ids.end());
   std::atomic<bool> handedOn{false}, failed{false};
+  std::atomic<int32_t> failedAt{0};
   auto readPart = [&](tcSQLiteTreeReader::tcCursor& cursor) {
     tcEntryRowBatcher batcher(job, wanted, handedOn);
     while (!job.abort.load() && cursor.Next()) {
       const int32_t id = cursor.EntryID();
+      tNoteLoadEntry(id);
       if (batcher.Wants(id)) cursor.Read(id, batcher.AddEmpty());
     }
     if (cursor.Failed()) {
+      failedAt = tLoadEntryNoted();
       failed = true;
       return;
     }
@@ -429,13 +484,17 @@ bool tWholeTableFromFile(tsBulkLoadJob& job, tcDbTable& table, const std::wstrin
     job.ready.notify_all();
   };
   std::vector<std::thread> others;
-  for (size_t p = 1; p < cursors.size(); ++p) others.emplace_back(readPart, std::ref(*cursors[p]));
-  readPart(*cursors[0]);
+  for (size_t p = 1; p < cursors.size(); ++p)
+    others.emplace_back([&, p] { tRunLoadPart(job, [&] { readPart(*cursors[p]); }); });
+  tRunLoadPart(job, [&] { readPart(*cursors[0]); });
   for (std::thread& t : others) t.join();
   cursors.clear();
   if (failed && !handedOn) return false;
   job.readDirectly = true;
-  if (failed || job.abort.load()) tEndBulkRead(job, table, false, {});
+  if (failed)
+    tFailBulkLoad(job, tBulkLoadFailureText(failedAt.load(), L"the database's file could not be read to its end"));
+  else if (job.abort.load())
+    tEndBulkRead(job, table, false, {});
   return true;
 }
 }  // namespace
@@ -449,10 +508,13 @@ void tReadEntriesInOrder(tsBulkLoadJob& job, tcDbTable& table, const std::unorde
   tcEntryRowBatcher batcher(job, wanted, handedOn);
   bool ok = table.StartRead(orderBy, where, params);
   if (ok) {
-    while (table.GetRow())
-      if (batcher.Wants(tTreeRowNumber(table.GetText(1)))) batcher.Add(tReadTreeRow(table));
+    while (table.GetRow()) {
+      const int32_t id = tTreeRowNumber(table.GetText(1));
+      tNoteLoadEntry(id);
+      if (batcher.Wants(id)) batcher.Add(tReadTreeRow(table));
+    }
     table.EndRead(true);
-    ok = !table.GetDb()->IsConnectionLost() && !table.IsCancelled();
+    ok = !table.GetDb()->IsConnectionLost() && !table.IsCancelled() && !table.ReadFailed();
   }
   std::vector<tsTreeRow> rest = batcher.Finish();
   if (!ok) rest.clear();
@@ -485,11 +547,12 @@ void tBulkQueryRange(tsBulkLoadJob& job, const std::wstring& where, std::vector<
         first = false;
         last = id;
         keep = job.wanted->count(id) != 0;
+        tNoteLoadEntry(id);
       }
       if (keep) rows.push_back(tReadTreeRow(*table));
     }
     table->EndRead(true);
-    ok = !table->GetDb()->IsConnectionLost() && !table->IsCancelled();
+    ok = !table->GetDb()->IsConnectionLost() && !table->IsCancelled() && !table->ReadFailed();
   }
   if (!ok) {
     tEndBulkRead(job, *table, false, {});
@@ -548,26 +611,22 @@ void tEndBulkRead(tsBulkLoadJob& job, tcDbTable& tableRef, bool ok, std::vector<
     tQueueBatch(job, std::move(rows));
     return;
   }
-  // Cancelled by the loading thread: not a failure.
-  if (job.abort.load() && !table->GetDb()->IsConnectionLost()) {
+  // Cancelled by the loading thread (or stopped by another part's
+  // failure): not a failure of its own.
+  if (job.abort.load() && !table->GetDb()->IsConnectionLost() && !table->ReadFailed()) {
     tcLog::LogStr("Threaded query cancelled");
     return;
   }
   tcLog::LogStr("Threaded query failed");
-  {
-    std::lock_guard<std::mutex> lock(job.mutex);
-    job.results.clear();
-  }
-  job.failed = true;
-  if (table->GetDb()->IsConnectionLost()) job.lost = true;
-  job.abort = true;
-  job.ready.notify_all();
+  tFailBulkLoad(job, tBulkLoadFailureText(t_nLoadEntry, ReadFailure(*table)), table->GetDb()->IsConnectionLost());
 }
 
 void tBulkQueryWorkerLoop(tsBulkLoadJob& job, tcDbTable* table) {
   t_pWorkerTable = table;
-  while (!job.abort.load() && job.io.run_one() > 0) {
-  }
+  tNoteLoadEntry(0);
+  tRunLoadPart(job, [&] {
+    while (!job.abort.load() && job.io.run_one() > 0) tNoteLoadEntry(0);
+  });
   t_pWorkerTable = nullptr;
 }
 
@@ -649,7 +708,8 @@ void RunBulkWorkers(tsBulkLoadJob& job, int threads, const std::vector<std::wstr
     workers.emplace_back(tBulkQueryWorkerLoop, std::ref(job), job.tables[i]);
     ++job.threadsStarted;
   }
-  PostBulkReads(job, threads, bounds, readAlready);
+  // The workers are joined whatever the posting meets.
+  tRunLoadPart(job, [&] { PostBulkReads(job, threads, bounds, readAlready); });
   guard.reset();
   for (std::thread& t : workers) t.join();
   job.io.stop();
@@ -673,7 +733,8 @@ void tRunBulkQueryThreads(tsBulkLoadJob& job) {
   kwLog(L"RUNTHREADS:NumThreadsIN:%d,Tables=%d", static_cast<int>(tables), static_cast<int>(tables));
   std::vector<std::wstring> bounds;
   std::vector<char> readAlready;
-  const int threads = PlanBulkThreads(job, bounds, readAlready);
+  int threads = 0;
+  tRunLoadPart(job, [&] { threads = PlanBulkThreads(job, bounds, readAlready); });
   kwLog(L"RUNTHREADS:NumThreads:%d,Tables=%d", threads, static_cast<int>(tables));
   if (threads == 0) {
     job.failed = true;

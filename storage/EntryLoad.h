@@ -48,6 +48,9 @@ struct tsTreeRow {
   // `data` stays empty.
   bool isPacked = false;
   std::string packed;
+  // Its data was longer than a field may be (tGetFieldByteLimit): at least
+  // this many bytes, not read; the row is left out with a load error.
+  size_t tooLong = 0;
 };
 
 // Decimal digits read from left to right (value * 10 + digit); stops at
@@ -63,6 +66,10 @@ inline int32_t tTreeRowDataNumber(const tsTreeRow& row) { return row.numeric ? r
 // the table's column.
 tsTreeRow tReadTreeRow(tcDbTable& tree);
 
+// Why a load stopped, for the user: the entry whose rows were read last
+// (0: none yet) and what went wrong.
+std::wstring tBulkLoadFailureText(int32_t lastEntry, const std::wstring& what);
+
 // One bulk load, shared by the loading thread, the feeder and the workers.
 struct tsBulkLoadJob {
   // Set to stop: by the loading thread when the user cancels, by a worker
@@ -71,6 +78,9 @@ struct tsBulkLoadJob {
   std::atomic<bool> failed{false};
   // The failed batch's connection reported a broken link.
   std::atomic<bool> lost{false};
+  // Why it failed, for the user (tBulkLoadFailureText; the first failure
+  // counts); empty where nothing said. Guarded by mutex.
+  std::wstring failure;
   std::mutex mutex;               // guards results
   std::condition_variable ready;  // a batch was queued, or the job ended
   std::deque<std::vector<tsTreeRow>> results;
@@ -193,6 +203,19 @@ bool tBulkQueryWholeTable(size_t ids, size_t documentEntries, int batchSize, boo
 // Sorts one entry's rows into the order the batches' statement gives them:
 // by node, then by sort order (rows equal in both keep their order).
 void tSortEntryRows(std::vector<tsTreeRow>::iterator begin, std::vector<tsTreeRow>::iterator end);
+
+// Stops the job as failed, keeping the first reason given (a worker's,
+// a reader's or a builder's); `lost` where its connection broke.
+void tFailBulkLoad(tsBulkLoadJob& job, const std::wstring& why, bool lost = false);
+// The entry the calling thread of a load reads or builds now (0: none),
+// for the text of a failure.
+void tNoteLoadEntry(int32_t id);
+int32_t tLoadEntryNoted();
+// Runs a part of a load on a thread of the load (a worker's reads, a
+// reader's, a builder's batches): whatever it throws (memory ran out)
+// stops the load as failed, naming the entry the thread noted last, and
+// never leaves the thread.
+void tRunLoadPart(tsBulkLoadJob& job, const std::function<void()>& part);
 
 // The feeder: starts the workers, posts the batches, waits for the
 // workers, sets done.

@@ -27,6 +27,8 @@ struct tcHeaderLoader::tsFile {
     size_t textAt, textBytes;
     // Well-formed UTF-8 without NUL: the packed form as it is.
     bool isPacked;
+    // A headword longer than a field may be: its bytes, the text not kept.
+    size_t tooLong;
   };
   std::vector<tsSection> sections;
   std::vector<tsHeader> headers;
@@ -35,7 +37,11 @@ struct tcHeaderLoader::tsFile {
   // The same statements the tables run through ODBC, in one state of the
   // file; false (nothing kept) where it can't be read.
   bool Read(tcSQLiteTreeReader& reader, const tcDbTable& sectionsTable, const tcDbTable& entries) {
-    auto text = [](std::string_view bytes) {
+    const size_t limit = tGetFieldByteLimit();
+    // A text longer than a field may be reads as empty, as through the
+    // driver.
+    auto text = [limit](std::string_view bytes) {
+      if (bytes.size() > limit) return std::wstring();
       return tcSQLiteTreeReader::DecodeText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     };
     const std::vector<std::wstring> statements = {
@@ -47,9 +53,14 @@ struct tcHeaderLoader::tsFile {
         return;
       }
       const std::string_view headword = c.Bytes(2);
+      if (headword.size() > limit) {
+        headers.push_back({static_cast<uint32_t>(c.Int(0)), c.Int(1), c.Int(3), 0, 0, false, headword.size()});
+        return;
+      }
       headers.push_back({static_cast<uint32_t>(c.Int(0)), c.Int(1), c.Int(3), texts.size(), headword.size(),
                          tcSQLiteTreeReader::IsPackedText(reinterpret_cast<const unsigned char*>(headword.data()),
-                                                          headword.size())});
+                                                          headword.size()),
+                         0});
       texts.append(headword);
     });
     if (!read) *this = tsFile();
@@ -137,12 +148,24 @@ void tcHeaderLoader::RemoveInvalidSections() {
   }
 }
 
-bool tcHeaderLoader::AddEntry(uint32_t id, int32_t sectionID, int number,
+bool tcHeaderLoader::AddEntry(uint32_t id, int32_t sectionID, int number, size_t tooLong,
                               const std::function<void(tcEntry&)>& setHeadword) {
+  if (tooLong) {
+    // Kept with an empty headword, the entry would be saved so.
+    m_IO.AddLoadProblemF(teReportSeverity::Error,
+                         L"The entry %u has a headword of %llu bytes, longer than a field may be (%llu bytes), and was "
+                         L"left out.",
+                         id, static_cast<unsigned long long>(tooLong),
+                         static_cast<unsigned long long>(tGetFieldByteLimit()));
+    return true;
+  }
   auto it = m_Sections.find(sectionID);
   if (it == m_Sections.end()) {
-    m_IO.AddLoadProblem(teReportSeverity::Error, L"The database is missing a section entry, and cannot be loaded");
-    return false;
+    // A row another account wrote may name any section: that entry stays
+    // out, the others open.
+    m_IO.AddLoadProblemF(teReportSeverity::Error, L"The entry %u names a section the database does not have (%d) and was left out.",
+                         id, static_cast<int>(sectionID));
+    return true;
   }
   if (!m_pEntryElement) {
     m_IO.AddLoadProblem(teReportSeverity::Error, L"The structure of the database has no entry element type (4).");
@@ -184,7 +207,7 @@ bool tcHeaderLoader::ReadFromFile(bool& stop) {
     std::vector<std::unique_ptr<tcSectionBulkInsert>> bulk;
     for (auto& s : m_Sections) bulk.push_back(std::make_unique<tcSectionBulkInsert>(s.second));
     for (const tsFile::tsHeader& h : file.headers) {
-      const bool added = AddEntry(h.id, h.sectionID, h.number, [&](tcEntry& e) {
+      const bool added = AddEntry(h.id, h.sectionID, h.number, h.tooLong, [&](tcEntry& e) {
         const std::string_view packed(file.texts.data() + h.textAt, h.textBytes);
         if (h.isPacked)
           e.SetStoredPacked(1, packed);
@@ -229,6 +252,7 @@ int tcHeaderLoader::ReadSections() {
   while (t->GetRow())
     AddSection(t->GetInt(0), t->GetString(1).ToStdWstring(), t->GetInt(2), t->GetString(3).ToStdWstring(),
                t->GetInt(4));
+  if (t->ReadFailed()) return -1;
   RemoveInvalidSections();
   return 1;
 }
@@ -289,7 +313,7 @@ int tcHeaderLoader::ReadEntryHeaders() {
     for (auto& s : m_Sections) bulk.push_back(std::make_unique<tcSectionBulkInsert>(s.second));
     while (t->GetRow()) {
       ++rows;
-      if (!AddEntry(static_cast<uint32_t>(t->GetInt(0)), t->GetInt(1), t->GetInt(3),
+      if (!AddEntry(static_cast<uint32_t>(t->GetInt(0)), t->GetInt(1), t->GetInt(3), t->TooLong(2),
                     [&](tcEntry& e) { e.SetStoredValue(1, t->GetString(2).ToStdWstring()); })) {
         t->EndRead(true);
         return -1;
@@ -297,6 +321,9 @@ int tcHeaderLoader::ReadEntryHeaders() {
     }
     t->EndRead(true);
   }
+  // Rows the database could not give: the list would lack entries (the
+  // phase's failure tells the database's reason).
+  if (t->ReadFailed()) return -1;
   const long ms = watch.Time();
   kwLog(L"NumLemmas = %d", rows);
   kwLog(L"<~%ls:%d,%d>", L"LoadEntries", static_cast<int>(ms), static_cast<int>(ms * 1000));

@@ -57,8 +57,11 @@ class tcHeaderLoader {
   // AddChildOrdered leaves a gap where section ids skip a place.
   void RemoveInvalidSections();
   // One entry header, inside its section's bulk insertion: the entry made,
-  // its headword set by setHeadword, added; false where the load must end.
-  bool AddEntry(uint32_t id, int32_t sectionID, int number, const std::function<void(tcEntry&)>& setHeadword);
+  // its headword set by setHeadword, added (an entry of a section that is
+  // not there, or whose headword was longer than a field may be, tooLong
+  // bytes, left out with a load error); false where the load must end.
+  bool AddEntry(uint32_t id, int32_t sectionID, int number, size_t tooLong,
+                const std::function<void(tcEntry&)>& setHeadword);
 
   tcODBC& m_IO;
   tcDictionary* m_pRoot = nullptr;

@@ -32,7 +32,14 @@ enum {
 }  // namespace
 
 int tcLoadSequence::Fail(const wchar_t* error) {
-  m_IO.AddLoadProblem(teReportSeverity::Error, error);
+  // The database's own reason goes with it (a text the connection's
+  // character set can't take, a table it refused): the log is not where
+  // the user looks.
+  const tcDb* db = m_IO.GetMainConnection();
+  const std::wstring reason =
+      db && std::wstring(error) != kLoadCancelledText ? db->GetLastError() : std::wstring();
+  m_IO.AddLoadProblem(teReportSeverity::Error,
+                      reason.empty() ? std::wstring(error) : std::wstring(error) + L": the database answered: " + reason);
   m_IO.Connection().EndReadTransaction();
   return -1;
 }
@@ -48,6 +55,8 @@ int tcLoadSequence::NextPhase(int phase, int number, const wchar_t* status, int&
   m_IO.m_nLoadPhase = phase;
   step = number;
   m_IO.Connection().EndReadTransaction();
+  // A failure of the next phase tells its own reason, not an earlier one.
+  if (tcDb* db = m_IO.GetMainConnection()) db->SetLastError(std::wstring());
   return 2;
 }
 

@@ -101,12 +101,13 @@ class tcMariaDbConnection : public tcServerTreeReader::tcConnection {
       why = mysql_error(m_pConn);
       return false;
     }
-    bool ok = mysql_num_fields(res) == 5;
+    bool ok = mysql_num_fields(res) == 6;
     tsWantedCache cache;
     while (MYSQL_ROW row = ok ? mysql_fetch_row(res) : nullptr) {
       const unsigned long* length = mysql_fetch_lengths(res);
       tAddServerRow(job, cache, rows, TextNumber(row[0], length[0]), row[1], row[1] ? length[1] : 0,
-                    TextNumber(row[2], length[2]), row[3], row[3] ? length[3] : 0, TextNumber(row[4], length[4]));
+                    TextNumber(row[2], length[2]), row[3], row[3] ? length[3] : 0, TextNumber(row[4], length[4]),
+                    row[5] ? std::strtoull(row[5], nullptr, 10) : 0);
     }
     if (!ok) why = "the statement gave other columns";
     if (mysql_errno(m_pConn) != 0) {
@@ -265,8 +266,11 @@ class tcMariaDbTreeReader : public tcServerTreeReader {
  protected:
   std::string RangeSql(const tcDbTable& tree, const std::string& where) const override {
     auto col = [&](const char* name) { return tToUTF8(tree.Col(name).ToStdWstring()); };
-    std::string sql = "SELECT " + col("node_id") + ", " + col("entry_id") + ", " + col("type_id") + ", " +
-                      col("data") + ", " + col("sortorder") + " FROM " + tToUTF8(tree.GetName().ToStdWstring());
+    const std::string limit = std::to_string(tGetFieldByteLimit());
+    const std::string data = col("data");
+    std::string sql = "SELECT " + col("node_id") + ", " + col("entry_id") + ", " + col("type_id") + ", IF(LENGTH(" +
+                      data + ") > " + limit + ", NULL, " + data + "), " + col("sortorder") + ", LENGTH(" + data +
+                      ") FROM " + tToUTF8(tree.GetName().ToStdWstring());
     if (!where.empty()) sql += " WHERE " + where;
     return sql;
   }

@@ -104,7 +104,8 @@ class tcPgConnection : public tcServerTreeReader::tcConnection {
 
  private:
   // One message of the copy: the file header before the first row, rows
-  // of five fields, the trailer (-1 fields).
+  // of six fields (the tree table's five and the data's length), the
+  // trailer (-1 fields).
   bool Parse(const unsigned char* p, size_t n, const tsBulkLoadJob& job, tsWantedCache& cache,
              std::vector<tsTreeRow>& rows) {
     const unsigned char* end = p + n;
@@ -125,10 +126,10 @@ class tcPgConnection : public tcServerTreeReader::tcConnection {
         m_bEnded = true;
         continue;
       }
-      if (fields != 5) return false;
-      const unsigned char* field[5];
-      int32_t length[5];
-      for (int i = 0; i < 5; ++i) {
+      if (fields != 6) return false;
+      const unsigned char* field[6];
+      int32_t length[6];
+      for (int i = 0; i < 6; ++i) {
         if (end - p < 4) return false;
         length[i] = Big32(p);
         p += 4;
@@ -138,16 +139,18 @@ class tcPgConnection : public tcServerTreeReader::tcConnection {
         field[i] = p;
         p += length[i];
       }
-      // The integer columns, cast to integer by the statement.
-      int32_t number[5] = {0, 0, 0, 0, 0};
-      for (int i : {0, 2, 4}) {
+      // The integer columns, cast to integer by the statement (the length
+      // too: a text holds at most a gigabyte).
+      int32_t number[6] = {0, 0, 0, 0, 0, 0};
+      for (int i : {0, 2, 4, 5}) {
         if (!field[i]) continue;
         if (length[i] != 4) return false;
         number[i] = Big32(field[i]);
       }
       tAddServerRow(job, cache, rows, number[0], reinterpret_cast<const char*>(field[1]),
                     field[1] ? static_cast<size_t>(length[1]) : 0, number[2], reinterpret_cast<const char*>(field[3]),
-                    field[3] ? static_cast<size_t>(length[3]) : 0, number[4]);
+                    field[3] ? static_cast<size_t>(length[3]) : 0, number[4],
+                    static_cast<uint64_t>(static_cast<uint32_t>(number[5])));
     }
     return true;
   }
@@ -273,9 +276,12 @@ class tcPgTreeReader : public tcServerTreeReader {
 
   std::string RangeSql(const tcDbTable& tree, const std::string& where) const override {
     auto col = [&](const char* name) { return tToUTF8(tree.Col(name).ToStdWstring()); };
+    const std::string limit = std::to_string(tGetFieldByteLimit());
+    const std::string data = col("data");
     std::string sql = "COPY (SELECT CAST(" + col("node_id") + " AS integer), " + col("entry_id") + ", CAST(" +
-                      col("type_id") + " AS integer), " + col("data") + ", CAST(" + col("sortorder") +
-                      " AS integer) FROM " + tToUTF8(tree.GetName().ToStdWstring());
+                      col("type_id") + " AS integer), CASE WHEN octet_length(" + data + ") > " + limit +
+                      " THEN NULL ELSE " + data + " END, CAST(" + col("sortorder") + " AS integer), CAST(octet_length(" +
+                      data + ") AS integer) FROM " + tToUTF8(tree.GetName().ToStdWstring());
     if (!where.empty()) sql += " WHERE " + where;
     return sql + ") TO STDOUT (FORMAT binary)";
   }

@@ -134,8 +134,18 @@ int tcRelatedLoad::ReadRows(std::vector<tsTreeRow>& rows) {
   while (tree->GetRow()) rows.push_back(tReadTreeRow(*tree));
   tree->EndRead(true);
   const bool lost = m_IO.GetMainConnection()->IsConnectionLost();
+  const bool failed = !lost && tree->ReadFailed();
   m_IO.Connection().EndReadTransaction();
   if (lost) return m_IO.Runner().HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 0 : -1;
+  if (failed) {
+    // Rows the database could not give: the entry is not built from the
+    // others, which a save would then write as all it holds.
+    tReporterOf(&m_IO).Message(teReportSeverity::Error,
+                               L"The entry " + std::to_wstring(id) +
+                                   L" could not be read: the database answered: " + m_IO.GetMainConnection()->GetLastError(),
+                               L"Error");
+    return -1;
+  }
   return 1;
 }
 

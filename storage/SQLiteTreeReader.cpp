@@ -229,11 +229,21 @@ void tcSQLiteTreeReader::tcCursor::Read(int32_t entryID, tsTreeRow& r) const {
   r.entryID = entryID;
   r.typeID = sqlite3_column_int(m_pStmt, 2);
   r.sortOrder = sqlite3_column_int(m_pStmt, 4);
+  // A text longer than a field may be is not asked for.
+  const size_t bytes = static_cast<size_t>(sqlite3_column_bytes(m_pStmt, 3));
+  if (bytes > tGetFieldByteLimit()) {
+    r.tooLong = bytes;
+    return;
+  }
   const unsigned char* data = sqlite3_column_text(m_pStmt, 3);
-  if (data) tSetTreeRowData(r, data, static_cast<size_t>(sqlite3_column_bytes(m_pStmt, 3)));
+  if (data) tSetTreeRowData(r, data, bytes);
 }
 
 void tSetTreeRowData(tsTreeRow& r, const unsigned char* data, size_t bytes) {
+  if (bytes > tGetFieldByteLimit()) {
+    r.tooLong = bytes;
+    return;
+  }
   // A number is not made a text first.
   if (tTreeRowHoldsNumber(r)) {
     if (tReadStoredNumber(data, bytes, r.number))

@@ -203,10 +203,12 @@ std::vector<std::unique_ptr<tcServerTreeReader::tcConnection>> tcServerTreeReade
     std::vector<std::thread> starts;
     for (size_t i = 0; i < n; ++i)
       starts.emplace_back([&, i] {
-        std::unique_ptr<tcConnection> c = Connect(whys[i]);
-        if (!c) return;
-        connected[i] = 1;
-        if (c->Join(job, whys[i])) open[i] = std::move(c);
+        tRunLoadPart(job, [&] {
+          std::unique_ptr<tcConnection> c = Connect(whys[i]);
+          if (!c) return;
+          connected[i] = 1;
+          if (c->Join(job, whys[i])) open[i] = std::move(c);
+        });
       });
     for (std::thread& t : starts) t.join();
   }
@@ -235,22 +237,24 @@ void tcServerTreeReader::ReadOnEach(std::vector<std::unique_ptr<tcConnection>>& 
   std::vector<std::thread> readers;
   for (auto& c : open)
     readers.emplace_back([&, c = c.get()] {
-      std::vector<tsTreeRow> rows;
-      std::string why;
-      while (!job.abort.load()) {
-        const size_t k = next++;
-        if (k >= ranges) break;
-        rows.clear();
-        if (!c->Read(RangeSql(tree, tEntryRangeLiteralWhere(tree, bounds, k)), job, rows, why)) {
-          // Its range is left to the first worker.
-          if (!job.abort.load()) tcLog::LogStr(("A range of the tree table is read through ODBC: " + why).c_str());
-          break;
+      tRunLoadPart(job, [&] {
+        std::vector<tsTreeRow> rows;
+        std::string why;
+        while (!job.abort.load()) {
+          const size_t k = next++;
+          if (k >= ranges) break;
+          rows.clear();
+          if (!c->Read(RangeSql(tree, tEntryRangeLiteralWhere(tree, bounds, k)), job, rows, why)) {
+            // Its range is left to the first worker.
+            if (!job.abort.load()) tcLog::LogStr(("A range of the tree table is read through ODBC: " + why).c_str());
+            break;
+          }
+          if (job.abort.load()) break;
+          std::vector<tsTreeRow> rest = tBatchRangeRows(job, rows);
+          tQueueBatch(job, std::move(rest));
+          done[k] = 1;
         }
-        if (job.abort.load()) break;
-        std::vector<tsTreeRow> rest = tBatchRangeRows(job, rows);
-        tQueueBatch(job, std::move(rest));
-        done[k] = 1;
-      }
+      });
       std::lock_guard<std::mutex> lock(mutex);
       --running;
       ended.notify_all();
@@ -307,7 +311,7 @@ std::string tEntryRangeLiteralWhere(const tcDbTable& table, const std::vector<st
 
 void tAddServerRow(const tsBulkLoadJob& job, tsWantedCache& cache, std::vector<tsTreeRow>& rows, int32_t node,
                    const char* entry, size_t entryBytes, int32_t type, const char* data, size_t dataBytes,
-                   int32_t sortOrder) {
+                   int32_t sortOrder, uint64_t storedBytes) {
   // The entry id's leading digits, as the ODBC path reads them.
   uint32_t v = 0;
   for (size_t i = 0; i < entryBytes && entry[i] >= '0' && entry[i] <= '9'; ++i)
@@ -316,6 +320,7 @@ void tAddServerRow(const tsBulkLoadJob& job, tsWantedCache& cache, std::vector<t
   if (!cache.known || id != cache.last) {
     cache.known = true;
     cache.last = id;
+    tNoteLoadEntry(id);
     cache.keep = job.wanted && job.wanted->count(id) != 0;
   }
   if (!cache.keep) return;
@@ -324,6 +329,11 @@ void tAddServerRow(const tsBulkLoadJob& job, tsWantedCache& cache, std::vector<t
   r.entryID = id;
   r.typeID = type;
   r.sortOrder = sortOrder;
+  // The server left out a text longer than a field may be.
+  if (!data && storedBytes > tGetFieldByteLimit()) {
+    r.tooLong = static_cast<size_t>(storedBytes);
+    return;
+  }
   // NULL data is an empty text.
   if (data) tSetTreeRowData(r, reinterpret_cast<const unsigned char*>(data), dataBytes);
 }

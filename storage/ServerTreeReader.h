@@ -114,7 +114,8 @@ class tcServerTreeReader {
   // A connection with the source's settings; null with why.
   virtual std::unique_ptr<tcConnection> Connect(std::string& why) = 0;
   // The statement of one range: the five columns of the tree table under
-  // a condition on its entry column.
+  // a condition on its entry column, the data left out (NULL) where it is
+  // longer than a field may be, and its length in bytes as a sixth.
   virtual std::string RangeSql(const tcDbTable& tree, const std::string& where) const = 0;
   const tsServerSource& Source() const { return m_Source; }
   std::atomic<int> m_nLongStatements{0};
@@ -154,14 +155,18 @@ std::string tEntryRangeLiteralWhere(const tcDbTable& table, const std::vector<st
 
 // Adds one row read from a server to a range's rows where its entry is
 // wanted: the entry id's leading digits, the data's stored UTF-8 (null:
-// an empty text). `last`/`keep` cache the answer for the entry met last.
+// an empty text). storedBytes: the data's length as the server counted
+// it, which the range's statement gives beside data left out for being
+// longer than a field may be (the row is then refused,
+// tsTreeRow::tooLong). `last`/`keep` cache the answer for the entry met
+// last.
 struct tsWantedCache {
   int32_t last = 0;
   bool known = false, keep = false;
 };
 void tAddServerRow(const tsBulkLoadJob& job, tsWantedCache& cache, std::vector<tsTreeRow>& rows, int32_t node,
                    const char* entry, size_t entryBytes, int32_t type, const char* data, size_t dataBytes,
-                   int32_t sortOrder);
+                   int32_t sortOrder, uint64_t storedBytes);
 
 // For its length, the connection's long statements (tcDb::ExecLongSql) go
 // through the reader's RunLong, `goOn` saying whether to go on (the save's

@@ -71,6 +71,9 @@ struct tsDbValue {
   double f = 0;
   tsDbTimestamp ts;
   std::wstring text;
+  // A fetched text longer than a field may be (tGetFieldByteLimit): at
+  // least this many bytes of UTF-8, and no text. 0 for every other value.
+  size_t tooLong = 0;
 
   static tsDbValue Int(int32_t v) {
     tsDbValue r;
@@ -122,6 +125,9 @@ class tcDbStatement {
   virtual void Close() = 0;
   // Asks the driver to stop the running call (from another thread).
   virtual void Cancel() = 0;
+  // Whether the last Fetch or GetValue failed (a Fetch past the last row
+  // did not); cleared by Execute.
+  virtual bool ReadFailed() const { return false; }
 };
 
 class tcDb {
@@ -223,6 +229,13 @@ int tOdbcOpenConnectionCount();
 // A setting of a data source in odbc.ini (the user's, then the system's);
 // empty when it has none.
 std::wstring tOdbcDataSourceSetting(const std::wstring& dsn, const std::wstring& key);
+// The longest text a field of a database may give the program, in bytes
+// of UTF-8 (16 MiB unless set otherwise): a longer one is read no further
+// than that and comes as tsDbValue::tooLong, and the readers beside the
+// driver refuse it too, so that one row another account wrote can't make
+// a load hold gigabytes. Tests set a small one.
+size_t tGetFieldByteLimit();
+void tSetFieldByteLimit(size_t bytes);
 // How long a connection waits for a database server that stops answering
 // before the link counts as lost (seconds, default 60; set before the
 // connection is opened): MariaDB's read and write time-outs; PostgreSQL's

@@ -399,7 +399,18 @@ bool tcDbTable::Open(bool checkTableExists) {
   return ok;
 }
 
+namespace {
+// A failure the server gives again however often it is asked: a data
+// exception (SQLSTATE class 22, such as a text the connection's character
+// set can't take), the first state of the connection's message
+// ("22021: ERROR: ...").
+bool LastsWhateverTheAttempt(const std::wstring& error) {
+  return error.size() > 6 && error.compare(0, 2, L"22") == 0 && error[5] == L':';
+}
+}  // namespace
+
 bool tcDbTable::RunRead(const wxString& sql, const std::vector<tsDbValue>& params, bool logRetries) {
+  m_bReadFailed = false;
   if (!m_pRead) return false;
   const std::wstring text = sql.ToStdWstring();
   for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
@@ -428,7 +439,8 @@ bool tcDbTable::RunRead(const wxString& sql, const std::vector<tsDbValue>& param
     }
     // A lost connection does not come back by waiting: the caller
     // reconnects.
-    if (m_pDb->IsConnectionLost() || attempt == kReadAttempts) break;
+    if (m_pDb->IsConnectionLost() || LastsWhateverTheAttempt(m_pDb->GetLastError()) || attempt == kReadAttempts)
+      break;
     if (logRetries) LogStr("StartSQLRead Retry failed query");
     if (m_pDb->GetRetryPauseMs() > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(m_pDb->GetRetryPauseMs()));
@@ -465,15 +477,32 @@ void tcDbTable::Cancel() {
 
 bool tcDbTable::GetRow() {
   if (m_bCancelled || !m_pRead || !m_pRead->Fetch()) {
+    m_bReadFailed = m_bReadFailed || (m_pRead && m_pRead->ReadFailed());
     m_bReading = false;
     return false;
   }
   for (size_t i = 0; i < m_aColumns.size(); ++i) {
     tsColumn& c = m_aColumns[i];
-    if (!m_pRead->GetValue((int)i, c.kind, c.value)) break;
+    if (!m_pRead->GetValue((int)i, c.kind, c.value)) {
+      // A value the driver could not give: the row is not handed on half
+      // read, and the read ends as failed.
+      if (m_pRead->ReadFailed()) {
+        m_bReadFailed = true;
+        m_bReading = false;
+        return false;
+      }
+      break;
+    }
     c.real = static_cast<float>(c.value.f);
+    if (c.value.tooLong)
+      DbLog(L"A value of [%ls].%ls is longer than a field may be (at least %ls bytes): read as empty", m_sName,
+            c.name, wxString::Format("%zu", c.value.tooLong));
   }
   return true;
+}
+
+size_t tcDbTable::TooLong(int column) const {
+  return column >= 0 && column < (int)m_aColumns.size() ? m_aColumns[column].value.tooLong : 0;
 }
 
 bool tcDbTable::EndRead(bool clearBuffers) {

@@ -87,12 +87,19 @@ class tcDbTable {
   void Cancel();
   void ClearCancel() { m_bCancelled = false; }
   bool IsCancelled() const { return m_bCancelled; }
+  // The next row; false after the last one, or when it could not be read
+  // (ReadFailed, the driver's reason in the connection's GetLastError).
   bool GetRow();
+  bool ReadFailed() const { return m_bReadFailed; }
   bool EndRead(bool clearBuffers = true);
   bool IsReading() const { return m_bReading; }
   void ClearReading() { m_bReading = false; }
 
   wxString GetString(int column) const;
+  // A text of the current row longer than a field may be
+  // (tGetFieldByteLimit): at least this many bytes, read as empty; 0 for
+  // one within it.
+  size_t TooLong(int column) const;
   // The text of the current row's column as read (empty for a column out
   // of range); TakeText moves it out, leaving the column empty.
   const std::wstring& GetText(int column) const;
@@ -249,6 +256,7 @@ class tcDbTable {
   bool m_bInTransaction = false;
   bool m_bLocked = false;
   bool m_bReading = false;
+  bool m_bReadFailed = false;
   std::atomic<bool> m_bCancelled{false};
   // Guards m_bExecuting against Cancel from another thread.
   std::mutex m_cancelMutex;

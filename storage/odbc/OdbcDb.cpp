@@ -111,15 +111,19 @@ class tcOdbcStatement : public tcDbStatement {
   void Close() override {
     SQLFreeStmt(m_hStmt, SQL_CLOSE);
     SQLFreeStmt(m_hStmt, SQL_RESET_PARAMS);
+    m_bReadFailed = false;
   }
   void Cancel() override { SQLCancel(m_hStmt); }
+  bool ReadFailed() const override { return m_bReadFailed; }
 
  private:
   bool Fail(SQLRETURN rc, const std::wstring& sql);
   // A text column of the fetched row in units of tUnit (char: UTF-8,
   // SQLWCHAR: UTF-16): a value that fits one chunk is decoded straight
   // from it; a longer one is gathered first, since a character's units may
-  // fall into two chunks.
+  // fall into two chunks, up to the field limit (tGetFieldByteLimit): one
+  // the driver says is longer is not read at all, one found longer on the
+  // way is read no further (tsDbValue::tooLong).
   template <class tUnit>
   bool ReadText(SQLUSMALLINT col, SQLSMALLINT cType, tsDbValue& value);
   bool Run(SQLRETURN rc, const std::wstring& sql) {
@@ -129,6 +133,7 @@ class tcOdbcStatement : public tcDbStatement {
 
   tcOdbcDb* m_pDb;
   SQLHSTMT m_hStmt;
+  bool m_bReadFailed = false;
   // The statement the handle holds prepared ("" when none).
   std::wstring m_sPrepared;
   // Runs the prepared statement over rows x params values; value(r, p)
@@ -690,30 +695,61 @@ bool tcOdbcStatement::ExecuteBound(const std::wstring& sql, size_t nRows) {
 bool tcOdbcStatement::Fetch() {
   SQLRETURN rc = SQLFetch(m_hStmt);
   if (SQL_SUCCEEDED(rc)) return true;
-  if (rc != SQL_NO_DATA) Fail(rc, L"SQLFetch");
+  if (rc != SQL_NO_DATA) {
+    m_bReadFailed = true;
+    Fail(rc, L"SQLFetch");
+  }
   return false;
 }
 
 void AppendDecoded(std::wstring& out, const char* s, size_t n) { tFromUTF8Append(out, s, n); }
 void AppendDecoded(std::wstring& out, const SQLWCHAR* s, size_t n) { out += FromSql(s, n); }
 
+// Bytes of UTF-8 the units take: a UTF-16 unit one to three, a surrogate
+// two (a pair four).
+size_t Utf8Bytes(const char*, size_t n) { return n; }
+size_t Utf8Bytes(const SQLWCHAR* s, size_t n) {
+  size_t bytes = 0;
+  for (size_t i = 0; i < n; ++i) bytes += s[i] < 0x80 ? 1 : s[i] < 0x800 || (s[i] >= 0xD800 && s[i] < 0xE000) ? 2 : 3;
+  return bytes;
+}
+
 template <class tUnit>
 bool tcOdbcStatement::ReadText(SQLUSMALLINT col, SQLSMALLINT cType, tsDbValue& value) {
+  const size_t limit = tGetFieldByteLimit();
   std::basic_string<tUnit> all;
   tUnit chunk[8192 / sizeof(tUnit)];
   SQLLEN ind = 0;
-  for (;;) {
+  size_t bytes = 0;
+  for (bool first = true;; first = false) {
     const SQLRETURN rc = SQLGetData(m_hStmt, col, cType, chunk, sizeof(chunk), &ind);
     if (rc == SQL_NO_DATA) break;
-    if (!SQL_SUCCEEDED(rc)) return Fail(rc, L"SQLGetData");
+    if (!SQL_SUCCEEDED(rc)) {
+      m_bReadFailed = true;
+      return Fail(rc, L"SQLGetData");
+    }
     if (ind == SQL_NULL_DATA) {
       value.isNull = true;
       break;
+    }
+    // The whole value's length where the driver knows it: each unit is at
+    // least one byte of UTF-8.
+    if (first && ind != SQL_NO_TOTAL && static_cast<size_t>(ind) / sizeof(tUnit) > limit) {
+      value.tooLong = static_cast<size_t>(ind) / sizeof(tUnit);
+      return true;
     }
     // A chunk cut short holds one terminating unit.
     const size_t got = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof(chunk)))
                            ? sizeof(chunk) / sizeof(tUnit) - 1
                            : static_cast<size_t>(ind) / sizeof(tUnit);
+    bytes += Utf8Bytes(chunk, got);
+    if (bytes > limit) {
+      // The rest of the value stays with the driver; the next column or
+      // row is read as usual.
+      value.tooLong = bytes;
+      value.text.clear();
+      return true;
+    }
     if (rc == SQL_SUCCESS && all.empty()) {
       AppendDecoded(value.text, chunk, got);
       return true;
@@ -750,7 +786,10 @@ bool tcOdbcStatement::GetValue(int column, int kind, tsDbValue& value) {
     rc = SQLGetData(m_hStmt, col, SQL_C_TYPE_TIMESTAMP, &t, sizeof(t), &ind);
     value.ts = FromOdbc(t);
   }
-  if (!SQL_SUCCEEDED(rc)) return Fail(rc, L"SQLGetData");
+  if (!SQL_SUCCEEDED(rc)) {
+    m_bReadFailed = true;
+    return Fail(rc, L"SQLGetData");
+  }
   value.isNull = ind == SQL_NULL_DATA;
   return true;
 }
@@ -1007,6 +1046,13 @@ std::wstring tOdbcDataSourceSetting(const std::wstring& dsn, const std::wstring&
   std::fill(std::begin(value), std::end(value), SQLWCHAR(0));
   return v;
 }
+
+namespace {
+std::atomic<size_t> g_nFieldBytes{size_t(16) << 20};
+}
+
+size_t tGetFieldByteLimit() { return g_nFieldBytes.load(); }
+void tSetFieldByteLimit(size_t bytes) { g_nFieldBytes = bytes; }
 
 int tGetDatabaseAnswerSeconds() { return g_nAnswerSeconds.load(); }
 void tSetDatabaseAnswerSeconds(int seconds) { g_nAnswerSeconds = seconds; }

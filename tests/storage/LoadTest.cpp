@@ -44,31 +44,6 @@ using namespace testsupport;
 
 namespace {
 
-// Opens a data source and runs the load sequence to its end.
-struct OpenedDoc {
-  tcDocument doc;
-  tcODBC io;
-  int opened = 0, loaded = -1;
-  explicit OpenedDoc(const std::wstring& ds) {
-    io.AttachDoc(&doc);
-    io.SetAuthCredentials(L"anna", L"secret");
-    opened = io.OpenDatasource(ds);
-    if (opened != 1) return;
-    int step = 0;
-    do loaded = io.LoadDictionary(step);
-    while (loaded > 0);
-  }
-  std::wstring Errors() const {
-    std::wstring all;
-    for (const std::wstring& e : io.GetLoadErrors()) all += e + L"\n";
-    return all;
-  }
-  tcEntry* Entry(uint32_t id) {
-    tcNode* n = doc.FindNodeInTree(id);
-    return n && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
-  }
-};
-
 // The fixture's entries built in memory.
 struct ExpectedDoc {
   tcDocument doc;
@@ -312,38 +287,6 @@ struct CancellingWindow : tcProgressWindow {
   void Show(const std::wstring&, const std::wstring&, int, int) override {}
   bool Update(int position, const std::wstring&) override { return position == 0; }
 };
-
-// A new document (schema 3.1) at ds of one section and the entries 1000
-// to 1000 + count - 1, each holding a sense (node id + 10000) with the text
-// text(id) and, where note is given, a note attribute of note(id).
-void WriteSenseEntries(const std::wstring& ds, int32_t count, const std::function<std::wstring(int32_t)>& text,
-                       const std::function<std::wstring(int32_t)>& note = nullptr) {
-  CreateDatabase(ds, 3.1f, 100000);
-  TableWriter io(ds);
-  tcDocument doc;
-  BuildStructure(doc.GetDTD());
-  WriteElements(io, doc.GetDTD());
-  tcDbTable* sorts = io.Start(L"sortorders");
-  tcDbTable* sections = io.Start(L"sections");
-  tcDbTable* entries = io.Start(L"entries");
-  tcDbTable* tree = io.Start(L"tree");
-  ASSERT_TRUE(sorts->InsertRow("??????", int32_t(0), kSortGUID, int32_t(0), L"Alpha", int32_t(1), L"00"));
-  ASSERT_TRUE(sections->InsertRow("?????", int32_t(10), L"English", int32_t(0), L"", int32_t(0)));
-  ASSERT_TRUE(entries->StartBulkInsert() && tree->StartBulkInsert());
-  for (int32_t id = 1000; id < 1000 + count; ++id) {
-    ASSERT_TRUE(entries->InsertRow("?????n", id, int32_t(10), (L"w" + std::to_wstring(id)).c_str(), int32_t(0),
-                                   int32_t(0)));
-    const std::wstring eid = std::to_wstring(id);
-    ASSERT_TRUE(tree->InsertRow("?????", id, eid.c_str(), int32_t(5), std::to_wstring(id + 10000).c_str(),
-                                int32_t(-1)));
-    ASSERT_TRUE(tree->InsertRow("?????", id + 10000, eid.c_str(), int32_t(NODE_TEXTNODE), text(id).c_str(),
-                                int32_t(-1)));
-    if (note)
-      ASSERT_TRUE(tree->InsertRow("?????", id + 10000, eid.c_str(), int32_t(3), note(id).c_str(), int32_t(0)));
-  }
-  ASSERT_TRUE(entries->EndBulkInsert() && tree->EndBulkInsert());
-  io.CommitAll();
-}
 
 // Cancelling keeps what was built; the next load completes it. A broken
 // connection (cut, when the server can) is taken up again and the load

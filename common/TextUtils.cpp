@@ -17,12 +17,14 @@
 #include "fendcore/unicode/UnicodeDB.h"
 
 unsigned tLevenshteinDistance(const std::wstring& a, const std::wstring& b, unsigned deleteCost, unsigned insertCost,
-                              unsigned substituteCost) {
+                              unsigned substituteCost, const std::function<bool()>& stopped) {
   const size_t m = b.size();
   std::vector<unsigned> prev(m + 1), cur(m + 1);
   for (size_t k = 0; k <= m; ++k)
     prev[k] = unsigned(k) * insertCost;
   for (wchar_t ca : a) {
+    if (stopped && stopped())
+      return kLevenshteinStopped;
     cur[0] = prev[0] + deleteCost;
     for (size_t k = 1; k <= m; ++k) {
       const unsigned diagonal = prev[k - 1] + (ca == b[k - 1] ? 0 : substituteCost);
@@ -34,31 +36,34 @@ unsigned tLevenshteinDistance(const std::wstring& a, const std::wstring& b, unsi
 }
 
 unsigned tLevenshteinDistance(const std::wstring& a, const std::wstring& b, unsigned deleteCost, unsigned insertCost,
-                              unsigned substituteCost, unsigned transposeCost) {
+                              unsigned substituteCost, unsigned transposeCost, const std::function<bool()>& stopped) {
   const size_t n = a.size(), m = b.size();
   if (n == 0)
     return unsigned(m);
   if (m == 0)
     return unsigned(n);
-  std::vector<unsigned> d((n + 1) * (m + 1));
-  auto at = [&](size_t i, size_t k) -> unsigned& { return d[i * (m + 1) + k]; };
-  for (size_t i = 0; i <= n; ++i)
-    at(i, 0) = unsigned(i);
+  // Rows i - 2, i - 1 and i of the table.
+  std::vector<unsigned> before(m + 1), prev(m + 1), cur(m + 1);
   for (size_t k = 0; k <= m; ++k)
-    at(0, k) = unsigned(k);
+    prev[k] = unsigned(k);
   for (size_t i = 1; i <= n; ++i) {
+    if (stopped && stopped())
+      return kLevenshteinStopped;
+    cur[0] = unsigned(i);
     for (size_t k = 1; k <= m; ++k) {
-      unsigned v = std::min({at(i - 1, k - 1) + (a[i - 1] == b[k - 1] ? 0 : substituteCost), at(i, k - 1) + insertCost,
-                             at(i - 1, k) + deleteCost});
+      unsigned v = std::min({prev[k - 1] + (a[i - 1] == b[k - 1] ? 0 : substituteCost), cur[k - 1] + insertCost,
+                             prev[k] + deleteCost});
       if (i > 2 && k > 2) {
-        const unsigned t = at(i - 2, k - 2) + transposeCost + (a[i - 2] != b[k - 1] ? 1 : 0) +
+        const unsigned t = before[k - 2] + transposeCost + (a[i - 2] != b[k - 1] ? 1 : 0) +
                            (b[k - 2] != a[i - 1] ? 1 : 0);
         v = std::min(v, t);
       }
-      at(i, k) = v;
+      cur[k] = v;
     }
+    before.swap(prev);
+    prev.swap(cur);
   }
-  return at(n, m);
+  return prev[m];
 }
 
 std::wstring tSoundex(const std::wstring& text) {

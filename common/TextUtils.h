@@ -4,6 +4,7 @@
 // command links, non-editing keys, the UTF-8 likelihood test and the table of
 // Unicode blocks used to guess a file's language.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,20 @@ struct tsUnicodeBlock;  // fendcore/unicode/UnicodeDB.h
 
 // Weighted edit distance (insertions, deletions, substitutions). Characters
 // compare as code points. Empty a gives len(b) * insertCost; empty b gives
-// len(a) * deleteCost.
+// len(a) * deleteCost. The work is len(a) * len(b) steps in rows of len(b);
+// `stopped`, where given, is asked before each row, and true ends the
+// call with kLevenshteinStopped.
+constexpr unsigned kLevenshteinStopped = ~0u;
 unsigned tLevenshteinDistance(const std::wstring& a, const std::wstring& b, unsigned deleteCost = 1,
-                              unsigned insertCost = 1, unsigned substituteCost = 1);
+                              unsigned insertCost = 1, unsigned substituteCost = 1,
+                              const std::function<bool()>& stopped = {});
 // Edit distance with transpositions of neighbouring characters, which are
 // considered from the third character of both texts on. Borders and empty
-// texts count plain lengths whatever the costs. Compares code points.
+// texts count plain lengths whatever the costs. Compares code points. It
+// holds three rows of len(b) + 1 numbers, not the whole table.
 unsigned tLevenshteinDistance(const std::wstring& a, const std::wstring& b, unsigned deleteCost, unsigned insertCost,
-                              unsigned substituteCost, unsigned transposeCost);
+                              unsigned substituteCost, unsigned transposeCost,
+                              const std::function<bool()>& stopped = {});
 
 // Four-character Soundex code ("" for empty text and for text that begins
 // with a comma). The first character is kept as it is; coding stops at a

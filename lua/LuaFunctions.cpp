@@ -1,11 +1,18 @@
 #include "lua/LuaFunctions.h"
 
+#include <algorithm>
+#include <functional>
+
+#include "common/DocumentHelpers.h"
+#include "common/TextUtils.h"
+#include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/NodeTools.h"
+#include "fendcore/script/Lua.h"
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/docstyles/StylesDoc.h"
 
@@ -27,9 +34,114 @@ tGUID tlGUIDFromText(const std::wstring& text) {
   return g;
 }
 
-std::wstring tlReplaced(std::wstring text, const std::wstring& find, const std::wstring& repl) {
-  tStrReplace(text, find, repl);
+namespace {
+// A text of chars characters, held as wide text while the call runs and
+// handed to the script as UTF-8 (at most four bytes a character).
+size_t TextBytes(size_t chars) { return chars * (sizeof(wchar_t) + 4); }
+}  // namespace
+
+std::wstring tlReplaced(lua_State* L, std::wstring text, const std::wstring& find, const std::wstring& repl, bool all,
+                        size_t* count) {
+  // The result's length first, counting as the replacement does.
+  size_t found = 0;
+  if (!find.empty())
+    for (size_t at = text.find(find); at != std::wstring::npos && (all || found == 0);
+         at = text.find(find, at + find.size()))
+      ++found;
+  const size_t chars = text.size() - found * find.size() + found * repl.size();
+  tlChargeWork(L, "tStrReplace", text.size() + chars, TextBytes(chars));
+  const size_t made = tStrReplace(text, find, repl, all);
+  if (count) *count = made;
   return text;
+}
+
+int tlReplacedCount(lua_State* L, std::wstring& text, const std::wstring& find, const std::wstring& repl, bool all) {
+  size_t count = 0;
+  text = tlReplaced(L, std::move(text), find, repl, all, &count);
+  return static_cast<int>(count);
+}
+
+namespace {
+// Rows of the distance's table held at once.
+unsigned Distance(lua_State* L, const std::wstring& a, const std::wstring& b, size_t rows,
+                  const std::function<unsigned(const std::function<bool()>&)>& run) {
+  tlChargeWork(L, "tLevenshteinDistance", static_cast<uint64_t>(a.size() + 1) * (b.size() + 1),
+               rows * (b.size() + 1) * sizeof(unsigned));
+  const unsigned d = run([L] { return tlMustStop(L); });
+  if (d == kLevenshteinStopped && tlMustStop(L)) tlRaiseStop(L, "tLevenshteinDistance");
+  return d;
+}
+}  // namespace
+
+unsigned tlLevenshteinDistance(lua_State* L, const std::wstring& a, const std::wstring& b, unsigned deleteCost,
+                               unsigned insertCost, unsigned substituteCost) {
+  return Distance(L, a, b, 2, [&](const std::function<bool()>& stopped) {
+    return tLevenshteinDistance(a, b, deleteCost, insertCost, substituteCost, stopped);
+  });
+}
+
+unsigned tlLevenshteinDistance(lua_State* L, const std::wstring& a, const std::wstring& b, unsigned deleteCost,
+                               unsigned insertCost, unsigned substituteCost, unsigned transposeCost) {
+  return Distance(L, a, b, 3, [&](const std::function<bool()>& stopped) {
+    return tLevenshteinDistance(a, b, deleteCost, insertCost, substituteCost, transposeCost, stopped);
+  });
+}
+
+std::wstring tlExpandTilde(lua_State* L, tcDocument* doc, const std::wstring& text, const tcNode* node, bool flag) {
+  const tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  const size_t tildes = entry ? static_cast<size_t>(std::count(text.begin(), text.end(), L'~')) : 0;
+  if (tildes) {
+    const size_t headword = entry->GetLemmaSignL().size();
+    const size_t chars = text.size() - tildes + tildes * headword;
+    tlChargeWork(L, "tExpandTilde", chars, TextBytes(chars));
+  }
+  return tExpandTilde(doc, text, node, flag);
+}
+
+namespace {
+// The output of a regular expression's replacement, counted as it grows:
+// past what the run affords, or once the run must stop, the replacement
+// ends (an exception through the matcher, which lets it go).
+struct tsOutputEnded {
+  std::string why;
+};
+class tcCountedOutput {
+ public:
+  tcCountedOutput(lua_State* L, std::wstring& out) : m_pL(L), m_pOut(&out) {}
+  tcCountedOutput& operator*() { return *this; }
+  tcCountedOutput& operator++() { return *this; }
+  tcCountedOutput& operator++(int) { return *this; }
+  tcCountedOutput& operator=(wchar_t c) {
+    m_pOut->push_back(c);
+    if ((m_pOut->size() & 0xFFFF) == 0) {
+      if (const char* why = tLuaChargeNativeWork(m_pL, 0x10000, TextBytes(m_pOut->size())))
+        throw tsOutputEnded{why};
+    }
+    return *this;
+  }
+
+ private:
+  lua_State* m_pL;
+  std::wstring* m_pOut;
+};
+}  // namespace
+
+std::wstring tlRegReplace(lua_State* L, const std::wstring& text, const std::wstring& pattern,
+                          const std::wstring& replacement, bool caseSensitive) {
+  if (!tLuaIsSandboxed(L)) return tRegReplaceW(text, pattern, replacement, caseSensitive);
+  const tcRegEx re(pattern, caseSensitive);
+  if (!re.IsCompiled()) return text;
+  std::wstring out;
+  try {
+    boost::regex_replace(tcCountedOutput(L, out), text.begin(), text.end(), static_cast<const boost::wregex&>(re),
+                         replacement);
+  } catch (const tsOutputEnded& e) {
+    tlError(L, lua_pushfstring(L, "'tRegReplace' refused: %s", e.why.c_str()), nullptr);
+  } catch (const std::exception&) {
+    // As tRegReplaceW: an expression too complex for its text leaves it.
+    return text;
+  }
+  return out;
 }
 
 tcAttrList* tlEnsureList(tcDTD* dtd, const std::wstring& name) {

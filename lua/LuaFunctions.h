@@ -19,8 +19,28 @@ std::wstring tlExpandEntities(const tcDTD* dtd, const std::wstring& text);
 std::wstring tlUnescapeXMLCharacters(const tcDocument* doc, const std::wstring& text);
 // The GUID the text spells (the null GUID when it spells none).
 tGUID tlGUIDFromText(const std::wstring& text);
-// text with every find replaced by repl.
-std::wstring tlReplaced(std::wstring text, const std::wstring& find, const std::wstring& repl);
+// The calls whose work or output their arguments' check does not bound: in
+// a document script's run each counts what it will cost before it starts
+// (tlChargeWork: its steps against the instruction limit, the memory its
+// result and tables take against the memory limit) and looks at the
+// limits as it goes, refusing or stopping with the script's error.
+//
+// text with every find (or the first, all false) replaced by repl; the
+// replacements made in *count where given.
+std::wstring tlReplaced(lua_State* L, std::wstring text, const std::wstring& find, const std::wstring& repl,
+                        bool all = true, size_t* count = nullptr);
+// The same on text itself; the number of replacements.
+int tlReplacedCount(lua_State* L, std::wstring& text, const std::wstring& find, const std::wstring& repl, bool all);
+// The distances of common/TextUtils.h: len(a) * len(b) steps.
+unsigned tlLevenshteinDistance(lua_State* L, const std::wstring& a, const std::wstring& b, unsigned deleteCost,
+                               unsigned insertCost, unsigned substituteCost);
+unsigned tlLevenshteinDistance(lua_State* L, const std::wstring& a, const std::wstring& b, unsigned deleteCost,
+                               unsigned insertCost, unsigned substituteCost, unsigned transposeCost);
+// tExpandTilde (common/DocumentHelpers.h): every "~" the node's headword.
+std::wstring tlExpandTilde(lua_State* L, tcDocument* doc, const std::wstring& text, const tcNode* node, bool flag);
+// tRegReplaceW (fendcore/base/Regex.h), its output counted as it grows.
+std::wstring tlRegReplace(lua_State* L, const std::wstring& text, const std::wstring& pattern,
+                          const std::wstring& replacement, bool caseSensitive);
 
 class tcElement;
 class tcAttribute;

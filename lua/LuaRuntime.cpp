@@ -150,6 +150,23 @@ void tlRefuseInDocumentScript(lua_State* L, const char* function) {
     tlError(L, lua_pushfstring(L, "'%s' is not available to document scripts", function), nullptr);
 }
 
+void tlChargeWork(lua_State* L, const char* function, uint64_t units, size_t bytes) {
+  if (const char* why = tLuaChargeNativeWork(L, units, bytes))
+    tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, why), nullptr);
+}
+
+void tlHoldTexts(lua_State* L, const char* function, size_t bytes) {
+  if (const char* why = tLuaHoldMemory(L, bytes))
+    tlError(L, lua_pushfstring(L, "'%s' refused: %s", function, why), nullptr);
+}
+
+bool tlMustStop(lua_State* L) { return tLuaNativeStopReason(L) != nullptr; }
+
+void tlRaiseStop(lua_State* L, const char* function) {
+  const char* why = tLuaNativeStopReason(L);
+  tlError(L, lua_pushfstring(L, "'%s' stopped: %s", function, why ? why : "script stopped"), nullptr);
+}
+
 void tlRequestModifyOf(lua_State* L, const tcNode* node) {
   tlTreeChanged();
   tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;

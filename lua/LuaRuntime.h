@@ -53,6 +53,20 @@ void tlPushObject(lua_State* L, const void* p, const char* type);
 
 // Raises "'X' is not available to document scripts" inside a sandboxed run.
 void tlRefuseInDocumentScript(lua_State* L, const char* function);
+// In a document script's run (each allows everything elsewhere): the work
+// a call is about to do, charged to the run's limits (tLuaChargeNativeWork),
+// and the memory it will make the program keep for the run
+// (tLuaHoldMemory); each raises "'X' refused: <reason>" where the run
+// can't afford it, before anything is done. The wrappers of the calls that
+// store texts (by their names: Set..., Add..., Insert..., Append...,
+// Create..., Ensure..., New..., Parse..., and text fields) hold what their
+// texts will take.
+void tlChargeWork(lua_State* L, const char* function, uint64_t units, size_t bytes);
+void tlHoldTexts(lua_State* L, const char* function, size_t bytes);
+// For a long native call's loop: true once the run must stop; the call then
+// ends and tlRaiseStop raises why.
+bool tlMustStop(lua_State* L);
+void tlRaiseStop(lua_State* L, const char* function);
 // Before a wrapper changes a node: in a document whose IO checks entries
 // out, the node's entry must be checked out (asked once per entry and run);
 // raises "modification of entry %d refused" when it is not.

@@ -223,16 +223,25 @@ std::wstring tSubstr(const std::wstring& s, size_t start, size_t len) {
 size_t tStrlen(const wchar_t* s) { return s ? std::wcslen(s) : 0; }
 
 namespace {
+// One pass into a new text: replacing in place moved the rest of the text
+// at every occurrence (a mebibyte of them took minutes).
 template <typename S>
 size_t ReplaceAll(S& text, const S& find, const S& repl, bool all) {
   if (find.empty()) return 0;
-  size_t count = 0, pos = 0;
-  while ((pos = text.find(find, pos)) != S::npos) {
-    text.replace(pos, find.size(), repl);
-    pos += repl.size();
+  size_t pos = text.find(find);
+  if (pos == S::npos) return 0;
+  S out;
+  size_t count = 0, from = 0;
+  while (pos != S::npos) {
+    out.append(text, from, pos - from);
+    out += repl;
+    from = pos + find.size();
     ++count;
     if (!all) break;
+    pos = text.find(find, from);
   }
+  out.append(text, from, S::npos);
+  text.swap(out);
   return count;
 }
 }  // namespace

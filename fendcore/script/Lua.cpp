@@ -1,5 +1,6 @@
 #include "fendcore/script/Lua.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -47,10 +48,16 @@ const char kSandboxMark = 0;
 
 // The sandbox state's allocator: growth beyond the memory the state held
 // when it was opened (the API's tables) is refused past the limit.
+// `held`: what the program keeps for the run outside the state (texts a
+// bound call stored, tLuaHoldMemory), counted against the same limit
+// until the run ends.
 struct tsAllocator {
   size_t used = 0;
   size_t base = 0;
+  size_t held = 0;
   size_t limit = size_t(256) << 20;
+  // Whether `more` bytes beside what is used and held stay within the limit.
+  bool Fits(size_t more) const { return more <= limit && used + held + more <= base + limit; }
 };
 tsAllocator s_alloc;
 
@@ -62,7 +69,7 @@ void* SandboxAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
     a->used -= old;
     return nullptr;
   }
-  if (nsize > old && a->used - old + nsize > a->base + a->limit) return nullptr;
+  if (nsize > old && !a->Fits(nsize - old)) return nullptr;
   void* p = realloc(ptr, nsize);
   if (p) a->used = a->used - old + nsize;
   return p;
@@ -88,13 +95,17 @@ class tcSandboxScope {
       m_outermost = true;
       m_oldInstructions = s_instructions;
       s_instructions = 0;
+      s_alloc.held = 0;
       s_deadline = tClock::now() + std::chrono::milliseconds(s_timeLimitMs);
     }
   }
   ~tcSandboxScope() {
     if (!m_active) return;
     --s_sandboxDepth;
-    if (m_outermost) s_instructions = m_oldInstructions;
+    if (m_outermost) {
+      s_instructions = m_oldInstructions;
+      s_alloc.held = 0;
+    }
   }
   tcSandboxScope(const tcSandboxScope&) = delete;
   tcSandboxScope& operator=(const tcSandboxScope&) = delete;
@@ -743,6 +754,25 @@ int tLuaCallFunction(const char* function, std::wstring& result, int nArgs, ...)
   run.SetFailed(rc != 0);
   lua_settop(L, top);
   return rc;
+}
+
+const char* tLuaChargeNativeWork(lua_State* L, uint64_t units, size_t bytes) {
+  if (!tLuaIsSandboxed(L)) return nullptr;
+  if (const char* stop = StopReason()) return stop;
+  if (!s_alloc.Fits(bytes)) return "not enough memory";
+  if (units > s_instructionLimit - std::min(s_instructions, s_instructionLimit))
+    return "script stopped: instruction limit reached";
+  s_instructions += units;
+  return nullptr;
+}
+
+const char* tLuaNativeStopReason(lua_State* L) { return tLuaIsSandboxed(L) ? StopReason() : nullptr; }
+
+const char* tLuaHoldMemory(lua_State* L, size_t bytes) {
+  if (!tLuaIsSandboxed(L)) return nullptr;
+  if (!s_alloc.Fits(bytes)) return "not enough memory";
+  s_alloc.held += bytes;
+  return nullptr;
 }
 
 bool tLuaIsSandboxed() { return s_sandboxDepth > 0; }

@@ -71,7 +71,8 @@ class tcLua {
   // Limits of an outermost sandboxed run: instructions it may execute,
   // milliseconds it may take (5000 by default), and bytes the document
   // scripts' state may hold beyond what it held when it was made (256 MiB by
-  // default; an allocation past it fails with "not enough memory").
+  // default; an allocation past it fails with "not enough memory"; what bound
+// calls made the program keep during the run counts too, tLuaHoldMemory).
   static void SetInstructionLimit(uint64_t n);
   static uint64_t GetInstructionLimit();
   static void SetTimeLimit(uint32_t milliseconds);
@@ -123,6 +124,25 @@ bool tLuaIsSandboxed(lua_State* L);
 // The largest text, in bytes, a document script may hand to a bound
 // function.
 constexpr size_t kLuaDocumentTextLimit = size_t(1) << 20;
+
+// The work of bound native calls in a document script's run, which the
+// count hook does not see: each of these allows everything outside a
+// sandboxed scope (tLuaIsSandboxed(L) false).
+//
+// A call whose cost is known before it starts: `units` of work counted
+// against the run's instruction limit (a unit costs about what an
+// instruction does) and `bytes` it will hold while it runs, beside what the
+// state holds; null when the run affords both (the units are then
+// counted), else the reason the call must not start.
+const char* tLuaChargeNativeWork(lua_State* L, uint64_t units, size_t bytes);
+// For the loops of long native calls: the reason the run must stop now
+// (its instruction or time limit reached), else null.
+const char* tLuaNativeStopReason(lua_State* L);
+// Memory a call makes the program keep for the run outside the state (a
+// text it stored): counted against the state's memory limit until the
+// outermost run ends; null when it fits, else the reason (the call must
+// keep nothing).
+const char* tLuaHoldMemory(lua_State* L, size_t bytes);
 
 // Called when the outermost script run begins and when it ends (also after
 // an error, then failed is true); one pair of hooks, null to remove.

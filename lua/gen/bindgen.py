@@ -28,6 +28,11 @@ keeps argument n), child=n (argument n, 0 for self, goes under another
 node: a document's root is refused), complete (the class's names are all
 here).
 Rows of one name are overloads, in the order they are tried.
+A call whose name says it stores (STORING: Set..., Add..., Insert...,
+Append..., Create..., Ensure..., New..., Parse...), and every text field's
+assignment, counts the texts it is handed against a document script's
+memory limit before it runs (tlHoldTexts: the program keeps them outside
+the script's state): four bytes a character, a parse what its nodes take.
 Fields: "field NAME[ readonly] | kind | lvalue" or "field NAME | kind | get
 expression | set statement over v"; kinds flag, int, id, real32, text,
 bytes, a class (a pointer member), "member T" (a record or list held in
@@ -54,6 +59,19 @@ SIMPLE = {
     'bytes': ('std::string', 'tlIsString', 'tlToBytes'),
     'userdata': ('void*', 'tlIsUserData', 'tlToUserType'),
 }
+
+
+# Calls that keep the texts they are handed, by their names; bytes the
+# program takes for each character (a parse makes nodes of it).
+STORING = re.compile(r'^(Set|Add|Insert|Append|Create|Ensure|New|Parse)')
+HELD_PER_CHAR = {'Parse': 32}
+
+
+def held_per_char(name):
+    m = STORING.match(name)
+    if not m:
+        return 0
+    return HELD_PER_CHAR.get(m.group(1), 4)
 
 
 def fail(msg):
@@ -295,6 +313,11 @@ class Gen:
         o.append('  {')
         for x in convs:
             o.append('    ' + x)
+        per_char = held_per_char(r.name) if r.kind == 'method' else 0
+        texts = [i for i, a in enumerate(r.args, 1) if a.partition('=')[0].strip() in ('text', 'bytes')]
+        if per_char and texts:
+            o.append('    tlHoldTexts(L, "%s", %d * (%s));' % (fname, per_char,
+                                                           ' + '.join('a%d.size()' % i for i in texts)))
         if r.kind == 'ctor':
             tname, cpp = self.m.type_of(cls)
             o.append('    %s* obj = %s;' % (cpp, r.call or 'new %s()' % cpp))
@@ -390,6 +413,8 @@ class Gen:
                 o.append('  if (!%s(L, 2, 0, &err)) return tlError(L, "#vinvalid type in variable assignment.", &err);' % check)
                 o.append('  {')
                 o.append('    auto v = %s;' % conv)
+                if k in ('text', 'bytes'):
+                    o.append('    tlHoldTexts(L, "%s", 4 * v.size());' % r.name)
                 if r.set:
                     o.append('    %s;' % r.set)
                 else:

@@ -3,6 +3,7 @@
 #include <wx/defs.h>
 #include <wx/string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,45 @@ TEST(TextUtils, EditDistanceCosts) {
   // A substitution dearer than delete plus insert is never taken.
   EXPECT_EQ(tLevenshteinDistance(L"a", L"b", 1, 1, 5), 2u);
   EXPECT_EQ(tLevenshteinDistance(L"xabcd", L"xabdc", 1, 1, 1, 3), 2u);
+}
+
+// The distance with transpositions keeps three rows of its table: on texts
+// of a small alphabet (many transpositions, repeats and ties), with uneven
+// costs, it equals the whole table's answer; a stop asked before each row
+// ends the call.
+TEST(TextUtils, EditDistanceRowsGiveTheWholeTablesAnswer) {
+  auto whole = [](const std::wstring& a, const std::wstring& b, unsigned del, unsigned ins, unsigned sub,
+                  unsigned tr) {
+    const size_t n = a.size(), m = b.size();
+    if (n == 0 || m == 0) return unsigned(n + m);
+    std::vector<std::vector<unsigned>> d(n + 1, std::vector<unsigned>(m + 1));
+    for (size_t i = 0; i <= n; ++i) d[i][0] = unsigned(i);
+    for (size_t k = 0; k <= m; ++k) d[0][k] = unsigned(k);
+    for (size_t i = 1; i <= n; ++i)
+      for (size_t k = 1; k <= m; ++k) {
+        d[i][k] = std::min({d[i - 1][k - 1] + (a[i - 1] == b[k - 1] ? 0 : sub), d[i][k - 1] + ins, d[i - 1][k] + del});
+        if (i > 2 && k > 2)
+          d[i][k] = std::min(d[i][k], d[i - 2][k - 2] + tr + (a[i - 2] != b[k - 1]) + (b[k - 2] != a[i - 1]));
+      }
+    return d[n][m];
+  };
+  unsigned seed = 7;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 300; ++round) {
+    std::wstring a, b;
+    for (unsigned i = next() % 12; i > 0; --i) a += wchar_t(L'a' + next() % 3);
+    for (unsigned i = next() % 12; i > 0; --i) b += wchar_t(L'a' + next() % 3);
+    const unsigned del = 1 + next() % 3, ins = 1 + next() % 3, sub = 1 + next() % 4, tr = next() % 3;
+    EXPECT_EQ(whole(a, b, del, ins, sub, tr), tLevenshteinDistance(a, b, del, ins, sub, tr))
+        << std::string(a.begin(), a.end()) << " / " << std::string(b.begin(), b.end());
+  }
+  int rows = 0;
+  EXPECT_EQ(kLevenshteinStopped, tLevenshteinDistance(L"abcdef", L"abc", 1, 1, 1, 1, [&] { return ++rows > 2; }));
+  EXPECT_EQ(3, rows);
+  rows = 0;
+  EXPECT_EQ(kLevenshteinStopped, tLevenshteinDistance(L"abcdef", L"abc", 1, 1, 1, [&] { return ++rows > 4; }));
+  EXPECT_EQ(5, rows);
+  EXPECT_EQ(3u, tLevenshteinDistance(L"abcdef", L"abc", 1, 1, 1, [] { return false; }));
 }
 
 TEST(TextUtils, Soundex) {

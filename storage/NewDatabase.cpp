@@ -1,6 +1,7 @@
 #include "storage/NewDatabase.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "common/Reporters.h"
@@ -149,7 +150,10 @@ bool tcNewDatabase::WriteRows(tcProgress* progress) {
   step(6, L"Writing database information");
   if (!m_IO.Writers().WriteInfo()) return failed(L"Error: Could not write database info");
   step(6, L"Writing data");
-  if (!m_IO.Writers().WriteDocumentData(progress, m_Options)) {
+  // The entries move the rest of the bar.
+  std::optional<tcProgressPart> entries;
+  if (progress) entries.emplace(*progress, 6, 94);
+  if (!m_IO.Writers().WriteDocumentData(entries ? &*entries : nullptr, m_Options)) {
     tcODBCTables::RollBack({m_IO.Tables().At(tcODBCTables::T_DOCUMENT), m_IO.Tables().At(tcODBCTables::T_SECTIONS), m_IO.Tables().At(tcODBCTables::T_ENTRIES),
               m_IO.Tables().At(tcODBCTables::T_TREE), m_IO.Tables().NextID()});
     return failed(L"Error: Could not write database");

@@ -629,18 +629,16 @@ bool tcTableWriters::WriteEntryRows(const std::vector<tsOrdered>& order, tcProgr
     filters[static_cast<size_t>(si)] = doc->GetCurrentFilter(si);
   const tsDbTimestamp when = tcDbTable::DateTimeToTimestamp(m_IO.Stamps().document);
   const int total = static_cast<int>(order.size());
-  int running = 0, lastPosition = -1;
+  if (progress) progress->Init(std::wstring(), std::wstring(), total, 0);
+  int running = 0;
   for (const tsOrdered& w : order) {
     tcEntry* e = w.entry;
     ++running;
-    const int position = 6 + static_cast<int>(94.0 * (running - 1) / std::max(1, total));
-    // Reported when the position moves, at most a few times a second, not
-    // per entry: in the program each report repaints the window.
-    if (progress && position != lastPosition && progress->ShouldUpdate()) {
-      lastPosition = position;
-      progress->Update(position,
+    // Reported at most a few times a second, not per entry: in the program
+    // each report repaints the window.
+    if (progress && progress->ShouldUpdate())
+      progress->Update(running - 1,
                        L"Writing data [" + std::to_wstring(running) + L" / " + std::to_wstring(total) + L"]");
-    }
     if (!options.bIncludeIncomplete && e->IsIncomplete()) continue;
     tcFilter* filter = filters[static_cast<size_t>(w.section)];
     if (filter && !filter->Pass(e, nullptr)) continue;

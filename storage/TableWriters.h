@@ -75,7 +75,7 @@ class tcTableWriters {
   // The data of a new database, in the export's one transaction: the
   // document's row, its sections, every entry the export lets through (its
   // filter, its completeness) in the order of their ids as texts, and the
-  // next id; progress moves with the entries.
+  // next id; progress (a part of the export's) counts the entries.
   bool WriteDocumentData(tcProgress* progress, const SExportOptions& options);
   // One node of an entry and everything below it into the tree table.
   bool SaveNode(const tcNode* node, uint32_t entryID, int32_t position);

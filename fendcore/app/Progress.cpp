@@ -1,5 +1,7 @@
 #include "fendcore/app/Progress.h"
 
+#include <algorithm>
+
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Threads.h"
 
@@ -36,6 +38,34 @@ bool tcProgress::ShouldUpdate() {
   m_bUpdatedOnce = true;
   m_lastUpdate = now;
   return true;
+}
+
+int tcProgressPart::WholePosition(int position) const {
+  // Without a maximum nothing tells how far the part is.
+  if (m_nMaximum <= 0) return m_nFrom;
+  const int within = std::clamp(position, 0, m_nMaximum);
+  return m_nFrom + static_cast<int>(static_cast<double>(m_nShare) * within / m_nMaximum);
+}
+
+bool tcProgressPart::Passed(bool whole) {
+  if (!whole) Cancel();
+  return !IsCancelled();
+}
+
+bool tcProgressPart::Init(const std::wstring& title, const std::wstring& message, int maximum, int style) {
+  tcProgress::Init(title, message, maximum, style);
+  if (message.empty() && m_Whole.GetPosition() == m_nFrom) return !IsCancelled();
+  return Passed(m_Whole.Update(m_nFrom, message));
+}
+
+bool tcProgressPart::Update(int position, const std::wstring& message) {
+  tcProgress::Update(position, message);
+  return Passed(m_Whole.Update(WholePosition(position), message));
+}
+
+bool tcProgressPart::Pulse(const std::wstring& message) {
+  tcProgress::Pulse(message);
+  return Passed(m_Whole.Pulse(message));
 }
 
 tcProgressWindow::~tcProgressWindow() = default;

@@ -1,6 +1,7 @@
 #pragma once
 // Progress reporting. tcProgress is what long operations report to;
-// ShouldUpdate() throttles how often they bother. tcProgressDialog adds the
+// ShouldUpdate() throttles how often they bother; tcProgressPart is a step's
+// progress inside a whole's. tcProgressDialog adds the
 // dialog: headless it never shows anything; the composition root installs
 // the window maker (tiProgressWindows) that puts a real dialog up.
 #include <atomic>
@@ -58,6 +59,31 @@ class tcProgress {
   uint32_t m_nIntervalMs = kDefaultUpdateIntervalMs;
   bool m_bUpdatedOnce = false;
   std::chrono::steady_clock::time_point m_lastUpdate;
+};
+
+// A step's progress inside a whole's: its positions from 0 to its maximum
+// move the whole over `share` of the whole's positions from `from`, so a
+// call made of steps shows one bar that moves from the first step to the
+// last. Its messages are the whole's, its Update and Pulse say false once
+// the whole's do, and a user can cancel it where the whole has a window.
+// Init sets the part's maximum and hands its message to the whole; the
+// whole keeps its title and window.
+class tcProgressPart : public tcProgress {
+ public:
+  tcProgressPart(tcProgress& whole, int from, int share) : m_Whole(whole), m_nFrom(from), m_nShare(share) {}
+  bool Init(const std::wstring& title, const std::wstring& message, int maximum, int style) override;
+  bool Update(int position, const std::wstring& message = std::wstring()) override;
+  bool Pulse(const std::wstring& message = std::wstring()) override;
+  bool HasWindow() const override { return m_Whole.HasWindow(); }
+  // The whole's position that a position of this part stands for (the
+  // part's start while it has no maximum).
+  int WholePosition(int position) const;
+
+ private:
+  bool Passed(bool whole);
+  tcProgress& m_Whole;
+  const int m_nFrom;
+  const int m_nShare;
 };
 
 // The window behind a progress dialog, made by the GUI.

@@ -1,5 +1,7 @@
 #include "fendcore/io/IO.h"
 
+#include <algorithm>
+
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -11,46 +13,49 @@
 
 // ---------------------------------------------------------------- reporters
 
+tiReportMessages::~tiReportMessages() = default;
+tiReportQuestions::~tiReportQuestions() = default;
+tiReportProgress::~tiReportProgress() = default;
 tiReporter::~tiReporter() = default;
-void tiReporter::Progress(int, const std::wstring&) {}
-bool tiReporter::IsCancelled() const { return false; }
-void tiReporter::Problem(teReportSeverity, const std::wstring&) {}
+void tiReportProgress::Progress(int, const std::wstring&) {}
+bool tiReportProgress::IsCancelled() const { return false; }
+void tiReportMessages::Problem(teReportSeverity, const std::wstring&) {}
 
-bool tiReporter::Ask(const std::wstring& text, const std::wstring&, bool unattended) {
+bool tiReportQuestions::Ask(const std::wstring& text, const std::wstring&, bool unattended) {
   Unasked(teReportQuestion::YesNo, text, unattended, unattended ? L"Yes" : L"No");
   return unattended;
 }
 
-bool tiReporter::AskOkCancel(const std::wstring& text, const std::wstring&, bool unattended) {
+bool tiReportQuestions::AskOkCancel(const std::wstring& text, const std::wstring&, bool unattended) {
   Unasked(teReportQuestion::OkCancel, text, unattended, unattended ? L"OK" : L"Cancel");
   return unattended;
 }
 
-bool tiReporter::AskLogon(const std::wstring& title, std::wstring&, std::wstring& password) {
+bool tiReportQuestions::AskLogon(const std::wstring& title, std::wstring&, std::wstring& password) {
   // Nobody to ask: no log-on. The password is left empty, never made up.
   password.clear();
   Unasked(teReportQuestion::Logon, title, false, L"Cancel");
   return false;
 }
 
-bool tiReporter::AskPassword(const std::wstring& prompt, const std::wstring&, std::wstring& password) {
+bool tiReportQuestions::AskPassword(const std::wstring& prompt, const std::wstring&, std::wstring& password) {
   password.clear();
   Unasked(teReportQuestion::Password, prompt, false, L"Cancel");
   return false;
 }
 
-bool tiReporter::AskForm(std::vector<tsReportField>&, const std::wstring&, const std::wstring& title,
+bool tiReportQuestions::AskForm(std::vector<tsReportField>&, const std::wstring&, const std::wstring& title,
                          const std::wstring&) {
   Unasked(teReportQuestion::Form, title, false, L"Cancel");
   return false;
 }
 
-int tiReporter::AskChoice(const std::wstring& text, const std::wstring&, const std::vector<std::wstring>&) {
+int tiReportQuestions::AskChoice(const std::wstring& text, const std::wstring&, const std::vector<std::wstring>&) {
   Unasked(teReportQuestion::Choice, text, false, L"Cancel");
   return -1;
 }
 
-void tiReporter::Unasked(teReportQuestion, const std::wstring& text, bool, const wchar_t* answerWord) {
+void tiReportQuestions::Unasked(teReportQuestion, const std::wstring& text, bool, const wchar_t* answerWord) {
   kwLogVisibleWarning(L"MSG:QUESTION:%ls => %ls", text.c_str(), answerWord);
 }
 
@@ -60,7 +65,7 @@ namespace {
 // reporter's Progress, its cancellation stops the progress.
 class tcReportedProgress : public tcProgress {
  public:
-  explicit tcReportedProgress(tiReporter& reporter) : m_Reporter(reporter) {}
+  explicit tcReportedProgress(tiReportProgress& reporter) : m_Reporter(reporter) {}
   bool Update(int position, const std::wstring& message) override {
     tcProgress::Update(position, message);
     if (m_nMaximum <= 0) return Report(-1);
@@ -79,17 +84,42 @@ class tcReportedProgress : public tcProgress {
     if (m_Reporter.IsCancelled()) Cancel();
     return !IsCancelled();
   }
-  tiReporter& m_Reporter;
+  tiReportProgress& m_Reporter;
 };
 
 }  // namespace
 
-std::unique_ptr<tcProgress> tiReporter::StartProgress(const std::wstring& title, const std::wstring& message,
-                                                      int maximum, int style) {
+std::unique_ptr<tcProgress> tiReportProgress::StartProgress(const std::wstring& title, const std::wstring& message,
+                                                            int maximum, int style) {
   auto progress = std::make_unique<tcReportedProgress>(*this);
   progress->Init(title, message, maximum, style);
   progress->Update(0, message);
   return progress;
+}
+
+void tcStepsProgress::Step(int share) {
+  m_nFrom = m_nFrom < 0 ? m_pWhole->GetPosition() : m_nFrom + m_nShare;
+  m_nShare = share;
+  if (m_pWhole->GetPosition() != m_nFrom) m_pWhole->Update(m_nFrom);
+}
+
+void tcStepsProgress::Progress(int percent, const std::wstring& status) {
+  const int from = m_nFrom < 0 ? m_pWhole->GetPosition() : m_nFrom;
+  if (percent < 0)
+    m_pWhole->Pulse(status);
+  else
+    m_pWhole->Update(from + m_nShare * std::min(percent, 100) / 100, status);
+}
+
+std::unique_ptr<tcProgress> tcStepsProgress::StartProgress(const std::wstring& title, const std::wstring& message,
+                                                           int maximum, int style) {
+  // What is left of the step's share (before the first step: of the
+  // whole), so the bar never goes back.
+  const int end = m_nFrom < 0 ? m_pWhole->GetMaximum() : m_nFrom + m_nShare;
+  const int from = std::min(end, std::max(m_nFrom, m_pWhole->GetPosition()));
+  auto part = std::make_unique<tcProgressPart>(*m_pWhole, from, end - from);
+  part->Init(title, message, maximum, style);
+  return part;
 }
 
 std::wstring tReportLogLine(teReportSeverity severity, const std::wstring& text) {
@@ -108,7 +138,7 @@ void tcUnattendedReporter::Message(teReportSeverity severity, const std::wstring
 
 void tcUnattendedReporter::Unasked(teReportQuestion kind, const std::wstring& text, bool answer,
                                    const wchar_t* answerWord) {
-  tiReporter::Unasked(kind, text, answer, answerWord);
+  tiReportQuestions::Unasked(kind, text, answer, answerWord);
   std::lock_guard<std::mutex> hold(m_lock);
   tsReport report{teReportSeverity::Plain, text, true, answer};
   report.kind = kind;

@@ -1,9 +1,12 @@
 #pragma once
 // tiReporter: how an IO call (an import, an export, a save or load, a
-// database or document-server call) tells whoever runs it what happens, and
-// asks what it cannot decide alone. The caller hands one in (tcIO::SetReporter,
-// or a parameter of a call that is not made on an IO); each question carries
-// the answer to give when nobody can be asked.
+// database or document-server call) tells whoever runs it what happens
+// (tiReportMessages), asks what it cannot decide alone (tiReportQuestions)
+// and says how far it is (tiReportProgress). The caller hands the three in
+// together (tcIO::SetReporter, or a parameter of a call that is not made on
+// an IO); each question carries the answer to give when nobody can be asked.
+// A progress composes: a step's progress inside a whole's (tcStepsProgress,
+// tcProgressPart in fendcore/app/Progress.h).
 //
 // The windows' reporter shows message boxes (common/Services.h,
 // tcMessagesReporter); scripts, the document server and other runs without
@@ -45,17 +48,26 @@ enum class teReportSeverity {
   Error,
 };
 
-class tiReporter {
+// What a call tells whoever runs it: messages, and the problems of a load
+// or save.
+class tiReportMessages {
  public:
-  virtual ~tiReporter();
+  virtual ~tiReportMessages();
   // A message; an empty caption stands for the program's name.
   virtual void Message(teReportSeverity severity, const std::wstring& text,
                        const std::wstring& caption = std::wstring()) = 0;
+  // A problem of a load or save, kept for the report at its end (the IO's
+  // load and save error lists hold it too, in the same words). Nothing by
+  // default: the caller shows the list when the call is over.
+  virtual void Problem(teReportSeverity severity, const std::wstring& text);
+};
 
-  // The questions. Each carries its answer for when nobody can be asked, and
-  // the bodies here give that answer without asking anyone and log the
-  // question with it (Unasked): a reporter that asks a user overrides them.
-  //
+// What a call asks. Each question carries its answer for when nobody can be
+// asked, and the bodies here give that answer without asking anyone and log
+// the question with it (Unasked): questions that reach a user override them.
+class tiReportQuestions {
+ public:
+  virtual ~tiReportQuestions();
   // A Yes/No question (No being the default); true for Yes. `unattended` is
   // the answer when nobody can be asked.
   virtual bool Ask(const std::wstring& text, const std::wstring& caption, bool unattended);
@@ -78,6 +90,17 @@ class tiReporter {
   virtual int AskChoice(const std::wstring& text, const std::wstring& caption,
                         const std::vector<std::wstring>& choices);
 
+ protected:
+  // A question answered without asking anyone: logged as a visible warning
+  // "MSG:QUESTION:" + text + " => " + the answer's word (Yes, No, OK or
+  // Cancel). Questions that keep what they were asked keep it here too.
+  virtual void Unasked(teReportQuestion kind, const std::wstring& text, bool answer, const wchar_t* answerWord);
+};
+
+// How far a call is, and whether whoever runs it asked it to stop.
+class tiReportProgress {
+ public:
+  virtual ~tiReportProgress();
   // How far the call is: percent from 0 to 100 (-1: not known) and a status
   // text. Nothing by default.
   virtual void Progress(int percent, const std::wstring& status);
@@ -87,22 +110,105 @@ class tiReporter {
   // maximum position (0: none known), and the style word of a progress
   // window (fendcore/app/Progress.h), passed through. It lasts until the
   // caller drops it; its Update and Pulse say false once the call is to
-  // stop. The windows' reporter shows it as a progress window where a user
-  // watches (common/Reporters.h). The body here sends its positions to
-  // Progress, as a percent of the maximum, with its message (trailing blanks
-  // left out), and stops when IsCancelled says so.
+  // stop. The windows' progress shows it as a progress window where a user
+  // watches (common/Reporters.h); inside a whole it is a part of the whole
+  // (tcStepsProgress). The body here sends its positions to Progress, as a
+  // percent of the maximum, with its message (trailing blanks left out),
+  // and stops when IsCancelled says so.
   virtual std::unique_ptr<tcProgress> StartProgress(const std::wstring& title, const std::wstring& message,
                                                     int maximum, int style);
-  // A problem of a load or save, kept for the report at its end (the IO's
-  // load and save error lists hold it too, in the same words). Nothing by
-  // default: the caller shows the list when the call is over.
-  virtual void Problem(teReportSeverity severity, const std::wstring& text);
+};
 
- protected:
-  // A question answered without asking anyone: logged as a visible warning
-  // "MSG:QUESTION:" + text + " => " + the answer's word (Yes, No, OK or
-  // Cancel). A reporter that keeps what it reported keeps it here too.
-  virtual void Unasked(teReportQuestion kind, const std::wstring& text, bool answer, const wchar_t* answerWord);
+// The reporter of an IO call: its messages, its questions and its progress,
+// which the caller hands in together (tcIO::SetReporter, or a parameter of a
+// call that is not made on an IO). One object may be all three (the
+// windows' reporter, the unattended one); tcJoinedReporter joins three that
+// live apart. A part of a call that needs only one of them takes that one.
+class tiReporter : public tiReportMessages, public tiReportQuestions, public tiReportProgress {
+ public:
+  ~tiReporter() override;
+};
+
+// A reporter joined from three that live apart: for example a script's
+// unattended messages and questions with the windows' progress, or a
+// load's held messages with the load's progress. Each call goes to the one
+// of its kind; none is owned.
+class tcJoinedReporter : public tiReporter {
+ public:
+  tcJoinedReporter(tiReportMessages& messages, tiReportQuestions& questions, tiReportProgress& progress)
+      : m_Messages(messages), m_Questions(questions), m_Progress(progress) {}
+  tcJoinedReporter(const tcJoinedReporter&) = delete;
+  tcJoinedReporter& operator=(const tcJoinedReporter&) = delete;
+
+  void Message(teReportSeverity severity, const std::wstring& text,
+               const std::wstring& caption = std::wstring()) override {
+    m_Messages.Message(severity, text, caption);
+  }
+  void Problem(teReportSeverity severity, const std::wstring& text) override { m_Messages.Problem(severity, text); }
+  bool Ask(const std::wstring& text, const std::wstring& caption, bool unattended) override {
+    return m_Questions.Ask(text, caption, unattended);
+  }
+  bool AskOkCancel(const std::wstring& text, const std::wstring& caption, bool unattended) override {
+    return m_Questions.AskOkCancel(text, caption, unattended);
+  }
+  bool AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password) override {
+    return m_Questions.AskLogon(title, user, password);
+  }
+  bool AskPassword(const std::wstring& prompt, const std::wstring& caption, std::wstring& password) override {
+    return m_Questions.AskPassword(prompt, caption, password);
+  }
+  bool AskForm(std::vector<tsReportField>& fields, const std::wstring& note, const std::wstring& title,
+               const std::wstring& image) override {
+    return m_Questions.AskForm(fields, note, title, image);
+  }
+  int AskChoice(const std::wstring& text, const std::wstring& caption,
+                const std::vector<std::wstring>& choices) override {
+    return m_Questions.AskChoice(text, caption, choices);
+  }
+  void Progress(int percent, const std::wstring& status) override { m_Progress.Progress(percent, status); }
+  bool IsCancelled() const override { return m_Progress.IsCancelled(); }
+  std::unique_ptr<tcProgress> StartProgress(const std::wstring& title, const std::wstring& message, int maximum,
+                                            int style) override {
+    return m_Progress.StartProgress(title, message, maximum, style);
+  }
+
+ private:
+  tiReportMessages& m_Messages;
+  tiReportQuestions& m_Questions;
+  tiReportProgress& m_Progress;
+};
+
+// The progress of a call that runs in steps, as one whole: each step takes a
+// share of the whole's positions, and a progress the step starts
+// (StartProgress) is a part of the whole over what is left of that share
+// (tcProgressPart), not a progress of its own, so the user sees one bar that
+// moves from the first step to the last. The whole is started through the progress the
+// call was handed (a window where a user watches) and goes with this;
+// status texts move it within the step's share, and the call is to stop
+// when the whole or the progress it came from says so.
+class tcStepsProgress : public tiReportProgress {
+ public:
+  tcStepsProgress(tiReportProgress& outer, const std::wstring& title, const std::wstring& message, int maximum,
+                  int style)
+      : m_Outer(outer), m_pWhole(outer.StartProgress(title, message, maximum, style)) {}
+  tcStepsProgress(const tcStepsProgress&) = delete;
+  tcStepsProgress& operator=(const tcStepsProgress&) = delete;
+  // The next step: the whole's positions from where the last step's share
+  // ended (the first: from the whole's position) to `share` further.
+  void Step(int share);
+  tcProgress& Whole() { return *m_pWhole; }
+
+  // Moves the whole within the step's share (percent of it; -1 pulses).
+  void Progress(int percent, const std::wstring& status) override;
+  bool IsCancelled() const override { return m_pWhole->IsCancelled() || m_Outer.IsCancelled(); }
+  std::unique_ptr<tcProgress> StartProgress(const std::wstring& title, const std::wstring& message, int maximum,
+                                            int style) override;
+
+ private:
+  tiReportProgress& m_Outer;
+  std::unique_ptr<tcProgress> m_pWhole;
+  int m_nFrom = -1;  // where the step running starts; -1 before the first
+  int m_nShare = 0;
 };
 
 // "MSG:" + "INFO:", "WARNING:" or "ERROR:" (nothing for a plain note) +

@@ -43,41 +43,18 @@
 namespace {
 using loc::Tr;
 
-// The reporter of a load the main window runs: messages, questions and the
-// progress of the load's long parts go to the windows' reporter, status
-// texts to the progress dialog, whose Cancel cancels the load.
-class tcWindowLoadReporter : public tiReporter {
+// The progress of a load the main window runs: status texts go to the
+// progress dialog, whose Cancel cancels the load; a long part of the load
+// has a progress window of its own. Its messages and questions are the
+// windows' (tcJoinedReporter).
+class tcWindowLoadProgress : public tiReportProgress {
  public:
-  explicit tcWindowLoadReporter(tcProgressDialog* dialog) : m_pDialog(dialog) {}
-  void Message(teReportSeverity severity, const std::wstring& text, const std::wstring& caption) override {
-    tMessagesReporter().Message(severity, text, caption);
-  }
-  bool Ask(const std::wstring& text, const std::wstring& caption, bool unattended) override {
-    return tMessagesReporter().Ask(text, caption, unattended);
-  }
-  bool AskOkCancel(const std::wstring& text, const std::wstring& caption, bool unattended) override {
-    return tMessagesReporter().AskOkCancel(text, caption, unattended);
-  }
-  bool AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password) override {
-    return tMessagesReporter().AskLogon(title, user, password);
-  }
-  bool AskPassword(const std::wstring& prompt, const std::wstring& caption, std::wstring& password) override {
-    return tMessagesReporter().AskPassword(prompt, caption, password);
-  }
-  bool AskForm(std::vector<tsReportField>& fields, const std::wstring& note, const std::wstring& title,
-               const std::wstring& image) override {
-    return tMessagesReporter().AskForm(fields, note, title, image);
-  }
-  int AskChoice(const std::wstring& text, const std::wstring& caption,
-                const std::vector<std::wstring>& choices) override {
-    return tMessagesReporter().AskChoice(text, caption, choices);
-  }
+  explicit tcWindowLoadProgress(tcProgressDialog* dialog) : m_pDialog(dialog) {}
   void Progress(int, const std::wstring& status) override {
     m_sStatus = status;
     if (m_pDialog) m_pDialog->Update(40, status);
   }
   bool IsCancelled() const override { return m_pDialog && m_pDialog->IsCancelled(); }
-  // A long part of the load has a progress window of its own.
   std::unique_ptr<tcProgress> StartProgress(const std::wstring& title, const std::wstring& message, int maximum,
                                             int style) override {
     return tMessagesReporter().StartProgress(title, message, maximum, style);
@@ -87,6 +64,15 @@ class tcWindowLoadReporter : public tiReporter {
  private:
   tcProgressDialog* m_pDialog;
   std::wstring m_sStatus;
+};
+
+// The reporter of that load: the windows' messages and questions, the load's
+// progress.
+struct tsWindowLoadReporter {
+  explicit tsWindowLoadReporter(tcProgressDialog* dialog)
+      : progress(dialog), reporter(tMessagesReporter(), tMessagesReporter(), progress) {}
+  tcWindowLoadProgress progress;
+  tcJoinedReporter reporter;
 };
 
 }  // namespace
@@ -133,7 +119,7 @@ class tcDocumentLoad {
   std::wstring m_sShown;  // what the log and the reports may show of it
 
   std::unique_ptr<tcProgressDialog> m_pProgress;
-  std::unique_ptr<tcWindowLoadReporter> m_pReporter;
+  std::unique_ptr<tsWindowLoadReporter> m_pReporter;
   bool m_bCancelled = false;
   std::unique_ptr<tcWriteLocker> m_pLock;
   tcDocument* m_pDoc = nullptr;
@@ -235,8 +221,8 @@ bool tcDocumentLoad::CreateDocumentAndIO() {
 }
 
 bool tcDocumentLoad::OpenDatasource() {
-  m_pReporter.reset(new tcWindowLoadReporter(m_pProgress.get()));
-  m_pIO->SetReporter(m_pReporter.get());
+  m_pReporter.reset(new tsWindowLoadReporter(m_pProgress.get()));
+  m_pIO->SetReporter(&m_pReporter->reporter);
   if (!m_sUser.empty()) m_pIO->SetAuthCredentials(m_sUser, m_sPassword);
   kwLog(L"OpenDatasource:TryLock");
   m_pLock.reset(new tcWriteLocker(m_pDoc->GetLock()));
@@ -259,10 +245,10 @@ bool tcDocumentLoad::ReadEntries() {
     int step;
     do {
       step = m_pIO->LoadDictionary(percent);
-      m_pProgress->Update(40 + percent / 2, m_pReporter->Status());
+      m_pProgress->Update(40 + percent / 2, m_pReporter->progress.Status());
     } while (step >= 1);
     if (step < 0) m_nResult = step;  // 0 ends a read that worked
-    m_bCancelled = m_pReporter->IsCancelled();
+    m_bCancelled = m_pReporter->progress.IsCancelled();
     kwLog(L"}");
     kwLog(L"TotalLoadTime: %d ms", (int)watch.Time());
     kwLog(L"<~%ls:%d,%d>", L"LoadDatasource", (int)watch.Time(), (int)(watch.TimeInMicro().GetValue()));

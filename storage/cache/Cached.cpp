@@ -16,6 +16,7 @@
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/NodeStream.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
@@ -344,8 +345,15 @@ int tcCached::Save(std::vector<tcEntry*>& saved) {
   }
   std::vector<uint32_t> deleted;
   for (const tsDeletedNode& d : m_pDoc->GetDeleted()) deleted.push_back(d.id);
+  // One bar for the whole save: the database's save moves most of it, the
+  // cache's datasets and entries the rest.
+  tiReporter& outer = tReporterOf(this);
+  tcStepsProgress steps(outer, g_LocEngine.FindTranslation("DOC_SAVING"), std::wstring(72, L' '), 100, 231);
+  tcJoinedReporter reporter(outer, outer, steps);
+  const tcScopedReporter scope(this, &reporter);
   // The datasets of the steps follow the commit: a save rolled back leaves
   // the file as the database is.
+  steps.Step(90);
   m_bInSave = true;
   m_nPending = 0;
   const int result = tcODBC::Save(saved);
@@ -353,17 +361,28 @@ int tcCached::Save(std::vector<tcEntry*>& saved) {
   const int pending = m_nPending;
   m_nPending = 0;
   if (result < 0 || !m_File.IsOpen()) return result;
+  steps.Step(10);
   Rewrite(pending);
-  for (tcEntry* e : headers)
+  const size_t items = headers.size() + deleted.size();
+  size_t done = 0;
+  auto moved = [&] {
+    ++done;
+    if (steps.Whole().ShouldUpdate()) steps.Progress(static_cast<int>(100 * done / items), std::wstring());
+  };
+  for (tcEntry* e : headers) {
     if (m_File.IsOpen() && e->GetParent() && !IsNodeLoaded(e) && !WriteEntry(tcCacheFile::PARTIAL, e)) {
       WriteFailureEnding(__LINE__);
       return result;
     }
+    moved();
+  }
   for (uint32_t id : deleted) {
     if (!m_File.IsOpen()) break;
     m_File.Unlink(tcCacheFile::CACHED, std::to_string(id));
     m_File.Unlink(tcCacheFile::PARTIAL, std::to_string(id));
+    moved();
   }
+  steps.Progress(100, std::wstring());
   return result;
 }
 

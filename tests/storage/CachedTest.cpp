@@ -27,6 +27,7 @@
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Assert.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
@@ -769,6 +770,48 @@ TEST_F(CachedSQLite, OwnStructureSaveKeepsTheCache) {
     EXPECT_TRUE(first.LoadAll());
   }
   ExpectOwnStructureSaveKeepsTheCache(ds);
+}
+
+// A save of the cached IO runs the database's save and then the cache's: the
+// user sees one progress window for both, its bar moving forward through the
+// entries written into the database to the end of the cache's part.
+TEST_F(CachedSQLite, ASaveShowsOneBarThatMoves) {
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dbDir.wpath() + L"/bar.sqlite|br_";
+  WriteFixture(ds);
+  if (::testing::Test::HasFatalFailure()) return;
+  CachedOpen d(ds);
+  ASSERT_TRUE(d.Ok()) << d.Errors();
+  for (uint32_t id : {100u, 101u}) {
+    tcCheckout status;
+    teChangedStatus changed = CHANGED_NONE;
+    bool invalidated = false;
+    ASSERT_TRUE(d.io.LoadEntry(d.Entry(id), invalidated)) << d.Errors();
+    ASSERT_TRUE(d.io.RequestCheckout(d.Entry(id), status, changed)) << d.Errors();
+    ASSERT_GT(d.Entry(id)->GetNumChildren(), 0);
+    d.Entry(id)->GetChild(0)->SetAttributeSByID(3, L"changed");
+    d.Entry(id)->SetChanged(true, false);
+  }
+  tcRecordingProgressWindows windows;
+  const bool before = tApp()->GetNoUserInteraction();
+  tApp()->SetNoUserInteraction(false);
+  std::vector<tcEntry*> saved;
+  const int result = d.io.Save(saved);
+  tApp()->SetNoUserInteraction(before);
+  ASSERT_EQ(0, result) << d.Errors();
+  ASSERT_EQ(1u, windows.Calls().shown.size()) << "one window for the database's save and the cache's";
+  EXPECT_EQ(0u, windows.Calls().shown[0].find(g_LocEngine.FindTranslation("DOC_SAVING") + L"|"));
+  int last = 0;
+  bool entries = false;
+  for (const std::wstring& u : windows.Calls().updates) {
+    const int position = std::stoi(u.substr(0, u.find(L'|')));
+    EXPECT_GE(position, last) << "the bar went back at " << tToUTF8(u);
+    last = position;
+    entries = entries || u.find(L"|2/2 ") != std::wstring::npos;
+  }
+  EXPECT_TRUE(entries) << "the entries written moved the same bar";
+  EXPECT_EQ(100, last) << "the bar reached its end";
+  EXPECT_EQ(0, windows.Calls().open) << "the window went with the save";
+  EXPECT_FALSE(d.Entry(100)->HasChanged());
 }
 
 // A new SQLite database (it holds the users' password hashes) and the

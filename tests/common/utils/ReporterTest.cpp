@@ -291,4 +291,74 @@ TEST(Reporter, AProgressIsAWindowWhereAUserWatchesAndPercentAndStatusElsewhere) 
   EXPECT_FALSE(progress->Pulse());
 }
 
+// A reporter joined from three that live apart: each call goes to the one of
+// its kind (here a script's unattended messages and questions with the
+// windows' progress).
+TEST(Reporter, AJoinedReporterSendsEachCallToTheOneOfItsKind) {
+  tsUnattendedFlag flag(false);
+  tcServiceDoubles services;
+  tcRecordingProgressWindows windows;
+  tcUnattendedReporter unattended;
+  tcJoinedReporter joined(unattended, unattended, tMessagesReporter());
+  joined.Message(teReportSeverity::Error, L"The file is gone");
+  joined.Problem(teReportSeverity::Warning, L"One row skipped");
+  EXPECT_FALSE(joined.Ask(L"Replace it?", L"", false));
+  std::wstring password = L"left over";
+  EXPECT_FALSE(joined.AskPassword(L"Password", L"", password));
+  EXPECT_TRUE(password.empty());
+  const std::vector<tcUnattendedReporter::tsReport> reports = unattended.Reports();
+  ASSERT_EQ(4u, reports.size());
+  EXPECT_EQ(L"The file is gone", reports[0].text);
+  EXPECT_TRUE(reports[1].problem);
+  EXPECT_TRUE(reports[2].question);
+  EXPECT_EQ(teReportQuestion::Password, reports[3].kind);
+  EXPECT_TRUE(services.messages->shown.empty()) << "no message or question went to the windows";
+  {
+    const std::unique_ptr<tcProgress> progress = joined.StartProgress(L"Exporting", L"0/2", 2, 7);
+    EXPECT_TRUE(progress->HasWindow());
+  }
+  EXPECT_EQ(windows.Calls().shown, (std::vector<std::wstring>{L"Exporting|0/2|2|7"}));
+}
+
+// A call run in steps shows one bar: each step a share of the whole, what a
+// step starts a part of it, status texts within the step's share. The whole
+// is started through the progress handed in, whose cancellation stops every
+// step.
+TEST(Reporter, AStepsProgressShowsOneBarThatMovesThroughItsSteps) {
+  {
+    tsUnattendedFlag flag(false);
+    tcRecordingProgressWindows windows;
+    {
+      tcStepsProgress steps(tMessagesReporter(), L"Saving", L"", 100, 231);
+      steps.Step(60);
+      {
+        const std::unique_ptr<tcProgress> entries = steps.StartProgress(L"Saving entries", L"0/3", 3, 231);
+        for (int i = 1; i <= 3; ++i) EXPECT_TRUE(entries->Update(i, std::to_wstring(i) + L"/3"));
+      }
+      steps.Step(40);
+      steps.Progress(50, L"cache");
+      {
+        const std::unique_ptr<tcProgress> rest = steps.StartProgress(L"Writing", L"", 2, 7);
+        EXPECT_TRUE(rest->Update(2, L"done"));
+      }
+      EXPECT_EQ(1u, windows.Calls().shown.size()) << "one window for every step";
+      EXPECT_EQ(1, windows.Calls().open);
+    }
+    EXPECT_EQ(windows.Calls().shown, (std::vector<std::wstring>{L"Saving||100|231"}));
+    EXPECT_EQ(windows.Calls().updates, (std::vector<std::wstring>{L"0|0/3", L"20|1/3", L"40|2/3", L"60|3/3",
+                                                                   L"80|cache", L"100|done"}));
+    EXPECT_EQ(0, windows.Calls().open) << "the window goes with the whole";
+  }
+  tcUnattendedReporter outer;
+  tcStepsProgress steps(outer, L"Saving", L"", 10, 7);
+  steps.Step(4);
+  const std::unique_ptr<tcProgress> part = steps.StartProgress(L"Loading", L"", 2, 7);
+  EXPECT_TRUE(part->Update(1, L"1/2"));
+  EXPECT_EQ(20, outer.LastPercent()) << "the whole's 2 of 10";
+  EXPECT_EQ(L"1/2", outer.LastStatus());
+  outer.Cancel();
+  EXPECT_TRUE(steps.IsCancelled()) << "at once, before the whole moves again";
+  EXPECT_FALSE(part->Update(2, L"2/2"));
+}
+
 }  // namespace

@@ -138,3 +138,64 @@ TEST_F(ProgressDialogTest, UserCancelIsSticky) {
   EXPECT_EQ(g_win.closed, 1);
   EXPECT_TRUE(dlg.Update(3, L"c"));
 }
+
+// A step's progress inside a whole's: its positions move the whole within
+// its share (clamped to it, a part without a maximum staying at its start),
+// its messages are the whole's, and a stop of the whole stops it.
+TEST(Progress, APartMovesTheWholeWithinItsShare) {
+  struct Case {
+    const char* name;
+    int from, share, maximum, position;
+    int whole;  // the whole's position after the part's Update
+  };
+  const std::vector<Case> cases = {
+      {"the start", 20, 50, 4, 0, 20},
+      {"half way", 20, 50, 4, 2, 45},
+      {"the end", 20, 50, 4, 4, 70},
+      {"past the end", 20, 50, 4, 9, 70},
+      {"before the start", 20, 50, 4, -3, 20},
+      {"no maximum", 20, 50, 0, 3, 20},
+      {"more positions than the share", 6, 94, 1000, 999, 99},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tcProgress whole;
+    whole.Init(L"Saving", L"", 100, 7);
+    whole.Update(c.from, L"before");
+    tcProgressPart part(whole, c.from, c.share);
+    EXPECT_TRUE(part.Init(L"Loading", L"", c.maximum, 15));
+    EXPECT_EQ(L"Saving", whole.GetTitle()) << "the whole keeps its title";
+    EXPECT_EQ(L"before", whole.GetMessage()) << "an empty message keeps the whole's";
+    EXPECT_TRUE(part.Update(c.position, L"step"));
+    EXPECT_EQ(c.whole, whole.GetPosition());
+    EXPECT_EQ(L"step", whole.GetMessage());
+  }
+  tcProgress whole;
+  whole.Init(L"Saving", L"", 100, 7);
+  tcProgressPart part(whole, 10, 10);
+  part.Init(L"", L"0/2", 2, 0);
+  EXPECT_EQ(L"0/2", whole.GetMessage()) << "the part's first message is shown";
+  EXPECT_TRUE(part.Pulse(L"waiting"));
+  EXPECT_EQ(L"waiting", whole.GetMessage());
+  whole.Cancel();
+  EXPECT_FALSE(part.Update(1, L"1/2"));
+  EXPECT_TRUE(part.IsCancelled());
+  EXPECT_FALSE(part.Pulse());
+}
+
+// A part of a progress window is that window: a user can cancel it there, and
+// no second window is made for it.
+TEST_F(ProgressDialogTest, APartOfAWindowIsCancelledInThatWindow) {
+  g_win.cancelAtPosition = 55;
+  tcProgressDialog dlg;
+  dlg.Init(L"Saving", L"", 100, 227);
+  tcProgressPart part(dlg, 50, 50);
+  part.Init(L"Loading", L"0/10", 10, 7);
+  EXPECT_TRUE(part.HasWindow());
+  EXPECT_TRUE(part.Update(0, L"0/10"));
+  EXPECT_FALSE(part.Update(1, L"1/10")) << "the user pressed Cancel at the whole's 55";
+  EXPECT_TRUE(part.IsCancelled());
+  EXPECT_EQ(1, g_win.made);
+  EXPECT_EQ((std::vector<std::wstring>{L"show Saving||100|227", L"update 50|0/10", L"update 50|0/10", L"update 55|1/10"}),
+            g_win.calls);
+}

@@ -70,6 +70,8 @@ bool tcChangePoll::Run(tcNode* node, bool& invalidated) {
   if (!tcEntryChanges(m_IO, node, invalidated).Take(docStamp)) return done(false);
   if (!TakeBlocksAndStyles(blocksStamp, stylesStamp)) return done(false);
   const bool ok = m_IO.Users().TakeChanges(usersStamp);
+  // This session's sign of life (not inside a save's transaction).
+  if (ok && ownRead) m_IO.Users().Sessions().KeepAlive(Now());
   const long ms = watch.Time();
   if (ok) kwLog(L"<~%ls:%d,%d>", L"CheckDocUpToDate", static_cast<int>(ms), static_cast<int>(ms * 1000));
   return done(ok);

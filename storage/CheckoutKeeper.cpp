@@ -226,11 +226,24 @@ bool tcCheckoutKeeper::LoadOwn() {
 }
 
 bool tcCheckoutKeeper::TakeOverOtherSession(size_t count) {
+  // The other sessions as their own marks show them: one at work lately is
+  // named as such, so that its user does not take its entries for a
+  // session that ended.
+  const tcSessions& sessions = m_IO.Users().Sessions();
+  std::wstring which;
+  for (const tcSessions::tsOther& o : sessions.Others())
+    if (o.live) which += (which.empty() ? L"" : L"; ") + tcSessions::Describe(o);
+  std::wstring intro;
+  if (!which.empty())
+    intro = L"This user is logged on to the database in another session that is still at work (" + which + L")";
+  else if (!sessions.Others().empty())
+    intro = L"The last session of this user ended without logging off (" + tcSessions::Describe(sessions.Others().front()) + L")";
+  else
+    intro = L"This user is logged on to the database in another session too (or the last session ended without "
+            L"logging off)";
   // Unattended, the other session keeps them.
   const bool takeOver = tReporterOf(&m_IO).Ask(
-      L"This user is logged on to the database in another session too (or the last session ended without "
-      L"logging off), which holds " +
-          std::to_wstring(count) +
+      intro + L", which holds " + std::to_wstring(count) +
           L" entries checked out. Take them over here? Only do this if that other session is no longer running: "
           L"its changes to these entries will not be saved.",
       g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), false);
@@ -238,9 +251,9 @@ bool tcCheckoutKeeper::TakeOverOtherSession(size_t count) {
     kwLog(L"LoadCheckouts: %d check-outs left to the other session", static_cast<int>(count));
     return false;
   }
-  // The user says the other session is no longer running: its count goes,
-  // so that this account is not taken for logged on twice from now on.
-  if (const uint32_t me = m_IO.Users().LoggedOnID()) m_IO.Users().SetLoggedInState(static_cast<int>(me), 1);
+  // The check-outs move here; the count of sessions does not: only the
+  // sessions whose own marks show them stale are taken off it.
+  m_IO.Users().Sessions().RemoveStale();
   kwLog(L"LoadCheckouts: %d check-outs of another session taken over", static_cast<int>(count));
   return true;
 }

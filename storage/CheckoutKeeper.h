@@ -96,7 +96,7 @@ class tcCheckoutKeeper {
 
  private:
   // LoadOwn's parts: whether the user takes over the check-outs another
-  // session of the account holds (its count then goes); the user's
+  // session of the account holds (stale sessions then go); the user's
   // check-outs held here.
   bool TakeOverOtherSession(size_t count);
   bool HoldOwn(const std::vector<uint32_t>& ids);

@@ -23,19 +23,24 @@ int tcLogOn::Run() {
   const int32_t id = static_cast<int32_t>(current->GetID());
   int32_t loggedIn = 0;
   if (!ReadLoggedInMark(id, loggedIn)) return -1;
-  if (loggedIn > 0 && interactive)
+  if (!AcceptsTextHandling(*current)) return 0;
+  // This session's row, and the account's other sessions as their rows
+  // show them (where the database keeps none, the count alone tells).
+  tcSessions& sessions = m_IO.Users().Sessions();
+  const bool rows = sessions.Open(static_cast<uint32_t>(id), loggedIn);
+  const bool elsewhere = rows ? sessions.AnyElsewhere() : loggedIn > 0;
+  if (elsewhere && interactive)
     tReporterOf(&m_IO).Message(
         teReportSeverity::Warning,
         L"There is already a user with this name logged into the database. This could be because your "
         L"previous session did not terminate normally, or because you are logged on with another computer. "
         L"This is not recommended.",
         L"Warning");
-  if (!AcceptsTextHandling(*current)) return 0;
-  // This session counts itself in; another one counted (open, or ended
-  // without logging off) keeps its check-outs unless the user takes them
-  // over (tcCheckoutKeeper::LoadOwn).
-  const int count = m_IO.Users().ChangeLoggedOnCount(static_cast<uint32_t>(id), 1);
-  m_IO.Users().NoteLoggedOn(static_cast<uint32_t>(id), count < 0 ? loggedIn > 0 : count > 1);
+  // This session counts itself in; another one (open, or ended without
+  // logging off) keeps its check-outs unless the user takes them over
+  // (tcCheckoutKeeper::LoadOwn).
+  m_IO.Users().ChangeLoggedOnCount(static_cast<uint32_t>(id), 1);
+  m_IO.Users().NoteLoggedOn(static_cast<uint32_t>(id), elsewhere);
   return 1;
 }
 

@@ -5,11 +5,12 @@
 //  1. the user: the stress tester's own, or the given credentials (their
 //     check beside the reading of the load's first phases where the IO
 //     reads ahead), else asked for until they pass or the user gives up;
-//  2. the user's logged-on mark as stored: another session of the account
-//     counted is told about;
+//  2. the user's logged-on count as stored;
 //  3. a database of the old text handling: an administrator agrees to its
 //     update, any other user is told it can't be opened;
-//  4. this session counts itself in the account's sessions.
+//  4. this session's row (tcSessions) and the account's other sessions
+//     read: another session of the account is told about;
+//  5. this session counts itself in the account's sessions.
 #include <cstdint>
 
 class tcODBC;

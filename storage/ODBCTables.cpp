@@ -293,6 +293,15 @@ void tcODBCTables::MakeDocumentTables() {
   Batch(*m_pCheckouts, 50, 50, 15);
   Replace(m_pInfo, MakeInfo(false));
   Replace(m_pProperties, MakeProperties());
+  // A row per open session of an account, with its last sign of life
+  // (tcSessions); missing in databases made before it was kept.
+  Replace(m_pSessions, NewTable(L"sessions", 5, db));
+  AddColumns(*m_pSessions, {{L"session_id", I, DBKEY_PRIMARY},
+                            {L"user_id", I, DBKEY_INDEX},
+                            {L"started", S, 0},
+                            {L"seen", S, 0},
+                            {L"host", T, 0}});
+  Batch(*m_pSessions, 1, 50);
   Replace(m_aTables[T_TREE], MakeTree(db, false));
   for (auto& t : m_aWorkerTrees) Replace(t, nullptr);
   m_aWorkerTrees.clear();
@@ -370,6 +379,8 @@ bool tcODBCTables::OpenEvery() {
   // A database made before it kept the document's properties has no table
   // of them: it opens as before.
   if (!m_pProperties->Open(true)) tcLog::LogStr("No properties table: the database keeps no document properties");
+  // Nor before it kept a row per session: the log-on makes the table.
+  if (!m_pSessions->Open(true)) tcLog::LogStr("No sessions table: the database keeps no rows of sessions");
   m_IO.Connection().EndReadTransaction();
   return true;
 }
@@ -399,7 +410,7 @@ bool tcODBCTables::Create(bool withIndexes) {
       m_aTables[T_LABELSETS].get(),    m_aTables[T_LABELS].get(),       m_aTables[T_SECTIONS].get(),
       m_aTables[T_ENTRIES].get(),      m_aTables[T_TREE].get(),         m_pNextID.get(),
       m_pUsers.get(),                  m_pInfo.get(),                   m_pCheckouts.get(),
-      m_pProperties.get()};
+      m_pProperties.get(),             m_pSessions.get()};
   m_aCreated.clear();
   m_sFailedTable.clear();
   for (tcDbTable* t : order) {
@@ -419,7 +430,8 @@ bool tcODBCTables::CreateIndexes() {
   tcStopWatch watch;
   std::vector<tcDbTable*> tables;
   for (auto& t : m_aTables) tables.push_back(t.get());
-  for (tcDbTable* t : {m_pNextID.get(), m_pUsers.get(), m_pInfo.get(), m_pCheckouts.get(), m_pProperties.get()})
+  for (tcDbTable* t : {m_pNextID.get(), m_pUsers.get(), m_pInfo.get(), m_pCheckouts.get(), m_pProperties.get(),
+                       m_pSessions.get()})
     tables.push_back(t);
   for (tcDbTable* t : tables)
     if (t && t->AreIndexesPending() && !t->CreateIndexes()) return false;
@@ -497,7 +509,7 @@ void tcODBCTables::RetireAll() {
   for (auto& t : m_aTables) Replace(t, nullptr);
   for (auto& t : m_aWorkerTrees) Replace(t, nullptr);
   m_aWorkerTrees.clear();
-  for (auto* t : {&m_pNextID, &m_pUsers, &m_pInfo, &m_pCheckouts, &m_pProperties}) Replace(*t, nullptr);
+  for (auto* t : {&m_pNextID, &m_pUsers, &m_pInfo, &m_pCheckouts, &m_pProperties, &m_pSessions}) Replace(*t, nullptr);
 }
 
 tcDbTable* tcODBCTables::Find(const std::wstring& name) const {
@@ -514,13 +526,15 @@ tcDbTable* tcODBCTables::Find(const std::wstring& name) const {
   if (name == L"info") return m_pInfo.get();
   if (name == L"checkouts") return m_pCheckouts.get();
   if (name == L"properties") return m_pProperties.get();
+  if (name == L"sessions") return m_pSessions.get();
   return nullptr;
 }
 
 std::vector<tcDbTable*> tcODBCTables::All() const {
   std::vector<tcDbTable*> tables;
   for (const auto& t : m_aTables) tables.push_back(t.get());
-  for (tcDbTable* t : {m_pNextID.get(), m_pUsers.get(), m_pInfo.get(), m_pCheckouts.get(), m_pProperties.get()})
+  for (tcDbTable* t : {m_pNextID.get(), m_pUsers.get(), m_pInfo.get(), m_pCheckouts.get(), m_pProperties.get(),
+                       m_pSessions.get()})
     tables.push_back(t);
   return tables;
 }

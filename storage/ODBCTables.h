@@ -1,5 +1,5 @@
 #pragma once
-// tcODBCTables: the 28 tables of a database document as table objects on
+// tcODBCTables: the 29 tables of a database document as table objects on
 // the IO's connections: made with their columns and batch sizes in the
 // layouts of the stored schema version (read from the document table),
 // opened, created for a new database (without their indexes when asked,
@@ -66,12 +66,15 @@ class tcODBCTables {
   // Not open where the database has no such table (made before it kept
   // the document's properties).
   tcDbTable* Properties() const { return m_pProperties.get(); }
+  // Not open where the database has no such table (made before it kept a
+  // row per session).
+  tcDbTable* Sessions() const { return m_pSessions.get(); }
   // The tree table on each worker connection.
   const std::vector<std::unique_ptr<tcDbTable>>& WorkerTrees() const { return m_aWorkerTrees; }
   // A table object by fixed name ("users", "nextid", ...); null when absent.
   tcDbTable* Find(const std::wstring& name) const;
   // Every table of a document: the 23 and next ids, users, info,
-  // check-outs, properties.
+  // check-outs, properties, sessions.
   std::vector<tcDbTable*> All() const;
   // Starts a read of the table; after a reconnect starts it again on the
   // new table object. Null when the read failed with the connection intact
@@ -111,7 +114,7 @@ class tcODBCTables {
   float m_fVersion = 3.1f;
   std::unique_ptr<tcDbTable> m_aTables[T_COUNT];
   std::vector<std::unique_ptr<tcDbTable>> m_aWorkerTrees;
-  std::unique_ptr<tcDbTable> m_pNextID, m_pUsers, m_pInfo, m_pCheckouts, m_pProperties;
+  std::unique_ptr<tcDbTable> m_pNextID, m_pUsers, m_pInfo, m_pCheckouts, m_pProperties, m_pSessions;
   // Tables replaced or closed since the IO opened: inert, kept for callers
   // that still hold them, freed with the IO.
   std::vector<std::unique_ptr<tcDbTable>> m_aRetired;

@@ -295,7 +295,10 @@ void tcODBCUsers::NoteLoggedOn(uint32_t userID, bool elsewhere) {
 }
 
 void tcODBCUsers::LogOff() {
-  if (m_nLoggedOn != 0) ChangeLoggedOnCount(m_nLoggedOn, -1);
+  if (m_nLoggedOn != 0) {
+    m_Sessions.Close();
+    ChangeLoggedOnCount(m_nLoggedOn, -1);
+  }
   m_nLoggedOn = 0;
 }
 
@@ -321,7 +324,8 @@ void tcODBCUsers::ForceLogoff(const std::vector<std::wstring>& names) {
 
 bool tcODBCUsers::ForceOff(uint32_t userID) {
   // A stale logon's check-outs are stale too: they go with it.
-  return SetLoggedInState(static_cast<int>(userID), 0) && m_IO.Checkouts().ReleaseOfUser(userID);
+  return SetLoggedInState(static_cast<int>(userID), 0) && m_Sessions.RemoveOfUser(userID) &&
+         m_IO.Checkouts().ReleaseOfUser(userID);
 }
 
 bool tcODBCUsers::ForceStaleLockHolderOff(int32_t holder, const std::wstring& name) {

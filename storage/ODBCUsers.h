@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "storage/Sessions.h"
+
 class tcDbTable;
 class tcODBC;
 class tcUser;
@@ -46,7 +48,8 @@ class tcODBCUsers {
   // The loggedin column counts the sessions of an account that are open:
   // each IO that logs on adds one and takes it off again when it goes
   // (never below 0; a column that older versions set to 1 counts as one
-  // session). The count afterwards; -1 when it could not be changed.
+  // session); beside it each session has a row (Sessions()). The count
+  // afterwards; -1 when it could not be changed.
   int ChangeLoggedOnCount(uint32_t userID, int by);
   // The count of the account's open sessions as stored; -1 when unread.
   int ReadLoggedOnCount(uint32_t userID);
@@ -61,6 +64,8 @@ class tcODBCUsers {
   // The user this IO logged on; 0 when none.
   uint32_t LoggedOnID() const { return m_nLoggedOn; }
   bool IsAccountLoggedOnElsewhere() const { return m_bElsewhere; }
+  // The account's sessions, a row each, with their marks.
+  tcSessions& Sessions() { return m_Sessions; }
   // This IO's session counted out again (when it goes, or the session
   // ends).
   void LogOff();
@@ -69,8 +74,9 @@ class tcODBCUsers {
   // after confirmation (the lock window's "Force logoff"); needs the
   // user-management privilege.
   void ForceLogoff(const std::vector<std::wstring>& names);
-  // The user's logged-on mark and check-outs given back (a logon the user
-  // left stale); inside a caller's transaction both go together.
+  // The user's logged-on mark, session rows and check-outs given back (a
+  // logon the user left stale); inside a caller's transaction they go
+  // together.
   bool ForceOff(uint32_t userID);
   // A document locked at the open by a user marked as logged on: an
   // administrator who confirms that the logon is stale (a session that
@@ -89,6 +95,7 @@ class tcODBCUsers {
   void LogOnAgain(const std::wstring& name, const std::string& hash);
 
   tcODBC& m_IO;
+  tcSessions m_Sessions{m_IO};
   uint32_t m_nLoggedOn = 0;
   bool m_bElsewhere = false;
   wxDateTime m_tPending;

@@ -77,6 +77,7 @@ int tcODBC::SaveAs(const std::wstring& name, tcProgress* progress) {
   // From now on the document lives here, with its user logged on (and
   // logged off again when this IO goes).
   if (tcUser* me = users->GetCurrentUser()) {
+    m_Users.Sessions().Open(me->GetID(), 0);
     m_Users.ChangeLoggedOnCount(me->GetID(), 1);
     m_Users.NoteLoggedOn(me->GetID(), false);
   }

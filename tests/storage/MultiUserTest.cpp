@@ -599,10 +599,10 @@ void OneAccountInTwoSessions(const std::wstring& ds) {
 // One account in three sessions, as the issue of a lost update had it:
 // every open session counts in the account's logged-on mark, so the second
 // session's end leaves the first one counted and the third is asked before
-// it takes the first's check-outs. Its user says yes, edits and saves; the
-// first session's later save of that entry writes nothing over it, tells
-// its user (through the reporter it has) and keeps its version as a new
-// entry, which its next save stores.
+// it takes the first's check-outs. Its user says yes (the count stays: the
+// first session runs), edits and saves; the first session's later save of
+// that entry writes nothing over it, tells its user (through the reporter
+// it has) and keeps its version as a new entry, which its next save stores.
 void OneAccountInThreeSessions(const std::wstring& ds) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   tcServiceDoubles doubles;
@@ -631,7 +631,7 @@ void OneAccountInThreeSessions(const std::wstring& ds) {
   ASSERT_EQ(asked + 1, doubles.messages->asked.size()) << "asked before the first session's check-outs are taken";
   EXPECT_NE(std::wstring::npos, doubles.messages->asked.back().text.find(L"Take them over here?"));
   EXPECT_TRUE(third->io.HoldsCheckout(200));
-  EXPECT_EQ(1, sessions()) << "its user said the other session no longer runs";
+  EXPECT_EQ(2, sessions()) << "the first session still runs: a take-over moves check-outs, not the count";
   third->SetNote(200, L"third");
   ASSERT_EQ(0, third->Save()) << third->Errors();
 
@@ -675,6 +675,161 @@ void OneAccountInThreeSessions(const std::wstring& ds) {
   ASSERT_TRUE(reader.Entry(copyID)) << "the kept copy is in the database";
   ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(copyID), invalidated));
   EXPECT_EQ(L"first", reader.Entry(copyID)->GetChild(0)->GetAttributeSByID(3));
+}
+
+// The sessions of one account counted by their rows, whatever the order
+// they open, take over and close in: anna's second session takes the
+// first's check-outs over (its user says yes) while the first still runs;
+// then one of the two closes (each order in turn) and a third session of
+// anna opens: it is told the account is on elsewhere, asked about the
+// check-outs with the other session named as still at work, and answering
+// no takes nothing; the session that stayed saves its entry with no
+// warning. Bob's session beside them counts for him alone. After all
+// close, no row and no count is left.
+void SessionsAreCountedInEveryOrder(const std::wstring& base) {
+  for (const bool firstClosesFirst : {true, false}) {
+    SCOPED_TRACE(firstClosesFirst ? "the first session closes first" : "the second session closes first");
+    const std::wstring ds = base + (firstClosesFirst ? L"c1_" : L"c2_");
+    ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+    tcServiceDoubles doubles;
+    std::wstring prefix, error;
+    ASSERT_TRUE(ConnectionOf(ds, prefix, error)) << wxString(error);
+    auto counted = [&](int user) {
+      return QueryIntMultiUser(ds, L"SELECT loggedin FROM " + prefix + L"users WHERE user_id = " + std::to_wstring(user));
+    };
+    auto rows = [&](int user) { return CountRows(ds, L"sessions", wxString::Format("user_id = %d", user)); };
+    User bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.Ok()) << bob.Errors();
+    auto first = std::make_unique<User>(ds, L"anna", L"secret");
+    ASSERT_TRUE(first->Ok()) << first->Errors();
+    ASSERT_TRUE(first->io.HoldsCheckout(200));
+    doubles.messages->answer = wxYES;
+    auto second = std::make_unique<User>(ds, L"anna", L"secret");
+    ASSERT_TRUE(second->Ok()) << second->Errors();
+    EXPECT_TRUE(second->io.HoldsCheckout(200)) << "taken over";
+    EXPECT_EQ(2, counted(1)) << "the first session runs on: still counted";
+    EXPECT_EQ(2, rows(1));
+    EXPECT_EQ(1, counted(2));
+    EXPECT_EQ(1, rows(2));
+
+    std::unique_ptr<User>& stays = firstClosesFirst ? second : first;
+    (firstClosesFirst ? first : second).reset();
+    EXPECT_EQ(1, counted(1));
+    EXPECT_EQ(1, rows(1));
+
+    const size_t asked = doubles.messages->asked.size();
+    doubles.messages->answer = wxNO;
+    {
+      User third(ds, L"anna", L"secret");
+      ASSERT_TRUE(third.Ok()) << third.Errors();
+      EXPECT_TRUE(third.io.Users().IsAccountLoggedOnElsewhere()) << "the account is on in the session that stayed";
+      ASSERT_EQ(asked + 1, doubles.messages->asked.size()) << "asked before anything is taken";
+      EXPECT_NE(std::wstring::npos, doubles.messages->asked.back().text.find(L"in another session that is still at work"))
+          << wxString(doubles.messages->asked.back().text);
+      EXPECT_NE(std::wstring::npos, doubles.messages->asked.back().text.find(L"Take them over here?"));
+      EXPECT_EQ(0, third.io.GetNumCheckouts()) << "takes nothing";
+      EXPECT_EQ(2, counted(1));
+      EXPECT_EQ(2, rows(1));
+    }
+    EXPECT_EQ(1, counted(1));
+    // The session that stayed saves its entry as its own.
+    tcTestReporter reporter;
+    stays->io.SetReporter(&reporter);
+    tcCheckout status;
+    ASSERT_TRUE(stays->Checkout(200, status)) << stays->Errors();
+    stays->SetNote(200, L"kept");
+    ASSERT_EQ(0, stays->Save()) << stays->Errors();
+    stays->io.SetReporter(nullptr);
+    EXPECT_EQ(L"", WarningsOf(reporter));
+    stays.reset();
+    EXPECT_EQ(0, counted(1));
+    EXPECT_EQ(0, rows(1));
+    EXPECT_EQ(1, counted(2)) << "bob's own session";
+  }
+}
+
+// A session that ended without logging off (its row stays, its mark old):
+// the next session of the account is told so, and taking its check-outs
+// over takes it off the count with its row. A session whose row went (an
+// administrator forced the logon off) writes it again at its next poll and
+// counts again. A database made before sessions had rows gets the table at
+// the first log-on; a count there without a row (an older program's
+// session) is told about and stays, whatever the answer.
+void StaleSessionsAreKnownByTheirMarks(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  std::wstring prefix, error;
+  auto db = ConnectionOf(ds, prefix, error);
+  ASSERT_TRUE(db) << wxString(error);
+  auto counted = [&] { return QueryIntMultiUser(ds, L"SELECT loggedin FROM " + prefix + L"users WHERE user_id = 1"); };
+  auto rows = [&] { return CountRows(ds, L"sessions", "user_id = 1"); };
+  auto run = [&](const std::wstring& sql) {
+    ASSERT_TRUE(db->ExecSql(sql)) << wxString(db->GetLastError());
+    ASSERT_TRUE(db->CommitTrans());
+  };
+  // A session of anna's that stopped without logging off.
+  {
+    TableWriter w(ds);
+    const tsDbTimestamp then = tcDbTable::DateTimeToTimestamp(wxDateTime(3, wxDateTime::Feb, 2001, 4, 5, 6));
+    ASSERT_TRUE(w.Start(L"sessions")->InsertRow("?????", int32_t(77), int32_t(1), &then, &then, L"crashed-box"));
+    w.CommitAll();
+  }
+  run(L"UPDATE " + prefix + L"users SET loggedin = 1 WHERE user_id = 1");
+  doubles.messages->answer = wxYES;
+  {
+    User anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.Ok()) << anna.Errors();
+    ASSERT_FALSE(doubles.messages->asked.empty());
+    EXPECT_NE(std::wstring::npos, doubles.messages->asked.back().text.find(L"The last session of this user ended "
+                                                                           L"without logging off (crashed-box, last "
+                                                                           L"at work at 2001-02-03 04:05)"))
+        << wxString(doubles.messages->asked.back().text);
+    EXPECT_TRUE(anna.io.HoldsCheckout(200)) << "taken over";
+    EXPECT_EQ(1, counted()) << "the stale session is off the count, this one on it";
+    EXPECT_EQ(1, rows());
+    EXPECT_EQ(0, CountRows(ds, L"sessions", "session_id = 77"));
+
+    // Forced off by an administrator while it runs: its next poll puts its
+    // row and its count back.
+    {
+      tcODBC admin;
+      tcDocument doc;
+      ASSERT_TRUE(OpenSession(admin, doc, ds, L"bob", L"pw"));
+      ASSERT_TRUE(admin.Users().ForceOff(1));
+      admin.DetachDoc();
+    }
+    EXPECT_EQ(0, counted());
+    EXPECT_EQ(0, rows());
+    anna.clock += tcSessions::kRenewEveryMs + 1;
+    ASSERT_TRUE(anna.Poll());
+    EXPECT_EQ(1, counted());
+    EXPECT_EQ(1, rows());
+  }
+  EXPECT_EQ(0, counted());
+  EXPECT_EQ(0, rows());
+
+  // A database of the program before: no sessions table, and a count an
+  // older program left.
+  run(L"DROP TABLE " + prefix + L"sessions");
+  run(L"UPDATE " + prefix + L"users SET loggedin = 1 WHERE user_id = 1");
+  {
+    // The forced log-off gave anna's check-outs back: the older session
+    // holds one again.
+    TableWriter w(ds);
+    ASSERT_TRUE(w.Start(L"checkouts")->InsertRow("??n", int32_t(200), int32_t(1)));
+    w.CommitAll();
+  }
+  const size_t asked = doubles.messages->asked.size();
+  {
+    User anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.Ok()) << anna.Errors();
+    EXPECT_TRUE(anna.io.Users().IsAccountLoggedOnElsewhere());
+    EXPECT_EQ(asked + 1, doubles.messages->asked.size()) << "asked about the other session's check-outs";
+    EXPECT_EQ(2, counted()) << "the older program's session stays counted";
+    EXPECT_EQ(1, rows()) << "the table was made, with this session's row";
+  }
+  EXPECT_EQ(1, counted());
+  EXPECT_EQ(0, rows());
 }
 
 // Anna deletes an entry bob holds and has changed: the deletion stands,
@@ -2026,6 +2181,8 @@ TEST_F(PostgreSQLMultiUser, BusySaver) { BusySaver(L"NomyraTest|bs_"); }
 TEST_F(PostgreSQLMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(L"NomyraTest|sr_"); }
 TEST_F(PostgreSQLMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(L"NomyraTest|oa_"); }
 TEST_F(PostgreSQLMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(L"NomyraTest|o3_"); }
+TEST_F(PostgreSQLMultiUser, SessionsAreCountedInEveryOrder) { SessionsAreCountedInEveryOrder(L"NomyraTest|"); }
+TEST_F(PostgreSQLMultiUser, StaleSessionsAreKnownByTheirMarks) { StaleSessionsAreKnownByTheirMarks(L"NomyraTest|sm_"); }
 TEST_F(PostgreSQLMultiUser, ADeletedEntryBeingEditedIsKept) { ADeletedEntryBeingEditedIsKept(L"NomyraTest|dk_"); }
 TEST_F(PostgreSQLMultiUser, GivenBackEntryStaysWithItsNewHolder) { GivenBackEntryStaysWithItsNewHolder(L"NomyraTest|"); }
 TEST_F(PostgreSQLMultiUser, GivenBackEntryStaysWithItsNewHolderAfterAFailedSave) {
@@ -2249,6 +2406,8 @@ TEST_F(SQLiteMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(SQLiteMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(Source(L"sr_")); }
 TEST_F(SQLiteMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
 TEST_F(SQLiteMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(Source(L"o3_")); }
+TEST_F(SQLiteMultiUser, SessionsAreCountedInEveryOrder) { SessionsAreCountedInEveryOrder(Source(L"")); }
+TEST_F(SQLiteMultiUser, StaleSessionsAreKnownByTheirMarks) { StaleSessionsAreKnownByTheirMarks(Source(L"sm_")); }
 TEST_F(SQLiteMultiUser, ADeletedEntryBeingEditedIsKept) { ADeletedEntryBeingEditedIsKept(Source(L"dk_")); }
 TEST_F(SQLiteMultiUser, GivenBackEntryStaysWithItsNewHolder) { GivenBackEntryStaysWithItsNewHolder(Source(L"")); }
 TEST_F(SQLiteMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"rp_")); }
@@ -2433,6 +2592,8 @@ TEST_F(MariaDbMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(MariaDbMultiUser, StructureIsSavedOnlyWithItsRight) { StructureIsSavedOnlyWithItsRight(Source(L"sr_")); }
 TEST_F(MariaDbMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
 TEST_F(MariaDbMultiUser, OneAccountInThreeSessions) { OneAccountInThreeSessions(Source(L"o3_")); }
+TEST_F(MariaDbMultiUser, SessionsAreCountedInEveryOrder) { SessionsAreCountedInEveryOrder(Source(L"")); }
+TEST_F(MariaDbMultiUser, StaleSessionsAreKnownByTheirMarks) { StaleSessionsAreKnownByTheirMarks(Source(L"sm_")); }
 TEST_F(MariaDbMultiUser, ADeletedEntryBeingEditedIsKept) { ADeletedEntryBeingEditedIsKept(Source(L"dk_")); }
 TEST_F(MariaDbMultiUser, GivenBackEntryStaysWithItsNewHolder) { GivenBackEntryStaysWithItsNewHolder(Source(L"")); }
 TEST_F(MariaDbMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"rp_")); }

@@ -1,0 +1,174 @@
+#include "storage/Sessions.h"
+
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <random>
+
+#include "fendcore/log/Log.h"
+#include "storage/ODBC.h"
+
+namespace {
+bool Lost(const tcDb* db) { return db && db->IsConnectionLost(); }
+}  // namespace
+
+bool tcSessions::EnsureTable() {
+  tcDbTable* t = m_IO.Tables().Sessions();
+  tcDb* db = m_IO.GetMainConnection();
+  if (!t || !db) return false;
+  if (t->IsOpen() || t->Open(true)) return true;
+  if (db->IsConnectionLost()) return false;
+  // Nothing else is open at the log-on: on MariaDB a new table commits the
+  // connection's transaction.
+  m_IO.Connection().EndReadTransaction();
+  if (t->CreateTable(true)) {
+    kwLog(L"The sessions table was made: each session of an account has a row from now on");
+    return true;
+  }
+  const std::wstring why = db->GetLastError();
+  if (!db->IsConnectionLost()) db->RollbackTrans();
+  // Another session may have made it meanwhile.
+  if (t->Open(true)) return true;
+  kwLog(L"The sessions table could not be made (%ls): the logged-on count alone tells the sessions", why.c_str());
+  return false;
+}
+
+bool tcSessions::InsertOwn() {
+  tcDbTable* t = m_IO.Tables().Sessions();
+  const std::wstring host = wxGetHostName().ToStdWstring();
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::uniform_int_distribution<int32_t> pick(1, 0x7FFFFFFF);
+  // A random id: a taken one (the key refuses it) is drawn again.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const int32_t id = pick(random);
+    if (!t->StartAtomicTransaction()) return false;
+    const bool ok = t->InsertRow("??nn?", id, static_cast<int32_t>(m_nUser), host.c_str());
+    if (t->EndAtomicTransaction(ok) && ok) {
+      m_nID = id;
+      return true;
+    }
+    if (Lost(m_IO.GetMainConnection())) return false;
+  }
+  return false;
+}
+
+bool tcSessions::ReadOthers(const wxDateTime& now) {
+  m_aOthers.clear();
+  tcDbTable* t = m_IO.Tables().Sessions();
+  if (!t->StartRead(t->Col("session_id"), t->Col("user_id") + " = ?", {tsDbValue::Int(static_cast<int32_t>(m_nUser))}))
+    return false;
+  while (t->GetRow()) {
+    const int32_t id = t->GetInt(0);
+    if (id == m_nID) continue;
+    const wxDateTime seen = t->GetDateTime(3);
+    const bool live = seen.IsValid() && now.IsValid() && (now - seen).GetSeconds() < kStaleAfterSeconds;
+    m_aOthers.push_back({id, seen, t->GetString(4).ToStdWstring(), live});
+  }
+  t->EndRead(true);
+  m_IO.Connection().EndReadTransaction();
+  return !Lost(m_IO.GetMainConnection());
+}
+
+bool tcSessions::Open(uint32_t userID, int32_t counted) {
+  m_nUser = userID;
+  m_nID = 0;
+  m_aOthers.clear();
+  m_nUncounted = std::max<int32_t>(0, counted);
+  if (!EnsureTable() || !InsertOwn()) return false;
+  // The server's time now, as the others' marks are stamped.
+  tcDbTable* t = m_IO.Tables().Sessions();
+  wxDateTime now;
+  if (t->StartAtomicTransaction()) {
+    const bool ok = t->Update("nWi", L"seen", L"session_id", m_nID);
+    if (ok && t->HasLastNow()) now = t->GetLastNow();
+    t->EndAtomicTransaction(ok);
+  }
+  if (!ReadOthers(now)) {
+    kwLog(L"The other sessions of user %u could not be read", userID);
+    m_aOthers.clear();
+  }
+  // What the count holds beyond the rows: sessions of older programs.
+  m_nUncounted = std::max<int32_t>(0, counted - static_cast<int32_t>(m_aOthers.size()));
+  kwLog(L"Session %d of user %u: %d other sessions with rows (%d live), %d counted without one", m_nID, userID,
+        static_cast<int>(m_aOthers.size()),
+        static_cast<int>(std::count_if(m_aOthers.begin(), m_aOthers.end(), [](const tsOther& o) { return o.live; })),
+        m_nUncounted);
+  return true;
+}
+
+bool tcSessions::AnyLiveElsewhere() const {
+  return std::any_of(m_aOthers.begin(), m_aOthers.end(), [](const tsOther& o) { return o.live; });
+}
+
+void tcSessions::RemoveStale() {
+  tcDbTable* t = m_IO.Tables().Sessions();
+  int removed = 0;
+  if (m_nID && t && t->IsOpen() && t->StartAtomicTransaction()) {
+    bool ok = true;
+    for (const tsOther& o : m_aOthers)
+      if (!o.live && ok) {
+        ok = t->Delete(t->Col("session_id") + wxString::Format(" = %d", o.id));
+        ++removed;
+      }
+    if (!t->EndAtomicTransaction(ok) || !ok) removed = 0;
+  }
+  // Only rows whose own marks show them stale: a live session stays
+  // counted whatever the user answered, and so does one counted without a
+  // row (an older program's: nothing shows whether it still runs).
+  if (removed > 0) m_IO.Users().ChangeLoggedOnCount(m_nUser, -removed);
+  kwLog(L"Take-over: %d stale sessions taken off; %d live ones and %d counted without a row stay", removed,
+        static_cast<int>(std::count_if(m_aOthers.begin(), m_aOthers.end(), [](const tsOther& o) { return o.live; })),
+        m_nUncounted);
+  if (removed > 0)
+    m_aOthers.erase(std::remove_if(m_aOthers.begin(), m_aOthers.end(), [](const tsOther& o) { return !o.live; }),
+                    m_aOthers.end());
+}
+
+void tcSessions::KeepAlive(int64_t nowMs) {
+  if (!m_nID || (m_nLastRenew >= 0 && nowMs - m_nLastRenew < kRenewEveryMs)) return;
+  tcDbTable* t = m_IO.Tables().Sessions();
+  if (!t || !t->IsOpen()) return;
+  m_nLastRenew = nowMs;
+  bool present = false;
+  if (t->StartRead("", t->Col("session_id") + " = ?", {tsDbValue::Int(m_nID)})) {
+    present = t->GetRow();
+    t->EndRead(true);
+  }
+  if (Lost(m_IO.GetMainConnection())) return;
+  if (!present) {
+    // Taken away (a forced log-off, or another session of the account that
+    // found this one stale): this session runs, it counts again.
+    kwLog(L"The row of session %d went: it is written again", m_nID);
+    if (InsertOwn()) m_IO.Users().ChangeLoggedOnCount(m_nUser, 1);
+    return;
+  }
+  if (!t->StartAtomicTransaction()) return;
+  const bool ok = t->Update("nWi", L"seen", L"session_id", m_nID);
+  t->EndAtomicTransaction(ok);
+}
+
+void tcSessions::Close() {
+  tcDbTable* t = m_IO.Tables().Sessions();
+  if (m_nID && t && t->IsOpen() && t->StartAtomicTransaction()) {
+    const bool ok = t->Delete(t->Col("session_id") + wxString::Format(" = %d", m_nID));
+    t->EndAtomicTransaction(ok);
+  }
+  m_nID = 0;
+}
+
+bool tcSessions::RemoveOfUser(uint32_t userID) {
+  tcDbTable* t = m_IO.Tables().Sessions();
+  if (!t || !t->IsOpen()) return true;
+  if (!t->StartAtomicTransaction()) return false;
+  const bool ok = t->Delete(t->Col("user_id") + wxString::Format(" = %u", userID));
+  return t->EndAtomicTransaction(ok) && ok;
+}
+
+std::wstring tcSessions::Describe(const tsOther& other) {
+  std::wstring text = other.host.empty() ? std::wstring(L"a computer not named") : other.host;
+  if (other.seen.IsValid())
+    text += (other.live ? L", at work at " : L", last at work at ") +
+            other.seen.Format("%Y-%m-%d %H:%M").ToStdWstring();
+  return text;
+}

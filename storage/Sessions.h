@@ -1,0 +1,83 @@
+#pragma once
+// tcSessions: the open sessions of a database document's accounts, a row
+// each in the sessions table (session id, user, started, last seen, host).
+// A session writes its row when its user logs on and takes it away when it
+// ends; while it runs, its polls renew its mark (the last-seen stamp, server
+// time, at most once a minute). Another session of the account is stale
+// when its own mark is older than ten minutes: it ended without logging off
+// (the program or its computer stopped), or has not polled for that long.
+//
+// The users' loggedin column goes on counting the open sessions, as older
+// programs read it: a session's row and its one in the count come and go
+// together (a row removed by a take-over or a forced log-off takes its one
+// along; a session that finds its row gone puts both back). Sessions an
+// older program counted without a row are what the count holds beyond the
+// rows. A database made before the table was kept gets it at the first
+// log-on that may create it; where it may not, the count alone tells.
+#include <wx/datetime.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class tcODBC;
+
+class tcSessions {
+ public:
+  explicit tcSessions(tcODBC& io) : m_IO(io) {}
+  tcSessions(const tcSessions&) = delete;
+  tcSessions& operator=(const tcSessions&) = delete;
+
+  // No sign of life for this long: a session is stale.
+  static constexpr int kStaleAfterSeconds = 600;
+  // A session renews its mark at most this often.
+  static constexpr int64_t kRenewEveryMs = 60000;
+
+  struct tsOther {
+    int32_t id;
+    wxDateTime seen;
+    std::wstring host;
+    bool live;
+  };
+
+  // At the log-on, before this session counts itself in: its row written
+  // (the table made where the database lacks it) and the account's other
+  // sessions read; counted is the account's loggedin count as stored. False
+  // where the database keeps no rows of sessions (the count tells alone).
+  bool Open(uint32_t userID, int32_t counted);
+  // The account's other sessions the opening found (rows), and those an
+  // older program counted without a row.
+  const std::vector<tsOther>& Others() const { return m_aOthers; }
+  int Uncounted() const { return m_nUncounted; }
+  bool AnyElsewhere() const { return !m_aOthers.empty() || m_nUncounted > 0; }
+  bool AnyLiveElsewhere() const;
+  // The user says the other sessions no longer run (their check-outs are
+  // taken over): the rows whose marks show them stale go, each with its
+  // one of the count; live ones stay, counted.
+  void RemoveStale();
+  // The poll: the mark renewed when kRenewEveryMs passed since the last
+  // (nowMs: the poll's clock); a row that went (a forced log-off, a
+  // take-over that found this session stale) is put back with its count.
+  void KeepAlive(int64_t nowMs);
+  // The session ends: its row goes (the caller takes its count off).
+  void Close();
+  // Every row of the user (a forced log-off), inside the caller's
+  // transaction.
+  bool RemoveOfUser(uint32_t userID);
+  bool HasRow() const { return m_nID != 0; }
+  int32_t ID() const { return m_nID; }
+  // The text of an other session for the user: host and last sign of life.
+  static std::wstring Describe(const tsOther& other);
+
+ private:
+  bool EnsureTable();
+  bool InsertOwn();
+  bool ReadOthers(const wxDateTime& now);
+
+  tcODBC& m_IO;
+  uint32_t m_nUser = 0;
+  int32_t m_nID = 0;
+  std::vector<tsOther> m_aOthers;
+  int m_nUncounted = 0;
+  int64_t m_nLastRenew = -1;
+};

@@ -19,7 +19,7 @@ cmake_minimum_required(VERSION 3.25)
 set(_layers
   fendcore=0
   common=1
-  search=2 statistics=2 storage=2 network=2 webengine=2
+  search=2 statistics=2 storage=2 network=2 webengine=2 office=2
   import=3 export=3 compare=3 terminology=3 corpus=3 tools=3
   lua=4
   preview=4 editing=4 docconfig=4

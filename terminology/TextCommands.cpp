@@ -1,5 +1,7 @@
 #include "terminology/TextCommands.h"
 
+#include "office/Office.h"
+
 #include "common/PreferenceStore.h"
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
@@ -19,7 +21,7 @@ tcCommandItem TextCommand(const char* name, const std::wstring& label, const std
   return tcCommandItem::Command(name, label, text);
 }
 
-void SetLook(tcCommandItem& c, const std::wstring& folder, const wchar_t* icon, const wchar_t* description) {
+void SetLook(tcCommandItem& c, const std::wstring& folder, const wchar_t* icon, const std::wstring& description) {
   c.SetProperty(L"icon", tPathCombineW(folder, icon));
   c.SetProperty(L"description", description);
 }
@@ -86,11 +88,14 @@ void tGenerateTextCommands(std::vector<tcCommandItem>& list, const std::wstring&
   tAddOnlineDictionaryCommands(root, text, language);
   r.emplace_back();
 
-  r.push_back(TextCommand("text.word_insert", L"Insert into Word (if open)", text));
+  // The programs this build drives, by name.
+  const std::wstring writer = kWordProcessorName, calc = kSpreadsheetName;
+  r.push_back(TextCommand("text.word_insert", L"Insert into " + writer + L" (if open)", text));
   SetLook(r.back(), menuImages, L"MicrosoftWord.png",
-          L"Insert text into current Word document, if you have a Word document open");
-  r.push_back(TextCommand("text.excel_insert", L"Insert into Excel (if open)", text));
-  SetLook(r.back(), menuImages, L"Excel.png", L"Insert text into current Excel cell, if you have an Excel document open");
+          L"Insert text into current " + writer + L" document, if you have a " + writer + L" document open");
+  r.push_back(TextCommand("text.excel_insert", L"Insert into " + calc + L" (if open)", text));
+  SetLook(r.back(), menuImages, L"Excel.png",
+          L"Insert text into current " + calc + L" cell, if you have a " + calc + L" spreadsheet open");
   r.push_back(TextCommand("text.new_entry", L"Insert as new entry", text));
   SetLook(r.back(), menuImages, L"Add.png", L"Insert as new entry in your own document, if you have a document open");
   r.emplace_back();

@@ -28,26 +28,111 @@
 #include "fendcore/render/Render.h"
 #include "fendcore/styles/Colours.h"
 #include "fendcore/styles/Styles.h"
+#include "office/ControlExcel.h"
+#include "office/Office.h"
 #include "search/MultiDocManager.h"
 
 tiWordSource::~tiWordSource() = default;
 
 // ---------------------------------------------------------------- word processor
 
+tcMSWord::tcMSWord(std::wstring pipe) : m_sPipe(pipe.empty() ? tOfficePipeName() : std::move(pipe)) {}
+
 bool tcMSWord::Init() {
-  tcDebugInfo scope("tcMSWord::Init");
-  m_bInitialised = false;
-  kwLogError(L"WARNING: Failed to initialize Word automation control");
-  return false;
+  tcDebugInfo scope("CMSWord::Init");
+  m_bInitialised = tOfficeRuntimeReady(m_sProblem);
+  if (!m_bInitialised) kwLogError(L"WARNING: Failed to initialize Word automation control (%ls)", m_sProblem.c_str());
+  return m_bInitialised;
 }
 
-bool tcMSWord::GetWordText(std::vector<std::wstring>&, std::wstring&, int&, int&, int&) { return false; }
+bool tcMSWord::GetWordText(std::vector<std::wstring>& words, std::wstring& sentence, int& sentenceStart,
+                           int& sentenceEnd, int& caretInSentence) {
+  tcDebugInfo scope("CMSWord::GetWordText");
+  if (!m_bInitialised) return false;
+  std::unique_ptr<tiWordApplication> app = tGetActiveWordApplication(m_sPipe, m_sProblem);
+  if (!app) return false;
+  try {
+    std::unique_ptr<tiWordSelection> selection = app->Selection(m_sProblem);
+    if (!selection) {
+      tcLog::LogStr("Delete WordApp", false);
+      tcStopWatch watch;
+      app.reset();
+      kwLog(L"Delete WordApp:Done:Took %dms", static_cast<int>(watch.Time()));
+      return false;
+    }
+    sentence.clear();
+    sentenceStart = sentenceEnd = caretInSentence = -1;
+    std::wstring word = selection->Text();
+    tStrTrimR(word);
+    tStrTrimL(word);
+    if (word.size() <= 1) {
+      // The word at the caret (a one-character selection counts as the
+      // caret): the word after it, else the one that ends there.
+      std::unique_ptr<tiWordRange> range = selection->Range();
+      if (!range) {
+        m_sProblem = std::wstring(kWordProcessorName) + L" has no text selected.";
+        return false;
+      }
+      const long caret = range->Start();
+      range->Expand(teWordUnit::Word);
+      word = range->Text();
+      tStrTrim(word);
+      if (word.empty() && range->Start() > 0) {
+        range->SetStart(range->Start() - 1);
+        range->Expand(teWordUnit::Word);
+        word = range->Text();
+        tStrTrim(word);
+      }
+      tcDebugInfo sentenceScope("DCWordGetSentenceInfo");
+      range->Expand(teWordUnit::Sentence);
+      sentence = range->Text();
+      kwLogN(L"[Sentence:%ls]", sentence.substr(0, 512).c_str());
+      tStrTrim(sentence);
+      if (!sentence.empty()) {
+        const long start = range->Start(), end = range->End();
+        sentenceStart = static_cast<int>(start);
+        sentenceEnd = static_cast<int>(end);
+        kwLogN(L"[SentenceSTART]:%d ", sentenceStart);
+        kwLogN(L"[SentenceEND]:%d", sentenceEnd);
+        long relative = std::min(std::max(caret, start), end) - start;
+        if (relative >= static_cast<long>(sentence.size())) relative = static_cast<long>(sentence.size()) - 1;
+        caretInSentence = static_cast<int>(relative);
+        kwLogN(L"(RelPos=%d)", caretInSentence);
+      }
+    }
+    if (word.size() > kMaxWordLength) word.resize(kMaxWordLength);
+    words.push_back(word);
+    m_sProblem.clear();
+    return true;
+  } catch (const tcOfficeError& e) {
+    kwLogError(L"CMSWord::GetWordText: %hs", e.what());
+    m_sProblem = std::wstring(kWordProcessorName) + L" did not answer: " + tFromUTF8(e.what());
+    return false;
+  }
+}
 
 bool tcMSWord::InsertText(const std::wstring& text) {
-  tcLog::Log(L"tcMSWord::InsertText");
-  kwLog(L"InsertText: word-processor integration is not available on this platform");
-  (void)text;
-  return false;
+  tcDebugInfo scope("CMSWord::InsertText");
+  tcLog::Log(L"CMSWord::InsertText");
+  kwLog(L"InsertText:%ls", text.c_str());
+  if (!m_bInitialised) return false;
+  std::unique_ptr<tiWordApplication> app = tGetActiveWordApplication(m_sPipe, m_sProblem);
+  if (!app) return false;
+  try {
+    std::unique_ptr<tiWordSelection> selection = app->Selection(m_sProblem);
+    std::unique_ptr<tiWordRange> range = selection ? selection->Range() : nullptr;
+    if (!range) {
+      if (selection) m_sProblem = std::wstring(kWordProcessorName) + L" has no text selected to insert after.";
+      return false;
+    }
+    range->InsertAfter(text);
+    m_sProblem.clear();
+    return true;
+  } catch (const tcOfficeError& e) {
+    kwLogError(L"CMSWord::InsertText: %hs", e.what());
+    m_sProblem = std::wstring(kWordProcessorName) + L" did not answer: " + tFromUTF8(e.what());
+    return false;
+  }
 }
 
 void tcSentenceParser::GotWord(const wchar_t* word, int start, int length) {
@@ -180,14 +265,23 @@ bool tcWordLookup::Tick() {
   tcDebugInfo scope("DlgWordTick");
   std::wstring word, sentence;
   int start = -1, end = -1, caret = -1;
+  std::wstring problem;
   if (bWordOn && m_pSource && m_pSource->IsInitialised()) {
     std::vector<std::wstring> words;
+    tcStopWatch watch;
     if (m_pSource->GetWordText(words, sentence, start, end, caret)) {
+      tMultiDocuments().TimingStats().Set(L"Word.GetWordText", watch.Time());
       if (!words.empty()) word = words[0];
     } else {
       sentence.clear();
       start = end = caret = -1;
     }
+  }
+  if (m_pSource && (bWordOn || !m_pSource->IsInitialised())) problem = m_pSource->GetProblem();
+  // What keeps the word processor away is on the page: a change shows.
+  if (problem != m_sWordProblem) {
+    m_sWordProblem = problem;
+    m_bRebuild = true;
   }
   // A stress test now and then looks up words of its own and flips options.
   const bool stress = tIsStressTestRunning();
@@ -225,6 +319,7 @@ bool tcWordLookup::Tick() {
     m_bRebuild = true;
     m_sLastWord = word;
   }
+  if (bExcelOn) ReadSpreadsheet(stress);
   if (!m_bRebuild) return false;
   m_bRebuild = false;
   m_aResultStrings.clear();
@@ -238,6 +333,33 @@ bool tcWordLookup::Tick() {
   tMultiDocuments().TimingStats().Set(L"Word.GenHTML", built.Time());
   m_sPage = std::move(page);
   return true;
+}
+
+void tcWordLookup::ReadSpreadsheet(bool stress) {
+  tcDebugInfo scope("DoExcel");
+  tcStopWatch watch;
+  tcControlExcel excel(m_sSpreadsheetPipe);
+  std::wstring problem;
+  if (excel.Init()) {
+    const std::wstring value = excel.GetActiveCellValue();
+    if (!value.empty() && value != m_sExcelValue) {
+      m_sExcelValue = value;
+      m_bRebuild = true;
+    }
+  }
+  problem = excel.GetProblem();
+  excel.Done();
+  tMultiDocuments().TimingStats().Set(L"Excel.GetCellValue", watch.Time());
+  static const wchar_t* const kTestValues[] = {L"cell", L"house", L"term", L"value", L"dog",
+                                               L"sheet", L"word", L"row", L"test", L"a"};
+  if (stress && m_Random() % 100 < 3) {
+    m_sExcelValue = kTestValues[m_Random() % 10];
+    m_bRebuild = true;
+  }
+  if (problem != m_sExcelProblem) {
+    m_sExcelProblem = problem;
+    m_bRebuild = true;
+  }
 }
 
 tsWordSearch tcWordLookup::SearchOptions() const {
@@ -327,6 +449,15 @@ std::string Switch(const char* option, bool on) {
   return s + "</span> ";
 }
 
+// Why a program does not answer, under its box: its lines as they are
+// (the command line to start it among them).
+std::string ProblemNote(const std::wstring& problem) {
+  std::string note = "<div style=\"font-size:0.85em;color:#AD0000\"><br>";
+  std::string text = tEscapeHTMLUTF8(problem);
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, "<br>");
+  return note + text + "</div>";
+}
+
 const char* const kBox = "<div style=\"box-shadow:0.2em 0.2em 0.5em #808080;margin:0.4em;padding:0.2em;border:1px dotted grey;\">";
 const char* const kEntryBox =
     "<div style=\"border:1px dotted grey;box-shadow:0.1em 0.1em 0.3em #808080;margin:0.5em 0.3em 0.5em 0.3em;\">";
@@ -378,19 +509,19 @@ bool tcWordLookup::BuildPage(std::string& page) {
   if (!excelIcon.empty())
     page += "<img  src=\"" + excelIcon +
             "\" border=0 width=16 height=16 style=\"display:inline-block\" title=\"The value of the currently active "
-            "cell in Excel will be displayed here; click on it for extra options\">&nbsp;";
+            "cell in " + tToUTF8(kSpreadsheetName) + " will be displayed here; click on it for extra options\">&nbsp;";
   page += "<strong>";
   page += m_sExcelValue.empty() ? std::string()
                                 : "<a href=\"plov://DOCOMMAND/EXCELVALUE_MENU\">" + tEscapeHTMLUTF8(m_sExcelValue) + "</a>";
-  page += "</strong></div>";
+  page += "</strong>";
+  if (bExcelOn && !m_sExcelProblem.empty()) page += ProblemNote(m_sExcelProblem);
+  page += "</div>";
 
   page += kBox + Switch("WordOn", bWordOn);
   if (!wordIcon.empty())
     page += "<img src=\"" + wordIcon +
-            "\" border=0 width=16 height=16 style=\"display:inline-block\" title=\"The current word or selection in "
-            "Word will be displayed here; click on it for extra options\">&nbsp;";
-  if (!m_pSource || !m_pSource->IsInitialised())
-    page += "<i>Word-processor integration is not available on this platform</i> ";
+            "\" border=0 width=16 height=16 style=\"display:inline-block\" title=\"The current word or selection in " +
+            tToUTF8(kWordProcessorName) + " will be displayed here; click on it for extra options\">&nbsp;";
   const bool haveWord = !m_sLastWord.empty();
   page += "<strong>";
   page += haveWord ? "<a href=\"plov://DOCOMMAND/WORDVALUE_MENU\">" + tEscapeHTMLUTF8(m_sLastWord) + "</a>" : std::string();
@@ -398,6 +529,7 @@ bool tcWordLookup::BuildPage(std::string& page) {
   page += haveWord ? "<a href=\"plov://DOCOMMAND/F6\">F6 Search</a>" : "F6 Search";
   page += " &middot; ";
   page += haveWord ? "<a href=\"plov://DOCOMMAND/F3\">F3 Search</a>" : "F3 Search";
+  if (!m_sWordProblem.empty()) page += ProblemNote(m_sWordProblem);
   page += "</div>";
 
   if (m_aMatches.empty()) {
@@ -435,8 +567,9 @@ bool tcWordLookup::BuildPage(std::string& page) {
     m_sLastMatchesHtml = block;
     page += block;
   }
-  page += "</p><p><i>Please avoid closing Word while this window is open. Please close this tool first, then "
-          "Word.</i></p></body></html>";
+  const std::string wp = tToUTF8(kWordProcessorName);
+  page += "</p><p><i>Please avoid closing " + wp + " while this window is open. Please close this tool first, then " +
+          wp + ".</i></p></body></html>";
   return true;
 }
 

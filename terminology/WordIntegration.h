@@ -31,21 +31,34 @@ class tiWordSource {
                            int& sentenceEnd, int& caretInSentence) = 0;
   // Inserts text after the selection; false when not reachable.
   virtual bool InsertText(const std::wstring& text) = 0;
+  // Why the last call failed, in words for the user (how to start the word
+  // processor so that it answers, or what is missing); "" after a call
+  // that worked.
+  virtual std::wstring GetProblem() const { return std::wstring(); }
 };
 
-// The word processor's automation does not exist on this platform: Init
-// logs the warning and every call returns false.
+// The word processor's automation: LibreOffice Writer over the office
+// layer (office/Office.h), reached anew by every call through the user's
+// pipe; it is never started from here. Init finds the UNO runtime; without
+// it every call returns false at once.
 class tcMSWord : public tiWordSource {
  public:
+  // pipe: the office's pipe (tOfficePipeName() when empty).
+  explicit tcMSWord(std::wstring pipe = std::wstring());
   bool Init() override;
   bool IsInitialised() const override { return m_bInitialised; }
   void SetInitialised(bool on) { m_bInitialised = on; }
   bool GetWordText(std::vector<std::wstring>& words, std::wstring& sentence, int& sentenceStart, int& sentenceEnd,
                    int& caretInSentence) override;
   bool InsertText(const std::wstring& text) override;
+  std::wstring GetProblem() const override { return m_sProblem; }
+  // A word (or selection) longer than this is cut to it.
+  static constexpr size_t kMaxWordLength = 100000000;
 
  private:
+  std::wstring m_sPipe;
   bool m_bInitialised = false;
+  std::wstring m_sProblem;
 };
 
 // Splits a sentence into words and finds the word under the caret (the
@@ -168,6 +181,11 @@ class tcWordLookup {
   std::vector<tsWordMatch>& Matches() { return m_aMatches; }
   const std::string& GetPage() const { return m_sPage; }
   std::vector<std::wstring>& PhrasesSearched() { return m_aPhrasesSearched; }
+  // What keeps the word processor or the spreadsheet away ("" when nothing).
+  const std::wstring& GetWordProblem() const { return m_sWordProblem; }
+  const std::wstring& GetSpreadsheetProblem() const { return m_sExcelProblem; }
+  // The office's pipe the spreadsheet is read through ("": the user's).
+  std::wstring m_sSpreadsheetPipe;
   // The application's name on the page's bar.
   std::wstring m_sAppName = L"Nomyra";
   // The HTML engine the pane's entry renderings are written for.
@@ -178,6 +196,8 @@ class tcWordLookup {
 
  private:
   void Lookup();
+  // The spreadsheet's active cell: a new value rebuilds the page.
+  void ReadSpreadsheet(bool stress);
   // One match's entry as the pane shows it (termbase: its terms, each a
   // link to its text commands; otherwise the headword and its equivalents,
   // one link to the entry). False when the entry could not be loaded or
@@ -189,6 +209,7 @@ class tcWordLookup {
   bool m_bRebuild = true;
   int m_nCountdown = -1;
   std::wstring m_sLastWord, m_sExcelValue, m_sAddWord, m_sLastSentence;
+  std::wstring m_sWordProblem, m_sExcelProblem;
   int m_nLastStart = -1, m_nLastEnd = -1, m_nLastCaret = -1;
   std::vector<tsWordMatch> m_aMatches;
   std::vector<std::wstring> m_aResultStrings;

@@ -25,6 +25,8 @@
 #include "network/LinkedMode.h"
 #include "search/MultiDocManager.h"
 #include "section/ui/Section.h"
+#include "office/ControlExcel.h"
+#include "office/Office.h"
 #include "terminology/ui/DlgWord.h"
 #include "tools/ui/SectionEditor.h"
 
@@ -92,19 +94,31 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
   void WordCommand(const std::wstring& command, const tsParams& params) override {
     CFrameWindow* f = tFrameWindow();
     CDlgWord* w = f ? dynamic_cast<CDlgWord*>(f->ToolWindows().GetWordWindow()) : nullptr;
+    const std::wstring writer = kWordProcessorName;
     if (w) {
-      w->GenericCommandTest(tToUTF8(command), params);
+      if (w->GenericCommandTest(tToUTF8(command), params) || command != L"inserttext") return;
+      const std::wstring why = w->GetSource() ? w->GetSource()->GetProblem() : std::wstring();
+      tMessageBox(L"The text was not inserted into " + writer + L". " + why,
+                  g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
       return;
     }
-    kwLog(L"Insert into Word: word-processor integration is not available on this platform");
-    tMessageBox(L"Inserting into Word needs the word-processor integration, which is not open (Tools > Microsoft "
-                L"Word integration).",
+    kwLog(L"Insert into %ls: the integration window is not open", writer.c_str());
+    const std::wstring item = wxStripMenuCodes(g_LocEngine.FindTranslation("MENU_TOOLS_MICROSOFT_WORD_INTEGRATION"),
+                                               wxStrip_All)
+                                  .ToStdWstring();
+    tMessageBox(L"Inserting into " + writer + L" goes through the word-processor integration window, which is not open. "
+                L"Open it with Tools > " + item + L", then choose the command again.",
                 g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
   }
-  // The spreadsheet program is not reachable by automation here.
-  void ExcelInsertText(const std::wstring&) override {
-    kwLog(L"Insert into Excel: not available on this platform");
-    tMessageBox(L"Inserting into Excel needs Excel's automation, which this platform does not have.",
+  // The active cell of the running spreadsheet, never a program started here.
+  void ExcelInsertText(const std::wstring& text) override {
+    tcControlExcel excel;
+    if (excel.Init() && excel.InsertText(text)) {
+      excel.Done();
+      return;
+    }
+    kwLog(L"Insert into %ls: %ls", kSpreadsheetName, excel.GetProblem().c_str());
+    tMessageBox(L"The text was not inserted into " + std::wstring(kSpreadsheetName) + L". " + excel.GetProblem(),
                 g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
   }
   void SectionNewEntry(const std::wstring& headword) override {

@@ -119,11 +119,9 @@ const tsMenuRow kFormatRows[] = {
     RowCommand("format.highlight_selected"), RowCommand("format.click_to_select"), RowCommand("format.preview_selected_only"),
     RowCommand("format.preview_selected_subtree"), RowCommand("format.underline_links"), RowSeparator(), RowCommand("format.show_all"), RowSeparator(),
     RowCommand("format.preview_all_style_sets"), RowCommand("format.next_style_set")};
-// (No word-processor integration item: it needs automation this platform
-// does not have.)
 const tsMenuRow kToolsRows[] = {
     RowCommand("tools.options"), RowSeparator(), RowCommand("tools.character_information"), RowCommand("tools.character_website"), RowCommand("tools.word_count"),
-    RowCommand("tools.word_count_tagged"), RowSeparator(), RowCommand("tools.administration"), RowSeparator(), RowPlugins(), RowSeparator(),
+    RowCommand("tools.word_count_tagged"), RowSeparator(), RowCommand("tools.administration"), RowSeparator(), RowPlugins(), RowCommand("tools.word_integration"), RowSeparator(),
     RowCommand("tools.replace_as_you_type"), RowCommand("tools.replace_as_you_type_help")};
 const tsMenuRow kWindowRows[] = {
     RowCommand("window.next"), RowCommand("window.previous"), RowCommand("window.first_section"), RowCommand("window.last_section"), RowSeparator(),

@@ -80,6 +80,9 @@ CDlgWord::CDlgWord(wxWindow* mainFrame, std::function<tcDocument*()> openDocumen
   m_pHandle->Move(r.x + 4, r.y + 4);
   m_pHandle->SetSize(12, 12);
 
+  // The window follows the word processor from the start; the spreadsheet
+  // waits for its switch.
+  m_Lookup.bWordOn = true;
   m_Lookup.CurrentDocument = std::move(openDocument);
   m_Lookup.m_nHTMLEngine = m_pPane && m_pPane->CanRunScripts() ? 2 : 0;
   m_Lookup.m_sImageFolder = tPathCombineW(g_AppFolders.sDataPath, L"Images/Menu");
@@ -170,10 +173,11 @@ void CDlgWord::OnHandleMove(wxMouseEvent& e) {
   SavePlacement();
 }
 
-void CDlgWord::GenericCommandTest(const std::string& command, const std::vector<std::wstring>& parameters) {
+bool CDlgWord::GenericCommandTest(const std::string& command, const std::vector<std::wstring>& parameters) {
   tcDebugInfo scope("CDlgWord::GenericCommandTest");
   tcLog::Log(L"CDlgWord::GenericCommandTest");
-  if (command == "inserttext" && !parameters.empty() && m_pSource) m_pSource->InsertText(parameters[0]);
+  if (command == "inserttext" && !parameters.empty() && m_pSource) return m_pSource->InsertText(parameters[0]);
+  return false;
 }
 
 void CDlgWord::DoPseudoToolbarCommand(const std::wstring& command) {

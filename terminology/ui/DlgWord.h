@@ -64,8 +64,9 @@ class CDlgWord : public wxFrame {
   // The pane's link handler; true when handled.
   bool OnLink(const std::wstring& address);
   void DoPseudoToolbarCommand(const std::wstring& command);
-  // "inserttext" with a parameter inserts it into the word processor.
-  void GenericCommandTest(const std::string& command, const std::vector<std::wstring>& parameters);
+  // "inserttext" with a parameter inserts it into the word processor; false
+  // when it was not inserted (the source's GetProblem says why).
+  bool GenericCommandTest(const std::string& command, const std::vector<std::wstring>& parameters);
 
   tcWordLookup& GetLookup() { return m_Lookup; }
   tiWordSource* GetSource() const { return m_pSource.get(); }

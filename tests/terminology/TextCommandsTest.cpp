@@ -90,8 +90,8 @@ TEST_F(TextCommandsTest, CatalogueHasTheFixedCommandsInOrderAroundTheLookupSecti
                                               L"OpenAI Integration Settings",
                                               L"MORE SEARCHES: \"dog\"",
                                               L"-",
-                                              L"Insert into Word (if open)",
-                                              L"Insert into Excel (if open)",
+                                              L"Insert into LibreOffice Writer (if open)",
+                                              L"Insert into LibreOffice Calc (if open)",
                                               L"Insert as new entry",
                                               L"-",
                                               L"Copy to clipboard"};

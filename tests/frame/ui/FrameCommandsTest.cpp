@@ -304,13 +304,15 @@ TEST_F(FrameCommandsTest, ToolWindowsExistOnceAndFollowTheirCommands) {
   frame->OpenMultiDocumentManager(1);
   EXPECT_EQ(multi, frame->ToolWindows().GetMultiDocumentManager());
 
-  // The word-processor integration cannot work on this platform: the Tools
-  // menu does not offer it. Its window still lives exactly while the
-  // integration is on.
-  EXPECT_EQ(nullptr, frame->GetMenuBar()->FindItem(kToolsWordIntegration));
+  // The Tools menu's word-processor integration: its window lives exactly
+  // while the integration is on, and the item is checked by it.
+  wxMenuItem* integration = frame->GetMenuBar()->FindItem(kToolsWordIntegration);
+  ASSERT_NE(nullptr, integration);
   ASSERT_EQ(nullptr, frame->ToolWindows().GetWordWindow());
   Command(kToolsWordIntegration);
   ASSERT_NE(nullptr, frame->ToolWindows().GetWordWindow());
+  frame->Menus().UpdateMenuStates();
+  EXPECT_TRUE(integration->IsChecked());
   EXPECT_TRUE(tOptions()->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", false));
   // The window manager's close leaves it; the command ends it.
   frame->ToolWindows().GetWordWindow()->Close();

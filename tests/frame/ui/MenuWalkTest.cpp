@@ -40,6 +40,7 @@
 #include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "frame/ui/Toolbar.h"
+#include "frame/ui/ToolWindowsPart.h"
 #include "network/LinkedMode.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionMenus.h"
@@ -324,6 +325,9 @@ class MenuWalkTest : public FrameTestFixture {
   // The windows a command opened, closed as the user closes them (a tool
   // window may only hide).
   void CloseOtherWindows() {
+    // The word-processor integration window ignores the window manager's
+    // close: its command (or its page's "Close") ends it.
+    if (frame->ToolWindows().GetWordWindow()) frame->ToolWindows().ToggleWordIntegration();
     std::set<wxWindow*> closing;
     for (wxWindow* w : wxTopLevelWindows)
       if (w != frame && w->IsShown()) closing.insert(w);

@@ -37,6 +37,7 @@
 #include "support/LoopbackServer.h"
 #include "support/WxTestEnvironment.h"
 #include "terminology/DupFinder.h"
+#include "office/Office.h"
 #include "terminology/ui/DlgWord.h"
 #include "terminology/ui/DupFinderDialog.h"
 
@@ -164,12 +165,16 @@ TEST_F(TerminologyWindowsTest, IntegrationWindowTogglesWithItsCommand) {
   EXPECT_TRUE(word->IsShown());
   ASSERT_TRUE(uitest::PumpUntil([&] { return !word->GetLookup().GetPage().empty(); }, 30000))
       << "the first tick builds the page";
-  EXPECT_NE(word->GetLookup().GetPage().find("not available on this platform"), std::string::npos);
+  // No office answers on the user's pipe here: the window says how to start
+  // one (or, in a build without the integration, that it is not there).
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !word->GetLookup().GetWordProblem().empty(); }, 10000));
+  const char* const says = tOfficeBuiltWithUno() ? "soffice --accept=&quot;pipe,name=nomyra;urp;" : "no LibreOffice integration";
+  EXPECT_NE(word->GetLookup().GetPage().find(says), std::string::npos) << word->GetLookup().GetPage();
   // The window manager's close leaves it open.
   word->Close();
   EXPECT_EQ(frame->ToolWindows().GetWordWindow(), word);
   const wxString shown = uitest::HtmlViewText(word->GetPane());
-  EXPECT_NE(shown.Find(wxT("Word-processor integration is not available on this platform")), wxNOT_FOUND) << shown;
+  EXPECT_NE(shown.Find(wxT("LibreOffice")), wxNOT_FOUND) << shown;
   EXPECT_NE(shown.Find(wxT("Close")), wxNOT_FOUND);
   // Without a window manager the main window stays in front: out of the
   // way for the picture.

@@ -32,6 +32,11 @@ bool tiMessages::AskLogon(const std::wstring& title, std::wstring&, std::wstring
   return false;
 }
 
+int tiMessages::AskLabelled(const std::wstring& text, const std::wstring& caption, long style, const std::wstring&,
+                            const std::wstring&, const std::wstring&, wxWindow* parent) {
+  return Ask(text, caption, style | wxYES_NO | wxCANCEL, parent);
+}
+
 int tMessageBoxIconValue(int style) { return style > 0 ? (style & tMB_ICON_MASK) : 0; }
 
 const wchar_t* tMessageBoxPrefix(int style) {

@@ -96,6 +96,12 @@ class tiMessages : public tiService {
   // One of the choices; its index, or -1 when cancelled.
   virtual int AskChoice(const std::wstring& text, const std::wstring& caption,
                         const std::vector<std::wstring>& choices, wxWindow* parent) = 0;
+  // A question with three buttons that say what they do (yes, no and
+  // cancel: "Write back as TBX", ...), answered wxYES, wxNO or wxCANCEL;
+  // style carries the icon and wxNO_DEFAULT. Without labelled buttons of its
+  // own an implementation asks the Yes/No/Cancel question.
+  virtual int AskLabelled(const std::wstring& text, const std::wstring& caption, long style, const std::wstring& yes,
+                          const std::wstring& no, const std::wstring& cancel, wxWindow* parent);
 };
 
 // Progress: the short busy notice while something runs, and the progress

@@ -1,4 +1,5 @@
 #include "import/TBXImporter.h"
+#include "import/InterchangeSave.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -1333,6 +1334,11 @@ int tcTBXImporter::Save(std::vector<tcEntry*>&) {
   tcDebugInfo scope("tcTBXImporter::Save");
   kwLog(L"tcTBXImporter::Save");
   if (!m_pDoc || m_sDatasource.empty()) return -1;
+  const std::wstring refusal = tInterchangeSaveRefusal(*m_pDoc, teInterchange::TBX);
+  if (!refusal.empty()) {
+    AddSaveProblem(teReportSeverity::Error, refusal);
+    return -1;
+  }
   if (IsIncompleteLoad() && !tConfirmSaveOverIncompleteLoad(*this, m_sDatasource)) return -1;
   // Written through a temporary file beside the target and renamed, so the
   // file keeps its mode (a new one gets the user's usual mode).

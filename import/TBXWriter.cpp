@@ -83,6 +83,32 @@ bool HasDescendantNamed(const tcNode* n, const wchar_t* name) {
   return false;
 }
 
+// The data category of a field of a termbase made here (not read from a
+// TBX file), where TBX-Basic has one: the element ("termNote", "descrip",
+// "note") and its type; any other field is a termNote (or, on a concept, a
+// descrip) of its own name.
+struct tsDataCategory {
+  const wchar_t* element;
+  std::wstring type;
+};
+tsDataCategory DataCategoryOf(const std::wstring& field, bool concept) {
+  static const struct {
+    const wchar_t* field;
+    const wchar_t* element;
+    const wchar_t* type;
+  } kKnown[] = {
+      {L"PartOfSpeech", L"termNote", L"partOfSpeech"}, {L"UsageRegister", L"termNote", L"register"},
+      {L"Pronunciation", L"termNote", L"pronunciation"}, {L"Gender", L"termNote", L"grammaticalGender"},
+      {L"TermType", L"termNote", L"termType"},        {L"Definition", L"descrip", L"definition"},
+      {L"Context", L"descrip", L"context"},           {L"Subject", L"descrip", L"subjectField"},
+      {L"Source", L"admin", L"source"},               {L"Note", L"note", L""},
+      {L"Notes", L"note", L""},
+  };
+  for (const auto& k : kKnown)
+    if (field == k.field) return {k.element, k.type};
+  return {concept ? L"descrip" : L"termNote", field};
+}
+
 // The names of a TBX form: the ISO form (root "tbx") or the older one
 // ("martif"), with the prefix the file gave the TBX vocabulary, if any.
 struct tsTBXForm {
@@ -99,8 +125,11 @@ class tcTBXWriter {
  public:
   // xml: the file's XML version, which says what becomes of characters XML
   // 1.0 cannot hold.
-  tcTBXWriter(const tsTBXForm& form, bool ntigForm, const tsInterchangeXMLForm& xml)
-      : m_Form(form), m_bNtigForm(ntigForm), m_XML(xml) {}
+  // fieldsAsDataCategories: the termbase was made here, not read from a TBX
+  // file: its fields are written as TBX data categories (termNote, descrip,
+  // note), not as attributes no TBX reader knows.
+  tcTBXWriter(const tsTBXForm& form, bool ntigForm, const tsInterchangeXMLForm& xml, bool fieldsAsDataCategories)
+      : m_Form(form), m_bNtigForm(ntigForm), m_XML(xml), m_bDataCategories(fieldsAsDataCategories) {}
 
   void Put(const std::wstring& s) { m_sOut += tToUTF8(s); }
 
@@ -141,6 +170,30 @@ class tcTBXWriter {
     return out;
   }
 
+  // The fields of a node of a termbase made here as data-category elements
+  // (model text escaped); the program's own (dates, users) are left out.
+  std::wstring DataCategories(const tcNode* n, std::initializer_list<const wchar_t*> skip, bool concept) {
+    std::wstring notes, others;
+    for (int i = 0; i < n->GetNumAttributes(); ++i) {
+      const tcAttribute* a = n->GetAttributeDescriptor(i);
+      if (!a || !n->HasAttribute(a) || (concept && IsEntryBookkeeping(a))) continue;
+      const int def = a->GetDefType();
+      if (def >= ATTRDEF_USERCREATED && def <= ATTRDEF_DATECHANGED) continue;
+      bool skipped = a->GetName() == L"xml:lang";
+      for (const wchar_t* k : skip) skipped = skipped || a->GetName() == k;
+      const std::wstring value = n->GetAttributeDisplayAsString(a, L", ");
+      if (skipped || value.empty()) continue;
+      const tsDataCategory dc = DataCategoryOf(a->GetName(), concept);
+      const std::wstring element = N(dc.element);
+      std::wstring& out = std::wstring(dc.element) == L"termNote" ? others : notes;
+      out += L"<" + element + (dc.type.empty() ? std::wstring() : L" type=\"" + Text(dc.type, true) + L"\"") + L">" +
+             Text(value, false) + L"</" + element + L">";
+    }
+    // A term group holds its termNotes before its other fields.
+    return others + notes;
+  }
+  bool FieldsAsDataCategories() const { return m_bDataCategories; }
+
   void Node(const tcNode* n) {
     if (n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_CDATA)) {
       Put(Text(static_cast<const tcText*>(n)->GetTextW(), false));
@@ -178,7 +231,10 @@ class tcTBXWriter {
     const std::wstring entryName = N(m_Form.iso ? L"conceptEntry" : L"termEntry");
     // The concept's other attributes follow its id; the program's own
     // (headword, time stamps, homonym number) are no attributes of the file.
-    Put(L"<" + entryName + L" id=\"" + Text(id, true) + L"\"" + Attributes(e, {L"id"}, true) + L">\n");
+    if (m_bDataCategories)
+      Put(L"<" + entryName + L" id=\"" + Text(id, true) + L"\">" + DataCategories(e, {L"id"}, true) + L"\n");
+    else
+      Put(L"<" + entryName + L" id=\"" + Text(id, true) + L"\"" + Attributes(e, {L"id"}, true) + L">\n");
     // Concept fields (text directly under the entry is layout). Term lines
     // of one language are one language set, in the order the language
     // first occurs; a line that began a further set of its language in the
@@ -261,9 +317,16 @@ class tcTBXWriter {
         const std::wstring markup = tPercentMarkupToText(line->GetAttributeDisplayAsString(m, L","));
         if (WithoutTags(markup) == text && StillWellFormed(L"<x>" + markup + L"</x>")) content = markup;
       }
-    std::wstring attributes =
-        Attributes(line, {L"Term", L"xml:lang", kTBXLangSetIDAttribute, kTBXLangSetAttributesAttribute,
-                          kTBXTermMarkupAttribute, kTBXTermLangAttribute});
+    std::wstring attributes, fields;
+    if (m_bDataCategories) {
+      // A term's id stays the term's.
+      if (const tcAttribute* id = line->GetElement()->FindAttributeByName(L"id"))
+        if (line->HasAttribute(id)) attributes = L" id=\"" + Text(line->GetAttributeDisplayAsString(id), true) + L"\"";
+      fields = DataCategories(line, {L"Term", L"id"}, false);
+    }
+    else
+      attributes = Attributes(line, {L"Term", L"xml:lang", kTBXLangSetIDAttribute, kTBXLangSetAttributesAttribute,
+                                     kTBXTermMarkupAttribute, kTBXTermLangAttribute});
     if (const tcAttribute* lang = line->GetElement()->FindAttributeByName(kTBXTermLangAttribute))
       if (line->HasAttribute(lang))
         attributes += L" xml:lang=\"" + Text(line->GetAttributeDisplayAsString(lang, L","), true) + L"\"";
@@ -271,7 +334,8 @@ class tcTBXWriter {
     const tcNode* group = TermGroupOf(line);
     // A line of a language set that held fields and no term has no term to
     // write.
-    if (!group && content.empty() && attributes.empty()) return;
+    if (!group && content.empty() && attributes.empty() && fields.empty()) return;
+    const std::wstring termAndFields = term + fields;
     if (group && !IsNamed(group, L"ntig")) {
       // tig or termSec: the term, then the term's fields.
       const std::wstring name = N(group->GetElementName().c_str());
@@ -293,11 +357,12 @@ class tcTBXWriter {
         if (c != grp) Node(c);
       Put(L"</" + N(L"ntig") + L">");
     } else if (m_Form.iso) {
-      Put(L"<" + N(L"termSec") + L">" + term + L"</" + N(L"termSec") + L">");
+      Put(L"<" + N(L"termSec") + L">" + termAndFields + L"</" + N(L"termSec") + L">");
     } else if (m_bNtigForm) {
-      Put(L"<" + N(L"ntig") + L"><" + N(L"termGrp") + L">" + term + L"</" + N(L"termGrp") + L"></" + N(L"ntig") + L">");
+      Put(L"<" + N(L"ntig") + L"><" + N(L"termGrp") + L">" + termAndFields + L"</" + N(L"termGrp") + L"></" + N(L"ntig") +
+          L">");
     } else {
-      Put(L"<" + N(L"tig") + L">" + term + L"</" + N(L"tig") + L">");
+      Put(L"<" + N(L"tig") + L">" + termAndFields + L"</" + N(L"tig") + L">");
     }
   }
 
@@ -305,6 +370,7 @@ class tcTBXWriter {
   tsTBXForm m_Form;
   bool m_bNtigForm;
   tsInterchangeXMLForm m_XML;
+  bool m_bDataCategories;
   std::set<std::wstring> m_UsedIDs;
   std::string m_sOut;
   std::unique_ptr<tcXMLWellFormedCheck> m_pCheck;  // made when first needed
@@ -329,8 +395,14 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries, size_t* dropped) {
   const size_t colon = rootName.find(L':');
   if (colon != std::wstring::npos) form.prefix = rootName.substr(0, colon + 1);
   form.iso = rootName.substr(colon == std::wstring::npos ? 0 : colon + 1) == L"tbx";
+  // A termbase read from a TBX file keeps its root's name; one made here
+  // has none, and its fields are no attributes of the file.
+  bool madeHere = prop(kTBXRootElementProperty).empty() && prop(kTBXRootProperty).empty();
+  for (int s = 0; madeHere && s < doc.GetNumSections(); ++s)
+    for (int i = 0; madeHere && i < doc.GetSection(s)->GetNumEntries(); ++i)
+      madeHere = !IsLegacyHeader(doc.GetSection(s)->GetEntry(i));
   tcTBXWriter w(form, HasDescendantNamed(dict, L"ntig") && !HasDescendantNamed(dict, L"tig"),
-                tInterchangeXMLForm(doc, kTBXPropertiesGroup));
+                tInterchangeXMLForm(doc, kTBXPropertiesGroup), madeHere);
   std::wstring root = prop(kTBXRootProperty);
   if (root.empty()) {
     const tcLanguage* first = doc.GetSection(0);

@@ -13,12 +13,14 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
 #include "import/ImportOpening.h"
+#include "import/InterchangeSave.h"
 
 XERCES_CPP_NAMESPACE_USE
 
 const wchar_t* const kInterchangePrefixProperty = L"Prefix";
 const wchar_t* const kInterchangePrologProperty = L"Prolog";
 const wchar_t* const kXLIFFElementNameAttribute = L"nomyra-element";
+const wchar_t* const kXMLUnprefixedAttribute = L"nomyra-unprefixed";
 
 namespace {
 
@@ -51,7 +53,7 @@ class tcTreeWriter {
     if (!e) return;
     for (int i = 0; i < e->GetNumAttributes(); ++i) {
       const tcAttribute* a = e->GetAttribute(i);
-      if (a == skip || !n.HasAttribute(a)) continue;
+      if (a == skip || !n.HasAttribute(a) || a->GetName() == kXMLUnprefixedAttribute) continue;
       if (a->GetName() == kXMLNoNamespaceAttribute) {
         out += L" xmlns=\"\"";
         continue;
@@ -100,7 +102,11 @@ class tcTreeWriter {
                                                                  : nullptr;
     std::wstring name;
     if (other && n.HasAttribute(other)) name = n.GetAttributeDisplayAsString(other);
-    if (!tIsValidXMLName(name)) name = Name(tMakeValidXMLName(n.GetElementName()));
+    if (!tIsValidXMLName(name)) {
+      name = tMakeValidXMLName(n.GetElementName());
+      const tcAttribute* unprefixed = e ? e->FindAttributeByName(kXMLUnprefixedAttribute) : nullptr;
+      if (!unprefixed || !n.HasAttribute(unprefixed)) name = Name(name);
+    }
     out += L"<" + name;
     Attributes(out, n, other);
     if (n.GetNumChildren() == 0) {
@@ -231,8 +237,24 @@ void tcTMXXLIFFImporterBase::startElement(const XMLCh* uri, const XMLCh* localna
     if (m_NodeStack.size() == open + 1 && m_NodeStack.back().pNode && m_NodeStack.back().sElement == unit)
       ++m_nUnitsKept;
   } else {
+    const size_t open = m_NodeStack.size();
     tcXMLImporter::startElement(uri, localname, qname, attrs);
+    // An element the file wrote without a prefix among prefixed ones keeps
+    // that (and so its namespace) for the way back.
+    if (m_bRootPrefixed && m_NodeStack.size() == open + 1 && m_NodeStack.back().pNode && !HasPrefix(qname))
+      MarkUnprefixed(m_NodeStack.back().pNode);
   }
+}
+
+bool tcTMXXLIFFImporterBase::HasPrefix(const XMLCh* qname) {
+  for (const XMLCh* p = qname; p && *p; ++p)
+    if (*p == u':') return true;
+  return false;
+}
+
+void tcTMXXLIFFImporterBase::MarkUnprefixed(tcNode* node) {
+  if (tcAttribute* a = CreateAttribute(node->GetElement(), kXMLUnprefixedAttribute, ATTRDEF_IMPLIED, ATTR_CDATA))
+    node->SetAttributeS(a, L"1");
 }
 
 void tcTMXXLIFFImporterBase::StartExtensionEntry(const std::wstring& name, const Attributes& attrs) {
@@ -275,6 +297,7 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
       if (!m_sProlog.empty()) props->SetString(m_Format.group, kInterchangePrologProperty, m_sProlog);
       tKeepInterchangeXMLVersion(*m_pDoc, m_Format.group, FileDeclaresXML11());
     }
+  m_bRootPrefixed = HasPrefix(qname);
   m_psDictionaryElement = std::make_unique<std::wstring>(L"xml");
   m_psSectionElement = std::make_unique<std::wstring>(m_Format.sectionName);
   if (tcElement* e1 = dtd->GetElementByID(1)) e1->SetName(L"xml");
@@ -322,9 +345,18 @@ void tcTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qna
 
 int tcTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
   if (!m_pDoc || m_sDatasource.empty()) return -1;
+  // Only what the format holds is written as it: a termbase as a TMX of
+  // its concepts; anything else is refused, and the file stays as it was.
+  const teInterchange format = m_Format.rootIsEntry ? teInterchange::TMX : teInterchange::XLIFF;
+  const std::wstring refusal = tInterchangeSaveRefusal(*m_pDoc, format);
+  if (!refusal.empty()) {
+    AddSaveProblem(teReportSeverity::Error, refusal);
+    return -1;
+  }
   if (IsIncompleteLoad() && !tConfirmSaveOverIncompleteLoad(*this, m_sDatasource)) return -1;
   size_t dropped = 0;
-  const std::string xml = tGenerateTMXXLIFF(*m_pDoc, &dropped);
+  const std::string xml = m_pDoc->DocumentTypeIs(m_Format.docType) ? tGenerateTMXXLIFF(*m_pDoc, &dropped)
+                                                                   : tGenerateTermbaseTMX(*m_pDoc, &dropped);
   std::wstring error;
   if (!tWriteFileAtomically(m_sDatasource, xml, error)) {
     AddSaveProblem(teReportSeverity::Error, error);

@@ -42,8 +42,11 @@ class tcTMXXLIFFImporterBase : public tcXMLImporter {
   // An element of the XLIFF root other than "file": an entry of its own.
   void StartExtensionEntry(const std::wstring& name, const xercesc::Attributes& attrs);
   bool WhiteSpaceIsText(const tcNode* parent) const override;
+  static bool HasPrefix(const XMLCh* qname);
+  void MarkUnprefixed(tcNode* node);
   tsFormat m_Format;
   bool m_bRootStarted = false;  // the document element was met
+  bool m_bRootPrefixed = false;  // the file prefixes the format's elements (<xlf:xliff>)
   std::wstring m_sExtensionEntry;  // the extension element open as an entry ("" when none)
   uint32_t m_nFileUnits = 0;     // translation units met in the file
   uint32_t m_nUnitsKept = 0;     // of them, those that became nodes of the tree
@@ -62,6 +65,12 @@ extern const wchar_t* const kInterchangePrologProperty;  // "Prolog"
 // The attribute of an XLIFF entry that stands for another element of the
 // root: that element's qualified name.
 extern const wchar_t* const kXLIFFElementNameAttribute;  // "nomyra-element"
+// An element written without a prefix in a file that prefixes the format's
+// elements (an XHTML <b> in no namespace among <xlf:...> elements): the
+// model keeps its local name, as it keeps the format's, and this attribute
+// ("1") on its node, so that it is written back without the prefix, in the
+// namespace it had (none, or the default one in scope).
+extern const wchar_t* const kXMLUnprefixedAttribute;  // "nomyra-unprefixed"
 
 class tcTMXImporter : public tcTMXXLIFFImporterBase {
  public:

@@ -11,6 +11,7 @@
 #include "import/GenericXMLImporter.h"
 #include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
+#include "import/InterchangeSave.h"
 #include "import/TMXXLIFFImporter.h"
 #include "import/XMLImporter.h"
 
@@ -73,13 +74,15 @@ void Done_GenericXMLImporter() { g_pIORegistry->Unregister(kGuidGenericXMLImport
 void Init_TMXImporter() {
   g_pIORegistry->RegisterIO(kGuidTMXImporter, IOFLAG_SAVE | IOFLAG_SAVEAS | IOFLAG_OPEN, L"TMXImporter",
                             L"TMX (Translation Memory eXchange) in TMX mode [beta]", AllocateIO_TMXImporter,
-                            SelectDataSource_TMXImporter);
+                            SelectDataSource_TMXImporter, SelectSaveDataSource_TMX);
 }
 void Done_TMXImporter() { g_pIORegistry->Unregister(kGuidTMXImporter); }
 
 void Init_XLIFFImporter() {
-  g_pIORegistry->RegisterIO(kGuidXLIFFImporter, IOFLAG_OPEN, L"XLIFFImporter",
+  // Written back as it was read (a file's tree): saving as XLIFF is for
+  // documents read from XLIFF.
+  g_pIORegistry->RegisterIO(kGuidXLIFFImporter, IOFLAG_SAVE | IOFLAG_SAVEAS | IOFLAG_OPEN, L"XLIFFImporter",
                             L"XLIFF (XML Localisation Interchange File Format) in XLIFF mode [beta]",
-                            AllocateIO_XLIFFImporter, SelectDataSource_XLIFFImporter);
+                            AllocateIO_XLIFFImporter, SelectDataSource_XLIFFImporter, SelectSaveDataSource_XLIFF);
 }
 void Done_XLIFFImporter() { g_pIORegistry->Unregister(kGuidXLIFFImporter); }

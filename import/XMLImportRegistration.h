@@ -8,6 +8,7 @@
 #include "fendcore/base/Guid.h"
 
 class tcIO;
+class tcDocument;
 
 extern const tGUID kGuidXMLImporter;         // {794103D5-7166-4158-8BA6-3526FA38508C} "XMLImporter"
 extern const tGUID kGuidGenericXMLImporter;  // {951E0CE3-15E9-430D-A791-7932B5F77F58} "xmlgeneric"

@@ -36,6 +36,7 @@
 #include "import/ImportCEDICT.h"
 #include "import/ImportCSV.h"
 #include "import/ImportExcel.h"
+#include "import/InterchangeSave.h"
 #include "import/TBXImporter.h"
 #include "import/XMLImportRegistration.h"
 #include "network/ClientIO.h"
@@ -214,11 +215,14 @@ void tRegisterIOTypes() {
   Init_XLIFFImporter();
   Init_TMXImporter();
   SetupSettingsTBX(tOptions());
-  g_pIORegistry->RegisterIO(G(kGuidTBX), OPEN_IMPORT_MERGE, L"TBXImporter", L"TBX (TermBase eXchange)",
-                            AllocateIO_TBXImporter, SelectDataSource_TBXImporter);
+  // A TBX file opened is saved back as TBX; a termbase saves as TBX (one
+  // item: the IATE type writes the same TBX).
+  g_pIORegistry->RegisterIO(G(kGuidTBX), OPEN_IMPORT_MERGE | IOFLAG_SAVE | IOFLAG_SAVEAS, L"TBXImporter",
+                            L"TBX (TermBase eXchange)", AllocateIO_TBXImporter, SelectDataSource_TBXImporter,
+                            SelectSaveDataSource_TBX);
   g_guidIATE = tCreateGUID();
-  g_pIORegistry->RegisterIO(g_guidIATE, OPEN_IMPORT_MERGE, L"TBXImpIATE", L"IATE TBX (TermBase eXchange)",
-                            AllocateIO_TBXImporter_IATE, SelectDataSource_TBXImporter_IATE);
+  g_pIORegistry->RegisterIO(g_guidIATE, OPEN_IMPORT_MERGE | IOFLAG_SAVE, L"TBXImpIATE", L"IATE TBX (TermBase eXchange)",
+                            AllocateIO_TBXImporter_IATE, SelectDataSource_TBXImporter_IATE, SelectSaveDataSource_TBX);
   g_pIORegistry->RegisterIO(G(kGuidCSV), MERGEONLY_FILE, L"csv", Tr("DATASOURCE_CSV"), AllocateCSVImporter,
                             SelectDatasource_CSV);
   g_pIORegistry->RegisterIO(G(kGuidExcel), MERGEONLY_FILE, L"excel", L"Excel file [beta]", AllocateExcelImporter,

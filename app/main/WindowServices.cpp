@@ -13,6 +13,8 @@
 #include <wx/textdlg.h>
 #include <wx/utils.h>
 
+#include <memory>
+
 #include "app/ui/BrowserWindow.h"
 #include "app/ui/HamburgerMenu.h"
 #include "app/ui/MessageBoxDialog.h"
@@ -90,6 +92,23 @@ class tcWindowMessages : public tiMessages {
       }
     }
     return wxMessageBox(wxString(text), wxString(caption), style, Parent(parent));
+  }
+  int AskLabelled(const std::wstring& text, const std::wstring& caption, long style, const std::wstring& yes,
+                  const std::wstring& no, const std::wstring& cancel, wxWindow* parent) override {
+    if (NoUser()) return tUnattended().messages->AskLabelled(text, caption, style, yes, no, cancel, parent);
+    tcTypeAheadHold typing;
+    const long buttons = (style & ~(long)(wxOK | wxYES_NO | wxCANCEL)) | wxYES_NO | wxCANCEL;
+    std::unique_ptr<wxMessageDialogBase> dialog;
+    if (typing.Active())
+      dialog = std::make_unique<wxGenericMessageDialog>(Parent(parent), wxString(text), wxString(caption), buttons);
+    else
+      dialog = std::make_unique<wxMessageDialog>(Parent(parent), wxString(text), wxString(caption), buttons);
+    dialog->SetYesNoCancelLabels(wxString(yes), wxString(no), wxString(cancel));
+    switch (dialog->ShowModal()) {
+      case wxID_YES: return wxYES;
+      case wxID_NO: return wxNO;
+      default: return wxCANCEL;
+    }
   }
   int AskDontShowAgain(tcProperties* store, const std::wstring& group, const std::wstring& key,
                        const std::wstring& text, const std::wstring& caption, int style, wxWindow* parent,

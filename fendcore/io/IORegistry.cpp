@@ -29,8 +29,8 @@ void tcIORegistry::Put(const tsIOType& t) {
 }
 
 void tcIORegistry::RegisterIO(const tGUID& guid, int flags, const std::wstring& tag, const std::wstring& name,
-                              IO_ALLOCATER factory, IO_SELECTDATASOURCE chooser) {
-  Put(tsIOType{guid, flags, tag, name, factory, nullptr, chooser});
+                              IO_ALLOCATER factory, IO_SELECTDATASOURCE chooser, IO_SELECTDATASOURCE saveChooser) {
+  Put(tsIOType{guid, flags, tag, name, factory, nullptr, chooser, saveChooser});
 }
 
 void tcIORegistry::RegisterExporter(const tGUID& guid, int flags, const std::wstring& tag,
@@ -97,6 +97,13 @@ bool tcIORegistry::SelectDatasource(const tGUID& guid, const tcDocument* doc, wc
   const tsIOType* t = Find(guid);
   if (!t || !t->chooser || !buffer) return false;
   return t->chooser(doc, buffer);
+}
+
+bool tcIORegistry::SelectSaveDatasource(const tGUID& guid, const tcDocument* doc, wchar_t* buffer) const {
+  const tsIOType* t = Find(guid);
+  if (!t || !buffer) return false;
+  if (t->saveChooser) return t->saveChooser(doc, buffer);
+  return t->chooser && t->chooser(doc, buffer);
 }
 
 bool tcIORegistry::IsProcExporter(const tGUID& guid) const {

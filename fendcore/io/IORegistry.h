@@ -46,9 +46,14 @@ class tcIORegistry {
   tcIORegistry& operator=(const tcIORegistry&) = delete;
 
   // Registering a GUID that is registered already replaces that
-  // registration in place (its index stays).
+  // registration in place (its index stays). chooser picks a data source to
+  // read (open, import, merge); saveChooser, for a type that writes files,
+  // one to write (save as, save a copy, export): a save dialog that asks
+  // before it replaces a file. A type without one (a database, a server)
+  // chooses the same way both times.
   void RegisterIO(const tGUID& guid, int flags, const std::wstring& tag, const std::wstring& name,
-                  IO_ALLOCATER factory, IO_SELECTDATASOURCE chooser = nullptr);
+                  IO_ALLOCATER factory, IO_SELECTDATASOURCE chooser = nullptr,
+                  IO_SELECTDATASOURCE saveChooser = nullptr);
   void RegisterExporter(const tGUID& guid, int flags, const std::wstring& tag, const std::wstring& name,
                         IO_EXPORTPROC exportproc, IO_SELECTDATASOURCE chooser = nullptr);
   // False when the GUID is not registered.
@@ -75,6 +80,9 @@ class tcIORegistry {
   // kIODatasourceBufferSize wide characters; false without a chooser or when
   // the user chose nothing.
   bool SelectDatasource(const tGUID& guid, const tcDocument* doc, wchar_t* buffer) const;
+  // The same for a data source to write doc to: the type's save chooser,
+  // else its chooser.
+  bool SelectSaveDatasource(const tGUID& guid, const tcDocument* doc, wchar_t* buffer) const;
   bool IsProcExporter(const tGUID& guid) const;
   // Runs the export procedure; -1 when the GUID has none.
   int Export(const tGUID& guid, tcDocument* doc, const SExportOptions& options, void* context) const;
@@ -98,6 +106,7 @@ class tcIORegistry {
     IO_ALLOCATER factory = nullptr;
     IO_EXPORTPROC exportproc = nullptr;
     IO_SELECTDATASOURCE chooser = nullptr;
+    IO_SELECTDATASOURCE saveChooser = nullptr;
   };
   const tsIOType* Find(const tGUID& guid) const;
   void Put(const tsIOType& t);

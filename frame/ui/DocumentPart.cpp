@@ -70,6 +70,7 @@
 #include "frame/ui/DocumentPart.h"
 #include "app/RecentDocuments.h"
 #include "import/ImportOpening.h"
+#include "import/InterchangeSave.h"
 #include "preview/Format.h"
 #include "frame/ui/SectionHost.h"
 #include "frame/ui/TermbaseDialogs.h"
@@ -115,6 +116,13 @@ void CDocumentPart::Init() {
   d.Usage(tFrameUsage("OnFileSave")).Scope("FileSave").Run([this](int) { OnFileSave(); });
   // One item per IO type that saves as: the type at the item's place.
   d.Add("file.save_as", kIOSaveAs).Block(kIOBlockSize).Text(L"Save as").Needs(doc);
+  // A format that cannot hold the open document is not offered.
+  d.WhenId([](const tsCommandState&, int id) {
+    const tcDocument* open = DocumentPartDoc();
+    const tGUID type = g_pIORegistry ? g_pIORegistry->GetIOType(tBlockIndex("file.save_as", id)) : tGUID();
+    const teInterchange format = g_pIORegistry ? tInterchangeOfTag(g_pIORegistry->GetIOTag(type)) : teInterchange::None;
+    return open && (format == teInterchange::None || tInterchangeSaveRefusal(*open, format).empty());
+  });
   d.Usage(tFrameUsage("OnFileIO_SaveAs")).Run([this](int id) { OnFileSaveAs(tBlockIndex("file.save_as", id)); });
   d.Add("file.backup", kFileBackup).Label("MENU_FILE_CREATEBACKUP").Needs(doc).Usage(tFrameUsage("OnFileBackup"));
   d.Scope("OnFileBackup").Run([this](int) { OnFileBackup(); });
@@ -439,6 +447,7 @@ void CDocumentPart::Delete_IO() {
   kwLog(L"Delete_IO");
   tcIO* io = tApp()->GetCurrentIO();
   if (!io) return;
+  if (io == m_pWriteBackIO) AgreeWriteBack(nullptr);
   tcDocument* doc = DocumentPartDoc();
   tASSERT(doc != nullptr);
   tASSERT(io->GetDoc() == doc);

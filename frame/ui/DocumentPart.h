@@ -129,6 +129,13 @@ class CDocumentPart : public CFramePart {
   class tcBusyScope;
   enum class teNativeSaveCheck { Proceed, SaveAs, Stop };
   teNativeSaveCheck CheckNativeFileBeforeSave(tcHalvorFile* native, tcIO* io);
+  // Save of a document read from a file of another tool's format (TBX, TMX,
+  // XLIFF): written back in that format once the user agreed for this file
+  // (asked at the first Save; a Save as into the format agrees), or saved
+  // as a native file instead, or not at all.
+  enum class teWriteBack { Format, NativeFile, Cancel };
+  teWriteBack AskWriteBack(const tcDocument* doc, const tcIO* io);
+  void AgreeWriteBack(const tcIO* io);
   int SaveToDatasource(tcDocument* doc, tcIO* io);
   bool SaveUntitled(tcDocument* doc, tcIO* io, int& result);
   bool FinishSave(int result, tcDocument* doc, tcIO* io, tcHalvorFile* native, bool created,
@@ -148,4 +155,7 @@ class CDocumentPart : public CFramePart {
   wxStopWatch m_swAutoBackup;
   std::wstring m_sAutoBackupText;
   int m_nAutoBackupTextTimeLeft = -1;
+  // The IO and file the user agreed to write back to (AskWriteBack).
+  const tcIO* m_pWriteBackIO = nullptr;
+  std::wstring m_sWriteBackSource;
 };

@@ -45,6 +45,8 @@
 #include "frame/ui/DocumentPart.h"
 #include "app/ZVWindowList.h"
 #include "frame/ui/SectionHost.h"
+#include "import/ImportOpening.h"
+#include "import/InterchangeSave.h"
 
 using namespace frameid;
 
@@ -56,6 +58,11 @@ const wchar_t* const kBusyMessage =
     L"again.";
 
 std::wstring NativeFilter() { return Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra"; }
+
+// The interchange format an IO type writes (None for the others).
+teInterchange FormatOf(const tGUID& type) {
+  return g_pIORegistry ? tInterchangeOfTag(g_pIORegistry->GetIOTag(type)) : teInterchange::None;
+}
 
 // The check some outside dictionaries get before every save: nodes that
 // share an ID are renumbered (all but the first of each group).
@@ -220,6 +227,37 @@ bool CDocumentPart::FinishSave(int result, tcDocument* doc, tcIO* io, tcHalvorFi
   return false;
 }
 
+void CDocumentPart::AgreeWriteBack(const tcIO* io) {
+  m_pWriteBackIO = io;
+  m_sWriteBackSource = io ? io->GetDatasource() : std::wstring();
+}
+
+CDocumentPart::teWriteBack CDocumentPart::AskWriteBack(const tcDocument* doc, const tcIO* io) {
+  const teInterchange format = FormatOf(io->GetDatasourceType());
+  if (format == teInterchange::None) return teWriteBack::Format;
+  if (io == m_pWriteBackIO && io->GetDatasource() == m_sWriteBackSource) return teWriteBack::Format;
+  const std::wstring name = tInterchangeName(format);
+  const std::wstring refusal = tInterchangeSaveRefusal(*doc, format);
+  if (!refusal.empty()) {
+    const std::wstring text = refusal + L"\n\nSave it as a Nomyra file instead (the " + name + L" file stays as it is)?";
+    return tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_WARNING, &Host()) == wxYES
+               ? teWriteBack::NativeFile
+               : teWriteBack::Cancel;
+  }
+  const std::wstring text = L"This document was read from the " + name + L" file\n" + io->GetDatasource() +
+                            L"\n\nWrite your changes back to that file as " + name +
+                            L", or save the document as a Nomyra file (the " + name + L" file then stays as it is)?";
+  const int answer = tMessages().AskLabelled(text, Tr("MESSAGETITLE_CONFIRM"), wxICON_QUESTION,
+                                             L"Write back as " + name, L"Save as Nomyra file...", L"Cancel", &Host());
+  if (answer == wxYES) {
+    AgreeWriteBack(io);
+    return teWriteBack::Format;
+  }
+  if (answer == wxNO) return teWriteBack::NativeFile;
+  kwLog(L"Save: writing back as %ls not confirmed", name.c_str());
+  return teWriteBack::Cancel;
+}
+
 bool CDocumentPart::Save() {
   kwLog(L"FRM:");
   kwLog(L"Save");
@@ -241,6 +279,13 @@ bool CDocumentPart::Save() {
     kwLog(L"Save:BUSY");
     tMessageBox(kBusyMessage, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, nullptr);
     return false;
+  }
+  // A file of another tool's format is written back in that format once
+  // the user has said so; the other way out is a file of the program's own.
+  if (io && !io->GetDatasource().empty()) {
+    const teWriteBack answer = AskWriteBack(doc, io);
+    if (answer == teWriteBack::Cancel) return false;
+    if (answer == teWriteBack::NativeFile) return SaveAs(kGuidHalvorFile, L"");
   }
   // The native file: a copy opened read-only, or a file that another program
   // changed since it was loaded here, is not simply overwritten.
@@ -288,14 +333,29 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
     kwLog(L"SaveAs: the load of all entries did not complete; nothing saved");
     return false;
   }
+  // A format that cannot hold the document is refused before a file is
+  // chosen: nothing would be written that its readers take for it.
+  const teInterchange format = FormatOf(type);
+  if (format != teInterchange::None) {
+    const std::wstring refusal = tInterchangeSaveRefusal(*doc, format);
+    if (!refusal.empty()) {
+      kwLog(L"SaveAs refused: %ls", refusal.c_str());
+      if (tNoUserInteraction())
+        kwLogVisibleWarning(L"%ls", refusal.c_str());
+      else
+        tMessageBox(refusal, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, &Host());
+      return false;
+    }
+  }
   std::wstring datasource = datasourceIn;
   if (datasource.empty()) {
     if (type == kGuidHalvorFile) {
       datasource = tDlgFileSave(NativeFilter(), tInterfaceOptions().ProjectFolder);
       if (datasource.empty()) return false;
     } else {
+      // A save dialog, which asks before it replaces a file.
       std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
-      if (!g_pIORegistry->SelectDatasource(type, doc, buffer.data())) return false;
+      if (!g_pIORegistry->SelectSaveDatasource(type, doc, buffer.data())) return false;
       datasource = buffer.data();
     }
   }
@@ -332,6 +392,8 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
     io->AttachDoc(doc);
     if (tcCheckoutController* controller = tFindCheckoutController(doc)) controller->SetIO(io);
     tApp()->AppSetIO(io);
+    // Saved in the format asked for: the next Save writes it again.
+    if (format != teInterchange::None) AgreeWriteBack(io);
     Host().Status().UpdateDatasourceName();
     MRUAdd(io->GetDatasourceType(), io->GetDatasource());
     kwLog(L"Let CSection windows know");

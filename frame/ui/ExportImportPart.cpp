@@ -256,8 +256,9 @@ bool ChooseExportDatasource(const tGUID& type, const tcDocument* doc, std::wstri
     datasource = tDlgFileSave(Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra", tInterfaceOptions().ProjectFolder);
     return !datasource.empty();
   }
+  // The type's save dialog, which asks before it replaces a file.
   std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
-  if (!g_pIORegistry->SelectDatasource(type, doc, buffer.data())) return false;
+  if (!g_pIORegistry->SelectSaveDatasource(type, doc, buffer.data())) return false;
   datasource = buffer.data();
   return true;
 }
@@ -364,9 +365,10 @@ int CExportImportPart::MergeDatasource(const std::wstring& datasource, const tGU
   CFrameWindow& frame = Host();
   if (!doc || !g_pIORegistry) return 0;
   wxBusyCursor busy;
+  // The importer asks for its options first: cancelled, nothing is merged.
   std::unique_ptr<tcIO> io(g_pIORegistry->AllocateIO(type));
   if (!io) {
-    kwLog(L"MergeDatasource: no IO of that type");
+    kwLog(L"MergeDatasource: no importer (its options were cancelled): nothing merged");
     return 0;
   }
   kwLog(L"MergeDatasource:Lock");

@@ -24,6 +24,8 @@
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+#include "support/TranslateToolkit.h"
 
 namespace {
 
@@ -230,6 +232,64 @@ TEST_F(InterchangeFidelity, XLIFFPrefixesModulesAndWhiteSpaceSegmentsAreKept) {
     EXPECT_EQ(a.children, b.children);
   }
   EXPECT_NE(testsupport::ReadFile(run.dir.file("saved.xlf")).find("<target> </target>"), std::string::npos);
+}
+
+// An XLIFF file whose own elements all carry a prefix, with XHTML markup
+// in no namespace (and in the XHTML namespace as the default one) inside a
+// tool's element: every element comes back in its namespace, the markup
+// without the XLIFF prefix; through the own XML format too.
+TEST_F(InterchangeFidelity, ElementsWithoutAPrefixStayOutOfThePrefixedNamespace) {
+  const std::string in = FixtureInterchangeFidelity("unprefixed-markup.xlf");
+  ASSERT_EQ(Open(tKind::XLIFF, in), 0) << run.ErrorText();
+  EXPECT_EQ(run.ErrorText(), "");
+  const std::string saved = SaveAs("saved.xlf");
+  ExpectSameUnits(tKind::XLIFF, in, saved, true);
+  const tsReferenceFile out = reader.Read(saved, Units(tKind::XLIFF));
+  EXPECT_EQ(2, out.names.count("{}b") ? out.names.at("{}b") : 0) << testsupport::ReadFile(saved);
+  EXPECT_EQ(0u, out.names.count("{urn:oasis:names:tc:xliff:document:1.2}xlf:b"));
+  EXPECT_EQ(1, out.names.count("{http://www.w3.org/1999/xhtml}br") ? out.names.at("{http://www.w3.org/1999/xhtml}br") : 0);
+  tcDocument back;
+  ThroughOwnXML(back);
+  tcXLIFFImporter writer;
+  writer.AttachDoc(&back);
+  const std::string again = run.dir.file("again.xlf");
+  EXPECT_GE(writer.SaveAs(tFromUTF8(again)), 0);
+  writer.DetachDoc();
+  ExpectSameUnits(tKind::XLIFF, in, again, true);
+}
+
+// Another tool reads what is saved back as it reads the file that was
+// opened: translate-toolkit's units (id, source, target, notes), one by one,
+// for files shaped as other tools write them.
+TEST_F(InterchangeFidelity, TranslateToolkitReadsEverySavedFileAsItsOriginal) {
+  if (!testsupport::HaveTranslateToolkit()) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+  const struct {
+    tKind kind;
+    const char* fixture;
+  } cases[] = {
+      {tKind::TBX, "interchange/iso-basic.tbx"},       {tKind::TBX, "interchange/iso-min-dct.tbx"},
+      {tKind::TBX, "interchange/groups-basic.tbx"},    {tKind::TBX, "interchange/term-markup.tbx"},
+      {tKind::TBX, "interchange/term-markup-martif.tbx"}, {tKind::TBX, "interchange/two-langsets.tbx"},
+      {tKind::TBX, "interop/terms-ntig.tbx"},          {tKind::TBX, "interop/terms.tbx"},
+      {tKind::TMX, "interchange/nested-codes.tmx"},    {tKind::TMX, "interchange/doctype-inline.tmx"},
+      {tKind::TMX, "interchange/memory-utf16.tmx"},    {tKind::TMX, "interop/memory.tmx"},
+      {tKind::XLIFF, "interchange/prefixed.xlf"},      {tKind::XLIFF, "interchange/unprefixed-markup.xlf"},
+      {tKind::XLIFF, "interchange/extension-before-file.xlf"}, {tKind::XLIFF, "interchange/codes12.xlf"},
+      {tKind::XLIFF, "interchange/catalog-utf16be.xlf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string in = std::string(NOMYRA_TESTDATA_DIR) + "/" + c.fixture;
+    const char* ttk = c.kind == tKind::TBX ? "tbx" : c.kind == tKind::TMX ? "tmx" : "xliff";
+    ASSERT_EQ(Open(c.kind, in), 0) << run.ErrorText();
+    const std::string saved = SaveAs(c.kind == tKind::TBX ? "saved.tbx" : c.kind == tKind::TMX ? "saved.tmx" : "saved.xlf");
+    const std::vector<std::string> expected = testsupport::TranslateToolkitUnitLines(ttk, in);
+    ASSERT_GE(expected.size(), 2u) << testsupport::TranslateToolkitUnits(ttk, in);
+    ASSERT_EQ(expected.front().compare(0, 2, "[\""), 0) << expected.front();
+    const std::vector<std::string> got = testsupport::TranslateToolkitUnitLines(ttk, saved);
+    ASSERT_EQ(expected.size(), got.size()) << testsupport::TranslateToolkitUnits(ttk, saved);
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i], got[i]) << "unit " << i;
+  }
 }
 
 // TMX with a DOCTYPE, inline codes, a segment of codes only and one of a

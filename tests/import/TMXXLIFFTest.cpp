@@ -148,7 +148,7 @@ TEST(TMXXLIFFImport, RootNamesAreExactAndRegistrationsAreThere) {
   Init_XLIFFImporter();
   Init_TMXImporter();
   EXPECT_EQ(registry.GetIOFlags(kGuidTMXImporter), 0x015);
-  EXPECT_EQ(registry.GetIOFlags(kGuidXLIFFImporter), 0x010);
+  EXPECT_EQ(registry.GetIOFlags(kGuidXLIFFImporter), 0x015) << "saved back as it was read";
   EXPECT_EQ(registry.GetIOTag(kGuidTMXImporter), L"TMXImporter");
   std::unique_ptr<tcIO> tmx(registry.AllocateIO(kGuidTMXImporter));
   EXPECT_NE(dynamic_cast<tcTMXImporter*>(tmx.get()), nullptr);

@@ -67,6 +67,12 @@ class tcRecordingMessages : public tiMessages {
     asked.push_back({note, title, 0});
     return formAnswer && formAnswer(fields, note, title, image);
   }
+  // Answered as Ask is; the buttons' labels are kept.
+  int AskLabelled(const std::wstring& text, const std::wstring& caption, long style, const std::wstring& yes,
+                  const std::wstring& no, const std::wstring& cancel, wxWindow* parent) override {
+    lastLabels = {yes, no, cancel};
+    return Ask(text, caption, style | wxYES_NO | wxCANCEL, parent);
+  }
   bool AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password) override {
     asked.push_back({std::wstring(), title, 0});
     return logonAnswer && logonAnswer(title, user, password);
@@ -80,6 +86,7 @@ class tcRecordingMessages : public tiMessages {
 
   std::vector<tsShown> shown, asked;
   std::vector<std::wstring> dontShowAgainKeys, lastChoices;
+  std::vector<std::wstring> lastLabels;  // the buttons of the last labelled question
   std::deque<int> answers;  // answered front to back, then answer
   int answer = wxNO;
   int dontShowAgainAnswer = wxYES;
@@ -144,18 +151,24 @@ class tcQueuedFileChoosers : public tiFileChoosers {
   const char* ImplementationName() const override { return "test"; }
   std::wstring OpenFile(const std::wstring& title, const std::wstring& folder, const std::wstring& name,
                         const std::wstring& wildcard, wxWindow*) override {
+    kinds.push_back("open");
     return Next(title, folder, name, wildcard);
   }
   std::wstring SaveFile(const std::wstring& title, const std::wstring& folder, const std::wstring& name,
                         const std::wstring& wildcard, wxWindow*) override {
+    kinds.push_back("save");
     return Next(title, folder, name, wildcard);
   }
   std::wstring Folder(const std::wstring& message, const std::wstring& start, wxWindow*) override {
+    kinds.push_back("folder");
     return Next(message, start, std::wstring(), std::wstring());
   }
   std::deque<std::wstring> answers;
   std::function<std::wstring(const std::wstring& title, const std::wstring& name)> answerWith;
   std::vector<std::wstring> titles, folders, names, wildcards;
+  // Which chooser each call was: "open", "save" (asks before replacing a
+  // file) or "folder".
+  std::vector<std::string> kinds;
 
  private:
   std::wstring Next(const std::wstring& title, const std::wstring& folder, const std::wstring& name,

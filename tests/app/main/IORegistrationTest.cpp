@@ -9,6 +9,7 @@
 #include "app/main/IORegistration.h"
 #include "export/OnlineExportOptions.h"
 #include "fendcore/io/CheckoutController.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/model/Document.h"
@@ -36,12 +37,12 @@ const tsRow kRows[] = {
     {'R', L"exportcsv", L"DATASOURCE_EXPORT_CSV", 0x008, L"{A5435A3E-15DD-404E-8B52-C10BE63226DC}"},
     {'R', L"XMLImporter", L"DATASOURCE_XML", 0x060, L"{794103D5-7166-4158-8BA6-3526FA38508C}"},
     {'R', L"xmlgeneric", L"Generic XML-mode XML importer [beta]", 0x060, L"{951E0CE3-15E9-430D-A791-7932B5F77F58}"},
-    {'R', L"XLIFFImporter", L"XLIFF (XML Localisation Interchange File Format) in XLIFF mode [beta]", 0x010,
+    {'R', L"XLIFFImporter", L"XLIFF (XML Localisation Interchange File Format) in XLIFF mode [beta]", 0x015,
      L"{22D0245C-B96F-41A8-BD82-D327D199011C}"},
     {'R', L"TMXImporter", L"TMX (Translation Memory eXchange) in TMX mode [beta]", 0x015,
      L"{0B1E062C-F1ED-4482-ABAC-5875EB90D436}"},
-    {'R', L"TBXImporter", L"TBX (TermBase eXchange)", 0x070, L"{0B1FF62C-F1ED-4482-ABAC-5875EB90D4FF}"},
-    {'R', L"TBXImpIATE", L"IATE TBX (TermBase eXchange)", 0x070, nullptr},
+    {'R', L"TBXImporter", L"TBX (TermBase eXchange)", 0x075, L"{0B1FF62C-F1ED-4482-ABAC-5875EB90D4FF}"},
+    {'R', L"TBXImpIATE", L"IATE TBX (TermBase eXchange)", 0x071, nullptr},
     {'R', L"csv", L"DATASOURCE_CSV", 0x8A0, L"{E829BFD6-E40C-4EEA-8010-E6B6181CB3A4}"},
     {'R', L"excel", L"Excel file [beta]", 0x8A0, L"{EEFA55B1-D68D-453F-9AAC-EB9BEF88B266}"},
     {'E', L"html", L"DATASOURCE_HTML", 0x208, L"{F1D658B7-990E-4644-85E8-77FDC3C201CC}"},
@@ -187,6 +188,54 @@ TEST_F(IORegistrationTest, CoreFileExportersWriteToTheChosenFile) {
   // The user cancels.
   EXPECT_EQ(-1, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr));
   EXPECT_EQ(-1, g_pIORegistry->Export(xml, &doc, SExportOptions(), nullptr));
+}
+
+// Every way a document is written out chooses its file with a save dialog,
+// which asks before it replaces a file: never with an open dialog, which
+// takes an existing file as one to read and replaces it without a word.
+TEST_F(IORegistrationTest, EverySaveChooserIsASaveDialog) {
+  testsupport::TempDir dir;
+  const std::string existing = dir.file("existing.tmx");
+  testsupport::WriteFile(existing, "<tmx version=\"1.4\"><header/><body/></tmx>");
+  tcDocument doc;
+  doc.CreateDefaultPlovDTD();
+  doc.CreateDoc(L"");
+  tcServiceDoubles services;
+  tInstallCoreServices();
+  int writers = 0;
+  for (unsigned i = 0; i < g_pIORegistry->GetNumIO(); ++i) {
+    const tGUID g = g_pIORegistry->GetIOType((int)i);
+    const std::wstring tag = g_pIORegistry->GetIOTag(g);
+    if (!(g_pIORegistry->GetIOFlags(g) & (IOFLAG_SAVE | IOFLAG_SAVEAS | IOFLAG_SAVEACOPY | IOFLAG_EXPORT))) continue;
+    if (tag == L"online") continue;  // writes into its records folder (above)
+    SCOPED_TRACE(testing::Message() << tToUTF8(tag));
+    ++writers;
+    services.files->kinds.clear();
+    services.files->answers = {tFromUTF8(existing)};
+    if (g_pIORegistry->IsProcExporter(g)) {
+      g_pIORegistry->Export(g, &doc, SExportOptions(), nullptr);
+    } else {
+      std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
+      const bool chosen = g_pIORegistry->SelectSaveDatasource(g, &doc, buffer.data());
+      if (chosen && !services.files->kinds.empty()) EXPECT_EQ(tFromUTF8(existing), std::wstring(buffer.data()));
+    }
+    for (const std::string& kind : services.files->kinds) EXPECT_NE("open", kind);
+  }
+  EXPECT_GE(writers, 15);
+  // The interchange formats propose the document's name in their own
+  // extension, among their own files.
+  for (const wchar_t* tag : {L"TBXImporter", L"TMXImporter", L"XLIFFImporter"}) {
+    SCOPED_TRACE(tToUTF8(tag));
+    tGUID g;
+    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(tag, g));
+    services.files->kinds.clear();
+    services.files->answers = {L""};
+    std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
+    EXPECT_FALSE(g_pIORegistry->SelectSaveDatasource(g, &doc, buffer.data())) << "cancelled";
+    ASSERT_EQ(std::vector<std::string>{"save"}, services.files->kinds);
+    const std::wstring ext = tag[1] == L'B' ? L"tbx" : tag[1] == L'M' ? L"tmx" : L"xlf";
+    EXPECT_NE(std::wstring::npos, services.files->wildcards.back().find(L"*." + ext)) << tToUTF8(services.files->wildcards.back());
+  }
 }
 
 }  // namespace

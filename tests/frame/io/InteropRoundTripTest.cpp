@@ -36,6 +36,7 @@
 #include "common/EntryList.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
+#include "support/TranslateToolkit.h"
 
 namespace {
 
@@ -544,21 +545,10 @@ TEST_F(InteropRoundTrip, SavedFilesGetTheUsersMode) {
 }
 
 // translate-toolkit, when installed, reads Nomyra's files as it reads the input.
-std::string TTKUnits(const char* kind, const std::string& path) {
-  const std::string cmd = "/usr/bin/python3 '" + Fixture("ttk_units.py") + "' " + kind + " '" + path + "' 2>&1";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+std::string TTKUnits(const char* kind, const std::string& path) { return testsupport::TranslateToolkitUnits(kind, path); }
 
 TEST_F(InteropRoundTrip, TranslateToolkitReadsTheSameUnits) {
-  if (std::system("/usr/bin/python3 -c 'import translate.storage.tmx' >/dev/null 2>&1") != 0)
-    NOMYRA_SKIP_WITHOUT("translate-toolkit");
+  if (!testsupport::HaveTranslateToolkit()) NOMYRA_SKIP_WITHOUT("translate-toolkit");
   struct {
     Kind kind;
     const char* fixture;

@@ -1,0 +1,275 @@
+#include "import/InterchangeSave.h"
+
+#include <wx/filename.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "common/DocumentHelpers.h"
+#include "common/Services.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "import/ImportUIHooks.h"
+#include "import/TBXImporter.h"
+#include "import/XMLImporter.h"
+
+teInterchange tInterchangeOfTag(const std::wstring& tag) {
+  if (tag == L"TBXImporter" || tag == L"TBXImpIATE") return teInterchange::TBX;
+  if (tag == L"TMXImporter") return teInterchange::TMX;
+  if (tag == L"XLIFFImporter") return teInterchange::XLIFF;
+  return teInterchange::None;
+}
+
+const wchar_t* tInterchangeName(teInterchange format) {
+  switch (format) {
+    case teInterchange::TBX: return L"TBX";
+    case teInterchange::TMX: return L"TMX";
+    case teInterchange::XLIFF: return L"XLIFF";
+    default: return L"";
+  }
+}
+
+namespace {
+
+bool IsTermbase(const tcDocument& doc) { return tIsTermDocument(&doc) && !tDocIsGenericXML(&doc); }
+
+// What the document is, as the refusals name it.
+std::wstring Kind(const tcDocument& doc) {
+  if (doc.DocumentTypeIs(L"TMX")) return L"a translation memory read from TMX";
+  if (doc.DocumentTypeIs(L"XLIFF")) return L"a localisation file read from XLIFF";
+  if (doc.DocumentTypeIs(L"XML")) return L"an XML document";
+  if (IsTermbase(doc)) return L"a termbase";
+  return L"a dictionary";
+}
+
+}  // namespace
+
+std::wstring tInterchangeSaveRefusal(const tcDocument& doc, teInterchange format) {
+  const std::wstring own = L" It can be saved in Nomyra's own format, or exported.";
+  switch (format) {
+    case teInterchange::TBX:
+      if (IsTermbase(doc)) return std::wstring();
+      return L"A TBX file holds the concepts of a termbase, and this document is " + Kind(doc) +
+             L": it cannot be saved as TBX." + own;
+    case teInterchange::TMX:
+      if (doc.DocumentTypeIs(L"TMX") || IsTermbase(doc)) return std::wstring();
+      return L"A TMX file holds translation units (a termbase saves one per concept), and this document is " +
+             Kind(doc) + L": it cannot be saved as TMX." + own;
+    case teInterchange::XLIFF:
+      if (doc.DocumentTypeIs(L"XLIFF")) return std::wstring();
+      return L"An XLIFF file is written back as it was read, and this document is " + Kind(doc) +
+             L": it cannot be saved as XLIFF." + own;
+    default: return std::wstring();
+  }
+}
+
+// ---------------------------------------------------------------- a termbase as TMX
+
+namespace {
+
+// What the program keeps on an entry or a line, no field of the termbase:
+// the headword (attribute 1), the homonym number (6), the incomplete mark
+// (8), the users and dates of changes, and what the TBX import keeps to
+// write its file again.
+bool IsBookkeeping(const tcAttribute* a, bool entry) {
+  const int def = a->GetDefType();
+  if (def >= ATTRDEF_USERCREATED && def <= ATTRDEF_DATECHANGED) return true;
+  const uint32_t id = a->GetID();
+  if (entry && (id == 1 || id == 6 || id == 8)) return true;
+  const std::wstring& name = a->GetName();
+  return name == L"xml:lang" || name == kTBXLangSetIDAttribute || name == kTBXLangSetStartAttribute ||
+         name == kTBXTermMarkupAttribute || name == kTBXTermLangAttribute || name == kTBXLangSetAttributesAttribute ||
+         name == kXMLNoNamespaceAttribute;
+}
+
+// The text of a node and everything below it (model text).
+std::wstring DeepText(const tcNode* n) {
+  std::wstring out;
+  for (const tcNode* c : n->GetChildren()) {
+    if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA))
+      out += static_cast<const tcText*>(c)->GetTextW();
+    else if (c->GetElement())
+      out += DeepText(c);
+  }
+  return out;
+}
+
+class tcTermbaseTMXWriter {
+ public:
+  explicit tcTermbaseTMXWriter(const tcDocument& doc) : m_Doc(doc) {
+    for (const tcAttributeDesc& d : tFindSpecialAttributes(doc.GetDTD(), SPECIAL_TERM_TERM)) {
+      const tcElement* e = doc.GetDTD()->GetElementByID(d.element_id);
+      const tcAttribute* a = e ? e->FindAttributeByID(d.attr_id) : nullptr;
+      if (!a) continue;
+      bool known = false;
+      for (const tsLanguage& l : m_Languages) known = known || l.element == e;
+      if (!known) m_Languages.push_back({e, a, Code(e)});
+    }
+  }
+
+  std::string Run() {
+    Put(m_Form.Declaration());
+    Put(L"<tmx version=\"1.4\">\n<header creationtool=\"Nomyra\" creationtoolversion=\"1\" segtype=\"phrase\" "
+        L"o-tmf=\"Nomyra termbase\" adminlang=\"en\" srclang=\"" +
+        Attr(m_Languages.empty() ? std::wstring(L"en") : m_Languages.front().code) +
+        L"\" datatype=\"plaintext\"/>\n<body>\n");
+    // The concepts in the order they were made (as the file they came from
+    // had them): a section lists them by term.
+    std::vector<const tcEntry*> concepts;
+    for (int s = 0; s < m_Doc.GetNumSections(); ++s)
+      for (int i = 0; i < m_Doc.GetSection(s)->GetNumEntries(); ++i) concepts.push_back(m_Doc.GetSection(s)->GetEntry(i));
+    std::stable_sort(concepts.begin(), concepts.end(),
+                     [](const tcEntry* a, const tcEntry* b) { return a->GetID() < b->GetID(); });
+    for (const tcEntry* e : concepts) Unit(*e);
+    Put(L"</body>\n</tmx>\n");
+    return tToUTF8(m_sOut);
+  }
+
+  size_t Dropped() const { return m_Form.count.dropped; }
+
+ private:
+  struct tsLanguage {
+    const tcElement* element;
+    const tcAttribute* term;
+    std::wstring code;
+  };
+
+  static std::wstring Code(const tcElement* e) {
+    const tcAttribute* lang = e->FindAttributeByName(L"xml:lang");
+    return lang && !lang->GetDefault().empty() ? lang->GetDefault() : e->GetName();
+  }
+
+  void Put(const std::wstring& s) { m_sOut += s; }
+  std::wstring Attr(const std::wstring& model) {
+    std::wstring out;
+    m_Form.Escape(out, tPercentMarkupToText(model), true);
+    return out;
+  }
+  std::wstring Text(const std::wstring& model) {
+    std::wstring out;
+    m_Form.Escape(out, tPercentMarkupToText(model), false);
+    return out;
+  }
+
+  // A field as a note (the notes of a termbase) or a property.
+  void Field(const std::wstring& name, const std::wstring& value) {
+    if (value.empty()) return;
+    if (name == L"note" || name == L"Notes" || name == L"Note")
+      Put(L"<note>" + Text(value) + L"</note>");
+    else
+      Put(L"<prop type=\"x-" + Attr(tMakeValidXMLName(name)) + L"\">" + Text(value) + L"</prop>");
+  }
+
+  void Fields(const tcNode& n, bool entry, const tcAttribute* skip = nullptr) {
+    for (int i = 0; i < n.GetNumAttributes(); ++i) {
+      const tcAttribute* a = n.GetAttributeDescriptor(i);
+      if (!a || a == skip || !n.HasAttribute(a) || IsBookkeeping(a, entry)) continue;
+      if (entry && a->GetName() == L"id") continue;  // the unit's tuid
+      Field(a->GetName(), n.GetAttributeDisplayAsString(a, L", "));
+    }
+  }
+
+  // Elements below a concept or a term line (notes, descriptions, a TBX
+  // file's descrip and termNote): each with text of its own is a field
+  // named by its "type" when it has one.
+  void Nodes(const tcNode& n) {
+    for (const tcNode* c : n.GetChildren()) {
+      if (!c->GetElement() || c->IsClass(NODE_ERROR) || IsLine(c)) continue;
+      std::wstring own = c->GetText();
+      std::wstring trimmed = own;
+      tStrTrim(trimmed);
+      if (!trimmed.empty()) {
+        const std::wstring type = c->GetAttributeSByName(L"type");
+        Field(type.empty() ? c->GetElementName() : type, DeepText(c));
+      } else {
+        Fields(*c, false);
+      }
+      Nodes(*c);
+    }
+  }
+
+  bool IsLine(const tcNode* n) const {
+    for (const tsLanguage& l : m_Languages)
+      if (n->GetElement() == l.element) return true;
+    return false;
+  }
+
+  void Unit(const tcEntry& e) {
+    std::wstring id = e.GetAttributeSByName(L"id");
+    if (id.empty()) id = L"c" + std::to_wstring(e.GetID());
+    Put(L"<tu tuid=\"" + Attr(id) + L"\">");
+    Fields(e, true);
+    Nodes(e);
+    for (const tsLanguage& l : m_Languages) {
+      std::vector<const tcNode*> lines;
+      for (const tcNode* c : e.GetChildren())
+        if (c->GetElement() == l.element && !c->GetAttributeDisplayAsString(l.term).empty()) lines.push_back(c);
+      if (lines.empty()) continue;
+      Put(L"\n<tuv xml:lang=\"" + Attr(l.code) + L"\">");
+      const tcNode& first = *lines.front();
+      Fields(first, false, l.term);
+      Nodes(first);
+      for (size_t k = 1; k < lines.size(); ++k) Field(L"synonym", lines[k]->GetAttributeDisplayAsString(l.term));
+      Put(L"<seg>" + Text(first.GetAttributeDisplayAsString(l.term)) + L"</seg></tuv>");
+    }
+    Put(L"\n</tu>\n");
+  }
+
+  const tcDocument& m_Doc;
+  std::vector<tsLanguage> m_Languages;
+  tsInterchangeXMLForm m_Form;
+  std::wstring m_sOut;
+};
+
+}  // namespace
+
+std::string tGenerateTermbaseTMX(const tcDocument& doc, size_t* dropped) {
+  tcTermbaseTMXWriter w(doc);
+  std::string out = w.Run();
+  if (dropped) *dropped = w.Dropped();
+  return out;
+}
+
+// ---------------------------------------------------------------- choosers
+
+namespace {
+
+bool ChooseSaveFile(const tcDocument* doc, const std::wstring& format, const std::wstring& filter,
+                    const std::wstring& extension, wchar_t* buffer) {
+  std::wstring folder, name;
+  if (const tcIO* io = doc ? tDocumentIO(doc) : nullptr) {
+    const wxFileName file{wxString(io->GetDatasource())};
+    if (!io->GetDatasource().empty() && file.IsOk() && !file.GetName().empty()) {
+      folder = file.GetPath().ToStdWstring();
+      name = file.GetName().ToStdWstring() + L"." + extension;
+    }
+  }
+  if (name.empty() && doc) {
+    std::wstring title = doc->GetName();
+    if (title.empty() && doc->GetDictionary()) title = doc->GetDictionary()->GetName();
+    if (!title.empty()) name = tMakeValidFilenameW(title) + L"." + extension;
+  }
+  return tImportCopyDatasource(tFileChoosers().SaveFile(L"Save as " + format, folder, name, filter, nullptr), buffer);
+}
+
+}  // namespace
+
+bool SelectSaveDataSource_TBX(const tcDocument* doc, wchar_t* buffer) {
+  return ChooseSaveFile(doc, L"TBX", L"TBX files (*.tbx)|*.tbx|All files (*.*)|*.*", L"tbx", buffer);
+}
+
+bool SelectSaveDataSource_TMX(const tcDocument* doc, wchar_t* buffer) {
+  return ChooseSaveFile(doc, L"TMX", L"TMX files (*.tmx)|*.tmx|All files (*.*)|*.*", L"tmx", buffer);
+}
+
+bool SelectSaveDataSource_XLIFF(const tcDocument* doc, wchar_t* buffer) {
+  return ChooseSaveFile(doc, L"XLIFF", L"XLIFF files (*.xlf;*.xliff)|*.xlf;*.xliff|All files (*.*)|*.*", L"xlf",
+                        buffer);
+}

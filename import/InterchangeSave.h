@@ -1,0 +1,46 @@
+#pragma once
+// Saving a document into an interchange format (TBX, TMX, XLIFF): which
+// documents each format can hold, the choosers of the file to write (save
+// dialogs that ask before they replace a file), and the TMX of a termbase.
+//
+// - TBX holds a termbase: a concept per entry, a language set per language.
+// - TMX holds a translation memory read from TMX (written back as its tree)
+//   or a termbase: a "tu" per concept with a "tuv" per language
+//   (tGenerateTermbaseTMX).
+// - XLIFF holds a document read from XLIFF.
+// Any other document is refused with a sentence that says why, before a
+// file is chosen and again by the format's IO, so that nothing is written
+// that the format's readers could not take for what it claims to be.
+#include <string>
+
+#include "fendcore/base/Guid.h"
+
+class tcDocument;
+
+enum class teInterchange { None, TBX, TMX, XLIFF };
+
+// The format an IO type writes, by its registry tag ("TBXImporter",
+// "TBXImpIATE", "TMXImporter", "XLIFFImporter"); None for every other type.
+teInterchange tInterchangeOfTag(const std::wstring& tag);
+// The format's short name ("TBX", "TMX", "XLIFF"; "" for None).
+const wchar_t* tInterchangeName(teInterchange format);
+
+// Empty when the document can be written as the format; else why not, for
+// the user.
+std::wstring tInterchangeSaveRefusal(const tcDocument& doc, teInterchange format);
+
+// The TMX of a termbase (UTF-8): a "tu" per concept (its tuid the
+// concept's id, or "c" and its node ID) with the concept's notes as "note"
+// and its other fields as "prop" (type "x-" and the field's name); a "tuv"
+// per language, in the termbase's language order, whose "seg" is the
+// language's first term, with the language's further terms as "prop"
+// elements of type "x-synonym" and its fields as "prop" elements.
+// Languages without a term are left out of a unit. dropped, when given,
+// gets the number of characters an XML 1.0 file could not hold.
+std::string tGenerateTermbaseTMX(const tcDocument& doc, size_t* dropped = nullptr);
+
+// The save choosers of the formats: the save dialog with the format's
+// files, proposing the name of doc's file with the format's extension.
+bool SelectSaveDataSource_TBX(const tcDocument* doc, wchar_t* buffer);
+bool SelectSaveDataSource_TMX(const tcDocument* doc, wchar_t* buffer);
+bool SelectSaveDataSource_XLIFF(const tcDocument* doc, wchar_t* buffer);

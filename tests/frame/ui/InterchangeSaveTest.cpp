@@ -1,0 +1,265 @@
+// Saving into the formats of other tools from the main window, as a user
+// does it: File > Save of a TBX, TMX or XLIFF document asks once whether to
+// write the file back in its format or to save a Nomyra file instead, and
+// what it writes reads back in translate-toolkit unit by unit with the
+// edit in it; File > Save as in those formats chooses with a save dialog
+// (which asks before it replaces a file), writes the format (a termbase as
+// TMX: a unit per concept, a segment per language) or refuses a document
+// the format cannot hold, leaving the file as it was.
+#include <gtest/gtest.h>
+
+#include <wx/filefn.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "FrameTestFixture.h"
+#include "common/CommandIds.h"
+#include "common/CommandRegistry.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "support/TranslateToolkit.h"
+#include "support/WxTestEnvironment.h"
+
+using namespace frameid;
+
+namespace {
+
+class InterchangeSaveTest : public FrameTestFixture {
+ protected:
+  void SetUp() override {
+    FrameTestFixture::SetUp();
+    services->files->answerWith = [this](const std::wstring&, const std::wstring&) { return chosenFile; };
+  }
+  void Menu(int id) {
+    wxCommandEvent e(wxEVT_MENU, id);
+    e.SetEventObject(frame);
+    frame->ProcessWindowEvent(e);
+    wxTheApp->ProcessIdle();
+  }
+  // A copy of a fixture in the test's folder, opened as the user opens it.
+  std::string OpenCopy(const char* fixture, const char* name, const wchar_t* tag) {
+    const std::string path = m_dir.file(name);
+    EXPECT_TRUE(wxCopyFile(NOMYRA_TESTDATA_DIR "/" + std::string(fixture), path));
+    frame->Documents().OpenDocument(std::wstring(tag) + L"|" + tFromUTF8(path), true, true);
+    EXPECT_NE(nullptr, tApp()->GetCurrentDoc()) << fixture;
+    return path;
+  }
+  size_t Asked() const { return services->messages->asked.size(); }
+  // The entries of the open document (its concepts, for a termbase).
+  static int Entries() {
+    const tcDocument* doc = tApp()->GetCurrentDoc();
+    int n = 0;
+    for (int s = 0; doc && s < doc->GetNumSections(); ++s) n += doc->GetSection(s)->GetNumEntries();
+    return n;
+  }
+  bool SaveAsEnabled(const wchar_t* tag) {
+    const tsCommand* c = tCommands().Find("file.save_as");
+    return c && tCommands().Enabled(*c, kIOSaveAs + IOIndex(tag));
+  }
+
+  std::wstring chosenFile;
+};
+
+// The first text node of the tree whose text is text, or null.
+tcText* FindText(tcNode* n, const std::wstring& text) {
+  for (tcNode* c : n->GetChildren()) {
+    if (c->IsClass(NODE_TEXTNODE) && static_cast<tcText*>(c)->GetTextW() == text) return static_cast<tcText*>(c);
+    if (tcText* t = FindText(c, text)) return t;
+  }
+  return nullptr;
+}
+
+// The first term line of the termbase whose term is term: its "Term" set
+// to the new text.
+bool ChangeTerm(tcDocument& doc, const std::wstring& term, const std::wstring& to) {
+  for (int s = 0; s < doc.GetNumSections(); ++s)
+    for (int i = 0; i < doc.GetSection(s)->GetNumEntries(); ++i)
+      for (tcNode* line : doc.GetSection(s)->GetEntry(i)->GetChildren()) {
+        const tcAttribute* a = line->GetElement() ? line->GetElement()->FindAttributeByName(L"Term") : nullptr;
+        if (a && line->GetAttributeDisplayAsString(a) == term) {
+          line->SetAttributeS(a, to);
+          return true;
+        }
+      }
+  return false;
+}
+
+}  // namespace
+
+TEST_F(InterchangeSaveTest, SaveAsksOnceThenWritesTheFileBackInItsFormat) {
+  if (!testsupport::HaveTranslateToolkit()) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+  const struct {
+    const char* fixture;
+    const char* name;
+    const wchar_t* tag;
+    const char* ttk;
+    const wchar_t* format;
+    const char* before;  // a text of the file, changed to after
+    const char* after;
+  } cases[] = {
+      {"interchange/iso-basic.tbx", "terms.tbx", L"TBXImporter", "tbx", L"TBX", "valve", "shut-off valve"},
+      {"interop/terms-ntig.tbx", "ntig.tbx", L"TBXImporter", "tbx", L"TBX", "log off", "log out"},
+      {"interchange/nested-codes.tmx", "memory.tmx", L"TMXImporter", "tmx", L"TMX", "jetzt", "sofort"},
+      {"interchange/unprefixed-markup.xlf", "content.xlf", L"XLIFFImporter", "xliff", L"XLIFF", "Willkommen",
+       "Herzlich willkommen"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string path = OpenCopy(c.fixture, c.name, c.tag);
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    ASSERT_NE(nullptr, doc);
+    const std::string original = testsupport::ReadFile(path);
+    const std::vector<std::string> units = testsupport::TranslateToolkitUnitLines(c.ttk, path);
+    ASSERT_GE(units.size(), 2u);
+    // The user changes a text.
+    bool changed = ChangeTerm(*doc, tFromUTF8(c.before), tFromUTF8(c.after));
+    if (!changed)
+      if (tcText* t = FindText(doc->GetDocumentRoot(), tFromUTF8(c.before))) {
+        t->SetText(tFromUTF8(c.after));
+        changed = true;
+      }
+    ASSERT_TRUE(changed) << c.before;
+    doc->SetDirty(true);
+
+    // Cancel: nothing written, the changes kept.
+    const size_t asked = Asked();
+    services->messages->answers = {wxCANCEL};
+    Menu(kFileSave);
+    ASSERT_EQ(asked + 1, Asked()) << "the first Save asks";
+    EXPECT_NE(std::wstring::npos, services->messages->asked.back().text.find(tFromUTF8(path)));
+    EXPECT_EQ((std::vector<std::wstring>{std::wstring(L"Write back as ") + c.format, L"Save as Nomyra file...",
+                                         L"Cancel"}),
+              services->messages->lastLabels);
+    EXPECT_EQ(original, testsupport::ReadFile(path));
+    EXPECT_TRUE(doc->IsDirty());
+
+    // Write back: the file in its format with the change, unit for unit.
+    services->messages->answers = {wxYES};
+    Menu(kFileSave);
+    EXPECT_FALSE(doc->IsDirty());
+    const std::vector<std::string> saved = testsupport::TranslateToolkitUnitLines(c.ttk, path);
+    ASSERT_EQ(units.size(), saved.size()) << testsupport::ReadFile(path);
+    int differing = 0;
+    for (size_t i = 0; i < units.size(); ++i)
+      if (units[i] != saved[i]) {
+        ++differing;
+        std::string expected = units[i];
+        const size_t at = expected.find(c.before);
+        if (at != std::string::npos) expected.replace(at, std::string(c.before).size(), c.after);
+        EXPECT_EQ(expected, saved[i]);
+      }
+    EXPECT_EQ(1, differing) << "only the unit that was edited changed";
+    EXPECT_NE(std::string::npos, testsupport::ReadFile(path).find(c.after));
+    EXPECT_NE(std::wstring::npos, frame->GetTitle().ToStdWstring().find(tFromUTF8(c.name)));
+
+    // Once agreed, Save writes without asking again.
+    doc->SetDirty(true);
+    const size_t now = Asked();
+    Menu(kFileSave);
+    EXPECT_EQ(now, Asked());
+    EXPECT_FALSE(doc->IsDirty());
+  }
+}
+
+TEST_F(InterchangeSaveTest, SaveOfferingANomyraFileLeavesTheOriginalAsItWas) {
+  const std::string path = OpenCopy("interchange/iso-basic.tbx", "terms.tbx", L"TBXImporter");
+  const std::string original = testsupport::ReadFile(path);
+  tApp()->GetCurrentDoc()->SetDirty(true);
+  chosenFile = m_dir.wpath() + L"/terms.nomyra";
+  services->files->kinds.clear();
+  services->messages->answers = {wxNO};
+  Menu(kFileSave);
+  EXPECT_EQ(std::vector<std::string>{"save"}, services->files->kinds);
+  EXPECT_TRUE(tFileExists(chosenFile));
+  EXPECT_EQ(original, testsupport::ReadFile(path));
+  ASSERT_NE(nullptr, tApp()->GetCurrentIO());
+  EXPECT_EQ(chosenFile, tApp()->GetCurrentIO()->GetDatasource());
+  EXPECT_EQ(std::wstring::npos, frame->GetTitle().ToStdWstring().find(L"TBX")) << "a Nomyra file now";
+}
+
+TEST_F(InterchangeSaveTest, ATermbaseSavedAsTMXReplacesTheChosenMemoryWithAUnitPerConcept) {
+  if (!testsupport::HaveTranslateToolkit()) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(nullptr, doc);
+  const int concepts = Entries();
+  ASSERT_GT(concepts, 1);
+  // A real memory is there: the save dialog is the one that asks before
+  // it is replaced.
+  const std::string tmx = m_dir.file("memory.tmx");
+  ASSERT_TRUE(wxCopyFile(NOMYRA_TESTDATA_DIR "/interop/memory.tmx", tmx));
+  chosenFile = tFromUTF8(tmx);
+  EXPECT_TRUE(SaveAsEnabled(L"TMXImporter"));
+  EXPECT_TRUE(SaveAsEnabled(L"TBXImporter"));
+  EXPECT_FALSE(SaveAsEnabled(L"XLIFFImporter")) << "a termbase is no XLIFF file";
+  services->files->kinds.clear();
+  Menu(kIOSaveAs + IOIndex(L"TMXImporter"));
+  ASSERT_EQ(std::vector<std::string>{"save"}, services->files->kinds);
+  EXPECT_NE(std::wstring::npos, services->files->wildcards.back().find(L"*.tmx"));
+  const std::string written = testsupport::ReadFile(tmx);
+  EXPECT_EQ(std::string::npos, written.find("<Entry")) << "no own-format elements in a TMX file";
+  const std::vector<std::string> units = testsupport::TranslateToolkitUnitLines("tmx", tmx);
+  ASSERT_EQ((size_t)concepts, units.size()) << written;
+  for (const std::string& u : units) EXPECT_EQ(std::string::npos, u.find("\"\", \"\"")) << "a source and a target: " << u;
+  EXPECT_NE(std::wstring::npos, frame->GetTitle().ToStdWstring().find(L"TMX"));
+  // Saved in the format asked for: the next Save writes it again, unasked.
+  doc->SetDirty(true);
+  const size_t asked = Asked();
+  Menu(kFileSave);
+  EXPECT_EQ(asked, Asked());
+  EXPECT_EQ(concepts, (int)testsupport::TranslateToolkitUnitLines("tmx", tmx).size());
+}
+
+TEST_F(InterchangeSaveTest, AFormatThatCannotHoldTheDocumentIsNotOfferedAndRefused) {
+  const std::string path = OpenCopy("interop/memory.tmx", "memory.tmx", L"TMXImporter");
+  ASSERT_TRUE(tApp()->GetCurrentDoc()->DocumentTypeIs(L"TMX"));
+  EXPECT_TRUE(SaveAsEnabled(L"TMXImporter"));
+  EXPECT_FALSE(SaveAsEnabled(L"TBXImporter")) << "a memory is no termbase";
+  EXPECT_FALSE(SaveAsEnabled(L"XLIFFImporter"));
+  const std::string target = m_dir.file("terms.tbx");
+  testsupport::WriteFile(target, "<martif type=\"TBX\"/>");
+  chosenFile = tFromUTF8(target);
+  services->files->kinds.clear();
+  tGUID tbx;
+  ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TBXImporter", tbx));
+  EXPECT_FALSE(frame->Documents().SaveAs(tbx, L""));
+  EXPECT_TRUE(services->files->kinds.empty()) << "refused before a file is chosen";
+  EXPECT_EQ("<martif type=\"TBX\"/>", testsupport::ReadFile(target));
+  ASSERT_FALSE(Warnings().empty());
+  EXPECT_NE(std::wstring::npos, Warnings().back().find(L"cannot be saved as TBX"));
+  // Named by a script, the file is refused the same way.
+  EXPECT_FALSE(frame->Documents().SaveAs(tbx, chosenFile));
+  EXPECT_EQ("<martif type=\"TBX\"/>", testsupport::ReadFile(target));
+  EXPECT_EQ(tFromUTF8(path), tApp()->GetCurrentIO()->GetDatasource()) << "the memory's file stays its file";
+}
+
+
+// A termbase made here, saved as TBX: its fields are TBX data categories
+// (no attribute of a term that no TBX reader knows), and the file reads
+// back concept by concept, in translate-toolkit and in Nomyra.
+TEST_F(InterchangeSaveTest, ATermbaseMadeHereSavedAsTBXReadsBackConceptByConcept) {
+  if (!testsupport::HaveTranslateToolkit()) NOMYRA_SKIP_WITHOUT("translate-toolkit");
+  frame->Documents().OpenDocument(sample, true, true);
+  ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
+  const int concepts = Entries();
+  const std::string tbx = m_dir.file("terms.tbx");
+  chosenFile = tFromUTF8(tbx);
+  Menu(kIOSaveAs + IOIndex(L"TBXImporter"));
+  const std::string written = testsupport::ReadFile(tbx);
+  EXPECT_EQ(std::string::npos, written.find("<term ")) << "no attributes on a term: " << written.substr(0, 600);
+  EXPECT_NE(std::string::npos, written.find("<note>A database of concepts and their terms</note>"));
+  const std::vector<std::string> units = testsupport::TranslateToolkitUnitLines("tbx", tbx);
+  ASSERT_EQ((size_t)concepts, units.size()) << written.substr(0, 600);
+  EXPECT_NE(units.end(), std::find(units.begin(), units.end(), "[\"c3\", \"termbase\", \"Terminologiedatenbank\", \"\"]"));
+  // Opened again, the concepts and the note are there.
+  frame->Documents().OpenDocument(L"TBXImporter|" + chosenFile, true, true);
+  ASSERT_NE(nullptr, tApp()->GetCurrentDoc());
+  EXPECT_EQ(concepts, Entries());
+  EXPECT_NE(nullptr, FindText(tApp()->GetCurrentDoc()->GetDocumentRoot(), L"A database of concepts and their terms"));
+}

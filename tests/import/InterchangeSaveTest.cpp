@@ -1,0 +1,122 @@
+// Which document each interchange format holds, and a termbase written as
+// TMX: a unit per concept, a segment per language, the concept's and the
+// terms' fields as notes and properties, every further term of a language
+// kept beside the first. A format's IO refuses a document it cannot hold
+// and leaves the file as it was.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ImportTestSupport.h"
+#include "InterchangeReference.h"
+#include "common/PreferenceStore.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/props/Properties.h"
+#include "import/InterchangeSave.h"
+#include "import/TBXImporter.h"
+#include "import/TMXXLIFFImporter.h"
+#include "support/TestSupport.h"
+#include "support/TranslateToolkit.h"
+
+namespace {
+
+std::string SaveFixture(const char* name) { return std::string(NOMYRA_TESTDATA_DIR) + "/" + name; }
+
+class InterchangeSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetupSettingsTBX(&options);
+    tSetPreferenceStore(&options);
+  }
+  void TearDown() override { tSetPreferenceStore(nullptr); }
+
+  std::unique_ptr<tcDocument> Read(tcXMLImporter&& io, const char* fixture) {
+    auto doc = std::make_unique<tcDocument>();
+    EXPECT_EQ(0, run.RunFile(*doc, io, SaveFixture(fixture))) << run.ErrorText();
+    return doc;
+  }
+
+  tcProperties options;
+  tsImportRun run;
+};
+
+TEST_F(InterchangeSaveTest, EachFormatHoldsWhatItsReadersTakeForIt) {
+  auto termbase = Read(tcTBXImporter(), "interop/terms.tbx");
+  auto memory = Read(tcTMXImporter(), "interop/memory.tmx");
+  auto xliff = Read(tcXLIFFImporter(), "interop/strings.xlf");
+  tcDocument dictionary;
+  dictionary.CreateDefaultPlovDTD();
+  dictionary.CreateDoc(L"");
+  const struct {
+    const tcDocument* doc;
+    const char* name;
+    const char* holds;  // TBX, TMX, XLIFF: y or n
+  } cases[] = {{termbase.get(), "termbase", "yyn"},
+               {memory.get(), "memory", "nyn"},
+               {xliff.get(), "XLIFF file", "nny"},
+               {&dictionary, "dictionary", "nnn"}};
+  const teInterchange formats[] = {teInterchange::TBX, teInterchange::TMX, teInterchange::XLIFF};
+  for (const auto& c : cases)
+    for (int f = 0; f < 3; ++f) {
+      SCOPED_TRACE(std::string(c.name) + " as " + tToUTF8(tInterchangeName(formats[f])));
+      const std::wstring why = tInterchangeSaveRefusal(*c.doc, formats[f]);
+      EXPECT_EQ(c.holds[f] == 'y', why.empty()) << tToUTF8(why);
+      if (!why.empty()) EXPECT_NE(std::wstring::npos, why.find(tInterchangeName(formats[f])));
+    }
+  EXPECT_EQ(teInterchange::TBX, tInterchangeOfTag(L"TBXImpIATE"));
+  EXPECT_EQ(teInterchange::None, tInterchangeOfTag(L"xml"));
+}
+
+TEST_F(InterchangeSaveTest, ATermbaseAsTMXHasAUnitPerConceptAndASegmentPerLanguage) {
+  auto doc = Read(tcTBXImporter(), "interop/terms.tbx");
+  tcTMXImporter out;
+  out.AttachDoc(doc.get());
+  const std::string path = run.dir.file("terms.tmx");
+  ASSERT_GE(out.SaveAs(tFromUTF8(path)), 0);
+  out.DetachDoc();
+  tcReferenceReader reader;
+  const tsReferenceFile file = reader.Read(path, {"tu"});
+  ASSERT_TRUE(file.ok) << testsupport::ReadFile(path);
+  EXPECT_EQ("<{}tmx {}version=\"1.4\">", file.root.substr(0, file.root.find('>') + 1));
+  ASSERT_EQ(2u, file.units.size()) << "a unit per concept";
+  const std::string& backup = file.units[0];
+  for (const char* part : {"{}tuid=\"44351_2490695\"", "<{}note>[Concept note: \"quoted\" & 50%]</>",
+                           "{}type=\"x-subjectField\">[Finance]</>", "{http://www.w3.org/XML/1998/namespace}xml:lang=\"en\"",
+                           "<{}seg>[backup]</>", "{}type=\"x-synonym\">[back-up copy]</>", "{}type=\"x-partOfSpeech\">[noun]</>",
+                           "<{}seg>[\u0646\u0633\u062e\u0629 \u0627\u062d\u062a\u064a\u0627\u0637\u064a\u0629]</>"})
+    EXPECT_NE(std::string::npos, backup.find(part)) << part << " in " << backup;
+  EXPECT_NE(std::string::npos, file.units[1].find("<{}seg>[=SUM(A1)]</>")) << file.units[1];
+  EXPECT_NE(std::string::npos, file.units[1].find("<{}seg>[Speichern & Schlie\u00dfen]</>")) << file.units[1];
+  // Another tool reads a source and a target in each unit.
+  if (!testsupport::HaveTranslateToolkit()) return;
+  const std::vector<std::string> units = testsupport::TranslateToolkitUnitLines("tmx", path);
+  EXPECT_EQ((std::vector<std::string>{
+                "[\"44351_2490695\", \"backup\", \"\u0646\u0633\u062e\u0629 \u0627\u062d\u062a\u064a\u0627\u0637\u064a\u0629\", \"Concept note: \\\"quoted\\\" & 50%\"]",
+                "[\"c2\", \"=SUM(A1)\", \"Speichern & Schlie\u00dfen\", \"\"]"}),
+            units);
+}
+
+TEST_F(InterchangeSaveTest, AFormatsIORefusesADocumentItCannotHoldAndLeavesTheFile) {
+  auto termbase = Read(tcTBXImporter(), "interop/terms.tbx");
+  auto memory = Read(tcTMXImporter(), "interop/memory.tmx");
+  const std::string file = run.dir.file("kept.xml");
+  testsupport::WriteFile(file, "<kept/>");
+  struct {
+    std::unique_ptr<tcIO> io;
+    tcDocument* doc;
+  } cases[] = {{std::make_unique<tcXLIFFImporter>(), termbase.get()},
+               {std::make_unique<tcTBXImporter>(), memory.get()},
+               {std::make_unique<tcXLIFFImporter>(), memory.get()}};
+  for (auto& c : cases) {
+    c.io->AttachDoc(c.doc);
+    EXPECT_LT(c.io->SaveAs(tFromUTF8(file)), 0);
+    ASSERT_EQ(1, c.io->GetNumSaveErrors());
+    EXPECT_NE(std::wstring::npos, c.io->GetSaveError(0).find(L"cannot be saved as")) << tToUTF8(c.io->GetSaveError(0));
+    c.io->DetachDoc();
+    EXPECT_EQ("<kept/>", testsupport::ReadFile(file));
+  }
+}
+
+}  // namespace

@@ -34,8 +34,11 @@ class tiImportWindows : public tiService {
   }
   // The properties dialog over a preference store (store, title, group
   // path, note): the properties of the group with the note under them;
-  // changes are written back.
-  virtual void PropertiesDialog(tcProperties*, const std::wstring&, const std::wstring&, const std::wstring&) {}
+  // changes are written back. False when the user cancelled it (Cancel,
+  // Escape, the close box): the import it was shown for does not run.
+  virtual bool PropertiesDialog(tcProperties*, const std::wstring&, const std::wstring&, const std::wstring&) {
+    return true;
+  }
 };
 
 // The file-open chooser (common/Services.h) with the wx filter text

@@ -1295,19 +1295,21 @@ tcElement* tcTBXImporter::NewElement(const std::wstring& name, bool notify) {
 // ---------------------------------------------------------------------------
 // IO types
 
-tcIO* AllocateIO_TBXImporter() {
-  if (tAskImportOptions(tPreferenceStore(), kGroup))
-    tService<tiImportWindows>().PropertiesDialog(tPreferenceStore(), L"TBX Import Options", kGroup,
-                                                 tTBXOptionsNote(false));
+namespace {
+// The importer after its options dialog; none when the user cancelled it.
+tcIO* WithTBXOptions(bool iate) {
+  if (tAskImportOptions(tPreferenceStore(), kGroup) &&
+      !tService<tiImportWindows>().PropertiesDialog(tPreferenceStore(), L"TBX Import Options", kGroup,
+                                                    tTBXOptionsNote(iate))) {
+    kwLog(L"TBX Import Options cancelled: nothing is imported");
+    return nullptr;
+  }
   return new tcTBXImporter;
 }
+}  // namespace
 
-tcIO* AllocateIO_TBXImporter_IATE() {
-  if (tAskImportOptions(tPreferenceStore(), kGroup))
-    tService<tiImportWindows>().PropertiesDialog(tPreferenceStore(), L"TBX Import Options", kGroup,
-                                                 tTBXOptionsNote(true));
-  return new tcTBXImporter;
-}
+tcIO* AllocateIO_TBXImporter() { return WithTBXOptions(false); }
+tcIO* AllocateIO_TBXImporter_IATE() { return WithTBXOptions(true); }
 
 namespace {
 bool SelectTBX(wchar_t* buffer) {

@@ -31,11 +31,13 @@ std::wstring XMLFilter() {
          g_LocEngine.FindTranslation("FILETYPE_ALL") + L" (*.*)|*.*";
 }
 
+// The importer after its options dialog; none when the user cancelled it.
 template <class T>
 tcIO* WithOptions() {
-  if (tAskImportOptions(tPreferenceStore(), XMLIMPORT_OPTIONS_PATH))
-    tService<tiImportWindows>().PropertiesDialog(tPreferenceStore(), L"XML Import Options", XMLIMPORT_OPTIONS_PATH,
-                                                 L"");
+  if (tAskImportOptions(tPreferenceStore(), XMLIMPORT_OPTIONS_PATH) &&
+      !tService<tiImportWindows>().PropertiesDialog(tPreferenceStore(), L"XML Import Options", XMLIMPORT_OPTIONS_PATH,
+                                                    L""))
+    return nullptr;
   T* io = new T();
   tReadXMLImportOptions(io->Options());
   return io;

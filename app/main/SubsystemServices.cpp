@@ -99,9 +99,9 @@ class tcImportWindows : public tiImportWindows {
                        std::wstring& separator, std::wstring& qualifier) override {
     return tShowCSVImportDialog(doc, path, settings, separator, qualifier);
   }
-  void PropertiesDialog(tcProperties* store, const std::wstring& title, const std::wstring& group,
+  bool PropertiesDialog(tcProperties* store, const std::wstring& title, const std::wstring& group,
                         const std::wstring& note) override {
-    tShowImportPropertiesDialog(store, title, group, note);
+    return tShowImportPropertiesDialog(store, title, group, note);
   }
 };
 

@@ -93,6 +93,7 @@ class tcDocumentLoad {
   };
   static const tsStep kSteps[];
 
+  bool MakeImporter();
   bool CloseOpenDocument();
   bool CreateDocumentAndIO();
   bool OpenDatasource();
@@ -118,6 +119,8 @@ class tcDocumentLoad {
   std::wstring m_sDatasource;
   std::wstring m_sShown;  // what the log and the reports may show of it
 
+  // An importer, made (its options asked) before the open document closes.
+  std::unique_ptr<tcIO> m_pImporter;
   std::unique_ptr<tcProgressDialog> m_pProgress;
   std::unique_ptr<tsWindowLoadReporter> m_pReporter;
   bool m_bCancelled = false;
@@ -129,6 +132,7 @@ class tcDocumentLoad {
 };
 
 const tcDocumentLoad::tsStep tcDocumentLoad::kSteps[] = {
+    {L"ask the importer's options", &tcDocumentLoad::MakeImporter},
     {L"close the open document", &tcDocumentLoad::CloseOpenDocument},
     {L"create the document and its IO", &tcDocumentLoad::CreateDocumentAndIO},
     {L"open the data source", &tcDocumentLoad::OpenDatasource},
@@ -185,6 +189,16 @@ void tcDocumentLoad::CleanUp() {
   m_Part.SetLoading(false);
 }
 
+bool tcDocumentLoad::MakeImporter() {
+  // An importer may ask for its options: cancelled, nothing is opened and
+  // the open document stays as it is.
+  if (!g_pIORegistry || !(g_pIORegistry->GetIOFlags(m_Type) & IOFLAG_IMPORT)) return true;
+  m_pImporter.reset(g_pIORegistry->AllocateIO(m_Type));
+  if (m_pImporter) return true;
+  kwLog(L"LoadDatasource(%ls): the importer's options were cancelled; nothing opened", m_sShown.c_str());
+  return false;
+}
+
 bool tcDocumentLoad::CloseOpenDocument() {
   tcDocument* open = tApp()->GetCurrentDoc();
   if (open) m_Frame.OnDocumentChanged(nullptr);
@@ -214,7 +228,10 @@ bool tcDocumentLoad::CreateDocumentAndIO() {
     return false;
   }
   kwLog(L"Create_IO");
-  m_Part.Create_IO(m_Type);
+  if (m_pImporter)
+    m_Part.AdoptIO(m_pImporter.release());
+  else
+    m_Part.Create_IO(m_Type);
   m_pIO = tApp()->GetCurrentIO();
   m_bCleanUp = !m_pDoc || !m_pIO;
   return !m_bCleanUp;

@@ -280,7 +280,18 @@ void CDocumentPart::Create_IO(const tGUID& type) {
   if (!doc || !g_pIORegistry) return;
   tcIO* io = g_pIORegistry->AllocateIO(type);
   tASSERT(io != nullptr);
+  AdoptIO(io);
+}
+
+void CDocumentPart::AdoptIO(tcIO* io) {
+  tcDocument* doc = DocumentPartDoc();
+  tASSERT(doc != nullptr);
+  tASSERT(tApp()->GetCurrentIO() == nullptr);
   if (!io) return;
+  if (!doc) {
+    delete io;
+    return;
+  }
   tApp()->AppSetIO(io);
   io->AttachDoc(doc);
   if (tcCheckoutController* controller = tFindCheckoutController(doc)) controller->SetIO(io);

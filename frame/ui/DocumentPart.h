@@ -58,6 +58,8 @@ class CDocumentPart : public CFramePart {
   // A new empty document, made the open one; its IO.
   tcDocument* Create_Doc(const std::wstring& name);
   void Create_IO(const tGUID& type);
+  // Makes an IO made already (owned from here on) the open document's.
+  void AdoptIO(tcIO* io);
   void MRUAdd(const tGUID& type, const std::wstring& datasource);
   void MRURemove(const tGUID& type, const std::wstring& datasource);
   tcMRU* GetMRU() const { return m_pMRU.get(); }

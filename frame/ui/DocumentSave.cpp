@@ -367,7 +367,12 @@ bool CDocumentPart::SaveAs(const tGUID& type, const std::wstring& datasourceIn) 
   tcBusyScope busy(m_nDocumentBusy);
   doc->RetrieveNextID();
   const std::wstring before = tApp()->GetCurrentIO() ? tApp()->GetCurrentIO()->GetDatasource() : std::wstring();
-  tcIO* io = g_pIORegistry->AllocateIO(type);
+  tcIO* io = nullptr;
+  {
+    // Saving asks no import options.
+    tcRememberedImportOptions remembered;
+    io = g_pIORegistry->AllocateIO(type);
+  }
   if (!io) return false;
   io->SetDoc(doc);
   int result = -1;

@@ -268,7 +268,12 @@ bool ChooseExportDatasource(const tGUID& type, const tcDocument* doc, std::wstri
 // unsaved); a failure is told. The IO's answer, or -1 without an IO.
 int ExportThroughIO(CFrameWindow& frame, tcDocument* doc, const tGUID& type, const std::wstring& datasource,
                     const SExportOptions& options) {
-  tcIO* io = g_pIORegistry->AllocateIO(type);
+  tcIO* io = nullptr;
+  {
+    // Writing asks no import options.
+    tcRememberedImportOptions remembered;
+    io = g_pIORegistry->AllocateIO(type);
+  }
   tASSERT(io != nullptr);
   if (!io) return -1;
   // The IO that keeps the document lets it go for the export.
@@ -399,6 +404,7 @@ int CExportImportPart::MergeDatasource(const std::wstring& datasource, const tGU
     kwLog(L"ClearLoadErrors");
     io->ClearLoadErrors();
     if (out.nResult < 0) {
+      // A source that cannot be read leaves the recent list.
       kwLog(L"Removing from MRU: %ls", datasource.c_str());
       if (!keepRecentList) frame.Documents().MRURemove(type, datasource);
       io->DetachDoc();
@@ -409,8 +415,8 @@ int CExportImportPart::MergeDatasource(const std::wstring& datasource, const tGU
   }
   kwLog(L"EvtIns");
   Evt_LemmasInserted.Trigger(&frame, nullptr);
-  kwLog(L"MRU");
-  if (!keepRecentList) frame.Documents().MRUAdd(type, io->GetDatasource());
+  // A file merged into a document is not one the user opens: the recent
+  // list is left as it is.
   kwLog(L"Del IO");
   io->DetachDoc();
   io.reset();

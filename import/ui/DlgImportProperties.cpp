@@ -100,10 +100,12 @@ void CDlgImportProperties::Apply() {
   }
 }
 
-void tShowImportPropertiesDialog(tcProperties* store, const std::wstring& title, const std::wstring& group,
+bool tShowImportPropertiesDialog(tcProperties* store, const std::wstring& title, const std::wstring& group,
                                  const std::wstring& note) {
-  if (!store) return;
+  if (!store) return true;
   CDlgImportProperties dlg(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, store, title, group, note);
-  if (dlg.ShowModal() == wxID_OK) dlg.Apply();
+  if (dlg.ShowModal() != wxID_OK) return false;
+  dlg.Apply();
+  return true;
 }
 

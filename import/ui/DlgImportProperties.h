@@ -36,6 +36,7 @@ class CDlgImportProperties : public wxDialog {
 // spaced ("SkipEmptyValues" -> "Skip empty values").
 wxString tImportOptionLabel(const std::wstring& name);
 
-// Shows the dialog modally over the top window and applies it on OK.
-void tShowImportPropertiesDialog(tcProperties* store, const std::wstring& title, const std::wstring& group,
+// Shows the dialog modally over the top window and applies it on OK; false
+// when it was cancelled.
+bool tShowImportPropertiesDialog(tcProperties* store, const std::wstring& title, const std::wstring& group,
                                  const std::wstring& note);

@@ -19,13 +19,16 @@ class tcRecordingImportWindows : public tiImportWindows {
                        std::wstring& separator, std::wstring& qualifier) override {
     return csv && csv(doc, path, settings, separator, qualifier);
   }
-  void PropertiesDialog(tcProperties* store, const std::wstring& title, const std::wstring& group,
+  bool PropertiesDialog(tcProperties* store, const std::wstring& title, const std::wstring& group,
                         const std::wstring& note) override {
     if (properties) properties(store, title, group, note);
+    return propertiesAnswer;
   }
-  // Unset: the CSV dialog is cancelled, the options dialog changes nothing.
+  // Unset: the CSV dialog is cancelled, the options dialog changes nothing
+  // and is confirmed (propertiesAnswer false: cancelled).
   std::function<bool(tcDocument*, const std::wstring&, tsCSVImportSettings&, std::wstring&, std::wstring&)> csv;
   std::function<void(tcProperties*, const std::wstring&, const std::wstring&, const std::wstring&)> properties;
+  bool propertiesAnswer = true;
 };
 
 class tcImportDialogsDouble {

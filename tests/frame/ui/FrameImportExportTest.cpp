@@ -103,7 +103,8 @@ TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
   EXPECT_TRUE(Questions().empty());
   const int opened = AllEntries();
   EXPECT_GE(opened, 3);
-  EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"TBXImporter|" + chosenFile);
+  const std::wstring openedFile = chosenFile;
+  EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"TBXImporter|" + openedFile);
 
   // Into an open document the import asks first; No changes nothing.
   tApp()->GetCurrentDoc()->ClearDirty();
@@ -119,7 +120,9 @@ TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
   EXPECT_EQ(Questions().size(), 2u);
   EXPECT_EQ(AllEntries(), opened + 1);
   EXPECT_TRUE(tApp()->GetCurrentDoc()->IsDirty());
-  EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"TBXImporter|" + chosenFile);
+  // A file merged is no document of the user's: the recent list stays.
+  EXPECT_EQ(frame->Documents().GetMRU()->GetFile(0), L"TBXImporter|" + openedFile);
+  for (const std::wstring& e : frame->Documents().GetMRU()->GetFiles()) EXPECT_EQ(e.find(chosenFile), std::wstring::npos);
 
   // Export to the own XML format: unattended, no options dialog.
   tApp()->SetNoUserInteraction(true);
@@ -149,6 +152,49 @@ TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
   EXPECT_TRUE(uitest::PumpUntil([] { return tFrameWindow() == nullptr; }, 30000));
   EXPECT_EQ(tApp()->GetCurrentDoc(), nullptr);
   EXPECT_EQ(Questions().size(), 3u);
+  tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", false);
+}
+
+// Cancel (or Escape) in "TBX Import Options" cancels: a merge into the open
+// termbase merges nothing and leaves it unchanged, File > Open leaves the
+// open document open; OK then imports.
+TEST_F(FrameImportExportTest, CancelInTheImportOptionsImportsNothing) {
+  tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", true);
+  frame->Documents().OpenDocument(sample, true, true);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  ASSERT_NE(doc, nullptr);
+  doc->ClearDirty();
+  const int before = AllEntries();
+  const std::vector<std::wstring> recent = frame->Documents().GetMRU()->GetFiles();
+  tcImportDialogsDouble importDialogs;
+  std::vector<std::wstring> titles;
+  importDialogs.windows->properties = [&titles](tcProperties*, const std::wstring& title, const std::wstring&,
+                                                const std::wstring&) { titles.push_back(title); };
+  importDialogs.windows->propertiesAnswer = false;
+  tApp()->SetNoUserInteraction(false);
+  const int tbx = IOIndex(L"TBXImporter");
+  chosenFile = Fixture("merge_terms.tbx");
+  Answer(wxYES);
+  Menu(kIOImport + tbx);
+  ASSERT_EQ(titles, std::vector<std::wstring>{L"TBX Import Options"});
+  EXPECT_EQ(AllEntries(), before);
+  EXPECT_FALSE(doc->IsDirty());
+  EXPECT_EQ(frame->Documents().GetMRU()->GetFiles(), recent);
+  // File > Open: the options come before the open document is closed.
+  chosenFile = tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx");
+  Menu(kIOOpen + tbx);
+  EXPECT_EQ(titles.size(), 2u);
+  EXPECT_EQ(tApp()->GetCurrentDoc(), doc);
+  EXPECT_EQ(tApp()->GetCurrentIO()->GetDatasource(), sample);
+  EXPECT_EQ(AllEntries(), before);
+  // OK imports, and the recent list still does not take the merged file.
+  importDialogs.windows->propertiesAnswer = true;
+  chosenFile = Fixture("merge_terms.tbx");
+  Menu(kIOImport + tbx);
+  EXPECT_EQ(titles.size(), 3u);
+  EXPECT_EQ(AllEntries(), before + 1);
+  EXPECT_EQ(frame->Documents().GetMRU()->GetFiles(), recent);
+  tApp()->SetNoUserInteraction(true);
   tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", false);
 }
 

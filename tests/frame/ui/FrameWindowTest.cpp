@@ -638,7 +638,8 @@ TEST_F(FrameWindowTest, OutsideDictionaryGetsItsPresetAndDuplicateIDRepair) {
 TEST_F(FrameWindowTest, LoadingLogsItsStepsAndEndsAtTheStepThatFails) {
   const std::wstring broken = m_dir.wpath() + L"/Broken.nomyra";
   std::ofstream(tToUTF8(broken)) << "ZVDICT2\x1A" << "damaged";
-  const std::vector<std::string> steps = {"close the open document",
+  const std::vector<std::string> steps = {"ask the importer's options",
+                                          "close the open document",
                                           "create the document and its IO",
                                           "open the data source",
                                           "read the entries",

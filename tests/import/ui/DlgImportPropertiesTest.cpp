@@ -10,6 +10,7 @@
 #include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
 #include "import/ui/DlgImportProperties.h"
+#include "support/WxTestEnvironment.h"
 
 namespace {
 
@@ -57,6 +58,43 @@ TEST(DlgImportProperties, ReadableLabelsWrappedNoteAndOKDefault) {
   wxWindow* ok = dlg.FindWindow(wxID_OK);
   ASSERT_NE(ok, nullptr);
   EXPECT_EQ(dlg.GetDefaultItem(), ok);
+}
+
+// Cancel, Escape and OK as the user gives them: the first two leave the
+// options as they were and say the dialog was cancelled (the import it was
+// shown for does not run); OK writes the edit back.
+TEST(DlgImportProperties, CancelAndEscapeLeaveTheOptionsAndSaySo) {
+  auto press = [](int id) {
+    return [id](wxDialog* d) {
+      auto* box = dynamic_cast<CDlgImportProperties*>(d);
+      if (box && !box->GetRows().empty() && box->GetRows()[0].check) box->GetRows()[0].check->SetValue(false);
+      wxCommandEvent e(wxEVT_BUTTON, id);
+      e.SetEventObject(d->FindWindow(id));
+      d->FindWindow(id)->GetEventHandler()->ProcessEvent(e);
+    };
+  };
+  auto escape = [](wxDialog* d) {
+    if (auto* box = dynamic_cast<CDlgImportProperties*>(d)) box->GetRows()[0].check->SetValue(false);
+    wxKeyEvent key(wxEVT_CHAR_HOOK);
+    key.m_keyCode = WXK_ESCAPE;
+    key.SetEventObject(d);
+    d->GetEventHandler()->ProcessEvent(key);
+    if (d->IsModal()) d->EndModal(wxID_OK);  // Esc did not close it: the check below fails
+  };
+  const struct {
+    const char* how;
+    std::function<void(wxDialog*)> answer;
+    bool confirmed;
+  } cases[] = {{"Cancel", press(wxID_CANCEL), false}, {"Escape", escape, false}, {"OK", press(wxID_OK), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    tcProperties store;
+    store.AddProperty(tTYPE_BOOL, L"/Importers/TBX", L"LoadAllLanguages", L"true", L"d");
+    uitest::ModalAnswers answers({c.answer});
+    EXPECT_EQ(c.confirmed, tShowImportPropertiesDialog(&store, L"TBX Import Options", L"/Importers/TBX", L""));
+    EXPECT_EQ(std::vector<wxString>{"TBX Import Options"}, answers.titles);
+    EXPECT_EQ(!c.confirmed, store.GetBool(L"/Importers/TBX", L"LoadAllLanguages", false));
+  }
 }
 
 // Opening from the command line takes the remembered options unless the

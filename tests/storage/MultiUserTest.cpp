@@ -1981,6 +1981,45 @@ void AFailedExportLeavesNoTables(const std::wstring& base, const std::function<v
   db->RollbackTrans();
 }
 
+// The server goes away while an export writes its rows, and comes back
+// only after the export gave up: the tables it made stay (it could not
+// drop them), the user is told that the next export under the prefix
+// clears them, and it does: that export writes the document whole.
+void AnExportWhoseServerWentAwaySaysTheNextOneClearsItsTables(const std::wstring& base,
+                                                              const std::function<void()>& stop,
+                                                              const std::function<bool()>& start) {
+  tcServiceDoubles doubles;
+  tcDocument source;
+  BuildRichDocument(source, true);
+  const std::wstring ds = base + L"fg_";
+  std::string errors;
+  {
+    tApp()->SetNoUserInteraction(true);
+    tSetUnattendedReconnectSeconds(0);
+    StepAction progress;
+    progress.step = L"Writing data";
+    progress.action = stop;
+    tcODBC out;
+    out.AttachDoc(&source);
+    EXPECT_EQ(-1, out.ExportDictionary(ds, SExportOptions(), &progress));
+    errors = SaveErrorsOf(out);
+    out.DetachDoc();
+    tApp()->SetNoUserInteraction(false);
+    EXPECT_TRUE(progress.done);
+  }
+  ASSERT_TRUE(start()) << "the server did not start again";
+  EXPECT_NE(std::string::npos, errors.find("there is no connection to the database")) << errors;
+  EXPECT_NE(std::string::npos, errors.find("The next save under the table prefix \"fg_\" removes them")) << errors;
+  tcODBC again;
+  again.AttachDoc(&source);
+  ASSERT_EQ(1, again.ExportDictionary(ds, SExportOptions(), nullptr)) << SaveErrorsOf(again);
+  again.DetachDoc();
+  EXPECT_EQ(27u, TablesUnder(ds).size());
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  EXPECT_EQ(source.GetSection(0)->GetNumEntries(), anna.doc.GetSection(0)->GetNumEntries());
+}
+
 void LostConnectionRestartsOnce(const std::wstring& ds, const std::function<void()>& cutBeforeCheckout,
                                 const std::function<void()>& cutBeforeSave) {
   ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
@@ -2217,6 +2256,10 @@ TEST_F(PostgreSQLMultiUser, AFailedExportLeavesNoTables) {
                                   "nomyra_refuse_all()"));
       },
       [this] { EndSessions(); });
+}
+TEST_F(PostgreSQLMultiUser, AnExportWhoseServerWentAwaySaysTheNextOneClearsItsTables) {
+  AnExportWhoseServerWentAwaySaysTheNextOneClearsItsTables(L"NomyraTest|", [] { server->Stop(); },
+                                                           [] { return server->Start(); });
 }
 TEST_F(PostgreSQLMultiUser, PropertiesAreKept) { PropertiesAreKept(L"NomyraTest|pk_"); }
 TEST_F(PostgreSQLMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(L"NomyraTest|nf_"); }
@@ -2616,6 +2659,10 @@ TEST_F(MariaDbMultiUser, AFailedExportLeavesNoTables) {
         ASSERT_EQ(0, out.code) << out.out << out.err;
       },
       [] { KillOtherSessions(); });
+}
+TEST_F(MariaDbMultiUser, AnExportWhoseServerWentAwaySaysTheNextOneClearsItsTables) {
+  AnExportWhoseServerWentAwaySaysTheNextOneClearsItsTables(Source(L""), [] { server->Stop(60); },
+                                                           [] { return server->Start(); });
 }
 TEST_F(MariaDbMultiUser, PropertiesAreKept) { PropertiesAreKept(Source(L"pk_")); }
 TEST_F(MariaDbMultiUser, SavedDatabaseEqualsNativeFile) { SavedDatabaseEqualsNativeFile(Source(L"nf_")); }

@@ -15,25 +15,35 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPRequestHandler.h>
+#include <Poco/Net/HTTPResponse.h>
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
 #include <Poco/Net/HTTPServer.h>
 #include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/Net/ServerSocket.h>
+#include <Poco/StreamCopier.h>
 #include <Poco/ThreadPool.h>
+#include <Poco/URI.h>
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "app/main/ServerWiring.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -56,9 +66,29 @@ struct tsWrkResult {
   std::string error;
 };
 
-// wrk with 64 connections for two seconds; its report parsed.
-tsWrkResult RunWrk(const std::string& url) {
+// wrk with 64 connections for two seconds (each request with the header
+// given, where one is, and POSTed with the body given, where one is); its
+// report parsed.
+tsWrkResult RunWrk(const std::string& url, const std::string& header = std::string(),
+                   const std::string& body = std::string()) {
   tsWrkResult r;
+  char scriptPath[] = "/tmp/nomyra-wrk-XXXXXX";
+  if (!body.empty()) {
+    const int fd = mkstemp(scriptPath);
+    if (fd < 0) return r.error = "no script file", r;
+    close(fd);
+    std::ofstream(std::string(scriptPath) + ".body") << body;
+    std::ofstream(scriptPath) << "wrk.method = 'POST'\nwrk.headers['Content-Type'] = 'application/json'\n"
+                              << "local f = io.open('" << scriptPath << ".body', 'rb') wrk.body = f:read('*a') f:close()\n";
+  }
+  struct tsRemove {
+    std::string path;
+    ~tsRemove() {
+      if (path.empty()) return;
+      std::remove(path.c_str());
+      std::remove((path + ".body").c_str());
+    }
+  } removeScript{body.empty() ? std::string() : std::string(scriptPath)};
   int pipefd[2];
   if (pipe(pipefd) != 0) return r.error = "pipe", r;
   posix_spawn_file_actions_t actions;
@@ -66,6 +96,8 @@ tsWrkResult RunWrk(const std::string& url) {
   posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
   posix_spawn_file_actions_addclose(&actions, pipefd[0]);
   std::vector<std::string> args = {"wrk", "-t4", "-c64", "-d2s", url};
+  if (!header.empty()) args.insert(args.end() - 1, {"-H", header});
+  if (!body.empty()) args.insert(args.end() - 1, {"-s", scriptPath});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
@@ -94,6 +126,24 @@ tsWrkResult RunWrk(const std::string& url) {
   if (out.find("Non-2xx") != std::string::npos) return r.error = "error replies: " + out, r;
   r.ok = true;
   return r;
+}
+
+// One GET's reply body (empty on failure), with the session given.
+std::string HttpGet(const std::string& url, const std::string& sessionID) {
+  try {
+    Poco::URI uri(url);
+    Poco::Net::HTTPClientSession session(uri.getHost(), uri.getPort());
+    session.setTimeout(Poco::Timespan(60, 0));
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, uri.getPathEtc(), Poco::Net::HTTPMessage::HTTP_1_1);
+    request.set("X-Nomyra-Session", sessionID);
+    session.sendRequest(request);
+    Poco::Net::HTTPResponse response;
+    std::string body;
+    Poco::StreamCopier::copyToString(session.receiveResponse(response), body);
+    return body;
+  } catch (...) {
+    return std::string();
+  }
 }
 
 // The yardstick: Poco::Net answering "hello", a thread per connection.
@@ -287,11 +337,14 @@ struct tsServed {
     // One user, logon optional: reads stay open to all.
     doc.GetUserManager()->AddUser(L"clerk", L"the right password");
     tApp()->AppSetDoc(&doc);
+    // Served, as the main window serves its document.
+    tSetServedDocument(&doc);
     tInstallServerServices();
     tStartPlovServer(false);
   }
   ~tsServed() {
     tStopPlovServer();
+    tSetServedDocument(nullptr);
     tApp()->AppSetDoc(nullptr);
     tSetPreferenceStore(nullptr);
   }
@@ -443,6 +496,68 @@ void BM_Search(benchmark::State& state) {
   Report(state, r);
 }
 
+// The server's resting memory after rounds of heavy requests, as a logged
+// on client makes them (searches of every entry, the entry lists, the
+// document's construction data, 2,000 entries loaded, parameters of
+// 3.8 MB; wrk with 64 connections for two seconds each, another
+// process), read once no heavy request runs: after the first round (the
+// reference) and after the last of six, with the growth between them,
+// which must stay under 64 MiB. Before the listener bounded the heap
+// arenas (tBoundHeapArenas) the workers' arenas kept what their requests
+// freed: 341 MiB after the first round, 542 after the sixth. The answers
+// are checked: every route answers 200, the search gives its 200 matches
+// and the lists their rows.
+void BM_RestingMemoryAfterHeavyRounds(benchmark::State& state) {
+  Served();
+  const std::vector<std::string> routes = {
+      "/jsonrpc/Search/%7B%22SearchQuery%22%3A%22sensor%22%2C%22ShowUnapproved%22%3A%22true%22%7D",
+      "/jsonrpc/io.EntryLists/%7B%7D", "/jsonrpc/io.GetDocumentConstructionData/%7B%7D", "/jsonrpc/io.LoadEntries/",
+      "/jsonrpc/ServerStatus/"};
+  // The bodies of the last two: 2,000 entries loaded, parameters of 3.8 MB.
+  std::string ids;
+  for (int i = 0; i < 2000; ++i)
+    ids += std::string(i ? "," : "") + "\"" + std::to_string(Served().doc.GetSection(0)->GetEntry(i)->GetID()) + "\"";
+  const std::vector<std::string> bodies = {"", "", "", "{\"entries\":[" + ids + "]}",
+                                           "{\"a\":\"" + std::string(3800000, 'x') + "\"}"};
+  auto rest = [] {
+    for (int i = 0; i < 600 && tDocServerListener() && tDocServerListener()->GetHeavyRunning() > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return bench::StatusKiB("VmRSS:") / 1024.0;
+  };
+  // The searches and lists need a session: the termbase has a user.
+  const std::string session =
+      tToUTF8(tDocServerLogic()->Auth(L"clerk", L"the right password", "127.0.0.1").m_sAuthSessionID);
+  if (session.empty()) return state.SkipWithError("no session");
+  double first = 0, last = 0, rate = 0;
+  int rounds = 0;
+  for (auto _ : state) {
+    for (int round = 0; round < 6; ++round) {
+      for (size_t k = 0; k < routes.size(); ++k) {
+        const tsWrkResult r = RunWrk(Served().Url(routes[k]), "X-Nomyra-Session: " + session, bodies[k]);
+        if (!r.ok) return state.SkipWithError(r.error.c_str());
+        rate += r.rps;
+      }
+      (round == 0 ? first : last) = rest();
+      ++rounds;
+    }
+  }
+  for (size_t k = 0; k < 3; ++k) {
+    const std::string reply = HttpGet(Served().Url(routes[k]), session);
+    if (reply.size() < 1000) return state.SkipWithError(("a short reply: " + reply.substr(0, 200)).c_str());
+  }
+  if (HttpGet(Served().Url(routes[0]), session).find("\"num_matches\":\"200\"") == std::string::npos)
+    return state.SkipWithError("the search did not give its 200 matches");
+  state.counters["rest_after_first_MiB"] = first;
+  state.counters["rest_after_last_MiB"] = last;
+  state.counters["growth_MiB"] = last - first;
+  state.counters["heavy_requests_per_s"] = rate / (rounds * routes.size());
+  if (last - first > 64) {
+    static std::string why;
+    why = "the resting memory grew by " + std::to_string(last - first) + " MiB over five rounds";
+    state.SkipWithError(why.c_str());
+  }
+}
+
 // One logon per iteration, in process; the back-off's clock runs ahead by
 // hours per call, so no attempt is held back.
 double LogonSeconds(const wchar_t* user, int rounds) {
@@ -486,3 +601,4 @@ BENCHMARK(BM_ServerStatus)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ServerStatusThreadPerConnection)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_LoadEntry)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Search)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RestingMemoryAfterHeavyRounds)->Iterations(1)->Unit(benchmark::kSecond);

@@ -35,6 +35,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "fendcore/base/System.h"
 #include "fendcore/log/Log.h"
 #include "network/ServerFrame.h"
 
@@ -1082,6 +1083,9 @@ bool tcPocoHTTPServer::StartServer() {
     kwLogError(L"HTTP server on port %d: %hs", m_nPort, error.c_str());
     return false;
   }
+  // The workers' heap arenas keep no more than a few MiB each once their
+  // requests are over (they kept up to 64 MiB each).
+  tBoundHeapArenas(kHeapArenaBytes);
   std::unique_ptr<tsImpl> impl(new tsImpl);
   impl->server = m_pServer;
   impl->limits = m_Limits;

@@ -248,6 +248,11 @@ class tcPocoHTTPServer {
 
   // Longest body any server takes (after authentication, see MaxBody).
   static constexpr size_t kMaxBody = 64u << 20;
+  // From the first start on, the process's heap arenas keep at most this
+  // much free at their tops, and blocks of it and more come from the
+  // system (tBoundHeapArenas): the workers' memory goes back after heavy
+  // requests.
+  static constexpr size_t kHeapArenaBytes = 4u << 20;
 
   struct tsImpl;
 

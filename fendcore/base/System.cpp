@@ -197,6 +197,16 @@ void tPrefaultPages(void* p, size_t bytes) {
 #endif
 }
 
+void tBoundHeapArenas(size_t bytes) {
+#if defined(__GLIBC__)
+  const int limit = static_cast<int>(std::min<size_t>(bytes, size_t(1) << 30));
+  mallopt(M_MMAP_THRESHOLD, limit);
+  mallopt(M_TRIM_THRESHOLD, limit);
+#else
+  (void)bytes;
+#endif
+}
+
 bool tReturnFreeHeapPages() {
 #if defined(__GLIBC__)
   return malloc_trim(0) != 0;

@@ -130,5 +130,14 @@ void tPrefaultPages(void* p, size_t bytes);
 // Gives the heap's free pages back to the system, in every arena (the
 // threads' as well as the main one), after work that freed much passing
 // memory; what is still allocated is untouched. Returns whether any page
-// went back.
+// went back. A thread arena's free space at its top is not among them
+// (glibc gives it back only as blocks are freed): see tBoundHeapArenas.
 bool tReturnFreeHeapPages();
+// From now on, for the rest of the process: a block of `bytes` or more
+// comes from the system and goes back to it when freed, and a heap
+// arena's free space at its top beyond `bytes` goes back as blocks are
+// freed (glibc's mmap and trim thresholds, fixed). By default both follow
+// the largest block freed, up to 32 and 64 MiB, and each thread's arena
+// kept that much resident after work: a server whose 32 workers had run
+// heavy requests rested at some 600 MiB where it needs 50.
+void tBoundHeapArenas(size_t bytes);

@@ -65,13 +65,21 @@ namespace {
 // The load's read transactions could not be started: every worker's goes,
 // and the load stops (a lost connection marked for a reconnect).
 int FailOneState(tsBulkLoadJob& job, int threads) {
-  for (int i = 0; i < threads; ++i)
-    if (!job.tables[i]->GetDb()->IsConnectionLost()) job.tables[i]->GetDb()->RollbackTrans();
+  std::wstring why;
+  bool lost = false;
+  for (int i = 0; i < threads; ++i) {
+    tcDb& db = *job.tables[i]->GetDb();
+    if (why.empty()) why = db.GetLastError();
+    if (db.IsConnectionLost())
+      lost = true;
+    else
+      db.RollbackTrans();
+  }
   tcLog::LogStr("The load's read transactions could not be started");
-  job.failed = true;
-  for (int i = 0; i < threads; ++i)
-    if (job.tables[i]->GetDb()->IsConnectionLost()) job.lost = true;
-  job.abort = true;
+  tFailBulkLoad(job,
+                tBulkLoadFailureText(0, L"its read transactions could not be started" +
+                                            (why.empty() ? std::wstring() : L": the database answered: " + why)),
+                lost);
   return 0;
 }
 
@@ -611,9 +619,10 @@ void tEndBulkRead(tsBulkLoadJob& job, tcDbTable& tableRef, bool ok, std::vector<
     tQueueBatch(job, std::move(rows));
     return;
   }
-  // Cancelled by the loading thread (or stopped by another part's
-  // failure): not a failure of its own.
-  if (job.abort.load() && !table->GetDb()->IsConnectionLost() && !table->ReadFailed()) {
+  // Cancelled by the loading thread (a read the cancel cut short fails),
+  // or stopped by another part's failure, told already: not a failure of
+  // its own.
+  if (job.abort.load() && !table->GetDb()->IsConnectionLost()) {
     tcLog::LogStr("Threaded query cancelled");
     return;
   }

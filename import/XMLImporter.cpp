@@ -883,6 +883,7 @@ void tcXMLImporter::endElement(const XMLCh* uri, const XMLCh* localname, const X
     return;
   }
   if (m_psEntryElement && name == *m_psEntryElement) {
+    if (m_bOwnFormat) FinishOwnTexts(m_pCurrentEntry);
     closeScope(POS_ENTRY);
     m_nParsePosition = POS_SECTION;
     m_NodeStack.clear();
@@ -903,12 +904,24 @@ void tcXMLImporter::endElement(const XMLCh* uri, const XMLCh* localname, const X
   }
   if (m_nParsePosition == POS_NODE) {
     if (!m_NodeStack.empty()) {
+      if (m_bOwnFormat) FinishOwnTexts(m_NodeStack.back().pNode);
       Evt_NodeInserted.Trigger(this, m_NodeStack.back().pNode);
       m_NodeStack.pop_back();
     } else {
       m_nParsePosition = POS_ENTRY;
     }
   }
+}
+
+void tcXMLImporter::FinishOwnTexts(tcNode* node) {
+  // Whole now (the parser may have handed a text over in pieces): a
+  // percent sign written once is the model's "%%".
+  if (!node) return;
+  for (tcNode* c : node->GetChildren())
+    if (c->IsClass(NODE_TEXTNODE)) {
+      tcText* t = static_cast<tcText*>(c);
+      if (t->GetPackedText().find('%') != std::string_view::npos) t->SetText(tPercentMarkupFromFile(t->GetTextW()));
+    }
 }
 
 void tcXMLImporter::endDocument() {

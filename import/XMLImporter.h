@@ -408,6 +408,9 @@ class tcXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // (m_bTextIsData), a run of white space holding line feeds or tabs
   // becomes one blank.
   std::wstring ApplyTextRules(std::wstring text) const;
+  // The own format's texts of a node once it closes: in the model's percent
+  // markup (tPercentMarkupFromFile).
+  void FinishOwnTexts(tcNode* node);
   // True when white space alone directly inside parent is text of the
   // format (a translation's segment), whatever else its element holds.
   virtual bool WhiteSpaceIsText(const tcNode* parent) const { return false; }

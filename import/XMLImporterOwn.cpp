@@ -11,6 +11,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/base/StrUtil.h"
 #include "import/XMLImporter.h"
 
 XERCES_CPP_NAMESPACE_USE
@@ -530,7 +531,7 @@ void tcXMLImporter::StartEntryElement(const std::wstring& name, const Attributes
     }
     m_NodeIDMap[id] = entry->GetID();
   }
-  if (headword) entry->SetLemmaSign(*headword);
+  if (headword) entry->SetLemmaSign(tPercentMarkupFromFile(*headword));
   if (incomplete) entry->SetIncomplete(tXMLStringToBool(*incomplete));
   for (const auto& kv : extra) SetAttributeFromText(entry, kv.first, kv.second);
   // Imported entries are new and changed; the file's own time stamps stay.

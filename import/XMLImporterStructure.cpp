@@ -154,6 +154,15 @@ void tcXMLImporter::SetAttributeFromText(tcNode* node, tcAttribute* a, const std
   if (!node || !a) return;
   switch (a->GetType()) {
     case ATTR_CDATA:
+      if (m_bOwnFormat && value.find(L'%') != std::wstring::npos) {
+        // A percent sign the own format wrote once is the model's "%%".
+        m_sPackedScratch.clear();
+        const std::wstring model = tPercentMarkupFromFile(value);
+        tPackTextAppend(m_sPackedScratch, model.data(), model.size());
+        node->SetAttributePacked(a, m_sPackedScratch);
+        return;
+      }
+      [[fallthrough]];
     case ATTR_LUASCRIPT:  // kept as text, so that a round trip loses no script
       // Packed in the importer's scratch: no string made for each value.
       m_sPackedScratch.clear();

@@ -654,6 +654,52 @@ std::wstring tPercentMarkupToText(const std::wstring& markup) {
   return out;
 }
 
+namespace {
+// The characters a "%" makes a code of ("%%" among them).
+bool IsMarkupCode(wchar_t c) { return c && std::wcschr(L"%nbBiIurlk", c) != nullptr; }
+}  // namespace
+
+std::wstring tPercentMarkupForFile(const std::wstring& markup) {
+  if (markup.find(L'%') == std::wstring::npos) return markup;
+  std::wstring out;
+  out.reserve(markup.size());
+  for (size_t i = 0; i < markup.size(); ++i) {
+    const wchar_t c = markup[i];
+    if (c == L'%' && i + 1 < markup.size() && markup[i + 1] == L'%') {
+      // One sign where the next character cannot join it to a code.
+      const bool code = i + 2 < markup.size() && IsMarkupCode(markup[i + 2]);
+      out += code ? L"%%" : L"%";
+      ++i;
+      continue;
+    }
+    if (c == L'%' && i + 1 < markup.size() && IsMarkupCode(markup[i + 1])) {
+      out.push_back(c);
+      out.push_back(markup[++i]);
+      continue;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::wstring tPercentMarkupFromFile(const std::wstring& text) {
+  if (text.find(L'%') == std::wstring::npos) return text;
+  std::wstring out;
+  out.reserve(text.size() + 4);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c != L'%') {
+      out.push_back(c);
+    } else if (i + 1 < text.size() && IsMarkupCode(text[i + 1])) {
+      out.push_back(c);
+      out.push_back(text[++i]);
+    } else {
+      out += L"%%";
+    }
+  }
+  return out;
+}
+
 std::wstring tStripMenuCodes(const std::wstring& s) {
   std::wstring out;
   out.reserve(s.size());

@@ -275,6 +275,13 @@ std::wstring tTextToPercentMarkup(const std::wstring& plain);
 // line feed, inline style codes dropped; a "%" before any other character
 // (stored by older imports) stays as it is, and so do raw line breaks.
 std::wstring tPercentMarkupToText(const std::wstring& markup);
+// Model text as the own XML format writes it: the markup as it is, but a
+// literal percent sign as one "%" wherever that cannot be read as a code
+// (the "%%" of "50%%" or "%%s"; kept doubled before "%", "n" or a style
+// code's letter). tPercentMarkupFromFile reads it back: a "%" before any
+// other character (or at the end) is a literal one.
+std::wstring tPercentMarkupForFile(const std::wstring& markup);
+std::wstring tPercentMarkupFromFile(const std::wstring& text);
 // A menu label without its accelerator marks ("&&" stays one "&") and
 // without the tab and shortcut text after it.
 std::wstring tStripMenuCodes(const std::wstring& s);

@@ -390,8 +390,10 @@ class tcOwnXMLWriter {
           m_out += item;
         first = false;
       }
+    } else if (a->GetType() == ATTR_LUASCRIPT) {
+      AppendValue(m_out, *stored);  // a script, no text of the model
     } else {
-      AppendValue(m_out, *stored);
+      AppendValue(m_out, tPercentMarkupForFile(*stored));
     }
     m_out += L"\"";
   }
@@ -437,12 +439,12 @@ class tcOwnXMLWriter {
     const int c = n.GetClassType();
     if (c == NODE_TEXTNODE) {
       if (m_opt.bHiddenCharactersForText) m_out += kHiddenTextMark;
-      AppendValue(m_out, static_cast<const tcText&>(n).GetTextW());
+      AppendValue(m_out, tPercentMarkupForFile(static_cast<const tcText&>(n).GetTextW()));
       if (m_opt.bHiddenCharactersForText) m_out += kHiddenTextMark;
       return;
     }
     if (c == NODE_CDATA || c == NODE_ERROR) {
-      AppendValue(m_out, static_cast<const tcText&>(n).GetTextW());
+      AppendValue(m_out, tPercentMarkupForFile(static_cast<const tcText&>(n).GetTextW()));
       return;
     }
     const std::wstring name = Name(n.GetElement());
@@ -454,7 +456,7 @@ class tcOwnXMLWriter {
     if (n.IsKindOfClass(NODE_ENTRY) && n.GetElement() && !n.GetElement()->FindAttributeByID(1) &&
         !used.count(L"LemmaSign"))
       if (const std::optional<std::wstring> headword = n.GetStoredValue(1))
-        if (!headword->empty()) m_out += L" LemmaSign=\"" + Value(*headword) + L"\"";
+        if (!headword->empty()) m_out += L" LemmaSign=\"" + Value(tPercentMarkupForFile(*headword)) + L"\"";
     m_out += L">";
     if (c == NODE_REFERENCES) {
       const tcReferences& r = static_cast<const tcReferences&>(n);

@@ -9,7 +9,9 @@
 // element with the sections, entries and nodes; cross-references as
 // "reflemma"/"refsense" groups naming node IDs.
 //
-// Texts and attribute values are the model's text escaped once; the comment
+// Texts and attribute values are the model's text escaped once, a percent
+// sign written once where no code can be read into it ("50%", "%s";
+// tPercentMarkupForFile); the comment
 // "PlainTextEscaping: ON" before the declarations says so (files without it,
 // from earlier versions, escaped "&" twice for a second unescaping in the
 // reader). Style texts (a style's CSV text and Lua modifier) are written as

@@ -136,6 +136,32 @@ TEST(OwnFormat, DictionaryRoundTripIsAFixedPointOfTheExporter) {
   EXPECT_EQ(tDoDocumentConsistencyChecks(&doc), 0);
 }
 
+// A percent sign in a term, a field and a text goes out once (as other
+// tools read it), a code stays a code, and everything reads back as it was.
+TEST(OwnFormat, APercentSignIsWrittenOnceAndReadBack) {
+  tsTermbase src;
+  tcEntry* bank = src.doc.GetSection(0)->GetEntry(0);
+  tcNode* en = bank->GetChild(0);
+  en->SetAttributeSByID(1, L"100%% stacked");
+  bank->SetAttributeSByName(L"Subject", L"50%% off, %%s, %%n kept");
+  static_cast<tcText*>(en->GetChild(0))->SetText(L"save %%d files%nnow %bbold%B");
+  const std::string xml = tGenerateOwnXML(src.doc);
+  EXPECT_EQ(std::string::npos, xml.find("100%%")) << "no doubled sign in a term";
+  for (const char* part : {"Term=\"100% stacked\"", "\"50% off, %s, %%n kept\"", ">save %d files%nnow %bbold%B<"})
+    EXPECT_NE(std::string::npos, xml.find(part)) << part;
+  tcDocument doc;
+  tsImportRun run;
+  ASSERT_EQ(Import(doc, xml, run), 0) << run.ErrorText();
+  tcEntry* back = nullptr;
+  for (int i = 0; i < doc.GetSection(0)->GetNumEntries(); ++i)
+    if (doc.GetSection(0)->GetEntry(i)->GetLemmaSignL() == L"c1") back = doc.GetSection(0)->GetEntry(i);
+  ASSERT_NE(nullptr, back);
+  EXPECT_EQ(L"100%% stacked", back->GetChild(0)->GetAttributeSByName(L"Term"));
+  EXPECT_EQ(L"50%% off, %%s, %%n kept", back->GetAttributeSByName(L"Subject"));
+  EXPECT_EQ(L"save %%d files%nnow %bbold%B", TextOf(back->GetChild(0)));
+  ExpectSameLines(NormaliseIDs(xml), NormaliseIDs(tGenerateOwnXML(doc)));
+}
+
 TEST(OwnFormat, TermbaseRoundTripKeepsTreeListsStylesAndReferences) {
   tsTermbase src;
   const std::string xml = tGenerateOwnXML(src.doc);

@@ -448,6 +448,34 @@ TEST(Markup, PlainTextAndThePercentMarkupConvertBothWays) {
   EXPECT_EQ(tPercentMarkupToText(L"raw %s and 50% and %"), L"raw %s and 50% and %") << "older single %";
 }
 
+// The own XML format's form of model text: a literal percent sign written
+// once wherever no code can be read into it, and read back to the same
+// markup; a single "%" of older imports reads as the literal it stands for.
+TEST(Markup, TheOwnFormatWritesAPercentSignOnceAndReadsItBack) {
+  struct Case { std::wstring markup, file; };
+  const Case cases[] = {
+      {L"50%% off", L"50% off"},
+      {L"\"%%s\" could not be opened", L"\"%s\" could not be opened"},
+      {L"100%%", L"100%"},
+      {L"%%n is no break", L"%%n is no break"},       // "%n" would be one
+      {L"a %%b literal", L"a %%b literal"},           // "%b" would be bold
+      {L"%%%%", L"%%%"},
+      {L"50%%%b off%B", L"50%%%b off%B"},
+      {L"line%nbreak %bbold%B %iit%I", L"line%nbreak %bbold%B %iit%I"},
+      {L"no sign at all", L"no sign at all"},
+      {L"", L""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.file, tPercentMarkupForFile(c.markup)) << tToUTF8(c.markup);
+    EXPECT_EQ(c.markup, tPercentMarkupFromFile(c.file)) << tToUTF8(c.file);
+    EXPECT_EQ(tPercentMarkupToText(c.markup), tPercentMarkupToText(tPercentMarkupFromFile(c.file)));
+  }
+  // Files the format wrote before held the markup as it was.
+  for (const wchar_t* older : {L"50%% off", L"%%n", L"%%%%", L"%n%b"})
+    EXPECT_EQ(older, tPercentMarkupFromFile(older)) << tToUTF8(older);
+  EXPECT_EQ(L"raw %%s and 50%%", tPercentMarkupFromFile(L"raw %s and 50%")) << "a single % is a literal one";
+}
+
 // What the user sees of model text, and what typing it back stores: the
 // markup shown is read back exactly, whatever the neighbours of a "%".
 TEST(Markup, UserTextShowsPlainTextAndReadsBackTheSameMarkup) {

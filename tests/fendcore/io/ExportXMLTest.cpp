@@ -97,14 +97,14 @@ TEST(ExportXML, WritesWellFormedOwnFormatWithEveryBlock) {
 }
 
 TEST(ExportXML, TextIsEscapedOnceAndTheDocumentTypeIsMarked) {
-  // Text nodes hold plain text (in the percent markup): escaped once, so
-  // any XML reader reads the model's text.
+  // Text nodes hold plain text (in the percent markup): escaped once, a
+  // percent sign written once, so any XML reader reads the text.
   tsRichDoc src;
   tcNode* notes = src.river->GetChild(0);
   static_cast<tcText*>(notes->GetChild(0))->SetText(L"a <b> & c's &amp; 50%% \"%%s\"");
   src.doc.SetDocumentType(L"Terminology");
   const std::string xml = tGenerateOwnXML(src.doc);
-  EXPECT_TRUE(Has(xml, "a &lt;b&gt; &amp; c's &amp;amp; 50%% &quot;%%s&quot;"));
+  EXPECT_TRUE(Has(xml, "a &lt;b&gt; &amp; c's &amp;amp; 50% &quot;%s&quot;"));
   EXPECT_TRUE(Has(xml, "<!-- DocumentType: Terminology -->"));
 }
 

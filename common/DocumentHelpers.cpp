@@ -427,6 +427,27 @@ bool tDocIsTMX(const tcDocument* doc) { return doc && doc->DocumentTypeIs(L"TMX"
 
 bool tDocIsXLIFF(const tcDocument* doc) { return doc && doc->DocumentTypeIs(L"XLIFF"); }
 
+namespace {
+void CollectUnits(const tcNode* n, bool tmx, std::vector<const tcNode*>& out) {
+  for (const tcNode* c : n->GetChildren()) {
+    if (!c->GetElement()) continue;
+    const std::wstring& name = c->GetElement()->GetName();
+    if (tmx ? name == L"tu" : (name == L"trans-unit" || name == L"segment"))
+      out.push_back(c);
+    else if (tmx || (name != L"header" && name != L"alt-trans"))
+      CollectUnits(c, tmx, out);
+  }
+}
+}  // namespace
+
+std::vector<const tcNode*> tTranslationUnits(const tcDocument* doc) {
+  std::vector<const tcNode*> out;
+  const bool tmx = tDocIsTMX(doc);
+  if (!doc || (!tmx && !tDocIsXLIFF(doc))) return out;
+  for (int s = 0; s < doc->GetNumSections(); ++s) CollectUnits(doc->GetSection(s), tmx, out);
+  return out;
+}
+
 bool tDocIsGenericXML(const tcDocument* doc) {
   return doc && (doc->DocumentTypeIs(L"XLIFF") || doc->DocumentTypeIs(L"TMX") || doc->DocumentTypeIs(L"XML"));
 }

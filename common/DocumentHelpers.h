@@ -122,6 +122,11 @@ bool tDocIsTMX(const tcDocument* doc);
 bool tDocIsXLIFF(const tcDocument* doc);
 // XLIFF, TMX or generic XML: shown, but their entries are not edited.
 bool tDocIsGenericXML(const tcDocument* doc);
+// The translation units of a TMX or XLIFF document in document order, the
+// rows its entry list shows: TMX's "tu", XLIFF 1.2's "trans-unit", each
+// "segment" of an XLIFF 2 unit; none in an XLIFF file's header or among
+// alternative translations. Nothing for other documents.
+std::vector<const tcNode*> tTranslationUnits(const tcDocument* doc);
 
 // The attribute the document windows index their entry lists by (may be null).
 tcAttribute* tGetIndexBy();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "common/DocumentHelpers.h"
 #include "export/ExportCommon.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
@@ -13,6 +14,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/sort/SortedEntry.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/docstyles/StylesDoc.h"
 
@@ -76,9 +78,78 @@ bool tcCSV::IncludeArticle(const tcEntry* entry) {
          tExportEntryPassesDataOptions(m_pDoc, m_nSection, entry, m_Options);
 }
 
+namespace {
+
+// The notes of a unit (its "note" children), one text.
+std::wstring UnitNotes(const tcNode* unit) {
+  std::wstring notes;
+  for (const tcNode* c : unit->GetChildren())
+    if (c->GetElement() && c->GetElementName() == L"note") {
+      if (!notes.empty()) notes += L"%n";
+      notes += tSegmentText(c);
+    }
+  return notes;
+}
+
+// A row per translation unit: of a memory, its segment in each language of
+// the memory (in the order the languages first come), of an XLIFF file its
+// source and target; then the unit's notes, where any unit has some.
+void UnitRows(const tcDocument& doc, tcCSVGenerator& gen) {
+  const std::vector<const tcNode*> units = tTranslationUnits(&doc);
+  const bool tmx = tDocIsTMX(&doc);
+  std::vector<std::wstring> languages;
+  bool notes = false;
+  std::vector<std::vector<std::wstring>> texts(units.size()), langs(units.size());
+  for (size_t u = 0; u < units.size(); ++u) {
+    tcNode* unit = const_cast<tcNode*>(units[u]);
+    if (tmx)
+      tcExperimentalTMX(const_cast<tcDocument*>(&doc), unit).GetTextCommandStrings(texts[u], langs[u]);
+    for (const std::wstring& l : langs[u])
+      if (std::find(languages.begin(), languages.end(), l) == languages.end()) languages.push_back(l);
+    notes = notes || !UnitNotes(unit).empty();
+  }
+  for (size_t u = 0; u < units.size(); ++u) {
+    if (tmx) {
+      for (const std::wstring& l : languages) {
+        const auto at = std::find(langs[u].begin(), langs[u].end(), l);
+        if (at == langs[u].end())
+          gen.EmptyField();
+        else
+          gen.Text(texts[u][(size_t)(at - langs[u].begin())]);
+      }
+    } else {
+      for (const wchar_t* part : {L"source", L"target"}) {
+        const tcNode* n = nullptr;
+        for (const tcNode* c : units[u]->GetChildren())
+          if (!n && c->GetElement() && c->GetElementName() == part) n = c;
+        if (n)
+          gen.Text(tSegmentText(n));
+        else
+          gen.EmptyField();
+      }
+    }
+    if (notes) {
+      const std::wstring n = UnitNotes(units[u]);
+      if (n.empty())
+        gen.EmptyField();
+      else
+        gen.Text(n);
+    }
+    gen.EndRow();
+  }
+}
+
+}  // namespace
+
 std::string tGenerateCSV(tcDocument& doc, int section, const SExportOptions& options, tsCSVLosses* losses) {
   tsCSVLosses none;
   tcCSVGenerator gen(options, losses ? *losses : none);
+  // A memory or an XLIFF file keeps its units in one entry: a row each.
+  if (tDocIsTMX(&doc) || tDocIsXLIFF(&doc)) {
+    if (section < 0 || section >= doc.GetNumSections()) return std::string();
+    UnitRows(doc, gen);
+    return gen.GetOutput();
+  }
   tcCSV csv;
   if (!csv.Init(&doc, (wxOutputStream*)nullptr, options, &gen)) return std::string();
   // Only the one section: without it (no section of that index) nothing.

@@ -1,6 +1,7 @@
 #pragma once
 // CSV export ("exportcsv") of the current section of the open document: one
-// row per paragraph of the formatted output, one field per piece of text
+// row per paragraph of the formatted output (a TMX or XLIFF document: one
+// row per translation unit, see tGenerateCSV), one field per piece of text
 // the formatted traversal writes (an attribute value, a text node), in the
 // order and with the paragraphs the current style set gives. There is no
 // header row; style texts, group texts and separators are not written; an
@@ -54,11 +55,11 @@ class tcCSVGenerator : public tcOutputGenerator {
   void WriteStr(const std::string&) override {}
   // An empty field.
   void EmptyField();
+  // Ends the current row when it holds a field.
+  void EndRow();
 
  private:
   void Field(const std::wstring& plain);
-  // Ends the current row when it holds a field.
-  void EndRow();
   bool m_bFormulaGuard;
   tsCSVLosses& m_Losses;
   int m_nFields = 0;  // written in the current row
@@ -93,7 +94,12 @@ class tcExporterCSV : public tcIO {
 };
 
 // The CSV text (UTF-8) of one section of a document as described above;
-// losses, when given, counts what the fields could not carry.
+// losses, when given, counts what the fields could not carry. A TMX or
+// XLIFF document, whose one section holds its units, gives a row per
+// translation unit (the rows of its entry list): a memory's segment in each
+// of its languages (a column each, in the order the languages first come;
+// empty where a unit has none), an XLIFF unit's source and target; then
+// the unit's notes, in a last column when any unit has notes.
 std::string tGenerateCSV(tcDocument& doc, int section, const SExportOptions& options, tsCSVLosses* losses = nullptr);
 
 // The one CSV field for a text (quoted for a comma, a double quote, a line

@@ -377,7 +377,7 @@ TEST_F(InteropRoundTrip, CSVOfAnOpenedFileIsItsFormattedRows) {
       {"terms.tbx", Kind::TBX,
        {"'=SUM(A1)", "backup", "back-up copy", "Concept note: \"quoted\" & 50%"},
        {"\"Concept note: \"\"quoted\"\" & 50%\""}},
-      {"memory.tmx", Kind::TMX, {"A note with \"quotes\"", "<b>"}, {"\"A note with \"\"quotes\"\"\""}},
+      {"memory.tmx", Kind::TMX, {"A note with \"quotes\"", "Save <b>all</b>"}, {"\"A note with \"\"quotes\"\"\""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -405,6 +405,41 @@ TEST_F(InteropRoundTrip, CSVOfAnOpenedFileIsItsFormattedRows) {
   for (const auto& row : ParseCSV(csv)) fields.insert(row.begin(), row.end());
   EXPECT_TRUE(fields.count("  two blanks before one after ")) << csv;
   EXPECT_EQ(csv.find('"'), std::string::npos) << "blanks need no quotes: " << csv;
+}
+
+// The CSV of a memory or an XLIFF file is a row per translation unit, the
+// rows its list shows: a memory's segment in each of its languages (a
+// column each, empty where a unit has none), an XLIFF unit's source and
+// target, then the unit's notes; nothing of a header; a unit's line break
+// stays inside its quoted field.
+TEST_F(InteropRoundTrip, CSVOfAMemoryIsARowPerUnit) {
+  using tRows = std::vector<std::vector<std::string>>;
+  const struct {
+    const char* fixture;
+    Kind kind;
+    tRows rows;
+  } cases[] = {
+      {"memory.tmx", Kind::TMX,
+       {{"Dialog is locked.\nClick to make changes", "Dialog ist gesperrt.\nZum \u00c4ndern klicken", "", "", "", ""},
+        {"\"%s\" could not be opened", "\u201e%s\u201c konnte nicht ge\u00f6ffnet werden", "", "", "",
+         "A note with \"quotes\""},
+        {"Name:\t<%s> & 100% done\n", "", "\u200F\u0627\u0644\u0627\u0633\u0645: <%s>", "", "", ""},
+        {"Tea \U0001F375 'time'", "", "", "\u304a\u8336\u306e\u6642\u9593", "", ""},
+        {"Save <b>all</b>", "", "", "", "\u5168\u90e8\u4fdd\u5b58", ""}}},
+      {"strings.xlf", Kind::XLIFF,
+       {{"\"%s\" could not be saved", "\u00ab %s \u00bb n'a pas pu \u00eatre enregistr\u00e9", "Shown when <saving> fails"},
+        {"%d file", "%d fichier", ""},
+        {"%d files", "%d fichiers", ""},
+        {"Line one\nLine two\ttabbed", "Ligne un\nLigne deux\ttab", ""},
+        {"Tea \U0001F375 & 'cake'", "Th\u00e9 \U0001F375 & \u00ab g\u00e2teau \u00bb", ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    auto a = Open(c.kind, Fixture(c.fixture));
+    const std::string csv = tGenerateCSV(*a->doc, 0, SExportOptions());
+    EXPECT_EQ(c.rows, ParseCSV(csv)) << csv;
+    EXPECT_EQ(std::string::npos, csv.find("Header note")) << "the header is no unit";
+  }
 }
 
 TEST_F(InteropRoundTrip, ListsAndCountsShowTheUnits) {

@@ -374,13 +374,18 @@ void WriteEntries(tcDocument* doc, tcOutputGenerator& gen, const std::wstring& t
   x.Init(doc, (wxOutputStream*)nullptr, options, &gen);
   x.m_ImageSource = imageSource;
   if (styles) x.SetStyles(styles);
-  gen.Header(title, false);
+  // The page reads right to left when every section on it does; each
+  // section says its own direction.
+  bool allRightToLeft = doc->GetNumSections() > 0;
+  for (int s = 0; s < doc->GetNumSections(); ++s)
+    if (section < 0 || s == section) allRightToLeft = allRightToLeft && tSectionIsRightToLeft(doc, doc->GetSection(s));
+  gen.Header(title, allRightToLeft);
   bool firstLetter = true;
   for (int s = 0; s < doc->GetNumSections(); ++s) {
     if (section >= 0 && s != section) continue;
     x.WriteLanguage(s);
     const tcLanguage* sec = doc->GetSection(s);
-    gen.SectionBegin(sec->HasOption(LANG_RTL));
+    gen.SectionBegin(tSectionIsRightToLeft(doc, sec));
     std::wstring letter;
     for (int i = 0; i < sec->GetNumEntries(); ++i) {
       const tcEntry* entry = sec->GetEntry(i);

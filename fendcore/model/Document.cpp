@@ -847,6 +847,22 @@ std::wstring tFirstTermOf(const tcEntry* entry) {
   return std::wstring();
 }
 
+bool tSectionIsRightToLeft(const tcDocument* doc, const tcLanguage* section) {
+  if (!section) return false;
+  if (section->HasOption(LANG_RTL)) return true;
+  const std::wstring own = section->GetAttributeSByName(L"xml:lang");
+  if (!own.empty()) return tIsRightToLeftLanguage(own);
+  if (!doc || !tIsTermDocument(doc)) return false;
+  for (const tcAttributeDesc& d : tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_TERM)) {
+    const tcElement* e = doc->GetDTD()->GetElementByID(d.element_id);
+    const tcAttribute* term = e ? e->FindAttributeByID(d.attr_id) : nullptr;
+    if (!term) continue;
+    const tcAttribute* code = e->FindAttributeByName(L"xml:lang");
+    return term->HasFlag(ATTRFLAG_RTL) || (code && tIsRightToLeftLanguage(code->GetDefault()));
+  }
+  return false;
+}
+
 bool tIsTermDocument(const tcDocument* doc) {
   if (!doc) return false;
   if (doc->DocumentTypeIs(L"Terminology")) return true;

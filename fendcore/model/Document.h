@@ -410,6 +410,11 @@ void tDeleteEntry(tcDocument* doc, tcEntry* entry);
 // The entry's date-changed value (seconds since 1970), 0 when none.
 int64_t tGetChangedTimestamp(const tcEntry* e);
 bool tIsTermDocument(const tcDocument* doc);
+// Whether a section reads right to left: marked so (LANG_RTL), else by its
+// own language (its xml:lang), else, in a termbase, by its first language
+// (the first term field of the term-language order: flagged right to left
+// or of a right-to-left language's code).
+bool tSectionIsRightToLeft(const tcDocument* doc, const tcLanguage* section);
 // The document type its structure makes it: "Terminology" for a termbase's
 // (the term-language special type, or a first element named "Termbase" or
 // "TermBase"), else "Plov". For documents whose type is not stored with

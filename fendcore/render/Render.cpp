@@ -434,12 +434,16 @@ bool tcExportFormatted::Export(int section) {
   std::wstring title = m_pDoc->GetName();
   if (title.empty() && m_pDoc->GetDictionary()) title = m_pDoc->GetDictionary()->GetName();
   if (title.empty()) title = m_sFileTitle;
-  m_pGen->Header(title, false);
+  // Right to left when every section written is; each says its own.
+  bool allRightToLeft = m_pDoc->GetNumSections() > 0;
+  for (int s = 0; s < m_pDoc->GetNumSections(); ++s)
+    if (section < 0 || s == section) allRightToLeft = allRightToLeft && tSectionIsRightToLeft(m_pDoc, m_pDoc->GetSection(s));
+  m_pGen->Header(title, allRightToLeft);
   for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
     if (section >= 0 && s != section) continue;
     WriteLanguage(s);
     const tcLanguage* sec = m_pDoc->GetSection(s);
-    m_pGen->SectionBegin(sec->HasOption(LANG_RTL));
+    m_pGen->SectionBegin(tSectionIsRightToLeft(m_pDoc, sec));
     for (int i = 0; i < sec->GetNumEntries(); ++i) WriteArticle(sec->GetEntry(i));
     m_pGen->SectionEnd();
   }

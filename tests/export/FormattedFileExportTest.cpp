@@ -409,6 +409,66 @@ TEST(FormattedFileExport, HTMLSettingsAndImagePathChangeTheFiles) {
   }
 }
 
+// A page and its sections read in the direction of their language: a
+// section marked right to left, one whose own language is Arabic, a
+// termbase whose first language is Arabic; a Chinese-first termbase and an
+// English section read left to right.
+TEST(FormattedFileExport, HTMLSectionsReadInTheDirectionOfTheirLanguage) {
+  struct tsCase {
+    const char* name;
+    std::function<void(tcDocument&, tcLanguage*)> make;
+    bool rtl;
+  };
+  auto termbase = [](std::vector<const wchar_t*> languages) {
+    return [languages](tcDocument& doc, tcLanguage* s) {
+      tcDTD* d = doc.GetDTD();
+      tcElement* concept = d->GetElementByID(4);
+      tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(concept));
+      for (const wchar_t* code : languages) {
+        tcElement* line = d->AddElement(code);
+        tcAttribute* term = line->AddAttribute(L"Term");
+        if (tIsRightToLeftLanguage(code)) term->SetFlags(term->GetFlags() | ATTRFLAG_RTL);
+        line->AddAttribute(L"xml:lang", ATTR_CDATA, ATTRDEF_FIXED)->SetDefault(code);
+        concept->AddChildElement(line, CHILD_ZEROORMORE);
+        doc.FindSpecial(SPECIAL_TERM_LANGUAGE, true)->Select(tcAttributeDesc(line->GetID(), 0));
+        doc.FindSpecial(SPECIAL_TERM_TERM, true)->Select(tcAttributeDesc(line->GetID(), term->GetID()));
+        tcNode* n = doc.AllocateElement(line);
+        n->SetAttributeS(term, code == std::wstring(L"ar") ? L"\u0646\u0633\u062e\u0629" : L"\u5907\u4efd");
+        e->AddChildLast(n);
+      }
+      doc.UpdateSpecialsBlock();
+      s->InsertEntry(e);
+    };
+  };
+  const tsCase cases[] = {
+      {"an English section", [](tcDocument&, tcLanguage*) {}, false},
+      {"marked right to left", [](tcDocument&, tcLanguage* s) { s->SetAttributeIByID(2, LANG_RTL); }, true},
+      {"an Arabic section", [](tcDocument& doc, tcLanguage* s) {
+         s->SetAttributeS(doc.GetDTD()->GetElementByID(2)->AddAttribute(L"xml:lang"), L"ar");
+       }, true},
+      {"an Arabic-first termbase", termbase({L"ar", L"zh"}), true},
+      {"a Chinese-first termbase", termbase({L"zh", L"ar"}), false},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tcDocument doc;
+    doc.CreateEmptyTermDTD();
+    doc.CreateDoc(L"t");
+    tcLanguage* s = doc.GetDictionary()->AddLanguage(L"Terms");
+    c.make(doc, s);
+    EXPECT_EQ(c.rtl, tSectionIsRightToLeft(&doc, s));
+    testsupport::TempDir dir;
+    std::vector<std::wstring> written;
+    std::wstring error;
+    ASSERT_TRUE(tExportHTMLFiles(&doc, dir.wpath() + L"/t.html", SExportOptions(), tsHTMLExportOptions(), written,
+                                 error));
+    const std::string html = ReadFile(dir.file("t.html"));
+    const std::string want = c.rtl ? "rtl" : "ltr";
+    EXPECT_NE(std::string::npos, html.find("<html dir=\"" + want + "\"")) << html.substr(0, 200);
+    EXPECT_NE(std::string::npos, html.find("<div class=\"section\" dir=\"" + want + "\">")) << html;
+  }
+}
+
 // The direction settings of the RTF page's property list: each changes how
 // right-to-left text (Hebrew here) goes out. The headword is a bold
 // character style; the definition a character style of no format of its

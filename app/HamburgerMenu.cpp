@@ -250,24 +250,15 @@ const char kQuickSettingsOwner = 0;
 
 void tRegisterQuickSettingsCommands(tcCommandRegistry& registry) {
   registry.RemoveOwner(&kQuickSettingsOwner);
+  tcCommandDeclarations d(registry, &kQuickSettingsOwner);
   for (const tsQuickSetting& q : kQuickSettings) {
-    tsCommand command;
-    command.name = q.name;
-    command.label = q.label;
-    command.help = q.help;
-    command.owner = &kQuickSettingsOwner;
+    d.Add(q.name).Text(q.label, q.help);
     void (*run)() = q.run;
     void (*runIn)(const tsCommandContext&) = q.runIn;
     if (runIn)
-      command.runIn = [runIn](const tsCommandContext& context, int) { runIn(context); };
+      d.Run([runIn](const tsCommandContext& context, int) { runIn(context); });
     else
-      command.run = [run](int) { run(); };
-    registry.Register(std::move(command));
+      d.Run([run](int) { run(); });
   }
-  tsCommand cancel;
-  cancel.name = kQuickSettingsCancel;
-  cancel.label = L"Cancel";
-  cancel.owner = &kQuickSettingsOwner;
-  cancel.run = [](int) {};
-  registry.Register(std::move(cancel));
+  d.Add(kQuickSettingsCancel).Text(L"Cancel").Run([](int) {});
 }

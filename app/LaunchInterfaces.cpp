@@ -253,25 +253,27 @@ void tRegisterTextCommands(tcCommandRegistry& commands) {
       {"text.new_entry", [](tiLaunchWindows& h, const std::wstring& text) { h.SectionNewEntry(text); }},
       {"text.copy", [](tiLaunchWindows&, const std::wstring& text) { tCopyTextToClipboard(text); }},
   };
+  if (commands.HasOwner(&kTextCommandsOwner)) return;
+  tcCommandDeclarations d(commands, &kTextCommandsOwner);
   for (const auto& r : rows) {
     const tTextHandler handler = r.handler;
     // An empty text leaves nothing to act on.
-    tRegisterArgumentCommand(commands, r.name, &kTextCommandsOwner, 1, [handler](const tsCommandArguments& texts) {
-      if (!texts[0].empty()) handler(Launch(), texts[0]);
-    });
+    d.Add(r.name).Usage(std::string("cmd,") + r.name);
+    d.RunWith(
+        [handler](const tsCommandArguments& texts) {
+          if (!texts[0].empty()) handler(Launch(), texts[0]);
+        },
+        {teArgumentKind::Text}, 1);
   }
   // The site's page for the text: opened as it stands.
-  tRegisterArgumentCommand(commands, kWebsiteTextCommand, &kTextCommandsOwner, 1, [](const tsCommandArguments& texts) {
-    if (!texts[0].empty()) Launch().WebSearch(texts[0], kWebSearchWebsite);
-  });
+  d.Add(kWebsiteTextCommand).Usage(std::string("cmd,") + kWebsiteTextCommand);
+  d.RunWith(
+      [](const tsCommandArguments& texts) {
+        if (!texts[0].empty()) Launch().WebSearch(texts[0], kWebSearchWebsite);
+      },
+      {teArgumentKind::Text}, 1);
   // The text-command popup's last row: it closes the popup, nothing else.
-  if (!commands.Find(std::string(kCancelMenuCommand))) {
-    tsCommand cancel;
-    cancel.name = kCancelMenuCommand;
-    cancel.owner = &kTextCommandsOwner;
-    cancel.run = [](int) {};
-    commands.Register(std::move(cancel));
-  }
+  d.Add(kCancelMenuCommand).Run([](int) {});
 }
 
 void tRegisterFrameLaunchInterfaces() {

@@ -177,21 +177,30 @@ const char kNodeCommandsOwner = 0;
 const char* const kNodeStatsCommand = "node.stats.parent_child";
 
 void tRegisterNodeCommands(tcCommandRegistry& commands) {
+  if (commands.HasOwner(&kNodeCommandsOwner)) return;
+  tcCommandDeclarations d(commands, &kNodeCommandsOwner);
   for (const tsNodeCommandRow& r : kNodeCommandRows) {
     void (*run)(tcNode*) = r.run;
-    // A handle of a node that is gone names nothing: nothing to act on.
-    tRegisterArgumentCommand(commands, r.name, &kNodeCommandsOwner, 1, [run](const tsCommandArguments& arguments) {
-      if (tcNode* node = NodeFromText(arguments[0])) run(node);
-    });
+    // The node's live handle: one of a node that is gone names nothing, and
+    // the registry refuses the run.
+    d.Add(r.name).Usage(std::string("cmd,") + r.name);
+    d.RunWith(
+        [run](const tsCommandArguments& arguments) {
+          if (tcNode* node = arguments.Node(0)) run(node);
+        },
+        {teArgumentKind::Node}, 1);
   }
-  // The handles of the subtrees counted together.
-  tRegisterArgumentCommand(commands, kNodeStatsCommand, &kNodeCommandsOwner, 1,
-                           [](const tsCommandArguments& arguments) {
-                             std::vector<tcNode*> tops;
-                             for (const std::wstring& handle : arguments)
-                               if (tcNode* node = NodeFromText(handle)) tops.push_back(node);
-                             tShowOccurringParentChild(tops);
-                           });
+  // The handles of the subtrees counted together (those of nodes gone are
+  // left out).
+  d.Add(kNodeStatsCommand).Usage(std::string("cmd,") + kNodeStatsCommand);
+  d.RunWith(
+      [](const tsCommandArguments& arguments) {
+        std::vector<tcNode*> tops;
+        for (const std::wstring& handle : arguments)
+          if (tcNode* node = NodeFromText(handle)) tops.push_back(node);
+        tShowOccurringParentChild(tops);
+      },
+      {}, 1);
 }
 
 void tUnregisterNodeCommands(tcCommandRegistry& commands) { commands.RemoveOwner(&kNodeCommandsOwner); }

@@ -13,7 +13,11 @@
 #   - a registry call given a number written out (Run(26031 ...));
 #   - a page link or a command list that names a command by number
 #     ("UI_CMD:26112", ",PostUICommand,26031"): pages name the command
-#     (tCommandLink).
+#     (tCommandLink);
+#   - a command declared outside the one form: a command record made in
+#     code (tsCommand c; a tsCommand taken by value or kept in a list) or
+#     the old argument-command helper; a command is declared with
+#     tcCommandDeclarations, beside its handler, by the part that owns it.
 # The registry's own files and the one helper that chooses a menu's item
 # are where such ids belong. SOURCE_DIR may be a small tree of the same
 # layout (the check's own test fixture).
@@ -26,13 +30,15 @@ set(patterns
   "PostFrameCommand[ \t]*\\("
   "\\.(Run|Post|Find|Enabled)[ \t]*\\([ \t]*[0-9][0-9]+"
   "plov://UI_CMD:([0-9]|%d|\")"
-  "PostUICommand,[0-9]")
+  "PostUICommand,[0-9]"
+  "(^|[^:*&A-Za-z_])tsCommand[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*[;=({,)]|<[ \t]*tsCommand[ \t]*>|tRegisterArgumentCommand")
 set(reasons
   "a menu event made in code: run the command through the registry"
   "a command posted by number: post it through the registry (tcCommandRegistry::Post)"
   "a command given by a number written out: name it"
   "a page link that names a command by number: link to its name (tCommandLink)"
-  "a command list that posts a command by number: link to its name (tCommandLink)")
+  "a command list that posts a command by number: link to its name (tCommandLink)"
+  "a command declared outside the one form: declare it with tcCommandDeclarations beside its handler")
 list(LENGTH patterns ruleCount)
 math(EXPR lastRule "${ruleCount} - 1")
 

@@ -9,6 +9,7 @@
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/registry/LiveObjects.h"
 
 tcCommandRegistry& tCommands() { return tService<tcCommandRegistry>(); }
 
@@ -62,6 +63,12 @@ void tcCommandRegistry::RemoveOwner(const void* owner) {
     m_contextOwner = nullptr;
     m_context = nullptr;
   }
+}
+
+bool tcCommandRegistry::HasOwner(const void* owner) const {
+  for (const auto& c : m_commands)
+    if (c->owner == owner) return true;
+  return false;
 }
 
 const tsCommand* tcCommandRegistry::Find(int id) const {
@@ -125,9 +132,90 @@ bool IsWholeNumber(const std::wstring& text) {
   while (i < text.size() && text[i] >= L'0' && text[i] <= L'9') ++i;
   const size_t end = i;
   while (i < text.size() && text[i] == L' ') ++i;
-  return end > digits && i == text.size();
+  // At most 18 digits: a long long holds them all.
+  return end > digits && end - digits <= 18 && i == text.size();
+}
+
+long long WholeNumber(const std::wstring& text) { return IsWholeNumber(text) ? std::stoll(text) : 0; }
+
+// The flag's value: 1 for a yes, 0 for a no, -1 for no flag.
+int FlagOf(std::wstring text) {
+  tStrTrim(text);
+  text = tStrToLower(text);
+  for (const wchar_t* yes : {L"1", L"true", L"yes", L"on"})
+    if (text == yes) return 1;
+  for (const wchar_t* no : {L"0", L"false", L"no", L"off"})
+    if (text == no) return 0;
+  return -1;
+}
+
+const wchar_t* KindName(teArgumentKind kind) {
+  switch (kind) {
+    case teArgumentKind::Text: return L"a text";
+    case teArgumentKind::Number: return L"a number";
+    case teArgumentKind::Flag: return L"a flag";
+    case teArgumentKind::Entry: return L"an entry's ID";
+    case teArgumentKind::Section: return L"a section's number";
+    case teArgumentKind::Node: return L"a live node's handle";
+    case teArgumentKind::Document: return L"a live document's handle";
+  }
+  return L"?";
 }
 }  // namespace
+
+// ---------------------------------------------------------------- arguments
+
+const std::wstring& tsCommandArguments::Text(size_t i) const {
+  static const std::wstring kNone;
+  return i < m_texts.size() ? m_texts[i] : kNone;
+}
+
+long long tsCommandArguments::Number(size_t i) const { return WholeNumber(Text(i)); }
+
+bool tsCommandArguments::Flag(size_t i) const { return FlagOf(Text(i)) == 1; }
+
+uint32_t tsCommandArguments::Entry(size_t i) const {
+  const long long n = Number(i);
+  return n > 0 && n <= 0xFFFFFFFFLL ? static_cast<uint32_t>(n) : 0;
+}
+
+int tsCommandArguments::Section(size_t i) const {
+  const long long n = Number(i);
+  return n >= 0 && n < 0x7FFFFFFF ? static_cast<int>(n) : 0;
+}
+
+tcNode* tsCommandArguments::Node(size_t i) const {
+  return static_cast<tcNode*>(tcLiveObjects::Resolve(tStringToHandle(Text(i)), tLiveNode));
+}
+
+tcDocument* tsCommandArguments::Document(size_t i) const {
+  return static_cast<tcDocument*>(tcLiveObjects::Resolve(tStringToHandle(Text(i)), tLiveDocument));
+}
+
+bool tsCommandArguments::IsOfKind(const std::wstring& text, teArgumentKind kind, bool optional) {
+  switch (kind) {
+    case teArgumentKind::Text: return true;
+    case teArgumentKind::Number: return IsWholeNumber(text);
+    case teArgumentKind::Flag: return FlagOf(text) >= 0;
+    case teArgumentKind::Entry: {
+      const long long n = WholeNumber(text);
+      return IsWholeNumber(text) && n > 0 && n <= 0xFFFFFFFFLL;
+    }
+    case teArgumentKind::Section: {
+      const long long n = WholeNumber(text);
+      return IsWholeNumber(text) && n >= 0 && n < 0x7FFFFFFF;
+    }
+    case teArgumentKind::Node:
+    case teArgumentKind::Document: {
+      std::wstring t = text;
+      tStrTrim(t);
+      if (optional && (t.empty() || t == L"0")) return true;
+      return tcLiveObjects::Resolve(tStringToHandle(t), kind == teArgumentKind::Node ? tLiveNode : tLiveDocument) !=
+             nullptr;
+    }
+  }
+  return false;
+}
 
 std::wstring tCommandLabel(const tsCommand& command) {
   if (command.makeLabel) return WithoutShortcut(command.makeLabel());
@@ -150,7 +238,11 @@ std::wstring tCommandMenuLabel(const tsCommand& command) {
 }
 
 bool tcCommandRegistry::NeedsMet(const tsCommand& command, const tsCommandState& state) {
-  switch (command.need) {
+  return NeedsMet(command.need, command.privilege, command.rights, state);
+}
+
+bool tcCommandRegistry::NeedsMet(teCommandNeed need, int privilege, unsigned rights, const tsCommandState& state) {
+  switch (need) {
     case teCommandNeed::Entry:
       if (!state.entry) return false;
       // fall through
@@ -163,8 +255,8 @@ bool tcCommandRegistry::NeedsMet(const tsCommand& command, const tsCommandState&
     case teCommandNeed::Nothing:
       break;
   }
-  if (command.privilege != 0 && !(state.hasPrivilege && state.hasPrivilege(command.privilege))) return false;
-  if ((state.rights & command.rights) != command.rights) return false;
+  if (privilege != 0 && !(state.hasPrivilege && state.hasPrivilege(privilege))) return false;
+  if ((state.rights & rights) != rights) return false;
   return true;
 }
 
@@ -188,8 +280,9 @@ teCommandRun tcCommandRegistry::RunCommand(const tsCommand& command, int id, boo
     return teCommandRun::TooFewArguments;
   }
   for (size_t i = 0; i < arguments.size() && i < command.argumentKinds.size(); ++i)
-    if (command.argumentKinds[i] == teArgumentKind::Number && !IsWholeNumber(arguments[i])) {
-      kwLog(L"Commands: argument %d of %s is not a number: not run", static_cast<int>(i + 1), command.name.c_str());
+    if (!tsCommandArguments::IsOfKind(arguments[i], command.argumentKinds[i], i >= command.argumentCount)) {
+      kwLog(L"Commands: argument %d of %s is not %ls: not run", static_cast<int>(i + 1), command.name.c_str(),
+            KindName(command.argumentKinds[i]));
       return teCommandRun::BadArgument;
     }
   if (chosen && !command.usage.empty()) GetImprovementProgram().LogUsageEvent(command.usage);
@@ -286,20 +379,6 @@ bool tCommandOfLink(const std::wstring& link, std::string& name) {
   return true;
 }
 
-int tRegisterArgumentCommand(tcCommandRegistry& commands, const std::string& name, const void* owner,
-                             size_t argumentCount, std::function<void(const tsCommandArguments& arguments)> run,
-                             std::vector<teArgumentKind> kinds) {
-  if (commands.Find(name)) return 0;
-  tsCommand command;
-  command.name = name;
-  command.usage = "cmd," + name;
-  command.owner = owner;
-  command.argumentCount = argumentCount;
-  command.argumentKinds = std::move(kinds);
-  command.runWith = std::move(run);
-  return commands.Register(std::move(command));
-}
-
 // ---------------------------------------------------------------- declarations
 
 int tcCommandDeclarations::Done() {
@@ -358,6 +437,20 @@ tcCommandDeclarations& tcCommandDeclarations::MakeLabel(std::function<std::wstri
 
 tcCommandDeclarations& tcCommandDeclarations::Icon(const std::wstring& file) {
   m_command.icon = file;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::Tool(const std::wstring& image, const std::wstring& label) {
+  m_command.toolImage = image;
+  m_command.toolLabel = label;
+  return *this;
+}
+
+tcCommandDeclarations& tcCommandDeclarations::ToolWithout(unsigned rights, const std::wstring& tooltip,
+                                                          const std::wstring& label) {
+  m_command.toolRights = rights;
+  m_command.toolTipWithout = tooltip;
+  m_command.toolLabelWithout = label;
   return *this;
 }
 

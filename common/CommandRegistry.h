@@ -20,7 +20,9 @@
 // "command_registry" together with the id allocator and the poster; a
 // program that asks for it without installing it fails loudly (the service
 // registry's soft assertion and log line). GUI thread only.
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +32,7 @@
 
 class tcConfig;
 class tcDocument;
+class tcNode;
 class tcIO;
 class tiReporter;
 struct tsCoreSwitches;
@@ -126,11 +129,77 @@ enum class teCommandRun {
                     // reporter or switches): nothing ran, and the registry says so
 };
 
-// The texts a command that takes arguments is run with.
-typedef std::vector<std::wstring> tsCommandArguments;
+// What an argument of a command is. Every argument arrives as text (a menu
+// row, a script, a link, a named interface's parameter) and is read once,
+// by the registry, as its kind says; a text that is not of its kind refuses
+// the run (BadArgument) before the handler is called.
+enum class teArgumentKind {
+  Text,      // any text
+  Number,    // a whole number
+  Flag,      // 1 or 0, true or false, yes or no, on or off (any case)
+  Entry,     // an entry's ID (a whole number above 0)
+  Section,   // a section's place among the document's sections (0 up)
+  Node,      // the live handle of a node (tcLiveObjects): it must name one, but an optional
+             // argument may be "0" or "" for none
+  Document,  // the live handle of a document, read as a node's is
+};
 
-// What an argument of a command is: any text, or a whole number.
-enum class teArgumentKind { Text, Number };
+// The arguments a command is run with: the texts in order, and each read as
+// its declared kind (after the registry checked it). Reading past the end
+// gives the kind's empty value.
+class tsCommandArguments {
+ public:
+  tsCommandArguments() = default;
+  tsCommandArguments(std::vector<std::wstring> texts) : m_texts(std::move(texts)) {}
+  tsCommandArguments(std::initializer_list<std::wstring> texts) : m_texts(texts) {}
+
+  size_t size() const { return m_texts.size(); }
+  bool empty() const { return m_texts.empty(); }
+  const std::wstring& operator[](size_t i) const { return m_texts[i]; }
+  std::vector<std::wstring>::const_iterator begin() const { return m_texts.begin(); }
+  std::vector<std::wstring>::const_iterator end() const { return m_texts.end(); }
+  const std::vector<std::wstring>& Texts() const { return m_texts; }
+  bool operator==(const tsCommandArguments& other) const { return m_texts == other.m_texts; }
+
+  const std::wstring& Text(size_t i) const;
+  long long Number(size_t i) const;
+  bool Flag(size_t i) const;
+  uint32_t Entry(size_t i) const;
+  int Section(size_t i) const;
+  // The live node or document the handle names (null: none, or gone since).
+  tcNode* Node(size_t i) const;
+  tcDocument* Document(size_t i) const;
+
+  // Whether the text is of the kind (optional: a handle may name none).
+  static bool IsOfKind(const std::wstring& text, teArgumentKind kind, bool optional);
+
+ private:
+  std::vector<std::wstring> m_texts;
+};
+
+// A command that takes many arguments takes them as one record: each field
+// is one argument in order, of the kind of its member (text, number, flag),
+// and the handler is handed the record (tcCommandDeclarations::RunWithRecord).
+template <typename T>
+struct tsRecordField {
+  const char* name;
+  teArgumentKind kind;
+  std::function<void(T& record, const tsCommandArguments& arguments, size_t at)> set;
+};
+template <typename T>
+tsRecordField<T> tField(const char* name, std::wstring T::*member) {
+  return {name, teArgumentKind::Text,
+          [member](T& r, const tsCommandArguments& a, size_t at) { r.*member = a.Text(at); }};
+}
+template <typename T>
+tsRecordField<T> tField(const char* name, int T::*member) {
+  return {name, teArgumentKind::Number,
+          [member](T& r, const tsCommandArguments& a, size_t at) { r.*member = static_cast<int>(a.Number(at)); }};
+}
+template <typename T>
+tsRecordField<T> tField(const char* name, bool T::*member) {
+  return {name, teArgumentKind::Flag, [member](T& r, const tsCommandArguments& a, size_t at) { r.*member = a.Flag(at); }};
+}
 
 // How a menu shows a command: a plain item, or one with a check mark (a
 // switch; radio: one of a group, checked when chosen).
@@ -171,6 +240,16 @@ struct tsCommand {
   std::function<std::wstring()> makeLabel;
   // The menu image: a file of the data folder's "Images/Menu" ("" none).
   std::wstring icon;
+  // Its tool on the main toolbar, where the toolbar names it: the image (a
+  // file of the data folder's "Images/Toolbar/16" and "/32") and the short
+  // label under it (a catalogue key or a text, looked up). The tooltip is
+  // the command's label. For a user without toolRights the tool shows the
+  // other tooltip and label (catalogue keys or texts), as the tool of a
+  // command that then does less (Replace for a user who may only find).
+  std::wstring toolImage;
+  std::wstring toolLabel;
+  unsigned toolRights = 0;
+  std::wstring toolTipWithout, toolLabelWithout;
   // The default shortcut ("Ctrl+G", "Alt+Home", "F11"; "" none) and where it
   // works. A block's shortcut is its first id's.
   std::wstring shortcut;
@@ -250,12 +329,11 @@ class tcCommandRegistry : public tiService {
   void SetIdAllocator(std::function<int(int count)> allocate) { m_allocate = std::move(allocate); }
   static constexpr int kFallbackFirstId = -32100;
 
-  // Adds a command and returns its first id; 0 (and nothing added, with a
-  // soft assertion) for an empty or taken name or an id of another
-  // command's block.
-  int Register(tsCommand command);
   // Removes every command and the state and context sources of the owner.
   void RemoveOwner(const void* owner);
+  // Whether the owner has a command in the registry (commands of an owner
+  // that several windows share are declared by the first one).
+  bool HasOwner(const void* owner) const;
 
   // The command with that id in its block, or with that name; null when
   // none. The pointer lives until its owner's commands are removed.
@@ -288,6 +366,7 @@ class tcCommandRegistry : public tiService {
   // its enabled rule (and, for an id of a block, the block's rule).
   static bool EnabledIn(const tsCommand& command, int id, const tsCommandState& state);
   static bool NeedsMet(const tsCommand& command, const tsCommandState& state);
+  static bool NeedsMet(teCommandNeed need, int privilege, unsigned rights, const tsCommandState& state);
 
   // Runs the command of the id (chosen by the user: the usage line is
   // written) or of the name (a script: no usage line). The usage line and
@@ -312,6 +391,11 @@ class tcCommandRegistry : public tiService {
   bool PostStored(int number, bool chosen);
 
  private:
+  friend class tcCommandDeclarations;
+  // Adds a command and returns its first id; 0 (and nothing added, with a
+  // soft assertion) for an empty or taken name or an id of another
+  // command's block. Commands come in through their declarations alone.
+  int Register(tsCommand command);
   teCommandRun RunCommand(const tsCommand& command, int id, bool chosen, const tsCommandArguments& arguments);
   int Allocate(const std::string& name, int count);
 
@@ -331,14 +415,6 @@ class tcCommandRegistry : public tiService {
 // The installed registry.
 tcCommandRegistry& tCommands();
 
-// Registers a command that takes arguments (at least argumentCount; its
-// usage line "cmd,<name>") unless a command of that name is there already:
-// a set of such commands registered again keeps the first. Its first id, or
-// 0 when the name was taken.
-int tRegisterArgumentCommand(tcCommandRegistry& commands, const std::string& name, const void* owner,
-                             size_t argumentCount, std::function<void(const tsCommandArguments& arguments)> run,
-                             std::vector<teArgumentKind> kinds = {});
-
 // The page link that runs the named command when the user follows it
 // ("plov://RUN_COMMAND/edit.restore"); a page names a command so, never by
 // a number.
@@ -350,7 +426,8 @@ bool tCommandOfLink(const std::wstring& link, std::string& name);
 // Declares one owner's commands, one after another: Add starts a command
 // (the one before goes into the registry), the rest fill it in; the last
 // goes in when the declarations end. Each setter says what the field of
-// tsCommand of its name says.
+// tsCommand of its name says. This is the one way a command comes into
+// the registry: declared here, beside its handler, by the part that owns it.
 class tcCommandDeclarations {
  public:
   tcCommandDeclarations(tcCommandRegistry& registry, const void* owner) : m_registry(registry), m_owner(owner) {}
@@ -367,6 +444,8 @@ class tcCommandDeclarations {
   tcCommandDeclarations& Help(const std::wstring& help);
   tcCommandDeclarations& MakeLabel(std::function<std::wstring()> make);
   tcCommandDeclarations& Icon(const std::wstring& file);
+  tcCommandDeclarations& Tool(const std::wstring& image, const std::wstring& label);
+  tcCommandDeclarations& ToolWithout(unsigned rights, const std::wstring& tooltip, const std::wstring& label);
   tcCommandDeclarations& Shortcut(const std::wstring& keys, teShortcutScope scope = teShortcutScope::MainWindow);
   tcCommandDeclarations& Check(std::function<bool()> checked);
   tcCommandDeclarations& Radio(std::function<bool()> checked);
@@ -386,8 +465,38 @@ class tcCommandDeclarations {
   tcCommandDeclarations& RunWith(
       std::function<void(const tsCommandContext& context, const tsCommandArguments& arguments)> run,
       std::vector<teArgumentKind> kinds, size_t needed);
-  // The command being declared.
-  tsCommand& Current() { return m_command; }
+  // A command that takes its arguments as one record: the fields in order,
+  // each an argument of its member's kind, the first needed of them
+  // required (all when needed is the field count).
+  template <typename T>
+  tcCommandDeclarations& RunWithRecord(std::vector<tsRecordField<T>> fields, size_t needed,
+                                       std::function<void(const tsCommandContext& context, const T& record)> run) {
+    std::vector<teArgumentKind> kinds;
+    for (const tsRecordField<T>& f : fields) kinds.push_back(f.kind);
+    return RunWith(
+        [fields, run](const tsCommandContext& context, const tsCommandArguments& arguments) {
+          T record{};
+          for (size_t i = 0; i < fields.size(); ++i) fields[i].set(record, arguments, i);
+          run(context, record);
+        },
+        std::move(kinds), needed);
+  }
+  template <typename T>
+  tcCommandDeclarations& RunWithRecord(std::vector<tsRecordField<T>> fields, size_t needed,
+                                       std::function<void(const T& record)> run) {
+    std::vector<teArgumentKind> kinds;
+    for (const tsRecordField<T>& f : fields) kinds.push_back(f.kind);
+    return RunWith(
+        [fields, run](const tsCommandArguments& arguments) {
+          T record{};
+          for (size_t i = 0; i < fields.size(); ++i) fields[i].set(record, arguments, i);
+          run(record);
+        },
+        std::move(kinds), needed);
+  }
+  // The command being declared, for the setters' reading (its name, id).
+  const tsCommand& Current() const { return m_command; }
+  tcCommandRegistry& Registry() const { return m_registry; }
   // Registers the command being declared (at once); its first id, 0 when
   // refused.
   int Done();

@@ -117,10 +117,7 @@ std::map<tPLUGIN_HANDLER, tsToolPluginNeeds>& tToolPluginNeeds() {
 bool tToolPluginNeedsMet(const tcPlugin& plugin, const tsCommandState& state) {
   const auto it = tToolPluginNeeds().find(plugin.GetHandler());
   if (it == tToolPluginNeeds().end()) return true;
-  tsCommand needs;
-  needs.need = it->second.need;
-  needs.rights = it->second.rights;
-  return tcCommandRegistry::NeedsMet(needs, state);
+  return tcCommandRegistry::NeedsMet(it->second.need, 0, it->second.rights, state);
 }
 
 void tShowHelpTopic(const std::wstring& topic) {

@@ -13,6 +13,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "common/CommandIds.h"
+#include "common/CommandRegistry.h"
 
 using namespace frameid;
 
@@ -48,68 +49,23 @@ tsToolDesc Separator() {
 }
 }  // namespace
 
-const std::vector<tsToolDesc>& tMainToolbarTools() {
-  static const std::vector<tsToolDesc> tools = [] {
-    std::vector<tsToolDesc> v;
-    v.push_back(Tool(kFileSave, L"Save.png", L"MENU_FILE_SAVE", L"SHORT_SAVE"));
-    tsToolDesc menu = Tool(-1, L"Hamburger.png", L"Quick-settings menu", L"Menu");
-    menu.action = teToolAction::QuickSettings;
-    v.push_back(menu);
-    v.push_back(Tool(kNetworkUpdateCommand, L"NetworkUpdate.png", L"Network Update", L"Update"));
-    v.push_back(Separator());
-    v.push_back(Tool(kEditRestore, L"Restore.png", L"MENU_EDIT_RESTORE", L"SHORT_RESTORE"));
-    v.push_back(Tool(kEditTag, L"Tag.png", L"MENU_EDIT_TAG", L"Tag entry"));
-    v.push_back(Tool(kEditTagAllSections + 2, L"ClearTags.png", L"MENU_EDIT_TAGS_CLEAR", L"Clear tags"));
-    tsToolDesc examples = Tool(kEditPasteExamples, L"Sarvio.png", L"Paste Examples From Sarvio", L"Sarvio examples");
-    examples.tooltipText = teToolText::Literal;
-    v.push_back(examples);
-    v.push_back(Separator());
-    v.push_back(Tool(kEditBold, L"Bold.png", L"STYLE_BOLD", L"SHORT_BOLD"));
-    v.push_back(Tool(kEditItalics, L"Italics.png", L"STYLE_ITALICS", L"SHORT_ITALICS"));
-    v.push_back(Tool(kEditUnderline, L"Underline.png", L"STYLE_UNDERLINE", L"SHORT_UNDERLINE"));
-    v.push_back(Separator());
-    tsToolDesc find = Tool(kEditReplace, L"Search.png", L"MENU_EDIT_FIND", L"SHORT_FIND");
-    find.editTooltip = L"MENU_EDIT_SEARCHANDREPLACE";
-    find.editLabel = L"SHORT_REPLACE";
-    v.push_back(find);
-    v.push_back(Separator());
-    tsToolDesc multi = Tool(-1, L"MultiDocument.png", L"Multi-Doc Search", L"Multi-Doc Search");
-    multi.action = teToolAction::MultiDocSearch;
-    v.push_back(multi);
-    v.push_back(Separator());
-    v.push_back(Tool(kViewZoomDefault, L"Zoom.png", L"MENU_VIEW_ZOOMDEFAULT", L"Zoom 100%"));
-    v.push_back(Tool(kViewZoomIn, L"ZoomIn.png", L"MENU_VIEW_ZOOMIN", L"Zoom in"));
-    v.push_back(Tool(kViewZoomOut, L"ZoomOut.png", L"MENU_VIEW_ZOOMOUT", L"Zoom out"));
-    v.push_back(Separator());
-    v.push_back(Tool(kEntryFirst, L"First.png", L"MENU_ENTRY_FIRST", L"SHORT_FIRST"));
-    v.push_back(Tool(kEntryPrevious, L"Previous.png", L"MENU_ENTRY_PREVIOUS", L"SHORT_PREVIOUS"));
-    v.push_back(Tool(kEntryNext, L"Next.png", L"MENU_ENTRY_NEXT", L"SHORT_NEXT"));
-    v.push_back(Tool(kEntryLast, L"Last.png", L"MENU_ENTRY_LAST", L"SHORT_LAST"));
-    v.push_back(Separator());
-    v.push_back(Tool(kEntryNew, L"NewEntry.png", L"MENU_ENTRY_NEWENTRY", L"SHORT_ENTRY_NEW"));
-    v.push_back(Tool(kEntryDelete, L"Dustbin.png", L"MENU_ENTRY_DELETE", L"SHORT_ENTRY_DELETE"));
-    v.push_back(Separator());
-    v.push_back(Tool(kEntryWebSearch, L"Google.png", L"MENU_ENTRY_WEBSEARCH", L"Web search"));
-    v.push_back(Separator());
-    v.push_back(Tool(kDatabaseFullStatistics, L"Statistics.png", L"MENU_DATABASE_FULLSTATISTICS", L"Statistics"));
-    v.push_back(Tool(kDatabaseUserStatistics, L"UserStatistics.png", L"MENU_DATABASE_USERSTATISTICS",
-                     L"User statistics"));
-    v.push_back(Tool(kDatabaseErrorCheck, L"ErrorCheck.png", L"MENU_DATABASE_ERRORCHECK", L"Error check"));
-    v.push_back(Separator());
-    v.push_back(Tool(kFormatStyles, L"Styles.png", L"MENU_FORMAT_STYLES", L"Styles"));
-    tsToolDesc whitespace = Tool(kFormatShowWhitespace, L"Whitespace.png", L"Show whitespace", L"Show whitespace");
-    whitespace.kind = teToolKind::Check;
-    whitespace.tooltipText = teToolText::Literal;
-    v.push_back(whitespace);
-    v.push_back(Separator());
-    v.push_back(Tool(kPreferences, L"Options.png", L"MENU_TOOLS_OPTIONS", L"MENU_TOOLS_OPTIONS"));
-    v.push_back(Tool(kToolsCharacter, L"Character.png", L"MENU_TOOLS_CHARACTER", L"Character info"));
-    // The word-processor integration needs automation this platform does
-    // not have: no tool for it.
-    v.push_back(Separator());
-    v.push_back(Tool(kHelpUserGuide, L"Help.png", L"MENU_HELP_USERGUIDE", L"User guide"));
-    return v;
-  }();
+const std::vector<std::string>& tMainToolbarCommands() {
+  // The word-processor integration needs automation this platform does not
+  // have: no tool for it.
+  static const std::vector<std::string> tools = {
+      "file.save", "view.quick_settings", "window.refresh_document_status", "",
+      "edit.restore", "edit.tag", "edit.tag.tag_allsections_clearalltags", "edit.paste_examples", "",
+      "edit.bold", "edit.italics", "edit.underline", "",
+      "edit.replace", "",
+      "edit.multi_document_search", "",
+      "view.zoom.default", "view.zoom.in", "view.zoom.out", "",
+      "entry.first", "entry.previous", "entry.next", "entry.last", "",
+      "entry.new", "entry.delete", "",
+      "entry.web_search", "",
+      "database.full_statistics", "database.user_statistics", "database.error_check", "",
+      "format.styles", "format.show_whitespace", "",
+      "tools.options", "tools.character_information", "",
+      "help.user_guide"};
   return tools;
 }
 
@@ -127,7 +83,6 @@ const std::vector<tsToolDesc>& tPreviewToolbarTools() {
     v.push_back(Separator());
     tsToolDesc search = Tool(-1, L"", L"Search within the Preview Area", L"Preview-Search");
     search.kind = teToolKind::Control;
-    search.action = teToolAction::SearchBox;
     search.tooltipText = search.labelText = teToolText::Literal;
     v.push_back(search);
     v.push_back(Tool(Id(T::FindPrevious), L"Previous.png", L"Find previous", L"SHORT_SEARCHPREVIOUS"));
@@ -200,14 +155,26 @@ std::wstring tToolText(const std::wstring& keyOrText, teToolText rule) {
   }
 }
 
-std::wstring tToolTooltip(const tsToolDesc& tool, bool canEditEntries) {
-  const bool edit = canEditEntries && !tool.editTooltip.empty();
-  return tToolText(edit ? tool.editTooltip : tool.tooltip, tool.tooltipText);
+std::wstring tToolTooltip(const tsToolDesc& tool) { return tToolText(tool.tooltip, tool.tooltipText); }
+
+std::wstring tToolLabel(const tsToolDesc& tool) { return tToolText(tool.label, tool.labelText); }
+
+namespace {
+bool WithoutToolRights(const tsCommand& command, unsigned rights) {
+  return command.toolRights != 0 && (rights & command.toolRights) != command.toolRights;
+}
+}  // namespace
+
+std::wstring tToolTooltip(const tsCommand& command, unsigned rights) {
+  if (WithoutToolRights(command, rights) && !command.toolTipWithout.empty())
+    return tToolText(command.toolTipWithout, teToolText::Menu);
+  return tStripMenuCodes(ProcessMenuString(tCommandLabel(command)));
 }
 
-std::wstring tToolLabel(const tsToolDesc& tool, bool canEditEntries) {
-  const bool edit = canEditEntries && !tool.editLabel.empty();
-  return tToolText(edit ? tool.editLabel : tool.label, tool.labelText);
+std::wstring tToolLabel(const tsCommand& command, unsigned rights) {
+  if (WithoutToolRights(command, rights) && !command.toolLabelWithout.empty())
+    return tToolText(command.toolLabelWithout, teToolText::Menu);
+  return tToolText(command.toolLabel.empty() ? tCommandLabel(command) : command.toolLabel, teToolText::Menu);
 }
 
 bool tPreviewToolOfPlanId(int planId, tePreviewTool& tool) {

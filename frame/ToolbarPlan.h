@@ -11,6 +11,7 @@
 
 class tcAttribute;
 class tcDocument;
+struct tsCommand;
 
 // ---- Icon size
 
@@ -40,32 +41,22 @@ enum class teToolText {
   Literal,    // used as written
 };
 
-enum class teToolAction {
-  Command,          // sends the menu command of the tool's id
-  QuickSettings,    // posts the quick-settings menu command
-  MultiDocSearch,   // the named interface "TmpWasFrm", method "mdm/open"
-  SearchBox,        // the preview search box
-};
-
+// A tool of the preview formatting toolbar.
 struct tsToolDesc {
-  int id = 0;  // 0 for separators; -1 for ids the toolbar generates
+  int id = 0;  // 0 for separators; -1 for the search box
   teToolKind kind = teToolKind::Normal;
-  std::wstring image;  // file name in the image folder (or data folder, see below)
+  std::wstring image;  // file name in the image folder
   std::wstring tooltip;
   teToolText tooltipText = teToolText::Menu;
   std::wstring label;
   teToolText labelText = teToolText::Menu;
-  teToolAction action = teToolAction::Command;
-  // Tool 26032: with the edit privilege these texts, else the ones above.
-  std::wstring editTooltip, editLabel;
 };
 
-constexpr int kQuickSettingsMenuCommand = frameid::kHamburgerMenu;
-constexpr int kNetworkUpdateCommand = frameid::kUICommand;
-
 // The main toolbar's tools in order (the sort-by choice, when there is one,
-// comes before them).
-const std::vector<tsToolDesc>& tMainToolbarTools();
+// comes before them): the names of the commands they run, "" for a
+// separator. Each tool takes its image, texts, check state and enabled rule
+// from its command's declaration (tsCommand::toolImage, ...).
+const std::vector<std::string>& tMainToolbarCommands();
 // The preview formatting toolbar's tools in order.
 const std::vector<tsToolDesc>& tPreviewToolbarTools();
 
@@ -76,10 +67,15 @@ std::wstring tToolThemeIconName(const std::wstring& image);
 // The tool text for display: a catalog lookup and the form the rule asks.
 std::wstring tToolText(const std::wstring& keyOrText, teToolText rule);
 
-// The tooltip and label of a main-toolbar tool; tool 26032 depends on
-// whether the user may edit entries.
-std::wstring tToolTooltip(const tsToolDesc& tool, bool canEditEntries);
-std::wstring tToolLabel(const tsToolDesc& tool, bool canEditEntries);
+// The tooltip and label of a preview-toolbar tool.
+std::wstring tToolTooltip(const tsToolDesc& tool);
+std::wstring tToolLabel(const tsToolDesc& tool);
+// The tooltip and label of a main-toolbar tool, from its command: the
+// command's label and its tool label, or, for a user without the rights
+// the tool names (tsCommand::toolRights, of the teCommandRight bits held),
+// the texts it shows then.
+std::wstring tToolTooltip(const tsCommand& command, unsigned rights);
+std::wstring tToolLabel(const tsCommand& command, unsigned rights);
 
 // ---- Enabled states
 // A main tool is on while its command may run (the command's rule: its

@@ -414,21 +414,29 @@ tcOpenAIController* tControllerOpenAI() { return g_pOpenAI; }
 
 const char* const kAIQueryCommand = "ai.query";
 
+namespace {
+// The query's arguments in order.
+const std::vector<tsRecordField<tsAIQuery>>& AIQueryFields() {
+  static const std::vector<tsRecordField<tsAIQuery>> fields = {
+      tField("text", &tsAIQuery::text),       tField("prompt", &tsAIQuery::promptTemplate),
+      tField("prompt_name", &tsAIQuery::promptName), tField("return_format", &tsAIQuery::returnFormat),
+      tField("server", &tsAIQuery::server),   tField("url", &tsAIQuery::url),
+      tField("base_url", &tsAIQuery::baseURL), tField("model", &tsAIQuery::model)};
+  return fields;
+}
+}  // namespace
+
 void tRegisterAICommands(tcCommandRegistry& commands) {
   static const char kAICommandsOwner = 0;
-  // The query's eight texts (tsAIQuery::FromParams).
-  tRegisterArgumentCommand(commands, kAIQueryCommand, &kAICommandsOwner, 8, [](const tsCommandArguments& arguments) {
-    tsAIQuery q;
-    if (g_pOpenAI && tsAIQuery::FromParams(arguments, q)) g_pOpenAI->Ask(q);
+  if (commands.HasOwner(&kAICommandsOwner)) return;
+  tcCommandDeclarations d(commands, &kAICommandsOwner);
+  // The query: its text, the prompt and its name, the return format, the
+  // server, its address and base address, the model.
+  d.Add(kAIQueryCommand).Usage(std::string("cmd,") + kAIQueryCommand);
+  d.RunWithRecord<tsAIQuery>(AIQueryFields(), AIQueryFields().size(), [](const tsAIQuery& q) {
+    if (g_pOpenAI) g_pOpenAI->Ask(q);
   });
-  if (!commands.Find(std::string("ai.settings"))) {
-    tsCommand settings;
-    settings.name = "ai.settings";
-    settings.usage = "cmd,ai.settings";
-    settings.owner = &kAICommandsOwner;
-    settings.run = [](int) { tService<tiAIWindows>().ShowSettings(); };
-    commands.Register(std::move(settings));
-  }
+  d.Add("ai.settings").Usage("cmd,ai.settings").Run([](int) { tService<tiAIWindows>().ShowSettings(); });
 }
 
 void tRegisterOpenAIController(tcProperties* store) {

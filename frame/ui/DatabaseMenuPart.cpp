@@ -109,6 +109,10 @@ void CDatabaseMenuPart::Init() {
     // The error check reads entries: a memory's or an XML document's units
     // have none to check.
     if (c.id == kDatabaseErrorCheck) d.When([](const tsCommandState& s) { return s.entryRows; });
+    // The main toolbar's statistics and error check.
+    if (c.id == kDatabaseFullStatistics) d.Tool(c.icon, L"Statistics");
+    if (c.id == kDatabaseUserStatistics) d.Tool(c.icon, L"User statistics");
+    if (c.id == kDatabaseErrorCheck) d.Tool(c.icon, L"Error check");
   }
   // The lock of a shared document: for a user who may edit the structure
   // and manage users.

@@ -113,6 +113,7 @@ void CDocumentPart::Init() {
   d.Add("file.close", kFileClose).Label("MENU_FILE_CLOSE").Needs(doc).Usage(tFrameUsage("OnFileClose"));
   d.Run([this](int) { OnFileClose(); });
   d.Add("file.save", kFileSave).Label("MENU_FILE_SAVE").Icon(L"Save.png").Shortcut(L"Ctrl+S").Needs(doc);
+  d.Tool(L"Save.png", L"SHORT_SAVE");
   d.Usage(tFrameUsage("OnFileSave")).Scope("FileSave").Run([this](int) { OnFileSave(); });
   // One item per IO type that saves as: the type at the item's place.
   d.Add("file.save_as", kIOSaveAs).Block(kIOBlockSize).Text(L"Save as").Needs(doc);

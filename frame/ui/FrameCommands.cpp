@@ -101,11 +101,6 @@ std::string tFrameUsage(const char* name) {
   return std::string("ui,CFrameWindow::") + name;
 }
 
-int tRegisterFrameCommand(CFrameWindow* frame, tsCommand command) {
-  command.owner = frame;
-  return tCommands().Register(std::move(command));
-}
-
 void tUnregisterFrameCommands(CFrameWindow* frame) { tCommands().RemoveOwner(frame); }
 
 int tCommandId(const char* name) {
@@ -204,6 +199,7 @@ void DeclareTagCommands(tcCommandDeclarations& d) {
       return L"[" + Tr(current ? "GENERIC_CURRENT_SECTION" : "GENERIC_ALL_SECTIONS") + L"] " + Tr(key);
     });
     if (code == 6) d.Shortcut(L"Ctrl+Shift+Enter");
+    if (code == 2) d.Tool(L"ClearTags.png", L"Clear tags");
     // Tags are on entries; clearing needs a tag to clear.
     d.When([code](const tsCommandState& s) {
       if (code == 2) return s.entryRows && s.taggedInDocument > 0;
@@ -255,6 +251,7 @@ bool SayNothingTagged(CFrameWindow& frame, CSection* s) {
 // The Edit menu's commands.
 void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("edit.restore", kEditRestore).Label("MENU_EDIT_RESTORE").Icon(L"Restore.png").Needs(Ent).Rights(kRightEditEntries);
+  d.Tool(L"Restore.png", L"SHORT_RESTORE");
   // The stored version of an entry changed here.
   d.When([](const tsCommandState& s) { return s.entryChanged && s.restorable; });
   d.Usage(tFrameUsage("OnEditRestore")).Scope("Restore").Run(On(f, [](CFrameWindow&, CSection* s, int) {
@@ -265,7 +262,7 @@ void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Shortcut(L"Ctrl+G").Needs(Win).Run(On(f, [](CFrameWindow&, CSection* s, int) {
     s->Filters().SelectNextFilterMatch(s->Filters().GetCurrentFilter(), true);
   }));
-  d.Add("edit.tag", kEditTag).Label("MENU_EDIT_TAG").Icon(L"Tag.png").Shortcut(L"Ctrl+T").Needs(Ent);
+  d.Add("edit.tag", kEditTag).Label("MENU_EDIT_TAG").Icon(L"Tag.png").Shortcut(L"Ctrl+T").Needs(Ent).Tool(L"Tag.png", L"Tag entry");
   d.Usage(tFrameUsage("OnTagEntry")).Scope("Tag").Run(On(f, [](CFrameWindow& w, CSection*, int) { w.ToggleTagOfCurrentNode(); }));
   const auto entryRows = [](const tsCommandState& s) { return s.entryRows; };
   d.Add("edit.next_tagged", kEditNextTagged).Label("MENU_EDIT_NEXT_TAGGED").Needs(Win).When(entryRows);
@@ -279,15 +276,15 @@ void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   // With nothing tagged it says so.
   d.Needs(Win).When(entryRows).Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Tags().ViewTagged(); }));
   // The text styling of the main toolbar's tools.
-  d.Add("edit.bold", kEditBold).Label("STYLE_BOLD").Needs(Win).Usage(tFrameUsage("OnBold"));
+  d.Add("edit.bold", kEditBold).Label("STYLE_BOLD").Needs(Win).Usage(tFrameUsage("OnBold")).Tool(L"Bold.png", L"SHORT_BOLD");
   d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Attributes().DoBold(); }));
-  d.Add("edit.italics", kEditItalics).Label("STYLE_ITALICS").Needs(Win).Usage(tFrameUsage("OnItalics"));
+  d.Add("edit.italics", kEditItalics).Label("STYLE_ITALICS").Needs(Win).Usage(tFrameUsage("OnItalics")).Tool(L"Italics.png", L"SHORT_ITALICS");
   d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Attributes().DoItalics(); }));
-  d.Add("edit.underline", kEditUnderline).Label("STYLE_UNDERLINE").Needs(Win).Usage(tFrameUsage("OnUnderline"));
+  d.Add("edit.underline", kEditUnderline).Label("STYLE_UNDERLINE").Needs(Win).Usage(tFrameUsage("OnUnderline")).Tool(L"Underline.png", L"SHORT_UNDERLINE");
   d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Attributes().DoUnderline(); }));
-  d.Add("edit.paste_examples", kEditPasteExamples).Text(L"Paste Examples From Sarvio");
-  d.Current().help = L"Paste Examples From Sarvio";
+  d.Add("edit.paste_examples", kEditPasteExamples).Text(L"Paste Examples From Sarvio", L"Paste Examples From Sarvio");
   d.Icon(L"Sarvio.png").Shortcut(L"Ctrl+Shift+F7").Needs(Ent).Rights(kRightEditEntries);
+  d.Tool(L"Sarvio.png", L"Sarvio examples");
   d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Corpus().PasteExamples(); }));
   d.Add("edit.copy_entry_list", kEditCopyEntryList).Text(L"Copy entry list", L"Copy entire entry list to clipboard");
   d.Needs(Win).Run(On(f, [](CFrameWindow&, CSection* s, int) { s->Commands().CopyEntryList(); }));
@@ -310,12 +307,14 @@ void DeclareEditCommands(tcCommandDeclarations& d, CFrameWindow& f) {
 // The Entry menu's commands.
 void DeclareEntryCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("entry.new", kEntryNew).Label("MENU_ENTRY_NEWENTRY").Icon(L"NewEntry.png").Shortcut(L"Ctrl+E");
+  d.Tool(L"NewEntry.png", L"SHORT_ENTRY_NEW");
   d.Needs(Win).Rights(kRightAddEntries).Usage(tFrameUsage("OnEntryNew")).Scope("ENew");
   d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryNew(L""); }));
   d.Add("entry.duplicate", kEntryDuplicate).Label("MENU_ENTRY_DUPLICATE").Needs(Ent);
   d.Rights(kRightAddEntries | kRightEditEntries).Usage(tFrameUsage("OnEntryDuplicate")).Scope("EDup");
   d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryDuplicate(); }));
   d.Add("entry.delete", kEntryDelete).Label("MENU_ENTRY_DELETE").Icon(L"Dustbin.png").Needs(Ent);
+  d.Tool(L"Dustbin.png", L"SHORT_ENTRY_DELETE");
   d.Rights(kRightDeleteEntries).Usage(tFrameUsage("OnEntryDelete")).Scope("EDel");
   d.Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryDeleteSelected(); }));
   d.Add("entry.delete_tagged", kEntryDeleteTagged).Label("CMD_DELETE_TAGGED").Needs(Doc).Rights(kRightDeleteEntries);
@@ -335,11 +334,12 @@ void DeclareEntryCommands(tcCommandDeclarations& d, CFrameWindow& f) {
     const char* usage;
     const char* scope;
     void (CEntryEditPart::*step)();
+    const wchar_t* tool;  // the tool's label
   } steps[] = {
-      {kEntryFirst, "entry.first", "MENU_ENTRY_FIRST", L"First.png", L"Alt+Home", "OnEntryFirst", "EFir", &CEntryEditPart::EntryFirst},
-      {kEntryPrevious, "entry.previous", "MENU_ENTRY_PREVIOUS", L"Previous.png", L"Alt+Left", nullptr, "EPre", &CEntryEditPart::EntryPrevious},
-      {kEntryNext, "entry.next", "MENU_ENTRY_NEXT", L"Next.png", L"Alt+Right", nullptr, "ENex", &CEntryEditPart::EntryNext},
-      {kEntryLast, "entry.last", "MENU_ENTRY_LAST", L"Last.png", L"Alt+End", "OnEntryLast", "ELas", &CEntryEditPart::EntryLast},
+      {kEntryFirst, "entry.first", "MENU_ENTRY_FIRST", L"First.png", L"Alt+Home", "OnEntryFirst", "EFir", &CEntryEditPart::EntryFirst, L"SHORT_FIRST"},
+      {kEntryPrevious, "entry.previous", "MENU_ENTRY_PREVIOUS", L"Previous.png", L"Alt+Left", nullptr, "EPre", &CEntryEditPart::EntryPrevious, L"SHORT_PREVIOUS"},
+      {kEntryNext, "entry.next", "MENU_ENTRY_NEXT", L"Next.png", L"Alt+Right", nullptr, "ENex", &CEntryEditPart::EntryNext, L"SHORT_NEXT"},
+      {kEntryLast, "entry.last", "MENU_ENTRY_LAST", L"Last.png", L"Alt+End", "OnEntryLast", "ELas", &CEntryEditPart::EntryLast, L"SHORT_LAST"},
   };
   for (const auto& st : steps) {
     void (CEntryEditPart::*step)() = st.step;
@@ -351,11 +351,13 @@ void DeclareEntryCommands(tcCommandDeclarations& d, CFrameWindow& f) {
       return target >= 0 && target != s.currentRow;
     };
     d.Add(st.name, st.id).Label(st.key).Help(L" ").Icon(st.icon).Shortcut(st.shortcut, teShortcutScope::DocumentWindow);
+    d.Tool(st.icon, st.tool);
     d.Needs(Win).When(moves).Scope(st.scope);
     if (st.usage) d.Usage(tFrameUsage(st.usage));
     d.Run(On(f, [step](CFrameWindow&, CSection* s, int) { (s->EntryEdit().*step)(); }));
   }
   d.Add("entry.web_search", kEntryWebSearch).Label("MENU_ENTRY_WEBSEARCH").Icon(L"Google.png").Needs(Ent);
+  d.Tool(L"Google.png", L"Web search");
   d.Usage(tFrameUsage("OnEntryWebSearch")).Run(On(f, [](CFrameWindow&, CSection* s, int) { s->EntryEdit().EntryWebSearch(); }));
   d.Add("entry.image_search", kEntryImageSearch).Label("MENU_ENTRY_IMAGESEARCH").Needs(Ent);
   d.Usage(tFrameUsage("OnEntryImageSearch"));
@@ -365,10 +367,12 @@ void DeclareEntryCommands(tcCommandDeclarations& d, CFrameWindow& f) {
 // The Format menu's commands.
 void DeclareFormatCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("format.styles", kFormatStyles).Label("MENU_FORMAT_STYLES").Icon(L"Styles.png").Needs(Doc).Privilege(100);
+  d.Tool(L"Styles.png", L"Styles");
   d.Usage(tFrameUsage("OnFormatStyles")).Run([](const tsCommandContext& c, int) {
     if (tController()) tController()->DocSignal(c.document, DOCSIGNAL_FORMAT_STYLES, nullptr);
   });
   d.Add("format.show_whitespace", kFormatShowWhitespace).Text(L"Show whitespace").Usage(tFrameUsage("OnFormatShowWhitespace"));
+  d.Tool(L"Whitespace.png", L"Show whitespace");
   d.Check([] { return tOptions() && tOptions()->GetBool(L"/Preview", L"ShowWhitespace", false); });
   d.Run(On(f, [](CFrameWindow& w, CSection*, int) {
     tcProperties* store = tOptions();
@@ -421,11 +425,12 @@ void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
     const wchar_t* icon;
     const wchar_t* shortcut;
     const char* usage;
-  } zooms[] = {{kViewZoomDefault, "view.zoom.default", "MENU_VIEW_ZOOMDEFAULT", L"Zoom.png", L"", "OnViewZoomDefault"},
-               {kViewZoomIn, "view.zoom.in", "MENU_VIEW_ZOOMIN", L"ZoomIn.png", L"Ctrl++", "OnViewZoomIn"},
-               {kViewZoomOut, "view.zoom.out", "MENU_VIEW_ZOOMOUT", L"ZoomOut.png", L"Ctrl+-", "OnViewZoomOut"}};
+    const wchar_t* tool;  // the tool's label
+  } zooms[] = {{kViewZoomDefault, "view.zoom.default", "MENU_VIEW_ZOOMDEFAULT", L"Zoom.png", L"", "OnViewZoomDefault", L"Zoom 100%"},
+               {kViewZoomIn, "view.zoom.in", "MENU_VIEW_ZOOMIN", L"ZoomIn.png", L"Ctrl++", "OnViewZoomIn", L"Zoom in"},
+               {kViewZoomOut, "view.zoom.out", "MENU_VIEW_ZOOMOUT", L"ZoomOut.png", L"Ctrl+-", "OnViewZoomOut", L"Zoom out"}};
   for (const auto& z : zooms) {
-    d.Add(z.name, z.id).Label(z.key).Icon(z.icon).Shortcut(z.shortcut).Usage(tFrameUsage(z.usage));
+    d.Add(z.name, z.id).Label(z.key).Icon(z.icon).Shortcut(z.shortcut).Usage(tFrameUsage(z.usage)).Tool(z.icon, z.tool);
     d.Run(On(f, [](CFrameWindow& w, CSection*, int id) {
       if (tFrameZoom(id)) Evt_PreviewOptionChanged.Trigger(&w, nullptr);
       // The level now, also when it was there already (or at a limit).
@@ -436,7 +441,8 @@ void DeclareViewCommands(tcCommandDeclarations& d, CFrameWindow& f) {
 
 // The quick-settings menu and its entries.
 void DeclareQuickSettingsCommands(tcCommandDeclarations& d) {
-  d.Add("view.quick_settings", kHamburgerMenu).Text(L"Quick settings").Popup().Run([](int) {
+  d.Add("view.quick_settings", kHamburgerMenu).Text(L"Quick settings").Popup().Tool(L"Hamburger.png", L"Menu");
+  d.Run([](int) {
     if (tController()) tController()->PopupHamburgerMenu();
   });
   d.Done();
@@ -448,8 +454,10 @@ void DeclareQuickSettingsCommands(tcCommandDeclarations& d) {
 void DeclareToolsCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("tools.options", kPreferences).Label("MENU_TOOLS_OPTIONS");
   d.MakeLabel([] { return ProcessMenuString(Tr("MENU_TOOLS_OPTIONS")); }).Icon(L"Options.png").Usage(tFrameUsage("OnToolsOptions"));
+  d.Tool(L"Options.png", L"MENU_TOOLS_OPTIONS");
   d.Run(On(f, [](CFrameWindow& w, CSection*, int) { tService<tiFrameDialogs>().Options(&w); }));
   d.Add("tools.character_information", kToolsCharacter).Label("MENU_TOOLS_CHARACTER").Icon(L"Character.png");
+  d.Tool(L"Character.png", L"Character info");
   d.Usage(tFrameUsage("OnToolsCharacterInformation")).Run([](int) {
     if (tController()) tController()->OpenCharacterTool(std::wstring());
   });
@@ -471,6 +479,7 @@ void DeclareOwnCommands(tcCommandDeclarations& d, CFrameWindow& f) {
   d.Add("file.exit", kExit).Label("MENU_FILE_EXIT").Icon(L"Exit.png").EndsTheProgram().Usage(tFrameUsage("OnQuit"));
   d.Scope("OnQuit").Run(On(f, [](CFrameWindow& w, CSection*, int) { w.Quit(); }));
   d.Add("window.refresh_document_status", kUICommand).Text(L"Update from the network").Needs(Doc);
+  d.Tool(L"NetworkUpdate.png", L"Update");
   d.When([](const tsCommandState& s) { return s.statusUpdates; });
   d.Run([](const tsCommandContext& c, int) {
     // Re-reads the document status and reselects the current entries.

@@ -14,9 +14,8 @@ class wxMenuBar;
 class wxCommandEvent;
 class wxWindow;
 
-// Registers a command of the main window: the window owns it and removes
-// it when it goes (tUnregisterFrameCommands). The command's first id.
-int tRegisterFrameCommand(CFrameWindow* frame, tsCommand command);
+// Removes the main window's commands (the window declares them as their
+// owner).
 void tUnregisterFrameCommands(CFrameWindow* frame);
 // The usage-log line of a main-window command the user chose; the names
 // after the class are the ones the collected usage logs have always carried.

@@ -207,6 +207,8 @@ void CToolWindowsPart::Init() {
     OpenFindDialog(c.document, 0);
   });
   d.Add("edit.replace", kEditReplace).Label("MENU_EDIT_SEARCHANDREPLACE").Shortcut(L"Ctrl+H").Needs(doc);
+  // A user who may not edit entries only finds with it.
+  d.Tool(L"Search.png", L"SHORT_REPLACE").ToolWithout(kRightEditEntries, L"MENU_EDIT_FIND", L"SHORT_FIND");
   d.Usage(tFrameUsage("OnEditReplace")).Scope("Replace").Run([this](const tsCommandContext& c, int) {
     OpenFindDialog(c.document, 1);
   });
@@ -221,6 +223,7 @@ void CToolWindowsPart::Init() {
       .Text(L"Open for Multi-Document Smart-Search", L"Open for Multi-Document Smart-Search");
   d.Icon(L"MultiDocument.png").Run([this](int) { OpenMultiDocumentManager(0); });
   d.Add("edit.multi_document_search").Text(L"Multi-Document Smart-Search").Icon(L"MultiDocument.png");
+  d.Tool(L"MultiDocument.png", L"Multi-Doc Search");
   d.Run([this](int) { OpenMultiDocumentManager(0); });
   d.Add("tools.word_count", kToolsWordCount).Label("MENU_TOOLS_WORDCOUNT").Needs(doc).Usage(tFrameUsage("OnToolsWordCount"));
   d.Run([this](const tsCommandContext& c, int) { WordCount(c.document); });

@@ -131,7 +131,7 @@ wxBEGIN_EVENT_TABLE(CZVMainToolbar, CZVToolbar)
 wxEND_EVENT_TABLE()
 
 CZVMainToolbar::CZVMainToolbar(wxWindow* parent) : CZVToolbar(parent) {
-  m_aImages.assign(tMainToolbarTools().size(), 0);
+  m_aImages.assign(tMainToolbarCommands().size(), 0);
   for (tcEvent* e : kMainToolbarEvents) e->AddHandler(this, &CZVMainToolbar::OnCoreEvent);
 }
 
@@ -183,62 +183,58 @@ void CZVMainToolbar::InitToolbar(int width, int height, const std::wstring& icon
     PrepareTools();
   }
 
-  const std::vector<tsToolDesc>& tools = tMainToolbarTools();
+  // Each tool is its command's: its id, image, texts and check state come
+  // from the declaration. A command not declared (a window without it)
+  // gets no tool.
+  const std::vector<std::string>& tools = tMainToolbarCommands();
+  tcCommandRegistry& registry = tCommands();
   const std::wstring common = g_AppFolders.sDataPath + L"Common/Icons" + (m_nIconSize < 32 ? L"/16/" : L"/32/");
+  const unsigned rights = registry.State().rights;
+  m_aToolIds.clear();
   for (size_t i = 0; i < tools.size(); ++i) {
-    if (tools[i].kind == teToolKind::Separator || m_aImages[i]) continue;
-    const bool fromData = tools[i].action == teToolAction::QuickSettings;
-    m_aImages[i] = tLoadBitmap((fromData ? common : m_sImageFolder) + tools[i].image);
-  }
-
-  const bool canEdit = doc && tCanEditEntries(doc);
-  for (size_t i = 0; i < tools.size(); ++i) {
-    const tsToolDesc& t = tools[i];
-    if (t.kind == teToolKind::Separator) {
+    if (tools[i].empty()) {
       AddSeparator();
       continue;
     }
-    const std::wstring label = tToolLabel(t, canEdit);
-    const std::wstring tip = tToolTooltip(t, canEdit);
-    int id = t.id;
-    if (t.action == teToolAction::QuickSettings) {
-      id = m_nQuickSettingsId = wxWindow::NewControlId();
-      Bind(wxEVT_TOOL, &CZVMainToolbar::OnToolClicked, this, id);
-    } else if (t.action == teToolAction::MultiDocSearch) {
-      // The main window's command (a toolbar without one gets a tool that
-      // does nothing).
-      const tsCommand* command = tCommands().Find(std::string("edit.multi_document_search"));
-      id = command ? command->id : wxWindow::NewControlId();
+    const tsCommand* command = registry.Find(tools[i]);
+    if (!command) {
+      kwLog(L"Toolbar: no command %hs", tools[i].c_str());
+      continue;
     }
-    const wxBitmap bitmap = ToolBitmap(m_aImages[i], label, t.image);
-    if (t.kind == teToolKind::Check)
+    // The image of the toolbar's folder, else the data folder's icons.
+    if (!m_aImages[i] && !command->toolImage.empty()) {
+      m_aImages[i] = tLoadBitmap(m_sImageFolder + command->toolImage);
+      if (!tGetBitmap(m_aImages[i]).IsOk()) m_aImages[i] = tLoadBitmap(common + command->toolImage);
+    }
+    const std::wstring label = tToolLabel(*command, rights);
+    const std::wstring tip = tToolTooltip(*command, rights);
+    const int id = command->id;
+    // A command that waits in a pop-up menu runs once the click is over.
+    if (command->popup) Bind(wxEVT_TOOL, &CZVMainToolbar::OnPopupTool, this, id);
+    const wxBitmap bitmap = ToolBitmap(m_aImages[i], label, command->toolImage);
+    if (command->kind == teCommandKind::Check)
       AddTool(id, wxString(label), bitmap, wxNullBitmap, wxITEM_CHECK, wxString(tip), wxEmptyString);
     else
       AddTool(id, wxString(label), bitmap, wxString(tip), wxITEM_NORMAL);
+    m_aToolIds.push_back(id);
   }
   UpdateEnabledStates();
   Realize();
 }
 
-void CZVMainToolbar::OnToolClicked(wxCommandEvent& e) {
-  // After the click has been handled, as a posted command would.
-  if (e.GetId() == m_nQuickSettingsId)
-    CallAfter([] {
-      if (tcController* controller = tController()) controller->PopupHamburgerMenu();
-    });
-}
+void CZVMainToolbar::OnPopupTool(wxCommandEvent& e) { tCommands().Post(e.GetId(), true); }
 
 void CZVMainToolbar::UpdateEnabledStates() {
   // Each tool its command's: on while its rule says so, a check tool
   // pressed while its command is checked.
   tcCommandRegistry& registry = tCommands();
   const tsCommandState state = registry.State();
-  for (const tsToolDesc& t : tMainToolbarTools()) {
-    if (t.id <= 0 || !FindById(t.id)) continue;
-    const tsCommand* command = registry.Find(t.id);
+  for (int id : m_aToolIds) {
+    if (!FindById(id)) continue;
+    const tsCommand* command = registry.Find(id);
     if (!command) continue;
-    EnableTool(t.id, tcCommandRegistry::EnabledIn(*command, t.id, state));
-    if (t.kind == teToolKind::Check && command->checked) ToggleTool(t.id, command->checked());
+    EnableTool(id, tcCommandRegistry::EnabledIn(*command, id, state));
+    if (command->kind == teCommandKind::Check && command->checked) ToggleTool(id, command->checked());
   }
 }
 
@@ -357,8 +353,8 @@ void CZVHTMLToolbar::InitToolbar(int width, int height, const std::wstring& icon
   }
   for (size_t i = 0; i < tools.size(); ++i) {
     const tsToolDesc& t = tools[i];
-    const std::wstring label = tToolLabel(t, false);
-    const std::wstring tip = tToolTooltip(t, false);
+    const std::wstring label = tToolLabel(t);
+    const std::wstring tip = tToolTooltip(t);
     switch (t.kind) {
       case teToolKind::Separator:
         AddSeparator();

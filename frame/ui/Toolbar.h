@@ -75,13 +75,13 @@ class CZVMainToolbar : public CZVToolbar {
 
  private:
   static void OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2);
-  void OnToolClicked(wxCommandEvent& e);
+  void OnPopupTool(wxCommandEvent& e);
   void BuildSortChoice();
 
   std::vector<int> m_aImages;  // per tool of the table, 0 until loaded
   wxChoice* m_pChoice = nullptr;
   std::vector<tsSortByItem> m_aSortItems;  // termbases: the choice's items
-  int m_nQuickSettingsId = 0;
+  std::vector<int> m_aToolIds;  // the ids of the commands the tools run
 
   wxDECLARE_EVENT_TABLE();
 };

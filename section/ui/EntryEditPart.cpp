@@ -108,20 +108,12 @@ void CEntryEditPart::RegisterCommands() {
   // The entry script: a command of the section windows (Ctrl+Alt+F8 in the
   // window). Moving through the list is the main window's Entry menu
   // ("entry.first" ...), whose commands call this part.
-  tsCommand lua;
-  lua.name = "entry.run_script";
-  lua.enabled = [](const tsCommandState&) {
-    CSection* s = tSectionCommandTarget();
-    return s && s->Model().SelectedEntry();
-  };
-  lua.usage = "ui,CSection::OnEntryLua";
-  lua.label = L"Run the entry script";
-  lua.shortcut = L"Ctrl+Alt+F8";
-  lua.shortcutScope = teShortcutScope::DocumentWindow;
-  lua.run = [](int) {
-    if (CSection* s = tSectionCommandTarget()) s->EntryEdit().RunEntryScript();
-  };
-  tAddSectionCommands(this, "entry", {lua});
+  tAddSectionCommands(this, "entry", [](tcCommandDeclarations& d) {
+    tDeclareSectionCommand(d, "entry.run_script", true, [](CSection& s, int) { s.EntryEdit().RunEntryScript(); })
+        .Usage("ui,CSection::OnEntryLua")
+        .Text(L"Run the entry script")
+        .Shortcut(L"Ctrl+Alt+F8", teShortcutScope::DocumentWindow);
+  });
 }
 
 // ---------------------------------------------------------------- new entries

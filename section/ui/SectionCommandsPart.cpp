@@ -147,16 +147,14 @@ CSection* s_pChoosingWindow = nullptr;
 
 }  // namespace
 
-void tAddSectionCommands(const void* part, const std::string& kind, std::vector<tsCommand> commands) {
+void tAddSectionCommands(const void* part, const std::string& kind,
+                         const std::function<void(tcCommandDeclarations&)>& declare) {
   std::set<const void*>& users = SectionCommandUsers()[kind];
   const bool first = users.empty();
   users.insert(part);
   if (!first) return;
-  tcCommandRegistry& registry = tCommands();
-  for (tsCommand& c : commands) {
-    c.owner = &users;
-    registry.Register(std::move(c));
-  }
+  tcCommandDeclarations d(tCommands(), &users);
+  declare(d);
 }
 
 void tRemoveSectionCommands(const void* part, const std::string& kind) {
@@ -189,17 +187,16 @@ tcSectionChoosingScope::tcSectionChoosingScope(CSection* window) : m_pBefore(s_p
 
 tcSectionChoosingScope::~tcSectionChoosingScope() { s_pChoosingWindow = m_pBefore; }
 
-tsCommand tSectionCommand(const char* name, bool needsEntry, std::function<void(CSection&, int)> fn) {
-  tsCommand c;
-  c.name = name;
-  c.enabled = [needsEntry](const tsCommandState&) {
-    CSection* s = tSectionCommandTarget();
-    return s && (!needsEntry || s->Model().SelectedEntry());
-  };
-  c.run = [fn](int id) {
-    if (CSection* s = tSectionCommandTarget()) fn(*s, id);
-  };
-  return c;
+tcCommandDeclarations& tDeclareSectionCommand(tcCommandDeclarations& d, const std::string& name, bool needsEntry,
+                                              std::function<void(CSection&, int)> fn) {
+  return d.Add(name)
+      .When([needsEntry](const tsCommandState&) {
+        CSection* s = tSectionCommandTarget();
+        return s && (!needsEntry || s->Model().SelectedEntry());
+      })
+      .Run([fn](int id) {
+        if (CSection* s = tSectionCommandTarget()) fn(*s, id);
+      });
 }
 
 // ---------------------------------------------------------------- set-up
@@ -287,8 +284,9 @@ namespace {
 // so the needs are checked against it, with or without a main window.
 enum class teSectionNeed { Window, Entry };
 
-tsCommand SectionCommand(const char* name, teSectionNeed need, std::function<void(CSection&, int)> fn) {
-  return tSectionCommand(name, need == teSectionNeed::Entry, std::move(fn));
+tcCommandDeclarations& SectionCommand(tcCommandDeclarations& d, const std::string& name, teSectionNeed need,
+                                      std::function<void(CSection&, int)> fn) {
+  return tDeclareSectionCommand(d, name, need == teSectionNeed::Entry, std::move(fn));
 }
 
 }  // namespace
@@ -333,9 +331,10 @@ const tsPreviewAreaCommand kPreviewAreaCommands[] = {
 };
 }  // namespace
 
-void CSectionCommandsPart::RegisterCommands() {
+void CSectionCommandsPart::RegisterCommands() { tAddSectionCommands(this, "section", &DeclareCommands); }
+
+void CSectionCommandsPart::DeclareCommands(tcCommandDeclarations& d) {
   constexpr teSectionNeed Win = teSectionNeed::Window, Ent = teSectionNeed::Entry;
-  std::vector<tsCommand> c;
   // The quick filters of the entry list.
   const struct {
     const char* name;
@@ -348,57 +347,52 @@ void CSectionCommandsPart::RegisterCommands() {
                {"section.filter_graph", 4, Win}};
   for (const auto& q : quick) {
     const int index = q.index;
-    c.push_back(SectionCommand(q.name, q.need, [index](CSection& s, int) {
+    SectionCommand(d, q.name, q.need, [index](CSection& s, int) {
       tcDebugContext scope("ENTRYLIST_RIGHTCLICK_QUICKFILTERS");
       s.Filters().DoQuickFilter(index);
-    }));
+    });
   }
   // The preview configuration menu.
-  c.push_back(SectionCommand("preview.synonyms_as_references", Win,
-                             [](CSection& s, int) { s.Commands().Preview_TerminologySynonymsAsXRefs(); }));
-  tsCommand arrows = SectionCommand("preview.reference_arrow", Win, [](CSection& s, int id) {
+  SectionCommand(d, "preview.synonyms_as_references", Win,
+                 [](CSection& s, int) { s.Commands().Preview_TerminologySynonymsAsXRefs(); });
+  SectionCommand(d, "preview.reference_arrow", Win, [](CSection& s, int id) {
     const tsCommand* self = tCommands().Find(id);
     s.Commands().SetReferenceArrow(self ? id - self->id : 0);
-  });
-  arrows.count = 3;  // the single, double and white arrows
-  c.push_back(arrows);
-  c.push_back(SectionCommand("preview.reference_arrow_custom", Win, [](CSection& s, int) {
+  }).Block(3);  // the single, double and white arrows
+  SectionCommand(d, "preview.reference_arrow_custom", Win, [](CSection& s, int) {
     if (!tAppUnattended()) ShowSettingsPage(&s, wxT("Terminology Display Settings"), L"/TermDisplay");
     s.Model().Refresh(kViewPreview);
-  }));
-  c.push_back(SectionCommand("preview.columns_mode", Win,
-                             [](CSection& s, int) { s.Commands().Preview_TerminologyToggleColumnsMode(); }));
-  c.push_back(SectionCommand("preview.sense_numbers", Win, [](CSection& s, int) { s.Commands().ToggleSenseNumbers(); }));
-  c.push_back(SectionCommand("preview.settings", Win, [](CSection&, int) {
+  });
+  SectionCommand(d, "preview.columns_mode", Win,
+                 [](CSection& s, int) { s.Commands().Preview_TerminologyToggleColumnsMode(); });
+  SectionCommand(d, "preview.sense_numbers", Win, [](CSection& s, int) { s.Commands().ToggleSenseNumbers(); });
+  SectionCommand(d, "preview.settings", Win, [](CSection&, int) {
     if (tController()) tController()->Preview_SettingsDialog();
-  }));
-  c.push_back(SectionCommand("section.tree_view_settings", Win, [](CSection&, int) {
+  });
+  SectionCommand(d, "section.tree_view_settings", Win, [](CSection&, int) {
     if (tController()) tController()->TreeViewSettingsDialog();
-  }));
-  c.push_back(SectionCommand("section.attributes_settings", Win, [](CSection&, int) {
+  });
+  SectionCommand(d, "section.attributes_settings", Win, [](CSection&, int) {
     if (tController()) tController()->AttributesWindowSettingsDialog();
-  }));
+  });
   // The section toolbar: one command per tool, named after the tool's
   // preview command.
   for (const tsPreviewAreaCommand& p : kPreviewAreaCommands) {
     const std::string method = p.method;
     void (*run)(CSection&) = p.run;
-    c.push_back(SectionCommand(("preview_area." + method).c_str(), Win, [run](CSection& s, int) { run(s); }));
+    SectionCommand(d, "preview_area." + method, Win, [run](CSection& s, int) { run(s); });
     // The usage lines the collected logs have carried.
-    if (method == "print") c.back().usage = "cmd,PREVIEW_PRINT";
-    if (method == "ToggleNotes") c.back().usage = "ui,CSection::ToggleNotes";
-    if (method == "ToggleSelectedEntryOnly") c.back().usage = "ui,CSection::ToggleSelectedEntryOnly";
+    if (method == "print") d.Usage("cmd,PREVIEW_PRINT");
+    if (method == "ToggleNotes") d.Usage("ui,CSection::ToggleNotes");
+    if (method == "ToggleSelectedEntryOnly") d.Usage("ui,CSection::ToggleSelectedEntryOnly");
     // The configuration menu and the print dialog wait for the user.
-    if (method == "config_menu" || method == "print") c.back().popup = true;
+    if (method == "config_menu" || method == "print") d.Popup();
   }
   // The window's keys: its pages (F1 to F7) and the entry list's width.
-  for (int page = 0; page < 7; ++page) {
-    c.push_back(SectionCommand(("section.page." + std::to_string(page + 1)).c_str(), Win,
-                               [page](CSection& s, int) { s.ShowPage(page); }));
-    c.back().label = L"Page " + std::to_wstring(page + 1);
-    c.back().shortcut = L"F" + std::to_wstring(page + 1);
-    c.back().shortcutScope = teShortcutScope::DocumentWindow;
-  }
+  for (int page = 0; page < 7; ++page)
+    SectionCommand(d, "section.page." + std::to_string(page + 1), Win, [page](CSection& s, int) { s.ShowPage(page); })
+        .Text(L"Page " + std::to_wstring(page + 1))
+        .Shortcut(L"F" + std::to_wstring(page + 1), teShortcutScope::DocumentWindow);
   const struct {
     const char* name;
     const wchar_t* label;
@@ -411,15 +405,13 @@ void CSectionCommandsPart::RegisterCommands() {
                  "ui,CSection::OnEntryListWidthInc"}};
   for (const auto& w : widths) {
     const int step = w.step;
-    c.push_back(SectionCommand(w.name, Win, [step](CSection& s, int) { s.StepSidePanelWidth(step); }));
-    c.back().label = w.label;
-    c.back().shortcut = w.keys;
-    c.back().shortcutScope = teShortcutScope::DocumentWindow;
-    c.back().usage = w.usage;
+    SectionCommand(d, w.name, Win, [step](CSection& s, int) { s.StepSidePanelWidth(step); })
+        .Text(w.label)
+        .Shortcut(w.keys, teShortcutScope::DocumentWindow)
+        .Usage(w.usage);
   }
   // The commands of the pop-up and settings menus.
-  tAddSectionMenuCommands(c);
-  tAddSectionCommands(this, "section", std::move(c));
+  tDeclareSectionMenuCommands(d);
 }
 
 // ---------------------------------------------------------------- preview commands

@@ -82,6 +82,7 @@ class CSectionCommandsPart : public CSectionPart {
 
  private:
   void RegisterCommands();
+  static void DeclareCommands(tcCommandDeclarations& d);
 
   tcInterface* m_pSectionInterface = nullptr;
   tcInterface* m_pPreviewInterface = nullptr;
@@ -93,7 +94,7 @@ class CSectionCommandsPart : public CSectionPart {
 // preview configuration menu) and of its tree and attribute settings menus
 // that are not the window's toolbar or quick-filter commands
 // (SectionMenus.cpp).
-void tAddSectionMenuCommands(std::vector<tsCommand>& commands);
+void tDeclareSectionMenuCommands(tcCommandDeclarations& d);
 
 // The attribute-pane settings menu of the window (its tcSectionWindowOps
 // answer): the items of tPopulateAttributesMenuItems, bound on handler.

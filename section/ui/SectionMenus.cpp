@@ -566,29 +566,7 @@ void tPopupSectionItems(CSection& window, const std::vector<tcCommandItem>& item
 
 // ---------------------------------------------------------------- the menus' commands
 
-namespace {
-
-// A command of the settings the menus flip: it needs no window.
-tsCommand SettingCommand(const char* name, std::function<void()> fn) {
-  tsCommand c;
-  c.name = name;
-  c.run = [fn](int) { fn(); };
-  return c;
-}
-
-// A command that takes its arguments: at least count of them (given fewer
-// the registry refuses it).
-tsCommand ArgumentsCommand(const char* name, size_t count, std::function<void(const std::vector<std::wstring>&)> fn) {
-  tsCommand c;
-  c.name = name;
-  c.argumentCount = count;
-  c.runWith = std::move(fn);
-  return c;
-}
-
-}  // namespace
-
-void tAddSectionMenuCommands(std::vector<tsCommand>& c) {
+void tDeclareSectionMenuCommands(tcCommandDeclarations& d) {
   // The window's commands: they run on the window whose menu chose them.
   const struct {
     const char* name;
@@ -627,15 +605,16 @@ void tAddSectionMenuCommands(std::vector<tsCommand>& c) {
   };
   for (const auto& w : window) {
     void (*run)(CSection&) = w.run;
-    c.push_back(tSectionCommand(w.name, false, [run](CSection& s, int) { run(s); }));
+    tDeclareSectionCommand(d, w.name, false, [run](CSection& s, int) { run(s); });
   }
   // The batch actions: the action's words, then the entries it applies to
   // ("selected", "tagged", "filtered", "all", "allsections:all").
-  tsCommand apply = ArgumentsCommand("section.apply_action", 2, [](const std::vector<std::wstring>& arguments) {
-    if (CSection* s = tSectionCommandTarget()) s->Commands().ApplyActionToEntries(arguments);
-  });
-  apply.enabled = [](const tsCommandState&) { return tSectionCommandTarget() != nullptr; };
-  c.push_back(std::move(apply));
+  d.Add("section.apply_action").When([](const tsCommandState&) { return tSectionCommandTarget() != nullptr; });
+  d.RunWith(
+      [](const tsCommandArguments& arguments) {
+        if (CSection* s = tSectionCommandTarget()) s->Commands().ApplyActionToEntries(arguments.Texts());
+      },
+      {teArgumentKind::Text, teArgumentKind::Text}, 2);
 
   // The settings and switches; the windows follow them.
   const struct {
@@ -651,7 +630,10 @@ void tAddSectionMenuCommands(std::vector<tsCommand>& c) {
       {"view.xml_edit_control", &tToggleXMLEditControl},
       {"settings.new_edit_controller", &tToggleNewEditController},
   };
-  for (const auto& e : settings) c.push_back(SettingCommand(e.name, e.run));
+  for (const auto& e : settings) {
+    void (*run)() = e.run;
+    d.Add(e.name).Run([run](int) { run(); });
+  }
   // The superuser switches: for a user who may change the structure of
   // the window's document.
   const struct {
@@ -666,14 +648,20 @@ void tAddSectionMenuCommands(std::vector<tsCommand>& c) {
   };
   for (const auto& e : superuser) {
     void (*run)(const tcDocument*) = e.run;
-    c.push_back(SettingCommand(e.name, [run, targetDocument] { run(targetDocument()); }));
-    c.back().enabled = [targetDocument](const tsCommandState&) { return tMayUseSuperuserSwitches(targetDocument()); };
+    d.Add(e.name)
+        .When([targetDocument](const tsCommandState&) { return tMayUseSuperuserSwitches(targetDocument()); })
+        .Run([run, targetDocument](int) { run(targetDocument()); });
   }
-  c.push_back(ArgumentsCommand("settings.toggle", 2, &tToggleUserSetting));
-  c.push_back(ArgumentsCommand("settings.set_number", 3, &tChangeUserSettingInt));
-  c.back().argumentKinds = {teArgumentKind::Text, teArgumentKind::Text, teArgumentKind::Number};
+  constexpr teArgumentKind Text = teArgumentKind::Text;
+  // The settings group and key (and the number to set).
+  d.Add("settings.toggle").RunWith([](const tsCommandArguments& a) { tToggleUserSetting(a.Texts()); }, {Text, Text}, 2);
+  d.Add("settings.set_number")
+      .RunWith([](const tsCommandArguments& a) { tChangeUserSettingInt(a.Texts()); },
+               {Text, Text, teArgumentKind::Number}, 3);
   // The tree view's font size; below 1 it inherits.
-  c.push_back(ArgumentsCommand("view.tree_font_size", 1, [](const std::vector<std::wstring>& arguments) {
-    tSetInterfaceFontSize(tStringToFloat(arguments[0]), L"{825E9258-FFF0-43A2-87C0-1A01B61D1181}");
-  }));
+  d.Add("view.tree_font_size").RunWith(
+      [](const tsCommandArguments& arguments) {
+        tSetInterfaceFontSize(tStringToFloat(arguments[0]), L"{825E9258-FFF0-43A2-87C0-1A01B61D1181}");
+      },
+      {Text}, 1);
 }

@@ -26,10 +26,11 @@ wxBitmap tSectionImage(const std::wstring& relative);
 
 // The section windows' commands in the command registry. A part adds its
 // kind of commands when it is made and removes them when it goes: the
-// commands go in with the first window and leave with the last, so each has
-// one name and one id for every window. A command runs on
-// tSectionCommandTarget(). (SectionCommandsPart.cpp)
-void tAddSectionCommands(const void* part, const std::string& kind, std::vector<tsCommand> commands);
+// commands go in with the first window (declare is called then) and leave
+// with the last, so each has one name and one id for every window. A
+// command runs on tSectionCommandTarget(). (SectionCommandsPart.cpp)
+void tAddSectionCommands(const void* part, const std::string& kind,
+                         const std::function<void(tcCommandDeclarations& declare)>& declare);
 void tRemoveSectionCommands(const void* part, const std::string& kind);
 bool tIsSectionCommand(const tsCommand& command);
 // The window a section command runs on: the one whose pop-up menu, toolbar
@@ -47,10 +48,11 @@ class tcSectionChoosingScope {
  private:
   CSection* m_pBefore;
 };
-// A section command that runs on tSectionCommandTarget(): enabled while
-// there is one and, with needsEntry, while that window has a selected
-// entry.
-tsCommand tSectionCommand(const char* name, bool needsEntry, std::function<void(CSection&, int)> fn);
+// Declares a section command that runs on tSectionCommandTarget(): enabled
+// while there is one and, with needsEntry, while that window has a selected
+// entry. The declaration goes on (its label, shortcut, block...).
+tcCommandDeclarations& tDeclareSectionCommand(tcCommandDeclarations& d, const std::string& name, bool needsEntry,
+                                              std::function<void(CSection&, int)> fn);
 
 class CSectionPart {
  public:

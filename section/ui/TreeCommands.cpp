@@ -92,38 +92,41 @@ tcElement* ElementOf(const tcSectionWindowOps* w, const std::wstring& id) {
 }
 
 // The commands that take their arguments from the menu row (at least
-// count of them; given fewer the registry refuses them). A handle that names
-// nothing live does nothing.
+// count of them; given fewer the registry refuses them), of the kinds
+// listed: a handle that names nothing live is refused too.
+constexpr teArgumentKind T = teArgumentKind::Text, Num = teArgumentKind::Number, N = teArgumentKind::Node,
+                         D = teArgumentKind::Document;
 const struct {
   const char* name;
   size_t count;
   void (*run)(const tsCommandArguments& arguments);
+  std::vector<teArgumentKind> kinds;
 } kNodeArgumentCommandRows[] = {
     // The node, then the new element type's ID.
-    {"tree.node.replace_with", 2, [](const tsCommandArguments& a) { tReplaceNodeWith(a[0], a[1]); }},
+    {"tree.node.replace_with", 2, [](const tsCommandArguments& a) { tReplaceNodeWith(a[0], a[1]); }, {N, Num}},
     // The node, then the action's name ("tcNodeActionMergeNext",
     // "InsertParent" and the parent's element name, ...).
-    {"tree.node.action", 2, [](const tsCommandArguments& a) { tDoNodeAction(a); }},
+    {"tree.node.action", 2, [](const tsCommandArguments& a) { tDoNodeAction(a.Texts()); }, {N, T}},
     // The node, then the new child's element name.
-    {"tree.node.add_child_rug_insert", 2, [](const tsCommandArguments& a) { tAddChildRugInsert(a[0], a[1]); }},
+    {"tree.node.add_child_rug_insert", 2, [](const tsCommandArguments& a) { tAddChildRugInsert(a[0], a[1]); }, {N, T}},
     {"tree.node.filter_similar", 1,
      [](const tsCommandArguments& a) {
        if (tcNode* node = NodeOfHandle(a[0])) tFilterSimilar(node, false);
-     }},
+     }, {N}},
     {"tree.node.filter_similar_first_two", 1,
      [](const tsCommandArguments& a) {
        if (tcNode* node = NodeOfHandle(a[0])) tFilterSimilar(node, true);
-     }},
+     }, {N}},
     {"tree.node.similar_subtree_stats", 1,
      [](const tsCommandArguments& a) {
        tcNode* node = NodeOfHandle(a[0]);
        if (node && tController()) tController()->SubtreeStats().Run(node, false);
-     }},
+     }, {N}},
     {"tree.node.similar_subtree_stats_filtered", 1,
      [](const tsCommandArguments& a) {
        tcNode* node = NodeOfHandle(a[0]);
        if (node && tController()) tController()->SubtreeStats().Run(node, true);
-     }},
+     }, {N}},
     // The mode, the document, the node (none: "0"), then a flag.
     {"tree.parser.filter_matches", 2,
      [](const tsCommandArguments& a) {
@@ -131,11 +134,11 @@ const struct {
        if (doc && tController())
          tFilterParserMatches(tController()->ParserAnalyzer(), a[0], doc, a.size() > 2 ? NodeOfHandle(a[2]) : nullptr,
                               a.size() > 3 ? a[3] : std::wstring());
-     }},
+     }, {T, D, N, T}},
     {"tree.parser.reload_rules", 1,
      [](const tsCommandArguments& a) {
        if (tController()) tReloadParserAnalyzerRules(tController()->ParserAnalyzer(), DocumentOfHandle(a[0]));
-     }},
+     }, {D}},
     // The element type's ID in the selected section window's document; the
     // window shows what it finds.
     {"tree.element.child_values_filtered", 1,
@@ -143,13 +146,13 @@ const struct {
        tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow());
        tcElement* element = ElementOf(w, a[0]);
        if (element) w->OnLinkClicked(L"plov://FILTERED_SHOW_CHILD_VALUES:" + std::to_wstring(element->GetID()) + L"/");
-     }},
+     }, {T}},
     {"tree.element.details_tagged", 1,
      [](const tsCommandArguments& a) {
        tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow());
        tcElement* element = ElementOf(w, a[0]);
        if (element) w->StatsElemDetailsTagged(element);
-     }},
+     }, {T}},
 };
 
 // The owner of the node commands: every entry tree shares them.
@@ -196,43 +199,21 @@ bool tTreeRowCommandOf(int id, teTreeRowCommand& command) {
 
 void tRetainNodeCommands() {
   if (g_nNodeCommandUsers++ > 0) return;
-  tcCommandRegistry& commands = tCommands();
-  for (const auto& row : kNodeCommandRows) {
-    tsCommand command;
-    command.id = row.id;
-    command.count = row.count;
-    command.name = row.name;
-    command.need = teCommandNeed::Entry;
-    command.scope = "TreeMenu";
-    command.owner = &kNodeCommandsOwner;
-    command.enabled = [](const tsCommandState&) { return WindowWithTree() != nullptr; };
-    command.run = RunNodeCommandOnSelectedRow;
-    commands.Register(std::move(command));
-  }
+  tcCommandDeclarations d(tCommands(), &kNodeCommandsOwner);
+  const auto withTree = [](const tsCommandState&) { return WindowWithTree() != nullptr; };
+  for (const auto& row : kNodeCommandRows)
+    d.Add(row.name, row.id).Block(row.count).Needs(teCommandNeed::Entry).Scope("TreeMenu").When(withTree)
+        .Run(RunNodeCommandOnSelectedRow);
   for (const auto& row : kTreeRowCommandRows) {
-    tsCommand command;
-    command.name = row.name;
-    command.need = teCommandNeed::Entry;
-    command.owner = &kNodeCommandsOwner;
-    command.enabled = [](const tsCommandState&) { return WindowWithTree() != nullptr; };
     const teTreeRowCommand which = row.command;
-    command.run = [which](int) {
+    d.Add(row.name).Needs(teCommandNeed::Entry).When(withTree).Run([which](int) {
       if (CSection* window = WindowWithTree()) window->Tree().RunRowCommandOnSelected(which);
-    };
-    commands.Register(std::move(command));
+    });
   }
   // The commands the rows' menus name with their arguments: a node's or
   // the document's live handle, an element type's ID or name, an action.
-  for (const auto& row : kNodeArgumentCommandRows) {
-    tsCommand command;
-    command.name = row.name;
-    command.need = teCommandNeed::Document;
-    command.scope = "TreeMenu";
-    command.owner = &kNodeCommandsOwner;
-    command.argumentCount = row.count;
-    command.runWith = row.run;
-    commands.Register(std::move(command));
-  }
+  for (const auto& row : kNodeArgumentCommandRows)
+    d.Add(row.name).Needs(teCommandNeed::Document).Scope("TreeMenu").RunWith(row.run, row.kinds, row.count);
 }
 
 void tReleaseNodeCommands() {

@@ -224,9 +224,11 @@ TEST_F(ScriptAppFunctions, ACommandGivenTooFewArgumentsIsRefused) {
   });
   std::vector<tsCommandArguments> got;
   const char owner = 0;
-  for (const auto& c : {std::make_pair("test.none", 0), std::make_pair("test.one", 1), std::make_pair("test.three", 3)})
-    ASSERT_NE(0, tRegisterArgumentCommand(*registry, c.first, &owner, c.second,
-                                          [&got](const tsCommandArguments& a) { got.push_back(a); }));
+  for (const auto& c : {std::make_pair("test.none", 0), std::make_pair("test.one", 1), std::make_pair("test.three", 3)}) {
+    tcCommandDeclarations d(*registry, &owner);
+    d.Add(c.first).RunWith([&got](const tsCommandArguments& a) { got.push_back(a); }, {}, c.second);
+    ASSERT_NE(0, d.Done());
+  }
   const tsCommandArguments nine = {L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9"};
   const struct {
     const char* name;
@@ -251,7 +253,7 @@ TEST_F(ScriptAppFunctions, ACommandGivenTooFewArgumentsIsRefused) {
     // From C++.
     got.clear();
     const std::wstring name = tFromUTF8(c.name);
-    EXPECT_EQ(c.ran, c.arguments.empty() ? tDoCommand(name) : tDoCommand(name, c.arguments));
+    EXPECT_EQ(c.ran, c.arguments.empty() ? tDoCommand(name) : tDoCommand(name, c.arguments.Texts()));
     EXPECT_EQ(expected, got);
     // From a script.
     got.clear();

@@ -104,13 +104,10 @@ TEST(CommandRouting, RowsNamingARegisteredCommand) {
     teCommandNeed need;
   } commands[] = {{7001, "test.anytime", teCommandNeed::Nothing}, {7002, "test.with_document", teCommandNeed::Document}};
   for (const auto& c : commands) {
-    tsCommand command;
-    command.id = c.id;
-    command.name = c.name;
-    command.need = c.need;
+    tcCommandDeclarations d(*registry, nullptr);
     const std::string name = c.name;
-    command.run = [&ran, name](int) { ran.push_back(name); };
-    ASSERT_EQ(registry->Register(command), c.id);
+    d.Add(c.name, c.id).Needs(c.need).Run([&ran, name](int) { ran.push_back(name); });
+    ASSERT_EQ(d.Done(), c.id);
   }
   const std::vector<tcCommandItem> items{tcCommandItem::Command("test.anytime", L"Any"),
                                          tcCommandItem::Command("test.with_document", L"Doc"),

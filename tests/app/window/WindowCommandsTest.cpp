@@ -308,12 +308,10 @@ TEST_F(WindowCommandsTest, ControllerInterfaceReachesTheMainWindowAndRefusesStal
   std::vector<std::function<void()>> later;
   registry->SetPoster([&later](std::function<void()> f) { later.push_back(std::move(f)); });
   std::vector<int> ran;
-  tsCommand terms;
-  terms.id = -4200;
-  terms.stored = 26059;
-  terms.name = "view.linked_view_terms";
-  terms.run = [&ran](int id) { ran.push_back(id); };
-  registry->Register(terms);
+  {
+    tcCommandDeclarations d(*registry, nullptr);
+    d.Add("view.linked_view_terms", -4200).Stored(26059).Run([&ran](int id) { ran.push_back(id); });
+  }
   EXPECT_TRUE(ic->ICallMethod("PostUICommand", {L"26059"}));
   EXPECT_FALSE(ic->ICallMethod("PostUICommand", {L"26058"}));
   EXPECT_FALSE(ic->ICallMethod("PostUICommand", {}));

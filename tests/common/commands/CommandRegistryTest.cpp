@@ -15,6 +15,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/registry/LiveObjects.h"
 
 namespace {
 
@@ -29,15 +30,16 @@ class tcRegistryAsserts : public tcAssertHandler {
   tcAssertHandler* m_old;
 };
 
-tsCommand MakeCommand(int id, const std::string& name, teCommandNeed need, std::vector<int>* ran,
-                      const void* owner = nullptr) {
-  tsCommand c;
-  c.id = id;
-  c.name = name;
-  c.need = need;
-  c.owner = owner;
-  if (ran) c.run = [ran](int chosen) { ran->push_back(chosen); };
-  return c;
+// Declares one command in the registry's one form: its id, name, need and a
+// handler that records the chosen id; more declares the rest of it. Its
+// first id (0: refused).
+int Declare(tcCommandRegistry& r, int id, const std::string& name, teCommandNeed need, std::vector<int>* ran,
+            const void* owner = nullptr, const std::function<void(tcCommandDeclarations&)>& more = {}) {
+  tcCommandDeclarations d(r, owner);
+  d.Add(name, id).Needs(need);
+  if (ran) d.Run([ran](int chosen) { ran->push_back(chosen); });
+  if (more) more(d);
+  return d.Done();
 }
 
 }  // namespace
@@ -45,10 +47,9 @@ tsCommand MakeCommand(int id, const std::string& name, teCommandNeed need, std::
 TEST(CommandRegistry, FindsCommandsByIdBlockAndName) {
   tcCommandRegistry r;
   std::vector<int> ran;
-  tsCommand block = MakeCommand(300, "file.recent", teCommandNeed::Nothing, &ran);
-  block.count = 4;
-  EXPECT_EQ(100, r.Register(MakeCommand(100, "edit.find", teCommandNeed::Nothing, &ran)));
-  EXPECT_EQ(300, r.Register(block));
+  EXPECT_EQ(100, Declare(r, 100, "edit.find", teCommandNeed::Nothing, &ran));
+  EXPECT_EQ(300, Declare(r, 300, "file.recent", teCommandNeed::Nothing, &ran, nullptr,
+                         [](tcCommandDeclarations& d) { d.Block(4); }));
   const struct {
     int id;
     const char* name;  // null: none
@@ -76,21 +77,20 @@ TEST(CommandRegistry, FindsCommandsByIdBlockAndName) {
 TEST(CommandRegistry, RefusesATakenNameOrIdAndAnEmptyName) {
   tcRegistryAsserts asserts;
   tcCommandRegistry r;
-  tsCommand block = MakeCommand(200, "a.block", teCommandNeed::Nothing, nullptr);
-  block.count = 10;
-  ASSERT_EQ(200, r.Register(block));
+  ASSERT_EQ(200, Declare(r, 200, "a.block", teCommandNeed::Nothing, nullptr, nullptr,
+                         [](tcCommandDeclarations& d) { d.Block(10); }));
   const struct {
     int id;
     const char* name;
   } refused[] = {{500, "a.block"}, {205, "other"}, {209, "other"}, {500, ""}};
   for (const auto& c : refused) {
     asserts.seen.clear();
-    EXPECT_EQ(0, r.Register(MakeCommand(c.id, c.name, teCommandNeed::Nothing, nullptr))) << c.id << c.name;
+    EXPECT_EQ(0, Declare(r, c.id, c.name, teCommandNeed::Nothing, nullptr)) << c.id << c.name;
     EXPECT_EQ(1u, asserts.seen.size()) << c.id << c.name;
   }
   EXPECT_EQ(1u, r.Commands().size());
   // The id after the block is free.
-  EXPECT_EQ(210, r.Register(MakeCommand(210, "other", teCommandNeed::Nothing, nullptr)));
+  EXPECT_EQ(210, Declare(r, 210, "other", teCommandNeed::Nothing, nullptr));
 }
 
 TEST(CommandRegistry, AllocatesIdsOncePerNameAndKeepsThemWhenTheOwnerGoes) {
@@ -104,13 +104,15 @@ TEST(CommandRegistry, AllocatesIdsOncePerNameAndKeepsThemWhenTheOwnerGoes) {
     return first;
   });
   int owner1 = 0, owner2 = 0;
-  tsCommand tags = MakeCommand(0, "edit.tags", teCommandNeed::Nothing, nullptr, &owner1);
-  tags.count = 5;
-  const int first = r.Register(tags);
-  const int single = r.Register(MakeCommand(0, "edit.one", teCommandNeed::Nothing, nullptr, &owner1));
+  const auto tags = [&r, &owner1] {
+    return Declare(r, 0, "edit.tags", teCommandNeed::Nothing, nullptr, &owner1,
+                   [](tcCommandDeclarations& d) { d.Block(5); });
+  };
+  const int first = tags();
+  const int single = Declare(r, 0, "edit.one", teCommandNeed::Nothing, nullptr, &owner1);
   EXPECT_EQ(7000, first);
   EXPECT_EQ(7005, single);
-  const int other = r.Register(MakeCommand(0, "view.other", teCommandNeed::Nothing, nullptr, &owner2));
+  const int other = Declare(r, 0, "view.other", teCommandNeed::Nothing, nullptr, &owner2);
   EXPECT_EQ(7006, other);
 
   // The first window goes and another registers the same commands: the
@@ -119,18 +121,17 @@ TEST(CommandRegistry, AllocatesIdsOncePerNameAndKeepsThemWhenTheOwnerGoes) {
   EXPECT_EQ(nullptr, r.Find(first));
   EXPECT_EQ(nullptr, r.Find(std::string("edit.one")));
   EXPECT_NE(nullptr, r.Find(other));
-  EXPECT_EQ(first, r.Register(tags));
-  EXPECT_EQ(single, r.Register(MakeCommand(0, "edit.one", teCommandNeed::Nothing, nullptr, &owner1)));
+  EXPECT_EQ(first, tags());
+  EXPECT_EQ(single, Declare(r, 0, "edit.one", teCommandNeed::Nothing, nullptr, &owner1));
   EXPECT_EQ(3, calls);
 }
 
 TEST(CommandRegistry, WithoutAnAllocatorIdsComeFromItsOwnRangeAndItSaysSo) {
   tcRegistryAsserts asserts;
   tcCommandRegistry r;
-  const int a = r.Register(MakeCommand(0, "a", teCommandNeed::Nothing, nullptr));
-  tsCommand b = MakeCommand(0, "b", teCommandNeed::Nothing, nullptr);
-  b.count = 3;
-  const int bFirst = r.Register(b);
+  const int a = Declare(r, 0, "a", teCommandNeed::Nothing, nullptr);
+  const int bFirst =
+      Declare(r, 0, "b", teCommandNeed::Nothing, nullptr, nullptr, [](tcCommandDeclarations& d) { d.Block(3); });
   EXPECT_EQ(tcCommandRegistry::kFallbackFirstId, a);
   EXPECT_EQ(a - 3, bFirst);
   EXPECT_EQ(2u, asserts.seen.size());
@@ -144,17 +145,16 @@ TEST(CommandRegistry, EachNeedAndPrivilegeGreysTheCommandUntilTheStateHasIt) {
   int host = 0;
   tsCommandState state;
   r.SetStateSource(&host, [&state] { return state; });
-  r.Register(MakeCommand(1, "nothing", teCommandNeed::Nothing, &ran));
-  r.Register(MakeCommand(2, "document", teCommandNeed::Document, &ran));
-  r.Register(MakeCommand(3, "window", teCommandNeed::SectionWindow, &ran));
-  r.Register(MakeCommand(4, "entry", teCommandNeed::Entry, &ran));
-  tsCommand priv = MakeCommand(5, "privileged", teCommandNeed::Document, &ran);
-  priv.privilege = 100;
-  r.Register(priv);
+  Declare(r, 1, "nothing", teCommandNeed::Nothing, &ran);
+  Declare(r, 2, "document", teCommandNeed::Document, &ran);
+  Declare(r, 3, "window", teCommandNeed::SectionWindow, &ran);
+  Declare(r, 4, "entry", teCommandNeed::Entry, &ran);
+  Declare(r, 5, "privileged", teCommandNeed::Document, &ran, nullptr,
+          [](tcCommandDeclarations& d) { d.Privilege(100); });
   bool extra = false;
-  tsCommand checked = MakeCommand(6, "checked", teCommandNeed::Nothing, &ran);
-  checked.enabled = [&extra](const tsCommandState&) { return extra; };
-  r.Register(checked);
+  Declare(r, 6, "checked", teCommandNeed::Nothing, &ran, nullptr, [&extra](tcCommandDeclarations& d) {
+    d.When([&extra](const tsCommandState&) { return extra; });
+  });
 
   const auto withPrivilege = [](int p) { return p == 100; };
   const auto withoutPrivilege = [](int) { return false; };
@@ -200,17 +200,17 @@ TEST(CommandRegistry, RunSaysUnknownAndNoHandlerAndAHandlerMayRemoveItsOwnComman
   int owner = 0;
   EXPECT_EQ(teCommandRun::Unknown, r.Run(42, true));
   EXPECT_EQ(teCommandRun::Unknown, r.Run("nowhere"));
-  r.Register(MakeCommand(42, "bound.elsewhere", teCommandNeed::Nothing, nullptr));
+  Declare(r, 42, "bound.elsewhere", teCommandNeed::Nothing, nullptr);
   EXPECT_EQ(teCommandRun::NoHandler, r.Run(42, true));
 
   // Closing the window from its own command removes the command that runs.
   int runs = 0;
-  tsCommand closing = MakeCommand(43, "window.close", teCommandNeed::Nothing, nullptr, &owner);
-  closing.run = [&r, &owner, &runs](int) {
-    r.RemoveOwner(&owner);
-    ++runs;
-  };
-  r.Register(closing);
+  Declare(r, 43, "window.close", teCommandNeed::Nothing, nullptr, &owner, [&r, &owner, &runs](tcCommandDeclarations& d) {
+    d.Run([&r, &owner, &runs](int) {
+      r.RemoveOwner(&owner);
+      ++runs;
+    });
+  });
   EXPECT_EQ(teCommandRun::Ran, r.Run(43, true));
   EXPECT_EQ(1, runs);
   EXPECT_EQ(nullptr, r.Find(43));
@@ -223,19 +223,14 @@ TEST(CommandRegistry, RunSaysUnknownAndNoHandlerAndAHandlerMayRemoveItsOwnComman
 TEST(CommandRegistry, ACommandThatTakesArgumentsGetsThemInOrder) {
   tcCommandRegistry r;
   std::vector<tsCommandArguments> got;
-  tsCommand site = MakeCommand(50, "text.site", teCommandNeed::Nothing, nullptr);
-  site.runWith = [&got](const tsCommandArguments& a) { got.push_back(a); };
-  r.Register(site);
-  tsCommand gated = site;
-  gated.id = 51;
-  gated.name = "text.gated";
-  gated.need = teCommandNeed::Document;
-  r.Register(gated);
-  tsCommand pair = site;
-  pair.id = 52;
-  pair.name = "text.pair";
-  pair.argumentCount = 2;
-  r.Register(pair);
+  const auto taking = [&got](size_t needed) {
+    return [&got, needed](tcCommandDeclarations& d) {
+      d.RunWith([&got](const tsCommandArguments& a) { got.push_back(a); }, {}, needed);
+    };
+  };
+  Declare(r, 50, "text.site", teCommandNeed::Nothing, nullptr, nullptr, taking(0));
+  Declare(r, 51, "text.gated", teCommandNeed::Document, nullptr, nullptr, taking(0));
+  Declare(r, 52, "text.pair", teCommandNeed::Nothing, nullptr, nullptr, taking(2));
   const struct {
     const char* name;
     tsCommandArguments arguments;
@@ -270,9 +265,11 @@ TEST(CommandRegistry, ACommandThatTakesArgumentsGetsThemInOrder) {
   EXPECT_TRUE(got.empty());
 }
 
-// The registration of a command that takes arguments keeps the first of a
-// name: a set registered again adds nothing and leaves the first handler.
-TEST(CommandRegistry, AnArgumentCommandIsRegisteredOnce) {
+// Commands that several windows share are declared by the first of them:
+// a set declared again while its owner has commands adds nothing and keeps
+// the first handlers; once the owner's commands went, they come in again
+// with the ids they had.
+TEST(CommandRegistry, ASharedOwnersCommandsAreDeclaredOnce) {
   tcCommandRegistry r;
   r.SetIdAllocator([](int) {
     static int next = 700;
@@ -280,11 +277,20 @@ TEST(CommandRegistry, AnArgumentCommandIsRegisteredOnce) {
   });
   std::vector<std::string> ran;
   const char owner = 0;
-  const int id = tRegisterArgumentCommand(r, "text.once", &owner, 1,
-                                          [&ran](const tsCommandArguments& a) { ran.push_back("first " + tToUTF8(a[0])); });
+  const auto declare = [&r, &ran, &owner](const char* who) {
+    if (r.HasOwner(&owner)) return 0;
+    tcCommandDeclarations d(r, &owner);
+    d.Add("text.once").Usage("cmd,text.once");
+    const std::string by = who;
+    d.RunWith([&ran, by](const tsCommandArguments& a) { ran.push_back(by + " " + tToUTF8(a[0])); },
+              {teArgumentKind::Text}, 1);
+    return d.Done();
+  };
+  EXPECT_FALSE(r.HasOwner(&owner));
+  const int id = declare("first");
   EXPECT_NE(0, id);
-  EXPECT_EQ(0, tRegisterArgumentCommand(r, "text.once", &owner, 0,
-                                        [&ran](const tsCommandArguments&) { ran.push_back("second"); }));
+  EXPECT_TRUE(r.HasOwner(&owner));
+  EXPECT_EQ(0, declare("second"));
   ASSERT_EQ(1u, r.Commands().size());
   const tsCommand* c = r.Find("text.once");
   EXPECT_EQ(id, c->id);
@@ -295,6 +301,8 @@ TEST(CommandRegistry, AnArgumentCommandIsRegisteredOnce) {
   EXPECT_EQ(std::vector<std::string>{"first word"}, ran);
   r.RemoveOwner(&owner);
   EXPECT_EQ(nullptr, r.Find("text.once"));
+  EXPECT_FALSE(r.HasOwner(&owner));
+  EXPECT_EQ(id, declare("third"));
 }
 
 // Rights on the document grey a command until the user holds every one it
@@ -307,17 +315,14 @@ TEST(CommandRegistry, RightsAndABlocksRuleDecideEachIdAsTheyGreyIt) {
   state.document = true;
   r.SetStateSource(&host, [&state] { return state; });
   std::vector<int> ran;
-  tsCommand add = MakeCommand(10, "entry.new", teCommandNeed::Document, &ran);
-  add.rights = kRightAddEntries;
-  r.Register(add);
-  tsCommand duplicate = MakeCommand(11, "entry.duplicate", teCommandNeed::Document, &ran);
-  duplicate.rights = kRightAddEntries | kRightEditEntries;
-  r.Register(duplicate);
+  Declare(r, 10, "entry.new", teCommandNeed::Document, &ran, nullptr,
+          [](tcCommandDeclarations& d) { d.Rights(kRightAddEntries); });
+  Declare(r, 11, "entry.duplicate", teCommandNeed::Document, &ran, nullptr,
+          [](tcCommandDeclarations& d) { d.Rights(kRightAddEntries | kRightEditEntries); });
   // Even ids of the block are its "save a copy" ones: they need no right.
-  tsCommand block = MakeCommand(20, "file.export", teCommandNeed::Document, &ran);
-  block.count = 4;
-  block.enabledFor = [](const tsCommandState& s, int id) { return id % 2 == 0 || (s.rights & kRightExport); };
-  r.Register(block);
+  Declare(r, 20, "file.export", teCommandNeed::Document, &ran, nullptr, [](tcCommandDeclarations& d) {
+    d.Block(4).WhenId([](const tsCommandState& s, int id) { return id % 2 == 0 || (s.rights & kRightExport); });
+  });
   const struct {
     unsigned rights;
     const char* enabled;  // entry.new, entry.duplicate, ids 20..23
@@ -347,11 +352,10 @@ TEST(CommandRegistry, RightsAndABlocksRuleDecideEachIdAsTheyGreyIt) {
 TEST(CommandRegistry, ANumberArgumentRefusesWhatIsNoWholeNumber) {
   tcCommandRegistry r;
   std::vector<tsCommandArguments> got;
-  tsCommand size = MakeCommand(60, "view.tree_font_size", teCommandNeed::Nothing, nullptr);
-  size.runWith = [&got](const tsCommandArguments& a) { got.push_back(a); };
-  size.argumentKinds = {teArgumentKind::Text, teArgumentKind::Number};
-  size.argumentCount = 2;
-  r.Register(size);
+  Declare(r, 60, "view.tree_font_size", teCommandNeed::Nothing, nullptr, nullptr, [&got](tcCommandDeclarations& d) {
+    d.RunWith([&got](const tsCommandArguments& a) { got.push_back(a); },
+              {teArgumentKind::Text, teArgumentKind::Number}, 2);
+  });
   const struct {
     const wchar_t* number;
     bool runs;
@@ -366,13 +370,144 @@ TEST(CommandRegistry, ANumberArgumentRefusesWhatIsNoWholeNumber) {
   }
 }
 
+// Each kind of argument is read from its text once, by the registry: a text
+// not of its kind refuses the run before the handler, a handle must name a
+// live object of its kind (an optional one may name none), and the handler
+// reads the value as its kind.
+TEST(CommandRegistry, EachArgumentKindTakesItsTextsAndRefusesOthers) {
+  tcCommandRegistry r;
+  tcDocument doc;
+  // The registry only asks whether a handle names a live node: any object
+  // registered as one stands for it.
+  int nodeStandIn = 0;
+  const std::wstring node = std::to_wstring(tcLiveObjects::Register(&nodeStandIn, tLiveNode));
+  const std::wstring document = std::to_wstring(tcLiveObjects::Register(&doc, tLiveDocument));
+  std::wstring read;
+  using K = teArgumentKind;
+  const auto reader = [&read](K kind) {
+    return [&read, kind](const tsCommandArguments& a) {
+      switch (kind) {
+        case K::Text: read = a.Text(0); break;
+        case K::Number: read = std::to_wstring(a.Number(0)); break;
+        case K::Flag: read = a.Flag(0) ? L"yes" : L"no"; break;
+        case K::Entry: read = std::to_wstring(a.Entry(0)); break;
+        case K::Section: read = std::to_wstring(a.Section(0)); break;
+        case K::Node: read = a.Node(0) ? L"node" : L"none"; break;
+        case K::Document: read = a.Document(0) ? L"document" : L"none"; break;
+      }
+    };
+  };
+  const struct {
+    const char* name;
+    K kind;
+  } commands[] = {{"k.text", K::Text},       {"k.number", K::Number}, {"k.flag", K::Flag},
+                  {"k.entry", K::Entry},     {"k.section", K::Section}, {"k.node", K::Node},
+                  {"k.document", K::Document}};
+  {
+    tcCommandDeclarations d(r, nullptr);
+    for (const auto& c : commands) d.Add(c.name).RunWith(reader(c.kind), {c.kind}, 1);
+    // An optional node: the second argument.
+    d.Add("k.optional_node").RunWith(
+        [&read](const tsCommandArguments& a) { read = a.Node(1) ? L"node" : L"none"; }, {K::Text, K::Node}, 1);
+  }
+  const struct {
+    const char* name;
+    std::wstring text;
+    const wchar_t* read;  // null: refused
+  } cases[] = {
+      {"k.text", L"", L""},
+      {"k.text", L"any 1 text", L"any 1 text"},
+      {"k.number", L" -42 ", L"-42"},
+      {"k.number", L"4.2", nullptr},
+      {"k.number", L"123456789012345678901", nullptr},
+      {"k.flag", L"TRUE", L"yes"},
+      {"k.flag", L"off", L"no"},
+      {"k.flag", L" 1 ", L"yes"},
+      {"k.flag", L"maybe", nullptr},
+      {"k.flag", L"2", nullptr},
+      {"k.entry", L"17", L"17"},
+      {"k.entry", L"0", nullptr},
+      {"k.entry", L"-3", nullptr},
+      {"k.entry", L"4294967296", nullptr},
+      {"k.section", L"0", L"0"},
+      {"k.section", L"2", L"2"},
+      {"k.section", L"-1", nullptr},
+      {"k.node", node, L"node"},
+      {"k.node", L"0", nullptr},
+      {"k.node", document, nullptr},  // a document is no node
+      {"k.node", L"99999999999", nullptr},
+      {"k.document", document, L"document"},
+      {"k.document", node, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + tToUTF8(c.text));
+    read = L"(not run)";
+    EXPECT_EQ(c.read ? teCommandRun::Ran : teCommandRun::BadArgument, r.Run(c.name, {c.text}, false));
+    EXPECT_EQ(c.read ? c.read : L"(not run)", read);
+  }
+  // An optional handle may name none; a given one must be live.
+  for (const auto& c : {std::make_pair(std::wstring(), L"none"), std::make_pair(std::wstring(L"0"), L"none"),
+                        std::make_pair(node, L"node"), std::make_pair(std::wstring(L"12345"), L"(not run)")}) {
+    read = L"(not run)";
+    r.Run("k.optional_node", {L"mode", c.first}, false);
+    EXPECT_EQ(c.second, read) << tToUTF8(c.first);
+  }
+  read = L"(not run)";
+  EXPECT_EQ(teCommandRun::Ran, r.Run("k.optional_node", {L"mode"}, false));
+  EXPECT_EQ(L"none", read);
+  // Once the node went, its handle names nothing and the run is refused.
+  tcLiveObjects::Unregister(&nodeStandIn);
+  EXPECT_EQ(teCommandRun::BadArgument, r.Run("k.node", {node}, false));
+  tcLiveObjects::Unregister(&doc);
+}
+
+// A command that takes many arguments takes them as one record: each field
+// one argument in order, of its member's kind; fewer than it needs, or a
+// field of the wrong kind, refuse the run.
+TEST(CommandRegistry, ARecordCommandGetsItsFieldsInOrder) {
+  struct tsQuery {
+    std::wstring text, server;
+    int limit = 0;
+    bool quiet = false;
+  };
+  tcCommandRegistry r;
+  std::vector<tsQuery> got;
+  {
+    tcCommandDeclarations d(r, nullptr);
+    d.Add("query.ask").RunWithRecord<tsQuery>(
+        {tField("text", &tsQuery::text), tField("server", &tsQuery::server), tField("limit", &tsQuery::limit),
+         tField("quiet", &tsQuery::quiet)},
+        2, [&got](const tsQuery& q) { got.push_back(q); });
+  }
+  const tsCommand* c = r.Find("query.ask");
+  ASSERT_NE(nullptr, c);
+  EXPECT_EQ((std::vector<teArgumentKind>{teArgumentKind::Text, teArgumentKind::Text, teArgumentKind::Number,
+                                         teArgumentKind::Flag}),
+            c->argumentKinds);
+  EXPECT_EQ(2u, c->argumentCount);
+  EXPECT_EQ(teCommandRun::TooFewArguments, r.Run("query.ask", {L"word"}, false));
+  EXPECT_EQ(teCommandRun::BadArgument, r.Run("query.ask", {L"word", L"local", L"ten"}, false));
+  EXPECT_EQ(teCommandRun::BadArgument, r.Run("query.ask", {L"word", L"local", L"10", L"perhaps"}, false));
+  EXPECT_TRUE(got.empty());
+  EXPECT_EQ(teCommandRun::Ran, r.Run("query.ask", {L"word", L"local"}, false));
+  EXPECT_EQ(teCommandRun::Ran, r.Run("query.ask", {L"term", L"remote", L"10", L"yes"}, false));
+  ASSERT_EQ(2u, got.size());
+  EXPECT_EQ(L"word", got[0].text);
+  EXPECT_EQ(L"local", got[0].server);
+  EXPECT_EQ(0, got[0].limit);
+  EXPECT_FALSE(got[0].quiet);
+  EXPECT_EQ(L"remote", got[1].server);
+  EXPECT_EQ(10, got[1].limit);
+  EXPECT_TRUE(got[1].quiet);
+}
+
 // A posted command runs when the poster lets it, found again by its id: a
 // command removed meanwhile does not run; without a poster it runs at once.
 TEST(CommandRegistry, APostedCommandRunsLaterAndNotAfterItsOwnerWent) {
   tcCommandRegistry r;
   int owner = 0;
   std::vector<int> ran;
-  r.Register(MakeCommand(70, "window.next", teCommandNeed::Nothing, &ran, &owner));
+  Declare(r, 70, "window.next", teCommandNeed::Nothing, &ran, &owner);
   EXPECT_FALSE(r.Post("window.none", true));
   EXPECT_FALSE(r.Post(71, true));
   // Without a poster: at once.
@@ -479,14 +614,11 @@ TEST(CommandRegistry, AStoredNumberNamesItsCommandAndALinkItsName) {
     return next + 1;
   });
   std::vector<int> ran;
-  tsCommand restore = MakeCommand(0, "edit.restore", teCommandNeed::Nothing, &ran);
-  restore.stored = 26031;
-  const int restoreId = r.Register(restore);
-  tsCommand recent = MakeCommand(0, "file.recent", teCommandNeed::Nothing, &ran);
-  recent.stored = 26014;
-  recent.count = 16;
-  const int recentId = r.Register(recent);
-  r.Register(MakeCommand(26203, "window.next", teCommandNeed::Nothing, &ran));
+  const int restoreId = Declare(r, 0, "edit.restore", teCommandNeed::Nothing, &ran, nullptr,
+                                [](tcCommandDeclarations& d) { d.Stored(26031); });
+  const int recentId = Declare(r, 0, "file.recent", teCommandNeed::Nothing, &ran, nullptr,
+                               [](tcCommandDeclarations& d) { d.Stored(26014).Block(16); });
+  Declare(r, 26203, "window.next", teCommandNeed::Nothing, &ran);
   const struct {
     int number;
     int id;  // 0: none

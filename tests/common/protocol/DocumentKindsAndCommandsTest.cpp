@@ -81,12 +81,10 @@ TEST(DocumentHelpers, CommandsRunByNameFromTheRegistry) {
     return state;
   });
   std::vector<int> ran;
-  tsCommand save;
-  save.id = 900;
-  save.name = "file.save";
-  save.need = teCommandNeed::Document;
-  save.run = [&ran](int id) { ran.push_back(id); };
-  registry->Register(save);
+  {
+    tcCommandDeclarations d(*registry, nullptr);
+    d.Add("file.save", 900).Needs(teCommandNeed::Document).Run([&ran](int id) { ran.push_back(id); });
+  }
   const struct {
     const wchar_t* name;
     bool document;

@@ -10,10 +10,15 @@ nomyra_check_fixture(
     "preview/Page.cpp:2: a page link that names a command by number"
     "preview/Page.cpp:3: a command list that posts a command by number"
     "preview/Page.cpp:4: a page link that names a command by number"
+    "section/Declare.cpp:3: a command declared outside the one form"
+    "section/Declare.cpp:6: a command declared outside the one form"
+    "section/Declare.cpp:7: a command declared outside the one form"
+    "section/Declare.cpp:8: a command declared outside the one form"
     "section/Menu.cpp:3: a menu event made in code"
     "stresstest/Monkey.cpp:2: a command given by a number written out"
   FINE
     "frame/Posts.cpp:3" "preview/Page.cpp:6" "section/Menu.cpp:7" "stresstest/Monkey.cpp:4"
+    "section/Declare.cpp:1:" "section/Declare.cpp:11" "section/Declare.cpp:12" "section/Declare.cpp:13"
     "common/CommandRegistry.cpp" "app/Clean.cpp" "tests/Fake.cpp"
-  FAULTS "(: a command|: a page link|: a menu event)" 6)
+  FAULTS "(: a command|: a page link|: a menu event)" 10)
 message(STATUS "The command-route check fails on each fault of the fixture and on nothing else.")

@@ -8,6 +8,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "common/CommandIds.h"
+#include "common/CommandRegistry.h"
 #include "frame/ToolbarPlan.h"
 
 using namespace frameid;
@@ -37,58 +38,70 @@ TEST(ToolbarPlan, IconSizeFromWidthScaleAndPreference) {
   }
 }
 
-TEST(ToolbarPlan, MainToolbarToolsInOrder) {
-  const std::vector<tsToolDesc>& tools = tMainToolbarTools();
-  std::vector<int> ids;
+// The main toolbar names the commands its tools run, in order; a separator
+// is an empty name.
+TEST(ToolbarPlan, MainToolbarNamesItsCommandsInOrder) {
+  std::vector<std::string> names;
   int separators = 0;
-  for (const tsToolDesc& t : tools) {
-    if (t.kind == teToolKind::Separator)
+  for (const std::string& t : tMainToolbarCommands()) {
+    if (t.empty())
       ++separators;
     else
-      ids.push_back(t.id);
+      names.push_back(t);
   }
-  const std::vector<int> expected = {26004, -1,    26985, 26031, 26034, 26037, 26052, 26049, 26050, 26051, 26032,
-                                     -1,    26074, 26075, 26076, 12396, 12397, 12398, 12399, 26077, 26079, 26082,
-                                     26090, 26092, 26093, 26094, 26095, 5022,  26110, 26337};
-  EXPECT_EQ(expected, ids);
+  const std::vector<std::string> expected = {
+      "file.save", "view.quick_settings", "window.refresh_document_status", "edit.restore", "edit.tag",
+      "edit.tag.tag_allsections_clearalltags", "edit.paste_examples", "edit.bold", "edit.italics", "edit.underline",
+      "edit.replace", "edit.multi_document_search", "view.zoom.default", "view.zoom.in", "view.zoom.out",
+      "entry.first", "entry.previous", "entry.next", "entry.last", "entry.new", "entry.delete", "entry.web_search",
+      "database.full_statistics", "database.user_statistics", "database.error_check", "format.styles",
+      "format.show_whitespace", "tools.options", "tools.character_information", "help.user_guide"};
+  EXPECT_EQ(expected, names);
   EXPECT_EQ(12, separators);
-  EXPECT_EQ(teToolAction::QuickSettings, tools[1].action);
-  // The one check tool.
-  for (const tsToolDesc& t : tools) EXPECT_EQ(t.id == 26095, t.kind == teToolKind::Check) << t.id;
+  EXPECT_FALSE(tMainToolbarCommands().front().empty());
+  EXPECT_FALSE(tMainToolbarCommands().back().empty());
 }
 
-// Every tool of both toolbars has an icon of the desktop theme to stand in
-// for a missing image file, and a tooltip with its command's name.
-TEST(ToolbarPlan, EveryToolHasAThemeIconAndATooltip) {
-  for (const std::vector<tsToolDesc>* set : {&tMainToolbarTools(), &tPreviewToolbarTools()})
-    for (const tsToolDesc& t : *set) {
-      if (t.kind == teToolKind::Separator || t.kind == teToolKind::Control) continue;
-      EXPECT_FALSE(tToolThemeIconName(t.image).empty()) << tToUTF8(t.image);
-      const std::wstring tip = tToolTooltip(t, false);
-      EXPECT_FALSE(tip.empty()) << t.id;
-    }
+// Every tool of the preview toolbar has an icon of the desktop theme to
+// stand in for a missing image file, and a tooltip.
+TEST(ToolbarPlan, EveryPreviewToolHasAThemeIconAndATooltip) {
+  for (const tsToolDesc& t : tPreviewToolbarTools()) {
+    if (t.kind == teToolKind::Separator || t.kind == teToolKind::Control) continue;
+    EXPECT_FALSE(tToolThemeIconName(t.image).empty()) << tToUTF8(t.image);
+    EXPECT_FALSE(tToolTooltip(t).empty()) << t.id;
+  }
   EXPECT_EQ(tToolThemeIconName(L"NoSuchImage.png"), L"");
 }
 
-TEST(ToolbarPlan, ToolTextsFollowTheirRule) {
-  const tsToolDesc* find = nullptr;
-  const tsToolDesc* examples = nullptr;
-  for (const tsToolDesc& t : tMainToolbarTools()) {
-    if (t.id == kEditReplace) find = &t;
-    if (t.id == kEditPasteExamples) examples = &t;
-  }
-  ASSERT_TRUE(find && examples);
-  // The Find texts without the edit privilege, Replace with it.
-  EXPECT_EQ(tToolText(L"MENU_EDIT_FIND", teToolText::Menu), tToolTooltip(*find, false));
-  EXPECT_EQ(tToolText(L"SHORT_FIND", teToolText::Menu), tToolLabel(*find, false));
-  EXPECT_EQ(tToolText(L"MENU_EDIT_SEARCHANDREPLACE", teToolText::Menu), tToolTooltip(*find, true));
-  EXPECT_EQ(tToolText(L"SHORT_REPLACE", teToolText::Menu), tToolLabel(*find, true));
+// A main tool's tooltip is its command's label without mnemonics, its label
+// the command's tool label; a user without the rights the tool names sees
+// the other texts.
+TEST(ToolbarPlan, AMainToolsTextsComeFromItsCommand) {
+  tsCommand replace;
+  replace.labelKey = "MENU_EDIT_SEARCHANDREPLACE";
+  replace.toolLabel = L"SHORT_REPLACE";
+  replace.toolRights = kRightEditEntries;
+  replace.toolTipWithout = L"MENU_EDIT_FIND";
+  replace.toolLabelWithout = L"SHORT_FIND";
+  EXPECT_EQ(tToolText(L"MENU_EDIT_FIND", teToolText::Menu), tToolTooltip(replace, 0));
+  EXPECT_EQ(tToolText(L"SHORT_FIND", teToolText::Menu), tToolLabel(replace, kRightAddEntries));
+  EXPECT_EQ(tToolText(L"MENU_EDIT_SEARCHANDREPLACE", teToolText::Menu), tToolTooltip(replace, kRightEditEntries));
+  EXPECT_EQ(tToolText(L"SHORT_REPLACE", teToolText::Menu), tToolLabel(replace, kRightEditEntries | kRightExport));
   // Menu texts lose their mnemonics and accelerators.
-  const std::wstring save = tToolText(L"MENU_FILE_SAVE", teToolText::Menu);
-  EXPECT_FALSE(save.empty());
-  EXPECT_EQ(std::wstring::npos, save.find(L'&'));
-  EXPECT_EQ(std::wstring::npos, save.find(L'\t'));
-  EXPECT_EQ(L"Paste Examples From Sarvio", tToolTooltip(*examples, true));
+  tsCommand save;
+  save.labelKey = "MENU_FILE_SAVE";
+  save.shortcut = L"Ctrl+S";
+  const std::wstring tip = tToolTooltip(save, 0);
+  EXPECT_FALSE(tip.empty());
+  EXPECT_EQ(std::wstring::npos, tip.find(L'&'));
+  EXPECT_EQ(std::wstring::npos, tip.find(L'\t'));
+  // A text of its own stands; without a tool label the tool shows the label.
+  tsCommand examples;
+  examples.label = L"Paste Examples From Sarvio";
+  EXPECT_EQ(L"Paste Examples From Sarvio", tToolTooltip(examples, kRightEditEntries));
+  EXPECT_EQ(L"Paste Examples From Sarvio", tToolLabel(examples, 0));
+  examples.toolLabel = L"Sarvio examples";
+  EXPECT_EQ(L"Sarvio examples", tToolLabel(examples, 0));
   EXPECT_EQ(L"A&b", tToolText(L"A&b", teToolText::Literal));
 }
 

@@ -34,6 +34,7 @@
 #include "fendcore/props/Properties.h"
 #include "frame/ExportImport.h"
 #include "frame/FrameTimers.h"
+#include "frame/ToolbarPlan.h"
 #include "import/WatchFolders.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameDialogs.h"
@@ -108,6 +109,30 @@ TEST_F(ToolbarTest, MainToolbarExistsWhileADocumentIsOpen) {
   EXPECT_EQ(nullptr, tApp()->GetCurrentDoc());
   EXPECT_EQ(nullptr, frame->Toolbar().GetMainToolbar());
   EXPECT_EQ(nullptr, frame->GetToolBar());
+}
+
+// Every main tool is a declared command's: its id, its image (with a theme
+// icon to stand in for a missing file), its tooltip the command's label and
+// a check tool for a check command.
+TEST_F(ToolbarTest, EveryMainToolIsADeclaredCommandWithItsImageAndTexts) {
+  frame->Documents().OpenDocument(sample, true, true);
+  CZVMainToolbar* bar = frame->Toolbar().GetMainToolbar();
+  ASSERT_NE(nullptr, bar);
+  int tools = 0;
+  for (const std::string& name : tMainToolbarCommands()) {
+    if (name.empty()) continue;
+    SCOPED_TRACE(name);
+    const tsCommand* command = tCommands().Find(name);
+    ASSERT_NE(nullptr, command) << "the toolbar names a command nobody declared";
+    ++tools;
+    const wxToolBarToolBase* tool = bar->FindById(command->id);
+    ASSERT_NE(nullptr, tool);
+    EXPECT_FALSE(tToolThemeIconName(command->toolImage).empty()) << tToUTF8(command->toolImage);
+    EXPECT_EQ(tToolTooltip(*command, tCommands().State().rights), tool->GetShortHelp().ToStdWstring());
+    EXPECT_FALSE(tool->GetShortHelp().empty());
+    EXPECT_EQ(command->kind == teCommandKind::Check, tool->GetKind() == wxITEM_CHECK);
+  }
+  EXPECT_EQ(30, tools);
 }
 
 // Each tool follows its registered command: with the sample open and an

@@ -24,16 +24,13 @@ struct tsMenuCommands {
   std::vector<std::string> calls;
 
   tsMenuCommands() {
+    tcCommandDeclarations d(*registry, nullptr);
     for (const char* name : {"test.run", "test.toggle", "test.sub", "test.deep", "test.x"}) {
-      tsCommand command;
-      command.name = name;
-      command.need = teCommandNeed::Nothing;
       const std::string n = name;
-      command.run = [this, n](int) { calls.push_back(n + "/0"); };
-      command.runWith = [this, n](const tsCommandArguments& arguments) {
+      d.Add(name).Run([this, n](int) { calls.push_back(n + "/0"); });
+      d.RunWith([this, n](const tsCommandArguments& arguments) {
         calls.push_back(n + "/" + std::to_string(arguments.size()));
-      };
-      registry->Register(command);
+      }, {}, 0);
     }
   }
 };
